@@ -2,6 +2,7 @@
 // module data of the old layout, and the per-frame writes in the vertical blank. Expected values
 // are the chip model's registers and logs, or closed forms worked out here.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -237,6 +238,15 @@ TEST_F(Imx343Streaming, ExposureWithFrameLengthStretchesTheFrame) {
   EXPECT_EQ(chip.period(), 20'848'485ns) << "4000 x 4128 / 792 MHz";
 }
 
+TEST_F(Imx343Streaming, AShortExposureInABinnedModeKeepsOneAlignmentStep) {
+  StartMode(3);
+  ASSERT_EQ(Step("x3margin", 1000), 0u);
+  EXPECT_EQ(Step("x3expo", 1), 0u);
+  EXPECT_EQ(Value(chip, 0x014D, 3), 4u) << "2 lines masked to 0x3FFFC would be none";
+  EXPECT_EQ(Step("x3expo", 7 * 2216), 0u);
+  EXPECT_EQ(Value(chip, 0x014D, 3), 4u);
+}
+
 TEST_F(Imx343Streaming, TheSifrModeWritesItsQuietTimesOnce) {
   StartMode(6);
   EXPECT_EQ(Value(chip, 0x017A, 2), 3024u);
@@ -250,6 +260,170 @@ TEST_F(Imx343Streaming, TheSifrModeWritesItsQuietTimesOnce) {
   ASSERT_EQ(Step("x3quiet"), 0u);
   EXPECT_TRUE(chip.Transfers().empty());
   EXPECT_EQ(chip.period(), 33'336'727ns) << "6396 x 4128 / 792 MHz";
+}
+
+// Inputs that the driver must not trust.
+
+TEST_F(Imx343Module, AuxReadsOfNoBytesOrMoreThanFifteenAreRefusedUnsent) {
+  Place(OldLayoutModule());
+  Boot();
+  ProbeAndRead();
+  chip.ClearTransfers();
+  EXPECT_EQ(static_cast<int64_t>(Step("x3aux", 16)), -1);
+  EXPECT_EQ(static_cast<int64_t>(Step("x3aux", 0)), -1);
+  EXPECT_TRUE(chip.Transfers().empty());
+}
+
+TEST_F(Imx343Module, AStrobePulseWithoutAModeWritesNothing) {
+  Place(OldLayoutModule());
+  Boot();
+  ASSERT_EQ(Step("x3probe", kBus, 0, 0), 1u);
+  chip.ClearTransfers();
+  EXPECT_EQ(Step("x3flash", 100, 200), 0u);
+  EXPECT_TRUE(chip.Transfers().empty()) << "no line time to convert with";
+}
+
+TEST_F(Imx343Module, NvmReadsStayInsideTheMemoryAndInsideAPage) {
+  Place(OldLayoutModule());
+  Boot();
+  ASSERT_EQ(Step("x3probe", kBus, 0, 0), 1u);
+  chip.ClearTransfers();
+  EXPECT_EQ(Step("x3nvmld", 4000, 200), 96u);
+  unsigned bytes = 0;
+  for (const auto& t : chip.Transfers()) {
+    if (t.read == 0 || t.written.size() != 2 || t.written[0] != 0x32) continue;
+    const unsigned at = t.written[1];
+    if (at < 0x04) continue;  // the status and the header
+    EXPECT_LE(at - 0x04 + t.read, 64u) << "a unit crosses the page window's end";
+    bytes += t.read;
+  }
+  EXPECT_EQ(bytes, 96u + 4u) << "the range and the header";
+}
+
+TEST_F(Imx343Module, AnUnalignedNvmReadSelectsTheOffsetsPageFirst) {
+  Place(OldLayoutModule());
+  Boot();
+  ASSERT_EQ(Step("x3probe", kBus, 0, 0), 1u);
+  chip.ClearTransfers();
+  EXPECT_EQ(Step("x3nvmld", 100, 8), 8u);
+  const auto& t = chip.Transfers();
+  size_t page = t.size();
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].written == std::vector<uint8_t>{0x32, 0x02, 0x01}) page = i;
+  }
+  ASSERT_LT(page, t.size());
+  std::vector<unsigned> reads;
+  for (size_t i = page; i < t.size(); ++i) {
+    if (t[i].read == 4 && t[i].written.size() == 2) reads.push_back(t[i].written[1]);
+  }
+  EXPECT_EQ(reads, (std::vector<unsigned>{0x04 + 36, 0x04 + 40}));
+}
+
+std::vector<uint8_t> ModuleClaimingEveryDefect() {
+  std::vector<uint8_t> nvm = OldLayoutModule();
+  nvm[0xB05] = 0xFF;  // 65,535 entries of 25 bits: far more than the memory holds.
+  nvm[0xB06] = 0xFF;
+  for (size_t i = 0xB0B; i < nvm.size(); ++i) nvm[i] = static_cast<uint8_t>(i * 37);
+  return nvm;
+}
+
+TEST_F(Imx343Module, ADefectCountBeyondTheMemoryStopsAtItsEndAndKeepsWhatWasRead) {
+  Place(ModuleClaimingEveryDefect());
+  Boot();
+  ProbeAndRead();
+  const uint64_t count = Step("x3defcnt");
+  EXPECT_GT(count, 0u);
+  EXPECT_LE(count, 500u);
+  EXPECT_EQ(Step("x3defect", 9) >> 32, 0u) << "modes past the table have no defects";
+}
+
+TEST_F(Imx343Module, GainsBelowUnityAreTakenAsUnity) {
+  Place(OldLayoutModule());
+  Boot();
+  ProbeAndRead();
+  EXPECT_EQ(Step("x3gainq", 100), uint64_t{256} << 16 | 0);
+  EXPECT_EQ(Step("x3gainq", 0), uint64_t{256} << 16 | 0);
+  EXPECT_EQ(Step("x3gainq", 301), uint64_t{300} << 16 | 38);
+  EXPECT_EQ(Step("x3gainq", 4000), uint64_t{2048} << 16 | 224);
+}
+
+TEST_F(Imx343Module, ASerialDigitBeyondTheAlphabetIsMarkedAndFails) {
+  std::vector<uint8_t> nvm = OldLayoutModule();
+  for (size_t i = 19; i < 23; ++i) nvm[i] = 0xFF;  // 2^32 - 1 needs a leading digit of 34 or more
+  Place(nvm);
+  Boot();
+  ProbeAndRead();
+  EXPECT_EQ(Step("x3info", 6), 1u);
+  EXPECT_EQ(Step("x3info", 7) & 0xFF, uint64_t{'?'});
+}
+
+// Mode 0, the link and the first stream.
+
+class Imx343FirstStream : public Imx343Module {
+ protected:
+  static constexpr uint32_t kWidth = 4224, kHeight = 3024, kStride = kWidth * 2;
+  uint16_t Sample(uint32_t column, uint32_t row) {
+    uint16_t value;
+    std::memcpy(&value, board.bus().Bytes(buffer + row * kStride + 2 * column, 2).data(), 2);
+    return value;
+  }
+  uint32_t buffer = camera.memory().Allocate(kStride * kHeight);
+};
+
+TEST_F(Imx343FirstStream, Mode0TrainsTheLinkAndStreamsTheSolidPatternToSif0) {
+  Place(OldLayoutModule());
+  placed->aux()->SetTrainingDelay(3);
+  Boot();
+  ProbeAndRead();
+  chip.ClearTransfers();
+  EXPECT_EQ(Step("x3mipi", 2), 0u);
+  EXPECT_TRUE(chip.Transfers().empty()) << "not streaming: only the index is kept";
+  ASSERT_EQ(Step("x3cfg", 0), 0u);
+  EXPECT_EQ(LogCount("HZE ES2 Sensor C2F00 Config FW Ver: 3.2.2, Cfg#: 0\n"), 1u);
+  const std::pair<uint16_t, uint8_t> patch[] = {
+      {0x4905, 0x3B}, {0x448A, 0x0D}, {0x48CB, 0x1C}, {0x448E, 0x0F}, {0x4915, 0x39},
+      {0x44A2, 0x0C}, {0x48DB, 0x1E}, {0x44A6, 0x10}, {0x4925, 0x46}, {0x492D, 0x46},
+      {0x44BA, 0x0B}, {0x44C6, 0x0B}, {0x48EB, 0x1D}, {0x44BE, 0x13}, {0x44CA, 0x13}};
+  for (const auto& [reg, value] : patch) EXPECT_EQ(chip[reg], value) << std::hex << reg;
+  EXPECT_EQ(Value(chip, 0x0528, 2), 0x7544u) << "30020, link index 2";
+  for (uint32_t lane = 0; lane < 4; ++lane) EXPECT_EQ(chip[0x0518 + lane], 8);
+  EXPECT_EQ(LogCount("HsOutputVoltage (indv) IMX343: 300 mV: reg: 0x08080808\n"), 1u);
+  EXPECT_EQ(chip[0x300F], 0x15);
+  EXPECT_EQ(chip[0x5204], 0x00);
+  EXPECT_EQ(Value(chip, 0x0178, 2), 0x1080u);
+  EXPECT_EQ(Value(chip, 0x017A, 2), 0x0BD0u);
+  EXPECT_EQ(Value(chip, 0x01D1, 2), 0x0808u);
+  EXPECT_EQ(Value(chip, 0x01DD, 2), 0x0808u);
+  EXPECT_EQ(chip[0x0347], 46) << "ceil(4128 x 8.8 MHz / 792 MHz)";
+  EXPECT_EQ(chip[0x0108], 0);
+  EXPECT_EQ(chip[0x0109], 0);
+  EXPECT_EQ(Value(chip, 0x0151, 3), 0u);
+  EXPECT_EQ(chip[0x4125], 0);
+  EXPECT_EQ(chip[0x4126], 0x0F);
+  EXPECT_EQ(Step("x3lpdpg", 2), 6'004'000'000u);
+  EXPECT_EQ(Step("x3mipig", 2), 3'002'000'000u);
+
+  ASSERT_EQ(Step("sifout", 0, buffer, kWidth | kHeight << 16), 0u);
+  ASSERT_EQ(Step("lpdpup", 0), 0u);
+  EXPECT_EQ(Step("x3train"), 0u);
+  EXPECT_EQ(chip[0x0511], 0x83);
+  EXPECT_EQ(LogCount("LPDP full link training passed!: 0x0000  0x4D\n"), 1u);
+  EXPECT_TRUE(placed->LinkUp());
+
+  ASSERT_EQ(Step("x3patt", 3, 1), 0u);
+  ASSERT_EQ(Step("x3strm"), 0u);
+  board.RunFor(60ms);
+  EXPECT_EQ(chip.period(), 16'668'364ns) << "3198 x 4128 / 792 MHz";
+  EXPECT_GE(placed->feed().delivered(), 2u);
+  EXPECT_EQ(chip.geometry().width, kWidth);
+  EXPECT_EQ(chip.geometry().height, kHeight);
+  // Bayer RGGB at the origin: R and B 0, both greens 1023.
+  EXPECT_EQ(Sample(0, 0), 0);
+  EXPECT_EQ(Sample(1, 0), 1023);
+  EXPECT_EQ(Sample(0, 1), 1023);
+  EXPECT_EQ(Sample(1, 1), 0);
+  EXPECT_EQ(Sample(kWidth - 1, kHeight - 1), 0);
+  EXPECT_EQ(Sample(kWidth - 2, kHeight - 1), 1023);
 }
 
 }  // namespace

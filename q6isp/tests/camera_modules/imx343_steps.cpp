@@ -188,19 +188,49 @@ uint64_t QuietTimes(uint64_t, uint64_t, uint64_t) {
   return uint64_t{q[0]} << 48 | uint64_t{q[1]} << 32 | uint64_t{q[2]} << 16 | q[3];
 }
 
+/// a: length. An AUX read of the receiver's lane status.
+uint64_t AuxRead(uint64_t a, uint64_t, uint64_t) {
+  uint8_t bytes[16] = {};
+  return static_cast<uint64_t>(
+      static_cast<int64_t>(sensor->LPDPAuxRead(0x00202, static_cast<uint8_t>(a), bytes)));
+}
+/// a: delay, b: width, µs.
+uint64_t FlashPulse(uint64_t a, uint64_t b, uint64_t) {
+  sensor->FlashOutPulseConfig(static_cast<float>(a), static_cast<float>(b));
+  return 0;
+}
+/// a: offset, b: length. The NVM read of that range, through the base's NVMDataGet.
+uint64_t NvmLoad(uint64_t a, uint64_t b, uint64_t) {
+  return sensor->NVMDataGet(static_cast<unsigned>(a), nullptr, static_cast<unsigned>(b), false);
+}
+/// a: exposure in pixel clocks.
+uint64_t Exposure(uint64_t a, uint64_t, uint64_t) {
+  return sensor->ExposureUpdate(static_cast<unsigned>(a));
+}
+/// a: gain. The code of the analog gain query, and the gain it achieves << 16.
+uint64_t GainQuery(uint64_t a, uint64_t, uint64_t) {
+  unsigned short gain = static_cast<unsigned short>(a);
+  const uint32_t code = sensor->SensorAnalogGainQuery(gain);
+  return uint64_t{gain} << 16 | code;
+}
+/// The number of defects in the module's list.
+uint64_t DefectCount(uint64_t, uint64_t, uint64_t) { return sensor->DefectListGet().Count(); }
+
 /// The bus's error count.
 uint64_t BusErrors(uint64_t a, uint64_t, uint64_t) { return Bus(a)->ErrorCountGet(); }
 
 constexpr DrvStep kSteps[] = {
-    {"x3probe", Probe},      {"x3del", Delete},        {"x3minfo", ModuleInfo},
-    {"x3mipi", MipiSet},     {"x3mipig", MipiGet},     {"x3lpdpg", LpdpGet},
-    {"x3cfg", Config},       {"x3train", Train},       {"x3strm", Stream},
-    {"x3stop", Stop},        {"x3quiet", Quiet},       {"x3hslvl", HsLevel},
-    {"x3patt", Pattern},     {"x3margin", SetMargin},  {"x3expus", ExposureUs},
-    {"x3again", AnalogGain}, {"x3dgain", DigitalGain}, {"x3totv", TotalV},
-    {"x3temp", Temperature}, {"x3info", Info},         {"x3lsc", Lsc},
-    {"x3defect", Defects},   {"x3ois", Ois},           {"x3qt", QuietTimes},
-    {"x3buserr", BusErrors},
+    {"x3probe", Probe},        {"x3del", Delete},        {"x3minfo", ModuleInfo},
+    {"x3mipi", MipiSet},       {"x3mipig", MipiGet},     {"x3lpdpg", LpdpGet},
+    {"x3cfg", Config},         {"x3train", Train},       {"x3strm", Stream},
+    {"x3stop", Stop},          {"x3quiet", Quiet},       {"x3hslvl", HsLevel},
+    {"x3patt", Pattern},       {"x3margin", SetMargin},  {"x3expus", ExposureUs},
+    {"x3again", AnalogGain},   {"x3dgain", DigitalGain}, {"x3totv", TotalV},
+    {"x3temp", Temperature},   {"x3info", Info},         {"x3lsc", Lsc},
+    {"x3defect", Defects},     {"x3ois", Ois},           {"x3qt", QuietTimes},
+    {"x3buserr", BusErrors},   {"x3aux", AuxRead},       {"x3flash", FlashPulse},
+    {"x3nvmld", NvmLoad},      {"x3expo", Exposure},     {"x3gainq", GainQuery},
+    {"x3defcnt", DefectCount},
 };
 
 }  // namespace
