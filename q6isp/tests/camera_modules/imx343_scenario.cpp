@@ -1,6 +1,7 @@
 // Board 174's wide camera, the IMX343A, on the IMX343 chip model at bus 0 / 0x10: the probe, the
 // module data of the old layout, and the per-frame writes in the vertical blank. Expected values
 // are the chip model's registers and logs, or closed forms worked out here.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "q6isp/tests/camera_modules/module_fixture.h"
+#include "rig/devices/camera/calibration/nvm/whole_layout_image.h"
 #include "rig/devices/camera/sensors/imx343/imx343_model.h"
 #include "rig/hosts/camera/sensor_placement.h"
 
@@ -355,6 +357,68 @@ TEST_F(Imx343Module, ASerialDigitBeyondTheAlphabetIsMarkedAndFails) {
   ProbeAndRead();
   EXPECT_EQ(Step("x3info", 6), 1u);
   EXPECT_EQ(Step("x3info", 7) & 0xFF, uint64_t{'?'});
+}
+
+// Block-layout module data.
+
+std::vector<uint8_t> NewLayoutModule() {
+  using rig::camera::calibration::WholeLayoutImage;
+  WholeLayoutImage image(2);
+  image.PlaceBuildInfo(0x20, {.revision = 2,
+                              .project = 25,
+                              .version = 14,
+                              .plantByte = 0x18,
+                              .build = 0x2C,
+                              .config = 0x10,
+                              .codes = {0x06, 0xB6, 0x5A, 0xE9, 0x6F, 0x02, 0x2F, 0x33, 0x82, 0x61,
+                                        0x16},
+                              .ircf = 5,
+                              .byte19 = 42,
+                              .actuatorByte = 0x20,
+                              .lensByte = 0xA0,
+                              .driver = 7});
+  image.PlaceColorAFCal(0x80, {.revision = 6,
+                               .aRG = 0x0260,
+                               .aBG = 0x0150,
+                               .d50RG = 0x01C0,
+                               .d50BG = 0x01E0,
+                               .lowerLimit = 0x0090,
+                               .upperLimit = 0x02A0,
+                               .lowerPeak = 0x0070,
+                               .upperPeak = 0x02C0});
+  std::array<uint8_t, WholeLayoutImage::kShadingTableBytes> table{};
+  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i * 5 + 1);
+  image.PlaceColorShading(0x100, 0x87, table);
+  return {image.bytes().begin(), image.bytes().end()};
+}
+
+TEST_F(Imx343Module, BlockLayoutModuleDataComesThroughTheParsers) {
+  Place(NewLayoutModule());
+  Boot();
+  ProbeAndRead();
+  EXPECT_EQ(LogCount("NVM Header fe 00 02 00 eccReg = 0x29\n"), 1u);
+  EXPECT_EQ(chip[0x3300], 0x29);
+  EXPECT_EQ(Step("x3info", 9), 3u) << "plant code 0x18 >> 3";
+  EXPECT_EQ(Step("x3info", 1), 1u);
+  EXPECT_EQ(Step("x3info", 2), 5u);
+  EXPECT_EQ(Step("x3info", 3), 5u);
+  EXPECT_EQ(Step("x3info", 10), 0x2Cu);
+  // Ratios x 8: A B/G, D50 B/G, A R/G, D50 R/G.
+  EXPECT_EQ(Step("x3info", 11),
+            uint64_t{2688} << 48 | uint64_t{3840} << 32 | uint64_t{4864} << 16 | 3584);
+  EXPECT_EQ(Step("x3info", 5), uint64_t{0x90 + 1024} << 16 | (0x2A0 + 1024));
+  EXPECT_EQ(Step("x3info", 6), 0u);
+  uint64_t first = 0, second = 0;
+  std::memcpy(&first, "2G97215F", 8);
+  std::memcpy(&second, "3A7K0P4R", 8);
+  EXPECT_EQ(Step("x3info", 7), first);
+  EXPECT_EQ(Step("x3info", 8), second);
+  EXPECT_EQ(Step("x3info", 4), uint64_t{7} << 32 | uint64_t{21} << 16 | 5);
+  EXPECT_EQ(Step("x3lsc", 1), 1u);
+  ASSERT_EQ(Step("x3poke", 0x100 + 10, 0), 0u);
+  EXPECT_EQ(Step("x3lsc", 1), 0u) << "the table no longer matches its CRC";
+  ASSERT_EQ(Step("x3cfg", 0), 0u);
+  EXPECT_EQ(LogCount("HZE ES2 Sensor C2C10 Config FW Ver: 3.2.2, Cfg#: 0\n"), 1u);
 }
 
 // Mode 0, the link and the first stream.

@@ -6,6 +6,7 @@
 
 #include "q6isp/bases/probe_tables.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 #include "q6isp/drivers/SENSOR/IMX343/CImageSensorIMX343A.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr unsigned kWideChannel = 0;
+constexpr uint64_t kBus0 = 0;
 
 /// The driver of the family's own probe, or null when the channel's walk found the sensor.
 CImageSensorIMX343* own = nullptr;
@@ -128,9 +130,26 @@ uint64_t Info(uint64_t a, uint64_t, uint64_t) {
     case 8:
       std::memcpy(&text, info.serialNumber + (a == 7 ? 0 : 8), sizeof text);
       return text;
+    case 9:
+      return info.config1;
+    case 10:
+      return info.config6;
+    case 11: {
+      uint16_t abs[4] = {};
+      imx343::module_info::AbsColor(info, abs);
+      return uint64_t{abs[0]} << 48 | uint64_t{abs[1]} << 32 | uint64_t{abs[2]} << 16 | abs[3];
+    }
     default:
       return ~uint64_t{0};
   }
+}
+
+/// a: offset, b: value. Changes a byte of the driver's copy of the module data.
+uint64_t NvmPoke(uint64_t a, uint64_t b, uint64_t) {
+  uint8_t* nvm = sensor->NVMDataBufferGet();
+  if (nvm == nullptr || a >= sensor->NVMDataSizeGet()) return 1;
+  nvm[a] = static_cast<uint8_t>(b);
+  return 0;
 }
 
 /// columns << 32 | rows << 16 | size; with a = 1 the validity of the table instead.
@@ -216,6 +235,38 @@ uint64_t GainQuery(uint64_t a, uint64_t, uint64_t) {
 /// The number of defects in the module's list.
 uint64_t DefectCount(uint64_t, uint64_t, uint64_t) { return sensor->DefectListGet().Count(); }
 
+/// The µs of ISP time code that `work` took.
+template <typename Work>
+uint64_t Timed(Work work) {
+  const uint64_t start = IspTimeCodeGet();
+  work();
+  const uint64_t hz = IspTimestampFrequency();
+  return hz == 0 ? 0 : (IspTimeCodeGet() - start) * 1'000'000 / hz;
+}
+/// A cold probe of the wide camera and its module data: µs, or ~0 when no sensor answered.
+uint64_t TimedCold(uint64_t, uint64_t, uint64_t) {
+  bool found = false;
+  const uint64_t us = Timed([&] {
+    found = Probe(kBus0, 0, 0) != 0 && sensor->ModuleInfoGet() == 0;
+  });
+  return found ? us : ~uint64_t{0};
+}
+/// a: mode. ConfigSet's µs.
+uint64_t TimedConfig(uint64_t a, uint64_t, uint64_t) {
+  return Timed([&] { (void)sensor->ConfigSet(a); });
+}
+/// a: frames' worth of updates: exposure, analog and digital gain each, the values moving so
+/// that every one is written.
+uint64_t FrameUpdates(uint64_t a, uint64_t, uint64_t) {
+  uint64_t failed = 0;
+  for (uint64_t i = 0; i < a; ++i) {
+    failed += sensor->ExposureTimeUpdate(static_cast<unsigned>(5000 + 100 * (i % 50))) != 0;
+    failed += sensor->AnalogGainUpdate(Gain(300 + 40 * (i % 20))) != 0;
+    failed += sensor->DigitalGainUpdate(Gain(256 + 8 * (i % 30))) != 0;
+  }
+  return failed;
+}
+
 /// The bus's error count.
 uint64_t BusErrors(uint64_t a, uint64_t, uint64_t) { return Bus(a)->ErrorCountGet(); }
 
@@ -230,7 +281,8 @@ constexpr DrvStep kSteps[] = {
     {"x3defect", Defects},     {"x3ois", Ois},           {"x3qt", QuietTimes},
     {"x3buserr", BusErrors},   {"x3aux", AuxRead},       {"x3flash", FlashPulse},
     {"x3nvmld", NvmLoad},      {"x3expo", Exposure},     {"x3gainq", GainQuery},
-    {"x3defcnt", DefectCount},
+    {"x3defcnt", DefectCount}, {"x3poke", NvmPoke},   {"x3tcold", TimedCold},
+    {"x3tcfg", TimedConfig},   {"x3frame", FrameUpdates},
 };
 
 }  // namespace
