@@ -47,6 +47,17 @@ class Imx343Module : public modules_test::ModuleScenario {
     ASSERT_EQ(Step("x3probe", kBus, 0, 0), 1u);
     ASSERT_EQ(Step("x3minfo"), 0u);
   }
+  /// The driver goes with the test, as the capture line deletes it.
+  void TearDown() override {
+    if (booted) (void)Step("x3del");
+    ModuleScenario::TearDown();
+  }
+  void Boot() {
+    ModuleScenario::Boot();
+    booted = true;
+  }
+  /// Lets the bus finish what a step queued.
+  void Settle() { board.RunFor(std::chrono::milliseconds(2)); }
   size_t LogCount(const std::string& text) {
     size_t count = 0;
     for (size_t at = log().find(text); at != std::string::npos; at = log().find(text, at + 1)) {
@@ -57,6 +68,7 @@ class Imx343Module : public modules_test::ModuleScenario {
 
   Imx343 chip;
   std::unique_ptr<rig::PlacedSensor> placed;
+  bool booted = false;
 };
 
 // Probe.
@@ -126,9 +138,12 @@ TEST_F(Imx343Module, OldLayoutModuleDataIsReadOnceAndReported) {
   chip.ClearTransfers();
   const unsigned loadsBefore = chip.NvmPageLoads();
   ASSERT_EQ(Step("x3minfo"), 0u);
+  // After the revision reads, the first write turns the error correction off for the header.
   const auto& t = chip.Transfers();
-  ASSERT_FALSE(t.empty());
-  EXPECT_EQ(t[0].written, (std::vector<uint8_t>{0x33, 0x00, 0x29}));
+  size_t first = 0;
+  while (first < t.size() && t[first].written.size() != 3) ++first;
+  ASSERT_LT(first, t.size());
+  EXPECT_EQ(t[first].written, (std::vector<uint8_t>{0x33, 0x00, 0x29}));
   EXPECT_EQ(LogCount("NVM Header 01 19 0e 48 eccReg = 0x21\n"), 1u);
   EXPECT_EQ(chip[0x3300], 0x21);
   EXPECT_EQ(chip.NvmPageLoads() - loadsBefore, 1u + 64u) << "the header's page, then 64 pages";
@@ -207,6 +222,7 @@ TEST_F(Imx343Streaming, ExposureGoesOutOnlyWhenTheBlankHasRoomAndTakesEffectNext
   ASSERT_EQ(Step("x3margin", 72), 0u);
   chip.ClearTransfers();
   EXPECT_EQ(Step("x3expus", 10000), 0u);
+  Settle();
   ASSERT_EQ(chip.Transfers().size(), 1u);
   EXPECT_EQ(chip.Transfers()[0].written, (std::vector<uint8_t>{0x01, 0x4D, 0x00, 0x06, 0x30}));
   EXPECT_EQ(NextFrame().exposure_lines, 1584u);
@@ -216,6 +232,7 @@ TEST_F(Imx343Streaming, GainCodesAreSentOnceAndARefusedCodeIsSentAgain) {
   StartMode(0);
   ASSERT_EQ(Step("x3margin", 1000), 0u);
   EXPECT_EQ(Step("x3again", 1000), 0u);
+  Settle();
   EXPECT_EQ(chip[0x0149], 0xBE) << "65536 / 66 = 992 is the highest gain not above 1000";
   chip.ClearTransfers();
   EXPECT_EQ(Step("x3again", 995), 0u);
@@ -224,8 +241,10 @@ TEST_F(Imx343Streaming, GainCodesAreSentOnceAndARefusedCodeIsSentAgain) {
   EXPECT_EQ(Step("x3again", 1536), 4u);
   ASSERT_EQ(Step("x3margin", 100), 0u);
   EXPECT_EQ(Step("x3again", 1536), 0u);
+  Settle();
   EXPECT_EQ(chip[0x0149], 0xD5) << "the refused code is not taken as sent";
   EXPECT_EQ(Step("x3dgain", 700), 0u);
+  Settle();
   EXPECT_EQ(chip[0x014B], 0x57);
 }
 
@@ -233,6 +252,7 @@ TEST_F(Imx343Streaming, ExposureWithFrameLengthStretchesTheFrame) {
   StartMode(0);
   ASSERT_EQ(Step("x3margin", 1000), 0u);
   EXPECT_EQ(Step("x3totv", 4000, 7'920'000), 0u);
+  Settle();
   EXPECT_EQ(Value(chip, 0x014D, 3), 1918u);
   EXPECT_EQ(Value(chip, 0x0155, 3), 4000u);
   (void)NextFrame();
@@ -244,8 +264,10 @@ TEST_F(Imx343Streaming, AShortExposureInABinnedModeKeepsOneAlignmentStep) {
   StartMode(3);
   ASSERT_EQ(Step("x3margin", 1000), 0u);
   EXPECT_EQ(Step("x3expo", 1), 0u);
+  Settle();
   EXPECT_EQ(Value(chip, 0x014D, 3), 4u) << "2 lines masked to 0x3FFFC would be none";
   EXPECT_EQ(Step("x3expo", 7 * 2216), 0u);
+  Settle();
   EXPECT_EQ(Value(chip, 0x014D, 3), 4u);
 }
 
@@ -254,6 +276,7 @@ TEST_F(Imx343Streaming, TheSifrModeWritesItsQuietTimesOnce) {
   EXPECT_EQ(Value(chip, 0x017A, 2), 3024u);
   EXPECT_EQ(Value(chip, 0x018D, 3), 3198u);
   ASSERT_EQ(Step("x3quiet"), 0u);
+  Settle();
   EXPECT_EQ(Value(chip, 0x0369, 3), 3112u);  // 3023 + 89, even.
   EXPECT_EQ(Value(chip, 0x036D, 3), 4u);
   EXPECT_EQ(Value(chip, 0x0371, 3), 6342u);  // 3023 + 3198 + 121, even.
@@ -364,19 +387,19 @@ TEST_F(Imx343Module, ASerialDigitBeyondTheAlphabetIsMarkedAndFails) {
 std::vector<uint8_t> NewLayoutModule() {
   using rig::camera::calibration::WholeLayoutImage;
   WholeLayoutImage image(2);
-  image.PlaceBuildInfo(0x20, {.revision = 2,
-                              .project = 25,
-                              .version = 14,
-                              .plantByte = 0x18,
-                              .build = 0x2C,
-                              .config = 0x10,
-                              .codes = {0x06, 0xB6, 0x5A, 0xE9, 0x6F, 0x02, 0x2F, 0x33, 0x82, 0x61,
-                                        0x16},
-                              .ircf = 5,
-                              .byte19 = 42,
-                              .actuatorByte = 0x20,
-                              .lensByte = 0xA0,
-                              .driver = 7});
+  image.PlaceBuildInfo(0x20,
+                       {.revision = 2,
+                        .project = 25,
+                        .version = 14,
+                        .plantByte = 0x18,
+                        .build = 0x2C,
+                        .config = 0x10,
+                        .codes = {0x06, 0xB6, 0x5A, 0xE9, 0x6F, 0x02, 0x2F, 0x33, 0x82, 0x61, 0x16},
+                        .ircf = 5,
+                        .byte19 = 42,
+                        .actuatorByte = 0x20,
+                        .lensByte = 0xA0,
+                        .driver = 7});
   image.PlaceColorAFCal(0x80, {.revision = 6,
                                .aRG = 0x0260,
                                .aBG = 0x0150,
@@ -443,6 +466,7 @@ TEST_F(Imx343FirstStream, Mode0TrainsTheLinkAndStreamsTheSolidPatternToSif0) {
   EXPECT_EQ(Step("x3mipi", 2), 0u);
   EXPECT_TRUE(chip.Transfers().empty()) << "not streaming: only the index is kept";
   ASSERT_EQ(Step("x3cfg", 0), 0u);
+  Settle();
   EXPECT_EQ(LogCount("HZE ES2 Sensor C2F00 Config FW Ver: 3.2.2, Cfg#: 0\n"), 1u);
   const std::pair<uint16_t, uint8_t> patch[] = {
       {0x4905, 0x3B}, {0x448A, 0x0D}, {0x48CB, 0x1C}, {0x448E, 0x0F}, {0x4915, 0x39},

@@ -246,9 +246,8 @@ uint64_t Timed(Work work) {
 /// A cold probe of the wide camera and its module data: µs, or ~0 when no sensor answered.
 uint64_t TimedCold(uint64_t, uint64_t, uint64_t) {
   bool found = false;
-  const uint64_t us = Timed([&] {
-    found = Probe(kBus0, 0, 0) != 0 && sensor->ModuleInfoGet() == 0;
-  });
+  const uint64_t us =
+      Timed([&] { found = Probe(kBus0, 0, 0) != 0 && sensor->ModuleInfoGet() == 0; });
   return found ? us : ~uint64_t{0};
 }
 /// a: mode. ConfigSet's µs.
@@ -271,18 +270,41 @@ uint64_t FrameUpdates(uint64_t a, uint64_t, uint64_t) {
 uint64_t BusErrors(uint64_t a, uint64_t, uint64_t) { return Bus(a)->ErrorCountGet(); }
 
 constexpr DrvStep kSteps[] = {
-    {"x3probe", Probe},        {"x3del", Delete},        {"x3minfo", ModuleInfo},
-    {"x3mipi", MipiSet},       {"x3mipig", MipiGet},     {"x3lpdpg", LpdpGet},
-    {"x3cfg", Config},         {"x3train", Train},       {"x3strm", Stream},
-    {"x3stop", Stop},          {"x3quiet", Quiet},       {"x3hslvl", HsLevel},
-    {"x3patt", Pattern},       {"x3margin", SetMargin},  {"x3expus", ExposureUs},
-    {"x3again", AnalogGain},   {"x3dgain", DigitalGain}, {"x3totv", TotalV},
-    {"x3temp", Temperature},   {"x3info", Info},         {"x3lsc", Lsc},
-    {"x3defect", Defects},     {"x3ois", Ois},           {"x3qt", QuietTimes},
-    {"x3buserr", BusErrors},   {"x3aux", AuxRead},       {"x3flash", FlashPulse},
-    {"x3nvmld", NvmLoad},      {"x3expo", Exposure},     {"x3gainq", GainQuery},
-    {"x3defcnt", DefectCount}, {"x3poke", NvmPoke},   {"x3tcold", TimedCold},
-    {"x3tcfg", TimedConfig},   {"x3frame", FrameUpdates},
+    {"x3probe", Probe},
+    {"x3del", Delete},
+    {"x3minfo", ModuleInfo},
+    {"x3mipi", MipiSet},
+    {"x3mipig", MipiGet},
+    {"x3lpdpg", LpdpGet},
+    {"x3cfg", Config},
+    {"x3train", Train},
+    {"x3strm", Stream},
+    {"x3stop", Stop},
+    {"x3quiet", Quiet},
+    {"x3hslvl", HsLevel},
+    {"x3patt", Pattern},
+    {"x3margin", SetMargin},
+    {"x3expus", ExposureUs},
+    {"x3again", AnalogGain},
+    {"x3dgain", DigitalGain},
+    {"x3totv", TotalV},
+    {"x3temp", Temperature},
+    {"x3info", Info},
+    {"x3lsc", Lsc},
+    {"x3defect", Defects},
+    {"x3ois", Ois},
+    {"x3qt", QuietTimes},
+    {"x3buserr", BusErrors},
+    {"x3aux", AuxRead},
+    {"x3flash", FlashPulse},
+    {"x3nvmld", NvmLoad},
+    {"x3expo", Exposure},
+    {"x3gainq", GainQuery},
+    {"x3defcnt", DefectCount},
+    {"x3poke", NvmPoke},
+    {"x3tcold", TimedCold},
+    {"x3tcfg", TimedConfig},
+    {"x3frame", FrameUpdates},
 };
 
 }  // namespace

@@ -80,8 +80,7 @@ void Inside(benchmark::State& state, const char* name, const char* function, uin
   bench.Stream();
   Frames(bench);
   for (auto _ : state) {
-    const uint64_t total =
-        rig::CountInstructionsIn(name, kImage, function, [&] { Frames(bench); });
+    const uint64_t total = rig::CountInstructionsIn(name, kImage, function, [&] { Frames(bench); });
     state.counters["instructions"] = static_cast<double>(total) / (kFrames * per);
   }
 }
