@@ -250,4 +250,4 @@ constexpr DrvStep kSteps[] = {
 
 }  // namespace
 
-DRV_STEPS(lpdp, kSteps);
+DRV_STEPS(lpdp_sensor, kSteps);
