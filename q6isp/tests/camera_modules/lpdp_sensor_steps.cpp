@@ -6,6 +6,7 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/SENSOR/FakeSensors/fake_sensor_array.h"
 #include "q6isp/drivers/SENSOR/IMX257/CImageSensorIMX257.h"
 #include "q6isp/drivers/SENSOR/IMX303/CImageSensorIMX303.h"
 #include "q6isp/drivers/SENSOR/IMX303/imx303_serial.h"
@@ -35,12 +36,13 @@ uint64_t Signed(int value) { return static_cast<uint32_t>(value); }
 
 // The IMX303.
 
-/// a: the probe's id. The production mode-0 line length | agile rates << 16 | ES1 << 24, or 0.
+/// a: the id asked of the simulated-sensor table's first row. The production mode-0 line length
+/// | agile rates << 16 | ES1 << 24, or 0.
 uint64_t FakeStep(uint64_t id, uint64_t, uint64_t) {
   delete imx303;
-  CImageSensor* found = CImageSensorIMX303::IsFakeAttached(
-      CSystemConfigurator::instance->DummyInstanceGet(), "IMX303", CRoot::Instance(), &kFakeModule,
-      0, static_cast<unsigned>(id));
+  CImageSensor* found =
+      _fakeSensorArray[0].probe(CSystemConfigurator::instance->DummyInstanceGet(), "IMX303",
+                                CRoot::Instance(), &kFakeModule, 0, static_cast<unsigned>(id));
   imx303 = static_cast<CImageSensorIMX303*>(found);
   if (imx303 == nullptr) return 0;
   return imx303->ConfigGet(0)->lineLength | uint64_t{imx303->AgileRates()} << 16 |
