@@ -12,6 +12,13 @@ namespace {
 constexpr char kLogSource[] = "CNVMParserExtCalBase";
 constexpr double kDegree = std::numbers::pi / 180.0;
 constexpr double kToDegrees = 180.0 / std::numbers::pi;
+
+/// c = a * b, 3 by 3.
+void dMatrixMult(const double (*a)[3], const double (*b)[3], double (*c)[3]) {
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) c[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+  }
+}
 }  // namespace
 
 CNVMBlockParser::CNVMBlockParser(const char* name, CObject* parent, const void* block)

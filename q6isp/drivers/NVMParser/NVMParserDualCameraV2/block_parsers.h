@@ -533,7 +533,7 @@ class CNVMParserAPSComCal : public CNVMParserAPSComCalBase {
   /// (1 to 4; 0 leaves the set).
   void Groups(q6isp::sApsCalData* rec, int a, int c, int d, int e) const;
   void PeakLimits(q6isp::sApsCalData* rec) const;
-  void LogNote(const char* className, unsigned older, const char* note) const;
+  void LogNote(const char* className, unsigned older, const char* format) const;
 
   const sApsLayout& layout_;
   uint8_t version_;

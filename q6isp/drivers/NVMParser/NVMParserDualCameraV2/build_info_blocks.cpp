@@ -9,12 +9,15 @@ using nvm_block::U24BeAt;
 using nvm_block::U32BeAt;
 
 namespace {
+constexpr char kBuildInfoCreated[] = "%s pBuildInfo = %p version = 0x%x\n";
+constexpr char kDualBuildInfoCreated[] = "%s pDualBuildInfo = %p version = 0x%x\n";
+constexpr char kMultiBuildInfoCreated[] = "%s pMultiBuildInfo = %p version = 0x%x\n";
+
 template <typename Parser>
-CObject* CreateLogged(const char* className, const char* pointerName, const char* name,
-                      CObject* parent, const void* block) {
+CObject* CreateLogged(const char* className, const char* format, const char* name, CObject* parent,
+                      const void* block) {
   auto* parser = new Parser(name, parent, block);
-  CLogger::Print("%s %s = %p version = 0x%x\n", className, pointerName, block,
-                 static_cast<const uint8_t*>(block)[0]);
+  CLogger::Print(format, className, block, static_cast<const uint8_t*>(block)[0]);
   return parser;
 }
 
@@ -23,15 +26,15 @@ uint32_t PartCode(const uint8_t* block, size_t offset) { return U16At(block, off
 }  // namespace
 
 CObject* CNVMParserBuildInfoV2::Create(const char* name, CObject* parent, const void* block) {
-  return CreateLogged<CNVMParserBuildInfoV2>("CNVMParserBuildInfoV2", "pBuildInfo", name, parent,
-                                             block);
+  return CreateLogged<CNVMParserBuildInfoV2>("CNVMParserBuildInfoV2", kBuildInfoCreated, name,
+                                             parent, block);
 }
 CObject* CNVMParserBuildInfo_H2V1::Create(const char* name, CObject* parent, const void* block) {
-  return CreateLogged<CNVMParserBuildInfo_H2V1>("CNVMParserBuildInfo_H2V1", "pBuildInfo", name,
+  return CreateLogged<CNVMParserBuildInfo_H2V1>("CNVMParserBuildInfo_H2V1", kBuildInfoCreated, name,
                                                 parent, block);
 }
 CObject* CNVMParserBuildInfo_H2V2::Create(const char* name, CObject* parent, const void* block) {
-  return CreateLogged<CNVMParserBuildInfo_H2V2>("CNVMParserBuildInfo_H2V2", "pBuildInfo", name,
+  return CreateLogged<CNVMParserBuildInfo_H2V2>("CNVMParserBuildInfo_H2V2", kBuildInfoCreated, name,
                                                 parent, block);
 }
 
@@ -127,15 +130,15 @@ int CNVMParserDualBuildInfo::Info() const {
                           : 0);
 }
 
-#define NVM_DUAL_BUILD_INFO_DEFINE(Class, configByte, postureByte, multi, pointerName)  \
+#define NVM_DUAL_BUILD_INFO_DEFINE(Class, configByte, postureByte, multi, format)       \
   Class::Class(const char* name, CObject* parent, const void* block)                    \
       : CNVMParserDualBuildInfo(name, parent, block, configByte, postureByte, multi) {} \
   CObject* Class::Create(const char* name, CObject* parent, const void* block) {        \
-    return CreateLogged<Class>(#Class, pointerName, name, parent, block);               \
+    return CreateLogged<Class>(#Class, format, name, parent, block);                    \
   }
-NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserDualBuildInfoV1, 8, 25, false, "pDualBuildInfo")
-NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserMultiBuildInfo_H2V1, 9, 37, true, "pMultiBuildInfo")
-NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserMultiBuildInfo_H2V2, 9, 26, true, "pMultiBuildInfo")
-NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserMultiBuildInfo_H2V3, 9, 48, true, "pMultiBuildInfo")
-NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserMultiBuildInfo_H2V4, 9, 15, true, "pMultiBuildInfo")
+NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserDualBuildInfoV1, 8, 25, false, kDualBuildInfoCreated)
+NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserMultiBuildInfo_H2V1, 9, 37, true, kMultiBuildInfoCreated)
+NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserMultiBuildInfo_H2V2, 9, 26, true, kMultiBuildInfoCreated)
+NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserMultiBuildInfo_H2V3, 9, 48, true, kMultiBuildInfoCreated)
+NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserMultiBuildInfo_H2V4, 9, 15, true, kMultiBuildInfoCreated)
 #undef NVM_DUAL_BUILD_INFO_DEFINE
