@@ -89,9 +89,15 @@ struct OtpWindow {
   constexpr bool present() const { return trigger.present(); }
 };
 
-/// The LPDP AUX window that the chip bridges to the receiver's DPCD; absent on MIPI chips.
+/// The LPDP AUX window that the chip bridges to the receiver's DPCD; absent on MIPI chips. From
+/// `base`: the 20-bit DPCD address (+0 to +2, high first), the command (+3: bit 7 starts, bit 6
+/// writes, the low nibble is length - 1), the reply status (+4 to +6, 1 first when acknowledged),
+/// the ready flag (+8) and 16 data bytes (+0x10). The link trains once both `link_start`
+/// registers hold 1; `link_status` (4 bytes, absent: 0) then reads 'M', 0, 0, 0.
 struct AuxWindow {
   uint32_t base = 0;
+  std::array<Register, 2> link_start = {{{0x0500, 1}, {0x0510, 1}}};
+  uint32_t link_status = 0x05C4;
   constexpr bool present() const { return base != 0; }
   static constexpr uint32_t kSize = 0x20;
 };
