@@ -243,4 +243,4 @@ constexpr DrvStep kSteps[] = {
 
 }  // namespace
 
-DRV_STEPS(lpdp, kSteps);
+DRV_STEPS(lpdp_sensors, kSteps);
