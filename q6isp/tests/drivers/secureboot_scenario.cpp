@@ -197,3 +197,65 @@ TEST_F(InfraredBoot, AProvisionedB0WithoutASequenceSendsNothingAndFails) {
 }
 
 }  // namespace
+
+namespace {
+
+class Imx414Faults : public SecureBoot {};
+
+TEST_F(Imx414Faults, GainsBelowUnityAreUnity) {
+  Boot();
+  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  // code << 16 | achieved gain: 256 / (256 - code) in 8.8.
+  EXPECT_EQ(Step("s414gain", 256), 0u << 16 | 256);
+  EXPECT_EQ(Step("s414gain", 128), 0u << 16 | 256) << "not the 8x of a wrapped code";
+  EXPECT_EQ(Step("s414gain", 0), 0u << 16 | 256);
+  EXPECT_EQ(Step("s414gain", 4096), 224u << 16 | 2048) << "8x at most";
+  EXPECT_EQ(Step("s414del"), 0u);
+}
+
+TEST_F(Imx414Faults, AnAuxReadTheWindowCannotHoldSendsNothing) {
+  Boot();
+  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  for (uint64_t length : {0u, 16u}) {
+    const size_t before = chip.writes().size();
+    EXPECT_EQ(Step("s414aux", length), 0xFFFFFFFFu) << length;
+    EXPECT_EQ(chip.writes().size(), before) << length;
+  }
+  EXPECT_EQ(Step("s414del"), 0u);
+}
+
+TEST_F(Imx414Faults, APartialNvmReadStoresOnlyItsRange) {
+  std::vector<uint8_t> nvm(5120, 0xA5);
+  chip.SetNvm(nvm);
+  Boot();
+  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  // 2 bytes from 5,118: the reads end at the NVM's end and leave the unique id after it.
+  EXPECT_EQ(Step("s414nvm", 5118, 100), 0u);
+  EXPECT_EQ(Step("s414nvmb", 5119), 0xA5u);
+  EXPECT_EQ(Step("s414nvmb", 5120 + 3), 0x5Au) << "the unique id";
+  EXPECT_EQ(Step("s414nvmb", 5120 + 4), 0u);
+  EXPECT_EQ(Step("s414del"), 0u);
+}
+
+TEST_F(Imx414Faults, ShadingCornersSaturate) {
+  std::vector<uint8_t> nvm(5120, 0);
+  nvm[0x200] = 0xF2;
+  nvm[0x201] = 0x12;  // a focus actuator: corners are extrapolated
+  nvm[0x260] = 0x07;  // valid, version bits 4
+  uint8_t* grid = nvm.data() + 0x263;
+  grid[0] = 255;  // row 0, column 0; its reference (1, 1) is 0: 510
+  grid[15 + 1] = 0;
+  grid[13] = 10;  // row 0, column 13; its reference (1, 13) is 200: -180
+  grid[15 + 13] = 200;
+  uint8_t sum = 0;
+  for (int i = 0; i < 3 + 660; ++i) sum = static_cast<uint8_t>(sum + nvm[0x260 + i]);
+  nvm[0x4F7] = static_cast<uint8_t>(-sum);
+  chip.SetNvm(nvm);
+  Boot();
+  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  EXPECT_EQ(Step("s414info"), 0u);
+  EXPECT_EQ(Step("s414lsc"), 1u << 16 | 0u << 8 | 255u);
+  EXPECT_EQ(Step("s414del"), 0u);
+}
+
+}  // namespace
