@@ -13,7 +13,7 @@
 #include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
 #include "q6isp/drivers/SENSOR/VD56G0/CImageSensorVD56G0.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
-#include "q6isp/tests/drivers/secure_boot_data.h"
+#include "q6isp/tests/camera_modules/secure_boot_data.h"
 #include "vrn/core/CObject.h"
 
 namespace {
@@ -161,4 +161,4 @@ constexpr DrvStep kSteps[] = {
 
 }  // namespace
 
-DRV_STEPS(secureboot, kSteps);
+DRV_STEPS(secure, kSteps);

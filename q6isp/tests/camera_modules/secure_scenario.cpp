@@ -1,5 +1,4 @@
-// The IMX414 ES2's secure boot from the host's side (the driver test image, whose sensor base
-// has what a driver needs): a provisioned chip found on its bus, the
+// The secure boot from the host's side. The IMX414 ES2: a provisioned chip found on its bus, the
 // host's key and boot sequence taken (a sequence whose lengths run past its size refused whole),
 // the boot sent as the chip counts it, and the chip's keys handed back.
 #include <algorithm>
@@ -7,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "q6isp/tests/drivers/drv_test_board.h"
-#include "q6isp/tests/drivers/secure_boot_data.h"
+#include "q6isp/tests/camera_modules/module_fixture.h"
+#include "q6isp/tests/camera_modules/secure_boot_data.h"
 #include "rig/devices/camera/sensors/imx414/imx414_model.h"
 #include "rig/devices/camera/sensors/vd56g0/vd56g0_model.h"
 
@@ -19,7 +18,7 @@ using rig::camera::sensors::Imx414Model;
 constexpr unsigned kBus = 2;
 constexpr uint64_t kKeySeed = 7;
 
-class SecureBoot : public drv_test::DriverScenario {
+class SecureBoot : public modules_test::ModuleScenario {
  protected:
   SecureBoot() {
     std::array<uint8_t, 16> id{};
@@ -119,7 +118,7 @@ namespace {
 
 using rig::camera::sensors::Vd56g0Model;
 
-class InfraredBoot : public drv_test::DriverScenario {
+class InfraredBoot : public modules_test::ModuleScenario {
  protected:
   InfraredBoot() {
     drv_test::SeededBytes bytes(42);
