@@ -12,8 +12,8 @@
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
 #include "q6isp/drivers/SENSOR/VD56G0/CImageSensorVD56G0.h"
-#include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/camera_modules/secure_boot_data.h"
+#include "q6isp/tests/drivers/DrvHarness.h"
 #include "vrn/core/CObject.h"
 
 namespace {
