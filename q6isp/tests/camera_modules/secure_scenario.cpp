@@ -258,3 +258,41 @@ TEST_F(Imx414Faults, ShadingCornersSaturate) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ProbeCase {
+  uint16_t device, revision;
+  uint64_t found;
+  const char* line;
+};
+
+class InfraredProbe : public modules_test::ModuleScenario,
+                      public testing::WithParamInterface<ProbeCase> {
+ protected:
+  InfraredProbe() { camera.i2c_bus(kBus).Attach(0x18, chip); }
+  Vd56g0Model chip{board, {.device = GetParam().device, .revision = GetParam().revision}};
+};
+
+TEST_P(InfraredProbe, ChoosesTheRevisionClassOrRefuses) {
+  Boot();
+  EXPECT_EQ(Step("vdprobe", kBus), GetParam().found);
+  EXPECT_NE(log().find(GetParam().line), std::string::npos) << GetParam().line;
+  if (GetParam().found == 1 && GetParam().revision >> 8 == 0x0A) {
+    // The A revisions cannot boot on a real bus: a mode is refused before any table is sent.
+    const size_t before = chip.writes().size();
+    EXPECT_EQ(Step("vdcfg", 0), 1u);
+    EXPECT_EQ(chip.writes().size(), before);
+  }
+  EXPECT_EQ(Step("vddel"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Revisions, InfraredProbe,
+    testing::Values(ProbeCase{0x5061, 0x0B05, 0, "VD56G0: UNRECOGNIZED QUASKO VERSION! 0b05\n"},
+                    ProbeCase{0x5061, 0x0BA3, 1, "Quasko 0ba3\n"},
+                    ProbeCase{0x5062, 0x0A1F, 1, "VD56G0 chip status: a000\n"},
+                    ProbeCase{0x5063, 0x0B05, 0, "VD56G0: UNRECOGNIZED DID 5063\n"},
+                    ProbeCase{0x5060, 0x0C00, 0, "VD56G0: UNRECOGNIZED SENSOR VERSION! 0c00\n"}));
+
+}  // namespace
