@@ -32,11 +32,13 @@ struct sDistortionChartC3 {
   Le<double> zEstimate[5];
   std::byte unused136[16];
   Le<double> focus3_sensor_temp;
-  std::byte unused160[32];
+  /// The stabiliser's position and drive terms at this chart; NaN where a writer has none.
+  Le<double> tilvar_h1, tilvar_h2, tilvar_b1, tilvar_b2;
   Le<double> chartOffset[2];
 };
 static_assert(sizeof(sDistortionChartC3) == 208 && offsetof(sDistortionChartC3, zEstimate) == 96 &&
-              offsetof(sDistortionChartC3, focus3_sensor_temp) == 152);
+              offsetof(sDistortionChartC3, focus3_sensor_temp) == 152 &&
+              offsetof(sDistortionChartC3, tilvar_h1) == 160);
 
 /// Layout A, after the tag.
 struct sDistortionCalLayoutA {

@@ -72,6 +72,13 @@ struct sApsOisInteraction {
 };
 static_assert(sizeof(sApsOisInteraction) == 56);
 
+/// The sub-record that the block-image parser fills from a module's second calibration source.
+struct sApsSecondaryCal {
+  Le<uint32_t> words[21];
+  Le<float> tailValue;  ///< 20.0 from the seventh whole layout.
+};
+static_assert(sizeof(sApsSecondaryCal) == 88);
+
 /// The focus actuator's calibration. Its leading region is fixed; the groups after the module
 /// words are placed by the parsers and the focus drivers together, within the record's size.
 struct sApsCalData {
@@ -102,10 +109,20 @@ struct sApsCalData {
   Le<float> aps_vcm_d1_Delta;       ///< rewritten by the drivers.
   Le<float> aps_vcm_d2_Delta;
   Le<float> aps_vcm_d3_Delta;
-  uint8_t cameraModule;  ///< `Camera Module`: the module id.
-  uint8_t cameraVer;     ///< `Camera Ver`.
-  uint8_t cameraBuild;   ///< `Camera Build` ("Camera Buil").
-  uint8_t cameraConfig;  ///< `Camera Config`.
+  // The BuildInfo bytes, under the drivers' dump labels and the parsers' names.
+  union {
+    uint8_t cameraModule;   ///< `Camera Module`.
+    uint8_t cameraProject;  ///< BuildInfo camera project.
+  };
+  union {
+    uint8_t cameraVer;       ///< `Camera Ver`.
+    uint8_t projectVersion;  ///< BuildInfo project version.
+  };
+  uint8_t cameraBuild;  ///< `Camera Build` ("Camera Buil"): BuildInfo camera build.
+  union {
+    uint8_t cameraConfig;  ///< `Camera Config`.
+    uint8_t configNumber;  ///< BuildInfo configuration number.
+  };
   uint8_t apsCalibrationOption;
   uint8_t optionByte2;  ///< Option byte 2 (bits 0-1 a flag for the lens controller).
   uint8_t sensorSign;   ///< Bits 0 and 1 equal: the two Hall channels add.
@@ -256,7 +273,120 @@ struct sApsCalData {
   Le<float> focusPoint5Distance;   ///< and its object distance, mm.
   Le<int16_t> tableEndStopRaw[2];  ///< Table model: raw W and E at the bottom stop (NVM).
   Le<float> tableEndStopTemp;      ///< and their temperature, °C.
-  std::byte unplaced[2048 - 912];
+  // From here the whole-layout and block parsers' own fields, in their record order.
+  Le<float> hallGainCopy;   ///< copy of `hallGain`
+  Le<uint32_t> sensorWord;  ///< sensor-driver value
+  Le<float> centreCode;     ///< centre code
+  Le<float> centreCodeExt;  ///< extrinsic-calibration centre value
+  Le<float> chartFocus3;    ///< focus value of the middle distortion chart
+  Le<int16_t> sideCodeInt;
+  Le<int16_t> centreCodeInt;  ///< integer codes
+  Le<float> hallGain;   ///< APS Hall gain (first to third layouts: `hallGain2` = 1 / `hallGain`)
+  Le<float> hallGain2;  ///< second Hall gain
+  Le<uint16_t> codeE;   ///< first-layout block word
+  uint8_t apsBlockRevision;
+  uint8_t plantCode;      ///< BuildInfo integrator plant code
+  uint8_t overrideFlags;  ///< bit 2: keep the ColorAFCal value instead of the chart fit
+  std::byte pad949[3];
+  Le<float> controllerParam0;  ///< values handed to the APS controllers
+  Le<float> controllerParam1;
+  Le<float> controllerParam2[2];  ///< values of the common-calibration block parsers
+  Le<uint32_t> distCalSerial0;    ///< distortion-block words; the seventh layout's lens-line slope
+                                  ///< and intercept (f32)
+  Le<uint32_t> distCalSerial1;
+  Le<uint16_t> strokeCode;
+  Le<uint16_t> strokeCodeAlt;
+  Le<float> strokeValue[2];
+  Le<float> infinityOffset;  ///< subtracted from the chart fit
+  Le<uint16_t> codePair[2];
+  Le<float> positionPoly[3];  ///< quadratic position model c0, c1, c2
+  Le<float> poly2[2];
+  Le<float> paramA;
+  Le<float> paramB;
+  Le<float> paramC;
+  Le<float> fxValue0;  ///< fixed-point or half-float values
+  Le<float> fxValue1;
+  Le<float> fxValue0Copy;
+  Le<float> positionPolyMean;  ///< centring and scaling of the position-model input
+  Le<float> positionPolyScale;
+  Le<float> coeffSetA[6];  ///< coefficient groups, oriented by project
+  Le<float> coeffPairB[2];
+  Le<float> coeffSetC[6];
+  Le<float> coeffSetD[6];
+  Le<float> coeffSetE[6];
+  Le<float> gainPair[2];
+  Le<uint16_t> codePairC[2];  ///< common-calibration block parsers only
+  Le<float> paramPair[2];
+  Le<float> coeffSetF[4];
+  Le<float> cubicPoly[4];  ///< cubic c0..c3 that the APS model evaluates
+  Le<uint16_t> reservedA;  ///< always 0
+  std::byte pad1206[2];
+  Le<uint32_t> reservedB;  ///< always 0
+  Le<uint16_t> limitCode[2];
+  Le<float> limitValue[2];
+  Le<int32_t> limitCodeQ8[2];  ///< codes x256
+  Le<uint16_t> limitCodeCopy;
+  std::byte pad1234[2];
+  Le<float> limitFx;
+  Le<uint16_t> limitCode2;
+  std::byte pad1242[2];
+  Le<float> limitValue2;
+  Le<uint16_t> calCode;
+  std::byte pad1250[2];
+  Le<float> centreCodeFx;          ///< centre value as fixed point or half float
+  Le<float> chartFocusRef;         ///< reference focus value
+  Le<int32_t> chartMagnification;  ///< x65536
+  Le<uint32_t> commonWord;
+  Le<float> commonValue;
+  Le<int32_t> commonValueX256;  ///< x256
+  Le<float> chartFocus[5];      ///< focus of the distortion charts (slot 3 repeats slot 2 from the
+                                ///< second layout)
+  Le<float> chartDistance[5];   ///< chart distances, mm
+  Le<uint32_t> chartCount;
+  Le<int16_t> chartDac[5];      ///< chart DAC codes
+  Le<uint16_t> afPeakLimitLow;  ///< the two values of GetAFPeakLimits
+  Le<uint16_t> afPeakLimitHigh;
+  Le<uint16_t> afPeakLimitAux;  ///< common-calibration block parsers only
+  Le<float> projectScale;       ///< 100 or 400 by project
+  Le<float> colorAfFx[2];       ///< ColorAFCal or common-calibration values
+  Le<float> commonCode[2];      ///< signed common-calibration codes
+  Le<float> infinityFit;        ///< chart-fit results
+  Le<float> infinityFitAux;
+  Le<float> idolParam[3];  ///< IDOL model parameters
+  uint8_t modeFlag;
+  uint8_t idolParamFlag;
+  std::byte pad1378[2];
+  Le<float> apsParamPair[2];
+  Le<uint16_t> apsCodes[4];
+  Le<uint16_t> wordA;
+  uint8_t idolModelEnable;  ///< non-zero: the IDOL model is used
+  std::byte pad1399[1];
+  Le<uint32_t> idolCoeff[4];
+  Le<float> idolParam3;
+  Le<uint32_t> idolCoeffB[4];
+  Le<float> idolParam4;
+  uint8_t idolFlag;
+  std::byte pad1441[3];
+  Le<float> ratioMin;  ///< ratio band
+  Le<float> ratioMax;
+  Le<uint32_t> wordB;
+  uint8_t flagC;  ///< read by the APS model
+  std::byte pad1457[1];
+  Le<uint16_t> wordC;
+  Le<uint16_t> distWordC;  ///< distortion-block-parser word
+  std::byte pad1462[2];
+  Le<float> distValueC;  ///< distortion-block-parser value
+  Le<uint16_t> wordD;
+  std::byte pad1470[2];
+  Le<float> apsParamE;  ///< common-calibration value
+  Le<uint16_t> wordE;
+  uint8_t flagE;  ///< read by the AD5844 driver
+  std::byte pad1479[1];
+  Le<uint32_t> sensorParams[8];  ///< sensor-driver values
+  Le<uint16_t> sensorWords[2];
+  Le<uint32_t> sensorParamsB[4];
+  sApsSecondaryCal secondaryCal;  ///< sub-record of the second calibration source
+  std::byte unplaced[2048 - 1620];
 };
 static_assert(sizeof(sApsCalData) == 2048);
 static_assert(offsetof(sApsCalData, controller) == 168 &&
@@ -286,6 +416,13 @@ static_assert(
     offsetof(sApsCalData, selfCouplingInChip) == 805 && offsetof(sApsCalData, dualHeightN) == 808 &&
     offsetof(sApsCalData, velocityGain) == 820 && offsetof(sApsCalData, secondTempOffset) == 892 &&
     offsetof(sApsCalData, focusPoint5Position) == 896 &&
-    offsetof(sApsCalData, tableEndStopRaw) == 904 && offsetof(sApsCalData, unplaced) == 912);
+    offsetof(sApsCalData, tableEndStopRaw) == 904 && offsetof(sApsCalData, hallGainCopy) == 912);
+static_assert(
+    offsetof(sApsCalData, cameraProject) == 264 && offsetof(sApsCalData, configNumber) == 267 &&
+    offsetof(sApsCalData, controllerParam0) == 952 && offsetof(sApsCalData, positionPoly) == 996 &&
+    offsetof(sApsCalData, cubicPoly) == 1188 && offsetof(sApsCalData, chartFocus) == 1276 &&
+    offsetof(sApsCalData, afPeakLimitHigh) == 1332 && offsetof(sApsCalData, infinityFit) == 1356 &&
+    offsetof(sApsCalData, idolModelEnable) == 1398 && offsetof(sApsCalData, flagE) == 1478 &&
+    offsetof(sApsCalData, secondaryCal) == 1532 && offsetof(sApsCalData, unplaced) == 1620);
 
 }  // namespace q6isp

@@ -1,0 +1,57 @@
+// The second whole-layout format: BuildInfo revisions 2 and 3, a dual-camera header with the
+// distortion, colour re-calibration and DualCamera offsets, and the first APSCommonCal and
+// TilvarCal revisions of their own. Each getter answers from this format's block when it has one.
+#pragma once
+
+#include "q6isp/drivers/NVMParser/NVMParserDualCameraV1/CNVMParserV1.h"
+
+class CNVMParserV2 : public CNVMParserV1 {
+ public:
+  CNVMParserV2(const char* name, CObject* parent, void* image);
+
+  int Info() const override;
+  void ParseDistCalData() override;
+  void ParseExtBaseCalData() override;
+  void ParseDistChartData(q6isp::sDistortionChartC3* chart, int index) override;
+  uint32_t GetBuildInfoCameraProject() override;
+  uint32_t GetBuildInfoProjectVersion() override;
+  uint32_t GetBuildInfoIntegratorPlantCode() override;
+  uint32_t GetBuildInfoCameraBuild() override;
+  uint32_t GetBuildInfoConfigNumber() override;
+  uint32_t GetBuildInfoIRCF() override;
+  uint32_t GetBuildInfoSubstrate() override;
+  uint32_t GetBuildInfoActuator() override;
+  uint32_t GetBuildInfoLens() override;
+  uint32_t GetBuildInfoDriver() override;
+  uint32_t GetBuildInfoTilvarSensor() override;
+  uint32_t GetBuildInfoAPS() override;
+  uint32_t GetBuildInfoFlex() override;
+  uint32_t GetBuildInfoStiffener() override;
+  uint32_t GetBuildInfoPPPYWW() override;
+  uint32_t GetBuildInfoDSSSS() override;
+  uint32_t GetBuildInfoEEEERX() override;
+  uint32_t GetABSColorCal(uint16_t* aBG, uint16_t* d50BG, uint16_t* aRG, uint16_t* d50RG) override;
+  uint32_t GetAFLimits(uint16_t* lower, uint16_t* upper) override;
+  uint32_t GetAFPeakLimits(uint16_t* lower, uint16_t* upper) override;
+  uint32_t GetDualColorReCalData(sDualColorReCalData* data) override;
+  uint32_t GetOISCalData(q6isp::sOisCalData* data) override;
+  uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
+
+ protected:
+  /// The chart parse of formats 2 and 5 on `block`.
+  void ParseChartFormat2(const uint8_t* block, q6isp::sDistortionChartC3* chart, int index);
+  /// Charts 0, 1, 2 and 4 from block charts 0 to 3; chart 3 (1500 mm) is not written.
+  void ParseChartsFormat2();
+
+  uint8_t* pDistCalV2 = nullptr;
+  uint8_t* pDualHeaderV2 = nullptr;
+  uint8_t* pBuildInfoV2 = nullptr;
+  uint8_t* pColorAFCalV2 = nullptr;
+  uint8_t* pTilvarCalV2 = nullptr;
+  uint8_t* pAPSCommonCalV2 = nullptr;
+  uint8_t* pTilvarReCalV2 = nullptr;
+  uint8_t* pDualColorReCalV2 = nullptr;
+
+ private:
+  void FindDualHeaderBlocks();
+};

@@ -1,0 +1,93 @@
+#include "rig/devices/camera/sensors/base/frame_feed.h"
+
+#include <cstring>
+
+#include "q6isp/drivers/FE/wire/fe_dma.h"
+#include "rig/board/failure.h"
+
+namespace rig::camera::sensors {
+
+namespace {
+
+namespace dma = q6isp::wire::fe_dma;
+
+/// The output DMA channel of each sensor interface, in bank 0.
+constexpr uint32_t kOutputChannel[] = {0x906B4, 0x90794, 0x90874, 0x90954, 0x90A00};
+constexpr unsigned kInterfaces = std::size(kOutputChannel);
+constexpr uint32_t kRaw10 = 1;
+
+constexpr uint64_t Word(unsigned sif, uint32_t word) { return kOutputChannel[sif] + 4 * word; }
+
+}  // namespace
+
+FrameFeed::FrameFeed(Board& board, ConfigurationBlock& configuration, Storage& register_bank,
+                     SensorModel& chip, unsigned sif, LinkUp link_up)
+    : board_(board),
+      configuration_(configuration),
+      bank_(register_bank),
+      chip_(chip),
+      sif_(sif),
+      link_up_(std::move(link_up)) {
+  if (sif >= kInterfaces) Fail("the ISP has no sensor interface %u", sif);
+  chip_.ConnectFrames(this);
+}
+
+FrameFeed::~FrameFeed() { chip_.ConnectFrames(nullptr); }
+
+void FrameFeed::FrameStarted(const FrameRecord&) {
+  carrying_ = !link_up_ || link_up_();
+  if (!carrying_) {
+    ++dropped_;
+    return;
+  }
+  configuration_.LatchSifTimeCode(sif_);
+  configuration_.Raise(kFrameStartSource + sif_, kFrameStartBit);
+}
+
+void FrameFeed::FrameEnded(const FrameRecord& frame) {
+  if (!std::exchange(carrying_, false)) return;
+  configuration_.Raise(kFrameStartSource + sif_, kFrameEndBit);
+  if (!dma::kEnable.in(bank_.Peek32(Word(sif_, dma::kEnableWord)))) return;
+  WriteFrame(frame);
+  ++delivered_;
+  // The channel's done bit within source 72 + n, then the sensor interface's data source.
+  configuration_.Raise(kFirstDoneSource + sif_, 0x2u << (2 * sif_));
+  configuration_.SourceDone(sif_);
+}
+
+void FrameFeed::WriteFrame(const FrameRecord& frame) {
+  const uint32_t format = bank_.Peek32(Word(sif_, dma::kDestination.format));
+  if (dma::kFormat.in(format) != kRaw10 || !dma::kUnpacked.in(format)) {
+    Fail("SIF %u: output DMA format %#x is not modelled (only unpacked RAW10)", sif_, format);
+  }
+  const uint32_t size = bank_.Peek32(Word(sif_, dma::kDestination.size));
+  const uint32_t width = static_cast<uint32_t>(dma::kWidth.in(size));
+  const uint32_t height = static_cast<uint32_t>(dma::kHeight.in(size));
+  const FrameGeometry& geometry = chip_.geometry();
+  if (width != geometry.width || height != geometry.height) {
+    Fail("SIF %u: output DMA of %u x %u for a frame of %u x %u", sif_, width, height,
+         geometry.width, geometry.height);
+  }
+  const uint64_t address = dma::kAddress.in(bank_.Peek32(Word(sif_, dma::kDestination.address)))
+                           << 6;
+  const uint64_t stride = dma::kStride.in(bank_.Peek32(Word(sif_, dma::kDestination.stride))) << 6;
+  const uint64_t line_bytes = uint64_t{width} * sizeof(uint16_t);
+  if (stride < line_bytes) {
+    Fail("SIF %u: output stride %llu under a line of %llu bytes", sif_,
+         static_cast<unsigned long long>(stride), static_cast<unsigned long long>(line_bytes));
+  }
+  const uint64_t length = stride * (height - 1) + line_bytes;
+  std::span<std::byte> memory = board_.bus().Bytes(address, length);
+  if (stride % sizeof(uint16_t) == 0 && address % alignof(uint16_t) == 0) {
+    chip_.Render(frame, {reinterpret_cast<uint16_t*>(memory.data()), length / sizeof(uint16_t)},
+                 stride / sizeof(uint16_t));
+    return;
+  }
+  samples_.resize(size_t{width} * height);
+  chip_.Render(frame, samples_, width);
+  for (uint32_t row = 0; row < height; ++row) {
+    std::memcpy(memory.data() + row * stride, samples_.data() + size_t{row} * width, line_bytes);
+  }
+}
+
+}  // namespace rig::camera::sensors

@@ -1,0 +1,62 @@
+// The wires from a streaming chip to its sensor interface (SIF n): at each frame start the SIF
+// latches the time code (0xFC + 8n) and raises bit 0x4 of interrupt source 2 + n, at the frame's
+// end bit 0x8; the frame is then written through SIF n's output DMA channel, unpacked RAW10 (a
+// 16-bit word a sample), and data source 72 + n reports done. Frames flow only while the chip's
+// link is up: its MIPI port started, or its LPDP lanes up and trained. Only unpacked RAW10 is
+// modelled; any other format that the channel is enabled with fails the run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "rig/board/board.h"
+#include "rig/devices/camera/configuration_block.h"
+#include "rig/devices/camera/sensors/base/sensor_model.h"
+
+namespace rig::camera::sensors {
+
+enum class LinkKind { kMipi, kLpdp };
+
+struct Link {
+  LinkKind kind;
+  unsigned port;  ///< MIPI port 0-1; for LPDP the receiver.
+};
+
+class FrameFeed : public FrameSink {
+ public:
+  /// Whether the link carries frames now; the placement gives it from the receivers' models.
+  using LinkUp = std::function<bool()>;
+
+  static constexpr unsigned kFrameStartSource = 2;
+  static constexpr uint32_t kFrameStartBit = 0x4, kFrameEndBit = 0x8;
+  static constexpr unsigned kFirstDoneSource = 72;
+
+  /// `register_bank` is bank 0, which holds the output DMA channel.
+  FrameFeed(Board& board, ConfigurationBlock& configuration, Storage& register_bank,
+            SensorModel& chip, unsigned sif, LinkUp link_up);
+  ~FrameFeed();
+
+  unsigned sif() const { return sif_; }
+  /// Frames that reached memory, and those that started while the link was down.
+  uint64_t delivered() const { return delivered_; }
+  uint64_t dropped() const { return dropped_; }
+
+  void FrameStarted(const FrameRecord& frame) override;
+  void FrameEnded(const FrameRecord& frame) override;
+
+ private:
+  void WriteFrame(const FrameRecord& frame);
+
+  Board& board_;
+  ConfigurationBlock& configuration_;
+  Storage& bank_;
+  SensorModel& chip_;
+  const unsigned sif_;
+  LinkUp link_up_;
+  bool carrying_ = false;  ///< The frame in progress started with the link up.
+  uint64_t delivered_ = 0, dropped_ = 0;
+  std::vector<uint16_t> samples_;
+};
+
+}  // namespace rig::camera::sensors
