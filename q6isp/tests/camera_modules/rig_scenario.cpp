@@ -1,8 +1,18 @@
-// The test image itself: it boots on board 174 and on board 224, and its bus steps reach a chip
-// with a two-byte register address on each wired bus.
-#include "q6isp/tests/camera_modules/modules_board.h"
+// The test image itself: its buses on boards 174 and 224, a chip model placed on board 174's
+// channels that answers only behind its rails as the image's GPIO map switches them, and a channel
+// without a sensor table that probes nothing.
+#include "q6isp/tests/camera_modules/module_fixture.h"
+#include "rig/hosts/camera/sensor_placement.h"
 
 namespace {
+
+using rig::camera::sensors::RegisterPreset;
+using rig::camera::sensors::SensorDescription;
+using rig::camera::sensors::SensorModel;
+
+constexpr RegisterPreset kIdentity[] = {{0x0000, 0x03}, {0x0001, 0x43}};
+constexpr SensorDescription kChip{
+    .name = "identity only", .presets = kIdentity, .aux = {.base = 0x05E0}};
 
 class Board174 : public modules_test::ModuleScenario {};
 
@@ -25,9 +35,41 @@ TEST_F(Board174, TheBusStepsReachAChipOnEachWiredBus) {
   EXPECT_NE(Step("regread", 0, 0x11, 0x0000) >> 8, 0u) << "nobody at 0x11";
 }
 
-TEST_F(Board224, BootsAsBoard224) {
+TEST_F(Board174, APlacedChipAnswersOnlyWhileTheImageHasItsRailsOn) {
+  SensorModel wide(board, kChip), front(board, kChip);
+  rig::PlacedSensor placed_wide(camera, wide, rig::Board174Channel0(camera));
+  rig::PlacedSensor placed_front(camera, front, rig::Board174Channel2(camera));
+  Boot();
+  EXPECT_NE(Step("regread", 0, 0x10, 0x0000) >> 8, 0u) << "rails off";
+  // Board GPIO 0 is channel 0's clock (pin 0, active low), 2 its shutdown line (pin 4).
+  Step("gpioset", 0, 1);
+  Step("gpioset", 2, 1);
+  EXPECT_EQ(Step("regread", 0, 0x10, 0x0001), 0x43u);
+  EXPECT_NE(Step("regread", 2, 0x10, 0x0000) >> 8, 0u) << "channel 2 still off";
+  Step("gpioset", 1, 1);
+  Step("gpioset", 3, 1);
+  EXPECT_EQ(Step("regread", 2, 0x10, 0x0000), 0x03u);
+  Step("gpioset", 2, 0);
+  EXPECT_NE(Step("regread", 0, 0x10, 0x0000) >> 8, 0u) << "shut down again";
+}
+
+TEST_F(Board174, AChannelWithoutASensorTableFindsNothing) {
+  Boot();
+  EXPECT_EQ(Step("probe", 0), 0u);
+  EXPECT_EQ(Step("sensid", 0), 0u);
+}
+
+TEST_F(Board224, ItsBusesRunAt400kHz) {
+  rig::I2cRegisterChip chip(2);
+  camera.i2c_bus(0).Attach(0x10, chip);
   Boot();
   EXPECT_EQ(camera.board_number(), 224u);
+  const size_t before = camera.i2c(0).log().size();
+  EXPECT_EQ(Step("regread", 0, 0x10, 0x0000), 0u);
+  ASSERT_EQ(camera.i2c(0).log().size(), before + 1);
+  const auto& read = camera.i2c(0).log().back();
+  // A start, three bytes out, a repeated start, the address, one byte in, a stop: 48 clocks.
+  EXPECT_EQ(read.ended - read.started, std::chrono::nanoseconds(48 * 2500));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ void CSystemConfiguratorDouble::Refuse(const char* call) {
 }
 
 CSMBusController* CSystemConfiguratorDouble::SMBInstanceGet(uint32_t bus) {
-  return bus < kBuses ? buses_[bus] : nullptr;
+  return bus < kBusNumbers ? buses_[bus] : nullptr;
 }
 
 CSpmiController* CSystemConfiguratorDouble::SpmiInstanceGet(uint32_t bus) {
@@ -100,7 +100,8 @@ void CSystemConfiguratorDouble::ISPTimerReturn(CISPTimer* timer) {
 }
 
 CSystemConfiguratorDouble::GpioRoute CSystemConfiguratorDouble::GpioRouteGet(int gpio) {
-  if (CEnvironment::instance->PlatformId() == kBoardT8Q) {
+  const uint32_t board = CEnvironment::instance->PlatformId();
+  if (board == kBoardT8Q || (board == t8qMapAlso_ && board != 0)) {
     for (const GpioRow& row : kT8QGpios) {
       if (row.gpio == gpio) return row.route;
     }

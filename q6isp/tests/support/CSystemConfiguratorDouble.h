@@ -13,7 +13,10 @@
 
 class CSystemConfiguratorDouble final : public CSystemConfigurator {
  public:
+  /// The ISP buses with timing registers; instances go up to kBusNumbers, the buses that channel
+  /// records may name.
   static constexpr unsigned kBuses = 4;
+  static constexpr unsigned kBusNumbers = 16;
   static constexpr unsigned kTimers = 4;
   static constexpr uint32_t kClockHz = 24'000'000;
   static constexpr unsigned kChannels = 6;
@@ -46,6 +49,9 @@ class CSystemConfiguratorDouble final : public CSystemConfigurator {
   sChannelConnectivity& ConnectivityOf(unsigned channel) { return connectivities_.at(channel); }
   /// The board's map of GPIO index `gpio`.
   static GpioRoute GpioRouteGet(int gpio);
+  /// Lets board `board` use board 174's GPIO map, for a test image whose scenarios wire that
+  /// board's positions to the same pins.
+  static void T8QGpioMapAlsoFor(uint32_t board) { t8qMapAlso_ = board; }
 
   CSMBusController* SMBInstanceGet(uint32_t bus) override;
   CSMBusController* DummyInstanceGet() override { return dummy_; }
@@ -92,7 +98,8 @@ class CSystemConfiguratorDouble final : public CSystemConfigurator {
   /// The driver behind a route; null for none.
   CGPIODriver* DriverOf(GpioRoute route) const;
 
-  std::array<CSMBusController*, kBuses> buses_{};
+  static inline uint32_t t8qMapAlso_ = 0;
+  std::array<CSMBusController*, kBusNumbers> buses_{};
   CSMBusController* dummy_ = nullptr;
   std::array<CSpmiController*, 3> spmi_{};
   std::array<TimerSlot, kTimers> timers_{};

@@ -65,6 +65,7 @@ class CameraBoard {
   void Resume();
 
   uint32_t board_number() { return host_.settings().platform_id; }
+  Board& board() { return board_; }
 
   camera::Processor& processor() { return processor_; }
   Core& core() { return processor_.core(); }

@@ -23,7 +23,7 @@ struct Link {
   unsigned port;  ///< MIPI port 0-1; for LPDP the receiver.
 };
 
-class FrameFeed : public FrameSink {
+class FrameFeed final : public FrameSink {
  public:
   /// Whether the link carries frames now; the placement gives it from the receivers' models.
   using LinkUp = std::function<bool()>;

@@ -19,7 +19,7 @@
 
 namespace rig::camera::sensors {
 
-class LpdpAuxBridge : public AuxPort {
+class LpdpAuxBridge final : public AuxPort {
  public:
   /// How long a command keeps the ready flag clear, before jitter. Synthetic.
   static constexpr Duration kBusyTime = 20us;

@@ -1,0 +1,81 @@
+// Where boards wire their camera positions, and the link's state as the receivers' models have it.
+#include "rig/hosts/camera/sensor_placement.h"
+
+#include "q6isp/drivers/LPDP/wire/lpdp.h"
+#include "q6isp/drivers/MIPI/wire/csi2_q8.h"
+
+namespace rig {
+namespace {
+
+namespace lpdp = q6isp::wire::lpdp;
+namespace csi2 = q6isp::wire::csi2_q8;
+using camera::sensors::LinkKind;
+
+}  // namespace
+
+SensorPlacement Board174Channel0(const CameraBoard& camera) {
+  return {.bus = 0,
+          .rails = {camera.rails().channel0_clock, camera.rails().channel0_enable},
+          .link = {LinkKind::kLpdp, 0},
+          .sif = 0};
+}
+
+SensorPlacement Board174Channel2(const CameraBoard& camera) {
+  return {.bus = 2,
+          .rails = {camera.rails().channel2_clock, camera.rails().channel2_enable},
+          .link = {LinkKind::kMipi, 0},
+          .sif = 3};
+}
+
+SensorPlacement Board224Rear(const CameraBoard& camera) {
+  return {.bus = 0,
+          .rails = {camera.rails().channel0_clock, camera.rails().channel0_enable},
+          .link = {LinkKind::kMipi, 0},
+          .sif = 0};
+}
+
+PlacedSensor::PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& chip,
+                           const SensorPlacement& placement)
+    : camera_(camera), chip_(chip), placement_(placement) {
+  camera::CameraPower& power = camera.power();
+  const std::vector<camera::CameraPower::Rail> rails = placement.rails;
+  power.Attach(camera.i2c_bus(placement.bus), placement.address, chip, rails);
+  chip.PowerFrom([&power, rails] {
+    for (const camera::CameraPower::Rail rail : rails) {
+      if (!power.on(rail)) return false;
+    }
+    return true;
+  });
+  if (placement.link.kind == LinkKind::kLpdp) {
+    aux_ = std::make_unique<camera::sensors::LpdpAuxBridge>(camera.board(), chip);
+  }
+  feed_ = std::make_unique<camera::sensors::FrameFeed>(camera.board(), camera.configuration(),
+                                                       camera.banks().bank(0), chip, placement.sif,
+                                                       [this] { return LinkUp(); });
+}
+
+PlacedSensor::~PlacedSensor() {
+  camera_.i2c_bus(placement_.bus).Detach(placement_.address);
+  feed_.reset();
+  aux_.reset();
+  chip_.PowerFrom(nullptr);
+}
+
+bool PlacedSensor::LinkUp() {
+  const unsigned port = placement_.link.port;
+  if (placement_.link.kind == LinkKind::kMipi) {
+    return csi2::controller::kOnBit.in(
+               camera_.mipi().controller_word(port, csi2::controller::kOn)) &&
+           csi2::wrapper::kOnBit.in(camera_.mipi().wrapper_word(port, csi2::wrapper::kOn));
+  }
+  camera::LpdpReceiver& receiver = camera_.lpdp();
+  if (!lpdp::power::kResetStatus.in(receiver.word(lpdp::PowerControl(port)))) return false;
+  bool lane_up = false;
+  for (unsigned lane = port * lpdp::kLanesPerReceiver; lane < (port + 1) * lpdp::kLanesPerReceiver;
+       ++lane) {
+    lane_up |= lpdp::kLaneAcknowledge.in(receiver.word(lpdp::LaneStatus(lane)));
+  }
+  return lane_up && aux_ != nullptr && aux_->trained();
+}
+
+}  // namespace rig

@@ -1,0 +1,56 @@
+// Puts an image-sensor model on a camera board: on its I2C bus at its address behind its rails,
+// its frames fed to its sensor interface while its link is up, and for an LPDP chip its AUX window
+// bridged to the receiver's DPCD. The rows name where each board wires its camera positions.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "rig/devices/camera/camera_power.h"
+#include "rig/devices/camera/sensors/base/frame_feed.h"
+#include "rig/devices/camera/sensors/base/lpdp_aux.h"
+#include "rig/devices/camera/sensors/base/sensor_model.h"
+#include "rig/hosts/camera/camera_board.h"
+
+namespace rig {
+
+struct SensorPlacement {
+  unsigned bus;  ///< The ISP's I2C master.
+  uint8_t address = 0x10;
+  std::vector<camera::CameraPower::Rail> rails;
+  camera::sensors::Link link;
+  unsigned sif;
+};
+
+/// Board 174: channel 0 (bus 0 at 1 MHz, LPDP receiver 0, SIF 0) and channel 2 (bus 2, MIPI 0,
+/// SIF 3), each behind its clock and enable rails.
+SensorPlacement Board174Channel0(const CameraBoard& camera);
+SensorPlacement Board174Channel2(const CameraBoard& camera);
+/// Board 224's rear camera: bus 0 (400 kHz there), MIPI 0, SIF 0, on channel 0's pins.
+SensorPlacement Board224Rear(const CameraBoard& camera);
+
+class PlacedSensor {
+ public:
+  PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& chip,
+               const SensorPlacement& placement);
+  PlacedSensor(const PlacedSensor&) = delete;
+  PlacedSensor& operator=(const PlacedSensor&) = delete;
+  ~PlacedSensor();
+
+  camera::sensors::FrameFeed& feed() { return *feed_; }
+  /// Null for a MIPI chip.
+  camera::sensors::LpdpAuxBridge* aux() { return aux_.get(); }
+  /// Whether the link carries frames: the MIPI port started, or the LPDP receiver out of reset
+  /// with a lane acknowledged and the chip's link trained.
+  bool LinkUp();
+
+ private:
+  CameraBoard& camera_;
+  camera::sensors::SensorModel& chip_;
+  const SensorPlacement placement_;
+  std::unique_ptr<camera::sensors::LpdpAuxBridge> aux_;
+  std::unique_ptr<camera::sensors::FrameFeed> feed_;
+};
+
+}  // namespace rig
