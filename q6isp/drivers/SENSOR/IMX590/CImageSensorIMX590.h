@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "q6isp/bases/CTOFSensor.h"
+#include "q6isp/bases/probe_tables.h"
 #include "q6isp/drivers/POWER/CPowerSupply.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/wire/tof.h"
@@ -29,6 +30,9 @@ namespace imx590 {
 struct BitFieldEntry;
 enum class Silicon : uint32_t { kES1 = 0, kES2 = 1, kES21 = 2 };
 }  // namespace imx590
+
+/// The rear time-of-flight position's sensor table: the IMX590, then the closing row.
+extern const sSensorProbeRow _sensorArrayZ7vTolvane[2];
 
 class CImageSensorIMX590 final : public CTOFSensor {
  public:

@@ -56,11 +56,16 @@ constexpr SensorDescription kDescription = {
 
 Imx590Model::Imx590Model(Board& board, uint8_t revision, uint16_t vt_pll_multiplier)
     : SensorModel(board, kDescription),
-      busy_(board, [this] { (*this)[reg::kTbcBusy] = 0; }),
+      busy_(board, [this] { (*this)[reg::kTbcBusy] = busy_held_ ? 1 : 0; }),
       frame_end_(board, [this] { (*this)[reg::kTriggerTaken] = 0; }),
       revision_(revision),
       multiplier_(vt_pll_multiplier) {
   OnReset();
+}
+
+void Imx590Model::HoldBusy(bool held) {
+  busy_held_ = held;
+  (*this)[reg::kTbcBusy] = held ? 1 : 0;
 }
 
 void Imx590Model::OnReset() {

@@ -60,7 +60,9 @@ class Imx590Model final : public SensorModel {
   /// Register reads since the last ClearReads, for poll budgets.
   uint64_t reads() const { return reads_; }
   void ClearReads() { reads_ = 0; }
-  bool busy() const { return busy_.running(); }
+  bool busy() const { return (*const_cast<Imx590Model*>(this))[0x01E4] != 0; }
+  /// While held, TBCBSY reads busy: a chip that never finishes its command.
+  void HoldBusy(bool held);
 
   bool Start(bool read) override;
 
@@ -87,6 +89,7 @@ class Imx590Model final : public SensorModel {
   std::vector<TofFrame> tof_frames_;
   Timer busy_;
   Timer frame_end_;
+  bool busy_held_ = false;
   const uint8_t revision_;
   const uint16_t multiplier_;
 };
