@@ -16,8 +16,9 @@ using camera::sensors::LinkKind;
 SensorPlacement Board174Channel0(const CameraBoard& camera) {
   return {.bus = 0,
           .rails = {camera.rails().channel0_clock, camera.rails().channel0_enable},
-          .link = {LinkKind::kLpdp, 0},
-          .sif = 0};
+          .link = {LinkKind::kLpdp, 1},
+          .sif = 0,
+          .lanes = {9, 10, 11}};
 }
 
 SensorPlacement Board174Channel2(const CameraBoard& camera) {
@@ -70,12 +71,10 @@ bool PlacedSensor::LinkUp() {
   }
   camera::LpdpReceiver& receiver = camera_.lpdp();
   if (!lpdp::power::kResetStatus.in(receiver.word(lpdp::PowerControl(port)))) return false;
-  bool lane_up = false;
-  for (unsigned lane = port * lpdp::kLanesPerReceiver; lane < (port + 1) * lpdp::kLanesPerReceiver;
-       ++lane) {
-    lane_up |= lpdp::kLaneAcknowledge.in(receiver.word(lpdp::LaneStatus(lane)));
+  for (const unsigned lane : placement_.lanes) {
+    if (!lpdp::kLaneAcknowledge.in(receiver.word(lpdp::LaneStatus(lane)))) return false;
   }
-  return lane_up && aux_ != nullptr && aux_->trained();
+  return !placement_.lanes.empty() && aux_ != nullptr && aux_->trained();
 }
 
 }  // namespace rig

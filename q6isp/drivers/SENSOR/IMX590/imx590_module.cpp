@@ -6,18 +6,15 @@
 #include "base/arithmetic.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/SENSOR/IMX303/imx303_serial.h"
 #include "q6isp/drivers/SENSOR/IMX590/CImageSensorIMX590.h"
 #include "q6isp/drivers/SENSOR/IMX590/imx590_link_settings.h"
 #include "q6isp/drivers/SENSOR/IMX590/wire/imx590.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
 
-/// The module serial number's formatter, which the IMX303's modules share.
-uint32_t getSensorSerialNumStringQM(char* out, size_t size, const uint8_t* raw);
-
 namespace {
 
-constexpr size_t kQMSerialRawBytes = 11;
 constexpr uint32_t kPage = imx590::kOtpPageBytes;
 constexpr uint32_t kUnitBytes = 4;
 constexpr uint32_t kEccOffBits = 0x3;  ///< Boot argument 0: either turns the OTP ECC off.
