@@ -43,7 +43,8 @@ inline sCIspTofPriModulation Modulation(uint8_t smallest, uint64_t seed) {
   for (size_t i = 0; i < sizeof record; ++i) bytes[i] = static_cast<uint8_t>(generator.Next());
   record.lastIndex = 3;
   const uint8_t values[4] = {static_cast<uint8_t>(smallest + 40), smallest,
-                             static_cast<uint8_t>(smallest + 80), static_cast<uint8_t>(smallest + 8)};
+                             static_cast<uint8_t>(smallest + 80),
+                             static_cast<uint8_t>(smallest + 8)};
   for (unsigned i = 0; i < 4; ++i) record.entries[i].bytes[1] = values[i];
   return record;
 }

@@ -3,12 +3,12 @@
 // the frame-sync triggers, the calibration image, its OTP and module EEPROM, link training,
 // health check, temperature and the debug functions. Judges: the chip model's registers and
 // logs, the encoder's image, Boost.CRC, and closed forms worked out by hand.
-#include <gmock/gmock.h>
-
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <gmock/gmock.h>
 
 #include "q6isp/tests/camera_modules/module_fixture.h"
 #include "q6isp/tests/camera_modules/tof_data.h"
@@ -35,11 +35,12 @@ constexpr uint64_t kModulationMask = 1 << 5;
 float Float(uint64_t bits) { return std::bit_cast<float>(static_cast<uint32_t>(bits)); }
 
 /// Board 172's rear depth position: I2C master 1 carries its bus 9; channel 0's clock and
-/// shutdown rails; LPDP receiver 1.
+/// shutdown rails. The depth frames themselves are not fed to a sensor interface here, so the
+/// link is named only for the placement.
 rig::SensorPlacement Board172Channel5(const rig::CameraBoard& camera) {
   return {.bus = 1,
           .rails = {camera.rails().channel0_clock, camera.rails().channel0_enable},
-          .link = {rig::camera::sensors::LinkKind::kLpdp, 1},
+          .link = {rig::camera::sensors::LinkKind::kMipi, 1},
           .sif = 3};
 }
 
@@ -73,7 +74,7 @@ class Tof : public modules_test::ModuleScenario {
 TEST_F(Tof, TheProbeFindsTheChipBehindItsRailsAndNamesItsRevision) {
   Probe();
   EXPECT_TRUE(chip.powered());
-  EXPECT_THAT(log(), HasSubstr("IMX590: ES2 Capture5Sensor 640 480 83.507"));
+  EXPECT_THAT(log(), HasSubstr("IMX590: ES2 Capture5Sensor 640 480 83.5087"));
   EXPECT_EQ(Step("tofspec", 8), kMultiplier) << "read from 0x0122 at construction";
   EXPECT_EQ(Step("sensid", tof_test::kChannel), 0x590u);
 }
@@ -169,14 +170,18 @@ TEST_F(Tof, ABusyFlagThatNeverClearsEndsEachWaitAfterABoundedNumberOfReads) {
 
 class TofStreaming : public Tof {
  protected:
-  void StartWithImage() {
+  /// I2C-triggered sync with a fake frame-sync period of `period` ns, then streaming.
+  void StartWithImage(uint64_t period = 10'000'000) {
     Probe();
+    Step("tofsync", 4, period);
     Imx590Calibration fields;
     fields.layout = 0x40;
     fields.memory_version = 0x08;
     fields.spots2 = {30, 90, 0x12, 0x34};
     HandOver(EncodeImx590Calibration(fields));
     ASSERT_EQ(Step("tofstart"), 0u);
+    // Streaming start fires the first frame; the sensor takes the next trigger after it.
+    board.RunFor(std::chrono::milliseconds(10));
   }
 };
 
@@ -189,33 +194,32 @@ TEST_F(TofStreaming, WithoutACalibrationImageStreamingIsRefused) {
 }
 
 TEST_F(TofStreaming, ATriggerWithAReferenceTimeFiresTheFrameAtTheEndOfThePeriod) {
-  StartWithImage();
-  Step("tofsync", 4, 10'000'000);
+  StartWithImage(10'000'000);
   const size_t before = chip.tof_frames().size();
   const rig::Time asked = board.now();
   EXPECT_EQ(Step("toftrig", 1000), 0u) << "a tenth of the period gone: the timer waits";
   board.RunUntil([&] { return chip.tof_frames().size() > before; }, std::chrono::milliseconds(30),
                  "the triggered frame");
-  const rig::Duration late = chip.tof_frames().back().start - (asked - std::chrono::microseconds(1000));
+  const rig::Duration late =
+      chip.tof_frames().back().start - (asked - std::chrono::microseconds(1000));
   EXPECT_GE(late, std::chrono::milliseconds(10));
   EXPECT_LT(late, std::chrono::microseconds(10'400));
 }
 
 TEST_F(TofStreaming, APeriodBeyond715MsKeepsItsDeadline) {
-  StartWithImage();
-  Step("tofsync", 4, 800'000'000);
+  StartWithImage(800'000'000);
   const size_t before = chip.tof_frames().size();
   const rig::Time asked = board.now();
   Step("toftrig", 500'000);  // More than half gone: the task runs at once, to the deadline.
   board.RunUntil([&] { return chip.tof_frames().size() > before; }, std::chrono::milliseconds(600),
                  "the triggered frame");
-  const rig::Duration late = chip.tof_frames().back().start - (asked - std::chrono::milliseconds(500));
+  const rig::Duration late =
+      chip.tof_frames().back().start - (asked - std::chrono::milliseconds(500));
   EXPECT_GE(late, std::chrono::milliseconds(800));
 }
 
 TEST_F(TofStreaming, DeletingTheDriverWithItsTimerArmedLeavesNothingToFire) {
-  StartWithImage();
-  Step("tofsync", 4, 20'000'000);
+  StartWithImage(20'000'000);
   Step("toftrig", 100);
   const size_t before = chip.tof_frames().size();
   Step("sensdel", tof_test::kChannel);
@@ -339,8 +343,7 @@ TEST_F(Tof, TheHealthCheckDecodesFaultsAndTheBiasMonitorAverage) {
   EXPECT_EQ(Step("tofvalid"), 0x200000u);
   chip[0x02C7] = 17;
   EXPECT_EQ(Step("tofvalid"), 0x300000u);
-  EXPECT_THAT(log(),
-              HasSubstr("IMX590 Fault Decode 0x2C7: Full Link Training is NG (CR error)\n"));
+  EXPECT_THAT(log(), HasSubstr("IMX590 Fault Decode 0x2C7: Full Link Training is NG (CR error)\n"));
 }
 
 TEST_F(Tof, FullLinkTrainingSendsItsListAndReportsAFailureWithoutFailing) {

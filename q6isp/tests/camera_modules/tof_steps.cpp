@@ -77,7 +77,8 @@ uint64_t PatchStep(uint64_t offset, uint64_t value, uint64_t clear) {
 uint64_t BankStep(uint64_t command, uint64_t seed, uint64_t period) {
   sCIspTofBankConfig bank = tof_test::Bank(seed, static_cast<uint32_t>(period));
   auto* bytes = reinterpret_cast<uint8_t*>(&bank);
-  for (unsigned i = 0; i < patches.count; ++i) bytes[patches.patch[i].offset] = patches.patch[i].value;
+  for (unsigned i = 0; i < patches.count; ++i)
+    bytes[patches.patch[i].offset] = patches.patch[i].value;
   sCIspTofBankCommandParams params{};
   params.bank = static_cast<uint8_t>(command);
   params.secondBank = static_cast<uint8_t>(command >> 8);
@@ -110,7 +111,8 @@ uint64_t ShiftStep(uint64_t command, uint64_t shift, uint64_t c) {
 uint64_t GlobalStep(uint64_t smallest, uint64_t seed, uint64_t mask) {
   const sCIspTofGlobalConfig config = tof_test::Global(static_cast<uint8_t>(smallest), seed);
   bool changed = false;
-  const uint32_t result = Sensor()->TofGlobalConfigSet(&config, &changed, static_cast<uint32_t>(mask));
+  const uint32_t result =
+      Sensor()->TofGlobalConfigSet(&config, &changed, static_cast<uint32_t>(mask));
   return result | uint64_t{changed} << 8;
 }
 
@@ -161,7 +163,9 @@ uint64_t CalStep(uint64_t field, uint64_t, uint64_t) {
 uint64_t StartStep(uint64_t, uint64_t, uint64_t) { return Sensor()->StreamingStart(); }
 uint64_t StopStep(uint64_t, uint64_t, uint64_t) { return Sensor()->StreamingStop(); }
 /// a: 1 pause, 0 resume.
-uint64_t PauseStep(uint64_t pause, uint64_t, uint64_t) { return Sensor()->PauseStreaming(pause != 0); }
+uint64_t PauseStep(uint64_t pause, uint64_t, uint64_t) {
+  return Sensor()->PauseStreaming(pause != 0);
+}
 
 /// a: sync mode, b: the fake frame-sync period (ns).
 uint64_t SyncStep(uint64_t mode, uint64_t period, uint64_t) {
@@ -226,15 +230,15 @@ uint64_t PatternStep(uint64_t pattern, uint64_t enable, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"tofprobe", ProbeStep}, {"tofcfg", ConfigStep},     {"tofinit", InitStep},
-    {"tofpower", PowerStep}, {"tofpatch", PatchStep},    {"tofbank", BankStep},
-    {"tofshift", ShiftStep}, {"tofglob", GlobalStep},    {"toftbc", TbcStep},
-    {"tofcut", CutoffStep},  {"tofnvm", NvmStep},        {"tofcal", CalStep},
-    {"tofstart", StartStep}, {"tofstop", StopStep},      {"tofpause", PauseStep},
-    {"tofsync", SyncStep},   {"toftrig", TriggerStep},   {"tofspec", SpecialStep},
-    {"toftemp", TemperatureStep}, {"tofmod", ModuleStep}, {"tofotp", OtpStep},
-    {"tofvalid", ValidateStep}, {"toflink", LinkStep},   {"tofmisc", MiscStep},
-    {"tofpll", PllStep},     {"tofdbg", DebugStep},      {"tofpat", PatternStep},
+    {"tofprobe", ProbeStep},      {"tofcfg", ConfigStep},   {"tofinit", InitStep},
+    {"tofpower", PowerStep},      {"tofpatch", PatchStep},  {"tofbank", BankStep},
+    {"tofshift", ShiftStep},      {"tofglob", GlobalStep},  {"toftbc", TbcStep},
+    {"tofcut", CutoffStep},       {"tofnvm", NvmStep},      {"tofcal", CalStep},
+    {"tofstart", StartStep},      {"tofstop", StopStep},    {"tofpause", PauseStep},
+    {"tofsync", SyncStep},        {"toftrig", TriggerStep}, {"tofspec", SpecialStep},
+    {"toftemp", TemperatureStep}, {"tofmod", ModuleStep},   {"tofotp", OtpStep},
+    {"tofvalid", ValidateStep},   {"toflink", LinkStep},    {"tofmisc", MiscStep},
+    {"tofpll", PllStep},          {"tofdbg", DebugStep},    {"tofpat", PatternStep},
 };
 
 }  // namespace

@@ -23,6 +23,8 @@ constexpr uint32_t kPixelClock = 7'663'872;
 constexpr uint32_t kDriverWord = 8;
 constexpr uint32_t kProbeWaitNs = 1'300'000;
 constexpr uint32_t kTickNs = 1'000'000;  ///< The kernel's tick.
+/// Ticks that a fired run waits at most for the hardware FIFO to drain.
+constexpr int kFifoDrainTicks = 10;
 
 constexpr sCImageSensorConfig Mode(uint16_t width, uint16_t height, uint32_t lineLength,
                                    uint32_t frameLength, uint32_t pixelClock, uint32_t settings) {
@@ -361,10 +363,16 @@ uint32_t CImageSensorIMX590::WriteLong(uint16_t reg, uint32_t value) {
 
 uint32_t CImageSensorIMX590::WriteBytes(uint16_t reg, const uint8_t* bytes, uint16_t count) {
   const uint8_t address[2] = {static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg)};
-  const uint32_t queued =
-      busController->EnqueueWrite(imx590::kAddress, address, 2, bytes, count, kDefaultTimeout);
-  if (queued != 0) return queued;
-  return busController->Trigger(true, kI2CUpdateNoCheck, 0);
+  uint32_t result = kSMBFifoFull;
+  // A run fired right after another finds the hardware FIFO still sending it: the trigger then
+  // drops the run, so it waits for the FIFO to drain and fires once more.
+  for (int attempt = 0; attempt < 2 && result == kSMBFifoFull; ++attempt) {
+    if (attempt != 0 && busController->Wait(kFifoDrainTicks, 0) != 0) break;
+    result =
+        busController->EnqueueWrite(imx590::kAddress, address, 2, bytes, count, kDefaultTimeout);
+    if (result == 0) result = busController->Trigger(true, kI2CUpdateNoCheck, 0);
+  }
+  return result;
 }
 
 uint32_t CImageSensorIMX590::WriteByteFired(uint16_t reg, uint8_t value) {

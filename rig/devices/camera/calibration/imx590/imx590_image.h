@@ -29,7 +29,7 @@ struct Imx590Calibration {
   std::array<uint8_t, 4> printed{};  ///< Bytes 386, 4775, 4776, 4777.
 
   // The second layout; on the first silicon also VSET and DIE.
-  uint16_t mask2 = 0;  ///< Bytes 2680-2681; the first silicon's DIE.
+  uint16_t mask2 = 0;               ///< Bytes 2680-2681; the first silicon's DIE.
   std::array<uint8_t, 4> spots2{};  ///< Bytes 2682-2685; byte 0 0xFF: not programmed.
   std::array<float, 3> coefficients2{};
   uint8_t coefficient_version2 = 0;
