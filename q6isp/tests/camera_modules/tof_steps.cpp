@@ -73,19 +73,29 @@ uint64_t PatchStep(uint64_t offset, uint64_t value, uint64_t clear) {
   return 0;
 }
 
+/// The last bank sent and its command, for sending again as they stand.
+constinit sCIspTofBankConfig lastBank{};
+constinit sCIspTofBankCommandParams lastCommand{};
+
+/// Sends the last bank again. Result | changed << 8.
+uint64_t AgainStep(uint64_t, uint64_t, uint64_t) {
+  bool changed = false;
+  const uint32_t result = Sensor()->TofBankConfigSet(&lastCommand, &changed, &lastBank);
+  return result | uint64_t{changed} << 8;
+}
+
 /// a: bank | second bank << 8 | checksum flag << 16, b: seed, c: period. Result | changed << 8.
 uint64_t BankStep(uint64_t command, uint64_t seed, uint64_t period) {
-  sCIspTofBankConfig bank = tof_test::Bank(seed, static_cast<uint32_t>(period));
-  auto* bytes = reinterpret_cast<uint8_t*>(&bank);
-  for (unsigned i = 0; i < patches.count; ++i)
+  lastBank = tof_test::Bank(seed, static_cast<uint32_t>(period));
+  auto* bytes = reinterpret_cast<uint8_t*>(&lastBank);
+  for (unsigned i = 0; i < patches.count; ++i) {
     bytes[patches.patch[i].offset] = patches.patch[i].value;
-  sCIspTofBankCommandParams params{};
-  params.bank = static_cast<uint8_t>(command);
-  params.secondBank = static_cast<uint8_t>(command >> 8);
-  params.checksum = static_cast<uint8_t>(command >> 16);
-  bool changed = false;
-  const uint32_t result = Sensor()->TofBankConfigSet(&params, &changed, &bank);
-  return result | uint64_t{changed} << 8;
+  }
+  lastCommand = {};
+  lastCommand.bank = static_cast<uint8_t>(command);
+  lastCommand.secondBank = static_cast<uint8_t>(command >> 8);
+  lastCommand.checksum = static_cast<uint8_t>(command >> 16);
+  return AgainStep(0, 0, 0);
 }
 
 /// a: bank | second << 8 | checksum << 16 | flags << 24, b: x | y << 8 | ref0 << 16 | ref1 << 24,
@@ -239,6 +249,7 @@ constexpr DrvStep kSteps[] = {
     {"toftemp", TemperatureStep}, {"tofmod", ModuleStep},   {"tofotp", OtpStep},
     {"tofvalid", ValidateStep},   {"toflink", LinkStep},    {"tofmisc", MiscStep},
     {"tofpll", PllStep},          {"tofdbg", DebugStep},    {"tofpat", PatternStep},
+    {"tofagain", AgainStep},
 };
 
 }  // namespace
