@@ -194,14 +194,6 @@ struct SectionContents {
 };
 constinit SectionContents sections{};
 
-/// What the stand-in simulated core was asked.
-struct CoreCalls {
-  unsigned starts;
-  unsigned stops;
-  long semaphores[3];
-};
-constinit CoreCalls coreCalls{};
-
 constexpr sSensorModuleDeviceData kModule = {
     .expectedSensorId = 0, .nvmImageBytes = 0, .nvmImage = nullptr};
 
@@ -212,7 +204,6 @@ uint64_t NewStep(uint64_t bus, uint64_t flags, uint64_t nvmBytes) {
   sensor = new TestSensor(Bus(bus), (flags & 2) != 0 ? &kModule : nullptr, (flags & 1) != 0);
   sensor->DbgLevelSet(vrn::kErrorLevel);
   if (nvmBytes != 0) sensor->NvmSet(static_cast<uint32_t>(nvmBytes));
-  coreCalls = {};
   return (sensor->Core() != nullptr ? 1U : 0U) | sensor->IsExternalNVMDataLoaded(0, 0) << 1;
 }
 
@@ -409,16 +400,21 @@ uint64_t TemperatureStep(uint64_t celsius, uint64_t, uint64_t) {
   return 0;
 }
 
-/// The simulated core's calls: StreamingStartSimulate, StreamingStopSimulate and AttachSema(a,
-/// b, c): starts << 16 | stops << 8 | whether the semaphores arrived in order.
+/// What reached the simulated core: StreamingStartSimulate (its streaming flag set),
+/// StreamingStopSimulate (cleared again) and AttachSema(a, b, c): started << 16 | stopped << 8 |
+/// whether the semaphores arrived in order.
 uint64_t SimulateStep(uint64_t a, uint64_t b, uint64_t c) {
+  CImageSensorDummyCore* core = sensor->Core();
+  if (core == nullptr) return 0;
   (void)sensor->StreamingStartSimulate();
+  const unsigned started = core->IsStreamingGet();
   (void)sensor->StreamingStopSimulate();
+  const unsigned stopped = core->IsStreamingGet() == 0 ? 1U : 0U;
   sensor->AttachSema(static_cast<long>(a), static_cast<long>(b), static_cast<long>(c));
-  const bool ordered = coreCalls.semaphores[0] == static_cast<long>(a) &&
-                       coreCalls.semaphores[1] == static_cast<long>(b) &&
-                       coreCalls.semaphores[2] == static_cast<long>(c);
-  return coreCalls.starts << 16 | coreCalls.stops << 8 | (ordered ? 1U : 0U);
+  const bool ordered = core->SemaphoreGet(0) == static_cast<long>(a) &&
+                       core->SemaphoreGet(1) == static_cast<long>(b) &&
+                       core->SemaphoreGet(2) == static_cast<long>(c);
+  return started << 16 | stopped << 8 | (ordered ? 1U : 0U);
 }
 
 /// The neutral answers of the two bases (the current mode 0), one bit each, set when the answer
@@ -535,36 +531,3 @@ CNVStorageDpc::~CNVStorageDpc() = default;
 int CNVStorageDpc::Validate() { return sections.valid[3]; }
 int CNVStorageDpc::GetCount() { return 0; }
 const uint8_t* CNVStorageDpc::GetPixelArray() { return nullptr; }
-
-// The simulated core, as the simulated-sensor driver will give it: it records its calls.
-CImageSensorDummyCore::CImageSensorDummyCore(const char* name, CObject* parent)
-    : CImageSensor(name, parent, hal::Window(), nullptr, 0xBEEF, nullptr, false) {}
-CImageSensorDummyCore::~CImageSensorDummyCore() = default;
-uint32_t CImageSensorDummyCore::InitSettingsSet(unsigned int) { return 0; }
-uint32_t CImageSensorDummyCore::ModuleInfoGet() { return 0; }
-uint32_t CImageSensorDummyCore::ConfigSet(unsigned long) { return 0; }
-const sCImageSensorConfig* CImageSensorDummyCore::ConfigGet(unsigned long) const { return nullptr; }
-uint32_t CImageSensorDummyCore::FrameRateSet(unsigned short rate) { return rate; }
-uint32_t CImageSensorDummyCore::AnalogGainUpdate(uBTColorEntry16) { return 0; }
-uint32_t CImageSensorDummyCore::DigitalGainUpdate(uBTColorEntry16) { return 0; }
-uint32_t CImageSensorDummyCore::ExposureUpdate(unsigned int) { return 0; }
-uint32_t CImageSensorDummyCore::ExposureWithTotalVUpdate(unsigned int, unsigned int) { return 0; }
-uint32_t CImageSensorDummyCore::StreamingStart() {
-  ++coreCalls.starts;
-  return 0;
-}
-uint32_t CImageSensorDummyCore::StreamingStop() {
-  ++coreCalls.stops;
-  return 0;
-}
-uint32_t CImageSensorDummyCore::OutputSizeSet(unsigned short, unsigned short) { return 0; }
-uint32_t CImageSensorDummyCore::StartPositionSet(unsigned short, unsigned short) { return 0; }
-uint32_t CImageSensorDummyCore::TotalVSizeSet(unsigned int) { return 0; }
-uint32_t CImageSensorDummyCore::InfoGet(sCImageSensorInfo*) const { return 0; }
-uint32_t CImageSensorDummyCore::LatchPointLineCountGet(eImageSensorUpdateType) { return 0; }
-uint32_t CImageSensorDummyCore::SensorAnalogGainQuery(unsigned short&) { return 0; }
-void CImageSensorDummyCore::AttachSema(long frameStart, long verticalSync, long dmaDone) {
-  coreCalls.semaphores[0] = frameStart;
-  coreCalls.semaphores[1] = verticalSync;
-  coreCalls.semaphores[2] = dmaDone;
-}

@@ -1,6 +1,8 @@
 // Where boards wire their camera positions, and the link's state as the receivers' models have it.
 #include "rig/hosts/camera/sensor_placement.h"
 
+#include <algorithm>
+
 #include "q6isp/drivers/LPDP/wire/lpdp.h"
 #include "q6isp/drivers/MIPI/wire/csi2_q8.h"
 
@@ -35,6 +37,22 @@ SensorPlacement Board224Rear(const CameraBoard& camera) {
           .sif = 0};
 }
 
+SensorPlacement Board175Front(const CameraBoard& camera) {
+  return {.bus = 2,
+          .rails = {camera.rails().channel2_clock, camera.rails().channel2_enable},
+          .link = {LinkKind::kLpdp, 0},
+          .sif = 2,
+          .lanes = {1, 0}};
+}
+
+SensorPlacement Board172TimeOfFlight(const CameraBoard& camera) {
+  return {.bus = 1,
+          .rails = {camera.rails().channel0_clock, camera.rails().channel0_enable},
+          .link = {LinkKind::kLpdp, 1},
+          .sif = 3,
+          .lanes = {8}};
+}
+
 PlacedSensor::PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& chip,
                            const SensorPlacement& placement)
     : camera_(camera), chip_(chip), placement_(placement) {
@@ -47,6 +65,13 @@ PlacedSensor::PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& ch
     }
     return true;
   });
+  chip.PowerChanged();
+  // The supply outlives the placement; a switch after it finds no chip.
+  power.OnSwitch([this, alive = alive_](camera::CameraPower::Rail rail, bool) {
+    if (*alive && std::ranges::find(placement_.rails, rail) != placement_.rails.end()) {
+      chip_.PowerChanged();
+    }
+  });
   if (placement.link.kind == LinkKind::kLpdp) {
     aux_ = std::make_unique<camera::sensors::LpdpAuxBridge>(camera.board(), chip);
   }
@@ -56,6 +81,7 @@ PlacedSensor::PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& ch
 }
 
 PlacedSensor::~PlacedSensor() {
+  *alive_ = false;
   camera_.i2c_bus(placement_.bus).Detach(placement_.address);
   feed_.reset();
   aux_.reset();

@@ -31,6 +31,12 @@ SensorPlacement Board174Channel0(const CameraBoard& camera);
 SensorPlacement Board174Channel2(const CameraBoard& camera);
 /// Board 224's rear camera: bus 0 (400 kHz there), MIPI 0, SIF 0, on channel 0's pins.
 SensorPlacement Board224Rear(const CameraBoard& camera);
+/// Board 175's front camera (its bus 6, which the rig carries on master 2; LPDP lanes 1 and 0 of
+/// receiver 0; SIF 2) on channel 2's pins, and board 172's time-of-flight camera (its bus 9 on
+/// master 1; LPDP lane 8 of receiver 1; SIF 3) on channel 0's pins. Synthetic: the rig has four
+/// masters and one set of pins for every board.
+SensorPlacement Board175Front(const CameraBoard& camera);
+SensorPlacement Board172TimeOfFlight(const CameraBoard& camera);
 
 class PlacedSensor {
  public:
@@ -53,6 +59,7 @@ class PlacedSensor {
   const SensorPlacement placement_;
   std::unique_ptr<camera::sensors::LpdpAuxBridge> aux_;
   std::unique_ptr<camera::sensors::FrameFeed> feed_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace rig
