@@ -158,6 +158,18 @@ TEST_F(Tof, TheBiasMonitorFollowsTheSmallestModulationAndThePeriod) {
   EXPECT_TRUE(chip.writes().empty());
 }
 
+TEST_F(Tof, APeriodShorterThanTheGuardGivesZeroNotAWrappedCount) {
+  Probe();
+  Step("tofglob", 120, 7, kModulationMask);
+  EXPECT_EQ(Step("tofbank", 0 | kSameBank, 6, 100), 1u << 8);
+  // b = 100 - 1200 - 1 is negative: 0; c = 1200 + 0 + 11600.
+  EXPECT_EQ(Vbd(0x0038), 0u);
+  EXPECT_EQ(Vbd(0x0030), 12'800u);
+  EXPECT_EQ(Vbd(0x4408), 0u);
+  EXPECT_THAT(log(), HasSubstr("Out of bounds while calculating VBDRCHG_PRI: 0.000000 < "
+                               "1200000.000000\n"));
+}
+
 TEST_F(Tof, ABusyFlagThatNeverClearsEndsEachWaitAfterABoundedNumberOfReads) {
   Probe();
   chip.HoldBusy(true);

@@ -55,10 +55,10 @@ struct RegisterCache {
 
 /// The debug state of the self-test frames.
 struct DnlState {
-  uint32_t bistConfigIndex;  ///< 0-2.
-  uint64_t mode;             ///< The DNL-mode flag.
+  uint32_t dnlBistConfigIndex;  ///< 0-2.
+  uint64_t dnlMode;             ///< The DNL-mode flag.
   uint8_t temperatureByte;
-  uint8_t frames[kDnlFrames][kDnlFrameBytes];
+  uint8_t dnlFrameConfig[kDnlFrames][kDnlFrameBytes];
 };
 
 extern constinit RegisterCache cache;

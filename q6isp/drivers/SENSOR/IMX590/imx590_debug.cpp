@@ -66,12 +66,12 @@ uint64_t CImageSensorIMX590::SpecialFn(uint64_t function, uint64_t a, uint64_t b
     }
     case 4:
       if (a >= kDnlConfigs) return 1;
-      imx590::dnl.bistConfigIndex = static_cast<uint32_t>(a % 65536);
-      CLogger::Print("IMX590 DNL BIST Config index = %ul\n", imx590::dnl.bistConfigIndex);
+      imx590::dnl.dnlBistConfigIndex = static_cast<uint32_t>(a % 65536);
+      CLogger::Print("IMX590 DNL BIST Config index = %ul\n", imx590::dnl.dnlBistConfigIndex);
       return 0;
     case 5: {
       if (a >= kDnlFrameCount) return 1;
-      uint8_t* frame = imx590::dnl.frames[a];
+      uint8_t* frame = imx590::dnl.dnlFrameConfig[a];
       frame[imx590::kDnlSampleByte] = ReadOneByte(imx590::reg::kDnlSample);
       return reinterpret_cast<uintptr_t>(frame);
     }
@@ -82,12 +82,12 @@ uint64_t CImageSensorIMX590::SpecialFn(uint64_t function, uint64_t a, uint64_t b
     case 8:
       return vtPllMultiplier;
     case 9:
-      imx590::dnl.mode = a;
+      imx590::dnl.dnlMode = a;
       return 0;
     case 10:
-      return imx590::dnl.mode;
+      return imx590::dnl.dnlMode;
     case 11:
-      return imx590::dnl.bistConfigIndex;
+      return imx590::dnl.dnlBistConfigIndex;
     case 16:
       SendEsdRecovery(a);
       return 0;
@@ -192,9 +192,9 @@ uint32_t CImageSensorIMX590::ApplyDnlBistPhase(uint32_t phase) {
   }
   if (mode < 8 || mode > 11) return phase;
   // The mode index stays within the DNL modes 8 to 11.
-  if (imx590::dnl.mode != 0 && phase > kLastDnlPhase) return phase;
+  if (imx590::dnl.dnlMode != 0 && phase > kLastDnlPhase) return phase;
   (void)WriteByteFired(imx590::reg::kLinkStart, 0);
-  if (imx590::dnl.mode != 0) {
+  if (imx590::dnl.dnlMode != 0) {
     mode = 8 + static_cast<int>(phase);
     currentConfig = static_cast<int16_t>(mode);
   }

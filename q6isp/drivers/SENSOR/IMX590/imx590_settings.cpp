@@ -75,7 +75,7 @@ uint32_t CImageSensorIMX590::InitSettingsSet(unsigned int settings) {
       SendDefaultBankIfNone();
       break;
     case 6:
-      imx590::dnl.mode = 1;
+      imx590::dnl.dnlMode = 1;
       if (!es1) RunDnlPath(settings);
       break;
     case 7:
@@ -111,7 +111,7 @@ void CImageSensorIMX590::SendStartupEs2() {
 }
 
 void CImageSensorIMX590::RunDnlPath(unsigned int settings) {
-  const uint32_t selected = imx590::dnl.bistConfigIndex;
+  const uint32_t selected = imx590::dnl.dnlBistConfigIndex;
   if (selected >= imx590::kDnlConfigs) return;
   for (auto& list : imx590::dnlLists) {
     for (imx590::BitFieldEntry& entry : list) {
@@ -147,7 +147,7 @@ void CImageSensorIMX590::RunDnlPath(unsigned int settings) {
 /// period and offset words and the bank's closing bytes.
 void CImageSensorIMX590::AssembleDnlFrames() {
   for (size_t frame = 0; frame < imx590::kDnlFrames; ++frame) {
-    uint8_t* config = imx590::dnl.frames[frame];
+    uint8_t* config = imx590::dnl.dnlFrameConfig[frame];
     for (const imx590::BitFieldEntry& entry : imx590::dnlLists[frame]) {
       const uint16_t reg = entry.reg;
       const auto value = static_cast<uint8_t>(entry.value);
