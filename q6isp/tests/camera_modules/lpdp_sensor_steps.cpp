@@ -252,4 +252,4 @@ constexpr DrvStep kSteps[] = {
 
 }  // namespace
 
-DRV_STEPS(lpdp_sensors, kSteps);
+DRV_STEPS(lpdp_sensor, kSteps);
