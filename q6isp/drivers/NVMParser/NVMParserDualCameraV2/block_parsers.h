@@ -307,10 +307,7 @@ class CNVMParserTilvarReCal : public CNVMParserTilvarReCalBase {
   float GetFudgeFactor() const override;
 
  protected:
-  CNVMParserTilvarReCal(const char* name, CObject* parent, const void* block, bool headerRev1);
-
- private:
-  bool headerRev1_;
+  CNVMParserTilvarReCal(const char* name, CObject* parent, const void* block);
 };
 
 class CNVMParserTilvarReCalV4 final : public CNVMParserTilvarReCal {

@@ -58,15 +58,14 @@ constexpr char kGetOISCalData[] = "GetOISCalData";
 }  // namespace
 
 // Re-calibration.
-CNVMParserTilvarReCal::CNVMParserTilvarReCal(const char* name, CObject* parent, const void* block,
-                                             bool headerRev1)
-    : CNVMParserTilvarReCalBase(name, parent, block), headerRev1_(headerRev1) {}
+CNVMParserTilvarReCal::CNVMParserTilvarReCal(const char* name, CObject* parent, const void* block)
+    : CNVMParserTilvarReCalBase(name, parent, block) {}
 CNVMParserTilvarReCalV4::CNVMParserTilvarReCalV4(const char* name, CObject* parent,
                                                  const void* block)
-    : CNVMParserTilvarReCal(name, parent, block, true) {}
+    : CNVMParserTilvarReCal(name, parent, block) {}
 CNVMParserTilvarReCal_H2V4::CNVMParserTilvarReCal_H2V4(const char* name, CObject* parent,
                                                        const void* block)
-    : CNVMParserTilvarReCal(name, parent, block, false) {}
+    : CNVMParserTilvarReCal(name, parent, block) {}
 
 CObject* CNVMParserTilvarReCalV4::Create(const char* name, CObject* parent, const void* block) {
   CLogger::Print("%s pTilvarReCal = %p version = 0x%x\n", "CNVMParserTilvarReCalV4", block,
@@ -110,9 +109,8 @@ uint32_t CNVMParserTilvarReCal::GetOISCalData(q6isp::sOisCalData* data,
 uint32_t CNVMParserTilvarReCal::GetAPSCalData(q6isp::sApsCalData*) { return 0; }
 
 int CNVMParserTilvarReCal::Info() const {
-  return (headerRev1_ ? InfoPrint("\n") : InfoPrint("\n")) +
-         InfoPrint("  pTilvarReCal         %p / %3d\n", static_cast<const void*>(pNVM),
-                   pNVM ? pNVM[0] : -1);
+  return InfoPrint("\n") + InfoPrint("  pTilvarReCal         %p / %3d\n",
+                                     static_cast<const void*>(pNVM), pNVM ? pNVM[0] : -1);
 }
 
 // Header revision 1, versions 4 to 6.
