@@ -1,4 +1,4 @@
-// Steps over issue 3's front-end drivers as the capture filter will use them for a sensor: a MIPI
+// Steps over the front-end drivers as the capture filter will use them for a sensor: a MIPI
 // port started, an LPDP channel trained, and a sensor interface's output DMA writing unpacked RAW10
 // frames into a host buffer.
 #include <array>
