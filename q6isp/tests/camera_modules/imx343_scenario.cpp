@@ -56,6 +56,13 @@ class Imx343Module : public modules_test::ModuleScenario {
     ModuleScenario::Boot();
     booted = true;
   }
+  /// When the camera power log first shows `text`, or never.
+  rig::Time RailSwitch(std::string_view text) {
+    for (const auto& e : camera.power().log()) {
+      if (e.text == text) return e.at;
+    }
+    return rig::Time::max();
+  }
   /// Lets the bus finish what a step queued.
   void Settle() { board.RunFor(std::chrono::milliseconds(2)); }
   size_t LogCount(const std::string& text) {
@@ -87,6 +94,10 @@ TEST_F(Imx343Module, TheWideTableIdentifiesTheChipByItsIdentityAndNvm) {
   EXPECT_EQ(t[3].written, (std::vector<uint8_t>{0x32, 0x01}));
   EXPECT_EQ(t[3].read, 1u);
   EXPECT_EQ(LogCount("*** Identified IMX343A\n"), 1u);
+  // The shutdown line is released 2 ms after the clock, and the identity read waits 2 ms more.
+  const rig::Time released = RailSwitch("channel 0 enable on");
+  ASSERT_NE(released, rig::Time::max());
+  EXPECT_GE(t[0].at - released, 2ms);
 }
 
 class Imx353Answer : public Imx343Module {
@@ -106,6 +117,11 @@ TEST_F(Imx343Module, AnEmptyPositionGivesNothingAndCountsNoBusError) {
   const uint64_t errors = Step("x3buserr", kBus);
   EXPECT_EQ(Step("x3probe", kBus, 0, 0), 0u);
   EXPECT_EQ(Step("x3buserr", kBus), errors);
+  // Powered for the probe, then off again: the shutdown line first.
+  const rig::Time on = RailSwitch("channel 0 enable on");
+  const rig::Time off = RailSwitch("channel 0 enable off");
+  ASSERT_NE(off, rig::Time::max());
+  EXPECT_GT(off, on);
   EXPECT_EQ(LogCount("343A detect failed"), 0u);
   EXPECT_EQ(LogCount("Identified IMX343A"), 0u);
 }
