@@ -127,6 +127,11 @@ uint32_t CImageSensorVD56G0::PublicKeyGet(unsigned char* key, unsigned int lengt
     CLogger::Print("%s %s reading ...\n", NameGet(), "PublicKeyGet");
     WaitMs(5);
     if (!BootSequence(kNoDump)) return 0;
+    // A chip found booted keeps its key unread: no key is better than a zero one.
+    if (sensorKeyValid == 0) {
+      VRN_WARNING("PublicKeyGet: Not Available. %d\n", length);
+      return 0;
+    }
   }
   std::memcpy(key, sensorKey, vd56g0::kKeyBytes);
   if (status != nullptr) {
