@@ -398,6 +398,43 @@ TEST_F(Imx343Module, ASerialDigitBeyondTheAlphabetIsMarkedAndFails) {
   EXPECT_EQ(Step("x3info", 7) & 0xFF, uint64_t{'?'});
 }
 
+// The host's SysCfg block: its length is the host's, and is checked against the address space.
+
+class Imx343SysCfg : public Imx343Module {
+ protected:
+  static constexpr unsigned kArgument = 17;
+  /// A 36-byte header whose word at byte 32 claims `length` bytes after it.
+  void Offer(uint32_t length) {
+    header = camera.memory().Allocate(64 + 36);
+    auto bytes = board.bus().Bytes(header, 36);
+    std::memset(bytes.data(), 0, bytes.size());
+    std::memcpy(bytes.data() + 32, &length, sizeof length);
+    auto& arguments = host.settings().boot_arguments;
+    if (arguments.size() <= kArgument) arguments.resize(kArgument + 1);
+    arguments[kArgument] = header;
+  }
+  uint32_t header = 0;
+};
+
+TEST_F(Imx343SysCfg, ALengthThatWouldWrapTheAddressSpaceIsRefused) {
+  Offer(0xFFFF'FFF0);
+  Place(OldLayoutModule());
+  Boot();
+  ProbeAndRead();
+  EXPECT_EQ(Step("x3syscfg", kArgument), 1u);
+  EXPECT_EQ(Step("x3syscfg", kArgument), 1u) << "nothing was kept";
+}
+
+TEST_F(Imx343SysCfg, ABlockIsTakenOnceAndNoArgumentIsNothingToDo) {
+  Offer(64);
+  Place(OldLayoutModule());
+  Boot();
+  ProbeAndRead();
+  EXPECT_EQ(Step("x3syscfg", kArgument + 1), 0u) << "no such argument";
+  EXPECT_EQ(Step("x3syscfg", kArgument), 0u);
+  EXPECT_EQ(Step("x3syscfg", kArgument), 1u) << "already loaded";
+}
+
 // Block-layout module data.
 
 std::vector<uint8_t> NewLayoutModule() {
