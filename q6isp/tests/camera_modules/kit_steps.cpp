@@ -1,0 +1,228 @@
+// Steps over the sensor drivers of the kit's package: a channel's probe with one driver's table,
+// module information, mode, streaming, the per-frame updates, test patterns, the static defect
+// table and the shading grid; and the placeholder sensor, whose simulated frame signals a
+// recorder task timestamps.
+#include <cstdint>
+#include <cstring>
+
+#include "q6isp/bases/CImageSensor.h"
+#include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
+#include "q6isp/drivers/SENSOR/IMX229/CImageSensorIMX229.h"
+#include "q6isp/drivers/SENSOR/IMX314/CImageSensorIMX314.h"
+#include "q6isp/drivers/SENSOR/static_defects.h"
+#include "q6isp/tests/camera_modules/module_channels.h"
+#include "q6isp/tests/drivers/DrvHarness.h"
+#include "rtxc/rtxc.h"
+#include "vrn/core/CObject.h"
+#include "vrn/os/os.h"
+#include "vrn/os/pools.h"
+
+namespace {
+
+constexpr sSensorProbeRow kImx354Rows[] = {{&CImageSensorIMX354::IsAttached, nullptr}, {}};
+constexpr sSensorProbeRow kImx229Rows[] = {{&CImageSensorIMX229::IsAttached, nullptr}, {}};
+constexpr const sSensorProbeRow* kTables[] = {kImx354Rows, kImx229Rows};
+
+CImageSensor* Sensor(uint64_t channel) {
+  return modules_test::SensorOf(static_cast<unsigned>(channel));
+}
+
+uBTColorEntry16 Gain(uint64_t value) {
+  uBTColorEntry16 gain{};
+  gain.channel[0] = static_cast<uint16_t>(value);
+  return gain;
+}
+
+/// a: channel, b: 0 the IMX354's table, 1 the IMX229's. The driver's IDGet, 0 for none.
+uint64_t ProbeStep(uint64_t channel, uint64_t table, uint64_t) {
+  if (table >= std::size(kTables)) return 0;
+  modules_test::ProbeListSet(static_cast<unsigned>(channel), kTables[table]);
+  CImageSensor* sensor = modules_test::ProbeWalk(static_cast<unsigned>(channel), nullptr, 0);
+  return sensor != nullptr ? sensor->IDGet() : 0;
+}
+
+/// a: channel, b: operation, c: argument. 0 ModuleInfoGet, 1 ConfigSet(c), 2 StreamingStart,
+/// 3 StreamingStop, 4 ExposureTimeUpdate(c µs), 5 AnalogGainUpdate(c), 6 DigitalGainUpdate(c),
+/// 7 TotalVSizeSet(c), 8 MipiFreqGet(c), 9 SensorTemperatureReadGet. The result.
+uint64_t DriveStep(uint64_t channel, uint64_t operation, uint64_t argument) {
+  CImageSensor* sensor = Sensor(channel);
+  if (sensor == nullptr) return ~uint64_t{0};
+  const auto value = static_cast<unsigned int>(argument);
+  switch (operation) {
+    case 0:
+      return sensor->ModuleInfoGet();
+    case 1:
+      return sensor->ConfigSet(value);
+    case 2:
+      return sensor->StreamingStart();
+    case 3:
+      return sensor->StreamingStop();
+    case 4:
+      return sensor->ExposureTimeUpdate(value);
+    case 5:
+      return sensor->AnalogGainUpdate(Gain(argument));
+    case 6:
+      return sensor->DigitalGainUpdate(Gain(argument));
+    case 7:
+      return sensor->TotalVSizeSet(value);
+    case 8:
+      return sensor->MipiFreqGet(value);
+    case 9:
+      return static_cast<uint64_t>(sensor->SensorTemperatureReadGet());
+    default:
+      return ~uint64_t{0};
+  }
+}
+
+/// a: channel, b: pattern, c: enable.
+uint64_t PatternStep(uint64_t channel, uint64_t pattern, uint64_t enable) {
+  CImageSensor* sensor = Sensor(channel);
+  if (sensor == nullptr) return 1;
+  sensor->TestPatternSet(static_cast<unsigned>(pattern), enable != 0);
+  return 0;
+}
+
+/// a: channel, b: mode, c: index. The packed table's word count << 32 | its word `index`.
+uint64_t DefectWordStep(uint64_t channel, uint64_t mode, uint64_t index) {
+  CImageSensor* sensor = Sensor(channel);
+  if (sensor == nullptr) return 0;
+  sCImageSensorStaticDefecTableInfo info{};
+  unsigned int count = 0;
+  sensor->StaticDefectTableGet(static_cast<unsigned>(mode), &info, &count, nullptr);
+  const uint32_t word = index < count && info.entries != nullptr ? info.entries[index] : 0;
+  return uint64_t{count} << 32 | word;
+}
+
+/// a: channel, b: mode, c: index. The record count << 48 | record `index`'s column << 16 | row;
+/// bit 32 set when its two levels are 255 and its kind 0.
+uint64_t DefectRecordStep(uint64_t channel, uint64_t mode, uint64_t index) {
+  CImageSensor* sensor = Sensor(channel);
+  if (sensor == nullptr) return 0;
+  static sCIspStaticDPCData records[CImageSensorIMX314::kMaxDefects];
+  unsigned int count = 0;
+  sensor->StaticDefectTableGet(static_cast<unsigned>(mode), nullptr, &count, records);
+  if (index >= count) return uint64_t{count} << 48;
+  const sCIspStaticDPCData& r = records[index];
+  const bool levels = r.kind == 0 && r.levels[0] == 255 && r.levels[1] == 255;
+  return uint64_t{count} << 48 | uint64_t{levels} << 32 | uint32_t{r.column} << 16 | r.row;
+}
+
+/// a: channel. valid << 32 | columns << 24 | rows << 16 | bytes.
+uint64_t ShadingStep(uint64_t channel, uint64_t, uint64_t) {
+  CImageSensor* sensor = Sensor(channel);
+  if (sensor == nullptr) return 0;
+  unsigned char columns = 0;
+  unsigned char rows = 0;
+  unsigned short bytes = 0;
+  sensor->PerModuleLSCInfoGet(&columns, &rows, &bytes);
+  static unsigned char grid[1024];
+  static float x[16];
+  static float y[16];
+  unsigned char valid = 0;
+  sensor->PerModuleLSCGet(&valid, grid, x, y);
+  return uint64_t{valid} << 32 | uint32_t{columns} << 24 | uint32_t{rows} << 16 | bytes;
+}
+
+/// a: channel. The module information's serial text, first 8 characters, big-endian.
+uint64_t SerialStep(uint64_t channel, uint64_t part, uint64_t) {
+  CImageSensor* sensor = Sensor(channel);
+  if (sensor == nullptr) return 0;
+  const char* text = sensor->ModuleRecordGet().serialNumber + (part != 0 ? 8 : 0);
+  uint64_t packed = 0;
+  for (size_t i = 0; i < 8; ++i) packed = packed << 8 | static_cast<uint8_t>(text[i]);
+  return packed;
+}
+
+// --- The placeholder sensor ---------------------------------------------------------------------
+
+struct Signal {
+  uint32_t which;         ///< 0 frame start, 1 vertical sync, 2 DMA done.
+  uint64_t microseconds;  ///< Since the recorder's start.
+};
+constexpr size_t kMaxSignals = 32;
+struct Recorder {
+  CImageSensorDummy* dummy = nullptr;
+  intptr_t semaphores[3] = {};
+  intptr_t tasks[3] = {};
+  Signal signals[kMaxSignals] = {};
+  size_t count = 0;
+  uint64_t start = 0;
+};
+constinit Recorder recorder{};
+
+uint64_t Microseconds() {
+  const uint32_t frequency = IspTimestampFrequency();
+  return frequency != 0 ? IspTimeCodeGet() * 1'000'000 / frequency : 0;
+}
+
+void RecorderTask() {
+  const auto which = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(os::TaskArgument()));
+  for (;;) {
+    (void)KS_wait(recorder.semaphores[which]);
+    if (recorder.count < kMaxSignals) {
+      recorder.signals[recorder.count++] = {which, Microseconds() - recorder.start};
+    }
+  }
+}
+
+/// Creates "DummySensor" and its recorder. Mode 0's width << 16 | height.
+uint64_t DummyNewStep(uint64_t, uint64_t, uint64_t) {
+  recorder.dummy = new CImageSensorDummy("DummySensor", CRoot::Instance());
+  for (uintptr_t i = 0; i < 3; ++i) {
+    recorder.semaphores[i] = CSemaphorePool::instance->ObjectAcquire();
+    recorder.tasks[i] = CTaskPool::instance->Spawn("DummyRecorder", 100, 2048, &RecorderTask,
+                                                   reinterpret_cast<void*>(i), true);
+  }
+  recorder.dummy->AttachSema(recorder.semaphores[0], recorder.semaphores[1],
+                             recorder.semaphores[2]);
+  const sCImageSensorConfig* mode = recorder.dummy->ConfigGet(0);
+  return uint32_t{mode->width} << 16 | mode->height;
+}
+
+/// a: 1 starts, 0 stops the simulated streaming; b: 1 keeps the signals recorded so far, which
+/// a start otherwise forgets.
+uint64_t DummyStreamStep(uint64_t start, uint64_t keep, uint64_t) {
+  if (recorder.dummy == nullptr) return 1;
+  if (start != 0) {
+    if (keep != 0) return recorder.dummy->StreamingStartSimulate();
+    recorder.count = 0;
+    recorder.start = Microseconds();
+    return recorder.dummy->StreamingStartSimulate();
+  }
+  return recorder.dummy->StreamingStopSimulate();
+}
+
+/// a: index. Signal count << 48 | which << 40 | µs since the start; all ones past the count.
+uint64_t DummySignalStep(uint64_t index, uint64_t, uint64_t) {
+  if (index >= recorder.count) return uint64_t{recorder.count} << 48 | 0xFF'FFFF'FFFF;
+  const Signal& s = recorder.signals[index];
+  return uint64_t{recorder.count} << 48 | uint64_t{s.which} << 40 | s.microseconds;
+}
+
+/// Deletes the placeholder while it may stream, then takes a semaphore from the pool (the one
+/// its core gave back comes first) for a probe: answers its handle.
+uint64_t DummyDeleteStep(uint64_t, uint64_t, uint64_t) {
+  delete recorder.dummy;
+  recorder.dummy = nullptr;
+  return static_cast<uint64_t>(CSemaphorePool::instance->ObjectAcquire());
+}
+
+/// a: semaphore. 1 when it was signalled since it was taken, 0 when not; gives it back.
+uint64_t SemaphoreProbeStep(uint64_t semaphore, uint64_t, uint64_t) {
+  const auto handle = static_cast<intptr_t>(semaphore);
+  const bool signalled = KS_waitt(handle, 0) == RC_GOOD;
+  CSemaphorePool::instance->ObjectReturn(handle);
+  return signalled ? 1 : 0;
+}
+
+constexpr DrvStep kSteps[] = {
+    {"kprobe", ProbeStep},        {"kdrive", DriveStep},         {"kpattern", PatternStep},
+    {"kdefword", DefectWordStep}, {"kdefrec", DefectRecordStep}, {"kshading", ShadingStep},
+    {"kserial", SerialStep},      {"kdumnew", DummyNewStep},     {"kdumstrm", DummyStreamStep},
+    {"kdumsig", DummySignalStep}, {"kdumdel", DummyDeleteStep},  {"ksemprb", SemaphoreProbeStep},
+};
+
+}  // namespace
+
+DRV_STEPS(kit, kSteps);
