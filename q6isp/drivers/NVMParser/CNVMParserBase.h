@@ -20,7 +20,7 @@ struct sExtBaseCalData;
 }  // namespace q6isp
 
 /// Which focus-actuator calibration `GetAPSCalData` loads; 3 and above are refused.
-enum eLensApsCalibrationSource : int32_t {
+enum eLensApsCalibrationSource : uint32_t {
   kLensApsCalibrationSourceAuto = 0,
   kLensApsCalibrationSourceSingle = 1,
   kLensApsCalibrationSourceBracket = 2,

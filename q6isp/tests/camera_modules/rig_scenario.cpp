@@ -49,8 +49,13 @@ TEST_F(Board174, APlacedChipAnswersOnlyWhileTheImageHasItsRailsOn) {
   Step("gpioset", 1, 1);
   Step("gpioset", 3, 1);
   EXPECT_EQ(Step("regread", 2, 0x10, 0x0000), 0x03u);
+  ASSERT_EQ(Step("regwrite", 0, 0x10, 0x4000 << 8 | 0x55), 0u);
+  EXPECT_EQ(Step("regread", 0, 0x10, 0x4000), 0x55u);
   Step("gpioset", 2, 0);
   EXPECT_NE(Step("regread", 0, 0x10, 0x0000) >> 8, 0u) << "shut down again";
+  Step("gpioset", 2, 1);
+  EXPECT_EQ(Step("regread", 0, 0x10, 0x4000), 0u) << "lost with the power";
+  EXPECT_EQ(Step("regread", 0, 0x10, 0x0000), 0x03u);
 }
 
 TEST_F(Board174, AChannelWithoutASensorTableFindsNothing) {
@@ -70,6 +75,39 @@ TEST_F(Board224, ItsBusesRunAt400kHz) {
   const auto& read = camera.i2c(0).log().back();
   // A start, three bytes out, a repeated start, the address, one byte in, a stop: 48 clocks.
   EXPECT_EQ(read.ended - read.started, std::chrono::nanoseconds(48 * 2500));
+}
+
+}  // namespace
+
+namespace {
+
+class Board175 : public modules_test::ModuleScenario {
+ protected:
+  Board175() : ModuleScenario(175) {}
+};
+
+class Board172 : public modules_test::ModuleScenario {
+ protected:
+  Board172() : ModuleScenario(172) {}
+};
+
+TEST_F(Board175, ItsFrontCameraAnswersOnBus6BehindItsRails) {
+  SensorModel front(board, kChip);
+  rig::PlacedSensor placed(camera, front, rig::Board175Front(camera));
+  Boot();
+  EXPECT_NE(Step("regread", 6, 0x10, 0x0000) >> 8, 0u);
+  Step("gpioset", 1, 1);
+  Step("gpioset", 3, 1);
+  EXPECT_EQ(Step("regread", 6, 0x10, 0x0001), 0x43u);
+}
+
+TEST_F(Board172, ItsTimeOfFlightCameraAnswersOnBus9BehindItsRails) {
+  SensorModel tof(board, kChip);
+  rig::PlacedSensor placed(camera, tof, rig::Board172TimeOfFlight(camera));
+  Boot();
+  Step("gpioset", 0, 1);
+  Step("gpioset", 2, 1);
+  EXPECT_EQ(Step("regread", 9, 0x10, 0x0000), 0x03u);
 }
 
 }  // namespace

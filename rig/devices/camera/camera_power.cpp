@@ -38,6 +38,7 @@ void CameraPower::Set(Rail rail, bool on) {
   RailState& state = rails_.at(rail);
   if (std::exchange(state.on, on) == on) return;
   Note(state.name + (on ? " on" : " off"));
+  for (const auto& listener : listeners_) listener(rail, on);
 }
 
 void CameraPower::Note(std::string text) { log_.push_back({board_.now(), std::move(text)}); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ class CameraPower {
   /// A line of the log that is no switch, such as a regulator's new voltage.
   void Note(std::string text);
 
+  /// Hears every switch of a rail, after it is logged. Listeners stay until the supply goes.
+  void OnSwitch(std::function<void(Rail rail, bool on)> listener) {
+    listeners_.push_back(std::move(listener));
+  }
+
   /// Puts `chip` on `bus` at `address`, answering only while every rail of `rails` is on.
   void Attach(I2cBus& bus, uint8_t address, I2cSlave& chip, std::vector<Rail> rails);
 
@@ -50,6 +56,7 @@ class CameraPower {
   std::vector<RailState> rails_;
   std::vector<std::unique_ptr<PoweredChip>> chips_;
   std::vector<Event> log_;
+  std::vector<std::function<void(Rail, bool)>> listeners_;
 };
 
 }  // namespace rig::camera

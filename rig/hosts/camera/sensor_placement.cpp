@@ -1,6 +1,8 @@
 // Where boards wire their camera positions, and the link's state as the receivers' models have it.
 #include "rig/hosts/camera/sensor_placement.h"
 
+#include <algorithm>
+
 #include "q6isp/drivers/LPDP/wire/lpdp.h"
 #include "q6isp/drivers/MIPI/wire/csi2_q8.h"
 
@@ -16,8 +18,9 @@ using camera::sensors::LinkKind;
 SensorPlacement Board174Channel0(const CameraBoard& camera) {
   return {.bus = 0,
           .rails = {camera.rails().channel0_clock, camera.rails().channel0_enable},
-          .link = {LinkKind::kLpdp, 0},
-          .sif = 0};
+          .link = {LinkKind::kLpdp, 1},
+          .sif = 0,
+          .lanes = {9, 10, 11}};
 }
 
 SensorPlacement Board174Channel2(const CameraBoard& camera) {
@@ -34,6 +37,22 @@ SensorPlacement Board224Rear(const CameraBoard& camera) {
           .sif = 0};
 }
 
+SensorPlacement Board175Front(const CameraBoard& camera) {
+  return {.bus = 2,
+          .rails = {camera.rails().channel2_clock, camera.rails().channel2_enable},
+          .link = {LinkKind::kLpdp, 0},
+          .sif = 2,
+          .lanes = {1, 0}};
+}
+
+SensorPlacement Board172TimeOfFlight(const CameraBoard& camera) {
+  return {.bus = 1,
+          .rails = {camera.rails().channel0_clock, camera.rails().channel0_enable},
+          .link = {LinkKind::kLpdp, 1},
+          .sif = 3,
+          .lanes = {8}};
+}
+
 PlacedSensor::PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& chip,
                            const SensorPlacement& placement)
     : camera_(camera), chip_(chip), placement_(placement) {
@@ -46,6 +65,13 @@ PlacedSensor::PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& ch
     }
     return true;
   });
+  chip.PowerChanged();
+  // The supply outlives the placement; a switch after it finds no chip.
+  power.OnSwitch([this, alive = alive_](camera::CameraPower::Rail rail, bool) {
+    if (*alive && std::ranges::find(placement_.rails, rail) != placement_.rails.end()) {
+      chip_.PowerChanged();
+    }
+  });
   if (placement.link.kind == LinkKind::kLpdp) {
     aux_ = std::make_unique<camera::sensors::LpdpAuxBridge>(camera.board(), chip);
   }
@@ -55,6 +81,7 @@ PlacedSensor::PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& ch
 }
 
 PlacedSensor::~PlacedSensor() {
+  *alive_ = false;
   camera_.i2c_bus(placement_.bus).Detach(placement_.address);
   feed_.reset();
   aux_.reset();
@@ -70,12 +97,10 @@ bool PlacedSensor::LinkUp() {
   }
   camera::LpdpReceiver& receiver = camera_.lpdp();
   if (!lpdp::power::kResetStatus.in(receiver.word(lpdp::PowerControl(port)))) return false;
-  bool lane_up = false;
-  for (unsigned lane = port * lpdp::kLanesPerReceiver; lane < (port + 1) * lpdp::kLanesPerReceiver;
-       ++lane) {
-    lane_up |= lpdp::kLaneAcknowledge.in(receiver.word(lpdp::LaneStatus(lane)));
+  for (const unsigned lane : placement_.lanes) {
+    if (!lpdp::kLaneAcknowledge.in(receiver.word(lpdp::LaneStatus(lane)))) return false;
   }
-  return lane_up && aux_ != nullptr && aux_->trained();
+  return !placement_.lanes.empty() && aux_ != nullptr && aux_->trained();
 }
 
 }  // namespace rig

@@ -21,14 +21,22 @@ struct SensorPlacement {
   std::vector<camera::CameraPower::Rail> rails;
   camera::sensors::Link link;
   unsigned sif;
+  /// The LPDP lanes that the channel's record names; the link's port is their receiver.
+  std::vector<unsigned> lanes;
 };
 
-/// Board 174: channel 0 (bus 0 at 1 MHz, LPDP receiver 0, SIF 0) and channel 2 (bus 2, MIPI 0,
-/// SIF 3), each behind its clock and enable rails.
+/// Board 174: channel 0 (bus 0 at 1 MHz, LPDP lanes 9-11 of receiver 1, SIF 0) and channel 2
+/// (bus 2, MIPI 0, SIF 3), each behind its clock and enable rails.
 SensorPlacement Board174Channel0(const CameraBoard& camera);
 SensorPlacement Board174Channel2(const CameraBoard& camera);
 /// Board 224's rear camera: bus 0 (400 kHz there), MIPI 0, SIF 0, on channel 0's pins.
 SensorPlacement Board224Rear(const CameraBoard& camera);
+/// Board 175's front camera (its bus 6, which the rig carries on master 2; LPDP lanes 1 and 0 of
+/// receiver 0; SIF 2) on channel 2's pins, and board 172's time-of-flight camera (its bus 9 on
+/// master 1; LPDP lane 8 of receiver 1; SIF 3) on channel 0's pins. Synthetic: the rig has four
+/// masters and one set of pins for every board.
+SensorPlacement Board175Front(const CameraBoard& camera);
+SensorPlacement Board172TimeOfFlight(const CameraBoard& camera);
 
 class PlacedSensor {
  public:
@@ -42,7 +50,7 @@ class PlacedSensor {
   /// Null for a MIPI chip.
   camera::sensors::LpdpAuxBridge* aux() { return aux_.get(); }
   /// Whether the link carries frames: the MIPI port started, or the LPDP receiver out of reset
-  /// with a lane acknowledged and the chip's link trained.
+  /// with the channel's lanes acknowledged and the chip's link trained.
   bool LinkUp();
 
  private:
@@ -51,6 +59,7 @@ class PlacedSensor {
   const SensorPlacement placement_;
   std::unique_ptr<camera::sensors::LpdpAuxBridge> aux_;
   std::unique_ptr<camera::sensors::FrameFeed> feed_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace rig

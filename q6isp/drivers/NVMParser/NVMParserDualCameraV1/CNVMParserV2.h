@@ -42,6 +42,14 @@ class CNVMParserV2 : public CNVMParserV1 {
   void ParseChartFormat2(const uint8_t* block, q6isp::sDistortionChartC3* chart, int index);
   /// Charts 0, 1, 2 and 4 from block charts 0 to 3; chart 3 (1500 mm) is not written.
   void ParseChartsFormat2();
+  /// The focus-actuator extraction of whole layout `layout` (2 to 7) from its APSCommonCal block
+  /// and distortion block; the third layout on is finished by GetAPSCalFromColorAFCal.
+  void ExtractAps(int layout, const uint8_t* common, const uint8_t* distortion,
+                  q6isp::sApsCalData& data);
+  /// The chart fit of the third layout, as the second layout runs it inline.
+  void ThirdLayoutChartFit(q6isp::sApsCalData& data);
+  /// The seventh layout's lens line of project 25, version 17, from the two z-estimates.
+  void LensLine(const uint8_t* common, q6isp::sApsCalData& data);
 
   uint8_t* pDistCalV2 = nullptr;
   uint8_t* pDualHeaderV2 = nullptr;

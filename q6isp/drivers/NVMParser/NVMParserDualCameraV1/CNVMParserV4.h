@@ -27,11 +27,12 @@ class CNVMParserV4 : public CNVMParserV3 {
   /// The corrected ratios of a ColorAFCal block of revision 3 or 6.
   static void CorrectedRatios(const uint8_t* block, const CorrectionFactors& factors, uint16_t* aBG,
                               uint16_t* d50BG, uint16_t* aRG, uint16_t* d50RG);
-  /// The extraction of this format on `tilvar`; `extended` allows the block's bit-7 extension.
+  /// The stabiliser extraction of formats 4 to 7 on TilvarCal `tilvar`; `seventh` drops the
+  /// extended calibration and adds the second limit set.
   uint32_t ExtractOis(const uint8_t* tilvar, const uint8_t* colorAF, bool seventh,
                       q6isp::sOisCalData* data);
-  /// The fit of `infinityFitAux`, from the chart DACs and focus values of the record.
-  static float ChartFit(const q6isp::sApsCalData& data, int dacOffset);
+  /// The fourth and seventh layouts' fit on ColorAFCal block `colorAF`.
+  void LateChartFit(const uint8_t* colorAF, q6isp::sApsCalData& data);
 
   float aRGCorrectionFactor = 1.0f;
   float aBGCorrectionFactor = 1.0f;

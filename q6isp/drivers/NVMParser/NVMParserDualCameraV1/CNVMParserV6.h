@@ -13,9 +13,6 @@ class CNVMParserV6 : public CNVMParserV5 {
   uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
 
  protected:
-  /// The APSCommonCal extraction of formats 6 and 7 (`seventh` adds the lens line).
-  uint32_t ExtractApsLate(const uint8_t* common, bool seventh, q6isp::sApsCalData* data);
-
   uint8_t overrideColorCalV6 = 0;
   uint8_t* pAPSCommonCalV6 = nullptr;
   uint8_t* pDualHeaderV6 = nullptr;

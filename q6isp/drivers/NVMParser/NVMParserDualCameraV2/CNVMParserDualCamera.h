@@ -14,6 +14,7 @@
 
 #include "q6isp/drivers/NVMParser/CNVMParserBase.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/block_registry.h"
+#include "q6isp/drivers/NVMParser/calibration_numbers.h"
 #include "q6isp/drivers/NVMParser/distortion_calibration.h"
 
 class CNVMParserBuildInfoBase;
@@ -96,32 +97,80 @@ class CNVMParserDualCamera : public CNVMParserBase {
   virtual void ShowDistortionData(void* section, int distance);
 
   /// The image's number forms (no subnormals, no NaN) and its CRC-8.
-  static float Float16ToFloat32(uint16_t bits);
-  static float Float24ToFloat32(uint32_t bits);
+  static float Float16ToFloat32(tagRCAM_FLOAT_16 value) { return q6isp::Float16ToFloat32(value); }
+  static float Float24ToFloat32(tagRCAM_FLOAT_24 value) { return q6isp::Float24ToFloat32(value); }
   static unsigned char ComputeCRC8(const unsigned char* data, unsigned long length,
                                    unsigned char polynomial);
 
   size_t ImageSizeGet() const { return imageSize_; }
 
  private:
-  /// One directory entry's block: its pointer slot and the kind text.
-  enum class Kind : uint8_t;
-  struct DirectoryEntry;
-  class Walk;
+  /// The block kinds, one parser slot each.
+  enum class Kind : uint8_t {
+    BuildInfo,
+    ColorAFCal,
+    OverrideCal,
+    ColorShading,
+    APSCal,
+    TilvarZCal,
+    TilvarCal,
+    DualBuildInfo,
+    MultiBuildInfo,
+    TilvarReCal,
+    ColorReCal,
+    Extrinsic,
+    Distortion,
+    FPDC,
+    MultiDPCTagging,
+  };
+  static constexpr size_t kKinds = 15;
+  struct KindRules;
+  /// By `Kind`: texts, version rule, extent and registries.
+  static const KindRules kKindRules[kKinds];
 
   CNVMParserDualCamera(const char* name, CObject* parent, const void* image, size_t imageSize);
+
+  // The directory walks, one a header revision.
+  void ParseRevision1(const uint8_t* image);
+  void ParseRevision2(const uint8_t* image);
+  void ParseRevision3(const uint8_t* image);
+  void ParseRevision4(const uint8_t* image);
+  /// One entry of revisions 1 to 3: the block at `offset`, its parser from `list`.
+  void VisitBlock(Kind kind, const uint8_t* image, uint16_t offset, int revision,
+                  NVMParserRegistry list);
+  /// One entry of revision 4; `override` lets a valid new parser replace the one held.
+  void VisitBlockByModule(Kind kind, const uint8_t* image, uint16_t offset, bool override);
+  /// After the distortion entry: the model number, then the distortion record.
+  void FinishDistortion(int revision, bool entryPresent);
+  /// A pointer entry (defect map, focus-pixel tables, dual header).
+  void VisitPointer(const uint8_t*& slot, const uint8_t* image, uint16_t offset, size_t skip,
+                    size_t extent, const char* alreadyText);
+  /// The block at `offset` when the `extent` bytes it needs lie inside the image; else null and
+  /// one error line.
+  const uint8_t* BlockInImage(const uint8_t* image, uint16_t offset, size_t extent,
+                              const char* kind);
+  void SensorCalFixUp(const uint8_t* image, size_t entry);
+  void Adopt(Kind kind, CObject* parser, const uint8_t* block);
 
   /// The revision-4 search over `list`, from its last row.
   CObject* SearchRegistry(CObject* parent, const char* kind, uint16_t module, uint8_t generation,
                           uint8_t version, NVMParserRegistry list, int32_t rows, const void* block);
   /// The revision 1-3 choice: the first row of the block's version.
   CObject* SelectByVersion(NVMParserRegistry list, const char* kind, uint8_t version,
-                           bool headerRevision1Names, const void* block);
+                           bool versionNames, const void* block);
+
+  template <typename Parser>
+  Parser* ParserOf(Kind kind) const {
+    return static_cast<Parser*>(parsers_[static_cast<size_t>(kind)]);
+  }
+  const uint8_t* BlockOf(Kind kind) const { return blocks_[static_cast<size_t>(kind)]; }
+  /// The APS parser that `source` chooses, null when none.
+  CNVMParserAPSComCalBase* ChooseAps(eLensApsCalibrationSource source, bool* second);
 
   bool IsWideProject();
   void ShowDistortionRecord(uint64_t guard);
   void ShowExtrinsicRecord(uint64_t guard);
-  void InfoOffsets() const;
+  int InfoOffsets() const;
 
   size_t imageSize_;
   const uint8_t* pHeadr_V1 = nullptr;
@@ -129,44 +178,15 @@ class CNVMParserDualCamera : public CNVMParserBase {
   const uint8_t* pHeadr_V3 = nullptr;
   const uint8_t* pHeadr_V4 = nullptr;
 
-  // The blocks, null when absent.
-  const uint8_t* pBuildInfo = nullptr;
-  const uint8_t* pColorAFCal = nullptr;
-  const uint8_t* pOverrideCal = nullptr;
-  const uint8_t* pColorShading = nullptr;
+  /// The blocks by kind, null when absent; the parsers by kind, owned.
+  const uint8_t* blocks_[kKinds] = {};
+  CObject* parsers_[kKinds] = {};
+  /// The second APS slot, which no image fills.
+  CNVMParserAPSComCalBase* pNVMParserAPSComCal2 = nullptr;
   const uint8_t* pDefectMap = nullptr;
   const uint8_t* pFPCGainTable = nullptr;
   const uint8_t* pFPCXTalkMap = nullptr;
-  const uint8_t* pTilvarCal = nullptr;
-  const uint8_t* pAPSCal = nullptr;
-  const uint8_t* pTilvarZCal = nullptr;
-  const uint8_t* pDualBuildInfo = nullptr;
-  const uint8_t* pMultiBuildInfo = nullptr;
-  const uint8_t* pTilvarReCal = nullptr;
   const uint8_t* pDualHeader = nullptr;
-  const uint8_t* pColorReCal = nullptr;
-  const uint8_t* pDistortion = nullptr;
-  const uint8_t* pExtrinsic = nullptr;
-  const uint8_t* pFPDC = nullptr;
-  const uint8_t* pMultiDPCTagging = nullptr;
-
-  // The block parsers, owned.
-  CNVMParserBuildInfoBase* pNVMParserBuildInfo = nullptr;
-  CNVMParserColorAFCalBase* pNVMParserColorAFCal = nullptr;
-  CNVMParserColorShadingBase* pNVMParserColorShading = nullptr;
-  CNVMParserColorReCalBase* pNVMParserColorReCal = nullptr;
-  CNVMParserAPSComCalBase* pNVMParserAPSComCal = nullptr;
-  CNVMParserAPSComCalBase* pNVMParserAPSComCal2 = nullptr;  ///< Nothing fills it.
-  CNVMParserTilvarCalBase* pNVMParserTilvarZCal = nullptr;  ///< Nothing fills it.
-  CNVMParserTilvarCalBase* pNVMParserTilvarCal = nullptr;
-  CNVMParserDualBuildInfoBase* pNVMParserDualBuildInfo = nullptr;
-  CNVMParserDualBuildInfoBase* pNVMParserMultiBuildInfo = nullptr;
-  CNVMParserTilvarReCalBase* pNVMParserTilvarReCal = nullptr;
-  CNVMParserDistCalBase* pNVMParserDistCal = nullptr;
-  CNVMParserExtCalBase* pNVMParserExtCal = nullptr;
-  CNVMParserOverrideCalBase* pNVMParserOverrideCal = nullptr;
-  CNVMParserFPDCBase* pNVMParserFPDC = nullptr;
-  CNVMParserMultiDPCTaggingBase* pNVMParserMultiDPCTagging = nullptr;
 
   q6isp::sDistortionCalData distortionCalData_{};
   q6isp::sExtBaseCalData extBaseCalData_{};

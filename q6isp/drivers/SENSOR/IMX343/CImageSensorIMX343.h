@@ -19,6 +19,7 @@
 #include "q6isp/drivers/SENSOR/IMX343/imx343_tables.h"
 #include "q6isp/drivers/SENSOR/IMX343/wire/imx343.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
+#include "q6isp/drivers/SENSOR/static_defects.h"
 
 class CNVMParserV1;
 class CNVMParserDualCamera;
@@ -26,9 +27,7 @@ namespace PDAF {
 struct SensorDescr;
 struct SensorUnit;
 }  // namespace PDAF
-namespace q6isp {
 struct sDualColorReCalData;
-}
 
 class CImageSensorIMX343 : public CImageSensor {
  public:
@@ -219,10 +218,9 @@ class CImageSensorIMX343 : public CImageSensor {
   // Read-only views for the family and its tests.
   uint8_t GenerationGet() const { return generation; }
   bool NewLayoutGet() const { return newLayout != 0; }
-  uint16_t DefectCountGet() const { return defectCount; }
-  const uint16_t* DefectListGet() const { return defectList; }
+  const sensor_kit::CDefectPositionList& DefectListGet() const { return defects; }
   uint16_t HsOutputVoltageGet() const { return sensorHsOutputVoltage; }
-  uint32_t FrameLengthGet() const { return frameLength; }
+  uint32_t FrameLengthGet() const { return totalV; }
   uint32_t SifrFrameLengthGet() const { return sifrFrameLength; }
 
  protected:
@@ -250,20 +248,19 @@ class CImageSensorIMX343 : public CImageSensor {
     const char* format;
   };
   SetChoice ChooseSet() const;
-  void ReadDefectGroups(uint16_t a, uint16_t b, uint16_t columnMargin, uint16_t rowMargin);
+  sensor_kit::DefectWindow DefectWindowOf(unsigned int mode) const;
   void AddDefect(int row, int column);
+  void LoadHardStops(bool fresh);
+  void TestPatternOff();
+  void PrintFocusCalibration();
+  void LinkTestPattern(unsigned int pattern);
 
-  // Bus and timing.
+  // Bus and timing. The base keeps line length (totalH), frame length (totalV), pixel clock
+  // (mainClock), exposure margin, HDR ratios, the streaming flag and the SIFR skip ratio with its
+  // on-flag (sifrSkipValue, sifrSkipState).
   uint8_t address = imx343::kAddress;
-  uint16_t lineLength = 4224;
-  uint32_t frameLength = 3024;
   uint32_t maxCoarseLines = kMaxCoarseLines;
   uint32_t alignmentMask = kMaskUnbinned;
-  uint16_t hdrRatioRequested = 1024;
-  uint16_t hdrRatioApplied = 1024;
-  uint8_t streamingFlag = 0;
-  int32_t sifrState = -1;
-  uint8_t sifrOn = 0;
   uint32_t syncDelay = 40;
   uint32_t linkFrequencyOverride = 0;
   uint32_t numConfigs = imx343::kModes;
@@ -275,6 +272,7 @@ class CImageSensorIMX343 : public CImageSensor {
   uint16_t lastSifrGainCode = kNoGainCode;
   uint32_t sifrFrameLength = 0;
   uint32_t readoutHeight = 0;
+  uint16_t readoutStart = 0;  ///< Register 0x0160 after the last initialisation.
   uint32_t secondWindowHeight = 0;
   int32_t lastSecondStart = -1;
   int32_t lastSecondEnd = -1;
@@ -295,7 +293,7 @@ class CImageSensorIMX343 : public CImageSensor {
   q6isp::sOisCalData* oisCalData = nullptr;
   q6isp::sApsCalData* pApsCalData = nullptr;
   q6isp::sExtBaseCalData* calibrationScratch = nullptr;
-  q6isp::sDualColorReCalData* moduleColorRecord = nullptr;
+  sDualColorReCalData* moduleColorRecord = nullptr;
   uint16_t* registerSnapshot = nullptr;
   CNVMParserV1* nvmParser = nullptr;
   CNVMParserDualCamera* dualCameraParser = nullptr;
@@ -305,15 +303,15 @@ class CImageSensorIMX343 : public CImageSensor {
   const uint8_t* focusPixelXtalk = nullptr;
   const void* sysCfgData = nullptr;
 
-  // Defects (owned).
-  uint16_t* defectList = nullptr;  ///< (row, column) pairs, sorted.
-  uint16_t defectCount = 0;
-  uint8_t* packedBuffer = nullptr;  ///< count × 4 + 64 bytes.
-  uint32_t* packedTable = nullptr;  ///< 64-aligned into packedBuffer.
-  uint32_t packedCapacity = 0;      ///< Entries.
-  // The defect bit reader.
-  uint32_t bitBytePos = 0;
-  int bitPos = 7;
+  // Defects: the module's list in sensor coordinates and the packed table handed to the front
+  // end (count × 4 + 64 bytes), both allocated by LoadDefectTable.
+  sensor_kit::CDefectPositionList defects;
+  mutable sensor_kit::CPackedDefectBuffer packedDefects;
+  // The defect bit stream: the next bit's position in the NVM, and whether a read ran out.
+  size_t bitPosition = 0;
+  bool bitStreamEnded = false;
+  /// Set by the capture line: a temperature may be measured while the sensor does not stream.
+  uint8_t idleTemperatureAllowed = 0;
 
   // Link.
   const imx343::RegPair* lpdpLinkList = imx343::kLpdpLinkList;

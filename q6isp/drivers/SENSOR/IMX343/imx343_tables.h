@@ -12,19 +12,8 @@
 #include <cstdint>
 
 #include "q6isp/bases/image_sensor_types.h"
+#include "q6isp/drivers/SENSOR/RegCfg/sensor_reg_cfg.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
-
-// The register-table set entry of every sensor: a flat array of (register, value) u16 pairs and
-// its pair count. Declared here until the shared sensor register-set header lands; the layout is
-// the shared one.
-#ifndef Q6ISP_SENSOR_REG_CFG_SET
-#define Q6ISP_SENSOR_REG_CFG_SET
-struct sSensorRegCfgSet {
-  const uint16_t* pairs;
-  uint64_t count;
-};
-static_assert(sizeof(sSensorRegCfgSet) == 16);
-#endif
 
 namespace imx343 {
 

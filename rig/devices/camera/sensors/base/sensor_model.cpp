@@ -101,6 +101,7 @@ uint8_t SensorModel::ReadRegister(uint32_t address) {
 
 void SensorModel::WriteRegister(uint32_t address, uint8_t value) {
   address &= kAddressMask;
+  writes_.push_back({.at = board_.now(), .address = address, .value = value});
   if (aux_ != nullptr && aux_->AuxWrite(address, value)) return;
   registers_[address] = value;
   written_[address] = true;
@@ -182,7 +183,6 @@ void SensorModel::CheckTimingSet() const {
   for (const Register& reg : required) check(reg, "timing");
   for (const Register& reg : t.binning_words) check(reg, "binning");
   for (const Register& reg : t.pll_words) check(reg, "PLL");
-  check(description_.exposure.coarse_integration, "exposure");
 }
 
 void SensorModel::StartStreaming() {

@@ -3,7 +3,9 @@
 // (identity) after power-up and software reset, an OTP window over a scenario's image, and a
 // frame clock that runs while the mode-select bit is set.
 //
-// At each frame start the model reads its timing registers through the chip's description:
+// Streaming with a timing register (frame and line length, size, window, binning, PLL words)
+// never written since power-up fails the run. At each frame start the model reads them through
+// the chip's description:
 // period = frame length x line length / pixel clock. The latch rule: a write before the latch line
 // of frame n sets exposure and frame length from frame n + 1, the gains from frame n. Each frame is
 // logged and, when a sink is connected, announced at its start and end; its pixels are rendered on
@@ -16,8 +18,8 @@
 // and a sample's colour is that of its place in the array, Bayer RGGB at the array origin. A frame
 // ends when its last output line is read, output height x line time after its start.
 //
-// The plain face: a scenario stalls or unplugs the chip, sets its temperature and scene, and
-// spoils the next byte read or a byte received.
+// Every byte written over the bus is logged. The plain face: a scenario stalls or unplugs the
+// chip, sets its temperature and scene, and spoils the next byte read or a byte received.
 #pragma once
 
 #include <array>
@@ -44,6 +46,13 @@ struct FrameRecord {
   uint32_t analogue_code;
   uint32_t digital_gain;  ///< 8.8.
   uint32_t pattern;       ///< The pattern mode, 0 for the scene.
+};
+
+/// One byte written over the bus.
+struct RegisterWrite {
+  Time at;
+  uint32_t address;
+  uint8_t value;
 };
 
 /// How a frame is read out, from the timing registers at its start.
@@ -102,11 +111,17 @@ class SensorModel : public I2cRegisterChip {
   void SetValue(Register reg, uint32_t value);
   /// Whether every byte of `reg` was written over the bus since power-up.
   bool Written(Register reg) const;
+  /// Every byte written over the bus, in order, AUX window included.
+  const std::vector<RegisterWrite>& writes() const { return writes_; }
+  void ClearWrites() { writes_.clear(); }
 
   // Power. Placement ties the chip to its rails; without, it is always powered.
 
   void PowerFrom(std::function<bool()> rails_on) { rails_on_ = std::move(rails_on); }
   bool powered() const { return !rails_on_ || rails_on_(); }
+  /// A rail switched: the chip loses its state when its rails go, and starts afresh when they
+  /// come back.
+  void PowerChanged() { CheckPower(); }
 
   // The plain face.
 
@@ -204,6 +219,7 @@ class SensorModel : public I2cRegisterChip {
   Latched next_;     ///< Taken at frame n's latch line for frame n + 1.
   Latched current_;  ///< Of the frame in progress.
   std::vector<FrameRecord> frames_;
+  std::vector<RegisterWrite> writes_;
   Timer frame_start_;
   Timer latch_point_;
   Timer frame_end_;

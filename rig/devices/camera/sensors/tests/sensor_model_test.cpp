@@ -264,9 +264,13 @@ TEST_F(SensorModelTest, TheFacesStallUnplugSpoilAndFlip) {
   EXPECT_EQ(master.Read(0x0000, 1), std::vector<uint8_t>{0x03}) << "only the next";
 
   chip.FlipReceivedByte(3, 0x80);  // address high, address low, then data
+  chip.ClearWrites();
   ASSERT_TRUE(master.Write(0x4000, {0x01, 0x02}));
   EXPECT_EQ(chip[0x4000], 0x01);
   EXPECT_EQ(chip[0x4001], 0x82);
+  ASSERT_EQ(chip.writes().size(), 2u);
+  EXPECT_EQ(chip.writes()[1].address, 0x4001u);
+  EXPECT_EQ(chip.writes()[1].value, 0x82) << "as it landed";
 
   chip.SetTemperature(42.7);
   EXPECT_EQ(master.Read(0x013A, 1), std::vector<uint8_t>{42});

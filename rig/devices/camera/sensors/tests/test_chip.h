@@ -116,15 +116,16 @@ struct ListEntry {
 
 /// A 4224 x 3024 mode whose frame is 3198 lines of 4128 clocks at 792 MHz (24 MHz x 66 / 2).
 inline constexpr ListEntry kTimingList[] = {
-    {0x0340, 3198, 2}, {0x0342, 4128, 2}, {0x0344, 0, 2},    {0x0346, 0, 2},   {0x0348, 4223, 2},
-    {0x034A, 3023, 2}, {0x034C, 4224, 2}, {0x034E, 3024, 2}, {0x0900, 0, 1},   {0x0901, 0x11, 1},
-    {0x0301, 2, 1},    {0x0305, 1, 1},    {0x0306, 66, 2},   {0x0202, 1000, 2}};
+    {0x0340, 3198, 2}, {0x0342, 4128, 2}, {0x0344, 0, 2},    {0x0346, 0, 2}, {0x0348, 4223, 2},
+    {0x034A, 3023, 2}, {0x034C, 4224, 2}, {0x034E, 3024, 2}, {0x0900, 0, 1}, {0x0901, 0x11, 1},
+    {0x0301, 2, 1},    {0x0305, 1, 1},    {0x0306, 66, 2}};
 
-/// Writes the list, but for the register at `left_out`.
+/// Writes the list, but for the register at `left_out`, and an exposure of 1000 lines.
 inline void WriteTimingList(Master& master, uint32_t left_out = UINT32_MAX) {
   for (const ListEntry& entry : kTimingList) {
     if (entry.reg != left_out) master.WriteValue(entry.reg, entry.value, entry.width);
   }
+  master.WriteValue(0x0202, 1000, 2);
 }
 
 }  // namespace rig::camera::sensors::testing

@@ -1,0 +1,246 @@
+// The block parsers of each kind, through the directory parser's getters, against encoder images
+// of header revisions 1 and 2.
+#include <array>
+#include <bit>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "q6isp/bases/image_sensor_types.h"
+#include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/CNVMParserDualCamera.h"
+#include "q6isp/drivers/NVMParser/distortion_calibration.h"
+#include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
+#include "rig/devices/camera/calibration/block_image.h"
+
+namespace {
+
+namespace cal = rig::camera::calibration;
+namespace h1 = cal::header1;
+
+std::unique_ptr<CNVMParserDualCamera> Parse(std::vector<uint8_t>& image) {
+  return std::unique_ptr<CNVMParserDualCamera>(
+      CNVMParserDualCamera::IsSupported("WideSensorNVMV2", nullptr, image.data(), 0x403));
+}
+
+/// A revision-1 module of project 35, version 27, plant 2, build 'P', configuration 'R': the
+/// batch whose colour block calls itself version 1.
+class Revision1Module : public testing::Test {
+ protected:
+  Revision1Module() : encoded_(4096, 1) {
+    cal::Block build(28);
+    build.U8(0, 2).U8(2, 35).U8(3, 27).U8(4, 2 << 3 | 5).U8(5, 80).U8(6, 82);
+    build.U32Be(7, 0x01020304).U24Be(11, 0x050607).U32Be(14, 0x08090A0B);
+    build.U8(18, 0x0C).U8(20, 0x0D).U8(21, 0x40).U8(22, 0x20).U8(23, 9);
+    encoded_.Place(h1::kBuildInfo, 0x40, build);
+
+    cal::Block colour(62);
+    colour.U8(0, 1).U8(1, '#').U16(2, 0x10).U16(4, 0x20).U16(6, 0x30).U16(8, 0x40);
+    colour.U16(10, 0x100).U16(12, 0x200).U16(16, 0x50).U16(18, 0x60);
+    colour.F16(52, 0.5f).F16(54, 0.25f).F16(56, 2.0f).F16(58, -1.0f);
+    encoded_.Place(h1::kColorAFCal, 0x80, colour);
+
+    std::vector<uint8_t> table(660, 0x5A);
+    encoded_.Place(h1::kColorShading, 0x100, cal::ShadingBlock(0x84, 0, 0, table));
+    encoded_.Entry(h1::kFPCGainTable, 0x500).Entry(h1::kFPCXTalkMap, 0x520);
+
+    // The second-level header and its blocks.
+    cal::Block dual(16);
+    dual.U8(0, 1).U16(h1::dual::kDualBuildInfo, 0x640).U16(h1::dual::kColorReCal, 0x680);
+    dual.U16(h1::dual::kOverrideCal, 0x6C0).U16(h1::dual::kExtrinsic, 0x700);
+    encoded_.Place(h1::kDualHeader, 0x600, dual);
+    cal::Block dualBuild(26);
+    dualBuild.U8(0, 1).U8(25, 1);
+    encoded_.At(0x640, dualBuild);
+    cal::Block recal(8);
+    recal.U8(0, 3).U16(2, 0x0800).U16(4, 0x0400).F16(6, 1.5f);
+    encoded_.At(0x680, recal);
+    cal::Block override(10);
+    override.U8(0, 0x08).U16(2, 0x10).U16(4, 0x20).U16(6, 0x30).U16(8, 0x40);
+    encoded_.At(0x6C0, override);
+    cal::Block extrinsic(80);
+    extrinsic.U8(0, 2).U8(2, 0x00).U8(3, 0x00).U8(4, 0x3F);  // transX 1.0.
+    extrinsic.F24(20, 400.0f).F24(23, 700.0f).F24(26, 1000.0f).F24(29, 2000.0f);
+    extrinsic.F32(50, 4.25f).F16(54, 20.0f).F24(44, 0.5f);
+    encoded_.At(0x700, extrinsic);
+    image_ = encoded_.image();
+    parser_ = Parse(image_);
+  }
+
+  cal::BlockImage encoded_;
+  std::vector<uint8_t> image_;
+  std::unique_ptr<CNVMParserDualCamera> parser_;
+};
+
+TEST_F(Revision1Module, BuildInformation) {
+  EXPECT_EQ(parser_->GetBuildInfoCameraProject(), 35u);
+  EXPECT_EQ(parser_->GetBuildInfoProjectVersion(), 27u);
+  EXPECT_EQ(parser_->GetBuildInfoIntegratorPlantCode(), 2u);
+  EXPECT_EQ(parser_->GetBuildInfoCameraBuild(), 80u);
+  EXPECT_EQ(parser_->GetBuildInfoConfigNumber(), 82u);
+  EXPECT_EQ(parser_->GetBuildInfoPPPYWW(), 0x01020304u);
+  EXPECT_EQ(parser_->GetBuildInfoDSSSS(), 0x050607u);
+  EXPECT_EQ(parser_->GetBuildInfoEEEERX(), 0x08090A0Bu);
+  EXPECT_EQ(parser_->GetBuildInfoIRCF(), 0x0Cu);
+  EXPECT_EQ(parser_->GetBuildInfoSubstrate(), 0x0Cu) << "the filter's byte";
+  EXPECT_EQ(parser_->GetBuildInfoSensor(), 0x0Du);
+  EXPECT_EQ(parser_->GetBuildInfoActuator(), 2u);
+  EXPECT_EQ(parser_->GetBuildInfoLens(), 1u);
+  EXPECT_EQ(parser_->GetBuildInfoDriver(), 9u);
+  sCImageSensorModuleInfo info{};
+  EXPECT_EQ(parser_->UpdateModuleBuildInfo(&info), 0u);
+  EXPECT_EQ(info.actuator.id, 2);
+  EXPECT_EQ(info.lens.id, 1);
+  EXPECT_EQ(info.irFilter.id, 0x0C);
+}
+
+TEST_F(Revision1Module, TheOverrideReplacesTheColourRatios) {
+  uint16_t colour[4] = {};
+  EXPECT_EQ(parser_->GetColorCalOverride(&colour[0], &colour[1], &colour[2], &colour[3]), 1u);
+  EXPECT_EQ(parser_->GetABSColorCal(&colour[0], &colour[1], &colour[2], &colour[3]), 0u);
+  EXPECT_EQ(colour[0], 0x100);
+  EXPECT_EQ(colour[1], 0x200);
+  EXPECT_EQ(colour[2], 0x80);
+  EXPECT_EQ(colour[3], 0x180);
+  // Bit 0 set: the override is not in force and the colour block answers.
+  image_[0x6C0] = 0x09;
+  auto parser = Parse(image_);
+  EXPECT_EQ(parser->GetABSColorCal(&colour[0], &colour[1], &colour[2], &colour[3]), 0u);
+  EXPECT_EQ(colour[0], 0x20 * 8);
+  EXPECT_EQ(colour[2], 0x10 * 8);
+}
+
+TEST_F(Revision1Module, TheMisnumberedColourBlockIsReadAsVersionFour) {
+  // Version 1 has no row; read as version 4 the block gives its limits, raised for project 35.
+  uint16_t first = 0, second = 0, third = 9;
+  EXPECT_EQ(parser_->GetAFLimits(&first, &second), 0u);
+  EXPECT_EQ(first, 0x100 + 1024);
+  EXPECT_EQ(second, 0x200 + 1024);
+  EXPECT_EQ(parser_->GetAFPeakLimits(&first, &second, &third), 0u);
+  EXPECT_EQ(first, 0x50 + 1024);
+  EXPECT_EQ(second, 0x60 + 1024);
+  EXPECT_EQ(third, 0);
+  // Any other build keeps version 1, which no parser reads.
+  image_[0x40 + 6] = 83;
+  EXPECT_EQ(Parse(image_)->GetAFLimits(&first, &second), 1u);
+}
+
+TEST_F(Revision1Module, StabiliserPlantParametersFromTheColourBlock) {
+  q6isp::sOisCalData ois{};
+  EXPECT_EQ(parser_->GetOISCalData(&ois), 0u);
+  EXPECT_EQ(ois.plantParam[4].get(), 0.5f);
+  EXPECT_EQ(ois.plantParam[6].get(), 0.25f);
+  EXPECT_EQ(ois.plantParam[5].get(), 2.0f);
+  EXPECT_EQ(ois.plantParam[7].get(), -1.0f);
+}
+
+TEST_F(Revision1Module, ShadingWithoutChecksumIsCopiedAndNotClaimedValid) {
+  std::array<uint8_t, 660> table{};
+  EXPECT_EQ(parser_->GetLSC(table.data(), table.size()), 0u);
+  EXPECT_EQ(table[659], 0x5A);
+  uint8_t revision = 0;
+  EXPECT_EQ(parser_->GetLSCRevision(&revision), 0u);
+  EXPECT_EQ(revision, 33);
+  // A first byte of 0x08 is version 2, which revision 1 does not know.
+  image_[0x100] = 0x08;
+  EXPECT_EQ(Parse(image_)->GetLSCRevision(&revision), 1u);
+}
+
+TEST_F(Revision1Module, FocusPixelTablesArePointersIntoTheImage) {
+  EXPECT_EQ(parser_->GetFocusPixelGainMap(), image_.data() + 0x500);
+  EXPECT_EQ(parser_->GetFocusPixelXtalk(), image_.data() + 0x520);
+  EXPECT_EQ(parser_->GetFocusPixelXtalkAddress(), 0x520u);
+}
+
+TEST_F(Revision1Module, ColourReCalibration) {
+  sDualColorReCalData data{};
+  EXPECT_EQ(parser_->GetDualColorReCalData(&data), 0u);
+  EXPECT_EQ(data.mode, 1u);
+  EXPECT_EQ(data.d50RG, 0x4000);
+  EXPECT_EQ(data.d50BG, 0x2000);
+  EXPECT_EQ(data.d50AERatio, 1.5f);
+  EXPECT_EQ(data.secondRG, 0);
+}
+
+TEST_F(Revision1Module, ExtrinsicRecordWithTheBatchFixUp) {
+  q6isp::sExtBaseCalData record{};
+  EXPECT_EQ(parser_->GetExtBaseCalData(nullptr), 1u);
+  EXPECT_EQ(parser_->GetExtBaseCalData(&record), 0u);
+  EXPECT_EQ(record.version.get(), 0x9020u);
+  EXPECT_EQ(record.layout.p.transX.get(), 1.0);
+  EXPECT_EQ(record.layout.p.disChart2000.get(), 2000.0);
+  EXPECT_EQ(record.layout.p.wideTempCorrectedEFL.get(), 4.25);
+  EXPECT_EQ(record.layout.p.wideTempCorrectedTemp.get(), 0.0) << "project 35, version 27";
+  q6isp::sDistortionCalData distortion{};
+  EXPECT_EQ(parser_->GetDistortionCalData(&distortion), 1u);
+}
+
+TEST(Revision2Blocks, DefectTaggingAndTheSecondColourLayout) {
+  cal::BlockImage encoded(4096, 2);
+  cal::Block build(39);
+  build.U8(0, 2).U16(2, 40);
+  encoded.Place(cal::header2::kBuildInfo, 0x40, build);
+  cal::Block colour(66);
+  colour.U8(0, 2).U16(14, 0x111).U16(16, 0x222).U16(20, 0x10);
+  encoded.Place(cal::header2::kColorAFCal, 0x80, colour);
+  cal::Block tagging(46);
+  tagging.U8(0, 1).U8(4, 3).U8(5, 0xA1).U8(23, 0xA2).U8(26, 1).U8(27, 0xB1).U8(45, 0xB2);
+  encoded.Place(cal::header2::kMultiDPCTagging, 0x200, tagging);
+  std::vector<uint8_t> image = encoded.image();
+  auto parser = Parse(image);
+
+  uint16_t a = 9, b = 9, c = 9;
+  EXPECT_EQ(parser->GetAFLimits(&a, &b), 0u);
+  EXPECT_EQ(a, 0) << "the second layout answers no limits";
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(parser->GetAFPeakLimits(&a, &b, &c), 1u) << "project 40 has none";
+  EXPECT_EQ(c, 0);
+
+  EXPECT_EQ(parser->GetD50HermitDefectCount(), 3u);
+  EXPECT_EQ(parser->GetDarkHermitDefectCount(), 1u);
+  std::array<uint8_t, 19> list{};
+  EXPECT_EQ(parser->GetD50HermitDefecList(list.data()), 0u);
+  EXPECT_EQ(list[0], 0xA1);
+  EXPECT_EQ(list[18], 0xA2);
+  EXPECT_EQ(parser->GetDarkHermitDefecList(list.data()), 0u);
+  EXPECT_EQ(list[0], 0xB1);
+  EXPECT_EQ(list[18], 0xB2);
+}
+
+TEST(Revision1Blocks, DefectCorrectionChecksum) {
+  cal::BlockImage encoded(4096, 1);
+  cal::Block fpdc(58);
+  fpdc.U8(0, 1);
+  for (size_t i = 0; i < 14; ++i) fpdc.F32(2 + 4 * i, static_cast<float>(i) + 0.5f);
+  fpdc.Crc8(1, 2, 56);
+  encoded.Place(h1::kFPDC, 0x300, fpdc);
+  std::vector<uint8_t> image = encoded.image();
+  uint32_t version = 0, good = 0;
+  uCIspFPDCCoeff coefficients{};
+  EXPECT_EQ(Parse(image)->GetFPDCCoeffs(&version, &coefficients, &good), 0u);
+  EXPECT_EQ(version, 1u);
+  EXPECT_EQ(good, 1u);
+  EXPECT_EQ(coefficients.named.coeffResErr[3], std::bit_cast<uint32_t>(13.5f));
+  image[0x300 + 57] ^= 1;  // The last covered byte.
+  EXPECT_EQ(Parse(image)->GetFPDCCoeffs(&version, &coefficients, &good), 0u);
+  EXPECT_EQ(good, 0u);
+  image[0x300 + 57] ^= 1;
+  image[0x300] = 1;
+  EXPECT_EQ(Parse(image)->GetFPDCCoeffs(nullptr, &coefficients, &good), 1u);
+  EXPECT_EQ(good, 1u);
+}
+
+TEST(CalibrationNumbers, TheEncodersFormsAreTheImagesForms) {
+  // Bytes of the format's own examples.
+  EXPECT_EQ(cal::Float24Bits(1.0f), 0x3F0000u);
+  EXPECT_EQ(cal::Float24Bits(1.5f), 0x3F8000u);
+  EXPECT_EQ(cal::Float24Bits(-1.0f), 0xBF0000u);
+  EXPECT_EQ(cal::Float16Bits(1.0f), 0x3C00u);
+  EXPECT_EQ(cal::Float16Bits(-2.0f), 0xC000u);
+  const uint8_t f24[3] = {0x00, 0x80, 0x3F};
+  EXPECT_EQ(CNVMParserDualCamera::Float24ToFloat32({f24[0], f24[1], f24[2]}), 1.5f);
+  const unsigned char digits[] = "123456789";
+  EXPECT_EQ(CNVMParserDualCamera::ComputeCRC8(digits, 9, 0xEA), 0xBC);
+}
+
+}  // namespace
