@@ -118,14 +118,17 @@ TEST_F(FrontImx354, StreamsAtItsPeriodAndTakesTheFrameUpdates) {
   EXPECT_NEAR(rig::InSeconds(chip.period()) * 1e6, 33'367.95, 0.01);
   // 15,000 µs of 349,714,284 Hz: 5,245,714 clocks, 1136 lines of 4616.
   EXPECT_EQ(Step("kdrive", kFrontChannel, kExposureUs, 15000), 0u);
+  board.RunFor(5ms);
   EXPECT_EQ(Reg(0x015E, 2), 1136u);
   // 640: 65536 / 640 = 102, code 154 gives 642 > 640, so 153 (636).
   EXPECT_EQ(Step("kdrive", kFrontChannel, kAnalogGain, 640), 0u);
+  board.RunFor(5ms);  // The bus sends a triggered batch from its own task.
   EXPECT_EQ(Reg(0x0157), 153u);
   const size_t before = Transfers();
   EXPECT_EQ(Step("kdrive", kFrontChannel, kAnalogGain, 640), 0u);
   EXPECT_EQ(Transfers(), before) << "the same code is not written again";
   EXPECT_EQ(Step("kdrive", kFrontChannel, kDigitalGain, 300), 0u);
+  board.RunFor(5ms);
   EXPECT_EQ(Reg(0x0158, 2), 0x012Cu);
   board.RunFor(100ms);
   EXPECT_EQ(chip.frames().back().exposure_lines, 1136u);
@@ -162,6 +165,71 @@ TEST_F(FrontImx314, WithoutTheSecondIdentityItIsNotProbedAsAnImx354) {
   EXPECT_TRUE(chip.Accessed());
 }
 
+class FrontImx354Memory : public modules_test::ModuleScenario {
+ protected:
+  void Place(const Imx314Otp& otp) {
+    chip.SetRevision(0xC0, 0x00);
+    chip.SetOtp(EncodeImx314Otp(otp));
+    Boot();
+    ASSERT_EQ(Step("kprobe", kFrontChannel, 0), 852u);
+    ASSERT_EQ(Step("kdrive", kFrontChannel, kModuleInfo), 0u);
+  }
+
+  Imx314Model chip{board, Imx314Model::Variant::kImx354};
+  rig::PlacedSensor placed{camera, chip, rig::Board174Channel2(camera)};
+};
+
+TEST_F(FrontImx354Memory, EverySevenCategoriesFullGive251Pixels) {
+  // Each category at its most, entries far apart so that no derived pixel repeats: 20 x 2 +
+  // 5 x 8 + 40 + 59 + 16 x 2 + 15 x 2 + 10 = 251, more than the 220 the list once held.
+  Imx314Otp otp = FrontOtp();
+  constexpr unsigned kMost[7] = {20, 5, 40, 59, 16, 15, 10};
+  for (unsigned c = 0; c < 7; ++c) {
+    otp.categories[c].clear();
+    for (unsigned i = 0; i < kMost[c]; ++i) {
+      otp.categories[c].push_back({.x = static_cast<uint16_t>(16 + 48 * i),
+                                   .y = static_cast<uint16_t>(16 + 32 * c),
+                                   .type = static_cast<uint8_t>(c == 5 ? 1 : 0)});
+    }
+  }
+  Place(otp);
+  EXPECT_EQ(Step("kdefrec", kFrontChannel, 0, 0) >> 48, 251u);
+  // The first: category 0's first entry at (16, 16); its partner (type 0) lies 2 to the right.
+  EXPECT_EQ(Step("kdefrec", kFrontChannel, 0, 0) & 0xFFFF'FFFF, 16u << 16 | 16u);
+  EXPECT_EQ(Step("kdefrec", kFrontChannel, 0, 1) & 0xFFFF'FFFF, 18u << 16 | 16u);
+}
+
+TEST_F(FrontImx354Memory, ACorrectedShadingCornerSaturatesInsteadOfWrapping) {
+  // Kind 4 corners: g[12] = g[11] + (g[12] - g[11]) x 336 / 274. With g[11] = 10 and g[12] = 250:
+  // 10 + 240 x 336 / 274 = 304, which a byte would hold as 48.
+  Imx314Otp otp = FrontOtp();
+  otp.shadingFlags = 4 << 2 | 3;
+  otp.grid.assign(468, 100);
+  for (unsigned plane = 0; plane < 4; ++plane) {
+    otp.grid[plane * 117 + 11] = 10;
+    otp.grid[plane * 117 + 12] = 250;
+    otp.grid[plane * 117 + 0] = 5;  // 5 + (100 - 5) x (-62) / 274 = -16: held at 0.
+  }
+  Place(otp);
+  EXPECT_EQ(Step("kshading", kFrontChannel) >> 32, 1u) << "the checksum holds before correction";
+  EXPECT_EQ(Step("kgrid", kFrontChannel, 12), 255u);
+  EXPECT_EQ(Step("kgrid", kFrontChannel, 0), 0u);
+  EXPECT_EQ(Step("kgrid", kFrontChannel, 117 + 12), 255u);
+  EXPECT_EQ(Step("kgrid", kFrontChannel, 1), 100u) << "only corners move";
+}
+
+TEST_F(FrontImx354Memory, AGainBelowOneIsTakenAsOne) {
+  Place(FrontOtp());
+  ASSERT_EQ(Step("kdrive", kFrontChannel, kConfig, 0), 0u);
+  for (uint64_t gain : {0u, 100u, 255u}) {
+    EXPECT_EQ(Step("kdrive", kFrontChannel, kAnalogGain, 1024), 0u);
+    board.RunFor(5ms);
+    EXPECT_EQ(Step("kdrive", kFrontChannel, kAnalogGain, gain), 0u) << gain;
+    board.RunFor(5ms);
+    EXPECT_EQ(chip.Value({0x0157, 1}), 0u) << gain;
+  }
+}
+
 // --- IMX229 on board 224 ------------------------------------------------------------------------
 
 class RearImx229 : public modules_test::ModuleScenario {
@@ -170,8 +238,10 @@ class RearImx229 : public modules_test::ModuleScenario {
     Imx229Otp otp;
     otp.bytes = {{0x10, 0x31}, {0x11, 0x01}};
     otp.shadingFlags = 3;
-    // A defect at the memory's origin mirrors to the array's far corner: row 2507, column 3307.
-    otp.list1 = {{.x = 0, .y = 0}};
+    // Mirrored and flipped: (100, 100) is row 2407, column 3207; (200, 1000) row 1507, column
+    // 3107; the memory's origin row 2507, column 3307, outside mode 0's 3264 columns.
+    otp.list1 = {{.x = 100, .y = 100}, {.x = 0, .y = 0}};
+    otp.list2 = {{.x = 200, .y = 1000}, {.x = 100, .y = 100}};
     chip.SetOtp(EncodeImx229Otp(otp));
   }
   uint32_t Reg(uint32_t address, uint8_t width = 1) const { return chip.Value({address, width}); }
@@ -190,10 +260,46 @@ TEST_F(RearImx229, ReadsItsMemoryAfterTheUnlockPageByPage) {
   // The grid's bytes are i & 0xFF: they sum to 130 mod 256, so the checksum byte is 0x7E.
   EXPECT_EQ(EncodeImx229Otp({.bytes = {}})[0x1EF], 0x7E);
   EXPECT_EQ(Step("kshading", kRearChannel), 1ull << 32 | 11u << 24 | 9u << 16 | 396u);
-  EXPECT_EQ(Step("kdefword", kRearChannel, 0, 0) >> 32, 2u) << "the defect and the row marker";
-  EXPECT_EQ(Step("kdefword", kRearChannel, 0, 0) & 0xFFFF'FFFF, 0xFFFFFFu);
-  EXPECT_EQ(Step("kdefword", kRearChannel, 0, 1) & 0xFFFF'FFFF, (2507u - 2048) << 13 | 3307u);
-  EXPECT_EQ(Step("kdefword", kRearChannel, 4, 0) >> 32, 0u) << "outside mode 4's window";
+  EXPECT_EQ(Step("kdefword", kRearChannel, 0, 0) >> 32, 3u) << "two defects and the row marker";
+  EXPECT_EQ(Step("kdefword", kRearChannel, 0, 0) & 0xFFFF'FFFF, 1507u << 13 | 3107u);
+  EXPECT_EQ(Step("kdefword", kRearChannel, 0, 1) & 0xFFFF'FFFF, 0xFFFFFFu);
+  EXPECT_EQ(Step("kdefword", kRearChannel, 0, 2) & 0xFFFF'FFFF, (2407u - 2048) << 13 | 3207u);
+  EXPECT_EQ(Step("kdefrec", kRearChannel, 1, 0), 1ull << 48 | 1ull << 32 | 3107u << 16 | 1201u)
+      << "mode 1 starts at row 306 and has 1844 rows";
+  EXPECT_EQ(Step("kdefword", kRearChannel, 2, 0) >> 32, 0u) << "a binned mode reports none";
+}
+
+TEST_F(RearImx229, AMemoryReadStopsAtTheImagesEndAndSelectsItsOwnPage) {
+  Boot();
+  ASSERT_EQ(Step("kprobe", kRearChannel, 1), 0x229u);
+  ASSERT_EQ(Step("kdrive", kRearChannel, kModuleInfo), 0u);
+  const unsigned pages = chip.PageSelects();
+  const size_t transfers = camera.i2c(0).log().size();
+  // 766 + 4 passes the 768-byte image: two bytes are read, from page 11.
+  ASSERT_EQ(Step("knvmload", kRearChannel, 766, 4), 0u);
+  EXPECT_EQ(chip.PageSelects(), pages + 1);
+  EXPECT_EQ(chip.Value({0x3202, 1}), 11u);
+  const auto& last = camera.i2c(0).log().back();
+  EXPECT_EQ(last.received.size(), 2u);
+  EXPECT_GT(camera.i2c(0).log().size(), transfers);
+}
+
+TEST_F(RearImx229, AGainBelowOneIsTakenAsOne) {
+  Boot();
+  ASSERT_EQ(Step("kprobe", kRearChannel, 1), 0x229u);
+  ASSERT_EQ(Step("kdrive", kRearChannel, kConfig, 0), 0u);
+  EXPECT_EQ(Step("kdrive", kRearChannel, kAnalogGain, 0), 0u);
+  board.RunFor(5ms);
+  EXPECT_EQ(Reg(0x0157), 0u);
+  EXPECT_EQ(Reg(0x49A8, 4), 0x00B100B3u) << "the unity tuning";
+  // 300: 65536 / 300 = 218, code 38, and 65536 / 218 = 300.
+  EXPECT_EQ(Step("kdrive", kRearChannel, kAnalogGain, 300), 0u);
+  board.RunFor(5ms);
+  EXPECT_EQ(Reg(0x0157), 38u);
+  EXPECT_EQ(Step("kdrive", kRearChannel, kAnalogGain, 2048), 0u);
+  board.RunFor(5ms);
+  EXPECT_EQ(Reg(0x0157), 224u);
+  EXPECT_EQ(Reg(0x49AC, 4), 0xFFu) << "the high-gain tuning from code 193";
 }
 
 TEST_F(RearImx229, StreamsFromItsOwnListsAndTakesTheExposureFromTheNextFrame) {
@@ -213,6 +319,7 @@ TEST_F(RearImx229, StreamsFromItsOwnListsAndTakesTheExposureFromTheNextFrame) {
   // 20,000 µs of 280.8 MHz: 5,616,000 clocks, 1628 lines of 3448.
   const size_t frames = chip.frames().size();
   EXPECT_EQ(Step("kdrive", kRearChannel, kExposureUs, 20000), 0u);
+  board.RunFor(5ms);
   EXPECT_EQ(Reg(0x015A, 2), 1628u);
   board.RunFor(80ms);
   ASSERT_GT(chip.frames().size(), frames + 1);
@@ -282,7 +389,8 @@ TEST_F(Placeholder, SignalsFrameStartThenSyncAndDmaEvery500Ms) {
   for (size_t i = 0; i < std::size(expected); ++i) {
     const Seen seen = Signal(i);
     EXPECT_EQ(seen.which, expected[i].first) << i;
-    EXPECT_EQ(seen.microseconds / 1000, expected[i].second) << i << ": " << seen.microseconds;
+    // The kernel timer counts whole 1 ms ticks from the tick in progress.
+    EXPECT_NEAR(static_cast<double>(seen.microseconds), expected[i].second * 1000.0, 1000.0) << i;
   }
 }
 
@@ -297,13 +405,14 @@ TEST_F(Placeholder, AStopRightAfterAFrameStartEndsThatFrameOnce) {
   ASSERT_EQ(Count(), 3u);
   EXPECT_EQ(Signal(1).which, 1u);
   EXPECT_EQ(Signal(2).which, 2u);
-  // Stopped after a frame end, nothing more comes.
+  // Started again, then stopped between a frame end (502 ms) and the next start (505 ms):
+  // nothing more comes.
   ASSERT_EQ(Step("kdumstrm", 1, 1), 0u);
   board.RunFor(503ms);
-  ASSERT_EQ(Count(), 3u);
+  ASSERT_EQ(Count(), 6u);
   ASSERT_EQ(Step("kdumstrm", 0), 0u);
   board.RunFor(1000ms);
-  EXPECT_EQ(Count(), 3u);
+  EXPECT_EQ(Count(), 6u);
 }
 
 TEST_F(Placeholder, DeletedWhileStreamingItLeavesNoTimerArmed) {

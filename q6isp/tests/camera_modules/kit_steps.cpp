@@ -124,6 +124,26 @@ uint64_t ShadingStep(uint64_t channel, uint64_t, uint64_t) {
   return uint64_t{valid} << 32 | uint32_t{columns} << 24 | uint32_t{rows} << 16 | bytes;
 }
 
+/// a: channel, b: index. Byte `index` of the shading grid that PerModuleLSCGet hands out.
+uint64_t GridStep(uint64_t channel, uint64_t index, uint64_t) {
+  CImageSensor* sensor = Sensor(channel);
+  static unsigned char grid[1024];
+  static float x[16];
+  static float y[16];
+  unsigned char valid = 0;
+  if (sensor == nullptr || index >= sizeof grid) return 0;
+  sensor->PerModuleLSCGet(&valid, grid, x, y);
+  return grid[index];
+}
+
+/// a: channel, b: offset, c: length. Reads that range of the module memory from the sensor.
+uint64_t NvmLoadStep(uint64_t channel, uint64_t offset, uint64_t length) {
+  CImageSensor* sensor = Sensor(channel);
+  if (sensor == nullptr) return 1;
+  sensor->NVMDataLoadFromSensor(static_cast<unsigned>(offset), static_cast<unsigned>(length));
+  return 0;
+}
+
 /// a: channel. The module information's serial text, first 8 characters, big-endian.
 uint64_t SerialStep(uint64_t channel, uint64_t part, uint64_t) {
   CImageSensor* sensor = Sensor(channel);
@@ -217,10 +237,13 @@ uint64_t SemaphoreProbeStep(uint64_t semaphore, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"kprobe", ProbeStep},        {"kdrive", DriveStep},         {"kpattern", PatternStep},
-    {"kdefword", DefectWordStep}, {"kdefrec", DefectRecordStep}, {"kshading", ShadingStep},
-    {"kserial", SerialStep},      {"kdumnew", DummyNewStep},     {"kdumstrm", DummyStreamStep},
-    {"kdumsig", DummySignalStep}, {"kdumdel", DummyDeleteStep},  {"ksemprb", SemaphoreProbeStep},
+    {"kprobe", ProbeStep},         {"kdrive", DriveStep},
+    {"kpattern", PatternStep},     {"kdefword", DefectWordStep},
+    {"kdefrec", DefectRecordStep}, {"kshading", ShadingStep},
+    {"kserial", SerialStep},       {"kgrid", GridStep},
+    {"knvmload", NvmLoadStep},     {"kdumnew", DummyNewStep},
+    {"kdumstrm", DummyStreamStep}, {"kdumsig", DummySignalStep},
+    {"kdumdel", DummyDeleteStep},  {"ksemprb", SemaphoreProbeStep},
 };
 
 }  // namespace
