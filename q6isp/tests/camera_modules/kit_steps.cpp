@@ -75,6 +75,21 @@ uint64_t DriveStep(uint64_t channel, uint64_t operation, uint64_t argument) {
   }
 }
 
+/// a: channel, b: frames. Each frame's three updates, as the capture filter sends them: the
+/// exposure (µs alternating 10,000 and 12,000), the analogue gain (alternating 512 and 640) and the
+/// digital gain. The results ORed.
+uint64_t FramesStep(uint64_t channel, uint64_t frames, uint64_t) {
+  CImageSensor* sensor = Sensor(channel);
+  if (sensor == nullptr) return ~uint64_t{0};
+  uint32_t result = 0;
+  for (uint64_t i = 0; i < frames; ++i) {
+    result |= sensor->ExposureTimeUpdate((i & 1) != 0 ? 12'000 : 10'000);
+    result |= sensor->AnalogGainUpdate(Gain((i & 1) != 0 ? 640 : 512));
+    result |= sensor->DigitalGainUpdate(Gain(256 + (i & 1)));
+  }
+  return result;
+}
+
 /// a: channel, b: pattern, c: enable.
 uint64_t PatternStep(uint64_t channel, uint64_t pattern, uint64_t enable) {
   CImageSensor* sensor = Sensor(channel);
@@ -237,13 +252,11 @@ uint64_t SemaphoreProbeStep(uint64_t semaphore, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"kprobe", ProbeStep},         {"kdrive", DriveStep},
-    {"kpattern", PatternStep},     {"kdefword", DefectWordStep},
-    {"kdefrec", DefectRecordStep}, {"kshading", ShadingStep},
-    {"kserial", SerialStep},       {"kgrid", GridStep},
-    {"knvmload", NvmLoadStep},     {"kdumnew", DummyNewStep},
-    {"kdumstrm", DummyStreamStep}, {"kdumsig", DummySignalStep},
-    {"kdumdel", DummyDeleteStep},  {"ksemprb", SemaphoreProbeStep},
+    {"kframes", FramesStep},      {"kprobe", ProbeStep},        {"kdrive", DriveStep},
+    {"kpattern", PatternStep},    {"kdefword", DefectWordStep}, {"kdefrec", DefectRecordStep},
+    {"kshading", ShadingStep},    {"kserial", SerialStep},      {"kgrid", GridStep},
+    {"knvmload", NvmLoadStep},    {"kdumnew", DummyNewStep},    {"kdumstrm", DummyStreamStep},
+    {"kdumsig", DummySignalStep}, {"kdumdel", DummyDeleteStep}, {"ksemprb", SemaphoreProbeStep},
 };
 
 }  // namespace
