@@ -10,6 +10,7 @@
 #include "rig/devices/camera/calibration/sensor_otp/sensor_otp.h"
 #include "rig/devices/camera/sensors/imx229/imx229_model.h"
 #include "rig/devices/camera/sensors/imx314/imx314_model.h"
+#include "rig/devices/camera/sensors/ov9762/ov9762_model.h"
 #include "rig/hosts/camera/sensor_placement.h"
 
 namespace {
@@ -21,6 +22,7 @@ using rig::camera::calibration::Imx229Otp;
 using rig::camera::calibration::Imx314Otp;
 using rig::camera::sensors::Imx229Model;
 using rig::camera::sensors::Imx314Model;
+using rig::camera::sensors::Ov9762Model;
 using rig::camera::sensors::Register;
 
 enum Drive : uint64_t {
@@ -33,6 +35,8 @@ enum Drive : uint64_t {
   kDigitalGain = 6,
   kFrameLength = 7,
   kMipiFreq = 8,
+  kMipiFreqSet = 10,
+  kSerial = 11,
 };
 
 constexpr unsigned kFrontChannel = 2;
@@ -360,6 +364,89 @@ TEST_F(RearImx229, PatternZeroIsEightBarsMirroredAndFlipped) {
   ASSERT_EQ(Step("kpattern", kRearChannel, 0, 0), 0u);
   EXPECT_EQ(Reg(0x0624, 2), 3264u);
   EXPECT_EQ(Reg(0x0600, 2), 0u);
+}
+
+// --- OV9762 on board 174's front bus ------------------------------------------------------------
+
+/// The serial of vendor 0x41, configuration 0x21, revision digit 3, week 5, year 23, day 4 and
+/// the 24-bit value `n`.
+std::vector<uint8_t> Ov9762Otp(uint32_t n) {
+  std::vector<uint8_t> otp(1024, 0);
+  otp[1] = 0x21;
+  otp[2] = 0x41;
+  otp[17] = 3;
+  otp[18] = 5;
+  otp[19] = 23;
+  otp[20] = 4;
+  otp[21] = static_cast<uint8_t>(n);
+  otp[22] = static_cast<uint8_t>(n >> 8);
+  otp[23] = static_cast<uint8_t>(n >> 16);
+  // List 1's first entry: x = 0x56 << 4 | 0xC = 1388, y = (0 << 4 | 0xC) - 12 = 0, so row 0,
+  // column 0 of the array.
+  otp[806] = 0x00;
+  otp[807] = 0x56;
+  otp[808] = 0xCC;
+  return otp;
+}
+
+class FrontOv9762 : public modules_test::ModuleScenario {
+ protected:
+  static rig::SensorPlacement Placement(const rig::CameraBoard& camera) {
+    rig::SensorPlacement placement = rig::Board174Channel2(camera);
+    placement.address = 0x36;
+    return placement;
+  }
+  std::string Serial() {
+    std::string text;
+    for (uint64_t part : {0u, 1u, 2u}) {
+      const uint64_t packed = Step("kserial", kFrontChannel, part);
+      for (int i = 7; i >= 0; --i) {
+        const char c = static_cast<char>(packed >> (8 * i));
+        if (c == '\0') return text;
+        text += c;
+      }
+    }
+    return text;
+  }
+
+  Ov9762Model chip{board};
+  rig::PlacedSensor placed{camera, chip, Placement(camera)};
+};
+
+TEST_F(FrontOv9762, ReadsItsMemoryInSixteenBytePagesAndBuildsItsSerial) {
+  chip.SetOtp(Ov9762Otp(39304));
+  Boot();
+  ASSERT_EQ(Step("kprobe", kFrontChannel, 2), 0x9762u);
+  EXPECT_EQ(chip.PageLoads(), 64u) << "1,023 bytes";
+  // DN3, week 5, year 23, day 4, 39,304 = 1 x 34^3 as 1000, F7YP, '0' | 3, and the check.
+  EXPECT_EQ(Serial(), "DN352341000F7YP3B");
+  EXPECT_EQ(Step("kdrive", kFrontChannel, kSerial), 0u);
+  // The defect at row 0, column 0: in mode 4 (from the origin), not in mode 0 (from column 48).
+  EXPECT_EQ(Step("kdefrec", kFrontChannel, 4, 0), 1ull << 48 | 1ull << 32);
+  EXPECT_EQ(Step("kdefrec", kFrontChannel, 0, 0) >> 48, 0u);
+  EXPECT_EQ(Step("kdefword", kFrontChannel, 4, 0), 1ull << 32 | 0u);
+}
+
+TEST_F(FrontOv9762, ASerialValueWithoutALeadingSymbolFails) {
+  // 1,340,000 / 34^3 = 34: no symbol of the alphabet.
+  chip.SetOtp(Ov9762Otp(1'340'000));
+  Boot();
+  ASSERT_EQ(Step("kprobe", kFrontChannel, 2), 0x9762u);
+  EXPECT_EQ(Step("kdrive", kFrontChannel, kSerial), 1u);
+  EXPECT_EQ(Serial().substr(7, 1), "?");
+}
+
+TEST_F(FrontOv9762, ALinkChangeWhileStreamingLandsAtTheGroupLaunch) {
+  chip.SetOtp(Ov9762Otp(1));
+  Boot();
+  ASSERT_EQ(Step("kprobe", kFrontChannel, 2), 0x9762u);
+  ASSERT_EQ(Step("kdrive", kFrontChannel, kConfig, 0), 0u);
+  EXPECT_EQ(chip.Value({0x30B3, 1}) << 8 | chip.Value({0x30B4, 1}), 0xC607u) << "V63 entry 0";
+  ASSERT_EQ(Step("kdrive", kFrontChannel, kStart), 0u);
+  EXPECT_EQ(Step("kdrive", kFrontChannel, kMipiFreqSet, 3), 0u);
+  EXPECT_EQ(chip.HeldWrites(), 0u) << "launched";
+  EXPECT_EQ(chip.Value({0x30B3, 1}) << 8 | chip.Value({0x30B4, 1}), 0x9902u) << "V63 entry 3";
+  EXPECT_EQ(Step("kdrive", kFrontChannel, kMipiFreqSet, 15), 1u) << "15 entries on this board";
 }
 
 // --- The placeholder sensor ---------------------------------------------------------------------

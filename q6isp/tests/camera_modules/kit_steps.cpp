@@ -10,6 +10,7 @@
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/drivers/SENSOR/IMX229/CImageSensorIMX229.h"
 #include "q6isp/drivers/SENSOR/IMX314/CImageSensorIMX314.h"
+#include "q6isp/drivers/SENSOR/OV9762/CImageSensorOV9762.h"
 #include "q6isp/drivers/SENSOR/static_defects.h"
 #include "q6isp/tests/camera_modules/module_channels.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
@@ -22,7 +23,8 @@ namespace {
 
 constexpr sSensorProbeRow kImx354Rows[] = {{&CImageSensorIMX354::IsAttached, nullptr}, {}};
 constexpr sSensorProbeRow kImx229Rows[] = {{&CImageSensorIMX229::IsAttached, nullptr}, {}};
-constexpr const sSensorProbeRow* kTables[] = {kImx354Rows, kImx229Rows};
+constexpr sSensorProbeRow kOv9762Rows[] = {{&CImageSensorOV9762::IsAttached, nullptr}, {}};
+constexpr const sSensorProbeRow* kTables[] = {kImx354Rows, kImx229Rows, kOv9762Rows};
 
 CImageSensor* Sensor(uint64_t channel) {
   return modules_test::SensorOf(static_cast<unsigned>(channel));
@@ -34,7 +36,8 @@ uBTColorEntry16 Gain(uint64_t value) {
   return gain;
 }
 
-/// a: channel, b: 0 the IMX354's table, 1 the IMX229's. The driver's IDGet, 0 for none.
+/// a: channel, b: 0 the IMX354's table, 1 the IMX229's, 2 the OV9762's. The driver's IDGet, 0 for
+/// none.
 uint64_t ProbeStep(uint64_t channel, uint64_t table, uint64_t) {
   if (table >= std::size(kTables)) return 0;
   modules_test::ProbeListSet(static_cast<unsigned>(channel), kTables[table]);
@@ -44,7 +47,8 @@ uint64_t ProbeStep(uint64_t channel, uint64_t table, uint64_t) {
 
 /// a: channel, b: operation, c: argument. 0 ModuleInfoGet, 1 ConfigSet(c), 2 StreamingStart,
 /// 3 StreamingStop, 4 ExposureTimeUpdate(c µs), 5 AnalogGainUpdate(c), 6 DigitalGainUpdate(c),
-/// 7 TotalVSizeSet(c), 8 MipiFreqGet(c), 9 SensorTemperatureReadGet. The result.
+/// 7 TotalVSizeSet(c), 8 MipiFreqGet(c), 9 SensorTemperatureReadGet, 10 MipiFreqConfigSet(c),
+/// 11 getSensorSerialNumString. The result.
 uint64_t DriveStep(uint64_t channel, uint64_t operation, uint64_t argument) {
   CImageSensor* sensor = Sensor(channel);
   if (sensor == nullptr) return ~uint64_t{0};
@@ -70,6 +74,10 @@ uint64_t DriveStep(uint64_t channel, uint64_t operation, uint64_t argument) {
       return sensor->MipiFreqGet(value);
     case 9:
       return static_cast<uint64_t>(sensor->SensorTemperatureReadGet());
+    case 10:
+      return sensor->MipiFreqConfigSet(value);
+    case 11:
+      return sensor->getSensorSerialNumString();
     default:
       return ~uint64_t{0};
   }
@@ -159,13 +167,16 @@ uint64_t NvmLoadStep(uint64_t channel, uint64_t offset, uint64_t length) {
   return 0;
 }
 
-/// a: channel. The module information's serial text, first 8 characters, big-endian.
+/// a: channel, b: part. Characters 8 x part to 8 x part + 7 of the module information's serial
+/// text, big-endian, zero past its 18 bytes.
 uint64_t SerialStep(uint64_t channel, uint64_t part, uint64_t) {
   CImageSensor* sensor = Sensor(channel);
   if (sensor == nullptr) return 0;
-  const char* text = sensor->ModuleRecordGet().serialNumber + (part != 0 ? 8 : 0);
+  const auto& text = sensor->ModuleRecordGet().serialNumber;
   uint64_t packed = 0;
-  for (size_t i = 0; i < 8; ++i) packed = packed << 8 | static_cast<uint8_t>(text[i]);
+  for (size_t i = 8 * part; i < 8 * part + 8; ++i) {
+    packed = packed << 8 | (i < sizeof text ? static_cast<uint8_t>(text[i]) : 0U);
+  }
   return packed;
 }
 
