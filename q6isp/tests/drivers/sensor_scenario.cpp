@@ -247,11 +247,11 @@ TEST_F(Sensor, ValidSectionsFillTheModuleRecord) {
   } kWords[] = {
       {0, 2016 | 33 << 16},                // year, week
       {4, 4 | 0x11 << 16},                 // day, configuration byte 1
-      {12, 1 | 0x12 << 16},                // lens present, configuration byte 2
-      {16, 0 | 0x14 << 16},                // configuration byte 4 as the IR-filter id
+      {12, 1 | 0x2 << 16},                 // lens present, configuration byte 2
+      {16, 0 | 0x4 << 16},                 // configuration byte 4 as the IR-filter id
       {28, 0},                             // mode 0's ratios untouched
       {36, 0x808},                         // mode 1: R/G under A << 3; B/G under A was 0
-      {40, 0x818},                         // R/G under D50 << 3; B/G under D50 was negative
+      {40, 0x818},                         // R/G under D50 << 3; B/G under D50 was 0
       {44, 1},                             // mode
       {64, 0x16 | 'F' << 16 | '5' << 24},  // configuration byte 6, the serial number
       {80, 'B' | 'C' << 8 | 'D' << 16},    // 17 characters, then the terminator
@@ -260,7 +260,7 @@ TEST_F(Sensor, ValidSectionsFillTheModuleRecord) {
       {100, 0x10},
   };
   for (const auto& [offset, word] : kWords) EXPECT_EQ(Step("modrec", offset), word) << offset;
-  EXPECT_THAT(debug.Info("TestSensor"), HasSubstr("  Lens Id: 18\n"));
+  EXPECT_THAT(debug.Info("TestSensor"), HasSubstr("  Lens Id: 2\n"));
 }
 
 TEST_F(Sensor, SectionsThatDoNotValidateOrModesOutOfRangeAreSkipped) {
@@ -268,7 +268,7 @@ TEST_F(Sensor, SectionsThatDoNotValidateOrModesOutOfRangeAreSkipped) {
   EXPECT_EQ(Step("storage", 0x2, 2, 3), 0u) << "serial number invalid, colour mode 2";
   for (uint64_t offset : {0, 12, 28, 36, 44, 92}) EXPECT_EQ(Step("modrec", offset), 0u) << offset;
   EXPECT_EQ(Step("storage", 0x2, 0, 2), 0u);
-  EXPECT_EQ(Step("modrec", 28), 0x404u) << "mode 0, scale 2";
+  EXPECT_EQ(Step("modrec", 28), 0x808u) << "mode 0, the section's own scale 3";
   EXPECT_EQ(Step("modrec", 44), 0u);
 }
 

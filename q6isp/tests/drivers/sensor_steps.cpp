@@ -178,21 +178,29 @@ CSMBusController* Bus(uint64_t bus) {
   return CSystemConfigurator::instance->SMBInstanceGet(static_cast<uint32_t>(bus));
 }
 
-/// What the stand-in storage sections answer, as the last "storage" step set them.
-struct SectionContents {
-  int valid[4];
-  int moduleId;
-  const char* serial;
-  CNVStorageSerialNumber::stDate date;
-  int haveDate;
-  CNVStorageSerialNumber::stModuleConfig config;
-  int haveConfig;
-  int revision;
-  int colorMode;
-  int scale;
-  int ratios[4];
-};
-constinit SectionContents sections{};
+// The "storage" step fills storage sections as the capture filters would from a module's
+// EEPROM, under the sensor, which deletes them. A section that is to validate carries no
+// protection; one that is not has a blank trailer.
+
+/// The 88-bit number whose base-34 digits, least significant first, are `text`.
+void SerialNumberBytes(const char* text, uint8_t* bytes) {
+  constexpr char kAlphabet[] = "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ";
+  unsigned __int128 value = 0;
+  for (size_t i = std::strlen(text); i-- > 0;) {
+    value = value * 34 + static_cast<unsigned>(std::strchr(kAlphabet, text[i]) - kAlphabet);
+  }
+  for (int i = 0; i < 11; ++i, value >>= 8) bytes[i] = static_cast<uint8_t>(value);
+}
+
+template <typename Section>
+Section* Filled(const char* name, uint8_t* record, uint32_t size, bool valid, uint32_t trailer) {
+  if (!valid) std::memset(record + size - trailer, 0xFF, trailer);
+  auto* section = new Section(name, sensor, record, size, 1);
+  section->SetProtection(valid          ? kProtectionNone
+                         : trailer == 2 ? kProtectionCrc8Ecc8
+                                        : kProtectionCrc32Ecc16);
+  return section;
+}
 
 constexpr sSensorModuleDeviceData kModule = {
     .expectedSensorId = 0, .nvmImageBytes = 0, .nvmImage = nullptr};
@@ -336,24 +344,25 @@ uint64_t CustomStep(uint64_t count, uint64_t, uint64_t) {
 
 /// a: bit n set when section n (serial, colour, shading, defects) validates, b: colour mode,
 /// c: scale factor. Hands stand-in sections to NVStorageInit: 0.
-uint64_t StorageStep(uint64_t valid, uint64_t colorMode, uint64_t scale) {
-  static CNVStorageSerialNumber serial;
-  static CNVStorageColorCal color;
-  static CNVStorageLscCal lsc;
-  static CNVStorageDpc dpc;
-  sections = {.valid = {static_cast<int>(valid & 1), static_cast<int>(valid >> 1 & 1),
-                        static_cast<int>(valid >> 2 & 1), static_cast<int>(valid >> 3 & 1)},
-              .moduleId = 0x2468,
-              .serial = "F5K1234567890ABCDEFG",
-              .date = {.year = 2016, .week = 33, .day = 4},
-              .haveDate = 1,
-              .config = {.bytes = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18}},
-              .haveConfig = 1,
-              .revision = 3,
-              .colorMode = static_cast<int>(colorMode),
-              .scale = static_cast<int>(scale),
-              .ratios = {0x101, 0, 0x103, -1}};
-  sensor->NVStorageInit(&serial, &color, &lsc, &dpc);
+uint64_t StorageStep(uint64_t valid, uint64_t colorMode, uint64_t) {
+  // Revision 3: configuration bytes 0 to 8 are 0x10, 0x11, 2, 3, 4, 5, 0x16, 0x17, 0x18; the
+  // serial number's characters 3 to 10 give 2016, week 33, day 4 and module id 0x2468.
+  uint8_t serial[CNVStorageSerialNumber::kSize] = {3, 0x10, 0x11, 0x20, 0x40, 0, 0x50, 0x30};
+  serial[11] = 0x16;
+  SerialNumberBytes("F5K60Z4082490ABCD", serial + 13);
+  serial[26] = 0x17;
+  serial[27] = 0x18;
+  auto* serialSection =
+      Filled<CNVStorageSerialNumber>("SerialNumber", serial, sizeof serial, (valid & 1) != 0, 2);
+  uint8_t color[CNVStorageColorCal::kSize] = {
+      static_cast<uint8_t>(colorMode), 0x01, 0x01, 0, 0, 0x03, 0x01};
+  auto* colorSection =
+      Filled<CNVStorageColorCal>("ColorCal", color, sizeof color, (valid >> 1 & 1) != 0, 2);
+  uint8_t lsc[CNVStorageLscCal::kSize] = {};
+  auto* lscSection = Filled<CNVStorageLscCal>("LscCal", lsc, sizeof lsc, (valid >> 2 & 1) != 0, 6);
+  uint8_t dpc[CNVStorageDpc::kSizeRevision1To3] = {0x11};
+  auto* dpcSection = Filled<CNVStorageDpc>("Dpc", dpc, sizeof dpc, (valid >> 3 & 1) != 0, 6);
+  sensor->NVStorageInit(serialSection, colorSection, lscSection, dpcSection);
   return 0;
 }
 
@@ -502,32 +511,3 @@ constexpr DrvStep kRows[] = {
 }  // namespace
 
 DRV_STEPS(sensor, kRows);
-
-// The storage sections, as the module-storage driver will give them.
-CNVStorageSerialNumber::~CNVStorageSerialNumber() = default;
-int CNVStorageSerialNumber::Validate() { return sections.valid[0]; }
-int CNVStorageSerialNumber::GetModuleID() { return sections.moduleId; }
-const char* CNVStorageSerialNumber::GetSerialNumString() { return sections.serial; }
-int CNVStorageSerialNumber::GetDate(stDate* date) {
-  *date = sections.date;
-  return sections.haveDate;
-}
-int CNVStorageSerialNumber::GetModuleConfig(stModuleConfig* config) {
-  *config = sections.config;
-  return sections.haveConfig;
-}
-int CNVStorageSerialNumber::GetNVMRevision() { return sections.revision; }
-CNVStorageColorCal::~CNVStorageColorCal() = default;
-int CNVStorageColorCal::Validate() { return sections.valid[1]; }
-int CNVStorageColorCal::GetMode() { return sections.colorMode; }
-int CNVStorageColorCal::GetScaleFactor() { return sections.scale; }
-int CNVStorageColorCal::GetRgA() { return sections.ratios[0]; }
-int CNVStorageColorCal::GetBgA() { return sections.ratios[1]; }
-int CNVStorageColorCal::GetRgD50() { return sections.ratios[2]; }
-int CNVStorageColorCal::GetBgD50() { return sections.ratios[3]; }
-CNVStorageLscCal::~CNVStorageLscCal() = default;
-int CNVStorageLscCal::Validate() { return sections.valid[2]; }
-CNVStorageDpc::~CNVStorageDpc() = default;
-int CNVStorageDpc::Validate() { return sections.valid[3]; }
-int CNVStorageDpc::GetCount() { return 0; }
-const uint8_t* CNVStorageDpc::GetPixelArray() { return nullptr; }

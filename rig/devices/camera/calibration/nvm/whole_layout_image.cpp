@@ -1,17 +1,8 @@
 #include "rig/devices/camera/calibration/nvm/whole_layout_image.h"
 
-#include <boost/crc.hpp>
+#include "rig/devices/camera/calibration/checksums.h"
 
 namespace rig::camera::calibration {
-namespace {
-
-uint8_t Crc8D5(std::span<const uint8_t> bytes) {
-  boost::crc_optimal<8, 0xD5, 0, 0, false, false> crc;
-  crc.process_bytes(bytes.data(), bytes.size());
-  return crc.checksum();
-}
-
-}  // namespace
 
 WholeLayoutImage::WholeLayoutImage(uint8_t revision, uint8_t flag, uint8_t type) {
   Put8(0, flag);
