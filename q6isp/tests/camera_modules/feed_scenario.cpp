@@ -109,7 +109,7 @@ TEST_F(Feed, TheWideCamerasFramesReachSif0OnceItsLinkIsTrained) {
   Step("gpioset", 0, 1);
   Step("gpioset", 2, 1);
   ASSERT_EQ(Step("sifout", 0, buffer_, kWidth | kHeight << 16), 0u);
-  ASSERT_EQ(Step("lpdptrn", 0), 0u);
+  ASSERT_EQ(Step("lpdpup", 0), 0u);
   Stream(0);
   board.RunFor(10ms);
   EXPECT_EQ(placed.feed().delivered(), 0u) << "the sensor has not started its link";

@@ -69,4 +69,11 @@ std::array<uint8_t, 6> EncodeI65Fixed(int64_t whole, uint64_t fraction, unsigned
   return bytes;
 }
 
+std::array<uint8_t, 6> EncodeI65Value(double value, unsigned integerBits, unsigned fractionBits) {
+  const double whole = std::floor(value);
+  const auto fraction = static_cast<uint64_t>(
+      std::llround((value - whole) * std::ldexp(1.0, static_cast<int>(fractionBits))));
+  return EncodeI65Fixed(static_cast<int64_t>(whole), fraction, integerBits, fractionBits);
+}
+
 }  // namespace rig::camera::calibration

@@ -19,4 +19,7 @@ std::array<uint8_t, 2> EncodeFixed8_8(double value);
 std::array<uint8_t, 6> EncodeI65Fixed(int64_t whole, uint64_t fraction, unsigned integerBits,
                                       unsigned fractionBits);
 
+/// `value` in that form: the integer part toward minus infinity, the rest as the fraction.
+std::array<uint8_t, 6> EncodeI65Value(double value, unsigned integerBits, unsigned fractionBits);
+
 }  // namespace rig::camera::calibration
