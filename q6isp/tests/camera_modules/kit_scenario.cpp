@@ -4,12 +4,14 @@
 // are closed forms worked out from the sensors' documentation, not from the drivers.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "q6isp/tests/camera_modules/module_fixture.h"
 #include "rig/devices/camera/calibration/sensor_otp/sensor_otp.h"
 #include "rig/devices/camera/sensors/imx229/imx229_model.h"
 #include "rig/devices/camera/sensors/imx314/imx314_model.h"
+#include "rig/devices/camera/sensors/ov7739/ov7739_model.h"
 #include "rig/devices/camera/sensors/ov9762/ov9762_model.h"
 #include "rig/hosts/camera/sensor_placement.h"
 
@@ -22,6 +24,7 @@ using rig::camera::calibration::Imx229Otp;
 using rig::camera::calibration::Imx314Otp;
 using rig::camera::sensors::Imx229Model;
 using rig::camera::sensors::Imx314Model;
+using rig::camera::sensors::Ov7739Model;
 using rig::camera::sensors::Ov9762Model;
 using rig::camera::sensors::Register;
 
@@ -447,6 +450,69 @@ TEST_F(FrontOv9762, ALinkChangeWhileStreamingLandsAtTheGroupLaunch) {
   EXPECT_EQ(chip.HeldWrites(), 0u) << "launched";
   EXPECT_EQ(chip.Value({0x30B3, 1}) << 8 | chip.Value({0x30B4, 1}), 0x9902u) << "V63 entry 3";
   EXPECT_EQ(Step("kdrive", kFrontChannel, kMipiFreqSet, 15), 1u) << "15 entries on this board";
+}
+
+// --- OV7739 and OV7736 on board 174's front bus ------------------------------------------------
+
+class FrontOv7739 : public modules_test::ModuleScenario {
+ protected:
+  static rig::SensorPlacement Placement(const rig::CameraBoard& camera) {
+    rig::SensorPlacement placement = rig::Board174Channel2(camera);
+    placement.address = 0x3C;
+    return placement;
+  }
+  void Place(Ov7739Model::Kind kind) {
+    chip = std::make_unique<Ov7739Model>(board, kind);
+    // Bytes 11 and 12 are the colour words' sources, 13 the IR filter.
+    chip->SetOtp({1, 2, 3, 4, 5, 0x0B, 0x2D, 0, 0, 0, 0x06, 3, 5, 0x07, 9, 9});
+    placed = std::make_unique<rig::PlacedSensor>(camera, *chip, Placement(camera));
+  }
+  /// The OV sensors switch no rails: channel 2's clock and enable (board GPIOs 1 and 3) are
+  /// switched on as the board would before probing.
+  void BootPowered() {
+    Boot();
+    Step("gpioset", 1, 1);
+    Step("gpioset", 3, 1);
+  }
+  size_t OneByteReads(size_t from) {
+    size_t reads = 0;
+    const auto& log = camera.i2c(2).log();
+    for (size_t i = from; i < log.size(); ++i) reads += log[i].received.size() == 1 ? 1 : 0;
+    return reads;
+  }
+
+  std::unique_ptr<Ov7739Model> chip;
+  std::unique_ptr<rig::PlacedSensor> placed;
+};
+
+TEST_F(FrontOv7739, IsFoundAndFillsItsModuleWordsFromItsSixteenBytes) {
+  Place(Ov7739Model::Kind::kOv7739);
+  BootPowered();
+  ASSERT_EQ(Step("kprobe", kFrontChannel, 3), 0x7739u);
+  EXPECT_EQ(chip->OtpLoads(), 1u);
+  // Words after the LED fields (offset 28): 3 x 128, 5 x 128, twice; IR filter id 7 at 18.
+  EXPECT_EQ(Step("kmodword", kFrontChannel, 28), 384u);
+  EXPECT_EQ(Step("kmodword", kFrontChannel, 30), 640u);
+  EXPECT_EQ(Step("kmodword", kFrontChannel, 32), 384u);
+  EXPECT_EQ(Step("kmodword", kFrontChannel, 18), 7u);
+  // Byte 5 = 0x0B: (0x0B >> 1) & 15 = 5 in the first word.
+  EXPECT_EQ(Step("kmodword", kFrontChannel, 0), 5u);
+  // A read past the 16 bytes reads only what the buffer registers hold.
+  const size_t before = camera.i2c(2).log().size();
+  ASSERT_EQ(Step("knvmload", kFrontChannel, 0, 64), 0u);
+  EXPECT_EQ(OneByteReads(before), 16u);
+}
+
+TEST_F(FrontOv7739, AnOv7739OfTheOv7736KindIsDrivenAsAnOv7736) {
+  Place(Ov7739Model::Kind::kOv7739As7736);
+  BootPowered();
+  EXPECT_EQ(Step("kprobe", kFrontChannel, 4), 0x7736u);
+}
+
+TEST_F(FrontOv7739, APlainOv7739IsNotAnOv7736) {
+  Place(Ov7739Model::Kind::kOv7739);
+  BootPowered();
+  EXPECT_EQ(Step("kprobe", kFrontChannel, 4), 0u);
 }
 
 // --- The placeholder sensor ---------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/drivers/SENSOR/IMX229/CImageSensorIMX229.h"
 #include "q6isp/drivers/SENSOR/IMX314/CImageSensorIMX314.h"
+#include "q6isp/drivers/SENSOR/OV7739/CImageSensorOV7739.h"
 #include "q6isp/drivers/SENSOR/OV9762/CImageSensorOV9762.h"
 #include "q6isp/drivers/SENSOR/static_defects.h"
 #include "q6isp/tests/camera_modules/module_channels.h"
@@ -24,7 +25,10 @@ namespace {
 constexpr sSensorProbeRow kImx354Rows[] = {{&CImageSensorIMX354::IsAttached, nullptr}, {}};
 constexpr sSensorProbeRow kImx229Rows[] = {{&CImageSensorIMX229::IsAttached, nullptr}, {}};
 constexpr sSensorProbeRow kOv9762Rows[] = {{&CImageSensorOV9762::IsAttached, nullptr}, {}};
-constexpr const sSensorProbeRow* kTables[] = {kImx354Rows, kImx229Rows, kOv9762Rows};
+constexpr sSensorProbeRow kOv7739Rows[] = {{&CImageSensorOV7739::IsAttached, nullptr}, {}};
+constexpr sSensorProbeRow kOv7736Rows[] = {{&CImageSensorOV7736::IsAttached, nullptr}, {}};
+constexpr const sSensorProbeRow* kTables[] = {kImx354Rows, kImx229Rows, kOv9762Rows, kOv7739Rows,
+                                              kOv7736Rows};
 
 CImageSensor* Sensor(uint64_t channel) {
   return modules_test::SensorOf(static_cast<unsigned>(channel));
@@ -36,7 +40,8 @@ uBTColorEntry16 Gain(uint64_t value) {
   return gain;
 }
 
-/// a: channel, b: 0 the IMX354's table, 1 the IMX229's, 2 the OV9762's. The driver's IDGet, 0 for
+/// a: channel, b: 0 the IMX354's table, 1 the IMX229's, 2 the OV9762's, 3 the OV7739's, 4 the
+/// OV7736's. The driver's IDGet, 0 for
 /// none.
 uint64_t ProbeStep(uint64_t channel, uint64_t table, uint64_t) {
   if (table >= std::size(kTables)) return 0;
@@ -167,6 +172,15 @@ uint64_t NvmLoadStep(uint64_t channel, uint64_t offset, uint64_t length) {
   return 0;
 }
 
+/// a: channel, b: byte offset. The 16-bit word of the module information there.
+uint64_t ModuleWordStep(uint64_t channel, uint64_t offset, uint64_t) {
+  CImageSensor* sensor = Sensor(channel);
+  if (sensor == nullptr || offset + 2 > sizeof(sCImageSensorModuleInfo)) return 0;
+  uint16_t word = 0;
+  std::memcpy(&word, reinterpret_cast<const uint8_t*>(&sensor->ModuleRecordGet()) + offset, 2);
+  return word;
+}
+
 /// a: channel, b: part. Characters 8 x part to 8 x part + 7 of the module information's serial
 /// text, big-endian, zero past its 18 bytes.
 uint64_t SerialStep(uint64_t channel, uint64_t part, uint64_t) {
@@ -263,11 +277,14 @@ uint64_t SemaphoreProbeStep(uint64_t semaphore, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"kframes", FramesStep},      {"kprobe", ProbeStep},        {"kdrive", DriveStep},
-    {"kpattern", PatternStep},    {"kdefword", DefectWordStep}, {"kdefrec", DefectRecordStep},
-    {"kshading", ShadingStep},    {"kserial", SerialStep},      {"kgrid", GridStep},
-    {"knvmload", NvmLoadStep},    {"kdumnew", DummyNewStep},    {"kdumstrm", DummyStreamStep},
-    {"kdumsig", DummySignalStep}, {"kdumdel", DummyDeleteStep}, {"ksemprb", SemaphoreProbeStep},
+    {"kframes", FramesStep},       {"kprobe", ProbeStep},
+    {"kdrive", DriveStep},         {"kpattern", PatternStep},
+    {"kdefword", DefectWordStep},  {"kdefrec", DefectRecordStep},
+    {"kshading", ShadingStep},     {"kserial", SerialStep},
+    {"kmodword", ModuleWordStep},  {"kgrid", GridStep},
+    {"knvmload", NvmLoadStep},     {"kdumnew", DummyNewStep},
+    {"kdumstrm", DummyStreamStep}, {"kdumsig", DummySignalStep},
+    {"kdumdel", DummyDeleteStep},  {"ksemprb", SemaphoreProbeStep},
 };
 
 }  // namespace
