@@ -90,6 +90,9 @@ void* operator new(size_t size, std::align_val_t alignment) {
   VRN_ASSERT(static_cast<size_t>(alignment) <= os::CacheLineSize());
   return operator new(size);
 }
+/// The forms that answer null take the same heap, so that delete returns what they gave.
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return _vrnMalloc(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return _vrnMalloc(size); }
 void operator delete(void* memory) noexcept { _vrnFree(memory); }
 void operator delete(void* memory, size_t) noexcept { _vrnFree(memory); }
 void operator delete(void* memory, size_t, std::align_val_t) noexcept { _vrnFree(memory); }

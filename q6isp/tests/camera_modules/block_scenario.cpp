@@ -3,7 +3,7 @@
 // the encoder wrote them; a shading block that would run past the image is refused.
 #include <gtest/gtest.h>
 
-#include "q6isp/tests/camera_modules/modules_board.h"
+#include "q6isp/tests/camera_modules/module_fixture.h"
 #include "rig/devices/camera/calibration/dual_module_images.h"
 #include "rig/devices/camera/storage/module_eeprom.h"
 

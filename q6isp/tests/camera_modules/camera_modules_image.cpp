@@ -1,9 +1,9 @@
-// The camera-module test image: what subsystems 4, 8 and 9 will do for the sensor drivers, done
-// here through the system configurator's double: the board's I2C masters under the bus numbers its
-// channel records name, the ISP timers, the channel records themselves, the GPIO drivers and a
-// power supply with the board's rail lists, and the configuration block; then "DrvHarness", whose
-// steps (the probe walk, the margin, each sensor package's own) the scenarios run over the debug
-// agent.
+// The camera-module test image: what the system configurator and the capture filters will do for
+// the sensor drivers, done here through the configurator's double: the board's I2C masters under
+// the bus numbers its channel records name, the ISP timers, the channel records themselves, the
+// GPIO drivers and a power supply with the board's rail lists, and the configuration block; then
+// "DrvHarness", whose steps (the probe walk, the margin, each sensor's own) the scenarios
+// run over the debug agent.
 #include <cstdio>
 
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"

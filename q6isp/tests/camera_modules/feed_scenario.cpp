@@ -92,7 +92,7 @@ TEST_F(Feed, TheFrontCamerasFramesReachSif3OverMipi) {
   board.RunFor(30ms);
   EXPECT_TRUE(chip.streaming());
   EXPECT_EQ(placed.feed().delivered(), 0u) << "the port is not started";
-  ASSERT_EQ(Step("mipion", 0, 3, 800'000'000), 0u);
+  ASSERT_EQ(Step("mq8start", 3, 800'000'000), 0u);
   // 500 lines of 4000 clocks at 792 MHz: a frame every 2.525 ms.
   EXPECT_EQ(chip.period(), 2'525'253ns);
   const uint64_t dropped = placed.feed().dropped();

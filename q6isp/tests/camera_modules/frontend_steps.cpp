@@ -1,6 +1,6 @@
-// Steps over issue 3's front-end drivers as the capture filter will use them for a sensor: a MIPI
-// port started, an LPDP channel trained, and a sensor interface's output DMA writing unpacked RAW10
-// frames into a host buffer.
+// Steps over the front end as the capture filter will use it for a sensor: an LPDP channel
+// trained, and a sensor interface's output DMA writing unpacked RAW10 frames into a host buffer.
+// The MIPI ports are the driver image's step group, which runs here too.
 #include <array>
 #include <cstdint>
 
@@ -11,24 +11,18 @@
 #include "q6isp/drivers/FE/wire/config_block.h"
 #include "q6isp/drivers/LPDP/CLPDPQ8.h"
 #include "q6isp/drivers/LPDP/wire/lpdp.h"
-#include "q6isp/drivers/MIPI/Q8/CMipiCsi2_Q8.h"
-#include "q6isp/drivers/MIPI/wire/csi2_q8.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "vrn/core/CObject.h"
 
 namespace {
 
-namespace csi2 = q6isp::wire::csi2_q8;
 namespace block = q6isp::wire::config_block;
 
 constexpr uint32_t kUnpacked = 1;
 constexpr uint32_t kCompanderOff = 0;
 constexpr uint32_t kBytesPerSample = 2;
 
-constinit std::array<CMipiCsi2_Q8*, csi2::kPorts> ports = {};
 constinit std::array<CSensorInterfaceQ8*, q6isp::wire::kSensorInterfaceCount> interfaces = {};
-
-CObject* Configurator() { return CObject::GetByName("SystemConfigurator"); }
 
 CLPDPQ8& Lpdp() {
   if (CLPDPQ8::instance == nullptr) {
@@ -38,28 +32,13 @@ CLPDPQ8& Lpdp() {
   return *CLPDPQ8::instance;
 }
 
-hal::Window At(uint32_t bank, uint32_t offset) {
-  return hal::Window(hal::Address(q6isp::wire::BankBase(bank) + offset));
-}
-
-/// a: port, b: lanes code, c: rate in bit/s a lane. Starts the port for RAW10 frames.
-uint64_t MipiOnStep(uint64_t port, uint64_t lanes, uint64_t rate) {
-  if (port >= ports.size()) return 1;
-  if (ports[port] == nullptr) {
-    ports[port] = new CMipiCsi2_Q8("CaptureMipi", Configurator(),
-                                   hal::Window(hal::Address(csi2::ControllerBase(port))),
-                                   hal::Window(hal::Address(csi2::WrapperBase(port))), csi2::kLine);
-  }
-  CMipiCsi2_Q8& mipi = *ports[port];
-  mipi.DataFormatSet(kFEPixelFormatRaw10);
-  mipi.DphyControl(true, static_cast<eCSO2LaneCnt>(lanes), 0, static_cast<uint32_t>(rate));
-  mipi.OnOff(true);
-  return 0;
-}
-
 /// a: channel. The LPDP receiver's LinkTraining for the channel's record.
 uint64_t LpdpUpStep(uint64_t channel, uint64_t, uint64_t) {
   return static_cast<uint64_t>(Lpdp().LinkTraining(static_cast<int>(channel), 0, 0));
+}
+
+hal::Window At(uint32_t bank, uint32_t offset) {
+  return hal::Window(hal::Address(q6isp::wire::BankBase(bank) + offset));
 }
 
 /// a: SIF, b: host address (64-byte aligned), c: width | height << 16. The interface's output
@@ -81,7 +60,6 @@ uint64_t SifOutStep(uint64_t sif, uint64_t address, uint64_t size) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"mipion", MipiOnStep},
     {"lpdpup", LpdpUpStep},
     {"sifout", SifOutStep},
 };

@@ -25,7 +25,7 @@ int MasterOfBus(uint32_t board, unsigned bus);
 /// The board's channel records, as the configurator's tables give them, without probe lists.
 void ConnectivityFill(CSystemConfiguratorDouble& configurator);
 
-/// The sensor table of `channel`'s position; a sensor package sets its own before probing.
+/// The sensor table of `channel`'s position; a sensor's step group sets its own before probing.
 void ProbeListSet(unsigned channel, const sSensorProbeRow* rows);
 
 /// Walks the channel's sensor table from the row that matched last time, wrapping, until a probe

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "q6isp/tests/drivers/drv_steps.h"
+#include "q6isp/tests/drivers/drv_test_board.h"
 #include "rig/devices/camera/camera_power.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/vrn/debug_client.h"
@@ -32,16 +32,11 @@ class ModuleScenario : public rig::Scenario {
   void Boot() {
     camera.Boot();
     board.RunFor(std::chrono::milliseconds(20));
+    steps_.FindHarness();
   }
   /// Runs a step of the harness and answers its result.
   uint64_t Step(std::string_view name, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
-    if (harness_ == 0) harness_ = debug.Find(drv_test::kHarnessName)->handle;
-    debug.Call(vrn::wire::DebugCommand::kSpecialFn,
-               vrn::wire::DebugSpecialFn{harness_, {drv_test::StepName(name), a, b, c}});
-    const std::string mark = "STEP " + std::to_string(++runs_) + " ";
-    host.AwaitLog(mark);
-    const size_t at = log().find(" = ", log().find(mark));
-    return std::stoull(log().substr(at + 3), nullptr, 16);
+    return steps_.Run(name, a, b, c);
   }
   const std::string& log() { return host.log().text(); }
 
@@ -50,8 +45,7 @@ class ModuleScenario : public rig::Scenario {
   rig::DebugClient debug{host};
 
  private:
-  uint32_t harness_ = 0;
-  unsigned runs_ = 0;
+  drv_test::HarnessSteps steps_{host, debug};
 };
 
 }  // namespace modules_test

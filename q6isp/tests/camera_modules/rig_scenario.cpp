@@ -1,7 +1,10 @@
 // The test image itself: its buses on boards 174 and 224, a chip model placed on board 174's
 // channels that answers only behind its rails as the image's GPIO map switches them, and a channel
 // without a sensor table that probes nothing.
+#include <vector>
+
 #include "q6isp/tests/camera_modules/module_fixture.h"
+#include "rig/devices/camera/storage/module_eeprom.h"
 #include "rig/hosts/camera/sensor_placement.h"
 
 namespace {
@@ -56,6 +59,29 @@ TEST_F(Board174, APlacedChipAnswersOnlyWhileTheImageHasItsRailsOn) {
   Step("gpioset", 2, 1);
   EXPECT_EQ(Step("regread", 0, 0x10, 0x4000), 0u) << "lost with the power";
   EXPECT_EQ(Step("regread", 0, 0x10, 0x0000), 0x03u);
+}
+
+TEST_F(Board174, TheModuleEepromAnswersTheMasterBehindTheWideCamerasRails) {
+  std::vector<uint8_t> image(4096, 0x5A);
+  image[rig::camera::ModuleEeprom::kCapacityByte] = 0x40;
+  image[0x0B0B] = 0x06;
+  rig::camera::ModuleEeprom eeprom(board, image);
+  const rig::SensorPlacement wide = rig::Board174Channel0(camera);
+  camera.power().Attach(camera.i2c_bus(wide.bus), rig::camera::ModuleEeprom::kAddress, eeprom,
+                        wide.rails);
+  Boot();
+  Step("gpioset", 0, 1);
+  Step("gpioset", 2, 1);
+  EXPECT_EQ(Step("regread", 0, 0x51, 0x0004), 0x40u);
+  EXPECT_EQ(Step("regread", 0, 0x51, 0x0B0B), 0x06u) << "high address byte first";
+  eeprom.NackTransfer();
+  const uint64_t errors = Step("errors", 0);
+  EXPECT_NE(Step("regread", 0, 0x51, 0x0000) >> 8, 0u);
+  EXPECT_EQ(Step("errors", 0), errors + 1);
+  ASSERT_EQ(eeprom.log().size(), 3u);
+  EXPECT_EQ(eeprom.log()[1].address, 0x0B0Bu);
+  EXPECT_EQ(eeprom.log()[1].read, 1u);
+  EXPECT_FALSE(eeprom.log()[2].acknowledged);
 }
 
 TEST_F(Board174, AChannelWithoutASensorTableFindsNothing) {

@@ -20,23 +20,42 @@
 
 namespace drv_test {
 
+/// Runs the harness's steps over the debug agent, each answered by its "STEP <n>" line.
+class HarnessSteps {
+ public:
+  HarnessSteps(rig::VrnHost& host, rig::DebugClient& debug) : host_(host), debug_(debug) {}
+
+  uint64_t Run(std::string_view name, uint64_t a, uint64_t b, uint64_t c) {
+    if (harness_ == 0) harness_ = debug_.Find(kHarnessName)->handle;
+    debug_.Call(vrn::wire::DebugCommand::kSpecialFn,
+                vrn::wire::DebugSpecialFn{harness_, {StepName(name), a, b, c}});
+    const std::string mark = "STEP " + std::to_string(++runs_) + " ";
+    host_.AwaitLog(mark);
+    const std::string& text = host_.log().text();
+    const size_t at = text.find(" = ", text.find(mark));
+    return std::stoull(text.substr(at + 3), nullptr, 16);
+  }
+  /// Once the image has booted.
+  void FindHarness() { harness_ = debug_.Find(kHarnessName)->handle; }
+
+ private:
+  rig::VrnHost& host_;
+  rig::DebugClient& debug_;
+  uint32_t harness_ = 0;
+  unsigned runs_ = 0;
+};
+
 class DriverScenario : public rig::Scenario {
  protected:
   /// Boots, and lets the buses' tasks finish their first reset.
   void Boot() {
     camera.Boot();
     board.RunFor(std::chrono::milliseconds(20));
-    harness_ = debug.Find(kHarnessName)->handle;
+    steps_.FindHarness();
   }
   /// Runs a step of the harness and answers its result.
   uint64_t Step(std::string_view name, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
-    if (harness_ == 0) harness_ = debug.Find(kHarnessName)->handle;
-    debug.Call(vrn::wire::DebugCommand::kSpecialFn,
-               vrn::wire::DebugSpecialFn{harness_, {StepName(name), a, b, c}});
-    const std::string mark = "STEP " + std::to_string(++runs_) + " ";
-    host.AwaitLog(mark);
-    const size_t at = log().find(" = ", log().find(mark));
-    return std::stoull(log().substr(at + 3), nullptr, 16);
+    return steps_.Run(name, a, b, c);
   }
   const std::string& log() { return host.log().text(); }
 
@@ -45,8 +64,7 @@ class DriverScenario : public rig::Scenario {
   rig::DebugClient debug{host};
 
  private:
-  uint32_t harness_ = 0;
-  unsigned runs_ = 0;
+  HarnessSteps steps_{host, debug};
 };
 
 }  // namespace drv_test

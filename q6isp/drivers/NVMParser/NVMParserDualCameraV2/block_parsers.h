@@ -292,50 +292,275 @@ class CNVMParserExtCalV2 final : public CNVMParserExtCalBase {
   uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
 };
 
-// The kinds whose parsers follow in their own headers: common focus-actuator calibration,
-// stabiliser calibration and re-calibration, distortion, and the extrinsic blocks of header
-// revision 2. Their creation functions are declared here for the registries.
-namespace nvm_create {
-#define NVM_CREATE(Class) CObject* Class(const char* name, CObject* parent, const void* block)
-NVM_CREATE(CNVMParserAPSComCalV6);
-NVM_CREATE(CNVMParserAPSComCalV7);
-NVM_CREATE(CNVMParserAPSComCalV8);
-NVM_CREATE(CNVMParserAPSComCalV9);
-NVM_CREATE(CNVMParserAPSComCalV16);
-NVM_CREATE(CNVMParserAPSComCal_H2V1);
-NVM_CREATE(CNVMParserAPSComCal_H2V2);
-NVM_CREATE(CNVMParserAPSComCal_H2V3);
-NVM_CREATE(CNVMParserAPSComCal_H2V7);
-NVM_CREATE(CNVMParserAPSComCal_H2V16);
-NVM_CREATE(CNVMParserAPSComCal_H2V17);
-NVM_CREATE(CNVMParserAPSComCal_H2V18);
-NVM_CREATE(CNVMParserAPSComCal_H2V19);
-NVM_CREATE(CNVMParserTilvarCalV4);
-NVM_CREATE(CNVMParserTilvarCalV5);
-NVM_CREATE(CNVMParserTilvarCalV6);
-NVM_CREATE(CNVMParserTilvarCal_H2V5);
-NVM_CREATE(CNVMParserTilvarCal_H2V6);
-NVM_CREATE(CNVMParserTilvarCal_H2V7);
-NVM_CREATE(CNVMParserTilvarCal_H2V8);
-NVM_CREATE(CNVMParserTilvarCal_H2V9);
-NVM_CREATE(CNVMParserTilvarCal_H2V10);
-NVM_CREATE(CNVMParserTilvarCal_H2V16);
-NVM_CREATE(CNVMParserTilvarCal_H2V17);
-NVM_CREATE(CNVMParserTilvarReCalV4);
-NVM_CREATE(CNVMParserTilvarReCal_H2V4);
-NVM_CREATE(CNVMParserDistCalV5);
-NVM_CREATE(CNVMParserDistCal_H2V1);
-NVM_CREATE(CNVMParserDistCal_H2V2);
-NVM_CREATE(CNVMParserDistCal_H2V3);
-NVM_CREATE(CNVMParserDistCal_H2V4);
-NVM_CREATE(CNVMParserDistCal_H2V6);
-NVM_CREATE(CNVMParserDistCal_H2V9);
-NVM_CREATE(CNVMParserDistCal_H2V10);
-NVM_CREATE(CNVMParserExtCal_H2V2);
-NVM_CREATE(CNVMParserExtCal_H2V3);
-NVM_CREATE(CNVMParserExtCal_H2V4);
-NVM_CREATE(CNVMParserExtCal_H2V5);
-NVM_CREATE(CNVMParserExtCal_H2V6);
-NVM_CREATE(CNVMParserExtCal_H2V7);
-#undef NVM_CREATE
-}  // namespace nvm_create
+// Stabiliser re-calibration: a Hall scale and Hall offsets that replace the calibration's.
+class CNVMParserTilvarReCal : public CNVMParserTilvarReCalBase {
+ public:
+  int Info() const override;
+  uint32_t GetOISCalData(q6isp::sOisCalData* data, CNVMParserTilvarCalBase* calibration) override;
+  uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
+  float GetFudgeFactor() const override;
+
+ protected:
+  CNVMParserTilvarReCal(const char* name, CObject* parent, const void* block, bool headerRev1);
+
+ private:
+  bool headerRev1_;
+};
+
+class CNVMParserTilvarReCalV4 final : public CNVMParserTilvarReCal {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserTilvarReCalV4(const char* name, CObject* parent, const void* block);
+};
+
+class CNVMParserTilvarReCal_H2V4 final : public CNVMParserTilvarReCal {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserTilvarReCal_H2V4(const char* name, CObject* parent, const void* block);
+};
+
+// Stabiliser calibration of header revision 1.
+class CNVMParserTilvarCalV4 : public CNVMParserTilvarCalBase {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserTilvarCalV4(const char* name, CObject* parent, const void* block);
+  int Info() const override;
+  uint32_t GetOISCalData(q6isp::sOisCalData* data, float hallScale) override;
+  uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
+
+ protected:
+  uint8_t version_;
+};
+
+class CNVMParserTilvarCalV5 : public CNVMParserTilvarCalV4 {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserTilvarCalV5(const char* name, CObject* parent, const void* block);
+  uint32_t GetOISCalData(q6isp::sOisCalData* data, float hallScale) override;
+
+ protected:
+  uint8_t versionV5_;
+};
+
+class CNVMParserTilvarCalV6 final : public CNVMParserTilvarCalV5 {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserTilvarCalV6(const char* name, CObject* parent, const void* block);
+
+ private:
+  uint8_t versionV6_;
+};
+
+// Stabiliser calibration of header revision 2: version 5 told whole, the later ones by what they
+// add.
+class CNVMParserTilvarCal_H2V5 : public CNVMParserTilvarCalBase {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserTilvarCal_H2V5(const char* name, CObject* parent, const void* block);
+  int Info() const override;
+  uint32_t GetOISCalData(q6isp::sOisCalData* data, float hallScale) override;
+  uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
+
+ protected:
+  /// What one run chose, for the versions that build on it: Hall scale, scale S, passes.
+  struct Choice {
+    float hallScale = 0, scale = 0;
+    uint8_t passes = 0;
+  };
+  /// Both end-stop sets with `passes`; the second set's cross-drive and Hall codes start at
+  /// `secondDrive` and `secondHall`.
+  void EndStops(q6isp::sOisCalData* data, uint8_t passes, size_t secondDrive,
+                size_t secondHall) const;
+  /// The visco-elastic words of versions 7 and 8, from `first` (four f32) and `temperature`.
+  void ViscoElastic(q6isp::sOisCalData* data, size_t first, size_t temperature) const;
+  int ViscoLines(size_t first, size_t temperature) const;
+
+  Choice choice_;
+  uint8_t version_;
+};
+
+#define NVM_TILVAR_H2(Class, Base)                                              \
+  class Class : public Base {                                                   \
+   public:                                                                      \
+    NVM_BLOCK_PARSER_CREATE;                                                    \
+    Class(const char* name, CObject* parent, const void* block);                \
+    int Info() const override;                                                  \
+    uint32_t GetOISCalData(q6isp::sOisCalData* data, float hallScale) override; \
+                                                                                \
+   protected:                                                                   \
+    uint8_t version##Class##_;                                                  \
+  }
+NVM_TILVAR_H2(CNVMParserTilvarCal_H2V6, CNVMParserTilvarCal_H2V5);
+NVM_TILVAR_H2(CNVMParserTilvarCal_H2V7, CNVMParserTilvarCal_H2V6);
+NVM_TILVAR_H2(CNVMParserTilvarCal_H2V8, CNVMParserTilvarCal_H2V7);
+NVM_TILVAR_H2(CNVMParserTilvarCal_H2V9, CNVMParserTilvarCal_H2V8);
+NVM_TILVAR_H2(CNVMParserTilvarCal_H2V10, CNVMParserTilvarCal_H2V9);
+NVM_TILVAR_H2(CNVMParserTilvarCal_H2V17, CNVMParserTilvarCal_H2V9);
+NVM_TILVAR_H2(CNVMParserTilvarCal_H2V16, CNVMParserTilvarCal_H2V7);
+#undef NVM_TILVAR_H2
+
+// Extrinsic calibration of header revision 2: camera pairs in layout M of the record.
+class CNVMParserExtCal_H2 : public CNVMParserExtCalBase {
+ public:
+  /// Where one version keeps its fields; a pair at 0 is absent.
+  struct Layout {
+    uint8_t version;
+    uint16_t pair[2];
+    uint16_t deflDt, efl, temp, refTemp;
+    uint8_t pairValid[2];
+    uint32_t length;  ///< For the dump.
+  };
+
+  int Info() const override;
+  uint64_t SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) override;
+  uint32_t ParseExtBaseCalData(q6isp::sExtBaseCalData* data) override;
+  uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
+  uint8_t ModelNumberGet() override;
+
+ protected:
+  CNVMParserExtCal_H2(const char* name, CObject* parent, const void* block, const Layout& layout);
+  /// Fills layout M from the block.
+  void ParsePairs(q6isp::sExtBaseCalData* data);
+  void PrintCalibration();
+
+  const Layout& layout_;
+};
+
+#define NVM_EXT_CAL_H2(Class, Base)                                                    \
+  class Class : public Base {                                                          \
+   public:                                                                             \
+    NVM_BLOCK_PARSER_CREATE;                                                           \
+    Class(const char* name, CObject* parent, const void* block);                       \
+    Class(const char* name, CObject* parent, const void* block, const Layout& layout); \
+  }
+NVM_EXT_CAL_H2(CNVMParserExtCal_H2V2, CNVMParserExtCal_H2);
+NVM_EXT_CAL_H2(CNVMParserExtCal_H2V4, CNVMParserExtCal_H2);
+NVM_EXT_CAL_H2(CNVMParserExtCal_H2V5, CNVMParserExtCal_H2);
+NVM_EXT_CAL_H2(CNVMParserExtCal_H2V6, CNVMParserExtCal_H2V5);
+#undef NVM_EXT_CAL_H2
+
+class CNVMParserExtCal_H2V3 : public CNVMParserExtCal_H2 {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserExtCal_H2V3(const char* name, CObject* parent, const void* block);
+  void PrintData() override;
+  uint32_t BlockLengthGet() override;
+
+ protected:
+  CNVMParserExtCal_H2V3(const char* name, CObject* parent, const void* block, const Layout& layout);
+  uint8_t version_;
+};
+
+/// Version 3 with the module serial, which must match the build information's.
+class CNVMParserExtCal_H2V7 final : public CNVMParserExtCal_H2V3 {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserExtCal_H2V7(const char* name, CObject* parent, const void* block);
+  uint32_t Valid() override;
+  uint64_t SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) override;
+  uint32_t ParseExtBaseCalData(q6isp::sExtBaseCalData* data) override;
+  uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
+  uint32_t BlockLengthGet() override;
+
+ private:
+  void WarnInvalid(const char* operation);
+  uint8_t versionV7_;
+};
+
+// Distortion calibration: the lens model of header revision 1 (layout A with five charts) and of
+// revision 2 (layout B), with the focus-actuator values derived from it.
+class CNVMParserDistCalV5 final : public CNVMParserDistCalBase {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserDistCalV5(const char* name, CObject* parent, const void* block);
+  int Info() const override;
+  uint32_t ParseDistCalData(q6isp::sDistortionCalData* data) override;
+  uint32_t ParseDistChartData(q6isp::sDistortionChartC3* chart, int index) override;
+  uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
+};
+
+class CNVMParserDistCal_H2 : public CNVMParserDistCalBase {
+ public:
+  int Info() const override;
+  uint64_t SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) override;
+  uint32_t ParseDistCalData(q6isp::sDistortionCalData* data) override;
+  uint32_t ParseDistChartData(q6isp::sDistortionChartC3* chart, int index) override;
+  uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
+
+ protected:
+  /// `version` picks the layout's pixel-size place, project rows and dump.
+  CNVMParserDistCal_H2(const char* name, CObject* parent, const void* block, uint8_t version);
+
+ private:
+  void PrintCalibration();
+  uint8_t layoutVersion_;
+};
+
+#define NVM_DIST_CAL_H2(Class, Base)                                              \
+  class Class : public Base {                                                     \
+   public:                                                                        \
+    NVM_BLOCK_PARSER_CREATE;                                                      \
+    Class(const char* name, CObject* parent, const void* block);                  \
+                                                                                  \
+   protected:                                                                     \
+    Class(const char* name, CObject* parent, const void* block, uint8_t version); \
+  }
+NVM_DIST_CAL_H2(CNVMParserDistCal_H2V1, CNVMParserDistCal_H2);
+NVM_DIST_CAL_H2(CNVMParserDistCal_H2V2, CNVMParserDistCal_H2V1);
+NVM_DIST_CAL_H2(CNVMParserDistCal_H2V3, CNVMParserDistCal_H2V2);
+NVM_DIST_CAL_H2(CNVMParserDistCal_H2V4, CNVMParserDistCal_H2);
+NVM_DIST_CAL_H2(CNVMParserDistCal_H2V6, CNVMParserDistCal_H2);
+NVM_DIST_CAL_H2(CNVMParserDistCal_H2V9, CNVMParserDistCal_H2V4);
+NVM_DIST_CAL_H2(CNVMParserDistCal_H2V10, CNVMParserDistCal_H2V9);
+#undef NVM_DIST_CAL_H2
+
+// Common focus-actuator (APS) calibration: one implementation over the field places of each
+// layout, with the per-project rules of each version.
+struct sApsLayout;
+
+class CNVMParserAPSComCal : public CNVMParserAPSComCalBase {
+ public:
+  int Info() const override;
+
+ protected:
+  CNVMParserAPSComCal(const char* name, CObject* parent, const void* block,
+                      const sApsLayout& layout);
+  /// The build-information numbers into the record, and `overrideFlags`.
+  void BuildNumbers(q6isp::sApsCalData* rec) const;
+  /// The rows of the layout table from `apsBlockRevision` to `gainPair`.
+  void Rows(q6isp::sApsCalData* rec) const;
+  /// `coeffSetA`, `coeffPairB`, `coeffSetC`, `coeffSetD`, `coeffSetE` from groups a, c, d, e
+  /// (1 to 4; 0 leaves the set).
+  void Groups(q6isp::sApsCalData* rec, int a, int c, int d, int e) const;
+  void PeakLimits(q6isp::sApsCalData* rec) const;
+  void LogNote(const char* className, unsigned older, const char* note) const;
+
+  const sApsLayout& layout_;
+  uint8_t version_;
+};
+
+#define NVM_APS(Class, Base)                                                               \
+  class Class : public Base {                                                              \
+   public:                                                                                 \
+    NVM_BLOCK_PARSER_CREATE;                                                               \
+    Class(const char* name, CObject* parent, const void* block);                           \
+    uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;                             \
+                                                                                           \
+   protected:                                                                              \
+    Class(const char* name, CObject* parent, const void* block, const sApsLayout& layout); \
+    uint8_t version##Class##_;                                                             \
+  }
+NVM_APS(CNVMParserAPSComCalV6, CNVMParserAPSComCal);
+NVM_APS(CNVMParserAPSComCalV7, CNVMParserAPSComCal);
+NVM_APS(CNVMParserAPSComCalV8, CNVMParserAPSComCalV7);
+NVM_APS(CNVMParserAPSComCalV9, CNVMParserAPSComCalV8);
+NVM_APS(CNVMParserAPSComCalV16, CNVMParserAPSComCalV9);
+NVM_APS(CNVMParserAPSComCal_H2V1, CNVMParserAPSComCal);
+NVM_APS(CNVMParserAPSComCal_H2V2, CNVMParserAPSComCal);
+NVM_APS(CNVMParserAPSComCal_H2V3, CNVMParserAPSComCal);
+NVM_APS(CNVMParserAPSComCal_H2V19, CNVMParserAPSComCal);
+NVM_APS(CNVMParserAPSComCal_H2V7, CNVMParserAPSComCal_H2V2);
+NVM_APS(CNVMParserAPSComCal_H2V16, CNVMParserAPSComCal_H2V3);
+NVM_APS(CNVMParserAPSComCal_H2V17, CNVMParserAPSComCal_H2V3);
+NVM_APS(CNVMParserAPSComCal_H2V18, CNVMParserAPSComCal_H2V3);
+#undef NVM_APS

@@ -8,7 +8,6 @@ using Row = sNVMParserRegistryRow;
 constexpr Row R(NVMBlockParserCreate create, uint8_t generation, uint8_t version) {
   return {create, NVMParserKey(generation, version)};
 }
-using namespace nvm_create;
 
 constexpr Row kBuildInfo[] = {R(CNVMParserBuildInfoV2::Create, 1, 0x02)};
 constexpr Row kBuildInfo_H2[] = {R(CNVMParserBuildInfo_H2V1::Create, 2, 0x01),
@@ -39,37 +38,39 @@ constexpr Row kColorShadingByModule[] = {R(CNVMParserColorShadingV1::Create, 1, 
                                          R(CNVMParserColorShading_H2V2::Create, 2, 0x02),
                                          R(CNVMParserColorShading_H2V3::Create, 2, 0x03)};
 
-constexpr Row kAPSComCal[] = {R(CNVMParserAPSComCalV6, 1, 0x06), R(CNVMParserAPSComCalV7, 1, 0x07),
-                              R(CNVMParserAPSComCalV8, 1, 0x08), R(CNVMParserAPSComCalV9, 1, 0x09),
-                              R(CNVMParserAPSComCalV16, 1, 0x10)};
+constexpr Row kAPSComCal[] = {
+    R(CNVMParserAPSComCalV6::Create, 1, 0x06), R(CNVMParserAPSComCalV7::Create, 1, 0x07),
+    R(CNVMParserAPSComCalV8::Create, 1, 0x08), R(CNVMParserAPSComCalV9::Create, 1, 0x09),
+    R(CNVMParserAPSComCalV16::Create, 1, 0x10)};
 constexpr Row kAPSComCal_H2[] = {
-    R(CNVMParserAPSComCal_H2V1, 2, 0x01),  R(CNVMParserAPSComCal_H2V2, 2, 0x02),
-    R(CNVMParserAPSComCal_H2V3, 2, 0x03),  R(CNVMParserAPSComCal_H2V7, 2, 0x07),
-    R(CNVMParserAPSComCal_H2V16, 2, 0x10), R(CNVMParserAPSComCal_H2V17, 2, 0x11),
-    R(CNVMParserAPSComCal_H2V18, 2, 0x12), R(CNVMParserAPSComCal_H2V19, 2, 0x13)};
+    R(CNVMParserAPSComCal_H2V1::Create, 2, 0x01),  R(CNVMParserAPSComCal_H2V2::Create, 2, 0x02),
+    R(CNVMParserAPSComCal_H2V3::Create, 2, 0x03),  R(CNVMParserAPSComCal_H2V7::Create, 2, 0x07),
+    R(CNVMParserAPSComCal_H2V16::Create, 2, 0x10), R(CNVMParserAPSComCal_H2V17::Create, 2, 0x11),
+    R(CNVMParserAPSComCal_H2V18::Create, 2, 0x12), R(CNVMParserAPSComCal_H2V19::Create, 2, 0x13)};
 constexpr Row kAPSComCalByModule[] = {
-    R(CNVMParserAPSComCalV6, 1, 0x06),     R(CNVMParserAPSComCalV7, 1, 0x07),
-    R(CNVMParserAPSComCalV8, 1, 0x08),     R(CNVMParserAPSComCalV9, 1, 0x09),
-    R(CNVMParserAPSComCalV16, 1, 0x10),    R(CNVMParserAPSComCal_H2V1, 2, 0x01),
-    R(CNVMParserAPSComCal_H2V2, 2, 0x02),  R(CNVMParserAPSComCal_H2V3, 2, 0x03),
-    R(CNVMParserAPSComCal_H2V7, 2, 0x07),  R(CNVMParserAPSComCal_H2V16, 2, 0x10),
-    R(CNVMParserAPSComCal_H2V17, 2, 0x11), R(CNVMParserAPSComCal_H2V18, 2, 0x12),
-    R(CNVMParserAPSComCal_H2V19, 2, 0x13)};
+    R(CNVMParserAPSComCalV6::Create, 1, 0x06),     R(CNVMParserAPSComCalV7::Create, 1, 0x07),
+    R(CNVMParserAPSComCalV8::Create, 1, 0x08),     R(CNVMParserAPSComCalV9::Create, 1, 0x09),
+    R(CNVMParserAPSComCalV16::Create, 1, 0x10),    R(CNVMParserAPSComCal_H2V1::Create, 2, 0x01),
+    R(CNVMParserAPSComCal_H2V2::Create, 2, 0x02),  R(CNVMParserAPSComCal_H2V3::Create, 2, 0x03),
+    R(CNVMParserAPSComCal_H2V7::Create, 2, 0x07),  R(CNVMParserAPSComCal_H2V16::Create, 2, 0x10),
+    R(CNVMParserAPSComCal_H2V17::Create, 2, 0x11), R(CNVMParserAPSComCal_H2V18::Create, 2, 0x12),
+    R(CNVMParserAPSComCal_H2V19::Create, 2, 0x13)};
 
-constexpr Row kTilvarCal[] = {R(CNVMParserTilvarCalV4, 1, 0x04), R(CNVMParserTilvarCalV5, 1, 0x05),
-                              R(CNVMParserTilvarCalV6, 1, 0x06)};
+constexpr Row kTilvarCal[] = {R(CNVMParserTilvarCalV4::Create, 1, 0x04),
+                              R(CNVMParserTilvarCalV5::Create, 1, 0x05),
+                              R(CNVMParserTilvarCalV6::Create, 1, 0x06)};
 constexpr Row kTilvarCal_H2[] = {
-    R(CNVMParserTilvarCal_H2V5, 2, 0x05),  R(CNVMParserTilvarCal_H2V6, 2, 0x06),
-    R(CNVMParserTilvarCal_H2V7, 2, 0x07),  R(CNVMParserTilvarCal_H2V8, 2, 0x08),
-    R(CNVMParserTilvarCal_H2V9, 2, 0x09),  R(CNVMParserTilvarCal_H2V16, 2, 0x10),
-    R(CNVMParserTilvarCal_H2V10, 2, 0x0a), R(CNVMParserTilvarCal_H2V17, 2, 0x11)};
+    R(CNVMParserTilvarCal_H2V5::Create, 2, 0x05),  R(CNVMParserTilvarCal_H2V6::Create, 2, 0x06),
+    R(CNVMParserTilvarCal_H2V7::Create, 2, 0x07),  R(CNVMParserTilvarCal_H2V8::Create, 2, 0x08),
+    R(CNVMParserTilvarCal_H2V9::Create, 2, 0x09),  R(CNVMParserTilvarCal_H2V16::Create, 2, 0x10),
+    R(CNVMParserTilvarCal_H2V10::Create, 2, 0x0a), R(CNVMParserTilvarCal_H2V17::Create, 2, 0x11)};
 constexpr Row kTilvarCalByModule[] = {
-    R(CNVMParserTilvarCalV4, 1, 0x04),     R(CNVMParserTilvarCalV5, 1, 0x05),
-    R(CNVMParserTilvarCalV6, 1, 0x06),     R(CNVMParserTilvarCal_H2V5, 2, 0x05),
-    R(CNVMParserTilvarCal_H2V6, 2, 0x06),  R(CNVMParserTilvarCal_H2V7, 2, 0x07),
-    R(CNVMParserTilvarCal_H2V8, 2, 0x08),  R(CNVMParserTilvarCal_H2V9, 2, 0x09),
-    R(CNVMParserTilvarCal_H2V10, 2, 0x0a), R(CNVMParserTilvarCal_H2V16, 2, 0x10),
-    R(CNVMParserTilvarCal_H2V17, 2, 0x11)};
+    R(CNVMParserTilvarCalV4::Create, 1, 0x04),     R(CNVMParserTilvarCalV5::Create, 1, 0x05),
+    R(CNVMParserTilvarCalV6::Create, 1, 0x06),     R(CNVMParserTilvarCal_H2V5::Create, 2, 0x05),
+    R(CNVMParserTilvarCal_H2V6::Create, 2, 0x06),  R(CNVMParserTilvarCal_H2V7::Create, 2, 0x07),
+    R(CNVMParserTilvarCal_H2V8::Create, 2, 0x08),  R(CNVMParserTilvarCal_H2V9::Create, 2, 0x09),
+    R(CNVMParserTilvarCal_H2V10::Create, 2, 0x0a), R(CNVMParserTilvarCal_H2V16::Create, 2, 0x10),
+    R(CNVMParserTilvarCal_H2V17::Create, 2, 0x11)};
 
 constexpr Row kDualBuildInfo[] = {R(CNVMParserDualBuildInfoV1::Create, 1, 0x01)};
 constexpr Row kDualBuildInfo_H2[] = {R(CNVMParserMultiBuildInfo_H2V1::Create, 2, 0x01),
@@ -87,32 +88,33 @@ constexpr Row kColorReCal_H2[] = {R(CNVMParserColorReCal_H2V1::Create, 2, 0x01)}
 constexpr Row kColorReCalByModule[] = {R(CNVMParserColorReCalV3::Create, 1, 0x03),
                                        R(CNVMParserColorReCal_H2V1::Create, 2, 0x01)};
 
-constexpr Row kTilvarReCal[] = {R(CNVMParserTilvarReCalV4, 1, 0x04)};
-constexpr Row kTilvarReCal_H2[] = {R(CNVMParserTilvarReCal_H2V4, 2, 0x04)};
-constexpr Row kTilvarReCalByModule[] = {R(CNVMParserTilvarReCalV4, 1, 0x04),
-                                        R(CNVMParserTilvarReCal_H2V4, 2, 0x04)};
+constexpr Row kTilvarReCal[] = {R(CNVMParserTilvarReCalV4::Create, 1, 0x04)};
+constexpr Row kTilvarReCal_H2[] = {R(CNVMParserTilvarReCal_H2V4::Create, 2, 0x04)};
+constexpr Row kTilvarReCalByModule[] = {R(CNVMParserTilvarReCalV4::Create, 1, 0x04),
+                                        R(CNVMParserTilvarReCal_H2V4::Create, 2, 0x04)};
 
-constexpr Row kDistCal[] = {R(CNVMParserDistCalV5, 1, 0x05)};
+constexpr Row kDistCal[] = {R(CNVMParserDistCalV5::Create, 1, 0x05)};
 constexpr Row kDistCal_H2[] = {
-    R(CNVMParserDistCal_H2V1, 2, 0x01), R(CNVMParserDistCal_H2V2, 2, 0x02),
-    R(CNVMParserDistCal_H2V3, 2, 0x03), R(CNVMParserDistCal_H2V4, 2, 0x04),
-    R(CNVMParserDistCal_H2V6, 2, 0x06), R(CNVMParserDistCal_H2V9, 2, 0x09),
-    R(CNVMParserDistCal_H2V10, 2, 0x0a)};
+    R(CNVMParserDistCal_H2V1::Create, 2, 0x01), R(CNVMParserDistCal_H2V2::Create, 2, 0x02),
+    R(CNVMParserDistCal_H2V3::Create, 2, 0x03), R(CNVMParserDistCal_H2V4::Create, 2, 0x04),
+    R(CNVMParserDistCal_H2V6::Create, 2, 0x06), R(CNVMParserDistCal_H2V9::Create, 2, 0x09),
+    R(CNVMParserDistCal_H2V10::Create, 2, 0x0a)};
 constexpr Row kDistCalByModule[] = {
-    R(CNVMParserDistCalV5, 1, 0x05),    R(CNVMParserDistCal_H2V1, 2, 0x01),
-    R(CNVMParserDistCal_H2V2, 2, 0x02), R(CNVMParserDistCal_H2V3, 2, 0x03),
-    R(CNVMParserDistCal_H2V4, 2, 0x04), R(CNVMParserDistCal_H2V6, 2, 0x06),
-    R(CNVMParserDistCal_H2V9, 2, 0x09), R(CNVMParserDistCal_H2V10, 2, 0x0a)};
+    R(CNVMParserDistCalV5::Create, 1, 0x05),    R(CNVMParserDistCal_H2V1::Create, 2, 0x01),
+    R(CNVMParserDistCal_H2V2::Create, 2, 0x02), R(CNVMParserDistCal_H2V3::Create, 2, 0x03),
+    R(CNVMParserDistCal_H2V4::Create, 2, 0x04), R(CNVMParserDistCal_H2V6::Create, 2, 0x06),
+    R(CNVMParserDistCal_H2V9::Create, 2, 0x09), R(CNVMParserDistCal_H2V10::Create, 2, 0x0a)};
 
 constexpr Row kExtCal[] = {R(CNVMParserExtCalV2::Create, 1, 0x02)};
-constexpr Row kExtCal_H2[] = {R(CNVMParserExtCal_H2V2, 2, 0x02), R(CNVMParserExtCal_H2V3, 2, 0x03),
-                              R(CNVMParserExtCal_H2V4, 2, 0x04), R(CNVMParserExtCal_H2V5, 2, 0x05),
-                              R(CNVMParserExtCal_H2V6, 2, 0x06), R(CNVMParserExtCal_H2V7, 2, 0x07)};
+constexpr Row kExtCal_H2[] = {
+    R(CNVMParserExtCal_H2V2::Create, 2, 0x02), R(CNVMParserExtCal_H2V3::Create, 2, 0x03),
+    R(CNVMParserExtCal_H2V4::Create, 2, 0x04), R(CNVMParserExtCal_H2V5::Create, 2, 0x05),
+    R(CNVMParserExtCal_H2V6::Create, 2, 0x06), R(CNVMParserExtCal_H2V7::Create, 2, 0x07)};
 constexpr Row kExtCalByModule[] = {
-    R(CNVMParserExtCalV2::Create, 1, 0x02), R(CNVMParserExtCal_H2V2, 2, 0x02),
-    R(CNVMParserExtCal_H2V3, 2, 0x03),      R(CNVMParserExtCal_H2V4, 2, 0x04),
-    R(CNVMParserExtCal_H2V5, 2, 0x05),      R(CNVMParserExtCal_H2V6, 2, 0x06),
-    R(CNVMParserExtCal_H2V7, 2, 0x07)};
+    R(CNVMParserExtCalV2::Create, 1, 0x02),    R(CNVMParserExtCal_H2V2::Create, 2, 0x02),
+    R(CNVMParserExtCal_H2V3::Create, 2, 0x03), R(CNVMParserExtCal_H2V4::Create, 2, 0x04),
+    R(CNVMParserExtCal_H2V5::Create, 2, 0x05), R(CNVMParserExtCal_H2V6::Create, 2, 0x06),
+    R(CNVMParserExtCal_H2V7::Create, 2, 0x07)};
 
 constexpr Row kOverrideCal[] = {R(CNVMParserOverrideCalV2::Create, 1, 0x02)};
 constexpr Row kOverrideCal_H2[] = {R(CNVMParserOverrideCal_H2V1::Create, 2, 0x01)};

@@ -2,6 +2,7 @@
 // parser per kind from the registries and applies the module-batch fix-ups. A block whose parser
 // would read past the image's end is treated as absent.
 #include <cstdio>
+#include <iterator>
 
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/CNVMParserDualCamera.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/block_fields.h"
@@ -58,9 +59,66 @@ size_t ColorReCalExtent(uint8_t g, uint8_t, const uint8_t*, CNVMParserBase*, con
                         size_t) {
   return ExtentByGeneration(g, 8, 12);
 }
-size_t ExtrinsicExtent(uint8_t g, uint8_t, const uint8_t*, CNVMParserBase*, const uint8_t*,
+size_t ExtrinsicExtent(uint8_t g, uint8_t version, const uint8_t*, CNVMParserBase*, const uint8_t*,
                        size_t) {
-  return g == 1 ? 80 : 1;
+  if (g == 1) return 80;
+  constexpr size_t kLength[] = {0, 0, 77, 62, 50, 72, 72, 73};
+  return version < std::size(kLength) && kLength[version] != 0 ? kLength[version] : 1;
+}
+size_t TilvarCalExtent(uint8_t g, uint8_t version, const uint8_t*, CNVMParserBase*, const uint8_t*,
+                       size_t) {
+  if (g == 1) return version == 4 ? 0x86 : 0xA6;
+  switch (version) {
+    case 7:
+      return 184;
+    case 8:
+      return 196;
+    case 9:
+    case 10:
+    case 17:
+      return 220;
+    case 16:
+      return 208;
+    default:
+      return 166;
+  }
+}
+size_t ApsExtent(uint8_t g, uint8_t version, const uint8_t*, CNVMParserBase*, const uint8_t*,
+                 size_t) {
+  if (g == 1) {
+    switch (version) {
+      case 6:
+        return 298;
+      case 7:
+        return 310;
+      case 8:
+      case 9:
+        return 314;
+      default:
+        return 356;
+    }
+  }
+  switch (version) {
+    case 1:
+      return 1;
+    case 2:
+      return 342;
+    case 7:
+      return 344;
+    case 3:
+      return 350;
+    case 19:
+      return 314;
+    default:
+      return 352;
+  }
+}
+size_t DistortionExtent(uint8_t g, uint8_t version, const uint8_t*, CNVMParserBase*, const uint8_t*,
+                        size_t) {
+  if (g == 1) return 442;
+  if (version >= 1 && version <= 3) return 439;
+  if (version == 6) return 447;
+  return 288;
 }
 size_t TilvarReCalExtent(uint8_t, uint8_t, const uint8_t*, CNVMParserBase*, const uint8_t*,
                          size_t) {
@@ -150,7 +208,7 @@ const CNVMParserDualCamera::KindRules CNVMParserDualCamera::kKindRules[kKinds] =
      "%s: pNVMParserAPSComCal override existing instance\n",
      "%s: pNVMParserAPSComCal override inval keep original\n",
      VersionRule::kWhole,
-     VersionByteExtent,
+     ApsExtent,
      {&CNVMParserAPSComCalList, &CNVMParserAPSComCalList_H2, &CNVMParserAPSComCalList_H3,
       &CNVMParserAPSComCalListByModule}},
     {"TlrZCal",
@@ -171,7 +229,7 @@ const CNVMParserDualCamera::KindRules CNVMParserDualCamera::kKindRules[kKinds] =
      nullptr,
      nullptr,
      VersionRule::kLow7,
-     VersionByteExtent,
+     TilvarCalExtent,
      {&CNVMParserTilvarCalList, &CNVMParserTilvarCalList_H2, &CNVMParserTilvarCalList_H3,
       &CNVMParserTilvarCalListByModule}},
     {"DualBld",
@@ -236,7 +294,7 @@ const CNVMParserDualCamera::KindRules CNVMParserDualCamera::kKindRules[kKinds] =
      "%s: pNVMParserDistCal override existing instance\n",
      "%s: pNVMParserDistCal override inval keep original\n",
      VersionRule::kWhole,
-     VersionByteExtent,
+     DistortionExtent,
      {&CNVMParserDistCalList, &CNVMParserDistCalList_H2, &CNVMParserDistCalList_H3,
       &CNVMParserDistCalListByModule}},
     {"FPDCInfo",

@@ -1,6 +1,8 @@
 // Extrinsic blocks: how the cameras of a module sit relative to each other. The header-revision-1
 // block fills layout P of the record; the later ones fill the camera pairs of layout M, converted
 // into the record's frame by the block's model number.
+#include <cstdio>
+
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/block_fields.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/block_parsers.h"
 #include "q6isp/drivers/NVMParser/distortion_calibration.h"
@@ -13,6 +15,7 @@ using nvm_block::U24BeAt;
 using nvm_block::U32BeAt;
 
 namespace {
+constexpr char kLogSource[] = "CNVMParserExtCal";
 
 template <typename Parser>
 CObject* CreateExtCal(const char* className, const char* name, CObject* parent, const void* block) {
@@ -113,3 +116,178 @@ int CNVMParserExtCalV2::Info() const {
   return InfoPrint("\n") + InfoPrint("  pExtCal             %p / %3d\n",
                                      static_cast<const void*>(pNVM), pNVM ? pNVM[0] : -1);
 }
+
+// Header revision 2.
+namespace {
+using Layout = CNVMParserExtCal_H2::Layout;
+constexpr Layout kV2{2, {0, 30}, 51, 54, 58, 75, {0, 1}, 77};
+constexpr Layout kV3{3, {12, 30}, 51, 54, 58, 60, {1, 1}, 62};
+constexpr Layout kV4{4, {12, 0}, 33, 36, 40, 48, {1, 0}, 50};
+constexpr Layout kV5{5, {12, 0}, 33, 36, 40, 42, {1, 0}, 72};
+constexpr Layout kV7{7, {12, 30}, 51, 54, 58, 60, {1, 1}, 73};
+constexpr const char* kPairNames[2] = {"TELE_WIDE", "WIDE_SWIDE"};
+constexpr size_t kModelNumber = 11;
+constexpr size_t kSerial = 62;  ///< Version 7: 32, 24 and 32 bits, big-endian.
+}  // namespace
+
+CNVMParserExtCal_H2::CNVMParserExtCal_H2(const char* name, CObject* parent, const void* block,
+                                         const Layout& layout)
+    : CNVMParserExtCalBase(name, parent, block), layout_(layout) {}
+
+uint8_t CNVMParserExtCal_H2::ModelNumberGet() { return pNVM[kModelNumber]; }
+
+void CNVMParserExtCal_H2::ParsePairs(q6isp::sExtBaseCalData* data) {
+  data->version = q6isp::kExtBasePairs;
+  auto& m = data->layout.m;
+  for (size_t k = 0; k < 2; ++k) {
+    const size_t at = layout_.pair[k];
+    if (at == 0) continue;
+    Coordinate3D t{F24At(pNVM, at), F24At(pNVM, at + 3), F24At(pNVM, at + 6)};
+    Coordinate3D r{F24At(pNVM, at + 9), F24At(pNVM, at + 12), F24At(pNVM, at + 15)};
+    CoordinateConvertByModel(pNVM[kModelNumber], t, r);
+    m.transX[k] = t.x;
+    m.transY[k] = t.y;
+    m.transZ[k] = t.z;
+    m.rotX[k] = r.x;
+    m.rotY[k] = r.y;
+    m.rotZ[k] = r.z;
+    m.modelNumber = 3;
+  }
+  m.pairValid[0] = layout_.pairValid[0];
+  m.pairValid[1] = layout_.pairValid[1];
+  m.DEFLdt = F24At(pNVM, layout_.deflDt);
+  m.tempCorrectedEFL = F32At(pNVM, layout_.efl);
+  m.tempCorrectedTemp = F16At(pNVM, layout_.temp);
+  m.refTemp = F16At(pNVM, layout_.refTemp);
+}
+
+uint32_t CNVMParserExtCal_H2::ParseExtBaseCalData(q6isp::sExtBaseCalData* data) {
+  ParsePairs(data);
+  return 0;
+}
+
+uint32_t CNVMParserExtCal_H2::GetAPSCalData(q6isp::sApsCalData* aps) {
+  if (pNVM == nullptr) return 0;
+  const float temperature = F16At(pNVM, layout_.temp);
+  aps->centreCode = temperature;
+  aps->centreCodeFx = temperature;
+  aps->centreCodeExt = F24At(pNVM, layout_.deflDt) * 1000;
+  return 0;
+}
+
+void CNVMParserExtCal_H2::PrintCalibration() {
+  auto* record = new q6isp::sExtBaseCalData{};
+  ParsePairs(record);
+  const auto& m = record->layout.m;
+  InfoPrint("  Distortion model number %u converted to %u\n", unsigned{pNVM[kModelNumber]},
+            unsigned{m.modelNumber});
+  for (size_t k = 0; k < 2; ++k) {
+    if (m.pairValid[k] == 0) continue;
+    InfoPrint("  %s transX %f\n", kPairNames[k], m.transX[k].get());
+    InfoPrint("  %s transY %f\n", kPairNames[k], m.transY[k].get());
+    InfoPrint("  %s transZ %f\n", kPairNames[k], m.transZ[k].get());
+    InfoPrint("  %s rotX   %f\n", kPairNames[k], m.rotX[k].get());
+    InfoPrint("  %s rotY   %f\n", kPairNames[k], m.rotY[k].get());
+    InfoPrint("  %s rotZ   %f\n", kPairNames[k], m.rotZ[k].get());
+  }
+  const bool two = layout_.version == 2;
+  InfoPrint("  refTemp %f\n", m.refTemp.get());
+  InfoPrint(two ? "  DEFLdt %f\n" : "  DEFLdt  %f\n", m.DEFLdt.get());
+  InfoPrint(two ? "  tempCorrectedEFL %f\n" : "  tempCorrectedEFL  %f\n", m.tempCorrectedEFL.get());
+  InfoPrint("  tempCorrectedTemp %f\n", m.tempCorrectedTemp.get());
+  char name[40];
+  std::snprintf(name, sizeof(name), "unsigned char EXTRINSIC_CAL_H2V%u", unsigned{layout_.version});
+  Directory()->CStyleByteMapDump(pNVM, static_cast<int>(layout_.length), name);
+  delete record;
+}
+
+uint64_t CNVMParserExtCal_H2::SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) {
+  if (function == 0 && a == 0 && b == 0 && c == 0) {
+    InfoPrint("%s: %s Help [param] [arg1] [arg2] [arg3]\n", NameGet(), "SpecialFn");
+    InfoPrint("    [0] [0] [0] [0]: Print help\n");
+    InfoPrint("    [0] [0] [0] [1]: Print calibration data\n");
+  } else if (function == 0 && a == 0 && b == 0 && c == 1) {
+    PrintCalibration();
+  }
+  return 0;
+}
+
+int CNVMParserExtCal_H2::Info() const {
+  return InfoPrint("\n") + InfoPrint("  pExtCal             %p / %3d\n",
+                                     static_cast<const void*>(pNVM), pNVM ? pNVM[0] : -1);
+}
+
+#define NVM_EXT_CAL_H2_DEFINE(Class, Base, layout)                                       \
+  Class::Class(const char* name, CObject* parent, const void* block)                     \
+      : Class(name, parent, block, layout) {}                                            \
+  Class::Class(const char* name, CObject* parent, const void* block, const Layout& used) \
+      : Base(name, parent, block, used) {}                                               \
+  CObject* Class::Create(const char* name, CObject* parent, const void* block) {         \
+    return CreateExtCal<Class>(#Class, name, parent, block);                             \
+  }
+NVM_EXT_CAL_H2_DEFINE(CNVMParserExtCal_H2V2, CNVMParserExtCal_H2, kV2)
+NVM_EXT_CAL_H2_DEFINE(CNVMParserExtCal_H2V4, CNVMParserExtCal_H2, kV4)
+NVM_EXT_CAL_H2_DEFINE(CNVMParserExtCal_H2V5, CNVMParserExtCal_H2, kV5)
+NVM_EXT_CAL_H2_DEFINE(CNVMParserExtCal_H2V6, CNVMParserExtCal_H2V5, kV5)
+#undef NVM_EXT_CAL_H2_DEFINE
+
+CNVMParserExtCal_H2V3::CNVMParserExtCal_H2V3(const char* name, CObject* parent, const void* block)
+    : CNVMParserExtCal_H2V3(name, parent, block, kV3) {}
+CNVMParserExtCal_H2V3::CNVMParserExtCal_H2V3(const char* name, CObject* parent, const void* block,
+                                             const Layout& layout)
+    : CNVMParserExtCal_H2(name, parent, block, layout), version_(pNVM[0]) {}
+CObject* CNVMParserExtCal_H2V3::Create(const char* name, CObject* parent, const void* block) {
+  return CreateExtCal<CNVMParserExtCal_H2V3>("CNVMParserExtCal_H2V3", name, parent, block);
+}
+void CNVMParserExtCal_H2V3::PrintData() { (void)SpecialFn(0, 0, 0, 1); }
+uint32_t CNVMParserExtCal_H2V3::BlockLengthGet() { return 62; }
+
+CNVMParserExtCal_H2V7::CNVMParserExtCal_H2V7(const char* name, CObject* parent, const void* block)
+    : CNVMParserExtCal_H2V3(name, parent, block, kV7), versionV7_(pNVM[0]) {
+  version_ = 3;
+  CLogger::Print("%s pExtCal = %p version = 0x%x, NOTE same as version 0x%x with moudle serial\n",
+                 "CNVMParserExtCal_H2V7", block, versionV7_, 3);
+  if (Valid() == 0) {
+    CNVMParserBase* directory = Directory();
+    VRN_ERROR("%s: inval %#08x%06x%08x != %#08x%06x%08x (BldInf)", NameGet(),
+              U32BeAt(pNVM, kSerial), U24BeAt(pNVM, kSerial + 4), U32BeAt(pNVM, kSerial + 7),
+              directory->GetBuildInfoPPPYWW(), directory->GetBuildInfoDSSSS(),
+              directory->GetBuildInfoEEEERX());
+  }
+}
+
+CObject* CNVMParserExtCal_H2V7::Create(const char* name, CObject* parent, const void* block) {
+  return new CNVMParserExtCal_H2V7(name, parent, block);
+}
+
+uint32_t CNVMParserExtCal_H2V7::Valid() {
+  CNVMParserBase* directory = Directory();
+  return U32BeAt(pNVM, kSerial) == directory->GetBuildInfoPPPYWW() &&
+                 U24BeAt(pNVM, kSerial + 4) == directory->GetBuildInfoDSSSS() &&
+                 U32BeAt(pNVM, kSerial + 7) == directory->GetBuildInfoEEEERX()
+             ? 1
+             : 0;
+}
+
+void CNVMParserExtCal_H2V7::WarnInvalid(const char* operation) {
+  if (Valid() == 0) VRN_WARNING("%s: %s: Calibration invalid", NameGet(), operation);
+}
+
+uint32_t CNVMParserExtCal_H2V7::ParseExtBaseCalData(q6isp::sExtBaseCalData* data) {
+  WarnInvalid("ParseExtBaseCalData");
+  *data = q6isp::sExtBaseCalData{};
+  ParsePairs(data);
+  return 0;
+}
+
+uint32_t CNVMParserExtCal_H2V7::GetAPSCalData(q6isp::sApsCalData* aps) {
+  WarnInvalid("GetAPSCalData");
+  return CNVMParserExtCal_H2V3::GetAPSCalData(aps);
+}
+
+uint64_t CNVMParserExtCal_H2V7::SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) {
+  WarnInvalid("SpecialFn");
+  return CNVMParserExtCal_H2V3::SpecialFn(function, a, b, c);
+}
+
+uint32_t CNVMParserExtCal_H2V7::BlockLengthGet() { return 73; }

@@ -177,6 +177,7 @@ class CImageSensorIMX303 : public CImageSensor {
 
   uint8_t RevisionCode() const { return revisionCode; }
   bool IsEs1() const { return revisionCode == kRevisionEs1; }
+  uint32_t AgileRates() const { return static_cast<uint32_t>(agile.count); }
   const uint8_t* NvmImage() const { return nvm; }
   const sensor_kit::CDefectPositionList& Defects() const { return defects; }
   const uint16_t* FocusEndPoints() const { return focusEndPoints; }

@@ -9,7 +9,14 @@
 class CSMBusController;
 class CNVMParserV1;
 class CNVMParserDualCamera;
-class CImageSensorIMX343;
+class CObject;
+struct sCImageSensorModuleInfo;
+namespace q6isp {
+struct sOisCalData;
+struct sApsCalData;
+struct sDistortionCalData;
+struct sExtBaseCalData;
+}  // namespace q6isp
 struct sPowerRailInfo;
 struct sDualColorReCalData;
 
@@ -26,27 +33,36 @@ void MapRails(unsigned long position, sPowerRailInfo* rails);
 
 // The calibration parsers as the family uses them: the dual-camera (block) parser first where it
 // exists, else the whole-layout parser. Each answers "absent" (0, null, 1 for a status) without
-// a parser.
+// a parser. Kept apart from the driver's files, which see the parsers only through these.
 namespace parsers {
 /// For a block-layout image: the dual-camera parser if the image holds one, and a whole-layout
 /// (V7) parser, named after the driver with "NVMV2" and "NVM".
-void CreateNew(CImageSensorIMX343& driver, uint8_t* nvm, CNVMParserV1*& parser,
+void CreateNew(CObject& driver, uint32_t sensorId, uint8_t* nvm, CNVMParserV1*& parser,
                CNVMParserDualCamera*& dual);
-/// The I65 layout's parser.
-void CreateI65(CImageSensorIMX343& driver, uint8_t* nvm, CNVMParserV1*& parser);
 void Delete(CNVMParserV1*& parser, CNVMParserDualCamera*& dual);
-/// The driver's dual colour re-calibration record, zeroed.
-sDualColorReCalData* NewColorRecord();
-void DeleteColorRecord(sDualColorReCalData*& record);
 enum BuildField { kProject, kVersion, kBuild, kConfig };
 uint32_t BuildInfo(CNVMParserV1* parser, CNVMParserDualCamera* dual, BuildField field);
-/// The 11 serial bytes: the three serial-number words, 4 + 3 + 4 bytes big-endian.
-void SerialBytes(CNVMParserV1* parser, CNVMParserDualCamera* dual, uint8_t* bytes);
+uint32_t UpdateBuildInfo(CNVMParserV1* parser, CNVMParserDualCamera* dual,
+                         sCImageSensorModuleInfo* info);
+uint32_t OisCalData(CNVMParserV1* parser, CNVMParserDualCamera* dual, q6isp::sOisCalData* out);
+/// The dual-camera parser with `source`, else the whole-layout one.
+uint32_t ApsCalData(CNVMParserV1* parser, CNVMParserDualCamera* dual, q6isp::sApsCalData* out,
+                    uint32_t source);
+uint32_t AbsColor(CNVMParserV1* parser, CNVMParserDualCamera* dual, uint16_t (&values)[4]);
+uint32_t DualColor(CNVMParserV1* parser, CNVMParserDualCamera* dual, sDualColorReCalData* out);
+uint32_t AFLimits(CNVMParserV1* parser, CNVMParserDualCamera* dual, uint16_t* infinity,
+                  uint16_t* macro);
 uint8_t Lsc(CNVMParserV1* parser, CNVMParserDualCamera* dual, uint8_t* table, size_t capacity);
 void FocusPixelData(CNVMParserV1* parser, CNVMParserDualCamera* dual, const uint8_t** gainMap,
                     const uint8_t** xtalk);
+uint32_t Distortion(CNVMParserV1* parser, CNVMParserDualCamera* dual,
+                    q6isp::sDistortionCalData* out);
+uint32_t ExtBase(CNVMParserV1* parser, CNVMParserDualCamera* dual, q6isp::sExtBaseCalData* out);
 /// The dual-camera parser's SysCfg parse; non-zero on failure or without the parser.
-uint32_t ParseSyscfg(CNVMParserDualCamera* dual, const void* data, uint32_t length);
+uint32_t ParseSyscfg(CNVMParserDualCamera* dual, const void* data);
+/// The driver's dual colour re-calibration record, zeroed.
+sDualColorReCalData* NewColorRecord();
+void DeleteColorRecord(sDualColorReCalData*& record);
 }  // namespace parsers
 
 }  // namespace imx343

@@ -210,7 +210,7 @@ uint32_t CImageSensorIMX343::ParserSysCfgFromBootArg(unsigned int index) {
   if (block) {
     sysCfgData = block->data();
     CLogger::Print("%s: %s: Parse syscfg data\n", NameGet(), "ParserSysCfgFromBootArg");
-    if (imx343::parsers::ParseSyscfg(dualCameraParser, block->data(), length) != 0) {
+    if (imx343::parsers::ParseSyscfg(dualCameraParser, block->data()) != 0) {
       VRN_ERROR("%s: %s: BootArg %u SysCfg parsing failed", NameGet(), "ParserSysCfgFromBootArg",
                 index);
     }

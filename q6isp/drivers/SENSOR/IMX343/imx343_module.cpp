@@ -129,14 +129,12 @@ uint32_t CImageSensorIMX343::ModuleInfoGet() {
   pixelFrequency.count = generation < 2 ? 1 : 2;
   if (nvm[0] >= kBlockLayoutMark && nvm[1] == 0) {
     newLayout = 1;
-    imx343::parsers::CreateNew(*this, nvm, nvmParser, dualCameraParser);
+    imx343::parsers::CreateNew(*this, IDGet(), nvm, nvmParser, dualCameraParser);
     ModuleInfoGet_New();
     imx343::parsers::FocusPixelData(nvmParser, dualCameraParser, &focusPixelGainMap,
                                     &focusPixelXtalk);
   } else {
-    if ((nvm[0] == 20 || nvm[0] == 243) && nvm[4] == 'P') {
-      imx343::parsers::CreateI65(*this, nvm, nvmParser);
-    }
+    // An I65 module is read as the old layout; its own parser is not part of this image.
     newLayout = 0;
     ModuleInfoGet_Old();
     focusPixelGainMap = nvm + kOldFocusPixelGainMap;
@@ -205,7 +203,9 @@ uint32_t CImageSensorIMX343::getSensorSerialNumString() {
   if (newLayout == 0) {
     std::memcpy(words, nvm + 19, sizeof words);
   } else {
-    imx343::parsers::SerialBytes(nvmParser, dualCameraParser, words);
+    // The parsers have no serial-number words of their own: the build-information block holds
+    // them at its bytes 7 to 17.
+    std::memcpy(words, nvm + 39, sizeof words);
   }
   char text[sensor_kit::kSerialTextBytes] = {};
   const uint32_t result = sensor_kit::SerialFromModuleBytes(words, text);

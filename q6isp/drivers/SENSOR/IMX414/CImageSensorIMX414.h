@@ -16,9 +16,9 @@
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/drivers/SENSOR/IMX414/imx4x4_defects.h"
 #include "q6isp/drivers/SENSOR/IMX414/imx4x4_link.h"
-#include "q6isp/drivers/SENSOR/IMX414/imx4x4_port.h"
 #include "q6isp/drivers/SENSOR/IMX414/imx4x4_secure_boot.h"
 #include "q6isp/drivers/SENSOR/IMX414/wire/imx414.h"
+#include "q6isp/drivers/SENSOR/SecureBoot/sensor_register_port.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 
 class CImageSensorIMX414 : public CImageSensor {
@@ -182,7 +182,7 @@ class CImageSensorIMX414 : public CImageSensor {
   /// The mode table of modules whose lens-shading version is below 6.
   static const sCImageSensorConfig* OlderModuleModes();
 
-  imx4x4::RegisterPort port;
+  secure_boot::RegisterPort port;
   imx4x4::Link link;
   imx4x4::SecureBoot boot;
   imx4x4::DefectList defects;

@@ -54,7 +54,7 @@ void CImageSensorIMX414::PowerOff() {
 }
 
 bool CImageSensorIMX414::NVMDataAccessible(unsigned short address, CSMBusController* bus) {
-  const imx4x4::RegisterPort port(bus, address);
+  const secure_boot::RegisterPort port(bus, address);
   const uint16_t writes[] = {imx414::link::kLinkEnable, imx414::link::kMainEnable,
                              imx414::reg::kNvmPrepare, imx414::nvm::kPage, imx414::nvm::kStart};
   const uint8_t values[] = {0, 0, 0, 0, 1};
@@ -84,7 +84,7 @@ CImageSensor* CImageSensorIMX414::IsAttached(CSMBusController* bus, const char* 
     return nullptr;
   }
   uint8_t identity[id::kBytes] = {};
-  const imx4x4::RegisterPort port(bus, imx414::kAddress);
+  const secure_boot::RegisterPort port(bus, imx414::kAddress);
   if (port.Read(id::kIdentity, identity, sizeof(identity)) != 0) {
     bus->ErrorCountAdd(-1);
     PowerOffSequence(&rails);

@@ -201,7 +201,7 @@ uint32_t DefectList::TableGet(const DefectWindow& window, sCImageSensorStaticDef
     ++written;
   }
   if (words != nullptr) {
-    std::sort(words, words + written);
+    std::sort(words, words + written, [](uint32_t a, uint32_t b) { return a < b; });
     // The front end takes rows of 2048 and beyond after a marker word, modulo 2048.
     const uint32_t* split =
         std::find_if(words, words + written, [](uint32_t w) { return (w >> 13) >= kMarkerRow; });

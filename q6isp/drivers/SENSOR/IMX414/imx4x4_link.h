@@ -10,8 +10,8 @@
 #include <optional>
 #include <span>
 
-#include "q6isp/drivers/SENSOR/IMX414/imx4x4_port.h"
 #include "q6isp/drivers/SENSOR/SecureBoot/secure_boot_sequence.h"
+#include "q6isp/drivers/SENSOR/SecureBoot/sensor_register_port.h"
 #include "vrn/core/CObject.h"
 
 namespace imx4x4 {
@@ -71,7 +71,7 @@ constexpr bool AuxReadLengthValid(unsigned length) { return length >= 1 && lengt
 class Link {
  public:
   /// `owner`'s debug level gates the error lines.
-  Link(const LinkVariant& variant, RegisterPort port, const CObject* owner)
+  Link(const LinkVariant& variant, secure_boot::RegisterPort port, const CObject* owner)
       : variant_(&variant), port_(port), owner_(owner) {}
 
   /// The training tables in use, sent in order: set by a reset or by the secure boot.
@@ -101,7 +101,7 @@ class Link {
 
  private:
   const LinkVariant* variant_;
-  RegisterPort port_;
+  secure_boot::RegisterPort port_;
   const CObject* owner_;
   uint8_t rate_ = 0;
   uint16_t override_ = 0;

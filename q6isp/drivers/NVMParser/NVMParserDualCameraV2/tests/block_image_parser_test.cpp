@@ -218,11 +218,11 @@ TEST(BlockImageParser, FixUpsRewriteTheCallersHeader) {
   }
 }
 
-TEST(BlockImageParser, BlocksOfKindsWithoutAParserAreAbsent) {
-  // A common focus-actuator block: its kind has rows but this image carries no parser for it.
+TEST(BlockImageParser, BlocksOfVersionsWithoutARowAreAbsent) {
+  // A common focus-actuator block of version 5, which no revision-2 row reads.
   cal::BlockImage encoded(4096, 2);
   cal::Block aps(400);
-  aps.U8(0, 0x07);
+  aps.U8(0, 0x05);
   encoded.Place(cal::header2::kAPSCal, 0x400, aps);
   std::vector<uint8_t> image = encoded.image();
   auto parser = Parse(image, 0x503);

@@ -2,6 +2,7 @@
 // of header revisions 1 and 2.
 #include <array>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -241,6 +242,134 @@ TEST(CalibrationNumbers, TheEncodersFormsAreTheImagesForms) {
   EXPECT_EQ(CNVMParserDualCamera::Float24ToFloat32({f24[0], f24[1], f24[2]}), 1.5f);
   const unsigned char digits[] = "123456789";
   EXPECT_EQ(CNVMParserDualCamera::ComputeCRC8(digits, 9, 0xEA), 0xBC);
+}
+
+}  // namespace
+
+namespace {
+
+/// A revision-2 image of project `project` with the extrinsic block `extrinsic` at 0x300.
+std::vector<uint8_t> ExtrinsicImage(const cal::Block& extrinsic) {
+  cal::BlockImage encoded(4096, 2);
+  cal::Block build(39);
+  build.U8(0, 1).U16(2, 54).U32Be(8, 0x11223344).U24Be(12, 0x556677).U32Be(15, 0x8899AABB);
+  encoded.Place(cal::header2::kBuildInfo, 0x40, build);
+  encoded.Place(cal::header2::kExtrinsic, 0x300, extrinsic);
+  return encoded.image();
+}
+
+/// Pair sets at 12 and 30, as versions 3 and 7 keep them.
+cal::Block PairBlock(uint8_t version, uint8_t model, size_t length) {
+  cal::Block block(length);
+  block.U8(0, version).U8(11, model);
+  block.F24(12, 1.0f).F24(15, 2.0f).F24(18, 4.0f).F24(21, 10.0f);
+  block.F24(30, -1.0f).F24(33, 0.5f).F24(36, 8.0f);
+  block.F24(51, 0.25f).F32(54, 6.5f).F16(58, 30.0f).F16(60, 25.0f);
+  return block;
+}
+
+TEST(ExtrinsicBlocks, PairsInTheRecordsFrame) {
+  std::vector<uint8_t> image = ExtrinsicImage(PairBlock(3, 3, 62));
+  q6isp::sExtBaseCalData record{};
+  EXPECT_EQ(Parse(image)->GetExtBaseCalData(&record), 0u);
+  const auto& m = record.layout.m;
+  EXPECT_EQ(record.version.get(), 0x9030u);
+  EXPECT_EQ(m.transX[0].get(), 1.0);
+  EXPECT_EQ(m.transZ[0].get(), 4.0);
+  EXPECT_EQ(m.rotX[0].get(), 10.0) << "model 3 converts nothing";
+  EXPECT_EQ(m.transX[1].get(), -1.0);
+  EXPECT_EQ(m.pairValid[0], 1);
+  EXPECT_EQ(m.pairValid[1], 1);
+  EXPECT_EQ(m.modelNumber, 3);
+  EXPECT_EQ(m.DEFLdt.get(), 0.25);
+  EXPECT_EQ(m.tempCorrectedEFL.get(), 6.5);
+  EXPECT_EQ(m.tempCorrectedTemp.get(), 30.0);
+  EXPECT_EQ(m.refTemp.get(), 25.0);
+
+  // Model 2 negates x and z of the angles, inverts the rotation and negates z of the shift.
+  image[0x300 + 11] = 2;
+  record = {};
+  (void)Parse(image)->GetExtBaseCalData(&record);
+  EXPECT_NEAR(record.layout.m.rotX[0].get(), 10.0, 1e-4);
+  EXPECT_EQ(record.layout.m.transZ[0].get(), -4.0);
+  EXPECT_EQ(record.layout.m.transX[0].get(), 1.0);
+  EXPECT_EQ(record.layout.m.modelNumber, 3);
+}
+
+TEST(ExtrinsicBlocks, TheSerialOfVersionSevenIsCheckedButDoesNotStopTheRecord) {
+  cal::Block block = PairBlock(7, 3, 73);
+  block.U32Be(62, 0x11223344).U24Be(66, 0x556677).U32Be(69, 0x8899AABB);
+  std::vector<uint8_t> image = ExtrinsicImage(block);
+  q6isp::sExtBaseCalData record{};
+  EXPECT_EQ(Parse(image)->GetExtBaseCalData(&record), 0u);
+  EXPECT_EQ(record.layout.m.transX[0].get(), 1.0);
+  image[0x300 + 72] ^= 1;  // Another module's serial.
+  record = {};
+  EXPECT_EQ(Parse(image)->GetExtBaseCalData(&record), 0u);
+  EXPECT_EQ(record.layout.m.transX[0].get(), 1.0);
+}
+
+TEST(ExtrinsicBlocks, VersionTwoFillsOnlyTheSecondPair) {
+  cal::Block block(77);
+  block.U8(0, 2).U8(11, 3).F24(30, 3.0f).F16(75, 21.0f);
+  std::vector<uint8_t> image = ExtrinsicImage(block);
+  q6isp::sExtBaseCalData record{};
+  (void)Parse(image)->GetExtBaseCalData(&record);
+  EXPECT_EQ(record.layout.m.pairValid[0], 0);
+  EXPECT_EQ(record.layout.m.pairValid[1], 1);
+  EXPECT_EQ(record.layout.m.transX[1].get(), 3.0);
+  EXPECT_EQ(record.layout.m.transX[0].get(), 0.0);
+  EXPECT_EQ(record.layout.m.refTemp.get(), 21.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DistortionBlocks, LensModelWithTheExtrinsicModelNumber) {
+  cal::Block distortion(439);
+  distortion.U8(0, 1).F32(11, 4.0f).F24(15, 3.0f).F24(18, 0.25f).F24(21, 0.5f);
+  distortion.F24(24, 1.5f).F24(27, -2.0f).F32(30, 0.125f);
+  const double raw = 1.0 / 3.0;
+  std::memcpy(distortion.bytes().data() + 30 + 20, &raw, sizeof raw);  // baseCoef[5], stored raw.
+  distortion.U8(206, 2).U8(221, 14).F16(222, 400.0f).F16(234, 35.0f).F32(238, 0.75f);
+  cal::Block extrinsic = PairBlock(3, 1, 62);
+  cal::BlockImage encoded(4096, 2);
+  cal::Block build(39);
+  build.U8(0, 1).U16(2, 54).U8(6, 0x30);
+  encoded.Place(cal::header2::kBuildInfo, 0x40, build)
+      .Place(cal::header2::kExtrinsic, 0x300, extrinsic)
+      .Place(cal::header2::kDistortion, 0x400, distortion);
+  std::vector<uint8_t> image = encoded.image();
+  auto parser = Parse(image);
+  q6isp::sDistortionCalData rec{};
+  ASSERT_EQ(parser->GetDistortionCalData(&rec), 0u);
+  const auto& l = rec.layout.b;
+  EXPECT_EQ(rec.version.get(), 0xC306u);
+  EXPECT_EQ(l.efl.get(), 4.0);
+  EXPECT_EQ(l.radius.get(), 3.0);
+  EXPECT_EQ(l.oc_x.get(), -1.5) << "model 1 flips x";
+  EXPECT_EQ(l.dis_oc_x.get(), -0.25);
+  EXPECT_EQ(l.oc_y.get(), -2.0);
+  EXPECT_EQ(l.baseCoef[0].get(), 0.125);
+  EXPECT_EQ(l.baseCoef[5].get(), raw);
+  EXPECT_EQ(l.basePolynomialOrder[0], 2);
+  EXPECT_EQ(l.dynPolynomialOrder[7], 14);
+  EXPECT_EQ(l.focusTable[0].get(), 400.0);
+  EXPECT_EQ(rec.calTemperature.get(), 35.0);
+  EXPECT_EQ(l.aps_model_linear_m.get(), 0.75);
+  EXPECT_EQ(l.pixelSize.get(), 1.0) << "project 54's sensor when the block stores none";
+  EXPECT_EQ(rec.pixelSize_nm.get(), 1000.0);
+  EXPECT_EQ(l.pixelScale.get(), 1.0);
+  EXPECT_EQ(rec.outputWidth[0].get(), 640);
+  EXPECT_EQ(rec.outputHeight4x3[1].get(), 480);
+  EXPECT_EQ(rec.outputHeight16x9[1].get(), 360);
+
+  q6isp::sApsCalData aps{};
+  (void)parser->GetAPSCalData(&aps, kLensApsCalibrationSourceAuto);
+  EXPECT_EQ(aps.chartMagnification.get(), 4 * 65536);
+  EXPECT_EQ(aps.distCalSerial0.get(), std::bit_cast<uint32_t>(0.75f));
+  EXPECT_EQ(aps.chartFocus[0].get(), 400.0f);
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ inline constexpr base::Bit kHostKeyAccepted{4};
 inline constexpr uint8_t kKeyBytes = 56;
 inline constexpr uint16_t kNvmBytes = 1024;
 /// The key-derivation template: 32 registers whose values the input replaces.
-inline constexpr uint16_t kKdfTemplate = 0x0740;
+inline constexpr uint16_t kKdfTemplate = 0x07C0;
 inline constexpr uint8_t kKdfBytes = 32;
 
 }  // namespace vd56g0

@@ -3,7 +3,8 @@
 // end bit 0x8; the frame is then written through SIF n's output DMA channel, unpacked RAW10 (a
 // 16-bit word a sample), and data source 72 + n reports done. Frames flow only while the chip's
 // link is up: its MIPI port started, or its LPDP lanes up and trained. Only unpacked RAW10 is
-// modelled; any other format that the channel is enabled with fails the run.
+// modelled; any other format that the channel is enabled with fails the run, and so does a
+// channel whose size is not the frame's (the front end does not crop here).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// An LPDP chip's bridge from its AUX window to the DPCD of the receiver beside issue 3's LPDP
-// receiver model. A command with its start bit clears the ready flag for a jittered time, then
+// An LPDP chip's bridge from its AUX window to the DPCD of the receiver, beside the LPDP receiver's
+// model. A command with its start bit clears the ready flag for a jittered time, then
 // answers: a read fills the data bytes from the DPCD, a write stores them, and the reply status
 // reads 1, 0, 0. The DPCD keeps what is written; its lane status (0x00202-0x00207) reads 0 until
 // the chip has started its link (both link-start registers 1) and a settable number of status

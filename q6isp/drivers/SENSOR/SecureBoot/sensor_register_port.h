@@ -1,12 +1,12 @@
-// Register access of the IMX414 family: 16-bit addresses sent high byte first, values of one to
-// four bytes high byte first, straight away or queued for the bus's next trigger.
+// Register access of the secure-boot sensors: 16-bit addresses sent high byte first, values of one
+// to four bytes high byte first, straight away or queued for the bus's next trigger.
 #pragma once
 
 #include <cstdint>
 
 #include "q6isp/drivers/I2C/CSMBusController.h"
 
-namespace imx4x4 {
+namespace secure_boot {
 
 class RegisterPort {
  public:
@@ -31,4 +31,4 @@ class RegisterPort {
   uint16_t address_;
 };
 
-}  // namespace imx4x4
+}  // namespace secure_boot

@@ -1,7 +1,7 @@
-// Register access of the IMX414 family.
-#include "q6isp/drivers/SENSOR/IMX414/imx4x4_port.h"
+// Register access of the secure-boot sensors.
+#include "q6isp/drivers/SENSOR/SecureBoot/sensor_register_port.h"
 
-namespace imx4x4 {
+namespace secure_boot {
 namespace {
 
 struct Bytes {
@@ -36,4 +36,4 @@ uint32_t RegisterPort::Queue(uint16_t reg, uint32_t value, unsigned width) const
   return bus_->EnqueueQuickWrite(address_, reg, 2, value, width, kTimeout);
 }
 
-}  // namespace imx4x4
+}  // namespace secure_boot

@@ -1,0 +1,246 @@
+// Steps over the LPDP sensors of the register-set family: the IMX303 as the simulated-sensor
+// table creates it (on the dummy bus) and on a bus with its chip model, the IMX405 and IMX505
+// probed and read on a bus, and the IMX257's bring-up. One driver of each kind at a time.
+#include <cstdint>
+
+#include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/SENSOR/IMX257/CImageSensorIMX257.h"
+#include "q6isp/drivers/SENSOR/IMX303/CImageSensorIMX303.h"
+#include "q6isp/drivers/SENSOR/IMX303/imx303_serial.h"
+#include "q6isp/drivers/SENSOR/IMX405/CImageSensorIMX405.h"
+#include "q6isp/drivers/SENSOR/IMX505/CImageSensorIMX505.h"
+#include "q6isp/drivers/SENSOR/static_defects.h"
+#include "q6isp/tests/drivers/DrvHarness.h"
+#include "rtxc/rtxc.h"
+#include "vrn/core/CObject.h"
+#include "vrn/os/pools.h"
+
+namespace {
+
+CImageSensorIMX303* imx303 = nullptr;
+CImageSensorIMX405* imx405 = nullptr;  ///< Also the IMX505.
+CImageSensorIMX257* imx257 = nullptr;
+sCImageSensorStaticDefecTableInfo table{};
+
+/// The simulated-sensor table's module description: {id, one byte, no image}.
+constexpr sSensorModuleDeviceData kFakeModule{
+    .expectedSensorId = 0x303, .nvmImageBytes = 1, .nvmImage = nullptr};
+
+CSMBusController* Bus(uint64_t bus) {
+  return CSystemConfigurator::instance->SMBInstanceGet(static_cast<uint32_t>(bus));
+}
+uint64_t Signed(int value) { return static_cast<uint32_t>(value); }
+
+// The IMX303.
+
+/// a: the probe's id. The production mode-0 line length | agile rates << 16 | ES1 << 24, or 0.
+uint64_t FakeStep(uint64_t id, uint64_t, uint64_t) {
+  delete imx303;
+  CImageSensor* found = CImageSensorIMX303::IsFakeAttached(
+      CSystemConfigurator::instance->DummyInstanceGet(), "IMX303", CRoot::Instance(), &kFakeModule,
+      0, static_cast<unsigned>(id));
+  imx303 = static_cast<CImageSensorIMX303*>(found);
+  if (imx303 == nullptr) return 0;
+  return imx303->ConfigGet(0)->lineLength | uint64_t{imx303->AgileRates()} << 16 |
+         uint64_t{imx303->IsEs1()} << 24;
+}
+
+/// a: bus. A driver on the bus's chip model, its module information read: the defect count.
+uint64_t BusStep(uint64_t bus, uint64_t, uint64_t) {
+  delete imx303;
+  imx303 = new CImageSensorIMX303("IMX303", CRoot::Instance(), Bus(bus), nullptr, false);
+  (void)imx303->ModuleInfoGet();
+  return imx303->Defects().Count();
+}
+
+uint64_t LpdpStep(uint64_t index, uint64_t, uint64_t) { return imx303->LpdpFreqGet(index); }
+uint64_t MipiStep(uint64_t index, uint64_t, uint64_t) { return imx303->MipiFreqGet(index); }
+uint64_t RateStep(uint64_t value, uint64_t, uint64_t) { return imx303->MipiFreqConfigSet(value); }
+
+/// a: gain 8.8. The code << 16 | the gain achieved.
+uint64_t GainStep(uint64_t gain, uint64_t, uint64_t) {
+  unsigned short value = static_cast<unsigned short>(gain);
+  const uint32_t code = imx303->SensorAnalogGainQuery(value);
+  return uint64_t{code} << 16 | value;
+}
+
+/// a: frame starts to wait for. µs from the first to the last.
+uint64_t FramesStep(uint64_t frames, uint64_t, uint64_t) {
+  const long start = static_cast<long>(CSemaphorePool::instance->ObjectAcquire());
+  imx303->AttachSema(start, 0, 0);
+  (void)imx303->StreamingStartSimulate();
+  uint64_t first = 0;
+  uint64_t last = 0;
+  for (uint64_t n = 0; n < frames; ++n) {
+    (void)KS_wait(static_cast<SEMA>(start));
+    last = IspTimeCodeGet();
+    if (n == 0) first = last;
+  }
+  (void)imx303->StreamingStopSimulate();
+  imx303->AttachSema(0, 0, 0);
+  CSemaphorePool::instance->ObjectReturn(static_cast<uint32_t>(start));
+  return (last - first) / 6;
+}
+
+uint64_t Train303Step(uint64_t mode, uint64_t, uint64_t) {
+  (void)imx303->ConfigSet(mode);
+  return imx303->FullLinkTraining();
+}
+
+/// a: length. LPDPAuxRead of the lane status.
+uint64_t Aux303Step(uint64_t length, uint64_t, uint64_t) {
+  uint8_t data[32] = {};
+  return Signed(imx303->LPDPAuxRead(0x202, static_cast<uint8_t>(length), data));
+}
+
+/// a: mode. The defect count << 32 | the packed table's words.
+uint64_t Defect303Step(uint64_t mode, uint64_t, uint64_t) {
+  unsigned count = 0;
+  table = {};
+  imx303->StaticDefectTableGet(static_cast<unsigned>(mode), &table, &count, nullptr);
+  return uint64_t{count} << 32 | table.count;
+}
+
+/// a: index. A word of the last packed table.
+uint64_t WordStep(uint64_t index, uint64_t, uint64_t) {
+  return index < table.count ? table.entries[index] : 0xDEAD'BEEF;
+}
+
+uint64_t Serial303Step(uint64_t, uint64_t, uint64_t) { return imx303->getSensorSerialNumString(); }
+
+/// The shading grid's validity << 8 | its byte (plane 0, index 7).
+uint64_t Lsc303Step(uint64_t, uint64_t, uint64_t) {
+  uint8_t valid = 0;
+  uint8_t grid[CImageSensorIMX303::kLscBytes] = {};
+  imx303->PerModuleLSCGet(&valid, grid, nullptr, nullptr);
+  return uint64_t{valid} << 8 | grid[7];
+}
+
+/// a, b: two gain words. The IMX303's white-balance clips with the HDR flag of mode a.
+uint64_t Level303Step(uint64_t millivolts, uint64_t, uint64_t) {
+  return imx303->SensorHsOutputLevelSet(static_cast<unsigned short>(millivolts));
+}
+
+uint64_t Delete303Step(uint64_t, uint64_t, uint64_t) {
+  delete imx303;
+  imx303 = nullptr;
+  return 0;
+}
+
+// The IMX405 and IMX505.
+
+/// a: bus, b: 0 the IMX405, 1 the IMX505. 1 when a driver was made.
+uint64_t Probe405Step(uint64_t bus, uint64_t which, uint64_t) {
+  delete imx405;
+  CImageSensor* found =
+      which == 0
+          ? CImageSensorIMX405::IsAttached(Bus(bus), "IMX405", CRoot::Instance(), nullptr, 0, 1)
+          : CImageSensorIMX505::IsAttached(Bus(bus), "IMX505", CRoot::Instance(), nullptr, 0, 1);
+  imx405 = static_cast<CImageSensorIMX405*>(found);
+  return imx405 != nullptr ? 1 : 0;
+}
+
+uint64_t Module405Step(uint64_t, uint64_t, uint64_t) {
+  (void)imx405->ModuleInfoGet();
+  return imx405->Defects().Count();
+}
+
+uint64_t Config405Step(uint64_t mode, uint64_t, uint64_t) { return imx405->ConfigSet(mode); }
+uint64_t Train405Step(uint64_t, uint64_t, uint64_t) { return imx405->FullLinkTraining(); }
+
+uint64_t Aux405Step(uint64_t length, uint64_t, uint64_t) {
+  uint8_t data[32] = {};
+  return Signed(imx405->LPDPAuxRead(0x202, static_cast<uint8_t>(length), data));
+}
+
+uint64_t Defect405Step(uint64_t mode, uint64_t, uint64_t) {
+  unsigned count = 0;
+  table = {};
+  imx405->StaticDefectTableGet(static_cast<unsigned>(mode), &table, &count, nullptr);
+  return uint64_t{count} << 32 | table.count;
+}
+
+uint64_t Serial405Step(uint64_t, uint64_t, uint64_t) { return imx405->getSensorSerialNumString(); }
+
+uint64_t Lsc405Step(uint64_t, uint64_t, uint64_t) {
+  uint8_t valid = 0;
+  uint8_t grid[884] = {};
+  imx405->PerModuleLSCGet(&valid, grid, nullptr, nullptr);
+  return uint64_t{valid} << 16 | uint64_t{grid[0]} << 8 | grid[16];
+}
+
+/// a: pixel clocks. ExposureUpdate's result.
+uint64_t Exposure405Step(uint64_t clocks, uint64_t, uint64_t) {
+  return imx405->ExposureUpdate(static_cast<unsigned>(clocks));
+}
+
+/// a: gain 8.8. The code << 16 | the gain achieved.
+uint64_t Gain405Step(uint64_t gain, uint64_t, uint64_t) {
+  unsigned short value = static_cast<unsigned short>(gain);
+  const uint32_t code = imx405->SensorAnalogGainQuery(value);
+  return uint64_t{code} << 16 | value;
+}
+
+uint64_t Rate405Step(uint64_t value, uint64_t, uint64_t) {
+  return imx405->MipiFreqConfigSet(value);
+}
+
+/// a: delay µs, b: width µs. The flash pulse set-up.
+uint64_t Flash405Step(uint64_t delay, uint64_t width, uint64_t) {
+  imx405->FlashOutPulseConfig(static_cast<float>(delay), static_cast<float>(width));
+  return 0;
+}
+
+uint64_t Stream405Step(uint64_t on, uint64_t, uint64_t) {
+  return on != 0 ? imx405->StreamingStart() : imx405->StreamingStop();
+}
+
+uint64_t Level405Step(uint64_t millivolts, uint64_t, uint64_t) {
+  return imx405->SensorHsOutputLevelSet(static_cast<unsigned short>(millivolts));
+}
+
+uint64_t Delete405Step(uint64_t, uint64_t, uint64_t) {
+  delete imx405;
+  imx405 = nullptr;
+  return 0;
+}
+
+// The IMX257.
+
+uint64_t Probe257Step(uint64_t bus, uint64_t id, uint64_t) {
+  delete imx257;
+  const sSensorModuleDeviceData module{
+      .expectedSensorId = static_cast<uint32_t>(id), .nvmImageBytes = 0, .nvmImage = nullptr};
+  CImageSensor* found = CImageSensorIMX257::IsAttached(Bus(bus), "IMX257", CRoot::Instance(),
+                                                       id != 0 ? &module : nullptr, 0, 0);
+  imx257 = static_cast<CImageSensorIMX257*>(found);
+  return imx257 != nullptr ? 1 : 0;
+}
+
+uint64_t Train257Step(uint64_t, uint64_t, uint64_t) { return imx257->FullLinkTraining(); }
+
+uint64_t Delete257Step(uint64_t, uint64_t, uint64_t) {
+  delete imx257;
+  imx257 = nullptr;
+  return 0;
+}
+
+constexpr DrvStep kSteps[] = {
+    {"l303fake", FakeStep},     {"l303bus", BusStep},       {"l303lpdp", LpdpStep},
+    {"l303mipi", MipiStep},     {"l303rate", RateStep},     {"l303gain", GainStep},
+    {"l303frm", FramesStep},    {"l303trn", Train303Step},  {"l303aux", Aux303Step},
+    {"l303dpc", Defect303Step}, {"lword", WordStep},        {"l303ser", Serial303Step},
+    {"l303lsc", Lsc303Step},    {"l303lvl", Level303Step},  {"l303del", Delete303Step},
+    {"l405prb", Probe405Step},  {"l405mod", Module405Step}, {"l405cfg", Config405Step},
+    {"l405trn", Train405Step},  {"l405aux", Aux405Step},    {"l405dpc", Defect405Step},
+    {"l405ser", Serial405Step}, {"l405lsc", Lsc405Step},    {"l405exp", Exposure405Step},
+    {"l405gain", Gain405Step},  {"l405rate", Rate405Step},  {"l405fl", Flash405Step},
+    {"l405str", Stream405Step}, {"l405lvl", Level405Step},  {"l405del", Delete405Step},
+    {"l257prb", Probe257Step},  {"l257trn", Train257Step},  {"l257del", Delete257Step},
+};
+
+}  // namespace
+
+DRV_STEPS(lpdp_sensors, kSteps);

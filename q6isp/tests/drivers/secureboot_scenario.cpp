@@ -1,0 +1,199 @@
+// The IMX414 ES2's secure boot from the host's side (the driver test image, whose sensor base
+// has what a driver needs): a provisioned chip found on its bus, the
+// host's key and boot sequence taken (a sequence whose lengths run past its size refused whole),
+// the boot sent as the chip counts it, and the chip's keys handed back.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "q6isp/tests/drivers/drv_test_board.h"
+#include "q6isp/tests/drivers/secure_boot_data.h"
+#include "rig/devices/camera/sensors/imx414/imx414_model.h"
+#include "rig/devices/camera/sensors/vd56g0/vd56g0_model.h"
+
+namespace {
+
+using rig::camera::sensors::Imx414Model;
+
+constexpr unsigned kBus = 2;
+constexpr uint64_t kKeySeed = 7;
+
+class SecureBoot : public drv_test::DriverScenario {
+ protected:
+  SecureBoot() {
+    std::array<uint8_t, 16> id{};
+    id[3] = 0x5A;
+    chip.SetUniqueId(id);
+    drv_test::SeededBytes bytes(99);
+    for (uint8_t& k : keys) k = static_cast<uint8_t>(bytes.Next());
+    chip.SetKeys(keys);
+    camera.i2c_bus(kBus).Attach(0x10, chip);
+  }
+
+  Imx414Model chip{board, {.frev0 = 0x1A, .frev1 = 0x01, .fuse = 8}};
+  std::array<uint8_t, 128> keys{};
+};
+
+TEST_F(SecureBoot, AProvisionedEs2TakesTheHostsSequenceAndKeyAndBoots) {
+  Boot();
+  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  EXPECT_NE(log().find("IMX414ES2: fuse 08 ref 1a01 YB, Provisioned\n"), std::string::npos);
+  EXPECT_TRUE(chip.clock_configured()) << "the constructor's clock section";
+
+  EXPECT_EQ(Step("s414key", kKeySeed, 0), 0u);
+  // 3,030 bytes whose header claims 3,000 + 30 after its own 32: refused, nothing kept.
+  EXPECT_EQ(Step("s414seq", 1000, 10, 32), 1u);
+  EXPECT_EQ(Step("s414buf"), 0u);
+  EXPECT_EQ(Step("s414seq", 1000, 10, 0), 0u);
+  EXPECT_EQ(Step("s414buf"), 3062u * 4 / 3 + 320);
+  EXPECT_EQ(Step("s414seq", 1000, 10, 0), 1u);
+
+  const size_t before = chip.writes().size();
+  const rig::Time start = board.now();
+  EXPECT_EQ(Step("s414boot"), 1u);
+  EXPECT_TRUE(chip.booted());
+  const auto boot_time = board.now() - start;
+  EXPECT_LE(boot_time, std::chrono::milliseconds(300));
+  std::printf("IMX414 ES2 boot: %lld us virtual\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::microseconds>(boot_time).count()));
+
+  // What the chip received: the clock section, the certificate, the patch without its own
+  // triggers, the template carrying the key, then both triggers.
+  std::vector<Imx414Model::Write> sent(chip.writes().begin() + static_cast<long>(before),
+                                       chip.writes().end());
+  const uint16_t boot_regs[] = {0x1210, 0x1211, 0x1103, 0x1113};
+  auto first_boot = std::find_if(sent.begin(), sent.end(),
+                                 [](const Imx414Model::Write& w) { return w.reg == 0x1210; });
+  ASSERT_NE(first_boot, sent.end());
+  const size_t at = static_cast<size_t>(first_boot - sent.begin());
+  ASSERT_GE(sent.size(), at + 4 + 1000 + 74);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(sent[at + i].reg, boot_regs[i]);
+  for (size_t i = 0; i < 1000; ++i) {
+    EXPECT_EQ(sent[at + 4 + i].reg, secure_test::kCertificateBase + i) << i;
+  }
+  const size_t patch = at + 4 + 1000;
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(sent[patch + i].reg, secure_test::kPatchBase + i);
+  uint8_t key[secure_test::kHostKeyBytes];
+  secure_test::HostKey(kKeySeed, key);
+  for (size_t i = 0; i < 64; ++i) {
+    EXPECT_EQ(sent[patch + 8 + i].reg, 0x1440 + i);
+    EXPECT_EQ(sent[patch + 8 + i].value, key[i]) << i;
+  }
+  EXPECT_EQ(sent[patch + 72].reg, 0x1103);
+  EXPECT_EQ(sent[patch + 73].reg, 0x1113);
+  EXPECT_EQ(sent[patch + 73].value, 1);
+  EXPECT_TRUE(std::equal(key, key + 64, chip.host_key().begin()));
+
+  const uint64_t got = Step("s414kget", 128);
+  EXPECT_EQ(got >> 32, 128u);
+  EXPECT_EQ(got & 0xFFFFFFFF, secure_test::Digest(keys.data(), keys.size()));
+  EXPECT_EQ(Step("s414kget", 100) >> 32, 64u);
+  EXPECT_EQ(Step("s414kget", 32) >> 32, 0u);
+  EXPECT_EQ(Step("s414del"), 0u);
+}
+
+TEST_F(SecureBoot, AProvisionedChipWithoutASequenceDoesNotBoot) {
+  Boot();
+  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  EXPECT_EQ(Step("s414boot"), 0u);
+  EXPECT_FALSE(chip.booted());
+  EXPECT_NE(log().find("\nstatus dump:\n"), std::string::npos);
+  EXPECT_EQ(Step("s414kget", 128) >> 32, 0u);
+  EXPECT_EQ(Step("s414del"), 0u);
+}
+
+TEST_F(SecureBoot, AHeaderCutShortIsRefused) {
+  Boot();
+  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  // 20 bytes: not even the header.
+  EXPECT_EQ(Step("s414seq", 0, 0, 12), 1u);
+  EXPECT_EQ(Step("s414buf"), 0u);
+  EXPECT_EQ(Step("s414del"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using rig::camera::sensors::Vd56g0Model;
+
+class InfraredBoot : public drv_test::DriverScenario {
+ protected:
+  InfraredBoot() {
+    drv_test::SeededBytes bytes(42);
+    for (uint8_t& k : key) k = static_cast<uint8_t>(bytes.Next());
+    chip.SetSensorKey(key);
+    camera.i2c_bus(kBus).Attach(0x18, chip);
+  }
+
+  Vd56g0Model chip{board, {.device = 0x5060, .revision = 0x0B05, .provisioned = true}};
+  std::array<uint8_t, 56> key{};
+};
+
+TEST_F(InfraredBoot, AProvisionedB0BootsFromTheHostsSequenceAndStreamsSecurely) {
+  Boot();
+  ASSERT_EQ(Step("vdprobe", kBus), 1u);
+  EXPECT_EQ(log().find("VD56G0 chip status"), std::string::npos) << "not before the first boot";
+  EXPECT_EQ(chip.state(), 4) << "the constructor's clock section";
+  // A key-derivation input longer than the template's 32 values is refused; the next is kept.
+  EXPECT_EQ(Step("vdkey", 0, 0, 33), 1u);
+  EXPECT_EQ(Step("vdstate") & 4, 0u);
+  constexpr uint64_t kNonce = 0x1122'3344'5566'7788;
+  EXPECT_EQ(Step("vdkey", kKeySeed, kNonce, 16), 0u);
+  EXPECT_EQ(Step("vdseq", 10, 5, 1), 1u) << "cut short";
+  EXPECT_EQ(Step("vdseq", 10, 5, 0), 0u);
+  EXPECT_EQ(Step("vdseq", 10, 5, 0), 1u);
+
+  EXPECT_EQ(Step("vdinfo"), 0u);
+  EXPECT_NE(log().find("VD56G0 chip status: b0500b09 provisioned\n"), std::string::npos);
+  EXPECT_EQ(Step("vdstate") & 3, 3u) << "booted, secure streaming with the host's key";
+  EXPECT_EQ(chip.state(), 7);
+  // The constructor's clock, then the certificate, patch, key request, host key and start.
+  const std::vector<uint8_t> expected = {0x01, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+  EXPECT_EQ(chip.commands(), expected);
+  uint8_t host[64];
+  secure_test::HostKey(kKeySeed, host);
+  const std::array<uint8_t, 56> received = chip.host_key();
+  EXPECT_TRUE(std::equal(received.begin(), received.end(), host));
+  // The key-derivation template: the input's 16 bytes, then the template's own values.
+  uint8_t kdf[64];
+  secure_test::HostKey(kKeySeed + 1, kdf);
+  unsigned kdfWrites = 0;
+  for (const Vd56g0Model::Write& w : chip.writes()) {
+    if (w.reg >= 0x07C0 && w.reg < 0x07C0 + 32) {
+      const unsigned i = w.reg - 0x07C0;
+      EXPECT_EQ(w.value, i < 16 ? kdf[i] : 0) << i;
+      ++kdfWrites;
+    }
+  }
+  EXPECT_EQ(kdfWrites, 32u);
+  const uint64_t got = Step("vdkget", 56);
+  EXPECT_EQ(got >> 32, 56u);
+  EXPECT_EQ(got & 0xFFFFFFFF, secure_test::Digest(key.data(), key.size()));
+
+  EXPECT_EQ(Step("vdcfg", 2), 0u);
+  EXPECT_EQ(Step("vdstart"), 0u);
+  EXPECT_NE(log().find("VD56G0 S streaming on"), std::string::npos);
+  EXPECT_EQ(chip.state(), 8);
+  std::vector<uint8_t> nonce;
+  for (const Vd56g0Model::Write& w : chip.writes()) {
+    if (w.reg >= 0x0722 && w.reg <= 0x0729) nonce.push_back(w.value);
+  }
+  ASSERT_EQ(nonce.size(), 8u);
+  for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(nonce[i], (kNonce >> (8 * (7 - i))) & 0xFF);
+  EXPECT_EQ(Step("vddel"), 0u);
+}
+
+TEST_F(InfraredBoot, AProvisionedB0WithoutASequenceSendsNothingAndFails) {
+  Boot();
+  ASSERT_EQ(Step("vdprobe", kBus), 1u);
+  EXPECT_EQ(Step("vdcfg", 0), 1u);
+  EXPECT_EQ(Step("vdstate") & 1, 0u);
+  EXPECT_TRUE(chip.commands().size() == 1) << "only the constructor's clock section";
+  EXPECT_NE(log().find("VD56G0 boot up(1) failed. 2\n"), std::string::npos);
+  EXPECT_EQ(Step("vddel"), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Steps over the secure-boot sensors: the IMX414 and the VD56G0 probed on a bus, its host key and
+// boot sequence set as the host would through the camera command set, its boot, and its keys read
+// back.
+//
+// Test data: a host key and boot sequences built from a seed (drv_test::SeededBytes), which the
+// scenarios rebuild to judge what the chip model received.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
+#include "q6isp/drivers/SENSOR/VD56G0/CImageSensorVD56G0.h"
+#include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/drivers/secure_boot_data.h"
+#include "vrn/core/CObject.h"
+
+namespace {
+
+CImageSensorIMX414* sensor = nullptr;
+
+/// a: bus. 1 when an IMX414 answered and a driver was made.
+uint64_t ProbeStep(uint64_t bus, uint64_t, uint64_t) {
+  delete sensor;
+  CSMBusController* controller =
+      CSystemConfigurator::instance->SMBInstanceGet(static_cast<uint32_t>(bus));
+  CImageSensor* found =
+      CImageSensorIMX414::IsAttached(controller, "IMX414", CRoot::Instance(), nullptr, 0, 0);
+  sensor = static_cast<CImageSensorIMX414*>(found);
+  return sensor != nullptr ? 1 : 0;
+}
+
+/// a: seed of the 64-byte key, b: the host value.
+uint64_t KeySetStep(uint64_t seed, uint64_t value, uint64_t) {
+  uint8_t key[secure_test::kHostKeyBytes];
+  secure_test::HostKey(seed, key);
+  return sensor->PublicKeySet(key, sizeof(key), value, nullptr, 0);
+}
+
+/// a: certificate records, b: patch records, c: bytes cut from the end of the upload. The
+/// upload's header claims all records.
+uint64_t SequenceStep(uint64_t certificate, uint64_t patch, uint64_t cut) {
+  std::vector<uint8_t> upload =
+      secure_test::Upload(static_cast<uint32_t>(certificate), static_cast<uint32_t>(patch));
+  return sensor->SecureBootSeqSet(upload.data(), static_cast<unsigned>(upload.size() - cut));
+}
+
+uint64_t BootStep(uint64_t, uint64_t, uint64_t) { return sensor->Boot(); }
+
+/// a: bytes asked. The count answered << 32 | the keys' digest.
+uint64_t KeyGetStep(uint64_t length, uint64_t, uint64_t) {
+  uint8_t keys[128] = {};
+  const uint32_t count = sensor->PublicKeyGet(keys, static_cast<unsigned>(length), nullptr, 0);
+  return uint64_t{count} << 32 | secure_test::Digest(keys, count);
+}
+
+/// The uploaded buffer's size in bytes.
+uint64_t BufferStep(uint64_t, uint64_t, uint64_t) { return sensor->BootState().BufferBytes(); }
+
+uint64_t DeleteStep(uint64_t, uint64_t, uint64_t) {
+  delete sensor;
+  sensor = nullptr;
+  return 0;
+}
+
+CImageSensorVD56G0* infrared = nullptr;
+
+uint64_t VdProbeStep(uint64_t bus, uint64_t, uint64_t) {
+  delete infrared;
+  CSMBusController* controller =
+      CSystemConfigurator::instance->SMBInstanceGet(static_cast<uint32_t>(bus));
+  infrared = static_cast<CImageSensorVD56G0*>(
+      CImageSensorVD56G0::IsAttached(controller, "VD56G0", CRoot::Instance(), nullptr, 0, 0));
+  return infrared != nullptr ? 1 : 0;
+}
+
+/// a: seed of the 56-byte key (0: none), b: nonce, c: bytes of key-derivation input.
+uint64_t VdKeySetStep(uint64_t seed, uint64_t nonce, uint64_t kdfLength) {
+  uint8_t key[64];
+  secure_test::HostKey(seed, key);
+  uint8_t kdf[64];
+  secure_test::HostKey(seed + 1, kdf);
+  return infrared->PublicKeySet(seed != 0 ? key : nullptr, 56, nonce,
+                                kdfLength != 0 ? kdf : nullptr, static_cast<unsigned>(kdfLength));
+}
+
+uint64_t VdSequenceStep(uint64_t certificate, uint64_t patch, uint64_t cut) {
+  std::vector<uint8_t> upload =
+      secure_test::Upload(static_cast<uint32_t>(certificate), static_cast<uint32_t>(patch));
+  return infrared->SecureBootSeqSet(upload.data(), static_cast<unsigned>(upload.size() - cut));
+}
+
+uint64_t VdInfoStep(uint64_t, uint64_t, uint64_t) { return infrared->ModuleInfoGet(); }
+uint64_t VdConfigStep(uint64_t mode, uint64_t, uint64_t) { return infrared->ConfigSet(mode); }
+uint64_t VdStartStep(uint64_t, uint64_t, uint64_t) { return infrared->StreamingStart(); }
+
+/// Boot done, secure streaming (bit 1) and a key-derivation input kept (bit 2).
+uint64_t VdStateStep(uint64_t, uint64_t, uint64_t) {
+  return uint64_t{infrared->BootDone()} | uint64_t{infrared->SecureStreaming()} << 1 |
+         uint64_t{infrared->KdfInputSet()} << 2;
+}
+
+uint64_t VdKeyGetStep(uint64_t length, uint64_t, uint64_t) {
+  uint8_t key[64] = {};
+  uint8_t status[8] = {};
+  const uint32_t count = infrared->PublicKeyGet(key, static_cast<unsigned>(length), status, 8);
+  return uint64_t{count} << 32 | secure_test::Digest(key, count);
+}
+
+uint64_t VdDeleteStep(uint64_t, uint64_t, uint64_t) {
+  delete infrared;
+  infrared = nullptr;
+  return 0;
+}
+
+constexpr DrvStep kSteps[] = {
+    {"vdprobe", VdProbeStep}, {"vdkey", VdKeySetStep},  {"vdseq", VdSequenceStep},
+    {"vdinfo", VdInfoStep},   {"vdcfg", VdConfigStep},  {"vdstart", VdStartStep},
+    {"vdstate", VdStateStep}, {"vdkget", VdKeyGetStep}, {"vddel", VdDeleteStep},
+    {"s414prob", ProbeStep},  {"s414key", KeySetStep},  {"s414seq", SequenceStep},
+    {"s414boot", BootStep},   {"s414kget", KeyGetStep}, {"s414buf", BufferStep},
+    {"s414del", DeleteStep},
+};
+
+}  // namespace
+
+DRV_STEPS(secureboot, kSteps);

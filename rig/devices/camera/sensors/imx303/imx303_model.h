@@ -1,0 +1,28 @@
+// The IMX303 as the rig's chip model: its revision code, its module memory behind the OTP page
+// window, its LPDP auxiliary window at 0xB180, and its timing registers on the sensor base
+// (pixel clock = 12 MHz x the 24-bit multiplier / the 16-bit pre-divider, a model choice).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rig/devices/camera/sensors/base/sensor_model.h"
+
+namespace rig::camera::sensors {
+
+class Imx303Model : public SensorModel {
+ public:
+  /// `revision`: 1 the first engineering sample, 2 production.
+  Imx303Model(Board& board, uint8_t revision);
+
+  /// The 4,096-byte module memory behind the page window.
+  void SetModuleImage(std::vector<uint8_t> image) { SetOtpImage(std::move(image)); }
+
+ protected:
+  void OnReset() override;
+
+ private:
+  uint8_t revision_;
+};
+
+}  // namespace rig::camera::sensors

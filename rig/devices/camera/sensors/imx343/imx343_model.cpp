@@ -1,0 +1,137 @@
+// The IMX343 family's chip model: its description for the sensor base and the few registers
+// with a meaning of their own.
+#include "rig/devices/camera/sensors/imx343/imx343_model.h"
+
+#include <cmath>
+
+#include "q6isp/drivers/SENSOR/IMX343/wire/imx343.h"
+
+namespace rig::camera::sensors {
+namespace {
+
+namespace reg = imx343::reg;
+
+constexpr RegisterPreset kPresets[] = {
+    {reg::kIdentity, imx343::kIdentityHigh},
+    {reg::kIdentity + 1, imx343::kIdentityLow},
+    {reg::kRevision, 2},
+};
+
+/// Pixel clock = input / pre-divider x multiplier / post-divider.
+uint64_t PixelClock(const SensorModel& chip) {
+  const uint32_t pre = chip.Value({reg::kPllPreDivider, 1});
+  const uint32_t multiplier = chip.Value({reg::kPllMultiplier, 2});
+  const uint32_t post = chip.Value({reg::kPllPostDivider, 1});
+  if (pre == 0 || post == 0) return 0;
+  return uint64_t{imx343::kPllInputHz} / pre * multiplier / post;
+}
+
+/// 0x0900 bit 0 bins; 0x0901 holds horizontal << 4 | vertical.
+Binning BinningOf(const SensorModel& chip) {
+  if ((chip.Value({reg::kBinningEnable, 1}) & 1) == 0) return {};
+  const uint32_t type = chip.Value({reg::kBinningType, 1});
+  return {.horizontal = type >> 4, .vertical = type & 0xF};
+}
+
+double AnalogueGain(uint32_t code) { return 256.0 / (256.0 - (code & 0xFF)); }
+
+/// The inverse of the driver's reading: celsius = code x 105 / 254 - 9.
+uint32_t TemperatureCode(double celsius) {
+  const double code = std::round((celsius + 9.0) * 254.0 / 105.0);
+  return code < 0 ? 0 : code > 254 ? 254 : static_cast<uint32_t>(code);
+}
+
+}  // namespace
+
+const SensorDescription Imx343::kDescription{
+    .name = "IMX343",
+    .presets = kPresets,
+    .mode_select = {reg::kStreamControl, 1},
+    .software_reset = {reg::kSoftwareReset, 1},
+    .timing = {.frame_length = {reg::kFrameLength, 3},
+               .line_length = {reg::kLineLength, 2},
+               .x_output_size = {reg::kOutputWidth, 2},
+               .y_output_size = {reg::kOutputHeight, 2},
+               .x_addr_start = {reg::kReadoutXStart, 2},
+               .y_addr_start = {reg::kReadoutYStart, 2},
+               .x_addr_end = {reg::kReadoutXEnd, 2},
+               .y_addr_end = {reg::kReadoutYEnd, 2},
+               .binning_words = {{{reg::kBinningEnable, 1}, {reg::kBinningType, 1}}},
+               .pll_words = {{{reg::kPllPostDivider, 1},
+                              {reg::kPllPreDivider, 1},
+                              {reg::kPllMultiplier, 2}}},
+               .pixel_clock = PixelClock,
+               .binning = BinningOf},
+    .exposure = {.coarse_integration = {reg::kCoarseIntegration, 3},
+                 .analogue_code = {reg::kAnalogGain, 1},
+                 .analogue_gain = AnalogueGain},
+    .pattern = {.mode = {reg::kTestPattern, 2},
+                .solid_code = 1,
+                .bars_code = 2,
+                .red = {reg::kSolidRed, 2},
+                .green_red = {reg::kSolidGreenRed, 2},
+                .blue = {reg::kSolidBlue, 2},
+                .green_blue = {reg::kSolidGreenBlue, 2}},
+    .otp = {.trigger = {reg::kNvmTrigger, 1},
+            .read_command = 1,
+            .ready = {reg::kNvmStatus, 1},
+            .ready_bit = 0x01,
+            .page = {reg::kNvmPage, 1},
+            .window = reg::kNvmWindow,
+            .ecc_control = {reg::kNvmEcc, 1}},
+    .aux = {.base = reg::kAuxWindowFirst},
+    .latch_line = 1,
+    .black_level = 16,
+    .temperature = {reg::kTemperature, 1},
+    .temperature_code = TemperatureCode,
+};
+
+Imx343::Imx343(Board& board, Identity identity)
+    : SensorModel(board, kDescription), identity_(identity) {}
+
+void Imx343::OnReset() {
+  (*this)[reg::kIdentity] = identity_.high;
+  (*this)[reg::kIdentity + 1] = identity_.low;
+  (*this)[reg::kRevision] = identity_.generation;
+  (*this)[reg::kRevision2] = identity_.revision2;
+  access_step_ = 0;
+}
+
+void Imx343::WriteRegister(uint32_t address, uint8_t value) {
+  SensorModel::WriteRegister(address, value);
+  if (access_step_ < 4) {
+    const imx343::AccessWrite& next = imx343::kAccessSequence[access_step_];
+    access_step_ =
+        next.reg == address && next.value == value ? access_step_ + 1
+        : imx343::kAccessSequence[0].reg == address && imx343::kAccessSequence[0].value == value
+            ? 1
+            : 0;
+  }
+  if (address == reg::kTemperatureLatch && (value & 1) != 0) ++temperature_latches_;
+  if (address == reg::kNvmTrigger && value == 1) ++nvm_page_loads_;
+}
+
+bool Imx343::Start(bool read) {
+  const bool acknowledged = SensorModel::Start(read);
+  if (!acknowledged) {
+    in_write_ = false;
+    return false;
+  }
+  // A read right after a write of the register address is the same transaction.
+  if (!(read && in_write_)) transfers_.push_back({});
+  in_write_ = !read;
+  return true;
+}
+
+bool Imx343::Write(uint8_t byte) {
+  const bool acknowledged = SensorModel::Write(byte);
+  if (acknowledged && !transfers_.empty()) transfers_.back().written.push_back(byte);
+  return acknowledged;
+}
+
+uint8_t Imx343::Read() {
+  if (!transfers_.empty()) ++transfers_.back().read;
+  return SensorModel::Read();
+}
+
+}  // namespace rig::camera::sensors
