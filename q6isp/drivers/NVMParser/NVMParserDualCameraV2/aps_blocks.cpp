@@ -52,6 +52,11 @@ constexpr sApsLayout kRevision2V19{32,  38,  46,  48,  58,  67,  70,  99,  105, 
                                    256, 264, 268, 270, 272, 290, 308, 312, 178, {190, 208, 0, 0},
                                    238, 253, 288, 306, 0};
 
+constexpr char kExtendsOn[] =
+    "%s pAPSCommonCal = %p version = 0x%x, NOTE extends on version 0x%x\n";
+constexpr char kOnlyNameChange[] =
+    "%s pAPSCommonCal = %p version = 0x%x, NOTE only name change to version 0x%x\n";
+
 /// Image places of the polynomial and Hall gain of the batches whose block holds none.
 constexpr size_t kImageCubic = 1224, kImageHallGain = 1236;
 
@@ -101,9 +106,8 @@ CNVMParserAPSComCal::CNVMParserAPSComCal(const char* name, CObject* parent, cons
                                          const sApsLayout& layout)
     : CNVMParserAPSComCalBase(name, parent, block), layout_(layout), version_(pNVM[0]) {}
 
-void CNVMParserAPSComCal::LogNote(const char* className, unsigned older, const char* note) const {
-  CLogger::Print("%s pAPSCommonCal = %p version = 0x%x, NOTE %s version 0x%x\n", className,
-                 static_cast<const void*>(pNVM), pNVM[0], note, older);
+void CNVMParserAPSComCal::LogNote(const char* className, unsigned older, const char* format) const {
+  CLogger::Print(format, className, static_cast<const void*>(pNVM), pNVM[0], older);
 }
 
 int CNVMParserAPSComCal::Info() const {
@@ -631,12 +635,12 @@ NVM_APS_BASE(CNVMParserAPSComCal_H2V1, kRevision2V2, false)
 NVM_APS_BASE(CNVMParserAPSComCal_H2V2, kRevision2V2, true)
 NVM_APS_BASE(CNVMParserAPSComCal_H2V3, kRevision2V3, true)
 NVM_APS_BASE(CNVMParserAPSComCal_H2V19, kRevision2V19, true)
-NVM_APS_EXTENDS(CNVMParserAPSComCalV8, CNVMParserAPSComCalV7, kRevision1, 7, "extends on")
-NVM_APS_EXTENDS(CNVMParserAPSComCalV9, CNVMParserAPSComCalV8, kRevision1, 8, "only name change to")
-NVM_APS_EXTENDS(CNVMParserAPSComCalV16, CNVMParserAPSComCalV9, kRevision1, 9, "extends on")
-NVM_APS_EXTENDS(CNVMParserAPSComCal_H2V7, CNVMParserAPSComCal_H2V2, kRevision2V2, 2, "extends on")
-NVM_APS_EXTENDS(CNVMParserAPSComCal_H2V16, CNVMParserAPSComCal_H2V3, kRevision2V3, 3, "extends on")
-NVM_APS_EXTENDS(CNVMParserAPSComCal_H2V17, CNVMParserAPSComCal_H2V3, kRevision2V3, 3, "extends on")
-NVM_APS_EXTENDS(CNVMParserAPSComCal_H2V18, CNVMParserAPSComCal_H2V3, kRevision2V3, 3, "extends on")
+NVM_APS_EXTENDS(CNVMParserAPSComCalV8, CNVMParserAPSComCalV7, kRevision1, 7, kExtendsOn)
+NVM_APS_EXTENDS(CNVMParserAPSComCalV9, CNVMParserAPSComCalV8, kRevision1, 8, kOnlyNameChange)
+NVM_APS_EXTENDS(CNVMParserAPSComCalV16, CNVMParserAPSComCalV9, kRevision1, 9, kExtendsOn)
+NVM_APS_EXTENDS(CNVMParserAPSComCal_H2V7, CNVMParserAPSComCal_H2V2, kRevision2V2, 2, kExtendsOn)
+NVM_APS_EXTENDS(CNVMParserAPSComCal_H2V16, CNVMParserAPSComCal_H2V3, kRevision2V3, 3, kExtendsOn)
+NVM_APS_EXTENDS(CNVMParserAPSComCal_H2V17, CNVMParserAPSComCal_H2V3, kRevision2V3, 3, kExtendsOn)
+NVM_APS_EXTENDS(CNVMParserAPSComCal_H2V18, CNVMParserAPSComCal_H2V3, kRevision2V3, 3, kExtendsOn)
 #undef NVM_APS_BASE
 #undef NVM_APS_EXTENDS

@@ -12,6 +12,13 @@ namespace {
 constexpr char kLogSource[] = "CNVMParserExtCalBase";
 constexpr double kDegree = std::numbers::pi / 180.0;
 constexpr double kToDegrees = 180.0 / std::numbers::pi;
+
+/// c = a * b, 3 by 3.
+void dMatrixMult(const double (*a)[3], const double (*b)[3], double (*c)[3]) {
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) c[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+  }
+}
 }  // namespace
 
 CNVMBlockParser::CNVMBlockParser(const char* name, CObject* parent, const void* block)
@@ -132,16 +139,9 @@ void CNVMParserExtCalBase::Euler2Rot(const Coordinate3D& e, double (*rotation)[3
   const double rx[3][3] = {{1, 0, 0}, {0, cx, -sx}, {0, sx, cx}};
   const double ry[3][3] = {{cy, 0, sy}, {0, 1, 0}, {-sy, 0, cy}};
   const double rz[3][3] = {{cz, -sz, 0}, {sz, cz, 0}, {0, 0, 1}};
-  auto multiply = [](const double(*a)[3], const double(*b)[3], double(*c)[3]) {
-    for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j < 3; ++j) {
-        c[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
-      }
-    }
-  };
   double zy[3][3];
-  multiply(rz, ry, zy);
-  multiply(zy, rx, rotation);
+  dMatrixMult(rz, ry, zy);
+  dMatrixMult(zy, rx, rotation);
 }
 
 void CNVMParserExtCalBase::CoordinateConvertByModel(unsigned char model, Coordinate3D& t,

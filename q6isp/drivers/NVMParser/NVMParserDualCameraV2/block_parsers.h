@@ -11,11 +11,23 @@
 #define NVM_BLOCK_PARSER_CREATE \
   static CObject* Create(const char* name, CObject* parent, const void* block)
 
-// Build information.
-class CNVMParserBuildInfoV2 final : public CNVMParserBuildInfoBase {
+// Build information: one reader over the field places of each layout.
+class CNVMParserBuildInfo : public CNVMParserBuildInfoBase {
  public:
-  NVM_BLOCK_PARSER_CREATE;
-  using CNVMParserBuildInfoBase::CNVMParserBuildInfoBase;
+  /// How a field is read: a byte (shifted right), bits 12-15 of a little-endian u16, a
+  /// little-endian u16, or a big-endian u24 or u32.
+  enum class Form : uint8_t { kByte, kPartCode, kU16, kU24Be, kU32Be };
+  struct Field {
+    uint8_t offset;
+    Form form;
+    uint8_t shift = 0;
+  };
+  /// The eighteen fields in the getters' order.
+  struct Layout {
+    Field project, version, plant, build, config, ircf, substrate, sensor, actuator, lens, driver,
+        tilvarSensor, aps, flex, stiffener, pppyww, dssss, eeeerx;
+  };
+
   int Info() const override;
   uint32_t GetBuildInfoCameraProject() override;
   uint32_t GetBuildInfoProjectVersion() override;
@@ -35,31 +47,25 @@ class CNVMParserBuildInfoV2 final : public CNVMParserBuildInfoBase {
   uint32_t GetBuildInfoPPPYWW() override;
   uint32_t GetBuildInfoDSSSS() override;
   uint32_t GetBuildInfoEEEERX() override;
+
+ protected:
+  CNVMParserBuildInfo(const char* name, CObject* parent, const void* block, const Layout& layout);
+
+ private:
+  uint32_t Read(const Field& field) const;
+  const Layout& layout_;
 };
 
-class CNVMParserBuildInfo_H2V1 : public CNVMParserBuildInfoBase {
+class CNVMParserBuildInfoV2 final : public CNVMParserBuildInfo {
  public:
   NVM_BLOCK_PARSER_CREATE;
-  using CNVMParserBuildInfoBase::CNVMParserBuildInfoBase;
-  int Info() const override;
-  uint32_t GetBuildInfoCameraProject() override;
-  uint32_t GetBuildInfoProjectVersion() override;
-  uint32_t GetBuildInfoIntegratorPlantCode() override;
-  uint32_t GetBuildInfoCameraBuild() override;
-  uint32_t GetBuildInfoConfigNumber() override;
-  uint32_t GetBuildInfoIRCF() override;
-  uint32_t GetBuildInfoSubstrate() override;
-  uint32_t GetBuildInfoSensor() override;
-  uint32_t GetBuildInfoActuator() override;
-  uint32_t GetBuildInfoLens() override;
-  uint32_t GetBuildInfoDriver() override;
-  uint32_t GetBuildInfoTilvarSensor() override;
-  uint32_t GetBuildInfoAPS() override;
-  uint32_t GetBuildInfoFlex() override;
-  uint32_t GetBuildInfoStiffener() override;
-  uint32_t GetBuildInfoPPPYWW() override;
-  uint32_t GetBuildInfoDSSSS() override;
-  uint32_t GetBuildInfoEEEERX() override;
+  CNVMParserBuildInfoV2(const char* name, CObject* parent, const void* block);
+};
+
+class CNVMParserBuildInfo_H2V1 : public CNVMParserBuildInfo {
+ public:
+  NVM_BLOCK_PARSER_CREATE;
+  CNVMParserBuildInfo_H2V1(const char* name, CObject* parent, const void* block);
 };
 
 class CNVMParserBuildInfo_H2V2 final : public CNVMParserBuildInfo_H2V1 {
@@ -301,10 +307,7 @@ class CNVMParserTilvarReCal : public CNVMParserTilvarReCalBase {
   float GetFudgeFactor() const override;
 
  protected:
-  CNVMParserTilvarReCal(const char* name, CObject* parent, const void* block, bool headerRev1);
-
- private:
-  bool headerRev1_;
+  CNVMParserTilvarReCal(const char* name, CObject* parent, const void* block);
 };
 
 class CNVMParserTilvarReCalV4 final : public CNVMParserTilvarReCal {
@@ -533,7 +536,7 @@ class CNVMParserAPSComCal : public CNVMParserAPSComCalBase {
   /// (1 to 4; 0 leaves the set).
   void Groups(q6isp::sApsCalData* rec, int a, int c, int d, int e) const;
   void PeakLimits(q6isp::sApsCalData* rec) const;
-  void LogNote(const char* className, unsigned older, const char* note) const;
+  void LogNote(const char* className, unsigned older, const char* format) const;
 
   const sApsLayout& layout_;
   uint8_t version_;

@@ -9,12 +9,15 @@ using nvm_block::U24BeAt;
 using nvm_block::U32BeAt;
 
 namespace {
+constexpr char kBuildInfoCreated[] = "%s pBuildInfo = %p version = 0x%x\n";
+constexpr char kDualBuildInfoCreated[] = "%s pDualBuildInfo = %p version = 0x%x\n";
+constexpr char kMultiBuildInfoCreated[] = "%s pMultiBuildInfo = %p version = 0x%x\n";
+
 template <typename Parser>
-CObject* CreateLogged(const char* className, const char* pointerName, const char* name,
-                      CObject* parent, const void* block) {
+CObject* CreateLogged(const char* className, const char* format, const char* name, CObject* parent,
+                      const void* block) {
   auto* parser = new Parser(name, parent, block);
-  CLogger::Print("%s %s = %p version = 0x%x\n", className, pointerName, block,
-                 static_cast<const uint8_t*>(block)[0]);
+  CLogger::Print(format, className, block, static_cast<const uint8_t*>(block)[0]);
   return parser;
 }
 
@@ -23,81 +26,120 @@ uint32_t PartCode(const uint8_t* block, size_t offset) { return U16At(block, off
 }  // namespace
 
 CObject* CNVMParserBuildInfoV2::Create(const char* name, CObject* parent, const void* block) {
-  return CreateLogged<CNVMParserBuildInfoV2>("CNVMParserBuildInfoV2", "pBuildInfo", name, parent,
-                                             block);
+  return CreateLogged<CNVMParserBuildInfoV2>("CNVMParserBuildInfoV2", kBuildInfoCreated, name,
+                                             parent, block);
 }
 CObject* CNVMParserBuildInfo_H2V1::Create(const char* name, CObject* parent, const void* block) {
-  return CreateLogged<CNVMParserBuildInfo_H2V1>("CNVMParserBuildInfo_H2V1", "pBuildInfo", name,
+  return CreateLogged<CNVMParserBuildInfo_H2V1>("CNVMParserBuildInfo_H2V1", kBuildInfoCreated, name,
                                                 parent, block);
 }
 CObject* CNVMParserBuildInfo_H2V2::Create(const char* name, CObject* parent, const void* block) {
-  return CreateLogged<CNVMParserBuildInfo_H2V2>("CNVMParserBuildInfo_H2V2", "pBuildInfo", name,
+  return CreateLogged<CNVMParserBuildInfo_H2V2>("CNVMParserBuildInfo_H2V2", kBuildInfoCreated, name,
                                                 parent, block);
 }
 
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoCameraProject() { return pNVM[2]; }
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoProjectVersion() { return pNVM[3]; }
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoIntegratorPlantCode() { return pNVM[4] >> 3; }
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoCameraBuild() { return pNVM[5]; }
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoConfigNumber() { return pNVM[6]; }
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoIRCF() { return pNVM[18]; }
-// The substrate code reads the filter's byte, as the modules were written.
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoSubstrate() { return pNVM[18]; }
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoSensor() { return pNVM[20]; }
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoActuator() { return pNVM[21] >> 5; }
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoLens() { return pNVM[22] >> 5; }
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoDriver() { return pNVM[23]; }
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoTilvarSensor() { return pNVM[24]; }
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoAPS() { return pNVM[25]; }
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoFlex() { return pNVM[26]; }
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoStiffener() { return pNVM[27]; }
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoPPPYWW() { return U32BeAt(pNVM, 7); }
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoDSSSS() { return U24BeAt(pNVM, 11); }
-uint32_t CNVMParserBuildInfoV2::GetBuildInfoEEEERX() { return U32BeAt(pNVM, 14); }
-
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoCameraProject() { return U16At(pNVM, 2); }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoProjectVersion() { return pNVM[4]; }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoIntegratorPlantCode() { return pNVM[5] >> 3; }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoCameraBuild() { return pNVM[6]; }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoConfigNumber() { return pNVM[7]; }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoIRCF() { return PartCode(pNVM, 19); }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoSubstrate() { return PartCode(pNVM, 21); }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoSensor() { return PartCode(pNVM, 23); }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoActuator() { return PartCode(pNVM, 25); }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoLens() { return PartCode(pNVM, 27); }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoDriver() { return PartCode(pNVM, 29); }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoTilvarSensor() { return PartCode(pNVM, 31); }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoAPS() { return PartCode(pNVM, 33); }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoFlex() { return PartCode(pNVM, 35); }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoStiffener() { return PartCode(pNVM, 37); }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoPPPYWW() { return U32BeAt(pNVM, 8); }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoDSSSS() { return U24BeAt(pNVM, 12); }
-uint32_t CNVMParserBuildInfo_H2V1::GetBuildInfoEEEERX() { return U32BeAt(pNVM, 15); }
-
 namespace {
-int BuildInfoLines(const CNVMParserBuildInfoBase& parser, auto print, uint32_t project,
-                   uint32_t version, uint32_t build, uint32_t config, uint32_t tilvar) {
-  const uint8_t* block = parser.BlockGet();
-  return print("  pBuildInfo          %p / %3d\n", static_cast<const void*>(block), block[0]) +
-         print("    Camera Project                         0x%02X\n", project) +
-         print("    Camera Version                         0x%02X\n", version) +
-         print("    Camera Build                           0x%02X\n", build) +
-         print("    Camera Config                          0x%02X\n", config) +
-         print("    Tilvar Sensor                          0x%02X\n", tilvar >> 5);
-}
+using Form = CNVMParserBuildInfo::Form;
+// Header revision 1, version 2. The substrate code reads the filter's byte, as the modules were
+// written.
+constexpr CNVMParserBuildInfo::Layout kVersion2{
+    .project = {2, Form::kByte},
+    .version = {3, Form::kByte},
+    .plant = {4, Form::kByte, 3},
+    .build = {5, Form::kByte},
+    .config = {6, Form::kByte},
+    .ircf = {18, Form::kByte},
+    .substrate = {18, Form::kByte},
+    .sensor = {20, Form::kByte},
+    .actuator = {21, Form::kByte, 5},
+    .lens = {22, Form::kByte, 5},
+    .driver = {23, Form::kByte},
+    .tilvarSensor = {24, Form::kByte},
+    .aps = {25, Form::kByte},
+    .flex = {26, Form::kByte},
+    .stiffener = {27, Form::kByte},
+    .pppyww = {7, Form::kU32Be},
+    .dssss = {11, Form::kU24Be},
+    .eeeerx = {14, Form::kU32Be},
+};
+// Header revision 2, versions 1 and 2.
+constexpr CNVMParserBuildInfo::Layout kRevision2{
+    .project = {2, Form::kU16},
+    .version = {4, Form::kByte},
+    .plant = {5, Form::kByte, 3},
+    .build = {6, Form::kByte},
+    .config = {7, Form::kByte},
+    .ircf = {19, Form::kPartCode},
+    .substrate = {21, Form::kPartCode},
+    .sensor = {23, Form::kPartCode},
+    .actuator = {25, Form::kPartCode},
+    .lens = {27, Form::kPartCode},
+    .driver = {29, Form::kPartCode},
+    .tilvarSensor = {31, Form::kPartCode},
+    .aps = {33, Form::kPartCode},
+    .flex = {35, Form::kPartCode},
+    .stiffener = {37, Form::kPartCode},
+    .pppyww = {8, Form::kU32Be},
+    .dssss = {12, Form::kU24Be},
+    .eeeerx = {15, Form::kU32Be},
+};
 }  // namespace
 
-int CNVMParserBuildInfoV2::Info() const {
-  if (pNVM == nullptr) return 0;
-  auto print = [this](const char* format, auto... values) { return InfoPrint(format, values...); };
-  return BuildInfoLines(*this, print, pNVM[2], pNVM[3], pNVM[5], pNVM[6], pNVM[24]);
+CNVMParserBuildInfo::CNVMParserBuildInfo(const char* name, CObject* parent, const void* block,
+                                         const Layout& layout)
+    : CNVMParserBuildInfoBase(name, parent, block), layout_(layout) {}
+CNVMParserBuildInfoV2::CNVMParserBuildInfoV2(const char* name, CObject* parent, const void* block)
+    : CNVMParserBuildInfo(name, parent, block, kVersion2) {}
+CNVMParserBuildInfo_H2V1::CNVMParserBuildInfo_H2V1(const char* name, CObject* parent,
+                                                   const void* block)
+    : CNVMParserBuildInfo(name, parent, block, kRevision2) {}
+
+uint32_t CNVMParserBuildInfo::Read(const Field& field) const {
+  switch (field.form) {
+    case Form::kByte:
+      return uint32_t{pNVM[field.offset]} >> field.shift;
+    case Form::kPartCode:
+      return PartCode(pNVM, field.offset);
+    case Form::kU16:
+      return U16At(pNVM, field.offset);
+    case Form::kU24Be:
+      return U24BeAt(pNVM, field.offset);
+    case Form::kU32Be:
+      return U32BeAt(pNVM, field.offset);
+  }
+  return 0;
 }
 
-int CNVMParserBuildInfo_H2V1::Info() const {
+uint32_t CNVMParserBuildInfo::GetBuildInfoCameraProject() { return Read(layout_.project); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoProjectVersion() { return Read(layout_.version); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoIntegratorPlantCode() { return Read(layout_.plant); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoCameraBuild() { return Read(layout_.build); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoConfigNumber() { return Read(layout_.config); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoIRCF() { return Read(layout_.ircf); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoSubstrate() { return Read(layout_.substrate); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoSensor() { return Read(layout_.sensor); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoActuator() { return Read(layout_.actuator); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoLens() { return Read(layout_.lens); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoDriver() { return Read(layout_.driver); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoTilvarSensor() { return Read(layout_.tilvarSensor); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoAPS() { return Read(layout_.aps); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoFlex() { return Read(layout_.flex); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoStiffener() { return Read(layout_.stiffener); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoPPPYWW() { return Read(layout_.pppyww); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoDSSSS() { return Read(layout_.dssss); }
+uint32_t CNVMParserBuildInfo::GetBuildInfoEEEERX() { return Read(layout_.eeeerx); }
+
+// The first byte of the Tilvar-sensor field, bits 5 to 7.
+int CNVMParserBuildInfo::Info() const {
   if (pNVM == nullptr) return 0;
-  auto print = [this](const char* format, auto... values) { return InfoPrint(format, values...); };
-  return BuildInfoLines(*this, print, U16At(pNVM, 2), pNVM[4], pNVM[6], pNVM[7],
-                        U16At(pNVM, 31) & 0xFF);
+  const auto& l = layout_;
+  return InfoPrint("  pBuildInfo          %p / %3d\n", static_cast<const void*>(pNVM), pNVM[0]) +
+         InfoPrint("    Camera Project                         0x%02X\n", Read(l.project)) +
+         InfoPrint("    Camera Version                         0x%02X\n", Read(l.version)) +
+         InfoPrint("    Camera Build                           0x%02X\n", Read(l.build)) +
+         InfoPrint("    Camera Config                          0x%02X\n", Read(l.config)) +
+         InfoPrint("    Tilvar Sensor                          0x%02X\n",
+                   pNVM[l.tilvarSensor.offset] >> 5);
 }
 
 CNVMParserDualBuildInfo::CNVMParserDualBuildInfo(const char* name, CObject* parent,
@@ -127,15 +169,15 @@ int CNVMParserDualBuildInfo::Info() const {
                           : 0);
 }
 
-#define NVM_DUAL_BUILD_INFO_DEFINE(Class, configByte, postureByte, multi, pointerName)  \
+#define NVM_DUAL_BUILD_INFO_DEFINE(Class, configByte, postureByte, multi, format)       \
   Class::Class(const char* name, CObject* parent, const void* block)                    \
       : CNVMParserDualBuildInfo(name, parent, block, configByte, postureByte, multi) {} \
   CObject* Class::Create(const char* name, CObject* parent, const void* block) {        \
-    return CreateLogged<Class>(#Class, pointerName, name, parent, block);               \
+    return CreateLogged<Class>(#Class, format, name, parent, block);                    \
   }
-NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserDualBuildInfoV1, 8, 25, false, "pDualBuildInfo")
-NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserMultiBuildInfo_H2V1, 9, 37, true, "pMultiBuildInfo")
-NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserMultiBuildInfo_H2V2, 9, 26, true, "pMultiBuildInfo")
-NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserMultiBuildInfo_H2V3, 9, 48, true, "pMultiBuildInfo")
-NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserMultiBuildInfo_H2V4, 9, 15, true, "pMultiBuildInfo")
+NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserDualBuildInfoV1, 8, 25, false, kDualBuildInfoCreated)
+NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserMultiBuildInfo_H2V1, 9, 37, true, kMultiBuildInfoCreated)
+NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserMultiBuildInfo_H2V2, 9, 26, true, kMultiBuildInfoCreated)
+NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserMultiBuildInfo_H2V3, 9, 48, true, kMultiBuildInfoCreated)
+NVM_DUAL_BUILD_INFO_DEFINE(CNVMParserMultiBuildInfo_H2V4, 9, 15, true, kMultiBuildInfoCreated)
 #undef NVM_DUAL_BUILD_INFO_DEFINE

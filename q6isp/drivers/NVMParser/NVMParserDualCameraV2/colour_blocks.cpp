@@ -77,10 +77,13 @@ CObject* CreateColorAFCal(const char* className, const char* name, CObject* pare
   return new Parser(name, parent, block);
 }
 
-void LogNote(const char* className, const void* block, unsigned version, const char* note,
+constexpr char kOnlyNameChange[] =
+    "%s pColorAFCal = %p version = 0x%x, NOTE only name change to version 0x%x\n";
+constexpr char kBasedOn[] = "%s pColorAFCal = %p version = 0x%x, NOTE based on version 0x%x\n";
+
+void LogNote(const char* format, const char* className, const void* block, unsigned version,
              unsigned older) {
-  CLogger::Print("%s pColorAFCal = %p version = 0x%x, NOTE %s version 0x%x\n", className, block,
-                 version, note, older);
+  CLogger::Print(format, className, block, version, older);
 }
 }  // namespace
 
@@ -112,7 +115,7 @@ CNVMParserColorAFCalV4::CNVMParserColorAFCalV4(const char* name, CObject* parent
     versionV4_ = 4;
   }
   version_ = 3;
-  LogNote("CNVMParserColorAFCalV4", block, versionV4_, "only name change to", 3);
+  LogNote(kOnlyNameChange, "CNVMParserColorAFCalV4", block, versionV4_, 3);
 }
 
 CObject* CNVMParserColorAFCalV4::Create(const char* name, CObject* parent, const void* block) {
@@ -122,7 +125,7 @@ CObject* CNVMParserColorAFCalV4::Create(const char* name, CObject* parent, const
 CNVMParserColorAFCalV5::CNVMParserColorAFCalV5(const char* name, CObject* parent, const void* block)
     : CNVMParserColorAFCalV4(name, parent, block), versionV5_(pNVM[0]) {
   versionV4_ = 4;
-  LogNote("CNVMParserColorAFCalV5", block, versionV5_, "only name change to", 4);
+  LogNote(kOnlyNameChange, "CNVMParserColorAFCalV5", block, versionV5_, 4);
 }
 
 CObject* CNVMParserColorAFCalV5::Create(const char* name, CObject* parent, const void* block) {
@@ -203,7 +206,7 @@ CNVMParserColorAFCal_H2V2::CNVMParserColorAFCal_H2V2(const char* name, CObject* 
                                                      const void* block)
     : CNVMParserColorAFCal_H2V1(name, parent, block), versionV2_(pNVM[0]) {
   version_ = 1;
-  LogNote("CNVMParserColorAFCal_H2V2", block, versionV2_, "based on", 1);
+  LogNote(kBasedOn, "CNVMParserColorAFCal_H2V2", block, versionV2_, 1);
 }
 
 CObject* CNVMParserColorAFCal_H2V2::Create(const char* name, CObject* parent, const void* block) {

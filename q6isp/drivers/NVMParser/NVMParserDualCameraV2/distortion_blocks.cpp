@@ -329,20 +329,18 @@ void CNVMParserDistCal_H2::PrintCalibration() {
   const auto& l = rec->layout.b;
   const bool plain =
       layoutVersion_ == 4 || layoutVersion_ == 6 || layoutVersion_ == 9 || layoutVersion_ == 10;
-  auto terms = [&](const char* name, const base::Le<double>* values) {
-    char format[40];
-    std::snprintf(format, sizeof format, "  %s[%%u] %s\n", name, plain ? "%f" : "%.15lf");
-    for (unsigned i = 0; i < 8; ++i) InfoPrint(format, i, values[i].get());
+  auto terms = [&](const char* precise, const char* shorter, const base::Le<double>* values) {
+    for (unsigned i = 0; i < 8; ++i) InfoPrint(plain ? shorter : precise, i, values[i].get());
   };
-  auto orders = [&](const char* name, const uint8_t* values) {
-    for (unsigned i = 0; i < 8; ++i) InfoPrint("  %s[%u] %u\n", name, i, unsigned{values[i]});
+  auto orders = [&](const char* format, const uint8_t* values) {
+    for (unsigned i = 0; i < 8; ++i) InfoPrint(format, i, unsigned{values[i]});
   };
-  terms("baseCoef", l.baseCoef);
-  terms("baseInverseCoef", l.baseInverseCoef);
-  orders("basePolynomialOrder", l.basePolynomialOrder);
-  terms("dynCoef", l.dynCoef);
-  terms("dynInverseCoef", l.dynInverseCoef);
-  orders("dynPolynomialOrder", l.dynPolynomialOrder);
+  terms("  baseCoef[%u] %.15lf\n", "  baseCoef[%u] %f\n", l.baseCoef);
+  terms("  baseInverseCoef[%u] %.15lf\n", "  baseInverseCoef[%u] %f\n", l.baseInverseCoef);
+  orders("  basePolynomialOrder[%u] %u\n", l.basePolynomialOrder);
+  terms("  dynCoef[%u] %.15lf\n", "  dynCoef[%u] %f\n", l.dynCoef);
+  terms("  dynInverseCoef[%u] %.15lf\n", "  dynInverseCoef[%u] %f\n", l.dynInverseCoef);
+  orders("  dynPolynomialOrder[%u] %u\n", l.dynPolynomialOrder);
   InfoPrint("  Optical Center: X %f, Y %f, model number %u (1 for OC_X flipped)\n", l.oc_x.get(),
             l.oc_y.get(), unsigned{modelNumber});
   InfoPrint("  focuslPFLChart: Min %f Max %f\n", l.focusPFLChartMin.get(),

@@ -49,22 +49,23 @@ void StoreStops(const Quad& stops, base::Le<int32_t> (&limits)[4]) {
 }
 uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 
-void LogUnsupported(const CObject& parser, uint32_t project) {
+/// Revision 1 names the object, revision 2 the operation.
+void LogUnsupported(const CObject& parser, uint32_t project, const char* who = nullptr) {
   VRN_LOG_AT(parser.DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
-             "%s: Unsupport project 0x%02x", parser.NameGet(), project);
+             "%s: Unsupport project 0x%02x", who != nullptr ? who : parser.NameGet(), project);
 }
+constexpr char kGetOISCalData[] = "GetOISCalData";
 }  // namespace
 
 // Re-calibration.
-CNVMParserTilvarReCal::CNVMParserTilvarReCal(const char* name, CObject* parent, const void* block,
-                                             bool headerRev1)
-    : CNVMParserTilvarReCalBase(name, parent, block), headerRev1_(headerRev1) {}
+CNVMParserTilvarReCal::CNVMParserTilvarReCal(const char* name, CObject* parent, const void* block)
+    : CNVMParserTilvarReCalBase(name, parent, block) {}
 CNVMParserTilvarReCalV4::CNVMParserTilvarReCalV4(const char* name, CObject* parent,
                                                  const void* block)
-    : CNVMParserTilvarReCal(name, parent, block, true) {}
+    : CNVMParserTilvarReCal(name, parent, block) {}
 CNVMParserTilvarReCal_H2V4::CNVMParserTilvarReCal_H2V4(const char* name, CObject* parent,
                                                        const void* block)
-    : CNVMParserTilvarReCal(name, parent, block, false) {}
+    : CNVMParserTilvarReCal(name, parent, block) {}
 
 CObject* CNVMParserTilvarReCalV4::Create(const char* name, CObject* parent, const void* block) {
   CLogger::Print("%s pTilvarReCal = %p version = 0x%x\n", "CNVMParserTilvarReCalV4", block,
@@ -108,9 +109,8 @@ uint32_t CNVMParserTilvarReCal::GetOISCalData(q6isp::sOisCalData* data,
 uint32_t CNVMParserTilvarReCal::GetAPSCalData(q6isp::sApsCalData*) { return 0; }
 
 int CNVMParserTilvarReCal::Info() const {
-  return (headerRev1_ ? InfoPrint("\n") : InfoPrint("\n")) +
-         InfoPrint("  pTilvarReCal         %p / %3d\n", static_cast<const void*>(pNVM),
-                   pNVM ? pNVM[0] : -1);
+  return InfoPrint("\n") + InfoPrint("  pTilvarReCal         %p / %3d\n",
+                                     static_cast<const void*>(pNVM), pNVM ? pNVM[0] : -1);
 }
 
 // Header revision 1, versions 4 to 6.
@@ -410,7 +410,7 @@ uint32_t CNVMParserTilvarCal_H2V5::GetOISCalData(q6isp::sOisCalData* rec, float 
     controller = 23;
     flags |= kFlagComputed;
   } else {
-    LogUnsupported(*this, project);
+    LogUnsupported(*this, project, kGetOISCalData);
   }
   rec->controller = controller;
   rec->controllerAlt = controller;
@@ -532,10 +532,12 @@ int CNVMParserTilvarCal_H2V5::Info() const {
 }
 
 namespace {
+constexpr char kExtendsOn[] = "%s pTilvarCal = %p version = 0x%x, NOTE extends on version 0x%x\n";
+constexpr char kBasedOn[] = "%s pTilvarCal = %p version = 0x%x, NOTE based on version 0x%x\n";
+
 void LogExtends(const char* className, const void* block, unsigned version, unsigned older,
-                const char* note = "extends on") {
-  CLogger::Print("%s pTilvarCal = %p version = 0x%x, NOTE %s version 0x%x\n", className, block,
-                 version, note, older);
+                const char* format) {
+  CLogger::Print(format, className, block, version, older);
 }
 }  // namespace
 
@@ -548,19 +550,19 @@ void LogExtends(const char* className, const void* block, unsigned version, unsi
   CObject* Class::Create(const char* name, CObject* parent, const void* block) { \
     return new Class(name, parent, block);                                       \
   }
-NVM_TILVAR_H2_CONSTRUCT(CNVMParserTilvarCal_H2V6, CNVMParserTilvarCal_H2V5, version_, 5, "based on")
+NVM_TILVAR_H2_CONSTRUCT(CNVMParserTilvarCal_H2V6, CNVMParserTilvarCal_H2V5, version_, 5, kBasedOn)
 NVM_TILVAR_H2_CONSTRUCT(CNVMParserTilvarCal_H2V7, CNVMParserTilvarCal_H2V6,
-                        versionCNVMParserTilvarCal_H2V6_, 6, "extends on")
+                        versionCNVMParserTilvarCal_H2V6_, 6, kExtendsOn)
 NVM_TILVAR_H2_CONSTRUCT(CNVMParserTilvarCal_H2V8, CNVMParserTilvarCal_H2V7,
-                        versionCNVMParserTilvarCal_H2V7_, 7, "extends on")
+                        versionCNVMParserTilvarCal_H2V7_, 7, kExtendsOn)
 NVM_TILVAR_H2_CONSTRUCT(CNVMParserTilvarCal_H2V9, CNVMParserTilvarCal_H2V8,
-                        versionCNVMParserTilvarCal_H2V8_, 8, "extends on")
+                        versionCNVMParserTilvarCal_H2V8_, 8, kExtendsOn)
 NVM_TILVAR_H2_CONSTRUCT(CNVMParserTilvarCal_H2V10, CNVMParserTilvarCal_H2V9,
-                        versionCNVMParserTilvarCal_H2V9_, 9, "extends on")
+                        versionCNVMParserTilvarCal_H2V9_, 9, kExtendsOn)
 NVM_TILVAR_H2_CONSTRUCT(CNVMParserTilvarCal_H2V17, CNVMParserTilvarCal_H2V9,
-                        versionCNVMParserTilvarCal_H2V9_, 9, "extends on")
+                        versionCNVMParserTilvarCal_H2V9_, 9, kExtendsOn)
 NVM_TILVAR_H2_CONSTRUCT(CNVMParserTilvarCal_H2V16, CNVMParserTilvarCal_H2V7,
-                        versionCNVMParserTilvarCal_H2V7_, 7, "extends on")
+                        versionCNVMParserTilvarCal_H2V7_, 7, kExtendsOn)
 #undef NVM_TILVAR_H2_CONSTRUCT
 
 uint32_t CNVMParserTilvarCal_H2V6::GetOISCalData(q6isp::sOisCalData* rec, float hallScale) {
@@ -584,7 +586,7 @@ uint32_t CNVMParserTilvarCal_H2V8::GetOISCalData(q6isp::sOisCalData* rec, float 
   if (project == 54) {
     passes = 2;
   } else if (project != 44) {
-    LogUnsupported(*this, project);
+    LogUnsupported(*this, project, kGetOISCalData);
   }
   const uint8_t* b = pNVM;
   const float hs = choice_.hallScale;
@@ -650,7 +652,7 @@ void FillSecondVisco(const uint8_t* b, const SecondVisco& at, q6isp::sOisCalData
 /// Controllers 24 for project 44, 25 for project 54.
 bool ModelControllers(const CObject& parser, uint32_t project, q6isp::sOisCalData* rec) {
   if (project != 44 && project != 54) {
-    LogUnsupported(parser, project);
+    LogUnsupported(parser, project, kGetOISCalData);
     return false;
   }
   rec->controller = project == 44 ? 24 : 25;

@@ -53,7 +53,8 @@ class CImageSensorIMX405 : public CImageSensor {
     uint32_t modeCount;
     const sIMX405ReadoutWindow* windows;
     const uint32_t* fineIntegration;
-    uint32_t binnedModes;  ///< Bit masks over the mode number.
+    const uint16_t* linkRates;  ///< kAgileRates codes in 200 kHz units.
+    uint32_t binnedModes;       ///< Bit masks over the mode number.
     uint32_t photoModes;
     uint32_t sifrModes;
     uint32_t receiverMode;  ///< The mode whose receiver line value uses 120 and halving.

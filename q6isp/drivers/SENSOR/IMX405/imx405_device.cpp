@@ -227,8 +227,8 @@ uint32_t CImageSensorIMX405::InitSettingsSet(unsigned int settings) {
   if (agileEnable != 0) {
     (void)regs.Write16(
         reg::kLinkRate,
-        static_cast<uint16_t>(
-            overrideCode != 0 ? overrideCode : _IMX405_ALPDP_Freq[agile.selected % kAgileRates]));
+        static_cast<uint16_t>(overrideCode != 0 ? overrideCode
+                                                : chip.linkRates[agile.selected % kAgileRates]));
     (void)regs.Write8(reg::kAgileEnable, agileEnable == 0xFF ? 1 : agileEnable);
   } else {
     (void)regs.Write8(reg::kAgileEnable, 0);

@@ -99,7 +99,7 @@ uint32_t CImageSensorIMX405::MipiFreqConfigSet(unsigned long value) {
   if (value < static_cast<unsigned long>(agile.count)) {
     agileEnable = 1;
     if (value != agile.selected && streaming != 0) {
-      (void)regs.Queue(reg::kLinkRate, _IMX405_ALPDP_Freq[value], 2);
+      (void)regs.Queue(reg::kLinkRate, chip.linkRates[value], 2);
       (void)regs.Queue(reg::kLinkUpdate, 1, 1);
     }
     agile.selected = static_cast<uint16_t>(value);
@@ -116,7 +116,7 @@ uint32_t CImageSensorIMX405::MipiFreqConfigSet(unsigned long value) {
     if (streaming != 0) {
       const bool fromOverride = overrideCode != 0;
       const uint32_t reference =
-          fromOverride ? overrideCode : _IMX405_ALPDP_Freq[agile.selected % kAgileRates];
+          fromOverride ? overrideCode : chip.linkRates[agile.selected % kAgileRates];
       const uint64_t difference = code > reference ? code - reference : reference - code;
       if (difference * 100 > uint64_t{reference} * 5) return 1;
       CLogger::Print(
@@ -135,12 +135,12 @@ uint32_t CImageSensorIMX405::MipiFreqConfigSet(unsigned long value) {
 
 uint32_t CImageSensorIMX405::MipiFreqGet(unsigned long index) {
   if (overrideCode != 0) return overrideCode * kMipiHzPerCode;
-  return index < kAgileRates ? _IMX405_ALPDP_Freq[index] * kMipiHzPerCode : 0;
+  return index < kAgileRates ? chip.linkRates[index] * kMipiHzPerCode : 0;
 }
 
 uint64_t CImageSensorIMX405::LpdpFreqGet(unsigned long index) {
   if (overrideCode != 0) return uint64_t{overrideCode} * kHzPerCode;
-  return index < kAgileRates ? uint64_t{_IMX405_ALPDP_Freq[index]} * kHzPerCode : 0;
+  return index < kAgileRates ? uint64_t{chip.linkRates[index]} * kHzPerCode : 0;
 }
 
 uint32_t CImageSensorIMX405::PixFreqGet(unsigned long) {

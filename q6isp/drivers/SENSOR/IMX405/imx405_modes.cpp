@@ -45,6 +45,7 @@ const CImageSensorIMX405::Chip CImageSensorIMX405::kIMX405 = {
     .modeCount = 9,
     .windows = kWindows,
     .fineIntegration = kFineIntegration,
+    .linkRates = _IMX405_ALPDP_Freq,
     .binnedModes = 1U << 6 | 1U << 7,
     .photoModes = 1U << 0 | 1U << 1 | 1U << 4 | 1U << 8,
     .sifrModes = 1U << 4 | 1U << 5,

@@ -10,6 +10,9 @@
 
 class CNVMParserDualCamera;
 
+/// Link-rate codes in 200 kHz units: the IMX405's five.
+extern const uint16_t _IMX505_ALPDP_Freq[5];
+
 class CImageSensorIMX505 : public CImageSensorIMX405 {
  public:
   static constexpr uint32_t kHermitBytes = 25;

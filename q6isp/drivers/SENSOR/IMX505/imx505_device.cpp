@@ -135,7 +135,7 @@ uint32_t CImageSensorIMX505::InitSettingsSet(unsigned int settings) {
   (void)regs.Write8(reg::kAgileStepB, 2);
   if (agileEnable != 0) {
     const uint32_t code =
-        overrideCode != 0 ? overrideCode : _IMX405_ALPDP_Freq[agile.selected % kAgileRates];
+        overrideCode != 0 ? overrideCode : chip.linkRates[agile.selected % kAgileRates];
     (void)regs.Write16(reg::kLinkRate, static_cast<uint16_t>(code));
   }
   secondOffset = regs.ReadWide(reg::kSecondOffset, 3);

@@ -31,6 +31,10 @@ constexpr uint32_t kFineIntegration[8] = {6128, 6128, 6128, 6128, 6128, 6128, 61
 
 }  // namespace
 
+/// The IMX405's five codes.
+const uint16_t _IMX505_ALPDP_Freq[CImageSensorIMX405::kAgileRates] = {31050, 30050, 30500, 30800,
+                                                                      31350};
+
 const CImageSensorIMX405::Chip CImageSensorIMX505::kIMX505 = {
     .address = imx505::kAddress,
     .identity = {imx505::kIdentity[0], imx505::kIdentity[1]},
@@ -39,6 +43,7 @@ const CImageSensorIMX405::Chip CImageSensorIMX505::kIMX505 = {
     .modeCount = 8,
     .windows = kWindows,
     .fineIntegration = kFineIntegration,
+    .linkRates = _IMX505_ALPDP_Freq,
     .binnedModes = 1U << 3 | 1U << 6,
     .photoModes = 1U << 0 | 1U << 1 | 1U << 4 | 1U << 6,
     .sifrModes = 1U << 4 | 1U << 5,

@@ -101,7 +101,8 @@ class CImageSensorVD56G0 : public CImageSensor {
                         unsigned int statusLength) override;
   uint32_t PublicKeySet(unsigned char* key, unsigned int length, unsigned long long nonce,
                         unsigned char* kdf, unsigned int kdfLength) override;
-  uint32_t IsBootRequired() override { return bootDone; }
+  /// The boot-state query that precedes Boot: whether the sensor has booted.
+  uint32_t SecureBootReservedB() override { return bootDone; }
   uint32_t Boot() override;
   int GetFrameCount() override;
   void GetBasicModuleInfo(bool* a, bool* b, eSensorType* type, bool* d) override;

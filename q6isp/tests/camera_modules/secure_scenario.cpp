@@ -1,5 +1,4 @@
-// The IMX414 ES2's secure boot from the host's side (the driver test image, whose sensor base
-// has what a driver needs): a provisioned chip found on its bus, the
+// The secure boot from the host's side. The IMX414 ES2: a provisioned chip found on its bus, the
 // host's key and boot sequence taken (a sequence whose lengths run past its size refused whole),
 // the boot sent as the chip counts it, and the chip's keys handed back.
 #include <algorithm>
@@ -7,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "q6isp/tests/drivers/drv_test_board.h"
-#include "q6isp/tests/drivers/secure_boot_data.h"
+#include "q6isp/tests/camera_modules/module_fixture.h"
+#include "q6isp/tests/camera_modules/secure_boot_data.h"
 #include "rig/devices/camera/sensors/imx414/imx414_model.h"
 #include "rig/devices/camera/sensors/vd56g0/vd56g0_model.h"
 
@@ -19,7 +18,7 @@ using rig::camera::sensors::Imx414Model;
 constexpr unsigned kBus = 2;
 constexpr uint64_t kKeySeed = 7;
 
-class SecureBoot : public drv_test::DriverScenario {
+class SecureBoot : public modules_test::ModuleScenario {
  protected:
   SecureBoot() {
     std::array<uint8_t, 16> id{};
@@ -119,7 +118,7 @@ namespace {
 
 using rig::camera::sensors::Vd56g0Model;
 
-class InfraredBoot : public drv_test::DriverScenario {
+class InfraredBoot : public modules_test::ModuleScenario {
  protected:
   InfraredBoot() {
     drv_test::SeededBytes bytes(42);
@@ -195,5 +194,105 @@ TEST_F(InfraredBoot, AProvisionedB0WithoutASequenceSendsNothingAndFails) {
   EXPECT_NE(log().find("VD56G0 boot up(1) failed. 2\n"), std::string::npos);
   EXPECT_EQ(Step("vddel"), 0u);
 }
+
+}  // namespace
+
+namespace {
+
+class Imx414Faults : public SecureBoot {};
+
+TEST_F(Imx414Faults, GainsBelowUnityAreUnity) {
+  Boot();
+  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  // code << 16 | achieved gain: 256 / (256 - code) in 8.8.
+  EXPECT_EQ(Step("s414gain", 256), 0u << 16 | 256);
+  EXPECT_EQ(Step("s414gain", 128), 0u << 16 | 256) << "not the 8x of a wrapped code";
+  EXPECT_EQ(Step("s414gain", 0), 0u << 16 | 256);
+  EXPECT_EQ(Step("s414gain", 4096), 224u << 16 | 2048) << "8x at most";
+  EXPECT_EQ(Step("s414del"), 0u);
+}
+
+TEST_F(Imx414Faults, AnAuxReadTheWindowCannotHoldSendsNothing) {
+  Boot();
+  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  for (uint64_t length : {0u, 16u}) {
+    const size_t before = chip.writes().size();
+    EXPECT_EQ(Step("s414aux", length), 0xFFFFFFFFu) << length;
+    EXPECT_EQ(chip.writes().size(), before) << length;
+  }
+  EXPECT_EQ(Step("s414del"), 0u);
+}
+
+TEST_F(Imx414Faults, APartialNvmReadStoresOnlyItsRange) {
+  std::vector<uint8_t> nvm(5120, 0xA5);
+  chip.SetNvm(nvm);
+  Boot();
+  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  // 2 bytes from 5,118: the reads end at the NVM's end and leave the unique id after it.
+  EXPECT_EQ(Step("s414nvm", 5118, 100), 0u);
+  EXPECT_EQ(Step("s414nvmb", 5119), 0xA5u);
+  EXPECT_EQ(Step("s414nvmb", 5120 + 3), 0x5Au) << "the unique id";
+  EXPECT_EQ(Step("s414nvmb", 5120 + 4), 0u);
+  EXPECT_EQ(Step("s414del"), 0u);
+}
+
+TEST_F(Imx414Faults, ShadingCornersSaturate) {
+  std::vector<uint8_t> nvm(5120, 0);
+  nvm[0x200] = 0xF2;
+  nvm[0x201] = 0x12;  // a focus actuator: corners are extrapolated
+  nvm[0x260] = 0x07;  // valid, version bits 4
+  uint8_t* grid = nvm.data() + 0x263;
+  grid[0] = 255;  // row 0, column 0; its reference (1, 1) is 0: 510
+  grid[15 + 1] = 0;
+  grid[13] = 10;  // row 0, column 13; its reference (1, 13) is 200: -180
+  grid[15 + 13] = 200;
+  uint8_t sum = 0;
+  for (int i = 0; i < 3 + 660; ++i) sum = static_cast<uint8_t>(sum + nvm[0x260 + i]);
+  nvm[0x4F7] = static_cast<uint8_t>(-sum);
+  chip.SetNvm(nvm);
+  Boot();
+  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  EXPECT_EQ(Step("s414info"), 0u);
+  EXPECT_EQ(Step("s414lsc"), 1u << 16 | 0u << 8 | 255u);
+  EXPECT_EQ(Step("s414del"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+struct ProbeCase {
+  uint16_t device, revision;
+  uint64_t found;
+  const char* line;
+};
+
+class InfraredProbe : public modules_test::ModuleScenario,
+                      public testing::WithParamInterface<ProbeCase> {
+ protected:
+  InfraredProbe() { camera.i2c_bus(kBus).Attach(0x18, chip); }
+  Vd56g0Model chip{board, {.device = GetParam().device, .revision = GetParam().revision}};
+};
+
+TEST_P(InfraredProbe, ChoosesTheRevisionClassOrRefuses) {
+  Boot();
+  EXPECT_EQ(Step("vdprobe", kBus), GetParam().found);
+  EXPECT_NE(log().find(GetParam().line), std::string::npos) << GetParam().line;
+  if (GetParam().found == 1 && GetParam().revision >> 8 == 0x0A) {
+    // The A revisions cannot boot on a real bus: a mode is refused before any table is sent.
+    const size_t before = chip.writes().size();
+    EXPECT_EQ(Step("vdcfg", 0), 1u);
+    EXPECT_EQ(chip.writes().size(), before);
+  }
+  EXPECT_EQ(Step("vddel"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Revisions, InfraredProbe,
+    testing::Values(ProbeCase{0x5061, 0x0B05, 0, "VD56G0: UNRECOGNIZED QUASKO VERSION! 0b05\n"},
+                    ProbeCase{0x5061, 0x0BA3, 1, "Quasko 0ba3\n"},
+                    ProbeCase{0x5062, 0x0A1F, 1, "VD56G0 chip status: a000\n"},
+                    ProbeCase{0x5063, 0x0B05, 0, "VD56G0: UNRECOGNIZED DID 5063\n"},
+                    ProbeCase{0x5060, 0x0C00, 0, "VD56G0: UNRECOGNIZED SENSOR VERSION! 0c00\n"}));
 
 }  // namespace

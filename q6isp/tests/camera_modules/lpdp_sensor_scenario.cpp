@@ -92,6 +92,10 @@ TEST_F(Imx303OnModel, ModuleMemoryGivesDefectsAcrossRow2048ShadingAndSerial) {
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Step("lword", i), expected[i]) << i;
   EXPECT_EQ(Step("l303lsc"), 1u << 8 | ShadingByte(0, 7));
   EXPECT_EQ(Step("l303ser"), 0u) << "all-zero serial: 17 zeros, check 0";
+  // A partial read selects its own page first, whatever page the memory holds.
+  ASSERT_EQ(chip.Value({0x3202, 1}), 63u);
+  EXPECT_EQ(Step("l303nvm", 100, 8), ShadingByte(0, 1));
+  EXPECT_EQ(chip.Value({0x3202, 1}), 1u);
 }
 
 TEST_F(Imx303OnModel, ASerialDigitPastTheAlphabetFailsAndABadCheckByteInvalidatesShading) {
@@ -159,6 +163,7 @@ TEST_F(Imx405OnModel, ProbeModuleDefectsShadingAndTheFirstMode) {
   // Without a mode there is no line time: the flash pulse writes nothing.
   EXPECT_EQ(Step("l405fl", 100, 200), 0u);
   EXPECT_EQ(chip.Value({0x5211, 1}), 0u);
+  EXPECT_EQ(Step("l405cfg", 9), 1u) << "past the mode table";
   EXPECT_EQ(Step("l405cfg", 0), 0u);
   EXPECT_TRUE(Logged(log(), "IMX405 ES2 Sensor C1005 Config FW Ver: 2.1.1, Cfg#: 0\n"));
   EXPECT_EQ(chip.Value({0x0155, 3}), 3608u);

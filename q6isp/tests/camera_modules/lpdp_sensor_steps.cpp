@@ -6,6 +6,7 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/SENSOR/FakeSensors/fake_sensor_array.h"
 #include "q6isp/drivers/SENSOR/IMX257/CImageSensorIMX257.h"
 #include "q6isp/drivers/SENSOR/IMX303/CImageSensorIMX303.h"
 #include "q6isp/drivers/SENSOR/IMX303/imx303_serial.h"
@@ -35,12 +36,13 @@ uint64_t Signed(int value) { return static_cast<uint32_t>(value); }
 
 // The IMX303.
 
-/// a: the probe's id. The production mode-0 line length | agile rates << 16 | ES1 << 24, or 0.
+/// a: the id asked of the simulated-sensor table's first row. The production mode-0 line length
+/// | agile rates << 16 | ES1 << 24, or 0.
 uint64_t FakeStep(uint64_t id, uint64_t, uint64_t) {
   delete imx303;
-  CImageSensor* found = CImageSensorIMX303::IsFakeAttached(
-      CSystemConfigurator::instance->DummyInstanceGet(), "IMX303", CRoot::Instance(), &kFakeModule,
-      0, static_cast<unsigned>(id));
+  CImageSensor* found =
+      _fakeSensorArray[0].probe(CSystemConfigurator::instance->DummyInstanceGet(), "IMX303",
+                                CRoot::Instance(), &kFakeModule, 0, static_cast<unsigned>(id));
   imx303 = static_cast<CImageSensorIMX303*>(found);
   if (imx303 == nullptr) return 0;
   return imx303->ConfigGet(0)->lineLength | uint64_t{imx303->AgileRates()} << 16 |
@@ -106,6 +108,12 @@ uint64_t Defect303Step(uint64_t mode, uint64_t, uint64_t) {
 /// a: index. A word of the last packed table.
 uint64_t WordStep(uint64_t index, uint64_t, uint64_t) {
   return index < table.count ? table.entries[index] : 0xDEAD'BEEF;
+}
+
+/// a: offset, b: length. A partial read of the module memory: the byte at the offset.
+uint64_t Nvm303Step(uint64_t offset, uint64_t length, uint64_t) {
+  imx303->NVMDataLoadFromSensor(static_cast<unsigned>(offset), static_cast<unsigned>(length));
+  return offset < CImageSensorIMX303::kNvmBytes ? imx303->NvmImage()[offset] : 0;
 }
 
 uint64_t Serial303Step(uint64_t, uint64_t, uint64_t) { return imx303->getSensorSerialNumString(); }
@@ -228,19 +236,20 @@ uint64_t Delete257Step(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"l303fake", FakeStep},     {"l303bus", BusStep},       {"l303lpdp", LpdpStep},
-    {"l303mipi", MipiStep},     {"l303rate", RateStep},     {"l303gain", GainStep},
-    {"l303frm", FramesStep},    {"l303trn", Train303Step},  {"l303aux", Aux303Step},
-    {"l303dpc", Defect303Step}, {"lword", WordStep},        {"l303ser", Serial303Step},
-    {"l303lsc", Lsc303Step},    {"l303lvl", Level303Step},  {"l303del", Delete303Step},
-    {"l405prb", Probe405Step},  {"l405mod", Module405Step}, {"l405cfg", Config405Step},
-    {"l405trn", Train405Step},  {"l405aux", Aux405Step},    {"l405dpc", Defect405Step},
-    {"l405ser", Serial405Step}, {"l405lsc", Lsc405Step},    {"l405exp", Exposure405Step},
-    {"l405gain", Gain405Step},  {"l405rate", Rate405Step},  {"l405fl", Flash405Step},
-    {"l405str", Stream405Step}, {"l405lvl", Level405Step},  {"l405del", Delete405Step},
-    {"l257prb", Probe257Step},  {"l257trn", Train257Step},  {"l257del", Delete257Step},
+    {"l303fake", FakeStep},       {"l303bus", BusStep},       {"l303lpdp", LpdpStep},
+    {"l303mipi", MipiStep},       {"l303rate", RateStep},     {"l303gain", GainStep},
+    {"l303frm", FramesStep},      {"l303trn", Train303Step},  {"l303aux", Aux303Step},
+    {"l303dpc", Defect303Step},   {"lword", WordStep},        {"l303nvm", Nvm303Step},
+    {"l303ser", Serial303Step},   {"l303lsc", Lsc303Step},    {"l303lvl", Level303Step},
+    {"l303del", Delete303Step},   {"l405prb", Probe405Step},  {"l405mod", Module405Step},
+    {"l405cfg", Config405Step},   {"l405trn", Train405Step},  {"l405aux", Aux405Step},
+    {"l405dpc", Defect405Step},   {"l405ser", Serial405Step}, {"l405lsc", Lsc405Step},
+    {"l405exp", Exposure405Step}, {"l405gain", Gain405Step},  {"l405rate", Rate405Step},
+    {"l405fl", Flash405Step},     {"l405str", Stream405Step}, {"l405lvl", Level405Step},
+    {"l405del", Delete405Step},   {"l257prb", Probe257Step},  {"l257trn", Train257Step},
+    {"l257del", Delete257Step},
 };
 
 }  // namespace
 
-DRV_STEPS(lpdp_sensors, kSteps);
+DRV_STEPS(lpdp_sensor, kSteps);

@@ -12,8 +12,8 @@
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
 #include "q6isp/drivers/SENSOR/VD56G0/CImageSensorVD56G0.h"
+#include "q6isp/tests/camera_modules/secure_boot_data.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
-#include "q6isp/tests/drivers/secure_boot_data.h"
 #include "vrn/core/CObject.h"
 
 namespace {
@@ -62,6 +62,40 @@ uint64_t DeleteStep(uint64_t, uint64_t, uint64_t) {
   delete sensor;
   sensor = nullptr;
   return 0;
+}
+
+/// a: 8.8 gain. The code << 16 | the gain it achieves.
+uint64_t GainStep(uint64_t gain, uint64_t, uint64_t) {
+  unsigned short g = static_cast<unsigned short>(gain);
+  const uint32_t code = sensor->SensorAnalogGainQuery(g);
+  return uint64_t{code} << 16 | g;
+}
+
+/// a: bytes. The AUX read's result.
+uint64_t AuxStep(uint64_t length, uint64_t, uint64_t) {
+  uint8_t data[16] = {};
+  return sensor->LPDPAuxRead(0x00202, static_cast<uint8_t>(length), data);
+}
+
+/// a: offset, b: length of an NVM read.
+uint64_t NvmStep(uint64_t offset, uint64_t length, uint64_t) {
+  sensor->NVMDataLoadFromSensor(static_cast<unsigned>(offset), static_cast<unsigned>(length));
+  return 0;
+}
+
+/// a: index into the NVM buffer (the unique id follows the 5,120 NVM bytes).
+uint64_t NvmByteStep(uint64_t index, uint64_t, uint64_t) {
+  return sensor->NVMDataBufferGet()[index];
+}
+
+uint64_t InfoStep(uint64_t, uint64_t, uint64_t) { return sensor->ModuleInfoGet(); }
+
+/// Plane 0's corners (0, 0) and (0, 13) << 8, and valid << 16.
+uint64_t ShadingStep(uint64_t, uint64_t, uint64_t) {
+  uint8_t grid[660] = {};
+  uint8_t valid = 0;
+  sensor->PerModuleLSCGet(&valid, grid, nullptr, nullptr);
+  return uint64_t{valid} << 16 | uint64_t{grid[13]} << 8 | grid[0];
 }
 
 CImageSensorVD56G0* infrared = nullptr;
@@ -115,14 +149,16 @@ uint64_t VdDeleteStep(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"vdprobe", VdProbeStep}, {"vdkey", VdKeySetStep},  {"vdseq", VdSequenceStep},
-    {"vdinfo", VdInfoStep},   {"vdcfg", VdConfigStep},  {"vdstart", VdStartStep},
-    {"vdstate", VdStateStep}, {"vdkget", VdKeyGetStep}, {"vddel", VdDeleteStep},
-    {"s414prob", ProbeStep},  {"s414key", KeySetStep},  {"s414seq", SequenceStep},
-    {"s414boot", BootStep},   {"s414kget", KeyGetStep}, {"s414buf", BufferStep},
-    {"s414del", DeleteStep},
+    {"vdprobe", VdProbeStep}, {"vdkey", VdKeySetStep},   {"vdseq", VdSequenceStep},
+    {"vdinfo", VdInfoStep},   {"vdcfg", VdConfigStep},   {"vdstart", VdStartStep},
+    {"vdstate", VdStateStep}, {"vdkget", VdKeyGetStep},  {"vddel", VdDeleteStep},
+    {"s414prob", ProbeStep},  {"s414key", KeySetStep},   {"s414seq", SequenceStep},
+    {"s414boot", BootStep},   {"s414kget", KeyGetStep},  {"s414buf", BufferStep},
+    {"s414del", DeleteStep},  {"s414gain", GainStep},    {"s414aux", AuxStep},
+    {"s414nvm", NvmStep},     {"s414nvmb", NvmByteStep}, {"s414info", InfoStep},
+    {"s414lsc", ShadingStep},
 };
 
 }  // namespace
 
-DRV_STEPS(secureboot, kSteps);
+DRV_STEPS(secure, kSteps);
