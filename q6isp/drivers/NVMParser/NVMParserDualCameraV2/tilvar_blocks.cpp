@@ -49,8 +49,10 @@ void StoreStops(const Quad& stops, base::Le<int32_t> (&limits)[4]) {
 }
 uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 
-/// Revision 1 names the object, revision 2 the operation.
-void LogUnsupported(const CObject& parser, uint32_t project, const char* who = nullptr) {
+/// Revision 1 names the object and logs under its class, revision 2 names the operation.
+void LogUnsupported(const CObject& parser, uint32_t project, const char* who = nullptr,
+                    const char* source = kLogSource) {
+  const char* const kLogSource = source;
   VRN_LOG_AT(parser.DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
              "%s: Unsupport project 0x%02x", who != nullptr ? who : parser.NameGet(), project);
 }
@@ -195,7 +197,7 @@ uint32_t CNVMParserTilvarCalV4::GetOISCalData(q6isp::sOisCalData* rec, float fud
     k = 1.22f;
     controller = actuator == 1 ? 10 : 9;
   } else {
-    LogUnsupported(*this, project);
+    LogUnsupported(*this, project, nullptr, "CNVMParserTilvarCalV4");
   }
   rec->hallScale = fudge;
   rec->controller = controller;
@@ -307,7 +309,7 @@ uint32_t CNVMParserTilvarCalV5::GetOISCalData(q6isp::sOisCalData* rec, float fud
     rec->modelRevision = 25;
     passes = 2;
   } else {
-    LogUnsupported(*this, project);
+    LogUnsupported(*this, project, nullptr, "CNVMParserTilvarCalV5");
   }
   const uint8_t* b = pNVM;
   float hall[2];

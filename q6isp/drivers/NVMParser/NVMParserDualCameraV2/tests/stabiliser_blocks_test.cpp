@@ -11,6 +11,7 @@
 
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/CNVMParserDualCamera.h"
 #include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
+#include "q6isp/drivers/NVMParser/tests/log_capture.h"
 #include "rig/devices/camera/calibration/block_image.h"
 
 namespace {
@@ -299,6 +300,35 @@ TEST(StabiliserBlocks, Revision2VersionEightStrokeModelOnProject54) {
   EXPECT_EQ(rec.strokeQuadY[0].get(), 512.0f);   // 2 * 256 / 1.
   EXPECT_EQ(rec.strokeExtra[3].get(), 32.0f);    // 0.0625 * 256 / 0.5.
   EXPECT_EQ(rec.strokeQuadY[1].get(), 1024.0f);  // 4 * 256 / 1.
+}
+
+TEST(StabiliserBlocks, UnsupportedProjectsLogUnderTheirVersionsClass) {
+  nvm_test::LogCapture log;
+  std::vector<uint8_t> image = Revision1Image(Revision1Stabiliser(5), 45);
+  auto parser = Parse(image);
+  parser->DbgLevelSet(10);
+  q6isp::sOisCalData rec{};
+  (void)parser->GetOISCalData(&rec);
+  const std::string text = log.Take();
+  EXPECT_NE(text.find("ERR: CNVMParserTilvarCalV4, "), std::string::npos) << text;
+  EXPECT_NE(text.find("ERR: CNVMParserTilvarCalV5, "), std::string::npos) << text;
+  EXPECT_NE(text.find(": Unsupport project 0x2d"), std::string::npos) << text;
+  EXPECT_EQ(rec.flags & 0x40, 0);
+}
+
+TEST(StabiliserBlocks, VersionSixteenDumpsBothViscoElasticSets) {
+  cal::Block block = Revision2Stabiliser(16, 208, 134, 150);
+  block.F32(166, 1.5f).F32(182, 5.5f).F32(194, 8.5f).F16(206, 30.0f);
+  std::vector<uint8_t> image = Image(block);
+  nvm_test::LogCapture log;
+  auto parser = Parse(image);
+  (void)log.Take();
+  (void)parser->Info();
+  const std::string text = log.Take();
+  EXPECT_NE(text.find("  tlr_ViscoElastic_tau_x = 1.500\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  tlr_ViscoElastic_tau_x2 = 5.500\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  tlr_ViscoElastic_rho_y2 = 8.500\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  tlr_ViscoElastic_temp  = 30.0\n"), std::string::npos) << text;
 }
 
 }  // namespace
