@@ -188,8 +188,8 @@ uint32_t CNVMParserColorAFCalV3::GetAPSCalFromColorAFCal(q6isp::sApsCalData* dat
 }
 
 int CNVMParserColorAFCalV3::Info() const {
-  return InfoPrint("  pColorAFCal         %p / %3d\n", static_cast<const void*>(pNVM),
-                   int{version_});
+  return InfoPrint("\n") + InfoPrint("  pColorAFCal         %p / %3d\n",
+                                     static_cast<const void*>(pNVM), int{version_});
 }
 
 // Header revision 2.
@@ -261,8 +261,8 @@ uint32_t CNVMParserColorAFCal_H2V1::GetAPSCalFromColorAFCal(q6isp::sApsCalData* 
 }
 
 int CNVMParserColorAFCal_H2V1::Info() const {
-  return InfoPrint("  pColorAFCal         %p / %3d\n", static_cast<const void*>(pNVM),
-                   int{version_});
+  return InfoPrint("\n") + InfoPrint("  pColorAFCal         %p / %3d\n",
+                                     static_cast<const void*>(pNVM), int{version_});
 }
 
 // Colour override: bit 0 of the first byte set means the block overrides nothing.
@@ -306,8 +306,8 @@ int CNVMParserOverrideCalV2::Info() const {
                                      static_cast<const void*>(pNVM), pNVM ? pNVM[0] : -1);
 }
 int CNVMParserOverrideCal_H2V1::Info() const {
-  return InfoPrint("  pOverrideCal         %p / %3d\n", static_cast<const void*>(pNVM),
-                   pNVM ? pNVM[0] : -1);
+  return InfoPrint("\n") + InfoPrint("  pOverrideCal         %p / %3d\n",
+                                     static_cast<const void*>(pNVM), pNVM ? pNVM[0] : -1);
 }
 
 // Colour re-calibration: D50 ratios in 1/2048, answered in 1/16384.
@@ -324,8 +324,9 @@ uint32_t ReCal(const uint8_t* block, size_t exposureRatio, sDualColorReCalData* 
 }
 
 int ReCalInfo(const CObject& parser, const uint8_t* block, size_t exposureRatio, auto print) {
-  int printed = print("  pDualColorReCal     %p / %3d\n", static_cast<const void*>(block),
-                      block ? block[0] : -1);
+  int printed = print("\n");
+  printed += print("  pDualColorReCal     %p / %3d\n", static_cast<const void*>(block),
+                   block ? block[0] : -1);
   if (block == nullptr) return printed;
   (void)parser;
   printed += print("    Dual Color ReCal Data\n");
