@@ -41,7 +41,7 @@ enum eContextSwitchConfiguration : uint32_t;
 enum eImageSensorBinningType : uint32_t;
 enum eImageSensorDataType : uint32_t;
 enum eImageSensorEmbeddedDataType : uint32_t;
-enum eLensApsCalibrationSource : uint32_t;
+enum eLensApsCalibrationSource : int32_t;
 enum eSensorType : uint32_t;
 
 /// One register that RegisterListSearch looks up.
