@@ -471,6 +471,10 @@ TEST_F(Imx343SysCfg, ABlockIsTakenOnceAndNoArgumentIsNothingToDo) {
 
 // Block-layout module data.
 
+constexpr size_t kFpdcBlock = 0x600;
+constexpr std::array<uint32_t, 14> kFpdcWords = {
+    0x3F800000, 0xBF000000, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0x41200000};
+
 /// `buildInfo`: where the header puts the build-information block.
 std::vector<uint8_t> NewLayoutModule(size_t buildInfo = 0x20) {
   using rig::camera::calibration::WholeLayoutImage;
@@ -500,6 +504,7 @@ std::vector<uint8_t> NewLayoutModule(size_t buildInfo = 0x20) {
   std::array<uint8_t, WholeLayoutImage::kShadingTableBytes> table{};
   for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i * 5 + 1);
   image.PlaceColorShading(0x100, 0x87, table);
+  image.PlaceFPDC(kFpdcBlock, kFpdcWords);
   return {image.bytes().begin(), image.bytes().end()};
 }
 
@@ -542,6 +547,26 @@ TEST_F(Imx343Module, TheBlockLayoutSerialComesFromTheBuildInformationWhereverItL
   EXPECT_EQ(Step("x3info", 6), 0u);
   EXPECT_EQ(Step("x3info", 7), first);
   EXPECT_EQ(Step("x3info", 8), second);
+}
+
+TEST_F(Imx343Module, TheFocusPixelCorrectionComesFromTheWholeLayoutParser) {
+  Place(NewLayoutModule());
+  Boot();
+  ProbeAndRead();
+  ASSERT_EQ(Step("x3fpdc", 0), 0u);
+  EXPECT_EQ(Step("x3fpdc", 1), 1u);
+  EXPECT_EQ(Step("x3fpdc", 2), 1u) << "the block's CRC-8 matches";
+  EXPECT_EQ(Step("x3fpdc", 3), kFpdcWords[0]);
+  EXPECT_EQ(Step("x3fpdc", 3 + 13), kFpdcWords[13]);
+  ASSERT_EQ(Step("x3poke", kFpdcBlock + 2, 0x55), 0u);
+  EXPECT_EQ(Step("x3fpdc", 2), 0u) << "a changed coefficient fails the CRC";
+}
+
+TEST_F(Imx343Module, AnOldLayoutModuleHasNoFocusPixelCorrection) {
+  Place(OldLayoutModule());
+  Boot();
+  ProbeAndRead();
+  EXPECT_EQ(Step("x3fpdc", 0), 1u);
 }
 
 // The I65 module: its own parser for the distortion data, the old layout for the rest.

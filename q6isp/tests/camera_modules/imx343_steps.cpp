@@ -161,6 +161,17 @@ uint64_t Calibration(uint64_t a, uint64_t, uint64_t) {
   return static_cast<uint64_t>(std::llround(double{record.layout.a.error_reprojection_max} * 1e6));
 }
 
+/// a: 0 the status, 1 the revision, 2 the validity, 3 + k coefficient word k.
+uint64_t Fpdc(uint64_t a, uint64_t, uint64_t) {
+  static sCIspCmdChSensorFPDCGet record;
+  record = {};
+  const uint32_t status = sensor->FPDCGet(&record);
+  if (a == 0) return status;
+  if (a == 1) return record.revision;
+  if (a == 2) return record.valid;
+  return a - 3 < std::size(record.coefficients) ? record.coefficients[a - 3] : ~uint64_t{0};
+}
+
 /// a: offset, b: value. Changes a byte of the driver's copy of the module data.
 uint64_t NvmPoke(uint64_t a, uint64_t b, uint64_t) {
   uint8_t* nvm = sensor->NVMDataBufferGet();
@@ -303,8 +314,8 @@ constexpr DrvStep kSteps[] = {
     {"x3buserr", BusErrors},   {"x3aux", AuxRead},       {"x3flash", FlashPulse},
     {"x3nvmld", NvmLoad},      {"x3expo", Exposure},     {"x3gainq", GainQuery},
     {"x3defcnt", DefectCount}, {"x3poke", NvmPoke},      {"x3cal", Calibration},
-    {"x3tcold", TimedCold},    {"x3tcfg", TimedConfig},  {"x3frame", FrameUpdates},
-    {"x3syscfg", SysCfg},
+    {"x3fpdc", Fpdc},          {"x3tcold", TimedCold},   {"x3tcfg", TimedConfig},
+    {"x3frame", FrameUpdates}, {"x3syscfg", SysCfg},
 };
 
 }  // namespace

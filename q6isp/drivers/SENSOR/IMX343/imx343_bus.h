@@ -47,6 +47,9 @@ bool IsI65Layout(const uint8_t* nvm);
 /// big-endian, 4 + 3 + 4 bytes.
 void SerialWords(CNVMParserV1* parser, CNVMParserDualCamera* dual, uint8_t (&words)[11]);
 void Delete(CNVMParserV1*& parser, CNVMParserDualCamera*& dual);
+/// The whole-layout parser's focus-pixel correction: its revision, 14 coefficient words, validity.
+void FpdcCoefficients(CNVMParserV1* parser, uint32_t* revision, uint32_t (&words)[14],
+                      uint32_t* valid);
 enum BuildField { kProject, kVersion, kBuild, kConfig };
 uint32_t BuildInfo(CNVMParserV1* parser, CNVMParserDualCamera* dual, BuildField field);
 uint32_t UpdateBuildInfo(CNVMParserV1* parser, CNVMParserDualCamera* dual,

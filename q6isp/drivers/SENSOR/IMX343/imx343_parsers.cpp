@@ -55,6 +55,14 @@ void Delete(CNVMParserV1*& parser, CNVMParserDualCamera*& dual) {
   dual = nullptr;
 }
 
+void FpdcCoefficients(CNVMParserV1* parser, uint32_t* revision, uint32_t (&words)[14],
+                      uint32_t* valid) {
+  uCIspFPDCCoeff coefficients{};
+  (void)parser->GetFPDCCoeffs(revision, &coefficients, valid);
+  static_assert(sizeof words == sizeof coefficients.words);
+  std::memcpy(words, coefficients.words, sizeof words);
+}
+
 uint32_t BuildInfo(CNVMParserV1* parser, CNVMParserDualCamera* dual, BuildField field) {
   if (dual != nullptr) {
     switch (field) {
