@@ -127,6 +127,21 @@ TEST_F(Tof, ASpoiledBankFailsTheChipsCheckAndABankPastTheFourIsRefusedUnwritten)
   EXPECT_TRUE(chip.writes().empty());
 }
 
+TEST_F(Tof, RunsThatTheBusRefusedAreSentWithTheNextLoadOfTheSameBank) {
+  Probe();
+  // 300 µs left in the blank: a 56-byte run needs 1.5 x 59 entries of 8 µs at 1 MHz, 708 µs.
+  Step("margin", tof_test::kChannel, 300);
+  ASSERT_EQ(Step("tofbank", 0 | kSameBank, 1, 40'000) & 0xFF, 0u);
+  const std::vector<uint8_t> bank0 = BankBytes(1, 40'000);
+  ASSERT_FALSE(std::equal(bank0.begin(), bank0.end(), chip.bank(0).begin()));
+
+  Step("margin", tof_test::kChannel, 1'000'000);
+  chip.ClearLogs();
+  EXPECT_EQ(Step("tofbank", 0 | kSameBank, 1, 40'000), 1u << 8);
+  EXPECT_TRUE(std::equal(bank0.begin(), bank0.end(), chip.bank(0).begin()));
+  EXPECT_EQ(chip.BankBursts(), 29u) << "the 12-byte last run, 180 µs, had gone through";
+}
+
 TEST_F(Tof, SuperPixelsOutOfRangeOrTooCloseAreRefusedBeforeAnyWrite) {
   Probe();
   chip.ClearLogs();

@@ -180,8 +180,12 @@ uint32_t CImageSensorIMX590::WriteBankCached(const uint8_t* image, uint32_t byte
     const size_t offset = kWordBytes * word;
     const size_t length = kWordBytes * (end - word);
     std::memcpy(cached + offset, image + offset, length);
-    (void)WriteBytes(static_cast<uint16_t>(imx590::reg::kBankFirst + offset), image + offset,
-                     static_cast<uint16_t>(length));
+    if (WriteBytes(static_cast<uint16_t>(imx590::reg::kBankFirst + offset), image + offset,
+                   static_cast<uint16_t>(length)) != 0) {
+      // The bus refused the run (no room or no time): the cache must not claim the sensor holds
+      // it, or the next load of the same image would never send it.
+      for (size_t i = offset; i < offset + length; ++i) cached[i] = static_cast<uint8_t>(~image[i]);
+    }
     if (changed != nullptr) *changed = true;
     word = end;
   }
