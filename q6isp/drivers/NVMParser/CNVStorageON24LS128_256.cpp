@@ -80,6 +80,13 @@ uint32_t CNVStorageON24LS128_256::Write(int offset, const uint8_t* buffer, uint3
   });
 }
 
+constexpr NVStorageProbe _nvStorageArray[kNVStorageProbeRows] = {
+    [](CSMBusController* bus, const char* name, CObject* parent) -> CObject* {
+      return CNVStorageON24LS128_256::IsAttached(bus, name, parent);
+    },
+    nullptr,
+};
+
 uint32_t CNVStorageON24LS128_256::SetBank(uint32_t bank) {
   if (bank != 0) return 0;
   currentBank = 0;

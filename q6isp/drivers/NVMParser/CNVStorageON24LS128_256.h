@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/bases/probe_tables.h"
 #include "q6isp/drivers/NVMParser/CNVStorage.h"
 
 class CSMBusController;
@@ -43,6 +44,26 @@ class CNVStorageON24LS128_256 : public CNVStorage {
   uint32_t capacity = kLargeCapacity;
   CSMBusController* bus;
 };
+
+/// Rows of the module-storage probe table with its null row.
+inline constexpr size_t kNVStorageProbeRows = 2;
+/// The module-storage probes: the EEPROM's only.
+extern const NVStorageProbe _nvStorageArray[kNVStorageProbeRows];
+
+/// Where a bank's records lie (a bank is 1,024 bytes; four banks from EEPROM offset 0), and the
+/// name suffix of the section or data that each fills.
+struct sNVStorageRecordPlace {
+  const char* suffix;
+  uint32_t offset, length;                    ///< Revisions 1 to 3.
+  uint32_t offsetRevision4, lengthRevision4;  ///< Revision 4.
+};
+inline constexpr uint32_t kNVStorageBankBytes = 1024, kNVStorageBanks = 4;
+inline constexpr sNVStorageRecordPlace kNVStorageSerialNumber = {"SerialNumber", 0, 30, 0, 30};
+inline constexpr sNVStorageRecordPlace kNVStorageColorCal = {"ColorCal", 31, 18, 31, 18};
+inline constexpr sNVStorageRecordPlace kNVStorageLscCal = {"LscCal", 49, 477, 49, 477};
+/// Read directly by the capture filters; no section.
+inline constexpr sNVStorageRecordPlace kNVStorageDispAlsCal = {"DispAlsCal", 526, 32, 526, 128};
+inline constexpr sNVStorageRecordPlace kNVStorageDpc = {"Dpc", 558, 465, 654, 369};
 
 /// The layout revision that the first byte of an EEPROM image names: 0 not programmed, 1 to 4,
 /// or 255 unknown.

@@ -51,6 +51,8 @@ class CImageSensorSimulated : public CImageSensor {
  protected:
   CImageSensorSimulated(const char* name, CObject* parent, bool fake,
                         const sCImageSensorConfig* modes);
+  /// The three modes of a class whose mode 0 is `width0` x `height0` (672 x 512 or 640 x 480).
+  static const sCImageSensorConfig* ModeTable(uint16_t width0, uint16_t height0);
 
  private:
   const sCImageSensorConfig* modes_;

@@ -8,66 +8,6 @@
 
 namespace {
 
-constexpr sCImageSensorConfig kModes[CImageSensorSimulated::kModeCount] = {
-    {.sensorId = 0x3650,
-     .width = 640,
-     .height = 480,
-     .hBinning = 1,
-     .vBinning = 1,
-     .modeBytes = {0, 1},
-     .maxFrameRate = 512,
-     .minFrameRate = 256,
-     .lineLength = 2348,
-     .frameLength = 3264,
-     .pixelClock = 7'663'872,
-     .settingsIndex = 0,
-     .blackLevel = 16,
-     .secondModeWord = 2,
-     .modeFlags = 0,
-     .readoutX = 0,
-     .readoutY = 0,
-     .masterClock = 0x12,
-     .pixelFormat = kFEPixelFormatRaw10},
-    {.sensorId = 0x3650,
-     .width = 1280,
-     .height = 960,
-     .hBinning = 1,
-     .vBinning = 1,
-     .modeBytes = {0, 1},
-     .maxFrameRate = 512,
-     .minFrameRate = 256,
-     .lineLength = 4696,
-     .frameLength = 6528,
-     .pixelClock = 15'327'744,
-     .settingsIndex = 0,
-     .blackLevel = 16,
-     .secondModeWord = 2,
-     .modeFlags = 0,
-     .readoutX = 0,
-     .readoutY = 0,
-     .masterClock = 0x12,
-     .pixelFormat = kFEPixelFormatRaw10},
-    {.sensorId = 0xBEEF,
-     .width = 4032,
-     .height = 3024,
-     .hBinning = 0,
-     .vBinning = 0,
-     .modeBytes = {0, 1},
-     .maxFrameRate = 7672,
-     .minFrameRate = 256,
-     .lineLength = 4416,
-     .frameLength = 5124,
-     .pixelClock = 678'857'143,
-     .settingsIndex = 1,
-     .blackLevel = 64,
-     .secondModeWord = 21,
-     .modeFlags = 3,
-     .readoutX = 32,
-     .readoutY = 0,
-     .masterClock = 0x528,
-     .pixelFormat = kFEPixelFormatRaw10},
-};
-
 void SignalIfAttached(intptr_t semaphore) {
   if (semaphore != 0) KS_signal(semaphore);
 }
@@ -75,7 +15,7 @@ void SignalIfAttached(intptr_t semaphore) {
 }  // namespace
 
 CImageSensorDummyCore::CImageSensorDummyCore(const char* name, CObject* parent)
-    : CImageSensorSimulated(name, parent, false, kModes) {
+    : CImageSensorSimulated(name, parent, false, ModeTable(640, 480)) {
   signalReserved_ = CSignalPool::instance != nullptr && CSignalPool::instance->Acquire();
   if (CSemaphorePool::instance != nullptr) wake_ = CSemaphorePool::instance->ObjectAcquire();
   if (CTimerPool::instance != nullptr) timer_ = CTimerPool::instance->Acquire();
@@ -117,7 +57,7 @@ void CImageSensorDummyCore::Arm(uint32_t milliseconds) {
 void CImageSensorDummyCore::Step() {
   if ((phase_ & 1) == 0) {
     // The frame period of the core's own mode, in ms, single precision as the timer takes it.
-    const sCImageSensorConfig& mode = kModes[currentConfig >= 0 ? currentConfig : 0];
+    const sCImageSensorConfig& mode = *ConfigGet(currentConfig >= 0 ? currentConfig : 0);
     const float period = 256000.0F / static_cast<float>(mode.maxFrameRate);
     SignalIfAttached(frameStart_);
     Arm(static_cast<uint32_t>(period - static_cast<float>(kFrameEndMs)));

@@ -2,7 +2,6 @@
 #include "q6isp/drivers/SENSOR/defect_positions.h"
 
 #include <algorithm>
-#include <new>
 
 namespace sensor_kit {
 
@@ -10,7 +9,7 @@ CDefectPositionList::~CDefectPositionList() { delete[] positions_; }
 
 bool CDefectPositionList::Allocate(uint32_t capacity) {
   delete[] positions_;
-  positions_ = new (std::nothrow) DefectPosition[capacity];
+  positions_ = new DefectPosition[capacity];
   capacity_ = positions_ != nullptr ? capacity : 0;
   count_ = 0;
   return positions_ != nullptr;

@@ -3,14 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 
 namespace sensor_kit {
 
 uint8_t* NewNvmImage(uint32_t bytes, const sSensorModuleDeviceData* module) {
-  auto* image = new (std::nothrow) uint8_t[bytes];
+  auto* image = new uint8_t[bytes];
   if (image == nullptr) return nullptr;
   std::memset(image, 0, bytes);
   if (module != nullptr && module->nvmImage != nullptr) {

@@ -15,6 +15,62 @@ constexpr uint64_t kInitialPixelClock = 7'663'872;
 
 }  // namespace
 
+const sCImageSensorConfig* CImageSensorSimulated::ModeTable(uint16_t width0, uint16_t height0) {
+  // Modes 0 and 1 run at two frames a second, mode 2 at 29.97; the two classes' tables differ
+  // only in mode 0's size.
+  static constexpr auto kMode = [](uint16_t width, uint16_t height) {
+    return sCImageSensorConfig{.sensorId = 0x3650,
+                               .width = width,
+                               .height = height,
+                               .hBinning = 1,
+                               .vBinning = 1,
+                               .modeBytes = {0, 1},
+                               .maxFrameRate = 512,
+                               .minFrameRate = 256,
+                               .lineLength = 2348,
+                               .frameLength = 3264,
+                               .pixelClock = 7'663'872,
+                               .settingsIndex = 0,
+                               .blackLevel = 16,
+                               .secondModeWord = 2,
+                               .modeFlags = 0,
+                               .readoutX = 0,
+                               .readoutY = 0,
+                               .masterClock = 0x12,
+                               .pixelFormat = kFEPixelFormatRaw10};
+  };
+  static constexpr sCImageSensorConfig kMode1 = [] {
+    sCImageSensorConfig mode = kMode(1280, 960);
+    mode.lineLength = 4696;
+    mode.frameLength = 6528;
+    mode.pixelClock = 15'327'744;
+    return mode;
+  }();
+  static constexpr sCImageSensorConfig kMode2{.sensorId = 0xBEEF,
+                                              .width = 4032,
+                                              .height = 3024,
+                                              .hBinning = 0,
+                                              .vBinning = 0,
+                                              .modeBytes = {0, 1},
+                                              .maxFrameRate = 7672,
+                                              .minFrameRate = 256,
+                                              .lineLength = 4416,
+                                              .frameLength = 5124,
+                                              .pixelClock = 678'857'143,
+                                              .settingsIndex = 1,
+                                              .blackLevel = 64,
+                                              .secondModeWord = 21,
+                                              .modeFlags = 3,
+                                              .readoutX = 32,
+                                              .readoutY = 0,
+                                              .masterClock = 0x528,
+                                              .pixelFormat = kFEPixelFormatRaw10};
+  static constexpr sCImageSensorConfig kPlaceholder[kModeCount] = {kMode(672, 512), kMode1, kMode2};
+  static constexpr sCImageSensorConfig kCore[kModeCount] = {kMode(640, 480), kMode1, kMode2};
+  return width0 == kPlaceholder[0].width && height0 == kPlaceholder[0].height ? kPlaceholder
+                                                                              : kCore;
+}
+
 CImageSensorSimulated::CImageSensorSimulated(const char* name, CObject* parent, bool fake,
                                              const sCImageSensorConfig* modes)
     : CImageSensor(name, parent, hal::Window(), nullptr, kAddress, nullptr, fake), modes_(modes) {

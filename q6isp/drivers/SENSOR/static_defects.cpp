@@ -2,7 +2,6 @@
 #include "q6isp/drivers/SENSOR/static_defects.h"
 
 #include <algorithm>
-#include <new>
 
 namespace sensor_kit {
 namespace {
@@ -34,7 +33,7 @@ CPackedDefectBuffer::~CPackedDefectBuffer() { delete[] raw_; }
 bool CPackedDefectBuffer::Allocate(uint32_t defects) {
   delete[] raw_;
   bytes_ = size_t{defects} * 4 + kDefectBufferAlignment;
-  raw_ = new (std::nothrow) uint8_t[bytes_];
+  raw_ = new uint8_t[bytes_];
   if (raw_ == nullptr) {
     words_ = nullptr;
     capacityWords_ = 0;

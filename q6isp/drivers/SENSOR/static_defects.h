@@ -84,6 +84,13 @@ void WriteBackStaticDefects(const sCImageSensorStaticDefecTableInfo& info);
 uint32_t StaticDefectRecords(const CDefectPositionList& list, const DefectWindow& window,
                              sCIspStaticDPCData* records, uint32_t capacity);
 
+/// What a driver's StaticDefectTableGet answers for a mode it reports defects for: the packed
+/// table (written back) when `info` is given, the records when `data` is; `count` the words of
+/// the table, else the records, else what either would hold.
+void StaticDefectsOfMode(const CDefectPositionList& list, const DefectWindow& window,
+                         CPackedDefectBuffer& buffer, sCImageSensorStaticDefecTableInfo* info,
+                         unsigned int* count, sCIspStaticDPCData* data);
+
 /// The mode's defects without writing any: what the two above would count (the marker aside).
 uint32_t CountStaticDefects(const CDefectPositionList& list, const DefectWindow& window);
 

@@ -11,4 +11,17 @@ void WriteBackStaticDefects(const sCImageSensorStaticDefecTableInfo& info) {
   WriteBackDataCacheRange(hal::AddressOf(info.entries), static_cast<size_t>(info.bytes));
 }
 
+void StaticDefectsOfMode(const CDefectPositionList& list, const DefectWindow& window,
+                         CPackedDefectBuffer& buffer, sCImageSensorStaticDefecTableInfo* info,
+                         unsigned int* count, sCIspStaticDPCData* data) {
+  uint32_t n = 0;
+  if (data != nullptr) n = StaticDefectRecords(list, window, data, list.Count());
+  if (info != nullptr) {
+    n = PackStaticDefects(list, window, buffer, info);
+    WriteBackStaticDefects(*info);
+  }
+  if (data == nullptr && info == nullptr) n = CountStaticDefects(list, window);
+  if (count != nullptr) *count = n;
+}
+
 }  // namespace sensor_kit

@@ -13,14 +13,19 @@
 
 namespace {
 
-constexpr uint32_t kBankBytes = 1024, kBanks = 4, kHeaderBytes = 64;
+constexpr uint32_t kBankBytes = kNVStorageBankBytes, kBanks = kNVStorageBanks, kHeaderBytes = 64;
 
+/// A record's place in a bank of layout revision `format`.
 struct Record {
+  const char* suffix;
   int offset;
   uint32_t length;
 };
-constexpr Record kSerial = {0, 30}, kColor = {31, 18}, kLsc = {49, 477};
-Record DefectRecord(uint32_t format) { return format == 4 ? Record{654, 369} : Record{558, 465}; }
+Record Of(const sNVStorageRecordPlace& place, uint32_t format) {
+  return format == 4
+             ? Record{place.suffix, static_cast<int>(place.offsetRevision4), place.lengthRevision4}
+             : Record{place.suffix, static_cast<int>(place.offset), place.length};
+}
 
 CNVStorageON24LS128_256* eeprom = nullptr;
 CNVStorageSerialNumber* serial = nullptr;
@@ -28,20 +33,25 @@ CNVStorageColorCal* color = nullptr;
 CNVStorageLscCal* lsc = nullptr;
 CNVStorageDpc* dpc = nullptr;
 
-/// a: bus. The probe; the capacity of the EEPROM found, 0 without one.
+/// a: bus. The module-storage probe table's walk; the capacity of the EEPROM found, 0 without.
 uint64_t ProbeStep(uint64_t bus, uint64_t, uint64_t) {
   delete eeprom;  // Its sections go with it.
+  eeprom = nullptr;
   serial = nullptr;
-  eeprom = CNVStorageON24LS128_256::IsAttached(
-      CSystemConfigurator::instance->SMBInstanceGet(static_cast<uint32_t>(bus)), "EEPROM",
-      CRoot::Instance());
+  CSMBusController* controller =
+      CSystemConfigurator::instance->SMBInstanceGet(static_cast<uint32_t>(bus));
+  for (const NVStorageProbe* probe = _nvStorageArray; *probe != nullptr && eeprom == nullptr;
+       ++probe) {
+    eeprom =
+        static_cast<CNVStorageON24LS128_256*>((*probe)(controller, "EEPROM", CRoot::Instance()));
+  }
   return eeprom != nullptr ? eeprom->CapacityGet() : 0;
 }
 
 template <typename Section>
-Section* Made(const char* suffix, uint32_t size) {
-  auto* section = new Section(eeprom->NameAppend(suffix), eeprom, nullptr, 0, kBanks);
-  section->Init(size);
+Section* Made(const Record& record) {
+  auto* section = new Section(eeprom->NameAppend(record.suffix), eeprom, nullptr, 0, kBanks);
+  section->Init(record.length);
   return section;
 }
 
@@ -62,20 +72,21 @@ uint64_t FillStep(uint64_t, uint64_t, uint64_t) {
   if (eeprom == nullptr || eeprom->Read(0, header, kHeaderBytes) == 0) return 0xFF;
   const uint32_t format = DetermineNVMFormat(header, kHeaderBytes);
   if (format < 1 || format > 4) return format;
-  const Record defects = DefectRecord(format);
-  serial = Made<CNVStorageSerialNumber>("SerialNumber", kSerial.length);
-  color = Made<CNVStorageColorCal>("ColorCal", kColor.length);
-  lsc = Made<CNVStorageLscCal>("LscCal", kLsc.length);
-  dpc = Made<CNVStorageDpc>("Dpc", defects.length);
+  const Record records[] = {Of(kNVStorageSerialNumber, format), Of(kNVStorageColorCal, format),
+                            Of(kNVStorageLscCal, format), Of(kNVStorageDpc, format)};
+  serial = Made<CNVStorageSerialNumber>(records[0]);
+  color = Made<CNVStorageColorCal>(records[1]);
+  lsc = Made<CNVStorageLscCal>(records[2]);
+  dpc = Made<CNVStorageDpc>(records[3]);
   int valid[4] = {};
   static uint8_t bank[kBankBytes];
   for (uint32_t index = 0; index < kBanks; ++index) {
     if (valid[0] != 0 && valid[1] != 0 && valid[2] != 0 && valid[3] != 0) break;
     if (eeprom->Read(static_cast<int>(index * kBankBytes), bank, kBankBytes) == 0) break;
-    valid[0] = Take(*serial, bank, kSerial, index, valid[0]);
-    valid[1] = Take(*color, bank, kColor, index, valid[1]);
-    valid[2] = Take(*lsc, bank, kLsc, index, valid[2]);
-    valid[3] = Take(*dpc, bank, defects, index, valid[3]);
+    valid[0] = Take(*serial, bank, records[0], index, valid[0]);
+    valid[1] = Take(*color, bank, records[1], index, valid[1]);
+    valid[2] = Take(*lsc, bank, records[2], index, valid[2]);
+    valid[3] = Take(*dpc, bank, records[3], index, valid[3]);
   }
   uint64_t result = format;
   CNVStorageSection* sections[] = {serial, color, lsc, dpc};

@@ -56,6 +56,13 @@ class Imx343Module : public modules_test::ModuleScenario {
     ModuleScenario::Boot();
     booted = true;
   }
+  /// When the camera power log first shows `text`, or never.
+  rig::Time RailSwitch(std::string_view text) {
+    for (const auto& e : camera.power().log()) {
+      if (e.text == text) return e.at;
+    }
+    return rig::Time::max();
+  }
   /// Lets the bus finish what a step queued.
   void Settle() { board.RunFor(std::chrono::milliseconds(2)); }
   size_t LogCount(const std::string& text) {
@@ -87,6 +94,10 @@ TEST_F(Imx343Module, TheWideTableIdentifiesTheChipByItsIdentityAndNvm) {
   EXPECT_EQ(t[3].written, (std::vector<uint8_t>{0x32, 0x01}));
   EXPECT_EQ(t[3].read, 1u);
   EXPECT_EQ(LogCount("*** Identified IMX343A\n"), 1u);
+  // The shutdown line is released 2 ms after the clock, and the identity read waits 2 ms more.
+  const rig::Time released = RailSwitch("channel 0 enable on");
+  ASSERT_NE(released, rig::Time::max());
+  EXPECT_GE(t[0].at - released, 2ms);
 }
 
 class Imx353Answer : public Imx343Module {
@@ -106,6 +117,11 @@ TEST_F(Imx343Module, AnEmptyPositionGivesNothingAndCountsNoBusError) {
   const uint64_t errors = Step("x3buserr", kBus);
   EXPECT_EQ(Step("x3probe", kBus, 0, 0), 0u);
   EXPECT_EQ(Step("x3buserr", kBus), errors);
+  // Powered for the probe, then off again: the shutdown line first.
+  const rig::Time on = RailSwitch("channel 0 enable on");
+  const rig::Time off = RailSwitch("channel 0 enable off");
+  ASSERT_NE(off, rig::Time::max());
+  EXPECT_GT(off, on);
   EXPECT_EQ(LogCount("343A detect failed"), 0u);
   EXPECT_EQ(LogCount("Identified IMX343A"), 0u);
 }
@@ -380,6 +396,43 @@ TEST_F(Imx343Module, ASerialDigitBeyondTheAlphabetIsMarkedAndFails) {
   ProbeAndRead();
   EXPECT_EQ(Step("x3info", 6), 1u);
   EXPECT_EQ(Step("x3info", 7) & 0xFF, uint64_t{'?'});
+}
+
+// The host's SysCfg block: its length is the host's, and is checked against the address space.
+
+class Imx343SysCfg : public Imx343Module {
+ protected:
+  static constexpr unsigned kArgument = 17;
+  /// A 36-byte header whose word at byte 32 claims `length` bytes after it.
+  void Offer(uint32_t length) {
+    header = camera.memory().Allocate(64 + 36);
+    auto bytes = board.bus().Bytes(header, 36);
+    std::memset(bytes.data(), 0, bytes.size());
+    std::memcpy(bytes.data() + 32, &length, sizeof length);
+    auto& arguments = host.settings().boot_arguments;
+    if (arguments.size() <= kArgument) arguments.resize(kArgument + 1);
+    arguments[kArgument] = header;
+  }
+  uint32_t header = 0;
+};
+
+TEST_F(Imx343SysCfg, ALengthThatWouldWrapTheAddressSpaceIsRefused) {
+  Offer(0xFFFF'FFF0);
+  Place(OldLayoutModule());
+  Boot();
+  ProbeAndRead();
+  EXPECT_EQ(Step("x3syscfg", kArgument), 1u);
+  EXPECT_EQ(Step("x3syscfg", kArgument), 1u) << "nothing was kept";
+}
+
+TEST_F(Imx343SysCfg, ABlockIsTakenOnceAndNoArgumentIsNothingToDo) {
+  Offer(64);
+  Place(OldLayoutModule());
+  Boot();
+  ProbeAndRead();
+  EXPECT_EQ(Step("x3syscfg", kArgument + 1), 0u) << "no such argument";
+  EXPECT_EQ(Step("x3syscfg", kArgument), 0u);
+  EXPECT_EQ(Step("x3syscfg", kArgument), 1u) << "already loaded";
 }
 
 // Block-layout module data.

@@ -266,6 +266,11 @@ uint64_t FrameUpdates(uint64_t a, uint64_t, uint64_t) {
   return failed;
 }
 
+/// a: boot-argument index. The host's SysCfg block for the calibration parser.
+uint64_t SysCfg(uint64_t a, uint64_t, uint64_t) {
+  return sensor->ParserSysCfgFromBootArg(static_cast<unsigned>(a));
+}
+
 /// The bus's error count.
 uint64_t BusErrors(uint64_t a, uint64_t, uint64_t) { return Bus(a)->ErrorCountGet(); }
 
@@ -305,6 +310,7 @@ constexpr DrvStep kSteps[] = {
     {"x3tcold", TimedCold},
     {"x3tcfg", TimedConfig},
     {"x3frame", FrameUpdates},
+    {"x3syscfg", SysCfg},
 };
 
 }  // namespace

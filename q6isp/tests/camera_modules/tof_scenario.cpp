@@ -158,6 +158,47 @@ TEST_F(Tof, TheBiasMonitorFollowsTheSmallestModulationAndThePeriod) {
   EXPECT_TRUE(chip.writes().empty());
 }
 
+TEST_F(Tof, AnOffsetFrameShiftsTheLoadedBankAndTheCacheFollowsTheChip) {
+  Probe();
+  ASSERT_EQ(Step("tofbank", 0 | kSameBank, 1, 40'000), 1u << 8);
+  chip.ClearLogs();
+  constexpr uint64_t kShiftAndReferences = uint64_t{1 | 2} << 24;
+  const uint64_t shift = 2 | 3 << 8 | 11 << 16 | uint64_t{131} << 24;
+  EXPECT_EQ(Step("tofshift", 0 | kSameBank | kShiftAndReferences, shift, 0x10000), 1u << 8);
+  ASSERT_EQ(chip.commands().size(), 3u);
+  EXPECT_EQ(chip.commands()[0], 0x0100'0004u);
+  EXPECT_EQ(chip.commands()[1], 0x0302'0003u);
+  EXPECT_EQ(chip.commands()[2], 0x0201'0000u);
+  const std::vector<uint8_t> original = BankBytes(1, 40'000);
+  EXPECT_EQ(chip.bank(0)[2], original[2] + 2) << "spx of super-pixel 0";
+  EXPECT_EQ(chip.bank(0)[146 + 143], original[146 + 143] + 3) << "spy of super-pixel 143";
+  EXPECT_EQ(chip.bank(0)[434], 11);
+  EXPECT_EQ(chip.bank(0)[435], 131);
+
+  // The original bank again: only the super-pixels and references differ from the cache.
+  chip.ClearLogs();
+  EXPECT_EQ(Step("tofbank", 0 | kSameBank, 1, 40'000), 1u << 8);
+  EXPECT_TRUE(std::equal(original.begin(), original.end(), chip.bank(0).begin()));
+  for (const Imx590Model::WriteTransfer& write : chip.writes()) {
+    if (write.first == 0x01FC) continue;
+    EXPECT_GE(write.first, 0x0300u);
+    EXPECT_LT(write.first, 0x0300u + 436);
+  }
+}
+
+TEST_F(Tof, AnOffsetFrameThatTheChipRefusesLeavesTheCachedSuperPixels) {
+  Probe();
+  ASSERT_EQ(Step("tofbank", 0 | kSameBank, 1, 40'000), 1u << 8);
+  // The shift asks for the CRC check with a CRC of 0: the chip's own differs.
+  // The shift was sent, so the call reports a change with its refusal.
+  EXPECT_EQ(Step("tofshift", 0 | kSameBank | kChecksum | uint64_t{1} << 24, 2, 0x10000),
+            1u | 1u << 8);
+  EXPECT_THAT(log(), HasSubstr("Invalid super pixel coordinates (rc=1)\n"));
+  EXPECT_EQ(chip[0x01E6], 0) << "cleared";
+  chip.ClearLogs();
+  EXPECT_EQ(Step("tofbank", 0 | kSameBank, 1, 40'000), 0u) << "the cache was not shifted";
+}
+
 TEST_F(Tof, APeriodShorterThanTheGuardGivesZeroNotAWrappedCount) {
   Probe();
   Step("tofglob", 120, 7, kModulationMask);

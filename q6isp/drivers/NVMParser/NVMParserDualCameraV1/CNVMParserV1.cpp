@@ -41,7 +41,9 @@ CNVMParserV1::CNVMParserV1(const char* name, CObject* parent, void* image)
     : CObject(name, parent),
       pNVM(static_cast<uint8_t*>(image)),
       pHeader(static_cast<uint8_t*>(image)),
-      pDualHeader(static_cast<uint8_t*>(image) + kDualHeaderOffset) {
+      pDualHeader(static_cast<uint8_t*>(image) + kDualHeaderOffset),
+      distCalData{},
+      extBaseCalData{} {
   if (pNVM[0] < kWholeLayoutFlag || pNVM[1] != 0) {
     pDualHeader = nullptr;
     CLogger::Print("%s:  NVM is old format\n", "CNVMParserV1");
@@ -55,7 +57,7 @@ CNVMParserV1::~CNVMParserV1() = default;
 
 uint8_t* CNVMParserV1::BlockAt(size_t offset, size_t length, const char* label) const {
   if (offset <= kImageSize && length <= kImageSize - offset) return pNVM + offset;
-  VRN_ERROR("%s block at 0x%zx passes the image's end\n", label, offset);
+  VRN_ERROR("%s block at 0x%zx passes the image's end", label, offset);
   return nullptr;
 }
 

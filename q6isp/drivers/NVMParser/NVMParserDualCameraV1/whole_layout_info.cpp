@@ -127,28 +127,15 @@ int CNVMParserV1::Info() const {
 
 namespace {
 
-/// The offset list of the later formats; `labelOverride` is the name of header entry 10.
+/// The offset list of the later formats; `labelOverride` is the name of header entry 10. The
+/// seventh shows the dual header's own offset and FPDC in place of the DualCamera and TilvarReCal
+/// offsets.
 void LaterOffsets(const Printer& print, const uint8_t* headerBytes, const uint8_t* dualHeader,
                   const char* labelOverride, bool seventh) {
   const Block h(headerBytes);
-  const int dualCameraOrHeader =
-      seventh ? h.U16(header::kDualHeader) : EntryOf(dualHeader, dual::kDualCamera);
-  if (seventh) {
-    print.Offsets({{"BuildInfo", h.U16(header::kBuildInfo)},
-                   {"ColorAFCal", h.U16(header::kColorAFCal)},
-                   {labelOverride, h.U16(header::kOverride)},
-                   {"ColorShading", h.U16(header::kColorShading)},
-                   {"DefectMap", h.U16(header::kDefectMap)},
-                   {"FPCGainTable", h.U16(header::kFPCGainTable)},
-                   {"FPCXTalkMap", h.U16(header::kFPCXTalkMap)},
-                   {"TilvarCal", h.U16(header::kTilvarCal)},
-                   {"APSWideCal", h.U16(header::kAPSCal)},
-                   {"APSTeleCal", h.U16(header::kAPSCal)},
-                   {"DualHeader", dualCameraOrHeader},
-                   {"Distortion", EntryOf(dualHeader, dual::kDistortion)},
-                   {"FPDC", h.U16(header::kFPDC)}});
-    return;
-  }
+  const OffsetLine last = seventh
+                              ? OffsetLine{"FPDC", h.U16(header::kFPDC)}
+                              : OffsetLine{"TilvarReCal", EntryOf(dualHeader, dual::kTilvarReCal)};
   print.Offsets({{"BuildInfo", h.U16(header::kBuildInfo)},
                  {"ColorAFCal", h.U16(header::kColorAFCal)},
                  {labelOverride, h.U16(header::kOverride)},
@@ -159,9 +146,34 @@ void LaterOffsets(const Printer& print, const uint8_t* headerBytes, const uint8_
                  {"TilvarCal", h.U16(header::kTilvarCal)},
                  {"APSWideCal", h.U16(header::kAPSCal)},
                  {"APSTeleCal", h.U16(header::kAPSCal)},
-                 {"DualHeader", dualCameraOrHeader},
+                 {"DualHeader",
+                  seventh ? h.U16(header::kDualHeader) : EntryOf(dualHeader, dual::kDualCamera)},
                  {"Distortion", EntryOf(dualHeader, dual::kDistortion)},
-                 {"TilvarReCal", EntryOf(dualHeader, dual::kTilvarReCal)}});
+                 last});
+}
+
+/// The pointer list of formats 2 to 6: the format's own blocks among the first format's.
+struct LaterBlocks {
+  const uint8_t *buildInfo, *colorAF, *shading, *defectMap, *gainTable, *xtalkMap, *tilvar,
+      *apsCommon, *dualCamera, *dualHeader, *dualColorReCal, *tilvarReCal;
+  const char* distortionLabel;
+  const uint8_t* distortion;
+};
+
+void LaterPointers(const Printer& print, const LaterBlocks& b) {
+  print.Pointers({{"pBuildInfo", b.buildInfo},
+                  {"pColorAFCal", b.colorAF},
+                  {"pColorShading", b.shading, Revision::kShading},
+                  {"pDefectMap", b.defectMap},
+                  {"pFPCGainTable", b.gainTable, Revision::kNone},
+                  {"pFPCXTalkMap", b.xtalkMap, Revision::kNone},
+                  {"pTilvarCal", b.tilvar},
+                  {"pAPSCommonCal", b.apsCommon},
+                  {"pDualCamera", b.dualCamera},
+                  {"pDualHeader", b.dualHeader},
+                  {"pDualColorReCal", b.dualColorReCal},
+                  {"pTilvarReCal", b.tilvarReCal, Revision::kHighNibble},
+                  {b.distortionLabel, b.distortion}});
 }
 
 }  // namespace
@@ -172,19 +184,9 @@ int CNVMParserV2::Info() const {
   print.Title("CNVMParserV2");
   print.BuildInfo(pBuildInfoV2);
   LaterOffsets(print, pHeader, pDualHeaderV2, "OverrideColorAFCal", false);
-  print.Pointers({{"pBuildInfo", pBuildInfoV2},
-                  {"pColorAFCal", pColorAFCalV2},
-                  {"pColorShading", pColorShading, Revision::kShading},
-                  {"pDefectMap", pDefectMap},
-                  {"pFPCGainTable", pFPCGainTable, Revision::kNone},
-                  {"pFPCXTalkMap", pFPCXTalkMap, Revision::kNone},
-                  {"pTilvarCal", pTilvarCalV2},
-                  {"pAPSCommonCal", pAPSCommonCalV2},
-                  {"pDualCamera", pDualCamera},
-                  {"pDualHeader", pDualHeaderV2},
-                  {"pDualColorReCal", pDualColorReCalV2},
-                  {"pTilvarReCal", pTilvarReCalV2, Revision::kHighNibble},
-                  {"pDistCal", pDistCalV2}});
+  LaterPointers(print, {pBuildInfoV2, pColorAFCalV2, pColorShading, pDefectMap, pFPCGainTable,
+                        pFPCXTalkMap, pTilvarCalV2, pAPSCommonCalV2, pDualCamera, pDualHeaderV2,
+                        pDualColorReCalV2, pTilvarReCalV2, "pDistCal", pDistCalV2});
   return 0;
 }
 
@@ -194,19 +196,9 @@ int CNVMParserV3::Info() const {
   print.Title("CNVMParserV3");
   print.BuildInfo(pBuildInfoV2);
   LaterOffsets(print, pHeader, pDualHeaderV2, "ColorCalSpec", false);
-  print.Pointers({{"pBuildInfo", pBuildInfoV2},
-                  {"pColorAFCal", pColorAFCalV2},
-                  {"pColorShading", pColorShading, Revision::kShading},
-                  {"pDefectMap", pDefectMap},
-                  {"pFPCGainTable", pFPCGainTable, Revision::kNone},
-                  {"pFPCXTalkMap", pFPCXTalkMap, Revision::kNone},
-                  {"pTilvarCal", pTilvarCalV2},
-                  {"pAPSCommonCal", pAPSCommonCalV3},
-                  {"pDualCamera", pDualCamera},
-                  {"pDualHeader", pDualHeaderV2},
-                  {"pDualColorReCal", pDualColorReCalV2},
-                  {"pTilvarReCal", pTilvarReCalV3, Revision::kHighNibble},
-                  {"pDistCalV5", pDistCalV5}});
+  LaterPointers(print, {pBuildInfoV2, pColorAFCalV2, pColorShading, pDefectMap, pFPCGainTable,
+                        pFPCXTalkMap, pTilvarCalV2, pAPSCommonCalV3, pDualCamera, pDualHeaderV2,
+                        pDualColorReCalV2, pTilvarReCalV3, "pDistCalV5", pDistCalV5});
   return 0;
 }
 
@@ -216,19 +208,9 @@ int CNVMParserV4::Info() const {
   print.Title("CNVMParserV4");
   print.BuildInfo(pBuildInfoV2);
   LaterOffsets(print, pHeader, pDualHeaderV2, "ColorCalSpec", false);
-  print.Pointers({{"pBuildInfo", pBuildInfoV2},
-                  {"pColorAFCal", pColorAFCalV4},
-                  {"pColorShading", pColorShading, Revision::kShading},
-                  {"pDefectMap", pDefectMap},
-                  {"pFPCGainTable", pFPCGainTable, Revision::kNone},
-                  {"pFPCXTalkMap", pFPCXTalkMap, Revision::kNone},
-                  {"pTilvarCal", pTilvarCalV4},
-                  {"pAPSCommonCal", pAPSCommonCalV4},
-                  {"pDualCamera", pDualCamera},
-                  {"pDualHeader", pDualHeaderV2},
-                  {"pDualColorReCal", pDualColorReCalV4},
-                  {"pTilvarReCal", pTilvarReCalV4, Revision::kHighNibble},
-                  {"pDistCalV5", pDistCalV5}});
+  LaterPointers(print, {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable,
+                        pFPCXTalkMap, pTilvarCalV4, pAPSCommonCalV4, pDualCamera, pDualHeaderV2,
+                        pDualColorReCalV4, pTilvarReCalV4, "pDistCalV5", pDistCalV5});
   InfoPrint("    A R/G correctionFactor        %f\n", static_cast<double>(aRGCorrectionFactor));
   InfoPrint("    A B/G correctionFactor        %f\n", static_cast<double>(aBGCorrectionFactor));
   InfoPrint("  D50 R/G correctionFactor        %f\n", static_cast<double>(d50RGCorrectionFactor));
@@ -254,13 +236,9 @@ int CNVMParserV5::Info() const {
   print.Title("CNVMParserV5");
   print.BuildInfo(pBuildInfoV2);
   LaterOffsets(print, pHeader, pDualHeaderV2, "ColorCalSpec", false);
-  print.Pointers({{"pBuildInfo", pBuildInfoV2},
-                  {"pColorAFCal", pColorAFCalV4},
-                  {"pColorShading", pColorShading, Revision::kShading},
-                  {"pTilvarCal", pTilvarCalV4},
-                  {"pAPSCommonCal", pAPSCommonCalV4},
-                  {"pDualHeader", pDualHeaderV2},
-                  {"pDistCalV5", pDistCalV5}});
+  LaterPointers(print, {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable,
+                        pFPCXTalkMap, pTilvarCalV4, pAPSCommonCalV4, pDualCamera, pDualHeaderV2,
+                        pDualColorReCalV4, pTilvarReCalV4, "pDistCalV5", pDistCalV5});
   InfoDualColorReCal("    Override Color Cal                    %d\n", overrideColorCalV5);
   return 0;
 }
@@ -271,16 +249,9 @@ int CNVMParserV6::Info() const {
   print.Title("CNVMParserV6");
   print.BuildInfo(pBuildInfoV2);
   LaterOffsets(print, pHeader, pDualHeaderV6, "ColorCalSpec", false);
-  print.Pointers({{"pBuildInfo", pBuildInfoV2},
-                  {"pColorAFCal", pColorAFCalV4},
-                  {"pColorShading", pColorShading, Revision::kShading},
-                  {"pTilvarCal", pTilvarCalV4},
-                  {"pAPSCommonCal", pAPSCommonCalV6},
-                  {"pDualCamera", pDualCamera},
-                  {"pDualHeader", pDualHeaderV6},
-                  {"pDualColorReCal", pDualColorReCalV4},
-                  {"pTilvarReCal", pTilvarReCalV4, Revision::kHighNibble},
-                  {"pDistCalV5", pDistCalV5}});
+  LaterPointers(print, {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable,
+                        pFPCXTalkMap, pTilvarCalV4, pAPSCommonCalV6, pDualCamera, pDualHeaderV6,
+                        pDualColorReCalV4, pTilvarReCalV4, "pDistCalV5", pDistCalV5});
   InfoDualColorReCal("    Override Color Cal                      %d\n", overrideColorCalV6);
   return 0;
 }

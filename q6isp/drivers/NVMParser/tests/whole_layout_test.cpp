@@ -164,5 +164,25 @@ TEST_F(WholeLayout, FirstFormatOverrideAndRatioWrap) {
   EXPECT_EQ(parser.GetAFPeakLimits(&lower, &upper), 1u) << "project 27 has none";
 }
 
+TEST_F(WholeLayout, DumpsOfAnImageWithoutBlocks) {
+  WholeLayoutImage image(3, 0x20);
+  CNVMParserV7 parser("NVM", nullptr, image.data());
+  log.Take();
+  parser.Info();
+  const std::string text = log.Take();
+  EXPECT_THAT(text, HasSubstr("\nCNVMParserV1\n  FlagECC                                 0x20\n"));
+  EXPECT_THAT(text, HasSubstr("  Revision                                0x03\n"));
+  EXPECT_THAT(text, HasSubstr("  pTilvarCal          (nil) /  -1\n"));
+  EXPECT_THAT(text, HasSubstr("  pOverrideColorAFCal (nil)\n"));
+  EXPECT_THAT(text, HasSubstr("CNVMParserV7\n"));
+  parser.SpecialFn(0, 1, 0, 0);
+  EXPECT_THAT(log.Take(), HasSubstr("Z90 V1 - Tele Distortion Calibrateion Data:\n"));
+  parser.SpecialFn(0, 0, 0, CNVMParserV1::kDumpKey);
+  const std::string dump = log.Take();
+  EXPECT_THAT(dump, HasSubstr("No extrinsic calibration data.\n"));
+  EXPECT_THAT(dump, HasSubstr("\nunsigned char ExtrinsicCalDataTele[296] = {\n 00, 00,"));
+  EXPECT_EQ(parser.SpecialFn(1, 1, 0, 0), 0u);
+}
+
 }  // namespace
 }  // namespace nvm_test

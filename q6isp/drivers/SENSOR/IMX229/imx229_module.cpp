@@ -192,15 +192,7 @@ void CImageSensorIMX229::StaticDefectTableGet(unsigned int config,
                                         .originY = mode->readoutY,
                                         .width = mode->width,
                                         .height = mode->height};
-  uint32_t n = 0;
-  if (data != nullptr)
-    n = sensor_kit::StaticDefectRecords(defects_, window, data, defects_.Count());
-  if (info != nullptr) {
-    n = sensor_kit::PackStaticDefects(defects_, window, packed_, info);
-    sensor_kit::WriteBackStaticDefects(*info);
-  }
-  if (data == nullptr && info == nullptr) n = sensor_kit::CountStaticDefects(defects_, window);
-  if (count != nullptr) *count = n;
+  sensor_kit::StaticDefectsOfMode(defects_, window, packed_, info, count, data);
 }
 
 void CImageSensorIMX229::PerModuleLSCInfoGet(unsigned char* columns, unsigned char* rows,

@@ -266,14 +266,7 @@ void CImageSensorIMX314::StaticDefectTableGet(unsigned int config,
       .width = mode->width,
       .height = mode->height,
   };
-  uint32_t n = 0;
-  if (data != nullptr) n = sensor_kit::StaticDefectRecords(defects_, map, data, defects_.Count());
-  if (info != nullptr) {
-    n = sensor_kit::PackStaticDefects(defects_, map, packed_, info);
-    sensor_kit::WriteBackStaticDefects(*info);
-  }
-  if (data == nullptr && info == nullptr) n = sensor_kit::CountStaticDefects(defects_, map);
-  if (count != nullptr) *count = n;
+  sensor_kit::StaticDefectsOfMode(defects_, map, packed_, info, count, data);
 }
 
 void CImageSensorIMX314::PerModuleLSCInfoGet(unsigned char* columns, unsigned char* rows,

@@ -240,6 +240,8 @@ class CImageSensorIMX343 : public CImageSensor {
   void ReadNvmBytes(uint32_t address, uint8_t* out, uint32_t length);
   /// The InitSettingsSet tail shared by the family: link frequency, read-backs, output level.
   void InitSettingsTail();
+  /// The family's log line, the common list, the mode's list and the late-build patch.
+  void SendRegisterSets(unsigned int mode);
   /// Register-list choice for a mode (with `patch` and `version` for the log line).
   struct SetChoice {
     const sSensorRegCfgSet* set;

@@ -75,24 +75,14 @@ uint32_t CImageSensorIMX343A::InitSettingsSet(unsigned int mode) {
   (void)Reset();
   const bool hz =
       newLayout != 0 ? nvm[34] == kProjectHZ : nvm[1] == kProjectHZ || nvm[1] == kProjectHZOld;
-  if (!hz) {
-    VRN_ERROR("Invalid module ID for IMX343A\n");
+  if (hz) {
+    SendRegisterSets(mode);
   } else {
-    const SetChoice choice = ChooseSet();
-    const uint32_t v = choice.version;
-    CLogger::Print(choice.format, unsigned{SensorCode()}, (v >> 16) & 0xFF, (v >> 8) & 0xFF,
-                   v & 0xFF, static_cast<int>(mode));
-    const sSensorRegCfgSet& common = choice.set[imx343::kCommonEntry];
-    sendSensorConfig(common.count, common.pairs);
-    if (mode < imx343::kSetEntries) {
-      if (generation < 2) CLogger::Print("Send HZ ES1 cfg: 0x%x\n", mode);
-      sendSensorConfig(choice.set[mode].count, choice.set[mode].pairs);
-      if (choice.patch != nullptr) sendSensorConfig(choice.patch->count, choice.patch->pairs);
-    }
+    VRN_ERROR("Invalid module ID for IMX343A\n");
+    lpdpTransmitterLevel = 528;
+    lpdpTransmitter525 = 1;
+    lpdpTransmitter550 = 1;
   }
-  lpdpTransmitterLevel = 528;
-  lpdpTransmitter525 = 1;
-  lpdpTransmitter550 = 1;
   InitSettingsTail();
   firstReadoutLine = readoutStart;
   return 0;

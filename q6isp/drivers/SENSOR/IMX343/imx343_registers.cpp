@@ -153,6 +153,12 @@ CImageSensorIMX343::SetChoice CImageSensorIMX343::ChooseSet() const {
 
 uint32_t CImageSensorIMX343::InitSettingsSet(unsigned int mode) {
   (void)Reset();
+  SendRegisterSets(mode);
+  InitSettingsTail();
+  return 0;
+}
+
+void CImageSensorIMX343::SendRegisterSets(unsigned int mode) {
   const SetChoice choice = ChooseSet();
   const uint32_t v = choice.version;
   CLogger::Print(choice.format, unsigned{SensorCode()}, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF,
@@ -162,14 +168,12 @@ uint32_t CImageSensorIMX343::InitSettingsSet(unsigned int mode) {
   lpdpTransmitterLevel = 528;
   lpdpTransmitter525 = 1;
   lpdpTransmitter550 = 1;
-  if (mode < imx343::kSetEntries) {
-    if (generation < 2 && IsHZFamily()) CLogger::Print("Send HZ ES1 cfg: 0x%x\n", mode);
-    const sSensorRegCfgSet& list = choice.set[mode];
-    sendSensorConfig(list.count, list.pairs);
-    if (choice.patch != nullptr) sendSensorConfig(choice.patch->count, choice.patch->pairs);
-  }
-  InitSettingsTail();
-  return 0;
+  // Only the set's entries are modes; any other mode gets the common list alone.
+  if (mode >= imx343::kSetEntries) return;
+  if (generation < 2 && IsHZFamily()) CLogger::Print("Send HZ ES1 cfg: 0x%x\n", mode);
+  const sSensorRegCfgSet& list = choice.set[mode];
+  sendSensorConfig(list.count, list.pairs);
+  if (choice.patch != nullptr) sendSensorConfig(choice.patch->count, choice.patch->pairs);
 }
 
 void CImageSensorIMX343::InitSettingsTail() {

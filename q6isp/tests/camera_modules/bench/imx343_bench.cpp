@@ -35,7 +35,8 @@ std::vector<uint8_t> Module() {
 /// The camera-module image on board 174 with the IMX343A model on channel 0.
 class Bench {
  public:
-  Bench() {
+  explicit Bench(rig::CoreKind core = rig::CoreKind::kNative)
+      : board_(rig::Options{.core_kind = core}) {
     chip_.SetOtpImage(Module());
     placed_ = std::make_unique<rig::PlacedSensor>(camera_, chip_, rig::Board174Channel0(camera_));
     camera_.Boot();
@@ -109,12 +110,12 @@ void Cold(benchmark::State& state) {
 BENCHMARK(Cold)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 /// Ten virtual seconds of mode 0 streaming, a frame's updates every frame: how many times faster
-/// than real time.
-void Stream(benchmark::State& state) {
+/// than real time, on the native core and on the emulated one.
+void Stream(benchmark::State& state, rig::CoreKind core) {
   constexpr uint64_t kSeconds = 10, kFramesASecond = 60;
   for (auto _ : state) {
     state.PauseTiming();
-    Bench bench;
+    Bench bench(core);
     bench.Stream();
     state.ResumeTiming();
     const auto wall = std::chrono::steady_clock::now();
@@ -126,6 +127,11 @@ void Stream(benchmark::State& state) {
     state.counters["times_real_time"] = static_cast<double>(kSeconds) / took.count();
   }
 }
-BENCHMARK(Stream)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Stream, native, rig::CoreKind::kNative)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Stream, arm64, rig::CoreKind::kEmulated)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -118,7 +118,7 @@ bool Imx343::Start(bool read) {
     return false;
   }
   // A read right after a write of the register address is the same transaction.
-  if (!(read && in_write_)) transfers_.push_back({});
+  if (!(read && in_write_)) transfers_.push_back({.at = board().now()});
   in_write_ = !read;
   return true;
 }

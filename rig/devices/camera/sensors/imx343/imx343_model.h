@@ -39,6 +39,7 @@ class Imx343 : public SensorModel {
   struct Transfer {
     std::vector<uint8_t> written;
     unsigned read = 0;
+    Time at{};  ///< Its start.
   };
   const std::vector<Transfer>& Transfers() const { return transfers_; }
   void ClearTransfers() { transfers_.clear(); }

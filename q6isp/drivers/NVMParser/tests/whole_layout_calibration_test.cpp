@@ -1,0 +1,240 @@
+// The records that the whole-layout parsers fill: distortion and extrinsic at construction, the
+// stabiliser and focus-actuator calibration on request. Images from the rig's encoder; expected
+// values from the layouts' definitions.
+#include <array>
+#include <bit>
+#include <cmath>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "q6isp/drivers/NVMParser/NVMParserDualCameraV1/CNVMParserV7.h"
+#include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
+#include "q6isp/drivers/NVMParser/tests/log_capture.h"
+#include "rig/devices/camera/calibration/nvm/whole_layout_image.h"
+
+namespace nvm_test {
+namespace {
+
+using q6isp::sApsCalData;
+using q6isp::sDistortionCalData;
+using q6isp::sOisCalData;
+using rig::camera::calibration::WholeLayoutImage;
+using testing::HasSubstr;
+
+/// A second-format image: BuildInfo revision 2, a dual-camera header at 0x300.
+WholeLayoutImage SecondFormat(uint8_t project, uint8_t build, uint8_t dualRevision = 2) {
+  WholeLayoutImage image(2);
+  image.PlaceBuildInfo(0x20, {.revision = 2, .project = project, .build = build});
+  image.PlaceDualHeader(0x300, dualRevision);
+  return image;
+}
+
+TEST(WholeLayoutRecords, SecondFormatDistortionSkipsThe1500Chart) {
+  LogCapture log;
+  WholeLayoutImage image = SecondFormat(24, 0x20);
+  const size_t d = 0x400;
+  image.Put8(d, 2);
+  image.PutF32(d + 6, 4.5f);
+  image.PutF24(d + 10, 2.75);
+  image.PutF32(d + 25, 0.5f);            // base order 2, single
+  image.PutF64(d + 25 + 16, -1e-9);      // base order 10, double
+  image.PutF24(d + 185 + 6 * 3, 1.125);  // block chart 3: the 2000 mm chart
+  image.Put16(d + 289 + 10 * 3 + 4, static_cast<uint16_t>(-300));
+  image.PutF16(d + 369 + 2 * 2, 31.5);  // chart 2's temperature
+  image.SetDualEntry(WholeLayoutImage::kDualDistortion, d);
+  image.Put8(0x600 + 25, 1);
+  image.SetDualEntry(WholeLayoutImage::kDualCamera, 0x600);
+  image.Put8(0x700, 2);
+  image.PutF24(0x700 + 2, 1.25);
+  image.PutF32(0x700 + 76, -0.5f);
+  image.SetFirstDualEntry(WholeLayoutImage::kFirstExtrinsic, 0x700);
+  CNVMParserV2 parser("NVM", nullptr, image.data());
+  sDistortionCalData record{};
+  ASSERT_EQ(parser.GetDistortionCalData(&record), 0u);
+  const auto& a = record.layout.a;
+  EXPECT_EQ(record.version, 0xC304u);
+  EXPECT_EQ(a.efl, 4.5);
+  EXPECT_EQ(a.radius, 2.75);
+  EXPECT_EQ(a.base_approx_coef_order_2, 0.5);
+  EXPECT_EQ(a.base_approx_coef_order_10, -1e-9);
+  EXPECT_EQ(a.chart[4].mag_oc_x, 1.125);
+  EXPECT_EQ(a.chart[4].focus3DAC, -300.0);
+  EXPECT_EQ(a.chart[3].mag_oc_x, 0.0) << "1500 mm: not written";
+  EXPECT_EQ(record.calTemperature, 31.5);
+  EXPECT_EQ(record.calibrationPosture, 1);
+  q6isp::sExtBaseCalData extrinsic{};
+  ASSERT_EQ(parser.GetExtBaseCalData(&extrinsic), 0u);
+  EXPECT_EQ(extrinsic.version, 0x9020u);
+  EXPECT_EQ(extrinsic.layout.p.transX, 1.25);
+  EXPECT_EQ(extrinsic.layout.p.teleAPSOffset, -0.5);
+}
+
+TEST(WholeLayoutRecords, FormatFiveOfRevisionSixLeavesThePosture) {
+  LogCapture log;
+  for (const uint8_t revision : {5, 6}) {
+    WholeLayoutImage image(2);
+    image.PlaceBuildInfo(0x20, {.revision = 2, .project = 25, .build = 0x20});
+    image.PlaceDualHeader(0x300, 4);
+    image.Put8(0x400, revision);
+    image.PutF16(0x400 + 440, 1.25);  // pixSize_um
+    image.PutF24(0x400 + 435, -2.0);  // lensTempChangeze_um
+    image.SetDualEntry(WholeLayoutImage::kDualDistortion, 0x400);
+    // The DualCamera block comes from the first-format dual header.
+    image.Put8(0x600 + 25, 1);
+    image.SetFirstDualEntry(WholeLayoutImage::kFirstDualCamera, 0x600);
+    CNVMParserV7 parser("NVM", nullptr, image.data());
+    sDistortionCalData record{};
+    parser.GetDistortionCalData(&record);
+    EXPECT_EQ(record.version, 0xC305u);
+    EXPECT_EQ(record.layout.a.pixSize_um, 1.25);
+    EXPECT_EQ(record.pixelSize_nm, 1250.0);
+    EXPECT_EQ(record.layout.a.lensTempChangeze_um, -2.0);
+    EXPECT_EQ(record.calibrationPosture, revision == 5 ? 1 : 0) << int{revision};
+  }
+}
+
+/// A first-format image of `project` with a TilvarCal block at 0x200.
+WholeLayoutImage FirstFormatTilvar(uint8_t project) {
+  WholeLayoutImage image(1);
+  image.PlaceBuildInfo(0x20, {.revision = 1, .project = project, .actuatorByte = 2 << 5});
+  const size_t t = image.Place(WholeLayoutImage::kTilvarCal, 0x200, 1);
+  image.Put8(t + 4, 7);
+  image.Put8(t + 5, 9);
+  image.PutF16(t + 0x06, 0.5);   // Hall scale, replaced by 1.0 on the module path
+  image.PutF16(t + 0x18, 1.5);   // offset A
+  image.PutF16(t + 0x1A, -2.5);  // offset B
+  image.PutF16(t + 0x1C, 2.0);   // gain A
+  image.PutF16(t + 0x1E, 4.0);   // gain B
+  image.PutF16(t + 0x08, 1.0);   // bias X
+  image.PutF16(t + 0x0A, 2.0);   // bias Y
+  for (const size_t k : {0x30, 0x32, 0x34, 0x36}) image.PutF16(t + k, 0.5);
+  image.PutF32(t + 0x24, 90.0f);
+  image.PutF32(t + 0x28, 0.0f);
+  // A TilvarReCal block without re-calibration (a zero offset would name the header itself).
+  image.Put8(0x300, 0);
+  image.SetFirstDualEntry(WholeLayoutImage::kFirstTilvarReCal, 0x300);
+  return image;
+}
+
+TEST(WholeLayoutRecords, FirstFormatProject24Stabiliser) {
+  LogCapture log;
+  WholeLayoutImage image = FirstFormatTilvar(24);
+  CNVMParserV1 parser("NVM", nullptr, image.data());
+  sOisCalData data{};
+  EXPECT_EQ(parser.GetOISCalData(&data), 0u);
+  EXPECT_EQ(data.hallOffsetX, -384) << "offset A x -256";
+  EXPECT_EQ(data.hallOffsetY, -640) << "offset B x 256";
+  EXPECT_EQ(data.hallScale, 1.0f) << "module path";
+  // gainX = 65536 / ((2 / 1) x 0.5) x 1.22 (the single constant widened).
+  EXPECT_EQ(data.gainX, static_cast<int32_t>(65536.0 * static_cast<double>(1.22f)));
+  EXPECT_EQ(data.gainY, static_cast<int32_t>(65536.0 / 2.0 * static_cast<double>(1.22f)));
+  EXPECT_EQ(data.controller, 8);
+  EXPECT_EQ(data.calRevision, 7);
+  EXPECT_EQ(data.actuatorType, 2);
+  EXPECT_NE(data.flags & sOisCalData::kCalibrationPresent, 0);
+  EXPECT_NE(data.flags & (1 << 6), 0);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_GE(std::abs(data.endStopLimit[i].get()), 23040) << i << ": never inside the band";
+  }
+}
+
+TEST(WholeLayoutRecords, MissingBlocksAnswerWithoutTouchingTheRecord) {
+  LogCapture log;
+  WholeLayoutImage image(1, 0x20);  // Not the whole layout: no blocks at all.
+  CNVMParserV7 parser("NVM", nullptr, image.data());
+  sOisCalData ois{};
+  ois.gainX = 77;
+  ois.flags = 1 << 6;
+  EXPECT_EQ(parser.GetOISCalData(&ois), 0u);
+  EXPECT_EQ(ois.gainX, 77);
+  EXPECT_EQ(ois.flags & (1 << 6), 0) << "no limits computed";
+  sApsCalData aps{};
+  EXPECT_EQ(parser.GetAPSCalData(&aps), 0u);
+  EXPECT_EQ(aps.controller, 0);
+  EXPECT_THAT(log.Take(), HasSubstr("Some APS data not updated due to distortion calibration "
+                                    "data not available.\n"));
+  uint32_t revision = 9, valid = 9;
+  std::array<uint32_t, 14> coefficients;
+  coefficients.fill(5);
+  EXPECT_EQ(parser.GetFPDCCoeffs(&revision, reinterpret_cast<uCIspFPDCCoeff*>(coefficients.data()),
+                                 &valid),
+            0u);
+  EXPECT_EQ(revision, 0u);
+  EXPECT_THAT(coefficients, testing::Each(0u));
+  EXPECT_EQ(parser.GetFPDCCoeffs(&revision, nullptr, &valid), 1u);
+}
+
+TEST(WholeLayoutRecords, StrokeCorrectedLimitsStayOutsideTheBandWhenTheyCannotBeComputed) {
+  LogCapture log;
+  WholeLayoutImage image(2);
+  image.PlaceBuildInfo(0x20, {.revision = 2, .project = 24, .build = 0x20});
+  const size_t t = image.Place(WholeLayoutImage::kTilvarCal, 0x200, 4);
+  // A Hall scale of 0 makes every gain and pass of the correction 0/0 or infinite.
+  image.PutF16(t + 0x1C, 2.0);
+  image.PutF16(t + 0x08, 1.0);
+  image.Put16(t + 0x3C, 500);
+  CNVMParserV4 parser("NVM", nullptr, image.data());
+  sOisCalData data{};
+  parser.GetOISCalData(&data);
+  EXPECT_EQ(data.controller, 17);
+  EXPECT_EQ(data.endStopLimit[0], 23040);
+  EXPECT_EQ(data.endStopLimit[1], -23040);
+  EXPECT_EQ(data.endStopLimit[2], 23040);
+  EXPECT_EQ(data.endStopLimit[3], -23040);
+}
+
+TEST(WholeLayoutRecords, SeventhLayoutLensLine) {
+  LogCapture log;
+  WholeLayoutImage image(2);
+  image.PlaceBuildInfo(
+      0x20, {.revision = 2, .project = 25, .version = 17, .build = 0x20, .lensByte = 2 << 5});
+  const size_t c = image.Place(WholeLayoutImage::kAPSCal, 0x200, 17);
+  image.PutF16(c + 0x2E, 1.0);  // z1
+  image.PutF16(c + 0x1E, 2.0);  // z2
+  image.PutF24(c + 0x118, 0.25);
+  CNVMParserV7 parser("NVM", nullptr, image.data());
+  sApsCalData data{};
+  EXPECT_EQ(parser.GetAPSCalData(&data), 0u);
+  const double a = 4.020398596793892, b = 4.2377140074165105;
+  const double slope = (a - b) / (2.0 - 1.0);
+  EXPECT_EQ(data.distCalSerial0, std::bit_cast<uint32_t>(static_cast<float>(slope)));
+  EXPECT_EQ(data.distCalSerial1, std::bit_cast<uint32_t>(static_cast<float>(b - slope)));
+  EXPECT_EQ(data.controller, 10);
+  EXPECT_EQ(data.controllerSecondary, 23);
+  EXPECT_EQ(data.modeFlag, 1);
+  EXPECT_EQ(data.ratioMin, 0.8f);
+  EXPECT_EQ(data.secondaryCal.tailValue, 20.0f);
+  EXPECT_EQ(data.hallGain2, 0.25f);
+  EXPECT_EQ(data.projectScale, 100.0f);
+  EXPECT_EQ(data.chartDistance[3], 1000.0f);
+
+  image.PutF16(c + 0x1E, 1.0);  // The two estimates equal: the line is left.
+  sApsCalData same{};
+  parser.GetAPSCalData(&same);
+  EXPECT_EQ(same.distCalSerial0, 0u);
+  EXPECT_THAT(log.Take(), HasSubstr("HZ-H zEst values identical: 0x3C00"));
+}
+
+TEST(WholeLayoutRecords, FocusPixelCorrectionCoefficientsAndTheirCrc) {
+  LogCapture log;
+  WholeLayoutImage image(2);
+  image.PlaceBuildInfo(0x20, {.revision = 2, .project = 25});
+  std::array<uint32_t, 14> coefficients;
+  for (uint32_t k = 0; k < 14; ++k) coefficients[k] = 0x01020304u * (k + 1);
+  image.PlaceFPDC(0x500, coefficients);
+  CNVMParserV7 parser("NVM", nullptr, image.data());
+  std::array<uint32_t, 14> out{};
+  uint32_t revision = 0, valid = 0;
+  auto* words = reinterpret_cast<uCIspFPDCCoeff*>(out.data());
+  EXPECT_EQ(parser.GetFPDCCoeffs(&revision, words, &valid), 0u);
+  EXPECT_EQ(revision, 1u);
+  EXPECT_EQ(valid, 1u);
+  EXPECT_EQ(out, coefficients);
+  image[0x500 + 2 + 13] ^= 0x40;
+  EXPECT_EQ(parser.GetFPDCCoeffs(&revision, words, &valid), 0u);
+  EXPECT_EQ(valid, 0u) << "still copied, not valid";
+}
+
+}  // namespace
+}  // namespace nvm_test

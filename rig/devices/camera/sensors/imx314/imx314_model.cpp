@@ -1,0 +1,133 @@
+// The IMX314 and IMX354 chip model: see imx314_model.h.
+#include "rig/devices/camera/sensors/imx314/imx314_model.h"
+
+#include "q6isp/drivers/SENSOR/IMX314/wire/imx314.h"
+
+namespace rig::camera::sensors {
+namespace {
+
+namespace reg = imx314::reg;
+
+constexpr RegisterPreset kPresets[] = {{reg::kIdentity, imx314::kIdentity[0]},
+                                       {reg::kIdentity + 1, imx314::kIdentity[1]}};
+
+uint64_t PixelClock(const SensorModel& chip) {
+  const uint32_t pre = chip.Value({reg::kPrePllDivider, 1});
+  const uint32_t multiplier = chip.Value({reg::kPllMultiplier, 2});
+  const uint32_t pixel = chip.Value({reg::kPixelDivider, 1});
+  const uint32_t system = chip.Value({reg::kSystemDivider, 1});
+  if (pre == 0 || pixel == 0 || system == 0) return 0;
+  return Imx314Model::kInputClockHz * multiplier / pre / pixel / system;
+}
+
+Binning BinningOf(const SensorModel& chip) {
+  return {.horizontal = 1, .vertical = (chip.Value({reg::kBinning, 1}) & 1) != 0 ? 2U : 1U};
+}
+
+double AnalogueGain(uint32_t code) { return 256.0 / (256.0 - (code & 0xFF)); }
+
+uint32_t TemperatureCode(double celsius) {
+  const double code = (celsius + 9.0) * 254.0 / 105.0;
+  return code <= 0 ? 0 : code >= 255 ? 255 : static_cast<uint32_t>(code + 0.5);
+}
+
+constexpr SensorDescription kDescription{
+    .name = "IMX314/354",
+    .presets = kPresets,
+    .mode_select = {reg::kModeSelect, 1},
+    .software_reset = {reg::kSoftwareReset, 1},
+    .timing = {.frame_length = {reg::kFrameLength, 2},
+               .line_length = {reg::kLineLength, 2},
+               .x_output_size = {reg::kOutputWidth, 2},
+               .y_output_size = {reg::kOutputHeight, 2},
+               .x_addr_start = {reg::kXStart, 2},
+               .y_addr_start = {reg::kYStart, 2},
+               .x_addr_end = {reg::kXEnd, 2},
+               .y_addr_end = {reg::kYEnd, 2},
+               .binning_words = {{{reg::kBinning, 1}, {}}},
+               .pll_words = {{{reg::kPixelDivider, 1},
+                              {reg::kSystemDivider, 1},
+                              {reg::kPrePllDivider, 1},
+                              {reg::kPllMultiplier, 2}}},
+               .pixel_clock = PixelClock,
+               .binning = BinningOf},
+    .exposure = {.coarse_integration = {reg::kCoarseIntegration, 2},
+                 .analogue_code = {reg::kAnalogGain, 1},
+                 .analogue_gain = AnalogueGain,
+                 .digital_gain = {reg::kDigitalGain, 2}},
+    .pattern = {.mode = {reg::kTestPatternMode, 2},
+                .solid_code = 1,
+                .bars_code = 2,
+                .red = {reg::kTestPatternRed, 2},
+                .green_red = {reg::kTestPatternGreenR, 2},
+                .blue = {reg::kTestPatternBlue, 2},
+                .green_blue = {reg::kTestPatternGreenB, 2}},
+    .otp = {.trigger = {reg::kOtpEnable, 1},
+            .ready = {reg::kOtpEnable + 1, 1},
+            .page = {reg::kOtpPage, 1},
+            .window = reg::kOtpWindow,
+            .load_time = Duration(0)},
+    .latch_line = 1,
+    .temperature = {reg::kTemperature, 1},
+    .temperature_code = TemperatureCode,
+};
+
+}  // namespace
+
+Imx314Model::Imx314Model(Board& board, Variant variant)
+    : SensorModel(board, kDescription), variant_(variant) {}
+
+void Imx314Model::SetRevision(uint8_t revisionByte, uint8_t revision) {
+  revision_byte_ = revisionByte;
+  revision_ = revision;
+  OnReset();
+}
+
+void Imx314Model::SetOtp(std::vector<uint8_t> image) {
+  SetOtpImage(image);
+  otp_ = std::move(image);
+}
+
+void Imx314Model::OnReset() {
+  (*this)[reg::kRevisionByte] = revision_byte_;
+  (*this)[reg::kRevision] = revision_;
+  access_step_ = 0;
+}
+
+uint64_t Imx314Model::LinkHz() const {
+  const uint32_t pre = Value({reg::kLinkPrePllDivider, 1});
+  return pre == 0 ? 0 : kInputClockHz / pre * Value({reg::kLinkPllMultiplier, 2});
+}
+
+void Imx314Model::LoadPage(uint8_t page) {
+  ++page_loads_;
+  for (uint32_t i = 0; i < imx314::kOtpPageBytes; ++i) {
+    const size_t at = size_t{page} * imx314::kOtpPageBytes + i;
+    (*this)[reg::kOtpWindow + i] = at < otp_.size() ? otp_[at] : 0;
+  }
+}
+
+uint8_t Imx314Model::ReadRegister(uint32_t address) {
+  if (address == reg::kImx354Identity || address == reg::kImx354Identity + 1u) {
+    if (variant_ != Variant::kImx354 || !Accessed()) return 0;
+    return imx314::kImx354Identity[address - reg::kImx354Identity];
+  }
+  return SensorModel::ReadRegister(address);
+}
+
+void Imx314Model::WriteRegister(uint32_t address, uint8_t value) {
+  SensorModel::WriteRegister(address, value);
+  // The access code: 0x30EB = 0x05, 0x30EB = 0x0C, 0x300A = 0xFF, 0x300B = 0xFF.
+  if (address == reg::kAccessCode) {
+    access_step_ = value == imx314::kAccessFirst                         ? 1
+                   : value == imx314::kAccessSecond && access_step_ == 1 ? 2
+                                                                         : 0;
+  } else if (address == reg::kAccessKey && value == 0xFF && access_step_ == 2) {
+    access_step_ = 3;
+  } else if (address == reg::kAccessKey + 1u && value == 0xFF && access_step_ == 3) {
+    access_step_ = kAccessDone;
+  }
+  if (address == reg::kOtpPage && Value({reg::kOtpEnable, 1}) == 1) LoadPage(value);
+}
+
+}  // namespace rig::camera::sensors
