@@ -2,16 +2,20 @@
 // of header revisions 1 and 2.
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "q6isp/bases/image_sensor_types.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/CNVMParserDualCamera.h"
+#include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/block_parsers.h"
 #include "q6isp/drivers/NVMParser/distortion_calibration.h"
 #include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
+#include "q6isp/drivers/NVMParser/tests/log_capture.h"
 #include "rig/devices/camera/calibration/block_image.h"
 
 namespace {
@@ -294,6 +298,51 @@ TEST(ExtrinsicBlocks, PairsInTheRecordsFrame) {
   EXPECT_EQ(record.layout.m.transZ[0].get(), -4.0);
   EXPECT_EQ(record.layout.m.transX[0].get(), 1.0);
   EXPECT_EQ(record.layout.m.modelNumber, 3);
+}
+
+TEST(ExtrinsicBlocks, ModelOneMirrorsXAndAnUnknownModelConvertsNothing) {
+  cal::Block block = PairBlock(3, 1, 62);
+  for (size_t at : {21, 24, 27}) block.F24(at, 0.0f);  // Pair 0 without rotation.
+  std::vector<uint8_t> image = ExtrinsicImage(block);
+  q6isp::sExtBaseCalData record{};
+  (void)Parse(image)->GetExtBaseCalData(&record);
+  const auto& m = record.layout.m;
+  EXPECT_EQ(m.transX[0].get(), -1.0);
+  EXPECT_EQ(m.transY[0].get(), 2.0);
+  EXPECT_EQ(m.transZ[0].get(), 4.0);
+  EXPECT_EQ(std::abs(m.rotX[0].get()), 0.0);
+  EXPECT_EQ(std::abs(m.rotY[0].get()), 0.0);
+  EXPECT_EQ(std::abs(m.rotZ[0].get()), 0.0);
+
+  image[0x300 + 11] = 5;
+  record = {};
+  (void)Parse(image)->GetExtBaseCalData(&record);
+  EXPECT_EQ(record.layout.m.transX[0].get(), 1.0);
+  EXPECT_EQ(record.layout.m.rotX[1].get(), 0.0);
+  EXPECT_EQ(record.layout.m.modelNumber, 3);
+}
+
+TEST(ExtrinsicBlocks, TheDebugAgentPrintsHelpAndCalibration) {
+  std::vector<uint8_t> image = ExtrinsicImage(PairBlock(3, 3, 62));
+  nvm_test::LogCapture log;
+  auto directory = Parse(image);
+  auto* extrinsic = static_cast<CNVMParserExtCalBase*>(
+      CNVMParserExtCal_H2V3::Create("Ext", directory.get(), image.data() + 0x300));
+  (void)log.Take();
+  (void)extrinsic->SpecialFn(0, 0, 0, 0);
+  std::string text = log.Take();
+  EXPECT_NE(text.find(" Help [param] [arg1] [arg2] [arg3]\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    [0] [0] [0] [1]: Print calibration data\n"), std::string::npos);
+  extrinsic->PrintData();
+  text = log.Take();
+  EXPECT_NE(text.find("  Distortion model number 3 converted to 3\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  TELE_WIDE transX 1.000000\n"), std::string::npos);
+  EXPECT_NE(text.find("  WIDE_SWIDE transX -1.000000\n"), std::string::npos);
+  EXPECT_NE(text.find("  DEFLdt  0.250000\n"), std::string::npos);
+  EXPECT_NE(text.find("unsigned char EXTRINSIC_CAL_H2V3"), std::string::npos);
+  (void)extrinsic->SpecialFn(1, 0, 0, 1);
+  EXPECT_EQ(log.Take(), "");
+  delete extrinsic;
 }
 
 TEST(ExtrinsicBlocks, TheSerialOfVersionSevenIsCheckedButDoesNotStopTheRecord) {
