@@ -3,6 +3,7 @@
 // (module memory, defects, shading, serial, link) and the IMX257's bring-up over its auxiliary
 // channel. Expected values are worked out here from the layouts, not taken from the drivers.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -239,31 +240,40 @@ TEST_F(Imx405OnModel, ADefectCountPastTheImageStopsAtItsEnd) {
   EXPECT_EQ(Step("l405del"), 0u);
 }
 
+/// Writes `value` little-endian in `bytes` bytes.
+void PutLe(uint8_t* at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+void PutF32(uint8_t* at, float value) { PutLe(at, std::bit_cast<uint32_t>(value), 4); }
+
 /// A system-configuration record as the host lays it out: a 36-byte prefix whose word at byte 32
-/// is the payload's length, then a revision-3 payload with an extrinsic sub-record of model 1 at
-/// 40, a distortion sub-record claimed at 100 that runs past the payload's end, and a supplement
-/// directory entry past it.
-std::vector<uint8_t> SyscfgRecord(uint32_t claimedLength) {
-  constexpr uint32_t kPayload = 120;
-  std::vector<uint8_t> record(36 + kPayload, 0);
-  for (int i = 0; i < 4; ++i) record[32 + i] = static_cast<uint8_t>(claimedLength >> (8 * i));
+/// is the payload's length, then a revision-3 payload of `payloadBytes` with an extrinsic
+/// sub-record of model 1 at 40, a distortion-and-focus sub-record at `distortionAt` (273 bytes)
+/// and a supplement directory entry past the payload.
+std::vector<uint8_t> SyscfgRecord(uint32_t claimedLength, uint32_t payloadBytes = 120,
+                                  uint16_t distortionAt = 100) {
+  namespace cal = rig::camera::calibration;
+  std::vector<uint8_t> record(36 + std::max<uint32_t>(payloadBytes, distortionAt + 273), 0);
+  PutLe(record.data() + 32, claimedLength, 4);
   uint8_t* payload = record.data() + 36;
   payload[2] = 3;
-  const auto entry = [payload](size_t at, uint16_t offset) {
-    payload[at] = static_cast<uint8_t>(offset);
-    payload[at + 1] = static_cast<uint8_t>(offset >> 8);
-  };
-  entry(20, 0xFFFF);
-  entry(22, 40);
-  entry(26, 100);
+  PutLe(payload + 20, 0xFFFF, 2);
+  PutLe(payload + 22, 40, 2);
+  PutLe(payload + 26, distortionAt, 2);
   uint8_t* extrinsic = payload + 40;
   extrinsic[11] = 1;
   const float translation[3] = {1.5F, 2.0F, 3.0F};
   for (int axis = 0; axis < 3; ++axis) {
-    const uint32_t bits = rig::camera::calibration::Float24Bits(translation[axis]);
-    for (int i = 0; i < 3; ++i)
-      extrinsic[12 + 3 * axis + i] = static_cast<uint8_t>(bits >> (8 * i));
+    PutLe(extrinsic + 12 + 3 * axis, cal::Float24Bits(translation[axis]), 3);
   }
+  // The lens model at the offsets the host uses: centres at 23, 27 and 31, the coefficients
+  // from 39 (the first base one is the 17th), the orders from 206; a zero scale at 271.
+  uint8_t* lens = payload + distortionAt;
+  PutF32(lens + 23, 2.5F);
+  PutF32(lens + 27, 1.25F);
+  PutF32(lens + 31, 0.75F);
+  PutLe(lens + 39 + 3 * 16, cal::Float24Bits(0.5F), 3);
+  lens[206] = 7;
   return record;
 }
 
@@ -287,6 +297,22 @@ TEST_F(Imx405Syscfg, SubRecordsInsideThePayloadAreReadAndOthersSkipped) {
   EXPECT_EQ(Step("l405ext", 1), static_cast<uint64_t>(int64_t{-1500}));
   EXPECT_EQ(Step("l405ext", 0),
             0x9030u | uint64_t{1} << 32 | uint64_t{0} << 40 | uint64_t{1} << 48);
+  EXPECT_EQ(Step("l405del"), 0u);
+}
+
+TEST_F(Imx405Syscfg, TheLensModelOfAModelOneModuleIsMirroredInX) {
+  Hand(SyscfgRecord(400, 400, 120));
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l405prb", 2, 0), 1u);
+  (void)Step("l405mod");
+  EXPECT_EQ(Step("l405dis", 0), 0xC306u | uint64_t{0} << 32 | uint64_t{7} << 40);
+  const auto milli = [](int64_t value) { return static_cast<uint64_t>(value); };
+  EXPECT_EQ(Step("l405dis", 1), milli(-2500)) << "x centres change sign for model 1";
+  EXPECT_EQ(Step("l405dis", 2), milli(1250));
+  EXPECT_EQ(Step("l405dis", 3), milli(-750));
+  EXPECT_EQ(Step("l405dis", 4), milli(500));
+  EXPECT_EQ(Step("l405dis", 5), milli(900)) << "a zero scale reads 0.9";
   EXPECT_EQ(Step("l405del"), 0u);
 }
 

@@ -211,6 +211,33 @@ uint64_t Extrinsic405Step(uint64_t field, uint64_t, uint64_t) {
          uint64_t{extResult} << 40 | uint64_t{distResult} << 48;
 }
 
+/// The distortion record. a: 0 its version | DistCalDataGet's result << 32 | the first base
+/// polynomial order << 40; 1-5 optical centre x, y, distortion centre x, the first base
+/// coefficient and the spare, each in thousandths (signed).
+uint64_t Distortion405Step(uint64_t field, uint64_t, uint64_t) {
+  q6isp::sDistortionCalData record{};
+  const uint32_t result = imx405->DistCalDataGet(&record);
+  const auto& lens = record.layout.b;
+  const auto milli = [](double value) {
+    return static_cast<uint64_t>(static_cast<int64_t>(value * 1000.0));
+  };
+  switch (field) {
+    case 1:
+      return milli(lens.oc_x);
+    case 2:
+      return milli(lens.oc_y);
+    case 3:
+      return milli(lens.dis_oc_x);
+    case 4:
+      return milli(lens.baseCoef[0]);
+    case 5:
+      return milli(record.spare);
+    default:
+      return uint64_t{record.version} | uint64_t{result} << 32 |
+             uint64_t{lens.basePolynomialOrder[0]} << 40;
+  }
+}
+
 /// a: pixel clocks. ExposureUpdate's result.
 uint64_t Exposure405Step(uint64_t clocks, uint64_t, uint64_t) {
   return imx405->ExposureUpdate(static_cast<unsigned>(clocks));
@@ -274,19 +301,20 @@ uint64_t Delete257Step(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"l303fake", FakeStep},       {"l303bus", BusStep},       {"l303lpdp", LpdpStep},
-    {"l303mipi", MipiStep},       {"l303rate", RateStep},     {"l303gain", GainStep},
-    {"l303frm", FramesStep},      {"l303trn", Train303Step},  {"l303aux", Aux303Step},
-    {"l303dpc", Defect303Step},   {"lword", WordStep},        {"l303nvm", Nvm303Step},
-    {"l303ser", Serial303Step},   {"l303lsc", Lsc303Step},    {"l303lvl", Level303Step},
-    {"l303del", Delete303Step},   {"l405prb", Probe405Step},  {"l405mod", Module405Step},
-    {"l405cfg", Config405Step},   {"l405trn", Train405Step},  {"l405aux", Aux405Step},
-    {"l405dpc", Defect405Step},   {"l405ser", Serial405Step}, {"l405lsc", Lsc405Step},
-    {"l405exp", Exposure405Step}, {"l405gain", Gain405Step},  {"l405rate", Rate405Step},
-    {"l405fl", Flash405Step},     {"l405str", Stream405Step}, {"l405lvl", Level405Step},
-    {"l405del", Delete405Step},   {"l257prb", Probe257Step},  {"l257trn", Train257Step},
-    {"l257del", Delete257Step},   {"l303cfg", Config303Step}, {"l303wb", HdrWb303Step},
-    {"l257aux", Aux257Step},      {"l505lsc", Lsc505Step},    {"l405ext", Extrinsic405Step},
+    {"l303fake", FakeStep},         {"l303bus", BusStep},       {"l303lpdp", LpdpStep},
+    {"l303mipi", MipiStep},         {"l303rate", RateStep},     {"l303gain", GainStep},
+    {"l303frm", FramesStep},        {"l303trn", Train303Step},  {"l303aux", Aux303Step},
+    {"l303dpc", Defect303Step},     {"lword", WordStep},        {"l303nvm", Nvm303Step},
+    {"l303ser", Serial303Step},     {"l303lsc", Lsc303Step},    {"l303lvl", Level303Step},
+    {"l303del", Delete303Step},     {"l405prb", Probe405Step},  {"l405mod", Module405Step},
+    {"l405cfg", Config405Step},     {"l405trn", Train405Step},  {"l405aux", Aux405Step},
+    {"l405dpc", Defect405Step},     {"l405ser", Serial405Step}, {"l405lsc", Lsc405Step},
+    {"l405exp", Exposure405Step},   {"l405gain", Gain405Step},  {"l405rate", Rate405Step},
+    {"l405fl", Flash405Step},       {"l405str", Stream405Step}, {"l405lvl", Level405Step},
+    {"l405del", Delete405Step},     {"l257prb", Probe257Step},  {"l257trn", Train257Step},
+    {"l257del", Delete257Step},     {"l303cfg", Config303Step}, {"l303wb", HdrWb303Step},
+    {"l257aux", Aux257Step},        {"l505lsc", Lsc505Step},    {"l405ext", Extrinsic405Step},
+    {"l405dis", Distortion405Step},
 };
 
 }  // namespace

@@ -59,9 +59,18 @@ TEST_F(SecureBoot, AProvisionedEs2TakesTheHostsSequenceAndKeyAndBoots) {
 
   const size_t before = chip.writes().size();
   const rig::Time start = board.now();
+  EXPECT_EQ(Step("profon"), 0u);
   EXPECT_EQ(Step("s414boot"), 1u);
-  EXPECT_TRUE(chip.booted());
   const auto boot_time = board.now() - start;
+  EXPECT_TRUE(chip.booted());
+  // The boot's trace events 432 and 433, as the time profiler records them; the back channel
+  // that would also carry them to the host is not part of this image.
+  EXPECT_EQ(Step("profshow"), 0u);
+  const size_t started = log().find(": KTRACE_EVENT_GOSSEL_BOOTSEQ_START @");
+  const size_t done = log().find(": KTRACE_EVENT_GOSSEL_BOOTSEQ_DONE @");
+  EXPECT_NE(started, std::string::npos);
+  EXPECT_NE(done, std::string::npos);
+  EXPECT_LT(started, done);
   EXPECT_LE(boot_time, std::chrono::milliseconds(300));
   std::printf("IMX414 ES2 boot: %lld us virtual\n",
               static_cast<long long>(

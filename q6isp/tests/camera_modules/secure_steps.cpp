@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
 #include "q6isp/drivers/SENSOR/VD56G0/CImageSensorVD56G0.h"
@@ -144,6 +145,27 @@ uint64_t VdKeyGetStep(uint64_t length, uint64_t, uint64_t) {
   return uint64_t{count} << 32 | secure_test::Digest(key, count);
 }
 
+/// The image's time profiler, as the capture controller will make it: the boot's trace events
+/// are profiled while it records.
+CTimeProfiler* profiler = nullptr;
+
+uint64_t ProfilerStartStep(uint64_t, uint64_t, uint64_t) {
+  delete profiler;
+  constexpr int kSamples = 16;
+  profiler = new ISPCTimeProfiler("TimeProfiler", CRoot::Instance(), kSamples);
+  profiler->ProfilingBegin();
+  return 0;
+}
+
+/// Ends the recording and prints its samples to the log.
+uint64_t ProfilerShowStep(uint64_t, uint64_t, uint64_t) {
+  profiler->ProfilingEnd();
+  (void)profiler->Show();
+  delete profiler;
+  profiler = nullptr;
+  return 0;
+}
+
 uint64_t VdStopStep(uint64_t, uint64_t, uint64_t) { return infrared->StreamingStop(); }
 
 /// a: frame length, b: exposure in pixel clocks.
@@ -177,15 +199,16 @@ uint64_t VdDeleteStep(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"vdprobe", VdProbeStep},      {"vdkey", VdKeySetStep},   {"vdseq", VdSequenceStep},
-    {"vdinfo", VdInfoStep},        {"vdcfg", VdConfigStep},   {"vdstart", VdStartStep},
-    {"vdstate", VdStateStep},      {"vdkget", VdKeyGetStep},  {"vddel", VdDeleteStep},
-    {"vdstop", VdStopStep},        {"vdexp", VdExposureStep}, {"vdpat", VdPatternStep},
-    {"vdtemp", VdTemperatureStep}, {"vdnvm", VdNvmStep},      {"s414prob", ProbeStep},
-    {"s414key", KeySetStep},       {"s414seq", SequenceStep}, {"s414boot", BootStep},
-    {"s414kget", KeyGetStep},      {"s414buf", BufferStep},   {"s414del", DeleteStep},
-    {"s414gain", GainStep},        {"s414aux", AuxStep},      {"s414nvm", NvmStep},
-    {"s414nvmb", NvmByteStep},     {"s414info", InfoStep},    {"s414lsc", ShadingStep},
+    {"vdprobe", VdProbeStep},       {"vdkey", VdKeySetStep},   {"vdseq", VdSequenceStep},
+    {"vdinfo", VdInfoStep},         {"vdcfg", VdConfigStep},   {"vdstart", VdStartStep},
+    {"vdstate", VdStateStep},       {"vdkget", VdKeyGetStep},  {"vddel", VdDeleteStep},
+    {"vdstop", VdStopStep},         {"vdexp", VdExposureStep}, {"vdpat", VdPatternStep},
+    {"vdtemp", VdTemperatureStep},  {"vdnvm", VdNvmStep},      {"profon", ProfilerStartStep},
+    {"profshow", ProfilerShowStep}, {"s414prob", ProbeStep},   {"s414key", KeySetStep},
+    {"s414seq", SequenceStep},      {"s414boot", BootStep},    {"s414kget", KeyGetStep},
+    {"s414buf", BufferStep},        {"s414del", DeleteStep},   {"s414gain", GainStep},
+    {"s414aux", AuxStep},           {"s414nvm", NvmStep},      {"s414nvmb", NvmByteStep},
+    {"s414info", InfoStep},         {"s414lsc", ShadingStep},
 };
 
 }  // namespace

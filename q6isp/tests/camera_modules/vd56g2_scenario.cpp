@@ -114,8 +114,17 @@ TEST_F(Vd56g2, EveryNvmReadBootsAndReadsAgain) {
   chip.SetNvm(nvm);
   Boot();
   ASSERT_EQ(Step("vdprobe", kBus), 1u);
+  EXPECT_EQ(Step("profon"), 0u);
   EXPECT_EQ(Step("vdnvm", 0x3F7), nvm[0x3F7]);
   EXPECT_EQ(std::count(chip.commands().begin(), chip.commands().end(), 0x80), 1);
+  // The boot's and the load's trace events, as the time profiler records them.
+  EXPECT_EQ(Step("profshow"), 0u);
+  const size_t boot = log().find(": KTRACE_EVENT_IC_Dobrelboot @");
+  const size_t booted = log().find(": KTRACE_EVENT_IC_DobrelBootDone @");
+  const size_t loaded = log().find(": KTRACE_EVENT_IC_SensorNVMLoadDone @");
+  ASSERT_NE(loaded, std::string::npos);
+  EXPECT_LT(boot, booted);
+  EXPECT_LT(booted, loaded);
   EXPECT_EQ(Step("vdnvm", 1023), nvm[1023]);
   EXPECT_EQ(std::count(chip.commands().begin(), chip.commands().end(), 0x80), 2);
   EXPECT_EQ(log().find("VD56G2 invalid PDP section in NVM.\n"), std::string::npos);

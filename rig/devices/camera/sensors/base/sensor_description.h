@@ -69,8 +69,10 @@ struct ExposureRegisters {
   Register analogue_code;
   /// Linear gain of an analogue code.
   double (*analogue_gain)(uint32_t code);
-  /// 8.8 fixed point, 0x0100 = 1.0x; absent: 1.0x.
+  /// 8.8 fixed point, 0x0100 = 1.0x, once shifted up by `digital_gain_shift`; absent: 1.0x.
   Register digital_gain;
+  /// A chip whose register counts in coarser steps: 3 for a code in 1/32.
+  uint8_t digital_gain_shift = 0;
 };
 
 /// A window through which the chip's one-time-programmable memory is read a page at a time:
