@@ -6,7 +6,7 @@
 
 #include "q6isp/bases/crc8.h"
 #include "q6isp/bases/image_sensor_types.h"
-#include "q6isp/drivers/NVMParser/NVMParserDualCameraV1/dual_color_recal.h"
+#include "q6isp/drivers/NVMParser/CNVMParserBase.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV1/whole_layout_blocks.h"
 
 namespace {
@@ -22,7 +22,6 @@ constexpr uint8_t kBuildWithoutDistortion1 = 'B', kBuildWithoutDistortion2 = '1'
 constexpr uint8_t kBuildPromotedExtrinsic = 0x40;
 constexpr size_t kPromotedExtrinsicOffset = 1116;
 constexpr size_t kShadingTable = 4, kShadingBytes = 660, kShadingCrcStart = 2;
-constexpr size_t kFPDCCoefficientBytes = 56;
 /// The focus limits of these projects are stored 1024 below their value.
 constexpr uint16_t kLimitBias = 1024;
 
@@ -44,7 +43,7 @@ CNVMParserV1::CNVMParserV1(const char* name, CObject* parent, void* image)
       pDualHeader(static_cast<uint8_t*>(image) + kDualHeaderOffset),
       distCalData{},
       extBaseCalData{} {
-  if (pNVM[0] < kWholeLayoutFlag || pNVM[1] != 0) {
+  if (!WholeLayout()) {
     pDualHeader = nullptr;
     CLogger::Print("%s:  NVM is old format\n", "CNVMParserV1");
     return;
@@ -54,6 +53,8 @@ CNVMParserV1::CNVMParserV1(const char* name, CObject* parent, void* image)
 }
 
 CNVMParserV1::~CNVMParserV1() = default;
+
+bool CNVMParserV1::WholeLayout() const { return pNVM[0] >= kWholeLayoutFlag && pNVM[1] == 0; }
 
 uint8_t* CNVMParserV1::BlockAt(size_t offset, size_t length, const char* label) const {
   if (offset <= kImageSize && length <= kImageSize - offset) return pNVM + offset;
@@ -199,7 +200,7 @@ uint32_t CNVMParserV1::GetAFPeakLimits(uint16_t* lower, uint16_t* upper) {
 }
 
 uint32_t CNVMParserV1::GetDualColorReCalData(sDualColorReCalData* data) {
-  q6isp::whole_layout::Store({}, data);
+  *data = {};
   return 0;
 }
 
@@ -241,8 +242,7 @@ uint32_t CNVMParserV1::GetFPDCCoeffs(uint32_t* revision, uCIspFPDCCoeff* coeffic
                                      uint32_t* valid) {
   if (revision != nullptr) *revision = 0;
   if (valid != nullptr) *valid = 0;
-  if (coefficients != nullptr)
-    std::memset(static_cast<void*>(coefficients), 0, kFPDCCoefficientBytes);
+  if (coefficients != nullptr) *coefficients = {};
   return revision != nullptr && coefficients != nullptr && valid != nullptr ? 0 : 1;
 }
 

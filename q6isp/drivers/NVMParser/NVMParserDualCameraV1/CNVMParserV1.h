@@ -18,8 +18,8 @@
 #include "vrn/core/CObject.h"
 
 struct sCImageSensorModuleInfo;
-struct sDualColorReCalData;  ///< 20 bytes: mode, four u16 ratios, two f32 exposure ratios.
-union uCIspFPDCCoeff;        ///< 56 bytes: fourteen 32-bit coefficients.
+struct sDualColorReCalData;
+union uCIspFPDCCoeff;
 namespace q6isp {
 struct sOisCalData;
 struct sApsCalData;
@@ -106,6 +106,8 @@ class CNVMParserV1 : public CObject {
   uint8_t* BlockFrom(const uint8_t* table, size_t entry, size_t extent, const char* label) const;
   /// Wide modules print and dump under "Wide", the others under "Tele".
   bool IsWideProject();
+  /// Whether the image is in the whole layout at all; the other layouts have no blocks.
+  bool WholeLayout() const;
 
   uint8_t* pDistCal = nullptr;
   uint8_t* pNVM;

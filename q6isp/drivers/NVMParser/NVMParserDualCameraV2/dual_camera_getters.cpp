@@ -43,7 +43,7 @@ uint32_t CNVMParserDualCamera::UpdateModuleBuildInfo(sCImageSensorModuleInfo* in
   info->lens.id = static_cast<uint16_t>(GetBuildInfoLens());
   info->irFilter.id = static_cast<uint16_t>(GetBuildInfoIRCF());
   info->focus.id = static_cast<uint16_t>(GetBuildInfoDriver());
-  info->recordWord = static_cast<uint16_t>(GetBuildInfoCameraBuild());
+  info->config6 = static_cast<uint16_t>(GetBuildInfoCameraBuild());
   return 0;
 }
 

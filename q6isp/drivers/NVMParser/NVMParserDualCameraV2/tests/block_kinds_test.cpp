@@ -93,6 +93,10 @@ TEST_F(Revision1Module, BuildInformation) {
   EXPECT_EQ(info.actuator.id, 2);
   EXPECT_EQ(info.lens.id, 1);
   EXPECT_EQ(info.irFilter.id, 0x0C);
+  EXPECT_EQ(info.config1, 2) << "the plant code goes where the whole-layout parsers put it";
+  EXPECT_EQ(info.focus.id, 9) << "the driver code";
+  EXPECT_EQ(info.config6, 80) << "the camera build, the record's build word";
+  EXPECT_EQ(info.recordWord, 0);
 }
 
 TEST_F(Revision1Module, TheOverrideReplacesTheColourRatios) {
