@@ -8,6 +8,7 @@
 #include "q6isp/bases/image_sensor_types.h"
 #include "q6isp/drivers/NVMParser/CNVMParserBase.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV1/whole_layout_blocks.h"
+#include "q6isp/drivers/NVMParser/module_build_info.h"
 
 namespace {
 constexpr char kLogSource[] = "q6isp/drivers/NVMParser/NVMParserDualCameraV1/CNVMParserV1";
@@ -152,14 +153,7 @@ uint32_t CNVMParserV1::GetBuildInfoDSSSS() { return Block(pBuildInfo).BE24(11); 
 uint32_t CNVMParserV1::GetBuildInfoEEEERX() { return Block(pBuildInfo).BE32(14); }
 
 uint32_t CNVMParserV1::UpdateModuleBuildInfo(sCImageSensorModuleInfo* info) {
-  // The record keeps the plant code and the build where the module configuration's bytes 1 and 6
-  // go, and the driver code as the focus id.
-  info->config1 = static_cast<uint16_t>(GetBuildInfoIntegratorPlantCode());
-  info->actuator.id = static_cast<uint16_t>(GetBuildInfoActuator());
-  info->lens.id = static_cast<uint16_t>(GetBuildInfoLens());
-  info->irFilter.id = static_cast<uint16_t>(GetBuildInfoIRCF());
-  info->focus.id = static_cast<uint16_t>(GetBuildInfoDriver());
-  info->config6 = static_cast<uint16_t>(GetBuildInfoCameraBuild());
+  q6isp::StoreModuleBuildInfo(*this, *info);
   return 0;
 }
 

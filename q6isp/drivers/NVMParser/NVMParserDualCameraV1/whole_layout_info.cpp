@@ -43,10 +43,6 @@ int EntryOf(const uint8_t* table, size_t entry) {
   return table != nullptr ? Block(table).U16(entry) : -1;
 }
 
-}  // namespace
-
-namespace {
-
 class Printer {
  public:
   explicit Printer(vrn::Outputter out) : out_(out) {}
@@ -136,19 +132,27 @@ int CNVMParserV1::Info() const {
 
 namespace {
 
-/// The offset list of format `format` (2 to 7); `labelOverride` is the name of header entry 10.
-/// The second shows its DualCamera offset under the dual header's label; the seventh adds FPDC in
-/// place of the TilvarReCal offset.
+/// The blocks that a later format's dump lists: its own where it has them, the first format's
+/// otherwise.
+struct LaterBlocks {
+  const uint8_t *buildInfo, *colorAF, *shading, *defectMap, *gainTable, *xtalkMap, *tilvar,
+      *apsWide, *apsTele, *apsCommon, *dualCamera, *dualHeader, *dualColorReCal, *tilvarReCal,
+      *distortion;
+  const uint8_t* fpdc = nullptr;  ///< Seventh format only.
+};
+
+/// The offset list of `format` (2 to 7). The second names header entry 10 "OverrideColorAFCal"
+/// and shows its DualCamera offset under the dual header's label; the seventh shows FPDC in place
+/// of the TilvarReCal offset.
 void LaterOffsets(const Printer& print, int format, const uint8_t* headerBytes,
-                  const uint8_t* dualHeader, const char* labelOverride) {
+                  const uint8_t* dualHeader) {
   const Block h(headerBytes);
-  const bool seventh = format == 7;
-  const OffsetLine last = seventh
+  const OffsetLine last = format == 7
                               ? OffsetLine{"FPDC", h.U16(header::kFPDC)}
                               : OffsetLine{"TilvarReCal", EntryOf(dualHeader, dual::kTilvarReCal)};
   print.Offsets({{"BuildInfo", h.U16(header::kBuildInfo)},
                  {"ColorAFCal", h.U16(header::kColorAFCal)},
-                 {labelOverride, h.U16(header::kOverride)},
+                 {format == 2 ? "OverrideColorAFCal" : "ColorCalSpec", h.U16(header::kOverride)},
                  {"ColorShading", h.U16(header::kColorShading)},
                  {"DefectMap", h.U16(header::kDefectMap)},
                  {"FPCGainTable", h.U16(header::kFPCGainTable)},
@@ -162,17 +166,11 @@ void LaterOffsets(const Printer& print, int format, const uint8_t* headerBytes,
                  last});
 }
 
-/// The pointer list of the later formats: the first format's without the override line, with the
-/// format's own blocks and its APSCommonCal block; the seventh drops DualCamera and adds FPDC.
-struct LaterBlocks {
-  const uint8_t *buildInfo, *colorAF, *shading, *defectMap, *gainTable, *xtalkMap, *tilvar,
-      *apsWide, *apsTele, *apsCommon, *dualCamera, *dualHeader, *dualColorReCal, *tilvarReCal;
-  const char* distortionLabel;
-  const uint8_t* distortion;
-  const uint8_t* fpdc = nullptr;  ///< Seventh format only.
-};
-
-void LaterPointers(const Printer& print, const LaterBlocks& b, bool seventh) {
+/// The first format's pointer list without the override line, adding APSCommonCal; the
+/// distortion pointer is pDistCalV5 from the third format on, and the seventh drops DualCamera
+/// and adds FPDC.
+void LaterPointers(const Printer& print, int format, const LaterBlocks& b) {
+  const bool seventh = format == 7;
   const PointerLine common[] = {{"pBuildInfo", b.buildInfo},
                                 {"pColorAFCal", b.colorAF},
                                 {"pColorShading", b.shading, Revision::kShading},
@@ -183,61 +181,56 @@ void LaterPointers(const Printer& print, const LaterBlocks& b, bool seventh) {
                                 {"pAPSWideCal", b.apsWide},
                                 {"pAPSTeleCal", b.apsTele},
                                 {"pAPSCommonCal", b.apsCommon}};
-  const PointerLine dualCamera{"pDualCamera", b.dualCamera};
   const PointerLine rest[] = {{"pDualHeader", b.dualHeader},
                               {"pDualColorReCal", b.dualColorReCal},
                               {"pTilvarReCal", b.tilvarReCal, Revision::kHighNibble},
-                              {b.distortionLabel, b.distortion}};
-  const PointerLine fpdc{"pFPDC", b.fpdc};
+                              {format == 2 ? "pDistCal" : "pDistCalV5", b.distortion}};
   print.PointerHead();
   for (const PointerLine& line : common) print.Pointer(line);
-  if (!seventh) print.Pointer(dualCamera);
+  if (!seventh) print.Pointer({"pDualCamera", b.dualCamera});
   for (const PointerLine& line : rest) print.Pointer(line);
-  if (seventh) print.Pointer(fpdc);
+  if (seventh) print.Pointer({"pFPDC", b.fpdc});
   print.PointerTail();
+}
+
+/// The section that a later format adds to the dump of the format it extends.
+void LaterSection(vrn::Outputter out, int format, const uint8_t* headerBytes,
+                  const LaterBlocks& blocks) {
+  constexpr const char* kTitles[] = {"CNVMParserV2", "CNVMParserV3", "CNVMParserV4",
+                                     "CNVMParserV5", "CNVMParserV6", "CNVMParserV7"};
+  const Printer print(out);
+  print.Title(kTitles[format - 2]);
+  print.BuildInfoIfAny(blocks.buildInfo);
+  LaterOffsets(print, format, headerBytes, blocks.dualHeader);
+  LaterPointers(print, format, blocks);
 }
 
 }  // namespace
 
 int CNVMParserV2::Info() const {
   CNVMParserV1::Info();
-  const Printer print(InfoOutputterGet());
-  print.Title("CNVMParserV2");
-  print.BuildInfoIfAny(pBuildInfoV2);
-  LaterOffsets(print, 2, pHeader, pDualHeaderV2, "OverrideColorAFCal");
-  LaterPointers(print,
-                {pBuildInfoV2, pColorAFCalV2, pColorShading, pDefectMap, pFPCGainTable,
-                 pFPCXTalkMap, pTilvarCalV2, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV2, pDualCamera,
-                 pDualHeaderV2, pDualColorReCalV2, pTilvarReCalV2, "pDistCal", pDistCalV2},
-                false);
+  LaterSection(InfoOutputterGet(), 2, pHeader,
+               {pBuildInfoV2, pColorAFCalV2, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
+                pTilvarCalV2, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV2, pDualCamera, pDualHeaderV2,
+                pDualColorReCalV2, pTilvarReCalV2, pDistCalV2});
   return 0;
 }
 
 int CNVMParserV3::Info() const {
   CNVMParserV2::Info();
-  const Printer print(InfoOutputterGet());
-  print.Title("CNVMParserV3");
-  print.BuildInfoIfAny(pBuildInfoV2);
-  LaterOffsets(print, 3, pHeader, pDualHeaderV2, "ColorCalSpec");
-  LaterPointers(print,
-                {pBuildInfoV2, pColorAFCalV2, pColorShading, pDefectMap, pFPCGainTable,
-                 pFPCXTalkMap, pTilvarCalV2, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV3, pDualCamera,
-                 pDualHeaderV2, pDualColorReCalV2, pTilvarReCalV3, "pDistCalV5", pDistCalV5},
-                false);
+  LaterSection(InfoOutputterGet(), 3, pHeader,
+               {pBuildInfoV2, pColorAFCalV2, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
+                pTilvarCalV2, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV3, pDualCamera, pDualHeaderV2,
+                pDualColorReCalV2, pTilvarReCalV3, pDistCalV5});
   return 0;
 }
 
 int CNVMParserV4::Info() const {
   CNVMParserV3::Info();
-  const Printer print(InfoOutputterGet());
-  print.Title("CNVMParserV4");
-  print.BuildInfoIfAny(pBuildInfoV2);
-  LaterOffsets(print, 4, pHeader, pDualHeaderV2, "ColorCalSpec");
-  LaterPointers(print,
-                {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable,
-                 pFPCXTalkMap, pTilvarCalV4, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV4, pDualCamera,
-                 pDualHeaderV2, pDualColorReCalV4, pTilvarReCalV4, "pDistCalV5", pDistCalV5},
-                false);
+  LaterSection(InfoOutputterGet(), 4, pHeader,
+               {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
+                pTilvarCalV4, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV4, pDualCamera, pDualHeaderV2,
+                pDualColorReCalV4, pTilvarReCalV4, pDistCalV5});
   InfoPrint("    A R/G correctionFactor        %f\n", static_cast<double>(aRGCorrectionFactor));
   InfoPrint("    A B/G correctionFactor        %f\n", static_cast<double>(aBGCorrectionFactor));
   InfoPrint("  D50 R/G correctionFactor        %f\n", static_cast<double>(d50RGCorrectionFactor));
@@ -259,45 +252,30 @@ void CNVMParserV5::InfoDualColorReCal(const char* overrideFormat, uint8_t overri
 
 int CNVMParserV5::Info() const {
   CNVMParserV4::Info();
-  const Printer print(InfoOutputterGet());
-  print.Title("CNVMParserV5");
-  print.BuildInfoIfAny(pBuildInfoV2);
-  LaterOffsets(print, 5, pHeader, pDualHeaderV2, "ColorCalSpec");
-  LaterPointers(print,
-                {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable,
-                 pFPCXTalkMap, pTilvarCalV4, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV4, pDualCamera,
-                 pDualHeaderV2, pDualColorReCalV4, pTilvarReCalV4, "pDistCalV5", pDistCalV5},
-                false);
+  LaterSection(InfoOutputterGet(), 5, pHeader,
+               {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
+                pTilvarCalV4, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV4, pDualCamera, pDualHeaderV2,
+                pDualColorReCalV4, pTilvarReCalV4, pDistCalV5});
   InfoDualColorReCal("    Override Color Cal                    %d\n", overrideColorCalV5);
   return 0;
 }
 
 int CNVMParserV6::Info() const {
   CNVMParserV5::Info();
-  const Printer print(InfoOutputterGet());
-  print.Title("CNVMParserV6");
-  print.BuildInfoIfAny(pBuildInfoV2);
-  LaterOffsets(print, 6, pHeader, pDualHeaderV6, "ColorCalSpec");
-  LaterPointers(print,
-                {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable,
-                 pFPCXTalkMap, pTilvarCalV4, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV6, pDualCamera,
-                 pDualHeaderV6, pDualColorReCalV4, pTilvarReCalV4, "pDistCalV5", pDistCalV5},
-                false);
+  LaterSection(InfoOutputterGet(), 6, pHeader,
+               {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
+                pTilvarCalV4, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV6, pDualCamera, pDualHeaderV6,
+                pDualColorReCalV4, pTilvarReCalV4, pDistCalV5});
   InfoDualColorReCal("    Override Color Cal                      %d\n", overrideColorCalV6);
   return 0;
 }
 
 int CNVMParserV7::Info() const {
   CNVMParserV6::Info();
-  const Printer print(InfoOutputterGet());
-  print.Title("CNVMParserV7");
-  print.BuildInfoIfAny(pBuildInfoV2);
-  LaterOffsets(print, 7, pHeader, pDualHeaderV7, "ColorCalSpec");
-  LaterPointers(print,
-                {pBuildInfoV2, pColorAFCalV7, pColorShading, pDefectMap, pFPCGainTable,
-                 pFPCXTalkMap, pTilvarCalV7, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV7, pDualCamera,
-                 pDualHeaderV7, pDualColorReCalV4, pTilvarReCalV4, "pDistCalV5", pDistCalV5, pFPDC},
-                true);
+  LaterSection(InfoOutputterGet(), 7, pHeader,
+               {pBuildInfoV2, pColorAFCalV7, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
+                pTilvarCalV7, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV7, pDualCamera, pDualHeaderV7,
+                pDualColorReCalV4, pTilvarReCalV4, pDistCalV5, pFPDC});
   InfoDualColorReCal("    Override Color Cal                      %d\n", overrideColorCalV7);
   return 0;
 }
