@@ -57,9 +57,17 @@ CNVMParserV1::~CNVMParserV1() = default;
 
 bool CNVMParserV1::WholeLayout() const { return pNVM[0] >= kWholeLayoutFlag && pNVM[1] == 0; }
 
+bool CNVMParserV1::Overruns::Add(size_t offset) {
+  for (size_t i = 0; i < count; ++i) {
+    if (offsets[i] == offset) return false;
+  }
+  if (count < kKept) offsets[count++] = offset;
+  return true;
+}
+
 uint8_t* CNVMParserV1::BlockAt(size_t offset, size_t length, const char* label) const {
   if (offset <= kImageSize && length <= kImageSize - offset) return pNVM + offset;
-  VRN_ERROR("%s block at 0x%zx passes the image's end", label, offset);
+  if (overruns_.Add(offset)) VRN_ERROR("%s block at 0x%zx passes the image's end", label, offset);
   return nullptr;
 }
 

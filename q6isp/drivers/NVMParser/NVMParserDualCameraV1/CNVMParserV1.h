@@ -100,7 +100,7 @@ class CNVMParserV1 : public CObject {
 
  protected:
   /// The image bytes at `offset`, when `extent` bytes from there lie inside the image; else null
-  /// with one error line naming the block.
+  /// with an error line naming the block, once for each offset however many formats ask.
   uint8_t* BlockAt(size_t offset, size_t extent, const char* label) const;
   /// The same for the block whose offset the u16 at `entry` of `table` gives.
   uint8_t* BlockFrom(const uint8_t* table, size_t entry, size_t extent, const char* label) const;
@@ -132,6 +132,16 @@ class CNVMParserV1 : public CObject {
   q6isp::sExtBaseCalData extBaseCalData;
 
  private:
+  /// The offsets found passing the image's end so far; the formats look at some blocks in turn.
+  struct Overruns {
+    static constexpr size_t kKept = 8;
+    size_t offsets[kKept];
+    size_t count = 0;
+    /// Whether `offset` is new; it is then kept, while there is room.
+    bool Add(size_t offset);
+  };
+  mutable Overruns overruns_;
+
   void FindBlocks();
   void FindDistortionAndExtrinsic();
   void TakeExtrinsicBlock();

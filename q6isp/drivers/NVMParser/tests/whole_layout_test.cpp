@@ -149,6 +149,30 @@ TEST_F(WholeLayout, ABlockPastTheImageEndIsAbsentWithOneErrorLine) {
   EXPECT_EQ(parser.GetLSC(table.data()), 0u);
 }
 
+TEST_F(WholeLayout, EachFormatTakesABlockPastTheEndAsAbsentWithOneLineForAll) {
+  WholeLayoutImage image = Project25Image();
+  image.Put16(WholeLayoutImage::kColorAFCal, 4096 - 20);
+  image.Put16(WholeLayoutImage::kAPSCal, 4096 - 0x110);  // Room for the first layout's block only.
+  CNVMParserV7 parser("NVM", nullptr, image.data());
+  const std::string text = log.Take();
+  const auto lines = [&text](const std::string& line) {
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(lines("ColorAFCal block at 0xfec passes the image's end\n"), 1u);
+  EXPECT_EQ(lines("APSCommonCal block at 0xef0 passes the image's end\n"), 1u);
+  EXPECT_EQ(lines("passes the image's end"), 2u);
+  uint16_t colour[4] = {1, 1, 1, 1};
+  EXPECT_EQ(parser.GetABSColorCal(&colour[0], &colour[1], &colour[2], &colour[3]), 0u);
+  EXPECT_THAT(colour, testing::Each(0)) << "no format has a ColorAFCal block";
+  uint16_t lower = 1, upper = 1;
+  EXPECT_EQ(parser.GetAFLimits(&lower, &upper), 0u);
+  EXPECT_EQ(lower, 1024) << "an absent block reads as zeros";
+}
+
 TEST_F(WholeLayout, FirstFormatOverrideAndRatioWrap) {
   WholeLayoutImage image(1);
   image.PlaceBuildInfo(0x20, {.revision = 1, .project = 27});
