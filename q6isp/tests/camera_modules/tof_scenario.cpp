@@ -127,6 +127,21 @@ TEST_F(Tof, ASpoiledBankFailsTheChipsCheckAndABankPastTheFourIsRefusedUnwritten)
   EXPECT_TRUE(chip.writes().empty());
 }
 
+TEST_F(Tof, RunsThatTheBusRefusedAreSentWithTheNextLoadOfTheSameBank) {
+  Probe();
+  // 300 µs left in the blank: a 56-byte run needs 1.5 x 59 entries of 8 µs at 1 MHz, 708 µs.
+  Step("margin", tof_test::kChannel, 300);
+  ASSERT_EQ(Step("tofbank", 0 | kSameBank, 1, 40'000) & 0xFF, 0u);
+  const std::vector<uint8_t> bank0 = BankBytes(1, 40'000);
+  ASSERT_FALSE(std::equal(bank0.begin(), bank0.end(), chip.bank(0).begin()));
+
+  Step("margin", tof_test::kChannel, 1'000'000);
+  chip.ClearLogs();
+  EXPECT_EQ(Step("tofbank", 0 | kSameBank, 1, 40'000), 1u << 8);
+  EXPECT_TRUE(std::equal(bank0.begin(), bank0.end(), chip.bank(0).begin()));
+  EXPECT_EQ(chip.BankBursts(), 29u) << "the 12-byte last run, 180 µs, had gone through";
+}
+
 TEST_F(Tof, SuperPixelsOutOfRangeOrTooCloseAreRefusedBeforeAnyWrite) {
   Probe();
   chip.ClearLogs();
@@ -142,6 +157,19 @@ TEST_F(Tof, SuperPixelsOutOfRangeOrTooCloseAreRefusedBeforeAnyWrite) {
   Step("tofpatch", 0, 0, 1);
   Step("tofpatch", 2 + 2, 34);
   EXPECT_EQ(Step("tofbank", 0 | kSameBank, 4, 40'000), 1u << 8);
+}
+
+TEST_F(Tof, AModulationOrDitheringPastItsSixteenEntriesIsRefusedUnwritten) {
+  Probe();
+  chip.ClearLogs();
+  constexpr uint64_t kDitheringMask = 1 << 6;
+  // Bits 32 and up of the mask step: the last index + 1 of the modulation, then of the dithering.
+  EXPECT_EQ(Step("tofglob", 120, 7, kModulationMask | kDitheringMask | uint64_t{16 + 1} << 32), 1u);
+  EXPECT_EQ(Step("tofglob", 120, 7, kModulationMask | kDitheringMask | uint64_t{16 + 1} << 40), 1u);
+  EXPECT_TRUE(chip.writes().empty());
+  EXPECT_EQ(Step("tofglob", 120, 7, kModulationMask | uint64_t{15 + 1} << 32), 1u << 8)
+      << "the sixteenth entry is the last";
+  EXPECT_EQ(chip[0x012F], 15);
 }
 
 TEST_F(Tof, TheBiasMonitorFollowsTheSmallestModulationAndThePeriod) {
@@ -184,6 +212,28 @@ TEST_F(Tof, AnOffsetFrameShiftsTheLoadedBankAndTheCacheFollowsTheChip) {
     EXPECT_GE(write.first, 0x0300u);
     EXPECT_LT(write.first, 0x0300u + 436);
   }
+}
+
+TEST_F(Tof, AnImageEqualToTheOffsetFramesBankGoesOutWithItsOwnCrc) {
+  Probe();
+  ASSERT_EQ(Step("tofbank", 0 | kSameBank | kChecksum, 1, 40'000), 1u << 8);
+  ASSERT_EQ(Step("tofshift", 0 | kSameBank, 0, 0x1234), 1u << 8) << "a new bank word";
+  std::vector<uint8_t> shifted = BankBytes(1, 40'000);
+  shifted[0] = 0x12;
+  shifted[1] = 0x34;
+  ASSERT_TRUE(std::equal(shifted.begin(), shifted.end(), chip.bank(0).begin()));
+
+  // The host sends what the sensor now holds, checked: nothing to write, the image's CRC.
+  Step("tofpatch", 0, 0x12);
+  Step("tofpatch", 1, 0x34);
+  chip.ClearLogs();
+  EXPECT_EQ(Step("tofbank", 0 | kSameBank | kChecksum, 1, 40'000), 0u);
+  const uint16_t crc = rig::camera::calibration::Crc16Reflected2D(shifted);
+  ASSERT_EQ(chip.commands().size(), 2u);
+  EXPECT_EQ(chip.commands()[1], 0x0200'0000u | crc);
+  EXPECT_EQ(chip.last_crc(), crc);
+  EXPECT_EQ(chip.BankBursts(), 0u);
+  EXPECT_THAT(log(), Not(HasSubstr("Checksum verification failed")));
 }
 
 TEST_F(Tof, AnOffsetFrameThatTheChipRefusesLeavesTheCachedSuperPixels) {
@@ -257,6 +307,23 @@ TEST_F(TofStreaming, ATriggerWithAReferenceTimeFiresTheFrameAtTheEndOfThePeriod)
       chip.tof_frames().back().start - (asked - std::chrono::microseconds(1000));
   EXPECT_GE(late, std::chrono::milliseconds(10));
   EXPECT_LT(late, std::chrono::microseconds(10'400));
+}
+
+TEST_F(TofStreaming, ATriggerTheChipNeverTakesIsFiredABoundedNumberOfTimes) {
+  StartWithImage(10'000'000);
+  chip[0x4004] = 0;  // The chip no longer listens to 0x01F8: 0x01D1 stays 0.
+  const size_t before = chip.tof_frames().size();
+  chip.ClearReads();
+  EXPECT_EQ(Step("toftrig", 9000), 0u) << "most of the period gone: the task fires at once";
+  board.RunFor(std::chrono::milliseconds(1000));
+  EXPECT_EQ(chip.tof_frames().size(), before);
+  EXPECT_GE(chip.reads(), 1001u);
+  EXPECT_LE(chip.reads(), 1001u + 1) << "the 1,001 polls and the trigger's own read";
+
+  chip[0x4004] = 1;
+  Step("toftrig", 9000);
+  board.RunUntil([&] { return chip.tof_frames().size() > before; }, std::chrono::milliseconds(30),
+                 "a frame after the task gave up");
 }
 
 TEST_F(TofStreaming, APeriodBeyond715MsKeepsItsDeadline) {
@@ -359,6 +426,16 @@ TEST_F(TofModule, TheOtpIsReadByPagesOrFromTheOffsetsOwnPageAndNeverPastTheBuffe
   EXPECT_EQ(Step("tofotp", 2040, 100), Sum(2040, 8)) << "clamped to the 2048-byte buffer";
   EXPECT_EQ(chip[0x3300], 0x21) << "ECC on";
   EXPECT_EQ(Step("tofotp", 0, 2048), Sum(0, 2048));
+}
+
+TEST_F(TofModule, AnOtpPageThatNeverBecomesReadyEndsTheLoadAfterABoundedNumberOfReads) {
+  Probe();
+  chip.HoldOtpNotReady(true);
+  chip.ClearReads();
+  Step("tofotp", 0, 128);
+  EXPECT_EQ(chip.reads(), 1001u) << "the first page's polls; its window is not read";
+  chip.HoldOtpNotReady(false);
+  EXPECT_EQ(Step("tofotp", 0, 2048), Sum(0, 2048)) << "nothing was marked read";
 }
 
 TEST_F(TofModule, ModuleInformationTakesTheSerialAndPointsTheImageAtTheDriversOwn2048Bytes) {

@@ -117,9 +117,16 @@ uint64_t ShiftStep(uint64_t command, uint64_t shift, uint64_t c) {
   return result | uint64_t{changed} << 8;
 }
 
-/// a: the smallest modulation value, b: seed, c: mask. Result | changed << 8.
+/// a: the smallest modulation value, b: seed, c: mask | modulation last index + 1 << 32 |
+/// dithering last index + 1 << 40 (0: as generated). Result | changed << 8.
 uint64_t GlobalStep(uint64_t smallest, uint64_t seed, uint64_t mask) {
-  const sCIspTofGlobalConfig config = tof_test::Global(static_cast<uint8_t>(smallest), seed);
+  sCIspTofGlobalConfig config = tof_test::Global(static_cast<uint8_t>(smallest), seed);
+  if (const auto last = static_cast<uint8_t>(mask >> 32); last != 0) {
+    config.priModulation.lastIndex = last - 1;
+  }
+  if (const auto last = static_cast<uint8_t>(mask >> 40); last != 0) {
+    config.dithering.lastIndex = last - 1;
+  }
   bool changed = false;
   const uint32_t result =
       Sensor()->TofGlobalConfigSet(&config, &changed, static_cast<uint32_t>(mask));

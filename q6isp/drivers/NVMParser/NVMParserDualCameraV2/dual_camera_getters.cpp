@@ -38,6 +38,7 @@ NVM_BUILD_INFO_GETTER(GetBuildInfoTilvarSensor)
 NVM_BUILD_INFO_GETTER(GetBuildInfoAPS)
 #undef NVM_BUILD_INFO_GETTER
 
+// The same six fields as the whole-layout parser fills; the record word stays the driver's.
 uint32_t CNVMParserDualCamera::UpdateModuleBuildInfo(sCImageSensorModuleInfo* info) {
   q6isp::StoreModuleBuildInfo(*this, *info);
   return 0;

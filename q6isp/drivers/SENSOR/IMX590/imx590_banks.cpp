@@ -89,28 +89,29 @@ uint32_t CImageSensorIMX590::LoadBank(const sCIspTofBankCommandParams& command, 
   imx590::RegisterCache& cache = imx590::cache;
   uint8_t* cached = cache.banks[bank];
 
-  // A bank equal to its cached image passed the checks when it was loaded.
-  const bool known = cache.bankConfigSet[bank] && std::memcmp(cached, image, bytes) == 0;
-  uint16_t crc = 0;
-  if (known) {
-    crc = check ? cache.bankCrc[bank] : 0;
-  } else {
-    crc = check ? BankCrc(image, bytes) : 0;
+  // An image equal to the cached one that last passed the checks needs neither its checks nor
+  // its CRC again. An offset frame changes the cached image: the next send checks it anew.
+  const bool known = cache.bankConfigSet[bank] && cache.bankVerified[bank] &&
+                     std::memcmp(cached, image, bytes) == 0;
+  if (!known) {
     if (TofValidateBankConfig(reinterpret_cast<const sCIspTofBankSpCfg*>(
             image + offsetof(sCIspTofBankConfig, sp))) != 0) {
       return 1;
     }
+    cache.bankVerified[bank] = false;
+    cache.bankCrc[bank] = BankCrc(image, bytes);
     if (!cache.bankConfigSet[bank]) {
       for (uint32_t i = 0; i < bytes; ++i) cached[i] = static_cast<uint8_t>(~image[i]);
     }
   }
+  const uint16_t crc = check ? cache.bankCrc[bank] : 0;
 
   (void)WriteLong(imx590::reg::kBankCommand, imx590::bank_command::Begin(first, second));
   if (!es1) WaitTbcNotBusy();
   if (!known) {
     const uint32_t written = WriteBankCached(image, bytes, bank, changed);
     if (written != 0) return written;
-    cache.bankCrc[bank] = check ? crc : BankCrc(image, bytes);
+    cache.bankVerified[bank] = true;
   }
   if (!es1) {
     const auto& config = *reinterpret_cast<const sCIspTofBankConfig*>(image);
@@ -179,8 +180,12 @@ uint32_t CImageSensorIMX590::WriteBankCached(const uint8_t* image, uint32_t byte
     const size_t offset = kWordBytes * word;
     const size_t length = kWordBytes * (end - word);
     std::memcpy(cached + offset, image + offset, length);
-    (void)WriteBytes(static_cast<uint16_t>(imx590::reg::kBankFirst + offset), image + offset,
-                     static_cast<uint16_t>(length));
+    if (WriteBytes(static_cast<uint16_t>(imx590::reg::kBankFirst + offset), image + offset,
+                   static_cast<uint16_t>(length)) != 0) {
+      // The bus refused the run (no room or no time): the cache must not claim the sensor holds
+      // it, or the next load of the same image would never send it.
+      for (size_t i = offset; i < offset + length; ++i) cached[i] = static_cast<uint8_t>(~image[i]);
+    }
     if (changed != nullptr) *changed = true;
     word = end;
   }
@@ -259,6 +264,9 @@ uint32_t CImageSensorIMX590::TofBankXyShiftSet(const sCIspTofBankCommandParams* 
     return 1;
   }
   uint8_t* cached = imx590::cache.banks[command->bank];
+  // The bank word, offset words, super-pixels or references may change below: the cached image
+  // is then no longer the one whose checks and CRC were taken.
+  imx590::cache.bankVerified[command->bank] = false;
   const auto note = [changed] {
     if (changed != nullptr) *changed = true;
   };

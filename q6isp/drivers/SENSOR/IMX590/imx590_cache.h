@@ -35,7 +35,10 @@ inline constexpr size_t kDnlSampleByte = 1621;  ///< Where SpecialFn 5 keeps 0x0
 struct RegisterCache {
   uint8_t banks[kBanks][kBankBytes];
   bool bankConfigSet[kBanks];
-  uint16_t bankCrc[kBanks];  ///< Of each cached bank image.
+  uint16_t bankCrc[kBanks];  ///< Of each cached bank image, while bankVerified.
+  /// The cached image passed the super-pixel checks and bankCrc is its CRC; an offset frame,
+  /// which changes the image in the sensor and the cache alike, clears it.
+  bool bankVerified[kBanks];
   /// The primary modulation; on the first silicon the 12-byte specific configuration, then its
   /// 49-byte modulation record.
   uint8_t modulation[sizeof(sCIspTofPriModulation)];

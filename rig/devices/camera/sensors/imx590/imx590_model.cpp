@@ -80,7 +80,10 @@ bool Imx590Model::Start(bool read) {
   return answered;
 }
 
-uint8_t Imx590Model::ReadRegister(uint32_t address) { return SensorModel::ReadRegister(address); }
+uint8_t Imx590Model::ReadRegister(uint32_t address) {
+  if (otp_held_ && address == reg::kOtpStatus) return 0;
+  return SensorModel::ReadRegister(address);
+}
 
 void Imx590Model::WriteRegister(uint32_t address, uint8_t value) {
   if (new_write_) {

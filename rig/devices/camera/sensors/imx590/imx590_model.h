@@ -63,6 +63,8 @@ class Imx590Model final : public SensorModel {
   bool busy() const { return (*const_cast<Imx590Model*>(this))[0x01E4] != 0; }
   /// While held, TBCBSY reads busy: a chip that never finishes its command.
   void HoldBusy(bool held);
+  /// While held, the OTP page never reads ready (0x3201 bit 0 stays clear).
+  void HoldOtpNotReady(bool held) { otp_held_ = held; }
 
   bool Start(bool read) override;
 
@@ -90,6 +92,7 @@ class Imx590Model final : public SensorModel {
   Timer busy_;
   Timer frame_end_;
   bool busy_held_ = false;
+  bool otp_held_ = false;
   const uint8_t revision_;
   const uint16_t multiplier_;
 };
