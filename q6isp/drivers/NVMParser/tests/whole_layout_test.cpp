@@ -173,6 +173,22 @@ TEST_F(WholeLayout, EachFormatTakesABlockPastTheEndAsAbsentWithOneLineForAll) {
   EXPECT_EQ(lower, 1024) << "an absent block reads as zeros";
 }
 
+TEST_F(WholeLayout, ABuildInfoPastTheEndLeavesTheLaterFormatsTheirOtherBlocks) {
+  WholeLayoutImage image(2);
+  image.Put16(WholeLayoutImage::kBuildInfo, 4096 - 10);
+  image.PlaceDualHeader(0x300, 4);
+  image.Put8(0x400, 6);
+  image.PutF32(0x400 + 6, 5.5f);
+  image.SetDualEntry(WholeLayoutImage::kDualDistortion, 0x400);
+  CNVMParserV7 parser("NVM", nullptr, image.data());
+  EXPECT_THAT(log.Take(), HasSubstr("BuildInfo block at 0xff6 passes the image's end\n"));
+  EXPECT_EQ(parser.GetBuildInfoCameraProject(), 0u);
+  q6isp::sDistortionCalData record{};
+  ASSERT_EQ(parser.GetDistortionCalData(&record), 0u);
+  EXPECT_EQ(record.version, 0xC305u) << "the seventh format's distortion block is still read";
+  EXPECT_EQ(record.layout.a.efl, 5.5);
+}
+
 TEST_F(WholeLayout, FirstFormatOverrideAndRatioWrap) {
   WholeLayoutImage image(1);
   image.PlaceBuildInfo(0x20, {.revision = 1, .project = 27});
