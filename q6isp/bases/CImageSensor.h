@@ -426,4 +426,9 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint64_t powerDeviceId = ~uint64_t{0};
   uint8_t linkFlag = 1;
   uint8_t fastLink = 0;  ///< LpdpLinkTraining takes the fast training while set.
+  /// What a driver's module information says of its readout: two-exposure modes exist, the
+  /// lines their readout interleaves, and the byte offset of the shading grid in module memory.
+  uint8_t hdrCapable = 0;
+  uint8_t lineInterleaveCount = 0;
+  uint16_t lensShadingOffset = 0;
 };

@@ -41,7 +41,7 @@ enum eContextSwitchConfiguration : uint32_t;
 enum eImageSensorBinningType : uint32_t;
 enum eImageSensorDataType : uint32_t;
 enum eImageSensorEmbeddedDataType : uint32_t;
-enum eLensApsCalibrationSource : uint32_t;
+enum eLensApsCalibrationSource : int32_t;
 enum eSensorType : uint32_t;
 
 /// One register that RegisterListSearch looks up.
@@ -126,12 +126,24 @@ static_assert(offsetof(sCImageSensorModuleInfo, actuator) == 8 &&
               offsetof(sCImageSensorModuleInfo, config0) == 100 &&
               offsetof(sCImageSensorModuleInfo, state133) == 133);
 
+/// The host's query of the sensor's focus-pixel correction (command 0x051D): the command's
+/// header, then what the module's calibration gives.
+struct sCIspCmdChSensorFPDCGet {
+  std::byte header[12];
+  uint32_t revision;
+  uint32_t valid;             ///< 1: the coefficients passed their checksum.
+  uint32_t coefficients[14];  ///< coeff01 to coeff10, then coeffResErr01 to 04, as f32 bits.
+};
+static_assert(sizeof(sCIspCmdChSensorFPDCGet) == 76 &&
+              offsetof(sCIspCmdChSensorFPDCGet, revision) == 12 &&
+              offsetof(sCIspCmdChSensorFPDCGet, valid) == 16 &&
+              offsetof(sCIspCmdChSensorFPDCGet, coefficients) == 20);
+
 // Records that other parts of the camera define.
 struct sCImageSensorConfig;
 struct sCImageSensorInfo;
 struct sSensorModuleDeviceData;
 struct sCIspStaticDPCData;
-struct sCIspCmdChSensorFPDCGet;
 /// The split phase-detection readout of a sensor that has one; that sensor defines it.
 struct sSensorSplitPDConfig;
 struct sPowerRailInfo;

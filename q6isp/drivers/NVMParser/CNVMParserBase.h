@@ -19,8 +19,9 @@ struct sDistortionCalData;
 struct sExtBaseCalData;
 }  // namespace q6isp
 
-/// Which focus-actuator calibration `GetAPSCalData` loads; 3 and above are refused.
-enum eLensApsCalibrationSource : uint32_t {
+/// Which focus-actuator calibration `GetAPSCalData` loads; 3 and above are refused, and a negative
+/// source loads none.
+enum eLensApsCalibrationSource : int32_t {
   kLensApsCalibrationSourceAuto = 0,
   kLensApsCalibrationSourceSingle = 1,
   kLensApsCalibrationSourceBracket = 2,

@@ -2,6 +2,7 @@
 // module data of the old layout, and the per-frame writes in the vertical blank. Expected values
 // are the chip model's registers and logs, or closed forms worked out here.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "q6isp/tests/camera_modules/module_fixture.h"
+#include "rig/devices/camera/calibration/nvm/i65_image.h"
 #include "rig/devices/camera/calibration/nvm/whole_layout_image.h"
 #include "rig/devices/camera/sensors/imx343/imx343_model.h"
 #include "rig/hosts/camera/sensor_placement.h"
@@ -19,6 +21,8 @@ using rig::camera::sensors::Imx343;
 using namespace std::chrono_literals;
 
 constexpr unsigned kBus = 0;
+/// Board 174's pin words of the wide camera: the clock (bit 0, active low) and the shutdown line.
+constexpr uint64_t kClockPinWord = 0x2'2BAE'4200, kEnablePinWord = 0x2'2BAE'8000;
 
 /// The old-layout module data of an HZ E module, build 42, sensor code 0x2F00.
 std::vector<uint8_t> OldLayoutModule() {
@@ -83,6 +87,8 @@ class Imx343Module : public modules_test::ModuleScenario {
 TEST_F(Imx343Module, TheWideTableIdentifiesTheChipByItsIdentityAndNvm) {
   Place(OldLayoutModule());
   Boot();
+  // The clock pin comes up gated on; gate it off so that the probe's switch is seen.
+  board.bus().Write32(kClockPinWord, board.bus().Read32(kClockPinWord) | 1);
   chip.ClearTransfers();
   ASSERT_EQ(Step("x3probe", kBus, 0, 0), 1u);
   const auto& t = chip.Transfers();
@@ -94,10 +100,16 @@ TEST_F(Imx343Module, TheWideTableIdentifiesTheChipByItsIdentityAndNvm) {
   EXPECT_EQ(t[3].written, (std::vector<uint8_t>{0x32, 0x01}));
   EXPECT_EQ(t[3].read, 1u);
   EXPECT_EQ(LogCount("*** Identified IMX343A\n"), 1u);
-  // The shutdown line is released 2 ms after the clock, and the identity read waits 2 ms more.
+  // The clock pin (active low) comes on at t0, the shutdown line 2 ms later, and the identity
+  // read waits 2 ms more. The rails stay on for the driver.
+  const rig::Time t0 = RailSwitch("channel 0 clock on");
   const rig::Time released = RailSwitch("channel 0 enable on");
   ASSERT_NE(released, rig::Time::max());
-  EXPECT_GE(t[0].at - released, 2ms);
+  EXPECT_NEAR(rig::InSeconds(released - t0), 0.002, 0.0002);
+  // Two waits of 2 ms; the ISP's delay may end up to 0.1 ms early.
+  EXPECT_GE(t[0].at - t0, 3800us);
+  EXPECT_EQ(board.bus().Read32(kClockPinWord) & 1, 0u);
+  EXPECT_EQ(board.bus().Read32(kEnablePinWord), 0x41u);
 }
 
 class Imx353Answer : public Imx343Module {
@@ -117,11 +129,16 @@ TEST_F(Imx343Module, AnEmptyPositionGivesNothingAndCountsNoBusError) {
   const uint64_t errors = Step("x3buserr", kBus);
   EXPECT_EQ(Step("x3probe", kBus, 0, 0), 0u);
   EXPECT_EQ(Step("x3buserr", kBus), errors);
-  // Powered for the probe, then off again: the shutdown line first.
+  // Powered for the probe, then off again: the shutdown line first at t1, the clock 2 ms later,
+  // and the probe returns no sooner than 1 ms after that.
   const rig::Time on = RailSwitch("channel 0 enable on");
-  const rig::Time off = RailSwitch("channel 0 enable off");
-  ASSERT_NE(off, rig::Time::max());
-  EXPECT_GT(off, on);
+  const rig::Time t1 = RailSwitch("channel 0 enable off");
+  ASSERT_NE(t1, rig::Time::max());
+  EXPECT_GT(t1, on);
+  EXPECT_NEAR(rig::InSeconds(RailSwitch("channel 0 clock off") - t1), 0.002, 0.0002);
+  EXPECT_GE(board.now() - t1, 4700us) << "2 + 2 + 1 ms, each wait up to 0.1 ms early";
+  EXPECT_EQ(board.bus().Read32(kEnablePinWord), 0x40u);
+  EXPECT_EQ(board.bus().Read32(kClockPinWord) & 1, 1u);
   EXPECT_EQ(LogCount("343A detect failed"), 0u);
   EXPECT_EQ(LogCount("Identified IMX343A"), 0u);
 }
@@ -262,6 +279,23 @@ TEST_F(Imx343Streaming, GainCodesAreSentOnceAndARefusedCodeIsSentAgain) {
   EXPECT_EQ(Step("x3dgain", 700), 0u);
   Settle();
   EXPECT_EQ(chip[0x014B], 0x57);
+}
+
+TEST_F(Imx343Streaming, TheDigitalGainBrightensTheFrameItIsLatchedFor) {
+  StartMode(0);
+  chip.SetScene({.red = 10, .green = 10, .blue = 10});
+  ASSERT_EQ(Step("x3margin", 1000), 0u);
+  EXPECT_EQ(Step("x3dgain", 512), 0u);
+  Settle();
+  EXPECT_EQ(chip[0x014B], 64) << "32 is 1.0x";
+  const rig::camera::sensors::FrameRecord& frame = NextFrame();
+  EXPECT_EQ(frame.digital_gain, 512u) << "8.8";
+  const double ms = frame.exposure_lines * 4128 / 792e3;
+  const double analogue = 256.0 / (256 - frame.analogue_code);
+  const double expected = std::round(16 + 10 * ms * analogue * 2.0);
+  ASSERT_LT(expected, 1023);
+  EXPECT_EQ(chip.Sample(frame, 0, 0), expected);
+  EXPECT_EQ(chip.Sample(frame, 1, 1), expected);
 }
 
 TEST_F(Imx343Streaming, ExposureWithFrameLengthStretchesTheFrame) {
@@ -437,10 +471,15 @@ TEST_F(Imx343SysCfg, ABlockIsTakenOnceAndNoArgumentIsNothingToDo) {
 
 // Block-layout module data.
 
-std::vector<uint8_t> NewLayoutModule() {
+constexpr size_t kFpdcBlock = 0x600;
+constexpr std::array<uint32_t, 14> kFpdcWords = {
+    0x3F800000, 0xBF000000, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0x41200000};
+
+/// `buildInfo`: where the header puts the build-information block.
+std::vector<uint8_t> NewLayoutModule(size_t buildInfo = 0x20) {
   using rig::camera::calibration::WholeLayoutImage;
   WholeLayoutImage image(2);
-  image.PlaceBuildInfo(0x20,
+  image.PlaceBuildInfo(buildInfo,
                        {.revision = 2,
                         .project = 25,
                         .version = 14,
@@ -465,6 +504,7 @@ std::vector<uint8_t> NewLayoutModule() {
   std::array<uint8_t, WholeLayoutImage::kShadingTableBytes> table{};
   for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i * 5 + 1);
   image.PlaceColorShading(0x100, 0x87, table);
+  image.PlaceFPDC(kFpdcBlock, kFpdcWords);
   return {image.bytes().begin(), image.bytes().end()};
 }
 
@@ -495,6 +535,65 @@ TEST_F(Imx343Module, BlockLayoutModuleDataComesThroughTheParsers) {
   EXPECT_EQ(Step("x3lsc", 1), 0u) << "the table no longer matches its CRC";
   ASSERT_EQ(Step("x3cfg", 0), 0u);
   EXPECT_EQ(LogCount("HZE ES2 Sensor C2C10 Config FW Ver: 3.2.2, Cfg#: 0\n"), 1u);
+}
+
+TEST_F(Imx343Module, TheBlockLayoutSerialComesFromTheBuildInformationWhereverItLies) {
+  Place(NewLayoutModule(0x40));
+  Boot();
+  ProbeAndRead();
+  uint64_t first = 0, second = 0;
+  std::memcpy(&first, "2G97215F", 8);
+  std::memcpy(&second, "3A7K0P4R", 8);
+  EXPECT_EQ(Step("x3info", 6), 0u);
+  EXPECT_EQ(Step("x3info", 7), first);
+  EXPECT_EQ(Step("x3info", 8), second);
+}
+
+TEST_F(Imx343Module, TheFocusPixelCorrectionComesFromTheWholeLayoutParser) {
+  Place(NewLayoutModule());
+  Boot();
+  ProbeAndRead();
+  ASSERT_EQ(Step("x3fpdc", 0), 0u);
+  EXPECT_EQ(Step("x3fpdc", 1), 1u);
+  EXPECT_EQ(Step("x3fpdc", 2), 1u) << "the block's CRC-8 matches";
+  EXPECT_EQ(Step("x3fpdc", 3), kFpdcWords[0]);
+  EXPECT_EQ(Step("x3fpdc", 3 + 13), kFpdcWords[13]);
+  ASSERT_EQ(Step("x3poke", kFpdcBlock + 2, 0x55), 0u);
+  EXPECT_EQ(Step("x3fpdc", 2), 0u) << "a changed coefficient fails the CRC";
+}
+
+TEST_F(Imx343Module, AnOldLayoutModuleHasNoFocusPixelCorrection) {
+  Place(OldLayoutModule());
+  Boot();
+  ProbeAndRead();
+  EXPECT_EQ(Step("x3fpdc", 0), 1u);
+}
+
+// The I65 module: its own parser for the distortion data, the old layout for the rest.
+
+TEST_F(Imx343Module, AnI65ModuleGetsItsOwnParserAndTheOldLayoutsModuleData) {
+  rig::camera::calibration::I65Image image(/*wide=*/false);
+  image.Put8(3, 9 << 3);
+  image.Put8(9, 1 << 5);
+  image.PutDistortion(4, 1.5, 7, 24);  // the largest reprojection error
+  Place({image.bytes().begin(), image.bytes().end()});
+  Boot();
+  ProbeAndRead();
+  EXPECT_EQ(LogCount("NVM Header 14 00 00 48 eccReg = 0x21\n"), 1u);
+  EXPECT_EQ(Step("x3info", 0), 9u) << "module id from the old layout's byte 3";
+  EXPECT_EQ(Step("x3info", 1), 1u);
+  ASSERT_EQ(Step("x3cal", 1), 0u);
+  EXPECT_EQ(Step("x3cal", 2), 0xC302u);
+  EXPECT_EQ(Step("x3cal", 3), 1'500'000u);
+  EXPECT_EQ(Step("x3cal", 0), 1u) << "the layout has no block directory";
+}
+
+TEST_F(Imx343Module, AnOldLayoutModuleHasNoParserToAskForCalibration) {
+  Place(OldLayoutModule());
+  Boot();
+  ProbeAndRead();
+  EXPECT_EQ(Step("x3cal", 0), 1u);
+  EXPECT_EQ(Step("x3cal", 1), 1u);
 }
 
 // Mode 0, the link and the first stream.

@@ -1,6 +1,7 @@
 // Steps over the IMX343 family's drivers, as the capture line will call them: the wide camera's
 // probe table of board 174, module data, mode and link set-up, streaming, and the per-frame
 // updates with a vertical-blank margin that the scenario sets. One driver at a time.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/NVMParser/distortion_calibration.h"
 #include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 #include "q6isp/drivers/SENSOR/IMX343/CImageSensorIMX343A.h"
 #include "q6isp/drivers/SENSOR/IMX343/imx343_module_info.h"
@@ -144,6 +146,32 @@ uint64_t Info(uint64_t a, uint64_t, uint64_t) {
   }
 }
 
+/// a: 0 the extended-base getter's status, 1 the distortion getter's, 2 the distortion record's
+/// layout tag, 3 its largest reprojection error in 1/1,000,000.
+uint64_t Calibration(uint64_t a, uint64_t, uint64_t) {
+  if (a == 0) {
+    static q6isp::sExtBaseCalData extBase;
+    return sensor->ExtBaseCalDataGet(&extBase);
+  }
+  static q6isp::sDistortionCalData record;
+  record = {};
+  const uint32_t status = sensor->DistCalDataGet(&record);
+  if (a == 1) return status;
+  if (a == 2) return record.version;
+  return static_cast<uint64_t>(std::llround(double{record.layout.a.error_reprojection_max} * 1e6));
+}
+
+/// a: 0 the status, 1 the revision, 2 the validity, 3 + k coefficient word k.
+uint64_t Fpdc(uint64_t a, uint64_t, uint64_t) {
+  static sCIspCmdChSensorFPDCGet record;
+  record = {};
+  const uint32_t status = sensor->FPDCGet(&record);
+  if (a == 0) return status;
+  if (a == 1) return record.revision;
+  if (a == 2) return record.valid;
+  return a - 3 < std::size(record.coefficients) ? record.coefficients[a - 3] : ~uint64_t{0};
+}
+
 /// a: offset, b: value. Changes a byte of the driver's copy of the module data.
 uint64_t NvmPoke(uint64_t a, uint64_t b, uint64_t) {
   uint8_t* nvm = sensor->NVMDataBufferGet();
@@ -275,42 +303,19 @@ uint64_t SysCfg(uint64_t a, uint64_t, uint64_t) {
 uint64_t BusErrors(uint64_t a, uint64_t, uint64_t) { return Bus(a)->ErrorCountGet(); }
 
 constexpr DrvStep kSteps[] = {
-    {"x3probe", Probe},
-    {"x3del", Delete},
-    {"x3minfo", ModuleInfo},
-    {"x3mipi", MipiSet},
-    {"x3mipig", MipiGet},
-    {"x3lpdpg", LpdpGet},
-    {"x3cfg", Config},
-    {"x3train", Train},
-    {"x3strm", Stream},
-    {"x3stop", Stop},
-    {"x3quiet", Quiet},
-    {"x3hslvl", HsLevel},
-    {"x3patt", Pattern},
-    {"x3margin", SetMargin},
-    {"x3expus", ExposureUs},
-    {"x3again", AnalogGain},
-    {"x3dgain", DigitalGain},
-    {"x3totv", TotalV},
-    {"x3temp", Temperature},
-    {"x3info", Info},
-    {"x3lsc", Lsc},
-    {"x3defect", Defects},
-    {"x3ois", Ois},
-    {"x3qt", QuietTimes},
-    {"x3buserr", BusErrors},
-    {"x3aux", AuxRead},
-    {"x3flash", FlashPulse},
-    {"x3nvmld", NvmLoad},
-    {"x3expo", Exposure},
-    {"x3gainq", GainQuery},
-    {"x3defcnt", DefectCount},
-    {"x3poke", NvmPoke},
-    {"x3tcold", TimedCold},
-    {"x3tcfg", TimedConfig},
-    {"x3frame", FrameUpdates},
-    {"x3syscfg", SysCfg},
+    {"x3probe", Probe},        {"x3del", Delete},        {"x3minfo", ModuleInfo},
+    {"x3mipi", MipiSet},       {"x3mipig", MipiGet},     {"x3lpdpg", LpdpGet},
+    {"x3cfg", Config},         {"x3train", Train},       {"x3strm", Stream},
+    {"x3stop", Stop},          {"x3quiet", Quiet},       {"x3hslvl", HsLevel},
+    {"x3patt", Pattern},       {"x3margin", SetMargin},  {"x3expus", ExposureUs},
+    {"x3again", AnalogGain},   {"x3dgain", DigitalGain}, {"x3totv", TotalV},
+    {"x3temp", Temperature},   {"x3info", Info},         {"x3lsc", Lsc},
+    {"x3defect", Defects},     {"x3ois", Ois},           {"x3qt", QuietTimes},
+    {"x3buserr", BusErrors},   {"x3aux", AuxRead},       {"x3flash", FlashPulse},
+    {"x3nvmld", NvmLoad},      {"x3expo", Exposure},     {"x3gainq", GainQuery},
+    {"x3defcnt", DefectCount}, {"x3poke", NvmPoke},      {"x3cal", Calibration},
+    {"x3fpdc", Fpdc},          {"x3tcold", TimedCold},   {"x3tcfg", TimedConfig},
+    {"x3frame", FrameUpdates}, {"x3syscfg", SysCfg},
 };
 
 }  // namespace

@@ -4,8 +4,12 @@
 // are closed forms worked out from the sensors' documentation, not from the drivers.
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "q6isp/tests/camera_modules/module_fixture.h"
 #include "rig/devices/camera/calibration/sensor_otp/sensor_otp.h"
@@ -39,7 +43,12 @@ enum Drive : uint64_t {
   kFrameLength = 7,
   kMipiFreq = 8,
   kMipiFreqSet = 10,
+  kTemperature = 9,
   kSerial = 11,
+  kFlashRequest = 12,
+  kFlashTrigger = 13,
+  kStrobeSelect = 14,
+  kBlackLevelClamp = 15,
 };
 
 constexpr unsigned kFrontChannel = 2;
@@ -62,6 +71,27 @@ class FrontImx354 : public modules_test::ModuleScenario {
   }
   uint32_t Reg(uint32_t address, uint8_t width = 1) const { return chip.Value({address, width}); }
   size_t Transfers() { return camera.i2c(2).log().size(); }
+  /// When the camera power log first shows `text`, or never.
+  rig::Time RailSwitch(std::string_view text) {
+    for (const auto& e : camera.power().log()) {
+      if (e.text == text) return e.at;
+    }
+    return rig::Time::max();
+  }
+  /// The start of the first transfer on the front bus from `from` on, or never.
+  rig::Time FirstTransferFrom(rig::Time from) {
+    for (const auto& t : camera.i2c(2).log()) {
+      if (t.started >= from) return t.started;
+    }
+    return rig::Time::max();
+  }
+  /// When the chip first took a byte for `address`, or never.
+  rig::Time FirstWriteOf(uint32_t address) const {
+    for (const auto& w : chip.writes()) {
+      if (w.address == address) return w.at;
+    }
+    return rig::Time::max();
+  }
 
   Imx314Model chip{board, Imx314Model::Variant::kImx354};
   rig::PlacedSensor placed{camera, chip, rig::Board174Channel2(camera)};
@@ -69,7 +99,25 @@ class FrontImx354 : public modules_test::ModuleScenario {
 
 TEST_F(FrontImx354, IsFoundAfterTheAccessCodeAndReadsItsWholeMemory) {
   Boot();
+  // The clock line starts high: take it low, so that the probe's switching it on is seen.
+  Step("gpioset", 1, 0);
+  board.RunFor(1ms);
+  const rig::Time t0 = board.now();
   EXPECT_EQ(Step("kprobe", kFrontChannel, 0), 852u);
+  // The clock and the enable line together 2 ms after the probe starts, the identity 2 ms after
+  // them, and the access code 4 ms after the identity.
+  const rig::Time clock = RailSwitch("channel 2 clock on");
+  const rig::Time enable = RailSwitch("channel 2 enable on");
+  ASSERT_NE(enable, rig::Time::max());
+  // A 2 ms delay counts whole ticks from the tick in progress.
+  EXPECT_GE(clock - t0, 1ms);
+  EXPECT_LT(clock - t0, 2100us);
+  EXPECT_LT(enable - clock, 50us) << "on together";
+  const rig::Time identity = FirstTransferFrom(enable);
+  EXPECT_GE(identity - enable, 2ms);
+  const rig::Time access = FirstWriteOf(0x30EB);
+  EXPECT_GE(access - identity, 4ms);
+  EXPECT_LT(access - identity, 4500us);
   EXPECT_NE(log().find("IMX354 ES2 Sensor Found!\n"), std::string::npos);
   EXPECT_TRUE(chip.Accessed());
   EXPECT_EQ(Step("kdrive", kFrontChannel, kModuleInfo), 0u);
@@ -143,21 +191,80 @@ TEST_F(FrontImx354, StreamsAtItsPeriodAndTakesTheFrameUpdates) {
   EXPECT_EQ(chip.frames().back().digital_gain, 300u);
 }
 
-TEST_F(FrontImx354, PatternOneIsSolidGrey) {
+TEST_F(FrontImx354, PatternOneIsSolidGreyInEachSif3Buffer) {
+  constexpr uint32_t kWidth = 3856, kHeight = 2340;
+  constexpr uint32_t kStride = (kWidth * 2 + 63) / 64 * 64;
+  const uint32_t buffer = camera.memory().Allocate(kStride * kHeight);
   Boot();
   ASSERT_EQ(Step("kprobe", kFrontChannel, 0), 852u);
   ASSERT_EQ(Step("kdrive", kFrontChannel, kModuleInfo), 0u);
   ASSERT_EQ(Step("kdrive", kFrontChannel, kConfig, 0), 0u);
   ASSERT_EQ(Step("kpattern", kFrontChannel, 1, 1), 0u);
+  // The capture line's part: SIF 3's output channel and MIPI port 0, four lanes at 1,555 Mbit/s.
+  ASSERT_EQ(Step("sifout", 3, buffer, kWidth | kHeight << 16), 0u);
+  ASSERT_EQ(Step("mq8start", 3, 1'555'000'000), 0u);
   ASSERT_EQ(Step("kdrive", kFrontChannel, kStart), 0u);
   board.RunFor(100ms);
-  const rig::camera::sensors::FrameRecord& frame = chip.frames().back();
-  EXPECT_EQ(frame.pattern, 1u);
+  EXPECT_GE(placed.feed().delivered(), 2u);
+  EXPECT_EQ(chip.frames().back().pattern, 1u);
+  const auto sample = [&](uint32_t column, uint32_t row) {
+    uint16_t value;
+    std::memcpy(&value, board.bus().Bytes(buffer + row * kStride + 2 * column, 2).data(), 2);
+    return value;
+  };
   for (uint32_t row : {0u, 1u, 1169u, 2339u}) {
     for (uint32_t column : {0u, 1u, 2000u, 3855u}) {
-      EXPECT_EQ(chip.Sample(frame, column, row), 512) << column << "," << row;
+      EXPECT_EQ(sample(column, row), 512) << column << "," << row;
     }
   }
+}
+
+TEST_F(FrontImx354, FlashStrobeBlackLevelAndTemperatureReachTheChip) {
+  Boot();
+  ASSERT_EQ(Step("kprobe", kFrontChannel, 0), 852u);
+  ASSERT_EQ(Step("kdrive", kFrontChannel, kModuleInfo), 0u);
+  ASSERT_EQ(Step("kdrive", kFrontChannel, kConfig, 0), 0u);
+  EXPECT_EQ(Step("kdrive", kFrontChannel, kFlashRequest, 1), 0u);
+  EXPECT_EQ(Step("kdrive", kFrontChannel, kFlashTrigger), 0u);
+  EXPECT_EQ(Step("kdrive", kFrontChannel, kStrobeSelect, 0), 0u);
+  board.RunFor(5ms);
+  EXPECT_EQ(Reg(0x0328), 1u);
+  EXPECT_EQ(Reg(0x0320), 1u);
+  EXPECT_EQ(Reg(0x5E6E, 2), 0xE0u);
+  EXPECT_EQ(Step("kdrive", kFrontChannel, kStrobeSelect, 1), 0u);
+  EXPECT_EQ(Step("kdrive", kFrontChannel, kFlashRequest, 0), 0u);
+  board.RunFor(5ms);
+  EXPECT_EQ(Reg(0x5E6E, 2), 0u);
+  EXPECT_EQ(Reg(0x0328), 0u);
+  EXPECT_EQ(Step("kdrive", kFrontChannel, kBlackLevelClamp, 1), 0u);
+  board.RunFor(5ms);
+  EXPECT_EQ(Reg(0xD584), 0x1Fu);
+  EXPECT_EQ(Reg(0x617E), 1u);
+
+  // Black level: big-endian pairs, sign from the high byte; channels 0-3 are bytes 4, 0, 12, 8.
+  chip[0x041A] = 0xFF;
+  chip[0x041B] = 0xC0;  // -64
+  const uint8_t channels[14] = {0x00, 0x41, 0, 0, 0x00, 0x42, 0, 0, 0x00, 0x44, 0, 0, 0x01, 0x03};
+  for (uint32_t i = 0; i < 14; ++i) chip[0x0422 + i] = channels[i];
+  chip[0x0442] = 0x00;
+  chip[0x0443] = 0x10;
+  for (uint32_t i = 0; i < 14; ++i) chip[0x044A + i] = channels[13 - i];
+  const struct {
+    uint64_t what, index, value;
+  } cases[] = {{1, 4, 0xFFC0}, {2, 4, 0},      {2, 0, 0x42}, {2, 1, 0x41},   {2, 2, 0x0103},
+               {2, 3, 0x44},   {1, 0, 0},      {7, 9, 0x10}, {7, 5, 0x4400}, {7, 6, 0x0301},
+               {7, 7, 0x4100}, {7, 8, 0x4200}, {3, 9, 0},    {3, 5, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Step("kblack", kFrontChannel, c.what, c.index), c.value) << c.what << "/" << c.index;
+  }
+
+  // Temperature only while streaming: v x 105 / 254 - 9, then the latch.
+  chip[0x0141] = 100;
+  EXPECT_EQ(static_cast<int64_t>(Step("kdrive", kFrontChannel, kTemperature)), -1)
+      << "not read before streaming";
+  ASSERT_EQ(Step("kdrive", kFrontChannel, kStart), 0u);
+  EXPECT_EQ(Step("kdrive", kFrontChannel, kTemperature), 32u);
+  EXPECT_EQ(Reg(0x0140), 1u);
 }
 
 class FrontImx314 : public modules_test::ModuleScenario {
@@ -257,6 +364,15 @@ class RearImx229 : public modules_test::ModuleScenario {
   rig::PlacedSensor placed{camera, chip, rig::Board224Rear(camera)};
 };
 
+TEST_F(RearImx229, TheDefaultListsEarlierRowsFindNothingAndTheImx229IsFound) {
+  Boot();
+  const uint64_t errors = Step("x3buserr", kRearChannel);
+  EXPECT_EQ(Step("kprobe", kRearChannel, 5), 0x229u);
+  EXPECT_EQ(Step("x3buserr", kRearChannel), errors) << "the other chips' reads were answered";
+  EXPECT_EQ(log().find("Identified"), std::string::npos);
+  EXPECT_EQ(log().find("Found!"), std::string::npos);
+}
+
 TEST_F(RearImx229, ReadsItsMemoryAfterTheUnlockPageByPage) {
   Boot();
   ASSERT_EQ(Step("kprobe", kRearChannel, 1), 0x229u);
@@ -334,7 +450,10 @@ TEST_F(RearImx229, StreamsFromItsOwnListsAndTakesTheExposureFromTheNextFrame) {
   EXPECT_EQ(chip.frames().back().exposure_lines, 1628u);
 }
 
-TEST_F(RearImx229, PatternZeroIsEightBarsMirroredAndFlipped) {
+TEST_F(RearImx229, PatternZeroIsEightBarsMirroredAndFlippedInEachSif0Buffer) {
+  constexpr uint32_t kWidth = 3264, kHeight = 2456;
+  constexpr uint32_t kStride = kWidth * 2;  // a multiple of 64
+  const uint32_t buffer = camera.memory().Allocate(kStride * kHeight);
   Boot();
   ASSERT_EQ(Step("kprobe", kRearChannel, 1), 0x229u);
   ASSERT_EQ(Step("kdrive", kRearChannel, kConfig, 0), 0u);
@@ -342,9 +461,17 @@ TEST_F(RearImx229, PatternZeroIsEightBarsMirroredAndFlipped) {
   EXPECT_EQ(Reg(0x0624, 2), 3264u);
   EXPECT_EQ(Reg(0x0626, 2), 2456u);
   EXPECT_EQ(Reg(0x0600, 2), 2u);
+  // The capture line's part: SIF 0's output channel and MIPI port 0 at 870 Mbit/s a lane.
+  ASSERT_EQ(Step("sifout", 0, buffer, kWidth | kHeight << 16), 0u);
+  ASSERT_EQ(Step("mq8start", 3, 870'000'000), 0u);
   ASSERT_EQ(Step("kdrive", kRearChannel, kStart), 0u);
-  board.RunFor(80ms);
-  const rig::camera::sensors::FrameRecord& frame = chip.frames().back();
+  board.RunFor(110ms);
+  EXPECT_GE(placed.feed().delivered(), 2u);
+  const auto sample = [&](uint32_t column, uint32_t row) {
+    uint16_t value;
+    std::memcpy(&value, board.bus().Bytes(buffer + row * kStride + 2 * column, 2).data(), 2);
+    return value;
+  };
   // The window is columns 4-3267 and rows 4-2459 of the array. Read out mirrored and flipped,
   // output column c is array column 3267 - c, in bar (3263 - c) / 408; bars white, yellow, cyan,
   // green, magenta, red, blue, black; Bayer RGGB from the array's origin.
@@ -361,7 +488,7 @@ TEST_F(RearImx229, PatternZeroIsEightBarsMirroredAndFlipped) {
       const bool lit = even_row && even_column     ? kRed[bar]
                        : !even_row && !even_column ? kBlue[bar]
                                                    : kGreen[bar];
-      EXPECT_EQ(chip.Sample(frame, column, row), lit ? 1023 : 0) << column << "," << row;
+      EXPECT_EQ(sample(column, row), lit ? 1023 : 0) << column << "," << row;
     }
   }
   ASSERT_EQ(Step("kpattern", kRearChannel, 0, 0), 0u);
@@ -450,6 +577,46 @@ TEST_F(FrontOv9762, ALinkChangeWhileStreamingLandsAtTheGroupLaunch) {
   EXPECT_EQ(chip.HeldWrites(), 0u) << "launched";
   EXPECT_EQ(chip.Value({0x30B3, 1}) << 8 | chip.Value({0x30B4, 1}), 0x9902u) << "V63 entry 3";
   EXPECT_EQ(Step("kdrive", kFrontChannel, kMipiFreqSet, 15), 1u) << "15 entries on this board";
+}
+
+TEST_F(FrontOv9762, TheFrameUpdatesReachTheChipInLinesOfSixteen) {
+  chip.SetOtp(Ov9762Otp(1));
+  Boot();
+  ASSERT_EQ(Step("kprobe", kFrontChannel, 2), 0x9762u);
+  ASSERT_EQ(Step("kdrive", kFrontChannel, kConfig, 0), 0u);
+  ASSERT_EQ(Step("kdrive", kFrontChannel, kStart), 0u);
+  board.RunFor(100ms);
+  const auto exposure = [&] { return chip.Value({0x3500, 3}); };
+  // Board 174's set: 65,816,327 Hz, lines of 1864 clocks, frames of 1178 lines.
+  const struct {
+    uint64_t microseconds;
+    uint32_t value;
+  } exposures[] = {
+      {10'000, 353 * 16},          // 658,163 clocks
+      {1, 16},                     // under a line: one line
+      {200'000, (1178 - 14) * 16}  // 13,163,265 clocks, clamped to the frame
+  };
+  for (const auto& e : exposures) {
+    EXPECT_EQ(Step("kdrive", kFrontChannel, kExposureUs, e.microseconds), 0u);
+    board.RunFor(5ms);
+    EXPECT_EQ(exposure(), e.value) << e.microseconds;
+  }
+  EXPECT_EQ(Step("kdrive", kFrontChannel, kFrameLength, 1181), 0u);
+  board.RunFor(5ms);
+  EXPECT_EQ(chip.Value({0x0340, 2}), 1180u) << "even";
+  // The analogue gain, then the black level re-latched.
+  chip.ClearWrites();
+  EXPECT_EQ(Step("kdrive", kFrontChannel, kAnalogGain, 256), 0u);
+  board.RunFor(5ms);
+  std::vector<std::pair<uint32_t, uint8_t>> written;
+  for (const auto& w : chip.writes()) written.emplace_back(w.address, w.value);
+  const std::vector<std::pair<uint32_t, uint8_t>> expected = {
+      {0x350B, 16}, {0x4003, 0x82}, {0x4003, 0x02}};
+  EXPECT_EQ(written, expected);
+  chip.ClearWrites();
+  EXPECT_EQ(Step("kdrive", kFrontChannel, kAnalogGain, 256), 0u);
+  board.RunFor(5ms);
+  EXPECT_TRUE(chip.writes().empty()) << "the same gain is not written again";
 }
 
 // --- OV7739 and OV7736 on board 174's front bus ------------------------------------------------

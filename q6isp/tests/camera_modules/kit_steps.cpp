@@ -2,6 +2,7 @@
 // module information, mode, streaming, the per-frame updates, test patterns, the static defect
 // table and the shading grid; and the placeholder sensor, whose simulated frame signals a
 // recorder task timestamps.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -10,8 +11,13 @@
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/drivers/SENSOR/IMX229/CImageSensorIMX229.h"
 #include "q6isp/drivers/SENSOR/IMX314/CImageSensorIMX314.h"
+#include "q6isp/drivers/SENSOR/IMX343/CImageSensorIMX343.h"
+#include "q6isp/drivers/SENSOR/IMX405/CImageSensorIMX405.h"
+#include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
+#include "q6isp/drivers/SENSOR/IMX505/CImageSensorIMX505.h"
 #include "q6isp/drivers/SENSOR/OV7739/CImageSensorOV7739.h"
 #include "q6isp/drivers/SENSOR/OV9762/CImageSensorOV9762.h"
+#include "q6isp/drivers/SENSOR/VD56G0/CImageSensorVD56G0.h"
 #include "q6isp/drivers/SENSOR/static_defects.h"
 #include "q6isp/tests/camera_modules/module_channels.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
@@ -27,8 +33,14 @@ constexpr sSensorProbeRow kImx229Rows[] = {{&CImageSensorIMX229::IsAttached, nul
 constexpr sSensorProbeRow kOv9762Rows[] = {{&CImageSensorOV9762::IsAttached, nullptr}, {}};
 constexpr sSensorProbeRow kOv7739Rows[] = {{&CImageSensorOV7739::IsAttached, nullptr}, {}};
 constexpr sSensorProbeRow kOv7736Rows[] = {{&CImageSensorOV7736::IsAttached, nullptr}, {}};
-constexpr const sSensorProbeRow* kTables[] = {kImx354Rows, kImx229Rows, kOv9762Rows, kOv7739Rows,
-                                              kOv7736Rows};
+/// The default list's rows that this tree builds, in its order, up to the IMX229.
+constexpr sSensorProbeRow kDefaultRowsToImx229[] = {
+    {&CImageSensorIMX343::IsAttached, nullptr}, {&CImageSensorIMX354::IsAttached, nullptr},
+    {&CImageSensorIMX414::IsAttached, nullptr}, {&CImageSensorVD56G0::IsAttached, nullptr},
+    {&CImageSensorIMX405::IsAttached, nullptr}, {&CImageSensorIMX505::IsAttached, nullptr},
+    {&CImageSensorIMX229::IsAttached, nullptr}, {}};
+constexpr const sSensorProbeRow* kTables[] = {kImx354Rows, kImx229Rows, kOv9762Rows,
+                                              kOv7739Rows, kOv7736Rows, kDefaultRowsToImx229};
 
 CImageSensor* Sensor(uint64_t channel) {
   return modules_test::SensorOf(static_cast<unsigned>(channel));
@@ -41,8 +53,7 @@ uBTColorEntry16 Gain(uint64_t value) {
 }
 
 /// a: channel, b: 0 the IMX354's table, 1 the IMX229's, 2 the OV9762's, 3 the OV7739's, 4 the
-/// OV7736's. The driver's IDGet, 0 for
-/// none.
+/// OV7736's, 5 the default list's rows up to the IMX229. The driver's IDGet, 0 for none.
 uint64_t ProbeStep(uint64_t channel, uint64_t table, uint64_t) {
   if (table >= std::size(kTables)) return 0;
   modules_test::ProbeListSet(static_cast<unsigned>(channel), kTables[table]);
@@ -53,7 +64,8 @@ uint64_t ProbeStep(uint64_t channel, uint64_t table, uint64_t) {
 /// a: channel, b: operation, c: argument. 0 ModuleInfoGet, 1 ConfigSet(c), 2 StreamingStart,
 /// 3 StreamingStop, 4 ExposureTimeUpdate(c µs), 5 AnalogGainUpdate(c), 6 DigitalGainUpdate(c),
 /// 7 TotalVSizeSet(c), 8 MipiFreqGet(c), 9 SensorTemperatureReadGet, 10 MipiFreqConfigSet(c),
-/// 11 getSensorSerialNumString. The result.
+/// 11 getSensorSerialNumString, 12 FlashOutRequest(c), 13 FlashOutTrigger, 14
+/// StrobeOutputSelect(c), 15 BlackLevelClampEnable(c). The result (0 for those without).
 uint64_t DriveStep(uint64_t channel, uint64_t operation, uint64_t argument) {
   CImageSensor* sensor = Sensor(channel);
   if (sensor == nullptr) return ~uint64_t{0};
@@ -78,11 +90,23 @@ uint64_t DriveStep(uint64_t channel, uint64_t operation, uint64_t argument) {
     case 8:
       return sensor->MipiFreqGet(value);
     case 9:
-      return static_cast<uint64_t>(sensor->SensorTemperatureReadGet());
+      // Signed: -1 until the sensor was read.
+      return static_cast<uint64_t>(static_cast<int64_t>(sensor->SensorTemperatureReadGet()));
     case 10:
       return sensor->MipiFreqConfigSet(value);
     case 11:
       return sensor->getSensorSerialNumString();
+    case 12:
+      sensor->FlashOutRequest(value != 0);
+      return 0;
+    case 13:
+      sensor->FlashOutTrigger();
+      return 0;
+    case 14:
+      sensor->StrobeOutputSelect(static_cast<eImageSensorStrobeOutputType>(value));
+      return 0;
+    case 15:
+      return sensor->BlackLevelClampEnable(value != 0);
     default:
       return ~uint64_t{0};
   }
@@ -101,6 +125,17 @@ uint64_t FramesStep(uint64_t channel, uint64_t frames, uint64_t) {
     result |= sensor->DigitalGainUpdate(Gain(256 + (i & 1)));
   }
   return result;
+}
+
+/// a: channel, b: what to read (bit 0 the totals, bit 1 the channels, bit 2 the second set), c:
+/// which value (0-4 the first set, 5-9 the second). That value of ReadBlackLevel, as 16 bits.
+uint64_t BlackLevelStep(uint64_t channel, uint64_t what, uint64_t index) {
+  CImageSensor* sensor = Sensor(channel);
+  if (sensor == nullptr || index >= 10) return ~uint64_t{0};
+  int values[10];
+  std::fill_n(values, 10, 0x5A5A);
+  sensor->ReadBlackLevel(values, values + 5, (what & 1) != 0, (what & 2) != 0, (what & 4) != 0);
+  return static_cast<uint16_t>(values[index]);
 }
 
 /// a: channel, b: pattern, c: enable.
@@ -285,6 +320,7 @@ constexpr DrvStep kSteps[] = {
     {"knvmload", NvmLoadStep},     {"kdumnew", DummyNewStep},
     {"kdumstrm", DummyStreamStep}, {"kdumsig", DummySignalStep},
     {"kdumdel", DummyDeleteStep},  {"ksemprb", SemaphoreProbeStep},
+    {"kblack", BlackLevelStep},
 };
 
 }  // namespace

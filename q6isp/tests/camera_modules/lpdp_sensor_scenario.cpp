@@ -3,10 +3,13 @@
 // (module memory, defects, shading, serial, link) and the IMX257's bring-up over its auxiliary
 // channel. Expected values are worked out here from the layouts, not taken from the drivers.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
 #include "q6isp/tests/camera_modules/module_fixture.h"
+#include "rig/devices/camera/calibration/block_image.h"
+#include "rig/devices/camera/calibration/dual_module_images.h"
 #include "rig/devices/camera/calibration/lpdp/lpdp_module_images.h"
 #include "rig/devices/camera/sensors/base/lpdp_aux.h"
 #include "rig/devices/camera/sensors/imx257/imx257_model.h"
@@ -121,10 +124,51 @@ TEST_F(Imx303OnModel, AuxiliaryTransfersOfSixteenAreRefusedAndTrainingReportsThe
   EXPECT_EQ(Step("l303trn", 0), 0u);
   EXPECT_TRUE(bridge.trained());
   EXPECT_EQ(chip.Value({0x0511, 1}), 0x82u);
-  // The model's result bytes are 'M', 0, 0, 0; the IMX303 passes only with a 2 in byte 2.
-  EXPECT_TRUE(Logged(log(), "LPDP full link training error: 0x0000  0x4D\n"));
+  // The chip's trained result reads 'M', 0, 2, 0.
+  EXPECT_TRUE(Logged(log(), "LPDP full link training passed!: 0x0200  0x4D\n"));
   EXPECT_EQ(Step("l303lvl", 260), 1u);
   EXPECT_TRUE(Logged(log(), "ERROR: LPDP Illegal Set Output Level: 260 mV\n"));
+}
+
+TEST_F(Imx303OnModel, AStuckAuxiliaryChannelEndsItsWaitAfter1001Reads) {
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l303bus", 0), 0u);
+  bridge.SetHung(true);
+  const unsigned before = bridge.ready_reads();
+  EXPECT_EQ(Step("l303aux", 6), 0xFFFF'FFFFu);
+  // One readiness check, then the bounded wait.
+  EXPECT_EQ(bridge.ready_reads() - before, 1u + 1001u);
+  EXPECT_TRUE(Logged(log(), "LPDP:AUX ready status stuck! \n"));
+  EXPECT_TRUE(Logged(log(),
+                     "::LPDPAuxRead2: 0x00202 failed,  status (0x6184-0x6186) --- 0x00, 0x00, "
+                     "0x00.\n"));
+  bridge.SetHung(false);
+  EXPECT_EQ(Step("l303aux", 6), 0u) << "the channel answers again";
+}
+
+TEST_F(Imx303OnModel, HdrWhiteBalanceClipsSkipAZeroGain) {
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l303bus", 0), 0u);
+  ASSERT_EQ(Step("l303cfg", 4), 0u) << "mode 4 takes two exposures";
+  // Queued writes go out from the bus's task.
+  const auto clips = [this](uint64_t red, uint64_t blue) {
+    EXPECT_EQ(Step("l303wb", red, blue), 0u);
+    board.RunFor(std::chrono::milliseconds(2));
+  };
+  clips(0, 4096);
+  EXPECT_EQ(chip.Value({0x01E0, 2}), 0u) << "no clip level for a zero gain";
+  EXPECT_EQ(chip.Value({0x01E6, 2}), 0u);
+  // Black level 64: (1023 - 64) x 4096 / gain + 64 + 0.5, truncated.
+  clips(8192, 4096);
+  EXPECT_EQ(chip.Value({0x01E0, 2}), 544u);
+  EXPECT_EQ(chip.Value({0x01E6, 2}), 1023u);
+  // Mode 0's list starts with a reset; a single-exposure mode then writes no clips (1023 else).
+  ASSERT_EQ(Step("l303cfg", 0), 0u);
+  clips(4096, 4096);
+  EXPECT_EQ(chip.Value({0x01E0, 2}), 0u);
+  EXPECT_EQ(chip.Value({0x01E6, 2}), 0u);
 }
 
 // The IMX405 and IMX505 on their chip models.
@@ -196,6 +240,92 @@ TEST_F(Imx405OnModel, ADefectCountPastTheImageStopsAtItsEnd) {
   EXPECT_EQ(Step("l405del"), 0u);
 }
 
+/// Writes `value` little-endian in `bytes` bytes.
+void PutLe(uint8_t* at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+void PutF32(uint8_t* at, float value) { PutLe(at, std::bit_cast<uint32_t>(value), 4); }
+
+/// A system-configuration record as the host lays it out: a 36-byte prefix whose word at byte 32
+/// is the payload's length, then a revision-3 payload of `payloadBytes` with an extrinsic
+/// sub-record of model 1 at 40, a distortion-and-focus sub-record at `distortionAt` (273 bytes)
+/// and a supplement directory entry past the payload.
+std::vector<uint8_t> SyscfgRecord(uint32_t claimedLength, uint32_t payloadBytes = 120,
+                                  uint16_t distortionAt = 100) {
+  namespace cal = rig::camera::calibration;
+  std::vector<uint8_t> record(36 + std::max<uint32_t>(payloadBytes, distortionAt + 273), 0);
+  PutLe(record.data() + 32, claimedLength, 4);
+  uint8_t* payload = record.data() + 36;
+  payload[2] = 3;
+  PutLe(payload + 20, 0xFFFF, 2);
+  PutLe(payload + 22, 40, 2);
+  PutLe(payload + 26, distortionAt, 2);
+  uint8_t* extrinsic = payload + 40;
+  extrinsic[11] = 1;
+  const float translation[3] = {1.5F, 2.0F, 3.0F};
+  for (int axis = 0; axis < 3; ++axis) {
+    PutLe(extrinsic + 12 + 3 * axis, cal::Float24Bits(translation[axis]), 3);
+  }
+  // The lens model at the offsets the host uses: centres at 23, 27 and 31, the coefficients
+  // from 39 (the first base one is the 17th), the orders from 206; a zero scale at 271.
+  uint8_t* lens = payload + distortionAt;
+  PutF32(lens + 23, 2.5F);
+  PutF32(lens + 27, 1.25F);
+  PutF32(lens + 31, 0.75F);
+  PutLe(lens + 39 + 3 * 16, cal::Float24Bits(0.5F), 3);
+  lens[206] = 7;
+  return record;
+}
+
+class Imx405Syscfg : public Imx405OnModel {
+ protected:
+  /// Puts `record` in host memory and names it in boot argument 17.
+  void Hand(const std::vector<uint8_t>& record) {
+    const uint32_t address = host.memory().Allocate(record.size());
+    host.memory().WriteBytes(address, std::as_bytes(std::span(record)));
+    host.settings().boot_arguments.at(17) = address;
+  }
+};
+
+TEST_F(Imx405Syscfg, SubRecordsInsideThePayloadAreReadAndOthersSkipped) {
+  Hand(SyscfgRecord(120));
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l405prb", 2, 0), 1u);
+  (void)Step("l405mod");
+  // Model 1 mirrors x: 1.5 becomes -1.5. The distortion sub-record does not fit: no record.
+  EXPECT_EQ(Step("l405ext", 1), static_cast<uint64_t>(int64_t{-1500}));
+  EXPECT_EQ(Step("l405ext", 0),
+            0x9030u | uint64_t{1} << 32 | uint64_t{0} << 40 | uint64_t{1} << 48);
+  EXPECT_EQ(Step("l405del"), 0u);
+}
+
+TEST_F(Imx405Syscfg, TheLensModelOfAModelOneModuleIsMirroredInX) {
+  Hand(SyscfgRecord(400, 400, 120));
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l405prb", 2, 0), 1u);
+  (void)Step("l405mod");
+  EXPECT_EQ(Step("l405dis", 0), 0xC306u | uint64_t{0} << 32 | uint64_t{7} << 40);
+  const auto milli = [](int64_t value) { return static_cast<uint64_t>(value); };
+  EXPECT_EQ(Step("l405dis", 1), milli(-2500)) << "x centres change sign for model 1";
+  EXPECT_EQ(Step("l405dis", 2), milli(1250));
+  EXPECT_EQ(Step("l405dis", 3), milli(-750));
+  EXPECT_EQ(Step("l405dis", 4), milli(500));
+  EXPECT_EQ(Step("l405dis", 5), milli(900)) << "a zero scale reads 0.9";
+  EXPECT_EQ(Step("l405del"), 0u);
+}
+
+TEST_F(Imx405Syscfg, APayloadLengthPastTheHostWindowLoadsNothing) {
+  Hand(SyscfgRecord(0xFFFF'FFF0));
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l405prb", 2, 0), 1u);
+  (void)Step("l405mod");
+  EXPECT_EQ(Step("l405ext", 0), uint64_t{0} | uint64_t{1} << 48) << "no extrinsic pairs";
+  EXPECT_EQ(Step("l405del"), 0u);
+}
+
 class Imx505OnModel : public modules_test::ModuleScenario {
  protected:
   Imx505OnModel() { camera.i2c_bus(2).Attach(0x20, chip); }
@@ -213,6 +343,30 @@ TEST_F(Imx505OnModel, TheImx505AnswersAtItsOwnAddress) {
   EXPECT_TRUE(Logged(log(), "IMX505 ES1 Sensor C0000 Config FW Ver: 1.0.4, Cfg#: 0\n"));
   EXPECT_EQ(Step("l405trn"), 0u);
   EXPECT_EQ(chip.Value({0x0514, 1}), 0x18u);
+  EXPECT_EQ(Step("l405del"), 0u);
+}
+
+TEST_F(Imx505OnModel, RebuiltShadingCornersSaturateAtTheByteRange) {
+  namespace cal = rig::camera::calibration;
+  // A version-1 table (660 bytes) read as planes of 15 rows x 19 columns: the first plane is flat
+  // at 128 but for row 3's two outer pairs.
+  std::vector<uint8_t> table(660, 128);
+  const auto at = [](size_t row, size_t column) { return row * 19 + column; };
+  table[at(3, 0)] = 250;
+  table[at(3, 1)] = 10;
+  table[at(3, 18)] = 10;
+  table[at(3, 17)] = 250;
+  cal::BlockImage image = cal::DualModuleImage505();
+  image.Place(cal::header2::kColorShading, 0x100, cal::ShadingBlock(0x07, 0, 0, table));
+  chip.SetModuleImage(image.image());
+  Boot();
+  ASSERT_EQ(Step("l405prb", 2, 1), 1u);
+  (void)Step("l405mod");
+  // Left: 250 + 128 - 10 = 368, kept at 255 (not 112); the corner above follows it at 255.
+  // Right: 10 + 128 - 250 = -112, kept at 0 (not 144).
+  EXPECT_EQ(Step("l505lsc", at(2, 0), at(0, 0)), 1u << 16 | 255u << 8 | 255u);
+  EXPECT_EQ(Step("l505lsc", at(2, 18), at(0, 18)), 1u << 16 | 0u << 8 | 0u);
+  EXPECT_EQ(Step("l505lsc", at(7, 9), at(1, 1)), 1u << 16 | 128u << 8 | 128u);
   EXPECT_EQ(Step("l405del"), 0u);
 }
 
@@ -237,6 +391,20 @@ TEST_F(Imx257OnModel, BringUpSetsTheLinkRateAndRunsTheTrainingPatterns) {
   EXPECT_EQ(bridge.dpcd(0x101), 0x82);
   EXPECT_EQ(bridge.dpcd(0x102), 0x00) << "training off at the end";
   EXPECT_EQ(chip.Value({0x61A0, 1}), 1u);
+  EXPECT_EQ(Step("l257del"), 0u);
+}
+
+TEST_F(Imx257OnModel, AStuckAuxiliaryChannelEndsItsWaitAfter1001Reads) {
+  Boot();
+  ASSERT_EQ(Step("l257prb", 0, 0), 1u);
+  bridge.SetHung(true);
+  const unsigned before = bridge.ready_reads();
+  EXPECT_EQ(Step("l257aux"), 0xFFFF'FFFFu);
+  EXPECT_EQ(bridge.ready_reads() - before, 1u + 1001u);
+  EXPECT_TRUE(Logged(log(), "imx257v: aux is not ready!\n"));
+  EXPECT_TRUE(Logged(log(),
+                     "imx257v: AUX read starting at dpcd address 0x00202 failed,  status "
+                     "(0x6184-0x6186) --- 0x00, 0x00, 0x00.\n"));
   EXPECT_EQ(Step("l257del"), 0u);
 }
 

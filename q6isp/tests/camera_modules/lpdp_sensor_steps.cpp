@@ -6,6 +6,7 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/NVMParser/distortion_calibration.h"
 #include "q6isp/drivers/SENSOR/FakeSensors/fake_sensor_array.h"
 #include "q6isp/drivers/SENSOR/IMX257/CImageSensorIMX257.h"
 #include "q6isp/drivers/SENSOR/IMX303/CImageSensorIMX303.h"
@@ -126,7 +127,15 @@ uint64_t Lsc303Step(uint64_t, uint64_t, uint64_t) {
   return uint64_t{valid} << 8 | grid[7];
 }
 
-/// a, b: two gain words. The IMX303's white-balance clips with the HDR flag of mode a.
+/// a: mode. ConfigSet's result.
+uint64_t Config303Step(uint64_t mode, uint64_t, uint64_t) { return imx303->ConfigSet(mode); }
+
+/// a, b: red and blue gains (1/4096). The white-balance clip update of an HDR mode.
+uint64_t HdrWb303Step(uint64_t red, uint64_t blue, uint64_t) {
+  imx303->UpdateHdrWB(static_cast<unsigned short>(red), static_cast<unsigned short>(blue));
+  return 0;
+}
+
 uint64_t Level303Step(uint64_t millivolts, uint64_t, uint64_t) {
   return imx303->SensorHsOutputLevelSet(static_cast<unsigned short>(millivolts));
 }
@@ -179,6 +188,56 @@ uint64_t Lsc405Step(uint64_t, uint64_t, uint64_t) {
   return uint64_t{valid} << 16 | uint64_t{grid[0]} << 8 | grid[16];
 }
 
+/// a, b: two grid indices. The IMX505's shading validity << 16 | grid[a] << 8 | grid[b].
+uint64_t Lsc505Step(uint64_t a, uint64_t b, uint64_t) {
+  uint8_t valid = 0;
+  uint8_t grid[1140] = {};
+  imx405->PerModuleLSCGet(&valid, grid, nullptr, nullptr);
+  if (a >= sizeof grid || b >= sizeof grid) return 0xDEAD'BEEF;
+  return uint64_t{valid} << 16 | uint64_t{grid[a]} << 8 | grid[b];
+}
+
+/// The extrinsic record from the system-configuration record: its version | model << 32 |
+/// ExtBaseCalDataGet's result << 40 | DistCalDataGet's << 48; a: 1 for the first pair's
+/// translation x in thousandths (signed) instead.
+uint64_t Extrinsic405Step(uint64_t field, uint64_t, uint64_t) {
+  q6isp::sExtBaseCalData extrinsic{};
+  q6isp::sDistortionCalData distortion{};
+  const uint32_t extResult = imx405->ExtBaseCalDataGet(&extrinsic);
+  const uint32_t distResult = imx405->DistCalDataGet(&distortion);
+  const auto& pairs = extrinsic.layout.m;
+  if (field == 1) return static_cast<uint64_t>(static_cast<int64_t>(pairs.transX[0] * 1000.0));
+  return uint64_t{extrinsic.version} | uint64_t{pairs.modelNumber} << 32 |
+         uint64_t{extResult} << 40 | uint64_t{distResult} << 48;
+}
+
+/// The distortion record. a: 0 its version | DistCalDataGet's result << 32 | the first base
+/// polynomial order << 40; 1-5 optical centre x, y, distortion centre x, the first base
+/// coefficient and the spare, each in thousandths (signed).
+uint64_t Distortion405Step(uint64_t field, uint64_t, uint64_t) {
+  q6isp::sDistortionCalData record{};
+  const uint32_t result = imx405->DistCalDataGet(&record);
+  const auto& lens = record.layout.b;
+  const auto milli = [](double value) {
+    return static_cast<uint64_t>(static_cast<int64_t>(value * 1000.0));
+  };
+  switch (field) {
+    case 1:
+      return milli(lens.oc_x);
+    case 2:
+      return milli(lens.oc_y);
+    case 3:
+      return milli(lens.dis_oc_x);
+    case 4:
+      return milli(lens.baseCoef[0]);
+    case 5:
+      return milli(record.spare);
+    default:
+      return uint64_t{record.version} | uint64_t{result} << 32 |
+             uint64_t{lens.basePolynomialOrder[0]} << 40;
+  }
+}
+
 /// a: pixel clocks. ExposureUpdate's result.
 uint64_t Exposure405Step(uint64_t clocks, uint64_t, uint64_t) {
   return imx405->ExposureUpdate(static_cast<unsigned>(clocks));
@@ -227,6 +286,12 @@ uint64_t Probe257Step(uint64_t bus, uint64_t id, uint64_t) {
   return imx257 != nullptr ? 1 : 0;
 }
 
+/// LPDP AUX read of the six lane-status bytes.
+uint64_t Aux257Step(uint64_t, uint64_t, uint64_t) {
+  uint8_t data[6] = {};
+  return Signed(imx257->imx257v_aux_read(0x202, sizeof data, data));
+}
+
 uint64_t Train257Step(uint64_t, uint64_t, uint64_t) { return imx257->FullLinkTraining(); }
 
 uint64_t Delete257Step(uint64_t, uint64_t, uint64_t) {
@@ -236,18 +301,20 @@ uint64_t Delete257Step(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"l303fake", FakeStep},       {"l303bus", BusStep},       {"l303lpdp", LpdpStep},
-    {"l303mipi", MipiStep},       {"l303rate", RateStep},     {"l303gain", GainStep},
-    {"l303frm", FramesStep},      {"l303trn", Train303Step},  {"l303aux", Aux303Step},
-    {"l303dpc", Defect303Step},   {"lword", WordStep},        {"l303nvm", Nvm303Step},
-    {"l303ser", Serial303Step},   {"l303lsc", Lsc303Step},    {"l303lvl", Level303Step},
-    {"l303del", Delete303Step},   {"l405prb", Probe405Step},  {"l405mod", Module405Step},
-    {"l405cfg", Config405Step},   {"l405trn", Train405Step},  {"l405aux", Aux405Step},
-    {"l405dpc", Defect405Step},   {"l405ser", Serial405Step}, {"l405lsc", Lsc405Step},
-    {"l405exp", Exposure405Step}, {"l405gain", Gain405Step},  {"l405rate", Rate405Step},
-    {"l405fl", Flash405Step},     {"l405str", Stream405Step}, {"l405lvl", Level405Step},
-    {"l405del", Delete405Step},   {"l257prb", Probe257Step},  {"l257trn", Train257Step},
-    {"l257del", Delete257Step},
+    {"l303fake", FakeStep},         {"l303bus", BusStep},       {"l303lpdp", LpdpStep},
+    {"l303mipi", MipiStep},         {"l303rate", RateStep},     {"l303gain", GainStep},
+    {"l303frm", FramesStep},        {"l303trn", Train303Step},  {"l303aux", Aux303Step},
+    {"l303dpc", Defect303Step},     {"lword", WordStep},        {"l303nvm", Nvm303Step},
+    {"l303ser", Serial303Step},     {"l303lsc", Lsc303Step},    {"l303lvl", Level303Step},
+    {"l303del", Delete303Step},     {"l405prb", Probe405Step},  {"l405mod", Module405Step},
+    {"l405cfg", Config405Step},     {"l405trn", Train405Step},  {"l405aux", Aux405Step},
+    {"l405dpc", Defect405Step},     {"l405ser", Serial405Step}, {"l405lsc", Lsc405Step},
+    {"l405exp", Exposure405Step},   {"l405gain", Gain405Step},  {"l405rate", Rate405Step},
+    {"l405fl", Flash405Step},       {"l405str", Stream405Step}, {"l405lvl", Level405Step},
+    {"l405del", Delete405Step},     {"l257prb", Probe257Step},  {"l257trn", Train257Step},
+    {"l257del", Delete257Step},     {"l303cfg", Config303Step}, {"l303wb", HdrWb303Step},
+    {"l257aux", Aux257Step},        {"l505lsc", Lsc505Step},    {"l405ext", Extrinsic405Step},
+    {"l405dis", Distortion405Step},
 };
 
 }  // namespace

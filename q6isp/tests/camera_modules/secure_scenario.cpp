@@ -1,4 +1,5 @@
-// The secure boot from the host's side. The IMX414 ES2: a provisioned chip found on its bus, the
+// The secure boot from the host's side. The IMX414 ES2 on board 175's front camera: a provisioned
+// chip found on its bus behind its rails, the
 // host's key and boot sequence taken (a sequence whose lengths run past its size refused whole),
 // the boot sent as the chip counts it, and the chip's keys handed back.
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "q6isp/tests/camera_modules/secure_boot_data.h"
 #include "rig/devices/camera/sensors/imx414/imx414_model.h"
 #include "rig/devices/camera/sensors/vd56g0/vd56g0_model.h"
+#include "rig/hosts/camera/sensor_placement.h"
 
 namespace {
 
@@ -18,25 +20,32 @@ using rig::camera::sensors::Imx414Model;
 constexpr unsigned kBus = 2;
 constexpr uint64_t kKeySeed = 7;
 
+/// Board 175's front camera: its bus 6, behind the rails of camera position 2.
+constexpr unsigned kFrontBus = 6;
+constexpr unsigned kFrontPosition = 2;
+
 class SecureBoot : public modules_test::ModuleScenario {
  protected:
-  SecureBoot() {
+  SecureBoot() : ModuleScenario(175) {
     std::array<uint8_t, 16> id{};
     id[3] = 0x5A;
     chip.SetUniqueId(id);
     drv_test::SeededBytes bytes(99);
     for (uint8_t& k : keys) k = static_cast<uint8_t>(bytes.Next());
     chip.SetKeys(keys);
-    camera.i2c_bus(kBus).Attach(0x10, chip);
   }
 
+  /// Finds the IMX414 on the front camera's bus; 1 when a driver was made.
+  uint64_t Probe() { return Step("s414prob", kFrontBus, kFrontPosition); }
+
   Imx414Model chip{board, {.frev0 = 0x1A, .frev1 = 0x01, .fuse = 8}};
+  rig::PlacedSensor placed{camera, chip, rig::Board175Front(camera)};
   std::array<uint8_t, 128> keys{};
 };
 
 TEST_F(SecureBoot, AProvisionedEs2TakesTheHostsSequenceAndKeyAndBoots) {
   Boot();
-  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  ASSERT_EQ(Probe(), 1u);
   EXPECT_NE(log().find("IMX414ES2: fuse 08 ref 1a01 YB, Provisioned\n"), std::string::npos);
   EXPECT_TRUE(chip.clock_configured()) << "the constructor's clock section";
 
@@ -50,9 +59,18 @@ TEST_F(SecureBoot, AProvisionedEs2TakesTheHostsSequenceAndKeyAndBoots) {
 
   const size_t before = chip.writes().size();
   const rig::Time start = board.now();
+  EXPECT_EQ(Step("profon"), 0u);
   EXPECT_EQ(Step("s414boot"), 1u);
-  EXPECT_TRUE(chip.booted());
   const auto boot_time = board.now() - start;
+  EXPECT_TRUE(chip.booted());
+  // The boot's trace events 432 and 433, as the time profiler records them; the back channel
+  // that would also carry them to the host is not part of this image.
+  EXPECT_EQ(Step("profshow"), 0u);
+  const size_t started = log().find(": KTRACE_EVENT_GOSSEL_BOOTSEQ_START @");
+  const size_t done = log().find(": KTRACE_EVENT_GOSSEL_BOOTSEQ_DONE @");
+  EXPECT_NE(started, std::string::npos);
+  EXPECT_NE(done, std::string::npos);
+  EXPECT_LT(started, done);
   EXPECT_LE(boot_time, std::chrono::milliseconds(300));
   std::printf("IMX414 ES2 boot: %lld us virtual\n",
               static_cast<long long>(
@@ -95,7 +113,7 @@ TEST_F(SecureBoot, AProvisionedEs2TakesTheHostsSequenceAndKeyAndBoots) {
 
 TEST_F(SecureBoot, AProvisionedChipWithoutASequenceDoesNotBoot) {
   Boot();
-  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  ASSERT_EQ(Probe(), 1u);
   EXPECT_EQ(Step("s414boot"), 0u);
   EXPECT_FALSE(chip.booted());
   EXPECT_NE(log().find("\nstatus dump:\n"), std::string::npos);
@@ -105,7 +123,7 @@ TEST_F(SecureBoot, AProvisionedChipWithoutASequenceDoesNotBoot) {
 
 TEST_F(SecureBoot, AHeaderCutShortIsRefused) {
   Boot();
-  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  ASSERT_EQ(Probe(), 1u);
   // 20 bytes: not even the header.
   EXPECT_EQ(Step("s414seq", 0, 0, 12), 1u);
   EXPECT_EQ(Step("s414buf"), 0u);
@@ -203,7 +221,7 @@ class Imx414Faults : public SecureBoot {};
 
 TEST_F(Imx414Faults, GainsBelowUnityAreUnity) {
   Boot();
-  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  ASSERT_EQ(Probe(), 1u);
   // code << 16 | achieved gain: 256 / (256 - code) in 8.8.
   EXPECT_EQ(Step("s414gain", 256), 0u << 16 | 256);
   EXPECT_EQ(Step("s414gain", 128), 0u << 16 | 256) << "not the 8x of a wrapped code";
@@ -214,7 +232,7 @@ TEST_F(Imx414Faults, GainsBelowUnityAreUnity) {
 
 TEST_F(Imx414Faults, AnAuxReadTheWindowCannotHoldSendsNothing) {
   Boot();
-  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  ASSERT_EQ(Probe(), 1u);
   for (uint64_t length : {0u, 16u}) {
     const size_t before = chip.writes().size();
     EXPECT_EQ(Step("s414aux", length), 0xFFFFFFFFu) << length;
@@ -227,7 +245,7 @@ TEST_F(Imx414Faults, APartialNvmReadStoresOnlyItsRange) {
   std::vector<uint8_t> nvm(5120, 0xA5);
   chip.SetNvm(nvm);
   Boot();
-  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  ASSERT_EQ(Probe(), 1u);
   // 2 bytes from 5,118: the reads end at the NVM's end and leave the unique id after it.
   EXPECT_EQ(Step("s414nvm", 5118, 100), 0u);
   EXPECT_EQ(Step("s414nvmb", 5119), 0xA5u);
@@ -251,7 +269,7 @@ TEST_F(Imx414Faults, ShadingCornersSaturate) {
   nvm[0x4F7] = static_cast<uint8_t>(-sum);
   chip.SetNvm(nvm);
   Boot();
-  ASSERT_EQ(Step("s414prob", kBus), 1u);
+  ASSERT_EQ(Probe(), 1u);
   EXPECT_EQ(Step("s414info"), 0u);
   EXPECT_EQ(Step("s414lsc"), 1u << 16 | 0u << 8 | 255u);
   EXPECT_EQ(Step("s414del"), 0u);
@@ -292,6 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ProbeCase{0x5061, 0x0B05, 0, "VD56G0: UNRECOGNIZED QUASKO VERSION! 0b05\n"},
                     ProbeCase{0x5061, 0x0BA3, 1, "Quasko 0ba3\n"},
                     ProbeCase{0x5062, 0x0A1F, 1, "VD56G0 chip status: a000\n"},
+                    ProbeCase{0x5062, 0x0B03, 1, "Quentra 0b03\n"},
+                    ProbeCase{0x5062, 0x0B13, 0, "VD56G0: UNRECOGNIZED QUENTRA VERSION! 0b13"},
                     ProbeCase{0x5063, 0x0B05, 0, "VD56G0: UNRECOGNIZED DID 5063\n"},
                     ProbeCase{0x5060, 0x0C00, 0, "VD56G0: UNRECOGNIZED SENSOR VERSION! 0c00\n"}));
 

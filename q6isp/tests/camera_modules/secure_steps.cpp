@@ -4,11 +4,13 @@
 //
 // Test data: a host key and boot sequences built from a seed (drv_test::SeededBytes), which the
 // scenarios rebuild to judge what the chip model received.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
 #include "q6isp/drivers/SENSOR/VD56G0/CImageSensorVD56G0.h"
@@ -20,13 +22,14 @@ namespace {
 
 CImageSensorIMX414* sensor = nullptr;
 
-/// a: bus. 1 when an IMX414 answered and a driver was made.
-uint64_t ProbeStep(uint64_t bus, uint64_t, uint64_t) {
+/// a: bus, b: camera position (its rails). 1 when an IMX414 answered and a driver was made.
+uint64_t ProbeStep(uint64_t bus, uint64_t position, uint64_t) {
   delete sensor;
   CSMBusController* controller =
       CSystemConfigurator::instance->SMBInstanceGet(static_cast<uint32_t>(bus));
-  CImageSensor* found =
-      CImageSensorIMX414::IsAttached(controller, "IMX414", CRoot::Instance(), nullptr, 0, 0);
+  CImageSensor* found = CImageSensorIMX414::IsAttached(
+      controller, "IMX414", CRoot::Instance(), nullptr, static_cast<unsigned char>(position),
+      static_cast<unsigned long>(position));
   sensor = static_cast<CImageSensorIMX414*>(found);
   return sensor != nullptr ? 1 : 0;
 }
@@ -142,6 +145,53 @@ uint64_t VdKeyGetStep(uint64_t length, uint64_t, uint64_t) {
   return uint64_t{count} << 32 | secure_test::Digest(key, count);
 }
 
+/// The image's time profiler, as the capture controller will make it: the boot's trace events
+/// are profiled while it records.
+CTimeProfiler* profiler = nullptr;
+
+uint64_t ProfilerStartStep(uint64_t, uint64_t, uint64_t) {
+  delete profiler;
+  constexpr int kSamples = 16;
+  profiler = new ISPCTimeProfiler("TimeProfiler", CRoot::Instance(), kSamples);
+  profiler->ProfilingBegin();
+  return 0;
+}
+
+/// Ends the recording and prints its samples to the log.
+uint64_t ProfilerShowStep(uint64_t, uint64_t, uint64_t) {
+  profiler->ProfilingEnd();
+  (void)profiler->Show();
+  delete profiler;
+  profiler = nullptr;
+  return 0;
+}
+
+uint64_t VdStopStep(uint64_t, uint64_t, uint64_t) { return infrared->StreamingStop(); }
+
+/// a: frame length, b: exposure in pixel clocks.
+uint64_t VdExposureStep(uint64_t frameLength, uint64_t exposure, uint64_t) {
+  return infrared->ExposureWithTotalVUpdate(static_cast<unsigned>(frameLength),
+                                            static_cast<unsigned>(exposure));
+}
+
+/// a: pattern, b: 1 to enable.
+uint64_t VdPatternStep(uint64_t pattern, uint64_t enable, uint64_t) {
+  infrared->TestPatternSet(static_cast<unsigned>(pattern), enable != 0);
+  return 0;
+}
+
+/// The temperature in hundredths of a degree, as a signed value.
+uint64_t VdTemperatureStep(uint64_t, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(
+      static_cast<int64_t>(std::lround(infrared->SensorTemperatureReadGet() * 100.0F)));
+}
+
+/// Loads the whole NVM; answers byte a of the driver's copy.
+uint64_t VdNvmStep(uint64_t at, uint64_t, uint64_t) {
+  infrared->NVMDataLoadFromSensor(0, infrared->NVMDataSizeGet());
+  return infrared->NVMDataBufferGet()[at % infrared->NVMDataSizeGet()];
+}
+
 uint64_t VdDeleteStep(uint64_t, uint64_t, uint64_t) {
   delete infrared;
   infrared = nullptr;
@@ -149,14 +199,16 @@ uint64_t VdDeleteStep(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"vdprobe", VdProbeStep}, {"vdkey", VdKeySetStep},   {"vdseq", VdSequenceStep},
-    {"vdinfo", VdInfoStep},   {"vdcfg", VdConfigStep},   {"vdstart", VdStartStep},
-    {"vdstate", VdStateStep}, {"vdkget", VdKeyGetStep},  {"vddel", VdDeleteStep},
-    {"s414prob", ProbeStep},  {"s414key", KeySetStep},   {"s414seq", SequenceStep},
-    {"s414boot", BootStep},   {"s414kget", KeyGetStep},  {"s414buf", BufferStep},
-    {"s414del", DeleteStep},  {"s414gain", GainStep},    {"s414aux", AuxStep},
-    {"s414nvm", NvmStep},     {"s414nvmb", NvmByteStep}, {"s414info", InfoStep},
-    {"s414lsc", ShadingStep},
+    {"vdprobe", VdProbeStep},       {"vdkey", VdKeySetStep},   {"vdseq", VdSequenceStep},
+    {"vdinfo", VdInfoStep},         {"vdcfg", VdConfigStep},   {"vdstart", VdStartStep},
+    {"vdstate", VdStateStep},       {"vdkget", VdKeyGetStep},  {"vddel", VdDeleteStep},
+    {"vdstop", VdStopStep},         {"vdexp", VdExposureStep}, {"vdpat", VdPatternStep},
+    {"vdtemp", VdTemperatureStep},  {"vdnvm", VdNvmStep},      {"profon", ProfilerStartStep},
+    {"profshow", ProfilerShowStep}, {"s414prob", ProbeStep},   {"s414key", KeySetStep},
+    {"s414seq", SequenceStep},      {"s414boot", BootStep},    {"s414kget", KeyGetStep},
+    {"s414buf", BufferStep},        {"s414del", DeleteStep},   {"s414gain", GainStep},
+    {"s414aux", AuxStep},           {"s414nvm", NvmStep},      {"s414nvmb", NvmByteStep},
+    {"s414info", InfoStep},         {"s414lsc", ShadingStep},
 };
 
 }  // namespace

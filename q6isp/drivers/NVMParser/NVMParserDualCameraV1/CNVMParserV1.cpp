@@ -57,7 +57,7 @@ CNVMParserV1::~CNVMParserV1() = default;
 
 uint8_t* CNVMParserV1::BlockAt(size_t offset, size_t length, const char* label) const {
   if (offset <= kImageSize && length <= kImageSize - offset) return pNVM + offset;
-  VRN_ERROR("%s block at 0x%zx passes the image's end\n", label, offset);
+  VRN_ERROR("%s block at 0x%zx passes the image's end", label, offset);
   return nullptr;
 }
 

@@ -236,13 +236,9 @@ int CNVMParserV5::Info() const {
   print.Title("CNVMParserV5");
   print.BuildInfo(pBuildInfoV2);
   LaterOffsets(print, pHeader, pDualHeaderV2, "ColorCalSpec", false);
-  print.Pointers({{"pBuildInfo", pBuildInfoV2},
-                  {"pColorAFCal", pColorAFCalV4},
-                  {"pColorShading", pColorShading, Revision::kShading},
-                  {"pTilvarCal", pTilvarCalV4},
-                  {"pAPSCommonCal", pAPSCommonCalV4},
-                  {"pDualHeader", pDualHeaderV2},
-                  {"pDistCalV5", pDistCalV5}});
+  LaterPointers(print, {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable,
+                        pFPCXTalkMap, pTilvarCalV4, pAPSCommonCalV4, pDualCamera, pDualHeaderV2,
+                        pDualColorReCalV4, pTilvarReCalV4, "pDistCalV5", pDistCalV5});
   InfoDualColorReCal("    Override Color Cal                    %d\n", overrideColorCalV5);
   return 0;
 }

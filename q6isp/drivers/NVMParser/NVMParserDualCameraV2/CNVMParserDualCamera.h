@@ -140,6 +140,7 @@ class CNVMParserDualCamera : public CNVMParserBase {
                   NVMParserRegistry list);
   /// One entry of revision 4; `override` lets a valid new parser replace the one held.
   void VisitBlockByModule(Kind kind, const uint8_t* image, uint16_t offset, bool override);
+  void VisitExtrinsicRevision2(const uint8_t* image, uint16_t offset, NVMParserRegistry list);
   /// After the distortion entry: the model number, then the distortion record.
   void FinishDistortion(int revision, bool entryPresent);
   /// A pointer entry (defect map, focus-pixel tables, dual header).
@@ -151,6 +152,8 @@ class CNVMParserDualCamera : public CNVMParserBase {
                               const char* kind);
   void SensorCalFixUp(const uint8_t* image, size_t entry);
   void Adopt(Kind kind, CObject* parser, const uint8_t* block);
+  /// The kind's `Valid`, through its base: whether a new parser may replace the one held.
+  static uint32_t ValidOf(Kind kind, CObject* parser);
 
   /// The revision-4 search over `list`, from its last row.
   CObject* SearchRegistry(CObject* parent, const char* kind, uint16_t module, uint8_t generation,

@@ -225,6 +225,29 @@ void CodesAndPairs(const uint8_t* b, const sApsLayout& l, q6isp::sApsCalData* re
 }
 }  // namespace
 
+namespace {
+// Revision 1: some module batches keep the polynomial and the first Hall gain in the image, not in
+// the block; one batch of projects 23 and 24 has its two Hall gains the other way round.
+void PolynomialAndHallGains(const uint8_t* b, const sApsLayout& l, const uint8_t* image,
+                            const Build& build, bool fromImage, q6isp::sApsCalData* rec) {
+  if (fromImage) {
+    for (size_t i = 0; i < 4; ++i) rec->cubicPoly[i] = F24At(image, kImageCubic + 3 * i);
+    rec->hallGain = F24At(image, kImageHallGain);
+    rec->hallGainCopy = F24At(image, kImageHallGain);
+    rec->hallGain2 = F24At(b, l.hallGain2);
+    return;
+  }
+  CubicFromBlock(b, l, rec);
+  const bool swapped = (build.project == 23 || build.project == 24) && build.build == 48 &&
+                       build.plant == 2 && (b[3] & 0x80) == 0;
+  const size_t first = swapped ? l.hallGain : l.hallGain2;
+  const size_t second = swapped ? l.hallGain2 : l.hallGain;
+  rec->hallGain2 = F24At(b, first);
+  rec->hallGain = F24At(b, second);
+  rec->hallGainCopy = F24At(b, second);
+}
+}  // namespace
+
 // Revision 1, version 6.
 uint32_t CNVMParserAPSComCalV6::GetAPSCalData(q6isp::sApsCalData* rec) {
   const uint8_t* b = pNVM;
@@ -242,26 +265,10 @@ uint32_t CNVMParserAPSComCalV6::GetAPSCalData(q6isp::sApsCalData* rec) {
     rec->moduleIdD = U16At(b, 16);
   }
   Rows(rec);
-  const uint8_t* image = Directory()->NVMGet();
-  if ((project == 25 && build.build == 48) ||
-      (project == 35 && build.version == 25 && build.build == 80)) {
-    for (size_t i = 0; i < 4; ++i) rec->cubicPoly[i] = F24At(image, kImageCubic + 3 * i);
-    rec->hallGain = F24At(image, kImageHallGain);
-    rec->hallGainCopy = F24At(image, kImageHallGain);
-    rec->hallGain2 = F24At(b, 280);
-  } else {
-    CubicFromBlock(b, layout_, rec);
-    if ((project == 23 || project == 24) && build.build == 48 && build.plant == 2 &&
-        (b[3] & 0x80) == 0) {
-      rec->hallGain2 = F24At(b, 295);
-      rec->hallGain = F24At(b, 280);
-      rec->hallGainCopy = F24At(b, 280);
-    } else {
-      rec->hallGain2 = F24At(b, 280);
-      rec->hallGain = F24At(b, 295);
-      rec->hallGainCopy = F24At(b, 295);
-    }
-  }
+  PolynomialAndHallGains(b, layout_, Directory()->NVMGet(), build,
+                         (project == 25 && build.build == 48) ||
+                             (project == 35 && build.version == 25 && build.build == 80),
+                         rec);
   if (project == 23 || project == 25 || project == 35) {
     Groups(rec, 1, 2, 3, 4);
   } else if (project == 24 || project == 26) {
@@ -377,25 +384,8 @@ uint32_t CNVMParserAPSComCalV7::GetAPSCalData(q6isp::sApsCalData* rec) {
       break;
   }
   Rows(rec);
-  if (project == 25 && build.build == 48) {
-    const uint8_t* image = Directory()->NVMGet();
-    for (size_t i = 0; i < 4; ++i) rec->cubicPoly[i] = F24At(image, kImageCubic + 3 * i);
-    rec->hallGain = F24At(image, kImageHallGain);
-    rec->hallGainCopy = F24At(image, kImageHallGain);
-    rec->hallGain2 = F24At(b, 280);
-  } else {
-    CubicFromBlock(b, layout_, rec);
-    if ((project == 23 || project == 24) && build.build == 48 && build.plant == 2 &&
-        (b[3] & 0x80) == 0) {
-      rec->hallGain2 = F24At(b, 295);
-      rec->hallGain = F24At(b, 280);
-      rec->hallGainCopy = F24At(b, 280);
-    } else {
-      rec->hallGain2 = F24At(b, 280);
-      rec->hallGain = F24At(b, 295);
-      rec->hallGainCopy = F24At(b, 295);
-    }
-  }
+  PolynomialAndHallGains(b, layout_, Directory()->NVMGet(), build,
+                         project == 25 && build.build == 48, rec);
   if (project == 23 || project == 25 || project == 35 || project == 44) {
     Groups(rec, 1, 2, 3, 4);
     if (project == 25 && build.build == 49 && build.version == 14) Groups(rec, 3, 4, 1, 2);

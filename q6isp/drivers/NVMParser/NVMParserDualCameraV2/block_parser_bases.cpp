@@ -27,6 +27,17 @@ CNVMBlockParser::CNVMBlockParser(const char* name, CObject* parent, const void* 
       // Block parsers are made by the directory parser, which is their parent.
       directory_(static_cast<CNVMParserBase*>(parent)) {}
 
+bool CNVMBlockParser::CalibrationPrintAsked(uint64_t function, uint64_t a, uint64_t b,
+                                            uint64_t c) const {
+  if (function != 0 || a != 0 || b != 0) return false;
+  if (c == 0) {
+    InfoPrint("%s: %s Help [param] [arg1] [arg2] [arg3]\n", NameGet(), "SpecialFn");
+    InfoPrint("    [0] [0] [0] [0]: Print help\n");
+    InfoPrint("    [0] [0] [0] [1]: Print calibration data\n");
+  }
+  return c == 1;
+}
+
 uint32_t CNVMParserBuildInfoBase::Valid() { return 1; }
 uint32_t CNVMParserAPSComCalBase::Valid() { return 1; }
 uint32_t CNVMParserDualBuildInfoBase::Valid() { return 1; }

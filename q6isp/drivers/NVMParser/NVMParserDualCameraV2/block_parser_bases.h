@@ -22,6 +22,9 @@ class CNVMBlockParser : public CObject {
  protected:
   /// The directory parser: the build information and the colour override come from it.
   CNVMParserBase* Directory() const { return directory_; }
+  /// The debug agent's requests of a block that can print its calibration: (0, 0, 0, 0) prints
+  /// the help; true for (0, 0, 0, 1), which asks for the calibration data.
+  bool CalibrationPrintAsked(uint64_t function, uint64_t a, uint64_t b, uint64_t c) const;
 
   const uint8_t* pNVM;
 

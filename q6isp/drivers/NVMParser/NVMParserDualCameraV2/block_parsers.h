@@ -377,6 +377,8 @@ class CNVMParserTilvarCal_H2V5 : public CNVMParserTilvarCalBase {
   /// The visco-elastic words of versions 7 and 8, from `first` (four f32) and `temperature`.
   void ViscoElastic(q6isp::sOisCalData* data, size_t first, size_t temperature) const;
   int ViscoLines(size_t first, size_t temperature) const;
+  int SecondViscoLines(size_t first) const;
+  int ViscoTemperatureLine(size_t at) const;
 
   Choice choice_;
   uint8_t version_;

@@ -129,11 +129,13 @@ uint32_t CNVMParserBuildInfo::GetBuildInfoPPPYWW() { return Read(layout_.pppyww)
 uint32_t CNVMParserBuildInfo::GetBuildInfoDSSSS() { return Read(layout_.dssss); }
 uint32_t CNVMParserBuildInfo::GetBuildInfoEEEERX() { return Read(layout_.eeeerx); }
 
-// The first byte of the Tilvar-sensor field, bits 5 to 7.
+// Every block parser's description opens with an empty line. The Tilvar sensor is the first byte
+// of its field, bits 5 to 7.
 int CNVMParserBuildInfo::Info() const {
-  if (pNVM == nullptr) return 0;
+  if (pNVM == nullptr) return InfoPrint("\n");
   const auto& l = layout_;
-  return InfoPrint("  pBuildInfo          %p / %3d\n", static_cast<const void*>(pNVM), pNVM[0]) +
+  return InfoPrint("\n") +
+         InfoPrint("  pBuildInfo          %p / %3d\n", static_cast<const void*>(pNVM), pNVM[0]) +
          InfoPrint("    Camera Project                         0x%02X\n", Read(l.project)) +
          InfoPrint("    Camera Version                         0x%02X\n", Read(l.version)) +
          InfoPrint("    Camera Build                           0x%02X\n", Read(l.build)) +
@@ -157,13 +159,16 @@ uint32_t CNVMParserDualBuildInfo::ParseDistCalData(q6isp::sDistortionCalData* da
 
 int CNVMParserDualBuildInfo::Info() const {
   const int block = pNVM != nullptr ? pNVM[0] : -1;
+  const int blank = InfoPrint("\n");
   if (multi_) {
-    return InfoPrint("  pMultiBuildInfo      %p / %3d\n", static_cast<const void*>(pNVM), block) +
+    return blank +
+           InfoPrint("  pMultiBuildInfo      %p / %3d\n", static_cast<const void*>(pNVM), block) +
            (pNVM != nullptr ? InfoPrint("    Multi Camera Config                          0x%02X\n",
                                         pNVM[configByte_])
                             : 0);
   }
-  return InfoPrint("  pDualBuildInfo      %p / %3d\n", static_cast<const void*>(pNVM), block) +
+  return blank +
+         InfoPrint("  pDualBuildInfo      %p / %3d\n", static_cast<const void*>(pNVM), block) +
          (pNVM != nullptr ? InfoPrint("    Dual Camera Config                          0x%02X\n",
                                       pNVM[configByte_])
                           : 0);

@@ -32,6 +32,27 @@ bool InSet(uint32_t project, std::initializer_list<uint32_t> set) {
 bool Revision1OffsetProject(uint32_t project) { return InSet(project, {23, 24, 25, 35, 36, 44}); }
 bool Revision2OffsetProject(uint32_t project) { return InSet(project, {44, 54}); }
 
+/// The two focus-limit words at `offset`, raised by 1024 for the projects that store them so.
+uint32_t Limits(const uint8_t* block, size_t offset, bool raised, uint16_t* first,
+                uint16_t* second) {
+  const uint16_t a = U16At(block, offset);
+  const uint16_t b = U16At(block, offset + 2);
+  *first = raised ? Raised(a) : a;
+  *second = raised ? Raised(b) : b;
+  return 0;
+}
+
+/// The peak limits into the focus record, with the parser's result.
+template <typename Parser>
+uint32_t PeaksInto(Parser& parser, q6isp::sApsCalData* data) {
+  uint16_t low = 0, high = 0, aux = 0;
+  const uint32_t result = parser.GetAFPeakLimits(&low, &high, &aux);
+  data->afPeakLimitLow = low;
+  data->afPeakLimitHigh = high;
+  data->afPeakLimitAux = aux;
+  return result;
+}
+
 /// The four colour ratios at 4, 8, 2 and 6, each x8.
 void Ratios(const uint8_t* block, uint16_t* bgA, uint16_t* bgD50, uint16_t* rgA, uint16_t* rgD50) {
   *bgA = RatioAt(block, 4);
@@ -139,11 +160,7 @@ uint32_t CNVMParserColorAFCalV3::GetABSColorCal(uint16_t* bgA, uint16_t* bgD50, 
 
 uint32_t CNVMParserColorAFCalV3::GetAFLimits(uint16_t* first, uint16_t* second) {
   const bool raised = Revision1OffsetProject(Directory()->GetBuildInfoCameraProject());
-  const uint16_t a = U16At(pNVM, kHeaderRevision1.limits);
-  const uint16_t b = U16At(pNVM, kHeaderRevision1.limits + 2);
-  *first = raised ? Raised(a) : a;
-  *second = raised ? Raised(b) : b;
-  return 0;
+  return Limits(pNVM, kHeaderRevision1.limits, raised, first, second);
 }
 
 uint32_t CNVMParserColorAFCalV3::GetAFPeakLimits(uint16_t* first, uint16_t* second,
@@ -179,17 +196,12 @@ uint32_t CNVMParserColorAFCalV3::GetAPSCalFromColorAFCal(q6isp::sApsCalData* dat
   data->infinityFitAux = fit;
   const bool keepBlockValue = (data->overrideFlags & 0x04) != 0;
   data->infinityFit = project26 && !keepBlockValue ? fit : F16At(pNVM, kHeaderRevision1.infinity);
-  uint16_t low = 0, high = 0, aux = 0;
-  const uint32_t result = GetAFPeakLimits(&low, &high, &aux);
-  data->afPeakLimitLow = low;
-  data->afPeakLimitHigh = high;
-  data->afPeakLimitAux = aux;
-  return result;
+  return PeaksInto(*this, data);
 }
 
 int CNVMParserColorAFCalV3::Info() const {
-  return InfoPrint("  pColorAFCal         %p / %3d\n", static_cast<const void*>(pNVM),
-                   int{version_});
+  return InfoPrint("\n") + InfoPrint("  pColorAFCal         %p / %3d\n",
+                                     static_cast<const void*>(pNVM), int{version_});
 }
 
 // Header revision 2.
@@ -220,11 +232,7 @@ uint32_t CNVMParserColorAFCal_H2V1::GetABSColorCal(uint16_t* bgA, uint16_t* bgD5
 
 uint32_t CNVMParserColorAFCal_H2V1::GetAFLimits(uint16_t* first, uint16_t* second) {
   const bool raised = Revision2OffsetProject(Directory()->GetBuildInfoCameraProject());
-  const uint16_t a = U16At(pNVM, kHeaderRevision2.limits);
-  const uint16_t b = U16At(pNVM, kHeaderRevision2.limits + 2);
-  *first = raised ? Raised(a) : a;
-  *second = raised ? Raised(b) : b;
-  return 0;
+  return Limits(pNVM, kHeaderRevision2.limits, raised, first, second);
 }
 
 uint32_t CNVMParserColorAFCal_H2V2::GetAFLimits(uint16_t* first, uint16_t* second) {
@@ -252,17 +260,12 @@ uint32_t CNVMParserColorAFCal_H2V1::GetAPSCalFromColorAFCal(q6isp::sApsCalData* 
   const float intercept = ChartIntercept(*data, 0.0f);
   data->infinityFitAux = 2 * (intercept - data->infinityOffset.get());
   data->infinityFit = F16At(pNVM, kHeaderRevision2.infinity);
-  uint16_t low = 0, high = 0, aux = 0;
-  const uint32_t result = GetAFPeakLimits(&low, &high, &aux);
-  data->afPeakLimitLow = low;
-  data->afPeakLimitHigh = high;
-  data->afPeakLimitAux = aux;
-  return result;
+  return PeaksInto(*this, data);
 }
 
 int CNVMParserColorAFCal_H2V1::Info() const {
-  return InfoPrint("  pColorAFCal         %p / %3d\n", static_cast<const void*>(pNVM),
-                   int{version_});
+  return InfoPrint("\n") + InfoPrint("  pColorAFCal         %p / %3d\n",
+                                     static_cast<const void*>(pNVM), int{version_});
 }
 
 // Colour override: bit 0 of the first byte set means the block overrides nothing.
@@ -306,8 +309,8 @@ int CNVMParserOverrideCalV2::Info() const {
                                      static_cast<const void*>(pNVM), pNVM ? pNVM[0] : -1);
 }
 int CNVMParserOverrideCal_H2V1::Info() const {
-  return InfoPrint("  pOverrideCal         %p / %3d\n", static_cast<const void*>(pNVM),
-                   pNVM ? pNVM[0] : -1);
+  return InfoPrint("\n") + InfoPrint("  pOverrideCal         %p / %3d\n",
+                                     static_cast<const void*>(pNVM), pNVM ? pNVM[0] : -1);
 }
 
 // Colour re-calibration: D50 ratios in 1/2048, answered in 1/16384.
@@ -324,8 +327,9 @@ uint32_t ReCal(const uint8_t* block, size_t exposureRatio, sDualColorReCalData* 
 }
 
 int ReCalInfo(const CObject& parser, const uint8_t* block, size_t exposureRatio, auto print) {
-  int printed = print("  pDualColorReCal     %p / %3d\n", static_cast<const void*>(block),
-                      block ? block[0] : -1);
+  int printed = print("\n");
+  printed += print("  pDualColorReCal     %p / %3d\n", static_cast<const void*>(block),
+                   block ? block[0] : -1);
   if (block == nullptr) return printed;
   (void)parser;
   printed += print("    Dual Color ReCal Data\n");

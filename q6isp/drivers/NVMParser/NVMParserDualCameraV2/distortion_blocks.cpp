@@ -313,13 +313,7 @@ int CNVMParserDistCal_H2::Info() const {
 }
 
 uint64_t CNVMParserDistCal_H2::SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) {
-  if (function == 0 && a == 0 && b == 0 && c == 0) {
-    InfoPrint("%s: %s Help [param] [arg1] [arg2] [arg3]\n", NameGet(), "SpecialFn");
-    InfoPrint("    [0] [0] [0] [0]: Print help\n");
-    InfoPrint("    [0] [0] [0] [1]: Print calibration data\n");
-  } else if (function == 0 && a == 0 && b == 0 && c == 1) {
-    PrintCalibration();
-  }
+  if (CalibrationPrintAsked(function, a, b, c)) PrintCalibration();
   return 0;
 }
 

@@ -37,13 +37,14 @@ NVM_BUILD_INFO_GETTER(GetBuildInfoTilvarSensor)
 NVM_BUILD_INFO_GETTER(GetBuildInfoAPS)
 #undef NVM_BUILD_INFO_GETTER
 
+// The same six fields as the whole-layout parser fills; the record word stays the driver's.
 uint32_t CNVMParserDualCamera::UpdateModuleBuildInfo(sCImageSensorModuleInfo* info) {
   info->config1 = static_cast<uint16_t>(GetBuildInfoIntegratorPlantCode());
   info->actuator.id = static_cast<uint16_t>(GetBuildInfoActuator());
   info->lens.id = static_cast<uint16_t>(GetBuildInfoLens());
   info->irFilter.id = static_cast<uint16_t>(GetBuildInfoIRCF());
   info->focus.id = static_cast<uint16_t>(GetBuildInfoDriver());
-  info->recordWord = static_cast<uint16_t>(GetBuildInfoCameraBuild());
+  info->config6 = static_cast<uint16_t>(GetBuildInfoCameraBuild());
   return 0;
 }
 

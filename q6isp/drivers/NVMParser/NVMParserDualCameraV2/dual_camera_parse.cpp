@@ -337,31 +337,6 @@ uint8_t VersionOf(VersionRule rule, uint8_t first, int revision) {
   return first;
 }
 
-/// The kind's `Valid`, through its base.
-uint32_t ValidOf(size_t kind, CObject* parser) {
-  switch (kind) {
-    case 0:
-      return static_cast<CNVMParserBuildInfoBase*>(parser)->Valid();
-    case 4:
-      return static_cast<CNVMParserAPSComCalBase*>(parser)->Valid();
-    case 7:
-    case 8:
-      return static_cast<CNVMParserDualBuildInfoBase*>(parser)->Valid();
-    case 9:
-      return static_cast<CNVMParserTilvarReCalBase*>(parser)->Valid();
-    case 10:
-      return static_cast<CNVMParserColorReCalBase*>(parser)->Valid();
-    case 11:
-      return static_cast<CNVMParserExtCalBase*>(parser)->Valid();
-    case 12:
-      return static_cast<CNVMParserDistCalBase*>(parser)->Valid();
-    case 14:
-      return static_cast<CNVMParserMultiDPCTaggingBase*>(parser)->Valid();
-    default:
-      return 1;
-  }
-}
-
 /// The character of a header generation in the search line.
 char GenerationChar(uint8_t generation) {
   if (generation >= 1 && generation <= 3) return static_cast<char>('0' + generation);
@@ -369,6 +344,30 @@ char GenerationChar(uint8_t generation) {
   return '-';
 }
 }  // namespace
+
+uint32_t CNVMParserDualCamera::ValidOf(Kind kind, CObject* parser) {
+  switch (kind) {
+    case Kind::BuildInfo:
+      return static_cast<CNVMParserBuildInfoBase*>(parser)->Valid();
+    case Kind::APSCal:
+      return static_cast<CNVMParserAPSComCalBase*>(parser)->Valid();
+    case Kind::DualBuildInfo:
+    case Kind::MultiBuildInfo:
+      return static_cast<CNVMParserDualBuildInfoBase*>(parser)->Valid();
+    case Kind::TilvarReCal:
+      return static_cast<CNVMParserTilvarReCalBase*>(parser)->Valid();
+    case Kind::ColorReCal:
+      return static_cast<CNVMParserColorReCalBase*>(parser)->Valid();
+    case Kind::Extrinsic:
+      return static_cast<CNVMParserExtCalBase*>(parser)->Valid();
+    case Kind::Distortion:
+      return static_cast<CNVMParserDistCalBase*>(parser)->Valid();
+    case Kind::MultiDPCTagging:
+      return static_cast<CNVMParserMultiDPCTaggingBase*>(parser)->Valid();
+    default:
+      return 1;
+  }
+}
 
 uint32_t CNVMParserDualCamera::ParseData(const void* image) {
   const auto* bytes = static_cast<const uint8_t*>(image);
@@ -479,7 +478,7 @@ void CNVMParserDualCamera::VisitBlockByModule(Kind kind, const uint8_t* image, u
     Adopt(kind, parser, block);
     return;
   }
-  if (ValidOf(k, parser) != 0) {
+  if (ValidOf(kind, parser) != 0) {
     CLogger::Print(rules.overridden, parser->NameGet());
     if (kind == Kind::Extrinsic) ParserOf<CNVMParserExtCalBase>(kind)->PrintData();
     delete parsers_[k];
@@ -559,6 +558,33 @@ void CNVMParserDualCamera::ParseRevision1(const uint8_t* image) {
   FinishDistortion(1, true);
 }
 
+// Revision 2 parses a second extrinsic block too; its Valid decides which one is kept.
+void CNVMParserDualCamera::VisitExtrinsicRevision2(const uint8_t* image, uint16_t offset,
+                                                   NVMParserRegistry list) {
+  if (offset == 0) return;
+  const uint8_t* block = BlockInImage(image, offset, 1, "Ext");
+  if (block == nullptr) return;
+  const uint8_t version = block[0];
+  block = BlockInImage(image, offset, ExtrinsicExtent(2, version, block, this, image, 0), "Ext");
+  if (block == nullptr) return;
+  CLogger::Print("%s Revision 0x%02x\n", "Ext", version);
+  CObject* parser = SelectByVersion(list, "Ext", version, false, block);
+  auto* held = ParserOf<CNVMParserExtCalBase>(Kind::Extrinsic);
+  const KindRules& rules = kKindRules[static_cast<size_t>(Kind::Extrinsic)];
+  if (held == nullptr) {
+    Adopt(Kind::Extrinsic, parser, block);
+    CLogger::Print("create header_Address_MULTI_EXTRINSIC_CAL for revision %d\n", block[0]);
+  } else if (parser != nullptr && ValidOf(Kind::Extrinsic, parser) != 0) {
+    CLogger::Print(rules.overridden, parser->NameGet());
+    held->PrintData();
+    delete held;
+    Adopt(Kind::Extrinsic, parser, block);
+  } else if (parser != nullptr) {
+    CLogger::Print(rules.overrideInvalid, parser->NameGet());
+    delete parser;
+  }
+}
+
 void CNVMParserDualCamera::ParseRevision2(const uint8_t* image) {
   auto list = [](Kind kind) { return *kKindRules[static_cast<size_t>(kind)].lists[1]; };
   VisitBlock(Kind::BuildInfo, image, U16At(image, 6), 2, list(Kind::BuildInfo));
@@ -572,32 +598,7 @@ void CNVMParserDualCamera::ParseRevision2(const uint8_t* image) {
   VisitBlock(Kind::APSCal, image, U16At(image, 24), 2, list(Kind::APSCal));
   VisitBlock(Kind::TilvarCal, image, U16At(image, 14), 2, list(Kind::TilvarCal));
 
-  // A second extrinsic block is parsed; its Valid decides which one is kept.
-  if (const uint16_t offset = U16At(image, 22); offset != 0) {
-    const uint8_t* block = BlockInImage(image, offset, 1, "Ext");
-    if (block != nullptr) {
-      const uint8_t version = block[0];
-      block =
-          BlockInImage(image, offset, ExtrinsicExtent(2, version, block, this, image, 0), "Ext");
-      if (block != nullptr) {
-        CLogger::Print("%s Revision 0x%02x\n", "Ext", version);
-        CObject* parser = SelectByVersion(list(Kind::Extrinsic), "Ext", version, false, block);
-        auto* held = ParserOf<CNVMParserExtCalBase>(Kind::Extrinsic);
-        if (held == nullptr) {
-          Adopt(Kind::Extrinsic, parser, block);
-          CLogger::Print("create header_Address_MULTI_EXTRINSIC_CAL for revision %d\n", block[0]);
-        } else if (parser != nullptr && ValidOf(11, parser) != 0) {
-          CLogger::Print(kKindRules[11].overridden, parser->NameGet());
-          held->PrintData();
-          delete held;
-          Adopt(Kind::Extrinsic, parser, block);
-        } else if (parser != nullptr) {
-          CLogger::Print(kKindRules[11].overrideInvalid, parser->NameGet());
-          delete parser;
-        }
-      }
-    }
-  }
+  VisitExtrinsicRevision2(image, U16At(image, 22), list(Kind::Extrinsic));
 
   // The distortion block of one module batch is found at a fixed place.
   if (GetBuildInfoCameraProject() == 40 && GetBuildInfoProjectVersion() == 16 &&

@@ -87,27 +87,34 @@ uint32_t CNVMParserExtCalV2::ParseExtBaseCalData(q6isp::sExtBaseCalData* data) {
   return 0;
 }
 
+// The focus record takes the measured chart distances, and the calibration temperature (with its
+// copy) and focal-length slope of the camera the project names, in the places that the later
+// extrinsic blocks and the whole-layout parsers fill too.
 uint32_t CNVMParserExtCalV2::GetAPSCalData(q6isp::sApsCalData* aps) {
   if (pNVM == nullptr) return 0;
   q6isp::sExtBaseCalData record{};
   (void)ParseExtBaseCalData(&record);
   const auto& p = record.layout.p;
-  aps->focusPointDistance[0] = static_cast<float>(p.disChart400.get());
-  aps->focusPointDistance[1] = static_cast<float>(p.disChart700.get());
-  aps->focusPointDistance[2] = static_cast<float>(p.disChart1000.get());
-  aps->focusPointDistance[3] = static_cast<float>(p.disChart2000.get());
+  const base::Le<double>* charts[] = {&p.disChart400, &p.disChart700, &p.disChart1000,
+                                      &p.disChart2000};
+  for (size_t i = 0; i < 4; ++i) aps->chartDistance[i] = static_cast<float>(charts[i]->get());
+  auto temperature = [aps](const base::Le<double>& value) {
+    aps->centreCode = static_cast<float>(value.get());
+    aps->centreCodeFx = static_cast<float>(value.get());
+  };
+  auto slope = [aps](const base::Le<double>& dEFLdt) {
+    aps->centreCodeExt = static_cast<float>(dEFLdt.get() * 1000);
+  };
   CNVMParserBase* directory = Directory();
   const uint32_t project = directory->GetBuildInfoCameraProject();
   if (project == 35 && directory->GetBuildInfoProjectVersion() == 27) {
-    aps->EFL_Model_Temp_COE = static_cast<float>(p.wideDEFLdt.get() * 1000);
+    slope(p.wideDEFLdt);
   } else if (IsWideProject(project)) {
-    aps->EFL_Temp_Delta = static_cast<float>(p.wideTempCorrectedTemp.get());
-    aps->PFL_Temp_Delta = static_cast<float>(p.wideTempCorrectedTemp.get());
-    aps->EFL_Model_Temp_COE = static_cast<float>(p.wideDEFLdt.get() * 1000);
+    temperature(p.wideTempCorrectedTemp);
+    slope(p.wideDEFLdt);
   } else if (IsTeleProject(project)) {
-    aps->EFL_Temp_Delta = static_cast<float>(p.teleTempCorrectedTemp.get());
-    aps->PFL_Temp_Delta = static_cast<float>(p.teleTempCorrectedTemp.get());
-    aps->EFL_Model_Temp_COE = static_cast<float>(p.teleDEFLdt.get() * 1000);
+    temperature(p.teleTempCorrectedTemp);
+    slope(p.teleDEFLdt);
   }
   return 0;
 }
@@ -202,13 +209,7 @@ void CNVMParserExtCal_H2::PrintCalibration() {
 }
 
 uint64_t CNVMParserExtCal_H2::SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) {
-  if (function == 0 && a == 0 && b == 0 && c == 0) {
-    InfoPrint("%s: %s Help [param] [arg1] [arg2] [arg3]\n", NameGet(), "SpecialFn");
-    InfoPrint("    [0] [0] [0] [0]: Print help\n");
-    InfoPrint("    [0] [0] [0] [1]: Print calibration data\n");
-  } else if (function == 0 && a == 0 && b == 0 && c == 1) {
-    PrintCalibration();
-  }
+  if (CalibrationPrintAsked(function, a, b, c)) PrintCalibration();
   return 0;
 }
 

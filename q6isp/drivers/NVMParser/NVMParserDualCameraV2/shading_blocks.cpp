@@ -51,8 +51,8 @@ uint32_t CNVMParserColorShading::GetLSCRevision(uint8_t* revision) {
 }
 
 int CNVMParserColorShading::Info() const {
-  return InfoPrint("  pColorShading       %p / %3d\n", static_cast<const void*>(pNVM),
-                   pNVM ? pNVM[0] >> 2 : -1);
+  return InfoPrint("\n") + InfoPrint("  pColorShading       %p / %3d\n",
+                                     static_cast<const void*>(pNVM), pNVM ? pNVM[0] >> 2 : -1);
 }
 
 CNVMParserColorShadingV1::CNVMParserColorShadingV1(const char* name, CObject* parent,

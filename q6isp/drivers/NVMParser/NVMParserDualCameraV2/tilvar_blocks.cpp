@@ -49,8 +49,10 @@ void StoreStops(const Quad& stops, base::Le<int32_t> (&limits)[4]) {
 }
 uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 
-/// Revision 1 names the object, revision 2 the operation.
-void LogUnsupported(const CObject& parser, uint32_t project, const char* who = nullptr) {
+/// Revision 1 names the object and logs under its class, revision 2 names the operation.
+void LogUnsupported(const CObject& parser, uint32_t project, const char* who = nullptr,
+                    const char* source = kLogSource) {
+  const char* const kLogSource = source;
   VRN_LOG_AT(parser.DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
              "%s: Unsupport project 0x%02x", who != nullptr ? who : parser.NameGet(), project);
 }
@@ -195,7 +197,7 @@ uint32_t CNVMParserTilvarCalV4::GetOISCalData(q6isp::sOisCalData* rec, float fud
     k = 1.22f;
     controller = actuator == 1 ? 10 : 9;
   } else {
-    LogUnsupported(*this, project);
+    LogUnsupported(*this, project, nullptr, "CNVMParserTilvarCalV4");
   }
   rec->hallScale = fudge;
   rec->controller = controller;
@@ -307,7 +309,7 @@ uint32_t CNVMParserTilvarCalV5::GetOISCalData(q6isp::sOisCalData* rec, float fud
     rec->modelRevision = 25;
     passes = 2;
   } else {
-    LogUnsupported(*this, project);
+    LogUnsupported(*this, project, nullptr, "CNVMParserTilvarCalV5");
   }
   const uint8_t* b = pNVM;
   float hall[2];
@@ -523,7 +525,7 @@ int CNVMParserTilvarCal_H2V5::ViscoLines(size_t first, size_t temperature) const
          InfoPrint("  tlr_ViscoElastic_rho_x = %.3f\n", static_cast<double>(F32At(b, first + 4))) +
          InfoPrint("  tlr_ViscoElastic_tau_y = %.3f\n", static_cast<double>(F32At(b, first + 8))) +
          InfoPrint("  tlr_ViscoElastic_rho_y = %.3f\n", static_cast<double>(F32At(b, first + 12))) +
-         InfoPrint("  tlr_ViscoElastic_temp  = %.1f\n", static_cast<double>(F16At(b, temperature)));
+         ViscoTemperatureLine(temperature);
 }
 
 int CNVMParserTilvarCal_H2V5::Info() const {
@@ -667,14 +669,20 @@ uint32_t CNVMParserTilvarCal_H2V9::GetOISCalData(q6isp::sOisCalData* rec, float 
   FillSecondVisco(pNVM, {194, 198, 202, 206, 210, 214, 212, 216, 218, 2}, rec);
   return result;
 }
-int CNVMParserTilvarCal_H2V9::Info() const {
+int CNVMParserTilvarCal_H2V5::SecondViscoLines(size_t first) const {
   const uint8_t* b = pNVM;
-  return CNVMParserTilvarCal_H2V5::Info() +
-         InfoPrint("  tlr_ViscoElastic_tau_x2 = %.3f\n", static_cast<double>(F32At(b, 194))) +
-         InfoPrint("  tlr_ViscoElastic_rho_x2 = %.3f\n", static_cast<double>(F32At(b, 198))) +
-         InfoPrint("  tlr_ViscoElastic_tau_y2 = %.3f\n", static_cast<double>(F32At(b, 202))) +
-         InfoPrint("  tlr_ViscoElastic_rho_y2 = %.3f\n", static_cast<double>(F32At(b, 206))) +
-         InfoPrint("  tlr_ViscoElastic_temp  = %.1f\n", static_cast<double>(F16At(b, 218)));
+  return InfoPrint("  tlr_ViscoElastic_tau_x2 = %.3f\n", static_cast<double>(F32At(b, first))) +
+         InfoPrint("  tlr_ViscoElastic_rho_x2 = %.3f\n", static_cast<double>(F32At(b, first + 4))) +
+         InfoPrint("  tlr_ViscoElastic_tau_y2 = %.3f\n", static_cast<double>(F32At(b, first + 8))) +
+         InfoPrint("  tlr_ViscoElastic_rho_y2 = %.3f\n", static_cast<double>(F32At(b, first + 12)));
+}
+
+int CNVMParserTilvarCal_H2V5::ViscoTemperatureLine(size_t at) const {
+  return InfoPrint("  tlr_ViscoElastic_temp  = %.1f\n", static_cast<double>(F16At(pNVM, at)));
+}
+
+int CNVMParserTilvarCal_H2V9::Info() const {
+  return CNVMParserTilvarCal_H2V5::Info() + SecondViscoLines(194) + ViscoTemperatureLine(218);
 }
 
 uint32_t CNVMParserTilvarCal_H2V10::GetOISCalData(q6isp::sOisCalData* rec, float hallScale) {
@@ -695,16 +703,13 @@ uint32_t CNVMParserTilvarCal_H2V16::GetOISCalData(q6isp::sOisCalData* rec, float
   FillSecondVisco(pNVM, {182, 186, 190, 194, 198, 202, 200, 204, 206, 3}, rec);
   return result;
 }
+// Both sets, each under its own labels, and the temperature of the version-16 place.
 int CNVMParserTilvarCal_H2V16::Info() const {
   const uint8_t* b = pNVM;
-  int printed = CNVMParserTilvarCal_H2V5::Info();
-  for (size_t at : {size_t{166}, size_t{182}}) {
-    printed +=
-        InfoPrint("  tlr_ViscoElastic_tau_x = %.3f\n", static_cast<double>(F32At(b, at))) +
-        InfoPrint("  tlr_ViscoElastic_rho_x = %.3f\n", static_cast<double>(F32At(b, at + 4))) +
-        InfoPrint("  tlr_ViscoElastic_tau_y = %.3f\n", static_cast<double>(F32At(b, at + 8))) +
-        InfoPrint("  tlr_ViscoElastic_rho_y = %.3f\n", static_cast<double>(F32At(b, at + 12)));
-  }
-  return printed +
-         InfoPrint("  tlr_ViscoElastic_temp  = %.1f\n", static_cast<double>(F16At(b, 206)));
+  return CNVMParserTilvarCal_H2V5::Info() +
+         InfoPrint("  tlr_ViscoElastic_tau_x = %.3f\n", static_cast<double>(F32At(b, 166))) +
+         InfoPrint("  tlr_ViscoElastic_rho_x = %.3f\n", static_cast<double>(F32At(b, 170))) +
+         InfoPrint("  tlr_ViscoElastic_tau_y = %.3f\n", static_cast<double>(F32At(b, 174))) +
+         InfoPrint("  tlr_ViscoElastic_rho_y = %.3f\n", static_cast<double>(F32At(b, 178))) +
+         SecondViscoLines(182) + ViscoTemperatureLine(206);
 }

@@ -53,6 +53,9 @@ class CImageSensorIMX303 : public CImageSensor {
   static constexpr uint32_t kAgileRates = 8;
   static constexpr uint32_t kDefectCapacity = 308;
   static constexpr uint32_t kLscBytes = 660;
+  /// What the module information reports of the readout to the base.
+  static constexpr uint8_t kLineInterleave = 8;
+  static constexpr uint16_t kLscOffset = 96;
   /// Bytes of the records as the lens and stabiliser code lay them out.
   static constexpr size_t kOisBytes = 304;
   static constexpr size_t kApsBytes = 2048;

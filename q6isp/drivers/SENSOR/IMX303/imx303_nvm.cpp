@@ -91,6 +91,9 @@ uint32_t CImageSensorIMX303::ModuleInfoGet() {
   NVMDataLoadFromSensor(0, kNvmBytes);
   moduleRecord->nvmRevision = LayoutByte();
   GetRegisterValues(readoutRegisters);
+  hdrCapable = 1;
+  lineInterleaveCount = kLineInterleave;
+  lensShadingOffset = kLscOffset;
   agile.count = static_cast<int16_t>(IsEs1() ? 1 : kAgileRates);
   FillModuleRecord();
   ModuleInfoGetQM();

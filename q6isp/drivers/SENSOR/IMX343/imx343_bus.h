@@ -39,7 +39,17 @@ namespace parsers {
 /// (V7) parser, named after the driver with "NVMV2" and "NVM".
 void CreateNew(CObject& driver, uint32_t sensorId, uint8_t* nvm, CNVMParserV1*& parser,
                CNVMParserDualCamera*& dual);
+/// For an I65 image: its whole-image parser, named after the driver with "NVM".
+void CreateI65(CObject& driver, uint8_t* nvm, CNVMParserV1*& parser);
+/// Byte 0 of 20 or 243 with byte 4 'P': the I65 module's whole-image layout.
+bool IsI65Layout(const uint8_t* nvm);
+/// The three production words of the block layout's serial number, as the module holds them:
+/// big-endian, 4 + 3 + 4 bytes.
+void SerialWords(CNVMParserV1* parser, CNVMParserDualCamera* dual, uint8_t (&words)[11]);
 void Delete(CNVMParserV1*& parser, CNVMParserDualCamera*& dual);
+/// The whole-layout parser's focus-pixel correction: its revision, 14 coefficient words, validity.
+void FpdcCoefficients(CNVMParserV1* parser, uint32_t* revision, uint32_t (&words)[14],
+                      uint32_t* valid);
 enum BuildField { kProject, kVersion, kBuild, kConfig };
 uint32_t BuildInfo(CNVMParserV1* parser, CNVMParserDualCamera* dual, BuildField field);
 uint32_t UpdateBuildInfo(CNVMParserV1* parser, CNVMParserDualCamera* dual,

@@ -127,6 +127,8 @@ uint32_t CImageSensorIMX343::ModuleInfoGet() {
   mipi.count = imx343::kLinkFrequencies;
   testPatternCount = imx343::kModes;
   pixelFrequency.count = generation < 2 ? 1 : 2;
+  // A second call builds its parsers again rather than leaking the first ones.
+  imx343::parsers::Delete(nvmParser, dualCameraParser);
   if (nvm[0] >= kBlockLayoutMark && nvm[1] == 0) {
     newLayout = 1;
     imx343::parsers::CreateNew(*this, IDGet(), nvm, nvmParser, dualCameraParser);
@@ -134,7 +136,9 @@ uint32_t CImageSensorIMX343::ModuleInfoGet() {
     imx343::parsers::FocusPixelData(nvmParser, dualCameraParser, &focusPixelGainMap,
                                     &focusPixelXtalk);
   } else {
-    // An I65 module is read as the old layout; its own parser is not part of this image.
+    // An I65 module has a parser of its own for its distortion data; the rest of its module data
+    // is read as the old layout.
+    if (imx343::parsers::IsI65Layout(nvm)) imx343::parsers::CreateI65(*this, nvm, nvmParser);
     newLayout = 0;
     ModuleInfoGet_Old();
     focusPixelGainMap = nvm + kOldFocusPixelGainMap;
@@ -203,9 +207,7 @@ uint32_t CImageSensorIMX343::getSensorSerialNumString() {
   if (newLayout == 0) {
     std::memcpy(words, nvm + 19, sizeof words);
   } else {
-    // The parsers have no serial-number words of their own: the build-information block holds
-    // them at its bytes 7 to 17.
-    std::memcpy(words, nvm + 39, sizeof words);
+    imx343::parsers::SerialWords(nvmParser, dualCameraParser, words);
   }
   char text[sensor_kit::kSerialTextBytes] = {};
   const uint32_t result = sensor_kit::SerialFromModuleBytes(words, text);

@@ -51,5 +51,8 @@ uint32_t CImageSensorIMX343::UpdateApsCalData(eLensApsCalibrationSource source) 
                                      static_cast<uint32_t>(source));
 }
 
-/// The host's fixed-pattern record is not part of this image yet: there is nothing to fill.
-uint32_t CImageSensorIMX343::FPDCGet(sCIspCmdChSensorFPDCGet*) { return 1; }
+uint32_t CImageSensorIMX343::FPDCGet(sCIspCmdChSensorFPDCGet* out) {
+  if (out == nullptr || nvmParser == nullptr) return 1;
+  imx343::parsers::FpdcCoefficients(nvmParser, &out->revision, out->coefficients, &out->valid);
+  return 0;
+}

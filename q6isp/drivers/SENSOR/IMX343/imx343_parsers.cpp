@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "q6isp/drivers/NVMParser/CNVMParserBase.h"
+#include "q6isp/drivers/NVMParser/CNVMParserI65V1.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV1/CNVMParserV7.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/CNVMParserDualCamera.h"
 #include "q6isp/drivers/SENSOR/IMX343/imx343_bus.h"
@@ -17,11 +18,49 @@ void CreateNew(CObject& driver, uint32_t sensorId, uint8_t* nvm, CNVMParserV1*& 
   parser = new CNVMParserV7(driver.NameAppend("NVM").text, &driver, nvm);
 }
 
+void CreateI65(CObject& driver, uint8_t* nvm, CNVMParserV1*& parser) {
+  parser = new CNVMParserI65V1(driver.NameAppend("NVM").text, &driver, nvm);
+}
+
+bool IsI65Layout(const uint8_t* nvm) {
+  return (nvm[0] == CNVMParserI65V1::kTeleModule || nvm[0] == CNVMParserI65V1::kWideModule) &&
+         nvm[4] == 'P';
+}
+
+void SerialWords(CNVMParserV1* parser, CNVMParserDualCamera* dual, uint8_t (&words)[11]) {
+  uint32_t first = 0, second = 0, third = 0;
+  if (dual != nullptr) {
+    first = dual->GetBuildInfoPPPYWW();
+    second = dual->GetBuildInfoDSSSS();
+    third = dual->GetBuildInfoEEEERX();
+  } else if (parser != nullptr) {
+    first = parser->GetBuildInfoPPPYWW();
+    second = parser->GetBuildInfoDSSSS();
+    third = parser->GetBuildInfoEEEERX();
+  }
+  const auto put = [&words](size_t at, uint32_t value, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) {
+      words[at + i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
+    }
+  };
+  put(0, first, 4);
+  put(4, second, 3);
+  put(7, third, 4);
+}
+
 void Delete(CNVMParserV1*& parser, CNVMParserDualCamera*& dual) {
   delete parser;
   parser = nullptr;
   delete dual;
   dual = nullptr;
+}
+
+void FpdcCoefficients(CNVMParserV1* parser, uint32_t* revision, uint32_t (&words)[14],
+                      uint32_t* valid) {
+  uCIspFPDCCoeff coefficients{};
+  (void)parser->GetFPDCCoeffs(revision, &coefficients, valid);
+  static_assert(sizeof words == sizeof coefficients.words);
+  std::memcpy(words, coefficients.words, sizeof words);
 }
 
 uint32_t BuildInfo(CNVMParserV1* parser, CNVMParserDualCamera* dual, BuildField field) {

@@ -32,6 +32,10 @@ struct Coordinate3D {
   double x, y, z;
 };
 
+namespace q6isp {
+struct sDistortionCalLayoutB;
+}
+
 class CImageSensorIMX405 : public CImageSensor {
  public:
   static constexpr uint32_t kNvmBytes = 6144;
@@ -229,6 +233,7 @@ class CImageSensorIMX405 : public CImageSensor {
   uint32_t ReceiverLineValue(bool exact, uint32_t start, uint32_t end) const;
   void SyscfgMap(uint32_t bootArgument, const uint8_t** payload, uint32_t* length);
   void SyscfgApply(const uint8_t* payload, uint32_t length);
+  void DistortionFromSyscfg(const uint8_t* sub, q6isp::sDistortionCalLayoutB& lens) const;
   void PrintFocusCalibration();
   /// The shared and the IMX505's NVM read, told apart by whether the build information is checked.
   void NvmLoad(unsigned int offset, unsigned int length, bool buildInfoChecked);

@@ -155,6 +155,7 @@ void CImageSensorIMX405::SyscfgApply(const uint8_t* payload, uint32_t length) {
     if (distortion != nullptr) {
       auto& record = *reinterpret_cast<q6isp::sDistortionCalData*>(distortion);
       record.version = 0xC306;
+      DistortionFromSyscfg(sub, record.layout.b);
       constexpr uint16_t kSizes[6] = {672, 1152, 480, 864, 360, 648};
       record.outputWidth[0] = kSizes[0];
       record.outputWidth[1] = kSizes[1];
@@ -168,6 +169,45 @@ void CImageSensorIMX405::SyscfgApply(const uint8_t* payload, uint32_t length) {
     fixedFocalLengthBits = Le32(sub + 242);
     fixedFocalLengthValid = true;
   }
+}
+
+// The distortion-and-focus sub-record's lens model.
+//
+// Where the host keeps each value (bytes from the sub-record's start, little-endian):
+//   15-38    f32: focal length, radius, optical centre x and y, distortion centre x and y
+//   39-134   24-bit floats: base inverse, dynamic inverse, base and dynamic coefficients, 8 each
+//   135-158  24-bit floats: the focus table (entry 6 the calibration temperature)
+//   159-170  halves: the linear focus model's slope and offset, the optical offset, the chart
+//            focal-length minimum and maximum, the pixel size (µm)
+//   206-221  the base and dynamic polynomial orders, 8 bytes each
+// A module of model 1 is mirrored in x: both x centres change sign, as its translation does.
+
+void CImageSensorIMX405::DistortionFromSyscfg(const uint8_t* sub,
+                                              q6isp::sDistortionCalLayoutB& lens) const {
+  const double sign = extrinsicModel == 1 ? -1.0 : 1.0;
+  lens.efl = LeFloat(sub + 15);
+  lens.radius = LeFloat(sub + 19);
+  lens.oc_x = sign * LeFloat(sub + 23);
+  lens.oc_y = LeFloat(sub + 27);
+  lens.dis_oc_x = sign * LeFloat(sub + 31);
+  lens.dis_oc_y = LeFloat(sub + 35);
+  const auto coefficient = [sub](size_t k) { return q6isp::Float24At(sub + 39 + 3 * k); };
+  for (size_t i = 0; i < 8; ++i) {
+    lens.baseInverseCoef[i] = coefficient(i);
+    lens.dynInverseCoef[i] = coefficient(8 + i);
+    lens.baseCoef[i] = coefficient(16 + i);
+    lens.dynCoef[i] = coefficient(24 + i);
+    lens.focusTable[i] = q6isp::Float24At(sub + 135 + 3 * i);
+    lens.basePolynomialOrder[i] = sub[206 + i];
+    lens.dynPolynomialOrder[i] = sub[214 + i];
+  }
+  lens.aps_model_linear_m = q6isp::Float16At(sub + 159);
+  lens.aps_model_linear_b = q6isp::Float16At(sub + 161);
+  lens.apsOpticalOffset = q6isp::Float16At(sub + 163);
+  lens.focusPFLChartMin = q6isp::Float16At(sub + 165);
+  lens.focusPFLChartMax = q6isp::Float16At(sub + 167);
+  lens.pixelSize = q6isp::Float16At(sub + 169);
+  lens.pixelScale = 1.0;
 }
 
 // The extrinsic angle convention of a module model.

@@ -141,6 +141,8 @@ class CImageSensorVD56G0 : public CImageSensor {
   CImageSensorVD56G0(const char* name, CObject* parent, CSMBusController* bus,
                      const sSensorModuleDeviceData* module);
 
+  /// The shading revision's log line, which names the class.
+  virtual void LogShadingRevision(uint8_t revision) const;
   void WaitMs(int ms) const;
   void WaitNs(uint64_t ns) const;
   uint16_t CoarseLines(uint64_t exposure, uint32_t frameLength) const;

@@ -139,12 +139,16 @@ void CImageSensorVD56G0::PerModuleLSCInfoGet(unsigned char* columns, unsigned ch
   }
 }
 
+void CImageSensorVD56G0::LogShadingRevision(uint8_t revision) const {
+  CLogger::Print("CImageSensorVD56G0::%s lscRev %x\n", "PerModuleLSCGet", revision);
+}
+
 void CImageSensorVD56G0::PerModuleLSCGet(unsigned char* valid, unsigned char* grid, float* x,
                                          float* y) {
   const uint8_t version = nvm[at::kVersion];
   const uint8_t revision =
       nvm[(version & 0x0E) >= 10 ? at::kShadingRevisionHigh : at::kShadingRevisionLow];
-  CLogger::Print("CImageSensorVD56G0::%s lscRev %x\n", "PerModuleLSCGet", revision);
+  LogShadingRevision(revision);
   unsigned points = 0;
   uint16_t source = 0;
   if (revision >= 2) {

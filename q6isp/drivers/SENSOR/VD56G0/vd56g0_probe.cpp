@@ -5,6 +5,7 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/POWER/CPowerSupply.h"
 #include "q6isp/drivers/SENSOR/VD56G0/CImageSensorVD56G0.h"
+#include "q6isp/drivers/SENSOR/VD56G2/CImageSensorVD56G2.h"
 #include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
@@ -95,11 +96,12 @@ CImageSensor* CImageSensorVD56G0::IsAttached(CSMBusController* bus, const char* 
   CImageSensorVD56G0* driver = nullptr;
   if (major == id::kMajorB) {
     if (device == id::kVd56g2) {
-      // The VD56G2 revision class is not part of this driver yet.
-      CLogger::Print("VD56G0: UNRECOGNIZED QUENTRA VERSION! %04x", revision);
-      return nullptr;
-    }
-    if (device == id::kVd56g0Ba) {
+      if ((revision & 0xFFF0) != 0x0B00) {
+        CLogger::Print("VD56G0: UNRECOGNIZED QUENTRA VERSION! %04x", revision);
+        return nullptr;
+      }
+      driver = new CImageSensorVD56G2MI(name, parent, bus, module, revision);
+    } else if (device == id::kVd56g0Ba) {
       if ((revision & 0xFFF0) != 0x0BA0) {
         CLogger::Print("VD56G0: UNRECOGNIZED QUASKO VERSION! %04x\n", revision);
         return nullptr;

@@ -9,6 +9,7 @@
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/CNVMParserDualCamera.h"
 #include "q6isp/drivers/NVMParser/distortion_calibration.h"
 #include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
+#include "q6isp/drivers/NVMParser/tests/log_capture.h"
 #include "rig/devices/camera/calibration/block_image.h"
 #include "rig/devices/camera/calibration/dual_module_images.h"
 #include "vrn/os/os.h"
@@ -229,6 +230,22 @@ TEST(BlockImageParser, BlocksOfVersionsWithoutARowAreAbsent) {
   q6isp::sApsCalData record{};
   EXPECT_EQ(parser->GetAPSCalData(&record, kLensApsCalibrationSourceBracket), 1u);
   EXPECT_EQ(parser->GetAPSCalData(&record, static_cast<eLensApsCalibrationSource>(3)), 1u);
+}
+
+TEST(BlockImageParser, FocusCalibrationSources) {
+  cal::BlockImage empty(4096, 2);
+  std::vector<uint8_t> image = empty.image();
+  nvm_test::LogCapture log;
+  auto parser = Parse(image, 0x503);
+  (void)log.Take();
+  q6isp::sApsCalData record{};
+  // 3 and above are refused before any block is asked.
+  EXPECT_EQ(parser->GetAPSCalData(&record, static_cast<eLensApsCalibrationSource>(3)), 1u);
+  EXPECT_EQ(log.Take(), "IMX505NVM: GetAPSCalData: Unhandled source: 3\n");
+  // A negative source chooses no focus calibration, yet the other blocks are still asked.
+  EXPECT_EQ(parser->GetAPSCalData(&record, static_cast<eLensApsCalibrationSource>(-1)), 1u);
+  EXPECT_EQ(log.Take(),
+            "Some APS data not updated due to distortion calibration data not available.\n");
 }
 
 }  // namespace

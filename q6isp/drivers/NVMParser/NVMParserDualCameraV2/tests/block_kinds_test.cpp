@@ -1,22 +1,31 @@
 // The block parsers of each kind, through the directory parser's getters, against encoder images
 // of header revisions 1 and 2.
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "q6isp/bases/image_sensor_types.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/CNVMParserDualCamera.h"
+#include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/block_parsers.h"
 #include "q6isp/drivers/NVMParser/distortion_calibration.h"
 #include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
+#include "q6isp/drivers/NVMParser/tests/log_capture.h"
 #include "rig/devices/camera/calibration/block_image.h"
 
 namespace {
 
 namespace cal = rig::camera::calibration;
+using testing::HasSubstr;
+using testing::Not;
 namespace h1 = cal::header1;
 
 std::unique_ptr<CNVMParserDualCamera> Parse(std::vector<uint8_t>& image) {
@@ -88,11 +97,76 @@ TEST_F(Revision1Module, BuildInformation) {
   EXPECT_EQ(parser_->GetBuildInfoActuator(), 2u);
   EXPECT_EQ(parser_->GetBuildInfoLens(), 1u);
   EXPECT_EQ(parser_->GetBuildInfoDriver(), 9u);
+  // The six fields that the whole-layout parser fills too; the driver's record word stays.
   sCImageSensorModuleInfo info{};
+  info.recordWord = 0x1234;
   EXPECT_EQ(parser_->UpdateModuleBuildInfo(&info), 0u);
+  EXPECT_EQ(info.config1, 2) << "plant";
   EXPECT_EQ(info.actuator.id, 2);
   EXPECT_EQ(info.lens.id, 1);
   EXPECT_EQ(info.irFilter.id, 0x0C);
+  EXPECT_EQ(info.focus.id, 9) << "driver";
+  EXPECT_EQ(info.config6, 80) << "build";
+  EXPECT_EQ(info.recordWord, 0x1234);
+}
+
+std::string Formatted(const char* format, const void* pointer, int value) {
+  char line[96];
+  std::snprintf(line, sizeof line, format, pointer, value);
+  return line;
+}
+
+TEST_F(Revision1Module, InfoListsTheDirectoryAndEachBlock) {
+  nvm_test::LogCapture log;
+  auto parser = Parse(image_);
+  (void)log.Take();
+  (void)parser->Info();
+  const std::string text = log.Take();
+  for (const char* line :
+       {"\nCNVMParserDualCamera\n\n", "  NVM offsets\n", "  BuildInfo           0040\n",
+        "  ColorShading        0100\n", "  APSWideCal          0000\n  APSTeleCal          0000\n",
+        "  DualHeader          0600\n", "  DualBuildInfo       0640\n",
+        "  DualOvrdColor       06c0\n", "  Extrinsic           0700\n",
+        "  Override            06c0\n", "\n  NVM pointer         addresses / Revision\n",
+        "    Camera Project                         0x23\n",
+        "    Camera Build                           0x50\n",
+        "    Camera Config                          0x52\n",
+        "    Dual Camera Config                          0x00\n"}) {
+    EXPECT_THAT(text, HasSubstr(line));
+  }
+  // Each block parser's description opens with an empty line.
+  const uint8_t* base = image_.data();
+  EXPECT_THAT(text,
+              HasSubstr("\n\n" + Formatted("  pBuildInfo          %p / %3d\n", base + 0x40, 2)));
+  EXPECT_THAT(text,
+              HasSubstr("\n\n" + Formatted("  pColorShading       %p / %3d\n", base + 0x100, 33)));
+  EXPECT_THAT(text,
+              HasSubstr("\n\n" + Formatted("  pDualBuildInfo      %p / %3d\n", base + 0x640, 1)));
+  EXPECT_THAT(text,
+              HasSubstr("\n\n" + Formatted("  pOverrideCal         %p / %3d\n", base + 0x6C0, 8)));
+  EXPECT_THAT(text, HasSubstr(Formatted("  pDualHeader         %p / %3d\n", base + 0x600, 1)));
+}
+
+TEST_F(Revision1Module, SpecialFnPrintsTheExtrinsicRecordAndDumpsItOnlyWithTheGuard) {
+  nvm_test::LogCapture log;
+  auto parser = Parse(image_);
+  (void)log.Take();
+  EXPECT_EQ(parser->SpecialFn(1, 0, CNVMParserDualCamera::kDumpGuard, 0), 0u);
+  EXPECT_EQ(log.Take(), "");
+  EXPECT_EQ(parser->SpecialFn(0, 0, 1, 0), 0u);
+  std::string text = log.Take();
+  EXPECT_THAT(text, HasSubstr("Extrinsic calibration data(ver 9020):\n"));
+  EXPECT_THAT(text, HasSubstr("         transX = 1.0000000000000000\n"));
+  EXPECT_THAT(text, HasSubstr("         disChart2000 = 2000.0000000000000000\n"));
+  EXPECT_THAT(text, Not(HasSubstr("ExtrinsicCalData")));
+  EXPECT_EQ(parser->SpecialFn(0, 0, CNVMParserDualCamera::kDumpGuard, 0), 0u);
+  text = log.Take();
+  // Project 35 is a wide camera; 296 bytes are 18 full lines of 16 and one of 8.
+  const size_t dump = text.find("\nunsigned char ExtrinsicCalDataWide[296] = {\n");
+  ASSERT_NE(dump, std::string::npos);
+  const std::string body = text.substr(dump);
+  EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 1 + 1 + 19 + 1);
+  EXPECT_THAT(body, testing::EndsWith(",\n};\n"));
 }
 
 TEST_F(Revision1Module, TheOverrideReplacesTheColourRatios) {
@@ -294,6 +368,51 @@ TEST(ExtrinsicBlocks, PairsInTheRecordsFrame) {
   EXPECT_EQ(record.layout.m.transZ[0].get(), -4.0);
   EXPECT_EQ(record.layout.m.transX[0].get(), 1.0);
   EXPECT_EQ(record.layout.m.modelNumber, 3);
+}
+
+TEST(ExtrinsicBlocks, ModelOneMirrorsXAndAnUnknownModelConvertsNothing) {
+  cal::Block block = PairBlock(3, 1, 62);
+  for (size_t at : {21, 24, 27}) block.F24(at, 0.0f);  // Pair 0 without rotation.
+  std::vector<uint8_t> image = ExtrinsicImage(block);
+  q6isp::sExtBaseCalData record{};
+  (void)Parse(image)->GetExtBaseCalData(&record);
+  const auto& m = record.layout.m;
+  EXPECT_EQ(m.transX[0].get(), -1.0);
+  EXPECT_EQ(m.transY[0].get(), 2.0);
+  EXPECT_EQ(m.transZ[0].get(), 4.0);
+  EXPECT_EQ(std::abs(m.rotX[0].get()), 0.0);
+  EXPECT_EQ(std::abs(m.rotY[0].get()), 0.0);
+  EXPECT_EQ(std::abs(m.rotZ[0].get()), 0.0);
+
+  image[0x300 + 11] = 5;
+  record = {};
+  (void)Parse(image)->GetExtBaseCalData(&record);
+  EXPECT_EQ(record.layout.m.transX[0].get(), 1.0);
+  EXPECT_EQ(record.layout.m.rotX[1].get(), 0.0);
+  EXPECT_EQ(record.layout.m.modelNumber, 3);
+}
+
+TEST(ExtrinsicBlocks, TheDebugAgentPrintsHelpAndCalibration) {
+  std::vector<uint8_t> image = ExtrinsicImage(PairBlock(3, 3, 62));
+  nvm_test::LogCapture log;
+  auto directory = Parse(image);
+  auto* extrinsic = static_cast<CNVMParserExtCalBase*>(
+      CNVMParserExtCal_H2V3::Create("Ext", directory.get(), image.data() + 0x300));
+  (void)log.Take();
+  (void)extrinsic->SpecialFn(0, 0, 0, 0);
+  std::string text = log.Take();
+  EXPECT_NE(text.find(" Help [param] [arg1] [arg2] [arg3]\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    [0] [0] [0] [1]: Print calibration data\n"), std::string::npos);
+  extrinsic->PrintData();
+  text = log.Take();
+  EXPECT_NE(text.find("  Distortion model number 3 converted to 3\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  TELE_WIDE transX 1.000000\n"), std::string::npos);
+  EXPECT_NE(text.find("  WIDE_SWIDE transX -1.000000\n"), std::string::npos);
+  EXPECT_NE(text.find("  DEFLdt  0.250000\n"), std::string::npos);
+  EXPECT_NE(text.find("unsigned char EXTRINSIC_CAL_H2V3"), std::string::npos);
+  (void)extrinsic->SpecialFn(1, 0, 0, 1);
+  EXPECT_EQ(log.Take(), "");
+  delete extrinsic;
 }
 
 TEST(ExtrinsicBlocks, TheSerialOfVersionSevenIsCheckedButDoesNotStopTheRecord) {

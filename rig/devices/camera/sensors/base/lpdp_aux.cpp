@@ -8,7 +8,6 @@ namespace rig::camera::sensors {
 
 namespace {
 
-constexpr uint8_t kLinkStatus[4] = {'M', 0, 0, 0};
 constexpr size_t kDataBytes = 16;
 
 }  // namespace
@@ -37,9 +36,12 @@ bool LpdpAuxBridge::trained() const {
 }
 
 std::optional<uint8_t> LpdpAuxBridge::AuxRead(uint32_t address) {
-  if (address - window_.base < AuxWindow::kSize) return bytes_[address - window_.base];
-  if (window_.link_status != 0 && address - window_.link_status < std::size(kLinkStatus)) {
-    return trained() ? kLinkStatus[address - window_.link_status] : 0;
+  if (address - window_.base < AuxWindow::kSize) {
+    if (address - window_.base == kReady) ++ready_reads_;
+    return bytes_[address - window_.base];
+  }
+  if (window_.link_status != 0 && address - window_.link_status < window_.link_result.size()) {
+    return trained() ? window_.link_result[address - window_.link_status] : 0;
   }
   return std::nullopt;
 }
@@ -62,8 +64,17 @@ bool LpdpAuxBridge::AuxWrite(uint32_t address, uint8_t value) {
   return false;
 }
 
+void LpdpAuxBridge::SetHung(bool hung) {
+  hung_ = hung;
+  if (!hung) bytes_[kReady] = 1;
+}
+
 void LpdpAuxBridge::Command() {
   bytes_[kReady] = 0;
+  if (hung_) {
+    std::fill_n(&bytes_[kStatus], 3, uint8_t{0});
+    return;
+  }
   busy_.Start(board_.Jitter(kBusyTime));
 }
 

@@ -41,6 +41,11 @@ class LpdpAuxBridge final : public AuxPort {
   uint8_t& dpcd(uint32_t address) { return dpcd_[address & kDpcdMask]; }
   /// Status reads after the link's start that still find it untrained.
   void SetTrainingDelay(unsigned reads) { training_delay_ = reads; }
+  /// While hung, a started command clears the ready flag and the reply status and never
+  /// finishes; release sets the ready flag again.
+  void SetHung(bool hung);
+  /// Reads of the ready flag so far.
+  unsigned ready_reads() const { return ready_reads_; }
   bool started() const { return started_; }
   bool trained() const;
   const std::vector<Transaction>& log() const { return log_; }
@@ -69,6 +74,8 @@ class LpdpAuxBridge final : public AuxPort {
   unsigned training_delay_ = 3;
   unsigned reads_to_train_ = 0;
   bool started_ = false;
+  bool hung_ = false;
+  unsigned ready_reads_ = 0;
   std::vector<Transaction> log_;
 };
 

@@ -69,8 +69,10 @@ struct ExposureRegisters {
   Register analogue_code;
   /// Linear gain of an analogue code.
   double (*analogue_gain)(uint32_t code);
-  /// 8.8 fixed point, 0x0100 = 1.0x; absent: 1.0x.
+  /// 8.8 fixed point, 0x0100 = 1.0x, once shifted up by `digital_gain_shift`; absent: 1.0x.
   Register digital_gain;
+  /// A chip whose register counts in coarser steps: 3 for a code in 1/32.
+  uint8_t digital_gain_shift = 0;
 };
 
 /// A window through which the chip's one-time-programmable memory is read a page at a time:
@@ -93,11 +95,13 @@ struct OtpWindow {
 /// `base`: the 20-bit DPCD address (+0 to +2, high first), the command (+3: bit 7 starts, bit 6
 /// writes, the low nibble is length - 1), the reply status (+4 to +6, 1 first when acknowledged),
 /// the ready flag (+8) and 16 data bytes (+0x10). The link trains once both `link_start`
-/// registers hold 1; `link_status` (4 bytes, absent: 0) then reads 'M', 0, 0, 0.
+/// registers hold 1; `link_status` (4 bytes, absent: 0) then reads `link_result`: 'M', 0, 0, 0
+/// unless the chip reports its trained link otherwise.
 struct AuxWindow {
   uint32_t base = 0;
   std::array<Register, 2> link_start = {{{0x0500, 1}, {0x0510, 1}}};
   uint32_t link_status = 0x05C4;
+  std::array<uint8_t, 4> link_result = {'M', 0, 0, 0};
   constexpr bool present() const { return base != 0; }
   static constexpr uint32_t kSize = 0x20;
 };

@@ -250,9 +250,7 @@ void SensorModel::FrameStart() {
                      .frame_length = current_.frame_length,
                      .exposure_lines = current_.exposure_lines,
                      .analogue_code = Value(description_.exposure.analogue_code),
-                     .digital_gain = description_.exposure.digital_gain.present()
-                                         ? Value(description_.exposure.digital_gain)
-                                         : 0x100,
+                     .digital_gain = DigitalGain(),
                      .pattern = pattern});
   latch_point_.Start(std::min(LinesTime(description_.latch_line), period_));
   frame_end_.Start(std::min(LinesTime(geometry_.height), period_));
@@ -266,8 +264,13 @@ void SensorModel::LatchPoint() {
   next_.exposure_lines = Value(e.coarse_integration);
   FrameRecord& frame = frames_.back();
   frame.analogue_code = Value(e.analogue_code);
-  frame.digital_gain = e.digital_gain.present() ? Value(e.digital_gain) : 0x100;
+  frame.digital_gain = DigitalGain();
   if (description_.pattern.mode.present()) frame.pattern = Value(description_.pattern.mode);
+}
+
+uint32_t SensorModel::DigitalGain() const {
+  const ExposureRegisters& e = description_.exposure;
+  return e.digital_gain.present() ? Value(e.digital_gain) << e.digital_gain_shift : 0x100;
 }
 
 void SensorModel::FrameEnd() {

@@ -180,6 +180,8 @@ class SensorModel : public I2cRegisterChip {
   void StopStreaming();
   void FrameStart();
   void LatchPoint();
+  /// The digital gain register as 8.8.
+  uint32_t DigitalGain() const;
   void FrameEnd();
   void ReadGeometry();
   void CheckTimingSet() const;

@@ -59,7 +59,8 @@ const SensorDescription kDescription{
             .window = nvm::kWindow,
             .ecc_control = {nvm::kEcc, 1},
             .load_time = 1us},
-    .aux = {.base = imx303::aux::kAddress},
+    // A trained IMX303 link reports 2 in the third result byte.
+    .aux = {.base = imx303::aux::kAddress, .link_result = {'M', 0, 2, 0}},
     .latch_line = 1,
     .temperature = {reg::kTemperature, 1},
     .temperature_code = TemperatureCode,
