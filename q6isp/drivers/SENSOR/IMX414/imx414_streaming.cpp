@@ -68,7 +68,7 @@ void CImageSensorIMX414::TestPatternSet(unsigned int pattern, bool enable) {
     return;
   }
   const sCImageSensorConfig* current = Mode(static_cast<unsigned long>(currentConfig));
-  (void)port.Write(reg::kTestWindowX, 80, 2);
+  (void)port.Write(reg::kTestWindowX, testWindowX, 2);
   (void)port.Write(reg::kTestWindowY, 0, 2);
   (void)port.Write(reg::kTestWindowWidth, modeTable[0].width, 2);
   (void)port.Write(reg::kTestWindowHeight, current != nullptr ? current->height : 0, 2);
