@@ -46,6 +46,7 @@ class CImageSensorIMX514 final : public CImageSensorIMX414 {
   uint32_t Reset() override;
   uint32_t InitSettingsSet(unsigned int settings) override;
   uint32_t ConfigSet(unsigned long config) override;
+  uint32_t ChargePumpFreqConfigSet(unsigned long index) override;
   uint32_t IsSifrOnGet(unsigned long config) const override { return modes.Sifr(config) ? 1 : 0; }
   uint32_t PixFreqGet(unsigned long) override { return kReadoutClock; }
   uint32_t IsBootRequired() override { return boot.Provisioned() ? 1 : 0; }

@@ -37,8 +37,19 @@ uint32_t CImageSensorIMX514::InitSettingsSet(unsigned int settings) {
     return 1;
   }
   sendSensorConfig(list->length / 2, list->table);
-  (void)ChargePumpFreqConfigSet(chargePump.selected);
+  const imx4x4::ChargePumpEntry& pump = link.Variant().chargePumps[chargePump.selected];
+  (void)port.Queue(reg514::kChargePumpA, pump.divider, 2);
+  (void)port.Queue(reg514::kChargePumpB, pump.divider, 2);
+  (void)port.Trigger(false, kI2CUpdateNoCheck);
+  CLogger::Print("CImageSensorIMX514::%s CP div set to %d, freq set to %d\n", "InitSettingsSet",
+                 pump.divider, pump.hz);
   return LinkSettingsWrite();
+}
+
+uint32_t CImageSensorIMX514::ChargePumpFreqConfigSet(unsigned long index) {
+  if (index >= link.Variant().chargePumps.size()) return 1;
+  chargePump.selected = static_cast<uint16_t>(index);
+  return 0;
 }
 
 uint32_t CImageSensorIMX514::ConfigSet(unsigned long config) {
