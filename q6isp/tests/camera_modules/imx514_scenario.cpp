@@ -4,8 +4,10 @@
 // the AUX window. Expected values are worked from the chip's mode table and register map.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "q6isp/tests/camera_modules/module_fixture.h"
+#include "rig/devices/camera/calibration/checksums.h"
 #include "rig/devices/camera/sensors/imx414/imx414_model.h"
 #include "rig/hosts/camera/sensor_placement.h"
 
@@ -244,6 +246,109 @@ TEST_F(Imx514, AuxReadsOutsideTheWindowSendNothing) {
   EXPECT_EQ(Step("s514aux", 16), 0xFFFF'FFFFu);
   EXPECT_EQ(Step("s514aux", 0), 0xFFFF'FFFFu);
   EXPECT_EQ(WriteCount(), before);
+}
+
+/// A module image: the header at 0x300 places section B at 0x400, C at 0x500, D at 0x510 and
+/// the lens shading (E) at `shading`.
+std::vector<uint8_t> ModuleImage(uint8_t revision, uint16_t shading) {
+  std::vector<uint8_t> nvm(5120, 0);
+  const uint8_t header[] = {0x21,
+                            0x01,
+                            revision,
+                            0x00,
+                            0x00,
+                            0x00,
+                            0x00,
+                            0x04,
+                            0x00,
+                            0x05,
+                            0x10,
+                            0x05,
+                            static_cast<uint8_t>(shading),
+                            static_cast<uint8_t>(shading >> 8)};
+  std::copy(std::begin(header), std::end(header), nvm.begin() + 0x300);
+  constexpr size_t kB = 0x400;
+  nvm[kB + 4] = 1;     // the master-synchronisation flag
+  nvm[kB + 5] = 0x48;  // integrator 9
+  nvm[kB + 6] = 0x12;  // configuration 0x1234
+  nvm[kB + 7] = 0x34;
+  const uint8_t serial[] = {0x06, 0xB6, 0x5A, 0xE9, 0x6F, 0x02, 0x2F, 0x33, 0x82, 0x61, 0x16};
+  std::copy(std::begin(serial), std::end(serial), nvm.begin() + kB + 8);
+  nvm[kB + 21] = 0x60;  // IR filter 3
+  nvm[kB + 25] = 0x40;  // lens 2
+  if (shading + 664u <= nvm.size()) {
+    nvm[shading] = 0x1B;  // version 6, both valid bits
+    nvm[shading + 4] = 77;
+    nvm[shading + 4 + 13] = 99;
+    nvm[shading + 1] =
+        rig::camera::calibration::Crc8D5(std::span<const uint8_t>(nvm.data() + shading + 2, 662));
+  }
+  return nvm;
+}
+
+std::string SerialText(uint64_t low, uint64_t middle, uint64_t high) {
+  std::string text;
+  for (uint64_t word : {low, middle, high}) {
+    for (int i = 0; i < 8; ++i) {
+      const char c = static_cast<char>(word >> (8 * i));
+      if (c == 0) return text;
+      text.push_back(c);
+    }
+  }
+  return text;
+}
+
+TEST_F(Imx514, ModuleDataComesFromTheFieldsItsHeaderPlaces) {
+  chip.SetNvm(ModuleImage(0, 0x600));
+  Boot();
+  ASSERT_EQ(Probe(), 1u);
+  const unsigned probed = chip.nvm_pages_read();
+  EXPECT_EQ(Step("s514info"), 0u);
+  EXPECT_EQ(chip.nvm_pages_read() - probed, 1u + 80u)
+      << "the start page, then the 5,120 bytes a page at a time";
+  EXPECT_TRUE(chip[0xE100] == 0x21) << "the IMX514's read mode";
+  EXPECT_TRUE(Logged("IMX514:colorFilterType = 0 process = 4 lsc 6\n"));
+  EXPECT_FALSE(Logged("IMX514 NVM0:"));
+  EXPECT_EQ(Step("s514mod", 0), 9u | 2u << 8 | 3u << 16 | 6u << 24);
+  EXPECT_EQ(SerialText(Step("s514mod", 2), Step("s514mod", 3), Step("s514mod", 4)),
+            "2G97215F3A7K0P4RU");
+  EXPECT_EQ(Step("s514mod", 1), 7u | 21u << 8 | 5u << 16);
+  EXPECT_EQ(Step("s514lsc"), 1u << 16 | 99u << 8 | 77u);
+  // Loaded whole: a second read sends nothing.
+  const unsigned pages = chip.nvm_pages_read();
+  EXPECT_EQ(Step("s514info"), 0u);
+  EXPECT_EQ(chip.nvm_pages_read(), pages);
+  ASSERT_EQ(Step("s514cfg", 0), 0u);
+  EXPECT_TRUE(Logged("PJ ES1 Sensor C1234 Config FW Ver: 4.0.0, Cfg#: 0 - YB\n"));
+}
+
+TEST_F(Imx514, ShadingIsValidOnlyWithItsFlagsAndCrc) {
+  std::vector<uint8_t> nvm = ModuleImage(0, 0x600);
+  nvm[0x600 + 4 + 300] ^= 0x01;  // a grid byte after the CRC was taken
+  chip.SetNvm(nvm);
+  Boot();
+  ASSERT_EQ(Probe(), 1u);
+  EXPECT_EQ(Step("s514info"), 0u);
+  EXPECT_EQ(Step("s514lsc"), 0u << 16 | 99u << 8 | 77u) << "still copied";
+}
+
+TEST_F(Imx514, AnotherHeaderRevisionKeepsTheMapUnset) {
+  chip.SetNvm(ModuleImage(1, 0x600));
+  Boot();
+  ASSERT_EQ(Probe(), 1u);
+  EXPECT_EQ(Step("s514info"), 0u);
+  EXPECT_TRUE(Logged("IMX514 NVM0: ecc 0x21, type 0x01, rev 0x01, crc 0x00, global 0x00\n"));
+  EXPECT_EQ(Step("s514mod", 0), 0u);
+}
+
+TEST_F(Imx514, AFieldPlacedPastTheImageIsAbsent) {
+  chip.SetNvm(ModuleImage(0, 0xFF00));
+  Boot();
+  ASSERT_EQ(Probe(), 1u);
+  EXPECT_EQ(Step("s514info"), 0u);
+  EXPECT_TRUE(Logged("IMX514 NVM: field outside the image\n"));
+  EXPECT_EQ(Step("s514lsc") >> 16, 0u);
+  EXPECT_EQ(Step("s514mod", 0) & 0xFF, 9u) << "the fields inside the image stay";
 }
 
 }  // namespace

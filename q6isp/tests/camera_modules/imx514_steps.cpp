@@ -106,12 +106,52 @@ uint64_t LimitsStep(uint64_t mode, uint64_t, uint64_t) {
          sensor->MaxIntegrationTimeGet(static_cast<unsigned>(mode));
 }
 
+uint64_t InfoStep(uint64_t, uint64_t, uint64_t) { return sensor->ModuleInfoGet(); }
+
+/// a: 0 the module ids (integrator, lens, IR filter, lens-shading version a byte each), 1 the
+/// date (year, month, day a byte each), 2 + i the serial's characters 8i to 8i + 7.
+uint64_t ModuleStep(uint64_t which, uint64_t, uint64_t) {
+  const sCImageSensorModuleInfo& info = sensor->ModuleRecordGet();
+  if (which == 0) {
+    return uint64_t{info.config1} | uint64_t{info.lens.id} << 8 | uint64_t{info.irFilter.id} << 16 |
+           uint64_t{info.driverBytes101[20]} << 24;
+  }
+  if (which == 1) return uint64_t{info.year} | uint64_t{info.month} << 8 | uint64_t{info.day} << 16;
+  uint64_t packed = 0;
+  for (unsigned i = 0; i < 8; ++i) {
+    const unsigned at = 8 * static_cast<unsigned>(which - 2) + i;
+    const uint8_t c =
+        at < sizeof(info.serialNumber) ? static_cast<uint8_t>(info.serialNumber[at]) : 0;
+    packed |= uint64_t{c} << (8 * i);
+  }
+  return packed;
+}
+
+/// valid << 16 | grid byte 13 << 8 | grid byte 0.
+uint64_t ShadingStep(uint64_t, uint64_t, uint64_t) {
+  uint8_t grid[660] = {};
+  uint8_t valid = 0;
+  sensor->PerModuleLSCGet(&valid, grid, nullptr, nullptr);
+  return uint64_t{valid} << 16 | uint64_t{grid[13]} << 8 | grid[0];
+}
+
+/// a: offset, b: length of an NVM read.
+uint64_t NvmStep(uint64_t offset, uint64_t length, uint64_t) {
+  sensor->NVMDataLoadFromSensor(static_cast<unsigned>(offset), static_cast<unsigned>(length));
+  return 0;
+}
+
+uint64_t StreamStep(uint64_t start, uint64_t, uint64_t) {
+  return start != 0 ? sensor->StreamingStart() : sensor->StreamingStop();
+}
+
 constexpr DrvStep kSteps[] = {
-    {"s514prob", ProbeStep},       {"s514del", DeleteStep},     {"s514id", IdentityStep},
-    {"s514cfg", ConfigStep},       {"s514ros", ReadoutStep},    {"s514exp", ExposureStep},
-    {"s514exp2", ExposureTwoStep}, {"s514gain", GainQueryStep}, {"s514blk", BlackStep},
-    {"s514pat", PatternStep},      {"s514aux", AuxStep},        {"s514fn", SpecialStep},
-    {"s514lim", LimitsStep},
+    {"s514info", InfoStep},      {"s514mod", ModuleStep},   {"s514lsc", ShadingStep},
+    {"s514nvm", NvmStep},        {"s514strm", StreamStep},  {"s514prob", ProbeStep},
+    {"s514del", DeleteStep},     {"s514id", IdentityStep},  {"s514cfg", ConfigStep},
+    {"s514ros", ReadoutStep},    {"s514exp", ExposureStep}, {"s514exp2", ExposureTwoStep},
+    {"s514gain", GainQueryStep}, {"s514blk", BlackStep},    {"s514pat", PatternStep},
+    {"s514aux", AuxStep},        {"s514fn", SpecialStep},   {"s514lim", LimitsStep},
 };
 
 }  // namespace

@@ -178,6 +178,11 @@ class CImageSensorIMX414 : public CImageSensor {
   void HWReset();
   /// The link writes that end every initialisation.
   uint32_t LinkSettingsWrite();
+  /// What a family member adds to the master-synchronisation table.
+  virtual void AfterMasterSync() {}
+  /// Restarts the NVM read-out and stores `length` bytes from `offset`, page by page; the whole
+  /// image counts as loaded.
+  void NvmRangeRead(unsigned int offset, unsigned int length);
   /// Configuration number from the NVM map (entries 4 and 5), high byte first.
   uint16_t ConfigurationNumber() const;
   void SecureLinkTablesSet();

@@ -36,6 +36,7 @@ uint32_t CImageSensorIMX414::StreamingStart() {
     (void)port.Queue(reg::kSyncMode, 3);
   } else if (syncMode == kSyncMaster) {
     sendSensorConfig(19, kMasterSyncMode);
+    AfterMasterSync();
   } else {
     (void)port.Queue(reg::kSyncMode, 0);
   }

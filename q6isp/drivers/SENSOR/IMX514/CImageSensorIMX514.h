@@ -68,6 +68,14 @@ class CImageSensorIMX514 final : public CImageSensorIMX414 {
   void ReadOutSizeSet(bool crop, unsigned short a, unsigned short b, unsigned short start,
                       unsigned short end, bool exact) override;
 
+  void NVMDataLoadFromSensor(unsigned int offset, unsigned int length) override;
+  uint32_t ModuleInfoGet() override;
+  void PerModuleLSCGet(unsigned char* valid, unsigned char* grid, float* x, float* y) override;
+  uint32_t getSensorSerialNumString() override;
+  uint32_t FullLinkTraining() override;
+  /// Places the module fields from the NVM header (revision 0 only).
+  void NVMSetMap();
+
   void ReadBlackLevel(int* a, int* b, bool total, bool channels, bool fine) override;
   void ReadEVMBlackLevel(int* values, bool total, bool channels) override;
   void TestPatternSet(unsigned int pattern, bool enable) override;
@@ -87,6 +95,7 @@ class CImageSensorIMX514 final : public CImageSensorIMX414 {
   void DropImplausible(int* value, int index, const char* what) const;
   void LogWrite(uint16_t address, uint32_t value);
   void PrintModeTable() const;
+  void AfterMasterSync() override;
 
   imx514::ModeTable modes;
   imx514::NvmMap map;
@@ -97,6 +106,7 @@ class CImageSensorIMX514 final : public CImageSensorIMX414 {
   uint8_t frev1 = 0;
   std::span<const unsigned short> linkParameters;  ///< Register pairs the link starts from.
   bool fullTraining = false;
+  bool masterSyncFlag = false;    ///< From the NVM: 0x0658 = 2 in master sync and after training.
   uint16_t windowStart = 0xFFFF;  ///< Last readout window kept (y start, y end).
   uint16_t windowEnd = 0xFFFF;
 };
