@@ -351,4 +351,47 @@ TEST_F(Imx514, AFieldPlacedPastTheImageIsAbsent) {
   EXPECT_EQ(Step("s514mod", 0) & 0xFF, 9u) << "the fields inside the image stay";
 }
 
+/// Appends 24-bit entries (column field << 12 | row field) from `at`.
+void PutEntries(std::vector<uint8_t>& nvm, size_t at, std::initializer_list<uint32_t> entries) {
+  for (uint32_t e : entries) {
+    nvm[at++] = static_cast<uint8_t>(e >> 16);
+    nvm[at++] = static_cast<uint8_t>(e >> 8);
+    nvm[at++] = static_cast<uint8_t>(e);
+  }
+}
+
+TEST_F(Imx514, ADefectCountPastTheImageKeepsWhatWasRead) {
+  std::vector<uint8_t> nvm = ModuleImage(0, 0x600);
+  // Section 5 claims 65,535 single pixels from 0xF0B; the image holds 423, three of them real:
+  // (100, 100), (101, 100), (102, 100) mirror to columns 3931-3929 of row 2923. The zero entries
+  // fall off the far edge.
+  nvm[0xF05] = 0xFF;
+  nvm[0xF06] = 0xFF;
+  PutEntries(nvm, 0xF0B, {108u << 12 | 116, 109u << 12 | 116, 110u << 12 | 116});
+  chip.SetNvm(nvm);
+  Boot();
+  ASSERT_EQ(Probe(), 1u);
+  EXPECT_EQ(Step("s514info"), 0u);
+  EXPECT_EQ(Step("s514dpc", 0), uint64_t{2923} << 32 | uint64_t{3929} << 16 | 3u);
+  // Mode 1's window (448-3583, 336-2687) leaves them out.
+  EXPECT_EQ(Step("s514dpc", 1), 0u);
+  // Mode 7 bins: row 2923 → 1461; columns 3931 and 3929 fold onto 1965, 3930 onto 1964.
+  EXPECT_EQ(Step("s514dpc", 7), uint64_t{1461} << 32 | uint64_t{1964} << 16 | 2u);
+  EXPECT_EQ(Step("s514dpc", 8), 0u) << "past the mode table";
+}
+
+TEST_F(Imx514, TheDefectListHoldsFiveHundredPixels) {
+  std::vector<uint8_t> nvm = ModuleImage(0, 0x600);
+  // 100 clusters of 2 × 4 at (1 + 4i, 1): 800 pixels, of which the first 500 are kept.
+  nvm[0xF00] = 100;
+  for (uint32_t i = 0; i < 100; ++i) PutEntries(nvm, 0xF0B + 3 * i, {(9 + 4 * i) << 12 | 17});
+  chip.SetNvm(nvm);
+  Boot();
+  ASSERT_EQ(Probe(), 1u);
+  EXPECT_EQ(Step("s514info"), 0u);
+  // Mirrored: rows 3022 down to 3019; the lowest row's first column is cluster 61's,
+  // 4030 - 244 - 1.
+  EXPECT_EQ(Step("s514dpc", 0), uint64_t{3019} << 32 | uint64_t{3785} << 16 | 500u);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/SENSOR/IMX514/CImageSensorIMX514.h"
+#include "q6isp/drivers/SENSOR/static_defects.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "vrn/core/CObject.h"
 
@@ -141,17 +142,27 @@ uint64_t NvmStep(uint64_t offset, uint64_t length, uint64_t) {
   return 0;
 }
 
+/// a: mode. The pixel count of its records, and the first record's column << 16 | row << 32.
+uint64_t DefectStep(uint64_t mode, uint64_t, uint64_t) {
+  static sCIspStaticDPCData records[500];
+  unsigned int count = 0;
+  sensor->StaticDefectTableGet(static_cast<unsigned>(mode), nullptr, &count, records);
+  if (count == 0) return 0;
+  return uint64_t{records[0].row} << 32 | uint64_t{records[0].column} << 16 | count;
+}
+
 uint64_t StreamStep(uint64_t start, uint64_t, uint64_t) {
   return start != 0 ? sensor->StreamingStart() : sensor->StreamingStop();
 }
 
 constexpr DrvStep kSteps[] = {
-    {"s514info", InfoStep},      {"s514mod", ModuleStep},   {"s514lsc", ShadingStep},
-    {"s514nvm", NvmStep},        {"s514strm", StreamStep},  {"s514prob", ProbeStep},
-    {"s514del", DeleteStep},     {"s514id", IdentityStep},  {"s514cfg", ConfigStep},
-    {"s514ros", ReadoutStep},    {"s514exp", ExposureStep}, {"s514exp2", ExposureTwoStep},
-    {"s514gain", GainQueryStep}, {"s514blk", BlackStep},    {"s514pat", PatternStep},
-    {"s514aux", AuxStep},        {"s514fn", SpecialStep},   {"s514lim", LimitsStep},
+    {"s514info", InfoStep},        {"s514mod", ModuleStep},     {"s514lsc", ShadingStep},
+    {"s514nvm", NvmStep},          {"s514dpc", DefectStep},     {"s514strm", StreamStep},
+    {"s514prob", ProbeStep},       {"s514del", DeleteStep},     {"s514id", IdentityStep},
+    {"s514cfg", ConfigStep},       {"s514ros", ReadoutStep},    {"s514exp", ExposureStep},
+    {"s514exp2", ExposureTwoStep}, {"s514gain", GainQueryStep}, {"s514blk", BlackStep},
+    {"s514pat", PatternStep},      {"s514aux", AuxStep},        {"s514fn", SpecialStep},
+    {"s514lim", LimitsStep},
 };
 
 }  // namespace

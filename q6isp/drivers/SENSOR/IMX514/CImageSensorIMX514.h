@@ -73,6 +73,8 @@ class CImageSensorIMX514 final : public CImageSensorIMX414 {
   void PerModuleLSCGet(unsigned char* valid, unsigned char* grid, float* x, float* y) override;
   uint32_t getSensorSerialNumString() override;
   uint32_t FullLinkTraining() override;
+  void StaticDefectTableGet(unsigned int config, sCImageSensorStaticDefecTableInfo* info,
+                            unsigned int* count, sCIspStaticDPCData* data) const override;
   /// Places the module fields from the NVM header (revision 0 only).
   void NVMSetMap();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hal/memory.h"
 #include "q6isp/bases/crc8.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
@@ -182,4 +183,36 @@ uint32_t CImageSensorIMX514::FullLinkTraining() {
   const uint32_t result = CImageSensorIMX414::FullLinkTraining();
   if (masterSyncFlag) (void)port.Write(imx514::reg::kMasterSyncFlag, 2);
   return result;
+}
+
+void CImageSensorIMX514::StaticDefectTableGet(unsigned int config,
+                                              sCImageSensorStaticDefecTableInfo* info,
+                                              unsigned int* count,
+                                              sCIspStaticDPCData* records) const {
+  struct Window {
+    uint16_t xStart, yStart;
+  };
+  // Window origins by mode; no mode of this chip crops digitally.
+  constexpr Window kWindows[kIMX514ModeCount] = {{0, 0}, {448, 336}, {0, 376}, {0, 376},
+                                                 {0, 0}, {448, 336}, {0, 376}, {0, 0}};
+  const sCImageSensorConfig* mode = Mode(config);
+  if (mode == nullptr) {
+    if (count != nullptr) *count = 0;
+    return;
+  }
+  const imx4x4::DefectWindow window{.xStart = kWindows[config].xStart,
+                                    .yStart = kWindows[config].yStart,
+                                    .cropX = 0,
+                                    .cropY = 0,
+                                    .width = mode->width,
+                                    .height = mode->height,
+                                    .hBinning = mode->hBinning != 0,
+                                    .vBinning = mode->vBinning != 0,
+                                    .originX = 0,
+                                    .originY = 0};
+  const uint32_t written = defects.TableGet(window, info, records);
+  if (info != nullptr && info->entries != nullptr) {
+    WriteBackDataCacheRange(hal::AddressOf(info->entries), info->bytes);
+  }
+  if (count != nullptr) *count = written;
 }
