@@ -54,9 +54,6 @@ class CNVStorageSection : public CNVStorage {
   const uint8_t* DataOfAtLeast(uint32_t size) const { return bankSize >= size ? Data() : nullptr; }
 
  private:
-  int ValidateCrc8Ecc8(uint8_t* data);
-  int ValidateCrc32Ecc16(uint8_t* data);
-
   uint32_t maxBanks;
   uint8_t** bankBuffers;
   uint32_t bankSize = 0;

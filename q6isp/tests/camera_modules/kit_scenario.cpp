@@ -344,6 +344,17 @@ TEST_F(FrontImx354Memory, AGainBelowOneIsTakenAsOne) {
   }
 }
 
+class SimulatedImx314 : public modules_test::ModuleScenario {};
+
+TEST_F(SimulatedImx314, TheTableMakesOneOnlyFor788AndItRunsTheFirstRevisionsTables) {
+  Boot();
+  EXPECT_EQ(Step("kfake314", 787, 0), 0u);
+  // The first revision's records: mode 0 of 2532 lines, mode 2 of 4736 clocks a line.
+  EXPECT_EQ(Step("kfake314", 788, 2), 2532ull << 32 | 4736u << 16 | 788u);
+  EXPECT_NE(log().find("QD ES1 Sensor C0000 Config FW Ver: 0.2.3, Cfg#: 2\n"), std::string::npos);
+  EXPECT_EQ(log().find("QD ES2"), std::string::npos);
+}
+
 // --- IMX229 on board 224 ------------------------------------------------------------------------
 
 class RearImx229 : public modules_test::ModuleScenario {

@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "q6isp/bases/CImageSensor.h"
+#include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
+#include "q6isp/drivers/SENSOR/FakeSensors/fake_sensor_array.h"
 #include "q6isp/drivers/SENSOR/IMX229/CImageSensorIMX229.h"
 #include "q6isp/drivers/SENSOR/IMX314/CImageSensorIMX314.h"
 #include "q6isp/drivers/SENSOR/IMX343/CImageSensorIMX343.h"
@@ -229,6 +231,27 @@ uint64_t SerialStep(uint64_t channel, uint64_t part, uint64_t) {
   return packed;
 }
 
+// --- The simulated IMX314 -----------------------------------------------------------------------
+
+constinit CImageSensor* fakeImx314 = nullptr;
+
+/// a: the id asked of the simulated-sensor table's IMX314 row, b: the mode ConfigSet takes after
+/// ModuleInfoGet. With nothing on the dummy bus the module reads as the first silicon revision.
+/// Mode 0's frame length << 32 | mode 2's line length << 16 | IDGet, or 0 when nothing is made.
+uint64_t FakeImx314Step(uint64_t id, uint64_t mode, uint64_t) {
+  static constexpr sSensorModuleDeviceData kFakeModule{
+      .expectedSensorId = 788, .nvmImageBytes = 1, .nvmImage = nullptr};
+  delete fakeImx314;
+  fakeImx314 =
+      _fakeSensorArray[1].probe(CSystemConfigurator::instance->DummyInstanceGet(), "IMX314",
+                                CRoot::Instance(), &kFakeModule, 0, static_cast<unsigned>(id));
+  if (fakeImx314 == nullptr) return 0;
+  (void)fakeImx314->ModuleInfoGet();
+  (void)fakeImx314->ConfigSet(static_cast<unsigned long>(mode));
+  return uint64_t{fakeImx314->ConfigGet(0)->frameLength} << 32 |
+         uint64_t{fakeImx314->ConfigGet(2)->lineLength} << 16 | fakeImx314->IDGet();
+}
+
 // --- The placeholder sensor ---------------------------------------------------------------------
 
 struct Signal {
@@ -320,7 +343,7 @@ constexpr DrvStep kSteps[] = {
     {"knvmload", NvmLoadStep},     {"kdumnew", DummyNewStep},
     {"kdumstrm", DummyStreamStep}, {"kdumsig", DummySignalStep},
     {"kdumdel", DummyDeleteStep},  {"ksemprb", SemaphoreProbeStep},
-    {"kblack", BlackLevelStep},
+    {"kblack", BlackLevelStep},    {"kfake314", FakeImx314Step},
 };
 
 }  // namespace

@@ -274,6 +274,29 @@ uint64_t Delete405Step(uint64_t, uint64_t, uint64_t) {
   return 0;
 }
 
+// A frame's updates.
+
+uBTColorEntry16 Gain(uint64_t value) {
+  uBTColorEntry16 entry{};
+  entry.channel[0] = static_cast<uint16_t>(value);
+  return entry;
+}
+
+/// a: 0 the IMX303, 1 the IMX405 (or IMX505); b: frames. Each frame's exposure, analog and
+/// digital gain and frame-length updates, as the exposure control gives them: the failed ones.
+uint64_t LpdpFrameUpdates(uint64_t which, uint64_t frames, uint64_t) {
+  CImageSensor* sensor = which == 0 ? static_cast<CImageSensor*>(imx303) : imx405;
+  uint64_t failed = 0;
+  for (uint64_t i = 0; i < frames; ++i) {
+    const auto clocks = static_cast<unsigned>(4'000'000 + 40'000 * (i % 50));
+    failed += sensor->ExposureUpdate(clocks) != 0;
+    failed += sensor->AnalogGainUpdate(Gain(300 + 40 * (i % 20))) != 0;
+    failed += sensor->DigitalGainUpdate(Gain(256 + 8 * (i % 30))) != 0;
+    failed += sensor->ExposureWithTotalVUpdate(static_cast<unsigned>(3300 + i % 40), clocks) != 0;
+  }
+  return failed;
+}
+
 // The IMX257.
 
 uint64_t Probe257Step(uint64_t bus, uint64_t id, uint64_t) {
@@ -301,20 +324,20 @@ uint64_t Delete257Step(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"l303fake", FakeStep},         {"l303bus", BusStep},       {"l303lpdp", LpdpStep},
-    {"l303mipi", MipiStep},         {"l303rate", RateStep},     {"l303gain", GainStep},
-    {"l303frm", FramesStep},        {"l303trn", Train303Step},  {"l303aux", Aux303Step},
-    {"l303dpc", Defect303Step},     {"lword", WordStep},        {"l303nvm", Nvm303Step},
-    {"l303ser", Serial303Step},     {"l303lsc", Lsc303Step},    {"l303lvl", Level303Step},
-    {"l303del", Delete303Step},     {"l405prb", Probe405Step},  {"l405mod", Module405Step},
-    {"l405cfg", Config405Step},     {"l405trn", Train405Step},  {"l405aux", Aux405Step},
-    {"l405dpc", Defect405Step},     {"l405ser", Serial405Step}, {"l405lsc", Lsc405Step},
-    {"l405exp", Exposure405Step},   {"l405gain", Gain405Step},  {"l405rate", Rate405Step},
-    {"l405fl", Flash405Step},       {"l405str", Stream405Step}, {"l405lvl", Level405Step},
-    {"l405del", Delete405Step},     {"l257prb", Probe257Step},  {"l257trn", Train257Step},
-    {"l257del", Delete257Step},     {"l303cfg", Config303Step}, {"l303wb", HdrWb303Step},
-    {"l257aux", Aux257Step},        {"l505lsc", Lsc505Step},    {"l405ext", Extrinsic405Step},
-    {"l405dis", Distortion405Step},
+    {"l303fake", FakeStep},         {"l303bus", BusStep},          {"l303lpdp", LpdpStep},
+    {"l303mipi", MipiStep},         {"l303rate", RateStep},        {"l303gain", GainStep},
+    {"l303frm", FramesStep},        {"l303trn", Train303Step},     {"l303aux", Aux303Step},
+    {"l303dpc", Defect303Step},     {"lword", WordStep},           {"l303nvm", Nvm303Step},
+    {"l303ser", Serial303Step},     {"l303lsc", Lsc303Step},       {"l303lvl", Level303Step},
+    {"l303del", Delete303Step},     {"l405prb", Probe405Step},     {"l405mod", Module405Step},
+    {"l405cfg", Config405Step},     {"l405trn", Train405Step},     {"l405aux", Aux405Step},
+    {"l405dpc", Defect405Step},     {"l405ser", Serial405Step},    {"l405lsc", Lsc405Step},
+    {"l405exp", Exposure405Step},   {"l405gain", Gain405Step},     {"l405rate", Rate405Step},
+    {"l405fl", Flash405Step},       {"l405str", Stream405Step},    {"l405lvl", Level405Step},
+    {"l405del", Delete405Step},     {"l257prb", Probe257Step},     {"l257trn", Train257Step},
+    {"l257del", Delete257Step},     {"l303cfg", Config303Step},    {"l303wb", HdrWb303Step},
+    {"l257aux", Aux257Step},        {"l505lsc", Lsc505Step},       {"l405ext", Extrinsic405Step},
+    {"l405dis", Distortion405Step}, {"lpdpfrm", LpdpFrameUpdates},
 };
 
 }  // namespace

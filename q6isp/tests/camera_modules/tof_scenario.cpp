@@ -46,7 +46,7 @@ rig::SensorPlacement Board172Channel5(const rig::CameraBoard& camera) {
 
 class Tof : public modules_test::ModuleScenario {
  protected:
-  Tof() : ModuleScenario(172) {}
+  explicit Tof(uint8_t revision = kEs2) : ModuleScenario(172), chip{board, revision, kMultiplier} {}
 
   /// Boots and probes; the sensor is then powered and constructed.
   void Probe() {
@@ -67,7 +67,7 @@ class Tof : public modules_test::ModuleScenario {
   }
   uint32_t Vbd(uint16_t reg) const { return chip.Value32(reg); }
 
-  Imx590Model chip{board, kEs2, kMultiplier};
+  Imx590Model chip;
   rig::PlacedSensor placed{camera, chip, Board172Channel5(camera)};
 };
 
@@ -269,6 +269,36 @@ TEST_F(Tof, ABusyFlagThatNeverClearsEndsEachWaitAfterABoundedNumberOfReads) {
   EXPECT_THAT(log(), HasSubstr("Error reading from TBCBSY (0x1e4)\n"));
   EXPECT_LE(chip.reads(), 2u * 1001u);
   EXPECT_GE(chip.reads(), 2u * 1001u - 2);
+}
+
+class TofEs1 : public Tof {
+ protected:
+  TofEs1() : Tof(1) {}
+};
+
+TEST_F(TofEs1, AFirstSiliconBankEndsInTwoSingleBytesAndLeavesTheBiasMonitorAlone) {
+  Probe();
+  EXPECT_THAT(log(), HasSubstr("IMX590: ES1 Capture5Sensor"));
+  Step("tofglob", 120, 7, kModulationMask);
+  board.RunFor(std::chrono::milliseconds(5));  // The modulation's fired runs reach the chip.
+  chip.ClearLogs();
+  EXPECT_EQ(Step("tofbank1", 1 | kSameBank | kChecksum, 1, 40'000), 1u << 8);
+  const std::vector<uint8_t> full = BankBytes(1, 40'000);
+  const std::vector<uint8_t> es1(full.begin(), full.begin() + 1618);
+  ASSERT_EQ(chip.commands().size(), 2u);
+  EXPECT_EQ(chip.commands()[0], 0x0101'0001u);
+  EXPECT_EQ(chip.commands()[1], 0x0200'0000u | rig::camera::calibration::Crc16Reflected2D(es1));
+  EXPECT_TRUE(std::equal(es1.begin(), es1.end(), chip.bank(1).begin()));
+  // 404 words in runs of 14 words, then the two bytes beyond them one by one, then the end.
+  const auto& writes = chip.writes();
+  ASSERT_EQ(writes.size(), 2u + 29 + 2);
+  EXPECT_EQ(writes[writes.size() - 3].first, 0x0300u + 1616);
+  EXPECT_EQ(writes[writes.size() - 2].first, 0x0300u + 1617);
+  EXPECT_EQ(writes[writes.size() - 2].bytes.size(), 1u);
+  for (const Imx590Model::WriteTransfer& write : writes) {
+    EXPECT_TRUE(write.first < 0x0300 + 1618 || write.first == 0x01FC) << std::hex << write.first;
+  }
+  EXPECT_EQ(Vbd(0x011C), 0u) << "no bias-monitor registers on the first silicon";
 }
 
 class TofStreaming : public Tof {

@@ -84,6 +84,20 @@ uint64_t AgainStep(uint64_t, uint64_t, uint64_t) {
   return result | uint64_t{changed} << 8;
 }
 
+/// The first silicon's bank: the first 1,618 bytes of BankStep's. a, b, c as BankStep's.
+uint64_t BankEs1Step(uint64_t command, uint64_t seed, uint64_t period) {
+  const sCIspTofBankConfig full = tof_test::Bank(seed, static_cast<uint32_t>(period));
+  sCIspTofBankConfigES1 bank;
+  std::memcpy(&bank, &full, sizeof bank);
+  sCIspTofBankCommandParams params{};
+  params.bank = static_cast<uint8_t>(command);
+  params.secondBank = static_cast<uint8_t>(command >> 8);
+  params.checksum = static_cast<uint8_t>(command >> 16);
+  bool changed = false;
+  const uint32_t result = Sensor()->TofBankConfigSet(&params, &changed, &bank);
+  return result | uint64_t{changed} << 8;
+}
+
 /// a: bank | second bank << 8 | checksum flag << 16, b: seed, c: period. Result | changed << 8.
 uint64_t BankStep(uint64_t command, uint64_t seed, uint64_t period) {
   lastBank = tof_test::Bank(seed, static_cast<uint32_t>(period));
@@ -247,16 +261,16 @@ uint64_t PatternStep(uint64_t pattern, uint64_t enable, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"tofprobe", ProbeStep},      {"tofcfg", ConfigStep},   {"tofinit", InitStep},
-    {"tofpower", PowerStep},      {"tofpatch", PatchStep},  {"tofbank", BankStep},
-    {"tofshift", ShiftStep},      {"tofglob", GlobalStep},  {"toftbc", TbcStep},
-    {"tofcut", CutoffStep},       {"tofnvm", NvmStep},      {"tofcal", CalStep},
-    {"tofstart", StartStep},      {"tofstop", StopStep},    {"tofpause", PauseStep},
-    {"tofsync", SyncStep},        {"toftrig", TriggerStep}, {"tofspec", SpecialStep},
-    {"toftemp", TemperatureStep}, {"tofmod", ModuleStep},   {"tofotp", OtpStep},
-    {"tofvalid", ValidateStep},   {"toflink", LinkStep},    {"tofmisc", MiscStep},
-    {"tofpll", PllStep},          {"tofdbg", DebugStep},    {"tofpat", PatternStep},
-    {"tofagain", AgainStep},
+    {"tofprobe", ProbeStep},      {"tofcfg", ConfigStep},    {"tofinit", InitStep},
+    {"tofpower", PowerStep},      {"tofpatch", PatchStep},   {"tofbank", BankStep},
+    {"tofshift", ShiftStep},      {"tofglob", GlobalStep},   {"toftbc", TbcStep},
+    {"tofcut", CutoffStep},       {"tofnvm", NvmStep},       {"tofcal", CalStep},
+    {"tofstart", StartStep},      {"tofstop", StopStep},     {"tofpause", PauseStep},
+    {"tofsync", SyncStep},        {"toftrig", TriggerStep},  {"tofspec", SpecialStep},
+    {"toftemp", TemperatureStep}, {"tofmod", ModuleStep},    {"tofotp", OtpStep},
+    {"tofvalid", ValidateStep},   {"toflink", LinkStep},     {"tofmisc", MiscStep},
+    {"tofpll", PllStep},          {"tofdbg", DebugStep},     {"tofpat", PatternStep},
+    {"tofagain", AgainStep},      {"tofbank1", BankEs1Step},
 };
 
 }  // namespace

@@ -6,8 +6,9 @@
 
 #include "q6isp/bases/crc8.h"
 #include "q6isp/bases/image_sensor_types.h"
-#include "q6isp/drivers/NVMParser/NVMParserDualCameraV1/dual_color_recal.h"
+#include "q6isp/drivers/NVMParser/CNVMParserBase.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV1/whole_layout_blocks.h"
+#include "q6isp/drivers/NVMParser/module_build_info.h"
 
 namespace {
 constexpr char kLogSource[] = "q6isp/drivers/NVMParser/NVMParserDualCameraV1/CNVMParserV1";
@@ -22,7 +23,6 @@ constexpr uint8_t kBuildWithoutDistortion1 = 'B', kBuildWithoutDistortion2 = '1'
 constexpr uint8_t kBuildPromotedExtrinsic = 0x40;
 constexpr size_t kPromotedExtrinsicOffset = 1116;
 constexpr size_t kShadingTable = 4, kShadingBytes = 660, kShadingCrcStart = 2;
-constexpr size_t kFPDCCoefficientBytes = 56;
 /// The focus limits of these projects are stored 1024 below their value.
 constexpr uint16_t kLimitBias = 1024;
 
@@ -44,7 +44,7 @@ CNVMParserV1::CNVMParserV1(const char* name, CObject* parent, void* image)
       pDualHeader(static_cast<uint8_t*>(image) + kDualHeaderOffset),
       distCalData{},
       extBaseCalData{} {
-  if (pNVM[0] < kWholeLayoutFlag || pNVM[1] != 0) {
+  if (!WholeLayout()) {
     pDualHeader = nullptr;
     CLogger::Print("%s:  NVM is old format\n", "CNVMParserV1");
     return;
@@ -55,9 +55,19 @@ CNVMParserV1::CNVMParserV1(const char* name, CObject* parent, void* image)
 
 CNVMParserV1::~CNVMParserV1() = default;
 
+bool CNVMParserV1::WholeLayout() const { return pNVM[0] >= kWholeLayoutFlag && pNVM[1] == 0; }
+
+bool CNVMParserV1::Overruns::Add(size_t offset) {
+  for (size_t i = 0; i < count; ++i) {
+    if (offsets[i] == offset) return false;
+  }
+  if (count < kKept) offsets[count++] = offset;
+  return true;
+}
+
 uint8_t* CNVMParserV1::BlockAt(size_t offset, size_t length, const char* label) const {
   if (offset <= kImageSize && length <= kImageSize - offset) return pNVM + offset;
-  VRN_ERROR("%s block at 0x%zx passes the image's end", label, offset);
+  if (overruns_.Add(offset)) VRN_ERROR("%s block at 0x%zx passes the image's end", label, offset);
   return nullptr;
 }
 
@@ -151,14 +161,7 @@ uint32_t CNVMParserV1::GetBuildInfoDSSSS() { return Block(pBuildInfo).BE24(11); 
 uint32_t CNVMParserV1::GetBuildInfoEEEERX() { return Block(pBuildInfo).BE32(14); }
 
 uint32_t CNVMParserV1::UpdateModuleBuildInfo(sCImageSensorModuleInfo* info) {
-  // The record keeps the plant code and the build where the module configuration's bytes 1 and 6
-  // go, and the driver code as the focus id.
-  info->config1 = static_cast<uint16_t>(GetBuildInfoIntegratorPlantCode());
-  info->actuator.id = static_cast<uint16_t>(GetBuildInfoActuator());
-  info->lens.id = static_cast<uint16_t>(GetBuildInfoLens());
-  info->irFilter.id = static_cast<uint16_t>(GetBuildInfoIRCF());
-  info->focus.id = static_cast<uint16_t>(GetBuildInfoDriver());
-  info->config6 = static_cast<uint16_t>(GetBuildInfoCameraBuild());
+  q6isp::StoreModuleBuildInfo(*this, *info);
   return 0;
 }
 
@@ -199,7 +202,7 @@ uint32_t CNVMParserV1::GetAFPeakLimits(uint16_t* lower, uint16_t* upper) {
 }
 
 uint32_t CNVMParserV1::GetDualColorReCalData(sDualColorReCalData* data) {
-  q6isp::whole_layout::Store({}, data);
+  *data = {};
   return 0;
 }
 
@@ -241,8 +244,7 @@ uint32_t CNVMParserV1::GetFPDCCoeffs(uint32_t* revision, uCIspFPDCCoeff* coeffic
                                      uint32_t* valid) {
   if (revision != nullptr) *revision = 0;
   if (valid != nullptr) *valid = 0;
-  if (coefficients != nullptr)
-    std::memset(static_cast<void*>(coefficients), 0, kFPDCCoefficientBytes);
+  if (coefficients != nullptr) *coefficients = {};
   return revision != nullptr && coefficients != nullptr && valid != nullptr ? 0 : 1;
 }
 

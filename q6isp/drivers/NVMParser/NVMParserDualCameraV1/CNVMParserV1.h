@@ -18,8 +18,8 @@
 #include "vrn/core/CObject.h"
 
 struct sCImageSensorModuleInfo;
-struct sDualColorReCalData;  ///< 20 bytes: mode, four u16 ratios, two f32 exposure ratios.
-union uCIspFPDCCoeff;        ///< 56 bytes: fourteen 32-bit coefficients.
+struct sDualColorReCalData;
+union uCIspFPDCCoeff;
 namespace q6isp {
 struct sOisCalData;
 struct sApsCalData;
@@ -100,12 +100,14 @@ class CNVMParserV1 : public CObject {
 
  protected:
   /// The image bytes at `offset`, when `extent` bytes from there lie inside the image; else null
-  /// with one error line naming the block.
+  /// with an error line naming the block, once for each offset however many formats ask.
   uint8_t* BlockAt(size_t offset, size_t extent, const char* label) const;
   /// The same for the block whose offset the u16 at `entry` of `table` gives.
   uint8_t* BlockFrom(const uint8_t* table, size_t entry, size_t extent, const char* label) const;
   /// Wide modules print and dump under "Wide", the others under "Tele".
   bool IsWideProject();
+  /// Whether the image is in the whole layout at all; the other layouts have no blocks.
+  bool WholeLayout() const;
 
   uint8_t* pDistCal = nullptr;
   uint8_t* pNVM;
@@ -130,6 +132,16 @@ class CNVMParserV1 : public CObject {
   q6isp::sExtBaseCalData extBaseCalData;
 
  private:
+  /// The offsets found passing the image's end so far; the formats look at some blocks in turn.
+  struct Overruns {
+    static constexpr size_t kKept = 8;
+    size_t offsets[kKept];
+    size_t count = 0;
+    /// Whether `offset` is new; it is then kept, while there is room.
+    bool Add(size_t offset);
+  };
+  mutable Overruns overruns_;
+
   void FindBlocks();
   void FindDistortionAndExtrinsic();
   void TakeExtrinsicBlock();

@@ -48,6 +48,7 @@ inline constexpr size_t kTilvarReCal = 8;
 inline constexpr size_t kTilvarReCalV3 = 0x3C;
 inline constexpr size_t kExtrinsic = 80;
 inline constexpr size_t kDistortionFormat1 = 417;
+inline constexpr size_t kDistortionFormat2 = 401;
 inline constexpr size_t kDistortionFormat5 = 442;
 inline constexpr size_t kDualColorReCal = 14;
 inline constexpr size_t kDualOverride = 10;

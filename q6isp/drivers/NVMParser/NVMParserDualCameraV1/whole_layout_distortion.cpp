@@ -49,6 +49,16 @@ void ReadPolynomials(const Block& block, bool format1, sDistortionCalLayoutA& a)
   ReadPolynomial(block, 25 + 3 * step, format1, &a.dynamic_approx_inverse_coef_order_2);
 }
 
+/// What formats 2 and 5 share before the charts: the head, the polynomials and the linear model.
+void ReadFormat2(const Block& block, sDistortionCalLayoutA& a) {
+  ReadHead(block, a);
+  ReadPolynomials(block, false, a);
+  a.aps_model_linear_m = block.F32(393);
+  a.aps_model_linear_b = block.F32(397);
+}
+
+/// The format-5 additions: the actuator's optical offset, the lens temperature model and the pixel
+/// size.
 void ReadLensTemperature(const Block& block, sDistortionCalLayoutA& a) {
   a.apsOpticalOffset = block.F32(401);
   a.lensTempEFLTempCo_um_degC = block.F24(405);
@@ -137,13 +147,8 @@ void CNVMParserV2::ParseDistCalData() {
     VRN_ERROR("Distortion Calibration Data parse failed.\n");
     return;
   }
-  const Block block(pDistCalV2);
-  sDistortionCalLayoutA& a = distCalData.layout.a;
   distCalData.version = q6isp::kDistortionGeneration2;
-  ReadHead(block, a);
-  ReadPolynomials(block, false, a);
-  a.aps_model_linear_m = block.F32(393);
-  a.aps_model_linear_b = block.F32(397);
+  ReadFormat2(Block(pDistCalV2), distCalData.layout.a);
   ParseChartsFormat2();
   if (pDualCamera != nullptr) distCalData.calibrationPosture = pDualCamera[kPosture];
 }
@@ -198,10 +203,7 @@ void CNVMParserV3::ParseDistCalData() {
   const Block block(pDistCalV5);
   sDistortionCalLayoutA& a = distCalData.layout.a;
   distCalData.version = q6isp::kDistortionGeneration3;
-  ReadHead(block, a);
-  ReadPolynomials(block, false, a);
-  a.aps_model_linear_m = block.F32(393);
-  a.aps_model_linear_b = block.F32(397);
+  ReadFormat2(block, a);
   ReadLensTemperature(block, a);
   ParseChartsFormat2();
   distCalData.pixelSize_nm = a.pixSize_um.get() * 1000;

@@ -1,10 +1,8 @@
 // Formats 2 to 7: each constructor runs the one of the format it extends, then takes the blocks
 // of the revisions that it reads; each getter answers from its own block or hands on.
-#include <cstring>
-
 #include "q6isp/bases/crc8.h"
+#include "q6isp/drivers/NVMParser/CNVMParserBase.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV1/CNVMParserV7.h"
-#include "q6isp/drivers/NVMParser/NVMParserDualCameraV1/dual_color_recal.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV1/whole_layout_blocks.h"
 
 namespace {
@@ -33,7 +31,7 @@ uint16_t Ratio(const Block& block, size_t offset) {
 
 CNVMParserV2::CNVMParserV2(const char* name, CObject* parent, void* image)
     : CNVMParserV1(name, parent, image) {
-  if (pBuildInfo == nullptr) return;  // Not the whole layout.
+  if (!WholeLayout()) return;
   pBuildInfoV2 = When(BlockFrom(pHeader, header::kBuildInfo, extent::kBuildInfo, "BuildInfo"),
                       [](uint8_t r) { return r == 2 || r == 3; });
   FindDualHeaderBlocks();
@@ -66,7 +64,7 @@ void CNVMParserV2::FindDualHeaderBlocks() {
   if (pBuildInfoV2 == nullptr || build == 'B') return;
 
   pDistCalV2 =
-      BlockFrom(pDualHeaderV2, dual::kDistortion, extent::kDistortionFormat1, "Distortion");
+      BlockFrom(pDualHeaderV2, dual::kDistortion, extent::kDistortionFormat2, "Distortion");
   if (pExtCal != nullptr) {
     if (pExtCal[0] == 2) {
       CNVMParserV2::ParseExtBaseCalData();
@@ -154,20 +152,19 @@ uint32_t CNVMParserV2::GetAFPeakLimits(uint16_t* lower, uint16_t* upper) {
 uint32_t CNVMParserV2::GetDualColorReCalData(sDualColorReCalData* data) {
   if (pDualColorReCalV2 == nullptr) return CNVMParserV1::GetDualColorReCalData(data);
   const Block block(pDualColorReCalV2);
-  q6isp::whole_layout::Store({.mode = 2,
-                              .d50RG = Ratio(block, 8),
-                              .d50BG = Ratio(block, 10),
-                              .secondRG = Ratio(block, 2),
-                              .secondBG = Ratio(block, 4),
-                              .d50AERatio = block.F16(12),
-                              .secondAERatio = block.F16(6)},
-                             data);
+  *data = {.mode = 2,
+           .d50RG = Ratio(block, 8),
+           .d50BG = Ratio(block, 10),
+           .secondRG = Ratio(block, 2),
+           .secondBG = Ratio(block, 4),
+           .d50AERatio = block.F16(12),
+           .secondAERatio = block.F16(6)};
   return 0;
 }
 
 CNVMParserV3::CNVMParserV3(const char* name, CObject* parent, void* image)
     : CNVMParserV2(name, parent, image) {
-  if (pBuildInfo == nullptr) return;
+  if (!WholeLayout()) return;
   const bool buildB = pBuildInfoV2 != nullptr && pBuildInfoV2[5] == 'B';
   pAPSCommonCalV3 = When(BlockFrom(pHeader, header::kAPSCal, extent::kAPSCommonCal, "APSCommonCal"),
                          [buildB](uint8_t r) { return r == 5 || (r == 4 && buildB); });
@@ -206,7 +203,7 @@ void CNVMParserV3::TakeExtrinsicFrom(const uint8_t* dualHeader, bool clearOtherR
 
 CNVMParserV4::CNVMParserV4(const char* name, CObject* parent, void* image)
     : CNVMParserV3(name, parent, image) {
-  if (pBuildInfo == nullptr) return;
+  if (!WholeLayout()) return;
   pColorAFCalV4 = When(BlockFrom(pHeader, header::kColorAFCal, extent::kColorAFCal, "ColorAFCal"),
                        [](uint8_t r) { return r == 3; });
   pTilvarCalV4 = When(BlockFrom(pHeader, header::kTilvarCal, extent::kTilvarCal, "TilvarCal"),
@@ -268,9 +265,8 @@ uint32_t CNVMParserV4::GetAFPeakLimits(uint16_t* lower, uint16_t* upper) {
 uint32_t CNVMParserV4::GetDualColorReCalData(sDualColorReCalData* data) {
   if (pDualColorReCalV4 == nullptr) return CNVMParserV2::GetDualColorReCalData(data);
   const Block block(pDualColorReCalV4);
-  q6isp::whole_layout::Store(
-      {.mode = 1, .d50RG = Ratio(block, 2), .d50BG = Ratio(block, 4), .d50AERatio = block.F16(6)},
-      data);
+  *data = {
+      .mode = 1, .d50RG = Ratio(block, 2), .d50BG = Ratio(block, 4), .d50AERatio = block.F16(6)};
   return 0;
 }
 
@@ -304,7 +300,7 @@ uint32_t CNVMParserV5::GetABSColorCal(uint16_t* aBG, uint16_t* d50BG, uint16_t* 
 
 CNVMParserV6::CNVMParserV6(const char* name, CObject* parent, void* image)
     : CNVMParserV5(name, parent, image) {
-  if (pBuildInfo == nullptr) return;
+  if (!WholeLayout()) return;
   pAPSCommonCalV6 = When(BlockFrom(pHeader, header::kAPSCal, extent::kAPSCommonCal, "APSCommonCal"),
                          [](uint8_t r) { return r == 7; });
   pDualHeaderV6 = When(BlockFrom(pHeader, header::kDualHeader, extent::kDualHeader, "DualHeader"),
@@ -346,7 +342,7 @@ uint32_t CNVMParserV6::GetABSColorCal(uint16_t* aBG, uint16_t* d50BG, uint16_t* 
 
 CNVMParserV7::CNVMParserV7(const char* name, CObject* parent, void* image)
     : CNVMParserV6(name, parent, image) {
-  if (pBuildInfo == nullptr) return;
+  if (!WholeLayout()) return;
   pColorAFCalV7 = When(BlockFrom(pHeader, header::kColorAFCal, extent::kColorAFCal, "ColorAFCal"),
                        [](uint8_t r) { return r == 6; });
   pTilvarCalV7 = When(BlockFrom(pHeader, header::kTilvarCal, extent::kTilvarCal, "TilvarCal"),
@@ -410,9 +406,9 @@ uint32_t CNVMParserV7::GetFPDCCoeffs(uint32_t* revision, uCIspFPDCCoeff* coeffic
   if (revision != nullptr) *revision = pFPDC[0];
   if (valid != nullptr) *valid = crc == pFPDC[1] ? 1 : 0;
   if (coefficients != nullptr) {
-    uint32_t words[kFPDCWords];
-    for (size_t k = 0; k < kFPDCWords; ++k) words[k] = Block(pFPDC).U32(kFPDCCoefficients + 4 * k);
-    std::memcpy(static_cast<void*>(coefficients), words, sizeof words);
+    for (size_t k = 0; k < kFPDCWords; ++k) {
+      coefficients->words[k] = Block(pFPDC).U32(kFPDCCoefficients + 4 * k);
+    }
   }
   return revision != nullptr && coefficients != nullptr && valid != nullptr ? 0 : 1;
 }

@@ -43,10 +43,6 @@ int EntryOf(const uint8_t* table, size_t entry) {
   return table != nullptr ? Block(table).U16(entry) : -1;
 }
 
-}  // namespace
-
-namespace {
-
 class Printer {
  public:
   explicit Printer(vrn::Outputter out) : out_(out) {}
@@ -62,22 +58,31 @@ class Printer {
     out_("  Camera Build                            0x%02X\n", info.U8(5));
     out_("  Camera Config                           0x%02X\n", info.U8(6));
   }
+  /// The second format on prints these only with its own BuildInfo block.
+  void BuildInfoIfAny(const uint8_t* block) const {
+    if (block != nullptr) BuildInfo(block);
+  }
   void Offsets(std::initializer_list<OffsetLine> lines) const {
     out_("  NVM offsets\n");
     for (const OffsetLine& line : lines) out_("  %-20s%04x\n", line.label, line.offset);
   }
-  void Pointers(std::initializer_list<PointerLine> lines) const {
+  void PointerHead() const {
     out_("\n");
     out_("  NVM pointer         addresses / Revision\n");
-    for (const PointerLine& line : lines) {
-      if (line.revision == Revision::kNone) {
-        out_("  %-20s%p\n", line.label, static_cast<const void*>(line.block));
-      } else {
-        out_("  %-20s%p / %3d\n", line.label, static_cast<const void*>(line.block),
-             RevisionOf(line.block, line.revision));
-      }
+  }
+  void Pointer(const PointerLine& line) const {
+    if (line.revision == Revision::kNone) {
+      out_("  %-20s%p\n", line.label, static_cast<const void*>(line.block));
+    } else {
+      out_("  %-20s%p / %3d\n", line.label, static_cast<const void*>(line.block),
+           RevisionOf(line.block, line.revision));
     }
-    out_("\n");
+  }
+  void PointerTail() const { out_("\n"); }
+  void Pointers(std::initializer_list<PointerLine> lines) const {
+    PointerHead();
+    for (const PointerLine& line : lines) Pointer(line);
+    PointerTail();
   }
 
  private:
@@ -127,18 +132,27 @@ int CNVMParserV1::Info() const {
 
 namespace {
 
-/// The offset list of the later formats; `labelOverride` is the name of header entry 10. The
-/// seventh shows the dual header's own offset and FPDC in place of the DualCamera and TilvarReCal
-/// offsets.
-void LaterOffsets(const Printer& print, const uint8_t* headerBytes, const uint8_t* dualHeader,
-                  const char* labelOverride, bool seventh) {
+/// The blocks that a later format's dump lists: its own where it has them, the first format's
+/// otherwise.
+struct LaterBlocks {
+  const uint8_t *buildInfo, *colorAF, *shading, *defectMap, *gainTable, *xtalkMap, *tilvar,
+      *apsWide, *apsTele, *apsCommon, *dualCamera, *dualHeader, *dualColorReCal, *tilvarReCal,
+      *distortion;
+  const uint8_t* fpdc = nullptr;  ///< Seventh format only.
+};
+
+/// The offset list of `format` (2 to 7). The second names header entry 10 "OverrideColorAFCal"
+/// and shows its DualCamera offset under the dual header's label; the seventh shows FPDC in place
+/// of the TilvarReCal offset.
+void LaterOffsets(const Printer& print, int format, const uint8_t* headerBytes,
+                  const uint8_t* dualHeader) {
   const Block h(headerBytes);
-  const OffsetLine last = seventh
+  const OffsetLine last = format == 7
                               ? OffsetLine{"FPDC", h.U16(header::kFPDC)}
                               : OffsetLine{"TilvarReCal", EntryOf(dualHeader, dual::kTilvarReCal)};
   print.Offsets({{"BuildInfo", h.U16(header::kBuildInfo)},
                  {"ColorAFCal", h.U16(header::kColorAFCal)},
-                 {labelOverride, h.U16(header::kOverride)},
+                 {format == 2 ? "OverrideColorAFCal" : "ColorCalSpec", h.U16(header::kOverride)},
                  {"ColorShading", h.U16(header::kColorShading)},
                  {"DefectMap", h.U16(header::kDefectMap)},
                  {"FPCGainTable", h.U16(header::kFPCGainTable)},
@@ -146,71 +160,77 @@ void LaterOffsets(const Printer& print, const uint8_t* headerBytes, const uint8_
                  {"TilvarCal", h.U16(header::kTilvarCal)},
                  {"APSWideCal", h.U16(header::kAPSCal)},
                  {"APSTeleCal", h.U16(header::kAPSCal)},
-                 {"DualHeader",
-                  seventh ? h.U16(header::kDualHeader) : EntryOf(dualHeader, dual::kDualCamera)},
+                 {"DualHeader", format == 2 ? EntryOf(dualHeader, dual::kDualCamera)
+                                            : h.U16(header::kDualHeader)},
                  {"Distortion", EntryOf(dualHeader, dual::kDistortion)},
                  last});
 }
 
-/// The pointer list of formats 2 to 6: the format's own blocks among the first format's.
-struct LaterBlocks {
-  const uint8_t *buildInfo, *colorAF, *shading, *defectMap, *gainTable, *xtalkMap, *tilvar,
-      *apsCommon, *dualCamera, *dualHeader, *dualColorReCal, *tilvarReCal;
-  const char* distortionLabel;
-  const uint8_t* distortion;
-};
+/// The first format's pointer list without the override line, adding APSCommonCal; the
+/// distortion pointer is pDistCalV5 from the third format on, and the seventh drops DualCamera
+/// and adds FPDC.
+void LaterPointers(const Printer& print, int format, const LaterBlocks& b) {
+  const bool seventh = format == 7;
+  const PointerLine common[] = {{"pBuildInfo", b.buildInfo},
+                                {"pColorAFCal", b.colorAF},
+                                {"pColorShading", b.shading, Revision::kShading},
+                                {"pDefectMap", b.defectMap},
+                                {"pFPCGainTable", b.gainTable, Revision::kNone},
+                                {"pFPCXTalkMap", b.xtalkMap, Revision::kNone},
+                                {"pTilvarCal", b.tilvar},
+                                {"pAPSWideCal", b.apsWide},
+                                {"pAPSTeleCal", b.apsTele},
+                                {"pAPSCommonCal", b.apsCommon}};
+  const PointerLine rest[] = {{"pDualHeader", b.dualHeader},
+                              {"pDualColorReCal", b.dualColorReCal},
+                              {"pTilvarReCal", b.tilvarReCal, Revision::kHighNibble},
+                              {format == 2 ? "pDistCal" : "pDistCalV5", b.distortion}};
+  print.PointerHead();
+  for (const PointerLine& line : common) print.Pointer(line);
+  if (!seventh) print.Pointer({"pDualCamera", b.dualCamera});
+  for (const PointerLine& line : rest) print.Pointer(line);
+  if (seventh) print.Pointer({"pFPDC", b.fpdc});
+  print.PointerTail();
+}
 
-void LaterPointers(const Printer& print, const LaterBlocks& b) {
-  print.Pointers({{"pBuildInfo", b.buildInfo},
-                  {"pColorAFCal", b.colorAF},
-                  {"pColorShading", b.shading, Revision::kShading},
-                  {"pDefectMap", b.defectMap},
-                  {"pFPCGainTable", b.gainTable, Revision::kNone},
-                  {"pFPCXTalkMap", b.xtalkMap, Revision::kNone},
-                  {"pTilvarCal", b.tilvar},
-                  {"pAPSCommonCal", b.apsCommon},
-                  {"pDualCamera", b.dualCamera},
-                  {"pDualHeader", b.dualHeader},
-                  {"pDualColorReCal", b.dualColorReCal},
-                  {"pTilvarReCal", b.tilvarReCal, Revision::kHighNibble},
-                  {b.distortionLabel, b.distortion}});
+/// The section that a later format adds to the dump of the format it extends.
+void LaterSection(vrn::Outputter out, int format, const uint8_t* headerBytes,
+                  const LaterBlocks& blocks) {
+  constexpr const char* kTitles[] = {"CNVMParserV2", "CNVMParserV3", "CNVMParserV4",
+                                     "CNVMParserV5", "CNVMParserV6", "CNVMParserV7"};
+  const Printer print(out);
+  print.Title(kTitles[format - 2]);
+  print.BuildInfoIfAny(blocks.buildInfo);
+  LaterOffsets(print, format, headerBytes, blocks.dualHeader);
+  LaterPointers(print, format, blocks);
 }
 
 }  // namespace
 
 int CNVMParserV2::Info() const {
   CNVMParserV1::Info();
-  const Printer print(InfoOutputterGet());
-  print.Title("CNVMParserV2");
-  print.BuildInfo(pBuildInfoV2);
-  LaterOffsets(print, pHeader, pDualHeaderV2, "OverrideColorAFCal", false);
-  LaterPointers(print, {pBuildInfoV2, pColorAFCalV2, pColorShading, pDefectMap, pFPCGainTable,
-                        pFPCXTalkMap, pTilvarCalV2, pAPSCommonCalV2, pDualCamera, pDualHeaderV2,
-                        pDualColorReCalV2, pTilvarReCalV2, "pDistCal", pDistCalV2});
+  LaterSection(InfoOutputterGet(), 2, pHeader,
+               {pBuildInfoV2, pColorAFCalV2, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
+                pTilvarCalV2, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV2, pDualCamera, pDualHeaderV2,
+                pDualColorReCalV2, pTilvarReCalV2, pDistCalV2});
   return 0;
 }
 
 int CNVMParserV3::Info() const {
   CNVMParserV2::Info();
-  const Printer print(InfoOutputterGet());
-  print.Title("CNVMParserV3");
-  print.BuildInfo(pBuildInfoV2);
-  LaterOffsets(print, pHeader, pDualHeaderV2, "ColorCalSpec", false);
-  LaterPointers(print, {pBuildInfoV2, pColorAFCalV2, pColorShading, pDefectMap, pFPCGainTable,
-                        pFPCXTalkMap, pTilvarCalV2, pAPSCommonCalV3, pDualCamera, pDualHeaderV2,
-                        pDualColorReCalV2, pTilvarReCalV3, "pDistCalV5", pDistCalV5});
+  LaterSection(InfoOutputterGet(), 3, pHeader,
+               {pBuildInfoV2, pColorAFCalV2, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
+                pTilvarCalV2, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV3, pDualCamera, pDualHeaderV2,
+                pDualColorReCalV2, pTilvarReCalV3, pDistCalV5});
   return 0;
 }
 
 int CNVMParserV4::Info() const {
   CNVMParserV3::Info();
-  const Printer print(InfoOutputterGet());
-  print.Title("CNVMParserV4");
-  print.BuildInfo(pBuildInfoV2);
-  LaterOffsets(print, pHeader, pDualHeaderV2, "ColorCalSpec", false);
-  LaterPointers(print, {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable,
-                        pFPCXTalkMap, pTilvarCalV4, pAPSCommonCalV4, pDualCamera, pDualHeaderV2,
-                        pDualColorReCalV4, pTilvarReCalV4, "pDistCalV5", pDistCalV5});
+  LaterSection(InfoOutputterGet(), 4, pHeader,
+               {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
+                pTilvarCalV4, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV4, pDualCamera, pDualHeaderV2,
+                pDualColorReCalV4, pTilvarReCalV4, pDistCalV5});
   InfoPrint("    A R/G correctionFactor        %f\n", static_cast<double>(aRGCorrectionFactor));
   InfoPrint("    A B/G correctionFactor        %f\n", static_cast<double>(aBGCorrectionFactor));
   InfoPrint("  D50 R/G correctionFactor        %f\n", static_cast<double>(d50RGCorrectionFactor));
@@ -232,47 +252,30 @@ void CNVMParserV5::InfoDualColorReCal(const char* overrideFormat, uint8_t overri
 
 int CNVMParserV5::Info() const {
   CNVMParserV4::Info();
-  const Printer print(InfoOutputterGet());
-  print.Title("CNVMParserV5");
-  print.BuildInfo(pBuildInfoV2);
-  LaterOffsets(print, pHeader, pDualHeaderV2, "ColorCalSpec", false);
-  LaterPointers(print, {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable,
-                        pFPCXTalkMap, pTilvarCalV4, pAPSCommonCalV4, pDualCamera, pDualHeaderV2,
-                        pDualColorReCalV4, pTilvarReCalV4, "pDistCalV5", pDistCalV5});
+  LaterSection(InfoOutputterGet(), 5, pHeader,
+               {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
+                pTilvarCalV4, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV4, pDualCamera, pDualHeaderV2,
+                pDualColorReCalV4, pTilvarReCalV4, pDistCalV5});
   InfoDualColorReCal("    Override Color Cal                    %d\n", overrideColorCalV5);
   return 0;
 }
 
 int CNVMParserV6::Info() const {
   CNVMParserV5::Info();
-  const Printer print(InfoOutputterGet());
-  print.Title("CNVMParserV6");
-  print.BuildInfo(pBuildInfoV2);
-  LaterOffsets(print, pHeader, pDualHeaderV6, "ColorCalSpec", false);
-  LaterPointers(print, {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable,
-                        pFPCXTalkMap, pTilvarCalV4, pAPSCommonCalV6, pDualCamera, pDualHeaderV6,
-                        pDualColorReCalV4, pTilvarReCalV4, "pDistCalV5", pDistCalV5});
+  LaterSection(InfoOutputterGet(), 6, pHeader,
+               {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
+                pTilvarCalV4, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV6, pDualCamera, pDualHeaderV6,
+                pDualColorReCalV4, pTilvarReCalV4, pDistCalV5});
   InfoDualColorReCal("    Override Color Cal                      %d\n", overrideColorCalV6);
   return 0;
 }
 
 int CNVMParserV7::Info() const {
   CNVMParserV6::Info();
-  const Printer print(InfoOutputterGet());
-  print.Title("CNVMParserV7");
-  print.BuildInfo(pBuildInfoV2);
-  LaterOffsets(print, pHeader, pDualHeaderV7, "ColorCalSpec", true);
-  print.Pointers({{"pBuildInfo", pBuildInfoV2},
-                  {"pColorAFCal", pColorAFCalV7},
-                  {"pColorShading", pColorShading, Revision::kShading},
-                  {"pDefectMap", pDefectMap},
-                  {"pFPCGainTable", pFPCGainTable, Revision::kNone},
-                  {"pFPCXTalkMap", pFPCXTalkMap, Revision::kNone},
-                  {"pTilvarCal", pTilvarCalV7},
-                  {"pAPSCommonCal", pAPSCommonCalV7},
-                  {"pDualHeader", pDualHeaderV7},
-                  {"pDistCalV5", pDistCalV5},
-                  {"pFPDC", pFPDC}});
+  LaterSection(InfoOutputterGet(), 7, pHeader,
+               {pBuildInfoV2, pColorAFCalV7, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
+                pTilvarCalV7, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV7, pDualCamera, pDualHeaderV7,
+                pDualColorReCalV4, pTilvarReCalV4, pDistCalV5, pFPDC});
   InfoDualColorReCal("    Override Color Cal                      %d\n", overrideColorCalV7);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/CNVMParserDualCamera.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/block_fields.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/block_parsers.h"
+#include "q6isp/drivers/NVMParser/module_build_info.h"
 
 namespace {
 constexpr char kLogSource[] = "CNVMParserDualCamera";
@@ -39,12 +40,7 @@ NVM_BUILD_INFO_GETTER(GetBuildInfoAPS)
 
 // The same six fields as the whole-layout parser fills; the record word stays the driver's.
 uint32_t CNVMParserDualCamera::UpdateModuleBuildInfo(sCImageSensorModuleInfo* info) {
-  info->config1 = static_cast<uint16_t>(GetBuildInfoIntegratorPlantCode());
-  info->actuator.id = static_cast<uint16_t>(GetBuildInfoActuator());
-  info->lens.id = static_cast<uint16_t>(GetBuildInfoLens());
-  info->irFilter.id = static_cast<uint16_t>(GetBuildInfoIRCF());
-  info->focus.id = static_cast<uint16_t>(GetBuildInfoDriver());
-  info->config6 = static_cast<uint16_t>(GetBuildInfoCameraBuild());
+  q6isp::StoreModuleBuildInfo(*this, *info);
   return 0;
 }
 

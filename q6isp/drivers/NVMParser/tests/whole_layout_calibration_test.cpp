@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -94,6 +95,89 @@ TEST(WholeLayoutRecords, FormatFiveOfRevisionSixLeavesThePosture) {
   }
 }
 
+TEST(WholeLayoutRecords, FirstFormatDistortionAndExtrinsic) {
+  LogCapture log;
+  WholeLayoutImage image(1);
+  image.PlaceBuildInfo(0x20, {.revision = 1, .project = 23, .build = 0x20});
+  const size_t d = 0x400;
+  image.Put8(d, 1);
+  image.PutF16(d + 2, 0.25);
+  image.PutF32(d + 6, 4.25f);
+  image.PutF24(d + 19, -0.5);            // oc_x
+  image.PutF64(d + 25, 1e-3);            // base order 2
+  image.PutF64(d + 193 + 48, -7e-12);    // dynamic inverse order 14
+  image.PutF24(d + 252 + 6 * 4, 0.875);  // chart 4's mag_oc_y
+  image.PutF32(d + 279 + 20 * 3 + 16, 6.5f);
+  image.PutF24(d + 379 + 3 * 1, 12.0);  // chart 1's z-estimate
+  image.PutF24(d + 394 + 3 * 2, 38.5);  // chart 2's temperature
+  image.PutF32(d + 413, -2.0f);
+  image.SetFirstDualEntry(WholeLayoutImage::kFirstDistortion, d);
+  image.Put8(0x600 + 25, 1);
+  image.SetFirstDualEntry(WholeLayoutImage::kFirstDualCamera, 0x600);
+  image.Put8(0x700, 1);
+  image.PutF24(0x700 + 2, 1.5);
+  image.PutF24(0x700 + 5, 9.0);  // transY: not in format 1
+  image.SetFirstDualEntry(WholeLayoutImage::kFirstExtrinsic, 0x700);
+  CNVMParserV1 parser("NVM", nullptr, image.data());
+  sDistortionCalData record{};
+  ASSERT_EQ(parser.GetDistortionCalData(&record), 0u);
+  const auto& a = record.layout.a;
+  EXPECT_EQ(record.version, 0xC303u);
+  EXPECT_EQ(a.error_reprojection_mean, 0.25);
+  EXPECT_EQ(a.efl, 4.25);
+  EXPECT_EQ(a.oc_x, -0.5);
+  EXPECT_EQ(a.base_approx_coef_order_2, 1e-3);
+  EXPECT_EQ(a.dynamic_approx_inverse_coef_order_14, -7e-12);
+  EXPECT_EQ(a.chart[4].mag_oc_y, 0.875);
+  EXPECT_EQ(a.chart[3].focus5_pfl, 6.5);
+  EXPECT_EQ(a.chart[1].zEstimate[2], 12.0);
+  EXPECT_EQ(a.chart[1].focus1DAC, 0.0) << "format 1 has no codes";
+  EXPECT_EQ(a.aps_model_linear_b, -2.0);
+  EXPECT_EQ(record.calTemperature, 38.5);
+  EXPECT_EQ(record.calibrationPosture, 1);
+  q6isp::sExtBaseCalData extrinsic{};
+  ASSERT_EQ(parser.GetExtBaseCalData(&extrinsic), 0u);
+  EXPECT_EQ(extrinsic.version, 0x9010u);
+  EXPECT_EQ(extrinsic.layout.p.transX, 1.5);
+  EXPECT_EQ(extrinsic.layout.p.transY, 0.0);
+  EXPECT_EQ(parser.GetDistortionCalData(nullptr), 1u);
+
+  parser.SpecialFn(0, 1, 0, 0);
+  const std::string dump = log.Take();
+  EXPECT_THAT(dump, HasSubstr("Z90 V1 - Wide Distortion Calibrateion Data:\n"));
+  EXPECT_THAT(dump, HasSubstr("       wide_efl = 4.2500000000000000\n"));
+  EXPECT_THAT(dump, HasSubstr("       wide_dual_info_CalibrationPosture = 0x01\n"));
+  EXPECT_THAT(dump, HasSubstr("         chart2000_mag_oc_y = 0.8750000000000000\n"));
+  parser.SpecialFn(0, 0, 0, 0);
+  EXPECT_THAT(log.Take(), HasSubstr("Extrinsic calibration data(ver 9010):\n"
+                                    "         transX = 1.5000000000000000\n"));
+}
+
+TEST(WholeLayoutRecords, FirstFormatBlocksOfAnotherRevision) {
+  LogCapture log;
+  WholeLayoutImage image(1);
+  image.PlaceBuildInfo(0x20, {.revision = 1, .build = 0x20});
+  image.Put8(0x400, 2);
+  image.SetFirstDualEntry(WholeLayoutImage::kFirstDistortion, 0x400);
+  image.Put8(0x700, 2);
+  image.SetFirstDualEntry(WholeLayoutImage::kFirstExtrinsic, 0x700);
+  CNVMParserV1 parser("NVM", nullptr, image.data());
+  const std::string text = log.Take();
+  EXPECT_THAT(text, HasSubstr("Extrinsic data revision not match V1! 2(700)\n"));
+  EXPECT_THAT(text, HasSubstr("Distortion data revision not match V1! 2(400)\n"));
+  q6isp::sExtBaseCalData extrinsic{};
+  EXPECT_EQ(parser.GetExtBaseCalData(&extrinsic), 1u);
+  sDistortionCalData record;
+  record.version = 0x1234;
+  EXPECT_EQ(parser.GetDistortionCalData(&record), 0u) << "a zero record, which readers reject";
+  EXPECT_EQ(record.version, 0u);
+
+  // Without a distortion offset the parser says so once, and the record stays zero.
+  image.SetFirstDualEntry(WholeLayoutImage::kFirstDistortion, 0);
+  CNVMParserV1 without("NVM", nullptr, image.data());
+  EXPECT_THAT(log.Take(), HasSubstr("Distortion Calibration Data not available.\n"));
+}
+
 /// A first-format image of `project` with a TilvarCal block at 0x200.
 WholeLayoutImage FirstFormatTilvar(uint8_t project) {
   WholeLayoutImage image(1);
@@ -137,6 +221,19 @@ TEST(WholeLayoutRecords, FirstFormatProject24Stabiliser) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_GE(std::abs(data.endStopLimit[i].get()), 23040) << i << ": never inside the band";
   }
+  // Worked by hand. Stop codes 0, oX = -384 / 256 = -1, oY = -640 / 256 = -2; crossX = -65536,
+  // crossY = 65536, so the cross shares are -1023 and +1023; axis X = -pi/2 in single, Y = 0.
+  // [0] cos: dX = -(0 - 1) + crossX share = -1022, dY = (0 + 2) + 1023 = 1025:
+  //     79953 / 256 x -1022 x cos(-pi/2) + 39976 / 256 x 1025 = 160060.17.
+  // [1] cos: dX = 1 + 1023 = 1024, dY = 2 - 1023 = -1021: -159435.55.
+  // [2] sin: dX = 1024, dY = -1021: -319812 is on the wrong side, so the default stays.
+  // [3] sin: dX = -1022, dY = 1025: +319187.37, the default stays.
+  EXPECT_EQ(data.crossX, -65536);
+  EXPECT_EQ(data.crossY, 65536);
+  EXPECT_EQ(data.endStopLimit[0], 160060);
+  EXPECT_EQ(data.endStopLimit[1], -159435);
+  EXPECT_EQ(data.endStopLimit[2], 23040);
+  EXPECT_EQ(data.endStopLimit[3], -23040);
 }
 
 TEST(WholeLayoutRecords, MissingBlocksAnswerWithoutTouchingTheRecord) {

@@ -2,11 +2,14 @@
 // accepts, the values it answers, and how it treats blocks that pass the image's end.
 #include <array>
 #include <cstring>
+#include <regex>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "q6isp/bases/image_sensor_types.h"
+#include "q6isp/drivers/NVMParser/CNVMParserBase.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV1/CNVMParserV7.h"
 #include "q6isp/drivers/NVMParser/tests/log_capture.h"
 #include "rig/devices/camera/calibration/nvm/whole_layout_image.h"
@@ -146,6 +149,46 @@ TEST_F(WholeLayout, ABlockPastTheImageEndIsAbsentWithOneErrorLine) {
   EXPECT_EQ(parser.GetLSC(table.data()), 0u);
 }
 
+TEST_F(WholeLayout, EachFormatTakesABlockPastTheEndAsAbsentWithOneLineForAll) {
+  WholeLayoutImage image = Project25Image();
+  image.Put16(WholeLayoutImage::kColorAFCal, 4096 - 20);
+  image.Put16(WholeLayoutImage::kAPSCal, 4096 - 0x110);  // Room for the first layout's block only.
+  CNVMParserV7 parser("NVM", nullptr, image.data());
+  const std::string text = log.Take();
+  const auto lines = [&text](const std::string& line) {
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(lines("ColorAFCal block at 0xfec passes the image's end\n"), 1u);
+  EXPECT_EQ(lines("APSCommonCal block at 0xef0 passes the image's end\n"), 1u);
+  EXPECT_EQ(lines("passes the image's end"), 2u);
+  uint16_t colour[4] = {1, 1, 1, 1};
+  EXPECT_EQ(parser.GetABSColorCal(&colour[0], &colour[1], &colour[2], &colour[3]), 0u);
+  EXPECT_THAT(colour, testing::Each(0)) << "no format has a ColorAFCal block";
+  uint16_t lower = 1, upper = 1;
+  EXPECT_EQ(parser.GetAFLimits(&lower, &upper), 0u);
+  EXPECT_EQ(lower, 1024) << "an absent block reads as zeros";
+}
+
+TEST_F(WholeLayout, ABuildInfoPastTheEndLeavesTheLaterFormatsTheirOtherBlocks) {
+  WholeLayoutImage image(2);
+  image.Put16(WholeLayoutImage::kBuildInfo, 4096 - 10);
+  image.PlaceDualHeader(0x300, 4);
+  image.Put8(0x400, 6);
+  image.PutF32(0x400 + 6, 5.5f);
+  image.SetDualEntry(WholeLayoutImage::kDualDistortion, 0x400);
+  CNVMParserV7 parser("NVM", nullptr, image.data());
+  EXPECT_THAT(log.Take(), HasSubstr("BuildInfo block at 0xff6 passes the image's end\n"));
+  EXPECT_EQ(parser.GetBuildInfoCameraProject(), 0u);
+  q6isp::sDistortionCalData record{};
+  ASSERT_EQ(parser.GetDistortionCalData(&record), 0u);
+  EXPECT_EQ(record.version, 0xC305u) << "the seventh format's distortion block is still read";
+  EXPECT_EQ(record.layout.a.efl, 5.5);
+}
+
 TEST_F(WholeLayout, FirstFormatOverrideAndRatioWrap) {
   WholeLayoutImage image(1);
   image.PlaceBuildInfo(0x20, {.revision = 1, .project = 27});
@@ -182,6 +225,262 @@ TEST_F(WholeLayout, DumpsOfAnImageWithoutBlocks) {
   EXPECT_THAT(dump, HasSubstr("No extrinsic calibration data.\n"));
   EXPECT_THAT(dump, HasSubstr("\nunsigned char ExtrinsicCalDataTele[296] = {\n 00, 00,"));
   EXPECT_EQ(parser.SpecialFn(1, 1, 0, 0), 0u);
+}
+
+TEST_F(WholeLayout, Build0x40PromotesTheFixedExtrinsicBlockToTheSecondFormat) {
+  constexpr size_t kFixedExtrinsic = 1116;
+  {
+    WholeLayoutImage image(1);
+    image.PlaceBuildInfo(0x20, {.revision = 1, .build = 0x40});
+    image.Put8(kFixedExtrinsic, 1);
+    CNVMParserV1 parser("NVM", nullptr, image.data());
+    EXPECT_EQ(image[kFixedExtrinsic], 2) << "rewritten in the caller's image";
+    EXPECT_THAT(log.Take(), HasSubstr("Extrinsic data revision not match V1! 2(0)\n"));
+    q6isp::sExtBaseCalData extrinsic{};
+    EXPECT_EQ(parser.GetExtBaseCalData(&extrinsic), 1u) << "dropped by the first format";
+  }
+  // The second format reads the promoted block, and a revision-1 distortion block of a 0x4n build
+  // as its own format.
+  WholeLayoutImage image(2);
+  image.PlaceBuildInfo(0x20, {.revision = 2, .build = 0x40});
+  image.PlaceDualHeaderAtFirst(2);
+  image.Put8(kFixedExtrinsic, 1);
+  image.PutF24(kFixedExtrinsic + 2, -0.375);
+  image.Put8(0x400, 1);
+  image.PutF32(0x400 + 6, 3.25f);
+  image.PutF32(0x400 + 397, 0.125f);  // aps_model_linear_b of format 2; format 1 has it at 413
+  image.SetDualEntry(WholeLayoutImage::kDualDistortion, 0x400);
+  CNVMParserV2 parser("NVM", nullptr, image.data());
+  q6isp::sExtBaseCalData extrinsic{};
+  ASSERT_EQ(parser.GetExtBaseCalData(&extrinsic), 0u);
+  EXPECT_EQ(extrinsic.version, 0x9020u);
+  EXPECT_EQ(extrinsic.layout.p.transX, -0.375);
+  q6isp::sDistortionCalData distortion{};
+  ASSERT_EQ(parser.GetDistortionCalData(&distortion), 0u);
+  EXPECT_EQ(distortion.version, 0xC304u);
+  EXPECT_EQ(distortion.layout.a.efl, 3.25);
+  EXPECT_EQ(distortion.layout.a.aps_model_linear_b, 0.125);
+}
+
+/// A fourth-format module with ColorAFCal revision 3 at 0x80: every ratio 1000.
+WholeLayoutImage CorrectedColourImage(uint8_t project, uint8_t plantByte) {
+  WholeLayoutImage image(2);
+  image.PlaceBuildInfo(
+      0x20,
+      {.revision = 2, .project = project, .version = 14, .plantByte = plantByte, .build = 48});
+  image.PlaceColorAFCal(0x80,
+                        {.revision = 3, .aRG = 1000, .aBG = 1000, .d50RG = 1000, .d50BG = 1000});
+  return image;
+}
+
+TEST_F(WholeLayout, FourthFormatCorrectsTheColourOfOneModule) {
+  WholeLayoutImage image = CorrectedColourImage(25, 1 << 3);
+  CNVMParserV7 parser("NVM", nullptr, image.data());
+  uint16_t colour[4];
+  ASSERT_EQ(parser.GetABSColorCal(&colour[0], &colour[1], &colour[2], &colour[3]), 0u);
+  // Integer part of factor x 8000 + 0.5 in single precision: A B/G, D50 B/G, A R/G, D50 R/G.
+  EXPECT_THAT(colour, testing::ElementsAre(7995, 7990, 8134, 8125));
+  log.Take();
+  parser.Info();
+  const std::string text = log.Take();
+  EXPECT_THAT(text, HasSubstr("    A R/G correctionFactor        1.016800\n"
+                              "    A B/G correctionFactor        0.999430\n"
+                              "  D50 R/G correctionFactor        1.015600\n"
+                              "  D50 B/G correctionFactor        0.998810\n"));
+
+  WholeLayoutImage other = CorrectedColourImage(25, 2 << 3);  // Another plant: no correction.
+  CNVMParserV7 uncorrected("NVM", nullptr, other.data());
+  ASSERT_EQ(uncorrected.GetABSColorCal(&colour[0], &colour[1], &colour[2], &colour[3]), 0u);
+  EXPECT_THAT(colour, testing::Each(8000));
+}
+
+TEST_F(WholeLayout, SixthFormatDualOverrideWithoutTheProjectCondition) {
+  WholeLayoutImage image = CorrectedColourImage(27, 0);
+  image.PlaceDualHeader(0x300, 3);
+  image.PlaceColorAFCal(0x500,
+                        {.revision = 2, .aRG = 0x11, .aBG = 0x22, .d50RG = 0x33, .d50BG = 0x44},
+                        WholeLayoutImage::kOverride);
+  image.SetDualEntry(WholeLayoutImage::kDualOverride, 0x500);
+  CNVMParserV6 parser("NVM", nullptr, image.data());
+  CNVMParserV5 fifth("NVM", nullptr, image.data());
+  uint16_t colour[4];
+  ASSERT_EQ(parser.GetABSColorCal(&colour[0], &colour[1], &colour[2], &colour[3]), 0u);
+  EXPECT_THAT(colour, testing::ElementsAre(0x22 * 8, 0x44 * 8, 0x11 * 8, 0x33 * 8));
+  ASSERT_EQ(fifth.GetABSColorCal(&colour[0], &colour[1], &colour[2], &colour[3]), 0u);
+  EXPECT_THAT(colour, testing::Each(8000)) << "the fifth format's override is for 25 and 26";
+  log.Take();
+  parser.Info();
+  EXPECT_THAT(log.Take(), HasSubstr("    Override Color Cal                      1\n"));
+  // Bit 1 clear: the answer falls through to the fourth format, and the flag says so.
+  image.Put8(0x500, 1);
+  ASSERT_EQ(parser.GetABSColorCal(&colour[0], &colour[1], &colour[2], &colour[3]), 0u);
+  EXPECT_THAT(colour, testing::Each(8000));
+  parser.Info();
+  const std::string text = log.Take();
+  EXPECT_THAT(text, HasSubstr("    Override Color Cal                      0\n"));
+  EXPECT_THAT(text, Not(HasSubstr("    Override Color Cal                      1\n")));
+}
+
+TEST_F(WholeLayout, DualColourReCalibrationOfTheSecondAndFourthFormats) {
+  struct Case {
+    uint8_t revision;
+    sDualColorReCalData expected;
+  };
+  // Block: ratios 0x100, 0x200 at 2 and 4, exposure ratio 1.5 at 6; 0x300, 0x400 and 0.75 at 8.
+  const Case kCases[] = {
+      {2,
+       {.mode = 2,
+        .d50RG = 0x1800,
+        .d50BG = 0x2000,
+        .secondRG = 0x800,
+        .secondBG = 0x1000,
+        .d50AERatio = 0.75f,
+        .secondAERatio = 1.5f}},
+      {3, {.mode = 1, .d50RG = 0x800, .d50BG = 0x1000, .d50AERatio = 1.5f}},
+  };
+  for (const Case& c : kCases) {
+    WholeLayoutImage image(2);
+    image.PlaceBuildInfo(0x20, {.revision = 2});
+    image.PlaceDualHeader(0x300, 2);
+    image.Put8(0x400, c.revision);
+    image.Put16(0x402, 0x100);
+    image.Put16(0x404, 0x200);
+    image.PutF16(0x406, 1.5);
+    image.Put16(0x408, 0x300);
+    image.Put16(0x40A, 0x400);
+    image.PutF16(0x40C, 0.75);
+    image.SetDualEntry(WholeLayoutImage::kDualColorReCal, 0x400);
+    CNVMParserV4 parser("NVM", nullptr, image.data());
+    sDualColorReCalData record;
+    std::memset(&record, 0xA5, sizeof record);
+    ASSERT_EQ(parser.GetDualColorReCalData(&record), 0u);
+    EXPECT_EQ(std::memcmp(&record, &c.expected, sizeof record), 0) << int{c.revision};
+  }
+}
+
+/// The dump with its addresses replaced, so that it can be compared whole.
+std::string WithoutAddresses(const std::string& text) {
+  return std::regex_replace(text, std::regex("0x[0-9a-f]{5,}"), "ADDR");
+}
+
+TEST_F(WholeLayout, SecondFormatDumpLineByLine) {
+  WholeLayoutImage image(2);
+  image.PlaceBuildInfo(
+      0x20, {.revision = 2, .project = 25, .version = 14, .build = 0x2C, .config = 0x10});
+  image.PlaceColorAFCal(0x80, {.revision = 2});
+  image.PlaceDualHeader(0x300, 2);
+  image.Put8(0x380, 1);
+  image.SetDualEntry(WholeLayoutImage::kDualCamera, 0x380);
+  CNVMParserV2 parser("NVM", nullptr, image.data());
+  log.Take();
+  parser.Info();
+  const char* const kExpected =
+      "\n"
+      "CNVMParserV1\n"
+      "  FlagECC                                 0xFE\n"
+      "  NVM Type                                0x00\n"
+      "  Revision                                0x02\n"
+      "  NVM offsets\n"
+      "  BuildInfo           0020\n"
+      "  ColorAFCal          0080\n"
+      "  ColorCalSpec        0000\n"
+      "  ColorShading        0000\n"
+      "  DefectMap           0000\n"
+      "  FPCGainTable        0000\n"
+      "  FPCXTalkMap         0000\n"
+      "  TilvarCal           0000\n"
+      "  APSWideCal          0000\n"
+      "  APSTeleCal          0000\n"
+      "  DualHeader          0300\n"
+      "  Distortion          0000\n"
+      "  TilvarReCal         0000\n"
+      "\n"
+      "  NVM pointer         addresses / Revision\n"
+      "  pBuildInfo          ADDR /   2\n"
+      "  pColorAFCal         ADDR /   2\n"
+      "  pOverrideColorAFCal ADDR\n"
+      "  pColorShading       ADDR /  63\n"
+      "  pDefectMap          ADDR / 254\n"
+      "  pFPCGainTable       ADDR\n"
+      "  pFPCXTalkMap        ADDR\n"
+      "  pTilvarCal          ADDR / 254\n"
+      "  pAPSWideCal         ADDR / 254\n"
+      "  pAPSTeleCal         ADDR / 254\n"
+      "  pDualCamera         ADDR /   1\n"
+      "  pDualHeader         ADDR /   0\n"
+      "  pDualColorReCal     (nil) /  -1\n"
+      "  pTilvarReCal        ADDR /  15\n"
+      "  pDistCal            (nil) /  -1\n"
+      "\n"
+      "\n"
+      "CNVMParserV2\n"
+      "  Camera Project                          0x19\n"
+      "  Camera Version                          0x0E\n"
+      "  Camera Build                            0x2C\n"
+      "  Camera Config                           0x10\n"
+      "  NVM offsets\n"
+      "  BuildInfo           0020\n"
+      "  ColorAFCal          0080\n"
+      "  OverrideColorAFCal  0000\n"
+      "  ColorShading        0000\n"
+      "  DefectMap           0000\n"
+      "  FPCGainTable        0000\n"
+      "  FPCXTalkMap         0000\n"
+      "  TilvarCal           0000\n"
+      "  APSWideCal          0000\n"
+      "  APSTeleCal          0000\n"
+      "  DualHeader          0380\n"
+      "  Distortion          0000\n"
+      "  TilvarReCal         0000\n"
+      "\n"
+      "  NVM pointer         addresses / Revision\n"
+      "  pBuildInfo          ADDR /   2\n"
+      "  pColorAFCal         ADDR /   2\n"
+      "  pColorShading       ADDR /  63\n"
+      "  pDefectMap          ADDR / 254\n"
+      "  pFPCGainTable       ADDR\n"
+      "  pFPCXTalkMap        ADDR\n"
+      "  pTilvarCal          (nil) /  -1\n"
+      "  pAPSWideCal         ADDR / 254\n"
+      "  pAPSTeleCal         ADDR / 254\n"
+      "  pAPSCommonCal       (nil) /  -1\n"
+      "  pDualCamera         ADDR /   1\n"
+      "  pDualHeader         ADDR /   2\n"
+      "  pDualColorReCal     (nil) /  -1\n"
+      "  pTilvarReCal        (nil) /  -1\n"
+      "  pDistCal            (nil) /  -1\n"
+      "\n";
+  EXPECT_EQ(WithoutAddresses(log.Take()), kExpected);
+}
+
+TEST_F(WholeLayout, LaterDumpsNameTheDualHeaderAndTheSeventhItsFPDC) {
+  WholeLayoutImage image(2);
+  image.PlaceBuildInfo(0x20, {.revision = 2, .project = 25});
+  image.PlaceDualHeader(0x300, 4);
+  std::array<uint32_t, 14> coefficients{};
+  image.PlaceFPDC(0x500, coefficients);
+  CNVMParserV7 parser("NVM", nullptr, image.data());
+  log.Take();
+  parser.Info();
+  const std::string text = WithoutAddresses(log.Take());
+  const size_t third = text.find("CNVMParserV3\n");
+  const size_t seventh = text.find("CNVMParserV7\n");
+  ASSERT_NE(third, std::string::npos);
+  ASSERT_NE(seventh, std::string::npos);
+  EXPECT_THAT(text.substr(third, seventh - third), HasSubstr("  DualHeader          0300\n"));
+  const std::string last = text.substr(seventh);
+  EXPECT_THAT(last, HasSubstr("  DualHeader          0300\n"
+                              "  Distortion          0000\n"
+                              "  FPDC                0500\n"));
+  EXPECT_THAT(last, HasSubstr("  pAPSTeleCal         ADDR / 254\n"
+                              "  pAPSCommonCal       (nil) /  -1\n"
+                              "  pDualHeader         ADDR /   4\n"
+                              "  pDualColorReCal     (nil) /  -1\n"
+                              "  pTilvarReCal        (nil) /  -1\n"
+                              "  pDistCalV5          (nil) /  -1\n"
+                              "  pFPDC               ADDR /   1\n\n"));
+  EXPECT_THAT(last, Not(HasSubstr("pDualCamera")));
+  EXPECT_THAT(last, Not(HasSubstr("\n  TilvarReCal ")));
 }
 
 }  // namespace

@@ -95,6 +95,16 @@ TEST(StabiliserBlocks, HallAxesTurnedNinetyDegreesSwapTheAxes) {
   EXPECT_EQ(rec.gainY.get(), static_cast<int32_t>(1.4f * (65536 / ((1.0f / 2) * 0.75f))));
 }
 
+TEST(StabiliserBlocks, TwentyDegreesApartCountsAsSwapped) {
+  for (float hallX : {20.0f, 19.9f}) {
+    SCOPED_TRACE(hallX);
+    std::vector<uint8_t> image = Image(Stabiliser(hallX, 90));
+    q6isp::sOisCalData rec{};
+    (void)Parse(image)->GetOISCalData(&rec);
+    EXPECT_EQ(rec.flags & 0x10, hallX == 20.0f ? 0x10 : 0);
+  }
+}
+
 TEST(StabiliserBlocks, ReCalibrationReplacesScaleAndOffsets) {
   cal::Block recal(8);
   recal.U8(0, 0x46).F16(2, 4.0f).F16(4, 0.25f).F16(6, -0.5f);

@@ -138,7 +138,9 @@ void Imx590Model::CloseBank(uint32_t word) {
   banks_[static_cast<size_t>(open_first_)] = image;
   banks_[static_cast<size_t>(open_second_)] = image;
   if (!command::kNoCrc.in(word)) {
-    last_crc_ = calibration::Crc16Reflected2D(std::span<const uint8_t>(image));
+    // The first silicon's bank ends at 0x0951: its CRC covers only that.
+    const size_t bytes = revision_ == kRevisionEs1 ? kBankBytesEs1 : kBankBytes;
+    last_crc_ = calibration::Crc16Reflected2D(std::span<const uint8_t>(image.data(), bytes));
     (*this)[reg::kTbcError] = last_crc_ != command::kCrc.in(word) ? 1 : 0;
   }
   open_first_ = open_second_ = -1;

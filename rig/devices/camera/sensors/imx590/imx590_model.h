@@ -25,6 +25,9 @@ class Imx590Model final : public SensorModel {
  public:
   static constexpr uint32_t kBanks = 4;
   static constexpr uint32_t kBankBytes = 0x0964 - 0x0300;
+  /// The first silicon (revision code 1) checks the CRC of its shorter bank, 0x0300-0x0951.
+  static constexpr uint8_t kRevisionEs1 = 1;
+  static constexpr uint32_t kBankBytesEs1 = 0x0952 - 0x0300;
   static constexpr uint32_t kMetadataBytes = 10;
   using BankImage = std::array<uint8_t, kBankBytes>;
 
