@@ -21,6 +21,24 @@ struct Expected {
 };
 
 const Expected kTables[] = {
+    {"RE", _sSensorRegCfgREPtrs, 9, 105, 105, 549},
+    {"YB", _sSensorRegCfgYBPtrs, 10, 105, 105, 549},
+    {"REY_", _sSensorRegCfgREY_Ptrs, 11, 289, 289, 388},
+    {"REN_", _sSensorRegCfgREN_Ptrs, 11, 289, 289, 388},
+    {"REY_198_", _sSensorRegCfgREY_198_Ptrs, 11, 289, 289, 388},
+    {"REN_198_", _sSensorRegCfgREN_198_Ptrs, 11, 289, 289, 388},
+    {"YBY_", _sSensorRegCfgYBY_Ptrs, 10, 289, 289, 388},
+    {"YBN_", _sSensorRegCfgYBN_Ptrs, 10, 289, 289, 388},
+    {"YBY_198_", _sSensorRegCfgYBY_198_Ptrs, 10, 289, 289, 388},
+    {"YBN_198_", _sSensorRegCfgYBN_198_Ptrs, 10, 289, 289, 388},
+    {"REPN_", _sSensorRegCfgREPN_Ptrs, 11, 281, 281, 409},
+    {"REPN_198_", _sSensorRegCfgREPN_198_Ptrs, 11, 281, 281, 409},
+    {"VUD_", _sSensorRegCfgVUD_Ptrs, 11, 281, 281, 409},
+    {"VUD_198_", _sSensorRegCfgVUD_198_Ptrs, 11, 281, 281, 409},
+    {"VUN_", _sSensorRegCfgVUN_Ptrs, 11, 275, 275, 423},
+    {"VUY_", _sSensorRegCfgVUY_Ptrs, 11, 275, 275, 423},
+    {"VUN_198_", _sSensorRegCfgVUN_198_Ptrs, 11, 275, 275, 423},
+    {"VUY_198_", _sSensorRegCfgVUY_198_Ptrs, 11, 275, 275, 423},
     {"IMX372QPLN", _sSensorRegCfgIMX372QPLN_Ptrs, 12, 275, 275, 423},
     {"IMX372QPGN", _sSensorRegCfgIMX372QPGN_Ptrs, 12, 275, 275, 423},
     {"IMX372QPLY", _sSensorRegCfgIMX372QPLY_Ptrs, 12, 275, 275, 423},
@@ -77,6 +95,16 @@ TEST(UnusedModuleTables, ModeSetsDifferByMode) {
     }
     EXPECT_EQ(distinct.size(), e.entries - 1);
   }
+}
+
+TEST(UnusedModuleTables, SupplementarySetsAreOneSetOf17Pairs) {
+  for (const sSensorRegCfgSet* table :
+       {_sSensorRegCfgREPN_PSRR_Ptrs, _sSensorRegCfgREPY_PSRR_Ptrs, _sSensorRegCfgREPO_PSRR_Ptrs,
+        _sSensorRegCfgVUD_PSRR_Ptrs}) {
+    ASSERT_EQ(table[0].count, 17u);
+    for (uint64_t i = 0; i < 17; ++i) EXPECT_LE(table[0].pairs[2 * i + 1], 0xFF);
+  }
+  static_assert(sizeof(_sSensorRegCfgREPN_PSRR_Ptrs) == sizeof(sSensorRegCfgSet));
 }
 
 TEST(UnusedModuleTables, SplitPhaseDetectionSetsAreSmallAndSometimesEmpty) {
