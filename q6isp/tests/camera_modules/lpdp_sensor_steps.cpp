@@ -2,13 +2,16 @@
 // table creates it (on the dummy bus) and on a bus with its chip model, the IMX405 and IMX505
 // probed and read on a bus, and the IMX257's bring-up. One driver of each kind at a time.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/NVMParser/distortion_calibration.h"
+#include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 #include "q6isp/drivers/SENSOR/FakeSensors/fake_sensor_array.h"
 #include "q6isp/drivers/SENSOR/IMX257/CImageSensorIMX257.h"
 #include "q6isp/drivers/SENSOR/IMX303/CImageSensorIMX303.h"
@@ -228,6 +231,90 @@ uint64_t Extrinsic405Step(uint64_t field, uint64_t, uint64_t) {
          uint64_t{extResult} << 40 | uint64_t{distResult} << 48;
 }
 
+/// The focus-actuator record. a: 0 ApsCalDataGet's result | the primary controller << 8; 1-4 the
+/// VCM sensitivity, the first position-to-current and the fourth counts-to-µm
+/// coefficient and the focal-length slope, in thousandths; 5 the bottom end-stop drive code | the
+/// bottom laser height (Q8) << 16; 6 the stored image distance and 7 the table focal length
+/// (Q16); 8 the macro chart distance (signed); 9 the two chart raw values; 10 the infinity and
+/// macro peaks; 11 the focal length (Q16); 12 the temperature copy, in thousandths.
+uint64_t Aps405Step(uint64_t field, uint64_t, uint64_t) {
+  auto* record = new q6isp::sApsCalData{};
+  const uint32_t result = imx405->ApsCalDataGet(record);
+  const q6isp::sApsCalData& r = *record;
+  const auto milli = [](double value) {
+    return static_cast<uint64_t>(static_cast<int64_t>(std::lround(value * 1000.0)));
+  };
+  const auto u16 = [](int value) { return uint64_t{static_cast<uint16_t>(value)}; };
+  uint64_t value = 0;
+  switch (field) {
+    case 1:
+      value = milli(r.vcmSensitivity);
+      break;
+    case 2:
+      value = milli(r.aps_vcm_c0_mAum);
+      break;
+    case 3:
+      value = milli(r.APS_Delta_C3);
+      break;
+    case 4:
+      value = milli(r.EFL_Model_Temp_COE);
+      break;
+    case 5:
+      value = u16(r.Bottom_endStop_DAC) | uint64_t(uint32_t(r.linear_zLaser_BottomLin)) << 16;
+      break;
+    case 6:
+      value = uint32_t(r.tableStoredImageDistance);
+      break;
+    case 7:
+      value = uint32_t(r.tableFocalLength);
+      break;
+    case 8:
+      value = milli(r.defaultFocusDistance[1]);
+      break;
+    case 9:
+      value = u16(r.tableChartRaw[0]) | u16(r.tableChartRaw[1]) << 16;
+      break;
+    case 10:
+      value = u16(r.infdPeak) | u16(r.mcupPeak) << 16;
+      break;
+    case 11:
+      value = uint32_t(r.EFL);
+      break;
+    case 12:
+      value = milli(r.EFL_Temp_Delta);
+      break;
+    default:
+      value = result | uint64_t(uint32_t(r.controller)) << 8;
+      break;
+  }
+  delete record;
+  return value;
+}
+
+/// The module information's driver bytes: a = 0 the mean VCM sensitivity, 1 and 2 the
+/// infinity and macro chart distances, 3 the resonant frequency, all in thousandths; 4 the
+/// present flags of the word at 152 and the resonance.
+uint64_t ModuleInfo405Step(uint64_t field, uint64_t, uint64_t) {
+  const sCImageSensorModuleInfo& m = imx405->ModuleRecordGet();
+  const auto at = [](const uint8_t* bytes) {
+    float value;
+    std::memcpy(&value, bytes, sizeof value);
+    return static_cast<uint64_t>(static_cast<int64_t>(std::lround(value * 1000.0F)));
+  };
+  switch (field) {
+    case 0:
+      return at(m.driverBytes134 + 1);
+    case 1:
+      return at(m.driverBytes134 + 5);
+    case 2:
+      return at(m.driverBytes134 + 9);
+    case 3:
+      return at(m.driverBytes45 + 11);
+    default:
+      return uint64_t{m.driverBytes45[10]} | uint64_t{m.driverBytes45[15]} << 8;
+  }
+}
+
 /// The distortion record. a: 0 its version | DistCalDataGet's result << 32 | the first base
 /// polynomial order << 40; 1-5 optical centre x, y, distortion centre x, the first base
 /// coefficient and the spare, each in thousandths (signed).
@@ -383,6 +470,8 @@ constexpr DrvStep kSteps[] = {
     {"l405ext", Extrinsic405Step},
     {"l405dis", Distortion405Step},
     {"lpdpfrm", LpdpFrameUpdates},
+    {"l405aps", Aps405Step},
+    {"l405min", ModuleInfo405Step},
 };
 
 }  // namespace
