@@ -160,12 +160,12 @@ class CImageSensorIMX414 : public CImageSensor {
 
   const imx4x4::SecureBoot& BootState() const { return boot; }
 
- protected:
   /// The window of a mode in the pixel array and its digital crop.
   struct ReadoutWindow {
     uint16_t xStart, xEnd, yStart, yEnd, cropX, cropY;
   };
 
+ protected:
   /// Sends a table pair by pair: one byte, one trigger each.
   void sendInit(const unsigned short* table, unsigned long count);
   /// A table, then 25 µs a pair in whole ticks.
@@ -181,6 +181,8 @@ class CImageSensorIMX414 : public CImageSensor {
   const sCImageSensorConfig* Mode(unsigned long config) const;
   /// The mode table of modules whose lens-shading version is below 6.
   static const sCImageSensorConfig* OlderModuleModes();
+  /// The readout window of modes 0-9 (the caller checks the mode).
+  static const ReadoutWindow& ReadoutWindowOf(unsigned long config);
 
   secure_boot::RegisterPort port;
   imx4x4::Link link;
