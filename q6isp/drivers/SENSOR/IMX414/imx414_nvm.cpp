@@ -42,6 +42,12 @@ uint8_t Extrapolate(uint8_t v, uint8_t reference) {
   return static_cast<uint8_t>(std::clamp(2 * int{v} - int{reference}, 0, 255));
 }
 
+/// One of the registers that receive the host key (or the template's values).
+bool IsHostKeyRegister(unsigned reg) {
+  return reg >= imx414::boot::kHostKeyTemplate &&
+         reg < imx414::boot::kHostKeyTemplate + imx4x4::SecureBoot::kTemplatePairs;
+}
+
 /// Digits of `value`, most significant first, "?" for one the alphabet lacks.
 void Base34(uint64_t value, unsigned digits, char* out) {
   for (unsigned i = digits; i-- > 0;) {
@@ -227,21 +233,16 @@ void CImageSensorIMX414::StaticDefectTableGet(unsigned int config,
                                               sCImageSensorStaticDefecTableInfo* info,
                                               unsigned int* count,
                                               sCIspStaticDPCData* records) const {
-  struct Window {
-    uint16_t xStart, yStart;
-  };
-  // Window origins by mode; no mode of this chip crops digitally.
-  constexpr Window kWindows[kModeCount] = {{80, 60},  {80, 268}, {80, 264}, {80, 60}, {80, 60},
-                                           {80, 260}, {80, 260}, {0, 0},    {0, 0},   {80, 268}};
   if (config >= kModeCount) {
     if (count != nullptr) *count = 0;
     return;
   }
   const sCImageSensorConfig& mode = modeTable[config];
-  const imx4x4::DefectWindow window{.xStart = kWindows[config].xStart,
-                                    .yStart = kWindows[config].yStart,
-                                    .cropX = 0,
-                                    .cropY = 0,
+  const ReadoutWindow& readout = ReadoutWindowOf(config);
+  const imx4x4::DefectWindow window{.xStart = readout.xStart,
+                                    .yStart = readout.yStart,
+                                    .cropX = readout.cropX,
+                                    .cropY = readout.cropY,
                                     .width = mode.width,
                                     .height = mode.height,
                                     .hBinning = mode.hBinning != 0,
@@ -303,8 +304,14 @@ uint64_t CImageSensorIMX414::SpecialFn(uint64_t function, uint64_t, uint64_t, ui
         const sSensorBootSection& section = boot.Sections()[static_cast<secure_boot::Section>(s)];
         CLogger::Print(formats[s], section.count);
         for (unsigned i = 0; i < section.count; ++i) {
-          CLogger::Print("  %04x: %x\n", secure_boot::PairRegister(section.pairs, i),
-                         secure_boot::PairValue(section.pairs, i));
+          const unsigned reg = secure_boot::PairRegister(section.pairs, i);
+          // The host-key template carries authentication values: its registers are listed,
+          // their values never.
+          if (IsHostKeyRegister(reg)) {
+            CLogger::Print("  %04x: **\n", reg);
+          } else {
+            CLogger::Print("  %04x: %x\n", reg, secure_boot::PairValue(section.pairs, i));
+          }
           KS_delay(0, 1);
         }
       }
