@@ -12,8 +12,7 @@ namespace {
 using q6isp::sDistortionCalLayoutA;
 using q6isp::sDistortionChartC3;
 
-constexpr int kChartDistances[] = {400, 700, 1000, 1500, 2000};
-constexpr int kExtrinsicDumpBytes = 360, kDistortionDumpBytes = 1664;
+constexpr int kExtrinsicDumpBytes = 360;
 
 /// The extrinsic record's doubles from byte 4, as this layout names them.
 constexpr const char* kTeleLabels[] = {"transX",
@@ -92,20 +91,7 @@ uint64_t CNVMParserI65V1::SpecialFn(uint64_t a, uint64_t b, uint64_t c, uint64_t
       CStyleByteMapDump(&extBaseCalData.layout, kExtrinsicDumpBytes, name);
     }
   } else if (b == 1) {
-    InfoPrint("I65V1 - %s Distortion Calibrateion Data:\n", wide ? "Wide" : "Tele");
-    ShowDistortionData(&distCalData.layout, 0);
-    for (int i = 0; i < 5; ++i)
-      ShowDistortionData(&distCalData.layout.a.chart[i], kChartDistances[i]);
-    if (dump) {
-      char name[] = "unsigned char DistCalDataWide";
-      if (!wide) std::snprintf(name, sizeof name, "unsigned char DistCalDataTele");
-      CStyleByteMapDump(&distCalData.layout, kDistortionDumpBytes, name);
-      for (int i = 0; i < 5; ++i) {
-        char chart[32];
-        std::snprintf(chart, sizeof chart, "unsigned char Chart%d", kChartDistances[i]);
-        CStyleByteMapDump(&distCalData.layout.a.chart[i], sizeof(sDistortionChartC3), chart);
-      }
-    }
+    ShowDistortionRecord("I65V1 - %s Distortion Calibrateion Data:\n", wide, dump);
   }
   return 0;
 }

@@ -104,6 +104,9 @@ class CNVMParserV1 : public CObject {
   uint8_t* BlockAt(size_t offset, size_t extent, const char* label) const;
   /// The same for the block whose offset the u16 at `entry` of `table` gives.
   uint8_t* BlockFrom(const uint8_t* table, size_t entry, size_t extent, const char* label) const;
+  /// The distortion record and its five charts under `title` (its "%s" names the side), with
+  /// `dump` also as C byte arrays.
+  void ShowDistortionRecord(const char* title, bool wide, bool dump);
   /// Wide modules print and dump under "Wide", the others under "Tele".
   bool IsWideProject();
   /// Whether the image is in the whole layout at all; the other layouts have no blocks.

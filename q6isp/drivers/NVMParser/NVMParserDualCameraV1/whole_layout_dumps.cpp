@@ -140,22 +140,25 @@ uint64_t CNVMParserV1::SpecialFn(uint64_t a, uint64_t b, uint64_t, uint64_t d) {
     } else if (distCalData.version == q6isp::kDistortionGeneration2) {
       title = "Z90 V2 - %s Distortion Calibrateion Data:\n";
     }
-    InfoPrint(title, wide ? "Wide" : "Tele");
-    ShowDistortionData(&distCalData.layout, 0);
-    for (int c = 0; c < 5; ++c)
-      ShowDistortionData(&distCalData.layout.a.chart[c], kChartDistances[c]);
-    if (dump) {
-      char name[] = "unsigned char DistCalDataWide";
-      if (!wide) std::snprintf(name, sizeof name, "unsigned char DistCalDataTele");
-      CStyleByteMapDump(&distCalData.layout, kDistortionDumpBytes, name);
-      for (int c = 0; c < 5; ++c) {
-        char chart[32];
-        std::snprintf(chart, sizeof chart, "unsigned char Chart%d", kChartDistances[c]);
-        CStyleByteMapDump(&distCalData.layout.a.chart[c], kChartDumpBytes, chart);
-      }
-    }
+    ShowDistortionRecord(title, wide, dump);
   }
   return 0;
+}
+
+void CNVMParserV1::ShowDistortionRecord(const char* title, bool wide, bool dump) {
+  InfoPrint(title, wide ? "Wide" : "Tele");
+  ShowDistortionData(&distCalData.layout, 0);
+  for (int c = 0; c < 5; ++c)
+    ShowDistortionData(&distCalData.layout.a.chart[c], kChartDistances[c]);
+  if (!dump) return;
+  char name[] = "unsigned char DistCalDataWide";
+  if (!wide) std::snprintf(name, sizeof name, "unsigned char DistCalDataTele");
+  CStyleByteMapDump(&distCalData.layout, kDistortionDumpBytes, name);
+  for (int c = 0; c < 5; ++c) {
+    char chart[32];
+    std::snprintf(chart, sizeof chart, "unsigned char Chart%d", kChartDistances[c]);
+    CStyleByteMapDump(&distCalData.layout.a.chart[c], kChartDumpBytes, chart);
+  }
 }
 
 void CNVMParserV1::ShowExtBaseData() {

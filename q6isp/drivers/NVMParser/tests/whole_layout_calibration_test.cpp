@@ -4,7 +4,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <numbers>
 #include <string>
+#include <utility>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -279,6 +281,180 @@ TEST(WholeLayoutRecords, StrokeCorrectedLimitsStayOutsideTheBandWhenTheyCannotBe
   EXPECT_EQ(data.endStopLimit[1], -23040);
   EXPECT_EQ(data.endStopLimit[2], 23040);
   EXPECT_EQ(data.endStopLimit[3], -23040);
+}
+
+/// A TilvarCal block of the later formats at 0x200 with the stop codes c0..c7: Hall scale 2,
+/// biases 4 and 6, offsets A -3.5 and B 6.75, gains A 1 and B 1.5, k0..k3 0.5, 0.625, 0.75,
+/// 0.375, drive axes 200 and 25 degrees.
+WholeLayoutImage LaterTilvar(uint8_t project, uint8_t version, uint8_t revision,
+                             const std::array<int16_t, 8>& codes) {
+  WholeLayoutImage image(2);
+  image.PlaceBuildInfo(0x20,
+                       {.revision = 2, .project = project, .version = version, .build = 0x40});
+  const size_t t = image.Place(WholeLayoutImage::kTilvarCal, 0x200, revision);
+  image.PutF16(t + 0x06, 2.0);
+  image.PutF16(t + 0x08, 4.0);
+  image.PutF16(t + 0x0A, 6.0);
+  image.PutF32(t + 0x0C, 1.5f);
+  image.PutF32(t + 0x10, -2.0f);
+  image.PutF16(t + 0x18, -3.5);
+  image.PutF16(t + 0x1A, 6.75);
+  image.PutF16(t + 0x1C, 1.0);
+  image.PutF16(t + 0x1E, 1.5);
+  image.PutF32(t + 0x24, 200.0f);
+  image.PutF32(t + 0x28, 25.0f);
+  image.PutF16(t + 0x30, 0.5);
+  image.PutF16(t + 0x32, 0.625);
+  image.PutF16(t + 0x34, 0.75);
+  image.PutF16(t + 0x36, 0.375);
+  image.PutF16(t + 0x38, 0.125);
+  for (size_t i = 0; i < 8; ++i) image.Put16(t + 0x3C + 2 * i, static_cast<uint16_t>(codes[i]));
+  return image;
+}
+
+// Every value below is worked from the layout's formulas: s = 2, the module offsets in code
+// units oA = trunc(3.5) = 3, oB = trunc(6.75) = 6 (oC = -3, oD = 6 for project 25).
+TEST(WholeLayoutRecords, LaterProject23Stabiliser) {
+  LogCapture log;
+  WholeLayoutImage image = LaterTilvar(23, 0, 4, {10, 150, 120, -135, -165, 60, 150, -170});
+  CNVMParserV4 parser("NVM", nullptr, image.data());
+  sOisCalData data{};
+  EXPECT_EQ(parser.GetOISCalData(&data), 0u);
+  EXPECT_EQ(data.hallOffsetX, 1728) << "6.75 x 256";
+  EXPECT_EQ(data.hallOffsetY, 896) << "-3.5 x -256";
+  EXPECT_EQ(data.hallScale, 2.0f) << "not reset on the module path";
+  EXPECT_EQ(data.plantParam[0], 0.125f);
+  // gainX = 65536 / ((1.5 / 2) x 0.75) x 1.22 = 142140; gainY = 65536 / (0.5 x 0.625) x 1.22.
+  EXPECT_EQ(data.gainX, 142140);
+  EXPECT_EQ(data.gainY, 255852);
+  EXPECT_EQ(data.hallBiasX, 419) << "(4 / 2) / 1.22 x 256";
+  EXPECT_EQ(data.hallBiasY, 629);
+  EXPECT_EQ(data.crossX, 6144) << "65536 x (0.75 / 2) x 0.25";
+  EXPECT_EQ(data.crossY, 4096) << "+65536 x (0.5 / 3) x 0.375";
+  // [0] cos: dX = (150 - 6) + 95.9 = 239, dY = -(10 + 3) - 63.9 = -76, axes 25 and 200 - 180.
+  EXPECT_EQ(data.endStopLimit[0], 48892);
+  EXPECT_EQ(data.endStopLimit[2], 23877);
+  EXPECT_EQ(data.endStopLimit[1], -174168);
+  EXPECT_EQ(data.endStopLimit[3], -49194);
+  EXPECT_EQ(data.controller, 13);
+  EXPECT_NE(data.flags & (1 << 6), 0);
+}
+
+TEST(WholeLayoutRecords, LaterProject24StabiliserWithoutExtension) {
+  LogCapture log;
+  WholeLayoutImage image = LaterTilvar(24, 0, 4, {-130, 135, 180, 10, -60, 185, 130, 10});
+  CNVMParserV4 parser("NVM", nullptr, image.data());
+  sOisCalData data{};
+  parser.GetOISCalData(&data);
+  // gainX = 65536 / (0.5 x 0.5), gainY = 65536 / (0.75 x 0.375), no factor 1.22.
+  EXPECT_EQ(data.gainX, 262144);
+  EXPECT_EQ(data.gainY, 233016);
+  EXPECT_EQ(data.hallBiasX, 512) << "4 / 2 x 256";
+  EXPECT_EQ(data.hallBiasY, 768);
+  EXPECT_EQ(data.crossX, 8192) << "(0.5 / 2) x 0.5 x 65536";
+  EXPECT_EQ(data.crossY, 10240) << "(0.75 / 3) x 0.625 x 65536";
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(data.strokeQuadY[i], 0.0f);
+  // The stroke fields are 0, so both passes give the single-precision projection:
+  // [0] h = 1024 x cos(20 degrees) x -(-130 + 3), w = trunc((135 - 6) - 127.9) = 1.
+  EXPECT_EQ(data.endStopLimit[0], 97457);
+  EXPECT_EQ(data.endStopLimit[2], 133298);
+  EXPECT_EQ(data.endStopLimit[1], -41625);
+  EXPECT_EQ(data.endStopLimit[3], -89520);
+  EXPECT_EQ(data.controller, 17);
+}
+
+TEST(WholeLayoutRecords, ExtendedCalibrationCorrectsTheLimitsTwice) {
+  LogCapture log;
+  for (const uint8_t project : {36, 35}) {
+    WholeLayoutImage image =
+        LaterTilvar(project, 0, 0x84, {-70, 195, 125, -150, -120, 160, 105, -200});
+    const size_t t = 0x200;
+    const std::pair<size_t, double> extended[] = {
+        {0x56, 2.5},     {0x5C, -1.25},  {0x59, 3.0},      {0x5F, 5.0},
+        {0x62, 0.5},     {0x65, -0.25},  {0x68, 0.75},     {0x6B, 1.0},
+        {0x6E, 190.0},   {0x74, 20.0},   {0x71, 1.25},     {0x77, 1.75},
+        {0x7A, 0x1p-11}, {0x7D, 0x1p-9}, {0x80, -0x1p-10}, {0x83, 0x1p-8}};
+    for (const auto& [offset, value] : extended) image.PutF24(t + offset, value);
+    CNVMParserV4 parser("NVM", nullptr, image.data());
+    sOisCalData data{};
+    parser.GetOISCalData(&data);
+    if (project == 35) {
+      EXPECT_EQ(data.strokeLinX[0], 0.0f) << "project 35 reads no extension";
+      EXPECT_EQ(data.gainX, 142140) << "the project-23 gain, with the factor 1.22";
+      continue;
+    }
+    EXPECT_EQ(data.strokeLinX[0], 384.0f) << "0.75 x 2 x 256";
+    EXPECT_EQ(data.strokeLinX[1], 512.0f);
+    EXPECT_EQ(data.strokeLinY[0], 256.0f);
+    EXPECT_EQ(data.strokeLinY[1], -128.0f);
+    EXPECT_EQ(data.strokeQuadX[0], 1.0f) << "-2^-10 x 2 x -256 / 0.5";
+    EXPECT_EQ(data.strokeQuadX[1], -4.0f);
+    EXPECT_EQ(data.strokeQuadY[0], 0.25f / 0.375f);
+    EXPECT_EQ(data.strokeQuadY[1], 1.0f / 0.375f);
+    EXPECT_EQ(data.tiltAngleX, static_cast<float>(2.5 * std::numbers::pi / 180));
+    EXPECT_EQ(data.axisAngleX, static_cast<float>(190 * std::numbers::pi / 180 - std::numbers::pi));
+    EXPECT_EQ(data.axisAngleY, static_cast<float>(20 * std::numbers::pi / 180));
+    // gainX = 65536 / (0.5 x 0.625) = 209715.2, gainY = 65536 / (0.375 x 0.875), in single.
+    EXPECT_EQ(data.gainX, 209715);
+    EXPECT_EQ(data.gainY, 199728);
+    EXPECT_EQ(data.hallBiasX, 384) << "3 / 2 x 256";
+    EXPECT_EQ(data.hallBiasY, 640);
+    EXPECT_EQ(data.crossX, 13653) << "(0.625 / 1.5) x 0.5 x 65536";
+    EXPECT_EQ(data.crossY, 14336);
+    // [0] and [1] correct Y by 2/3 p (ratio 0.05 and 0.049, free); [2] and [3] correct X by p,
+    // clamped to 0.02 g in both passes. [1] is free in the first pass (-0.0962) and clamped in
+    // the second (-0.1046).
+    EXPECT_EQ(data.endStopLimit[0], 27893);
+    EXPECT_EQ(data.endStopLimit[2], 88975);
+    EXPECT_EQ(data.endStopLimit[1], -59056);
+    EXPECT_EQ(data.endStopLimit[3], -99718);
+    EXPECT_EQ(data.controller, 17);
+  }
+}
+
+TEST(WholeLayoutRecords, Project25LimitsAndTheSeventhLayoutsSecondSet) {
+  LogCapture log;
+  const std::array<int16_t, 8> codes = {60, 15, -170, -25, -150, -80, 150, -115};
+  // Per limit: X code, Y code, X cross value, Y cross value.
+  const int16_t second[4][4] = {
+      {-130, 75, 190, 155}, {195, 140, -190, 100}, {-40, 195, -115, -35}, {-5, -70, -30, 80}};
+  for (const uint8_t revision : {4, 7}) {
+    WholeLayoutImage image = LaterTilvar(25, 17, revision, codes);
+    for (size_t j = 0; j < 4; ++j) {
+      image.Put16(0x200 + 0x66 + 4 * j, static_cast<uint16_t>(second[j][0]));
+      image.Put16(0x200 + 0x68 + 4 * j, static_cast<uint16_t>(second[j][1]));
+      image.Put16(0x200 + 0x56 + 4 * j, static_cast<uint16_t>(second[j][2]));
+      image.Put16(0x200 + 0x58 + 4 * j, static_cast<uint16_t>(second[j][3]));
+    }
+    CNVMParserV7 parser("NVM", nullptr, image.data());
+    sOisCalData data{};
+    parser.GetOISCalData(&data);
+    EXPECT_EQ(data.hallOffsetX, -896) << "-3.5 x 256";
+    EXPECT_EQ(data.hallOffsetY, 1728);
+    EXPECT_EQ(data.gainX, 319815) << "65536 / (0.5 x 0.5) x 1.22";
+    EXPECT_EQ(data.gainY, 284280);
+    EXPECT_EQ(data.crossX, -8192);
+    EXPECT_EQ(data.crossY, 10240);
+    // [0] cos: dX = (60 + 3) - 127.9 = -64, dY = (15 - 6) + 159.8 = 168, axes 200 and 25.
+    EXPECT_EQ(data.endStopLimit[0], 244211);
+    EXPECT_EQ(data.endStopLimit[2], 42377);
+    EXPECT_EQ(data.endStopLimit[1], -145437);
+    EXPECT_EQ(data.endStopLimit[3], -142087);
+    EXPECT_EQ(data.controller, 9);
+    EXPECT_EQ(data.flags & (1 << 6), 0);
+    if (revision == 4) {
+      EXPECT_EQ(data.endStopLimitAlt[0], 0) << "the fourth layout has no second set";
+      continue;
+    }
+    EXPECT_NE(data.flags & (1 << 5), 0);
+    EXPECT_EQ(data.modelRevision, 35);
+    // [0] cos: dX = trunc((-130 + 3) - 190 x -8192 / 65536) = -103,
+    //          dY = trunc((75 - 6) - 155 x 10240 / 65536) = 44.
+    EXPECT_EQ(data.endStopLimitAlt[0], 165198);
+    EXPECT_EQ(data.endStopLimitAlt[1], -85506);
+    EXPECT_EQ(data.endStopLimitAlt[2], 112836);
+    EXPECT_EQ(data.endStopLimitAlt[3], -39162);
+  }
 }
 
 TEST(WholeLayoutRecords, SeventhLayoutLensLine) {
