@@ -178,6 +178,10 @@ class CImageSensorIMX414 : public CImageSensor {
   void HWReset();
   /// The link writes that end every initialisation.
   uint32_t LinkSettingsWrite();
+  /// The defect list mapped into `window`, as the front end takes it (its data cache cleaned).
+  void DefectTableHandOver(const imx4x4::DefectWindow& window,
+                           sCImageSensorStaticDefecTableInfo* info, unsigned int* count,
+                           sCIspStaticDPCData* records) const;
   /// What a family member adds to the master-synchronisation table.
   virtual void AfterMasterSync() {}
   /// Restarts the NVM read-out and stores `length` bytes from `offset`, page by page; the whole

@@ -13,6 +13,7 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
 #include "q6isp/drivers/SENSOR/IMX414/imx4x4_defects.h"
+#include "q6isp/drivers/SENSOR/IMX414/imx4x4_shading.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
 #include "vrn/os/os.h"
@@ -32,14 +33,9 @@ constexpr int kStatusReads = 20;
 constexpr uint8_t kEccArgument = 0x21;
 constexpr char kAlphabet[] = "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ";
 constexpr uint32_t kBase = 34;
-constexpr unsigned kGridColumns = 15;
-constexpr unsigned kGridRows = 11;
-constexpr unsigned kGridBytes = 4 * kGridColumns * kGridRows;
-constexpr float kColumnPositions[kGridColumns] = {0.01F,  0.04F,  0.092F, 0.173F, 0.255F,
-                                                  0.337F, 0.418F, 0.5F,   0.582F, 0.663F,
-                                                  0.745F, 0.827F, 0.908F, 0.96F,  0.99F};
-constexpr float kRowPositions[kGridRows] = {0.01F,  0.05F,  0.133F, 0.255F, 0.378F, 0.5F,
-                                            0.623F, 0.745F, 0.868F, 0.95F,  0.99F};
+constexpr unsigned kGridColumns = imx4x4::kShadingColumns;
+constexpr unsigned kGridRows = imx4x4::kShadingRows;
+constexpr unsigned kGridBytes = imx4x4::kShadingGridBytes;
 
 /// 2 × v - reference, kept within a byte.
 uint8_t Extrapolate(uint8_t v, uint8_t reference) {
@@ -203,8 +199,9 @@ void CImageSensorIMX414::PerModuleLSCGet(unsigned char* valid, unsigned char* gr
   const uint8_t* block = nvm + nvmMap[28];
   std::memcpy(grid, block + 3, kGridBytes);
   if (x != nullptr && y != nullptr) {
-    std::copy(std::begin(kColumnPositions), std::end(kColumnPositions), x);
-    std::copy(std::begin(kRowPositions), std::end(kRowPositions), y);
+    std::copy(std::begin(imx4x4::kShadingColumnPositions),
+              std::end(imx4x4::kShadingColumnPositions), x);
+    std::copy(std::begin(imx4x4::kShadingRowPositions), std::end(imx4x4::kShadingRowPositions), y);
   }
   if ((block[0] & 3) != 3) {
     *valid = 0;
@@ -252,6 +249,13 @@ void CImageSensorIMX414::StaticDefectTableGet(unsigned int config,
                                     .vBinning = mode.vBinning != 0,
                                     .originX = 80,
                                     .originY = 60};
+  DefectTableHandOver(window, info, count, records);
+}
+
+void CImageSensorIMX414::DefectTableHandOver(const imx4x4::DefectWindow& window,
+                                             sCImageSensorStaticDefecTableInfo* info,
+                                             unsigned int* count,
+                                             sCIspStaticDPCData* records) const {
   const uint32_t written = defects.TableGet(window, info, records);
   if (info != nullptr && info->entries != nullptr) {
     WriteBackDataCacheRange(hal::AddressOf(info->entries), info->bytes);
