@@ -61,10 +61,10 @@ uint32_t CImageSensorIMX414::StreamingStop() {
 
 void CImageSensorIMX414::TestPatternSet(unsigned int pattern, bool enable) {
   if (!enable || pattern > 8) {
-    (void)port.Write(0x30EB, 0x05);
-    (void)port.Write(0x30EB, 0x0C);
-    (void)port.Write(0x300A, 0xFFFF, 2);
-    (void)port.Write(0xD589, 0x1F);
+    (void)port.Write(reg::kPatternOffFirst, 0x05);
+    (void)port.Write(reg::kPatternOffFirst, 0x0C);
+    (void)port.Write(reg::kPatternOffSecond, 0xFFFF, 2);
+    (void)port.Write(reg::kPatternOffThird, 0x1F);
     (void)port.Write(reg::kTestPattern, 0, 2);
     return;
   }

@@ -71,7 +71,11 @@ inline constexpr uint16_t kTestWindowY = 0x0622;
 inline constexpr uint16_t kTestWindowWidth = 0x0624;
 inline constexpr uint16_t kTestWindowHeight = 0x0626;
 inline constexpr uint16_t kLinkTestPattern = 0x099C;  ///< ES2.
-inline constexpr uint16_t kOperationMode = 0x1304;    ///< 4 bytes, diagnostics.
+/// The three registers written, in this order, before a test pattern is switched off.
+inline constexpr uint16_t kPatternOffFirst = 0x30EB;
+inline constexpr uint16_t kPatternOffSecond = 0x300A;
+inline constexpr uint16_t kPatternOffThird = 0xD589;
+inline constexpr uint16_t kOperationMode = 0x1304;  ///< 4 bytes, diagnostics.
 }  // namespace reg
 
 /// The LPDP transmitter and its auxiliary-channel bridge.
