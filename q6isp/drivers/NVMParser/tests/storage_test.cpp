@@ -197,6 +197,40 @@ TEST(NVStorage, AZeroSerialNumber) {
   EXPECT_EQ(date.week, 0);
 }
 
+TEST(NVStorage, ARevisionOneRecordKeepsItsIdAndDateAsBytes) {
+  EepromImage image;
+  image.PutSerial({.revision = 1, .config = {0x31, 0x32, 3, 4, 5, 6, 0x99, 0x37, 0x38}});
+  // Byte 16 holds configuration byte 6 here (byte 11 is not read); the date bytes carry noise
+  // above their fields; the module id is 0x123456, little-endian.
+  const uint8_t revisionOne[] = {0x36, 0, 0xA7, 0xD5, 0xFD, 0x56, 0x34, 0x12};
+  image.PutAll(kSerialRecord.offset + 16, revisionOne);
+  for (size_t bank = 0; bank < EepromImage::kBanks; ++bank) image.Seal(bank, kSerialRecord);
+  CNVStorageSerialNumber serial("SerialNumber", nullptr, image.Bank(0).data(), 30, 4);
+  ASSERT_EQ(serial.Validate(), 1);
+  EXPECT_EQ(serial.GetModuleID(), 0x123456);
+  CNVStorageSerialNumber::stDate date{};
+  ASSERT_EQ(serial.GetDate(&date), 1);
+  EXPECT_EQ(date.year, 2017);
+  EXPECT_EQ(date.week, 0x15);
+  EXPECT_EQ(date.day, 5);
+  CNVStorageSerialNumber::stModuleConfig config{};
+  ASSERT_EQ(serial.GetModuleConfig(&config), 1);
+  EXPECT_THAT(config.bytes, testing::ElementsAre(0x31, 0x32, 3, 4, 5, 6, 0x36, 0x37, 0x38));
+  EXPECT_EQ(serial.GetSerialNumString(), nullptr) << "no serial text before revision 2";
+}
+
+TEST(NVStorage, AFlippedBitInAColourRecordNeverGivesAWrongRatio) {
+  // The 8-bit code reaches positions below 128, 15 bytes; the colour record covers 17, so the
+  // check names a wrong position, the CRC refutes the repair and bank 1 serves.
+  EepromImage image = Programmed();
+  image.FlipBit(0, kColorRecord, 9);  // R/G under A, bit 1.
+  Filled filled(image);
+  ASSERT_TRUE(filled.All());
+  EXPECT_EQ(filled.color.GetCurrentBank(), 1u);
+  EXPECT_EQ(filled.color.GetRgA(), 0x101);
+  EXPECT_EQ(filled.serial.GetCurrentBank(), 0u);
+}
+
 TEST(NVStorage, FormatDetection) {
   struct Case {
     uint8_t first;

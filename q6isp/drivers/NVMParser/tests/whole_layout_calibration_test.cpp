@@ -221,6 +221,19 @@ TEST(WholeLayoutRecords, FirstFormatProject24Stabiliser) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_GE(std::abs(data.endStopLimit[i].get()), 23040) << i << ": never inside the band";
   }
+  // Worked by hand. Stop codes 0, oX = -384 / 256 = -1, oY = -640 / 256 = -2; crossX = -65536,
+  // crossY = 65536, so the cross shares are -1023 and +1023; axis X = -pi/2 in single, Y = 0.
+  // [0] cos: dX = -(0 - 1) + crossX share = -1022, dY = (0 + 2) + 1023 = 1025:
+  //     79953 / 256 x -1022 x cos(-pi/2) + 39976 / 256 x 1025 = 160060.17.
+  // [1] cos: dX = 1 + 1023 = 1024, dY = 2 - 1023 = -1021: -159435.55.
+  // [2] sin: dX = 1024, dY = -1021: -319812 is on the wrong side, so the default stays.
+  // [3] sin: dX = -1022, dY = 1025: +319187.37, the default stays.
+  EXPECT_EQ(data.crossX, -65536);
+  EXPECT_EQ(data.crossY, 65536);
+  EXPECT_EQ(data.endStopLimit[0], 160060);
+  EXPECT_EQ(data.endStopLimit[1], -159435);
+  EXPECT_EQ(data.endStopLimit[2], 23040);
+  EXPECT_EQ(data.endStopLimit[3], -23040);
 }
 
 TEST(WholeLayoutRecords, MissingBlocksAnswerWithoutTouchingTheRecord) {

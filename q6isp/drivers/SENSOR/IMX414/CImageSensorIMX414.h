@@ -161,6 +161,11 @@ class CImageSensorIMX414 : public CImageSensor {
   const imx4x4::SecureBoot& BootState() const { return boot; }
 
  protected:
+  /// For a family member: its link row and its mode table of `count` records.
+  CImageSensorIMX414(const char* name, CObject* parent, CSMBusController* bus,
+                     const sSensorModuleDeviceData* module, const imx4x4::LinkVariant& variant,
+                     const sCImageSensorConfig* modes, unsigned count);
+
   /// The window of a mode in the pixel array and its digital crop.
   struct ReadoutWindow {
     uint16_t xStart, xEnd, yStart, yEnd, cropX, cropY;
@@ -173,6 +178,11 @@ class CImageSensorIMX414 : public CImageSensor {
   void HWReset();
   /// The link writes that end every initialisation.
   uint32_t LinkSettingsWrite();
+  /// What a family member adds to the master-synchronisation table.
+  virtual void AfterMasterSync() {}
+  /// Restarts the NVM read-out and stores `length` bytes from `offset`, page by page; the whole
+  /// image counts as loaded.
+  void NvmRangeRead(unsigned int offset, unsigned int length);
   /// Configuration number from the NVM map (entries 4 and 5), high byte first.
   uint16_t ConfigurationNumber() const;
   void SecureLinkTablesSet();
@@ -188,6 +198,8 @@ class CImageSensorIMX414 : public CImageSensor {
   imx4x4::DefectList defects;
   intptr_t bootLock = 0;
   const sCImageSensorConfig* modeTable;
+  unsigned modeCount = kModeCount;
+  uint16_t testWindowX = 80;  ///< Column where a test pattern's window starts.
   uint8_t* nvm = nullptr;
   uint16_t nvmMap[32] = {};
   bool sifrFlag = false;

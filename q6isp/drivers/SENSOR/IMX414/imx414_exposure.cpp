@@ -23,17 +23,17 @@ uint32_t EvenLines(int64_t lines) {
 }  // namespace
 
 uint32_t CImageSensorIMX414::FineIntegrationGet(unsigned int config) const {
-  return config < kModeCount ? kFineIntegration : 0;
+  return config < modeCount ? kFineIntegration : 0;
 }
 
 uint32_t CImageSensorIMX414::ExposureUpdate(unsigned int exposure) {
-  const int64_t lines = std::min<int64_t>(int64_t{totalV} - kMargin, exposure / totalH);
+  const int64_t lines = std::min<int64_t>(int64_t{totalV} - exposureMargin, exposure / totalH);
   (void)port.Queue(reg::kCoarseIntegration, EvenLines(lines), 3);
   return port.Trigger(true, kI2CUpdateExposure);
 }
 
 uint32_t CImageSensorIMX414::ExposureUpdate(unsigned int exposure, unsigned int second) {
-  const int64_t limit = int64_t{totalV} / 2 - kMargin;
+  const int64_t limit = int64_t{totalV} / 2 - exposureMargin;
   (void)port.Queue(reg::kCoarseIntegration, EvenLines(std::min<int64_t>(limit, exposure / totalH)),
                    3);
   if (second != 0) {
@@ -44,7 +44,8 @@ uint32_t CImageSensorIMX414::ExposureUpdate(unsigned int exposure, unsigned int 
 }
 
 uint32_t CImageSensorIMX414::ExposureWithTotalVUpdate(unsigned int totalV_, unsigned int exposure) {
-  const int64_t lines = std::min<int64_t>(int64_t{totalV_ % 65536} - kMargin, exposure / totalH);
+  const int64_t lines =
+      std::min<int64_t>(int64_t{totalV_ % 65536} - exposureMargin, exposure / totalH);
   (void)port.Queue(reg::kCoarseIntegration, lines < 3 ? 2 : EvenLines(lines), 3);
   (void)port.Queue(reg::kFrameLength, totalV_ & kFrameMask, 3);
   const uint32_t result = port.Trigger(true, kI2CUpdateExposureAndFrameLength);
@@ -54,13 +55,14 @@ uint32_t CImageSensorIMX414::ExposureWithTotalVUpdate(unsigned int totalV_, unsi
 
 uint32_t CImageSensorIMX414::ExposureWithTotalVUpdate(unsigned int totalV_, unsigned int start,
                                                       unsigned int exposure, unsigned int second) {
-  (void)port.Queue(
-      reg::kCoarseIntegration,
-      static_cast<uint32_t>(std::min<int64_t>(int64_t{totalV_} - kMargin, exposure / totalH)), 3);
+  (void)port.Queue(reg::kCoarseIntegration,
+                   static_cast<uint32_t>(
+                       std::min<int64_t>(int64_t{totalV_} - exposureMargin, exposure / totalH)),
+                   3);
   if (second != 0) {
     (void)port.Queue(reg::kSecondCoarseIntegration,
-                     static_cast<uint32_t>(
-                         std::min<int64_t>(int64_t{totalV_ % 65536} - kMargin, second / totalH)),
+                     static_cast<uint32_t>(std::min<int64_t>(
+                         int64_t{totalV_ % 65536} - exposureMargin, second / totalH)),
                      3);
     (void)port.Queue(reg::kSecondExposureStart, start & kStartMask, 3);
   }

@@ -65,10 +65,17 @@ const sCImageSensorConfig* CImageSensorIMX414::OlderModuleModes() { return kOlde
 
 CImageSensorIMX414::CImageSensorIMX414(const char* name, CObject* parent, CSMBusController* bus,
                                        const sSensorModuleDeviceData* module)
+    : CImageSensorIMX414(name, parent, bus, module, imx4x4::kImx414Link, kModes, kModeCount) {}
+
+CImageSensorIMX414::CImageSensorIMX414(const char* name, CObject* parent, CSMBusController* bus,
+                                       const sSensorModuleDeviceData* module,
+                                       const imx4x4::LinkVariant& variant,
+                                       const sCImageSensorConfig* modes, unsigned count)
     : CImageSensor(name, parent, hal::Window(), bus, imx414::kAddress, module, false),
       port(bus, imx414::kAddress),
-      link(imx4x4::kImx414Link, port, this),
-      modeTable(kModes) {
+      link(variant, port, this),
+      modeTable(modes),
+      modeCount(count) {
   totalH = 3392;
   totalV = 2324;
   addressByte = imx414::kAddress;
@@ -160,7 +167,7 @@ uint32_t CImageSensorIMX414::InitSettingsSet(unsigned int settings) {
 }
 
 const sCImageSensorConfig* CImageSensorIMX414::Mode(unsigned long config) const {
-  return config < kModeCount ? &modeTable[config] : nullptr;
+  return config < modeCount ? &modeTable[config] : nullptr;
 }
 
 const sCImageSensorConfig* CImageSensorIMX414::ConfigGet(unsigned long config) const {

@@ -81,6 +81,10 @@ void CImageSensorIMX414::NVMDataLoadFromSensor(unsigned int offset, unsigned int
   CLogger::Print("NVM Header %02x %02x %02x %02x eccReg = 0x%02x\n", header[0], header[1],
                  header[2], header[3], kEccArgument);
   if ((bootArgument & 0x4) != 0) CLogger::Print("ECC_OFF camFWArg2 (414): 0x%x\n", bootArgument);
+  NvmRangeRead(offset, length);
+}
+
+void CImageSensorIMX414::NvmRangeRead(unsigned int offset, unsigned int length) {
   (void)port.Write(nvmreg::kStart, 1);
   ISP_delay(0, 2);
   if (offset >= nvmreg::kBytes) return;

@@ -36,6 +36,7 @@ uint32_t CImageSensorIMX414::StreamingStart() {
     (void)port.Queue(reg::kSyncMode, 3);
   } else if (syncMode == kSyncMaster) {
     sendSensorConfig(19, kMasterSyncMode);
+    AfterMasterSync();
   } else {
     (void)port.Queue(reg::kSyncMode, 0);
   }
@@ -68,7 +69,7 @@ void CImageSensorIMX414::TestPatternSet(unsigned int pattern, bool enable) {
     return;
   }
   const sCImageSensorConfig* current = Mode(static_cast<unsigned long>(currentConfig));
-  (void)port.Write(reg::kTestWindowX, 80, 2);
+  (void)port.Write(reg::kTestWindowX, testWindowX, 2);
   (void)port.Write(reg::kTestWindowY, 0, 2);
   (void)port.Write(reg::kTestWindowWidth, modeTable[0].width, 2);
   (void)port.Write(reg::kTestWindowHeight, current != nullptr ? current->height : 0, 2);

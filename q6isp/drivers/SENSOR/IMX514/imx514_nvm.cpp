@@ -1,0 +1,218 @@
+// The IMX514's module memory: the NVM read after a power cycle and boot, the header that places
+// its fields, the module information, serial number and lens shading.
+#include <algorithm>
+#include <cstring>
+
+#include "hal/memory.h"
+#include "q6isp/bases/crc8.h"
+#include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/SENSOR/IMX514/CImageSensorIMX514.h"
+#include "q6isp/drivers/SENSOR/IMX514/wire/imx514.h"
+#include "q6isp/drivers/SENSOR/sensor_serial.h"
+#include "vrn/core/CLogger.h"
+#include "vrn/os/environment.h"
+
+namespace {
+
+constexpr char kLogSource[] = "q6isp/drivers/SENSOR/IMX514/CImageSensorIMX514";
+
+namespace nvmreg = imx414::nvm;
+
+constexpr int kStatusReads = 100;
+constexpr int kStatusGapMs = 2;
+constexpr uint32_t kEccOff = 0x4;  ///< Boot argument 0, bit 2.
+/// The camera channel whose connectivity gives the output level.
+constexpr unsigned long kOutputLevelChannel = 2;
+constexpr uint16_t kColourFilter = 0x13C9;
+constexpr unsigned kGridColumns = 15;
+constexpr unsigned kGridRows = 11;
+constexpr unsigned kGridBytes = 4 * kGridColumns * kGridRows;
+constexpr unsigned kShadingCrcBytes = kGridBytes + 2;
+constexpr uint8_t kShadingPolynomial = 0xEA;
+constexpr float kColumnPositions[kGridColumns] = {0.01F,  0.04F,  0.092F, 0.173F, 0.255F,
+                                                  0.337F, 0.418F, 0.5F,   0.582F, 0.663F,
+                                                  0.745F, 0.827F, 0.908F, 0.96F,  0.99F};
+/// Bytes read at a map entry: the serial, a calibration-position block, the shading block.
+uint32_t FieldExtent(unsigned entry) {
+  using Entry = imx514::NvmMap::Entry;
+  switch (entry) {
+    case Entry::kSerial:
+      return sensor_kit::kSerialModuleBytes;
+    case Entry::kFirstPositions:
+    case Entry::kSecondPositions:
+      return 8;
+    case Entry::kShading:
+      return 4 + kGridBytes;
+    default:
+      return 1;
+  }
+}
+
+constexpr float kRowPositions[kGridRows] = {0.01F,  0.05F,  0.133F, 0.255F, 0.378F, 0.5F,
+                                            0.623F, 0.745F, 0.868F, 0.95F,  0.99F};
+
+}  // namespace
+
+void CImageSensorIMX514::NVMDataLoadFromSensor(unsigned int offset, unsigned int length) {
+  if (IsExternalNVMDataLoaded(offset, length) != 0 || nvmLoaded != 0 || streaming != 0) return;
+  uint32_t bootArgument = 0;
+  if (CEnvironment::instance != nullptr) (void)CEnvironment::instance->BootArg(0, &bootArgument);
+  PowerOff();
+  ISP_delay(0, 8);
+  PowerOn();
+  ISP_delay(0, 60);
+  (void)BootSequence(0);
+  (void)port.Write(imx414::link::kLinkEnable, 0);
+  (void)port.Write(imx414::link::kMainEnable, 0);
+  (void)port.Write(imx414::reg::kNvmPrepare, 0);
+  ISP_delay(0, 200);
+  (void)port.Write(nvmreg::kReadMode, imx514::nvm::kReadMode);
+  (void)port.Write(nvmreg::kPage, 0);
+  (void)port.Write(nvmreg::kStart, 1);
+  for (int attempt = 0; attempt < kStatusReads; ++attempt) {
+    uint8_t status = 0;
+    (void)port.Read(nvmreg::kStatus, &status, 1);
+    if (nvmreg::kReady.in(status)) break;
+    CLogger::Print("IMX514 Error NVM Read: StatByte: 0x%x, i=%d\n", status, attempt);
+    ISP_delay(0, kStatusGapMs);
+  }
+  uint8_t header[4] = {};
+  (void)port.Read(nvmreg::kWindow, header, sizeof(header));
+  if ((bootArgument & kEccOff) != 0) {
+    CLogger::Print("ECC_OFF camFWArg2 (514): 0x%x\n", bootArgument);
+  }
+  NvmRangeRead(offset, length);
+}
+
+void CImageSensorIMX514::NVMSetMap() {
+  const imx514::NvmMap::Header header = map.Set(nvm);
+  if (header.revision != 0) {
+    CLogger::Print("IMX514 NVM0: ecc 0x%02x, type 0x%02x, rev 0x%02x, crc 0x%02x, global 0x%02x\n",
+                   header.ecc, header.type, header.revision, header.crc, header.global);
+  }
+  for (unsigned i = 0; i < imx514::NvmMap::kEntries; ++i) nvmMap[i] = map[i];
+  // A header can place a field past the image: such a field is absent (offset 0), so that no
+  // read leaves the buffer.
+  bool outside = false;
+  for (unsigned i = 0; i < imx514::NvmMap::kEntries; ++i) {
+    if (nvmMap[i] + FieldExtent(i) > nvmreg::kBytes) {
+      nvmMap[i] = 0;
+      outside = true;
+    }
+  }
+  if (outside) VRN_ERROR("IMX514 NVM: field outside the image\n");
+}
+
+uint32_t CImageSensorIMX514::getSensorSerialNumString() {
+  return sensor_kit::SerialFromModuleBytes(nvm + nvmMap[imx514::NvmMap::kSerial],
+                                           moduleRecord->serialNumber);
+}
+
+uint32_t CImageSensorIMX514::ModuleInfoGet() {
+  using Entry = imx514::NvmMap::Entry;
+  NVMDataLoadFromSensor(0, kNvmBufferBytes);
+  NVMSetMap();
+  sCImageSensorModuleInfo& info = *moduleRecord;
+  const uint8_t module = nvm[nvmMap[Entry::kModule]];
+  info.config1 = module >> 3;
+  info.lens = {.present = 1, .id = static_cast<uint16_t>(nvm[nvmMap[Entry::kLens]] >> 5)};
+  info.irFilter = {.present = 1, .id = static_cast<uint16_t>(nvm[nvmMap[Entry::kIrFilter]] >> 5)};
+  info.led = {.present = 1, .id = 1};
+  info.focus = {};
+  info.actuator = {};
+  masterSyncFlag = nvm[nvmMap[Entry::kMasterSyncFlag]] != 0;
+  const uint16_t configuration = ConfigurationNumber();
+  uint8_t* extra = info.driverBytes101;
+  extra[0] = static_cast<uint8_t>(configuration >> 8);
+  extra[1] = static_cast<uint8_t>(configuration);
+  extra[2] = configuration != 0;
+  const bool second = (nvm[nvmMap[Entry::kPositionSelector]] & 0x0F) != 0;
+  const uint8_t* block = nvm + nvmMap[second ? Entry::kSecondPositions : Entry::kFirstPositions];
+  for (int i = 0; i < 4; ++i) {
+    const uint16_t position =
+        static_cast<uint16_t>(((block[2 * i] & 0x0F) << 8 | block[2 * i + 1]) * 8);
+    std::memcpy(extra + 3 + 2 * i, &position, sizeof(position));
+  }
+  extra[11] = module;
+  std::memcpy(extra + 12, nvm + nvmMap[Entry::kSerial], 7);
+  (void)getSensorSerialNumString();
+  const char* serial = info.serialNumber;
+  info.year = static_cast<uint16_t>(serial[3] % 16);
+  info.month = static_cast<uint16_t>(10 * (serial[4] % 16) + serial[5] % 16);
+  info.day = static_cast<uint16_t>(serial[6] % 16);
+  defects.Load({nvm, nvmreg::kBytes}, imx4x4::kImx514Defects);
+  const sChannelConnectivity* board =
+      CSystemConfigurator::instance != nullptr
+          ? CSystemConfigurator::instance->ConnectivitiesGet(kOutputLevelChannel)
+          : nullptr;
+  if (board != nullptr) hsOutputLevel = static_cast<uint16_t>(board->hsLevel);
+  const uint8_t colourFilter = (nvm[kColourFilter] >> 3) & 7;
+  extra[19] = colourFilter >= 3 ? 5 : 4;
+  lensShadingVersion = nvm[nvmMap[Entry::kShading]] >> 2;
+  extra[20] = lensShadingVersion;
+  CLogger::Print("IMX514:colorFilterType = %d process = %d lsc %x\n", colourFilter, extra[19],
+                 lensShadingVersion);
+  return 0;
+}
+
+void CImageSensorIMX514::PerModuleLSCGet(unsigned char* valid, unsigned char* grid, float* x,
+                                         float* y) {
+  const uint16_t at = nvmMap[imx514::NvmMap::kShading];
+  // The block (4 bytes and the grid) lies inside the NVM image or is not read.
+  if (at + 4U + kGridBytes > nvmreg::kBytes) {
+    *valid = 0;
+    return;
+  }
+  const uint8_t* block = nvm + at;
+  std::memcpy(grid, block + 4, kGridBytes);
+  if (x != nullptr && y != nullptr) {
+    std::copy(std::begin(kColumnPositions), std::end(kColumnPositions), x);
+    std::copy(std::begin(kRowPositions), std::end(kRowPositions), y);
+  }
+  const bool flagged = (block[0] & 3) == 3;
+  const uint8_t crc = ComputeCRC8(block + 2, kShadingCrcBytes, kShadingPolynomial);
+  *valid = flagged && crc == nvm[nvmMap[imx514::NvmMap::kShadingCrc]] ? 1 : 0;
+}
+
+void CImageSensorIMX514::AfterMasterSync() {
+  if (masterSyncFlag) (void)port.Write(imx514::reg::kMasterSyncFlag, 2);
+}
+
+uint32_t CImageSensorIMX514::FullLinkTraining() {
+  const uint32_t result = CImageSensorIMX414::FullLinkTraining();
+  if (masterSyncFlag) (void)port.Write(imx514::reg::kMasterSyncFlag, 2);
+  return result;
+}
+
+void CImageSensorIMX514::StaticDefectTableGet(unsigned int config,
+                                              sCImageSensorStaticDefecTableInfo* info,
+                                              unsigned int* count,
+                                              sCIspStaticDPCData* records) const {
+  struct Window {
+    uint16_t xStart, yStart;
+  };
+  // Window origins by mode; no mode of this chip crops digitally.
+  constexpr Window kWindows[kIMX514ModeCount] = {{0, 0}, {448, 336}, {0, 376}, {0, 376},
+                                                 {0, 0}, {448, 336}, {0, 376}, {0, 0}};
+  const sCImageSensorConfig* mode = Mode(config);
+  if (mode == nullptr) {
+    if (count != nullptr) *count = 0;
+    return;
+  }
+  const imx4x4::DefectWindow window{.xStart = kWindows[config].xStart,
+                                    .yStart = kWindows[config].yStart,
+                                    .cropX = 0,
+                                    .cropY = 0,
+                                    .width = mode->width,
+                                    .height = mode->height,
+                                    .hBinning = mode->hBinning != 0,
+                                    .vBinning = mode->vBinning != 0,
+                                    .originX = 0,
+                                    .originY = 0};
+  const uint32_t written = defects.TableGet(window, info, records);
+  if (info != nullptr && info->entries != nullptr) {
+    WriteBackDataCacheRange(hal::AddressOf(info->entries), info->bytes);
+  }
+  if (count != nullptr) *count = written;
+}
