@@ -122,6 +122,30 @@ TEST_F(SecureBoot, AProvisionedChipWithoutASequenceDoesNotBoot) {
   EXPECT_EQ(Step("s414del"), 0u);
 }
 
+TEST_F(SecureBoot, TheSequenceDumpListsTheKeyRegistersWithoutTheirValues) {
+  Boot();
+  ASSERT_EQ(Probe(), 1u);
+  EXPECT_EQ(Step("s414key", kKeySeed, 0), 0u);
+  EXPECT_EQ(Step("s414seq", 3, 10, 0), 0u);
+  EXPECT_EQ(Step("s414fn", 0), 0u);
+  const std::string dump = log().substr(log().find("\nClk: 4\n"));
+  EXPECT_NE(dump.find("\nCert: 3\n"), std::string::npos);
+  EXPECT_NE(dump.find("\nPatch: 74\n"), std::string::npos);
+  EXPECT_NE(dump.find("  1210: c\n"), std::string::npos) << "other pairs keep their values";
+  uint8_t key[secure_test::kHostKeyBytes];
+  secure_test::HostKey(kKeySeed, key);
+  for (unsigned i = 0; i < 64; ++i) {
+    char masked[16];
+    char clear[16];
+    std::snprintf(masked, sizeof(masked), "  %04x: **\n", 0x1440 + i);
+    std::snprintf(clear, sizeof(clear), "  %04x: %x\n", 0x1440 + i, key[i]);
+    EXPECT_NE(dump.find(masked), std::string::npos) << i;
+    EXPECT_EQ(dump.find(clear), std::string::npos) << i;
+  }
+  EXPECT_NE(dump.find("  1113: 1\n\nvtPatch: 0\n\ndone.\n"), std::string::npos);
+  EXPECT_EQ(Step("s414del"), 0u);
+}
+
 TEST_F(SecureBoot, AHeaderCutShortIsRefused) {
   Boot();
   ASSERT_EQ(Probe(), 1u);

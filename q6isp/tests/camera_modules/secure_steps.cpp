@@ -61,6 +61,11 @@ uint64_t KeyGetStep(uint64_t length, uint64_t, uint64_t) {
 /// The uploaded buffer's size in bytes.
 uint64_t BufferStep(uint64_t, uint64_t, uint64_t) { return sensor->BootState().BufferBytes(); }
 
+/// a: the driver's debug function.
+uint64_t SpecialStep(uint64_t function, uint64_t, uint64_t) {
+  return sensor->SpecialFn(function, 0, 0, 0);
+}
+
 uint64_t DeleteStep(uint64_t, uint64_t, uint64_t) {
   delete sensor;
   sensor = nullptr;
@@ -226,8 +231,8 @@ constexpr DrvStep kSteps[] = {
     {"s414seq", SequenceStep},      {"s414boot", BootStep},    {"s414kget", KeyGetStep},
     {"s414buf", BufferStep},        {"s414del", DeleteStep},   {"s414gain", GainStep},
     {"s414aux", AuxStep},           {"s414nvm", NvmStep},      {"s414nvmb", NvmByteStep},
-    {"s414info", InfoStep},         {"s414lsc", ShadingStep},  {"vdgain", VdGainStep},
-    {"vdlsc", VdShadingStep},
+    {"s414info", InfoStep},         {"s414lsc", ShadingStep},  {"s414fn", SpecialStep},
+    {"vdgain", VdGainStep},         {"vdlsc", VdShadingStep},
 };
 
 }  // namespace
