@@ -238,6 +238,18 @@ TEST_F(InfraredBoot, AProvisionedB0WithoutASequenceSendsNothingAndFails) {
   EXPECT_EQ(Step("vddel"), 0u);
 }
 
+TEST_F(InfraredBoot, AChipFoundBootedWithItsKeyUnreadOffersNoKey) {
+  Boot();
+  ASSERT_EQ(Step("vdprobe", kBus), 1u);
+  chip[0x00AC] = 7;  // software standby: booted before this driver was made
+  EXPECT_EQ(Step("vdcfg", 0), 0u);
+  EXPECT_NE(log().find("Morvath already boot up.\n"), std::string::npos);
+  EXPECT_EQ(Step("vdkget", 56, 1) >> 32, 0u) << "not 56 zero bytes";
+  EXPECT_NE(log().find("PublicKeyGet: Not Available. 56"), std::string::npos);
+  EXPECT_EQ(chip.commands().size(), 1u) << "only the constructor's clock section";
+  EXPECT_EQ(Step("vddel"), 0u);
+}
+
 /// A non-provisioned B0 that boots from its built-in tables, with a module NVM.
 class InfraredModule : public modules_test::ModuleScenario {
  protected:

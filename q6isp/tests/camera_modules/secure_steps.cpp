@@ -143,10 +143,12 @@ uint64_t VdStateStep(uint64_t, uint64_t, uint64_t) {
          uint64_t{infrared->KdfInputSet()} << 2;
 }
 
-uint64_t VdKeyGetStep(uint64_t length, uint64_t, uint64_t) {
+/// a: key buffer bytes, b: 1 to give no status buffer.
+uint64_t VdKeyGetStep(uint64_t length, uint64_t noStatus, uint64_t) {
   uint8_t key[64] = {};
   uint8_t status[8] = {};
-  const uint32_t count = infrared->PublicKeyGet(key, static_cast<unsigned>(length), status, 8);
+  const uint32_t count = infrared->PublicKeyGet(key, static_cast<unsigned>(length),
+                                                noStatus != 0 ? nullptr : status, 8);
   return uint64_t{count} << 32 | secure_test::Digest(key, count);
 }
 

@@ -150,6 +150,18 @@ class CImageSensorVD56G0 : public CImageSensor {
   CImageSensorVD56G0(const char* name, CObject* parent, CSMBusController* bus,
                      const sSensorModuleDeviceData* module, const Layout& layout);
 
+  /// Holds the boot lock (when there is one) for its lifetime.
+  class BootLock {
+   public:
+    explicit BootLock(intptr_t lock);
+    ~BootLock();
+    BootLock(const BootLock&) = delete;
+    BootLock& operator=(const BootLock&) = delete;
+
+   private:
+    intptr_t lock_;
+  };
+
   /// The shading revision's log line, which names the class.
   virtual void LogShadingRevision(uint8_t revision) const;
   void WaitMs(int ms) const;

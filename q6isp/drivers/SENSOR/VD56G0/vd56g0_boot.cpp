@@ -24,21 +24,6 @@ constexpr uint32_t kBootEvent = 0x167;      ///< KTRACE_EVENT_IC_Dobrelboot
 constexpr uint32_t kBootDoneEvent = 0x168;  ///< KTRACE_EVENT_IC_DobrelBootDone
 constexpr uint64_t kBufferSlack = 64;       ///< Room for the three closing commands.
 
-class BootLock {
- public:
-  explicit BootLock(intptr_t lock) : lock_(static_cast<RESOURCE>(lock)) {
-    if (lock_ != 0) (void)KS_lockw(lock_);
-  }
-  ~BootLock() {
-    if (lock_ != 0) (void)KS_unlock(lock_);
-  }
-  BootLock(const BootLock&) = delete;
-  BootLock& operator=(const BootLock&) = delete;
-
- private:
-  RESOURCE lock_;
-};
-
 /// Appends (0x0100, done) unless the section already ends with a boot command.
 uint32_t Close(unsigned short* pairs, uint32_t count, uint8_t done, bool emptyStaysEmpty) {
   if (count == 0 && emptyStaysEmpty) return 0;
@@ -49,6 +34,14 @@ uint32_t Close(unsigned short* pairs, uint32_t count, uint8_t done, bool emptySt
 }
 
 }  // namespace
+
+CImageSensorVD56G0::BootLock::BootLock(intptr_t lock) : lock_(lock) {
+  if (lock_ != 0) (void)KS_lockw(static_cast<RESOURCE>(lock_));
+}
+
+CImageSensorVD56G0::BootLock::~BootLock() {
+  if (lock_ != 0) (void)KS_unlock(static_cast<RESOURCE>(lock_));
+}
 
 void CImageSensorVD56G0::TracePost(uint32_t event) const {
   if (CTimeProfiler::instance != nullptr) {

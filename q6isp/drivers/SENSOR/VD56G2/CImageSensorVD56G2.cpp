@@ -74,21 +74,6 @@ void Gpio(uint16_t gpio, bool on) {
   CSystemConfigurator::instance->GpioSet(gpio, on);
 }
 
-class BootLock {
- public:
-  explicit BootLock(intptr_t lock) : lock_(static_cast<RESOURCE>(lock)) {
-    if (lock_ != 0) (void)KS_lockw(lock_);
-  }
-  ~BootLock() {
-    if (lock_ != 0) (void)KS_unlock(lock_);
-  }
-  BootLock(const BootLock&) = delete;
-  BootLock& operator=(const BootLock&) = delete;
-
- private:
-  RESOURCE lock_;
-};
-
 }  // namespace
 
 CImageSensorVD56G2::CImageSensorVD56G2(const char* name, CObject* parent, CSMBusController* bus,
