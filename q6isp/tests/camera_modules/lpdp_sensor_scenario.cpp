@@ -171,6 +171,67 @@ TEST_F(Imx303OnModel, HdrWhiteBalanceClipsSkipAZeroGain) {
   EXPECT_EQ(chip.Value({0x01E6, 2}), 0u);
 }
 
+TEST_F(Imx303OnModel, WithCorrectionOffTheKnownBatchIsNamedOnceAfterTheFirstPage) {
+  std::vector<uint8_t> image = rig::camera::calibration::EncodeImx303Module({.layout = 0x30});
+  image[5] = 0x40;
+  chip.SetModuleImage(image);
+  camera.i2c_bus(0).Attach(0x10, chip);
+  host.settings().boot_arguments.at(0) = 1;
+  Boot();
+  ASSERT_EQ(Step("l303bus", 0), 0u);
+  EXPECT_EQ(chip.Value({0x3300, 1}), 0x29u) << "correction off";
+  EXPECT_TRUE(Logged(log(), "ECC_OFF camFWArg0 (303): 0x1\n"));
+  const std::string batch = "Bad ECC setting module C3040. Setting special mode.\n";
+  const auto named = [&] {
+    size_t count = 0;
+    for (size_t at = log().find(batch); at != std::string::npos; at = log().find(batch, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(named(), 1u);
+  // A read of part of the memory is no whole-page read: the batch is not named again.
+  EXPECT_EQ(Step("l303nvm", 4, 128), 0x30u);
+  EXPECT_EQ(named(), 1u);
+}
+
+TEST_F(Imx303OnModel, DistortionDumpsNameEachFieldInBothLayouts) {
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l303bus", 0), 0u);
+  EXPECT_EQ(Step("l303dump", 0, 0), 0u);
+  EXPECT_TRUE(Logged(log(), "         qm_dis_error_reprojection_mean = 1.000000\n"));
+  EXPECT_TRUE(Logged(log(), "         qm_dis_dynamic_order_14 = 1.000000\n"));
+  EXPECT_EQ(Step("l303dump", 1, 0), 0u);
+  // The older layout's lines carry sixteen decimals and no space before the sign.
+  EXPECT_TRUE(Logged(log(), "         qm_dis_base_inverse_order_2= 1.0000000000000000\n"));
+  EXPECT_TRUE(Logged(log(), "         qm_dis_dynamic_approx_coef_order_16= 1.0000000000000000\n"));
+  EXPECT_FALSE(Logged(log(), "qm_dis_base_inverse_order_0=")) << "its orders start at 2";
+  EXPECT_EQ(Step("l303dump", 1, 1000), 0u);
+  EXPECT_TRUE(Logged(log(), "         chart1000_tilvar_b2= 1.0000000000000000\n"));
+}
+
+// The first engineering sample recomputes the agile line count from the current mode's line time.
+class Imx303Es1OnModel : public modules_test::ModuleScenario {
+ protected:
+  rig::camera::sensors::Imx303Model chip{board, 1};
+  LpdpAuxBridge bridge{board, chip};
+};
+
+TEST_F(Imx303Es1OnModel, ARawLinkRateWithoutALineTimeIsRefused) {
+  chip.SetModuleImage(rig::camera::calibration::EncodeImx303Module({}));
+  camera.i2c_bus(0).Attach(0x10, chip);
+  Boot();
+  ASSERT_EQ(Step("l303bus", 0), 0u);
+  // 25750 x 200 kHz; no mode is chosen yet, so there is no line time to count lines in.
+  EXPECT_EQ(Step("l303rate", 25750), 1u);
+  EXPECT_TRUE(Logged(log(), "MipiFreqConfigSet: DEBUG Override: frequency (Hz): 5150000000\n"));
+  EXPECT_EQ(Step("l303lpdp", 3), 26350ULL * 200'000) << "no override taken: the table answers";
+  ASSERT_EQ(Step("l303cfg", 0), 0u);
+  EXPECT_EQ(Step("l303rate", 25750), 0u);
+  EXPECT_EQ(Step("l303lpdp", 3), 25750ULL * 200'000) << "the override answers";
+}
+
 // The IMX405 and IMX505 on their chip models.
 
 class Imx405OnModel : public modules_test::ModuleScenario {

@@ -1,9 +1,11 @@
 // Steps over the LPDP sensors of the register-set family: the IMX303 as the simulated-sensor
 // table creates it (on the dummy bus) and on a bus with its chip model, the IMX405 and IMX505
 // probed and read on a bus, and the IMX257's bring-up. One driver of each kind at a time.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
@@ -131,6 +133,21 @@ uint64_t Lsc303Step(uint64_t, uint64_t, uint64_t) {
 }
 
 /// a: mode. ConfigSet's result.
+/// a: 0 the newer (single-precision) layout, 1 the older one; b: the chart distance. Dumps a
+/// record block of ones (project QM).
+uint64_t Dump303Step(uint64_t older, uint64_t chart, uint64_t) {
+  static double wide[80];
+  static float single[80];
+  std::fill(std::begin(wide), std::end(wide), 1.0);
+  std::fill(std::begin(single), std::end(single), 1.0F);
+  if (older != 0) {
+    imx303->DumpDistortionC3(wide, static_cast<int>(chart), true);
+  } else {
+    imx303->DumpDistortionC4(single, static_cast<int>(chart), true);
+  }
+  return 0;
+}
+
 uint64_t Config303Step(uint64_t mode, uint64_t, uint64_t) { return imx303->ConfigSet(mode); }
 
 /// a, b: red and blue gains (1/4096). The white-balance clip update of an HDR mode.
@@ -411,20 +428,49 @@ uint64_t Delete257Step(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"l303fake", FakeStep},         {"l303bus", BusStep},          {"l303lpdp", LpdpStep},
-    {"l303mipi", MipiStep},         {"l303rate", RateStep},        {"l303gain", GainStep},
-    {"l303frm", FramesStep},        {"l303trn", Train303Step},     {"l303aux", Aux303Step},
-    {"l303dpc", Defect303Step},     {"lword", WordStep},           {"l303nvm", Nvm303Step},
-    {"l303ser", Serial303Step},     {"l303lsc", Lsc303Step},       {"l303lvl", Level303Step},
-    {"l303del", Delete303Step},     {"l405prb", Probe405Step},     {"l405mod", Module405Step},
-    {"l405cfg", Config405Step},     {"l405trn", Train405Step},     {"l405aux", Aux405Step},
-    {"l405dpc", Defect405Step},     {"l405ser", Serial405Step},    {"l405lsc", Lsc405Step},
-    {"l405exp", Exposure405Step},   {"l405gain", Gain405Step},     {"l405rate", Rate405Step},
-    {"l405fl", Flash405Step},       {"l405str", Stream405Step},    {"l405lvl", Level405Step},
-    {"l405del", Delete405Step},     {"l257prb", Probe257Step},     {"l257trn", Train257Step},
-    {"l257del", Delete257Step},     {"l303cfg", Config303Step},    {"l303wb", HdrWb303Step},
-    {"l257aux", Aux257Step},        {"l505lsc", Lsc505Step},       {"l405ext", Extrinsic405Step},
-    {"l405dis", Distortion405Step}, {"lpdpfrm", LpdpFrameUpdates}, {"l405aps", Aps405Step},
+    {"l303fake", FakeStep},
+    {"l303bus", BusStep},
+    {"l303lpdp", LpdpStep},
+    {"l303mipi", MipiStep},
+    {"l303rate", RateStep},
+    {"l303gain", GainStep},
+    {"l303frm", FramesStep},
+    {"l303trn", Train303Step},
+    {"l303aux", Aux303Step},
+    {"l303dpc", Defect303Step},
+    {"lword", WordStep},
+    {"l303nvm", Nvm303Step},
+    {"l303ser", Serial303Step},
+    {"l303lsc", Lsc303Step},
+    {"l303lvl", Level303Step},
+    {"l303del", Delete303Step},
+    {"l405prb", Probe405Step},
+    {"l405mod", Module405Step},
+    {"l405cfg", Config405Step},
+    {"l405trn", Train405Step},
+    {"l405aux", Aux405Step},
+    {"l405dpc", Defect405Step},
+    {"l405ser", Serial405Step},
+    {"l405lsc", Lsc405Step},
+    {"l405exp", Exposure405Step},
+    {"l405gain", Gain405Step},
+    {"l405rate", Rate405Step},
+    {"l405fl", Flash405Step},
+    {"l405str", Stream405Step},
+    {"l405lvl", Level405Step},
+    {"l405del", Delete405Step},
+    {"l257prb", Probe257Step},
+    {"l257trn", Train257Step},
+    {"l257del", Delete257Step},
+    {"l303cfg", Config303Step},
+    {"l303wb", HdrWb303Step},
+    {"l303dump", Dump303Step},
+    {"l257aux", Aux257Step},
+    {"l505lsc", Lsc505Step},
+    {"l405ext", Extrinsic405Step},
+    {"l405dis", Distortion405Step},
+    {"lpdpfrm", LpdpFrameUpdates},
+    {"l405aps", Aps405Step},
     {"l405min", ModuleInfo405Step},
 };
 

@@ -57,6 +57,13 @@ struct LimitRow {
 
 inline constexpr bool kPositive[] = {true, false, true, false};
 
+/// Project 23 from the second format on (and projects 23 and 35 from the fourth), in the order the
+/// limits are computed: [0], [2], [1], [3].
+inline constexpr LimitRow kLaterProject23[] = {{0, false, {1, false, +1}, {0, true, -1}},
+                                               {2, true, {5, false, -1}, {4, true, -1}},
+                                               {1, false, {3, false, -1}, {2, true, +1}},
+                                               {3, true, {7, false, +1}, {6, true, +1}}};
+
 /// The stop-code term of one axis, corrected by its cross share.
 inline int32_t AxisCode(const Block& tilvar, const AxisTerm& term, int32_t offset, int32_t cross) {
   const int32_t code = StopCode(tilvar, term.code);

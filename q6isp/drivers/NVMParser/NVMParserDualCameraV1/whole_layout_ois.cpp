@@ -29,10 +29,6 @@ constexpr LimitRow kFirstProject24[] = {{0, false, {0, true, +1}, {1, false, +1}
                                         {2, true, {5, true, -1}, {4, false, -1}},
                                         {1, false, {2, true, -1}, {3, false, -1}},
                                         {3, true, {6, true, +1}, {7, false, +1}}};
-constexpr LimitRow kLaterProject23[] = {{0, false, {1, false, +1}, {0, true, -1}},
-                                        {2, true, {5, false, -1}, {4, true, -1}},
-                                        {1, false, {3, false, -1}, {2, true, +1}},
-                                        {3, true, {7, false, +1}, {6, true, +1}}};
 constexpr LimitRow kLaterProject24[] = {{0, false, {0, true, 0}, {1, false, -1}},
                                         {2, true, {4, true, +1}, {5, false, 0}},
                                         {1, false, {2, true, 0}, {3, false, +1}},

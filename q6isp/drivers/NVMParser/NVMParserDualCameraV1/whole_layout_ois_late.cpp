@@ -12,11 +12,6 @@ using q6isp::whole_layout::Radians;
 using q6isp::whole_layout::Trunc;
 using namespace q6isp::whole_layout::ois;
 
-/// Path A, projects 23 and 35: the second format's project-23 rows.
-constexpr LimitRow kPathA[] = {{0, false, {1, false, +1}, {0, true, -1}},
-                               {2, true, {5, false, -1}, {4, true, -1}},
-                               {1, false, {3, false, -1}, {2, true, +1}},
-                               {3, true, {7, false, +1}, {6, true, +1}}};
 /// Path C, project 25: un-negated codes.
 constexpr LimitRow kPathC[] = {{0, false, {0, false, +1}, {1, false, +1}},
                                {2, true, {4, false, -1}, {5, false, +1}},
@@ -89,7 +84,8 @@ int32_t CorrectedLimit(const StrokeRow& row, double h, double g, int32_t w, floa
     }
     const float value = static_cast<float>(h) +
                         (static_cast<float>(g) + static_cast<float>(corr)) * static_cast<float>(w);
-    // Truncated first, so that an overflow or a NaN still ends outside the band.
+    // Truncated first: an overflow saturates and a NaN becomes 0, which the bound then raises to
+    // the edge of the band.
     v = Bounded(value, positive);
   }
   return v;
@@ -223,7 +219,8 @@ uint32_t CNVMParserV4::ExtractOis(const uint8_t* at, const uint8_t* colorAF, boo
     data.tiltAngleX = Radians(b.F32(tilvar::kTilt1));
     data.tiltAngleY = Radians(b.F32(tilvar::kTilt2));
     // The stop codes are taken against the module's own offsets, in code units.
-    EndStopLimits(b, kPathA, Trunc(b.F16(tilvar::kOffsetB)), Trunc(-b.F16(tilvar::kOffsetA)), data);
+    EndStopLimits(b, kLaterProject23, Trunc(b.F16(tilvar::kOffsetB)),
+                  Trunc(-b.F16(tilvar::kOffsetA)), data);
     data.controller = actuator == 1 ? 15 : 13;
     data.flags = data.flags | kFlagLimits;
   } else if (project == 24 || project == 36) {
