@@ -112,6 +112,20 @@ TEST_F(Imx514, TheConfigTableDumpShowsTheParsedModes) {
   EXPECT_EQ(Step("s514lim", 8), 0u);
 }
 
+TEST_F(Imx514, AnUnprovisionedSensorBootsFromTheBuiltInSections) {
+  Boot();
+  ASSERT_EQ(Probe(), 1u);
+  const size_t before = WriteCount();
+  ASSERT_EQ(Step("s514cfg", 0), 0u);
+  // The clock section, then the YB certificate (from 0x1300), ahead of mode 0's list.
+  Settle();
+  EXPECT_TRUE(WrittenSince(before, 0x1210));
+  EXPECT_TRUE(WrittenSince(before, 0x1300));
+  EXPECT_TRUE(Logged("IMX514 bootseq syscfg "));
+  EXPECT_FALSE(Logged("IMX414")) << "no IMX414 fallback or texts";
+  EXPECT_FALSE(Logged("no boot sequence available"));
+}
+
 TEST_F(Imx514, AModeSetsItsListAndReadoutWindow) {
   Boot();
   ASSERT_EQ(Probe(), 1u);

@@ -191,6 +191,8 @@ class CImageSensorIMX414 : public CImageSensor {
   uint16_t ConfigurationNumber() const;
   void SecureLinkTablesSet();
   void TraceBoot(uint32_t event) const;
+  /// The state word from the state registers and `progressBytes` (4 or 8) progress bytes.
+  uint64_t StateRead(unsigned progressBytes);
   void WaitNs(uint64_t ns) const;
   const sCImageSensorConfig* Mode(unsigned long config) const;
   /// The mode table of modules whose lens-shading version is below 6.

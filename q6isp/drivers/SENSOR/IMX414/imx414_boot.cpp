@@ -22,22 +22,6 @@ constexpr int kCompletionPolls = 101;
 constexpr uint32_t kSkipKeys = 2;  ///< BootSequence flag: leave the sensor's keys unread.
 constexpr uint32_t kTimeCodePerMicrosecond = 6;
 
-/// Holds the boot lock for a scope.
-class BootLock {
- public:
-  explicit BootLock(intptr_t lock) : lock_(static_cast<RESOURCE>(lock)) {
-    if (lock_ != 0) (void)KS_lockw(lock_);
-  }
-  ~BootLock() {
-    if (lock_ != 0) (void)KS_unlock(lock_);
-  }
-  BootLock(const BootLock&) = delete;
-  BootLock& operator=(const BootLock&) = delete;
-
- private:
-  RESOURCE lock_;
-};
-
 }  // namespace
 
 uint32_t CImageSensorIMX414::SecureBootSeqSet(void* sequence, unsigned int bytes) {
@@ -76,12 +60,14 @@ uint32_t CImageSensorIMX414::PublicKeyGet(unsigned char* keys, unsigned int leng
   return copied;
 }
 
-uint64_t CImageSensorIMX414::GetSensorState() {
+uint64_t CImageSensorIMX414::GetSensorState() { return StateRead(4); }
+
+uint64_t CImageSensorIMX414::StateRead(unsigned progressBytes) {
   uint8_t state[12] = {};
-  uint8_t progress[4] = {};
+  uint8_t progress[8] = {};
   (void)port.Read(boot::kState, state, sizeof(state));
-  (void)port.Read(boot::kProgress, progress, sizeof(progress));
-  return imx4x4::StateWord(state, progress, sizeof(progress));
+  (void)port.Read(boot::kProgress, progress, progressBytes);
+  return imx4x4::StateWord(state, progress, progressBytes);
 }
 
 void CImageSensorIMX414::TraceBoot(uint32_t event) const {
@@ -99,7 +85,7 @@ uint32_t CImageSensorIMX414::BootSequence(uint32_t flags) {
   if (busController->IsDummy()) return 1;
   uint32_t result = 0;
   {
-    BootLock lock(bootLock);
+    imx4x4::BootLock lock(bootLock);
     if (!boot.Uploaded()) {
       const uint64_t state = GetSensorState();
       if (boot.Provisioned()) {

@@ -13,8 +13,25 @@
 
 #include "q6isp/drivers/SENSOR/IMX414/wire/imx414.h"
 #include "q6isp/drivers/SENSOR/SecureBoot/secure_boot_sequence.h"
+#include "rtxc/rtxc.h"
 
 namespace imx4x4 {
+
+/// Holds the boot lock for a scope.
+class BootLock {
+ public:
+  explicit BootLock(intptr_t lock) : lock_(static_cast<RESOURCE>(lock)) {
+    if (lock_ != 0) (void)KS_lockw(lock_);
+  }
+  ~BootLock() {
+    if (lock_ != 0) (void)KS_unlock(lock_);
+  }
+  BootLock(const BootLock&) = delete;
+  BootLock& operator=(const BootLock&) = delete;
+
+ private:
+  RESOURCE lock_;
+};
 
 /// The built-in clock section of both chips.
 extern const unsigned short kClockSection[4 * 2];

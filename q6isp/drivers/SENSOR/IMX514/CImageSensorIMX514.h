@@ -49,6 +49,8 @@ class CImageSensorIMX514 final : public CImageSensorIMX414 {
   uint32_t ChargePumpFreqConfigSet(unsigned long index) override;
   uint32_t IsSifrOnGet(unsigned long config) const override { return modes.Sifr(config) ? 1 : 0; }
   uint32_t PixFreqGet(unsigned long) override { return kReadoutClock; }
+  /// Boots from the upload, or from the built-in sections on an unprovisioned sensor.
+  uint32_t BootSequence(uint32_t flags) override;
   uint32_t IsBootRequired() override { return boot.Provisioned() ? 1 : 0; }
   uint32_t FineIntegrationGet(unsigned int config) const override;
   /// µs at the longest frame: line length × 262,142,000,000 / pixel clock.
@@ -93,6 +95,8 @@ class CImageSensorIMX514 final : public CImageSensorIMX414 {
   void LinkParametersChoose();
   void LoadPatchPointers();
   void SecureLinkTablesSet514();
+  /// Sends the boot sections and, on a provisioned sensor, waits for completion and reads keys.
+  uint32_t BootSectionsSend(uint32_t flags);
   /// Drops an average outside ±64, with the warning that names the read.
   void DropImplausible(int* value, int index, const char* what) const;
   void LogWrite(uint16_t address, uint32_t value);
