@@ -3,6 +3,7 @@
 // the encoder wrote them; a shading block that would run past the image is refused.
 #include <gtest/gtest.h>
 
+#include "q6isp/tests/camera_modules/block_queries.h"
 #include "q6isp/tests/camera_modules/module_fixture.h"
 #include "rig/devices/camera/calibration/dual_module_images.h"
 #include "rig/devices/camera/storage/module_eeprom.h"
@@ -11,20 +12,7 @@ namespace {
 
 namespace cal = rig::camera::calibration;
 
-enum Query : uint64_t {
-  kProject,
-  kProjectVersion,
-  kPlant,
-  kBuild,
-  kConfig,
-  kColour,
-  kLimits,
-  kPeaks,
-  kShading,
-  kDistortion,
-  kExtrinsic,
-  kShadingByte,
-};
+using namespace block_test;
 
 class BlockImage : public modules_test::ModuleScenario {
  protected:

@@ -7,6 +7,7 @@
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/CNVMParserDualCamera.h"
 #include "q6isp/drivers/NVMParser/distortion_calibration.h"
+#include "q6isp/tests/camera_modules/block_queries.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 
 namespace {
@@ -45,21 +46,7 @@ uint64_t ProbeStep(uint64_t sensor, uint64_t, uint64_t) {
   return gParser != nullptr ? 1 : 0;
 }
 
-/// What `GetBlk` answers, by its first argument.
-enum Query : uint64_t {
-  kProject,
-  kProjectVersion,
-  kPlant,
-  kBuild,
-  kConfig,
-  kColour,       ///< Result << 63 | the four outputs, 16 bits each, first output highest.
-  kLimits,       ///< Result << 32 | first << 16 | second.
-  kPeaks,        ///< Result << 48 | first << 32 | second << 16 | third.
-  kShading,      ///< GetLSC into a 660-byte table.
-  kDistortion,   ///< GetDistortionCalData's result.
-  kExtrinsic,    ///< GetExtBaseCalData's result.
-  kShadingByte,  ///< b: index into the last table copied.
-};
+using namespace block_test;
 
 uint64_t GetStep(uint64_t query, uint64_t index, uint64_t) {
   if (gParser == nullptr) return ~uint64_t{0};

@@ -171,6 +171,67 @@ TEST_F(Imx303OnModel, HdrWhiteBalanceClipsSkipAZeroGain) {
   EXPECT_EQ(chip.Value({0x01E6, 2}), 0u);
 }
 
+TEST_F(Imx303OnModel, WithCorrectionOffTheKnownBatchIsNamedOnceAfterTheFirstPage) {
+  std::vector<uint8_t> image = rig::camera::calibration::EncodeImx303Module({.layout = 0x30});
+  image[5] = 0x40;
+  chip.SetModuleImage(image);
+  camera.i2c_bus(0).Attach(0x10, chip);
+  host.settings().boot_arguments.at(0) = 1;
+  Boot();
+  ASSERT_EQ(Step("l303bus", 0), 0u);
+  EXPECT_EQ(chip.Value({0x3300, 1}), 0x29u) << "correction off";
+  EXPECT_TRUE(Logged(log(), "ECC_OFF camFWArg0 (303): 0x1\n"));
+  const std::string batch = "Bad ECC setting module C3040. Setting special mode.\n";
+  const auto named = [&] {
+    size_t count = 0;
+    for (size_t at = log().find(batch); at != std::string::npos; at = log().find(batch, at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(named(), 1u);
+  // A read of part of the memory is no whole-page read: the batch is not named again.
+  EXPECT_EQ(Step("l303nvm", 4, 128), 0x30u);
+  EXPECT_EQ(named(), 1u);
+}
+
+TEST_F(Imx303OnModel, DistortionDumpsNameEachFieldInBothLayouts) {
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l303bus", 0), 0u);
+  EXPECT_EQ(Step("l303dump", 0, 0), 0u);
+  EXPECT_TRUE(Logged(log(), "         qm_dis_error_reprojection_mean = 1.000000\n"));
+  EXPECT_TRUE(Logged(log(), "         qm_dis_dynamic_order_14 = 1.000000\n"));
+  EXPECT_EQ(Step("l303dump", 1, 0), 0u);
+  // The older layout's lines carry sixteen decimals and no space before the sign.
+  EXPECT_TRUE(Logged(log(), "         qm_dis_base_inverse_order_2= 1.0000000000000000\n"));
+  EXPECT_TRUE(Logged(log(), "         qm_dis_dynamic_approx_coef_order_16= 1.0000000000000000\n"));
+  EXPECT_FALSE(Logged(log(), "qm_dis_base_inverse_order_0=")) << "its orders start at 2";
+  EXPECT_EQ(Step("l303dump", 1, 1000), 0u);
+  EXPECT_TRUE(Logged(log(), "         chart1000_tilvar_b2= 1.0000000000000000\n"));
+}
+
+// The first engineering sample recomputes the agile line count from the current mode's line time.
+class Imx303Es1OnModel : public modules_test::ModuleScenario {
+ protected:
+  rig::camera::sensors::Imx303Model chip{board, 1};
+  LpdpAuxBridge bridge{board, chip};
+};
+
+TEST_F(Imx303Es1OnModel, ARawLinkRateWithoutALineTimeIsRefused) {
+  chip.SetModuleImage(rig::camera::calibration::EncodeImx303Module({}));
+  camera.i2c_bus(0).Attach(0x10, chip);
+  Boot();
+  ASSERT_EQ(Step("l303bus", 0), 0u);
+  // 25750 x 200 kHz; no mode is chosen yet, so there is no line time to count lines in.
+  EXPECT_EQ(Step("l303rate", 25750), 1u);
+  EXPECT_TRUE(Logged(log(), "MipiFreqConfigSet: DEBUG Override: frequency (Hz): 5150000000\n"));
+  EXPECT_EQ(Step("l303lpdp", 3), 26350ULL * 200'000) << "no override taken: the table answers";
+  ASSERT_EQ(Step("l303cfg", 0), 0u);
+  EXPECT_EQ(Step("l303rate", 25750), 0u);
+  EXPECT_EQ(Step("l303lpdp", 3), 25750ULL * 200'000) << "the override answers";
+}
+
 // The IMX405 and IMX505 on their chip models.
 
 class Imx405OnModel : public modules_test::ModuleScenario {
@@ -323,6 +384,77 @@ TEST_F(Imx405Syscfg, APayloadLengthPastTheHostWindowLoadsNothing) {
   ASSERT_EQ(Step("l405prb", 2, 0), 1u);
   (void)Step("l405mod");
   EXPECT_EQ(Step("l405ext", 0), uint64_t{0} | uint64_t{1} << 48) << "no extrinsic pairs";
+  EXPECT_EQ(Step("l405del"), 0u);
+}
+
+/// The focus-actuator sources of a module image, at the offsets the module keeps them: the APS
+/// block at 976 (its byte 38 is the posture-up VCM sensitivity at 1014), the chart block at 926,
+/// the peaks at 126 and 128, the resonance at 174, the chart distances at 158 and 160.
+std::vector<uint8_t> WithApsSources(std::vector<uint8_t> image) {
+  namespace cal = rig::camera::calibration;
+  uint8_t* block = image.data() + 976;
+  PutLe(block + 2, 0xFF38, 2);                     // bottom end-stop drive code -200
+  PutLe(block + 18, 0x3E00, 2);                    // half 1.5: laser height 384 in Q8
+  PutLe(block + 41, cal::Float24Bits(0.25F), 3);   // position-to-current c0
+  PutLe(block + 104, cal::Float24Bits(-3.0F), 3);  // counts-to-µm C3
+  uint8_t* chart = image.data() + 926;
+  PutF32(chart + 4, 4.25F);      // image distance 4.25 mm: 278528 in Q16
+  PutF32(chart + 8, 3.5F);       // focal length 3.5 mm: 229376 in Q16
+  PutLe(chart + 2, 0xFF9C, 2);   // macro chart distance -100 mm
+  PutLe(chart + 12, 0x5098, 2);  // half 36.75 °C: the chart raw value 36
+  PutLe(chart + 14, 0xC500, 2);  // half -5.0: -5
+  PutLe(image.data() + 126, 410, 2);
+  PutLe(image.data() + 128, 770, 2);
+  PutLe(image.data() + 174, 0x5A40, 2);  // half 200.0 Hz
+  PutLe(image.data() + 158, 1200, 2);    // SFR chart distances, mm
+  PutLe(image.data() + 160, 90, 2);
+  PutLe(image.data() + 1014, cal::Float24Bits(3.0F), 3);  // VCM sensitivity up and down
+  PutLe(image.data() + 1068, cal::Float24Bits(4.0F), 3);
+  return image;
+}
+
+TEST_F(Imx405OnModel, TheFocusActuatorRecordTakesEachModuleSource) {
+  chip.SetModuleImage(WithApsSources(rig::camera::calibration::EncodeImx405Module({})));
+  camera.i2c_bus(2).Attach(0x10, chip);
+  Boot();
+  ASSERT_EQ(Step("l405prb", 2, 0), 1u);
+  (void)Step("l405mod");
+  EXPECT_EQ(Step("l405aps", 0), 0u | 23u << 8) << "copied; the controllers are 23";
+  EXPECT_EQ(Step("l405aps", 1), 3'000u) << "block byte 38 is the posture-up sensitivity";
+  EXPECT_EQ(Step("l405aps", 2), 250u);
+  EXPECT_EQ(Step("l405aps", 3), static_cast<uint64_t>(int64_t{-3000}));
+  EXPECT_EQ(Step("l405aps", 4), 800u) << "the fixed slope without an extrinsic sub-record";
+  EXPECT_EQ(Step("l405aps", 5), 0xFF38u | uint64_t{384} << 16);
+  EXPECT_EQ(Step("l405aps", 6), 278'528u);
+  EXPECT_EQ(Step("l405aps", 7), 229'376u);
+  EXPECT_EQ(Step("l405aps", 8), static_cast<uint64_t>(int64_t{-100'000}));
+  EXPECT_EQ(Step("l405aps", 9), 36u | uint64_t{0xFFFB} << 16);
+  EXPECT_EQ(Step("l405aps", 10), 410u | uint64_t{770} << 16);
+  EXPECT_EQ(Step("l405aps", 12), 36'750u) << "the calibration temperature's copy";
+  // The module information keeps the mean sensitivity, the chart distances and the resonance.
+  EXPECT_EQ(Step("l405min", 0), 3'500u);
+  EXPECT_EQ(Step("l405min", 1), 1'200'000u);
+  EXPECT_EQ(Step("l405min", 2), 90'000u);
+  EXPECT_EQ(Step("l405min", 3), 200'000u);
+  EXPECT_EQ(Step("l405min", 4), 0x0101u);
+  EXPECT_EQ(Step("l405del"), 0u);
+}
+
+TEST_F(Imx405Syscfg, TheHostsSubRecordsOverwriteTheFocusActuatorRecord) {
+  namespace cal = rig::camera::calibration;
+  std::vector<uint8_t> record = SyscfgRecord(400, 400, 120);
+  uint8_t* payload = record.data() + 36;
+  PutLe(payload + 40 + 48, cal::Float24Bits(0.002F), 3);  // the slope's fallback: 2 µm/°C
+  PutLe(payload + 40 + 58, 0x4D00, 2);                    // half 20.0 °C
+  PutF32(payload + 120 + 11, 4.0F);                       // focal length 4 mm: 262144 in Q16
+  Hand(record);
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l405prb", 2, 0), 1u);
+  (void)Step("l405mod");
+  EXPECT_EQ(Step("l405aps", 11), 262'144u);
+  EXPECT_EQ(Step("l405aps", 4), 2'000u) << "byte 51 is 0: byte 48 x 1000";
+  EXPECT_EQ(Step("l405aps", 12), 20'000u);
   EXPECT_EQ(Step("l405del"), 0u);
 }
 

@@ -1,12 +1,17 @@
 // Steps over the LPDP sensors of the register-set family: the IMX303 as the simulated-sensor
 // table creates it (on the dummy bus) and on a bus with its chip model, the IMX405 and IMX505
 // probed and read on a bus, and the IMX257's bring-up. One driver of each kind at a time.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/NVMParser/distortion_calibration.h"
+#include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 #include "q6isp/drivers/SENSOR/FakeSensors/fake_sensor_array.h"
 #include "q6isp/drivers/SENSOR/IMX257/CImageSensorIMX257.h"
 #include "q6isp/drivers/SENSOR/IMX303/CImageSensorIMX303.h"
@@ -128,6 +133,21 @@ uint64_t Lsc303Step(uint64_t, uint64_t, uint64_t) {
 }
 
 /// a: mode. ConfigSet's result.
+/// a: 0 the newer (single-precision) layout, 1 the older one; b: the chart distance. Dumps a
+/// record block of ones (project QM).
+uint64_t Dump303Step(uint64_t older, uint64_t chart, uint64_t) {
+  static double wide[80];
+  static float single[80];
+  std::fill(std::begin(wide), std::end(wide), 1.0);
+  std::fill(std::begin(single), std::end(single), 1.0F);
+  if (older != 0) {
+    imx303->DumpDistortionC3(wide, static_cast<int>(chart), true);
+  } else {
+    imx303->DumpDistortionC4(single, static_cast<int>(chart), true);
+  }
+  return 0;
+}
+
 uint64_t Config303Step(uint64_t mode, uint64_t, uint64_t) { return imx303->ConfigSet(mode); }
 
 /// a, b: red and blue gains (1/4096). The white-balance clip update of an HDR mode.
@@ -209,6 +229,90 @@ uint64_t Extrinsic405Step(uint64_t field, uint64_t, uint64_t) {
   if (field == 1) return static_cast<uint64_t>(static_cast<int64_t>(pairs.transX[0] * 1000.0));
   return uint64_t{extrinsic.version} | uint64_t{pairs.modelNumber} << 32 |
          uint64_t{extResult} << 40 | uint64_t{distResult} << 48;
+}
+
+/// The focus-actuator record. a: 0 ApsCalDataGet's result | the primary controller << 8; 1-4 the
+/// VCM sensitivity, the first position-to-current and the fourth counts-to-µm
+/// coefficient and the focal-length slope, in thousandths; 5 the bottom end-stop drive code | the
+/// bottom laser height (Q8) << 16; 6 the stored image distance and 7 the table focal length
+/// (Q16); 8 the macro chart distance (signed); 9 the two chart raw values; 10 the infinity and
+/// macro peaks; 11 the focal length (Q16); 12 the temperature copy, in thousandths.
+uint64_t Aps405Step(uint64_t field, uint64_t, uint64_t) {
+  auto* record = new q6isp::sApsCalData{};
+  const uint32_t result = imx405->ApsCalDataGet(record);
+  const q6isp::sApsCalData& r = *record;
+  const auto milli = [](double value) {
+    return static_cast<uint64_t>(static_cast<int64_t>(std::lround(value * 1000.0)));
+  };
+  const auto u16 = [](int value) { return uint64_t{static_cast<uint16_t>(value)}; };
+  uint64_t value = 0;
+  switch (field) {
+    case 1:
+      value = milli(r.vcmSensitivity);
+      break;
+    case 2:
+      value = milli(r.aps_vcm_c0_mAum);
+      break;
+    case 3:
+      value = milli(r.APS_Delta_C3);
+      break;
+    case 4:
+      value = milli(r.EFL_Model_Temp_COE);
+      break;
+    case 5:
+      value = u16(r.Bottom_endStop_DAC) | uint64_t(uint32_t(r.linear_zLaser_BottomLin)) << 16;
+      break;
+    case 6:
+      value = uint32_t(r.tableStoredImageDistance);
+      break;
+    case 7:
+      value = uint32_t(r.tableFocalLength);
+      break;
+    case 8:
+      value = milli(r.defaultFocusDistance[1]);
+      break;
+    case 9:
+      value = u16(r.tableChartRaw[0]) | u16(r.tableChartRaw[1]) << 16;
+      break;
+    case 10:
+      value = u16(r.infdPeak) | u16(r.mcupPeak) << 16;
+      break;
+    case 11:
+      value = uint32_t(r.EFL);
+      break;
+    case 12:
+      value = milli(r.EFL_Temp_Delta);
+      break;
+    default:
+      value = result | uint64_t(uint32_t(r.controller)) << 8;
+      break;
+  }
+  delete record;
+  return value;
+}
+
+/// The module information's driver bytes: a = 0 the mean VCM sensitivity, 1 and 2 the
+/// infinity and macro chart distances, 3 the resonant frequency, all in thousandths; 4 the
+/// present flags of the word at 152 and the resonance.
+uint64_t ModuleInfo405Step(uint64_t field, uint64_t, uint64_t) {
+  const sCImageSensorModuleInfo& m = imx405->ModuleRecordGet();
+  const auto at = [](const uint8_t* bytes) {
+    float value;
+    std::memcpy(&value, bytes, sizeof value);
+    return static_cast<uint64_t>(static_cast<int64_t>(std::lround(value * 1000.0F)));
+  };
+  switch (field) {
+    case 0:
+      return at(m.driverBytes134 + 1);
+    case 1:
+      return at(m.driverBytes134 + 5);
+    case 2:
+      return at(m.driverBytes134 + 9);
+    case 3:
+      return at(m.driverBytes45 + 11);
+    default:
+      return uint64_t{m.driverBytes45[10]} | uint64_t{m.driverBytes45[15]} << 8;
+  }
 }
 
 /// The distortion record. a: 0 its version | DistCalDataGet's result << 32 | the first base
@@ -324,20 +428,50 @@ uint64_t Delete257Step(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"l303fake", FakeStep},         {"l303bus", BusStep},          {"l303lpdp", LpdpStep},
-    {"l303mipi", MipiStep},         {"l303rate", RateStep},        {"l303gain", GainStep},
-    {"l303frm", FramesStep},        {"l303trn", Train303Step},     {"l303aux", Aux303Step},
-    {"l303dpc", Defect303Step},     {"lword", WordStep},           {"l303nvm", Nvm303Step},
-    {"l303ser", Serial303Step},     {"l303lsc", Lsc303Step},       {"l303lvl", Level303Step},
-    {"l303del", Delete303Step},     {"l405prb", Probe405Step},     {"l405mod", Module405Step},
-    {"l405cfg", Config405Step},     {"l405trn", Train405Step},     {"l405aux", Aux405Step},
-    {"l405dpc", Defect405Step},     {"l405ser", Serial405Step},    {"l405lsc", Lsc405Step},
-    {"l405exp", Exposure405Step},   {"l405gain", Gain405Step},     {"l405rate", Rate405Step},
-    {"l405fl", Flash405Step},       {"l405str", Stream405Step},    {"l405lvl", Level405Step},
-    {"l405del", Delete405Step},     {"l257prb", Probe257Step},     {"l257trn", Train257Step},
-    {"l257del", Delete257Step},     {"l303cfg", Config303Step},    {"l303wb", HdrWb303Step},
-    {"l257aux", Aux257Step},        {"l505lsc", Lsc505Step},       {"l405ext", Extrinsic405Step},
-    {"l405dis", Distortion405Step}, {"lpdpfrm", LpdpFrameUpdates},
+    {"l303fake", FakeStep},
+    {"l303bus", BusStep},
+    {"l303lpdp", LpdpStep},
+    {"l303mipi", MipiStep},
+    {"l303rate", RateStep},
+    {"l303gain", GainStep},
+    {"l303frm", FramesStep},
+    {"l303trn", Train303Step},
+    {"l303aux", Aux303Step},
+    {"l303dpc", Defect303Step},
+    {"lword", WordStep},
+    {"l303nvm", Nvm303Step},
+    {"l303ser", Serial303Step},
+    {"l303lsc", Lsc303Step},
+    {"l303lvl", Level303Step},
+    {"l303del", Delete303Step},
+    {"l405prb", Probe405Step},
+    {"l405mod", Module405Step},
+    {"l405cfg", Config405Step},
+    {"l405trn", Train405Step},
+    {"l405aux", Aux405Step},
+    {"l405dpc", Defect405Step},
+    {"l405ser", Serial405Step},
+    {"l405lsc", Lsc405Step},
+    {"l405exp", Exposure405Step},
+    {"l405gain", Gain405Step},
+    {"l405rate", Rate405Step},
+    {"l405fl", Flash405Step},
+    {"l405str", Stream405Step},
+    {"l405lvl", Level405Step},
+    {"l405del", Delete405Step},
+    {"l257prb", Probe257Step},
+    {"l257trn", Train257Step},
+    {"l257del", Delete257Step},
+    {"l303cfg", Config303Step},
+    {"l303wb", HdrWb303Step},
+    {"l303dump", Dump303Step},
+    {"l257aux", Aux257Step},
+    {"l505lsc", Lsc505Step},
+    {"l405ext", Extrinsic405Step},
+    {"l405dis", Distortion405Step},
+    {"lpdpfrm", LpdpFrameUpdates},
+    {"l405aps", Aps405Step},
+    {"l405min", ModuleInfo405Step},
 };
 
 }  // namespace

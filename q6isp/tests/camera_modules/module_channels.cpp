@@ -3,14 +3,17 @@
 // front, Z7v back time of flight); the probe walk and the margin callback.
 #include "q6isp/tests/camera_modules/module_channels.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/tests/support/CSystemConfiguratorDouble.h"
+#include "vrn/core/CLogger.h"
 #include "vrn/core/CObject.h"
 #include "vrn/os/environment.h"
 
@@ -24,14 +27,30 @@ struct ChannelRow {
   const char* name;
   int32_t sensor_bus, focus_bus, strobe_a, strobe_b, sif, mipi;
   std::array<int32_t, 5> units;
-  std::array<int32_t, 3> lpdp_links;
+  std::array<int32_t, 12> lpdp_links;
   int32_t link_word, aux, hs_level;
   uint64_t link_rate;
   std::array<int32_t, 4> training;
+  /// The five words after the LPDP links; only the default table sets them.
+  std::array<int32_t, 5> after_links = {};
 };
 
 constexpr int32_t kNone = -1;
-constexpr std::array<int32_t, 3> kNoLinks = {kNone, kNone, kNone};
+
+/// The links in use, in order; the rest of the twelve none.
+constexpr std::array<int32_t, 12> Links(std::initializer_list<int32_t> used) {
+  std::array<int32_t, 12> links{};
+  links.fill(kNone);
+  std::copy(used.begin(), used.end(), links.begin());
+  return links;
+}
+
+constexpr std::array<int32_t, 12> kNoLinks = Links({});
+/// The default table's channels 1-3.
+constexpr std::array<int32_t, 12> kDefaultLinks = {0, 1, kNone, kNone, kNone, kNone,
+                                                   0, 0, 0,     0,     0,     0};
+constexpr std::array<int32_t, 5> kDefaultAfterLinks = {0, 1, 2, 3, 0};
+constexpr std::array<int32_t, 5> kDefaultUnits = {kNone, 1, 1, kNone, kNone};
 
 constexpr ChannelRow kRows[] = {
     {174,
@@ -44,7 +63,7 @@ constexpr ChannelRow kRows[] = {
      0,
      0,
      {0, 0, 0, 0, 1},
-     {9, 10, 11},
+     Links({9, 10, 11}),
      0,
      11,
      300,
@@ -108,7 +127,7 @@ constexpr ChannelRow kRows[] = {
      4,
      0,
      {4, 4, 4, kNone, kNone},
-     {7, 6, 5},
+     Links({7, 6, 5}),
      7,
      2,
      300,
@@ -124,16 +143,64 @@ constexpr ChannelRow kRows[] = {
      3,
      0,
      {4, 3, 3, kNone, kNone},
-     {8, kNone, kNone},
+     Links({8}),
      1,
      8,
      350,
      5'400'000'000,
      {1, 15, 13, 7}},
-    {224, 0, "", 0, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}, {0, 1, 2}, 0, 0, 300, 0, {0, 0, 0, 0}},
-    {224, 1, "", 2, 2, 2, 2, 1, 0, {0, 1, 2, 3, 0}, {0, 1, kNone}, 3, kNone, 0, 0, {0, 0, 0, 0}},
-    {224, 2, "", 2, 2, 2, 2, 0, 0, {0, 1, 2, 3, 0}, {0, 1, kNone}, 0, kNone, 0, 0, {0, 0, 0, 0}},
-    {224, 3, "", 3, 3, 3, 3, 0, 0, {0, 1, 2, 3, 0}, {0, 1, kNone}, 0, kNone, 0, 0, {0, 0, 0, 0}},
+    {224, 0, "", 0, 0, 0, 0, 0, 0, {0, 0, 0, 0, 1}, Links({0, 1, 2}), 0, 0, 300, 0, {0, 0, 0, 0}},
+    {224,
+     1,
+     "",
+     2,
+     2,
+     2,
+     2,
+     1,
+     0,
+     kDefaultUnits,
+     kDefaultLinks,
+     3,
+     kNone,
+     0,
+     0,
+     {0, 0, 0, 0},
+     kDefaultAfterLinks},
+    {224,
+     2,
+     "",
+     2,
+     2,
+     2,
+     2,
+     0,
+     0,
+     kDefaultUnits,
+     kDefaultLinks,
+     0,
+     kNone,
+     0,
+     0,
+     {0, 0, 0, 0},
+     kDefaultAfterLinks},
+    {224,
+     3,
+     "",
+     3,
+     3,
+     3,
+     3,
+     0,
+     0,
+     kDefaultUnits,
+     kDefaultLinks,
+     0,
+     kNone,
+     0,
+     0,
+     {0, 0, 0, 0},
+     kDefaultAfterLinks},
     {175,
      2,
      "FrontRGB",
@@ -144,7 +211,7 @@ constexpr ChannelRow kRows[] = {
      2,
      0,
      {2, 2, 1, kNone, kNone},
-     {1, 0, kNone},
+     Links({1, 0}),
      0,
      0,
      325,
@@ -160,7 +227,7 @@ constexpr ChannelRow kRows[] = {
      3,
      0,
      {4, 3, 3, kNone, kNone},
-     {8, kNone, kNone},
+     Links({8}),
      1,
      8,
      350,
@@ -207,9 +274,10 @@ void ConnectivityFill(CSystemConfiguratorDouble& configurator) {
     record.sif = row.sif;
     record.mipi = row.mipi;
     std::memcpy(record.units, row.units.data(), sizeof record.units);
-    for (size_t i = 0; i < std::size(record.lpdpLinks); ++i) {
-      record.lpdpLinks[i] = i < row.lpdp_links.size() ? row.lpdp_links[i] : kNone;
-    }
+    static_assert(sizeof record.lpdpLinks == sizeof row.lpdp_links &&
+                  sizeof record.reserved0 == sizeof row.after_links);
+    std::memcpy(record.lpdpLinks, row.lpdp_links.data(), sizeof record.lpdpLinks);
+    std::memcpy(record.reserved0, row.after_links.data(), sizeof record.reserved0);
     record.linkWord = row.link_word;
     record.aux = row.aux;
     record.hsLevel = row.hs_level;
@@ -230,8 +298,8 @@ void ProbeListSet(unsigned channel, const sSensorProbeRow* rows) {
   matched_rows.at(channel) = 0;
 }
 
-CImageSensor* ProbeWalk(unsigned channel, const sSensorModuleDeviceData* data,
-                        unsigned char configuration) {
+static CImageSensor* WalkRows(unsigned channel, const sSensorModuleDeviceData* data,
+                              unsigned char configuration) {
   const sSensorProbeRow* rows = probe_lists.at(channel);
   CSMBusController* bus = SensorBus(channel);
   if (rows == nullptr || bus == nullptr) return nullptr;
@@ -254,6 +322,13 @@ CImageSensor* ProbeWalk(unsigned channel, const sSensorModuleDeviceData* data,
     row = (row + 1) % count;
   } while (row != start);
   return nullptr;
+}
+
+CImageSensor* ProbeWalk(unsigned channel, const sSensorModuleDeviceData* data,
+                        unsigned char configuration) {
+  CImageSensor* sensor = WalkRows(channel, data, configuration);
+  if (sensor == nullptr) CLogger::Print("No sensor found on channel %zu !\n", size_t{channel});
+  return sensor;
 }
 
 CImageSensor* SensorOf(unsigned channel) { return sensors.at(channel); }

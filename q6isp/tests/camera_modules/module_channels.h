@@ -29,7 +29,8 @@ void ConnectivityFill(CSystemConfiguratorDouble& configurator);
 void ProbeListSet(unsigned channel, const sSensorProbeRow* rows);
 
 /// Walks the channel's sensor table from the row that matched last time, wrapping, until a probe
-/// answers a driver or the walk is back at its start. The driver found is kept as the channel's.
+/// answers a driver or the walk is back at its start. The driver found is kept as the channel's;
+/// when none answers, the walk says so in the log, as the capture filter does.
 CImageSensor* ProbeWalk(unsigned channel, const sSensorModuleDeviceData* data,
                         unsigned char configuration);
 CImageSensor* SensorOf(unsigned channel);

@@ -88,6 +88,7 @@ TEST_F(Board174, AChannelWithoutASensorTableFindsNothing) {
   Boot();
   EXPECT_EQ(Step("probe", 0), 0u);
   EXPECT_EQ(Step("sensid", 0), 0u);
+  EXPECT_NE(log().find("No sensor found on channel 0 !\n"), std::string::npos);
 }
 
 TEST_F(Board224, ItsBusesRunAt400kHz) {

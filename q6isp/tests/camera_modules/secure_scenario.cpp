@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "q6isp/tests/camera_modules/module_fixture.h"
 #include "q6isp/tests/camera_modules/secure_boot_data.h"
@@ -121,6 +122,30 @@ TEST_F(SecureBoot, AProvisionedChipWithoutASequenceDoesNotBoot) {
   EXPECT_EQ(Step("s414del"), 0u);
 }
 
+TEST_F(SecureBoot, TheSequenceDumpListsTheKeyRegistersWithoutTheirValues) {
+  Boot();
+  ASSERT_EQ(Probe(), 1u);
+  EXPECT_EQ(Step("s414key", kKeySeed, 0), 0u);
+  EXPECT_EQ(Step("s414seq", 3, 10, 0), 0u);
+  EXPECT_EQ(Step("s414fn", 0), 0u);
+  const std::string dump = log().substr(log().find("\nClk: 4\n"));
+  EXPECT_NE(dump.find("\nCert: 3\n"), std::string::npos);
+  EXPECT_NE(dump.find("\nPatch: 74\n"), std::string::npos);
+  EXPECT_NE(dump.find("  1210: c\n"), std::string::npos) << "other pairs keep their values";
+  uint8_t key[secure_test::kHostKeyBytes];
+  secure_test::HostKey(kKeySeed, key);
+  for (unsigned i = 0; i < 64; ++i) {
+    char masked[16];
+    char clear[16];
+    std::snprintf(masked, sizeof(masked), "  %04x: **\n", 0x1440 + i);
+    std::snprintf(clear, sizeof(clear), "  %04x: %x\n", 0x1440 + i, key[i]);
+    EXPECT_NE(dump.find(masked), std::string::npos) << i;
+    EXPECT_EQ(dump.find(clear), std::string::npos) << i;
+  }
+  EXPECT_NE(dump.find("  1113: 1\n\nvtPatch: 0\n\ndone.\n"), std::string::npos);
+  EXPECT_EQ(Step("s414del"), 0u);
+}
+
 TEST_F(SecureBoot, AHeaderCutShortIsRefused) {
   Boot();
   ASSERT_EQ(Probe(), 1u);
@@ -210,6 +235,50 @@ TEST_F(InfraredBoot, AProvisionedB0WithoutASequenceSendsNothingAndFails) {
   EXPECT_EQ(Step("vdstate") & 1, 0u);
   EXPECT_TRUE(chip.commands().size() == 1) << "only the constructor's clock section";
   EXPECT_NE(log().find("VD56G0 boot up(1) failed. 2\n"), std::string::npos);
+  EXPECT_EQ(Step("vddel"), 0u);
+}
+
+/// A non-provisioned B0 that boots from its built-in tables, with a module NVM.
+class InfraredModule : public modules_test::ModuleScenario {
+ protected:
+  InfraredModule() { camera.i2c_bus(kBus).Attach(0x18, chip); }
+
+  Vd56g0Model chip{board, {.device = 0x5060, .revision = 0x0B05, .provisioned = false}};
+};
+
+TEST_F(InfraredModule, GainsBelowUnityGiveCodeZero) {
+  Boot();
+  ASSERT_EQ(Step("vdprobe", kBus), 1u);
+  // gain = 32 / (32 - code): 1x, 2x and 8x are codes 0, 16 and 28.
+  const struct {
+    uint64_t gain, code;
+  } cases[] = {{256, 0}, {512, 16}, {2048, 28}, {255, 0}, {128, 0}, {0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(Step("vdgain", c.gain), c.code) << c.gain;
+  EXPECT_EQ(Step("vddel"), 0u);
+}
+
+TEST_F(InfraredModule, ExtrapolatedShadingCornersSaturate) {
+  std::vector<uint8_t> nvm(1024, 0);
+  nvm[0x19C] = 0x08;  // revision kept at 0x1C3
+  nvm[0x1C3] = 2;     // 9 x 9 grid at 0x1E5
+  // (corner, inner diagonal neighbour) values: 255 over 0 and 0 over 255 run past the byte.
+  const struct {
+    unsigned corner, inner;
+    uint8_t v, n;
+  } points[] = {{0, 10, 255, 0}, {8, 16, 0, 255}, {72, 64, 100, 100}, {80, 70, 200, 100}};
+  unsigned sum = 0;
+  for (const auto& p : points) {
+    nvm[0x1E5 + p.corner] = p.v;
+    nvm[0x1E5 + p.inner] = p.n;
+    sum += p.v + p.n;
+  }
+  nvm[0x236] = static_cast<uint8_t>(0x100 - (sum & 0xFF));
+  chip.SetNvm(nvm);
+  Boot();
+  ASSERT_EQ(Step("vdprobe", kBus), 1u);
+  EXPECT_EQ(Step("vdnvm", 0x236), nvm[0x236]);
+  // n + (v - n) x 0.1238 / 0.104 + 0.5: 304.05 -> 255, -48.05 -> 0, 100.5 -> 100, 219.54 -> 219.
+  EXPECT_EQ(Step("vdlsc"), uint64_t{1} << 32 | 219u << 24 | 100u << 16 | 0u << 8 | 255u);
   EXPECT_EQ(Step("vddel"), 0u);
 }
 

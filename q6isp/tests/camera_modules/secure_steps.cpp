@@ -61,6 +61,11 @@ uint64_t KeyGetStep(uint64_t length, uint64_t, uint64_t) {
 /// The uploaded buffer's size in bytes.
 uint64_t BufferStep(uint64_t, uint64_t, uint64_t) { return sensor->BootState().BufferBytes(); }
 
+/// a: the driver's debug function.
+uint64_t SpecialStep(uint64_t function, uint64_t, uint64_t) {
+  return sensor->SpecialFn(function, 0, 0, 0);
+}
+
 uint64_t DeleteStep(uint64_t, uint64_t, uint64_t) {
   delete sensor;
   sensor = nullptr;
@@ -192,6 +197,22 @@ uint64_t VdNvmStep(uint64_t at, uint64_t, uint64_t) {
   return infrared->NVMDataBufferGet()[at % infrared->NVMDataSizeGet()];
 }
 
+/// a: 8.8 gain. The analogue gain code the driver chooses.
+uint64_t VdGainStep(uint64_t gain, uint64_t, uint64_t) {
+  unsigned short g = static_cast<unsigned short>(gain);
+  return infrared->SensorAnalogGainQuery(g);
+}
+
+/// Channel 0's corners (0, 0), (0, 8), (8, 0), (8, 8) of a 9 x 9 grid, a byte each from the low
+/// end, and valid << 32.
+uint64_t VdShadingStep(uint64_t, uint64_t, uint64_t) {
+  uint8_t grid[4 * 99] = {};
+  uint8_t valid = 0;
+  infrared->PerModuleLSCGet(&valid, grid, nullptr, nullptr);
+  return uint64_t{valid} << 32 | uint64_t{grid[80]} << 24 | uint64_t{grid[72]} << 16 |
+         uint64_t{grid[8]} << 8 | grid[0];
+}
+
 uint64_t VdDeleteStep(uint64_t, uint64_t, uint64_t) {
   delete infrared;
   infrared = nullptr;
@@ -208,7 +229,8 @@ constexpr DrvStep kSteps[] = {
     {"s414seq", SequenceStep},      {"s414boot", BootStep},    {"s414kget", KeyGetStep},
     {"s414buf", BufferStep},        {"s414del", DeleteStep},   {"s414gain", GainStep},
     {"s414aux", AuxStep},           {"s414nvm", NvmStep},      {"s414nvmb", NvmByteStep},
-    {"s414info", InfoStep},         {"s414lsc", ShadingStep},
+    {"s414info", InfoStep},         {"s414lsc", ShadingStep},  {"s414fn", SpecialStep},
+    {"vdgain", VdGainStep},         {"vdlsc", VdShadingStep},
 };
 
 }  // namespace

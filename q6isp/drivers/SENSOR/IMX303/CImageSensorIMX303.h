@@ -246,11 +246,15 @@ class CImageSensorIMX303 : public CImageSensor {
   void SendInitialTables(unsigned int mode);
   void ReadReadoutReferences();
   uint8_t SwingCode() const;
-  void AgileLineCount(uint32_t code);
+  /// The line time of `row`, µs; 0 for a row without a pixel clock.
+  static float LineTimeOf(const sCImageSensorConfig& row);
+  /// Stores the agile line count for link-rate `code`; false, with nothing stored, when the code
+  /// or the line time is zero.
+  [[nodiscard]] bool AgileLineCount(uint32_t code);
   void QueueAgileRegisters();
   uint32_t AgileCode() const;
   uint32_t OverrideChange(unsigned long code);
-  void ReadNvmPages(unsigned int size);
+  void ReadNvmPages(unsigned int size, bool eccOff);
   void ReadNvmRange(unsigned int offset, unsigned int size);
   bool SelectNvmPage(unsigned int page);
   void FillModuleRecord();

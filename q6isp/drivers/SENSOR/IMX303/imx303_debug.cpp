@@ -34,7 +34,7 @@ class FieldPrinter {
     double value = 0.0;
     if (wide_) {
       std::memcpy(&value, block_ + offset_, sizeof value);
-      CLogger::Print("         %s%s = %.16f\n", prefix_, name, value);
+      CLogger::Print("         %s%s= %.16f\n", prefix_, name, value);
       offset_ += 8;
     } else {
       float single = 0.0F;

@@ -212,6 +212,11 @@ bool CImageSensorIMX303::HdrMode(unsigned long mode) const {
   return mode == 4 || (mode == 7 && !IsEs1());
 }
 
+float CImageSensorIMX303::LineTimeOf(const sCImageSensorConfig& row) {
+  if (row.pixelClock == 0) return 0.0F;
+  return static_cast<float>(row.lineLength) * 1e6F / static_cast<float>(row.pixelClock);
+}
+
 void CImageSensorIMX303::ConfigUpdate(unsigned long mode) {
   const sCImageSensorConfig* row = ModeRow(mode);
   if (row == nullptr) return;
@@ -219,7 +224,7 @@ void CImageSensorIMX303::ConfigUpdate(unsigned long mode) {
   totalH = static_cast<uint16_t>(row->lineLength);
   totalV = row->frameLength;
   mainClock = row->pixelClock;
-  lineTime = static_cast<float>(row->lineLength) * 1e6F / static_cast<float>(row->pixelClock);
+  lineTime = LineTimeOf(*row);
   lastGainCode = kNoGainCode;
   lastWindowStart = kNoWindow;
   lastWindowEnd = kNoWindow;

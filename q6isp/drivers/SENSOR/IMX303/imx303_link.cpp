@@ -164,13 +164,14 @@ uint32_t CImageSensorIMX303::PixFreqGet(unsigned long) {
   return row != nullptr ? row->pixelClock : 0;
 }
 
-void CImageSensorIMX303::AgileLineCount(uint32_t code) {
+bool CImageSensorIMX303::AgileLineCount(uint32_t code) {
   // Neither a zero code nor a zero line time gives a count: the stored one stays.
-  if (code == 0 || !(lineTime > 0.0F)) return;
+  if (code == 0 || !(lineTime > 0.0F)) return false;
   const double t =
       std::min(std::floor(32000.0 / (2.0 * code / 10000.0) / 100.0 + 62.0), kLineCountCapUs);
   const double count = 2.0 * std::ceil(t / lineTime / 2.0);
   agileRegs.lineCount = base::SaturateCast<uint8_t>(count);
+  return true;
 }
 
 uint32_t CImageSensorIMX303::MipiFreqConfigSet(unsigned long index) {
@@ -183,12 +184,11 @@ uint32_t CImageSensorIMX303::MipiFreqConfigSet(unsigned long index) {
       }
     } else {
       const sCImageSensorConfig* row = CurrentConfig();
-      if (row != nullptr) {
-        lineTime = static_cast<float>(row->lineLength) * 1e6F / static_cast<float>(row->pixelClock);
-      }
+      if (row != nullptr) lineTime = LineTimeOf(*row);
+      // Without a line time there is no line count: the change is refused.
+      if (!AgileLineCount(_IMX303_ALPDP_Freq[index])) return 1;
       agileRegs.control = streaming != 0 ? 0x0212 : 0x0200;
       if (streaming != 0) agileCountdown = 2;
-      AgileLineCount(_IMX303_ALPDP_Freq[index]);
     }
     agile.selected = static_cast<uint16_t>(index);
     overrideCode = 0;
@@ -203,8 +203,8 @@ uint32_t CImageSensorIMX303::OverrideChange(unsigned long code) {
                  static_cast<long long>(code) * kHzPerCode);
   const auto rate = static_cast<uint32_t>(code);
   if (IsEs1()) {
+    if (!AgileLineCount(rate)) return 1;
     overrideCode = rate;
-    AgileLineCount(rate);
     agileRegs.control = streaming != 0 ? 0x0202 : 0x0200;
     if (streaming != 0) agileCountdown = 2;
     return 0;
@@ -248,10 +248,11 @@ void CImageSensorIMX303::SensorAgileMipiTrigger() {
   }
   if (was == 1) {
     const sCImageSensorConfig* row = CurrentConfig();
-    if (row != nullptr) {
-      lineTime = static_cast<float>(row->lineLength) * 1e6F / static_cast<float>(row->pixelClock);
+    if (row != nullptr) lineTime = LineTimeOf(*row);
+    if (!AgileLineCount(AgileCode())) {
+      (void)regs.Trigger(false, kI2CUpdateNoCheck);
+      return;
     }
-    AgileLineCount(AgileCode());
     agileRegs.enable = 1;
   }
   QueueAgileRegisters();

@@ -51,19 +51,20 @@ void CImageSensorIMX303::NVMDataLoadFromSensor(unsigned int offset, unsigned int
   if (offset >= kNvmBytes) return;
   size = std::min(size, kNvmBytes - offset);
   if (offset == 0 && size % kPage == 0) {
-    ReadNvmPages(size);
+    ReadNvmPages(size, eccOff);
   } else {
     ReadNvmRange(offset, size);
   }
-  if (eccOff && size >= kPage && nvm[4] == 0x30 && nvm[5] == 0x40) {
-    CLogger::Print("Bad ECC setting module C3040. Setting special mode.\n");
-  }
 }
 
-void CImageSensorIMX303::ReadNvmPages(unsigned int size) {
+void CImageSensorIMX303::ReadNvmPages(unsigned int size, bool eccOff) {
   for (uint32_t p = 0; p < size; p += kPage) {
     if (!SelectNvmPage(p / kPage)) return;
     (void)regs.Read(imx303::nvm::kWindow, nvm + p, kPage);
+    // The known C3040 batch shows in the first page, before the rest is read.
+    if (p == 0 && eccOff && nvm[4] == 0x30 && nvm[5] == 0x40) {
+      CLogger::Print("Bad ECC setting module C3040. Setting special mode.\n");
+    }
   }
 }
 

@@ -234,6 +234,10 @@ class CImageSensorIMX405 : public CImageSensor {
   void SyscfgMap(uint32_t bootArgument, const uint8_t** payload, uint32_t* length);
   void SyscfgApply(const uint8_t* payload, uint32_t length);
   void DistortionFromSyscfg(const uint8_t* sub, q6isp::sDistortionCalLayoutB& lens) const;
+  /// The focus values the distortion-and-focus sub-record gives the APS record; the two 32-bit
+  /// focal words only with `focalWords`.
+  static void ApsFromDistortionSub(const uint8_t* sub, q6isp::sApsCalData& record, bool focalWords);
+  void ApsFromModuleBlocks(q6isp::sApsCalData& record) const;
   void PrintFocusCalibration();
   /// The shared and the IMX505's NVM read, told apart by whether the build information is checked.
   void NvmLoad(unsigned int offset, unsigned int length, bool buildInfoChecked);
@@ -279,6 +283,10 @@ class CImageSensorIMX405 : public CImageSensor {
   const uint8_t* syscfgPayload = nullptr;  ///< A copy, owned.
   uint32_t syscfgLength = 0;
   const uint8_t* distortionSupplement = nullptr;
+  const uint8_t* distortionFocusSub = nullptr;  ///< Inside the payload copy, or null.
+  const uint8_t* extrinsicSub = nullptr;        ///< Inside the payload copy, or null.
+  const uint8_t* apsChartBlock = nullptr;       ///< The module image's block at 926.
+  const uint8_t* apsBlock = nullptr;            ///< The module image's block at 976.
   uint8_t extrinsicModel = 0;
   char serialText[18] = {};
   uint16_t focusPeaks[2] = {};  ///< VCM infinity-up and macro-down peaks.

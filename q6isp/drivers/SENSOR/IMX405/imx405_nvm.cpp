@@ -149,10 +149,15 @@ uint32_t CImageSensorIMX405::ModuleInfoGet() {
   moduleRecord->day = digit(6);
   const float resonance = q6isp::Float16At(nvm + 174);
   CLogger::Print("VCMResonantFreqInHz = %f \n", static_cast<double>(resonance));
+  // The resonant frequency and its flag follow the word at 152.
+  std::memcpy(moduleRecord->driverBytes45 + 11, &resonance, sizeof resonance);
+  moduleRecord->driverBytes45[15] = 1;
   DecodeFocusUnits();
   (void)LoadDefectTable();
   hsLevel = DefaultOutputLevel();
   ModuleInfoSyscfgGet();
+  apsChartBlock = nvm + 926;
+  apsBlock = nvm + 976;
   if (aps != nullptr) (void)GetAPSCalData(reinterpret_cast<q6isp::sApsCalData*>(aps));
   return 0;
 }
@@ -215,15 +220,22 @@ void CImageSensorIMX405::FillModuleInformation() {
                  unsigned{focusPeaks[0]}, unsigned{focusPeaks[1]});
   const float up = q6isp::Float24At(nvm + 1014);
   const float down = q6isp::Float24At(nvm + 1068);
+  const float sensitivity = (up + down) / 2;
   CLogger::Print("%s: VCM sensitivity posture up %f down %f average %f um/mA\n", "ModuleInfoGet",
                  static_cast<double>(up), static_cast<double>(down),
                  (static_cast<double>(up) + down) / 2);
+  const float chart[2] = {static_cast<float>(Le16(nvm + 158)), static_cast<float>(Le16(nvm + 160))};
   CLogger::Print("%s: SFR chart distance INF %f, MACRO %f\n", "ModuleInfoGet",
-                 static_cast<double>(Le16(nvm + 158)), static_cast<double>(Le16(nvm + 160)));
+                 static_cast<double>(chart[0]), static_cast<double>(chart[1]));
+  // The driver's module-information bytes: VCM codes, peaks and the word at 152 with its flag,
+  // then (134 on) the shading version, the mean VCM sensitivity and the two chart distances.
   std::memcpy(m.driverBytes45, &infinityUp, 2);
   std::memcpy(m.driverBytes45 + 2, &macroDown, 2);
   std::memcpy(m.driverBytes45 + 4, focusPeaks, 4);
   std::memcpy(m.driverBytes45 + 8, nvm + 152, 2);
+  m.driverBytes45[10] = 1;
+  std::memcpy(m.driverBytes134 + 1, &sensitivity, sizeof sensitivity);
+  std::memcpy(m.driverBytes134 + 5, chart, sizeof chart);
 }
 
 void CImageSensorIMX405::DecodeFocusUnits() {

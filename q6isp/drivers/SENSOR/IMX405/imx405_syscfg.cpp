@@ -131,6 +131,7 @@ void CImageSensorIMX405::SyscfgApply(const uint8_t* payload, uint32_t length) {
     auto& record = *reinterpret_cast<q6isp::sExtBaseCalData*>(extBase);
     record.version = q6isp::kExtBasePairs;
     extrinsicModel = sub[11];
+    extrinsicSub = sub;
     for (size_t pair = 0; pair < 2; ++pair) {
       const uint8_t* v = sub + 12 + 18 * pair;
       Coordinate3D t{q6isp::Float24At(v), q6isp::Float24At(v + 3), q6isp::Float24At(v + 6)};
@@ -166,8 +167,12 @@ void CImageSensorIMX405::SyscfgApply(const uint8_t* payload, uint32_t length) {
       const float scale = q6isp::Float16At(sub + 271);
       record.spare = scale == 0.0F ? 0.9 : scale;
     }
+    distortionFocusSub = sub;
     fixedFocalLengthBits = Le32(sub + 242);
     fixedFocalLengthValid = true;
+    if (aps != nullptr) {
+      ApsFromDistortionSub(sub, *reinterpret_cast<q6isp::sApsCalData*>(aps), true);
+    }
   }
 }
 
@@ -258,22 +263,6 @@ void CImageSensorIMX405::Euler2Rot(const Coordinate3D& angles, double (*rotation
       for (int k = 0; k < 3; ++k) rotation[i][j] += zy[i][k] * rx[k][j];
     }
   }
-}
-
-// The focus actuator's record.
-
-uint32_t CImageSensorIMX405::GetAPSCalData(q6isp::sApsCalData* record) {
-  if (record == nullptr) return 1;
-  record->cameraModule = nvm[34];
-  record->cameraVer = nvm[35];
-  record->cameraBuild = nvm[37];
-  record->afResFrequency = q6isp::Float16At(nvm + 174);
-  record->afResFrequencyQ = q6isp::Float16At(nvm + 176);
-  record->EFL_Model_Temp_COE = 0.8F;  // The focal-length slope.
-  const uint8_t* chart = nvm + 926;
-  record->tableChartDistance = static_cast<float>(static_cast<int16_t>(Le16(chart)));
-  record->tableFocalLengthTemp = q6isp::Float16At(chart + 12);
-  return 0;
 }
 
 // Getters.

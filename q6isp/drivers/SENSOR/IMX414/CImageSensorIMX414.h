@@ -160,16 +160,16 @@ class CImageSensorIMX414 : public CImageSensor {
 
   const imx4x4::SecureBoot& BootState() const { return boot; }
 
+  /// The window of a mode in the pixel array and its digital crop.
+  struct ReadoutWindow {
+    uint16_t xStart, xEnd, yStart, yEnd, cropX, cropY;
+  };
+
  protected:
   /// For a family member: its link row and its mode table of `count` records.
   CImageSensorIMX414(const char* name, CObject* parent, CSMBusController* bus,
                      const sSensorModuleDeviceData* module, const imx4x4::LinkVariant& variant,
                      const sCImageSensorConfig* modes, unsigned count);
-
-  /// The window of a mode in the pixel array and its digital crop.
-  struct ReadoutWindow {
-    uint16_t xStart, xEnd, yStart, yEnd, cropX, cropY;
-  };
 
   /// Sends a table pair by pair: one byte, one trigger each.
   void sendInit(const unsigned short* table, unsigned long count);
@@ -178,6 +178,10 @@ class CImageSensorIMX414 : public CImageSensor {
   void HWReset();
   /// The link writes that end every initialisation.
   uint32_t LinkSettingsWrite();
+  /// The defect list mapped into `window`, as the front end takes it (its data cache cleaned).
+  void DefectTableHandOver(const imx4x4::DefectWindow& window,
+                           sCImageSensorStaticDefecTableInfo* info, unsigned int* count,
+                           sCIspStaticDPCData* records) const;
   /// What a family member adds to the master-synchronisation table.
   virtual void AfterMasterSync() {}
   /// Restarts the NVM read-out and stores `length` bytes from `offset`, page by page; the whole
@@ -191,6 +195,8 @@ class CImageSensorIMX414 : public CImageSensor {
   const sCImageSensorConfig* Mode(unsigned long config) const;
   /// The mode table of modules whose lens-shading version is below 6.
   static const sCImageSensorConfig* OlderModuleModes();
+  /// The readout window of modes 0-9 (the caller checks the mode).
+  static const ReadoutWindow& ReadoutWindowOf(unsigned long config);
 
   secure_boot::RegisterPort port;
   imx4x4::Link link;

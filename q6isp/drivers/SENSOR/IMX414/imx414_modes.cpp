@@ -59,9 +59,20 @@ constexpr sCImageSensorConfig kOlderModuleModes[CImageSensorIMX414::kModeCount] 
     Mode(1696, 1920, 1, 15344, 3548, 80, 260, 6), Mode(1776, 1220, 1, 15344, 3548, 0, 0, 7),
     Mode(3552, 2440, 0, 7672, 7094, 0, 0, 8),     Mode(3392, 1908, 0, 15344, 3548, 0, 208, 1)};
 
+/// Window x start, x end, y start, y end and digital crop x, y of each mode.
+constexpr CImageSensorIMX414::ReadoutWindow kReadoutWindows[CImageSensorIMX414::kModeCount] = {
+    {80, 3471, 60, 2383, 0, 0},  {80, 3471, 268, 2175, 0, 0}, {80, 3471, 264, 2175, 0, 0},
+    {80, 3471, 60, 2383, 0, 0},  {80, 3471, 60, 2379, 0, 0},  {80, 3471, 260, 2179, 0, 0},
+    {80, 3471, 260, 2179, 0, 0}, {0, 3551, 0, 2439, 0, 0},    {0, 3551, 0, 2339, 0, 0},
+    {80, 3471, 268, 2175, 0, 0}};
+
 }  // namespace
 
 const sCImageSensorConfig* CImageSensorIMX414::OlderModuleModes() { return kOlderModuleModes; }
+
+const CImageSensorIMX414::ReadoutWindow& CImageSensorIMX414::ReadoutWindowOf(unsigned long config) {
+  return kReadoutWindows[config];
+}
 
 CImageSensorIMX414::CImageSensorIMX414(const char* name, CObject* parent, CSMBusController* bus,
                                        const sSensorModuleDeviceData* module)
@@ -130,19 +141,19 @@ void CImageSensorIMX414::HWReset() {
 uint32_t CImageSensorIMX414::Reset() {
   CLogger::Print("IMX414 ES1: %s\n", "Reset");
   HWReset();
-  sendInit(imx414_settings::kPatchBuff, imx414_settings::kResetPairs);
+  sendInit(imx414_settings::_IMX414_PatchBuff, imx414_settings::kResetPairs);
   ISP_delay(0, 25);
   streaming = 0;
-  const sSensorBootSection tables[] = {{imx4x4::tables::kImx414Training, 10},
-                                       {imx4x4::tables::kImx414Enable, 2}};
+  const sSensorBootSection tables[] = {{imx4x4::tables::_IMX414_Link_Training_3, 10},
+                                       {imx4x4::tables::_IMX414_ZJ_RGB_54G_LPDP_HVS_INI_0, 2}};
   link.TablesSet(tables);
   return 0;
 }
 
 void CImageSensorIMX414::SecureLinkTablesSet() {
   // The secure boot's copies are the same pairs.
-  const sSensorBootSection tables[] = {{imx4x4::tables::kImx414Training, 10},
-                                       {imx4x4::tables::kImx414Enable, 2}};
+  const sSensorBootSection tables[] = {{imx4x4::tables::_IMX414_Link_Training_3, 10},
+                                       {imx4x4::tables::_IMX414_ZJ_RGB_54G_LPDP_HVS_INI_0, 2}};
   link.TablesSet(tables);
 }
 
@@ -245,15 +256,15 @@ uint32_t CImageSensorIMX414::NonImageDataMaxSizeGet(unsigned int config) const {
 }
 
 void CImageSensorIMX414::SensorDigitalCropGet(unsigned short* x, unsigned short* y) {
-  if (currentConfig < 0 || currentConfig >= static_cast<int>(kModeCount)) {
+  if (currentConfig < 0 || currentConfig >= static_cast<int>(modeCount)) {
     VRN_ERROR("Sensor readout info not available (confg = %d)!", currentConfig);
     *x = 0;
     *y = 0;
     return;
   }
-  // Every mode of this chip reads out without a digital crop.
-  *x = 0;
-  *y = 0;
+  const ReadoutWindow& window = ReadoutWindowOf(static_cast<unsigned long>(currentConfig));
+  *x = window.cropX;
+  *y = window.cropY;
 }
 
 uint32_t CImageSensorIMX414::InverseBinningGainFactorSet(unsigned short factor) {

@@ -13,6 +13,7 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
 #include "q6isp/drivers/SENSOR/IMX414/imx4x4_defects.h"
+#include "q6isp/drivers/SENSOR/IMX414/imx4x4_shading.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
 #include "vrn/os/os.h"
@@ -32,18 +33,19 @@ constexpr int kStatusReads = 20;
 constexpr uint8_t kEccArgument = 0x21;
 constexpr char kAlphabet[] = "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ";
 constexpr uint32_t kBase = 34;
-constexpr unsigned kGridColumns = 15;
-constexpr unsigned kGridRows = 11;
-constexpr unsigned kGridBytes = 4 * kGridColumns * kGridRows;
-constexpr float kColumnPositions[kGridColumns] = {0.01F,  0.04F,  0.092F, 0.173F, 0.255F,
-                                                  0.337F, 0.418F, 0.5F,   0.582F, 0.663F,
-                                                  0.745F, 0.827F, 0.908F, 0.96F,  0.99F};
-constexpr float kRowPositions[kGridRows] = {0.01F,  0.05F,  0.133F, 0.255F, 0.378F, 0.5F,
-                                            0.623F, 0.745F, 0.868F, 0.95F,  0.99F};
+constexpr unsigned kGridColumns = imx4x4::kShadingColumns;
+constexpr unsigned kGridRows = imx4x4::kShadingRows;
+constexpr unsigned kGridBytes = imx4x4::kShadingGridBytes;
 
 /// 2 × v - reference, kept within a byte.
 uint8_t Extrapolate(uint8_t v, uint8_t reference) {
   return static_cast<uint8_t>(std::clamp(2 * int{v} - int{reference}, 0, 255));
+}
+
+/// One of the registers that receive the host key (or the template's values).
+bool IsHostKeyRegister(unsigned reg) {
+  return reg >= imx414::boot::kHostKeyTemplate &&
+         reg < imx414::boot::kHostKeyTemplate + imx4x4::SecureBoot::kTemplatePairs;
 }
 
 /// Digits of `value`, most significant first, "?" for one the alphabet lacks.
@@ -197,8 +199,9 @@ void CImageSensorIMX414::PerModuleLSCGet(unsigned char* valid, unsigned char* gr
   const uint8_t* block = nvm + nvmMap[28];
   std::memcpy(grid, block + 3, kGridBytes);
   if (x != nullptr && y != nullptr) {
-    std::copy(std::begin(kColumnPositions), std::end(kColumnPositions), x);
-    std::copy(std::begin(kRowPositions), std::end(kRowPositions), y);
+    std::copy(std::begin(imx4x4::kShadingColumnPositions),
+              std::end(imx4x4::kShadingColumnPositions), x);
+    std::copy(std::begin(imx4x4::kShadingRowPositions), std::end(imx4x4::kShadingRowPositions), y);
   }
   if ((block[0] & 3) != 3) {
     *valid = 0;
@@ -230,27 +233,29 @@ void CImageSensorIMX414::StaticDefectTableGet(unsigned int config,
                                               sCImageSensorStaticDefecTableInfo* info,
                                               unsigned int* count,
                                               sCIspStaticDPCData* records) const {
-  struct Window {
-    uint16_t xStart, yStart;
-  };
-  // Window origins by mode; no mode of this chip crops digitally.
-  constexpr Window kWindows[kModeCount] = {{80, 60},  {80, 268}, {80, 264}, {80, 60}, {80, 60},
-                                           {80, 260}, {80, 260}, {0, 0},    {0, 0},   {80, 268}};
   if (config >= kModeCount) {
     if (count != nullptr) *count = 0;
     return;
   }
   const sCImageSensorConfig& mode = modeTable[config];
-  const imx4x4::DefectWindow window{.xStart = kWindows[config].xStart,
-                                    .yStart = kWindows[config].yStart,
-                                    .cropX = 0,
-                                    .cropY = 0,
+  const ReadoutWindow& readout = ReadoutWindowOf(config);
+  const imx4x4::DefectWindow window{.xStart = readout.xStart,
+                                    .yStart = readout.yStart,
+                                    .cropX = readout.cropX,
+                                    .cropY = readout.cropY,
                                     .width = mode.width,
                                     .height = mode.height,
                                     .hBinning = mode.hBinning != 0,
                                     .vBinning = mode.vBinning != 0,
                                     .originX = 80,
                                     .originY = 60};
+  DefectTableHandOver(window, info, count, records);
+}
+
+void CImageSensorIMX414::DefectTableHandOver(const imx4x4::DefectWindow& window,
+                                             sCImageSensorStaticDefecTableInfo* info,
+                                             unsigned int* count,
+                                             sCIspStaticDPCData* records) const {
   const uint32_t written = defects.TableGet(window, info, records);
   if (info != nullptr && info->entries != nullptr) {
     WriteBackDataCacheRange(hal::AddressOf(info->entries), info->bytes);
@@ -299,8 +304,14 @@ uint64_t CImageSensorIMX414::SpecialFn(uint64_t function, uint64_t, uint64_t, ui
         const sSensorBootSection& section = boot.Sections()[static_cast<secure_boot::Section>(s)];
         CLogger::Print(formats[s], section.count);
         for (unsigned i = 0; i < section.count; ++i) {
-          CLogger::Print("  %04x: %x\n", secure_boot::PairRegister(section.pairs, i),
-                         secure_boot::PairValue(section.pairs, i));
+          const unsigned reg = secure_boot::PairRegister(section.pairs, i);
+          // The host-key template carries authentication values: its registers are listed,
+          // their values never.
+          if (IsHostKeyRegister(reg)) {
+            CLogger::Print("  %04x: **\n", reg);
+          } else {
+            CLogger::Print("  %04x: %x\n", reg, secure_boot::PairValue(section.pairs, i));
+          }
           KS_delay(0, 1);
         }
       }

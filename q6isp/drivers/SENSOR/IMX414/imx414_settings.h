@@ -17,7 +17,7 @@ inline constexpr unsigned kFuse4Pairs = 2090;
 /// (register, value) word pairs.
 extern const unsigned short* const kEs1Init[kIndices];
 extern const unsigned short* const kEs2Init[kIndices];
-extern const unsigned short* const kPatchBuff;
+extern const unsigned short* const _IMX414_PatchBuff;
 /// [variant: 0 YB, 1 UW]
 extern const unsigned short* const kFuse8Boot[2];
 extern const unsigned short* const kFuse4Boot[2];

@@ -8,7 +8,7 @@ namespace {
 namespace reg = imx414::reg;
 
 /// Master synchronisation (given whole by the chip's maker).
-constexpr unsigned short kMasterSyncMode[19 * 2] = {
+constexpr unsigned short _IMX414_ZJ_MASTER_SYNC_MODE[19 * 2] = {
     0x0108, 2, 0x0660, 4, 0x0658, 0, 0x0659, 7, 0x06C0, 1, 0x06C1, 0, 0x06C2, 1,
     0x06C5, 0, 0x06C6, 0, 0x06C7, 0, 0x06C8, 0, 0x06C9, 0, 0x06CA, 0, 0x06CB, 1,
     0x06CC, 0, 0x06CD, 0, 0x06CE, 0, 0x06CF, 5, 0x0672, 1};
@@ -35,7 +35,7 @@ uint32_t CImageSensorIMX414::StreamingStart() {
   if (syncMode == kSyncSlave) {
     (void)port.Queue(reg::kSyncMode, 3);
   } else if (syncMode == kSyncMaster) {
-    sendSensorConfig(19, kMasterSyncMode);
+    sendSensorConfig(19, _IMX414_ZJ_MASTER_SYNC_MODE);
     AfterMasterSync();
   } else {
     (void)port.Queue(reg::kSyncMode, 0);

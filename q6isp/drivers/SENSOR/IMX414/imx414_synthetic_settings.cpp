@@ -110,7 +110,7 @@ const unsigned short* const kEs2Init[kIndices] = {
     kEs2Lists[0].data(), kEs2Lists[1].data(), kEs2Lists[2].data(), kEs2Lists[3].data(),
     kEs2Lists[4].data(), kEs2Lists[5].data(), kEs2Lists[6].data(), kEs2Lists[7].data(),
     kEs2Lists[8].data(), kEs2Lists[9].data()};
-const unsigned short* const kPatchBuff = kReset.data();
+const unsigned short* const _IMX414_PatchBuff = kReset.data();
 const unsigned short* const kFuse8Boot[2] = {kFuse8Yb.data(), kFuse8Uw.data()};
 const unsigned short* const kFuse4Boot[2] = {kFuse4Yb.data(), kFuse4Uw.data()};
 

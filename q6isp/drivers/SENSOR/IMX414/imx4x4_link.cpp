@@ -14,9 +14,9 @@ namespace link = imx414::link;
 
 constexpr char kLogSource[] = "q6isp/drivers/SENSOR/IMX414/imx4x4_link";
 
-constexpr uint32_t kImx414Rates[] = {27000, 26930, 25800, 26450, 25730};
+constexpr uint32_t _IMX414_LPDP_Freq_10[] = {27000, 26930, 25800, 26450, 25730};
 constexpr uint32_t kImx514Rates[] = {33000, 32650, 32250, 31850, 31650, 32800};
-constexpr ChargePumpEntry kImx414ChargePumps[] = {
+constexpr ChargePumpEntry _IMX414_ChargePump_Freq[] = {
     {7, 29'314'285}, {8, 25'650'000}, {9, 22'800'000}};
 constexpr ChargePumpEntry kImx514ChargePumps[] = {{8, 31'875'000}};
 
@@ -31,8 +31,8 @@ constexpr uint64_t kClearOverride = 0xFFFF;
 
 const LinkVariant kImx414Link{.chipNumber = 0x414,
                               .chip = "IMX414",
-                              .rates = kImx414Rates,
-                              .chargePumps = kImx414ChargePumps,
+                              .rates = _IMX414_LPDP_Freq_10,
+                              .chargePumps = _IMX414_ChargePump_Freq,
                               .flagOnSelect = 0,
                               .unsetFlagAs = 0,
                               .laneMask = 0x0F,
@@ -49,10 +49,10 @@ const LinkVariant kImx514Link{.chipNumber = 0x514,
                               .invalidWritesFlag = false};
 
 namespace tables {
-const unsigned short kImx414Training[10 * 2] = {
+const unsigned short _IMX414_Link_Training_3[10 * 2] = {
     0x052C, 0x01, 0x0511, 0x82, 0x052A, 0x00, 0x0518, 0x0C, 0x0519, 0x0C,
     0x051D, 0x00, 0x0512, 0x00, 0x051C, 0x00, 0x0524, 0x01, 0x0525, 0x01};
-const unsigned short kImx414Enable[2 * 2] = {0x0500, 0x01, 0x0510, 0x01};
+const unsigned short _IMX414_ZJ_RGB_54G_LPDP_HVS_INI_0[2 * 2] = {0x0500, 0x01, 0x0510, 0x01};
 const unsigned short kImx514Training[27 * 2] = {
     0x0534, 0x00,   0x0659, 0x00,   0x0658, 0x03,   0x0511, 0x82,   0x0528, 0x80,   0x0529,
     0xE8,   0x052A, 0x00,   0x0517, 0x18,   0x0518, 0x0C,   0x0519, 0x0C,   0x051D, 0x00,

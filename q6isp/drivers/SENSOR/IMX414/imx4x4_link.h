@@ -46,8 +46,8 @@ extern const LinkVariant kImx514Link;
 
 /// The link tables sent while training (given whole by the chips' maker).
 namespace tables {
-extern const unsigned short kImx414Training[10 * 2];
-extern const unsigned short kImx414Enable[2 * 2];
+extern const unsigned short _IMX414_Link_Training_3[10 * 2];
+extern const unsigned short _IMX414_ZJ_RGB_54G_LPDP_HVS_INI_0[2 * 2];
 extern const unsigned short kImx514Training[27 * 2];
 extern const unsigned short kImx514Second[2 * 2];
 extern const unsigned short kImx514Enable[2 * 2];

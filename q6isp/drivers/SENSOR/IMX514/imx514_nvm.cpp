@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hal/memory.h"
 #include "q6isp/bases/crc8.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/SENSOR/IMX414/imx4x4_shading.h"
 #include "q6isp/drivers/SENSOR/IMX514/CImageSensorIMX514.h"
 #include "q6isp/drivers/SENSOR/IMX514/wire/imx514.h"
 #include "q6isp/drivers/SENSOR/sensor_serial.h"
@@ -25,14 +25,9 @@ constexpr uint32_t kEccOff = 0x4;  ///< Boot argument 0, bit 2.
 /// The camera channel whose connectivity gives the output level.
 constexpr unsigned long kOutputLevelChannel = 2;
 constexpr uint16_t kColourFilter = 0x13C9;
-constexpr unsigned kGridColumns = 15;
-constexpr unsigned kGridRows = 11;
-constexpr unsigned kGridBytes = 4 * kGridColumns * kGridRows;
+constexpr unsigned kGridBytes = imx4x4::kShadingGridBytes;
 constexpr unsigned kShadingCrcBytes = kGridBytes + 2;
 constexpr uint8_t kShadingPolynomial = 0xEA;
-constexpr float kColumnPositions[kGridColumns] = {0.01F,  0.04F,  0.092F, 0.173F, 0.255F,
-                                                  0.337F, 0.418F, 0.5F,   0.582F, 0.663F,
-                                                  0.745F, 0.827F, 0.908F, 0.96F,  0.99F};
 /// Bytes read at a map entry: the serial, a calibration-position block, the shading block.
 uint32_t FieldExtent(unsigned entry) {
   using Entry = imx514::NvmMap::Entry;
@@ -48,9 +43,6 @@ uint32_t FieldExtent(unsigned entry) {
       return 1;
   }
 }
-
-constexpr float kRowPositions[kGridRows] = {0.01F,  0.05F,  0.133F, 0.255F, 0.378F, 0.5F,
-                                            0.623F, 0.745F, 0.868F, 0.95F,  0.99F};
 
 }  // namespace
 
@@ -167,8 +159,9 @@ void CImageSensorIMX514::PerModuleLSCGet(unsigned char* valid, unsigned char* gr
   const uint8_t* block = nvm + at;
   std::memcpy(grid, block + 4, kGridBytes);
   if (x != nullptr && y != nullptr) {
-    std::copy(std::begin(kColumnPositions), std::end(kColumnPositions), x);
-    std::copy(std::begin(kRowPositions), std::end(kRowPositions), y);
+    std::copy(std::begin(imx4x4::kShadingColumnPositions),
+              std::end(imx4x4::kShadingColumnPositions), x);
+    std::copy(std::begin(imx4x4::kShadingRowPositions), std::end(imx4x4::kShadingRowPositions), y);
   }
   const bool flagged = (block[0] & 3) == 3;
   const uint8_t crc = ComputeCRC8(block + 2, kShadingCrcBytes, kShadingPolynomial);
@@ -210,9 +203,5 @@ void CImageSensorIMX514::StaticDefectTableGet(unsigned int config,
                                     .vBinning = mode->vBinning != 0,
                                     .originX = 0,
                                     .originY = 0};
-  const uint32_t written = defects.TableGet(window, info, records);
-  if (info != nullptr && info->entries != nullptr) {
-    WriteBackDataCacheRange(hal::AddressOf(info->entries), info->bytes);
-  }
-  if (count != nullptr) *count = written;
+  DefectTableHandOver(window, info, count, records);
 }

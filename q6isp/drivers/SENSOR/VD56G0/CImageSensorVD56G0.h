@@ -136,10 +136,19 @@ class CImageSensorVD56G0 : public CImageSensor {
     uint8_t pll[4];  ///< Byte 0 unused; bytes 1-3 the multiplier.
     uint32_t hz;
   };
+  /// What a sibling chip moves: its mode table, exposure limit and timing registers.
+  struct Layout {
+    const sCImageSensorConfig* modes;  ///< kModeCount rows.
+    uint32_t frameLimit;               ///< Lines a frame keeps free of exposure.
+    uint16_t frameLength, coarseIntegration, analogGain, digitalGain, frameCount;
+  };
 
  protected:
+  /// The VD56G0's own layout.
   CImageSensorVD56G0(const char* name, CObject* parent, CSMBusController* bus,
                      const sSensorModuleDeviceData* module);
+  CImageSensorVD56G0(const char* name, CObject* parent, CSMBusController* bus,
+                     const sSensorModuleDeviceData* module, const Layout& layout);
 
   /// The shading revision's log line, which names the class.
   virtual void LogShadingRevision(uint8_t revision) const;
@@ -150,6 +159,7 @@ class CImageSensorVD56G0 : public CImageSensor {
   bool Provisioned() const { return vd56g0::kProvisioned.in(chipStatus); }
   void TracePost(uint32_t event) const;
 
+  const Layout& layout;
   secure_boot::RegisterPort port;
   std::unique_ptr<uint8_t[]> nvm;
   uint32_t pendingExposure = 0;

@@ -18,7 +18,6 @@ constexpr char kLogSource[] = "q6isp/drivers/SENSOR/VD56G0/CImageSensorVD56G0";
 namespace reg = vd56g0::reg;
 constexpr uint64_t kTickNs = 1'000'000;
 constexpr uint64_t kPairNs = 25'000;
-constexpr uint32_t kFrameLimit = 200;  ///< Lines a frame keeps free of exposure.
 
 constexpr sCImageSensorConfig Mode(uint16_t height, uint16_t maxRate, uint32_t frameLength,
                                    uint32_t settings) {
@@ -46,6 +45,14 @@ constexpr sCImageSensorConfig Mode(uint16_t height, uint16_t maxRate, uint32_t f
 constexpr sCImageSensorConfig kModes[CImageSensorVD56G0::kModeCount] = {
     Mode(1312, 15372, 1972, 0), Mode(1312, 17932, 1678, 0), Mode(1315, 15372, 1972, 2)};
 
+constexpr CImageSensorVD56G0::Layout kLayout{.modes = kModes,
+                                             .frameLimit = 200,
+                                             .frameLength = reg::kFrameLength,
+                                             .coarseIntegration = reg::kCoarseIntegration,
+                                             .analogGain = reg::kAnalogGain,
+                                             .digitalGain = reg::kDigitalGain,
+                                             .frameCount = reg::kFrameCount};
+
 }  // namespace
 
 namespace {
@@ -71,7 +78,12 @@ constexpr uint8_t kPatternCodes[8] = {0x02, 0x03, 0x10, 0x11, 0x12, 0x13, 0x14, 
 
 CImageSensorVD56G0::CImageSensorVD56G0(const char* name, CObject* parent, CSMBusController* bus,
                                        const sSensorModuleDeviceData* module)
+    : CImageSensorVD56G0(name, parent, bus, module, kLayout) {}
+
+CImageSensorVD56G0::CImageSensorVD56G0(const char* name, CObject* parent, CSMBusController* bus,
+                                       const sSensorModuleDeviceData* module, const Layout& layout_)
     : CImageSensor(name, parent, hal::Window(), bus, vd56g0::kAddress, module, false),
+      layout(layout_),
       port(bus, vd56g0::kAddress),
       nvm(std::make_unique<uint8_t[]>(vd56g0::kNvmBytes)) {
   totalH = 1368;
@@ -128,12 +140,12 @@ uint32_t CImageSensorVD56G0::Reset() {
 }
 
 const sCImageSensorConfig* CImageSensorVD56G0::ConfigGet(unsigned long config) const {
-  return config < kModeCount ? &kModes[config] : nullptr;
+  return config < kModeCount ? &layout.modes[config] : nullptr;
 }
 
 void CImageSensorVD56G0::ConfigUpdate(unsigned long config) {
   if (config >= kModeCount) return;
-  const sCImageSensorConfig& mode = kModes[config];
+  const sCImageSensorConfig& mode = layout.modes[config];
   currentConfig = static_cast<int16_t>(config);
   totalH = static_cast<uint16_t>(mode.lineLength);
   totalV = mode.frameLength;
@@ -153,22 +165,22 @@ uint32_t CImageSensorVD56G0::ConfigSet(unsigned long config) {
     (void)BootSequence(config == 2 ? 0 : kSkipExchange);
     if (bootDone == 0) return 1;
   }
-  (void)InitSettingsSet(kModes[config].settingsIndex);
-  (void)OutputSizeSet(kModes[config].width, kModes[config].height);
+  (void)InitSettingsSet(layout.modes[config].settingsIndex);
+  (void)OutputSizeSet(layout.modes[config].width, layout.modes[config].height);
   return 0;
 }
 
 void CImageSensorVD56G0::ImageDataRegionGet(unsigned long config, q6isp::wire::sBTRect* region) {
   if (config == 2 && region != nullptr) {
     *region = {
-        .x = 0, .y = 2, .width = 1104, .height = static_cast<uint32_t>(kModes[2].height - 3)};
+        .x = 0, .y = 2, .width = 1104, .height = static_cast<uint32_t>(layout.modes[2].height - 3)};
     return;
   }
   CImageSensor::ImageDataRegionGet(config, region);
 }
 
 uint32_t CImageSensorVD56G0::MinEITGet(unsigned int config) {
-  return config < kModeCount ? kModes[config].pixelClock / 5000 : 0;
+  return config < kModeCount ? layout.modes[config].pixelClock / 5000 : 0;
 }
 
 uint32_t CImageSensorVD56G0::ValidateConfig() {
@@ -192,8 +204,9 @@ uint32_t CImageSensorVD56G0::ValidateConfig() {
 }
 
 uint16_t CImageSensorVD56G0::CoarseLines(uint64_t exposure, uint32_t frameLength) const {
-  const uint64_t lines = std::min<uint64_t>(
-      frameLength > kFrameLimit ? frameLength - kFrameLimit : 0, (exposure + totalH / 2) / totalH);
+  const uint64_t lines =
+      std::min<uint64_t>(frameLength > layout.frameLimit ? frameLength - layout.frameLimit : 0,
+                         (exposure + totalH / 2) / totalH);
   return static_cast<uint16_t>(std::max<uint64_t>(lines, 1));
 }
 
@@ -213,14 +226,14 @@ uint32_t CImageSensorVD56G0::ExposureTimeUpdate(unsigned int microseconds) {
 uint32_t CImageSensorVD56G0::ExposureUpdate(unsigned int exposure) {
   exposureLines = CoarseLines(exposure, totalV);
   if (streaming == 0) return 0;
-  (void)port.Queue(reg::kCoarseIntegration, exposureLines, 2);
+  (void)port.Queue(layout.coarseIntegration, exposureLines, 2);
   return streaming != 0 ? port.Trigger(true, kI2CUpdateExposure) : 0;
 }
 
 uint32_t CImageSensorVD56G0::ExposureWithTotalVUpdate(unsigned int totalV_, unsigned int exposure) {
   exposureLines = CoarseLines(exposure, totalV_);
-  if (streaming != 0) (void)port.Queue(reg::kCoarseIntegration, exposureLines, 2);
-  (void)port.Queue(reg::kFrameLength, totalV_, 2);
+  if (streaming != 0) (void)port.Queue(layout.coarseIntegration, exposureLines, 2);
+  (void)port.Queue(layout.frameLength, totalV_, 2);
   const uint32_t result = port.Trigger(true, kI2CUpdateExposureAndFrameLength);
   if (result == 0) {
     totalV = totalV_;
@@ -233,7 +246,7 @@ uint32_t CImageSensorVD56G0::ExposureWithTotalVUpdate(unsigned int totalV_, unsi
 
 uint32_t CImageSensorVD56G0::TotalVSizeSet(unsigned int lines) {
   if (lines == totalV) return 0;
-  (void)port.Queue(reg::kFrameLength, lines, 2);
+  (void)port.Queue(layout.frameLength, lines, 2);
   const uint32_t result = port.Trigger(true, kI2CUpdateFrameLength);
   if (result == 0) {
     totalV = lines;
@@ -250,7 +263,7 @@ uint32_t CImageSensorVD56G0::FrameRateSet(unsigned short rate) {
   const uint16_t applied = std::clamp(rate, mode->minFrameRate, mode->maxFrameRate);
   totalV = static_cast<uint32_t>(uint64_t{mode->pixelClock} * 256 /
                                  (uint64_t{applied} * mode->lineLength));
-  (void)port.Queue(reg::kFrameLength, totalV, 2);
+  (void)port.Queue(layout.frameLength, totalV, 2);
   frameTime = lineTime * static_cast<float>(totalV);
   return applied;
 }
@@ -267,12 +280,12 @@ uint32_t CImageSensorVD56G0::SensorAnalogGainQuery(unsigned short& gain) {
 
 uint32_t CImageSensorVD56G0::AnalogGainUpdate(uBTColorEntry16 gain) {
   unsigned short g = gain.channel[0];
-  (void)port.Queue(reg::kAnalogGain, SensorAnalogGainQuery(g));
+  (void)port.Queue(layout.analogGain, SensorAnalogGainQuery(g));
   return port.Trigger(true, kI2CUpdateAnalogGain);
 }
 
 uint32_t CImageSensorVD56G0::DigitalGainUpdate(uBTColorEntry16 gain) {
-  (void)port.Queue(reg::kDigitalGain, gain.channel[0], 2);
+  (void)port.Queue(layout.digitalGain, gain.channel[0], 2);
   return port.Trigger(true, kI2CUpdateDigitalGain);
 }
 
@@ -389,7 +402,7 @@ uint32_t CImageSensorVD56G0::StreamingStop() {
 
 int CImageSensorVD56G0::GetFrameCount() {
   uint8_t bytes[2] = {};
-  (void)port.Read(reg::kFrameCount, bytes, 2);
+  (void)port.Read(layout.frameCount, bytes, 2);
   return bytes[0] << 8 | bytes[1];
 }
 

@@ -46,7 +46,20 @@ constexpr auto kA0A = MakeRunClosedBy<4020>(0x0C00, 0x0103, 0x20, 10);
 constexpr auto kA0C = MakeRunClosedBy<3200>(0xB580, 0x0000, 0x00, 11);
 constexpr auto kA0B = MakeRunClosedBy<2048>(0xA580, 0x0100, 0x10, 12);
 constexpr auto kA4 = MakeRunClosedBy<106>(0x0C00, 0x0103, 0x20, 13);
-constexpr auto kTuning = MakeRunClosedBy<147>(0x3138, 0x0000, 0x00, 14);
+/// `kWrites` placeholder single writes spread in address order over first-last, both included.
+template <unsigned kWrites>
+consteval std::array<unsigned short, kWrites * 2> MakeSpread(uint16_t first, uint16_t last,
+                                                             unsigned seed) {
+  std::array<unsigned short, kWrites * 2> writes{};
+  for (unsigned i = 0; i < kWrites; ++i) {
+    writes[2 * i] = static_cast<unsigned short>(first + i * (last - first) / (kWrites - 1));
+    writes[2 * i + 1] = static_cast<unsigned short>((i * 29 + seed) & 0xFF);
+  }
+  return writes;
+}
+
+constexpr auto kTuning = MakeSpread<147>(0x3138, 0x35E8, 14);
+static_assert(kTuning[0] == 0x3138 && kTuning[2 * 146] == 0x35E8);
 
 }  // namespace
 
@@ -61,7 +74,7 @@ const Section kBaPatch{kBaPat.data(), 115};
 // The second A0 upload is two runs: 3,200 bytes, then 2,048 bytes and the closing command.
 const Section kA0PatchA{kA0A.data(), 4021}, kA0PatchC{kA0C.data(), 3200};
 const Section kA0PatchB{kA0B.data(), 2049}, kA4Patch{kA4.data(), 107};
-// 147 single writes from 0x3138 up to 0x35E8 in the maker's order; here in address order.
+// 147 single writes over 0x3138-0x35E8 in the maker's order; here in address order.
 const Section kA0Tuning{kTuning.data(), 147};
 
 }  // namespace vd56g0_patches

@@ -46,6 +46,13 @@ constexpr sCImageSensorConfig Mode(uint16_t height, uint16_t maxRate, uint32_t f
 
 constexpr sCImageSensorConfig kModes[CImageSensorVD56G0::kModeCount] = {
     Mode(1312, 15372, 2280, 0), Mode(1312, 17932, 1953, 0), Mode(1315, 15372, 2280, 2)};
+constexpr CImageSensorVD56G0::Layout kLayout{.modes = kModes,
+                                             .frameLimit = 1397,
+                                             .frameLength = reg::kFrameLength,
+                                             .coarseIntegration = reg::kCoarseIntegration,
+                                             .analogGain = reg::kAnalogGain,
+                                             .digitalGain = reg::kDigitalGain,
+                                             .frameCount = reg::kFrameCount};
 
 constexpr CImageSensorVD56G0::LinkEntry kLink{{2, 0x84, 0x7B, 0x00}, CImageSensorVD56G2::kLinkHz};
 constexpr uint16_t kChargePumpCode = 12;
@@ -86,7 +93,7 @@ class BootLock {
 
 CImageSensorVD56G2::CImageSensorVD56G2(const char* name, CObject* parent, CSMBusController* bus,
                                        const sSensorModuleDeviceData* module)
-    : CImageSensorVD56G0(name, parent, bus, module) {
+    : CImageSensorVD56G0(name, parent, bus, module, kLayout) {
   totalH = 1228;
   totalV = 2280;
   testPatternCount = 7;
@@ -138,41 +145,6 @@ uint32_t CImageSensorVD56G2::Reset() {
 
 // Modes and clocks.
 
-const sCImageSensorConfig* CImageSensorVD56G2::ConfigGet(unsigned long config) const {
-  return config < kModeCount ? &kModes[config] : nullptr;
-}
-
-void CImageSensorVD56G2::ConfigUpdate(unsigned long config) {
-  if (config >= kModeCount) return;
-  const sCImageSensorConfig& mode = kModes[config];
-  currentConfig = static_cast<int16_t>(config);
-  totalH = static_cast<uint16_t>(mode.lineLength);
-  totalV = mode.frameLength;
-  mainClock = mode.pixelClock;
-  lineTime =
-      static_cast<float>(mode.lineLength) * 1'000'000.0F / static_cast<float>(mode.pixelClock);
-  frameTime = lineTime * static_cast<float>(totalV);
-}
-
-uint32_t CImageSensorVD56G2::ConfigSet(unsigned long config) {
-  if (config >= kModeCount) return 1;
-  ConfigUpdate(config);
-  CSystemConfigurator* configurator = CSystemConfigurator::instance;
-  if (configurator != nullptr && busController == configurator->DummyInstanceGet()) {
-    bootDone = 1;
-  } else {
-    (void)BootSequence(config == 2 ? 0 : kSkipExchange);
-    if (bootDone == 0) return 1;
-  }
-  (void)InitSettingsSet(kModes[config].settingsIndex);
-  (void)OutputSizeSet(kModes[config].width, kModes[config].height);
-  return 0;
-}
-
-uint32_t CImageSensorVD56G2::MinEITGet(unsigned int config) {
-  return config < kModeCount ? kModes[config].pixelClock / 5000 : 0;
-}
-
 uint32_t CImageSensorVD56G2::MipiFreqConfigSet(unsigned long index) {
   if (index != 0) return 1;
   mipi.selected = 0;
@@ -200,74 +172,7 @@ uint32_t CImageSensorVD56G2::ChargePumpFreqConfigSet(unsigned long index) {
   return port.Trigger(false, kI2CUpdateNoCheck);
 }
 
-// Frame timing, exposure and gain.
-
-uint16_t CImageSensorVD56G2::Coarse(uint64_t exposure, uint32_t frameLength) const {
-  const uint64_t lines = std::min<uint64_t>(
-      frameLength > kFrameLimit ? frameLength - kFrameLimit : 0, (exposure + totalH / 2) / totalH);
-  return static_cast<uint16_t>(std::max<uint64_t>(lines, 1));
-}
-
-uint32_t CImageSensorVD56G2::SensorShutterValueQuery(unsigned int shutter) {
-  const uint32_t lines = std::max<uint32_t>(Coarse(shutter, totalV) & ~1U, 2);
-  return lines * totalH;
-}
-
-uint32_t CImageSensorVD56G2::ExposureUpdate(unsigned int exposure) {
-  exposureLines = Coarse(exposure, totalV);
-  if (streaming == 0) return 0;
-  (void)port.Queue(reg::kCoarseIntegration, exposureLines, 2);
-  return port.Trigger(true, kI2CUpdateExposure);
-}
-
-uint32_t CImageSensorVD56G2::ExposureWithTotalVUpdate(unsigned int totalV_, unsigned int exposure) {
-  exposureLines = Coarse(exposure, totalV_);
-  if (streaming != 0) (void)port.Queue(reg::kCoarseIntegration, exposureLines, 2);
-  (void)port.Queue(reg::kFrameLength, totalV_, 2);
-  const uint32_t result = port.Trigger(true, kI2CUpdateExposureAndFrameLength);
-  if (result == 0) {
-    totalV = totalV_;
-    frameTime = lineTime * static_cast<float>(totalV);
-  } else {
-    VRN_ERROR("Frame VSize update FAILED.\n");
-  }
-  return result;
-}
-
-uint32_t CImageSensorVD56G2::TotalVSizeSet(unsigned int lines) {
-  if (lines == totalV) return 0;
-  (void)port.Queue(reg::kFrameLength, lines, 2);
-  const uint32_t result = port.Trigger(true, kI2CUpdateFrameLength);
-  if (result == 0) {
-    totalV = lines;
-    frameTime = lineTime * static_cast<float>(totalV);
-  } else {
-    VRN_ERROR("Frame VSize update FAILED.\n");
-  }
-  return result;
-}
-
-uint32_t CImageSensorVD56G2::FrameRateSet(unsigned short rate) {
-  const sCImageSensorConfig* mode = ConfigGet(static_cast<unsigned long>(currentConfig));
-  if (mode == nullptr) return 0;
-  const uint16_t applied = std::clamp(rate, mode->minFrameRate, mode->maxFrameRate);
-  totalV = static_cast<uint32_t>(uint64_t{mode->pixelClock} * 256 /
-                                 (uint64_t{applied} * mode->lineLength));
-  (void)port.Queue(reg::kFrameLength, totalV, 2);
-  frameTime = lineTime * static_cast<float>(totalV);
-  return applied;
-}
-
-uint32_t CImageSensorVD56G2::AnalogGainUpdate(uBTColorEntry16 gain) {
-  unsigned short g = gain.channel[0];
-  (void)port.Queue(reg::kAnalogGain, SensorAnalogGainQuery(g));
-  return port.Trigger(true, kI2CUpdateAnalogGain);
-}
-
-uint32_t CImageSensorVD56G2::DigitalGainUpdate(uBTColorEntry16 gain) {
-  (void)port.Queue(reg::kDigitalGain, gain.channel[0], 2);
-  return port.Trigger(true, kI2CUpdateDigitalGain);
-}
+// The configuration check.
 
 uint32_t CImageSensorVD56G2::ValidateConfig() {
   uint8_t bytes[2] = {};
@@ -343,12 +248,6 @@ uint32_t CImageSensorVD56G2::StreamingStop() {
   syncMode = kSyncFreeRunning;
   currentConfig = static_cast<int16_t>(kNoMode);
   return result;
-}
-
-int CImageSensorVD56G2::GetFrameCount() {
-  uint8_t bytes[2] = {};
-  (void)port.Read(reg::kFrameCount, bytes, 2);
-  return bytes[0] << 8 | bytes[1];
 }
 
 void CImageSensorVD56G2::TestPatternSet(unsigned int pattern, bool enable) {

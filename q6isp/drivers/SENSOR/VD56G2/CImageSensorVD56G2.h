@@ -2,9 +2,10 @@
 // address over a relocated register map, a 168 MHz pixel clock, one link frequency and a simpler
 // boot that never reports the chip provisioned (so no public key and no secure streaming).
 //
-// Everything not overridden here is the VD56G0's (CImageSensorVD56G0.h). The class is abstract:
-// the VD56G0 probe makes its one concrete class, `CImageSensorVD56G2MI`, for device 0x5062 of
-// revisions 0x0B00-0x0B0F. The boot (VD56G2.cpp's BootSequence) and the MI's settings and
+// Everything not overridden here is the VD56G0's (CImageSensorVD56G0.h), which reads the modes,
+// the exposure limit and the timing and gain registers from this chip's layout. The class is
+// abstract: the VD56G0 probe makes its one concrete class, `CImageSensorVD56G2MI`, for device
+// 0x5062 of revisions 0x0B00-0x0B0F. The boot (VD56G2.cpp's BootSequence) and the MI's settings and
 // built-in sections (CImageSensorVD56G2MI.cpp) lie in their own files.
 //
 // Units: exposures in pixel clocks, frame lengths in lines, temperatures in °C.
@@ -20,8 +21,6 @@ class CImageSensorVD56G2 : public CImageSensorVD56G0 {
   static constexpr uint32_t kPixelClock = 168'000'000;
   static constexpr uint32_t kLinkHz = 794'882'812;
   static constexpr uint32_t kChargePumpHz = 54'000'000;
-  /// Lines a frame keeps free of exposure.
-  static constexpr uint32_t kFrameLimit = 1397;
 
   static void PowerOnSequence(const sPowerRailInfo* rails);
   static void PowerOffSequence(const sPowerRailInfo* rails);
@@ -33,34 +32,21 @@ class CImageSensorVD56G2 : public CImageSensorVD56G0 {
   void PowerOff() override;
 
   void NVMDataLoadFromSensor(unsigned int offset, unsigned int length) override;
-  uint32_t ConfigSet(unsigned long config) override;
-  void ConfigUpdate(unsigned long config) override;
-  const sCImageSensorConfig* ConfigGet(unsigned long config) const override;
   uint32_t ChargePumpFreqConfigSet(unsigned long index) override;
   uint32_t ChargePumpFreqGet(unsigned long index) override;
   uint32_t MipiFreqConfigSet(unsigned long index) override;
   uint32_t MipiFreqGet(unsigned long) override { return kLinkHz; }
   uint32_t PixFreqGet(unsigned long) override { return kPixelClock; }
 
-  uint32_t FrameRateSet(unsigned short rate) override;
-  uint32_t AnalogGainUpdate(uBTColorEntry16 gain) override;
-  uint32_t DigitalGainUpdate(uBTColorEntry16 gain) override;
-  uint32_t ExposureUpdate(unsigned int exposure) override;
-  uint32_t ExposureWithTotalVUpdate(unsigned int totalV, unsigned int exposure) override;
-
   uint32_t StreamingStart() override;
   uint32_t StreamingStop() override;
   uint32_t StreamingStart(unsigned int totalV, unsigned int exposure, unsigned int gain) override;
-  uint32_t TotalVSizeSet(unsigned int lines) override;
 
   void TestPatternSet(unsigned int pattern, bool enable) override;
   float SensorTemperatureReadGet() override;
   uint32_t InfoGet(sCImageSensorInfo* info) const override;
-  uint32_t SensorShutterValueQuery(unsigned int shutter) override;
-  uint32_t MinEITGet(unsigned int config) override;
   uint32_t ValidateConfig() override;
   uint32_t Boot() override { return BootSequence(kPartialBoot) ? 1 : 0; }
-  int GetFrameCount() override;
 
   // Behind the VD56G0's slots, in the VD56G2's order.
   uint32_t Preboot() override;
@@ -78,7 +64,6 @@ class CImageSensorVD56G2 : public CImageSensorVD56G0 {
                      const sSensorModuleDeviceData* module);
 
   void LogShadingRevision(uint8_t revision) const override;
-  uint16_t Coarse(uint64_t exposure, uint32_t frameLength) const;
   bool SendSection(secure_boot::Section section, int settleMs);
 };
 

@@ -76,8 +76,9 @@ struct ExposureRegisters {
 };
 
 /// A window through which the chip's one-time-programmable memory is read a page at a time:
-/// writing `read_command` to `trigger` loads page `page` (64 bytes) into the window, `ready_bit`
-/// of `ready` clearing meanwhile. `ecc_control` is storage that a chip model may give a meaning.
+/// writing `read_command` to `trigger` loads the page that `page` names at that moment (64 bytes)
+/// into the window, `ready_bit` of `ready` clearing meanwhile. `ecc_control` is storage that a chip
+/// model may give a meaning.
 struct OtpWindow {
   Register trigger;
   uint8_t read_command = 1;

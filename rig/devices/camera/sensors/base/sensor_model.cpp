@@ -155,12 +155,13 @@ void SensorModel::RestorePresets() {
 void SensorModel::LoadOtpPage() {
   const OtpWindow& otp = description_.otp;
   SetValue(otp.ready, Value(otp.ready) & ~uint32_t{otp.ready_bit});
+  otp_loading_page_ = Value(otp.page);
   otp_ready_.Start(otp.load_time);
 }
 
 void SensorModel::OtpPageReady() {
   const OtpWindow& otp = description_.otp;
-  const size_t first = size_t{Value(otp.page)} * OtpWindow::kPageSize;
+  const size_t first = size_t{otp_loading_page_} * OtpWindow::kPageSize;
   for (uint32_t i = 0; i < OtpWindow::kPageSize; ++i) {
     const size_t at = first + i;
     registers_[(otp.window + i) & kAddressMask] = at < otp_image_.size() ? otp_image_[at] : 0;

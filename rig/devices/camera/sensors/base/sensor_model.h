@@ -211,6 +211,7 @@ class SensorModel : public I2cRegisterChip {
   uint8_t flip_mask_ = 0;
   Scene scene_;
   std::vector<uint8_t> otp_image_;
+  uint32_t otp_loading_page_ = 0;  ///< Taken from the page register at the trigger.
   FrameSink* sink_ = nullptr;
   AuxPort* aux_ = nullptr;
 

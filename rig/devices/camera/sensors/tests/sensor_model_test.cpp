@@ -145,6 +145,8 @@ TEST_F(SensorModelTest, TheOtpWindowLoadsAPageAfterItsTrigger) {
   ASSERT_TRUE(master.Write(0x3202, {3}));
   ASSERT_TRUE(master.Write(0x3200, {1}));
   EXPECT_EQ(master.Read(0x3201, 1), std::vector<uint8_t>{0x00});
+  // The page is the one named at the trigger: a later page write waits for the next command.
+  ASSERT_TRUE(master.Write(0x3202, {1}));
   board.RunFor(kTestChip.otp.load_time);
   EXPECT_EQ(master.Read(0x3201, 1), std::vector<uint8_t>{0x01});
   const std::vector<uint8_t> window = master.Read(0x3204, 64);
