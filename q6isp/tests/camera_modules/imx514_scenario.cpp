@@ -122,8 +122,20 @@ TEST_F(Imx514, AnUnprovisionedSensorBootsFromTheBuiltInSections) {
   EXPECT_TRUE(WrittenSince(before, 0x1210));
   EXPECT_TRUE(WrittenSince(before, 0x1300));
   EXPECT_TRUE(Logged("IMX514 bootseq syscfg "));
-  EXPECT_FALSE(Logged("IMX414")) << "no IMX414 fallback or texts";
+  EXPECT_FALSE(Logged("IMX414 Reset")) << "no reset fallback";
+  EXPECT_FALSE(Logged("IMX414 bootseq"));
   EXPECT_FALSE(Logged("no boot sequence available"));
+}
+
+TEST_F(Imx514, TheDebugFunctionsNameTheChip) {
+  Boot();
+  ASSERT_EQ(Probe(), 1u);
+  chip[0x0018] = 0x2A;  // frame counter
+  EXPECT_EQ(Step("s514fn", 1), 0u);
+  EXPECT_TRUE(Logged("IMX514: FrmCnt: 2a\n"));
+  EXPECT_EQ(Step("s514fn", 2), 0u);
+  EXPECT_TRUE(Logged("IMX514: AkG Keys:\n"));
+  EXPECT_FALSE(Logged("IMX414:"));
 }
 
 TEST_F(Imx514, AModeSetsItsListAndReadoutWindow) {

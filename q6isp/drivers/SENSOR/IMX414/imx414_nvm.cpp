@@ -319,7 +319,7 @@ uint64_t CImageSensorIMX414::SpecialFn(uint64_t function, uint64_t, uint64_t, ui
       break;
     }
     case 1:
-      CLogger::Print("IMX414: FrmCnt: %02x\n", GetFrameCount());
+      CLogger::Print("%s: FrmCnt: %02x\n", link.Variant().chip, GetFrameCount());
       break;
     case 2: {
       uint8_t keys[128] = {};
@@ -329,7 +329,7 @@ uint64_t CImageSensorIMX414::SpecialFn(uint64_t function, uint64_t, uint64_t, ui
           "    UID: %02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x\n\n", u[0],
           u[1], u[2], u[3], u[4], u[5], u[6], u[7], u[8], u[9], u[10], u[11], u[12], u[13], u[14],
           u[15]);
-      CLogger::Print("IMX414: AkG Keys:\n");
+      CLogger::Print("%s: AkG Keys:\n", link.Variant().chip);
       for (int line = 0; line < 8; ++line) {
         const uint8_t* k = keys + 16 * line;
         CLogger::Print(

@@ -105,9 +105,6 @@ void CImageSensorIMX514::PrintModeTable() const {
 uint64_t CImageSensorIMX514::SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) {
   constexpr uint64_t kConfigTable = 0xBEEF;
   switch (function) {
-    case 1:
-      CLogger::Print("IMX514: FrmCnt: %02x\n", GetFrameCount());
-      return 0;
     case kConfigTable:
       PrintModeTable();
       return 0;
