@@ -184,6 +184,8 @@ class CImageSensorIMX414 : public CImageSensor {
                            sCIspStaticDPCData* records) const;
   /// What a family member adds to the master-synchronisation table.
   virtual void AfterMasterSync() {}
+  /// Where a family member also records a frame-timed register write.
+  virtual void LogFrameWrite(uint16_t /*address*/, uint32_t /*value*/) {}
   /// Restarts the NVM read-out and stores `length` bytes from `offset`, page by page; the whole
   /// image counts as loaded.
   void NvmRangeRead(unsigned int offset, unsigned int length);

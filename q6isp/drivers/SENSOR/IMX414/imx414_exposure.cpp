@@ -34,11 +34,13 @@ uint32_t CImageSensorIMX414::ExposureUpdate(unsigned int exposure) {
 
 uint32_t CImageSensorIMX414::ExposureUpdate(unsigned int exposure, unsigned int second) {
   const int64_t limit = int64_t{totalV} / 2 - exposureMargin;
-  (void)port.Queue(reg::kCoarseIntegration, EvenLines(std::min<int64_t>(limit, exposure / totalH)),
-                   3);
+  const uint32_t coarse = EvenLines(std::min<int64_t>(limit, exposure / totalH));
+  (void)port.Queue(reg::kCoarseIntegration, coarse, 3);
+  LogFrameWrite(reg::kCoarseIntegration, coarse);
   if (second != 0) {
-    (void)port.Queue(reg::kSecondCoarseIntegration,
-                     EvenLines(std::min<int64_t>(limit, second / totalH)), 3);
+    const uint32_t secondCoarse = EvenLines(std::min<int64_t>(limit, second / totalH));
+    (void)port.Queue(reg::kSecondCoarseIntegration, secondCoarse, 3);
+    LogFrameWrite(reg::kSecondCoarseIntegration, secondCoarse);
   }
   return port.Trigger(true, kI2CUpdateExposure);
 }
@@ -111,10 +113,13 @@ uint32_t CImageSensorIMX414::AnalogGainUpdate(uBTColorEntry16 gain, uBTColorEntr
     const uint32_t code2 = SensorAnalogGainQuery(g2);
     if (static_cast<int32_t>(code2) != cachedSecondGain) {
       (void)port.Queue(reg::kSecondAnalogGain, code2);
+      LogFrameWrite(reg::kSecondAnalogGain, code2);
       cachedSecondGain = static_cast<int32_t>(code2);
     }
   }
-  (void)port.Queue(reg::kSifrReadout, sifrRatio >= 1 ? 4 : 0);
+  const uint32_t sifrReadout = sifrRatio >= 1 ? 4 : 0;
+  (void)port.Queue(reg::kSifrReadout, sifrReadout);
+  LogFrameWrite(reg::kSifrReadout, sifrReadout);
   return port.Trigger(true, kI2CUpdateAnalogGain);
 }
 

@@ -99,7 +99,7 @@ class CImageSensorIMX514 final : public CImageSensorIMX414 {
   uint32_t BootSectionsSend(uint32_t flags);
   /// Drops an average outside ±64, with the warning that names the read.
   void DropImplausible(int* value, int index, const char* what) const;
-  void LogWrite(uint16_t address, uint32_t value);
+  void LogFrameWrite(uint16_t address, uint32_t value) override;
   void PrintModeTable() const;
   void AfterMasterSync() override;
 

@@ -16,7 +16,7 @@ uint32_t CImageSensorIMX514::ExposureUpdate(unsigned int exposure) {
   const int64_t lines = std::min<int64_t>(int64_t{totalV} - exposureMargin, exposure / totalH);
   const uint32_t coarse = lines < 2 ? 2 : static_cast<uint32_t>(lines) & kLineMask;
   (void)port.Queue(reg::kCoarseIntegration, coarse, 3);
-  LogWrite(reg::kCoarseIntegration, coarse);
+  LogFrameWrite(reg::kCoarseIntegration, coarse);
   return port.Trigger(true, kI2CUpdateExposure);
 }
 
@@ -26,9 +26,9 @@ uint32_t CImageSensorIMX514::ExposureWithTotalVUpdate(unsigned int totalV_, unsi
   const uint32_t coarse = lines < 2 ? 2 : static_cast<uint32_t>(lines) & kLineMask;
   const uint32_t frame = totalV_ & kLineMask;
   (void)port.Queue(reg::kCoarseIntegration, coarse, 3);
-  LogWrite(reg::kCoarseIntegration, coarse);
+  LogFrameWrite(reg::kCoarseIntegration, coarse);
   (void)port.Queue(reg::kFrameLength, frame, 3);
-  LogWrite(reg::kFrameLength, frame);
+  LogFrameWrite(reg::kFrameLength, frame);
   const uint32_t result = port.Trigger(true, kI2CUpdateExposureAndFrameLength);
   if (result == 0) totalV = totalV_;
   return result;
@@ -44,17 +44,17 @@ uint32_t CImageSensorIMX514::ExposureWithTotalVUpdate(unsigned int totalV_, unsi
   };
   const uint32_t first = lines(exposure);
   (void)port.Queue(reg::kCoarseIntegration, first, 3);
-  LogWrite(reg::kCoarseIntegration, first);
+  LogFrameWrite(reg::kCoarseIntegration, first);
   if (start != 0 && second != 0) {
     const uint32_t two = lines(second);
     (void)port.Queue(reg::kSecondCoarseIntegration, two, 3);
-    LogWrite(reg::kSecondCoarseIntegration, two);
+    LogFrameWrite(reg::kSecondCoarseIntegration, two);
     (void)port.Queue(reg::kSecondExposureStart, start & kLineMask, 3);
-    LogWrite(reg::kSecondExposureStart, start & kLineMask);
+    LogFrameWrite(reg::kSecondExposureStart, start & kLineMask);
   }
   const uint32_t frame = FrameSizeQuery(totalV_, false);
   (void)port.Queue(reg::kFrameLength, frame, 3);
-  LogWrite(reg::kFrameLength, frame);
+  LogFrameWrite(reg::kFrameLength, frame);
   const uint32_t result = port.Trigger(true, kI2CUpdateExposureAndFrameLength);
   if (result == 0) {
     if (start != 0) secondExposureStart = start;
@@ -68,10 +68,10 @@ uint32_t CImageSensorIMX514::AnalogGainUpdate(uBTColorEntry16 gain) {
   const uint32_t code = SensorAnalogGainQuery(g);
   if (static_cast<int32_t>(code) == cachedGain) return 0;
   (void)port.Queue(reg::kAnalogGain, code);
-  LogWrite(reg::kAnalogGain, code);
+  LogFrameWrite(reg::kAnalogGain, code);
   if (sifrFlag) {
     (void)port.Queue(reg::kSecondAnalogGain, code);
-    LogWrite(reg::kSecondAnalogGain, code);
+    LogFrameWrite(reg::kSecondAnalogGain, code);
   }
   const uint32_t result = port.Trigger(true, kI2CUpdateAnalogGain);
   cachedGain = static_cast<int32_t>(code);
@@ -81,10 +81,10 @@ uint32_t CImageSensorIMX514::AnalogGainUpdate(uBTColorEntry16 gain) {
 uint32_t CImageSensorIMX514::DigitalGainUpdate(uBTColorEntry16 gain) {
   const uint32_t value = std::min<uint32_t>(gain.channel[0], kMaxDigitalGain);
   (void)port.Queue(reg::kDigitalGain, value, 2);
-  LogWrite(reg::kDigitalGain, value);
+  LogFrameWrite(reg::kDigitalGain, value);
   if (sifrFlag) {
     (void)port.Queue(reg::kSecondDigitalGain, value, 2);
-    LogWrite(reg::kSecondDigitalGain, value);
+    LogFrameWrite(reg::kSecondDigitalGain, value);
   }
   return port.Trigger(true, kI2CUpdateDigitalGain);
 }

@@ -63,7 +63,7 @@ uint32_t CImageSensorIMX514::ConfigSet(unsigned long config) {
   return 0;
 }
 
-void CImageSensorIMX514::LogWrite(uint16_t address, uint32_t value) {
+void CImageSensorIMX514::LogFrameWrite(uint16_t address, uint32_t value) {
   EventLog(kEvtI2CWrite, address, value);
 }
 
@@ -71,17 +71,17 @@ uint32_t CImageSensorIMX514::OutputSizeSet(unsigned short width, unsigned short 
   const bool sifr = currentConfig >= 0 && IsSifrOnGet(static_cast<unsigned long>(currentConfig));
   const unsigned short h = sifr ? height / 2 : height;
   (void)port.Write(reg::kOutputWidth, width, 2);
-  LogWrite(reg::kOutputWidth, width);
+  LogFrameWrite(reg::kOutputWidth, width);
   const uint32_t result = port.Write(reg::kOutputHeight, h, 2);
-  LogWrite(reg::kOutputHeight, h);
+  LogFrameWrite(reg::kOutputHeight, h);
   return result;
 }
 
 uint32_t CImageSensorIMX514::StartPositionSet(unsigned short x, unsigned short y) {
   (void)port.Write(reg::kStartX, x, 2);
-  LogWrite(reg::kStartX, x);
+  LogFrameWrite(reg::kStartX, x);
   const uint32_t result = port.Write(reg::kStartY, y, 2);
-  LogWrite(reg::kStartY, y);
+  LogFrameWrite(reg::kStartY, y);
   return result;
 }
 
@@ -108,7 +108,7 @@ void CImageSensorIMX514::ReadOutSizeSet(bool crop, unsigned short, unsigned shor
     uint32_t offset = mode->readoutY - yStart;
     if (mode->vBinning != 0) offset /= 2;
     (void)port.Queue(reg514::kReadoutOffsetY, offset, 2);
-    LogWrite(reg514::kReadoutOffsetY, offset);
+    LogFrameWrite(reg514::kReadoutOffsetY, offset);
     height = static_cast<uint16_t>(mode->vBinning != 0 ? mode->height : rows);
   }
   if (yStart == windowStart && yEnd == windowEnd) return;
@@ -118,7 +118,7 @@ void CImageSensorIMX514::ReadOutSizeSet(bool crop, unsigned short, unsigned shor
   const uint8_t bytes[] = {static_cast<uint8_t>(yStart >> 8), static_cast<uint8_t>(yStart),
                            static_cast<uint8_t>(yEnd >> 8), static_cast<uint8_t>(yEnd)};
   for (unsigned i = 0; i < 4; ++i)
-    LogWrite(static_cast<uint16_t>(reg514::kReadoutWindowY + i), bytes[i]);
+    LogFrameWrite(static_cast<uint16_t>(reg514::kReadoutWindowY + i), bytes[i]);
   windowStart = yStart;
   windowEnd = yEnd;
 }
