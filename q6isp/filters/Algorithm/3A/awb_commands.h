@@ -7,12 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/drivers/Algorithm/3A/Q8/CAWBAFEQ8.h"
 #include "q6isp/drivers/FE/FE_3A_Stats_Q8.h"
 #include "q6isp/filters/Algorithm/3A/CAMFBase.h"
 
-enum eAWBScheme : uint32_t;
-enum eAWBColorspace : uint32_t;
-enum eAWBFlickerDetectionStatus : uint32_t;
+using q6isp::eAWBColorspace;
+using q6isp::eAWBFlickerDetectionStatus;
+using q6isp::eAWBScheme;
 
 /// Which channels a white-balance filter serves.
 enum eAWBMultiChUseCase : uint32_t {
@@ -133,60 +134,21 @@ struct sBTRGB16 {
   uint16_t red, green, blue;
 };
 
-// Host entry records, reached by address.
-
-struct sCIspCmdVelmoChAWBHistogramWeightEntry {
-  uint16_t lux;
-  uint8_t map[1024];
-};
-struct sCIspCmdVelmoChAWBProjectionPointEntry {
-  uint16_t x, y;  ///< 1/256 bin.
-};
-struct sCIspCmdVelmoChAWBHistogramXToCCTLutEntry {
-  uint16_t x, y;  ///< 1/256 bin.
-  uint16_t cct;
-};
-struct sCIspCmdVelmoChAWBPostTintParamEntry {
-  int16_t a, b;
-  std::byte reserved[4];
-};
-struct sCIspCmdVelmoChAWBSkinToWhiteLUTEntry {
-  uint16_t whiteX, whiteY, skinX, skinY;  ///< 1/256 bin.
-};
-/// The whole skin-to-white table.
-inline constexpr size_t kAWBSkinToWhiteEntries = 106;
-struct sCIspCmdVelmoChAWBFlashProjectionConfigSetEntry {
-  struct Curve {
-    uint8_t count;
-    uint8_t pad;
-    int16_t x[6], y[6];  ///< 1/16384.
-  };
-  int32_t values[84];  ///< 1/65536.
-  Curve curves[4];     ///< A, B, C and the mix.
-  uint8_t flags[2];
-};
-static_assert(offsetof(sCIspCmdVelmoChAWBFlashProjectionConfigSetEntry, flags) == 336 + 104);
-struct sCIspCmdVelmoChAWBSlaveCameraColorMatchingModelSetEntry {
-  struct Module {
-    int32_t identifier;      ///< Low 20 bits used.
-    int32_t rScale, bScale;  ///< 16.16.
-  };
-  int32_t a[3];
-  int32_t b[3];
-  int32_t count;  ///< At most 4.
-  Module modules[4];
-};
-static_assert(sizeof(sCIspCmdVelmoChAWBSlaveCameraColorMatchingModelSetEntry) == 76);
-struct sCIspCmdVelmoChAWBSlaveCameraListColorMatchingModelSetEntry {
-  int32_t identifier;
-  int32_t c[3];
-  int32_t d[3];
-};
-static_assert(sizeof(sCIspCmdVelmoChAWBSlaveCameraListColorMatchingModelSetEntry) == 28);
+// Host entry records, reached by address: the engine reads them as they come.
+using sCIspCmdVelmoChAWBHistogramWeightEntry = q6isp::sAWBHistogramWeightEntry;
+using sCIspCmdVelmoChAWBProjectionPointEntry = q6isp::sAWBProjectionPoint;
+using sCIspCmdVelmoChAWBHistogramXToCCTLutEntry = q6isp::sAWBX2CCTEntry;
+using sCIspCmdVelmoChAWBPostTintParamEntry = q6isp::sAWBPostTintEntry;
+using sCIspCmdVelmoChAWBSkinToWhiteLUTEntry = q6isp::sAWBSkinToWhiteEntry;
+using sCIspCmdVelmoChAWBFlashProjectionConfigSetEntry = q6isp::sAWBFlashProjectionConfigEntry;
+using sCIspCmdVelmoChAWBSlaveCameraColorMatchingModelSetEntry = q6isp::sAWBColorMatchingModel;
+using sCIspCmdVelmoChAWBSlaveCameraListColorMatchingModelSetEntry =
+    q6isp::sAWBListColorMatchingEntry;
 /// Accepted and not used by the Q8 engine.
 struct sCIspCmdVelmoChAWBSlaveCameraColorConfigSetEntry {
   std::byte bytes[4];
 };
+inline constexpr size_t kAWBSkinToWhiteEntries = q6isp::kSkinToWhiteEntries;
 
 /// Table limits that the handlers check counts against.
 namespace awb_limits {
