@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "q6isp/tests/camera_modules/module_fixture.h"
@@ -485,6 +486,117 @@ TEST_F(Imx405OnModel, ProbeModuleDefectsShadingAndTheFirstMode) {
   EXPECT_EQ(Step("l405rate", 34900), 1u);
   EXPECT_EQ(Step("l405lvl", 260), 1u);
   EXPECT_EQ(Step("l405del"), 0u);
+}
+
+// The transmitter's patterns exist only while streaming; each is undone by its own sequence, and
+// PN31 is switched off before any other pattern is enabled.
+TEST_F(Imx405OnModel, TheLinksOwnPatternsNeedAStreamAndAreUndoneByTheirOwnSequences) {
+  using Writes = std::vector<std::pair<uint32_t, uint8_t>>;
+  const auto taken = [&] {
+    Writes out;
+    for (const auto& w : chip.writes()) out.emplace_back(w.address, w.value);
+    chip.ClearWrites();
+    return out;
+  };
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l405prb", 2, 0), 1u);
+  ASSERT_EQ(Step("l405mod"), 0u);
+  ASSERT_EQ(Step("l405cfg", 0), 0u);
+  ASSERT_EQ(Step("l405trn"), 0u);
+  chip.ClearWrites();
+  EXPECT_EQ(Step("l405pat", 7, 1), 7u) << "recorded although refused";
+  EXPECT_TRUE(Logged(log(), "PRBS7 Test Pattern not available unless streaming started.\n"));
+  EXPECT_TRUE(taken().empty());
+  EXPECT_EQ(Step("l405pat", 0, 0), 0u) << "a disable from PRBS7 takes the id given";
+  EXPECT_EQ(taken(), (Writes{{0x0600, 0}, {0x0601, 0}})) << "not streaming: no undo sequence";
+  ASSERT_EQ(Step("l405str", 1), 0u);
+  chip.ClearWrites();
+  EXPECT_EQ(Step("l405pat", 7, 1), 7u);
+  EXPECT_TRUE(Logged(log(), "PRBS7 selected. Issue propertywrite (ch) 0x500 0\n"));
+  // The last five lane writes each follow a 100-tick wait.
+  const auto& w = chip.writes();
+  ASSERT_EQ(w.size(), 15u);
+  for (size_t i = 10; i < 15; ++i) EXPECT_GE(w[i].at - w[i - 1].at, 99ms) << i;
+  EXPECT_EQ(taken(), (Writes{{0x0550, 0},
+                             {0x0525, 1},
+                             {0x0600, 0x01},
+                             {0x0601, 0x00},
+                             {0xA594, 1},
+                             {0xA707, 0},
+                             {0xA71F, 0},
+                             {0xA0E2, 7},
+                             {0xA0E3, 0xE0},
+                             {0xA509, 0x0F},
+                             {0xA543, 6},
+                             {0xA553, 6},
+                             {0xA703, 0},
+                             {0xA544, 1},
+                             {0xA554, 1}}));
+  EXPECT_EQ(Step("l405pat", 2, 0), 2u);
+  EXPECT_TRUE(Logged(log(), "PRBS7/10.2 deselected.\n"));
+  EXPECT_EQ(taken(), (Writes{{0x0600, 0},
+                             {0x0601, 0},
+                             {0x0550, 1},
+                             {0x0525, 1},
+                             {0x0600, 0},
+                             {0x0601, 0},
+                             {0xA594, 0},
+                             {0xA707, 0x0F},
+                             {0xA71F, 0x0F},
+                             {0xA0E2, 0},
+                             {0xA0E3, 0},
+                             {0xA509, 0},
+                             {0xA543, 0},
+                             {0xA553, 0},
+                             {0xA703, 0x0F},
+                             {0xA544, 0},
+                             {0xA554, 0}}));
+  EXPECT_EQ(Step("l405pat", 6, 1), 6u);
+  EXPECT_TRUE(Logged(log(), "PN31 selected.\n"));
+  EXPECT_EQ(taken(),
+            (Writes{{0xB910, 2}, {0xB911, 1}, {0xB913, 1}, {0xB93B, 1}, {0xB93F, 1}, {0xB903, 1}}));
+  EXPECT_EQ(Step("l405pat", 1, 1), 1u);
+  EXPECT_TRUE(Logged(log(), "PN31 deselected.\n"));
+  const Writes solid = taken();
+  EXPECT_EQ(solid, (Writes{{0x0600, 0},
+                           {0x0601, 0},
+                           {0xB910, 0},
+                           {0xB911, 0},
+                           {0xB913, 0},
+                           {0xB93B, 0},
+                           {0xB93F, 1},
+                           {0xB903, 0},
+                           {0x0602, 0x02},
+                           {0x0603, 0x00},
+                           {0x0604, 0x02},
+                           {0x0605, 0x00},
+                           {0x0606, 0x02},
+                           {0x0607, 0x00},
+                           {0x0608, 0x02},
+                           {0x0609, 0x00},
+                           {0x0600, 0x00},
+                           {0x0601, 0x01}}));
+  EXPECT_EQ(Step("l405pat", 3, 0), 1u) << "a disable from a solid colour keeps it";
+  EXPECT_EQ(taken(), (Writes{{0x0600, 0}, {0x0601, 0}}));
+  ASSERT_EQ(Step("l405del"), 0u);
+}
+
+// Streaming, the driver reads raw x 105 / 2047 - 9 degrees from the 16-bit register.
+TEST_F(Imx405OnModel, TheTemperatureReadsWhileStreamingAndStopsAtTheScalesFoot) {
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l405prb", 2, 0), 1u);
+  ASSERT_EQ(Step("l405mod"), 0u);
+  ASSERT_EQ(Step("l405cfg", 0), 0u);
+  chip.SetTemperature(40.0);
+  EXPECT_EQ(Step("l405tmp"), 0u) << "not streaming: the last reading, none yet";
+  ASSERT_EQ(Step("l405str", 1), 0u);
+  // 49 x 2047 / 105 = 955.3: code 955, read back as 955 x 105 / 2047 - 9 = 39.986.
+  EXPECT_EQ(Step("l405tmp"), 39986u);
+  chip.SetTemperature(-20.0);
+  EXPECT_EQ(Step("l405tmp"), static_cast<uint32_t>(-9000)) << "code 0";
+  ASSERT_EQ(Step("l405del"), 0u);
 }
 
 TEST_F(Imx405OnModel, ADefectCountPastTheImageStopsAtItsEnd) {

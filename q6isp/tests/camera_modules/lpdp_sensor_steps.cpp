@@ -415,6 +415,17 @@ uint64_t Stream405Step(uint64_t on, uint64_t, uint64_t) {
   return on != 0 ? imx405->StreamingStart() : imx405->StreamingStop();
 }
 
+/// a: pattern, b: enable. The current pattern afterwards.
+uint64_t Pattern405Step(uint64_t pattern, uint64_t enable, uint64_t) {
+  imx405->TestPatternSet(static_cast<unsigned>(pattern), enable != 0);
+  return imx405->CurrentPattern();
+}
+
+/// The temperature the driver reads, in thousandths of a degree.
+uint64_t Temperature405Step(uint64_t, uint64_t, uint64_t) {
+  return Signed(static_cast<int>(std::round(imx405->SensorTemperatureReadGet() * 1000.0F)));
+}
+
 uint64_t Level405Step(uint64_t millivolts, uint64_t, uint64_t) {
   return imx405->SensorHsOutputLevelSet(static_cast<unsigned short>(millivolts));
 }
@@ -475,55 +486,23 @@ uint64_t Delete257Step(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"l303fake", FakeStep},
-    {"l303bus", BusStep},
-    {"l303lpdp", LpdpStep},
-    {"l303mipi", MipiStep},
-    {"l303rate", RateStep},
-    {"l303gain", GainStep},
-    {"l303frm", FramesStep},
-    {"l303trn", Train303Step},
-    {"l303aux", Aux303Step},
-    {"l303dpc", Defect303Step},
-    {"lword", WordStep},
-    {"l303nvm", Nvm303Step},
-    {"l303ser", Serial303Step},
-    {"l303lsc", Lsc303Step},
-    {"l303lvl", Level303Step},
-    {"l303del", Delete303Step},
-    {"l405prb", Probe405Step},
-    {"l405mod", Module405Step},
-    {"l405cfg", Config405Step},
-    {"l405trn", Train405Step},
-    {"l405aux", Aux405Step},
-    {"l405dpc", Defect405Step},
-    {"l405ser", Serial405Step},
-    {"l405lsc", Lsc405Step},
-    {"l405exp", Exposure405Step},
-    {"l405gain", Gain405Step},
-    {"l405rate", Rate405Step},
-    {"l405fl", Flash405Step},
-    {"l405str", Stream405Step},
-    {"l405lvl", Level405Step},
-    {"l405del", Delete405Step},
-    {"l257prb", Probe257Step},
-    {"l257trn", Train257Step},
-    {"l257del", Delete257Step},
-    {"l303cfg", Config303Step},
-    {"l303wb", HdrWb303Step},
-    {"l303str", Stream303Step},
-    {"l303tmp", Temperature303Step},
-    {"l303ois", Ois303Step},
-    {"l303dis", Distortion303Step},
-    {"l303dbg", Debug303Step},
-    {"l303dump", Dump303Step},
-    {"l257aux", Aux257Step},
-    {"l505lsc", Lsc505Step},
-    {"l405ext", Extrinsic405Step},
-    {"l405dis", Distortion405Step},
-    {"lpdpfrm", LpdpFrameUpdates},
-    {"l405aps", Aps405Step},
-    {"l405min", ModuleInfo405Step},
+    {"l303fake", FakeStep},          {"l303bus", BusStep},          {"l303lpdp", LpdpStep},
+    {"l303mipi", MipiStep},          {"l303rate", RateStep},        {"l303gain", GainStep},
+    {"l303frm", FramesStep},         {"l303trn", Train303Step},     {"l303aux", Aux303Step},
+    {"l303dpc", Defect303Step},      {"lword", WordStep},           {"l303nvm", Nvm303Step},
+    {"l303ser", Serial303Step},      {"l303lsc", Lsc303Step},       {"l303lvl", Level303Step},
+    {"l303del", Delete303Step},      {"l405prb", Probe405Step},     {"l405mod", Module405Step},
+    {"l405cfg", Config405Step},      {"l405trn", Train405Step},     {"l405aux", Aux405Step},
+    {"l405dpc", Defect405Step},      {"l405ser", Serial405Step},    {"l405lsc", Lsc405Step},
+    {"l405exp", Exposure405Step},    {"l405gain", Gain405Step},     {"l405rate", Rate405Step},
+    {"l405fl", Flash405Step},        {"l405str", Stream405Step},    {"l405pat", Pattern405Step},
+    {"l405tmp", Temperature405Step}, {"l405lvl", Level405Step},     {"l405del", Delete405Step},
+    {"l257prb", Probe257Step},       {"l257trn", Train257Step},     {"l257del", Delete257Step},
+    {"l303cfg", Config303Step},      {"l303wb", HdrWb303Step},      {"l303str", Stream303Step},
+    {"l303tmp", Temperature303Step}, {"l303ois", Ois303Step},       {"l303dis", Distortion303Step},
+    {"l303dbg", Debug303Step},       {"l303dump", Dump303Step},     {"l257aux", Aux257Step},
+    {"l505lsc", Lsc505Step},         {"l405ext", Extrinsic405Step}, {"l405dis", Distortion405Step},
+    {"lpdpfrm", LpdpFrameUpdates},   {"l405aps", Aps405Step},       {"l405min", ModuleInfo405Step},
 };
 
 }  // namespace

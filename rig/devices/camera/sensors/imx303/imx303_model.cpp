@@ -2,9 +2,6 @@
 // the revision code that the chip holds after power-up and reset.
 #include "rig/devices/camera/sensors/imx303/imx303_model.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "q6isp/drivers/SENSOR/IMX303/wire/imx303.h"
 
 namespace rig::camera::sensors {
@@ -32,8 +29,7 @@ double AnalogueGain(uint32_t code) { return 256.0 / (256.0 - (code & 0xFF)); }
 /// The driver reads celsius = code x 105 / 254 - 9 from one byte: the nearest code, held to the
 /// byte's range (-9 degrees and below read 0).
 uint32_t TemperatureCode(double celsius) {
-  const double code = std::round((celsius + 9.0) * 254.0 / 105.0);
-  return static_cast<uint32_t>(std::clamp(code, 0.0, double{kMaxTemperatureCode}));
+  return NearestCode((celsius + 9.0) * 254.0 / 105.0, kMaxTemperatureCode);
 }
 
 constexpr RegisterPreset kEs1Presets[] = {
