@@ -54,10 +54,10 @@ uint32_t AEBracketSequence::TargetBrightnessGainCap(bool anyPlatformOf194To196) 
 }
 
 uint32_t AEBracketSequence::EvRatio(uint64_t base, uint64_t realised, bool floor) {
-  const uint32_t ratio =
-      realised == 0 ? 0
-                    : base::SaturateCast<uint32_t>(static_cast<float>(base) /
-                                                   static_cast<float>(realised) * 256.0f);
+  const uint32_t ratio = realised == 0
+                             ? 0
+                             : base::SaturateCast<uint32_t>(static_cast<float>(base) /
+                                                            static_cast<float>(realised) * 256.0f);
   return floor ? std::max<uint32_t>(ratio, 1) : ratio;
 }
 
@@ -82,8 +82,7 @@ void AEBracketSequence::Finish(q6isp::EITUpdateParams& record, uint64_t baseEIT,
 }
 
 void AEBracketSequence::End(uint32_t frames, bool bothSets, uint8_t mode, uint8_t copiedValue,
-                            const q6isp::sMetaData* meta,
-                            q6isp::wire::sCIspMetaDataSharedAE* host,
+                            const q6isp::sMetaData* meta, q6isp::wire::sCIspMetaDataSharedAE* host,
                             q6isp::wire::sCIspMetaDataSharedCTMStats* colour) {
   frames = std::min(frames, kFrames);
   auto chain = [frames](q6isp::EITUpdateParams* set) {

@@ -56,9 +56,8 @@ void CAEAFE::SetUpBktEitUpdateParam(uint32_t exposure, uint32_t frameLength, uin
   update.analogGain = base::SaturateCast<uint16_t>(analogGain);
   update.digitalGain = kUnity;
   update.status = q6isp::ae_status::kIntegration;
-  update.EIT = ((uint64_t{update.analogGain} * exposure >> 8) * update.extraGain >> 8) *
-                   evMinusRatio >>
-               8;
+  update.EIT =
+      ((uint64_t{update.analogGain} * exposure >> 8) * update.extraGain >> 8) * evMinusRatio >> 8;
   appliedExposure[0] = exposure;
   appliedExposure[1] = update.analogGain;
   appliedExposure[2] = kUnity;
@@ -93,14 +92,27 @@ class AELegacyBracket {
   bool Run(uint8_t mode) {
     mode_ = mode;
     switch (mode) {
-      case 2: Hold(); return false;
-      case 3: Codes(); return false;
-      case 4: return false;
+      case 2:
+        Hold();
+        return false;
+      case 3:
+        Codes();
+        return false;
+      case 4:
+        return false;
       case 5:
-      case 6: PairOffsets(); return true;
-      case 7: PairHold(); return true;
-      case 8: PairCodes(); return true;
-      case 9: PairTimes(); return true;
+      case 6:
+        PairOffsets();
+        return true;
+      case 7:
+        PairHold();
+        return true;
+      case 8:
+        PairCodes();
+        return true;
+      case 9:
+        PairTimes();
+        return true;
       default:
         if (mode < 10) Offsets();
         return false;
@@ -195,7 +207,8 @@ void AELegacyBracket::Codes() {
     if (code == kCodeHold) {
       record = Split(eit_, channel1_ ? 3 : 1);
     } else if (code == kCodeTargetBrightness) {
-      record = SplitTargetBrightness(seq_.TargetBrightnessEIT(eit_, true), channel1_ ? 2 : 0, false);
+      record =
+          SplitTargetBrightness(seq_.TargetBrightnessEIT(eit_, true), channel1_ ? 2 : 0, false);
     } else {
       record = Split(eit_, channel1_ ? 2 : 0, ae_.frameAE.exposure);
     }
@@ -280,7 +293,8 @@ void AELegacyBracket::SetSifrForTime(uint32_t integration, uint32_t gain) {
     update.sifrDigitalGain = 0;
     return;
   }
-  update.sifrExposure = std::min<uint32_t>(integration / 4, ae_.fixedSifrRDOffset * ae_.virtFrmWidth);
+  update.sifrExposure =
+      std::min<uint32_t>(integration / 4, ae_.fixedSifrRDOffset * ae_.virtFrmWidth);
   update.sifrAnalogGain = base::SaturateCast<uint16_t>(gain);
   update.sifrDigitalGain = kUnity;
 }
@@ -304,8 +318,8 @@ void AELegacyBracket::PairTimes() {
     const bool sifr = ae_.currentUpdate.sifrOn != 0;
     uint64_t lines = base::DivideOrZero(uint64_t{std::max(e1, e2)}, uint64_t{ae_.virtFrmWidth});
     if (sifr) lines += ae_.fixedSifrRDOffset + 1;
-    const uint32_t frame =
-        static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(lines, frameLength_), kLongestFrame));
+    const uint32_t frame = static_cast<uint32_t>(
+        std::min<uint64_t>(std::max<uint64_t>(lines, frameLength_), kLongestFrame));
     SetSifrForTime(e1, masterGain);
     ae_.SetUpBktEitUpdateParam(e1, frame, masterGain, k, Count(), eit_);
     Take(k, a_);
@@ -325,22 +339,19 @@ void AELegacyBracket::Times(uint8_t mode) {
     ae_.LowlightSifrTurnoff(&ae_.currentUpdate, uint64_t{e} * gain >> 8, ae_.prevSifrSkip);
     uint64_t lines = base::DivideOrZero(uint64_t{e}, uint64_t{ae_.virtFrmWidth});
     if (ae_.currentUpdate.sifrOn != 0) lines += ae_.fixedSifrRDOffset;
-    const uint32_t frame =
-        static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(lines, frameLength_), kLongestFrame));
+    const uint32_t frame = static_cast<uint32_t>(
+        std::min<uint64_t>(std::max<uint64_t>(lines, frameLength_), kLongestFrame));
     SetSifrForTime(e, gain);
     ae_.SetUpBktEitUpdateParam(e, frame, gain, k, Count(), eit_);
     Take(k, a_);
   }
 }
 
-void CAEAFE::GetMetaDataBracketing(uint64_t eit, uint32_t first, uint32_t end,
-                                   const q6isp::sAEBracketingParams* params,
-                                   q6isp::sAEMetaDataExt* result,
-                                   q6isp::wire::sCIspMetaDataSharedAE* host,
-                                   q6isp::wire::sCIspMetaDataSharedCTMStats* colour,
-                                   const q6isp::sMetaData* meta,
-                                   const q6isp::SensorConfigParams* master,
-                                   const q6isp::SensorConfigParams* slave) {
+void CAEAFE::GetMetaDataBracketing(
+    uint64_t eit, uint32_t first, uint32_t end, const q6isp::sAEBracketingParams* params,
+    q6isp::sAEMetaDataExt* result, q6isp::wire::sCIspMetaDataSharedAE* host,
+    q6isp::wire::sCIspMetaDataSharedCTMStats* colour, const q6isp::sMetaData* meta,
+    const q6isp::SensorConfigParams* master, const q6isp::SensorConfigParams* slave) {
   const uint8_t mode = static_cast<uint8_t>(params->mode);
   AELegacyBracket bracket(*this, eit, first, end, *params, result, master, slave);
   bool bothSets = false;

@@ -1,8 +1,8 @@
 #include "q6isp/drivers/Algorithm/3A/Q8/ir_exposure_rules.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
+
+#include <gtest/gtest.h>
 
 namespace q6isp::ae {
 namespace {
