@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "q6isp/common/ae_records.h"
+#include "q6isp/drivers/Algorithm/3A/Q8/ae_flash_state.h"
 #include "q6isp/filters/Algorithm/3A/ae_commands.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "vrn/core/CObject.h"
@@ -618,6 +619,8 @@ class CAEAFE : public CObject {
   float flashParameter;              ///< Property 271 / 256.
   uint16_t faceCountAtFlashOff;
   uint16_t largestPreflashFaceCount;
+
+  AEFlashMeteringState flashMetering{};
 
   // The bracketing, slave, flash and infrared files' helpers, each one concern.
   friend class AEBracketSequence;
