@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "q6isp/common/ae_records.h"
+#include "q6isp/filters/Algorithm/3A/ae_commands.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "vrn/core/CObject.h"
 
@@ -25,12 +26,13 @@ struct _FE_3A_Stats_Q8;
 struct _TILE_Stat_Elem;
 struct sMetaData;
 struct sFlashMetaData;
-struct sAEBracketingParams;
-struct sAEUnifiedBracketingParams;
+// The exposure filter's command records.
+using ::sAEBracketingParams;
+using ::sAEFlashManualExposure;
+using ::sAEMainFlashParams;
+using ::sAEProjectorRepeatSequenceParams;
+using ::sAEUnifiedBracketingParams;
 struct sCIspCmdChChannelBracketingParams;
-struct sAEProjectorRepeatSequenceParams;
-struct sAEMainFlashParams;
-struct sAEFlashManualExposure;
 struct sLuxCalcParams;
 struct CAEManualExposureGainSet;
 struct sCIspFDProcDescr;
@@ -677,4 +679,11 @@ class CAEAFE : public CObject {
   float flashParameter{};              ///< Property 271 / 256.
   uint16_t faceCountAtFlashOff{};
   uint16_t largestPreflashFaceCount{};
+
+  // The bracketing, slave, flash and infrared files' helpers, each one concern.
+  friend class AEBracketSequence;
+  friend class AELegacyBracket;
+  friend class AEUnifiedBracket;
+  friend class AEFlashMetering;
+  friend class AESlowSync;
 };
