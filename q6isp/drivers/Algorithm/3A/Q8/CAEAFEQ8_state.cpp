@@ -227,14 +227,15 @@ void CAEAFE::SetStats(const sMetaData* meta, const _FE_3A_Stats_Q8* stats,
     numTilesY = stats->numTilesY;
   }
   tileCount = numTilesX * numTilesY;
-  numTilePixels = base::DivideOrZero(uint32_t{stats->tileRegionWidth} * stats->tileRegionHeight,
-                                     tileCount) /
-                  16;
+  numTilePixels =
+      base::DivideOrZero(uint32_t{stats->tileRegionWidth} * stats->tileRegionHeight, tileCount) /
+      16;
   if (meteringMode == 2) LocateFloatingWindows(stats);
 }
 
 void CAEAFE::LocateFloatingWindows(const _FE_3A_Stats_Q8* stats) {
-  floatingWindowStatistics = ae_engine::StatisticsBlockAt(stats, ae_engine::WindowElementOffset(*stats));
+  floatingWindowStatistics =
+      ae_engine::StatisticsBlockAt(stats, ae_engine::WindowElementOffset(*stats));
   floatingWindowEnabled = stats->aePresent != 0;
 }
 

@@ -55,5 +55,9 @@ struct AEFlashMeteringState {
   float gainMaps[2][kGainMapSize][kGainMapSize];
 };
 
-/// The two gain maps, labelled synthetic: see ae_synthetic_tables.cpp.
-extern const float kSlowSyncGainMaps[2][kGainMapSize][kGainMapSize];
+/// The two gain maps as the engine copies them at construction, labelled synthetic: see
+/// ae_synthetic_tables.cpp.
+struct SlowSyncGainMaps {
+  float map[2][kGainMapSize][kGainMapSize];
+};
+extern const SlowSyncGainMaps kSlowSyncGainMaps;

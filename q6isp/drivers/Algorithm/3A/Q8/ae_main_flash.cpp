@@ -24,8 +24,15 @@ constexpr uint8_t kFlashSequence = 101;
 constexpr uint16_t kStatusKeepMask = 0xFFFE;
 
 /// Main-flash words.
-enum Word { kWorkingTarget = 0, kTarget = 1, kMinLines = 2, kMinRatio = 4, kMaxIntegration = 5,
-            kMaxAnalog = 6, kMaxDigital = 7 };
+enum Word {
+  kWorkingTarget = 0,
+  kTarget = 1,
+  kMinLines = 2,
+  kMinRatio = 4,
+  kMaxIntegration = 5,
+  kMaxAnalog = 6,
+  kMaxDigital = 7
+};
 
 uint32_t Micros(uint64_t ticks, uint32_t clockRate) {
   return static_cast<uint32_t>(base::DivideOrZero(ticks * kMicrosPerSecond, uint64_t{clockRate}));
@@ -35,15 +42,14 @@ uint32_t Micros(uint64_t ticks, uint32_t clockRate) {
 
 void CAEAFE::AdjustParamsForMainFlash(q6isp::sAEMetaData* result) {
   flashTargetLuminance = hostExposureBias * mainFlashParams[kWorkingTarget] / kUnity;
-  const float scaled = std::trunc(static_cast<float>(1u << luxCalcShift) *
-                                  static_cast<float>(flashTargetLuminance) *
-                                  static_cast<float>(luxCalcMultiplier));
+  const float scaled =
+      std::trunc(static_cast<float>(1u << luxCalcShift) * static_cast<float>(flashTargetLuminance) *
+                 static_cast<float>(luxCalcMultiplier));
   const float denominator = static_cast<float>(preflashRecord.update.EIT) * 100000.0f;
   flashTargetLux =
-      denominator > 0
-          ? std::min(65535.0f, static_cast<float>(binningGain) / 256.0f *
-                                   static_cast<float>(clockRate) * scaled / denominator)
-          : 65535.0f;
+      denominator > 0 ? std::min(65535.0f, static_cast<float>(binningGain) / 256.0f *
+                                               static_cast<float>(clockRate) * scaled / denominator)
+                      : 65535.0f;
 
   if (slowSyncFlag != 0) {
     // The slow-sync exposure as flash metering chose it.
@@ -66,8 +72,8 @@ void CAEAFE::AdjustParamsForMainFlash(q6isp::sAEMetaData* result) {
     const uint32_t ratio =
         predictedBrightness == 0.0f
             ? kUnity
-            : std::max<uint32_t>(1, base::SaturateCast<uint32_t>(std::round(
-                                        flashTargetLux * 256.0f / predictedBrightness)));
+            : std::max<uint32_t>(1, base::SaturateCast<uint32_t>(
+                                        std::round(flashTargetLux * 256.0f / predictedBrightness)));
     AdjustEITParams(result, ratio);
     result->flashTiming[0] = property267 & 0xFFFF;
     result->flashTimeValid = property267 > 0xFFFF;
@@ -131,11 +137,11 @@ void CAEAFE::AdjustEITParams(q6isp::sAEMetaData* result, uint32_t ratio) {
   currentUpdate.exposure = integration;
   currentUpdate.analogGain = result->analogGain;
   currentUpdate.digitalGain = result->digitalGain;
-  currentUpdate.EIT = ((((uint64_t{result->analogGain} * integration / kUnity) *
-                         result->digitalGain / kUnity) *
-                        currentUpdate.extraGain / kUnity) *
-                       evMinusRatio) /
-                      kUnity;
+  currentUpdate.EIT =
+      ((((uint64_t{result->analogGain} * integration / kUnity) * result->digitalGain / kUnity) *
+        currentUpdate.extraGain / kUnity) *
+       evMinusRatio) /
+      kUnity;
 
   if (currentUpdate.sifrSkip == 0 && currentUpdate.sifrOn == 0) {
     // The integration ends 3.6 ms before the frame does.
@@ -234,7 +240,8 @@ void CAEAFE::SetMainFlashParamsSet(const q6isp::sAEMainFlashParams* params) {
 
 void CAEAFE::GetMainFlashParams(q6isp::sAEMainFlashParams* params) const {
   params->words[kTarget] = mainFlashParams[kWorkingTarget];
-  for (int word = kMinLines; word <= kMaxDigital; ++word) params->words[word] = mainFlashParams[word];
+  for (int word = kMinLines; word <= kMaxDigital; ++word)
+    params->words[word] = mainFlashParams[word];
 }
 
 void CAEAFE::SetManualFlashExposure(const q6isp::sAEFlashManualExposure* manual) {
