@@ -93,9 +93,10 @@ void CAWBAFEQ8::GetBinIndicesWithConfig(float* x, float* y, const float triple[3
     const float w2 = config.cscMatrix1[5];
     if (state <= kAWBStatMeansLuma)
       g = std::min(255.0f, (r * w0 + g * w1 + b * w2) / (w0 + w1 + w2));
-    const float lr = Log2Table(r);
-    const float ly = Log2Table(g);
-    const float lb = Log2Table(b);
+    // Exact logarithms here, not the table of the engine's own statistics.
+    const float lr = 32.0f * std::log2(r);
+    const float ly = 32.0f * std::log2(g);
+    const float lb = 32.0f * std::log2(b);
     const float u = lr - ly;
     const float v = lb - ly;
     const float c = config.cscMatrix2[3];
