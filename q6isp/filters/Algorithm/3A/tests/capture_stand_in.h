@@ -56,6 +56,10 @@ class CaptureStandIn {
   void Attach(Filter which, CMultiFilter& filter, uint32_t channel, size_t outputs, size_t pools,
               size_t resultSize);
   void SlaveSettingSet(SlaveSetting setting) { slaveSetting_ = setting; }
+  /// The pipe into port 0 of a wired channel; null for one that is not.
+  CPipe* InputOf(Filter which, uint32_t channel) const {
+    return wiring_.at(static_cast<size_t>(which)).at(channel).input;
+  }
 
   /// Posts one frame and fills `answer` with what the filters posted for it.
   void Frame(const FrameRequest& request, FrameAnswer& answer);

@@ -54,9 +54,9 @@ void SetterCall::Output(std::initializer_list<uint32_t> values) const {
   answer.count = static_cast<uint32_t>(std::min(i, kSetterWords));
 }
 
-void CommandStandIn::Attach(Filter which, CAMFBase& filter, std::span<const SetterRow> rows,
-                            CPipe* triggers) {
-  filters_.at(static_cast<size_t>(which)) = {&filter, rows, triggers};
+void CommandStandIn::Attach(Filter which, CAMFBase& filter, std::span<const SetterRow> baseRows,
+                            std::span<const SetterRow> ownRows, CPipe* triggers) {
+  filters_.at(static_cast<size_t>(which)) = {&filter, {baseRows, ownRows}, triggers};
 }
 
 void CommandStandIn::Run(const SetterRequest& request, SetterAnswer& answer) {
@@ -80,7 +80,9 @@ void CommandStandIn::Run(const SetterRequest& request, SetterAnswer& answer) {
       break;
   }
   const SetterRow* row = Find(kSharedRows, request.code);
-  if (row == nullptr) row = Find(entry->rows, request.code);
+  for (std::span<const SetterRow> rows : entry->rows) {
+    if (row == nullptr) row = Find(rows, request.code);
+  }
   if (row == nullptr) {
     CLogger::Log("3ATest: no setter %u of %s\n", static_cast<unsigned>(request.code),
                  kFilterNames[which]);

@@ -47,16 +47,17 @@ struct SetterRow {
 
 class CommandStandIn {
  public:
-  /// Makes `filter` the one that SETTERs of `which` reach, with `rows` beyond the shared ones;
-  /// its triggers go down `triggers`, a pipe into one of its inputs.
-  void Attach(Filter which, CAMFBase& filter, std::span<const SetterRow> rows, CPipe* triggers);
+  /// Makes `filter` the one that SETTERs of `which` reach, with its base's rows and its own
+  /// beyond the shared ones; its triggers go down `triggers`, a pipe into one of its inputs.
+  void Attach(Filter which, CAMFBase& filter, std::span<const SetterRow> baseRows,
+              std::span<const SetterRow> ownRows, CPipe* triggers);
 
   void Run(const SetterRequest& request, SetterAnswer& answer);
 
  private:
   struct Entry {
     CAMFBase* filter = nullptr;
-    std::span<const SetterRow> rows;
+    std::array<std::span<const SetterRow>, 2> rows;
     CPipe* trigger = nullptr;
   };
 
@@ -64,8 +65,10 @@ class CommandStandIn {
   size_t triggers_ = 0;
 };
 
-/// The rows that every exposure filter and every white-balance filter has.
+/// The rows of the exposure and white-balance bases (CAEBase, CAWBBase), and of the
+/// white-balance filter's own commands (CAWBVelmo).
 std::span<const SetterRow> ExposureRows();
 std::span<const SetterRow> WhiteBalanceRows();
+std::span<const SetterRow> WhiteBalanceFilterRows();
 
 }  // namespace test3a

@@ -13,7 +13,7 @@ namespace test3a::board {
 
 /// A sensor: its exposure limits as the exposure engine takes them, and where it starts.
 struct Sensor {
-  sEITParams limits;
+  q6isp::sEITParams limits;
   uint32_t startIntegration;  ///< Ticks, at unity gain.
 };
 
