@@ -182,6 +182,6 @@ class CAEAFEIR : public CAEAFE {
   uint32_t frameBlock[18]{};  ///< The 72-byte infrared frame block of a projector frame.
   /// The faces of the last SetFaceData, in the detector's coordinates.
   uint32_t faceCount = 0;
-  uint32_t faceMetric = 0;  ///< Descriptor word 12.
+  uint32_t faceMetric = 0;      ///< Descriptor word 12.
   uint32_t faces[kFaces][4]{};  ///< x, y, width, height.
 };

@@ -10,6 +10,7 @@
 #include "q6isp/drivers/Algorithm/3A/Q8/ae_bracket_sequence.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/ae_bracketing_records.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/ae_unified_tables.h"
+#include "q6isp/filters/Algorithm/3A/ae_commands.h"
 
 namespace {
 
@@ -25,7 +26,12 @@ constexpr uint64_t kFocusFrameUs = 15'000;
 
 using q6isp::EITUpdateParams;
 
-enum FrameMode : uint8_t { kTypeFourFrame = 0, kMappedFrame = 1, kOwnGainFrame = 2, kTargetFrame = 3 };
+enum FrameMode : uint8_t {
+  kTypeFourFrame = 0,
+  kMappedFrame = 1,
+  kOwnGainFrame = 2,
+  kTargetFrame = 3
+};
 
 bool PlatformOf80To83() {
   const uint32_t platform = AEPlatformId();
@@ -37,10 +43,14 @@ uint32_t UnifiedTableType(uint32_t channel, uint8_t tableMode, bool second) {
   if (tableMode == kTypeFourFrame) return 4;
   if (second) return channel == 1 ? (PlatformOf80To83() ? 8 : 6) : 7;
   switch (channel) {
-    case 4: return 9;
-    case 1: return 7;
-    case 0: return PlatformOf80To83() ? 8 : 6;
-    default: return 8;
+    case 4:
+      return 9;
+    case 1:
+      return 7;
+    case 0:
+      return PlatformOf80To83() ? 8 : 6;
+    default:
+      return 8;
   }
 }
 
@@ -117,8 +127,9 @@ uint64_t CAEAFE::UBTargetEIT(uint32_t channel, int32_t ev, uint32_t frameMode, u
                         : base::SaturateCast<uint64_t>(std::exp2(static_cast<float>(ev) / 256.0f) *
                                                        static_cast<float>(eit));
   if (frameMode == kMappedFrame || frameMode == kTargetFrame) {
-    const uint32_t type = channel < kUnifiedBracketingChannels ? kUnifiedBracketingTableType[channel]
-                                                               : kUnifiedBracketingOtherType;
+    const uint32_t type = channel < kUnifiedBracketingChannels
+                              ? kUnifiedBracketingTableType[channel]
+                              : kUnifiedBracketingOtherType;
     target = bracket.MapThroughTable(type, target);
   }
   return bracket.sequence().SplitInput(target);
@@ -198,19 +209,20 @@ void AEUnifiedBracket::Unified(uint64_t eit, uint32_t first, uint32_t end,
       continue;
     }
     const q6isp::sAEUnifiedBracketingLists& second = lists.camera[1];
-    const uint64_t slaveBase = base::SaturateCast<uint64_t>(k * static_cast<float>(seq_.Clamp(eit)));
+    const uint64_t slaveBase =
+        base::SaturateCast<uint64_t>(k * static_cast<float>(seq_.Clamp(eit)));
     const uint64_t slaveTarget =
         ae_.UBTargetEIT(channel, second.mainEv[i], second.tableMode[i], slaveBase);
-    EITUpdateParams other =
-        seq_.Split(slaveTarget, UnifiedTableType(channel, second.tableMode[i], true),
-                   FrameArgument(), skip, 0, true,
-                   SifrRatio(second.sifrRatioFlag[i], second.sifrEv[i]));
+    EITUpdateParams other = seq_.Split(
+        slaveTarget, UnifiedTableType(channel, second.tableMode[i], true), FrameArgument(), skip, 0,
+        true, SifrRatio(second.sifrRatioFlag[i], second.sifrEv[i]));
     CorrectToSlave(other, k);
     other.bracketingMode = mode;
     other.bracketValue = second.copiedByte[i];
     seq_.Finish(other, slaveBase, i, count, true, b, slot);
     b[slot].evStep = AEBracketSequence::EvStep(other.EIT, slaveBase);
-    const uint32_t lines = std::min(std::max(a[slot].vFrameSize, b[slot].vFrameSize), kLongestFrame);
+    const uint32_t lines =
+        std::min(std::max(a[slot].vFrameSize, b[slot].vFrameSize), kLongestFrame);
     a[slot].vFrameSize = lines;
     b[slot].vFrameSize = lines;
   }
@@ -227,19 +239,20 @@ EITUpdateParams AEUnifiedBracket::OwnGainFrame(const q6isp::sCIspCmdChChannelBra
     // The nearest whole number of flicker periods, one less when the gain would fall below 1.
     const float period = 32768.0f * 1.0e6f / static_cast<float>(ae_.flickerFreq);
     float periods = std::round(time / period);
-    if (periods * period > 0 && gain * time / (periods * period) < 1.0f && periods > 1) periods -= 1;
+    if (periods * period > 0 && gain * time / (periods * period) < 1.0f && periods > 1)
+      periods -= 1;
     const float rounded = std::max(periods, 1.0f) * period;
     gain = gain * time / rounded;
     time = rounded;
   }
-  const uint32_t analog = std::min<uint32_t>(
-      base::SaturateCast<uint32_t>(gain * 256.0f + 0.5f), ae_.gainLimit);
+  const uint32_t analog =
+      std::min<uint32_t>(base::SaturateCast<uint32_t>(gain * 256.0f + 0.5f), ae_.gainLimit);
   record.analogGain = base::SaturateCast<uint16_t>(analog);
   record.digitalGain = kUnity;
   record.extraGain = std::max<uint32_t>(
       kUnity, analog == 0 ? 0 : base::SaturateCast<uint32_t>(gain * 65536.0f / analog));
-  const uint32_t integration = base::SaturateCast<uint32_t>(
-      time * static_cast<float>(ae_.clockRate) / 1.0e6f + 0.5f);
+  const uint32_t integration =
+      base::SaturateCast<uint32_t>(time * static_cast<float>(ae_.clockRate) / 1.0e6f + 0.5f);
   record.exposure = integration;
   ae_.LowlightSifrTurnoff(&record, target, -1);
   const bool sifr = record.sifrOn != 0 || record.sifrSkip != 0;
@@ -251,9 +264,9 @@ EITUpdateParams AEUnifiedBracket::OwnGainFrame(const q6isp::sCIspCmdChChannelBra
     record.sifrDigitalGain = 0;
   }
   const uint64_t w = ae_.virtFrmWidth;
-  uint64_t lines = std::max<uint64_t>(
-      ae_.blankingLines + base::DivideOrZero(integration + w / 2, w),
-      uint64_t{ae_.minFrameLengthMargin} + ae_.frameAE.imageHeight);
+  uint64_t lines =
+      std::max<uint64_t>(ae_.blankingLines + base::DivideOrZero(integration + w / 2, w),
+                         uint64_t{ae_.minFrameLengthMargin} + ae_.frameAE.imageHeight);
   if (sifr) lines += ae_.fixedSifrRDOffset;
   uint32_t argument = FrameArgument();
   if (argument == 0) argument = ae_.virtFrmHeight;
@@ -297,9 +310,9 @@ void AEUnifiedBracket::MultiChannel(uint32_t channels, uint32_t block, uint64_t 
       if (entry.tableMode == kOwnGainFrame) {
         record = OwnGainFrame(entry, target);
       } else {
-        record = seq_.Split(target, UnifiedTableType(channel, entry.tableMode, false),
-                            FrameArgument(), skip, 0, true,
-                            SifrRatio(entry.sifrRatioFlag, entry.sifrEv));
+        record =
+            seq_.Split(target, UnifiedTableType(channel, entry.tableMode, false), FrameArgument(),
+                       skip, 0, true, SifrRatio(entry.sifrRatioFlag, entry.sifrEv));
       }
     }
     record.bracketingMode = kMultiChannelMode;
@@ -390,14 +403,11 @@ void AEUnifiedBracket::RgbInfrared(uint64_t eit, uint32_t first, uint32_t end,
   result_->fixedFrameExposure = AEBracketSequence::kFixedFrameExposure;
 }
 
-void CAEAFE::GetMetaDataUnifiedBracketing(uint64_t eit, uint32_t first, uint32_t end,
-                                          const q6isp::sAEUnifiedBracketingParams* params,
-                                          q6isp::sAEMetaDataExt* result,
-                                          q6isp::wire::sCIspMetaDataSharedAE* host,
-                                          q6isp::wire::sCIspMetaDataSharedCTMStats* colour,
-                                          const q6isp::sMetaData* meta,
-                                          const q6isp::SensorConfigParams* master,
-                                          const q6isp::SensorConfigParams* slave) {
+void CAEAFE::GetMetaDataUnifiedBracketing(
+    uint64_t eit, uint32_t first, uint32_t end, const q6isp::sAEUnifiedBracketingParams* params,
+    q6isp::sAEMetaDataExt* result, q6isp::wire::sCIspMetaDataSharedAE* host,
+    q6isp::wire::sCIspMetaDataSharedCTMStats* colour, const q6isp::sMetaData* meta,
+    const q6isp::SensorConfigParams* master, const q6isp::SensorConfigParams* slave) {
   AEUnifiedBracket bracket(*this, result);
   const uint32_t mode = params->mode;
   const bool known = mode == 15 || mode == 16;
@@ -430,7 +440,8 @@ void CAEAFE::MultiChBracketingSetFrameTime(q6isp::sAEMetaDataExt* result) {
     return;
   }
   const uint32_t frames = std::min<uint32_t>(result->frameCount, AEBracketSequence::kFrames);
-  const uint32_t count = std::min<uint32_t>(static_cast<uint32_t>(channels.channelCount), kMaxChannels);
+  const uint32_t count =
+      std::min<uint32_t>(static_cast<uint32_t>(channels.channelCount), kMaxChannels);
   for (uint32_t f = 0; f < frames; ++f) {
     uint32_t longest = 0;
     for (uint32_t c = 0; c < count; ++c) {
