@@ -27,13 +27,12 @@ struct _FE_3A_Stats_Q8;
 struct _TILE_Stat_Elem;
 struct sMetaData;
 struct sFlashMetaData;
-// The exposure filter's command records.
-using ::sAEBracketingParams;
-using ::sAEFlashManualExposure;
-using ::sAEMainFlashParams;
-using ::sAEProjectorRepeatSequenceParams;
-using ::sAEUnifiedBracketingParams;
+struct sAEBracketingParams;
+struct sAEUnifiedBracketingParams;
 struct sCIspCmdChChannelBracketingParams;
+struct sAEProjectorRepeatSequenceParams;
+struct sAEMainFlashParams;
+struct sAEFlashManualExposure;
 struct sLuxCalcParams;
 struct CAEManualExposureGainSet;
 struct sCIspFDProcDescr;
