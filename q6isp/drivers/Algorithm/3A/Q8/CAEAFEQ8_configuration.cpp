@@ -87,7 +87,8 @@ void CAEAFE::SetExposureBias(uint32_t bias, uint32_t step, bool relative) {
 void CAEAFE::SetExposureBiasInternal(uint32_t bias, uint32_t step, bool relative) {
   evBiasInternal = bias;
   if (relative) {
-    evBiasRelative = static_cast<uint32_t>(uint64_t{bias} * 256 / std::max<uint32_t>(evBiasBase, 1));
+    evBiasRelative =
+        static_cast<uint32_t>(uint64_t{bias} * 256 / std::max<uint32_t>(evBiasBase, 1));
   } else {
     evBiasRelative = 256;
     evBiasBase = bias;
@@ -103,8 +104,7 @@ void CAEAFE::SetMaxIntegrationTime(const uint32_t* value) {
   const uint64_t ticks = uint64_t{clockRate} * *value / 1000000;
   maxEITOfOneFrame = std::min(ticks, minimumEIT + uint64_t{virtFrmWidth} * virtFrmHeight);
   maxIntegrationTime =
-      virtFrmHeight == 0 ? 0
-                         : std::min(ticks, maxEITOfOneFrame * maxVirtFrmHeight / virtFrmHeight);
+      virtFrmHeight == 0 ? 0 : std::min(ticks, maxEITOfOneFrame * maxVirtFrmHeight / virtFrmHeight);
   Recompute();
   maxIntegrationTimeSet = 1;
   LimitsChanged();

@@ -20,7 +20,9 @@ constexpr uint64_t FlickerPeriodTicks(uint64_t clockRate, uint32_t flickerFreq) 
 /// Below 40 Hz (the frequency shifted right by 19 is below 5).
 constexpr bool BelowFortyHz(uint32_t flickerFreq) { return (flickerFreq >> 19) < 5; }
 
-constexpr float FrequencyHz(uint32_t flickerFreq) { return static_cast<float>(flickerFreq) / 65536.0f; }
+constexpr float FrequencyHz(uint32_t flickerFreq) {
+  return static_cast<float>(flickerFreq) / 65536.0f;
+}
 
 /// Ticks in whole lines of `width`, at least one line.
 constexpr uint64_t WholeLines(uint64_t ticks, uint64_t width) {

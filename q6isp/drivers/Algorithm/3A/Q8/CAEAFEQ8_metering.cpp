@@ -17,7 +17,9 @@ const float kSumScale = std::bit_cast<float>(0x38FFFFD5u);     // 1 / 8192.021
 const float kWeightScale = std::bit_cast<float>(0x387FFFD5u);  // 1 / 16384.042
 const float kLumaScale = std::bit_cast<float>(0x3A7FFFD5u);    // 1 / 1024.0026
 
-uint32_t FlatIndex(uint32_t row, uint32_t column, uint32_t columns) { return row * columns + column; }
+uint32_t FlatIndex(uint32_t row, uint32_t column, uint32_t columns) {
+  return row * columns + column;
+}
 
 }  // namespace
 
@@ -110,7 +112,8 @@ void CAEAFE::CalculateAverageBrightness(float& mean, float& low, float& high) {
   if (n == 0 || n > kAEMaxTiles) return;
   uint32_t* sorted = rankScratch[0];
   for (uint32_t r = 0; r < numTilesY; ++r) {
-    for (uint32_t c = 0; c < numTilesX; ++c) sorted[FlatIndex(r, c, numTilesX)] = tileBrightness[r][c];
+    for (uint32_t c = 0; c < numTilesX; ++c)
+      sorted[FlatIndex(r, c, numTilesX)] = tileBrightness[r][c];
   }
   std::sort(sorted, sorted + n, [](uint32_t a, uint32_t b) { return a < b; });
   low = static_cast<float>(sorted[(n - 1) * 25 / 100]);
@@ -157,7 +160,8 @@ float CAEAFE::LuxOf(float brightness, uint32_t binning, uint64_t eit) const {
 void CAEAFE::ComputeLux() {
   luxEstimate = LuxOf(rawMeanBrightness, binningGain, currentUpdate.EIT);
   luxMean = base::SaturateCast<uint32_t>(luxEstimate + 0.5f);
-  luxLow = base::SaturateCast<uint32_t>(LuxOf(rawLowBrightness, binningGain, currentUpdate.EIT) + 0.5f);
+  luxLow =
+      base::SaturateCast<uint32_t>(LuxOf(rawLowBrightness, binningGain, currentUpdate.EIT) + 0.5f);
   luxHigh =
       base::SaturateCast<uint32_t>(LuxOf(rawHighBrightness, binningGain, currentUpdate.EIT) + 0.5f);
 }
@@ -173,10 +177,9 @@ uint32_t CAEAFE::MeterByMode() {
       MeterFloatingWindows();
       break;
     case 3:
-      inputTargetBrightness =
-          fdAE(firstFrame != 0 || fastConvergence != 0, tileBrightness, tileWeights,
-               spatialFDAEWeights, motionRecords, motionStride, &meteredBrightness,
-               inputTargetBrightness, &frameFaceFlag);
+      inputTargetBrightness = fdAE(firstFrame != 0 || fastConvergence != 0, tileBrightness,
+                                   tileWeights, spatialFDAEWeights, motionRecords, motionStride,
+                                   &meteredBrightness, inputTargetBrightness, &frameFaceFlag);
       break;
     default:
       meteredBrightness = ComputedWeightedSum(tileBrightness, tileWeights);
@@ -200,9 +203,8 @@ void CAEAFE::MeterFloatingWindows() {
     const _AEAWB_Stat_Elem& window = windows[k];
     const uint64_t n = window.word[12];
     const auto clip = [&](uint64_t s) { return std::min(scale * s >> 13, n << 8); };
-    const uint64_t y = (clip(window.word[0]) * wa + clip(window.word[4]) * wb +
-                        clip(window.word[8]) * wc) >>
-                       10;
+    const uint64_t y =
+        (clip(window.word[0]) * wa + clip(window.word[4]) * wb + clip(window.word[8]) * wc) >> 10;
     sum += base::DivideOrZero(y, n);
     ++enabled;
   }
@@ -230,7 +232,8 @@ void CAEAFE::RankWindows(const uint32_t* brightness, uint32_t* ranks) {
       uint32_t i = left;
       uint32_t j = mid;
       for (uint32_t k = left; k < right; ++k) {
-        const bool takeLeft = i < mid && (j >= right || brightness[order[i]] <= brightness[order[j]]);
+        const bool takeLeft =
+            i < mid && (j >= right || brightness[order[i]] <= brightness[order[j]]);
         work[k] = takeLeft ? order[i++] : order[j++];
       }
     }
@@ -280,7 +283,8 @@ float CAEAFE::CalculateFlashLTMAdjustment() {
     return flashLTMFactor;
   }
   flashLTMWeighted = ComputedWeightedSum(tileBrightness, flashWeights);
-  flashLTMFactor = flashReferenceBrightness / static_cast<float>(std::max<uint32_t>(flashLTMWeighted, 1));
+  flashLTMFactor =
+      flashReferenceBrightness / static_cast<float>(std::max<uint32_t>(flashLTMWeighted, 1));
   return flashLTMFactor;
 }
 

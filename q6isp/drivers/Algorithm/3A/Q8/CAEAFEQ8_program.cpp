@@ -76,9 +76,9 @@ void CAEAFE::SetParamsToMeetTargetEITPrimary(uint64_t target, EITUpdateParams* r
   const uint64_t a = minAG;
   const uint64_t p = flickerPeriod;
   if (exposureMode == kManualIntegration) {
-    integration = std::min(std::max(std::min<uint64_t>(manualIntegrationTime, maxFrameTicks),
-                                    w * virtFrmHeight),
-                           uint64_t{maxVirtFrmHeight} * w);
+    integration = std::min(
+        std::max(std::min<uint64_t>(manualIntegrationTime, maxFrameTicks), w * virtFrmHeight),
+        uint64_t{maxVirtFrmHeight} * w);
     analogue = std::min<uint64_t>(std::max<uint64_t>(div(t8, integration), 256), maxHighAGC);
     frameLengthUsed = 1;
     atMaxFrameSize = integration == maxFrameTicks;
@@ -159,10 +159,10 @@ void CAEAFE::SetParamsToMeetTargetEIT(uint64_t target, EITUpdateParams* record,
     SetSifrParam(record, 0.25f);
   }
   ComputeFrameSize(record, frameLines, false);
-  const bool same = ExposureClose(record->exposure, currentUpdate.exposure) &&
-                    record->sifrOn == currentUpdate.sifrOn &&
-                    (record->sifrOn == 0 ||
-                     ExposureClose(record->sifrExposure, currentUpdate.sifrExposure));
+  const bool same =
+      ExposureClose(record->exposure, currentUpdate.exposure) &&
+      record->sifrOn == currentUpdate.sifrOn &&
+      (record->sifrOn == 0 || ExposureClose(record->sifrExposure, currentUpdate.sifrExposure));
   record->status = same && reconfigure == 0 ? ae_status::kGainOnly : ae_status::kIntegration;
   appliedExposure[0] = record->exposure;
   appliedExposure[1] = record->analogGain;
@@ -253,8 +253,9 @@ void CAEAFE::SetSifrParam(EITUpdateParams* record, float ratio) {
 void CAEAFE::ComputeFrameSize(EITUpdateParams* record, uint32_t frameLines, bool master) {
   const uint64_t w = virtFrmWidth;
   const uint64_t f0 = frameLines == 0 ? virtFrmHeight : frameLines;
-  const uint64_t m = std::max<uint64_t>(minFrameLengthMargin + uint64_t{frameAE.minFrameLength},
-                                        blankingLines + base::DivideOrZero(record->exposure + w / 2, w));
+  const uint64_t m =
+      std::max<uint64_t>(minFrameLengthMargin + uint64_t{frameAE.minFrameLength},
+                         blankingLines + base::DivideOrZero(record->exposure + w / 2, w));
   const bool sifr = record->sifrOn != 0 || record->sifrSkip != 0;
   const uint64_t o = sifr ? fixedSifrRDOffset : 0;
   const uint64_t f = std::max(o + m, f0);
@@ -292,8 +293,7 @@ void CAEAFE::AdjustExposureToBlank(EITUpdateParams* record) {
     if (p != 0 && (l % p) * 100 > p) l = l / p * p;
   }
   if (record->exposure > l && l != 0) {
-    const uint64_t gain =
-        (l / 2 + uint64_t{record->analogGain} * record->exposure) / l;
+    const uint64_t gain = (l / 2 + uint64_t{record->analogGain} * record->exposure) / l;
     const uint64_t cap = bracketingMaxGain != 0 ? bracketingMaxGain : maxHighAGC;
     record->analogGain = static_cast<uint16_t>(std::min(gain, cap));
     record->exposure = static_cast<uint32_t>(l);
@@ -327,15 +327,17 @@ void CAEAFE::splitPDToggleControl(EITUpdateParams* record, const EITUpdateParams
       return;
     }
     const uint64_t f = std::min<uint64_t>(
-        std::max<uint64_t>(base::DivideOrZero(uint64_t{virtFrmWidth} * record->vFrameSize + w0 / 2, w0),
-                           modeFrameHeight),
+        std::max<uint64_t>(
+            base::DivideOrZero(uint64_t{virtFrmWidth} * record->vFrameSize + w0 / 2, w0),
+            modeFrameHeight),
         modeMaxFrameHeight);
     const uint64_t lines = SaturatingLines(f, blankingLines) * w0;
     const uint64_t longer = (ws > w0 ? ws - w0 : 0) * frameAE.minFrameLength;
     const uint64_t x = lines > longer ? lines - longer : 0;
     record->vFrameSize = static_cast<uint32_t>(f);
     if (record->exposure > x && x != 0) {
-      record->analogGain = static_cast<uint16_t>(uint64_t{record->analogGain} * record->exposure / x);
+      record->analogGain =
+          static_cast<uint16_t>(uint64_t{record->analogGain} * record->exposure / x);
       record->exposure = static_cast<uint32_t>(x);
     }
     virtFrmHeight = modeFrameHeight;
@@ -368,9 +370,10 @@ uint64_t CAEAFE::DetermineSifrTurnoffEIT(uint32_t type, float /*ratio*/) {
   if (type >= kCAETableTypes) return 0;
   const TableSlot& table = tables[type];
   const uint64_t w = virtFrmWidth;
-  const uint64_t limit = std::min<uint64_t>(maxIntegrationTime, (uint64_t{maxVirtFrmHeight} + 1) * w);
-  const auto frequency = static_cast<uint32_t>(
-      base::DivideOrZero((uint64_t{clockRate} << 15) + 2 * w, 4 * w));
+  const uint64_t limit =
+      std::min<uint64_t>(maxIntegrationTime, (uint64_t{maxVirtFrmHeight} + 1) * w);
+  const auto frequency =
+      static_cast<uint32_t>(base::DivideOrZero((uint64_t{clockRate} << 15) + 2 * w, 4 * w));
   const auto lines = [&](uint64_t eit) {
     uint32_t integration = 0;
     uint32_t gain = 0;
@@ -382,13 +385,13 @@ uint64_t CAEAFE::DetermineSifrTurnoffEIT(uint32_t type, float /*ratio*/) {
   const sExposureGainLUTEntry& last = table.entries[table.count - 1];
   uint64_t hi = last.eitTicks * last.gain >> 8;
   uint64_t lo = minimumEIT;
-  const uint64_t lh = SaturatingLines(table.source == 3 ? virtFrmHeight : maxVirtFrmHeight,
-                                      fixedSifrRDOffset);
+  const uint64_t lh =
+      SaturatingLines(table.source == 3 ? virtFrmHeight : maxVirtFrmHeight, fixedSifrRDOffset);
   if (lines(hi) <= lh) return hi;
   if (lines(lo) >= lh || hi <= lo * 265 / 256) return lo;
   while (hi > (lo * 265 >> 8)) {
-    const uint64_t mid = base::SaturateCast<uint64_t>(
-        std::sqrt(static_cast<float>(lo) * static_cast<float>(hi)));
+    const uint64_t mid =
+        base::SaturateCast<uint64_t>(std::sqrt(static_cast<float>(lo) * static_cast<float>(hi)));
     // A bisection that cannot narrow any more ends with the lower bound.
     if (mid <= lo || mid >= hi) break;
     if (lines(mid) > lh) {

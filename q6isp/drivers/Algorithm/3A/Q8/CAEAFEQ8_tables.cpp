@@ -19,15 +19,15 @@ struct BuiltinEntry {
 };
 using Table = std::span<const BuiltinEntry>;
 
-constexpr BuiltinEntry kType0[] = {{8333333, 0x200},   {16666666, 0x180},  {25000000, 0x155},
-                                   {30000000, 0x200},  {60000000, 0x500},  {100000000, 0x4AA},
+constexpr BuiltinEntry kType0[] = {{8333333, 0x200},   {16666666, 0x180},   {25000000, 0x155},
+                                   {30000000, 0x200},  {60000000, 0x500},   {100000000, 0x4AA},
                                    {120000000, 0x444}, {245000000, 0x6000}, {256666666, 0x6000}};
-constexpr BuiltinEntry kType1[] = {{8333333, 0x800},  {16666666, 0x1400}, {25000000, 0x12AA},
+constexpr BuiltinEntry kType1[] = {{8333333, 0x800},   {16666666, 0x1400}, {25000000, 0x12AA},
                                    {30000000, 0x2000}, {60000000, 0x6000}, {71666666, 0x6000}};
 constexpr BuiltinEntry kType2Chip[] = {{8333333, 0x100},  {16666666, 0x800},   {30000000, 0xA00},
                                        {38333333, 0xC00}, {121666666, 0x110F}, {128333333, 0x110F}};
-constexpr BuiltinEntry kType2[] = {{8333333, 0x200},   {16666666, 0x180},  {25000000, 0x155},
-                                   {30000000, 0x200},  {60000000, 0x500},  {100000000, 0x4AA},
+constexpr BuiltinEntry kType2[] = {{8333333, 0x200},   {16666666, 0x180},   {25000000, 0x155},
+                                   {30000000, 0x200},  {60000000, 0x500},   {100000000, 0x4AA},
                                    {120000000, 0x444}, {125000000, 0x6000}, {128333333, 0x6000}};
 constexpr BuiltinEntry kType3Chip[] = {{833333, 0x200},    {6666666, 0x1000},  {13333333, 0x2800},
                                        {21666666, 0x2557}, {30000000, 0x4000}, {36666666, 0x4000}};
@@ -37,15 +37,18 @@ constexpr BuiltinEntry kMinGain4x[] = {{1000000, 0x400}, {8333333, 0x800}, {2500
 constexpr BuiltinEntry kMinGain4xSifr[] = {{500000, 0x200}, {4166666, 0x400}, {12500000, 0x6000}};
 constexpr BuiltinEntry kD45[] = {{33333333, 0x800}, {66666666, 0x6000}};
 constexpr BuiltinEntry kD45s[] = {{8333333, 0x800}, {16666666, 0x6000}};
-constexpr BuiltinEntry kType6[] = {{29900000, 0x100},  {33233333, 0x200},  {66566666, 0x400},
-                                   {99900000, 0x4AA},  {124900000, 0x442}, {250000000, 0x6000}};
+constexpr BuiltinEntry kType6[] = {{29900000, 0x100}, {33233333, 0x200},  {66566666, 0x400},
+                                   {99900000, 0x4AA}, {124900000, 0x442}, {250000000, 0x6000}};
 constexpr BuiltinEntry kType7[] = {{21566666, 0x100},  {24900000, 0x2AA},  {33233333, 0x300},
                                    {49900000, 0x2AA},  {66566666, 0x780},  {99900000, 0x6AA},
                                    {124900000, 0x777}, {166566666, 0x666}, {199900000, 0x600},
                                    {250000000, 0x6000}};
 constexpr BuiltinEntry kType8[] = {{16566666, 0x100}, {33233333, 0x200}, {66666666, 0x6000}};
-constexpr BuiltinEntry kType9[] = {{33233333, 0x180}, {49900000, 0x155}, {66566666, 0x400},
-                                   {99900000, 0x4AA}, {124900000, 0x6000}};
+constexpr BuiltinEntry kType9[] = {{33233333, 0x180},
+                                   {49900000, 0x155},
+                                   {66566666, 0x400},
+                                   {99900000, 0x4AA},
+                                   {124900000, 0x6000}};
 constexpr BuiltinEntry kType10To13[] = {{8333333, 0x400}, {33333333, 0x100}};
 constexpr BuiltinEntry kU3[] = {
     {16566666, 0x2800}, {24900000, 0x4000}, {33233333, 0x7E00}, {41666666, 0x7E00}};
@@ -59,8 +62,8 @@ constexpr BuiltinEntry kUB1[] = {{4900000, 0x100},   {8233333, 0xC00},   {165666
                                  {58233333, 0x1492}, {66666666, 0x6000}};
 constexpr BuiltinEntry kUB1s[] = {
     {1983333, 0x400}, {4066666, 0x600}, {8233333, 0xF00}, {16666666, 0x6000}};
-constexpr BuiltinEntry kUB4[] = {{8233333, 0x200},   {24900000, 0x2AA},  {33233333, 0x800},
-                                 {41566666, 0xB33},  {49900000, 0xC00},  {58233333, 0x1249},
+constexpr BuiltinEntry kUB4[] = {{8233333, 0x200},  {24900000, 0x2AA}, {33233333, 0x800},
+                                 {41566666, 0xB33}, {49900000, 0xC00}, {58233333, 0x1249},
                                  {66666666, 0x6000}};
 constexpr BuiltinEntry kUB4s[] = {
     {1983333, 0x200}, {4066666, 0x180}, {6150000, 0x155}, {8233333, 0x200}, {16666666, 0x6000}};
@@ -72,7 +75,6 @@ struct TableChoice {
 
 constexpr uint32_t kSifrSlot = kCAETableTypes;
 constexpr uint32_t kFlickerMask = 0x7FFF8000;
-
 
 TableChoice BuiltinTable(uint32_t type, bool chipFlag, uint32_t minAG) {
   switch (type) {
@@ -117,7 +119,6 @@ std::optional<TableChoice> UnifiedBracketingTable(uint32_t channel) {
 
 }  // namespace
 
-
 void CAEAFE::ExposureGainTableSet(uint32_t channel, uint32_t type, uint32_t count,
                                   const sCAEExpGainEntry* entries, uint32_t source) {
   if (type >= kCAETableTypes) return;
@@ -140,7 +141,8 @@ void CAEAFE::ExposureGainTableSet(uint32_t channel, uint32_t type, uint32_t coun
     slot.source = static_cast<uint8_t>(source);
     slot.count = static_cast<uint16_t>(count);
     for (uint32_t i = 0; i < count; ++i) {
-      slot.entries[i] = {.eitNs = entries[i].eitNs, .gain = entries[i].gain, .eitTicks = Ticks(entries[i].eitNs)};
+      slot.entries[i] = {
+          .eitNs = entries[i].eitNs, .gain = entries[i].gain, .eitTicks = Ticks(entries[i].eitNs)};
     }
     sifrTableOf[type] = static_cast<uint8_t>(type);
     sifrTurnoffDirty = sifrMode != 0;
@@ -150,7 +152,8 @@ void CAEAFE::ExposureGainTableSet(uint32_t channel, uint32_t type, uint32_t coun
     slot.source = static_cast<uint8_t>(source);
     slot.count = static_cast<uint16_t>(builtin.size());
     for (size_t i = 0; i < builtin.size(); ++i) {
-      slot.entries[i] = {.eitNs = builtin[i].ns, .gain = builtin[i].gain, .eitTicks = Ticks(builtin[i].ns)};
+      slot.entries[i] = {
+          .eitNs = builtin[i].ns, .gain = builtin[i].gain, .eitTicks = Ticks(builtin[i].ns)};
     }
   };
   store(tables[type], choice.main);
@@ -163,9 +166,7 @@ void CAEAFE::ExposureGainTableSet(uint32_t channel, uint32_t type, uint32_t coun
   sifrTurnoffDirty = sifrMode != 0;
 }
 
-uint64_t CAEAFE::Ticks(uint64_t ns) const {
-  return (ns * clockRate + 500000000) / 1000000000;
-}
+uint64_t CAEAFE::Ticks(uint64_t ns) const { return (ns * clockRate + 500000000) / 1000000000; }
 
 void CAEAFE::ExposureGainTableGet(uint32_t type, uint32_t* count, sCAEExpGainEntry* entries,
                                   uint32_t* source) const {
@@ -210,7 +211,8 @@ void CAEAFE::LookUpExposureParamsFromTable(uint64_t target, const sExposureGainL
   const auto shortTarget = [&](uint64_t eit, uint64_t gainLimit) {
     const uint64_t integration = ae_engine::WholeLines(eit, w);
     *integrationOut = static_cast<uint32_t>(integration);
-    *gainOut = static_cast<uint32_t>(std::clamp<uint64_t>(rounded(eit, integration), 256, std::max<uint64_t>(gainLimit, 256)));
+    *gainOut = static_cast<uint32_t>(
+        std::clamp<uint64_t>(rounded(eit, integration), 256, std::max<uint64_t>(gainLimit, 256)));
   };
   const uint64_t limited = maxIntegration != 0 ? std::min(target, maxIntegration) : target;
   if (period >= target || n == 0) {
@@ -221,8 +223,9 @@ void CAEAFE::LookUpExposureParamsFromTable(uint64_t target, const sExposureGainL
   if (period > lastTicks) {
     const uint64_t integration = std::min(lastTicks, ae_engine::WholeLines(target, w));
     *integrationOut = static_cast<uint32_t>(integration);
-    *gainOut = static_cast<uint32_t>(std::clamp<uint64_t>(
-        rounded(target, integration), 256, std::max<uint64_t>(std::min<uint64_t>(maxHighAGC, gmax), 256)));
+    *gainOut = static_cast<uint32_t>(
+        std::clamp<uint64_t>(rounded(target, integration), 256,
+                             std::max<uint64_t>(std::min<uint64_t>(maxHighAGC, gmax), 256)));
     return;
   }
   const uint32_t kneeCount = BuildKnees(entries, n, gmax, gcap, period, frequency, maxIntegration);
@@ -268,8 +271,8 @@ uint32_t CAEAFE::BuildKnees(const sExposureGainLUTEntry* entries, uint32_t n, ui
       const uint64_t down = FlickerMultiple(k == 0 ? 1 : k, frequency);
       const uint64_t up = FlickerMultiple(k + 1, frequency);
       const bool falls = previous > gain;
-      const bool lastButOne = i + 2 == n && exposureMode == 3 &&
-                              up > uint64_t{virtFrmWidth} * virtFrmHeight;
+      const bool lastButOne =
+          i + 2 == n && exposureMode == 3 && up > uint64_t{virtFrmWidth} * virtFrmHeight;
       e = falls || lastButOne ? down : up;
     }
     SetKnee(i, e, static_cast<uint32_t>(gain), previous);
@@ -332,7 +335,8 @@ void CAEAFE::SetParamsToMeetTargetEIT(uint64_t target, uint32_t type, EITUpdateP
   const TableSlot& table = tables[type];
   uint32_t integration = 0;
   uint32_t gain = 0;
-  LookUpExposureParamsFromTable(target, table.entries, table.count, &integration, &gain, limit, 0, 0);
+  LookUpExposureParamsFromTable(target, table.entries, table.count, &integration, &gain, limit, 0,
+                                0);
   record->exposure = integration;
   record->analogGain = static_cast<uint16_t>(gain);
   record->digitalGain = 256;
@@ -355,7 +359,8 @@ void CAEAFE::SetParamsToMeetTargetEIT(uint64_t target, uint32_t type, EITUpdateP
   const uint64_t reached =
       base::DivideOrZero(base::DivideOrZero(target * 256, uint64_t{record->exposure}) * 256,
                          uint64_t{record->analogGain});
-  record->extraGain = static_cast<uint32_t>(std::clamp<uint64_t>(reached, 256, std::max<uint32_t>(gainCapRatio, 256)));
+  record->extraGain = static_cast<uint32_t>(
+      std::clamp<uint64_t>(reached, 256, std::max<uint32_t>(gainCapRatio, 256)));
 }
 
 float CAEAFE::DecideHR(EITUpdateParams* record, uint64_t target) {
@@ -401,9 +406,7 @@ void CAEAFE::SetSifrParam(const sExposureGainLUTEntry* entries, uint32_t count,
   record->sifrDigitalGain = record->digitalGain;
 }
 
-uint64_t CAEAFE::Reach() const {
-  return ((maxEIT * csEITScale) >> 8) * gainCapRatio >> 8;
-}
+uint64_t CAEAFE::Reach() const { return ((maxEIT * csEITScale) >> 8) * gainCapRatio >> 8; }
 
 uint64_t CAEAFE::ClampToReach(uint64_t target) const {
   const uint64_t reach = Reach();

@@ -33,7 +33,8 @@ constexpr uint32_t kInnerRing = 9;
 constexpr uint32_t kCentre = 10;
 
 /// The highlight curve of the context-switch estimate: x, then y in 8.8.
-constexpr uint32_t kCurveX[14] = {0, 318, 359, 386, 416, 448, 493, 622, 659, 688, 713, 741, 773, 802};
+constexpr uint32_t kCurveX[14] = {0,   318, 359, 386, 416, 448, 493,
+                                  622, 659, 688, 713, 741, 773, 802};
 constexpr uint32_t kCurveY[14] = {256,  257,  261,  268,  285,  324,  433,
                                   1020, 1148, 1210, 1244, 1263, 1273, 1278};
 
@@ -44,8 +45,8 @@ uint32_t HighlightGain(uint32_t x) {
   if (x >= kCurveX[13]) return kCurveY[13];
   uint32_t i = 1;
   while (kCurveX[i] < x) ++i;
-  return kCurveY[i - 1] + (kCurveY[i] - kCurveY[i - 1]) * (x - kCurveX[i - 1]) /
-                              (kCurveX[i] - kCurveX[i - 1]);
+  return kCurveY[i - 1] +
+         (kCurveY[i] - kCurveY[i - 1]) * (x - kCurveX[i - 1]) / (kCurveX[i] - kCurveX[i - 1]);
 }
 
 /// Eight weights falling off from the centre for a window `r` times the reference.
@@ -53,7 +54,8 @@ void CentreProfile(float ratio, float profile[8]) {
   const double width = 8.9f;
   float sum = 0;
   for (int k = 1; k <= 8; ++k) {
-    profile[k - 1] = static_cast<float>(std::erf(k * ratio / width) - std::erf((k - 1) * ratio / width));
+    profile[k - 1] =
+        static_cast<float>(std::erf(k * ratio / width) - std::erf((k - 1) * ratio / width));
     sum += profile[k - 1];
   }
   for (int k = 0; k < 8; ++k) profile[k] = profile[k] * 63.94788f / sum;
@@ -93,7 +95,8 @@ uint32_t CAEAFE::SceneAE() {
       mask |= 1u << (k - 1);
       const float a = m < 255 ? 1.0f : static_cast<float>(256 - m);
       const float d = 2 * bright >= 256 ? 1.0f : static_cast<float>(256 - 2 * bright);
-      weight[k] = static_cast<int32_t>(std::max(0.5f, a / d) * static_cast<float>(p.brightWeightBase));
+      weight[k] =
+          static_cast<int32_t>(std::max(0.5f, a / d) * static_cast<float>(p.brightWeightBase));
     } else if (m < dark) {
       weight[k] = std::max(static_cast<int32_t>(p.darkBase) - m / 2, 0);
       ++darkRegions;
@@ -101,9 +104,9 @@ uint32_t CAEAFE::SceneAE() {
       weight[k] = static_cast<int32_t>(p.normalWeight);
     }
   }
-  const int32_t centreWeight =
-      std::max(static_cast<int32_t>(p.centreBaseWeight) - static_cast<int32_t>(p.darkCentreStep) * darkRegions,
-               static_cast<int32_t>(p.normalWeight));
+  const int32_t centreWeight = std::max(static_cast<int32_t>(p.centreBaseWeight) -
+                                            static_cast<int32_t>(p.darkCentreStep) * darkRegions,
+                                        static_cast<int32_t>(p.normalWeight));
   // The inner ring never goes below zero, whatever the host's reduction.
   weight[kInnerRing] = std::max(centreWeight - static_cast<int32_t>(p.innerRingReduction), 0);
   weight[kCentre] = centreWeight;
@@ -122,7 +125,8 @@ uint32_t CAEAFE::SceneAE() {
   sceneDynamicResults.frameMean =
       static_cast<uint32_t>(base::DivideOrZero(total, int64_t{numTilesX * numTilesY}));
   sceneDynamicResults.centreMean = static_cast<uint32_t>(centre);
-  sceneDynamicResults.weightedRegionMean = static_cast<uint32_t>(base::DivideOrZero(weighted, weights));
+  sceneDynamicResults.weightedRegionMean =
+      static_cast<uint32_t>(base::DivideOrZero(weighted, weights));
   sceneDynamicResults.brightWeightBase = p.brightWeightBase;
   return mask;
 }
