@@ -62,3 +62,22 @@ void CAEAFE::GetMetaDataMultiChUnifiedBracketing(
 void CAEAFE::AdjustBracketingVsizeForFocus(uint32_t /*first*/, uint32_t /*last*/,
                                            const sAEBracketingParams* /*params*/,
                                            sAEMetaDataExt* /*result*/, const sMetaData* /*meta*/) {}
+
+void CAEAFE::StoreAEParams(sFlashAEParams* record) {
+  record->luxMean = luxMean;
+  record->luxLow = luxLow;
+  record->luxHigh = luxHigh;
+  record->meteredBrightness = meteredBrightness;
+  record->virtFrmHeight = virtFrmHeight;
+  record->maxVirtFrmHeight = maxVirtFrmHeight;
+  const uint16_t status = record->update.status;
+  record->update = currentUpdate;
+  record->update.status = status;
+  record->update.evMinusRatio = static_cast<uint16_t>(evMinusRatio);
+  record->binningGain = binningGain;
+  record->configuration = activeConfiguration;
+  record->inputTargetBrightness = inputTargetBrightness;
+  std::memcpy(record->fdaeResults, fdaeResults, sizeof fdaeResults);
+  record->frameSizeChanged = 0;
+  record->luxEstimate = luxEstimate;
+}
