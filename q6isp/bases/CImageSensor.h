@@ -402,6 +402,9 @@ class CImageSensor : public CDeviceDriverPeripheral {
   int16_t temperature = -1;  ///< °C.
   float floatTemperature = 0.0F;
   uint8_t streaming = 0;
+  /// Set by the lens-control calibration: the temperature is read while the sensor does not
+  /// stream too.
+  uint8_t idleTemperatureAllowed = 0;
   uint16_t gainState = 0;
   float lineTime = 0.0F;  ///< µs a line.
   uint8_t distortionDataFlag = 0;

@@ -64,6 +64,15 @@ class CSystemConfigurator : public CObject {
 
   // Channels and statistics masters.
   virtual uint32_t MasterChannelGet(uint32_t channel) = 0;
+  /// The 3A master channel of the channel's multi-camera group, or the channel itself.
+  virtual uint32_t Master3AChannelGet(uint32_t channel) { return channel; }
+  /// One bit per channel: the channels whose exposure follows the frame-index watermark.
+  virtual uint32_t Master3AChannelMaskGet() const { return 0; }
+  /// One bit per channel: the channels of a multi-camera group, whose white balance lets an
+  /// older frame pass by the engine and matches slaves without a session.
+  virtual uint32_t MultiCamChannelMaskGet() const { return 0; }
+  /// Bit c: channel c takes its face detections from its master channel.
+  virtual uint32_t SharedFDChannelMaskGet() const { return 0; }
   virtual uint32_t StatsMasterModeGet() const = 0;
   virtual uint32_t StatsMasterGet() const = 0;
   virtual void StatsMasterModeSet(uint32_t mode) = 0;

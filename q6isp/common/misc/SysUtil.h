@@ -49,6 +49,12 @@ uint32_t RawPixelCountGet(eFEPixelFormat format);
 uint32_t ChipIDGet();
 uint32_t ChipRevGet();
 
+/// The 17-symbol base-34 serial text of 11 module calibration bytes, written into `text` after
+/// its first `size` bytes are cleared; the text needs 18 bytes (with fewer it stays cleared and
+/// the answer is false). True when every symbol is of the alphabet and the last one is the check
+/// of the others.
+bool Base34SNString(const uint8_t* bytes, char* text, int32_t size);
+
 /// A time profiler that counts in time-code counts.
 class ISPCTimeProfiler final : public CTimeProfiler {
  public:

@@ -75,7 +75,13 @@ struct _FE_3A_Stats_Q8 {
   Le<uint16_t> faceAFWindowX;
   Le<uint16_t> faceAFWindowY;
   Le<uint32_t> faceAFWindowSize;
-  std::byte reserved284[236];
+  /// The motion-estimate records (24 x 32, `motionStride` u16 each, luminance at index 3): a
+  /// pointer that the statistics filter writes, or 0, and then the records lie at `motionOffset`
+  /// from the start of the buffer (0: none).
+  Le<uint64_t> motionRecords;
+  Le<uint32_t> motionOffset;
+  Le<uint32_t> motionStride;
+  std::byte reserved300[220];
   Le<uint16_t> afTileX;
   Le<uint16_t> afTileY;
   Le<uint16_t> afTileWidth;
@@ -163,8 +169,10 @@ static_assert(
     offsetof(_FE_3A_Stats_Q8, aeExtendedMask) == 264 &&
     offsetof(_FE_3A_Stats_Q8, faceRegionX) == 272 &&
     offsetof(_FE_3A_Stats_Q8, faceAFWindowSize) == 280 &&
-    offsetof(_FE_3A_Stats_Q8, afTileX) == 520 && offsetof(_FE_3A_Stats_Q8, afTileColumns) == 528 &&
-    offsetof(_FE_3A_Stats_Q8, zero536) == 536 && offsetof(_FE_3A_Stats_Q8, overlayRegion) == 540 &&
+    offsetof(_FE_3A_Stats_Q8, motionRecords) == 284 &&
+    offsetof(_FE_3A_Stats_Q8, motionStride) == 296 && offsetof(_FE_3A_Stats_Q8, afTileX) == 520 &&
+    offsetof(_FE_3A_Stats_Q8, afTileColumns) == 528 && offsetof(_FE_3A_Stats_Q8, zero536) == 536 &&
+    offsetof(_FE_3A_Stats_Q8, overlayRegion) == 540 &&
     offsetof(_FE_3A_Stats_Q8, afTileSetWidth) == 572 &&
     offsetof(_FE_3A_Stats_Q8, afTileSetCount) == 748 &&
     offsetof(_FE_3A_Stats_Q8, preScaleH) == 844 && offsetof(_FE_3A_Stats_Q8, afWindowX) == 852 &&

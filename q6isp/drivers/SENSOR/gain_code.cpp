@@ -5,7 +5,7 @@
 
 namespace sensor_kit {
 
-uint16_t SonyAnalogGainCode(uint16_t& gain, uint16_t maxCode) {
+uint16_t ReciprocalGainCode(uint16_t& gain, uint16_t maxCode) {
   const uint32_t asked = std::max<uint32_t>(gain, kUnityGain);
   uint32_t code = std::min<uint32_t>(256 - 65536 / asked, maxCode);
   uint32_t achieved = 65536 / (256 - code);

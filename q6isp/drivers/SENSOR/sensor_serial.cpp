@@ -1,18 +1,9 @@
 // Base-34 module serials: see sensor_serial.h.
 #include "q6isp/drivers/SENSOR/sensor_serial.h"
 
-#include <cstring>
+#include "q6isp/common/misc/SysUtil.h"
 
 namespace sensor_kit {
-namespace {
-
-uint32_t BigEndian(const uint8_t* bytes, size_t count) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < count; ++i) value = value << 8 | bytes[i];
-  return value;
-}
-
-}  // namespace
 
 int SerialSymbolIndex(char symbol) {
   for (uint32_t i = 0; i < kSerialRadix; ++i) {
@@ -50,13 +41,7 @@ bool SerialCheckSymbol(const char* text, size_t count, char* check) {
 }
 
 uint32_t SerialFromModuleBytes(const uint8_t* bytes, char (&text)[kSerialTextBytes]) {
-  std::memset(text, 0, sizeof text);
-  bool fits = WriteBase34(BigEndian(bytes, 4), 6, text);
-  fits = WriteBase34(BigEndian(bytes + 4, 3), 5, text + 6) && fits;
-  fits = WriteBase34(BigEndian(bytes + 7, 4), 6, text + 11) && fits;
-  char check = 0;
-  if (!fits || !SerialCheckSymbol(text, kSerialSymbols - 1, &check)) return 1;
-  return check == text[kSerialSymbols - 1] ? 0 : 1;
+  return Base34SNString(bytes, text, static_cast<int32_t>(sizeof text)) ? 0 : 1;
 }
 
 }  // namespace sensor_kit

@@ -2,8 +2,13 @@
 // identity, its variant told from its revision bytes, its mode table parsed from its lists and
 // dumped, modes set with their readout window, exposure, gain, black levels, test patterns and
 // the AUX window. Expected values are worked from the chip's mode table and register map.
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "q6isp/tests/camera_modules/module_fixture.h"
@@ -18,9 +23,17 @@ using rig::camera::sensors::Imx414Model;
 constexpr unsigned kFrontBus = 6;
 constexpr unsigned kFrontPosition = 2;
 
+constexpr uint8_t kYbFrev0 = 0x09;
+constexpr uint8_t kUwFrev0 = 0xC9;
+
 class Imx514 : public modules_test::ModuleScenario {
  protected:
-  Imx514() : ModuleScenario(175) {}
+  Imx514() : Imx514(kYbFrev0) {}
+  /// A module of the variant that `frev0` names.
+  explicit Imx514(uint8_t frev0)
+      : ModuleScenario(175),
+        chip{board,
+             {.model_high = 0x05, .model_low = 0x14, .frev0 = frev0, .frev1 = 0, .fuse = 8}} {}
 
   uint64_t Probe(uint64_t expected = 0) {
     return Step("s514prob", kFrontBus, kFrontPosition, expected);
@@ -51,9 +64,65 @@ class Imx514 : public modules_test::ModuleScenario {
   }
   bool Logged(const std::string& text) { return log().find(text) != std::string::npos; }
 
-  Imx414Model chip{board,
-                   {.model_high = 0x05, .model_low = 0x14, .frev0 = 0x09, .frev1 = 0, .fuse = 8}};
+  /// The boot since write `before`: the clock section, then the variant's whole 1,455-pair
+  /// certificate in the order the boot-sequence dump lists it; no patch.
+  void ExpectTheBuiltInSectionsSent(size_t before) {
+    ASSERT_EQ(Step("s514fn", 0), 0u);
+    EXPECT_TRUE(Logged("\nClk: 4\n"));
+    EXPECT_TRUE(Logged("\nCert: 1455\n"));
+    EXPECT_TRUE(Logged("\nPatch: 0\n\nvtPatch: 0\n\ndone.\n"));
+    const auto certificate = DumpedSection("Cert");
+    ASSERT_EQ(certificate.size(), 1455u);
+    const auto& writes = chip.writes();
+    const uint16_t clock[] = {0x1210, 0x1211, 0x1103, 0x1113};
+    ASSERT_LE(before + 4 + certificate.size(), writes.size());
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(writes[before + i].reg, clock[i]) << i;
+    for (size_t i = 0; i < certificate.size(); ++i) {
+      const auto& sent = writes[before + 4 + i];
+      ASSERT_EQ(sent.reg, certificate[i].first) << i;
+      ASSERT_EQ(sent.value, certificate[i].second) << i;
+    }
+  }
+  /// The (register, value) pairs that the boot-sequence dump (debug function 0) lists under
+  /// `section`, in order.
+  std::vector<std::pair<uint16_t, uint8_t>> DumpedSection(const std::string& section) {
+    std::vector<std::pair<uint16_t, uint8_t>> pairs;
+    const std::string& text = log();
+    const size_t header = text.rfind("\n" + section + ": ");
+    if (header == std::string::npos) return pairs;
+    std::istringstream lines(text.substr(text.find('\n', header + 1) + 1));
+    std::string line;
+    while (std::getline(lines, line) && line.starts_with("  ")) {
+      unsigned reg = 0;
+      unsigned value = 0;
+      if (std::sscanf(line.c_str(), "  %x: %x", &reg, &value) != 2) break;
+      pairs.emplace_back(static_cast<uint16_t>(reg), static_cast<uint8_t>(value));
+    }
+    return pairs;
+  }
+  /// The register writes of the event log's last dump, oldest first.
+  std::vector<std::pair<unsigned, int>> DumpedWrites() {
+    std::vector<std::pair<unsigned, int>> writes;
+    const std::string& text = log();
+    const size_t dump = text.rfind("evtCounter");
+    if (dump == std::string::npos) return writes;
+    static const std::regex kWrite(
+        R"(IMX514 -\d+: \[I2C_Write\] \t-> reg: 0x([0-9a-f]+), value: (-?\d+),)");
+    const std::string tail = text.substr(dump);
+    for (auto it = std::sregex_iterator(tail.begin(), tail.end(), kWrite);
+         it != std::sregex_iterator(); ++it) {
+      writes.emplace_back(std::stoul((*it)[1], nullptr, 16), std::stoi((*it)[2]));
+    }
+    return writes;
+  }
+
+  Imx414Model chip;
   rig::PlacedSensor placed{camera, chip, rig::Board175Front(camera)};
+};
+
+class Imx514Uw : public Imx514 {
+ protected:
+  Imx514Uw() : Imx514(kUwFrev0) {}
 };
 
 TEST_F(Imx514, IsFoundByItsIdentityAndTellsItsVariant) {
@@ -119,12 +188,22 @@ TEST_F(Imx514, AnUnprovisionedSensorBootsFromTheBuiltInSections) {
   ASSERT_EQ(Step("s514cfg", 0), 0u);
   // The clock section, then the YB certificate (from 0x1300), ahead of mode 0's list.
   Settle();
-  EXPECT_TRUE(WrittenSince(before, 0x1210));
-  EXPECT_TRUE(WrittenSince(before, 0x1300));
   EXPECT_TRUE(Logged("IMX514 bootseq syscfg "));
   EXPECT_FALSE(Logged("IMX414 Reset")) << "no reset fallback";
   EXPECT_FALSE(Logged("IMX414 bootseq"));
   EXPECT_FALSE(Logged("no boot sequence available"));
+  ExpectTheBuiltInSectionsSent(before);
+}
+
+TEST_F(Imx514Uw, AnUnprovisionedUwModuleBootsFromItsOwnCertificate) {
+  Boot();
+  ASSERT_EQ(Probe(), 1u);
+  EXPECT_EQ(Step("s514id"), 1u << 8 | 0x08u);
+  EXPECT_TRUE(Logged("IMX514: fref c900 UW fuse 08 non-Provisioned\n"));
+  const size_t before = WriteCount();
+  ASSERT_EQ(Step("s514cfg", 0), 0u);
+  EXPECT_TRUE(Logged("PJ ES1 Sensor C0000 Config FW Ver: 4.0.0, Cfg#: 0 - UW\n"));
+  ExpectTheBuiltInSectionsSent(before);
 }
 
 TEST_F(Imx514, TheDebugFunctionsNameTheChip) {
@@ -136,6 +215,43 @@ TEST_F(Imx514, TheDebugFunctionsNameTheChip) {
   EXPECT_EQ(Step("s514fn", 2), 0u);
   EXPECT_TRUE(Logged("IMX514: AkG Keys:\n"));
   EXPECT_FALSE(Logged("IMX414:"));
+}
+
+TEST_F(Imx514, NoModeCropsDigitally) {
+  Boot();
+  ASSERT_EQ(Probe(), 1u);
+  EXPECT_EQ(Step("s514crop"), 0u) << "mode 0 from construction";
+  for (uint64_t mode : {1, 3, 5, 7}) {
+    ASSERT_EQ(Step("s514cfg", mode), 0u);
+    EXPECT_EQ(Step("s514crop"), 0u) << mode;
+  }
+  EXPECT_FALSE(Logged("Sensor readout info not available"));
+}
+
+TEST_F(Imx514, TheTwoExposureUpdatesKeepTheirSecondGainSifrReadoutAndExposuresInTheEventLog) {
+  Boot();
+  ASSERT_EQ(Probe(), 1u);
+  ASSERT_EQ(Step("s514cfg", 4), 0u);  // frame length 7216, line length 4712, SIFR ratio 1
+  const uint64_t logged = Step("s514evt");
+  // 2x and 4x: codes 256 - 65536 / 512 = 128 and 256 - 65536 / 1024 = 192.
+  EXPECT_EQ(Step("s514two", 0, 512, 1024), 0u);
+  EXPECT_EQ(Step("s514two", 1, 300, 400), 0u);
+  // 100 and 51 lines (limit 7216 / 2 - 32 = 3576): 100 and 50, even.
+  EXPECT_EQ(Step("s514two", 2, 100 * 4712, 51 * 4712), 0u);
+  EXPECT_EQ(Step("s514evt"), logged + 4) << "the first gain and both digital gains unlogged";
+  const auto writes = DumpedWrites();
+  ASSERT_GE(writes.size(), 4u);
+  const std::vector<std::pair<unsigned, int>> last(writes.end() - 4, writes.end());
+  EXPECT_EQ(last, (std::vector<std::pair<unsigned, int>>{
+                      {0x0191, 192}, {0x018A, 4}, {0x014D, 100}, {0x0195, 50}}));
+  // All of them reached the chip.
+  EXPECT_EQ(Reg(0x0149, 1), 128u);
+  EXPECT_EQ(Reg(0x0191, 1), 192u);
+  EXPECT_EQ(Reg(0x018A, 1), 4u);
+  EXPECT_EQ(Reg(0x014A, 2), 300u);
+  EXPECT_EQ(Reg(0x0192, 2), 400u);
+  EXPECT_EQ(Reg(0x014D, 3), 100u);
+  EXPECT_EQ(Reg(0x0195, 3), 50u);
 }
 
 TEST_F(Imx514, AModeSetsItsListAndReadoutWindow) {
@@ -169,6 +285,12 @@ TEST_F(Imx514, AModeSetsItsListAndReadoutWindow) {
   EXPECT_EQ(WriteCount(), before) << "the same window is not sent again";
   EXPECT_EQ(Step("s514ros", 1, 104u << 16 | 2000, 1), 0u);
   EXPECT_EQ(Reg(0x017A, 2), 1897u);
+
+  // Mode 2 starts at row 376 but crops nothing digitally: 400 to 1000 is 400 to 1007, 608 rows.
+  ASSERT_EQ(Step("s514cfg", 2), 0u);
+  EXPECT_EQ(Step("s514ros", 1, 400u << 16 | 1000, 0), 0u);
+  EXPECT_EQ(Reg(0x0164, 4), 0x0190'03EFu);
+  EXPECT_EQ(Reg(0x017A, 2), 608u);
 
   // A binned mode is never cropped.
   ASSERT_EQ(Step("s514cfg", 3), 0u);
@@ -253,7 +375,12 @@ TEST_F(Imx514, TestPatternsUseTheFullWindowAndTheLinkPatterns) {
   EXPECT_EQ(Reg(0x0600, 2), 2u);
 
   const size_t before = WriteCount();
+  chip[0x0620] = 0xAA;
+  chip[0x0624] = 0;
   EXPECT_EQ(Step("s514pat", 7, 1), 0u);
+  EXPECT_EQ(Reg(0x0620, 2), 0u) << "the link patterns cover the same window";
+  EXPECT_EQ(Reg(0x0624, 2), 4032u);
+  EXPECT_EQ(Reg(0x0626, 2), 3024u);
   EXPECT_EQ(chip[0x05D2], 1);
   EXPECT_EQ(chip[0x05D3], 0x0F);
   EXPECT_EQ(chip[0x05D8], 6);
@@ -346,6 +473,39 @@ TEST_F(Imx514, ModuleDataComesFromTheFieldsItsHeaderPlaces) {
   EXPECT_EQ(chip.nvm_pages_read(), pages);
   ASSERT_EQ(Step("s514cfg", 0), 0u);
   EXPECT_TRUE(Logged("PJ ES1 Sensor C1234 Config FW Ver: 4.0.0, Cfg#: 0 - YB\n"));
+}
+
+TEST_F(Imx514, TrainingSwapsTheLanesSendsItsThreeTablesAndNeedsBothLanesDone) {
+  chip.SetNvm(ModuleImage(0, 0x600));  // its NVM flag asks for 0x0658 = 2
+  Boot();
+  ASSERT_EQ(Probe(), 1u);
+  ASSERT_EQ(Step("s514info"), 0u);
+  ASSERT_EQ(Step("s514cfg", 0), 0u);
+  const size_t before = WriteCount();
+  EXPECT_EQ(Step("s514link", 0x15), 0u);
+  EXPECT_TRUE(Logged("IMX514 FullLinkTraining: Lane Polarity swapped 15\n"));
+  EXPECT_EQ(chip[0x05D4], 0x15);
+  EXPECT_TRUE(Logged("LPDP full link training done. 77\n"));
+  EXPECT_EQ(chip[0x0658], 2);
+  // The training table (27 pairs), the second table, then the enable table.
+  std::vector<uint16_t> regs;
+  for (size_t i = before; i < chip.writes().size(); ++i) regs.push_back(chip.writes()[i].reg);
+  const auto at = [&](uint16_t reg, size_t from) {
+    return std::find(regs.begin() + static_cast<std::ptrdiff_t>(from), regs.end(), reg) -
+           regs.begin();
+  };
+  const auto training = at(0x0534, 0);
+  const auto second = at(0x0524, static_cast<size_t>(training));
+  const auto enable = at(0x0510, static_cast<size_t>(second));
+  ASSERT_LT(enable, static_cast<std::ptrdiff_t>(regs.size()));
+  EXPECT_LT(training, second);
+  EXPECT_EQ(regs[static_cast<size_t>(enable) - 1], 0x0500);
+
+  const size_t untouched = WriteCount();
+  EXPECT_EQ(Step("s514link", 0), 0u);
+  for (size_t i = untouched; i < chip.writes().size(); ++i) {
+    EXPECT_NE(chip.writes()[i].reg, 0x05D4) << "no swap without a polarity word";
+  }
 }
 
 TEST_F(Imx514, ShadingIsValidOnlyWithItsFlagsAndCrc) {

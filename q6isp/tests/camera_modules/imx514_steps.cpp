@@ -7,6 +7,7 @@
 #include "q6isp/drivers/SENSOR/IMX514/CImageSensorIMX514.h"
 #include "q6isp/drivers/SENSOR/static_defects.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/support/CSystemConfiguratorDouble.h"
 #include "vrn/core/CObject.h"
 
 namespace {
@@ -34,9 +35,11 @@ uint64_t DeleteStep(uint64_t, uint64_t, uint64_t) {
   return 0;
 }
 
-/// Variant (0 YB, 1 UW) << 8 | fuse type; bit 16: boot required.
+/// Variant (0 YB, 1 UW) << 8 | fuse type; bit 16: boot required; bit 24: a host's readout
+/// window supported.
 uint64_t IdentityStep(uint64_t, uint64_t, uint64_t) {
-  return uint64_t{sensor->IsBootRequired()} << 16 |
+  return uint64_t{sensor->IsReadOutWindowSupported()} << 24 |
+         uint64_t{sensor->IsBootRequired()} << 16 |
          uint64_t{static_cast<uint8_t>(sensor->ModuleVariant())} << 8 | sensor->FuseType();
 }
 
@@ -151,6 +154,49 @@ uint64_t DefectStep(uint64_t mode, uint64_t, uint64_t) {
   return uint64_t{records[0].row} << 32 | uint64_t{records[0].column} << 16 | count;
 }
 
+/// The digital crop of the current mode: x << 16 | y.
+uint64_t CropStep(uint64_t, uint64_t, uint64_t) {
+  unsigned short x = 0xFFFF;
+  unsigned short y = 0xFFFF;
+  sensor->SensorDigitalCropGet(&x, &y);
+  return uint64_t{x} << 16 | y;
+}
+
+uBTColorEntry16 Gain(uint64_t value) {
+  uBTColorEntry16 gain{};
+  gain.channel[0] = static_cast<uint16_t>(value);
+  return gain;
+}
+
+/// The two-exposure updates. a: 0 analog gains, 1 digital gains, 2 exposures (clocks); b, c:
+/// the first and the second.
+uint64_t TwoStep(uint64_t which, uint64_t first, uint64_t second) {
+  // Through the base's slots, as the capture filters call them.
+  CImageSensor& base = *sensor;
+  switch (which) {
+    case 0:
+      return base.AnalogGainUpdate(Gain(first), Gain(second));
+    case 1:
+      return base.DigitalGainUpdate(Gain(first), Gain(second));
+    default:
+      return base.ExposureUpdate(static_cast<unsigned>(first), static_cast<unsigned>(second));
+  }
+}
+
+/// a: the lane-polarity word of camera channel 2's connectivity record. The training's result.
+uint64_t LinkStep(uint64_t polarity, uint64_t, uint64_t) {
+  static_cast<CSystemConfiguratorDouble*>(CSystemConfigurator::instance)
+      ->ConnectivityOf(2)
+      .linkFlag = static_cast<uint8_t>(polarity);
+  return sensor->FullLinkTraining();
+}
+
+/// Dumps the event log; answers the events logged so far.
+uint64_t EventsStep(uint64_t, uint64_t, uint64_t) {
+  sensor->EventDump();
+  return sensor->EventCounterGet();
+}
+
 uint64_t StreamStep(uint64_t start, uint64_t, uint64_t) {
   return start != 0 ? sensor->StreamingStart() : sensor->StreamingStop();
 }
@@ -162,7 +208,8 @@ constexpr DrvStep kSteps[] = {
     {"s514cfg", ConfigStep},       {"s514ros", ReadoutStep},    {"s514exp", ExposureStep},
     {"s514exp2", ExposureTwoStep}, {"s514gain", GainQueryStep}, {"s514blk", BlackStep},
     {"s514pat", PatternStep},      {"s514aux", AuxStep},        {"s514fn", SpecialStep},
-    {"s514lim", LimitsStep},
+    {"s514lim", LimitsStep},       {"s514crop", CropStep},      {"s514two", TwoStep},
+    {"s514evt", EventsStep},       {"s514link", LinkStep},
 };
 
 }  // namespace

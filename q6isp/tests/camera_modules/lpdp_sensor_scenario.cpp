@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "q6isp/tests/camera_modules/module_fixture.h"
 #include "rig/devices/camera/calibration/block_image.h"
@@ -22,6 +25,7 @@ namespace {
 using rig::camera::calibration::ShadingByte;
 using rig::camera::calibration::StoredDefect;
 using rig::camera::sensors::LpdpAuxBridge;
+using namespace std::chrono_literals;
 
 bool Logged(const std::string& log, const std::string& line) {
   return log.find(line) != std::string::npos;
@@ -65,8 +69,23 @@ TEST_F(FakeImx303, GainsBelowUnityAreUnityAndTheCodesReachEightTimes) {
 class Imx303OnModel : public modules_test::ModuleScenario {
  protected:
   void Place(const rig::camera::calibration::Imx303Module& module) {
-    chip.SetModuleImage(rig::camera::calibration::EncodeImx303Module(module));
+    PlaceImage(rig::camera::calibration::EncodeImx303Module(module));
+  }
+  void PlaceImage(std::vector<uint8_t> image) {
+    chip.SetModuleImage(std::move(image));
     camera.i2c_bus(0).Attach(0x10, chip);
+  }
+  /// Big-endian bytes of `value` at `at`.
+  static void Put(std::vector<uint8_t>& image, size_t at, uint64_t value, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i)
+      image[at + i] = static_cast<uint8_t>(value >> 8 * (bytes - 1 - i));
+  }
+  float OisFloat(unsigned field) {
+    return std::bit_cast<float>(static_cast<uint32_t>(Step("l303ois", field)));
+  }
+  int32_t OisWord(unsigned field) { return static_cast<int32_t>(Step("l303ois", field)); }
+  float DistortionFloat(size_t at) {
+    return std::bit_cast<float>(static_cast<uint32_t>(Step("l303dis", at, 4)));
   }
   rig::camera::sensors::Imx303Model chip{board, 2};
   LpdpAuxBridge bridge{board, chip};
@@ -110,6 +129,42 @@ TEST_F(Imx303OnModel, ASerialDigitPastTheAlphabetFailsAndABadCheckByteInvalidate
   ASSERT_EQ(Step("l303bus", 0), 0u);
   EXPECT_EQ(Step("l303ser"), 1u) << "0xFFFFFFFF needs a leading digit of 34 or more";
   EXPECT_EQ(Step("l303lsc") >> 8, 0u);
+}
+
+TEST_F(Imx303OnModel, ModesStreamAtTheirRecordsClockAndTheTemperatureReadsWithinItsByte) {
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l303bus", 0), 0u);
+  // Production modes 0 and 5: frame length x line length / pixel clock. Mode 5's clock,
+  // 12 MHz x 416,706 / 3,125, makes it exactly 120 frames a second.
+  const struct {
+    unsigned mode;
+    uint64_t clock;
+    std::chrono::nanoseconds period;
+  } modes[] = {{0, 1'603'200'000, 33'353'533ns}, {5, 1'600'151'040, 8'333'333ns}};
+  for (const auto& m : modes) {
+    ASSERT_EQ(Step("l303cfg", m.mode), 0u);
+    ASSERT_EQ(Step("l303str", 1), 0u);
+    board.RunFor(50ms);
+    ASSERT_TRUE(chip.streaming()) << m.mode;
+    EXPECT_EQ(chip.geometry().pixel_clock, m.clock) << m.mode;
+    EXPECT_EQ(chip.period(), m.period) << m.mode;
+    ASSERT_EQ(Step("l303str", 0), 0u);
+  }
+  ASSERT_EQ(Step("l303cfg", 0), 0u);
+  ASSERT_EQ(Step("l303str", 1), 0u);
+  board.RunFor(50ms);
+  // The driver reads code x 105 / 254 - 9, in thousandths: the codes are 0 (nothing below
+  // -9 degrees), 119 and 255 (the byte's top).
+  const struct {
+    double celsius;
+    int thousandths;
+  } readings[] = {{-20.0, -9000}, {40.0, 40193}, {200.0, 96413}};
+  for (const auto& r : readings) {
+    chip.SetTemperature(r.celsius);
+    EXPECT_EQ(Step("l303tmp"), static_cast<uint32_t>(r.thousandths)) << r.celsius;
+  }
+  ASSERT_EQ(Step("l303str", 0), 0u);
 }
 
 TEST_F(Imx303OnModel, AuxiliaryTransfersOfSixteenAreRefusedAndTrainingReportsTheResult) {
@@ -211,6 +266,149 @@ TEST_F(Imx303OnModel, DistortionDumpsNameEachFieldInBothLayouts) {
   EXPECT_TRUE(Logged(log(), "         chart1000_tilvar_b2= 1.0000000000000000\n"));
 }
 
+// The stabiliser record, worked from the module bytes: gains 65536 / (ratio / 256 x code) x K with
+// K = trunc(fudge x 312.32), cross terms, biases, angles in radians, end stops and the controller.
+TEST_F(Imx303OnModel, TheStabiliserRecordFollowsTheModuleBytesInBothLayouts) {
+  struct Case {
+    uint8_t layout, byte0, byte9, byte986;
+    int32_t gainX, gainY, crossX, crossY, biasX, biasY, offsetX, offsetY, focusWord;
+    double angleX;
+    float hallToAngle;
+    int32_t controller;
+  };
+  const Case cases[] = {
+      // Layout 64: fudge 1, K = 312. X: 65536 / (384 / 256 x 1000) x 312; cross
+      // -(1000 / 500 x (256 - 384)) x 256. Y: ratio 160 over code 2048; cross 2 x 96 x 256.
+      // Biases 500 / 1.22 and 1024 / 1.22; the focus word (0x0400 + 1024) / 2 from byte 1212.
+      {0x40, 0, 0x18, 0, 13631, 15974, 65536, 49152, 409, 839, -512, 256, 1024, 45.5, 5.1667e-6F,
+       2},
+      // Layout 32: fudge 2 + 128 / 256, K = 780; ratios 256, no cross terms; biases over 2.5;
+      // the Hall offsets from 987 and 989 (bit 1 of byte 986), the focus word from 1219 (byte 0
+      // & 14); byte 9 bits 7-5 = 001: controller 5.
+      {0x20, 2, 0x28, 0x02, 51118, 102236, 0, 0, 163, 335, 512, -256, 768, 0.0, 5.2313e-6F, 5},
+  };
+  camera.i2c_bus(0).Attach(0x10, chip);
+  Boot();
+  for (const Case& c : cases) {
+    std::vector<uint8_t> image = rig::camera::calibration::EncodeImx303Module({.layout = c.layout});
+    image[0] = c.byte0;
+    image[9] = c.byte9;
+    image[986] = c.byte986;
+    image[902] = 2;
+    image[903] = 0x80;
+    Put(image, 896, 500, 2);
+    Put(image, 898, 1024, 2);
+    const bool newer = c.layout >= 64;
+    Put(image, 926, 1000, 2);
+    Put(image, 928, newer ? 2048 : 500, 2);
+    Put(image, 946, newer ? 384 : 256, 2);
+    Put(image, 948, newer ? 160 : 256, 2);
+    Put(image, 920, newer ? 0xFE00 : 0x7000, 2);
+    Put(image, 922, newer ? 0x0100 : 0x7000, 2);
+    Put(image, 987, 0x0200, 2);
+    Put(image, 989, 0xFF00, 2);
+    Put(image, 1212, 0x0400, 2);
+    Put(image, 1219, 0x0200, 2);
+    if (newer) {
+      Put(image, 935, 0x002D80, 3);  // 45.5 degrees.
+      Put(image, 939, 0x001E00, 3);  // 30.
+      Put(image, 905, 0x005A00, 3);  // 90.
+      Put(image, 909, 0x000040, 3);  // 0.25.
+    } else {
+      // Samples of a few counts: every end stop lies inside +-23040 and is pushed out to it.
+      for (size_t at = 960; at < 976; at += 2) Put(image, at, 4, 2);
+    }
+    chip.SetModuleImage(image);
+    ASSERT_EQ(Step("l303bus", 0), 0u);
+    EXPECT_EQ(OisWord(0), c.gainX) << int{c.layout};
+    EXPECT_EQ(OisWord(1), c.gainY) << int{c.layout};
+    EXPECT_EQ(OisWord(2), c.crossX) << int{c.layout};
+    EXPECT_EQ(OisWord(3), c.crossY) << int{c.layout};
+    EXPECT_EQ(OisWord(4), c.offsetX) << int{c.layout};
+    EXPECT_EQ(OisWord(5), c.offsetY) << int{c.layout};
+    EXPECT_EQ(OisWord(6), c.biasX) << int{c.layout};
+    EXPECT_EQ(OisWord(7), c.biasY) << int{c.layout};
+    const double kRadians = std::numbers::pi / 180.0;
+    EXPECT_FLOAT_EQ(OisFloat(8), static_cast<float>(c.angleX * kRadians)) << int{c.layout};
+    if (newer) {
+      EXPECT_FLOAT_EQ(OisFloat(9), static_cast<float>(30.0 * kRadians));
+      EXPECT_FLOAT_EQ(OisFloat(10), static_cast<float>(90.0 * kRadians));
+      EXPECT_FLOAT_EQ(OisFloat(11), static_cast<float>(0.25 * kRadians));
+    }
+    const int32_t stops[4] = {23040, -23040, 23040, -23040};
+    for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(OisWord(12 + i), stops[i]) << i;
+    EXPECT_EQ(OisWord(16), c.focusWord) << int{c.layout};
+    EXPECT_EQ(OisFloat(17), c.hallToAngle) << int{c.layout};
+    EXPECT_EQ(OisWord(18), c.controller) << int{c.layout};
+    EXPECT_EQ(OisWord(19), 1) << "bit 3 of byte 9";
+    ASSERT_EQ(Step("l303del"), 0u);
+  }
+}
+
+// The distortion record of a layout-64 QM module: the base block's 40 singles from byte 4, chart
+// k's 51 from byte 164 + 204k, each field converted as its descriptor says.
+TEST_F(Imx303OnModel, DistortionFieldsOfTheNewerLayoutConvertAsTheirDescriptorsSay) {
+  std::vector<uint8_t> image = rig::camera::calibration::EncodeImx303Module({});
+  Put(image, 0x05E0, 0x0380'0001, 4);  // AS 7.24: sign clear, 3, fraction 0.5: 0.5 - 3.
+  Put(image, 0x05E8, 0xE000'0001, 4);  // AS 1.30 + 4: sign set, 1, fraction 0.5.
+  Put(image, 0x05EC, 0xE001, 2);       // AS 1.14 + 2.8: sign set, 1, fraction 0.5.
+  Put(image, 0x06EE, 0xFFFB, 2);       // Chart 400, focus 1 DAC, QS 16.0.
+  Put(image, 0x0714, 0x0064, 2);       // Chart 1500, focus 5 DAC.
+  image[0x0784] = 0xF0;                // Chart 400, focus 1 sensor temperature, QS 8.0.
+  image[0x0785] = 0x8E;                // Its driver temperature, AS 5.2 - 32: 3 + 0.25.
+  image[0x079C] = 25;                  // Chart 1000, focus 3 sensor temperature.
+  Put(image, 0x081A, 0x1980, 2);       // Chart 400, focus 1 coil temperature, QS 8.8.
+  Put(image, 0x084C, 0x0102, 2);       // Chart 400 tilvar_h1, QS 16.0.
+  PlaceImage(image);
+  Boot();
+  ASSERT_EQ(Step("l303bus", 0), 0u);
+  EXPECT_EQ(Step("l303dis", 0, 4), 0xC401u);
+  const struct {
+    size_t at;
+    float value;
+  } singles[] = {{4, -2.5F},
+                 {12, 5.5F},
+                 {16, 4.3F},
+                 {164 + 7 * 4, -5.0F},
+                 {164 + 3 * 204 + 11 * 4, 100.0F},
+                 {164 + 22 * 4, -16.0F},
+                 {164 + 23 * 4, -28.75F},
+                 {164 + 2 * 204 + 26 * 4, 25.0F},
+                 {164 + 42 * 4, 25.5F},
+                 {164 + 47 * 4, 258.0F}};
+  for (const auto& f : singles) EXPECT_FLOAT_EQ(DistortionFloat(f.at), f.value) << f.at;
+  // From the 1000 mm chart's focus-3 sensor temperature, and the QM project's factor.
+  EXPECT_DOUBLE_EQ(std::bit_cast<double>(Step("l303dis", 1724, 8)), 0.4111 * 25 - 9.7984);
+  EXPECT_DOUBLE_EQ(std::bit_cast<double>(Step("l303dis", 1732, 8)), 1.07);
+}
+
+TEST_F(Imx303OnModel, Level104PrintsTheFocusEndPointsAndTheApsAnchors) {
+  std::vector<uint8_t> image = rig::camera::calibration::EncodeImx303Module({});
+  // Four 12-bit end points at 71 (bit 0 of byte 80 clear), each the low nibble and a byte, x 8.
+  const uint8_t points[8] = {0x01, 0x23, 0x02, 0x34, 0xF3, 0x45, 0x04, 0x56};
+  std::copy(std::begin(points), std::end(points), image.begin() + 71);
+  Put(image, 0x4CE, 0x1980, 2);  // 8.8: 25.5 degrees.
+  Put(image, 0x4DA, 0xFF80, 2);  // -1 + 0.5.
+  Put(image, 0x54A, 500, 2);
+  Put(image, 0x54C, 4000, 2);
+  PlaceImage(image);
+  Boot();
+  ASSERT_EQ(Step("l303bus", 0), 0u);
+  (void)Step("l303dbg", 7);
+  EXPECT_EQ(Step("l303dbg", 104), 7u) << "the level stays";
+  for (const char* line :
+       {"QM AF Infinity Down plus Offset (INFD+) 11 bit unsigned DAC:     2328\n",
+        "QM AF Macro Up plus Offset (MCUP+) 11 bit unsigned DAC:          4512\n",
+        "QM AF Infinity Down peak (pINFD) 11 bit unsigned DAC:            6696\n",
+        "QM AF Macro Up peak (pMCUP) 11 bit unsigned DAC:                 8880\n",
+        "QM APS_sensor_infinity_temp[0x4CE,0x4CF]:                    25.50000000\n",
+        "QM APS_sensor_macro_temp[0x4DA,0x4DB]:                       -0.50000000\n",
+        "QM APS_macro_ChartDistance[0x54A,0x54B]:                     500.00000000\n",
+        "QM APS_infinity_ChartDistance[0x54C,0x54D]:                  4000.00000000\n"}) {
+    EXPECT_TRUE(Logged(log(), line)) << line;
+  }
+}
+
 // The first engineering sample recomputes the agile line count from the current mode's line time.
 class Imx303Es1OnModel : public modules_test::ModuleScenario {
  protected:
@@ -288,6 +486,212 @@ TEST_F(Imx405OnModel, ProbeModuleDefectsShadingAndTheFirstMode) {
   EXPECT_EQ(Step("l405rate", 34900), 1u);
   EXPECT_EQ(Step("l405lvl", 260), 1u);
   EXPECT_EQ(Step("l405del"), 0u);
+}
+
+// The transmitter's patterns exist only while streaming; each is undone by its own sequence, and
+// PN31 is switched off before any other pattern is enabled.
+TEST_F(Imx405OnModel, TheLinksOwnPatternsNeedAStreamAndAreUndoneByTheirOwnSequences) {
+  using Writes = std::vector<std::pair<uint32_t, uint8_t>>;
+  const auto taken = [&] {
+    Writes out;
+    for (const auto& w : chip.writes()) out.emplace_back(w.address, w.value);
+    chip.ClearWrites();
+    return out;
+  };
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l405prb", 2, 0), 1u);
+  ASSERT_EQ(Step("l405mod"), 0u);
+  ASSERT_EQ(Step("l405cfg", 0), 0u);
+  ASSERT_EQ(Step("l405trn"), 0u);
+  chip.ClearWrites();
+  EXPECT_EQ(Step("l405pat", 7, 1), 7u) << "recorded although refused";
+  EXPECT_TRUE(Logged(log(), "PRBS7 Test Pattern not available unless streaming started.\n"));
+  EXPECT_TRUE(taken().empty());
+  EXPECT_EQ(Step("l405pat", 0, 0), 0u) << "a disable from PRBS7 takes the id given";
+  EXPECT_EQ(taken(), (Writes{{0x0600, 0}, {0x0601, 0}})) << "not streaming: no undo sequence";
+  ASSERT_EQ(Step("l405str", 1), 0u);
+  chip.ClearWrites();
+  EXPECT_EQ(Step("l405pat", 7, 1), 7u);
+  EXPECT_TRUE(Logged(log(), "PRBS7 selected. Issue propertywrite (ch) 0x500 0\n"));
+  // The last five lane writes each follow a 100-tick wait.
+  const auto& w = chip.writes();
+  ASSERT_EQ(w.size(), 15u);
+  for (size_t i = 10; i < 15; ++i) EXPECT_GE(w[i].at - w[i - 1].at, 99ms) << i;
+  EXPECT_EQ(taken(), (Writes{{0x0550, 0},
+                             {0x0525, 1},
+                             {0x0600, 0x01},
+                             {0x0601, 0x00},
+                             {0xA594, 1},
+                             {0xA707, 0},
+                             {0xA71F, 0},
+                             {0xA0E2, 7},
+                             {0xA0E3, 0xE0},
+                             {0xA509, 0x0F},
+                             {0xA543, 6},
+                             {0xA553, 6},
+                             {0xA703, 0},
+                             {0xA544, 1},
+                             {0xA554, 1}}));
+  EXPECT_EQ(Step("l405pat", 2, 0), 2u);
+  EXPECT_TRUE(Logged(log(), "PRBS7/10.2 deselected.\n"));
+  EXPECT_EQ(taken(), (Writes{{0x0600, 0},
+                             {0x0601, 0},
+                             {0x0550, 1},
+                             {0x0525, 1},
+                             {0x0600, 0},
+                             {0x0601, 0},
+                             {0xA594, 0},
+                             {0xA707, 0x0F},
+                             {0xA71F, 0x0F},
+                             {0xA0E2, 0},
+                             {0xA0E3, 0},
+                             {0xA509, 0},
+                             {0xA543, 0},
+                             {0xA553, 0},
+                             {0xA703, 0x0F},
+                             {0xA544, 0},
+                             {0xA554, 0}}));
+  EXPECT_EQ(Step("l405pat", 6, 1), 6u);
+  EXPECT_TRUE(Logged(log(), "PN31 selected.\n"));
+  EXPECT_EQ(taken(),
+            (Writes{{0xB910, 2}, {0xB911, 1}, {0xB913, 1}, {0xB93B, 1}, {0xB93F, 1}, {0xB903, 1}}));
+  EXPECT_EQ(Step("l405pat", 1, 1), 1u);
+  EXPECT_TRUE(Logged(log(), "PN31 deselected.\n"));
+  const Writes solid = taken();
+  EXPECT_EQ(solid, (Writes{{0x0600, 0},
+                           {0x0601, 0},
+                           {0xB910, 0},
+                           {0xB911, 0},
+                           {0xB913, 0},
+                           {0xB93B, 0},
+                           {0xB93F, 1},
+                           {0xB903, 0},
+                           {0x0602, 0x02},
+                           {0x0603, 0x00},
+                           {0x0604, 0x02},
+                           {0x0605, 0x00},
+                           {0x0606, 0x02},
+                           {0x0607, 0x00},
+                           {0x0608, 0x02},
+                           {0x0609, 0x00},
+                           {0x0600, 0x00},
+                           {0x0601, 0x01}}));
+  EXPECT_EQ(Step("l405pat", 3, 0), 1u) << "a disable from a solid colour keeps it";
+  EXPECT_EQ(taken(), (Writes{{0x0600, 0}, {0x0601, 0}}));
+  ASSERT_EQ(Step("l405del"), 0u);
+}
+
+// Streaming, the driver reads raw x 105 / 2047 - 9 degrees from the 16-bit register.
+TEST_F(Imx405OnModel, TheTemperatureReadsWhileStreamingAndStopsAtTheScalesFoot) {
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l405prb", 2, 0), 1u);
+  ASSERT_EQ(Step("l405mod"), 0u);
+  ASSERT_EQ(Step("l405cfg", 0), 0u);
+  chip.SetTemperature(40.0);
+  EXPECT_EQ(Step("l405tmp"), 0u) << "not streaming: the last reading, none yet";
+  ASSERT_EQ(Step("l405str", 1), 0u);
+  // 49 x 2047 / 105 = 955.3: code 955, read back as 955 x 105 / 2047 - 9 = 39.986.
+  EXPECT_EQ(Step("l405tmp"), 39986u);
+  chip.SetTemperature(-20.0);
+  EXPECT_EQ(Step("l405tmp"), static_cast<uint32_t>(-9000)) << "code 0";
+  ASSERT_EQ(Step("l405del"), 0u);
+}
+
+// Level 104: the focus limits at 0x59 (bit 1 of byte 0x50) or 0x40, signed + 0x400 for QM
+// (project byte 0x0D), unsigned for JD (0x0E); the peaks of the focus-actuator record.
+TEST_F(Imx405OnModel, Level104PrintsTheFocusLimitsOfTheModulesProject) {
+  const struct {
+    uint8_t project, flags;
+    size_t at;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {0x0D,
+       0x02,
+       0x59,
+       {"QM AF Infinity Down plus Offset (INFD+) 11 bit unsigned DAC:      768\n",
+        "QM AF Macro Up plus Offset (MCUP+) 11 bit unsigned DAC:          1280\n",
+        "QM AF Infinity Down peak (pINFD) 11 bit unsigned DAC:            4660\n",
+        "QM AF Macro Up peak (pMCUP) 11 bit unsigned DAC:                 1656\n"}},
+      {0x0E,
+       0x00,
+       0x40,
+       {"JD AF Infinity Down plus Offset (INFD+) 11 bit unsigned DAC:    65280\n",
+        "JD AF Macro Up plus Offset (MCUP+) 11 bit unsigned DAC:           256\n",
+        "JD AF Infinity Down peak (pINFD) 11 bit unsigned DAC:            4660\n"}},
+  };
+  camera.i2c_bus(2).Attach(0x10, chip);
+  Boot();
+  for (const auto& c : cases) {
+    std::vector<uint8_t> image = rig::camera::calibration::EncodeImx405Module({});
+    image[1] = c.project;
+    image[0x50] = c.flags;
+    const uint8_t limits[4] = {0xFF, 0x00, 0x01, 0x00};  // -256 and 256.
+    std::copy(std::begin(limits), std::end(limits), image.begin() + static_cast<long>(c.at));
+    const uint8_t peaks[4] = {0x34, 0x12, 0x78, 0x06};  // Little-endian 4660 and 1656.
+    std::copy(std::begin(peaks), std::end(peaks), image.begin() + 126);
+    chip.SetModuleImage(image);
+    ASSERT_EQ(Step("l405prb", 2, 0), 1u);
+    (void)Step("l405mod");
+    (void)Step("l405dbg", 7);
+    EXPECT_EQ(Step("l405dbg", 104), 7u) << "the level stays";
+    for (const std::string& line : c.lines) EXPECT_TRUE(Logged(log(), line)) << line;
+    ASSERT_EQ(Step("l405del"), 0u);
+  }
+}
+
+// The vertical window on the 16-line grid: start = first row & ~15, end = ((rows + start + 7)
+// & ~15) + 7; the receiver line 97 (120 in mode 6, halved there) + height - (start - end - 1 +
+// height) / 2; SIFR modes read half their height and write no receiver line.
+TEST_F(Imx405OnModel, EachModesWindowLiesOnTheSixteenLineGrid) {
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l405prb", 2, 0), 1u);
+  (void)Step("l405mod");
+  const struct {
+    unsigned mode;
+    uint32_t start, end, height, offset, receiver;
+  } modes[] = {{0, 0, 3175, 3176, 0, 97 + 3176},
+               {2, 400, 2775, 2376, 0, 97 + 2376},
+               {6, 400, 2775, 1188, 0, 120 + 1188},
+               {8, 80, 3111, 3024, 0, 97 + 3032},
+               {4, 0, 3175, 3168, 4, 0}};
+  for (const auto& m : modes) {
+    ASSERT_EQ(Step("l405cfg", m.mode), 0u);
+    board.RunFor(2ms);
+    EXPECT_EQ(chip.Value({0x0160, 2}), m.start) << m.mode;
+    EXPECT_EQ(chip.Value({0x0162, 2}), m.end) << m.mode;
+    EXPECT_EQ(chip.Value({0x0164, 2}), m.start) << m.mode;
+    EXPECT_EQ(chip.Value({0x0166, 2}), m.end) << m.mode;
+    EXPECT_EQ(chip.Value({0x017A, 2}), m.height) << m.mode;
+    EXPECT_EQ(chip.Value({0x0176, 2}), m.offset) << m.mode;
+    if (m.receiver != 0) EXPECT_EQ(chip.Value({0x03C1, 3}), m.receiver) << m.mode;
+  }
+  // Rows 100-1000 of mode 0: start 96, end 1015; 920 rows to the grid's end, or the 901 asked
+  // for exactly, with the receiver line 2.
+  ASSERT_EQ(Step("l405cfg", 0), 0u);
+  ASSERT_EQ(Step("l405win", 100, 1000, 0), 0u);
+  board.RunFor(2ms);
+  EXPECT_EQ(chip.Value({0x0164, 2}), 96u);
+  EXPECT_EQ(chip.Value({0x0166, 2}), 1015u);
+  EXPECT_EQ(chip.Value({0x0160, 2}), 0u) << "the first exposure's window stays";
+  EXPECT_EQ(chip.Value({0x017A, 2}), 920u);
+  EXPECT_EQ(chip.Value({0x03C1, 3}), 97u + 3176 - (96 + 3176 - 1015 - 1) / 2);
+  ASSERT_EQ(Step("l405win", 100, 1000, 1), 0u);
+  board.RunFor(2ms);
+  EXPECT_EQ(chip.Value({0x017A, 2}), 920u) << "the same window: nothing written";
+  ASSERT_EQ(Step("l405win", 100, 1100, 1), 0u);
+  board.RunFor(2ms);
+  EXPECT_EQ(chip.Value({0x0166, 2}), 1111u);
+  EXPECT_EQ(chip.Value({0x017A, 2}), 1001u);
+  EXPECT_EQ(chip.Value({0x03C1, 3}), 2u);
+  ASSERT_EQ(Step("l405cfg", 6), 0u);
+  chip.ClearWrites();
+  ASSERT_EQ(Step("l405win", 100, 1000, 0), 0u);
+  board.RunFor(2ms);
+  EXPECT_TRUE(chip.writes().empty()) << "a binned mode keeps its own window";
+  ASSERT_EQ(Step("l405del"), 0u);
 }
 
 TEST_F(Imx405OnModel, ADefectCountPastTheImageStopsAtItsEnd) {

@@ -2,6 +2,7 @@
 // table creates it (on the dummy bus) and on a bus with its chip model, the IMX405 and IMX505
 // probed and read on a bus, and the IMX257's bring-up. One driver of each kind at a time.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -148,12 +149,58 @@ uint64_t Dump303Step(uint64_t older, uint64_t chart, uint64_t) {
   return 0;
 }
 
+/// a: a field of the stabiliser record: 0, 1 the gains; 2, 3 the cross terms; 4, 5 the Hall
+/// offsets; 6, 7 the Hall biases; 8-11 the four angles (bits); 12-15 the end stops X+, X-, Y+,
+/// Y-; 16 the focus word; 17 the Hall-to-angle constant (bits); 18 the controller; 19 the
+/// actuator bit. 0xDEADBEEF without a record.
+uint64_t Ois303Step(uint64_t field, uint64_t, uint64_t) {
+  q6isp::sOisCalData r{};
+  if (imx303->OisCalDataGet(&r) != 0) return 0xDEAD'BEEF;
+  const auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+  const auto word = [](int32_t value) { return static_cast<uint32_t>(value); };
+  const uint32_t fields[] = {
+      word(r.gainX),           word(r.gainY),           word(r.crossX),
+      word(r.crossY),          word(r.hallOffsetX),     word(r.hallOffsetY),
+      word(r.hallBiasX),       word(r.hallBiasY),       bits(r.axisAngleX),
+      bits(r.axisAngleY),      bits(r.tiltAngleX),      bits(r.tiltAngleY),
+      word(r.endStopLimit[0]), word(r.endStopLimit[1]), word(r.endStopLimit[2]),
+      word(r.endStopLimit[3]), r.calRevision,           bits(r.hallScale),
+      word(r.controller),      r.actuatorType};
+  return field < std::size(fields) ? fields[field] : 0xDEAD'BEEF;
+}
+
+/// a: byte offset in the distortion record, b: 4 or 8. The value's bits, 0xDEADBEEF without a
+/// record.
+uint64_t Distortion303Step(uint64_t offset, uint64_t width, uint64_t) {
+  static q6isp::sDistortionCalData record;
+  if (imx303->DistCalDataGet(&record) != 0 || offset + width > sizeof record || width > 8) {
+    return 0xDEAD'BEEF;
+  }
+  uint64_t bits = 0;
+  std::memcpy(&bits, reinterpret_cast<const uint8_t*>(&record) + offset, width);
+  return bits;
+}
+
+/// a: level. DbgLevelSet's answer.
+uint64_t Debug303Step(uint64_t level, uint64_t, uint64_t) {
+  return Signed(imx303->DbgLevelSet(static_cast<int>(level)));
+}
+
 uint64_t Config303Step(uint64_t mode, uint64_t, uint64_t) { return imx303->ConfigSet(mode); }
 
 /// a, b: red and blue gains (1/4096). The white-balance clip update of an HDR mode.
 uint64_t HdrWb303Step(uint64_t red, uint64_t blue, uint64_t) {
   imx303->UpdateHdrWB(static_cast<unsigned short>(red), static_cast<unsigned short>(blue));
   return 0;
+}
+
+uint64_t Stream303Step(uint64_t on, uint64_t, uint64_t) {
+  return on != 0 ? imx303->StreamingStart() : imx303->StreamingStop();
+}
+
+/// The temperature the driver reads, in thousandths of a degree.
+uint64_t Temperature303Step(uint64_t, uint64_t, uint64_t) {
+  return Signed(static_cast<int>(std::round(imx303->SensorTemperatureReadGet() * 1000.0F)));
 }
 
 uint64_t Level303Step(uint64_t millivolts, uint64_t, uint64_t) {
@@ -368,6 +415,29 @@ uint64_t Stream405Step(uint64_t on, uint64_t, uint64_t) {
   return on != 0 ? imx405->StreamingStart() : imx405->StreamingStop();
 }
 
+/// a: pattern, b: enable. The current pattern afterwards.
+uint64_t Pattern405Step(uint64_t pattern, uint64_t enable, uint64_t) {
+  imx405->TestPatternSet(static_cast<unsigned>(pattern), enable != 0);
+  return imx405->CurrentPattern();
+}
+
+/// The temperature the driver reads, in thousandths of a degree.
+uint64_t Temperature405Step(uint64_t, uint64_t, uint64_t) {
+  return Signed(static_cast<int>(std::round(imx405->SensorTemperatureReadGet() * 1000.0F)));
+}
+
+/// a, b: first and last row, c: exact. The readout window of the current mode.
+uint64_t Window405Step(uint64_t first, uint64_t last, uint64_t exact) {
+  imx405->ReadOutSizeSet(true, 0, 0, static_cast<unsigned short>(first),
+                         static_cast<unsigned short>(last), exact != 0);
+  return 0;
+}
+
+/// a: level. DbgLevelSet's answer.
+uint64_t Debug405Step(uint64_t level, uint64_t, uint64_t) {
+  return Signed(imx405->DbgLevelSet(static_cast<int>(level)));
+}
+
 uint64_t Level405Step(uint64_t millivolts, uint64_t, uint64_t) {
   return imx405->SensorHsOutputLevelSet(static_cast<unsigned short>(millivolts));
 }
@@ -457,6 +527,10 @@ constexpr DrvStep kSteps[] = {
     {"l405rate", Rate405Step},
     {"l405fl", Flash405Step},
     {"l405str", Stream405Step},
+    {"l405pat", Pattern405Step},
+    {"l405tmp", Temperature405Step},
+    {"l405dbg", Debug405Step},
+    {"l405win", Window405Step},
     {"l405lvl", Level405Step},
     {"l405del", Delete405Step},
     {"l257prb", Probe257Step},
@@ -464,6 +538,11 @@ constexpr DrvStep kSteps[] = {
     {"l257del", Delete257Step},
     {"l303cfg", Config303Step},
     {"l303wb", HdrWb303Step},
+    {"l303str", Stream303Step},
+    {"l303tmp", Temperature303Step},
+    {"l303ois", Ois303Step},
+    {"l303dis", Distortion303Step},
+    {"l303dbg", Debug303Step},
     {"l303dump", Dump303Step},
     {"l257aux", Aux257Step},
     {"l505lsc", Lsc505Step},

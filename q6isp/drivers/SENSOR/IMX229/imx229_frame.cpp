@@ -93,7 +93,7 @@ uint32_t CImageSensorIMX229::FrameRateSet(unsigned short rate) {
 }
 
 uint32_t CImageSensorIMX229::SensorAnalogGainQuery(unsigned short& gain) {
-  return sensor_kit::SonyAnalogGainCode(gain);
+  return sensor_kit::ReciprocalGainCode(gain);
 }
 
 uint32_t CImageSensorIMX229::AnalogGainUpdate(uBTColorEntry16 gain) {

@@ -44,7 +44,7 @@ void CImageSensorIMX303::FlashOutRequest(bool on) {
 }
 
 float CImageSensorIMX303::SensorTemperatureReadGet() {
-  if (streaming == 0) return floatTemperature;
+  if (streaming == 0 && idleTemperatureAllowed == 0) return floatTemperature;
   const uint8_t raw = regs.Read8(imx303::reg::kTemperature);
   floatTemperature = static_cast<float>(raw) * 105.0F / 254.0F - 9.0F;
   temperature = static_cast<int16_t>(floatTemperature);

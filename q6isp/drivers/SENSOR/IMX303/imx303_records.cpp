@@ -2,46 +2,34 @@
 // each record's bytes in the record's own layout and hands out a copy.
 #include <cstring>
 
+#include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 #include "q6isp/drivers/SENSOR/IMX303/CImageSensorIMX303.h"
 
-namespace {
-
-/// Byte offsets in the stabiliser record.
-namespace ois_field {
-constexpr size_t kFlags = 0, kGainX = 4, kGainY = 8, kCrossX = 12, kCrossY = 16;
-constexpr size_t kHallOffsetX = 20, kHallOffsetY = 24, kHallBias = 28, kAngles = 32;
-constexpr size_t kEndStops = 64, kRevision = 96, kSubRevision = 98, kHallScale = 276;
-constexpr size_t kController = 280, kActuatorType = 288, kBlockFlag = 289;
-constexpr uint8_t kCalibrationPresent = 1 << 3;
-}  // namespace ois_field
-
-template <typename T>
-void Put(uint8_t* record, size_t at, const T& value) {
-  std::memcpy(record + at, &value, sizeof value);
-}
-
-}  // namespace
-
 void CImageSensorIMX303::WriteOisRecord(void* record) const {
-  namespace f = ois_field;
+  static_assert(sizeof(q6isp::sOisCalData) == kOisBytes);
   const OisValues& o = oisValues;
-  std::memset(ois, 0, kOisBytes);
-  ois[f::kFlags] = f::kCalibrationPresent;
-  Put(ois, f::kGainX, o.gainX);
-  Put(ois, f::kGainY, o.gainY);
-  Put(ois, f::kCrossX, o.crossX);
-  Put(ois, f::kCrossY, o.crossY);
-  Put(ois, f::kHallOffsetX, o.hallOffsetX);
-  Put(ois, f::kHallOffsetY, o.hallOffsetY);
-  Put(ois, f::kHallBias, o.hallBias);
-  Put(ois, f::kAngles, o.angles);
-  Put(ois, f::kEndStops, o.endStops);
-  Put(ois, f::kRevision, o.focusWord);
-  Put(ois, f::kSubRevision, o.focusFlag);
-  Put(ois, f::kHallScale, o.hallToAngle);
-  Put(ois, f::kController, o.controller);
-  ois[f::kActuatorType] = o.actuatorBit;
-  ois[f::kBlockFlag] = o.present;
+  q6isp::sOisCalData r{};
+  r.flags = q6isp::sOisCalData::kCalibrationPresent;
+  r.gainX = o.gainX;
+  r.gainY = o.gainY;
+  r.crossX = o.crossX;
+  r.crossY = o.crossY;
+  r.hallOffsetX = o.hallOffsetX;
+  r.hallOffsetY = o.hallOffsetY;
+  r.hallBiasX = static_cast<int16_t>(o.hallBias[0]);
+  r.hallBiasY = static_cast<int16_t>(o.hallBias[1]);
+  r.axisAngleX = o.angles[0];
+  r.axisAngleY = o.angles[1];
+  r.tiltAngleX = o.angles[2];
+  r.tiltAngleY = o.angles[3];
+  for (size_t i = 0; i < 4; ++i) r.endStopLimit[i] = o.endStops[i];
+  r.calRevision = o.focusWord;
+  r.calSubRevision = o.focusFlag;
+  r.hallScale = o.hallToAngle;
+  r.controller = static_cast<int32_t>(o.controller);
+  r.actuatorType = o.actuatorBit;
+  r.blockFlag = o.present;
+  std::memcpy(ois, &r, sizeof r);
   std::memcpy(record, ois, kOisBytes);
 }
 

@@ -87,7 +87,7 @@ uint32_t CImageSensorIMX314::FrameRateSet(unsigned short rate) {
 }
 
 uint32_t CImageSensorIMX314::SensorAnalogGainQuery(unsigned short& gain) {
-  return sensor_kit::SonyAnalogGainCode(gain);
+  return sensor_kit::ReciprocalGainCode(gain);
 }
 
 uint32_t CImageSensorIMX314::AnalogGainUpdate(uBTColorEntry16 gain) {

@@ -312,8 +312,6 @@ class CImageSensorIMX343 : public CImageSensor {
   // The defect bit stream: the next bit's position in the NVM, and whether a read ran out.
   size_t bitPosition = 0;
   bool bitStreamEnded = false;
-  /// Set by the capture line: a temperature may be measured while the sensor does not stream.
-  uint8_t idleTemperatureAllowed = 0;
 
   // Link.
   const imx343::RegPair* lpdpLinkList = imx343::kLpdpLinkList;

@@ -134,7 +134,7 @@ void CImageSensorIMX405::FlashOutTrigger() {
 // Temperature and black level.
 
 float CImageSensorIMX405::SensorTemperatureReadGet() {
-  if (streaming == 0) return floatTemperature;
+  if (streaming == 0 && idleTemperatureAllowed == 0) return floatTemperature;
   const uint32_t raw = regs.ReadWide(reg::kTemperature, 2);
   floatTemperature = static_cast<float>(static_cast<double>(raw) * 105 / 2047.0 - 9.0);
   temperature = static_cast<int16_t>(floatTemperature);

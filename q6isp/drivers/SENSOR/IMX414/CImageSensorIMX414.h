@@ -176,6 +176,9 @@ class CImageSensorIMX414 : public CImageSensor {
   /// A table, then 25 µs a pair in whole ticks.
   void SensorConfigUpdate(const unsigned short* table, unsigned long count);
   void HWReset();
+  /// The window every enabled test pattern covers: from `testWindowX`, mode 0's width, the
+  /// current mode's height.
+  void TestWindowWrite();
   /// The link writes that end every initialisation.
   uint32_t LinkSettingsWrite();
   /// The defect list mapped into `window`, as the front end takes it (its data cache cleaned).
@@ -199,8 +202,8 @@ class CImageSensorIMX414 : public CImageSensor {
   const sCImageSensorConfig* Mode(unsigned long config) const;
   /// The mode table of modules whose lens-shading version is below 6.
   static const sCImageSensorConfig* OlderModuleModes();
-  /// The readout window of modes 0-9 (the caller checks the mode).
-  static const ReadoutWindow& ReadoutWindowOf(unsigned long config);
+  /// The readout window of a mode of this chip's table (the caller checks the mode).
+  virtual const ReadoutWindow& ReadoutWindowOf(unsigned long config) const;
 
   secure_boot::RegisterPort port;
   imx4x4::Link link;

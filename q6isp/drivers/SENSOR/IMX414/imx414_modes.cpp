@@ -70,7 +70,8 @@ constexpr CImageSensorIMX414::ReadoutWindow kReadoutWindows[CImageSensorIMX414::
 
 const sCImageSensorConfig* CImageSensorIMX414::OlderModuleModes() { return kOlderModuleModes; }
 
-const CImageSensorIMX414::ReadoutWindow& CImageSensorIMX414::ReadoutWindowOf(unsigned long config) {
+const CImageSensorIMX414::ReadoutWindow& CImageSensorIMX414::ReadoutWindowOf(
+    unsigned long config) const {
   return kReadoutWindows[config];
 }
 

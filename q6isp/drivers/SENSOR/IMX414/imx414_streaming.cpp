@@ -59,6 +59,14 @@ uint32_t CImageSensorIMX414::StreamingStop() {
   return result;
 }
 
+void CImageSensorIMX414::TestWindowWrite() {
+  const sCImageSensorConfig* current = Mode(static_cast<unsigned long>(currentConfig));
+  (void)port.Write(reg::kTestWindowX, testWindowX, 2);
+  (void)port.Write(reg::kTestWindowY, 0, 2);
+  (void)port.Write(reg::kTestWindowWidth, modeTable[0].width, 2);
+  (void)port.Write(reg::kTestWindowHeight, current != nullptr ? current->height : 0, 2);
+}
+
 void CImageSensorIMX414::TestPatternSet(unsigned int pattern, bool enable) {
   if (!enable || pattern > 8) {
     (void)port.Write(reg::kPatternOffFirst, 0x05);
@@ -68,11 +76,7 @@ void CImageSensorIMX414::TestPatternSet(unsigned int pattern, bool enable) {
     (void)port.Write(reg::kTestPattern, 0, 2);
     return;
   }
-  const sCImageSensorConfig* current = Mode(static_cast<unsigned long>(currentConfig));
-  (void)port.Write(reg::kTestWindowX, testWindowX, 2);
-  (void)port.Write(reg::kTestWindowY, 0, 2);
-  (void)port.Write(reg::kTestWindowWidth, modeTable[0].width, 2);
-  (void)port.Write(reg::kTestWindowHeight, current != nullptr ? current->height : 0, 2);
+  TestWindowWrite();
   switch (pattern) {
     case 0:
       (void)port.Write(reg::kTestPattern, 2, 2);

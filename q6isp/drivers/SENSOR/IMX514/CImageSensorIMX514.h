@@ -52,6 +52,8 @@ class CImageSensorIMX514 final : public CImageSensorIMX414 {
   /// Boots from the upload, or from the built-in sections on an unprovisioned sensor.
   uint32_t BootSequence(uint32_t flags) override;
   uint32_t IsBootRequired() override { return boot.Provisioned() ? 1 : 0; }
+  /// The window is the mode's own or a vertical crop (`ReadOutSizeSet`), not the host's.
+  uint32_t IsReadOutWindowSupported() override { return 0; }
   uint32_t FineIntegrationGet(unsigned int config) const override;
   /// µs at the longest frame: line length × 262,142,000,000 / pixel clock.
   uint32_t MaxIntegrationTimeGet(unsigned int config) override;
@@ -100,6 +102,8 @@ class CImageSensorIMX514 final : public CImageSensorIMX414 {
   /// Drops an average outside ±64, with the warning that names the read.
   void DropImplausible(int* value, int index, const char* what) const;
   void LogFrameWrite(uint16_t address, uint32_t value) override;
+  /// The window of modes 0-7 in this chip's array; none of them crops digitally.
+  const ReadoutWindow& ReadoutWindowOf(unsigned long config) const override;
   void PrintModeTable() const;
   void AfterMasterSync() override;
 

@@ -56,6 +56,7 @@ void CImageSensorIMX514::TestPatternSet(unsigned int pattern, bool enable) {
     CImageSensorIMX414::TestPatternSet(pattern, enable);
     return;
   }
+  TestWindowWrite();
   link.FlagSet(0);
   if (pattern == 7) {
     if (streaming != 0) {

@@ -98,7 +98,9 @@ void CImageSensorIMX514::ReadOutSizeSet(bool crop, unsigned short, unsigned shor
     yStart = static_cast<uint16_t>(start & ~(kRowAlign - 1));
     yEnd = static_cast<uint16_t>(end | kRowEndBits);
     height = exact ? static_cast<uint16_t>(end - start + 1)
-                   : static_cast<uint16_t>(yEnd - yStart - 2 * mode->readoutY + 1);
+                   : static_cast<uint16_t>(
+                         yEnd - yStart -
+                         2 * ReadoutWindowOf(static_cast<unsigned long>(currentConfig)).cropY + 1);
   } else {
     uint32_t rows = mode->height;
     if (IsSifrOnGet(static_cast<unsigned long>(currentConfig))) rows /= 2;

@@ -22,8 +22,9 @@ namespace nvmreg = imx414::nvm;
 constexpr int kStatusReads = 100;
 constexpr int kStatusGapMs = 2;
 constexpr uint32_t kEccOff = 0x4;  ///< Boot argument 0, bit 2.
-/// The camera channel whose connectivity gives the output level.
+/// The camera channel whose connectivity gives the output level and the lane polarity.
 constexpr unsigned long kOutputLevelChannel = 2;
+constexpr unsigned long kLinkChannel = 2;
 constexpr uint16_t kColourFilter = 0x13C9;
 constexpr unsigned kGridBytes = imx4x4::kShadingGridBytes;
 constexpr unsigned kShadingCrcBytes = kGridBytes + 2;
@@ -97,8 +98,10 @@ void CImageSensorIMX514::NVMSetMap() {
 }
 
 uint32_t CImageSensorIMX514::getSensorSerialNumString() {
-  return sensor_kit::SerialFromModuleBytes(nvm + nvmMap[imx514::NvmMap::kSerial],
-                                           moduleRecord->serialNumber);
+  const bool valid =
+      Base34SNString(nvm + nvmMap[imx514::NvmMap::kSerial], moduleRecord->serialNumber,
+                     static_cast<int32_t>(sizeof(moduleRecord->serialNumber)));
+  return valid ? 0 : 1;
 }
 
 uint32_t CImageSensorIMX514::ModuleInfoGet() {
@@ -173,30 +176,49 @@ void CImageSensorIMX514::AfterMasterSync() {
 }
 
 uint32_t CImageSensorIMX514::FullLinkTraining() {
+  const sChannelConnectivity* board =
+      CSystemConfigurator::instance != nullptr
+          ? CSystemConfigurator::instance->ConnectivitiesGet(kLinkChannel)
+          : nullptr;
+  const uint32_t polarity = board != nullptr ? board->linkFlag : 0;
+  if (polarity != 0) {
+    CLogger::Print("IMX514 %s: Lane Polarity swapped %x\n", "FullLinkTraining", polarity);
+    (void)port.Write(imx414::link::kLanePolarity, polarity & 0xFF);
+  }
   const uint32_t result = CImageSensorIMX414::FullLinkTraining();
   if (masterSyncFlag) (void)port.Write(imx514::reg::kMasterSyncFlag, 2);
   return result;
+}
+
+namespace {
+
+/// Window x start, x end, y start, y end and digital crop x, y of each mode.
+constexpr CImageSensorIMX414::ReadoutWindow kReadoutWindows[kIMX514ModeCount] = {
+    {0, 4031, 0, 3023, 0, 0},   {448, 3583, 336, 2687, 0, 0}, {0, 4031, 376, 2647, 0, 0},
+    {0, 4031, 376, 2647, 0, 0}, {0, 4031, 0, 3023, 0, 0},     {448, 3583, 336, 2687, 0, 0},
+    {0, 4031, 376, 2647, 0, 0}, {0, 4031, 0, 3023, 0, 0}};
+
+}  // namespace
+
+const CImageSensorIMX414::ReadoutWindow& CImageSensorIMX514::ReadoutWindowOf(
+    unsigned long config) const {
+  return kReadoutWindows[config];
 }
 
 void CImageSensorIMX514::StaticDefectTableGet(unsigned int config,
                                               sCImageSensorStaticDefecTableInfo* info,
                                               unsigned int* count,
                                               sCIspStaticDPCData* records) const {
-  struct Window {
-    uint16_t xStart, yStart;
-  };
-  // Window origins by mode; no mode of this chip crops digitally.
-  constexpr Window kWindows[kIMX514ModeCount] = {{0, 0}, {448, 336}, {0, 376}, {0, 376},
-                                                 {0, 0}, {448, 336}, {0, 376}, {0, 0}};
   const sCImageSensorConfig* mode = Mode(config);
   if (mode == nullptr) {
     if (count != nullptr) *count = 0;
     return;
   }
-  const imx4x4::DefectWindow window{.xStart = kWindows[config].xStart,
-                                    .yStart = kWindows[config].yStart,
-                                    .cropX = 0,
-                                    .cropY = 0,
+  const ReadoutWindow& readout = ReadoutWindowOf(config);
+  const imx4x4::DefectWindow window{.xStart = readout.xStart,
+                                    .yStart = readout.yStart,
+                                    .cropX = readout.cropX,
+                                    .cropY = readout.cropY,
                                     .width = mode->width,
                                     .height = mode->height,
                                     .hBinning = mode->hBinning != 0,

@@ -7,6 +7,7 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/POWER/CPowerSupply.h"
 #include "q6isp/drivers/SENSOR/IMX514/CImageSensorIMX514.h"
+#include "q6isp/drivers/SENSOR/IMX514/imx514_certificates.h"
 #include "q6isp/drivers/SENSOR/IMX514/wire/imx514.h"
 #include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"
@@ -25,10 +26,6 @@ void Gpio(uint16_t gpio, bool on) {
   if (gpio == kNoPowerRail || CSystemConfigurator::instance == nullptr) return;
   CSystemConfigurator::instance->GpioSet(gpio, on);
 }
-
-/// The built-in certificate sections, one a module variant (synthetic: the maker supplies them).
-constexpr unsigned short kYbCertificate[] = {0x1300, 0x00, 0x1301, 0x00};
-constexpr unsigned short kUwCertificate[] = {0x1300, 0x00, 0x1301, 0x01};
 
 }  // namespace
 
@@ -141,11 +138,9 @@ void CImageSensorIMX514::IdentityRead() {
 void CImageSensorIMX514::LoadPatchPointers() {
   secure_boot::SectionSet& sections = boot.Sections();
   sections.Set(secure_boot::kClock, imx4x4::kClockSection, std::size(imx4x4::kClockSection) / 2);
-  if (variant == Variant::kYB) {
-    sections.Set(secure_boot::kCertificate, kYbCertificate, std::size(kYbCertificate) / 2);
-  } else {
-    sections.Set(secure_boot::kCertificate, kUwCertificate, std::size(kUwCertificate) / 2);
-  }
+  const imx514::CertificateSection& certificate =
+      variant == Variant::kYB ? imx514::kYbCertificate : imx514::kUwCertificate;
+  sections.Set(secure_boot::kCertificate, certificate.data(), imx514::kCertificatePairs);
   SecureLinkTablesSet514();
 }
 

@@ -1,4 +1,4 @@
-// The test patterns of the Sony LPDP sensors: colour bars, four solid colours and the pattern
+// The test patterns of the LPDP sensors: colour bars, four solid colours and the pattern
 // generator's own codes from the sensor, and three patterns that the link's transmitter sends in
 // place of the image (PN31, PRBS7, D10.2), which exist only while streaming. The transmitter's
 // patterns are switched off again before any other pattern is enabled.

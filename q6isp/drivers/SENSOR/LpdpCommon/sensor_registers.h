@@ -1,4 +1,4 @@
-// Register access of a Sony sensor on its I2C bus: 16-bit register addresses sent high byte
+// Register access of an LPDP sensor on its I2C bus: 16-bit register addresses sent high byte
 // first, 8-bit registers, wider values in consecutive registers most significant byte first.
 // Immediate writes and reads go straight to the bus; queued writes wait for the next Trigger,
 // which the bus times against the vertical blank.

@@ -32,7 +32,7 @@ TEST(MsbBitReader, StartsAtAGivenBitOfAByte) {
   EXPECT_EQ(value, 0x5FU);
 }
 
-TEST(GainCode, SonyCodesWithTheStepBack) {
+TEST(GainCode, ReciprocalCodesWithTheStepBack) {
   struct Case {
     uint16_t asked, code, achieved;
   };
@@ -41,7 +41,7 @@ TEST(GainCode, SonyCodesWithTheStepBack) {
                         {4000, 224, 2048}, {1000, 190, 992}, {100, 0, 256},     {0, 0, 256}};
   for (const Case& c : cases) {
     uint16_t gain = c.asked;
-    EXPECT_EQ(sensor_kit::SonyAnalogGainCode(gain), c.code) << c.asked;
+    EXPECT_EQ(sensor_kit::ReciprocalGainCode(gain), c.code) << c.asked;
     EXPECT_EQ(gain, c.achieved) << c.asked;
   }
 }

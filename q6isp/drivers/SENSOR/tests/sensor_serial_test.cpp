@@ -1,8 +1,11 @@
 #include "q6isp/drivers/SENSOR/sensor_serial.h"
 
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include "q6isp/common/misc/SysUtil.h"
 
 namespace {
 
@@ -41,6 +44,25 @@ TEST(SensorSerial, CheckSymbolWeightsThreeOneFromTheEnd) {
   ASSERT_TRUE(sensor_kit::SerialCheckSymbol("", 0, &check));
   EXPECT_EQ(check, '0');
   EXPECT_FALSE(sensor_kit::SerialCheckSymbol("AI", 2, &check));  // I is not a symbol.
+}
+
+TEST(Base34SNString, ClearsItsFieldAndAnswersWhetherTheCheckHolds) {
+  for (const SerialCase& c : kCases) {
+    char field[24];
+    std::memset(field, 0x55, sizeof field);
+    EXPECT_EQ(Base34SNString(c.bytes, field, 20), c.result == 0) << c.text;
+    EXPECT_EQ(std::string(field), c.text);
+    EXPECT_EQ(field[18], '\0') << "the first size bytes are cleared";
+    EXPECT_EQ(field[19], '\0');
+    EXPECT_EQ(field[20], 0x55) << "nothing past the field";
+  }
+  // A field too small for the text is cleared and nothing else written.
+  char small[18];
+  std::memset(small, 0x55, sizeof small);
+  EXPECT_FALSE(Base34SNString(kCases[0].bytes, small, 10));
+  EXPECT_EQ(small[0], '\0');
+  EXPECT_EQ(small[9], '\0');
+  EXPECT_EQ(small[10], 0x55);
 }
 
 }  // namespace

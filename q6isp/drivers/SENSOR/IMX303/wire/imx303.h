@@ -13,6 +13,8 @@ inline constexpr uint32_t kChipNumber = 0x303;
 inline constexpr uint8_t kRevisionEs1 = 1;
 inline constexpr uint32_t kNvmBytes = 4096;
 inline constexpr uint32_t kNvmPageBytes = 64;
+/// The input clock of every mode: 1,056 MHz / 4 / 22.
+inline constexpr uint32_t kInputClock = 12'000'000;
 
 namespace reg {
 inline constexpr uint16_t kIdentity = 0x0002;  ///< Second identification byte.
@@ -31,6 +33,7 @@ inline constexpr uint16_t kSyncDelay = 0x0151;          ///< 24-bit.
 inline constexpr uint16_t kFrameLength = 0x0156;        ///< 16-bit, lines.
 inline constexpr uint16_t kLineLength = 0x015A;         ///< 16-bit, pixel clocks.
 inline constexpr uint16_t kStartX = 0x015C;             ///< 16-bit.
+inline constexpr uint16_t kEndX = 0x015E;               ///< 16-bit, inclusive.
 inline constexpr uint16_t kWindowYStart = 0x0160;       ///< 16-bit; 0x0162 its end.
 inline constexpr uint16_t kWindowYEnd = 0x0162;
 inline constexpr uint16_t kStartY = 0x0164;  ///< 16-bit; 0x0166 the end row.
@@ -47,6 +50,12 @@ inline constexpr uint16_t kThumbnail2Enable = 0x01DC;
 inline constexpr uint16_t kThumbnail2Decimation = 0x01DD;
 inline constexpr uint16_t kWbClipRed = 0x01E0;   ///< 16-bit.
 inline constexpr uint16_t kWbClipBlue = 0x01E6;  ///< 16-bit.
+/// Pixel clock = input clock x multiplier / pre-divider. The multiplier is 24 bits wide: the
+/// clocks of mode 5 (12 MHz x 41,952 / 625 and 12 MHz x 416,706 / 3,125) need more than 16.
+inline constexpr uint16_t kPllPreDivider = 0x0304;   ///< 16-bit.
+inline constexpr uint16_t kPllMultiplier = 0x0306;   ///< 24-bit.
+inline constexpr uint16_t kBinningEnable = 0x0900;   ///< Bit 0.
+inline constexpr uint16_t kBinningFactors = 0x0901;  ///< Horizontal << 4 | vertical.
 inline constexpr uint16_t kStrobeA = 0x0340;
 inline constexpr uint16_t kStrobeDelay = 0x0347;  ///< Also the input-clock line ratio.
 inline constexpr uint16_t kStrobeB = 0x0348;

@@ -6,7 +6,9 @@
 // Registers are bytes; a wider value spans `width` consecutive bytes, most significant first.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -106,6 +108,12 @@ struct AuxWindow {
   constexpr bool present() const { return base != 0; }
   static constexpr uint32_t kSize = 0x20;
 };
+
+/// The register code nearest to `units`, held to 0..`max`: how a chip reports a measurement
+/// past the ends of its scale.
+inline uint32_t NearestCode(double units, uint32_t max) {
+  return static_cast<uint32_t>(std::clamp(std::round(units), 0.0, static_cast<double>(max)));
+}
 
 struct SensorDescription {
   const char* name;

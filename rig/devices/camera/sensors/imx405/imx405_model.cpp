@@ -20,9 +20,9 @@ Binning BinningOf(const SensorModel& chip) {
   return {.horizontal = type >> 4, .vertical = type & 0xF};
 }
 double AnalogueGain(uint32_t code) { return 256.0 / (256.0 - (code & 0xFF)); }
-/// The driver's reading: raw x 105 / 2047 - 9 degrees.
+/// The driver's reading: raw x 105 / 2047 - 9 degrees; -9 degrees and below read 0.
 uint32_t TemperatureCode(double celsius) {
-  return static_cast<uint32_t>((celsius + 9.0) * 2047.0 / 105.0 + 0.5) & 0xFFFF;
+  return NearestCode((celsius + 9.0) * 2047.0 / 105.0, 0xFFFF);
 }
 
 const SensorDescription kDescription{

@@ -1,0 +1,28 @@
+// The motion service: the gravity samples of the motion sensors and the latest presence-scan
+// state that the always-on processor reports. Declared here for its callers; it is built with the
+// camera services, and until then `instance` stays null (or a test image's double), which every
+// caller tests first.
+#pragma once
+
+#include <cstdint>
+
+#include "vrn/core/CObject.h"
+
+/// The latest presence-scan state, as message type 1 carries it.
+struct sBrevantState {
+  uint32_t messageType;
+  uint32_t detectionMode;  ///< 3: a presence scan is running.
+  uint64_t timestamp;      ///< ISP time code of the report.
+};
+
+class CMotionService : public CObject {
+ public:
+  using CObject::CObject;
+
+  /// The gravity vector nearest `timestamp` (0: the latest sample); 0 when it filled `gravity`.
+  int GetGravityByTs(uint64_t timestamp, float gravity[3], bool interpolate);
+  /// The latest state of `messageType` (1); 0 when there is one.
+  int GetLatestBrevantState(sBrevantState& state, uint32_t messageType);
+
+  static inline CMotionService* instance = nullptr;
+};

@@ -1,0 +1,58 @@
+// The region-of-interest service: per channel and kind a ring of detection nodes that the vision
+// filters fill, and the overlay displays. Declared here for its callers; it is built with the
+// camera services, and until then `instance` stays null (or a test image's double), which every
+// caller tests first. Every operation holds the service's lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "q6isp/filters/neighbour_services.h"
+#include "vrn/core/CObject.h"
+
+/// The kinds of node ring, below 3.
+enum _eROIIndex : uint32_t {
+  kROIIndexFaceDetection = 0,
+  kROIIndexNeuralFaceBody = 1,  ///< The neural face and body detections.
+  kROIIndexOther = 2,
+};
+
+/// The overlay displays, below 5; the exposure engine and tracker use display 4.
+enum eDisplayID : uint32_t { kDisplayExposure = 4, kDisplayCount = 5 };
+
+/// One node of the neural face and body ring.
+struct _sROIInfoNode {
+  static constexpr size_t kFaces = 16;
+  static constexpr size_t kObjects = 10;
+
+  uint64_t timestamp;
+  uint32_t frameNumber;
+  uint32_t faceCount;  ///< At most kFaces.
+  uint32_t cameraOrientation;
+  _sROIItem faces[kFaces];
+  uint32_t selectedObjectIndex;
+  uint32_t objectCount;  ///< At most kObjects.
+  _sROIItemObject objects[kObjects];
+};
+
+/// The overlay node (the tracker's record).
+struct sROIDisplayNode;
+
+class CROIService : public CObject {
+ public:
+  using CObject::CObject;
+
+  /// The index of the channel's node of `kind` nearest `timestamp` (0: the newest), with the
+  /// node's own time stamp; 0 when a node is found.
+  int GetIndexByTs(_eROIIndex kind, uint64_t timestamp, uint64_t& index, uint64_t& foundTimestamp,
+                   bool& flag, uint32_t channel);
+  /// A copy of the node at `index`: 0 while the index still lies in the kind's ring for the
+  /// channel, -1 otherwise.
+  int GetByIndex(_eROIIndex kind, uint64_t index, _sROIInfoNode& node, uint32_t channel,
+                 bool checkChannel);
+  /// Copies an overlay node into the channel's (below 7) display slot.
+  void DisplaySetNode(uint32_t channel, eDisplayID display, const sROIDisplayNode& node);
+  void DisplayEnable(eDisplayID display, bool enable);
+
+  static inline CROIService* instance = nullptr;
+};
