@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "q6isp/common/ae_records.h"
+#include "q6isp/drivers/Algorithm/3A/Q8/ae_flash_state.h"
 #include "q6isp/filters/Algorithm/3A/ae_commands.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "vrn/core/CObject.h"
@@ -26,13 +27,12 @@ struct _FE_3A_Stats_Q8;
 struct _TILE_Stat_Elem;
 struct sMetaData;
 struct sFlashMetaData;
-// The exposure filter's command records.
-using ::sAEBracketingParams;
-using ::sAEFlashManualExposure;
-using ::sAEMainFlashParams;
-using ::sAEProjectorRepeatSequenceParams;
-using ::sAEUnifiedBracketingParams;
+struct sAEBracketingParams;
+struct sAEUnifiedBracketingParams;
 struct sCIspCmdChChannelBracketingParams;
+struct sAEProjectorRepeatSequenceParams;
+struct sAEMainFlashParams;
+struct sAEFlashManualExposure;
 struct sLuxCalcParams;
 struct CAEManualExposureGainSet;
 struct sCIspFDProcDescr;
@@ -731,6 +731,8 @@ class CAEAFE : public CObject {
   } flashSequence{};
   uint16_t faceCountAtFlashOff{};
   uint16_t largestPreflashFaceCount{};
+
+  AEFlashMeteringState flashMetering{};
 
   // The bracketing, slave, flash and infrared files' helpers, each one concern.
   friend class AEBracketSequence;
