@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+namespace q6isp {
 
 inline constexpr size_t kFDMaxFaces = 10;  ///< Faces an engine takes from one descriptor.
 
@@ -185,27 +188,45 @@ static_assert(sizeof(sBodyDebug) == 56 * 4 && offsetof(sBodyDebug, bodyTiles) ==
               offsetof(sBodyDebug, bodyToScene) == 42 * 4 &&
               offsetof(sBodyDebug, nodeFrameNumber) == 55 * 4);
 
-/// The exposure engine's face-exposure block, allocated with the engine.
+/// The exposure engine's face-exposure block, allocated with the engine. The engine holds a
+/// pointer to its state, the first member.
 struct sCAEFDExposureBlock {
-  sCAEFDExposureParameters parameters;
   sCAEFDExposureState state;
+  sCAEFDExposureParameters parameters;
   sCIspFDProcDescr descriptor;  ///< Of the last `SetFaceData`.
   uint32_t descriptorWidth;     ///< Descriptor words 4 and 5 of the last frame with faces.
   uint32_t descriptorHeight;
   sCIspFDRect faces[kFDMaxFaces];
   uint32_t faceCount;              ///< Faces of the last descriptor.
-  uint32_t preflashMaxFaceCount;   ///< Largest face count seen in the running pre-flash.
   uint32_t nodeCount;              ///< Faces and objects of the detector's node of the frame.
   sFDAEExposureDebugParams debug;  ///< `fdAEDebugParam`.
   sNonFilterParameters nonFiltered;
   sBodyDebug bodyDebug;
   sCAEFDDeepShadowOutput deepShadow;
   int32_t smoothedKey;      ///< Histogram key of the previous call.
-  uint16_t maxBlendWeight;  ///< Blend of the last call, for flash metering.
-  uint16_t facePresent;     ///< Faces or bodies tracked in the last call.
-  uint32_t flashFaceValue;  ///< Face average of the last call, for flash metering.
+  uint16_t maxBlendWeight;  ///< Cap of the face weight, for flash metering.
+  uint16_t facePresent;     ///< Faces and bodies tracked in the last call.
+  uint32_t flashFaceValue;  ///< Filtered face weight of the last call, for flash metering.
   float ltmFaceAdjustRatio;
   /// The face-exposure first-frame flag, set by the engine's Reset: the next call resets the
   /// state and the channel's tracker, and clears it.
   bool resetFlag;
 };
+static_assert(std::is_standard_layout_v<sCAEFDExposureBlock> &&
+              offsetof(sCAEFDExposureBlock, state) == 0);
+
+/// The block whose state the engine points to; null for null.
+inline sCAEFDExposureBlock* FaceExposureBlockOf(sCAEFDExposureState* state) {
+  return reinterpret_cast<sCAEFDExposureBlock*>(state);
+}
+inline const sCAEFDExposureBlock* FaceExposureBlockOf(const sCAEFDExposureState* state) {
+  return reinterpret_cast<const sCAEFDExposureBlock*>(state);
+}
+
+}  // namespace q6isp
+
+// The detector's records are also named without the namespace, as the filters name them.
+using q6isp::kFDMaxFaces;
+using q6isp::sCIspFDProcDescr;
+using q6isp::sCIspFDProcFaceDescr;
+using q6isp::sCIspFDRect;

@@ -2,6 +2,7 @@
 // identity, its variant told from its revision bytes, its mode table parsed from its lists and
 // dumped, modes set with their readout window, exposure, gain, black levels, test patterns and
 // the AUX window. Expected values are worked from the chip's mode table and register map.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <regex>
@@ -472,6 +473,39 @@ TEST_F(Imx514, ModuleDataComesFromTheFieldsItsHeaderPlaces) {
   EXPECT_EQ(chip.nvm_pages_read(), pages);
   ASSERT_EQ(Step("s514cfg", 0), 0u);
   EXPECT_TRUE(Logged("PJ ES1 Sensor C1234 Config FW Ver: 4.0.0, Cfg#: 0 - YB\n"));
+}
+
+TEST_F(Imx514, TrainingSwapsTheLanesSendsItsThreeTablesAndNeedsBothLanesDone) {
+  chip.SetNvm(ModuleImage(0, 0x600));  // its NVM flag asks for 0x0658 = 2
+  Boot();
+  ASSERT_EQ(Probe(), 1u);
+  ASSERT_EQ(Step("s514info"), 0u);
+  ASSERT_EQ(Step("s514cfg", 0), 0u);
+  const size_t before = WriteCount();
+  EXPECT_EQ(Step("s514link", 0x15), 0u);
+  EXPECT_TRUE(Logged("IMX514 FullLinkTraining: Lane Polarity swapped 15\n"));
+  EXPECT_EQ(chip[0x05D4], 0x15);
+  EXPECT_TRUE(Logged("LPDP full link training done. 77\n"));
+  EXPECT_EQ(chip[0x0658], 2);
+  // The training table (27 pairs), the second table, then the enable table.
+  std::vector<uint16_t> regs;
+  for (size_t i = before; i < chip.writes().size(); ++i) regs.push_back(chip.writes()[i].reg);
+  const auto at = [&](uint16_t reg, size_t from) {
+    return std::find(regs.begin() + static_cast<std::ptrdiff_t>(from), regs.end(), reg) -
+           regs.begin();
+  };
+  const auto training = at(0x0534, 0);
+  const auto second = at(0x0524, static_cast<size_t>(training));
+  const auto enable = at(0x0510, static_cast<size_t>(second));
+  ASSERT_LT(enable, static_cast<std::ptrdiff_t>(regs.size()));
+  EXPECT_LT(training, second);
+  EXPECT_EQ(regs[static_cast<size_t>(enable) - 1], 0x0500);
+
+  const size_t untouched = WriteCount();
+  EXPECT_EQ(Step("s514link", 0), 0u);
+  for (size_t i = untouched; i < chip.writes().size(); ++i) {
+    EXPECT_NE(chip.writes()[i].reg, 0x05D4) << "no swap without a polarity word";
+  }
 }
 
 TEST_F(Imx514, ShadingIsValidOnlyWithItsFlagsAndCrc) {

@@ -7,6 +7,7 @@
 #include "q6isp/drivers/SENSOR/IMX514/CImageSensorIMX514.h"
 #include "q6isp/drivers/SENSOR/static_defects.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/support/CSystemConfiguratorDouble.h"
 #include "vrn/core/CObject.h"
 
 namespace {
@@ -182,6 +183,14 @@ uint64_t TwoStep(uint64_t which, uint64_t first, uint64_t second) {
   }
 }
 
+/// a: the lane-polarity word of camera channel 2's connectivity record. The training's result.
+uint64_t LinkStep(uint64_t polarity, uint64_t, uint64_t) {
+  static_cast<CSystemConfiguratorDouble*>(CSystemConfigurator::instance)
+      ->ConnectivityOf(2)
+      .linkFlag = static_cast<uint8_t>(polarity);
+  return sensor->FullLinkTraining();
+}
+
 /// Dumps the event log; answers the events logged so far.
 uint64_t EventsStep(uint64_t, uint64_t, uint64_t) {
   sensor->EventDump();
@@ -200,7 +209,7 @@ constexpr DrvStep kSteps[] = {
     {"s514exp2", ExposureTwoStep}, {"s514gain", GainQueryStep}, {"s514blk", BlackStep},
     {"s514pat", PatternStep},      {"s514aux", AuxStep},        {"s514fn", SpecialStep},
     {"s514lim", LimitsStep},       {"s514crop", CropStep},      {"s514two", TwoStep},
-    {"s514evt", EventsStep},
+    {"s514evt", EventsStep},       {"s514link", LinkStep},
 };
 
 }  // namespace

@@ -599,6 +599,101 @@ TEST_F(Imx405OnModel, TheTemperatureReadsWhileStreamingAndStopsAtTheScalesFoot) 
   ASSERT_EQ(Step("l405del"), 0u);
 }
 
+// Level 104: the focus limits at 0x59 (bit 1 of byte 0x50) or 0x40, signed + 0x400 for QM
+// (project byte 0x0D), unsigned for JD (0x0E); the peaks of the focus-actuator record.
+TEST_F(Imx405OnModel, Level104PrintsTheFocusLimitsOfTheModulesProject) {
+  const struct {
+    uint8_t project, flags;
+    size_t at;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {0x0D,
+       0x02,
+       0x59,
+       {"QM AF Infinity Down plus Offset (INFD+) 11 bit unsigned DAC:      768\n",
+        "QM AF Macro Up plus Offset (MCUP+) 11 bit unsigned DAC:          1280\n",
+        "QM AF Infinity Down peak (pINFD) 11 bit unsigned DAC:            4660\n",
+        "QM AF Macro Up peak (pMCUP) 11 bit unsigned DAC:                 1656\n"}},
+      {0x0E,
+       0x00,
+       0x40,
+       {"JD AF Infinity Down plus Offset (INFD+) 11 bit unsigned DAC:    65280\n",
+        "JD AF Macro Up plus Offset (MCUP+) 11 bit unsigned DAC:           256\n",
+        "JD AF Infinity Down peak (pINFD) 11 bit unsigned DAC:            4660\n"}},
+  };
+  camera.i2c_bus(2).Attach(0x10, chip);
+  Boot();
+  for (const auto& c : cases) {
+    std::vector<uint8_t> image = rig::camera::calibration::EncodeImx405Module({});
+    image[1] = c.project;
+    image[0x50] = c.flags;
+    const uint8_t limits[4] = {0xFF, 0x00, 0x01, 0x00};  // -256 and 256.
+    std::copy(std::begin(limits), std::end(limits), image.begin() + static_cast<long>(c.at));
+    const uint8_t peaks[4] = {0x34, 0x12, 0x78, 0x06};  // Little-endian 4660 and 1656.
+    std::copy(std::begin(peaks), std::end(peaks), image.begin() + 126);
+    chip.SetModuleImage(image);
+    ASSERT_EQ(Step("l405prb", 2, 0), 1u);
+    (void)Step("l405mod");
+    (void)Step("l405dbg", 7);
+    EXPECT_EQ(Step("l405dbg", 104), 7u) << "the level stays";
+    for (const std::string& line : c.lines) EXPECT_TRUE(Logged(log(), line)) << line;
+    ASSERT_EQ(Step("l405del"), 0u);
+  }
+}
+
+// The vertical window on the 16-line grid: start = first row & ~15, end = ((rows + start + 7)
+// & ~15) + 7; the receiver line 97 (120 in mode 6, halved there) + height - (start - end - 1 +
+// height) / 2; SIFR modes read half their height and write no receiver line.
+TEST_F(Imx405OnModel, EachModesWindowLiesOnTheSixteenLineGrid) {
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l405prb", 2, 0), 1u);
+  (void)Step("l405mod");
+  const struct {
+    unsigned mode;
+    uint32_t start, end, height, offset, receiver;
+  } modes[] = {{0, 0, 3175, 3176, 0, 97 + 3176},
+               {2, 400, 2775, 2376, 0, 97 + 2376},
+               {6, 400, 2775, 1188, 0, 120 + 1188},
+               {8, 80, 3111, 3024, 0, 97 + 3032},
+               {4, 0, 3175, 3168, 4, 0}};
+  for (const auto& m : modes) {
+    ASSERT_EQ(Step("l405cfg", m.mode), 0u);
+    board.RunFor(2ms);
+    EXPECT_EQ(chip.Value({0x0160, 2}), m.start) << m.mode;
+    EXPECT_EQ(chip.Value({0x0162, 2}), m.end) << m.mode;
+    EXPECT_EQ(chip.Value({0x0164, 2}), m.start) << m.mode;
+    EXPECT_EQ(chip.Value({0x0166, 2}), m.end) << m.mode;
+    EXPECT_EQ(chip.Value({0x017A, 2}), m.height) << m.mode;
+    EXPECT_EQ(chip.Value({0x0176, 2}), m.offset) << m.mode;
+    if (m.receiver != 0) EXPECT_EQ(chip.Value({0x03C1, 3}), m.receiver) << m.mode;
+  }
+  // Rows 100-1000 of mode 0: start 96, end 1015; 920 rows to the grid's end, or the 901 asked
+  // for exactly, with the receiver line 2.
+  ASSERT_EQ(Step("l405cfg", 0), 0u);
+  ASSERT_EQ(Step("l405win", 100, 1000, 0), 0u);
+  board.RunFor(2ms);
+  EXPECT_EQ(chip.Value({0x0164, 2}), 96u);
+  EXPECT_EQ(chip.Value({0x0166, 2}), 1015u);
+  EXPECT_EQ(chip.Value({0x0160, 2}), 0u) << "the first exposure's window stays";
+  EXPECT_EQ(chip.Value({0x017A, 2}), 920u);
+  EXPECT_EQ(chip.Value({0x03C1, 3}), 97u + 3176 - (96 + 3176 - 1015 - 1) / 2);
+  ASSERT_EQ(Step("l405win", 100, 1000, 1), 0u);
+  board.RunFor(2ms);
+  EXPECT_EQ(chip.Value({0x017A, 2}), 920u) << "the same window: nothing written";
+  ASSERT_EQ(Step("l405win", 100, 1100, 1), 0u);
+  board.RunFor(2ms);
+  EXPECT_EQ(chip.Value({0x0166, 2}), 1111u);
+  EXPECT_EQ(chip.Value({0x017A, 2}), 1001u);
+  EXPECT_EQ(chip.Value({0x03C1, 3}), 2u);
+  ASSERT_EQ(Step("l405cfg", 6), 0u);
+  chip.ClearWrites();
+  ASSERT_EQ(Step("l405win", 100, 1000, 0), 0u);
+  board.RunFor(2ms);
+  EXPECT_TRUE(chip.writes().empty()) << "a binned mode keeps its own window";
+  ASSERT_EQ(Step("l405del"), 0u);
+}
+
 TEST_F(Imx405OnModel, ADefectCountPastTheImageStopsAtItsEnd) {
   rig::camera::calibration::Imx405Module module;
   module.claimedSingles = 65535;

@@ -426,6 +426,18 @@ uint64_t Temperature405Step(uint64_t, uint64_t, uint64_t) {
   return Signed(static_cast<int>(std::round(imx405->SensorTemperatureReadGet() * 1000.0F)));
 }
 
+/// a, b: first and last row, c: exact. The readout window of the current mode.
+uint64_t Window405Step(uint64_t first, uint64_t last, uint64_t exact) {
+  imx405->ReadOutSizeSet(true, 0, 0, static_cast<unsigned short>(first),
+                         static_cast<unsigned short>(last), exact != 0);
+  return 0;
+}
+
+/// a: level. DbgLevelSet's answer.
+uint64_t Debug405Step(uint64_t level, uint64_t, uint64_t) {
+  return Signed(imx405->DbgLevelSet(static_cast<int>(level)));
+}
+
 uint64_t Level405Step(uint64_t millivolts, uint64_t, uint64_t) {
   return imx405->SensorHsOutputLevelSet(static_cast<unsigned short>(millivolts));
 }
@@ -486,23 +498,59 @@ uint64_t Delete257Step(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"l303fake", FakeStep},          {"l303bus", BusStep},          {"l303lpdp", LpdpStep},
-    {"l303mipi", MipiStep},          {"l303rate", RateStep},        {"l303gain", GainStep},
-    {"l303frm", FramesStep},         {"l303trn", Train303Step},     {"l303aux", Aux303Step},
-    {"l303dpc", Defect303Step},      {"lword", WordStep},           {"l303nvm", Nvm303Step},
-    {"l303ser", Serial303Step},      {"l303lsc", Lsc303Step},       {"l303lvl", Level303Step},
-    {"l303del", Delete303Step},      {"l405prb", Probe405Step},     {"l405mod", Module405Step},
-    {"l405cfg", Config405Step},      {"l405trn", Train405Step},     {"l405aux", Aux405Step},
-    {"l405dpc", Defect405Step},      {"l405ser", Serial405Step},    {"l405lsc", Lsc405Step},
-    {"l405exp", Exposure405Step},    {"l405gain", Gain405Step},     {"l405rate", Rate405Step},
-    {"l405fl", Flash405Step},        {"l405str", Stream405Step},    {"l405pat", Pattern405Step},
-    {"l405tmp", Temperature405Step}, {"l405lvl", Level405Step},     {"l405del", Delete405Step},
-    {"l257prb", Probe257Step},       {"l257trn", Train257Step},     {"l257del", Delete257Step},
-    {"l303cfg", Config303Step},      {"l303wb", HdrWb303Step},      {"l303str", Stream303Step},
-    {"l303tmp", Temperature303Step}, {"l303ois", Ois303Step},       {"l303dis", Distortion303Step},
-    {"l303dbg", Debug303Step},       {"l303dump", Dump303Step},     {"l257aux", Aux257Step},
-    {"l505lsc", Lsc505Step},         {"l405ext", Extrinsic405Step}, {"l405dis", Distortion405Step},
-    {"lpdpfrm", LpdpFrameUpdates},   {"l405aps", Aps405Step},       {"l405min", ModuleInfo405Step},
+    {"l303fake", FakeStep},
+    {"l303bus", BusStep},
+    {"l303lpdp", LpdpStep},
+    {"l303mipi", MipiStep},
+    {"l303rate", RateStep},
+    {"l303gain", GainStep},
+    {"l303frm", FramesStep},
+    {"l303trn", Train303Step},
+    {"l303aux", Aux303Step},
+    {"l303dpc", Defect303Step},
+    {"lword", WordStep},
+    {"l303nvm", Nvm303Step},
+    {"l303ser", Serial303Step},
+    {"l303lsc", Lsc303Step},
+    {"l303lvl", Level303Step},
+    {"l303del", Delete303Step},
+    {"l405prb", Probe405Step},
+    {"l405mod", Module405Step},
+    {"l405cfg", Config405Step},
+    {"l405trn", Train405Step},
+    {"l405aux", Aux405Step},
+    {"l405dpc", Defect405Step},
+    {"l405ser", Serial405Step},
+    {"l405lsc", Lsc405Step},
+    {"l405exp", Exposure405Step},
+    {"l405gain", Gain405Step},
+    {"l405rate", Rate405Step},
+    {"l405fl", Flash405Step},
+    {"l405str", Stream405Step},
+    {"l405pat", Pattern405Step},
+    {"l405tmp", Temperature405Step},
+    {"l405dbg", Debug405Step},
+    {"l405win", Window405Step},
+    {"l405lvl", Level405Step},
+    {"l405del", Delete405Step},
+    {"l257prb", Probe257Step},
+    {"l257trn", Train257Step},
+    {"l257del", Delete257Step},
+    {"l303cfg", Config303Step},
+    {"l303wb", HdrWb303Step},
+    {"l303str", Stream303Step},
+    {"l303tmp", Temperature303Step},
+    {"l303ois", Ois303Step},
+    {"l303dis", Distortion303Step},
+    {"l303dbg", Debug303Step},
+    {"l303dump", Dump303Step},
+    {"l257aux", Aux257Step},
+    {"l505lsc", Lsc505Step},
+    {"l405ext", Extrinsic405Step},
+    {"l405dis", Distortion405Step},
+    {"lpdpfrm", LpdpFrameUpdates},
+    {"l405aps", Aps405Step},
+    {"l405min", ModuleInfo405Step},
 };
 
 }  // namespace

@@ -30,11 +30,12 @@ uint32_t CImageSensorIMX414::FullLinkTraining() {
                    imx4x4::LinkConfiguration(mode != nullptr ? mode->modeFlags : 4));
   uint8_t operation[4] = {};
   (void)port.Read(imx414::reg::kOperationMode, operation, sizeof(operation));
+  // Every table but the last (the IMX514 has a second one), the level, then the enable table.
   const auto tables = link.Tables();
-  if (!tables.empty()) sendSensorConfig(tables[0].count, tables[0].pairs);
+  for (size_t i = 0; i + 1 < tables.size(); ++i) sendSensorConfig(tables[i].count, tables[i].pairs);
   if (hsOutputLevel != 0xFFFF) (void)link.HsOutputSet(hsOutputLevel);
   ISP_delay(0, 20);
-  if (tables.size() > 1) sendSensorConfig(tables[1].count, tables[1].pairs);
+  if (tables.size() > 1) sendSensorConfig(tables.back().count, tables.back().pairs);
   ISP_delay(0, 60);
   uint8_t status[4] = {};
   (void)port.Read(link::kStatus, status, sizeof(status));
@@ -42,8 +43,9 @@ uint32_t CImageSensorIMX414::FullLinkTraining() {
   (void)port.Read(link::kAuxReady, &ready, 1);
   if (ready != 1) {
     (void)port.Read(imx414::reg::kOperationMode, operation, sizeof(operation));
-    VRN_ERROR("IMX414 LPDP FL No AuxReady():%d IMX414_OPERATION_MODE:  0x%02x%02x%02x%02x\n", ready,
-              operation[0], operation[1], operation[2], operation[3]);
+    const char* chip = link.Variant().chip;
+    VRN_ERROR("%s LPDP FL No AuxReady():%d %s_OPERATION_MODE:  0x%02x%02x%02x%02x\n", chip, ready,
+              chip, operation[0], operation[1], operation[2], operation[3]);
     StatusRegistersDump();
     return 0;
   }

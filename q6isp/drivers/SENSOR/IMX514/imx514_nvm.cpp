@@ -22,8 +22,9 @@ namespace nvmreg = imx414::nvm;
 constexpr int kStatusReads = 100;
 constexpr int kStatusGapMs = 2;
 constexpr uint32_t kEccOff = 0x4;  ///< Boot argument 0, bit 2.
-/// The camera channel whose connectivity gives the output level.
+/// The camera channel whose connectivity gives the output level and the lane polarity.
 constexpr unsigned long kOutputLevelChannel = 2;
+constexpr unsigned long kLinkChannel = 2;
 constexpr uint16_t kColourFilter = 0x13C9;
 constexpr unsigned kGridBytes = imx4x4::kShadingGridBytes;
 constexpr unsigned kShadingCrcBytes = kGridBytes + 2;
@@ -175,6 +176,15 @@ void CImageSensorIMX514::AfterMasterSync() {
 }
 
 uint32_t CImageSensorIMX514::FullLinkTraining() {
+  const sChannelConnectivity* board =
+      CSystemConfigurator::instance != nullptr
+          ? CSystemConfigurator::instance->ConnectivitiesGet(kLinkChannel)
+          : nullptr;
+  const uint32_t polarity = board != nullptr ? board->linkFlag : 0;
+  if (polarity != 0) {
+    CLogger::Print("IMX514 %s: Lane Polarity swapped %x\n", "FullLinkTraining", polarity);
+    (void)port.Write(imx414::link::kLanePolarity, polarity & 0xFF);
+  }
   const uint32_t result = CImageSensorIMX414::FullLinkTraining();
   if (masterSyncFlag) (void)port.Write(imx514::reg::kMasterSyncFlag, 2);
   return result;

@@ -70,6 +70,8 @@ class CAMFBase : public CMultiFilter {
   static constexpr size_t kCommandPoolEntries = 16;
   static constexpr size_t kCommandEntrySize = 200;
   static constexpr int kFailed = -1;  ///< All ones: no channel, no handler, no room or no time.
+  /// Runs one command on the filter's task; the payload starts with s3ACmdHead.
+  using CmdHandler = void (*)(CAMFBase& filter, int code, void* payload);
 
   CAMFBase(const char* name, CObject* parent, int priority, size_t channels, size_t inputPorts,
            size_t outputPorts, size_t pools);
@@ -86,9 +88,6 @@ class CAMFBase : public CMultiFilter {
   uint32_t ProcessFreqGet() const { return processFrequency; }
 
  protected:
-  /// Runs one command on the filter's task; the payload starts with s3ACmdHead.
-  using CmdHandler = void (*)(CAMFBase& filter, int code, void* payload);
-
   void ChannelStarted(size_t channel) override;
   void ChannelStopped(size_t channel) override;
   /// Runs the queued commands on a trigger; ignores every other data message.

@@ -12,10 +12,10 @@
 
 #include "q6isp/filters/Algorithm/3A/CAWBBase.h"
 
-class CAWBAFEQ8;
 struct sAWBChannelState;
 struct sAWBOutputSlot;
 namespace q6isp {
+class CAWBAFEQ8;
 struct sMetaData;
 struct sAWBMetaData;
 }  // namespace q6isp
@@ -117,7 +117,7 @@ class CAWBVelmo : public CAWBBase {
   int SuspendUponAEStableGet(size_t channel, uint8_t* enable);
 
   /// The engine of a channel, or null.
-  CAWBAFEQ8* EngineGet(size_t channel) const;
+  q6isp::CAWBAFEQ8* EngineGet(size_t channel) const;
   /// The state machine's current state on a channel, or -1.
   int StateGet(size_t channel) const;
 
@@ -133,6 +133,15 @@ class CAWBVelmo : public CAWBBase {
 
  private:
   friend struct AWBFilterAccess;
+
+  void CreateChannel(size_t channel);
+  void DeleteChannel(size_t channel);
+  void CleanUpChannel(size_t channel);
+  /// A frame whose pins have all arrived and that has an output buffer.
+  void TakeFrame(sAWBChannelState& state);
+  /// The newest face detections of the frame's channel, into the engine.
+  void ProcessFDInput(size_t channel, const q6isp::sMetaData& metadata);
+  void SceneClassificationHint(sAWBChannelState& state);
 
   eAWBMultiChUseCase useCase;
   sAWBChannelState* state[kMaxChannels] = {};

@@ -8,11 +8,14 @@
 #include <cstdint>
 
 #include "q6isp/bases/sensor_tuning_records.h"
+#include "q6isp/common/ae_records.h"
 #include "q6isp/filters/Algorithm/3A/CAMFBase.h"
 
-struct sEITParams;
-struct sAEControlParam;
 struct sCAEFDExposureParameters;
+using q6isp::sAEControlParam;
+using q6isp::sCAEExpGainEntry;
+using q6isp::sCAESceneDynamicMeteringParams;
+using q6isp::sEITParams;
 
 /// Strobe kinds of a frame. The infrared exposure engine measures only on none and the projector.
 enum eStrobeType : uint32_t {
@@ -140,6 +143,7 @@ enum eCAECmd : int {
 };
 
 // Records that callers hand to the exposure filter.
+namespace q6isp {
 
 /// Main-flash parameters: word 0 belongs to the filter (its four main-flash bytes: pre-flash 1
 /// minimum and maximum frames, pre-flash 2 minimum and maximum), words 1 to 7 to the engine.
@@ -157,26 +161,12 @@ struct sAEFlashManualExposure {
 };
 static_assert(sizeof(sAEFlashManualExposure) == 16);
 
-/// One exposure/gain table entry as the host gives it.
-struct sCAEExpGainEntry {
-  uint64_t eitNs;
-  uint32_t gain;  ///< 8.8.
-  uint32_t reserved;
-};
-static_assert(sizeof(sCAEExpGainEntry) == 16);
-
 /// The flicker detector's tuning.
 struct sAntiFlickerTuningParamters {
   uint32_t consecutiveFrameThreshold;
   uint32_t toleratedBandCount;
   uint32_t checkFlag;
 };
-
-/// Scene-dynamic metering, handed to the engine as it comes.
-struct sCAESceneDynamicMeteringParams {
-  uint32_t words[10];
-};
-static_assert(sizeof(sCAESceneDynamicMeteringParams) == 40);
 
 /// Legacy bracketing. The three table parts stay in the caller's record; the command carries the
 /// scalars and their addresses.
@@ -231,6 +221,34 @@ struct sAEProjectorRepeatSequenceParams {
   std::byte entries[48];
 };
 static_assert(sizeof(sAEProjectorRepeatSequenceParams) == 52);
+
+/// The lux-model parameters as the engine takes them: two words.
+struct sLuxCalcParams {
+  uint32_t words[2];
+};
+static_assert(sizeof(sLuxCalcParams) == sizeof(::sLuxCalcParams));
+
+/// A manual exposure-gain set (code 79), kept until a frame applies it.
+struct CAEManualExposureGainSet {
+  uint32_t integrationTime;
+  uint16_t analogGain;
+  uint16_t digitalGain;
+  uint16_t ispGain;
+  uint32_t exposureTimeUs;
+  uint32_t frameLength;
+};
+
+}  // namespace q6isp
+
+using q6isp::CAEManualExposureGainSet;
+using q6isp::sAEBracketingLists;
+using q6isp::sAEBracketingParams;
+using q6isp::sAEFlashManualExposure;
+using q6isp::sAEMainFlashParams;
+using q6isp::sAEMultiChUnifiedBracketingParams;
+using q6isp::sAEProjectorRepeatSequenceParams;
+using q6isp::sAEUnifiedBracketingParams;
+using q6isp::sAntiFlickerTuningParamters;
 
 // Argument records, after s3ACmdHead.
 namespace ae_args {

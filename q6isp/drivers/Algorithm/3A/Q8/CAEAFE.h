@@ -17,6 +17,8 @@
 #include <cstdint>
 
 #include "q6isp/common/ae_records.h"
+#include "q6isp/drivers/Algorithm/3A/Q8/ae_flash_state.h"
+#include "q6isp/filters/Algorithm/3A/ae_commands.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "vrn/core/CObject.h"
 
@@ -25,12 +27,13 @@ struct _FE_3A_Stats_Q8;
 struct _TILE_Stat_Elem;
 struct sMetaData;
 struct sFlashMetaData;
-struct sAEBracketingParams;
-struct sAEUnifiedBracketingParams;
+// The exposure filter's command records.
+using ::sAEBracketingParams;
+using ::sAEFlashManualExposure;
+using ::sAEMainFlashParams;
+using ::sAEProjectorRepeatSequenceParams;
+using ::sAEUnifiedBracketingParams;
 struct sCIspCmdChChannelBracketingParams;
-struct sAEProjectorRepeatSequenceParams;
-struct sAEMainFlashParams;
-struct sAEFlashManualExposure;
 struct sLuxCalcParams;
 struct CAEManualExposureGainSet;
 struct sCIspFDProcDescr;
@@ -53,6 +56,7 @@ inline constexpr uint32_t kEITConfigurations = 5;
 inline constexpr uint32_t kAEMaxTileRows = 16;
 inline constexpr uint32_t kAEMaxTileColumns = 32;
 inline constexpr uint32_t kAEMaxTiles = kAEMaxTileRows * kAEMaxTileColumns;
+inline constexpr uint32_t kFloatingWindows = 4;
 
 /// One entry of an exposure/gain table: up to the EIT, the gain is limited to `gain`.
 struct sExposureGainLUTEntry {
@@ -379,12 +383,51 @@ class CAEAFE : public CObject {
     uint32_t targetCopy;  ///< `inputTargetBrightness` to return to.
   };
 
+  // Construction and configuration helpers.
+  void InitialiseWeights();
+  void InitialiseLimits();
+  void InitialiseUpdate();
+  void InitialiseFlicker();
+  void InitialiseCounters();
+  void LocateFloatingWindows(const q6isp::_FE_3A_Stats_Q8* stats);
+  void RebuildDefaultTableFor(uint32_t source);
+  void ChangeDebugFlags(uint32_t value);
+  /// Region-of-interest display 4 on or off, when the service exists.
+  void SetRoiDisplay(bool enable);
+  /// InitExposureModeRanges (through the virtual table) and `reconfigure`.
+  void Recompute();
+  /// `sifrTurnoffDirty` when a sifr exposure is in use.
+  void LimitsChanged();
+  void SetClock(uint32_t clock);
+  static uint32_t SplitPDLines(const q6isp::sEITParams& configuration, uint32_t lines);
+
+  // The exposure program's and the tables' helpers.
+  bool ExposureClose(uint32_t a, uint32_t b) const;
+  bool ActiveSupportsSplitPD() const;
+  static uint64_t SaturatingLines(uint64_t lines, uint64_t taken);
+  uint64_t Ticks(uint64_t ns) const;
+  uint64_t FlickerMultiple(uint64_t periods, uint32_t frequency) const;
+  uint64_t WholePeriodsIn(uint64_t ticks, uint32_t frequency) const;
+  uint32_t BuildKnees(const sExposureGainLUTEntry* entries, uint32_t n, uint64_t gmax,
+                      uint64_t gcap, uint64_t period, uint32_t frequency, uint64_t maxIntegration);
+  void SetKnee(uint32_t i, uint64_t e, uint32_t gain, uint64_t previousGain);
+  void QuantiseToFlicker(uint64_t target, uint64_t& integration, uint64_t& gain, uint64_t period,
+                         uint32_t frequency, uint64_t maxIntegration);
+  float DecideHR(q6isp::EITUpdateParams* record, uint64_t target);
+  uint64_t ClampToReach(uint64_t target) const;
+  uint64_t IntegrationLimit() const;
+
   // The metering helpers of one frame.
+  void MeterFixedLux(uint32_t lux);
+  float LuxOf(float brightness, uint32_t binning, uint64_t eit) const;
+  void MeterFloatingWindows();
+  /// The weighted brightness and the last face-exposure tuning value into the face debug record.
+  void StoreFaceDebugBrightness(uint32_t brightness);
   void ComputeTileLuminance(const q6isp::_TILE_Stat_Elem* tiles);
   uint32_t MeterByMode();
   void ComputeLux();
   void FilterBrightness(float& mean, float& low, float& high);
-  void ReadFrameGains(const q6isp::sMetaData* meta);
+  void ReadFrameGains();
 
   // The per-frame update's steps.
   void UpdateSifrMode();
@@ -396,224 +439,254 @@ class CAEAFE : public CObject {
   uint64_t FlickerPeriods(uint64_t ticks) const;
   void LogFlickerBelow40() const;
 
+  // The face-exposure block belongs to the face-exposure files.
+  void CreateFaceExposureBlock();
+  void DestroyFaceExposureBlock();
+  void ResetFaceExposureFirstFrame();
+  /// 0: the scene target (parameter word 0); 1: the face target (word 7).
+  uint16_t FaceTarget(int which) const;
+  void SetFaceTarget(int which, uint16_t value);
+  uint32_t FaceCount() const;
+  /// The global motion estimate of the frame into `motionOutputs`.
+  void ComputeMotion();
+  /// The face-exposure fields of the host section.
+  void WriteFaceHostMetaData(q6isp::wire::sCIspMetaDataSharedAE* host) const;
+  /// The flash-metering maps, copied at construction.
+  void InitFlashMeteringState();
+
   // Everything below has the names the engine's operations use.
-  uint32_t virtFrmWidth;
-  uint32_t virtFrmHeight;
-  uint32_t fixedSifrRDOffset;
-  uint32_t maxAGC;
-  uint32_t maxHighAGC;
-  uint32_t bracketingMaxGain;
-  uint32_t gainLimit;
-  uint32_t gainCapRatio;
-  uint32_t maxVirtFrmHeight;
-  uint32_t blankingLines;
-  uint32_t minFrameLengthMargin;
-  uint32_t csEITScaleBase;
-  uint32_t csEITScale;
-  uint32_t minAG;
-  uint64_t minEITwGainCapTicks;
-  uint32_t minEITwGainCapInMicroSec;
-  uint32_t maxGainCapInIntegration;
-  uint32_t kneeGain;
-  uint32_t kneeExposureTime;
-  uint64_t kneeExposureTicks;
-  uint64_t kneeExposureFlickerTicks;
-  uint32_t inputTargetBrightness;
-  uint32_t prevSceneBrightness;
-  uint32_t curSceneBrightnessEstimate;
-  float filteredMeanBrightness;
-  float filteredLowBrightness;
-  float filteredHighBrightness;
-  float rawMeanBrightness;
-  float rawLowBrightness;
-  float rawHighBrightness;
-  uint32_t meteredBrightness;
-  uint32_t floatingWindowBrightness;
-  uint32_t targetSceneBrightness;
-  float luxEstimate;
-  uint32_t luxMean;
-  uint32_t luxLow;
-  uint32_t luxHigh;
-  uint32_t flashLux;
-  uint32_t evMinusRatio;
-  uint32_t savedEvMinusRatio;
-  uint32_t evMinusMaxRatio;
-  uint32_t stableRangeGoIn;
-  uint32_t stableRangeGoOut;
-  uint8_t evMinusMoving;
-  uint8_t evMinusEnable;
-  uint8_t gainConvergenceNormalization;
-  uint8_t fastConvergence;
-  uint32_t linesPer30fpsFrame;
-  uint8_t gainConvSpeed[2];       ///< l2s, s2l.
-  uint8_t savedGainConvSpeed[2];  ///< After a context switch.
-  uint8_t pendingUpdateValid;
-  uint16_t pendingUpdateFrame;
-  q6isp::EITUpdateParams pendingUpdate;
-  int32_t prevSifrSkip;
-  uint8_t exposureLatencyFrames;
-  uint8_t gainLatencyFrames;
-  uint8_t oneFrameAEEnable;
-  uint32_t modeFrameHeight;
-  uint32_t modeMaxFrameHeight;
-  uint32_t splitPDFrameHeight;
-  uint32_t splitPDMaxFrameHeight;
-  uint32_t splitPDMode;
-  uint8_t formulaExposureSplit;
-  uint8_t brightnessConvSpeed;
-  uint16_t hdrExposureRatio;
-  uint32_t sifrMode;
-  uint64_t sifrTurnoffEIT;
-  uint8_t sifrTurnoffDirty;
-  uint64_t lastEIT;
-  uint64_t minimumEIT;
-  uint64_t maxEIT;
-  uint64_t maxEITOfOneFrame;
-  uint64_t maxIntegrationTime;
-  uint64_t maxIntegrationFlickerTicks;
-  uint32_t maxFrameTicks;
-  uint64_t flickerPeriod;
-  uint32_t flickerFreq;
-  uint32_t flickerFreqOverride;
-  uint16_t flickerDataCount;
-  uint32_t flickerDataValues[2];
-  uint16_t flickerDataA[2];
-  uint16_t flickerDataB[2];
-  uint32_t flickerDataStatus;
-  uint32_t clockRate;
-  uint32_t clockTicksPerUs;
-  uint8_t flickerChanged;
-  uint8_t reconfigure;
-  uint8_t isStable;
-  uint8_t unstableDark;
-  uint8_t unstableBright;
-  uint32_t outlierClipCnt;
-  uint8_t masterSwitchFirstFrame;
-  uint32_t aeMode;
-  int16_t panoEVUp;
-  int16_t panoEVDown;
-  uint64_t panoReferenceEIT;
-  int32_t property259;
-  uint32_t exposureMode;
-  uint32_t meteringMode;
-  q6isp::EITModeRanges EITModeRanges;
-  q6isp::EITUpdateParams currentUpdate;  ///< Its EIT is `currentEIT`.
-  uint32_t luxCalcMultiplier;
-  uint32_t luxCalcShift;
-  uint16_t fdaeTuning[6];  ///< Lux breakpoints x0 < x1 < x2, then brightness y0, y1, y2.
-  uint32_t hostExposureBias;
-  uint32_t evBiasInternal;
-  uint32_t evBiasRelative;
-  uint32_t evBiasBase;
-  uint32_t biasStep;
-  uint16_t updateInEffectFrame;
-  uint16_t noUpdateCounter;
-  uint32_t numTilesX;
-  uint32_t numTilesY;
-  uint32_t tileCount;
-  uint32_t numTilePixels;
-  uint8_t firstFrame;
-  uint8_t atMaxFrameSize;
-  uint8_t atMaxGain;
-  uint8_t frameLengthUsed;
-  uint8_t aeHold;
-  uint8_t maxIntegrationTimeSet;
-  BracketingConstraintState bracketingConstraints;
-  const q6isp::sMetaData* frameMetadata;
-  const q6isp::_FE_3A_Stats_Q8* statistics;
-  const q6isp::_TILE_Stat_Elem* tileStatistics;
-  const uint16_t* motionRecords;
-  uint32_t motionStride;
-  q6isp::sAEMetaData frameAE;  ///< The frame's exposure record, copied by SetStats.
-  uint32_t tileBrightness[kAEMaxTileRows][kAEMaxTileColumns];
-  uint32_t prevTileBrightness[kAEMaxTileRows][kAEMaxTileColumns];  ///< Also the flash-off tiles.
-  uint32_t minTileBrightness;
-  uint32_t maxTileBrightness;
-  uint32_t largestTileChange;
-  uint32_t packedTileMeans[kAEMaxTiles];
-  uint32_t rankScratch[3][kAEMaxTiles];
-  uint32_t tileWeights[kAEMaxTileRows][kAEMaxTileColumns];
-  uint32_t sceneDynamicWeights[kAEMaxTileRows][kAEMaxTileColumns];
-  uint16_t centerWeightFDAE[16][16];
-  uint16_t spatialFDAEWeights[16][16];
-  uint8_t tileWeightsSet;
-  const void* roiStatistics;
-  const void* floatingWindowStatistics;
-  uint8_t floatingWindowEnabled;
-  q6isp::sCAESceneDynamicMeteringParams sceneDynamicParams;
-  q6isp::sCAESceneDynamicMeteringResults sceneDynamicResults;
-  uint8_t preflashActive;
-  uint8_t mainFlashActive;
-  uint16_t binningGain;
-  uint16_t modeBinningGain;
-  uint32_t binningLuxThreshold[2];
-  uint16_t pseudoYWeights[3];
-  q6isp::sCAEFDExposureState* fdaeState;  ///< Allocated at construction.
-  uint32_t contextSwitchMode;
-  q6isp::sEITParams eitParams[kEITParamsRecords];
-  uint32_t activeConfiguration;  ///< kEITConfigurations: none chosen yet.
-  ContextSwitchState contextSwitch;
-  uint16_t savedFdaeTargets[2];
-  uint16_t evMinusMinTime;
-  uint16_t evMinusMaxTime;
-  TableSlot tables[kCAETableTypes + 1];  ///< The last is the sifr slot.
-  uint8_t sifrTableOf[kCAETableTypes];   ///< The slot each type's sifr exposure uses.
-  KneeTable knees;
-  uint32_t appliedExposure[3];  ///< Integration, analogue and digital gain of the last split.
-  uint32_t maxIntegrationTimeUs;
-  uint32_t manualIntegrationTime;
-  uint32_t statsGeometry[4];
-  uint8_t chipIdentifierFlag;
-  uint32_t aeDebugFlags;
-  uint32_t operationMode;
-  uint32_t maxDigitalGain;
-  uint32_t digitalGainLimit;
-  uint8_t bodyDetection;
-  uint32_t fixedSceneLux;  ///< Property 276; 0: measure.
+  uint32_t virtFrmWidth{};
+  uint32_t virtFrmHeight{};
+  uint32_t fixedSifrRDOffset{};
+  uint32_t maxAGC{};
+  uint32_t maxHighAGC{};
+  uint32_t bracketingMaxGain{};
+  uint32_t gainLimit{};
+  uint32_t gainCapRatio{};
+  uint32_t maxVirtFrmHeight{};
+  uint32_t blankingLines{};
+  uint32_t minFrameLengthMargin{};
+  uint32_t csEITScaleBase{};
+  uint32_t csEITScale{};
+  uint32_t minAG{};
+  uint64_t minEITwGainCapTicks{};
+  uint32_t minEITwGainCapInMicroSec{};
+  uint32_t maxGainCapInIntegration{};
+  uint32_t kneeGain{};
+  uint32_t kneeExposureTime{};
+  uint64_t kneeExposureTicks{};
+  uint64_t kneeExposureFlickerTicks{};
+  uint32_t inputTargetBrightness{};
+  uint32_t prevSceneBrightness{};
+  uint32_t curSceneBrightnessEstimate{};
+  float filteredMeanBrightness{};
+  float filteredLowBrightness{};
+  float filteredHighBrightness{};
+  float rawMeanBrightness{};
+  float rawLowBrightness{};
+  float rawHighBrightness{};
+  uint32_t meteredBrightness{};
+  uint32_t floatingWindowBrightness{};
+  uint32_t targetSceneBrightness{};
+  float luxEstimate{};
+  uint32_t luxMean{};
+  uint32_t luxLow{};
+  uint32_t luxHigh{};
+  uint32_t flashLux{};
+  uint32_t evMinusRatio{};
+  uint32_t savedEvMinusRatio{};
+  uint32_t evMinusMaxRatio{};
+  uint32_t stableRangeGoIn{};
+  uint32_t stableRangeGoOut{};
+  uint8_t evMinusMoving{};
+  uint8_t evMinusEnable{};
+  uint8_t gainConvergenceNormalization{};
+  uint8_t fastConvergence{};
+  uint32_t linesPer30fpsFrame{};
+  uint8_t gainConvSpeed[2]{};       ///< l2s, s2l.
+  uint8_t savedGainConvSpeed[2]{};  ///< After a context switch.
+  uint8_t pendingUpdateValid{};
+  uint16_t pendingUpdateFrame{};
+  q6isp::EITUpdateParams pendingUpdate{};
+  int32_t prevSifrSkip{};
+  uint8_t exposureLatencyFrames{};
+  uint8_t gainLatencyFrames{};
+  uint8_t oneFrameAEEnable{};
+  uint32_t modeFrameHeight{};
+  uint32_t modeMaxFrameHeight{};
+  uint32_t splitPDFrameHeight{};
+  uint32_t splitPDMaxFrameHeight{};
+  uint32_t splitPDMode{};
+  uint8_t formulaExposureSplit{};
+  uint8_t brightnessConvSpeed{};
+  uint16_t hdrExposureRatio{};
+  uint32_t sifrMode{};
+  uint64_t sifrTurnoffEIT{};
+  uint8_t sifrTurnoffDirty{};
+  uint64_t lastEIT{};
+  uint64_t minimumEIT{};
+  uint64_t maxEIT{};
+  uint64_t maxEITOfOneFrame{};
+  uint64_t maxIntegrationTime{};
+  uint64_t maxIntegrationFlickerTicks{};
+  uint32_t maxFrameTicks{};
+  uint64_t flickerPeriod{};
+  uint32_t flickerFreq{};
+  uint32_t flickerFreqOverride{};
+  uint16_t flickerDataCount{};
+  uint32_t flickerDataValues[2]{};
+  uint16_t flickerDataA[2]{};
+  uint16_t flickerDataB[2]{};
+  uint32_t flickerDataStatus{};
+  uint32_t clockRate{};
+  uint32_t clockTicksPerUs{};
+  uint8_t flickerChanged{};
+  uint8_t reconfigure{};
+  uint8_t isStable{};
+  uint8_t unstableDark{};
+  uint8_t unstableBright{};
+  uint32_t outlierClipCnt{};
+  uint8_t masterSwitchFirstFrame{};
+  uint32_t aeMode{};
+  int16_t panoEVUp{};
+  int16_t panoEVDown{};
+  uint64_t panoReferenceEIT{};
+  int32_t property259{};
+  uint32_t exposureMode{};
+  uint32_t meteringMode{};
+  q6isp::EITModeRanges EITModeRanges{};
+  q6isp::EITUpdateParams currentUpdate{};  ///< Its EIT is `currentEIT`.
+  uint32_t luxCalcMultiplier{};
+  uint32_t luxCalcShift{};
+  uint16_t fdaeTuning[6]{};  ///< Lux breakpoints x0 < x1 < x2, then brightness y0, y1, y2.
+  uint32_t hostExposureBias{};
+  uint32_t evBiasInternal{};
+  uint32_t evBiasRelative{};
+  uint32_t evBiasBase{};
+  uint32_t biasStep{};
+  uint16_t updateInEffectFrame{};
+  uint16_t noUpdateCounter{};
+  uint32_t numTilesX{};
+  uint32_t numTilesY{};
+  uint32_t tileCount{};
+  uint32_t numTilePixels{};
+  uint8_t firstFrame{};
+  uint8_t atMaxFrameSize{};
+  uint8_t atMaxGain{};
+  uint8_t frameLengthUsed{};
+  uint8_t aeHold{};
+  uint8_t maxIntegrationTimeSet{};
+  BracketingConstraintState bracketingConstraints{};
+  const q6isp::sMetaData* frameMetadata{};
+  const q6isp::_FE_3A_Stats_Q8* statistics{};
+  const q6isp::_TILE_Stat_Elem* tileStatistics{};
+  const uint16_t* motionRecords{};
+  uint32_t motionStride{};
+  q6isp::sAEMetaData frameAE{};  ///< The frame's exposure record, copied by SetStats.
+  uint32_t tileBrightness[kAEMaxTileRows][kAEMaxTileColumns]{};
+  uint32_t prevTileBrightness[kAEMaxTileRows][kAEMaxTileColumns]{};  ///< Also the flash-off tiles.
+  uint32_t minTileBrightness{};
+  uint32_t maxTileBrightness{};
+  uint32_t largestTileChange{};
+  uint32_t packedTileMeans[kAEMaxTiles]{};
+  uint32_t rankScratch[3][kAEMaxTiles]{};
+  uint32_t tileWeights[kAEMaxTileRows][kAEMaxTileColumns]{};
+  uint32_t sceneDynamicWeights[kAEMaxTileRows][kAEMaxTileColumns]{};
+  uint16_t centerWeightFDAE[16][16]{};
+  uint16_t spatialFDAEWeights[16][16]{};
+  uint8_t tileWeightsSet{};
+  const void* roiStatistics{};
+  const void* floatingWindowStatistics{};
+  uint8_t floatingWindowEnabled{};
+  q6isp::sCAESceneDynamicMeteringParams sceneDynamicParams{};
+  q6isp::sCAESceneDynamicMeteringResults sceneDynamicResults{};
+  uint8_t preflashActive{};
+  uint8_t mainFlashActive{};
+  uint16_t binningGain{};
+  uint16_t modeBinningGain{};
+  uint32_t binningLuxThreshold[2]{};
+  uint16_t pseudoYWeights[3]{};
+  q6isp::sCAEFDExposureState* fdaeState{};  ///< Allocated at construction.
+  uint32_t contextSwitchMode{};
+  q6isp::sEITParams eitParams[kEITParamsRecords]{};
+  uint32_t activeConfiguration{};  ///< kEITConfigurations: none chosen yet.
+  ContextSwitchState contextSwitch{};
+  uint16_t savedFdaeTargets[2]{};
+  uint16_t evMinusMinTime{};
+  uint16_t evMinusMaxTime{};
+  TableSlot tables[kCAETableTypes + 1]{};  ///< The last is the sifr slot.
+  uint8_t sifrTableOf[kCAETableTypes]{};   ///< The slot each type's sifr exposure uses.
+  KneeTable knees{};
+  uint32_t appliedExposure[3]{};  ///< Integration, analogue and digital gain of the last split.
+  uint32_t maxIntegrationTimeUs{};
+  uint32_t manualIntegrationTime{};
+  uint32_t statsGeometry[4]{};
+  uint8_t chipIdentifierFlag{};
+  uint32_t aeDebugFlags{};
+  uint32_t operationMode{};
+  uint32_t maxDigitalGain{};
+  uint32_t digitalGainLimit{};
+  uint8_t bodyDetection{};
+  uint32_t fixedSceneLux{};  ///< Property 276; 0: measure.
+  uint8_t gridRefused{};     ///< The frame's grid exceeds 32 x 16: metering is skipped.
+  bool frameFaceFlag{};
 
   // Metering inputs of the frame (ka, kb, kc as floats of the weighted channel factors).
-  uint32_t frameKa;
-  uint32_t frameKb;
-  uint32_t frameKc;
-  float flashLTMFactor;
+  uint32_t frameKa{};
+  uint32_t frameKb{};
+  uint32_t frameKc{};
+  float flashLTMFactor{};
+  uint8_t flashLTMEnabled{};
+  uint32_t flashWeights[kAEMaxTileRows][kAEMaxTileColumns]{};  ///< The flash weight of each tile.
+  float flashReferenceBrightness{};
+  uint32_t flashLTMWeighted{};
 
   // Face exposure inputs.
-  uint32_t fdaeResults[7];
-  uint32_t fdaeRectangles[10][4];
-  float fdaeWeightMultiplier;
-  float frameFdaeWeight;
-  uint8_t stageDetectEnable;
-  uint8_t sceneClassValid;
-  float sceneConfidence;
-  uint32_t faceStateValue;
-  uint16_t fdaeOutputs[2];
-  uint32_t fdaeOutputWord;
-  uint8_t tilesMatrixMetaData;
-  uint16_t motionOutputs[2];  ///< Global motion as 8.8.
+  uint32_t fdaeResults[7]{};
+  uint32_t fdaeRectangles[10][4]{};
+  float fdaeWeightMultiplier{};
+  float frameFdaeWeight{};
+  uint8_t stageDetectEnable{};
+  uint8_t sceneClassValid{};
+  float sceneConfidence{};
+  uint32_t faceStateValue{};
+  uint16_t fdaeOutputs[2]{};
+  uint32_t fdaeOutputWord{};
+  uint8_t tilesMatrixMetaData{};
+  uint16_t motionOutputs[2]{};  ///< Global motion as 8.8.
 
   // Flash metering and flash exposure.
-  q6isp::sFlashAEParams ambientRecord;
-  q6isp::sFlashAEParams flashOffRecord;
-  q6isp::sFlashAEParams preflashRecord;
-  uint8_t preflashFrameSizeChanged;
-  int32_t restoreConfiguration;
-  uint32_t mainFlashParams[8];  ///< [0] the working target, then words 1-7.
-  uint32_t flashKm;
-  uint16_t flashKp;
-  float predictedBrightness;  ///< P.
-  float flashOnlyBrightness;  ///< F.
-  uint32_t flashTargetLuminance;
-  float flashTargetLux;
-  uint32_t property267;
-  uint32_t strobeManualOverride;
-  uint32_t manualITime;
-  uint16_t manualAnalogGain;
-  uint16_t manualDigitalGain;
-  uint8_t slowSyncEnable;
-  uint8_t slowSyncFlag;
-  float toneFactors[2];
-  uint32_t brightnessDiffThreshold;  ///< Property 262.
-  float flashParameter;              ///< Property 271 / 256.
-  uint16_t faceCountAtFlashOff;
-  uint16_t largestPreflashFaceCount;
+  q6isp::sFlashAEParams ambientRecord{};
+  q6isp::sFlashAEParams flashOffRecord{};
+  q6isp::sFlashAEParams preflashRecord{};
+  uint8_t preflashFrameSizeChanged{};
+  int32_t restoreConfiguration{};
+  uint32_t mainFlashParams[8]{};  ///< [0] the working target, then words 1-7.
+  uint32_t flashKm{};
+  uint16_t flashKp{};
+  float predictedBrightness{};  ///< P.
+  float flashOnlyBrightness{};  ///< F.
+  uint32_t flashTargetLuminance{};
+  float flashTargetLux{};
+  uint32_t property267{};
+  uint32_t strobeManualOverride{};
+  uint32_t manualITime{};
+  uint16_t manualAnalogGain{};
+  uint16_t manualDigitalGain{};
+  uint8_t slowSyncEnable{};
+  uint8_t slowSyncFlag{};
+  float toneFactors[2]{};
+  uint32_t brightnessDiffThreshold{};  ///< Property 262.
+  float flashParameter{};              ///< Property 271 / 256.
+  uint16_t faceCountAtFlashOff{};
+  uint16_t largestPreflashFaceCount{};
+
+  AEFlashMeteringState flashMetering{};
+
+  // The bracketing, slave, flash and infrared files' helpers, each one concern.
+  friend class AEBracketSequence;
+  friend class AELegacyBracket;
+  friend class AEUnifiedBracket;
+  friend class AEFlashMetering;
+  friend class AESlowSync;
 };

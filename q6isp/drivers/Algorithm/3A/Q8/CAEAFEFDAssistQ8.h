@@ -20,9 +20,9 @@ struct _sROIInfoNode;
 struct sFDAEFrame {
   const uint32_t (*tileBrightness)[32];  ///< Rows and columns 0-15 are used.
   const uint32_t (*tileWeights)[32];
-  const uint16_t (*coverage)[16];    ///< Tile coverage for the tracker, 256 = whole tile.
-  const uint32_t* histogram;         ///< 256 bins, or null.
-  const sCIspFDRect* detectorRects;  ///< The face detector's rectangles; only logged.
+  const uint16_t (*coverage)[16];           ///< Tile coverage for the tracker, 256 = whole tile.
+  const uint32_t* histogram;                ///< 256 bins, or null.
+  const q6isp::sCIspFDRect* detectorRects;  ///< The face detector's rectangles; only logged.
   int detectorRectCount;
   _sROIInfoNode* node;  ///< Faces and bodies of the neural detector, or null; mapped in place.
   uint64_t eit;
@@ -51,13 +51,13 @@ struct sFDAEFrame {
 
 /// Where one call keeps its state and leaves what it found besides the two results.
 struct sFDAEStore {
-  sCAEFDExposureState* state;
-  const sCAEFDExposureParameters* parameters;
-  sFDAEExposureDebugParams* debug;     ///< May be null.
-  sCAEFDDeepShadowOutput* deepShadow;  ///< May be null.
-  sNonFilterParameters* nonFiltered;
-  sBodyDebug* bodyDebug;  ///< May be null.
-  bool* resetFlag;        ///< In: reset the state and the tracker; cleared by the call.
+  q6isp::sCAEFDExposureState* state;
+  const q6isp::sCAEFDExposureParameters* parameters;
+  q6isp::sFDAEExposureDebugParams* debug;     ///< May be null.
+  q6isp::sCAEFDDeepShadowOutput* deepShadow;  ///< May be null.
+  q6isp::sNonFilterParameters* nonFiltered;
+  q6isp::sBodyDebug* bodyDebug;  ///< May be null.
+  bool* resetFlag;               ///< In: reset the state and the tracker; cleared by the call.
 };
 
 struct sFDAEResult {
@@ -78,8 +78,8 @@ void computeExposureParameters(const sFDAEFrame& frame, const sFDAEStore& store,
 
 /// The global motion since the previous estimate, in grid cells a frame, from the luminance (u16
 /// at index 3) of the 24 x 32 statistics records `stride` u16 apart.
-void computeMotionParameters(const uint16_t* records, uint32_t stride, sCAEFDExposureState* state,
-                             float* dx, float* dy, bool* valid);
+void computeMotionParameters(const uint16_t* records, uint32_t stride,
+                             q6isp::sCAEFDExposureState* state, float* dx, float* dy, bool* valid);
 /// One global translation between `previous` and `current`, row-major grids. Answers 1.
 int computeLKOF(float* dx, float* dy, const float* previous, const float* current, int rows,
                 int columns);

@@ -92,8 +92,13 @@ class CDervoAETracking {
   static constexpr int kEntries = 34;
   static constexpr int kGrid = 16;
 
-  /// For static storage: the channel, then `reset`.
-  explicit CDervoAETracking(uint8_t channel);
+  /// For static storage: the channel, with every other field at its reset value.
+  constexpr explicit CDervoAETracking(uint8_t channel) : channel_(channel) {
+    for (auto& row : tileLetters_) {
+      for (int i = 0; i < kGrid; ++i) row[i] = ' ';
+      row[kGrid] = '\0';
+    }
+  }
 
   void reset();
   /// One step with the frame's detections; the brightness rows are 32 wide, the coverage rows 16
@@ -136,7 +141,7 @@ class CDervoAETracking {
   /// The exposure change since the previous step, set by face exposure every frame.
   void setExpoChange(float change) { expoChange_ = change; }
   /// The body debug record of this frame, or none.
-  void setBodyDebug(sBodyDebug* record) { bodyDebug_ = record; }
+  void setBodyDebug(q6isp::sBodyDebug* record) { bodyDebug_ = record; }
   [[nodiscard]] const uint16_t (&tileMap() const)[kGrid][kGrid] { return tileMap_; }
   [[nodiscard]] uint8_t channel() const { return channel_; }
   [[nodiscard]] const ts_DervoAE_TrackedObject& entry(int index) const { return objects_[index]; }
@@ -155,8 +160,8 @@ class CDervoAETracking {
 
   sROIDisplayNode overlay_{};
   uint8_t channel_;
-  ts_object_average filteredPrediction_{};
-  ts_object_average prediction_{};
+  ts_object_average filteredPrediction_{.surface = -1.0f};  ///< Surface -1: not yet predicted.
+  ts_object_average prediction_{.surface = -1.0f};
   uint32_t facesKept_ = 0;
   float expoChange_ = 1.0f;
   char tileLetters_[kGrid][kGrid + 1]{};
@@ -168,7 +173,7 @@ class CDervoAETracking {
   uint64_t timestamp_ = 0;
   ts_DervoAE_TrackedObject objects_[kEntries]{};
   uint32_t nextIdentifier_ = 100;
-  sBodyDebug* bodyDebug_ = nullptr;
+  q6isp::sBodyDebug* bodyDebug_ = nullptr;
   int32_t bodiesRecorded_ = -1;
   int32_t facesRecorded_ = -1;
   sDeepShadowIndicators deepShadow_{};
