@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 
+#include "q6isp/common/awb_frame_inputs.h"
 #include "q6isp/common/awb_records.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CAWBAFEFDAssistQ8.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CDualLEDsWhitePointProjector.h"
@@ -219,6 +220,7 @@ class CAWBAFE : public CObject {
   void GetRawRGBtoXYZCCM(uint32_t cct, int32_t out[9]) const;
   void GetCalibrationMatrix(uint32_t* cct1, uint32_t* cct2, int32_t matrix1[9],
                             int32_t matrix2[9]) const;
+  /// `shared` is the whole host record of `sharedSize` bytes; nothing is written outside it.
   void GetHostMetaData4Reprocess(const sAWBMetaData& record, wire::sCIspMetaDataShared* shared,
                                  size_t sharedSize) const;
 
@@ -262,6 +264,11 @@ class CAWBAFE : public CObject {
   };
   Polygon PolygonForLux(float lux, const sAWBProjectionPoint* rows, bool halfBinDown) const;
   void WeightMapForLux(float lux);
+  void BlendWeightMaps(int lower, int upper, int32_t w);
+  void CheckTiles() const;
+  void CutRegion(uint32_t* W, float lux) const;
+  void FillRecord(sAWBMetaData& record, bool hostPresent, uint32_t ratio) const;
+  void FillHostSection(wire::sCIspMetaDataSharedAWB& host) const;
   float Log2Table(float v) const;
   void ChromaToBin(float dR, float dB, float* x, float* y) const;
   void GainsToWB(float gR, float gB);
@@ -420,6 +427,7 @@ class CAWBAFE : public CObject {
   uint64_t exposureProduct = 0;
   uint32_t metaWord = 0;
   const sMetaData* frameMeta = nullptr;
+  sAWBFrameInputs frameIn{};  ///< The white-balance fields of `frameMeta`, copied once.
 
   uint16_t rgbFromCCT[3];
   eAWBColorspace rgbColorspace = kAWBColorspaceSRGB;
