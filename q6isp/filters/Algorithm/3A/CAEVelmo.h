@@ -14,7 +14,6 @@ class CAEAFE;
 class CFlickerDetection;
 struct sAEChannelContext;
 struct sCAERec;
-struct sAEFrameInputs;
 
 class CAEVelmo : public CAEBase {
  public:
@@ -108,5 +107,12 @@ class CAEVelmo : public CAEBase {
  private:
   friend struct AEFilterAccess;
   void CreateChannel(size_t channel);
+  /// The construction values of a channel's records.
+  void InitChannel(size_t channel);
   void DeleteChannel(size_t channel);
+  void ChannelCleanUp(size_t channel);
+  bool TakeResultBuffer(sCAERec& rec, size_t size);
+  void TakeExposureRatio(sCAERec& rec, std::span<CBuffer*> buffers);
+  void TakeFrame(sAEChannelContext& context, sCAERec& rec, std::span<CBuffer*> buffers,
+                 std::span<std::byte> extra);
 };
