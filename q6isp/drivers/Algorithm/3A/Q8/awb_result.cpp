@@ -27,7 +27,7 @@ int16_t Rounded256(float v) { return base::SaturateCast<int16_t>(std::round(v * 
 void CAWBAFE::GetMetaData(sAWBMetaData* record, wire::sCIspMetaDataSharedAWB* host) {
   if (!manualColorCalActive) {
     GetNewCSensorCalGains(&manualColorCalGain[0], &manualColorCalGain[1], newCCTEstimate,
-                          sensorCalGain);
+                          SensorCalOf(sensorCalGain));
     std::copy_n(manualColorCalGain, 2, appliedColorCalGain);
   } else {
     std::copy_n(manualColorCalGain, 2, appliedColorCalGain);
