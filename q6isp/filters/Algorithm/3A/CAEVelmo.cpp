@@ -84,7 +84,7 @@ void CAEVelmo::CreateChannel(size_t channel) {
   }
   r->fsm = CFSM::instance == nullptr
                ? nullptr
-               : CFSM::instance->Create(ae_fsm::kDefinition,
+               : CFSM::instance->Create(ae_fsm::m_staAEFSMDefinition,
                                         NameAppend("FSM", static_cast<int>(channel)), c,
                                         ae_fsm::kStopped, 10, DbgLevelGet());
   InitChannel(channel);
