@@ -308,8 +308,10 @@ void CAEVelmo::TakeFrame(sAEChannelContext& c, sCAERec& r, std::span<CBuffer*> b
         c.buffers[kAEHostMetadata] != nullptr) {
       c.buffers[kAEHostMetadata]->Retain();
     }
-    r.result->core.sifrPresent = r.result->core.sifrPresent;
     const q6isp::sAEMetaData frame = q6isp::AERecordOf(meta->exposure);
+    c.lastAFMode = in.afMode;
+    c.lastLockExempt = in.lockExempt;
+    c.lastAEValid = frame.aeValid;
     int event = -1;
     if (frame.captureType == 1 || frame.aeValid == 0) {
       event = ae_fsm::kNormalFrame;
@@ -331,8 +333,6 @@ void CAEVelmo::TakeFrame(sAEChannelContext& c, sCAERec& r, std::span<CBuffer*> b
   }
   c.bufferCount = 0;
 }
-
-void CAEVelmo::ProcessFDInput(size_t, const void*) {}
 
 int CAEVelmo::RunProcess(size_t channel, const void* metadata, bool preflash, bool skip,
                          uint32_t captureType) {
