@@ -3,7 +3,6 @@
 // matching into the blocks of the other cameras of a session.
 #include <algorithm>
 #include <cstring>
-#include <span>
 
 #include "base/wire.h"
 #include "q6isp/common/framework/trace_marker.h"
@@ -335,8 +334,7 @@ void Process(sAWBChannelState& state) {
       MatchSlaves(state, record, state.currentHost);
       size_t size = 0;
       if (q6isp::wire::sCIspMetaDataShared* host = HostRecord(state, &size)) {
-        engine.GetHostMetaData4Reprocess(record,
-                                         std::span(reinterpret_cast<std::byte*>(host), size));
+        engine.GetHostMetaData4Reprocess(record, host, size);
       }
     }
     record.reprocessed = 1;

@@ -220,8 +220,9 @@ class CAWBAFE : public CObject {
   void GetRawRGBtoXYZCCM(uint32_t cct, int32_t out[9]) const;
   void GetCalibrationMatrix(uint32_t* cct1, uint32_t* cct2, int32_t matrix1[9],
                             int32_t matrix2[9]) const;
-  /// `shared` is the whole host record; nothing is written outside it.
-  void GetHostMetaData4Reprocess(const sAWBMetaData& record, std::span<std::byte> shared) const;
+  /// `shared` is the whole host record of `sharedSize` bytes; nothing is written outside it.
+  void GetHostMetaData4Reprocess(const sAWBMetaData& record, wire::sCIspMetaDataShared* shared,
+                                 size_t sharedSize) const;
 
   // White-point search helpers.
   void TrimHistogram(const uint32_t* histogram, float lux);

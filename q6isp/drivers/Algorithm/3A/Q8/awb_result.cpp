@@ -9,6 +9,7 @@
 #include "base/wire.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CAWBAFE.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/awb_math.h"
+#include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/host_metadata_awb.h"
 
 namespace q6isp {
@@ -195,7 +196,10 @@ void CAWBAFE::FillHostSection(wire::sCIspMetaDataSharedAWB& h) const {
 }
 
 void CAWBAFE::GetHostMetaData4Reprocess(const sAWBMetaData& record,
-                                        std::span<std::byte> shared) const {
+                                        wire::sCIspMetaDataShared* sharedRecord,
+                                        size_t sharedSize) const {
+  if (sharedRecord == nullptr) return;
+  const std::span<std::byte> shared(reinterpret_cast<std::byte*>(sharedRecord), sharedSize);
   constexpr size_t kDirectoryWord = 48;
   constexpr size_t kFirst = 88;
   constexpr size_t kLast = 128;
