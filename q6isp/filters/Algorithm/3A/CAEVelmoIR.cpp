@@ -8,6 +8,7 @@
 
 #include "base/arithmetic.h"
 #include "base/wire.h"
+#include "q6isp/common/fd_records.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/filters/Algorithm/3A/ae_ir_flow.h"
 #include "q6isp/service/MotionCaptureAOP/CMotionCaptureAOP.h"
@@ -158,10 +159,10 @@ void CAEVelmoIR::ProcessFDInput(size_t channel, CBuffer* buffer) {
             .y = base::SaturateCast<int32_t>(values[1]),
             .width = base::SaturateCast<uint32_t>(values[2]),
             .height = base::SaturateCast<uint32_t>(values[3])};
-    sCIspFDProcDescr descr{};
+    q6isp::sCIspFDProcDescr descr{};
     descr.faceCount = 1;
     descr.largestFace = 0;
-    sCIspFDProcFaceDescr record{};
+    q6isp::sCIspFDProcFaceDescr record{};
     record.rect = {.x = static_cast<uint32_t>(std::max(face.x, 0)),
                    .y = static_cast<uint32_t>(std::max(face.y, 0)),
                    .width = face.width,
