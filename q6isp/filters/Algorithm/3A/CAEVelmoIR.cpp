@@ -169,9 +169,7 @@ void CAEVelmoIR::ProcessFDInput(size_t channel, CBuffer* buffer) {
                    .height = face.height};
     record.identifier = static_cast<uint16_t>(face.first);
     sAEChannelContext& c = *context[channel];
-    r->engine->SetFaceData(reinterpret_cast<const q6isp::sCIspFDProcDescr*>(&descr),
-                           reinterpret_cast<const q6isp::sCIspFDProcFaceDescr*>(&record),
-                           ae_frame::HostAE(c));
+    r->engine->SetFaceData(&descr, &record, ae_frame::HostAE(c));
     ir_flow::PostFlow(*flow, kFaceFound);
     return;
   }

@@ -42,8 +42,8 @@ struct sAWBChannelState {
   uint8_t suspendUponAEStable;
   uint32_t lastFrameCounter;
   uint8_t runFlag;
-  sCIspFDProcDescr faceDescr;
-  sCIspFDProcFaceDescr faces[10];
+  q6isp::sCIspFDProcDescr faceDescr;
+  q6isp::sCIspFDProcFaceDescr faces[10];
   uint8_t sessionId;  ///< 255: none.
   q6isp::SensorConfigAWBParams sensorConfig;
 };

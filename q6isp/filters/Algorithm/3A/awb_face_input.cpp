@@ -31,7 +31,7 @@ void CAWBVelmo::ProcessFDInput(size_t channel, const q6isp::sMetaData& meta) {
   _sROIInfoNode node{};
   if (roi->GetByIndex(kROIIndexNeuralFaceBody, index, node, frameChannel, true) != 0) return;
 
-  sCIspFDProcDescr& descr = s.faceDescr;
+  q6isp::sCIspFDProcDescr& descr = s.faceDescr;
   descr = {};
   descr.frameNumber = node.frameNumber;
   descr.timeStampLow = static_cast<uint32_t>(node.timestamp);
@@ -57,7 +57,7 @@ void CAWBVelmo::ProcessFDInput(size_t channel, const q6isp::sMetaData& meta) {
 
   float largestArea = 0.0f;
   uint32_t kept = 0;
-  const uint32_t faces = std::min<uint32_t>(node.faceCount, kFDMaxFaces);
+  const uint32_t faces = std::min<uint32_t>(node.faceCount, q6isp::kFDMaxFaces);
   for (uint32_t i = 0; i < faces; ++i) {
     const _sROIItem& face = node.faces[i];
     if (face.haveFace == 0) continue;
@@ -79,7 +79,7 @@ void CAWBVelmo::ProcessFDInput(size_t channel, const q6isp::sMetaData& meta) {
       x -= crop1->x;
       y -= crop1->y;
     }
-    sCIspFDProcFaceDescr& record = s.faces[kept];
+    q6isp::sCIspFDProcFaceDescr& record = s.faces[kept];
     record = {};
     record.rect = {.x = static_cast<uint32_t>(std::max<int64_t>(x, 0)),
                    .y = static_cast<uint32_t>(std::max<int64_t>(y, 0)),
@@ -91,8 +91,7 @@ void CAWBVelmo::ProcessFDInput(size_t channel, const q6isp::sMetaData& meta) {
     ++kept;
   }
   descr.faceCount = kept;
-  s.engine->SetFaceData(reinterpret_cast<const q6isp::sCIspFDProcDescr*>(&descr),
-                        reinterpret_cast<const q6isp::sCIspFDProcFaceDescr*>(s.faces));
+  s.engine->SetFaceData(&descr, s.faces);
 }
 
 void CAWBVelmo::SceneClassificationHint(sAWBChannelState& s) {

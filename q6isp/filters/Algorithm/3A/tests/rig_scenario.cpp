@@ -50,7 +50,7 @@ TEST_F(Rig, BuildsTheFrameMetaDataFromTheSensorsReport) {
   report.aeValid = 1;
   report.whiteBalanceRun = 1;
   report.lux = 400;
-  auto frame = Frame(4, block, report);
+  auto frame = Frame(4, block, report, /*filters=*/0);
   q6isp::sMetaData meta = MetaDataOf(*frame);
   q6isp::sAEMetaData ae = q6isp::AERecordOf(meta.exposure);
   EXPECT_EQ(ae.exposure, 700'000u);
@@ -68,12 +68,12 @@ TEST_F(Rig, BuildsTheFrameMetaDataFromTheSensorsReport) {
   EXPECT_EQ(awb.runFlag, 1);
   EXPECT_EQ(awb.flashPhase, 1u);
   EXPECT_FLOAT_EQ(awb.luxEstimate, 400);
-  // Without filters nothing is posted.
+  // Sent to no filter, nothing is posted.
   EXPECT_EQ(frame->answer.posted, 0u);
   // The next record starts from this one: what the report does not carry stays.
   SensorReport next = report;
   next.integrationTime = 350'000;
-  frame = Frame(4, block, next);
+  frame = Frame(4, block, next, /*filters=*/0);
   ae = q6isp::AERecordOf(MetaDataOf(*frame).exposure);
   EXPECT_EQ(ae.exposure, 350'000u);
   EXPECT_EQ(ae.imageWidth, 1536u);
