@@ -236,6 +236,9 @@ int CAWBAFEQ8::ComputeAWBGains(uint16_t lux, uint32_t exposureWord) {
     }
   }
   if (digitalFlash_) RunDigitalFlash(L, points);
+  params_.lux = L;
+  params_.flashMode = flashState & 1;
+  params_.digitalFlash = digitalFlash_;
   ComputeAWBGainsCore(filteredHist_, points, params_);
   if (frameCount == startUpLimit && flashState < 2) {
     if (temporalCoherenceEnable) TemporalCoherenceGainFiltering(L);
