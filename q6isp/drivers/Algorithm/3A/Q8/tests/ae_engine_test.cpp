@@ -103,4 +103,20 @@ TEST(AEConvergence, ExposureBiasForcesTheUpdateAndRaisesTheTarget) {
   EXPECT_EQ(loop.engine().GetExposureBias(), 512);
 }
 
+TEST(AEConvergence, MainsFrequencyChangeRequantisesTheExposure) {
+  Loop loop;
+  for (int i = 0; i < 12; ++i) loop.Step();
+  const Posted changed = loop.Step(50u << 16);
+  EXPECT_EQ(changed.status, 94);
+  EXPECT_EQ(changed.exposure, 420000u);  // one 50 Hz period
+  EXPECT_EQ(changed.analogGain, 458);
+  EXPECT_EQ(loop.host().flickerFreq, 3276800u);
+  EXPECT_EQ(loop.host().flickerChanged, 1u);
+  EXPECT_EQ(loop.host().isStable, 0u);
+  Posted later{};
+  for (int i = 0; i < 3; ++i) later = loop.Step(50u << 16);
+  EXPECT_EQ(later.brightness, 200u);
+  EXPECT_EQ(later.status, 0);
+}
+
 }  // namespace
