@@ -37,6 +37,9 @@ TEST_F(Rig, BuildsTheFrameMetaDataFromTheSensorsReport) {
   report.integrationTime = 700'000;
   report.analogGain = 277;
   report.digitalGain = 256;
+  report.ispGain = 256;
+  report.extraGain = 256;
+  report.eitFactor = 256;
   report.frameLength = 1250;
   report.statusWord = 94;
   report.incomingCounter = 3;
@@ -55,6 +58,9 @@ TEST_F(Rig, BuildsTheFrameMetaDataFromTheSensorsReport) {
   q6isp::sAEMetaData ae = q6isp::AERecordOf(meta.exposure);
   EXPECT_EQ(ae.exposure, 700'000u);
   EXPECT_EQ(ae.analogGain, 277);
+  EXPECT_EQ(ae.ispGain, 256);
+  EXPECT_EQ(ae.extraGain, 256u);
+  EXPECT_EQ(ae.evMinusRatio, 256);
   EXPECT_EQ(ae.vFrameSize, 1250u);
   EXPECT_EQ(ae.status, 94);
   EXPECT_EQ(ae.incomingCounter, 3u);

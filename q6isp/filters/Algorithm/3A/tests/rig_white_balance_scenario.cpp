@@ -16,7 +16,7 @@ constexpr uint32_t kChannel = 0;
 constexpr uint32_t kCurrentCCTGet = 7, kSchemeSet = 31, kSchemeGet = 32, kPreCCMGainGet = 41,
                    kStableGet = 74;
 
-class WhiteBalance : public ThreeAScenario {
+class RigWhiteBalance : public ThreeAScenario {
  protected:
   void SetUp() override {
     Boot();
@@ -54,7 +54,7 @@ class WhiteBalance : public ThreeAScenario {
   }
 };
 
-TEST_F(WhiteBalance, GreyWorldGivesTheTruthFromTheFirstFrame) {  // Scenario 7.
+TEST_F(RigWhiteBalance, GreyWorldGivesTheTruthFromTheFirstFrame) {  // Scenario 7.
   Light(board::kWarmLight);
   const FrameResult first = Next();
   ASSERT_TRUE(first.answer().posted & posted::kAWB0);
@@ -81,7 +81,7 @@ TEST_F(WhiteBalance, GreyWorldGivesTheTruthFromTheFirstFrame) {  // Scenario 7.
   EXPECT_EQ(Get(kCurrentCCTGet), 3759u);
 }
 
-TEST_F(WhiteBalance, TheAutomaticSchemeFollowsTheLightAtItsSpeed) {  // Scenario 8.
+TEST_F(RigWhiteBalance, TheAutomaticSchemeFollowsTheLightAtItsSpeed) {  // Scenario 8.
   ASSERT_EQ(Setter(Filter::kAWBBRGB, kSchemeSet, kChannel, {1})->answer.result, 0u);
   Light(board::kWarmLight);
   Next();

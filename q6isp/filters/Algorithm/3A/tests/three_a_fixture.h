@@ -110,7 +110,9 @@ class ThreeAScenario : public RigScenario {
     report.integrationTime = e.integration;
     report.analogGain = e.analogGain;
     report.digitalGain = e.digitalGain;
-    report.secondGain = 256;
+    report.extraGain = 256;
+    report.ispGain = 256;
+    report.eitFactor = 256;
     report.binningGain = 256;
     report.analogGainFactor = 256;
     report.frameLength = e.frameLength;
