@@ -270,11 +270,9 @@ void CAWBAFEFDAssistQ8::ModifyColorHistogramFD_fdProbApproach(fdAWBMetaData& rec
   record.overlapWeight = Curve3(kOverlapCurve, record.overlapShare);
   record.targetStrength =
       record.countWeight * record.spreadWeight * record.matchWeight * record.overlapWeight * ratio;
-  float strength = record.targetStrength;
-  if (record.historyFlag) {
-    strength = std::clamp(strength, record.appliedStrength - 1.0f / 32,
-                          record.appliedStrength + 1.0f / 32);
-  }
+  // The applied strength moves by at most 1/32 a frame; a restarted history starts from 0.
+  const float previous = record.historyFlag ? record.appliedStrength : 0.0f;
+  float strength = std::clamp(record.targetStrength, previous - 1.0f / 32, previous + 1.0f / 32);
   strength = std::clamp(strength, 0.0f, 1.0f);
   if (strength > 0) {
     for (int i = 0; i < kN * kN; ++i) {

@@ -9,6 +9,7 @@
 #include "base/wire.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CAWBAFE.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/awb_math.h"
+#include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/host_metadata_awb.h"
 
 namespace q6isp {
@@ -26,7 +27,7 @@ int16_t Rounded256(float v) { return base::SaturateCast<int16_t>(std::round(v * 
 void CAWBAFE::GetMetaData(sAWBMetaData* record, wire::sCIspMetaDataSharedAWB* host) {
   if (!manualColorCalActive) {
     GetNewCSensorCalGains(&manualColorCalGain[0], &manualColorCalGain[1], newCCTEstimate,
-                          sensorCalGain);
+                          SensorCalOf(sensorCalGain));
     std::copy_n(manualColorCalGain, 2, appliedColorCalGain);
   } else {
     std::copy_n(manualColorCalGain, 2, appliedColorCalGain);
