@@ -107,5 +107,35 @@ TEST_F(ExposureConvergence, GettersAnswerSensorS) {
   EXPECT_EQ(Get(kAEGainCapGet).at(0), 4096u);
 }
 
+TEST_F(ExposureConvergence, FiftyHertzMainsMovesTheExposureToItsPeriod) {
+  scene_.FlickerSet({.frequencyHz = 100.0, .depth = 0.2});
+  std::optional<FrameResult> toggled;
+  for (int frame = 0; frame < 40 && !toggled; ++frame) {
+    FrameResult result = Next();
+    if (result.HostAE<uint32_t>(24) == 1) {
+      toggled = std::move(result);
+      EXPECT_EQ(frame, 12) << "the detector's confidence crosses on frame 12";
+    }
+  }
+  ASSERT_TRUE(toggled) << "the detector never answered 50 Hz";
+  EXPECT_EQ(toggled->HostAE<uint32_t>(20), 3276800u);
+  EXPECT_EQ(toggled->HostAE<uint32_t>(16), 0u);
+  ExpectRecord(*toggled, 94, 420000, 458);
+  FrameResult later = Next();
+  for (int i = 0; i < 3; ++i) later = Next();
+  EXPECT_FALSE(later.posted);
+  EXPECT_EQ(later.HostAE<uint32_t>(28), 200u);
+}
+
+TEST_F(ExposureConvergence, SixtyHertzMainsKeepsTheExposure) {
+  scene_.FlickerSet({.frequencyHz = 120.0, .depth = 0.2});
+  Converge();
+  for (int i = 0; i < 300; ++i) {
+    const FrameResult result = Next();
+    ASSERT_EQ(result.HostAE<uint32_t>(20), 60u << 16) << "frame " << i;
+    ASSERT_FALSE(result.posted) << "frame " << i;
+  }
+}
+
 }  // namespace
 }  // namespace test3a
