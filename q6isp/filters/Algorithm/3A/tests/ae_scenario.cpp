@@ -105,6 +105,18 @@ TEST_F(ExposureConvergence, ExposureBiasRaisesTheTarget) {
 TEST_F(ExposureConvergence, GettersAnswerSensorS) {
   EXPECT_EQ(Get(kAEMaxIntegrationTimeGet).at(0), 33360u);
   EXPECT_EQ(Get(kAEGainCapGet).at(0), 4096u);
+  const std::vector<uint32_t> control = Get(kAEControlParamGet);
+  const std::vector<uint32_t> expected = {255,  8,    0,         33, 1120, 1250, 1250,
+                                          4096, 4096, 60u << 16, 0,  472,  5,    60u << 16};
+  EXPECT_EQ(control, expected) << "the fourteenth word is the frequency in use";
+  const std::vector<uint32_t> table = Get(kAEExpGainTableGet, {4});
+  ASSERT_GE(table.size(), 11u);
+  EXPECT_EQ(table[0], 2u) << "entries";
+  EXPECT_EQ(table[1], 0u) << "source";
+  EXPECT_EQ(table[3], 33333333u);
+  EXPECT_EQ(table[5], 0x800u);
+  EXPECT_EQ(table[7], 66666666u);
+  EXPECT_EQ(table[9], 0x6000u);
 }
 
 TEST_F(ExposureConvergence, FiftyHertzMainsMovesTheExposureToItsPeriod) {
