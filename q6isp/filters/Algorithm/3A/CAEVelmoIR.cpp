@@ -58,7 +58,7 @@ CAEVelmoIR::CAEVelmoIR(const char* name, CObject* parent, int priority, size_t c
   EngineSet(irChannel, f.engine);
   f.machine = CFSM::instance == nullptr
                   ? nullptr
-                  : CFSM::instance->Create(ir_fsm::kDefinition, NameAppend("FSMQVN"), &f,
+                  : CFSM::instance->Create(ir_fsm::qvnFSMDefinition, NameAppend("FSMQVN"), &f,
                                            ir_fsm::kNoFlow, 32, DbgLevelGet());
   f.engine->ResetQVNAEParams();
   f.misc = {.kind = 0, .value = {0xFFFFFFFF, f.lastFlowArgument}};
@@ -128,7 +128,7 @@ void CAEVelmoIR::BufferProcessor(size_t input, std::span<CBuffer*> buffers,
   }
   const size_t channel = ChannelOfIndex(input);
   if (port == 3 && !buffers.empty()) ProcessFDInput(channel, buffers[0]);
-  if (port == 2) ir_flow::PostFlow(*flow, kGMCDone);
+  if (port == 2) ir_flow::GMCDoneNotification(*flow);
   for (CBuffer* buffer : buffers) {
     if (buffer != nullptr) buffer->Release();
   }

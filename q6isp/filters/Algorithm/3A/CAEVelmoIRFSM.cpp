@@ -18,8 +18,6 @@ using namespace ir_fsm;
 
 constexpr char kFlowNames[4][32] = {"AUTHENTICATION", "ENROLLMENT", "ATTENTION",
                                     "AUTHENTICATION_COACHING_3DOD"};
-constexpr uint32_t kSearching = 1;
-constexpr uint32_t kFound = 2;
 
 sAEIRFlow& FlowOf(void* owner) { return *static_cast<sAEIRFlow*>(owner); }
 sCAERec& RecOf(sAEIRFlow& f) { return *A::Rec(*f.filter, f.channel); }
@@ -60,7 +58,7 @@ void GMCFallback(sAEIRFlow& f) {
 }
 
 void EnterGMCCommon(sAEIRFlow& f) {
-  ir_flow::SendFDStatus(f, kFound);
+  ir_flow::sendFDStatus(f, kQVNFaceFound);
   f.engine->StoreQVNAEParams(true);
   f.level = 0;
   ir_flow::StopTimer(f);
@@ -103,7 +101,7 @@ int FSMEnterFDAE(void* owner, int) {
   f.secretRequested = 0;
   f.projectorFrames = 0;
   f.nonProjectorFrames = 0;
-  ir_flow::SendFDStatus(f, kSearching);
+  ir_flow::sendFDStatus(f, kQVNFaceSearching);
   ir_flow::EngineMode(f, 3);
   return 0;
 }
@@ -245,7 +243,7 @@ int FSMBioMetricCaptured(void* owner) {
 }
 
 int FSMSetFDFound(void* owner) {
-  ir_flow::SendFDStatus(FlowOf(owner), kFound);
+  ir_flow::sendFDStatus(FlowOf(owner), kQVNFaceFound);
   return 0;
 }
 
@@ -262,7 +260,7 @@ constexpr sCFSMElem StopRow() { return On(kStop, "Stop", kNoFlow, "NoFlow"); }
 
 namespace ir_fsm {
 
-constexpr sCFSMElem kDefinition[] = {
+constexpr sCFSMElem qvnFSMDefinition[] = {
     fsm::Begin("QVN"),
     fsm::State(kNoFlow, "NonQVN", &FSMEnterNonQVN),
     On(kStartAuthentication, "Authentication", kAuthFDAE, "AuthFDAE"),
@@ -400,7 +398,7 @@ void StartHalvexIfNeeded(sAEIRFlow& f) {
   if (f.halvexActive == 0) UpdateHalvexSessionState(f, 0, 1);
 }
 
-void SendFDStatus(sAEIRFlow& f, uint32_t status) {
+void sendFDStatus(sAEIRFlow& f, eQVNFaceDetectionStatus status) {
   f.misc = {.kind = 1, .value = {status, f.misc.value[1]}};
   f.engine->SetMiscAEParams(&f.misc);
 }
@@ -414,6 +412,8 @@ void StartTimer(sAEIRFlow& f, uint32_t ms) {
 void StopTimer(sAEIRFlow& f) {
   if (f.timer != nullptr) KS_stop_timer(f.timer);
 }
+
+void GMCDoneNotification(sAEIRFlow& f) { PostFlow(f, kGMCDone); }
 
 void PostFlow(sAEIRFlow& f, int event) {
   if (f.machine != nullptr) static_cast<void>(CFSM::PostCallback(f.machine, event));

@@ -58,8 +58,11 @@ enum Event : int {
   kLockUnderProjector = 17,
 };
 /// `qvnFSMDefinition`; its procedures take the flow record.
-extern const sCFSMElem kDefinition[];
+extern const sCFSMElem qvnFSMDefinition[];
 }  // namespace ir_fsm
+
+/// What the flow tells the infrared engine of the face search.
+enum eQVNFaceDetectionStatus : uint32_t { kQVNFaceSearching = 1, kQVNFaceFound = 2 };
 
 /// The face of the last face list.
 struct sAEIRFace {
@@ -123,7 +126,9 @@ void EngineMode(sAEIRFlow& flow, uint32_t mode);
 void StreamingControl(sAEIRFlow& flow, bool on);
 void UpdateHalvexSessionState(sAEIRFlow& flow, uint32_t state, uint32_t argument);
 void StartHalvexIfNeeded(sAEIRFlow& flow);
-void SendFDStatus(sAEIRFlow& flow, uint32_t status);
+void sendFDStatus(sAEIRFlow& flow, eQVNFaceDetectionStatus status);
+/// Port 2: the GMC capture has been processed.
+void GMCDoneNotification(sAEIRFlow& flow);
 void StartTimer(sAEIRFlow& flow, uint32_t ms);
 void StopTimer(sAEIRFlow& flow);
 void PostFlow(sAEIRFlow& flow, int event);

@@ -39,6 +39,9 @@ void ApplyReport(const SensorReport& report, uint32_t channel, q6isp::sAEMetaDat
   record.exposure = report.integrationTime;
   record.analogGain = report.analogGain;
   record.digitalGain = report.digitalGain;
+  record.ispGain = report.ispGain;
+  record.extraGain = report.extraGain;
+  record.evMinusRatio = report.eitFactor;
   record.binningGain = report.binningGain;
   record.vFrameSize = report.frameLength;
   record.requestWord = report.requestCounter;

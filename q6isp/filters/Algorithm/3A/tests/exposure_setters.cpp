@@ -101,6 +101,28 @@ constexpr SetterRow kRows[] = {
      [](const SetterCall& c) {
        return uint32_t(AE(c).GainSet(c.channel, uint16_t(c.Word(0)), c.now));
      }},
+    {kAEEITBoundariesSet,
+     [](const SetterCall& c) {
+       const sEITParams params = c.As<sEITParams>(1);
+       return uint32_t(AE(c).EITBoundariesSet(
+           c.channel, static_cast<eContextSwitchConfiguration>(c.Word(0)), &params, c.now));
+     }},
+    {kAEEITBoundariesUpdate,
+     [](const SetterCall& c) {
+       return uint32_t(AE(c).EITBoundariesUpdate(
+           c.channel, static_cast<eContextSwitchConfiguration>(c.Word(0)), c.now));
+     }},
+    {kAEControlParamGet,
+     [](const SetterCall& c) {
+       sAEControlParam params{};
+       const int result = AE(c).ControlParamGet(c.channel, &params);
+       c.Output({params.brightnessConvSpeed, params.stableRangeGoOut, params.outlierClipCnt,
+                 params.maxEITOfOneFrameMs, params.virtFrmWidth, params.virtFrmHeight,
+                 params.maxVirtFrmHeight, params.maxAGC, params.maxHighAGC, params.flickerFreq,
+                 params.meteringMode, params.luxCalcMultiplier, params.luxCalcShift,
+                 params.flickerFreqInUse});
+       return uint32_t(result);
+     }},
     {kAEBracketingParamsSet,
      [](const SetterCall& c) {
        const sAEBracketingParams params = c.As<sAEBracketingParams>();

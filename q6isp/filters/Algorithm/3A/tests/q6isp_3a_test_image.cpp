@@ -37,7 +37,8 @@ void target_task() {
   test3a::CreateServiceDoubles(root, ServicesWanted());
   auto* capture = new test3a::CaptureStandIn(root);
   auto* commands = new test3a::CommandStandIn();
-  test3a::CreateFilters(root, *capture, *commands);
+  test3a::CreateExposureFilters(root, *capture, *commands);
+  test3a::CreateWhiteBalanceFilter(root, *capture, *commands);
   new test3a::TestController(root, *capture, *commands);
   CLogger::Log("%s", test3a::kReady);
   os::Terminate(os::kThisTask);

@@ -37,6 +37,9 @@ TEST_F(Rig, BuildsTheFrameMetaDataFromTheSensorsReport) {
   report.integrationTime = 700'000;
   report.analogGain = 277;
   report.digitalGain = 256;
+  report.ispGain = 256;
+  report.extraGain = 256;
+  report.eitFactor = 256;
   report.frameLength = 1250;
   report.statusWord = 94;
   report.incomingCounter = 3;
@@ -50,11 +53,14 @@ TEST_F(Rig, BuildsTheFrameMetaDataFromTheSensorsReport) {
   report.aeValid = 1;
   report.whiteBalanceRun = 1;
   report.lux = 400;
-  auto frame = Frame(4, block, report);
+  auto frame = Frame(4, block, report, /*filters=*/0);
   q6isp::sMetaData meta = MetaDataOf(*frame);
   q6isp::sAEMetaData ae = q6isp::AERecordOf(meta.exposure);
   EXPECT_EQ(ae.exposure, 700'000u);
   EXPECT_EQ(ae.analogGain, 277);
+  EXPECT_EQ(ae.ispGain, 256);
+  EXPECT_EQ(ae.extraGain, 256u);
+  EXPECT_EQ(ae.evMinusRatio, 256);
   EXPECT_EQ(ae.vFrameSize, 1250u);
   EXPECT_EQ(ae.status, 94);
   EXPECT_EQ(ae.incomingCounter, 3u);
@@ -68,12 +74,12 @@ TEST_F(Rig, BuildsTheFrameMetaDataFromTheSensorsReport) {
   EXPECT_EQ(awb.runFlag, 1);
   EXPECT_EQ(awb.flashPhase, 1u);
   EXPECT_FLOAT_EQ(awb.luxEstimate, 400);
-  // Without filters nothing is posted.
+  // Sent to no filter, nothing is posted.
   EXPECT_EQ(frame->answer.posted, 0u);
   // The next record starts from this one: what the report does not carry stays.
   SensorReport next = report;
   next.integrationTime = 350'000;
-  frame = Frame(4, block, next);
+  frame = Frame(4, block, next, /*filters=*/0);
   ae = q6isp::AERecordOf(MetaDataOf(*frame).exposure);
   EXPECT_EQ(ae.exposure, 350'000u);
   EXPECT_EQ(ae.imageWidth, 1536u);

@@ -79,6 +79,10 @@ class ThreeAScenario : public RigScenario {
 
   scene::SensorModel& Sensor(uint32_t channel) { return *sensors_.at(channel); }
 
+  /// Whether the image made the exposure filters, and the white-balance filter.
+  bool ExposureUp() { return log().find(kExposureUp) != std::string::npos; }
+  bool WhiteBalanceUp() { return log().find(kWhiteBalanceUp) != std::string::npos; }
+
   /// The module response of a channel: channel 1's module sees D as the matching model predicts.
   scene::Ratios ResponseOf(uint32_t channel) const {
     if (channel == 1 && moduleSeesMatchedLight_) {
@@ -106,7 +110,9 @@ class ThreeAScenario : public RigScenario {
     report.integrationTime = e.integration;
     report.analogGain = e.analogGain;
     report.digitalGain = e.digitalGain;
-    report.secondGain = 256;
+    report.extraGain = 256;
+    report.ispGain = 256;
+    report.eitFactor = 256;
     report.binningGain = 256;
     report.analogGainFactor = 256;
     report.frameLength = e.frameLength;
