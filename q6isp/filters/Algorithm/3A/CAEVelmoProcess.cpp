@@ -392,7 +392,7 @@ void PostResult(sAEChannelContext& c) {
   sCAERec& r = RecOf(c);
   CPipe* pipe = A::Output(*c.filter, c.channel);
   if (pipe == nullptr || r.output == nullptr) return;
-  // The pipe reserves the buffer for its consumer; the filter's own reference goes with the frame.
+  // The pipe takes the consumer's reference.
   CBuffer* const buffers[] = {r.output};
   static_cast<void>(
       pipe->Post(vrnMsg::Buffers(A::NextMessageSequence(*c.filter), buffers), os::kNoWait));
