@@ -84,7 +84,7 @@ void CAEVelmo::CreateChannel(size_t channel) {
   }
   r->fsm = CFSM::instance == nullptr
                ? nullptr
-               : CFSM::instance->Create(ae_fsm::kDefinition,
+               : CFSM::instance->Create(ae_fsm::m_staAEFSMDefinition,
                                         NameAppend("FSM", static_cast<int>(channel)), c,
                                         ae_fsm::kStopped, 10, DbgLevelGet());
   InitChannel(channel);
@@ -308,8 +308,10 @@ void CAEVelmo::TakeFrame(sAEChannelContext& c, sCAERec& r, std::span<CBuffer*> b
         c.buffers[kAEHostMetadata] != nullptr) {
       c.buffers[kAEHostMetadata]->Retain();
     }
-    r.result->core.sifrPresent = r.result->core.sifrPresent;
     const q6isp::sAEMetaData frame = q6isp::AERecordOf(meta->exposure);
+    c.lastAFMode = in.afMode;
+    c.lastLockExempt = in.lockExempt;
+    c.lastAEValid = frame.aeValid;
     int event = -1;
     if (frame.captureType == 1 || frame.aeValid == 0) {
       event = ae_fsm::kNormalFrame;
@@ -331,8 +333,6 @@ void CAEVelmo::TakeFrame(sAEChannelContext& c, sCAERec& r, std::span<CBuffer*> b
   }
   c.bufferCount = 0;
 }
-
-void CAEVelmo::ProcessFDInput(size_t, const void*) {}
 
 int CAEVelmo::RunProcess(size_t channel, const void* metadata, bool preflash, bool skip,
                          uint32_t captureType) {

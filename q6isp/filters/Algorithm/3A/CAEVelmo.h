@@ -96,6 +96,8 @@ class CAEVelmo : public CAEBase {
 
   /// Installs the engine of a channel (the infrared filter's own).
   void EngineSet(size_t channel, CAEAFE* engine);
+  /// Takes the channel's result buffer of `size` bytes from its pool, zeroed.
+  bool TakeResultBuffer(sCAERec& rec, size_t size);
 
   eAEMultiChUseCase useCase;
   sAEChannelContext* context[kMaxChannels] = {};
@@ -111,7 +113,6 @@ class CAEVelmo : public CAEBase {
   void InitChannel(size_t channel);
   void DeleteChannel(size_t channel);
   void ChannelCleanUp(size_t channel);
-  bool TakeResultBuffer(sCAERec& rec, size_t size);
   void TakeExposureRatio(sCAERec& rec, std::span<CBuffer*> buffers);
   void TakeFrame(sAEChannelContext& context, sCAERec& rec, std::span<CBuffer*> buffers,
                  std::span<std::byte> extra);

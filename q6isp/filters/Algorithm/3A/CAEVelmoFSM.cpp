@@ -137,14 +137,22 @@ int FSMProcessPreflash(void* owner) {
   return 0;
 }
 
-template <int kDoneEvent>
-int FSMCheckAEDone(void* owner, int) {
+void CheckAEDone(void* owner, int doneEvent) {
   sAEChannelContext& c = ContextOf(owner);
   sCAERec& r = RecOf(c);
   if (r.result != nullptr && PreflashStateOf(*r.result) != kRunning) {
-    PostEvent(r, kDoneEvent);
+    PostEvent(r, doneEvent);
     r.preflashMode = 0;
   }
+}
+
+int FSMCheckAEDone1(void* owner, int) {
+  CheckAEDone(owner, kPreflash1Frame);
+  return 0;
+}
+
+int FSMCheckAEDone2(void* owner, int) {
+  CheckAEDone(owner, kPreflash2Frame);
   return 0;
 }
 
@@ -399,7 +407,7 @@ using fsm::On;
 
 namespace ae_fsm {
 
-constexpr sCFSMElem kDefinition[] = {
+constexpr sCFSMElem m_staAEFSMDefinition[] = {
     fsm::Begin("AE"),
     fsm::State(kStopped, "Stopped"),
     On(kStart, "Start", kStreaming, "Streaming"),
@@ -411,7 +419,7 @@ constexpr sCFSMElem kDefinition[] = {
     On(kForceToStableStart, "ForceToStable", kForceToStable, "ForceToStable"),
     On(kRepeatStart, "Repeat", kRepeatSequence, "Repeat"),
     On(kStop, "Stop", kStreaming, "Streaming"),
-    fsm::State(kPreflash1, "Preflash1", &FSMCheckAEDone<kPreflash1Frame>),
+    fsm::State(kPreflash1, "Preflash1", &FSMCheckAEDone1),
     On(kPreflash1Start, "Preflash1Start", kPreflash1, "Preflash1", &FSMProcessPreflash),
     On(kPreflash1Frame, "Preflash1", kPreflash1Settled, "Preflash1Settled"),
     On(kMainFlashFrame, "MainFlash", kMainFlash, "MainFlash", &FSMCalcParamsMainFlash),
@@ -424,7 +432,7 @@ constexpr sCFSMElem kDefinition[] = {
     On(kMainFlashFrame, "MainFlash", kMainFlash, "MainFlash", &FSMCalcParamsMainFlash),
     On(kNormalFrame, "Frame", kStreaming, "Streaming", &FSMFlashRestore),
     On(kStop, "Stop", kStreaming, "Streaming"),
-    fsm::State(kPreflash2, "Preflash2", &FSMCheckAEDone<kPreflash2Frame>),
+    fsm::State(kPreflash2, "Preflash2", &FSMCheckAEDone2),
     On(kPreflash2Start, "Preflash2Start", kPreflash2, "Preflash2", &FSMProcessPreflash),
     On(kPreflash2Frame, "Preflash2", kPreflash2Settled, "Preflash2Settled"),
     On(kMainFlashFrame, "MainFlash", kMainFlash, "MainFlash", &FSMCalcParamsMainFlash),

@@ -392,11 +392,10 @@ void PostResult(sAEChannelContext& c) {
   sCAERec& r = RecOf(c);
   CPipe* pipe = A::Output(*c.filter, c.channel);
   if (pipe == nullptr || r.output == nullptr) return;
+  // The pipe reserves the buffer for its consumer; the filter's own reference goes with the frame.
   CBuffer* const buffers[] = {r.output};
-  r.output->Retain();
-  if (pipe->Post(vrnMsg::Buffers(A::NextMessageSequence(*c.filter), buffers), os::kNoWait) != 0) {
-    r.output->Release();
-  }
+  static_cast<void>(
+      pipe->Post(vrnMsg::Buffers(A::NextMessageSequence(*c.filter), buffers), os::kNoWait));
 }
 
 void StoreAEParams(sCAERec& r) {

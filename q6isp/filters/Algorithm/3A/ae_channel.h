@@ -89,7 +89,7 @@ enum Event : int {
   kRepeatDone = 13,
 };
 /// `m_staAEFSMDefinition`; its procedures take the channel context.
-extern const sCFSMElem kDefinition[];
+extern const sCFSMElem m_staAEFSMDefinition[];
 }  // namespace ae_fsm
 
 /// The input buffers of a frame, by role.

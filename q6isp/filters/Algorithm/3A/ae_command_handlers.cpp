@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "q6isp/common/fd_records.h"
 #include "q6isp/filters/Algorithm/3A/ae_channel.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CLogger.h"
@@ -440,13 +441,14 @@ void CmdPseudoYWeightSet(CAMFBase& f, int, void* p) {
   Engine(f, p).SetPseudoYWeight(v[0], v[1], v[2]);
 }
 void CmdFDMeteringConfigSet(CAMFBase& f, int, void* p) {
-  Engine(f, p).SetFDMeteringParams(
-      reinterpret_cast<const q6isp::sCAEFDExposureParameters*>(ArgsOf<FDMetering>(p).params));
+  q6isp::sCAEFDExposureParameters params{};
+  std::memcpy(&params, ArgsOf<FDMetering>(p).params, sizeof(params));
+  Engine(f, p).SetFDMeteringParams(&params);
 }
 void CmdFDMeteringConfigGet(CAMFBase& f, int, void* p) {
   auto* params = ArgsOf<FDMeteringGet>(p).params;
   if (params != nullptr) {
-    Engine(f, p).GetFDMeteringParams(reinterpret_cast<q6isp::sCAEFDExposureParameters*>(params));
+    Engine(f, p).GetFDMeteringParams(params);
   }
 }
 void CmdGainConvergenceNormalizationSet(CAMFBase& f, int, void* p) {

@@ -447,6 +447,9 @@ void FaceExposureStep::DarkAndBrightFaces() {
   Log("Dervo2[%d]:Step 4/DarkFace? target=(1-fw(%.3f)*sceneTarget(%d) + "
       "fw(%.3f)*faceTarget(%d)=%d\n",
       in_.channel, 1 - fw_ / 1024.0, sT_, fw_ / 1024.0, fT_, t);
+  Log("Dervo2[%d]:Step 4/DarkFace? expectedFaceAve=%d*%d/%d=%.1f in [minFaceAve=%d..maxScAv=%d]?\n",
+      in_.channel, t, fA_, e, e != 0 ? static_cast<double>(t) * fA_ / e : 0.0, kDarkFace,
+      kMaxSceneAverage);
   Log("BDAE[%d]:Step 4/DarkFace? faceAverage=%d sceneAverage=%d ratio f/s=%f average=%d target=%d "
       "predicted face %d\n",
       in_.channel, fA_, sA_, sA_ != 0 ? static_cast<double>(fA_) / sA_ : 0.0, e, t,

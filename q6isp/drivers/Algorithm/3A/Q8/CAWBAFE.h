@@ -80,6 +80,19 @@ struct sAWBPostTintEntry {
 };
 static_assert(sizeof(sAWBPostTintEntry) == 8);
 
+/// Sensor calibration at 2,500 K (r1, b1) and 5,000 K (r2, b2), Q14.
+struct sCSensorCalGain {
+  uint16_t r1;
+  uint16_t b1;
+  uint16_t r2;
+  uint16_t b2;
+};
+
+/// The pair rule's input from four stored words r1, b1, r2, b2.
+inline sCSensorCalGain SensorCalOf(const uint16_t words[4]) {
+  return {words[0], words[1], words[2], words[3]};
+}
+
 struct sSceneDebugParam {
   int32_t sceneClass;
   float confidence;
@@ -215,14 +228,14 @@ class CAWBAFE : public CObject {
                           float factor) const;
   static void RGBColorSpaceConversion(eAWBColorspace colorspace, int32_t matrix[9]);
   void calculateRGBFromCCT(uint32_t cct, uint16_t out[3]);
-  static void GetNewCSensorCalGains(uint16_t* a, uint16_t* b, uint32_t cct, const uint16_t cal[4]);
+  static void GetNewCSensorCalGains(uint16_t* a, uint16_t* b, uint32_t cct,
+                                    const sCSensorCalGain& cal);
   static void GetAdaptationMatrix(const float source[3], const float target[3], float out[9]);
   void GetRawRGBtoXYZCCM(uint32_t cct, int32_t out[9]) const;
   void GetCalibrationMatrix(uint32_t* cct1, uint32_t* cct2, int32_t matrix1[9],
                             int32_t matrix2[9]) const;
-  /// `shared` is the whole host record of `sharedSize` bytes; nothing is written outside it.
-  void GetHostMetaData4Reprocess(const sAWBMetaData& record, wire::sCIspMetaDataShared* shared,
-                                 size_t sharedSize) const;
+  /// `shared` is the whole host record; nothing is written outside it.
+  void GetHostMetaData4Reprocess(const sAWBMetaData& record, std::span<std::byte> shared) const;
 
   // White-point search helpers.
   void TrimHistogram(const uint32_t* histogram, float lux);

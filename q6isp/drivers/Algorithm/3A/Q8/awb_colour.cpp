@@ -144,10 +144,11 @@ void CAWBAFE::calculateRGBFromCCT(uint32_t cct, uint16_t out[3]) {
   }
 }
 
-void CAWBAFE::GetNewCSensorCalGains(uint16_t* a, uint16_t* b, uint32_t cct, const uint16_t cal[4]) {
+void CAWBAFE::GetNewCSensorCalGains(uint16_t* a, uint16_t* b, uint32_t cct,
+                                    const sCSensorCalGain& cal) {
   const int32_t t = static_cast<int32_t>(std::clamp<uint32_t>(cct, 2500, 5000));
-  *a = static_cast<uint16_t>(((5000 - t) * cal[0] + (t - 2500) * cal[2]) / 2500);
-  *b = static_cast<uint16_t>(((5000 - t) * cal[1] + (t - 2500) * cal[3]) / 2500);
+  *a = static_cast<uint16_t>(((5000 - t) * cal.r1 + (t - 2500) * cal.r2) / 2500);
+  *b = static_cast<uint16_t>(((5000 - t) * cal.b1 + (t - 2500) * cal.b2) / 2500);
 }
 
 void CAWBAFE::GetAdaptationMatrix(const float source[3], const float target[3], float out[9]) {

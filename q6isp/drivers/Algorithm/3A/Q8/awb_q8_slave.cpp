@@ -146,7 +146,7 @@ void CAWBAFEQ8::ProcessMatchSlaveAWB(uint32_t camera, SensorConfigAWBParams& P,
   block.cct = cct;
   uint16_t calR;
   uint16_t calB;
-  GetNewCSensorCalGains(&calR, &calB, cct, P.reciprocalBias);
+  GetNewCSensorCalGains(&calR, &calB, cct, SensorCalOf(P.reciprocalBias));
   block.sensorCalGainR = calR;
   block.sensorCalGainB = calB;
   const uint32_t cal[3] = {CalibratedGain(g[0], calR), g[1], CalibratedGain(g[2], calB)};
@@ -321,7 +321,7 @@ void CAWBAFEQ8::GetOneFrameAWBMetaData(sAWBMetaData* record, wire::sCIspMetaData
   const uint32_t cct = GetCCTFromColorRatio(wp.x);
   uint16_t a;
   uint16_t b;
-  GetNewCSensorCalGains(&a, &b, cct, sensorCalGain);
+  GetNewCSensorCalGains(&a, &b, cct, SensorCalOf(sensorCalGain));
   float gR;
   float gB;
   ComputeChannelGainsfromHistWP(wp.x, wp.y, &gR, &gB);

@@ -27,7 +27,7 @@ int16_t Rounded256(float v) { return base::SaturateCast<int16_t>(std::round(v * 
 void CAWBAFE::GetMetaData(sAWBMetaData* record, wire::sCIspMetaDataSharedAWB* host) {
   if (!manualColorCalActive) {
     GetNewCSensorCalGains(&manualColorCalGain[0], &manualColorCalGain[1], newCCTEstimate,
-                          sensorCalGain);
+                          SensorCalOf(sensorCalGain));
     std::copy_n(manualColorCalGain, 2, appliedColorCalGain);
   } else {
     std::copy_n(manualColorCalGain, 2, appliedColorCalGain);
@@ -196,10 +196,7 @@ void CAWBAFE::FillHostSection(wire::sCIspMetaDataSharedAWB& h) const {
 }
 
 void CAWBAFE::GetHostMetaData4Reprocess(const sAWBMetaData& record,
-                                        wire::sCIspMetaDataShared* sharedRecord,
-                                        size_t sharedSize) const {
-  if (sharedRecord == nullptr) return;
-  const std::span<std::byte> shared(reinterpret_cast<std::byte*>(sharedRecord), sharedSize);
+                                        std::span<std::byte> shared) const {
   constexpr size_t kDirectoryWord = 48;
   constexpr size_t kFirst = 88;
   constexpr size_t kLast = 128;

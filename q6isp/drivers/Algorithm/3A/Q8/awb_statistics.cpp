@@ -1,6 +1,7 @@
 // The engine's intake: where the frame's statistics lie, the raw-histogram means, the lux of the
 // scene, the tuning curves, and the face data that the filter hands over.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "q6isp/drivers/Algorithm/3A/Q8/CAWBAFE.h"
@@ -63,12 +64,21 @@ void CAWBAFE::CheckTiles() const {
   for (uint32_t i = 0; i < tiles; ++i) {
     const _TILE_Stat_Elem& tile = tileStats[i];
     if (uint32_t{tile.red[0]} < kImplausibleSum) continue;
-    for (int pf = 0; pf < 3; ++pf) {
-      VRN_ERROR(
-          "CAWBAFE::SetStats TileNo=%d PF%d [R G B N]: %d %d %d %d", static_cast<int>(i), pf,
+    const auto words = [&tile](int pf) {
+      return std::array<int, 4>{
           static_cast<int>(uint32_t{tile.red[pf]}), static_cast<int>(uint32_t{tile.green[pf]}),
-          static_cast<int>(uint32_t{tile.blue[pf]}), static_cast<int>(uint32_t{tile.count[pf]}));
-    }
+          static_cast<int>(uint32_t{tile.blue[pf]}), static_cast<int>(uint32_t{tile.count[pf]})};
+    };
+    const auto pf0 = words(0);
+    const auto pf1 = words(1);
+    const auto pf2 = words(2);
+    const int n = static_cast<int>(i);
+    VRN_ERROR("CAWBAFE::SetStats TileNo=%d PF0 [R G B N]: %d %d %d %d", n, pf0[0], pf0[1], pf0[2],
+              pf0[3]);
+    VRN_ERROR("CAWBAFE::SetStats TileNo=%d PF1 [R G B N]: %d %d %d %d", n, pf1[0], pf1[1], pf1[2],
+              pf1[3]);
+    VRN_ERROR("CAWBAFE::SetStats TileNo=%d PF2 [R G B N]: %d %d %d %d", n, pf2[0], pf2[1], pf2[2],
+              pf2[3]);
   }
 }
 

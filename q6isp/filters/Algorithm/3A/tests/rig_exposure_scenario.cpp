@@ -26,7 +26,7 @@ struct Record {
   uint16_t status;
 };
 
-class Exposure : public ThreeAScenario {
+class RigExposure : public ThreeAScenario {
  protected:
   void SetUp() override {
     Boot();
@@ -55,7 +55,7 @@ class Exposure : public ThreeAScenario {
   }
 };
 
-TEST_F(Exposure, FirstStepAndConvergence) {  // Scenario 1.
+TEST_F(RigExposure, FirstStepAndConvergence) {  // Scenario 1.
   const FrameResult f0 = Next();
   ASSERT_TRUE(f0.answer().posted & posted::kAE);
   EXPECT_EQ(TileBrightness(f0), 111u);
@@ -84,7 +84,7 @@ TEST_F(Exposure, FirstStepAndConvergence) {  // Scenario 1.
   }
 }
 
-TEST_F(Exposure, ADarkerScene) {  // Scenario 2.
+TEST_F(RigExposure, ADarkerScene) {  // Scenario 2.
   Converge();
   scene_.DivisorSet(50'000);
   const std::vector<Record> records{{1'050'000, 276, 94},
@@ -110,7 +110,7 @@ TEST_F(Exposure, ADarkerScene) {  // Scenario 2.
   }
 }
 
-TEST_F(Exposure, ExposureBias) {  // Scenario 4.
+TEST_F(RigExposure, ExposureBias) {  // Scenario 4.
   Converge();
   ASSERT_EQ(Setter(Filter::kAE, kExposureBiasSet, kChannel, {512, 9})->answer.result, 0u);
   const std::vector<Record> records{{700'000, 348, 94},
@@ -128,7 +128,7 @@ TEST_F(Exposure, ExposureBias) {  // Scenario 4.
   EXPECT_EQ(Setter(Filter::kAE, kExposureBiasGet, kChannel, {})->answer.outputs[0], 512u);
 }
 
-TEST_F(Exposure, CommandsAnswerTheBoardsLimits) {  // Scenario 5, the getters and tables.
+TEST_F(RigExposure, CommandsAnswerTheBoardsLimits) {  // Scenario 5, the getters and tables.
   const auto control = Setter(Filter::kAE, kControlParamGet, kChannel, {});
   EXPECT_EQ(control->answer.result, 0u);
   const std::vector<uint32_t> words(control->answer.outputs, control->answer.outputs + 14);
@@ -146,7 +146,7 @@ TEST_F(Exposure, CommandsAnswerTheBoardsLimits) {  // Scenario 5, the getters an
   EXPECT_EQ(out[9], 0x6000u);
 }
 
-TEST_F(Exposure, QueuedCommandsWaitForTheTrigger) {  // Scenario 5, the command half.
+TEST_F(RigExposure, QueuedCommandsWaitForTheTrigger) {  // Scenario 5, the command half.
   const uint32_t channel = 1;
   EXPECT_EQ(Setter(Filter::kAE, kExposureBiasSet, channel, {320, 0}, /*now=*/0)->answer.result, 0u);
   EXPECT_EQ(Setter(Filter::kAE, kExposureBiasGet, channel, {})->answer.outputs[0], 256u);
@@ -164,7 +164,7 @@ TEST_F(Exposure, QueuedCommandsWaitForTheTrigger) {  // Scenario 5, the command 
   EXPECT_EQ(Setter(Filter::kAE, kExposureBiasGet, 5, {})->answer.outputs[0], 384u);
 }
 
-TEST_F(Exposure, FlickerOfFiftyHertzMains) {  // Scenario 3.
+TEST_F(RigExposure, FlickerOfFiftyHertzMains) {  // Scenario 3.
   scene_.FlickerSet({100, 0.2});
   for (int n = 0; n < 12; ++n) {
     const FrameResult frame = Next();
@@ -188,7 +188,7 @@ TEST_F(Exposure, FlickerOfFiftyHertzMains) {  // Scenario 3.
   EXPECT_EQ(Next().sensor.inEffect.exposure.integration % 420'000, 0u);
 }
 
-TEST_F(Exposure, SixtyHertzMainsNeverToggle) {  // Scenario 3, the other mains.
+TEST_F(RigExposure, SixtyHertzMainsNeverToggle) {  // Scenario 3, the other mains.
   scene_.FlickerSet({120, 0.2});
   for (int n = 0; n < 300; ++n) {
     const FrameResult frame = Next();
@@ -201,7 +201,7 @@ TEST_F(Exposure, SixtyHertzMainsNeverToggle) {  // Scenario 3, the other mains.
   }
 }
 
-TEST_F(Exposure, BracketingOfThreeFrames) {  // Scenario 6.
+TEST_F(RigExposure, BracketingOfThreeFrames) {  // Scenario 6.
   Converge();
   sAEBracketingParams params{};
   params.mode = 0;

@@ -9,7 +9,7 @@ namespace {
 constexpr uint32_t kChannel = board::kInfraredChannel;
 constexpr uint32_t kMaxIntegrationTimeSet = 20;
 
-class Infrared : public ThreeAScenario {
+class RigInfrared : public ThreeAScenario {
  protected:
   void SetUp() override {
     Boot();
@@ -21,7 +21,7 @@ class Infrared : public ThreeAScenario {
   }
 };
 
-TEST_F(Infrared, StepsToTheTargetAndToTheLongerLimit) {  // Scenario 11.
+TEST_F(RigInfrared, StepsToTheTargetAndToTheLongerLimit) {  // Scenario 11.
   scene_.InfraredDivisorSet(board::kInfraredDivisor);
   const FrameResult f0 = Next();
   EXPECT_EQ(Brightness(f0), 144u);  // 4 x 7,200 / 200: three times the default target.

@@ -9,3 +9,5 @@ bool os::InInterrupt() { return false; }
 void* _vrnMalloc(size_t size) { return std::malloc(size); }
 void* _vrnCalloc(size_t count, size_t size) { return std::calloc(count, size); }
 void _vrnFree(void* memory) { std::free(memory); }
+/// The face tracker's frame interval, from a 6 MHz time code.
+uint32_t ClockToMicroSecondConvert(uint32_t ticks) { return ticks / 6; }
