@@ -36,7 +36,7 @@ void ProgramExposure(CAEBase& filter, size_t channel, const board::Sensor& senso
 
 }  // namespace
 
-void CreateExposureFilters(CObject* parent, CaptureStandIn& capture, CommandStandIn& commands) {
+bool CreateExposureFilters(CObject* parent, CaptureStandIn& capture, CommandStandIn& commands) {
   auto* ae = new CAEVelmo("AE", parent, kExposurePriority, kAEUseCaseRearAll);
   auto* infrared = new CAEVelmoIR("AEIR", parent, kInfraredPriority, board::kInfraredChannel,
                                   kAEUseCaseInfrared);
@@ -53,6 +53,7 @@ void CreateExposureFilters(CObject* parent, CaptureStandIn& capture, CommandStan
   commands.Attach(Filter::kAEIR, *infrared, ExposureRows(), {},
                   capture.InputOf(Filter::kAEIR, board::kInfraredChannel));
   CLogger::Log("%s", kExposureUp);
+  return true;
 }
 
 }  // namespace test3a

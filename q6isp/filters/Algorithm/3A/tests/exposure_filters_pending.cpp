@@ -3,6 +3,6 @@
 
 namespace test3a {
 
-void CreateExposureFilters(CObject*, CaptureStandIn&, CommandStandIn&) {}
+bool CreateExposureFilters(CObject*, CaptureStandIn&, CommandStandIn&) { return false; }
 
 }  // namespace test3a

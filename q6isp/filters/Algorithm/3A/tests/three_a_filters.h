@@ -16,7 +16,8 @@ inline constexpr int kExposurePriority = 40;
 inline constexpr int kInfraredPriority = 43;
 inline constexpr int kWhiteBalancePriority = 52;
 
-void CreateExposureFilters(CObject* parent, CaptureStandIn& capture, CommandStandIn& commands);
-void CreateWhiteBalanceFilter(CObject* parent, CaptureStandIn& capture, CommandStandIn& commands);
+/// Each answers whether it made its filters.
+bool CreateExposureFilters(CObject* parent, CaptureStandIn& capture, CommandStandIn& commands);
+bool CreateWhiteBalanceFilter(CObject* parent, CaptureStandIn& capture, CommandStandIn& commands);
 
 }  // namespace test3a

@@ -34,7 +34,7 @@ void ProgramWhiteBalance(CAWBVelmo& filter, size_t channel) {
 
 }  // namespace
 
-void CreateWhiteBalanceFilter(CObject* parent, CaptureStandIn& capture, CommandStandIn& commands) {
+bool CreateWhiteBalanceFilter(CObject* parent, CaptureStandIn& capture, CommandStandIn& commands) {
   auto* awb = new CAWBVelmo("AWBBRGB", parent, kWhiteBalancePriority, kAWBUseCaseRearAll);
   for (uint32_t channel : board::kWhiteBalanceChannels) {
     capture.Attach(Filter::kAWBBRGB, *awb, channel, CAWBBase::kOutputPorts, CAWBBase::kPools,
@@ -45,6 +45,7 @@ void CreateWhiteBalanceFilter(CObject* parent, CaptureStandIn& capture, CommandS
   commands.Attach(Filter::kAWBBRGB, *awb, WhiteBalanceRows(), WhiteBalanceFilterRows(),
                   capture.InputOf(Filter::kAWBBRGB, 0));
   CLogger::Log("%s", kWhiteBalanceUp);
+  return true;
 }
 
 }  // namespace test3a

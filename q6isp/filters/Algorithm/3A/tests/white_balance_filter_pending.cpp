@@ -3,6 +3,6 @@
 
 namespace test3a {
 
-void CreateWhiteBalanceFilter(CObject*, CaptureStandIn&, CommandStandIn&) {}
+bool CreateWhiteBalanceFilter(CObject*, CaptureStandIn&, CommandStandIn&) { return false; }
 
 }  // namespace test3a

@@ -178,5 +178,6 @@ inline constexpr uint32_t kNoServices = 1u << 31;
 inline constexpr char kReady[] = "3A TEST READY\n";
 inline constexpr char kExposureUp[] = "3ATest: AE and AEIR up\n";
 inline constexpr char kWhiteBalanceUp[] = "3ATest: AWBBRGB up\n";
+inline constexpr char kFiltersUp[] = "3ATest: filters AE, AEIR and AWBBRGB up\n";
 
 }  // namespace test3a
