@@ -430,6 +430,45 @@ TEST_F(Imx303Es1OnModel, ARawLinkRateWithoutALineTimeIsRefused) {
   EXPECT_EQ(Step("l303lpdp", 3), 25750ULL * 200'000) << "the override answers";
 }
 
+TEST_F(Imx303Es1OnModel, ARawLinkRateWhileStreamingSendsTheLineCountOfTheModesLineTime) {
+  chip.SetModuleImage(rig::camera::calibration::EncodeImx303Module({}));
+  camera.i2c_bus(0).Attach(0x10, chip);
+  Boot();
+  ASSERT_EQ(Step("l303bus", 0), 0u);
+  // t = floor(32000 / (2 code / 10000) / 100 + 62) us, at most 100; count = 2 ceil(t / line
+  // time / 2). Mode 0: 4416 clocks at 801.6 MHz (5.509 us), code 50000 gives t = 94: 18.
+  // Mode 3: 2320 clocks (2.894 us), code 25750 gives t = 124, held to 100: 36.
+  const struct {
+    unsigned mode;
+    uint64_t code;
+    uint32_t lines;
+  } cases[] = {{0, 50000, 18}, {3, 25750, 36}};
+  const auto frame = [this] {
+    EXPECT_EQ(Step("l303agl"), 0u);
+    board.RunFor(std::chrono::milliseconds(2));
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Step("l303cfg", c.mode), 0u);
+    ASSERT_EQ(Step("l303str", 1), 0u);
+    board.RunFor(std::chrono::milliseconds(2));
+    ASSERT_EQ(Step("l303rate", c.code), 0u);
+    // The first frame sends the rate and the agile registers with the control word 0x0202.
+    frame();
+    EXPECT_EQ(chip.Value({0x0528, 2}), c.code) << c.mode;
+    EXPECT_EQ(chip.Value({0x055C, 1}), c.lines) << c.mode;
+    EXPECT_EQ(chip.Value({0x0551, 1}), 0x02u) << c.mode;
+    EXPECT_EQ(chip.Value({0x0567, 1}), 0x02u) << c.mode;
+    // The second puts the control word back to 0x0210 and counts the lines again.
+    frame();
+    EXPECT_EQ(chip.Value({0x0551, 1}), 0x10u) << c.mode;
+    EXPECT_EQ(chip.Value({0x0564, 1}), 0x3Eu) << c.mode;
+    EXPECT_EQ(chip.Value({0x0554, 2}), 1000u) << c.mode;
+    EXPECT_EQ(chip.Value({0x055C, 1}), c.lines) << c.mode;
+    EXPECT_EQ(chip.Value({0x0525, 1}), 1u) << c.mode;
+    ASSERT_EQ(Step("l303str", 0), 0u);
+  }
+}
+
 // The IMX405 and IMX505 on their chip models.
 
 class Imx405OnModel : public modules_test::ModuleScenario {

@@ -203,6 +203,12 @@ uint64_t Temperature303Step(uint64_t, uint64_t, uint64_t) {
   return Signed(static_cast<int>(std::round(imx303->SensorTemperatureReadGet() * 1000.0F)));
 }
 
+/// One frame's agile link step, as the base takes it at each frame while a change is pending.
+uint64_t Agile303Step(uint64_t, uint64_t, uint64_t) {
+  imx303->SensorAgileMipiTrigger();
+  return 0;
+}
+
 uint64_t Level303Step(uint64_t millivolts, uint64_t, uint64_t) {
   return imx303->SensorHsOutputLevelSet(static_cast<unsigned short>(millivolts));
 }
@@ -513,6 +519,7 @@ constexpr DrvStep kSteps[] = {
     {"l303ser", Serial303Step},
     {"l303lsc", Lsc303Step},
     {"l303lvl", Level303Step},
+    {"l303agl", Agile303Step},
     {"l303del", Delete303Step},
     {"l405prb", Probe405Step},
     {"l405mod", Module405Step},

@@ -17,6 +17,7 @@
 namespace {
 
 using rig::camera::sensors::Imx414Model;
+using namespace std::chrono_literals;
 
 constexpr unsigned kBus = 2;
 constexpr uint64_t kKeySeed = 7;
@@ -360,6 +361,66 @@ TEST_F(Imx414Faults, ShadingCornersSaturate) {
 
 namespace {
 
+/// The first silicon on board 175's front camera: no secure boot before its lists.
+class Imx414Es1 : public modules_test::ModuleScenario {
+ protected:
+  Imx414Es1() : ModuleScenario(175) {}
+
+  Imx414Model chip{board, {.frev0 = 0x1A, .frev1 = 0x00, .fuse = 8}};
+  rig::PlacedSensor placed{camera, chip, rig::Board175Front(camera)};
+};
+
+TEST_F(Imx414Es1, ModesStreamAtTheirClockOverTheirWindowAndTheResetListResetsTheChip) {
+  Boot();
+  ASSERT_EQ(Step("s414prob", kFrontBus, kFrontPosition), 1u);
+  // Every mode runs at 820.8 MHz with lines of 3856 clocks: frame length x 3856 / 820.8 MHz.
+  // Windows and binning as the readout table and the mode table give them.
+  const struct {
+    unsigned mode;
+    std::chrono::nanoseconds period;
+    uint32_t width, height, x_start, x_end, y_start, y_end, binning;
+  } modes[] = {{0, 33'326'589ns, 3392, 2324, 80, 3471, 60, 2383, 1},
+               {2, 16'667'992ns, 1696, 956, 80, 3471, 264, 2175, 2},
+               {7, 16'667'992ns, 1776, 1220, 0, 3551, 0, 2439, 2}};
+  for (const auto& m : modes) {
+    ASSERT_EQ(Step("s414cfg", m.mode), 0u);
+    ASSERT_EQ(Step("s414strm", 1), 0u);
+    board.RunFor(40ms);
+    ASSERT_TRUE(chip.streaming()) << m.mode;
+    const rig::camera::sensors::FrameGeometry& g = chip.geometry();
+    EXPECT_EQ(g.pixel_clock, 820'800'000u) << m.mode;
+    EXPECT_EQ(chip.period(), m.period) << m.mode;
+    EXPECT_EQ(g.width, m.width) << m.mode;
+    EXPECT_EQ(g.height, m.height) << m.mode;
+    EXPECT_EQ(g.x_start, m.x_start) << m.mode;
+    EXPECT_EQ(g.x_end, m.x_end) << m.mode;
+    EXPECT_EQ(g.y_start, m.y_start) << m.mode;
+    EXPECT_EQ(g.y_end, m.y_end) << m.mode;
+    EXPECT_EQ(g.binning.horizontal, m.binning) << m.mode;
+    EXPECT_EQ(g.binning.vertical, m.binning) << m.mode;
+    ASSERT_EQ(Step("s414strm", 0), 0u);
+  }
+  // A new mode while streaming: the reset list stops the chip and brings back its power-up
+  // state, the stream flags that the start wrote included; its identity stays.
+  ASSERT_EQ(Step("s414strm", 1), 0u);
+  board.RunFor(20ms);
+  ASSERT_TRUE(chip.streaming());
+  ASSERT_EQ(chip.Value({0x012C, 2}), 0x0101u);
+  ASSERT_EQ(Step("s414cfg", 0), 0u);
+  EXPECT_FALSE(chip.streaming());
+  EXPECT_EQ(chip.Value({0x012C, 2}), 0u);
+  EXPECT_EQ(chip.Value({0xFFC7, 2}), 0x0414u);
+  EXPECT_EQ(chip.Value({0x0155, 3}), 7094u) << "mode 0's list after the reset";
+  const size_t frames = chip.frames().size();
+  board.RunFor(50ms);
+  EXPECT_EQ(chip.frames().size(), frames);
+  EXPECT_EQ(Step("s414del"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
 struct ProbeCase {
   uint16_t device, revision;
   uint64_t found;
@@ -385,6 +446,97 @@ TEST_P(InfraredProbe, ChoosesTheRevisionClassOrRefuses) {
   }
   EXPECT_EQ(Step("vddel"), 0u);
 }
+
+// The first revision never boots on a real bus, but its initialisation shows its order: the
+// clock, the first upload, the two runs of the second, then the analogue tuning, one write to
+// each of 147 registers from 0x3138 to 0x35E8, 8 ms before the link settings.
+class InfraredA0 : public modules_test::ModuleScenario {
+ protected:
+  InfraredA0() { camera.i2c_bus(kBus).Attach(0x18, chip); }
+  Vd56g0Model chip{board, {.device = 0x5062, .revision = 0x0A05}};
+};
+
+TEST_F(InfraredA0, InitialisationEndsItsUploadsWithTheAnalogueTuning) {
+  Boot();
+  ASSERT_EQ(Step("vdprobe", kBus), 1u);
+  chip.ClearWrites();
+  EXPECT_EQ(Step("vdinit", 0), 0u);
+  const std::vector<rig::camera::sensors::RegisterWrite>& writes = chip.SensorModel::writes();
+  const auto in = [](const rig::camera::sensors::RegisterWrite& w, uint32_t first, uint32_t last) {
+    return w.address >= first && w.address <= last;
+  };
+  const auto first_tuning =
+      std::ranges::find_if(writes, [&](const auto& w) { return in(w, 0x3138, 0x35E8); });
+  ASSERT_NE(first_tuning, writes.end());
+  const auto after_tuning = std::find_if(first_tuning, writes.end(),
+                                         [&](const auto& w) { return !in(w, 0x3138, 0x35E8); });
+  std::vector<uint32_t> tuned;
+  for (auto w = first_tuning; w != after_tuning; ++w) tuned.push_back(w->address);
+  EXPECT_EQ(tuned.size(), 147u);
+  std::ranges::sort(tuned);
+  EXPECT_EQ(std::ranges::adjacent_find(tuned), tuned.end()) << "one write a register";
+  EXPECT_EQ(tuned.front(), 0x3138u);
+  EXPECT_EQ(tuned.back(), 0x35E8u);
+  EXPECT_EQ(std::count_if(after_tuning, writes.end(),
+                          [&](const auto& w) { return in(w, 0x3138, 0x35E8); }),
+            0);
+  // Before it: the second upload's close; after it, 8 ms later, the link settings.
+  ASSERT_NE(first_tuning, writes.begin());
+  EXPECT_EQ((first_tuning - 1)->address, 0x0100u);
+  EXPECT_EQ((first_tuning - 1)->value, 0x10u);
+  ASSERT_NE(after_tuning, writes.end());
+  EXPECT_GE(after_tuning->at - (after_tuning - 1)->at, std::chrono::milliseconds(7));
+  // The uploads ahead of it, each run whole: 4,020 bytes, then 3,200 and 2,048.
+  const auto count = [&](uint32_t first, uint32_t last) {
+    return std::count_if(writes.begin(), first_tuning,
+                         [&](const auto& w) { return in(w, first, last); });
+  };
+  EXPECT_EQ(count(0x0C00, 0x1BB3), 4020);
+  EXPECT_EQ(count(0xB580, 0xC1FF), 3200);
+  EXPECT_EQ(count(0xA580, 0xAD7F), 2048);
+  EXPECT_EQ(Step("vddel"), 0u);
+}
+
+// A B2 that is not provisioned boots from the built-in sections that its chip status picks:
+// version 0x0A takes the long certificate and patch, any other the short ones.
+struct SectionCase {
+  uint8_t version;
+  uint16_t certificate_end, patch_end;  ///< Last register of each run.
+};
+
+class InfraredB2Sections : public modules_test::ModuleScenario,
+                           public testing::WithParamInterface<SectionCase> {
+ protected:
+  InfraredB2Sections() { camera.i2c_bus(kBus).Attach(0x18, chip); }
+  size_t WritesIn(uint16_t first, uint16_t last) const {
+    return static_cast<size_t>(std::count_if(
+        chip.writes().begin(), chip.writes().end(),
+        [&](const Vd56g0Model::Write& w) { return w.reg >= first && w.reg <= last; }));
+  }
+  Vd56g0Model chip{
+      board,
+      {.device = 0x5060, .revision = 0x0B10, .provisioned = false, .version = GetParam().version}};
+};
+
+TEST_P(InfraredB2Sections, BootsFromTheSectionsItsChipStatusPicks) {
+  const SectionCase& c = GetParam();
+  Boot();
+  ASSERT_EQ(Step("vdprobe", kBus), 1u);
+  EXPECT_EQ(Step("vdcfg", 0), 0u);
+  EXPECT_EQ(Step("vdstate") & 1, 1u) << "booted";
+  // Clock, certificate, patch, the second patch's lone start command, then the start itself.
+  EXPECT_EQ(chip.commands(), (std::vector<uint8_t>{0x01, 0x04, 0x08, 0x80, 0x80}));
+  EXPECT_EQ(WritesIn(0x0900, c.certificate_end), c.certificate_end - 0x0900 + 1u);
+  EXPECT_EQ(WritesIn(c.certificate_end + 1, 0x0BFF), 0u);
+  EXPECT_EQ(WritesIn(0x0C00, c.patch_end), c.patch_end - 0x0C00 + 1u);
+  EXPECT_EQ(WritesIn(c.patch_end + 1, 0x1200), 0u);
+  EXPECT_EQ(Step("vddel"), 0u);
+}
+
+// 405 and 1,330 bytes, or 394 and 354.
+INSTANTIATE_TEST_SUITE_P(ChipStatus, InfraredB2Sections,
+                         testing::Values(SectionCase{0x0A, 0x0A94, 0x1131},
+                                         SectionCase{0x0B, 0x0A89, 0x0D61}));
 
 INSTANTIATE_TEST_SUITE_P(
     Revisions, InfraredProbe,

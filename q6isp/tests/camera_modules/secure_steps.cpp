@@ -66,6 +66,13 @@ uint64_t SpecialStep(uint64_t function, uint64_t, uint64_t) {
   return sensor->SpecialFn(function, 0, 0, 0);
 }
 
+uint64_t ConfigStep(uint64_t mode, uint64_t, uint64_t) { return sensor->ConfigSet(mode); }
+
+/// a: 1 starts streaming, 0 stops it.
+uint64_t StreamStep(uint64_t start, uint64_t, uint64_t) {
+  return start != 0 ? sensor->StreamingStart() : sensor->StreamingStop();
+}
+
 uint64_t DeleteStep(uint64_t, uint64_t, uint64_t) {
   delete sensor;
   sensor = nullptr;
@@ -136,6 +143,10 @@ uint64_t VdSequenceStep(uint64_t certificate, uint64_t patch, uint64_t cut) {
 uint64_t VdInfoStep(uint64_t, uint64_t, uint64_t) { return infrared->ModuleInfoGet(); }
 uint64_t VdConfigStep(uint64_t mode, uint64_t, uint64_t) { return infrared->ConfigSet(mode); }
 uint64_t VdStartStep(uint64_t, uint64_t, uint64_t) { return infrared->StreamingStart(); }
+/// a: settings index. The initialisation alone, as a mode choice would send it.
+uint64_t VdInitStep(uint64_t settings, uint64_t, uint64_t) {
+  return infrared->InitSettingsSet(static_cast<unsigned>(settings));
+}
 
 /// Boot done, secure streaming (bit 1) and a key-derivation input kept (bit 2).
 uint64_t VdStateStep(uint64_t, uint64_t, uint64_t) {
@@ -232,7 +243,8 @@ constexpr DrvStep kSteps[] = {
     {"s414buf", BufferStep},        {"s414del", DeleteStep},   {"s414gain", GainStep},
     {"s414aux", AuxStep},           {"s414nvm", NvmStep},      {"s414nvmb", NvmByteStep},
     {"s414info", InfoStep},         {"s414lsc", ShadingStep},  {"s414fn", SpecialStep},
-    {"vdgain", VdGainStep},         {"vdlsc", VdShadingStep},
+    {"vdgain", VdGainStep},         {"vdlsc", VdShadingStep},  {"s414cfg", ConfigStep},
+    {"s414strm", StreamStep},       {"vdinit", VdInitStep},
 };
 
 }  // namespace

@@ -84,11 +84,19 @@ TEST_F(Vd56g2, StreamsWithItsOwnRegistersAndLimits) {
   EXPECT_EQ(Step("vdstart"), 0u);
   EXPECT_EQ(chip.state(), 8);
   EXPECT_EQ(log().find("streaming on"), std::string::npos) << "no log line";
+  // Frames of the settings' 2280 lines of 1228 clocks at 168 MHz: 16,665.714 us.
+  board.RunFor(std::chrono::milliseconds(20));
+  ASSERT_TRUE(chip.streaming());
+  EXPECT_EQ(chip.geometry().line_length, 1228u);
+  EXPECT_EQ(chip.period(), std::chrono::nanoseconds(16'665'714));
 
-  // A frame of 2280 lines keeps 1397 free: 883 lines at most.
+  // A frame of 2280 lines keeps 1397 free: 883 lines at most, taken by a later frame.
   EXPECT_EQ(Step("vdexp", 2280, 10'000'000), 0u);
   board.RunFor(std::chrono::milliseconds(40));
   EXPECT_EQ(chip.Value({0x03C2, 2}), 883u);
+  ASSERT_FALSE(chip.frames().empty());
+  EXPECT_EQ(chip.frames().back().exposure_lines, 883u);
+  EXPECT_EQ(chip.frames().back().frame_length, 2280u);
 
   const size_t before = chip.writes().size();
   EXPECT_EQ(Step("vdpat", 3, 1), 0u);
@@ -104,6 +112,7 @@ TEST_F(Vd56g2, StreamsWithItsOwnRegistersAndLimits) {
 
   EXPECT_EQ(Step("vdstop"), 0u);
   EXPECT_EQ(chip.state(), 7);
+  EXPECT_FALSE(chip.streaming());
   EXPECT_EQ(Step("vdstart"), 1u) << "no mode after a stop";
   EXPECT_EQ(Step("vddel"), 0u);
 }

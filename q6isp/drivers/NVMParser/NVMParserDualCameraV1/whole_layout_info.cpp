@@ -250,32 +250,32 @@ void CNVMParserV5::InfoDualColorReCal(const char* overrideFormat, uint8_t overri
   InfoPrint("        D50_AE_ratio  %f\n", static_cast<double>(block.F16(6)));
 }
 
+void CNVMParserV5::LaterInfo(int format, const OwnBlocks& own, const char* overrideFormat,
+                             uint8_t overrideFlag) const {
+  LaterSection(InfoOutputterGet(), format, pHeader,
+               {pBuildInfoV2, own.colorAF, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
+                own.tilvar, pAPSWideCal, pAPSTeleCal, own.apsCommon, pDualCamera, own.dualHeader,
+                pDualColorReCalV4, pTilvarReCalV4, pDistCalV5, own.fpdc});
+  InfoDualColorReCal(overrideFormat, overrideFlag);
+}
+
 int CNVMParserV5::Info() const {
   CNVMParserV4::Info();
-  LaterSection(InfoOutputterGet(), 5, pHeader,
-               {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
-                pTilvarCalV4, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV4, pDualCamera, pDualHeaderV2,
-                pDualColorReCalV4, pTilvarReCalV4, pDistCalV5});
-  InfoDualColorReCal("    Override Color Cal                    %d\n", overrideColorCalV5);
+  LaterInfo(5, {pColorAFCalV4, pTilvarCalV4, pAPSCommonCalV4, pDualHeaderV2},
+            "    Override Color Cal                    %d\n", overrideColorCalV5);
   return 0;
 }
 
 int CNVMParserV6::Info() const {
   CNVMParserV5::Info();
-  LaterSection(InfoOutputterGet(), 6, pHeader,
-               {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
-                pTilvarCalV4, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV6, pDualCamera, pDualHeaderV6,
-                pDualColorReCalV4, pTilvarReCalV4, pDistCalV5});
-  InfoDualColorReCal("    Override Color Cal                      %d\n", overrideColorCalV6);
+  LaterInfo(6, {pColorAFCalV4, pTilvarCalV4, pAPSCommonCalV6, pDualHeaderV6},
+            "    Override Color Cal                      %d\n", overrideColorCalV6);
   return 0;
 }
 
 int CNVMParserV7::Info() const {
   CNVMParserV6::Info();
-  LaterSection(InfoOutputterGet(), 7, pHeader,
-               {pBuildInfoV2, pColorAFCalV7, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
-                pTilvarCalV7, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV7, pDualCamera, pDualHeaderV7,
-                pDualColorReCalV4, pTilvarReCalV4, pDistCalV5, pFPDC});
-  InfoDualColorReCal("    Override Color Cal                      %d\n", overrideColorCalV7);
+  LaterInfo(7, {pColorAFCalV7, pTilvarCalV7, pAPSCommonCalV7, pDualHeaderV7, pFPDC},
+            "    Override Color Cal                      %d\n", overrideColorCalV7);
   return 0;
 }

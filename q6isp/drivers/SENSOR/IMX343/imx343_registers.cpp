@@ -121,14 +121,14 @@ CImageSensorIMX343::SetChoice CImageSensorIMX343::ChooseSet() const {
   const uint8_t build = nvm[newLayout != 0 ? kBuildByteNew : kBuildByteOld];
   const bool codeOk = (SensorCode() >> 8) <= kCodeLimit;
   if (generation < 2) {
-    return hz ? SetChoice{sSensorRegCfgHZPtrs, nullptr, HZ_VERSION,
+    return hz ? SetChoice{_sSensorRegCfgHZPtrs, nullptr, HZ_VERSION,
                           "HZ ES1 Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n"}
-              : SetChoice{sSensorRegCfgKAPtrs, nullptr, KA_VERSION,
+              : SetChoice{_sSensorRegCfgKAPtrs, nullptr, KA_VERSION,
                           "KA ES1 Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n"};
   }
   if (!hz) {
     const bool late = build >= 40 && codeOk;
-    return SetChoice{plain ? sSensorRegCfgKA_ES2_Ptrs : sSensorRegCfgKA_ES2_198_Ptrs,
+    return SetChoice{plain ? _sSensorRegCfgKA_ES2_Ptrs : _sSensorRegCfgKA_ES2_198_Ptrs,
                      late ? &imx343::kPatchKA : nullptr,
                      late ? (plain ? KA_ES2_VERSION_P3 : KA_ES2_198_VERSION_P3)
                           : (plain ? KA_ES2_VERSION : KA_ES2_198_VERSION),
@@ -137,14 +137,14 @@ CImageSensorIMX343::SetChoice CImageSensorIMX343::ChooseSet() const {
   const bool variantE = nvm[newLayout != 0 ? kVariantByteNew : kVariantByteOld] == kVariantE;
   if (variantE) {
     const bool late = (build > 41 || build == 36 || build == 37) && codeOk;
-    return SetChoice{plain ? sSensorRegCfgHZE_Ptrs : sSensorRegCfgHZE_198_Ptrs,
+    return SetChoice{plain ? _sSensorRegCfgHZE_Ptrs : _sSensorRegCfgHZE_198_Ptrs,
                      late ? &imx343::kPatchHZE : nullptr,
                      late ? (plain ? HZE_VERSION_P3 : HZE_198_VERSION_P3)
                           : (plain ? HZE_VERSION : HZE_198_VERSION),
                      "HZE ES2 Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n"};
   }
   const bool late = build >= 46 && codeOk;
-  return SetChoice{plain ? sSensorRegCfgHZF_Ptrs : sSensorRegCfgHZF_198_Ptrs,
+  return SetChoice{plain ? _sSensorRegCfgHZF_Ptrs : _sSensorRegCfgHZF_198_Ptrs,
                    late ? &imx343::kPatchHZF : nullptr,
                    late ? (plain ? HZF_VERSION_P3 : HZF_198_VERSION_P3)
                         : (plain ? HZF_VERSION : HZF_198_VERSION),

@@ -177,11 +177,11 @@ using imx343::Entry;
       Entry(set, 4, six), Entry(set, 5, six), Entry(set, 6, six), Entry(set, 7, six), \
       Entry(set, 3, six), Entry(set, 9, six)}
 
-IMX343_ES1_SET(sSensorRegCfgKAPtrs, imx343::kKA, false);
-IMX343_ES1_SET(sSensorRegCfgHZPtrs, imx343::kHZ, true);
-IMX343_SET(sSensorRegCfgKA_ES2_Ptrs, imx343::kKA2, false);
-IMX343_SET(sSensorRegCfgKA_ES2_198_Ptrs, imx343::kKA2_198, false);
-IMX343_SET(sSensorRegCfgHZE_Ptrs, imx343::kHZE, true);
-IMX343_SET(sSensorRegCfgHZE_198_Ptrs, imx343::kHZE_198, true);
-IMX343_SET(sSensorRegCfgHZF_Ptrs, imx343::kHZF, true);
-IMX343_SET(sSensorRegCfgHZF_198_Ptrs, imx343::kHZF_198, true);
+IMX343_ES1_SET(_sSensorRegCfgKAPtrs, imx343::kKA, false);
+IMX343_ES1_SET(_sSensorRegCfgHZPtrs, imx343::kHZ, true);
+IMX343_SET(_sSensorRegCfgKA_ES2_Ptrs, imx343::kKA2, false);
+IMX343_SET(_sSensorRegCfgKA_ES2_198_Ptrs, imx343::kKA2_198, false);
+IMX343_SET(_sSensorRegCfgHZE_Ptrs, imx343::kHZE, true);
+IMX343_SET(_sSensorRegCfgHZE_198_Ptrs, imx343::kHZE_198, true);
+IMX343_SET(_sSensorRegCfgHZF_Ptrs, imx343::kHZF, true);
+IMX343_SET(_sSensorRegCfgHZF_198_Ptrs, imx343::kHZF_198, true);

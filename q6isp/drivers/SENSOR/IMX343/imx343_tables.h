@@ -37,14 +37,14 @@ struct RegPair {
 }  // namespace imx343
 
 // Register-table sets (entries 0-8 modes, 9 common).
-extern const sSensorRegCfgSet sSensorRegCfgKAPtrs[imx343::kSetEntries];
-extern const sSensorRegCfgSet sSensorRegCfgKA_ES2_Ptrs[imx343::kSetEntries];
-extern const sSensorRegCfgSet sSensorRegCfgKA_ES2_198_Ptrs[imx343::kSetEntries];
-extern const sSensorRegCfgSet sSensorRegCfgHZPtrs[imx343::kSetEntries];
-extern const sSensorRegCfgSet sSensorRegCfgHZE_Ptrs[imx343::kSetEntries];
-extern const sSensorRegCfgSet sSensorRegCfgHZE_198_Ptrs[imx343::kSetEntries];
-extern const sSensorRegCfgSet sSensorRegCfgHZF_Ptrs[imx343::kSetEntries];
-extern const sSensorRegCfgSet sSensorRegCfgHZF_198_Ptrs[imx343::kSetEntries];
+extern const sSensorRegCfgSet _sSensorRegCfgKAPtrs[imx343::kSetEntries];
+extern const sSensorRegCfgSet _sSensorRegCfgKA_ES2_Ptrs[imx343::kSetEntries];
+extern const sSensorRegCfgSet _sSensorRegCfgKA_ES2_198_Ptrs[imx343::kSetEntries];
+extern const sSensorRegCfgSet _sSensorRegCfgHZPtrs[imx343::kSetEntries];
+extern const sSensorRegCfgSet _sSensorRegCfgHZE_Ptrs[imx343::kSetEntries];
+extern const sSensorRegCfgSet _sSensorRegCfgHZE_198_Ptrs[imx343::kSetEntries];
+extern const sSensorRegCfgSet _sSensorRegCfgHZF_Ptrs[imx343::kSetEntries];
+extern const sSensorRegCfgSet _sSensorRegCfgHZF_198_Ptrs[imx343::kSetEntries];
 
 // Version words: major << 16 | minor << 8 | patch.
 inline constexpr uint32_t KA_VERSION = 0x00'0909;

@@ -64,14 +64,14 @@ struct SetCase {
   uint64_t modePairs, sixPairs, commonPairs;
 };
 const SetCase kSets[] = {
-    {"KA", sSensorRegCfgKAPtrs, kC, false, 98, 98, 556},
-    {"HZ", sSensorRegCfgHZPtrs, kC, true, 98, 98, 556},
-    {"KA_ES2", sSensorRegCfgKA_ES2_Ptrs, kA, false, 274, 274, 403},
-    {"KA_ES2_198", sSensorRegCfgKA_ES2_198_Ptrs, kB, false, 274, 274, 403},
-    {"HZE", sSensorRegCfgHZE_Ptrs, kA, true, 274, 275, 403},
-    {"HZE_198", sSensorRegCfgHZE_198_Ptrs, kB, true, 274, 275, 403},
-    {"HZF", sSensorRegCfgHZF_Ptrs, kA, true, 274, 275, 403},
-    {"HZF_198", sSensorRegCfgHZF_198_Ptrs, kB, true, 274, 275, 403},
+    {"KA", _sSensorRegCfgKAPtrs, kC, false, 98, 98, 556},
+    {"HZ", _sSensorRegCfgHZPtrs, kC, true, 98, 98, 556},
+    {"KA_ES2", _sSensorRegCfgKA_ES2_Ptrs, kA, false, 274, 274, 403},
+    {"KA_ES2_198", _sSensorRegCfgKA_ES2_198_Ptrs, kB, false, 274, 274, 403},
+    {"HZE", _sSensorRegCfgHZE_Ptrs, kA, true, 274, 275, 403},
+    {"HZE_198", _sSensorRegCfgHZE_198_Ptrs, kB, true, 274, 275, 403},
+    {"HZF", _sSensorRegCfgHZF_Ptrs, kA, true, 274, 275, 403},
+    {"HZF_198", _sSensorRegCfgHZF_198_Ptrs, kB, true, 274, 275, 403},
 };
 
 TEST(Imx343Sets, EveryModeListProgramsItsModeRecord) {
@@ -107,8 +107,8 @@ TEST(Imx343Sets, EveryModeListProgramsItsModeRecord) {
 }
 
 TEST(Imx343Sets, TheHzSifrListOfThe198SetsSetsTheSifrFrameLength) {
-  EXPECT_EQ(Word(Parse(sSensorRegCfgHZE_198_Ptrs[6]), 0x018D, 3), 3198u);
-  EXPECT_EQ(Word(Parse(sSensorRegCfgHZF_198_Ptrs[6]), 0x018D, 3), 3198u);
+  EXPECT_EQ(Word(Parse(_sSensorRegCfgHZE_198_Ptrs[6]), 0x018D, 3), 3198u);
+  EXPECT_EQ(Word(Parse(_sSensorRegCfgHZF_198_Ptrs[6]), 0x018D, 3), 3198u);
 }
 
 TEST(Imx343Sets, CommonListsOpenWithTheAccessSequenceAndSetTheLink) {
@@ -131,7 +131,7 @@ TEST(Imx343Sets, CommonListsOpenWithTheAccessSequenceAndSetTheLink) {
 }
 
 TEST(Imx343Sets, KaGeneration2Mode0KeepsTheChipsValues) {
-  const Registers r = Parse(sSensorRegCfgKA_ES2_Ptrs[0]);
+  const Registers r = Parse(_sSensorRegCfgKA_ES2_Ptrs[0]);
   const std::pair<uint16_t, uint8_t> given[] = {
       {0x014E, 0x06}, {0x014F, 0x52}, {0x0156, 0x0C}, {0x0157, 0xA4}, {0x0162, 0x0B},
       {0x0163, 0xCF}, {0x0178, 0x10}, {0x0179, 0x80}, {0x017A, 0x0B}, {0x017B, 0xD0}};

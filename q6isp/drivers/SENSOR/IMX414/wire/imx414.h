@@ -16,6 +16,8 @@ namespace imx414 {
 
 inline constexpr uint8_t kAddress = 0x10;
 inline constexpr uint16_t kChipNumber = 0x414;
+/// The input clock of every mode: 1,056 MHz / 4 / 30.
+inline constexpr uint32_t kInputClock = 8'800'000;
 
 /// The 8 identification bytes from kIdentity: model high and low, frev0 at +2, frev1 at +7.
 namespace identity {
@@ -34,8 +36,10 @@ inline constexpr uint8_t kEs2Frev1 = 1;
 /// Streaming, timing, gains and windows.
 namespace reg {
 inline constexpr uint16_t kFrameCount = 0x0018;
-inline constexpr uint16_t kModeSelect = 0x0100;   ///< 1 streaming, 0 standby.
-inline constexpr uint16_t kNvmPrepare = 0x0101;   ///< Written 0 before NVM access.
+inline constexpr uint16_t kModeSelect = 0x0100;  ///< 1 streaming, 0 standby.
+inline constexpr uint16_t kNvmPrepare = 0x0101;  ///< Written 0 before NVM access.
+/// Bit 0: back to the power-up state, streaming stopped. The reset list starts with it.
+inline constexpr uint16_t kSoftwareReset = 0x0103;
 inline constexpr uint16_t kSyncMode = 0x0108;     ///< 0 none, 2 master, 3 slave.
 inline constexpr uint16_t kStreamFlags = 0x012C;  ///< 16-bit; 0x0101 at streaming start.
 inline constexpr uint16_t kTemperature = 0x012E;  ///< 16-bit.
@@ -44,8 +48,12 @@ inline constexpr uint16_t kDigitalGain = 0x014A;        ///< 16-bit.
 inline constexpr uint16_t kCoarseIntegration = 0x014D;  ///< 24-bit, lines.
 inline constexpr uint16_t kFrameLength = 0x0155;        ///< 24-bit, lines.
 inline constexpr uint16_t kLineLength = 0x015A;         ///< 16-bit, pixel clocks.
+/// The readout window, 16-bit each, inclusive corners.
 inline constexpr uint16_t kStartX = 0x015C;
+inline constexpr uint16_t kEndX = 0x015E;
 inline constexpr uint16_t kStartY = 0x0164;
+inline constexpr uint16_t kEndY = 0x0166;
+/// 0 reads every pixel, 1 bins two.
 inline constexpr uint16_t kHorizontalBinning = 0x0170;
 inline constexpr uint16_t kVerticalBinning = 0x0171;
 inline constexpr uint16_t kOutputWidth = 0x0178;
@@ -57,6 +65,10 @@ inline constexpr uint16_t kSecondExposureStart = 0x018D;  ///< 24-bit.
 inline constexpr uint16_t kSecondAnalogGain = 0x0191;
 inline constexpr uint16_t kSecondDigitalGain = 0x0192;
 inline constexpr uint16_t kSecondCoarseIntegration = 0x0195;
+/// Pixel clock = input clock x multiplier / pre-divider, 16-bit each: every mode's
+/// 820,800,000 Hz is 8.8 MHz x 1,026 / 11.
+inline constexpr uint16_t kPllPreDivider = 0x0304;
+inline constexpr uint16_t kPllMultiplier = 0x0306;
 inline constexpr uint16_t kBlackTotal = 0x0400;
 inline constexpr uint16_t kBlackChannels = 0x0404;
 inline constexpr uint16_t kBlackFineTotal = 0x04B5;

@@ -19,6 +19,8 @@ inline constexpr uint16_t kFrameCount = 0x0180;
 inline constexpr uint16_t kBootCommand = 0x0200;
 inline constexpr uint16_t kTemperatureRequest = 0x0201;
 inline constexpr uint16_t kStreamCommand = 0x0202;
+/// 16-bit, pixel clocks: the settings set every mode's 1,228.
+inline constexpr uint16_t kLineLength = 0x0300;
 inline constexpr uint16_t kMiscA = 0x0302;
 inline constexpr uint16_t kTestPattern = 0x0347;
 inline constexpr uint16_t kFrameLength = 0x03C0;        ///< 16-bit.

@@ -27,9 +27,7 @@ class WhiteBalance : public ThreeAScenario {
  protected:
   void SetUp() override {
     Boot();
-    if (log().find("3ATest: filters AE, AEIR and AWBBRGB up") == std::string::npos) {
-      GTEST_SKIP() << "the test image runs its stand-ins without the filters";
-    }
+    if (!WhiteBalanceUp()) GTEST_SKIP() << "the test image runs its stand-ins without the filters";
     // Green 100 at the sensor's starting exposure.
     scene_.DivisorSet(double(board::kSensorS.startIntegration) / 100);
     scene_.LightSet(kWarm);

@@ -115,6 +115,30 @@ inline uint32_t NearestCode(double units, uint32_t max) {
   return static_cast<uint32_t>(std::clamp(std::round(units), 0.0, static_cast<double>(max)));
 }
 
+/// The analogue gain law of most chips: 256 / (256 - code) for a one-byte code.
+inline double InverseCodeGain(uint32_t code) { return 256.0 / (256.0 - (code & 0xFF)); }
+
+/// A 16-bit pattern mode and the four 16-bit solid colours red, green-red, blue, green-blue.
+constexpr PatternRegisters SolidColourPattern(uint32_t mode, uint32_t red, uint32_t green_red,
+                                              uint32_t blue, uint32_t green_blue) {
+  return {.mode = {mode, 2},
+          .red = {red, 2},
+          .green_red = {green_red, 2},
+          .blue = {blue, 2},
+          .green_blue = {green_blue, 2}};
+}
+
+/// A page window of one-byte trigger, ready, page and error-correction registers.
+constexpr OtpWindow PageWindow(uint32_t trigger, uint32_t ready, uint32_t page, uint32_t window,
+                               Duration load_time, Register ecc_control = {}) {
+  return {.trigger = {trigger, 1},
+          .ready = {ready, 1},
+          .page = {page, 1},
+          .window = window,
+          .ecc_control = ecc_control,
+          .load_time = load_time};
+}
+
 struct SensorDescription {
   const char* name;
   std::span<const RegisterPreset> presets;

@@ -164,6 +164,9 @@ class SensorModel : public I2cRegisterChip {
   /// After the presets are restored, at power-up and software reset.
   virtual void OnReset() {}
   Board& board() { return board_; }
+  /// For a chip that streams by a command of its own rather than the mode-select bit.
+  void StartStreaming();
+  void StopStreaming();
 
  private:
   static constexpr uint32_t kAddressMask = 0xFFFF;
@@ -176,8 +179,6 @@ class SensorModel : public I2cRegisterChip {
 
   void RestorePresets();
   void CheckPower();
-  void StartStreaming();
-  void StopStreaming();
   void FrameStart();
   void LatchPoint();
   /// The digital gain register as 8.8.
@@ -228,5 +229,22 @@ class SensorModel : public I2cRegisterChip {
   Timer frame_end_;
   Timer otp_ready_;
 };
+
+/// Binning where bit 0 of `kEnable` bins and `kFactors` holds horizontal << 4 | vertical.
+template <Register kEnable, Register kFactors>
+Binning FactorBinning(const SensorModel& chip) {
+  if ((chip.Value(kEnable) & 1) == 0) return {};
+  const uint32_t factors = chip.Value(kFactors);
+  return {.horizontal = factors >> 4, .vertical = factors & 0xF};
+}
+
+/// The pixel clock of a chip with a pre-PLL divider, a multiplier and pixel and system dividers:
+/// input / pre-divider x multiplier / pixel divider / system divider, 0 for a zero divider.
+inline uint64_t DividedPixelClock(const SensorModel& chip, uint64_t input, Register pre,
+                                  Register multiplier, Register pixel, Register system) {
+  const uint32_t p = chip.Value(pre), px = chip.Value(pixel), sys = chip.Value(system);
+  if (p == 0 || px == 0 || sys == 0) return 0;
+  return input * chip.Value(multiplier) / p / px / sys;
+}
 
 }  // namespace rig::camera::sensors

@@ -20,12 +20,6 @@ uint64_t PixelClock(const SensorModel& chip) {
   const uint32_t pre = chip.Value(kPreDivider);
   return pre == 0 ? 0 : uint64_t{imx303::kInputClock} * chip.Value(kMultiplier) / pre;
 }
-Binning BinningOf(const SensorModel& chip) {
-  if ((chip.Value(kBinningEnable) & 1) == 0) return {};
-  const uint32_t type = chip.Value(kBinningFactors);
-  return {.horizontal = type >> 4, .vertical = type & 0xF};
-}
-double AnalogueGain(uint32_t code) { return 256.0 / (256.0 - (code & 0xFF)); }
 /// The driver reads celsius = code x 105 / 254 - 9 from one byte: the nearest code, held to the
 /// byte's range (-9 degrees and below read 0).
 uint32_t TemperatureCode(double celsius) {
@@ -54,24 +48,16 @@ constexpr SensorDescription Description(std::span<const RegisterPreset> presets)
                  .binning_words = {{kBinningEnable, kBinningFactors}},
                  .pll_words = {{kPreDivider, kMultiplier}},
                  .pixel_clock = PixelClock,
-                 .binning = BinningOf},
+                 .binning = FactorBinning<kBinningEnable, kBinningFactors>},
       .exposure = {.coarse_integration = {reg::kCoarseIntegration, 2},
                    .analogue_code = {reg::kAnalogGain, 1},
-                   .analogue_gain = AnalogueGain,
+                   .analogue_gain = InverseCodeGain,
                    .digital_gain = {}},
-      .pattern = {.mode = {reg::kTestPattern, 2},
-                  .red = {reg::kSolidRed, 2},
-                  .green_red = {reg::kSolidGr, 2},
-                  .blue = {reg::kSolidBlue, 2},
-                  .green_blue = {reg::kSolidGb, 2}},
+      .pattern = SolidColourPattern(reg::kTestPattern, reg::kSolidRed, reg::kSolidGr,
+                                    reg::kSolidBlue, reg::kSolidGb),
       .orientation = {},
       // The driver reads the status right after the start: the page loads within that read.
-      .otp = {.trigger = {nvm::kStart, 1},
-              .ready = {nvm::kStatus, 1},
-              .page = {nvm::kPage, 1},
-              .window = nvm::kWindow,
-              .ecc_control = {nvm::kEcc, 1},
-              .load_time = 1us},
+      .otp = PageWindow(nvm::kStart, nvm::kStatus, nvm::kPage, nvm::kWindow, 1us, {nvm::kEcc, 1}),
       // A trained IMX303 link reports 2 in the third result byte.
       .aux = {.base = imx303::aux::kAddress, .link_result = {'M', 0, 2, 0}},
       .latch_line = 1,

@@ -11,24 +11,22 @@ namespace reg = imx314::reg;
 constexpr RegisterPreset kPresets[] = {{reg::kIdentity, imx314::kIdentity[0]},
                                        {reg::kIdentity + 1, imx314::kIdentity[1]}};
 
+constexpr Register kPreDivider{reg::kPrePllDivider, 1};
+constexpr Register kMultiplier{reg::kPllMultiplier, 2};
+constexpr Register kPixelDivider{reg::kPixelDivider, 1};
+constexpr Register kSystemDivider{reg::kSystemDivider, 1};
+
 uint64_t PixelClock(const SensorModel& chip) {
-  const uint32_t pre = chip.Value({reg::kPrePllDivider, 1});
-  const uint32_t multiplier = chip.Value({reg::kPllMultiplier, 2});
-  const uint32_t pixel = chip.Value({reg::kPixelDivider, 1});
-  const uint32_t system = chip.Value({reg::kSystemDivider, 1});
-  if (pre == 0 || pixel == 0 || system == 0) return 0;
-  return Imx314Model::kInputClockHz * multiplier / pre / pixel / system;
+  return DividedPixelClock(chip, Imx314Model::kInputClockHz, kPreDivider, kMultiplier,
+                           kPixelDivider, kSystemDivider);
 }
 
 Binning BinningOf(const SensorModel& chip) {
   return {.horizontal = 1, .vertical = (chip.Value({reg::kBinning, 1}) & 1) != 0 ? 2U : 1U};
 }
 
-double AnalogueGain(uint32_t code) { return 256.0 / (256.0 - (code & 0xFF)); }
-
 uint32_t TemperatureCode(double celsius) {
-  const double code = (celsius + 9.0) * 254.0 / 105.0;
-  return code <= 0 ? 0 : code >= 255 ? 255 : static_cast<uint32_t>(code + 0.5);
+  return NearestCode((celsius + 9.0) * 254.0 / 105.0, 255);
 }
 
 constexpr SensorDescription kDescription{
@@ -45,28 +43,18 @@ constexpr SensorDescription kDescription{
                .x_addr_end = {reg::kXEnd, 2},
                .y_addr_end = {reg::kYEnd, 2},
                .binning_words = {{{reg::kBinning, 1}, {}}},
-               .pll_words = {{{reg::kPixelDivider, 1},
-                              {reg::kSystemDivider, 1},
-                              {reg::kPrePllDivider, 1},
-                              {reg::kPllMultiplier, 2}}},
+               .pll_words = {{kPixelDivider, kSystemDivider, kPreDivider, kMultiplier}},
                .pixel_clock = PixelClock,
                .binning = BinningOf},
     .exposure = {.coarse_integration = {reg::kCoarseIntegration, 2},
                  .analogue_code = {reg::kAnalogGain, 1},
-                 .analogue_gain = AnalogueGain,
+                 .analogue_gain = InverseCodeGain,
                  .digital_gain = {reg::kDigitalGain, 2}},
-    .pattern = {.mode = {reg::kTestPatternMode, 2},
-                .solid_code = 1,
-                .bars_code = 2,
-                .red = {reg::kTestPatternRed, 2},
-                .green_red = {reg::kTestPatternGreenR, 2},
-                .blue = {reg::kTestPatternBlue, 2},
-                .green_blue = {reg::kTestPatternGreenB, 2}},
-    .otp = {.trigger = {reg::kOtpEnable, 1},
-            .ready = {reg::kOtpEnable + 1, 1},
-            .page = {reg::kOtpPage, 1},
-            .window = reg::kOtpWindow,
-            .load_time = Duration(0)},
+    .pattern =
+        SolidColourPattern(reg::kTestPatternMode, reg::kTestPatternRed, reg::kTestPatternGreenR,
+                           reg::kTestPatternBlue, reg::kTestPatternGreenB),
+    .otp = PageWindow(reg::kOtpEnable, reg::kOtpEnable + 1, reg::kOtpPage, reg::kOtpWindow,
+                      Duration(0)),
     .latch_line = 1,
     .temperature = {reg::kTemperature, 1},
     .temperature_code = TemperatureCode,

@@ -33,8 +33,6 @@ Binning BinningOf(const SensorModel& chip) {
   return {.horizontal = type >> 4, .vertical = type & 0xF};
 }
 
-double AnalogueGain(uint32_t code) { return 256.0 / (256.0 - (code & 0xFF)); }
-
 /// The inverse of the driver's reading: celsius = code x 105 / 254 - 9.
 uint32_t TemperatureCode(double celsius) {
   const double code = std::round((celsius + 9.0) * 254.0 / 105.0);
@@ -64,7 +62,7 @@ const SensorDescription Imx343::kDescription{
                .binning = BinningOf},
     .exposure = {.coarse_integration = {reg::kCoarseIntegration, 3},
                  .analogue_code = {reg::kAnalogGain, 1},
-                 .analogue_gain = AnalogueGain,
+                 .analogue_gain = InverseCodeGain,
                  .digital_gain = {reg::kDigitalGain, 1},
                  .digital_gain_shift = 3},
     .pattern = {.mode = {reg::kTestPattern, 2},

@@ -14,12 +14,8 @@ uint64_t PixelClock(const SensorModel& chip) {
   const uint32_t multiplier = chip.Value({reg::kPllMultiplier, 2});
   return pre == 0 ? 0 : uint64_t{imx405::kInputClock} / pre * multiplier;
 }
-Binning BinningOf(const SensorModel& chip) {
-  if ((chip.Value({reg::kBinningEnable, 1}) & 1) == 0) return {};
-  const uint32_t type = chip.Value({reg::kBinningFactors, 1});
-  return {.horizontal = type >> 4, .vertical = type & 0xF};
-}
-double AnalogueGain(uint32_t code) { return 256.0 / (256.0 - (code & 0xFF)); }
+constexpr Register kBinningEnable{reg::kBinningEnable, 1};
+constexpr Register kBinningFactors{reg::kBinningFactors, 1};
 /// The driver's reading: raw x 105 / 2047 - 9 degrees; -9 degrees and below read 0.
 uint32_t TemperatureCode(double celsius) {
   return NearestCode((celsius + 9.0) * 2047.0 / 105.0, 0xFFFF);
@@ -38,26 +34,18 @@ const SensorDescription kDescription{
                .y_addr_start = {reg::kWindowFirst, 2},
                .x_addr_end = {reg::kEndX, 2},
                .y_addr_end = {reg::kWindowFirst + 2, 2},
-               .binning_words = {{{reg::kBinningEnable, 1}, {reg::kBinningFactors, 1}}},
+               .binning_words = {{kBinningEnable, kBinningFactors}},
                .pll_words = {{{reg::kPllPreDivider, 1}, {reg::kPllMultiplier, 2}}},
                .pixel_clock = PixelClock,
-               .binning = BinningOf},
+               .binning = FactorBinning<kBinningEnable, kBinningFactors>},
     .exposure = {.coarse_integration = {reg::kCoarseIntegration, 3},
                  .analogue_code = {reg::kAnalogGain, 1},
-                 .analogue_gain = AnalogueGain,
+                 .analogue_gain = InverseCodeGain,
                  .digital_gain = {}},
-    .pattern = {.mode = {reg::kTestPattern, 2},
-                .red = {reg::kSolidRed, 2},
-                .green_red = {reg::kSolidGr, 2},
-                .blue = {reg::kSolidBlue, 2},
-                .green_blue = {reg::kSolidGb, 2}},
+    .pattern = SolidColourPattern(reg::kTestPattern, reg::kSolidRed, reg::kSolidGr, reg::kSolidBlue,
+                                  reg::kSolidGb),
     .orientation = {},
-    .otp = {.trigger = {nvm::kStart, 1},
-            .ready = {nvm::kStatus, 1},
-            .page = {nvm::kPage, 1},
-            .window = nvm::kWindow,
-            .ecc_control = {nvm::kEcc, 1},
-            .load_time = 1us},
+    .otp = PageWindow(nvm::kStart, nvm::kStatus, nvm::kPage, nvm::kWindow, 1us, {nvm::kEcc, 1}),
     .aux = {.base = imx405::aux::kAddress},
     .latch_line = 1,
     .black_level = 16,

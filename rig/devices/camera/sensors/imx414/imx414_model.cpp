@@ -12,28 +12,41 @@ namespace reg = imx414::reg;
 namespace boot = imx414::boot;
 namespace nvm = imx414::nvm;
 
-uint64_t PixelClock(const SensorModel&) { return 820'800'000; }
-double AnalogueGain(uint32_t code) { return 256.0 / (256.0 - code); }
+constexpr Register kPreDivider{reg::kPllPreDivider, 2};
+constexpr Register kMultiplier{reg::kPllMultiplier, 2};
+constexpr Register kHorizontalBinning{reg::kHorizontalBinning, 1};
+constexpr Register kVerticalBinning{reg::kVerticalBinning, 1};
+
+uint64_t PixelClock(const SensorModel& chip) {
+  const uint32_t pre = chip.Value(kPreDivider);
+  return pre == 0 ? 0 : uint64_t{imx414::kInputClock} * chip.Value(kMultiplier) / pre;
+}
+/// Each binning register holds the factor less one.
+Binning BinningOf(const SensorModel& chip) {
+  return {.horizontal = chip.Value(kHorizontalBinning) + 1,
+          .vertical = chip.Value(kVerticalBinning) + 1};
+}
 
 const SensorDescription kDescription{
     .name = "IMX414",
     .presets = {},
     .mode_select = {reg::kModeSelect, 1},
-    .software_reset = {},
+    .software_reset = {reg::kSoftwareReset, 1},
     .timing = {.frame_length = {reg::kFrameLength, 3},
                .line_length = {reg::kLineLength, 2},
                .x_output_size = {reg::kOutputWidth, 2},
                .y_output_size = {reg::kOutputHeight, 2},
                .x_addr_start = {reg::kStartX, 2},
                .y_addr_start = {reg::kStartY, 2},
-               .x_addr_end = {},
-               .y_addr_end = {},
-               .binning_words = {},
-               .pll_words = {},
-               .pixel_clock = PixelClock},
+               .x_addr_end = {reg::kEndX, 2},
+               .y_addr_end = {reg::kEndY, 2},
+               .binning_words = {{kHorizontalBinning, kVerticalBinning}},
+               .pll_words = {{kPreDivider, kMultiplier}},
+               .pixel_clock = PixelClock,
+               .binning = BinningOf},
     .exposure = {.coarse_integration = {reg::kCoarseIntegration, 3},
                  .analogue_code = {reg::kAnalogGain, 1},
-                 .analogue_gain = AnalogueGain,
+                 .analogue_gain = InverseCodeGain,
                  .digital_gain = {reg::kDigitalGain, 2}},
     .pattern = {.mode = {reg::kTestPattern, 2},
                 .red = {reg::kTestRed, 2},

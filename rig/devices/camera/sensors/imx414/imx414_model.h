@@ -1,5 +1,7 @@
 // The IMX414 and IMX514 as the rig's chip models: identity, fuse type and revision bytes, the
-// secure boot and the NVM page window, on the sensor base.
+// secure boot and the NVM page window, on the sensor base, with the timing registers of the
+// chip's register map (pixel clock = 8.8 MHz x the 16-bit multiplier / the 16-bit pre-divider,
+// a model choice) and its software reset, which also forgets the boot.
 //
 // The boot as the chip sees it: every register write after power-up is logged; the clock section
 // (0x1210, 0x1211, then both boot triggers set) configures the clock; from then on the chip takes
@@ -42,7 +44,7 @@ class Imx414Model : public SensorModel {
   const std::array<uint8_t, 64>& host_key() const { return host_key_; }
   /// Template registers written since the clock was configured.
   unsigned template_writes() const { return template_writes_; }
-  /// Every register write since power-up, in order.
+  /// Every register write since power-up or the last reset, in order.
   const std::vector<Write>& writes() const { return writes_; }
   /// Page selects of the NVM window since power-up.
   unsigned nvm_pages_read() const { return nvm_pages_; }

@@ -22,15 +22,14 @@ constexpr uint8_t kTemperatureLatch = 2;
 uint64_t PixelClock(const SensorModel&) { return 168'000'000; }
 double AnalogueGain(uint32_t code) { return 32.0 / (32.0 - code); }
 
-// The line length is a firmware constant of the chip, not a register the driver writes: the
-// model streams no frames of its own.
+// The stream command, not a mode-select bit, starts and stops the frames.
 const SensorDescription kDescription{
     .name = "VD56G2",
     .presets = {},
     .mode_select = {},
     .software_reset = {},
     .timing = {.frame_length = {reg::kFrameLength, 2},
-               .line_length = {},
+               .line_length = {reg::kLineLength, 2},
                .x_output_size = {reg::kOutputWidth, 2},
                .y_output_size = {reg::kOutputHeight, 2},
                .pixel_clock = PixelClock},
@@ -73,8 +72,14 @@ void Vd56g2Model::WriteRegister(uint32_t address, uint8_t value) {
   if (address == reg::kBootCommand) {
     Command(value);
   } else if (address == reg::kStreamCommand) {
-    if (value == kStart) self[reg::kState] = kStreaming;
-    if (value == kStop) self[reg::kState] = kSoftwareStandby;
+    if (value == kStart) {
+      self[reg::kState] = kStreaming;
+      StartStreaming();
+    }
+    if (value == kStop) {
+      self[reg::kState] = kSoftwareStandby;
+      StopStreaming();
+    }
   } else if (address == reg::kTemperatureRequest && value == kTemperatureLatch) {
     const auto quarters = static_cast<int16_t>(std::lround(die_celsius_ * 4.0));
     self[reg::kTemperature] = static_cast<uint8_t>(static_cast<uint16_t>(quarters) >> 8);

@@ -4,7 +4,8 @@
 //
 // Boot commands (register 0x0200): 0x01 takes the chip to clock configured (4); 0x02, 0x04 and
 // 0x40 close the certificate and the two patches; 0x80 starts the firmware (software standby,
-// 7). Stream commands (0x0202): 2 streams (8), 1 stops (7).
+// 7). Stream commands (0x0202): 2 streams (8), 1 stops (7). The frames run from the frame
+// length, line length and output size that the settings wrote, at 168 MHz.
 #pragma once
 
 #include <cstdint>

@@ -17,10 +17,16 @@ class FlashProbe : public CAEAFE {
  public:
   using CAEAFE::CAEAFE;
   using CAEAFE::currentUpdate;
+  using CAEAFE::flashMetering;
   using CAEAFE::flashOffRecord;
   using CAEAFE::flashOnlyBrightness;
+  using CAEAFE::manualITime;
   using CAEAFE::predictedBrightness;
+  using CAEAFE::preflashActive;
   using CAEAFE::preflashRecord;
+  using CAEAFE::slowSyncFlag;
+  using CAEAFE::tileBrightness;
+  using CAEAFE::virtFrmHeight;
 };
 
 sEITParams SensorI() {
@@ -134,6 +140,104 @@ TEST_F(ConvergedBracket, TimesAndGainsAreTakenAsGiven) {
   EXPECT_EQ(a[0].vFrameSize, 1250u);
   EXPECT_EQ(a[0].evRatio, 230u);  // 757,421 / 840,000 x 256.
   EXPECT_EQ(a[1].exposure, 1'120u);
+}
+
+TEST_F(ConvergedBracket, UnifiedTargetsInterpolateTheChannelsTableLogLog) {
+  // Channel 0 maps through table type 10: 350,000 ticks at x4, 1,400,000 at x1 (42 MHz).
+  ae_test::Engine& engine = loop_.engine();
+  EXPECT_NEAR(static_cast<double>(engine.UBTargetEIT(0, 0, 1, 700'000)), 1'400'000, 2);
+  EXPECT_EQ(engine.UBTargetEIT(0, 0, 1, 100'000), 400'000u);
+  EXPECT_EQ(engine.UBTargetEIT(0, 0, 1, 2'000'000), 2'000'000u);
+  // Without the table the EV offset alone.
+  EXPECT_EQ(engine.UBTargetEIT(0, 256, 0, 700'000), 1'400'000u);
+}
+
+TEST(MultiChannelBracket, EveryChannelTakesTheLongestFrameOfEachFrame) {
+  sAEMetaDataExt result{};
+  result.bracketingMode = 17;
+  result.frameCount = 2;
+  result.records.channels.channelCount = 2;
+  result.records.channels.block[0].records[0].vFrameSize = 1000;
+  result.records.channels.block[1].records[0].vFrameSize = 1200;
+  result.records.channels.block[0].records[1].vFrameSize = 1300;
+  result.records.channels.block[1].records[1].vFrameSize = 900;
+  CAEAFE engine("AEDev00", nullptr);
+  engine.MultiChBracketingSetFrameTime(&result);
+  EXPECT_EQ(result.records.channels.block[0].records[0].vFrameSize, 1200u);
+  EXPECT_EQ(result.records.channels.block[1].records[0].vFrameSize, 1200u);
+  EXPECT_EQ(result.records.channels.block[1].records[1].vFrameSize, 1300u);
+  // Another mode is left alone.
+  result.bracketingMode = 16;
+  result.records.channels.block[1].records[1].vFrameSize = 900;
+  engine.MultiChBracketingSetFrameTime(&result);
+  EXPECT_EQ(result.records.channels.block[1].records[1].vFrameSize, 900u);
+}
+
+class FlashOnSensorS : public testing::Test {
+ protected:
+  void SetUp() override {
+    const sEITParams s = ae_test::SensorS();
+    engine_.SetEITBoundaries(0, &s);
+    engine_.UpdateEITBoundaries(0);
+  }
+  FlashProbe engine_{"AEDev00", nullptr};
+};
+
+TEST_F(FlashOnSensorS, AManualFlashExposureIsLimitedTo300Ms) {
+  const sAEFlashManualExposure manual{.strobeManualOverride = 1,
+                                      .manualITime = 500'000,
+                                      .manualAnalogGain = 512,
+                                      .manualDigitalGain = 256};
+  engine_.SetManualFlashExposure(&manual);
+  sAEMetaData result{};
+  result.vFrameSize = 1250;
+  engine_.ManualFlashExposureOverride(&result);
+  EXPECT_EQ(engine_.manualITime, 300'000u);
+  EXPECT_EQ(result.exposure, 12'600'000u);
+  // 11,250 lines of integration and 135 of the 3.6 ms before the frame's end.
+  EXPECT_EQ(result.vFrameSize, 11'385u);
+  EXPECT_EQ(result.analogGain, 512);
+  EXPECT_EQ(result.flashTiming[1], 300'000u);
+  EXPECT_EQ(result.flashTimeValid, 0u);
+}
+
+TEST_F(FlashOnSensorS, APreflashFrameLongerThanTheLongestLeavesTheFrameSize) {
+  sAEMainFlashParams words{};
+  words.words[3] = 2'000;
+  engine_.SetMainFlashParamsSet(&words);
+  engine_.StoreAEParamsWithFlashOff();
+  EXPECT_EQ(engine_.virtFrmHeight, 1250u);
+  EXPECT_EQ(engine_.preflashActive, 1);
+  words.words[3] = 1'000;
+  engine_.SetMainFlashParamsSet(&words);
+  engine_.StoreAEParamsWithFlashOff();
+  EXPECT_EQ(engine_.virtFrmHeight, 1000u);
+}
+
+TEST_F(FlashOnSensorS, WithoutTheFlashEveryTileWeighsTheSame) {
+  engine_.PropertyWrite(262, 0xFFFFFFFF);
+  engine_.SetSlowSyncFlash(true);
+  for (auto* record : {&engine_.flashOffRecord, &engine_.preflashRecord}) {
+    record->update.EIT = 1'000'000;
+    record->binningGain = 256;
+  }
+  for (uint32_t r = 0; r < 16; ++r) {
+    for (uint32_t c = 0; c < 16; ++c) {
+      engine_.flashMetering.flashOffTiles[r][c] = 100;
+      engine_.tileBrightness[r][c] = 90;
+    }
+  }
+  engine_.GetBrightnessDiff(256, 256, true, 0, 0, 0);
+  for (uint32_t r = 0; r < 16; ++r) {
+    for (uint32_t c = 0; c < 16; ++c) EXPECT_EQ(engine_.flashMetering.flashWeights[r][c], 4u);
+  }
+  // 100 at 1,000,000 ticks: 42 MHz x 32 x 100 x 472 / 10^11 = 634.4 lux in every tile.
+  uint32_t predicted = 0;
+  uint32_t flashOnly = 0;
+  engine_.GetMainFlashBrightnessInfo(&predicted, &flashOnly);
+  EXPECT_EQ(predicted, 634u);
+  // Slow sync is asked for, but no tuning allows it.
+  EXPECT_EQ(engine_.slowSyncFlag, 0);
 }
 
 // A frame whose sensor configuration changed since the flash-off store.

@@ -270,3 +270,17 @@ TEST_F(FaceExposure, AnOversizedNodeIsTreatedAsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+// A statistics window of zero width maps every rectangle to infinities, which measure as nothing
+// rather than indexing outside the grid.
+TEST_F(FaceExposure, AZeroStatisticsWindowMeasuresNoFace) {
+  FaceOnTiles(200);
+  frame.windowWidth = 0;
+  frame.windowHeight = 0;
+  Call();
+  EXPECT_EQ(body.faceWeight, 0u);
+  EXPECT_EQ(nonFiltered.faceWeight, 0u);
+  EXPECT_EQ(result.aeAverage, nonFiltered.sceneAverage);
+}
+}  // namespace
