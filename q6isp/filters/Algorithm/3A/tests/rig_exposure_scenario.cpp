@@ -1,10 +1,12 @@
 // Exposure through the test image on sensor S, channel 0 of "AE": scenarios 1 (first step and
-// convergence), 2 (a darker scene), 4 (exposure bias) and 5 (commands). Records are (integration
+// convergence), 2 (a darker scene), 3 (flicker), 4 (exposure bias), 5 (commands) and 6
+// (bracketing). Records are (integration
 // ticks, analogue gain, digital gain); host n is byte n of the exposure section. Expected values
 // are the scene's truths and the values worked out by hand from the exposure Parts.
 #include <cmath>
 #include <vector>
 
+#include "q6isp/filters/Algorithm/3A/ae_commands.h"
 #include "q6isp/filters/Algorithm/3A/tests/three_a_fixture.h"
 
 namespace test3a {
@@ -13,6 +15,8 @@ namespace {
 constexpr uint32_t kChannel = 0;
 constexpr uint32_t kSixtyHz = 60u << 16;
 // Exposure command codes.
+constexpr uint32_t kFiftyHz = 50u << 16;
+constexpr uint32_t kBracketingParamsSet = 40;
 constexpr uint32_t kExposureBiasSet = 16, kExposureBiasGet = 17, kMaxIntegrationTimeGet = 21,
                    kGainCapGet = 23, kControlParamGet = 38, kExpGainTableGet = 61;
 
@@ -158,6 +162,96 @@ TEST_F(Exposure, QueuedCommandsWaitForTheTrigger) {  // Scenario 5, the command 
   EXPECT_EQ(Setter(Filter::kAE, kExposureBiasGet, 2, {})->answer.result, 0xFFFF'FFFFu);
   EXPECT_EQ(Setter(Filter::kAE, kExposureBiasSet, 0x8000'0007, {384, 0})->answer.result, 0u);
   EXPECT_EQ(Setter(Filter::kAE, kExposureBiasGet, 5, {})->answer.outputs[0], 384u);
+}
+
+TEST_F(Exposure, FlickerOfFiftyHertzMains) {  // Scenario 3.
+  scene_.FlickerSet({100, 0.2});
+  for (int n = 0; n < 12; ++n) {
+    const FrameResult frame = Next();
+    EXPECT_EQ(frame.HostAE<uint32_t>(20), kSixtyHz) << n;
+  }
+  const FrameResult f12 = Next();
+  EXPECT_EQ(f12.HostAE<uint32_t>(20), kFiftyHz);
+  EXPECT_EQ(f12.HostAE<uint32_t>(20), 3'276'800u);
+  EXPECT_EQ(f12.HostAE<uint32_t>(24), 1u);
+  EXPECT_EQ(f12.HostAE<uint32_t>(16), 0u);
+  ExpectRecord(f12, {420'000, 458, 94}, 12);
+  Next();
+  Next();
+  for (int n = 15; n < 25; ++n) {
+    const FrameResult frame = Next();
+    EXPECT_EQ(TileBrightness(frame), 200u) << n;
+    ExpectRecord(frame, {0, 0, 0}, n);
+    EXPECT_EQ(frame.HostAE<uint32_t>(20), kFiftyHz) << n;
+  }
+  // Integration in whole periods of the light, 10 ms = 420,000 ticks.
+  EXPECT_EQ(Next().sensor.inEffect.exposure.integration % 420'000, 0u);
+}
+
+TEST_F(Exposure, SixtyHertzMainsNeverToggle) {  // Scenario 3, the other mains.
+  scene_.FlickerSet({120, 0.2});
+  for (int n = 0; n < 300; ++n) {
+    const FrameResult frame = Next();
+    EXPECT_EQ(frame.HostAE<uint32_t>(20), kSixtyHz) << n;
+    if (n >= 3) {
+      EXPECT_EQ(frame.sensor.inEffect.exposure.integration, 700'000u) << n;
+      EXPECT_EQ(frame.sensor.inEffect.exposure.analogGain, 277) << n;
+    }
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(Exposure, BracketingOfThreeFrames) {  // Scenario 6.
+  Converge();
+  sAEBracketingParams params{};
+  params.mode = 0;
+  params.count = 3;
+  params.lists.listA[0] = static_cast<uint16_t>(-256);
+  params.lists.listA[1] = 0;
+  params.lists.listA[2] = 256;
+  ASSERT_EQ(SetterWith(Filter::kAE, kBracketingParamsSet, kChannel, params)->answer.result, 0u);
+  const FrameResult bracket = Next();
+  const q6isp::sAEMetaDataExt result = bracket.Exposure();
+  ASSERT_EQ(result.frameCount, 3);
+  EXPECT_EQ(result.bracketHeld, 1);
+  struct Entry {
+    uint32_t integration;
+    uint64_t eit;
+    int16_t step;
+    uint32_t ratio, next;
+  };
+  const Entry entries[] = {{350'000, 378'710, -256, 512, 256},
+                           {700'000, 757'421, 0, 256, 127},
+                           {1'400'000, 1'514'843, 256, 127, 0}};
+  for (size_t i = 0; i < 3; ++i) {
+    const q6isp::EITUpdateParams& p = result.records.sets.a[i];
+    EXPECT_EQ(p.exposure, entries[i].integration) << i;
+    EXPECT_EQ(p.analogGain, 277) << i;
+    EXPECT_EQ(p.EIT, entries[i].eit) << i;
+    EXPECT_EQ(p.evStep, entries[i].step) << i;
+    EXPECT_EQ(p.evRatio, entries[i].ratio) << i;
+    EXPECT_EQ(p.nextEvRatio, entries[i].next) << i;
+    EXPECT_EQ(p.status, 94) << i;
+  }
+  // The bracket frames, from the bracket's frame + 3, show the model's EIT ratios.
+  Next();
+  Next();
+  const uint32_t shown[] = {100, 201, 403};
+  double brightness[3];
+  for (size_t i = 0; i < 3; ++i) {
+    const FrameResult frame = Next();
+    EXPECT_EQ(frame.sensor.inEffect.exposure.integration, entries[i].integration) << i;
+    EXPECT_EQ(TileBrightness(frame), shown[i]) << i;
+    brightness[i] = 4 * scene_.Pixel(frame.sensor.inEffect.exposure.Eit()).g;
+  }
+  EXPECT_NEAR(brightness[0] / brightness[1], 0.5, 0.5 * 0.0005);
+  EXPECT_NEAR(brightness[2] / brightness[1], 2.0, 2.0 * 0.0005);
+  bool back = false;
+  for (int n = 0; n < 6 && !back; ++n) {
+    const uint32_t b = TileBrightness(Next());
+    back = b >= 192 && b <= 208;
+  }
+  EXPECT_TRUE(back);
 }
 
 }  // namespace

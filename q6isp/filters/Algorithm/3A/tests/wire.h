@@ -138,7 +138,7 @@ struct FrameMessage {
 };
 static_assert(offsetof(FrameMessage, answer) == 156);
 
-inline constexpr size_t kSetterWords = 64;
+inline constexpr size_t kSetterWords = 128;  ///< Room for the largest argument record.
 
 /// What a SETTER asks of the command interface besides a filter's public setter.
 enum class SetterKind : uint32_t {
