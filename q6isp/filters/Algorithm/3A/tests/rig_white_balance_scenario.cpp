@@ -127,7 +127,7 @@ TEST_F(RigWhiteBalance, TheAutomaticSchemeFollowsTheLightAtItsSpeed) {  // Scena
   EXPECT_NEAR(Get(kCurrentCCTGet), 5944, 30);
 }
 
-TEST_F(WhiteBalance, ManualColourTemperature) {  // Scenario 9.
+TEST_F(RigWhiteBalance, ManualColourTemperature) {  // Scenario 9.
   ConvergeOnCool();
   EXPECT_EQ(Setter(Filter::kAWBBRGB, kUpdateSuspend, kChannel, {})->answer.result, 0u);
   EXPECT_EQ(Setter(Filter::kAWBBRGB, kManualCCTSet, kChannel, {3300, 21})->answer.result, 0u);
@@ -158,7 +158,7 @@ TEST_F(WhiteBalance, ManualColourTemperature) {  // Scenario 9.
   EXPECT_TRUE(back);
 }
 
-TEST_F(WhiteBalance, SlaveCameraBlocks) {  // Scenario 10.
+TEST_F(RigWhiteBalance, SlaveCameraBlocks) {  // Scenario 10.
   ASSERT_EQ(Setter(Filter::kAWBBRGB, kMultiCamSessionSet, kChannel, {6, 0, 0, 255, 255, 255, 255})
                 ->answer.result,
             0u);
@@ -202,7 +202,7 @@ TEST(ColourSpaces, Bt709ToDisplayP3AsPublished) {
     EXPECT_NEAR(t[3 * row] + t[3 * row + 1] + t[3 * row + 2], 1, 1e-9);
 }
 
-TEST_F(WhiteBalance, TheMatrixInDisplayP3) {  // Scenario 12.
+TEST_F(RigWhiteBalance, TheMatrixInDisplayP3) {  // Scenario 12.
   ConvergeOnCool();
   const std::array<int32_t, 9> camera = Ccm();
   for (size_t row = 0; row < 3; ++row) {
