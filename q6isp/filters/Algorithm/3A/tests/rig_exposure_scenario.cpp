@@ -66,7 +66,7 @@ TEST_F(RigExposure, FirstStepAndConvergence) {  // Scenario 1.
     EXPECT_EQ(frame.sensor.inEffect.exposure.integration, 700'000u);
     ExpectRecord(frame, {0, 0, 0}, n);
     EXPECT_EQ(TileBrightness(frame), 201u) << n;
-    if (n != 4) continue;  // The first frame whose previous frame is at the new exposure too.
+    if (n > 4) continue;
     EXPECT_EQ(frame.HostAE<uint32_t>(16), 1u);
     EXPECT_EQ(frame.HostAE<uint32_t>(20), kSixtyHz);
     EXPECT_EQ(frame.HostAE<uint32_t>(24), 0u);
@@ -74,7 +74,8 @@ TEST_F(RigExposure, FirstStepAndConvergence) {  // Scenario 1.
     EXPECT_EQ(frame.HostAE<uint32_t>(32), 200u);
     EXPECT_EQ(frame.HostAE<uint32_t>(36), 1683u);
     EXPECT_NEAR(frame.HostAE<uint32_t>(36), SceneLux(), SceneLux() / 100);
-    EXPECT_EQ(frame.HostAE<uint32_t>(1676), 201u);
+    // The previous frame's estimate: frame 2 still measured the first exposure.
+    EXPECT_EQ(frame.HostAE<uint32_t>(1676), n == 3 ? 111u : 201u) << n;
     EXPECT_EQ(frame.HostAE<uint32_t>(1696), 201u);
     EXPECT_EQ(frame.HostAE<uint8_t>(592), 16);
     EXPECT_EQ(frame.HostAE<uint8_t>(593), 16);
