@@ -25,6 +25,7 @@ using namespace q6isp;
 class Engine : public CAEAFE {
  public:
   using CAEAFE::appliedExposure;
+  using CAEAFE::binningGain;
   using CAEAFE::CAEAFE;
   using CAEAFE::currentUpdate;
   using CAEAFE::EITModeRanges;

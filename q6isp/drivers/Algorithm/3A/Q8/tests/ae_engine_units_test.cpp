@@ -199,6 +199,46 @@ TEST(AEUpdate, DarkeningStepIsFormedInDoublePrecision) {
   EXPECT_EQ(engine.CalculateNextTargetGain(65, 171, false), 64u);
 }
 
+// EV-minus at 42 MHz with the defaults (362, 2,083 us, 7,692 us): 1 ms wants the whole half
+// stop, 4,887 us the goal 362 + (-106 x 127 >> 8) = 309; a slow step is 3 units.
+TEST(AEUpdate, EvMinusStepsTowardsItsGoal) {
+  Loop loop;
+  Engine& engine = loop.engine();
+  uint32_t ratio = 256;
+  EXPECT_EQ(engine.EVMinuAdjustment(42000, ratio, false), 42000u) << "disabled";
+  EXPECT_EQ(ratio, 256u);
+  engine.PropertyWrite(260, 1);
+  EXPECT_EQ(engine.EVMinuAdjustment(42000, ratio, false), 41513u);
+  EXPECT_EQ(ratio, 259u);
+  ratio = 256;
+  EXPECT_EQ(engine.EVMinuAdjustment(42000, ratio, true), 29701u);
+  EXPECT_EQ(ratio, 362u) << "the fast step reaches the goal at once";
+  ratio = 256;
+  engine.EVMinuAdjustment(4887 * 42, ratio, true);
+  EXPECT_EQ(ratio, 309u);
+  engine.EVMinuAdjustment(420000, ratio, true);
+  EXPECT_EQ(ratio, 256u) << "10 ms is beyond the ramp";
+}
+
+// Binning only: crossing the largest EIT halves the target once (mode gain 128); it returns
+// when the target falls below a third of it (22,417,920 / 3 = 7,472,640).
+TEST(AEUpdate, BinningHalvesTheTargetAboveTheLargestEIT) {
+  Loop loop;
+  Engine& engine = loop.engine();
+  sEITParams binned = SensorS();
+  binned.binningGain = 128;
+  engine.SetEITBoundaries(0, &binned);
+  engine.UpdateEITBoundaries(0);
+  engine.binningGain = 256;
+  EXPECT_EQ(engine.maxEIT, 22417920u);
+  EXPECT_EQ(engine.AdjustTargetEIT(30000000, false), 15000000u);
+  EXPECT_EQ(engine.binningGain, 128);
+  EXPECT_EQ(engine.AdjustTargetEIT(30000000, false), 30000000u) << "already binned";
+  EXPECT_EQ(engine.AdjustTargetEIT(7500000, false), 7500000u);
+  EXPECT_EQ(engine.AdjustTargetEIT(7000000, false), 14000000u);
+  EXPECT_EQ(engine.binningGain, 256);
+}
+
 // A held frame keeps its exposure and is stable, even when the mains frequency changed with it.
 TEST(AEUpdate, HeldFrameIsStableThroughAFlickerChange) {
   Loop loop(50000.0);
