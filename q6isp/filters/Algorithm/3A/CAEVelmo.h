@@ -14,7 +14,6 @@ class CAEAFE;
 class CFlickerDetection;
 struct sAEChannelContext;
 struct sCAERec;
-struct sAEFrameInputs;
 
 class CAEVelmo : public CAEBase {
  public:
@@ -97,6 +96,8 @@ class CAEVelmo : public CAEBase {
 
   /// Installs the engine of a channel (the infrared filter's own).
   void EngineSet(size_t channel, CAEAFE* engine);
+  /// Takes the channel's result buffer of `size` bytes from its pool, zeroed.
+  bool TakeResultBuffer(sCAERec& rec, size_t size);
 
   eAEMultiChUseCase useCase;
   sAEChannelContext* context[kMaxChannels] = {};
@@ -108,5 +109,11 @@ class CAEVelmo : public CAEBase {
  private:
   friend struct AEFilterAccess;
   void CreateChannel(size_t channel);
+  /// The construction values of a channel's records.
+  void InitChannel(size_t channel);
   void DeleteChannel(size_t channel);
+  void ChannelCleanUp(size_t channel);
+  void TakeExposureRatio(sCAERec& rec, std::span<CBuffer*> buffers);
+  void TakeFrame(sAEChannelContext& context, sCAERec& rec, std::span<CBuffer*> buffers,
+                 std::span<std::byte> extra);
 };

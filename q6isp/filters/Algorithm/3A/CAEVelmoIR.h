@@ -10,7 +10,6 @@
 
 #include "q6isp/filters/Algorithm/3A/CAEVelmo.h"
 
-class CAEAFEIR;
 struct sAEIRFlow;
 
 class CAEVelmoIR : public CAEVelmo {
@@ -25,7 +24,7 @@ class CAEVelmoIR : public CAEVelmo {
     kEnrollment = 1,
     kAttention = 2,
     kAuthenticationCoaching3DOD = 3,
-    kNoFlow = 0xFFFFFFFF,
+    kNoFlowType = 0xFFFFFFFF,
   };
 
   CAEVelmoIR(const char* name, CObject* parent, int priority, size_t channel,
@@ -59,6 +58,7 @@ class CAEVelmoIR : public CAEVelmo {
                        std::span<std::byte> extra) override;
   int CmdProcessor(int code, size_t length, size_t replyLength, void* arguments) override;
   int SignalProcessor(os::Semaphore semaphore) override;
+  CmdHandler HandlerFor(int code) const override;
 
  private:
   friend struct AEIRFlowAccess;

@@ -3,6 +3,7 @@
 // matching into the blocks of the other cameras of a session.
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "base/wire.h"
 #include "q6isp/common/framework/trace_marker.h"
@@ -167,7 +168,7 @@ int MainFlash(void* owner) {
   if (meta == nullptr) return 0;
   RunEngineOnFlashFrame(state, *meta, LoadAWBFrameInputs(*meta));
   state.engine->GetMetaData(out.record, state.currentHost);
-  awb_frame::MatchSlaves(state, *out.record, state.currentHost);
+  awb_frame::ProcessMatchingSlaveCameraAWBParam(state, *out.record, state.currentHost);
   SetHostFlashHold(state, 0);
   out.record->done = 1;
   out.record->updateSuspended = 0;
@@ -324,17 +325,18 @@ void Process(sAWBChannelState& state) {
   const bool suspended = out.updateSuspended != 0;
   if (in.frameKind != kReprocessingFrame) {
     engine.GetMetaData(&record, state.currentHost);
-    MatchSlaves(state, record, state.currentHost);
+    ProcessMatchingSlaveCameraAWBParam(state, record, state.currentHost);
   } else {
     if (suspended) {
       engine.GetMetaData(&record, nullptr);
-      MatchSlaves(state, record, nullptr);
+      ProcessMatchingSlaveCameraAWBParam(state, record, nullptr);
     } else {
       engine.GetMetaData(&record, state.currentHost);
-      MatchSlaves(state, record, state.currentHost);
+      ProcessMatchingSlaveCameraAWBParam(state, record, state.currentHost);
       size_t size = 0;
       if (q6isp::wire::sCIspMetaDataShared* host = HostRecord(state, &size)) {
-        engine.GetHostMetaData4Reprocess(record, host, size);
+        engine.GetHostMetaData4Reprocess(record,
+                                         std::span(reinterpret_cast<std::byte*>(host), size));
       }
     }
     record.reprocessed = 1;
@@ -349,7 +351,8 @@ void Process(sAWBChannelState& state) {
   KTraceMarker(KTRACE_EVENT_E_AWB);
 }
 
-void MatchSlaves(sAWBChannelState& state, sAWBMetaData& record, sCIspMetaDataSharedAWB* host) {
+void ProcessMatchingSlaveCameraAWBParam(sAWBChannelState& state, sAWBMetaData& record,
+                                        sCIspMetaDataSharedAWB* host) {
   if (state.runFlag == 0 || record.resultValid == 0) return;
   const size_t channel = ChannelOf(state);
   if (state.sessionId == 255 && (MultiCameraMask() >> channel & 1) == 0) return;

@@ -11,9 +11,12 @@
 #include "q6isp/common/ae_records.h"
 #include "q6isp/filters/Algorithm/3A/CAMFBase.h"
 
+namespace q6isp {
 struct sCAEFDExposureParameters;
+}  // namespace q6isp
 using q6isp::sAEControlParam;
 using q6isp::sCAEExpGainEntry;
+using q6isp::sCAEFDExposureParameters;
 using q6isp::sCAESceneDynamicMeteringParams;
 using q6isp::sEITParams;
 

@@ -42,8 +42,8 @@ struct sAWBChannelState {
   uint8_t suspendUponAEStable;
   uint32_t lastFrameCounter;
   uint8_t runFlag;
-  sCIspFDProcDescr faceDescr;
-  sCIspFDProcFaceDescr faces[10];
+  q6isp::sCIspFDProcDescr faceDescr;
+  q6isp::sCIspFDProcFaceDescr faces[10];
   uint8_t sessionId;  ///< 255: none.
   q6isp::SensorConfigAWBParams sensorConfig;
 };
@@ -116,8 +116,8 @@ namespace awb_frame {
 /// The normal per-frame run: statistics, frame gate, engine, results.
 void Process(sAWBChannelState& state);
 /// Slave matching of the channel's result into the blocks of the other cameras.
-void MatchSlaves(sAWBChannelState& state, q6isp::sAWBMetaData& record,
-                 q6isp::wire::sCIspMetaDataSharedAWB* host);
+void ProcessMatchingSlaveCameraAWBParam(sAWBChannelState& state, q6isp::sAWBMetaData& record,
+                                        q6isp::wire::sCIspMetaDataSharedAWB* host);
 /// This frame's metadata, from pin 0's second buffer; null without it.
 q6isp::sMetaData* Metadata(const sAWBChannelState& state);
 /// This frame's host record, pin 0's third buffer; null without it.

@@ -89,7 +89,9 @@ void CmdGainsUnderFlashSet(CAMFBase& f, int, void* p) {
   const auto& args = ArgsOf<U16x3>(p);
   State(f, p).gainsUnderFlash = {args.values[0], args.values[1], args.values[2]};
 }
-void CmdNothing(CAMFBase&, int, void*) {}
+void CmdGainBiasSet(CAMFBase&, int, void*) {}
+void CmdHRParamSet(CAMFBase&, int, void*) {}
+void CmdCSC2ConfigUpdate(CAMFBase&, int, void*) {}
 void CmdBracketingParamsSet(CAMFBase& f, int, void* p) {
   const auto& args = ArgsOf<sAWBBracketingParams>(p);
   sAWBChannelState& state = State(f, p);
@@ -348,20 +350,20 @@ constexpr auto kHandlers = [] {
   table[kAWBManualColorCalGainSet] = &CmdManualColorCalGainSet;
   table[kAWBPreflashRunCntSet] = &CmdPreflashRunCntSet;
   table[kAWBGainsUnderFlashSet] = &CmdGainsUnderFlashSet;
-  table[kAWBGainBiasSet] = &CmdNothing;
+  table[kAWBGainBiasSet] = &CmdGainBiasSet;
   table[kAWBBracketingParamsSet] = &CmdBracketingParamsSet;
   table[kAWBManual2ndGainSet] = &CmdManual2ndGainSet;
   table[kAWBCurrent2ndGainGet] = &CmdCurrent2ndGainGet;
   table[kAWBHRUpdateSuspend] = &CmdHRUpdateSuspend;
   table[kAWBHRUpdateResume] = &CmdHRUpdateResume;
-  table[kAWBHRParamSet] = &CmdNothing;
+  table[kAWBHRParamSet] = &CmdHRParamSet;
   table[kAWBMultiCamSessionSet] = &CmdMultiCamSessionSet;
   table[kAWBSensorCalBiasSet] = &CmdSensorCalBiasSet;
   table[kAWBSchemeSet] = &CmdSchemeSet;
   table[kAWBSchemeGet] = &CmdSchemeGet;
   table[kAWBHistogramWeightSet] = &CmdHistogramWeightSet;
   table[kAWBCSCConfigUpdate] = &CmdCSCConfigUpdate;
-  table[kAWBCSC2ConfigUpdate] = &CmdNothing;
+  table[kAWBCSC2ConfigUpdate] = &CmdCSC2ConfigUpdate;
   table[kAWBColorHistConfigUpdate] = &CmdColorHistConfigUpdate;
   table[kAWBProjectionPointSet] = &CmdProjectionPointSet;
   table[kAWBDaylightProjectionPointSet] = &CmdDaylightProjectionPointSet;

@@ -27,13 +27,12 @@ struct _FE_3A_Stats_Q8;
 struct _TILE_Stat_Elem;
 struct sMetaData;
 struct sFlashMetaData;
-// The exposure filter's command records.
-using ::sAEBracketingParams;
-using ::sAEFlashManualExposure;
-using ::sAEMainFlashParams;
-using ::sAEProjectorRepeatSequenceParams;
-using ::sAEUnifiedBracketingParams;
+struct sAEBracketingParams;
+struct sAEUnifiedBracketingParams;
 struct sCIspCmdChChannelBracketingParams;
+struct sAEProjectorRepeatSequenceParams;
+struct sAEMainFlashParams;
+struct sAEFlashManualExposure;
 struct sLuxCalcParams;
 struct CAEManualExposureGainSet;
 struct sCIspFDProcDescr;
@@ -417,6 +416,17 @@ class CAEAFE : public CObject {
   uint64_t ClampToReach(uint64_t target) const;
   uint64_t IntegrationLimit() const;
 
+  // The result's helpers.
+  void FillUpdate(q6isp::sAEMetaData& record);
+  void FillBrightness(q6isp::sAEMetaData& record, const q6isp::sFlashMetaData* flash);
+  void FillCalibration(q6isp::sAEMetaData& record, const q6isp::sMetaData* meta);
+  bool FlashTargetAsked(const q6isp::sFlashMetaData* flash) const;
+  void WriteFlickerData(q6isp::wire::sCIspMetaDataSharedAE* host) const;
+  static float PreflashWeight(float lux);
+  static void ClearBracketing(q6isp::sAEMetaDataExt* result);
+  /// Frame heights and line length of the normal or the split-PD read-out.
+  void FollowSplitPD(bool splitPD);
+
   // The metering helpers of one frame.
   void MeterFixedLux(uint32_t lux);
   float LuxOf(float brightness, uint32_t binning, uint64_t eit) const;
@@ -430,11 +440,38 @@ class CAEAFE : public CObject {
   void ReadFrameGains();
 
   // The per-frame update's steps.
+  /// The three EITs of a frame: the whole step, and the steps the exposure and gain latencies
+  /// allow.
+  struct StepEITs {
+    uint64_t full;
+    uint64_t exposure;
+    uint64_t gain;
+  };
+  void AdaptCentreWeighting();
+  void SetLatencies();
   void UpdateSifrMode();
+  uint64_t SifrTurnoffEIT();
   void UpdateFlickerFrequency(uint32_t frameFrequency);
+  uint32_t UpdateTarget();
   bool IsInStableRange(uint32_t current, uint32_t target) const;
+  StepEITs ComputeStepEITs(bool configurationChanged, bool stableNow, uint16_t counter,
+                           uint32_t current, uint32_t target, uint64_t refEIT, bool skip);
+  bool UpdateExposure(q6isp::EITUpdateParams& record, const q6isp::EITUpdateParams& reference,
+                      const StepEITs& steps, bool allowOneFrame, uint16_t counter);
   void SplitTarget(uint64_t eit, q6isp::EITUpdateParams* record);
-  void FinishFrame(uint64_t refEIT, uint32_t current, uint32_t target, bool stableNow, bool issued);
+  bool GainsDiffer(const q6isp::EITUpdateParams& record,
+                   const q6isp::EITUpdateParams& reference) const;
+  bool ExposuresDiffer(const q6isp::EITUpdateParams& record,
+                       const q6isp::EITUpdateParams& reference) const;
+  void DecideStatus(q6isp::EITUpdateParams& record, const q6isp::EITUpdateParams& reference);
+  /// `isStable` from `stable`, the direction flags, and the missed-update count.
+  void FinishFrame(uint64_t refEIT, uint32_t current, uint32_t target, bool stable, bool issued);
+  uint64_t AdjustBinning(uint64_t eit);
+  void SettleSwitch(uint32_t endPhase);
+  void SetSwitchTargets(uint16_t target);
+  uint64_t LeaveBinnedConfiguration(uint64_t eit, uint64_t k, uint64_t tp, uint64_t binningRatio);
+  uint64_t EnterBinnedConfiguration(uint64_t eit, uint64_t k, uint64_t tp, uint64_t binningRatio);
+  void AfterSwitch();
   uint64_t Reach() const;
   uint64_t FlickerPeriods(uint64_t ticks) const;
   void LogFlickerBelow40() const;
@@ -451,6 +488,8 @@ class CAEAFE : public CObject {
   void ComputeMotion();
   /// The face-exposure fields of the host section.
   void WriteFaceHostMetaData(q6isp::wire::sCIspMetaDataSharedAE* host) const;
+  /// The face-exposure debug parameters (twelve words).
+  const uint32_t* FdaeDebugParams() const;
   /// The flash-metering maps, copied at construction.
   void InitFlashMeteringState();
 
@@ -678,6 +717,18 @@ class CAEAFE : public CObject {
   float toneFactors[2]{};
   uint32_t brightnessDiffThreshold{};  ///< Property 262.
   float flashParameter{};              ///< Property 271 / 256.
+  /// The flash sequence's lux values, written by the flash steps, for the main-flash frame's lux.
+  struct FlashSequenceLux {
+    float flashLux;    ///< F: of the flash frame.
+    float ambientLux;  ///< A.
+    uint32_t ambientLuxValue;
+    uint32_t ratio;  ///< 8.8.
+    uint8_t level;
+    uint8_t count;  ///< Pre-flash measurements held.
+    uint32_t brightness[2];
+    uint64_t eit[2];
+    uint16_t binning[2];
+  } flashSequence{};
   uint16_t faceCountAtFlashOff{};
   uint16_t largestPreflashFaceCount{};
 

@@ -11,7 +11,6 @@
 
 #include <cstdint>
 
-#include "q6isp/common/fd_records.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CAEAFE.h"
 #include "q6isp/filters/Algorithm/3A/ae_commands.h"
 
@@ -73,6 +72,7 @@ class CAEAFEIR : public CAEAFE {
  public:
   static constexpr uint32_t kTarget = 48;
   static constexpr uint32_t kProjectorLevel = 255;
+  static constexpr uint32_t kFaces = 10;
 
   CAEAFEIR(const char* name, CObject* parent);
   ~CAEAFEIR() override;
@@ -182,6 +182,6 @@ class CAEAFEIR : public CAEAFE {
   uint32_t frameBlock[18]{};  ///< The 72-byte infrared frame block of a projector frame.
   /// The faces of the last SetFaceData, in the detector's coordinates.
   uint32_t faceCount = 0;
-  uint32_t faceMetric = 0;  ///< Descriptor word 12.
-  sCIspFDRect faces[kFDMaxFaces]{};
+  uint32_t faceMetric = 0;      ///< Descriptor word 12.
+  uint32_t faces[kFaces][4]{};  ///< x, y, width, height.
 };

@@ -6,6 +6,7 @@
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CAEAFEQ8_internal.h"
 #include "q6isp/drivers/FE/FE_3A_Stats_Q8.h"
+#include "q6isp/service/ROIService/CROIService.h"
 #include "vrn/os/environment.h"
 
 using ae_engine::kLogSource;
@@ -210,7 +211,7 @@ void CAEAFE::SetStats(const sMetaData* meta, const _FE_3A_Stats_Q8* stats,
                       const _TILE_Stat_Elem* /*tileStatistics: found through the header*/,
                       const uint16_t* motion, uint32_t stride) {
   frameMetadata = meta;
-  if (meta != nullptr) frameAE = AERecordOf(meta->exposure);
+  if (meta != nullptr) std::memcpy(&frameAE, &meta->exposure, sizeof frameAE);
   statistics = stats;
   motionRecords = motion;
   motionStride = stride;
@@ -361,3 +362,12 @@ void CAEAFE::Recompute() {
   InitExposureModeRanges(&EITModeRanges);
   reconfigure = 1;
 }
+
+void CAEAFE::SetRoiDisplay(bool enable) {
+  if (CROIService::instance != nullptr)
+    CROIService::instance->DisplayEnable(kDisplayExposure, enable);
+}
+
+void CAEAFE::SetProjectorRepeatSequence(const sAEProjectorRepeatSequenceParams* /*params*/,
+                                        sAEMetaDataIR* /*result*/, const sMetaData* /*meta*/,
+                                        wire::sCIspMetaDataSharedAE* /*host*/) {}

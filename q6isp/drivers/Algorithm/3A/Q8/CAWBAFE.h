@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 
+#include "q6isp/common/awb_frame_inputs.h"
 #include "q6isp/common/awb_records.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CAWBAFEFDAssistQ8.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CDualLEDsWhitePointProjector.h"
@@ -78,6 +79,19 @@ struct sAWBPostTintEntry {
   uint8_t unused[4];
 };
 static_assert(sizeof(sAWBPostTintEntry) == 8);
+
+/// Sensor calibration at 2,500 K (r1, b1) and 5,000 K (r2, b2), Q14.
+struct sCSensorCalGain {
+  uint16_t r1;
+  uint16_t b1;
+  uint16_t r2;
+  uint16_t b2;
+};
+
+/// The pair rule's input from four stored words r1, b1, r2, b2.
+inline sCSensorCalGain SensorCalOf(const uint16_t words[4]) {
+  return {words[0], words[1], words[2], words[3]};
+}
 
 struct sSceneDebugParam {
   int32_t sceneClass;
@@ -214,13 +228,14 @@ class CAWBAFE : public CObject {
                           float factor) const;
   static void RGBColorSpaceConversion(eAWBColorspace colorspace, int32_t matrix[9]);
   void calculateRGBFromCCT(uint32_t cct, uint16_t out[3]);
-  static void GetNewCSensorCalGains(uint16_t* a, uint16_t* b, uint32_t cct, const uint16_t cal[4]);
+  static void GetNewCSensorCalGains(uint16_t* a, uint16_t* b, uint32_t cct,
+                                    const sCSensorCalGain& cal);
   static void GetAdaptationMatrix(const float source[3], const float target[3], float out[9]);
   void GetRawRGBtoXYZCCM(uint32_t cct, int32_t out[9]) const;
   void GetCalibrationMatrix(uint32_t* cct1, uint32_t* cct2, int32_t matrix1[9],
                             int32_t matrix2[9]) const;
-  void GetHostMetaData4Reprocess(const sAWBMetaData& record, wire::sCIspMetaDataShared* shared,
-                                 size_t sharedSize) const;
+  /// `shared` is the whole host record; nothing is written outside it.
+  void GetHostMetaData4Reprocess(const sAWBMetaData& record, std::span<std::byte> shared) const;
 
   // White-point search helpers.
   void TrimHistogram(const uint32_t* histogram, float lux);
@@ -262,6 +277,11 @@ class CAWBAFE : public CObject {
   };
   Polygon PolygonForLux(float lux, const sAWBProjectionPoint* rows, bool halfBinDown) const;
   void WeightMapForLux(float lux);
+  void BlendWeightMaps(int lower, int upper, int32_t w);
+  void CheckTiles() const;
+  void CutRegion(uint32_t* W, float lux) const;
+  void FillRecord(sAWBMetaData& record, bool hostPresent, uint32_t ratio) const;
+  void FillHostSection(wire::sCIspMetaDataSharedAWB& host) const;
   float Log2Table(float v) const;
   void ChromaToBin(float dR, float dB, float* x, float* y) const;
   void GainsToWB(float gR, float gB);
@@ -420,6 +440,7 @@ class CAWBAFE : public CObject {
   uint64_t exposureProduct = 0;
   uint32_t metaWord = 0;
   const sMetaData* frameMeta = nullptr;
+  sAWBFrameInputs frameIn{};  ///< The white-balance fields of `frameMeta`, copied once.
 
   uint16_t rgbFromCCT[3];
   eAWBColorspace rgbColorspace = kAWBColorspaceSRGB;

@@ -50,6 +50,7 @@ extern const sPhotometerTuningParams photometerTuningParamsDefault;
 extern const sPhotometerTuningParams photometerTuningParamsBrastel;
 extern const sPhotometerTuningParams photometerTuningParamsQuillonOrangeMask;
 extern const sPhotometerTuningParams photometerTuningParamsQuillonY7x;
+extern const sPhotometerTuningTable photometerChromaFilterTuning[4];
 
 class CAWBAFEPhotometerAssist {
  public:

@@ -83,9 +83,13 @@ class CAWBAFEQ8 : public CAWBAFE {
   void TakeLuxInputs(const sMetaData& meta);
   void AdoptMasterWhitePoint(const sMetaData& meta);
   void BuildProjectionPoints(float lux, sAWBProjectionPoint* points);
+  void RunDigitalFlash(float lux, const sAWBProjectionPoint* points);
+  float MinimumWeight() const;
   bool LimitWhitePointStep(float speed);
-  float LowStatisticsTarget(const uint32_t* histogram, float totalWeight, float minimum,
-                            sAWBPoint* target, sAWBInternalParams& params);
+  sAWBPoint LowStatisticsTarget(const uint32_t* histogram, float totalWeight, float minimum,
+                                sAWBInternalParams& params);
+  bool SkipsLowStatisticsRules(const sAWBInternalParams& params) const;
+  void FinishEstimate(sAWBInternalParams& params);
   void PullTowardFace(float lux, float* x, float* y);
   const sAWBColorMatchingModel::Entry& ModelEntry(uint32_t moduleId) const;
   const sAWBListColorMatchingEntry& ListEntry(uint32_t moduleId) const;

@@ -113,3 +113,20 @@ int32_t AEBracketSequence::UnifiedSifrSkip() const {
              ae_.prevSifrSkip, static_cast<int>(ae_.currentUpdate.sifrOn), used);
   return used;
 }
+
+q6isp::EITUpdateParams AEBracketSequence::FixedFrame(uint32_t lines) const {
+  q6isp::EITUpdateParams frame = ae_.currentUpdate;
+  frame.status = kFixedFrameStatus;
+  frame.vFrameSize = lines;
+  frame.exposure = kFixedFrameExposure;
+  frame.analogGain = kUnity;
+  frame.digitalGain = kUnity;
+  frame.extraGain = kUnity;
+  frame.evRatio = kUnity;
+  frame.evStep = 0;
+  frame.sifrOn = 0;
+  frame.sifrSkip = 0;
+  frame.sifrExposure = 0;
+  frame.EIT = (uint64_t{frame.extraGain} * kFixedFrameExposure >> 8) * ae_.evMinusRatio >> 8;
+  return frame;
+}

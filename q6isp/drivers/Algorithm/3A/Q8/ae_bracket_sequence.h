@@ -51,6 +51,12 @@ class AEBracketSequence {
            const q6isp::sMetaData* meta, q6isp::wire::sCIspMetaDataSharedAE* host,
            q6isp::wire::sCIspMetaDataSharedCTMStats* colour);
 
+  /// The fixed frame of the unified and infrared forms, `lines` long, from the current update.
+  [[nodiscard]] q6isp::EITUpdateParams FixedFrame(uint32_t lines) const;
+  static constexpr uint32_t kFixedFrameExposure = 476'280;
+  static constexpr uint16_t kFixedFrameStatus = 0x45E;
+  static constexpr uint32_t kInfraredFrameLines = 348;
+
   /// The sifr skip value of the unified forms, logged when there is no history to take it from.
   [[nodiscard]] int32_t UnifiedSifrSkip() const;
 

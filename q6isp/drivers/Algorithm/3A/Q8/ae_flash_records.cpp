@@ -7,6 +7,7 @@
 #include "q6isp/drivers/Algorithm/3A/Q8/CAEAFE.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/ae_flash_state.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/flash_exposure_rules.h"
+#include "q6isp/filters/Algorithm/3A/ae_commands.h"
 
 namespace {
 /// Main-flash word 3: the pre-flash frame length in lines, 0 to leave it alone.

@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint64_t kMicrosPerSecond = 1'000'000;
 constexpr uint32_t kUnity = 256;
-constexpr uint32_t kFaces = 10;
 /// A projector frame needs this much of its frame after the integration.
 constexpr uint32_t kProjectorGapUs = 16'500;
 constexpr uint16_t kStatusProjectorHold = 1'116;
@@ -126,11 +125,11 @@ void CAEAFEIR::computeIRExposureParameters(const uint32_t* histogram) {
   if (faceCount != 0 && statistics != nullptr) {
     const uint64_t scaleX = uint32_t{statistics->preScaleH} >> statistics->shiftH;
     const uint64_t scaleY = uint32_t{statistics->preScaleV} >> statistics->shiftV;
-    const sCIspFDRect& first = faces[0];
-    face[0] = static_cast<int32_t>(first.x * scaleX >> 16);
-    face[1] = static_cast<int32_t>(first.y * scaleY >> 16);
-    face[2] = static_cast<int32_t>(first.width * scaleX >> 16);
-    face[3] = static_cast<int32_t>(first.height * scaleY >> 16);
+    const uint32_t* first = faces[0];
+    face[0] = static_cast<int32_t>(first[0] * scaleX >> 16);
+    face[1] = static_cast<int32_t>(first[1] * scaleY >> 16);
+    face[2] = static_cast<int32_t>(first[2] * scaleX >> 16);
+    face[3] = static_cast<int32_t>(first[3] * scaleY >> 16);
     face[0] = std::max(face[0], 0);
   }
   if (faceCount != 0) {

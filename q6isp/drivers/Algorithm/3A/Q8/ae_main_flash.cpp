@@ -8,6 +8,7 @@
 #include "q6isp/drivers/Algorithm/3A/Q8/CAEAFE.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/ae_flash_state.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/flash_exposure_rules.h"
+#include "q6isp/filters/Algorithm/3A/ae_commands.h"
 
 namespace {
 

@@ -5,6 +5,9 @@
 #include <array>
 #include <cmath>
 
+#include "q6isp/drivers/Algorithm/3A/Q8/CAWBAFEPhotometerAssist.h"
+#include "q6isp/drivers/Algorithm/3A/Q8/CDualLEDsWhitePointProjector.h"
+
 namespace q6isp {
 // round(32 log2 i), at most 255; entry 1 is 16 and entry 0 is 0.
 const uint16_t _log2Lut[256] = {
@@ -260,5 +263,129 @@ const float fdAssistedWPConfigDefault[38] = {
     0.5f,     1.0f,  1.0f, 0.85f, 5.0f,  0.1f,   //
     0.3f,     0.5f,  0.5f, 0.7f,  1.0f,  1.0f,   //
 };
+
+// The dual-LED flash models. The maker gives the classic model's camera-to-XYZ matrix and curves,
+// the other models' flags and exponent curve, the W812 model's constant centre x and axis a, and
+// the display model's wider distance curve. SYNTHETIC otherwise: N is the inverse of the classic
+// M, the matrix terms are constants near a mild saturation, and the ellipse is a small one round
+// the white of a 6,500 K flash.
+namespace {
+constexpr sDualLEDsWhitePointProjectionConfig MakeLedConfig(float xL, float yL, float a, bool flags,
+                                                            float distanceScale) {
+  sDualLEDsWhitePointProjectionConfig c{};
+  const float m[9] = {1.3478f,  0.1312f, 0.1687f,  0.4594f, 0.8287f,
+                      -0.2721f, 0.1048f, -0.4411f, 2.019f};
+  const float n[9] = {0.809327f, -0.176812f, -0.091453f, -0.498192f, 1.408801f,
+                      0.231491f, -0.150852f, 0.316965f,  0.550617f};
+  for (int i = 0; i < 9; ++i) {
+    c.cameraToXYZ[i] = m[i];
+    c.xyzToCamera[i] = n[i];
+  }
+  const float terms[6] = {1.6f, -0.45f, -0.3f, -0.2f, -0.5f, 1.6f};
+  for (int i = 0; i < 6; ++i) c.ccmTerm[i][0] = terms[i];
+  const float constants[6] = {xL, yL, a, 0.01f, 1.0f, 0.0f};
+  for (int i = 0; i < 6; ++i) c.polynomial[i][5] = constants[i];
+  c.ratioCurve = {{{0.2f, 1.0f}, {0.5f, 0.5f}, {1.0f, 0.25f}}};
+  c.distanceCurve = {
+      {{0.0f, 1.0f}, {0.0018f * distanceScale, 0.5f}, {0.0036f * distanceScale, 0.3f}}};
+  c.exponentCurve = flags ? sDualLEDsCurve{{{0.2f, 0.5f}, {0.5f, 0.75f}, {1.0f, 1.0f}}}
+                          : sDualLEDsCurve{{{0.0f, 1.0f}, {0.5f, 1.0f}, {1.0f, 1.0f}}};
+  c.mixCurve = {{{0.0f, 0.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}}};
+  c.ratioLimit = flags;
+  c.ccmBlend = flags;
+  return c;
+}
+}  // namespace
+
+const sDualLEDsWhitePointProjectionConfig _ledWhitePointProjectionConfigClassic =
+    MakeLedConfig(0.3135f, 0.3236f, 0.02f, false, 1.0f);
+const sDualLEDsWhitePointProjectionConfig _ledWhitePointProjectionConfigDeepRed =
+    MakeLedConfig(0.3300f, 0.3300f, 0.02f, true, 1.0f);
+const sDualLEDsWhitePointProjectionConfig _ledWhitePointProjectionConfigG37DualFlash =
+    MakeLedConfig(0.3200f, 0.3300f, 0.02f, true, 1.0f);
+const sDualLEDsWhitePointProjectionConfig _ledWhitePointProjectionConfigDisplay =
+    MakeLedConfig(0.3135f, 0.3236f, 0.02f, true, 2.0f);
+const sDualLEDsWhitePointProjectionConfig _ledWhitePointProjectionConfigW812 =
+    MakeLedConfig(0.3481f, 0.3400f, 0.0046f, true, 1.0f);
+
+// The photometer's tuning, one block a board kind, and the chroma filter's four curves.
+#define AWB_CURVE4(x0, x1, x2, x3, y0, y1, y2, y3) \
+  {                                                \
+    4, {x0, x1, x2, x3}, { y0, y1, y2, y3 }        \
+  }
+#define AWB_PHOTOMETER_HEAD 3, {0.5f, 0.25f, 0.25f}, {0.05f, 0.05f, 0.5f}, 1.0f, 0.01f, 0.95f
+const sPhotometerTuningParams photometerTuningParamsDefault = {
+    AWB_PHOTOMETER_HEAD,
+    {
+        AWB_CURVE4(0.2f, 0.35f, 0.7f, 0.8f, 0, 1, 1, 0.25f),
+        AWB_CURVE4(12, 20, 32, 40, 1, 0.8f, 0.1f, 0),
+        AWB_CURVE4(5, 15, 30, 80, 0, 0.05f, 0.8f, 1),
+        AWB_CURVE4(50, 60, 65, 80, 1, 1, 1, 1),
+        AWB_CURVE4(30, 40, 60, 65, 1, 1, 1, 1),
+        AWB_CURVE4(0.05f, 0.2f, 0.3f, 0.35f, 1, 0.5f, 0.5f, 1),
+        AWB_CURVE4(20, 30, 60, 100, 0, 0.2f, 0.5f, 1),
+        AWB_CURVE4(0.01f, 0.1f, 0.15f, 0.2f, 1, 0.5f, 0.1f, 0),
+        AWB_CURVE4(10, 16, 25, 32, 1, 0.6f, 0.2f, 0.1f),
+        AWB_CURVE4(1, 2, 3, 4, 0, 0.2f, 0.8f, 1),
+        AWB_CURVE4(1, 5, 10, 15, 0, 0.1f, 0.5f, 1),
+    },
+};
+const sPhotometerTuningParams photometerTuningParamsQuillonOrangeMask = {
+    AWB_PHOTOMETER_HEAD,
+    {
+        AWB_CURVE4(0.3f, 0.4f, 0.7f, 0.8f, 0, 1, 1, 1),
+        AWB_CURVE4(26214, 39322, 52429, 65536, 1, 0.8f, 0.1f, 0),
+        AWB_CURVE4(5, 15, 30, 80, 0, 0.05f, 0.8f, 1),
+        AWB_CURVE4(30, 35, 50, 80, 0, 0.1f, 0.8f, 1),
+        AWB_CURVE4(30, 40, 60, 65, 1, 0.5f, 0.1f, 0),
+        AWB_CURVE4(0.05f, 0.2f, 0.3f, 0.4f, 1, 0.7f, 0.5f, 0.5f),
+        AWB_CURVE4(26214, 39322, 45875, 52429, 0, 0.1f, 0.5f, 0.9f),
+        AWB_CURVE4(0.01f, 0.1f, 0.15f, 0.2f, 1, 0.5f, 0.1f, 0),
+        AWB_CURVE4(10, 16, 25, 32, 1, 0.6f, 0.2f, 0.1f),
+        AWB_CURVE4(1, 2, 3, 4, 0, 0.2f, 0.8f, 1),
+        AWB_CURVE4(1, 5, 10, 15, 0, 0.1f, 0.5f, 1),
+    },
+};
+const sPhotometerTuningParams photometerTuningParamsQuillonY7x = {
+    AWB_PHOTOMETER_HEAD,
+    {
+        AWB_CURVE4(0.2f, 0.25f, 0.3f, 0.5f, 0, 0.5f, 1, 1),
+        AWB_CURVE4(16384, 26214, 39321, 65536, 1, 0.7f, 0.1f, 0),
+        AWB_CURVE4(5, 15, 30, 80, 0, 0.05f, 0.8f, 1),
+        AWB_CURVE4(30, 35, 60, 80, 0, 0.1f, 0.8f, 1),
+        AWB_CURVE4(30, 60, 65, 70, 1, 0.5f, 0.1f, 0),
+        AWB_CURVE4(0.05f, 0.2f, 0.3f, 0.4f, 1, 0.7f, 0.5f, 0.5f),
+        AWB_CURVE4(16384, 19660, 26214, 52429, 0, 0.1f, 0.5f, 0.9f),
+        AWB_CURVE4(0.01f, 0.1f, 0.15f, 0.2f, 1, 0.5f, 0.1f, 0),
+        AWB_CURVE4(10, 16, 25, 32, 1, 0.6f, 0.2f, 0.1f),
+        AWB_CURVE4(1, 2, 3, 4, 0, 0.2f, 0.8f, 1),
+        AWB_CURVE4(1, 5, 10, 15, 0, 0.1f, 0.5f, 1),
+    },
+};
+const sPhotometerTuningParams photometerTuningParamsBrastel = {
+    AWB_PHOTOMETER_HEAD,
+    {
+        {2, {0, 1}, {0.9f, 0.9f}},
+        AWB_CURVE4(3, 6, 12, 15, 1, 0.8f, 0.1f, 0),
+        AWB_CURVE4(5, 15, 30, 80, 0, 0.05f, 0.8f, 1),
+        AWB_CURVE4(1, 20, 30, 80, 1, 0.8f, 0.6f, 0.6f),
+        AWB_CURVE4(30, 40, 60, 65, 1, 1, 1, 1),
+        {2, {0, 1}, {1, 1}},
+        AWB_CURVE4(10, 30, 60, 100, 0, 0.2f, 0.5f, 1),
+        AWB_CURVE4(0.01f, 0.1f, 0.15f, 0.2f, 1, 1, 1, 1),
+        AWB_CURVE4(10, 16, 25, 32, 1, 0.6f, 0.2f, 0.1f),
+        AWB_CURVE4(1, 2, 3, 4, 0, 0.2f, 0.8f, 1),
+        // Not monotone in x (1, 15, 0, 0) and zero throughout: evaluated as given.
+        AWB_CURVE4(1, 15, 0, 0, 0, 0, 0, 0),
+    },
+};
+const sPhotometerTuningTable photometerChromaFilterTuning[4] = {
+    AWB_CURVE4(1, 2, 3, 4, 1.05f, 1.0f, 0.95f, 0.9f),
+    AWB_CURVE4(2, 4, 6, 8, 1.05f, 1.0f, 0.95f, 0.9f),
+    AWB_CURVE4(0.25f, 0.6f, 0.8f, 1.0f, 0.8f, 0.9f, 1.0f, 1.1f),
+    AWB_CURVE4(0.25f, 0.5f, 0.75f, 1.0f, 1.0f, 1.0f, 0.75f, 0.5f),
+};
+#undef AWB_PHOTOMETER_HEAD
+#undef AWB_CURVE4
 
 }  // namespace q6isp

@@ -10,6 +10,7 @@
 #include "q6isp/filters/Algorithm/3A/tests/command_stand_in.h"
 #include "q6isp/filters/Algorithm/3A/tests/configurator_double.h"
 #include "q6isp/filters/Algorithm/3A/tests/test_controller.h"
+#include "q6isp/filters/Algorithm/3A/tests/three_a_filters.h"
 #include "q6isp/filters/Algorithm/3A/tests/wire.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CObject.h"
@@ -34,8 +35,10 @@ void target_task() {
   CObject* root = CRoot::Instance();
   new test3a::ConfiguratorDouble(root);
   test3a::CreateServiceDoubles(root, ServicesWanted());
-  auto* capture = new test3a::CaptureStandIn();
+  auto* capture = new test3a::CaptureStandIn(root);
   auto* commands = new test3a::CommandStandIn();
+  test3a::CreateExposureFilters(root, *capture, *commands);
+  test3a::CreateWhiteBalanceFilter(root, *capture, *commands);
   new test3a::TestController(root, *capture, *commands);
   CLogger::Log("%s", test3a::kReady);
   os::Terminate(os::kThisTask);

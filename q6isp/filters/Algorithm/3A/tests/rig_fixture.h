@@ -1,91 +1,15 @@
-// The fixture of the 3A scenarios: board 174 with the 3A test image, driven in lock step over
-// "IO" (wire.h). The scenario owns the scene; Frame() sends the frame's statistics block and the
-// sensor's report and answers what the filters posted, Setter() runs one public setter.
+// The fixture of the 3A test image's own scenarios: board 174 with the image, driven in lock step
+// (lock_step_host.h).
 #pragma once
 
-#include <cstdint>
-#include <initializer_list>
-#include <memory>
-#include <span>
-#include <vector>
-
-#include "q6isp/filters/Algorithm/3A/tests/wire.h"
-#include "rig/hosts/camera/camera_board.h"
-#include "rig/hosts/camera/camera_client.h"
+#include "q6isp/filters/Algorithm/3A/tests/lock_step_host.h"
 #include "rig/testing/scenario.h"
 
 namespace test3a {
 
-class RigScenario : public rig::Scenario {
+class RigScenario : public rig::Scenario, protected LockStepHost {
  protected:
-  /// The statistics block lies here in host memory, as the statistics DMA leaves it.
-  static constexpr uint32_t kStatisticsCapacity = 64 * 1024;
-
-  /// Boots the image and waits until its filters are up.
-  void Boot() {
-    camera.Boot();
-    host.AwaitLog(kReady);
-    statistics_ = host.memory().Allocate(kStatisticsCapacity);
-  }
-
-  /// Sends FRAME for `channel` with `block` as the statistics and answers what was posted.
-  std::unique_ptr<FrameMessage> Frame(uint32_t channel, std::span<const std::byte> block,
-                                      const SensorReport& report, uint32_t filters = 3,
-                                      uint32_t master = kNoMaster) {
-    host.memory().WriteBytes(statistics_, block);
-    auto message = std::make_unique<FrameMessage>();
-    message->request.channel = channel;
-    message->request.statisticsLength = static_cast<uint32_t>(block.size());
-    message->request.statisticsAddress = statistics_;
-    message->request.masterChannel = master;
-    message->request.filters = filters;
-    message->request.report = report;
-    return Exchange(kFrame, std::move(message));
-  }
-
-  /// Sends FRAME with a statistics block that the host never lent.
-  std::unique_ptr<FrameMessage> FrameAt(uint64_t address, uint32_t length, uint32_t channel) {
-    auto message = std::make_unique<FrameMessage>();
-    message->request.channel = channel;
-    message->request.statisticsLength = length;
-    message->request.statisticsAddress = address;
-    message->request.masterChannel = kNoMaster;
-    message->request.filters = 3;
-    return Exchange(kFrame, std::move(message));
-  }
-
-  /// Runs the public setter `code` of `filter` on `channel` with the host's arguments.
-  std::unique_ptr<SetterMessage> Setter(Filter filter, uint32_t code, uint32_t channel,
-                                        std::initializer_list<uint32_t> arguments, uint32_t now = 1,
-                                        SetterKind kind = SetterKind::kCommand) {
-    auto message = std::make_unique<SetterMessage>();
-    message->request.filter = static_cast<uint32_t>(filter);
-    message->request.kind = static_cast<uint32_t>(kind);
-    message->request.code = code;
-    message->request.channel = channel;
-    message->request.now = now;
-    message->request.count = static_cast<uint32_t>(arguments.size());
-    uint32_t i = 0;
-    for (uint32_t word : arguments) message->request.arguments[i++] = word;
-    return Exchange(kSetter, std::move(message));
-  }
-
-  const std::string& log() { return host.log().text(); }
-
-  rig::CameraBoard camera{board, "q6isp_3a_test_image"};
-  rig::VrnHost& host = camera.host();
-  rig::CameraClient client{host};
-
- private:
-  template <typename Message>
-  std::unique_ptr<Message> Exchange(uint16_t id, std::unique_ptr<Message> message) {
-    const std::vector<std::byte> bytes = client.Encode(id, *message);
-    const rig::VrnHost::Reply reply = host.Call("IO", bytes, sizeof(Message));
-    (void)base::Store(base::WritableBytesOf(*message), *base::Load<Message>(reply.record));
-    return message;
-  }
-
-  uint32_t statistics_ = 0;
+  RigScenario() : LockStepHost(board) {}
 };
 
 }  // namespace test3a

@@ -41,9 +41,9 @@ struct SensorReport {
   Le<uint32_t> integrationTime;   ///< Ticks of the sensor clock.
   Le<uint16_t> analogGain;        ///< 8.8.
   Le<uint16_t> digitalGain;       ///< 8.8.
-  Le<uint16_t> secondGain;        ///< 8.8, of the two-gain sensors; 256 otherwise.
+  Le<uint16_t> extraGain;         ///< 8.8: the fourth gain stage.
   Le<uint16_t> binningGain;       ///< 8.8: 256.
-  Le<uint32_t> analogGainFactor;  ///< analogue × digital >> 8.
+  Le<uint32_t> analogGainFactor;  ///< A, 8.8.
   Le<uint32_t> frameLength;       ///< Lines.
   Le<float> exposureTimeUs;
   Le<uint32_t> appliedResultId;  ///< The result whose record is in effect.
@@ -53,10 +53,12 @@ struct SensorReport {
   Le<uint32_t> frameCounter;
   Le<uint32_t> frameNumber;  ///< 24 bits used.
   Le<uint32_t> configuration;
-  Le<uint16_t> frameRate;            ///< 8.8 frames per second.
-  Le<uint16_t> frameDuration;        ///< 1/256 ms.
-  Le<uint16_t> gainD, gainA, gainB;  ///< 8.8 each: the frame's pre-statistics gains.
-  Le<uint16_t> reserved46;
+  Le<uint16_t> frameRate;         ///< 8.8 frames per second.
+  Le<uint16_t> frameDuration;     ///< 1/256 ms.
+  Le<uint16_t> gainD;             ///< 8.8: the pre-statistics gain.
+  Le<uint16_t> gainB;             ///< 8.8: the further gain.
+  Le<uint16_t> ispGain;           ///< 8.8: the ISP's gain, 256 once moved into the digital gain.
+  Le<uint16_t> eitFactor;         ///< 8.8: the EIT factor of the record.
   Le<uint32_t> weight1, weight3;  ///< 16,384 each.
   Le<uint32_t> tileSumScale;      ///< 2^13 at unity.
   Le<uint32_t> captureType;       ///< 1 normal.
@@ -85,6 +87,8 @@ inline constexpr size_t kHostAESize = 5260;
 inline constexpr size_t kHostAWBSize = 876;
 inline constexpr size_t kHostCTMSize = 2064;
 inline constexpr size_t kDataMessages = 8;
+/// The host record's directory entry of the tone-statistics section (the test image's choice).
+inline constexpr size_t kHostSectionCTM = 57;
 
 /// Bits of `FrameAnswer::posted`.
 namespace posted {
@@ -134,7 +138,7 @@ struct FrameMessage {
 };
 static_assert(offsetof(FrameMessage, answer) == 156);
 
-inline constexpr size_t kSetterWords = 64;
+inline constexpr size_t kSetterWords = 128;  ///< Room for the largest argument record.
 
 /// What a SETTER asks of the command interface besides a filter's public setter.
 enum class SetterKind : uint32_t {
@@ -170,7 +174,9 @@ struct SetterMessage {
 inline constexpr size_t kServicesArgument = 18;
 inline constexpr uint32_t kNoServices = 1u << 31;
 
-/// What the image logs once its filters are up.
+/// What the image logs once its stand-ins are up, and once each set of filters is.
 inline constexpr char kReady[] = "3A TEST READY\n";
+inline constexpr char kExposureUp[] = "3ATest: AE and AEIR up\n";
+inline constexpr char kWhiteBalanceUp[] = "3ATest: AWBBRGB up\n";
 
 }  // namespace test3a

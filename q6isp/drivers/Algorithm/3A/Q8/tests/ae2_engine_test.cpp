@@ -1,0 +1,392 @@
+// The exposure engine's bracketing, flash and infrared operations against values worked by hand
+// on the test board's sensors S (42 MHz, lines of 1,120 ticks) and I (24 MHz, lines of 640).
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "q6isp/drivers/Algorithm/3A/Q8/CAEAFEIRQ8.h"
+#include "q6isp/drivers/Algorithm/3A/Q8/tests/ae_engine_fixture.h"
+#include "q6isp/filters/Algorithm/3A/ae_commands.h"
+
+namespace {
+
+using namespace q6isp;
+
+/// Reaches the flash state for checks.
+class FlashProbe : public CAEAFE {
+ public:
+  using CAEAFE::CAEAFE;
+  using CAEAFE::currentUpdate;
+  using CAEAFE::flashMetering;
+  using CAEAFE::flashOffRecord;
+  using CAEAFE::flashOnlyBrightness;
+  using CAEAFE::manualITime;
+  using CAEAFE::predictedBrightness;
+  using CAEAFE::preflashActive;
+  using CAEAFE::preflashRecord;
+  using CAEAFE::slowSyncFlag;
+  using CAEAFE::tileBrightness;
+  using CAEAFE::virtFrmHeight;
+};
+
+sEITParams SensorI() {
+  sEITParams p{};
+  p.virtFrmWidth = 640;
+  p.virtFrmHeight = 1250;
+  p.maxVirtFrmHeight = 1250;
+  p.minimumEIT = 640;
+  p.maxAGC = 4096;
+  p.maxHighAGC = 4096;
+  p.clockRate = 24000000;
+  p.binningGain = 256;
+  return p;
+}
+
+sAEBracketingParams Offsets(uint32_t mode, std::initializer_list<int16_t> evs) {
+  sAEBracketingParams params{};
+  params.mode = mode;
+  params.count = static_cast<uint8_t>(evs.size());
+  uint32_t i = 0;
+  for (const int16_t ev : evs) params.lists.listA[i++] = static_cast<uint16_t>(ev);
+  return params;
+}
+
+/// Sensor S converged on the grey scene at (700,000, 277): EIT 757,421.
+class ConvergedBracket : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (int frame = 0; frame < 8; ++frame) loop_.Step();
+    ASSERT_EQ(loop_.engine().GetCurrentEIT(), 757'421u);
+    AERecordSet(meta_.exposure, loop_.engine().GetCurrentUpdate().EIT != 0 ? Frame() : Frame());
+  }
+  static sAEMetaData Frame() {
+    sAEMetaData frame{};
+    frame.vFrameSize = 1250;
+    frame.exposure = 700'000;
+    frame.analogGain = 277;
+    frame.digitalGain = 256;
+    return frame;
+  }
+
+  ae_test::Loop loop_;
+  sMetaData meta_{};
+  sAEMetaDataExt result_{};
+};
+
+TEST_F(ConvergedBracket, EvOffsetsGiveHalfOneAndTwiceTheEitChained) {
+  const sAEBracketingParams params = Offsets(0, {-256, 0, 256});
+  loop_.engine().GetMetaDataBracketing(757'421, 0, 3, &params, &result_, nullptr, nullptr, &meta_,
+                                       nullptr, nullptr);
+  struct Expected {
+    uint32_t exposure;
+    uint64_t eit;
+    int16_t evStep;
+    uint32_t evRatio;
+    uint32_t nextEvRatio;
+  } expected[] = {
+      {350'000, 378'710, -256, 512, 256},
+      {700'000, 757'421, 0, 256, 127},
+      {1'400'000, 1'514'843, 256, 127, 0},
+  };
+  for (int k = 0; k < 3; ++k) {
+    const EITUpdateParams& record = result_.records.sets.a[k];
+    EXPECT_EQ(record.exposure, expected[k].exposure) << k;
+    EXPECT_EQ(record.analogGain, 277) << k;
+    EXPECT_EQ(record.digitalGain, 256) << k;
+    EXPECT_EQ(record.EIT, expected[k].eit) << k;
+    EXPECT_EQ(record.evStep, expected[k].evStep) << k;
+    EXPECT_EQ(record.evRatio, expected[k].evRatio) << k;
+    EXPECT_EQ(record.nextEvRatio, expected[k].nextEvRatio) << k;
+    EXPECT_EQ(record.status, 94) << k;
+    EXPECT_EQ(record.frameIndex, k);
+    EXPECT_EQ(record.firstFrame, k == 0);
+    EXPECT_EQ(record.lastFrame, k == 2);
+  }
+  EXPECT_EQ(result_.bracketHeld, 1);
+  EXPECT_EQ(result_.frameCount, 3);
+  EXPECT_EQ(result_.bracketingMode, 0);
+}
+
+TEST_F(ConvergedBracket, HoldModeRepeatsOneExposureWithItsOwnIndexAndFlags) {
+  const sAEBracketingParams params = Offsets(2, {7, 8, 9, 10});
+  loop_.engine().GetMetaDataBracketing(757'421, 0, 4, &params, &result_, nullptr, nullptr, &meta_,
+                                       nullptr, nullptr);
+  for (int k = 0; k < 4; ++k) {
+    const EITUpdateParams& record = result_.records.sets.a[k];
+    EXPECT_EQ(record.exposure, result_.records.sets.a[0].exposure);
+    EXPECT_EQ(record.analogGain, result_.records.sets.a[0].analogGain);
+    EXPECT_EQ(record.evCode, 7 + k);
+    EXPECT_EQ(record.frameIndex, k);
+    EXPECT_EQ(record.lastFrame, k == 3);
+    EXPECT_EQ(record.bracketingMode, 2);
+  }
+  EXPECT_EQ(result_.records.sets.a[3].nextEvRatio, 0u);
+}
+
+TEST_F(ConvergedBracket, TimesAndGainsAreTakenAsGiven) {
+  sAEBracketingParams params = Offsets(0, {});
+  params.timeBased = 1;
+  params.count = 2;
+  params.lists.listA[0] = 10'000;  // µs: 420,000 ticks.
+  params.lists.gainListA[0] = 512;
+  params.lists.listA[1] = 0;  // Below the minimum EIT.
+  params.lists.gainListA[1] = 256;
+  loop_.engine().GetMetaDataBracketing(757'421, 0, 2, &params, &result_, nullptr, nullptr, &meta_,
+                                       nullptr, nullptr);
+  const EITUpdateParams* a = result_.records.sets.a;
+  EXPECT_EQ(a[0].exposure, 420'000u);
+  EXPECT_EQ(a[0].analogGain, 512);
+  EXPECT_EQ(a[0].EIT, 840'000u);
+  EXPECT_EQ(a[0].vFrameSize, 1250u);
+  EXPECT_EQ(a[0].evRatio, 230u);  // 757,421 / 840,000 x 256.
+  EXPECT_EQ(a[1].exposure, 1'120u);
+}
+
+TEST_F(ConvergedBracket, UnifiedTargetsInterpolateTheChannelsTableLogLog) {
+  // Channel 0 maps through table type 10: 350,000 ticks at x4, 1,400,000 at x1 (42 MHz).
+  ae_test::Engine& engine = loop_.engine();
+  EXPECT_NEAR(static_cast<double>(engine.UBTargetEIT(0, 0, 1, 700'000)), 1'400'000, 2);
+  EXPECT_EQ(engine.UBTargetEIT(0, 0, 1, 100'000), 400'000u);
+  EXPECT_EQ(engine.UBTargetEIT(0, 0, 1, 2'000'000), 2'000'000u);
+  // Without the table the EV offset alone.
+  EXPECT_EQ(engine.UBTargetEIT(0, 256, 0, 700'000), 1'400'000u);
+}
+
+TEST(MultiChannelBracket, EveryChannelTakesTheLongestFrameOfEachFrame) {
+  sAEMetaDataExt result{};
+  result.bracketingMode = 17;
+  result.frameCount = 2;
+  result.records.channels.channelCount = 2;
+  result.records.channels.block[0].records[0].vFrameSize = 1000;
+  result.records.channels.block[1].records[0].vFrameSize = 1200;
+  result.records.channels.block[0].records[1].vFrameSize = 1300;
+  result.records.channels.block[1].records[1].vFrameSize = 900;
+  CAEAFE engine("AEDev00", nullptr);
+  engine.MultiChBracketingSetFrameTime(&result);
+  EXPECT_EQ(result.records.channels.block[0].records[0].vFrameSize, 1200u);
+  EXPECT_EQ(result.records.channels.block[1].records[0].vFrameSize, 1200u);
+  EXPECT_EQ(result.records.channels.block[1].records[1].vFrameSize, 1300u);
+  // Another mode is left alone.
+  result.bracketingMode = 16;
+  result.records.channels.block[1].records[1].vFrameSize = 900;
+  engine.MultiChBracketingSetFrameTime(&result);
+  EXPECT_EQ(result.records.channels.block[1].records[1].vFrameSize, 900u);
+}
+
+class FlashOnSensorS : public testing::Test {
+ protected:
+  void SetUp() override {
+    const sEITParams s = ae_test::SensorS();
+    engine_.SetEITBoundaries(0, &s);
+    engine_.UpdateEITBoundaries(0);
+  }
+  FlashProbe engine_{"AEDev00", nullptr};
+};
+
+TEST_F(FlashOnSensorS, AManualFlashExposureIsLimitedTo300Ms) {
+  const sAEFlashManualExposure manual{.strobeManualOverride = 1,
+                                      .manualITime = 500'000,
+                                      .manualAnalogGain = 512,
+                                      .manualDigitalGain = 256};
+  engine_.SetManualFlashExposure(&manual);
+  sAEMetaData result{};
+  result.vFrameSize = 1250;
+  engine_.ManualFlashExposureOverride(&result);
+  EXPECT_EQ(engine_.manualITime, 300'000u);
+  EXPECT_EQ(result.exposure, 12'600'000u);
+  // 11,250 lines of integration and 135 of the 3.6 ms before the frame's end.
+  EXPECT_EQ(result.vFrameSize, 11'385u);
+  EXPECT_EQ(result.analogGain, 512);
+  EXPECT_EQ(result.flashTiming[1], 300'000u);
+  EXPECT_EQ(result.flashTimeValid, 0u);
+}
+
+TEST_F(FlashOnSensorS, APreflashFrameLongerThanTheLongestLeavesTheFrameSize) {
+  sAEMainFlashParams words{};
+  words.words[3] = 2'000;
+  engine_.SetMainFlashParamsSet(&words);
+  engine_.StoreAEParamsWithFlashOff();
+  EXPECT_EQ(engine_.virtFrmHeight, 1250u);
+  EXPECT_EQ(engine_.preflashActive, 1);
+  words.words[3] = 1'000;
+  engine_.SetMainFlashParamsSet(&words);
+  engine_.StoreAEParamsWithFlashOff();
+  EXPECT_EQ(engine_.virtFrmHeight, 1000u);
+}
+
+TEST_F(FlashOnSensorS, WithoutTheFlashEveryTileWeighsTheSame) {
+  engine_.PropertyWrite(262, 0xFFFFFFFF);
+  engine_.SetSlowSyncFlash(true);
+  for (auto* record : {&engine_.flashOffRecord, &engine_.preflashRecord}) {
+    record->update.EIT = 1'000'000;
+    record->binningGain = 256;
+  }
+  for (uint32_t r = 0; r < 16; ++r) {
+    for (uint32_t c = 0; c < 16; ++c) {
+      engine_.flashMetering.flashOffTiles[r][c] = 100;
+      engine_.tileBrightness[r][c] = 90;
+    }
+  }
+  engine_.GetBrightnessDiff(256, 256, true, 0, 0, 0);
+  for (uint32_t r = 0; r < 16; ++r) {
+    for (uint32_t c = 0; c < 16; ++c) EXPECT_EQ(engine_.flashMetering.flashWeights[r][c], 4u);
+  }
+  // 100 at 1,000,000 ticks: 42 MHz x 32 x 100 x 472 / 10^11 = 634.4 lux in every tile.
+  uint32_t predicted = 0;
+  uint32_t flashOnly = 0;
+  engine_.GetMainFlashBrightnessInfo(&predicted, &flashOnly);
+  EXPECT_EQ(predicted, 634u);
+  // Slow sync is asked for, but no tuning allows it.
+  EXPECT_EQ(engine_.slowSyncFlag, 0);
+}
+
+// A frame whose sensor configuration changed since the flash-off store.
+TEST(FlashRestore, IntoAnotherConfigurationBelowOneFlickerPeriodUsesWholeLines) {
+  FlashProbe engine("AEDev00", nullptr);
+  const sEITParams s = ae_test::SensorS();
+  const sEITParams i = SensorI();
+  engine.SetEITBoundaries(0, &s);
+  engine.SetEITBoundaries(1, &i);
+  engine.UpdateEITBoundaries(0);
+  engine.SetInitialEIT(50'000);
+  sFlashAEParams record{};
+  engine.StoreAEParams(&record);
+  engine.UpdateEITBoundaries(1);
+  engine.RestoreAEParams(&record);
+  // 50,000 ticks at 42 MHz are 28,571 at 24 MHz, below one 60 Hz period of 200,000: 44 lines of
+  // 640 rather than no integration at all, and the gain makes up the rest.
+  EXPECT_EQ(engine.currentUpdate.exposure, 28'160u);
+  EXPECT_EQ(engine.currentUpdate.analogGain, 259);
+  EXPECT_EQ(engine.currentUpdate.digitalGain, 256);
+  EXPECT_EQ(engine.currentUpdate.vFrameSize, 1250u);
+}
+
+TEST(MainFlash, FlashPowerNeverGoesNegativeWhenTheAmbientAloneIsTooBright) {
+  FlashProbe engine("AEDev00", nullptr);
+  const sEITParams s = ae_test::SensorS();
+  engine.SetEITBoundaries(0, &s);
+  engine.UpdateEITBoundaries(0);
+  sAEMainFlashParams words{};
+  words.words[2] = 5;  // At least 5 lines of 1,120 ticks.
+  engine.SetMainFlashParamsSet(&words);
+  engine.SetInitialEIT(10'000);
+  engine.StoreAEParamsWithPreflash();
+  engine.predictedBrightness = 200;
+  engine.flashOnlyBrightness = 40;
+  sAEMetaData result{};
+  engine.AdjustEITParams(&result, 64);
+  EXPECT_EQ(result.exposure, 5'600u);
+  EXPECT_EQ(result.flashPowerFraction, 1u);
+  engine.flashOnlyBrightness = 0;
+  engine.AdjustEITParams(&result, 64);
+  EXPECT_EQ(result.flashPowerFraction, 0u);
+}
+
+TEST(FlashMetering, ABrightSceneAddsTheFlashShareToTheAmbient) {
+  FlashProbe engine("AEDev00", nullptr);
+  engine.PropertyWrite(262, 50);
+  engine.flashOffRecord.luxMean = 10;
+  engine.preflashRecord.luxMean = 100;
+  // 100 x 256 + 256 - 160 = 25,696 for the pre-flash; the flash part (25,696 - 2,560) / 256.
+  engine.GetBrightnessDiff(256, 256, true, 0, 0, 7);
+  uint32_t predicted = 0;
+  uint32_t flashOnly = 0;
+  engine.GetMainFlashBrightnessInfo(&predicted, &flashOnly);
+  EXPECT_EQ(predicted, 100u);
+  EXPECT_EQ(flashOnly, 90u);
+  // An invalid call keeps only the factors.
+  engine.GetBrightnessDiff(512, 128, false, 0, 0, 0);
+  engine.GetMainFlashBrightnessInfo(&predicted, &flashOnly);
+  EXPECT_EQ(flashOnly, 90u);
+}
+
+/// Sensor I on channel 3, the infrared engine's frame.
+class InfraredStep : public testing::Test {
+ protected:
+  void SetUp() override {
+    const sEITParams i = SensorI();
+    engine_->SetEITBoundaries(0, &i);
+    engine_->UpdateEITBoundaries(0);
+    // As the infrared filter installs it: one split a frame.
+    engine_->SetOneFrameAEEnable(false);
+  }
+  /// One frame at `exposure` ticks whose tiles measure `brightness` (4 x the 8-bit mean).
+  sAEMetaData Step(uint32_t exposure, double brightness) {
+    sAEMetaData record{};
+    record.exposure = exposure;
+    record.analogGain = 256;
+    record.digitalGain = 256;
+    record.ispGain = 256;
+    record.extraGain = 256;
+    record.evMinusRatio = 256;
+    record.vFrameSize = 1250;
+    record.binningGain = 256;
+    record.frameCounter = frame_;
+    record.incomingCounter = frame_;
+    record.cameraChannel = 3;
+    record.projectorLimitUs = 5'000;
+    record.firstFlag = 1;
+    record.aeValid = 1;
+    record.captureType = 1;
+    AERecordSet(meta_.exposure, record);
+    statistics_.Fill(brightness / 4);
+    engine_->SetCurrentEITUpdateParam(&record);
+    engine_->SetUpdateInEffectFrame(static_cast<uint16_t>(frame_));
+    engine_->SetStats(&meta_, &statistics_.Header(), nullptr, nullptr, 0);
+    engine_->Process(60u << 16, &meta_, nullptr, 0, false, false);
+    sAEMetaDataIR result{};
+    engine_->GetMetaData(&meta_, &result.record, nullptr, nullptr, nullptr);
+    ++frame_;
+    return result.record.core;
+  }
+
+  std::unique_ptr<CAEAFEIR> engine_ = std::make_unique<CAEAFEIR>("AEIR03", nullptr);
+  ae_test::Statistics statistics_;
+  sMetaData meta_{};
+  uint32_t frame_ = 0;
+};
+
+TEST_F(InfraredStep, StepsTheIntegrationToTheTargetThenTheGainAtTheLimit) {
+  EXPECT_EQ(engine_->GetTargetBrightness(), 48u);
+  // 7,200 µs measuring 144, three times the target: 2,400 µs at unity, 57,600 ticks.
+  sAEMetaData out = Step(172'800, 144);
+  EXPECT_EQ(out.exposure, 57'600u);
+  EXPECT_EQ(out.analogGain, 256);
+  EXPECT_EQ(out.digitalGain, 256);
+  EXPECT_EQ(out.vFrameSize, 1250u);
+  EXPECT_EQ(out.status, 1118);
+  EXPECT_EQ(engine_->InfraredRecord().nextIntegration, 2'400u);
+  // With 20 ms allowed and a brightness of 4: 28,800 µs wanted, 20,000 µs at x1.44.
+  const uint32_t longest = 20'000;
+  engine_->SetMaxIntegrationTime(&longest);
+  out = Step(57'600, 4);
+  EXPECT_EQ(out.exposure, 480'000u);
+  EXPECT_EQ(out.analogGain, 368);
+  EXPECT_EQ(out.digitalGain, 256);
+}
+
+TEST(InfraredSequence, SecretProbeNeedsOneOrTwoFrames) {
+  CAEAFEIR engine("AEIR03", nullptr);
+  const sEITParams i = SensorI();
+  engine.SetEITBoundaries(0, &i);
+  engine.UpdateEITBoundaries(0);
+  sAEBracketingParams params{};
+  params.mode = kAEBracketingSecretProbe;
+  params.count = 3;
+  sAEMetaDataIR result{};
+  sMetaData meta{};
+  engine.GetMetaDataBracketing(100'000, 0, 3, &params, &result.record, nullptr, nullptr, &meta,
+                               nullptr, nullptr);
+  EXPECT_EQ(result.record.frameCount, 0);
+  params.count = 2;
+  engine.GetMetaDataBracketing(100'000, 0, 2, &params, &result.record, nullptr, nullptr, &meta,
+                               nullptr, nullptr);
+  ASSERT_EQ(result.record.frameCount, 2);
+  // The flood frame first, then the projector's 2.94 ms (70,560 ticks) at unity.
+  EXPECT_EQ(result.record.records.sets.a[1].exposure, 70'560u);
+  EXPECT_EQ(result.record.records.sets.a[1].analogGain, 256);
+  EXPECT_EQ(result.record.records.sets.a[0].status, 1118);
+  EXPECT_EQ(result.record.records.sets.a[1].lastFrame, 1);
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// The white-point search helpers, the face and photometer assists and the dual-LED projector, on
+// small fixtures that show each rule.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "q6isp/drivers/Algorithm/3A/Q8/CAWBAFEQ8.h"
+#include "q6isp/drivers/Algorithm/3A/Q8/awb_tables.h"
+
+namespace {
+using namespace q6isp;
+
+class Engine : public CAWBAFEQ8 {
+ public:
+  Engine() : CAWBAFEQ8("AWBBRGBDev", nullptr) {}
+  using CAWBAFE::targetWP;
+  using CAWBAFE::wbGain;
+};
+
+TEST(AWBTrim, ABinLowersTheBinsAboveItByTheFilterTaps) {
+  Engine e;
+  uint32_t h[1024] = {};
+  h[4 * 32 + 20] = 256;  // below the region cut of lux 400
+  e.TrimHistogram(h, 400);
+  const uint32_t* t = e.TrimmedHist();
+  EXPECT_EQ(t[4 * 32 + 20], 256u);  // a single bin comes out unchanged
+  h[5 * 32 + 20] = 100;
+  h[5 * 32 + 19] = 100;
+  h[5 * 32 + 21] = 10;
+  e.TrimHistogram(h, 400);
+  EXPECT_EQ(t[5 * 32 + 20], 100u - 49);
+  EXPECT_EQ(t[5 * 32 + 19], 100u - 25);
+  EXPECT_EQ(t[5 * 32 + 21], 0u);  // never below 0
+}
+
+TEST(AWBTrim, HalfResolutionProbabilitiesOfAnEmptyHistogramAreEqual) {
+  uint32_t h[1024] = {};
+  float p[256];
+  CAWBAFE::MakeHalfResProbHist(h, p);
+  for (float v : p) EXPECT_FLOAT_EQ(v, 1.0f / 256);
+}
+
+TEST(AWBProjection, PointAboveTheTopEdgeMovesOntoIt) {
+  Engine e;
+  float left;
+  float x = 2.0f;
+  float y = 30.0f;
+  const float projected = e.ComputeProjection(400, &left, &x, &y, projPosDefault);
+  EXPECT_FLOAT_EQ(projected, 1977 / 256.0f);
+  EXPECT_FLOAT_EQ(y, 5828 / 256.0f);
+  // Inside the polygon nothing moves.
+  x = 16.5f;
+  y = 18.5f;
+  EXPECT_FLOAT_EQ(e.ComputeProjection(400, &left, &x, &y, projPosDefault), 16.5f);
+  EXPECT_FLOAT_EQ(y, 18.5f);
+}
+
+TEST(AWBLowStatistics, OutsideItsLuxRangeOnlyTheTotalCounts) {
+  Engine e;
+  for (float lux : {60.0f, 20000.0f}) {
+    EXPECT_EQ(e.calculateWPNoEnoughStats(lux, 10, 512), 0);
+    EXPECT_EQ(e.LowStatsWP().x, 0.0f);
+    EXPECT_EQ(e.LowStatsWP().y, 0.0f);
+  }
+  uint32_t h[1024] = {};
+  EXPECT_FLOAT_EQ(e.postWPCalcTinting(h, 400, 1.0f), 0.0f);
+}
+
+TEST(AWBTuningCurve, HeldAtItsEndsAndExactAtItsPoints) {
+  const sTuningCurvePoint curve = {3, {10, 20, 30}, {256, 128, 0}};
+  EXPECT_FLOAT_EQ(CAWBAFE::calculateWeightFromTuningTable(curve, 0), 1.0f);
+  EXPECT_FLOAT_EQ(CAWBAFE::calculateWeightFromTuningTable(curve, 20), 0.5f);
+  EXPECT_FLOAT_EQ(CAWBAFE::calculateWeightFromTuningTable(curve, 25), 0.25f);
+  EXPECT_FLOAT_EQ(CAWBAFE::calculateWeightFromTuningTable(curve, 99), 0.0f);
+}
+
+TEST(AWBColourTemperature, TableEndsAndDarkScenes) {
+  Engine e;
+  EXPECT_EQ(e.GetCCTFromColorRatio(5809 / 256.0f), 2500u);
+  EXPECT_FLOAT_EQ(e.GetColorRatioXFromCCT(2000), 5809 / 256.0f);
+  // 18 bins lies between 3,192 K and 3,721 K, linear in reciprocal temperature.
+  const double t = (4608.0 - 4808) / (4255 - 4808);
+  const double want = 1e6 / (1e6 / 3192 + (1e6 / 3721 - 1e6 / 3192) * t);
+  EXPECT_NEAR(e.GetCCTFromColorRatio(18.0f), want, 0.5);
+  uint16_t rgb[3];
+  e.calculateRGBFromCCT(6500, rgb);  // scene lux 0: drawn to 4,000 K
+  EXPECT_EQ(e.ReportedCCT(), 4000);
+}
+
+TEST(AWBColourMatrix, WithoutTheHigherTermsTheBaseRowsAreNormalised) {
+  Engine e;
+  int16_t sets[6][9] = {{1348, 749, 278, 95, 713, -47, -622, -641, 590}};
+  int32_t out[9];
+  e.InterpCCMfromBases(10, 20, 400, out, _defaultCCMStrengthTuningTable, sets, 1.0f);
+  const int32_t sums[3] = {1348 + 749 + 278, 95 + 713 - 47, -622 - 641 + 590};
+  for (int k = 0; k < 9; ++k) {
+    const double want = std::round(double(sets[0][k]) * 4096 / sums[k / 3]);
+    EXPECT_EQ(out[k], std::min(want, 16383.0)) << k;
+  }
+  // A row that sums to nothing becomes the identity row.
+  int16_t zero[6][9] = {{1, -1, 0, 0, 0, 0, 0, 0, 0}};
+  e.InterpCCMfromBases(10, 20, 400, out, _defaultCCMStrengthTuningTable, zero, 1.0f);
+  EXPECT_EQ(out[0], 4096);
+  EXPECT_EQ(out[1], 0);
+}
+
+TEST(AWBResult, ManualCalibrationGainsApplyAsGivenAndCalibratedGainsSaturate) {
+  Engine e;
+  e.Suspend(true);
+  e.SetManualColorCalGain(15000, 18842);
+  e.wbGain[0] = 65535;
+  e.wbGain[2] = 8000;
+  sAWBMetaData record{};
+  e.GetMetaData(&record, nullptr);
+  EXPECT_EQ(uint16_t{record.appliedColorCalGain[0]}, 15000);
+  EXPECT_EQ(uint16_t{record.appliedColorCalGain[1]}, 18842);
+  EXPECT_EQ(uint16_t{record.calWBGain[0]}, (65535u * 15000) >> 14);
+  EXPECT_EQ(uint16_t{record.calWBGain[3]}, (8000u * 18842) >> 14);
+  e.wbGain[2] = 65535;  // 65535 × 18842 passes 2^30
+  e.GetMetaData(&record, nullptr);
+  EXPECT_EQ(uint16_t{record.calWBGain[3]}, 65535);
+  EXPECT_EQ(record.hostSectionPresent, 0);
+  EXPECT_EQ(uint16_t{record.resultValid}, 5);
+  EXPECT_EQ(uint16_t{record.ratioUnit}, 16384);
+}
+
+// Face assist.
+
+TEST(AWBFaceAssist, OneSkinPointAppliesNothing) {
+  CAWBAFEFDAssistQ8 assist;
+  auto record = std::make_unique<fdAWBMetaData>();
+  record->skinPointCount = 1;
+  record->appliedStrength = 0.5f;
+  uint32_t h[1024] = {};
+  h[100] = 7;
+  assist.ModifyColorHistogramFD_fdProbApproach(*record, _skin2whiteLUTDefault, h, 0);
+  EXPECT_EQ(record->resetWord, 1u);
+  EXPECT_EQ(record->appliedStrength, 0.0f);
+  EXPECT_EQ(h[100], 7u);
+}
+
+TEST(AWBFaceAssist, AFaceThatStaysRaisesItsCellsToProbableOnTheSixthFrame) {
+  CAWBAFEFDAssistQ8 assist;
+  auto record = std::make_unique<fdAWBMetaData>();
+  record->faceCount = 2;
+  record->largestFace = 0;
+  // The inner box of the first face covers cells 2-5 whole; the second is too small to count.
+  record->face[0] = {144, 102, 480, 340};
+  record->face[1] = {96 * 10, 68 * 10, 96, 68};
+  const uint8_t expected[] = {40, 72, 104, 136, 168, 200};
+  for (uint8_t want : expected) {
+    assist.UpdateFDTileProbTable(*record, 1536, 1088, 96, 68, 0, 0, (65536ull << 32) | 65536, 0);
+    EXPECT_EQ(record->probTable[3][3], want);
+  }
+  EXPECT_EQ(record->probTable[10][10], 0);
+  EXPECT_GE(record->candidateCount, 16u);  // the covered cells are face candidates now
+  record->faceCount = 0;
+  assist.UpdateFDTileProbTable(*record, 1536, 1088, 96, 68, 0, 0, (65536ull << 32) | 65536, 0);
+  EXPECT_EQ(record->probTable[3][3], 192);
+  EXPECT_EQ(record->updateCounter, 0u);
+}
+
+TEST(AWBFaceAssist, StrengthRisesByAtMostOneThirtySecondAFrame) {
+  CAWBAFEFDAssistQ8 assist;
+  auto record = std::make_unique<fdAWBMetaData>();
+  uint32_t h[1024];
+  float last = 0;
+  for (int frame = 0; frame < 40; ++frame) {
+    std::fill_n(h, 1024, 5000u);
+    record->skinPointCount = 16;
+    for (int i = 0; i < 16; ++i) record->skinPoint[i] = {18.5f + 0.01f * i, 17.75f};
+    record->tableUpdated = 1;
+    assist.ModifyColorHistogramFD_fdProbApproach(*record, _skin2whiteLUTDefault, h, 0);
+    EXPECT_LE(record->appliedStrength - last, 1.0f / 32 + 1e-6f);
+    last = record->appliedStrength;
+  }
+  EXPECT_EQ(record->resetWord, 0u);
+  EXPECT_GT(record->spread, 0.0f);
+  EXPECT_GE(last, 32.0f / 32 - 1e-4f);  // 32 frames from 0 to 1
+}
+
+// Photometer assist.
+
+TEST(AWBPhotometer, BoardOfKindZeroNeverReportsAStrength) {
+  CAWBAFEPhotometerAssist assist(1);
+  EXPECT_EQ(assist.BoardKind(), 0u);
+  sPhotometerAWBMetadata record{};
+  record.B[0] = 0.5f;
+  record.A[0] = 10;
+  assist.updatePhotometerDetectionOutput(record);
+  EXPECT_EQ(record.p, 0.0f);
+  EXPECT_EQ(record.q, 0.0f);
+  EXPECT_EQ(record.r, 0.0f);
+}
+
+TEST(AWBPhotometer, HistoryOfSamples) {
+  CAWBAFEPhotometerAssist assist(194);  // the default tuning
+  sPhotometerAWBMetadata record{};
+  const auto sample = [&](float b) {
+    record.B[record.sampleIndex] = b;
+    record.A[record.sampleIndex] = 10;
+    record.brightness[record.sampleIndex] = 40;
+    assist.updatePhotometerDetectionOutput(record);
+  };
+  sample(0.5f);
+  EXPECT_EQ(record.r, 0.0f);
+  EXPECT_FLOAT_EQ(record.p, 1.0f);  // the B curve alone on the first detection
+  sample(0.3f);
+  EXPECT_FLOAT_EQ(record.estimateB, 0.4f);
+  for (int i = 0; i < 7; ++i) sample(0.5f);
+  EXPECT_EQ(record.sampleCount, 8);
+  EXPECT_EQ(record.sampleIndex, 1);  // the ninth went into slot 0
+  // A first detection below its floor reports 0.
+  sPhotometerAWBMetadata low{};
+  low.B[0] = 0.2f + 0.15f * 0.04f;  // curve 0 gives 0.04 there
+  assist.updatePhotometerDetectionOutput(low);
+  EXPECT_EQ(low.p, 0.0f);
+}
+
+// Dual-LED projector.
+
+TEST(AWBDualLED, TypesWithoutAModelKeepTheOneInUse) {
+  CDualLEDsWhitePointProjector projector;
+  const sPerModuleLEDCalibData none{};
+  projector.ParamInit(1, 0, kFlashLEDDeepRed, none, _ledWhitePointProjectionConfigClassic);
+  projector.ParamInit(1, 0, static_cast<eFlashLEDType>(4), none,
+                      _ledWhitePointProjectionConfigClassic);
+  EXPECT_EQ(&projector.Config(), &_ledWhitePointProjectionConfigDeepRed);
+}
+
+TEST(AWBDualLED, AnAmbientPointInsideTheEllipseIsUsedAsItIs) {
+  CDualLEDsWhitePointProjector projector;
+  const sPerModuleLEDCalibData none{};
+  projector.ParamInit(1, 0, kFlashLEDClassic, none, _ledWhitePointProjectionConfigClassic);
+  // Gains whose chromaticity is the LED's own white point.
+  const float* N = _ledWhitePointProjectionConfigClassic.xyzToCamera;
+  const float x = projector.LedX();
+  const float y = projector.LedY();
+  const float xyz[3] = {x / y, 1, (1 - x - y) / y};
+  const auto row = [&](int r) {
+    return N[3 * r] * xyz[0] + N[3 * r + 1] * xyz[1] + N[3 * r + 2] * xyz[2];
+  };
+  CDualLEDsWhitePointProjector::Projection io = {row(1) / row(0), row(1) / row(2), 0, 0, 0};
+  const float gR = io.gainR;
+  const float gB = io.gainB;
+  float ccm[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  // All counts zero: ratio 1, so curve A gives 0.25 and the strength is 0.25.
+  projector.WhitePointProject(0, 0, 0, 0, 0, 0, io, ccm);
+  EXPECT_NEAR(io.strength, 0.25f, 1e-4);
+  EXPECT_NEAR(io.projectedGainR, gR, 1e-3);
+  EXPECT_NEAR(io.projectedGainB, gB, 1e-3);
+  EXPECT_NEAR(io.gainR, gR, 1e-3);
+}
+
+}  // namespace
