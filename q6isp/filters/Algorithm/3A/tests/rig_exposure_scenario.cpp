@@ -25,10 +25,7 @@ struct Record {
 
 class RigExposure : public ThreeAScenario {
  protected:
-  void SetUp() override {
-    Boot();
-    if (!ExposureUp()) GTEST_SKIP() << "the image has no exposure filters";
-  }
+  void SetUp() override { Boot(); }
   FrameResult Next() { return Step(kChannel, 1); }
   static uint32_t TileBrightness(const FrameResult& frame) {
     return frame.Exposure().core.tileBrightness[7][7];
