@@ -2,6 +2,7 @@
 // automatic scheme and its speed), 9 (manual colour temperature), 10 (slave camera) and 12 (the
 // matrix in another colour space). Expected values are the scene's truths in closed form and the
 // values worked out by hand from the white-balance Parts.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -124,7 +125,18 @@ TEST_F(RigWhiteBalance, TheAutomaticSchemeFollowsTheLightAtItsSpeed) {  // Scena
   }
   EXPECT_TRUE(stable);
   ExpectNear(PreCCMGains(), cool, 0.01);
-  EXPECT_NEAR(Get(kCurrentCCTGet), 5944, 30);
+  // The walk stops at the first point within the x tolerance of the light's bin, the distance to
+  // x(CCT + 100 K) held to [0.125, 0.5]: here one step short of D's 11.5, at 11.625 and 5,858 K.
+  const double target = std::floor(scene::Scene::LightWhitePoint(scene_.light()).x) + 0.5;
+  const double toleranceX = std::clamp(
+      target - scene::Scene::WhitePointOfCct(std::round(scene::Scene::Cct(target)) + 100).x, 0.125,
+      0.5);
+  double settled =
+      std::floor(scene::Scene::LightWhitePoint({board::kWarmLight.red, board::kWarmLight.blue}).x) +
+      0.5;
+  while (settled - target > toleranceX) settled -= 0.125;
+  EXPECT_NEAR(PointOf(PreCCMGains()).x, settled, 0.01);
+  EXPECT_NEAR(Get(kCurrentCCTGet), scene::Scene::Cct(settled), 1);
 }
 
 TEST_F(RigWhiteBalance, ManualColourTemperature) {  // Scenario 9.
