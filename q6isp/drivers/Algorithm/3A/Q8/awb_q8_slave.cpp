@@ -174,7 +174,15 @@ void CAWBAFEQ8::ProcessMatchSlaveAWB(uint32_t camera, SensorConfigAWBParams& P,
 }
 
 void CAWBAFEQ8::SetSlaveCameraColorMatchingModel(const void* model) {
-  if (model != nullptr) std::memcpy(&model_, model, sizeof(model_));
+  if (model == nullptr) return;
+  sAWBColorMatchingModel given;
+  std::memcpy(&given, model, sizeof(given));
+  if (given.count < 0 || given.count > static_cast<int32_t>(kModelEntries)) {
+    VRN_ERROR("SetSlaveCameraColorMatchingModel: %d entries refused (at most %u)\n",
+              static_cast<int>(given.count), unsigned{kModelEntries});
+    return;
+  }
+  model_ = given;
 }
 
 void CAWBAFEQ8::SetSlaveCameraListColorMatchingModel(uint32_t count, const void* entries) {
