@@ -110,8 +110,8 @@ int CAWBBase::MultiCamSessionSet(size_t channel, size_t count, const uint8_t* se
 int CAWBBase::OutputData(size_t channel, eCAWBOutput output) {
   CPipe* pipe = OutputGet(channel, output, 0);
   if (pipe == nullptr || outputBuffer == nullptr) return kFailed;
-  // The pipe reserves the buffer for its consumer; the filter keeps its own reference.
+  // The pipe takes the consumer's reference.
   CBuffer* const buffers[] = {outputBuffer};
-  const vrnMsg message = vrnMsg::Buffers(NextMessageSequence(), buffers);
-  return pipe->Post(message, os::kNoWait) != 0 ? kFailed : 0;
+  return pipe->Post(vrnMsg::Buffers(NextMessageSequence(), buffers), os::kNoWait) == 0 ? 0
+                                                                                       : kFailed;
 }

@@ -87,6 +87,13 @@ class FaceExposureStep {
   void FacesAndBodies();
   void SceneTarget();
   void DarkAndBrightFaces();
+  struct Boost {
+    float k;
+    int wMin;
+    int b;
+    int weight;
+  };
+  Boost BoostTowards(int aim, int weight);
   int DarkFace(int e, int t);
   int BrightFace(int wc, int e, int t);
   void Caps();
@@ -475,33 +482,48 @@ void FaceExposureStep::DarkAndBrightFaces() {
   }
 }
 
-int FaceExposureStep::DarkFace(int e, int t) {
-  const float k = static_cast<float>(kDarkFace) / static_cast<float>(fA_);
+// The weight that would bring a face to `aim` (80 for a dark face, 240 for a bright one) from
+// `weight`, a third of the way from it, with body debug words 49-51, 43 and 44.
+FaceExposureStep::Boost FaceExposureStep::BoostTowards(int aim, int weight) {
+  const float k = static_cast<float>(aim) / static_cast<float>(fA_);
   const int expectedScene = Trunc(k * static_cast<float>(sA_));
   const int n = sT_ - expectedScene;
-  int d = n - fT_ + kDarkFace;
+  int d = n - fT_ + aim;
   if (d == 0) {
-    CLogger::Error(vrn::prefix::kWarning, kLogSource, __LINE__,
-                   "Divide by 0: Den = sceneTarget(%d) - expectedSceneAve(%d) - faceTarget(%d) + "
-                   "minFaceAve(%d)=0",
-                   sT_, expectedScene, fT_, kDarkFace);
+    if (aim == kDarkFace) {
+      CLogger::Error(vrn::prefix::kWarning, kLogSource, __LINE__,
+                     "Divide by 0: Den = sceneTarget(%d) - expectedSceneAve(%d) - faceTarget(%d) + "
+                     "minFaceAve(%d)=0",
+                     sT_, expectedScene, fT_, aim);
+    } else {
+      CLogger::Error(vrn::prefix::kWarning, kLogSource, __LINE__,
+                     "Divide by 0: Den = sceneTarget(%d) - expectedSceneAve(%d) - faceTarget(%d) + "
+                     "maxFaceAve(%d)=0",
+                     sT_, expectedScene, fT_, aim);
+    }
     d = 1;
   }
-  const int wMin = static_cast<int>(int64_t{n} * kOne / d);
-  const int b = std::min(std::max(fw_, wMin), kOne);
-  const int w1 = (fw_ + 2 * b) / 3;
+  Boost boost{.k = k, .wMin = static_cast<int>(int64_t{n} * kOne / d)};
+  boost.b = std::min(std::max(weight, boost.wMin), kOne);
+  boost.weight = (weight + 2 * boost.b) / 3;
+  if (body_ != nullptr) {
+    body_->adjusted[0] = static_cast<uint32_t>(boost.weight);
+    body_->adjusted[1] = static_cast<uint32_t>(Expected(boost.weight));
+    body_->adjusted[2] = static_cast<uint32_t>(ExpectedTarget(boost.weight));
+    body_->enhanceFactor = static_cast<uint32_t>(Trunc(k * 100.0f));
+    body_->boostedWeight = static_cast<uint32_t>(boost.b);
+  }
+  return boost;
+}
+
+int FaceExposureStep::DarkFace(int e, int t) {
+  const Boost boost = BoostTowards(kDarkFace, fw_);
+  const int w1 = boost.weight;
   Log("BDAE[%d]:Step 4/DarkFace!! faceWeight %d minFaceWeight %d expectedEnhanceFactor %f "
       "saturated pixels %f\n",
-      in_.channel, fw_, wMin, static_cast<double>(k), 0.0);
-  if (body_ != nullptr) {
-    body_->adjusted[0] = static_cast<uint32_t>(w1);
-    body_->adjusted[1] = static_cast<uint32_t>(Expected(w1));
-    body_->adjusted[2] = static_cast<uint32_t>(ExpectedTarget(w1));
-    body_->enhanceFactor = static_cast<uint32_t>(Trunc(k * 100.0f));
-    body_->boostedWeight = static_cast<uint32_t>(b);
-  }
+      in_.channel, fw_, boost.wMin, static_cast<double>(boost.k), 0.0);
   Log("BDAE[%d]:Step 4/DarkFace!! adjusted average %d target %d predicted face %d faceWeight %d\n",
-      in_.channel, Expected(w1), ExpectedTarget(w1), Trunc(k * static_cast<float>(fA_)), w1);
+      in_.channel, Expected(w1), ExpectedTarget(w1), Trunc(boost.k * static_cast<float>(fA_)), w1);
 
   const int sceneAtMax = Trunc(static_cast<float>(fA_) * static_cast<float>(kMaxSceneAverage) /
                                static_cast<float>(std::max(sA_, 1)));
@@ -534,30 +556,11 @@ int FaceExposureStep::DarkFace(int e, int t) {
 }
 
 int FaceExposureStep::BrightFace(int wc, int e, int t) {
-  const float k = static_cast<float>(kBrightFace) / static_cast<float>(fA_);
-  const int expectedScene = Trunc(k * static_cast<float>(sA_));
-  const int n = sT_ - expectedScene;
-  int d = n - fT_ + kBrightFace;
-  if (d == 0) {
-    CLogger::Error(vrn::prefix::kWarning, kLogSource, __LINE__,
-                   "Divide by 0: Den = sceneTarget(%d) - expectedSceneAve(%d) - faceTarget(%d) + "
-                   "maxFaceAve(%d)=0",
-                   sT_, expectedScene, fT_, kBrightFace);
-    d = 1;
-  }
-  const int wMin = static_cast<int>(int64_t{n} * kOne / d);
-  const int b = std::min(std::max(wc, wMin), kOne);
-  int w3 = (wc + 2 * b) / 3;
+  const Boost boost = BoostTowards(kBrightFace, wc);
+  int w3 = boost.weight;
   Log("BDAE[%d]:Step 4/BrightFace! faceWeight %d minFaceWeight %d expectedEnhanceFactor %f "
       "saturated pixels %f\n",
-      in_.channel, wc, wMin, static_cast<double>(k), 0.0);
-  if (body_ != nullptr) {
-    body_->adjusted[0] = static_cast<uint32_t>(w3);
-    body_->adjusted[1] = static_cast<uint32_t>(Expected(w3));
-    body_->adjusted[2] = static_cast<uint32_t>(ExpectedTarget(w3));
-    body_->enhanceFactor = static_cast<uint32_t>(Trunc(k * 100.0f));
-    body_->boostedWeight = static_cast<uint32_t>(b);
-  }
+      in_.channel, wc, boost.wMin, static_cast<double>(boost.k), 0.0);
   Log("BDAE[%d]:Step 4/BrightFace! adjusted average %d target %d predicted face %d => faceWeight "
       "%d\n",
       in_.channel, Expected(w3), ExpectedTarget(w3),

@@ -68,6 +68,7 @@ const uint32_t* RawHistogram(const q6isp::_FE_3A_Stats_Q8* stats) {
 }  // namespace
 
 void CAEAFE::CreateFaceExposureBlock() {
+  fdaeWeightMultiplier = 1.0f;
   auto* block = static_cast<sCAEFDExposureBlock*>(_vrnCalloc(1, sizeof(sCAEFDExposureBlock)));
   fdaeState = nullptr;
   if (block == nullptr) return;  // the engine then meters without faces

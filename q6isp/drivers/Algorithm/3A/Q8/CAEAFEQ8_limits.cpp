@@ -106,3 +106,9 @@ void CAEAFE::RestoreBracketingConstraints() {
   reconfigure = 1;
   evMinusRatio = savedEvMinusRatio;
 }
+
+// The bracket record that the exposure filter keeps carries no focus tracks, so a bracket has no
+// lens move to make room for: its frames keep their lengths.
+void CAEAFE::AdjustBracketingVsizeForFocus(uint32_t /*first*/, uint32_t /*last*/,
+                                           const sAEBracketingParams* /*params*/,
+                                           sAEMetaDataExt* /*result*/, const sMetaData* /*meta*/) {}

@@ -122,8 +122,8 @@ void CAEAFE::FillCalibration(sAEMetaData& record, const sMetaData* meta) {
   record.panoramaRatio =
       aeMode == 1 ? static_cast<uint16_t>(base::DivideOrZero(panoReferenceEIT * 256, lastEIT)) : 0;
   record.flashLTMEnabled = flashLTMEnabled;
-  const bool flashFrame = meta != nullptr && AERecordOf(meta->exposure).flashFrame == 1;
-  record.flashLTMFactor = flashFrame ? flashLTMFactor : 1.0f;
+  const bool flashFrame = meta != nullptr && frameAE.flashFrame == 1;
+  record.flashLTMFactor = flashFrame ? CalculateFlashLTMAdjustment() : 1.0f;
   record.flashToneFactor = toneFactors[0];
   for (uint32_t r = 0; r < kAETileRows; ++r) {
     for (uint32_t c = 0; c < kAETileColumns; ++c)
@@ -139,7 +139,7 @@ bool CAEAFE::FlashTargetAsked(const sFlashMetaData* flash) const {
 }
 
 void CAEAFE::GetHostMetaData(const sMetaData* meta, wire::sCIspMetaDataSharedAE* host) {
-  const bool firstFlag = meta != nullptr && AERecordOf(meta->exposure).firstFlag != 0;
+  const bool firstFlag = meta != nullptr && frameAE.firstFlag != 0;
   if (firstFlag) host->isStable = isStable;
   host->flickerFreq = flickerFreq;
   host->flickerChanged = flickerChanged;
@@ -202,7 +202,7 @@ void CAEAFE::WriteFlickerData(wire::sCIspMetaDataSharedAE* host) const {
 
 void CAEAFE::GetIntermediateGain(const sMetaData* meta, sAEMetaData* result) {
   if ((result->status & ae_status::kIntegrationBit) == 0 || meta == nullptr) return;
-  const sAEMetaData frame = AERecordOf(meta->exposure);
+  const sAEMetaData& frame = frameAE;
   const float i0 = static_cast<float>(frame.exposure);
   const float old = (static_cast<float>(frame.analogGain) / 256.0f * i0) *
                     static_cast<float>(frame.ispGain) / 256.0f *

@@ -211,7 +211,7 @@ void CAEAFE::SetStats(const sMetaData* meta, const _FE_3A_Stats_Q8* stats,
                       const _TILE_Stat_Elem* /*tileStatistics: found through the header*/,
                       const uint16_t* motion, uint32_t stride) {
   frameMetadata = meta;
-  if (meta != nullptr) frameAE = AERecordOf(meta->exposure);
+  if (meta != nullptr) std::memcpy(&frameAE, &meta->exposure, sizeof frameAE);
   statistics = stats;
   motionRecords = motion;
   motionStride = stride;

@@ -36,7 +36,7 @@ float NearOne(float factor, float ratio) {
 void CAEAFE::Process(uint32_t flickerFrequency, const sMetaData* meta, const uint16_t* motion,
                      uint32_t stride, bool hold, bool skipContextSwitch) {
   EITUpdateParams record{};
-  if (meta != nullptr) frameAE = AERecordOf(meta->exposure);
+  if (meta != nullptr) std::memcpy(&frameAE, &meta->exposure, sizeof frameAE);
   AdaptCentreWeighting();
   const bool allowOneFrame = oneFrameAEEnable != 0 && preflashActive == 0;
   SetLatencies();

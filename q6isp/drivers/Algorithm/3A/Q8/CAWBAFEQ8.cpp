@@ -180,8 +180,10 @@ void CAWBAFE::WeightMapForLux(float lux) {
   if (lux >= luxNodes[n - 1]) return copy(n - 1);
   int k = 0;
   while (k + 1 < n - 1 && lux >= luxNodes[k + 1]) ++k;
-  const int32_t w = static_cast<int32_t>((lux - luxNodes[k]) * 4096.0f /
-                                         static_cast<float>(luxNodes[k + 1] - luxNodes[k]));
+  // Equal nodes (a host table may repeat one) give the lower map.
+  const float span = static_cast<float>(luxNodes[k + 1] - luxNodes[k]);
+  const auto w = std::clamp(
+      base::SaturateCast<int32_t>(awb::DivideOrZero((lux - luxNodes[k]) * 4096.0f, span)), 0, 4096);
   BlendWeightMaps(k, k + 1, w);
 }
 
@@ -234,6 +236,9 @@ int CAWBAFEQ8::ComputeAWBGains(uint16_t lux, uint32_t exposureWord) {
     }
   }
   if (digitalFlash_) RunDigitalFlash(L, points);
+  params_.lux = L;
+  params_.flashMode = flashState & 1;
+  params_.digitalFlash = digitalFlash_;
   ComputeAWBGainsCore(filteredHist_, points, params_);
   if (frameCount == startUpLimit && flashState < 2) {
     if (temporalCoherenceEnable) TemporalCoherenceGainFiltering(L);

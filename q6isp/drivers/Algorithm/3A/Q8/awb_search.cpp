@@ -34,7 +34,7 @@ CAWBAFE::Polygon CAWBAFE::PolygonForLux(float lux, const sAWBProjectionPoint* ro
                                   static_cast<float>(luxNodes[std::max(1, n - 2)]));
     i = 1;
     while (i + 1 < n - 1 && held >= luxNodes[i + 1]) ++i;
-    t = IntDivide(static_cast<int32_t>((held - luxNodes[i]) * 4096.0f),
+    t = IntDivide(base::SaturateCast<int32_t>((held - luxNodes[i]) * 4096.0f),
                   luxNodes[i + 1] - luxNodes[i]);
   } else {
     if (lux < luxNodes[0]) {
@@ -46,7 +46,7 @@ CAWBAFE::Polygon CAWBAFE::PolygonForLux(float lux, const sAWBProjectionPoint* ro
       return p;
     }
     while (i + 1 < n - 1 && lux >= luxNodes[i + 1]) ++i;
-    t = IntDivide(static_cast<int32_t>((lux - luxNodes[i]) * 4096.0f),
+    t = IntDivide(base::SaturateCast<int32_t>((lux - luxNodes[i]) * 4096.0f),
                   luxNodes[i + 1] - luxNodes[i]);
   }
   for (int k = 0; k < 5; ++k) {

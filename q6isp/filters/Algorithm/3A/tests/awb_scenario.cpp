@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <string>
 
 #include "q6isp/filters/Algorithm/3A/CAMFBase.h"
 #include "q6isp/filters/Algorithm/3A/awb_commands.h"
@@ -27,9 +26,6 @@ class WhiteBalance : public ThreeAScenario {
  protected:
   void SetUp() override {
     Boot();
-    if (log().find("3ATest: filters AE, AEIR and AWBBRGB up") == std::string::npos) {
-      GTEST_SKIP() << "the test image runs its stand-ins without the filters";
-    }
     // Green 100 at the sensor's starting exposure.
     scene_.DivisorSet(double(board::kSensorS.startIntegration) / 100);
     scene_.LightSet(kWarm);

@@ -30,6 +30,7 @@ class Engine : public CAEAFE {
   using CAEAFE::evMinusMaxRatio;
   using CAEAFE::exposureLatencyFrames;
   using CAEAFE::fixedSifrRDOffset;
+  using CAEAFE::flashSequence;
   using CAEAFE::flickerPeriod;
   using CAEAFE::FlickerPeriods;
   using CAEAFE::frameAE;

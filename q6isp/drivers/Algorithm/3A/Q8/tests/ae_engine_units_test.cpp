@@ -273,4 +273,42 @@ TEST(AEResults, AFrameWithoutAnUpdateStoresNothingPending) {
   EXPECT_EQ(engine.pendingUpdateValid, 0);
 }
 
+TEST(AEResults, IntermediateGainOnlyWhenTheNewExposureIsLonger) {
+  Engine engine("AEDev00", nullptr);
+  sMetaData meta{};
+  sAEMetaData frame{};
+  frame.exposure = 700000;
+  frame.analogGain = frame.digitalGain = frame.ispGain = 256;
+  AERecordSet(meta.exposure, frame);
+  engine.SetStats(&meta, nullptr, nullptr, nullptr, 0);
+  sAEMetaData result{};
+  result.status = 94;
+  result.exposure = 350000;
+  result.analogGain = 512;  // the same EIT: halfway is the frame's own integration
+  engine.GetIntermediateGain(&meta, &result);
+  EXPECT_EQ(result.status, 94) << "no intermediate gain";
+  result.exposure = 1400000;
+  result.analogGain = 256;
+  engine.GetIntermediateGain(&meta, &result);
+  EXPECT_EQ(result.status, 94 | 0x8000);
+  EXPECT_EQ(result.intermediateGain, 384);  // (700,000 + 1,400,000) / 2 over 700,000
+  EXPECT_EQ(result.intermediateEIT, 1050000u);
+  result.status = 92;
+  result.intermediateGain = 0;
+  engine.GetIntermediateGain(&meta, &result);
+  EXPECT_EQ(result.intermediateGain, 0) << "gains only: nothing to bridge";
+}
+
+TEST(AEResults, FlashLuxBelowTheAmbientIsTheStoredAmbientLux) {
+  Engine engine("AEDev00", nullptr);
+  engine.flashSequence.flashLux = 50.0f;
+  engine.flashSequence.ambientLux = 80.0f;
+  engine.flashSequence.ambientLuxValue = 77;
+  engine.flashSequence.ratio = 512;
+  engine.flashSequence.level = 3;
+  sAEMetaData result{};
+  engine.EstimateFlashLux(&result);
+  EXPECT_EQ(result.lux, 77);
+}
+
 }  // namespace

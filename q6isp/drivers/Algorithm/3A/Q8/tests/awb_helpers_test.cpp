@@ -17,6 +17,7 @@ class Engine : public CAWBAFEQ8 {
  public:
   Engine() : CAWBAFEQ8("AWBBRGBDev", nullptr) {}
   using CAWBAFE::targetWP;
+  using CAWBAFE::wbGain;
 };
 
 TEST(AWBTrim, ABinLowersTheBinsAboveItByTheFilterTaps) {
@@ -104,6 +105,26 @@ TEST(AWBColourMatrix, WithoutTheHigherTermsTheBaseRowsAreNormalised) {
   e.InterpCCMfromBases(10, 20, 400, out, _defaultCCMStrengthTuningTable, zero, 1.0f);
   EXPECT_EQ(out[0], 4096);
   EXPECT_EQ(out[1], 0);
+}
+
+TEST(AWBResult, ManualCalibrationGainsApplyAsGivenAndCalibratedGainsSaturate) {
+  Engine e;
+  e.Suspend(true);
+  e.SetManualColorCalGain(15000, 18842);
+  e.wbGain[0] = 65535;
+  e.wbGain[2] = 8000;
+  sAWBMetaData record{};
+  e.GetMetaData(&record, nullptr);
+  EXPECT_EQ(uint16_t{record.appliedColorCalGain[0]}, 15000);
+  EXPECT_EQ(uint16_t{record.appliedColorCalGain[1]}, 18842);
+  EXPECT_EQ(uint16_t{record.calWBGain[0]}, (65535u * 15000) >> 14);
+  EXPECT_EQ(uint16_t{record.calWBGain[3]}, (8000u * 18842) >> 14);
+  e.wbGain[2] = 65535;  // 65535 × 18842 passes 2^30
+  e.GetMetaData(&record, nullptr);
+  EXPECT_EQ(uint16_t{record.calWBGain[3]}, 65535);
+  EXPECT_EQ(record.hostSectionPresent, 0);
+  EXPECT_EQ(uint16_t{record.resultValid}, 5);
+  EXPECT_EQ(uint16_t{record.ratioUnit}, 16384);
 }
 
 // Face assist.

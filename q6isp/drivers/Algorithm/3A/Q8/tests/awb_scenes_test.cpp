@@ -333,3 +333,37 @@ TEST_F(AutomaticScheme, MatrixInDisplayP3AndNotConvertedAgainOnFrozenFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The one-frame white point x (× 256) of a digital-flash frame at `lux`, after start-up.
+int OneFrameX(uint16_t lux) {
+  q6isp::CAWBAFEQ8 engine("AWBBRGBDev", nullptr);
+  engine.SetScheme(q6isp::kAWBSchemeAutomatic);
+  engine.MinimalReset();
+  awb_test::StatsFrame stats;
+  auto meta = awb_test::Frame(lux);
+  q6isp::sAWBFrameInputs in = q6isp::LoadAWBFrameInputs(*meta);
+  in.digitalFlash = 1;
+  q6isp::StoreAWBFrameInputs(*meta, in);
+  q6isp::sAWBMetaData record{};
+  q6isp::wire::sCIspMetaDataSharedAWB host{};
+  for (int i = 0; i < 20; ++i) {
+    stats.Light(awb_test::kWarm);
+    engine.SetStats(stats.Block(), nullptr);
+    engine.Process(meta.get());
+    engine.GetMetaData(&record, &host);
+  }
+  EXPECT_EQ(record.oneFrameValid, 1);
+  EXPECT_EQ(host.oneFrameValid, 1);
+  return int16_t{host.oneFrameX};
+}
+
+TEST(AWBDigitalFlash, BrightFramesKeepTheSearchsPointDarkOnesTakeTheFlashEstimate) {
+  EXPECT_EQ(OneFrameX(10), 16.5 * 256);
+  EXPECT_EQ(OneFrameX(400), 16.5 * 256);
+  // In darkness the flash estimate draws x toward the flash's lower colour temperature.
+  EXPECT_GT(OneFrameX(0), 16.5 * 256 + 64);
+}
+
+}  // namespace

@@ -167,3 +167,36 @@ TEST(AWBState, FewerThanThreeLuxNodesSkipTheBandsBelowTheTop) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The prior map that a steady frame at `lux` leaves in use, after start-up.
+uint8_t PriorAt(uint16_t lux) {
+  Engine e;
+  std::vector<sAWBHistogramWeightEntry> maps(6);
+  const int16_t nodes[6] = {1, 60, 400, 1500, 6400, 20000};
+  for (int k = 0; k < 6; ++k) {
+    maps[k].lux = nodes[k];
+    std::fill_n(maps[k].map, 1024, uint8_t(10 * (k + 1)));
+  }
+  EXPECT_TRUE(e.SetHistogramWeight(6, maps));
+  e.SetScheme(kAWBSchemeAutomatic);
+  e.MinimalReset();
+  awb_test::StatsFrame stats;
+  auto meta = awb_test::Frame(lux);
+  for (int i = 0; i < 20; ++i) {
+    stats.Light(awb_test::kWarm);
+    e.SetStats(stats.Block(), nullptr);
+    e.Process(meta.get());
+  }
+  return e.WorkingWeightMap()[0];
+}
+
+TEST(AWBPriorMap, LuxAtANodeTakesThatNodesMapAndBetweenNodesBlends) {
+  EXPECT_EQ(PriorAt(0), 10);      // below the first node: map 0
+  EXPECT_EQ(PriorAt(400), 30);    // exactly at node 2: the upper map of the pair
+  EXPECT_EQ(PriorAt(950), 35);    // half way from 400 to 1500: (30 + 40) / 2
+  EXPECT_EQ(PriorAt(30000), 60);  // above the last node: the last map
+}
+
+}  // namespace
