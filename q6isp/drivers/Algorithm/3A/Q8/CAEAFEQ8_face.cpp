@@ -305,6 +305,10 @@ uint32_t CAEAFE::fdAE(bool fast, const uint32_t (*tiles)[kAEMaxTileColumns],
     if (out != nullptr) *out = fdaeResults[0];
     answer = fdaeResults[1];
     toneFactors[0] = slowSyncFlag != 0 ? toneFactors[1] : 1.0f;
+  } else if (out != nullptr) {
+    // Face-weighted metering meters the blended average; left unwritten, the exposure would
+    // follow the brightness of whichever frame was metered last in another mode.
+    *out = result.aeAverage;
   }
   if (activeConfiguration == 1) answer = std::min(answer, callerBrightness);
   return answer;
