@@ -211,11 +211,15 @@ TEST_F(FaceExposure, AResetRestartsTheStateAndIsClearedByTheCall) {
 // A channel without a tracker is a channel without detections.
 TEST_F(FaceExposure, AChannelWithoutATrackerMetersTheSceneOnly) {
   FaceOnTiles(200);
-  frame.channel = 3;
-  Call();
-  EXPECT_EQ(body.faceWeight, 0u);
-  EXPECT_EQ(state.status, q6isp::FD_STATUS_INIT);
-  EXPECT_EQ(result.aeAverage, nonFiltered.sceneAverage);
+  node.frameNumber = 42;
+  for (const uint8_t channel : {3, 5}) {
+    frame.channel = channel;
+    Call();
+    EXPECT_EQ(body.faceWeight, 0u) << int{channel};
+    EXPECT_EQ(body.nodeFrameNumber, 0u) << int{channel};  // as without a node
+    EXPECT_EQ(state.status, q6isp::FD_STATUS_INIT) << int{channel};
+    EXPECT_EQ(result.aeAverage, nonFiltered.sceneAverage) << int{channel};
+  }
 }
 
 // A bright face raises the blend, which still never exceeds the cap.
