@@ -676,7 +676,6 @@ class CAEAFE : public CObject {
   uint32_t frameKc{};
   float flashLTMFactor{};
   uint8_t flashLTMEnabled{};
-  uint32_t flashWeights[kAEMaxTileRows][kAEMaxTileColumns]{};  ///< The flash weight of each tile.
   float flashReferenceBrightness{};
   uint32_t flashLTMWeighted{};
 

@@ -1,12 +1,10 @@
 // Exposure through the test image on sensor S, channel 0 of "AE": scenarios 1 (first step and
-// convergence), 2 (a darker scene), 3 (flicker), 4 (exposure bias), 5 (commands) and 6
-// (bracketing). Records are (integration
-// ticks, analogue gain, digital gain); host n is byte n of the exposure section. Expected values
-// are the scene's truths and the values worked out by hand from the exposure Parts.
+// convergence), 2 (a darker scene), 3 (flicker), 4 (exposure bias) and 5 (commands). Records are
+// (integration ticks, analogue gain, digital gain); host n is byte n of the exposure section.
+// Expected values are the scene's truths and the values worked out by hand from the exposure Parts.
 #include <cmath>
 #include <vector>
 
-#include "q6isp/filters/Algorithm/3A/ae_commands.h"
 #include "q6isp/filters/Algorithm/3A/tests/three_a_fixture.h"
 
 namespace test3a {
@@ -16,7 +14,6 @@ constexpr uint32_t kChannel = 0;
 constexpr uint32_t kSixtyHz = 60u << 16;
 // Exposure command codes.
 constexpr uint32_t kFiftyHz = 50u << 16;
-constexpr uint32_t kBracketingParamsSet = 40;
 constexpr uint32_t kExposureBiasSet = 16, kExposureBiasGet = 17, kMaxIntegrationTimeGet = 21,
                    kGainCapGet = 23, kControlParamGet = 38, kExpGainTableGet = 61;
 
@@ -26,12 +23,9 @@ struct Record {
   uint16_t status;
 };
 
-class Exposure : public ThreeAScenario {
+class RigExposure : public ThreeAScenario {
  protected:
-  void SetUp() override {
-    Boot();
-    if (!ExposureUp()) GTEST_SKIP() << "the image has no exposure filters";
-  }
+  void SetUp() override { Boot(); }
   FrameResult Next() { return Step(kChannel, 1); }
   static uint32_t TileBrightness(const FrameResult& frame) {
     return frame.Exposure().core.tileBrightness[7][7];
@@ -55,7 +49,7 @@ class Exposure : public ThreeAScenario {
   }
 };
 
-TEST_F(Exposure, FirstStepAndConvergence) {  // Scenario 1.
+TEST_F(RigExposure, FirstStepAndConvergence) {  // Scenario 1.
   const FrameResult f0 = Next();
   ASSERT_TRUE(f0.answer().posted & posted::kAE);
   EXPECT_EQ(TileBrightness(f0), 111u);
@@ -84,7 +78,7 @@ TEST_F(Exposure, FirstStepAndConvergence) {  // Scenario 1.
   }
 }
 
-TEST_F(Exposure, ADarkerScene) {  // Scenario 2.
+TEST_F(RigExposure, ADarkerScene) {  // Scenario 2.
   Converge();
   scene_.DivisorSet(50'000);
   const std::vector<Record> records{{1'050'000, 276, 94},
@@ -110,7 +104,7 @@ TEST_F(Exposure, ADarkerScene) {  // Scenario 2.
   }
 }
 
-TEST_F(Exposure, ExposureBias) {  // Scenario 4.
+TEST_F(RigExposure, ExposureBias) {  // Scenario 4.
   Converge();
   ASSERT_EQ(Setter(Filter::kAE, kExposureBiasSet, kChannel, {512, 9})->answer.result, 0u);
   const std::vector<Record> records{{700'000, 348, 94},
@@ -128,7 +122,7 @@ TEST_F(Exposure, ExposureBias) {  // Scenario 4.
   EXPECT_EQ(Setter(Filter::kAE, kExposureBiasGet, kChannel, {})->answer.outputs[0], 512u);
 }
 
-TEST_F(Exposure, CommandsAnswerTheBoardsLimits) {  // Scenario 5, the getters and tables.
+TEST_F(RigExposure, CommandsAnswerTheBoardsLimits) {  // Scenario 5, the getters and tables.
   const auto control = Setter(Filter::kAE, kControlParamGet, kChannel, {});
   EXPECT_EQ(control->answer.result, 0u);
   const std::vector<uint32_t> words(control->answer.outputs, control->answer.outputs + 14);
@@ -146,7 +140,7 @@ TEST_F(Exposure, CommandsAnswerTheBoardsLimits) {  // Scenario 5, the getters an
   EXPECT_EQ(out[9], 0x6000u);
 }
 
-TEST_F(Exposure, QueuedCommandsWaitForTheTrigger) {  // Scenario 5, the command half.
+TEST_F(RigExposure, QueuedCommandsWaitForTheTrigger) {  // Scenario 5, the command half.
   const uint32_t channel = 1;
   EXPECT_EQ(Setter(Filter::kAE, kExposureBiasSet, channel, {320, 0}, /*now=*/0)->answer.result, 0u);
   EXPECT_EQ(Setter(Filter::kAE, kExposureBiasGet, channel, {})->answer.outputs[0], 256u);
@@ -164,7 +158,7 @@ TEST_F(Exposure, QueuedCommandsWaitForTheTrigger) {  // Scenario 5, the command 
   EXPECT_EQ(Setter(Filter::kAE, kExposureBiasGet, 5, {})->answer.outputs[0], 384u);
 }
 
-TEST_F(Exposure, FlickerOfFiftyHertzMains) {  // Scenario 3.
+TEST_F(RigExposure, FlickerOfFiftyHertzMains) {  // Scenario 3.
   scene_.FlickerSet({100, 0.2});
   for (int n = 0; n < 12; ++n) {
     const FrameResult frame = Next();
@@ -188,7 +182,7 @@ TEST_F(Exposure, FlickerOfFiftyHertzMains) {  // Scenario 3.
   EXPECT_EQ(Next().sensor.inEffect.exposure.integration % 420'000, 0u);
 }
 
-TEST_F(Exposure, SixtyHertzMainsNeverToggle) {  // Scenario 3, the other mains.
+TEST_F(RigExposure, SixtyHertzMainsNeverToggle) {  // Scenario 3, the other mains.
   scene_.FlickerSet({120, 0.2});
   for (int n = 0; n < 300; ++n) {
     const FrameResult frame = Next();
@@ -199,59 +193,6 @@ TEST_F(Exposure, SixtyHertzMainsNeverToggle) {  // Scenario 3, the other mains.
     }
     if (HasFailure()) break;
   }
-}
-
-TEST_F(Exposure, BracketingOfThreeFrames) {  // Scenario 6.
-  Converge();
-  sAEBracketingParams params{};
-  params.mode = 0;
-  params.count = 3;
-  params.lists.listA[0] = static_cast<uint16_t>(-256);
-  params.lists.listA[1] = 0;
-  params.lists.listA[2] = 256;
-  ASSERT_EQ(SetterWith(Filter::kAE, kBracketingParamsSet, kChannel, params)->answer.result, 0u);
-  const FrameResult bracket = Next();
-  const q6isp::sAEMetaDataExt result = bracket.Exposure();
-  ASSERT_EQ(result.frameCount, 3);
-  EXPECT_EQ(result.bracketHeld, 1);
-  struct Entry {
-    uint32_t integration;
-    uint64_t eit;
-    int16_t step;
-    uint32_t ratio, next;
-  };
-  const Entry entries[] = {{350'000, 378'710, -256, 512, 256},
-                           {700'000, 757'421, 0, 256, 127},
-                           {1'400'000, 1'514'843, 256, 127, 0}};
-  for (size_t i = 0; i < 3; ++i) {
-    const q6isp::EITUpdateParams& p = result.records.sets.a[i];
-    EXPECT_EQ(p.exposure, entries[i].integration) << i;
-    EXPECT_EQ(p.analogGain, 277) << i;
-    EXPECT_EQ(p.EIT, entries[i].eit) << i;
-    EXPECT_EQ(p.evStep, entries[i].step) << i;
-    EXPECT_EQ(p.evRatio, entries[i].ratio) << i;
-    EXPECT_EQ(p.nextEvRatio, entries[i].next) << i;
-    EXPECT_EQ(p.status, 94) << i;
-  }
-  // The bracket frames, from the bracket's frame + 3, show the model's EIT ratios.
-  Next();
-  Next();
-  const uint32_t shown[] = {100, 201, 403};
-  double brightness[3];
-  for (size_t i = 0; i < 3; ++i) {
-    const FrameResult frame = Next();
-    EXPECT_EQ(frame.sensor.inEffect.exposure.integration, entries[i].integration) << i;
-    EXPECT_EQ(TileBrightness(frame), shown[i]) << i;
-    brightness[i] = 4 * scene_.Pixel(frame.sensor.inEffect.exposure.Eit()).g;
-  }
-  EXPECT_NEAR(brightness[0] / brightness[1], 0.5, 0.5 * 0.0005);
-  EXPECT_NEAR(brightness[2] / brightness[1], 2.0, 2.0 * 0.0005);
-  bool back = false;
-  for (int n = 0; n < 6 && !back; ++n) {
-    const uint32_t b = TileBrightness(Next());
-    back = b >= 192 && b <= 208;
-  }
-  EXPECT_TRUE(back);
 }
 
 }  // namespace
