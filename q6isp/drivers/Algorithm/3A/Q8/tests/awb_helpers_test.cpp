@@ -90,6 +90,24 @@ TEST(AWBColourTemperature, TableEndsAndDarkScenes) {
   EXPECT_EQ(e.ReportedCCT(), 4000);
 }
 
+// Host set-ups with zero scales or gains are computed on without dividing by zero: the inverse
+// mapping gives finite gains, and a zero gain maps (after its log line) without reading outside
+// the logarithm table.
+TEST(AWBChroma, ZeroScalesAndGainsAreComputedOnWithoutDividingByZero) {
+  Engine e;
+  e.UpdateColorHistConfig(sFEStatColorHistConfig{});
+  float gR = 0;
+  float gB = 0;
+  e.ComputeChannelGainsfromHistWP(11.5f, 18.5f, &gR, &gB);
+  EXPECT_TRUE(std::isfinite(gR) && std::isfinite(gB)) << gR << " " << gB;
+  Engine fresh;
+  const float gains[3] = {0.0f, 1.0f, 1.0f};
+  float x = -1;
+  float y = -1;
+  fresh.GetBinIndices(&x, &y, gains, kAWBStatGains);
+  EXPECT_FALSE(std::isnan(x) || std::isnan(y)) << x << " " << y;
+}
+
 TEST(AWBColourMatrix, WithoutTheHigherTermsTheBaseRowsAreNormalised) {
   Engine e;
   int16_t sets[6][9] = {{1348, 749, 278, 95, 713, -47, -622, -641, 590}};
