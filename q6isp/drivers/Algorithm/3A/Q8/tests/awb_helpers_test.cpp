@@ -9,6 +9,7 @@
 
 #include "q6isp/drivers/Algorithm/3A/Q8/CAWBAFEQ8.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/awb_tables.h"
+#include "q6isp/drivers/Algorithm/3A/Q8/tests/awb_fixture.h"
 
 namespace {
 using namespace q6isp;
@@ -16,6 +17,7 @@ using namespace q6isp;
 class Engine : public CAWBAFEQ8 {
  public:
   Engine() : CAWBAFEQ8("AWBBRGBDev", nullptr) {}
+  using CAWBAFE::chromaHist;
   using CAWBAFE::targetWP;
   using CAWBAFE::wbGain;
 };
@@ -88,6 +90,66 @@ TEST(AWBColourTemperature, TableEndsAndDarkScenes) {
   uint16_t rgb[3];
   e.calculateRGBFromCCT(6500, rgb);  // scene lux 0: drawn to 4,000 K
   EXPECT_EQ(e.ReportedCCT(), 4000);
+}
+
+// With the statistics' own histogram off, the tiles alone fill the frame's histogram: each tile's
+// means raised by half a level (their 256-fold values lie above 3,840), logarithms from the
+// rounded table interpolated between entries, and the weight G × N / 138 spread bilinearly over
+// the four bins whose centres surround the point.
+TEST(AWBTileHistogram, TilesInsideTheLumaWindowSpreadTheirWeightOverFourBins) {
+  Engine e;
+  sFEStatColorHistConfig config{};
+  config.lumaThreshold[0] = 0;
+  config.lumaThreshold[1] = 255;
+  config.range = 256;
+  config.scaleA = 16384;
+  config.scaleB = 65536;
+  e.UpdateColorHistConfig(config);
+  e.SetScheme(kAWBSchemeAutomatic);
+  e.MinimalReset();
+  awb_test::StatsFrame stats;
+  stats.Light(awb_test::kWarm);
+  stats.Header().colorHistEnable = 0;
+  e.SetStats(stats.Block(), nullptr);
+  e.Process(awb_test::Frame().get());
+
+  constexpr double kPixels = awb_test::StatsFrame::kTilePixels;
+  const auto mean = [&](double level) { return std::lround(kPixels * level) / kPixels + 0.5; };
+  const auto log = [](double v) {
+    const auto entry = [](int i) {
+      return i == 0 ? 0.0 : i == 1 ? 16.0 : std::min(255.0, std::round(32 * std::log2(i)));
+    };
+    const int i = static_cast<int>(v);
+    return entry(i) + (entry(i + 1) - entry(i)) * (v - i);
+  };
+  const double g = mean(100);
+  const double u = log(mean(57.657)) - log(g);
+  const double v = log(mean(45.325)) - log(g);
+  const awb_test::ColourSetup c0;
+  const double x = c0.scaleX / 65536 * ((u * c0.cosine - v * c0.sine) / 4096 + c0.offX) - 16;
+  const double y = c0.scaleY / 65536 * ((v * c0.cosine + u * c0.sine) / 4096 + c0.offY) - 16;
+  const double weight = 256 * g * kPixels / 138;
+  const int column = static_cast<int>(std::floor(x - 0.5));
+  const int row = static_cast<int>(std::floor(y - 0.5));
+  const double ax = x - 0.5 - column;
+  const double ay = y - 0.5 - row;
+  uint64_t total = 0;
+  for (int r = 0; r < 32; ++r) {
+    for (int k = 0; k < 32; ++k) {
+      const uint32_t count = e.chromaHist[r * 32 + k];
+      total += count;
+      const int dc = k - column;
+      const int dr = r - row;
+      if (dc < 0 || dc > 1 || dr < 0 || dr > 1) {
+        EXPECT_EQ(count, 0u) << r << " " << k;
+        continue;
+      }
+      const double share = (dc ? ax : 1 - ax) * (dr ? ay : 1 - ay);
+      // Single-precision sums over 256 tiles: a few counts in a million.
+      EXPECT_NEAR(count, weight * share, weight * 1e-5) << r << " " << k;
+    }
+  }
+  EXPECT_NEAR(static_cast<double>(total), weight, weight * 1e-5);
 }
 
 // Host set-ups with zero scales or gains are computed on without dividing by zero: the inverse
