@@ -92,6 +92,31 @@ TEST(AWBColourTemperature, TableEndsAndDarkScenes) {
   EXPECT_EQ(e.ReportedCCT(), 4000);
 }
 
+// Grey world holds its gains at 1.0 or more (not the 0.5 of the other schemes), and a frame whose
+// tiles all saturate falls back to its fixed means.
+TEST(AWBGreyWorld, GainsStayAtOneOrAboveAndSaturatedFramesTakeTheFixedMeans) {
+  struct Case {
+    const char* what;
+    awb_test::Light light;
+    double green;
+    uint32_t red, blue;
+  };
+  const Case cases[] = {
+      {"reddish and bluish light: R/G 1.25 gives 0.8, held at 1.0", {1.25, 0.8}, 100, 4096, 5120},
+      {"every tile's green above 255", awb_test::kWarm, 300, 7611, 9183},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    awb_test::StatsFrame stats;
+    stats.Light(c.light, c.green);
+    e.SetStats(stats.Block(), nullptr);
+    e.Process(awb_test::Frame().get());
+    EXPECT_EQ(e.wbGain[0], c.red) << c.what;
+    EXPECT_EQ(e.wbGain[1], 4096u) << c.what;
+    EXPECT_EQ(e.wbGain[2], c.blue) << c.what;
+  }
+}
+
 // With the statistics' own histogram off, the tiles alone fill the frame's histogram: each tile's
 // means raised by half a level (their 256-fold values lie above 3,840), logarithms from the
 // rounded table interpolated between entries, and the weight G × N / 138 spread bilinearly over
