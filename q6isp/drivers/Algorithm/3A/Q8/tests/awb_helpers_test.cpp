@@ -247,6 +247,8 @@ TEST(AWBFaceAssist, OneSkinPointAppliesNothing) {
   EXPECT_EQ(h[100], 7u);
 }
 
+constexpr uint64_t kUnity = (65536ull << 32) | 65536;  // face scale 1.0 in both directions
+
 TEST(AWBFaceAssist, AFaceThatStaysRaisesItsCellsToProbableOnTheSixthFrame) {
   CAWBAFEFDAssistQ8 assist;
   auto record = std::make_unique<fdAWBMetaData>();
@@ -257,15 +259,29 @@ TEST(AWBFaceAssist, AFaceThatStaysRaisesItsCellsToProbableOnTheSixthFrame) {
   record->face[1] = {96 * 10, 68 * 10, 96, 68};
   const uint8_t expected[] = {40, 72, 104, 136, 168, 200};
   for (uint8_t want : expected) {
-    assist.UpdateFDTileProbTable(*record, 1536, 1088, 96, 68, 0, 0, (65536ull << 32) | 65536, 0);
+    assist.UpdateFDTileProbTable(*record, 1536, 1088, 0, 0, 96, 68, 0, 0, kUnity, 0);
     EXPECT_EQ(record->probTable[3][3], want);
   }
   EXPECT_EQ(record->probTable[10][10], 0);
   EXPECT_GE(record->candidateCount, 16u);  // the covered cells are face candidates now
   record->faceCount = 0;
-  assist.UpdateFDTileProbTable(*record, 1536, 1088, 96, 68, 0, 0, (65536ull << 32) | 65536, 0);
+  assist.UpdateFDTileProbTable(*record, 1536, 1088, 0, 0, 96, 68, 0, 0, kUnity, 0);
   EXPECT_EQ(record->probTable[3][3], 192);
   EXPECT_EQ(record->updateCounter, 0u);
+}
+
+// Face boxes come in the coordinates of the whole image: a statistics window that starts one tile
+// right and one tile down sees the same face one cell up and to the left.
+TEST(AWBFaceAssist, FacesAreMeasuredFromTheStatisticsWindowsOrigin) {
+  CAWBAFEFDAssistQ8 assist;
+  auto record = std::make_unique<fdAWBMetaData>();
+  record->faceCount = 1;
+  record->largestFace = 0;
+  record->face[0] = {144, 102, 480, 340};  // inner box 192..576 × 136..408
+  assist.UpdateFDTileProbTable(*record, 1536, 1088, 96, 68, 96, 68, 0, 0, kUnity, 0);
+  EXPECT_EQ(record->probTable[1][1], 40);
+  EXPECT_EQ(record->probTable[4][4], 40);
+  EXPECT_EQ(record->probTable[5][5], 0);
 }
 
 TEST(AWBFaceAssist, StrengthRisesByAtMostOneThirtySecondAFrame) {
