@@ -519,6 +519,53 @@ TEST_F(Tof, FullLinkTrainingSendsItsListAndReportsAFailureWithoutFailing) {
   EXPECT_EQ(chip[0x0210], 1);
 }
 
+// A record that asks for the manual fast training (-2): the initial settings' link table carries
+// 0x02EC = 1 and 0x02ED = 0x3C, and the training runs the chip's lanes by hand through 0xA598,
+// watching the receiver's LANE0_1_STATUS: the record's auxiliary lane 8 lies on receiver 1, at
+// 0x2_2BC2_0808 + 0x40000.
+TEST_F(Tof, AManualFastTrainingRecordTrainsTheLanesByHand) {
+  Probe();
+  ASSERT_EQ(Step("toflinkw", static_cast<uint64_t>(-2)), 0u);
+  (void)Step("tofmod");  // Takes the record's 350 mV output level.
+  ASSERT_EQ(Step("tofcfg", 0), 0u);
+  EXPECT_EQ(chip[0x02EC], 1);
+  EXPECT_EQ(chip[0x02ED], 0x3C);
+  constexpr uint64_t kLaneStatus = 0x2'2BC6'0808 - 0x2'2BC1'0000;
+  const struct {
+    uint32_t lanes;
+    uint8_t fault, state;
+    uint64_t result;
+    const char* line;
+  } cases[] = {
+      {0x7, 0, 'M', 0, "IMX590 Fast Link Training Passed: 0x4d\n"},
+      {0x7, 0, 'D', 0, "Manual DPCD RW State\n"},
+      {0x1, 0, 'L', 0, "Symbol lock timeout(0) LANE0_1_STATUS: 0x1\n"},
+      {0x0, 0, 'A', 1, "IMX590 LPDP fast link training has failed: 0x41\n"},
+      {0x0, 5, 'M', 1, "IMX590 LPDP Man fast link training has failed: 0x05\n"},
+  };
+  for (const auto& c : cases) {
+    camera.lpdp().Write(kLaneStatus, 4, c.lanes);
+    chip[0x02C7] = c.fault;
+    chip[0x02C4] = c.state;
+    chip.ClearLogs();
+    EXPECT_EQ(Step("toflink"), c.result) << c.line;
+    EXPECT_THAT(log(), HasSubstr(c.line));
+    // The fast table, its output level (350 mV: (350 - 100) / 25), then the lanes by hand.
+    EXPECT_EQ(chip[0x0251], 0) << c.line;
+    EXPECT_EQ(chip[0x0254], 4) << c.line;
+    EXPECT_EQ(chip[0x0218], 10) << c.line;
+    EXPECT_EQ(chip[0x0219], 10) << c.line;
+    std::vector<uint8_t> steps;
+    for (const Imx590Model::WriteTransfer& w : chip.writes()) {
+      if (w.first == 0xA598 && !w.bytes.empty()) steps.push_back(w.bytes[0]);
+    }
+    EXPECT_EQ(steps, (std::vector<uint8_t>{7, 3, 2, 0})) << c.line;
+  }
+  EXPECT_THAT(log(), HasSubstr("HsOutputVoltage (indv) IMX590: 350 mV: reg: 0x0a\n"));
+  EXPECT_THAT(log(), HasSubstr("Clk Recovery timeout(0) LANE0_1_STATUS: 0x0\n"));
+  EXPECT_THAT(log(), HasSubstr("Link Training State\n"));
+}
+
 TEST_F(Tof, TheDebugFunctionsKeepTheirStatisticsAndRefuseBadArguments) {
   Probe();
   Step("tofspec", 2, 0);

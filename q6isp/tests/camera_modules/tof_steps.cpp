@@ -11,6 +11,7 @@
 #include "q6isp/tests/camera_modules/module_channels.h"
 #include "q6isp/tests/camera_modules/tof_data.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/support/CSystemConfiguratorDouble.h"
 #include "vrn/link/host_memory.h"
 
 namespace {
@@ -235,6 +236,14 @@ uint64_t OtpStep(uint64_t offset, uint64_t length, uint64_t) {
 uint64_t ValidateStep(uint64_t, uint64_t, uint64_t) { return Sensor()->ValidateConfig(); }
 uint64_t LinkStep(uint64_t, uint64_t, uint64_t) { return Sensor()->LpdpLinkTraining(); }
 
+/// a: the link-training word of the depth channel's connectivity record, as a signed value.
+uint64_t LinkWordStep(uint64_t word, uint64_t, uint64_t) {
+  static_cast<CSystemConfiguratorDouble*>(CSystemConfigurator::instance)
+      ->ConnectivityOf(tof_test::kChannel)
+      .linkWord = static_cast<int32_t>(word);
+  return 0;
+}
+
 /// a: parameter, b: bank. Result << 32 | the value's bits.
 uint64_t MiscStep(uint64_t param, uint64_t bank, uint64_t) {
   float value = 0;
@@ -261,16 +270,16 @@ uint64_t PatternStep(uint64_t pattern, uint64_t enable, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"tofprobe", ProbeStep},      {"tofcfg", ConfigStep},    {"tofinit", InitStep},
-    {"tofpower", PowerStep},      {"tofpatch", PatchStep},   {"tofbank", BankStep},
-    {"tofshift", ShiftStep},      {"tofglob", GlobalStep},   {"toftbc", TbcStep},
-    {"tofcut", CutoffStep},       {"tofnvm", NvmStep},       {"tofcal", CalStep},
-    {"tofstart", StartStep},      {"tofstop", StopStep},     {"tofpause", PauseStep},
-    {"tofsync", SyncStep},        {"toftrig", TriggerStep},  {"tofspec", SpecialStep},
-    {"toftemp", TemperatureStep}, {"tofmod", ModuleStep},    {"tofotp", OtpStep},
-    {"tofvalid", ValidateStep},   {"toflink", LinkStep},     {"tofmisc", MiscStep},
-    {"tofpll", PllStep},          {"tofdbg", DebugStep},     {"tofpat", PatternStep},
-    {"tofagain", AgainStep},      {"tofbank1", BankEs1Step},
+    {"tofprobe", ProbeStep},      {"tofcfg", ConfigStep},   {"tofinit", InitStep},
+    {"tofpower", PowerStep},      {"tofpatch", PatchStep},  {"tofbank", BankStep},
+    {"tofshift", ShiftStep},      {"tofglob", GlobalStep},  {"toftbc", TbcStep},
+    {"tofcut", CutoffStep},       {"tofnvm", NvmStep},      {"tofcal", CalStep},
+    {"tofstart", StartStep},      {"tofstop", StopStep},    {"tofpause", PauseStep},
+    {"tofsync", SyncStep},        {"toftrig", TriggerStep}, {"tofspec", SpecialStep},
+    {"toftemp", TemperatureStep}, {"tofmod", ModuleStep},   {"tofotp", OtpStep},
+    {"tofvalid", ValidateStep},   {"toflink", LinkStep},    {"toflinkw", LinkWordStep},
+    {"tofmisc", MiscStep},        {"tofpll", PllStep},      {"tofdbg", DebugStep},
+    {"tofpat", PatternStep},      {"tofagain", AgainStep},  {"tofbank1", BankEs1Step},
 };
 
 }  // namespace

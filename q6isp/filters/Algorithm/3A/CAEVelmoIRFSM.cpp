@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "q6isp/filters/Algorithm/3A/ae_ir_flow.h"
+#include "q6isp/filters/Algorithm/3A/qvn_flow_names.h"
 #include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CPipe.h"
@@ -15,9 +16,6 @@ constexpr char kLogSource[] = "q6isp/filters/Algorithm/3A/CAEVelmoIRFSM";
 
 using A = AEFilterAccess;
 using namespace ir_fsm;
-
-constexpr char kFlowNames[4][32] = {"AUTHENTICATION", "ENROLLMENT", "ATTENTION",
-                                    "AUTHENTICATION_COACHING_3DOD"};
 
 sAEIRFlow& FlowOf(void* owner) { return *static_cast<sAEIRFlow*>(owner); }
 sCAERec& RecOf(sAEIRFlow& f) { return *A::Rec(*f.filter, f.channel); }
@@ -372,7 +370,7 @@ constexpr sCFSMElem qvnFSMDefinition[] = {
 
 namespace ir_flow {
 
-const char* FlowName(uint32_t type) { return type < 4 ? kFlowNames[type] : "UNKNOWN"; }
+const char* FlowName(uint32_t type) { return QVNFlowName(type); }
 
 void EngineMode(sAEIRFlow& f, uint32_t mode) {
   sCAERec& r = RecOf(f);

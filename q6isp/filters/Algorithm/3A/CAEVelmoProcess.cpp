@@ -10,6 +10,7 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/FE/FE_3A_Stats_Q8.h"
 #include "q6isp/filters/Algorithm/3A/ae_channel.h"
+#include "q6isp/filters/Algorithm/3A/frame_numbers.h"
 #include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/wire/ctm_stats.h"
 #include "vrn/buffer/CBuffer.h"
@@ -29,13 +30,6 @@ constexpr int32_t kBracketMarker = 256;
 constexpr uint32_t kFrameMask = 0xFFFFFF;
 constexpr uint32_t kFlickerValues = 32;
 constexpr uint64_t kNoEIT = ~uint64_t{0};
-
-/// Frame numbers and indices of 24 bits wrap: `n` is older than `last` when the distance back to
-/// it is below half the range.
-bool IsOlder(uint32_t n, uint32_t last) {
-  const uint32_t back = (last - n) & kFrameMask;
-  return back >= 1 && back < (1u << 23);
-}
 
 sCAERec& RecOf(sAEChannelContext& c) { return *A::Rec(*c.filter, c.channel); }
 
@@ -227,7 +221,7 @@ bool RunProcess(CAEVelmo& filter, size_t channel, const q6isp::sMetaData& meta, 
   if ((master3A >> channel & 1) != 0) {
     uint32_t& watermark = A::Watermark(filter);
     const uint32_t index = in.frameIndex & kFrameMask;
-    if (!IsOlder(index, watermark & kFrameMask)) {
+    if (!IsOlderFrameNumber(index, watermark & kFrameMask)) {
       watermark = (watermark & ~kFrameMask) | index;
     } else if (synchronised) {
       synchronised = false;

@@ -9,6 +9,7 @@
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/filters/Algorithm/3A/awb_channel.h"
+#include "q6isp/filters/Algorithm/3A/frame_numbers.h"
 #include "vrn/buffer/CBuffer.h"
 
 namespace {
@@ -22,7 +23,6 @@ using A = AWBFilterAccess;
 constexpr uint8_t kReprocessingFrame = 5;
 /// Flash LED types whose main-flash frame projects the flash white point.
 constexpr uint32_t kProjectedFlashTypes = 0xFCE;
-constexpr uint32_t kFrameNumberMask = 0xFFFFFF;
 
 sAWBChannelState& StateOf(void* owner) { return *static_cast<sAWBChannelState*>(owner); }
 CAWBVelmo& FilterOf(const sAWBChannelState& state) { return *state.owner; }
@@ -35,13 +35,6 @@ uint32_t MultiCameraMask() {
   return CSystemConfigurator::instance != nullptr
              ? CSystemConfigurator::instance->MultiCamChannelMaskGet()
              : 0;
-}
-
-/// Whether frame `n` comes before `last` in 24-bit frame numbers that wrap: the distance back to
-/// it is below half the range.
-bool IsOlderFrame(uint32_t n, uint32_t last) {
-  const uint32_t back = (last - n) & kFrameNumberMask;
-  return back >= 1 && back < (1u << 23);
 }
 
 const q6isp::_FE_3A_Stats_Q8* PinStats(const sAWBChannelState& state, size_t pin) {
@@ -310,7 +303,7 @@ void Process(sAWBChannelState& state) {
   uint32_t& lastAccepted = A::LastFrameNumber(filter);
   bool held = false;
   const bool multiCamera = (MultiCameraMask() >> channel & 1) != 0;
-  if (!(multiCamera && IsOlderFrame(frameNumber, lastAccepted))) {
+  if (!(multiCamera && IsOlderFrameNumber(frameNumber, lastAccepted))) {
     lastAccepted = frameNumber;
     bool stable = false;
     engine.GetStability(&stable);

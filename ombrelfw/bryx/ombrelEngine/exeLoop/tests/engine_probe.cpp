@@ -184,6 +184,27 @@ void Timeout(COmbrelEngineClient& client) {
   delete program;
 }
 
+/// A request that completes, a wait past the frame-done time-out that it armed, and one more.
+void IdleTimeout(COmbrelEngineClient& client) {
+  auto* trace = new CTraceBuffer("TraceBuffer", nullptr, 1024);
+  COmbrelEngineExeLoop& loop = *COmbrelEngineExeLoop::mInstance;
+  const int level = loop.DbgLevelGet();
+  setResetMode(1);
+  Program* program = MakeProgram(1);
+  (void)client.Request(RequestOf(*program, 0), 0, 3);
+  AwaitEndings(1);
+  (void)loop.DbgLevelSet(level | CTraceBuffer::kTraceBit);
+  os::Sleep(2500);
+  (void)loop.DbgLevelSet(level);
+  PrintAbortTrace(*trace);
+  Print("idle past the time-out\n");
+  (void)client.Request(RequestOf(*program, 1), 0, 3);
+  AwaitEndings(2);
+  setResetMode(0);
+  delete program;
+  delete trace;
+}
+
 /// Trace points, then more events than there are record buffers, then a reset notification.
 void BackChannel(CRPCClient& rpc) {
   (void)rpc.PropertyWrite(0x1602, 1u << 1);
@@ -487,6 +508,9 @@ void target_task() {
       break;
     case Job::kTimeout:
       Timeout(*client);
+      break;
+    case Job::kIdleTimeout:
+      IdleTimeout(*client);
       break;
     case Job::kBackChannel:
       BackChannel(*rpc);

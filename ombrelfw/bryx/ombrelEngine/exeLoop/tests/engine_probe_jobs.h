@@ -9,6 +9,7 @@ enum class Job : uint32_t {
   kCalls,
   kAbort,
   kTimeout,
+  kIdleTimeout,
   kBackChannel,
   kFiles,
   kPower,

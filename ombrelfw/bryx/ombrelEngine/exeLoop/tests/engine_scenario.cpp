@@ -118,6 +118,17 @@ TEST_F(ExecutionLoop, AStalledListIsReportedAfterTwoSeconds) {
   EXPECT_EQ(resets[0]->bytes.size(), sizeof(wire::ResetNotification));
 }
 
+// Completions do not cancel the time-out, so it also fires after the last request has ended:
+// with nothing running there is nothing to reset, and the engine takes the next request.
+TEST_F(ExecutionLoop, ATimeOutAfterTheLastCompletionResetsNothing) {
+  const std::string log = Run(Job::kIdleTimeout);
+  EXPECT_THAT(log, HasSubstr("trace: Timeout Interrupt trigger\nidle past the time-out\n"));
+  EXPECT_THAT(log, Not(HasSubstr("reset with")));
+  EXPECT_THAT(log, HasSubstr("request 1 event 1"));
+  EXPECT_THAT(log, HasSubstr(kDone));
+  EXPECT_TRUE(back_channel.RecordsOf(0x104).empty());
+}
+
 constexpr uint64_t kTicksPerMillisecond = rig::ombrel::Engine::kTicksPerMicrosecond * 1000;
 
 /// The trace records of a batch, as (type << 8 | code, first argument).

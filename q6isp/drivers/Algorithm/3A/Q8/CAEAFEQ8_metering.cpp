@@ -282,7 +282,7 @@ float CAEAFE::CalculateFlashLTMAdjustment() {
     flashLTMFactor = 1.0f;
     return flashLTMFactor;
   }
-  flashLTMWeighted = ComputedWeightedSum(tileBrightness, flashWeights);
+  flashLTMWeighted = ComputedWeightedSum(tileBrightness, flashMetering.flashWeights);
   flashLTMFactor =
       flashReferenceBrightness / static_cast<float>(std::max<uint32_t>(flashLTMWeighted, 1));
   return flashLTMFactor;

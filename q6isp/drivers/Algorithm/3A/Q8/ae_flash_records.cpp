@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/arithmetic.h"
+#include "q6isp/common/fd_records.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CAEAFE.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/ae_flash_state.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/flash_exposure_rules.h"
@@ -30,7 +31,8 @@ void CAEAFE::StoreAEParams(q6isp::sFlashAEParams* record) {
   record->configuration = activeConfiguration;
   record->inputTargetBrightness = inputTargetBrightness;
   std::memcpy(record->fdaeResults, fdaeResults, sizeof(record->fdaeResults));
-  record->fdaeFlashValue = fdaeOutputWord;
+  const q6isp::sCAEFDExposureBlock* faces = q6isp::FaceExposureBlockOf(fdaeState);
+  record->fdaeFlashValue = faces != nullptr ? faces->flashFaceValue : 0;
   record->frameSizeChanged = 0;
   record->luxEstimate = luxEstimate;
 }

@@ -123,8 +123,11 @@ void AEIRBracket::Add(uint64_t integration, uint32_t extraUs, uint32_t gain, uin
                       uint32_t pattern, uint8_t word) {
   if (frames_ >= q6isp::kAEBracketFrames) return;
   const uint32_t lines = FrameLines(integration + Ticks(extraUs));
+  // The pairs after a projector frame are set up as pairs: status 1118.
+  const eAEBracketingMode setUp =
+      mode_ == kAEBracketingPairsAfterProjector ? kAEBracketingFloodProjectorPairs : mode_;
   ae_.SetUpBktProjectorEitUpdateParam(static_cast<uint32_t>(integration), lines, gain, frames_,
-                                      count_, eit_, mode_);
+                                      count_, eit_, setUp);
   q6isp::EITUpdateParams& update = ae_.currentUpdate;
   update.bracketingMode = word;
   update.infraredFlags[0] = static_cast<uint8_t>(kind);

@@ -492,3 +492,135 @@ TEST(DistortionBlocks, LensModelWithTheExtrinsicModelNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// Versions 4, 9 and 10 share version 4's bytes; 9 and 10 keep the pixel size at 271 instead of
+// 275 and add the pixel scale at 281. A stored 0 falls back to the project's sensor: project 53
+// gives 0.9f, and any other keeps what the version-4 step wrote.
+struct PixelCase {
+  uint8_t version;
+  uint16_t project;
+  float at271, at275, at281;
+  double pixelSize, pixelScale;
+};
+
+class LaterDistortionVersions : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(LaterDistortionVersions, TakeTheirPixelSizeAndScale) {
+  const PixelCase& c = GetParam();
+  cal::Block distortion(288);
+  distortion.U8(0, c.version).F32(11, 4.0f).F16(222, 400.0f).F16(234, 30.0f);
+  distortion.F16(271, c.at271).F16(275, c.at275).F16(281, c.at281);
+  cal::BlockImage encoded(4096, 2);
+  cal::Block build(39);
+  build.U8(0, 1).U16(2, c.project);
+  encoded.Place(cal::header2::kBuildInfo, 0x40, build)
+      .Place(cal::header2::kDistortion, 0x400, distortion);
+  std::vector<uint8_t> image = encoded.image();
+  auto parser = Parse(image);
+  q6isp::sDistortionCalData rec{};
+  ASSERT_EQ(parser->GetDistortionCalData(&rec), 0u);
+  EXPECT_EQ(rec.version.get(), 0xC306u);
+  EXPECT_EQ(rec.layout.b.efl.get(), 4.0);
+  EXPECT_EQ(rec.calTemperature.get(), 30.0);
+  EXPECT_EQ(rec.layout.b.pixelSize.get(), c.pixelSize);
+  EXPECT_EQ(rec.pixelSize_nm.get(), c.pixelSize * 1000);
+  EXPECT_EQ(rec.layout.b.pixelScale.get(), c.pixelScale);
+  if (c.project == 53) {
+    for (int slot = 0; slot < 2; ++slot) {
+      EXPECT_EQ(rec.outputWidth[slot].get(), 1224) << slot;
+      EXPECT_EQ(rec.outputHeight4x3[slot].get(), 936) << slot;
+      EXPECT_EQ(rec.outputHeight16x9[slot].get(), 720) << slot;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PixelData, LaterDistortionVersions,
+    testing::Values(
+        // Version 4: its own byte 275, and the project's scale of 1.0.
+        PixelCase{4, 53, 0, 1.25f, 0.5f, 1.25, 1.0}, PixelCase{4, 53, 0, 0, 0, double{0.9f}, 1.0},
+        // Version 9: 271 replaces 275; with 271 zero, project 53's sensor replaces it too.
+        PixelCase{9, 53, 1.5f, 1.25f, 0.5f, 1.5, 0.5},
+        PixelCase{9, 53, 0, 1.25f, 0.5f, 0.8999999761581421, 0.5},
+        // Project 45 has no sensor default: the version-4 step's 275 stays.
+        PixelCase{9, 45, 0, 1.25f, 2.0f, 1.25, 2.0},
+        // Version 10 reads as version 9.
+        PixelCase{10, 53, 2.0f, 0, 0.25f, 2.0, 0.25}));
+
+// The first header revision's fifth version (layout A): four block charts, the fourth of which
+// (2000 mm) goes to the record's fifth slot; the 1500-mm slot stays empty.
+TEST(DistortionBlocks, TheFirstRevisionsFifthVersionFillsFourChartsOfLayoutA) {
+  cal::Block distortion(442);
+  distortion.U8(0, 5).F16(2, 0.25f).F16(4, 0.5f).F32(6, 4.5f).F24(10, 3.0f);
+  distortion.F24(13, 0.125f).F24(16, -0.25f).F24(19, 1.5f).F24(22, -2.0f);
+  for (uint32_t c = 0; c < 4; ++c) {
+    distortion.F24(185 + 6 * c, 10.0f + c).F24(188 + 6 * c, 20.0f + c);
+    for (uint32_t k = 0; k < 5; ++k) distortion.F32(209 + 20 * c + 4 * k, 100.0f * c + k);
+    for (uint32_t k = 0; k < 5; ++k) {
+      distortion.U16(289 + 10 * c + 2 * k, static_cast<uint16_t>(-(int)(10 * c + k)));
+    }
+    distortion.F16(345 + 2 * c, 400.0f + c).F16(353 + 2 * c, 500.0f + c);
+    distortion.F16(361 + 2 * c, 600.0f + c).F16(369 + 2 * c, 30.0f + c);
+    distortion.U16(377 + 4 * c, static_cast<uint16_t>(c)).U16(379 + 4 * c, 7);
+  }
+  distortion.F32(393, 0.75f).F32(397, -1.5f).F32(401, 2.25f).F16(440, 1.25f);
+  namespace h1 = cal::header1;
+  cal::BlockImage encoded(4096, 1);
+  cal::Block build(28);
+  build.U8(0, 2).U8(2, 44).U8(3, 1);
+  cal::Block dual(16);
+  dual.U8(0, 1).U16(h1::dual::kDistortion, 0x700);
+  encoded.Place(h1::kBuildInfo, 0x40, build)
+      .Place(h1::kDualHeader, 0x600, dual)
+      .At(0x700, distortion);
+  std::vector<uint8_t> image = encoded.image();
+  auto parser = Parse(image);
+  q6isp::sDistortionCalData rec{};
+  ASSERT_EQ(parser->GetDistortionCalData(&rec), 0u);
+  const auto& a = rec.layout.a;
+  EXPECT_EQ(rec.version.get(), 0xC305u);
+  EXPECT_EQ(a.error_reprojection_mean.get(), 0.25);
+  EXPECT_EQ(a.error_reprojection_max.get(), 0.5);
+  EXPECT_EQ(a.efl.get(), 4.5);
+  EXPECT_EQ(a.radius.get(), 3.0);
+  EXPECT_EQ(a.dis_oc_x.get(), 0.125);
+  EXPECT_EQ(a.oc_y.get(), -2.0);
+  const int slots[4] = {0, 1, 2, 4};
+  for (uint32_t c = 0; c < 4; ++c) {
+    const q6isp::sDistortionChartC3& chart = a.chart[slots[c]];
+    EXPECT_EQ(chart.mag_oc_x.get(), 10.0 + c) << c;
+    EXPECT_EQ(chart.mag_oc_y.get(), 20.0 + c) << c;
+    EXPECT_EQ(chart.focus1_pfl.get(), 100.0 * c) << c;
+    EXPECT_EQ(chart.focus5_pfl.get(), 100.0 * c + 4) << c;
+    EXPECT_EQ(chart.focus1DAC.get(), -10.0 * c) << c << ": the signed codes widened";
+    EXPECT_EQ(chart.focus5DAC.get(), -(10.0 * c + 4)) << c;
+    EXPECT_EQ(chart.zEstimate[0].get(), 400.0 + c) << c;
+    EXPECT_EQ(chart.zEstimate[2].get(), 600.0 + c) << c;
+    EXPECT_EQ(chart.focus3_sensor_temp.get(), 30.0 + c) << c;
+    EXPECT_EQ(chart.chartOffset[0].get(), c) << c;
+    EXPECT_EQ(chart.chartOffset[1].get(), 7.0) << c;
+  }
+  EXPECT_EQ(a.chart[3].mag_oc_x.get(), 0.0);
+  EXPECT_EQ(a.chart[3].focus3_sensor_temp.get(), 0.0);
+  EXPECT_EQ(a.aps_model_linear_m.get(), 0.75);
+  EXPECT_EQ(rec.calTemperature.get(), 32.0) << "the third chart's";
+  EXPECT_EQ(rec.pixelSize_nm.get(), 1250.0);
+
+  q6isp::sApsCalData aps{};
+  (void)parser->GetAPSCalData(&aps, kLensApsCalibrationSourceAuto);
+  EXPECT_EQ(aps.distCalSerial0.get(), std::bit_cast<uint32_t>(0.75f));
+  EXPECT_EQ(aps.distCalSerial1.get(), std::bit_cast<uint32_t>(-1.5f));
+  EXPECT_EQ(aps.chartCount.get(), std::bit_cast<uint32_t>(2.25f));
+  EXPECT_EQ(aps.chartMagnification.get(), static_cast<int32_t>(4.5 * 65536));
+  // The focus-3 code (k = 2) of charts 0, 1, 2, 2 and 3, and the first estimates likewise.
+  const int32_t dacs[5] = {-2, -12, -22, -22, -32};
+  const float focus[5] = {400, 401, 402, 402, 403};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(static_cast<int16_t>(aps.chartDac[k].get()), dacs[k]) << k;
+    EXPECT_EQ(aps.chartFocus[k].get(), focus[k]) << k;
+  }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/CNVMParserDualCamera.h"
+#include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/block_parsers.h"
 #include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 #include "q6isp/drivers/NVMParser/tests/log_capture.h"
 #include "rig/devices/camera/calibration/block_image.h"
@@ -81,6 +82,56 @@ TEST(StabiliserBlocks, AlignedAxesGiveGainsOffsetsAndClampedStops) {
   q6isp::sApsCalData aps{};
   (void)Parse(image)->GetAPSCalData(&aps, kLensApsCalibrationSourceAuto);
   EXPECT_EQ(aps.tilvarModuleId.get(), 0x0102);
+}
+
+// The hard-stop passes with stroke terms. Axes at 0 degrees with gains of 256 make the X stops'
+// projection the Hall codes themselves (c1 = c2 = 1) and the Y stops' zero; a Hall scale of 110
+// makes the first pass's p exactly 1 for the +X stop (28160 / 256 / 110).
+TEST(StabiliserBlocks, HardStopPassesApplyTheStrokeTerms) {
+  std::vector<uint8_t> block(166);
+  CNVMParserTilvarCal_H2V5 parser("TilvarCal", nullptr, block.data());
+  CNVMParserTilvarCalBase::AlignmentDetectParams axes{.hxAngle = 0,
+                                                      .hyAngle = 90,
+                                                      .bxAngle = 0,
+                                                      .byAngle = 90,
+                                                      .couplingAligned = {1, 1},
+                                                      .couplingSwapped = {1, 1}};
+  parser.DetectHxBxAlignment(axes);
+  q6isp::sOisCalData cal{};
+  cal.gainX = 256;
+  cal.gainY = 256;
+  cal.hallScale = 110.0f;
+  // X stops: k1 = strokeExtra[2], k1b = strokeExtra[3], k2 = strokeQuadY[0], k2b = strokeQuadY[1].
+  cal.strokeExtra[2] = 0.25f;
+  cal.strokeExtra[3] = 0.125f;
+  cal.strokeQuadY[0] = 0.5f;
+  cal.strokeQuadY[1] = 0.25f;
+  const float offsets[2] = {0, 0};
+  const CNVMParserTilvarCalBase::QuadParams drive[2] = {};
+  const CNVMParserTilvarCalBase::QuadParams hallX{{25600, -12800, 0, 0}};
+  const CNVMParserTilvarCalBase::QuadParams hallY{{2560, 0, 0, 0}};
+  const struct {
+    unsigned passes;
+    bool clamped;
+    float stops[4];
+  } cases[] = {
+      // (1 + 0.25 + 0.125) 25600 + (1 + 0.5 + 0.25) 2560; -X: p = -50 / 110,
+      // (1 + 0.25 p + 0.125 p^2) x -12800 = -11676.03.
+      {1, false, {39680, -11676, 100, -100}},
+      // Second pass: p = 39680 / 256 / 110 = 1.40909...: 40971.90 + 5634.38; -X again from
+      // -11676.03: -11748.25.
+      {2, false, {46606, -11748, 100, -100}},
+      // Clamped: both terms held to 0.1 of their projections, 1.1 x 28160 and 0.9 x -12800.
+      {1, true, {30976, -11520, 100, -100}},
+  };
+  for (const auto& c : cases) {
+    CNVMParserTilvarCalBase::QuadParams out{};
+    parser.ComputeHardStop(&cal, static_cast<unsigned char>(c.passes), c.clamped, 100, offsets,
+                           drive, hallX, hallY, out);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(out.value[k], c.stops[k]) << c.passes << (c.clamped ? " clamped " : " ") << k;
+    }
+  }
 }
 
 TEST(StabiliserBlocks, HallAxesTurnedNinetyDegreesSwapTheAxes) {

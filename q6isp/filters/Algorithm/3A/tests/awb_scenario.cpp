@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <string>
 
 #include "q6isp/filters/Algorithm/3A/CAMFBase.h"
 #include "q6isp/filters/Algorithm/3A/awb_commands.h"
@@ -27,7 +26,6 @@ class WhiteBalance : public ThreeAScenario {
  protected:
   void SetUp() override {
     Boot();
-    if (!WhiteBalanceUp()) GTEST_SKIP() << "the test image runs its stand-ins without the filters";
     // Green 100 at the sensor's starting exposure.
     scene_.DivisorSet(double(board::kSensorS.startIntegration) / 100);
     scene_.LightSet(kWarm);

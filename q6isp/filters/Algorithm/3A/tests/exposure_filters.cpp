@@ -9,7 +9,6 @@
 #include "q6isp/filters/Algorithm/3A/tests/command_stand_in.h"
 #include "q6isp/filters/Algorithm/3A/tests/synthetic_board.h"
 #include "q6isp/filters/Algorithm/3A/tests/three_a_filters.h"
-#include "vrn/core/CLogger.h"
 
 namespace test3a {
 
@@ -52,7 +51,6 @@ void CreateExposureFilters(CObject* parent, CaptureStandIn& capture, CommandStan
   commands.Attach(Filter::kAE, *ae, ExposureRows(), {}, capture.InputOf(Filter::kAE, 0));
   commands.Attach(Filter::kAEIR, *infrared, ExposureRows(), {},
                   capture.InputOf(Filter::kAEIR, board::kInfraredChannel));
-  CLogger::Log("%s", kExposureUp);
 }
 
 }  // namespace test3a

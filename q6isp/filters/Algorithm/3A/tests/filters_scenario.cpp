@@ -204,3 +204,43 @@ TEST_F(Sequences, BracketingIssuesItsFramesThenSkipsTwo) {
 
 }  // namespace
 }  // namespace test3a
+
+namespace test3a {
+namespace {
+
+/// White-balance frames of channel 0.
+class WhiteBalanceMachine : public RigScenario {
+ protected:
+  void SetUp() override { Boot(); }
+
+  uint32_t Frame() {
+    SensorReport report{};
+    report.frameCounter = frames_;
+    report.frameNumber = frames_;
+    report.frameRate = 7680;
+    report.flashPhase = 1;
+    report.captureType = 1;
+    report.whiteBalanceRun = 1;
+    report.aeValid = 1;
+    ++frames_;
+    return RigScenario::Frame(0, block_, report, /*filters=*/2)->answer.posted;
+  }
+
+  std::vector<std::byte> block_ = std::vector<std::byte>(2048);
+  uint32_t frames_ = 0;
+};
+
+TEST_F(WhiteBalanceMachine, BracketFramesAreNotOutput) {
+  EXPECT_NE(Frame() & posted::kAWB0, 0u);
+  // Three frames to bracket; a second request while bracketing is ignored.
+  ASSERT_EQ(Setter(Filter::kAWBBRGB, kAWBBracketingParamsSet, 0, {3})->answer.result, 0u);
+  ASSERT_EQ(Setter(Filter::kAWBBRGB, kAWBBracketingParamsSet, 0, {5})->answer.result, 0u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Frame() & posted::kAWB0, 0u) << "bracket frame " << i;
+  EXPECT_NE(Frame() & posted::kAWB0, 0u);
+  // A first word of 0 asks for nothing.
+  ASSERT_EQ(Setter(Filter::kAWBBRGB, kAWBBracketingParamsSet, 0, {0})->answer.result, 0u);
+  EXPECT_NE(Frame() & posted::kAWB0, 0u);
+}
+
+}  // namespace
+}  // namespace test3a

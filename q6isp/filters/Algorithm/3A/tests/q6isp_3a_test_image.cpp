@@ -39,6 +39,7 @@ void target_task() {
   auto* commands = new test3a::CommandStandIn();
   test3a::CreateExposureFilters(root, *capture, *commands);
   test3a::CreateWhiteBalanceFilter(root, *capture, *commands);
+  CLogger::Log("%s", test3a::kFiltersUp);
   new test3a::TestController(root, *capture, *commands);
   CLogger::Log("%s", test3a::kReady);
   os::Terminate(os::kThisTask);

@@ -89,8 +89,7 @@ TEST_F(Rig, RefusesStatisticsOutsideHostMemory) {
   const auto frame = FrameAt(0x10, 1112, 0);
   EXPECT_EQ(frame->header.status, q6isp::wire::Status::kDone);
   EXPECT_EQ(frame->answer.posted, 0u);
-  EXPECT_THAT(log(), testing::HasSubstr("3ATest: statistics at 0x10, 1112 bytes, are not in host "
-                                        "memory"));
+  host.AwaitLog("3ATest: statistics at 0x10, 1112 bytes, are not in host memory\n");
 }
 
 TEST_F(Rig, ASetterWithoutARowAnswersAllOnes) {

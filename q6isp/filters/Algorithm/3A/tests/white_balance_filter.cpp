@@ -9,7 +9,6 @@
 #include "q6isp/filters/Algorithm/3A/tests/command_stand_in.h"
 #include "q6isp/filters/Algorithm/3A/tests/synthetic_board.h"
 #include "q6isp/filters/Algorithm/3A/tests/three_a_filters.h"
-#include "vrn/core/CLogger.h"
 
 namespace test3a {
 
@@ -44,7 +43,6 @@ void CreateWhiteBalanceFilter(CObject* parent, CaptureStandIn& capture, CommandS
   capture.SlaveSettingSet(&CAWBVelmo::SetStatsSlaveCameraAWBSetting);
   commands.Attach(Filter::kAWBBRGB, *awb, WhiteBalanceRows(), WhiteBalanceFilterRows(),
                   capture.InputOf(Filter::kAWBBRGB, 0));
-  CLogger::Log("%s", kWhiteBalanceUp);
 }
 
 }  // namespace test3a

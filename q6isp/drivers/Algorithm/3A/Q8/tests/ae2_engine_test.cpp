@@ -142,6 +142,56 @@ TEST_F(ConvergedBracket, TimesAndGainsAreTakenAsGiven) {
   EXPECT_EQ(a[1].exposure, 1'120u);
 }
 
+TEST_F(ConvergedBracket, ACameraPairSplitsEachListForItsOwnSensitivity) {
+  sAEBracketingParams params = Offsets(5, {-256, 256});
+  params.lists.listB[0] = 256;
+  params.lists.listB[1] = -256;
+  SensorConfigParams master{};
+  master.sensitivity = 1.0f;
+  SensorConfigParams slave{};
+  slave.sensitivity = 1.0f;
+  // The camera flag is clear: list B is the master's and list A the slave's.
+  loop_.engine().GetMetaDataBracketing(757'421, 0, 2, &params, &result_, nullptr, nullptr, &meta_,
+                                       &master, &slave);
+  const EITUpdateParams* a = result_.records.sets.a;
+  const EITUpdateParams* b = result_.records.sets.b;
+  EXPECT_EQ(a[0].exposure, 1'400'000u);
+  EXPECT_EQ(a[0].evStep, 256);
+  EXPECT_EQ(b[0].exposure, 350'000u);
+  EXPECT_EQ(b[0].evStep, -256);
+  EXPECT_EQ(a[1].exposure, 350'000u);
+  EXPECT_EQ(b[1].exposure, 1'400'000u);
+  EXPECT_EQ(a[0].vFrameSize, b[0].vFrameSize);
+  EXPECT_EQ(b[0].evRatio, 512u);  // Against the slave's share of the base EIT.
+  EXPECT_EQ(a[0].nextEvRatio, a[1].evRatio);
+  EXPECT_EQ(b[0].nextEvRatio, b[1].evRatio);
+}
+
+TEST_F(ConvergedBracket, SlaveFollowsTheMastersResultOnItsOwnClock) {
+  SensorConfigParams master{};
+  master.sensitivity = 1.0f;
+  master.lineLength = 1'120;
+  master.clockRate = 42'000'000;
+  master.lineTime = 1120.0f / 42.0f;
+  SensorConfigParams slave = master;
+  slave.clockRate = 21'000'000;
+  slave.lineLength = 560;
+  const sAEMetaDataExt result = loop_.result();
+  sAEMetaDataExt masterResult{};
+  masterResult.core = result.core;
+  masterResult.core.vFrameSize = 1'250;
+  masterResult.core.exposure = 700'000;
+  masterResult.core.analogGain = 277;
+  masterResult.core.digitalGain = 256;
+  masterResult.core.extraGain = 256;
+  SlaveUpdateParams update{};
+  loop_.engine().SetSlaveExposure(&masterResult, &update, &master, &slave, 33'333, 4'096, false);
+  // Half the clock: half the ticks, the same time and gain.
+  EXPECT_EQ(update.exposure, 350'000u);
+  EXPECT_EQ(update.analogGain, 277);
+  EXPECT_EQ(update.EIT, 378'710u);
+}
+
 TEST_F(ConvergedBracket, UnifiedTargetsInterpolateTheChannelsTableLogLog) {
   // Channel 0 maps through table type 10: 350,000 ticks at x4, 1,400,000 at x1 (42 MHz).
   ae_test::Engine& engine = loop_.engine();
@@ -363,6 +413,35 @@ TEST_F(InfraredStep, StepsTheIntegrationToTheTargetThenTheGainAtTheLimit) {
   EXPECT_EQ(out.exposure, 480'000u);
   EXPECT_EQ(out.analogGain, 368);
   EXPECT_EQ(out.digitalGain, 256);
+}
+
+TEST(InfraredSequence, PairsAlternateFloodAndProjectorFramesWithTheirKinds) {
+  CAEAFEIR engine("AEIR03", nullptr);
+  const sEITParams i = SensorI();
+  engine.SetEITBoundaries(0, &i);
+  engine.UpdateEITBoundaries(0);
+  sAEBracketingParams params{};
+  params.mode = kAEBracketingFloodProjectorPairs;
+  params.count = 4;
+  sAEMetaDataIR result{};
+  sMetaData meta{};
+  engine.GetMetaDataBracketing(100'000, 0, 4, &params, &result.record, nullptr, nullptr, &meta,
+                               nullptr, nullptr);
+  ASSERT_EQ(result.record.frameCount, 4);
+  // Flood first in each pair; without a kind-table row the projector kinds are 5 (no face
+  // farther than the near class).
+  EXPECT_EQ(result.infrared.frameKinds[0], 3u);
+  EXPECT_EQ(result.infrared.frameKinds[1], 5u);
+  EXPECT_EQ(result.infrared.frameKinds[2], 3u);
+  EXPECT_EQ(result.infrared.frameKinds[3], 5u);
+  EXPECT_EQ(result.record.records.sets.a[1].exposure, 70'560u);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(result.record.records.sets.a[k].bracketingMode, 11);
+    EXPECT_EQ(result.record.records.sets.a[k].status, 1118);
+  }
+  // The probe counter is recorded with each pair.
+  EXPECT_EQ(result.record.records.sets.a[0].infraredFlags[2], 0);
+  EXPECT_EQ(result.record.records.sets.a[2].infraredFlags[2], 1);
 }
 
 TEST(InfraredSequence, SecretProbeNeedsOneOrTwoFrames) {
