@@ -425,6 +425,37 @@ TEST(AEResults, HostTileAreaCarriesTheHistogramOnRequest) {
   EXPECT_EQ(loop.host().tileBrightness[257], 0) << "the area is zero without the tile matrix";
 }
 
+// A manual exposure longer than the frame rate allows keeps the frame's time: 40 ms at 30 fps
+// is 33,333 us, 1,399,986 ticks of sensor S in a frame of 1,250 lines.
+TEST(AEResults, ManualExposureKeepsToTheFrameRate) {
+  Loop loop;
+  Engine& engine = loop.engine();
+  sMetaData meta{};
+  engine.SetStats(&meta, nullptr, nullptr, nullptr, 0);
+  const CAEManualExposureGainSet manual{.integrationTime = 40000,
+                                        .analogGain = 512,
+                                        .digitalGain = 256,
+                                        .frameRate = 30 * 256,
+                                        .exposureTimeUs = 11,
+                                        .frameLength = 22};
+  SensorConfigParams sensor{};
+  sensor.clockRate = 42000000;
+  sensor.lineLength = 1120;
+  sensor.minFrameRate = 2 * 256;
+  sensor.maxFrameRate = 30 * 256;
+  sAEMetaDataExt result{};
+  engine.GetMetaDataExpManual(&meta, &result, &manual, nullptr, nullptr, &sensor);
+  EXPECT_EQ(result.core.exposure, 1399986u);
+  EXPECT_EQ(result.core.vFrameSize, 1250u);
+  EXPECT_EQ(result.core.analogGain, 512);
+  EXPECT_EQ(result.core.status, 94);
+  EXPECT_EQ(result.core.manualValue, kAEManualMarker);
+  EXPECT_EQ(result.manualValues[0], 11u);
+  EXPECT_EQ(result.manualValues[1], 22u);
+  EXPECT_EQ(result.core.currentEIT, 1399986u * 2);
+  EXPECT_EQ(engine.pendingUpdateValid, 0) << "a manual result is not stored as pending";
+}
+
 TEST(AEResults, FlashLuxBelowTheAmbientIsTheStoredAmbientLux) {
   Engine engine("AEDev00", nullptr);
   engine.flashSequence.flashLux = 50.0f;
