@@ -155,14 +155,17 @@ struct sAEMainFlashParams {
 };
 static_assert(sizeof(sAEMainFlashParams) == 32);
 
+/// The flash record's manual exposure, four words as the controller copies them: the engine keeps
+/// words 0, 2 and 3; word 1 is the flash record's word that only the capture side reads.
 struct sAEFlashManualExposure {
   uint32_t strobeManualOverride;
+  uint32_t flashRecordWord;
   uint32_t manualITime;  ///< µs.
   uint16_t manualAnalogGain;
   uint16_t manualDigitalGain;  ///< 8.8.
-  uint32_t reserved;
 };
-static_assert(sizeof(sAEFlashManualExposure) == 16);
+static_assert(sizeof(sAEFlashManualExposure) == 16 &&
+              offsetof(sAEFlashManualExposure, manualITime) == 8);
 
 /// The flicker detector's tuning.
 struct sAntiFlickerTuningParamters {
