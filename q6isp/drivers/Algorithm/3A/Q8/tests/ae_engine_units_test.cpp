@@ -242,9 +242,7 @@ TEST(AEMetering, EveryColumnCountsWhateverTheWidth) {
   record.tileSumScale = 8192;
   AERecordSet(meta.exposure, record);
   engine.SetStats(&meta, &stats.Header(), nullptr, nullptr, 0);
-  const uint32_t flat = 1;
   engine.SetTileWeights(15, 16, std::vector<uint8_t>(240, 1).data());
-  (void)flat;
   engine.EstimateCurrentBrightness();
   EXPECT_EQ(engine.tileBrightness[0][14], 223u);
   EXPECT_EQ(engine.tileBrightness[0][13], 111u);
@@ -414,6 +412,26 @@ TEST(AEBracketFocus, LensMovesLengthenTheFramesBeforeThem) {
   EXPECT_EQ(second.records.sets.a[0].focusFrame, 1);
   EXPECT_EQ(second.records.sets.b[0].focusFrame, 1);
   EXPECT_EQ(second.bracketFlag, 1);
+}
+
+// Panorama mode keeps every EIT within a stop of the reference taken when it was set; the
+// record's ratio is reference over last EIT, the host's its inverse.
+TEST(AEUpdate, PanoramaModeKeepsWithinAStopOfItsReference) {
+  Loop loop;
+  loop.Step();  // frame 0 issues 757,421
+  loop.engine().PropertyWrite(258, 1);
+  loop.SetSceneK(50000.0);
+  for (int n = 1; n < 12; ++n) {
+    loop.Step();
+    EXPECT_LE(loop.result().core.currentEIT, 2 * 757421u + 256) << n;
+  }
+  const sAEMetaData& record = loop.result().core;
+  const auto& host = loop.host();
+  EXPECT_GT(host.lastEIT, 757421u * 3 / 2) << "the darker scene pushed the EIT up to the bound";
+  EXPECT_EQ(host.panoReferenceEIT, 757421u);
+  EXPECT_LT(record.panoramaRatio, 256);
+  EXPECT_GT(host.panoRatio, 256);
+  EXPECT_NEAR(static_cast<double>(record.panoramaRatio) * host.panoRatio, 65536.0, 65536.0 * 0.01);
 }
 
 // The host's tile area: the tiles' brightness, then with debug flag bit 4 the face-exposure
