@@ -969,6 +969,27 @@ TEST_F(Imx257OnModel, BringUpSetsTheLinkRateAndRunsTheTrainingPatterns) {
   EXPECT_EQ(Step("l257del"), 0u);
 }
 
+TEST_F(Imx257OnModel, StreamsTheFrameThatTheBringUpWrote) {
+  Boot();
+  ASSERT_EQ(Step("l257prb", 0, 0), 1u);
+  ASSERT_EQ(Step("l257trn"), 0u);
+  ASSERT_EQ(Step("l257str", 1), 0u);
+  board.RunFor(std::chrono::milliseconds(1));
+  ASSERT_TRUE(chip.streaming());
+  // Video dimension entry 4: 1920 x 1080 and frame word 1620; the line word 0xFC00.
+  const rig::camera::sensors::FrameGeometry& g = chip.geometry();
+  EXPECT_EQ(g.width, 1920u);
+  EXPECT_EQ(g.height, 1080u);
+  EXPECT_EQ(chip.frames().back().frame_length, 1620u);
+  EXPECT_EQ(g.line_length, 64512u);
+  // The frame timing's words: 24 MHz / 12 x 736 / 10 / 1 = 147.2 MHz; 1620 x 64512 clocks.
+  EXPECT_EQ(g.pixel_clock, 147'200'000u);
+  EXPECT_EQ(chip.period(), std::chrono::nanoseconds(709'982'609));
+  ASSERT_EQ(Step("l257str", 0), 0u);
+  EXPECT_FALSE(chip.streaming());
+  EXPECT_EQ(Step("l257del"), 0u);
+}
+
 TEST_F(Imx257OnModel, AStuckAuxiliaryChannelEndsItsWaitAfter1001Reads) {
   Boot();
   ASSERT_EQ(Step("l257prb", 0, 0), 1u);

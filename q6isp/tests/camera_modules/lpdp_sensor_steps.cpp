@@ -497,6 +497,10 @@ uint64_t Aux257Step(uint64_t, uint64_t, uint64_t) {
 
 uint64_t Train257Step(uint64_t, uint64_t, uint64_t) { return imx257->FullLinkTraining(); }
 
+uint64_t Stream257Step(uint64_t on, uint64_t, uint64_t) {
+  return on != 0 ? imx257->StreamingStart() : imx257->StreamingStop();
+}
+
 uint64_t Delete257Step(uint64_t, uint64_t, uint64_t) {
   delete imx257;
   imx257 = nullptr;
@@ -542,6 +546,7 @@ constexpr DrvStep kSteps[] = {
     {"l405del", Delete405Step},
     {"l257prb", Probe257Step},
     {"l257trn", Train257Step},
+    {"l257str", Stream257Step},
     {"l257del", Delete257Step},
     {"l303cfg", Config303Step},
     {"l303wb", HdrWb303Step},

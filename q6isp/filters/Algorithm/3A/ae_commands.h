@@ -195,7 +195,12 @@ struct sAEBracketingParams {
   uint32_t upperLimit;
   uint8_t rgbIRTable;  ///< Whether `rgbIRValues` is present.
   sAEBracketingLists lists;
-  uint32_t frameWords[12];
+  /// The 48-byte table: the infrared bracket reads it as words, the colour bracket as the focus
+  /// positions of its two tracks (one i16 a frame).
+  union {
+    uint32_t frameWords[12];
+    int16_t focusTracks[2][12];
+  };
   uint32_t rgbIRValues[24];
 };
 static_assert(sizeof(sAEBracketingParams) == 20 + 192 + 48 + 96);

@@ -79,10 +79,6 @@ class LockStepScene : public LockStepHost {
 
   scene::SensorModel& Sensor(uint32_t channel) { return *sensors_.at(channel); }
 
-  /// Whether the image made the exposure filters, and the white-balance filter.
-  bool ExposureUp() { return log().find(kExposureUp) != std::string::npos; }
-  bool WhiteBalanceUp() { return log().find(kWhiteBalanceUp) != std::string::npos; }
-
   /// The module response of a channel: channel 1's module sees D as the matching model predicts.
   scene::Ratios ResponseOf(uint32_t channel) const {
     if (channel == 1 && moduleSeesMatchedLight_) {

@@ -174,10 +174,8 @@ struct SetterMessage {
 inline constexpr size_t kServicesArgument = 18;
 inline constexpr uint32_t kNoServices = 1u << 31;
 
-/// What the image logs once its stand-ins are up, and once each set of filters is.
-inline constexpr char kReady[] = "3A TEST READY\n";
-inline constexpr char kExposureUp[] = "3ATest: AE and AEIR up\n";
-inline constexpr char kWhiteBalanceUp[] = "3ATest: AWBBRGB up\n";
+/// What the image logs once its filters, and then its controller, are up.
 inline constexpr char kFiltersUp[] = "3ATest: filters AE, AEIR and AWBBRGB up\n";
+inline constexpr char kReady[] = "3A TEST READY\n";
 
 }  // namespace test3a
