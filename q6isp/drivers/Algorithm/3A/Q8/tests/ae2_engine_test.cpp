@@ -474,6 +474,23 @@ TEST_F(InfraredStep, StepsTheIntegrationToTheTargetThenTheGainAtTheLimit) {
   EXPECT_EQ(out.digitalGain, 256);
 }
 
+TEST_F(InfraredStep, TheRawHistogramLiesBehindTheChromaHistogramAndTheFirstSection) {
+  // The data area after the tiles: chroma histogram (16,384 bytes), the 3,072-byte section, then
+  // the raw histograms; every count of the first one in bin 77.
+  constexpr uint32_t kArea = ae_test::Statistics::kTileOffset + 512 * sizeof(_TILE_Stat_Elem);
+  constexpr uint32_t kRaw = kArea + 16'384 + 3'072;
+  statistics_.block.resize(kRaw + 4 * 256 * sizeof(uint32_t));
+  _FE_3A_Stats_Q8& header = statistics_.Header();
+  header.miscAreaOffset = kArea;
+  header.colorHistEnable = 1;
+  header.hist0Enable = 1;
+  header.hist1Enable = 1;
+  const uint32_t count = 1'000;
+  std::memcpy(statistics_.block.data() + kRaw + 77 * sizeof(uint32_t), &count, sizeof(count));
+  static_cast<void>(Step(172'800, 144));
+  EXPECT_EQ(engine_->InfraredRecord().histogramPercentile, 77);
+}
+
 TEST(InfraredSequence, PairsAlternateFloodAndProjectorFramesWithTheirKinds) {
   CAEAFEIR engine("AEIR03", nullptr);
   const sEITParams i = SensorI();
