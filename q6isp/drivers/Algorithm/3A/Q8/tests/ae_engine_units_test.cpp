@@ -254,6 +254,26 @@ TEST(AEUpdate, HeldFrameIsStableThroughAFlickerChange) {
   EXPECT_EQ(loop.host().isStable, 1u);
 }
 
+// A statistics window twice the reference in height and four times in width: the erf profiles
+// (X from 2.0 along the rows, Y from 4.0 along the columns, each summing to 63.94788) blend half
+// and half with the default quadrant, e.g. 0.5 x 16.1238 x 30.3729 + 51.5 + 0.5 = 296 at the
+// centre, values worked out from the formula in single precision with a double erf.
+TEST(AEMetering, CentreWeightingFollowsAWiderWindow) {
+  Engine engine("AEDev00", nullptr);
+  engine.AdjustTileWeightingMatrix(2176, 6144, 1088, 1536);
+  EXPECT_EQ(engine.tileWeights[7][7], 296u);
+  EXPECT_EQ(engine.tileWeights[8][8], 296u);
+  EXPECT_EQ(engine.tileWeights[0][0], 13u);
+  EXPECT_EQ(engine.tileWeights[15][15], 13u);
+  EXPECT_EQ(engine.tileWeights[7][0], 26u) << "outermost column, centre rows";
+  EXPECT_EQ(engine.tileWeights[0][8], 40u) << "outermost row, centre columns";
+  EXPECT_EQ(engine.tileWeights[4][12], 37u);
+  // A window below the reference behaves as the reference: the defaults again.
+  engine.AdjustTileWeightingMatrix(500, 700, 1088, 1536);
+  EXPECT_EQ(engine.tileWeights[8][8], 103u);
+  EXPECT_EQ(engine.tileWeights[0][0], 25u);
+}
+
 // Initialising the engine again gives the automatic centre weighting back the tile weights.
 TEST(AEMetering, InitialiseReleasesTheHostTileWeights) {
   Engine engine("AEDev00", nullptr);
