@@ -239,6 +239,39 @@ TEST(AEUpdate, BinningHalvesTheTargetAboveTheLargestEIT) {
   EXPECT_EQ(engine.binningGain, 256);
 }
 
+// Context switching between sensor S (configuration 0) and a binned configuration 1 (binning
+// 128, so k = 4,096 / 4,096 x 256 / 128 = 2): mode 3 always enters the binned configuration at
+// half the EIT with speeds 40, 40 and target 100; mode 2 always leaves it at twice the EIT and
+// restores them. A skipped frame never switches.
+TEST(AEUpdate, ContextSwitchModesMoveBetweenTheConfigurations) {
+  Loop loop;
+  Engine& engine = loop.engine();
+  sEITParams binned = SensorS();
+  binned.binningGain = 128;
+  engine.SetEITBoundaries(1, &binned);
+  engine.ConfigureContextSwitch(3);
+  EXPECT_EQ(engine.AdjustTargetEIT(5000000, true), 5000000u);
+  EXPECT_EQ(engine.activeConfiguration, 0u) << "skipped";
+  EXPECT_EQ(engine.AdjustTargetEIT(5000000, false), 150000u) << "the current 300,000 halved";
+  EXPECT_EQ(engine.activeConfiguration, 1u);
+  EXPECT_EQ(engine.contextSwitch.decision, 1);
+  EXPECT_EQ(engine.GetTargetBrightness(), 100u);
+  uint8_t down = 0;
+  uint8_t up = 0;
+  engine.GetConvergenceSpeed(&down, &up);
+  EXPECT_EQ(down, 40);
+  EXPECT_EQ(up, 40);
+
+  engine.ConfigureContextSwitch(2);
+  EXPECT_EQ(engine.AdjustTargetEIT(1000, false), 600000u) << "the current 300,000 doubled";
+  EXPECT_EQ(engine.activeConfiguration, 0u);
+  EXPECT_EQ(engine.contextSwitch.decision, 0);
+  EXPECT_EQ(engine.GetTargetBrightness(), 200u);
+  engine.GetConvergenceSpeed(&down, &up);
+  EXPECT_EQ(down, 128);
+  EXPECT_EQ(up, 128);
+}
+
 // A held frame keeps its exposure and is stable, even when the mains frequency changed with it.
 TEST(AEUpdate, HeldFrameIsStableThroughAFlickerChange) {
   Loop loop(50000.0);
