@@ -138,7 +138,7 @@ int CSensorTuningParam::BLCOffsetAdjustmentGet(const q6isp::sMetaData* metadata,
   // gain 0, the first offset.
   const q6isp::sAETuningInputs inputs = q6isp::TuningInputsOf(*metadata);
   const int64_t g =
-      base::DivideOrZero(int64_t{inputs.blcGain.get()} * 256, int64_t{inputs.blcGainDivisor.get()});
+      base::DivideOrZero(int64_t{inputs.blcGain} * 256, int64_t{inputs.blcGainDivisor});
   if (g <= gain(0)) return static_cast<int16_t>(offset(0));
   if (g >= gain(count - 1)) return static_cast<int16_t>(offset(count - 1));
   size_t i = 1;

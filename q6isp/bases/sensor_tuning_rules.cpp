@@ -217,8 +217,7 @@ void CSensorTuningParamChip::SNFKnobAdjust(const q6isp::sMetaData* metadata, boo
   }
   if (inputs.gainMarker == 0 && !flag) return;
   // 64 bits: three 16-bit gains.
-  const uint64_t product =
-      uint64_t{inputs.gain[0].get()} * inputs.gain[1].get() * inputs.gain[2].get();
+  const uint64_t product = uint64_t{inputs.gain[0]} * inputs.gain[1] * inputs.gain[2];
   const uint32_t gain = product >= 0xFFFF'0000 ? 65535 : static_cast<uint32_t>(product >> 16);
   knob = KnobOverGain(gain);
 }

@@ -1,35 +1,38 @@
-// The fields of a frame's metadata that the sensor tuning reads. The exposure result lays out its
-// own record; until it places these, they lie at the start of its core, after its update flags.
-// The slow-sync flags are the head's two control bytes (bytes 61 and 62 of the record).
+// The fields of a frame's metadata that the sensor tuning reads, from the frame's exposure record
+// (the exposure filter's result core, read by its field names): the black-level offset gain word
+// and its divisor, the manual-exposure markers with the sensor mode, the gain marker and the
+// frame's analogue, sensor digital and ISP gains. The slow-sync flags are the head's two control
+// bytes (bytes 61 and 62 of the record).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
-#include "base/wire.h"
 #include "q6isp/common/metadata/sMetaData.h"
 
 namespace q6isp {
 
 struct sAETuningInputs {
-  base::Le<uint32_t> blcGain;  ///< Black-level gain = blcGain x 256 / blcGainDivisor.
-  base::Le<uint16_t> blcGainDivisor;
+  uint32_t blcGain;  ///< Black-level gain = blcGain x 256 / blcGainDivisor.
+  uint16_t blcGainDivisor;
   uint8_t overrideMarker[2];  ///< Either set: a manual exposure.
   uint8_t sensorMode;
   uint8_t gainMarker;
-  base::Le<uint16_t> gain[3];  ///< Analogue, digital and ISP gain, 8.8.
+  uint16_t gain[3];  ///< Analogue, sensor digital and ISP gain, 8.8.
 };
-static_assert(sizeof(sAETuningInputs) == 16);
 
-inline constexpr size_t kAETuningInputsOffset = 2;
-static_assert(kAETuningInputsOffset + sizeof(sAETuningInputs) <= sizeof(sAEMetaDataCore::fields));
 static_assert(offsetof(sMetaData, head.controlA) == 61 && offsetof(sMetaData, head.controlB) == 62);
 
 inline sAETuningInputs TuningInputsOf(const sMetaData& metadata) {
-  sAETuningInputs inputs;
-  std::memcpy(&inputs, metadata.exposure.fields + kAETuningInputsOffset, sizeof inputs);
-  return inputs;
+  const sAEMetaData exposure = AERecordOf(metadata.exposure);
+  return {
+      .blcGain = exposure.blcGain,
+      .blcGainDivisor = exposure.blcGainDivisor,
+      .overrideMarker = {exposure.overrideMarker[0], exposure.overrideMarker[1]},
+      .sensorMode = exposure.sensorMode,
+      .gainMarker = exposure.gainMarker,
+      .gain = {exposure.analogGain, exposure.digitalGain, exposure.ispGain},
+  };
 }
 
 }  // namespace q6isp

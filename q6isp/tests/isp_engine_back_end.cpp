@@ -349,13 +349,14 @@ void Fusion(CIspHWRegConfigQ8& shadow) {
   md.head.colourGains = {0, 4096, 4096, 4096};
   fuse.FuseProcProcess(&md, &param);
   Check("a zero exposure product gives zero gains", shadow.ReadRegValue(0x60134), 0);
-  // The exposure record's field order places the exposure in microseconds at byte 12, the
-  // analogue gain at 16, and the second readout's exposure and analogue gain at 1256 and 1260.
-  // A long product twice the short one: A = 2 x 4096, B = 2^0.9 x 4096 = 7643.4.
-  PutExposure(md, 12, uint32_t{10'000});
-  PutExposure(md, 16, uint16_t{0x200});
-  PutExposure(md, 1256, uint32_t{40'000});
-  PutExposure(md, 1260, uint16_t{0x100});
+  // The second readout's exposure and analogue gain against the main ones: a long product twice
+  // the short one gives A = 2 x 4096, B = 2^0.9 x 4096 = 7643.4.
+  q6isp::sAEMetaData exposure = q6isp::AERecordOf(md.exposure);
+  exposure.exposure = 10'000;
+  exposure.analogGain = 0x200;
+  exposure.sifrExposure = 40'000;
+  exposure.sifrAnalogGain = 0x100;
+  q6isp::AERecordSet(md.exposure, exposure);
   fuse.FuseProcProcess(&md, &param);
   Check("the long gains of a doubled exposure",
         shadow.ReadRegValue(0x60134) << 16 | shadow.ReadRegValue(0x60138), 8192u << 16 | 7643);

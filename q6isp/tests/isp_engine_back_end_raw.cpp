@@ -211,14 +211,16 @@ void MultiScale(CIspHWRegConfigQ8& shadow) {
   Check("sensor 0x343 with a flag: gain A", shadow.ReadRegValue(0x54134), 0x0C0B33);
   Check("and gain B", shadow.ReadRegValue(0x54148 + 8), 0x0E1666);
   // The noise model's words of a frame: the configuration index, the exposure record's analogue
-  // gain (byte 16), its digital gain (byte 18), the white-level gain and its HDR ratio (byte
-  // 1176, after the 1,024-byte weight block and the bookkeeping word).
+  // and sensor digital gains, the white-level gain and the exposure record's HDR ratio.
   md.sensor.configurationIndex = 3;
   md.sensor.whiteLevelGain = 0x110;
   md.linearisation.hdrConfiguration = 1;
-  PutExposure(md, 16, uint16_t{0x180});
-  PutExposure(md, 18, uint16_t{0x300});
-  PutExposure(md, 1176, uint16_t{0x800});
+  q6isp::sAEMetaData exposure = q6isp::AERecordOf(md.exposure);
+  exposure.analogGain = 0x180;
+  exposure.digitalGain = 0x300;
+  exposure.ispGain = 0x500;
+  exposure.hdrExposureRatio = 0x800;
+  q6isp::AERecordSet(md.exposure, exposure);
   const frame_noise::Inputs in = frame_noise::Of(md);
   Check("the frame's noise words",
         in.configuration == 3 && in.analogueGain == 0x180 && in.digitalGain == 0x300 &&

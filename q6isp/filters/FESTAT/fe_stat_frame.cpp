@@ -17,7 +17,6 @@
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/filters/FESTAT/CFEStatQ3.h"
 #include "q6isp/filters/FESTAT/fe_stat_linearisation.h"
-#include "q6isp/filters/FESTAT/fe_stat_metadata.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "q6isp/wire/host_metadata.h"
 #include "vrn/buffer/CBuffer.h"
@@ -415,17 +414,17 @@ void CFEStatQ3::MetaDataProcess(sProcessingFrameDescr* slot) {
 }
 
 uint16_t CFEStatQ3::IBLCGain(sMetaData& meta) {
-  using namespace fe_stat::exposure_core;
-  const uint32_t isp = fe_stat::ExposureU16(meta, kIspGain);
+  q6isp::sAEMetaData record = q6isp::AERecordOf(meta.exposure);
+  const uint32_t isp = record.ispGain;
   uint32_t gain16 = base::SaturateCast<uint32_t>(static_cast<double>(isp << 4) * 0.8858132 + 0.5);
   if (gain16 >= 65536) {
-    // Beyond the stage's range the rest of the gain moves into the compensation gain.
+    // Beyond the stage's range the rest of the gain moves into the exposure-change compensation
+    // gain, which the exposure record names its intermediate gain.
     const uint32_t ratio = (gain16 << 8) / 65535;
     gain16 = 65535;
-    const uint32_t compensation = fe_stat::ExposureU16(meta, kCompensationGain);
-    fe_stat::SetExposureU16(
-        meta, kCompensationGain,
-        static_cast<uint16_t>(std::min<uint32_t>(compensation * ratio / 256, 0xFFFF)));
+    record.intermediateGain =
+        static_cast<uint16_t>(std::min<uint32_t>(record.intermediateGain * ratio / 256, 0xFFFF));
+    q6isp::AERecordSet(meta.exposure, record);
   }
   return static_cast<uint16_t>(gain16);
 }

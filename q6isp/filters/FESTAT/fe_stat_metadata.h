@@ -1,32 +1,25 @@
-// The fields of a frame's exposure record that the statistics filter reads and writes. The
-// record is the exposure filter's result core, laid out by it: update flags, secondary flags and
-// request counter (u16 each), the exposure in pixel clocks and in microseconds (u32 each), the
-// analogue, sensor digital and ISP gains and the exposure-change compensation gain (u16 each,
-// 8.8).
+// The fields of a frame's exposure record that the statistics filter reads and writes: the
+// analogue, sensor digital and ISP gains that the capture line applied to the frame (8.8 each),
+// and the exposure-change compensation gain, which the exposure result names its intermediate
+// gain. The record is the exposure filter's result core; these go through its named fields.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "q6isp/common/metadata/sMetaData.h"
 
 namespace fe_stat {
 
-/// Byte positions in the exposure record core.
-namespace exposure_core {
-inline constexpr size_t kAnalogueGain = 16, kDigitalGain = 18, kIspGain = 20,
-                        kCompensationGain = 22;
-}  // namespace exposure_core
+/// The frame's gains, 8.8 each.
+struct ExposureGains {
+  uint16_t analogue;
+  uint16_t digital;  ///< The sensor's digital gain.
+  uint16_t isp;
+};
 
-inline uint16_t ExposureU16(const q6isp::sMetaData& md, size_t offset) {
-  uint16_t value;
-  std::memcpy(&value, reinterpret_cast<const std::byte*>(&md.exposure) + offset, sizeof value);
-  return value;
-}
-
-inline void SetExposureU16(q6isp::sMetaData& md, size_t offset, uint16_t value) {
-  std::memcpy(reinterpret_cast<std::byte*>(&md.exposure) + offset, &value, sizeof value);
+inline ExposureGains GainsOf(const q6isp::sMetaData& md) {
+  const q6isp::sAEMetaData record = q6isp::AERecordOf(md.exposure);
+  return {.analogue = record.analogGain, .digital = record.digitalGain, .isp = record.ispGain};
 }
 
 }  // namespace fe_stat

@@ -182,10 +182,10 @@ uint64_t SharpeningBitsStep(uint64_t chip, uint64_t b, uint64_t f) {
 
 /// a: chip, b: gain word, c: divisor. BLCOffsetAdjustmentGet.
 uint64_t BlcStep(uint64_t chip, uint64_t gain, uint64_t divisor) {
-  q6isp::sAETuningInputs inputs{};
-  inputs.blcGain = static_cast<uint32_t>(gain);
-  inputs.blcGainDivisor = static_cast<uint16_t>(divisor);
-  std::memcpy(metadata.exposure.fields + q6isp::kAETuningInputsOffset, &inputs, sizeof inputs);
+  q6isp::sAEMetaData exposure = q6isp::AERecordOf(metadata.exposure);
+  exposure.blcGain = static_cast<uint32_t>(gain);
+  exposure.blcGainDivisor = static_cast<uint16_t>(divisor);
+  q6isp::AERecordSet(metadata.exposure, exposure);
   return static_cast<uint32_t>(Tuning(chip).BLCOffsetAdjustmentGet(&metadata));
 }
 
@@ -235,13 +235,15 @@ uint64_t NfStep(uint64_t level, uint64_t b, uint64_t entry) {
 /// a: chip, b: markers (override 0, override 1, gain marker, flag: bits 0-3) | mode << 8,
 /// c: the three gains, 16 bits each. The knob after SNFKnobAdjust from 100.
 uint64_t KnobStep(uint64_t chip, uint64_t b, uint64_t gains) {
-  q6isp::sAETuningInputs inputs{};
-  inputs.overrideMarker[0] = b & 1;
-  inputs.overrideMarker[1] = (b >> 1) & 1;
-  inputs.gainMarker = (b >> 2) & 1;
-  inputs.sensorMode = static_cast<uint8_t>(b >> 8);
-  for (unsigned i = 0; i < 3; ++i) inputs.gain[i] = static_cast<uint16_t>(gains >> (16 * i));
-  std::memcpy(metadata.exposure.fields + q6isp::kAETuningInputsOffset, &inputs, sizeof inputs);
+  q6isp::sAEMetaData exposure = q6isp::AERecordOf(metadata.exposure);
+  exposure.overrideMarker[0] = b & 1;
+  exposure.overrideMarker[1] = (b >> 1) & 1;
+  exposure.gainMarker = (b >> 2) & 1;
+  exposure.sensorMode = static_cast<uint8_t>(b >> 8);
+  exposure.analogGain = static_cast<uint16_t>(gains);
+  exposure.digitalGain = static_cast<uint16_t>(gains >> 16);
+  exposure.ispGain = static_cast<uint16_t>(gains >> 32);
+  q6isp::AERecordSet(metadata.exposure, exposure);
   unsigned char knob = 100;
   Tuning(chip).SNFKnobAdjust(&metadata, ((b >> 3) & 1) != 0, knob);
   return knob;

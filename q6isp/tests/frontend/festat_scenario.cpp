@@ -179,7 +179,7 @@ TEST_F(FEStat, TheIBLCGainFollowsTheISPGainAndSaturatesIntoTheCompensationGain) 
     CompleteFrame();
     ASSERT_EQ(Step("fsstate"), kReady);
     EXPECT_EQ(Step("fsdrain", 0), 1u);
-    EXPECT_EQ(Step("fsmetaword", 0, 22), c.compensation) << c.isp;
+    EXPECT_EQ(Step("fsmgain", 0), c.compensation) << c.isp;
   }
 }
 

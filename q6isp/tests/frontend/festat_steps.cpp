@@ -219,11 +219,10 @@ uint64_t FrameStep(uint64_t frame, uint64_t bank, uint64_t options) {
   record->tail.secondReadoutMark = static_cast<uint8_t>(options >> 3 & 1);
   record->sensor.tuningParamId = sensor.tuningParamId;
   record->sensor.configurationIndex = sensor.configuration;
-  // The ISP gain and the compensation gain follow the exposure record's flags, request counter
-  // and two exposure words.
-  const uint16_t gains[2] = {static_cast<uint16_t>(options >> 16),
-                             static_cast<uint16_t>(options >> 32)};
-  std::memcpy(reinterpret_cast<std::byte*>(&record->exposure) + 20, gains, sizeof gains);
+  q6isp::sAEMetaData exposure{};
+  exposure.ispGain = static_cast<uint16_t>(options >> 16);
+  exposure.intermediateGain = static_cast<uint16_t>(options >> 32);
+  q6isp::AERecordSet(record->exposure, exposure);
   CBuffer* raw = refed ? rig.raw->Get(os::kNoWait) : nullptr;
   if (raw != nullptr && (options & 4) != 0) FillFlatScene(raw);
   q6isp::wire::sFrameExtraInfo extra{};
@@ -263,7 +262,7 @@ uint64_t MetaFreeStep(uint64_t, uint64_t, uint64_t) {
 }
 
 /// Takes what waits on output a and releases it; answers the count. The statistics buffer and
-/// the metadata of the last message stay retained for fsword and fsmetaword.
+/// the metadata of the last message stay retained for fsword and fsmgain.
 uint64_t DrainStep(uint64_t output, uint64_t, uint64_t) {
   CPipe* pipe = rig.outputs.at(output);
   uint64_t count = 0;
@@ -304,14 +303,12 @@ uint64_t SemaphoresStep(uint64_t, uint64_t, uint64_t) {
   return signalled;
 }
 
-/// The u16 at byte b of the exposure record in the metadata of the last message on output a.
-uint64_t MetaWordStep(uint64_t output, uint64_t offset, uint64_t) {
+/// The exposure record's compensation gain in the metadata of the last message on output a.
+uint64_t MetaGainStep(uint64_t output, uint64_t, uint64_t) {
   CBuffer* buffer = rig.lastMeta.at(output);
   if (buffer == nullptr) return 0xDEAD'0000'0000;
   const auto* record = reinterpret_cast<const q6isp::sMetaData*>(buffer->DataGet().data());
-  uint16_t word = 0;
-  std::memcpy(&word, reinterpret_cast<const std::byte*>(&record->exposure) + offset, sizeof word);
-  return word;
+  return q6isp::AERecordOf(record->exposure).intermediateGain;
 }
 
 /// Sends `count` AE window commands with the apply flag a.
@@ -349,11 +346,11 @@ uint64_t AFRangeStep(uint64_t offset, uint64_t minimum, uint64_t maximum) {
 uint64_t AFConfigStep(uint64_t mode, uint64_t gains, uint64_t) {
   static q6isp::sMetaData record;
   std::memset(&record, 0, sizeof record);
-  // The gains follow the exposure record's flags, request counter and two exposure words.
-  for (size_t i = 0; i < 3; ++i) {
-    const auto gain = static_cast<uint16_t>(gains >> (16 * i));
-    std::memcpy(reinterpret_cast<std::byte*>(&record.exposure) + 16 + 2 * i, &gain, sizeof gain);
-  }
+  q6isp::sAEMetaData exposure{};
+  exposure.analogGain = static_cast<uint16_t>(gains);
+  exposure.digitalGain = static_cast<uint16_t>(gains >> 16);
+  exposure.ispGain = static_cast<uint16_t>(gains >> 32);
+  q6isp::AERecordSet(record.exposure, exposure);
   CTuningParamService* const service = CTuningParamService::instance;
   if (mode == 3) CTuningParamService::instance = nullptr;
   if (mode == 0 || mode == 3) rig.filter->MetaDataProcessConfigDefaultAFStats(&record);
@@ -395,15 +392,15 @@ uint64_t HoldStatsStep(uint64_t hold, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"fsnew", &NewStep},           {"fsstart", &StartStep},      {"fsstop", &StopStep},
-    {"fsstate", &StateStep},       {"fsmasks", &MasksStep},      {"fsinsize", &InputSizeStep},
-    {"fswin", &WindowStep},        {"fswinget", &WindowGetStep}, {"fscomp", &ComponentStep},
-    {"fsbank", &BankModeStep},     {"fsblc", &BLCStep},          {"fsframe", &FrameStep},
-    {"fsbare", &BareStep},         {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
-    {"fsword", &WordStep},         {"fsflood", &FloodStep},      {"fsafrec", &AFRecordStep},
-    {"fsafrange", &AFRangeStep},   {"fsafcfg", &AFConfigStep},   {"fsrtdma", &RtDmaStep},
-    {"fsmetaword", &MetaWordStep}, {"fssensor", &SensorStep},    {"fssem", &SemaphoresStep},
-    {"fssetup", &SetupStep},       {"fsgamma", &GammaStep},      {"fsholdstats", &HoldStatsStep},
+    {"fsnew", &NewStep},         {"fsstart", &StartStep},      {"fsstop", &StopStep},
+    {"fsstate", &StateStep},     {"fsmasks", &MasksStep},      {"fsinsize", &InputSizeStep},
+    {"fswin", &WindowStep},      {"fswinget", &WindowGetStep}, {"fscomp", &ComponentStep},
+    {"fsbank", &BankModeStep},   {"fsblc", &BLCStep},          {"fsframe", &FrameStep},
+    {"fsbare", &BareStep},       {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
+    {"fsword", &WordStep},       {"fsflood", &FloodStep},      {"fsafrec", &AFRecordStep},
+    {"fsafrange", &AFRangeStep}, {"fsafcfg", &AFConfigStep},   {"fsrtdma", &RtDmaStep},
+    {"fsmgain", &MetaGainStep},  {"fssensor", &SensorStep},    {"fssem", &SemaphoresStep},
+    {"fssetup", &SetupStep},     {"fsgamma", &GammaStep},      {"fsholdstats", &HoldStatsStep},
 };
 
 }  // namespace

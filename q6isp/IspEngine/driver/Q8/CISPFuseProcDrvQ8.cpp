@@ -304,11 +304,13 @@ void CISPFuseProcDrvQ8::FuseProcInit(const sFuseProcParam* p) {
 }
 
 void CISPFuseProcDrvQ8::FuseProcProcess(const q6isp::sMetaData* md, const sFuseProcParam* p) {
-  using namespace frame_noise;
-  const auto longExposure = CoreField<uint32_t>(*md, exposure_core::kSecondExposureUs);
-  const auto longGain = CoreField<uint16_t>(*md, exposure_core::kSecondAnalogueGain);
-  const auto shortExposure = CoreField<uint32_t>(*md, exposure_core::kExposureUs);
-  const auto shortGain = CoreField<uint16_t>(*md, exposure_core::kAnalogueGain);
+  // The long exposure is the second readout's. Both exposures count the same sensor clock, so
+  // their ratio is that of their times in microseconds.
+  const q6isp::sAEMetaData exposure = q6isp::AERecordOf(md->exposure);
+  const uint32_t longExposure = exposure.sifrExposure;
+  const uint16_t longGain = exposure.sifrAnalogGain;
+  const uint32_t shortExposure = exposure.exposure;
+  const uint16_t shortGain = exposure.analogGain;
   const float shortProduct = static_cast<float>(shortExposure) * shortGain;
   const float r =
       shortProduct != 0.0f ? static_cast<float>(longExposure) * longGain / shortProduct : 0.0f;
@@ -341,7 +343,7 @@ void CISPFuseProcDrvQ8::FuseProcProcess(const q6isp::sMetaData* md, const sFuseP
   uint16_t levels[33];
   for (unsigned i = 0; i < 33; ++i)
     levels[i] = p->logLevels != 0 ? kLogLevels[i] : static_cast<uint16_t>(32 * i);
-  const Inputs in = Of(*md);
+  const frame_noise::Inputs in = frame_noise::Of(*md);
   uint32_t std[33] = {};
   if (CNoiseModel::instance != nullptr) {
     CNoiseModel::instance->GetStdTableByID(in.sensorId, false, false, in.binned, in.hdr, false,

@@ -137,7 +137,15 @@ struct sAEMetaData {
   uint8_t aeValid;
   uint8_t faceSuppress;
   uint8_t mainFlash;
-  std::byte reserved[539];
+  // The sensor tuning's inputs: the black-level offset gain is blcGain x 256 / blcGainDivisor;
+  // either override marker set marks a manual exposure, with the frame's sensor mode; the gain
+  // marker lets the frame's total gain steer the tuning.
+  uint32_t blcGain;
+  uint16_t blcGainDivisor;
+  uint8_t overrideMarker[2];
+  uint8_t sensorMode;
+  uint8_t gainMarker;
+  std::byte reserved[530];
 };
 static_assert(sizeof(sAEMetaData) == 2480);
 static_assert(offsetof(sAEMetaData, intermediateEIT) == 16 &&
@@ -145,7 +153,7 @@ static_assert(offsetof(sAEMetaData, intermediateEIT) == 16 &&
               offsetof(sAEMetaData, currentEIT) == 1120 &&
               offsetof(sAEMetaData, centreWeights) == 1240 &&
               offsetof(sAEMetaData, extraGain) == 1784 &&
-              offsetof(sAEMetaData, requestWord) == 1812);
+              offsetof(sAEMetaData, requestWord) == 1812 && offsetof(sAEMetaData, blcGain) == 1940);
 
 /// The update records of a sequence: one or two cameras, or up to three channels.
 union sAEBracketRecords {

@@ -28,13 +28,12 @@ struct Inputs {
 };
 
 inline Inputs InputsOf(const q6isp::sMetaData& md) {
-  using namespace fe_stat::exposure_core;
-  using fe_stat::ExposureU16;
+  const fe_stat::ExposureGains gains = fe_stat::GainsOf(md);
   return {
       .configuration = md.sensor.configurationIndex,
-      .analogGain = ExposureU16(md, kAnalogueGain),
-      .digitalGain = ExposureU16(md, kDigitalGain),
-      .ispGain = ExposureU16(md, kIspGain),
+      .analogGain = gains.analogue,
+      .digitalGain = gains.digital,
+      .ispGain = gains.isp,
       .afMinGainCap = 0,
       .clipThresholdMode = 0,
       .clipThresholdDisable = false,
