@@ -467,6 +467,10 @@ class CAEAFE : public CObject {
                        const q6isp::EITUpdateParams& reference) const;
   void DecideStatus(q6isp::EITUpdateParams& record, const q6isp::EITUpdateParams& reference);
   /// `isStable` from `stable`, the direction flags, and the missed-update count.
+  /// One record of a bracket's focus track: its position, the moved bit, and the lines its frame
+  /// gains when the lens moves before the next frame. Answers whether the frame was lengthened.
+  bool PlaceFocusFrame(q6isp::EITUpdateParams* set, const int16_t* track, uint32_t frame,
+                       uint32_t slot, bool hasNext, uint32_t frameIntegration);
   /// `kept`: the frame kept its exposure, which leaves it stable whatever the flicker did.
   void FinishFrame(uint64_t refEIT, uint32_t current, uint32_t target, bool stableNow, bool kept,
                    bool issued);

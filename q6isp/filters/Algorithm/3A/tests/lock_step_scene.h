@@ -174,15 +174,17 @@ class LockStepScene : public LockStepHost {
     if (!(result.answer().posted & posted::kAE)) return;
     const q6isp::sAEMetaDataExt ae = result.Exposure();
     const uint32_t from = result.sensor.frame;
-    ++results_[channel];
+    // The sensor reports back the id that the result carries; a result without a record (status
+    // 0) carries the id of the last one and is not applied.
+    const uint32_t id = ae.core.appliedResultId;
     if (ae.frameCount > 0) {
       std::vector<scene::PostedRecord> entries;
       for (size_t i = 0; i < std::min<size_t>(ae.frameCount, q6isp::kAEBracketFrames); ++i) {
         const q6isp::EITUpdateParams& p = ae.records.sets.a[i];
         entries.push_back({{p.exposure, p.analogGain, p.digitalGain, p.vFrameSize},
                            p.status,
-                           results_[channel],
-                           results_[channel] + uint32_t(i)});
+                           id,
+                           id + uint32_t(i)});
       }
       Sensor(channel).PostBracket(from, entries);
       result.posted = true;
@@ -192,13 +194,12 @@ class LockStepScene : public LockStepHost {
     Sensor(channel).Post(
         from, {{ae.core.exposure, ae.core.analogGain, ae.core.digitalGain, ae.core.vFrameSize},
                ae.core.status,
-               results_[channel],
-               results_[channel]});
+               id,
+               id});
     result.posted = true;
   }
 
   std::array<std::optional<scene::SensorModel>, 6> sensors_;
-  std::array<uint32_t, 6> results_{};
 };
 
 }  // namespace test3a

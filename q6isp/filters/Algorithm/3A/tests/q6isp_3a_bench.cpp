@@ -1,11 +1,14 @@
 // What the 3A test image and its models cost a frame natively: the statistics writer alone, and
 // one lock-step frame of channel 0 through the exposure and white-balance filters (sensor,
 // scene, writer, FRAME and its answer). The frame's counter "realtime" is how many times faster
-// than the sensor's 30 frames a second the rig runs.
+// than the sensor's 30 frames a second the rig runs. The instructions of one exposure command (its
+// post, the filter's dispatch and its handler) are counted in the image, with the test
+// controller's SETTER around them.
 #include <chrono>
 
 #include <benchmark/benchmark.h>
 
+#include "q6isp/filters/Algorithm/3A/ae_commands.h"
 #include "q6isp/filters/Algorithm/3A/tests/lock_step_scene.h"
 #include "rig/bench/instructions.h"
 
@@ -56,5 +59,26 @@ void WhiteBalanceFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(WhiteBalanceFrame)->Name("Instructions/white_balance_frame")->Iterations(1);
+
+/// A getter on channel 0 of "AE", averaged over a hundred after a first that fills the caches of
+/// the path.
+void CommandInstructions(benchmark::State& state) {
+  constexpr int kCommands = 100;
+  rig::Board board;
+  test3a::LockStepHost host(board);
+  host.Boot();
+  const auto get = [&] {
+    static_cast<void>(host.Setter(test3a::Filter::kAE, kAEExposureBiasGet, 0, {}));
+  };
+  get();
+  for (auto _ : state) {
+    const uint64_t instructions =
+        rig::CountInstructions("CommandInstructions", "q6isp_3a_test_image", [&] {
+          for (int i = 0; i < kCommands; ++i) get();
+        });
+    state.counters["instructions"] = static_cast<double>(instructions) / kCommands;
+  }
+}
+BENCHMARK(CommandInstructions)->Iterations(1);
 
 }  // namespace

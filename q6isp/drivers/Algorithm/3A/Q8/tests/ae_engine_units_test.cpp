@@ -335,6 +335,64 @@ TEST(AEResults, IntermediateGainOnlyWhenTheNewExposureIsLonger) {
   EXPECT_EQ(result.intermediateGain, 0) << "gains only: nothing to bridge";
 }
 
+// A bracket's focus tracks lengthen the frame before each lens move by the next frame's
+// integration and 16 ms (sensor S: 600 lines), and the last frame by the frame's own integration.
+TEST(AEBracketFocus, LensMovesLengthenTheFramesBeforeThem) {
+  Loop loop;
+  Engine& engine = loop.engine();
+  loop.Step();  // frame metadata: integration 420,000 ticks (375 lines), camera flag clear
+  sAEBracketingParams params{};
+  const int16_t trackA[3] = {0, 100, 100};
+  const int16_t trackB[3] = {0, 0, 50};
+  std::copy_n(trackA, 3, params.focusTracks[0]);
+  std::copy_n(trackB, 3, params.focusTracks[1]);
+  sAEMetaDataExt result{};
+  const uint32_t exposures[3] = {350000, 700000, 1400000};
+  for (uint32_t k = 0; k < 3; ++k) {
+    for (EITUpdateParams* set : {result.records.sets.a, result.records.sets.b}) {
+      set[k].exposure = exposures[k];
+      set[k].vFrameSize = 1250;
+    }
+  }
+  result.records.sets.b[1].bracketValue = 1;  // the frame's marker
+  sMetaData meta{};
+  sAEMetaData frame = engine.frameAE;
+  frame.cameraFlag = 0;  // the second track is the master's: it feeds the first set
+  AERecordSet(meta.exposure, frame);
+  engine.AdjustBracketingVsizeForFocus(0, 3, &params, &result, &meta);
+  const EITUpdateParams* a = result.records.sets.a;
+  const EITUpdateParams* b = result.records.sets.b;
+  EXPECT_EQ(a[2].focusPosition, 50);
+  EXPECT_EQ(b[1].focusPosition, 100);
+  // Frame 0: track A moves at frame 1 (625 + 600 lines); both sets take the longer frame.
+  EXPECT_EQ(a[0].vFrameSize, 2475u);
+  EXPECT_EQ(b[0].vFrameSize, 2475u);
+  EXPECT_EQ(b[0].status & ae_status::kFocusMoved, 0);
+  // Frame 1: track B moves at frame 2 (1,250 + 600); track A has just moved.
+  EXPECT_EQ(a[1].vFrameSize, 3100u);
+  EXPECT_EQ(b[1].status & ae_status::kFocusMoved, ae_status::kFocusMoved);
+  EXPECT_EQ(a[1].status & ae_status::kFocusMoved, 0);
+  EXPECT_EQ(a[1].focusFrame, 1) << "after a lengthened frame, with the marker";
+  EXPECT_EQ(b[1].focusFrame, 1);
+  // Frame 2, the last: away from rest, it grows by the frame's own integration (375 + 600).
+  EXPECT_EQ(a[2].vFrameSize, 2225u);
+  EXPECT_EQ(a[2].status & ae_status::kFocusMoved, ae_status::kFocusMoved);
+  EXPECT_EQ(a[2].focusFrame, 0) << "no marker";
+  EXPECT_EQ(result.bracketFlag, 1) << "flagged frames";
+
+  // A track that starts away from rest flags the first frame of both sets, with the camera
+  // flag set putting the first track on the first set.
+  params.focusTracks[0][0] = 30;
+  frame.cameraFlag = 1;
+  AERecordSet(meta.exposure, frame);
+  sAEMetaDataExt second{};
+  engine.AdjustBracketingVsizeForFocus(0, 1, &params, &second, &meta);
+  EXPECT_EQ(second.records.sets.a[0].focusPosition, 30);
+  EXPECT_EQ(second.records.sets.a[0].focusFrame, 1);
+  EXPECT_EQ(second.records.sets.b[0].focusFrame, 1);
+  EXPECT_EQ(second.bracketFlag, 1);
+}
+
 // The host's tile area: the tiles' brightness, then with debug flag bit 4 the face-exposure
 // histogram (scaled to 10 bits once a count reaches 16 bits), the rest zero.
 TEST(AEResults, HostTileAreaCarriesTheHistogramOnRequest) {
