@@ -56,19 +56,28 @@ TEST_F(BracketRecords, EvOffsetsOfMinusOneZeroAndOneStop) {  // Scenario 6.
     EXPECT_EQ(record.nextEvRatio, expected[k].nextEvRatio) << k;
     EXPECT_EQ(record.status, 94) << k;
   }
-  // The bracket frames show the model's halves and doubles of the EIT.
+  // The bracket frames show the model's halves and doubles of the EIT; within 6 frames of the
+  // last entry the record before the bracket is back in effect and on target.
   std::vector<uint32_t> shown;
-  for (int n = 0; n < 8; ++n) {
+  int lastEntry = -1;
+  int back = -1;
+  for (int n = 0; n < 14 && back < 0; ++n) {
     const FrameResult frame = Step(kColour, 1);
     const uint32_t integration = frame.sensor.inEffect.exposure.integration;
     if (integration == 350'000 || integration == 1'400'000 || shown.size() == 1) {
       shown.push_back(Brightness(frame));
+      if (integration == 1'400'000) lastEntry = n;
+    } else if (lastEntry >= 0 && integration == 700'000 && Brightness(frame) >= 192 &&
+               Brightness(frame) <= 208) {
+      back = n;
     }
   }
   ASSERT_GE(shown.size(), 3u);
   EXPECT_EQ(shown[0], 100u);
   EXPECT_EQ(shown[1], 201u);
   EXPECT_EQ(shown[2], 403u);
+  ASSERT_GE(back, 0);
+  EXPECT_LE(back - lastEntry, 6);
 }
 
 class InfraredEngine : public ThreeAScenario {
