@@ -520,6 +520,38 @@ TEST(InfraredSequence, PairsAlternateFloodAndProjectorFramesWithTheirKinds) {
   EXPECT_EQ(result.record.records.sets.a[2].infraredFlags[2], 1);
 }
 
+TEST(InfraredSequence, PerFrameBracketCarriesEachFramesParameterRecord) {
+  CAEAFEIR engine("AEIR03", nullptr);
+  const sEITParams i = SensorI();
+  engine.SetEITBoundaries(0, &i);
+  engine.UpdateEITBoundaries(0);
+  sAEBracketingParams params{};
+  params.mode = kAEBracketingPerFrame;
+  params.count = 2;
+  params.lists.listA[0] = 2'000;  // µs: 48,000 ticks at 24 MHz.
+  params.lists.gainListA[0] = 512;
+  params.lists.listA[1] = 0;  // Below the minimum EIT of one line.
+  params.lists.gainListA[1] = 256;
+  for (uint32_t word = 0; word < 18; ++word) {
+    params.frameParameters[0][word] = 0x100 + word;
+    params.frameParameters[1][word] = 0x200 + word;
+  }
+  sAEMetaDataIR result{};
+  sMetaData meta{};
+  engine.GetMetaDataBracketing(100'000, 0, 2, &params, &result.record, nullptr, nullptr, &meta,
+                               nullptr, nullptr);
+  ASSERT_EQ(result.record.frameCount, 2);
+  const EITUpdateParams* a = result.record.records.sets.a;
+  EXPECT_EQ(a[0].exposure, 48'000u);
+  EXPECT_EQ(a[0].analogGain, 512);
+  EXPECT_EQ(a[1].exposure, 640u);
+  EXPECT_EQ(a[0].status, 606);
+  EXPECT_EQ(a[1].status, 606);
+  // Status 606 has the frame-block bit: the result carries the frame's 72-byte record.
+  EXPECT_EQ(result.infrared.frameBlock[0], 0x200u);
+  EXPECT_EQ(result.infrared.frameBlock[17], 0x211u);
+}
+
 TEST(InfraredSequence, SecretProbeNeedsOneOrTwoFrames) {
   CAEAFEIR engine("AEIR03", nullptr);
   const sEITParams i = SensorI();
