@@ -6,7 +6,9 @@
 // functions that the release build inlines are counted with their caller. Then how often the
 // image allocates over frames of every channel, and how much faster than real time the image and
 // its models run a frame of every channel, and, on the emulated core, how deep each 3A task's
-// stack has been.
+// stack has been. Face-weighted metering and slow sync have no path through this image (no
+// region-of-interest node is ever recorded, no setter row selects the metering mode, and the
+// tuning double denies slow sync); the engines' own benchmarks time them.
 #include <chrono>
 #include <cstdint>
 #include <sstream>
@@ -152,7 +154,8 @@ void EveryChannelRealTime(benchmark::State& state) {
       benchmark::Counter(kFrameSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-/// Fills in the stack size and the deepest use of each 3A task from the task pool's listing.
+/// Fills in the stack size and the deepest use of each 3A task from the task pool's listing. The
+/// pool gives a task six times the stack that it asks for: `_stack` is what it gave.
 void CountStacks(benchmark::State& state, const std::string& listing) {
   std::istringstream lines(listing);
   for (std::string line; std::getline(lines, line);) {
