@@ -167,7 +167,11 @@ uint32_t CAEAFE::fdAE(bool fast, const uint32_t (*tiles)[kAEMaxTileColumns],
                       uint32_t /*count*/, uint32_t* out, uint32_t callerBrightness,
                       bool* /*outFlag*/) {
   sCAEFDExposureBlock* block = q6isp::FaceExposureBlockOf(fdaeState);
-  if (block == nullptr) return callerBrightness;
+  if (block == nullptr) {
+    // Without the block (its allocation failed) the weighted tiles are metered, without faces.
+    if (out != nullptr) *out = ComputedWeightedSum(tiles, secondTiles);
+    return callerBrightness;
+  }
   q6isp::sCAEFDExposureParameters& w = block->parameters;
   const uint32_t lux = luxMean & 0xFFFF;
 

@@ -16,6 +16,7 @@ class Engine : public CAEAFE {
   Engine() : CAEAFE("AEDev00", nullptr) {}
   using CAEAFE::activeConfiguration;
   using CAEAFE::ComputeMotion;
+  using CAEAFE::DestroyFaceExposureBlock;
   using CAEAFE::FaceCount;
   using CAEAFE::fdaeResults;
   using CAEAFE::fdaeWeightMultiplier;
@@ -175,6 +176,12 @@ TEST_F(FaceInputs, FaceWeightedMeteringFollowsTheScene) {
     }
     EXPECT_EQ(engine.MeterByMode(), brightness);
   }
+  // Without the face-exposure block the weighted tiles are metered.
+  engine.DestroyFaceExposureBlock();
+  for (auto& row : engine.tileBrightness) {
+    for (auto& tile : row) tile = 120;
+  }
+  EXPECT_EQ(engine.MeterByMode(), 120u);
 }
 
 TEST_F(FaceInputs, GlobalMotionIsStoredIn8Point8) {
