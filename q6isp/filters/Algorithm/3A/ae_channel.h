@@ -203,7 +203,7 @@ struct AEFilterAccess {
   }
   static uint8_t& AutoResumeMask(CAEVelmo& f) { return f.autoResumeMask; }
   static uint8_t& AutoResumeChannel(CAEVelmo& f) { return f.autoResumeChannel; }
-  static uint32_t& Watermark(CAEVelmo& f) { return f.frameIndexWatermark; }
+  static FrameNumberMark& Watermark(CAEVelmo& f) { return f.frameIndexWatermark; }
   static uint32_t ProcessFrequency(const CAEVelmo& f) { return f.processFrequency; }
   static int DbgLevel(const CAEVelmo& f) { return f.DbgLevelGet(); }
   static const char* Name(const CAEVelmo& f) { return f.NameGet(); }

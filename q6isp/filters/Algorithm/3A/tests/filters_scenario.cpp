@@ -123,7 +123,7 @@ class Sequences : public RigScenario {
     report.weight3 = 16384;
     report.tileSumScale = 8192;
     report.frameCounter = frames_;
-    report.frameNumber = frames_;
+    report.frameNumber = (firstNumber_ + frames_) & 0xFF'FFFF;
     report.appliedResultId = lastId_;
     report.captureType = captureType;
     report.flashPhase = 1;
@@ -153,8 +153,24 @@ class Sequences : public RigScenario {
 
   std::vector<std::byte> block_ = std::vector<std::byte>(2048);
   uint32_t frames_ = 0;
+  uint32_t firstNumber_ = 0;  ///< The capture line's number of the first frame.
   uint32_t lastId_ = 0;
 };
+
+/// Channel 0 as a master-3A channel: its frames' indices only move forward, across the wrap of 24
+/// bits too, and the first after a start is taken wherever the count stands.
+TEST_F(Sequences, MasterChannelFramesRunAcrossTheWrapOfTheirIndex) {
+  ASSERT_EQ(Setter(Filter::kAE, 0, 0, {1, 0, 0}, 1, SetterKind::kMasks)->answer.result, 0u);
+  const auto ran = [](const FrameMessage& m) { return Result(m).core.currentEIT != ~uint64_t{0}; };
+  // The count stands past half its range when the mark is first set.
+  firstNumber_ = 0x900000 - frames_;
+  EXPECT_TRUE(ran(*Frame(1))) << "frame 0x900000";
+  firstNumber_ = 0xFFFFFD - frames_;
+  for (uint32_t n = 0; n < 6; ++n) EXPECT_TRUE(ran(*Frame(1))) << "frame " << n << " from 0xFFFFFD";
+  // A frame from before the last one is not the engine's: it carries the current exposure.
+  firstNumber_ -= 4;
+  EXPECT_FALSE(ran(*Frame(1)));
+}
 
 TEST_F(Sequences, FlashCaptureRunsPreflashMainFlashAndRestore) {
   // The pre-flash 1 start frame is never metered: nothing is posted for it.

@@ -122,7 +122,7 @@ class LockStepScene : public LockStepHost {
     report.statusWord = frame.inEffect.status;
     report.incomingCounter = frame.incomingCounter;
     report.frameCounter = frame.frame;
-    report.frameNumber = frame.frame & 0xFF'FFFF;
+    report.frameNumber = (frame.frame + frameNumberOffset_) & 0xFF'FFFF;
     report.configuration = 0;
     report.frameRate = 7680;
     report.frameDuration = 8533;  // 33.333 ms in 1/256 ms.
@@ -150,6 +150,8 @@ class LockStepScene : public LockStepHost {
   scene::Scene scene_;
   scene::StatisticsWriter writer_;
   bool moduleSeesMatchedLight_ = false;
+  /// Where the capture line's 24-bit count stood when the channels started.
+  uint32_t frameNumberOffset_ = 0;
 
  private:
   /// ISP time-code counts (6 MHz) a frame at 30 fps.
