@@ -104,6 +104,7 @@ constexpr SetterRow kRows[] = {
      }},
     {kAEMaxIntegrationTimeSet, SetWord<&CAEBase::MaxIntegrationTimeSet>},
     {kAEMaxIntegrationTimeGet, GetWord<&CAEBase::MaxIntegrationTimeGet>},
+    {kAEAGCSet, SetWord<&CAEBase::AGCSet>},
     {kAEGainCapSet, SetWord<&CAEBase::GainCapSet>},
     {kAEGainCapGet, GetWord<&CAEBase::GainCapGet>},
     {kAEInitialEITSet, SetWord<&CAEBase::InitialEITSet>},

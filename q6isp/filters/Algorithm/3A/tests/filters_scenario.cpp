@@ -76,6 +76,17 @@ TEST_F(Filters, CommandsToMissingChannelsOrCodesFailWithTheirLogs) {
   host.AwaitLog("AWBBRGB: command (32) send to wrong channel 2, original 2");
 }
 
+TEST_F(Filters, CodesWithoutHandlersFailAndChannelsPastTheCountAreClamped) {
+  // AGCSet posts code 24, which the exposure filter has no handler for.
+  EXPECT_EQ(Setter(Filter::kAE, kAEAGCSet, 0, {512})->answer.result, kAllOnes);
+  host.AwaitLog("AE: Unknown command (24)");
+  // Nor has the white-balance filter one for code 5.
+  EXPECT_EQ(Setter(Filter::kAWBBRGB, kAMFProcessFreqSet, 0, {2})->answer.result, kAllOnes);
+  // Use case 4 counts five channels: channel 7 is served by channel 4.
+  ASSERT_EQ(Setter(Filter::kAWBBRGB, kAWBSchemeSet, 7, {1})->answer.result, 0u);
+  EXPECT_EQ(Setter(Filter::kAWBBRGB, kAWBSchemeGet, 4, {})->answer.outputs[0], 1u);
+}
+
 TEST_F(Filters, ControlParametersEndWithTheFrequencyInUse) {
   const auto answer = Setter(Filter::kAE, kAEControlParamGet, 0, {});
   ASSERT_EQ(answer->answer.result, 0u);
