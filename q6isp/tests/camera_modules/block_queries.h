@@ -19,6 +19,7 @@ enum Query : uint64_t {
   kDistortion,   ///< GetDistortionCalData's result.
   kExtrinsic,    ///< GetExtBaseCalData's result.
   kShadingByte,  ///< b: index into the last table copied.
+  kStabiliser,   ///< GetOISCalData: the flags << 32 | second-set end stop b, 32-bit signed.
 };
 
 }  // namespace block_test

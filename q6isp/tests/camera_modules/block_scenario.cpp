@@ -64,4 +64,47 @@ TEST_F(BlockImage, AShadingBlockPastTheImageEndIsRefused) {
   EXPECT_EQ(Get(kProject), 54u);
 }
 
+// A first-revision stabiliser block of version 5 from project 35, version 27: with every code of
+// its second end-stop set 0, each second stop is the projection 0 held at the stroke of 23,040.
+// The measuring board 196 moves the positive stops in by 2,560 and the negative ones by 5,120,
+// and says so in flag bit 7.
+class Revision1Stabiliser : public modules_test::ModuleScenario,
+                            public testing::WithParamInterface<uint32_t> {
+ protected:
+  Revision1Stabiliser() : ModuleScenario(GetParam()) {}
+  uint64_t Probe() {
+    namespace h1 = cal::header1;
+    cal::BlockImage image(6144, 1);
+    cal::Block build(28);
+    build.U8(0, 2).U8(2, 35).U8(3, 27).U8(21, 1 << 5);
+    cal::Block tilvar(0xA6);
+    tilvar.U8(0, 5).U16Be(2, 0x0A0B).F16(6, 1.0f).F16(8, 1.0f).F16(0x0A, 1.0f);
+    tilvar.F32(0x0C, 0.0f).F32(0x10, 90.0f).F16(0x1C, 1.0f).F16(0x1E, 1.0f);
+    tilvar.F32(0x24, 0.0f).F32(0x28, 90.0f).F16(0x30, 0.5f).F16(0x36, 1.0f);
+    image.Place(h1::kBuildInfo, 0x40, build).Place(h1::kTilvarCal, 0x200, tilvar);
+    eeprom_ = std::make_unique<rig::camera::ModuleEeprom>(board, image.bytes());
+    camera.i2c_bus(0).Attach(rig::camera::ModuleEeprom::kAddress, *eeprom_);
+    Boot();
+    EXPECT_EQ(Step("blkload", 0, rig::camera::ModuleEeprom::kAddress, 6144), 0u);
+    return Step("blkprobe", 0x505);
+  }
+
+  std::unique_ptr<rig::camera::ModuleEeprom> eeprom_;
+};
+
+TEST_P(Revision1Stabiliser, TheMeasuringBoardMovesTheSecondEndStops) {
+  ASSERT_EQ(Probe(), 1u);
+  const bool measuring = GetParam() == 196;
+  const int32_t stops[4] = {measuring ? 20480 : 23040, measuring ? -17920 : -23040,
+                            measuring ? 20480 : 23040, measuring ? -17920 : -23040};
+  for (uint64_t k = 0; k < 4; ++k) {
+    const uint64_t answer = Step("blkget", kStabiliser, k);
+    EXPECT_EQ(static_cast<int32_t>(static_cast<uint32_t>(answer)), stops[k]) << k;
+    EXPECT_EQ((answer >> 32 & 0x80) != 0, measuring) << k;
+    EXPECT_NE(answer >> 32 & 0x20, 0u) << "second set valid";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Revision1Stabiliser, testing::Values(174u, 196u));
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/NVMParser/NVMParserDualCameraV2/CNVMParserDualCamera.h"
 #include "q6isp/drivers/NVMParser/distortion_calibration.h"
+#include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 #include "q6isp/tests/camera_modules/block_queries.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 
@@ -93,6 +94,14 @@ uint64_t GetStep(uint64_t query, uint64_t index, uint64_t) {
     }
     case kShadingByte:
       return index < kShadingBytes ? gShading[index] : ~uint64_t{0};
+    case kStabiliser: {
+      auto* record = new q6isp::sOisCalData{};
+      (void)p.GetOISCalData(record);
+      const uint64_t answer = uint64_t{record->flags} << 32 |
+                              static_cast<uint32_t>(record->endStopLimitAlt[index % 4].get());
+      delete record;
+      return answer;
+    }
     default:
       return ~uint64_t{0};
   }

@@ -220,6 +220,12 @@ TEST_F(InfraredBoot, AProvisionedB0BootsFromTheHostsSequenceAndStreamsSecurely) 
   EXPECT_EQ(Step("vdstart"), 0u);
   EXPECT_NE(log().find("VD56G0 S streaming on"), std::string::npos);
   EXPECT_EQ(chip.state(), 8);
+  // Frames of the settings' 1972 lines of 1368 clocks at 162 MHz: 16,652.44 us.
+  board.RunFor(std::chrono::milliseconds(20));
+  ASSERT_TRUE(chip.streaming());
+  EXPECT_EQ(chip.geometry().width, 1104u);
+  EXPECT_EQ(chip.geometry().height, 1312u);
+  EXPECT_EQ(chip.period(), std::chrono::nanoseconds(16'652'444));
   std::vector<uint8_t> nonce;
   for (const Vd56g0Model::Write& w : chip.writes()) {
     if (w.reg >= 0x0722 && w.reg <= 0x0729) nonce.push_back(w.value);
@@ -353,6 +359,7 @@ TEST_F(Imx414Faults, ShadingCornersSaturate) {
   Boot();
   ASSERT_EQ(Probe(), 1u);
   EXPECT_EQ(Step("s414info"), 0u);
+  EXPECT_EQ(Step("s414lscv"), 1u) << "the version bits of 0x07, in the record's own field";
   EXPECT_EQ(Step("s414lsc"), 1u << 16 | 0u << 8 | 255u);
   EXPECT_EQ(Step("s414del"), 0u);
 }

@@ -7,6 +7,7 @@
 #include "q6isp/drivers/FE/wire/fe_dma.h"
 #include "q6isp/drivers/FE/wire/statistics_pipe.h"
 #include "rig/board/failure.h"
+#include "rig/devices/camera/scene/statistics_writer.h"
 
 namespace rig::camera {
 namespace {
@@ -75,6 +76,11 @@ unsigned PhaseAt(uint32_t x, uint32_t y, uint32_t first) {
 struct CellSums {
   uint32_t r = 0, g = 0, b = 0, cells = 0;
 };
+
+/// A tile or the head of a window element as the 3A consumers read it: PF0 covers every cell.
+std::array<uint32_t, 16> Pf0Element(const CellSums& sums) {
+  return scene::ElementWords({scene::FilterSums{sums.r, sums.g, sums.b, sums.cells}, {}, {}});
+}
 
 /// Over the 2 x 2 cells of `area` within the frame.
 CellSums SumCells(const StatisticsPipes::Frame& frame, Rect area, uint32_t first) {
@@ -258,10 +264,7 @@ void StatisticsPipes::Process(unsigned pipe, unsigned bank, const Frame& frame) 
     const bool on = kWindowEnable.in(control) && !area.empty();
     if (on) {
       const CellSums sums = SumCells(frame, area, first);
-      element[0] = sums.r;
-      element[4] = sums.g;
-      element[8] = sums.b;
-      element[12] = sums.cells;
+      std::ranges::copy(Pf0Element(sums), element);
       events |= 1u << (16 + w);
       record(element, kWindowFlag.in(control) ? kAeAwbExtendedRecord : kAeAwbRecord);
     }
@@ -330,11 +333,7 @@ void StatisticsPipes::Process(unsigned pipe, unsigned bank, const Frame& frame) 
       for (uint32_t x = region.x0; tw != 0 && x < region.x1; x += tw) {
         const CellSums sums = SumCells(
             frame, {x, y, std::min(x + tw, region.x1), std::min(y + th, region.y1)}, first);
-        uint32_t tile[16] = {};
-        tile[0] = sums.r;
-        tile[4] = sums.g;
-        tile[8] = sums.b;
-        tile[12] = sums.cells;
+        const std::array<uint32_t, 16> tile = Pf0Element(sums);
         WriteBuffer(board_, at, tiles + tilesSize, std::as_bytes(std::span(tile)));
         at += sizeof tile;
       }

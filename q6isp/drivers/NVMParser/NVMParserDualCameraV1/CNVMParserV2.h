@@ -38,6 +38,14 @@ class CNVMParserV2 : public CNVMParserV1 {
   uint32_t GetAPSCalData(q6isp::sApsCalData* data) override;
 
  protected:
+  /// The blocks in which the dumps of formats 2 to 7 differ; the others are the same in all.
+  struct OwnBlocks {
+    const uint8_t *colorAF, *tilvar, *apsCommon, *dualHeader, *dualColorReCal, *tilvarReCal,
+        *distortion;
+    const uint8_t* fpdc = nullptr;
+  };
+  /// The section that format `format` (2 to 7) adds to the dump of the format it extends.
+  void LaterInfo(int format, const OwnBlocks& own) const;
   /// The chart parse of formats 2 and 5 on `block`.
   void ParseChartFormat2(const uint8_t* block, q6isp::sDistortionChartC3* chart, int index);
   /// Charts 0, 1, 2 and 4 from block charts 0 to 3; chart 3 (1500 mm) is not written.

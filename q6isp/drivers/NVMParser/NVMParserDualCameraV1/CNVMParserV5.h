@@ -14,15 +14,6 @@ class CNVMParserV5 : public CNVMParserV4 {
  protected:
   /// The override block at dual offset 8 of `dualHeader` when its bit 1 is set, else null.
   const uint8_t* DualOverrideFrom(const uint8_t* dualHeader) const;
-  /// The blocks in which the dumps of formats 5 to 7 differ; the rest are the fourth format's.
-  struct OwnBlocks {
-    const uint8_t *colorAF, *tilvar, *apsCommon, *dualHeader;
-    const uint8_t* fpdc = nullptr;
-  };
-  /// The section that format `format` (5 to 7) adds to the dump, then its override flag and the
-  /// dual colour re-calibration lines.
-  void LaterInfo(int format, const OwnBlocks& own, const char* overrideFormat,
-                 uint8_t overrideFlag) const;
   /// The dual colour re-calibration lines of the dumps of formats 5 to 7.
   void InfoDualColorReCal(const char* overrideFormat, uint8_t overrideFlag) const;
 

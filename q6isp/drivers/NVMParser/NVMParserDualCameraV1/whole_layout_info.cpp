@@ -207,30 +207,31 @@ void LaterSection(vrn::Outputter out, int format, const uint8_t* headerBytes,
 
 }  // namespace
 
+void CNVMParserV2::LaterInfo(int format, const OwnBlocks& own) const {
+  LaterSection(InfoOutputterGet(), format, pHeader,
+               {pBuildInfoV2, own.colorAF, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
+                own.tilvar, pAPSWideCal, pAPSTeleCal, own.apsCommon, pDualCamera, own.dualHeader,
+                own.dualColorReCal, own.tilvarReCal, own.distortion, own.fpdc});
+}
+
 int CNVMParserV2::Info() const {
   CNVMParserV1::Info();
-  LaterSection(InfoOutputterGet(), 2, pHeader,
-               {pBuildInfoV2, pColorAFCalV2, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
-                pTilvarCalV2, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV2, pDualCamera, pDualHeaderV2,
-                pDualColorReCalV2, pTilvarReCalV2, pDistCalV2});
+  LaterInfo(2, {pColorAFCalV2, pTilvarCalV2, pAPSCommonCalV2, pDualHeaderV2, pDualColorReCalV2,
+                pTilvarReCalV2, pDistCalV2});
   return 0;
 }
 
 int CNVMParserV3::Info() const {
   CNVMParserV2::Info();
-  LaterSection(InfoOutputterGet(), 3, pHeader,
-               {pBuildInfoV2, pColorAFCalV2, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
-                pTilvarCalV2, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV3, pDualCamera, pDualHeaderV2,
-                pDualColorReCalV2, pTilvarReCalV3, pDistCalV5});
+  LaterInfo(3, {pColorAFCalV2, pTilvarCalV2, pAPSCommonCalV3, pDualHeaderV2, pDualColorReCalV2,
+                pTilvarReCalV3, pDistCalV5});
   return 0;
 }
 
 int CNVMParserV4::Info() const {
   CNVMParserV3::Info();
-  LaterSection(InfoOutputterGet(), 4, pHeader,
-               {pBuildInfoV2, pColorAFCalV4, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
-                pTilvarCalV4, pAPSWideCal, pAPSTeleCal, pAPSCommonCalV4, pDualCamera, pDualHeaderV2,
-                pDualColorReCalV4, pTilvarReCalV4, pDistCalV5});
+  LaterInfo(4, {pColorAFCalV4, pTilvarCalV4, pAPSCommonCalV4, pDualHeaderV2, pDualColorReCalV4,
+                pTilvarReCalV4, pDistCalV5});
   InfoPrint("    A R/G correctionFactor        %f\n", static_cast<double>(aRGCorrectionFactor));
   InfoPrint("    A B/G correctionFactor        %f\n", static_cast<double>(aBGCorrectionFactor));
   InfoPrint("  D50 R/G correctionFactor        %f\n", static_cast<double>(d50RGCorrectionFactor));
@@ -250,32 +251,26 @@ void CNVMParserV5::InfoDualColorReCal(const char* overrideFormat, uint8_t overri
   InfoPrint("        D50_AE_ratio  %f\n", static_cast<double>(block.F16(6)));
 }
 
-void CNVMParserV5::LaterInfo(int format, const OwnBlocks& own, const char* overrideFormat,
-                             uint8_t overrideFlag) const {
-  LaterSection(InfoOutputterGet(), format, pHeader,
-               {pBuildInfoV2, own.colorAF, pColorShading, pDefectMap, pFPCGainTable, pFPCXTalkMap,
-                own.tilvar, pAPSWideCal, pAPSTeleCal, own.apsCommon, pDualCamera, own.dualHeader,
-                pDualColorReCalV4, pTilvarReCalV4, pDistCalV5, own.fpdc});
-  InfoDualColorReCal(overrideFormat, overrideFlag);
-}
-
 int CNVMParserV5::Info() const {
   CNVMParserV4::Info();
-  LaterInfo(5, {pColorAFCalV4, pTilvarCalV4, pAPSCommonCalV4, pDualHeaderV2},
-            "    Override Color Cal                    %d\n", overrideColorCalV5);
+  LaterInfo(5, {pColorAFCalV4, pTilvarCalV4, pAPSCommonCalV4, pDualHeaderV2, pDualColorReCalV4,
+                pTilvarReCalV4, pDistCalV5});
+  InfoDualColorReCal("    Override Color Cal                    %d\n", overrideColorCalV5);
   return 0;
 }
 
 int CNVMParserV6::Info() const {
   CNVMParserV5::Info();
-  LaterInfo(6, {pColorAFCalV4, pTilvarCalV4, pAPSCommonCalV6, pDualHeaderV6},
-            "    Override Color Cal                      %d\n", overrideColorCalV6);
+  LaterInfo(6, {pColorAFCalV4, pTilvarCalV4, pAPSCommonCalV6, pDualHeaderV6, pDualColorReCalV4,
+                pTilvarReCalV4, pDistCalV5});
+  InfoDualColorReCal("    Override Color Cal                      %d\n", overrideColorCalV6);
   return 0;
 }
 
 int CNVMParserV7::Info() const {
   CNVMParserV6::Info();
-  LaterInfo(7, {pColorAFCalV7, pTilvarCalV7, pAPSCommonCalV7, pDualHeaderV7, pFPDC},
-            "    Override Color Cal                      %d\n", overrideColorCalV7);
+  LaterInfo(7, {pColorAFCalV7, pTilvarCalV7, pAPSCommonCalV7, pDualHeaderV7, pDualColorReCalV4,
+                pTilvarReCalV4, pDistCalV5, pFPDC});
+  InfoDualColorReCal("    Override Color Cal                      %d\n", overrideColorCalV7);
   return 0;
 }

@@ -57,24 +57,12 @@ uint32_t Sum(double pixels, double mean) {
   return static_cast<uint32_t>(std::lround(std::max(0.0, pixels * mean)));
 }
 
-/// The sixteen words of a tile or window element: PF0 = R, G, B and count; PF1 = R, luma, B and
-/// count; PF2 = PF0. Word g * 4 + f is group g (R, G, B, count) of pixel filter f.
+/// PF0 = R, G, B and count; PF1 = R, luma, B and count; PF2 = PF0.
 std::array<uint32_t, 16> Element(const Rgb& mean, double luma, double pixels) {
-  std::array<uint32_t, 16> words{};
   const uint32_t count = static_cast<uint32_t>(pixels);
-  const uint32_t r = Sum(pixels, mean.r), g = Sum(pixels, mean.g), b = Sum(pixels, mean.b);
-  const uint32_t y = Sum(pixels, luma);
-  for (uint32_t filter : {0u, 2u}) {
-    words[0 + filter] = r;
-    words[4 + filter] = g;
-    words[8 + filter] = b;
-    words[12 + filter] = count;
-  }
-  words[1] = r;
-  words[5] = y;
-  words[9] = b;
-  words[13] = count;
-  return words;
+  const FilterSums raw{Sum(pixels, mean.r), Sum(pixels, mean.g), Sum(pixels, mean.b), count};
+  const FilterSums lumaFilter{raw.r, Sum(pixels, luma), raw.b, count};
+  return ElementWords({raw, lumaFilter, raw});
 }
 
 void PutWords(std::vector<std::byte>& block, uint32_t offset, std::span<const uint32_t> words) {
@@ -82,6 +70,17 @@ void PutWords(std::vector<std::byte>& block, uint32_t offset, std::span<const ui
 }
 
 }  // namespace
+
+std::array<uint32_t, 16> ElementWords(const std::array<FilterSums, 3>& filters) {
+  std::array<uint32_t, 16> words{};
+  for (size_t f = 0; f < filters.size(); ++f) {
+    words[0 + f] = filters[f].r;
+    words[4 + f] = filters[f].g;
+    words[8 + f] = filters[f].b;
+    words[12 + f] = filters[f].count;
+  }
+  return words;
+}
 
 StatisticsLayout::StatisticsLayout(const StatisticsSetup& setup) {
   rowSumsSize = setup.rowSums ? setup.windowHeight * 4 : 0;

@@ -10,6 +10,7 @@
 // 24 x 32 motion-estimate records.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,16 @@
 #include "rig/devices/camera/scene/scene.h"
 
 namespace rig::camera::scene {
+
+/// One pixel filter's sums of a tile or window: R, G (luma for PF1), B and the pixel count.
+struct FilterSums {
+  uint32_t r = 0, g = 0, b = 0, count = 0;
+};
+
+/// The sixteen words of a tile (`_TILE_Stat_Elem`) or the head of an AE/AWB window element: word
+/// 4g + f is group g (R, G, B, count) of pixel filter f (PF0, PF1, PF2); the fourth filter's
+/// words, which no consumer reads, stay 0.
+std::array<uint32_t, 16> ElementWords(const std::array<FilterSums, 3>& filters);
 
 /// What the statistics engine was programmed with.
 struct StatisticsSetup {

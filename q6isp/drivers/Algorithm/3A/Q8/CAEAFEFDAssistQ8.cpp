@@ -375,9 +375,15 @@ void FaceExposureStep::SceneTarget() {
     } else {
       uint64_t whole = 0;
       for (int b = first; b < last; ++b) whole += h[b];
-      mass = static_cast<float>(whole);
-      if (last < kBins) mass += (end - static_cast<float>(last)) * static_cast<float>(h[last]);
-      mass -= (start - static_cast<float>(first)) * static_cast<float>(h[first]);
+      // The share of the last old bin joins the integer sum, truncated with it.
+      if (last < kBins) {
+        whole = static_cast<uint64_t>(
+            std::max(Trunc(static_cast<float>(whole) +
+                           (end - static_cast<float>(last)) * static_cast<float>(h[last])),
+                     0));
+      }
+      mass = static_cast<float>(whole) -
+             (start - static_cast<float>(first)) * static_cast<float>(h[first]);
     }
     start = end;
     const auto m = static_cast<uint64_t>(std::max(Trunc(mass), 0));

@@ -167,7 +167,11 @@ uint32_t CAEAFE::fdAE(bool fast, const uint32_t (*tiles)[kAEMaxTileColumns],
                       uint32_t /*count*/, uint32_t* out, uint32_t callerBrightness,
                       bool* /*outFlag*/) {
   sCAEFDExposureBlock* block = q6isp::FaceExposureBlockOf(fdaeState);
-  if (block == nullptr) return callerBrightness;
+  if (block == nullptr) {
+    // Without the block (its allocation failed) the weighted tiles are metered, without faces.
+    if (out != nullptr) *out = ComputedWeightedSum(tiles, secondTiles);
+    return callerBrightness;
+  }
   q6isp::sCAEFDExposureParameters& w = block->parameters;
   const uint32_t lux = luxMean & 0xFFFF;
 
@@ -305,6 +309,10 @@ uint32_t CAEAFE::fdAE(bool fast, const uint32_t (*tiles)[kAEMaxTileColumns],
     if (out != nullptr) *out = fdaeResults[0];
     answer = fdaeResults[1];
     toneFactors[0] = slowSyncFlag != 0 ? toneFactors[1] : 1.0f;
+  } else if (out != nullptr) {
+    // Face-weighted metering meters the blended average; left unwritten, the exposure would
+    // follow the brightness of whichever frame was metered last in another mode.
+    *out = result.aeAverage;
   }
   if (activeConfiguration == 1) answer = std::min(answer, callerBrightness);
   return answer;

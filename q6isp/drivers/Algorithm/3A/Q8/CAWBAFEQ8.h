@@ -52,7 +52,7 @@ class CAWBAFEQ8 : public CAWBAFE {
   void GetMetaData(sAWBMetaData* record, wire::sCIspMetaDataSharedAWB* host) override;
   void ProjectFlashWP(float f1, float f2, eFlashLEDType type,
                       const sPerModuleLEDCalibData& cal) override;
-  /// `model` is an sAWBColorMatchingModel.
+  /// `model` is an sAWBColorMatchingModel; an entry count outside 0 to 4 changes nothing.
   void SetSlaveCameraColorMatchingModel(const void* model) override;
   /// `entries` are `count` sAWBListColorMatchingEntry; a count above 4 changes nothing.
   void SetSlaveCameraListColorMatchingModel(uint32_t count, const void* entries) override;

@@ -192,6 +192,9 @@ bool CFlickerDetection::IsFlickering(const stFlickDetectData_t& frame, bool& ban
     smallest = std::min<int64_t>(smallest, crossings_[i]);
     largest = std::max<int64_t>(largest, crossings_[i]);
   }
+  // A profile shorter than a 50 Hz band expects from no crossings on: with none recorded there is
+  // no spacing to qualify.
+  if (n == 0) return false;
   const int64_t mean = n >= 3 ? (sum - smallest - largest) / (n - 2) : sum / n;
 
   int64_t qualifying = 0;

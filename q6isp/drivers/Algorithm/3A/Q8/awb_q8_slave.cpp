@@ -84,9 +84,9 @@ void CAWBAFEQ8::GetBinIndicesWithConfig(float* x, float* y, const float triple[3
                   static_cast<double>(b));
       }
       const float m = std::min({r, g, b}) * 200.0f;
-      r = m / r;
-      g = m / g;
-      b = m / b;
+      r = awb::DivideOrZero(m, r);
+      g = awb::DivideOrZero(m, g);
+      b = awb::DivideOrZero(m, b);
     }
     const float w0 = config.cscMatrix1[3];
     const float w1 = config.cscMatrix1[4];
@@ -174,7 +174,15 @@ void CAWBAFEQ8::ProcessMatchSlaveAWB(uint32_t camera, SensorConfigAWBParams& P,
 }
 
 void CAWBAFEQ8::SetSlaveCameraColorMatchingModel(const void* model) {
-  if (model != nullptr) std::memcpy(&model_, model, sizeof(model_));
+  if (model == nullptr) return;
+  sAWBColorMatchingModel given;
+  std::memcpy(&given, model, sizeof(given));
+  if (given.count < 0 || given.count > static_cast<int32_t>(kModelEntries)) {
+    VRN_ERROR("SetSlaveCameraColorMatchingModel: %d entries refused (at most %u)\n",
+              static_cast<int>(given.count), unsigned{kModelEntries});
+    return;
+  }
+  model_ = given;
 }
 
 void CAWBAFEQ8::SetSlaveCameraListColorMatchingModel(uint32_t count, const void* entries) {

@@ -16,6 +16,17 @@ inline constexpr uint8_t kIdentityLow = 0x57;
 namespace reg {
 inline constexpr uint16_t kIdentity = 0x0000;
 inline constexpr uint16_t kModeSelect = 0x0100;
+/// The bring-up's frame: the video dimension's frame word (24-bit, lines) and the line word
+/// beside it (16-bit, pixel clocks), its output size (16-bit each), and the PLL words of its
+/// frame timing, one byte each but the 16-bit multiplier.
+inline constexpr uint16_t kFrameWord = 0x0165;
+inline constexpr uint16_t kLineWord = 0x016A;
+inline constexpr uint16_t kOutputHeight = 0x5430;
+inline constexpr uint16_t kOutputWidth = 0x5432;
+inline constexpr uint16_t kPllPreDivider = 0x0305;
+inline constexpr uint16_t kPllMultiplier = 0x030C;
+inline constexpr uint16_t kPllDivider = 0x0309;
+inline constexpr uint16_t kPllSystemDivider = 0x030B;
 inline constexpr uint16_t kFirmwareVersion = 0x61C0;  ///< 4 bytes.
 inline constexpr uint16_t kFirmwareReady = 0x5A33;    ///< Bit 0: ready for an update.
 inline constexpr uint16_t kInstructionControl = 0x7000;

@@ -150,9 +150,17 @@ TEST_F(WhiteBalance, AutomaticSchemeFollowsANewLightAnEighthOfABinAFrame) {
   }
   EXPECT_LT(frames, 45);
   ExpectWithin(PreCCMGain(), Truth(kCool), 0.01);
-  // The walk stops one step short of the light, inside the tolerance window.
-  EXPECT_NEAR(Get(kAWBCurrentCCTGet), scene::Scene::Cct(scene::Scene::LightWhitePoint(kCool).x),
-              100);
+  // The walk stops at the first point within the x tolerance of the light's bin: the distance to
+  // x(CCT + 100 K), held to [0.125, 0.5]. From W's bin that is one step short of D's.
+  const double target = std::floor(scene::Scene::LightWhitePoint(kCool).x) + 0.5;
+  const double toleranceX = std::clamp(
+      target - scene::Scene::WhitePointOfCct(std::round(scene::Scene::Cct(target)) + 100).x, 0.125,
+      0.5);
+  double settled = std::floor(scene::Scene::LightWhitePoint(kWarm).x) + 0.5;
+  while (settled - target > toleranceX) settled -= 0.125;
+  EXPECT_NEAR(settled, target + 0.125, 1e-9);
+  EXPECT_NEAR(XOfGains(PreCCMGain()[0], PreCCMGain()[2]), settled, 0.01);
+  EXPECT_NEAR(Get(kAWBCurrentCCTGet), scene::Scene::Cct(settled), 1);
 }
 
 TEST_F(WhiteBalance, ManualColourTemperatureHoldsUntilResumed) {

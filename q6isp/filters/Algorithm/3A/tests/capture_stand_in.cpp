@@ -45,7 +45,7 @@ void ApplyReport(const SensorReport& report, uint32_t channel, q6isp::sAEMetaDat
   record.evMinusRatio = report.eitFactor;
   record.binningGain = report.binningGain;
   record.vFrameSize = report.frameLength;
-  record.requestWord = report.requestCounter;
+  record.requestWord = report.requestWord;
   record.appliedResultId = report.appliedResultId;
   record.incomingCounter = report.incomingCounter;
   record.frameCounter = report.frameCounter;
@@ -194,9 +194,10 @@ CBuffer* CaptureStandIn::BuildMetaData(const FrameRequest& request) {
   ApplyReport(report, channel, inputs);
   q6isp::StoreAWBFrameInputs(*meta, inputs);
   // The capture line's frame index counts as the sensor's frame number does.
-  q6isp::sAEFrameInputs frameInputs = q6isp::LoadAEFrameInputs(*meta);
-  frameInputs.frameIndex = report.frameNumber & 0xFF'FFFF;
-  q6isp::StoreAEFrameInputs(*meta, frameInputs);
+  q6isp::sAEFrameInputs exposure = q6isp::LoadAEFrameInputs(*meta);
+  exposure.bracketingLast = report.bracketingLast;
+  exposure.frameIndex = report.frameNumber & 0xFF'FFFF;
+  q6isp::StoreAEFrameInputs(*meta, exposure);
   buffer->PayloadSet(sizeof(sMetaData));
   return buffer;
 }

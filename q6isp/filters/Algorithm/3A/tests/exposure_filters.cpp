@@ -9,7 +9,6 @@
 #include "q6isp/filters/Algorithm/3A/tests/command_stand_in.h"
 #include "q6isp/filters/Algorithm/3A/tests/synthetic_board.h"
 #include "q6isp/filters/Algorithm/3A/tests/three_a_filters.h"
-#include "vrn/core/CLogger.h"
 
 namespace test3a {
 
@@ -36,7 +35,7 @@ void ProgramExposure(CAEBase& filter, size_t channel, const board::Sensor& senso
 
 }  // namespace
 
-bool CreateExposureFilters(CObject* parent, CaptureStandIn& capture, CommandStandIn& commands) {
+void CreateExposureFilters(CObject* parent, CaptureStandIn& capture, CommandStandIn& commands) {
   auto* ae = new CAEVelmo("AE", parent, kExposurePriority, kAEUseCaseRearAll);
   auto* infrared = new CAEVelmoIR("AEIR", parent, kInfraredPriority, board::kInfraredChannel,
                                   kAEUseCaseInfrared);
@@ -52,8 +51,6 @@ bool CreateExposureFilters(CObject* parent, CaptureStandIn& capture, CommandStan
   commands.Attach(Filter::kAE, *ae, ExposureRows(), {}, capture.InputOf(Filter::kAE, 0));
   commands.Attach(Filter::kAEIR, *infrared, ExposureRows(), {},
                   capture.InputOf(Filter::kAEIR, board::kInfraredChannel));
-  CLogger::Log("%s", kExposureUp);
-  return true;
 }
 
 }  // namespace test3a

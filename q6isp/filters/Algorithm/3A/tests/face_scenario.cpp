@@ -9,6 +9,7 @@ namespace {
 constexpr size_t kHostIsStable = 16;
 constexpr size_t kHostFlickerFreq = 20;  ///< 16.16 Hz.
 constexpr size_t kHostFlickerChanged = 24;
+constexpr size_t kHostBrightness = 28;  ///< The metered scene brightness.
 
 class FlickerScenario : public ThreeAScenario {
  protected:
@@ -36,6 +37,8 @@ TEST_F(FlickerScenario, FiftyHertzMainsSwitchTheExposureTo50Hz) {
     } else {
       EXPECT_EQ(Hz(result), 60u) << "frame " << frame;
     }
+    // From the first step's landing the bands move through the frame, the metering does not.
+    if (frame >= 3) EXPECT_EQ(result.HostAE<uint32_t>(kHostBrightness), 201u) << "frame " << frame;
   }
   EXPECT_EQ(switched, 12) << "three restarts, one priming frame, nine banded frames";
   for (uint32_t frame = 0; frame < 30; ++frame) {

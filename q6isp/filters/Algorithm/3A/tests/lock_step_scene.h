@@ -79,10 +79,6 @@ class LockStepScene : public LockStepHost {
 
   scene::SensorModel& Sensor(uint32_t channel) { return *sensors_.at(channel); }
 
-  /// Whether the image made the exposure filters, and the white-balance filter.
-  bool ExposureUp() { return log().find(kExposureUp) != std::string::npos; }
-  bool WhiteBalanceUp() { return log().find(kWhiteBalanceUp) != std::string::npos; }
-
   /// The module response of a channel: channel 1's module sees D as the matching model predicts.
   scene::Ratios ResponseOf(uint32_t channel) const {
     if (channel == 1 && moduleSeesMatchedLight_) {
@@ -117,9 +113,10 @@ class LockStepScene : public LockStepHost {
     report.analogGainFactor = 256;
     report.frameLength = e.frameLength;
     report.exposureTimeUs = static_cast<float>(frame.exposureUs);
-    report.appliedResultId = frame.inEffect.resultId;
-    report.requestCounter = frame.inEffect.requestCounter;
-    report.statusWord = frame.inEffect.status;
+    report.appliedResultId = frame.inEffect.requestCounter;
+    report.requestWord = frame.requested;
+    report.statusWord = frame.inEffect.status | frame.requested;
+    report.bracketingLast = frame.inEffect.lastOfSequence;
     report.incomingCounter = frame.incomingCounter;
     report.frameCounter = frame.frame;
     report.frameNumber = (frame.frame + frameNumberOffset_) & 0xFF'FFFF;
@@ -180,15 +177,19 @@ class LockStepScene : public LockStepHost {
     if (!(result.answer().posted & posted::kAE)) return;
     const q6isp::sAEMetaDataExt ae = result.Exposure();
     const uint32_t from = result.sensor.frame;
-    ++results_[channel];
+    // The capture line numbers what it applies by the result's own id: entry i of a bracket
+    // carries the result's id + i.
+    const uint32_t id = ae.core.appliedResultId;
     if (ae.frameCount > 0) {
       std::vector<scene::PostedRecord> entries;
       for (size_t i = 0; i < std::min<size_t>(ae.frameCount, q6isp::kAEBracketFrames); ++i) {
         const q6isp::EITUpdateParams& p = ae.records.sets.a[i];
+        const uint32_t entryId = id + uint32_t(i);
         entries.push_back({{p.exposure, p.analogGain, p.digitalGain, p.vFrameSize},
                            p.status,
-                           results_[channel],
-                           results_[channel] + uint32_t(i)});
+                           entryId,
+                           entryId,
+                           p.lastFrame});
       }
       Sensor(channel).PostBracket(from, entries);
       result.posted = true;
@@ -198,13 +199,12 @@ class LockStepScene : public LockStepHost {
     Sensor(channel).Post(
         from, {{ae.core.exposure, ae.core.analogGain, ae.core.digitalGain, ae.core.vFrameSize},
                ae.core.status,
-               results_[channel],
-               results_[channel]});
+               id,
+               id});
     result.posted = true;
   }
 
   std::array<std::optional<scene::SensorModel>, 6> sensors_;
-  std::array<uint32_t, 6> results_{};
 };
 
 }  // namespace test3a

@@ -40,6 +40,26 @@ void LockStepFrame(benchmark::State& state) {
 }
 BENCHMARK(LockStepFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
+// The white-balance engine's share of one steady frame of the automatic scheme (trim, prior
+// blend, histograms, centroid, projection, step limit, matrix): budget 200,000 instructions.
+void WhiteBalanceFrame(benchmark::State& state) {
+  constexpr uint32_t kWhiteBalanceOnly = 2;
+  constexpr uint32_t kSchemeSet = 31;
+  rig::Board board;
+  LockStepScene rig(board);
+  rig.Boot();
+  rig.scene_.DivisorSet(test3a::board::kWhiteBalanceDivisor);
+  rig.scene_.LightSet({test3a::board::kWarmLight.red, test3a::board::kWarmLight.blue});
+  rig.Setter(test3a::Filter::kAWBBRGB, kSchemeSet, 0, {1});
+  for (int frame = 0; frame < 40; ++frame) rig.Step(0, kWhiteBalanceOnly);
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(
+        rig::CountInstructionsIn("Instructions/white_balance_frame", "q6isp_3a_test_image",
+                                 "*CAWBAFEQ8::Process*", [&] { rig.Step(0, kWhiteBalanceOnly); }));
+  }
+}
+BENCHMARK(WhiteBalanceFrame)->Name("Instructions/white_balance_frame")->Iterations(1);
+
 /// A hundred SETTERs, after a first that warms the path, counted in the image: a getter of "AE"
 /// on channel 0 (the command's post, the filter's dispatch and its handler, inside the test
 /// controller's request), and a request that the controller serves alone (the configurator's

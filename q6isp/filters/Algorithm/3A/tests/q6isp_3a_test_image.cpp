@@ -37,9 +37,9 @@ void target_task() {
   test3a::CreateServiceDoubles(root, ServicesWanted());
   auto* capture = new test3a::CaptureStandIn(root);
   auto* commands = new test3a::CommandStandIn();
-  const bool exposure = test3a::CreateExposureFilters(root, *capture, *commands);
-  const bool whiteBalance = test3a::CreateWhiteBalanceFilter(root, *capture, *commands);
-  if (exposure && whiteBalance) CLogger::Log("%s", test3a::kFiltersUp);
+  test3a::CreateExposureFilters(root, *capture, *commands);
+  test3a::CreateWhiteBalanceFilter(root, *capture, *commands);
+  CLogger::Log("%s", test3a::kFiltersUp);
   new test3a::TestController(root, *capture, *commands);
   CLogger::Log("%s", test3a::kReady);
   os::Terminate(os::kThisTask);

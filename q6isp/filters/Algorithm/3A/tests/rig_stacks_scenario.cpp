@@ -14,7 +14,6 @@ class Stacks : public ThreeAScenario {
  protected:
   void SetUp() override {
     Boot();
-    if (!ExposureUp() && !WhiteBalanceUp()) GTEST_SKIP() << "the image has no 3A filters";
     scene_.DivisorSet(board::kGreyDivisor);
   }
   rig::DebugClient debug{host};

@@ -16,8 +16,7 @@ inline constexpr int kExposurePriority = 40;
 inline constexpr int kInfraredPriority = 43;
 inline constexpr int kWhiteBalancePriority = 52;
 
-/// Each answers whether it made its filters.
-bool CreateExposureFilters(CObject* parent, CaptureStandIn& capture, CommandStandIn& commands);
-bool CreateWhiteBalanceFilter(CObject* parent, CaptureStandIn& capture, CommandStandIn& commands);
+void CreateExposureFilters(CObject* parent, CaptureStandIn& capture, CommandStandIn& commands);
+void CreateWhiteBalanceFilter(CObject* parent, CaptureStandIn& capture, CommandStandIn& commands);
 
 }  // namespace test3a

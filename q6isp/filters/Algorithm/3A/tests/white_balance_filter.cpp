@@ -9,7 +9,6 @@
 #include "q6isp/filters/Algorithm/3A/tests/command_stand_in.h"
 #include "q6isp/filters/Algorithm/3A/tests/synthetic_board.h"
 #include "q6isp/filters/Algorithm/3A/tests/three_a_filters.h"
-#include "vrn/core/CLogger.h"
 
 namespace test3a {
 
@@ -34,7 +33,7 @@ void ProgramWhiteBalance(CAWBVelmo& filter, size_t channel) {
 
 }  // namespace
 
-bool CreateWhiteBalanceFilter(CObject* parent, CaptureStandIn& capture, CommandStandIn& commands) {
+void CreateWhiteBalanceFilter(CObject* parent, CaptureStandIn& capture, CommandStandIn& commands) {
   auto* awb = new CAWBVelmo("AWBBRGB", parent, kWhiteBalancePriority, kAWBUseCaseRearAll);
   for (uint32_t channel : board::kWhiteBalanceChannels) {
     capture.Attach(Filter::kAWBBRGB, *awb, channel, CAWBBase::kOutputPorts, CAWBBase::kPools,
@@ -44,8 +43,6 @@ bool CreateWhiteBalanceFilter(CObject* parent, CaptureStandIn& capture, CommandS
   capture.SlaveSettingSet(&CAWBVelmo::SetStatsSlaveCameraAWBSetting);
   commands.Attach(Filter::kAWBBRGB, *awb, WhiteBalanceRows(), WhiteBalanceFilterRows(),
                   capture.InputOf(Filter::kAWBBRGB, 0));
-  CLogger::Log("%s", kWhiteBalanceUp);
-  return true;
 }
 
 }  // namespace test3a

@@ -6,15 +6,31 @@
 namespace rig::camera::sensors {
 namespace {
 
-uint64_t NoClock(const SensorModel&) { return 0; }
+namespace reg = imx257::reg;
+
+constexpr Register kPreDivider{reg::kPllPreDivider, 1};
+constexpr Register kMultiplier{reg::kPllMultiplier, 2};
+constexpr Register kDivider{reg::kPllDivider, 1};
+constexpr Register kSystemDivider{reg::kPllSystemDivider, 1};
+/// A model choice, as is the decode below: 24 MHz in.
+constexpr uint64_t kInputClockHz = 24'000'000;
+
+uint64_t PixelClock(const SensorModel& chip) {
+  return DividedPixelClock(chip, kInputClockHz, kPreDivider, kMultiplier, kDivider, kSystemDivider);
+}
 double Unity(uint32_t) { return 1.0; }
 
 const SensorDescription kDescription{
     .name = "IMX257",
     .presets = {},
-    .mode_select = {},
+    .mode_select = {reg::kModeSelect, 1},
     .software_reset = {},
-    .timing = {.pixel_clock = NoClock},
+    .timing = {.frame_length = {reg::kFrameWord, 3},
+               .line_length = {reg::kLineWord, 2},
+               .x_output_size = {reg::kOutputWidth, 2},
+               .y_output_size = {reg::kOutputHeight, 2},
+               .pll_words = {{kPreDivider, kMultiplier, kDivider, kSystemDivider}},
+               .pixel_clock = PixelClock},
     .exposure = {.analogue_gain = Unity},
     .pattern = {},
     .orientation = {},

@@ -12,6 +12,7 @@ namespace command = vd56g0::command;
 uint64_t PixelClock(const SensorModel&) { return 162'000'000; }
 double AnalogueGain(uint32_t code) { return 32.0 / (32.0 - code); }
 
+// The stream command, not a mode-select bit, starts and stops the frames.
 const SensorDescription kDescription{
     .name = "VD56G0",
     .presets = {},
@@ -73,8 +74,10 @@ void Vd56g0Model::WriteRegister(uint32_t address, uint8_t value) {
     self[reg::kStreamCommand] = static_cast<uint8_t>(value & ~vd56g0::stream::kNonceUpdate);
     if (value == vd56g0::stream::kStart || value == vd56g0::stream::kStartSecure) {
       self[reg::kState] = vd56g0::state::kStreaming;
+      StartStreaming();
     } else if (value == vd56g0::stream::kStop) {
       self[reg::kState] = vd56g0::state::kSoftwareStandby;
+      StopStreaming();
     }
   }
 }

@@ -5,7 +5,9 @@
 // Boot commands (register 0x0100): 0x01 takes the chip to clock configured (4); 0x04 sets the
 // certificate bits, 0x08 the patch bit; 0x10 then 0x20 offer the sensor's key; 0x40 takes the
 // host key written to its upload window and reaches the epoch; 0x80 starts the firmware
-// (software standby, 7). A nonce update (0x0102 = 0x10) is taken at once.
+// (software standby, 7). A nonce update (0x0102 = 0x10) is taken at once. Stream commands
+// (0x0102): 2 and 4 (secure) stream from the frame length, line length and output size that the
+// settings wrote, at 162 MHz; 1 stops.
 #pragma once
 
 #include <array>

@@ -145,6 +145,18 @@ TEST(AWBState, HostCountsBeyondTheTablesAreRefusedWithAnError) {
   e.SetSlaveCameraListColorMatchingModel(5, list);
   EXPECT_NE(log.Take().find("SetSlaveCameraListColorMatchingModel: 5 entries refused"),
             std::string::npos);
+  // A single model claiming five entries neither replaces the default nor reads past its four:
+  // the default model still maps D's truth gains onto channel 1's module (8,461 and 6,287).
+  sAWBColorMatchingModel model{};
+  model.count = 5;
+  e.SetSlaveCameraColorMatchingModel(&model);
+  EXPECT_NE(log.Take().find("SetSlaveCameraColorMatchingModel: 5 entries refused"),
+            std::string::npos);
+  const uint32_t truth[3] = {9301, 4096, 6461};
+  float slave[3];
+  e.calculateSlaveCameraWBGain(truth, slave, 74049);
+  EXPECT_NEAR(slave[0], 8461, 8461 * 0.005);
+  EXPECT_NEAR(slave[2], 6287, 6287 * 0.005);
 }
 
 TEST(AWBState, FewerThanThreeLuxNodesSkipTheBandsBelowTheTop) {

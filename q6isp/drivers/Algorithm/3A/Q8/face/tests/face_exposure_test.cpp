@@ -120,6 +120,23 @@ TEST_F(FaceExposure, TheSceneTargetFollowsTheHistogramKey) {
   }
 }
 
+// On the cube-root scale new bin 235 spans old bins 198.027 to 200.565: 1 + 95 whole, plus
+// 0.565 x 8 = 4.52 truncated with that sum to 100, minus 0.027 x 1 gives 99, one short of the
+// threshold trunc(200,104 x 0.0005) = 100. Bins 40-50 alone (old bin 1) give mean and powered
+// mean 45, key 1.0 and the default scene target; counting bin 235 would lower it.
+TEST_F(FaceExposure, TheCubeRootBinsTruncateTheLastBinsShareWithTheWholeOnes) {
+  histogram[100] = 0;
+  histogram[1] = 200'000;
+  histogram[198] = 1;
+  histogram[199] = 95;
+  histogram[200] = 8;
+  frame.sceneLux = 1000;  // powered mean with the exponent 1/4
+  Call();
+  EXPECT_EQ(debug.lowBin, 1u);
+  EXPECT_EQ(debug.highBin, 1u);
+  EXPECT_EQ(debug.sceneTarget, 184u);
+}
+
 // Scene 101 (236 tiles of 100 and 3 of 200 left after trimming), face 200 over 16 tiles. The
 // tracker's prediction of a new face starts at 0.0703 tiles: weight 8 x sqrti(17) = 32, so AE
 // average (992 x 101 + 32 x 200 + 512) >> 10 = 104 and AE target (992 x 184 + 32 x 225 + 512)
@@ -194,11 +211,15 @@ TEST_F(FaceExposure, AResetRestartsTheStateAndIsClearedByTheCall) {
 // A channel without a tracker is a channel without detections.
 TEST_F(FaceExposure, AChannelWithoutATrackerMetersTheSceneOnly) {
   FaceOnTiles(200);
-  frame.channel = 3;
-  Call();
-  EXPECT_EQ(body.faceWeight, 0u);
-  EXPECT_EQ(state.status, q6isp::FD_STATUS_INIT);
-  EXPECT_EQ(result.aeAverage, nonFiltered.sceneAverage);
+  node.frameNumber = 42;
+  for (const uint8_t channel : {3, 5}) {
+    frame.channel = channel;
+    Call();
+    EXPECT_EQ(body.faceWeight, 0u) << int{channel};
+    EXPECT_EQ(body.nodeFrameNumber, 0u) << int{channel};  // as without a node
+    EXPECT_EQ(state.status, q6isp::FD_STATUS_INIT) << int{channel};
+    EXPECT_EQ(result.aeAverage, nonFiltered.sceneAverage) << int{channel};
+  }
 }
 
 // A bright face raises the blend, which still never exceeds the cap.

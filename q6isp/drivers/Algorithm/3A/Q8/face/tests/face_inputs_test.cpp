@@ -16,10 +16,12 @@ class Engine : public CAEAFE {
   Engine() : CAEAFE("AEDev00", nullptr) {}
   using CAEAFE::activeConfiguration;
   using CAEAFE::ComputeMotion;
+  using CAEAFE::DestroyFaceExposureBlock;
   using CAEAFE::FaceCount;
   using CAEAFE::fdaeResults;
   using CAEAFE::fdaeWeightMultiplier;
   using CAEAFE::luxMean;
+  using CAEAFE::MeterByMode;
   using CAEAFE::motionOutputs;
   using CAEAFE::motionRecords;
   using CAEAFE::motionStride;
@@ -145,14 +147,14 @@ TEST_F(FaceInputs, TheSettersStoreWhatTheyAreGiven) {
   EXPECT_TRUE(on);
 }
 
-// Outside a flash sequence face metering keeps the caller's brightness; during one it answers
-// the unfiltered AE target and writes the unfiltered AE average; in configuration 1 the answer
-// never exceeds the caller's.
+// Outside a flash sequence face metering keeps the caller's brightness and meters the blended
+// AE average; during one it answers the unfiltered AE target and writes the unfiltered AE
+// average; in configuration 1 the answer never exceeds the caller's.
 TEST_F(FaceInputs, DuringAFlashSequenceFaceMeteringAnswersTheUnfilteredResult) {
   engine.luxMean = 400;
   uint32_t out = 7;
   EXPECT_EQ(engine.Meter(200, &out), 200u);
-  EXPECT_EQ(out, 7u);
+  EXPECT_EQ(out, 100u);  // a uniform scene of 100 without faces
   engine.preflashActive = 1;
   const uint32_t target = engine.Meter(50, &out);
   EXPECT_EQ(out, engine.fdaeResults[0]);
@@ -162,6 +164,24 @@ TEST_F(FaceInputs, DuringAFlashSequenceFaceMeteringAnswersTheUnfilteredResult) {
   EXPECT_GT(target, 50u);
   engine.activeConfiguration = 1;
   EXPECT_EQ(engine.Meter(50, &out), 50u);
+}
+
+// Face-weighted metering follows the scene from frame to frame, as the other modes do.
+TEST_F(FaceInputs, FaceWeightedMeteringFollowsTheScene) {
+  engine.luxMean = 400;
+  engine.SetMeteringMode(3);
+  for (const uint32_t brightness : {100u, 150u, 60u}) {
+    for (auto& row : engine.tileBrightness) {
+      for (auto& tile : row) tile = brightness;
+    }
+    EXPECT_EQ(engine.MeterByMode(), brightness);
+  }
+  // Without the face-exposure block the weighted tiles are metered.
+  engine.DestroyFaceExposureBlock();
+  for (auto& row : engine.tileBrightness) {
+    for (auto& tile : row) tile = 120;
+  }
+  EXPECT_EQ(engine.MeterByMode(), 120u);
 }
 
 TEST_F(FaceInputs, GlobalMotionIsStoredIn8Point8) {

@@ -147,6 +147,22 @@ TEST(FlickerGeometry, NoBandGeometryMeansNoBands) {
   }
 }
 
+// A profile spanning fewer lines than a 50 Hz band (375 here) expects from no crossings on, so a
+// still frame, with none, fits the count: it has no spacings to qualify and answers no.
+TEST(FlickerGeometry, AShortProfileWithoutCrossingsAnswersNo) {
+  CFlickerDetection detector{"AntiFlicker", nullptr, kAntiFlicker60Hz, 7};
+  detector.Config(kClock, kLine);
+  const std::vector<uint32_t> rows = Profile(0, 50, kTwo60HzPeriodsUs);
+  constexpr uint32_t kShortSpan = 300;
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_EQ(detector.Process(rows.data(), kGroups, kShortSpan, kTwo60HzPeriodsUs, 0), 60u);
+  }
+  EXPECT_EQ(detector.Confidence(), 40960u);
+  bool seen = false;
+  EXPECT_FALSE(detector.IsFlickering({rows.data(), kGroups, kShortSpan}, seen));
+  EXPECT_TRUE(seen);  // no crossings is what such a span expects
+}
+
 // Fewer than two rows have no pair to cross between.
 TEST(FlickerRows, OneOrNoRowGivesNoCrossings) {
   CFlickerDetection detector{"AntiFlicker", nullptr, kAntiFlicker60Hz, 7};

@@ -1,8 +1,0 @@
-// Until the exposure filters' bodies are all built, the test image has no exposure filters.
-#include "q6isp/filters/Algorithm/3A/tests/three_a_filters.h"
-
-namespace test3a {
-
-bool CreateExposureFilters(CObject*, CaptureStandIn&, CommandStandIn&) { return false; }
-
-}  // namespace test3a

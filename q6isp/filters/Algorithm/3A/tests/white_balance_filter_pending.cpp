@@ -1,8 +1,0 @@
-// Until the white-balance filter's body is all built, the test image has no white-balance filter.
-#include "q6isp/filters/Algorithm/3A/tests/three_a_filters.h"
-
-namespace test3a {
-
-bool CreateWhiteBalanceFilter(CObject*, CaptureStandIn&, CommandStandIn&) { return false; }
-
-}  // namespace test3a
