@@ -170,7 +170,6 @@ struct sCAERec {
   uint8_t sessionId;  ///< 255: none.
   uint8_t eitSet;
   uint8_t stopped;
-  uint8_t preflashMode;
   uint8_t flashRestorePending;
   uint8_t manualFlashSet;
   uint8_t configurationByte;
