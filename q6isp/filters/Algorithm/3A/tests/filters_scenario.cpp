@@ -399,6 +399,24 @@ TEST_F(InfraredFlows, AuthenticationPausesTheProjectorAfterThreeProjectorFrames)
   EXPECT_EQ(FlowState(), "NonQVN");
 }
 
+TEST_F(InfraredFlows, ABioCaptureAskedBeforeTheProjectorRunsAsTheDoubletsBracket) {
+  ASSERT_EQ(Setter(Filter::kAEIR, kAEQVNStart, kInfrared, {0, 0, 0, 0})->answer.result, 0u);
+  Frame(kNoStrobe);
+  ASSERT_EQ(FlowState(), "AuthFDAE");
+  // Flood and projector pairs, two frames: not allowed while face-detect AE runs, so it waits and
+  // moves the flow through GMC to the bio-metric doublet, which issues it.
+  ASSERT_EQ(Setter(Filter::kAEIR, kAEBracketingParamsSet, kInfrared, {11, 2u << 16})->answer.result,
+            0u);
+  const auto bracket = Frame(kNoStrobe);
+  q6isp::sAEMetaDataExt result{};
+  std::memcpy(&result, bracket->answer.aeResult,
+              std::min<size_t>(sizeof result, bracket->answer.aeLength));
+  EXPECT_EQ(result.frameCount, 2);
+  // A bracket frame has no log line of its own; the frame skipped after it has.
+  Frame(kNoStrobe);
+  EXPECT_EQ(FlowState(), "BioMetricDoublet");
+}
+
 TEST_F(InfraredFlows, EnrollmentEndsItsProjectorFramesOnlyAboveThirtyFramesASecond) {
   const struct {
     uint16_t frameRate;  ///< 8.8 frames a second.
