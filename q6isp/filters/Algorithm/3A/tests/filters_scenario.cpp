@@ -109,6 +109,29 @@ TEST_F(Filters, FreshWhiteBalanceEngineRunsGreyWorld) {
 namespace test3a {
 namespace {
 
+/// A sensor's report of a valid frame at unity gains and 1,250 lines, before its counters.
+SensorReport UnityReport(uint32_t integration, uint16_t frameRate) {
+  SensorReport report{};
+  report.integrationTime = integration;
+  report.analogGain = 256;
+  report.digitalGain = 256;
+  report.frameLength = 1250;
+  report.frameRate = frameRate;
+  report.extraGain = 256;
+  report.binningGain = 256;
+  report.analogGainFactor = 256;
+  report.gainD = 256;
+  report.gainB = 256;
+  report.ispGain = 256;
+  report.weight1 = 16384;
+  report.weight3 = 16384;
+  report.tileSumScale = 8192;
+  report.flashPhase = 1;
+  report.aeValid = 1;
+  report.firstFlag = 1;
+  return report;
+}
+
 /// Frames of the exposure filter's sequences, each carrying the id of the last result it got.
 class Sequences : public RigScenario {
  protected:
@@ -118,28 +141,11 @@ class Sequences : public RigScenario {
   }
 
   std::unique_ptr<FrameMessage> Frame(uint32_t captureType) {
-    SensorReport report{};
-    report.integrationTime = 420'000;
-    report.analogGain = 256;
-    report.digitalGain = 256;
-    report.frameLength = 1250;
-    report.frameRate = 7680;
-    report.extraGain = 256;
-    report.binningGain = 256;
-    report.analogGainFactor = 256;
-    report.gainD = 256;
-    report.gainB = 256;
-    report.ispGain = 256;
-    report.weight1 = 16384;
-    report.weight3 = 16384;
-    report.tileSumScale = 8192;
+    SensorReport report = UnityReport(420'000, 7680);
     report.frameCounter = frames_;
     report.frameNumber = (firstNumber_ + frames_) & 0xFF'FFFF;
     report.appliedResultId = lastId_;
     report.captureType = captureType;
-    report.flashPhase = 1;
-    report.aeValid = 1;
-    report.firstFlag = 1;
     ++frames_;
     auto message = RigScenario::Frame(0, block_, report, /*filters=*/1);
     if ((message->answer.posted & posted::kAE) != 0)
@@ -320,31 +326,14 @@ class InfraredFlows : public RigScenario {
   void SetUp() override { Boot(); }
 
   std::unique_ptr<FrameMessage> Frame(uint32_t strobe, uint16_t frameRate = 7680) {
-    SensorReport report{};
-    report.integrationTime = 172'800;
-    report.analogGain = 256;
-    report.digitalGain = 256;
-    report.frameLength = 1250;
+    SensorReport report = UnityReport(172'800, frameRate);
     report.exposureTimeUs = 7200.0f;
-    report.frameRate = frameRate;
-    report.extraGain = 256;
-    report.binningGain = 256;
-    report.analogGainFactor = 256;
-    report.gainD = 256;
-    report.gainB = 256;
-    report.ispGain = 256;
-    report.weight1 = 16384;
-    report.weight3 = 16384;
-    report.tileSumScale = 8192;
     report.frameCounter = frames_;
     report.frameNumber = frames_;
     report.appliedResultId = lastId_;
     report.captureType = 1;
-    report.flashPhase = 1;
     report.strobeType = strobe;
     report.projectorLimitUs = 5000;
-    report.aeValid = 1;
-    report.firstFlag = 1;
     ++frames_;
     auto message = RigScenario::Frame(kInfrared, block_, report, /*filters=*/1);
     if ((message->answer.posted & posted::kAE) != 0) {
