@@ -2,6 +2,7 @@
 // command pool's limit, channels clamped or refused, and the answers that only the filters give
 // (the frequency in use of the control parameters, the white-balance scheme of a fresh engine).
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -386,6 +387,29 @@ TEST_F(InfraredFlows, AuthenticationPausesTheProjectorAfterThreeProjectorFrames)
   ASSERT_EQ(Setter(Filter::kAEIR, kAEQVNStop, kInfrared, {})->answer.result, 0u);
   Frame(kNoStrobe);
   EXPECT_EQ(FlowState(), "NonQVN");
+}
+
+/// Each pause of the projector lasts its level's period and turns streaming on again when it ends;
+/// five pauses of 100 ms at level 0 move the flow to level 1, whose pauses last 250 ms.
+TEST_F(InfraredFlows, ProjectorPausesLengthenAfterFiveTimeOutsAtTheFirstLevel) {
+  using namespace std::chrono_literals;
+  constexpr uint32_t kStreamingOn = kStreamingOff | 1;
+  ASSERT_EQ(Setter(Filter::kAEIR, kAEQVNStart, kInfrared, {0, 0, 0, 0})->answer.result, 0u);
+  Frame(kNoStrobe);
+  for (int pause = 1; pause <= 6; ++pause) {
+    // A non-projector frame, then three projector frames in a row: the third pauses.
+    Frame(kNoStrobe);
+    Frame(kProjector);
+    Frame(kProjector);
+    ASSERT_TRUE(Sent(*Frame(kProjector), kStreamingOff)) << "pause " << pause;
+    board.RunFor(105ms);
+    const bool resumed = Sent(*Frame(kNoStrobe), kStreamingOn);
+    EXPECT_EQ(resumed, pause <= 5) << "pause " << pause << " after 105 ms";
+    if (!resumed) {
+      board.RunFor(150ms);
+      EXPECT_TRUE(Sent(*Frame(kNoStrobe), kStreamingOn)) << "pause " << pause << " after 255 ms";
+    }
+  }
 }
 
 TEST_F(InfraredFlows, ABioCaptureAskedBeforeTheProjectorRunsAsTheDoubletsBracket) {
