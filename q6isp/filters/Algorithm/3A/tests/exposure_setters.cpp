@@ -180,6 +180,11 @@ constexpr SetterRow kRows[] = {
        return uint32_t(AE(c).MultiCamSessionSet(c.channel, c.Word(0), sessions));
      }},
     {kAEConvergeAndSaveAEParams, ConvergeAndSaveWithoutWaiting},
+    {kAEManualFlashExposureSet,
+     [](const SetterCall& c) {
+       const sAEFlashManualExposure exposure = c.As<sAEFlashManualExposure>();
+       return uint32_t(AE(c).ManualFlashExposureSet(c.channel, &exposure, c.now));
+     }},
     {kAEQVNStart,
      [](const SetterCall& c) {
        return uint32_t(

@@ -240,6 +240,30 @@ TEST_F(Sequences, ConvergeAndSaveHoldsTheMachineUntilItsCountersLetGo) {
   }
 }
 
+/// Pre-flash 2 waits at least its minimum of two frames before it counts as converged, unless the
+/// host set the flash exposure by hand: then its first metered frame has converged.
+TEST_F(Sequences, AManualFlashExposureConvergesThePreflashOnItsFirstFrame) {
+  const struct {
+    uint32_t manual;
+    uint8_t state;  ///< The first pre-flash 2 frame's pre-flash state.
+  } cases[] = {{0, 0}, {1, 1}};
+  for (const auto& c : cases) {
+    // Override, record word, 10,000 µs, gains 1.0.
+    ASSERT_EQ(
+        Setter(Filter::kAE, kAEManualFlashExposureSet, 0, {c.manual, 0, 10'000, 256 | 256u << 16})
+            ->answer.result,
+        0u);
+    Frame(2);
+    Frame(3);
+    const auto first = Frame(4);
+    ASSERT_NE(first->answer.posted & posted::kAE, 0u) << "manual " << c.manual;
+    EXPECT_EQ(PreflashState(Result(*first)), c.state) << "manual " << c.manual;
+    // The main flash, then streaming again.
+    Frame(6);
+    Frame(1);
+  }
+}
+
 TEST_F(Sequences, PostedResultsGoBackToTheChannelsPool) {
   // Each frame takes a result buffer; the consumer's release must return it, or the pool of four
   // runs dry and frames go unanswered.
