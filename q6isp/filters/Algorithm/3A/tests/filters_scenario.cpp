@@ -305,22 +305,52 @@ class WhiteBalanceMachine : public RigScenario {
  protected:
   void SetUp() override { Boot(); }
 
-  uint32_t Frame() {
+  /// A frame of the white-balance flash phase `phase` (1 normal); what was posted, and the done
+  /// flag of the result.
+  uint32_t Frame(uint32_t phase = 1, uint8_t* done = nullptr) {
     SensorReport report{};
     report.frameCounter = frames_;
     report.frameNumber = frames_;
     report.frameRate = 7680;
-    report.flashPhase = 1;
+    report.flashPhase = phase;
     report.captureType = 1;
     report.whiteBalanceRun = 1;
     report.aeValid = 1;
     ++frames_;
-    return RigScenario::Frame(0, block_, report, /*filters=*/2)->answer.posted;
+    const auto message = RigScenario::Frame(0, block_, report, /*filters=*/2);
+    if (done != nullptr) *done = static_cast<uint8_t>(message->answer.awbResult[0]);
+    return message->answer.posted;
   }
 
   std::vector<std::byte> block_ = std::vector<std::byte>(2048);
   uint32_t frames_ = 0;
 };
+
+/// A flash capture with pre-flash run counts of 0: each pre-flash is done on its first frame, so
+/// the machine settles at once and takes no second frame of that phase; the main-flash frame goes
+/// to both consumers, a second one to neither, and the next normal frame restores.
+TEST_F(WhiteBalanceMachine, PreflashesOfNoFramesSettleAtOnce) {
+  EXPECT_NE(Frame() & posted::kAWB0, 0u);
+  ASSERT_EQ(Setter(Filter::kAWBBRGB, kAWBPreflashRunCntSet, 0, {0, 0})->answer.result, 0u);
+  const struct {
+    uint32_t phase;
+    uint32_t posted;  ///< Outputs 0 and 1.
+    uint8_t done;
+  } frames[] = {
+      {2, posted::kAWB0, 1},                  // pre-flash 1: done, and settled
+      {2, 0, 0},                              // settled: a second pre-flash 1 frame is not taken
+      {4, posted::kAWB0, 1},                  // pre-flash 2: done, and settled
+      {6, posted::kAWB0 | posted::kAWB1, 1},  // the main flash
+      {6, 0, 0},                              // nothing more under it
+      {1, posted::kAWB0, 1},                  // back to normal: the result before the flash
+  };
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    uint8_t done = 0;
+    const uint32_t posted = Frame(frames[i].phase, &done) & (posted::kAWB0 | posted::kAWB1);
+    EXPECT_EQ(posted, frames[i].posted) << "frame " << i;
+    if (posted != 0) EXPECT_EQ(done, frames[i].done) << "frame " << i;
+  }
+}
 
 TEST_F(WhiteBalanceMachine, BracketFramesAreNotOutput) {
   EXPECT_NE(Frame() & posted::kAWB0, 0u);
