@@ -154,5 +154,23 @@ TEST_F(ExposureConvergence, SixtyHertzMainsKeepsTheExposure) {
   }
 }
 
+/// Converge-and-save holds the engine in its pre-flash mode while it forces the exposure to settle:
+/// a record is not issued again before the last one has taken effect. Once settled the mode ends,
+/// and a darker scene steps ahead through the latency again, as while streaming.
+TEST_F(ExposureConvergence, ForceToStableWaitsForEachRecordAndStreamingStepsAheadAfterIt) {
+  Converge();
+  ASSERT_EQ(Setter(Filter::kAE, kAEExposureBiasSet, 0, {512, 9})->answer.result, 0u);
+  ASSERT_EQ(Setter(Filter::kAE, kAEConvergeAndSaveAEParams, 0, {0})->answer.result, 0u);
+  scene_.DivisorSet(50000.0);
+  const FrameResult first = Next();
+  ASSERT_TRUE(first.posted);
+  EXPECT_FALSE(Next().posted) << "the frame after a record while forcing to stable";
+  // At most four frames force the exposure; the next ones stream.
+  for (int i = 0; i < 12; ++i) Next();
+  scene_.DivisorSet(150000.0);
+  EXPECT_TRUE(Next().posted);
+  EXPECT_TRUE(Next().posted) << "the frame after a record while streaming";
+}
+
 }  // namespace
 }  // namespace test3a

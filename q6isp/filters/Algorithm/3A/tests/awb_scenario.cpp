@@ -116,6 +116,19 @@ TEST_F(WhiteBalance, GreyWorldGivesTheLightsGainsFromTheFirstFrame) {
   EXPECT_EQ(Get(kAWBCurrentCCTGet), cct);
 }
 
+/// Channel 0 in a multi-camera group skips only frames older than the last it took: the first is
+/// taken wherever the capture line's count stands, and the count's wrap is no step back.
+TEST_F(WhiteBalance, MultiCameraChannelRunsAcrossTheWrapOfTheFrameNumber) {
+  ASSERT_EQ(Setter(Filter::kAWBBRGB, 0, 0, {0, 1, 0}, 1, SetterKind::kMasks)->answer.result, 0u);
+  frameNumberOffset_ = 0xFF'FFFE;
+  Frame();
+  EXPECT_EQ(PreCCMGain(), Truth(kWarm));
+  Frame();
+  scene_.LightSet(kCool);
+  Frame();  // number 0
+  EXPECT_EQ(PreCCMGain(), Truth(kCool));
+}
+
 TEST_F(WhiteBalance, AutomaticSchemeFollowsANewLightAnEighthOfABinAFrame) {
   EXPECT_EQ(Setter(Filter::kAWBBRGB, kAWBSchemeSet, 0, {1})->answer.result, 0u);
   EXPECT_EQ(Setter(Filter::kAWBBRGB, kAMFReset, 0, {})->answer.result, 0u);
