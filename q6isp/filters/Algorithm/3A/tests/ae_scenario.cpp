@@ -63,7 +63,12 @@ TEST_F(ExposureConvergence, FirstStepConvergesOnTheScene) {
   EXPECT_EQ(settled.HostAE<uint32_t>(1696), 201u);
   EXPECT_EQ(settled.HostAE<uint8_t>(592), 16);
   EXPECT_EQ(settled.HostAE<uint8_t>(593), 16);
-  for (int i = 0; i < 100; ++i) ASSERT_FALSE(Next().posted);
+  // The previous frame's estimate: frame 2 still measured the first exposure, frame 3 the new.
+  EXPECT_EQ(settled.HostAE<uint32_t>(1676), 111u);
+  const FrameResult fourth = Next();
+  EXPECT_FALSE(fourth.posted);
+  EXPECT_EQ(fourth.HostAE<uint32_t>(1676), 201u);
+  for (int i = 0; i < 99; ++i) ASSERT_FALSE(Next().posted);
   // The scene's lux for the green mean that the applied EIT gives.
   const double truth = scene::Scene::Lux(42e6, 757421.0 / 15000.0, 757421.0);
   EXPECT_NEAR(Next().HostAE<uint32_t>(36), truth, truth * 0.01);
