@@ -362,5 +362,6 @@ void CAEAFE::GetMetaDataBracketing(
     bothSets = bracket.Run(mode);
   }
   AEBracketSequence(*this, result)
-      .End(end > first ? end - first : 0, bothSets, mode, params->resultValue, meta, host, colour);
+      .End(AEBracketSequence::FramesOf(first, end), bothSets, mode, params->resultValue, meta, host,
+           colour);
 }

@@ -110,6 +110,17 @@ TEST_F(ConvergedBracket, EvOffsetsGiveHalfOneAndTwiceTheEitChained) {
   EXPECT_EQ(result_.bracketingMode, 0);
 }
 
+TEST_F(ConvergedBracket, FrameIndexesOfTwelveAndMoreAreRefused) {
+  sAEBracketingParams params = Offsets(0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  params.count = 14;
+  loop_.engine().GetMetaDataBracketing(757'421, 10, 14, &params, &result_, nullptr, nullptr, &meta_,
+                                       nullptr, nullptr);
+  // Frames 10 and 11 only.
+  EXPECT_EQ(result_.frameCount, 2);
+  EXPECT_EQ(result_.records.sets.a[1].frameIndex, 11);
+  EXPECT_EQ(result_.records.sets.a[1].nextEvRatio, 0u);
+}
+
 TEST_F(ConvergedBracket, HoldModeRepeatsOneExposureWithItsOwnIndexAndFlags) {
   const sAEBracketingParams params = Offsets(2, {7, 8, 9, 10});
   loop_.engine().GetMetaDataBracketing(757'421, 0, 4, &params, &result_, nullptr, nullptr, &meta_,
@@ -550,6 +561,32 @@ TEST(InfraredSequence, PerFrameBracketCarriesEachFramesParameterRecord) {
   // Status 606 has the frame-block bit: the result carries the frame's 72-byte record.
   EXPECT_EQ(result.infrared.frameBlock[0], 0x200u);
   EXPECT_EQ(result.infrared.frameBlock[17], 0x211u);
+}
+
+TEST(InfraredSequence, ARepeatSequenceSetsEachFrameByItsKind) {
+  CAEAFEIR engine("AEIR03", nullptr);
+  const sEITParams i = SensorI();
+  engine.SetEITBoundaries(0, &i);
+  engine.UpdateEITBoundaries(0);
+  // Count 3, option 7, kinds flood (3), projector (5), flood (0).
+  sAEProjectorRepeatSequenceParams params{};
+  const uint8_t head[4] = {3, 7, 0, 0};
+  const uint32_t kinds[3] = {3, 5, 0};
+  std::memcpy(&params, head, sizeof(head));
+  std::memcpy(params.entries, kinds, sizeof(kinds));
+  sAEMetaDataIR result{};
+  sMetaData meta{};
+  engine.SetProjectorRepeatSequence(&params, &result, &meta, nullptr);
+  EXPECT_EQ(result.record.frameCount, 3);
+  EXPECT_EQ(result.record.core.status, 1118);
+  EXPECT_EQ(result.infrared.sequenceState, 1u);
+  EXPECT_EQ(result.infrared.option, 7);
+  const EITUpdateParams* a = result.record.records.sets.a;
+  // The projector frame takes 2.94 ms at 24 MHz (70,560 ticks); floods at most 9 ms.
+  EXPECT_EQ(a[1].exposure, 70'560u);
+  EXPECT_LE(a[0].exposure, 216'000u);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(a[k].status, 1118) << k;
+  EXPECT_EQ(result.infrared.frameKinds[1], 5u);
 }
 
 TEST(InfraredSequence, SecretProbeNeedsOneOrTwoFrames) {
