@@ -137,6 +137,24 @@ TEST_F(ConvergedBracket, HoldModeRepeatsOneExposureWithItsOwnIndexAndFlags) {
   EXPECT_EQ(result_.records.sets.a[3].nextEvRatio, 0u);
 }
 
+TEST_F(ConvergedBracket, HoldModeTakesTheIntegrationBeyondTheIntegrationLimit) {
+  // Frames of up to 5,000 lines, an integration limit of 33.36 ms and a hold table reaching
+  // 200 ms at unity. The held split has no integration limit: 100 ms at unity stays 4,200,000
+  // ticks (12 periods of 60 Hz) rather than 1,400,000 ticks with gain.
+  loop_.engine().SetVirtualFrameSize(0, 1'250, 5'000, 0);
+  const uint32_t longestUs = 33'360;
+  loop_.engine().SetMaxIntegrationTime(&longestUs);
+  const sCAEExpGainEntry table[2] = {{.eitNs = 100'000'000, .gain = 256},
+                                     {.eitNs = 200'000'000, .gain = 256}};
+  loop_.engine().ExposureGainTableSet(0, 1, 2, table, 1);
+  const sAEBracketingParams hold = Offsets(2, {0});
+  loop_.engine().GetMetaDataBracketing(4'200'000, 0, 1, &hold, &result_, nullptr, nullptr, &meta_,
+                                       nullptr, nullptr);
+  const EITUpdateParams& held = result_.records.sets.a[0];
+  EXPECT_EQ(held.exposure, 4'200'000u);
+  EXPECT_EQ(held.analogGain, 256);
+}
+
 TEST_F(ConvergedBracket, TimesAndGainsAreTakenAsGiven) {
   sAEBracketingParams params = Offsets(0, {});
   params.timeBased = 1;
