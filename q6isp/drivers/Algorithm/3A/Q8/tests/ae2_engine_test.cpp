@@ -520,40 +520,43 @@ TEST_F(InfraredStep, TheRawHistogramLiesBehindTheChromaHistogramAndTheFirstSecti
   EXPECT_EQ(engine_->InfraredRecord().histogramPercentile, 77);
 }
 
-TEST(InfraredSequence, PairsAlternateFloodAndProjectorFramesWithTheirKinds) {
-  CAEAFEIR engine("AEIR03", nullptr);
-  const sEITParams i = SensorI();
-  engine.SetEITBoundaries(0, &i);
-  engine.UpdateEITBoundaries(0);
+/// The infrared engine on sensor I.
+class InfraredSequence : public testing::Test {
+ protected:
+  void SetUp() override {
+    const sEITParams i = SensorI();
+    engine_.SetEITBoundaries(0, &i);
+    engine_.UpdateEITBoundaries(0);
+  }
+  CAEAFEIR engine_{"AEIR03", nullptr};
+  sAEMetaDataIR result_{};
+  sMetaData meta_{};
+};
+
+TEST_F(InfraredSequence, PairsAlternateFloodAndProjectorFramesWithTheirKinds) {
   sAEBracketingParams params{};
   params.mode = kAEBracketingFloodProjectorPairs;
   params.count = 4;
-  sAEMetaDataIR result{};
-  sMetaData meta{};
-  engine.GetMetaDataBracketing(100'000, 0, 4, &params, &result.record, nullptr, nullptr, &meta,
-                               nullptr, nullptr);
-  ASSERT_EQ(result.record.frameCount, 4);
+  engine_.GetMetaDataBracketing(100'000, 0, 4, &params, &result_.record, nullptr, nullptr, &meta_,
+                                nullptr, nullptr);
+  ASSERT_EQ(result_.record.frameCount, 4);
   // Flood first in each pair; without a kind-table row the projector kinds are 5 (no face
   // farther than the near class).
-  EXPECT_EQ(result.infrared.frameKinds[0], 3u);
-  EXPECT_EQ(result.infrared.frameKinds[1], 5u);
-  EXPECT_EQ(result.infrared.frameKinds[2], 3u);
-  EXPECT_EQ(result.infrared.frameKinds[3], 5u);
-  EXPECT_EQ(result.record.records.sets.a[1].exposure, 70'560u);
+  EXPECT_EQ(result_.infrared.frameKinds[0], 3u);
+  EXPECT_EQ(result_.infrared.frameKinds[1], 5u);
+  EXPECT_EQ(result_.infrared.frameKinds[2], 3u);
+  EXPECT_EQ(result_.infrared.frameKinds[3], 5u);
+  EXPECT_EQ(result_.record.records.sets.a[1].exposure, 70'560u);
   for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(result.record.records.sets.a[k].bracketingMode, 11);
-    EXPECT_EQ(result.record.records.sets.a[k].status, 1118);
+    EXPECT_EQ(result_.record.records.sets.a[k].bracketingMode, 11);
+    EXPECT_EQ(result_.record.records.sets.a[k].status, 1118);
   }
   // The probe counter is recorded with each pair.
-  EXPECT_EQ(result.record.records.sets.a[0].infraredFlags[2], 0);
-  EXPECT_EQ(result.record.records.sets.a[2].infraredFlags[2], 1);
+  EXPECT_EQ(result_.record.records.sets.a[0].infraredFlags[2], 0);
+  EXPECT_EQ(result_.record.records.sets.a[2].infraredFlags[2], 1);
 }
 
-TEST(InfraredSequence, PerFrameBracketCarriesEachFramesParameterRecord) {
-  CAEAFEIR engine("AEIR03", nullptr);
-  const sEITParams i = SensorI();
-  engine.SetEITBoundaries(0, &i);
-  engine.UpdateEITBoundaries(0);
+TEST_F(InfraredSequence, PerFrameBracketCarriesEachFramesParameterRecord) {
   sAEBracketingParams params{};
   params.mode = kAEBracketingPerFrame;
   params.count = 2;
@@ -565,70 +568,56 @@ TEST(InfraredSequence, PerFrameBracketCarriesEachFramesParameterRecord) {
     params.frameParameters[0][word] = 0x100 + word;
     params.frameParameters[1][word] = 0x200 + word;
   }
-  sAEMetaDataIR result{};
-  sMetaData meta{};
-  engine.GetMetaDataBracketing(100'000, 0, 2, &params, &result.record, nullptr, nullptr, &meta,
-                               nullptr, nullptr);
-  ASSERT_EQ(result.record.frameCount, 2);
-  const EITUpdateParams* a = result.record.records.sets.a;
+  engine_.GetMetaDataBracketing(100'000, 0, 2, &params, &result_.record, nullptr, nullptr, &meta_,
+                                nullptr, nullptr);
+  ASSERT_EQ(result_.record.frameCount, 2);
+  const EITUpdateParams* a = result_.record.records.sets.a;
   EXPECT_EQ(a[0].exposure, 48'000u);
   EXPECT_EQ(a[0].analogGain, 512);
   EXPECT_EQ(a[1].exposure, 640u);
   EXPECT_EQ(a[0].status, 606);
   EXPECT_EQ(a[1].status, 606);
-  // Status 606 has the frame-block bit: the result carries the frame's 72-byte record.
-  EXPECT_EQ(result.infrared.frameBlock[0], 0x200u);
-  EXPECT_EQ(result.infrared.frameBlock[17], 0x211u);
+  // Status 606 has the frame-block bit: the result_ carries the frame's 72-byte record.
+  EXPECT_EQ(result_.infrared.frameBlock[0], 0x200u);
+  EXPECT_EQ(result_.infrared.frameBlock[17], 0x211u);
 }
 
-TEST(InfraredSequence, ARepeatSequenceSetsEachFrameByItsKind) {
-  CAEAFEIR engine("AEIR03", nullptr);
-  const sEITParams i = SensorI();
-  engine.SetEITBoundaries(0, &i);
-  engine.UpdateEITBoundaries(0);
+TEST_F(InfraredSequence, ARepeatSequenceSetsEachFrameByItsKind) {
   // Count 3, option 7, kinds flood (3), projector (5), flood (0).
   sAEProjectorRepeatSequenceParams params{};
   const uint8_t head[4] = {3, 7, 0, 0};
   const uint32_t kinds[3] = {3, 5, 0};
   std::memcpy(&params, head, sizeof(head));
   std::memcpy(params.entries, kinds, sizeof(kinds));
-  sAEMetaDataIR result{};
-  sMetaData meta{};
-  engine.SetProjectorRepeatSequence(&params, &result, &meta, nullptr);
-  EXPECT_EQ(result.record.frameCount, 3);
-  EXPECT_EQ(result.record.core.status, 1118);
-  EXPECT_EQ(result.infrared.sequenceState, 1u);
-  EXPECT_EQ(result.infrared.option, 7);
-  const EITUpdateParams* a = result.record.records.sets.a;
+  engine_.SetProjectorRepeatSequence(&params, &result_, &meta_, nullptr);
+  EXPECT_EQ(result_.record.frameCount, 3);
+  EXPECT_EQ(result_.record.core.status, 1118);
+  EXPECT_EQ(result_.infrared.sequenceState, 1u);
+  EXPECT_EQ(result_.infrared.option, 7);
+  const EITUpdateParams* a = result_.record.records.sets.a;
   // The projector frame takes 2.94 ms at 24 MHz (70,560 ticks); floods at most 9 ms.
   EXPECT_EQ(a[1].exposure, 70'560u);
   EXPECT_LE(a[0].exposure, 216'000u);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(a[k].status, 1118) << k;
-  EXPECT_EQ(result.infrared.frameKinds[1], 5u);
+  EXPECT_EQ(result_.infrared.frameKinds[1], 5u);
 }
 
-TEST(InfraredSequence, SecretProbeNeedsOneOrTwoFrames) {
-  CAEAFEIR engine("AEIR03", nullptr);
-  const sEITParams i = SensorI();
-  engine.SetEITBoundaries(0, &i);
-  engine.UpdateEITBoundaries(0);
+TEST_F(InfraredSequence, SecretProbeNeedsOneOrTwoFrames) {
   sAEBracketingParams params{};
   params.mode = kAEBracketingSecretProbe;
   params.count = 3;
-  sAEMetaDataIR result{};
-  sMetaData meta{};
-  engine.GetMetaDataBracketing(100'000, 0, 3, &params, &result.record, nullptr, nullptr, &meta,
-                               nullptr, nullptr);
-  EXPECT_EQ(result.record.frameCount, 0);
+  engine_.GetMetaDataBracketing(100'000, 0, 3, &params, &result_.record, nullptr, nullptr, &meta_,
+                                nullptr, nullptr);
+  EXPECT_EQ(result_.record.frameCount, 0);
   params.count = 2;
-  engine.GetMetaDataBracketing(100'000, 0, 2, &params, &result.record, nullptr, nullptr, &meta,
-                               nullptr, nullptr);
-  ASSERT_EQ(result.record.frameCount, 2);
+  engine_.GetMetaDataBracketing(100'000, 0, 2, &params, &result_.record, nullptr, nullptr, &meta_,
+                                nullptr, nullptr);
+  ASSERT_EQ(result_.record.frameCount, 2);
   // The flood frame first, then the projector's 2.94 ms (70,560 ticks) at unity.
-  EXPECT_EQ(result.record.records.sets.a[1].exposure, 70'560u);
-  EXPECT_EQ(result.record.records.sets.a[1].analogGain, 256);
-  EXPECT_EQ(result.record.records.sets.a[0].status, 1118);
-  EXPECT_EQ(result.record.records.sets.a[1].lastFrame, 1);
+  EXPECT_EQ(result_.record.records.sets.a[1].exposure, 70'560u);
+  EXPECT_EQ(result_.record.records.sets.a[1].analogGain, 256);
+  EXPECT_EQ(result_.record.records.sets.a[0].status, 1118);
+  EXPECT_EQ(result_.record.records.sets.a[1].lastFrame, 1);
 }
 
 }  // namespace
