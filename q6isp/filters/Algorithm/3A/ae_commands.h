@@ -246,10 +246,10 @@ static_assert(sizeof(sLuxCalcParams) == sizeof(::sLuxCalcParams));
 
 /// A manual exposure-gain set (code 79), kept until a frame applies it.
 struct CAEManualExposureGainSet {
-  uint32_t integrationTime;
+  uint32_t integrationTime;  ///< µs.
   uint16_t analogGain;
   uint16_t digitalGain;
-  uint16_t ispGain;
+  uint16_t frameRate;  ///< 8.8 fps; 0: free.
   uint32_t exposureTimeUs;
   uint32_t frameLength;
 };

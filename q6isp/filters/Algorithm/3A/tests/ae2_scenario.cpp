@@ -3,6 +3,8 @@
 // gain); B is the tile brightness. Expected values are the scene's truths and the values worked
 // out by hand from the exposure Parts.
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "q6isp/filters/Algorithm/3A/tests/three_a_fixture.h"
 
@@ -56,28 +58,38 @@ TEST_F(BracketRecords, EvOffsetsOfMinusOneZeroAndOneStop) {  // Scenario 6.
     EXPECT_EQ(record.nextEvRatio, expected[k].nextEvRatio) << k;
     EXPECT_EQ(record.status, 94) << k;
   }
-  // The bracket frames show the model's halves and doubles of the EIT; within 6 frames of the
-  // last entry the record before the bracket is back in effect and on target.
+  // The entries' EITs are the middle one's half and double.
+  const double middle = double(result.records.sets.a[1].EIT);
+  EXPECT_NEAR(result.records.sets.a[0].EIT / middle, 0.5, 0.5 * 5e-4);
+  EXPECT_NEAR(result.records.sets.a[2].EIT / middle, 2.0, 2.0 * 5e-4);
+  // The sensor puts them in effect on consecutive frames from the third after the bracket's;
+  // meanwhile the machine meters nothing. The last entry ends the bracket, and the metering
+  // comes back at the scene's brightness.
+  const uint32_t first = bracket.sensor.frame + 3;
   std::vector<uint32_t> shown;
-  int lastEntry = -1;
-  int back = -1;
-  for (int n = 0; n < 14 && back < 0; ++n) {
+  std::optional<uint32_t> metered;
+  for (int n = 0; n < 12 && !metered; ++n) {
     const FrameResult frame = Step(kColour, 1);
-    const uint32_t integration = frame.sensor.inEffect.exposure.integration;
-    if (integration == 350'000 || integration == 1'400'000 || shown.size() == 1) {
+    const uint32_t f = frame.sensor.frame;
+    if (f >= first && f < first + 3) {
       shown.push_back(Brightness(frame));
-      if (integration == 1'400'000) lastEntry = n;
-    } else if (lastEntry >= 0 && integration == 700'000 && Brightness(frame) >= 192 &&
-               Brightness(frame) <= 208) {
-      back = n;
+      EXPECT_NEAR(frame.sensor.inEffect.exposure.Eit() / (700'000.0 * 277 / 256),
+                  std::ldexp(1.0, int(f - first) - 1), 1e-12)
+          << f;
+    }
+    ASSERT_TRUE(frame.answer().posted & posted::kAE) << f;
+    if (f < first + 3) {
+      EXPECT_EQ(frame.Exposure().core.status, 0) << f;
+      EXPECT_EQ(frame.Exposure().core.currentEIT, ~uint64_t{0}) << f;
+    } else if (frame.Exposure().core.currentEIT != ~uint64_t{0}) {
+      metered = f;
+      EXPECT_GE(Brightness(frame), 192u);
+      EXPECT_LE(Brightness(frame), 208u);
     }
   }
-  ASSERT_GE(shown.size(), 3u);
-  EXPECT_EQ(shown[0], 100u);
-  EXPECT_EQ(shown[1], 201u);
-  EXPECT_EQ(shown[2], 403u);
-  ASSERT_GE(back, 0);
-  EXPECT_LE(back - lastEntry, 6);
+  EXPECT_EQ(shown, (std::vector<uint32_t>{100, 201, 403}));
+  ASSERT_TRUE(metered) << "no frame was metered after the bracket";
+  EXPECT_LE(*metered, first + 2 + 6);
 }
 
 class InfraredEngine : public ThreeAScenario {

@@ -113,9 +113,10 @@ class LockStepScene : public LockStepHost {
     report.analogGainFactor = 256;
     report.frameLength = e.frameLength;
     report.exposureTimeUs = static_cast<float>(frame.exposureUs);
-    report.appliedResultId = frame.inEffect.resultId;
-    report.requestCounter = frame.inEffect.requestCounter;
-    report.statusWord = frame.inEffect.status;
+    report.appliedResultId = frame.inEffect.requestCounter;
+    report.requestWord = frame.requested;
+    report.statusWord = frame.inEffect.status | frame.requested;
+    report.bracketingLast = frame.inEffect.lastOfSequence;
     report.incomingCounter = frame.incomingCounter;
     report.frameCounter = frame.frame;
     report.frameNumber = frame.frame & 0xFF'FFFF;
@@ -174,17 +175,19 @@ class LockStepScene : public LockStepHost {
     if (!(result.answer().posted & posted::kAE)) return;
     const q6isp::sAEMetaDataExt ae = result.Exposure();
     const uint32_t from = result.sensor.frame;
-    // The sensor reports back the id that the result carries; a result without a record (status
-    // 0) carries the id of the last one and is not applied.
+    // The capture line numbers what it applies by the result's own id: entry i of a bracket
+    // carries the result's id + i.
     const uint32_t id = ae.core.appliedResultId;
     if (ae.frameCount > 0) {
       std::vector<scene::PostedRecord> entries;
       for (size_t i = 0; i < std::min<size_t>(ae.frameCount, q6isp::kAEBracketFrames); ++i) {
         const q6isp::EITUpdateParams& p = ae.records.sets.a[i];
+        const uint32_t entryId = id + uint32_t(i);
         entries.push_back({{p.exposure, p.analogGain, p.digitalGain, p.vFrameSize},
                            p.status,
-                           id,
-                           id + uint32_t(i)});
+                           entryId,
+                           entryId,
+                           p.lastFrame});
       }
       Sensor(channel).PostBracket(from, entries);
       result.posted = true;

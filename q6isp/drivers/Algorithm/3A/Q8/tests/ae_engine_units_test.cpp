@@ -242,9 +242,7 @@ TEST(AEMetering, EveryColumnCountsWhateverTheWidth) {
   record.tileSumScale = 8192;
   AERecordSet(meta.exposure, record);
   engine.SetStats(&meta, &stats.Header(), nullptr, nullptr, 0);
-  const uint32_t flat = 1;
   engine.SetTileWeights(15, 16, std::vector<uint8_t>(240, 1).data());
-  (void)flat;
   engine.EstimateCurrentBrightness();
   EXPECT_EQ(engine.tileBrightness[0][14], 223u);
   EXPECT_EQ(engine.tileBrightness[0][13], 111u);
@@ -280,6 +278,29 @@ TEST(AEMetering, AllDarkRegionsLeaveTheCentreFloor) {
   }
   engine.SceneAE();
   EXPECT_EQ(engine.sceneDynamicWeights[7][7], 64u) << "96 - 8 x 12 is raised to 64";
+}
+
+// Clipping ranks the tiles as a bubble sort of (value, tile) pairs does: ascending, equal values
+// in row-major order, on the largest grid.
+TEST(AEMetering, RanksAreAStableAscendingOrder) {
+  Engine engine("AEDev00", nullptr);
+  engine.numTilesX = 32;
+  engine.numTilesY = 16;
+  constexpr uint32_t kTiles = 512;
+  std::vector<uint32_t> brightness(kTiles);
+  for (uint32_t i = 0; i < kTiles; ++i) brightness[i] = (i * 7919) % 61;  // many ties
+  std::vector<uint32_t> order(kTiles);
+  for (uint32_t i = 0; i < kTiles; ++i) order[i] = i;
+  for (uint32_t pass = 0; pass + 1 < kTiles; ++pass) {
+    for (uint32_t k = 0; k + 1 < kTiles - pass; ++k) {
+      if (brightness[order[k]] > brightness[order[k + 1]]) std::swap(order[k], order[k + 1]);
+    }
+  }
+  std::vector<uint32_t> expected(kTiles);
+  for (uint32_t k = 0; k < kTiles; ++k) expected[order[k]] = k;
+  std::vector<uint32_t> ranks(kTiles);
+  engine.RankWindows(brightness.data(), ranks.data());
+  EXPECT_EQ(ranks, expected);
 }
 
 TEST(AEApplied, FrameGainsBeyondTheLimitGoToTheExtraGain) {
@@ -393,6 +414,26 @@ TEST(AEBracketFocus, LensMovesLengthenTheFramesBeforeThem) {
   EXPECT_EQ(second.bracketFlag, 1);
 }
 
+// Panorama mode keeps every EIT within a stop of the reference taken when it was set; the
+// record's ratio is reference over last EIT, the host's its inverse.
+TEST(AEUpdate, PanoramaModeKeepsWithinAStopOfItsReference) {
+  Loop loop;
+  loop.Step();  // frame 0 issues 757,421
+  loop.engine().PropertyWrite(258, 1);
+  loop.SetSceneK(50000.0);
+  for (int n = 1; n < 12; ++n) {
+    loop.Step();
+    EXPECT_LE(loop.result().core.currentEIT, 2 * 757421u + 256) << n;
+  }
+  const sAEMetaData& record = loop.result().core;
+  const auto& host = loop.host();
+  EXPECT_GT(host.lastEIT, 757421u * 3 / 2) << "the darker scene pushed the EIT up to the bound";
+  EXPECT_EQ(host.panoReferenceEIT, 757421u);
+  EXPECT_LT(record.panoramaRatio, 256);
+  EXPECT_GT(host.panoRatio, 256);
+  EXPECT_NEAR(static_cast<double>(record.panoramaRatio) * host.panoRatio, 65536.0, 65536.0 * 0.01);
+}
+
 // The host's tile area: the tiles' brightness, then with debug flag bit 4 the face-exposure
 // histogram (scaled to 10 bits once a count reaches 16 bits), the rest zero.
 TEST(AEResults, HostTileAreaCarriesTheHistogramOnRequest) {
@@ -423,6 +464,37 @@ TEST(AEResults, HostTileAreaCarriesTheHistogramOnRequest) {
   EXPECT_EQ(loop.host().tileMatrix, 0);
   EXPECT_EQ(loop.host().tileBrightness[0], 0);
   EXPECT_EQ(loop.host().tileBrightness[257], 0) << "the area is zero without the tile matrix";
+}
+
+// A manual exposure longer than the frame rate allows keeps the frame's time: 40 ms at 30 fps
+// is 33,333 us, 1,399,986 ticks of sensor S in a frame of 1,250 lines.
+TEST(AEResults, ManualExposureKeepsToTheFrameRate) {
+  Loop loop;
+  Engine& engine = loop.engine();
+  sMetaData meta{};
+  engine.SetStats(&meta, nullptr, nullptr, nullptr, 0);
+  const CAEManualExposureGainSet manual{.integrationTime = 40000,
+                                        .analogGain = 512,
+                                        .digitalGain = 256,
+                                        .frameRate = 30 * 256,
+                                        .exposureTimeUs = 11,
+                                        .frameLength = 22};
+  SensorConfigParams sensor{};
+  sensor.clockRate = 42000000;
+  sensor.lineLength = 1120;
+  sensor.minFrameRate = 2 * 256;
+  sensor.maxFrameRate = 30 * 256;
+  sAEMetaDataExt result{};
+  engine.GetMetaDataExpManual(&meta, &result, &manual, nullptr, nullptr, &sensor);
+  EXPECT_EQ(result.core.exposure, 1399986u);
+  EXPECT_EQ(result.core.vFrameSize, 1250u);
+  EXPECT_EQ(result.core.analogGain, 512);
+  EXPECT_EQ(result.core.status, 94);
+  EXPECT_EQ(result.core.manualValue, kAEManualMarker);
+  EXPECT_EQ(result.manualValues[0], 11u);
+  EXPECT_EQ(result.manualValues[1], 22u);
+  EXPECT_EQ(result.core.currentEIT, 1399986u * 2);
+  EXPECT_EQ(engine.pendingUpdateValid, 0) << "a manual result is not stored as pending";
 }
 
 TEST(AEResults, FlashLuxBelowTheAmbientIsTheStoredAmbientLux) {
