@@ -262,6 +262,29 @@ TEST_F(ConvergedBracket, APairWithFixedFramesGivesTheSecondCameraTheFixedFrame) 
   EXPECT_EQ(result_.fixedFrameExposure, 476'280u);
 }
 
+TEST_F(ConvergedBracket, TheInfraredChannelsFixedFramesMarkTheWholeMultiChannelResult) {
+  // Block 0 the infrared channel's fixed frames, block 1 channel 0 at its EV offsets.
+  sCIspCmdChChannelBracketingParams infrared{};
+  infrared.channel = 3;
+  infrared.frames[0].mainEv = 5;
+  sCIspCmdChChannelBracketingParams colour{};
+  colour.channel = 0;
+  colour.frames[0].tableMode = 0;
+  ae_test::Engine& engine = loop_.engine();
+  engine.GetMetaDataMultiChUnifiedBracketing(2, 0, 757'421, 1, &infrared, &result_, nullptr,
+                                             nullptr, &meta_, false, nullptr);
+  engine.GetMetaDataMultiChUnifiedBracketing(2, 1, 757'421, 1, &colour, &result_, nullptr, nullptr,
+                                             &meta_, false, nullptr);
+  const auto& channels = result_.records.channels;
+  EXPECT_EQ(channels.channelCount, 2);
+  EXPECT_EQ(channels.block[0].channel, 3u);
+  EXPECT_EQ(channels.block[0].records[0].exposure, 476'280u);
+  EXPECT_EQ(channels.block[0].records[0].vFrameSize, 348u);
+  EXPECT_EQ(channels.block[1].records[0].bracketingMode, 17);
+  EXPECT_EQ(result_.fixedFrameValue[0], 5);
+  EXPECT_EQ(result_.fixedFrameExposure, 476'280u);
+}
+
 TEST(MultiChannelBracket, EveryChannelTakesTheLongestFrameOfEachFrame) {
   sAEMetaDataExt result{};
   result.bracketingMode = 17;
@@ -350,6 +373,12 @@ TEST_F(FlashOnSensorS, WithoutTheFlashEveryTileWeighsTheSame) {
   EXPECT_EQ(predicted, 634u);
   // Slow sync is asked for, but no tuning allows it.
   EXPECT_EQ(engine_.slowSyncFlag, 0);
+  // A host's shift of 40 scales by 2^40 rather than wrapping: every tile at the 65,535 lux cap.
+  const q6isp::sLuxCalcParams lux{.words = {472, 40}};
+  engine_.SetLuxCalcParams(&lux);
+  engine_.GetBrightnessDiff(256, 256, true, 0, 0, 0);
+  engine_.GetMainFlashBrightnessInfo(&predicted, &flashOnly);
+  EXPECT_EQ(predicted, 65'535u);
 }
 
 TEST_F(FlashOnSensorS, FaceMeteringBlendsTheFaceAverageByTheFaceWeight) {
