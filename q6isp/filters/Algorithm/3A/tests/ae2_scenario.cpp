@@ -119,12 +119,15 @@ TEST_F(InfraredEngine, StepsToTheTargetThenRaisesTheGainAtTheLongestIntegration)
   EXPECT_EQ(record.vFrameSize, 1250u);
   EXPECT_EQ(record.status, 1118);
   // Once it lands the brightness is on target and nothing more is asked.
+  int landed = 0;
   for (int n = 1; n < 8; ++n) {
     const FrameResult frame = Next();
     if (frame.sensor.inEffect.exposure.integration != 57'600) continue;
+    ++landed;
     EXPECT_EQ(Brightness(frame), 48u) << n;
     EXPECT_EQ(frame.Exposure().core.status, 0) << n;
   }
+  EXPECT_GE(landed, 4) << "the record never took effect";
   ASSERT_EQ(Setter(Filter::kAEIR, kMaxIntegrationTimeSet, board::kInfraredChannel, {20'000})
                 ->answer.result,
             0u);
