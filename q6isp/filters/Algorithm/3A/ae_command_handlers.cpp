@@ -399,7 +399,7 @@ void CmdManualExposureGainSet(CAMFBase& f, int, void* p) {
   r.manual = {.integrationTime = args.a,
               .analogGain = args.b,
               .digitalGain = args.c,
-              .ispGain = args.d,
+              .frameRate = args.d,
               .exposureTimeUs = args.e,
               .frameLength = args.f};
   r.manualPending = 1;

@@ -422,6 +422,8 @@ class CAEAFE : public CObject {
   void FillCalibration(q6isp::sAEMetaData& record, const q6isp::sMetaData* meta);
   bool FlashTargetAsked(const q6isp::sFlashMetaData* flash) const;
   void WriteFlickerData(q6isp::wire::sCIspMetaDataSharedAE* host) const;
+  /// The host's tile area: the tile brightness, then the face-exposure histogram on request.
+  void WriteTileMatrix(q6isp::wire::sCIspMetaDataSharedAE* host, uint32_t tiles) const;
   static float PreflashWeight(float lux);
   static void ClearBracketing(q6isp::sAEMetaDataExt* result);
   /// Frame heights and line length of the normal or the split-PD read-out.
@@ -465,7 +467,13 @@ class CAEAFE : public CObject {
                        const q6isp::EITUpdateParams& reference) const;
   void DecideStatus(q6isp::EITUpdateParams& record, const q6isp::EITUpdateParams& reference);
   /// `isStable` from `stable`, the direction flags, and the missed-update count.
-  void FinishFrame(uint64_t refEIT, uint32_t current, uint32_t target, bool stable, bool issued);
+  /// One record of a bracket's focus track: its position, the moved bit, and the lines its frame
+  /// gains when the lens moves before the next frame. Answers whether the frame was lengthened.
+  bool PlaceFocusFrame(q6isp::EITUpdateParams* set, const int16_t* track, uint32_t frame,
+                       uint32_t slot, bool hasNext, uint32_t frameIntegration);
+  /// `kept`: the frame kept its exposure, which leaves it stable whatever the flicker did.
+  void FinishFrame(uint64_t refEIT, uint32_t current, uint32_t target, bool stableNow, bool kept,
+                   bool issued);
   uint64_t AdjustBinning(uint64_t eit);
   void SettleSwitch(uint32_t endPhase);
   void SetSwitchTargets(uint16_t target);
@@ -661,7 +669,7 @@ class CAEAFE : public CObject {
   uint32_t manualIntegrationTime{};
   uint32_t statsGeometry[4]{};
   uint8_t chipIdentifierFlag{};
-  uint32_t aeDebugFlags{};
+  uint32_t aeDebugFlags{};  ///< Property 279; bit 3 the ROI display, bit 4 the histogram copy.
   uint32_t operationMode{};
   uint32_t maxDigitalGain{};
   uint32_t digitalGainLimit{};

@@ -107,8 +107,64 @@ void CAEAFE::RestoreBracketingConstraints() {
   evMinusRatio = savedEvMinusRatio;
 }
 
-// The bracket record that the exposure filter keeps carries no focus tracks, so a bracket has no
-// lens move to make room for: its frames keep their lengths.
-void CAEAFE::AdjustBracketingVsizeForFocus(uint32_t /*first*/, uint32_t /*last*/,
-                                           const sAEBracketingParams* /*params*/,
-                                           sAEMetaDataExt* /*result*/, const sMetaData* /*meta*/) {}
+void CAEAFE::AdjustBracketingVsizeForFocus(uint32_t first, uint32_t last,
+                                           const sAEBracketingParams* params,
+                                           sAEMetaDataExt* result, const sMetaData* meta) {
+  const sAEMetaData frame = meta != nullptr ? AERecordOf(meta->exposure) : frameAE;
+  // The camera flag puts the master's track on the first set of records, as the EV lists.
+  const bool firstIsA = frame.cameraFlag != 0;
+  const int16_t* tracks[2] = {params->focusTracks[firstIsA ? 0 : 1],
+                              params->focusTracks[firstIsA ? 1 : 0]};
+  EITUpdateParams* sets[2] = {result->records.sets.a, result->records.sets.b};
+  uint8_t& flaggedFrames = result->bracketFlag;
+  flaggedFrames = 0;
+  const uint32_t end = std::min<uint32_t>(last, kAEBracketFrames);
+  bool previousLengthened = false;
+  for (uint32_t i = first; i < end; ++i) {
+    const uint32_t slot = i - first;
+    bool lengthened = false;
+    for (uint32_t s = 0; s < 2; ++s) {
+      lengthened |= PlaceFocusFrame(sets[s], tracks[s], i, slot, i + 1 < end, frame.exposure);
+    }
+    EITUpdateParams& a = sets[0][slot];
+    EITUpdateParams& b = sets[1][slot];
+    a.vFrameSize = b.vFrameSize = std::max(a.vFrameSize, b.vFrameSize);
+    const bool marked = a.bracketValue != 0 || b.bracketValue != 0;
+    const bool flagged = i > first && previousLengthened && marked;
+    a.focusFrame = b.focusFrame = flagged;
+    if (flagged) ++flaggedFrames;
+    previousLengthened = lengthened;
+  }
+  // A bracket that starts away from the rest position waits for the lens on its first frame.
+  if (sets[0][0].focusPosition != 0 || sets[1][0].focusPosition != 0) {
+    sets[0][0].focusFrame = sets[1][0].focusFrame = 1;
+    ++flaggedFrames;
+  }
+}
+
+bool CAEAFE::PlaceFocusFrame(EITUpdateParams* set, const int16_t* track, uint32_t frame,
+                             uint32_t slot, bool hasNext, uint32_t frameIntegration) {
+  EITUpdateParams& record = set[slot];
+  const int16_t position = track[frame];
+  const int16_t previous = slot == 0 ? 0 : track[frame - 1];
+  record.focusPosition = position;
+  if (position != previous) {
+    record.status |= ae_status::kFocusMoved;
+  } else {
+    record.status &= static_cast<uint16_t>(~ae_status::kFocusMoved);
+  }
+  // The lens moves during the frame before the new position: its integration and 16 ms more.
+  uint64_t moving = 0;
+  if (hasNext) {
+    if (track[frame + 1] == position) return false;
+    moving = set[slot + 1].exposure;
+  } else {
+    if (position == 0) return false;
+    moving = frameIntegration;
+  }
+  const uint64_t w = virtFrmWidth;
+  const uint64_t settle = uint64_t{clockRate} * 16000 / 1000000;
+  record.vFrameSize += static_cast<uint32_t>(base::DivideOrZero(moving + w - 1, w) +
+                                             base::DivideOrZero(settle + w - 1, w));
+  return true;
+}

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "q6isp/common/fd_records.h"
 #include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/drivers/Algorithm/3A/Q8/CAEAFEFDAssistQ8.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CAEAFEQ8_internal.h"
 #include "q6isp/wire/ctm_stats.h"
 #include "q6isp/wire/host_metadata.h"
@@ -164,12 +166,7 @@ void CAEAFE::GetHostMetaData(const sMetaData* meta, wire::sCIspMetaDataSharedAE*
   host->numTilesX = static_cast<uint8_t>(numTilesX);
   host->numTilesY = static_cast<uint8_t>(numTilesY);
   host->tileMatrix = tilesMatrixMetaData;
-  std::memset(host->tileBrightness, 0, sizeof host->tileBrightness);
-  if (tilesMatrixMetaData != 0) {
-    for (uint32_t i = 0; i < tiles; ++i) {
-      host->tileBrightness[i] = static_cast<uint16_t>(tileBrightness[i / numTilesX][i % numTilesX]);
-    }
-  }
+  WriteTileMatrix(host, tiles);
   host->lastEIT = lastEIT;
   host->prevSceneBrightness = prevSceneBrightness;
   host->aeMode = static_cast<uint16_t>(aeMode);
@@ -181,6 +178,26 @@ void CAEAFE::GetHostMetaData(const sMetaData* meta, wire::sCIspMetaDataSharedAE*
   host->luxHigh = luxHigh;
   WriteFlickerData(host);
   WriteFaceHostMetaData(host);
+}
+
+void CAEAFE::WriteTileMatrix(wire::sCIspMetaDataSharedAE* host, uint32_t tiles) const {
+  std::memset(host->tileBrightness, 0, sizeof host->tileBrightness);
+  if (tilesMatrixMetaData == 0) return;
+  for (uint32_t i = 0; i < tiles; ++i) {
+    host->tileBrightness[i] = static_cast<uint16_t>(tileBrightness[i / numTilesX][i % numTilesX]);
+  }
+  // With the histogram debug flag, the face-exposure histogram follows the tiles in the area.
+  const sCAEFDExposureBlock* block = FaceExposureBlockOf(fdaeState);
+  if ((aeDebugFlags & fdae_debug::kHistogramCopy) == 0 || tiles > 511 || block == nullptr) return;
+  const uint32_t* histogram = block->state.histogram;
+  const uint32_t maximum = *std::max_element(histogram, histogram + 256);
+  const uint32_t values = std::min<uint32_t>(256, wire::sCIspMetaDataSharedAE::kTiles - tiles);
+  for (uint32_t k = 0; k < values; ++k) {
+    const uint64_t v = histogram[k];
+    // Counts beyond 16 bits are scaled to 10 bits of the largest.
+    const uint64_t scaled = maximum >= 65536 ? v * 1024 / maximum : v;
+    host->tileBrightness[tiles + k] = static_cast<uint16_t>(scaled);
+  }
 }
 
 void CAEAFE::WriteFlickerData(wire::sCIspMetaDataSharedAE* host) const {
@@ -319,8 +336,8 @@ void CAEAFE::GetMetaDataExpManual(const sMetaData* meta, sAEMetaDataExt* result,
   if (result->core.configuration != activeConfiguration) {
     UpdateEITBoundaries(result->core.configuration);
   }
-  // The set's third word is the frame rate (8.8 fps, 0: free), its last two the copied values.
-  uint32_t rate = manual->ispGain;
+  // A frame rate of 0 leaves the frame length free; the set's last two words are copied.
+  uint32_t rate = manual->frameRate;
   uint64_t timeUs = manual->integrationTime;
   uint64_t longestUs = 0;
   if (rate != 0) {

@@ -48,6 +48,8 @@ CAEAFE::CAEAFE(const char* name, CObject* parent) : CObject(name, parent) {
 CAEAFE::~CAEAFE() { DestroyFaceExposureBlock(); }
 
 void CAEAFE::Initialize() {
+  // Host tile weights last until the engine is initialised again.
+  tileWeightsSet = 0;
   InitialiseWeights();
   InitialiseLimits();
   InitialiseUpdate();

@@ -80,7 +80,7 @@ void CAEAFE::Process(uint32_t flickerFrequency, const sMetaData* meta, const uin
                                            target, refEIT, skipContextSwitch);
     issued = UpdateExposure(record, reference, steps, allowOneFrame, counter);
   }
-  FinishFrame(refEIT, current, target, keep || stableNow, issued);
+  FinishFrame(refEIT, current, target, stableNow, keep, issued);
   ComputeMotion();
 }
 
@@ -314,11 +314,12 @@ void CAEAFE::DecideStatus(EITUpdateParams& record, const EITUpdateParams& refere
   appliedExposure[2] = record.digitalGain;
 }
 
-void CAEAFE::FinishFrame(uint64_t refEIT, uint32_t c, uint32_t g, bool stable, bool issued) {
+void CAEAFE::FinishFrame(uint64_t refEIT, uint32_t c, uint32_t g, bool stableNow, bool kept,
+                         bool issued) {
   masterSwitchFirstFrame = 0;
   reconfigure = 0;
   firstFrame = 0;
-  isStable = stable && flickerChanged == 0;
+  isStable = kept || (stableNow && flickerChanged == 0);
   if (isStable != 0) {
     unstableDark = 0;
     unstableBright = 0;
@@ -355,14 +356,16 @@ uint32_t CAEAFE::CalculateNextTargetGain(uint32_t q, uint32_t speed, bool normal
   if (m > 1.2f) k = std::min(4.0f, (m - 1.2f) * (m - 1.2f) + 1.0f);
   const float pace = normalize ? d * k * static_cast<float>(speed) : static_cast<float>(speed);
   const float s = std::min(1.0f, static_cast<float>(exposureLatencyFrames) * 0.5f * pace / 256.0f);
-  double y = static_cast<double>(m * s + (1.0f - s));
+  // The step itself is formed in double precision.
+  const double ds = s;
+  double y = static_cast<double>(m) * ds + (1.0 - ds);
   if (y > 3.0) y = 3.0 + std::min(y - 3.0, std::sqrt(y - 3.0));
-  const float step = x >= 1.0f ? static_cast<float>(y) : 1.0f / static_cast<float>(y);
-  uint32_t result = base::SaturateCast<uint32_t>(step * 256.0f);
+  const double step = x >= 1.0f ? y : 1.0 / y;
+  uint32_t result = base::SaturateCast<uint32_t>(step * 256.0);
   if (result >= 255 && result <= 257) {
-    if (step > 1.0f) {
+    if (step > 1.0) {
       result = std::min(result + 2, q);
-    } else if (step < 1.0f) {
+    } else if (step < 1.0) {
       result = std::max(result - 2, q);
     }
   }

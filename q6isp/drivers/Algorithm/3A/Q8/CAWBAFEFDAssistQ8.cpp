@@ -66,7 +66,8 @@ void CAWBAFEFDAssistQ8::GetfdTileRGB_fdProbApproach(fdAWBMetaData& record,
 }
 
 void CAWBAFEFDAssistQ8::UpdateFDTileProbTable(fdAWBMetaData& record, uint32_t statsWidth,
-                                              uint32_t statsHeight, uint32_t /*tileWidth*/,
+                                              uint32_t statsHeight, uint32_t originX,
+                                              uint32_t originY, uint32_t /*tileWidth*/,
                                               uint32_t /*tileHeight*/, uint32_t shiftX,
                                               uint32_t shiftY, uint64_t faceScale,
                                               uint32_t /*frameSize*/) const {
@@ -87,13 +88,18 @@ void CAWBAFEFDAssistQ8::UpdateFDTileProbTable(fdAWBMetaData& record, uint32_t st
         static_cast<double>((faceScale & 0xFFFFFFFF) >> std::min<uint32_t>(shiftX, 31)) / 65536.0;
     const double scaleY =
         static_cast<double>((faceScale >> 32) >> std::min<uint32_t>(shiftY, 31)) / 65536.0;
+    const double W = statsWidth;
+    const double H = statsHeight;
     for (uint32_t f = 0; f < count; ++f) {
       const sAWBFaceBox& face = record.face[f];
       if (static_cast<double>(face.width) * face.height * 4 < largestArea) continue;
-      const double x0 = std::clamp((face.x + 0.1 * face.width) * scaleX, 0.0, double(statsWidth));
-      const double y0 = std::clamp((face.y + 0.1 * face.height) * scaleY, 0.0, double(statsHeight));
-      const double x1 = std::clamp((face.x + 0.9 * face.width) * scaleX, 0.0, double(statsWidth));
-      const double y1 = std::clamp((face.y + 0.9 * face.height) * scaleY, 0.0, double(statsHeight));
+      // The inner box in statistics coordinates, from the window's origin and within it.
+      const auto inX = [&](double v) { return std::clamp(v * scaleX - originX, 0.0, W); };
+      const auto inY = [&](double v) { return std::clamp(v * scaleY - originY, 0.0, H); };
+      const double x0 = inX(face.x + 0.1 * face.width);
+      const double y0 = inY(face.y + 0.1 * face.height);
+      const double x1 = inX(face.x + 0.9 * face.width);
+      const double y1 = inY(face.y + 0.9 * face.height);
       const double cx0 = x0 * 16 / statsWidth;
       const double cx1 = x1 * 16 / statsWidth;
       const double cy0 = y0 * 16 / statsHeight;

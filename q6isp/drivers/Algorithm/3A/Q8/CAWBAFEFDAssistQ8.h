@@ -93,9 +93,12 @@ class CAWBAFEFDAssistQ8 {
   void GetfdWindowRGB(fdAWBMetaData& record, const _AEAWB_Stat_Elem* window,
                       const _FE_3A_Stats_Q8& header) const;
   void GetfdTileRGB_fdProbApproach(fdAWBMetaData& record, const _TILE_Stat_Elem* tiles) const;
+  /// The statistics window is `statsWidth` × `statsHeight` from (`originX`, `originY`), in the
+  /// coordinates that the scaled face boxes have.
   void UpdateFDTileProbTable(fdAWBMetaData& record, uint32_t statsWidth, uint32_t statsHeight,
-                             uint32_t tileWidth, uint32_t tileHeight, uint32_t shiftX,
-                             uint32_t shiftY, uint64_t faceScale, uint32_t frameSize) const;
+                             uint32_t originX, uint32_t originY, uint32_t tileWidth,
+                             uint32_t tileHeight, uint32_t shiftX, uint32_t shiftY,
+                             uint64_t faceScale, uint32_t frameSize) const;
   void MapSkinColorToWhite_weighted(fdAWBMetaData& record, const sAWBSkinToWhiteEntry* table);
   void MapSkinColorToWhite_probWeighted(fdAWBMetaData& record, const sAWBSkinToWhiteEntry* table);
   void calculateWhiteColorHist();

@@ -219,7 +219,7 @@ void CAWBAFEQ8::BuildProjectionPoints(float lux, sAWBProjectionPoint* points) {
     return;
   }
   const float share = std::pow(awb::DivideOrZero(lux - lo, hi - lo), 0.25f);
-  BlendWeightMaps(n - 3, n - 2, static_cast<int32_t>(p / 0.4f * share * 4096.0f));
+  BlendWeightMaps(n - 3, n - 2, base::SaturateCast<int32_t>(p / 0.4f * share * 4096.0f));
 }
 
 int CAWBAFEQ8::ComputeAWBGains(uint16_t lux, uint32_t exposureWord) {
@@ -298,7 +298,7 @@ void CAWBAFEQ8::RunDigitalFlash(float lux, const sAWBProjectionPoint* points) {
     ComputeDigitalFlashAWB(copy, flash);
     flashPoint = digitalFlashWP_;
     static constexpr sTuningCurvePoint kBlend = {3, {0, 5, 10}, {256, 204, 0}};
-    const float w = calculateWeightFromTuningTable(kBlend, static_cast<uint32_t>(flash.lux));
+    const float w = calculateWeightFromTuningTable(kBlend, base::SaturateCast<uint32_t>(flash.lux));
     result = {(1 - w) * core.x + w * flashPoint.x, (1 - w) * core.y + w * flashPoint.y};
   }
   oneFrameWP = result;

@@ -128,12 +128,13 @@ class AELegacyBracket {
   int16_t MasterEv(uint32_t k) const { return masterIsA_ ? ListA(k) : ListB(k); }
   int16_t SlaveEv(uint32_t k) const { return masterIsA_ ? ListB(k) : ListA(k); }
 
-  EITUpdateParams Split(uint64_t eit, uint32_t type, uint32_t extra = 0, bool both = false) {
-    return seq_.Split(eit, type, frameLength_, ae_.prevSifrSkip, extra, both);
+  EITUpdateParams Split(uint64_t eit, uint32_t type, uint32_t extra = 0,
+                        AEBracketSequence::SplitFlags flags = {}) {
+    return seq_.Split(eit, type, frameLength_, ae_.prevSifrSkip, extra, flags);
   }
   EITUpdateParams SplitTargetBrightness(uint64_t eit, uint32_t type, bool anyOf194To196) {
     ae_.bracketingMaxGain = seq_.TargetBrightnessGainCap(anyOf194To196);
-    EITUpdateParams record = Split(eit, type, 0, true);
+    EITUpdateParams record = Split(eit, type, 0, AEBracketSequence::kBothFlags);
     ae_.bracketingMaxGain = 0;
     record.sifrOn = 0;
     record.sifrSkip = 0;

@@ -15,7 +15,7 @@ constexpr char kLogSource[] = "q6isp/drivers/Algorithm/3A/Q8/CAWBAFELite";
 
 float CAWBAFE::Log2Table(float v) const {
   v = std::clamp(v, 0.0f, 255.0f);
-  const int i = static_cast<int>(v);
+  const int i = std::clamp(base::SaturateCast<int>(v), 0, 255);
   const int j = std::min(i + 1, 255);
   return static_cast<float>(_log2Lut[i]) +
          static_cast<float>(_log2Lut[j] - _log2Lut[i]) * (v - static_cast<float>(i));
@@ -59,9 +59,9 @@ void CAWBAFE::GetBinIndices(float* x, float* y, const float triple[3], eAWBStatS
                 static_cast<double>(r), static_cast<double>(g), static_cast<double>(b));
     }
     const float m = 200.0f * std::min({r, g, b});
-    r = m / r;
-    g = m / g;
-    b = m / b;
+    r = awb::DivideOrZero(m, r);
+    g = awb::DivideOrZero(m, g);
+    b = awb::DivideOrZero(m, b);
   }
   if (kind <= kAWBStatMeansLuma) {
     const float wR = cscConfig.ccm[3];
@@ -77,8 +77,13 @@ void CAWBAFE::ComputeChannelGainsfromHistWP(float x, float y, float* gR, float* 
   const float f = colorHistConfig.range > 256 ? 256.0f : 1.0f;
   const float scaleX = static_cast<float>(uint32_t{colorHistConfig.scaleA});
   const float scaleY = static_cast<float>(uint32_t{colorHistConfig.scaleB});
-  const float c1 = ((x + 16.0f) * 65536.0f / scaleX - static_cast<float>(cscConfig.offset[1])) / f;
-  const float c2 = ((y + 16.0f) * 65536.0f / scaleY - static_cast<float>(cscConfig.offset[2])) / f;
+  // A zero scale or green weight from the host gives 0 rather than a division by zero.
+  const float c1 = (awb::DivideOrZero((x + 16.0f) * 65536.0f, scaleX) -
+                    static_cast<float>(cscConfig.offset[1])) /
+                   f;
+  const float c2 = (awb::DivideOrZero((y + 16.0f) * 65536.0f, scaleY) -
+                    static_cast<float>(cscConfig.offset[2])) /
+                   f;
   const float c = cscConfig.csc[3];
   const float s = cscConfig.csc[6];
   const float r = std::exp2((c1 * c + c2 * s) / 4096.0f / 32.0f);
@@ -87,8 +92,8 @@ void CAWBAFE::ComputeChannelGainsfromHistWP(float x, float y, float* gR, float* 
   const float wG = cscConfig.ccm[4];
   const float wB = cscConfig.ccm[5];
   const float t = (wR + wG + wB) - b * wB - r * wR;
-  *gR = t / (r * wG);
-  *gB = t / (b * wG);
+  *gR = awb::DivideOrZero(t, r * wG);
+  *gB = awb::DivideOrZero(t, b * wG);
 }
 
 void CAWBAFE::GainsToWB(float gR, float gB) {

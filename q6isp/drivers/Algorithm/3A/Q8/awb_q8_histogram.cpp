@@ -75,7 +75,16 @@ void CAWBAFEQ8::ComputeChromaHistfromTile() {
       float mean[3] = {static_cast<float>(uint32_t{tile.red[0]}) / n,
                        static_cast<float>(uint32_t{tile.green[0]}) / n,
                        static_cast<float>(uint32_t{tile.blue[0]}) / n};
-      for (float& m : mean) m += Weight(kRaise, std::round(256.0f * m));
+      const bool bright = mean[0] > 255.0f || mean[1] > 255.0f || mean[2] > 255.0f;
+      mean[1] += Weight(kRaise, std::round(256.0f * mean[1]));
+      const float logG = Log2Table(mean[1]);
+      const float weight = mean[1] * static_cast<float>(n) / 138.0f;
+      const bool counts = !(logG < lo || logG > hi) && weight > 0;
+      // The raise adds at most half a level: a tile that does not count and has no mean above
+      // 255 is neither binned nor logged, and its red and blue need not be raised.
+      if (!counts && !bright) continue;
+      mean[0] += Weight(kRaise, std::round(256.0f * mean[0]));
+      mean[2] += Weight(kRaise, std::round(256.0f * mean[2]));
       if (mean[0] > 255.5f || mean[1] > 255.5f || mean[2] > 255.5f) {
         VRN_ERROR("CAWBAFE::ComputeChromaHistfromTile Tile ID: x=%d y=%d \n", static_cast<int>(tx),
                   static_cast<int>(ty));
@@ -84,9 +93,7 @@ void CAWBAFEQ8::ComputeChromaHistfromTile() {
                   static_cast<int>(uint32_t{tile.blue[1]}),
                   static_cast<int>(uint32_t{tile.count[1]}));
       }
-      const float logG = Log2Table(mean[1]);
-      const float weight = mean[1] * static_cast<float>(n) / 138.0f;
-      if (logG < lo || logG > hi || !(weight > 0)) continue;
+      if (!counts) continue;
       float x;
       float y;
       ChromaToBin(Log2Table(mean[0]) - logG, Log2Table(mean[2]) - logG, &x, &y);

@@ -84,9 +84,9 @@ void CAWBAFEQ8::GetBinIndicesWithConfig(float* x, float* y, const float triple[3
                   static_cast<double>(b));
       }
       const float m = std::min({r, g, b}) * 200.0f;
-      r = m / r;
-      g = m / g;
-      b = m / b;
+      r = awb::DivideOrZero(m, r);
+      g = awb::DivideOrZero(m, g);
+      b = awb::DivideOrZero(m, b);
     }
     const float w0 = config.cscMatrix1[3];
     const float w1 = config.cscMatrix1[4];

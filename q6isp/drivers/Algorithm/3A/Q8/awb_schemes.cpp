@@ -213,6 +213,7 @@ void CAWBAFE::ComputeSkinColor_fdProbApproach(uint32_t* histogram) {
   const uint32_t ny = std::max<uint32_t>(1, stats->numTilesY);
   const uint64_t scale = (uint64_t{stats->preScaleV} << 32) | uint32_t{stats->preScaleH};
   fdAssist->UpdateFDTileProbTable(*work, stats->tileRegionWidth, stats->tileRegionHeight,
+                                  stats->tileOriginX, stats->tileOriginY,
                                   stats->tileRegionWidth / nx, stats->tileRegionHeight / ny,
                                   stats->shiftH, stats->shiftV, scale, uint32_t{frameIn.metaWord});
   uint32_t kept = 0;

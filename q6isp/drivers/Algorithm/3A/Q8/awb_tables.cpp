@@ -74,7 +74,7 @@ const uint16_t histTrimScaleProfileDefault[32] = {
 };
 
 namespace {
-// SYNTHETIC: white along the neutral axis from x = 10 to 23.125 bins at y = 18.75; skin two
+// SYNTHETIC: white along the neutral axis at y = 18.75, from x = 10 bins up in eighths; skin two
 // bins to the right of its white and one bin below.
 constexpr std::array<sAWBSkinToWhiteEntry, kSkinToWhiteEntries> MakeSkinToWhite() {
   std::array<sAWBSkinToWhiteEntry, kSkinToWhiteEntries> table{};
@@ -147,9 +147,9 @@ const sSlaveCameraColorConfig slaveCameraColorConfigDefault = {
                 {2752, 3253}, {3137, 4840}, {3307, 4840}, {3307, 4533}, {3222, 4533}, {3137, 4533}},
 };
 
-// The Planckian locus in CIE 1931 (x, y) for the 2° observer, by reciprocal temperature:
-// Planck's law (c2 = 1.4388e-2 m K; λ^-4 at 0 mired) integrated with the 5 nm colour-matching
-// functions over 360-830 nm.
+// The Planckian locus in CIE 1931 (x, y) for the 2° observer, by reciprocal temperature.
+// SYNTHETIC in that no maker gives it: Planck's law (c2 = 1.4388e-2 m K; λ^-4 at 0 mired)
+// integrated with the 5 nm colour-matching functions over 360-830 nm.
 const sCCT2xyEntry _CCT2xyTable[31] = {
     {0.0f, 0.239876f, 0.234034f},   {10.0f, 0.242581f, 0.238024f},  {20.0f, 0.245585f, 0.242394f},
     {30.0f, 0.248897f, 0.247131f},  {40.0f, 0.252520f, 0.252218f},  {50.0f, 0.256457f, 0.257629f},

@@ -22,9 +22,7 @@ class BracketRecords : public ThreeAScenario {
   }
   void SetUp() override {
     Boot();
-    if (!(Step(kColour, 1).answer().posted & posted::kAE)) {
-      GTEST_SKIP() << "the image has no exposure filter";
-    }
+    ASSERT_TRUE(Step(kColour, 1).answer().posted & posted::kAE) << "no exposure result";
     for (int n = 1; n < 8; ++n) Step(kColour, 1);
   }
 };
@@ -38,8 +36,7 @@ TEST_F(BracketRecords, EvOffsetsOfMinusOneZeroAndOneStop) {  // Scenario 6.
   FrameResult bracket = Step(kColour, 1);
   for (int n = 0; n < 6 && bracket.Exposure().frameCount == 0; ++n) bracket = Step(kColour, 1);
   const q6isp::sAEMetaDataExt result = bracket.Exposure();
-  if (result.frameCount == 0) GTEST_SKIP() << "the exposure filter issued no bracket in 7 frames";
-  ASSERT_EQ(result.frameCount, 3);
+  ASSERT_EQ(result.frameCount, 3) << "no bracket within 7 frames";
   EXPECT_EQ(result.bracketHeld, 1);
   const struct {
     uint32_t integration;
@@ -109,7 +106,7 @@ class InfraredEngine : public ThreeAScenario {
 
 TEST_F(InfraredEngine, StepsToTheTargetThenRaisesTheGainAtTheLongestIntegration) {  // Scenario 11.
   const FrameResult first = Next();
-  if (!(first.answer().posted & posted::kAE)) GTEST_SKIP() << "the image has no infrared filter";
+  ASSERT_TRUE(first.answer().posted & posted::kAE) << "no infrared exposure result";
   // 7,200 µs measures 144, three times the target of 48: 2,400 µs at unity.
   EXPECT_EQ(Brightness(first), 144u);
   const q6isp::sAEMetaData record = first.Exposure().core;

@@ -146,6 +146,11 @@ class Sequences : public RigScenario {
     return static_cast<uint8_t>(result.reserved[0]);
   }
 
+  /// Mode 0, three frames at -1, 0 and +1 EV, no limits: the record's first eight words.
+  static constexpr uint32_t kBracketWords[] = {0, 3u << 16, 0, 0, 0, static_cast<uint32_t>(-256),
+                                               0, 256};
+  static constexpr std::span<const uint32_t> kBracket{kBracketWords};
+
   std::vector<std::byte> block_ = std::vector<std::byte>(2048);
   uint32_t frames_ = 0;
   uint32_t lastId_ = 0;
@@ -170,6 +175,35 @@ TEST_F(Sequences, FlashCaptureRunsPreflashMainFlashAndRestore) {
   ASSERT_NE(restore->answer.posted & posted::kAE, 0u);
   EXPECT_EQ(Result(*restore).core.status & 0x5E, 0x5E);
   EXPECT_EQ(Result(*restore).core.appliedResultId, mainId + 1);
+}
+
+/// Converge-and-save sends the machine to force-to-stable, where it converges on each frame until a
+/// stability flag or its maximum counter lets go; only then does a bracketing request, which the
+/// machine takes only while streaming, issue its bracket. Each case counts the frames before that.
+TEST_F(Sequences, ConvergeAndSaveHoldsTheMachineUntilItsCountersLetGo) {
+  const struct {
+    uint32_t flag;
+    uint32_t bias;
+    int fewest, most;  ///< Frames in force-to-stable.
+  } cases[] = {
+      {0, 256, 0, 0},  // nothing to converge: only the flash-off parameters are stored
+      {1, 256, 1, 1},  // the flag leaves the maximum counter at 0: one frame
+      {0, 512, 1, 4},  // a bias to undo: at most four frames
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Setter(Filter::kAE, kAEExposureBiasSet, 0, {c.bias, 0})->answer.result, 0u);
+    ASSERT_EQ(Setter(Filter::kAE, kAEConvergeAndSaveAEParams, 0, {c.flag})->answer.result, 0u);
+    int held = 0;
+    for (;; ++held) {
+      ASSERT_LE(held, 5) << "flag " << c.flag << ", bias " << c.bias;
+      ASSERT_EQ(Setter(Filter::kAE, kAEBracketingParamsSet, 0, kBracket)->answer.result, 0u);
+      if (Result(*Frame(1)).frameCount == 3) break;
+    }
+    EXPECT_GE(held, c.fewest) << "flag " << c.flag << ", bias " << c.bias;
+    EXPECT_LE(held, c.most) << "flag " << c.flag << ", bias " << c.bias;
+    // The bracket's two skipped frames, then streaming.
+    for (int skip = 0; skip < 3; ++skip) Frame(1);
+  }
 }
 
 TEST_F(Sequences, PostedResultsGoBackToTheChannelsPool) {
@@ -240,6 +274,123 @@ TEST_F(WhiteBalanceMachine, BracketFramesAreNotOutput) {
   // A first word of 0 asks for nothing.
   ASSERT_EQ(Setter(Filter::kAWBBRGB, kAWBBracketingParamsSet, 0, {0})->answer.result, 0u);
   EXPECT_NE(Frame() & posted::kAWB0, 0u);
+}
+
+}  // namespace
+}  // namespace test3a
+
+namespace test3a {
+namespace {
+
+constexpr uint32_t kInfrared = 3;
+constexpr uint32_t kNoStrobe = 0, kProjector = 3;
+constexpr uint32_t kStreamingOff = 0x3000'0000;
+
+/// Frames of the infrared channel with and without the projector, each carrying the id of the last
+/// result it got; the flow machine's state is the one each frame's log line names.
+class InfraredFlows : public RigScenario {
+ protected:
+  void SetUp() override { Boot(); }
+
+  std::unique_ptr<FrameMessage> Frame(uint32_t strobe, uint16_t frameRate = 7680) {
+    SensorReport report{};
+    report.integrationTime = 172'800;
+    report.analogGain = 256;
+    report.digitalGain = 256;
+    report.frameLength = 1250;
+    report.exposureTimeUs = 7200.0f;
+    report.frameRate = frameRate;
+    report.extraGain = 256;
+    report.binningGain = 256;
+    report.analogGainFactor = 256;
+    report.gainD = 256;
+    report.gainB = 256;
+    report.ispGain = 256;
+    report.weight1 = 16384;
+    report.weight3 = 16384;
+    report.tileSumScale = 8192;
+    report.frameCounter = frames_;
+    report.frameNumber = frames_;
+    report.appliedResultId = lastId_;
+    report.captureType = 1;
+    report.flashPhase = 1;
+    report.strobeType = strobe;
+    report.projectorLimitUs = 5000;
+    report.aeValid = 1;
+    report.firstFlag = 1;
+    ++frames_;
+    auto message = RigScenario::Frame(kInfrared, block_, report, /*filters=*/1);
+    if ((message->answer.posted & posted::kAE) != 0) {
+      q6isp::sAEMetaData result{};
+      std::memcpy(&result, message->answer.aeResult, sizeof result);
+      lastId_ = result.appliedResultId;
+    }
+    return message;
+  }
+
+  /// The flow state that the last frame's log line names; the line may follow the frame's answer.
+  std::string FlowState() {
+    const std::string head = "AEIR-PE:# " + std::to_string(frames_ - 1) + ",";
+    host.AwaitLog(head);
+    const std::string& text = log();
+    const size_t at = text.find("qvn ", text.rfind(head)) + 4;
+    return text.substr(at, text.find(',', at) - at);
+  }
+
+  static bool Sent(const FrameMessage& message, uint32_t word) {
+    const size_t count = std::min<size_t>(message.answer.dataMessageCount, kDataMessages);
+    for (size_t i = 0; i < count; ++i) {
+      if (message.answer.dataMessages[i] == word) return true;
+    }
+    return false;
+  }
+
+  std::vector<std::byte> block_ = std::vector<std::byte>(2048);
+  uint32_t frames_ = 0;
+  uint32_t lastId_ = 0;
+};
+
+TEST_F(InfraredFlows, AuthenticationPausesTheProjectorAfterThreeProjectorFrames) {
+  Frame(kNoStrobe);
+  EXPECT_EQ(FlowState(), "NonQVN");
+  ASSERT_EQ(Setter(Filter::kAEIR, kAEQVNStart, kInfrared, {0, 0, 0, 0})->answer.result, 0u);
+  Frame(kNoStrobe);
+  EXPECT_EQ(FlowState(), "AuthFDAE");
+  // The first projector frame starts the capture and turns the projector on.
+  Frame(kProjector);
+  Frame(kProjector);
+  EXPECT_EQ(FlowState(), "AuthProjectorOn");
+  // The third in a row ends the projector frames: streaming goes off until the time-out.
+  const auto third = Frame(kProjector);
+  EXPECT_TRUE(Sent(*third, kStreamingOff));
+  // A second start while the flow runs is refused, naming a type beyond the four as unknown.
+  ASSERT_EQ(Setter(Filter::kAEIR, kAEQVNStart, kInfrared, {9, 0, 0, 0})->answer.result, 0u);
+  // (The log's line ends within the text's last words.)
+  host.AwaitLog("AEIR: Receive QVNStart for UNKNOWN during active AUTHENTICATION flow!");
+  ASSERT_EQ(Setter(Filter::kAEIR, kAEQVNStop, kInfrared, {})->answer.result, 0u);
+  Frame(kNoStrobe);
+  EXPECT_EQ(FlowState(), "NonQVN");
+}
+
+TEST_F(InfraredFlows, EnrollmentEndsItsProjectorFramesOnlyAboveThirtyFramesASecond) {
+  const struct {
+    uint16_t frameRate;  ///< 8.8 frames a second.
+    const char* after;   ///< The state after six projector frames.
+  } cases[] = {{7680, "EnrollProjectorOn"}, {7681, "EnrollProjectorPaused"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(Setter(Filter::kAEIR, kAEQVNStart, kInfrared, {1, 0, 0, 0})->answer.result, 0u);
+    Frame(kNoStrobe, c.frameRate);
+    EXPECT_EQ(FlowState(), "EnrollFDAE") << c.frameRate;
+    bool streamingOff = false;
+    for (int n = 0; n < 6 && FlowState() != "EnrollProjectorPaused"; ++n) {
+      streamingOff |= Sent(*Frame(kProjector, c.frameRate), kStreamingOff);
+    }
+    Frame(kProjector, c.frameRate);
+    EXPECT_EQ(FlowState(), c.after) << c.frameRate;
+    EXPECT_EQ(streamingOff, std::string(c.after) == "EnrollProjectorPaused") << c.frameRate;
+    ASSERT_EQ(Setter(Filter::kAEIR, kAEQVNStop, kInfrared, {})->answer.result, 0u);
+    Frame(kNoStrobe, c.frameRate);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The exposure engine's bracketing, flash and infrared operations against values worked by hand
 // on the test board's sensors S (42 MHz, lines of 1,120 ticks) and I (24 MHz, lines of 640).
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "q6isp/drivers/Algorithm/3A/Q8/CAEAFEIRQ8.h"
+#include "q6isp/drivers/Algorithm/3A/Q8/ae_bracketing_records.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/tests/ae_engine_fixture.h"
 #include "q6isp/filters/Algorithm/3A/ae_commands.h"
 
@@ -202,6 +205,34 @@ TEST_F(ConvergedBracket, UnifiedTargetsInterpolateTheChannelsTableLogLog) {
   EXPECT_EQ(engine.UBTargetEIT(0, 256, 0, 700'000), 1'400'000u);
 }
 
+TEST_F(ConvergedBracket, APairWithFixedFramesGivesTheSecondCameraTheFixedFrame) {
+  sAEUnifiedBracketingParams params{};
+  params.mode = 16;
+  params.fixedFrames = 1;
+  params.count = 2;
+  sAEUnifiedBracketingFrames frames{};
+  frames.camera[0].tableMode[0] = 0;
+  frames.camera[0].tableMode[1] = 0;
+  frames.fixedValues[0] = 11;
+  frames.fixedValues[1] = 22;
+  std::memcpy(params.frames, &frames, sizeof(frames));
+  loop_.engine().GetMetaDataUnifiedBracketing(757'421, 0, 2, &params, &result_, nullptr, nullptr,
+                                              &meta_, nullptr, nullptr);
+  for (int k = 0; k < 2; ++k) {
+    const EITUpdateParams& fixed = result_.records.sets.b[k];
+    EXPECT_EQ(fixed.status, 0x45E) << k;
+    EXPECT_EQ(fixed.exposure, 476'280u) << k;
+    EXPECT_EQ(fixed.vFrameSize, 1u) << k;  // 348 lines only for infrared frames.
+    EXPECT_EQ(fixed.analogGain, 256) << k;
+    EXPECT_EQ(fixed.EIT, 476'280u) << k;
+    EXPECT_EQ(fixed.frameIndex, k);
+    EXPECT_EQ(result_.fixedFrameMinusOne[k], -1);
+  }
+  EXPECT_EQ(result_.fixedFrameValue[0], 11);
+  EXPECT_EQ(result_.fixedFrameValue[1], 22);
+  EXPECT_EQ(result_.fixedFrameExposure, 476'280u);
+}
+
 TEST(MultiChannelBracket, EveryChannelTakesTheLongestFrameOfEachFrame) {
   sAEMetaDataExt result{};
   result.bracketingMode = 17;
@@ -234,7 +265,9 @@ class FlashOnSensorS : public testing::Test {
 };
 
 TEST_F(FlashOnSensorS, AManualFlashExposureIsLimitedTo300Ms) {
+  // Word 1 of the record is the capture side's; the time is word 2.
   const sAEFlashManualExposure manual{.strobeManualOverride = 1,
+                                      .flashRecordWord = 1'000,
                                       .manualITime = 500'000,
                                       .manualAnalogGain = 512,
                                       .manualDigitalGain = 256};
@@ -288,6 +321,32 @@ TEST_F(FlashOnSensorS, WithoutTheFlashEveryTileWeighsTheSame) {
   EXPECT_EQ(predicted, 634u);
   // Slow sync is asked for, but no tuning allows it.
   EXPECT_EQ(engine_.slowSyncFlag, 0);
+}
+
+TEST_F(FlashOnSensorS, FaceMeteringBlendsTheFaceAverageByTheFaceWeight) {
+  engine_.PropertyWrite(262, 0xFFFFFFFF);
+  engine_.SetMeteringMode(3);
+  for (auto* record : {&engine_.flashOffRecord, &engine_.preflashRecord}) {
+    record->update.EIT = 1'000'000;
+    record->binningGain = 256;
+  }
+  // The unfiltered face result: AE average 0, target 1, scene average 2, scene target 3, face
+  // average 4, face target 5, face weight 6. Words 2 and 3 must not be taken for the face.
+  const uint32_t off[7] = {30, 0, 0, 50, 10, 0, 0};
+  const uint32_t pre[7] = {40, 100, 0, 50, 20, 0, 205};
+  std::copy(std::begin(off), std::end(off), engine_.flashOffRecord.fdaeResults);
+  std::copy(std::begin(pre), std::end(pre), engine_.preflashRecord.fdaeResults);
+  engine_.GetBrightnessDiff(256, 256, true, 0, 0, 0);
+  // Weight 5 x 205 = 1,025, capped at 1,024: the face averages alone. Lux of 1 at 10^6 ticks is
+  // 42 MHz x 32 x 472 / 10^11 = 6.34368: 63.44 off, 126.87 with the pre-flash, P = 126.87 + 0.5.
+  uint32_t predicted = 0;
+  uint32_t flashOnly = 0;
+  engine_.GetMainFlashBrightnessInfo(&predicted, &flashOnly);
+  EXPECT_EQ(predicted, 127u);
+  // A flash share of 63 lux (above 20) takes the face target of 100 down to 0.7 of it.
+  sAEMainFlashParams words{};
+  engine_.GetMainFlashParams(&words);
+  EXPECT_EQ(words.words[1], 70u);
 }
 
 // A frame whose sensor configuration changed since the flash-off store.
@@ -413,6 +472,23 @@ TEST_F(InfraredStep, StepsTheIntegrationToTheTargetThenTheGainAtTheLimit) {
   EXPECT_EQ(out.exposure, 480'000u);
   EXPECT_EQ(out.analogGain, 368);
   EXPECT_EQ(out.digitalGain, 256);
+}
+
+TEST_F(InfraredStep, TheRawHistogramLiesBehindTheChromaHistogramAndTheFirstSection) {
+  // The data area after the tiles: chroma histogram (16,384 bytes), the 3,072-byte section, then
+  // the raw histograms; every count of the first one in bin 77.
+  constexpr uint32_t kArea = ae_test::Statistics::kTileOffset + 512 * sizeof(_TILE_Stat_Elem);
+  constexpr uint32_t kRaw = kArea + 16'384 + 3'072;
+  statistics_.block.resize(kRaw + 4 * 256 * sizeof(uint32_t));
+  _FE_3A_Stats_Q8& header = statistics_.Header();
+  header.miscAreaOffset = kArea;
+  header.colorHistEnable = 1;
+  header.hist0Enable = 1;
+  header.hist1Enable = 1;
+  const uint32_t count = 1'000;
+  std::memcpy(statistics_.block.data() + kRaw + 77 * sizeof(uint32_t), &count, sizeof(count));
+  static_cast<void>(Step(172'800, 144));
+  EXPECT_EQ(engine_->InfraredRecord().histogramPercentile, 77);
 }
 
 TEST(InfraredSequence, PairsAlternateFloodAndProjectorFramesWithTheirKinds) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "q6isp/common/fd_records.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CAEAFE.h"
 #include "q6isp/drivers/FE/FE_3A_Stats_Q8.h"
@@ -29,6 +30,7 @@ class Engine : public CAEAFE {
   using CAEAFE::EITModeRanges;
   using CAEAFE::evMinusMaxRatio;
   using CAEAFE::exposureLatencyFrames;
+  using CAEAFE::fdaeState;
   using CAEAFE::fixedSifrRDOffset;
   using CAEAFE::flashSequence;
   using CAEAFE::flickerPeriod;
@@ -155,7 +157,7 @@ class Loop {
   uint32_t frame() const { return frame_; }
 
   /// Runs one frame and returns what it posted.
-  Posted Step(uint32_t flickerFrequency = 60u << 16) {
+  Posted Step(uint32_t flickerFrequency = 60u << 16, bool hold = false) {
     ApplyDue();
     sMetaData meta{};
     sAEMetaData record{};
@@ -184,7 +186,7 @@ class Loop {
     e.SetCurrentEITUpdateParam(&record);
     e.SetUpdateInEffectFrame(static_cast<uint16_t>(incoming_));
     e.SetStats(&meta, &statistics_.Header(), nullptr, nullptr, 0);
-    e.Process(flickerFrequency, &meta, nullptr, 0, false, false);
+    e.Process(flickerFrequency, &meta, nullptr, 0, hold, false);
     result_ = {};
     host_ = {};
     e.GetMetaData(&meta, &result_, &host_, nullptr, nullptr);

@@ -191,6 +191,42 @@ TEST(AEUpdate, ConvergenceStepCapsAtTheLatency) {
   EXPECT_EQ(engine.CalculateNextTargetGain(260, 10, false), 258u);
 }
 
+// A darkening step at full speed forms 1 / (1 / x), single-precision 1 / x, the rest in double:
+// q = 65 gives m = 3.9384615421... (just above 256 / 65), so the step is 64.99999... x 256 / 256.
+TEST(AEUpdate, DarkeningStepIsFormedInDoublePrecision) {
+  Engine engine("AEDev00", nullptr);
+  engine.exposureLatencyFrames = 3;
+  EXPECT_EQ(engine.CalculateNextTargetGain(65, 171, false), 64u);
+}
+
+// A held frame keeps its exposure and is stable, even when the mains frequency changed with it.
+TEST(AEUpdate, HeldFrameIsStableThroughAFlickerChange) {
+  Loop loop(50000.0);
+  EXPECT_EQ(loop.Step(50u << 16, true).status, 0);
+  EXPECT_EQ(loop.host().flickerChanged, 1u) << "60 Hz became 50 Hz in this frame";
+  bool stable = false;
+  bool dark = true;
+  bool bright = true;
+  loop.engine().GetStability(&stable, &dark, &bright);
+  EXPECT_TRUE(stable);
+  EXPECT_FALSE(dark);
+  EXPECT_FALSE(bright);
+  EXPECT_EQ(loop.host().isStable, 1u);
+}
+
+// Initialising the engine again gives the automatic centre weighting back the tile weights.
+TEST(AEMetering, InitialiseReleasesTheHostTileWeights) {
+  Engine engine("AEDev00", nullptr);
+  engine.SetTileWeights(16, 16, std::vector<uint8_t>(256, 1).data());
+  engine.AdjustTileWeightingMatrix(1088, 1536, 1088, 1536);
+  EXPECT_EQ(engine.tileWeights[8][8], 1u) << "host weights survive the centre weighting";
+  engine.Initialize();
+  EXPECT_EQ(engine.tileWeights[8][8], 103u);
+  engine.tileWeights[15][15] = 1;
+  engine.AdjustTileWeightingMatrix(1088, 1536, 1088, 1536);
+  EXPECT_EQ(engine.tileWeights[15][15], 25u) << "the centre weighting writes them again";
+}
+
 // Every column of a grid whose width is not a multiple of four or eight is metered.
 TEST(AEMetering, EveryColumnCountsWhateverTheWidth) {
   Loop loop;
@@ -206,9 +242,7 @@ TEST(AEMetering, EveryColumnCountsWhateverTheWidth) {
   record.tileSumScale = 8192;
   AERecordSet(meta.exposure, record);
   engine.SetStats(&meta, &stats.Header(), nullptr, nullptr, 0);
-  const uint32_t flat = 1;
   engine.SetTileWeights(15, 16, std::vector<uint8_t>(240, 1).data());
-  (void)flat;
   engine.EstimateCurrentBrightness();
   EXPECT_EQ(engine.tileBrightness[0][14], 223u);
   EXPECT_EQ(engine.tileBrightness[0][13], 111u);
@@ -244,6 +278,29 @@ TEST(AEMetering, AllDarkRegionsLeaveTheCentreFloor) {
   }
   engine.SceneAE();
   EXPECT_EQ(engine.sceneDynamicWeights[7][7], 64u) << "96 - 8 x 12 is raised to 64";
+}
+
+// Clipping ranks the tiles as a bubble sort of (value, tile) pairs does: ascending, equal values
+// in row-major order, on the largest grid.
+TEST(AEMetering, RanksAreAStableAscendingOrder) {
+  Engine engine("AEDev00", nullptr);
+  engine.numTilesX = 32;
+  engine.numTilesY = 16;
+  constexpr uint32_t kTiles = 512;
+  std::vector<uint32_t> brightness(kTiles);
+  for (uint32_t i = 0; i < kTiles; ++i) brightness[i] = (i * 7919) % 61;  // many ties
+  std::vector<uint32_t> order(kTiles);
+  for (uint32_t i = 0; i < kTiles; ++i) order[i] = i;
+  for (uint32_t pass = 0; pass + 1 < kTiles; ++pass) {
+    for (uint32_t k = 0; k + 1 < kTiles - pass; ++k) {
+      if (brightness[order[k]] > brightness[order[k + 1]]) std::swap(order[k], order[k + 1]);
+    }
+  }
+  std::vector<uint32_t> expected(kTiles);
+  for (uint32_t k = 0; k < kTiles; ++k) expected[order[k]] = k;
+  std::vector<uint32_t> ranks(kTiles);
+  engine.RankWindows(brightness.data(), ranks.data());
+  EXPECT_EQ(ranks, expected);
 }
 
 TEST(AEApplied, FrameGainsBeyondTheLimitGoToTheExtraGain) {
@@ -297,6 +354,147 @@ TEST(AEResults, IntermediateGainOnlyWhenTheNewExposureIsLonger) {
   result.intermediateGain = 0;
   engine.GetIntermediateGain(&meta, &result);
   EXPECT_EQ(result.intermediateGain, 0) << "gains only: nothing to bridge";
+}
+
+// A bracket's focus tracks lengthen the frame before each lens move by the next frame's
+// integration and 16 ms (sensor S: 600 lines), and the last frame by the frame's own integration.
+TEST(AEBracketFocus, LensMovesLengthenTheFramesBeforeThem) {
+  Loop loop;
+  Engine& engine = loop.engine();
+  loop.Step();  // frame metadata: integration 420,000 ticks (375 lines), camera flag clear
+  sAEBracketingParams params{};
+  const int16_t trackA[3] = {0, 100, 100};
+  const int16_t trackB[3] = {0, 0, 50};
+  std::copy_n(trackA, 3, params.focusTracks[0]);
+  std::copy_n(trackB, 3, params.focusTracks[1]);
+  sAEMetaDataExt result{};
+  const uint32_t exposures[3] = {350000, 700000, 1400000};
+  for (uint32_t k = 0; k < 3; ++k) {
+    for (EITUpdateParams* set : {result.records.sets.a, result.records.sets.b}) {
+      set[k].exposure = exposures[k];
+      set[k].vFrameSize = 1250;
+    }
+  }
+  result.records.sets.b[1].bracketValue = 1;  // the frame's marker
+  sMetaData meta{};
+  sAEMetaData frame = engine.frameAE;
+  frame.cameraFlag = 0;  // the second track is the master's: it feeds the first set
+  AERecordSet(meta.exposure, frame);
+  engine.AdjustBracketingVsizeForFocus(0, 3, &params, &result, &meta);
+  const EITUpdateParams* a = result.records.sets.a;
+  const EITUpdateParams* b = result.records.sets.b;
+  EXPECT_EQ(a[2].focusPosition, 50);
+  EXPECT_EQ(b[1].focusPosition, 100);
+  // Frame 0: track A moves at frame 1 (625 + 600 lines); both sets take the longer frame.
+  EXPECT_EQ(a[0].vFrameSize, 2475u);
+  EXPECT_EQ(b[0].vFrameSize, 2475u);
+  EXPECT_EQ(b[0].status & ae_status::kFocusMoved, 0);
+  // Frame 1: track B moves at frame 2 (1,250 + 600); track A has just moved.
+  EXPECT_EQ(a[1].vFrameSize, 3100u);
+  EXPECT_EQ(b[1].status & ae_status::kFocusMoved, ae_status::kFocusMoved);
+  EXPECT_EQ(a[1].status & ae_status::kFocusMoved, 0);
+  EXPECT_EQ(a[1].focusFrame, 1) << "after a lengthened frame, with the marker";
+  EXPECT_EQ(b[1].focusFrame, 1);
+  // Frame 2, the last: away from rest, it grows by the frame's own integration (375 + 600).
+  EXPECT_EQ(a[2].vFrameSize, 2225u);
+  EXPECT_EQ(a[2].status & ae_status::kFocusMoved, ae_status::kFocusMoved);
+  EXPECT_EQ(a[2].focusFrame, 0) << "no marker";
+  EXPECT_EQ(result.bracketFlag, 1) << "flagged frames";
+
+  // A track that starts away from rest flags the first frame of both sets, with the camera
+  // flag set putting the first track on the first set.
+  params.focusTracks[0][0] = 30;
+  frame.cameraFlag = 1;
+  AERecordSet(meta.exposure, frame);
+  sAEMetaDataExt second{};
+  engine.AdjustBracketingVsizeForFocus(0, 1, &params, &second, &meta);
+  EXPECT_EQ(second.records.sets.a[0].focusPosition, 30);
+  EXPECT_EQ(second.records.sets.a[0].focusFrame, 1);
+  EXPECT_EQ(second.records.sets.b[0].focusFrame, 1);
+  EXPECT_EQ(second.bracketFlag, 1);
+}
+
+// Panorama mode keeps every EIT within a stop of the reference taken when it was set; the
+// record's ratio is reference over last EIT, the host's its inverse.
+TEST(AEUpdate, PanoramaModeKeepsWithinAStopOfItsReference) {
+  Loop loop;
+  loop.Step();  // frame 0 issues 757,421
+  loop.engine().PropertyWrite(258, 1);
+  loop.SetSceneK(50000.0);
+  for (int n = 1; n < 12; ++n) {
+    loop.Step();
+    EXPECT_LE(loop.result().core.currentEIT, 2 * 757421u + 256) << n;
+  }
+  const sAEMetaData& record = loop.result().core;
+  const auto& host = loop.host();
+  EXPECT_GT(host.lastEIT, 757421u * 3 / 2) << "the darker scene pushed the EIT up to the bound";
+  EXPECT_EQ(host.panoReferenceEIT, 757421u);
+  EXPECT_LT(record.panoramaRatio, 256);
+  EXPECT_GT(host.panoRatio, 256);
+  EXPECT_NEAR(static_cast<double>(record.panoramaRatio) * host.panoRatio, 65536.0, 65536.0 * 0.01);
+}
+
+// The host's tile area: the tiles' brightness, then with debug flag bit 4 the face-exposure
+// histogram (scaled to 10 bits once a count reaches 16 bits), the rest zero.
+TEST(AEResults, HostTileAreaCarriesTheHistogramOnRequest) {
+  Loop loop;
+  Engine& engine = loop.engine();
+  engine.EnableTilesMatrixMetaData(1);
+  loop.Step();
+  EXPECT_EQ(loop.host().tileMatrix, 1);
+  EXPECT_EQ(loop.host().tileBrightness[255], 111);
+  EXPECT_EQ(loop.host().tileBrightness[256], 0) << "no histogram without the flag";
+
+  uint32_t* histogram = FaceExposureBlockOf(engine.fdaeState)->state.histogram;
+  histogram[0] = 7;
+  histogram[255] = 300;
+  engine.PropertyWrite(279, 0x10);
+  loop.Step();
+  EXPECT_EQ(loop.host().tileBrightness[256], 7);
+  EXPECT_EQ(loop.host().tileBrightness[511], 300);
+
+  histogram[1] = 131072;  // the largest count: 1,024
+  loop.Step();
+  EXPECT_EQ(loop.host().tileBrightness[257], 1024);
+  EXPECT_EQ(loop.host().tileBrightness[511], 300 * 1024 / 131072);
+  EXPECT_EQ(loop.host().tileBrightness[256], 0) << "7 x 1,024 / 131,072 truncates";
+
+  engine.EnableTilesMatrixMetaData(0);
+  loop.Step();
+  EXPECT_EQ(loop.host().tileMatrix, 0);
+  EXPECT_EQ(loop.host().tileBrightness[0], 0);
+  EXPECT_EQ(loop.host().tileBrightness[257], 0) << "the area is zero without the tile matrix";
+}
+
+// A manual exposure longer than the frame rate allows keeps the frame's time: 40 ms at 30 fps
+// is 33,333 us, 1,399,986 ticks of sensor S in a frame of 1,250 lines.
+TEST(AEResults, ManualExposureKeepsToTheFrameRate) {
+  Loop loop;
+  Engine& engine = loop.engine();
+  sMetaData meta{};
+  engine.SetStats(&meta, nullptr, nullptr, nullptr, 0);
+  const CAEManualExposureGainSet manual{.integrationTime = 40000,
+                                        .analogGain = 512,
+                                        .digitalGain = 256,
+                                        .frameRate = 30 * 256,
+                                        .exposureTimeUs = 11,
+                                        .frameLength = 22};
+  SensorConfigParams sensor{};
+  sensor.clockRate = 42000000;
+  sensor.lineLength = 1120;
+  sensor.minFrameRate = 2 * 256;
+  sensor.maxFrameRate = 30 * 256;
+  sAEMetaDataExt result{};
+  engine.GetMetaDataExpManual(&meta, &result, &manual, nullptr, nullptr, &sensor);
+  EXPECT_EQ(result.core.exposure, 1399986u);
+  EXPECT_EQ(result.core.vFrameSize, 1250u);
+  EXPECT_EQ(result.core.analogGain, 512);
+  EXPECT_EQ(result.core.status, 94);
+  EXPECT_EQ(result.core.manualValue, kAEManualMarker);
+  EXPECT_EQ(result.manualValues[0], 11u);
+  EXPECT_EQ(result.manualValues[1], 22u);
+  EXPECT_EQ(result.core.currentEIT, 1399986u * 2);
+  EXPECT_EQ(engine.pendingUpdateValid, 0) << "a manual result is not stored as pending";
 }
 
 TEST(AEResults, FlashLuxBelowTheAmbientIsTheStoredAmbientLux) {

@@ -1,6 +1,7 @@
 // The white-point search helpers, the face and photometer assists and the dual-LED projector, on
 // small fixtures that show each rule.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "q6isp/drivers/Algorithm/3A/Q8/CAWBAFEQ8.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/awb_tables.h"
+#include "q6isp/drivers/Algorithm/3A/Q8/tests/awb_fixture.h"
 
 namespace {
 using namespace q6isp;
@@ -16,6 +18,12 @@ using namespace q6isp;
 class Engine : public CAWBAFEQ8 {
  public:
   Engine() : CAWBAFEQ8("AWBBRGBDev", nullptr) {}
+  using CAWBAFE::ccm;
+  using CAWBAFE::chromaHist;
+  using CAWBAFE::flashGain;
+  using CAWBAFE::flashLock;
+  using CAWBAFE::flashProjectionConfig;
+  using CAWBAFE::stable;
   using CAWBAFE::targetWP;
   using CAWBAFE::wbGain;
 };
@@ -90,6 +98,109 @@ TEST(AWBColourTemperature, TableEndsAndDarkScenes) {
   EXPECT_EQ(e.ReportedCCT(), 4000);
 }
 
+// Grey world holds its gains at 1.0 or more (not the 0.5 of the other schemes), and a frame whose
+// tiles all saturate falls back to its fixed means.
+TEST(AWBGreyWorld, GainsStayAtOneOrAboveAndSaturatedFramesTakeTheFixedMeans) {
+  struct Case {
+    const char* what;
+    awb_test::Light light;
+    double green;
+    uint32_t red, blue;
+  };
+  const Case cases[] = {
+      {"reddish and bluish light: R/G 1.25 gives 0.8, held at 1.0", {1.25, 0.8}, 100, 4096, 5120},
+      {"every tile's green above 255", awb_test::kWarm, 300, 7611, 9183},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    awb_test::StatsFrame stats;
+    stats.Light(c.light, c.green);
+    e.SetStats(stats.Block(), nullptr);
+    e.Process(awb_test::Frame().get());
+    EXPECT_EQ(e.wbGain[0], c.red) << c.what;
+    EXPECT_EQ(e.wbGain[1], 4096u) << c.what;
+    EXPECT_EQ(e.wbGain[2], c.blue) << c.what;
+  }
+}
+
+// With the statistics' own histogram off, the tiles alone fill the frame's histogram: each tile's
+// means raised by half a level (their 256-fold values lie above 3,840), logarithms from the
+// rounded table interpolated between entries, and the weight G × N / 138 spread bilinearly over
+// the four bins whose centres surround the point.
+TEST(AWBTileHistogram, TilesInsideTheLumaWindowSpreadTheirWeightOverFourBins) {
+  Engine e;
+  sFEStatColorHistConfig config{};
+  config.lumaThreshold[0] = 0;
+  config.lumaThreshold[1] = 255;
+  config.range = 256;
+  config.scaleA = 16384;
+  config.scaleB = 65536;
+  e.UpdateColorHistConfig(config);
+  e.SetScheme(kAWBSchemeAutomatic);
+  e.MinimalReset();
+  awb_test::StatsFrame stats;
+  stats.Light(awb_test::kWarm);
+  stats.Header().colorHistEnable = 0;
+  e.SetStats(stats.Block(), nullptr);
+  e.Process(awb_test::Frame().get());
+
+  constexpr double kPixels = awb_test::StatsFrame::kTilePixels;
+  const auto mean = [&](double level) { return std::lround(kPixels * level) / kPixels + 0.5; };
+  const auto log = [](double v) {
+    const auto entry = [](int i) {
+      return i == 0 ? 0.0 : i == 1 ? 16.0 : std::min(255.0, std::round(32 * std::log2(i)));
+    };
+    const int i = static_cast<int>(v);
+    return entry(i) + (entry(i + 1) - entry(i)) * (v - i);
+  };
+  const double g = mean(100);
+  const double u = log(mean(57.657)) - log(g);
+  const double v = log(mean(45.325)) - log(g);
+  const awb_test::ColourSetup c0;
+  const double x = c0.scaleX / 65536 * ((u * c0.cosine - v * c0.sine) / 4096 + c0.offX) - 16;
+  const double y = c0.scaleY / 65536 * ((v * c0.cosine + u * c0.sine) / 4096 + c0.offY) - 16;
+  const double weight = 256 * g * kPixels / 138;
+  const int column = static_cast<int>(std::floor(x - 0.5));
+  const int row = static_cast<int>(std::floor(y - 0.5));
+  const double ax = x - 0.5 - column;
+  const double ay = y - 0.5 - row;
+  uint64_t total = 0;
+  for (int r = 0; r < 32; ++r) {
+    for (int k = 0; k < 32; ++k) {
+      const uint32_t count = e.chromaHist[r * 32 + k];
+      total += count;
+      const int dc = k - column;
+      const int dr = r - row;
+      if (dc < 0 || dc > 1 || dr < 0 || dr > 1) {
+        EXPECT_EQ(count, 0u) << r << " " << k;
+        continue;
+      }
+      const double share = (dc ? ax : 1 - ax) * (dr ? ay : 1 - ay);
+      // Single-precision sums over 256 tiles: a few counts in a million.
+      EXPECT_NEAR(count, weight * share, weight * 1e-5) << r << " " << k;
+    }
+  }
+  EXPECT_NEAR(static_cast<double>(total), weight, weight * 1e-5);
+}
+
+// Host set-ups with zero scales or gains are computed on without dividing by zero: the inverse
+// mapping gives finite gains, and a zero gain maps (after its log line) without reading outside
+// the logarithm table.
+TEST(AWBChroma, ZeroScalesAndGainsAreComputedOnWithoutDividingByZero) {
+  Engine e;
+  e.UpdateColorHistConfig(sFEStatColorHistConfig{});
+  float gR = 0;
+  float gB = 0;
+  e.ComputeChannelGainsfromHistWP(11.5f, 18.5f, &gR, &gB);
+  EXPECT_TRUE(std::isfinite(gR) && std::isfinite(gB)) << gR << " " << gB;
+  Engine fresh;
+  const float gains[3] = {0.0f, 1.0f, 1.0f};
+  float x = -1;
+  float y = -1;
+  fresh.GetBinIndices(&x, &y, gains, kAWBStatGains);
+  EXPECT_FALSE(std::isnan(x) || std::isnan(y)) << x << " " << y;
+}
+
 TEST(AWBColourMatrix, WithoutTheHigherTermsTheBaseRowsAreNormalised) {
   Engine e;
   int16_t sets[6][9] = {{1348, 749, 278, 95, 713, -47, -622, -641, 590}};
@@ -142,6 +253,8 @@ TEST(AWBFaceAssist, OneSkinPointAppliesNothing) {
   EXPECT_EQ(h[100], 7u);
 }
 
+constexpr uint64_t kUnity = (65536ull << 32) | 65536;  // face scale 1.0 in both directions
+
 TEST(AWBFaceAssist, AFaceThatStaysRaisesItsCellsToProbableOnTheSixthFrame) {
   CAWBAFEFDAssistQ8 assist;
   auto record = std::make_unique<fdAWBMetaData>();
@@ -152,15 +265,29 @@ TEST(AWBFaceAssist, AFaceThatStaysRaisesItsCellsToProbableOnTheSixthFrame) {
   record->face[1] = {96 * 10, 68 * 10, 96, 68};
   const uint8_t expected[] = {40, 72, 104, 136, 168, 200};
   for (uint8_t want : expected) {
-    assist.UpdateFDTileProbTable(*record, 1536, 1088, 96, 68, 0, 0, (65536ull << 32) | 65536, 0);
+    assist.UpdateFDTileProbTable(*record, 1536, 1088, 0, 0, 96, 68, 0, 0, kUnity, 0);
     EXPECT_EQ(record->probTable[3][3], want);
   }
   EXPECT_EQ(record->probTable[10][10], 0);
   EXPECT_GE(record->candidateCount, 16u);  // the covered cells are face candidates now
   record->faceCount = 0;
-  assist.UpdateFDTileProbTable(*record, 1536, 1088, 96, 68, 0, 0, (65536ull << 32) | 65536, 0);
+  assist.UpdateFDTileProbTable(*record, 1536, 1088, 0, 0, 96, 68, 0, 0, kUnity, 0);
   EXPECT_EQ(record->probTable[3][3], 192);
   EXPECT_EQ(record->updateCounter, 0u);
+}
+
+// Face boxes come in the coordinates of the whole image: a statistics window that starts one tile
+// right and one tile down sees the same face one cell up and to the left.
+TEST(AWBFaceAssist, FacesAreMeasuredFromTheStatisticsWindowsOrigin) {
+  CAWBAFEFDAssistQ8 assist;
+  auto record = std::make_unique<fdAWBMetaData>();
+  record->faceCount = 1;
+  record->largestFace = 0;
+  record->face[0] = {144, 102, 480, 340};  // inner box 192..576 × 136..408
+  assist.UpdateFDTileProbTable(*record, 1536, 1088, 96, 68, 96, 68, 0, 0, kUnity, 0);
+  EXPECT_EQ(record->probTable[1][1], 40);
+  EXPECT_EQ(record->probTable[4][4], 40);
+  EXPECT_EQ(record->probTable[5][5], 0);
 }
 
 TEST(AWBFaceAssist, StrengthRisesByAtMostOneThirtySecondAFrame) {
@@ -253,6 +380,56 @@ TEST(AWBDualLED, AnAmbientPointInsideTheEllipseIsUsedAsItIs) {
   EXPECT_NEAR(io.projectedGainR, gR, 1e-3);
   EXPECT_NEAR(io.projectedGainB, gB, 1e-3);
   EXPECT_NEAR(io.gainR, gR, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's use of the projection: the flash gain lock keeps gains and matrix, type 10 takes
+// the projected gains but keeps the matrix, type 6 marks the result stable, and the flash gains
+// are set whatever the lock. The engine's own model here blends the matrix (the deep-red model).
+TEST(AWBFlashProjection, LockTypeTenAndTypeSixDecideWhatTheProjectionWrites) {
+  struct Case {
+    const char* what;
+    uint32_t type;
+    bool lock;
+    bool gainsMove;
+    bool matrixMoves;
+    bool stable;
+  };
+  const Case cases[] = {
+      {"type 11, the engine's own model", 11, false, true, true, false},
+      {"type 10: gains only", 10, false, true, false, false},
+      {"the flash gain lock keeps both", 11, true, false, false, false},
+      {"type 6, the display model, is stable at once", 6, false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    awb_test::StatsFrame stats;
+    stats.Light(awb_test::kWarm);
+    e.SetStats(stats.Block(), nullptr);
+    e.Process(awb_test::Frame().get());
+    e.flashProjectionConfig = _ledWhitePointProjectionConfigDeepRed;
+    e.stable = 0;
+    e.flashLock = c.lock;
+    const std::array<uint32_t, 3> gains = {e.wbGain[0], e.wbGain[1], e.wbGain[2]};
+    std::array<int32_t, 9> matrix;
+    std::copy_n(e.ccm, 9, matrix.begin());
+    e.ProjectFlashWP(1.0f, 0.0f, static_cast<eFlashLEDType>(c.type), sPerModuleLEDCalibData{});
+    const std::array<uint32_t, 3> after = {e.wbGain[0], e.wbGain[1], e.wbGain[2]};
+    std::array<int32_t, 9> matrixAfter;
+    std::copy_n(e.ccm, 9, matrixAfter.begin());
+    EXPECT_EQ(after != gains, c.gainsMove) << c.what;
+    EXPECT_EQ(matrixAfter != matrix, c.matrixMoves) << c.what;
+    EXPECT_EQ(e.stable == 1, c.stable) << c.what;
+    EXPECT_EQ(e.flashGain[1], 4096u) << c.what;
+    EXPECT_NE(e.flashGain[0], 4096u) << c.what;
+    for (uint32_t g : {e.flashGain[0], e.flashGain[2]}) {
+      EXPECT_GE(g, 2048u) << c.what;
+      EXPECT_LE(g, 65535u) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -179,12 +179,22 @@ TEST_F(AutomaticScheme, ManualColourTemperatureWhileSuspendedThenBackToAutomatic
   EXPECT_EQ(uint32_t{ch.record_.manualGainTag}, CAWBAFE::kNoTag);
 
   ch.engine_.Suspend(false);
+  // y steps while it lies beyond its tolerance, which at D's colour temperature c (above 4,000 K)
+  // is 0.125 t + 0.25 (1 - t) with t = (c - 4000) / 2500; within it y takes the estimate at once.
+  const double targetY = 18.5;
+  const double c = std::round(awb_test::CCTOf(11.5));
+  const double share = (c - 4000) / 2500;
+  const double toleranceY = 0.125 * share + 0.25 * (1 - share);
   double last = ch.engine_.CurrentWP().x;
+  double lastY = ch.engine_.CurrentWP().y;
   for (int frame = 0; frame < 60; ++frame) {
     ch.Run(awb_test::kCool);
     if (ch.Stable()) break;
     EXPECT_NEAR(last - ch.engine_.CurrentWP().x, 0.125, 1e-4);
+    const double wantY = lastY - targetY > toleranceY ? lastY - 0.125 : targetY;
+    EXPECT_NEAR(ch.engine_.CurrentWP().y, wantY, 1e-4) << "frame " << frame;
     last = ch.engine_.CurrentWP().x;
+    lastY = ch.engine_.CurrentWP().y;
   }
   ExpectWithin(ch.Gains(), Truth(awb_test::kCool), 0.01);
 }
