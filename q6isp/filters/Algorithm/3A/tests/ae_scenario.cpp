@@ -69,6 +69,13 @@ TEST_F(ExposureConvergence, FirstStepConvergesOnTheScene) {
   EXPECT_EQ(r0.digitalGain, 256);
   EXPECT_EQ(r0.currentEIT, 757421u);
   EXPECT_EQ(r0.lux, 1677);
+  // Worked apart: q = 200 / 111 in 8.8, the target EIT 420,000 q / 256; two 60 Hz periods then
+  // take the smallest analogue gain that reaches it.
+  const uint32_t q = 200 * 256 / 111;
+  const uint64_t target = uint64_t{420000} * q / 256;
+  EXPECT_EQ(q, 461u);
+  EXPECT_EQ(target, 756328u);
+  EXPECT_EQ((target * 256 + 700000 - 1) / 700000, uint64_t{r0.analogGain});
 
   EXPECT_FALSE(Next().posted) << "frame 1 issues nothing";
   const FrameResult second = Next();
