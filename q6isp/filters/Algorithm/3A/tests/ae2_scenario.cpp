@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "q6isp/filters/Algorithm/3A/ae_commands.h"
 #include "q6isp/filters/Algorithm/3A/tests/three_a_fixture.h"
 
 namespace test3a {
@@ -90,6 +91,34 @@ TEST_F(BracketRecords, EvOffsetsOfMinusOneZeroAndOneStop) {  // Scenario 6.
   EXPECT_EQ(shown, (std::vector<uint32_t>{100, 201, 403}));
   ASSERT_TRUE(metered) << "no frame was metered after the bracket";
   EXPECT_LE(*metered, first + 2 + 6);
+}
+
+// Scenario 6 with both focus tracks at (0, 100, 100): the lens moves before the second frame,
+// so the first frame waits for it, 625 lines of the next integration and 600 of 16 ms; the last
+// frame, away from rest, waits the same for its own integration (700,000 ticks).
+TEST_F(BracketRecords, FocusTracksLengthenTheFrameBeforeALensMove) {
+  q6isp::sAEBracketingParams params{};
+  params.count = 3;
+  params.lists.listA[0] = 0xFF00;
+  params.lists.listA[2] = 256;
+  for (auto& track : params.focusTracks) {
+    track[1] = 100;
+    track[2] = 100;
+  }
+  ASSERT_EQ(SetterWith(Filter::kAE, kBracketingParamsSet, kColour, params)->answer.result, 0u);
+  FrameResult bracket = Step(kColour, 1);
+  for (int n = 0; n < 6 && bracket.Exposure().frameCount == 0; ++n) bracket = Step(kColour, 1);
+  const q6isp::sAEMetaDataExt result = bracket.Exposure();
+  ASSERT_EQ(result.frameCount, 3);
+  const q6isp::EITUpdateParams* records = result.records.sets.a;
+  EXPECT_EQ(records[0].vFrameSize, 1250u + 625 + 600);
+  EXPECT_EQ(records[0].status, 94);
+  EXPECT_EQ(records[1].vFrameSize, 1250u);
+  EXPECT_EQ(records[1].focusPosition, 100);
+  EXPECT_EQ(records[1].status, 94 | q6isp::ae_status::kFocusMoved);
+  EXPECT_EQ(records[2].vFrameSize, 1250u + 625 + 600);
+  EXPECT_EQ(records[2].status, 94);
+  EXPECT_EQ(result.bracketFlag, 0) << "no frame is flagged without its marker";
 }
 
 class InfraredEngine : public ThreeAScenario {
