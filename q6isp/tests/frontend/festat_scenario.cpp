@@ -143,6 +143,45 @@ TEST_F(FEStat, AFlatFrameGivesItsWindowSumsToTheExposureAndWhiteBalanceOutputs) 
   RecordProperty("FEStat0_stack_used", std::to_string(task->used));
 }
 
+TEST_F(FEStat, WindowsMoveIntoAnActiveCropAndScaleByThePreScale) {
+  constexpr uint32_t kAfStart = 4404, kAfEnd = 4420;
+  const auto corner = [](uint32_t x, uint32_t y) { return x | y << 16; };
+  // Crop (100, 60, 1280 x 720) of the 1920 x 1080 input, both pre-scales 0.5: the engine's frame
+  // is 640 x 360.
+  Step("fscrop", Rect(100, 60, 1280, 720));
+  ASSERT_EQ(Step("fsprescale", 0x8000, 0x8000), 0u);
+  struct Case {
+    uint64_t rect;
+    uint32_t x0, y0, x1, y1;  // Programmed corners.
+    uint64_t readBack;
+  };
+  // Into the crop (x - 100, y - 60), then halved; the AE/AWB corner fields hold multiples of 4.
+  // A window past the crop ends at its edge; one left of it and above it starts at its corner.
+  // The read-back scales the programmed corners back and adds the crop's origin.
+  const Case cases[] = {
+      {Rect(300, 200, 800, 400), 100, 68, 500, 268, Rect(300, 196, 800, 400)},
+      {Rect(1000, 600, 1000, 600), 448, 268, 640, 360, Rect(996, 596, 384, 184)},
+      {Rect(0, 0, 200, 100), 0, 0, 48, 20, Rect(100, 60, 96, 40)},
+  };
+  for (uint32_t w = 0; w < 3; ++w) {
+    Step("fswin", w, cases[w].rect, kEnable);
+    EXPECT_EQ(Register(Word(kAEStart + w)), corner(cases[w].x0, cases[w].y0)) << w;
+    EXPECT_EQ(Register(Word(kAEEnd + w)), corner(cases[w].x1, cases[w].y1)) << w;
+    EXPECT_EQ(Step("fswinget", w, 0), cases[w].readBack) << w;
+  }
+  // An AF window: at (100, 70) in the engine's frame, 400 x 200; y aligned down to 68.
+  Step("fswin", 3, Rect(300, 200, 800, 400), kEnable | kAF);
+  EXPECT_EQ(Register(Word(kAfStart + 3)), corner(100, 68));
+  EXPECT_EQ(Register(Word(kAfEnd + 3)), corner(500, 268));
+  // Near the crop's right and bottom edges the AF margins hold: 24 and 8 inside the sizes, 12
+  // and 58 from the edges. (1200, 700, 400, 100) lies at (1100, 640, 180, 80) in the crop: xs 550,
+  // ys 320, ws 92 cut to 640 - 548 - 24 = 68, hs 40 cut to 360 - 320 - 8 = 32; x 548, y 320, then
+  // y limited to (360 - 32 - 58) & ~3 = 268.
+  Step("fswin", 4, Rect(1200, 700, 400, 100), kEnable | kAF);
+  EXPECT_EQ(Register(Word(kAfStart + 4)), corner(548, 268));
+  EXPECT_EQ(Register(Word(kAfEnd + 4)), corner(548 + 68, 268 + 32));
+}
+
 TEST_F(FEStat, EachFrameMarksItsEnginesStatisticsDMAsRealTime) {
   camera.configuration().OnGo(5, [](const rig::camera::ConfigurationBlock::LatchedGo&) {});
   Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
