@@ -182,6 +182,43 @@ TEST_F(FEStat, WindowsMoveIntoAnActiveCropAndScaleByThePreScale) {
   EXPECT_EQ(Register(Word(kAfEnd + 4)), corner(548 + 68, 268 + 32));
 }
 
+TEST_F(FEStat, TheFloatingAFWindowFollowsItsWindowAndIsRecordedEachFrame) {
+  constexpr uint32_t kAfStart = 4404, kAfEnd = 4420;
+  constexpr uint64_t kFloatingIndex = 256, kFloatingSize = 260;
+  const auto corner = [](uint32_t x, uint32_t y) { return x | y << 16; };
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fswin", 1, Rect(960, 540, 960, 540), kEnable);
+  Step("fswin", 5, Rect(200, 100, 400, 300), kEnable | kAF);
+  Step("fsstart");
+  uint64_t frame = 0;
+  const auto runFrame = [&] {
+    Step("fsframe", ++frame, 0, 1);
+    board.RunFor(5ms);
+    CompleteFrame();
+    Raise(39, 1u << 5);
+    ASSERT_EQ(Step("fsstate"), kReady);
+    ASSERT_EQ(Step("fsdrain", 0), 1u);
+  };
+  // The lowest bit of the mask names the window; its rectangle is what the engine holds.
+  Step("fsfloat", 1u << 5 | 1u << 9);
+  runFrame();
+  EXPECT_EQ(Step("fsword", 0, kFloatingIndex), 5u);
+  EXPECT_EQ(Step("fsword", 0, kFloatingSize), 400u << 16 | 300);
+  EXPECT_EQ(Register(Word(kAfStart + 5)), corner(200, 100));
+  EXPECT_EQ(Register(Word(kAfEnd + 5)), corner(600, 400));
+  // Moving that window moves the floating one with it.
+  Step("fswin", 5, Rect(800, 500, 200, 100), kEnable | kAF);
+  runFrame();
+  EXPECT_EQ(Step("fsword", 0, kFloatingSize), 200u << 16 | 100);
+  EXPECT_EQ(Register(Word(kAfStart + 5)), corner(800, 500));
+  EXPECT_EQ(Register(Word(kAfEnd + 5)), corner(1000, 600));
+  // A zero mask: no floating window from the next frame on.
+  Step("fsfloat", 0);
+  runFrame();
+  EXPECT_EQ(Step("fsword", 0, kFloatingIndex), 0xFFFF'FFFFu);
+  EXPECT_EQ(Step("fsword", 0, kFloatingSize), 0u);
+}
+
 TEST_F(FEStat, EachFrameMarksItsEnginesStatisticsDMAsRealTime) {
   camera.configuration().OnGo(5, [](const rig::camera::ConfigurationBlock::LatchedGo&) {});
   Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);

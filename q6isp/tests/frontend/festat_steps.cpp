@@ -169,6 +169,12 @@ uint64_t CropStep(uint64_t packed, uint64_t, uint64_t) {
   return 0;
 }
 
+/// a: the floating AF window's mask (its lowest bit names the window; 0 none).
+uint64_t FloatingStep(uint64_t mask, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(
+      rig.filter->AFFloatingWindowSet(static_cast<unsigned short>(mask), true));
+}
+
 uint64_t ComponentStep(uint64_t component, uint64_t enable, uint64_t) {
   return static_cast<uint64_t>(
       rig.filter->ComponentEnable(static_cast<eCFEStatComponent>(component), enable != 0, true));
@@ -419,7 +425,7 @@ constexpr DrvStep kRows[] = {
     {"fsafrange", &AFRangeStep},   {"fsafcfg", &AFConfigStep},   {"fsrtdma", &RtDmaStep},
     {"fsmetaword", &MetaWordStep}, {"fssensor", &SensorStep},    {"fssem", &SemaphoresStep},
     {"fssetup", &SetupStep},       {"fsgamma", &GammaStep},      {"fsholdstats", &HoldStatsStep},
-    {"fsprescale", &PreScaleStep}, {"fscrop", &CropStep},
+    {"fsprescale", &PreScaleStep}, {"fscrop", &CropStep},        {"fsfloat", &FloatingStep},
 };
 
 }  // namespace
