@@ -219,6 +219,48 @@ TEST_F(FEStat, TheFloatingAFWindowFollowsItsWindowAndIsRecordedEachFrame) {
   EXPECT_EQ(Step("fsword", 0, kFloatingSize), 0u);
 }
 
+TEST_F(FEStat, WithoutAFaceTheFaceAFWindowKeepsItsHomeRectangle) {
+  constexpr uint32_t kAfStart = 4404, kAfEnd = 4420;
+  constexpr uint64_t kFaceIndex = 250, kFaceSize = 252, kFaceRegion = 272, kFaceWindow = 276,
+                     kFaceWindowSize = 280;
+  const auto corner = [](uint32_t x, uint32_t y) { return x | y << 16; };
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fswin", 1, Rect(960, 540, 960, 540), kEnable);
+  Step("fswin", 7, Rect(400, 300, 200, 200), kEnable | kAF);
+  Step("fsface", 7, 4096);
+  Step("fsstart");
+  uint64_t frame = 0;
+  const auto runFrame = [&] {
+    Step("fsframe", ++frame, 0, 1);
+    board.RunFor(5ms);
+    CompleteFrame();
+    Raise(39, 1u << 7);
+    ASSERT_EQ(Step("fsstate"), kReady);
+    ASSERT_EQ(Step("fsdrain", 0), 1u);
+  };
+  // No region-of-interest service gives a face: the window stays at its home rectangle, the
+  // face fields are 0 and the window's own position is recorded.
+  runFrame();
+  EXPECT_EQ(Step("fsword", 0, kFaceIndex) & 0xFFFF, 7u);
+  EXPECT_EQ(Step("fsword", 0, kFaceSize), 0u);
+  EXPECT_EQ(Step("fsword", 0, kFaceRegion), 0u);
+  EXPECT_EQ(Step("fsword", 0, kFaceWindow), corner(400, 300));
+  EXPECT_EQ(Step("fsword", 0, kFaceWindowSize), 0u);
+  EXPECT_EQ(Register(Word(kAfStart + 7)), corner(400, 300));
+  EXPECT_EQ(Register(Word(kAfEnd + 7)), corner(600, 500));
+  // Moving the window moves its home, which each frame programs again.
+  Step("fswin", 7, Rect(1000, 600, 300, 100), kEnable | kAF);
+  runFrame();
+  EXPECT_EQ(Step("fsword", 0, kFaceWindow), corner(1000, 600));
+  EXPECT_EQ(Register(Word(kAfStart + 7)), corner(1000, 600));
+  EXPECT_EQ(Register(Word(kAfEnd + 7)), corner(1300, 700));
+  // No face window: index 65535 and the fields cleared.
+  Step("fsface", 65535, 4096);
+  runFrame();
+  EXPECT_EQ(Step("fsword", 0, kFaceIndex) & 0xFFFF, 65535u);
+  EXPECT_EQ(Step("fsword", 0, kFaceWindow), 0u);
+}
+
 TEST_F(FEStat, EachFrameMarksItsEnginesStatisticsDMAsRealTime) {
   camera.configuration().OnGo(5, [](const rig::camera::ConfigurationBlock::LatchedGo&) {});
   Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);

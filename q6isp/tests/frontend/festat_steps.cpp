@@ -175,6 +175,12 @@ uint64_t FloatingStep(uint64_t mask, uint64_t, uint64_t) {
       rig.filter->AFFloatingWindowSet(static_cast<unsigned short>(mask), true));
 }
 
+/// a: the face AF window's index (65535 none), b: its scale (4096 unity).
+uint64_t FaceWindowStep(uint64_t index, uint64_t scale, uint64_t) {
+  return static_cast<uint64_t>(rig.filter->AF4FDWindowSet(
+      static_cast<unsigned short>(index), static_cast<unsigned short>(scale), true));
+}
+
 uint64_t ComponentStep(uint64_t component, uint64_t enable, uint64_t) {
   return static_cast<uint64_t>(
       rig.filter->ComponentEnable(static_cast<eCFEStatComponent>(component), enable != 0, true));
@@ -426,6 +432,7 @@ constexpr DrvStep kRows[] = {
     {"fsmetaword", &MetaWordStep}, {"fssensor", &SensorStep},    {"fssem", &SemaphoresStep},
     {"fssetup", &SetupStep},       {"fsgamma", &GammaStep},      {"fsholdstats", &HoldStatsStep},
     {"fsprescale", &PreScaleStep}, {"fscrop", &CropStep},        {"fsfloat", &FloatingStep},
+    {"fsface", &FaceWindowStep},
 };
 
 }  // namespace
