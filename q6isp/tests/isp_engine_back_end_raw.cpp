@@ -9,6 +9,7 @@
 #include "q6isp/IspEngine/driver/Q8/CISPRawProcDrvQ8.h"
 #include "q6isp/IspEngine/driver/Q8/frame_noise_inputs.h"
 #include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/filters/neighbour_services.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
 #include "q6isp/tests/isp_engine_back_end.h"
 #include "vrn/core/CLogger.h"
@@ -163,6 +164,38 @@ void Scaler(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
   raw.SetPictureSize(0, 0, 8000, 1080, 1000, 0, 0, false);
   Check("an eightfold step is clamped", shadow.ReadRegValue(0x4CA6C), 0x40000);
   Check("a zero output height gives step 0", shadow.ReadRegValue(0x4CA70), 0);
+
+  // 4032 x 3024 from (16, 8) to 1920 x 1080: r = (4032 << 17) / 1920 = 275251, stepX 137626
+  // (2.1), the chroma step 68813; stepY (367001 + 1) >> 1 = 183501 (2.8). By the calculator's
+  // thresholds these take sets 11, 3, 12 and 12.
+  raw.SetPictureSize(16, 8, 4032, 3024, 1920, 1080, 0, false);
+  Check("the offsets in bits 16-29",
+        uint64_t{shadow.ReadRegValue(0x4CA64)} << 32 | shadow.ReadRegValue(0x4CA68),
+        uint64_t{16u << 16} << 32 | 8u << 16);
+  Check("offsets scale at mode 1", shadow.ReadRegValue(0x4C154) >> 1 & 3, 1);
+  Check("the steps", uint64_t{shadow.ReadRegValue(0x4CA6C)} << 32 | shadow.ReadRegValue(0x4CA70),
+        uint64_t{137626} << 32 | 183501);
+  Check("the downscaled size", shadow.ReadRegValue(0x4CA60) & 0x1FFF'1FFF, 1080u << 16 | 1920);
+  struct Set {
+    const char* what;
+    uint32_t first;  // Register of the set's first coefficient.
+    uint32_t ratio;
+    int8_t index;
+  };
+  for (const Set set : {Set{"luma horizontal takes set 11", 0x4C160, 137626, 11},
+                        Set{"chroma horizontal takes set 3", 0x4C3A0, 68813, 3},
+                        Set{"luma vertical takes set 12", 0x4C5E0, 183501, 12},
+                        Set{"chroma vertical takes set 12", 0x4C820, 183501, 12}}) {
+    int8_t index = -1;
+    const int16_t* expected = AlgoMisc::mpInstance->GetFSCLCoeffs(set.ratio, index);
+    uint32_t differing = 0;
+    for (uint32_t i = 0; i < 144; ++i) {
+      differing +=
+          (shadow.ReadRegValue(set.first + 4 * i) & 0xFFFF) != static_cast<uint16_t>(expected[i]);
+    }
+    Check(set.what, uint64_t{static_cast<uint8_t>(index)} << 32 | differing,
+          uint64_t{static_cast<uint8_t>(set.index)} << 32);
+  }
 
   raw.FsclProcess(0x343, 0, 0, 0, 0, 0, 0);
   raw.FsclApply(false);
