@@ -80,6 +80,42 @@ void Highlight(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
   Check("the log scale", shadow.ReadRegValue(0x44678) & 0xFFFF, 29);
   raw.HRParamSet(&hr, 1.0f, wb, 1.0f, 1023, 0.991f, 2, 0);
   Check("ratio 0.991 selects 0x9E", shadow.ReadRegValue(0x44638) >> 16 & 0xFF, 0x9E);
+  // Binned 2 x 3, gains A 2.0 and B 1.5: 1000 x 500 cells, steps 999 x 2^32 / 4000 and
+  // 499 x 2^32 / 3000; clip levels round(min(g, 1) x 1023) in the order G, R, B, G.
+  const float tinted[3] = {0.8f, 1.0f, 0.6f};
+  hr.hrWord0 = 0xFFFF'FFFF;
+  hr.hrWord1 = 0x2345'6789;
+  raw.HRParamSet(&hr, 2.0f, tinted, 1.5f, 1023, 0.75f, 2, 3);
+  Check("the cells", uint64_t{hr.gridCellsX} << 16 | hr.gridCellsY, 1000u << 16 | 500);
+  Check("the steps", uint64_t{shadow.ReadRegValue(0x44668)} << 32 | shadow.ReadRegValue(0x4466C),
+        uint64_t{1072668082} << 32 | 714396226);
+  Check("the cell word", shadow.ReadRegValue(0x44664) & 0x1FFF'01FF, 500u << 16 | (1000 & 0x1FF));
+  uint64_t clips = 0;
+  for (uint32_t i = 0; i < 4; ++i)
+    clips = clips << 16 | (shadow.ReadRegValue(0x44644 + 4 * i) & 0xFFFF);
+  Check("the clip levels", clips, 1023ull << 48 | 818ull << 32 | 614u << 16 | 1023);
+  Check("the blend weights",
+        uint64_t{shadow.ReadRegValue(0x446AC) & 0x7FFF} << 32 |
+            (shadow.ReadRegValue(0x446B0) & 0x7FFF) << 16 | (shadow.ReadRegValue(0x446B4) & 0x7FFF),
+        uint64_t{0x1555} << 32 | 0x1556u << 16 | 0x1555);
+  Check("the scaled maximum 1023 / 1.5", shadow.ReadRegValue(0x4467C) & 0xFFFF, 682);
+  Check("the pass-through words keep 29 bits",
+        uint64_t{shadow.ReadRegValue(0x44670)} << 32 | shadow.ReadRegValue(0x44674),
+        uint64_t{0x1FFF'FFFF} << 32 | 0x0345'6789);
+  Check("the ratio 0.75 in 12 bits", shadow.ReadRegValue(0x44688) & 0xFFF, 3072);
+  Check("B over A and B in 4.12",
+        uint64_t{shadow.ReadRegValue(0x446BC) & 0xFFFF} << 16 |
+            (shadow.ReadRegValue(0x446B8) & 0xFFFF),
+        3072u << 16 | 6144);
+  Check("the two five-bit words",
+        (shadow.ReadRegValue(0x446C8) & 0x1F) << 8 | (shadow.ReadRegValue(0x446CC) & 0x1F),
+        6u << 8 | 6);
+  Check("ratio 0.75 selects 0xBE with bit 2 alone of 1 and 2",
+        shadow.ReadRegValue(0x44638) & (0xFF0006), 0xBE0004);
+  // The bank ends with the unbinned set-up, as the scenario reads it.
+  hr.hrWord0 = hr.hrWord1 = 0;
+  raw.HRParamSet(&hr, 1.0f, wb, 1.0f, 1023, 0.991f, 2, 0);
+
   hr.enable = 0;
   raw.HRParamSet(&hr, 1.0f, wb, 1.0f, 1023, 0.5f, 2, 2);
   Check("a disabled unit is bypassed", raw.IsHRBypass(), 1);
