@@ -109,7 +109,10 @@ struct sCImageSensorModuleInfo {
   uint8_t config0;  ///< Module configuration byte 0.
   uint8_t driverBytes101[32];
   uint8_t state133;  ///< 0xFF at creation.
-  uint8_t driverBytes134[18];
+  /// The version of the module's per-module lens-shading grid, as the driver reads it from the
+  /// module's shading block (0 for a module without one); the shading code reads it here.
+  uint8_t lscVersion;
+  uint8_t driverBytes135[17];
 };
 static_assert(sizeof(sCImageSensorModuleInfo) == 152);
 static_assert(offsetof(sCImageSensorModuleInfo, actuator) == 8 &&
@@ -124,7 +127,8 @@ static_assert(offsetof(sCImageSensorModuleInfo, actuator) == 8 &&
               offsetof(sCImageSensorModuleInfo, moduleId) == 92 &&
               offsetof(sCImageSensorModuleInfo, nvmRevision) == 96 &&
               offsetof(sCImageSensorModuleInfo, config0) == 100 &&
-              offsetof(sCImageSensorModuleInfo, state133) == 133);
+              offsetof(sCImageSensorModuleInfo, state133) == 133 &&
+              offsetof(sCImageSensorModuleInfo, lscVersion) == 134);
 
 /// The host's query of the sensor's focus-pixel correction (command 0x051D): the command's
 /// header, then what the module's calibration gives.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "q6isp/bases/image_sensor_types.h"
 #include "q6isp/drivers/FE/eFEPixelFormat.h"
@@ -73,3 +74,18 @@ struct sSensorModuleDeviceData {
 };
 static_assert(sizeof(sSensorModuleDeviceData) == 16 &&
               offsetof(sSensorModuleDeviceData, nvmImage) == 8);
+
+/// Where a module's dual colour re-calibration (the five words of `sDualColorReCalData`: mode,
+/// the two D50 ratios, the two second ratios, the two AE ratios) sits in the module information:
+/// the driver bytes from 101 + 8, for every driver whose module carries one.
+namespace dual_color_place {
+inline constexpr size_t kOffset = 8;  ///< In `driverBytes101`.
+inline constexpr size_t kBytes = 20;
+static_assert(kOffset + kBytes <= sizeof(sCImageSensorModuleInfo::driverBytes101));
+inline void Store(sCImageSensorModuleInfo& info, const void* record) {
+  std::memcpy(info.driverBytes101 + kOffset, record, kBytes);
+}
+inline void Load(const sCImageSensorModuleInfo& info, void* record) {
+  std::memcpy(record, info.driverBytes101 + kOffset, kBytes);
+}
+}  // namespace dual_color_place

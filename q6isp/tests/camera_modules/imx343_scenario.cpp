@@ -596,6 +596,32 @@ TEST_F(Imx343Module, AnOldLayoutModuleHasNoParserToAskForCalibration) {
   EXPECT_EQ(Step("x3cal", 1), 1u);
 }
 
+// The partner's extrinsic record fills the focus record's gaps and the focus record fills the
+// record's: the wide camera's calibration temperature and focal-length slope (mm per °C there,
+// µm per °C in the focus record), and the four measured chart distances as the focus points'.
+TEST_F(Imx343Module, APartnersExtrinsicRecordAndTheFocusRecordFillEachOthersGaps) {
+  Place(OldLayoutModule());
+  Boot();
+  ProbeAndRead();
+  ASSERT_EQ(Step("x3apsf", 0), 0u) << "the old layout has no focal-length temperature";
+  ASSERT_EQ(Step("x3apsf", 2), 0u);
+  // 30.5 degrees and 0.0009 mm per degree, with the charts.
+  EXPECT_EQ(Step("x3extset", 30'500, 900, 1), 0u);
+  EXPECT_EQ(Step("x3apsf", 0), 30'500u);
+  EXPECT_EQ(Step("x3apsf", 1), 900u) << "0.0009 mm is 0.9 um per degree";
+  const uint64_t charts[4] = {400'500, 700'250, 1'000'750, 2'000'500};
+  for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(Step("x3apsf", 2 + i), charts[i]) << i;
+  // A record with neither value nor charts takes the focus record's and changes none of it.
+  EXPECT_EQ(Step("x3extset", 0, 0, 0), 0u);
+  EXPECT_EQ(Step("x3apsf", 0), 30'500u);
+  EXPECT_EQ(Step("x3apsf", 1), 900u);
+  EXPECT_EQ(Step("x3apsf", 2), 400'500u) << "absent charts leave the focus points";
+  // A record of its own wins; a negative temperature is a value, not a gap.
+  EXPECT_EQ(Step("x3extset", static_cast<uint64_t>(int64_t{-5'250}), 1'200, 0), 0u);
+  EXPECT_EQ(Step("x3apsf", 0), static_cast<uint64_t>(int64_t{-5'250}));
+  EXPECT_EQ(Step("x3apsf", 1), 1'200u);
+}
+
 // Mode 0, the link and the first stream.
 
 class Imx343FirstStream : public Imx343Module {

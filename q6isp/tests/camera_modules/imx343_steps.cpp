@@ -161,6 +161,37 @@ uint64_t Calibration(uint64_t a, uint64_t, uint64_t) {
   return static_cast<uint64_t>(std::llround(double{record.layout.a.error_reprojection_max} * 1e6));
 }
 
+/// Hands the driver a partner's extrinsic record of the whole-layout form: a the wide camera's
+/// calibration temperature in 1/1000 °C, b its focal-length slope in 1/1,000,000 mm per °C, and
+/// with c non-zero the measured chart distances 400.5, 700.25, 1000.75 and 2000.5 mm (else 0).
+uint64_t ExtBaseSet(uint64_t a, uint64_t b, uint64_t c) {
+  static q6isp::sExtBaseCalData record;
+  record = {};
+  record.version = q6isp::kExtBaseWhole3;
+  auto& p = record.layout.p;
+  p.wideTempCorrectedTemp = static_cast<double>(static_cast<int64_t>(a)) / 1000.0;
+  p.wideDEFLdt = static_cast<double>(static_cast<int64_t>(b)) / 1e6;
+  if (c != 0) {
+    p.disChart400 = 400.5;
+    p.disChart700 = 700.25;
+    p.disChart1000 = 1000.75;
+    p.disChart2000 = 2000.5;
+  }
+  return sensor->ExtBaseCalDataSet(&record);
+}
+
+/// The focus record as ApsCalDataGet copies it, in thousandths: a = 0 the focal-length
+/// calibration temperature, 1 the focal-length slope (µm per °C), 2 + i focus point i's distance.
+uint64_t ApsField(uint64_t a, uint64_t, uint64_t) {
+  static q6isp::sApsCalData record;
+  record = {};
+  if (sensor->ApsCalDataGet(&record) != 0) return ~uint64_t{0};
+  const auto milli = [](float v) { return static_cast<uint64_t>(std::llround(v * 1000.0)); };
+  if (a == 0) return milli(record.EFL_Temp_Delta);
+  if (a == 1) return milli(record.EFL_Model_Temp_COE);
+  return a - 2 < 4 ? milli(record.focusPointDistance[a - 2]) : ~uint64_t{0};
+}
+
 /// a: 0 the status, 1 the revision, 2 the validity, 3 + k coefficient word k.
 uint64_t Fpdc(uint64_t a, uint64_t, uint64_t) {
   static sCIspCmdChSensorFPDCGet record;
@@ -315,7 +346,8 @@ constexpr DrvStep kSteps[] = {
     {"x3nvmld", NvmLoad},      {"x3expo", Exposure},     {"x3gainq", GainQuery},
     {"x3defcnt", DefectCount}, {"x3poke", NvmPoke},      {"x3cal", Calibration},
     {"x3fpdc", Fpdc},          {"x3tcold", TimedCold},   {"x3tcfg", TimedConfig},
-    {"x3frame", FrameUpdates}, {"x3syscfg", SysCfg},
+    {"x3frame", FrameUpdates}, {"x3syscfg", SysCfg},     {"x3extset", ExtBaseSet},
+    {"x3apsf", ApsField},
 };
 
 }  // namespace

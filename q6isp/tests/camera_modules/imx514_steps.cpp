@@ -118,7 +118,7 @@ uint64_t ModuleStep(uint64_t which, uint64_t, uint64_t) {
   const sCImageSensorModuleInfo& info = sensor->ModuleRecordGet();
   if (which == 0) {
     return uint64_t{info.config1} | uint64_t{info.lens.id} << 8 | uint64_t{info.irFilter.id} << 16 |
-           uint64_t{info.driverBytes101[20]} << 24;
+           uint64_t{info.lscVersion} << 24;
   }
   if (which == 1) return uint64_t{info.year} | uint64_t{info.month} << 8 | uint64_t{info.day} << 16;
   uint64_t packed = 0;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 #include "q6isp/tests/camera_modules/module_fixture.h"
 #include "rig/devices/camera/calibration/block_image.h"
 #include "rig/devices/camera/calibration/dual_module_images.h"
@@ -382,6 +383,91 @@ TEST_F(Imx303OnModel, DistortionFieldsOfTheNewerLayoutConvertAsTheirDescriptorsS
   EXPECT_DOUBLE_EQ(std::bit_cast<double>(Step("l303dis", 1732, 8)), 1.07);
 }
 
+// The APS area's values, each in the focus-actuator record's field for it. The raw words are the
+// module's fixed-point forms; the values beside them are worked by hand from those forms.
+TEST_F(Imx303OnModel, EachApsValueLandsInTheFocusRecordFieldThatReadsIt) {
+  using q6isp::sApsCalData;
+  std::vector<uint8_t> image = rig::camera::calibration::EncodeImx303Module({});
+  image[0x442] = 0xF6;               // APS byte 190: -10 / 100 + 2 um/mA.
+  Put(image, 0x44A, 0x1980, 2);      // 8.8: 25.5.
+  Put(image, 0x454, 0x0C40, 2);      // 8.8: 12.25.
+  Put(image, 0x458, 0x0558, 2);      // 12.4: 85 + 8/16.
+  Put(image, 0x45A, 0xFC00, 2);      // 6.10 >> 10: -1 / 1024.
+  Put(image, 0x45C, 0x0600, 2);      // 6.10 >> 20: 1.5 / 2^20.
+  Put(image, 0x460, 0x3000, 2);      // 4.12 >> 10: 3 / 1024.
+  Put(image, 0x462, 0x6000, 2);      // 1.15: 0.75.
+  Put(image, 0x466, 0xFFF00000, 4);  // / 2^20: -1.
+  Put(image, 0x46A, 0x00180000, 4);  // 4.20: 1.5.
+  Put(image, 0x470, 0x0001A000, 4);  // 10.14: 6.5.
+  Put(image, 0x476, 0x00040000, 4);  // 6.18 >> 10: 1 / 1024.
+  Put(image, 0x47E, 0x6000, 2);      // 2.14 >> 8: 1.5 / 256.
+  Put(image, 0x492, 0x0018, 2);      // 12.4 >> 20: 1.5 / 2^20.
+  Put(image, 0x494, 0x0006, 2);      // 14.2 >> 30: 1.5 / 2^30.
+  Put(image, 0x49E, 0x1F40, 2);      // 10.6: 125.
+  Put(image, 0x4AA, 0x1120, 2);      // 4.12: 1 + 288 / 4096.
+  Put(image, 0x4AC, 0x0640, 2);      // 12.4: 100 Hz.
+  image[0x4B0] = 0x40;               // 1.7: 0.5.
+  Put(image, 0x4CE, 0x1980, 2);      // 8.8: 25.5 at the infinity chart.
+  Put(image, 0x4DA, 0xFF80, 2);      // 8.8: -0.5 at the macro chart.
+  Put(image, 0x54A, 500, 2);         // Macro chart, mm.
+  Put(image, 0x54C, 4000, 2);        // Infinity chart, mm.
+  Put(image, 0x544, 0xA0000001, 4);  // AS 1.30 + 4: sign set, 0, fraction 0.5: 4.5 mm.
+  Put(image, 0x550, 0x83E88001, 4);  // AS 15.16: sign set, 1000, fraction 0.5.
+  Put(image, 0x4E0, 0xFF9C, 2);      // Stored words, as they are.
+  Put(image, 0x4CC, 0x0123, 2);      // 0x4F0 is zero: its word comes from here,
+  Put(image, 0x504, 410, 2);         // and 0x4F2's from 0x4CE.
+  Put(image, 0x528, 100, 2);
+  PlaceImage(image);
+  Boot();
+  ASSERT_EQ(Step("l303bus", 0), 0u);
+  const auto single = [this](size_t at) {
+    return std::bit_cast<float>(static_cast<uint32_t>(Step("l303aps", at, 4)));
+  };
+  const struct {
+    size_t at;
+    float value;
+  } singles[] = {
+      {offsetof(sApsCalData, vcmSensitivity), 1.9F},
+      {offsetof(sApsCalData, ApsInitialTemp_Delta), 25.5F},
+      {offsetof(sApsCalData, coilInitialRes_Delta), 12.25F},
+      {offsetof(sApsCalData, APS_Delta_C0), 85.5F},
+      {offsetof(sApsCalData, APS_Delta_C1), -1.0F / 1024},
+      {offsetof(sApsCalData, APS_Delta_C2), 1.5F / 1048576},
+      {offsetof(sApsCalData, APS_Delta_A2), 3.0F / 1024},
+      {offsetof(sApsCalData, alpha_Delta), 0.75F},
+      {offsetof(sApsCalData, beta2_Delta), -1.0F},
+      {offsetof(sApsCalData, rho_Delta), 1.5F},
+      {offsetof(sApsCalData, APS_Lin_C1), 6.5F},
+      {offsetof(sApsCalData, oisInterWide.ois_inter_c1), 1.0F / 1024},
+      {offsetof(sApsCalData, oisInterWide.ois_inter_c3), 1.5F / 256},
+      {offsetof(sApsCalData, aps_vcm_c2_mAum), 1.5F / 1048576},
+      {offsetof(sApsCalData, aps_vcm_c3_mAum), 1.5F / 1073741824},
+      {offsetof(sApsCalData, aps_bottomEndStop_zPos), 125.0F},
+      {offsetof(sApsCalData, EFL_Model_Temp_COE), 1.0703125F},
+      {offsetof(sApsCalData, afResFrequency), 100.0F},
+      {offsetof(sApsCalData, slopeClampLow), 0.5F},
+      {offsetof(sApsCalData, EFL_Temp_Delta), 25.5F},
+      {offsetof(sApsCalData, PFL_Temp_Delta), -0.5F},
+      {offsetof(sApsCalData, defaultFocusDistance[0]), 4000.0F},
+      {offsetof(sApsCalData, defaultFocusDistance[1]), 500.0F},
+      {offsetof(sApsCalData, PFL_chart_distance), 1000.5F},
+  };
+  for (const auto& f : singles) EXPECT_FLOAT_EQ(single(f.at), f.value) << f.at;
+  EXPECT_EQ(Step("l303aps", offsetof(sApsCalData, EFL), 4), 294'912u) << "4.5 mm in Q16";
+  const struct {
+    size_t at;
+    uint16_t word;
+  } words[] = {{offsetof(sApsCalData, endstop_MI_Delta), 0xFF9C},
+               {offsetof(sApsCalData, infinityReading), 0x0123},
+               {offsetof(sApsCalData, coilReferenceTemp), 0x1980},
+               {offsetof(sApsCalData, infdPeak), 410},
+               {offsetof(sApsCalData, chartDac[4]), 100}};
+  for (const auto& w : words) EXPECT_EQ(Step("l303aps", w.at, 2), w.word) << w.at;
+  // The project version and the layout byte.
+  EXPECT_EQ(Step("l303aps", offsetof(sApsCalData, cameraVer), 1), 13u);
+  EXPECT_EQ(Step("l303aps", offsetof(sApsCalData, cameraBuild), 1), 0x40u);
+}
+
 TEST_F(Imx303OnModel, Level104PrintsTheFocusEndPointsAndTheApsAnchors) {
   std::vector<uint8_t> image = rig::camera::calibration::EncodeImx303Module({});
   // Four 12-bit end points at 71 (bit 0 of byte 80 clear), each the low nibble and a byte, x 8.
@@ -495,6 +581,7 @@ TEST_F(Imx405OnModel, ProbeModuleDefectsShadingAndTheFirstMode) {
                      "NVM Header ID 0405  CAMERA_PROJECT: 22  PROJECT_VERSION: 01  "
                      "CAMERA_BUILD: 10  CONFIG_NUMBER: 05   eccReg = 0x21\n"));
   EXPECT_TRUE(Logged(log(), "LSC grid 15 x 11 base = 0x00c0\n"));
+  EXPECT_EQ(Step("l405min", 5), 2u) << "the shading version, in the record's own field";
   EXPECT_EQ(Step("l405dpc", 0), 9ULL << 32 | 10);
   EXPECT_EQ(Step("lword", 8), 0xFF'FFFFu);
   EXPECT_EQ(Step("lword", 9), Packed(2100, 10));
@@ -801,6 +888,29 @@ TEST_F(Imx405Syscfg, SubRecordsInsideThePayloadAreReadAndOthersSkipped) {
   EXPECT_EQ(Step("l405ext", 1), static_cast<uint64_t>(int64_t{-1500}));
   EXPECT_EQ(Step("l405ext", 0),
             0x9030u | uint64_t{1} << 32 | uint64_t{0} << 40 | uint64_t{1} << 48);
+  EXPECT_EQ(Step("l405del"), 0u);
+}
+
+// The dual colour sub-record gives the record {1, RG x 8, BG x 8, 0, AE ratio, 0}; the module
+// information takes the same five words where it keeps a module's dual colour re-calibration.
+TEST_F(Imx405Syscfg, TheDualColourRecalibrationsFiveWordsGoIntoTheModuleInformation) {
+  std::vector<uint8_t> record = SyscfgRecord(120);
+  uint8_t* payload = record.data() + 36;
+  PutLe(payload + 18, 28, 2);
+  uint8_t* dual = payload + 28;
+  PutLe(dual + 2, 0x0100, 2);   // 256 x 8
+  PutLe(dual + 4, 0x0081, 2);   // 129 x 8
+  PutLe(dual + 10, 0x3E00, 2);  // half 1.5
+  Hand(record);
+  Place({});
+  Boot();
+  ASSERT_EQ(Step("l405prb", 2, 0), 1u);
+  (void)Step("l405mod");
+  EXPECT_EQ(Step("l405dual", 0), 1u) << "the mode word";
+  EXPECT_EQ(Step("l405dual", 1), 2048u | 1032u << 16);
+  EXPECT_EQ(Step("l405dual", 2), 0u);
+  EXPECT_EQ(Step("l405dual", 3), std::bit_cast<uint32_t>(1.5F)) << "the AE ratio";
+  EXPECT_EQ(Step("l405dual", 4), 0u);
   EXPECT_EQ(Step("l405del"), 0u);
 }
 

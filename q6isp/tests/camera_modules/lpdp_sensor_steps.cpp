@@ -181,6 +181,18 @@ uint64_t Distortion303Step(uint64_t offset, uint64_t width, uint64_t) {
   return bits;
 }
 
+/// a: byte offset, b: width (at most 8). Those bytes of the focus-actuator record; 0xDEADBEEF
+/// when ApsCalDataGet fails.
+uint64_t Aps303Step(uint64_t offset, uint64_t width, uint64_t) {
+  static q6isp::sApsCalData record;
+  if (imx303->ApsCalDataGet(&record) != 0 || offset + width > sizeof record || width > 8) {
+    return 0xDEAD'BEEF;
+  }
+  uint64_t bits = 0;
+  std::memcpy(&bits, reinterpret_cast<const uint8_t*>(&record) + offset, width);
+  return bits;
+}
+
 /// a: level. DbgLevelSet's answer.
 uint64_t Debug303Step(uint64_t level, uint64_t, uint64_t) {
   return Signed(imx303->DbgLevelSet(static_cast<int>(level)));
@@ -346,7 +358,7 @@ uint64_t Aps405Step(uint64_t field, uint64_t, uint64_t) {
 
 /// The module information's driver bytes: a = 0 the mean VCM sensitivity, 1 and 2 the
 /// infinity and macro chart distances, 3 the resonant frequency, all in thousandths; 4 the
-/// present flags of the word at 152 and the resonance.
+/// present flags of the word at 152 and the resonance; 5 the lens-shading version.
 uint64_t ModuleInfo405Step(uint64_t field, uint64_t, uint64_t) {
   const sCImageSensorModuleInfo& m = imx405->ModuleRecordGet();
   const auto at = [](const uint8_t* bytes) {
@@ -356,16 +368,26 @@ uint64_t ModuleInfo405Step(uint64_t field, uint64_t, uint64_t) {
   };
   switch (field) {
     case 0:
-      return at(m.driverBytes134 + 1);
+      return at(m.driverBytes135);
     case 1:
-      return at(m.driverBytes134 + 5);
+      return at(m.driverBytes135 + 4);
     case 2:
-      return at(m.driverBytes134 + 9);
+      return at(m.driverBytes135 + 8);
     case 3:
       return at(m.driverBytes45 + 11);
+    case 5:
+      return m.lscVersion;
     default:
       return uint64_t{m.driverBytes45[10]} | uint64_t{m.driverBytes45[15]} << 8;
   }
+}
+
+/// a: 0-4. The 32-bit word a of the dual colour re-calibration in the module information.
+uint64_t DualColour405Step(uint64_t word, uint64_t, uint64_t) {
+  const sCImageSensorModuleInfo& m = imx405->ModuleRecordGet();
+  uint32_t words[5] = {};
+  dual_color_place::Load(m, words);
+  return word < 5 ? words[word] : 0;
 }
 
 /// The distortion record. a: 0 its version | DistCalDataGet's result << 32 | the first base
@@ -554,6 +576,7 @@ constexpr DrvStep kSteps[] = {
     {"l303tmp", Temperature303Step},
     {"l303ois", Ois303Step},
     {"l303dis", Distortion303Step},
+    {"l303aps", Aps303Step},
     {"l303dbg", Debug303Step},
     {"l303dump", Dump303Step},
     {"l257aux", Aux257Step},
@@ -563,6 +586,7 @@ constexpr DrvStep kSteps[] = {
     {"lpdpfrm", LpdpFrameUpdates},
     {"l405aps", Aps405Step},
     {"l405min", ModuleInfo405Step},
+    {"l405dual", DualColour405Step},
 };
 
 }  // namespace

@@ -359,6 +359,7 @@ TEST_F(Imx414Faults, ShadingCornersSaturate) {
   Boot();
   ASSERT_EQ(Probe(), 1u);
   EXPECT_EQ(Step("s414info"), 0u);
+  EXPECT_EQ(Step("s414lscv"), 1u) << "the version bits of 0x07, in the record's own field";
   EXPECT_EQ(Step("s414lsc"), 1u << 16 | 0u << 8 | 255u);
   EXPECT_EQ(Step("s414del"), 0u);
 }

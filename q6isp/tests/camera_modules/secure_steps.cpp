@@ -105,6 +105,11 @@ uint64_t NvmByteStep(uint64_t index, uint64_t, uint64_t) {
 
 uint64_t InfoStep(uint64_t, uint64_t, uint64_t) { return sensor->ModuleInfoGet(); }
 
+/// The module information's lens-shading version.
+uint64_t LscVersionStep(uint64_t, uint64_t, uint64_t) {
+  return sensor->ModuleRecordGet().lscVersion;
+}
+
 /// Plane 0's corners (0, 0) and (0, 13) << 8, and valid << 16.
 uint64_t ShadingStep(uint64_t, uint64_t, uint64_t) {
   uint8_t grid[660] = {};
@@ -242,9 +247,9 @@ constexpr DrvStep kSteps[] = {
     {"s414seq", SequenceStep},      {"s414boot", BootStep},    {"s414kget", KeyGetStep},
     {"s414buf", BufferStep},        {"s414del", DeleteStep},   {"s414gain", GainStep},
     {"s414aux", AuxStep},           {"s414nvm", NvmStep},      {"s414nvmb", NvmByteStep},
-    {"s414info", InfoStep},         {"s414lsc", ShadingStep},  {"s414fn", SpecialStep},
-    {"vdgain", VdGainStep},         {"vdlsc", VdShadingStep},  {"s414cfg", ConfigStep},
-    {"s414strm", StreamStep},       {"vdinit", VdInitStep},
+    {"s414info", InfoStep},         {"s414lsc", ShadingStep},  {"s414lscv", LscVersionStep},
+    {"s414fn", SpecialStep},        {"vdgain", VdGainStep},    {"vdlsc", VdShadingStep},
+    {"s414cfg", ConfigStep},        {"s414strm", StreamStep},  {"vdinit", VdInitStep},
 };
 
 }  // namespace

@@ -61,7 +61,6 @@ class CImageSensorIMX303 : public CImageSensor {
   static constexpr size_t kApsBytes = 2048;
   static constexpr size_t kDistortionBytes = 1764;
   static constexpr size_t kReadoutWords = 10;
-  static constexpr size_t kApsModuleWords = 50;  ///< Big-endian words of 0x4E0-0x543.
 
   /// The readout window of a mode: full-array columns and rows and the digital crops.
   struct ReadoutWindow {
@@ -227,12 +226,6 @@ class CImageSensorIMX303 : public CImageSensor {
     uint32_t controller = 0;
     uint8_t moduleByte = 0;
   };
-  /// The focus-actuator module words.
-  struct ApsWords {
-    uint8_t projectVersion = 0;
-    uint8_t layout = 0;
-    uint16_t words[kApsModuleWords] = {};
-  };
 
   const sCImageSensorConfig* ModeRow(unsigned long mode) const;
   const ReadoutWindow* WindowRow(unsigned long mode) const;
@@ -284,7 +277,6 @@ class CImageSensorIMX303 : public CImageSensor {
   sensor_kit::CDefectPositionList defects;
   mutable sensor_kit::CPackedDefectBuffer packedTable;
   OisValues oisValues;
-  ApsWords apsWords;
   uint16_t focusEndPoints[4] = {};  ///< INFD+, MCUP+, pINFD, pMCUP: 11-bit DAC codes.
   int16_t focusRange[3] = {};
   char serialNumber[18] = {};

@@ -373,21 +373,6 @@ void CImageSensorIMX303::OisEndStops() {
   }
 }
 
-void CImageSensorIMX303::ApsCalDataLoadFromNVM() {
-  std::memset(aps, 0, kApsBytes);
-  // The module words: project version and layout byte, then the big-endian words of
-  // 0x4E0-0x543; the pairs at 0x4F2 and 0x4F0 fall back to 0x4CE and 0x4CC when both bytes
-  // are zero.
-  apsWords.projectVersion = nvm[2];
-  apsWords.layout = LayoutByte();
-  for (size_t i = 0; i < kApsModuleWords; ++i) {
-    size_t at = 0x4E0 + 2 * i;
-    if (at == 0x4F2 && BE16(nvm, at) == 0) at = 0x4CE;
-    if (at == 0x4F0 && BE16(nvm, at) == 0) at = 0x4CC;
-    apsWords.words[i] = BE16(nvm, at);
-  }
-}
-
 uint32_t CImageSensorIMX303::OisCalDataGet(q6isp::sOisCalData* record) {
   if (record == nullptr || ois == nullptr) return 1;
   WriteOisRecord(record);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "q6isp/bases/image_sensor_types.h"
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 
 namespace imx343::module_info {
 
@@ -21,8 +22,8 @@ inline constexpr size_t kBuildString = 0;  ///< 8 bytes.
 inline constexpr size_t kInfinity = 8;     ///< u16 each, native order.
 inline constexpr size_t kMacro = 10;
 inline constexpr size_t kSensorCode = 12;
-inline constexpr size_t kAbsColor = 0;        ///< In driverBytes101: four u16.
-inline constexpr size_t kDualColorRecal = 8;  ///< In driverBytes101: 20 bytes.
+inline constexpr size_t kAbsColor = 0;  ///< In driverBytes101: four u16.
+inline constexpr size_t kDualColorRecal = dual_color_place::kOffset;  ///< In driverBytes101.
 
 inline void SetBuildString(sCImageSensorModuleInfo& info, const uint8_t* build) {
   std::memcpy(info.driverBytes45 + kBuildString, build, kBuildStringBytes);
@@ -44,8 +45,8 @@ inline void SetAbsColor(sCImageSensorModuleInfo& info, const uint16_t (&values)[
 inline void AbsColor(const sCImageSensorModuleInfo& info, uint16_t (&values)[4]) {
   std::memcpy(values, info.driverBytes101 + kAbsColor, sizeof values);
 }
-inline void SetDualColorRecal(sCImageSensorModuleInfo& info, const void* record, size_t bytes) {
-  std::memcpy(info.driverBytes101 + kDualColorRecal, record, bytes);
+inline void SetDualColorRecal(sCImageSensorModuleInfo& info, const void* record) {
+  dual_color_place::Store(info, record);
 }
 /// The three date fields from the serial text: its 4th symbol's low nibble, the 5th and 6th as a
 /// two-digit number, the 7th.

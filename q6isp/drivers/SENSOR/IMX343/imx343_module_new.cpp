@@ -27,7 +27,7 @@ void CImageSensorIMX343::ModuleInfoGet_New() {
   (void)imx343::parsers::AbsColor(nvmParser, dualCameraParser, abs);
   SetAbsColor(info, abs);
   if (imx343::parsers::DualColor(nvmParser, dualCameraParser, moduleColorRecord) == 0) {
-    SetDualColorRecal(info, moduleColorRecord, sizeof(uint32_t) * 5);
+    SetDualColorRecal(info, moduleColorRecord);
   }
   uint16_t infinity = 0, macro = 0;
   (void)imx343::parsers::AFLimits(nvmParser, dualCameraParser, &infinity, &macro);

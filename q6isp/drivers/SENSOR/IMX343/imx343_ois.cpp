@@ -259,10 +259,67 @@ uint32_t CImageSensorIMX343::ApsCalDataGet(q6isp::sApsCalData* out) {
   return 0;
 }
 
+namespace {
+
+/// The values that an extrinsic record and the focus-actuator record both carry: the
+/// temperature of the focal-length calibration, the focal-length slope (mm per °C in the
+/// extrinsic record, µm per °C in the focus record) and the four measured chart distances (mm).
+struct SharedFocusValues {
+  base::Le<double>* temperature = nullptr;
+  base::Le<double>* slope = nullptr;
+  base::Le<double>* charts[4] = {};
+};
+
+/// This driver is the wide camera of a pair (the one that is handed its partner's record), so a
+/// record with both cameras' values shares the wide ones.
+SharedFocusValues SharedValuesOf(q6isp::sExtBaseCalData& record) {
+  SharedFocusValues v;
+  switch (record.version) {
+    case q6isp::kExtBaseWhole1:
+    case q6isp::kExtBaseWhole2:
+    case q6isp::kExtBaseWhole3: {
+      auto& p = record.layout.p;
+      v = {&p.wideTempCorrectedTemp,
+           &p.wideDEFLdt,
+           {&p.disChart400, &p.disChart700, &p.disChart1000, &p.disChart2000}};
+      break;
+    }
+    case q6isp::kExtBasePairs:
+      v.temperature = &record.layout.m.tempCorrectedTemp;
+      v.slope = &record.layout.m.DEFLdt;
+      break;
+    default:  // No focal-length values: nothing to share.
+      break;
+  }
+  return v;
+}
+
+/// Fills each gap of one record from the other: a zero temperature or slope of the extrinsic
+/// record takes the focus record's, and the focus record then holds the extrinsic record's value;
+/// four measured chart distances, all present, become the focus record's focus-point distances.
+void FillSharedGaps(q6isp::sExtBaseCalData& extrinsic, q6isp::sApsCalData& aps) {
+  SharedFocusValues v = SharedValuesOf(extrinsic);
+  if (v.temperature == nullptr) return;
+  if (v.temperature->get() == 0.0) *v.temperature = static_cast<double>(aps.EFL_Temp_Delta.get());
+  aps.EFL_Temp_Delta = static_cast<float>(v.temperature->get());
+  if (v.slope->get() == 0.0) {
+    *v.slope = static_cast<double>(aps.EFL_Model_Temp_COE.get()) / 1000.0;
+  }
+  aps.EFL_Model_Temp_COE = static_cast<float>(v.slope->get() * 1000.0);
+  if (v.charts[0] == nullptr) return;
+  for (const base::Le<double>* chart : v.charts) {
+    if (chart->get() == 0.0) return;
+  }
+  for (size_t i = 0; i < 4; ++i) aps.focusPointDistance[i] = static_cast<float>(v.charts[i]->get());
+}
+
+}  // namespace
+
 uint32_t CImageSensorIMX343::ExtBaseCalDataSet(q6isp::sExtBaseCalData* in) {
   if (calibrationScratch == nullptr) return 1;
   if (in == nullptr) return 0;
   *extBaseCalData = *in;
+  if (pApsCalData != nullptr) FillSharedGaps(*extBaseCalData, *pApsCalData);
   return 0;
 }
 

@@ -190,7 +190,7 @@ void CImageSensorIMX405::ChooseShadingBase() {
     }
   }
   CLogger::Print("lscVersion = %d\n", int{lscVersion});
-  moduleRecord->driverBytes134[0] = lscVersion;
+  moduleRecord->lscVersion = lscVersion;
 }
 
 void CImageSensorIMX405::FillModuleInformation() {
@@ -228,14 +228,14 @@ void CImageSensorIMX405::FillModuleInformation() {
   CLogger::Print("%s: SFR chart distance INF %f, MACRO %f\n", "ModuleInfoGet",
                  static_cast<double>(chart[0]), static_cast<double>(chart[1]));
   // The driver's module-information bytes: VCM codes, peaks and the word at 152 with its flag,
-  // then (134 on) the shading version, the mean VCM sensitivity and the two chart distances.
+  // then (135 on) the mean VCM sensitivity and the two chart distances.
   std::memcpy(m.driverBytes45, &infinityUp, 2);
   std::memcpy(m.driverBytes45 + 2, &macroDown, 2);
   std::memcpy(m.driverBytes45 + 4, focusPeaks, 4);
   std::memcpy(m.driverBytes45 + 8, nvm + 152, 2);
   m.driverBytes45[10] = 1;
-  std::memcpy(m.driverBytes134 + 1, &sensitivity, sizeof sensitivity);
-  std::memcpy(m.driverBytes134 + 5, chart, sizeof chart);
+  std::memcpy(m.driverBytes135, &sensitivity, sizeof sensitivity);
+  std::memcpy(m.driverBytes135 + 4, chart, sizeof chart);
 }
 
 void CImageSensorIMX405::DecodeFocusUnits() {

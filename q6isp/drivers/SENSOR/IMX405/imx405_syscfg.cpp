@@ -14,6 +14,7 @@
 #include "q6isp/drivers/NVMParser/distortion_calibration.h"
 #include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 #include "q6isp/drivers/SENSOR/IMX405/CImageSensorIMX405.h"
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
 #include "vrn/os/mmu.h"
@@ -120,6 +121,9 @@ void CImageSensorIMX405::SyscfgApply(const uint8_t* payload, uint32_t length) {
                  .d50AERatio = q6isp::Float16At(sub + 10),
                  .secondAERatio = 0.0F};
     moduleRecord->color[1] = {dualColor.d50RG, dualColor.d50BG, 0, 0};
+    // The same five words, mode word and AE ratios with them, where the module information
+    // keeps a module's dual colour re-calibration.
+    dual_color_place::Store(*moduleRecord, &dualColor);
   }
   if (const uint8_t* sub = SubRecord(payload, length, 20, kSupplementBytes)) {
     if (distortion != nullptr) {

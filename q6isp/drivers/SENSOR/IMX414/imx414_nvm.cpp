@@ -4,7 +4,7 @@
 // What the module record holds beyond its named fields, in driverBytes101: [0-1] configuration
 // number (high byte first) and [2] its non-zero flag, [3-10] the four calibration positions
 // (16-bit, native order), [11] the raw module byte, [12-18] the first 7 serial bytes, [19] the
-// processing field, [20] the lens-shading version.
+// processing field. The lens-shading version goes into the record's own `lscVersion`.
 #include <algorithm>
 #include <cstring>
 
@@ -187,7 +187,7 @@ uint32_t CImageSensorIMX414::ModuleInfoGet() {
   const uint8_t colourFilter = (nvm[kColourFilter] >> 3) & 7;
   extra[19] = colourFilter >= 3 ? 5 : 4;
   lensShadingVersion = nvm[nvmMap[28]] >> 2;
-  extra[20] = lensShadingVersion;
+  info.lscVersion = lensShadingVersion;
   if (nvm[nvmMap[28]] <= 0x17) modeTable = OlderModuleModes();
   CLogger::Print("IMX414:colorFilterType = %d process = %d lsc %x\n", colourFilter, extra[19],
                  lensShadingVersion);

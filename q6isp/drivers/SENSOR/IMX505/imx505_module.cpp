@@ -9,6 +9,7 @@
 #include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 #include "q6isp/drivers/SENSOR/IMX505/CImageSensorIMX505.h"
 #include "q6isp/drivers/SENSOR/IMX505/wire/imx505.h"
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/drivers/SENSOR/sensor_serial.h"
 #include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"
@@ -64,7 +65,7 @@ uint32_t CImageSensorIMX505::ModuleInfoGet() {
     uint8_t revision = 0;
     (void)parser->GetLSCRevision(&revision);
     lscVersion = revision & 0x1F;
-    moduleRecord->driverBytes134[0] = lscVersion;
+    moduleRecord->lscVersion = lscVersion;
   }
   return LoadDefectTable();
 }
@@ -93,6 +94,7 @@ void CImageSensorIMX505::ModuleInfoGet_New() {
       std::memcpy(&dualColor, &recalibration, sizeof dualColor);
       m.color[1] = {recalibration.d50RG, recalibration.d50BG, recalibration.secondRG,
                     recalibration.secondBG};
+      dual_color_place::Store(m, &recalibration);
     }
   }
   (void)getSensorSerialNumString();

@@ -145,7 +145,7 @@ uint32_t CImageSensorIMX514::ModuleInfoGet() {
   const uint8_t colourFilter = (nvm[kColourFilter] >> 3) & 7;
   extra[19] = colourFilter >= 3 ? 5 : 4;
   lensShadingVersion = nvm[nvmMap[Entry::kShading]] >> 2;
-  extra[20] = lensShadingVersion;
+  info.lscVersion = lensShadingVersion;
   CLogger::Print("IMX514:colorFilterType = %d process = %d lsc %x\n", colourFilter, extra[19],
                  lensShadingVersion);
   return 0;

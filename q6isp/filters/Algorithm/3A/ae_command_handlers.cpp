@@ -261,7 +261,7 @@ void CmdConvergeAndSaveAEParams(CAMFBase& f, int, void* p) {
   engine.SetExposureBiasInternal(kBiasUnity, c.biasStep, false);
   c.minCounter = 0;
   c.maxCounter = flag ? 0 : 4;
-  r.preflashMode = 1;
+  engine.SetPreflashActive(true);
   PostEvent(r, ae_fsm::kForceToStableStart);
   c.forceToStablePending = 1;
   A::Defer(Filter(f));
@@ -399,7 +399,7 @@ void CmdManualExposureGainSet(CAMFBase& f, int, void* p) {
   r.manual = {.integrationTime = args.a,
               .analogGain = args.b,
               .digitalGain = args.c,
-              .ispGain = args.d,
+              .frameRate = args.d,
               .exposureTimeUs = args.e,
               .frameLength = args.f};
   r.manualPending = 1;

@@ -155,14 +155,17 @@ struct sAEMainFlashParams {
 };
 static_assert(sizeof(sAEMainFlashParams) == 32);
 
+/// The flash record's manual exposure, four words as the controller copies them: the engine keeps
+/// words 0, 2 and 3; word 1 is the flash record's word that only the capture side reads.
 struct sAEFlashManualExposure {
   uint32_t strobeManualOverride;
+  uint32_t flashRecordWord;
   uint32_t manualITime;  ///< µs.
   uint16_t manualAnalogGain;
   uint16_t manualDigitalGain;  ///< 8.8.
-  uint32_t reserved;
 };
-static_assert(sizeof(sAEFlashManualExposure) == 16);
+static_assert(sizeof(sAEFlashManualExposure) == 16 &&
+              offsetof(sAEFlashManualExposure, manualITime) == 8);
 
 /// The flicker detector's tuning.
 struct sAntiFlickerTuningParamters {
@@ -198,9 +201,14 @@ struct sAEBracketingParams {
     uint32_t frameWords[12];
     int16_t focusTracks[2][12];
   };
-  uint32_t rgbIRValues[24];
+  /// The second table: 96 bytes of values for the RGB and infrared pair, or in the infrared
+  /// per-frame bracket (mode 14) one 72-byte parameter record a frame.
+  union {
+    uint32_t rgbIRValues[24];
+    uint32_t frameParameters[12][18];
+  };
 };
-static_assert(sizeof(sAEBracketingParams) == 20 + 192 + 48 + 96);
+static_assert(sizeof(sAEBracketingParams) == 20 + 192 + 48 + 864);
 
 struct sAEUnifiedBracketingParams {
   uint32_t mode;  ///< 15 or 16.
@@ -238,10 +246,10 @@ static_assert(sizeof(sLuxCalcParams) == sizeof(::sLuxCalcParams));
 
 /// A manual exposure-gain set (code 79), kept until a frame applies it.
 struct CAEManualExposureGainSet {
-  uint32_t integrationTime;
+  uint32_t integrationTime;  ///< µs.
   uint16_t analogGain;
   uint16_t digitalGain;
-  uint16_t ispGain;
+  uint16_t frameRate;  ///< 8.8 fps; 0: free.
   uint32_t exposureTimeUs;
   uint32_t frameLength;
 };

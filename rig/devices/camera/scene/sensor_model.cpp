@@ -15,6 +15,7 @@ void SensorModel::Post(uint32_t from, const PostedRecord& record) {
   std::erase_if(pending_, [&](const Pending& p) { return p.effective >= effective; });
   pending_.push_back({effective, record, false});
   incoming_ = effective;
+  requested_ |= record.status;
 }
 
 void SensorModel::PostBracket(uint32_t from, std::span<const PostedRecord> entries) {
@@ -26,7 +27,11 @@ void SensorModel::PostBracket(uint32_t from, std::span<const PostedRecord> entri
   for (const Pending& p : pending_) before = p.record;
   for (size_t i = 0; i < entries.size(); ++i) {
     pending_.push_back({first + static_cast<uint32_t>(i), entries[i], false});
+    requested_ |= entries[i].status;
   }
+  before.resultId = entries.back().resultId;
+  before.requestCounter = entries.back().requestCounter;
+  before.lastOfSequence = 0;
   pending_.push_back({first + static_cast<uint32_t>(entries.size()), before, true});
   incoming_ = first + static_cast<uint32_t>(entries.size()) - 1;
 }
@@ -42,6 +47,8 @@ FrameReport SensorModel::Next() {
   if (report.inEffect.exposure.frameLength == 0) {
     report.inEffect.exposure.frameLength = timing_.frameLines;
   }
+  report.requested = requested_;
+  requested_ = 0;
   report.incomingCounter = incoming_;
   report.integrationSeconds = current_.exposure.integration / timing_.clockHz;
   report.exposureUs = report.integrationSeconds * 1e6;

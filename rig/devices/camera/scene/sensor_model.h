@@ -5,8 +5,11 @@
 // consecutive frames from f + 3, after which the record in effect before them returns.
 //
 // Each frame the model reports what the capture line writes into the frame's exposure record:
-// the record in effect with its result id and request counter, and the incoming counter, the
-// frame from which the last record queued takes effect.
+// the record in effect with its result id (the request counter the capture line gives what it
+// applies: the result's own id, + i for bracket entry i) and its last-of-sequence flag; the flags
+// of the records queued since the frame before, which the capture line ORs into the frame that
+// is current when it queues them; and the incoming counter, the frame from which the last record
+// queued takes effect.
 #pragma once
 
 #include <cstdint>
@@ -44,12 +47,15 @@ struct PostedRecord {
   uint32_t status = 0;
   uint32_t resultId = 0;
   uint32_t requestCounter = 0;
+  uint8_t lastOfSequence = 0;  ///< The last entry of a bracket.
 };
 
 /// What the sensor reports of a frame.
 struct FrameReport {
   uint32_t frame = 0;
   PostedRecord inEffect;
+  /// The flags of the records posted since the frame before this one, 0 for none.
+  uint32_t requested = 0;
   uint32_t incomingCounter = 0;
   double exposureUs = 0;
   double integrationSeconds = 0;
@@ -66,7 +72,8 @@ class SensorModel {
 
   /// The record posted from the statistics of frame `from`.
   void Post(uint32_t from, const PostedRecord& record);
-  /// Bracket entries posted from the statistics of frame `from`.
+  /// Bracket entries posted from the statistics of frame `from`. The record that returns after
+  /// them keeps the last entry's id and counter: it is the last one the capture line applied.
   void PostBracket(uint32_t from, std::span<const PostedRecord> entries);
 
   /// The report of frame `frame` (frames go up one at a time) and the records it made in effect.
@@ -86,6 +93,7 @@ class SensorModel {
   std::deque<Pending> pending_;
   uint32_t frame_ = 0;
   uint32_t incoming_ = 0;
+  uint32_t requested_ = 0;
 };
 
 }  // namespace rig::camera::scene

@@ -2,6 +2,7 @@
 // colour sums and the frame's gains, mean and percentiles, low-pass filters, lux, and the metered
 // brightness of the active metering mode.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "q6isp/drivers/Algorithm/3A/Q8/CAEAFEQ8_internal.h"
@@ -219,26 +220,26 @@ uint32_t CAEAFE::IIRFilterBrightness(uint32_t now, uint32_t old, uint32_t weight
 }
 
 void CAEAFE::RankWindows(const uint32_t* brightness, uint32_t* ranks) {
-  // A stable ascending sort of the tile indices: equal values keep their row-major order.
+  // A stable ascending order of the tile indices: equal values keep their row-major order, so
+  // ordering by (value, index) gives the same ranks as any stable sort, in O(N log N).
   const uint32_t n = numTilesX * numTilesY;
   if (n > kAEMaxTiles) return;
   uint32_t* order = rankScratch[1];
-  uint32_t* work = rankScratch[2];
-  for (uint32_t i = 0; i < n; ++i) order[i] = i;
-  for (uint32_t width = 1; width < n; width *= 2) {
-    for (uint32_t left = 0; left < n; left += 2 * width) {
-      const uint32_t mid = std::min(left + width, n);
-      const uint32_t right = std::min(left + 2 * width, n);
-      uint32_t i = left;
-      uint32_t j = mid;
-      for (uint32_t k = left; k < right; ++k) {
-        const bool takeLeft =
-            i < mid && (j >= right || brightness[order[i]] <= brightness[order[j]]);
-        work[k] = takeLeft ? order[i++] : order[j++];
-      }
-    }
-    std::swap(order, work);
+  constexpr uint32_t kIndexBits = std::bit_width(kAEMaxTiles - 1);
+  constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+  const bool packable = std::all_of(brightness, brightness + n,
+                                    [](uint32_t v) { return v >> (32 - kIndexBits) == 0; });
+  if (packable) {
+    // Value above, index below: one word a tile sorts as the pair does.
+    for (uint32_t i = 0; i < n; ++i) order[i] = brightness[i] << kIndexBits | i;
+    std::sort(order, order + n, [](uint32_t a, uint32_t b) { return a < b; });
+    for (uint32_t k = 0; k < n; ++k) ranks[order[k] & kIndexMask] = k;
+    return;
   }
+  for (uint32_t i = 0; i < n; ++i) order[i] = i;
+  std::sort(order, order + n, [brightness](uint32_t a, uint32_t b) {
+    return brightness[a] < brightness[b] || (brightness[a] == brightness[b] && a < b);
+  });
   for (uint32_t k = 0; k < n; ++k) ranks[order[k]] = k;
 }
 

@@ -336,8 +336,8 @@ void CAEAFE::GetMetaDataExpManual(const sMetaData* meta, sAEMetaDataExt* result,
   if (result->core.configuration != activeConfiguration) {
     UpdateEITBoundaries(result->core.configuration);
   }
-  // The set's third word is the frame rate (8.8 fps, 0: free), its last two the copied values.
-  uint32_t rate = manual->ispGain;
+  // A frame rate of 0 leaves the frame length free; the set's last two words are copied.
+  uint32_t rate = manual->frameRate;
   uint64_t timeUs = manual->integrationTime;
   uint64_t longestUs = 0;
   if (rate != 0) {

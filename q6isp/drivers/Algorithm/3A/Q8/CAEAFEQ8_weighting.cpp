@@ -95,8 +95,8 @@ uint32_t CAEAFE::SceneAE() {
       mask |= 1u << (k - 1);
       const float a = m < 255 ? 1.0f : static_cast<float>(256 - m);
       const float d = 2 * bright >= 256 ? 1.0f : static_cast<float>(256 - 2 * bright);
-      weight[k] =
-          static_cast<int32_t>(std::max(0.5f, a / d) * static_cast<float>(p.brightWeightBase));
+      weight[k] = base::SaturateCast<int32_t>(std::max(0.5f, a / d) *
+                                              static_cast<float>(p.brightWeightBase));
     } else if (m < dark) {
       weight[k] = std::max(static_cast<int32_t>(p.darkBase) - m / 2, 0);
       ++darkRegions;

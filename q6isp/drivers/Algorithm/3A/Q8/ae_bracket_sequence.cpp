@@ -27,11 +27,11 @@ uint64_t AEBracketSequence::SplitInput(uint64_t eit) const {
 
 q6isp::EITUpdateParams AEBracketSequence::Split(uint64_t eit, uint32_t tableType,
                                                 uint32_t frameArgument, int32_t sifrSkip,
-                                                uint32_t extra, bool bothFlags,
+                                                uint32_t extra, SplitFlags flags,
                                                 float sifrRatio) const {
   q6isp::EITUpdateParams record = ae_.currentUpdate;
-  ae_.SetParamsToMeetTargetEIT(eit, tableType, &record, bothFlags, bothFlags, frameArgument, extra,
-                               sifrRatio, sifrSkip);
+  ae_.SetParamsToMeetTargetEIT(eit, tableType, &record, flags.noIntegrationLimit, flags.unclamped,
+                               frameArgument, extra, sifrRatio, sifrSkip);
   return record;
 }
 

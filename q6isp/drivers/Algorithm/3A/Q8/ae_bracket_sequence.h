@@ -11,6 +11,12 @@ namespace q6isp {
 struct sMetaData;
 }
 
+/// The two flags of a table split.
+struct AESplitFlags {
+  bool noIntegrationLimit = false;
+  bool unclamped = false;
+};
+
 class AEBracketSequence {
  public:
   static constexpr uint32_t kFrames = q6isp::kAEBracketFrames;
@@ -23,12 +29,14 @@ class AEBracketSequence {
   [[nodiscard]] uint64_t Clamp(uint64_t eit) const;
   /// What a split of `eit` gets: the clamped EIT before the EV-minus reduction.
   [[nodiscard]] uint64_t SplitInput(uint64_t eit) const;
+  using SplitFlags = AESplitFlags;
+  static constexpr SplitFlags kBothFlags{.noIntegrationLimit = true, .unclamped = true};
+
   /// The table split of `eit` (already a split input) into a record that starts from the current
-  /// update. `extra` is the argument the split does not read; `bothFlags` sets its
-  /// no-integration-limit and unclamped flags.
+  /// update. `extra` is the argument the split does not read.
   [[nodiscard]] q6isp::EITUpdateParams Split(uint64_t eit, uint32_t tableType,
                                              uint32_t frameArgument, int32_t sifrSkip,
-                                             uint32_t extra = 0, bool bothFlags = false,
+                                             uint32_t extra = 0, SplitFlags flags = {},
                                              float sifrRatio = kSifrRatio) const;
   /// The target-brightness frame's EIT: `eit` scaled by the brightness the target asks for, with
   /// the relative bias when `relative`.
@@ -45,6 +53,11 @@ class AEBracketSequence {
   /// log2(realised / requested) in 8.8, truncated.
   [[nodiscard]] static int16_t EvStep(uint64_t realised, uint64_t requested);
 
+  /// The frames first <= k < end that a bracket writes: indexes of 12 and more are refused.
+  [[nodiscard]] static uint32_t FramesOf(uint32_t first, uint32_t end) {
+    const uint32_t last = end < kFrames ? end : kFrames;
+    return last > first ? last - first : 0;
+  }
   /// Chains the next EV ratios of `frames` records of the sets in use and clears their focus
   /// flag, then fills the result's bracketing fields and the ordinary result.
   void End(uint32_t frames, bool bothSets, uint8_t mode, uint8_t copiedValue,
@@ -55,6 +68,7 @@ class AEBracketSequence {
   [[nodiscard]] q6isp::EITUpdateParams FixedFrame(uint32_t lines) const;
   static constexpr uint32_t kFixedFrameExposure = 476'280;
   static constexpr uint16_t kFixedFrameStatus = 0x45E;
+  static constexpr uint32_t kFixedFrameLines = 1;
   static constexpr uint32_t kInfraredFrameLines = 348;
 
   /// The sifr skip value of the unified forms, logged when there is no history to take it from.

@@ -128,12 +128,13 @@ class AELegacyBracket {
   int16_t MasterEv(uint32_t k) const { return masterIsA_ ? ListA(k) : ListB(k); }
   int16_t SlaveEv(uint32_t k) const { return masterIsA_ ? ListB(k) : ListA(k); }
 
-  EITUpdateParams Split(uint64_t eit, uint32_t type, uint32_t extra = 0, bool both = false) {
-    return seq_.Split(eit, type, frameLength_, ae_.prevSifrSkip, extra, both);
+  EITUpdateParams Split(uint64_t eit, uint32_t type, uint32_t extra = 0,
+                        AEBracketSequence::SplitFlags flags = {}) {
+    return seq_.Split(eit, type, frameLength_, ae_.prevSifrSkip, extra, flags);
   }
   EITUpdateParams SplitTargetBrightness(uint64_t eit, uint32_t type, bool anyOf194To196) {
     ae_.bracketingMaxGain = seq_.TargetBrightnessGainCap(anyOf194To196);
-    EITUpdateParams record = Split(eit, type, 0, true);
+    EITUpdateParams record = Split(eit, type, 0, AEBracketSequence::kBothFlags);
     ae_.bracketingMaxGain = 0;
     record.sifrOn = 0;
     record.sifrSkip = 0;
@@ -191,7 +192,8 @@ void AELegacyBracket::Offsets() {
 }
 
 void AELegacyBracket::Hold() {
-  const EITUpdateParams held = Split(eit_, channel1_ ? 3 : 1);
+  // The held exposure may take any integration the table gives.
+  const EITUpdateParams held = Split(eit_, channel1_ ? 3 : 1, 0, {.noIntegrationLimit = true});
   for (uint32_t k = first_; k < end_; ++k) {
     EITUpdateParams record = held;
     record.evCode = static_cast<uint8_t>(ListA(k));
@@ -361,5 +363,6 @@ void CAEAFE::GetMetaDataBracketing(
     bothSets = bracket.Run(mode);
   }
   AEBracketSequence(*this, result)
-      .End(end > first ? end - first : 0, bothSets, mode, params->resultValue, meta, host, colour);
+      .End(AEBracketSequence::FramesOf(first, end), bothSets, mode, params->resultValue, meta, host,
+           colour);
 }

@@ -41,7 +41,7 @@ float Ramp(float x, float x0, float high, float x1, float low) {
 }  // namespace
 
 float AEFlashMetering::Lux(float brightness, uint64_t eit, uint32_t binning) const {
-  const float scaled = std::trunc(static_cast<float>(1u << ae_.luxCalcShift) * brightness *
+  const float scaled = std::trunc(LuxShiftScale(ae_.luxCalcShift) * brightness *
                                   static_cast<float>(ae_.luxCalcMultiplier));
   const float exposure = eit == 0 ? 0.1f * 100000.0f : static_cast<float>(eit) * 100000.0f;
   return std::min(65535.0f, static_cast<float>(binning) / 256.0f *
@@ -261,6 +261,10 @@ void CAEAFE::GetBrightnessDiff(uint32_t km, uint16_t kp, bool valid, uint8_t fla
   } else {
     metering.SlowSync(fk * fp);
   }
+}
+
+void CAEAFE::InitFlashMeteringState() {
+  std::memcpy(flashMetering.gainMaps, kSlowSyncGainMaps.map, sizeof(flashMetering.gainMaps));
 }
 
 void CAEAFE::GetMainFlashBrightnessInfo(uint32_t* predicted, uint32_t* flashOnly) const {

@@ -2,6 +2,8 @@
 // exposure filter's task only.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "q6isp/drivers/Algorithm/3A/Q8/CAEAFE.h"
@@ -10,13 +12,20 @@ namespace q6isp {
 struct sCAEFDExposureBlock;
 }
 
+/// 2^`shift` of the lux conversion; a host's shift of 32 or more scales without wrapping.
+[[nodiscard]] inline float LuxShiftScale(uint32_t shift) {
+  return std::ldexp(1.0f, static_cast<int>(std::min<uint32_t>(shift, 255)));
+}
+
 class AEFlashMetering {
  public:
-  /// Words of the seven face-exposure results that flash metering reads.
+  /// Words of the seven face-exposure results (the unfiltered result of the face-driven
+  /// exposure: AE average and target, scene average and target, face average, target and weight)
+  /// that flash metering reads.
   static constexpr int kFaceLuminance = 0;
   static constexpr int kFaceTarget = 1;
-  static constexpr int kFaceWeight = 2;
-  static constexpr int kFaceRegionAverage = 3;
+  static constexpr int kFaceRegionAverage = 4;
+  static constexpr int kFaceWeight = 6;
 
   explicit AEFlashMetering(CAEAFE& engine) : ae_(engine), state_(engine.flashMetering) {}
 

@@ -110,8 +110,8 @@ void CAEAFE::RestoreAEParams(const q6isp::sFlashAEParams* record) {
          .digitalGain = saved.sifrDigitalGain},
         {.clockRate = stored.clockRate, .binningGain = record->binningGain},
         {.clockRate = active.clockRate,
-         .lineLength = virtFrmWidth,
-         .frameLines = virtFrmHeight,
+         .lineLength = active.virtFrmWidth,
+         .frameLines = active.virtFrmHeight,
          .maxHighAGC = maxHighAGC,
          .binningGain = binningGain},
         flickerFreq);
@@ -120,7 +120,7 @@ void CAEAFE::RestoreAEParams(const q6isp::sFlashAEParams* record) {
     currentUpdate.exposure = base::SaturateCast<uint32_t>(out.main.integration);
     currentUpdate.analogGain = base::SaturateCast<uint16_t>(out.main.analogGain);
     currentUpdate.digitalGain = static_cast<uint16_t>(out.main.digitalGain);
-    currentUpdate.vFrameSize = virtFrmHeight;
+    currentUpdate.vFrameSize = out.frameLines;
     currentUpdate.sifrOn = out.sifr.on;
     if (out.sifr.on != 0) {
       currentUpdate.sifrExposure = out.sifr.exposure;

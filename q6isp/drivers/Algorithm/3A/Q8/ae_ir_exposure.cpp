@@ -18,6 +18,8 @@ constexpr uint32_t kProjectorGapUs = 16'500;
 constexpr uint16_t kStatusProjectorHold = 1'116;
 constexpr uint16_t kStatusProjectorChange = 1'118;
 constexpr uint32_t kChromaHistogramBytes = 16'384;
+/// The optional section between the chroma and the raw histograms.
+constexpr uint32_t kSection1Bytes = 3'072;
 
 /// Engine modes of the face-identification flows.
 enum IrMode : uint32_t {
@@ -85,6 +87,7 @@ const uint32_t* CAEAFEIR::Histogram() const {
   if (statistics->lumaRowSumEnable != 0) offset += statistics->lumaRows;
   if (statistics->lumaColumnSumEnable != 0) offset += statistics->lumaColumns;
   if (statistics->colorHistEnable != 0) offset += kChromaHistogramBytes;
+  if (statistics->hist0Enable != 0) offset += kSection1Bytes;
   return reinterpret_cast<const uint32_t*>(reinterpret_cast<const std::byte*>(statistics) + offset);
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/arithmetic.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CAEAFE.h"
+#include "q6isp/drivers/Algorithm/3A/Q8/ae_flash_metering.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/ae_flash_state.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/flash_exposure_rules.h"
 #include "q6isp/filters/Algorithm/3A/ae_commands.h"
@@ -44,7 +45,7 @@ uint32_t Micros(uint64_t ticks, uint32_t clockRate) {
 void CAEAFE::AdjustParamsForMainFlash(q6isp::sAEMetaData* result) {
   flashTargetLuminance = hostExposureBias * mainFlashParams[kWorkingTarget] / kUnity;
   const float scaled =
-      std::trunc(static_cast<float>(1u << luxCalcShift) * static_cast<float>(flashTargetLuminance) *
+      std::trunc(LuxShiftScale(luxCalcShift) * static_cast<float>(flashTargetLuminance) *
                  static_cast<float>(luxCalcMultiplier));
   const float denominator = static_cast<float>(preflashRecord.update.EIT) * 100000.0f;
   flashTargetLux =

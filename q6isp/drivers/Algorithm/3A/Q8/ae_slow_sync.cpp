@@ -54,7 +54,7 @@ class AESlowSync {
   float Inverse(float y, float x) const {
     const float bg = static_cast<float>(ae_.preflashRecord.binningGain) / 256.0f;
     const float scaled =
-        static_cast<float>(1u << ae_.luxCalcShift) * y * static_cast<float>(ae_.luxCalcMultiplier);
+        LuxShiftScale(ae_.luxCalcShift) * y * static_cast<float>(ae_.luxCalcMultiplier);
     return bg * static_cast<float>(ae_.clockRate) * scaled / (std::max(x, kTiny) * 100000.0f);
   }
   /// The brightness that a lux-time `x` gives at `gain`.

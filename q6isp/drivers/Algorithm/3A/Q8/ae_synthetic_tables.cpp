@@ -2,9 +2,6 @@
 // the two centre-weighted gain maps of slow-sync flash and the unified-bracketing table type of
 // each camera channel. The values here are made up to the stated size and range, smooth and
 // centre-weighted; replace them with the maker's tables without touching any code.
-#include <cstring>
-
-#include "q6isp/drivers/Algorithm/3A/Q8/CAEAFE.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/ae_flash_state.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/ae_unified_tables.h"
 
@@ -33,8 +30,3 @@ constinit const SlowSyncGainMaps kSlowSyncGainMaps = MakeGainMaps();
 
 constinit const uint32_t kUnifiedBracketingTableType[kUnifiedBracketingChannels] = {10, 11, 12, 12,
                                                                                     13};
-
-void CAEAFE::InitFlashMeteringState() {
-  std::memcpy(flashMetering.gainMaps, kSlowSyncGainMaps.map, sizeof(flashMetering.gainMaps));
-  flashMetering.secondToneFactor = 1.0f;
-}

@@ -190,7 +190,7 @@ void AEUnifiedBracket::Unified(uint64_t eit, uint32_t first, uint32_t end,
     const uint64_t target = ae_.UBTargetEIT(channel, own.mainEv[i], tableMode, eit);
     EITUpdateParams record =
         seq_.Split(target, UnifiedTableType(channel, tableMode, false), FrameArgument(), skip, 0,
-                   true, SifrRatio(own.sifrRatioFlag[i], own.sifrEv[i]));
+                   AEBracketSequence::kBothFlags, SifrRatio(own.sifrRatioFlag[i], own.sifrEv[i]));
     record.bracketingMode = mode;
     record.bracketValue = own.copiedByte[i];
     record.bracketingValues[0] = 0;
@@ -204,7 +204,7 @@ void AEUnifiedBracket::Unified(uint64_t eit, uint32_t first, uint32_t end,
     if (!pair) continue;
     if (fixed) {
       StoreFixedFrame(slot, static_cast<int32_t>(lists.fixedValues[i]), b,
-                      AEBracketSequence::kInfraredFrameLines, i, count);
+                      AEBracketSequence::kFixedFrameLines, i, count);
       b[slot].bracketingMode = mode;
       continue;
     }
@@ -215,7 +215,7 @@ void AEUnifiedBracket::Unified(uint64_t eit, uint32_t first, uint32_t end,
         ae_.UBTargetEIT(channel, second.mainEv[i], second.tableMode[i], slaveBase);
     EITUpdateParams other = seq_.Split(
         slaveTarget, UnifiedTableType(channel, second.tableMode[i], true), FrameArgument(), skip, 0,
-        true, SifrRatio(second.sifrRatioFlag[i], second.sifrEv[i]));
+        AEBracketSequence::kBothFlags, SifrRatio(second.sifrRatioFlag[i], second.sifrEv[i]));
     CorrectToSlave(other, k);
     other.bracketingMode = mode;
     other.bracketValue = second.copiedByte[i];
@@ -310,9 +310,9 @@ void AEUnifiedBracket::MultiChannel(uint32_t channels, uint32_t block, uint64_t 
       if (entry.tableMode == kOwnGainFrame) {
         record = OwnGainFrame(entry, target);
       } else {
-        record =
-            seq_.Split(target, UnifiedTableType(channel, entry.tableMode, false), FrameArgument(),
-                       skip, 0, true, SifrRatio(entry.sifrRatioFlag, entry.sifrEv));
+        record = seq_.Split(target, UnifiedTableType(channel, entry.tableMode, false),
+                            FrameArgument(), skip, 0, AEBracketSequence::kBothFlags,
+                            SifrRatio(entry.sifrRatioFlag, entry.sifrEv));
       }
     }
     record.bracketingMode = kMultiChannelMode;
@@ -345,8 +345,12 @@ void AEUnifiedBracket::MultiChannel(uint32_t channels, uint32_t block, uint64_t 
   result_->bracketHeld = 1;
   result_->core.held = 1;
   result_->marker = -1;
-  result_->fixedFrameExposure =
-      channel == kInfraredChannel ? AEBracketSequence::kFixedFrameExposure : 0;
+  // The blocks are filled one call each: the word says whether any of them has fixed frames.
+  if (channel == kInfraredChannel) {
+    result_->fixedFrameExposure = AEBracketSequence::kFixedFrameExposure;
+  } else if (block == 0) {
+    result_->fixedFrameExposure = 0;
+  }
 }
 
 void AEUnifiedBracket::RgbInfrared(uint64_t eit, uint32_t first, uint32_t end,
@@ -371,7 +375,7 @@ void AEUnifiedBracket::RgbInfrared(uint64_t eit, uint32_t first, uint32_t end,
     } else {
       const uint64_t offset = base::SaturateCast<uint64_t>(
           std::exp2(static_cast<float>(ev) / 256.0f) * static_cast<float>(eit));
-      rgb = seq_.Split(seq_.SplitInput(offset), 5, ae_.frameAE.vFrameSize, -1, 0, false, 0.0f);
+      rgb = seq_.Split(seq_.SplitInput(offset), 5, ae_.frameAE.vFrameSize, -1, 0, {}, 0.0f);
       rgb.vFrameSize = std::min(rgb.vFrameSize, kLongestFrame);
     }
     rgb.bracketingMode = mode;
@@ -417,7 +421,7 @@ void CAEAFE::GetMetaDataUnifiedBracketing(
     VRN_ERROR("%s: Wrong type of bracketing mode (%d) go to RGB+IR", NameGet(),
               static_cast<int>(mode));
   }
-  bracket.sequence().End(end > first ? end - first : 0, known && mode == 16,
+  bracket.sequence().End(AEBracketSequence::FramesOf(first, end), known && mode == 16,
                          static_cast<uint8_t>(mode), params->resultValue, meta, host, colour);
 }
 
@@ -467,7 +471,7 @@ void CAEAFE::GetMetaDataRGBIRBracketing(uint64_t eit, uint32_t first, uint32_t e
               static_cast<int>(mode));
   }
   result->fixedFrameExposure = AEBracketSequence::kFixedFrameExposure;
-  bracket.sequence().End(end > first ? end - first : 0, known, static_cast<uint8_t>(mode),
+  bracket.sequence().End(AEBracketSequence::FramesOf(first, end), known, static_cast<uint8_t>(mode),
                          params->resultValue, meta, host, colour);
   currentUpdate.sifrOn = 0;
   currentUpdate.sifrSkip = 0;

@@ -74,7 +74,7 @@ const uint16_t histTrimScaleProfileDefault[32] = {
 };
 
 namespace {
-// SYNTHETIC: white along the neutral axis from x = 10 to 23.125 bins at y = 18.75; skin two
+// SYNTHETIC: white along the neutral axis at y = 18.75, from x = 10 bins up in eighths; skin two
 // bins to the right of its white and one bin below.
 constexpr std::array<sAWBSkinToWhiteEntry, kSkinToWhiteEntries> MakeSkinToWhite() {
   std::array<sAWBSkinToWhiteEntry, kSkinToWhiteEntries> table{};

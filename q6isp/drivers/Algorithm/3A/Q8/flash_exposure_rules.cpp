@@ -94,12 +94,14 @@ ConvertedExposure ConvertToConfiguration(uint64_t eit, const FlashExposure& save
                                          const ConfigurationTiming& stored,
                                          const ConfigurationTiming& active, uint32_t flickerFreq) {
   ConvertedExposure out;
-  const float clockScale = stored.clockRate == 0 ? 0.0f
-                                                 : static_cast<float>(active.clockRate) /
-                                                       static_cast<float>(stored.clockRate);
+  // EIT x c / s in that order, then the binning ratio in 8.8.
+  const float clocked = stored.clockRate == 0
+                            ? 0.0f
+                            : static_cast<float>(eit) * static_cast<float>(active.clockRate) /
+                                  static_cast<float>(stored.clockRate);
   const uint64_t binning =
       base::DivideOrZero(uint64_t{active.binningGain} * kUnity, uint64_t{stored.binningGain});
-  out.eit = base::SaturateCast<uint64_t>(static_cast<float>(eit) * clockScale) * binning >> 8;
+  out.eit = base::SaturateCast<uint64_t>(clocked) * binning >> 8;
 
   // Whole flicker periods no longer than one frame; below one period, whole lines instead, at
   // least one, so that the gain below never divides by nothing.

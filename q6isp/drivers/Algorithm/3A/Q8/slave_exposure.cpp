@@ -89,10 +89,10 @@ void SlaveExposureRules::Follow(const MasterExposure& result, SlaveExposure& upd
   const float k = master.sensitivity > 0 ? slave.sensitivity / master.sensitivity : 1.0f;
   SplitGain(result, update, k, longest, period, slave.clockRate);
 
-  // The gain budget, widened by the integration the slave could still take.
-  const float headroom = update.exposure == 0
-                             ? 0.0f
-                             : static_cast<float>(byTime) / static_cast<float>(update.exposure);
+  // The gain budget, widened by the integration the slave could still take; without any
+  // integration the headroom is unbounded and the sensitivity ratio alone widens it.
+  const float headroom =
+      update.exposure == 0 ? k : static_cast<float>(byTime) / static_cast<float>(update.exposure);
   const uint32_t budget =
       base::SaturateCast<uint32_t>(std::min(headroom, k) * static_cast<float>(gainBudget));
   if (budget < (uint64_t{update.extraGain} * update.analogGain >> 8)) {
@@ -178,8 +178,9 @@ float SlaveExposureRules::FollowSifr(SlaveExposure& update, float ratio, uint64_
     const float analog = static_cast<float>(update.analogGain);
     const float f = q * analog < 256.0f ? r * q * analog / 256.0f : r;
     const uint64_t t = base::SaturateCast<uint64_t>(f * static_cast<float>(update.exposure));
-    exposure = base::DivideRoundingUp(t, period) * period;
-    if (exposure > shortEit) exposure -= period;
+    // Whole flicker periods; without a mains frequency the time itself.
+    exposure = period == 0 ? t : base::DivideRoundingUp(t, period) * period;
+    if (period != 0 && exposure > shortEit) exposure -= period;
     gain = base::DivideOrZero(shortEit * kUnity, exposure);
   }
   if (exposure > maxSifr) {

@@ -3,7 +3,10 @@
 // gain); B is the tile brightness. Expected values are the scene's truths and the values worked
 // out by hand from the exposure Parts.
 #include <cmath>
+#include <optional>
+#include <vector>
 
+#include "q6isp/filters/Algorithm/3A/ae_commands.h"
 #include "q6isp/filters/Algorithm/3A/tests/three_a_fixture.h"
 
 namespace test3a {
@@ -20,9 +23,7 @@ class BracketRecords : public ThreeAScenario {
   }
   void SetUp() override {
     Boot();
-    if (!(Step(kColour, 1).answer().posted & posted::kAE)) {
-      GTEST_SKIP() << "the image has no exposure filter";
-    }
+    ASSERT_TRUE(Step(kColour, 1).answer().posted & posted::kAE) << "no exposure result";
     for (int n = 1; n < 8; ++n) Step(kColour, 1);
   }
 };
@@ -36,8 +37,7 @@ TEST_F(BracketRecords, EvOffsetsOfMinusOneZeroAndOneStop) {  // Scenario 6.
   FrameResult bracket = Step(kColour, 1);
   for (int n = 0; n < 6 && bracket.Exposure().frameCount == 0; ++n) bracket = Step(kColour, 1);
   const q6isp::sAEMetaDataExt result = bracket.Exposure();
-  if (result.frameCount == 0) GTEST_SKIP() << "the exposure filter issued no bracket in 7 frames";
-  ASSERT_EQ(result.frameCount, 3);
+  ASSERT_EQ(result.frameCount, 3) << "no bracket within 7 frames";
   EXPECT_EQ(result.bracketHeld, 1);
   const struct {
     uint32_t integration;
@@ -59,19 +59,66 @@ TEST_F(BracketRecords, EvOffsetsOfMinusOneZeroAndOneStop) {  // Scenario 6.
     EXPECT_EQ(record.nextEvRatio, expected[k].nextEvRatio) << k;
     EXPECT_EQ(record.status, 94) << k;
   }
-  // The bracket frames show the model's halves and doubles of the EIT.
+  // The entries' EITs are the middle one's half and double.
+  const double middle = double(result.records.sets.a[1].EIT);
+  EXPECT_NEAR(result.records.sets.a[0].EIT / middle, 0.5, 0.5 * 5e-4);
+  EXPECT_NEAR(result.records.sets.a[2].EIT / middle, 2.0, 2.0 * 5e-4);
+  // The sensor puts them in effect on consecutive frames from the third after the bracket's;
+  // meanwhile the machine meters nothing. The last entry ends the bracket, and the metering
+  // comes back at the scene's brightness.
+  const uint32_t first = bracket.sensor.frame + 3;
   std::vector<uint32_t> shown;
-  for (int n = 0; n < 8; ++n) {
+  std::optional<uint32_t> metered;
+  for (int n = 0; n < 12 && !metered; ++n) {
     const FrameResult frame = Step(kColour, 1);
-    const uint32_t integration = frame.sensor.inEffect.exposure.integration;
-    if (integration == 350'000 || integration == 1'400'000 || shown.size() == 1) {
+    const uint32_t f = frame.sensor.frame;
+    if (f >= first && f < first + 3) {
       shown.push_back(Brightness(frame));
+      EXPECT_NEAR(frame.sensor.inEffect.exposure.Eit() / (700'000.0 * 277 / 256),
+                  std::ldexp(1.0, int(f - first) - 1), 1e-12)
+          << f;
+    }
+    ASSERT_TRUE(frame.answer().posted & posted::kAE) << f;
+    if (f < first + 3) {
+      EXPECT_EQ(frame.Exposure().core.status, 0) << f;
+      EXPECT_EQ(frame.Exposure().core.currentEIT, ~uint64_t{0}) << f;
+    } else if (frame.Exposure().core.currentEIT != ~uint64_t{0}) {
+      metered = f;
+      EXPECT_GE(Brightness(frame), 192u);
+      EXPECT_LE(Brightness(frame), 208u);
     }
   }
-  ASSERT_GE(shown.size(), 3u);
-  EXPECT_EQ(shown[0], 100u);
-  EXPECT_EQ(shown[1], 201u);
-  EXPECT_EQ(shown[2], 403u);
+  EXPECT_EQ(shown, (std::vector<uint32_t>{100, 201, 403}));
+  ASSERT_TRUE(metered) << "no frame was metered after the bracket";
+  EXPECT_LE(*metered, first + 2 + 6);
+}
+
+// Scenario 6 with both focus tracks at (0, 100, 100): the lens moves before the second frame,
+// so the first frame waits for it, 625 lines of the next integration and 600 of 16 ms; the last
+// frame, away from rest, waits the same for its own integration (700,000 ticks).
+TEST_F(BracketRecords, FocusTracksLengthenTheFrameBeforeALensMove) {
+  q6isp::sAEBracketingParams params{};
+  params.count = 3;
+  params.lists.listA[0] = 0xFF00;
+  params.lists.listA[2] = 256;
+  for (auto& track : params.focusTracks) {
+    track[1] = 100;
+    track[2] = 100;
+  }
+  ASSERT_EQ(SetterWith(Filter::kAE, kBracketingParamsSet, kColour, params)->answer.result, 0u);
+  FrameResult bracket = Step(kColour, 1);
+  for (int n = 0; n < 6 && bracket.Exposure().frameCount == 0; ++n) bracket = Step(kColour, 1);
+  const q6isp::sAEMetaDataExt result = bracket.Exposure();
+  ASSERT_EQ(result.frameCount, 3);
+  const q6isp::EITUpdateParams* records = result.records.sets.a;
+  EXPECT_EQ(records[0].vFrameSize, 1250u + 625 + 600);
+  EXPECT_EQ(records[0].status, 94);
+  EXPECT_EQ(records[1].vFrameSize, 1250u);
+  EXPECT_EQ(records[1].focusPosition, 100);
+  EXPECT_EQ(records[1].status, 94 | q6isp::ae_status::kFocusMoved);
+  EXPECT_EQ(records[2].vFrameSize, 1250u + 625 + 600);
+  EXPECT_EQ(records[2].status, 94);
+  EXPECT_EQ(result.bracketFlag, 0) << "no frame is flagged without its marker";
 }
 
 class InfraredEngine : public ThreeAScenario {
@@ -88,7 +135,7 @@ class InfraredEngine : public ThreeAScenario {
 
 TEST_F(InfraredEngine, StepsToTheTargetThenRaisesTheGainAtTheLongestIntegration) {  // Scenario 11.
   const FrameResult first = Next();
-  if (!(first.answer().posted & posted::kAE)) GTEST_SKIP() << "the image has no infrared filter";
+  ASSERT_TRUE(first.answer().posted & posted::kAE) << "no infrared exposure result";
   // 7,200 µs measures 144, three times the target of 48: 2,400 µs at unity.
   EXPECT_EQ(Brightness(first), 144u);
   const q6isp::sAEMetaData record = first.Exposure().core;
@@ -98,12 +145,15 @@ TEST_F(InfraredEngine, StepsToTheTargetThenRaisesTheGainAtTheLongestIntegration)
   EXPECT_EQ(record.vFrameSize, 1250u);
   EXPECT_EQ(record.status, 1118);
   // Once it lands the brightness is on target and nothing more is asked.
+  int landed = 0;
   for (int n = 1; n < 8; ++n) {
     const FrameResult frame = Next();
     if (frame.sensor.inEffect.exposure.integration != 57'600) continue;
+    ++landed;
     EXPECT_EQ(Brightness(frame), 48u) << n;
     EXPECT_EQ(frame.Exposure().core.status, 0) << n;
   }
+  EXPECT_GE(landed, 4) << "the record never took effect";
   ASSERT_EQ(Setter(Filter::kAEIR, kMaxIntegrationTimeSet, board::kInfraredChannel, {20'000})
                 ->answer.result,
             0u);

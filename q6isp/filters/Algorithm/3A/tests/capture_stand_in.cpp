@@ -7,6 +7,7 @@
 #include "hal/address.h"
 #include "q6isp/common/awb_frame_inputs.h"
 #include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/filters/Algorithm/3A/ae_channel.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/Algorithm/3A/sAWBMetaData.h"
 #include "q6isp/wire/host_metadata.h"
@@ -44,7 +45,7 @@ void ApplyReport(const SensorReport& report, uint32_t channel, q6isp::sAEMetaDat
   record.evMinusRatio = report.eitFactor;
   record.binningGain = report.binningGain;
   record.vFrameSize = report.frameLength;
-  record.requestWord = report.requestCounter;
+  record.requestWord = report.requestWord;
   record.appliedResultId = report.appliedResultId;
   record.incomingCounter = report.incomingCounter;
   record.frameCounter = report.frameCounter;
@@ -192,6 +193,11 @@ CBuffer* CaptureStandIn::BuildMetaData(const FrameRequest& request) {
   q6isp::sAWBFrameInputs inputs = q6isp::LoadAWBFrameInputs(*meta);
   ApplyReport(report, channel, inputs);
   q6isp::StoreAWBFrameInputs(*meta, inputs);
+  // The capture line's frame index counts as the sensor's frame number does.
+  q6isp::sAEFrameInputs exposure = q6isp::LoadAEFrameInputs(*meta);
+  exposure.bracketingLast = report.bracketingLast;
+  exposure.frameIndex = report.frameNumber & 0xFF'FFFF;
+  q6isp::StoreAEFrameInputs(*meta, exposure);
   buffer->PayloadSet(sizeof(sMetaData));
   return buffer;
 }

@@ -1,6 +1,7 @@
 // The exposure filters' public setters and getters (CAEBase), by command code, as the command
 // interface calls them with the host's argument words.
 #include <array>
+#include <cstring>
 
 #include "q6isp/common/ae_records.h"
 #include "q6isp/filters/Algorithm/3A/CAEBase.h"
@@ -58,6 +59,19 @@ uint32_t ExpGainTableGet(const SetterCall& c) {
   return uint32_t(result);
 }
 
+/// Converge-and-save keeps its caller waiting until the frames after it have converged, and lock
+/// step sends no frame before the answer. So this row hands the command over without waiting, as a
+/// copy that the filter runs at once; its acknowledgement then finds no caller. Answers 0 once the
+/// filter has the command.
+uint32_t ConvergeAndSaveWithoutWaiting(const SetterCall& c) {
+  static size_t sequence = 0;
+  s3ACmd<ae_args::U8> command{.head = {.channel = c.channel, .now = 1, .reserved = {}, .status = 0},
+                              .args = {static_cast<uint8_t>(c.Word(0) != 0)}};
+  sCIOObjectCmd record(sequence++, kAEConvergeAndSaveAEParams, sizeof command);
+  std::memcpy(record.arguments, &command, sizeof command);
+  return uint32_t(AE(c).Cmd(&record, os::kNoWait));
+}
+
 constexpr SetterRow kRows[] = {
     {kAEConvergenceSpeedSet,
      [](const SetterCall& c) {
@@ -90,6 +104,7 @@ constexpr SetterRow kRows[] = {
      }},
     {kAEMaxIntegrationTimeSet, SetWord<&CAEBase::MaxIntegrationTimeSet>},
     {kAEMaxIntegrationTimeGet, GetWord<&CAEBase::MaxIntegrationTimeGet>},
+    {kAEAGCSet, SetWord<&CAEBase::AGCSet>},
     {kAEGainCapSet, SetWord<&CAEBase::GainCapSet>},
     {kAEGainCapGet, GetWord<&CAEBase::GainCapGet>},
     {kAEInitialEITSet, SetWord<&CAEBase::InitialEITSet>},
@@ -164,6 +179,18 @@ constexpr SetterRow kRows[] = {
        for (size_t i = 0; i < 6; ++i) sessions[i] = uint8_t(c.Word(1 + i));
        return uint32_t(AE(c).MultiCamSessionSet(c.channel, c.Word(0), sessions));
      }},
+    {kAEConvergeAndSaveAEParams, ConvergeAndSaveWithoutWaiting},
+    {kAEManualFlashExposureSet,
+     [](const SetterCall& c) {
+       const sAEFlashManualExposure exposure = c.As<sAEFlashManualExposure>();
+       return uint32_t(AE(c).ManualFlashExposureSet(c.channel, &exposure, c.now));
+     }},
+    {kAEQVNStart,
+     [](const SetterCall& c) {
+       return uint32_t(
+           AE(c).QVNStart(c.channel, uint8_t(c.Word(0)), c.Word(1), c.Word(2), c.Word(3)));
+     }},
+    {kAEQVNStop, [](const SetterCall& c) { return uint32_t(AE(c).QVNStop(c.channel)); }},
 };
 
 }  // namespace

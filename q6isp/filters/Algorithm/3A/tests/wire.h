@@ -46,9 +46,12 @@ struct SensorReport {
   Le<uint32_t> analogGainFactor;  ///< A, 8.8.
   Le<uint32_t> frameLength;       ///< Lines.
   Le<float> exposureTimeUs;
-  Le<uint32_t> appliedResultId;  ///< The result whose record is in effect.
-  Le<uint32_t> requestCounter;   ///< Records applied so far.
-  Le<uint32_t> statusWord;       ///< Of the record in effect.
+  Le<uint32_t> appliedResultId;  ///< The request counter of the record in effect.
+  /// The record's second flag word: the flags of the records queued while this frame was
+  /// current; the trigger clears it on a frame whose record it applies.
+  Le<uint32_t> requestWord;
+  /// Of the record in effect, with the flags of the records queued while this frame was current.
+  Le<uint32_t> statusWord;
   Le<uint32_t> incomingCounter;  ///< From which the last queued record takes effect.
   Le<uint32_t> frameCounter;
   Le<uint32_t> frameNumber;  ///< 24 bits used.
@@ -74,8 +77,10 @@ struct SensorReport {
   uint8_t cameraFlag;
   Le<uint32_t> tuningId;   ///< The module id.
   Le<uint64_t> timestamp;  ///< ISP time code of the frame start.
+  uint8_t bracketingLast;  ///< The record in effect is the last of a bracket.
+  uint8_t reserved[3];
 };
-static_assert(sizeof(SensorReport) == 124 && offsetof(SensorReport, weight1) == 64 &&
+static_assert(sizeof(SensorReport) == 128 && offsetof(SensorReport, weight1) == 64 &&
               offsetof(SensorReport, brightnessValue) == 100 &&
               offsetof(SensorReport, firstFlag) == 108 && offsetof(SensorReport, timestamp) == 116);
 
@@ -113,7 +118,7 @@ struct FrameRequest {
   Le<uint32_t> filters;
   SensorReport report;
 };
-static_assert(sizeof(FrameRequest) == 148);
+static_assert(sizeof(FrameRequest) == 152);
 
 struct FrameAnswer {
   Le<uint32_t> posted;
@@ -136,7 +141,7 @@ struct FrameMessage {
   FrameRequest request;
   FrameAnswer answer;
 };
-static_assert(offsetof(FrameMessage, answer) == 156);
+static_assert(offsetof(FrameMessage, answer) == 160);
 
 inline constexpr size_t kSetterWords = 128;  ///< Room for the largest argument record.
 
@@ -145,6 +150,9 @@ enum class SetterKind : uint32_t {
   kCommand = 0,   ///< The filter's public setter or getter of `code`.
   kTrigger = 1,   ///< A trigger data message (0xFFFFFFFC) to the filter, running queued commands.
   kProperty = 2,  ///< `PropertyWrite`(channel, arguments[0], arguments[1]) of the filter.
+  /// The system configurator's channel masks, one bit a channel: arguments[0] master 3A,
+  /// arguments[1] multi-camera, arguments[2] shared face detection. `filter` is not used.
+  kMasks = 3,
 };
 
 struct SetterRequest {

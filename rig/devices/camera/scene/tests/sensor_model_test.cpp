@@ -71,5 +71,32 @@ TEST(SensorModel, BracketEntriesRunOnConsecutiveFramesThenTheRecordBeforeThem) {
                                                 700'000, 700'000}));
 }
 
+TEST(SensorModel, BracketReportsItsLastEntryAndKeepsItsIdAfterwards) {
+  SensorModel sensor(kSensorS, {700'000, 277, 256, 1250});
+  sensor.Next();  // 0
+  std::vector<PostedRecord> entries{Record(350'000, 277, 94, 3), Record(700'000, 277, 94, 4),
+                                    Record(1'400'000, 277, 94, 5)};
+  entries.back().lastOfSequence = 1;
+  sensor.PostBracket(0, entries);
+  std::vector<uint32_t> ids, last;
+  for (int i = 1; i <= 6; ++i) {
+    const FrameReport f = sensor.Next();
+    ids.push_back(f.inEffect.resultId);
+    last.push_back(f.inEffect.lastOfSequence);
+  }
+  // The record that returns is the one before the bracket, under the last id applied.
+  EXPECT_EQ(ids, (std::vector<uint32_t>{0, 0, 3, 4, 5, 5}));
+  EXPECT_EQ(last, (std::vector<uint32_t>{0, 0, 0, 0, 1, 0}));
+}
+
+TEST(SensorModel, TheFrameAfterAPostCarriesItsFlagsOnce) {
+  SensorModel sensor(kSensorS, kStart);
+  EXPECT_EQ(sensor.Next().requested, 0u);  // 0
+  sensor.Post(0, Record(700'000, 277, 94, 1));
+  EXPECT_EQ(sensor.Next().requested, 94u);        // 1: current when the record was queued
+  EXPECT_EQ(sensor.Next().requested, 0u);         // 2
+  EXPECT_EQ(sensor.Next().inEffect.status, 94u);  // 3: in effect
+}
+
 }  // namespace
 }  // namespace rig::camera::scene

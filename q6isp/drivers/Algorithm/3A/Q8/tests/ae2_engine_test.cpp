@@ -1,10 +1,13 @@
 // The exposure engine's bracketing, flash and infrared operations against values worked by hand
 // on the test board's sensors S (42 MHz, lines of 1,120 ticks) and I (24 MHz, lines of 640).
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "q6isp/drivers/Algorithm/3A/Q8/CAEAFEIRQ8.h"
+#include "q6isp/drivers/Algorithm/3A/Q8/ae_bracketing_records.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/tests/ae_engine_fixture.h"
 #include "q6isp/filters/Algorithm/3A/ae_commands.h"
 
@@ -107,6 +110,17 @@ TEST_F(ConvergedBracket, EvOffsetsGiveHalfOneAndTwiceTheEitChained) {
   EXPECT_EQ(result_.bracketingMode, 0);
 }
 
+TEST_F(ConvergedBracket, FrameIndexesOfTwelveAndMoreAreRefused) {
+  sAEBracketingParams params = Offsets(0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  params.count = 14;
+  loop_.engine().GetMetaDataBracketing(757'421, 10, 14, &params, &result_, nullptr, nullptr, &meta_,
+                                       nullptr, nullptr);
+  // Frames 10 and 11 only.
+  EXPECT_EQ(result_.frameCount, 2);
+  EXPECT_EQ(result_.records.sets.a[1].frameIndex, 11);
+  EXPECT_EQ(result_.records.sets.a[1].nextEvRatio, 0u);
+}
+
 TEST_F(ConvergedBracket, HoldModeRepeatsOneExposureWithItsOwnIndexAndFlags) {
   const sAEBracketingParams params = Offsets(2, {7, 8, 9, 10});
   loop_.engine().GetMetaDataBracketing(757'421, 0, 4, &params, &result_, nullptr, nullptr, &meta_,
@@ -121,6 +135,24 @@ TEST_F(ConvergedBracket, HoldModeRepeatsOneExposureWithItsOwnIndexAndFlags) {
     EXPECT_EQ(record.bracketingMode, 2);
   }
   EXPECT_EQ(result_.records.sets.a[3].nextEvRatio, 0u);
+}
+
+TEST_F(ConvergedBracket, HoldModeTakesTheIntegrationBeyondTheIntegrationLimit) {
+  // Frames of up to 5,000 lines, an integration limit of 33.36 ms and a hold table reaching
+  // 200 ms at unity. The held split has no integration limit: 100 ms at unity stays 4,200,000
+  // ticks (12 periods of 60 Hz) rather than 1,400,000 ticks with gain.
+  loop_.engine().SetVirtualFrameSize(0, 1'250, 5'000, 0);
+  const uint32_t longestUs = 33'360;
+  loop_.engine().SetMaxIntegrationTime(&longestUs);
+  const sCAEExpGainEntry table[2] = {{.eitNs = 100'000'000, .gain = 256},
+                                     {.eitNs = 200'000'000, .gain = 256}};
+  loop_.engine().ExposureGainTableSet(0, 1, 2, table, 1);
+  const sAEBracketingParams hold = Offsets(2, {0});
+  loop_.engine().GetMetaDataBracketing(4'200'000, 0, 1, &hold, &result_, nullptr, nullptr, &meta_,
+                                       nullptr, nullptr);
+  const EITUpdateParams& held = result_.records.sets.a[0];
+  EXPECT_EQ(held.exposure, 4'200'000u);
+  EXPECT_EQ(held.analogGain, 256);
 }
 
 TEST_F(ConvergedBracket, TimesAndGainsAreTakenAsGiven) {
@@ -202,6 +234,57 @@ TEST_F(ConvergedBracket, UnifiedTargetsInterpolateTheChannelsTableLogLog) {
   EXPECT_EQ(engine.UBTargetEIT(0, 256, 0, 700'000), 1'400'000u);
 }
 
+TEST_F(ConvergedBracket, APairWithFixedFramesGivesTheSecondCameraTheFixedFrame) {
+  sAEUnifiedBracketingParams params{};
+  params.mode = 16;
+  params.fixedFrames = 1;
+  params.count = 2;
+  sAEUnifiedBracketingFrames frames{};
+  frames.camera[0].tableMode[0] = 0;
+  frames.camera[0].tableMode[1] = 0;
+  frames.fixedValues[0] = 11;
+  frames.fixedValues[1] = 22;
+  std::memcpy(params.frames, &frames, sizeof(frames));
+  loop_.engine().GetMetaDataUnifiedBracketing(757'421, 0, 2, &params, &result_, nullptr, nullptr,
+                                              &meta_, nullptr, nullptr);
+  for (int k = 0; k < 2; ++k) {
+    const EITUpdateParams& fixed = result_.records.sets.b[k];
+    EXPECT_EQ(fixed.status, 0x45E) << k;
+    EXPECT_EQ(fixed.exposure, 476'280u) << k;
+    EXPECT_EQ(fixed.vFrameSize, 1u) << k;  // 348 lines only for infrared frames.
+    EXPECT_EQ(fixed.analogGain, 256) << k;
+    EXPECT_EQ(fixed.EIT, 476'280u) << k;
+    EXPECT_EQ(fixed.frameIndex, k);
+    EXPECT_EQ(result_.fixedFrameMinusOne[k], -1);
+  }
+  EXPECT_EQ(result_.fixedFrameValue[0], 11);
+  EXPECT_EQ(result_.fixedFrameValue[1], 22);
+  EXPECT_EQ(result_.fixedFrameExposure, 476'280u);
+}
+
+TEST_F(ConvergedBracket, TheInfraredChannelsFixedFramesMarkTheWholeMultiChannelResult) {
+  // Block 0 the infrared channel's fixed frames, block 1 channel 0 at its EV offsets.
+  sCIspCmdChChannelBracketingParams infrared{};
+  infrared.channel = 3;
+  infrared.frames[0].mainEv = 5;
+  sCIspCmdChChannelBracketingParams colour{};
+  colour.channel = 0;
+  colour.frames[0].tableMode = 0;
+  ae_test::Engine& engine = loop_.engine();
+  engine.GetMetaDataMultiChUnifiedBracketing(2, 0, 757'421, 1, &infrared, &result_, nullptr,
+                                             nullptr, &meta_, false, nullptr);
+  engine.GetMetaDataMultiChUnifiedBracketing(2, 1, 757'421, 1, &colour, &result_, nullptr, nullptr,
+                                             &meta_, false, nullptr);
+  const auto& channels = result_.records.channels;
+  EXPECT_EQ(channels.channelCount, 2);
+  EXPECT_EQ(channels.block[0].channel, 3u);
+  EXPECT_EQ(channels.block[0].records[0].exposure, 476'280u);
+  EXPECT_EQ(channels.block[0].records[0].vFrameSize, 348u);
+  EXPECT_EQ(channels.block[1].records[0].bracketingMode, 17);
+  EXPECT_EQ(result_.fixedFrameValue[0], 5);
+  EXPECT_EQ(result_.fixedFrameExposure, 476'280u);
+}
+
 TEST(MultiChannelBracket, EveryChannelTakesTheLongestFrameOfEachFrame) {
   sAEMetaDataExt result{};
   result.bracketingMode = 17;
@@ -234,7 +317,9 @@ class FlashOnSensorS : public testing::Test {
 };
 
 TEST_F(FlashOnSensorS, AManualFlashExposureIsLimitedTo300Ms) {
+  // Word 1 of the record is the capture side's; the time is word 2.
   const sAEFlashManualExposure manual{.strobeManualOverride = 1,
+                                      .flashRecordWord = 1'000,
                                       .manualITime = 500'000,
                                       .manualAnalogGain = 512,
                                       .manualDigitalGain = 256};
@@ -288,6 +373,38 @@ TEST_F(FlashOnSensorS, WithoutTheFlashEveryTileWeighsTheSame) {
   EXPECT_EQ(predicted, 634u);
   // Slow sync is asked for, but no tuning allows it.
   EXPECT_EQ(engine_.slowSyncFlag, 0);
+  // A host's shift of 40 scales by 2^40 rather than wrapping: every tile at the 65,535 lux cap.
+  const q6isp::sLuxCalcParams lux{.words = {472, 40}};
+  engine_.SetLuxCalcParams(&lux);
+  engine_.GetBrightnessDiff(256, 256, true, 0, 0, 0);
+  engine_.GetMainFlashBrightnessInfo(&predicted, &flashOnly);
+  EXPECT_EQ(predicted, 65'535u);
+}
+
+TEST_F(FlashOnSensorS, FaceMeteringBlendsTheFaceAverageByTheFaceWeight) {
+  engine_.PropertyWrite(262, 0xFFFFFFFF);
+  engine_.SetMeteringMode(3);
+  for (auto* record : {&engine_.flashOffRecord, &engine_.preflashRecord}) {
+    record->update.EIT = 1'000'000;
+    record->binningGain = 256;
+  }
+  // The unfiltered face result: AE average 0, target 1, scene average 2, scene target 3, face
+  // average 4, face target 5, face weight 6. Words 2 and 3 must not be taken for the face.
+  const uint32_t off[7] = {30, 0, 0, 50, 10, 0, 0};
+  const uint32_t pre[7] = {40, 100, 0, 50, 20, 0, 205};
+  std::copy(std::begin(off), std::end(off), engine_.flashOffRecord.fdaeResults);
+  std::copy(std::begin(pre), std::end(pre), engine_.preflashRecord.fdaeResults);
+  engine_.GetBrightnessDiff(256, 256, true, 0, 0, 0);
+  // Weight 5 x 205 = 1,025, capped at 1,024: the face averages alone. Lux of 1 at 10^6 ticks is
+  // 42 MHz x 32 x 472 / 10^11 = 6.34368: 63.44 off, 126.87 with the pre-flash, P = 126.87 + 0.5.
+  uint32_t predicted = 0;
+  uint32_t flashOnly = 0;
+  engine_.GetMainFlashBrightnessInfo(&predicted, &flashOnly);
+  EXPECT_EQ(predicted, 127u);
+  // A flash share of 63 lux (above 20) takes the face target of 100 down to 0.7 of it.
+  sAEMainFlashParams words{};
+  engine_.GetMainFlashParams(&words);
+  EXPECT_EQ(words.words[1], 70u);
 }
 
 // A frame whose sensor configuration changed since the flash-off store.
@@ -415,57 +532,121 @@ TEST_F(InfraredStep, StepsTheIntegrationToTheTargetThenTheGainAtTheLimit) {
   EXPECT_EQ(out.digitalGain, 256);
 }
 
-TEST(InfraredSequence, PairsAlternateFloodAndProjectorFramesWithTheirKinds) {
-  CAEAFEIR engine("AEIR03", nullptr);
-  const sEITParams i = SensorI();
-  engine.SetEITBoundaries(0, &i);
-  engine.UpdateEITBoundaries(0);
+TEST_F(InfraredStep, TheRawHistogramLiesBehindTheChromaHistogramAndTheFirstSection) {
+  // The data area after the tiles: chroma histogram (16,384 bytes), the 3,072-byte section, then
+  // the raw histograms; every count of the first one in bin 77.
+  constexpr uint32_t kArea = ae_test::Statistics::kTileOffset + 512 * sizeof(_TILE_Stat_Elem);
+  constexpr uint32_t kRaw = kArea + 16'384 + 3'072;
+  statistics_.block.resize(kRaw + 4 * 256 * sizeof(uint32_t));
+  _FE_3A_Stats_Q8& header = statistics_.Header();
+  header.miscAreaOffset = kArea;
+  header.colorHistEnable = 1;
+  header.hist0Enable = 1;
+  header.hist1Enable = 1;
+  const uint32_t count = 1'000;
+  std::memcpy(statistics_.block.data() + kRaw + 77 * sizeof(uint32_t), &count, sizeof(count));
+  static_cast<void>(Step(172'800, 144));
+  EXPECT_EQ(engine_->InfraredRecord().histogramPercentile, 77);
+}
+
+/// The infrared engine on sensor I.
+class InfraredSequence : public testing::Test {
+ protected:
+  void SetUp() override {
+    const sEITParams i = SensorI();
+    engine_.SetEITBoundaries(0, &i);
+    engine_.UpdateEITBoundaries(0);
+  }
+  CAEAFEIR engine_{"AEIR03", nullptr};
+  sAEMetaDataIR result_{};
+  sMetaData meta_{};
+};
+
+TEST_F(InfraredSequence, PairsAlternateFloodAndProjectorFramesWithTheirKinds) {
   sAEBracketingParams params{};
   params.mode = kAEBracketingFloodProjectorPairs;
   params.count = 4;
-  sAEMetaDataIR result{};
-  sMetaData meta{};
-  engine.GetMetaDataBracketing(100'000, 0, 4, &params, &result.record, nullptr, nullptr, &meta,
-                               nullptr, nullptr);
-  ASSERT_EQ(result.record.frameCount, 4);
+  engine_.GetMetaDataBracketing(100'000, 0, 4, &params, &result_.record, nullptr, nullptr, &meta_,
+                                nullptr, nullptr);
+  ASSERT_EQ(result_.record.frameCount, 4);
   // Flood first in each pair; without a kind-table row the projector kinds are 5 (no face
   // farther than the near class).
-  EXPECT_EQ(result.infrared.frameKinds[0], 3u);
-  EXPECT_EQ(result.infrared.frameKinds[1], 5u);
-  EXPECT_EQ(result.infrared.frameKinds[2], 3u);
-  EXPECT_EQ(result.infrared.frameKinds[3], 5u);
-  EXPECT_EQ(result.record.records.sets.a[1].exposure, 70'560u);
+  EXPECT_EQ(result_.infrared.frameKinds[0], 3u);
+  EXPECT_EQ(result_.infrared.frameKinds[1], 5u);
+  EXPECT_EQ(result_.infrared.frameKinds[2], 3u);
+  EXPECT_EQ(result_.infrared.frameKinds[3], 5u);
+  EXPECT_EQ(result_.record.records.sets.a[1].exposure, 70'560u);
   for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(result.record.records.sets.a[k].bracketingMode, 11);
-    EXPECT_EQ(result.record.records.sets.a[k].status, 1118);
+    EXPECT_EQ(result_.record.records.sets.a[k].bracketingMode, 11);
+    EXPECT_EQ(result_.record.records.sets.a[k].status, 1118);
   }
   // The probe counter is recorded with each pair.
-  EXPECT_EQ(result.record.records.sets.a[0].infraredFlags[2], 0);
-  EXPECT_EQ(result.record.records.sets.a[2].infraredFlags[2], 1);
+  EXPECT_EQ(result_.record.records.sets.a[0].infraredFlags[2], 0);
+  EXPECT_EQ(result_.record.records.sets.a[2].infraredFlags[2], 1);
 }
 
-TEST(InfraredSequence, SecretProbeNeedsOneOrTwoFrames) {
-  CAEAFEIR engine("AEIR03", nullptr);
-  const sEITParams i = SensorI();
-  engine.SetEITBoundaries(0, &i);
-  engine.UpdateEITBoundaries(0);
+TEST_F(InfraredSequence, PerFrameBracketCarriesEachFramesParameterRecord) {
+  sAEBracketingParams params{};
+  params.mode = kAEBracketingPerFrame;
+  params.count = 2;
+  params.lists.listA[0] = 2'000;  // µs: 48,000 ticks at 24 MHz.
+  params.lists.gainListA[0] = 512;
+  params.lists.listA[1] = 0;  // Below the minimum EIT of one line.
+  params.lists.gainListA[1] = 256;
+  for (uint32_t word = 0; word < 18; ++word) {
+    params.frameParameters[0][word] = 0x100 + word;
+    params.frameParameters[1][word] = 0x200 + word;
+  }
+  engine_.GetMetaDataBracketing(100'000, 0, 2, &params, &result_.record, nullptr, nullptr, &meta_,
+                                nullptr, nullptr);
+  ASSERT_EQ(result_.record.frameCount, 2);
+  const EITUpdateParams* a = result_.record.records.sets.a;
+  EXPECT_EQ(a[0].exposure, 48'000u);
+  EXPECT_EQ(a[0].analogGain, 512);
+  EXPECT_EQ(a[1].exposure, 640u);
+  EXPECT_EQ(a[0].status, 606);
+  EXPECT_EQ(a[1].status, 606);
+  // Status 606 has the frame-block bit: the result_ carries the frame's 72-byte record.
+  EXPECT_EQ(result_.infrared.frameBlock[0], 0x200u);
+  EXPECT_EQ(result_.infrared.frameBlock[17], 0x211u);
+}
+
+TEST_F(InfraredSequence, ARepeatSequenceSetsEachFrameByItsKind) {
+  // Count 3, option 7, kinds flood (3), projector (5), flood (0).
+  sAEProjectorRepeatSequenceParams params{};
+  const uint8_t head[4] = {3, 7, 0, 0};
+  const uint32_t kinds[3] = {3, 5, 0};
+  std::memcpy(&params, head, sizeof(head));
+  std::memcpy(params.entries, kinds, sizeof(kinds));
+  engine_.SetProjectorRepeatSequence(&params, &result_, &meta_, nullptr);
+  EXPECT_EQ(result_.record.frameCount, 3);
+  EXPECT_EQ(result_.record.core.status, 1118);
+  EXPECT_EQ(result_.infrared.sequenceState, 1u);
+  EXPECT_EQ(result_.infrared.option, 7);
+  const EITUpdateParams* a = result_.record.records.sets.a;
+  // The projector frame takes 2.94 ms at 24 MHz (70,560 ticks); floods at most 9 ms.
+  EXPECT_EQ(a[1].exposure, 70'560u);
+  EXPECT_LE(a[0].exposure, 216'000u);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(a[k].status, 1118) << k;
+  EXPECT_EQ(result_.infrared.frameKinds[1], 5u);
+}
+
+TEST_F(InfraredSequence, SecretProbeNeedsOneOrTwoFrames) {
   sAEBracketingParams params{};
   params.mode = kAEBracketingSecretProbe;
   params.count = 3;
-  sAEMetaDataIR result{};
-  sMetaData meta{};
-  engine.GetMetaDataBracketing(100'000, 0, 3, &params, &result.record, nullptr, nullptr, &meta,
-                               nullptr, nullptr);
-  EXPECT_EQ(result.record.frameCount, 0);
+  engine_.GetMetaDataBracketing(100'000, 0, 3, &params, &result_.record, nullptr, nullptr, &meta_,
+                                nullptr, nullptr);
+  EXPECT_EQ(result_.record.frameCount, 0);
   params.count = 2;
-  engine.GetMetaDataBracketing(100'000, 0, 2, &params, &result.record, nullptr, nullptr, &meta,
-                               nullptr, nullptr);
-  ASSERT_EQ(result.record.frameCount, 2);
+  engine_.GetMetaDataBracketing(100'000, 0, 2, &params, &result_.record, nullptr, nullptr, &meta_,
+                                nullptr, nullptr);
+  ASSERT_EQ(result_.record.frameCount, 2);
   // The flood frame first, then the projector's 2.94 ms (70,560 ticks) at unity.
-  EXPECT_EQ(result.record.records.sets.a[1].exposure, 70'560u);
-  EXPECT_EQ(result.record.records.sets.a[1].analogGain, 256);
-  EXPECT_EQ(result.record.records.sets.a[0].status, 1118);
-  EXPECT_EQ(result.record.records.sets.a[1].lastFrame, 1);
+  EXPECT_EQ(result_.record.records.sets.a[1].exposure, 70'560u);
+  EXPECT_EQ(result_.record.records.sets.a[1].analogGain, 256);
+  EXPECT_EQ(result_.record.records.sets.a[0].status, 1118);
+  EXPECT_EQ(result_.record.records.sets.a[1].lastFrame, 1);
 }
 
 }  // namespace

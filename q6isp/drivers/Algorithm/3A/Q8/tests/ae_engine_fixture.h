@@ -24,8 +24,11 @@ using namespace q6isp;
 /// Reaches the engine's state for checks.
 class Engine : public CAEAFE {
  public:
+  using CAEAFE::activeConfiguration;
   using CAEAFE::appliedExposure;
+  using CAEAFE::binningGain;
   using CAEAFE::CAEAFE;
+  using CAEAFE::contextSwitch;
   using CAEAFE::currentUpdate;
   using CAEAFE::EITModeRanges;
   using CAEAFE::evMinusMaxRatio;

@@ -199,6 +199,79 @@ TEST(AEUpdate, DarkeningStepIsFormedInDoublePrecision) {
   EXPECT_EQ(engine.CalculateNextTargetGain(65, 171, false), 64u);
 }
 
+// EV-minus at 42 MHz with the defaults (362, 2,083 us, 7,692 us): 1 ms wants the whole half
+// stop, 4,887 us the goal 362 + (-106 x 127 >> 8) = 309; a slow step is 3 units.
+TEST(AEUpdate, EvMinusStepsTowardsItsGoal) {
+  Loop loop;
+  Engine& engine = loop.engine();
+  uint32_t ratio = 256;
+  EXPECT_EQ(engine.EVMinuAdjustment(42000, ratio, false), 42000u) << "disabled";
+  EXPECT_EQ(ratio, 256u);
+  engine.PropertyWrite(260, 1);
+  EXPECT_EQ(engine.EVMinuAdjustment(42000, ratio, false), 41513u);
+  EXPECT_EQ(ratio, 259u);
+  ratio = 256;
+  EXPECT_EQ(engine.EVMinuAdjustment(42000, ratio, true), 29701u);
+  EXPECT_EQ(ratio, 362u) << "the fast step reaches the goal at once";
+  ratio = 256;
+  engine.EVMinuAdjustment(4887 * 42, ratio, true);
+  EXPECT_EQ(ratio, 309u);
+  engine.EVMinuAdjustment(420000, ratio, true);
+  EXPECT_EQ(ratio, 256u) << "10 ms is beyond the ramp";
+}
+
+// Binning only: crossing the largest EIT halves the target once (mode gain 128); it returns
+// when the target falls below a third of it (22,417,920 / 3 = 7,472,640).
+TEST(AEUpdate, BinningHalvesTheTargetAboveTheLargestEIT) {
+  Loop loop;
+  Engine& engine = loop.engine();
+  sEITParams binned = SensorS();
+  binned.binningGain = 128;
+  engine.SetEITBoundaries(0, &binned);
+  engine.UpdateEITBoundaries(0);
+  engine.binningGain = 256;
+  EXPECT_EQ(engine.maxEIT, 22417920u);
+  EXPECT_EQ(engine.AdjustTargetEIT(30000000, false), 15000000u);
+  EXPECT_EQ(engine.binningGain, 128);
+  EXPECT_EQ(engine.AdjustTargetEIT(30000000, false), 30000000u) << "already binned";
+  EXPECT_EQ(engine.AdjustTargetEIT(7500000, false), 7500000u);
+  EXPECT_EQ(engine.AdjustTargetEIT(7000000, false), 14000000u);
+  EXPECT_EQ(engine.binningGain, 256);
+}
+
+// Context switching between sensor S (configuration 0) and a binned configuration 1 (binning
+// 128, so k = 4,096 / 4,096 x 256 / 128 = 2): mode 3 always enters the binned configuration at
+// half the EIT with speeds 40, 40 and target 100; mode 2 always leaves it at twice the EIT and
+// restores them. A skipped frame never switches.
+TEST(AEUpdate, ContextSwitchModesMoveBetweenTheConfigurations) {
+  Loop loop;
+  Engine& engine = loop.engine();
+  sEITParams binned = SensorS();
+  binned.binningGain = 128;
+  engine.SetEITBoundaries(1, &binned);
+  engine.ConfigureContextSwitch(3);
+  EXPECT_EQ(engine.AdjustTargetEIT(5000000, true), 5000000u);
+  EXPECT_EQ(engine.activeConfiguration, 0u) << "skipped";
+  EXPECT_EQ(engine.AdjustTargetEIT(5000000, false), 150000u) << "the current 300,000 halved";
+  EXPECT_EQ(engine.activeConfiguration, 1u);
+  EXPECT_EQ(engine.contextSwitch.decision, 1);
+  EXPECT_EQ(engine.GetTargetBrightness(), 100u);
+  uint8_t down = 0;
+  uint8_t up = 0;
+  engine.GetConvergenceSpeed(&down, &up);
+  EXPECT_EQ(down, 40);
+  EXPECT_EQ(up, 40);
+
+  engine.ConfigureContextSwitch(2);
+  EXPECT_EQ(engine.AdjustTargetEIT(1000, false), 600000u) << "the current 300,000 doubled";
+  EXPECT_EQ(engine.activeConfiguration, 0u);
+  EXPECT_EQ(engine.contextSwitch.decision, 0);
+  EXPECT_EQ(engine.GetTargetBrightness(), 200u);
+  engine.GetConvergenceSpeed(&down, &up);
+  EXPECT_EQ(down, 128);
+  EXPECT_EQ(up, 128);
+}
+
 // A held frame keeps its exposure and is stable, even when the mains frequency changed with it.
 TEST(AEUpdate, HeldFrameIsStableThroughAFlickerChange) {
   Loop loop(50000.0);
@@ -212,6 +285,26 @@ TEST(AEUpdate, HeldFrameIsStableThroughAFlickerChange) {
   EXPECT_FALSE(dark);
   EXPECT_FALSE(bright);
   EXPECT_EQ(loop.host().isStable, 1u);
+}
+
+// A statistics window twice the reference in height and four times in width: the erf profiles
+// (X from 2.0 along the rows, Y from 4.0 along the columns, each summing to 63.94788) blend half
+// and half with the default quadrant, e.g. 0.5 x 16.1238 x 30.3729 + 51.5 + 0.5 = 296 at the
+// centre, values worked out from the formula in single precision with a double erf.
+TEST(AEMetering, CentreWeightingFollowsAWiderWindow) {
+  Engine engine("AEDev00", nullptr);
+  engine.AdjustTileWeightingMatrix(2176, 6144, 1088, 1536);
+  EXPECT_EQ(engine.tileWeights[7][7], 296u);
+  EXPECT_EQ(engine.tileWeights[8][8], 296u);
+  EXPECT_EQ(engine.tileWeights[0][0], 13u);
+  EXPECT_EQ(engine.tileWeights[15][15], 13u);
+  EXPECT_EQ(engine.tileWeights[7][0], 26u) << "outermost column, centre rows";
+  EXPECT_EQ(engine.tileWeights[0][8], 40u) << "outermost row, centre columns";
+  EXPECT_EQ(engine.tileWeights[4][12], 37u);
+  // A window below the reference behaves as the reference: the defaults again.
+  engine.AdjustTileWeightingMatrix(500, 700, 1088, 1536);
+  EXPECT_EQ(engine.tileWeights[8][8], 103u);
+  EXPECT_EQ(engine.tileWeights[0][0], 25u);
 }
 
 // Initialising the engine again gives the automatic centre weighting back the tile weights.
@@ -242,9 +335,7 @@ TEST(AEMetering, EveryColumnCountsWhateverTheWidth) {
   record.tileSumScale = 8192;
   AERecordSet(meta.exposure, record);
   engine.SetStats(&meta, &stats.Header(), nullptr, nullptr, 0);
-  const uint32_t flat = 1;
   engine.SetTileWeights(15, 16, std::vector<uint8_t>(240, 1).data());
-  (void)flat;
   engine.EstimateCurrentBrightness();
   EXPECT_EQ(engine.tileBrightness[0][14], 223u);
   EXPECT_EQ(engine.tileBrightness[0][13], 111u);
@@ -280,6 +371,31 @@ TEST(AEMetering, AllDarkRegionsLeaveTheCentreFloor) {
   }
   engine.SceneAE();
   EXPECT_EQ(engine.sceneDynamicWeights[7][7], 64u) << "96 - 8 x 12 is raised to 64";
+}
+
+// Clipping ranks the tiles as a bubble sort of (value, tile) pairs does: ascending, equal values
+// in row-major order, on the largest grid, for tile values of any size.
+TEST(AEMetering, RanksAreAStableAscendingOrder) {
+  Engine engine("AEDev00", nullptr);
+  engine.numTilesX = 32;
+  engine.numTilesY = 16;
+  constexpr uint32_t kTiles = 512;
+  for (const uint32_t scale : {1u, 1u << 26}) {
+    std::vector<uint32_t> brightness(kTiles);
+    for (uint32_t i = 0; i < kTiles; ++i) brightness[i] = (i * 7919) % 61 * scale;  // many ties
+    std::vector<uint32_t> order(kTiles);
+    for (uint32_t i = 0; i < kTiles; ++i) order[i] = i;
+    for (uint32_t pass = 0; pass + 1 < kTiles; ++pass) {
+      for (uint32_t k = 0; k + 1 < kTiles - pass; ++k) {
+        if (brightness[order[k]] > brightness[order[k + 1]]) std::swap(order[k], order[k + 1]);
+      }
+    }
+    std::vector<uint32_t> expected(kTiles);
+    for (uint32_t k = 0; k < kTiles; ++k) expected[order[k]] = k;
+    std::vector<uint32_t> ranks(kTiles);
+    engine.RankWindows(brightness.data(), ranks.data());
+    EXPECT_EQ(ranks, expected) << "values times " << scale;
+  }
 }
 
 TEST(AEApplied, FrameGainsBeyondTheLimitGoToTheExtraGain) {
@@ -393,6 +509,26 @@ TEST(AEBracketFocus, LensMovesLengthenTheFramesBeforeThem) {
   EXPECT_EQ(second.bracketFlag, 1);
 }
 
+// Panorama mode keeps every EIT within a stop of the reference taken when it was set; the
+// record's ratio is reference over last EIT, the host's its inverse.
+TEST(AEUpdate, PanoramaModeKeepsWithinAStopOfItsReference) {
+  Loop loop;
+  loop.Step();  // frame 0 issues 757,421
+  loop.engine().PropertyWrite(258, 1);
+  loop.SetSceneK(50000.0);
+  for (int n = 1; n < 12; ++n) {
+    loop.Step();
+    EXPECT_LE(loop.result().core.currentEIT, 2 * 757421u + 256) << n;
+  }
+  const sAEMetaData& record = loop.result().core;
+  const auto& host = loop.host();
+  EXPECT_GT(host.lastEIT, 757421u * 3 / 2) << "the darker scene pushed the EIT up to the bound";
+  EXPECT_EQ(host.panoReferenceEIT, 757421u);
+  EXPECT_LT(record.panoramaRatio, 256);
+  EXPECT_GT(host.panoRatio, 256);
+  EXPECT_NEAR(static_cast<double>(record.panoramaRatio) * host.panoRatio, 65536.0, 65536.0 * 0.01);
+}
+
 // The host's tile area: the tiles' brightness, then with debug flag bit 4 the face-exposure
 // histogram (scaled to 10 bits once a count reaches 16 bits), the rest zero.
 TEST(AEResults, HostTileAreaCarriesTheHistogramOnRequest) {
@@ -423,6 +559,37 @@ TEST(AEResults, HostTileAreaCarriesTheHistogramOnRequest) {
   EXPECT_EQ(loop.host().tileMatrix, 0);
   EXPECT_EQ(loop.host().tileBrightness[0], 0);
   EXPECT_EQ(loop.host().tileBrightness[257], 0) << "the area is zero without the tile matrix";
+}
+
+// A manual exposure longer than the frame rate allows keeps the frame's time: 40 ms at 30 fps
+// is 33,333 us, 1,399,986 ticks of sensor S in a frame of 1,250 lines.
+TEST(AEResults, ManualExposureKeepsToTheFrameRate) {
+  Loop loop;
+  Engine& engine = loop.engine();
+  sMetaData meta{};
+  engine.SetStats(&meta, nullptr, nullptr, nullptr, 0);
+  const CAEManualExposureGainSet manual{.integrationTime = 40000,
+                                        .analogGain = 512,
+                                        .digitalGain = 256,
+                                        .frameRate = 30 * 256,
+                                        .exposureTimeUs = 11,
+                                        .frameLength = 22};
+  SensorConfigParams sensor{};
+  sensor.clockRate = 42000000;
+  sensor.lineLength = 1120;
+  sensor.minFrameRate = 2 * 256;
+  sensor.maxFrameRate = 30 * 256;
+  sAEMetaDataExt result{};
+  engine.GetMetaDataExpManual(&meta, &result, &manual, nullptr, nullptr, &sensor);
+  EXPECT_EQ(result.core.exposure, 1399986u);
+  EXPECT_EQ(result.core.vFrameSize, 1250u);
+  EXPECT_EQ(result.core.analogGain, 512);
+  EXPECT_EQ(result.core.status, 94);
+  EXPECT_EQ(result.core.manualValue, kAEManualMarker);
+  EXPECT_EQ(result.manualValues[0], 11u);
+  EXPECT_EQ(result.manualValues[1], 22u);
+  EXPECT_EQ(result.core.currentEIT, 1399986u * 2);
+  EXPECT_EQ(engine.pendingUpdateValid, 0) << "a manual result is not stored as pending";
 }
 
 TEST(AEResults, FlashLuxBelowTheAmbientIsTheStoredAmbientLux) {

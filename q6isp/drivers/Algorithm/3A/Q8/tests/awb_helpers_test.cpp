@@ -1,6 +1,7 @@
 // The white-point search helpers, the face and photometer assists and the dual-LED projector, on
 // small fixtures that show each rule.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -17,7 +18,12 @@ using namespace q6isp;
 class Engine : public CAWBAFEQ8 {
  public:
   Engine() : CAWBAFEQ8("AWBBRGBDev", nullptr) {}
+  using CAWBAFE::ccm;
   using CAWBAFE::chromaHist;
+  using CAWBAFE::flashGain;
+  using CAWBAFE::flashLock;
+  using CAWBAFE::flashProjectionConfig;
+  using CAWBAFE::stable;
   using CAWBAFE::targetWP;
   using CAWBAFE::wbGain;
 };
@@ -374,6 +380,56 @@ TEST(AWBDualLED, AnAmbientPointInsideTheEllipseIsUsedAsItIs) {
   EXPECT_NEAR(io.projectedGainR, gR, 1e-3);
   EXPECT_NEAR(io.projectedGainB, gB, 1e-3);
   EXPECT_NEAR(io.gainR, gR, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's use of the projection: the flash gain lock keeps gains and matrix, type 10 takes
+// the projected gains but keeps the matrix, type 6 marks the result stable, and the flash gains
+// are set whatever the lock. The engine's own model here blends the matrix (the deep-red model).
+TEST(AWBFlashProjection, LockTypeTenAndTypeSixDecideWhatTheProjectionWrites) {
+  struct Case {
+    const char* what;
+    uint32_t type;
+    bool lock;
+    bool gainsMove;
+    bool matrixMoves;
+    bool stable;
+  };
+  const Case cases[] = {
+      {"type 11, the engine's own model", 11, false, true, true, false},
+      {"type 10: gains only", 10, false, true, false, false},
+      {"the flash gain lock keeps both", 11, true, false, false, false},
+      {"type 6, the display model, is stable at once", 6, false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    awb_test::StatsFrame stats;
+    stats.Light(awb_test::kWarm);
+    e.SetStats(stats.Block(), nullptr);
+    e.Process(awb_test::Frame().get());
+    e.flashProjectionConfig = _ledWhitePointProjectionConfigDeepRed;
+    e.stable = 0;
+    e.flashLock = c.lock;
+    const std::array<uint32_t, 3> gains = {e.wbGain[0], e.wbGain[1], e.wbGain[2]};
+    std::array<int32_t, 9> matrix;
+    std::copy_n(e.ccm, 9, matrix.begin());
+    e.ProjectFlashWP(1.0f, 0.0f, static_cast<eFlashLEDType>(c.type), sPerModuleLEDCalibData{});
+    const std::array<uint32_t, 3> after = {e.wbGain[0], e.wbGain[1], e.wbGain[2]};
+    std::array<int32_t, 9> matrixAfter;
+    std::copy_n(e.ccm, 9, matrixAfter.begin());
+    EXPECT_EQ(after != gains, c.gainsMove) << c.what;
+    EXPECT_EQ(matrixAfter != matrix, c.matrixMoves) << c.what;
+    EXPECT_EQ(e.stable == 1, c.stable) << c.what;
+    EXPECT_EQ(e.flashGain[1], 4096u) << c.what;
+    EXPECT_NE(e.flashGain[0], 4096u) << c.what;
+    for (uint32_t g : {e.flashGain[0], e.flashGain[2]}) {
+      EXPECT_GE(g, 2048u) << c.what;
+      EXPECT_LE(g, 65535u) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -135,6 +135,21 @@ TEST_F(SlaveExposureTest, ShortExposureFollowsEachRegion) {
   }
 }
 
+TEST_F(SlaveExposureTest, NoIntegrationOrNoMainsFrequencyKeepsTheGains) {
+  // A master without integration: the budget is the sensitivity ratio's alone, not nothing, and
+  // the gain stays the master's.
+  rules_.Follow(Master(0, 300), slave_, Sensor(), Sensor(), 33'333, 4'096, false);
+  EXPECT_EQ(slave_.exposure, 0u);
+  EXPECT_EQ(slave_.analogGain, 300);
+  EXPECT_EQ(slave_.extraGain, 256u);
+  // Without a mains frequency the short exposure is a quarter of the main one, not rounded to
+  // periods of nothing.
+  slave_.exposure = 1'400'000;
+  slave_.analogGain = 256;
+  EXPECT_EQ(rules_.FollowSifr(slave_, 0.25f, 5'000'000, 0), 256);
+  EXPECT_EQ(slave_.sifrExposure, 350'000u);
+}
+
 TEST_F(SlaveExposureTest, TheMasterFrameGrowsForTheSlavesFrameAndOffset) {
   SlaveSensorTiming master = Sensor();
   master.minFrameTime = 20'000;
