@@ -136,6 +136,51 @@ void Highlight(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
   raw.HRDConfig(&config, &fringe, 4, false, false, false);
   Check("first pixel 4 keeps the order", shadow.ReadRegValue(0x442C0), 1);
   Check("the default-kernel control", shadow.ReadRegValue(0x442B4) & 0x7F83E, 0x7F81E);
+
+  // Fixed kernels around the centre tap: the fixed weights, then 64 at tap 12 of each plane
+  // plus the fringe bytes, first pixel 1 notwithstanding.
+  config = {.enable = 1, .kernelMode = 0};
+  fringe.bytes[25 * 2 + 12] = 3;
+  fringe.bytes[25 * 3 + 0] = 0xFE;
+  raw.HRDConfig(&config, &fringe, 1, true, false, false);
+  Check("the first three fixed weights and the last",
+        uint64_t{shadow.ReadRegValue(0x4446C)} << 48 |
+            uint64_t{shadow.ReadRegValue(0x44474)} << 32 | shadow.ReadRegValue(0x4447C) << 16 |
+            shadow.ReadRegValue(0x444C8),
+        32ull << 48 | 0ull << 32 | 16u << 16 | 0);
+  Check("the packed weights and the six levels",
+        uint64_t{shadow.ReadRegValue(0x444CC)} << 32 | shadow.ReadRegValue(0x44510) << 16 |
+            shadow.ReadRegValue(0x44524),
+        uint64_t{0x1010'1010} << 32 | 0x6F80u << 16 | 0x6F80);
+  Check("the fixed-kernel word", shadow.ReadRegValue(0x44528), 0x803);
+  Check("the centre-path control", shadow.ReadRegValue(0x442B4) & 0xFFFFE, 0x7F9BE);
+  Check("the centre taps with the fringe bytes",
+        uint64_t{shadow.ReadRegValue(0x442C0 + 48)} << 48 |
+            uint64_t{shadow.ReadRegValue(0x442C0 + 200 + 48)} << 32 |
+            shadow.ReadRegValue(0x442C0 + 300) << 16 | shadow.ReadRegValue(0x442C0),
+        64ull << 48 | 67ull << 32 | 0xFEu << 16 | 0);
+  Check("the always-written words",
+        uint64_t{shadow.ReadRegValue(0x44450) & 0x7F7F} << 32 |
+            (shadow.ReadRegValue(0x4445C) & 0x0FFF'0FFF),
+        uint64_t{0x4040} << 32 | 0x0018'0020);
+  Check("and the third", shadow.ReadRegValue(0x44460) & 0x0FFF'0FFF, 0x0001'0001);
+  // Own coefficients: 1-7 and 8-14 in two runs, each closed by a zero; no kernel is written.
+  for (uint16_t i = 1; i <= 14; ++i) config.coeff[i] = static_cast<uint16_t>(100 + i);
+  shadow.WriteRegValue(0x442C0, 0x55);
+  raw.HRDConfig(&config, &fringe, 1, false, false, false);
+  Check("the first run",
+        uint64_t{shadow.ReadRegValue(0x444D0)} << 32 | shadow.ReadRegValue(0x444E8) << 16 |
+            shadow.ReadRegValue(0x444EC),
+        uint64_t{101} << 32 | 107u << 16 | 0);
+  Check("the second run",
+        uint64_t{shadow.ReadRegValue(0x444F0)} << 32 | shadow.ReadRegValue(0x44508) << 16 |
+            shadow.ReadRegValue(0x4450C),
+        uint64_t{108} << 32 | 114u << 16 | 0);
+  Check("the coefficient control", shadow.ReadRegValue(0x442B4) & 0x7F83E, 0x2201C);
+  Check("the kernels are left", shadow.ReadRegValue(0x442C0), 0x55);
+  config.enable = 0;
+  raw.HRDConfig(&config, &fringe, 1, false, false, false);
+  Check("a disabled unit's control", shadow.ReadRegValue(0x442B4) & 0x7F83E, 0x7F81C);
 }
 
 void NoiseFilter(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
