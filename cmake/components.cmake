@@ -158,14 +158,19 @@ function(fw_scenario name)
   endif()
 endfunction()
 
-# Runs the tests of scenario program `name` that match FILTER under each of SEEDS too, natively. A
-# seed that once showed a race keeps showing that it stays mended.
+# Runs the tests of scenario program `name` that match FILTER under each of SEEDS too, natively,
+# and with ARM64 on the emulated core as well. A seed that once showed a race keeps showing that it
+# stays mended.
 function(fw_scenario_seeds name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FILTER" "SEEDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "ARM64" "FILTER" "SEEDS")
   if(FW_NATIVE)
     foreach(seed IN LISTS arg_SEEDS)
       add_test(NAME ${name}.seed${seed}.native
                COMMAND ${name} --seed=${seed} --gtest_filter=${arg_FILTER})
+      if(arg_ARM64)
+        add_test(NAME ${name}.seed${seed}.arm64
+                 COMMAND ${name} --arm64 --seed=${seed} --gtest_filter=${arg_FILTER})
+      endif()
     endforeach()
   endif()
 endfunction()

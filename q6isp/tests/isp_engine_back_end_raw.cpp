@@ -9,6 +9,7 @@
 #include "q6isp/IspEngine/driver/Q8/CISPRawProcDrvQ8.h"
 #include "q6isp/IspEngine/driver/Q8/frame_noise_inputs.h"
 #include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/filters/neighbour_services.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
 #include "q6isp/tests/isp_engine_back_end.h"
 #include "vrn/core/CLogger.h"
@@ -79,6 +80,42 @@ void Highlight(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
   Check("the log scale", shadow.ReadRegValue(0x44678) & 0xFFFF, 29);
   raw.HRParamSet(&hr, 1.0f, wb, 1.0f, 1023, 0.991f, 2, 0);
   Check("ratio 0.991 selects 0x9E", shadow.ReadRegValue(0x44638) >> 16 & 0xFF, 0x9E);
+  // Binned 2 x 3, gains A 2.0 and B 1.5: 1000 x 500 cells, steps 999 x 2^32 / 4000 and
+  // 499 x 2^32 / 3000; clip levels round(min(g, 1) x 1023) in the order G, R, B, G.
+  const float tinted[3] = {0.8f, 1.0f, 0.6f};
+  hr.hrWord0 = 0xFFFF'FFFF;
+  hr.hrWord1 = 0x2345'6789;
+  raw.HRParamSet(&hr, 2.0f, tinted, 1.5f, 1023, 0.75f, 2, 3);
+  Check("the cells", uint64_t{hr.gridCellsX} << 16 | hr.gridCellsY, 1000u << 16 | 500);
+  Check("the steps", uint64_t{shadow.ReadRegValue(0x44668)} << 32 | shadow.ReadRegValue(0x4466C),
+        uint64_t{1072668082} << 32 | 714396226);
+  Check("the cell word", shadow.ReadRegValue(0x44664) & 0x1FFF'01FF, 500u << 16 | (1000 & 0x1FF));
+  uint64_t clips = 0;
+  for (uint32_t i = 0; i < 4; ++i)
+    clips = clips << 16 | (shadow.ReadRegValue(0x44644 + 4 * i) & 0xFFFF);
+  Check("the clip levels", clips, 1023ull << 48 | 818ull << 32 | 614u << 16 | 1023);
+  Check("the blend weights",
+        uint64_t{shadow.ReadRegValue(0x446AC) & 0x7FFF} << 32 |
+            (shadow.ReadRegValue(0x446B0) & 0x7FFF) << 16 | (shadow.ReadRegValue(0x446B4) & 0x7FFF),
+        uint64_t{0x1555} << 32 | 0x1556u << 16 | 0x1555);
+  Check("the scaled maximum 1023 / 1.5", shadow.ReadRegValue(0x4467C) & 0xFFFF, 682);
+  Check("the pass-through words keep 29 bits",
+        uint64_t{shadow.ReadRegValue(0x44670)} << 32 | shadow.ReadRegValue(0x44674),
+        uint64_t{0x1FFF'FFFF} << 32 | 0x0345'6789);
+  Check("the ratio 0.75 in 12 bits", shadow.ReadRegValue(0x44688) & 0xFFF, 3072);
+  Check("B over A and B in 4.12",
+        uint64_t{shadow.ReadRegValue(0x446BC) & 0xFFFF} << 16 |
+            (shadow.ReadRegValue(0x446B8) & 0xFFFF),
+        3072u << 16 | 6144);
+  Check("the two five-bit words",
+        (shadow.ReadRegValue(0x446C8) & 0x1F) << 8 | (shadow.ReadRegValue(0x446CC) & 0x1F),
+        6u << 8 | 6);
+  Check("ratio 0.75 selects 0xBE with bit 2 alone of 1 and 2",
+        shadow.ReadRegValue(0x44638) & (0xFF0006), 0xBE0004);
+  // The bank ends with the unbinned set-up, as the scenario reads it.
+  hr.hrWord0 = hr.hrWord1 = 0;
+  raw.HRParamSet(&hr, 1.0f, wb, 1.0f, 1023, 0.991f, 2, 0);
+
   hr.enable = 0;
   raw.HRParamSet(&hr, 1.0f, wb, 1.0f, 1023, 0.5f, 2, 2);
   Check("a disabled unit is bypassed", raw.IsHRBypass(), 1);
@@ -99,6 +136,51 @@ void Highlight(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
   raw.HRDConfig(&config, &fringe, 4, false, false, false);
   Check("first pixel 4 keeps the order", shadow.ReadRegValue(0x442C0), 1);
   Check("the default-kernel control", shadow.ReadRegValue(0x442B4) & 0x7F83E, 0x7F81E);
+
+  // Fixed kernels around the centre tap: the fixed weights, then 64 at tap 12 of each plane
+  // plus the fringe bytes, first pixel 1 notwithstanding.
+  config = {.enable = 1, .kernelMode = 0};
+  fringe.bytes[25 * 2 + 12] = 3;
+  fringe.bytes[25 * 3 + 0] = 0xFE;
+  raw.HRDConfig(&config, &fringe, 1, true, false, false);
+  Check("the first three fixed weights and the last",
+        uint64_t{shadow.ReadRegValue(0x4446C)} << 48 |
+            uint64_t{shadow.ReadRegValue(0x44474)} << 32 | shadow.ReadRegValue(0x4447C) << 16 |
+            shadow.ReadRegValue(0x444C8),
+        32ull << 48 | 0ull << 32 | 16u << 16 | 0);
+  Check("the packed weights and the six levels",
+        uint64_t{shadow.ReadRegValue(0x444CC)} << 32 | shadow.ReadRegValue(0x44510) << 16 |
+            shadow.ReadRegValue(0x44524),
+        uint64_t{0x1010'1010} << 32 | 0x6F80u << 16 | 0x6F80);
+  Check("the fixed-kernel word", shadow.ReadRegValue(0x44528), 0x803);
+  Check("the centre-path control", shadow.ReadRegValue(0x442B4) & 0xFFFFE, 0x7F9BE);
+  Check("the centre taps with the fringe bytes",
+        uint64_t{shadow.ReadRegValue(0x442C0 + 48)} << 48 |
+            uint64_t{shadow.ReadRegValue(0x442C0 + 200 + 48)} << 32 |
+            shadow.ReadRegValue(0x442C0 + 300) << 16 | shadow.ReadRegValue(0x442C0),
+        64ull << 48 | 67ull << 32 | 0xFEu << 16 | 0);
+  Check("the always-written words",
+        uint64_t{shadow.ReadRegValue(0x44450) & 0x7F7F} << 32 |
+            (shadow.ReadRegValue(0x4445C) & 0x0FFF'0FFF),
+        uint64_t{0x4040} << 32 | 0x0018'0020);
+  Check("and the third", shadow.ReadRegValue(0x44460) & 0x0FFF'0FFF, 0x0001'0001);
+  // Own coefficients: 1-7 and 8-14 in two runs, each closed by a zero; no kernel is written.
+  for (uint16_t i = 1; i <= 14; ++i) config.coeff[i] = static_cast<uint16_t>(100 + i);
+  shadow.WriteRegValue(0x442C0, 0x55);
+  raw.HRDConfig(&config, &fringe, 1, false, false, false);
+  Check("the first run",
+        uint64_t{shadow.ReadRegValue(0x444D0)} << 32 | shadow.ReadRegValue(0x444E8) << 16 |
+            shadow.ReadRegValue(0x444EC),
+        uint64_t{101} << 32 | 107u << 16 | 0);
+  Check("the second run",
+        uint64_t{shadow.ReadRegValue(0x444F0)} << 32 | shadow.ReadRegValue(0x44508) << 16 |
+            shadow.ReadRegValue(0x4450C),
+        uint64_t{108} << 32 | 114u << 16 | 0);
+  Check("the coefficient control", shadow.ReadRegValue(0x442B4) & 0x7F83E, 0x2201C);
+  Check("the kernels are left", shadow.ReadRegValue(0x442C0), 0x55);
+  config.enable = 0;
+  raw.HRDConfig(&config, &fringe, 1, false, false, false);
+  Check("a disabled unit's control", shadow.ReadRegValue(0x442B4) & 0x7F83E, 0x7F81C);
 }
 
 void NoiseFilter(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
@@ -163,6 +245,38 @@ void Scaler(CIspHWRegConfigQ8& shadow, CISPRawProcDrvQ8& raw) {
   raw.SetPictureSize(0, 0, 8000, 1080, 1000, 0, 0, false);
   Check("an eightfold step is clamped", shadow.ReadRegValue(0x4CA6C), 0x40000);
   Check("a zero output height gives step 0", shadow.ReadRegValue(0x4CA70), 0);
+
+  // 4032 x 3024 from (16, 8) to 1920 x 1080: r = (4032 << 17) / 1920 = 275251, stepX 137626
+  // (2.1), the chroma step 68813; stepY (367001 + 1) >> 1 = 183501 (2.8). By the calculator's
+  // thresholds these take sets 11, 3, 12 and 12.
+  raw.SetPictureSize(16, 8, 4032, 3024, 1920, 1080, 0, false);
+  Check("the offsets in bits 16-29",
+        uint64_t{shadow.ReadRegValue(0x4CA64)} << 32 | shadow.ReadRegValue(0x4CA68),
+        uint64_t{16u << 16} << 32 | 8u << 16);
+  Check("offsets scale at mode 1", shadow.ReadRegValue(0x4C154) >> 1 & 3, 1);
+  Check("the steps", uint64_t{shadow.ReadRegValue(0x4CA6C)} << 32 | shadow.ReadRegValue(0x4CA70),
+        uint64_t{137626} << 32 | 183501);
+  Check("the downscaled size", shadow.ReadRegValue(0x4CA60) & 0x1FFF'1FFF, 1080u << 16 | 1920);
+  struct Set {
+    const char* what;
+    uint32_t first;  // Register of the set's first coefficient.
+    uint32_t ratio;
+    int8_t index;
+  };
+  for (const Set set : {Set{"luma horizontal takes set 11", 0x4C160, 137626, 11},
+                        Set{"chroma horizontal takes set 3", 0x4C3A0, 68813, 3},
+                        Set{"luma vertical takes set 12", 0x4C5E0, 183501, 12},
+                        Set{"chroma vertical takes set 12", 0x4C820, 183501, 12}}) {
+    int8_t index = -1;
+    const int16_t* expected = AlgoMisc::mpInstance->GetFSCLCoeffs(set.ratio, index);
+    uint32_t differing = 0;
+    for (uint32_t i = 0; i < 144; ++i) {
+      differing +=
+          (shadow.ReadRegValue(set.first + 4 * i) & 0xFFFF) != static_cast<uint16_t>(expected[i]);
+    }
+    Check(set.what, uint64_t{static_cast<uint8_t>(index)} << 32 | differing,
+          uint64_t{static_cast<uint8_t>(set.index)} << 32);
+  }
 
   raw.FsclProcess(0x343, 0, 0, 0, 0, 0, 0);
   raw.FsclApply(false);

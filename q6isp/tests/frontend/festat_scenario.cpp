@@ -4,6 +4,7 @@
 // completion. Expectations are worked out by hand from the window rules and the scene.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "q6isp/tests/support/task_stacks.h"
+#include "rig/cores/generic_timer.h"
 #include "rig/devices/camera/configuration_jobs.h"
 #include "rig/devices/camera/statistics_pipes.h"
 
@@ -22,6 +24,10 @@ constexpr uint64_t kPipe0 = 0x20000;  // In bank 0.
 constexpr uint64_t Word(uint32_t word) { return kPipe0 + 4 * uint64_t{word}; }
 /// AE/AWB window w: start and end corners, control.
 constexpr uint32_t kAEStart = 4365, kAEEnd = 4373, kAEControl = 4357;
+/// AF window w: start and end corners.
+constexpr uint32_t kAfStart = 4404, kAfEnd = 4420;
+/// A corner word: x low, y high.
+constexpr uint32_t Corner(uint32_t x, uint32_t y) { return x | y << 16; }
 constexpr uint64_t Rect(uint64_t x, uint64_t y, uint64_t w, uint64_t h) {
   return x | y << 16 | w << 32 | h << 48;
 }
@@ -52,6 +58,16 @@ class FEStat : public drv_test::DriverScenario {
     Raise(33, 1u << 30);
     Raise(35, 1u << 24 | 1u << 26);
     Raise(56, 1u << 13);
+  }
+  /// A streamed frame with AE windows 0 and 1 and the AF windows of `afBits`, completed by the
+  /// pipe's events; its statistics go out on output 0.
+  void StreamedFrame(uint64_t frame, uint32_t afBits) {
+    Step("fsframe", frame, 0, 1);
+    board.RunFor(5ms);
+    CompleteFrame();
+    Raise(39, afBits);
+    ASSERT_EQ(Step("fsstate"), kReady);
+    ASSERT_EQ(Step("fsdrain", 0), 1u);
   }
   size_t Count(const std::string& text) {
     size_t count = 0;
@@ -139,6 +155,104 @@ TEST_F(FEStat, AFlatFrameGivesItsWindowSumsToTheExposureAndWhiteBalanceOutputs) 
   EXPECT_EQ(task->asked, 6144u);
   if (emulated()) EXPECT_TRUE(task_stacks::KeepsAQuarter(*task)) << task->used << " used";
   RecordProperty("FEStat0_stack_used", std::to_string(task->used));
+}
+
+TEST_F(FEStat, WindowsMoveIntoAnActiveCropAndScaleByThePreScale) {
+  // Crop (100, 60, 1280 x 720) of the 1920 x 1080 input, both pre-scales 0.5: the engine's frame
+  // is 640 x 360.
+  Step("fscrop", Rect(100, 60, 1280, 720));
+  ASSERT_EQ(Step("fsprescale", 0x8000, 0x8000), 0u);
+  struct Case {
+    uint64_t rect;
+    uint32_t x0, y0, x1, y1;  // Programmed corners.
+    uint64_t readBack;
+  };
+  // Into the crop (x - 100, y - 60), then halved; the AE/AWB corner fields hold multiples of 4.
+  // A window past the crop ends at its edge; one left of it and above it starts at its corner.
+  // The read-back scales the programmed corners back and adds the crop's origin.
+  const Case cases[] = {
+      {Rect(300, 200, 800, 400), 100, 68, 500, 268, Rect(300, 196, 800, 400)},
+      {Rect(1000, 600, 1000, 600), 448, 268, 640, 360, Rect(996, 596, 384, 184)},
+      {Rect(0, 0, 200, 100), 0, 0, 48, 20, Rect(100, 60, 96, 40)},
+  };
+  for (uint32_t w = 0; w < 3; ++w) {
+    Step("fswin", w, cases[w].rect, kEnable);
+    EXPECT_EQ(Register(Word(kAEStart + w)), Corner(cases[w].x0, cases[w].y0)) << w;
+    EXPECT_EQ(Register(Word(kAEEnd + w)), Corner(cases[w].x1, cases[w].y1)) << w;
+    EXPECT_EQ(Step("fswinget", w, 0), cases[w].readBack) << w;
+  }
+  // An AF window: at (100, 70) in the engine's frame, 400 x 200; y aligned down to 68.
+  Step("fswin", 3, Rect(300, 200, 800, 400), kEnable | kAF);
+  EXPECT_EQ(Register(Word(kAfStart + 3)), Corner(100, 68));
+  EXPECT_EQ(Register(Word(kAfEnd + 3)), Corner(500, 268));
+  // Near the crop's right and bottom edges the AF margins hold: 24 and 8 inside the sizes, 12
+  // and 58 from the edges. (1200, 700, 400, 100) lies at (1100, 640, 180, 80) in the crop: xs 550,
+  // ys 320, ws 92 cut to 640 - 548 - 24 = 68, hs 40 cut to 360 - 320 - 8 = 32; x 548, y 320, then
+  // y limited to (360 - 32 - 58) & ~3 = 268.
+  Step("fswin", 4, Rect(1200, 700, 400, 100), kEnable | kAF);
+  EXPECT_EQ(Register(Word(kAfStart + 4)), Corner(548, 268));
+  EXPECT_EQ(Register(Word(kAfEnd + 4)), Corner(548 + 68, 268 + 32));
+}
+
+TEST_F(FEStat, TheFloatingAFWindowFollowsItsWindowAndIsRecordedEachFrame) {
+  constexpr uint64_t kFloatingIndex = 256, kFloatingSize = 260;
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fswin", 1, Rect(960, 540, 960, 540), kEnable);
+  Step("fswin", 5, Rect(200, 100, 400, 300), kEnable | kAF);
+  Step("fsstart");
+  uint64_t frame = 0;
+  const auto runFrame = [&] { StreamedFrame(++frame, 1u << 5); };
+  // The lowest bit of the mask names the window; its rectangle is what the engine holds.
+  Step("fsfloat", 1u << 5 | 1u << 9);
+  runFrame();
+  EXPECT_EQ(Step("fsword", 0, kFloatingIndex), 5u);
+  EXPECT_EQ(Step("fsword", 0, kFloatingSize), 400u << 16 | 300);
+  EXPECT_EQ(Register(Word(kAfStart + 5)), Corner(200, 100));
+  EXPECT_EQ(Register(Word(kAfEnd + 5)), Corner(600, 400));
+  // Moving that window moves the floating one with it.
+  Step("fswin", 5, Rect(800, 500, 200, 100), kEnable | kAF);
+  runFrame();
+  EXPECT_EQ(Step("fsword", 0, kFloatingSize), 200u << 16 | 100);
+  EXPECT_EQ(Register(Word(kAfStart + 5)), Corner(800, 500));
+  EXPECT_EQ(Register(Word(kAfEnd + 5)), Corner(1000, 600));
+  // A zero mask: no floating window from the next frame on.
+  Step("fsfloat", 0);
+  runFrame();
+  EXPECT_EQ(Step("fsword", 0, kFloatingIndex), 0xFFFF'FFFFu);
+  EXPECT_EQ(Step("fsword", 0, kFloatingSize), 0u);
+}
+
+TEST_F(FEStat, WithoutAFaceTheFaceAFWindowKeepsItsHomeRectangle) {
+  constexpr uint64_t kFaceIndex = 250, kFaceSize = 252, kFaceRegion = 272, kFaceWindow = 276,
+                     kFaceWindowSize = 280;
+  Step("fswin", 0, Rect(0, 0, 1920, 1080), kEnable);
+  Step("fswin", 1, Rect(960, 540, 960, 540), kEnable);
+  Step("fswin", 7, Rect(400, 300, 200, 200), kEnable | kAF);
+  Step("fsface", 7, 4096);
+  Step("fsstart");
+  uint64_t frame = 0;
+  const auto runFrame = [&] { StreamedFrame(++frame, 1u << 7); };
+  // No region-of-interest service gives a face: the window stays at its home rectangle, the
+  // face fields are 0 and the window's own position is recorded.
+  runFrame();
+  EXPECT_EQ(Step("fsword", 0, kFaceIndex) & 0xFFFF, 7u);
+  EXPECT_EQ(Step("fsword", 0, kFaceSize), 0u);
+  EXPECT_EQ(Step("fsword", 0, kFaceRegion), 0u);
+  EXPECT_EQ(Step("fsword", 0, kFaceWindow), Corner(400, 300));
+  EXPECT_EQ(Step("fsword", 0, kFaceWindowSize), 0u);
+  EXPECT_EQ(Register(Word(kAfStart + 7)), Corner(400, 300));
+  EXPECT_EQ(Register(Word(kAfEnd + 7)), Corner(600, 500));
+  // Moving the window moves its home, which each frame programs again.
+  Step("fswin", 7, Rect(1000, 600, 300, 100), kEnable | kAF);
+  runFrame();
+  EXPECT_EQ(Step("fsword", 0, kFaceWindow), Corner(1000, 600));
+  EXPECT_EQ(Register(Word(kAfStart + 7)), Corner(1000, 600));
+  EXPECT_EQ(Register(Word(kAfEnd + 7)), Corner(1300, 700));
+  // No face window: index 65535 and the fields cleared.
+  Step("fsface", 65535, 4096);
+  runFrame();
+  EXPECT_EQ(Step("fsword", 0, kFaceIndex) & 0xFFFF, 65535u);
+  EXPECT_EQ(Step("fsword", 0, kFaceWindow), 0u);
 }
 
 TEST_F(FEStat, EachFrameMarksItsEnginesStatisticsDMAsRealTime) {
@@ -380,6 +494,77 @@ TEST_F(FEStatCompletion, AStopTimeOutWithTwoFramesInFlightIsAnsweredToo) {
   EXPECT_EQ(Step("fsstate"), kInitialized);
   // Both frames' metadata came back.
   EXPECT_EQ(Step("fsmeta") & 0xFF, 4u);
+}
+
+/// A stop whose frame's last statistics event, the withheld DMA done, lands on a chosen kernel
+/// tick after the stop. The kernel's ticks come from the processor's timer, each reloaded by its
+/// interrupt; the stop's time-out ends on the 250th tick after it was armed.
+class FEStatStopRace : public FEStatCompletion {
+ protected:
+  void StopWithLastEventOnTick(int eventTick) {
+    SetUpWindows();
+    ASSERT_EQ(Step("fsstart"), 0u);
+    ASSERT_EQ(Step("fsframe", 1, 0, kFlatFrame), 0u);
+    board.RunFor(33ms);
+    for (const uint64_t output : {0u, 1u, 2u}) ASSERT_EQ(Step("fsdrain", output), 1u) << output;
+    camera.statistics().SuppressOnce(0, rig::camera::StatisticsPipes::Status::kDma, 30);
+    ASSERT_EQ(Step("fsframe", 2, 0, kFlatFrame), 0u);
+    board.RunFor(33ms);
+    ASSERT_EQ(Step("fsstate"), kProcessing);
+    // Stop just after a tick, so that the time-out is armed before the next one.
+    board.RunFor(NextTick() + 100us - board.now());
+    follow = [this, eventTick](int ticks) {
+      const rig::Time next = NextTick();
+      if (ticks + 1 == eventTick) {
+        eventAt = next;
+        board.At(next, [this] { camera.configuration().Raise(33, 1u << 30); });
+        return;
+      }
+      board.At(next + 100us, [this, ticks] { follow(ticks + 1); });
+    };
+    follow(0);
+    Step("fsstop");
+    board.RunFor(1ms);
+  }
+  rig::Time NextTick() {
+    auto& tick = camera.core().physical_timer();
+    return board.TimeOf(base::Ticks(tick.Read(rig::GenericTimer::Register::kCompare)));
+  }
+
+  std::function<void(int)> follow;
+  rig::Time eventAt{};
+};
+
+TEST_F(FEStatStopRace, AStopTimeOutThatLandsWithTheLastStatisticsEventEndsTheStopOnce) {
+  StopWithLastEventOnTick(250);
+  ASSERT_NE(eventAt, rig::Time{});
+  // Both semaphores were signalled before the filter ran. The frame's event ends the stop; the
+  // timer's expiry, still signalled once the stop is answered, reaches no handler: no time-out
+  // is reported, neither the pipe nor the filter's settings are reset, and the filter stays
+  // Stopped. As in every stop during a frame, its AE and AWB statistics are not sent.
+  EXPECT_EQ(log().find("FEStat HW timeout"), std::string::npos);
+  EXPECT_TRUE(resets.empty());
+  EXPECT_EQ(Step("fsstate"), kStopped);
+  EXPECT_EQ(Step("fsdrain", 0), 0u);
+  EXPECT_EQ(Step("fsdrain", 2), 0u);
+  // The expiry does not carry over: the next stop during a frame waits its full 250 ms.
+  ASSERT_EQ(Step("fsstart"), 0u);
+  ASSERT_EQ(Step("fsframe", 3, 0, 1), 0u);
+  board.RunFor(5ms);
+  ASSERT_EQ(Step("fsstate"), kProcessing);
+  const rig::Time stop = board.now();
+  Step("fsstop");
+  EXPECT_GE(board.now() - stop, 249ms);
+  EXPECT_NE(log().find("FEStat0: FEStat HW timeout, forcing stop 6 fc 1"), std::string::npos);
+  board.RunFor(1ms);
+  EXPECT_EQ(Step("fsstate"), kInitialized);
+}
+
+TEST_F(FEStatStopRace, TheLastStatisticsEventOneTickAfterTheTimeOutComesTooLate) {
+  StopWithLastEventOnTick(251);
+  EXPECT_NE(log().find("FEStat0: FEStat HW timeout, forcing stop 6 fc 2"), std::string::npos);
+  EXPECT_EQ(resets, std::vector<uint32_t>{1u << 13});
+  EXPECT_EQ(Step("fsstate"), kInitialized);
 }
 
 TEST_F(FEStat, AMessageWithoutFrameBuffersReleasesWhatItCarries) {

@@ -154,6 +154,33 @@ uint64_t WindowGetStep(uint64_t window, uint64_t kind, uint64_t) {
          uint64_t{rect.width.get() & 0xFFFF} << 32 | uint64_t{rect.height.get() & 0xFFFF} << 48;
 }
 
+/// a: horizontal, b: vertical pre-scale (16.16), c: maximum width | maximum height << 16.
+uint64_t PreScaleStep(uint64_t horizontal, uint64_t vertical, uint64_t maximum) {
+  return static_cast<uint64_t>(rig.filter->PreScaleSet(
+      static_cast<unsigned>(horizontal), static_cast<unsigned>(vertical),
+      static_cast<unsigned short>(maximum & 0xFFFF), static_cast<unsigned short>(maximum >> 16)));
+}
+
+/// The pre-ISP crop that the filter keeps, as a packed rectangle; the filter is not streaming.
+uint64_t CropStep(uint64_t packed, uint64_t, uint64_t) {
+  const sBTRect crop = Unpack(packed);
+  rig.filter->SetDefaultPreISPCrop(static_cast<uint32_t>(crop.x), static_cast<uint32_t>(crop.y),
+                                   crop.width.get(), crop.height.get());
+  return 0;
+}
+
+/// a: the floating AF window's mask (its lowest bit names the window; 0 none).
+uint64_t FloatingStep(uint64_t mask, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(
+      rig.filter->AFFloatingWindowSet(static_cast<unsigned short>(mask), true));
+}
+
+/// a: the face AF window's index (65535 none), b: its scale (4096 unity).
+uint64_t FaceWindowStep(uint64_t index, uint64_t scale, uint64_t) {
+  return static_cast<uint64_t>(rig.filter->AF4FDWindowSet(
+      static_cast<unsigned short>(index), static_cast<unsigned short>(scale), true));
+}
+
 uint64_t ComponentStep(uint64_t component, uint64_t enable, uint64_t) {
   return static_cast<uint64_t>(
       rig.filter->ComponentEnable(static_cast<eCFEStatComponent>(component), enable != 0, true));
@@ -392,15 +419,17 @@ uint64_t HoldStatsStep(uint64_t hold, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"fsnew", &NewStep},         {"fsstart", &StartStep},      {"fsstop", &StopStep},
-    {"fsstate", &StateStep},     {"fsmasks", &MasksStep},      {"fsinsize", &InputSizeStep},
-    {"fswin", &WindowStep},      {"fswinget", &WindowGetStep}, {"fscomp", &ComponentStep},
-    {"fsbank", &BankModeStep},   {"fsblc", &BLCStep},          {"fsframe", &FrameStep},
-    {"fsbare", &BareStep},       {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
-    {"fsword", &WordStep},       {"fsflood", &FloodStep},      {"fsafrec", &AFRecordStep},
-    {"fsafrange", &AFRangeStep}, {"fsafcfg", &AFConfigStep},   {"fsrtdma", &RtDmaStep},
-    {"fsmgain", &MetaGainStep},  {"fssensor", &SensorStep},    {"fssem", &SemaphoresStep},
-    {"fssetup", &SetupStep},     {"fsgamma", &GammaStep},      {"fsholdstats", &HoldStatsStep},
+    {"fsnew", &NewStep},           {"fsstart", &StartStep},      {"fsstop", &StopStep},
+    {"fsstate", &StateStep},       {"fsmasks", &MasksStep},      {"fsinsize", &InputSizeStep},
+    {"fswin", &WindowStep},        {"fswinget", &WindowGetStep}, {"fscomp", &ComponentStep},
+    {"fsbank", &BankModeStep},     {"fsblc", &BLCStep},          {"fsframe", &FrameStep},
+    {"fsbare", &BareStep},         {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
+    {"fsword", &WordStep},         {"fsflood", &FloodStep},      {"fsafrec", &AFRecordStep},
+    {"fsafrange", &AFRangeStep},   {"fsafcfg", &AFConfigStep},   {"fsrtdma", &RtDmaStep},
+    {"fsmgain", &MetaGainStep},    {"fssensor", &SensorStep},    {"fssem", &SemaphoresStep},
+    {"fssetup", &SetupStep},       {"fsgamma", &GammaStep},      {"fsholdstats", &HoldStatsStep},
+    {"fsprescale", &PreScaleStep}, {"fscrop", &CropStep},        {"fsfloat", &FloatingStep},
+    {"fsface", &FaceWindowStep},
 };
 
 }  // namespace

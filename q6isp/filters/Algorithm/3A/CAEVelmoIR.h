@@ -14,7 +14,10 @@ struct sAEIRFlow;
 
 class CAEVelmoIR : public CAEVelmo {
  public:
-  static constexpr size_t kStackSize = 8192;
+  /// 8,192 as first given: a frame's motion estimate alone takes 6 kB of it, and the task's
+  /// deepest use through frames and commands is 11,152 bytes on the emulated core, which leaves
+  /// the quarter that every stack keeps unused only in 16,384.
+  static constexpr size_t kStackSize = 16384;
   static constexpr size_t kResultSize = 8944;
   static constexpr size_t kChannel = 3;
 
