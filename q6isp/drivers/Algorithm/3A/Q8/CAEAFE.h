@@ -639,7 +639,7 @@ class CAEAFE : public CObject {
   uint32_t maxTileBrightness{};
   uint32_t largestTileChange{};
   uint32_t packedTileMeans[kAEMaxTiles]{};
-  uint32_t rankScratch[3][kAEMaxTiles]{};
+  uint32_t rankScratch[2][kAEMaxTiles]{};
   uint32_t tileWeights[kAEMaxTileRows][kAEMaxTileColumns]{};
   uint32_t sceneDynamicWeights[kAEMaxTileRows][kAEMaxTileColumns]{};
   uint16_t centerWeightFDAE[16][16]{};

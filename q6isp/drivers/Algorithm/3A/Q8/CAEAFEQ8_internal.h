@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "base/arithmetic.h"
@@ -11,6 +12,11 @@
 namespace ae_engine {
 
 inline constexpr char kLogSource[] = "q6isp/drivers/Algorithm/3A/Q8/CAEAFEQ8";
+
+/// 2^`shift` of the lux conversion; a host's shift of 32 or more scales without wrapping.
+[[nodiscard]] inline float LuxShiftScale(uint32_t shift) {
+  return std::ldexp(1.0f, static_cast<int>(std::min<uint32_t>(shift, 255)));
+}
 
 /// Half a mains period in ticks for a 16.16 Hz frequency; 0 for no frequency.
 constexpr uint64_t FlickerPeriodTicks(uint64_t clockRate, uint32_t flickerFreq) {

@@ -38,7 +38,7 @@ void CAEAFE::MeterFixedLux(uint32_t lux) {
   luxEstimate = static_cast<float>(lux);
   const float b = static_cast<float>(currentUpdate.EIT) * 100000.0f * static_cast<float>(lux) /
                   static_cast<float>(clockRate) /
-                  (static_cast<float>(1u << luxCalcShift) * static_cast<float>(luxCalcMultiplier));
+                  (ae_engine::LuxShiftScale(luxCalcShift) * static_cast<float>(luxCalcMultiplier));
   rawMeanBrightness = rawLowBrightness = rawHighBrightness = b;
   const uint32_t brightness = base::SaturateCast<uint32_t>(b);
   prevSceneBrightness = curSceneBrightnessEstimate = meteredBrightness = brightness;
@@ -151,7 +151,7 @@ float CAEAFE::EstimateLuxLevel(uint32_t brightness, uint32_t binning, uint64_t e
 }
 
 float CAEAFE::LuxOf(float brightness, uint32_t binning, uint64_t eit) const {
-  const float v = std::trunc(brightness * static_cast<float>(1u << luxCalcShift) *
+  const float v = std::trunc(brightness * ae_engine::LuxShiftScale(luxCalcShift) *
                              static_cast<float>(luxCalcMultiplier));
   const float lux = static_cast<float>(binning) / 256.0f * static_cast<float>(clockRate) * v /
                     static_cast<float>(eit * 100000);

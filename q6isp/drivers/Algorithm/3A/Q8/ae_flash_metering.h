@@ -7,15 +7,13 @@
 #include <cstdint>
 
 #include "q6isp/drivers/Algorithm/3A/Q8/CAEAFE.h"
+#include "q6isp/drivers/Algorithm/3A/Q8/CAEAFEQ8_internal.h"
 
 namespace q6isp {
 struct sCAEFDExposureBlock;
 }
 
-/// 2^`shift` of the lux conversion; a host's shift of 32 or more scales without wrapping.
-[[nodiscard]] inline float LuxShiftScale(uint32_t shift) {
-  return std::ldexp(1.0f, static_cast<int>(std::min<uint32_t>(shift, 255)));
-}
+using ae_engine::LuxShiftScale;
 
 class AEFlashMetering {
  public:

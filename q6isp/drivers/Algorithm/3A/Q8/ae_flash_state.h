@@ -45,7 +45,6 @@ struct AEFlashMeteringState {
   uint32_t flashWeights[kFlashRows][kFlashColumns];
   float ambientLuxMap[kFlashRows][kFlashColumns];
   float flashLuxMap[kFlashRows][kFlashColumns];
-  float ratioMap[kFlashRows][kFlashColumns];  ///< Ambient to flash, per tile.
   uint16_t centreWeights[kFlashRows][kFlashColumns];
   uint16_t flashShare[kFlashRows][kFlashColumns];  ///< 1/1024.
   uint32_t lastPreflashTiles[kFlashRows][kFlashColumns];

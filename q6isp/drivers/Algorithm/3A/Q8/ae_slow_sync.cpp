@@ -43,12 +43,18 @@ float Within(float value, float stored, float m) {
   return std::clamp(value, stored * (1.0f - m), stored * (1.0f + m));
 }
 
+/// A tile's ambient to flash ratio, r = a / (s x d), from its ambient lux and its flash lux
+/// (d where d > 0, else 0); 10000 without flash light.
+float AmbientToFlash(float ambient, float flash, float s) {
+  return flash > 0 ? ambient / (s * flash) : 10000.0f;
+}
+
 }  // namespace
 
 /// One evaluation of slow sync.
 class AESlowSync {
  public:
-  AESlowSync(CAEAFE& engine, float s) : ae_(engine), state_(engine.flashMetering), s_(s) {}
+  explicit AESlowSync(CAEAFE& engine) : ae_(engine), state_(engine.flashMetering) {}
 
   /// The EIT (x a lux) or the gain (x a lux-time) that gives brightness `y`.
   float Inverse(float y, float x) const {
@@ -70,7 +76,6 @@ class AESlowSync {
 
   CAEAFE& ae_;
   AEFlashMeteringState& state_;
-  float s_;
   float a_ = 0, f_ = 0, aw_ = 0, fw_ = 0;
   float m1_ = 0;
   float weightSum_ = 0;
@@ -109,7 +114,6 @@ void AESlowSync::SceneValues(bool faces, float fa, float fp, float faceWeight) {
       const float d = p - a;
       state_.ambientLuxMap[r][c] = a;
       state_.flashLuxMap[r][c] = std::max(d, 0.0f);
-      state_.ratioMap[r][c] = d > 0 ? a / (s_ * d) : 10000.0f;
       w += centre;
       wa += centre * a;
       wf += centre * std::max(d, 0.0f);
@@ -199,7 +203,7 @@ void CAEAFE::GetSlowSyncParameters(float flashScale, int32_t target, int32_t sec
                                    bool* decision, float* centreWeightedPrediction,
                                    float* targetOut, float* predictedBrightnessOut,
                                    float* flashGainFactor) {
-  AESlowSync slow(*this, flashScale);
+  AESlowSync slow(*this);
   AEFlashMeteringState& state = flashMetering;
   const float s = flashScale;
   const float ms = static_cast<float>(clockRate) / 1000.0f;
@@ -385,8 +389,10 @@ void CAEAFE::GetSlowSyncParameters(float flashScale, int32_t target, int32_t sec
   const float share = yes && flash > 0 ? exposure / flash : 1.0f;
   for (uint32_t r = 0; r < std::min<uint32_t>(numTilesY, kFlashRows); ++r) {
     for (uint32_t col = 0; col < std::min<uint32_t>(numTilesX, kFlashColumns); ++col) {
-      state.flashShare[r][col] = base::SaturateCast<uint16_t>(
-          std::round(1024.0f / (share * state.ratioMap[r][col] + 1.0f)));
+      state.flashShare[r][col] = base::SaturateCast<uint16_t>(std::round(
+          1024.0f /
+          (share * AmbientToFlash(state.ambientLuxMap[r][col], state.flashLuxMap[r][col], s) +
+           1.0f)));
     }
   }
   std::memcpy(state.lastPreflashTiles, tileBrightness, sizeof(state.lastPreflashTiles));

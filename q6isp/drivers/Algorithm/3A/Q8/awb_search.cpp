@@ -67,22 +67,28 @@ void CAWBAFE::TrimHistogram(const uint32_t* h, float lux) {
   uint32_t* W = trimmedHist;
   for (size_t i = 0; i < kHistBins; ++i) W[i] = activeWeightMap[i] != 0 ? h[i] : 0;
   if (weightMapCount >= 3) CutRegion(W, lux);
+  // The taps are read once: stores into W may not move them.
+  uint64_t below[6];
+  for (int k = 1; k <= 6; ++k) below[k - 1] = histTrimFilterV[6 + k];
+  const uint64_t left = histTrimFilterH[0];
+  const uint64_t centre = histTrimFilterH[1];
+  const uint64_t right = histTrimFilterH[2];
   // Vertical: from the top row down, so that every output reads unfiltered rows below it.
   for (int r = kN - 1; r >= 0; --r) {
-    for (int c = 0; c < kN; ++c) {
-      uint64_t sum = 0;
-      for (int k = 1; k <= 6 && r - k >= 0; ++k)
-        sum += uint64_t{histTrimFilterV[6 + k]} * W[(r - k) * kN + c];
-      W[r * kN + c] = static_cast<uint32_t>((sum + 128) >> 8);
+    uint64_t sum[kN] = {};
+    for (int k = 1; k <= 6 && r - k >= 0; ++k) {
+      const uint32_t* source = W + (r - k) * kN;
+      for (int c = 0; c < kN; ++c) sum[c] += below[k - 1] * source[c];
     }
+    for (int c = 0; c < kN; ++c) W[r * kN + c] = static_cast<uint32_t>((sum[c] + 128) >> 8);
   }
   for (int r = 0; r < kN; ++r) {
     uint32_t row[kN];
     std::copy_n(W + r * kN, kN, row);
     for (int c = 0; c < kN; ++c) {
-      uint64_t sum = uint64_t{histTrimFilterH[1]} * row[c];
-      if (c > 0) sum += uint64_t{histTrimFilterH[0]} * row[c - 1];
-      if (c + 1 < kN) sum += uint64_t{histTrimFilterH[2]} * row[c + 1];
+      uint64_t sum = centre * row[c];
+      if (c > 0) sum += left * row[c - 1];
+      if (c + 1 < kN) sum += right * row[c + 1];
       W[r * kN + c] = static_cast<uint32_t>((sum + 128) >> 8);
     }
   }

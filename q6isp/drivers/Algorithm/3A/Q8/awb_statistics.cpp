@@ -2,6 +2,7 @@
 // scene, the tuning curves, and the face data that the filter hands over.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "q6isp/drivers/Algorithm/3A/Q8/CAWBAFE.h"
@@ -140,7 +141,8 @@ void CAWBAFE::EstimateCurrentSceneLuxLevel() {
   const uint64_t exposure = in.exposureProduct;
   const auto lux = [&](double v) -> double {
     if (exposure == 0) return 0.0;
-    const double scaled = v * static_cast<double>(1ull << std::min<uint32_t>(in.luxShift, 63)) *
+    const double scaled = v *
+                          std::ldexp(1.0, static_cast<int>(std::min<uint32_t>(in.luxShift, 2047))) *
                           int32_t{in.luxCalMultiplier} * static_cast<double>(sensorClockFreq) /
                           (static_cast<double>(exposure) * 100000.0);
     return std::min(65535.0, std::floor(std::floor(scaled) * uint16_t{in.luxScale} / 256.0));

@@ -28,12 +28,14 @@ class Engine : public CAEAFE {
   using CAEAFE::appliedExposure;
   using CAEAFE::binningGain;
   using CAEAFE::CAEAFE;
+  using CAEAFE::clockRate;
   using CAEAFE::contextSwitch;
   using CAEAFE::currentUpdate;
   using CAEAFE::EITModeRanges;
   using CAEAFE::evMinusMaxRatio;
   using CAEAFE::exposureLatencyFrames;
   using CAEAFE::fdaeState;
+  using CAEAFE::fixedSceneLux;
   using CAEAFE::fixedSifrRDOffset;
   using CAEAFE::flashSequence;
   using CAEAFE::flickerPeriod;
@@ -43,6 +45,8 @@ class Engine : public CAEAFE {
   using CAEAFE::gainLimit;
   using CAEAFE::isStable;
   using CAEAFE::knees;
+  using CAEAFE::luxCalcMultiplier;
+  using CAEAFE::luxCalcShift;
   using CAEAFE::luxMean;
   using CAEAFE::maxAGC;
   using CAEAFE::maxEIT;

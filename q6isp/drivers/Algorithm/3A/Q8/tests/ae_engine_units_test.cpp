@@ -373,6 +373,38 @@ TEST(AEMetering, AllDarkRegionsLeaveTheCentreFloor) {
   EXPECT_EQ(engine.sceneDynamicWeights[7][7], 64u) << "96 - 8 x 12 is raised to 64";
 }
 
+// A host's lux shift of 32 or more scales by 2^shift as the formula does in real arithmetic:
+// lux = binning / 256 x clock x trunc(b x 2^shift x multiplier) / (EIT x 10^5), at most 65,535,
+// and the fixed-lux brightness is EIT x 10^5 x L / clock / (2^shift x multiplier).
+TEST(AEMetering, LuxShiftOfThirtyTwoOrMoreScalesWithoutWrapping) {
+  Engine engine("AEDev00", nullptr);
+  engine.clockRate = 100000;
+  engine.luxCalcMultiplier = 1;
+  struct Case {
+    uint32_t shift;
+    uint64_t eit;
+    float lux;
+  };
+  for (const Case& c : {Case{32, uint64_t{1} << 32, 1.0f}, Case{40, uint64_t{1} << 32, 256.0f},
+                        Case{48, uint64_t{1} << 40, 256.0f}, Case{64, uint64_t{1} << 40, 65535.0f},
+                        Case{200, 1, 65535.0f}, Case{~0u, 1, 65535.0f}}) {
+    engine.luxCalcShift = c.shift;
+    EXPECT_EQ(engine.EstimateLuxLevel(1, 256, c.eit), c.lux) << "shift " << c.shift;
+  }
+  // Fixed lux 100 at an EIT of 2^32 ticks and a shift of 32: 2^32 x 10^7 / 10^5 / 2^32 = 100.
+  engine.luxCalcShift = 32;
+  engine.fixedSceneLux = 100;
+  EITUpdateParams update = engine.currentUpdate;
+  update.EIT = uint64_t{1} << 32;
+  engine.SetCurrentUpdate(update);
+  engine.EstimateCurrentBrightness();
+  EXPECT_EQ(engine.GetSceneBrightness(), 100u);
+  // Past 2^127 the scale is beyond a float: the brightness is 0, as the real quotient truncates.
+  engine.luxCalcShift = 300;
+  engine.EstimateCurrentBrightness();
+  EXPECT_EQ(engine.GetSceneBrightness(), 0u);
+}
+
 // Clipping ranks the tiles as a bubble sort of (value, tile) pairs does: ascending, equal values
 // in row-major order, on the largest grid, for tile values of any size.
 TEST(AEMetering, RanksAreAStableAscendingOrder) {
