@@ -253,6 +253,46 @@ void Transfers() {
   delete shadowA;
 }
 
+// The diagnostics over hardware bank 0: the table check writes and reads back every table that
+// the hardware does not fill, then the dump prints the three components of table 86 as the bank
+// holds them. A table past the last dumps nothing.
+void TableDiagnostics() {
+  CIspHWRegConfig& bank0 = *CIspHWRegConfig::pHWBank[0];
+  bank0.CheckTableInfo();
+  CLogger::Print("tables checked\n");
+  bank0.DumpTableRegister(kThreeComponents);
+  bank0.DumpTableRegister(CIspHWRegConfigQ8::kTables);
+  CLogger::Print("tables dumped\n");
+}
+
+// Results read back from hardware bank 1 into a shadow of their own, once the scenario has
+// left them in the bank as the hardware would.
+void ResultReadBack() {
+  const ResultCase wanted = FirstResultCase();
+  CLogger::Print("results wanted\n");
+  os::Sleep(10);
+  auto* shadow = new CIspHWRegConfigQ8("Results", nullptr, 0, 0);
+  shadow->ReadResultFromHW(wanted.section, 1);
+  for (uint32_t i = 0; i < kResultWordsShown && wanted.range.offset + 4 * i <= wanted.range.last;
+       ++i) {
+    const uint32_t offset = wanted.range.offset + 4 * i;
+    CLogger::Print("result word 0x%x = 0x%x\n", offset, shadow->ReadRegValue(offset));
+  }
+  const q6isp::wire::sTableDesc& row = q6isp::wire::Tables()[wanted.table];
+  auto* entries = new uint32_t[row.entries];
+  for (uint32_t k = 0; k < row.components; ++k) {
+    shadow->AccessTable(wanted.table, entries, row.entries, 0, k + 1, 0);
+    for (const uint32_t j : {0u, 1u, row.entries - 1})
+      CLogger::Print("result table %u comp %u [%u] = 0x%x\n", wanted.table, k, j, entries[j]);
+  }
+  delete[] entries;
+  // A shadow is not read back into itself, nor from a bank that is not hardware.
+  shadow->ReadResultFromHW(wanted.section, 2);
+  Check("a bank past the last reads nothing",
+        shadow->ReadRegValue(wanted.range.offset) == ResultWord(wanted.range.offset), 1);
+  delete shadow;
+}
+
 void Submission() {
   CPIODMA& engine = *CPIODMA::pInstance;
   static uint32_t lists[kSubmissions][2];
@@ -370,6 +410,12 @@ void RunJob() {
       break;
     case Job::kKernelObjects:
       engine_steps::KernelObjects(semaphores, signals, heap);
+      break;
+    case Job::kTableDiagnostics:
+      TableDiagnostics();
+      break;
+    case Job::kResultReadBack:
+      ResultReadBack();
       break;
     case Job::kServerEdges:
       engine_steps::ServerEdges();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "q6isp/IspEngine/isp_engine_types.h"
+#include "q6isp/IspEngine/wire/register_map.h"
 
 namespace engine_test {
 
@@ -23,6 +24,8 @@ enum class Job : uint32_t {
   kGroups,
   kHandOverBurst,
   kKernelObjects,
+  kTableDiagnostics,
+  kResultReadBack,
   // Logical DMAs, their check and the resource service (isp_engine_dma_jobs.cpp).
   kLogicalDma = 20,
   kLogicalDmaPio,
@@ -89,5 +92,32 @@ inline constexpr uint32_t kBurstMembers = 12;
 inline constexpr uint32_t kBurstSources[kBurstMembers] = {31, 9,  10, 11, 19, 20,
                                                           23, 24, 25, 26, 27, 28};
 inline constexpr uint32_t kFrontEndDone = 67;
+
+/// The result read-back job: the first section with both a result group and a table that the
+/// hardware fills, that table, and the first range of registers of the section's first group.
+struct ResultCase {
+  uint32_t section;
+  uint32_t table;
+  q6isp::wire::sResultRange range;
+};
+inline ResultCase FirstResultCase() {
+  for (uint32_t s = 0; s < q6isp::wire::kSectionCount; ++s) {
+    const q6isp::wire::sSectionResults& results = q6isp::wire::SectionResults()[s];
+    if (results.count == 0) continue;
+    const q6isp::wire::sSectionDesc& row = q6isp::wire::Sections()[s];
+    for (uint32_t i = 0; i < row.tableCount; ++i) {
+      if (q6isp::wire::Tables()[row.tables[i]].result == 0) continue;
+      return {s, row.tables[i], q6isp::wire::ResultGroups()[results.groups[0]].ranges[0]};
+    }
+  }
+  return {};
+}
+/// What the hardware left in that range and table: a value of its own for every word and entry.
+inline uint32_t ResultWord(uint32_t offset) { return 0xA500'0000 | offset; }
+inline uint32_t ResultEntry(uint32_t component, uint32_t entry) {
+  return (entry * 7 + component * 3 + 1) & 0x3FF;
+}
+/// The job's words of the range and entries of each component that it prints.
+inline constexpr uint32_t kResultWordsShown = 8;
 
 }  // namespace engine_test

@@ -7,6 +7,7 @@
 
 #include "hal/memory.h"
 #include "q6isp/IspEngine/CIspEngineClientQ8.h"
+#include "q6isp/IspEngine/CPIODMA.h"
 #include "q6isp/IspEngine/CPoolSecured.h"
 #include "q6isp/IspEngine/Q8/CIspOperationCvPipeQ8.h"
 #include "q6isp/IspEngine/Q8/CIspOperationNccQ8.h"
@@ -54,6 +55,50 @@ uint32_t StoredBanks(const CIspOperationQ8& operation) {
   uint32_t fields = 0;
   for (uint32_t i = 0; i < operation.GenericPacketCountGet(); ++i) fields |= words[4 * i] >> 21 & 7;
   return fields;
+}
+
+/// A kind whose configuration is a list of classic write packets addressing bank 0.
+class ClassicPioOperation final : public CIspOperationQ8 {
+ public:
+  explicit ClassicPioOperation(PioMemory& pio) : CIspOperationQ8("ClassicOp", CRoot::Instance()) {
+    AttachPio(pio.memory, pio.bytes, pio.bytes - kReservedAreaBytes);
+    genericPioFlag = 0;
+    auto* words = static_cast<uint32_t*>(pioBuffer);
+    const uint32_t first[3] = {}, second[1] = {};
+    classicPioLength = CPIODMA::GenPIOOneWrite(words, 16, first, 3, kRegisterLow + kClassicFirst);
+    classicPioLength += CPIODMA::GenPIOOneWrite(words + classicPioLength, 16, second, 1,
+                                                kRegisterLow + kClassicSecond);
+  }
+  /// The four values that the list writes: `base` + 1 to + 4.
+  void ValuesSet(uint32_t base) {
+    auto* words = static_cast<uint32_t*>(pioBuffer);
+    for (const uint32_t at : {1u, 2u, 3u, 5u}) words[at] = ++base;
+  }
+  uint32_t LengthGet() const { return classicPioLength; }
+  /// The two header words, first in the low half.
+  uint64_t HeadersGet() const {
+    const auto* words = static_cast<const uint32_t*>(pioBuffer);
+    return uint64_t{words[4]} << 32 | words[0];
+  }
+  int Reserved40() override { return 0; }
+
+ private:
+  /// Bank 0's registers as a write packet's address gives them.
+  static constexpr uint64_t kRegisterLow = 0x2B80'0000;
+};
+
+void ClassicPackets() {
+  PioMemory pio(512);
+  auto* operation = new ClassicPioOperation(pio);
+  Check("two packets of 3 and 1 words", operation->LengthGet(), 6);
+  const uint64_t headers = operation->HeadersGet();
+  operation->ValuesSet(0x100);
+  operation->WriteRegisterFromPIO(1);
+  Check("the stored packets address bank 0 again", operation->HeadersGet(), headers);
+  operation->ValuesSet(0x200);
+  operation->WriteRegisterFromPIO(0);
+  Check("bank 0 leaves the headers", operation->HeadersGet(), headers);
+  delete operation;
 }
 
 void ResizeKeyPackets() {
@@ -648,6 +693,9 @@ bool RunOfflineJob(uint32_t job) {
       return true;
     case Job::kAgentRouting:
       AgentRouting();
+      return true;
+    case Job::kClassicPackets:
+      ClassicPackets();
       return true;
     default:
       return false;

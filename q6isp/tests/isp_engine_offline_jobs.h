@@ -13,7 +13,12 @@ enum class Job : uint32_t {
   kAgentCommands,
   kRuns,
   kAgentRouting,
+  kClassicPackets,
 };
+
+/// The classic-packet job: three words from the first register and one at the second, in bank
+/// 1 with values 0x101-0x104, then in bank 0 with 0x201-0x204.
+inline constexpr uint32_t kClassicFirst = 0x10000, kClassicSecond = 0x10018;
 
 /// The replay's geometry: a 640 x 480 picture of u16 samples x + y, resized 2:1.
 inline constexpr uint32_t kInputWidth = 640, kInputHeight = 480;

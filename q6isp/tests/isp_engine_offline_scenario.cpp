@@ -102,6 +102,17 @@ TEST_F(OfflineOperations, EachPassWritesItsBlockAndTheLaterPacketsWin) {
 
 namespace {
 
+TEST_F(OfflineOperations, ClassicPacketsLandInTheBankOfTheirRun) {
+  Run(Job::kClassicPackets);
+  ExpectChecksPass();
+  for (const unsigned bank : {0u, 1u}) {
+    const uint32_t base = bank == 1 ? 0x100 : 0x200;
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(Bank(bank, kClassicFirst + 4 * i), base + 1 + i);
+    EXPECT_EQ(Bank(bank, kClassicSecond), base + 4) << bank;
+    EXPECT_EQ(Bank(bank, kClassicFirst + 12), 0u) << "nothing between the packets";
+  }
+}
+
 TEST_F(OfflineOperations, TheDebugUtilityLoadsSavesAndRefusesEmptyBuffers) {
   std::vector<std::byte> calibration(kHostFileBytes);
   for (uint32_t i = 0; i < kHostFileBytes; ++i) calibration[i] = static_cast<std::byte>(i);

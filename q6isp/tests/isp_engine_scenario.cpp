@@ -124,6 +124,79 @@ TEST_F(IspEngine, SectionsLoadIntoBankOneByVersion) {
   EXPECT_EQ(camera.banks().tables(1).Entry(137, 0, 0x80), 0x456u);
 }
 
+TEST_F(IspEngine, TheTableCheckAndDumpGoThroughBankZerosPorts) {
+  Run(Job::kTableDiagnostics);
+  // The model's ports kept every value: no mismatch and no unwrapped extra value was printed.
+  EXPECT_THAT(log(), HasSubstr("tables checked\n"));
+  EXPECT_THAT(log(), Not(HasSubstr(" item ")));
+  // Each component of a table that the hardware does not fill holds (j x j) AND 127 at entry j,
+  // but entry 0, which took the extra 90 when the port wrapped; result tables are left alone.
+  const rig::camera::TablePorts& tables = camera.banks().tables(0);
+  size_t checked = 0, wrong = 0, resultsWritten = 0;
+  for (uint32_t t = 0; t < q6isp::wire::kTableCount; ++t) {
+    const q6isp::wire::sTableDesc& row = q6isp::wire::Tables()[t];
+    for (uint32_t k = 0; k < row.components; ++k) {
+      for (uint32_t j = 0; j < row.entries; ++j) {
+        const uint32_t entry = tables.Entry(t, k, j), written = j == 0 ? 90u : (j * j) & 127;
+        if (row.result != 0) {
+          resultsWritten += written != 0 && entry == written ? 1 : 0;
+          continue;
+        }
+        ++checked;
+        wrong += entry != written ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(checked, 10'000u);
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(resultsWritten, 0u);
+  // The dump reads the entries that the bank holds, component by component.
+  for (uint32_t k = 0; k < 3; ++k) {
+    for (uint32_t j = 0; j < 33; ++j) {
+      char line[64];
+      std::snprintf(line, sizeof line, "table 86 comp %u [%u] = 0x%08x\n", k, j,
+                    tables.Entry(86, k, j));
+      EXPECT_THAT(log(), HasSubstr(line));
+    }
+  }
+  EXPECT_THAT(log(), Not(HasSubstr("table 86 comp 3 ")));
+  EXPECT_THAT(log(), Not(HasSubstr("table 144 ")));
+}
+
+TEST_F(IspEngine, ResultsAreReadBackFromTheHardwareBankIntoAShadow) {
+  const ResultCase wanted = FirstResultCase();
+  ASSERT_GE(wanted.range.size, 4u);
+  const q6isp::wire::sTableDesc& row = q6isp::wire::Tables()[wanted.table];
+  host.settings().boot_arguments.at(kJobArgument) = static_cast<uint32_t>(Job::kResultReadBack);
+  camera.Boot();
+  host.AwaitLog("results wanted\n");
+  // The hardware's results in bank 1: the range's registers and every entry of the table.
+  const uint64_t bank1 = rig::camera::IspBanks::BankBase(1);
+  for (uint32_t offset = wanted.range.offset; offset <= wanted.range.last; offset += 4)
+    board.bus().Write32(bank1 + offset, ResultWord(offset));
+  for (uint32_t k = 0; k < row.components; ++k) {
+    board.bus().Write32(bank1 + row.control, (k + 1) << 24 | 1u << 16);
+    for (uint32_t j = 0; j < row.entries; ++j)
+      board.bus().Write32(bank1 + row.control + 4, ResultEntry(k, j));
+  }
+  host.AwaitLog("job " + std::to_string(static_cast<int>(Job::kResultReadBack)) + " over\n");
+  char line[96];
+  for (uint32_t i = 0; i < kResultWordsShown && wanted.range.offset + 4 * i <= wanted.range.last;
+       ++i) {
+    const uint32_t offset = wanted.range.offset + 4 * i;
+    std::snprintf(line, sizeof line, "result word 0x%x = 0x%x\n", offset, ResultWord(offset));
+    EXPECT_THAT(log(), HasSubstr(line));
+  }
+  for (uint32_t k = 0; k < row.components; ++k) {
+    for (const uint32_t j : {0u, 1u, row.entries - 1}) {
+      std::snprintf(line, sizeof line, "result table %u comp %u [%u] = 0x%x\n", wanted.table, k, j,
+                    ResultEntry(k, j));
+      EXPECT_THAT(log(), HasSubstr(line));
+    }
+  }
+  ExpectChecksPass();
+}
+
 TEST_F(IspEngine, TheSubmissionAtTwoFreeSlotsIsWaitedForByTheNext) {
   Run(Job::kSubmission);
   // Six quick submissions fill the queue; the seventh finds two slots and is marked; the

@@ -4,6 +4,7 @@
 // completion. Expectations are worked out by hand from the window rules and the scene.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "q6isp/tests/support/task_stacks.h"
+#include "rig/cores/generic_timer.h"
 #include "rig/devices/camera/configuration_jobs.h"
 #include "rig/devices/camera/statistics_pipes.h"
 
@@ -380,6 +382,77 @@ TEST_F(FEStatCompletion, AStopTimeOutWithTwoFramesInFlightIsAnsweredToo) {
   EXPECT_EQ(Step("fsstate"), kInitialized);
   // Both frames' metadata came back.
   EXPECT_EQ(Step("fsmeta") & 0xFF, 4u);
+}
+
+/// A stop whose frame's last statistics event, the withheld DMA done, lands on a chosen kernel
+/// tick after the stop. The kernel's ticks come from the processor's timer, each reloaded by its
+/// interrupt; the stop's time-out ends on the 250th tick after it was armed.
+class FEStatStopRace : public FEStatCompletion {
+ protected:
+  void StopWithLastEventOnTick(int eventTick) {
+    SetUpWindows();
+    ASSERT_EQ(Step("fsstart"), 0u);
+    ASSERT_EQ(Step("fsframe", 1, 0, kFlatFrame), 0u);
+    board.RunFor(33ms);
+    for (const uint64_t output : {0u, 1u, 2u}) ASSERT_EQ(Step("fsdrain", output), 1u) << output;
+    camera.statistics().SuppressOnce(0, rig::camera::StatisticsPipes::Status::kDma, 30);
+    ASSERT_EQ(Step("fsframe", 2, 0, kFlatFrame), 0u);
+    board.RunFor(33ms);
+    ASSERT_EQ(Step("fsstate"), kProcessing);
+    // Stop just after a tick, so that the time-out is armed before the next one.
+    board.RunFor(NextTick() + 100us - board.now());
+    follow = [this, eventTick](int ticks) {
+      const rig::Time next = NextTick();
+      if (ticks + 1 == eventTick) {
+        eventAt = next;
+        board.At(next, [this] { camera.configuration().Raise(33, 1u << 30); });
+        return;
+      }
+      board.At(next + 100us, [this, ticks] { follow(ticks + 1); });
+    };
+    follow(0);
+    Step("fsstop");
+    board.RunFor(1ms);
+  }
+  rig::Time NextTick() {
+    auto& tick = camera.core().physical_timer();
+    return board.TimeOf(base::Ticks(tick.Read(rig::GenericTimer::Register::kCompare)));
+  }
+
+  std::function<void(int)> follow;
+  rig::Time eventAt{};
+};
+
+TEST_F(FEStatStopRace, AStopTimeOutThatLandsWithTheLastStatisticsEventEndsTheStopOnce) {
+  StopWithLastEventOnTick(250);
+  ASSERT_NE(eventAt, rig::Time{});
+  // Both semaphores were signalled before the filter ran. The frame's event ends the stop; the
+  // timer's expiry, still signalled once the stop is answered, reaches no handler: no time-out
+  // is reported, neither the pipe nor the filter's settings are reset, and the filter stays
+  // Stopped. As in every stop during a frame, its AE and AWB statistics are not sent.
+  EXPECT_EQ(log().find("FEStat HW timeout"), std::string::npos);
+  EXPECT_TRUE(resets.empty());
+  EXPECT_EQ(Step("fsstate"), kStopped);
+  EXPECT_EQ(Step("fsdrain", 0), 0u);
+  EXPECT_EQ(Step("fsdrain", 2), 0u);
+  // The expiry does not carry over: the next stop during a frame waits its full 250 ms.
+  ASSERT_EQ(Step("fsstart"), 0u);
+  ASSERT_EQ(Step("fsframe", 3, 0, 1), 0u);
+  board.RunFor(5ms);
+  ASSERT_EQ(Step("fsstate"), kProcessing);
+  const rig::Time stop = board.now();
+  Step("fsstop");
+  EXPECT_GE(board.now() - stop, 249ms);
+  EXPECT_NE(log().find("FEStat0: FEStat HW timeout, forcing stop 6 fc 1"), std::string::npos);
+  board.RunFor(1ms);
+  EXPECT_EQ(Step("fsstate"), kInitialized);
+}
+
+TEST_F(FEStatStopRace, TheLastStatisticsEventOneTickAfterTheTimeOutComesTooLate) {
+  StopWithLastEventOnTick(251);
+  EXPECT_NE(log().find("FEStat0: FEStat HW timeout, forcing stop 6 fc 2"), std::string::npos);
+  EXPECT_EQ(resets, std::vector<uint32_t>{1u << 13});
+  EXPECT_EQ(Step("fsstate"), kInitialized);
 }
 
 TEST_F(FEStat, AMessageWithoutFrameBuffersReleasesWhatItCarries) {

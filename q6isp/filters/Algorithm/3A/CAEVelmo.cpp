@@ -197,7 +197,7 @@ void CAEVelmo::ChannelStarted(size_t channel) {
     r->flickerHold = 0;
     r->previousLux = 0;
     if (r->engine != nullptr) r->engine->SetPreviousEITUpdate(-1);
-    frameIndexWatermark = 0;
+    frameIndexWatermark.Clear();
     if (r->fsm != nullptr) static_cast<void>(CFSM::PostCallback(r->fsm, ae_fsm::kStart));
   }
   CAEBase::ChannelStarted(channel);
@@ -217,7 +217,7 @@ void CAEVelmo::ChannelCleanUp(size_t channel) {
   r->manualPending = 0;
   if (r->engine != nullptr) r->engine->Reset();
   c->slaveForceUpdate = 0;
-  frameIndexWatermark = 0;
+  frameIndexWatermark.Clear();
   if (r->fsm != nullptr) static_cast<void>(CFSM::PostCallback(r->fsm, ae_fsm::kStop));
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "q6isp/filters/Algorithm/3A/CAEBase.h"
+#include "q6isp/filters/Algorithm/3A/frame_numbers.h"
 
 class CAEAFE;
 class CFlickerDetection;
@@ -104,7 +105,7 @@ class CAEVelmo : public CAEBase {
   sCAERec* rec[kMaxChannels] = {};
   uint8_t autoResumeMask = 0;
   uint8_t autoResumeChannel = 0;
-  uint32_t frameIndexWatermark = 0;
+  FrameNumberMark frameIndexWatermark;  ///< Of the master-3A channels' frame indices.
 
  private:
   friend struct AEFilterAccess;

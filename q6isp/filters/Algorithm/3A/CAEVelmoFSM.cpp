@@ -118,7 +118,7 @@ void InitForPreflash(sAEChannelContext& c, size_t bytes, uint32_t index) {
   }
   c.preflashIndex = index;
   if (r.result != nullptr) PreflashStateOf(*r.result) = kRunning;
-  r.preflashMode = 1;
+  r.engine->SetPreflashActive(true);
   ProcessPreflash(c, true);
 }
 
@@ -142,7 +142,7 @@ void CheckAEDone(void* owner, int doneEvent) {
   sCAERec& r = RecOf(c);
   if (r.result != nullptr && PreflashStateOf(*r.result) != kRunning) {
     PostEvent(r, doneEvent);
-    r.preflashMode = 0;
+    r.engine->SetPreflashActive(false);
   }
 }
 
@@ -378,7 +378,7 @@ int FSMForceToStable(void* owner) {
   if (c.minCounter == 0) {
     r.engine->StoreAEParamsWithFlashOff();
     PostEvent(r, kForceToStableDone);
-    r.preflashMode = 0;
+    r.engine->SetPreflashActive(false);
     if (c.forceToStablePending != 0) {
       c.forceToStablePending = 0;
       A::Acknowledge(*c.filter);

@@ -260,7 +260,11 @@ void CopyBracketing(q6isp::sAEBracketingParams& to, const ae_args::Bracketing& a
   to.rgbIRTable = args.rgbIRTable;
   if (args.lists != nullptr) to.lists = *args.lists;
   if (args.frameWords != nullptr) std::copy_n(args.frameWords, 12, to.frameWords);
-  if (args.rgbIRValues != nullptr) std::copy_n(args.rgbIRValues, 24, to.rgbIRValues);
+  // The second table: 864 bytes for the per-frame bracket, else 96.
+  if (args.rgbIRValues != nullptr) {
+    const size_t words = args.mode == kAEBracketingPerFrame ? sizeof(to.frameParameters) / 4 : 24;
+    std::copy_n(args.rgbIRValues, words, to.rgbIRValues);
+  }
 }
 
 void CmdBracketingParamsSet(CAMFBase& base, int, void* p) {

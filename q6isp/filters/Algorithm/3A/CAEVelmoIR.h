@@ -14,7 +14,9 @@ struct sAEIRFlow;
 
 class CAEVelmoIR : public CAEVelmo {
  public:
-  static constexpr size_t kStackSize = 8192;
+  /// 8,192 as first given: a frame's motion estimate alone takes 6 kB of it, and the task's
+  /// deepest use through frames and commands is 11 kB on the emulated core.
+  static constexpr size_t kStackSize = 12288;
   static constexpr size_t kResultSize = 8944;
   static constexpr size_t kChannel = 3;
 

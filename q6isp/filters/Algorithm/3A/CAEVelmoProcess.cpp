@@ -219,10 +219,9 @@ bool RunProcess(CAEVelmo& filter, size_t channel, const q6isp::sMetaData& meta, 
                                 ? CSystemConfigurator::instance->Master3AChannelMaskGet()
                                 : 0;
   if ((master3A >> channel & 1) != 0) {
-    uint32_t& watermark = A::Watermark(filter);
-    const uint32_t index = in.frameIndex & kFrameMask;
-    if (!IsOlderFrameNumber(index, watermark & kFrameMask)) {
-      watermark = (watermark & ~kFrameMask) | index;
+    FrameNumberMark& watermark = A::Watermark(filter);
+    if (!watermark.Older(in.frameIndex)) {
+      watermark.Raise(in.frameIndex);
     } else if (synchronised) {
       synchronised = false;
     }

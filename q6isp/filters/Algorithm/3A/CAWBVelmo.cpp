@@ -169,7 +169,7 @@ void CAWBVelmo::CleanUpChannel(size_t channel) {
   sAWBChannelState* s = channel < kMaxChannels ? state[channel] : nullptr;
   if (s == nullptr) return;
   if (s->machine != nullptr) static_cast<void>(CFSM::PostCallback(s->machine, awb_fsm::kStop));
-  if (s->runFlag != 0) lastFrameNumber = 0;
+  if (s->runFlag != 0) lastFrameNumber.Clear();
   sAWBOutputSlot& out = *slot[channel];
   if (out.lastPosted != nullptr) {
     out.lastPosted->Release();

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "q6isp/filters/Algorithm/3A/CAWBBase.h"
+#include "q6isp/filters/Algorithm/3A/frame_numbers.h"
 
 struct sAWBChannelState;
 struct sAWBOutputSlot;
@@ -147,5 +148,5 @@ class CAWBVelmo : public CAWBBase {
   sAWBChannelState* state[kMaxChannels] = {};
   sAWBOutputSlot* slot[kMaxChannels] = {};
   /// The 24-bit frame number last let through to an engine, shared by all channels.
-  uint32_t lastFrameNumber = 0;
+  FrameNumberMark lastFrameNumber;  ///< The last accepted, shared by the channels.
 };

@@ -300,11 +300,11 @@ void Process(sAWBChannelState& state) {
 
   const size_t channel = ChannelOf(state);
   const uint32_t frameNumber = in.frameSequence & kFrameNumberMask;
-  uint32_t& lastAccepted = A::LastFrameNumber(filter);
+  FrameNumberMark& lastAccepted = A::LastFrameNumber(filter);
   bool held = false;
   const bool multiCamera = (MultiCameraMask() >> channel & 1) != 0;
-  if (!(multiCamera && IsOlderFrameNumber(frameNumber, lastAccepted))) {
-    lastAccepted = frameNumber;
+  if (!(multiCamera && lastAccepted.Older(frameNumber))) {
+    lastAccepted.Raise(frameNumber);
     bool stable = false;
     engine.GetStability(&stable);
     held = state.suspendUponAEStable != 0 && in.aeStable != 0 && stable;

@@ -170,7 +170,6 @@ struct sCAERec {
   uint8_t sessionId;  ///< 255: none.
   uint8_t eitSet;
   uint8_t stopped;
-  uint8_t preflashMode;
   uint8_t flashRestorePending;
   uint8_t manualFlashSet;
   uint8_t configurationByte;
@@ -203,7 +202,7 @@ struct AEFilterAccess {
   }
   static uint8_t& AutoResumeMask(CAEVelmo& f) { return f.autoResumeMask; }
   static uint8_t& AutoResumeChannel(CAEVelmo& f) { return f.autoResumeChannel; }
-  static uint32_t& Watermark(CAEVelmo& f) { return f.frameIndexWatermark; }
+  static FrameNumberMark& Watermark(CAEVelmo& f) { return f.frameIndexWatermark; }
   static uint32_t ProcessFrequency(const CAEVelmo& f) { return f.processFrequency; }
   static int DbgLevel(const CAEVelmo& f) { return f.DbgLevelGet(); }
   static const char* Name(const CAEVelmo& f) { return f.NameGet(); }

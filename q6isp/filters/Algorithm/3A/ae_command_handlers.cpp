@@ -261,7 +261,7 @@ void CmdConvergeAndSaveAEParams(CAMFBase& f, int, void* p) {
   engine.SetExposureBiasInternal(kBiasUnity, c.biasStep, false);
   c.minCounter = 0;
   c.maxCounter = flag ? 0 : 4;
-  r.preflashMode = 1;
+  engine.SetPreflashActive(true);
   PostEvent(r, ae_fsm::kForceToStableStart);
   c.forceToStablePending = 1;
   A::Defer(Filter(f));

@@ -201,9 +201,14 @@ struct sAEBracketingParams {
     uint32_t frameWords[12];
     int16_t focusTracks[2][12];
   };
-  uint32_t rgbIRValues[24];
+  /// The second table: 96 bytes of values for the RGB and infrared pair, or in the infrared
+  /// per-frame bracket (mode 14) one 72-byte parameter record a frame.
+  union {
+    uint32_t rgbIRValues[24];
+    uint32_t frameParameters[12][18];
+  };
 };
-static_assert(sizeof(sAEBracketingParams) == 20 + 192 + 48 + 96);
+static_assert(sizeof(sAEBracketingParams) == 20 + 192 + 48 + 864);
 
 struct sAEUnifiedBracketingParams {
   uint32_t mode;  ///< 15 or 16.

@@ -91,7 +91,7 @@ struct AWBFilterAccess {
   static sAWBOutputSlot* Slot(CAWBVelmo& filter, size_t channel) {
     return channel < CAWBVelmo::kMaxChannels ? filter.slot[channel] : nullptr;
   }
-  static uint32_t& LastFrameNumber(CAWBVelmo& filter) { return filter.lastFrameNumber; }
+  static FrameNumberMark& LastFrameNumber(CAWBVelmo& filter) { return filter.lastFrameNumber; }
   static size_t ChannelCount(const CAWBVelmo& filter) { return filter.ChannelCountGet(); }
   static int DbgLevel(const CAWBVelmo& filter) { return filter.DbgLevelGet(); }
   static const char* Name(const CAWBVelmo& filter) { return filter.NameGet(); }

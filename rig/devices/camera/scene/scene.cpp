@@ -17,14 +17,38 @@ constexpr double kLuxPerBrightness = 0.15104;
 struct CctEntry {
   double x, y, kelvin;
 };
-constexpr std::array<CctEntry, 8> kCctTable{{{5809, 4795, 2500},
-                                             {5386, 4795, 2762},
-                                             {4808, 4803, 3192},
-                                             {4255, 4808, 3721},
-                                             {3768, 4808, 4327},
-                                             {3364, 4803, 4997},
-                                             {3028, 4800, 5724},
-                                             {2757, 4797, 6500}}};
+using CctTable = std::array<CctEntry, 8>;
+constexpr CctTable kCctTable{{{5809, 4795, 2500},
+                              {5386, 4795, 2762},
+                              {4808, 4803, 3192},
+                              {4255, 4808, 3721},
+                              {3768, 4808, 4327},
+                              {3364, 4803, 4997},
+                              {3028, 4800, 5724},
+                              {2757, 4797, 6500}}};
+/// The built-in slave configuration's table.
+constexpr CctTable kSlaveCctTable{{{5724, 4833, 2500},
+                                   {5322, 4833, 2762},
+                                   {4772, 4841, 3192},
+                                   {4247, 4846, 3721},
+                                   {3786, 4846, 4327},
+                                   {3405, 4841, 4997},
+                                   {3090, 4838, 5724},
+                                   {2834, 4833, 6500}}};
+
+/// The temperature of x (bins) by `table`: its ends beyond them, else linear in 1/T between the
+/// entries around x.
+double CctOf(double x, const CctTable& table) {
+  const double X = x * 256;
+  if (X >= table.front().x) return table.front().kelvin;
+  if (X <= table.back().x) return table.back().kelvin;
+  size_t i = 1;
+  while (table[i].x > X) ++i;
+  const CctEntry& a = table[i - 1];
+  const CctEntry& b = table[i];
+  const double t = (X - a.x) / (b.x - a.x);
+  return 1e6 / (1e6 / a.kelvin + (1e6 / b.kelvin - 1e6 / a.kelvin) * t);
+}
 
 Rgb Clipped(Rgb pixel) {
   return {std::min(pixel.r, kClip), std::min(pixel.g, kClip), std::min(pixel.b, kClip)};
@@ -109,17 +133,9 @@ Rgb Scene::GainsOf(WhitePoint point, const ChromaConfig& config) {
   return {4096 * greenPerLuma / redPerLuma, 4096, 4096 * greenPerLuma / bluePerLuma};
 }
 
-double Scene::Cct(double x) {
-  const double X = x * 256;
-  if (X >= kCctTable.front().x) return kCctTable.front().kelvin;
-  if (X <= kCctTable.back().x) return kCctTable.back().kelvin;
-  size_t i = 1;
-  while (kCctTable[i].x > X) ++i;
-  const CctEntry& a = kCctTable[i - 1];
-  const CctEntry& b = kCctTable[i];
-  const double t = (X - a.x) / (b.x - a.x);
-  return 1e6 / (1e6 / a.kelvin + (1e6 / b.kelvin - 1e6 / a.kelvin) * t);
-}
+double Scene::Cct(double x) { return CctOf(x, kCctTable); }
+
+double Scene::SlaveCct(double x) { return CctOf(x, kSlaveCctTable); }
 
 WhitePoint Scene::WhitePointOfCct(double kelvin) {
   if (kelvin <= kCctTable.front().kelvin) {

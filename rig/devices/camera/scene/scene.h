@@ -109,6 +109,8 @@ class Scene {
   static Rgb GainsOf(WhitePoint point, const ChromaConfig& config = kC0);
   /// The colour temperature of x by the default x-to-CCT table, linear in reciprocal temperature.
   static double Cct(double x);
+  /// The same by the built-in slave configuration's table, as a slave camera's block reports it.
+  static double SlaveCct(double x);
   /// The white point that the default table gives a colour temperature, as manual CCT uses it.
   static WhitePoint WhitePointOfCct(double kelvin);
 

@@ -186,13 +186,15 @@ std::vector<std::byte> StatisticsWriter::Write(std::span<const Rgb> input, uint3
     }
     PutWords(block, l.chroma, bins);
   }
-  // The raw histograms of R, Gr, Gb and B: one sample of each a 2 x 2 cell.
+  // The raw histograms of R, Gr, Gb and B: one sample of each a 2 x 2 cell, R and Gr from its
+  // first row, Gb and B from its second.
   if (s.rawHistograms) {
     std::array<std::array<uint32_t, 256>, 4> histograms{};
     for (uint32_t r = 0; r + 1 < s.windowHeight; r += 2) {
-      const Rgb& row = rows[r];
+      const Rgb& upper = rows[r];
+      const Rgb& lower = rows[r + 1];
       const uint32_t cells = s.windowWidth / 2;
-      const double values[4] = {row.r, row.g, row.g, row.b};
+      const double values[4] = {upper.r, upper.g, lower.g, lower.b};
       for (size_t h = 0; h < 4; ++h) histograms[h][std::min(255.0, std::floor(values[h]))] += cells;
     }
     for (size_t h = 0; h < 4; ++h) PutWords(block, l.raw + h * 1024, histograms[h]);

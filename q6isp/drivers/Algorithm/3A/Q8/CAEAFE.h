@@ -317,6 +317,9 @@ class CAEAFE : public CObject {
   void StoreAEParamsAmbient();
   void StoreAEParamsWithFlashOff();
   void StoreAEParamsWithPreflash();
+  /// The filter's sequences mark and clear the pre-flash mode (`preflashActive`) around a
+  /// pre-flash measurement and a forced convergence.
+  void SetPreflashActive(bool active) { preflashActive = active ? 1 : 0; }
   void RestoreAEParams(const q6isp::sFlashAEParams* record);
   void RestoreFlashOffAEParams(const q6isp::sMetaData* meta, q6isp::sAEMetaDataExt* result,
                                q6isp::wire::sCIspMetaDataSharedAE* host,

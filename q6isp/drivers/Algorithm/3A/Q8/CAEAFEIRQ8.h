@@ -179,7 +179,8 @@ class CAEAFEIR : public CAEAFE {
   uint8_t forcedProjector = 0;
   uint8_t forcedFlood = 0;
   ProjectorSetting projectorSetting{};
-  uint32_t frameBlock[18]{};  ///< The 72-byte infrared frame block of a projector frame.
+  /// The 72-byte infrared frame block: the parameter record of the per-frame bracket's frame.
+  uint32_t frameBlock[18]{};
   /// The faces of the last SetFaceData, in the detector's coordinates.
   uint32_t faceCount = 0;
   uint32_t faceMetric = 0;      ///< Descriptor word 12.

@@ -2,6 +2,7 @@
 // colour sums and the frame's gains, mean and percentiles, low-pass filters, lux, and the metered
 // brightness of the active metering mode.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "q6isp/drivers/Algorithm/3A/Q8/CAEAFEQ8_internal.h"
@@ -224,6 +225,17 @@ void CAEAFE::RankWindows(const uint32_t* brightness, uint32_t* ranks) {
   const uint32_t n = numTilesX * numTilesY;
   if (n > kAEMaxTiles) return;
   uint32_t* order = rankScratch[1];
+  constexpr uint32_t kIndexBits = std::bit_width(kAEMaxTiles - 1);
+  constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+  const bool packable = std::all_of(brightness, brightness + n,
+                                    [](uint32_t v) { return v >> (32 - kIndexBits) == 0; });
+  if (packable) {
+    // Value above, index below: one word a tile sorts as the pair does.
+    for (uint32_t i = 0; i < n; ++i) order[i] = brightness[i] << kIndexBits | i;
+    std::sort(order, order + n, [](uint32_t a, uint32_t b) { return a < b; });
+    for (uint32_t k = 0; k < n; ++k) ranks[order[k] & kIndexMask] = k;
+    return;
+  }
   for (uint32_t i = 0; i < n; ++i) order[i] = i;
   std::sort(order, order + n, [brightness](uint32_t a, uint32_t b) {
     return brightness[a] < brightness[b] || (brightness[a] == brightness[b] && a < b);

@@ -53,6 +53,11 @@ class AEBracketSequence {
   /// log2(realised / requested) in 8.8, truncated.
   [[nodiscard]] static int16_t EvStep(uint64_t realised, uint64_t requested);
 
+  /// The frames first <= k < end that a bracket writes: indexes of 12 and more are refused.
+  [[nodiscard]] static uint32_t FramesOf(uint32_t first, uint32_t end) {
+    const uint32_t last = end < kFrames ? end : kFrames;
+    return last > first ? last - first : 0;
+  }
   /// Chains the next EV ratios of `frames` records of the sets in use and clears their focus
   /// flag, then fills the result's bracketing fields and the ordinary result.
   void End(uint32_t frames, bool bothSets, uint8_t mode, uint8_t copiedValue,

@@ -192,7 +192,8 @@ void AELegacyBracket::Offsets() {
 }
 
 void AELegacyBracket::Hold() {
-  const EITUpdateParams held = Split(eit_, channel1_ ? 3 : 1);
+  // The held exposure may take any integration the table gives.
+  const EITUpdateParams held = Split(eit_, channel1_ ? 3 : 1, 0, {.noIntegrationLimit = true});
   for (uint32_t k = first_; k < end_; ++k) {
     EITUpdateParams record = held;
     record.evCode = static_cast<uint8_t>(ListA(k));
@@ -362,5 +363,6 @@ void CAEAFE::GetMetaDataBracketing(
     bothSets = bracket.Run(mode);
   }
   AEBracketSequence(*this, result)
-      .End(end > first ? end - first : 0, bothSets, mode, params->resultValue, meta, host, colour);
+      .End(AEBracketSequence::FramesOf(first, end), bothSets, mode, params->resultValue, meta, host,
+           colour);
 }

@@ -265,7 +265,6 @@ void CAEAFE::GetBrightnessDiff(uint32_t km, uint16_t kp, bool valid, uint8_t fla
 
 void CAEAFE::InitFlashMeteringState() {
   std::memcpy(flashMetering.gainMaps, kSlowSyncGainMaps.map, sizeof(flashMetering.gainMaps));
-  flashMetering.secondToneFactor = 1.0f;
 }
 
 void CAEAFE::GetMainFlashBrightnessInfo(uint32_t* predicted, uint32_t* flashOnly) const {

@@ -17,7 +17,6 @@ struct AEFlashMeteringState {
   float centreWeightedPrediction;
   uint32_t diagnosticValue;  ///< The last argument of the last call.
   uint8_t tuningAllowsSlowSync;
-  float secondToneFactor;
 
   // The slow-sync exposure and its diagnostics.
   float flashTime;    ///< Ticks.

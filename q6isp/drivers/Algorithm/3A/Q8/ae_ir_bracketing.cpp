@@ -7,6 +7,7 @@
 // 10) or a pair's pattern value (modes 11 and 100) in list B; a pair's projector-first flag in gain
 // list B; the order mode, and the rows of the kind tables, in frame words 0, 1 and 2.
 #include <algorithm>
+#include <cstring>
 
 #include "base/arithmetic.h"
 #include "q6isp/common/misc/SysUtil.h"
@@ -225,6 +226,9 @@ uint32_t AEIRBracket::Run() {
     case kAEBracketingPerFrame:
       for (uint32_t k = 0; k < count_; ++k) {
         const uint64_t integration = std::max<uint64_t>(Ticks(lists.listA[k]), ae_.minimumEIT);
+        // The frame's parameter record goes along in the frame block, which the result takes
+        // for a status with the frame-block bit (606).
+        std::memcpy(ae_.frameBlock, params_.frameParameters[k], sizeof(ae_.frameBlock));
         Add(integration, 0, lists.gainListA[k], kKindFlood, 0, static_cast<uint8_t>(mode_));
       }
       break;

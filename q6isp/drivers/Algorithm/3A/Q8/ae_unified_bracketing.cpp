@@ -421,7 +421,7 @@ void CAEAFE::GetMetaDataUnifiedBracketing(
     VRN_ERROR("%s: Wrong type of bracketing mode (%d) go to RGB+IR", NameGet(),
               static_cast<int>(mode));
   }
-  bracket.sequence().End(end > first ? end - first : 0, known && mode == 16,
+  bracket.sequence().End(AEBracketSequence::FramesOf(first, end), known && mode == 16,
                          static_cast<uint8_t>(mode), params->resultValue, meta, host, colour);
 }
 
@@ -471,7 +471,7 @@ void CAEAFE::GetMetaDataRGBIRBracketing(uint64_t eit, uint32_t first, uint32_t e
               static_cast<int>(mode));
   }
   result->fixedFrameExposure = AEBracketSequence::kFixedFrameExposure;
-  bracket.sequence().End(end > first ? end - first : 0, known, static_cast<uint8_t>(mode),
+  bracket.sequence().End(AEBracketSequence::FramesOf(first, end), known, static_cast<uint8_t>(mode),
                          params->resultValue, meta, host, colour);
   currentUpdate.sifrOn = 0;
   currentUpdate.sifrSkip = 0;

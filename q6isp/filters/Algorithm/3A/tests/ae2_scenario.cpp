@@ -153,7 +153,7 @@ TEST_F(InfraredEngine, StepsToTheTargetThenRaisesTheGainAtTheLongestIntegration)
     EXPECT_EQ(Brightness(frame), 48u) << n;
     EXPECT_EQ(frame.Exposure().core.status, 0) << n;
   }
-  EXPECT_GE(landed, 4);
+  EXPECT_GE(landed, 4) << "the record never took effect";
   ASSERT_EQ(Setter(Filter::kAEIR, kMaxIntegrationTimeSet, board::kInfraredChannel, {20'000})
                 ->answer.result,
             0u);

@@ -1,6 +1,7 @@
 // The exposure engine through the exposure filter, frame by frame in lock step with the scene:
 // a grey surface (K = 15,000), sensor S on channel 0 at 60 Hz, starting from 10 ms at unity gain.
 #include <cmath>
+#include <vector>
 
 #include "q6isp/filters/Algorithm/3A/ae_commands.h"
 #include "q6isp/filters/Algorithm/3A/tests/three_a_fixture.h"
@@ -35,12 +36,32 @@ class ExposureConvergence : public ThreeAScenario {
     EXPECT_EQ(r.status, status);
     EXPECT_EQ(r.exposure, exposure);
     EXPECT_EQ(r.analogGain, analogGain);
+    EXPECT_EQ(r.digitalGain, 256);
+  }
+  /// Every tile of the frame metered `brightness`.
+  static void ExpectTiles(const FrameResult& frame, uint32_t brightness) {
+    const q6isp::sAEMetaData r = frame.Exposure().core;
+    for (const auto& row : r.tileBrightness) {
+      for (uint32_t tile : row) ASSERT_EQ(tile, brightness);
+    }
+  }
+  /// The frame was metered and asked for nothing.
+  static void ExpectSteady(const FrameResult& frame) {
+    ASSERT_TRUE(frame.answer().posted & posted::kAE);
+    EXPECT_EQ(frame.Exposure().core.status, 0);
+    EXPECT_NE(frame.Exposure().core.currentEIT, ~uint64_t{0});
+  }
+  /// The scene's lux for the exposure in effect on `frame`.
+  double SceneLux(const FrameResult& frame) const {
+    const double eit = frame.sensor.inEffect.exposure.Eit();
+    return scene::Scene::Lux(42e6, scene_.Pixel(eit).g, eit);
   }
 };
 
 TEST_F(ExposureConvergence, FirstStepConvergesOnTheScene) {
   const FrameResult first = Next();
   const q6isp::sAEMetaData r0 = first.Exposure().core;
+  ExpectTiles(first, 111);
   EXPECT_EQ(r0.curSceneBrightnessEstimate, 111u);
   EXPECT_EQ(r0.status, 94);
   EXPECT_EQ(r0.exposure, 700000u);
@@ -48,46 +69,71 @@ TEST_F(ExposureConvergence, FirstStepConvergesOnTheScene) {
   EXPECT_EQ(r0.digitalGain, 256);
   EXPECT_EQ(r0.currentEIT, 757421u);
   EXPECT_EQ(r0.lux, 1677);
+  // Worked apart: q = 200 / 111 in 8.8, the target EIT 420,000 q / 256; two 60 Hz periods then
+  // take the smallest analogue gain that reaches it.
+  const uint32_t q = 200 * 256 / 111;
+  const uint64_t target = uint64_t{420000} * q / 256;
+  EXPECT_EQ(q, 461u);
+  EXPECT_EQ(target, 756328u);
+  EXPECT_EQ((target * 256 + 700000 - 1) / 700000, uint64_t{r0.analogGain});
 
   EXPECT_FALSE(Next().posted) << "frame 1 issues nothing";
   const FrameResult second = Next();
-  EXPECT_EQ(second.Exposure().core.status, 92);
-  EXPECT_EQ(second.Exposure().core.analogGain, 277);
+  ExpectRecord(second, 92, 700000, 277);
 
+  // From frame 3 the model has the record in effect, and the tiles show it.
   const FrameResult settled = Next();
+  const scene::Exposure applied = settled.sensor.inEffect.exposure;
+  EXPECT_EQ(applied.integration, 700000u);
+  EXPECT_EQ(applied.analogGain, 277);
+  EXPECT_EQ(applied.digitalGain, 256);
+  ExpectTiles(settled, 201);
+  ExpectSteady(settled);
   EXPECT_EQ(settled.HostAE<uint32_t>(16), 1u);
   EXPECT_EQ(settled.HostAE<uint32_t>(20), 60u << 16);
+  EXPECT_EQ(settled.HostAE<uint32_t>(24), 0u);
   EXPECT_EQ(settled.HostAE<uint32_t>(28), 201u);
   EXPECT_EQ(settled.HostAE<uint32_t>(32), 200u);
   EXPECT_EQ(settled.HostAE<uint32_t>(36), 1683u);
+  // The previous frame's estimate: frame 2 still metered the first exposure.
+  EXPECT_EQ(settled.HostAE<uint32_t>(1676), 111u);
   EXPECT_EQ(settled.HostAE<uint32_t>(1696), 201u);
   EXPECT_EQ(settled.HostAE<uint8_t>(592), 16);
   EXPECT_EQ(settled.HostAE<uint8_t>(593), 16);
-  // The previous frame's estimate: frame 2 still measured the first exposure, frame 3 the new.
-  EXPECT_EQ(settled.HostAE<uint32_t>(1676), 111u);
-  const FrameResult fourth = Next();
-  EXPECT_FALSE(fourth.posted);
-  EXPECT_EQ(fourth.HostAE<uint32_t>(1676), 201u);
-  for (int i = 0; i < 99; ++i) ASSERT_FALSE(Next().posted);
-  // The scene's lux for the green mean that the applied EIT gives.
-  const double truth = scene::Scene::Lux(42e6, 757421.0 / 15000.0, 757421.0);
-  EXPECT_NEAR(Next().HostAE<uint32_t>(36), truth, truth * 0.01);
+  for (int i = 0; i < 100; ++i) {
+    const FrameResult frame = Next();
+    ASSERT_NO_FATAL_FAILURE(ExpectSteady(frame)) << "frame " << 4 + i;
+    ASSERT_EQ(frame.HostAE<uint32_t>(1676), 201u) << "frame " << 4 + i;
+    ASSERT_EQ(frame.sensor.inEffect.exposure, applied) << "frame " << 4 + i;
+  }
+  // The scene's lux for the green mean that the applied EIT gives: 1,691.6.
+  const FrameResult last = Next();
+  EXPECT_NEAR(SceneLux(last), 1691.6, 0.05);
+  EXPECT_NEAR(last.HostAE<uint32_t>(36), SceneLux(last), SceneLux(last) * 0.01);
 }
 
 TEST_F(ExposureConvergence, DarkerSceneStepsThroughTheLatency) {
   Converge();
   scene_.DivisorSet(50000.0);
-  const FrameResult n0 = Next();
-  EXPECT_EQ(n0.Exposure().core.curSceneBrightnessEstimate, 60u);
-  ExpectRecord(n0, 94, 1050000, 276);
-  ExpectRecord(Next(), 94, 1400000, 309);
-  EXPECT_FALSE(Next().posted);
-  ExpectRecord(Next(), 92, 1400000, 459);
-  ExpectRecord(Next(), 92, 1400000, 459);
-  const FrameResult n5 = Next();
-  EXPECT_EQ(n5.HostAE<uint32_t>(28), 200u);
-  EXPECT_FALSE(n5.posted);
-  EXPECT_EQ(n5.HostAE<uint32_t>(36), 505u);
+  std::vector<FrameResult> n;
+  for (int i = 0; i < 5; ++i) n.push_back(Next());
+  EXPECT_EQ(n[0].Exposure().core.curSceneBrightnessEstimate, 60u);
+  ExpectRecord(n[0], 94, 1050000, 276);
+  ExpectRecord(n[1], 94, 1400000, 309);
+  ExpectSteady(n[2]);
+  ExpectRecord(n[3], 92, 1400000, 459);
+  ExpectRecord(n[4], 92, 1400000, 459);
+  const uint32_t shown[] = {60, 60, 60, 90, 135};
+  for (int i = 0; i < 5; ++i) ExpectTiles(n[i], shown[i]);
+  for (int i = 5; i < 10; ++i) {
+    const FrameResult frame = Next();
+    ExpectTiles(frame, 200);
+    EXPECT_EQ(frame.HostAE<uint32_t>(28), 200u) << "n + " << i;
+    ExpectSteady(frame);
+    EXPECT_EQ(frame.HostAE<uint32_t>(36), 505u);
+    EXPECT_NEAR(SceneLux(frame), 507.5, 0.05);
+    EXPECT_NEAR(frame.HostAE<uint32_t>(36), SceneLux(frame), SceneLux(frame) * 0.01);
+  }
 }
 
 TEST_F(ExposureConvergence, ExposureBiasRaisesTheTarget) {
@@ -98,12 +144,16 @@ TEST_F(ExposureConvergence, ExposureBiasRaisesTheTarget) {
   ExpectRecord(Next(), 94, 1400000, 275);
   EXPECT_FALSE(Next().posted);
   ExpectRecord(Next(), 92, 1400000, 275);
-  const FrameResult n5 = Next();
-  EXPECT_FALSE(n5.posted);
-  EXPECT_EQ(n5.HostAE<uint32_t>(28), 401u);
-  EXPECT_EQ(n5.HostAE<uint32_t>(32), 400u);
-  EXPECT_EQ(n5.HostAE<uint16_t>(588), 512);
-  EXPECT_EQ(n5.HostAE<uint32_t>(36), 1691u);
+  for (int i = 5; i < 10; ++i) {
+    const FrameResult frame = Next();
+    ExpectSteady(frame);
+    ExpectTiles(frame, 401);
+    EXPECT_EQ(frame.HostAE<uint32_t>(28), 401u);
+    EXPECT_EQ(frame.HostAE<uint32_t>(32), 400u);
+    EXPECT_EQ(frame.HostAE<uint16_t>(588), 512);
+    EXPECT_EQ(frame.HostAE<uint32_t>(36), 1691u);
+    EXPECT_NEAR(frame.HostAE<uint32_t>(36), SceneLux(frame), SceneLux(frame) * 0.01);
+  }
   EXPECT_EQ(Get(kAEExposureBiasGet).at(0), 512u);
 }
 
@@ -152,6 +202,24 @@ TEST_F(ExposureConvergence, SixtyHertzMainsKeepsTheExposure) {
     ASSERT_EQ(result.HostAE<uint32_t>(20), 60u << 16) << "frame " << i;
     ASSERT_FALSE(result.posted) << "frame " << i;
   }
+}
+
+/// Converge-and-save holds the engine in its pre-flash mode while it forces the exposure to settle:
+/// a record is not issued again before the last one has taken effect. Once settled the mode ends,
+/// and a darker scene steps ahead through the latency again, as while streaming.
+TEST_F(ExposureConvergence, ForceToStableWaitsForEachRecordAndStreamingStepsAheadAfterIt) {
+  Converge();
+  ASSERT_EQ(Setter(Filter::kAE, kAEExposureBiasSet, 0, {512, 9})->answer.result, 0u);
+  ASSERT_EQ(Setter(Filter::kAE, kAEConvergeAndSaveAEParams, 0, {0})->answer.result, 0u);
+  scene_.DivisorSet(50000.0);
+  const FrameResult first = Next();
+  ASSERT_TRUE(first.posted);
+  EXPECT_FALSE(Next().posted) << "the frame after a record while forcing to stable";
+  // At most four frames force the exposure; the next ones stream.
+  for (int i = 0; i < 12; ++i) Next();
+  scene_.DivisorSet(150000.0);
+  EXPECT_TRUE(Next().posted);
+  EXPECT_TRUE(Next().posted) << "the frame after a record while streaming";
 }
 
 }  // namespace

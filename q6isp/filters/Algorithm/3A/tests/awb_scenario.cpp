@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "q6isp/common/awb_frame_inputs.h"
 #include "q6isp/filters/Algorithm/3A/CAMFBase.h"
 #include "q6isp/filters/Algorithm/3A/awb_commands.h"
 #include "q6isp/filters/Algorithm/3A/sAWBMetaData.h"
@@ -78,6 +79,12 @@ class WhiteBalance : public ThreeAScenario {
     return (lo + hi) / 2;
   }
 
+  /// The white point of reported gains, by the chroma mapping of their inverses.
+  static scene::WhitePoint WhitePointOfGains(const std::array<uint32_t, 3>& g) {
+    const double m = 200.0 * std::min({g[0], g[1], g[2]});
+    return scene::Scene::Bin({m / g[0], m / g[1], m / g[2]});
+  }
+
   /// The automatic scheme from a channel start, converged on W, then on D.
   void ConvergeAutomaticOnCool() {
     EXPECT_EQ(Setter(Filter::kAWBBRGB, kAWBSchemeSet, 0, {1})->answer.result, 0u);
@@ -99,10 +106,14 @@ TEST_F(WhiteBalance, GreyWorldGivesTheLightsGainsFromTheFirstFrame) {
   }
   const q6isp::sAWBMetaData record = Result(frame);
   const uint32_t ratio = (truth[2] << 12) / truth[1];
+  EXPECT_EQ(ratio, 9037u);
   EXPECT_EQ(uint16_t{record.gainRatio}, ratio);
-  EXPECT_EQ(uint16_t{record.normalizedGain[0]}, (truth[0] << 12) / ratio);
-  EXPECT_EQ(uint16_t{record.normalizedGain[1]}, (truth[1] << 12) / ratio);
-  EXPECT_EQ(uint16_t{record.normalizedGain[3]}, 4096u);
+  // R, Gr, Gb, B over the ratio: (3,219, 1,856, 1,856, 4,096).
+  const uint32_t normalised[4] = {(truth[0] << 12) / ratio, (truth[1] << 12) / ratio,
+                                  (truth[1] << 12) / ratio, (truth[2] << 12) / ratio};
+  EXPECT_EQ(normalised[0], 3219u);
+  EXPECT_EQ(normalised[1], 1856u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(uint16_t{record.normalizedGain[i]}, normalised[i]) << i;
   EXPECT_EQ(frame.HostAWB<uint16_t>(4), 1);
   EXPECT_EQ(Get(kAWBStableGet), 1u);
   // The grey-world white point rounds the means into the logarithm table, then rotates in float.
@@ -111,9 +122,26 @@ TEST_F(WhiteBalance, GreyWorldGivesTheLightsGainsFromTheFirstFrame) {
   const double dR = log(57.657) - log(luma);
   const double dB = log(45.325) - log(luma);
   const double x = 0.25 * ((dR * 2402 - dB * 3318) / 4096 + 117) - 16;
+  const double y = ((dB * 2402 + dR * 3318) / 4096 + 66) - 16;
+  EXPECT_NEAR(x, 16.484, 5e-4);
+  EXPECT_NEAR(y, 18.413, 5e-4);
   const auto cct = static_cast<uint32_t>(std::lround(scene::Scene::Cct(x)));
+  EXPECT_EQ(cct, 3759u);
   EXPECT_EQ(frame.HostAWB<uint32_t>(8), cct);
   EXPECT_EQ(Get(kAWBCurrentCCTGet), cct);
+}
+
+/// Channel 0 in a multi-camera group skips only frames older than the last it took: the first is
+/// taken wherever the capture line's count stands, and the count's wrap is no step back.
+TEST_F(WhiteBalance, MultiCameraChannelRunsAcrossTheWrapOfTheFrameNumber) {
+  ASSERT_EQ(Setter(Filter::kAWBBRGB, 0, 0, {0, 1, 0}, 1, SetterKind::kMasks)->answer.result, 0u);
+  frameNumberOffset_ = 0xFF'FFFE;
+  Frame();
+  EXPECT_EQ(PreCCMGain(), Truth(kWarm));
+  Frame();
+  scene_.LightSet(kCool);
+  Frame();  // number 0
+  EXPECT_EQ(PreCCMGain(), Truth(kCool));
 }
 
 TEST_F(WhiteBalance, AutomaticSchemeFollowsANewLightAnEighthOfABinAFrame) {
@@ -165,7 +193,24 @@ TEST_F(WhiteBalance, ManualColourTemperatureHoldsUntilResumed) {
   EXPECT_EQ(uint32_t{record.manualGainTag}, 0xDEADBEEFu);
   EXPECT_EQ(record.updateSuspended, 1);
   EXPECT_EQ(Setter(Filter::kAWBBRGB, kAMFUpdateResume, 0, {})->answer.result, 0u);
-  for (int i = 0; i < 60 && !(i > 0 && Get(kAWBStableGet) == 1); ++i) Frame();
+  // From the manual point x walks back an eighth of a bin a frame; y takes a step and then
+  // reaches its target, where it stays.
+  scene::WhitePoint previous = scene::Scene::WhitePointOfCct(3300);
+  const double targetY = scene::Scene::LightWhitePoint(kCool).y;
+  int frames = 0;
+  for (; frames < 60; ++frames) {
+    Frame();
+    const scene::WhitePoint now = WhitePointOfGains(PreCCMGain());
+    if (Get(kAWBStableGet) == 1) break;
+    EXPECT_NEAR(previous.x - now.x, 0.125, 0.005) << "frame " << frames;
+    if (frames == 0) {
+      EXPECT_NEAR(previous.y - now.y, 0.125, 0.005);
+    } else {
+      EXPECT_NEAR(now.y, targetY, 0.01) << "frame " << frames;
+    }
+    previous = now;
+  }
+  EXPECT_LT(frames, 60);
   ExpectWithin(PreCCMGain(), Truth(kCool), 0.01);
 }
 
@@ -179,12 +224,16 @@ TEST_F(WhiteBalance, ASlaveCameraGetsChannelZerosWhiteBalanceMatchedToItsModule)
   const auto gains = PreCCMGain();
   // The default matching model, with arithmetic shifts of the signed products.
   const auto term = [](int64_t g, int64_t a) { return (2048 + g * a) >> 12; };
-  const auto matched = [&](int64_t a0, int64_t a1, int64_t a2) {
-    return uint32_t(
-        std::clamp<int64_t>((a0 + term(gains[0], a1) + term(gains[2], a2) + 8) >> 4, 2048, 65535));
+  const auto match = [&](const std::array<uint32_t, 3>& g) {
+    const auto one = [&](int64_t a0, int64_t a1, int64_t a2) {
+      return uint32_t(
+          std::clamp<int64_t>((a0 + term(g[0], a1) + term(g[2], a2) + 8) >> 4, 2048, 65535));
+    };
+    return std::array<uint32_t, 3>{one(7761, 56417, -317), g[1], one(21081, -2348, 53785)};
   };
-  const std::array<uint32_t, 3> want = {matched(7761, 56417, -317), gains[1],
-                                        matched(21081, -2348, 53785)};
+  // At D's truth the model gives what channel 1's module sees.
+  EXPECT_EQ(match(Truth(kCool)), (std::array<uint32_t, 3>{8461, 4096, 6287}));
+  const std::array<uint32_t, 3> want = match(gains);
   const q6isp::sSlaveCameraAWBParam& block = record.slave[1];
   for (int i = 0; i < 3; ++i) EXPECT_EQ(uint32_t{block.gain[i]}, want[i]) << i;
   EXPECT_EQ(block.valid, 1);
@@ -194,13 +243,24 @@ TEST_F(WhiteBalance, ASlaveCameraGetsChannelZerosWhiteBalanceMatchedToItsModule)
   const scene::WhitePoint point = scene::Scene::Bin({m / want[0], m / want[1], m / want[2]});
   EXPECT_NEAR(float{block.colorRatioX}, point.x, 1e-3);
   EXPECT_NEAR(float{block.colorRatioY}, point.y, 1e-3);
+  // Its temperature by channel 1's table, the built-in slave configuration's.
+  EXPECT_NEAR(uint32_t{block.cct}, scene::Scene::SlaveCct(point.x), 1);
   EXPECT_EQ(record.slave[4].valid, 0);
   EXPECT_EQ(master.HostAWB<uint8_t>(572), 1);
   EXPECT_EQ(master.HostAWB<uint8_t>(573), 1);
-  EXPECT_EQ(master.HostAWB<uint32_t>(576 + 8), want[0]);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(master.HostAWB<uint32_t>(576 + 8 + 4 * i), want[i]) << i;
   // Algorithm control hands the block to channel 1's frame, and nothing to channel 4's.
-  EXPECT_EQ(int32_t{Frame(1, 0).answer().slaveResult}, 1);
-  EXPECT_EQ(int32_t{Frame(4, 0).answer().slaveResult}, 0);
+  const FrameResult slave = Frame(1, 0);
+  EXPECT_EQ(int32_t{slave.answer().slaveResult}, 1);
+  const q6isp::sAWBFrameInputs in = q6isp::LoadAWBFrameInputs(*slave.MetaData());
+  EXPECT_EQ(in.slaveAWBValid, 1);
+  EXPECT_EQ(uint32_t{in.masterGain[0]}, want[0]);
+  EXPECT_EQ(uint32_t{in.masterGain[1]}, want[1]);
+  EXPECT_EQ(uint32_t{in.masterGain[3]}, want[2]);
+  EXPECT_EQ(uint32_t{in.masterCCT}, uint32_t{block.cct});
+  const FrameResult other = Frame(4, 0);
+  EXPECT_EQ(int32_t{other.answer().slaveResult}, 0);
+  EXPECT_EQ(q6isp::LoadAWBFrameInputs(*other.MetaData()).slaveAWBValid, 0);
 }
 
 /// The linear BT.709-to-Display-P3 matrix from the published primaries and D65.
@@ -256,7 +316,7 @@ TEST_F(WhiteBalance, ColourMatrixInDisplayP3StaysPutOnFrozenFrames) {
   }
   const auto converted = CCM();
   for (int k = 0; k < 9; ++k) {
-    EXPECT_NEAR(converted[k], want[k], 1) << k;
+    EXPECT_EQ(converted[k], want[k]) << k;
     EXPECT_EQ(frame.HostAWB<int16_t>(24 + 2 * k), converted[k]) << k;
   }
   EXPECT_EQ(Setter(Filter::kAWBBRGB, kAMFPropertyWrite, 0, {1024, 1}, 1, SetterKind::kProperty)

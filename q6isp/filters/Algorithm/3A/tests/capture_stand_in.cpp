@@ -193,8 +193,10 @@ CBuffer* CaptureStandIn::BuildMetaData(const FrameRequest& request) {
   q6isp::sAWBFrameInputs inputs = q6isp::LoadAWBFrameInputs(*meta);
   ApplyReport(report, channel, inputs);
   q6isp::StoreAWBFrameInputs(*meta, inputs);
+  // The capture line's frame index counts as the sensor's frame number does.
   q6isp::sAEFrameInputs exposure = q6isp::LoadAEFrameInputs(*meta);
   exposure.bracketingLast = report.bracketingLast;
+  exposure.frameIndex = report.frameNumber & 0xFF'FFFF;
   q6isp::StoreAEFrameInputs(*meta, exposure);
   buffer->PayloadSet(sizeof(sMetaData));
   return buffer;

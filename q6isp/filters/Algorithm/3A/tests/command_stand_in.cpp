@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "q6isp/filters/Algorithm/3A/CAMFBase.h"
+#include "q6isp/filters/Algorithm/3A/tests/configurator_double.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CPipe.h"
 #include "vrn/core/message.h"
@@ -62,6 +63,16 @@ void CommandStandIn::Attach(Filter which, CAMFBase& filter, std::span<const Sett
 void CommandStandIn::Run(const SetterRequest& request, SetterAnswer& answer) {
   answer.count = 0;
   answer.result = kNoHandler;
+  if (static_cast<SetterKind>(uint32_t(request.kind)) == SetterKind::kMasks) {
+    // The filters read the masks on their own tasks, which wait for frames meanwhile.
+    auto* configurator = static_cast<ConfiguratorDouble*>(CSystemConfigurator::instance);
+    if (configurator == nullptr) return;
+    configurator->MasksSet({.master3A = request.arguments[0],
+                            .multiCamera = request.arguments[1],
+                            .sharedFaceDetection = request.arguments[2]});
+    answer.result = 0;
+    return;
+  }
   const uint32_t which = request.filter;
   const Entry* entry = which < filters_.size() ? &filters_[which] : nullptr;
   if (entry == nullptr || entry->filter == nullptr) {
@@ -77,6 +88,7 @@ void CommandStandIn::Run(const SetterRequest& request, SetterAnswer& answer) {
       return;
     case SetterKind::kProperty:
     case SetterKind::kCommand:
+    case SetterKind::kMasks:
       break;
   }
   const SetterRow* row = Find(kSharedRows, request.code);

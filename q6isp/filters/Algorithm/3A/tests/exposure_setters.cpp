@@ -104,6 +104,7 @@ constexpr SetterRow kRows[] = {
      }},
     {kAEMaxIntegrationTimeSet, SetWord<&CAEBase::MaxIntegrationTimeSet>},
     {kAEMaxIntegrationTimeGet, GetWord<&CAEBase::MaxIntegrationTimeGet>},
+    {kAEAGCSet, SetWord<&CAEBase::AGCSet>},
     {kAEGainCapSet, SetWord<&CAEBase::GainCapSet>},
     {kAEGainCapGet, GetWord<&CAEBase::GainCapGet>},
     {kAEInitialEITSet, SetWord<&CAEBase::InitialEITSet>},
@@ -179,6 +180,11 @@ constexpr SetterRow kRows[] = {
        return uint32_t(AE(c).MultiCamSessionSet(c.channel, c.Word(0), sessions));
      }},
     {kAEConvergeAndSaveAEParams, ConvergeAndSaveWithoutWaiting},
+    {kAEManualFlashExposureSet,
+     [](const SetterCall& c) {
+       const sAEFlashManualExposure exposure = c.As<sAEFlashManualExposure>();
+       return uint32_t(AE(c).ManualFlashExposureSet(c.channel, &exposure, c.now));
+     }},
     {kAEQVNStart,
      [](const SetterCall& c) {
        return uint32_t(

@@ -41,10 +41,15 @@ TEST_F(FlickerScenario, FiftyHertzMainsSwitchTheExposureTo50Hz) {
     if (frame >= 3) EXPECT_EQ(result.HostAE<uint32_t>(kHostBrightness), 201u) << "frame " << frame;
   }
   EXPECT_EQ(switched, 12) << "three restarts, one priming frame, nine banded frames";
-  for (uint32_t frame = 0; frame < 30; ++frame) {
+  for (uint32_t frame = 13; frame < 43; ++frame) {
     const FrameResult result = Step(0, 1);
     EXPECT_EQ(Hz(result), 50u) << "the scene's mains frequency";
     EXPECT_EQ(result.HostAE<uint32_t>(kHostFlickerChanged), 0u);
+    // Frame 12's record, two 100 Hz periods, lands at 15: on target, nothing more asked.
+    if (frame < 15) continue;
+    EXPECT_EQ(result.sensor.inEffect.exposure.integration, 420'000u) << "frame " << frame;
+    EXPECT_EQ(result.HostAE<uint32_t>(kHostBrightness), 200u) << "frame " << frame;
+    EXPECT_EQ(result.Exposure().core.status, 0) << "frame " << frame;
   }
 }
 
@@ -53,6 +58,11 @@ TEST_F(FlickerScenario, SixtyHertzMainsNeverSwitch) {
   for (uint32_t frame = 0; frame < 300; ++frame) {
     const FrameResult result = Step(0, 1);
     ASSERT_EQ(Hz(result), 60u) << "frame " << frame;
+    // The first step's record, two 120 Hz periods, stays from its landing on.
+    if (frame >= 3) {
+      ASSERT_EQ(result.sensor.inEffect.exposure, (scene::Exposure{700'000, 277, 256, 1250}))
+          << "frame " << frame;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // command pool's limit, channels clamped or refused, and the answers that only the filters give
 // (the frequency in use of the control parameters, the white-balance scheme of a fresh engine).
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -76,6 +77,17 @@ TEST_F(Filters, CommandsToMissingChannelsOrCodesFailWithTheirLogs) {
   host.AwaitLog("AWBBRGB: command (32) send to wrong channel 2, original 2");
 }
 
+TEST_F(Filters, CodesWithoutHandlersFailAndChannelsPastTheCountAreClamped) {
+  // AGCSet posts code 24, which the exposure filter has no handler for.
+  EXPECT_EQ(Setter(Filter::kAE, kAEAGCSet, 0, {512})->answer.result, kAllOnes);
+  host.AwaitLog("AE: Unknown command (24)");
+  // Nor has the white-balance filter one for code 5.
+  EXPECT_EQ(Setter(Filter::kAWBBRGB, kAMFProcessFreqSet, 0, {2})->answer.result, kAllOnes);
+  // Use case 4 counts five channels: channel 7 is served by channel 4.
+  ASSERT_EQ(Setter(Filter::kAWBBRGB, kAWBSchemeSet, 7, {1})->answer.result, 0u);
+  EXPECT_EQ(Setter(Filter::kAWBBRGB, kAWBSchemeGet, 4, {})->answer.outputs[0], 1u);
+}
+
 TEST_F(Filters, ControlParametersEndWithTheFrequencyInUse) {
   const auto answer = Setter(Filter::kAE, kAEControlParamGet, 0, {});
   ASSERT_EQ(answer->answer.result, 0u);
@@ -98,6 +110,29 @@ TEST_F(Filters, FreshWhiteBalanceEngineRunsGreyWorld) {
 namespace test3a {
 namespace {
 
+/// A sensor's report of a valid frame at unity gains and 1,250 lines, before its counters.
+SensorReport UnityReport(uint32_t integration, uint16_t frameRate) {
+  SensorReport report{};
+  report.integrationTime = integration;
+  report.analogGain = 256;
+  report.digitalGain = 256;
+  report.frameLength = 1250;
+  report.frameRate = frameRate;
+  report.extraGain = 256;
+  report.binningGain = 256;
+  report.analogGainFactor = 256;
+  report.gainD = 256;
+  report.gainB = 256;
+  report.ispGain = 256;
+  report.weight1 = 16384;
+  report.weight3 = 16384;
+  report.tileSumScale = 8192;
+  report.flashPhase = 1;
+  report.aeValid = 1;
+  report.firstFlag = 1;
+  return report;
+}
+
 /// Frames of the exposure filter's sequences, each carrying the id of the last result it got.
 class Sequences : public RigScenario {
  protected:
@@ -107,28 +142,11 @@ class Sequences : public RigScenario {
   }
 
   std::unique_ptr<FrameMessage> Frame(uint32_t captureType) {
-    SensorReport report{};
-    report.integrationTime = 420'000;
-    report.analogGain = 256;
-    report.digitalGain = 256;
-    report.frameLength = 1250;
-    report.frameRate = 7680;
-    report.extraGain = 256;
-    report.binningGain = 256;
-    report.analogGainFactor = 256;
-    report.gainD = 256;
-    report.gainB = 256;
-    report.ispGain = 256;
-    report.weight1 = 16384;
-    report.weight3 = 16384;
-    report.tileSumScale = 8192;
+    SensorReport report = UnityReport(420'000, 7680);
     report.frameCounter = frames_;
-    report.frameNumber = frames_;
+    report.frameNumber = (firstNumber_ + frames_) & 0xFF'FFFF;
     report.appliedResultId = lastId_;
     report.captureType = captureType;
-    report.flashPhase = 1;
-    report.aeValid = 1;
-    report.firstFlag = 1;
     ++frames_;
     auto message = RigScenario::Frame(0, block_, report, /*filters=*/1);
     if ((message->answer.posted & posted::kAE) != 0)
@@ -153,8 +171,24 @@ class Sequences : public RigScenario {
 
   std::vector<std::byte> block_ = std::vector<std::byte>(2048);
   uint32_t frames_ = 0;
+  uint32_t firstNumber_ = 0;  ///< The capture line's number of the first frame.
   uint32_t lastId_ = 0;
 };
+
+/// Channel 0 as a master-3A channel: its frames' indices only move forward, across the wrap of 24
+/// bits too, and the first after a start is taken wherever the count stands.
+TEST_F(Sequences, MasterChannelFramesRunAcrossTheWrapOfTheirIndex) {
+  ASSERT_EQ(Setter(Filter::kAE, 0, 0, {1, 0, 0}, 1, SetterKind::kMasks)->answer.result, 0u);
+  const auto ran = [](const FrameMessage& m) { return Result(m).core.currentEIT != ~uint64_t{0}; };
+  // The count stands past half its range when the mark is first set.
+  firstNumber_ = 0x900000 - frames_;
+  EXPECT_TRUE(ran(*Frame(1))) << "frame 0x900000";
+  firstNumber_ = 0xFFFFFD - frames_;
+  for (uint32_t n = 0; n < 6; ++n) EXPECT_TRUE(ran(*Frame(1))) << "frame " << n << " from 0xFFFFFD";
+  // A frame from before the last one is not the engine's: it carries the current exposure.
+  firstNumber_ -= 4;
+  EXPECT_FALSE(ran(*Frame(1)));
+}
 
 TEST_F(Sequences, FlashCaptureRunsPreflashMainFlashAndRestore) {
   // The pre-flash 1 start frame is never metered: nothing is posted for it.
@@ -206,6 +240,30 @@ TEST_F(Sequences, ConvergeAndSaveHoldsTheMachineUntilItsCountersLetGo) {
   }
 }
 
+/// Pre-flash 2 waits at least its minimum of two frames before it counts as converged, unless the
+/// host set the flash exposure by hand: then its first metered frame has converged.
+TEST_F(Sequences, AManualFlashExposureConvergesThePreflashOnItsFirstFrame) {
+  const struct {
+    uint32_t manual;
+    uint8_t state;  ///< The first pre-flash 2 frame's pre-flash state.
+  } cases[] = {{0, 0}, {1, 1}};
+  for (const auto& c : cases) {
+    // Override, record word, 10,000 µs, gains 1.0.
+    ASSERT_EQ(
+        Setter(Filter::kAE, kAEManualFlashExposureSet, 0, {c.manual, 0, 10'000, 256 | 256u << 16})
+            ->answer.result,
+        0u);
+    Frame(2);
+    Frame(3);
+    const auto first = Frame(4);
+    ASSERT_NE(first->answer.posted & posted::kAE, 0u) << "manual " << c.manual;
+    EXPECT_EQ(PreflashState(Result(*first)), c.state) << "manual " << c.manual;
+    // The main flash, then streaming again.
+    Frame(6);
+    Frame(1);
+  }
+}
+
 TEST_F(Sequences, PostedResultsGoBackToTheChannelsPool) {
   // Each frame takes a result buffer; the consumer's release must return it, or the pool of four
   // runs dry and frames go unanswered.
@@ -247,22 +305,52 @@ class WhiteBalanceMachine : public RigScenario {
  protected:
   void SetUp() override { Boot(); }
 
-  uint32_t Frame() {
+  /// A frame of the white-balance flash phase `phase` (1 normal); what was posted, and the done
+  /// flag of the result.
+  uint32_t Frame(uint32_t phase = 1, uint8_t* done = nullptr) {
     SensorReport report{};
     report.frameCounter = frames_;
     report.frameNumber = frames_;
     report.frameRate = 7680;
-    report.flashPhase = 1;
+    report.flashPhase = phase;
     report.captureType = 1;
     report.whiteBalanceRun = 1;
     report.aeValid = 1;
     ++frames_;
-    return RigScenario::Frame(0, block_, report, /*filters=*/2)->answer.posted;
+    const auto message = RigScenario::Frame(0, block_, report, /*filters=*/2);
+    if (done != nullptr) *done = static_cast<uint8_t>(message->answer.awbResult[0]);
+    return message->answer.posted;
   }
 
   std::vector<std::byte> block_ = std::vector<std::byte>(2048);
   uint32_t frames_ = 0;
 };
+
+/// A flash capture with pre-flash run counts of 0: each pre-flash is done on its first frame, so
+/// the machine settles at once and takes no second frame of that phase; the main-flash frame goes
+/// to both consumers, a second one to neither, and the next normal frame restores.
+TEST_F(WhiteBalanceMachine, PreflashesOfNoFramesSettleAtOnce) {
+  EXPECT_NE(Frame() & posted::kAWB0, 0u);
+  ASSERT_EQ(Setter(Filter::kAWBBRGB, kAWBPreflashRunCntSet, 0, {0, 0})->answer.result, 0u);
+  const struct {
+    uint32_t phase;
+    uint32_t posted;  ///< Outputs 0 and 1.
+    uint8_t done;
+  } frames[] = {
+      {2, posted::kAWB0, 1},                  // pre-flash 1: done, and settled
+      {2, 0, 0},                              // settled: a second pre-flash 1 frame is not taken
+      {4, posted::kAWB0, 1},                  // pre-flash 2: done, and settled
+      {6, posted::kAWB0 | posted::kAWB1, 1},  // the main flash
+      {6, 0, 0},                              // nothing more under it
+      {1, posted::kAWB0, 1},                  // back to normal: the result before the flash
+  };
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    uint8_t done = 0;
+    const uint32_t posted = Frame(frames[i].phase, &done) & (posted::kAWB0 | posted::kAWB1);
+    EXPECT_EQ(posted, frames[i].posted) << "frame " << i;
+    if (posted != 0) EXPECT_EQ(done, frames[i].done) << "frame " << i;
+  }
+}
 
 TEST_F(WhiteBalanceMachine, BracketFramesAreNotOutput) {
   EXPECT_NE(Frame() & posted::kAWB0, 0u);
@@ -293,31 +381,14 @@ class InfraredFlows : public RigScenario {
   void SetUp() override { Boot(); }
 
   std::unique_ptr<FrameMessage> Frame(uint32_t strobe, uint16_t frameRate = 7680) {
-    SensorReport report{};
-    report.integrationTime = 172'800;
-    report.analogGain = 256;
-    report.digitalGain = 256;
-    report.frameLength = 1250;
+    SensorReport report = UnityReport(172'800, frameRate);
     report.exposureTimeUs = 7200.0f;
-    report.frameRate = frameRate;
-    report.extraGain = 256;
-    report.binningGain = 256;
-    report.analogGainFactor = 256;
-    report.gainD = 256;
-    report.gainB = 256;
-    report.ispGain = 256;
-    report.weight1 = 16384;
-    report.weight3 = 16384;
-    report.tileSumScale = 8192;
     report.frameCounter = frames_;
     report.frameNumber = frames_;
     report.appliedResultId = lastId_;
     report.captureType = 1;
-    report.flashPhase = 1;
     report.strobeType = strobe;
     report.projectorLimitUs = 5000;
-    report.aeValid = 1;
-    report.firstFlag = 1;
     ++frames_;
     auto message = RigScenario::Frame(kInfrared, block_, report, /*filters=*/1);
     if ((message->answer.posted & posted::kAE) != 0) {
@@ -370,6 +441,47 @@ TEST_F(InfraredFlows, AuthenticationPausesTheProjectorAfterThreeProjectorFrames)
   ASSERT_EQ(Setter(Filter::kAEIR, kAEQVNStop, kInfrared, {})->answer.result, 0u);
   Frame(kNoStrobe);
   EXPECT_EQ(FlowState(), "NonQVN");
+}
+
+/// Each pause of the projector lasts its level's period and turns streaming on again when it ends;
+/// five pauses of 100 ms at level 0 move the flow to level 1, whose pauses last 250 ms.
+TEST_F(InfraredFlows, ProjectorPausesLengthenAfterFiveTimeOutsAtTheFirstLevel) {
+  using namespace std::chrono_literals;
+  constexpr uint32_t kStreamingOn = kStreamingOff | 1;
+  ASSERT_EQ(Setter(Filter::kAEIR, kAEQVNStart, kInfrared, {0, 0, 0, 0})->answer.result, 0u);
+  Frame(kNoStrobe);
+  for (int pause = 1; pause <= 6; ++pause) {
+    // A non-projector frame, then three projector frames in a row: the third pauses.
+    Frame(kNoStrobe);
+    Frame(kProjector);
+    Frame(kProjector);
+    ASSERT_TRUE(Sent(*Frame(kProjector), kStreamingOff)) << "pause " << pause;
+    board.RunFor(105ms);
+    const bool resumed = Sent(*Frame(kNoStrobe), kStreamingOn);
+    EXPECT_EQ(resumed, pause <= 5) << "pause " << pause << " after 105 ms";
+    if (!resumed) {
+      board.RunFor(150ms);
+      EXPECT_TRUE(Sent(*Frame(kNoStrobe), kStreamingOn)) << "pause " << pause << " after 255 ms";
+    }
+  }
+}
+
+TEST_F(InfraredFlows, ABioCaptureAskedBeforeTheProjectorRunsAsTheDoubletsBracket) {
+  ASSERT_EQ(Setter(Filter::kAEIR, kAEQVNStart, kInfrared, {0, 0, 0, 0})->answer.result, 0u);
+  Frame(kNoStrobe);
+  ASSERT_EQ(FlowState(), "AuthFDAE");
+  // Flood and projector pairs, two frames: not allowed while face-detect AE runs, so it waits and
+  // moves the flow through GMC to the bio-metric doublet, which issues it.
+  ASSERT_EQ(Setter(Filter::kAEIR, kAEBracketingParamsSet, kInfrared, {11, 2u << 16})->answer.result,
+            0u);
+  const auto bracket = Frame(kNoStrobe);
+  q6isp::sAEMetaDataExt result{};
+  std::memcpy(&result, bracket->answer.aeResult,
+              std::min<size_t>(sizeof result, bracket->answer.aeLength));
+  EXPECT_EQ(result.frameCount, 2);
+  // A bracket frame has no log line of its own; the frame skipped after it has.
+  Frame(kNoStrobe);
+  EXPECT_EQ(FlowState(), "BioMetricDoublet");
 }
 
 TEST_F(InfraredFlows, EnrollmentEndsItsProjectorFramesOnlyAboveThirtyFramesASecond) {

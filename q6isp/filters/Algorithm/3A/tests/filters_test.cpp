@@ -1,5 +1,5 @@
-// What the 3A filters decide without a frame: which of two wrapping frame numbers is older, and
-// the flow names of the infrared filter's log.
+// What the 3A filters decide without a frame: which of two wrapping frame numbers is older, the
+// mark of the newest accepted, and the flow names of the infrared filter's log.
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -27,6 +27,19 @@ TEST(FrameNumbers, OlderAcrossTheWrapOfTwentyFourBits) {
   for (const auto& c : cases) {
     EXPECT_EQ(IsOlderFrameNumber(c.n, c.last), c.older) << c.n << " before " << c.last;
   }
+}
+
+TEST(FrameNumbers, AClearedMarkTakesAnyFrameThenOnlyNewerOnes) {
+  FrameNumberMark mark;
+  // A channel restarted in the middle of the count: nothing is older than a cleared mark.
+  EXPECT_FALSE(mark.Older(0x900000));
+  mark.Raise(0x900000);
+  EXPECT_TRUE(mark.Older(0x8FFFFF));
+  EXPECT_FALSE(mark.Older(0x900000));
+  mark.Raise(0xFFFFFF);
+  EXPECT_FALSE(mark.Older(0));  // past the wrap
+  mark.Clear();
+  EXPECT_FALSE(mark.Older(0x8FFFFF));
 }
 
 TEST(FlowNames, AByteBeyondTheFourFlowsIsUnknown) {

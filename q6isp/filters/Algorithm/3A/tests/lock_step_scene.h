@@ -119,7 +119,7 @@ class LockStepScene : public LockStepHost {
     report.bracketingLast = frame.inEffect.lastOfSequence;
     report.incomingCounter = frame.incomingCounter;
     report.frameCounter = frame.frame;
-    report.frameNumber = frame.frame & 0xFF'FFFF;
+    report.frameNumber = (frame.frame + frameNumberOffset_) & 0xFF'FFFF;
     report.configuration = 0;
     report.frameRate = 7680;
     report.frameDuration = 8533;  // 33.333 ms in 1/256 ms.
@@ -147,6 +147,8 @@ class LockStepScene : public LockStepHost {
   scene::Scene scene_;
   scene::StatisticsWriter writer_;
   bool moduleSeesMatchedLight_ = false;
+  /// Where the capture line's 24-bit count stood when the channels started.
+  uint32_t frameNumberOffset_ = 0;
 
  private:
   /// ISP time-code counts (6 MHz) a frame at 30 fps.

@@ -60,25 +60,31 @@ void WhiteBalanceFrame(benchmark::State& state) {
 }
 BENCHMARK(WhiteBalanceFrame)->Name("Instructions/white_balance_frame")->Iterations(1);
 
-/// A getter on channel 0 of "AE", averaged over a hundred after a first that fills the caches of
-/// the path.
-void CommandInstructions(benchmark::State& state) {
+/// A hundred SETTERs, after a first that warms the path, counted in the image: a getter of "AE"
+/// on channel 0 (the command's post, the filter's dispatch and its handler, inside the test
+/// controller's request), and a request that the controller serves alone (the configurator's
+/// masks). Their difference is the command's own cost.
+void CommandInstructions(benchmark::State& state, const char* name, test3a::SetterKind kind) {
   constexpr int kCommands = 100;
   rig::Board board;
   test3a::LockStepHost host(board);
   host.Boot();
-  const auto get = [&] {
-    static_cast<void>(host.Setter(test3a::Filter::kAE, kAEExposureBiasGet, 0, {}));
+  const auto request = [&] {
+    static_cast<void>(host.Setter(test3a::Filter::kAE, kAEExposureBiasGet, 0, {}, 1, kind));
   };
-  get();
+  request();
   for (auto _ : state) {
-    const uint64_t instructions =
-        rig::CountInstructions("CommandInstructions", "q6isp_3a_test_image", [&] {
-          for (int i = 0; i < kCommands; ++i) get();
-        });
+    const uint64_t instructions = rig::CountInstructions(name, "q6isp_3a_test_image", [&] {
+      for (int i = 0; i < kCommands; ++i) request();
+    });
     state.counters["instructions"] = static_cast<double>(instructions) / kCommands;
   }
 }
-BENCHMARK(CommandInstructions)->Iterations(1);
+BENCHMARK_CAPTURE(CommandInstructions, getter, "CommandInstructions/getter",
+                  test3a::SetterKind::kCommand)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(CommandInstructions, controller_alone, "CommandInstructions/controller_alone",
+                  test3a::SetterKind::kMasks)
+    ->Iterations(1);
 
 }  // namespace

@@ -5,9 +5,15 @@
 // frame, one command from the setter to its handler). A part's figure includes what it calls;
 // functions that the release build inlines are counted with their caller. Then how often the
 // image allocates over frames of every channel, and how much faster than real time the image and
-// its models run a frame of every channel.
+// its models run a frame of every channel, and, on the emulated core, how deep each 3A task's
+// stack has been. Face-weighted metering and slow sync have no path through this image (no
+// region-of-interest node is ever recorded, no setter row selects the metering mode, and the
+// tuning double denies slow sync); the engines' own benchmarks time them.
 #include <chrono>
 #include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +22,7 @@
 #include "q6isp/filters/Algorithm/3A/awb_commands.h"
 #include "q6isp/filters/Algorithm/3A/tests/lock_step_scene.h"
 #include "rig/bench/instructions.h"
+#include "rig/hosts/vrn/debug_client.h"
 
 namespace {
 
@@ -147,6 +154,52 @@ void EveryChannelRealTime(benchmark::State& state) {
       benchmark::Counter(kFrameSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+/// Fills in the stack size and the deepest use of each 3A task from the task pool's listing. The
+/// pool gives a task six times the stack that it asks for: `_stack` is what it gave.
+void CountStacks(benchmark::State& state, const std::string& listing) {
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '|');) fields.push_back(cell);
+    if (fields.size() < 6) continue;
+    std::istringstream name(fields[5]);
+    std::string task;
+    name >> task;
+    for (const char* filter : test3a::kFilterNames) {
+      if (task != filter) continue;
+      std::istringstream stack(fields[4]);
+      std::string base, size, used;
+      stack >> base >> size >> used;
+      state.counters[task + "_stack"] = static_cast<double>(std::stoul(size, nullptr, 16));
+      state.counters[task + "_used"] = static_cast<double>(std::stoul(used, nullptr, 16));
+    }
+  }
+}
+
+/// On the emulated core, whose stacks are real: frames of every channel that meter with
+/// clipping, count flicker bands, step the exposure to a darker scene and run the automatic white
+/// balance, then the deepest that each filter's task has used of its stack.
+void Stacks(benchmark::State& state) {
+  for (auto _ : state) {
+    rig::Board board({.core_kind = rig::CoreKind::kEmulated});
+    LockStepScene rig(board);
+    rig.Boot();
+    for (uint32_t channel : board::kRearChannels) {
+      (void)rig.Setter(Filter::kAE, kAEOutlierClipCountSet, channel, {kClipCount});
+    }
+    (void)rig.Setter(Filter::kAWBBRGB, kAWBSchemeSet, 0, {1});
+    rig.scene_.FlickerSet({.frequencyHz = 100.0, .depth = 0.2});
+    for (int frame = 0; frame < 20; ++frame) {
+      if (frame == 12) rig.scene_.DivisorSet(50'000.0);
+      for (uint32_t channel : board::kRearChannels) (void)rig.Step(channel);
+      (void)rig.Step(board::kInfraredChannel, kExposureOnly);
+    }
+    rig::DebugClient debug{rig.host};
+    CountStacks(state, debug.Info("TaskPool"));
+  }
+}
+
 #define BUDGET_FRAME(label, setup) \
   BENCHMARK_CAPTURE(Frame, label, "Frame/" #label, setup)->Iterations(1)
 #define BUDGET_WITHIN(label, setup, function) \
@@ -195,5 +248,6 @@ BENCHMARK_CAPTURE(Allocations, New, "Allocations/New", "operator new")->Iteratio
 BENCHMARK_CAPTURE(Allocations, Heap, "Allocations/Heap", "Heap::Allocate")->Iterations(1);
 
 BENCHMARK(EveryChannelRealTime)->Unit(benchmark::kMicrosecond)->Iterations(100);
+BENCHMARK(Stacks)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

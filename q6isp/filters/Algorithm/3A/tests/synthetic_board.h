@@ -17,6 +17,10 @@ struct Sensor {
   uint32_t startIntegration;  ///< Ticks, at unity gain.
 };
 
+/// The mode word and kind that the channel controller puts in every exposure-limits record.
+inline constexpr uint32_t kModeWord = 0x8000'0000 | 3;
+inline constexpr uint32_t kKind = 4;
+
 /// Sensor S: 42 MHz, lines of 1,120 ticks (26.667 us), 1,250 lines a frame at a fixed 30 fps.
 inline constexpr Sensor kSensorS{
     .limits = {.configuration = 0,
@@ -31,8 +35,8 @@ inline constexpr Sensor kSensorS{
                .binningGain = 256,
                .binningGainHigh = 256,
                .maxFrameRate = 7680,
-               .modeWord = 0,
-               .kind = 0,
+               .modeWord = kModeWord,
+               .kind = kKind,
                .readOutAlignment = 0,
                .readOutEnable = 0,
                .reserved64 = 0,
@@ -55,8 +59,8 @@ inline constexpr Sensor kSensorI{
                .binningGain = 256,
                .binningGainHigh = 256,
                .maxFrameRate = 7680,
-               .modeWord = 0,
-               .kind = 0,
+               .modeWord = kModeWord,
+               .kind = kKind,
                .readOutAlignment = 0,
                .readOutEnable = 0,
                .reserved64 = 0,

@@ -150,6 +150,9 @@ enum class SetterKind : uint32_t {
   kCommand = 0,   ///< The filter's public setter or getter of `code`.
   kTrigger = 1,   ///< A trigger data message (0xFFFFFFFC) to the filter, running queued commands.
   kProperty = 2,  ///< `PropertyWrite`(channel, arguments[0], arguments[1]) of the filter.
+  /// The system configurator's channel masks, one bit a channel: arguments[0] master 3A,
+  /// arguments[1] multi-camera, arguments[2] shared face detection. `filter` is not used.
+  kMasks = 3,
 };
 
 struct SetterRequest {

@@ -64,6 +64,14 @@ TEST(Scene, ManualTemperatureMapsOntoTheTableAndItsGains) {
   EXPECT_EQ(Scene::Cct(2), 6500);
 }
 
+TEST(Scene, SlaveTemperatureIsByTheSlaveConfigurationsTable) {
+  // Channel 1's module under D: x = 11.92 between the table's 5,724 K and 6,500 K entries.
+  const WhitePoint point = Scene::LightWhitePoint({4096.0 / 8461, 4096.0 / 6287});
+  EXPECT_NEAR(Scene::SlaveCct(point.x), 5827, 2);
+  EXPECT_EQ(Scene::SlaveCct(3090.0 / 256), 5724);
+  EXPECT_EQ(Scene::SlaveCct(40), 2500);
+}
+
 TEST(Scene, GreyPixelsFollowTheExposureAndClip) {
   Scene scene;
   const Rgb pixel = scene.Pixel(757'421);

@@ -112,6 +112,14 @@ TEST(StatisticsWriter, RawHistogramsCountOneSampleOfEachColourACell) {
   EXPECT_EQ(At<uint32_t>(block, at.rawHistograms + 1024 + 4 * 80), kCells);  // Gr
   EXPECT_EQ(At<uint32_t>(block, at.rawHistograms + 2048 + 4 * 80), kCells);  // Gb
   EXPECT_EQ(At<uint32_t>(block, at.rawHistograms + 3072 + 4 * 20), kCells);  // B
+  // Under a banded light a cell's second row differs from its first: Gb and B come from it.
+  std::vector<Rgb> banded(kRows);
+  for (uint32_t r = 0; r < kRows; ++r) banded[r] = r % 2 ? Rgb{30, 60, 15} : Rgb{40, 80, 20};
+  const auto bands = writer.Write(banded, 0);
+  EXPECT_EQ(At<uint32_t>(bands, at.rawHistograms + 4 * 40), kCells);
+  EXPECT_EQ(At<uint32_t>(bands, at.rawHistograms + 1024 + 4 * 80), kCells);
+  EXPECT_EQ(At<uint32_t>(bands, at.rawHistograms + 2048 + 4 * 60), kCells);
+  EXPECT_EQ(At<uint32_t>(bands, at.rawHistograms + 3072 + 4 * 15), kCells);
 }
 
 TEST(StatisticsWriter, ClipsAt255) {

@@ -110,6 +110,17 @@ TEST_F(ConvergedBracket, EvOffsetsGiveHalfOneAndTwiceTheEitChained) {
   EXPECT_EQ(result_.bracketingMode, 0);
 }
 
+TEST_F(ConvergedBracket, FrameIndexesOfTwelveAndMoreAreRefused) {
+  sAEBracketingParams params = Offsets(0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  params.count = 14;
+  loop_.engine().GetMetaDataBracketing(757'421, 10, 14, &params, &result_, nullptr, nullptr, &meta_,
+                                       nullptr, nullptr);
+  // Frames 10 and 11 only.
+  EXPECT_EQ(result_.frameCount, 2);
+  EXPECT_EQ(result_.records.sets.a[1].frameIndex, 11);
+  EXPECT_EQ(result_.records.sets.a[1].nextEvRatio, 0u);
+}
+
 TEST_F(ConvergedBracket, HoldModeRepeatsOneExposureWithItsOwnIndexAndFlags) {
   const sAEBracketingParams params = Offsets(2, {7, 8, 9, 10});
   loop_.engine().GetMetaDataBracketing(757'421, 0, 4, &params, &result_, nullptr, nullptr, &meta_,
@@ -124,6 +135,24 @@ TEST_F(ConvergedBracket, HoldModeRepeatsOneExposureWithItsOwnIndexAndFlags) {
     EXPECT_EQ(record.bracketingMode, 2);
   }
   EXPECT_EQ(result_.records.sets.a[3].nextEvRatio, 0u);
+}
+
+TEST_F(ConvergedBracket, HoldModeTakesTheIntegrationBeyondTheIntegrationLimit) {
+  // Frames of up to 5,000 lines, an integration limit of 33.36 ms and a hold table reaching
+  // 200 ms at unity. The held split has no integration limit: 100 ms at unity stays 4,200,000
+  // ticks (12 periods of 60 Hz) rather than 1,400,000 ticks with gain.
+  loop_.engine().SetVirtualFrameSize(0, 1'250, 5'000, 0);
+  const uint32_t longestUs = 33'360;
+  loop_.engine().SetMaxIntegrationTime(&longestUs);
+  const sCAEExpGainEntry table[2] = {{.eitNs = 100'000'000, .gain = 256},
+                                     {.eitNs = 200'000'000, .gain = 256}};
+  loop_.engine().ExposureGainTableSet(0, 1, 2, table, 1);
+  const sAEBracketingParams hold = Offsets(2, {0});
+  loop_.engine().GetMetaDataBracketing(4'200'000, 0, 1, &hold, &result_, nullptr, nullptr, &meta_,
+                                       nullptr, nullptr);
+  const EITUpdateParams& held = result_.records.sets.a[0];
+  EXPECT_EQ(held.exposure, 4'200'000u);
+  EXPECT_EQ(held.analogGain, 256);
 }
 
 TEST_F(ConvergedBracket, TimesAndGainsAreTakenAsGiven) {
@@ -233,6 +262,29 @@ TEST_F(ConvergedBracket, APairWithFixedFramesGivesTheSecondCameraTheFixedFrame) 
   EXPECT_EQ(result_.fixedFrameExposure, 476'280u);
 }
 
+TEST_F(ConvergedBracket, TheInfraredChannelsFixedFramesMarkTheWholeMultiChannelResult) {
+  // Block 0 the infrared channel's fixed frames, block 1 channel 0 at its EV offsets.
+  sCIspCmdChChannelBracketingParams infrared{};
+  infrared.channel = 3;
+  infrared.frames[0].mainEv = 5;
+  sCIspCmdChChannelBracketingParams colour{};
+  colour.channel = 0;
+  colour.frames[0].tableMode = 0;
+  ae_test::Engine& engine = loop_.engine();
+  engine.GetMetaDataMultiChUnifiedBracketing(2, 0, 757'421, 1, &infrared, &result_, nullptr,
+                                             nullptr, &meta_, false, nullptr);
+  engine.GetMetaDataMultiChUnifiedBracketing(2, 1, 757'421, 1, &colour, &result_, nullptr, nullptr,
+                                             &meta_, false, nullptr);
+  const auto& channels = result_.records.channels;
+  EXPECT_EQ(channels.channelCount, 2);
+  EXPECT_EQ(channels.block[0].channel, 3u);
+  EXPECT_EQ(channels.block[0].records[0].exposure, 476'280u);
+  EXPECT_EQ(channels.block[0].records[0].vFrameSize, 348u);
+  EXPECT_EQ(channels.block[1].records[0].bracketingMode, 17);
+  EXPECT_EQ(result_.fixedFrameValue[0], 5);
+  EXPECT_EQ(result_.fixedFrameExposure, 476'280u);
+}
+
 TEST(MultiChannelBracket, EveryChannelTakesTheLongestFrameOfEachFrame) {
   sAEMetaDataExt result{};
   result.bracketingMode = 17;
@@ -321,6 +373,12 @@ TEST_F(FlashOnSensorS, WithoutTheFlashEveryTileWeighsTheSame) {
   EXPECT_EQ(predicted, 634u);
   // Slow sync is asked for, but no tuning allows it.
   EXPECT_EQ(engine_.slowSyncFlag, 0);
+  // A host's shift of 40 scales by 2^40 rather than wrapping: every tile at the 65,535 lux cap.
+  const q6isp::sLuxCalcParams lux{.words = {472, 40}};
+  engine_.SetLuxCalcParams(&lux);
+  engine_.GetBrightnessDiff(256, 256, true, 0, 0, 0);
+  engine_.GetMainFlashBrightnessInfo(&predicted, &flashOnly);
+  EXPECT_EQ(predicted, 65'535u);
 }
 
 TEST_F(FlashOnSensorS, FaceMeteringBlendsTheFaceAverageByTheFaceWeight) {
@@ -491,57 +549,104 @@ TEST_F(InfraredStep, TheRawHistogramLiesBehindTheChromaHistogramAndTheFirstSecti
   EXPECT_EQ(engine_->InfraredRecord().histogramPercentile, 77);
 }
 
-TEST(InfraredSequence, PairsAlternateFloodAndProjectorFramesWithTheirKinds) {
-  CAEAFEIR engine("AEIR03", nullptr);
-  const sEITParams i = SensorI();
-  engine.SetEITBoundaries(0, &i);
-  engine.UpdateEITBoundaries(0);
+/// The infrared engine on sensor I.
+class InfraredSequence : public testing::Test {
+ protected:
+  void SetUp() override {
+    const sEITParams i = SensorI();
+    engine_.SetEITBoundaries(0, &i);
+    engine_.UpdateEITBoundaries(0);
+  }
+  CAEAFEIR engine_{"AEIR03", nullptr};
+  sAEMetaDataIR result_{};
+  sMetaData meta_{};
+};
+
+TEST_F(InfraredSequence, PairsAlternateFloodAndProjectorFramesWithTheirKinds) {
   sAEBracketingParams params{};
   params.mode = kAEBracketingFloodProjectorPairs;
   params.count = 4;
-  sAEMetaDataIR result{};
-  sMetaData meta{};
-  engine.GetMetaDataBracketing(100'000, 0, 4, &params, &result.record, nullptr, nullptr, &meta,
-                               nullptr, nullptr);
-  ASSERT_EQ(result.record.frameCount, 4);
+  engine_.GetMetaDataBracketing(100'000, 0, 4, &params, &result_.record, nullptr, nullptr, &meta_,
+                                nullptr, nullptr);
+  ASSERT_EQ(result_.record.frameCount, 4);
   // Flood first in each pair; without a kind-table row the projector kinds are 5 (no face
   // farther than the near class).
-  EXPECT_EQ(result.infrared.frameKinds[0], 3u);
-  EXPECT_EQ(result.infrared.frameKinds[1], 5u);
-  EXPECT_EQ(result.infrared.frameKinds[2], 3u);
-  EXPECT_EQ(result.infrared.frameKinds[3], 5u);
-  EXPECT_EQ(result.record.records.sets.a[1].exposure, 70'560u);
+  EXPECT_EQ(result_.infrared.frameKinds[0], 3u);
+  EXPECT_EQ(result_.infrared.frameKinds[1], 5u);
+  EXPECT_EQ(result_.infrared.frameKinds[2], 3u);
+  EXPECT_EQ(result_.infrared.frameKinds[3], 5u);
+  EXPECT_EQ(result_.record.records.sets.a[1].exposure, 70'560u);
   for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(result.record.records.sets.a[k].bracketingMode, 11);
-    EXPECT_EQ(result.record.records.sets.a[k].status, 1118);
+    EXPECT_EQ(result_.record.records.sets.a[k].bracketingMode, 11);
+    EXPECT_EQ(result_.record.records.sets.a[k].status, 1118);
   }
   // The probe counter is recorded with each pair.
-  EXPECT_EQ(result.record.records.sets.a[0].infraredFlags[2], 0);
-  EXPECT_EQ(result.record.records.sets.a[2].infraredFlags[2], 1);
+  EXPECT_EQ(result_.record.records.sets.a[0].infraredFlags[2], 0);
+  EXPECT_EQ(result_.record.records.sets.a[2].infraredFlags[2], 1);
 }
 
-TEST(InfraredSequence, SecretProbeNeedsOneOrTwoFrames) {
-  CAEAFEIR engine("AEIR03", nullptr);
-  const sEITParams i = SensorI();
-  engine.SetEITBoundaries(0, &i);
-  engine.UpdateEITBoundaries(0);
+TEST_F(InfraredSequence, PerFrameBracketCarriesEachFramesParameterRecord) {
+  sAEBracketingParams params{};
+  params.mode = kAEBracketingPerFrame;
+  params.count = 2;
+  params.lists.listA[0] = 2'000;  // µs: 48,000 ticks at 24 MHz.
+  params.lists.gainListA[0] = 512;
+  params.lists.listA[1] = 0;  // Below the minimum EIT of one line.
+  params.lists.gainListA[1] = 256;
+  for (uint32_t word = 0; word < 18; ++word) {
+    params.frameParameters[0][word] = 0x100 + word;
+    params.frameParameters[1][word] = 0x200 + word;
+  }
+  engine_.GetMetaDataBracketing(100'000, 0, 2, &params, &result_.record, nullptr, nullptr, &meta_,
+                                nullptr, nullptr);
+  ASSERT_EQ(result_.record.frameCount, 2);
+  const EITUpdateParams* a = result_.record.records.sets.a;
+  EXPECT_EQ(a[0].exposure, 48'000u);
+  EXPECT_EQ(a[0].analogGain, 512);
+  EXPECT_EQ(a[1].exposure, 640u);
+  EXPECT_EQ(a[0].status, 606);
+  EXPECT_EQ(a[1].status, 606);
+  // Status 606 has the frame-block bit: the result_ carries the frame's 72-byte record.
+  EXPECT_EQ(result_.infrared.frameBlock[0], 0x200u);
+  EXPECT_EQ(result_.infrared.frameBlock[17], 0x211u);
+}
+
+TEST_F(InfraredSequence, ARepeatSequenceSetsEachFrameByItsKind) {
+  // Count 3, option 7, kinds flood (3), projector (5), flood (0).
+  sAEProjectorRepeatSequenceParams params{};
+  const uint8_t head[4] = {3, 7, 0, 0};
+  const uint32_t kinds[3] = {3, 5, 0};
+  std::memcpy(&params, head, sizeof(head));
+  std::memcpy(params.entries, kinds, sizeof(kinds));
+  engine_.SetProjectorRepeatSequence(&params, &result_, &meta_, nullptr);
+  EXPECT_EQ(result_.record.frameCount, 3);
+  EXPECT_EQ(result_.record.core.status, 1118);
+  EXPECT_EQ(result_.infrared.sequenceState, 1u);
+  EXPECT_EQ(result_.infrared.option, 7);
+  const EITUpdateParams* a = result_.record.records.sets.a;
+  // The projector frame takes 2.94 ms at 24 MHz (70,560 ticks); floods at most 9 ms.
+  EXPECT_EQ(a[1].exposure, 70'560u);
+  EXPECT_LE(a[0].exposure, 216'000u);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(a[k].status, 1118) << k;
+  EXPECT_EQ(result_.infrared.frameKinds[1], 5u);
+}
+
+TEST_F(InfraredSequence, SecretProbeNeedsOneOrTwoFrames) {
   sAEBracketingParams params{};
   params.mode = kAEBracketingSecretProbe;
   params.count = 3;
-  sAEMetaDataIR result{};
-  sMetaData meta{};
-  engine.GetMetaDataBracketing(100'000, 0, 3, &params, &result.record, nullptr, nullptr, &meta,
-                               nullptr, nullptr);
-  EXPECT_EQ(result.record.frameCount, 0);
+  engine_.GetMetaDataBracketing(100'000, 0, 3, &params, &result_.record, nullptr, nullptr, &meta_,
+                                nullptr, nullptr);
+  EXPECT_EQ(result_.record.frameCount, 0);
   params.count = 2;
-  engine.GetMetaDataBracketing(100'000, 0, 2, &params, &result.record, nullptr, nullptr, &meta,
-                               nullptr, nullptr);
-  ASSERT_EQ(result.record.frameCount, 2);
+  engine_.GetMetaDataBracketing(100'000, 0, 2, &params, &result_.record, nullptr, nullptr, &meta_,
+                                nullptr, nullptr);
+  ASSERT_EQ(result_.record.frameCount, 2);
   // The flood frame first, then the projector's 2.94 ms (70,560 ticks) at unity.
-  EXPECT_EQ(result.record.records.sets.a[1].exposure, 70'560u);
-  EXPECT_EQ(result.record.records.sets.a[1].analogGain, 256);
-  EXPECT_EQ(result.record.records.sets.a[0].status, 1118);
-  EXPECT_EQ(result.record.records.sets.a[1].lastFrame, 1);
+  EXPECT_EQ(result_.record.records.sets.a[1].exposure, 70'560u);
+  EXPECT_EQ(result_.record.records.sets.a[1].analogGain, 256);
+  EXPECT_EQ(result_.record.records.sets.a[0].status, 1118);
+  EXPECT_EQ(result_.record.records.sets.a[1].lastFrame, 1);
 }
 
 }  // namespace

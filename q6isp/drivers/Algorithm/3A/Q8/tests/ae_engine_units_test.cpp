@@ -374,26 +374,28 @@ TEST(AEMetering, AllDarkRegionsLeaveTheCentreFloor) {
 }
 
 // Clipping ranks the tiles as a bubble sort of (value, tile) pairs does: ascending, equal values
-// in row-major order, on the largest grid.
+// in row-major order, on the largest grid, for tile values of any size.
 TEST(AEMetering, RanksAreAStableAscendingOrder) {
   Engine engine("AEDev00", nullptr);
   engine.numTilesX = 32;
   engine.numTilesY = 16;
   constexpr uint32_t kTiles = 512;
-  std::vector<uint32_t> brightness(kTiles);
-  for (uint32_t i = 0; i < kTiles; ++i) brightness[i] = (i * 7919) % 61;  // many ties
-  std::vector<uint32_t> order(kTiles);
-  for (uint32_t i = 0; i < kTiles; ++i) order[i] = i;
-  for (uint32_t pass = 0; pass + 1 < kTiles; ++pass) {
-    for (uint32_t k = 0; k + 1 < kTiles - pass; ++k) {
-      if (brightness[order[k]] > brightness[order[k + 1]]) std::swap(order[k], order[k + 1]);
+  for (const uint32_t scale : {1u, 1u << 26}) {
+    std::vector<uint32_t> brightness(kTiles);
+    for (uint32_t i = 0; i < kTiles; ++i) brightness[i] = (i * 7919) % 61 * scale;  // many ties
+    std::vector<uint32_t> order(kTiles);
+    for (uint32_t i = 0; i < kTiles; ++i) order[i] = i;
+    for (uint32_t pass = 0; pass + 1 < kTiles; ++pass) {
+      for (uint32_t k = 0; k + 1 < kTiles - pass; ++k) {
+        if (brightness[order[k]] > brightness[order[k + 1]]) std::swap(order[k], order[k + 1]);
+      }
     }
+    std::vector<uint32_t> expected(kTiles);
+    for (uint32_t k = 0; k < kTiles; ++k) expected[order[k]] = k;
+    std::vector<uint32_t> ranks(kTiles);
+    engine.RankWindows(brightness.data(), ranks.data());
+    EXPECT_EQ(ranks, expected) << "values times " << scale;
   }
-  std::vector<uint32_t> expected(kTiles);
-  for (uint32_t k = 0; k < kTiles; ++k) expected[order[k]] = k;
-  std::vector<uint32_t> ranks(kTiles);
-  engine.RankWindows(brightness.data(), ranks.data());
-  EXPECT_EQ(ranks, expected);
 }
 
 TEST(AEApplied, FrameGainsBeyondTheLimitGoToTheExtraGain) {
