@@ -489,6 +489,56 @@ TEST(WholeLayoutRecords, SeventhLayoutLensLine) {
   EXPECT_THAT(log.Take(), HasSubstr("HZ-H zEst values identical: 0x3C00"));
 }
 
+// Tele modules of the later layouts take their chart distances, calibration temperature and
+// focal-length slope from the extrinsic block, the slope in µm per °C from the third layout on; the
+// focus drivers' own fields for these are left as the caller had them.
+TEST(WholeLayoutRecords, ExtrinsicFocusValuesOfTeleModules) {
+  LogCapture log;
+  WholeLayoutImage image = SecondFormat(24, 0x20);
+  const size_t c = image.Place(WholeLayoutImage::kAPSCal, 0x800, 3);
+  image.PutF16(c + 0x18, 1.5);  // The focus block's centre value.
+  const size_t e = 0x700;
+  image.Put8(e, 2);
+  const double charts[] = {410, 690, 1020, 1980};
+  for (size_t i = 0; i < 4; ++i) image.PutF24(e + 0x14 + 3 * i, charts[i]);
+  image.PutF24(e + 0x2F, 0.75);  // Tele focal-length slope, mm per °C.
+  image.PutF16(e + 0x3C, 30.5);  // Tele calibration temperature, °C.
+  image.SetFirstDualEntry(WholeLayoutImage::kFirstExtrinsic, e);
+  image.SetDualEntry(WholeLayoutImage::kDualExtrinsic, e);
+  auto expect = [](const sApsCalData& data, const std::array<float, 5>& distances,
+                   float temperature, float slope) {
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(data.chartDistance[i], distances[i]) << i;
+    EXPECT_EQ(data.centreCode, temperature);
+    EXPECT_EQ(data.centreCodeFx, temperature);
+    EXPECT_EQ(data.centreCodeExt, slope);
+    EXPECT_EQ(data.EFL_Temp_Delta, 0.0f);
+    EXPECT_EQ(data.EFL_Model_Temp_COE, 0.0f);
+  };
+  {
+    SCOPED_TRACE("second layout");
+    CNVMParserV2 parser("NVM", nullptr, image.data());
+    sApsCalData data{};
+    EXPECT_EQ(parser.GetAPSCalData(&data), 0u);
+    expect(data, {410, 690, 1020, 1980, 2000}, 30.5f, 0.75f);
+  }
+  image.Put8(c, 5);
+  {
+    SCOPED_TRACE("third layout");
+    CNVMParserV3 parser("NVM", nullptr, image.data());
+    sApsCalData data{};
+    EXPECT_EQ(parser.GetAPSCalData(&data), 0u);
+    expect(data, {410, 690, 1020, 1980, 2000}, 30.5f, 750.0f);
+  }
+  image.Put8(0x20 + 2, 25);  // A wide project: the block is not read.
+  {
+    SCOPED_TRACE("project 25");
+    CNVMParserV3 parser("NVM", nullptr, image.data());
+    sApsCalData data{};
+    EXPECT_EQ(parser.GetAPSCalData(&data), 0u);
+    expect(data, {400, 700, 1000, 1000, 2000}, 1.5f, 0.0f);
+  }
+}
+
 TEST(WholeLayoutRecords, FocusPixelCorrectionCoefficientsAndTheirCrc) {
   LogCapture log;
   WholeLayoutImage image(2);

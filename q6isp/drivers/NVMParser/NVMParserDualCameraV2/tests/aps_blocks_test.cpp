@@ -21,9 +21,9 @@ std::unique_ptr<CNVMParserDualCamera> Parse(std::vector<uint8_t>& image) {
 }
 
 /// A revision-2 image of `project` with a version-2 APS block: module words, a position model,
-/// coefficient groups 1 and 2, Hall gains and an IDOL parameter 0 of `idol0`.
+/// coefficient groups 1 and 2, Hall gains and an IDOL parameter 0 of `idol0`; `extrinsic` at 0x400.
 std::vector<uint8_t> Image(uint16_t project, uint8_t projectVersion, float idol0,
-                           bool colour = true) {
+                           bool colour = true, const cal::Block* extrinsic = nullptr) {
   cal::BlockImage encoded(4096, 2);
   cal::Block build(39);
   build.U8(0, 1).U16(2, project).U8(4, projectVersion);
@@ -40,6 +40,7 @@ std::vector<uint8_t> Image(uint16_t project, uint8_t projectVersion, float idol0
   aps.F24(266, 2.0f).F24(281, 3.0f).F24(269, 1.0f).F16(296, idol0).F16(316, 5.0f);
   aps.U32(300, 0xDEADBEEF);
   encoded.Place(cal::header2::kAPSCal, 0x200, aps);
+  if (extrinsic != nullptr) encoded.Place(cal::header2::kExtrinsic, 0x400, *extrinsic);
   return encoded.image();
 }
 
@@ -387,6 +388,30 @@ TEST(ApsBlocks, Revision1ExtrinsicChartsTemperatureAndSlope) {
     EXPECT_EQ(rec.centreCode.get(), c.temperature);
     EXPECT_EQ(rec.centreCodeFx.get(), c.temperature);
     EXPECT_EQ(rec.centreCodeExt.get(), c.slope);
+  }
+}
+
+// The later extrinsic blocks, whatever the project: the calibration temperature as the centre value
+// and its copy, the focal-length slope in µm per °C as the extrinsic centre value. The fields that
+// the focus drivers keep for the same quantities are not this block's to fill.
+TEST(ApsBlocks, Revision2ExtrinsicTemperatureAndSlope) {
+  struct Case {
+    uint8_t version;
+    size_t length, slopeAt, temperatureAt;
+  } const cases[] = {{2, 77, 51, 58}, {3, 62, 51, 58}, {4, 50, 33, 40},
+                     {5, 72, 33, 40}, {6, 72, 33, 40}, {7, 73, 51, 58}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << int{c.version});
+    cal::Block extrinsic(c.length);
+    extrinsic.U8(0, c.version).U8(11, 3).F24(c.slopeAt, -0.75f).F16(c.temperatureAt, 30.5f);
+    std::vector<uint8_t> image = Image(54, 1, 1.0f, true, &extrinsic);
+    q6isp::sApsCalData rec{};
+    EXPECT_EQ(Parse(image)->GetAPSCalData(&rec, kLensApsCalibrationSourceAuto), 0u);
+    EXPECT_EQ(rec.centreCode.get(), 30.5f) << "the focus block's 1.5 is replaced";
+    EXPECT_EQ(rec.centreCodeFx.get(), 30.5f);
+    EXPECT_EQ(rec.centreCodeExt.get(), -750.0f);
+    EXPECT_EQ(rec.EFL_Temp_Delta.get(), 0.0f);
+    EXPECT_EQ(rec.EFL_Model_Temp_COE.get(), 0.0f);
   }
 }
 
