@@ -13,10 +13,12 @@
 #include <cstdint>
 
 #include "q6isp/filters/PDAF/pdaf_commands.h"
-#include "q6isp/wire/pdaf.h"
+#include "q6isp/wire/pdaf_properties.h"
 #include "vrn/core/CFilter.h"
 
+namespace q6isp::wire {
 struct sCIspCmdVelmoChAFFocusNow;
+}
 
 /// Which camera of a multi-camera group runs phase detection.
 enum PDAFMultiCamBehavior : uint32_t {
@@ -67,7 +69,7 @@ class CPDAF : public CMultiFilter {
   /// Code 7, without waiting.
   int focusHint(size_t channel);
   /// Code 8, without waiting.
-  int focusNow(size_t channel, const sCIspCmdVelmoChAFFocusNow& command);
+  int focusNow(size_t channel, const q6isp::wire::sCIspCmdVelmoChAFFocusNow& command);
   /// Code 9, without waiting: 36 bytes of `data`.
   int control(size_t channel, uint32_t size, const uint8_t* data);
   /// Code 10: ORs `mask` into the channel's debug mask when `enable`, else clears it.
