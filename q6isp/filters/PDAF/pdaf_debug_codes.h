@@ -32,7 +32,7 @@ T Clamp(int64_t value, int64_t low, int64_t high) {
 }
 /// x × scale rounded half away from zero, held to [low, high].
 inline int64_t Scaled(float value, float scale, int64_t low, int64_t high) {
-  return std::clamp(base::RoundHalfAwayFromZero<int64_t>(value * scale), low, high);
+  return std::clamp(base::SaturateCast<int64_t>(std::round(value * scale)), low, high);
 }
 /// x × scale rounded half up, held to [low, high].
 inline int64_t ScaledUp(float value, float scale, int64_t low, int64_t high) {

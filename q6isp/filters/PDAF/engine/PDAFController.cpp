@@ -64,9 +64,10 @@ void Controller::focusNow(uint64_t time, const PDAFCommandFocusNow& command) {
   focusMethods[0] = command.focusMethods[0];
   focusMethods[1] = command.focusMethods[1];
   lensMotionSpeedHint = command.lensMotionSpeedHint;
-  timeLimit = command.timeLimit;
-  minScanCoverage = command.minScanCoverage;
-  minOnTargetDurationToBeStable = command.minOnTargetDurationToBeStable;
+  // The mode's three words; continuous mode keeps its on-target duration in the first.
+  timeLimit = command.lockWhenDoneMode.timeLimit;
+  minScanCoverage = command.lockWhenDoneMode.minScanCoverage;
+  minOnTargetDurationToBeStable = command.lockWhenDoneMode.minOnTargetDurationToBeStable;
   if (focusingMode == PDAFCommandFocusNow::LOCK_WHEN_DONE) {
     lockRequestTime = time;
     const int32_t coverage = static_cast<int32_t>(minScanCoverage);
