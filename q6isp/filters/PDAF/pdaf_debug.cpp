@@ -33,11 +33,11 @@ void PackRoiEntries(const ROIManager& rois, RoiEntry* entries) {
   for (int k = 0; k < ROIManager::kObjects; ++k) {
     const ROIManager::Object& slot = rois.object(k);
     const bool active = slot.active != 0 && slot.excluded == 0;
-    entries[k] = RoiEntry{.rect = PackRect(slot.rect),
-                          .id = Clamp<uint16_t>(slot.id, 0, 65535),
-                          .weight = static_cast<uint8_t>(active ? 128 : 0),
-                          .typeByte = static_cast<uint8_t>(RoiTypeCode(slot.type) |
-                                                           (slot.active != 0 ? 0x10 : 0))};
+    entries[k] = RoiEntry{
+        .rect = PackRect(slot.rect),
+        .id = Clamp<uint16_t>(slot.id, 0, 65535),
+        .weight = static_cast<uint8_t>(active ? 128 : 0),
+        .typeByte = static_cast<uint8_t>(RoiTypeCode(slot.type) | (slot.active != 0 ? 0x10 : 0))};
   }
 }
 
@@ -150,8 +150,7 @@ void Stats::save(Stats& record, const SceneInfo& info) {
   record.totalConf = Clamp<uint32_t>(chosen.totalConf, 0, 65535);
   for (int k = 0; k < 3; ++k) {
     record.score[k] = static_cast<uint16_t>(ScaledUp(info.defocus[k].score, 512, 0, 65535));
-    record.defocus[k] =
-        static_cast<int16_t>(ScaledUp(info.defocus[k].defocus, 64, -32768, 32767));
+    record.defocus[k] = static_cast<int16_t>(ScaledUp(info.defocus[k].defocus, 64, -32768, 32767));
   }
 }
 
@@ -165,8 +164,7 @@ void Region::save(Region& record, const PDAF::Region& region, unsigned slot) {
   const int tiles = std::min(region.tileTotal(), static_cast<int>(kRegionTiles));
   for (int k = 0; k < tiles; ++k) record.tiles[k] = PackTile(region.tileGet(k).result, slot);
   const PDAF::Region::Result& aggregate = region.resultGet();
-  record.aggregate =
-      PackTileWord(aggregate.defocus, aggregate.weight, aggregate.support, 0, 255);
+  record.aggregate = PackTileWord(aggregate.defocus, aggregate.weight, aggregate.support, 0, 255);
   record.aggregateFlags = aggregate.flags;
 }
 
@@ -191,19 +189,17 @@ void SaveSection(Section& record, unsigned slot, const Sensor* sensor, const Fra
 }  // namespace
 
 void Flow::save(Flow& record, const Sensor* sensor, const FrameInfo* frame, const Scene& scene,
-                const ROIManager* rois, const Controller* controller,
-                const PDAF::Output* output) {
+                const ROIManager* rois, const Controller* controller, const PDAF::Output* output) {
   SaveSection<Flow, StateFlow>(record, 0, sensor, frame, scene, rois, controller, output);
 }
 
 void Corr::save(Corr& record, const Sensor* sensor, const FrameInfo* frame, const Scene& scene,
-                const ROIManager* rois, const Controller* controller,
-                const PDAF::Output* output) {
+                const ROIManager* rois, const Controller* controller, const PDAF::Output* output) {
   SaveSection<Corr, StateCorr>(record, 1, sensor, frame, scene, rois, controller, output);
 }
 
-void History::save(History& record, bool restart, const Scene& scene,
-                   const Controller* controller, const PDAF::Output* output) {
+void History::save(History& record, bool restart, const Scene& scene, const Controller* controller,
+                   const PDAF::Output* output) {
   if (restart) {
     record.index = kHistoryEntries - 1;
     record.count = 0;

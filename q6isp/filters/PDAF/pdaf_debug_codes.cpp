@@ -70,8 +70,7 @@ uint32_t PackTileWord(float defocus, uint32_t confidence, uint32_t count, unsign
                       uint32_t maxCount) {
   const int64_t scaledDefocus = Scaled(defocus, 8, -2048, 2047);
   const uint32_t conf = Clamp<uint32_t>((int64_t{confidence} + 31) / 32, 0, 2047);
-  int64_t packedCount =
-      slot == 0 ? (int64_t{count} + 7) / 8 : (int64_t{count} * 256 + 500) / 1000;
+  int64_t packedCount = slot == 0 ? (int64_t{count} + 7) / 8 : (int64_t{count} * 256 + 500) / 1000;
   if (maxCount == 511) {
     if (packedCount >= 512) packedCount = 0;
   } else {
@@ -87,7 +86,8 @@ Tile PackTile(const PixelEngine::TileResult& result, unsigned slot) {
     tile.word = PackTileWord(result.cell.defocus, result.cell.weight, result.cell.support, 0, 511);
     tile.flags = result.cell.flags;
   } else {
-    tile.word = PackTileWord(result.map.defocus, result.map.confidence, result.map.contrast, 1, 511);
+    tile.word =
+        PackTileWord(result.map.defocus, result.map.confidence, result.map.contrast, 1, 511);
     tile.flags = result.map.flags;
   }
   tile.texture = result.miniMapLevel;

@@ -32,8 +32,8 @@ void EncodeGroup(const uint8_t* bytes, size_t count, char* out) {
 }
 
 uint16_t RegionFlags(const Region& region) {
-  return static_cast<uint16_t>((region.isActive() ? 1 : 0) |
-                               Debug::RoiTypeCode(region.roiTypeGet()) << 1);
+  return static_cast<uint16_t>((region.isActive() ? 1 : 0) | Debug::RoiTypeCode(region.roiTypeGet())
+                                                                 << 1);
 }
 
 uint32_t RegionTiles(const Region& region) {
@@ -108,11 +108,10 @@ void Channel::Set(const Sensor* sensor, const ROIManager* rois, const Scene* sce
 }
 
 void Channel::Print(const Channel& trace) {
-  CLogger::Print(":pdaf:{\"ch\":%d,\"index\":%lld,\"type\":\"%s\",\"data\":\"..\n",
-                 int{trace.channel},
-                 static_cast<long long>(uint64_t{trace.frameNumber[1]} << 32 |
-                                        trace.frameNumber[0]),
-                 "channel");
+  CLogger::Print(
+      ":pdaf:{\"ch\":%d,\"index\":%lld,\"type\":\"%s\",\"data\":\"..\n", int{trace.channel},
+      static_cast<long long>(uint64_t{trace.frameNumber[1]} << 32 | trace.frameNumber[0]),
+      "channel");
   size_t tiles = 0;
   for (const RegionHeader& header : trace.regions) {
     const uint32_t word = header.tiles;

@@ -28,9 +28,7 @@ constexpr Minimums kStrict[2] = {{3750, 9}, {2500, 6}};
 int IntentIndex(int intent) { return intent == 0 ? 0 : 1; }
 
 float SceneLevel(const FrameInfo& frame) { return static_cast<float>(frame.sceneLevel >> 8); }
-float TotalGain(const FrameInfo& frame) {
-  return frame.noiseC * frame.sensorGain * frame.ispGain;
-}
+float TotalGain(const FrameInfo& frame) { return frame.noiseC * frame.sensorGain * frame.ispGain; }
 bool HasShiftMap(const FrameInfo& frame) {
   return frame.shiftMap.width >= 1 && frame.shiftMap.height >= 1;
 }
@@ -80,8 +78,8 @@ void Controller::focusNow(uint64_t time, const PDAFCommandFocusNow& command) {
   inFocusStartTime = 0;
 }
 
-Output Controller::run(const FocusTuning& tuning, bool newRequest, int intent,
-                       unsigned patternKind, const FrameInfo& frame, const SceneDefocus& estimate,
+Output Controller::run(const FocusTuning& tuning, bool newRequest, int intent, unsigned patternKind,
+                       const FrameInfo& frame, const SceneDefocus& estimate,
                        const SceneDefocus& correction, int tiles, uint64_t time) {
   const int row = IntentIndex(intent);
   const Params& params = ParamsFor(intent, frame.lux);
@@ -92,8 +90,7 @@ Output Controller::run(const FocusTuning& tuning, bool newRequest, int intent,
   InitialiseOutput(output, frame, first, control);
   update(params, frame, estimate, patternKind, time, output);
 
-  if (correction.roiType == TAP || frame.flashState == kFlashPreflash ||
-      output.status != NO_DATA) {
+  if (correction.roiType == TAP || frame.flashState == kFlashPreflash || output.status != NO_DATA) {
     Bypass(frame, intent, correction, output);
     return output;
   }
@@ -144,8 +141,8 @@ Controller::Begin Controller::begin(const Params& params, const FocusTuning::Con
   Begin result{};
   result.target = estimate.defocus + static_cast<float>(position);
   result.curveC = control.curveC;
-  result.curveD = std::max(result.curveC, base::SaturateCast<int32_t>(EstimateCurve(
-                                              control.curveDPoints, 8, level)));
+  result.curveD = std::max(
+      result.curveC, base::SaturateCast<int32_t>(EstimateCurve(control.curveDPoints, 8, level)));
   result.speed = EstimateCurve(control.speedPoints, 8, control.speedFromGain != 0 ? gain : level);
   float tolerance = 1.0f;
   if (HasShiftMap(frame)) {
@@ -194,9 +191,8 @@ Controller::Thresholds Controller::ThresholdsFor(const Params& params,
                                                  const SceneDefocus& estimate) {
   const int roiClass = RoiClass(estimate.roiType);
   if (roiClass != kTapClass && roiClass != kObjectClass) {
-    return {static_cast<float>(params.confidenceEnter),
-            static_cast<float>(params.confidenceAbort), static_cast<uint32_t>(params.tilesEnter),
-            static_cast<uint32_t>(params.tilesAbort)};
+    return {static_cast<float>(params.confidenceEnter), static_cast<float>(params.confidenceAbort),
+            static_cast<uint32_t>(params.tilesEnter), static_cast<uint32_t>(params.tilesAbort)};
   }
   const uint32_t total = static_cast<uint32_t>(estimate.total);
   const uint32_t share = roiClass == kTapClass ? total / 4 : total / 3;
@@ -206,21 +202,20 @@ Controller::Thresholds Controller::ThresholdsFor(const Params& params,
           static_cast<float>(params.confidenceAbort) * scale, tiles, 2 * tiles};
 }
 
-void Controller::update(const Params& params, const FrameInfo& frame,
-                        const SceneDefocus& estimate, unsigned /*patternKind*/, uint64_t time,
-                        Output& output) {
+void Controller::update(const Params& params, const FrameInfo& frame, const SceneDefocus& estimate,
+                        unsigned /*patternKind*/, uint64_t time, Output& output) {
   const Thresholds limits = ThresholdsFor(params, estimate);
   const float conf = static_cast<float>(estimate.totalConf);
   const int64_t valid = estimate.totalValid;
   const bool fallback = fallbackInProgress != 0;
   Decision decision{};
   decision.lowConf = conf <= limits.confidenceEnter || (conf <= limits.confidenceAbort && fallback);
-  decision.lowTiles = valid <= int64_t{limits.tilesEnter} ||
-                      (valid <= int64_t{limits.tilesAbort} && fallback);
+  decision.lowTiles =
+      valid <= int64_t{limits.tilesEnter} || (valid <= int64_t{limits.tilesAbort} && fallback);
   output.available = decision.lowConf || decision.lowTiles ? 0 : 1;
-  output.validTilesPercent = base::SaturateCast<uint32_t>(
-      static_cast<float>(estimate.totalValid) * 100.0f /
-      static_cast<float>(std::max(estimate.total, 1)));
+  output.validTilesPercent =
+      base::SaturateCast<uint32_t>(static_cast<float>(estimate.totalValid) * 100.0f /
+                                   static_cast<float>(std::max(estimate.total, 1)));
   decision.useFallback = decision.lowConf || decision.lowTiles || forced != 0;
   if (decision.useFallback) output.status = NO_DATA;
   decision.inFocusDuration = inFocusStartTime != 0 ? time - inFocusStartTime : 0;
@@ -286,11 +281,11 @@ void Controller::UpdateLock(const FrameInfo& frame, bool useFallback, uint64_t i
   bool pending = false;
   bool done = false;
   if (forced == 0) {
-    pending = lockScanRemaining != 0 ||
-              (frame.flashFocusCanStart == 0 && frame.flashState == kFlashPreflash &&
-               output.status == NO_DATA);
-    done = time - lockRequestTime > timeLimit ||
-           (output.focusStable != 0 && lockYieldToFallback == 0);
+    pending =
+        lockScanRemaining != 0 || (frame.flashFocusCanStart == 0 &&
+                                   frame.flashState == kFlashPreflash && output.status == NO_DATA);
+    done =
+        time - lockRequestTime > timeLimit || (output.focusStable != 0 && lockYieldToFallback == 0);
   }
   if (done) lockCompleted = 1;
   if (useFallback && lockCompleted == 0 && !pending) lockYieldToFallback = 1;
@@ -439,8 +434,11 @@ bool Controller::MeasureCorrection(const FrameInfo& frame, int intent,
   stableIndex = stableIndex + 1 > 3 ? 0 : stableIndex + 1;
 
   const int32_t position = frame.focusPos;
-  float range = position > 150 ? 20 : position > 100 ? 18 : position > 65 ? 16 : position > 45 ? 14
-                                                                                             : 12;
+  float range = position > 150   ? 20
+                : position > 100 ? 18
+                : position > 65  ? 16
+                : position > 45  ? 14
+                                 : 12;
   if (intent == 0) {
     const float lux = static_cast<float>(frame.lux);
     const float factor = frame.lux < 6 ? 4.0f : frame.lux <= 9 ? -3.0f * lux / 5.0f + 7.0f : 1.0f;
@@ -466,8 +464,8 @@ bool Controller::MeasureCorrection(const FrameInfo& frame, int intent,
         "PDAF:CH%u:Corr [1] totalConf = %d totalValid = %d total = %d minConf = %d minValid = "
         "%d\n",
         channel, correction.totalConf, correction.totalValid, correction.total, minConf, minValid);
-    CLogger::Print("PDAF:CH%u:Corr [1] max_stable = %f min_stable = %f stableCount = %d\n",
-                   channel, static_cast<double>(maxStable), static_cast<double>(minStable),
+    CLogger::Print("PDAF:CH%u:Corr [1] max_stable = %f min_stable = %f stableCount = %d\n", channel,
+                   static_cast<double>(maxStable), static_cast<double>(minStable),
                    static_cast<int>(stableIndex));
   }
   return triggerCount >= 5 && frameCount >= 11;
@@ -538,8 +536,8 @@ void Controller::GateOnConfidence(const FrameInfo& frame, int intent, Output& ou
     return;
   }
   if (print) {
-    CLogger::Print(
-        "PDAF:CH%u:Corr [3] not confident, muteFocusHint = false, searchPosCount = 0\n", channel);
+    CLogger::Print("PDAF:CH%u:Corr [3] not confident, muteFocusHint = false, searchPosCount = 0\n",
+                   channel);
   }
   RestartCorrection();
   minConf = kStrict[IntentIndex(intent)].confidence;

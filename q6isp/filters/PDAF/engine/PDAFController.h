@@ -46,8 +46,8 @@ class Controller {
   void focusNow(uint64_t time, const PDAFCommandFocusNow& command);
   [[nodiscard]] Output run(const FocusTuning& tuning, bool newRequest, int intent,
                            unsigned patternKind, const FrameInfo& frame,
-                           const SceneDefocus& estimate, const SceneDefocus& correction,
-                           int tiles, uint64_t time);
+                           const SceneDefocus& estimate, const SceneDefocus& correction, int tiles,
+                           uint64_t time);
 
   /// The first stage: speed, target and curves, the on-target clock and the lock's scan count.
   Begin begin(const Params& params, const FocusTuning::Control& control, bool newRequest,
@@ -83,8 +83,8 @@ class Controller {
 
   static Thresholds ThresholdsFor(const Params& params, const SceneDefocus& estimate);
   void UpdateContinuous(const FrameInfo& frame, uint64_t inFocusDuration, Output& output);
-  void UpdateLock(const FrameInfo& frame, bool useFallback, uint64_t inFocusDuration,
-                  uint64_t time, Output& output);
+  void UpdateLock(const FrameInfo& frame, bool useFallback, uint64_t inFocusDuration, uint64_t time,
+                  Output& output);
   void UpdateRunningMeans(const SceneDefocus& estimate);
   bool IsWeak(const Output& output, const Thresholds& limits, const SceneDefocus& estimate) const;
 
@@ -92,8 +92,7 @@ class Controller {
                         const FocusTuning::Control& control) const;
   void Bypass(const FrameInfo& frame, int intent, const SceneDefocus& correction,
               const Output& output);
-  void Correct(const FrameInfo& frame, int intent, const SceneDefocus& correction,
-               Output& output);
+  void Correct(const FrameInfo& frame, int intent, const SceneDefocus& correction, Output& output);
   bool MeasureCorrection(const FrameInfo& frame, int intent, const SceneDefocus& correction);
   void TriggerSweep(const FrameInfo& frame, int intent, float defocus, Output& output) const;
   void GateOnConfidence(const FrameInfo& frame, int intent, Output& output);

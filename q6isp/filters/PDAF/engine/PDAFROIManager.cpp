@@ -42,8 +42,8 @@ ROIManager::ROIManager() {
   miniMap.clear(true);
 }
 
-int ROIManager::get(const FocusTuning& tuning, int mode, const Rect& visible, int maxRois,
-                    Roi* out, Rect& processingRect) const {
+int ROIManager::get(const FocusTuning& tuning, int mode, const Rect& visible, int maxRois, Roi* out,
+                    Rect& processingRect) const {
   const FocusTuning::RoiMode& limits = tuning.roiModes[mode == 0 ? 0 : 1];
   int n = 0;
   const Rect tapped = Intersect(tapRoi.rect, visible);
@@ -54,8 +54,9 @@ int ROIManager::get(const FocusTuning& tuning, int mode, const Rect& visible, in
   } else {
     n = maxRois >= 1 ? TakeObjects(tuning, visible, maxRois, out) : 0;
     const int lead = n > 0 ? RoiCategory(out[0].type) : 0;
-    const bool addDefault = n == 0 || (lead < kObjectCategoryCount &&
-                                       tuning.objectTuning[lead][intent == 0 ? 0 : 1].addDefaultRoi);
+    const bool addDefault =
+        n == 0 || (lead < kObjectCategoryCount &&
+                   tuning.objectTuning[lead][intent == 0 ? 0 : 1].addDefaultRoi);
     if (addDefault && maxRois >= 1) {
       const Roi roi = getDefault(tuning.defaultRoiMinSize, tuning.defaultRoiMaxSize, visible);
       if (n < maxRois) {
@@ -94,8 +95,8 @@ int ROIManager::TakeObjects(const FocusTuning& tuning, const Rect& visible, int 
       continue;
     }
     if (n == 0) firstArea = area;
-    out[n] = Roi{.type = slot.type, .nodeIndex = {}, .rect = seen, .id = slot.id,
-                 .valid = slot.valid};
+    out[n] =
+        Roi{.type = slot.type, .nodeIndex = {}, .rect = seen, .id = slot.id, .valid = slot.valid};
     ++n;
   }
   return n;

@@ -31,8 +31,8 @@ class ROIManager {
     Rect rect;
     int32_t id;
     uint8_t valid;
-    int32_t age;      ///< Tracking age.
-    uint8_t active;   ///< Non-empty and old enough.
+    int32_t age;       ///< Tracking age.
+    uint8_t active;    ///< Non-empty and old enough.
     uint8_t excluded;  ///< Rejected: not valid, or too small or too far out.
   };
 

@@ -72,8 +72,7 @@ void Region::ClearTilesFrom(int first) {
 }
 
 void Region::set(const Sensor& sensor, const Rect& clip, const Rect& roiRect, uint8_t type) {
-  const Rect bounds =
-      IsEmpty(clip) ? Rect{0, 0, sensor.descr->sizeX, sensor.descr->sizeY} : clip;
+  const Rect bounds = IsEmpty(clip) ? Rect{0, 0, sensor.descr->sizeX, sensor.descr->sizeY} : clip;
   Rect newTiles{};
   Vector2 newCount{}, newSize{};
   GetTiling(sensor, bounds, roiRect, kMaxTiles, newTiles, newCount, newSize);

@@ -74,8 +74,8 @@ void Scene::clear() {
   objectSizeStability = 0;
 }
 
-void Scene::setRegion(int k, const Sensor& sensor, const Rect& clip, const Rect& roi,
-                      uint8_t type, bool reset) {
+void Scene::setRegion(int k, const Sensor& sensor, const Rect& clip, const Rect& roi, uint8_t type,
+                      bool reset) {
   if (k < 0 || k >= kRegions) return;
   Region& region = regions[k];
   if (reset) region.unset();
@@ -185,8 +185,7 @@ void Scene::UpdateObjectSize() {
   const int64_t hiW = std::max(std::max(objectSize.x, objectSizeSmoothed.x), 0);
   const int64_t hiH = std::max(std::max(objectSize.y, objectSizeSmoothed.y), 0);
   if (loW <= 0 || loH <= 0) loW = loH = 0;
-  objectSizeStability =
-      hiW * hiH == 0 ? 256 : static_cast<int32_t>(256 * loW * loH / (hiW * hiH));
+  objectSizeStability = hiW * hiH == 0 ? 256 : static_cast<int32_t>(256 * loW * loH / (hiW * hiH));
 }
 
 void Scene::MarkConcentrated() {

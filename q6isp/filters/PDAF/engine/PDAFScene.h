@@ -46,8 +46,8 @@ class Scene {
 
   /// Forgets the measurements; the regions stay placed and `focusRoi` stays.
   void clear();
-  void setRegion(int region, const Sensor& sensor, const Rect& clip, const Rect& roi,
-                 uint8_t type, bool reset);
+  void setRegion(int region, const Sensor& sensor, const Rect& clip, const Rect& roi, uint8_t type,
+                 bool reset);
   /// Places up to three regions on the ROI manager's ROIs within `visible`.
   void setRegions(const Sensor& sensor, int intent, int mode, const Rect& visible,
                   const ROIManager& rois, Rect& processingRect);
@@ -86,8 +86,8 @@ class Scene {
 };
 
 /// Blends `current` into the temporal histogram `accumulated`.
-void blendHistogram(bool adaptive, const Histogram& current, Histogram& accumulated,
-                    float strength, int32_t override);
+void blendHistogram(bool adaptive, const Histogram& current, Histogram& accumulated, float strength,
+                    int32_t override);
 /// One defocus estimate from the core and all-tiles temporal histograms.
 void estimateDefocus(int percentile, unsigned flare, uint8_t type, int series, float bias,
                      int corePercentile, float blend, float fallback, const Histogram& core,

@@ -32,8 +32,8 @@ Rect Intersect(const Rect& a, const Rect& b) {
   if (right <= left || bottom <= top) {
     return {static_cast<int32_t>(left), static_cast<int32_t>(top), 0, 0};
   }
-  return {static_cast<int32_t>(left), static_cast<int32_t>(top),
-          static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top)};
+  return {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+          static_cast<int32_t>(bottom - top)};
 }
 
 bool GetTiling(const Sensor& sensor, const Rect& clip, const Rect& roi, int maxTiles,
@@ -45,7 +45,8 @@ bool GetTiling(const Sensor& sensor, const Rect& clip, const Rect& roi, int maxT
   const Rect clipped = Intersect(widened, clip);
   int32_t x0 = clipped.x, y0 = clipped.y;
   int32_t x1 = clipped.x + clipped.w, y1 = clipped.y + clipped.h;
-  const bool empty = clipped.w < 1 || clipped.h < 1 || Grid::SnapRect(descr.focusGrid, x0, y0, x1, y1);
+  const bool empty =
+      clipped.w < 1 || clipped.h < 1 || Grid::SnapRect(descr.focusGrid, x0, y0, x1, y1);
   tileRect = empty ? Rect{x0, y0, 0, 0} : Rect{x0, y0, x1 - x0, y1 - y0};
   count = {0, 0};
   size = {0, 0};

@@ -15,8 +15,7 @@ struct Update;
 bool GetTiling(const Sensor& sensor, const Rect& clip, const Rect& roi, int maxTiles,
                Rect& tileRect, Vector2& count, Vector2& size);
 /// The next chunk of tiles: all rows, as many columns as the budget allows; advances `cursor`.
-Rect GetNextChunk(const FocusTuning::Engine& engine, const Vector2& count, int budget,
-                  int& cursor);
+Rect GetNextChunk(const FocusTuning::Engine& engine, const Vector2& count, int budget, int& cursor);
 /// The part of an update's chunk whose results are complete: `src` in chunk tiles, `dst` in the
 /// region's tiles.
 void GetValidUpdateSubset(const Update& update, const Vector2& regionCount, Rect& src, Rect& dst);

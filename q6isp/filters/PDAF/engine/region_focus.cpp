@@ -44,8 +44,8 @@ void Region::RankTiles(int count) {
       tile.focusScore = -1;
       continue;
     }
-    const float s = std::fabs(cell.defocus) *
-                    std::sqrt(static_cast<float>(8 - SupportLevel(cell.support)));
+    const float s =
+        std::fabs(cell.defocus) * std::sqrt(static_cast<float>(8 - SupportLevel(cell.support)));
     tile.focusScore = tile.focusScore == -1 ? s : (s + 9 * tile.focusScore) / 10;
   }
   std::fill(sorted + count, sorted + kMaxTiles, nullptr);

@@ -20,13 +20,18 @@ struct TrackingTable {
   CurvePoint ageStep[5];
 };
 
-constexpr TrackingTable kSteady{
-    50, 150, {{0, 0}, {25, 0}, {50, 1}, {75, 4}, {100, 8}},
-    {{0, -5}, {25, -5}, {50, -5}, {75, 5}, {100, 10}}};
-constexpr TrackingTable kFace{
-    0, 1, {{0, 0}, {25, 0}, {50, 0}, {75, 1}, {100, 2}}, {{0, 1}, {25, 1}, {50, 1}, {75, 1}, {100, 1}}};
-constexpr TrackingTable kInstant{
-    0, 1, {{0, 0}, {25, 0}, {50, 0}, {75, 0}, {100, 0}}, {{0, 1}, {25, 1}, {50, 1}, {75, 1}, {100, 1}}};
+constexpr TrackingTable kSteady{50,
+                                150,
+                                {{0, 0}, {25, 0}, {50, 1}, {75, 4}, {100, 8}},
+                                {{0, -5}, {25, -5}, {50, -5}, {75, 5}, {100, 10}}};
+constexpr TrackingTable kFace{0,
+                              1,
+                              {{0, 0}, {25, 0}, {50, 0}, {75, 1}, {100, 2}},
+                              {{0, 1}, {25, 1}, {50, 1}, {75, 1}, {100, 1}}};
+constexpr TrackingTable kInstant{0,
+                                 1,
+                                 {{0, 0}, {25, 0}, {50, 0}, {75, 0}, {100, 0}},
+                                 {{0, 1}, {25, 1}, {50, 1}, {75, 1}, {100, 1}}};
 
 const TrackingTable& TableFor(int32_t intent, uint8_t type) {
   const int category = RoiCategory(type);
@@ -78,8 +83,9 @@ void ROIManager::setObjects(int count, const Roi* rois) {
     const int32_t step = Truncated(EstimateCurve(table.ageStep, 5, percent));
     slot.age = std::clamp(predecessor->age + step, 0, table.maxAge);
     const int32_t n = Truncated(EstimateCurve(table.smoothing, 5, percent));
-    slot.rect = {Smooth(roi.rect.x, predecessor->rect.x, n), Smooth(roi.rect.y, predecessor->rect.y, n),
-                 Smooth(roi.rect.w, predecessor->rect.w, n), Smooth(roi.rect.h, predecessor->rect.h, n)};
+    slot.rect = {
+        Smooth(roi.rect.x, predecessor->rect.x, n), Smooth(roi.rect.y, predecessor->rect.y, n),
+        Smooth(roi.rect.w, predecessor->rect.w, n), Smooth(roi.rect.h, predecessor->rect.h, n)};
   }
   std::sort(next, next + incoming, ObjectBefore);
   for (int k = 0; k < kObjects; ++k) {
@@ -97,8 +103,8 @@ bool ROIManager::Excluded(const Object& slot, const FocusTuning::Object& limits)
   Rect reference = visibleRect;
   const int32_t width = reference.w * limits.referenceScale / 128;
   const int32_t height = reference.h * limits.referenceScale / 128;
-  reference = {reference.x + reference.w / 2 - width / 2, reference.y + reference.h / 2 - height / 2,
-               width, height};
+  reference = {reference.x + reference.w / 2 - width / 2,
+               reference.y + reference.h / 2 - height / 2, width, height};
   if (IsEmpty(reference)) return false;
   auto diagonal = [](const Rect& r) {
     return Truncated(std::sqrt(static_cast<float>(r.w) * r.w + static_cast<float>(r.h) * r.h));

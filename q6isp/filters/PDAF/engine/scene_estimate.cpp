@@ -25,7 +25,7 @@ constexpr CurvePoint kGainFloor[2][6] = {
     {{2.6f, 0}, {3.7f, 2.5f}, {4.4f, 5}, {6.1f, 6}, {8.9f, 6}, {10, 6}},
     {{2.6f, 0}, {3.7f, 0}, {4.4f, 0}, {6.1f, 0}, {8.9f, 2.5f}, {10, 5}}};
 constexpr CurvePoint kShiftMapStrength[2][2] = {{{0.2f, 48}, {0.4f, 0}}, {{0.1f, 36}, {0.25f, 0}}};
-constexpr CurvePoint kChangeStrength[] = {{0, 32}, {0.05f, 16}, {0.1f, 8},
+constexpr CurvePoint kChangeStrength[] = {{0, 32},   {0.05f, 16}, {0.1f, 8},
                                           {0.2f, 0}, {0.5f, 0},   {1, 0}};
 constexpr CurvePoint kCoreCoverage[] = {{0.5f, 50}, {1, 60}};
 constexpr CurvePoint kCoverageBlend[] = {{0.5f, 0}, {1, 1}};
@@ -184,8 +184,7 @@ void Scene::updateInfo(int intent, const FrameInfo& frame, float defocusBias, un
                              : 0.0f;
   const int corePercentile = base::SaturateCast<int32_t>(Curve(kCoreCoverage, coverage) + 0.5f);
   const float blend = frame.lux >= 16 ? Curve(kCoverageBlend, coverage) : 0.0f;
-  const float bias =
-      biasOn ? Curve(kBiasByLux, static_cast<float>(frame.lux)) * defocusBias : 0.0f;
+  const float bias = biasOn ? Curve(kBiasByLux, static_cast<float>(frame.lux)) * defocusBias : 0.0f;
 
   estimateDefocus(percentile, flare, type, 0, bias, corePercentile, blend, fallbackDefocus,
                   s.combined[3], s.combined[1], s.defocus[0]);
@@ -198,8 +197,8 @@ void Scene::updateInfo(int intent, const FrameInfo& frame, float defocusBias, un
   s.defocus[2] = s.defocus[1].score > s.defocus[0].score ? s.defocus[1] : s.defocus[0];
 }
 
-void blendHistogram(bool adaptive, const Histogram& current, Histogram& accumulated,
-                    float strength, int32_t override) {
+void blendHistogram(bool adaptive, const Histogram& current, Histogram& accumulated, float strength,
+                    int32_t override) {
   const float p60 = accumulated.getLocationOfPercentile(60, nullptr, 0);
   const float p80 = accumulated.getLocationOfPercentile(80, nullptr, 0);
   for (int bin = 0; bin < Histogram::kBins; ++bin) {
@@ -248,15 +247,16 @@ void estimateDefocus(int percentile, unsigned flare, uint8_t type, int series, f
   if (percentile < 0) {
     location = all.getLocationOfTruncatedAverage(0, 0);
   } else {
-    const float x = core.getLocationOfPercentile(static_cast<float>(corePercentile), nullptr, series);
+    const float x =
+        core.getLocationOfPercentile(static_cast<float>(corePercentile), nullptr, series);
     const float q = all.getPercentileForLocation(x, series);
     if (RoiClass(type) == kObjectClass || blend <= 0 || q <= p) {
       float tail = 0;
       location = all.getLocationOfPercentile(p, &tail, series);
       const float confidence = Curve(kTailConfidence, tail);
       if (confidence < 1) {
-        location = confidence * location +
-                   (1 - confidence) * all.getLocationOfPercentile(50, nullptr, 0);
+        location =
+            confidence * location + (1 - confidence) * all.getLocationOfPercentile(50, nullptr, 0);
       }
     } else {
       location = all.getLocationOfPercentile((1 - blend) * p + blend * q, nullptr, series);
