@@ -15,7 +15,6 @@
 #include "vrn/core/CLogger.h"
 
 namespace {
-constexpr char kLogSource[] = "q6isp/filters/Algorithm/AF/CAFVelmo";
 constexpr size_t kSyncPorts = 2;  ///< Inputs 0 and 1 complete a frame.
 }  // namespace
 
@@ -27,9 +26,7 @@ CAFVelmo::CAFVelmo(const char* name, CObject* parent, int priority, size_t first
       channelState(new sCAFCameraFocusState[channelCount]()) {
   for (size_t ch = 0; ch < channelCount; ++ch) {
     sCAFCameraFocusState& r = channelState[ch];
-    char engineName[vrn::kObjectNameSize];
-    CObject::NameBuild(engineName, NameGet(), "Dev", static_cast<int>(ch));
-    r.engine = new CAFAFEQ8(engineName, this);
+    r.engine = new CAFAFEQ8(NameAppend("Dev", static_cast<int>(ch)).text, this);
     r.continuousFocusRequested = r.cafEnabled = 0;
     r.engine->EnableContinuousFocus(false);
     r.oneShotViaHint = r.keepCafOnOneShot = 0;
@@ -71,8 +68,8 @@ int CAFVelmo::Info() const {
     printed += InfoPrint("\n");
     printed += InfoPrint("cafChannel = %d\n", static_cast<int>(ch));
     printed += InfoPrint("  started = %d\n", r.started);
-    printed += InfoPrint("  driver  = %p [%s]\n", static_cast<const void*>(r.engine),
-                         r.engine->NameGet());
+    printed +=
+        InfoPrint("  driver  = %p [%s]\n", static_cast<const void*>(r.engine), r.engine->NameGet());
     printed += InfoPrint("  CAF enabled = %d\n", r.cafEnabled);
     printed += InfoPrint("  PDAF enabled = %d\n", r.pdafEnabled);
     printed += InfoPrint("  bInFlash = %d\n", r.bInFlash);
@@ -246,7 +243,9 @@ void CAFVelmo::ChannelInitFocusHintParams(size_t ch) {
   bands = {};
   bands.hintWindowCount = keptBands.hintWindowCount;
   bands.hintFullGrid = keptBands.hintFullGrid;
-  const auto keep = [](auto& field, const auto& kept) { std::memcpy(&field, &kept, sizeof(field)); };
+  const auto keep = [](auto& field, const auto& kept) {
+    std::memcpy(&field, &kept, sizeof(field));
+  };
   keep(bands.hintMetricBMean, keptBands.hintMetricBMean);
   keep(bands.hintMetricBStd, keptBands.hintMetricBStd);
   keep(bands.hintMetricCMean, keptBands.hintMetricCMean);
@@ -428,8 +427,7 @@ void CAFVelmo::BufferProcessor(size_t input, std::span<CBuffer*> buffers, std::s
   list.count = buffers.size();
 
   if (r.arrived[0] + r.arrived[1] != r.expectedSyncInputs) return;
-  const bool outputBound =
-      OutputGet(ch, 0, 0) != nullptr || OutputGet(ch, 1, 0) != nullptr;
+  const bool outputBound = OutputGet(ch, 0, 0) != nullptr || OutputGet(ch, 1, 0) != nullptr;
   if (outputBound && RequestOutputBuffer() != 0) {
     CAFProcess(ch);
     ReleaseOutputBuffer();

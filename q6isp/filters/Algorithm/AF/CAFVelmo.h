@@ -95,6 +95,7 @@ class CAFVelmo : public CAFBase {
  private:
   friend struct CAFVelmoCommands;
   friend struct CAFVelmoProperties;
+  friend struct CAFVelmoFrame;
 
   /// Command 0: the channel, and several filter-wide settings, back to their reset values.
   void ChannelResetState(size_t channel);

@@ -60,12 +60,11 @@ int CAFVelmo::MatrixModeDebugGet(size_t channel,
     af_args::MatrixModeDebug none{};
     return Post(kAFMatrixModeDebugGet, channel, true, none);
   }
-  af_args::MatrixModeDebug args{
-      .buffers = {record->buffer0, record->buffer1, record->buffer2, record->buffer3,
-                  record->buffer4},
-      .resultWord = 0,
-      .resultHalf = 0,
-      .resultSpare = 0};
+  af_args::MatrixModeDebug args{.buffers = {record->buffer0, record->buffer1, record->buffer2,
+                                            record->buffer3, record->buffer4},
+                                .resultWord = 0,
+                                .resultHalf = 0,
+                                .resultSpare = 0};
   const int result = Post(kAFMatrixModeDebugGet, channel, true, args);
   if (result == 0) {
     record->resultWord = args.resultWord;

@@ -2,12 +2,12 @@
 // on the filter task with the rebased channel and the command's payload; getters answer in it.
 #include <cstring>
 
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CAFAFE.h"
 #include "q6isp/filters/Algorithm/AF/CAFAFEQ8.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
 #include "q6isp/filters/Algorithm/AF/af_focus_state.h"
 #include "q6isp/filters/Algorithm/AF/af_properties.h"
-#include "q6isp/common/misc/SysUtil.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
 
@@ -212,8 +212,8 @@ struct CAFVelmoCommands {
     f.independentFocus = f.multiCamBehavior == kCAFMultiCamIndependent ? 1 : 0;
   }
   static void CmdFocusPeakTrackingSpeedTableSet(CAFVelmo& f, size_t ch, void* payload) {
-    const auto* table = static_cast<const sFocusPeakTrackingSpeedTable*>(
-        Args<af_args::Address>(payload).record);
+    const auto* table =
+        static_cast<const sFocusPeakTrackingSpeedTable*>(Args<af_args::Address>(payload).record);
     if (table != nullptr) Engine(f, ch).SetPeakTrackingSpeedTable(table);
   }
 
@@ -291,7 +291,8 @@ void CAFVelmoCommands::CmdNewCBAFStatsParamsSet(CAFVelmo& f, size_t, void* paylo
   const uint8_t v = Args<sAFNewCBAFStatsParams>(payload).enable;
   f.newCBAFStats = v;
   for (size_t i = 0; i < 4; ++i) f.newCBAFSearch[i] = v;
-  const uint32_t board = CEnvironment::instance != nullptr ? CEnvironment::instance->PlatformId() : 0;
+  const uint32_t board =
+      CEnvironment::instance != nullptr ? CEnvironment::instance->PlatformId() : 0;
   f.newCBAFSearch[4] = CAFVelmo::BoardHasTileScores(board) ? v : 0;
   f.blurMEnable = CAFVelmo::BoardHasBlurMetric(board) ? v : 0;
 }
