@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <concepts>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -55,6 +56,14 @@ constexpr auto Remainder(A dividend, B divisor) {
   const auto quotient = DivideOrZero(dividend, divisor);
   using T = std::remove_const_t<decltype(quotient)>;
   return WrappingSubtract<T>(dividend, WrappingMultiply<T>(quotient, divisor));
+}
+
+/// floor(count × numerator / denominator) without the 64-bit overflow of the product, as for a
+/// count of a clock of `denominator` Hz in another unit: (count / d) × n + (count mod d) × n / d.
+/// Exact while the result fits; 0 for a zero denominator.
+constexpr uint64_t MultiplyDivide(uint64_t count, uint32_t numerator, uint32_t denominator) {
+  if (denominator == 0) return 0;
+  return count / denominator * numerator + count % denominator * numerator / denominator;
 }
 
 /// For a dividend that is not negative; 0 for a zero divisor.

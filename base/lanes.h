@@ -85,6 +85,27 @@ constexpr Lanes<T> BitAnd(Lanes<T> a, Lanes<T> b) {  // AND
   return Map<T>([](T x, T y) { return x & y; }, a, b);
 }
 
+template <typename T>
+constexpr Lanes<T> BitOr(Lanes<T> a, Lanes<T> b) {  // ORR
+  return Map<T>([](T x, T y) { return x | y; }, a, b);
+}
+template <typename T>
+constexpr Lanes<T> BitXor(Lanes<T> a, Lanes<T> b) {  // EOR
+  return Map<T>([](T x, T y) { return x ^ y; }, a, b);
+}
+
+/// LD2, LD3, LD4: `kStreams` interleaved streams of 16-bit words, eight of each, into one value a
+/// stream: lane i of stream k is from[kStreams × i + k].
+template <size_t kStreams>
+std::array<U16x8, kStreams> LoadInterleaved(const uint16_t* from) {
+  static_assert(kStreams >= 2 && kStreams <= 4);
+  std::array<U16x8, kStreams> streams;
+  for (size_t k = 0; k < kStreams; ++k) {
+    for (size_t i = 0; i < kLanes; ++i) streams[k].lane[i] = from[kStreams * i + k];
+  }
+  return streams;
+}
+
 /// ABS: -32768 stays -32768 (32768 when read unsigned).
 constexpr I16x8 Abs(I16x8 a) {
   return Map<int16_t>([](int16_t x) { return x < 0 ? WrappingSubtract<int16_t>(0, x) : x; }, a);
@@ -209,7 +230,8 @@ inline F32x8 RecipSqrtStep(F32x8 a, F32x8 b) {
 #else
 namespace base::lanes {
 using portable::Abs, portable::Add, portable::AsSigned, portable::AsUnsigned, portable::BitAnd,
-    portable::Equal, portable::Greater, portable::Max, portable::Min, portable::Multiply,
+    portable::BitOr, portable::BitXor, portable::Equal, portable::Greater,
+    portable::LoadInterleaved, portable::Max, portable::Min, portable::Multiply,
     portable::MultiplyLow, portable::MultiplyWide, portable::RecipSqrtEstimate,
     portable::RecipSqrtStep, portable::SaturatingDoublingHighHalf, portable::SaturatingShiftLeft,
     portable::Select, portable::ShiftLeft, portable::ShiftRight, portable::Subtract, portable::Sum,

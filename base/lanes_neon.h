@@ -6,9 +6,10 @@
 
 namespace base::lanes {
 
-using portable::Add, portable::AsSigned, portable::AsUnsigned, portable::BitAnd, portable::Max,
-    portable::Min, portable::MultiplyLow, portable::SaturatingShiftLeft, portable::Select,
-    portable::ShiftLeft, portable::ShiftRight, portable::Subtract, portable::Sum;
+using portable::Add, portable::AsSigned, portable::AsUnsigned, portable::BitAnd, portable::BitOr,
+    portable::BitXor, portable::Max, portable::Min, portable::MultiplyLow,
+    portable::SaturatingShiftLeft, portable::Select, portable::ShiftLeft, portable::ShiftRight,
+    portable::Subtract, portable::Sum;
 
 namespace neon {
 
@@ -45,6 +46,23 @@ inline F32x8 Out(float32x4_t low, float32x4_t high) {
 }
 
 }  // namespace neon
+
+template <size_t kStreams>
+std::array<U16x8, kStreams> LoadInterleaved(const uint16_t* from) {
+  static_assert(kStreams >= 2 && kStreams <= 4);
+  std::array<U16x8, kStreams> streams;
+  if constexpr (kStreams == 2) {
+    const uint16x8x2_t v = vld2q_u16(from);
+    for (size_t k = 0; k < kStreams; ++k) streams[k] = neon::Out(v.val[k]);
+  } else if constexpr (kStreams == 3) {
+    const uint16x8x3_t v = vld3q_u16(from);
+    for (size_t k = 0; k < kStreams; ++k) streams[k] = neon::Out(v.val[k]);
+  } else {
+    const uint16x8x4_t v = vld4q_u16(from);
+    for (size_t k = 0; k < kStreams; ++k) streams[k] = neon::Out(v.val[k]);
+  }
+  return streams;
+}
 
 inline I16x8 Add(I16x8 a, I16x8 b) { return neon::Out(vaddq_s16(neon::In(a), neon::In(b))); }
 inline U16x8 Add(U16x8 a, U16x8 b) { return neon::Out(vaddq_u16(neon::In(a), neon::In(b))); }

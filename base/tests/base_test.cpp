@@ -28,6 +28,11 @@ static_assert(Field{0, 64}.in(UINT64_MAX) == UINT64_MAX && Field{4, 4}.signed_in
 static_assert(Field{4, 4}.with(0xFFFu, 0x12) == 0xF2F);
 static_assert(DivideOrZero(1.0f, 0.0f) == 0 && DivideOrZero(-1.0, -0.0) == 0);
 static_assert(DivideOrZero(3.0f, 2.0) == 1.5 && DivideOrZero(INFINITY, 2.0f) == INFINITY);
+// Nine days of a 24 MHz count in microseconds: the plain product would have wrapped after 8.9.
+static_assert(MultiplyDivide(9ull * 86'400 * 24'000'000 + 23, 1'000'000, 24'000'000) ==
+              9ull * 86'400'000'000);
+static_assert(MultiplyDivide(UINT64_MAX, 1, 1) == UINT64_MAX && MultiplyDivide(5, 7, 0) == 0);
+static_assert(MultiplyDivide(7, 1'000, 3) == 2333);
 static_assert(FourCc("STKG") == 0x53544B47 && FourCcText(0x53544B47)[0] == 'S');
 
 TEST(Wire, RecordsArePackedOrderedAndBounded) {
@@ -132,6 +137,12 @@ TEST(Lanes, IntegerOperationsSaturateOrWrapAsTheInstructionsDo) {
   EXPECT_EQ(Sum(U16x8::Splat(40000)), static_cast<uint16_t>(320000 % 65536));
   EXPECT_EQ(MultiplyWide(a, b)[0], 1 << 30);
   EXPECT_EQ(MultiplyWide(U16x8::Splat(65535), U16x8::Splat(65535))[7], 65535u * 65535u);
+  std::array<uint16_t, 24> words;
+  for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(i);
+  const auto [first, second, third] = LoadInterleaved<3>(words.data());
+  EXPECT_EQ(first, (U16x8{{0, 3, 6, 9, 12, 15, 18, 21}}));
+  EXPECT_EQ(third, (U16x8{{2, 5, 8, 11, 14, 17, 20, 23}}));
+  EXPECT_EQ(BitXor(second, U16x8::Splat(1)), (U16x8{{0, 5, 6, 11, 12, 17, 18, 23}}));
 }
 
 TEST(Lanes, ReciprocalSquareRootEstimateIsTheArchitecturesTable) {

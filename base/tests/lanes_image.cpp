@@ -80,6 +80,13 @@ void IntegerLanesAgree() {
     SELF_CHECK(Same(MultiplyWide(a, b), portable::MultiplyWide(a, b)));
     SELF_CHECK(Same(MultiplyWide(u, v), portable::MultiplyWide(u, v)));
     SELF_CHECK(Sum(a) == portable::Sum(a) && Sum(u) == portable::Sum(u));
+    SELF_CHECK(Same(BitOr(u, v), portable::BitOr(u, v)) &&
+               Same(BitXor(a, b), portable::BitXor(a, b)));
+    std::array<uint16_t, 32> words;
+    for (uint16_t& word : words) word = static_cast<uint16_t>(draw.Next());
+    SELF_CHECK(LoadInterleaved<2>(words.data()) == portable::LoadInterleaved<2>(words.data()));
+    SELF_CHECK(LoadInterleaved<3>(words.data()) == portable::LoadInterleaved<3>(words.data()));
+    SELF_CHECK(LoadInterleaved<4>(words.data()) == portable::LoadInterleaved<4>(words.data()));
     const I32x8 wide = MultiplyWide(a, b);
     SELF_CHECK(Same(ToFloat(wide), portable::ToFloat(wide)));
     const U32x8 square = MultiplyWide(u, u);
