@@ -20,6 +20,7 @@
 #include "q6isp/filters/Algorithm/AF/CAFAFEQ8.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
 #include "q6isp/filters/Algorithm/AF/af_focus_state.h"
+#include "q6isp/filters/Algorithm/AF/af_search_positions.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/host_metadata_af.h"
 #include "vrn/buffer/CBuffer.h"
@@ -70,6 +71,10 @@ struct Frame {
   uint32_t speedSelector = 0;
   uint16_t frameRate = 0;  ///< 8.8.
   bool inSync = false;
+  /// The channel's index when it is 1 to 5 and the frame carries the flag; 0 otherwise.
+  size_t masterChannel = 0, memberChannel = 0;
+  /// The rescan timer fired this frame.
+  bool timerRescan = false;
 };
 
 std::byte* SectionOf(wire::sCIspMetaDataShared* host, size_t hostSize, unsigned section,
@@ -272,6 +277,8 @@ struct CAFVelmoFrame {
 
   // Step 11.
   void RoleChange() {
+    in.masterChannel = ch >= 1 && ch <= 5 && in.masterFlag == 1 ? ch : 0;
+    in.memberChannel = ch >= 1 && ch <= 5 && in.memberFlag == 1 ? ch : 0;
     if (f.multiCamFocus != 0 &&
         (in.masterFlag != r.lastMasterFlag || in.memberFlag != r.lastMultiCamFlag)) {
       if (f.focusNowHintEnable == 0) {
@@ -416,13 +423,203 @@ struct CAFVelmoFrame {
     out.lensRequest = 0;
   }
 
-  // Step 24, the parts that do not need the hint: the master's lens position and the partner's
-  // request flags.
+  // Step 24: focus hints and rescans.
   void Hints() {
-    if (in.masterFlag != 0 && f.multiCamFocus != 0 && ch != 0) {
+    af::SearchPlan& plan = r.hint.plan;
+    bool skipRest = false;
+    if (f.focusNowHintEnable != 0) {
+      if (r.firstFrame != 0) {
+        r.firstFrame = 0;
+        plan.trimToPdafScanPending = 0;
+        SearchPositions();
+        r.preFlashPositionsSet = 0;
+        r.partnerRequest = r.partnerPending = 0;
+      }
+      if (in.cafInhibit == 1 && r.hintFlashFlag != 0 && r.preFlashPositionsSet == 0) {
+        plan.trimToPdafScanPending = 0;
+        SearchPositions();
+        r.preFlashPositionsSet = 1;
+        r.focusHintRequest = 0;
+        r.partnerRequest = r.partnerPending = 0;
+        ResetFocusHintParams();
+      }
+      if (r.bracketLock != 0 || in.afInhibit != 0 || in.hintInhibit != 0) {
+        r.partnerRequest = r.partnerPending = 0;
+        if (in.afInhibit != 0 || in.hintInhibit != 0) {
+          r.hintSkipTime = IspTimeCodeGet();
+          r.hintSkipElapsed = MicrosecondsSince(r.hint.watch.afScanEnd);
+        }
+        ResetFocusHintParams();
+        skipRest = r.bracketLock != 0 || in.afInhibit != 0;
+      }
+      if (!skipRest && in.cafInhibit != 0) skipRest = true;
+      if (!skipRest) {
+        // The hint itself (its versions and tunings) is computed here once it is built; until
+        // then no hint is raised and the retry path below sees none.
+        r.preFlashPositionsSet = 0;
+        r.hintFlashFlag = 0;
+      }
+    }
+    if (in.masterFlag != 0 && f.multiCamFocus != 0 && ch == in.masterChannel) {
       f.masterLensPosition = in.echoed != nullptr ? uint16_t{in.echoed->position} : uint16_t{0};
     }
-    if (f.focusNowHintEnable == 0) return;
+    if (f.focusNowHintEnable == 0 || skipRest || in.memberFlag == 0) return;
+    HintRequest();
+    RescanTimer();
+    PartnerFlags();
+  }
+
+  /// The default scan range and the next scan's positions, handed to the engine.
+  void SearchPositions() {
+    af::getDefaultFocusScanRange(r.hint.plan, r.hint.watch.orientationClass, NewStats());
+    af::SearchSetupInputs setupIn{};
+    setupIn.newStats = NewStats();
+    setupIn.search0 = f.newCBAFSearch[0];
+    setupIn.search1 = f.newCBAFSearch[1];
+    setupIn.restrictionMode = f.focusRangeRestrictionMode;
+    setupIn.apsRunMode = r.apsRunMode;
+    setupIn.focusNowMode = r.focusNowRequest.focusNowMode;
+    setupIn.focusNowFlag = r.focusNowRequest.focusNowFlag;
+    setupIn.secWindowPresent = r.hint.watch.secWindowPresent;
+    if (Partner() < f.cafChannelTot) {
+      setupIn.partnerSecWindowPresent = f.channelState[Partner()].hint.watch.secWindowPresent;
+    }
+    setupIn.multiCamFocus = f.multiCamFocus;
+    setupIn.gravityZ = r.hint.watch.gravity[2];
+    setupIn.totalGain = r.hint.watch.totalGain;
+    setupIn.pdafScan = r.lastPdafResult.searchPositions;
+    setupIn.pdafScanCount = static_cast<int16_t>(r.lastPdafResult.searchPosCount);
+    af::EngineSearchSetup setup{};
+    af::setupSearchPositions(r.hint.plan, r.hint.bands, setupIn,
+                             engine.CanSetOneShotSearchPositions(), setup);
+    const af::SearchPlan& plan = r.hint.plan;
+    if (setup.tensor) {
+      engine.TensorModeConfigSet(
+          setup.tensorThreshold, setup.tensorShareFlag != 0, af::kTensorScale,
+          static_cast<eAFTensorBestPosSelectMode>(1), setup.tensorLevel, setup.tensorVideoFlag != 0,
+          setup.tensorTuningCount, plan.searchPosInit, plan.searchPosInitCount,
+          setup.tensorWindowLimit, setup.tensorPdafFlag != 0, setup.tensorApsFlag != 0,
+          setup.tensorFrameFlag);
+    }
+    engine.PeakPredictionEnable(setup.peakPrediction);
+    engine.SetEarlyOutParam(setup.earlyOut[0], setup.earlyOut[1], setup.earlyOut[2],
+                            setup.earlyOut[3]);
+    engine.MatrixModeConfigSet(setup.matrix[0], setup.matrix[1], setup.matrix[2], setup.matrix[3],
+                               setup.matrix[4]);
+    if (setup.setPositions) {
+      engine.SetSearchPosition(plan.searchPositions, static_cast<uint16_t>(plan.searchPosCount));
+    }
+    if (setup.jitterWeights) {
+      engine.SetOneShotJitterWinWeights(r.hint.bands.jitterWinWeightsA,
+                                        r.hint.bands.jitterWinWeightsB,
+                                        static_cast<uint16_t>(r.hint.bands.hintWindowCount));
+    }
+  }
+
+  /// The hint's start state, and the per-frame process's retry and rescan bookkeeping.
+  void ResetFocusHintParams() {
+    af::HintWatch& watch = r.hint.watch;
+    watch.bandsValid = 0;
+    watch.stableCount = watch.settleCount = watch.gravityLogCount = 0;
+    watch.maxScanAngle = 0.0f;
+    watch.outOfBandRun = watch.scoreSteadyRun = watch.levelSteadyRun = 0;
+    watch.focusNowWaitStart = watch.focusNowWaitNow = 0;
+    watch.focusNowWaitElapsed = 0;
+    watch.roleChangeFlag = watch.secAppeared = watch.hintMotionFlag = 0;
+    r.preFlashFocusFlag = 0;
+    r.hintRetry = 0;
+    r.hintDefocusSum = 0;
+    r.hintRetryCount = 0;
+    r.rescanTimerRunning = 0;
+  }
+
+  /// A new scan from a search position set-up: the trim flag, positions and the hint's reset.
+  void ScanSetUp(bool trimToPdafScan) {
+    r.hint.plan.trimToPdafScanPending = trimToPdafScan ? 1 : 0;
+    SearchPositions();
+    r.focusHintRequest = 1;
+    ResetFocusHintParams();
+  }
+
+  // Step 24 h: the search request from a raised or retrying hint.
+  void HintRequest() {
+    const CPDAFResult& pdaf = r.lastPdafResult;
+    const bool raised = r.hint.watch.hintRaised != 0 || r.hintRetry != 0;
+    const bool pdafScan =
+        pdaf.searchPosCount != 0 && r.panning == 0 && r.focusNowRequest.focusNowPending == 0;
+    if (!raised || r.focusNowActive != 0) {
+      r.focusHintRequest = 0;
+      if (pdaf.muteFocusHint != 0 && pdafScan) ScanSetUp(true);
+      return;
+    }
+    if (pdaf.muteFocusHint == 0) {
+      ScanSetUp(false);
+      return;
+    }
+    r.hintRetry = 1;
+    r.hintDefocusSum = static_cast<int16_t>(r.hintDefocusSum + pdaf.searchPosCount);
+    r.hintRetryCount++;
+    if (r.hintRetryCount >= r.hintRetryLimit) {
+      if (r.hintDefocusSum == 0) {
+        ScanSetUp(false);
+      } else if (r.panning == 0 && r.focusNowRequest.focusNowPending == 0) {
+        ScanSetUp(true);
+      }
+    } else if (pdafScan) {
+      ScanSetUp(true);
+    } else {
+      r.focusHintRequest = 0;
+    }
+  }
+
+  // Step 24 i to k: the rescan timer and the phase-detection rescans.
+  void RescanTimer() {
+    const CPDAFResult& pdaf = r.lastPdafResult;
+    const uint32_t s = PdafStatus();
+    const bool open = r.focusNowActive != 0;
+    const bool pending = r.focusNowRequest.focusNowPending != 0;
+    const bool startWanted =
+        (s == kPdafNoData && r.prevPdafStatus == kPdafTracking && r.prevPdafWeak == 0) ||
+        (pdaf.muteFocusHint == 0 && r.prevPdafHintMute != 0) || open;
+    if (startWanted && !pending && r.cafEnabled != 0 && r.rescanTimerRunning == 0) {
+      r.rescanTimerRunning = 1;
+      r.rescanTimerStart = IspTimeCodeGet();
+    }
+    if (r.rescanTimerRunning != 0) {
+      const uint32_t e = MicrosecondsSince(r.rescanTimerStart);
+      const uint32_t m = r.focusNowRequest.focusNowMode;
+      const bool video = m == 1 || m == 2;
+      const bool fires = (e > 500'000 && e <= 1'500'000 && ch == 1 && open && video) ||
+                         (e > 1'000'000 && e <= 1'500'000 && m == 0 && !open) ||
+                         (e > 1'500'000 && (open || m == 0 || (video && e > 2'500'000)));
+      if (fires && !pending && r.cafEnabled != 0) {
+        r.focusHintRequest = 1;
+        r.rescanTimerRunning = 0;
+        if (m == 0) r.panning = 0;
+        r.focusNowActive = 0;
+        ScanSetUp(false);
+        in.timerRescan = true;
+      }
+    }
+    if (r.focusHintRequest != 0 || s > kPdafNoData || (pdaf.muteFocusHint != 0 && !open)) {
+      r.rescanTimerRunning = 0;
+      r.focusNowActive = 0;
+    }
+    if (pdaf.forcedTrigger != 0 && pdaf.muteFocusHint == 0 && r.cafEnabled != 0) {
+      r.rescanTimerRunning = 0;
+      ScanSetUp(false);
+      in.timerRescan = false;
+    } else if (pending && r.focusNowActive != 0 &&
+               (r.focusNowRequest.focusNowFlag == 0 || s == 0)) {
+      r.focusNowActive = 0;
+      r.rescanTimerRunning = 0;
+      ScanSetUp(false);
+      in.timerRescan = false;
+    }
+  }
+
+  // Step 24 l.
+  void PartnerFlags() {
     if (f.multiCamFocus == 0) {
       r.partnerRequest = r.partnerPending = 0;
       return;
@@ -457,7 +654,22 @@ struct CAFVelmoFrame {
         (f.multiCamFocus == 0 || in.masterFlag != 0 ||
          (f.multiCamBehavior != 0 && f.independentFocus == 0) ||
          (f.slaveMatrixFollow == 0 && f.slaveOneShotFollow == 0))) {
-      start = r.stable != 0 && (r.focusHintRequest != 0 || pdaf.forcedTrigger != 0);
+      start =
+          r.stable != 0 && (in.timerRescan || r.focusHintRequest != 0 || pdaf.forcedTrigger != 0);
+    }
+    if (f.focusNowHintEnable != 0 && f.multiCamFocus != 0 &&
+        f.multiCamBehavior == kCAFMultiCamFollow && r.partnerPending != 0) {
+      const bool can = engine.CanSetOneShotSearchPositions();
+      if (in.memberFlag != 0) {
+        start = can;
+        if (can) PartnerScanSetUp();
+        r.partnerPending = 0;
+      } else {
+        r.partnerPending = 0;
+        if (!can) return;
+        PartnerScanSetUp();
+        start = true;
+      }
     }
     if (!start || in.cafInhibit != 0 || f.cafHold != 0) return;
     r.focusNowActive = 0;
@@ -481,6 +693,15 @@ struct CAFVelmoFrame {
                                  NewStats());
     }
     r.afStartedThisFrame = 1;
+  }
+
+  /// The partner asked for a search: this channel's scan is set up for it.
+  void PartnerScanSetUp() {
+    r.hint.plan.trimToPdafScanPending = 0;
+    SearchPositions();
+    r.preFlashPositionsSet = 0;
+    r.focusHintRequest = 1;
+    ResetFocusHintParams();
   }
 
   static uint32_t SearchDirection(const CPDAFResult& pdaf) {
@@ -706,7 +927,7 @@ struct CAFVelmoFrame {
       r.hintFlashFlag = 0;
     }
     const bool single = f.multiCamFocus == 0 || StartedChannels() < 2;
-    if (single || (f.preFlashLinked == 0 && ch == MemberChannel())) {
+    if (single || (f.preFlashLinked == 0 && ch == in.memberChannel)) {
       out.afDoneReport = 0;
       if (r.afDoneNotify != 0) {
         out.afDoneReport = 1;
@@ -727,8 +948,6 @@ struct CAFVelmoFrame {
     out.inFlash = r.bInFlash;
     out.focusNowMode = r.focusNowRequest.focusNowMode;
   }
-
-  size_t MemberChannel() const { return ch >= 1 && ch <= 5 && in.memberFlag == 1 ? ch : 0; }
 
   // Step 41.
   void BusyChannels() {

@@ -201,3 +201,112 @@ void TrimSearchPositions(SearchPlan& plan, uint32_t a, uint32_t b) {
 }
 
 }  // namespace af
+
+namespace af {
+
+namespace {
+
+/// APS run modes in which the lens service leaves the tensor's APS flag clear.
+bool ApsFlagClear(uint32_t mode) { return mode == 0 || mode == 2 || mode == 4 || mode == 9; }
+
+void MatrixParameters(SearchPlan& plan, const SearchSetupInputs& in) {
+  uint16_t* p = plan.matrixModeParams;
+  if (in.search0 != 0 || in.search1 != 0) {
+    p[0] = in.search0 != 0 && in.levelIndex < 51 ? 50 : 75;
+    p[1] = 1;
+    p[2] = 56;
+  } else {
+    p[0] = 75;
+    p[1] = 2;
+    p[2] = 56;
+  }
+  plan.tensorWindowLimit = 75;
+  p[3] =
+      static_cast<uint16_t>(base::SaturateCast<int32_t>(std::round(21.0f - in.totalGain / 6.0f)));
+  const float blended = (in.matrixUpper - in.matrixLower) * 0.5f * (in.gravityZ + 1.0f) +
+                        in.matrixLower + in.matrixOffset;
+  const auto p4 = static_cast<uint16_t>(base::SaturateCast<int32_t>(std::round(blended)));
+  p[4] = p4 >= 127 ? 42 : p4;
+}
+
+void TensorMode(SearchPlan& plan, const SearchSetupInputs& in) {
+  uint16_t* p = plan.matrixModeParams;
+  plan.tensorThreshold = in.configTensorThreshold;
+  plan.tensorTuningCount = in.configTensorTuningCount;
+  plan.tensorApsFlag = 0;
+  if (in.search0 != 0) {
+    uint32_t position = in.frameDefaultMatrixPosition;
+    if (position == 0 || position > 126) position = in.configDefaultMatrixPosition;
+    p[4] = static_cast<uint16_t>(position);
+    plan.tensorApsFlag = ApsFlagClear(in.apsRunMode) ? 0 : 1;
+  }
+  const bool video = in.focusNowMode == 1 || in.focusNowMode == 2;
+  plan.tensorVideoFlag = video ? 1 : 0;
+  if (video && in.search1 == 0) plan.tensorThreshold = 100.0f;
+  plan.tensorShareFlag = in.secWindowPresent;
+  if (in.multiCamFocus != 0 && plan.tensorShareFlag == 0) {
+    plan.tensorShareFlag = in.partnerSecWindowPresent;
+  }
+  plan.tensorScale = kTensorScale;
+  plan.tensorLevel = in.levelIndex;
+  if (in.search1 != 0 && plan.tensorShareFlag == 0 && video) {
+    plan.tensorWindowLimit = 75;
+    plan.tensorThreshold = 20000.0f;
+    p[0] = 50;
+  }
+  plan.tensorState = 1;
+  plan.tensorPdafFlag = in.focusNowFlag != 0 ? 1 : 0;
+  plan.tensorFrameFlag = in.frameFlag;
+}
+
+}  // namespace
+
+void setupSearchPositions(SearchPlan& plan, FocusBands& bands, const SearchSetupInputs& in,
+                          bool canSetPositions, EngineSearchSetup& setup) {
+  plan.scanStartPos = std::clamp(plan.scanStartPos, plan.scanRangeStart, plan.scanRangeEnd);
+  plan.scanStartsAtRangeStart = plan.scanRangeStart == plan.scanStartPos ? 1 : 0;
+  const RangeRestriction range = RangeRestrictionOf(in.restrictionMode);
+  plan.rangeRestrictEnd = range.end;
+  plan.rangeRestrictStart = range.start;
+  if (in.newStats) {
+    computeNewStatsAFSearchPositions(plan, in.row, in.lensScale, in.restrictionMode, in.pdafScan,
+                                     in.pdafScanCount);
+  } else {
+    computeAFSearchPositions(plan, in.restrictionMode);
+  }
+  MatrixParameters(plan, in);
+  setup = {};
+  if (in.newStats) {
+    TensorMode(plan, in);
+    setup.tensor = true;
+    setup.tensorThreshold = plan.tensorThreshold;
+    setup.tensorShareFlag = plan.tensorShareFlag;
+    setup.tensorLevel = plan.tensorLevel;
+    setup.tensorVideoFlag = plan.tensorVideoFlag;
+    setup.tensorTuningCount = plan.tensorTuningCount;
+    setup.tensorWindowLimit = plan.tensorWindowLimit;
+    setup.tensorPdafFlag = plan.tensorPdafFlag;
+    setup.tensorApsFlag = plan.tensorApsFlag;
+    setup.tensorFrameFlag = plan.tensorFrameFlag;
+  }
+  const uint16_t* p = plan.matrixModeParams;
+  setup.peakPrediction = plan.linearSpacing != 0;
+  setup.earlyOut[0] = 1;
+  setup.earlyOut[1] = plan.scanStartsAtRangeStart;
+  setup.earlyOut[2] = in.search0 != 0 || in.search1 != 0 ? 2 : static_cast<uint8_t>(p[1]);
+  setup.earlyOut[3] = static_cast<uint8_t>(p[2]);
+  std::copy(p, p + 5, setup.matrix);
+  setup.setPositions = !(in.search0 != 0 && !canSetPositions);
+  setup.jitterWeights = in.search0 != 0;
+  if (setup.jitterWeights) {
+    const bool allZero =
+        std::all_of(std::begin(bands.jitterWinWeightsA), std::end(bands.jitterWinWeightsA),
+                    [](float w) { return base::SaturateCast<int32_t>(w) == 0; });
+    if (allZero) {
+      std::fill(std::begin(bands.jitterWinWeightsA), std::end(bands.jitterWinWeightsA), 1.0f);
+      std::fill(std::begin(bands.jitterWinWeightsB), std::end(bands.jitterWinWeightsB), 1.0f);
+    }
+  }
+}
+
+}  // namespace af
