@@ -20,6 +20,7 @@
 #include "q6isp/filters/Algorithm/AF/CAFAFEQ8.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
 #include "q6isp/filters/Algorithm/AF/af_focus_state.h"
+#include "q6isp/filters/Algorithm/AF/af_hint_host_metadata.h"
 #include "q6isp/filters/Algorithm/AF/af_search_positions.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/host_metadata_af.h"
@@ -1007,6 +1008,8 @@ struct CAFVelmoFrame {
   // Step 45: the filter's words of the host's focus section, and the phase-detection copies.
   void HostSection() {
     if (in.afSection == nullptr) return;
+    af::UpdateFocusHintHostMetaData(in.afSection, in.cbafDebug, in.blurDebug, r, f.blurMEnable != 0,
+                                    f.blurMActive);
     wire::sCIspMetaDataSharedAF& af = *in.afSection;
     const CPDAFResult& pdaf = r.lastPdafResult;
     af.focusNowSequence = static_cast<uint32_t>(r.focusNowDoneSeq);
