@@ -19,13 +19,17 @@
 #include "q6isp/drivers/FE/FE_3A_Stats_Q8.h"
 #include "q6isp/filters/Algorithm/AF/CAFAFEQ8.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
+#include "q6isp/filters/Algorithm/AF/af_focus_hint.h"
 #include "q6isp/filters/Algorithm/AF/af_focus_state.h"
 #include "q6isp/filters/Algorithm/AF/af_hint_host_metadata.h"
+#include "q6isp/filters/Algorithm/AF/af_hint_tuning.h"
 #include "q6isp/filters/Algorithm/AF/af_search_positions.h"
+#include "q6isp/service/MotionService/CMotionService.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/host_metadata_af.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CPipe.h"
+#include "vrn/os/environment.h"
 
 namespace {
 
@@ -91,7 +95,11 @@ CBuffer* First(const af::InputList& list) { return list.count > 0 ? list.buffers
 }  // namespace
 
 /// The steps of the per-frame process, with the filter's private state in reach.
-struct CAFVelmoFrame {
+struct CAFVelmoFrame final : af::HintHost {
+  CAFVelmoFrame(CAFVelmo& filter, size_t channel, sCAFCameraFocusState& state,
+                CAFAFEQ8& channelEngine, sAFMetaData& result)
+      : f(filter), ch(channel), r(state), engine(channelEngine), out(result) {}
+
   CAFVelmo& f;
   size_t ch;
   sCAFCameraFocusState& r;
@@ -369,10 +377,6 @@ struct CAFVelmoFrame {
     }
   }
 
-  uint32_t MicrosecondsSince(uint64_t start) const {
-    return ClockToMicroSecondConvert(static_cast<uint32_t>(IspTimeCodeGet() - start));
-  }
-
   // Step 20: the bracket hold once the channels' focus has settled.
   void Bracketing() {
     if (f.bracketPending == 0 || in.echoed == nullptr) return;
@@ -455,10 +459,9 @@ struct CAFVelmoFrame {
       }
       if (!skipRest && in.cafInhibit != 0) skipRest = true;
       if (!skipRest) {
-        // The hint itself (its versions and tunings) is computed here once it is built; until
-        // then no hint is raised and the retry path below sees none.
         r.preFlashPositionsSet = 0;
         r.hintFlashFlag = 0;
+        ComputeHint();
       }
     }
     if (in.masterFlag != 0 && f.multiCamFocus != 0 && ch == in.masterChannel) {
@@ -470,9 +473,109 @@ struct CAFVelmoFrame {
     PartnerFlags();
   }
 
+  // Step 24 e: the hint of the version the search switches select, after its tuning.
+  void ComputeHint() {
+    const af::HintFrame frame = HintFrameOf();
+    const af::HintTuningInputs tuning = TuningInputs();
+    af::HintSettings settings{};
+    settings.channel = ch;
+    if (f.motionService != nullptr) {
+      settings.gravityValid = f.motionService->GetGravityByTs(0, settings.gravity, false) == 0;
+    }
+    settings.filterMasterLensPosition = f.masterLensPosition;
+    settings.multiCamFocus = f.multiCamFocus;
+    settings.focusHintOption749 = f.focusHintOption749;
+    settings.flag = NewStats();
+    if (!Search(3)) {
+      af::UpdateFocusHintTuningV1(tuning, r.hint.bands, r.hint.watch, r.hintRetryLimit);
+      af::GetFocusHint(*this, settings, frame, r);
+    } else if (f.blurMEnable == 0) {
+      af::UpdateFocusHintTuningV1(tuning, r.hint.bands, r.hint.watch, r.hintRetryLimit);
+      af::GetFocusHintV2(*this, settings, frame, r);
+    } else {
+      af::UpdateFocusHintTuningV3(tuning, r.hint.bands, r.hint.watch, r.hintRetryLimit);
+      af::GetFocusHintV3(*this, settings, frame, r);
+    }
+  }
+
+  /// The frame as the hint reads it: windows from the statistics, scores and levels from the
+  /// echoed focus result, blur measurements of object 0 from the blur-metric copy. The tracked
+  /// region, the focus-busy word, the frame's master lens position, level index and gains come
+  /// with the classic capture line's metadata; until then they read as none.
+  af::HintFrame HintFrameOf() const {
+    af::HintFrame frame{};
+    frame.mainIndex = 0xFFFF;
+    frame.secondaryIndex = -1;
+    frame.regionId = -1;
+    if (in.stats != nullptr) {
+      for (size_t i = 0; i < af::kWindows; ++i) frame.windowSize[i] = in.stats->afWindowSize[i];
+      frame.mainIndex = in.stats->faceAFWindowIndex;
+      frame.secondaryIndex = static_cast<int16_t>(uint32_t{in.stats->floatingAFWindowIndex});
+      frame.secondarySize = in.stats->faceAFWindowSize;
+      frame.secondaryX = in.stats->faceAFWindowX;
+      frame.secondaryY = in.stats->faceAFWindowY;
+    }
+    if (in.echoed != nullptr) {
+      for (size_t i = 0; i < af::kWindows; ++i) {
+        frame.score[i] = in.echoed->windowScore[i];
+        frame.filter4Score[i] = in.echoed->filterWindowScore[0][i];
+        frame.level[i] = in.echoed->channelMean[4][i];
+      }
+    }
+    using Blur = wire::sBlurMOutput;
+    for (size_t i = 0; i < af::kWindows; ++i) {
+      const auto& tile = r.blurMOutput.tileScores[i];
+      frame.metricA[i] =
+          static_cast<double>(float{tile[Blur::kBlurExtent][0]} - float{tile[Blur::kBlurConf][0]});
+      frame.metricB[i] = float{tile[Blur::kSharpnessL1][0]};
+      frame.metricC[i] = float{tile[Blur::kSharpnessL2][0]};
+    }
+    frame.frameRate = in.frameRate;
+    return frame;
+  }
+
+  af::HintTuningInputs TuningInputs() const {
+    af::HintTuningInputs tuning{};
+    tuning.intent = r.focusNowRequest.focusNowMode;
+    tuning.fps = static_cast<float>(in.frameRate) / 256.0f;
+    tuning.usePDAF = r.focusNowRequest.focusNowFlag;
+    tuning.pdafMutes = r.lastPdafResult.muteFocusHint;
+    tuning.channel = ch;
+    tuning.option = f.focusHintOption749;
+    tuning.share = f.multiCamFocus;
+    tuning.board = CEnvironment::instance != nullptr ? CEnvironment::instance->PlatformId() : 0;
+    tuning.lastMasterFlag = r.lastMasterFlag;
+    tuning.roleChangeFlag = r.hint.watch.roleChangeFlag;
+    tuning.gainCap = 256;
+    return tuning;
+  }
+
+  // The hint's needs of the filter.
+  bool EngineBusy(bool withPhaseDetection) override {
+    return ContrastSearchRuns() || (withPhaseDetection && engine.IsPDAFInProcess());
+  }
+  float MaxScanAngle() override {
+    float angle = 0.0f;
+    engine.GetAfMaxScanAngle(&angle);
+    return angle;
+  }
+  void ScanTimes(uint64_t& start, uint64_t& end, uint32_t& durationUs) override {
+    engine.GetAFScanTimes(&start, &end, &durationUs);
+  }
+  uint64_t Now() override { return IspTimeCodeGet(); }
+  uint32_t MicrosecondsSince(uint64_t start) override {
+    return ClockToMicroSecondConvert(static_cast<uint32_t>(IspTimeCodeGet() - start));
+  }
+  void SetUpSearch(bool) override { ApplySearchSetup(); }
+
   /// The default scan range and the next scan's positions, handed to the engine.
   void SearchPositions() {
     af::getDefaultFocusScanRange(r.hint.plan, r.hint.watch.orientationClass, NewStats());
+    ApplySearchSetup();
+  }
+
+  /// The positions of the scan range as it stands, and the engine's scan settings.
+  void ApplySearchSetup() {
     af::SearchSetupInputs setupIn{};
     setupIn.newStats = NewStats();
     setupIn.search0 = f.newCBAFSearch[0];
@@ -517,22 +620,7 @@ struct CAFVelmoFrame {
     }
   }
 
-  /// The hint's start state, and the per-frame process's retry and rescan bookkeeping.
-  void ResetFocusHintParams() {
-    af::HintWatch& watch = r.hint.watch;
-    watch.bandsValid = 0;
-    watch.stableCount = watch.settleCount = watch.gravityLogCount = 0;
-    watch.maxScanAngle = 0.0f;
-    watch.outOfBandRun = watch.scoreSteadyRun = watch.levelSteadyRun = 0;
-    watch.focusNowWaitStart = watch.focusNowWaitNow = 0;
-    watch.focusNowWaitElapsed = 0;
-    watch.roleChangeFlag = watch.secAppeared = watch.hintMotionFlag = 0;
-    r.preFlashFocusFlag = 0;
-    r.hintRetry = 0;
-    r.hintDefocusSum = 0;
-    r.hintRetryCount = 0;
-    r.rescanTimerRunning = 0;
-  }
+  void ResetFocusHintParams() { af::ResetFocusHintParams(r); }
 
   /// A new scan from a search position set-up: the trim flag, positions and the hint's reset.
   void ScanSetUp(bool trimToPdafScan) {
@@ -1035,6 +1123,6 @@ void CAFVelmo::CAFProcess(size_t channel) {
   if (outputPayload == nullptr) return;
   sCAFCameraFocusState& r = channelState[channel];
   auto& out = *reinterpret_cast<q6isp::sAFMetaData*>(outputPayload);
-  CAFVelmoFrame frame{.f = *this, .ch = channel, .r = r, .engine = *r.engine, .out = out};
+  CAFVelmoFrame frame(*this, channel, r, *r.engine, out);
   frame.Run();
 }

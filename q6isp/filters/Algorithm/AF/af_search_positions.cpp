@@ -98,18 +98,34 @@ size_t UpperEnd(size_t index, size_t last) {
 }
 
 /// The transformed new-statistics list: 0, then steps up to 252, then 255. A step that is not
-/// positive and finite gives 0 and 255; a long list is cut with 255 as its last entry.
-size_t StepList(float step, float (&list)[kMaxSearchPositions]) {
-  size_t n = 0;
-  list[n++] = 0.0f;
-  if (step > 0.0f && std::isfinite(step)) {
-    for (float value = step; value <= 252.0f && n < kMaxSearchPositions - 1; value += step) {
-      list[n++] = value;
+/// positive and finite gives 0 and 255; a long list is cut with 255 as its last entry. Walked
+/// twice (for the largest position, then for the codes), so it needs no list of its own.
+class StepList {
+ public:
+  explicit StepList(float step) : step_(step > 0.0f && std::isfinite(step) ? step : 0.0f) {
+    count_ = 1;
+    if (step_ > 0.0f) {
+      for (float value = step_; value <= 252.0f && count_ < kMaxSearchPositions - 1;
+           value += step_) {
+        count_++;
+      }
     }
+    count_++;
   }
-  list[n++] = 255.0f;
-  return n;
-}
+  size_t Count() const { return count_; }
+  /// Calls `visit` with each entry in order.
+  template <typename Visit>
+  void Walk(Visit visit) const {
+    visit(0.0f);
+    float value = step_;
+    for (size_t i = 1; i + 1 < count_; ++i, value += step_) visit(value);
+    visit(255.0f);
+  }
+
+ private:
+  float step_;
+  size_t count_;
+};
 
 }  // namespace
 
@@ -151,24 +167,20 @@ void computeNewStatsAFSearchPositions(SearchPlan& plan, const AfStatsStepRow& ro
   const double scale = lensScale;
   const double quotient = scale == 0.0 ? 0.0 : static_cast<double>(row.stepNumerator) / scale;
   const float step = static_cast<float>(quotient * static_cast<double>(row.stepMultiplier));
-  float list[kMaxSearchPositions];
-  const size_t n = StepList(step, list);
-
+  const StepList list(step);
+  const size_t n = list.Count();
   const float a = row.slope, knee = static_cast<float>(row.knee);
+  const auto inverse = [&](float l) {
+    if (a > 0.0f) return l > a * knee ? (l - a * knee) + knee : l / a;
+    return 1.0f - knee / (l + 1.0f);
+  };
   float largest = -INFINITY;
-  for (size_t i = 0; i < n; ++i) {
-    const float l = list[i];
-    if (a > 0.0f) {
-      list[i] = l > a * knee ? (l - a * knee) + knee : l / a;
-    } else {
-      list[i] = 1.0f - knee / (l + 1.0f);
-    }
-    largest = std::max(largest, list[i]);
-  }
-  for (size_t i = 0; i < n; ++i) {
-    const float code = Quotient(list[i] * 255.0f, largest) + 0.5f;
-    plan.searchPositions[i] = static_cast<uint8_t>(base::SaturateCast<uint32_t>(code));
-  }
+  list.Walk([&](float l) { largest = std::max(largest, inverse(l)); });
+  size_t i = 0;
+  list.Walk([&](float l) {
+    const float code = Quotient(inverse(l) * 255.0f, largest) + 0.5f;
+    plan.searchPositions[i++] = static_cast<uint8_t>(base::SaturateCast<uint32_t>(code));
+  });
   std::fill(plan.searchPositions + n, plan.searchPositions + kMaxSearchPositions, 0);
   plan.searchPosCount = static_cast<uint32_t>(n);
   std::memcpy(plan.searchPosInit, plan.searchPositions, sizeof(plan.searchPosInit));
