@@ -88,17 +88,15 @@ constexpr FocusDistanceModel kNarrowModels[3] = {kNarrowModel0, kNarrowModel1, k
 constexpr FocusDistanceModel kModel0Only[3] = {kWideModel0, {}, {}};
 constexpr FocusDistanceModel kNoModels[3] = {};
 
-constexpr FocusLayout kLayoutIMX353{4,
-                                    {Area{H0, {2, 3, 528, 189, 8, 16}},
-                                     Area{H1, {3, 3, 528, 189, 8, 16}},
-                                     Area{H0, {2, 11, 528, 189, 8, 16}},
-                                     Area{H1, {3, 11, 528, 189, 8, 16}}}};
+constexpr FocusLayout kLayoutIMX353{
+    4,
+    {Area{H0, {2, 3, 528, 189, 8, 16}}, Area{H1, {3, 3, 528, 189, 8, 16}},
+     Area{H0, {2, 11, 528, 189, 8, 16}}, Area{H1, {3, 11, 528, 189, 8, 16}}}};
 constexpr Grid kGridIMX353{2, 2, 528, 378, 8, 8};
-constexpr FocusLayout kLayoutHVD{4,
-                                 {Area{V1, {22, 13, 524, 394, 8, 8}},
-                                  Area{H0, {18, 15, 262, 788, 16, 4}},
-                                  Area{H1, {26, 15, 262, 788, 16, 4}},
-                                  Area{V0, {22, 17, 524, 394, 8, 8}}}};
+constexpr FocusLayout kLayoutHVD{
+    4,
+    {Area{V1, {22, 13, 524, 394, 8, 8}}, Area{H0, {18, 15, 262, 788, 16, 4}},
+     Area{H1, {26, 15, 262, 788, 16, 4}}, Area{V0, {22, 17, 524, 394, 8, 8}}}};
 constexpr Grid kGridHVD{18, 13, 524, 788, 8, 4};
 
 constexpr Calibration kAllPhases(int16_t distance) {
@@ -111,39 +109,50 @@ constexpr Calibration kUncalibrated{{0, 0, 0, 0}, ModelFill::kNone};
 
 }  // namespace
 
-constexpr SensorDescr SENSORDESCR_KA_IMX343_1X1HVC = Make(
-    {KA_IMX343_1x1HVC, 4224, 3024,
-     FocusLayout{4,
-                 {Area{H0, {18, 19, 262, 374, 16, 8}}, Area{H1, {26, 19, 262, 374, 16, 8}},
-                  Area{V0, {22, 23, 524, 187, 8, 16}}, Area{V1, {22, 31, 524, 187, 8, 16}}}},
-     {18, 18, 524, 374, 8, 8}, 2, 1},
-    kWideModels, kAllPhases(227), {0.3F, 2.5F, 3.4F, 1.0F},
-    TuningOf(3.4F, sensor_data::kLowLight26, false), kNoFocusMap);
+constexpr SensorDescr SENSORDESCR_KA_IMX343_1X1HVC =
+    Make({KA_IMX343_1x1HVC,
+          4224,
+          3024,
+          FocusLayout{4,
+                      {Area{H0, {18, 19, 262, 374, 16, 8}}, Area{H1, {26, 19, 262, 374, 16, 8}},
+                       Area{V0, {22, 23, 524, 187, 8, 16}}, Area{V1, {22, 31, 524, 187, 8, 16}}}},
+          {18, 18, 524, 374, 8, 8},
+          2,
+          1},
+         kWideModels, kAllPhases(227), {0.3F, 2.5F, 3.4F, 1.0F},
+         TuningOf(3.4F, sensor_data::kLowLight26, false), kNoFocusMap);
 
 constexpr SensorDescr SENSORDESCR_RE_IMX353_2X1HHC =
     Make({RE_IMX353_2x1HHC, 4224, 3024, kLayoutIMX353, kGridIMX353, 2, 2}, kNarrowModels,
          HPhases(193, ModelFill::kAll), {0.55F, 3.1F, 6.3F, 1.0F}, TuningOf(2.0F, 0, false),
          kNoFocusMap);
 
-constexpr SensorDescr SENSORDESCR_CV_VD56G0_1x1HV = Make(
-    {CV_VD56G0_1x1HV, 1104, 1315,
-     FocusLayout{4,
-                 {Area{V0, {6, 4, 69, 82, 16, 16}}, Area{H0, {10, 6, 137, 164, 8, 8}},
-                  Area{H1, {9, 9, 137, 164, 8, 8}}, Area{V1, {5, 11, 69, 82, 16, 16}}}},
-     {8, 18, 68, 80, 16, 16}, 10, 1},
-    kNoModels, kUncalibrated, {0.0F, 0.0F, 0.0F, 1.0F}, TuningOf(1.0F, 0, false), kNoFocusMap);
+constexpr SensorDescr SENSORDESCR_CV_VD56G0_1x1HV =
+    Make({CV_VD56G0_1x1HV,
+          1104,
+          1315,
+          FocusLayout{4,
+                      {Area{V0, {6, 4, 69, 82, 16, 16}}, Area{H0, {10, 6, 137, 164, 8, 8}},
+                       Area{H1, {9, 9, 137, 164, 8, 8}}, Area{V1, {5, 11, 69, 82, 16, 16}}}},
+          {8, 18, 68, 80, 16, 16},
+          10,
+          1},
+         kNoModels, kUncalibrated, {0.0F, 0.0F, 0.0F, 1.0F}, TuningOf(1.0F, 0, false), kNoFocusMap);
 
 constexpr SensorDescr SENSORDESCR_LI_IMX403_1X1HVD =
-    Make({LI_IMX403_1x1HVD, 4224, 3176, kLayoutHVD, kGridHVD, 2, 3}, kWideModels,
-         kAllPhases(435), {0.3F, 2.5F, 4.9F, 1.0F}, TuningOf(3.0F, sensor_data::kLowLight26, true),
-         kFocusMap);
+    Make({LI_IMX403_1x1HVD, 4224, 3176, kLayoutHVD, kGridHVD, 2, 3}, kWideModels, kAllPhases(435),
+         {0.3F, 2.5F, 4.9F, 1.0F}, TuningOf(3.0F, sensor_data::kLowLight26, true), kFocusMap);
 
-constexpr SensorDescr SENSORDESCR_PA_IMX405_2X1HHC = Make(
-    {PA_IMX405_2x1HHC, 4224, 3176,
-     FocusLayout{2, {Area{H0, {18, 15, 524, 394, 8, 8}}, Area{H1, {19, 15, 524, 394, 8, 8}}}},
-     {18, 14, 524, 394, 8, 8}, 2, 2},
-    kModel0Only, HPhases(122, ModelFill::kDefocusOnly), {0.428F, 2.5F, 5.0F, 1.0F},
-    TuningOf(2.0F, 0, true), kFocusMap);
+constexpr SensorDescr SENSORDESCR_PA_IMX405_2X1HHC =
+    Make({PA_IMX405_2x1HHC,
+          4224,
+          3176,
+          FocusLayout{2, {Area{H0, {18, 15, 524, 394, 8, 8}}, Area{H1, {19, 15, 524, 394, 8, 8}}}},
+          {18, 14, 524, 394, 8, 8},
+          2,
+          2},
+         kModel0Only, HPhases(122, ModelFill::kDefocusOnly), {0.428F, 2.5F, 5.0F, 1.0F},
+         TuningOf(2.0F, 0, true), kFocusMap);
 
 constexpr SensorDescr SENSORDESCR_RE_IMX353_2X1HHC_Q6 =
     Make({RE_IMX353_2x1HHC_Q6, 4224, 3024, kLayoutIMX353, kGridIMX353, 2, 2}, kNarrowModels,
@@ -151,29 +160,31 @@ constexpr SensorDescr SENSORDESCR_RE_IMX353_2X1HHC_Q6 =
          kNoFocusMap);
 
 constexpr SensorDescr SENSORDESCR_BU_IMX503_1X1HVD =
-    Make({BU_IMX503_1x1HVD, 4224, 3176, kLayoutHVD, kGridHVD, 2, 3}, kWideModels,
-         kAllPhases(435), {0.3F, 2.5F, 4.9F, 1.0F}, TuningOf(3.0F, sensor_data::kLowLight26, true),
-         kFocusMap);
+    Make({BU_IMX503_1x1HVD, 4224, 3176, kLayoutHVD, kGridHVD, 2, 3}, kWideModels, kAllPhases(435),
+         {0.3F, 2.5F, 4.9F, 1.0F}, TuningOf(3.0F, sensor_data::kLowLight26, true), kFocusMap);
 
-constexpr SensorDescr SENSORDESCR_GO_IMX714_2X1HVC = Make(
-    {GO_IMX714_2x1HVC, 4032, 3024,
-     FocusLayout{4,
-                 {Area{V0, {16, 16, 500, 374, 8, 8}}, Area{V1, {16, 17, 500, 374, 8, 8}},
-                  Area{H0, {20, 20, 500, 374, 8, 8}}, Area{H1, {21, 20, 500, 374, 8, 8}}}},
-     {16, 16, 500, 374, 8, 8}, 4, 4},
-    kWideModels, kUncalibrated, {0.55F, 3.0F, 5.0F, 1.0F}, TuningOf(1.0F, 0, true), kFocusMap);
+constexpr SensorDescr SENSORDESCR_GO_IMX714_2X1HVC =
+    Make({GO_IMX714_2x1HVC,
+          4032,
+          3024,
+          FocusLayout{4,
+                      {Area{V0, {16, 16, 500, 374, 8, 8}}, Area{V1, {16, 17, 500, 374, 8, 8}},
+                       Area{H0, {20, 20, 500, 374, 8, 8}}, Area{H1, {21, 20, 500, 374, 8, 8}}}},
+          {16, 16, 500, 374, 8, 8},
+          4,
+          4},
+         kWideModels, kUncalibrated, {0.55F, 3.0F, 5.0F, 1.0F}, TuningOf(1.0F, 0, true), kFocusMap);
 
 namespace {
 
 constexpr const SensorDescr* kDescriptors[kSensorIDCount] = {
-    &SENSORDESCR_KA_IMX343_1X1HVC, &SENSORDESCR_RE_IMX353_2X1HHC,
-    &SENSORDESCR_CV_VD56G0_1x1HV,  &SENSORDESCR_LI_IMX403_1X1HVD,
-    &SENSORDESCR_PA_IMX405_2X1HHC, &SENSORDESCR_RE_IMX353_2X1HHC_Q6,
+    &SENSORDESCR_KA_IMX343_1X1HVC, &SENSORDESCR_RE_IMX353_2X1HHC, &SENSORDESCR_CV_VD56G0_1x1HV,
+    &SENSORDESCR_LI_IMX403_1X1HVD, &SENSORDESCR_PA_IMX405_2X1HHC, &SENSORDESCR_RE_IMX353_2X1HHC_Q6,
     &SENSORDESCR_BU_IMX503_1X1HVD, &SENSORDESCR_GO_IMX714_2X1HVC,
 };
 
 constexpr const char* kNames[kSensorIDCount] = {
-    "KA_IMX343_1x1HVC", "RE_IMX353_2x1HHC", "CV_VD56G0_1x1HV",     "LI_IMX403_1x1HVD",
+    "KA_IMX343_1x1HVC", "RE_IMX353_2x1HHC",    "CV_VD56G0_1x1HV",  "LI_IMX403_1x1HVD",
     "PA_IMX405_2x1HHC", "RE_IMX353_2x1HHC_Q6", "BU_IMX503_1x1HVD", "GO_IMX714_2x1HVC",
 };
 
@@ -183,9 +194,8 @@ void LogRows(size_t channel, const int16_t* table) {
   for (int r = 0; r < kLatticeSide; ++r) {
     const int16_t* v = table + r * kLatticeSide;
     CLogger::Print(
-        "CH%zu %-11s %02d:  %+6d %+6d %+6d %+6d %+6d %+6d %+6d %+6d %+6d %+6d %+6d %+6d\n",
-        channel, kTag, r, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
-        v[11]);
+        "CH%zu %-11s %02d:  %+6d %+6d %+6d %+6d %+6d %+6d %+6d %+6d %+6d %+6d %+6d %+6d\n", channel,
+        kTag, r, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]);
     CLogger::Print("CH%zu %-11s --:  %+6d %+6d %+6d %+6d %+6d\n", channel, kTag, v[12], v[13],
                    v[14], v[15], v[16]);
   }
@@ -205,9 +215,9 @@ void SensorDescr::log(size_t channel) const {
   CLogger::Print("CH%zu %-11s focusLayout:\n", channel, kTag);
   for (int32_t k = 0; k < focusLayout.count && k < FocusLayout::kMaxAreas; ++k) {
     const FocusLayout::Area& area = focusLayout.areas[k];
-    CLogger::Print("CH%zu %-11s %02d: [%s] @ (%4d, %4d), %4d x %4d, [%2d, %2d]\n", channel, kTag,
-                   k, PhaseName(area.phase), area.grid.originX, area.grid.originY,
-                   area.grid.countX, area.grid.countY, area.grid.stepX, area.grid.stepY);
+    CLogger::Print("CH%zu %-11s %02d: [%s] @ (%4d, %4d), %4d x %4d, [%2d, %2d]\n", channel, kTag, k,
+                   PhaseName(area.phase), area.grid.originX, area.grid.originY, area.grid.countX,
+                   area.grid.countY, area.grid.stepX, area.grid.stepY);
   }
   CLogger::Print("CH%zu %-11s focusGrid: (%4d, %4d), %4d x %4d, [%2d, %2d]\n", channel, kTag,
                  focusGrid.originX, focusGrid.originY, focusGrid.countX, focusGrid.countY,

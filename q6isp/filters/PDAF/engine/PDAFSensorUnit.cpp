@@ -100,8 +100,8 @@ void SensorUnit::log(size_t channel) const {
                      kDirectionNames[d]);
       for (int r = 0; r < kXtalkSide; ++r) {
         const int16_t* v = xtalk[p][d][r];
-        CLogger::Print("CH%zu %-11s %02d: %+4d %+4d %+4d %+4d %+4d %+4d %+4d %+4d %+4d\n",
-                       channel, kTag, r, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+        CLogger::Print("CH%zu %-11s %02d: %+4d %+4d %+4d %+4d %+4d %+4d %+4d %+4d %+4d\n", channel,
+                       kTag, r, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
       }
     }
   }

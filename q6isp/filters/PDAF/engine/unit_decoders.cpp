@@ -3,11 +3,12 @@
 // grids; family 4, the infrared module's, keeps 8 × 8 gain nodes and 4 × 4 crosstalk nodes with
 // bases and exponents. Every decoder zeroes the unit first; what a module does not calibrate
 // stays 0. The caller has checked that both blocks are at least the family's size.
+#include "q6isp/filters/PDAF/engine/unit_decoders.h"
+
 #include <cstring>
 
 #include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
 #include "q6isp/filters/PDAF/engine/nvm_nodes.h"
-#include "q6isp/filters/PDAF/engine/unit_decoders.h"
 
 namespace PDAF::unit_decoders {
 
@@ -79,7 +80,7 @@ void GainFamily1(const GainLayout& layout, const uint8_t* block, SensorUnit& uni
 }
 
 constexpr XtalkBlock kXtalkFamily1[] = {
-    {H0, RIGHT, 0, 0}, {H0, LEFT, 48, 0},  {H0, ABOVE, 96, 0},  {H0, BELOW, 144, 0},
+    {H0, RIGHT, 0, 0},  {H0, LEFT, 48, 0},   {H0, ABOVE, 96, 0},  {H0, BELOW, 144, 0},
     {H1, LEFT, 192, 0}, {H1, RIGHT, 240, 0}, {H1, ABOVE, 288, 0}, {H1, BELOW, 336, 0},
 };
 constexpr Grid kXtalkSourceFamily1{264, 252, 8, 6, 528, 504};
@@ -164,14 +165,17 @@ constexpr GainLayout kLayoutIMX353{{kFamily1H, kFamily1H, {}, {}}, 264, 189};
 
 constexpr GainLayout kLayoutIMX343{{Horizontal(66, 272, 271, 496), Horizontal(74, 272, 271, 496),
                                     Vertical(374, 696, 79, 192), Vertical(374, 696, 87, 192)},
-                                   264, 189};
+                                   264,
+                                   189};
 constexpr GainLayout kLayoutIMX503{{Horizontal(66, 272, 279, 524), Horizontal(74, 272, 279, 524),
                                     Vertical(354, 704, 89, 200), Vertical(354, 704, 85, 200)},
-                                   264, 199};
+                                   264,
+                                   199};
 
 constexpr GainLayout kLayoutIMX714{{Horizontal(126, 252, 252, 504), Horizontal(126, 252, 252, 504),
                                     Vertical(336, 672, 94, 189), Vertical(336, 672, 94, 189)},
-                                   252, 189};
+                                   252,
+                                   189};
 
 void Family1(const GainLayout& layout, const SensorDescr* descr, const uint8_t* gain,
              const uint8_t* xtalk, SensorUnit* unit) {
@@ -205,7 +209,7 @@ struct Family4Xtalk {
   int direction;
 };
 constexpr Family4Xtalk kXtalkFamily4[] = {
-    {32, 70, true, H0, ABOVE}, {48, 71, true, H0, RIGHT}, {24, 69, false, H0, BELOW},
+    {32, 70, true, H0, ABOVE}, {48, 71, true, H0, RIGHT},  {24, 69, false, H0, BELOW},
     {56, 71, false, H1, LEFT}, {40, 70, false, H1, BELOW}, {0, 68, true, V0, ABOVE},
     {8, 68, false, V1, BELOW},
 };
@@ -230,8 +234,8 @@ void Family4(const SensorDescr*, const uint8_t* gain, const uint8_t* xtalk, Sens
     family4::XtalkNodes(xtalk, block.offset,
                         family4::Nibble(xtalk, block.exponentByte, block.exponentHigh), nodes);
     int32_t lattice[kXtalkPoints];
-    nvm::ResampleNodes(nodes, family4::XtalkNodesX(), family4::XtalkNodesY(), 138, 164,
-                       kXtalkSide, kXtalkSide, lattice);
+    nvm::ResampleNodes(nodes, family4::XtalkNodesX(), family4::XtalkNodesY(), 138, 164, kXtalkSide,
+                       kXtalkSide, lattice);
     int16_t* out = &unit->xtalk[block.phase][block.direction][0][0];
     for (int i = 0; i < kXtalkPoints; ++i) out[i] = Eighths(lattice[i]);
     if (block.phase == H0 && block.direction == BELOW) {
@@ -293,8 +297,8 @@ int FamilyOf(int32_t id) {
 
 UnitDecoder DecoderOf(int32_t id) {
   static constexpr UnitDecoder kDecoders[kSensorIDCount] = {
-      DecodeUnit_KA_IMX343_1x1HVC, DecodeUnit_RE_IMX353_2x1HHC,    DecodeUnit_CV_VD56G0_1x1HV,
-      DecodeUnit_LI_IMX403_1x1HVD, DecodeUnit_PA_IMX405_2x1HHC,    DecodeUnit_RE_IMX353_2x1HHC_Q6,
+      DecodeUnit_KA_IMX343_1x1HVC, DecodeUnit_RE_IMX353_2x1HHC, DecodeUnit_CV_VD56G0_1x1HV,
+      DecodeUnit_LI_IMX403_1x1HVD, DecodeUnit_PA_IMX405_2x1HHC, DecodeUnit_RE_IMX353_2x1HHC_Q6,
       DecodeUnit_BU_IMX503_1x1HVD, DecodeUnit_GO_IMX714_2x1HVC,
   };
   return id >= 0 && id < kSensorIDCount ? kDecoders[id] : nullptr;
