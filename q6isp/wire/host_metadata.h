@@ -329,12 +329,20 @@ static_assert(offsetof(sCIspMetaDataSharedAE, valid) == 10 &&
               offsetof(sCIspMetaDataSharedAE, totalGain) == 5252 &&
               offsetof(sCIspMetaDataSharedAE, recordThirdGain) == 5256);
 
-/// Section 3, focus: the fields that the focus engine, the statistics filter and the focus
-/// movement write; window w's values are at index w.
+/// Section 3, focus: the fields that the focus engine, the focus filter, the statistics filter and
+/// the focus movement write; window w's values are at index w. The scan history covers the first
+/// 16 steps of a search.
 struct sCIspMetaDataSharedAF {
   static constexpr size_t kWindows = 16;
+  static constexpr size_t kHistorySteps = 16;
+  static constexpr size_t kFollowWords = 5;
 
-  std::byte reserved0[24];
+  Le<uint64_t> weightedScore;  ///< The frame's weight-averaged window score.
+  Le<uint16_t> focusPosition;  ///< The lens position the engine reports for the frame.
+  Le<uint16_t> bestScanPos;
+  Le<uint64_t> earlyOutScoreLimit;
+  Le<uint16_t> earlyOutParam0;
+  Le<uint16_t> oneShotFlag;
   Le<uint16_t> statsUsed;
   Le<uint16_t> lensPosition;
   Le<uint64_t> windowScore[kWindows];
@@ -342,19 +350,46 @@ struct sCIspMetaDataSharedAF {
   Le<uint16_t> faceX, faceY, faceWidth, faceHeight;
   Le<uint32_t> windowFilterSum[kWindows][4];  ///< Bits 16 to 47 of filter sums 0 to 3.
   Le<uint16_t> lensMoving;
-  std::byte reserved426[2296];
+  Le<uint16_t> peakTrackingFlag;
+  Le<uint16_t> focusMode;
+  Le<uint16_t> weightPercentile;
+  Le<uint16_t> minFallCount;
+  Le<uint16_t> fallRatio;
+  Le<uint32_t> historyCount;
+  Le<uint16_t> historyPosition[kHistorySteps];
+  Le<uint64_t> historyScore[kWindows][kHistorySteps];  ///< 0 for a window not in use.
+  uint8_t peakTrackingProbe[64];                       ///< The probe positions of the round.
+  Le<uint32_t> peakTrackingProbeCount;
+  Le<uint64_t> weightedScoreHistory[kHistorySteps];
+  std::byte reserved2716[4];
+  Le<uint16_t> pdafFlag;
   Le<uint16_t> windowScoresValid;  ///< 1.
   Le<uint32_t> focusPositionId;
-  std::byte reserved2728[4];
+  Le<uint32_t> focusActivity;  ///< Below 3.
   uint8_t continuousFocusOn;
   uint8_t pdafInUse;
-  std::byte reserved2734[6];
+  uint8_t requestByte;  ///< The single-focus request.
+  uint8_t reserved2735;
+  Le<uint32_t> focusStatus;
   Le<uint32_t> pdafStatus;       ///< Below 5.
   Le<int16_t> pdafTargetOffset;  ///< (Target position − focus position) × 4.
   Le<uint16_t> secondPercent;
-  std::byte reserved2748[28];
+  Le<uint32_t> previousFocusStatus;  ///< Below 6.
+  Le<uint64_t> designatedWindowScore;
+  Le<uint16_t> designatedWindowIndex;
+  Le<uint16_t> referencePosition;
+  Le<uint64_t> referenceScore;
+  Le<uint16_t> manualFlag;
+  std::byte reserved2774[2];
   Le<uint32_t> focusNowSequence;  ///< The completed focus-now sequence.
-  std::byte reserved2780[580];
+  Le<uint16_t> follow[kFollowWords];
+  std::byte reserved2790[2];
+  Le<uint32_t> peakTrackingTurns;
+  /// Per window of the peak-tracking round: the best probe, the worst probe and the last vote.
+  uint8_t peakTrackingWindow[3][kWindows];
+  std::byte reserved2844[256];
+  Le<int32_t> lastSlaveWindowId;
+  std::byte reserved3104[256];
   Le<int32_t> regionType;
   Le<uint16_t> region[3][4];
   Le<uint16_t> engineDone;  ///< The last word that the focus engine writes: 1.
@@ -365,21 +400,50 @@ struct sCIspMetaDataSharedAF {
   Le<int16_t> normalisedWindow[kWindows][4];
 };
 static_assert(sizeof(sCIspMetaDataSharedAF) == kHostMetaDataSectionSize[kSectionAF]);
-static_assert(offsetof(sCIspMetaDataSharedAF, statsUsed) == 0x18 &&
+static_assert(offsetof(sCIspMetaDataSharedAF, focusPosition) == 8 &&
+              offsetof(sCIspMetaDataSharedAF, bestScanPos) == 10 &&
+              offsetof(sCIspMetaDataSharedAF, earlyOutScoreLimit) == 12 &&
+              offsetof(sCIspMetaDataSharedAF, earlyOutParam0) == 20 &&
+              offsetof(sCIspMetaDataSharedAF, oneShotFlag) == 22 &&
+              offsetof(sCIspMetaDataSharedAF, statsUsed) == 0x18 &&
               offsetof(sCIspMetaDataSharedAF, lensPosition) == 26 &&
               offsetof(sCIspMetaDataSharedAF, windowScore) == 0x1C &&
               offsetof(sCIspMetaDataSharedAF, faceWindowIndex) == 156 &&
               offsetof(sCIspMetaDataSharedAF, faceHeight) == 166 &&
               offsetof(sCIspMetaDataSharedAF, windowFilterSum) == 0xA8 &&
               offsetof(sCIspMetaDataSharedAF, lensMoving) == 424 &&
+              offsetof(sCIspMetaDataSharedAF, peakTrackingFlag) == 426 &&
+              offsetof(sCIspMetaDataSharedAF, focusMode) == 428 &&
+              offsetof(sCIspMetaDataSharedAF, weightPercentile) == 430 &&
+              offsetof(sCIspMetaDataSharedAF, fallRatio) == 434 &&
+              offsetof(sCIspMetaDataSharedAF, historyCount) == 436 &&
+              offsetof(sCIspMetaDataSharedAF, historyPosition) == 440 &&
+              offsetof(sCIspMetaDataSharedAF, historyScore) == 472 &&
+              offsetof(sCIspMetaDataSharedAF, peakTrackingProbe) == 2520 &&
+              offsetof(sCIspMetaDataSharedAF, peakTrackingProbeCount) == 2584 &&
+              offsetof(sCIspMetaDataSharedAF, weightedScoreHistory) == 2588 &&
+              offsetof(sCIspMetaDataSharedAF, pdafFlag) == 2720 &&
               offsetof(sCIspMetaDataSharedAF, windowScoresValid) == 0xAA2 &&
               offsetof(sCIspMetaDataSharedAF, focusPositionId) == 2724 &&
+              offsetof(sCIspMetaDataSharedAF, focusActivity) == 2728 &&
               offsetof(sCIspMetaDataSharedAF, continuousFocusOn) == 0xAAC &&
               offsetof(sCIspMetaDataSharedAF, pdafInUse) == 0xAAD &&
+              offsetof(sCIspMetaDataSharedAF, requestByte) == 2734 &&
+              offsetof(sCIspMetaDataSharedAF, focusStatus) == 2736 &&
               offsetof(sCIspMetaDataSharedAF, pdafStatus) == 0xAB4 &&
               offsetof(sCIspMetaDataSharedAF, pdafTargetOffset) == 0xAB8 &&
               offsetof(sCIspMetaDataSharedAF, secondPercent) == 0xABA &&
+              offsetof(sCIspMetaDataSharedAF, previousFocusStatus) == 2748 &&
+              offsetof(sCIspMetaDataSharedAF, designatedWindowScore) == 2752 &&
+              offsetof(sCIspMetaDataSharedAF, designatedWindowIndex) == 2760 &&
+              offsetof(sCIspMetaDataSharedAF, referencePosition) == 2762 &&
+              offsetof(sCIspMetaDataSharedAF, referenceScore) == 2764 &&
+              offsetof(sCIspMetaDataSharedAF, manualFlag) == 2772 &&
               offsetof(sCIspMetaDataSharedAF, focusNowSequence) == 0xAD8 &&
+              offsetof(sCIspMetaDataSharedAF, follow) == 2780 &&
+              offsetof(sCIspMetaDataSharedAF, peakTrackingTurns) == 2792 &&
+              offsetof(sCIspMetaDataSharedAF, peakTrackingWindow) == 2796 &&
+              offsetof(sCIspMetaDataSharedAF, lastSlaveWindowId) == 3100 &&
               offsetof(sCIspMetaDataSharedAF, regionType) == 0xD20 &&
               offsetof(sCIspMetaDataSharedAF, region) == 0xD24 &&
               offsetof(sCIspMetaDataSharedAF, engineDone) == 3388 &&

@@ -228,6 +228,25 @@ static_assert(sizeof(sMetaDataFocusFrame) == 140 && offsetof(sMetaDataFocusFrame
               offsetof(sMetaDataFocusFrame, windowX) == 6 &&
               offsetof(sMetaDataFocusFrame, isDEFAULT) == 134);
 
+/// What the focus engine reads of the frame for its scan steps: set by the capture line.
+struct sMetaDataFocusScan {
+  Le<uint32_t> frameDuration;  ///< 1/256 ms.
+  uint8_t stepMode;            ///< 1 selects the finer scan divisor.
+  uint8_t pad5;
+  Le<uint16_t> stepSize[3];  ///< The host's fine, medium and coarse steps, lens positions.
+  Le<float> focusScale;      ///< Jitter steps are 25 / focusScale.
+  Le<uint16_t> targetPosition;
+  Le<uint16_t> gain;        ///< 1/256.
+  Le<float> stepDivisor;    ///< Of the filter-bank peak-tracking steps.
+  Le<uint16_t> countValue;  ///< Compared with `scanStartLimit` when a single focus starts.
+  Le<uint16_t> limitValue;  ///< Compared with tensor table entry 4 on a downward scan.
+  Le<uint16_t> stepValue;   ///< The step of a downward scan and of a jitter restart.
+  std::byte pad30[2];
+};
+static_assert(sizeof(sMetaDataFocusScan) == 32 && offsetof(sMetaDataFocusScan, focusScale) == 12 &&
+              offsetof(sMetaDataFocusScan, stepDivisor) == 20 &&
+              offsetof(sMetaDataFocusScan, stepValue) == 28);
+
 struct sMetaData {
   sMetaDataHead head;
   sMetaDataFlash flash;
@@ -242,7 +261,8 @@ struct sMetaData {
   sMetaDataWindows windows;
   sMetaDataSensor sensor;
   sMetaDataTail tail;
-  std::byte reserved7944[248];
+  sMetaDataFocusScan focusScan;
+  std::byte reserved7976[216];
   sMetaDataFocusFrame focusFrame;
   std::byte later[2420];  ///< For the stages of the capture line that come later.
 };
@@ -253,8 +273,8 @@ static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure)
               offsetof(sMetaData, perFrame) == 4784 && offsetof(sMetaData, splitPD) == 5176 &&
               offsetof(sMetaData, linearisation.curve) == 5236 &&
               offsetof(sMetaData, windows) == 7304 && offsetof(sMetaData, sensor) == 7648 &&
-              offsetof(sMetaData, tail) == 7768 && offsetof(sMetaData, focusFrame) == 8192 &&
-              offsetof(sMetaData, later) == 8332);
+              offsetof(sMetaData, tail) == 7768 && offsetof(sMetaData, focusScan) == 7944 &&
+              offsetof(sMetaData, focusFrame) == 8192 && offsetof(sMetaData, later) == 8332);
 // Copies of a whole exposure result out of the exposure section stay inside the record.
 static_assert(offsetof(sMetaData, exposure) + sizeof(sAEMetaData) <= sizeof(sMetaData));
 

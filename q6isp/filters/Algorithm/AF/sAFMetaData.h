@@ -1,5 +1,11 @@
 // The focus filter's result, which each frame's metadata carries and the capture line's focus
-// movement applies. The focus filter lays out all of its fields, the kind word first.
+// movement applies. Three writers share it, each in its own block: the focus engine's metadata
+// operations, the focus filter's per-frame step, and the capture line's focus movement.
+//
+// Hand-shake: the focus filter sets `lensRequest` when it asks for a move; the capture line sets
+// `focusRequestWord` while a move is outstanding and echoes the applied record, with the request
+// count, into the frame that was exposed after the move settled. An echoed record whose two
+// request words AND to 0 has nothing outstanding.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +15,125 @@
 
 namespace q6isp {
 
+using base::Le;
+
 struct sAFMetaData {
-  std::byte fields[1152];
+  static constexpr size_t kWindows = 16;
+  static constexpr uint16_t kKind = 3;
+  static constexpr size_t kReportedBanks = 2;  ///< Filter banks 2 and 3.
+  static constexpr size_t kChannelMeans = 5;   ///< Per-window statistics reported.
+  static constexpr size_t kFollowWords = 5;
+
+  // The focus engine's block.
+  Le<uint16_t> kind;      ///< kKind.
+  Le<uint16_t> position;  ///< The reported lens position, logical 0 to 255.
+  uint8_t valid;          ///< 1.
+  uint8_t afDone;         ///< A search completed with this result.
+  uint8_t decided;        ///< The one-shot scan has ended and its position is decided.
+  uint8_t pad7;
+  Le<uint32_t> oneShotState;
+  Le<uint32_t> peakTrackingState;
+  Le<uint32_t> pdafState;  ///< A phase-detection status.
+  uint8_t pdafInProcess;
+  std::byte pad21[3];
+  // The last phase-detection result as the engine keeps it.
+  Le<uint64_t> pdafResultScore;
+  Le<uint32_t> pdafResultWord;
+  Le<uint16_t> pdafResultPosition;  ///< 0xFFFF: none.
+  std::byte pad38[2];
+  Le<uint32_t> largestWindowWidth;  ///< Of the enabled statistics windows, pixels.
+  Le<uint64_t> windowScore[kWindows];
+  Le<uint64_t> filterWindowScore[kReportedBanks][kWindows];
+  Le<float> channelMean[kChannelMeans][kWindows];
+  uint8_t windowWeight[kWindows];
+  Le<uint16_t> oneShotFlag;
+  Le<uint16_t> peakTrackingFlag;
+  Le<uint16_t> pdafFlag;
+  Le<uint16_t> previousPosition;  ///< Also the capture line's previous target.
+  Le<uint16_t> firstSearchPosition;
+  std::byte pad774[2];
+  Le<uint64_t> designatedWindowScore;
+  Le<uint32_t> focusActivity;  ///< 0 idle, 1 peak tracking approaches its target, 2 searching.
+  Le<uint32_t> focusStatus;    ///< 0 to 5.
+  Le<uint16_t> designatedWindowIndex;
+  std::byte pad794[2];
+  Le<uint32_t> manualState;
+  Le<uint16_t> manualFlag;
+  std::byte pad802[2];
+  Le<uint32_t> reportedManualRequestId;
+  Le<int32_t> lastSlaveWindowId;
+  Le<int32_t> minusOne;  ///< -1.
+  Le<uint16_t> follow[kFollowWords];
+  uint8_t requestByte;  ///< The single-focus request.
+  uint8_t pad827;
+
+  // The focus filter's block.
+  Le<uint16_t> lensRequest;       ///< Set when the filter asks for a lens move.
+  Le<uint16_t> focusRequestWord;  ///< The capture line's: set while a move is outstanding.
+  /// The low half of the capture line's 32-bit focus request id, `requestIdHigh` its high half.
+  Le<uint16_t> requestCount;
+  Le<uint16_t> requestIdHigh;
+  uint8_t afDoneReport;  ///< A completed flash focus.
+  std::byte pad837[3];
+  Le<uint32_t> pdafFocusRect[4];
+  Le<uint16_t> pdafControlWord;
+  Le<uint16_t> pdafVerticalMode;
+  Le<uint16_t> statsUsed;
+  uint8_t cafEnabled;
+  uint8_t pdafEnabled;
+  Le<uint32_t> pdafRoi[4];
+  uint8_t bracketLock;
+  uint8_t panning;
+  uint8_t focusMapSectionPresent;
+  uint8_t inFlash;
+  uint8_t anyChannelBusy;
+  uint8_t pad885;
+  Le<uint16_t> channelBusy;
+  uint8_t newStatsFlags[9];
+  uint8_t matrixDefaultUnused;
+  Le<int16_t> afStatsScale[3];
+  uint8_t cbafDebugPresent;
+  uint8_t blurDebugPresent;
+  std::byte pad906[2];
+  Le<uint32_t> focusNowMode;
+  Le<int16_t> afWinOut[4][kWindows];  ///< x, y, width, height.
+  Le<uint16_t> afWinFlags[3];         ///< Grid, secondary, pyramid.
+  std::byte pad1046[2];
+  Le<uint32_t> afWinTop;
+  Le<int32_t> roiType;
+  Le<uint16_t> focusRoiNorm[4];
+
+  // The capture line's block.
+  Le<uint16_t> secondFlagWord;
+  Le<uint16_t> resumePosition;
+  uint8_t lensMoving;
+  uint8_t moveQueued;
+  uint8_t finalMoveRequest;
+  uint8_t fastMove;
+  Le<uint32_t> focusMode;  ///< Mode 4 waits one more frame.
+  uint8_t configHold;
+  uint8_t lensSettle;  ///< The lens is still settling for this frame.
+  uint8_t preFlashFocusRequest;
+  uint8_t flashFocusRequest;
+  std::byte reserved1080[72];
 };
 static_assert(sizeof(sAFMetaData) == 1152);
+static_assert(
+    offsetof(sAFMetaData, oneShotState) == 8 && offsetof(sAFMetaData, pdafResultScore) == 24 &&
+    offsetof(sAFMetaData, largestWindowWidth) == 40 && offsetof(sAFMetaData, windowScore) == 44 &&
+    offsetof(sAFMetaData, filterWindowScore) == 172 && offsetof(sAFMetaData, channelMean) == 428 &&
+    offsetof(sAFMetaData, windowWeight) == 748 && offsetof(sAFMetaData, oneShotFlag) == 764 &&
+    offsetof(sAFMetaData, designatedWindowScore) == 776 &&
+    offsetof(sAFMetaData, manualState) == 796 &&
+    offsetof(sAFMetaData, reportedManualRequestId) == 804 && offsetof(sAFMetaData, follow) == 816 &&
+    offsetof(sAFMetaData, requestByte) == 826 && offsetof(sAFMetaData, lensRequest) == 828 &&
+    offsetof(sAFMetaData, requestCount) == 832 && offsetof(sAFMetaData, pdafFocusRect) == 840 &&
+    offsetof(sAFMetaData, statsUsed) == 860 && offsetof(sAFMetaData, pdafRoi) == 864 &&
+    offsetof(sAFMetaData, channelBusy) == 886 && offsetof(sAFMetaData, newStatsFlags) == 888 &&
+    offsetof(sAFMetaData, afStatsScale) == 898 && offsetof(sAFMetaData, focusNowMode) == 908 &&
+    offsetof(sAFMetaData, afWinOut) == 912 && offsetof(sAFMetaData, afWinTop) == 1048 &&
+    offsetof(sAFMetaData, focusRoiNorm) == 1056 && offsetof(sAFMetaData, secondFlagWord) == 1064 &&
+    offsetof(sAFMetaData, focusMode) == 1072 && offsetof(sAFMetaData, lensSettle) == 1077);
 
 /// A focus move that waits for the lens to settle: an entry of the capture filter's pending-focus
 /// pool, counted down once a frame and applied to the frame's metadata when it reaches 0.
