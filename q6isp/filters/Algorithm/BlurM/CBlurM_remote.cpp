@@ -69,6 +69,7 @@ bool CBlurM::SendRemote(sBlurMTask& frame) {
   request.mode = 1;
   request.callback = &RemoteAnswered;
   request.context = this;
+  request.tag = frame.data.frameNumber;
   static_cast<void>(rpcClient->SendUserRequest(&request));
   return true;
 }
