@@ -29,6 +29,8 @@
 struct CPDAFResult;
 namespace q6isp {
 struct _FE_3A_Stats_Q8;
+struct sAFWindowStats;
+struct sAFIntegralCell;
 struct sMetaData;
 struct sAFMetaData;
 namespace wire {
@@ -296,7 +298,6 @@ class CAFAFE : public CObject {
                       uint16_t oneShotFlag, uint16_t peakFlag, uint16_t manualFlag) const;
   void DumpEngineState(sCIspMetaDataSharedCBAFDebug& debug) const;
   void DumpBlurState(sCIspMetaDataSharedBlurAFDebug& debug) const;
-  const uint8_t* WindowRecord(uint32_t window) const;
   const uint64_t* CurrentBlurValues(uint16_t object) const;
 
   // Everything below has the names the engine's operations use.
@@ -304,10 +305,10 @@ class CAFAFE : public CObject {
   // Links to the frame's inputs.
   const q6isp::_FE_3A_Stats_Q8* stats{};
   const q6isp::_FE_3A_Stats_Q8* secondStats{};
-  const uint8_t* afWindowStats{};
-  const uint8_t* secondAfWindowStats{};
-  const uint8_t* afTileStats{};
-  const uint8_t* secondAfTileStats{};
+  const q6isp::sAFWindowStats* afWindowStats{};
+  const q6isp::sAFWindowStats* secondAfWindowStats{};
+  const q6isp::sAFIntegralCell* afTileStats{};
+  const q6isp::sAFIntegralCell* secondAfTileStats{};
   const q6isp::wire::sBlurMOutput* blurMOutput{};
 
   // The scan record.
@@ -547,6 +548,7 @@ class CAFAFE : public CObject {
   double ptHistoryBlur[kAFBlurValues][kAFPeakTrackingHistory]{};
   /// Per-window bank-2 and bank-3 scores at each probe of the round.
   uint64_t probeWindowScore[2][64][kAFWindows]{};
+  uint8_t probeVote[2][kAFWindows]{};  ///< The last direction vote per window: 1 up.
   double ptSharpness[3]{};  ///< Sharpness at the last three visited positions.
   uint16_t ptSharpnessVertex{};
   uint8_t adaptiveStepCounter{};
