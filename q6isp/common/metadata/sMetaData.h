@@ -2,8 +2,8 @@
 // camera filters. A new record starts as a copy of the previous one, so a value that nobody
 // refreshes carries over. Its sections keep fixed places: the head, the flash block, the exposure
 // core, the focus record, the white-balance block, the per-frame area, the split phase-detection
-// and linearisation block, then the window, sensor and tail fields; bytes 8,192 on are held for
-// the stages that come later.
+// and linearisation block, then the window, sensor and tail fields; at byte 8,192 the frame block
+// of the focus filters, and the rest is held for the stages that come later.
 #pragma once
 
 #include <cstddef>
@@ -207,6 +207,27 @@ struct sMetaDataTail {
 static_assert(sizeof(sMetaDataTail) == 176 && offsetof(sMetaDataTail, pdpPreset) == 80 &&
               offsetof(sMetaDataTail, cameraControlROI) == 128);
 
+/// What the focus filters read of the frame besides the focus result: set by the capture line.
+struct sMetaDataFocusFrame {
+  static constexpr size_t kWindows = 16;
+
+  uint8_t channel;            ///< The camera channel.
+  uint8_t lensUpdate;         ///< Set by lens control with `lensPosition` for a focus move.
+  Le<uint16_t> lensPosition;  ///< Logical, 0 to 255.
+  Le<uint16_t> lux;           ///< Of the scene.
+  // The AF windows, in thousandths of the image width (x, width) or height (y, height).
+  Le<uint16_t> windowX[kWindows];
+  Le<uint16_t> windowY[kWindows];
+  Le<uint16_t> windowWidth[kWindows];
+  Le<uint16_t> windowHeight[kWindows];
+  Le<uint16_t> isDEFAULT;
+  Le<uint16_t> isFD;   ///< Window 0 is a face.
+  Le<uint16_t> isTTF;  ///< Windows 0 to 15 are a touch region.
+};
+static_assert(sizeof(sMetaDataFocusFrame) == 140 && offsetof(sMetaDataFocusFrame, lux) == 4 &&
+              offsetof(sMetaDataFocusFrame, windowX) == 6 &&
+              offsetof(sMetaDataFocusFrame, isDEFAULT) == 134);
+
 /// What the focus engine reads of the frame for its scan steps: set by the capture line.
 struct sMetaDataFocusScan {
   Le<uint32_t> frameDuration;  ///< 1/256 ms.
@@ -242,7 +263,8 @@ struct sMetaData {
   sMetaDataTail tail;
   sMetaDataFocusScan focusScan;
   std::byte reserved7976[216];
-  std::byte later[2560];  ///< For the stages of the capture line that come later.
+  sMetaDataFocusFrame focusFrame;
+  std::byte later[2420];  ///< For the stages of the capture line that come later.
 };
 static_assert(sizeof(sMetaData) == 10752);
 static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure) == 216 &&
@@ -252,7 +274,7 @@ static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure)
               offsetof(sMetaData, linearisation.curve) == 5236 &&
               offsetof(sMetaData, windows) == 7304 && offsetof(sMetaData, sensor) == 7648 &&
               offsetof(sMetaData, tail) == 7768 && offsetof(sMetaData, focusScan) == 7944 &&
-              offsetof(sMetaData, later) == 8192);
+              offsetof(sMetaData, focusFrame) == 8192 && offsetof(sMetaData, later) == 8332);
 // Copies of a whole exposure result out of the exposure section stay inside the record.
 static_assert(offsetof(sMetaData, exposure) + sizeof(sAEMetaData) <= sizeof(sMetaData));
 

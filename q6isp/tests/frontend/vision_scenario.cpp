@@ -22,7 +22,7 @@ constexpr uint32_t kGocRegionStart = kChannels + 2, kGocRegionEnd = kChannels + 
                    kGains = kChannels + 4;
 constexpr uint32_t kFpc = offsetof(AFEProc, fpc) / 4;
 constexpr uint32_t kAfe = offsetof(AFEProc, afe) / 4;
-constexpr uint32_t kOutputSize = offsetof(AFEProc, afeOutputBytes) / 4;
+constexpr uint32_t kOutputSize = (offsetof(AFEProc, afe) + offsetof(PDAF::ISP::AFE, dataSize)) / 4;
 }  // namespace proc
 
 constexpr uint32_t kVision = 0x78000;

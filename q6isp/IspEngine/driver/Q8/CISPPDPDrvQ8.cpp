@@ -36,7 +36,7 @@ void CISPPDPDrvQ8::PDPBypass(bool bypass) { regs_.SetBit(base_ + kControl, 0, by
 bool CISPPDPDrvQ8::IsPDPBypass() { return regs_.Bit(base_ + kControl, 0); }
 
 void CISPPDPDrvQ8::PDPSet(const PDAF::Sensor& sensor, const PDAF::ISP::PDP::Input& input) {
-  PDAF::ISP::PDP::Gen(record_, sensor, input);
+  record_.Gen(sensor, input);
   PDPSetParams(record_, 0, 0);
 }
 

@@ -246,7 +246,7 @@ void CAFEProcDrvQ8::Setup(const PDAF::ISP::AFEProc& setting, CBuffer* buffer, bo
     afe->BypassAFE();
   }
   // The output DMA.
-  const uint32_t size = setting.afeOutputBytes;
+  const uint32_t size = setting.afe.dataSize;
   dmaEnabled = afeOn && buffer != nullptr && size != 0 && buffer->PlaneGet(0).size >= size;
   AFEDMAEnable(dmaEnabled);
   if (dmaEnabled) {

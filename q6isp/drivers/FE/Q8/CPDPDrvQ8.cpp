@@ -26,7 +26,7 @@ constexpr uint64_t W(uint32_t word) { return 4 * uint64_t{word}; }
 void CPDPDrvQ8::PDPBypass(bool bypass) { registerBase.update32(W(kControl), kBypass, bypass); }
 
 void CPDPDrvQ8::PDPSet(const PDAF::Sensor& sensor, const PDAF::ISP::PDP::Input& input) {
-  PDAF::ISP::PDP::Gen(setting, sensor, input);
+  setting.Gen(sensor, input);
   PDPSetParams(setting, 0, 0);
 }
 

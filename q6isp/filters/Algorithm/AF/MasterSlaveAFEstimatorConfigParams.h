@@ -2,6 +2,7 @@
 // as a line over the master's. A sensor's tuning may give them; its defaults are the estimator's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct MasterSlaveAFEstimatorConfigParams {
@@ -31,4 +32,8 @@ struct MasterSlaveAFEstimatorConfigParams {
   float reinitVarFactor;
   float reinitVarCap;
 };
-static_assert(sizeof(MasterSlaveAFEstimatorConfigParams) == 100);
+static_assert(sizeof(MasterSlaveAFEstimatorConfigParams) == 100 &&
+              offsetof(MasterSlaveAFEstimatorConfigParams, masterMin) == 48 &&
+              offsetof(MasterSlaveAFEstimatorConfigParams, innovationGate) == 80 &&
+              offsetof(MasterSlaveAFEstimatorConfigParams, reinitWindow) == 84 &&
+              offsetof(MasterSlaveAFEstimatorConfigParams, reinitVarCap) == 96);

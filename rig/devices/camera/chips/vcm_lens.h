@@ -1,5 +1,6 @@
 // The lens on a voice coil, open loop: it settles toward z0 + sensitivity x I(code) + sag(g)
-// with one time constant. Micrometres along the optical axis, positive toward macro.
+// with one time constant. Micrometres along the optical axis, positive toward macro. A held lens
+// takes its codes and stays where it is; released, it heads for the last code it was given.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +26,18 @@ class VcmLens {
   /// The driver's code from now on (0 with the coil off).
   void Drive(uint32_t code);
   void SetGravity(double g);
+  /// Holds the lens where it is, or releases it.
+  void SetHold(bool hold);
   /// Where the lens is now.
   double position() const;
+  /// Where it is, was or will be at `at`, as long as nothing changes after `at` (before the last
+  /// change it answers where the lens was at that change).
+  double PositionAt(Time at) const;
   /// Where it is going.
   double target() const;
   uint32_t code() const { return code_; }
+  const Physics& physics() const { return physics_; }
+  bool held() const { return held_; }
 
  private:
   void Restart();
@@ -38,6 +46,7 @@ class VcmLens {
   Physics physics_;
   uint32_t code_ = 0;
   double gravity_ = 0;
+  bool held_ = false;
   double start_ = 0;  ///< Position at the last change.
   Time since_{};
 };

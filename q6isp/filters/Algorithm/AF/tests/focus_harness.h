@@ -1,0 +1,41 @@
+// What the focus test image and its scenarios share: the names the stand-in graph gives the focus
+// filters, the bits of the harness's "filters" step, and the image's boot lines. The scenarios run
+// the image's steps over the debug agent (DrvHarness, as the driver test image does); each package
+// adds its group of steps as a file <group>_steps.cpp beside this one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace focus_test {
+
+/// The graph stand-in's name: every filter it makes is named after it, as the image flow's are.
+inline constexpr char kGraphName[] = "Flow";
+/// The channel controller's base priority P that the graph hands on (the test image's choice:
+/// every filter stays more urgent than the debug agent and the harness).
+inline constexpr int kGraphPriority = 37;
+inline constexpr size_t kChannels = 6;
+
+/// The focus filter shared by channels 0 to 5: graph + "AFDualPrime", priority P + 3.
+inline constexpr char kAFSuffix[] = "AFDualPrime";
+inline constexpr int kAFPriority = kGraphPriority + 3;
+/// The phase-detection filter of all six channels: graph + "PDAF", priority 122.
+inline constexpr char kPDAFSuffix[] = "PDAF";
+inline constexpr int kPDAFPriority = 122;
+/// One blur-metric filter a focus-capable channel: graph + "BlurM" + two-digit channel,
+/// priority 123.
+inline constexpr char kBlurMSuffix[] = "BlurM";
+inline constexpr int kBlurMPriority = 123;
+
+/// Bits of the "filters" step's answer: which filters the graph stand-in holds.
+namespace made {
+inline constexpr uint64_t kAF = 1u << 0;
+inline constexpr uint64_t kPDAF = 1u << 1;
+/// Bit kBlurM0 + channel for the channel's blur-metric filter.
+inline constexpr unsigned kBlurM0 = 8;
+}  // namespace made
+
+/// What the image logs once the graph stand-in and the harness are up.
+inline constexpr char kReady[] = "FOCUS TEST READY\n";
+
+}  // namespace focus_test

@@ -1,0 +1,202 @@
+// The records that the phase-detection parts and the AF filter share: the per-frame information,
+// the channel's output, the focus-now command, the ROI type, the focus ROI and the mini-map. The
+// frame information is copied whole into each pixel-engine update, so its layout is fixed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "q6isp/filters/PDAF/engine/PDAFGrid.h"
+
+namespace PDAF {
+
+/// A 64-bit value kept as two 32-bit words, low first, so that its record stays 4-byte aligned.
+struct Word64 {
+  uint32_t low;
+  uint32_t high;
+
+  constexpr uint64_t get() const { return uint64_t{high} << 32 | low; }
+  constexpr void set(uint64_t value) {
+    low = static_cast<uint32_t>(value);
+    high = static_cast<uint32_t>(value >> 32);
+  }
+};
+static_assert(sizeof(Word64) == 8 && alignof(Word64) == 4);
+
+/// Class in the high nibble (0 default, 1 tap, 2 object), object category in the low nibble.
+enum RoiType : uint8_t {
+  NOTSET = 0x00,
+  DEFAULT = 0x0F,
+  TAP = 0x1F,
+  HUMAN_FACE = 0x20,
+  HUMAN = 0x21,
+  PET = 0x22,
+  SALIENCY = 0x23,
+};
+
+/// The focus methods of the frame information and of a focus-now command.
+enum class FocusMethod : int32_t { NONE = 0, PDAF = 1, CBAF_ONESHOT = 2, CBAF_PEAKTRACKING = 3 };
+
+/// What the channel knows of one frame.
+struct FrameInfo {
+  /// The extraction windows of one input port, from the metadata's AFE block.
+  struct AFE {
+    Rect window0;
+    Rect window1;
+    uint32_t verticalMode;
+    Rect processWindow;  ///< The window the channel measures in.
+    Rect regionWindow;   ///< The window the scene places its regions in.
+  };
+  struct FPC {
+    Rect window0;
+    Rect window1;
+  };
+  /// The sensor's shift map, when it sends one.
+  struct ShiftMap {
+    uint32_t stride;  ///< Row stride, bytes.
+    Rect rect;        ///< The sensor rectangle that the map covers.
+    uint32_t width;   ///< Samples.
+    uint32_t height;
+    int16_t zeroLevel;
+    uint16_t scale;
+  };
+
+  uint8_t channel;
+  Word64 frameNumber;  ///< The metadata's 32-bit frame count.
+  uint32_t frameIndex;
+  uint32_t readoutFactorX;  ///< The metadata's readout factor byte + 1.
+  uint32_t readoutFactorY;
+  Rect pdRect;         ///< The readout window in sensor pixels, clipped to the sensor area.
+  Word64 timestampMs;  ///< Milliseconds.
+  uint8_t pdafActive;
+  uint8_t focusMapRequest;
+  uint16_t focusPos;  ///< Lens position.
+  int16_t goalPos;
+  uint8_t lensFlag;
+  uint8_t flashState;  ///< 0 OFF, 2 PREFLASH, 3 STROBE.
+  uint8_t flashFocusCanStart;
+  uint8_t shiftMapExpected;
+  uint8_t stateFlag;
+  int32_t method;  ///< A `FocusMethod`.
+  float noiseA;
+  float noiseB;
+  float noiseC;
+  float sensorGain;
+  float ispGain;
+  float exposureTime;
+  float levelA;
+  float levelB;
+  uint16_t lux;
+  uint16_t sceneLevel;    ///< 8.8.
+  float gravityAngle[3];  ///< Degrees between gravity and the three device axes.
+  AFE afe;
+  FPC fpc;
+  ShiftMap shiftMap;
+};
+static_assert(sizeof(FrameInfo::AFE) == 17 * 4 && sizeof(FrameInfo::FPC) == 8 * 4 &&
+              sizeof(FrameInfo::ShiftMap) == 8 * 4);
+static_assert(sizeof(FrameInfo) == 244 && alignof(FrameInfo) == 4 &&
+              offsetof(FrameInfo, frameNumber) == 4 && offsetof(FrameInfo, pdRect) == 24 &&
+              offsetof(FrameInfo, timestampMs) == 40 && offsetof(FrameInfo, method) == 60 &&
+              offsetof(FrameInfo, lux) == 96 && offsetof(FrameInfo, gravityAngle) == 100 &&
+              offsetof(FrameInfo, afe) == 112 && offsetof(FrameInfo, fpc) == 180 &&
+              offsetof(FrameInfo, shiftMap) == 212);
+
+/// The region that the scene focused on; the channel keeps sensor pixels, reports 0..1000.
+struct FocusRoi {
+  uint8_t type;  ///< A `RoiType`.
+  uint8_t nodeIndex[3];
+  int32_t id;  ///< -1 in a reported output.
+  Rect rect[3];
+};
+static_assert(sizeof(FocusRoi) == 56 && offsetof(FocusRoi, rect) == 8);
+
+/// 0 N/A, 1 NO_DATA, 2 TRACKING, 3 PENDING, 4 LOCKED.
+enum Status : int32_t { NA = 0, NO_DATA = 1, TRACKING = 2, PENDING = 3, LOCKED = 4 };
+
+/// A channel's result. The controller writes the fields up to `weakConfidence`, the channel the
+/// bookkeeping after them.
+struct Output {
+  int32_t status;  ///< A `Status`.
+  FrameInfo frameInfo;
+  float speed;
+  uint32_t focusPos;
+  uint32_t focusPosGoal;
+  float targetPos;
+  int32_t curveC;
+  int32_t curveD;
+  uint16_t controlWord;
+  CurvePoint control[8];
+  uint32_t validTilesPercent;
+  uint32_t secondPercent;
+  uint8_t focusStable;
+  uint8_t forcedTrigger;
+  uint8_t available;
+  uint8_t searchPositions[32];
+  int16_t searchPosCount;
+  uint8_t muteFocusHint;
+  uint8_t weakConfidence;
+  uint32_t tilesProcessed;
+  uint8_t shiftMapExpected;
+  uint8_t phaseUpdate;
+  uint8_t highPower;
+  uint8_t shiftMapUpdate;
+  uint8_t averageWorkload;
+  FocusRoi focusRoi;
+};
+
+/// The focus-now command in the form that the focus controller takes.
+struct PDAFCommandFocusNow {
+  enum FocusingMode : uint32_t { CONTINUOUS = 0, LOCK_WHEN_DONE = 1 };
+
+  uint32_t commandTag;
+  uint32_t focusingMode;
+  int32_t focusMethods[2];  ///< `FocusMethod`s, first and second.
+  uint8_t lensMotionSpeedHint;
+  /// The settings of the focusing mode: three words, the first shared by both modes.
+  union {
+    struct {
+      uint32_t minOnTargetDurationToBeStable;  ///< Milliseconds.
+    } continuousMode;
+    struct {
+      uint32_t timeLimit;        ///< Milliseconds.
+      uint32_t minScanCoverage;  ///< Tiles.
+      uint32_t minOnTargetDurationToBeStable;
+    } lockWhenDoneMode;
+  };
+
+  /// Prints the command through the framework logger.
+  void print() const;
+};
+static_assert(sizeof(PDAFCommandFocusNow) == 32 &&
+              offsetof(PDAFCommandFocusNow, lensMotionSpeedHint) == 16);
+
+struct PDAFCommand {
+  static constexpr uint32_t kFocusNow = 1;
+
+  uint32_t kind;
+  PDAFCommandFocusNow focusNow;
+};
+
+/// A coarse luma map of the scene, kept by the ROI manager.
+struct MiniMap {
+  static constexpr size_t kDataBytes = 6144;
+
+  uint64_t sourceCamera;
+  uint64_t sourceFrame;
+  Vector2 size;  ///< Width, height.
+  uint64_t stride;
+  Rect rect;  ///< Sensor pixels.
+  uint8_t minimum;
+  uint8_t maximum;
+  uint8_t data[kDataBytes];
+
+  /// Stores a map; one taller than the data area holds is cut to the rows that fit.
+  void set(uint64_t camera, uint64_t frame, Vector2 mapSize, uint64_t mapStride,
+           const Rect& mapRect, uint8_t mapMinimum, uint8_t mapMaximum, const uint8_t* mapData);
+  /// Zeroes the header, minimum and maximum, and the data when `clearData`.
+  void clear(bool clearData);
+};
+static_assert(offsetof(MiniMap, stride) == 24 && offsetof(MiniMap, data) == 50);
+
+}  // namespace PDAF

@@ -1,0 +1,10 @@
+// Each shared header stands on its own, and its layout assertions hold on every port.
+#include "q6isp/filters/PDAF/CPDAFResult.h"
+#include "q6isp/filters/PDAF/PDAFFocusTuning.h"
+#include "q6isp/filters/PDAF/PDAFRecords.h"
+#include "q6isp/filters/PDAF/engine/PDAFGrid.h"
+#include "q6isp/filters/PDAF/engine/PDAFISP.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensor.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensorUnit.h"
+#include "q6isp/wire/pdaf.h"
