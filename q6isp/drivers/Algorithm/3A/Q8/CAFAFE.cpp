@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "q6isp/common/misc/SysUtil.h"
 #include "vrn/os/heap.h"

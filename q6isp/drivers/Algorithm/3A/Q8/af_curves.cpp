@@ -74,9 +74,9 @@ int GaussVertex(const Score* scores, const uint16_t* positions, int n) {
   const float l3 = std::log(static_cast<float>(sr));
   const float d = (x1 - x2) * (x2 - x3) * (x1 - x3);
   const float a = (x3 * l2 + x1 * l3 + x2 * l1 - x1 * l2 - x3 * l1 - x2 * l3) / d;
-  const float b = -(x3 * x3 * l2 + x1 * x1 * l3 + x2 * x2 * l1 - x1 * x1 * l2 - x3 * x3 * l1 -
-                    x2 * x2 * l3) /
-                  d;
+  const float b =
+      -(x3 * x3 * l2 + x1 * x1 * l3 + x2 * x2 * l1 - x1 * x1 * l2 - x3 * x3 * l1 - x2 * x2 * l3) /
+      d;
   const float sigma = std::sqrt(-1.0f / (2.0f * a));
   const float mean = std::round(sigma * sigma * b);
   if (!std::isfinite(mean)) return 0;
@@ -131,7 +131,8 @@ double Quality(const Value* curve, int16_t n) {
   const Value left = *std::min_element(curve, curve + k + 1);
   const Value right = *std::min_element(curve + k, curve + n);
   const double m = static_cast<double>(peak);
-  return (static_cast<double>(peak - left) * 100 / m) * (static_cast<double>(peak - right) * 100 / m);
+  return (static_cast<double>(peak - left) * 100 / m) *
+         (static_cast<double>(peak - right) * 100 / m);
 }
 
 }  // namespace

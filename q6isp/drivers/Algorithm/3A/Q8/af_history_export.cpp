@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "q6isp/common/misc/SysUtil.h"
-#include "q6isp/drivers/FE/FE_3A_Stats_Q8.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CAFAFE.h"
+#include "q6isp/drivers/FE/FE_3A_Stats_Q8.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/host_metadata_af.h"
 
@@ -89,7 +90,8 @@ void CAFAFE::DumpEngineState(sCIspMetaDataSharedCBAFDebug& debug) const {
   for (size_t i = 0; i < kAFWindows; ++i) d.matrixWindowIdList[i] = matrixWindowIdList[i];
   d.maxScanAngle = maxScanAngle;
   for (size_t axis = 0; axis < 3; ++axis) {
-    for (size_t i = 0; i < kAFPeakTrackingHistory; ++i) d.gravity[axis][i] = gravityHistory[axis][i];
+    for (size_t i = 0; i < kAFPeakTrackingHistory; ++i)
+      d.gravity[axis][i] = gravityHistory[axis][i];
   }
   for (size_t b = 0; b < kAFFilterBanks; ++b) {
     d.filterWeightedScore[b] = filterWeightedScore[b];
@@ -121,8 +123,8 @@ void CAFAFE::DumpEngineState(sCIspMetaDataSharedCBAFDebug& debug) const {
   q.blurMOverride = p.blurMOverride;
 
   auto& j = d.jitter;
-  const uint8_t flags[] = {jitterDone,         startAtNearEnd,     startAtFarEnd,
-                           keepDirection,      continueFromJitter, jitterContinued};
+  const uint8_t flags[] = {jitterDone,    startAtNearEnd,     startAtFarEnd,
+                           keepDirection, continueFromJitter, jitterContinued};
   std::copy(std::begin(flags), std::end(flags), j.flags);
   j.jitterPhase = jitterPhase;
   j.jitterLensPosition = jitterLensPosition;
@@ -160,8 +162,8 @@ void CAFAFE::DumpEngineState(sCIspMetaDataSharedCBAFDebug& debug) const {
   }
   s.newestStepDelta = newestStepDelta;
   s.olderStepDelta = olderStepDelta;
-  const double shape[] = {bankSlope[0],     bankSlope[1],     prevBankSlope[0],
-                          prevBankSlope[1], bankCurvature[0], bankCurvature[1],
+  const double shape[] = {bankSlope[0],         bankSlope[1],        prevBankSlope[0],
+                          prevBankSlope[1],     bankCurvature[0],    bankCurvature[1],
                           prevBankCurvature[0], prevBankCurvature[1]};
   for (size_t i = 0; i < 8; ++i) s.shape[i] = shape[i];
   s.curvatureOrSlopeDrop = curvatureOrSlopeDrop;
@@ -260,11 +262,12 @@ int CAFAFE::Info() const {
   }
   written += InfoPrint("  numScanPositions=%d, bestScanPos=%d, curScanPositionIndex=%d.\n",
                        numScanPositions, bestScanPos, curScanPositionIndex);
-  written += InfoPrint("  peakMeasurement = %lld, preMeasurement=%lld\n",
-                       static_cast<long long>(peakMeasurement),
-                       static_cast<long long>(preMeasurement));
+  written +=
+      InfoPrint("  peakMeasurement = %lld, preMeasurement=%lld\n",
+                static_cast<long long>(peakMeasurement), static_cast<long long>(preMeasurement));
   for (int i = 0; i < numScanPositions; ++i) {
-    written += InfoPrint("  scanPos[%d]=%d, score[%d]\n", i, scanPos[i], static_cast<int>(score[i]));
+    written +=
+        InfoPrint("  scanPos[%d]=%d, score[%d]\n", i, scanPos[i], static_cast<int>(score[i]));
   }
   written += InfoPrint("  Focus States: oneShot %2d peakTracking %2d pdaf %2d manual %2d\n",
                        oneShotState, peakTrackingState, pdafState, manualState);

@@ -54,12 +54,12 @@ void CAFAFE::GetMetaDataCommon(sAFMetaData* m, sCIspMetaDataSharedAF* host) {
   if (pdafState < 2) {
     const bool approaching = peakTrackingState == kPTFinalApproach ||
                              peakTrackingState == kPTSettled || peakTrackingState == kPTFinish;
-    const bool searching = peakTrackingState != 0 || oneShotState != 0 || manualState != 0 ||
-                           followState != 0;
+    const bool searching =
+        peakTrackingState != 0 || oneShotState != 0 || manualState != 0 || followState != 0;
     a = {true, 0, approaching ? 1u : searching ? 2u : 0u};
   } else if (pdafState <= 3) {
     a = pdafInProcess == 0 && continuousFocusEnable != 0 ? Activity{true, 1, 2}
-                                                          : Activity{true, 0, 0};
+                                                         : Activity{true, 0, 0};
   } else if (pdafState == 4) {
     a = {true, 0, 0};
   }
@@ -136,7 +136,7 @@ void CAFAFE::GetMetaData(sAFMetaData* m, sCIspMetaDataSharedAF* host, bool a, bo
   m->kind = sAFMetaData::kKind;
   const bool presetDirectionSearch = a && b && oneShotState == 5;
   if (host != nullptr) {
-    host->focusPosition = presetDirectionSearch   ? scanTargetPosition
+    host->focusPosition = presetDirectionSearch      ? scanTargetPosition
                           : curScanPositionIndex < 0 ? kNoPosition
                                                      : scanPos[curScanPositionIndex];
   }

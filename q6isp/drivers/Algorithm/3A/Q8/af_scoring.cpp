@@ -3,6 +3,7 @@
 // window's area, weight-averaged over the active windows).
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "base/arithmetic.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CAFAFE.h"
@@ -80,7 +81,8 @@ void CAFAFE::ScoreWindowBase(uint32_t w, sCIspMetaDataSharedAF* host, uint64_t& 
   const sAFWindowStats& record = afWindowStats[w];
   const uint64_t sum = base::WrappingAdd(record.filterSum[6].get(), record.filterSum[7].get());
   uint64_t s = (sum >> 4) & ~uint64_t{0xFFF};
-  s = base::DivideOrZero(base::DivideOrZero(s, q6isp::WindowWidth(size)), q6isp::WindowHeight(size));
+  s = base::DivideOrZero(base::DivideOrZero(s, q6isp::WindowWidth(size)),
+                         q6isp::WindowHeight(size));
 
   const uint16_t designated = static_cast<uint16_t>(stats->floatingAFWindowIndex.get());
   if (w == designated) {

@@ -79,7 +79,7 @@ static_assert(offsetof(_FE_3A_Stats_Q8, overlayRegion) == sAFTileSection::kHeade
 
 inline const sAFTileSection& AFTileSection(const _FE_3A_Stats_Q8& stats) {
   return *reinterpret_cast<const sAFTileSection*>(reinterpret_cast<const std::byte*>(&stats) +
-                                                   sAFTileSection::kHeaderOffset);
+                                                  sAFTileSection::kHeaderOffset);
 }
 
 /// A focus window's size word: the width in the high half, the height in the low half.
