@@ -8,17 +8,9 @@
 #include <cstdint>
 
 #include "base/wire.h"
+#include "q6isp/wire/pdaf_rect.h"
 
 namespace PDAF {
-
-/// Left, top, width, height.
-struct Rect {
-  int32_t x;
-  int32_t y;
-  int32_t w;
-  int32_t h;
-};
-static_assert(sizeof(Rect) == 16);
 
 struct FrameInfo {
   /// The extraction windows of the frame, built per input port from the metadata's AFE block.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "q6isp/filters/PDAF/engine/PDAFGrid.h"
+#include "q6isp/wire/pdaf_frame_info.h"
 
 namespace PDAF {
 
@@ -37,70 +38,7 @@ enum RoiType : uint8_t {
 /// The focus methods of the frame information and of a focus-now command.
 enum class FocusMethod : int32_t { NONE = 0, PDAF = 1, CBAF_ONESHOT = 2, CBAF_PEAKTRACKING = 3 };
 
-/// What the channel knows of one frame.
-struct FrameInfo {
-  /// The extraction windows of one input port, from the metadata's AFE block.
-  struct AFE {
-    Rect window0;
-    Rect window1;
-    uint32_t verticalMode;
-    Rect processWindow;  ///< The window the channel measures in.
-    Rect regionWindow;   ///< The window the scene places its regions in.
-  };
-  struct FPC {
-    Rect window0;
-    Rect window1;
-  };
-  /// The sensor's shift map, when it sends one.
-  struct ShiftMap {
-    uint32_t stride;  ///< Row stride, bytes.
-    Rect rect;        ///< The sensor rectangle that the map covers.
-    uint32_t width;   ///< Samples.
-    uint32_t height;
-    int16_t zeroLevel;
-    uint16_t scale;
-  };
-
-  uint8_t channel;
-  Word64 frameNumber;  ///< The metadata's 32-bit frame count.
-  uint32_t frameIndex;
-  uint32_t readoutFactorX;  ///< The metadata's readout factor byte + 1.
-  uint32_t readoutFactorY;
-  Rect pdRect;         ///< The readout window in sensor pixels, clipped to the sensor area.
-  Word64 timestampMs;  ///< Milliseconds.
-  uint8_t pdafActive;
-  uint8_t focusMapRequest;
-  uint16_t focusPos;  ///< Lens position.
-  int16_t goalPos;
-  uint8_t lensFlag;
-  uint8_t flashState;  ///< 0 OFF, 2 PREFLASH, 3 STROBE.
-  uint8_t flashFocusCanStart;
-  uint8_t shiftMapExpected;
-  uint8_t stateFlag;
-  int32_t method;  ///< A `FocusMethod`.
-  float noiseA;
-  float noiseB;
-  float noiseC;
-  float sensorGain;
-  float ispGain;
-  float exposureTime;
-  float levelA;
-  float levelB;
-  uint16_t lux;
-  uint16_t sceneLevel;    ///< 8.8.
-  float gravityAngle[3];  ///< Degrees between gravity and the three device axes.
-  AFE afe;
-  FPC fpc;
-  ShiftMap shiftMap;
-};
-static_assert(sizeof(FrameInfo::AFE) == 17 * 4 && sizeof(FrameInfo::FPC) == 8 * 4 &&
-              sizeof(FrameInfo::ShiftMap) == 8 * 4);
-static_assert(sizeof(FrameInfo) == 244 && alignof(FrameInfo) == 4 &&
-              offsetof(FrameInfo, frameNumber) == 4 && offsetof(FrameInfo, pdRect) == 24 &&
-              offsetof(FrameInfo, timestampMs) == 40 && offsetof(FrameInfo, method) == 60 &&
-              offsetof(FrameInfo, lux) == 96 && offsetof(FrameInfo, gravityAngle) == 100 &&
-              offsetof(FrameInfo, afe) == 112 && offsetof(FrameInfo, fpc) == 180 &&
-              offsetof(FrameInfo, shiftMap) == 212);
+// `FrameInfo`, copied whole into each pixel-engine update, is in q6isp/wire/pdaf_frame_info.h.
 
 /// The region that the scene focused on; the channel keeps sensor pixels, reports 0..1000.
 struct FocusRoi {

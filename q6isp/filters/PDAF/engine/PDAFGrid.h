@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/wire/pdaf_rect.h"
+
 namespace PDAF {
 
 /// The two halves of a horizontal and of a vertical phase pair; stored as a signed 32-bit value.
@@ -22,15 +24,6 @@ struct Vector2 {
   int32_t y;
 };
 static_assert(sizeof(Vector2) == 8);
-
-/// Left, top, width, height.
-struct Rect {
-  int32_t x;
-  int32_t y;
-  int32_t w;
-  int32_t h;
-};
-static_assert(sizeof(Rect) == 16 && offsetof(Rect, h) == 12);
 
 /// A regular lattice in sensor pixels: point (i, j) lies at (originX + i·stepX, originY + j·stepY).
 /// Values attached to a grid are stored row by row, countX a row.
