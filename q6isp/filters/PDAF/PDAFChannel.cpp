@@ -125,9 +125,9 @@ bool Channel::configure(const Sensor& given, PDAFCommand* command) {
   lastShiftMapMs = 0;
   focusNowRecord.usePDAF = 1;
 
-  PDAFCommand initial = FocusNowCommand(
-      kDefaultTag, PDAFCommandFocusNow::CONTINUOUS, FocusMethod::PDAF,
-      intent == 1 ? FocusMethod::CBAF_ONESHOT : FocusMethod::CBAF_PEAKTRACKING, 9);
+  PDAFCommand initial =
+      FocusNowCommand(kDefaultTag, PDAFCommandFocusNow::CONTINUOUS, FocusMethod::PDAF,
+                      intent == 1 ? FocusMethod::CBAF_ONESHOT : FocusMethod::CBAF_PEAKTRACKING, 9);
   initial.focusNow.continuousMode.minOnTargetDurationToBeStable = kOnTargetMs;
   controller.reset();
   controller.focusNow(0, initial.focusNow);
@@ -153,11 +153,11 @@ void Channel::focusNow(const q6isp::wire::sCIspCmdVelmoChAFFocusNow& record) {
                                              : FocusMethod::NONE;
   const bool usePDAF = record.usePDAF != 0;
   const bool lock = record.lockWhenDone != 0;
-  PDAFCommand command = FocusNowCommand(
-      record.commandTag,
-      lock ? PDAFCommandFocusNow::LOCK_WHEN_DONE : PDAFCommandFocusNow::CONTINUOUS,
-      usePDAF ? FocusMethod::PDAF : contrast, usePDAF ? contrast : FocusMethod::NONE,
-      record.lensMotionSpeedHint);
+  PDAFCommand command =
+      FocusNowCommand(record.commandTag,
+                      lock ? PDAFCommandFocusNow::LOCK_WHEN_DONE : PDAFCommandFocusNow::CONTINUOUS,
+                      usePDAF ? FocusMethod::PDAF : contrast,
+                      usePDAF ? contrast : FocusMethod::NONE, record.lensMotionSpeedHint);
   if (lock) {
     command.focusNow.lockWhenDoneMode.timeLimit = record.timeLimit;
     command.focusNow.lockWhenDoneMode.minScanCoverage = 100;

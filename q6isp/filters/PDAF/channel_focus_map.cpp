@@ -31,7 +31,9 @@ constexpr int kMaxMapTiles = 512;
 uint8_t Clamp8(int64_t value) { return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255)); }
 
 q6isp::wire::FocusMapRect Relative(const Rect& rect, const Sensor& sensor) {
-  auto field = [](int64_t value) { return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 65535)); };
+  auto field = [](int64_t value) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 65535));
+  };
   return {field(int64_t{rect.x} - sensor.x), field(int64_t{rect.y} - sensor.y), field(rect.w),
           field(rect.h)};
 }
@@ -110,8 +112,8 @@ int Channel::processFocusMap(const FrameInfo& frame, int mode, CBuffer** buffers
   update.regionTilesY = static_cast<uint32_t>(count.y);
   update.tileRect = pixels;
   if ((logging & logging::kFrame) != 0) PrintFocusMapLine("FOCUSMAP-", frame, update);
-  const bool correlation = focusMapCorrEnable >= 0 ? focusMapCorrEnable != 0
-                                                   : descr->focusMapCorrEnable != 0;
+  const bool correlation =
+      focusMapCorrEnable >= 0 ? focusMapCorrEnable != 0 : descr->focusMapCorrEnable != 0;
   const unsigned char merge = focusMapMergeMethod >= 0
                                   ? static_cast<unsigned char>(focusMapMergeMethod & 0xFF)
                                   : descr->focusMapMergeMethod;
@@ -156,7 +158,8 @@ void Channel::processDoneFocusMap(const Update& update) {
           base::SaturateCast<int64_t>(std::round(factor * static_cast<float>(moved)));
       for (int k = 0; k < tiles; ++k) {
         const int64_t corrected = int64_t{focusMap.tiles[k].defocus.get()} - shift;
-        focusMap.tiles[k].defocus = static_cast<int16_t>(std::clamp<int64_t>(corrected, -32768, 32767));
+        focusMap.tiles[k].defocus =
+            static_cast<int16_t>(std::clamp<int64_t>(corrected, -32768, 32767));
       }
     }
   } else {

@@ -66,14 +66,13 @@ void Channel::makeFrameInfo(const q6isp::sMetaData& metadata, const FrameInfo::A
   const bool looked = services::LensRecordAt(channel, lensTime, lens);
   const bool useLens = looked && lens.valid != 0;
   if (looked && (logging & logging::kFrame) != 0) {
-    CLogger::Print("PDAF:CH%d %-10s #%08lld RVS: %.3f FVS: %.3f meta: %.3f valid: %d pos: %u\n",
-                   static_cast<int>(channel), "LENSSERV",
-                   static_cast<long long>(frame.frameNumber.get()),
-                   static_cast<double>(lens.timestampUs) / 1000,
-                   static_cast<double>(lens.lookedUpUs) / 1000,
-                   static_cast<double>(metadata.head.timestamp.get()) /
-                       static_cast<double>(IspTimestampFrequency()) * 1000,
-                   int{lens.valid}, unsigned{lens.focusPos});
+    CLogger::Print(
+        "PDAF:CH%d %-10s #%08lld RVS: %.3f FVS: %.3f meta: %.3f valid: %d pos: %u\n",
+        static_cast<int>(channel), "LENSSERV", static_cast<long long>(frame.frameNumber.get()),
+        static_cast<double>(lens.timestampUs) / 1000, static_cast<double>(lens.lookedUpUs) / 1000,
+        static_cast<double>(metadata.head.timestamp.get()) /
+            static_cast<double>(IspTimestampFrequency()) * 1000,
+        int{lens.valid}, unsigned{lens.focusPos});
   }
 
   frame.frameIndex = pd.frameIndex;
@@ -268,8 +267,8 @@ bool Channel::PrepareRegionUpdate(const FrameInfo& frame, int mode, Region& regi
   return true;
 }
 
-void Channel::getPowerParams(const FocusTuning::Power& power, const FrameInfo& frame,
-                             bool oneTile, float lensMotion, int& chunkSize, bool& highPower) {
+void Channel::getPowerParams(const FocusTuning::Power& power, const FrameInfo& frame, bool oneTile,
+                             float lensMotion, int& chunkSize, bool& highPower) {
   if (power.enable != 0) {
     const int count = std::clamp<int>(power.levelCount, 1, 5);
     int level = 0;
@@ -289,9 +288,8 @@ void Channel::getPowerParams(const FocusTuning::Power& power, const FrameInfo& f
     if (level <= 1) {
       const float gain = frame.noiseC * frame.sensorGain * frame.ispGain;
       const bool lowLight = power.gainLimit != 0 && gain >= power.gainLimit;
-      const bool useLowLight = power.lowLightLimit != 0
-                                   ? lowLight || frame.sceneLevel <= power.lowLightLimit
-                                   : lowLight;
+      const bool useLowLight =
+          power.lowLightLimit != 0 ? lowLight || frame.sceneLevel <= power.lowLightLimit : lowLight;
       if (useLowLight) {
         chosen = &power.lowLightLevel;
         lastPowerLevel = -1;
