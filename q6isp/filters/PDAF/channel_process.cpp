@@ -12,6 +12,7 @@
 #include "q6isp/filters/PDAF/engine/PDAFROIManager.h"
 #include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
 #include "q6isp/filters/PDAF/engine/PDAFTiling.h"
+#include "q6isp/filters/PDAF/engine/PixelEngineSetup.h"
 #include "q6isp/filters/PDAF/engine/PixelEngineTaskPool.h"
 #include "q6isp/filters/PDAF/engine/pdaf_focus_codes.h"
 #include "q6isp/filters/PDAF/pdaf_services.h"
@@ -19,10 +20,6 @@
 #include "vrn/core/CLogger.h"
 
 namespace PDAF {
-
-// The pixel engine's set-up of an update (its Context from the sensor and the filled header).
-void UpdateSetup(const Sensor& sensor, uint32_t inputMode, RoiType roiType, bool focusMapRequest,
-                 unsigned char poolPreference, const MiniMap& miniMap, Update& update);
 
 namespace {
 
