@@ -305,8 +305,7 @@ void CPDAF::FetchObjects(size_t index, const q6isp::sMetaData& /*metadata*/, con
     rois.setObjects(0, nullptr);
     rois.miniMap.clear(false);
   };
-  CROIService* service = CROIService::instance;
-  if (count == 0 || service == nullptr) {
+  if (count == 0) {
     none();
     return;
   }
@@ -316,13 +315,7 @@ void CPDAF::FetchObjects(size_t index, const q6isp::sMetaData& /*metadata*/, con
   size_t camera = 0;
   float scale = 1.0f;
   for (size_t k = 0; k < count && !found; ++k) {
-    uint64_t nodeIndex = 0, stamp = 0;
-    bool flag = false;
-    const uint32_t candidate = static_cast<uint32_t>(cameras[k]);
-    if (service->GetIndexByTs(kROIIndexNeuralFaceBody, 0, nodeIndex, stamp, flag, candidate) != 0 ||
-        service->GetByIndex(kROIIndexNeuralFaceBody, nodeIndex, node, candidate, false) != 0) {
-      continue;
-    }
+    if (!PDAF::services::LatestObjects(cameras[k], node)) continue;
     const uint64_t stampMs = PDAF::services::TimeCodeToMs(node.timestamp);
     if (stampMs > now || now - stampMs <= kObjectAgeMs) {
       found = true;

@@ -3,23 +3,23 @@
 #include "base/arithmetic.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
-#include "q6isp/service/MotionService/CMotionService.h"
 #include "vrn/os/environment.h"
 
 namespace PDAF::services {
 
-// The lens service keeps no position history yet and the noise-model service has no per-channel
-// sensor model: the channel then uses the frame's metadata and the default noise model.
+// The lens service keeps no position history yet, the noise-model service has no per-channel
+// sensor model and the motion service no gravity query in this image: the channel then uses the
+// frame's metadata, the default noise model and no gravity angles. The ROI service is declared
+// but not part of this image: no objects reach the ROI managers.
 bool LensRecordAt(size_t /*channel*/, uint64_t /*timestamp*/, LensRecord& /*record*/) {
   return false;
 }
 
+bool LatestObjects(size_t /*camera*/, _sROIInfoNode& /*node*/) { return false; }
+
 bool NoiseModelWords(size_t /*channel*/, uint32_t /*words*/[3]) { return false; }
 
-bool Gravity(float gravity[3]) {
-  return CMotionService::instance != nullptr &&
-         CMotionService::instance->GetGravityByTs(0, gravity, true) == 0;
-}
+bool Gravity(float /*gravity*/[3]) { return false; }
 
 uint32_t BoardId() {
   return CEnvironment::instance != nullptr ? CEnvironment::instance->PlatformId() : 0;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct _sROIInfoNode;
+
 namespace PDAF::services {
 
 /// The lens position record of the lens service for a frame.
@@ -23,6 +25,8 @@ struct LensRecord {
 
 /// Looks the channel's lens record up for `timestamp` (ISP time code); false when there is none.
 bool LensRecordAt(size_t channel, uint64_t timestamp, LensRecord& record);
+/// The newest neural face-and-body node of the camera's ROI ring; false when there is none.
+bool LatestObjects(size_t camera, _sROIInfoNode& node);
 /// Words 1 to 3 of the channel's sensor noise model (16.16); false when there is none.
 bool NoiseModelWords(size_t channel, uint32_t words[3]);
 /// The latest gravity vector; false when there is no sample.
