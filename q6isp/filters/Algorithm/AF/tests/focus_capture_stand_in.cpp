@@ -73,10 +73,17 @@ uint32_t FocusCaptureStandIn::AttachActuator() {
 }
 
 void FocusCaptureStandIn::Apply(const q6isp::sAFMetaData& result) {
-  if (actuator_ == nullptr || result.lensRequest == 0) return;
-  if (result.position == applied_.position && !outstanding_) return;
-  (void)actuator_->MoveToPosition(result.position);
+  // The record takes the result, its request id included; its target stays unless the result
+  // asks for a move to another position.
+  const uint16_t target = applied_.position;
+  const bool wasOutstanding = outstanding_;
   applied_ = result;
+  applied_.position = target;
+  applied_.focusRequestWord = wasOutstanding ? 1 : 0;
+  if (actuator_ == nullptr || result.lensRequest == 0) return;
+  if (result.position == target) return;
+  (void)actuator_->MoveToPosition(result.position);
+  applied_.position = result.position;
   applied_.focusRequestWord = 1;
   outstanding_ = true;
   const uint64_t settling =
