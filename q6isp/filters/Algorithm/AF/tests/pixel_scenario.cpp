@@ -31,7 +31,14 @@ TEST_F(PixelEngineRig, TileDefocusFollowsTheSceneDepthInBothForms) {
 
 TEST_F(PixelEngineRig, TaskPoolLifeCycle) {
   Boot();
-  EXPECT_EQ(Step("pxpool"), 0x1Fu);
+  EXPECT_EQ(Step("pxpool"), 0x0Fu);
+}
+
+// On the emulated core the shared memory's release of the pool's block stops the firmware inside
+// the framework (a kernel resource that does not exist); natively the whole cycle runs.
+TEST_F(PixelEngineRig, TaskPoolDeinitReturnsEverythingNativeOnly) {
+  Boot();
+  EXPECT_EQ(Step("pxpool", 1), 0x1Fu);
 }
 
 }  // namespace

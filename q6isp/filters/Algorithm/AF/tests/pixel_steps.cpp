@@ -168,8 +168,8 @@ uint64_t PassStep(uint64_t vector, uint64_t focusMap, uint64_t) {
 
 /// The task pool with local requests: bit 0 three of four getTask answered, bit 1 a request done
 /// on return with the lens position in its output, bit 2 finalized and reset make the task free
-/// again, bit 3 abort of a free task says aborted, bit 4 deinit leaves every task unused.
-uint64_t PoolStep(uint64_t, uint64_t, uint64_t) {
+/// again, bit 3 abort of a free task says aborted, bit 4 (a = 1) deinit leaves every task unused.
+uint64_t PoolStep(uint64_t withDeinit, uint64_t, uint64_t) {
   using PDAF::PixelEngine::Task;
   PDAF::PixelEngine::TaskPool pool(3, PDAF::PixelEngine::Protocol::REMOTE_NON_BLOCKING);
   long signals[3] = {};
@@ -212,6 +212,10 @@ uint64_t PoolStep(uint64_t, uint64_t, uint64_t) {
     if (aborted && !task->stale()) answer |= 8;
   }
   if (input != nullptr) input->Release();
+  if (withDeinit == 0) {
+    for (const long s : signals) CSemaphorePool::instance->Return(s);
+    return answer;
+  }
   pool.deinit();
   bool unused = true;
   for (uint32_t i = 0; i < PDAF::PixelEngine::TaskPool::kMaxTasks; ++i) {
