@@ -1,7 +1,7 @@
 // What the blur metric costs the image per marked frame when it measures locally, in the image's
 // own instructions: a 4032 x 3024 frame (level 2 in use) with the centre object alone, with a face,
-// and with a touch region of 16 tiles. The figure is from posting the frame to taking its result,
-// so it includes the filter's task, the harness's two steps and the debug agent.
+// and with a touch region of 16 tiles: the filter's frame, from taking the buffers to posting the
+// result, without the harness's steps that post the frame and take the result.
 #include <cstring>
 
 #include <benchmark/benchmark.h>
@@ -65,17 +65,30 @@ class Frames {
   uint32_t frame_ = 0;
 };
 
-void MarkedFrame(benchmark::State& state, Objects objects, const char* name) {
+/// The instructions spent inside the functions that `pattern` names during one frame.
+void MarkedFrame(benchmark::State& state, Objects objects, const char* name, const char* pattern) {
   Frames frames(objects);
   frames.Frame();  // The first frame finds the pools and pipes cold.
   for (auto _ : state) {
-    state.counters["instructions"] =
-        static_cast<double>(rig::CountInstructions(name, kImage, [&] { frames.Frame(); }));
+    state.counters["instructions"] = static_cast<double>(
+        rig::CountInstructionsIn(name, kImage, pattern, [&] { frames.Frame(); }));
   }
 }
 
-BENCHMARK_CAPTURE(MarkedFrame, Centre, Objects::kCentre, "MarkedFrame/Centre")->Iterations(1);
-BENCHMARK_CAPTURE(MarkedFrame, Face, Objects::kFace, "MarkedFrame/Face")->Iterations(1);
-BENCHMARK_CAPTURE(MarkedFrame, Touch, Objects::kTouch, "MarkedFrame/Touch")->Iterations(1);
+// The filter's frame.
+BENCHMARK_CAPTURE(MarkedFrame, Centre, Objects::kCentre, "MarkedFrame/Centre", "CBlurM::FSM*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(MarkedFrame, Face, Objects::kFace, "MarkedFrame/Face", "CBlurM::FSM*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(MarkedFrame, Touch, Objects::kTouch, "MarkedFrame/Touch", "CBlurM::FSM*")
+    ->Iterations(1);
+// Of which the edge maps, whose reciprocal-root estimate is one instruction for four lanes on
+// AArch64 but is written out natively.
+BENCHMARK_CAPTURE(MarkedFrame, CentreEdgeMaps, Objects::kCentre, "MarkedFrame/CentreEdgeMaps",
+                  "*calcEmap*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(MarkedFrame, TouchEdgeMaps, Objects::kTouch, "MarkedFrame/TouchEdgeMaps",
+                  "*calcEmap*")
+    ->Iterations(1);
 
 }  // namespace
