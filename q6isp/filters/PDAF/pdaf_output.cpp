@@ -136,11 +136,9 @@ void CPDAF::postOutputToCAF(size_t index, bool flag, const PDAF::Output& output,
   if ((state_->logging & PDAF::logging::kCAF) != 0) PrintResult(index, "CAF", output, nullptr);
   buffer->PayloadSet(buffer->PlaneGet(0).size);
   buffer->WriteBack();
-  buffer->Retain();  // for the AF filter, which releases it
+  // The pipe keeps a reference for the AF filter; the filter's own goes.
   CBuffer* const references[] = {buffer};
-  if (pipe->Post(vrnMsg::Buffers(NextMessageSequence(), references), os::kNoWait) != 0) {
-    buffer->Release();
-  }
+  (void)pipe->Post(vrnMsg::Buffers(NextMessageSequence(), references), os::kNoWait);
   buffer->Release();
 }
 
