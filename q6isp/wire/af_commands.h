@@ -8,6 +8,7 @@
 
 #include "base/wire.h"
 #include "q6isp/wire/command.h"
+#include "q6isp/wire/host_metadata_af.h"
 
 namespace q6isp::wire {
 
@@ -56,7 +57,7 @@ struct sCIspCmdVelmoChAFScanHistoryGet {
   sCIspControllerCmdHdrCh head;
   Le<uint32_t> count;
   Le<uint16_t> positions[256];
-  std::byte history[16 * 2052];
+  sCIspAFScoreHistory history;
 };
 static_assert(offsetof(sCIspCmdVelmoChAFScanHistoryGet, positions) == 16 &&
               offsetof(sCIspCmdVelmoChAFScanHistoryGet, history) == 528 &&

@@ -78,6 +78,10 @@ class CAFVelmo : public CAFBase {
   int FocusMultiCamBehaviorSet(size_t channel, eCAF_FOCUS_MULTICAM_BEHAVIOR behavior);
   int FocusPeakTrackingSpeedTableSet(size_t channel, const sFocusPeakTrackingSpeedTable* table);
 
+  /// Boards whose statistics carry tile scores, and those with the blur metric (command 16).
+  static bool BoardHasTileScores(uint32_t board);
+  static bool BoardHasBlurMetric(uint32_t board);
+
  protected:
   void Started() override;
   void Stopped() override;
@@ -90,6 +94,19 @@ class CAFVelmo : public CAFBase {
 
  private:
   friend struct CAFVelmoCommands;
+  friend struct CAFVelmoProperties;
+  friend struct CAFVelmoFrame;
+
+  /// Command 0: the channel, and several filter-wide settings, back to their reset values.
+  void ChannelResetState(size_t channel);
+  /// The focus-hint block's start state.
+  void ChannelInitFocusHintParams(size_t channel);
+  /// The per-frame process of one channel, with an output buffer in hand.
+  void CAFProcess(size_t channel);
+  /// Releases the buffers held for one input port.
+  void ReleaseInputs(sCAFCameraFocusState& r, size_t port);
+  /// The device attitude now, or (1, 0, 0, 0) without one.
+  void AttitudeReset(sCAFCameraFocusState& r);
 
   uint64_t channelBaseNumber;
   uint64_t cafChannelTot;

@@ -7,8 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace q6isp::wire {
 struct sCIspAFScoreHistory;
 struct sFocusPeakTrackingSpeedTable;
+}  // namespace q6isp::wire
+using q6isp::wire::sCIspAFScoreHistory;
+using q6isp::wire::sFocusPeakTrackingSpeedTable;
 
 enum eCAFCmd : uint32_t {
   kAFReset = 0,

@@ -35,6 +35,19 @@ inline constexpr uint64_t kPDAF = 1u << 1;
 inline constexpr unsigned kBlurM0 = 8;
 }  // namespace made
 
+/// The "frame" step's answer: the focus record that a frame's metadata echoes.
+namespace echo {
+constexpr uint64_t Pack(uint16_t position, uint16_t requestCount, uint16_t requestWord,
+                        uint8_t moving) {
+  return uint64_t{position} | uint64_t{requestCount} << 16 | uint64_t{requestWord} << 32 |
+         uint64_t{moving} << 48;
+}
+constexpr uint16_t Position(uint64_t packed) { return static_cast<uint16_t>(packed); }
+constexpr uint16_t RequestCount(uint64_t packed) { return static_cast<uint16_t>(packed >> 16); }
+constexpr uint16_t RequestWord(uint64_t packed) { return static_cast<uint16_t>(packed >> 32); }
+constexpr bool Moving(uint64_t packed) { return (packed >> 48 & 1) != 0; }
+}  // namespace echo
+
 /// What the image logs once the graph stand-in and the harness are up.
 inline constexpr char kReady[] = "FOCUS TEST READY\n";
 

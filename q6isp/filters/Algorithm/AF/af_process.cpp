@@ -1,0 +1,818 @@
+// The focus filter's per-frame process for one channel: the frame's inputs are taken in, the
+// channel's view of phase detection, flash and bracketing updated, the statistics handed to the
+// engine, a continuous search started where one is due; then the engine advances one step in the
+// mode that is active, and the frame's focus result leaves on both outputs with the host's focus
+// section filled.
+//
+// A frame is in sync when the capture line's echo of the last result shows no move outstanding, no
+// settling lens, and the filter's own request count: only then does the engine advance (except
+// while updates are suspended, when it advances every frame and no lens request leaves).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/arithmetic.h"
+#include "base/wire.h"
+#include "q6isp/common/framework/trace_marker.h"
+#include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/FE/FE_3A_Stats_Q8.h"
+#include "q6isp/filters/Algorithm/AF/CAFAFEQ8.h"
+#include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
+#include "q6isp/filters/Algorithm/AF/af_focus_state.h"
+#include "q6isp/wire/host_metadata.h"
+#include "q6isp/wire/host_metadata_af.h"
+#include "vrn/buffer/CBuffer.h"
+#include "vrn/core/CPipe.h"
+
+namespace {
+
+using q6isp::sAFMetaData;
+using q6isp::sMetaData;
+namespace wire = q6isp::wire;
+
+/// The entries of the host record's section directory that the process uses.
+enum HostSection : unsigned {
+  kAFSection = wire::kSectionAF,
+  kStatisticsSection = wire::kSectionStatistics,
+  kPDAFDebugSection = wire::kSectionPDAFDebug,
+  kFocusMapSection = wire::kSectionFocusMap,
+  kCBAFDebugSection = wire::kSectionCBAFDebug,
+  kBlurAFDebugSection = wire::kSectionBlurAFDebug,
+};
+
+/// Byte 0x48 of the PDAF debug section starts the copy of the result's debug record.
+constexpr size_t kPDAFDebugCopyOffset = 0x48;
+constexpr uint32_t kPdafNoData = 1, kPdafTracking = 2, kPdafLocked = 4;
+
+/// The frame's inputs as the process finds them; absent ones are null.
+struct Frame {
+  const sMetaData* meta = nullptr;
+  const sAFMetaData* echoed = nullptr;  ///< The capture line's copy of the last applied result.
+  const q6isp::_FE_3A_Stats_Q8* stats = nullptr;
+  const q6isp::_FE_3A_Stats_Q8* secondaryStats = nullptr;
+  wire::sCIspMetaDataShared* host = nullptr;
+  size_t hostSize = 0;
+  wire::sCIspMetaDataSharedAF* afSection = nullptr;
+  wire::sCIspMetaDataSharedCBAFDebug* cbafDebug = nullptr;
+  wire::sCIspMetaDataSharedBlurAFDebug* blurDebug = nullptr;
+  std::byte* pdafDebug = nullptr;
+  std::byte* focusMap = nullptr;
+  size_t pdafDebugSize = 0, focusMapSize = 0;
+  // The frame's multi-camera, inhibit and bracket fields. The capture line that sets them comes
+  // with the classic capture line; until then they read as a single camera without inhibits.
+  uint8_t masterFlag = 0, memberFlag = 0;
+  uint8_t afInhibit = 0, hintInhibit = 0, cafInhibit = 0;
+  int32_t initialLensPosition = -1;
+  uint32_t bracketMode = 0;
+  uint16_t bracketFrameWord = 0;
+  uint8_t bracketDone = 0;
+  uint32_t speedSelector = 0;
+  uint16_t frameRate = 0;  ///< 8.8.
+  bool inSync = false;
+};
+
+std::byte* SectionOf(wire::sCIspMetaDataShared* host, size_t hostSize, unsigned section,
+                     size_t bytes) {
+  if (host == nullptr || section >= wire::kHostMetaDataSectionCount) return nullptr;
+  const uint32_t offset = host->sectionOffset[section];
+  if (offset == 0 || offset > hostSize || hostSize - offset < bytes) return nullptr;
+  return reinterpret_cast<std::byte*>(host) + offset;
+}
+
+CBuffer* First(const af::InputList& list) { return list.count > 0 ? list.buffers[0] : nullptr; }
+
+}  // namespace
+
+/// The steps of the per-frame process, with the filter's private state in reach.
+struct CAFVelmoFrame {
+  CAFVelmo& f;
+  size_t ch;
+  sCAFCameraFocusState& r;
+  CAFAFEQ8& engine;
+  sAFMetaData& out;
+  Frame in{};
+
+  bool NewStats() const { return f.newCBAFStats != 0; }
+  bool Search(size_t i) const { return f.newCBAFSearch[i] != 0; }
+  uint32_t PdafStatus() const { return r.lastPdafResult.status; }
+  size_t Partner() const { return ch == 0 ? 1 : 0; }
+  size_t StartedChannels() const { return static_cast<size_t>(std::max(f.totActiveCh, 0)); }
+  bool ContrastSearchRuns() const {
+    return engine.IsOneShotFocusInProcess() || engine.IsPeakTrackingFocusInProcess();
+  }
+
+  void Run() {
+    TakeInputs();
+    TakePhaseDetection();
+    engine.UpdatePDAF(r.lastPdafResult);
+    FindSections();
+    AbortOnPhaseDetection();
+    HighFrameRateReset();
+    ContinuousFocusHold();
+    FirstFrame();
+    RoleChange();
+    Switches();
+    BlurMetricOfFrame();
+    FlashFocusStart();
+    KTraceMarker(KTRACE_EVENT_B_AF);
+    r.pdafEnabled = r.pdafEnableRequested != 0 && PdafStatus() != 0 ? 1 : 0;
+    Bracketing();
+    BracketRelease();
+    out.cafEnabled = r.cafEnabled;
+    out.pdafEnabled = r.pdafEnabled;
+    out.bracketLock = r.bracketLock;
+    StatisticsToEngine();
+    Hints();
+    ContinuousTrigger();
+    Latch();
+    PhaseDetectionJump();
+    const bool modeDone = ManualPosition();
+    if (!modeDone) {
+      if (ContrastMode()) {
+        ContrastStep();
+      } else {
+        PhaseDetectionStep();
+      }
+    }
+    RegionType();
+    out.panning = r.panning;
+    FlashCompletion();
+    BusyChannels();
+    Send();
+    engine.GetScanHistoryMetaData(in.afSection);
+    engine.GetNewStatsScanHistoryMetaData(in.afSection, in.cbafDebug, in.blurDebug, in.echoed,
+                                          NewStats(), Search(0), Search(2), Search(4),
+                                          f.blurMEnable != 0);
+    FocusNowCompletion();
+    HostSection();
+  }
+
+  // Steps 1 and 2: frame start and the blur metric's result.
+  void TakeInputs() {
+    r.afStartedThisFrame = 0;
+    out.afDone = 0;
+    out.afDoneReport = 0;
+    out.inFlash = 0;
+    const af::InputList& frame = r.inputBuffers[0];
+    if (frame.count > 1 && frame.buffers[1] != nullptr) {
+      frame.buffers[1]->Invalidate();
+      in.meta = base::View<sMetaData>(frame.buffers[1]->DataGet());
+    }
+    if (in.meta != nullptr) {
+      in.echoed = &in.meta->focus.result;
+      in.frameRate = in.meta->head.frameRate;
+      const sAFMetaData& e = *in.echoed;
+      in.inSync = (e.lensRequest & e.focusRequestWord) == 0 && e.lensSettle == 0 &&
+                  e.requestCount == r.afRequestCount;
+    }
+    if (frame.count > 2 && frame.buffers[2] != nullptr) {
+      const std::span<std::byte> data = frame.buffers[2]->DataGet();
+      in.host = base::View<wire::sCIspMetaDataShared>(data);
+      in.hostSize = data.size();
+    }
+    if (CBuffer* blur = First(r.inputBuffers[3])) {
+      const std::span<std::byte> data = blur->DataGet();
+      if (data.size() >= sizeof(r.blurMOutput)) {
+        std::memcpy(&r.blurMOutput, data.data(), sizeof(r.blurMOutput));
+      }
+    }
+  }
+
+  // Step 3: the phase-detection result of the frame, compared with the one in use.
+  void TakePhaseDetection() {
+    CBuffer* buffer = First(r.inputBuffers[2]);
+    if (buffer == nullptr) return;
+    const std::span<std::byte> data = buffer->DataGet();
+    if (data.size() < kCPDAFResultPayloadBytes) return;
+    std::memcpy(&r.pdafResult, data.data(), kCPDAFResultPayloadBytes);
+    const CPDAFResult& now = r.pdafResult;
+    if (r.lastPdafResult.focusStable == 0 && now.focusStable != 0) r.pdafNewResult = 1;
+    if (now.status == 1) {
+      r.pdafHintMute = now.muteFocusHint;
+    } else if (now.status == 0 || (now.status >= 2 && now.status <= 4)) {
+      r.pdafHintMute = 0;
+    }
+    r.prevPdafStatus = r.lastPdafResult.status;
+    r.prevPdafHintMute = r.lastPdafResult.muteFocusHint;
+    r.prevPdafWeak = r.lastPdafResult.weakConfidence;
+    r.prevPdafRoiType = r.lastPdafResult.focusRoi.type;
+    std::memcpy(&r.lastPdafResult, &r.pdafResult, kCPDAFResultPayloadBytes);
+  }
+
+  // Step 5: the host sections present, and the result's phase-detection fields.
+  void FindSections() {
+    out.focusMapSectionPresent = out.cbafDebugPresent = out.blurDebugPresent = 0;
+    if (in.host != nullptr) {
+      in.afSection = reinterpret_cast<wire::sCIspMetaDataSharedAF*>(
+          SectionOf(in.host, in.hostSize, kAFSection, sizeof(wire::sCIspMetaDataSharedAF)));
+      in.stats = reinterpret_cast<const q6isp::_FE_3A_Stats_Q8*>(
+          SectionOf(in.host, in.hostSize, kStatisticsSection, 1));
+      in.pdafDebugSize = kPDAFDebugCopyOffset + CPDAFResult::kDebugMetadataBytes;
+      in.pdafDebug = SectionOf(in.host, in.hostSize, kPDAFDebugSection, in.pdafDebugSize);
+      in.focusMapSize = sizeof(r.lastPdafResult.focusMap);
+      in.focusMap = SectionOf(in.host, in.hostSize, kFocusMapSection, in.focusMapSize);
+      in.cbafDebug = reinterpret_cast<wire::sCIspMetaDataSharedCBAFDebug*>(SectionOf(
+          in.host, in.hostSize, kCBAFDebugSection, sizeof(wire::sCIspMetaDataSharedCBAFDebug)));
+      in.blurDebug = reinterpret_cast<wire::sCIspMetaDataSharedBlurAFDebug*>(SectionOf(
+          in.host, in.hostSize, kBlurAFDebugSection, sizeof(wire::sCIspMetaDataSharedBlurAFDebug)));
+      out.focusMapSectionPresent = in.focusMap != nullptr ? 1 : 0;
+      out.cbafDebugPresent = in.cbafDebug != nullptr ? 1 : 0;
+      out.blurDebugPresent = in.blurDebug != nullptr ? 1 : 0;
+    }
+    const CPDAFResult& pdaf = r.lastPdafResult;
+    out.pdafFocusRect[0] = pdaf.focusRect.x;
+    out.pdafFocusRect[1] = pdaf.focusRect.y;
+    out.pdafFocusRect[2] = pdaf.focusRect.width;
+    out.pdafFocusRect[3] = pdaf.focusRect.height;
+    out.pdafControlWord = pdaf.controlWord;
+    out.pdafVerticalMode = pdaf.afeVerticalMode;
+  }
+
+  // Step 6: a one-shot search gives way to a phase-detection track.
+  void AbortOnPhaseDetection() {
+    if (r.cafEnabled != 0 && r.bracketLock == 0 && in.afInhibit == 0 && in.hintInhibit == 0 &&
+        r.lastPdafResult.weakConfidence == 0 && r.pdafEnabled != 0 &&
+        PdafStatus() == kPdafTracking && engine.IsOneShotFocusInProcess()) {
+      static_cast<void>(engine.AbortFocus());
+    }
+  }
+
+  // Step 7.
+  void HighFrameRateReset() {
+    const uint32_t intent = r.focusNowRequest.focusNowMode;
+    if ((intent == 1 || intent == 2) && in.frameRate / 256.0 >= 240.0) {
+      r.lastPdafResult.muteFocusHint = 0;
+      r.lastPdafResult.searchPosCount = 0;
+      std::fill(std::begin(r.lastPdafResult.searchPositions),
+                std::end(r.lastPdafResult.searchPositions), uint8_t{0});
+    }
+  }
+
+  // Step 9.
+  void ContinuousFocusHold() {
+    if (in.masterFlag != 0 && f.cafHold != 0 && in.cafInhibit == 0)
+      f.cafHoldRequest = f.cafHold = 0;
+    if (f.cafHoldRequest != 0) {
+      f.cafHoldRequest = 0;
+      f.cafHold = 1;
+    }
+  }
+
+  // Step 10.
+  void FirstFrame() {
+    if (r.firstFrame == 0) return;
+    r.lastMasterFlag = in.masterFlag;
+    r.lastMultiCamFlag = in.memberFlag;
+    if (f.focusNowHintEnable == 0) r.firstFrame = 0;
+    if (in.initialLensPosition >= 0) {
+      engine.SetInitialPosition(static_cast<uint16_t>(in.initialLensPosition & 0xFFFF));
+    }
+  }
+
+  // Step 11.
+  void RoleChange() {
+    if (f.multiCamFocus != 0 &&
+        (in.masterFlag != r.lastMasterFlag || in.memberFlag != r.lastMultiCamFlag)) {
+      if (f.focusNowHintEnable == 0) {
+        f.slaveSearchRequest = f.slaveSearchActive = 0;
+        r.slaveWindowId = -1;
+        engine.SetSlaveWindowID(-1);
+        static_cast<void>(engine.AbortFocus());
+        r.afIdle = 0;
+      } else {
+        r.hint.watch.roleChangeFlag = 1;
+      }
+    }
+    r.lastMasterFlag = in.masterFlag;
+    r.lastMultiCamFlag = in.memberFlag;
+  }
+
+  // Steps 12, 13 and 16: statistics, and the switches that travel with the result.
+  void Switches() {
+    // The motion and lens services give no attitude here, so no frame counts as panning.
+    r.panning = 0;
+    if (in.stats == nullptr) {
+      if (CBuffer* stats = First(r.inputBuffers[0])) {
+        stats->Invalidate();
+        in.stats = base::View<q6isp::_FE_3A_Stats_Q8>(stats->DataGet());
+      }
+    }
+    if (CBuffer* second = First(r.inputBuffers[1])) {
+      second->Invalidate();
+      in.secondaryStats = base::View<q6isp::_FE_3A_Stats_Q8>(second->DataGet());
+    }
+    out.newStatsFlags[8] = f.quadraneEnable;
+    out.newStatsFlags[0] = NewStats() ? 1 : 0;
+    if (!NewStats()) {
+      for (auto& scale : out.afStatsScale) scale = 0;
+    }
+    // With switch 1 clear both its bytes are cleared.
+    out.newStatsFlags[1] = Search(1) ? f.newCBAFSearch[0] : 0;
+    out.newStatsFlags[2] = Search(1) ? 1 : 0;
+    out.newStatsFlags[3] = f.newCBAFSearch[2];
+    out.newStatsFlags[4] = f.newCBAFSearch[3];
+    out.newStatsFlags[5] = f.newCBAFSearch[4];
+  }
+
+  // Steps 14 and 15.
+  void BlurMetricOfFrame() {
+    f.blurMActive = 0;
+    if (f.blurMEnable != 0) {
+      const bool wanted = r.cafEnabled == 0 || r.prevPdafWeak != 0 ||
+                          r.lastPdafResult.weakConfidence != 0 || r.prevPdafStatus == 1 ||
+                          PdafStatus() == 0 || PdafStatus() == 1;
+      f.blurMActive = wanted && r.afHistoryCount != 0 ? 1 : 0;
+    }
+    out.newStatsFlags[6] = f.blurMActive;
+    f.longExposure = 0;
+    out.newStatsFlags[7] = f.longExposure;
+  }
+
+  void StartFlashOn(sCAFCameraFocusState& s, bool preFlash) {
+    if (s.engine->IsOneShotFocusInProcess()) static_cast<void>(s.engine->AbortFocus());
+    s.bInFlash = 1;
+    if (!preFlash || s.afHistoryCount == 0) return;
+    s.afTrigger = 0;
+    s.cafEnabled = 0;
+    s.engine->EnableContinuousFocus(false);
+    s.focusHintRequest = 0;
+    s.rescanTimerRunning = 0;
+    s.afIdle = 0;
+    s.engine->SingleAF(true, NewStats(), Search(0), Search(2));
+    s.hintFlashFlag = 1;
+  }
+
+  // Step 17.
+  void FlashFocusStart() {
+    if (in.echoed == nullptr) return;
+    const bool preFlash = in.echoed->preFlashFocusRequest != 0;
+    if (!preFlash && in.echoed->flashFocusRequest == 0) return;
+    for (size_t other = 0; other < f.cafChannelTot; ++other) {
+      f.channelState[other].afDoneNotify = f.channelState[other].afIdle = 0;
+    }
+    StartFlashOn(r, preFlash);
+    if (f.multiCamFocus != 0 && (f.slaveOneShotFollow != 0 || f.slaveMatrixFollow != 0)) {
+      if (f.multiCamBehavior == kCAFMultiCamIndependent) {
+        f.masterFlashPending = 1;
+      } else if (Partner() < f.cafChannelTot) {
+        StartFlashOn(f.channelState[Partner()], preFlash);
+      }
+    }
+  }
+
+  uint32_t MicrosecondsSince(uint64_t start) const {
+    return ClockToMicroSecondConvert(static_cast<uint32_t>(IspTimeCodeGet() - start));
+  }
+
+  // Step 20: the bracket hold once the channels' focus has settled.
+  void Bracketing() {
+    if (f.bracketPending == 0 || in.echoed == nullptr) return;
+    const uint32_t t = MicrosecondsSince(f.bracketStart);
+    const sAFMetaData& e = *in.echoed;
+    const bool settled =
+        (e.lensRequest & e.focusRequestWord) == 0 && e.requestCount == r.afRequestCount &&
+        (in.bracketMode != 2 || (t > f.bracketTimeout && in.bracketFrameWord == 0) ||
+         t > f.bracketMaxTime);
+    if (!settled) return;
+    r.bracketLock = 1;
+    if (StartedChannels() >= 2) {
+      if (f.bracketParam == 0) {
+        if (in.memberFlag == 0) return;
+        for (size_t other = 0; other < f.cafChannelTot; ++other) {
+          if (f.channelState[other].started != 0) f.channelState[other].bracketLock = 1;
+        }
+      } else {
+        for (size_t other = 0; other < f.cafChannelTot; ++other) {
+          const sCAFCameraFocusState& s = f.channelState[other];
+          if (s.started != 0 && s.bracketLock == 0) return;
+        }
+      }
+    }
+    f.bracketPending = 0;
+    f.bracketHold = 1;
+    f.bracketHoldStart = IspTimeCodeGet();
+    f.bracketHoldTimeout = CAFVelmo::kBracketHoldTimeoutUs;
+    f.CmdAcknowledge();
+  }
+
+  // Step 21.
+  void BracketRelease() {
+    if (f.bracketHold == 0) return;
+    if (in.bracketDone != 0 || MicrosecondsSince(f.bracketHoldStart) > f.bracketHoldTimeout) {
+      f.bracketHold = 0;
+      for (size_t other = 0; other < f.cafChannelTot; ++other) {
+        if (f.channelState[other].started != 0) f.channelState[other].bracketLock = 0;
+      }
+    }
+  }
+
+  // Step 23.
+  void StatisticsToEngine() {
+    engine.SetStats(in.stats, in.secondaryStats);
+    if (f.blurMEnable != 0) engine.SetBlurMStats(&r.blurMOutput);
+    engine.ComputeWeightedAFScore(in.afSection, in.meta, NewStats(), in.cbafDebug, Search(4),
+                                  f.blurMEnable != 0 && f.blurMActive != 0);
+    out.lensRequest = 0;
+  }
+
+  // Step 24, the parts that do not need the hint: the master's lens position and the partner's
+  // request flags.
+  void Hints() {
+    if (in.masterFlag != 0 && f.multiCamFocus != 0 && ch != 0) {
+      f.masterLensPosition = in.echoed != nullptr ? uint16_t{in.echoed->position} : uint16_t{0};
+    }
+    if (f.focusNowHintEnable == 0) return;
+    if (f.multiCamFocus == 0) {
+      r.partnerRequest = r.partnerPending = 0;
+      return;
+    }
+    if (Partner() >= f.cafChannelTot) return;
+    sCAFCameraFocusState& partner = f.channelState[Partner()];
+    if (partner.partnerRequest != 0) {
+      partner.partnerRequest = 0;
+      partner.partnerPending = 1;
+    }
+    if (f.multiCamBehavior == kCAFMultiCamFollow) {
+      partner.partnerRequest = r.focusHintRequest;
+    } else {
+      partner.partnerRequest = partner.partnerPending = 0;
+    }
+  }
+
+  // Step 25: a continuous search starts on a hint, a rescan or the PDAF result's trigger.
+  void ContinuousTrigger() {
+    if (r.cafEnabled == 0 || r.bracketLock != 0 || in.afInhibit != 0) return;
+    if (r.pdafEnabled != 0 && PdafStatus() != kPdafNoData) return;
+    r.stable = r.panning == 0 ? 1 : 0;
+    const CPDAFResult& pdaf = r.lastPdafResult;
+    if (r.cfMode != 0) {
+      r.cfModeEffective = r.cfMode;
+    } else {
+      const uint32_t method = pdaf.focusNow.focusMethod;
+      r.cfModeEffective = method == 2 || method == 3 ? 2 : 1;
+    }
+    bool start = false;
+    if ((r.cfModeEffective == 1 || r.cfModeEffective == 2) &&
+        (f.multiCamFocus == 0 || in.masterFlag != 0 ||
+         (f.multiCamBehavior != 0 && f.independentFocus == 0) ||
+         (f.slaveMatrixFollow == 0 && f.slaveOneShotFollow == 0))) {
+      start = r.stable != 0 && (r.focusHintRequest != 0 || pdaf.forcedTrigger != 0);
+    }
+    if (!start || in.cafInhibit != 0 || f.cafHold != 0) return;
+    r.focusNowActive = 0;
+    if (f.focusNowHintEnable != 0) {
+      r.searchStartTime = IspTimeCodeGet();
+      r.searchStartElapsed = MicrosecondsSince(r.hint.watch.hintTime);
+      r.pdafDefocusValidCopy = pdaf.muteFocusHint;
+    }
+    if (ContrastSearchRuns()) return;
+    r.searchDirection = SearchDirection(pdaf);
+    r.pdafRoi[0] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].x);
+    r.pdafRoi[1] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].y);
+    r.pdafRoi[2] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].w);
+    r.pdafRoi[3] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].h);
+    if (r.cfModeEffective == 1) {
+      r.afTrigger = 0;
+      r.cfSingleAfStarted = 1;
+      engine.SingleAF(false, NewStats(), Search(0), Search(2));
+    } else {
+      engine.PeakTrackingAFStart(r.pdafEnabled != 0 ? kAFPeakTrackingPDAF : kAFPeakTrackingContrast,
+                                 NewStats());
+    }
+    r.afStartedThisFrame = 1;
+  }
+
+  static uint32_t SearchDirection(const CPDAFResult& pdaf) {
+    if (pdaf.status != kPdafNoData) return 0;
+    if (pdaf.searchPosCount != 0) {
+      const int step = int{pdaf.searchPositions[1]} - int{pdaf.searchPositions[0]};
+      return step > 0 ? 1 : step < 0 ? 2 : 0;
+    }
+    if (pdaf.focusPos < pdaf.focusPosGoal) return 1;
+    return pdaf.focusPos > pdaf.focusPosGoal ? 2 : 0;
+  }
+
+  // Step 26.
+  void Latch() {
+    r.focusHintRequest = 0;
+    r.afSpeedModeLatched = in.speedSelector >= 26 ? 10 : r.afSpeedMode;
+    r.searchDirectionLatched = r.searchDirection;
+    r.afTriggerLatched = r.afTrigger;
+  }
+
+  // Step 27.
+  void PhaseDetectionJump() {
+    if (r.cafEnabled == 0 || r.bracketLock != 0 || in.afInhibit != 0 || r.pdafEnabled == 0 ||
+        !engine.IsPeakTrackingFocusInProcess() || PdafStatus() == kPdafNoData) {
+      return;
+    }
+    const int jump = std::abs(int{r.lastPdafResult.focusPos} - int{r.lastPdafResult.focusPosGoal});
+    if (jump > r.pdafAbortThreshold) {
+      static_cast<void>(engine.AbortFocus());
+      r.afDoneNotify = r.afIdle = 0;
+      r.pdafJumpAbort = 1;
+    }
+  }
+
+  void StatsUsed(uint16_t used) {
+    out.statsUsed = used;
+    if (in.afSection != nullptr) in.afSection->statsUsed = used;
+  }
+  void CountRequest() {
+    if (f.updateSuspended == 0) {
+      r.afRequestCount++;
+    } else {
+      out.lensRequest = 0;
+    }
+  }
+
+  // Step 29: a manual move. Answers whether it took the frame.
+  bool ManualPosition() {
+    if (r.manualPositionActive == 0) return false;
+    if (engine.IsManualPositionInProcess() && in.inSync) {
+      StatsUsed(1);
+      engine.ProcessManualPosition(NewStats());
+      engine.GetManualPositionMetaData(&out, in.afSection);
+      CountRequest();
+    } else {
+      StatsUsed(engine.IsManualPositionInProcess() ? 0 : 1);
+      engine.GetManualPositionMetaData(&out, in.afSection);
+      out.lensRequest = 0;
+      if (!engine.IsManualPositionInProcess()) {
+        r.manualPositionActive = 0;
+        r.afIdle = 1;
+      }
+    }
+    return true;
+  }
+
+  // Step 30.
+  bool ContrastMode() const {
+    const bool pdafMode = r.cafEnabled != 0 && r.bracketLock == 0 && in.afInhibit == 0 &&
+                          r.pdafEnabled != 0 && !ContrastSearchRuns();
+    return !pdafMode;
+  }
+
+  // Steps 31 and 32.
+  void ContrastStep() {
+    const bool suspended = f.updateSuspended != 0;
+    const bool oneShot = engine.IsOneShotFocusInProcess();
+    if (!oneShot) {
+      const bool tracking = engine.IsPeakTrackingFocusInProcess();
+      if (!(suspended || (tracking && in.inSync))) {
+        StatsUsed(tracking ? 0 : 1);
+        engine.GetPeakTrackingMetaData(&out, in.afSection);
+        out.lensRequest = 0;
+        return;
+      }
+      StatsUsed(1);
+      const uint16_t lens = in.echoed != nullptr ? uint16_t{in.echoed->position} : 0;
+      engine.ProcessPeakTrackingAF(r.lastPdafResult.muteFocusHint != 0,
+                                   in.meta != nullptr ? uint16_t{in.meta->focusFrame.lux} : 0,
+                                   NewStats(), Search(1), Search(4), f.blurMEnable != 0, in.meta,
+                                   lens, r.searchDirectionLatched, r.afSpeedModeLatched,
+                                   r.cafEnabled != 0 && r.pdafEnabled != 0,
+                                   r.cafEnabled != 0 && r.panning != 0);
+      engine.GetPeakTrackingMetaData(&out, in.afSection);
+    } else {
+      if (!(in.inSync || suspended)) {
+        StatsUsed(0);
+        engine.GetMetaData(&out, in.afSection, Search(0), Search(2));
+        out.lensRequest = 0;
+        return;
+      }
+      StatsUsed(1);
+      engine.ProcessSingleAF(NewStats(), f.quadraneEnable != 0, Search(0), Search(2), Search(4),
+                             f.blurMEnable != 0, f.longExposure != 0, in.meta,
+                             r.searchDirectionLatched);
+      engine.GetMetaData(&out, in.afSection, Search(0), Search(2));
+    }
+    AfterContrastStep(oneShot);
+  }
+
+  void AfterContrastStep(bool oneShot) {
+    CountRequest();
+    const bool ended =
+        oneShot ? !engine.IsOneShotFocusInProcess() : !engine.IsPeakTrackingFocusInProcess();
+    if (f.updateSuspended != 0 && ended) r.bInFlash = 0;
+    if (!ended) {
+      r.afIdle = 0;
+      return;
+    }
+    r.afIdle = 1;
+    if (oneShot) {
+      if ((r.cfModeEffective == 1 && r.cfSingleAfStarted != 0) ||
+          (r.continuousFocusRequested != 0 && r.bInFlash != 0)) {
+        r.cafEnabled = 1;
+        engine.EnableContinuousFocus(true);
+        r.afTrigger = 0;
+      }
+      r.cfSingleAfStarted = 0;
+    }
+    if (f.multiCamFocus != 0 && in.masterFlag != 0 &&
+        (f.slaveOneShotFollow != 0 || f.slaveMatrixFollow != 0)) {
+      if (StartedChannels() >= 2) {
+        for (size_t other = 0; other < f.cafChannelTot; ++other) {
+          sCAFCameraFocusState& s = f.channelState[other];
+          if (other != ch && s.started != 0 && s.pdafEnabled == 0) s.slaveWindowId = -1;
+        }
+      }
+      if (f.multiCamBehavior == kCAFMultiCamIndependent && Partner() < f.cafChannelTot) {
+        f.slaveSearchDelay = 0;
+        f.slaveSearchRequest = 1;
+        static_cast<void>(f.channelState[Partner()].engine->ResetPdafState(0));
+      }
+    }
+  }
+
+  // Step 34: phase-detection driven focus.
+  void PhaseDetectionStep() {
+    const CPDAFResult& pdaf = r.lastPdafResult;
+    r.pdafRoi[0] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].x);
+    r.pdafRoi[1] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].y);
+    r.pdafRoi[2] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].w);
+    r.pdafRoi[3] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].h);
+    StatsUsed(1);
+    if (!in.inSync) {
+      engine.GetPDAFMetaData(&out, in.afSection);
+      out.lensRequest = 0;
+      return;
+    }
+    engine.ProcessPDAF(&r.lastPdafResult, r.pdafProcessParam, r.afSpeedModeLatched);
+    engine.GetPDAFMetaData(&out, in.afSection);
+    if (r.pdafNewResult == 0 && !(f.masterFlashPending != 0 && out.afDone != 0)) {
+      r.afIdle = 0;
+    } else {
+      r.afIdle = 1;
+      if (f.multiCamFocus != 0 && in.masterFlag != 0) MasterDecision(pdaf);
+    }
+    r.pdafNewResult = 0;
+    CountRequest();
+  }
+
+  void MasterDecision(const CPDAFResult& pdaf) {
+    if (StartedChannels() >= 2) {
+      for (size_t other = 0; other < f.cafChannelTot; ++other) {
+        sCAFCameraFocusState& s = f.channelState[other];
+        if (other != ch && s.started != 0 && s.pdafEnabled == 0) s.slaveWindowId = pdaf.focusRoi.id;
+      }
+    }
+    if (f.multiCamBehavior == kCAFMultiCamIndependent && Partner() < f.cafChannelTot) {
+      sCAFCameraFocusState& partner = f.channelState[Partner()];
+      if (partner.lastPdafResult.status == kPdafNoData) {
+        if (r.slaveLastPosition == -1 ||
+            std::abs(int{r.slaveLastPosition} - int{pdaf.focusPosGoal}) > 4) {
+          f.slaveSearchDelay = 0;
+          f.slaveSearchRequest = 1;
+          r.slaveLastPosition = static_cast<int16_t>(pdaf.focusPosGoal);
+        } else {
+          partner.focusNowSlaveStarted = 1;
+        }
+        static_cast<void>(partner.engine->ResetPdafState(0));
+        f.slaveSearchDelay = 0;
+      }
+      f.masterFlashPending = 0;
+    }
+  }
+
+  // Step 37.
+  void RegionType() {
+    int32_t type = out.roiType;
+    if (r.singleAfRoiType != -1) {
+      type = r.singleAfRoiType;
+    } else {
+      const uint8_t code = r.lastPdafResult.focusRoi.type;
+      if (code == 0)
+        type = -1;
+      else if (code == 15)
+        type = 0;
+      else if (code == 31)
+        type = 1;
+      else if (code == 32)
+        type = 2;
+      else if (code >= 33 && code <= 35)
+        type = 3;
+    }
+    out.roiType = type;
+    if (in.afSection != nullptr) in.afSection->regionType = type;
+  }
+
+  // Step 40.
+  void FlashCompletion() {
+    if (r.bInFlash != 0 && out.afDone != 0) {
+      r.afDoneNotify = 1;
+      r.preFlashPositionsSet = 0;
+      r.hintFlashFlag = 0;
+    }
+    const bool single = f.multiCamFocus == 0 || StartedChannels() < 2;
+    if (single || (f.preFlashLinked == 0 && ch == MemberChannel())) {
+      out.afDoneReport = 0;
+      if (r.afDoneNotify != 0) {
+        out.afDoneReport = 1;
+        r.afDoneNotify = 0;
+        r.bInFlash = 0;
+      }
+    } else if (f.preFlashLinked != 0 && f.cafChannelTot >= 2 &&
+               f.channelState[0].afDoneNotify != 0 && f.channelState[1].afDoneNotify != 0) {
+      out.afDoneReport = 1;
+      f.preFlashLinked = 0;
+      for (size_t other = 0; other < f.cafChannelTot; ++other) {
+        f.channelState[other].afDoneNotify = 0;
+        f.channelState[other].bInFlash = 0;
+      }
+    } else {
+      out.afDoneReport = 0;
+    }
+    out.inFlash = r.bInFlash;
+    out.focusNowMode = r.focusNowRequest.focusNowMode;
+  }
+
+  size_t MemberChannel() const { return ch >= 1 && ch <= 5 && in.memberFlag == 1 ? ch : 0; }
+
+  // Step 41.
+  void BusyChannels() {
+    const size_t channels = std::min<size_t>(f.cafChannelTot, 6);
+    size_t busy = channels;
+    for (size_t other = 0; other < channels && busy == channels; ++other) {
+      const sCAFCameraFocusState& s = f.channelState[other];
+      if (s.started == 0) continue;
+      if (s.engine->IsOneShotFocusInProcess() || s.engine->IsPeakTrackingFocusInProcess() ||
+          f.slaveSearchRequest != 0) {
+        busy = other;
+      }
+    }
+    out.anyChannelBusy = busy < channels ? 1 : 0;
+    out.channelBusy = busy == ch && f.anyChannelBusyReport != 0 ? 1 : 0;
+  }
+
+  // Step 42: the result on both outputs.
+  void Send() {
+    out.requestCount = r.afRequestCount;
+    CBuffer* const buffers[] = {f.outputBuffer};
+    for (size_t port = 0; port < CAFBase::kOutputPorts; ++port) {
+      CPipe* pipe = f.OutputGet(ch, port, 0);
+      if (pipe == nullptr) continue;
+      // The pipe takes the consumer's reference; a post that cannot be queued is dropped.
+      f.outputMsg = vrnMsg::Buffers(f.NextMessageSequence(), buffers);
+      static_cast<void>(pipe->Post(f.outputMsg, os::kNoWait));
+    }
+    r.pdafJumpAbort = 0;
+  }
+
+  // Step 44.
+  void FocusNowCompletion() {
+    if (r.focusNowSeq == r.focusNowDoneSeq) return;
+    const uint64_t limitUs = uint64_t{r.focusNowRequest.focusNowTimeoutMs} * 1000 + 500'000;
+    const uint32_t elapsed = MicrosecondsSince(r.focusNowTime);
+    if (r.afStartedThisFrame != 0) {
+      r.afStartedThisFrame = 0;
+      r.focusNowSearchSeen = 1;
+    }
+    const CPDAFResult& pdaf = r.lastPdafResult;
+    const uint32_t s = PdafStatus();
+    const bool idle = !ContrastSearchRuns();
+    const bool complete =
+        r.focusNowRequest.focusNowPending == 0 ||
+        (r.pdafEnabled != 0 && pdaf.focusNow.lockWhenDone == r.focusNowRequest.focusNowPending &&
+         static_cast<int32_t>(uint32_t{pdaf.focusNow.commandTag}) == r.focusNowSeq &&
+         s == kPdafLocked) ||
+        (r.focusNowSearchSeen != 0 && s == kPdafNoData && idle) ||
+        (r.focusNowSlaveStarted != 0 && s == kPdafNoData && idle) || (r.pdafEnabled == 0 && idle) ||
+        elapsed > limitUs;
+    if (!complete) return;
+    r.focusNowDoneSeq = r.focusNowSeq;
+    r.focusNowSearchSeen = r.focusNowSlaveStarted = 0;
+  }
+
+  // Step 45: the filter's words of the host's focus section, and the phase-detection copies.
+  void HostSection() {
+    if (in.afSection == nullptr) return;
+    wire::sCIspMetaDataSharedAF& af = *in.afSection;
+    const CPDAFResult& pdaf = r.lastPdafResult;
+    af.focusNowSequence = static_cast<uint32_t>(r.focusNowDoneSeq);
+    af.pdafInUse = r.pdafEnabled;
+    af.continuousFocusOn = r.cafEnabled;
+    if (pdaf.status < 5) af.pdafStatus = pdaf.status;
+    const double offset = std::round((static_cast<double>(pdaf.targetPos) - pdaf.focusPos) * 4.0);
+    af.pdafTargetOffset = static_cast<int16_t>(std::clamp(offset, -32768.0, 32767.0));
+    af.secondPercent = pdaf.secondPercent;
+    if (in.pdafDebug != nullptr &&
+        (pdaf.debugMetadata[0] != std::byte{0} || pdaf.debugMetadata[1] != std::byte{0})) {
+      std::memcpy(in.pdafDebug + kPDAFDebugCopyOffset, pdaf.debugMetadata,
+                  CPDAFResult::kDebugMetadataBytes);
+    }
+    if (in.focusMap != nullptr) {
+      std::memcpy(in.focusMap, &pdaf.focusMap, sizeof(pdaf.focusMap));
+      if (in.focusMap[0] == std::byte{0}) std::memset(in.focusMap + 4, 0, 44);
+    }
+  }
+};
+
+void CAFVelmo::CAFProcess(size_t channel) {
+  if (outputPayload == nullptr) return;
+  sCAFCameraFocusState& r = channelState[channel];
+  auto& out = *reinterpret_cast<q6isp::sAFMetaData*>(outputPayload);
+  CAFVelmoFrame frame{.f = *this, .ch = channel, .r = r, .engine = *r.engine, .out = out};
+  frame.Run();
+}

@@ -1,0 +1,52 @@
+// The capture filter's focus loop as the focus filters see it, in the focus test image: it finds
+// and wakes the module's focus actuator on the channel's bus, applies each lens request of a focus
+// result through the actuator's driver, and echoes the applied record (the request word cleared,
+// the request count, the position) in the metadata of the first frame whose exposure starts after
+// the move has settled; until then the frames carry the new target with the move outstanding
+// (request word set, lens moving). The sensor and its timing are the scenario's: a frame is handed
+// in with the time code of its exposure's start.
+#pragma once
+
+#include <cstdint>
+
+#include "q6isp/filters/Algorithm/AF/sAFMetaData.h"
+
+class CAutoFocusDevice;
+class CObject;
+
+namespace q6isp {
+struct sMetaData;
+}
+
+namespace focus_test {
+
+class FocusCaptureStandIn {
+ public:
+  explicit FocusCaptureStandIn(CObject* parent) : parent_(parent) {}
+
+  /// Walks the focus probe table for the board's module and wakes what it finds; the driver's
+  /// identity, 0 when no probe takes the module.
+  uint32_t AttachActuator();
+  /// One focus result: a lens request to another position starts the move now.
+  void Apply(const q6isp::sAFMetaData& result);
+  /// The focus records of the frame whose exposure starts at `exposureStart` (ISP time code).
+  void FillFrame(q6isp::sMetaData& meta, uint64_t exposureStart);
+
+  CAutoFocusDevice* actuator() const { return actuator_; }
+  /// The record last applied and whether its move has been echoed.
+  const q6isp::sAFMetaData& applied() const { return applied_; }
+  bool outstanding() const { return outstanding_; }
+
+ private:
+  CObject* parent_;
+  CAutoFocusDevice* actuator_ = nullptr;
+  q6isp::sAFMetaData applied_{};
+  bool outstanding_ = false;
+  uint64_t settledAt_ = 0;  ///< Time code.
+};
+
+/// The image's stand-in, made by target_task.
+FocusCaptureStandIn* Capture();
+void CaptureSet(FocusCaptureStandIn* capture);
+
+}  // namespace focus_test
