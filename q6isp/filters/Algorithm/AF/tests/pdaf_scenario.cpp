@@ -69,6 +69,9 @@ TEST_F(PDAFFilterTest, PropertiesLogTheirEffectAndIgnoreValuesOutsideTheirSet) {
   EXPECT_EQ(Property(0x78f, 10), 0u);
   host.AwaitLog("PDAF: setTest(value=10)\n");
   EXPECT_EQ(log().find("0x7ff"), std::string::npos);
+  // No property is readable: a read answers 0 whatever was written.
+  EXPECT_EQ(Step("pdafread", 0x788, 0), 0u);
+  EXPECT_EQ(Step("pdafread", 0x788, 6), kFailed);
   EXPECT_EQ(log().find("cat=4"), std::string::npos);
 }
 

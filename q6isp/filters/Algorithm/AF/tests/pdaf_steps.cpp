@@ -39,6 +39,16 @@ uint64_t PropertyStep(uint64_t id, uint64_t value, uint64_t channel) {
       pdaf->PropertyWrite(channel, static_cast<uint32_t>(id), static_cast<uint32_t>(value), -1));
 }
 
+/// a: property, b: channel. The value PropertyRead hands back, or all ones when it failed.
+uint64_t ReadStep(uint64_t id, uint64_t channel, uint64_t) {
+  CPDAF* pdaf = Filter();
+  uint32_t value = 0xA5A5A5A5;
+  if (pdaf == nullptr || pdaf->PropertyRead(channel, static_cast<uint32_t>(id), &value) != 0) {
+    return ~uint64_t{0};
+  }
+  return value;
+}
+
 /// a: channel, b: descriptor identifier (one without a descriptor: none), c: 1 photo. Whether the
 /// channel is enabled afterwards.
 uint64_t ConfigureStep(uint64_t channel, uint64_t descriptor, uint64_t photo) {
@@ -122,7 +132,7 @@ uint64_t HintStep(uint64_t channel, uint64_t, uint64_t) {
 constexpr DrvStep kRows[] = {
     {"pdafprop", &PropertyStep}, {"pdafcfg", &ConfigureStep}, {"pdafbind", &BindStep},
     {"pdafres", &ResultStep},    {"pdafroi", &UserROIStep},   {"pdafdbg", &DebugStep},
-    {"pdafhint", &HintStep},
+    {"pdafhint", &HintStep},     {"pdafread", &ReadStep},
 };
 
 }  // namespace
