@@ -128,4 +128,12 @@ TEST_F(PDAFFilterTest, OneOrAllWeightedWindowsAreATapAndOthersTheDefaultWindow) 
       << text;
 }
 
+TEST_F(PDAFFilterTest, TheSceneAndControllerTrackAUniformDefocusInTheImage) {
+  Boot();
+  // Every tile of the default region at +120 with the lens at 60: TRACKING toward 180.
+  const uint64_t output = Step("pdafscene", 128 + 120, 60);
+  EXPECT_EQ(output & 0xFF, 2u);
+  EXPECT_EQ(output >> 8, 180u * 16);
+}
+
 }  // namespace
