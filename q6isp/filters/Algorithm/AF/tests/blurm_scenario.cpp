@@ -230,6 +230,15 @@ TEST_F(BlurMetricScenario, PropertiesAndTheRemoteModeWithoutTheHostsConsent) {
   ASSERT_EQ(output.size(), kOutputBytes);
   EXPECT_EQ(output, Reference(3, levels));
   EXPECT_TRUE(camera.back_channel().RecordsOf(q6isp::wire::CISP_CMD_BACK_CHANNEL_RPC).empty());
+  // Every debug print on: the same result, and the prints of each stage.
+  EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_LOG, 1, 1), 0u);
+  EXPECT_EQ(Measure(4), Reference(4, levels));
+  for (const char* line :
+       {"BlurM: hlwt2\n", "BlurM: calcEmap\n", "BlurM: x_mad_sigma = ", "BlurM: sft_thr = ",
+        "BlurM: xmax = [\n", "BlurM: Nedge      = ", "BlurM: AFTile_TileNumX = 5\n",
+        "BlurM: Output[OBJ=DEFAULT]:\n", "BlurM: sizeof(pTask->pContext->buffers)=581640\n"}) {
+    EXPECT_NE(log().find(line), std::string::npos) << line;
+  }
 }
 
 /// A property read queued behind a frame that the host measures answers once the frame is done,
