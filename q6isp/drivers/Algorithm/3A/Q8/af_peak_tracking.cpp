@@ -340,6 +340,7 @@ void CAFAFE::EvaluateProbe(const PeakTrackingFrame& f) {
 
   // Step 5: the next probe, or the end of the round.
   if (i + 1 < static_cast<int16_t>(std::min<uint32_t>(jitterCount, kMaxProbes))) {
+    prevScanIndex = scanIndex;
     scanIndex = static_cast<int16_t>(i + 1);
     scanTargetPosition = probePositions[i + 1];
     return;
@@ -349,6 +350,7 @@ void CAFAFE::EvaluateProbe(const PeakTrackingFrame& f) {
   if (turnCount >= 3 || probeRounds >= 9) return GoBackToReference();
   if (!f.adaptive && turnTest) {
     jitterCount = std::min<uint16_t>(jitterCount, kMaxProbes);
+    scanDirectionHint = static_cast<int16_t>(-scanDirectionHint);  // Not counted as a turn.
     peakTrackingState = kPTReverse;
     return;
   }

@@ -348,6 +348,8 @@ void CAFAFE::FinishScanFrame(const SingleFocusModes& m) {
     }
     return;
   }
+  // The jitter's samples are in the history already.
+  if (jitterContinued != 0 && i <= 2) return;
   if (historyCount < kAFScanSteps) positionHistory[historyCount] = scanPos[i];
   ++historyCount;
 }
