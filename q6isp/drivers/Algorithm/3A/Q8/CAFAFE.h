@@ -363,6 +363,12 @@ class CAFAFE : public CObject {
   int32_t DecideBlurHistory(uint32_t count);
   void ClearForPositionMove(bool clearAll);
   void TakeReferences(bool allBanks);
+  /// One jitter phase of either family (the blur-metric one with `blurFamily`).
+  void RunJitterPhase(const sMetaData* frame, uint32_t hint, bool allBanks, bool tiles, bool blur,
+                      bool useTarget, bool blurFamily);
+  void BeginJitter(const sMetaData* frame, uint32_t hint, bool allBanks, bool tiles, bool blur,
+                   bool useTarget, bool blurFamily);
+  void TakeJitterSample(int16_t sample, bool allBanks, bool tiles, bool blurFamily);
   void StartScanAtEnd(const sMetaData* frame, int16_t direction, bool tiles, bool blur,
                       bool useTarget);
   void VoteJitterDirection();
