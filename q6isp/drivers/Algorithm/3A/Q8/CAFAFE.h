@@ -561,6 +561,8 @@ class CAFAFE : public CObject {
   uint8_t matrixDefaultPositionUsed{};
   uint32_t resetWord{~0u};
   uint32_t singleAFRoiType{};
+  /// A procedure step ran since the last result: the result asks for a lens move.
+  uint8_t lensMoveAsked{};
 
   // The region latch of the one-shot scan.
   uint16_t latchedRegion[5]{};

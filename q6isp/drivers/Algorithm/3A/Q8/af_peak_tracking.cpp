@@ -70,6 +70,8 @@ void CAFAFE::ProcessSinglePeakTrackingAF(bool slowDown, uint16_t slowDownValue, 
   const float divisor = frame->focusScan.stepDivisor.get();
   f.stepDivisor = std::isfinite(divisor) ? divisor : 0.0f;
 
+  if (peakTrackingState != kPTIdle) lensMoveAsked = 1;
+
   // Steps 1 and 2: the frame's scores.
   if (f.blur) SetBlurMObjectIdForAf();
   if (peakTrackingState != kPTStart) ++historyCount;

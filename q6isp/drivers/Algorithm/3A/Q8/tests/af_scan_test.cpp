@@ -37,6 +37,10 @@ TEST(AFOneShotScan, VisitsTheSearchPositionsAndEndsOnTheBestStep) {
   EXPECT_EQ(loop.lens(), 128);
   EXPECT_EQ(done, 1);
   EXPECT_EQ(loop.host().bestScanPos, 128);
+  EXPECT_EQ(loop.result().lensRequest, 1);  // Every step of the scan asks for the lens.
+  sAFMetaData idle{};
+  loop.engine().GetMetaData(&idle, nullptr, false, false);
+  EXPECT_EQ(idle.lensRequest, 0);
 
   uint32_t count = 0;
   uint16_t positions[256] = {};
