@@ -174,6 +174,8 @@ class CAFAFE : public CObject {
   static double computePercentileDBL(const double* values, uint64_t count, uint16_t percent);
   static void diff1d(const uint8_t* values, uint32_t count, float* out);
   static uint64_t focusCurveQualityCheck(const uint64_t* curve, int16_t count);
+  /// focusCurveQualityCheck of the curve after focusCurveSmooth, which it applies in place.
+  static uint64_t SmoothedQuality(uint64_t* curve, int16_t count);
   static double focusCurveQualityCheckDBL(const double* curve, int16_t count);
   static uint16_t PeakPredict(const uint64_t* scores, const uint16_t* positions, int count);
   static int PeakPredictGauss(const uint64_t* scores, const uint16_t* positions, int count);
@@ -361,6 +363,12 @@ class CAFAFE : public CObject {
   int32_t DecideBlurHistory(uint32_t count);
   void ClearForPositionMove(bool clearAll);
   void TakeReferences(bool allBanks);
+  /// One jitter phase of either family (the blur-metric one with `blurFamily`).
+  void RunJitterPhase(const sMetaData* frame, uint32_t hint, bool allBanks, bool tiles, bool blur,
+                      bool useTarget, bool blurFamily);
+  void BeginJitter(const sMetaData* frame, uint32_t hint, bool allBanks, bool tiles, bool blur,
+                   bool useTarget, bool blurFamily);
+  void TakeJitterSample(int16_t sample, bool allBanks, bool tiles, bool blurFamily);
   void StartScanAtEnd(const sMetaData* frame, int16_t direction, bool tiles, bool blur,
                       bool useTarget);
   void VoteJitterDirection();
@@ -553,6 +561,8 @@ class CAFAFE : public CObject {
   uint8_t matrixDefaultPositionUsed{};
   uint32_t resetWord{~0u};
   uint32_t singleAFRoiType{};
+  /// A procedure step ran since the last result: the result asks for a lens move.
+  uint8_t lensMoveAsked{};
 
   // The region latch of the one-shot scan.
   uint16_t latchedRegion[5]{};

@@ -186,6 +186,44 @@ void CAFAFE::blurCurveFlipDBL(double* curve, int16_t n) {
   for (int i = 0; i < n; ++i) curve[i] -= lowest;
 }
 
+uint64_t CAFAFE::SmoothedQuality(uint64_t* curve, int16_t n) {
+  // focusCurveSmooth, then focusCurveQualityCheck, with the maximum and the smallest value ahead
+  // of it found while smoothing.
+  constexpr uint64_t kExact = uint64_t{1} << 52;
+  if (n < 2) {
+    focusCurveSmooth(curve, n);
+    return 0;
+  }
+  uint64_t previous = 0;
+  uint64_t peak = 0, lowest = 0, left = 0;
+  int k = 0;
+  for (int i = 0; i < n; ++i) {
+    const uint64_t old = curve[i];
+    const uint64_t v = old < kExact && previous < kExact
+                           ? (old + previous) >> 1
+                           : base::SaturateCast<uint64_t>(0.5 * static_cast<double>(old) +
+                                                          0.5 * static_cast<double>(previous));
+    curve[i] = v;
+    previous = old;
+    if (i == 0) {
+      peak = lowest = left = v;
+      continue;
+    }
+    lowest = std::min(lowest, v);
+    if (v > peak) {
+      peak = v;
+      k = i;
+      left = lowest;
+    }
+  }
+  if (peak == 0 || k == 0 || k == n - 1) return 0;
+  const uint64_t right = *std::min_element(curve + k, curve + n);
+  const double m = static_cast<double>(peak);
+  const double quality =
+      (static_cast<double>(peak - left) * 100 / m) * (static_cast<double>(peak - right) * 100 / m);
+  return base::SaturateCast<uint64_t>(std::round(static_cast<float>(quality)));
+}
+
 float CAFAFE::computePercentile(const uint64_t* values, uint64_t n, uint16_t percent) {
   return static_cast<float>(Percentile(values, n, percent));
 }

@@ -32,6 +32,9 @@ uint32_t CAFAFE::LargestEnabledWindowWidth() const {
 }
 
 void CAFAFE::GetMetaDataCommon(sAFMetaData* m, sCIspMetaDataSharedAF* host) {
+  // A procedure step since the last result asks for the lens to go to the reported position.
+  m->lensRequest = lensMoveAsked;
+  lensMoveAsked = 0;
   // Step 1: the frame's window results.
   for (size_t w = 0; w < kAFWindows; ++w) {
     m->windowScore[w] = windowScore[w];

@@ -39,6 +39,7 @@ void CAFAFE::UpdatePDAF(const CPDAFResult& result) {
 }
 
 void CAFAFE::ProcessPDAF(const CPDAFResult* result, int16_t, uint32_t) {
+  lensMoveAsked = 1;
   const int32_t t = pdafLensTarget;
   const int32_t p = bestScanPos;
   const int32_t d = p - t;

@@ -70,6 +70,8 @@ void CAFAFE::ProcessSinglePeakTrackingAF(bool slowDown, uint16_t slowDownValue, 
   const float divisor = frame->focusScan.stepDivisor.get();
   f.stepDivisor = std::isfinite(divisor) ? divisor : 0.0f;
 
+  if (peakTrackingState != kPTIdle) lensMoveAsked = 1;
+
   // Steps 1 and 2: the frame's scores.
   if (f.blur) SetBlurMObjectIdForAf();
   if (peakTrackingState != kPTStart) ++historyCount;
@@ -340,6 +342,7 @@ void CAFAFE::EvaluateProbe(const PeakTrackingFrame& f) {
 
   // Step 5: the next probe, or the end of the round.
   if (i + 1 < static_cast<int16_t>(std::min<uint32_t>(jitterCount, kMaxProbes))) {
+    prevScanIndex = scanIndex;
     scanIndex = static_cast<int16_t>(i + 1);
     scanTargetPosition = probePositions[i + 1];
     return;
@@ -349,6 +352,7 @@ void CAFAFE::EvaluateProbe(const PeakTrackingFrame& f) {
   if (turnCount >= 3 || probeRounds >= 9) return GoBackToReference();
   if (!f.adaptive && turnTest) {
     jitterCount = std::min<uint16_t>(jitterCount, kMaxProbes);
+    scanDirectionHint = static_cast<int16_t>(-scanDirectionHint);  // Not counted as a turn.
     peakTrackingState = kPTReverse;
     return;
   }

@@ -81,6 +81,7 @@ void CAFAFE::ManualPositionSet(uint32_t requestId, uint16_t position, bool clear
 }
 
 void CAFAFE::ProcessManualPosition(bool allBanks) {
+  if (manualState != 0) lensMoveAsked = 1;
   if (manualState == 1) {
     bestScanPos = manualPosition;
     manualState = 2;
@@ -97,6 +98,7 @@ void CAFAFE::FollowPositionSet(uint16_t position, bool clearAll) {
 }
 
 void CAFAFE::ProcessFollowPosition(bool allBanks) {
+  if (followState == 1 || followState == 2) lensMoveAsked = 1;
   if (followState == 1) {
     bestScanPos = followPosition;
     followState = 2;

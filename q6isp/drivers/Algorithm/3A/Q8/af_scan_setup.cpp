@@ -191,75 +191,102 @@ void CAFAFE::InitAdaptiveStepSizeParams(const sMetaData* frame, uint32_t, bool a
 
 void CAFAFE::GetScanDirectionFromFocusCurve(const sMetaData* frame, uint32_t hint, bool allBanks,
                                             bool tiles, bool blur, bool useTarget) {
-  jitterLensPosition = static_cast<int16_t>(FrameLensPosition(*frame));
-  jitterDone = 0;
-  const auto takeSample = [&](int16_t k) {
-    scanIndex = k;
-    if (scanScoreBuffers[3] != nullptr && scanScoreBuffers[4] != nullptr) {
-      for (uint32_t j = 0; j < numActiveWindows; ++j) {
-        scanScoreBuffers[3][k * numActiveWindows + j] = filterWindowScore[2][j];
-        scanScoreBuffers[4][k * numActiveWindows + j] = filterWindowScore[3][j];
-      }
+  RunJitterPhase(frame, hint, allBanks, tiles, blur, useTarget, false);
+}
+
+void CAFAFE::GetScanDirectionFromBlurCurve(const sMetaData* frame, uint32_t hint, bool allBanks,
+                                           bool tiles, bool blur, bool useTarget) {
+  RunJitterPhase(frame, hint, allBanks, tiles, blur, useTarget, true);
+}
+
+void CAFAFE::TakeJitterSample(int16_t k, bool allBanks, bool tiles, bool blurFamily) {
+  scanIndex = k;
+  if (scanScoreBuffers[3] != nullptr && scanScoreBuffers[4] != nullptr) {
+    for (uint32_t j = 0; j < numActiveWindows; ++j) {
+      scanScoreBuffers[3][k * numActiveWindows + j] = filterWindowScore[2][j];
+      scanScoreBuffers[4][k * numActiveWindows + j] = filterWindowScore[3][j];
     }
+  }
+  if (blurFamily) {
+    UpdateOneShotJitterBlurMData(k);
+    UpdateOneShotBlurMScanData(k);
+    UpdateScanPrevBlurMMeasurement(k, allBanks);
+    GetStepSizeFromBlurMSharpnessCurve(k);
+  } else {
     UpdateOneShotScanData(k, allBanks, tiles);
     UpdateScanPrevMeasurement(k, allBanks);
     GetStepSizeFromFocusCurve(k);
-  };
+  }
+}
 
+void CAFAFE::RunJitterPhase(const sMetaData* frame, uint32_t hint, bool allBanks, bool tiles,
+                            bool blur, bool useTarget, bool blurFamily) {
+  // The blur-metric family chooses its object first, and measures only frames whose blur-metric
+  // result belongs to the lens position.
+  if (blurFamily && jitterPhase == 0) SetBlurMObjectIdForAf();
+  jitterLensPosition = static_cast<int16_t>(FrameLensPosition(*frame));
+  jitterDone = 0;
+  if (blurFamily && jitterPhase >= 2 && !decideBlurMDataValid(frame)) return;
   switch (jitterPhase) {
-    case 0: {
-      scanIndex = 0;
-      InitAdaptiveStepSizeParams(frame, hint, blur, useTarget);
-      std::fill(std::begin(jitterSlope), std::end(jitterSlope), 0.0);
-      std::fill(std::begin(jitterSecondSlope), std::end(jitterSecondSlope), 0.0);
-      const double scale = frame->focusScan.focusScale.get();
-      jitterSteps = base::SaturateCast<int16_t>(af::QuotientOrZero(25.0, scale));
-      jitterStep = stepSizes[0];
-      const int16_t p = jitterLensPosition;
-      const int16_t d = hint == 2 ? -1 : hint == 1 ? 1 : (p >= 0 && p <= 126) ? 1 : -1;
-      scanDirectionHint = jitterDirection = d;
-      jitterStartPosition = static_cast<uint16_t>(p);
-      jitterCount = kJitterSamples;
-      if (useTarget) {
-        StartScanAtEnd(frame, frame->focusScan.targetPosition > p ? 1 : -1, tiles, blur, true);
-        return;
-      }
-      const int32_t e = p + 2 * d * jitterStep;
-      if (e < 0) {
-        scanPos[0] = 0;
-        StartScanAtEnd(frame, 1, tiles, blur, false);
-      } else if (e >= 255) {
-        scanPos[0] = 255;
-        StartScanAtEnd(frame, -1, tiles, blur, false);
-      } else {
-        takeSample(0);
-        for (int k = 0; k < 2; ++k) {
-          jitterPositions[k] = af::ClampLens(p + d * (k + 1) * jitterStep);
-        }
-        prevScanIndex = scanIndex;
-        scanStartPosition = scanTargetPosition = static_cast<uint16_t>(p);
-        jitterPhase = 1;
-      }
+    case 0:
+      BeginJitter(frame, hint, allBanks, tiles, blur, useTarget, blurFamily);
       return;
-    }
     case 1:  // The lens has settled at the start: sample 0 again.
-      takeSample(0);
+      TakeJitterSample(0, allBanks, tiles, blurFamily);
       scanTargetPosition = jitterPositions[0];
       jitterPhase = 2;
       return;
     case 2:
-      takeSample(1);
+      TakeJitterSample(1, allBanks, tiles, blurFamily);
       scanTargetPosition = jitterPositions[1];
       jitterPhase = 3;
       return;
     case 3:
-      takeSample(2);
-      VoteJitterDirection();
+      TakeJitterSample(2, allBanks, tiles, blurFamily);
+      if (blurFamily && blur) {
+        VoteBlurJitterDirection();
+      } else {
+        VoteJitterDirection();
+      }
       DecideScanAfterJitter(frame, tiles, blur, useTarget);
       return;
     default:
       return;
   }
+}
+
+void CAFAFE::BeginJitter(const sMetaData* frame, uint32_t hint, bool allBanks, bool tiles,
+                         bool blur, bool useTarget, bool blurFamily) {
+  scanIndex = 0;
+  InitAdaptiveStepSizeParams(frame, hint, blur, useTarget);
+  std::fill(std::begin(jitterSlope), std::end(jitterSlope), 0.0);
+  std::fill(std::begin(jitterSecondSlope), std::end(jitterSecondSlope), 0.0);
+  // 25 / focus scale: in float for the blur-metric family, in double otherwise.
+  const float scale = frame->focusScan.focusScale.get();
+  jitterSteps = blurFamily ? base::SaturateCast<int16_t>(af::QuotientOrZero(25.0f, scale))
+                           : base::SaturateCast<int16_t>(af::QuotientOrZero(25.0, double(scale)));
+  jitterStep = stepSizes[0];
+  const int16_t p = jitterLensPosition;
+  const int16_t d = hint == 2 ? -1 : hint == 1 ? 1 : (p >= 0 && p <= 126) ? 1 : -1;
+  scanDirectionHint = jitterDirection = d;
+  jitterStartPosition = static_cast<uint16_t>(p);
+  jitterCount = kJitterSamples;
+  if (useTarget) {
+    StartScanAtEnd(frame, frame->focusScan.targetPosition > p ? 1 : -1, tiles, blur, true);
+    return;
+  }
+  const int32_t e = p + 2 * d * jitterStep;
+  if (e < 0 || e >= 255) {
+    scanPos[0] = e < 0 ? 0 : 255;
+    if (blurFamily) blurStepSize = HostStepSize(*frame, kMediumStep);
+    StartScanAtEnd(frame, e < 0 ? 1 : -1, tiles, blur, false);
+    return;
+  }
+  TakeJitterSample(0, allBanks, tiles, blurFamily);
+  for (int k = 0; k < 2; ++k) jitterPositions[k] = af::ClampLens(p + d * (k + 1) * jitterStep);
+  prevScanIndex = scanIndex;
+  scanStartPosition = scanTargetPosition = static_cast<uint16_t>(p);
+  jitterPhase = 1;
 }
 
 void CAFAFE::StartScanAtEnd(const sMetaData* frame, int16_t direction, bool tiles, bool blur,

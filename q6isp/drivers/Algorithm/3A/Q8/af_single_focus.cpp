@@ -64,6 +64,7 @@ void CAFAFE::ProcessSingleAF(bool filterBank, bool quadrane, bool adaptive, bool
                            .blur = banks && blur,
                            .scanOption = banks && scanOption};
   const uint16_t countValue = frame->focusScan.countValue;
+  if (oneShotState != 0) lensMoveAsked = 1;
 
   if (oneShotState == 4) {
     // Step 1: a single-focus request was accepted.
@@ -348,6 +349,8 @@ void CAFAFE::FinishScanFrame(const SingleFocusModes& m) {
     }
     return;
   }
+  // The jitter's samples are in the history already.
+  if (jitterContinued != 0 && i <= 2) return;
   if (historyCount < kAFScanSteps) positionHistory[historyCount] = scanPos[i];
   ++historyCount;
 }

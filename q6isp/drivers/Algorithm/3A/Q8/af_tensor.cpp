@@ -121,8 +121,7 @@ void CAFAFE::RateCurve(const uint64_t* scores, uint32_t stride, uint32_t column,
   for (uint32_t i = 0; i < count; ++i) curveScratch[i] = scores[i * stride + column];
   // The peak of the raw curve; without the edge check only the best bank's is needed, later.
   peak = edgeCheck ? GaussPeak(curveScratch, positions, count) : 0;
-  focusCurveSmooth(curveScratch, static_cast<int16_t>(count));
-  quality = focusCurveQualityCheck(curveScratch, static_cast<int16_t>(count));
+  quality = SmoothedQuality(curveScratch, static_cast<int16_t>(count));
   if (edgeCheck && count > 0 && (peak == positions[0] || peak == positions[count - 1])) quality = 0;
 }
 
@@ -148,17 +147,16 @@ uint16_t CAFAFE::tensorFocusLensPosition(const sFilterBankMatrixAFScores& scores
   if (windows == 0) return NoWindowFallback(p);
 
   uint64_t quality[kAFWindows][kAFFilterBanks];
-  uint64_t bankPeak[kAFWindows][kAFFilterBanks];
   TensorRecord records[kAFWindows];
   const auto [first, last] = BankRange(p.bankSubsetOnly, edgeCheck, kAFFilterBanks);
   for (uint32_t w = 0; w < windows; ++w) {
+    uint64_t peak[kAFFilterBanks];
     for (uint32_t b = 0; b < kAFFilterBanks; ++b) {
-      RateCurve(scores.bank[b], stride, w, positions, count, edgeCheck, quality[w][b],
-                bankPeak[w][b]);
+      RateCurve(scores.bank[b], stride, w, positions, count, edgeCheck, quality[w][b], peak[b]);
     }
     const uint32_t best = BestBank(quality[w], first, last);
-    if (!edgeCheck) bankPeak[w][best] = RawPeak(scores.bank[best], stride, w, positions, count);
-    records[w] = {w, best, bankPeak[w][best], quality[w][best]};
+    if (!edgeCheck) peak[best] = RawPeak(scores.bank[best], stride, w, positions, count);
+    records[w] = {w, best, peak[best], quality[w][best]};
   }
   TensorRecord ranked[kAFWindows];
   std::copy(records, records + windows, ranked);
@@ -210,20 +208,19 @@ uint16_t CAFAFE::tensorFocusLensPositionAFTiles(uint16_t set, const sFilterBankA
   if (tiles == 0) return NoWindowFallback(p);
 
   uint64_t quality[kAFWindows][kAFFilterBanks] = {};
-  uint64_t bankPeak[kAFWindows][kAFFilterBanks] = {};
   TensorRecord records[kAFWindows];
   const auto [first, last] =
       BankRange(p.bankSubsetOnly, edgeCheck, sFilterBankAFTileScores::kBanks);
   for (uint32_t t = 0; t < tiles; ++t) {
     const uint32_t column = set + 4 * t;
+    uint64_t peak[kAFFilterBanks] = {};
     for (uint32_t b = 0; b < sFilterBankAFTileScores::kBanks; ++b) {
       RateCurve(scores.bank[b], stride, column, positions, count, edgeCheck, quality[t][b],
-                bankPeak[t][b]);
+                peak[b]);
     }
     const uint32_t best = BestBank(quality[t], first, last);
-    if (!edgeCheck)
-      bankPeak[t][best] = RawPeak(scores.bank[best], stride, column, positions, count);
-    records[t] = {t, best, bankPeak[t][best], quality[t][best]};
+    if (!edgeCheck) peak[best] = RawPeak(scores.bank[best], stride, column, positions, count);
+    records[t] = {t, best, peak[best], quality[t][best]};
   }
   TensorRecord ranked[kAFWindows];
   std::copy(records, records + tiles, ranked);

@@ -57,6 +57,23 @@ TEST(AFCurves, Quality) {
   EXPECT_EQ(CAFAFE::focusCurveQualityCheck(uneven, 1), 0u);
 }
 
+TEST(AFCurves, SmoothedQualityIsSmoothingThenQuality) {
+  uint64_t seed = 12345;
+  for (int trial = 0; trial < 200; ++trial) {
+    const int n = 2 + trial % 40;
+    std::vector<uint64_t> a(n);
+    for (auto& v : a) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      v = trial % 3 == 0 ? seed : seed >> (trial % 50);  // Also beyond 2^52.
+    }
+    std::vector<uint64_t> b = a;
+    CAFAFE::focusCurveSmooth(a.data(), static_cast<int16_t>(n));
+    const uint64_t expected = CAFAFE::focusCurveQualityCheck(a.data(), static_cast<int16_t>(n));
+    EXPECT_EQ(CAFAFE::SmoothedQuality(b.data(), static_cast<int16_t>(n)), expected) << trial;
+    EXPECT_EQ(a, b) << trial;
+  }
+}
+
 TEST(AFCurves, PeakPredictors) {
   const uint16_t positions[] = {10, 20, 30};
   struct Case {

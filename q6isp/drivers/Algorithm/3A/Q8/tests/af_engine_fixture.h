@@ -152,6 +152,35 @@ class ScanLoop {
     frame_.focusFrame.lensPosition = lens_;
   }
 
+  /// The ten filter outputs of every window at the lens's position, with the new statistics'
+  /// channel sums.
+  void ExposeAllBanks() {
+    Expose();
+    for (int w = 0; w < 16; ++w) {
+      const double contrast = 1e9 * Sharpness(lens_, inFocus_) * (1.0 + w / 64.0) + 1e7;
+      for (int j = 0; j < 10; ++j) {
+        const double scale = j < 4 ? double(1u << 28) : double(1u << 21);
+        stats_.Window(w).filterSum[j] =
+            static_cast<uint64_t>(contrast * (1 + j % 3) * kQuarterArea / scale);
+      }
+      for (int c = 0; c < 5; ++c) {
+        stats_.Window(w).channelSum[c] = 100 * kQuarterArea;
+        stats_.Window(w).channelSquareSum[c] = (100 * 100 + 25) * kQuarterArea;
+        stats_.Window(w).pixelCount[c] = kQuarterArea;
+      }
+    }
+  }
+
+  /// An adaptive one-shot frame over all banks, with its direction search.
+  void AdaptiveFrame() {
+    ExposeAllBanks();
+    engine_->SetStats(&stats_.Header(), nullptr);
+    engine_->ComputeWeightedAFScore(&host_, &frame_, true, nullptr, false, false);
+    engine_->ProcessSingleAF(true, false, true, true, false, false, false, &frame_, 0);
+    engine_->GetMetaData(&result_, &host_, true, true);
+    lens_ = result_.position;
+  }
+
   /// One one-shot frame as the filter runs it; the lens then goes to the reported position.
   void OneShotFrame() {
     Expose();

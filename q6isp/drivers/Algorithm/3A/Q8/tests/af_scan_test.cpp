@@ -37,6 +37,10 @@ TEST(AFOneShotScan, VisitsTheSearchPositionsAndEndsOnTheBestStep) {
   EXPECT_EQ(loop.lens(), 128);
   EXPECT_EQ(done, 1);
   EXPECT_EQ(loop.host().bestScanPos, 128);
+  EXPECT_EQ(loop.result().lensRequest, 1);  // Every step of the scan asks for the lens.
+  sAFMetaData idle{};
+  loop.engine().GetMetaData(&idle, nullptr, false, false);
+  EXPECT_EQ(idle.lensRequest, 0);
 
   uint32_t count = 0;
   uint16_t positions[256] = {};
@@ -89,6 +93,35 @@ TEST(AFOneShotScan, FirstFrameMarksNoHistoryOfAnEmptyScan) {
   EXPECT_EQ(loop.engine().historyCount, 2u);
   EXPECT_EQ(loop.engine().positionHistory[0], 0);
   EXPECT_EQ(loop.engine().positionHistory[1], 32);
+}
+
+TEST(AFOneShotScan, AdaptiveScanWithItsDirectionSearchFindsThePeak) {
+  struct Case {
+    uint16_t start;
+    double inFocus;
+  };
+  for (const Case c : {Case{60, 142}, Case{200, 90}, Case{120, 130}}) {
+    ScanLoop loop(c.inFocus);
+    Engine& e = loop.engine();
+    e.AllocateAFHistoryBuffers(1);
+    sMetaData& frame = loop.frame();
+    frame.focusScan.frameDuration = 8533;  // 30 fps.
+    frame.focusScan.stepSize[0] = 8;
+    frame.focusScan.stepSize[1] = 12;
+    frame.focusScan.stepSize[2] = 24;
+    frame.focusScan.focusScale = 1.0f;
+    frame.focusScan.countValue = 10;  // Past the start limit: the jitter decides the direction.
+    frame.focusScan.stepValue = 12;
+    loop.SetLens(c.start);
+    e.SetInitialPosition(c.start);
+    e.SingleAF(false, true, true, true);
+    int frames = 0;
+    for (; frames < 120 && e.oneShotState != 0; ++frames) loop.AdaptiveFrame();
+    EXPECT_EQ(e.oneShotState, 0u) << c.start;
+    EXPECT_GT(frames, 8) << c.start;
+    // Without a region or a peak prediction the scan ends on its best step.
+    EXPECT_NEAR(loop.lens(), c.inFocus, 12) << "from " << c.start << " in " << frames << " frames";
+  }
 }
 
 TEST(AFManualPosition, MovesThenTakesItsReferences) {
