@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <concepts>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -41,12 +42,28 @@ constexpr auto DivideOrZero(A dividend, B divisor) {
   return static_cast<T>(dividend / divisor);
 }
 
+/// The floating-point quotient; 0 for a zero divisor, as the integer form. Infinite and NaN
+/// operands otherwise keep their IEEE meaning.
+template <std::floating_point A, std::floating_point B>
+constexpr auto DivideOrZero(A dividend, B divisor) {
+  using T = decltype(dividend / divisor);
+  return divisor == 0 ? T{0} : dividend / divisor;
+}
+
 /// What DivideOrZero leaves over: the dividend itself for a zero divisor.
 template <std::integral A, std::integral B>
 constexpr auto Remainder(A dividend, B divisor) {
   const auto quotient = DivideOrZero(dividend, divisor);
   using T = std::remove_const_t<decltype(quotient)>;
   return WrappingSubtract<T>(dividend, WrappingMultiply<T>(quotient, divisor));
+}
+
+/// floor(count × numerator / denominator) without the 64-bit overflow of the product, as for a
+/// count of a clock of `denominator` Hz in another unit: (count / d) × n + (count mod d) × n / d.
+/// Exact while the result fits; 0 for a zero denominator.
+constexpr uint64_t MultiplyDivide(uint64_t count, uint32_t numerator, uint32_t denominator) {
+  if (denominator == 0) return 0;
+  return count / denominator * numerator + count % denominator * numerator / denominator;
 }
 
 /// For a dividend that is not negative; 0 for a zero divisor.
@@ -72,6 +89,33 @@ constexpr To SaturateCast(From value) {
   if (std::cmp_less(value, Limits::min())) return Limits::min();
   if (std::cmp_greater(value, Limits::max())) return Limits::max();
   return static_cast<To>(value);
+}
+
+// Rounding to an integer, each clamped to the range of `To` and NaN to 0 as SaturateCast is.
+
+/// Halves go away from zero: 2.5 gives 3 and -2.5 gives -3.
+template <std::integral To, std::floating_point From>
+constexpr To RoundHalfAwayFromZero(From value) {
+  // From this magnitude on every value is whole, and adding a half could round to the next one.
+  constexpr From kWhole = From{1ull << (std::numeric_limits<From>::digits - 1)};
+  if (value >= kWhole || value <= -kWhole) return SaturateCast<To>(value);
+  // Below a half, the sum would round up to 1. Elsewhere it is exact, or rounds to no whole value.
+  if (value > -From{0.5} && value < From{0.5}) return 0;
+  return SaturateCast<To>(value < 0 ? value - From{0.5} : value + From{0.5});
+}
+
+/// value + 0.5, truncated toward zero: 2.5 gives 3, -2.5 gives -2 and -2.7 gives -2.
+template <std::integral To, std::floating_point From>
+constexpr To RoundPlusHalf(From value) {
+  return SaturateCast<To>(value + From{0.5});
+}
+
+/// Clamped to [low, high] first, then rounded half away from zero.
+template <std::integral To, std::floating_point From>
+constexpr To RoundNearestClamped(From value, std::type_identity_t<From> low,
+                                 std::type_identity_t<From> high) {
+  if (value != value) return 0;
+  return RoundHalfAwayFromZero<To>(value < low ? low : value > high ? high : value);
 }
 
 /// Shifts that give 0 once every bit has been shifted out.

@@ -9,6 +9,7 @@
 #include "base/crc.h"
 #include "base/fourcc.h"
 #include "base/intrusive_list.h"
+#include "base/lanes.h"
 #include "base/ring.h"
 #include "base/wire.h"
 
@@ -25,6 +26,13 @@ static_assert(SaturateCast<int>(-2.9) == -2 && SaturateCast<uint16_t>(-1) == 0);
 static_assert(ShiftLeft(1u, 32) == 0 && CeilLog2(1u) == 0 && CeilLog2(5u) == 3);
 static_assert(Field{0, 64}.in(UINT64_MAX) == UINT64_MAX && Field{4, 4}.signed_in(0xE0) == -2);
 static_assert(Field{4, 4}.with(0xFFFu, 0x12) == 0xF2F);
+static_assert(DivideOrZero(1.0f, 0.0f) == 0 && DivideOrZero(-1.0, -0.0) == 0);
+static_assert(DivideOrZero(3.0f, 2.0) == 1.5 && DivideOrZero(INFINITY, 2.0f) == INFINITY);
+// Nine days of a 24 MHz count in microseconds: the plain product would have wrapped after 8.9.
+static_assert(MultiplyDivide(9ull * 86'400 * 24'000'000 + 23, 1'000'000, 24'000'000) ==
+              9ull * 86'400'000'000);
+static_assert(MultiplyDivide(UINT64_MAX, 1, 1) == UINT64_MAX && MultiplyDivide(5, 7, 0) == 0);
+static_assert(MultiplyDivide(7, 1'000, 3) == 2333);
 static_assert(FourCc("STKG") == 0x53544B47 && FourCcText(0x53544B47)[0] == 'S');
 
 TEST(Wire, RecordsArePackedOrderedAndBounded) {
@@ -79,6 +87,82 @@ TEST(Ring, RefusesOrOverwritesWhenFull) {
   std::vector<int> taken;
   while (const auto item = ring.Pop()) taken.push_back(*item);
   EXPECT_EQ(taken, (std::vector{3, 4, 5}));
+}
+
+TEST(Rounding, EachRuleRoundsAndSaturatesAsNamed) {
+  // The sum of the second rule is rounded as the floating-point expression is: just below a half
+  // gives 1.
+  struct Case {
+    double value;
+    int away, plus_half, clamped;  // The last clamped to [-10, 10].
+  };
+  constexpr Case kCases[] = {
+      {2.5, 3, 3, 3},
+      {-2.5, -3, -2, -3},
+      {2.4999, 2, 2, 2},
+      {-2.7, -3, -2, -3},
+      {0.49999999999999994, 0, 1, 0},
+      {-0.5, -1, 0, -1},
+      {12.5, 13, 13, 10},
+      {-1e300, INT32_MIN, INT32_MIN, -10},
+      {NAN, 0, 0, 0},
+      {4503599627370497.0, INT32_MAX, INT32_MAX, 10},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(RoundHalfAwayFromZero<int32_t>(c.value), c.away) << c.value;
+    EXPECT_EQ(RoundPlusHalf<int32_t>(c.value), c.plus_half) << c.value;
+    EXPECT_EQ((RoundNearestClamped<int32_t>(c.value, -10.0, 10.0)), c.clamped) << c.value;
+  }
+  // Whole floats beyond 2^23, where adding a half would round to the next even value.
+  EXPECT_EQ(RoundHalfAwayFromZero<int32_t>(8388609.0f), 8388609);
+  EXPECT_EQ(RoundHalfAwayFromZero<int64_t>(-8388609.0f), -8388609);
+  EXPECT_EQ(RoundHalfAwayFromZero<uint8_t>(255.5f), 255);
+  EXPECT_EQ((RoundNearestClamped<int16_t>(70000.0f, 0.0f, 65535.0f)), INT16_MAX);
+}
+
+TEST(Lanes, IntegerOperationsSaturateOrWrapAsTheInstructionsDo) {
+  using namespace lanes;
+  const I16x8 a{{INT16_MIN, INT16_MIN, 16384, -16384, 3, INT16_MAX, -1, 0}};
+  const I16x8 b{{INT16_MIN, INT16_MAX, 16384, 16384, -7, INT16_MAX, -1, 5}};
+  EXPECT_EQ(SaturatingDoublingHighHalf(a, b),
+            (I16x8{{INT16_MAX, -32767, 8192, -8192, -1, 32766, 0, 0}}));
+  EXPECT_EQ(SaturatingShiftLeft<4>(a),
+            (I16x8{{INT16_MIN, INT16_MIN, INT16_MAX, INT16_MIN, 48, INT16_MAX, -16, 0}}));
+  EXPECT_EQ(SaturatingShiftLeft<4>(U16x8{{4095, 4096, 1, 0, 65535, 100, 2048, 4097}}),
+            (U16x8{{65520, 65535, 16, 0, 65535, 1600, 32768, 65535}}));
+  EXPECT_EQ(Add(a, b), (I16x8{{0, -1, INT16_MIN, 0, -4, -2, -2, 5}}));
+  EXPECT_EQ(Abs(a), (I16x8{{INT16_MIN, INT16_MIN, 16384, 16384, 3, INT16_MAX, 1, 0}}));
+  EXPECT_EQ(ShiftRight<2>(a), (I16x8{{-8192, -8192, 4096, -4096, 0, 8191, -1, 0}}));
+  EXPECT_EQ(Select(Greater(a, b), a, b), Max(a, b));
+  EXPECT_EQ(Sum(U16x8::Splat(40000)), static_cast<uint16_t>(320000 % 65536));
+  EXPECT_EQ(MultiplyWide(a, b)[0], 1 << 30);
+  EXPECT_EQ(MultiplyWide(U16x8::Splat(65535), U16x8::Splat(65535))[7], 65535u * 65535u);
+  std::array<uint16_t, 24> words;
+  for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(i);
+  const auto [first, second, third] = LoadInterleaved<3>(words.data());
+  EXPECT_EQ(first, (U16x8{{0, 3, 6, 9, 12, 15, 18, 21}}));
+  EXPECT_EQ(third, (U16x8{{2, 5, 8, 11, 14, 17, 20, 23}}));
+  EXPECT_EQ(BitXor(second, U16x8::Splat(1)), (U16x8{{0, 5, 6, 11, 12, 17, 18, 23}}));
+}
+
+TEST(Lanes, ReciprocalSquareRootEstimateIsTheArchitecturesTable) {
+  using lanes::portable::RecipSqrtEstimate;
+  const auto bits = [](float x) { return std::bit_cast<uint32_t>(RecipSqrtEstimate(x)); };
+  EXPECT_EQ(bits(1.0f), 0x3F7F8000u);  // 0.998046875
+  EXPECT_EQ(bits(4.0f), 0x3EFF8000u);  // 0.4990234375
+  EXPECT_EQ(RecipSqrtEstimate(2.0f), 0.705078125f);
+  EXPECT_EQ(bits(0.0f), 0x7F800000u);
+  EXPECT_EQ(bits(-0.0f), 0xFF800000u);
+  EXPECT_EQ(RecipSqrtEstimate(INFINITY), 0.0f);
+  EXPECT_TRUE(std::isnan(RecipSqrtEstimate(-1.0f)) && std::isnan(RecipSqrtEstimate(NAN)));
+  // A subnormal is normalised first: 2^-140 has the estimate of 2^-140, about 2^70.
+  EXPECT_NEAR(RecipSqrtEstimate(std::ldexp(1.0f, -140)), std::ldexp(1.0f, 70), 0.003 * 0x1p70);
+  // One refinement step comes within 0.5 % of the root over a span of magnitudes.
+  for (float x = 1e-3f; x < 1e9f; x *= 1.7f) {
+    const float e = RecipSqrtEstimate(x);
+    const float refined = e * lanes::portable::RecipSqrtStep(x * e, e);
+    EXPECT_NEAR(x * refined, std::sqrt(x), 1e-4 * std::sqrt(x)) << x;
+  }
 }
 
 }  // namespace

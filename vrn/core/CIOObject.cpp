@@ -233,10 +233,11 @@ void CIOObject::ReturnSemaphores() {
 void CIOObject::CmdProcess() {
   in_command_ = true;
   sCIOObjectCmd& command = port_->Receive();
-  if (command.synchronous) acknowledgement_deferred_ = false;
+  acknowledgement_deferred_ = false;
+  current_token_ = {};
   command_log_[commands_processed_ % command_log_.size()] = command.kind;
   RunCommand(command);
-  if (!acknowledgement_deferred_) CmdAcknowledge();
+  if (!acknowledgement_deferred_ && port_->IsAcknowledgementOwed()) CmdAcknowledge();
   ++commands_processed_;
   in_command_ = false;
 }
@@ -280,10 +281,15 @@ void CIOObject::RunStart() {
 }
 
 void CIOObject::RunStop() {
-  if (!started_) return;
-  started_ = false;
-  Stopped();
-  stop_pending_ = acknowledgement_deferred_;
+  if (started_) {
+    started_ = false;
+    Stopped();
+    if (acknowledgement_deferred_) {
+      stop_pending_ = true;
+      stop_token_ = current_token_;
+    }
+  }
+  port_->AcknowledgeDeferred(stop_pending_ ? stop_token_ : CmdToken{});
 }
 
 void CIOObject::RunChannelCommand(sCIOObjectCmd& command, bool start) {
@@ -300,17 +306,42 @@ void CIOObject::RunChannelCommand(sCIOObjectCmd& command, bool start) {
 
 void CIOObject::RunEnd() {
   for (size_t index = 0; index < inputs_.size(); ++index) Sources(index, nullptr);
+  port_->AcknowledgeDeferred();
+  stop_pending_ = false;
   running_ = false;
 }
 
-void CIOObject::CmdDeferringRequest() {
-  if (port_->IsAcknowledgementOwed()) acknowledgement_deferred_ = true;
+CIOObject::CmdToken CIOObject::CmdDeferringRequest() {
+  if (!port_->IsAcknowledgementOwed()) return {};
+  const CmdToken token = port_->Defer();
+  if (!token) {
+    VRN_ERROR("%s: %zu commands deferred already, command %d is answered now", NameGet(),
+              port_->DeferredCount(), command_log_[commands_processed_ % command_log_.size()]);
+    return {};
+  }
+  acknowledgement_deferred_ = true;
+  current_token_ = token;
+  return token;
 }
 
 void CIOObject::CmdAcknowledge() {
   acknowledgement_deferred_ = false;
-  stop_pending_ = false;
-  port_->Acknowledge();
+  if (port_->IsAcknowledgementOwed()) {
+    port_->Acknowledge();
+  } else {
+    (void)port_->AcknowledgeNewestDeferred();
+  }
+  NoteAcknowledged();
+}
+
+void CIOObject::CmdAcknowledge(CmdToken token) {
+  if (token == current_token_) acknowledgement_deferred_ = false;
+  (void)port_->Acknowledge(token);
+  NoteAcknowledged();
+}
+
+void CIOObject::NoteAcknowledged() {
+  if (stop_pending_ && !port_->IsDeferred(stop_token_)) stop_pending_ = false;
 }
 
 // Pins and the default processors.

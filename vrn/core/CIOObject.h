@@ -117,10 +117,18 @@ class CIOObject : public CObject {
   virtual int CmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments);
   virtual int SignalProcessor(os::Semaphore semaphore);
 
-  /// Keeps the sender of the current command waiting until CmdAcknowledge(), which must come before
-  /// the task takes its next command. After a deferred stop the extra semaphores are still served.
-  virtual void CmdDeferringRequest();
+  /// Keeps the sender of the current synchronous command waiting, and its record valid, until the
+  /// command is acknowledged, while the task goes on taking other commands. Up to
+  /// vrn::CommandPort::kMaxDeferred commands are deferred at a time: beyond that, and for a command
+  /// whose sender does not wait, the answer is no token and the command is acknowledged when its
+  /// handler returns. A stop releases every deferred command but itself, and the end all. After a
+  /// deferred stop the extra semaphores are still served until the stop is acknowledged.
+  using CmdToken = vrn::CmdToken;
+  virtual CmdToken CmdDeferringRequest();
+  /// Acknowledges the current command while it is owed, else the one deferred last.
   virtual void CmdAcknowledge();
+  /// Acknowledges the deferred command that `token` names; nothing when it was acknowledged.
+  void CmdAcknowledge(CmdToken token);
 
   /// Drops what waits on an input and releases its buffers.
   void InputPipeDrop(size_t index);
@@ -165,6 +173,8 @@ class CIOObject : public CObject {
   void RunStop();
   void RunChannelCommand(sCIOObjectCmd& command, bool start);
   void RunEnd();
+  /// Clears the stop-pending flag once the deferred stop is acknowledged.
+  void NoteAcknowledged();
   void ReturnSemaphores();
 
   std::span<os::Semaphore> ExtraSemaphores() const;
@@ -194,6 +204,9 @@ class CIOObject : public CObject {
   bool in_command_ = false;
   bool acknowledgement_deferred_ = false;
   bool stop_pending_ = false;
+  /// The token of the command in process, once it is deferred, and that of a deferred stop.
+  CmdToken current_token_;
+  CmdToken stop_token_;
 
   std::optional<os::Task> first_sender_;
   bool warn_of_second_sender_ = true;

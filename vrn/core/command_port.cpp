@@ -133,8 +133,12 @@ sCIOObjectCmd& CommandPort::Receive() {
   static_assert(offsetof(sCIOObjectCmd, header) == 0);
   auto& command = *reinterpret_cast<sCIOObjectCmd*>(os::Receive(mailbox_));
   DropCopy(std::exchange(unawaited_, nullptr));
+  // The owner acknowledges or defers each command before it takes the next; one left owed is
+  // released now rather than lost.
+  if (current_ != nullptr && SlotOf(current_) == nullptr) Release(current_);
+  current_ = nullptr;
   if (command.synchronous) {
-    DropCopy(std::exchange(owed_, &command));  // A deferred one can no longer be acknowledged.
+    current_ = &command;
   } else {
     unawaited_ = &command;
   }
@@ -142,8 +146,85 @@ sCIOObjectCmd& CommandPort::Receive() {
 }
 
 void CommandPort::Acknowledge() {
-  sCIOObjectCmd* command = std::exchange(owed_, nullptr);
+  sCIOObjectCmd* command = std::exchange(current_, nullptr);
   if (command == nullptr) return;
+  if (DeferredSlot* slot = SlotOf(command)) *slot = {.generation = slot->generation};
+  Release(command);
+}
+
+CmdToken CommandPort::Defer() {
+  if (current_ == nullptr) return {};
+  DeferredSlot* free = nullptr;
+  for (DeferredSlot& slot : deferred_) {
+    if (slot.command == current_) free = &slot;
+  }
+  if (free == nullptr) {
+    for (DeferredSlot& slot : deferred_) {
+      if (slot.command == nullptr) {
+        free = &slot;
+        free->command = current_;
+        ++free->generation;
+        free->order = ++deferrals_;
+        break;
+      }
+    }
+  }
+  if (free == nullptr) return {};
+  return TokenOf(free - deferred_.data(), *free);
+}
+
+bool CommandPort::Acknowledge(CmdToken token) {
+  const size_t index = IndexOf(token);
+  if (index == kMaxDeferred) return false;
+  sCIOObjectCmd* command = std::exchange(deferred_[index].command, nullptr);
+  if (command == current_) current_ = nullptr;
+  Release(command);
+  return true;
+}
+
+bool CommandPort::AcknowledgeNewestDeferred() {
+  DeferredSlot* newest = nullptr;
+  for (DeferredSlot& slot : deferred_) {
+    if (slot.command != nullptr && (newest == nullptr || slot.order > newest->order)) {
+      newest = &slot;
+    }
+  }
+  return newest != nullptr && Acknowledge(TokenOf(newest - deferred_.data(), *newest));
+}
+
+void CommandPort::AcknowledgeDeferred(CmdToken kept) {
+  for (size_t index = 0; index < deferred_.size(); ++index) {
+    const CmdToken token = TokenOf(index, deferred_[index]);
+    if (token != kept) (void)Acknowledge(token);
+  }
+}
+
+size_t CommandPort::DeferredCount() const {
+  size_t count = 0;
+  for (const DeferredSlot& slot : deferred_) count += slot.command != nullptr;
+  return count;
+}
+
+size_t CommandPort::IndexOf(CmdToken token) const {
+  if (!token || token.slot_ > deferred_.size()) return kMaxDeferred;
+  const DeferredSlot& slot = deferred_[token.slot_ - 1];
+  const bool owed = slot.command != nullptr && slot.generation == token.generation_;
+  return owed ? token.slot_ - 1 : kMaxDeferred;
+}
+
+CmdToken CommandPort::TokenOf(size_t index, const DeferredSlot& slot) {
+  return CmdToken(static_cast<uint8_t>(index + 1), slot.generation);
+}
+
+CommandPort::DeferredSlot* CommandPort::SlotOf(const sCIOObjectCmd* command) {
+  for (DeferredSlot& slot : deferred_) {
+    if (slot.command == command) return &slot;
+  }
+  return nullptr;
+}
+
+/// Signals the sender, unless it has given up waiting; then the copy is merely free again.
+void CommandPort::Release(sCIOObjectCmd* command) {
   if (Copy* copy = FindCopy(command)) {
     const os::InterruptsMasked masked;
     copy->held_by_receiver = false;

@@ -42,12 +42,15 @@ class CRPCClient final : public CFilter {
     Entry entries[kMaxEntries];
     Callback callback;
     void* context;  ///< The caller's, for the callback.
-    uint8_t unused[8];
+    uint32_t tag;   ///< The caller's word, such as the low half of a frame number.
+    uint8_t reserved_tail[4];
   };
   static_assert(sizeof(_sRPCUserRequestCmd) == 144 &&
                 offsetof(_sRPCUserRequestCmd, sub_command) == 16 &&
                 offsetof(_sRPCUserRequestCmd, entries) == 24 &&
-                offsetof(_sRPCUserRequestCmd, callback) == 120);
+                offsetof(_sRPCUserRequestCmd, callback) == 120 &&
+                offsetof(_sRPCUserRequestCmd, context) == 128 &&
+                offsetof(_sRPCUserRequestCmd, tag) == 136);
 
   /// The codes of the commands to the back channel's task.
   enum Command : int {

@@ -1,6 +1,7 @@
 // The time base and the chip's identity, over the configuration block's registers.
 #include "q6isp/common/misc/SysUtil.h"
 
+#include "base/arithmetic.h"
 #include "base/bits.h"
 #include "base/time.h"
 #include "hal/cpu.h"
@@ -67,6 +68,14 @@ uint32_t ClockToMicroSecondConvert(uint32_t ticks) {
 
 float ClockToSecondConvert(uint32_t ticks) {
   return static_cast<float>(ClockToMicroSecondConvert(ticks)) / 1e6f;
+}
+
+uint64_t IspTimeCodeToMicroSeconds(uint64_t timeCode) {
+  return base::MultiplyDivide(timeCode, 1'000'000, IspTimestampFrequency());
+}
+
+uint64_t IspTimeCodeToMilliSeconds(uint64_t timeCode) {
+  return base::MultiplyDivide(timeCode, 1'000, IspTimestampFrequency());
 }
 
 void ISP_delay(uint32_t, int32_t ms) {

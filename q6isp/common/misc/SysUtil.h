@@ -34,6 +34,10 @@ void IspClockOff();
 /// Time-code counts to microseconds: single precision, truncated, at most 0xFFFFFFFF.
 uint32_t ClockToMicroSecondConvert(uint32_t ticks);
 float ClockToSecondConvert(uint32_t ticks);
+/// A whole time code in microseconds and in milliseconds, truncated; no overflow before the result
+/// itself overflows. 0 while the frequency is 0.
+uint64_t IspTimeCodeToMicroSeconds(uint64_t timeCode);
+uint64_t IspTimeCodeToMilliSeconds(uint64_t timeCode);
 /// Blocks the calling task for `ms` milliseconds, measured in time-code counts.
 void ISP_delay(uint32_t ignored, int32_t ms);
 

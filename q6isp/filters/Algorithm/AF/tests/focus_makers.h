@@ -9,8 +9,9 @@ class CObject;
 
 namespace focus_test {
 
-/// `CAFVelmo`(graph + "AFDualPrime", graph, P + 3, 0, 6).
-[[gnu::weak]] CObject* MakeAFFilter(CObject* graph);
+/// `CAFVelmo`(graph + "AFDualPrime", graph, P + 3, 0, 6), then `AllocateAFHistoryBuffers`
+/// (channel, 1, true) for each focus-capable channel (bit n for channel n).
+[[gnu::weak]] CObject* MakeAFFilter(CObject* graph, uint32_t focusCapable);
 /// `CPDAF`(graph + "PDAF", graph, 122, 6), then its `rpcSetupChanged`.
 [[gnu::weak]] CObject* MakePDAFFilter(CObject* graph);
 /// `CBlurM`(graph + "BlurM" + channel, graph, 123, channel), then property 0x6703 set to 2.

@@ -39,7 +39,8 @@ void FocusLoopFrame(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(rig.StatisticsBlock(kMidExposure));
     benchmark::DoNotOptimize(rig.Step("frame", rig.camera.time_code().Now()));
-    (void)rig.Step("lensreq", 32 * (++frame % 8), frame);
+    ++frame;
+    (void)rig.Step("lensreq", 32 * (frame % 8), frame);
     board.RunFor(kFrame);
   }
   state.counters["realtime"] =
