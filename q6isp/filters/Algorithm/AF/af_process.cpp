@@ -409,7 +409,8 @@ struct CAFVelmoFrame final : af::HintHost {
     f.bracketHold = 1;
     f.bracketHoldStart = IspTimeCodeGet();
     f.bracketHoldTimeout = CAFVelmo::kBracketHoldTimeoutUs;
-    f.CmdAcknowledge();
+    f.CmdAcknowledge(f.bracketToken);
+    f.bracketToken = {};
   }
 
   // Step 21.
