@@ -7,6 +7,7 @@
 #include "q6isp/filters/Algorithm/AF/tests/focus_capture_stand_in.h"
 #include "q6isp/filters/Algorithm/AF/tests/focus_harness.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "vrn/link/host_memory.h"
 
 namespace {
 
@@ -37,10 +38,20 @@ uint64_t FrameStep(uint64_t exposureStart, uint64_t, uint64_t) {
                                 echo.lensMoving);
 }
 
+/// a: the device address of a FrameExchange, b: its size. The posted:: bits.
+uint64_t AFFrameStep(uint64_t address, uint64_t size, uint64_t) {
+  const auto lent = vrn::ResolveHostMemory(hal::Address(address), size);
+  if (!lent || lent->size() < sizeof(focus_test::FrameExchange))
+    return focus_test::posted::kRefused;
+  auto* exchange = base::View<focus_test::FrameExchange>(*lent);
+  return focus_test::Capture()->Frame(*exchange);
+}
+
 constexpr DrvStep kRows[] = {
     {"afattach", &AttachStep},
     {"lensreq", &RequestStep},
     {"frame", &FrameStep},
+    {"afframe", &AFFrameStep},
 };
 
 }  // namespace

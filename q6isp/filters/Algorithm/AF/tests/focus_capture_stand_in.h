@@ -12,13 +12,18 @@
 #include "q6isp/filters/Algorithm/AF/sAFMetaData.h"
 
 class CAutoFocusDevice;
+class CBuffer;
+class CBufferPool;
 class CObject;
+class CPipe;
 
 namespace q6isp {
 struct sMetaData;
 }
 
 namespace focus_test {
+
+struct FrameExchange;
 
 class FocusCaptureStandIn {
  public:
@@ -31,6 +36,8 @@ class FocusCaptureStandIn {
   void Apply(const q6isp::sAFMetaData& result);
   /// The focus records of the frame whose exposure starts at `exposureStart` (ISP time code).
   void FillFrame(q6isp::sMetaData& meta, uint64_t exposureStart);
+  /// One frame of channel 0 through the focus filter; the posted:: bits.
+  uint64_t Frame(FrameExchange& exchange);
 
   CAutoFocusDevice* actuator() const { return actuator_; }
   /// The record last applied and whether its move has been echoed.
@@ -38,7 +45,20 @@ class FocusCaptureStandIn {
   bool outstanding() const { return outstanding_; }
 
  private:
+  /// Wires channel 0 of the graph's focus filter once it exists; whether it is wired.
+  bool Wire();
+  CBuffer* BuildMetaData(const FrameExchange& exchange);
+  CBuffer* BuildHostRecord();
+  /// The focus filter's results of the frame; the posted:: bits.
+  uint64_t Collect(FrameExchange& exchange);
+
   CObject* parent_;
+  CBufferPool* statistics_ = nullptr;
+  CBufferPool* metadata_ = nullptr;
+  CBufferPool* hostRecords_ = nullptr;
+  CPipe* input_ = nullptr;
+  CPipe* outputs_[2] = {};
+  bool wired_ = false;
   CAutoFocusDevice* actuator_ = nullptr;
   q6isp::sAFMetaData applied_{};
   bool outstanding_ = false;

@@ -4,8 +4,11 @@
 // statistics block's AF results of it, and the harness's steps over the debug agent.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +51,27 @@ class FocusRig {
   }
   const std::string& log() { return host.log().text(); }
 
+  /// One frame in lock step: the scene's statistics block at the lens's position `midExposure`
+  /// after the exposure's start, which is now; answers the "afframe" step's posted:: bits and
+  /// leaves the exchange in `exchange()`.
+  uint64_t Frame(uint32_t frameNumber, rig::Duration midExposure) {
+    if (exchange_ == 0) exchange_ = host.memory().Allocate(sizeof(FrameExchange));
+    const std::vector<std::byte> block = StatisticsBlock(midExposure);
+    std::span<std::byte> bytes = host.memory().Bytes(exchange_, sizeof(FrameExchange));
+    std::ranges::fill(bytes, std::byte{0});
+    auto* record = base::View<FrameExchange>(bytes);
+    record->exposureStart = camera.time_code().Now();
+    record->frameNumber = frameNumber;
+    record->statisticsLength =
+        static_cast<uint32_t>(std::min(block.size(), sizeof record->statistics));
+    std::memcpy(record->statistics, block.data(), record->statisticsLength);
+    return Step("afframe", exchange_, sizeof(FrameExchange));
+  }
+  const FrameExchange& exchange() {
+    return *base::View<const FrameExchange>(
+        std::span<const std::byte>(host.memory().Bytes(exchange_, sizeof(FrameExchange))));
+  }
+
   /// The logical position of the lens `after` from now.
   double LensIn(rig::Duration after) { return actuator.LogicalAt(board_.now() + after); }
   /// The statistics block of the scene with the lens as it is `midExposure` from now.
@@ -82,6 +106,7 @@ class FocusRig {
  private:
   drv_test::HarnessSteps steps_{host, debug};
   uint32_t frames_ = 0;
+  uint32_t exchange_ = 0;
 };
 
 }  // namespace focus_test

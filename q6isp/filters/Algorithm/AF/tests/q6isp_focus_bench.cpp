@@ -1,7 +1,8 @@
 // What the focus test image and its models cost a frame natively, against the sensor's 30 frames
 // a second (the counter "realtime"): the statistics block of a focus scene with its AF results
-// alone, and one frame of channel 0 through the image (the block at the lens's mid-exposure
-// position, the frame's focus records, a lens request), as the scenarios step it.
+// alone, and one frame of channel 0 in lock step through the image (the block at the lens's
+// mid-exposure position, the frame's metadata, the focus filters the image links and makes, the
+// result applied to the lens) as the scenarios step it, with a one-shot scan running.
 #include <chrono>
 
 #include <benchmark/benchmark.h>
@@ -35,12 +36,11 @@ void FocusLoopFrame(benchmark::State& state) {
   Plane(rig);
   rig.Boot();
   (void)rig.Step("afattach");
+  state.counters["filters"] = static_cast<double>(rig.Step("mkfocus", 1));
+  (void)rig.Step("oneshot", 0);
   uint32_t frame = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(rig.StatisticsBlock(kMidExposure));
-    benchmark::DoNotOptimize(rig.Step("frame", rig.camera.time_code().Now()));
-    ++frame;
-    (void)rig.Step("lensreq", 32 * (frame % 8), frame);
+    benchmark::DoNotOptimize(rig.Frame(frame++, kMidExposure));
     board.RunFor(kFrame);
   }
   state.counters["realtime"] =
