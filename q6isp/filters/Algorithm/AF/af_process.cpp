@@ -834,9 +834,12 @@ struct CAFVelmoFrame final : af::HintHost {
     out.statsUsed = used;
     if (in.afSection != nullptr) in.afSection->statsUsed = used;
   }
+  /// An engine step on a frame in sync sends its result with a lens request, counted in
+  /// `afRequestCount` (the capture line echoes the count once the move settled).
   void CountRequest() {
     if (f.updateSuspended == 0) {
       r.afRequestCount++;
+      out.lensRequest = 1;
     } else {
       out.lensRequest = 0;
     }
@@ -888,6 +891,7 @@ struct CAFVelmoFrame final : af::HintHost {
     const bool running = engine.IsOneShotFocusInProcess();
     if (!suspended) {
       r.afRequestCount++;
+      out.lensRequest = 1;
     } else {
       out.lensRequest = 0;
       if (!running) f.masterFlashPending = 0;
