@@ -1,11 +1,15 @@
 // The back channel's notifications, requests and late answers, sent from the harness image and
 // judged by the rig's back-channel host: what reached the host, when, and what the image made of
 // the answers.
+#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "q6isp/tests/harness/harness_client.h"
 #include "q6isp/wire/back_channel.h"
+#include "q6isp/wire/blur_metric.h"
+#include "q6isp/wire/pdaf_pixel_engine.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/testing/scenario.h"
@@ -37,8 +41,8 @@ class BackChannelHostScenario : public rig::Scenario {
   }
 
   /// Starts a harness action whose answer may take longer than a call waits.
-  void Submit(uint32_t action, std::optional<rig::Time>& answered, uint32_t a = 0) {
-    host.Submit("IO", EncodeHarness(client, action, a), sizeof(HarnessCommand),
+  void Submit(uint32_t action, std::optional<rig::Time>& answered, uint32_t a = 0, uint32_t b = 0) {
+    host.Submit("IO", EncodeHarness(client, action, a, b), sizeof(HarnessCommand),
                 [&](const rig::VrnHost::Reply&) { answered = board.now(); });
   }
 
@@ -214,6 +218,60 @@ TEST_F(BackChannelHostScenario, AWorkerRunsAJobWithItsArgumentsUnchanged) {
   const std::string log =
       LogOf([&] { EXPECT_EQ(Harness(kJob, 0x01234567, 0xFEDCBA98, 0x76543210), Status::kDone); });
   EXPECT_THAT(log, HasSubstr("REC job 0x1234567fedcba98 0x7654321089abcdef\n"));
+}
+
+/// The focus filters' remote requests reach the host's executors with their buffers, and come
+/// back with the executor's status and output: a pixel-engine update replays the output of the same
+/// update run locally, the blur metric runs the reference, and a blocking sender gets no status.
+TEST_F(BackChannelHostScenario, RemoteRequestsComeBackWithTheirExecutorsStatusAndOutput) {
+  using PixelContext = PDAF::PixelEngine::Context;
+  std::vector<std::byte> local(sizeof(PixelContext));
+  const uint32_t replayed = 0xC0FFEE;
+  std::memcpy(&local[offsetof(PixelContext, output)], &replayed, sizeof replayed);
+  back.remote().RecordLocalUpdate(local);
+  back.remote().Answer(kRPCPixelEngineTwoInputs, kRPCExeOthers);
+  back.remote().Answer(kRPCPixelEngineFourInputs, kRPCExeIspTearDown);
+  back.remote().BlurMetricReferenceSet([](std::span<std::byte> context, auto levels) {
+    const uint32_t measured = 0xB1 + static_cast<uint32_t>(levels.size());
+    std::memcpy(&context[offsetof(BlurM::Context, output)], &measured, sizeof measured);
+  });
+
+  std::string log;
+  log +=
+      LogOf([&] { EXPECT_EQ(Harness(kRemoteRequest, kRPCPixelEngineOneInput, 1), Status::kDone); });
+  log += LogOf(
+      [&] { EXPECT_EQ(Harness(kRemoteRequest, kRPCPixelEngineTwoInputs, 1), Status::kDone); });
+  log += LogOf(
+      [&] { EXPECT_EQ(Harness(kRemoteRequest, kRPCPixelEngineFourInputs, 0), Status::kDone); });
+  log += LogOf([&] { EXPECT_EQ(Harness(kRemoteRequest, kRPCBlurMetric, 1), Status::kDone); });
+  EXPECT_THAT(log, HasSubstr("REC RemoteRequest 14 status 0 output 0xc0ffee\n"));
+  EXPECT_THAT(log, HasSubstr("REC RemoteRequest 15 status 5 output 0\n"));
+  EXPECT_THAT(log, HasSubstr("REC RemoteRequest 17 status 0 output 0\n"));
+  EXPECT_THAT(log, HasSubstr("REC RemoteRequest 18 status 0 output 0xb4\n"));
+
+  const auto requests = back.RecordsOf(CISP_CMD_BACK_CHANNEL_RPC);
+  ASSERT_EQ(requests.size(), 4u);
+  const auto four = As<sBackChannelRPC>(requests[2]);
+  EXPECT_EQ(four.entry_count, 5u);
+  EXPECT_EQ(four.entries[3].attributes, 1u);
+  EXPECT_EQ(four.entries[4].size, sizeof(PixelContext));
+  EXPECT_EQ(four.entries[4].attributes, 0u);
+  EXPECT_EQ(As<sBackChannelRPC>(requests[3]).entries[0].size, sizeof(BlurM::Context));
+  ASSERT_EQ(back.remote().served().size(), 4u);
+  EXPECT_EQ(back.remote().served()[2].status, kRPCExeIspTearDown);
+}
+
+/// A request whose answer never comes completes with the timeout status once the send gives up,
+/// not with success: its output was never written.
+TEST_F(BackChannelHostScenario, ARemoteRequestLeftUnansweredCompletesWithTheTimeoutStatus) {
+  back.DropNext(CISP_CMD_BACK_CHANNEL_RPC);
+  host.log().Clear();
+  std::optional<rig::Time> answered;
+  Submit(kRemoteRequest, answered, kRPCPixelEngineOneInput, 1);
+  board.RunFor(kAnswerWait + 1s);
+  ASSERT_TRUE(answered);
+  EXPECT_THAT(host.log().text(), HasSubstr("REC RemoteRequest 14 status 1 output 0\n"));
+  EXPECT_TRUE(back.remote().served().empty());
 }
 
 }  // namespace

@@ -115,20 +115,39 @@ struct sMCacheRelease {
 };
 static_assert(sizeof(sMCacheRelease) == 12);
 
-/// Sub-commands of CISP_CMD_BACK_CHANNEL_RPC that the firmware builds itself; callers choose
-/// others.
+/// Sub-commands of CISP_CMD_BACK_CHANNEL_RPC: the file requests that the back channel builds
+/// itself, and the remote executions that the focus filters ask for.
 enum eCIspCmdBackChannelRPCSubCmd : uint32_t {
   kRPCFileInfo = 4,
   kRPCFileRead = 5,
   kRPCFileWrite = 6,
+  /// A pixel-engine update with one, two or four input planes, then its working record.
+  kRPCPixelEngineOneInput = 14,
+  kRPCPixelEngineTwoInputs = 15,
+  kRPCPixelEngineFourInputs = 17,
+  /// The blur metric on its working record and three pyramid levels.
+  kRPCBlurMetric = 18,
 };
 
-/// The host's verdict on a remote procedure, in `sBackChannelRPC::status`: 0 success, up to 6 the
-/// host's own failures.
+/// The host's verdict on a remote procedure, in `sBackChannelRPC::status`.
 enum eCIspCmdBackChannelGenericRemoteProcedureExeStatus : uint32_t {
   kRPCExeSuccess = 0,
-  kRPCExeLastFailure = 6,
+  kRPCExeTimeout = 1,
+  kRPCExeNoResource = 2,
+  kRPCExeParameter = 3,
+  kRPCExeFileAccess = 4,
+  kRPCExeOthers = 5,
+  kRPCExeIspTearDown = 6,  ///< The host is tearing the ISP down: send no more.
+  kRPCExeLastFailure = kRPCExeIspTearDown,
 };
+
+/// The remote requests that the host serves, in the word of CISP_CMD_RPC_ENABLE: 0 serves none.
+namespace rpc_enable {
+inline constexpr base::Bit kBlurMetric{18};
+/// The pixel engine runs remotely only when all four are set.
+inline constexpr base::Field kPixelEngine{.shift = 14, .width = 4};
+inline constexpr uint32_t kPixelEngineAll = 0xF;
+}  // namespace rpc_enable
 
 /// A buffer of a remote procedure. Buffers lie below 4 GiB.
 struct sBackChannelRPCEntry {

@@ -57,11 +57,13 @@ void CRPCClient::RunUserRequest(_sRPCUserRequestCmd& request) {
                           .attributes = entry.attributes};
   }
   uint32_t reply = sizeof(sBackChannelRPC);
-  (void)PostCmdSynchronous(block_address_, sizeof(sBackChannelRPC), reply);
+  const bool answered = PostCmdSynchronous(block_address_, sizeof(sBackChannelRPC), reply) == 0;
+  // Without an answer the host wrote nothing: that is its time-out, not success.
+  const uint32_t status = answered ? record->status.get() : kRPCExeTimeout;
   if (request.mode == 0) {
     KS_signal(static_cast<SEMA>(request.semaphore));
   } else if (request.callback != nullptr) {
-    request.callback(&request, record->status);
+    request.callback(&request, status);
   }
 }
 

@@ -4,6 +4,7 @@
 // null (or a test image's double), which every caller tests first. It locks internally.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vrn/core/CObject.h"
@@ -14,6 +15,21 @@ struct sLensFocalLengthEntry {
   float previousFocalLength;
 };
 
+/// One entry of a channel's lens-move history (48 bytes): lens control and the capture filters
+/// write it; the fields after the move's duration are theirs and are carried unchanged.
+struct _sLenPositionZ {
+  static constexpr uint32_t kAtRest = 2;  ///< `moveKind`: at rest at `startPosition`.
+
+  uint16_t startPosition;
+  uint16_t targetPosition;
+  uint32_t moveKind;   ///< kAtRest, or a move that runs linearly from start to target.
+  uint64_t timestamp;  ///< ISP time code.
+  uint32_t moveDurationUs;
+  uint8_t carried[28];
+};
+static_assert(sizeof(_sLenPositionZ) == 48 && offsetof(_sLenPositionZ, timestamp) == 8 &&
+              offsetof(_sLenPositionZ, moveDurationUs) == 16);
+
 class CLensService : public CObject {
  public:
   using CObject::CObject;
@@ -21,6 +37,21 @@ class CLensService : public CObject {
   /// The newest entry of the channel's ring, copied under the service's lock; false when the
   /// channel has none.
   bool FocalLengthLatestGet(uint32_t channel, sLensFocalLengthEntry& entry);
+
+  // Channels are below 6. Results are 0 for success and -1 for failure unless said otherwise.
+
+  /// The channel's absolute-position-system run mode (an eLCAbsolutePositionSystemMode).
+  uint32_t GetApsRunMode(uint32_t channel);
+  /// The logical lens position (0 to 255) of a DAC code under a gravity component along the
+  /// optical axis; -1 while the channel has no calibration.
+  int GetLenPosition(float& position, uint32_t channel, uint32_t dacCode, float gravity);
+  /// The entries of the channel's move history around `timestamp`: lower's time stamp <= it <=
+  /// upper's. With `allowLatest` set, a time after the newest gives lower = the newest, upper = 0
+  /// and leaves the flag set; otherwise the flag comes back clear.
+  int GetLenZIndexByTs(uint64_t timestamp, uint64_t& lower, uint64_t& upper, bool& allowLatest,
+                       uint32_t channel);
+  /// A copy of the entry at `index` while it is still held.
+  int GetLenZByIndex(uint64_t index, _sLenPositionZ& record, uint32_t channel);
 
   static inline CLensService* instance = nullptr;
 };

@@ -8,6 +8,12 @@
 
 #include "vrn/core/CObject.h"
 
+/// The device attitude: a unit quaternion, scalar first.
+struct _sQuaternion {
+  double w, x, y, z;
+};
+static_assert(sizeof(_sQuaternion) == 32);
+
 /// The latest presence-scan state, as message type 1 carries it.
 struct sBrevantState {
   uint32_t messageType;
@@ -19,8 +25,12 @@ class CMotionService : public CObject {
  public:
   using CObject::CObject;
 
-  /// The gravity vector nearest `timestamp` (0: the latest sample); 0 when it filled `gravity`.
-  int GetGravityByTs(uint64_t timestamp, float gravity[3], bool interpolate);
+  /// The gravity vector at `timestamp` (ISP time code; 0: the latest sample), interpolated
+  /// between the two samples around it; with `allowLatest` a time after the newest sample takes
+  /// the newest. 0 when it filled `gravity`, non-zero (and `gravity` untouched) without a sample.
+  int GetGravityByTs(uint64_t timestamp, float gravity[3], bool allowLatest);
+  /// The attitude at `timestamp`, likewise, interpolated on the sphere.
+  int GetQuaternionByTs(uint64_t timestamp, _sQuaternion& attitude, bool allowLatest);
   /// The latest state of `messageType` (1); 0 when there is one.
   int GetLatestBrevantState(sBrevantState& state, uint32_t messageType);
 

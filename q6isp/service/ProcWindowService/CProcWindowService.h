@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "q6isp/wire/geometry.h"
+#include "q6isp/wire/pdaf_properties.h"
 #include "vrn/core/CObject.h"
 
 /// Which output size of the processing window; at most 13.
@@ -42,6 +44,17 @@ class CProcWindowService : public CObject {
   /// Zoom by `factor` about the centre: m = (1 - f) / 2, x' = (x - m) / f, y' = (y - m) / f,
   /// width' = width / f, height' = height / f. `output` may be `input`.
   void MapRawNormalizedRect(float factor, const sFloatRect& input, sFloatRect& output);
+  /// The same on the 0..1000 scale, clipped to it.
+  void MapRawNormalizedRect(float factor, const q6isp::wire::sCIspRectNormalized& input,
+                            q6isp::wire::sCIspRectNormalized& output);
+  /// Maps a rectangle between two of the channel's processing-window domains for the frame
+  /// (0: the current one). 0 when mapped.
+  int MapAbsoluteRect(uint8_t channel, uint32_t sourceDomain, uint32_t targetDomain,
+                      const q6isp::wire::sBTRect& input, q6isp::wire::sBTRect& output,
+                      uint32_t frameNumber, bool flag);
+  /// The rectangle divided by the frame's raw window, on the 0..1000 scale. 0 when normalised.
+  int NormalizeRawRect(uint8_t channel, const q6isp::wire::sBTRect& rect,
+                       q6isp::wire::sCIspRectNormalized& normalized, uint32_t frameNumber);
 
   static inline CProcWindowService* instance = nullptr;
 };

@@ -38,6 +38,30 @@ struct _sROIInfoNode {
 /// The overlay node (the tracker's record).
 struct sROIDisplayNode;
 
+/// The saliency overlay of one channel (5,200 bytes).
+struct sROISaliencyNode {
+  static constexpr size_t kMaxRectangles = 2;
+  /// Consecutive rectangles lie this many words apart; the words after a rectangle's four are the
+  /// writer's.
+  static constexpr size_t kRectangleWords = 11;
+  static constexpr size_t kMaxMap = 5120;
+
+  /// Rectangle i's x, y, width and height, normalised to the frame.
+  const float* Rectangle(size_t i) const { return &rectangleWords[i * kRectangleWords]; }
+
+  uint64_t timestamp;       ///< ISP time code; 0: empty.
+  uint32_t rectangleCount;  ///< At most kMaxRectangles.
+  float rectangleWords[kRectangleWords + 4];
+  uint16_t mapWidth;
+  uint16_t mapHeight;
+  uint16_t mapStride;
+  uint8_t mapValid;
+  uint8_t reserved79;
+  uint8_t map[kMaxMap];  ///< One byte a cell, rows `mapStride` apart.
+};
+static_assert(sizeof(sROISaliencyNode) == 5200 && offsetof(sROISaliencyNode, mapWidth) == 72 &&
+              offsetof(sROISaliencyNode, mapValid) == 78 && offsetof(sROISaliencyNode, map) == 80);
+
 class CROIService : public CObject {
  public:
   using CObject::CObject;
@@ -53,6 +77,8 @@ class CROIService : public CObject {
   /// Copies an overlay node into the channel's (below 7) display slot.
   void DisplaySetNode(uint32_t channel, eDisplayID display, const sROIDisplayNode& node);
   void DisplayEnable(eDisplayID display, bool enable);
+  /// A copy of the channel's (below 7) saliency node.
+  void SaliencyGetNode(uint32_t channel, sROISaliencyNode& node);
 
   static inline CROIService* instance = nullptr;
 };

@@ -26,6 +26,7 @@ enum Action : uint32_t {
   kCaptureFilters = 13,
   kOmbrelClient = 14,
   kPowerFunctions = 15,
+  kRemoteRequest = 16,  ///< a: the sub-command; b: 1 with a completion routine, 0 blocking.
 };
 
 struct HarnessCommand {

@@ -20,6 +20,7 @@
 #include "q6isp/drivers/SPMI/CSpmiController.h"
 #include "q6isp/filters/neighbour_services.h"
 #include "q6isp/tests/harness/harness_actions.h"
+#include "q6isp/tests/harness/remote_request_action.h"
 #include "vrn/bsp/startup.h"
 #include "vrn/bsp/wire/memory_map.h"
 #include "vrn/core/CLogger.h"
@@ -319,6 +320,8 @@ class RecordingController final : public CDSControllerInterim {
         CLogger::Log("REC UserRequest %d\n", result);
         return 0;
       }
+      case kRemoteRequest:
+        return harness_remote::Run(rpc, record.a, record.b != 0);
       case kPairSwitch:
         multiCamSync = static_cast<uint8_t>(record.a);
         return 0;

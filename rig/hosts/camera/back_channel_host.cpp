@@ -65,7 +65,7 @@ std::optional<Slot> BackChannelHost::Serve(const Slot& request) {
     Judge(request, id);
     const std::span<std::byte> bytes = memory_.Bytes(request.address, request.length);
     records_.push_back({id, {bytes.begin(), bytes.end()}, board_.now()});
-    held_ = Held{request, ReleaseOf(id)};
+    held_ = Held{request, ReleaseOf(id, request)};
     if (held_->release > board_.now()) board_.At(held_->release, repoll_);
   }
   if (board_.now() < held_->release) return std::nullopt;
@@ -111,6 +111,9 @@ void BackChannelHost::JudgeRemoteProcedure(const Slot& request) {
     }
   }
   const uint32_t sub_command = rpc.sub_command;
+  if (RemoteRequests::IsRemoteRequest(sub_command)) {
+    return RemoteRequests::Judge(sub_command, BuffersOf(rpc));
+  }
   if (sub_command < wire::kRPCFileInfo || sub_command > wire::kRPCFileWrite) return;
   const uint32_t buffers = sub_command == wire::kRPCFileInfo ? 1 : 2;
   if (rpc.entry_count != buffers || rpc.entries[0].size != kFileArea) {
@@ -119,8 +122,23 @@ void BackChannelHost::JudgeRemoteProcedure(const Slot& request) {
   }
 }
 
-Time BackChannelHost::ReleaseOf(uint16_t id) {
+std::vector<RemoteRequests::Buffer> BackChannelHost::BuffersOf(const wire::sBackChannelRPC& rpc) {
+  std::vector<RemoteRequests::Buffer> buffers;
+  for (uint32_t i = 0; i < std::min<uint32_t>(rpc.entry_count, wire::sBackChannelRPC::kMaxEntries);
+       ++i) {
+    const wire::sBackChannelRPCEntry& entry = rpc.entries[i];
+    buffers.push_back({memory_.Bytes(entry.address_low, entry.size), entry.attributes});
+  }
+  return buffers;
+}
+
+Time BackChannelHost::ReleaseOf(uint16_t id, const Slot& request) {
   Time release = board_.now() + delay_;
+  if (id == wire::CISP_CMD_BACK_CHANNEL_RPC) {
+    const auto sub_command = memory_.Read<base::Le<uint32_t>>(
+        request.address + offsetof(wire::sBackChannelRPC, sub_command));
+    if (RemoteRequests::IsRemoteRequest(sub_command)) release += remote_.DelayOf(sub_command);
+  }
   if (const auto late = late_.find(id); late != late_.end()) {
     release = board_.now() + late->second;
     late_.erase(late);
@@ -173,6 +191,8 @@ void BackChannelHost::AnswerRemoteProcedure(uint32_t record) {
   if (sub_command >= wire::kRPCFileInfo && sub_command <= wire::kRPCFileWrite) {
     ServeFile(sub_command, rpc);
     rpc.status = wire::kRPCExeSuccess;
+  } else if (RemoteRequests::IsRemoteRequest(sub_command)) {
+    rpc.status = remote_.Run(sub_command, BuffersOf(rpc));
   } else {
     if (rpc.entry_count > 0) WriteText(rpc.entries[0]);
     rpc.status = remote_status_;

@@ -3,8 +3,9 @@
 // wrong length, a trace batch with a count outside 1-64, or a remote procedure whose buffers lie
 // outside host memory fails the run. The host answers notifications with status 0, grants
 // memory-cache requests as it is told, serves file requests from an in-memory file table and
-// answers any other remote procedure with a text. It answers at once unless a face says otherwise:
-// later, never, or wrongly.
+// runs the focus filters' remote requests through RemoteRequests, and answers any other remote
+// procedure with a text. It answers at once unless a face says otherwise: later, never, or
+// wrongly.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 
 #include "q6isp/wire/back_channel.h"
 #include "rig/board/board.h"
+#include "rig/hosts/camera/remote_requests.h"
 #include "rig/hosts/vrn/host_channel.h"
 #include "rig/hosts/vrn/host_memory.h"
 #include "rig/hosts/vrn/vrn_host.h"
@@ -65,6 +67,8 @@ class BackChannelHost {
   /// What a remote procedure other than a file request gets: a text in its first buffer and a
   /// status of 0 to 6.
   void RemoteAnswer(std::string text, uint32_t status);
+  /// The executors of the pixel-engine and blur-metric requests, with their faces.
+  RemoteRequests& remote() { return remote_; }
 
   std::map<std::string, std::vector<std::byte>>& files() { return files_; }
   const std::vector<Record>& records() const { return records_; }
@@ -81,7 +85,8 @@ class BackChannelHost {
   void Judge(const Slot& request, uint16_t id);
   void JudgeBatch(const Slot& request);
   void JudgeRemoteProcedure(const Slot& request);
-  Time ReleaseOf(uint16_t id);
+  Time ReleaseOf(uint16_t id, const Slot& request);
+  std::vector<RemoteRequests::Buffer> BuffersOf(const q6isp::wire::sBackChannelRPC& rpc);
   Slot Answer(const Slot& request);
   void AnswerMCache(uint32_t record, uint16_t id);
   void AnswerRemoteProcedure(uint32_t record);
@@ -99,6 +104,7 @@ class BackChannelHost {
   std::map<uint32_t, MCacheGrant> grants_;
   std::string remote_text_ = "back channel host";
   uint32_t remote_status_ = 0;
+  RemoteRequests remote_;
   std::map<std::string, std::vector<std::byte>> files_;
   std::vector<Record> records_;
 };

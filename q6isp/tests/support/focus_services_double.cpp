@@ -1,0 +1,288 @@
+// The bodies of the camera-service classes in the focus test image; see focus_services_double.h.
+#include "q6isp/tests/support/focus_services_double.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "q6isp/service/ProcWindowService/CProcWindowService.h"
+
+namespace focus_services {
+namespace {
+
+/// A history of samples by time stamp, as the services keep them: indices count every sample
+/// ever added, and the last `N` are held.
+template <typename Sample, size_t N>
+class History {
+ public:
+  bool Add(const Sample& sample) {
+    if (count_ > 0 && sample.timestamp <= At(count_ - 1).timestamp) return false;
+    samples_[count_++ % N] = sample;
+    return true;
+  }
+  void Clear() { count_ = 0; }
+  bool Holds(uint64_t index) const { return index < count_ && count_ - index <= N; }
+  const Sample& At(uint64_t index) const { return samples_[index % N]; }
+
+  /// lower's time stamp <= ts <= upper's; ts 0 is the newest. With `latest` a time after the
+  /// newest gives the newest, upper 0 and the flag left set.
+  bool Bracket(uint64_t ts, uint64_t& lower, uint64_t& upper, bool& latest) const {
+    if (count_ == 0) return false;
+    const uint64_t newest = count_ - 1;
+    const uint64_t oldest = count_ > N ? count_ - N : 0;
+    if (ts == 0 || At(newest).timestamp == ts) {
+      lower = upper = newest;
+      latest = false;
+      return true;
+    }
+    if (At(oldest).timestamp > ts) return false;
+    if (At(newest).timestamp < ts) {
+      if (!latest) return false;
+      lower = newest;
+      upper = 0;
+      return true;
+    }
+    uint64_t lo = oldest, hi = newest;
+    while (hi - lo > 1) {
+      const uint64_t mid = lo + (hi - lo) / 2;
+      if (At(mid).timestamp == ts)
+        lo = hi = mid;
+      else if (At(mid).timestamp < ts)
+        lo = mid;
+      else
+        hi = mid;
+    }
+    lower = lo;
+    upper = hi;
+    latest = false;
+    return true;
+  }
+
+ private:
+  std::array<Sample, N> samples_{};
+  uint64_t count_ = 0;
+};
+
+struct MotionSample {
+  uint64_t timestamp;
+  float gravity[3];
+  _sQuaternion attitude;
+};
+
+constinit History<MotionSample, 64> motion_samples;
+constinit std::array<uint32_t, kChannels> aps_modes{};
+constinit std::array<History<_sLenPositionZ, 32>, kChannels> lens_moves{};
+constinit std::array<std::optional<sSensorNoiseModel>, kChannels> noise_models{};
+constinit std::array<sProcWindowSize, kProcWindowSizeLast + 1> window_sizes = [] {
+  std::array<sProcWindowSize, kProcWindowSizeLast + 1> sizes{};
+  sizes.fill({4032, 3024});
+  return sizes;
+}();
+constinit std::array<sROISaliencyNode, kChannels + 1> saliency{};
+constinit std::array<std::array<uint32_t, kDisplayCount>, kChannels + 1> displays{};
+
+/// The fraction of the way from lower to upper that ts lies, in single precision.
+float FractionOf(uint64_t ts, uint64_t lower, uint64_t upper) {
+  return static_cast<float>(ts - lower) / static_cast<float>(upper - lower);
+}
+
+/// q0 turned towards q1 by the fraction f of the rotation between them, normalised.
+_sQuaternion Slerp(const _sQuaternion& q0, _sQuaternion q1, double f) {
+  double dot = q0.w * q1.w + q0.x * q1.x + q0.y * q1.y + q0.z * q1.z;
+  if (dot < 0) {
+    q1 = {-q1.w, -q1.x, -q1.y, -q1.z};
+    dot = -dot;
+  }
+  const double angle = std::acos(std::min(dot, 1.0));
+  const double s = std::sin(angle);
+  const double a = s > 1e-12 ? std::sin((1 - f) * angle) / s : 1 - f;
+  const double b = s > 1e-12 ? std::sin(f * angle) / s : f;
+  _sQuaternion q{a * q0.w + b * q1.w, a * q0.x + b * q1.x, a * q0.y + b * q1.y,
+                 a * q0.z + b * q1.z};
+  const double norm = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+  return {q.w / norm, q.x / norm, q.y / norm, q.z / norm};
+}
+
+}  // namespace
+
+void CreateFocusServiceDoubles(CObject* parent) {
+  CMotionService::instance = new CMotionService("MotionService", parent);
+  CLensService::instance = new CLensService("LensService", parent);
+  CNoiseModel::instance = new CNoiseModel("NoiseModel", parent);
+  CProcWindowService::instance = new CProcWindowService("ProcWindowService", parent);
+  CROIService::instance = new CROIService("ROIService", parent);
+}
+
+namespace motion {
+bool Inject(uint64_t timestamp, const float gravity[3], const _sQuaternion& attitude) {
+  MotionSample sample{timestamp, {gravity[0], gravity[1], gravity[2]}, attitude};
+  return motion_samples.Add(sample);
+}
+void Clear() { motion_samples.Clear(); }
+}  // namespace motion
+
+namespace lens {
+void ApsRunModeSet(uint32_t channel, uint32_t mode) {
+  if (channel < kChannels) aps_modes[channel] = mode;
+}
+bool AddZ(uint32_t channel, const _sLenPositionZ& record) {
+  return channel < kChannels && lens_moves[channel].Add(record);
+}
+}  // namespace lens
+
+namespace noise {
+void ModelSet(uint8_t camera, const sSensorNoiseModel& model) {
+  if (camera < kChannels) noise_models[camera] = model;
+}
+}  // namespace noise
+
+namespace window {
+void SizeSet(uint32_t index, uint32_t width, uint32_t height) {
+  if (index <= kProcWindowSizeLast) window_sizes[index] = {width, height};
+}
+}  // namespace window
+
+namespace roi {
+void SaliencySet(uint32_t channel, const sROISaliencyNode& node) {
+  if (channel <= kChannels) saliency[channel] = node;
+}
+uint32_t DisplayNodes(uint32_t channel, uint32_t display) {
+  return channel <= kChannels && display < kDisplayCount ? displays[channel][display] : 0;
+}
+}  // namespace roi
+
+}  // namespace focus_services
+
+using namespace focus_services;
+
+int CMotionService::GetGravityByTs(uint64_t timestamp, float gravity[3], bool allowLatest) {
+  uint64_t lower = 0, upper = 0;
+  if (!motion_samples.Bracket(timestamp, lower, upper, allowLatest)) return -1;
+  const MotionSample& a = motion_samples.At(lower);
+  if (lower == upper || allowLatest) {
+    std::copy_n(a.gravity, 3, gravity);
+    return 0;
+  }
+  const MotionSample& b = motion_samples.At(upper);
+  const float f = FractionOf(timestamp, a.timestamp, b.timestamp);
+  for (int i = 0; i < 3; ++i) gravity[i] = a.gravity[i] + (b.gravity[i] - a.gravity[i]) * f;
+  return 0;
+}
+
+int CMotionService::GetQuaternionByTs(uint64_t timestamp, _sQuaternion& attitude,
+                                      bool allowLatest) {
+  uint64_t lower = 0, upper = 0;
+  if (!motion_samples.Bracket(timestamp, lower, upper, allowLatest)) return -1;
+  const MotionSample& a = motion_samples.At(lower);
+  if (lower == upper || allowLatest) {
+    attitude = a.attitude;
+    return 0;
+  }
+  const MotionSample& b = motion_samples.At(upper);
+  attitude = Slerp(a.attitude, b.attitude, FractionOf(timestamp, a.timestamp, b.timestamp));
+  return 0;
+}
+
+int CMotionService::GetLatestBrevantState(sBrevantState&, uint32_t) { return -1; }
+
+bool CLensService::FocalLengthLatestGet(uint32_t, sLensFocalLengthEntry&) { return false; }
+
+uint32_t CLensService::GetApsRunMode(uint32_t channel) {
+  return channel < kChannels ? aps_modes[channel] : 0;
+}
+
+/// Without a lens calibration, the code is the position.
+int CLensService::GetLenPosition(float& position, uint32_t channel, uint32_t dacCode, float) {
+  if (channel >= kChannels) return -1;
+  position = static_cast<float>(std::min<uint32_t>(dacCode, 255));
+  return 0;
+}
+
+int CLensService::GetLenZIndexByTs(uint64_t timestamp, uint64_t& lower, uint64_t& upper,
+                                   bool& allowLatest, uint32_t channel) {
+  if (channel >= kChannels) return -1;
+  return lens_moves[channel].Bracket(timestamp, lower, upper, allowLatest) ? 0 : -1;
+}
+
+int CLensService::GetLenZByIndex(uint64_t index, _sLenPositionZ& record, uint32_t channel) {
+  if (channel >= kChannels || !lens_moves[channel].Holds(index)) return -1;
+  record = lens_moves[channel].At(index);
+  return 0;
+}
+
+const sSensorNoiseModel* CNoiseModel::SensorNoiseModelGet(uint8_t camera) {
+  return camera < kChannels && noise_models[camera] ? &*noise_models[camera] : nullptr;
+}
+
+const sProcWindowSize* CProcWindowService::ProcWindowOutputSizeGet(uint8_t, eProcWindowSize kind,
+                                                                   uint32_t) {
+  return kind <= kProcWindowSizeLast ? &window_sizes[kind] : nullptr;
+}
+
+const sProcWindowCrop* CProcWindowService::ProcWindowAbsoluteCropGet(uint8_t, eProcWindowCrop kind,
+                                                                     uint32_t) {
+  static constexpr sProcWindowCrop kNoCrop{0, 0};
+  return kind <= kProcWindowCropLast ? &kNoCrop : nullptr;
+}
+
+void CProcWindowService::MapRawNormalizedRect(float factor, const sFloatRect& input,
+                                              sFloatRect& output) {
+  const float margin = (1.0f - factor) / 2.0f;
+  const sFloatRect source = input;
+  output = {(source.x - margin) / factor, (source.y - margin) / factor, source.width / factor,
+            source.height / factor};
+}
+
+void CProcWindowService::MapRawNormalizedRect(float factor,
+                                              const q6isp::wire::sCIspRectNormalized& input,
+                                              q6isp::wire::sCIspRectNormalized& output) {
+  sFloatRect rect{input.x / 1000.0f, input.y / 1000.0f, input.width / 1000.0f,
+                  input.height / 1000.0f};
+  MapRawNormalizedRect(factor, rect, rect);
+  const float x0 = std::clamp(rect.x, 0.0f, 1.0f), y0 = std::clamp(rect.y, 0.0f, 1.0f);
+  const float x1 = std::clamp(rect.x + rect.width, 0.0f, 1.0f);
+  const float y1 = std::clamp(rect.y + rect.height, 0.0f, 1.0f);
+  const auto thousandths = [](float v) { return static_cast<uint16_t>(v * 1000.0f + 0.5f); };
+  output.x = thousandths(x0);
+  output.y = thousandths(y0);
+  output.width = thousandths(x1 - x0);
+  output.height = thousandths(y1 - y0);
+}
+
+int CProcWindowService::MapAbsoluteRect(uint8_t, uint32_t, uint32_t,
+                                        const q6isp::wire::sBTRect& input,
+                                        q6isp::wire::sBTRect& output, uint32_t, bool) {
+  output = input;
+  return 0;
+}
+
+int CProcWindowService::NormalizeRawRect(uint8_t, const q6isp::wire::sBTRect& rect,
+                                         q6isp::wire::sCIspRectNormalized& normalized, uint32_t) {
+  const sProcWindowSize& raw = window_sizes[0];
+  if (raw.width == 0 || raw.height == 0) return -1;
+  const auto scale = [](int64_t v, uint32_t whole) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(v * 1000 / whole, 0, 1000));
+  };
+  normalized.x = scale(rect.x, raw.width);
+  normalized.y = scale(rect.y, raw.height);
+  normalized.width = scale(rect.width, raw.width);
+  normalized.height = scale(rect.height, raw.height);
+  return 0;
+}
+
+int CROIService::GetIndexByTs(_eROIIndex, uint64_t, uint64_t&, uint64_t&, bool&, uint32_t) {
+  return -1;
+}
+
+int CROIService::GetByIndex(_eROIIndex, uint64_t, _sROIInfoNode&, uint32_t, bool) { return -1; }
+
+void CROIService::DisplaySetNode(uint32_t channel, eDisplayID display, const sROIDisplayNode&) {
+  if (channel <= kChannels && display < kDisplayCount) ++displays[channel][display];
+}
+
+void CROIService::DisplayEnable(eDisplayID, bool) {}
+
+void CROIService::SaliencyGetNode(uint32_t channel, sROISaliencyNode& node) {
+  node = channel <= kChannels ? saliency[channel] : sROISaliencyNode{};
+}

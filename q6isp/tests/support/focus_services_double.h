@@ -1,0 +1,54 @@
+// The camera services as the focus test image's filters see them, until the services are built:
+// doubles that answer from what the scenario gave them, through these faces, and from nothing
+// else. Without an injected sample the motion service has none; without a set record the noise
+// model has none; the lens service's histories are empty and its run mode 0; the processing window
+// has the sizes set here (4032 x 3024 unless set) and maps between its domains one to one; the ROI
+// service has no nodes and an empty saliency node. CreateFocusServiceDoubles makes the instances;
+// the tuning service's double is CTuningParamServiceDouble.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "q6isp/service/LensService/CLensService.h"
+#include "q6isp/service/MotionService/CMotionService.h"
+#include "q6isp/service/NoiseModel/CNoiseModel.h"
+#include "q6isp/service/ROIService/CROIService.h"
+
+class CObject;
+
+namespace focus_services {
+
+inline constexpr size_t kChannels = 6;
+
+void CreateFocusServiceDoubles(CObject* parent);
+
+namespace motion {
+/// Adds a sample at `timestamp` (ISP time code), newer than any before; at most 64 are kept.
+bool Inject(uint64_t timestamp, const float gravity[3], const _sQuaternion& attitude);
+void Clear();
+}  // namespace motion
+
+namespace lens {
+void ApsRunModeSet(uint32_t channel, uint32_t mode);
+/// Appends to the channel's move history; false when not newer than the newest entry.
+bool AddZ(uint32_t channel, const _sLenPositionZ& record);
+}  // namespace lens
+
+namespace noise {
+/// From now on the camera has `model`.
+void ModelSet(uint8_t camera, const sSensorNoiseModel& model);
+}  // namespace noise
+
+namespace window {
+/// The output size of `index` (below 14) for every channel and frame.
+void SizeSet(uint32_t index, uint32_t width, uint32_t height);
+}  // namespace window
+
+namespace roi {
+void SaliencySet(uint32_t channel, const sROISaliencyNode& node);
+/// How many overlay nodes the display of a channel was given.
+uint32_t DisplayNodes(uint32_t channel, uint32_t display);
+}  // namespace roi
+
+}  // namespace focus_services
