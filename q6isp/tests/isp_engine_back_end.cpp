@@ -20,6 +20,7 @@
 #include "q6isp/IspEngine/wire/register_map.h"
 #include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "vrn/core/CLogger.h"
@@ -193,6 +194,19 @@ void RawScale(CIspHWRegConfigQ8& shadow) {
         0x317);
   Check("q1, q2, q0", shadow.ReadRegValue(0x40464), 0xFFF);
   Check("q6 twice", shadow.ReadRegValue(0x40440), 0x1010);
+  // The raw-processing focus-pixel set-up of the IMX343, unbinned at gain 15, as generated.
+  static PDAF::ISP::PDC pdc{};
+  const PDAF::Sensor sensor{
+      PDAF::SensorDescr::Get(PDAF::KA_IMX343_1x1HVC), nullptr, 0, 0, 4224, 3024, 1, 1, 1};
+  PDAF::ISP::PDC::Input in{.width = 4224, .height = 3024, .binX = 1, .binY = 1, .gain = 15};
+  in.gainFactor1 = in.gainFactor2 = 256;
+  in.gainFactor3 = 256;
+  in.wbGainR = in.wbGainG = in.wbGainB = 256;
+  in.digitalGain = 4096;
+  in.fpx.enable = 1;
+  in.fpc = {.enable = 1, .areaList = 1};
+  pdc.Gen(sensor, in);
+  path0->PDCSetFP(pdc);
   LoadIntoBank1(shadow, {0x3C000, 0x40000, 0x4000, 0x44000});
   delete path0;
   delete path1;

@@ -49,6 +49,14 @@ TEST_F(BackEndDrivers, RawScalePathsAndTheirUnitsReachTheBank) {
   EXPECT_EQ(Table1(38, 1155), 0x1000u + 1155) << "the PDP record's table";
   EXPECT_EQ(Table1(59, 32), 5332u) << "the sixth curve table holds plane 3's curve";
   EXPECT_EQ(Table1(60, 0), 0xFFFFu) << "the seventh curve";
+  // The generated raw-processing focus-pixel set-up of the IMX343 at gain 15.
+  EXPECT_EQ(Bank1(0x3C000 + 0x74C) & 0xF, 10u) << "the crosstalk lattice control";
+  EXPECT_EQ(Bank1(0x3C000 + 0x8F4), (1u << 26) / 528) << "the crosstalk lattice step";
+  EXPECT_EQ(Bank1(0x3C000 + 0x758 + 4 * 11) & 0xFFF, 32u) << "kernel 1 (2, 1), class restored";
+  EXPECT_EQ(Bank1(0x3C000 + 0x758) & 0xFFF, static_cast<uint32_t>(-27) & 0xFFF) << "(0, 0)";
+  EXPECT_EQ(Bank1(0x3C000 + 0x8E8) & 0x3FFF, 2048u) << "the blend at gain 15";
+  EXPECT_EQ(Bank1(0x3C000 + 0x908) & 0x3F, 8u) << "the gain-dependent limit";
+  EXPECT_EQ(Bank1(0x3C000 + 0x284) >> 12 & 3, 3u) << "crosstalk and replacement on";
 }
 
 TEST_F(BackEndDrivers, NoiseVisionAndFusionBlocksReachTheBank) {

@@ -102,8 +102,6 @@ enum eBlurMProperty : uint32_t {
   ISP_PROPERTY_BLURM_LOG = 0x6702,       ///< Debug-print mask; bit 0 prints.
   ISP_PROPERTY_BLURM_RPC_MODE = 0x6703,  ///< 0 local, 1 remote and waited for, 2 remote answered.
 };
-/// The request of the back channel that has the host run the metric on a context.
-inline constexpr uint32_t kBlurMRemoteRequest = 18;
 
 /// The metric's result for one frame: the payload of every blur-metric output buffer.
 struct sBlurMOutput {

@@ -52,6 +52,8 @@ struct CPDAF::State {
   std::array<int8_t, 4> categoryOverride{};
   PDAF::FrameInfo frame{};
   _sROIInfoNode roiNode{};  ///< The last node read from the ROI service.
+  /// The channels' outputs as the multi-camera posting gathers them (off the task's stack).
+  PerChannel<PDAF::Output> multiCamOutputs{};
   uint8_t* traceBuffer = nullptr;
   intptr_t resource = 0;
 

@@ -144,7 +144,7 @@ void CPDAF::postOutputToCAF(size_t index, bool flag, const PDAF::Output& output,
 
 void CPDAF::postOutputMultiCam() {
   State& s = *state_;
-  PDAF::Output outputs[kChannels]{};
+  auto& outputs = s.multiCamOutputs;
   bool enabled[kChannels] = {};
   uint64_t reached = 0;
   for (size_t k = 0; k < kChannels; ++k) {

@@ -92,6 +92,13 @@ enum class AfeOp : uint32_t {
   kBlackLevel,   ///< PDPSetBlackLevel(64).
 };
 
+/// Focus-pixel block settings built from the IMX343's description and a flat module, handed to the
+/// AFE processing unit 1.
+enum class PdafBlocksOp : uint32_t {
+  kOffline = 1,  ///< The offline set-up generated and set up without a buffer: its data size.
+  kPhaseDetect,  ///< The unit's PDP driver generates its own setting.
+};
+
 /// The statistics pipe's flat test frame: 64 x 32 RGGB, R = 200 left of x = 32 and 600 from it,
 /// Gr = Gb = 400, B = 100.
 inline constexpr uint32_t kFrameWidth = 64, kFrameHeight = 32;

@@ -73,7 +73,8 @@ int CAFBase::PropertyWrite(size_t channel, uint32_t id, uint32_t value, int time
 }
 
 int CAFBase::PropertyRead(size_t channel, uint32_t id, uint32_t* value) {
-  af_args::Property args{.id = id, .value = 0};
+  // An id the filter does not answer leaves the caller's value as it was.
+  af_args::Property args{.id = id, .value = value != nullptr ? *value : 0};
   const int result = Post(kAFPropertyRead, channel, true, args);
   if (result == 0 && value != nullptr) *value = args.value;
   return result;

@@ -386,7 +386,8 @@ void CAFVelmo::ChannelStopped(size_t ch) {
       }
     }
     // Releases the caller of the deferred bracket command.
-    CmdAcknowledge();
+    CmdAcknowledge(bracketToken);
+    bracketToken = {};
   }
   sCAFCameraFocusState& r = channelState[ch];
   if (r.started != 0) {

@@ -139,6 +139,8 @@ class CAFVelmo : public CAFBase {
   uint8_t bracketHold = 0;
   uint8_t bracketParam = 0;
   uint64_t bracketHoldStart = 0;
+  /// The deferred command 38 whose caller waits for the hold.
+  CmdToken bracketToken{};
   uint32_t bracketHoldTimeout = kBracketHoldTimeoutUs;
   uint64_t bracketStart = 0;
   uint32_t bracketTimeout = 500'000;

@@ -194,8 +194,10 @@ struct CAFVelmoCommands {
     f.bracketHold = 0;
     f.bracketParam = Args<af_args::U8>(payload).value;
     f.bracketStart = IspTimeCodeGet();
-    // The caller stays blocked until the hold is reached or the channel stops.
-    f.CmdDeferringRequest();
+    // The caller stays blocked until the hold is reached or the channel stops. A second request
+    // while one waits releases the first.
+    if (f.bracketToken) f.CmdAcknowledge(f.bracketToken);
+    f.bracketToken = f.CmdDeferringRequest();
   }
   static void CmdFocusAndSuspendForBracketParams(CAFVelmo& f, size_t, void* payload) {
     f.bracketTimeout = Args<af_args::U32>(payload).value;

@@ -74,6 +74,10 @@ struct Frame {
   uint16_t bracketFrameWord = 0;
   uint8_t bracketDone = 0;
   uint32_t speedSelector = 0;
+  /// The master's estimate for a slave camera: distances, focus, near and far positions and their
+  /// bounds (24.8). The capture line's dual-camera wrapper fills it with the classic capture line.
+  int32_t masterDistance[2] = {}, masterFocus = 0, masterNear = 0, masterFar = 0;
+  int32_t masterLow = 0, masterHigh = 0;
   uint16_t frameRate = 0;  ///< 8.8.
   bool inSync = false;
   /// The channel's index when it is 1 to 5 and the frame carries the flag; 0 otherwise.
@@ -141,7 +145,7 @@ struct CAFVelmoFrame final : af::HintHost {
     ContinuousTrigger();
     Latch();
     PhaseDetectionJump();
-    const bool modeDone = ManualPosition();
+    const bool modeDone = SlaveCamera() || ManualPosition();
     if (!modeDone) {
       if (ContrastMode()) {
         ContrastStep();
@@ -405,7 +409,8 @@ struct CAFVelmoFrame final : af::HintHost {
     f.bracketHold = 1;
     f.bracketHoldStart = IspTimeCodeGet();
     f.bracketHoldTimeout = CAFVelmo::kBracketHoldTimeoutUs;
-    f.CmdAcknowledge();
+    f.CmdAcknowledge(f.bracketToken);
+    f.bracketToken = {};
   }
 
   // Step 21.
@@ -829,12 +834,114 @@ struct CAFVelmoFrame final : af::HintHost {
     out.statsUsed = used;
     if (in.afSection != nullptr) in.afSection->statsUsed = used;
   }
+  /// An engine step on a frame in sync sends its result with a lens request, counted in
+  /// `afRequestCount` (the capture line echoes the count once the move settled).
   void CountRequest() {
     if (f.updateSuspended == 0) {
       r.afRequestCount++;
+      out.lensRequest = 1;
     } else {
       out.lensRequest = 0;
     }
+  }
+
+  static bool MatrixRunMode(uint32_t mode) { return mode == 1 || mode == 6 || mode == 7; }
+
+  // Step 28: a slave camera follows its master. Answers whether it took the frame.
+  bool SlaveCamera() {
+    if (f.multiCamFocus == 0 || in.masterFlag != 0 ||
+        !(f.multiCamBehavior == kCAFMultiCamIndependent || f.independentFocus != 0) ||
+        (f.slaveMatrixFollow == 0 && f.slaveOneShotFollow == 0) || PdafStatus() != kPdafNoData) {
+      return false;
+    }
+    const bool matrix = f.slaveMatrixFollow != 0 && MatrixRunMode(r.apsRunMode);
+    if (matrix) {
+      r.slaveObjectDistance = in.masterDistance[0];
+      r.slaveSecondDistance = in.masterDistance[1];
+      const auto bound = [&](int32_t x) {
+        return std::clamp(x, in.masterLow, std::max(in.masterLow, in.masterHigh));
+      };
+      r.slaveFocusPosition = bound(in.masterFocus);
+      r.slaveNearPosition = bound(in.masterNear);
+      r.slaveFarPosition = bound(in.masterFar);
+    }
+    r.singleAfRoiType = static_cast<int32_t>(engine.GetSingleAFRoiType());
+    const bool delayCounted = f.slaveSearchRequest != 0 && f.slaveSearchDelay != 0;
+    if (f.slaveSearchRequest != 0) f.slaveSearchDelay++;
+    if (f.slaveSearchRequest == 0 || !delayCounted) {
+      SlaveFrame(matrix);
+    } else {
+      StartSlaveSearch(matrix);
+    }
+    return true;
+  }
+
+  void SlaveFrame(bool matrix) {
+    const bool suspended = f.updateSuspended != 0;
+    if ((f.slaveSearchActive == 0 || !engine.IsOneShotFocusInProcess() || !in.inSync) &&
+        !suspended) {
+      ReportOneShot();
+      return;
+    }
+    StatsUsed(1);
+    engine.ProcessSingleAF(NewStats(), f.quadraneEnable != 0, Search(0), Search(2), Search(4),
+                           f.blurMEnable != 0, f.longExposure != 0, in.meta,
+                           r.searchDirectionLatched);
+    engine.GetMetaData(&out, in.afSection, Search(0), Search(2));
+    const bool running = engine.IsOneShotFocusInProcess();
+    if (!suspended) {
+      r.afRequestCount++;
+      out.lensRequest = 1;
+    } else {
+      out.lensRequest = 0;
+      if (!running) f.masterFlashPending = 0;
+    }
+    if (running) {
+      r.afIdle = 0;
+      return;
+    }
+    r.afIdle = 1;
+    if ((r.cfModeEffective == 1 && r.cfSingleAfStarted != 0) ||
+        (r.continuousFocusRequested != 0 && r.bInFlash != 0)) {
+      r.cafEnabled = 1;
+      engine.EnableContinuousFocus(true);
+      r.afTrigger = 1;
+    }
+    r.cfSingleAfStarted = 0;
+    f.masterFlashPending = 0;
+    f.slaveSearchActive = 0;
+    r.slaveWindowId = -1;
+    engine.ResetSlaveWindowID();
+    if (matrix) {
+      engine.SetSearchPosition(r.savedSearchPositions, r.savedSearchPositionCount);
+      out.matrixDefaultUnused = engine.MatrixModeUsedOverrideDefaultPosition() ? 0 : 1;
+    }
+  }
+
+  void StartSlaveSearch(bool matrix) {
+    engine.SetSlaveWindowID(r.slaveWindowId);
+    if (matrix) {
+      const af::MasterDerivedList list =
+          af::MasterDerivedPositions(r.slaveFocusPosition, r.slaveNearPosition, r.slaveFarPosition,
+                                     in.masterLow, in.masterHigh);
+      r.slaveDefaultPosition = static_cast<int16_t>(list.defaultPosition);
+      engine.MatrixModeOverrideDefaultPosition(static_cast<int16_t>(list.defaultPosition));
+      engine.GetSearchPosition(r.savedSearchPositions, &r.savedSearchPositionCount);
+      engine.SetSearchPosition(list.positions, list.count);
+    }
+    f.slaveSearchRequest = 0;
+    f.slaveSearchActive = 1;
+    r.afTrigger = 0;
+    r.focusNowSlaveStarted = 1;
+    r.cfSingleAfStarted = 1;
+    engine.SingleAF(false, NewStats(), Search(0), Search(2));
+    ReportOneShot();
+  }
+
+  void ReportOneShot() {
+    StatsUsed(engine.IsOneShotFocusInProcess() ? 0 : 1);
+    engine.GetMetaData(&out, in.afSection, Search(0), Search(2));
+    out.lensRequest = 0;
   }
 
   // Step 29: a manual move. Answers whether it took the frame.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "base/arithmetic.h"
 
@@ -319,6 +320,52 @@ void setupSearchPositions(SearchPlan& plan, FocusBands& bands, const SearchSetup
       std::fill(std::begin(bands.jitterWinWeightsB), std::end(bands.jitterWinWeightsB), 1.0f);
     }
   }
+}
+
+}  // namespace af
+
+namespace af {
+
+namespace {
+
+/// Steps of 16 needed to cover `distance` codes, 1 to 6.
+int32_t Steps(int16_t distance) {
+  int32_t n = distance / 16 + (distance % 16 != 0 ? 1 : 0);
+  return std::clamp(n, 1, 6);
+}
+
+}  // namespace
+
+MasterDerivedList MasterDerivedPositions(int32_t focus, int32_t nearPosition, int32_t farPosition,
+                                         int32_t lo, int32_t hi) {
+  const float range = static_cast<float>(hi - lo);
+  // A zero range gives code 0, as every quotient with a zero divisor.
+  const auto code = [&](int32_t x) {
+    const float scaled = Quotient(static_cast<float>(x - lo) * 255.0f, range) + 0.5f;
+    return static_cast<int16_t>(base::SaturateCast<int32_t>(scaled));
+  };
+  MasterDerivedList list{};
+  int16_t p = code(focus);
+  list.defaultPosition = static_cast<uint16_t>(p);
+  bool lowFixed = false, highFixed = false;
+  int32_t nLow = 0, nHigh = 0;
+  if (p < 16) {
+    p = 16;
+    nLow = 1;
+    lowFixed = true;
+  } else if (p >= 240) {
+    p = 239;
+    nHigh = 1;
+    highFixed = true;
+  }
+  if (!highFixed) nHigh = Steps(static_cast<int16_t>(code(nearPosition) - p));
+  if (!lowFixed) nLow = Steps(static_cast<int16_t>(p - code(farPosition)));
+  for (int32_t i = -nLow; i <= nHigh && list.count < std::size(list.positions); ++i) {
+    const int32_t position = p + 16 * i;
+    list.positions[list.count++] =
+        static_cast<uint8_t>(position > 254 ? 255 : std::clamp(position, 0, 255));
+  }
+  return list;
 }
 
 }  // namespace af

@@ -106,3 +106,17 @@ void setupSearchPositions(SearchPlan& plan, FocusBands& bands, const SearchSetup
                           bool canSetPositions, EngineSearchSetup& setup);
 
 }  // namespace af
+
+namespace af {
+
+/// A slave camera's search around its master's estimate: the estimate's focus position in lens
+/// codes (0 to 255 over [lo, hi]) and the list p + 16 i from the far side to the near side.
+struct MasterDerivedList {
+  uint16_t defaultPosition;  ///< The estimate's focus position as a code.
+  uint8_t positions[32];
+  uint16_t count;
+};
+MasterDerivedList MasterDerivedPositions(int32_t focus, int32_t nearPosition, int32_t farPosition,
+                                         int32_t lo, int32_t hi);
+
+}  // namespace af

@@ -9,6 +9,7 @@
 #include "q6isp/filters/Algorithm/BlurM/BlurM.h"
 #include "q6isp/filters/Algorithm/BlurM/CBlurM.h"
 #include "q6isp/filters/Algorithm/BlurM/blur_frame.h"
+#include "q6isp/wire/back_channel.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/buffer/local_pools.h"
@@ -55,7 +56,7 @@ bool CBlurM::TakeFrame(sBlurMTask& frame) {
   }
   VRN_ERROR("%s: frame #%08u without its context, pyramid or metadata dropped\n", NameGet(),
             frame.data.frameNumber);
-  frame.rpcStatus = blur::kParameterError;
+  frame.rpcStatus = q6isp::wire::kRPCExeParameter;
   return false;
 }
 
@@ -123,7 +124,7 @@ int CBlurM::Complete(sBlurMTask* task) {
     if (frame.rpcStatus == 0 && frame.pContext->result == 0) PostOutput(frame);
   }
   ReleaseFrame(frame);
-  if (frame.rpcStatus == blur::kTearDown) PostEvent(kStopped);
+  if (frame.rpcStatus == q6isp::wire::kRPCExeIspTearDown) PostEvent(kStopped);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "hal/memory.h"
 #include "q6isp/filters/Algorithm/BlurM/CBlurM.h"
 #include "q6isp/filters/Algorithm/BlurM/blur_frame.h"
+#include "q6isp/wire/back_channel.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/link/host_memory.h"
@@ -21,7 +22,6 @@ using q6isp::wire::BlurM::Context;
 using Request = CRPCClient::_sRPCUserRequestCmd;
 namespace blur = q6isp::blur_frame;
 
-constexpr uint32_t kBlurMRequestEnable = 1u << 18;
 constexpr uint32_t kContextFlag = 0;
 constexpr uint32_t kLevelFlag = 1;
 
@@ -38,14 +38,15 @@ std::optional<uint32_t> DeviceAddress32(hal::Address address, uint64_t length) {
 CRPCClient* CBlurM::RemoteClient() {
   if (rpcClient != nullptr) return rpcClient;
   CRPCClient* client = CRPCClient::instance;
-  if (client != nullptr && (client->EnableGet() & kBlurMRequestEnable) != 0) rpcClient = client;
+  if (client != nullptr && q6isp::wire::rpc_enable::kBlurMetric.in(client->EnableGet()))
+    rpcClient = client;
   return rpcClient;
 }
 
 bool CBlurM::SendRemote(sBlurMTask& frame) {
   Request& request = frame.rpcRequest;
   request = {};
-  request.sub_command = q6isp::wire::kBlurMRemoteRequest;
+  request.sub_command = q6isp::wire::kRPCBlurMetric;
   request.entry_count = 1 + q6isp::wire::BlurM::kLevels;
   const auto context = DeviceAddress32(hal::Address(frame.contextAddress), sizeof(Context));
   if (!context) return false;
@@ -77,7 +78,7 @@ bool CBlurM::SendRemote(sBlurMTask& frame) {
 void CBlurM::RemoteAnswered(Request* request, uint32_t status) {
   auto& self = *static_cast<CBlurM*>(request->context);
   self.task.rpcStatus = status;
-  if (status == blur::kOtherError) {
+  if (status == q6isp::wire::kRPCExeOthers) {
     VRN_LOG_AT(self.DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
                "RPC ERROR: BLURM RPC_STATUS=%s!!!\n", blur::StatusName(static_cast<int>(status)));
   }

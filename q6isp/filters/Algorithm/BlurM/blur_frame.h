@@ -14,10 +14,7 @@ struct sMetaData;
 
 namespace q6isp::blur_frame {
 
-/// Statuses of the host's answers and file writes, and their names.
-inline constexpr uint32_t kParameterError = 3;
-inline constexpr uint32_t kOtherError = 5;
-inline constexpr uint32_t kTearDown = 6;
+/// The name of a status of the host's answers and file writes.
 const char* StatusName(int status);
 
 /// A level's side: the image's halved with rounding up `level` + 1 times.

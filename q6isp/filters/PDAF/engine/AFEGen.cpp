@@ -50,7 +50,7 @@ void Limit(int32_t& lo, int32_t& hi, int32_t limit, int32_t origin, int32_t step
   hi = lo + limit;
 }
 
-Window ComputeWindow(const SensorDescr& descr, const AFE::Input& in, bool useRoi, int32_t maxWidth,
+Window computeWindow(const SensorDescr& descr, const AFE::Input& in, bool useRoi, int32_t maxWidth,
                      int32_t maxHeight) {
   Window w{in.x + in.marginX, in.y + in.marginY, in.x + in.width - in.marginX,
            in.y + in.height - in.marginY};
@@ -229,11 +229,11 @@ void AFE::Gen(const Sensor& sensor, const Input& in, const NoiseTable& noiseTabl
   }
 
   Window u, e;
-  if (descr != nullptr && !binned) u = ComputeWindow(*descr, in, false, 0, 0);
+  if (descr != nullptr && !binned) u = computeWindow(*descr, in, false, 0, 0);
   bool horizontal = false, vertical = false;
   if (descr != nullptr && !binned && in.enable != 0 && (hasHorizontal || hasVertical)) {
     const FocusTuning::RoiMode& mode = descr->tuning.roiModes[in.verticalMode != 0 ? 1 : 0];
-    e = ComputeWindow(*descr, in, true, static_cast<int32_t>(mode.maxWidth),
+    e = computeWindow(*descr, in, true, static_cast<int32_t>(mode.maxWidth),
                       static_cast<int32_t>(mode.maxHeight));
     if (!e.empty()) {
       horizontal = hasHorizontal && Holds(e, IsHorizontal);

@@ -62,6 +62,78 @@ void MakeNoiseTable(const NoiseModel& m, NoiseTable& table) {
   }
 }
 
+/// How the two set-ups extract: alignment, margins and the size of an extracted site.
+struct Extraction {
+  uint16_t alignX;
+  uint16_t marginX;
+  uint16_t marginY;
+  uint32_t bytesPerPixel;
+  uint32_t sizeAlign;
+};
+constexpr Extraction kOfflineExtraction{8, 20, 18, 8, 16};
+constexpr Extraction kRawExtraction{0, 18, 18, 6, 4};
+
+// The inputs of the parts, from the fields that the two set-ups' inputs share.
+
+template <typename In>
+NoiseModel NoiseModelOf(const In& in) {
+  return {in.noiseFloorA, in.noiseFloorB, in.noiseScale, in.gainFactor1,
+          in.gainFactor2, in.digitalGain, in.binX,       in.binY};
+}
+
+template <typename In>
+FPX::Input FpxInputOf(const In& in, uint8_t enable, uint8_t rebuildTables) {
+  return {.x = in.x,
+          .y = in.y,
+          .binX = in.binX,
+          .binY = in.binY,
+          .enable = enable,
+          .rebuildTables = rebuildTables};
+}
+
+template <typename In>
+FPC::Input FpcInputOf(const In& in, uint8_t enable, uint8_t areaList, uint8_t forceClip) {
+  return {.x = in.x,
+          .y = in.y,
+          .width = in.width,
+          .height = in.height,
+          .binX = in.binX,
+          .binY = in.binY,
+          .cfaPhase = in.cfaPhase,
+          .gain = in.gain,
+          .gainFactor1 = in.gainFactor1,
+          .gainFactor2 = in.gainFactor2,
+          .gainFactor3 = in.gainFactor3,
+          .wbGainR = in.wbGainR,
+          .wbGainG = in.wbGainG,
+          .wbGainB = in.wbGainB,
+          .enable = enable,
+          .areaList = areaList,
+          .forceClip = forceClip};
+}
+
+template <typename In>
+AFE::Input AfeInputOf(const In& in, const Extraction& extraction) {
+  return {.x = in.x,
+          .y = in.y,
+          .width = in.width,
+          .height = in.height,
+          .binX = in.binX,
+          .binY = in.binY,
+          .gain = in.gain,
+          .blackLevel = in.blackLevel,
+          .digitalGain = in.digitalGain,
+          .enable = in.afe.enable,
+          .areaList = in.afe.areaList,
+          .roi = in.afe.roi,
+          .verticalMode = in.afe.verticalMode,
+          .alignX = extraction.alignX,
+          .marginX = extraction.marginX,
+          .marginY = extraction.marginY,
+          .bytesPerPixel = extraction.bytesPerPixel,
+          .sizeAlign = extraction.sizeAlign};
+}
+
 }  // namespace
 
 void AFEProc::GenDefault(uint8_t cfaPhase, uint32_t valueA, uint32_t valueB, uint32_t valueC,
@@ -108,9 +180,7 @@ void AFEProc::Gen(const Sensor& sensor, const Input& in) {
   const auto outputHeight = static_cast<uint32_t>(base::DivideOrZero(in.height, in.binY));
   GenDefault(in.cfaPhase, in.valueA, in.valueB, 0, 0, outputWidth, outputHeight, in.blackLevel,
              in.digitalGain);
-  MakeNoiseTable({in.noiseFloorA, in.noiseFloorB, in.noiseScale, in.gainFactor1, in.gainFactor2,
-                  in.digitalGain, in.binX, in.binY},
-                 afe.noise);
+  MakeNoiseTable(NoiseModelOf(in), afe.noise);
   pdp.Gen(sensor, {.x = in.x,
                    .y = in.y,
                    .width = in.width,
@@ -126,106 +196,20 @@ void AFEProc::Gen(const Sensor& sensor, const Input& in) {
                    .forceBinned = in.pdp.forceBinned,
                    .distanceCorrection = in.pdp.distanceCorrection,
                    .oisCorrection = in.pdp.oisCorrection});
-  fpx.Gen(sensor, {.x = in.x,
-                   .y = in.y,
-                   .binX = in.binX,
-                   .binY = in.binY,
-                   .enable = in.fpx.enable,
-                   .rebuildTables = in.fpx.rebuildTables});
-  fpc.Gen(sensor,
-          {.x = in.x,
-           .y = in.y,
-           .width = in.width,
-           .height = in.height,
-           .binX = in.binX,
-           .binY = in.binY,
-           .cfaPhase = in.cfaPhase,
-           .gain = in.gain,
-           .gainFactor1 = in.gainFactor1,
-           .gainFactor2 = in.gainFactor2,
-           .gainFactor3 = in.gainFactor3,
-           .wbGainR = in.wbGainR,
-           .wbGainG = in.wbGainG,
-           .wbGainB = in.wbGainB,
-           .enable = in.fpc.enable,
-           .areaList = 0,
-           .forceClip = 1},
-          afe.noise);
-  afe.Gen(sensor,
-          {.x = in.x,
-           .y = in.y,
-           .width = in.width,
-           .height = in.height,
-           .binX = in.binX,
-           .binY = in.binY,
-           .gain = in.gain,
-           .blackLevel = in.blackLevel,
-           .digitalGain = in.digitalGain,
-           .enable = in.afe.enable,
-           .areaList = in.afe.areaList,
-           .roi = in.afe.roi,
-           .verticalMode = in.afe.verticalMode,
-           .alignX = 8,
-           .marginX = 20,
-           .marginY = 18,
-           .bytesPerPixel = 8,
-           .sizeAlign = 16},
-          afe.noise);
+  fpx.Gen(sensor, FpxInputOf(in, in.fpx.enable, in.fpx.rebuildTables));
+  fpc.Gen(sensor, FpcInputOf(in, in.fpc.enable, 0, 1), afe.noise);
+  afe.Gen(sensor, AfeInputOf(in, kOfflineExtraction), afe.noise);
 }
 
 void PDC::Gen(const Sensor& sensor, const Input& in) {
-  MakeNoiseTable({in.noiseFloorA, in.noiseFloorB, in.noiseScale, in.gainFactor1, in.gainFactor2,
-                  in.digitalGain, in.binX, in.binY},
-                 afe.noise);
-  fpx.Gen(sensor, {.x = in.x,
-                   .y = in.y,
-                   .binX = in.binX,
-                   .binY = in.binY,
-                   .enable = in.fpx.enable,
-                   .rebuildTables = 1});
-  fpc.Gen(sensor,
-          {.x = in.x,
-           .y = in.y,
-           .width = in.width,
-           .height = in.height,
-           .binX = in.binX,
-           .binY = in.binY,
-           .cfaPhase = in.cfaPhase,
-           .gain = in.gain,
-           .gainFactor1 = in.gainFactor1,
-           .gainFactor2 = in.gainFactor2,
-           .gainFactor3 = in.gainFactor3,
-           .wbGainR = in.wbGainR,
-           .wbGainG = in.wbGainG,
-           .wbGainB = in.wbGainB,
-           .enable = in.fpc.enable,
-           .areaList = in.fpc.areaList,
-           .forceClip = 0},
-          afe.noise);
+  MakeNoiseTable(NoiseModelOf(in), afe.noise);
+  fpx.Gen(sensor, FpxInputOf(in, in.fpx.enable, 1));
+  fpc.Gen(sensor, FpcInputOf(in, in.fpc.enable, in.fpc.areaList, 0), afe.noise);
   if (in.afe.on == 0) {
     afe.GenBypass();
     return;
   }
-  afe.Gen(sensor,
-          {.x = in.x,
-           .y = in.y,
-           .width = in.width,
-           .height = in.height,
-           .binX = in.binX,
-           .binY = in.binY,
-           .gain = in.gain,
-           .blackLevel = in.blackLevel,
-           .digitalGain = in.digitalGain,
-           .enable = in.afe.enable,
-           .areaList = in.afe.areaList,
-           .roi = in.afe.roi,
-           .verticalMode = in.afe.verticalMode,
-           .alignX = 0,
-           .marginX = 18,
-           .marginY = 18,
-           .bytesPerPixel = 6,
-           .sizeAlign = 4},
-          afe.noise);
+  afe.Gen(sensor, AfeInputOf(in, kRawExtraction), afe.noise);
 }
 
 void PDC::GenBypass() {

@@ -70,11 +70,11 @@ struct PDP {
   static constexpr int kTableWords = 289;
   static constexpr int kAreas = 16;
 
-  uint32_t w0;  ///< Bit 0 on (not bypassed), bit 2 unbinned mode, bit 3 binned mode.
-  uint32_t w1;  ///< Bits 0-16: minus the black level.
-  uint32_t w2;  ///< Bits 0-16: the black level.
-  uint32_t w3;  ///< Bits 0-16: 0.
-  uint32_t w4;  ///< Bits 0-15: all set.
+  uint32_t w0;                            ///< Bit 0 bypass, bit 2 unbinned mode, bit 3 binned mode.
+  uint32_t w1;                            ///< Bits 0-16: minus the black level.
+  uint32_t w2;                            ///< Bits 0-16: the black level.
+  uint32_t w3;                            ///< Bits 0-16: 0.
+  uint32_t w4;                            ///< Bits 0-15: all set.
   uint32_t table[kTables * kTableWords];  ///< Two 10-bit gains a word, bits 0-9 and 10-19.
   uint32_t w5;                            ///< The 16-bit area-list end 0xFFFE.
   uint32_t w6;                            ///< Bits 0-9 and 16-25: 0.

@@ -2,6 +2,7 @@
 // table slot per phase entry (two when binning mixes focus pixels of two weights), each table's
 // gains from the module's gain map with distance, OIS and binning corrections, and the area list.
 // A layout that the four slots cannot serve leaves the block bypassed, with an error line.
+// Bit 0 of word 0 bypasses the block: set when the input asks for bypass.
 #include <algorithm>
 #include <cstring>
 
@@ -24,7 +25,7 @@ using base::Bit;
 using base::Field;
 
 namespace pdp {
-constexpr Bit kOn{0}, kUnbinned{2}, kBinned{3};
+constexpr Bit kBypass{0}, kUnbinned{2}, kBinned{3};
 constexpr Field kLevel{.shift = 0, .width = 17};
 constexpr Field kMask{.shift = 0, .width = 16};
 constexpr Field kGainLow{.shift = 0, .width = 10}, kGainHigh{.shift = 10, .width = 10};
@@ -173,7 +174,8 @@ void PDP::Gen(const Sensor& sensor, const Input& in) {
                       layout);
   }
   const bool binned = in.forceBinned != 0 || rules::Binned(in.binX, in.binY);
-  w0 = pdp::kOn.with(w0, in.bypass == 0);
+  // Bit 0 is the block's bypass, as its drivers and the default set-up read it.
+  w0 = pdp::kBypass.with(w0, in.bypass != 0);
   w0 = pdp::kUnbinned.with(w0, !binned);
   w0 = pdp::kBinned.with(w0, binned);
   w1 = pdp::kLevel.with(w1, -int32_t{in.blackLevel});
@@ -190,7 +192,7 @@ void PDP::Gen(const Sensor& sensor, const Input& in) {
                    sensor.descr->focusLayout.count);
   }
   if (!served || !AssignSlots(in, layout, slots)) {
-    w0 = pdp::kOn.with(w0, false);
+    w0 = pdp::kBypass.with(w0, true);
     layout = FocusLayout{};
   } else {
     for (int32_t k = 0; k < layout.count; ++k) {

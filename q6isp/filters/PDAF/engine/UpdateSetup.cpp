@@ -51,6 +51,7 @@ void SetupFocusMap(const SensorDescr& descr, bool requested, Context& c) {
 
 void UpdateSetup(const Sensor& sensor, uint32_t inputMode, RoiType roiType, bool focusMapRequest,
                  unsigned char poolPreference, const MiniMap& miniMap, Update& update) {
+  if (sensor.descr == nullptr) return;  // A sensor without phase detection has nothing to set up.
   const SensorDescr& descr = *sensor.descr;
   Context& c = update.context;
   SetupHead(descr, inputMode, update);

@@ -104,12 +104,21 @@ ShiftRange RangeOf(const Params& params) {
   return {params.focusMapEnable, params.shiftMin, params.shiftMax};
 }
 
+/// Band `b`'s correlation into its records of direction `d`, never past the direction's 512.
+void Correlate(Context& context, uint32_t d, uint32_t b, const Profiles& p) {
+  BandLayout bands = context.geometry.bands[d];
+  const uint32_t first = b * bands.tileColumns;
+  if (first >= kMaxCorrelationRecords) return;
+  bands.tileColumns = std::min(bands.tileColumns, kMaxCorrelationRecords - first);
+  accumulateCorrelation(context.engineImpl == kEngineVector, bands, RangeOf(context.params), p.left,
+                        p.right, p.resampledLeft, p.resampledRight, &context.tileCorr[d][first]);
+}
+
 void HorizontalBands(Context& context, UnitReader readers[2], Layout layout) {
   const BandLayout& bands = context.geometry.bands[0];
   if (bands.bandsPerTile == 0) return;
   const uint32_t kind = context.geometry.patternKind;
   const Profiles p = ProfilesOf(context);
-  const bool vector = context.engineImpl == kEngineVector;
   uint32_t rowsLeft = static_cast<uint32_t>(std::max(context.geometry.unitsY, 0));
   for (uint32_t b = 0; b < bands.bandCount; ++b) {
     const uint32_t rows = std::min(bands.bandUnits[b % bands.bandsPerTile], rowsLeft);
@@ -123,11 +132,7 @@ void HorizontalBands(Context& context, UnitReader readers[2], Layout layout) {
       buildHorizontalProfilesPacked(context, static_cast<uint16_t>(rows), readers, p.left, p.right,
                                     p.saturation);
     }
-    const uint32_t first = b * bands.tileColumns;
-    if (first < kMaxCorrelationRecords) {
-      accumulateCorrelation(vector, bands, RangeOf(context.params), p.left, p.right,
-                            p.resampledLeft, p.resampledRight, &context.tileCorr[0][first]);
-    }
+    Correlate(context, 0, b, p);
     rowsLeft -= rows;
   }
 }
@@ -137,7 +142,6 @@ void VerticalBands(Context& context, const UnitReader readers[2], Layout layout)
   if (bands.bandsPerTile == 0) return;
   const uint32_t kind = context.geometry.patternKind;
   const Profiles p = ProfilesOf(context);
-  const bool vector = context.engineImpl == kEngineVector;
   uint32_t columnsLeft = static_cast<uint32_t>(std::max(context.geometry.unitsX, 0));
   uint32_t firstColumn = 0;
   for (uint32_t b = 0; b < bands.bandCount; ++b) {
@@ -154,11 +158,7 @@ void VerticalBands(Context& context, const UnitReader readers[2], Layout layout)
     } else if (kind == 4 && layout == Layout::kPacked) {
       VerticalByPass(context, firstColumn, columns, readers, p);
     }
-    const uint32_t first = b * bands.tileColumns;
-    if (first < kMaxCorrelationRecords) {
-      accumulateCorrelation(vector, bands, RangeOf(context.params), p.left, p.right,
-                            p.resampledLeft, p.resampledRight, &context.tileCorr[1][first]);
-    }
+    Correlate(context, 1, b, p);
     firstColumn += columns;
     columnsLeft -= columns;
   }

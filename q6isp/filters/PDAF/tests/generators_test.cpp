@@ -67,7 +67,7 @@ TEST(PdafGenerators, PdpUnbinnedOneSlotAPhaseWithTheGainsUnscaled) {
   const Sensor sensor{&kImx343, &unit, 0, 0, 4224, 3024, 1, 1, 1};
   PDP pdp = Dirty<PDP>();
   pdp.Gen(sensor, FullWindow(kImx343));
-  EXPECT_EQ(pdp.w0, 0xFFFF'FFF7u) << "on, unbinned; bit 1 and the rest untouched";
+  EXPECT_EQ(pdp.w0, 0xFFFF'FFF6u) << "not bypassed, unbinned; bit 1 and the rest untouched";
   EXPECT_EQ(pdp.w1 & 0x1FFFF, 0x1FFC0u);
   EXPECT_EQ(pdp.w2 & 0x1FFFF, 64u);
   EXPECT_EQ(pdp.w3 & 0x1FFFF, 0u);
@@ -100,7 +100,7 @@ TEST(PdafGenerators, PdpUnbinnedOneSlotAPhaseWithTheGainsUnscaled) {
   moved.height -= 32;
   moved.bypass = 1;
   pdp.Gen(sensor, moved);
-  EXPECT_EQ(pdp.w0 & 0xD, 0x4u) << "bypassed";
+  EXPECT_EQ(pdp.w0 & 0xD, 0x5u) << "bypassed";
   EXPECT_EQ(pdp.w9, 496u | 346u << 16) << "(64 << 11) / 264, (32 << 11) / 189";
   EXPECT_EQ(pdp.b[0] & 0x1FFF'1FFF, 2u | 3u << 16) << "H0's first point in the window: (66, 35)";
 }
@@ -122,7 +122,7 @@ TEST(PdafGenerators, PdpBinnedWeightsTakeTheAlternativeSlot) {
   in.weightMode = 1;
   PDP pdp{};
   pdp.Gen(SensorOf(descr, 2), in);
-  EXPECT_EQ(pdp.w0 & 0xD, 0x9u) << "on, binned";
+  EXPECT_EQ(pdp.w0 & 0xD, 0x8u) << "on, binned";
   // Binned origins: (0, 1) and (0, 3).
   EXPECT_EQ(pdp.b[0], 0u | 1u << 16);
   EXPECT_EQ((pdp.a[0] >> 1) & 3, 0u);
@@ -141,7 +141,7 @@ TEST(PdafGenerators, PdpBinnedWeightsTakeTheAlternativeSlot) {
                                           {PDAF::H0, {0, 0, 100, 100, 8, 16}}}});
   pdp = Dirty<PDP>();
   pdp.Gen(SensorOf(three, 2), in);
-  EXPECT_EQ(pdp.w0 & 1, 0u) << "left in bypass";
+  EXPECT_EQ(pdp.w0 & 1, 1u) << "left in bypass";
   EXPECT_EQ(pdp.table[7], 0u);
   EXPECT_EQ(pdp.a[0] | pdp.b[0] | pdp.c[0], 0u);
   EXPECT_EQ(pdaf_test::LinesWith("needs a third gain table for phase H0"), 1);
@@ -152,7 +152,7 @@ TEST(PdafGenerators, PdpBinnedWeightsTakeTheAlternativeSlot) {
   by3.weightMode = 1;
   pdp = PDP{};
   pdp.Gen(SensorOf(wide, 3), by3);
-  EXPECT_EQ(pdp.w0 & 1, 1u);
+  EXPECT_EQ(pdp.w0 & 1, 0u);
   EXPECT_EQ(Low10(pdp.table[0]), 255u) << "9,216,000 / 9,024 = 1021";
 }
 
@@ -422,7 +422,7 @@ TEST(PdafGenerators, AfeProcDefaultAndWhole) {
   EXPECT_EQ(proc.afe.noise[0], 128u) << "sqrt(4) · 64 + 0.5";
   EXPECT_EQ(proc.afe.noise[3], 462u) << "sqrt(52) · 64 + 0.5";
   EXPECT_EQ(proc.afe.noise[64], 2052u) << "sqrt(1028) · 64 + 0.5";
-  EXPECT_EQ(proc.pdp.w0 & 1, 1u);
+  EXPECT_EQ(proc.pdp.w0 & 1, 0u) << "the default's bypass lifted";
   EXPECT_EQ(proc.fpx.enable & 7, 5u);
   EXPECT_EQ(proc.fpc.pixelCount, 0u) << "the offline path lists no areas";
   EXPECT_EQ(proc.fpc.limit & 0x3F, 6u) << "forced: round(25 · 0.04 + 5 · 0.96)";

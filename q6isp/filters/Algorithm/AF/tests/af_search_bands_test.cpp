@@ -263,6 +263,23 @@ TEST(SearchSetup, VideoTensorWithoutSharedWindow) {
   EXPECT_EQ(setup.tensorThreshold, 7.0f);
 }
 
+TEST(MasterDerivedPositions, StepsOfSixteenFromTheFarSideToTheNearSide) {
+  // Codes over 0 to 255 equal the positions: p = 100, near 130 (two steps), far 60 (three).
+  const af::MasterDerivedList list = af::MasterDerivedPositions(100, 130, 60, 0, 255);
+  EXPECT_EQ(list.defaultPosition, 100);
+  EXPECT_EQ(std::vector<int>(list.positions, list.positions + list.count),
+            (std::vector<int>{52, 68, 84, 100, 116, 132}));
+  // Near the top the centre is 239 with one step up (255); far 200 is 39 below: three steps.
+  const af::MasterDerivedList top = af::MasterDerivedPositions(250, 255, 200, 0, 255);
+  EXPECT_EQ(std::vector<int>(top.positions, top.positions + top.count),
+            (std::vector<int>{191, 207, 223, 239, 255}));
+  // An estimate whose bounds coincide gives code 0: the list starts at the lowest centre.
+  const af::MasterDerivedList flat = af::MasterDerivedPositions(500, 600, 400, 300, 300);
+  EXPECT_EQ(flat.defaultPosition, 0);
+  EXPECT_EQ(std::vector<int>(flat.positions, flat.positions + flat.count),
+            (std::vector<int>{0, 16, 32}));
+}
+
 af::FocusBands StartBands(uint32_t windows, bool fullGrid) {
   af::FocusBands bands{};
   bands.hintWindowCount = windows;

@@ -13,6 +13,7 @@
 #include "q6isp/filters/Algorithm/BlurM/tests/reference/blur_reference.h"
 #include "q6isp/wire/back_channel.h"
 #include "q6isp/wire/blur_metric.h"
+#include "rig/hosts/camera/remote_requests.h"
 #include "rig/hosts/ffmpeg/ffmpeg.h"
 
 namespace {
@@ -70,6 +71,25 @@ class BlurMetricScenario : public focus_test::FocusScenario {
            Window(static_cast<uint16_t>(375 + 62 * (i % 4)),
                   static_cast<uint16_t>(375 + 62 * (i / 4)), 62, 62));
     }
+  }
+
+  /// The host measures a remote request with the rig's reference, on the filter's own context.
+  void ServeWithReference() {
+    camera.back_channel().remote().BlurMetricReferenceSet(
+        [](std::span<std::byte> context,
+           std::span<const rig::camera::RemoteRequests::Buffer> levels) {
+          std::array<const uint8_t*, kLevels> planes{};
+          for (size_t l = 0; l < kLevels && l < levels.size(); ++l) {
+            planes[l] = reinterpret_cast<const uint8_t*>(levels[l].bytes.data());
+          }
+          blurm_reference::Measure(context, planes);
+        });
+  }
+  void AnswerRemote(uint32_t status, std::chrono::milliseconds delay = {}) {
+    camera.back_channel().remote().Answer(q6isp::wire::kRPCBlurMetric, status, delay);
+  }
+  size_t RemoteRequests() {
+    return camera.back_channel().RecordsOf(q6isp::wire::CISP_CMD_BACK_CHANNEL_RPC).size();
   }
 
   /// Puts the levels into the pyramid buffer, at the level's stride.
@@ -230,6 +250,15 @@ TEST_F(BlurMetricScenario, PropertiesAndTheRemoteModeWithoutTheHostsConsent) {
   ASSERT_EQ(output.size(), kOutputBytes);
   EXPECT_EQ(output, Reference(3, levels));
   EXPECT_TRUE(camera.back_channel().RecordsOf(q6isp::wire::CISP_CMD_BACK_CHANNEL_RPC).empty());
+  // Every debug print on: the same result, and the prints of each stage.
+  EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_LOG, 1, 1), 0u);
+  EXPECT_EQ(Measure(4), Reference(4, levels));
+  for (const char* line :
+       {"BlurM: hlwt2\n", "BlurM: calcEmap\n", "BlurM: x_mad_sigma = ", "BlurM: sft_thr = ",
+        "BlurM: xmax = [\n", "BlurM: Nedge      = ", "BlurM: AFTile_TileNumX = 5\n",
+        "BlurM: Output[OBJ=DEFAULT]:\n", "BlurM: sizeof(pTask->pContext->buffers)=581640\n"}) {
+    EXPECT_NE(log().find(line), std::string::npos) << line;
+  }
 }
 
 /// A property read queued behind a frame that the host measures answers once the frame is done,
@@ -237,8 +266,8 @@ TEST_F(BlurMetricScenario, PropertiesAndTheRemoteModeWithoutTheHostsConsent) {
 TEST_F(BlurMetricScenario, APropertyReadDuringARemoteFrameAnswersItsValue) {
   Step("bmrpc", kEnableBackChannel | kEnableBlurMetric);
   EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_RPC_MODE, 2, 1), 0u);
-  camera.back_channel().AnswerLate(q6isp::wire::CISP_CMD_BACK_CHANNEL_RPC,
-                                   std::chrono::milliseconds(40));
+  ServeWithReference();
+  AnswerRemote(0, std::chrono::milliseconds(40));
   Load(Pyramid(0.0));
   EXPECT_EQ(Step("bmpost", 5), 0u);
   EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_RPC_MODE), 2u);
@@ -253,8 +282,8 @@ TEST_F(BlurMetricScenario, APropertyReadDuringARemoteFrameAnswersItsValue) {
 TEST_F(BlurMetricScenario, ACommandBeyondAFullQueueIsDroppedWithAnError) {
   Step("bmrpc", kEnableBackChannel | kEnableBlurMetric);
   EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_RPC_MODE, 2, 1), 0u);
-  camera.back_channel().AnswerLate(q6isp::wire::CISP_CMD_BACK_CHANNEL_RPC,
-                                   std::chrono::milliseconds(40));
+  ServeWithReference();
+  AnswerRemote(0, std::chrono::milliseconds(40));
   Load(Pyramid(0.0));
   EXPECT_EQ(Step("bmpost", 6), 0u);
   ASSERT_EQ(Step("bmburst", 9, 0x100), 9u);
@@ -265,6 +294,56 @@ TEST_F(BlurMetricScenario, ACommandBeyondAFullQueueIsDroppedWithAnError) {
             std::string::npos);
   board.RunFor(std::chrono::milliseconds(60));
   EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_LOG), 0x107u) << "the eighth is the last to run";
+}
+
+/// Both remote modes: the host measures the context the filter prepared, and the result is the
+/// one a local run gives. A host that answers 1 leaves the frame without a result; the next frame
+/// recovers.
+TEST_F(BlurMetricScenario, RemoteModesGiveTheLocalResult) {
+  Step("bmrpc", kEnableBackChannel | kEnableBlurMetric);
+  ServeWithReference();
+  const auto levels = Pyramid(1.0, 20);
+  Load(levels);
+  uint32_t n = 20;
+  for (uint32_t mode : {1u, 2u}) {
+    EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_RPC_MODE, mode, 1), 0u);
+    const size_t before = RemoteRequests();
+    EXPECT_EQ(Measure(n), Reference(n, levels)) << "mode " << mode;
+    EXPECT_EQ(RemoteRequests(), before + 1) << "mode " << mode;
+    ++n;
+    AnswerRemote(1);
+    EXPECT_TRUE(Measure(n++).empty()) << "mode " << mode;
+    AnswerRemote(0);
+    EXPECT_EQ(Measure(n), Reference(n, levels)) << "mode " << mode;
+    ++n;
+  }
+  const auto request =
+      camera.back_channel().RecordsOf(q6isp::wire::CISP_CMD_BACK_CHANNEL_RPC).back();
+  const auto rpc = base::Load<q6isp::wire::sBackChannelRPC>(request->bytes);
+  ASSERT_TRUE(rpc.has_value());
+  EXPECT_EQ(rpc->sub_command, q6isp::wire::kRPCBlurMetric);
+  ASSERT_EQ(rpc->entry_count, 4u);
+  EXPECT_EQ(rpc->entries[0].size, blurm_reference::kContextSize);
+  EXPECT_EQ(rpc->entries[0].attributes, 0u);
+  for (size_t l = 0; l < kLevels; ++l) EXPECT_EQ(rpc->entries[1 + l].attributes, 1u);
+}
+
+/// A host that is tearing the camera down answers 6: the filter drops the frame and goes back to
+/// standby, where it releases frames without measuring them until it is started again.
+TEST_F(BlurMetricScenario, TearDownAnswerReturnsTheFilterToStandby) {
+  Step("bmrpc", kEnableBackChannel | kEnableBlurMetric);
+  ServeWithReference();
+  EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_RPC_MODE, 2, 1), 0u);
+  const auto levels = Pyramid(1.0, 20);
+  Load(levels);
+  AnswerRemote(6);
+  EXPECT_TRUE(Measure(30).empty());
+  AnswerRemote(0);
+  const size_t before = RemoteRequests();
+  EXPECT_TRUE(Measure(31).empty());
+  EXPECT_EQ(RemoteRequests(), before) << "released without a request";
+  EXPECT_EQ(Step("bmrestart"), 0u);
+  EXPECT_EQ(Measure(32), Reference(32, levels));
 }
 
 }  // namespace

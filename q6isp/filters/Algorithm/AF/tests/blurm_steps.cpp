@@ -170,6 +170,12 @@ uint64_t PropertyStep(uint64_t id, uint64_t value, uint64_t write) {
   return read;
 }
 
+/// Stops and starts the filter, as a channel's stop and start do.
+uint64_t RestartStep(uint64_t, uint64_t, uint64_t) {
+  static_cast<void>(rig.filter->Stop());
+  return static_cast<uint32_t>(rig.filter->Start());
+}
+
 /// a: count, b: first value. Writes ISP_PROPERTY_BLURM_LOG `count` times without waiting, with
 /// the values b, b + 1, ...; answers how many were posted.
 uint64_t BurstStep(uint64_t count, uint64_t value, uint64_t) {
@@ -182,10 +188,10 @@ uint64_t BurstStep(uint64_t count, uint64_t value, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"bmrpc", &RpcStep},     {"bmsetup", &SetupStep}, {"bmpyr", &PyramidStep},
-    {"bmplane", &PlaneStep}, {"bmmeta", &MetaStep},   {"bmwin", &WindowStep},
-    {"bmpost", &PostStep},   {"bmout", &OutputStep},  {"bmprop", &PropertyStep},
-    {"bmburst", &BurstStep},
+    {"bmrpc", &RpcStep},     {"bmsetup", &SetupStep},     {"bmpyr", &PyramidStep},
+    {"bmplane", &PlaneStep}, {"bmmeta", &MetaStep},       {"bmwin", &WindowStep},
+    {"bmpost", &PostStep},   {"bmout", &OutputStep},      {"bmprop", &PropertyStep},
+    {"bmburst", &BurstStep}, {"bmrestart", &RestartStep},
 };
 
 }  // namespace

@@ -66,6 +66,21 @@ inline constexpr q6isp::wire::sFocusPeakTrackingSpeedTable kPeakTrackingSpeed = 
 /// Gain cap of sensor modes 0 to 3, 8.8: 16x.
 inline constexpr std::array<uint32_t, 4> kMaxGainCap = {4096, 4096, 4096, 4096};
 
+/// The host's fine, medium and coarse focus steps, lens positions, and the engine's scan facts
+/// that the capture line reports with each frame.
+inline constexpr uint16_t kStepSizes[3] = {4, 8, 16};
+inline constexpr float kStepDivisor = 1.0F;
+inline constexpr uint16_t kScanCountValue = 0;
+inline constexpr uint16_t kScanLimitValue = 0;
+inline constexpr uint16_t kScanStepValue = 16;
+/// The sensor's readout (full resolution, binning 1), gains at unity, a 10 ms exposure, the scene
+/// level and the field-of-view ratios between the rear cameras.
+inline constexpr uint32_t kSensorWidth = 4032, kSensorHeight = 3024;
+inline constexpr uint16_t kUnityGain = 256;  ///< 8.8.
+inline constexpr uint32_t kExposureUs = 10'000;
+inline constexpr uint16_t kSceneLevel = 128 << 8;  ///< 8.8.
+inline constexpr int32_t kAfMethod = 1;
+
 /// The module's actuator: a DW9718 on the channel's bus, focus identifier 132, address 0x0C.
 inline constexpr uint16_t kFocusId = 132;
 inline constexpr uint8_t kFocusBus = 0;

@@ -108,6 +108,34 @@ bool FocusCaptureStandIn::Wire() {
   return wired_;
 }
 
+void FocusCaptureStandIn::FillScan(q6isp::sMetaDataFocusScan& scan) const {
+  scan.frameDuration = kFrameDuration;
+  for (size_t i = 0; i < 3; ++i) scan.stepSize[i] = board::kStepSizes[i];
+  scan.focusScale = board::kLensPositionScale;
+  scan.targetPosition = applied_.position;
+  scan.gain = board::kUnityGain;
+  scan.stepDivisor = board::kStepDivisor;
+  scan.countValue = board::kScanCountValue;
+  scan.limitValue = board::kScanLimitValue;
+  scan.stepValue = board::kScanStepValue;
+}
+
+void FocusCaptureStandIn::FillPhaseDetection(q6isp::sMetaDataPDAFFrame& pd,
+                                             const FrameExchange& exchange) const {
+  pd.frameIndex = exchange.frameNumber;
+  pd.readoutWindow = {.x = 0, .y = 0, .width = board::kSensorWidth, .height = board::kSensorHeight};
+  pd.lensFlag = outstanding_ ? 1 : 0;
+  pd.goalPosition = static_cast<int16_t>(applied_.position);
+  pd.afMethod = board::kAfMethod;
+  pd.sensorGain[0] = board::kUnityGain;
+  pd.sensorGain[1] = board::kUnityGain;
+  pd.ispGain16 = board::kUnityGain;
+  pd.ispGain32 = board::kUnityGain;
+  pd.exposure = board::kExposureUs * 1000;
+  pd.sceneLevel = board::kSceneLevel;
+  for (auto& ratio : pd.fovRatio) ratio = 1.0F;
+}
+
 CBuffer* FocusCaptureStandIn::BuildMetaData(const FrameExchange& exchange) {
   CBuffer* buffer = metadata_->Get(os::kNoWait);
   if (buffer == nullptr) return nullptr;
@@ -122,8 +150,8 @@ CBuffer* FocusCaptureStandIn::BuildMetaData(const FrameExchange& exchange) {
   meta->head.dataSource = board::kChannel;
   meta->head.frameRate = kFrameRate;
   meta->head.cameraPosition = static_cast<uint8_t>(board::kChannel);
-  meta->focusScan.frameDuration = kFrameDuration;
-  meta->focusScan.focusScale = board::kLensPositionScale;
+  FillScan(meta->focusScan);
+  FillPhaseDetection(meta->pdafFrame, exchange);
   FillFrame(*meta, exchange.exposureStart);
   buffer->PayloadSet(sizeof *meta);
   return buffer;

@@ -19,7 +19,9 @@ class CPipe;
 
 namespace q6isp {
 struct sMetaData;
-}
+struct sMetaDataFocusScan;
+struct sMetaDataPDAFFrame;
+}  // namespace q6isp
 
 namespace focus_test {
 
@@ -48,6 +50,11 @@ class FocusCaptureStandIn {
   /// Wires channel 0 of the graph's focus filter once it exists; whether it is wired.
   bool Wire();
   CBuffer* BuildMetaData(const FrameExchange& exchange);
+  /// The engine's scan facts of the frame: the board's steps and the target in effect.
+  void FillScan(q6isp::sMetaDataFocusScan& scan) const;
+  /// What the phase-detection filter reads of the frame: the full readout at unity gains; the
+  /// AFE windows stay empty until the AFE processing unit is programmed for the frame.
+  void FillPhaseDetection(q6isp::sMetaDataPDAFFrame& pd, const FrameExchange& exchange) const;
   CBuffer* BuildHostRecord();
   /// The focus filter's results of the frame; the posted:: bits.
   uint64_t Collect(FrameExchange& exchange);

@@ -69,6 +69,9 @@ TEST_F(PDAFFilterTest, PropertiesLogTheirEffectAndIgnoreValuesOutsideTheirSet) {
   EXPECT_EQ(Property(0x78f, 10), 0u);
   host.AwaitLog("PDAF: setTest(value=10)\n");
   EXPECT_EQ(log().find("0x7ff"), std::string::npos);
+  // No property is readable: a read answers 0 whatever was written.
+  EXPECT_EQ(Step("pdafread", 0x788, 0), 0u);
+  EXPECT_EQ(Step("pdafread", 0x788, 6), kFailed);
   EXPECT_EQ(log().find("cat=4"), std::string::npos);
 }
 
@@ -123,6 +126,14 @@ TEST_F(PDAFFilterTest, OneOrAllWeightedWindowsAreATapAndOthersTheDefaultWindow) 
   EXPECT_NE(text.find("AFRECT     [    0 x    0 @ (   +0,    +0) ] TYPE = DEFAULT\n"),
             std::string::npos)
       << text;
+}
+
+TEST_F(PDAFFilterTest, TheSceneAndControllerTrackAUniformDefocusInTheImage) {
+  Boot();
+  // Every tile of the default region at +120 with the lens at 60: TRACKING toward 180.
+  const uint64_t output = Step("pdafscene", 128 + 120, 60);
+  EXPECT_EQ(output & 0xFF, 2u);
+  EXPECT_EQ(output >> 8, 180u * 16);
 }
 
 }  // namespace

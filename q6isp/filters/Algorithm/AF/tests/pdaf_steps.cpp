@@ -7,13 +7,18 @@
 #include "q6isp/filters/Algorithm/AF/tests/focus_graph.h"
 #include "q6isp/filters/PDAF/CPDAF.h"
 #include "q6isp/filters/PDAF/CPDAFResult.h"
+#include "q6isp/filters/PDAF/engine/PDAFController.h"
+#include "q6isp/filters/PDAF/engine/PDAFROIManager.h"
+#include "q6isp/filters/PDAF/engine/PDAFScene.h"
 #include "q6isp/filters/PDAF/engine/PDAFSensor.h"
 #include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
 #include "q6isp/filters/PDAF/engine/PDAFSensorUnit.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/wire/pdaf_update.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CPipe.h"
+#include "vrn/os/heap.h"
 
 namespace {
 
@@ -37,6 +42,16 @@ uint64_t PropertyStep(uint64_t id, uint64_t value, uint64_t channel) {
   if (pdaf == nullptr) return ~uint64_t{0};
   return Answer(
       pdaf->PropertyWrite(channel, static_cast<uint32_t>(id), static_cast<uint32_t>(value), -1));
+}
+
+/// a: property, b: channel. The value PropertyRead hands back, or all ones when it failed.
+uint64_t ReadStep(uint64_t id, uint64_t channel, uint64_t) {
+  CPDAF* pdaf = Filter();
+  uint32_t value = 0xA5A5A5A5;
+  if (pdaf == nullptr || pdaf->PropertyRead(channel, static_cast<uint32_t>(id), &value) != 0) {
+    return ~uint64_t{0};
+  }
+  return value;
 }
 
 /// a: channel, b: descriptor identifier (one without a descriptor: none), c: 1 photo. Whether the
@@ -119,10 +134,59 @@ uint64_t HintStep(uint64_t channel, uint64_t, uint64_t) {
   return pdaf == nullptr ? ~uint64_t{0} : Answer(pdaf->focusHint(channel));
 }
 
+/// The scene and controller of one update on their own, for their budget: descriptor 0 over its
+/// whole sensor, its default region measured whole with every tile at defocus a - 128 (lens b).
+/// The status and target × 16 of the output.
+uint64_t SceneStep(uint64_t defocus, uint64_t lens, uint64_t) {
+  struct Work {
+    PDAF::ROIManager rois;
+    PDAF::Scene scene;
+    PDAF::Controller controller;
+    PDAF::Update update;
+  };
+  static Work* work = nullptr;
+  const PDAF::SensorDescr* descr = PDAF::SensorDescr::Get(0);
+  const PDAF::Sensor sensor{descr, &uncalibrated, 0, 0, descr->sizeX, descr->sizeY, 1, 1, 1};
+  const PDAF::Rect whole{0, 0, descr->sizeX, descr->sizeY};
+  if (work == nullptr) {
+    work = new (_vrnCalloc(1, sizeof(Work))) Work;
+    work->rois.visibleRect = whole;
+    work->controller.reset();
+    PDAF::Rect processing{};
+    work->scene.setRegions(sensor, 1, 0, whole, work->rois, processing);
+  }
+  PDAF::Region* region = work->scene.getNextRegionToUpdate(whole);
+  if (region == nullptr) return ~uint64_t{0};
+  PDAF::Update& u = work->update;
+  const PDAF::Vector2 count = region->tileCountGet();
+  u.regionIndex = static_cast<uint32_t>(region->indexGet());
+  u.chunkTilesX = u.regionTilesX = static_cast<uint32_t>(count.x);
+  u.chunkTilesY = u.regionTilesY = static_cast<uint32_t>(count.y);
+  u.frame.focusPos = static_cast<uint16_t>(lens);
+  u.frame.lux = 100;
+  u.frame.sceneLevel = 0x2000;
+  u.frame.noiseC = 0.1f;
+  u.frame.sensorGain = u.frame.ispGain = 1;
+  u.context.inputMode = 2;
+  u.context.params.poolWindow[0] = u.context.params.poolWindow[1] = 1;
+  for (int k = 0; k < count.x * count.y; ++k) {
+    u.context.output.tiles[k].cell = {.weight = 300,
+                                      .support = 30000,
+                                      .defocus = static_cast<float>(defocus) - 128,
+                                      .flags = PDAF::kResultValid};
+  }
+  work->scene.update(descr->tuning, 1, u, true, false);
+  const PDAF::Output output =
+      work->controller.run(descr->tuning, false, 1, 0, u.frame, work->scene.infoGet(0).defocus[2],
+                           work->scene.infoGet(1).defocus[2], count.x * count.y, 1000);
+  return static_cast<uint64_t>(output.status) |
+         static_cast<uint64_t>(static_cast<int64_t>(output.targetPos * 16)) << 8;
+}
+
 constexpr DrvStep kRows[] = {
     {"pdafprop", &PropertyStep}, {"pdafcfg", &ConfigureStep}, {"pdafbind", &BindStep},
     {"pdafres", &ResultStep},    {"pdafroi", &UserROIStep},   {"pdafdbg", &DebugStep},
-    {"pdafhint", &HintStep},
+    {"pdafhint", &HintStep},     {"pdafread", &ReadStep},     {"pdafscene", &SceneStep},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // phase samples) costs the image, in its own native instructions (there is no AArch64 counter
 // here): the whole pass with the cell finalisation, scalar and 8-lane, without and with the focus
 // map. The set-up and the records' encoding are left out: only Process_x1 and what it calls count.
+// Then the completion routine of a remote update, on the back channel's task.
 #include <benchmark/benchmark.h>
 
 #include "q6isp/filters/Algorithm/AF/tests/focus_rig.h"
@@ -22,6 +23,22 @@ void Update(benchmark::State& state, const char* name, uint64_t vector, uint64_t
         static_cast<double>(rig::CountInstructionsIn(name, kImage, "*Process_x1*", pass));
   }
 }
+
+void RemoteCompletion(benchmark::State& state) {
+  rig::Board board;
+  focus_test::FocusRig rig(board);
+  rig.Boot();
+  (void)rig.Step("bmrpc", 1 | 0x3C000);
+  rig.camera.back_channel().remote().RecordLocalUpdate(
+      rig.camera.memory().Bytes(rig.Step("pxlocal"), 520076));
+  const auto update = [&] { (void)rig.Step("pxremote", 2); };
+  update();
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(
+        rig::CountInstructionsIn("RemoteCompletion", kImage, "*RemoteCompleted*", update));
+  }
+}
+BENCHMARK(RemoteCompletion)->Iterations(1);
 
 BENCHMARK_CAPTURE(Update, ChunkScalar, "Update/ChunkScalar", 0, 0)->Iterations(1);
 BENCHMARK_CAPTURE(Update, ChunkVector, "Update/ChunkVector", 1, 0)->Iterations(1);

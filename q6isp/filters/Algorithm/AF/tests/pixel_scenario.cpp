@@ -31,7 +31,46 @@ TEST_F(PixelEngineRig, TileDefocusFollowsTheSceneDepthInBothForms) {
 
 TEST_F(PixelEngineRig, TaskPoolLifeCycle) {
   Boot();
-  EXPECT_EQ(Step("pxpool"), 0x1Fu);
+  EXPECT_EQ(Step("pxpool"), 0x0Fu);
+}
+
+// On the emulated core the shared memory's release of the pool's block stops the firmware inside
+// the framework (a kernel resource that does not exist); natively the whole cycle runs.
+TEST_F(PixelEngineRig, TaskPoolDeinitReturnsEverythingNativeOnly) {
+  Boot();
+  EXPECT_EQ(Step("pxpool", 1), 0x1Fu);
+}
+
+/// The back channel with the host's consent to pixel-engine requests (bits 14 to 17).
+constexpr uint64_t kEnablePixelEngine = 1 | 0x3C000;
+constexpr size_t kContextBytes = 520076;
+
+TEST_F(PixelEngineRig, RemoteUpdatesAnswerWithTheLocalOutput) {
+  Boot();
+  (void)Step("bmrpc", kEnablePixelEngine);
+  const uint64_t context = Step("pxlocal");
+  ASSERT_NE(context, 0u);
+  camera.back_channel().remote().RecordLocalUpdate(camera.memory().Bytes(context, kContextBytes));
+  for (const uint64_t protocol : {1u, 2u}) {
+    for (const uint64_t vector : {0u, 1u}) {
+      // Blocking: done on return; non-blocking: done once its signal is handled.
+      EXPECT_EQ(Step("pxremote", protocol, vector), 0x13u) << protocol << ", " << vector;
+    }
+  }
+  const auto& served = camera.back_channel().remote().served();
+  ASSERT_EQ(served.size(), 4u);
+  for (const auto& s : served) EXPECT_EQ(s.sub_command, 14u);
+}
+
+TEST_F(PixelEngineRig, AFailedRemoteUpdateIsAbortedAndATearDownStopsThePool) {
+  Boot();
+  (void)Step("bmrpc", kEnablePixelEngine);
+  camera.back_channel().remote().RecordLocalUpdate(
+      camera.memory().Bytes(Step("pxlocal"), kContextBytes));
+  camera.back_channel().remote().Answer(14, 1);
+  EXPECT_EQ(Step("pxremote", 2), 0x04u) << "aborted, no result, the pool still hands out tasks";
+  camera.back_channel().remote().Answer(14, 6);
+  EXPECT_EQ(Step("pxremote", 2), 0x0Cu) << "aborted, and no task is handed out any more";
 }
 
 }  // namespace

@@ -9,12 +9,15 @@
 #include <cstring>
 #include <new>
 
+#include "hal/memory.h"
 #include "q6isp/filters/PDAF/engine/PixelEngine.h"
 #include "q6isp/filters/PDAF/engine/PixelEngineSetup.h"
 #include "q6isp/filters/PDAF/engine/PixelEngineTaskPool.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "rtxc/rtxc.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CObject.h"
+#include "vrn/link/CSharedMemory.h"
 #include "vrn/os/pools.h"
 
 namespace {
@@ -168,8 +171,8 @@ uint64_t PassStep(uint64_t vector, uint64_t focusMap, uint64_t) {
 
 /// The task pool with local requests: bit 0 three of four getTask answered, bit 1 a request done
 /// on return with the lens position in its output, bit 2 finalized and reset make the task free
-/// again, bit 3 abort of a free task says aborted, bit 4 deinit leaves every task unused.
-uint64_t PoolStep(uint64_t, uint64_t, uint64_t) {
+/// again, bit 3 abort of a free task says aborted, bit 4 (a = 1) deinit leaves every task unused.
+uint64_t PoolStep(uint64_t withDeinit, uint64_t, uint64_t) {
   using PDAF::PixelEngine::Task;
   PDAF::PixelEngine::TaskPool pool(3, PDAF::PixelEngine::Protocol::REMOTE_NON_BLOCKING);
   long signals[3] = {};
@@ -212,6 +215,10 @@ uint64_t PoolStep(uint64_t, uint64_t, uint64_t) {
     if (aborted && !task->stale()) answer |= 8;
   }
   if (input != nullptr) input->Release();
+  if (withDeinit == 0) {
+    for (const long s : signals) CSemaphorePool::instance->Return(s);
+    return answer;
+  }
   pool.deinit();
   bool unused = true;
   for (uint32_t i = 0; i < PDAF::PixelEngine::TaskPool::kMaxTasks; ++i) {
@@ -222,10 +229,76 @@ uint64_t PoolStep(uint64_t, uint64_t, uint64_t) {
   return answer;
 }
 
+// Remote runs: the inputs and the local reference in host memory, where the host can read them.
+constexpr size_t kPlaneBytes = size_t{kColumns} * kCellRows * 2 * 8;
+
+struct RemoteRig {
+  CBufferPoolStatic* inputs = nullptr;
+  CBuffer* input = nullptr;
+  PDAF::Update* local = nullptr;
+  hal::Address localAddress;
+};
+constinit RemoteRig remote;
+
+/// The local run that the host's answers replay: answers the device address of its Context.
+uint64_t LocalStep(uint64_t, uint64_t, uint64_t) {
+  if (remote.local == nullptr) {
+    static const vrn::PlaneFormat kPlane{.size = kPlaneBytes};
+    const size_t size = CBufferPoolStatic::PoolSizeGet(1, vrn::Geometry(&kPlane, 1));
+    const hal::Address memory = CSharedMemory::instance->Malloc(size, 0x50584950);
+    remote.inputs = new CBufferPoolStatic("PixelRemoteInputs", CRoot::Instance(), memory, size, 1,
+                                          vrn::Geometry(&kPlane, 1));
+    remote.input = remote.inputs->Get(os::kNoWait);
+    FillPlane(reinterpret_cast<uint16_t*>(remote.input->DataGet(0).data()), 90, 200, 120);
+    remote.localAddress = CSharedMemory::instance->Malloc(sizeof(PDAF::Update), 0x50584C43);
+    remote.local = hal::ResolveAs<PDAF::Update>(remote.localAddress);
+  }
+  SetUpChunk(*remote.local, 120);
+  PDAF::PixelEngine::Process_x1(reinterpret_cast<const uint16_t*>(remote.input->DataGet(0).data()),
+                                remote.local->context);
+  const auto device = hal::Translate(remote.localAddress + offsetof(PDAF::Update, context));
+  return device ? device->value() : 0;
+}
+
+/// a: the protocol (1 blocking, 2 not), b: 1 for the 8-lane form. One update of the local run's
+/// frame through a pool of three: bit 0 the output equals the local run's, bit 1 a result is there
+/// to read, bit 2 the task was aborted, bit 3 no task is handed out afterwards, bit 4 the task
+/// came back done.
+uint64_t RemoteStep(uint64_t protocol, uint64_t vector, uint64_t) {
+  using PDAF::PixelEngine::Task;
+  static long signals[3] = {};
+  if (signals[0] == 0) {
+    for (long& s : signals) s = CSemaphorePool::instance->ObjectAcquire();
+  }
+  auto* pool =
+      new PDAF::PixelEngine::TaskPool(3, static_cast<PDAF::PixelEngine::Protocol>(protocol));
+  pool->init(CRoot::Instance(), 3, signals);
+  pool->vectorSet(static_cast<uint32_t>(vector));
+  Task* task = pool->getTask(0, 5);
+  if (task == nullptr || remote.local == nullptr) return 0;
+  SetUpChunk(*task->update(), 120);
+  remote.input->Retain();  // The task releases what it retained; this reference is the rig's.
+  CBuffer* list[1] = {remote.input};
+  bool ready = true, aborted = false;
+  if (!task->process(2, list)) {
+    KS_wait(static_cast<SEMA>(signals[0]));
+    if (!task->handleSignal(signals[0], ready, aborted)) return 0;
+  }
+  uint64_t answer = 0;
+  if (ready && std::memcmp(&task->update()->context.output, &remote.local->context.output,
+                           sizeof(Context::output)) == 0) {
+    answer |= 1;
+  }
+  if (ready) answer |= 2;
+  if (aborted) answer |= 4;
+  if (task->state() == Task::State::done) answer |= 16;
+  if (pool->getTask(0, 6) == nullptr) answer |= 8;
+  return answer;
+}
+
 constexpr DrvStep kRows[] = {
-    {"pxdepth", &DepthStep},
-    {"pxpool", &PoolStep},
-    {"pxpass", &PassStep},
+    {"pxdepth", &DepthStep}, {"pxpool", &PoolStep},     {"pxpass", &PassStep},
+    {"pxlocal", &LocalStep}, {"pxremote", &RemoteStep},
 };
 
 }  // namespace

@@ -3,6 +3,9 @@
 // and with a touch region of 16 tiles: the filter's frame, from taking the buffers to posting the
 // result, without the harness's steps that post the frame and take the result.
 #include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +26,8 @@ enum class Objects { kCentre, kFace, kTouch };
 
 class Frames {
  public:
-  explicit Frames(Objects objects) {
+  explicit Frames(Objects objects, rig::CoreKind core = rig::CoreKind::kNative)
+      : board_({.core_kind = core}) {
     rig_.Boot();
     (void)rig_.Step("mkfocus", 1);
     (void)rig_.Step("bmrpc", 1);
@@ -38,6 +42,11 @@ class Frames {
       const auto y = static_cast<uint16_t>(face ? 450 : 300 + 100 * (i / 4));
       (void)rig_.Step("bmwin", i, Window(x, y, face ? 100 : 100, face ? 100 : 100));
     }
+  }
+
+  rig::DebugClient& debug() { return rig_.debug; }
+  uint64_t Step(std::string_view name, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
+    return rig_.Step(name, a, b, c);
   }
 
   /// One frame, from the post to its result.
@@ -90,5 +99,29 @@ BENCHMARK_CAPTURE(MarkedFrame, CentreEdgeMaps, Objects::kCentre, "MarkedFrame/Ce
 BENCHMARK_CAPTURE(MarkedFrame, TouchEdgeMaps, Objects::kTouch, "MarkedFrame/TouchEdgeMaps",
                   "*calcEmap*")
     ->Iterations(1);
+
+/// On the emulated core, whose stacks are real: frames of the touch region with every debug print
+/// on, the deepest path, then what the filter's task has used of its stack. The pool gives a task
+/// six times the stack that it asks for: `stack` is what it gave.
+void Stack(benchmark::State& state) {
+  for (auto _ : state) {
+    Frames frames(Objects::kTouch, rig::CoreKind::kEmulated);
+    (void)frames.Step("bmprop", q6isp::wire::ISP_PROPERTY_BLURM_LOG, 1, 1);
+    frames.Frame();
+    std::istringstream lines(frames.debug().Info("TaskPool"));
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> fields;
+      std::istringstream cells(line);
+      for (std::string cell; std::getline(cells, cell, '|');) fields.push_back(cell);
+      if (fields.size() < 6 || fields[5].find("FlowBlurM00") == std::string::npos) continue;
+      std::istringstream stack(fields[4]);
+      std::string base, size, used;
+      stack >> base >> size >> used;
+      state.counters["stack"] = static_cast<double>(std::stoul(size, nullptr, 16));
+      state.counters["used"] = static_cast<double>(std::stoul(used, nullptr, 16));
+    }
+  }
+}
+BENCHMARK(Stack)->Iterations(1);
 
 }  // namespace

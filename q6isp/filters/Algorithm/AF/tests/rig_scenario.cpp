@@ -31,6 +31,16 @@ TEST_F(FocusImage, TheGraphMakesTheLinkedFiltersOnceUnderTheFlowsNames) {
   EXPECT_NE(info.find("focus graph \"Flow\""), std::string::npos) << info;
 }
 
+TEST_F(FocusImage, TheChannelControllersPhaseDetectionCallsReachTheFilterForChannelsItHolds) {
+  Boot();
+  if ((Step("mkfocus", 1) & made::kPDAF) == 0) GTEST_SKIP() << "no phase-detection filter linked";
+  EXPECT_EQ(Step("pdafon", 0), 0u) << "not configured yet";
+  EXPECT_EQ(Step("pdafctl", 0, 7, 0x0102030405060708), 0u) << "posted";
+  // The controller passes channels 0 to 6; the filter's tables hold 0 to 5 and refuse 6.
+  EXPECT_EQ(static_cast<int32_t>(Step("pdafctl", 6, 7, 0)), -1);
+  EXPECT_EQ(Step("pdafon", 6), 0u);
+}
+
 TEST_F(FocusImage, TheCaptureLoopMovesTheLensAndEchoesTheMoveOnceItHasSettled) {
   Boot();
   ASSERT_EQ(Step("afattach"), 0x9718u);

@@ -36,12 +36,15 @@ struct DepthScene {
   }
 };
 
-std::unique_ptr<PDAF::Update> ChunkFor(uint32_t mode, const PDAF::Rect afe[2]) {
+std::unique_ptr<PDAF::Update> ChunkFor(uint32_t mode, const PDAF::Rect afe[2],
+                                       bool focusMap = false) {
   auto update = ChunkUpdate(static_cast<uint16_t>(DepthScene::kLens));
   update->frame.afe.windows[0] = afe[0];
   update->frame.afe.windows[1] = afe[1];
   const PDAF::MiniMap none{};
-  PDAF::UpdateSetup(SensorOf(Descriptor()), mode, PDAF::DEFAULT, false, 0, none, *update);
+  static PDAF::SensorDescr descr = Descriptor();
+  descr.tuning.engine.focusMapAllowed = 1;
+  PDAF::UpdateSetup(SensorOf(descr), mode, PDAF::DEFAULT, focusMap, 0, none, *update);
   return update;
 }
 
@@ -109,6 +112,42 @@ TEST_F(PixelPass, DualUnitsSplitTheRowsAndAgreeWithOneUnit) {
   PDAF::PixelEngine::Process_x1(plane.data(), single->context);
   EXPECT_EQ(
       std::memcmp(scalar->context.cells, single->context.cells, sizeof(single->context.cells)), 0);
+}
+
+// With the focus map every tile gets slot 1 from the merged correlation records. The two forms
+// give the same squares and products; the sums of the left and right profiles differ by whole
+// multiples of 65,536, where a block of eight values passes 16 bits in the vector form.
+TEST_F(PixelPass, FocusMapFillsSlotOneInBothForms) {
+  const PDAF::Rect afe[2] = {ChunkUpdate(0)->tileRect, {}};
+  auto scalar = ChunkFor(2, afe, true);
+  auto vector = ChunkFor(2, afe, true);
+  ASSERT_EQ(scalar->context.params.focusMapEnable, 1u);
+  vector->context.engineImpl = PDAF::PixelEngine::kEngineVector;
+  const std::vector<uint16_t> plane = depth.Plane(afe[0]);
+  PDAF::PixelEngine::Process_x1(plane.data(), scalar->context);
+  PDAF::PixelEngine::Process_x1(plane.data(), vector->context);
+  for (uint32_t t = 0; t < kTilesX * kTilesY; ++t) {
+    EXPECT_NE(scalar->context.output.tiles[t].map.flags & flags::kFromMap, 0) << t;
+  }
+  const auto wholeWraps = [](float a, float b) {
+    return std::fmod(std::fabs(double(a) - double(b)), 65536.0) == 0;
+  };
+  uint32_t records = 0;
+  for (uint32_t d = 0; d < 2; ++d) {
+    for (uint32_t r = 0; r < PDAF::PixelEngine::kMaxCorrelationRecords; ++r) {
+      const auto& a = scalar->context.tileCorr[d][r];
+      const auto& b = vector->context.tileCorr[d][r];
+      records += a.sampleCount != 0;
+      for (uint32_t g = 0; g < 16; ++g) {
+        EXPECT_EQ(a.groups[g].sumL2, b.groups[g].sumL2);
+        EXPECT_EQ(a.groups[g].sumLR, b.groups[g].sumLR);
+        EXPECT_EQ(a.groups[g].sumR2, b.groups[g].sumR2);
+        EXPECT_TRUE(wholeWraps(a.groups[g].sumL, b.groups[g].sumL));
+        EXPECT_TRUE(wholeWraps(a.groups[g].sumR, b.groups[g].sumR));
+      }
+    }
+  }
+  EXPECT_EQ(records, 8u * 16 + 16u * 8) << "horizontal: 8 bands x 16 columns, vertical: 16 x 8";
 }
 
 TEST_F(PixelPass, ModesARoutineDoesNotServeLeaveOnlyTheLensPosition) {
