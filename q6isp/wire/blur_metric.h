@@ -96,6 +96,15 @@ static_assert(sizeof(Layout) == 4448 && offsetof(Layout, useLevel) == 0x1140 &&
 
 }  // namespace BlurM
 
+/// The host's properties of a channel's blur-metric filter (32-bit values).
+enum eBlurMProperty : uint32_t {
+  ISP_PROPERTY_BLURM_WRITE = 0x6701,     ///< Frames whose inputs and context go to host files.
+  ISP_PROPERTY_BLURM_LOG = 0x6702,       ///< Debug-print mask; bit 0 prints.
+  ISP_PROPERTY_BLURM_RPC_MODE = 0x6703,  ///< 0 local, 1 remote and waited for, 2 remote answered.
+};
+/// The request of the back channel that has the host run the metric on a context.
+inline constexpr uint32_t kBlurMRemoteRequest = 18;
+
 /// The metric's result for one frame: the payload of every blur-metric output buffer.
 struct sBlurMOutput {
   enum Metric : uint32_t { kSharpnessL1 = 0, kSharpnessL2 = 1, kBlurConf = 2, kBlurExtent = 3 };

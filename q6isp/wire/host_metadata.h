@@ -385,8 +385,9 @@ struct sCIspMetaDataSharedAF {
   Le<uint16_t> follow[kFollowWords];
   std::byte reserved2790[2];
   Le<uint32_t> peakTrackingTurns;
-  /// Per window of the peak-tracking round: the best probe, the worst probe and the last vote.
-  uint8_t peakTrackingWindow[3][kWindows];
+  uint8_t peakTrackingHistory[kHistorySteps];  ///< The first visited positions.
+  /// Per window, the last direction vote of banks 2 and 3: 1 up, 0 down.
+  uint8_t peakTrackingVote[2][kWindows];
   std::byte reserved2844[256];
   Le<int32_t> lastSlaveWindowId;
   std::byte reserved3104[256];
@@ -442,7 +443,8 @@ static_assert(offsetof(sCIspMetaDataSharedAF, focusPosition) == 8 &&
               offsetof(sCIspMetaDataSharedAF, focusNowSequence) == 0xAD8 &&
               offsetof(sCIspMetaDataSharedAF, follow) == 2780 &&
               offsetof(sCIspMetaDataSharedAF, peakTrackingTurns) == 2792 &&
-              offsetof(sCIspMetaDataSharedAF, peakTrackingWindow) == 2796 &&
+              offsetof(sCIspMetaDataSharedAF, peakTrackingHistory) == 2796 &&
+              offsetof(sCIspMetaDataSharedAF, peakTrackingVote) == 2812 &&
               offsetof(sCIspMetaDataSharedAF, lastSlaveWindowId) == 3100 &&
               offsetof(sCIspMetaDataSharedAF, regionType) == 0xD20 &&
               offsetof(sCIspMetaDataSharedAF, region) == 0xD24 &&

@@ -247,6 +247,50 @@ static_assert(sizeof(sMetaDataFocusScan) == 32 && offsetof(sMetaDataFocusScan, f
               offsetof(sMetaDataFocusScan, stepDivisor) == 20 &&
               offsetof(sMetaDataFocusScan, stepValue) == 28);
 
+/// What the phase-detection filter reads of the frame besides the focus frame facts: set by the
+/// capture line. The lens fields stand in when the lens service has no record for the frame.
+struct sMetaDataPDAFFrame {
+  Le<uint32_t> lensDelay;  ///< Time-code ticks from the frame's time stamp to its lens record.
+  Le<uint32_t> frameIndex;
+  uint8_t readoutFactor[2];     ///< x, y; each one less than the factor.
+  uint8_t inhibit[2];           ///< Phase detection runs when both are 0.
+  wire::sBTRect readoutWindow;  ///< In output pixels of the readout.
+  Le<uint32_t> flashSequence;   ///< 0 to 6.
+  uint8_t master;               ///< The frame leads a multi-camera group.
+  uint8_t lensFlag;
+  uint8_t focusMapRequest;
+  uint8_t flashFocus;
+  Le<int16_t> goalPosition;
+  std::byte pad38[2];
+  Le<int32_t> afMethod;        ///< 1 to 5.
+  Le<uint16_t> sensorGain[2];  ///< 8.8 each.
+  Le<uint16_t> ispGain16;
+  std::byte pad50[2];
+  Le<uint32_t> ispGain32;
+  Le<uint32_t> exposure;  ///< Microseconds × 1000.
+  Le<int32_t> levelA;     ///< × 256.
+  Le<int32_t> levelB;
+  Le<uint16_t> sceneLevel;  ///< 8.8.
+  uint8_t shiftMapFlag;
+  uint8_t stateFlag;
+  wire::sBTRect afeWindow[2];
+  wire::sBTRect regionWindow[2];
+  Le<uint32_t> afeVerticalMode;
+  wire::sBTRect fpcWindow[2];
+  Le<uint16_t> shiftMapCorner[4];  ///< x0, y0, x1, y1.
+  Le<uint16_t> shiftMapWidth;      ///< Samples.
+  Le<uint16_t> shiftMapHeight;
+  Le<uint16_t> shiftMapStride;  ///< Bytes a row.
+  std::byte pad186[2];
+  Le<uint32_t> shiftMapLevel;  ///< Zero level (i16) low, scale (u16) high.
+  /// Field-of-view ratios: camera 0 to 1, 1 to 0, 4 to 0, 0 to 4.
+  Le<float> fovRatio[4];
+};
+static_assert(sizeof(sMetaDataPDAFFrame) == 208 && offsetof(sMetaDataPDAFFrame, afMethod) == 40 &&
+              offsetof(sMetaDataPDAFFrame, afeWindow) == 72 &&
+              offsetof(sMetaDataPDAFFrame, shiftMapCorner) == 172 &&
+              offsetof(sMetaDataPDAFFrame, fovRatio) == 192);
+
 struct sMetaData {
   sMetaDataHead head;
   sMetaDataFlash flash;
@@ -264,7 +308,8 @@ struct sMetaData {
   sMetaDataFocusScan focusScan;
   std::byte reserved7976[216];
   sMetaDataFocusFrame focusFrame;
-  std::byte later[2420];  ///< For the stages of the capture line that come later.
+  sMetaDataPDAFFrame pdafFrame;
+  std::byte later[2212];  ///< For the stages of the capture line that come later.
 };
 static_assert(sizeof(sMetaData) == 10752);
 static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure) == 216 &&
@@ -274,7 +319,8 @@ static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure)
               offsetof(sMetaData, linearisation.curve) == 5236 &&
               offsetof(sMetaData, windows) == 7304 && offsetof(sMetaData, sensor) == 7648 &&
               offsetof(sMetaData, tail) == 7768 && offsetof(sMetaData, focusScan) == 7944 &&
-              offsetof(sMetaData, focusFrame) == 8192 && offsetof(sMetaData, later) == 8332);
+              offsetof(sMetaData, focusFrame) == 8192 && offsetof(sMetaData, pdafFrame) == 8332 &&
+              offsetof(sMetaData, later) == 8540);
 // Copies of a whole exposure result out of the exposure section stay inside the record.
 static_assert(offsetof(sMetaData, exposure) + sizeof(sAEMetaData) <= sizeof(sMetaData));
 

@@ -32,7 +32,13 @@ enum PDAFMultiCamBehavior : uint32_t {
   WIDE_MASTER = 7,
 };
 
+namespace q6isp {
+struct sMetaData;
+}
+
 namespace PDAF {
+struct FilterCommands;
+struct Output;
 class Channel;
 class ROIManager;
 namespace PixelEngine {
@@ -81,6 +87,9 @@ class CPDAF : public CMultiFilter {
 
   int Info() const override;
 
+  /// What the filter keeps (pdaf_filter_state.h).
+  struct State;
+
  protected:
   void Started() override;
   void Stopped() override;
@@ -92,9 +101,27 @@ class CPDAF : public CMultiFilter {
   int SignalProcessor(os::Semaphore semaphore) override;
 
  private:
-  struct State;
+  friend struct PDAF::FilterCommands;
 
   static bool ChannelValid(size_t channel) { return channel < kChannels; }
+
+  // Commands (pdaf_filter_commands.cpp, pdaf_frame_intake.cpp).
+  void ConfigureChannel(size_t channel, const PDAF::Sensor& sensor);
+  // Frame intake (pdaf_frame_intake.cpp).
+  bool PrepareChannel(size_t channel, const q6isp::sMetaData& metadata);
+  void ApplyMultiCamBehavior(size_t channel, const q6isp::sMetaData& metadata);
+  void FetchObjects(size_t channel, const q6isp::sMetaData& metadata, const size_t* cameras,
+                    const float* scales, size_t count);
+  void PostFocusRect(size_t channel);
+  // Results (pdaf_output.cpp).
+  void PostResult(size_t channel);
+  void PostOutputToCAF(size_t channel, bool flag, const PDAF::Output& output,
+                       const q6isp::wire::sCIspCmdVelmoChAFFocusNow& focusNow);
+  void PostOutputMultiCam();
+  void PostRecordedROIs(size_t channel, const PDAF::Output& output);
+  void PrintTraces(size_t channel, uint32_t mask);
+  void PrintResult(size_t channel, const char* label, const PDAF::Output& output,
+                   const q6isp::sMetaData* dropped) const;
 
   State* state_ = nullptr;
 };

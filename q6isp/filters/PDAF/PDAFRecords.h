@@ -11,19 +11,6 @@
 
 namespace PDAF {
 
-/// A 64-bit value kept as two 32-bit words, low first, so that its record stays 4-byte aligned.
-struct Word64 {
-  uint32_t low;
-  uint32_t high;
-
-  constexpr uint64_t get() const { return uint64_t{high} << 32 | low; }
-  constexpr void set(uint64_t value) {
-    low = static_cast<uint32_t>(value);
-    high = static_cast<uint32_t>(value >> 32);
-  }
-};
-static_assert(sizeof(Word64) == 8 && alignof(Word64) == 4);
-
 /// Class in the high nibble (0 default, 1 tap, 2 object), object category in the low nibble.
 enum RoiType : uint8_t {
   NOTSET = 0x00,

@@ -31,6 +31,10 @@ struct CommandHead {
 };
 static_assert(sizeof(CommandHead) == 16);
 
+inline CommandHead MakeHead(size_t channel) {
+  return CommandHead{.channel = channel, .flag = 1, .pad = {}};
+}
+
 /// Codes 0 and 1; a read answers in `value`.
 struct PropertyArgs {
   CommandHead head;

@@ -17,6 +17,8 @@ constexpr uint32_t kAfeBlock = 0x1C8;
 constexpr uint32_t kOutputDma[AfeUnits::kUnits] = {0x90CA4, 0x90F20};
 constexpr unsigned kDoneSource[AfeUnits::kUnits] = {60, 62};
 constexpr uint32_t kDoneBit = 1u << 0;
+constexpr unsigned kPipeSource[AfeUnits::kUnits] = {59, 61};
+constexpr uint32_t kPipeBit[AfeUnits::kUnits] = {1u << 9, 1u << 10};
 
 // AFE block words.
 constexpr uint32_t kControl = 0, kWindowStart = 114, kWindowEnd = 115;
@@ -96,6 +98,7 @@ size_t AfeUnits::FrameEnd(unsigned unit, unsigned bank, const PhaseLayout& layou
       }
     }
   }
+  banks_.configuration().Raise(kPipeSource[unit], kPipeBit[unit]);
   banks_.configuration().Raise(kDoneSource[unit], kDoneBit);
   return written;
 }

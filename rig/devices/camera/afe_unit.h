@@ -1,6 +1,7 @@
 // The AFE processing units' output: at a frame's end each unit whose AFE block and output DMA are
 // on writes one packed 8-byte record per focus-pixel site of its window into the DMA's buffer, and
-// raises its interrupt source (60 for unit 0, 62 for unit 1: lines 82 and 83), bit 0.
+// raises its two interrupts on its line (82 for unit 0, 83 for unit 1): the pipe's DMA done
+// (source 59 bit 9, source 61 bit 10) and the processing done (source 60 or 62, bit 0).
 //
 // Registers read, in the bank the frame ran from: the AFE block at unit + 0x1C8 (word 0 bits 22
 // and 23 horizontal and vertical extraction; words 114 and 115 the window's start and end, x in

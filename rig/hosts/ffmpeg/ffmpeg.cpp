@@ -76,6 +76,25 @@ std::vector<uint8_t> CropNv12(std::span<const uint8_t> picture, unsigned width, 
   return output.Contents<std::vector<uint8_t>>();
 }
 
+std::vector<uint8_t> FilterGray(std::span<const uint8_t> picture, unsigned width, unsigned height,
+                                const std::string& filters, unsigned out_width,
+                                unsigned out_height) {
+  const MemoryFile input(picture), output, messages;
+  const std::string command = Format(
+      "ffmpeg -nostdin -hide_banner -nostats -loglevel error -f rawvideo -pix_fmt gray -s %ux%u "
+      "-i %s -vf %s -f rawvideo -pix_fmt gray -y %s 2>%s",
+      width, height, input.path().c_str(), filters.c_str(), output.path().c_str(),
+      messages.path().c_str());
+  const int status = std::system(command.c_str());
+  if (status != 0)
+    Fail("ffmpeg refused %s:\n%s", filters.c_str(), messages.Contents<std::string>().c_str());
+  std::vector<uint8_t> result = output.Contents<std::vector<uint8_t>>();
+  if (result.size() != size_t{out_width} * out_height) {
+    Fail("ffmpeg gave %zu bytes for %ux%u", result.size(), out_width, out_height);
+  }
+  return result;
+}
+
 std::vector<uint8_t> Decode(Codec codec, std::span<const uint8_t> stream) {
   return DecodeWith(codec, stream, "-threads 1");
 }

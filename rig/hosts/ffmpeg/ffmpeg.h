@@ -24,6 +24,12 @@ std::vector<uint8_t> DecodeAtEntryPoints(Codec codec, std::span<const uint8_t> s
 std::vector<uint8_t> CropNv12(std::span<const uint8_t> picture, unsigned width, unsigned height,
                               unsigned crop_width, unsigned crop_height, unsigned x, unsigned y);
 
+/// A raw 8-bit grey picture of `width` x `height` through ffmpeg's filter graph `filters`, which
+/// makes it `out_width` x `out_height`, again as 8-bit grey. Fails the run if ffmpeg refuses.
+std::vector<uint8_t> FilterGray(std::span<const uint8_t> picture, unsigned width, unsigned height,
+                                const std::string& filters, unsigned out_width,
+                                unsigned out_height);
+
 /// One parameter set or slice header as ffmpeg parsed it.
 struct Header {
   /// "Sequence Parameter Set", "Slice Header", "Slice Segment Header", ...

@@ -13,6 +13,8 @@
 
 #include "q6isp/drivers/Algorithm/3A/Q8/CAFAFE.h"
 
+class CSensorTuningParam;
+
 class CAFAFEQ8 : public CAFAFE {
  public:
   CAFAFEQ8(const char* name, CObject* parent) : CAFAFE(name, parent) {}
@@ -27,4 +29,17 @@ class CAFAFEQ8 : public CAFAFE {
   virtual void ProcessBlurMTileStats(sCIspMetaDataSharedAF* host, const sMetaData* frame,
                                      bool newStats, sCIspMetaDataSharedCBAFDebug* debug);
   virtual void GetObjBlurMTileScore(uint16_t object);
+
+ private:
+  void ScoreLegacyStatistics(sCIspMetaDataSharedAF* af);
+  void ScoreNewStatistics(sCIspMetaDataSharedAF* af, const sMetaData* frame,
+                          sCIspMetaDataSharedCBAFDebug* debug, bool tileScores,
+                          bool blurTileScores);
+  /// The window's ten bank scores; answers its filter-3 score.
+  uint64_t ScoreWindow(uint32_t window, uint64_t (&bank)[kAFFilterBanks]);
+  /// The coefficients for the tuning, from the windows or, failing them, the tuning's own;
+  /// false when there are none.
+  bool UpdateBayerToLuma(CSensorTuningParam* tuning, int16_t (&coefficient)[3]);
+  void DebugColourBlock(sCIspMetaDataSharedCBAFDebug& debug, const int16_t (&coefficient)[3],
+                        bool haveCoefficients) const;
 };

@@ -19,11 +19,17 @@
 #include "q6isp/drivers/FE/FE_3A_Stats_Q8.h"
 #include "q6isp/filters/Algorithm/AF/CAFAFEQ8.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
+#include "q6isp/filters/Algorithm/AF/af_focus_hint.h"
 #include "q6isp/filters/Algorithm/AF/af_focus_state.h"
+#include "q6isp/filters/Algorithm/AF/af_hint_host_metadata.h"
+#include "q6isp/filters/Algorithm/AF/af_hint_tuning.h"
+#include "q6isp/filters/Algorithm/AF/af_search_positions.h"
+#include "q6isp/service/MotionService/CMotionService.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/host_metadata_af.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CPipe.h"
+#include "vrn/os/environment.h"
 
 namespace {
 
@@ -70,6 +76,10 @@ struct Frame {
   uint32_t speedSelector = 0;
   uint16_t frameRate = 0;  ///< 8.8.
   bool inSync = false;
+  /// The channel's index when it is 1 to 5 and the frame carries the flag; 0 otherwise.
+  size_t masterChannel = 0, memberChannel = 0;
+  /// The rescan timer fired this frame.
+  bool timerRescan = false;
 };
 
 std::byte* SectionOf(wire::sCIspMetaDataShared* host, size_t hostSize, unsigned section,
@@ -85,7 +95,11 @@ CBuffer* First(const af::InputList& list) { return list.count > 0 ? list.buffers
 }  // namespace
 
 /// The steps of the per-frame process, with the filter's private state in reach.
-struct CAFVelmoFrame {
+struct CAFVelmoFrame final : af::HintHost {
+  CAFVelmoFrame(CAFVelmo& filter, size_t channel, sCAFCameraFocusState& state,
+                CAFAFEQ8& channelEngine, sAFMetaData& result)
+      : f(filter), ch(channel), r(state), engine(channelEngine), out(result) {}
+
   CAFVelmo& f;
   size_t ch;
   sCAFCameraFocusState& r;
@@ -272,6 +286,8 @@ struct CAFVelmoFrame {
 
   // Step 11.
   void RoleChange() {
+    in.masterChannel = ch >= 1 && ch <= 5 && in.masterFlag == 1 ? ch : 0;
+    in.memberChannel = ch >= 1 && ch <= 5 && in.memberFlag == 1 ? ch : 0;
     if (f.multiCamFocus != 0 &&
         (in.masterFlag != r.lastMasterFlag || in.memberFlag != r.lastMultiCamFlag)) {
       if (f.focusNowHintEnable == 0) {
@@ -361,10 +377,6 @@ struct CAFVelmoFrame {
     }
   }
 
-  uint32_t MicrosecondsSince(uint64_t start) const {
-    return ClockToMicroSecondConvert(static_cast<uint32_t>(IspTimeCodeGet() - start));
-  }
-
   // Step 20: the bracket hold once the channels' focus has settled.
   void Bracketing() {
     if (f.bracketPending == 0 || in.echoed == nullptr) return;
@@ -416,13 +428,287 @@ struct CAFVelmoFrame {
     out.lensRequest = 0;
   }
 
-  // Step 24, the parts that do not need the hint: the master's lens position and the partner's
-  // request flags.
+  // Step 24: focus hints and rescans.
   void Hints() {
-    if (in.masterFlag != 0 && f.multiCamFocus != 0 && ch != 0) {
+    af::SearchPlan& plan = r.hint.plan;
+    bool skipRest = false;
+    if (f.focusNowHintEnable != 0) {
+      if (r.firstFrame != 0) {
+        r.firstFrame = 0;
+        plan.trimToPdafScanPending = 0;
+        SearchPositions();
+        r.preFlashPositionsSet = 0;
+        r.partnerRequest = r.partnerPending = 0;
+      }
+      if (in.cafInhibit == 1 && r.hintFlashFlag != 0 && r.preFlashPositionsSet == 0) {
+        plan.trimToPdafScanPending = 0;
+        SearchPositions();
+        r.preFlashPositionsSet = 1;
+        r.focusHintRequest = 0;
+        r.partnerRequest = r.partnerPending = 0;
+        ResetFocusHintParams();
+      }
+      if (r.bracketLock != 0 || in.afInhibit != 0 || in.hintInhibit != 0) {
+        r.partnerRequest = r.partnerPending = 0;
+        if (in.afInhibit != 0 || in.hintInhibit != 0) {
+          r.hintSkipTime = IspTimeCodeGet();
+          r.hintSkipElapsed = MicrosecondsSince(r.hint.watch.afScanEnd);
+        }
+        ResetFocusHintParams();
+        skipRest = r.bracketLock != 0 || in.afInhibit != 0;
+      }
+      if (!skipRest && in.cafInhibit != 0) skipRest = true;
+      if (!skipRest) {
+        r.preFlashPositionsSet = 0;
+        r.hintFlashFlag = 0;
+        ComputeHint();
+      }
+    }
+    if (in.masterFlag != 0 && f.multiCamFocus != 0 && ch == in.masterChannel) {
       f.masterLensPosition = in.echoed != nullptr ? uint16_t{in.echoed->position} : uint16_t{0};
     }
-    if (f.focusNowHintEnable == 0) return;
+    if (f.focusNowHintEnable == 0 || skipRest || in.memberFlag == 0) return;
+    HintRequest();
+    RescanTimer();
+    PartnerFlags();
+  }
+
+  // Step 24 e: the hint of the version the search switches select, after its tuning.
+  void ComputeHint() {
+    const af::HintFrame frame = HintFrameOf();
+    const af::HintTuningInputs tuning = TuningInputs();
+    af::HintSettings settings{};
+    settings.channel = ch;
+    if (f.motionService != nullptr) {
+      settings.gravityValid = f.motionService->GetGravityByTs(0, settings.gravity, false) == 0;
+    }
+    settings.filterMasterLensPosition = f.masterLensPosition;
+    settings.multiCamFocus = f.multiCamFocus;
+    settings.focusHintOption749 = f.focusHintOption749;
+    settings.flag = NewStats();
+    if (!Search(3)) {
+      af::UpdateFocusHintTuningV1(tuning, r.hint.bands, r.hint.watch, r.hintRetryLimit);
+      af::GetFocusHint(*this, settings, frame, r);
+    } else if (f.blurMEnable == 0) {
+      af::UpdateFocusHintTuningV1(tuning, r.hint.bands, r.hint.watch, r.hintRetryLimit);
+      af::GetFocusHintV2(*this, settings, frame, r);
+    } else {
+      af::UpdateFocusHintTuningV3(tuning, r.hint.bands, r.hint.watch, r.hintRetryLimit);
+      af::GetFocusHintV3(*this, settings, frame, r);
+    }
+  }
+
+  /// The frame as the hint reads it: windows from the statistics, scores and levels from the
+  /// echoed focus result, blur measurements of object 0 from the blur-metric copy. The tracked
+  /// region, the focus-busy word, the frame's master lens position, level index and gains come
+  /// with the classic capture line's metadata; until then they read as none.
+  af::HintFrame HintFrameOf() const {
+    af::HintFrame frame{};
+    frame.mainIndex = 0xFFFF;
+    frame.secondaryIndex = -1;
+    frame.regionId = -1;
+    if (in.stats != nullptr) {
+      for (size_t i = 0; i < af::kWindows; ++i) frame.windowSize[i] = in.stats->afWindowSize[i];
+      frame.mainIndex = in.stats->faceAFWindowIndex;
+      frame.secondaryIndex = static_cast<int16_t>(uint32_t{in.stats->floatingAFWindowIndex});
+      frame.secondarySize = in.stats->faceAFWindowSize;
+      frame.secondaryX = in.stats->faceAFWindowX;
+      frame.secondaryY = in.stats->faceAFWindowY;
+    }
+    if (in.echoed != nullptr) {
+      for (size_t i = 0; i < af::kWindows; ++i) {
+        frame.score[i] = in.echoed->windowScore[i];
+        frame.filter4Score[i] = in.echoed->filterWindowScore[0][i];
+        frame.level[i] = in.echoed->channelMean[4][i];
+      }
+    }
+    using Blur = wire::sBlurMOutput;
+    for (size_t i = 0; i < af::kWindows; ++i) {
+      const auto& tile = r.blurMOutput.tileScores[i];
+      frame.metricA[i] =
+          static_cast<double>(float{tile[Blur::kBlurExtent][0]} - float{tile[Blur::kBlurConf][0]});
+      frame.metricB[i] = float{tile[Blur::kSharpnessL1][0]};
+      frame.metricC[i] = float{tile[Blur::kSharpnessL2][0]};
+    }
+    frame.frameRate = in.frameRate;
+    return frame;
+  }
+
+  af::HintTuningInputs TuningInputs() const {
+    af::HintTuningInputs tuning{};
+    tuning.intent = r.focusNowRequest.focusNowMode;
+    tuning.fps = static_cast<float>(in.frameRate) / 256.0f;
+    tuning.usePDAF = r.focusNowRequest.focusNowFlag;
+    tuning.pdafMutes = r.lastPdafResult.muteFocusHint;
+    tuning.channel = ch;
+    tuning.option = f.focusHintOption749;
+    tuning.share = f.multiCamFocus;
+    tuning.board = CEnvironment::instance != nullptr ? CEnvironment::instance->PlatformId() : 0;
+    tuning.lastMasterFlag = r.lastMasterFlag;
+    tuning.roleChangeFlag = r.hint.watch.roleChangeFlag;
+    tuning.gainCap = 256;
+    return tuning;
+  }
+
+  // The hint's needs of the filter.
+  bool EngineBusy(bool withPhaseDetection) override {
+    return ContrastSearchRuns() || (withPhaseDetection && engine.IsPDAFInProcess());
+  }
+  float MaxScanAngle() override {
+    float angle = 0.0f;
+    engine.GetAfMaxScanAngle(&angle);
+    return angle;
+  }
+  void ScanTimes(uint64_t& start, uint64_t& end, uint32_t& durationUs) override {
+    engine.GetAFScanTimes(&start, &end, &durationUs);
+  }
+  uint64_t Now() override { return IspTimeCodeGet(); }
+  uint32_t MicrosecondsSince(uint64_t start) override {
+    return ClockToMicroSecondConvert(static_cast<uint32_t>(IspTimeCodeGet() - start));
+  }
+  void SetUpSearch(bool) override { ApplySearchSetup(); }
+
+  /// The default scan range and the next scan's positions, handed to the engine.
+  void SearchPositions() {
+    af::getDefaultFocusScanRange(r.hint.plan, r.hint.watch.orientationClass, NewStats());
+    ApplySearchSetup();
+  }
+
+  /// The positions of the scan range as it stands, and the engine's scan settings.
+  void ApplySearchSetup() {
+    af::SearchSetupInputs setupIn{};
+    setupIn.newStats = NewStats();
+    setupIn.search0 = f.newCBAFSearch[0];
+    setupIn.search1 = f.newCBAFSearch[1];
+    setupIn.restrictionMode = f.focusRangeRestrictionMode;
+    setupIn.apsRunMode = r.apsRunMode;
+    setupIn.focusNowMode = r.focusNowRequest.focusNowMode;
+    setupIn.focusNowFlag = r.focusNowRequest.focusNowFlag;
+    setupIn.secWindowPresent = r.hint.watch.secWindowPresent;
+    if (Partner() < f.cafChannelTot) {
+      setupIn.partnerSecWindowPresent = f.channelState[Partner()].hint.watch.secWindowPresent;
+    }
+    setupIn.multiCamFocus = f.multiCamFocus;
+    setupIn.gravityZ = r.hint.watch.gravity[2];
+    setupIn.totalGain = r.hint.watch.totalGain;
+    setupIn.pdafScan = r.lastPdafResult.searchPositions;
+    setupIn.pdafScanCount = static_cast<int16_t>(r.lastPdafResult.searchPosCount);
+    af::EngineSearchSetup setup{};
+    af::setupSearchPositions(r.hint.plan, r.hint.bands, setupIn,
+                             engine.CanSetOneShotSearchPositions(), setup);
+    const af::SearchPlan& plan = r.hint.plan;
+    if (setup.tensor) {
+      engine.TensorModeConfigSet(
+          setup.tensorThreshold, setup.tensorShareFlag != 0, af::kTensorScale,
+          static_cast<eAFTensorBestPosSelectMode>(1), setup.tensorLevel, setup.tensorVideoFlag != 0,
+          setup.tensorTuningCount, plan.searchPosInit, plan.searchPosInitCount,
+          setup.tensorWindowLimit, setup.tensorPdafFlag != 0, setup.tensorApsFlag != 0,
+          setup.tensorFrameFlag);
+    }
+    engine.PeakPredictionEnable(setup.peakPrediction);
+    engine.SetEarlyOutParam(setup.earlyOut[0], setup.earlyOut[1], setup.earlyOut[2],
+                            setup.earlyOut[3]);
+    engine.MatrixModeConfigSet(setup.matrix[0], setup.matrix[1], setup.matrix[2], setup.matrix[3],
+                               setup.matrix[4]);
+    if (setup.setPositions) {
+      engine.SetSearchPosition(plan.searchPositions, static_cast<uint16_t>(plan.searchPosCount));
+    }
+    if (setup.jitterWeights) {
+      engine.SetOneShotJitterWinWeights(r.hint.bands.jitterWinWeightsA,
+                                        r.hint.bands.jitterWinWeightsB,
+                                        static_cast<uint16_t>(r.hint.bands.hintWindowCount));
+    }
+  }
+
+  void ResetFocusHintParams() { af::ResetFocusHintParams(r); }
+
+  /// A new scan from a search position set-up: the trim flag, positions and the hint's reset.
+  void ScanSetUp(bool trimToPdafScan) {
+    r.hint.plan.trimToPdafScanPending = trimToPdafScan ? 1 : 0;
+    SearchPositions();
+    r.focusHintRequest = 1;
+    ResetFocusHintParams();
+  }
+
+  // Step 24 h: the search request from a raised or retrying hint.
+  void HintRequest() {
+    const CPDAFResult& pdaf = r.lastPdafResult;
+    const bool raised = r.hint.watch.hintRaised != 0 || r.hintRetry != 0;
+    const bool pdafScan =
+        pdaf.searchPosCount != 0 && r.panning == 0 && r.focusNowRequest.focusNowPending == 0;
+    if (!raised || r.focusNowActive != 0) {
+      r.focusHintRequest = 0;
+      if (pdaf.muteFocusHint != 0 && pdafScan) ScanSetUp(true);
+      return;
+    }
+    if (pdaf.muteFocusHint == 0) {
+      ScanSetUp(false);
+      return;
+    }
+    r.hintRetry = 1;
+    r.hintDefocusSum = static_cast<int16_t>(r.hintDefocusSum + pdaf.searchPosCount);
+    r.hintRetryCount++;
+    if (r.hintRetryCount >= r.hintRetryLimit) {
+      if (r.hintDefocusSum == 0) {
+        ScanSetUp(false);
+      } else if (r.panning == 0 && r.focusNowRequest.focusNowPending == 0) {
+        ScanSetUp(true);
+      }
+    } else if (pdafScan) {
+      ScanSetUp(true);
+    } else {
+      r.focusHintRequest = 0;
+    }
+  }
+
+  // Step 24 i to k: the rescan timer and the phase-detection rescans.
+  void RescanTimer() {
+    const CPDAFResult& pdaf = r.lastPdafResult;
+    const uint32_t s = PdafStatus();
+    const bool open = r.focusNowActive != 0;
+    const bool pending = r.focusNowRequest.focusNowPending != 0;
+    const bool startWanted =
+        (s == kPdafNoData && r.prevPdafStatus == kPdafTracking && r.prevPdafWeak == 0) ||
+        (pdaf.muteFocusHint == 0 && r.prevPdafHintMute != 0) || open;
+    if (startWanted && !pending && r.cafEnabled != 0 && r.rescanTimerRunning == 0) {
+      r.rescanTimerRunning = 1;
+      r.rescanTimerStart = IspTimeCodeGet();
+    }
+    if (r.rescanTimerRunning != 0) {
+      const uint32_t e = MicrosecondsSince(r.rescanTimerStart);
+      const uint32_t m = r.focusNowRequest.focusNowMode;
+      const bool video = m == 1 || m == 2;
+      const bool fires = (e > 500'000 && e <= 1'500'000 && ch == 1 && open && video) ||
+                         (e > 1'000'000 && e <= 1'500'000 && m == 0 && !open) ||
+                         (e > 1'500'000 && (open || m == 0 || (video && e > 2'500'000)));
+      if (fires && !pending && r.cafEnabled != 0) {
+        r.focusHintRequest = 1;
+        r.rescanTimerRunning = 0;
+        if (m == 0) r.panning = 0;
+        r.focusNowActive = 0;
+        ScanSetUp(false);
+        in.timerRescan = true;
+      }
+    }
+    if (r.focusHintRequest != 0 || s > kPdafNoData || (pdaf.muteFocusHint != 0 && !open)) {
+      r.rescanTimerRunning = 0;
+      r.focusNowActive = 0;
+    }
+    if (pdaf.forcedTrigger != 0 && pdaf.muteFocusHint == 0 && r.cafEnabled != 0) {
+      r.rescanTimerRunning = 0;
+      ScanSetUp(false);
+      in.timerRescan = false;
+    } else if (pending && r.focusNowActive != 0 &&
+               (r.focusNowRequest.focusNowFlag == 0 || s == 0)) {
+      r.focusNowActive = 0;
+      r.rescanTimerRunning = 0;
+      ScanSetUp(false);
+      in.timerRescan = false;
+    }
+  }
+
+  // Step 24 l.
+  void PartnerFlags() {
     if (f.multiCamFocus == 0) {
       r.partnerRequest = r.partnerPending = 0;
       return;
@@ -457,7 +743,22 @@ struct CAFVelmoFrame {
         (f.multiCamFocus == 0 || in.masterFlag != 0 ||
          (f.multiCamBehavior != 0 && f.independentFocus == 0) ||
          (f.slaveMatrixFollow == 0 && f.slaveOneShotFollow == 0))) {
-      start = r.stable != 0 && (r.focusHintRequest != 0 || pdaf.forcedTrigger != 0);
+      start =
+          r.stable != 0 && (in.timerRescan || r.focusHintRequest != 0 || pdaf.forcedTrigger != 0);
+    }
+    if (f.focusNowHintEnable != 0 && f.multiCamFocus != 0 &&
+        f.multiCamBehavior == kCAFMultiCamFollow && r.partnerPending != 0) {
+      const bool can = engine.CanSetOneShotSearchPositions();
+      if (in.memberFlag != 0) {
+        start = can;
+        if (can) PartnerScanSetUp();
+        r.partnerPending = 0;
+      } else {
+        r.partnerPending = 0;
+        if (!can) return;
+        PartnerScanSetUp();
+        start = true;
+      }
     }
     if (!start || in.cafInhibit != 0 || f.cafHold != 0) return;
     r.focusNowActive = 0;
@@ -481,6 +782,15 @@ struct CAFVelmoFrame {
                                  NewStats());
     }
     r.afStartedThisFrame = 1;
+  }
+
+  /// The partner asked for a search: this channel's scan is set up for it.
+  void PartnerScanSetUp() {
+    r.hint.plan.trimToPdafScanPending = 0;
+    SearchPositions();
+    r.preFlashPositionsSet = 0;
+    r.focusHintRequest = 1;
+    ResetFocusHintParams();
   }
 
   static uint32_t SearchDirection(const CPDAFResult& pdaf) {
@@ -706,7 +1016,7 @@ struct CAFVelmoFrame {
       r.hintFlashFlag = 0;
     }
     const bool single = f.multiCamFocus == 0 || StartedChannels() < 2;
-    if (single || (f.preFlashLinked == 0 && ch == MemberChannel())) {
+    if (single || (f.preFlashLinked == 0 && ch == in.memberChannel)) {
       out.afDoneReport = 0;
       if (r.afDoneNotify != 0) {
         out.afDoneReport = 1;
@@ -727,8 +1037,6 @@ struct CAFVelmoFrame {
     out.inFlash = r.bInFlash;
     out.focusNowMode = r.focusNowRequest.focusNowMode;
   }
-
-  size_t MemberChannel() const { return ch >= 1 && ch <= 5 && in.memberFlag == 1 ? ch : 0; }
 
   // Step 41.
   void BusyChannels() {
@@ -788,6 +1096,8 @@ struct CAFVelmoFrame {
   // Step 45: the filter's words of the host's focus section, and the phase-detection copies.
   void HostSection() {
     if (in.afSection == nullptr) return;
+    af::UpdateFocusHintHostMetaData(in.afSection, in.cbafDebug, in.blurDebug, r, f.blurMEnable != 0,
+                                    f.blurMActive);
     wire::sCIspMetaDataSharedAF& af = *in.afSection;
     const CPDAFResult& pdaf = r.lastPdafResult;
     af.focusNowSequence = static_cast<uint32_t>(r.focusNowDoneSeq);
@@ -813,6 +1123,6 @@ void CAFVelmo::CAFProcess(size_t channel) {
   if (outputPayload == nullptr) return;
   sCAFCameraFocusState& r = channelState[channel];
   auto& out = *reinterpret_cast<q6isp::sAFMetaData*>(outputPayload);
-  CAFVelmoFrame frame{.f = *this, .ch = channel, .r = r, .engine = *r.engine, .out = out};
+  CAFVelmoFrame frame(*this, channel, r, *r.engine, out);
   frame.Run();
 }

@@ -98,18 +98,34 @@ size_t UpperEnd(size_t index, size_t last) {
 }
 
 /// The transformed new-statistics list: 0, then steps up to 252, then 255. A step that is not
-/// positive and finite gives 0 and 255; a long list is cut with 255 as its last entry.
-size_t StepList(float step, float (&list)[kMaxSearchPositions]) {
-  size_t n = 0;
-  list[n++] = 0.0f;
-  if (step > 0.0f && std::isfinite(step)) {
-    for (float value = step; value <= 252.0f && n < kMaxSearchPositions - 1; value += step) {
-      list[n++] = value;
+/// positive and finite gives 0 and 255; a long list is cut with 255 as its last entry. Walked
+/// twice (for the largest position, then for the codes), so it needs no list of its own.
+class StepList {
+ public:
+  explicit StepList(float step) : step_(step > 0.0f && std::isfinite(step) ? step : 0.0f) {
+    count_ = 1;
+    if (step_ > 0.0f) {
+      for (float value = step_; value <= 252.0f && count_ < kMaxSearchPositions - 1;
+           value += step_) {
+        count_++;
+      }
     }
+    count_++;
   }
-  list[n++] = 255.0f;
-  return n;
-}
+  size_t Count() const { return count_; }
+  /// Calls `visit` with each entry in order.
+  template <typename Visit>
+  void Walk(Visit visit) const {
+    visit(0.0f);
+    float value = step_;
+    for (size_t i = 1; i + 1 < count_; ++i, value += step_) visit(value);
+    visit(255.0f);
+  }
+
+ private:
+  float step_;
+  size_t count_;
+};
 
 }  // namespace
 
@@ -151,24 +167,20 @@ void computeNewStatsAFSearchPositions(SearchPlan& plan, const AfStatsStepRow& ro
   const double scale = lensScale;
   const double quotient = scale == 0.0 ? 0.0 : static_cast<double>(row.stepNumerator) / scale;
   const float step = static_cast<float>(quotient * static_cast<double>(row.stepMultiplier));
-  float list[kMaxSearchPositions];
-  const size_t n = StepList(step, list);
-
+  const StepList list(step);
+  const size_t n = list.Count();
   const float a = row.slope, knee = static_cast<float>(row.knee);
+  const auto inverse = [&](float l) {
+    if (a > 0.0f) return l > a * knee ? (l - a * knee) + knee : l / a;
+    return 1.0f - knee / (l + 1.0f);
+  };
   float largest = -INFINITY;
-  for (size_t i = 0; i < n; ++i) {
-    const float l = list[i];
-    if (a > 0.0f) {
-      list[i] = l > a * knee ? (l - a * knee) + knee : l / a;
-    } else {
-      list[i] = 1.0f - knee / (l + 1.0f);
-    }
-    largest = std::max(largest, list[i]);
-  }
-  for (size_t i = 0; i < n; ++i) {
-    const float code = Quotient(list[i] * 255.0f, largest) + 0.5f;
-    plan.searchPositions[i] = static_cast<uint8_t>(base::SaturateCast<uint32_t>(code));
-  }
+  list.Walk([&](float l) { largest = std::max(largest, inverse(l)); });
+  size_t i = 0;
+  list.Walk([&](float l) {
+    const float code = Quotient(inverse(l) * 255.0f, largest) + 0.5f;
+    plan.searchPositions[i++] = static_cast<uint8_t>(base::SaturateCast<uint32_t>(code));
+  });
   std::fill(plan.searchPositions + n, plan.searchPositions + kMaxSearchPositions, 0);
   plan.searchPosCount = static_cast<uint32_t>(n);
   std::memcpy(plan.searchPosInit, plan.searchPositions, sizeof(plan.searchPosInit));
@@ -198,6 +210,115 @@ void TrimSearchPositions(SearchPlan& plan, uint32_t a, uint32_t b) {
   }
   std::memcpy(plan.searchPositions, kept, sizeof(kept));
   plan.searchPosCount = static_cast<uint32_t>(n);
+}
+
+}  // namespace af
+
+namespace af {
+
+namespace {
+
+/// APS run modes in which the lens service leaves the tensor's APS flag clear.
+bool ApsFlagClear(uint32_t mode) { return mode == 0 || mode == 2 || mode == 4 || mode == 9; }
+
+void MatrixParameters(SearchPlan& plan, const SearchSetupInputs& in) {
+  uint16_t* p = plan.matrixModeParams;
+  if (in.search0 != 0 || in.search1 != 0) {
+    p[0] = in.search0 != 0 && in.levelIndex < 51 ? 50 : 75;
+    p[1] = 1;
+    p[2] = 56;
+  } else {
+    p[0] = 75;
+    p[1] = 2;
+    p[2] = 56;
+  }
+  plan.tensorWindowLimit = 75;
+  p[3] =
+      static_cast<uint16_t>(base::SaturateCast<int32_t>(std::round(21.0f - in.totalGain / 6.0f)));
+  const float blended = (in.matrixUpper - in.matrixLower) * 0.5f * (in.gravityZ + 1.0f) +
+                        in.matrixLower + in.matrixOffset;
+  const auto p4 = static_cast<uint16_t>(base::SaturateCast<int32_t>(std::round(blended)));
+  p[4] = p4 >= 127 ? 42 : p4;
+}
+
+void TensorMode(SearchPlan& plan, const SearchSetupInputs& in) {
+  uint16_t* p = plan.matrixModeParams;
+  plan.tensorThreshold = in.configTensorThreshold;
+  plan.tensorTuningCount = in.configTensorTuningCount;
+  plan.tensorApsFlag = 0;
+  if (in.search0 != 0) {
+    uint32_t position = in.frameDefaultMatrixPosition;
+    if (position == 0 || position > 126) position = in.configDefaultMatrixPosition;
+    p[4] = static_cast<uint16_t>(position);
+    plan.tensorApsFlag = ApsFlagClear(in.apsRunMode) ? 0 : 1;
+  }
+  const bool video = in.focusNowMode == 1 || in.focusNowMode == 2;
+  plan.tensorVideoFlag = video ? 1 : 0;
+  if (video && in.search1 == 0) plan.tensorThreshold = 100.0f;
+  plan.tensorShareFlag = in.secWindowPresent;
+  if (in.multiCamFocus != 0 && plan.tensorShareFlag == 0) {
+    plan.tensorShareFlag = in.partnerSecWindowPresent;
+  }
+  plan.tensorScale = kTensorScale;
+  plan.tensorLevel = in.levelIndex;
+  if (in.search1 != 0 && plan.tensorShareFlag == 0 && video) {
+    plan.tensorWindowLimit = 75;
+    plan.tensorThreshold = 20000.0f;
+    p[0] = 50;
+  }
+  plan.tensorState = 1;
+  plan.tensorPdafFlag = in.focusNowFlag != 0 ? 1 : 0;
+  plan.tensorFrameFlag = in.frameFlag;
+}
+
+}  // namespace
+
+void setupSearchPositions(SearchPlan& plan, FocusBands& bands, const SearchSetupInputs& in,
+                          bool canSetPositions, EngineSearchSetup& setup) {
+  plan.scanStartPos = std::clamp(plan.scanStartPos, plan.scanRangeStart, plan.scanRangeEnd);
+  plan.scanStartsAtRangeStart = plan.scanRangeStart == plan.scanStartPos ? 1 : 0;
+  const RangeRestriction range = RangeRestrictionOf(in.restrictionMode);
+  plan.rangeRestrictEnd = range.end;
+  plan.rangeRestrictStart = range.start;
+  if (in.newStats) {
+    computeNewStatsAFSearchPositions(plan, in.row, in.lensScale, in.restrictionMode, in.pdafScan,
+                                     in.pdafScanCount);
+  } else {
+    computeAFSearchPositions(plan, in.restrictionMode);
+  }
+  MatrixParameters(plan, in);
+  setup = {};
+  if (in.newStats) {
+    TensorMode(plan, in);
+    setup.tensor = true;
+    setup.tensorThreshold = plan.tensorThreshold;
+    setup.tensorShareFlag = plan.tensorShareFlag;
+    setup.tensorLevel = plan.tensorLevel;
+    setup.tensorVideoFlag = plan.tensorVideoFlag;
+    setup.tensorTuningCount = plan.tensorTuningCount;
+    setup.tensorWindowLimit = plan.tensorWindowLimit;
+    setup.tensorPdafFlag = plan.tensorPdafFlag;
+    setup.tensorApsFlag = plan.tensorApsFlag;
+    setup.tensorFrameFlag = plan.tensorFrameFlag;
+  }
+  const uint16_t* p = plan.matrixModeParams;
+  setup.peakPrediction = plan.linearSpacing != 0;
+  setup.earlyOut[0] = 1;
+  setup.earlyOut[1] = plan.scanStartsAtRangeStart;
+  setup.earlyOut[2] = in.search0 != 0 || in.search1 != 0 ? 2 : static_cast<uint8_t>(p[1]);
+  setup.earlyOut[3] = static_cast<uint8_t>(p[2]);
+  std::copy(p, p + 5, setup.matrix);
+  setup.setPositions = !(in.search0 != 0 && !canSetPositions);
+  setup.jitterWeights = in.search0 != 0;
+  if (setup.jitterWeights) {
+    const bool allZero =
+        std::all_of(std::begin(bands.jitterWinWeightsA), std::end(bands.jitterWinWeightsA),
+                    [](float w) { return base::SaturateCast<int32_t>(w) == 0; });
+    if (allZero) {
+      std::fill(std::begin(bands.jitterWinWeightsA), std::end(bands.jitterWinWeightsA), 1.0f);
+      std::fill(std::begin(bands.jitterWinWeightsB), std::end(bands.jitterWinWeightsB), 1.0f);
+    }
+  }
 }
 
 }  // namespace af

@@ -50,3 +50,59 @@ void computeNewStatsAFSearchPositions(SearchPlan& plan, const AfStatsStepRow& ro
 void TrimSearchPositions(SearchPlan& plan, uint32_t a, uint32_t b);
 
 }  // namespace af
+
+namespace af {
+
+/// What setupSearchPositions reads besides the plan: the filter's switches, the frame's matrix
+/// terms and level, the statistics configuration's row and tensor values, and the channel's flags.
+struct SearchSetupInputs {
+  bool newStats;
+  uint8_t search0, search1;  ///< Switches 0 and 1 of the new-statistics search.
+  uint32_t restrictionMode;
+  AfStatsStepRow row;  ///< The row of the statistics block's configuration index.
+  float lensScale;
+  float matrixOffset, matrixLower, matrixUpper;
+  uint16_t levelIndex;
+  uint32_t frameDefaultMatrixPosition;
+  uint8_t frameFlag;
+  float configTensorThreshold;
+  uint16_t configTensorTuningCount;
+  uint16_t configDefaultMatrixPosition;
+  uint32_t apsRunMode;
+  uint32_t focusNowMode;
+  uint8_t focusNowFlag;
+  uint8_t secWindowPresent;         ///< The channel's own.
+  uint8_t partnerSecWindowPresent;  ///< Channel 1's for channel 0, channel 0's for the others.
+  uint8_t multiCamFocus;
+  float gravityZ;
+  float totalGain;
+  std::span<const uint8_t> pdafScan;
+  int16_t pdafScanCount;
+};
+
+/// What the engine is handed after the positions are made.
+struct EngineSearchSetup {
+  bool tensor;  ///< The tensor configuration below is to be set.
+  float tensorThreshold;
+  uint8_t tensorShareFlag;
+  uint16_t tensorLevel;
+  uint8_t tensorVideoFlag;
+  uint16_t tensorTuningCount;
+  uint16_t tensorWindowLimit;
+  uint8_t tensorPdafFlag, tensorApsFlag, tensorFrameFlag;
+  bool peakPrediction;
+  uint8_t earlyOut[4];
+  uint16_t matrix[5];
+  bool setPositions;  ///< False while a new-statistics scan cannot take positions.
+  bool jitterWeights;
+};
+
+/// The tensor scale and best-position selection the engine is always given.
+inline constexpr float kTensorScale = 4250.0f;
+
+/// Makes the next scan's positions and the engine's scan settings. `canSetPositions` is the
+/// engine's answer whether a one-shot scan may take new positions now.
+void setupSearchPositions(SearchPlan& plan, FocusBands& bands, const SearchSetupInputs& in,
+                          bool canSetPositions, EngineSearchSetup& setup);
+
+}  // namespace af

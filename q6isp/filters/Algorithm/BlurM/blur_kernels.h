@@ -8,9 +8,9 @@
 // what the step saw and gave.
 //
 // The element loops run eight lanes at a time and finish the rest one by one. Only the edge map
-// shows it: its first whole groups of eight take the root as x times the processor's reciprocal
-// root estimate refined by one Newton step (emulated bit for bit, so both ports agree), which can
-// be one below the exact truncated root; the rest take the exact root.
+// shows it: its first whole groups of eight take the root as x times the vector unit's reciprocal
+// root estimate refined by one Newton step (the same bits on both ports), which can be one below
+// the exact truncated root; the rest take the exact root.
 #pragma once
 
 #include <cstddef>
@@ -47,7 +47,7 @@ void calcEmax(const int16_t* x, int width, int height, const int* window, int16_
 void detectBlur(const int16_t* emax1, const int16_t* emax2, int width, int height,
                 const float* threshold, float* blurConf, float* blurExtent, uint8_t log);
 
-/// The root that the edge map takes for lanes of whole groups of eight.
+/// The root that the edge map takes for a sum of squares in a lane of a whole group of eight.
 int16_t EstimatedRoot(int32_t sumOfSquares);
 
 }  // namespace q6isp::BlurM

@@ -71,10 +71,11 @@ class Task {
 
   // Steps of `process`.
   uint32_t RetainInputs(unsigned int kind, CBuffer** buffers);
-  void RunRemote(uint32_t inputs, uint64_t begin);
+  /// False when an input or the Context lies where the host cannot be told of it.
+  bool FillRequest(uint32_t inputs, bool nonBlocking);
+  void RunRemote(uint64_t begin);
   void RunLocal(unsigned int kind, uint32_t inputs, uint64_t begin);
-  void FillRequest(uint32_t inputs, bool nonBlocking);
-  void Release(CBuffer*& buffer, const char* why);
+  static void Release(CBuffer*& buffer);
 
   // Traces (task_trace.cpp), when the pool's trace bit 1 is set.
   bool Tracing() const;

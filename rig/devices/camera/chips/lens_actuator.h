@@ -1,6 +1,6 @@
 // The lens as the focus filters count it: logical positions from 0 (infinity) to 255 (macro). The
-// focus driver turns a logical position p into the code infinity + (macro - infinity) x p / 255 of
-// the module's code map; this face turns where the lens physically is back into a logical
+// module's code map puts logical position p at code infinity + (macro - infinity + 1) x p / 256,
+// 1/256 of the span a position; this face turns where the lens physically is back into a logical
 // position by the lens's own physics and the inverse of that map, fractional and unrounded, at
 // any instant. It is written apart from the driver, so that a scenario judges the driver by it.
 #pragma once
@@ -12,7 +12,7 @@
 
 namespace rig {
 
-/// The module's codes of logical positions 0 and 255.
+/// The module's codes of its focus range's ends.
 struct LensCodeMap {
   uint16_t infinity = 0;
   uint16_t macro = 1023;
@@ -33,6 +33,9 @@ class LensActuator {
   VcmLens& lens() { return lens_; }
 
  private:
+  /// Codes from infinity to macro, both counted.
+  double Span() const;
+
   VcmLens& lens_;
   LensCodeMap map_;
 };

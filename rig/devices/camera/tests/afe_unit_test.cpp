@@ -75,7 +75,8 @@ class AfeUnitTest : public testing::Test {
 
 TEST_F(AfeUnitTest, EachSiteLiesWhereThePackedReadersWalk) {
   EXPECT_EQ(Frame(), 120u);
-  EXPECT_EQ(banks.configuration().Peek32(0x6EC) & 1, 1u) << "source 60 raised";
+  EXPECT_EQ(banks.configuration().Peek32(0x6EC) & 1, 1u) << "source 60: processing done";
+  EXPECT_EQ(banks.configuration().Peek32(0x06C) & 0x200, 0x200u) << "source 59: the pipe's DMA";
   // The readers of kind 1 over the whole window (Y = 6 cell rows, lag d = 2): sub-reader 0 from
   // row 0 stepping one row while its skip of d lasts, then two; sub-reader 1 from row
   // 2Y - 1 - (2M - d) with M = Y - 1, stepping two while its skip of Y - d - 1 lasts, then one.

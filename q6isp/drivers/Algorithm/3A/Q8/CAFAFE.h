@@ -29,6 +29,8 @@
 struct CPDAFResult;
 namespace q6isp {
 struct _FE_3A_Stats_Q8;
+struct sAFWindowStats;
+struct sAFIntegralCell;
 struct sMetaData;
 struct sAFMetaData;
 namespace wire {
@@ -294,20 +296,131 @@ class CAFAFE : public CObject {
   uint32_t LargestEnabledWindowWidth() const;
   void FillHostCommon(sCIspMetaDataSharedAF& host, uint32_t activity, uint16_t pdafFlag,
                       uint16_t oneShotFlag, uint16_t peakFlag, uint16_t manualFlag) const;
+  /// The mode flags of a one-shot frame, as they count.
+  struct SingleFocusModes {
+    bool filterBank;
+    bool quadrane;
+    bool adaptive;
+    bool directionSearch;
+    bool faceTiles;
+    bool blur;
+    bool scanOption;
+  };
+  bool FullMatrixRegion() const;
+  void LatchRegion(uint16_t (&region)[5]) const;
+  void StoreReference(bool filterBank);
+  void FirstScanFrame(const SingleFocusModes& modes, const sMetaData* frame);
+  /// False when the frame ends without a step (blur data of another lens position).
+  bool MeasureScanStep(const SingleFocusModes& modes, const sMetaData* frame, int16_t index);
+  bool ScanEarlyOut(const SingleFocusModes& modes, int16_t index);
+  void DecideScanEnd(const SingleFocusModes& modes, int16_t index);
+  uint16_t DecideSingleRegion(const SingleFocusModes& modes, uint32_t positions);
+  void FinishScanFrame(const SingleFocusModes& modes);
+  /// The weights of the active windows, in the packed order of the histories.
+  void ActiveWeights(uint8_t (&weights)[kAFWindows]) const;
+  sFilterBankMatrixAFScores WindowBanks() const;
+  sFilterBankAFTileScores TileBanks() const;
+  sBlurMTileScores BlurTiles() const;
+  // Peak tracking's steps.
+  struct PeakTrackingSpeed {
+    uint32_t initial;
+    uint32_t tracking;
+  };
+  /// The mode flags and inputs of one peak-tracking frame, as they count.
+  struct PeakTrackingFrame {
+    bool slowDown;
+    uint16_t slowDownValue;
+    bool filterBank;
+    bool adaptive;
+    bool faceTiles;
+    bool blur;
+    const sMetaData* frame;
+    bool returnRequest;
+    float stepDivisor;  ///< 0 when the frame gives none that is finite.
+  };
+  PeakTrackingSpeed SpeedEntry(uint32_t index) const;
+  void ApproachStep();
+  void GoBackToReference();
+  uint16_t CapStep(const PeakTrackingFrame& frame, uint32_t step, uint32_t cap) const;
+  void SetUpProbes(const PeakTrackingFrame& frame, uint16_t start, uint32_t direction,
+                   uint32_t speed);
+  void ResetProbeRecords();
+  void RecordProbe(const PeakTrackingFrame& frame, int16_t probe);
+  /// +1 up, -1 down, 0 no majority.
+  int ProbeVote(int16_t probe);
+  void EvaluateProbe(const PeakTrackingFrame& frame);
+  void ClimbingStep(const PeakTrackingFrame& frame);
+  /// `probe` of the round, or 64 for the frame's own values.
+  void AppendHistory(uint16_t position, uint64_t single, uint32_t probe,
+                     const uint64_t* probeWindows);
+  void DropOldestHistory();
+  void UpdateTrackingShape(const PeakTrackingFrame& frame);
+  void EvaluateStep(const PeakTrackingFrame& frame);
+  bool TrackingEarlyOut(const PeakTrackingFrame& frame);
+  uint16_t FinalDecision(bool filterBank, bool adaptive, bool faceTiles, bool blur);
+  int32_t DecideBlurHistory(uint32_t count);
+  void ClearForPositionMove(bool clearAll);
+  void TakeReferences(bool allBanks);
+  void StartScanAtEnd(const sMetaData* frame, int16_t direction, bool tiles, bool blur,
+                      bool useTarget);
+  void VoteJitterDirection();
+  void DecideScanAfterJitter(const sMetaData* frame, bool tiles, bool blur, bool useTarget);
+  void ForgetJitterSteps(bool tiles, bool blur);
+  void SetFarStartParameters();
+  /// The step rule of the adaptive scan and of adaptive peak tracking, on `step`.
+  struct StepInputs {
+    bool zeroScore;  ///< A current or previous score is 0.
+    bool passed;     ///< The peak was passed (and the rule's index test holds).
+    bool drop;       ///< The curvature or slope dropped (and the rule's index test holds).
+    double slope;    ///< Of the deciding curve.
+  };
+  void ApplyStepRule(const StepInputs& in, int16_t& step, int16_t& raiseCount, uint8_t& falling,
+                     uint8_t& bracketed) const;
+  void StoreBlurValues(uint16_t object, int16_t step, double* const* tileHistory,
+                       double* const* objectHistory);
+  void FillMatrixDebug(MatrixFocusDebug& debug, const uint64_t* scores, uint32_t stride,
+                       uint32_t windows, const uint16_t* positions, uint32_t count, uint16_t result,
+                       const uint32_t* candidates, uint32_t candidateCount,
+                       const bool* valid) const;
+  /// One window's or tile's tensor result.
+  struct TensorRecord {
+    uint64_t window;
+    uint64_t bank;
+    uint64_t peak;
+    uint64_t quality;
+  };
+  uint16_t DecideFromRecords(TensorRecord* ranked, uint32_t count,
+                             const MatrixFocusParameters& parameters);
+  uint16_t NoWindowFallback(const MatrixFocusParameters& parameters);
+  /// The quality of one curve (0 when the edge check finds its peak at an end) and its peak.
+  void RateCurve(const uint64_t* scores, uint32_t stride, uint32_t column,
+                 const uint16_t* positions, uint32_t count, bool edgeCheck, uint64_t& quality,
+                 uint64_t& peak);
+  void FillTensorDebug(MatrixFocusDebug& debug, const TensorRecord* records,
+                       const uint64_t (*quality)[kAFFilterBanks], const uint8_t* weights,
+                       uint32_t count, const uint16_t* positions, uint32_t positionCount,
+                       uint16_t result, const MatrixFocusParameters& parameters) const;
+  uint16_t RegionPosition(const uint64_t* peaks, uint32_t count,
+                          const MatrixFocusParameters& parameters);
+  uint16_t SingleWindowDecision(const uint64_t* const* banks, uint32_t count,
+                                const uint16_t* positions, const MatrixFocusParameters& parameters,
+                                MatrixFocusDebug* debug, bool edgeCheck, uint32_t firstBank,
+                                uint32_t lastBank, uint32_t marker);
   void DumpEngineState(sCIspMetaDataSharedCBAFDebug& debug) const;
   void DumpBlurState(sCIspMetaDataSharedBlurAFDebug& debug) const;
-  const uint8_t* WindowRecord(uint32_t window) const;
-  const uint64_t* CurrentBlurValues(uint16_t object) const;
+  void ApplyBlurStepRule(const double* values, int16_t step, int32_t cap, bool passedIndex,
+                         bool dropIndex);
+  void VoteBlurJitterDirection();
 
   // Everything below has the names the engine's operations use.
 
   // Links to the frame's inputs.
   const q6isp::_FE_3A_Stats_Q8* stats{};
   const q6isp::_FE_3A_Stats_Q8* secondStats{};
-  const uint8_t* afWindowStats{};
-  const uint8_t* secondAfWindowStats{};
-  const uint8_t* afTileStats{};
-  const uint8_t* secondAfTileStats{};
+  const q6isp::sAFWindowStats* afWindowStats{};
+  const q6isp::sAFWindowStats* secondAfWindowStats{};
+  const q6isp::sAFIntegralCell* afTileStats{};
+  const q6isp::sAFIntegralCell* secondAfTileStats{};
   const q6isp::wire::sBlurMOutput* blurMOutput{};
 
   // The scan record.
@@ -522,9 +635,21 @@ class CAFAFE : public CObject {
   double blurMTileScore[kAFBlurValues][kAFBlurObjects][16]{};
   double blurMTileMean[kAFBlurObjects][kAFBlurValues]{};
 
+  // The Q8 scoring's per-window colour statistics, kept for every window.
+  float windowColourWeight[6][kAFWindows]{};
+  float windowPercent[6][kAFWindows]{};
+  uint32_t windowNormalisation[kAFWindows]{};
+  uint64_t filterDesignatedWindowScore[kAFFilterBanks]{};
+  uint64_t filterWeightedScoreHistory[kAFFilterBanks][16]{};
+
   // Peak tracking (the state machine's record).
   const q6isp::wire::sFocusPeakTrackingSpeedTable* peakTrackingSpeedTable{};
   uint16_t probePositions[64]{};
+  uint64_t ptScore{};  ///< The frame's score while tracking.
+  uint64_t ptBankScore[kAFFilterBanks]{};
+  uint32_t ptHistoryCount{};
+  double probeBlur[kAFBlurValues][64]{};
+  float probeGravity[3][64]{};
   PeakTrackingBankRecord probeScore{};
   PeakTrackingBankRecord filterProbeScore[kAFFilterBanks]{};
   double probeSharpness[64]{};
@@ -545,9 +670,16 @@ class CAFAFE : public CObject {
   uint64_t ptHistoryScore[kAFPeakTrackingHistory]{};
   uint64_t ptHistoryBankScore[kAFFilterBanks][kAFPeakTrackingHistory]{};
   double ptHistoryBlur[kAFBlurValues][kAFPeakTrackingHistory]{};
+  float ptHistoryGravity[3][kAFPeakTrackingHistory]{};
   /// Per-window bank-2 and bank-3 scores at each probe of the round.
   uint64_t probeWindowScore[2][64][kAFWindows]{};
-  double ptSharpness[3]{};  ///< Sharpness at the last three visited positions.
+  uint8_t probeVote[2][kAFWindows]{};  ///< The last direction vote per window: 1 up.
+  double ptBlurValues[4]{};            ///< The current object's four values at this step.
+  double ptSharpness[3]{};             ///< Sharpness at the last three visited positions.
   uint16_t ptSharpnessVertex{};
   uint8_t adaptiveStepCounter{};
+
+  // Working arrays of the decisions, kept off the focus task's stack.
+  uint64_t curveScratch[kAFScanSteps]{};
+  double curveScratchDBL[kAFScanSteps]{};
 };

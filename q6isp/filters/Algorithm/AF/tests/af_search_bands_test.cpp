@@ -170,6 +170,99 @@ TEST(NewStatsSearchPositions, TrimsToTheLastPhaseDetectionScanOnce) {
   EXPECT_EQ(plan.trimToPdafScanPending, 0);
 }
 
+af::SearchSetupInputs LegacyInputs() {
+  af::SearchSetupInputs in{};
+  in.totalGain = 1.0f;
+  in.matrixLower = 30.0f;
+  in.matrixUpper = 50.0f;
+  in.gravityZ = 0.0f;
+  return in;
+}
+
+TEST(SearchSetup, LegacyScanSettingsForTheEngine) {
+  SearchPlan plan = StartPlan();
+  plan.scanRangeStart = 13;
+  plan.scanStartPos = 300;  // Above the range: clamped to its end first.
+  af::FocusBands bands{};
+  af::EngineSearchSetup setup{};
+  af::setupSearchPositions(plan, bands, LegacyInputs(), true, setup);
+  EXPECT_EQ(plan.scanStartPos, 255u);
+  EXPECT_EQ(plan.scanStartsAtRangeStart, 0);
+  // p3 = round(21 - 1 / 6) = 21; p4 = round(20 x 0.5 x 1 + 30) = 40.
+  EXPECT_EQ(std::vector<int>(setup.matrix, setup.matrix + 5),
+            (std::vector<int>{75, 2, 56, 21, 40}));
+  EXPECT_EQ(std::vector<int>(setup.earlyOut, setup.earlyOut + 4), (std::vector<int>{1, 0, 2, 56}));
+  EXPECT_TRUE(setup.peakPrediction);
+  EXPECT_TRUE(setup.setPositions);
+  EXPECT_FALSE(setup.tensor);
+  EXPECT_FALSE(setup.jitterWeights);
+}
+
+TEST(SearchSetup, MatrixDefaultPositionFallsBackOutsideItsRange) {
+  struct Case {
+    uint32_t frame;
+    int expected;
+  };
+  for (const Case c : {Case{0, 60}, Case{127, 60}, Case{90, 90}}) {
+    SearchPlan plan = StartPlan();
+    af::FocusBands bands{};
+    af::SearchSetupInputs in = LegacyInputs();
+    in.newStats = true;
+    in.search0 = 1;
+    in.row = Row(32, 1.0f);
+    in.lensScale = 1.0f;
+    in.frameDefaultMatrixPosition = c.frame;
+    in.configDefaultMatrixPosition = 60;
+    in.apsRunMode = 9;
+    af::EngineSearchSetup setup{};
+    af::setupSearchPositions(plan, bands, in, false, setup);
+    EXPECT_EQ(setup.matrix[4], c.expected) << c.frame;
+    EXPECT_EQ(setup.matrix[0], 50) << "switch 0 below level 51";
+    EXPECT_EQ(setup.earlyOut[2], 2);
+    EXPECT_EQ(setup.tensorApsFlag, 0);
+    EXPECT_FALSE(setup.setPositions) << "the engine cannot take positions";
+    EXPECT_EQ(bands.jitterWinWeightsA[3], 1.0f) << "all-zero jitter weights become 1";
+  }
+}
+
+TEST(SearchSetup, AComputedMatrixPositionOf127Becomes42) {
+  SearchPlan plan = StartPlan();
+  af::FocusBands bands{};
+  af::SearchSetupInputs in = LegacyInputs();
+  in.matrixLower = 127.0f;
+  in.matrixUpper = 127.0f;
+  af::EngineSearchSetup setup{};
+  af::setupSearchPositions(plan, bands, in, true, setup);
+  EXPECT_EQ(setup.matrix[4], 42);
+}
+
+TEST(SearchSetup, VideoTensorWithoutSharedWindow) {
+  SearchPlan plan = StartPlan();
+  af::FocusBands bands{};
+  af::SearchSetupInputs in = LegacyInputs();
+  in.newStats = true;
+  in.search1 = 1;
+  in.row = Row(32, 1.0f);
+  in.lensScale = 1.0f;
+  in.focusNowMode = 1;
+  in.configTensorThreshold = 7.0f;
+  in.levelIndex = 9;
+  af::EngineSearchSetup setup{};
+  af::setupSearchPositions(plan, bands, in, true, setup);
+  EXPECT_TRUE(setup.tensor);
+  EXPECT_EQ(setup.tensorThreshold, 20000.0f);
+  EXPECT_EQ(setup.matrix[0], 50);
+  EXPECT_EQ(setup.tensorVideoFlag, 1);
+  EXPECT_EQ(setup.tensorLevel, 9);
+  EXPECT_EQ(plan.tensorState, 1u);
+  // With the partner's secondary window shared, the video threshold stays the configuration's.
+  in.multiCamFocus = 1;
+  in.partnerSecWindowPresent = 1;
+  af::setupSearchPositions(plan, bands, in, true, setup);
+  EXPECT_EQ(setup.tensorShareFlag, 1);
+  EXPECT_EQ(setup.tensorThreshold, 7.0f);
+}
+
 af::FocusBands StartBands(uint32_t windows, bool fullGrid) {
   af::FocusBands bands{};
   bands.hintWindowCount = windows;

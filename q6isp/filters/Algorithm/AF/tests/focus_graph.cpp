@@ -17,7 +17,7 @@ FocusGraph* Graph() { return graph; }
 FocusGraph::FocusGraph(CObject* parent) : CObject(kGraphName, parent) { graph = this; }
 
 void FocusGraph::MakeFilters(uint32_t focusCapable) {
-  if (af_ == nullptr && MakeAFFilter != nullptr) af_ = MakeAFFilter(this);
+  if (af_ == nullptr && MakeAFFilter != nullptr) af_ = MakeAFFilter(this, focusCapable);
   if (pdaf_ == nullptr && MakePDAFFilter != nullptr) pdaf_ = MakePDAFFilter(this);
   for (uint32_t channel = 0; channel < kChannels; ++channel) {
     if ((focusCapable >> channel & 1) == 0 || blurM_[channel] != nullptr) continue;

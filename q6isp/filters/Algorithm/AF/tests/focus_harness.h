@@ -7,6 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/wire.h"
+#include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/filters/Algorithm/AF/sAFMetaData.h"
+#include "q6isp/wire/host_metadata.h"
+
 namespace focus_test {
 
 /// The graph stand-in's name: every filter it makes is named after it, as the image flow's are.
@@ -34,6 +39,46 @@ inline constexpr uint64_t kPDAF = 1u << 1;
 /// Bit kBlurM0 + channel for the channel's blur-metric filter.
 inline constexpr unsigned kBlurM0 = 8;
 }  // namespace made
+
+/// The "frame" step's answer: the focus record that a frame's metadata echoes.
+namespace echo {
+constexpr uint64_t Pack(uint16_t position, uint16_t requestCount, uint16_t requestWord,
+                        uint8_t moving) {
+  return uint64_t{position} | uint64_t{requestCount} << 16 | uint64_t{requestWord} << 32 |
+         uint64_t{moving} << 48;
+}
+constexpr uint16_t Position(uint64_t packed) { return static_cast<uint16_t>(packed); }
+constexpr uint16_t RequestCount(uint64_t packed) { return static_cast<uint16_t>(packed >> 16); }
+constexpr uint16_t RequestWord(uint64_t packed) { return static_cast<uint16_t>(packed >> 32); }
+constexpr bool Moving(uint64_t packed) { return (packed >> 48 & 1) != 0; }
+}  // namespace echo
+
+/// One frame in lock step, in memory that the host lends: the "afframe" step (a: its device
+/// address, b: its size) takes the statistics block and the exposure's start, builds the frame's
+/// metadata, posts the three to the focus filter's input 0 of channel 0, applies the result it
+/// posts and answers the posted:: bits, with the result, the metadata and the host record's AF
+/// section written back here.
+struct FrameExchange {
+  static constexpr size_t kStatisticsCapacity = 128 * 1024;
+  static constexpr size_t kAFSectionSize =
+      q6isp::wire::kHostMetaDataSectionSize[q6isp::wire::kSectionAF];
+
+  base::Le<uint64_t> exposureStart;  ///< ISP time code.
+  base::Le<uint32_t> frameNumber;
+  base::Le<uint32_t> statisticsLength;
+  q6isp::sAFMetaData result;  ///< Out: posted on output 0.
+  q6isp::sMetaData meta;      ///< Out: the frame's record as posted.
+  std::byte afSection[kAFSectionSize];
+  std::byte statistics[kStatisticsCapacity];
+};
+
+/// Bits of the "afframe" step's answer.
+namespace posted {
+inline constexpr uint64_t kResult = 1u << 0;     ///< The focus filter posted a result.
+inline constexpr uint64_t kLensMoved = 1u << 1;  ///< Its lens request started a move.
+inline constexpr uint64_t kNoFilter = 1u << 30;  ///< No focus filter is linked or made.
+inline constexpr uint64_t kRefused = 1u << 31;   ///< The exchange is not in host memory.
+}  // namespace posted
 
 /// What the image logs once the graph stand-in and the harness are up.
 inline constexpr char kReady[] = "FOCUS TEST READY\n";

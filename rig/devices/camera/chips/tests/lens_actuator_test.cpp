@@ -40,14 +40,14 @@ TEST(LensActuatorTest, TheLogicalPositionFollowsTheLensThroughItsSettling) {
   for (const double logical : {0.0, 255.0, 142.0}) {
     ASSERT_TRUE(Move(f.bus, static_cast<uint32_t>(std::lround(f.actuator.CodeOf(logical)))));
     f.board.RunFor(60ms);
-    EXPECT_NEAR(f.actuator.LogicalAt(f.board.now()), logical, 255.0 / 909 / 2) << logical;
+    EXPECT_NEAR(f.actuator.LogicalAt(f.board.now()), logical, 256.0 / 910 / 2) << logical;
   }
   // From 142 to 32: one time constant after the write the lens has gone 1 - 1/e of the way, and
   // the face answers for a later instant without the time passing.
   const double from = f.actuator.LogicalAt(f.board.now());
   const double code = f.actuator.CodeOf(32);
   ASSERT_TRUE(Move(f.bus, static_cast<uint32_t>(code)));
-  const double to = (std::floor(code) - 96) * 255 / 909;
+  const double to = (std::floor(code) - 96) * 256 / 910;
   const Time start = f.board.now();
   EXPECT_NEAR(f.actuator.LogicalAt(start + 4ms), to + (from - to) * std::exp(-1.0), 1e-9);
   f.board.RunFor(4ms);

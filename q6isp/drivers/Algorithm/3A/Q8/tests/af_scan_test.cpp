@@ -1,0 +1,214 @@
+// The one-shot scan, the manual position and the result exports of the focus engine, driven
+// frame by frame over a scene whose sharpness the test knows.
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "q6isp/drivers/Algorithm/3A/Q8/tests/af_engine_fixture.h"
+
+namespace af_test {
+namespace {
+
+constexpr uint16_t kDefaultPositions[] = {0, 32, 64, 96, 128, 160, 192, 224, 255};
+
+/// Runs a one-shot scan to its end; answers the lens positions of the frames it measured.
+std::vector<uint16_t> RunScan(ScanLoop& loop, int* doneFrames) {
+  std::vector<uint16_t> visited;
+  loop.engine().SingleAF(false, false, false, false);
+  *doneFrames = 0;
+  for (int frame = 0; frame < 20 && loop.engine().oneShotState != 0; ++frame) {
+    const uint16_t exposedAt = loop.lens();
+    const uint32_t recorded = loop.engine().historyCount;
+    loop.OneShotFrame();
+    if (loop.engine().historyCount > recorded) visited.push_back(exposedAt);
+    *doneFrames += loop.result().afDone;
+  }
+  return visited;
+}
+
+TEST(AFOneShotScan, VisitsTheSearchPositionsAndEndsOnTheBestStep) {
+  ScanLoop loop(142);
+  int done = 0;
+  const std::vector<uint16_t> visited = RunScan(loop, &done);
+  EXPECT_EQ(visited,
+            std::vector<uint16_t>(std::begin(kDefaultPositions), std::end(kDefaultPositions)));
+  EXPECT_EQ(loop.engine().BestScanPos(), 128);
+  EXPECT_EQ(loop.lens(), 128);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(loop.host().bestScanPos, 128);
+
+  uint32_t count = 0;
+  uint16_t positions[256] = {};
+  auto history = std::make_unique<wire::sCIspAFScoreHistory>();
+  loop.engine().ScanHistoryGet(&count, positions, history.get());
+  ASSERT_EQ(count, 9u);
+  EXPECT_TRUE(std::equal(positions, positions + 9, std::begin(kDefaultPositions)));
+  for (int w = 0; w < 16; ++w) {
+    const auto& record = history->window[w];
+    ASSERT_EQ(record.valid, 1) << w;
+    int peak = 0;
+    for (int i = 1; i < 9; ++i) {
+      if (record.score[i].get() > record.score[peak].get()) peak = i;
+    }
+    EXPECT_EQ(peak, 4) << "window " << w;
+  }
+}
+
+TEST(AFOneShotScan, PeakPredictionPutsTheLensBetweenTheSteps) {
+  // Scores in the ratio 516,206 : 940,588 : 903,707 at 96, 128, 160: the integer vertex is
+  // 128 + floor(28 / 2) = 142.
+  ScanLoop loop(142);
+  loop.engine().PeakPredictionEnable(true);
+  int done = 0;
+  RunScan(loop, &done);
+  EXPECT_EQ(loop.engine().BestScanPos(), 142);
+  EXPECT_EQ(loop.lens(), 142);
+  EXPECT_EQ(loop.host().bestScanPos, 142);
+}
+
+TEST(AFOneShotScan, StateThreeIsReportedOnceWithItsReferences) {
+  ScanLoop loop(142);
+  int done = 0;
+  RunScan(loop, &done);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(loop.engine().oneShotState, 0u);
+  EXPECT_EQ(loop.engine().referencePosition, 128);
+  EXPECT_EQ(loop.engine().referenceScore, loop.engine().WeightedScore());
+}
+
+TEST(AFOneShotScan, FirstFrameMarksNoHistoryOfAnEmptyScan) {
+  // A scan that has measured nothing leaves the history untouched: the marker of its start has
+  // no slot to go to, and later steps still append.
+  ScanLoop loop(142);
+  loop.engine().SingleAF(false, false, false, false);
+  loop.OneShotFrame();
+  EXPECT_EQ(loop.engine().historyCount, 0u);
+  loop.OneShotFrame();
+  loop.OneShotFrame();
+  EXPECT_EQ(loop.engine().historyCount, 2u);
+  EXPECT_EQ(loop.engine().positionHistory[0], 0);
+  EXPECT_EQ(loop.engine().positionHistory[1], 32);
+}
+
+TEST(AFManualPosition, MovesThenTakesItsReferences) {
+  ScanLoop loop(100);
+  Engine& e = loop.engine();
+  e.ManualPositionSet(100, 100, true);
+  sAFMetaData m{};
+  wire::sCIspMetaDataSharedAF host{};
+
+  loop.Expose();
+  e.SetStats(&loop.stats().Header(), nullptr);
+  e.ComputeWeightedAFScore(&host, &loop.frame(), false, nullptr, false, false);
+  e.ProcessManualPosition(false);
+  e.GetManualPositionMetaData(&m, &host);
+  EXPECT_EQ(e.BestScanPos(), 100);
+  EXPECT_EQ(m.manualState, 2u);
+  EXPECT_EQ(m.afDone, 1);
+  EXPECT_EQ(m.position, 100);
+  EXPECT_EQ(m.reportedManualRequestId, 100u);
+  EXPECT_EQ(host.focusPosition, 100);
+
+  loop.SetLens(100);
+  loop.Expose();
+  e.ComputeWeightedAFScore(&host, &loop.frame(), false, nullptr, false, false);
+  e.ProcessManualPosition(false);
+  e.GetManualPositionMetaData(&m, &host);
+  EXPECT_EQ(m.manualState, 0u);
+  EXPECT_EQ(e.referencePosition, 100);
+  EXPECT_EQ(e.referenceScore, e.WeightedScore());
+  EXPECT_FALSE(e.IsManualPositionInProcess());
+}
+
+TEST(AFExports, ReportedPositionAndStatus) {
+  ScanLoop loop(100);
+  Engine& e = loop.engine();
+  sAFMetaData m{};
+  e.SetInitialPosition(77);
+  e.FocusPosOverride(255);
+  e.GetMetaData(&m, nullptr, false, false);
+  EXPECT_EQ(m.position, 255);
+  e.FocusPosOverride(256);
+  e.GetMetaData(&m, nullptr, false, false);
+  EXPECT_EQ(m.position, 77);
+  EXPECT_EQ(m.kind, sAFMetaData::kKind);
+  EXPECT_EQ(m.focusStatus, 0u);
+  e.ManualPositionSet(1, 10, false);
+  e.GetManualPositionMetaData(&m, nullptr);
+  EXPECT_EQ(m.focusActivity, 2u);
+}
+
+TEST(AFExports, SearchPositionsOfAFullListReportACountByte) {
+  auto e = std::make_unique<Engine>("AFDev00", nullptr);
+  uint8_t in[256], out[256];
+  for (int i = 0; i < 256; ++i) in[i] = static_cast<uint8_t>(i);
+  e->SetSearchPosition(in, 256);
+  uint16_t count = 99;
+  e->GetSearchPosition(out, &count);
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(std::equal(in, in + 256, out));
+}
+
+TEST(AFExports, ScanHistoryReportsAtMost256Steps) {
+  auto e = std::make_unique<Engine>("AFDev00", nullptr);
+  e->historyCount = 300;
+  uint32_t count = 0;
+  uint16_t positions[256];
+  auto history = std::make_unique<wire::sCIspAFScoreHistory>();
+  e->ScanHistoryGet(&count, positions, history.get());
+  EXPECT_EQ(count, 256u);
+}
+
+TEST(AFExports, GravityAngle) {
+  const float x[] = {1, 0, 0}, y[] = {0, 1, 0}, z[] = {0, 0, 0};
+  EXPECT_EQ(CAFAFE::GetMaxGravityAngle(x, y, z, 1), 0.0f);
+  EXPECT_EQ(CAFAFE::GetMaxGravityAngle(z, z, z, 3), 0.0f);
+  EXPECT_NEAR(CAFAFE::GetMaxGravityAngle(x, y, z, 2), std::numbers::pi / 2, 1e-6);
+  const float ax[] = {1, -1}, ay[] = {0, 0}, az[] = {0, 0};
+  EXPECT_NEAR(CAFAFE::GetMaxGravityAngle(ax, ay, az, 2), std::numbers::pi, 1e-6);
+}
+
+TEST(AFWindowScore, BaseScoreIsThePerPixelSumOfTwoFilters) {
+  // ((a + b) >> 4 with 12 bits dropped) / width / height, weight-averaged over active windows.
+  StatsBlock stats;
+  stats.SetWindow(0, 64, 32);
+  stats.SetWindow(1, 16, 16);
+  stats.Window(0).filterSum[6] = 3u << 20;
+  stats.Window(0).filterSum[7] = 1u << 20;
+  stats.Window(1).filterSum[6] = 1u << 24;
+  auto e = std::make_unique<CAFAFE>("AFDev00", nullptr);
+  e->SetStats(&stats.Header(), nullptr);
+  wire::sCIspMetaDataSharedAF host{};
+  e->ComputeWeightedAFScore(&host, nullptr, false, nullptr, false, false);
+  const uint64_t s0 = ((4ull << 20) >> 4 & ~0xFFFull) / 64 / 32;
+  const uint64_t s1 = ((1ull << 24) >> 4 & ~0xFFFull) / 16 / 16;
+  EXPECT_EQ(host.windowScore[0], s0);
+  EXPECT_EQ(host.windowScore[1], s1);
+  EXPECT_EQ(host.windowScoresValid, 1);
+  EXPECT_EQ(e->WeightedScore(), (s0 + s1) / 2);
+}
+
+TEST(AFWindowScore, NoWindowsAndTheDesignatedWindow) {
+  StatsBlock stats;
+  auto e = std::make_unique<Engine>("AFDev00", nullptr);
+  e->SetStats(&stats.Header(), nullptr);
+  e->CAFAFE::ComputeWeightedAFScore(nullptr, nullptr, false, nullptr, false, false);
+  EXPECT_EQ(e->WeightedScore(), 0u);
+  EXPECT_EQ(e->numActiveWindows, 0u);
+
+  // Single-window mode on the designated window: no window is active.
+  stats.SetWindow(3, 32, 32);
+  stats.Window(3).filterSum[6] = 1u << 30;
+  stats.Header().faceSize = 1;
+  stats.Header().faceAFWindowIndex = 3;
+  stats.Header().floatingAFWindowIndex = 3;
+  e->SetStats(&stats.Header(), nullptr);
+  e->CAFAFE::ComputeWeightedAFScore(nullptr, nullptr, false, nullptr, false, false);
+  EXPECT_EQ(e->numActiveWindows, 0u);
+  EXPECT_EQ(e->designatedScore, ((1ull << 30) >> 4 & ~0xFFFull) / 32 / 32);
+  for (int w = 0; w < 16; ++w) EXPECT_EQ(e->windowActive[w], 0);
+}
+
+}  // namespace
+}  // namespace af_test

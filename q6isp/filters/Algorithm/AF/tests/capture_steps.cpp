@@ -1,0 +1,59 @@
+// The capture stand-in's steps: the actuator found and woken, a lens request as a focus result
+// carries it, and the focus records of a frame.
+#include <cstdint>
+#include <cstring>
+
+#include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/filters/Algorithm/AF/tests/focus_capture_stand_in.h"
+#include "q6isp/filters/Algorithm/AF/tests/focus_harness.h"
+#include "q6isp/tests/drivers/DrvHarness.h"
+#include "vrn/link/host_memory.h"
+
+namespace {
+
+/// The actuator driver's identity, 0 for none.
+uint64_t AttachStep(uint64_t, uint64_t, uint64_t) {
+  return focus_test::Capture()->AttachActuator();
+}
+
+/// a: logical position, b: the request's 32-bit id. A focus result asking for that position.
+uint64_t RequestStep(uint64_t position, uint64_t id, uint64_t) {
+  q6isp::sAFMetaData result{};
+  result.position = static_cast<uint16_t>(position);
+  result.lensRequest = 1;
+  result.requestCount = static_cast<uint16_t>(id);
+  result.requestIdHigh = static_cast<uint16_t>(id >> 16);
+  focus_test::Capture()->Apply(result);
+  return 0;
+}
+
+/// a: the time code of the frame's exposure start. The frame's echo (focus_test::echo).
+uint64_t FrameStep(uint64_t exposureStart, uint64_t, uint64_t) {
+  // A frame's record, not on the debug agent's stack.
+  static q6isp::sMetaData meta;
+  std::memset(&meta, 0, sizeof meta);
+  focus_test::Capture()->FillFrame(meta, exposureStart);
+  const q6isp::sAFMetaData& echo = meta.focus.result;
+  return focus_test::echo::Pack(echo.position, echo.requestCount, echo.focusRequestWord,
+                                echo.lensMoving);
+}
+
+/// a: the device address of a FrameExchange, b: its size. The posted:: bits.
+uint64_t AFFrameStep(uint64_t address, uint64_t size, uint64_t) {
+  const auto lent = vrn::ResolveHostMemory(hal::Address(address), size);
+  if (!lent || lent->size() < sizeof(focus_test::FrameExchange))
+    return focus_test::posted::kRefused;
+  auto* exchange = base::View<focus_test::FrameExchange>(*lent);
+  return focus_test::Capture()->Frame(*exchange);
+}
+
+constexpr DrvStep kRows[] = {
+    {"afattach", &AttachStep},
+    {"lensreq", &RequestStep},
+    {"frame", &FrameStep},
+    {"afframe", &AFFrameStep},
+};
+
+}  // namespace
+
+DRV_STEPS(capture, kRows);

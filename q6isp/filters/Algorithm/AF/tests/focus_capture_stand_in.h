@@ -1,0 +1,72 @@
+// The capture filter's focus loop as the focus filters see it, in the focus test image: it finds
+// and wakes the module's focus actuator on the channel's bus, applies each lens request of a focus
+// result through the actuator's driver, and echoes the applied record (the request word cleared,
+// the request count, the position) in the metadata of the first frame whose exposure starts after
+// the move has settled; until then the frames carry the new target with the move outstanding
+// (request word set, lens moving). The sensor and its timing are the scenario's: a frame is handed
+// in with the time code of its exposure's start.
+#pragma once
+
+#include <cstdint>
+
+#include "q6isp/filters/Algorithm/AF/sAFMetaData.h"
+
+class CAutoFocusDevice;
+class CBuffer;
+class CBufferPool;
+class CObject;
+class CPipe;
+
+namespace q6isp {
+struct sMetaData;
+}
+
+namespace focus_test {
+
+struct FrameExchange;
+
+class FocusCaptureStandIn {
+ public:
+  explicit FocusCaptureStandIn(CObject* parent) : parent_(parent) {}
+
+  /// Walks the focus probe table for the board's module and wakes what it finds; the driver's
+  /// identity, 0 when no probe takes the module.
+  uint32_t AttachActuator();
+  /// One focus result: a lens request to another position starts the move now.
+  void Apply(const q6isp::sAFMetaData& result);
+  /// The focus records of the frame whose exposure starts at `exposureStart` (ISP time code).
+  void FillFrame(q6isp::sMetaData& meta, uint64_t exposureStart);
+  /// One frame of channel 0 through the focus filter; the posted:: bits.
+  uint64_t Frame(FrameExchange& exchange);
+
+  CAutoFocusDevice* actuator() const { return actuator_; }
+  /// The record last applied and whether its move has been echoed.
+  const q6isp::sAFMetaData& applied() const { return applied_; }
+  bool outstanding() const { return outstanding_; }
+
+ private:
+  /// Wires channel 0 of the graph's focus filter once it exists; whether it is wired.
+  bool Wire();
+  CBuffer* BuildMetaData(const FrameExchange& exchange);
+  CBuffer* BuildHostRecord();
+  /// The focus filter's results of the frame; the posted:: bits.
+  uint64_t Collect(FrameExchange& exchange);
+
+  CObject* parent_;
+  CBufferPool* statistics_ = nullptr;
+  CBufferPool* metadata_ = nullptr;
+  CBufferPool* hostRecords_ = nullptr;
+  CPipe* input_ = nullptr;
+  CPipe* outputs_[2] = {};
+  bool wired_ = false;
+  CAutoFocusDevice* actuator_ = nullptr;
+  q6isp::sAFMetaData applied_{};
+  bool outstanding_ = false;
+  uint64_t settledAt_ = 0;  ///< Time code.
+};
+
+/// The image's stand-in, made by target_task.
+FocusCaptureStandIn* Capture();
+void CaptureSet(FocusCaptureStandIn* capture);
+
+}  // namespace focus_test
