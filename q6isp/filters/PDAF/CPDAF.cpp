@@ -43,8 +43,8 @@ CPDAF::CPDAF(const char* name, CObject* parent, int priority, size_t channels)
   if (CResourcePool::instance != nullptr) s.resource = CResourcePool::instance->Acquire();
   Spawn(kStackSize, std::span<const os::Semaphore>(extra.data(), taken));
   const char* event = GetString_eKTraceEventLog(kCreatedEvent);
-  if (CTimeProfiler::instance != nullptr && event != nullptr) {
-    CTimeProfiler::instance->Profiling(event + kEventPrefix);
+  if (CTimeProfiler::instance != nullptr) {
+    CTimeProfiler::instance->Profiling(event != nullptr ? event + kEventPrefix : "UNKNOWN_EVENT");
   }
   if (CRPCClient::instance != nullptr) {
     CRPCClient::instance->TracePost2Host(8, 8, kCreatedEvent,

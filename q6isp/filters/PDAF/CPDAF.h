@@ -109,15 +109,15 @@ class CPDAF : public CMultiFilter {
   void ConfigureChannel(size_t channel, const PDAF::Sensor& sensor);
   // Frame intake (pdaf_frame_intake.cpp).
   bool PrepareChannel(size_t channel, const q6isp::sMetaData& metadata);
-  void ApplyMultiCamBehavior(size_t channel, const q6isp::sMetaData& metadata);
-  void FetchObjects(size_t channel, const q6isp::sMetaData& metadata, const size_t* cameras,
+  void applyMultiCamBehavior(size_t channel, const q6isp::sMetaData& metadata);
+  void fetchObjects(size_t channel, const q6isp::sMetaData& metadata, const size_t* cameras,
                     const float* scales, size_t count);
   void PostFocusRect(size_t channel);
   // Results (pdaf_output.cpp).
   void PostResult(size_t channel);
-  void PostOutputToCAF(size_t channel, bool flag, const PDAF::Output& output,
+  void postOutputToCAF(size_t channel, bool flag, const PDAF::Output& output,
                        const q6isp::wire::sCIspCmdVelmoChAFFocusNow& focusNow);
-  void PostOutputMultiCam();
+  void postOutputMultiCam();
   void PostRecordedROIs(size_t channel, const PDAF::Output& output);
   void PrintTraces(size_t channel, uint32_t mask);
   void PrintResult(size_t channel, const char* label, const PDAF::Output& output,

@@ -114,13 +114,13 @@ void StateCorr::save(StateCorr& record, const Scene& scene, const Controller* co
   uint64_t correction = 0;
   if (controller != nullptr) {
     const Controller::Correction& values = controller->correctionValues();
-    word |= Clamp<uint32_t>(values.range, 0, 31) << 11;
+    word |= Clamp<uint32_t>(values.corrRange, 0, 31) << 11;
     word |= Clamp<uint32_t>(controller->minValidTiles(), 0, 2047) << 16;
     word |= Clamp<uint32_t>(controller->triggers(), 0, 15) << 27;
     correction = Clamp<uint64_t>(controller->minConfidence(), 0, 2047) |
-                 Clamp<uint64_t>(controller->frames(), 0, 4095) << 11 | Signed9(values.max) << 23 |
-                 Signed9(values.min) << 32 | Signed9(values.maxStable) << 41 |
-                 Signed9(values.minStable) << 50;
+                 Clamp<uint64_t>(controller->frames(), 0, 4095) << 11 |
+                 Signed9(values.corrMax) << 23 | Signed9(values.corrMin) << 32 |
+                 Signed9(values.corrMaxStable) << 41 | Signed9(values.corrMinStable) << 50;
   }
   word |= (estimate.corrhisto != 0 ? 1u : 0u) << 31;
   if (output != nullptr && output->searchPosCount > 0) {

@@ -219,7 +219,7 @@ namespace PDAF {
 struct FilterCommands {
   using Handler = void (*)(CPDAF& filter, CPDAF::State& s, void* body);
 
-  static void PropertyWrite(CPDAF&, CPDAF::State& s, void* body) {
+  static void CmdPropertyWrite(CPDAF&, CPDAF::State& s, void* body) {
     const auto& args = *static_cast<const PropertyArgs*>(body);
     if (args.id < q6isp::wire::kPDAFPropertyFirst || args.id > q6isp::wire::kPDAFPropertyLast) {
       return;
@@ -229,30 +229,30 @@ struct FilterCommands {
   }
 
   /// Nothing is readable: the record's value goes back as 0.
-  static void PropertyRead(CPDAF&, CPDAF::State&, void* body) {
+  static void CmdPropertyRead(CPDAF&, CPDAF::State&, void* body) {
     static_cast<PropertyArgs*>(body)->value = 0;
   }
 
-  static void Nothing(CPDAF&, CPDAF::State&, void*) {}
+  static void CmdControl(CPDAF&, CPDAF::State&, void*) {}
 
-  static void RPCSetupChanged(CPDAF&, CPDAF::State& s, void*) {
+  static void CmdRPCSetupChanged(CPDAF&, CPDAF::State& s, void*) {
     if (s.pool.getRPC(true) != nullptr) return;
     for (Channel* channel : s.channels) {
       if (channel != nullptr) channel->abortTasks();
     }
   }
 
-  static void SetMultiCamBehavior(CPDAF&, CPDAF::State& s, void* body) {
+  static void CmdSetMultiCamBehavior(CPDAF&, CPDAF::State& s, void* body) {
     s.behaviorDefault =
         static_cast<PDAFMultiCamBehavior>(static_cast<const MultiCamBehaviorArgs*>(body)->behavior);
   }
 
-  static void Configure(CPDAF& filter, CPDAF::State& /*s*/, void* body) {
+  static void CmdConfigure(CPDAF& filter, CPDAF::State& /*s*/, void* body) {
     const auto& args = *static_cast<const ConfigureArgs*>(body);
     filter.ConfigureChannel(static_cast<size_t>(args.head.channel), args.sensor);
   }
 
-  static void SetUserDefinedROI(CPDAF&, CPDAF::State& s, void* body) {
+  static void CmdSetUserDefinedROI(CPDAF&, CPDAF::State& s, void* body) {
     const auto& args = *static_cast<const UserDefinedROIArgs*>(body);
     const size_t index = static_cast<size_t>(args.head.channel);
     Channel* channel = s.channels[index];
@@ -274,13 +274,13 @@ struct FilterCommands {
         .type = DEFAULT, .nodeIndex = {}, .rect = tapped ? Rect{} : box, .id = 0, .valid = 1};
   }
 
-  static void SetVisibleRect(CPDAF&, CPDAF::State& s, void* body) {
+  static void CmdSetVisibleRect(CPDAF&, CPDAF::State& s, void* body) {
     const auto& args = *static_cast<const VisibleRectArgs*>(body);
     s.visibleRects[static_cast<size_t>(args.head.channel)] = {args.x, args.y, args.width,
                                                               args.height};
   }
 
-  static void FocusHint(CPDAF&, CPDAF::State& s, void* body) {
+  static void CmdFocusHint(CPDAF&, CPDAF::State& s, void* body) {
     const size_t index = static_cast<size_t>(static_cast<const ChannelArgs*>(body)->head.channel);
     if (s.channels[index] != nullptr) s.channels[index]->focusHint();
     const uint64_t bit = uint64_t{1} << index;
@@ -292,7 +292,7 @@ struct FilterCommands {
     }
   }
 
-  static void FocusNow(CPDAF&, CPDAF::State& s, void* body) {
+  static void CmdFocusNow(CPDAF&, CPDAF::State& s, void* body) {
     const auto& args = *static_cast<const FocusNowArgs*>(body);
     const size_t index = static_cast<size_t>(args.head.channel);
     sCIspCmdVelmoChAFFocusNow record{};
@@ -311,7 +311,7 @@ struct FilterCommands {
     }
   }
 
-  static void SetDebug(CPDAF&, CPDAF::State& s, void* body) {
+  static void CmdSetDebug(CPDAF&, CPDAF::State& s, void* body) {
     const auto& args = *static_cast<const SetDebugArgs*>(body);
     const size_t index = static_cast<size_t>(args.head.channel);
     uint32_t& mask = s.debugMask[index];
@@ -323,12 +323,12 @@ struct FilterCommands {
 namespace {
 
 constexpr FilterCommands::Handler kCommands[] = {
-    FilterCommands::PropertyWrite,   FilterCommands::PropertyRead,
-    FilterCommands::RPCSetupChanged, FilterCommands::SetMultiCamBehavior,
-    FilterCommands::Configure,       FilterCommands::SetUserDefinedROI,
-    FilterCommands::SetVisibleRect,  FilterCommands::FocusHint,
-    FilterCommands::FocusNow,        FilterCommands::Nothing,
-    FilterCommands::SetDebug};
+    FilterCommands::CmdPropertyWrite,   FilterCommands::CmdPropertyRead,
+    FilterCommands::CmdRPCSetupChanged, FilterCommands::CmdSetMultiCamBehavior,
+    FilterCommands::CmdConfigure,       FilterCommands::CmdSetUserDefinedROI,
+    FilterCommands::CmdSetVisibleRect,  FilterCommands::CmdFocusHint,
+    FilterCommands::CmdFocusNow,        FilterCommands::CmdControl,
+    FilterCommands::CmdSetDebug};
 static_assert(std::size(kCommands) == kLastCommandCode + 1);
 
 /// The commands whose channel word indexes the per-channel tables.

@@ -99,7 +99,7 @@ void CPDAF::ConfigureChannel(size_t index, const PDAF::Sensor& sensor) {
   if (s.engineSupported) configured = channel->configure(sensor, &command);
   const PDAF::Output output = channel->getOutput();
   channel->forcedSet(false);
-  PostOutputToCAF(index, false, output, channel->focusNowGet());
+  postOutputToCAF(index, false, output, channel->focusNowGet());
   if (s.recordedROIs != 0) PostRecordedROIs(index, output);
   if (!configured || command.kind != PDAF::PDAFCommand::kFocusNow) return;
 
@@ -220,7 +220,7 @@ void CPDAF::BufferProcessor(size_t input, std::span<CBuffer*> buffers, std::span
 bool CPDAF::PrepareChannel(size_t index, const q6isp::sMetaData& metadata) {
   State& s = *state_;
   PDAF::Channel& channel = *s.channels[index];
-  ApplyMultiCamBehavior(index, metadata);
+  applyMultiCamBehavior(index, metadata);
   const State::VisibleRect& visible = s.visibleRects[index];
   const Rect normalised{static_cast<int32_t>(visible.x), static_cast<int32_t>(visible.y),
                         static_cast<int32_t>(visible.width), static_cast<int32_t>(visible.height)};
@@ -249,7 +249,7 @@ bool CPDAF::PrepareChannel(size_t index, const q6isp::sMetaData& metadata) {
       count = 3;
     }
   }
-  FetchObjects(index, metadata, cameras, scales, count);
+  fetchObjects(index, metadata, cameras, scales, count);
   if (channel.sensorGet().descr != nullptr) {
     s.roiManagers[index].applyObjectSizeConstraint(channel.sensorGet().descr->tuning);
   }
@@ -257,7 +257,7 @@ bool CPDAF::PrepareChannel(size_t index, const q6isp::sMetaData& metadata) {
   return true;
 }
 
-void CPDAF::ApplyMultiCamBehavior(size_t index, const q6isp::sMetaData& metadata) {
+void CPDAF::applyMultiCamBehavior(size_t index, const q6isp::sMetaData& metadata) {
   State& s = *state_;
   const q6isp::sMetaDataPDAFFrame& pd = metadata.pdafFrame;
   if (pd.master != 0) s.masterFlashState = FlashStateOf(pd.flashSequence);
@@ -297,7 +297,7 @@ void CPDAF::ApplyMultiCamBehavior(size_t index, const q6isp::sMetaData& metadata
   }
 }
 
-void CPDAF::FetchObjects(size_t index, const q6isp::sMetaData& /*metadata*/, const size_t* cameras,
+void CPDAF::fetchObjects(size_t index, const q6isp::sMetaData& /*metadata*/, const size_t* cameras,
                          const float* scales, size_t count) {
   State& s = *state_;
   PDAF::ROIManager& rois = s.roiManagers[index];

@@ -81,20 +81,20 @@ void CPDAF::PostResult(size_t index) {
       return;
     case ALL:
     case WIDE_MASTER:
-      PostOutputMultiCam();
+      postOutputMultiCam();
       return;
     default: {
       PDAF::Channel& channel = *s.channels[index];
       const PDAF::Output output = channel.getOutput();
       channel.forcedSet(false);
-      PostOutputToCAF(index, false, output, channel.focusNowGet());
+      postOutputToCAF(index, false, output, channel.focusNowGet());
       if (s.recordedROIs != 0) PostRecordedROIs(index, output);
       return;
     }
   }
 }
 
-void CPDAF::PostOutputToCAF(size_t index, bool flag, const PDAF::Output& output,
+void CPDAF::postOutputToCAF(size_t index, bool flag, const PDAF::Output& output,
                             const q6isp::wire::sCIspCmdVelmoChAFFocusNow& focusNow) {
   CPipe* pipe = OutputGet(index, 0, 0);
   CBufferPool* pool = BufferPoolGet(index, 0, 0);
@@ -136,15 +136,13 @@ void CPDAF::PostOutputToCAF(size_t index, bool flag, const PDAF::Output& output,
   if ((state_->logging & PDAF::logging::kCAF) != 0) PrintResult(index, "CAF", output, nullptr);
   buffer->PayloadSet(buffer->PlaneGet(0).size);
   buffer->WriteBack();
-  buffer->Retain();  // for the AF filter, which releases it
+  // The pipe keeps a reference for the AF filter; the filter's own goes.
   CBuffer* const references[] = {buffer};
-  if (pipe->Post(vrnMsg::Buffers(NextMessageSequence(), references), os::kNoWait) != 0) {
-    buffer->Release();
-  }
+  (void)pipe->Post(vrnMsg::Buffers(NextMessageSequence(), references), os::kNoWait);
   buffer->Release();
 }
 
-void CPDAF::PostOutputMultiCam() {
+void CPDAF::postOutputMultiCam() {
   State& s = *state_;
   PDAF::Output outputs[kChannels]{};
   bool enabled[kChannels] = {};
@@ -178,7 +176,7 @@ void CPDAF::PostOutputMultiCam() {
   for (size_t k = 0; k < kChannels; ++k) {
     if (!enabled[k]) continue;
     const bool flag = k == 1 && wideReached && outputs[1].available == 0 && s.focusHintCount[0] > 1;
-    PostOutputToCAF(k, flag, outputs[k], s.channels[k]->focusNowGet());
+    postOutputToCAF(k, flag, outputs[k], s.channels[k]->focusNowGet());
     if (s.recordedROIs != 0) PostRecordedROIs(k, outputs[k]);
   }
 }

@@ -202,6 +202,8 @@ class CImageSensorIMX343 : public CImageSensor {
   uint32_t NVMReadByteFromSensor(uint32_t address, uint8_t* out);
   void ModuleInfoGet_New();
   void ModuleInfoGet_Old();
+  /// Decodes the module's focus-pixel calibration into the phase-detection unit.
+  void DecodeFocusUnit();
   void ModuleInfoGetKA();
   void OisCalDataLoadFromNVM();
   void ApsCalDataLoadFromNVM();

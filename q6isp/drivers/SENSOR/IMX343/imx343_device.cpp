@@ -17,6 +17,8 @@
 #include "q6isp/drivers/POWER/CPowerSupply.h"
 #include "q6isp/drivers/SENSOR/IMX343/CImageSensorIMX343.h"
 #include "q6isp/drivers/SENSOR/IMX343/imx343_bus.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensorUnit.h"
 #include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
@@ -127,7 +129,7 @@ CImageSensorIMX343::CImageSensorIMX343(const char* name, CObject* parent, CSMBus
   calibrationScratch = new q6isp::sExtBaseCalData{};
   moduleColorRecord = imx343::parsers::NewColorRecord();
   registerSnapshot = new uint16_t[kSnapshotWords]{};
-  pdafDescriptor = nullptr;  // The phase-detection descriptors come with their subsystem.
+  pdafDescriptor = PDAF::SensorDescr::Get(PDAF::KA_IMX343_1x1HVC);
   instance = this;
 }
 
@@ -138,6 +140,7 @@ CImageSensorIMX343::~CImageSensorIMX343() {
   delete oisCalData;
   delete pApsCalData;
   delete calibrationScratch;
+  delete pdafUnit;
   imx343::parsers::DeleteColorRecord(moduleColorRecord);
   // The base's destructor frees the NVM buffer (handed over by NVMDataSet).
 }

@@ -6,6 +6,7 @@
 // read the page's bytes. A read never runs past the 4,096 bytes, and a unit never crosses a page.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
@@ -13,6 +14,7 @@
 #include "q6isp/drivers/SENSOR/IMX343/imx343_bus.h"
 #include "q6isp/drivers/SENSOR/IMX343/imx343_module_info.h"
 #include "q6isp/drivers/SENSOR/sensor_serial.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensorUnit.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
 
@@ -144,14 +146,26 @@ uint32_t CImageSensorIMX343::ModuleInfoGet() {
     focusPixelGainMap = nvm + kOldFocusPixelGainMap;
     focusPixelXtalk = nvm + kOldFocusPixelXtalk;
   }
-  // The decoded phase-detection unit needs the phase-detection descriptor, which this image does
-  // not carry yet: without it nothing is decoded.
+  DecodeFocusUnit();
   LoadDefectTable(0, 0, kDefectMarginColumns, kDefectMarginRows);
   const sChannelConnectivity* board = CSystemConfigurator::instance != nullptr
                                           ? CSystemConfigurator::instance->ConnectivitiesGet(0)
                                           : nullptr;
   if (board != nullptr) sensorHsOutputVoltage = static_cast<uint16_t>(board->hsLevel);
   return 0;
+}
+
+void CImageSensorIMX343::DecodeFocusUnit() {
+  if (pdafDescriptor == nullptr) return;
+  if (pdafUnit == nullptr) pdafUnit = new (std::nothrow) PDAF::SensorUnit{};
+  if (pdafUnit == nullptr) return;
+  // A block is read no further than the module memory holds it.
+  const auto remaining = [this](const uint8_t* block) -> size_t {
+    const auto at = reinterpret_cast<uintptr_t>(block), start = reinterpret_cast<uintptr_t>(nvm);
+    return at >= start && at < start + imx343::kNvmBytes ? start + imx343::kNvmBytes - at : 0;
+  };
+  PDAF::SensorUnit::Decode(pdafDescriptor, focusPixelGainMap, remaining(focusPixelGainMap),
+                           focusPixelXtalk, remaining(focusPixelXtalk), pdafUnit);
 }
 
 void CImageSensorIMX343::ModuleInfoGet_Old() {

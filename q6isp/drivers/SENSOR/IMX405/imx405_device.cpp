@@ -13,6 +13,7 @@
 #include "q6isp/drivers/SENSOR/IMX405/imx405_tables.h"
 #include "q6isp/drivers/SENSOR/IMX405/wire/imx405.h"
 #include "q6isp/drivers/SENSOR/sensor_rails.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
 #include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
@@ -128,9 +129,7 @@ CImageSensorIMX405::CImageSensorIMX405(const char* name, CObject* parent,
   activeHdrRatio = 2048;
   streamInfo.entries[1].sideBandWord = kThumbnail1Type;
   streamInfo.entries[2].sideBandWord = kThumbnail2Type;
-  // The focus-pixel descriptor of pattern 4 comes with the phase-detection filters; until they
-  // exist the sensor has none.
-  pdafDescriptor = nullptr;
+  pdafDescriptor = PDAF::SensorDescr::Get(PDAF::PA_IMX405_2x1HHC);
   instance = this;
 }
 

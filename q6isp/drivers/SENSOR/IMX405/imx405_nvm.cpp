@@ -7,6 +7,7 @@
 #include "q6isp/drivers/SENSOR/IMX405/CImageSensorIMX405.h"
 #include "q6isp/drivers/SENSOR/IMX405/wire/imx405.h"
 #include "q6isp/drivers/SENSOR/sensor_serial.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensorUnit.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
 
@@ -239,8 +240,14 @@ void CImageSensorIMX405::FillModuleInformation() {
 }
 
 void CImageSensorIMX405::DecodeFocusUnits() {
+  static_assert(kUnitBytes == sizeof(PDAF::SensorUnit));
   if (units == nullptr) units = new uint8_t[kUnitBytes]{};
-  // The units are decoded with the sensor's focus-pixel descriptor; without one they stay empty.
+  if (pdafDescriptor == nullptr) return;
+  // Each block is read no further than the image holds it.
+  constexpr uint32_t kGainBlock = 2816, kXtalkBlock = 3136;
+  PDAF::SensorUnit::Decode(pdafDescriptor, nvm + kGainBlock, kNvmBytes - kGainBlock,
+                           nvm + kXtalkBlock, kNvmBytes - kXtalkBlock,
+                           reinterpret_cast<PDAF::SensorUnit*>(units));
 }
 
 uint32_t CImageSensorIMX405::getSensorSerialNumString() {

@@ -95,9 +95,11 @@ int CBlurM::PropertyWrite(uint32_t id, uint32_t value, int timeout) {
 int CBlurM::PropertyRead(uint32_t id, uint32_t* value) {
   const sBlurMPropertyCmd body{.id = id};
   auto command = sCIOObjectCmd::With(NextCommandSequence(), kPropertyRead, body);
-  const int result = Cmd(&command, os::kForever);
-  if (result == 0 && value != nullptr) *value = command.As<sBlurMPropertyCmd>().value;
-  return result;
+  if (Cmd(&command, os::kForever) != 0) return -1;
+  const auto& answer = command.As<sBlurMPropertyCmd>();
+  if (answer.posted == 0) return -1;  // The command queue was full.
+  if (value != nullptr) *value = answer.value;
+  return 0;
 }
 
 void CBlurM::SetupExecute() {

@@ -38,7 +38,7 @@ static_assert(sizeof(sBlurMInputData) == 40);
 
 /// The body of the property commands (codes 0 and 1).
 struct sBlurMPropertyCmd {
-  uint8_t posted = 1;  ///< Not read.
+  uint8_t posted = 1;  ///< 0 in a read's answer: the read was dropped.
   uint8_t unused[3]{};
   uint32_t id = 0;
   uint32_t value = 0;  ///< A read's answer.
@@ -70,7 +70,8 @@ class CBlurM final : public CFilter {
 
   /// Waits at most `timeout` (negative: without limit); 0, or -1 when the post failed or timed out.
   int PropertyWrite(uint32_t id, uint32_t value, int timeout);
-  /// Waits until the read has run; `*value` is set only on success.
+  /// Waits until the read has run; `*value` is set only on success. -1 also when the command queue
+  /// was full.
   int PropertyRead(uint32_t id, uint32_t* value);
 
   int Info() const override;

@@ -38,10 +38,13 @@ int CBlurM::QueueCommand(int code, size_t length, void* body) {
                            .token = token,
                            .reply = token ? static_cast<sBlurMPropertyCmd*>(body) : nullptr};
     queued = cmdQueue.Put(code, sizeof read, &read, &CmdPropertyRead);
-    if (queued != 0 && token) CmdAcknowledge(token);
+    if (queued != 0 && token) {
+      read.reply->posted = 0;  // Tells the reader that nothing was read.
+      CmdAcknowledge(token);
+    }
   }
   if (queued != 0) {
-    VRN_ERROR("%s: command queue full, property %s of 0x%08X dropped\n", NameGet(),
+    VRN_ERROR("command queue full: property %s of 0x%08X dropped\n",
               code == kPropertyWrite ? "write" : "read", request.id);
     return -1;
   }

@@ -459,7 +459,7 @@ bool Controller::MeasureCorrection(const FrameInfo& frame, int intent,
         "PDAF:CH%u:Corr [1] defocus = %f max = %f min = %f range = %d triggerCount = %d counter "
         "= %d\n",
         channel, static_cast<double>(defocus), static_cast<double>(max), static_cast<double>(min),
-        corr.range, static_cast<int>(triggerCount), static_cast<int>(frameCount));
+        corr.corrRange, static_cast<int>(triggerCount), static_cast<int>(frameCount));
     CLogger::Print(
         "PDAF:CH%u:Corr [1] totalConf = %d totalValid = %d total = %d minConf = %d minValid = "
         "%d\n",
@@ -484,7 +484,7 @@ void Controller::TriggerSweep(const FrameInfo& frame, int intent, float defocus,
     for (uint8_t value : kFromNear) add(value);
   } else if (position >= 236) {
     for (uint8_t value : kFromFar) add(value);
-  } else if (defocus > static_cast<float>(corr.max) + static_cast<float>(corr.range)) {
+  } else if (defocus > static_cast<float>(corr.corrMax) + static_cast<float>(corr.corrRange)) {
     for (int value = position; value <= 254; value += 20) add(value);
     add(255);
   } else {

@@ -39,7 +39,7 @@ class Controller {
 
   /// The correction's values of the last frame, for the debug records.
   struct Correction {
-    int32_t max, min, range, maxStable, minStable;
+    int32_t corrMax, corrMin, corrRange, corrMaxStable, corrMinStable;
   };
 
   void reset();

@@ -56,7 +56,7 @@ void Histogram::GetBinsForLocation(float location, int& bin, float& fraction) co
   const float quarter = location / kBinWidth;
   const int index = location >= 0 ? base::SaturateCast<int32_t>(quarter) + kCentreBin
                                   : kCentreBin - 1 - base::SaturateCast<int32_t>(-quarter);
-  bin = std::clamp(index, firstBin_, binCount_ - 2);
+  bin = std::clamp(index, firstBin, binCount - 2);
   const float share = (location - kBinWidth * static_cast<float>(bin - kCentreBin)) / kBinWidth;
   fraction = std::clamp(share, 0.0f, 1.0f);
 }

@@ -79,8 +79,8 @@ class Histogram {
   void Add(Bins& bins, float location, float weight, float tiles, float weightedTiles) const;
 
   Bins bins_{};
-  int32_t firstBin_ = 0;
-  int32_t binCount_ = kBins;
+  int32_t firstBin = 0;
+  int32_t binCount = kBins;
   float minLocation_ = 0;
   float maxLocation_ = 0;
   float examined_ = 0;

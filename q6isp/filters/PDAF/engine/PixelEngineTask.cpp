@@ -2,12 +2,10 @@
 // consumed on the filter's task, and the update buffer returned at the end.
 #include "q6isp/filters/PDAF/engine/PixelEngineTask.h"
 
-#include <cstring>
-
 #include "hal/memory.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/filters/PDAF/engine/PixelEngine.h"
 #include "q6isp/filters/PDAF/engine/PixelEngineTaskPool.h"
-#include "q6isp/filters/PDAF/engine/task_clock.h"
 #include "q6isp/wire/pdaf_update.h"
 #include "rtxc/rtxc.h"
 #include "vrn/buffer/CBuffer.h"
@@ -66,7 +64,7 @@ const uint16_t* Words(hal::Address address, uint32_t size) {
 
 bool Task::process(unsigned int kind, CBuffer** buffers) {
   const uint32_t inputs = RetainInputs(kind, buffers);
-  const uint64_t begin = task_clock::NowMicroseconds();
+  const uint64_t begin = IspTimeCodeToMicroSeconds(IspTimeCodeGet());
   state_ = State::running;
   timeStamps_[static_cast<uint32_t>(State::running)] = begin;
   Update* record = update();
@@ -119,9 +117,7 @@ bool Task::FillRequest(uint32_t inputs, bool nonBlocking) {
   if (nonBlocking) {
     request_.callback = &Task::RemoteCompleted;
     request_.context = this;
-    // The request's user word, bytes 136-139: the low half of the frame number.
-    const uint32_t tag = static_cast<uint32_t>(frame_);
-    std::memcpy(reinterpret_cast<std::byte*>(&request_) + 136, &tag, sizeof(tag));
+    request_.tag = static_cast<uint32_t>(frame_);  // The low half of the frame number.
   }
   return true;
 }
@@ -192,7 +188,7 @@ bool Task::handleSignal(long signal, bool& ready, bool& aborted) {
 }
 
 void Task::setState(State state) {
-  timeStamps_[static_cast<uint32_t>(state)] = task_clock::NowMicroseconds();
+  timeStamps_[static_cast<uint32_t>(state)] = IspTimeCodeToMicroSeconds(IspTimeCodeGet());
   state_ = state;
   if (state == State::finalized && Tracing()) PrintSummary();
 }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "q6isp/filters/PDAF/engine/task_clock.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/os/environment.h"
@@ -108,7 +108,7 @@ CRPCClient* TaskPool::getRPC(bool refresh) {
 }
 
 void TaskPool::LookUpRPC() {
-  const uint64_t now = task_clock::NowMilliseconds();
+  const uint64_t now = IspTimeCodeToMilliSeconds(IspTimeCodeGet());
   if (rpcLookUpMs_ != 0 && now - rpcLookUpMs_ < kLookUpPeriodMs) return;
   CRPCClient* client = CRPCClient::instance;
   rpcLookUpMs_ = now;

@@ -25,7 +25,7 @@ lanes::I16x8 ShiftBy(lanes::I16x8 value, int8_t shift, std::index_sequence<kShif
 lanes::I16x8 SaturatingShift(lanes::I16x8 value, int8_t shift) {
   if (shift >= 0 && shift < 16) return ShiftBy(value, shift, std::make_index_sequence<16>{});
   // Outside the immediate range: the same saturation, lane by lane.
-  return lanes::Map<int16_t>(
+  return lanes::portable::Map<int16_t>(
       [shift](int16_t x) {
         return static_cast<int16_t>(Strength(static_cast<uint16_t>(x), shift));
       },

@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/lanes.h"
 #include "q6isp/filters/PDAF/engine/PixelEngineReaders.h"
-#include "q6isp/filters/PDAF/engine/pixel_lanes.h"
 #include "q6isp/wire/pdaf_pixel_engine.h"
 
 namespace PDAF::PixelEngine::cell_rows {
+
+namespace lanes = base::lanes;
 
 enum class Route : uint8_t { kNone, kPhaseSums, kBin };
 
@@ -181,6 +183,7 @@ class RowCursor {
     phase_ = (inUnit1_ ? unit1 : unit0).phase;
   }
   bool HasSample() const { return remaining_ != 0; }
+  uint32_t remaining() const { return remaining_; }
   const uint16_t* pixels() const { return pixels_; }
   const uint16_t* phases() const { return phases_; }
   int32_t phase() const { return phase_; }
@@ -274,6 +277,17 @@ void AccumulateVector(int32_t n, uint32_t q, int8_t phaseShift, uint32_t toggle,
     Step steps[lanes::kLanes];
     uint16_t w0[lanes::kLanes] = {}, w1[lanes::kLanes] = {}, w2[lanes::kLanes] = {};
     size_t count = 0;
+    if constexpr (Format::kWordsAt == 0 && (Format::kPhaseStep == 3 || Format::kPhaseStep == 4)) {
+      // Eight steps within one unit: one de-interleaving load of their phase words.
+      if (cursor.remaining() >= lanes::kLanes && n - i >= static_cast<int32_t>(lanes::kLanes)) {
+        const auto words = lanes::LoadInterleaved<Format::kPhaseStep>(cursor.phases());
+        words[0].Store(w0), words[1].Store(w1), words[2].Store(w2);
+        for (; count < lanes::kLanes; ++count) {
+          steps[count] = {cursor.pixels(), cursor.phases(), cursor.phase()};
+          cursor.Step(toggle, false);
+        }
+      }
+    }
     for (; count < lanes::kLanes && i + static_cast<int32_t>(count) < n && cursor.HasSample();
          ++count) {
       steps[count] = {cursor.pixels(), cursor.phases(), cursor.phase()};

@@ -4,12 +4,14 @@
 // vector block adds each block of eight left or right values in 16 bits first.
 #include <algorithm>
 
+#include "base/lanes.h"
 #include "q6isp/filters/PDAF/engine/PixelEngineKernels.h"
-#include "q6isp/filters/PDAF/engine/pixel_lanes.h"
 
 namespace PDAF::PixelEngine {
 
 namespace {
+
+namespace lanes = base::lanes;
 
 constexpr uint16_t kInvalid = 65535;
 

@@ -1,9 +1,9 @@
 // The task traces, printed while the pool's trace bit 1 is set: one line per step of a request,
 // and a summary of each finalized request.
 #include "hal/address.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/filters/PDAF/engine/PixelEngineTask.h"
 #include "q6isp/filters/PDAF/engine/PixelEngineTaskPool.h"
-#include "q6isp/filters/PDAF/engine/task_clock.h"
 #include "q6isp/wire/pdaf_update.h"
 #include "vrn/core/CLogger.h"
 
@@ -39,7 +39,7 @@ void Task::TraceBegin(const char* label, unsigned int kind) const {
 
 void Task::TraceElapsed(const char* label, uint64_t begin, const char* how) const {
   if (!Tracing()) return;
-  const double elapsed = Milliseconds(task_clock::NowMicroseconds(), begin);
+  const double elapsed = Milliseconds(IspTimeCodeToMicroSeconds(IspTimeCodeGet()), begin);
   if (how != nullptr) {
     CLogger::Print("PDAF:CH%d %-10s #%08lld (%.2f ms, %s)\n", channel_, label,
                    static_cast<long long>(frame_), elapsed, how);

@@ -108,8 +108,9 @@ void NoiseTable(Update& update) {
   const float ca = c * a, cb8 = 8 * c * b;
   const float c0 = ca * ca * 64 / 63 - cb8 * cb8 / 63 + g * g * (cb8 * cb8 - ca * ca) / 63;
   for (uint32_t i = 0; i < Update::kNoiseLevels; ++i) {
+    // At most 65535; the root of a negative variance (NaN) gives 0.
     const float deviation = 64 * std::sqrt(c0 + c * g * 16 * static_cast<float>(i)) + 0.5f;
-    update.noiseTable[i] = base::SaturateCast<uint16_t>(std::fmin(deviation, 65535.0f));
+    update.noiseTable[i] = base::SaturateCast<uint16_t>(deviation);
   }
   if (update.noiseTable[0] == 0) update.noiseTable[0] = 1;
 }

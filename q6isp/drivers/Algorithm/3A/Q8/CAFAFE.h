@@ -396,6 +396,10 @@ class CAFAFE : public CObject {
   void RateCurve(const uint64_t* scores, uint32_t stride, uint32_t column,
                  const uint16_t* positions, uint32_t count, bool edgeCheck, uint64_t& quality,
                  uint64_t& peak);
+  uint64_t GaussPeak(const uint64_t* curve, const uint16_t* positions, uint32_t count);
+  /// The Gaussian peak of one raw curve of a score matrix.
+  uint64_t RawPeak(const uint64_t* scores, uint32_t stride, uint32_t column,
+                   const uint16_t* positions, uint32_t count);
   void FillTensorDebug(MatrixFocusDebug& debug, const TensorRecord* records,
                        const uint64_t (*quality)[kAFFilterBanks], const uint8_t* weights,
                        uint32_t count, const uint16_t* positions, uint32_t positionCount,

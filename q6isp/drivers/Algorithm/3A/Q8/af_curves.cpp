@@ -20,19 +20,28 @@ struct Neighbours {
 
 template <typename Score>
 Neighbours FindNeighbours(const Score* scores, const uint16_t* positions, int n) {
-  Neighbours result;
-  for (int i = 0; i < n; ++i) {
-    if (result.peak < 0 || scores[i] > scores[result.peak] ||
-        (scores[i] == scores[result.peak] && positions[i] > positions[result.peak])) {
+  Neighbours result{0, -1, -1};
+  Score best = scores[0];
+  uint32_t bestPosition = positions[0];
+  for (int i = 1; i < n; ++i) {
+    const Score s = scores[i];
+    if (s > best || (s == best && positions[i] > bestPosition)) {
+      best = s;
+      bestPosition = positions[i];
       result.peak = i;
     }
   }
-  const uint16_t p = positions[result.peak];
+  // The nearest positions on either side; the first found on ties.
+  int32_t right = 0x10000;
+  int32_t left = -1;
   for (int i = 0; i < n; ++i) {
-    if (positions[i] > p && (result.right < 0 || positions[i] < positions[result.right])) {
+    const int32_t x = positions[i];
+    if (x > int32_t(bestPosition) && x < right) {
+      right = x;
       result.right = i;
     }
-    if (positions[i] < p && (result.left < 0 || positions[i] > positions[result.left])) {
+    if (x < int32_t(bestPosition) && x > left) {
+      left = x;
       result.left = i;
     }
   }
@@ -122,13 +131,21 @@ double Percentile(const Value* values, uint64_t n, uint16_t percent) {
 template <typename Value>
 double Quality(const Value* curve, int16_t n) {
   if (n < 2) return 0.0;
+  // The maximum (the first on ties) and the smallest value up to it, in one pass.
   int k = 0;
+  Value peak = curve[0];
+  Value lowest = curve[0];
+  Value left = curve[0];
   for (int i = 1; i < n; ++i) {
-    if (curve[i] > curve[k]) k = i;
+    const Value v = curve[i];
+    lowest = std::min(lowest, v);
+    if (v > peak) {
+      peak = v;
+      k = i;
+      left = lowest;
+    }
   }
-  const Value peak = curve[k];
   if (peak == 0 || k == 0 || k == n - 1) return 0.0;
-  const Value left = *std::min_element(curve, curve + k + 1);
   const Value right = *std::min_element(curve + k, curve + n);
   const double m = static_cast<double>(peak);
   return (static_cast<double>(peak - left) * 100 / m) *
@@ -138,10 +155,17 @@ double Quality(const Value* curve, int16_t n) {
 }  // namespace
 
 void CAFAFE::focusCurveSmooth(uint64_t* curve, int16_t n) {
-  double previous = 0.0;
+  // In double, truncated. Below 2^52 each, the double sum is exact: the halved integer sum.
+  constexpr uint64_t kExact = uint64_t{1} << 52;
+  uint64_t previous = 0;
   for (int i = 0; i < n; ++i) {
-    const double old = static_cast<double>(curve[i]);
-    curve[i] = base::SaturateCast<uint64_t>(0.5 * old + 0.5 * previous);
+    const uint64_t old = curve[i];
+    if (old < kExact && previous < kExact) {
+      curve[i] = (old + previous) >> 1;
+    } else {
+      curve[i] = base::SaturateCast<uint64_t>(0.5 * static_cast<double>(old) +
+                                              0.5 * static_cast<double>(previous));
+    }
     previous = old;
   }
 }

@@ -119,11 +119,21 @@ void CAFAFE::RateCurve(const uint64_t* scores, uint32_t stride, uint32_t column,
                        const uint16_t* positions, uint32_t count, bool edgeCheck, uint64_t& quality,
                        uint64_t& peak) {
   for (uint32_t i = 0; i < count; ++i) curveScratch[i] = scores[i * stride + column];
-  const int n = static_cast<int>(count);
-  peak = static_cast<uint64_t>(std::max(PeakPredictGauss(curveScratch, positions, n), 0));
+  // The peak of the raw curve; without the edge check only the best bank's is needed, later.
+  peak = edgeCheck ? GaussPeak(curveScratch, positions, count) : 0;
   focusCurveSmooth(curveScratch, static_cast<int16_t>(count));
   quality = focusCurveQualityCheck(curveScratch, static_cast<int16_t>(count));
   if (edgeCheck && count > 0 && (peak == positions[0] || peak == positions[count - 1])) quality = 0;
+}
+
+uint64_t CAFAFE::GaussPeak(const uint64_t* curve, const uint16_t* positions, uint32_t count) {
+  return static_cast<uint64_t>(std::max(PeakPredictGauss(curve, positions, int(count)), 0));
+}
+
+uint64_t CAFAFE::RawPeak(const uint64_t* scores, uint32_t stride, uint32_t column,
+                         const uint16_t* positions, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) curveScratch[i] = scores[i * stride + column];
+  return GaussPeak(curveScratch, positions, count);
 }
 
 uint16_t CAFAFE::tensorFocusLensPosition(const sFilterBankMatrixAFScores& scores, uint32_t stride,
@@ -147,6 +157,7 @@ uint16_t CAFAFE::tensorFocusLensPosition(const sFilterBankMatrixAFScores& scores
                 bankPeak[w][b]);
     }
     const uint32_t best = BestBank(quality[w], first, last);
+    if (!edgeCheck) bankPeak[w][best] = RawPeak(scores.bank[best], stride, w, positions, count);
     records[w] = {w, best, bankPeak[w][best], quality[w][best]};
   }
   TensorRecord ranked[kAFWindows];
@@ -210,6 +221,8 @@ uint16_t CAFAFE::tensorFocusLensPositionAFTiles(uint16_t set, const sFilterBankA
                 bankPeak[t][b]);
     }
     const uint32_t best = BestBank(quality[t], first, last);
+    if (!edgeCheck)
+      bankPeak[t][best] = RawPeak(scores.bank[best], stride, column, positions, count);
     records[t] = {t, best, bankPeak[t][best], quality[t][best]};
   }
   TensorRecord ranked[kAFWindows];
@@ -340,6 +353,7 @@ uint16_t CAFAFE::SingleWindowDecision(const uint64_t* const* banks, uint32_t cou
     RateCurve(banks[b], 1, 0, positions, count, edgeCheck, quality[b], peak[b]);
   }
   const uint32_t best = BestBank(quality, first, last);
+  if (!edgeCheck) peak[best] = RawPeak(banks[best], 1, 0, positions, count);
   const bool altFloor = (p.altFloorEnable || singleWindowMode != 0) && p.altFloorLimit <= 3 &&
                         singleFocusRequest == 0;
   const float floor = altFloor ? p.altQualityFloor : p.minTensorQuality;

@@ -248,4 +248,23 @@ TEST_F(BlurMetricScenario, APropertyReadDuringARemoteFrameAnswersItsValue) {
       << "the read waited for the frame";
 }
 
+/// Commands beyond the queue's eight, while a frame is in work, are dropped with an error naming
+/// them; those queued run in order once the frame is done.
+TEST_F(BlurMetricScenario, ACommandBeyondAFullQueueIsDroppedWithAnError) {
+  Step("bmrpc", kEnableBackChannel | kEnableBlurMetric);
+  EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_RPC_MODE, 2, 1), 0u);
+  camera.back_channel().AnswerLate(q6isp::wire::CISP_CMD_BACK_CHANNEL_RPC,
+                                   std::chrono::milliseconds(40));
+  Load(Pyramid(0.0));
+  EXPECT_EQ(Step("bmpost", 6), 0u);
+  ASSERT_EQ(Step("bmburst", 9, 0x100), 9u);
+  EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_LOG), kNoValue) << "a read on the full queue fails";
+  EXPECT_NE(log().find("command queue full: property write of 0x00006702 dropped\n"),
+            std::string::npos);
+  EXPECT_NE(log().find("command queue full: property read of 0x00006702 dropped\n"),
+            std::string::npos);
+  board.RunFor(std::chrono::milliseconds(60));
+  EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_LOG), 0x107u) << "the eighth is the last to run";
+}
+
 }  // namespace

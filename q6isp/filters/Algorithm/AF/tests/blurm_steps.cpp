@@ -170,10 +170,22 @@ uint64_t PropertyStep(uint64_t id, uint64_t value, uint64_t write) {
   return read;
 }
 
+/// a: count, b: first value. Writes ISP_PROPERTY_BLURM_LOG `count` times without waiting, with
+/// the values b, b + 1, ...; answers how many were posted.
+uint64_t BurstStep(uint64_t count, uint64_t value, uint64_t) {
+  uint64_t posted = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    posted += rig.filter->PropertyWrite(q6isp::wire::ISP_PROPERTY_BLURM_LOG,
+                                        static_cast<uint32_t>(value + i), 0) == 0;
+  }
+  return posted;
+}
+
 constexpr DrvStep kRows[] = {
     {"bmrpc", &RpcStep},     {"bmsetup", &SetupStep}, {"bmpyr", &PyramidStep},
     {"bmplane", &PlaneStep}, {"bmmeta", &MetaStep},   {"bmwin", &WindowStep},
     {"bmpost", &PostStep},   {"bmout", &OutputStep},  {"bmprop", &PropertyStep},
+    {"bmburst", &BurstStep},
 };
 
 }  // namespace

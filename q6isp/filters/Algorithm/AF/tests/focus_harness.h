@@ -80,6 +80,28 @@ inline constexpr uint64_t kNoFilter = 1u << 30;  ///< No focus filter is linked 
 inline constexpr uint64_t kRefused = 1u << 31;   ///< The exchange is not in host memory.
 }  // namespace posted
 
+/// A module's focus-pixel calibration blocks and the unit the sensor description decodes from them,
+/// in memory that the host lends: the "pdafunit" step (a: descriptor id, b: its device address,
+/// c: its size) decodes the blocks with the lengths given and writes the unit back.
+struct UnitExchange {
+  static constexpr size_t kBlockCapacity = 1024;
+  static constexpr size_t kPhases = 4, kDirections = 4, kLattice = 17, kXtalkLattice = 9;
+
+  /// The decoded unit, `PDAF::SensorUnit` as it lies in memory.
+  struct Unit {
+    base::Le<int16_t> gain[kPhases][kLattice][kLattice];
+    base::Le<int16_t> xtalk[kPhases][kDirections][kXtalkLattice][kXtalkLattice];
+    base::Le<int16_t> scratch[kLattice][kLattice];
+  };
+
+  base::Le<uint32_t> gainLength;
+  base::Le<uint32_t> xtalkLength;
+  uint8_t gain[kBlockCapacity];
+  uint8_t xtalk[kBlockCapacity];
+  Unit unit;  ///< Out.
+};
+static_assert(sizeof(UnitExchange::Unit) == 5482 && offsetof(UnitExchange::Unit, xtalk) == 2312);
+
 /// What the image logs once the graph stand-in and the harness are up.
 inline constexpr char kReady[] = "FOCUS TEST READY\n";
 

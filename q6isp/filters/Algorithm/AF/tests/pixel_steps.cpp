@@ -43,6 +43,8 @@ const PDAF::SensorDescr& Descriptor() {
   descr->patternKind = 1;
   std::memcpy(descr->conversion, kConversion, sizeof(kConversion));
   descr->tuning.engine.poolWindow[0] = 1;
+  descr->tuning.engine.focusMapAllowed = 1;
+  descr->tuning.engine.focusMapWindow = 3;
   return *descr;
 }
 
@@ -103,7 +105,7 @@ void FillPlane(uint16_t* plane, double left, double right, double lens) {
   }
 }
 
-void SetUpChunk(PDAF::Update& update, uint16_t lens) {
+void SetUpChunk(PDAF::Update& update, uint16_t lens, bool focusMap = false) {
   std::memset(&update, 0, sizeof(update));
   update.tileRect = {kCropX, kCropY, kTile * kTilesX, kTile * kTilesY};
   update.regionTileRect = update.tileRect;
@@ -116,7 +118,7 @@ void SetUpChunk(PDAF::Update& update, uint16_t lens) {
   update.frame.afe.windows[0] = update.tileRect;
   const PDAF::Sensor sensor{&Descriptor(), nullptr, 0, 0, 4224, 3024, 1, 1, 1};
   const PDAF::MiniMap none{};
-  PDAF::UpdateSetup(sensor, 2, PDAF::DEFAULT, false, 0, none, update);
+  PDAF::UpdateSetup(sensor, 2, PDAF::DEFAULT, focusMap, 0, none, update);
 }
 
 int64_t Sixteenths(float defocus) { return std::lround(defocus * 16) & 0xFFFF; }
@@ -150,6 +152,18 @@ uint64_t DepthStep(uint64_t left, uint64_t right, uint64_t lens) {
   delete vector;
   delete scalar;
   return answer;
+}
+
+/// One pass over the two-depth scene (90, 200, lens 120), for the budgets: a = 1 the 8-lane form,
+/// b = 1 with the focus map. The lens position the output holds.
+uint64_t PassStep(uint64_t vector, uint64_t focusMap, uint64_t) {
+  static PDAF::Update* update = new PDAF::Update;
+  static uint16_t* plane = new uint16_t[size_t{kColumns} * kCellRows * 2 * 4];
+  FillPlane(plane, 90, 200, 120);
+  SetUpChunk(*update, 120, focusMap != 0);
+  update->context.engineImpl = static_cast<uint32_t>(vector);
+  PDAF::PixelEngine::Process_x1(plane, update->context);
+  return update->context.output.lensPosition;
 }
 
 /// The task pool with local requests: bit 0 three of four getTask answered, bit 1 a request done
@@ -211,6 +225,7 @@ uint64_t PoolStep(uint64_t, uint64_t, uint64_t) {
 constexpr DrvStep kRows[] = {
     {"pxdepth", &DepthStep},
     {"pxpool", &PoolStep},
+    {"pxpass", &PassStep},
 };
 
 }  // namespace

@@ -28,6 +28,8 @@ class Engine : public CAFAFEQ8 {
   using CAFAFE::bestScanPos;
   using CAFAFE::blurMTileMean;
   using CAFAFE::CheckForPeakTrackingLimits;
+  using CAFAFE::continueFromJitter;
+  using CAFAFE::currentStepSize;
   using CAFAFE::curScanPositionIndex;
   using CAFAFE::designatedScore;
   using CAFAFE::designatedWindowScore;
@@ -37,7 +39,10 @@ class Engine : public CAFAFEQ8 {
   using CAFAFE::finalTarget;
   using CAFAFE::historyCount;
   using CAFAFE::initialStep;
+  using CAFAFE::jitterPhase;
   using CAFAFE::jitterPositions;
+  using CAFAFE::jitterStartPosition;
+  using CAFAFE::jitterSteps;
   using CAFAFE::manualState;
   using CAFAFE::matrixDefaultPositionUsed;
   using CAFAFE::matrixParameters;
@@ -59,8 +64,11 @@ class Engine : public CAFAFEQ8 {
   using CAFAFE::scanDirectionHint;
   using CAFAFE::scanPos;
   using CAFAFE::score;
+  using CAFAFE::startAtFarEnd;
+  using CAFAFE::startAtNearEnd;
   using CAFAFE::stepSizes;
   using CAFAFE::tileScore;
+  using CAFAFE::tileScoreHistory;
   using CAFAFE::trackingStep;
   using CAFAFE::weightedScore;
   using CAFAFE::windowActive;

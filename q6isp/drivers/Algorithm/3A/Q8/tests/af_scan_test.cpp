@@ -210,5 +210,107 @@ TEST(AFWindowScore, NoWindowsAndTheDesignatedWindow) {
   for (int w = 0; w < 16; ++w) EXPECT_EQ(e->windowActive[w], 0);
 }
 
+/// A frame at `lens` with the host's steps fine 10, medium 20 (the scan's fine step) and coarse 60.
+sMetaData JitterFrame(uint16_t lens, uint32_t frameDuration = 8533) {
+  sMetaData frame{};
+  frame.focusFrame.lensPosition = lens;
+  frame.focusScan.frameDuration = frameDuration;
+  frame.focusScan.stepSize[0] = 10;
+  frame.focusScan.stepSize[1] = 20;
+  frame.focusScan.stepSize[2] = 60;
+  frame.focusScan.focusScale = 1.0f;
+  return frame;
+}
+
+TEST(AFScanSetUp, JitterNearTheEndsStartsAtThem) {
+  struct Case {
+    uint16_t lens;
+    uint32_t hint;
+    uint16_t first;
+    int16_t direction;
+  };
+  const Case cases[] = {{10, 2, 0, 1}, {240, 1, 255, -1}};
+  for (const Case& c : cases) {
+    auto e = std::make_unique<Engine>("AFDev00", nullptr);
+    e->SingleAF(false, false, false, false);
+    const sMetaData frame = JitterFrame(c.lens);
+    e->GetScanDirectionFromFocusCurve(&frame, c.hint, false, false, false, false);
+    EXPECT_EQ(e->scanPos[0], c.first) << c.lens;
+    EXPECT_EQ(e->scanDirection, c.direction) << c.lens;
+    EXPECT_EQ(e->OneShotState(), 1u);
+    EXPECT_EQ(e->jitterPhase, 0u);
+  }
+}
+
+TEST(AFScanSetUp, JitterFromTheMiddleSamplesTwoPositions) {
+  auto e = std::make_unique<Engine>("AFDev00", nullptr);
+  e->SingleAF(false, false, false, false);
+  const sMetaData frame = JitterFrame(100);
+  e->GetScanDirectionFromFocusCurve(&frame, 0, false, false, false, false);
+  EXPECT_EQ(e->jitterPositions[0], 120);
+  EXPECT_EQ(e->jitterPositions[1], 140);
+  EXPECT_EQ(e->jitterPhase, 1u);
+  EXPECT_EQ(e->scanDirectionHint, 1);
+}
+
+TEST(AFScanSetUp, StepSizesFromTheFrameRate) {
+  auto e = std::make_unique<Engine>("AFDev00", nullptr);
+  sMetaData frame = JitterFrame(100);
+  frame.focusScan.stepSize[2] = 10;
+  e->InitAdaptiveStepSizeParams(&frame, 0, false, false);
+  // At 30 fps, 30 + 76 (i + 1) first falls below 900 at i = 10: the coarse step is 256 / 11.
+  EXPECT_EQ(e->stepSizes[2], 23);
+  EXPECT_EQ(e->stepSizes[0], 20);
+  EXPECT_EQ(e->stepSizes[1], 10);
+  EXPECT_EQ(e->stepSizes[3], 2);
+  EXPECT_EQ(e->currentStepSize, 10);
+
+  // Without a frame duration the frame rate is 0: 16 (i + 1) < 900 first at i = 55.
+  frame = JitterFrame(100, 0);
+  frame.focusScan.stepSize[2] = 1;
+  frame.focusScan.focusScale = 0.0f;
+  e->InitAdaptiveStepSizeParams(&frame, 0, false, false);
+  EXPECT_EQ(e->stepSizes[2], 256 / 56);
+  e->SingleAF(false, false, false, false);
+  e->GetScanDirectionFromFocusCurve(&frame, 0, false, false, false, false);
+  EXPECT_EQ(e->jitterSteps, 0);
+}
+
+TEST(AFScanSetUp, ScanContinuingFromTheJitter) {
+  struct Case {
+    uint16_t last;
+    uint16_t next;
+  };
+  for (const Case c : {Case{140, 160}, Case{250, 255}}) {
+    auto e = std::make_unique<Engine>("AFDev00", nullptr);
+    e->continueFromJitter = 1;
+    e->jitterStartPosition = static_cast<uint16_t>(c.last - 40);
+    e->jitterPositions[0] = static_cast<uint16_t>(c.last - 20);
+    e->jitterPositions[1] = c.last;
+    e->currentStepSize = 20;
+    e->scanDirection = 1;
+    const sMetaData frame = JitterFrame(c.last);
+    e->InitScanAfterJitter(&frame, false, false, false);
+    EXPECT_EQ(e->scanPos[3], c.next);
+    EXPECT_EQ(e->historyCount, 3u);
+    EXPECT_EQ(e->positionHistory[2], c.last);
+  }
+}
+
+TEST(AFScanSetUp, TileSetsStayInTheirStepRecords) {
+  // The statistics may count 64 tiles in a set; a step's record holds 16 of each.
+  StatsBlock s;
+  s.Tiles().objectEnable[0] = 1;
+  s.Tiles().tileCount[0] = 64;
+  auto e = std::make_unique<Engine>("AFDev00", nullptr);
+  e->AllocateAFHistoryBuffers(1);
+  for (auto& tile : e->tileScore[0][0]) tile = 5;
+  e->SetStats(&s.Header(), nullptr);
+  e->UpdateOneShotScanData(0, true, true);
+  const uint64_t* record = e->tileScoreHistory[0];
+  for (int t = 0; t < 16; ++t) EXPECT_EQ(record[4 * t], 5u) << t;
+  for (int i = 64; i < 128; ++i) EXPECT_EQ(record[i], 0u) << i;
+}
+
 }  // namespace
 }  // namespace af_test
