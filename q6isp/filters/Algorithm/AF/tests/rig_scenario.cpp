@@ -33,7 +33,7 @@ TEST_F(FocusImage, TheGraphMakesTheLinkedFiltersOnceUnderTheFlowsNames) {
 
 TEST_F(FocusImage, TheChannelControllersPhaseDetectionCallsReachTheFilterForChannelsItHolds) {
   Boot();
-  if ((Step("mkfocus", 1) & made::kPDAF) == 0) GTEST_SKIP() << "no phase-detection filter linked";
+  ASSERT_NE(Step("mkfocus", 1) & made::kPDAF, 0u);
   EXPECT_EQ(Step("pdafon", 0), 0u) << "not configured yet";
   EXPECT_EQ(Step("pdafctl", 0, 7, 0x0102030405060708), 0u) << "posted";
   // The controller passes channels 0 to 6; the filter's tables hold 0 to 5 and refuse 6.
