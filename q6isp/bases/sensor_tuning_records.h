@@ -68,8 +68,10 @@ static_assert(sizeof(sSIFBinningConfig) == 12);
 /// The focus-statistics engine's configuration of a sensor. The tuning writes only the
 /// Bayer-to-luma coefficients; the statistics filter reads the words, the look-up table and the
 /// filter bands, chosen by the frame's gain (gains 8.8 products >> 16, as the filter forms them).
+/// The focus filter reads the AF view after them: the scan-step rows, one per statistics
+/// configuration index, and the tensor values.
 struct sAfStatsConfig {
-  static constexpr size_t kBytes = 2796;
+  static constexpr size_t kBytes = 2796;  ///< The statistics engine's part, before the AF view.
   static constexpr size_t kLutWords = 257;
   static constexpr size_t kBands = 8;
 
@@ -119,8 +121,31 @@ struct sAfStatsConfig {
   BandPassBand bandPassQ[kBands];
   IIRBand horizontalIIR[kBands];
   IIRBand verticalIIR[kBands];
+  // The AF view.
+  /// A scan step of a statistics configuration: numerator over the frame's lens-position scale,
+  /// times the multiplier, in a space bent at `knee` by `slope`.
+  struct AfStepRow {
+    int16_t stepNumerator;
+    uint8_t pad2[2];
+    uint32_t knee;
+    float slope;
+    float stepMultiplier;
+  };
+  AfStepRow afStepRows[kBands];
+  float tensorThreshold;
+  uint16_t tensorTuningCount;
+  uint16_t defaultMatrixPosition;
 };
-static_assert(sizeof(sAfStatsConfig) == 2796 && offsetof(sAfStatsConfig, bayer2YCoeff) == 20 &&
+static_assert(sizeof(sAfStatsConfig::AfStepRow) == 16 &&
+              offsetof(sAfStatsConfig::AfStepRow, knee) == 4 &&
+              offsetof(sAfStatsConfig::AfStepRow, stepMultiplier) == 12);
+static_assert(offsetof(sAfStatsConfig, afStepRows) == 2796 &&
+              offsetof(sAfStatsConfig, tensorThreshold) == 2924 &&
+              offsetof(sAfStatsConfig, tensorTuningCount) == 2928 &&
+              offsetof(sAfStatsConfig, defaultMatrixPosition) == 2930 &&
+              sizeof(sAfStatsConfig) == 2932);
+static_assert(offsetof(sAfStatsConfig, afStepRows) == sAfStatsConfig::kBytes &&
+              offsetof(sAfStatsConfig, bayer2YCoeff) == 20 &&
               offsetof(sAfStatsConfig, horizontalClip) == 28 &&
               offsetof(sAfStatsConfig, camYOutputWord) == 40 &&
               offsetof(sAfStatsConfig, lut) == 48 && offsetof(sAfStatsConfig, horizontal) == 1084 &&

@@ -13,9 +13,11 @@
 
 #include "base/arithmetic.h"
 #include "base/wire.h"
+#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/Algorithm/3A/Q8/af_statistics.h"
 #include "q6isp/drivers/FE/FE_3A_Stats_Q8.h"
 #include "q6isp/filters/Algorithm/AF/CAFAFEQ8.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
@@ -24,7 +26,9 @@
 #include "q6isp/filters/Algorithm/AF/af_hint_host_metadata.h"
 #include "q6isp/filters/Algorithm/AF/af_hint_tuning.h"
 #include "q6isp/filters/Algorithm/AF/af_search_positions.h"
+#include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/service/MotionService/CMotionService.h"
+#include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/host_metadata_af.h"
 #include "vrn/buffer/CBuffer.h"
@@ -49,6 +53,10 @@ enum HostSection : unsigned {
 
 /// Byte 0x48 of the PDAF debug section starts the copy of the result's debug record.
 constexpr size_t kPDAFDebugCopyOffset = 0x48;
+/// The panning detector's threshold: the mean image drift a frame, pixels.
+constexpr float kPanningThresholdPx = 0.5f;
+/// `afWinTop` when no window lies higher.
+constexpr uint32_t kWindowTopNone = 1000;
 constexpr uint32_t kPdafNoData = 1, kPdafTracking = 2, kPdafLocked = 4;
 
 /// The frame's inputs as the process finds them; absent ones are null.
@@ -74,6 +82,20 @@ struct Frame {
   uint16_t bracketFrameWord = 0;
   uint8_t bracketDone = 0;
   uint32_t speedSelector = 0;
+  uint16_t lensCode = 0;  ///< The lens code the lens service converts; none in the record yet.
+  uint16_t masterLensPosition = 0;  ///< The master's lens position; none in the record yet.
+  // The gains, exposure, sensor mode, level index, statistics divisor and matrix terms that the
+  // classic capture line adds to the record; until then a frame has none of them.
+  uint16_t gainFactor[3] = {}, gainFloor = 0;  ///< 8.8.
+  uint32_t exposureFactor = 0;                 ///< 8.8.
+  uint16_t sensorMode = 0, levelIndex = 0;
+  float statsDivisor = 0.0f;
+  float matrixOffset = 0.0f, matrixLower = 0.0f, matrixUpper = 0.0f;
+  uint32_t defaultMatrixPosition = 0;
+  uint8_t tensorFrameFlag = 0;
+  uint16_t lux = 0;
+  sAfStatsConfig* afStatsConfig = nullptr;  ///< Of the frame's sensor tuning.
+  CSensorTuningParam* tuning = nullptr;
   /// The master's estimate for a slave camera: distances, focus, near and far positions and their
   /// bounds (24.8). The capture line's dual-camera wrapper fills it with the classic capture line.
   int32_t masterDistance[2] = {}, masterFocus = 0, masterNear = 0, masterFar = 0;
@@ -127,9 +149,11 @@ struct CAFVelmoFrame final : af::HintHost {
     FindSections();
     AbortOnPhaseDetection();
     HighFrameRateReset();
+    if (CLensService::instance != nullptr) r.apsRunMode = CLensService::instance->GetApsRunMode(ch);
     ContinuousFocusHold();
     FirstFrame();
     RoleChange();
+    Panning();
     Switches();
     BlurMetricOfFrame();
     FlashFocusStart();
@@ -153,6 +177,7 @@ struct CAFVelmoFrame final : af::HintHost {
         PhaseDetectionStep();
       }
     }
+    WindowsToResult();
     RegionType();
     out.panning = r.panning;
     FlashCompletion();
@@ -180,6 +205,12 @@ struct CAFVelmoFrame final : af::HintHost {
     if (in.meta != nullptr) {
       in.echoed = &in.meta->focus.result;
       in.frameRate = in.meta->head.frameRate;
+      in.masterFlag = in.meta->pdafFrame.master;
+      in.lux = in.meta->focusFrame.lux;
+      if (CTuningParamService::instance != nullptr) {
+        in.tuning = CTuningParamService::instance->TuningParamsByID(in.meta->sensor.tuningParamId);
+        if (in.tuning != nullptr) in.afStatsConfig = in.tuning->GetAfStatsConfig();
+      }
       const sAFMetaData& e = *in.echoed;
       in.inSync = (e.lensRequest & e.focusRequestWord) == 0 && e.lensSettle == 0 &&
                   e.requestCount == r.afRequestCount;
@@ -308,10 +339,30 @@ struct CAFVelmoFrame final : af::HintHost {
     r.lastMultiCamFlag = in.memberFlag;
   }
 
-  // Steps 12, 13 and 16: statistics, and the switches that travel with the result.
-  void Switches() {
-    // The motion and lens services give no attitude here, so no frame counts as panning.
+  // Step 12: panning from the attitude change since the last frame, seen at the lens position.
+  void Panning() {
     r.panning = 0;
+    CMotionService* motion = f.motionService;
+    if (motion == nullptr || CLensService::instance == nullptr || in.meta == nullptr) return;
+    float gravity[3] = {};
+    _sQuaternion attitude{};
+    float lensPosition = 0.0f;
+    if (motion->GetGravityByTs(0, gravity, false) != 0 ||
+        motion->GetQuaternionByTs(0, attitude, false) != 0 ||
+        CLensService::instance->GetLenPosition(lensPosition, in.meta->focusFrame.channel,
+                                               in.lensCode, gravity[2]) != 0) {
+      return;
+    }
+    r.panning = GVSDetectPanningSimple(&r.panningRing, &r.prevAttitude, &attitude, lensPosition,
+                                       kPanningThresholdPx)
+                    ? 1
+                    : 0;
+    r.panningRing.index = (r.panningRing.index + 1) % _sPanningRingBuffer::kEntries;
+    r.prevAttitude = attitude;
+  }
+
+  // Steps 12 (the statistics), 13 and 16: statistics, and the switches that travel with the result.
+  void Switches() {
     if (in.stats == nullptr) {
       if (CBuffer* stats = First(r.inputBuffers[0])) {
         stats->Invalidate();
@@ -324,15 +375,37 @@ struct CAFVelmoFrame final : af::HintHost {
     }
     out.newStatsFlags[8] = f.quadraneEnable;
     out.newStatsFlags[0] = NewStats() ? 1 : 0;
-    if (!NewStats()) {
-      for (auto& scale : out.afStatsScale) scale = 0;
-    }
+    if (NewStats()) AfStatsScale();
     // With switch 1 clear both its bytes are cleared.
     out.newStatsFlags[1] = Search(1) ? f.newCBAFSearch[0] : 0;
     out.newStatsFlags[2] = Search(1) ? 1 : 0;
     out.newStatsFlags[3] = f.newCBAFSearch[2];
     out.newStatsFlags[4] = f.newCBAFSearch[3];
     out.newStatsFlags[5] = f.newCBAFSearch[4];
+  }
+
+  /// Step 13: the luma coefficients, last first, over the frame's divisor; the last at most 25.
+  void AfStatsScale() {
+    if (in.afStatsConfig == nullptr) return;
+    for (size_t i = 0; i < 3; ++i) {
+      const double coefficient = in.afStatsConfig->bayer2YCoeff[2 - i];
+      out.afStatsScale[i] = base::SaturateCast<int16_t>(
+          std::trunc(base::DivideOrZero(coefficient, double{in.statsDivisor})));
+    }
+    out.afStatsScale[2] = std::min<int16_t>(out.afStatsScale[2], 25);
+  }
+
+  /// Step 15: a long exposure on a dark frame without phase detection.
+  bool LongExposure() const {
+    uint32_t cap = 256;
+    if (in.tuning != nullptr) static_cast<void>(in.tuning->MaxGainCap(in.sensorMode, &cap));
+    const uint64_t product = uint64_t{in.gainFactor[0]} * in.gainFactor[1] * in.gainFactor[2];
+    const uint64_t limited =
+        std::min<uint64_t>(std::max<uint64_t>(cap, in.gainFloor), product / 65536);
+    const auto g = static_cast<uint16_t>(limited);
+    const double exposure = (g / 256.0) * (in.exposureFactor / 256.0);
+    return PdafStatus() == kPdafNoData && f.longExposureCheck != 0 && in.lux == 0 &&
+           exposure > 512.0;
   }
 
   // Steps 14 and 15.
@@ -345,7 +418,7 @@ struct CAFVelmoFrame final : af::HintHost {
       f.blurMActive = wanted && r.afHistoryCount != 0 ? 1 : 0;
     }
     out.newStatsFlags[6] = f.blurMActive;
-    f.longExposure = 0;
+    f.longExposure = LongExposure() ? 1 : 0;
     out.newStatsFlags[7] = f.longExposure;
   }
 
@@ -470,7 +543,7 @@ struct CAFVelmoFrame final : af::HintHost {
       }
     }
     if (in.masterFlag != 0 && f.multiCamFocus != 0 && ch == in.masterChannel) {
-      f.masterLensPosition = in.echoed != nullptr ? uint16_t{in.echoed->position} : uint16_t{0};
+      f.masterLensPosition = in.masterLensPosition;
     }
     if (f.focusNowHintEnable == 0 || skipRest || in.memberFlag == 0) return;
     HintRequest();
@@ -596,6 +669,13 @@ struct CAFVelmoFrame final : af::HintHost {
     setupIn.multiCamFocus = f.multiCamFocus;
     setupIn.gravityZ = r.hint.watch.gravity[2];
     setupIn.totalGain = r.hint.watch.totalGain;
+    StatisticsConfigurationTo(setupIn);
+    setupIn.matrixOffset = in.matrixOffset;
+    setupIn.matrixLower = in.matrixLower;
+    setupIn.matrixUpper = in.matrixUpper;
+    setupIn.levelIndex = in.levelIndex;
+    setupIn.frameDefaultMatrixPosition = in.defaultMatrixPosition;
+    setupIn.frameFlag = in.tensorFrameFlag;
     setupIn.pdafScan = r.lastPdafResult.searchPositions;
     setupIn.pdafScanCount = static_cast<int16_t>(r.lastPdafResult.searchPosCount);
     af::EngineSearchSetup setup{};
@@ -623,6 +703,24 @@ struct CAFVelmoFrame final : af::HintHost {
                                         r.hint.bands.jitterWinWeightsB,
                                         static_cast<uint16_t>(r.hint.bands.hintWindowCount));
     }
+  }
+
+  /// The scan-step row of the statistics block's configuration index and the tensor values of the
+  /// sensor's AF statistics configuration; the frame's lens-position scale.
+  void StatisticsConfigurationTo(af::SearchSetupInputs& setupIn) const {
+    if (in.meta != nullptr) setupIn.lensScale = in.meta->focusScan.focusScale;
+    if (in.afStatsConfig == nullptr) return;
+    const sAfStatsConfig& config = *in.afStatsConfig;
+    const size_t index = in.stats != nullptr ? in.stats->afBandPass0Band : 0;
+    const sAfStatsConfig::AfStepRow& row =
+        config.afStepRows[std::min(index, sAfStatsConfig::kBands - 1)];
+    setupIn.row = {.stepNumerator = row.stepNumerator,
+                   .knee = row.knee,
+                   .slope = row.slope,
+                   .stepMultiplier = row.stepMultiplier};
+    setupIn.configTensorThreshold = config.tensorThreshold;
+    setupIn.configTensorTuningCount = config.tensorTuningCount;
+    setupIn.configDefaultMatrixPosition = config.defaultMatrixPosition;
   }
 
   void ResetFocusHintParams() { af::ResetFocusHintParams(r); }
@@ -834,12 +932,11 @@ struct CAFVelmoFrame final : af::HintHost {
     out.statsUsed = used;
     if (in.afSection != nullptr) in.afSection->statsUsed = used;
   }
-  /// An engine step on a frame in sync sends its result with a lens request, counted in
-  /// `afRequestCount` (the capture line echoes the count once the move settled).
+  /// An engine step on a frame in sync is counted in `afRequestCount` (the capture line echoes the
+  /// count once the move settled); the engine's metadata says whether it asks for a move.
   void CountRequest() {
     if (f.updateSuspended == 0) {
       r.afRequestCount++;
-      out.lensRequest = 1;
     } else {
       out.lensRequest = 0;
     }
@@ -891,7 +988,6 @@ struct CAFVelmoFrame final : af::HintHost {
     const bool running = engine.IsOneShotFocusInProcess();
     if (!suspended) {
       r.afRequestCount++;
-      out.lensRequest = 1;
     } else {
       out.lensRequest = 0;
       if (!running) f.masterFlashPending = 0;
@@ -985,12 +1081,10 @@ struct CAFVelmoFrame final : af::HintHost {
       }
       StatsUsed(1);
       const uint16_t lens = in.echoed != nullptr ? uint16_t{in.echoed->position} : 0;
-      engine.ProcessPeakTrackingAF(r.lastPdafResult.muteFocusHint != 0,
-                                   in.meta != nullptr ? uint16_t{in.meta->focusFrame.lux} : 0,
-                                   NewStats(), Search(1), Search(4), f.blurMEnable != 0, in.meta,
-                                   lens, r.searchDirectionLatched, r.afSpeedModeLatched,
-                                   r.cafEnabled != 0 && r.pdafEnabled != 0,
-                                   r.cafEnabled != 0 && r.panning != 0);
+      engine.ProcessPeakTrackingAF(
+          r.lastPdafResult.muteFocusHint != 0, in.lux, NewStats(), Search(1), Search(4),
+          f.blurMEnable != 0, in.meta, lens, r.searchDirectionLatched, r.afSpeedModeLatched,
+          r.cafEnabled != 0 && r.pdafEnabled != 0, r.cafEnabled != 0 && r.panning != 0);
       engine.GetPeakTrackingMetaData(&out, in.afSection);
     } else {
       if (!(in.inSync || suspended)) {
@@ -1004,6 +1098,12 @@ struct CAFVelmoFrame final : af::HintHost {
                              f.blurMEnable != 0, f.longExposure != 0, in.meta,
                              r.searchDirectionLatched);
       engine.GetMetaData(&out, in.afSection, Search(0), Search(2));
+      const sCAFCameraFocusState* partner =
+          Partner() < f.cafChannelTot ? &f.channelState[Partner()] : nullptr;
+      if (f.multiCamBehavior == kCAFMultiCamIndependent && f.slaveMatrixFollow != 0 &&
+          partner != nullptr && MatrixRunMode(partner->apsRunMode) && in.echoed != nullptr) {
+        r.slaveLensPosition = in.echoed->position;
+      }
     }
     AfterContrastStep(oneShot);
   }
@@ -1091,6 +1191,25 @@ struct CAFVelmoFrame final : af::HintHost {
       }
       f.masterFlashPending = 0;
     }
+  }
+
+  // Step 36: the AF windows and the phase-detection region to the result.
+  void WindowsToResult() {
+    uint32_t top = kWindowTopNone;
+    for (size_t w = 0; w < af::kWindows; ++w) {
+      const int16_t(&norm)[4] = r.afWinNorm[w];
+      if (norm[2] != 0 || norm[3] != 0)
+        top = std::min<uint32_t>(top, static_cast<uint16_t>(norm[1]));
+      out.afWinOut[0][w] = r.afWinOutX[w];
+      out.afWinOut[1][w] = r.afWinOutY[w];
+      out.afWinOut[2][w] = r.afWinOutW[w];
+      out.afWinOut[3][w] = r.afWinOutH[w];
+    }
+    out.afWinTop = top;
+    out.afWinFlags[0] = r.afWinGridFlag;
+    out.afWinFlags[1] = r.afWinSecondaryFlag;
+    out.afWinFlags[2] = r.afWinPyramidFlag;
+    for (size_t i = 0; i < 4; ++i) out.pdafRoi[i] = r.pdafRoi[i];
   }
 
   // Step 37.
@@ -1200,6 +1319,17 @@ struct CAFVelmoFrame final : af::HintHost {
     r.focusNowSearchSeen = r.focusNowSlaveStarted = 0;
   }
 
+  /// Bits 16 to 47 of each window's first four filter sums.
+  void WindowFilterSums(wire::sCIspMetaDataSharedAF& af) const {
+    const q6isp::sAFWindowStats* windows = engine.WindowStatsGet();
+    if (windows == nullptr) return;
+    for (size_t w = 0; w < wire::sCIspMetaDataSharedAF::kWindows; ++w) {
+      for (size_t i = 0; i < 4; ++i) {
+        af.windowFilterSum[w][i] = static_cast<uint32_t>(windows[w].filterSum[i] >> 16);
+      }
+    }
+  }
+
   // Step 45: the filter's words of the host's focus section, and the phase-detection copies.
   void HostSection() {
     if (in.afSection == nullptr) return;
@@ -1208,11 +1338,12 @@ struct CAFVelmoFrame final : af::HintHost {
     wire::sCIspMetaDataSharedAF& af = *in.afSection;
     const CPDAFResult& pdaf = r.lastPdafResult;
     af.focusNowSequence = static_cast<uint32_t>(r.focusNowDoneSeq);
+    WindowFilterSums(af);
     af.pdafInUse = r.pdafEnabled;
     af.continuousFocusOn = r.cafEnabled;
     if (pdaf.status < 5) af.pdafStatus = pdaf.status;
-    const double offset = std::round((static_cast<double>(pdaf.targetPos) - pdaf.focusPos) * 4.0);
-    af.pdafTargetOffset = static_cast<int16_t>(std::clamp(offset, -32768.0, 32767.0));
+    af.pdafTargetOffset = base::RoundHalfAwayFromZero<int16_t>(
+        (static_cast<double>(pdaf.targetPos) - pdaf.focusPos) * 4.0);
     af.secondPercent = pdaf.secondPercent;
     if (in.pdafDebug != nullptr &&
         (pdaf.debugMetadata[0] != std::byte{0} || pdaf.debugMetadata[1] != std::byte{0})) {
