@@ -191,7 +191,7 @@ struct CAFVelmoFrame final : af::HintHost {
     HostSection();
   }
 
-  // Steps 1 and 2: frame start and the blur metric's result.
+  // Frame start and the blur metric's result.
   void TakeInputs() {
     r.afStartedThisFrame = 0;
     out.afDone = 0;
@@ -228,7 +228,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
   }
 
-  // Step 3: the phase-detection result of the frame, compared with the one in use.
+  // The phase-detection result of the frame, compared with the one in use.
   void TakePhaseDetection() {
     CBuffer* buffer = First(r.inputBuffers[2]);
     if (buffer == nullptr) return;
@@ -249,7 +249,7 @@ struct CAFVelmoFrame final : af::HintHost {
     std::memcpy(&r.lastPdafResult, &r.pdafResult, kCPDAFResultPayloadBytes);
   }
 
-  // Step 5: the host sections present, and the result's phase-detection fields.
+  // The host sections present, and the result's phase-detection fields.
   void FindSections() {
     out.focusMapSectionPresent = out.cbafDebugPresent = out.blurDebugPresent = 0;
     if (in.host != nullptr) {
@@ -278,7 +278,7 @@ struct CAFVelmoFrame final : af::HintHost {
     out.pdafVerticalMode = pdaf.afeVerticalMode;
   }
 
-  // Step 6: a one-shot search gives way to a phase-detection track.
+  // A one-shot search gives way to a phase-detection track.
   void AbortOnPhaseDetection() {
     if (r.cafEnabled != 0 && r.bracketLock == 0 && in.afInhibit == 0 && in.hintInhibit == 0 &&
         r.lastPdafResult.weakConfidence == 0 && r.pdafEnabled != 0 &&
@@ -287,7 +287,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
   }
 
-  // Step 7.
+  // At a high video frame rate the result's hint muting and scan are dropped.
   void HighFrameRateReset() {
     const uint32_t intent = r.focusNowRequest.focusNowMode;
     if ((intent == 1 || intent == 2) && in.frameRate / 256.0 >= 240.0) {
@@ -298,7 +298,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
   }
 
-  // Step 9.
+  // The continuous-focus hold.
   void ContinuousFocusHold() {
     if (in.masterFlag != 0 && f.cafHold != 0 && in.cafInhibit == 0)
       f.cafHoldRequest = f.cafHold = 0;
@@ -308,7 +308,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
   }
 
-  // Step 10.
+  // The channel's first frame.
   void FirstFrame() {
     if (r.firstFrame == 0) return;
     r.lastMasterFlag = in.masterFlag;
@@ -319,7 +319,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
   }
 
-  // Step 11.
+  // A change of the multi-camera role.
   void RoleChange() {
     in.masterChannel = ch >= 1 && ch <= 5 && in.masterFlag == 1 ? ch : 0;
     in.memberChannel = ch >= 1 && ch <= 5 && in.memberFlag == 1 ? ch : 0;
@@ -339,7 +339,7 @@ struct CAFVelmoFrame final : af::HintHost {
     r.lastMultiCamFlag = in.memberFlag;
   }
 
-  // Step 12: panning from the attitude change since the last frame, seen at the lens position.
+  // Panning from the attitude change since the last frame, seen at the lens position.
   void Panning() {
     r.panning = 0;
     CMotionService* motion = f.motionService;
@@ -361,7 +361,7 @@ struct CAFVelmoFrame final : af::HintHost {
     r.prevAttitude = attitude;
   }
 
-  // Steps 12 (the statistics), 13 and 16: statistics, and the switches that travel with the result.
+  // Statistics, and the switches that travel with the result.
   void Switches() {
     if (in.stats == nullptr) {
       if (CBuffer* stats = First(r.inputBuffers[0])) {
@@ -384,7 +384,7 @@ struct CAFVelmoFrame final : af::HintHost {
     out.newStatsFlags[5] = f.newCBAFSearch[4];
   }
 
-  /// Step 13: the luma coefficients, last first, over the frame's divisor; the last at most 25.
+  /// The luma coefficients, last first, over the frame's divisor; the last at most 25.
   void AfStatsScale() {
     if (in.afStatsConfig == nullptr) return;
     for (size_t i = 0; i < 3; ++i) {
@@ -395,7 +395,7 @@ struct CAFVelmoFrame final : af::HintHost {
     out.afStatsScale[2] = std::min<int16_t>(out.afStatsScale[2], 25);
   }
 
-  /// Step 15: a long exposure on a dark frame without phase detection.
+  /// A long exposure on a dark frame without phase detection.
   bool LongExposure() const {
     uint32_t cap = 256;
     if (in.tuning != nullptr) static_cast<void>(in.tuning->MaxGainCap(in.sensorMode, &cap));
@@ -408,7 +408,7 @@ struct CAFVelmoFrame final : af::HintHost {
            exposure > 512.0;
   }
 
-  // Steps 14 and 15.
+  // The blur metric and the long-exposure condition of the frame.
   void BlurMetricOfFrame() {
     f.blurMActive = 0;
     if (f.blurMEnable != 0) {
@@ -436,7 +436,7 @@ struct CAFVelmoFrame final : af::HintHost {
     s.hintFlashFlag = 1;
   }
 
-  // Step 17.
+  // A flash focus starts.
   void FlashFocusStart() {
     if (in.echoed == nullptr) return;
     const bool preFlash = in.echoed->preFlashFocusRequest != 0;
@@ -454,7 +454,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
   }
 
-  // Step 20: the bracket hold once the channels' focus has settled.
+  // The bracket hold once the channels' focus has settled.
   void Bracketing() {
     if (f.bracketPending == 0 || in.echoed == nullptr) return;
     const uint32_t t = MicrosecondsSince(f.bracketStart);
@@ -486,7 +486,7 @@ struct CAFVelmoFrame final : af::HintHost {
     f.bracketToken = {};
   }
 
-  // Step 21.
+  // The bracket hold is released.
   void BracketRelease() {
     if (f.bracketHold == 0) return;
     if (in.bracketDone != 0 || MicrosecondsSince(f.bracketHoldStart) > f.bracketHoldTimeout) {
@@ -497,7 +497,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
   }
 
-  // Step 23.
+  // The statistics to the engine.
   void StatisticsToEngine() {
     engine.SetStats(in.stats, in.secondaryStats);
     if (f.blurMEnable != 0) engine.SetBlurMStats(&r.blurMOutput);
@@ -506,7 +506,7 @@ struct CAFVelmoFrame final : af::HintHost {
     out.lensRequest = 0;
   }
 
-  // Step 24: focus hints and rescans.
+  // Focus hints and rescans.
   void Hints() {
     af::SearchPlan& plan = r.hint.plan;
     bool skipRest = false;
@@ -551,7 +551,7 @@ struct CAFVelmoFrame final : af::HintHost {
     PartnerFlags();
   }
 
-  // Step 24 e: the hint of the version the search switches select, after its tuning.
+  // The hint of the version the search switches select, after its tuning.
   void ComputeHint() {
     const af::HintFrame frame = HintFrameOf();
     const af::HintTuningInputs tuning = TuningInputs();
@@ -712,15 +712,15 @@ struct CAFVelmoFrame final : af::HintHost {
     if (in.afStatsConfig == nullptr) return;
     const sAfStatsConfig& config = *in.afStatsConfig;
     const size_t index = in.stats != nullptr ? in.stats->afBandPass0Band : 0;
-    const sAfStatsConfig::AfStepRow& row =
-        config.afStepRows[std::min(index, sAfStatsConfig::kBands - 1)];
+    const sAfStatsConfig::FocusStepRow& row =
+        config.FocusStepRowGet(std::min<size_t>(index, sAfStatsConfig::kBands - 1));
     setupIn.row = {.stepNumerator = row.stepNumerator,
-                   .knee = row.knee,
+                   .knee = row.kneePosition,
                    .slope = row.slope,
                    .stepMultiplier = row.stepMultiplier};
-    setupIn.configTensorThreshold = config.tensorThreshold;
-    setupIn.configTensorTuningCount = config.tensorTuningCount;
-    setupIn.configDefaultMatrixPosition = config.defaultMatrixPosition;
+    setupIn.configTensorThreshold = config.horizontal.tensorThreshold;
+    setupIn.configTensorTuningCount = config.horizontal.tensorTuningCount;
+    setupIn.configDefaultMatrixPosition = config.horizontal.defaultMatrixPosition;
   }
 
   void ResetFocusHintParams() { af::ResetFocusHintParams(r); }
@@ -733,7 +733,7 @@ struct CAFVelmoFrame final : af::HintHost {
     ResetFocusHintParams();
   }
 
-  // Step 24 h: the search request from a raised or retrying hint.
+  // The search request from a raised or retrying hint.
   void HintRequest() {
     const CPDAFResult& pdaf = r.lastPdafResult;
     const bool raised = r.hint.watch.hintRaised != 0 || r.hintRetry != 0;
@@ -764,7 +764,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
   }
 
-  // Step 24 i to k: the rescan timer and the phase-detection rescans.
+  // The rescan timer and the phase-detection rescans.
   void RescanTimer() {
     const CPDAFResult& pdaf = r.lastPdafResult;
     const uint32_t s = PdafStatus();
@@ -810,7 +810,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
   }
 
-  // Step 24 l.
+  // The partner's search requests.
   void PartnerFlags() {
     if (f.multiCamFocus == 0) {
       r.partnerRequest = r.partnerPending = 0;
@@ -829,7 +829,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
   }
 
-  // Step 25: a continuous search starts on a hint, a rescan or the PDAF result's trigger.
+  // A continuous search starts on a hint, a rescan or the PDAF result's trigger.
   void ContinuousTrigger() {
     if (r.cafEnabled == 0 || r.bracketLock != 0 || in.afInhibit != 0) return;
     if (r.pdafEnabled != 0 && PdafStatus() != kPdafNoData) return;
@@ -906,7 +906,7 @@ struct CAFVelmoFrame final : af::HintHost {
     return pdaf.focusPos > pdaf.focusPosGoal ? 2 : 0;
   }
 
-  // Step 26.
+  // The frame's copies of speed, direction and trigger for the engine.
   void Latch() {
     r.focusHintRequest = 0;
     r.afSpeedModeLatched = in.speedSelector >= 26 ? 10 : r.afSpeedMode;
@@ -914,7 +914,7 @@ struct CAFVelmoFrame final : af::HintHost {
     r.afTriggerLatched = r.afTrigger;
   }
 
-  // Step 27.
+  // A jump of the phase-detection target aborts peak tracking.
   void PhaseDetectionJump() {
     if (r.cafEnabled == 0 || r.bracketLock != 0 || in.afInhibit != 0 || r.pdafEnabled == 0 ||
         !engine.IsPeakTrackingFocusInProcess() || PdafStatus() == kPdafNoData) {
@@ -944,7 +944,7 @@ struct CAFVelmoFrame final : af::HintHost {
 
   static bool MatrixRunMode(uint32_t mode) { return mode == 1 || mode == 6 || mode == 7; }
 
-  // Step 28: a slave camera follows its master. Answers whether it took the frame.
+  // A slave camera follows its master. Answers whether it took the frame.
   bool SlaveCamera() {
     if (f.multiCamFocus == 0 || in.masterFlag != 0 ||
         !(f.multiCamBehavior == kCAFMultiCamIndependent || f.independentFocus != 0) ||
@@ -1040,7 +1040,7 @@ struct CAFVelmoFrame final : af::HintHost {
     out.lensRequest = 0;
   }
 
-  // Step 29: a manual move. Answers whether it took the frame.
+  // A manual move. Answers whether it took the frame.
   bool ManualPosition() {
     if (r.manualPositionActive == 0) return false;
     if (engine.IsManualPositionInProcess() && in.inSync) {
@@ -1060,14 +1060,14 @@ struct CAFVelmoFrame final : af::HintHost {
     return true;
   }
 
-  // Step 30.
+  // Whether a contrast step runs rather than the phase-detection step.
   bool ContrastMode() const {
     const bool pdafMode = r.cafEnabled != 0 && r.bracketLock == 0 && in.afInhibit == 0 &&
                           r.pdafEnabled != 0 && !ContrastSearchRuns();
     return !pdafMode;
   }
 
-  // Steps 31 and 32.
+  // One-shot and peak-tracking steps.
   void ContrastStep() {
     const bool suspended = f.updateSuspended != 0;
     const bool oneShot = engine.IsOneShotFocusInProcess();
@@ -1143,7 +1143,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
   }
 
-  // Step 34: phase-detection driven focus.
+  // Phase-detection driven focus.
   void PhaseDetectionStep() {
     const CPDAFResult& pdaf = r.lastPdafResult;
     r.pdafRoi[0] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].x);
@@ -1193,7 +1193,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
   }
 
-  // Step 36: the AF windows and the phase-detection region to the result.
+  // The AF windows and the phase-detection region to the result.
   void WindowsToResult() {
     uint32_t top = kWindowTopNone;
     for (size_t w = 0; w < af::kWindows; ++w) {
@@ -1212,7 +1212,7 @@ struct CAFVelmoFrame final : af::HintHost {
     for (size_t i = 0; i < 4; ++i) out.pdafRoi[i] = r.pdafRoi[i];
   }
 
-  // Step 37.
+  // The region type.
   void RegionType() {
     int32_t type = out.roiType;
     if (r.singleAfRoiType != -1) {
@@ -1234,7 +1234,7 @@ struct CAFVelmoFrame final : af::HintHost {
     if (in.afSection != nullptr) in.afSection->regionType = type;
   }
 
-  // Step 40.
+  // A completed flash focus is reported.
   void FlashCompletion() {
     if (r.bInFlash != 0 && out.afDone != 0) {
       r.afDoneNotify = 1;
@@ -1264,7 +1264,7 @@ struct CAFVelmoFrame final : af::HintHost {
     out.focusNowMode = r.focusNowRequest.focusNowMode;
   }
 
-  // Step 41.
+  // The busy channel.
   void BusyChannels() {
     const size_t channels = std::min<size_t>(f.cafChannelTot, 6);
     size_t busy = channels;
@@ -1280,7 +1280,7 @@ struct CAFVelmoFrame final : af::HintHost {
     out.channelBusy = busy == ch && f.anyChannelBusyReport != 0 ? 1 : 0;
   }
 
-  // Step 42: the result on both outputs.
+  // The result on both outputs.
   void Send() {
     out.requestCount = r.afRequestCount;
     CBuffer* const buffers[] = {f.outputBuffer};
@@ -1294,7 +1294,7 @@ struct CAFVelmoFrame final : af::HintHost {
     r.pdafJumpAbort = 0;
   }
 
-  // Step 44.
+  // The focus-now request completes.
   void FocusNowCompletion() {
     if (r.focusNowSeq == r.focusNowDoneSeq) return;
     const uint64_t limitUs = uint64_t{r.focusNowRequest.focusNowTimeoutMs} * 1000 + 500'000;
@@ -1330,7 +1330,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
   }
 
-  // Step 45: the filter's words of the host's focus section, and the phase-detection copies.
+  // The filter's words of the host's focus section, and the phase-detection copies.
   void HostSection() {
     if (in.afSection == nullptr) return;
     af::UpdateFocusHintHostMetaData(in.afSection, in.cbafDebug, in.blurDebug, r, f.blurMEnable != 0,

@@ -97,4 +97,13 @@ TEST_F(FocusLoop, AOneShotScanVisitsTheDefaultPositionsAndEndsAtTheSharpestOne) 
   EXPECT_NEAR(rig.LensIn(0us), 128.0, 1.0);
 }
 
+TEST_F(FocusLoop, WithFocusHintsOnEveryFrameRunsTheHintAfterTheScan) {
+  Start(142);
+  ASSERT_EQ(rig.Step("afpropw", 0, 0x741, 1), 0u);
+  ASSERT_EQ(rig.Step("oneshot", 0), 0u);
+  for (int i = 0; i < 40; ++i) ASSERT_NE(Frame() & focus_test::posted::kResult, 0u) << i;
+  EXPECT_EQ(Section().bestScanPos, 128);
+  EXPECT_EQ(rig.Step("afpropr", 0, 0x741) >> 32, 1u);
+}
+
 }  // namespace
