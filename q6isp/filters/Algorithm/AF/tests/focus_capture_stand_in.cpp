@@ -28,6 +28,9 @@ namespace {
 
 FocusCaptureStandIn* capture = nullptr;
 
+/// Millisecond polls for the focus filter to finish a frame after its result.
+constexpr unsigned kReleasePolls = 10;
+
 /// Wake-up polls of the actuator before it counts as dead.
 constexpr unsigned kWakePolls = 100;
 constexpr uint32_t kNanosecondsPerMillisecond = 1'000'000;
@@ -219,6 +222,9 @@ uint64_t FocusCaptureStandIn::Frame(FrameExchange& exchange) {
       CLogger::Log("FocusTest: the frame found the focus filter's input full\n");
     }
     bits |= Collect(exchange);
+    // The filter writes the rest of its host section after posting the result: the section is
+    // read once the filter has let the frame's buffers go.
+    for (unsigned poll = 0; host->GetRetain() > 1 && poll < kReleasePolls; ++poll) os::Sleep(1);
     std::memcpy(exchange.afSection, host->DataGet().data() + host_record::kAF,
                 sizeof exchange.afSection);
   }
