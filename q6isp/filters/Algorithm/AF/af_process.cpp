@@ -28,6 +28,7 @@
 #include "q6isp/filters/Algorithm/AF/af_search_positions.h"
 #include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/service/MotionService/CMotionService.h"
+#include "q6isp/service/ProcWindowService/CProcWindowService.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/host_metadata_af.h"
@@ -179,6 +180,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
     WindowsToResult();
     RegionType();
+    NormalisedRegions();
     out.panning = r.panning;
     FlashCompletion();
     BusyChannels();
@@ -1232,6 +1234,47 @@ struct CAFVelmoFrame final : af::HintHost {
     }
     out.roiType = type;
     if (in.afSection != nullptr) in.afSection->regionType = type;
+  }
+
+  /// The three focus regions on the 0..1000 scale: the phase-detection result's while it tracks,
+  /// pends or is locked, else the filter's own over the processing window's output size.
+  void NormalisedRegions() {
+    uint16_t region[3][4] = {};
+    const uint32_t s = PdafStatus();
+    if (s == kPdafTracking || s == 3 || s == kPdafLocked) {
+      for (size_t k = 0; k < 3; ++k) {
+        const auto& rect = r.lastPdafResult.focusRoi.rect[k];
+        const int32_t values[4] = {rect.x, rect.y, rect.w, rect.h};
+        for (size_t i = 0; i < 4; ++i) region[k][i] = static_cast<uint16_t>(values[i]);
+      }
+    } else {
+      const sProcWindowSize* size =
+          CProcWindowService::instance != nullptr
+              ? CProcWindowService::instance->ProcWindowOutputSizeGet(
+                    static_cast<uint8_t>(ch), static_cast<eProcWindowSize>(0), FrameNumber())
+              : nullptr;
+      const wire::sBTRect* own[3] = {&r.focusRoi, &r.matrixWindowRoi, &r.auxFocusRoi};
+      for (size_t k = 0; k < 3 && size != nullptr; ++k) Normalise(*own[k], *size, region[k]);
+    }
+    for (size_t i = 0; i < 4; ++i) out.focusRoiNorm[i] = region[0][i];
+    if (in.afSection == nullptr) return;
+    for (size_t k = 0; k < 3; ++k) {
+      for (size_t i = 0; i < 4; ++i) in.afSection->region[k][i] = region[k][i];
+    }
+  }
+
+  static void Normalise(const wire::sBTRect& rect, const sProcWindowSize& size, uint16_t (&to)[4]) {
+    const auto scaled = [](double value, uint32_t extent) {
+      return base::RoundPlusHalf<uint16_t>(base::DivideOrZero(value, static_cast<double>(extent)) * 1000.0);
+    };
+    to[0] = scaled(rect.x, size.width);
+    to[1] = scaled(rect.y, size.height);
+    to[2] = scaled(rect.width, size.width);
+    to[3] = scaled(rect.height, size.height);
+  }
+
+  uint32_t FrameNumber() const {
+    return in.meta != nullptr ? uint32_t{in.meta->head.frameNumber} : 0;
   }
 
   // A completed flash focus is reported.
