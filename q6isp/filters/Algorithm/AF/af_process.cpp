@@ -8,6 +8,7 @@
 // settling lens, and the filter's own request count: only then does the engine advance (except
 // while updates are suspended, when it advances every frame and no lens request leaves).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +21,7 @@
 #include "q6isp/filters/Algorithm/AF/CAFAFEQ8.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
 #include "q6isp/filters/Algorithm/AF/af_focus_hint.h"
+#include "q6isp/filters/Algorithm/AF/af_focus_regions.h"
 #include "q6isp/filters/Algorithm/AF/af_focus_state.h"
 #include "q6isp/filters/Algorithm/AF/af_hint_host_metadata.h"
 #include "q6isp/filters/Algorithm/AF/af_hint_tuning.h"
@@ -49,7 +51,7 @@ enum HostSection : unsigned {
 
 /// Byte 0x48 of the PDAF debug section starts the copy of the result's debug record.
 constexpr size_t kPDAFDebugCopyOffset = 0x48;
-constexpr uint32_t kPdafNoData = 1, kPdafTracking = 2, kPdafLocked = 4;
+constexpr uint32_t kPdafNoData = 1, kPdafTracking = 2, kPdafPending = 3, kPdafLocked = 4;
 
 /// The frame's inputs as the process finds them; absent ones are null.
 struct Frame {
@@ -153,7 +155,9 @@ struct CAFVelmoFrame final : af::HintHost {
         PhaseDetectionStep();
       }
     }
+    Regions();
     RegionType();
+    NormalisedRegions();
     out.panning = r.panning;
     FlashCompletion();
     BusyChannels();
@@ -834,12 +838,12 @@ struct CAFVelmoFrame final : af::HintHost {
     out.statsUsed = used;
     if (in.afSection != nullptr) in.afSection->statsUsed = used;
   }
-  /// An engine step on a frame in sync sends its result with a lens request, counted in
-  /// `afRequestCount` (the capture line echoes the count once the move settled).
+  /// An engine step on a frame in sync is counted in `afRequestCount` (the capture line echoes the
+  /// count once the move settled). The engine's metadata sets `lensRequest` when the step asked
+  /// for a move; while updates are suspended no move is asked.
   void CountRequest() {
     if (f.updateSuspended == 0) {
       r.afRequestCount++;
-      out.lensRequest = 1;
     } else {
       out.lensRequest = 0;
     }
@@ -891,7 +895,6 @@ struct CAFVelmoFrame final : af::HintHost {
     const bool running = engine.IsOneShotFocusInProcess();
     if (!suspended) {
       r.afRequestCount++;
-      out.lensRequest = 1;
     } else {
       out.lensRequest = 0;
       if (!running) f.masterFlashPending = 0;
@@ -1090,6 +1093,43 @@ struct CAFVelmoFrame final : af::HintHost {
         f.slaveSearchDelay = 0;
       }
       f.masterFlashPending = 0;
+    }
+  }
+
+  // The focus region and the windows in image coordinates.
+  void Regions() {
+    if (in.stats == nullptr) return;
+    ComputeFocusRoi(*in.stats, in.meta, r);
+    UpdatePyrAFWin(*in.stats, in.meta, in.afSection, r, f.blurMActive != 0);
+  }
+
+  // The normalised regions: the phase-detection region while it tracks, else the channel's own;
+  // drawn on the overlay when asked.
+  void NormalisedRegions() {
+    const uint32_t s = PdafStatus();
+    const uint32_t frameNumber = in.meta != nullptr ? uint32_t{in.meta->head.frameNumber} : 0;
+    std::array<wire::sCIspRectNormalized, 3> rects{};
+    if (s == kPdafTracking || s == kPdafPending || s == kPdafLocked) {
+      for (size_t i = 0; i < rects.size(); ++i) {
+        const PDAF::Rect& rect = r.lastPdafResult.focusRoi.rect[i];
+        rects[i] = {static_cast<uint16_t>(rect.x), static_cast<uint16_t>(rect.y),
+                    static_cast<uint16_t>(rect.w), static_cast<uint16_t>(rect.h)};
+      }
+    } else {
+      rects = af::NormalisedFocusRegions(r, frameNumber);
+    }
+    const wire::sCIspRectNormalized& first = rects[0];
+    out.focusRoiNorm[0] = first.x;
+    out.focusRoiNorm[1] = first.y;
+    out.focusRoiNorm[2] = first.width;
+    out.focusRoiNorm[3] = first.height;
+    if (in.afSection == nullptr) return;
+    for (size_t i = 0; i < rects.size(); ++i) {
+      const uint16_t values[] = {rects[i].x, rects[i].y, rects[i].width, rects[i].height};
+      for (size_t k = 0; k < 4; ++k) in.afSection->region[i][k] = values[k];
+    }
+    if (f.focusRoiOverlayEnable != 0) {
+      static_cast<void>(RecordFocusRoi(static_cast<uint32_t>(ch), frameNumber, rects.data()));
     }
   }
 
