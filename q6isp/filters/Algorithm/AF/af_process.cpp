@@ -580,8 +580,8 @@ struct CAFVelmoFrame final : af::HintHost {
 
   /// The frame as the hint reads it: windows from the statistics, scores and levels from the
   /// echoed focus result, blur measurements of object 0 from the blur-metric copy. The tracked
-  /// region, the focus-busy word, the frame's master lens position, level index and gains come
-  /// with the classic capture line's metadata; until then they read as none.
+  /// region and the focus-busy word come with the classic capture line's metadata, as the
+  /// frame's master lens position, level index and gains do; until then they read as none.
   af::HintFrame HintFrameOf() const {
     af::HintFrame frame{};
     frame.mainIndex = 0xFFFF;
@@ -589,12 +589,18 @@ struct CAFVelmoFrame final : af::HintHost {
     frame.regionId = -1;
     if (in.stats != nullptr) {
       for (size_t i = 0; i < af::kWindows; ++i) frame.windowSize[i] = in.stats->afWindowSize[i];
-      frame.mainIndex = in.stats->faceAFWindowIndex;
-      frame.secondaryIndex = static_cast<int16_t>(uint32_t{in.stats->floatingAFWindowIndex});
-      frame.secondarySize = in.stats->faceAFWindowSize;
-      frame.secondaryX = in.stats->faceAFWindowX;
-      frame.secondaryY = in.stats->faceAFWindowY;
+      // The block's words by the focus filter's reading: the secondary window's index, size and
+      // origin at 0xFA, 0xFC and 0x110, the main window's index in the low half of 0x100.
+      const q6isp::_FE_3A_Stats_Q8& stats = *in.stats;
+      frame.mainIndex = static_cast<uint16_t>(uint32_t{stats.floatingAFWindowIndex});
+      frame.secondaryIndex = static_cast<int16_t>(uint16_t{stats.faceAFWindowIndex});
+      frame.secondarySize = stats.faceSize;
+      frame.secondaryX = stats.faceRegionX;
+      frame.secondaryY = stats.faceRegionY;
     }
+    frame.masterLensPosition = in.masterLensPosition;
+    frame.levelIndex = in.levelIndex;
+    for (size_t i = 0; i < 3; ++i) frame.gainFactor[i] = in.gainFactor[i];
     if (in.echoed != nullptr) {
       for (size_t i = 0; i < af::kWindows; ++i) {
         frame.score[i] = in.echoed->windowScore[i];
@@ -1265,7 +1271,8 @@ struct CAFVelmoFrame final : af::HintHost {
 
   static void Normalise(const wire::sBTRect& rect, const sProcWindowSize& size, uint16_t (&to)[4]) {
     const auto scaled = [](double value, uint32_t extent) {
-      return base::RoundPlusHalf<uint16_t>(base::DivideOrZero(value, static_cast<double>(extent)) * 1000.0);
+      return base::RoundPlusHalf<uint16_t>(base::DivideOrZero(value, static_cast<double>(extent)) *
+                                           1000.0);
     };
     to[0] = scaled(rect.x, size.width);
     to[1] = scaled(rect.y, size.height);
