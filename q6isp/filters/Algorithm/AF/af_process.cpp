@@ -32,6 +32,7 @@
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/host_metadata_af.h"
+#include "q6isp/wire/pdaf_properties.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CPipe.h"
 #include "vrn/os/environment.h"
@@ -91,6 +92,7 @@ struct Frame {
   uint32_t exposureFactor = 0;                 ///< 8.8.
   uint16_t sensorMode = 0, levelIndex = 0;
   float statsDivisor = 0.0f;
+  float windowScale[2] = {};  ///< The processing window's: master on channel 0, other.
   float matrixOffset = 0.0f, matrixLower = 0.0f, matrixUpper = 0.0f;
   uint32_t defaultMatrixPosition = 0;
   uint8_t tensorFrameFlag = 0;
@@ -880,10 +882,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
     if (ContrastSearchRuns()) return;
     r.searchDirection = SearchDirection(pdaf);
-    r.pdafRoi[0] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].x);
-    r.pdafRoi[1] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].y);
-    r.pdafRoi[2] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].w);
-    r.pdafRoi[3] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].h);
+    RegionFromPhaseDetection();
     if (r.cfModeEffective == 1) {
       r.afTrigger = 0;
       r.cfSingleAfStarted = 1;
@@ -893,6 +892,36 @@ struct CAFVelmoFrame final : af::HintHost {
                                  NewStats());
     }
     r.afStartedThisFrame = 1;
+  }
+
+  /// The phase-detection result's first focus rectangle becomes the channel's region; a master
+  /// of a group of started channels lends it, mapped into their field of view, to every other
+  /// started channel without phase detection in use.
+  void RegionFromPhaseDetection() {
+    const auto& rect = r.lastPdafResult.focusRoi.rect[0];
+    r.pdafRoi[0] = static_cast<uint32_t>(rect.x);
+    r.pdafRoi[1] = static_cast<uint32_t>(rect.y);
+    r.pdafRoi[2] = static_cast<uint32_t>(rect.w);
+    r.pdafRoi[3] = static_cast<uint32_t>(rect.h);
+    if (f.multiCamFocus == 0 || in.masterFlag == 0 || StartedChannels() < 2 ||
+        CProcWindowService::instance == nullptr) {
+      return;
+    }
+    const q6isp::wire::sCIspRectNormalized own{.x = static_cast<uint16_t>(r.pdafRoi[0]),
+                                               .y = static_cast<uint16_t>(r.pdafRoi[1]),
+                                               .width = static_cast<uint16_t>(r.pdafRoi[2]),
+                                               .height = static_cast<uint16_t>(r.pdafRoi[3])};
+    q6isp::wire::sCIspRectNormalized mapped{};
+    const float scale = in.masterChannel == 0 ? in.windowScale[0] : in.windowScale[1];
+    CProcWindowService::instance->MapRawNormalizedRect(scale, own, mapped);
+    for (size_t other = 0; other < f.cafChannelTot; ++other) {
+      sCAFCameraFocusState& s = f.channelState[other];
+      if (other == ch || s.started == 0 || s.pdafEnabled != 0) continue;
+      s.pdafRoi[0] = mapped.x;
+      s.pdafRoi[1] = mapped.y;
+      s.pdafRoi[2] = mapped.width;
+      s.pdafRoi[3] = mapped.height;
+    }
   }
 
   /// The partner asked for a search: this channel's scan is set up for it.
@@ -1154,10 +1183,7 @@ struct CAFVelmoFrame final : af::HintHost {
   // Phase-detection driven focus.
   void PhaseDetectionStep() {
     const CPDAFResult& pdaf = r.lastPdafResult;
-    r.pdafRoi[0] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].x);
-    r.pdafRoi[1] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].y);
-    r.pdafRoi[2] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].w);
-    r.pdafRoi[3] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].h);
+    RegionFromPhaseDetection();
     StatsUsed(1);
     if (!in.inSync) {
       engine.GetPDAFMetaData(&out, in.afSection);
