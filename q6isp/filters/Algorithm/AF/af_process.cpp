@@ -8,6 +8,7 @@
 // settling lens, and the filter's own request count: only then does the engine advance (except
 // while updates are suspended, when it advances every frame and no lens request leaves).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -22,6 +23,7 @@
 #include "q6isp/filters/Algorithm/AF/CAFAFEQ8.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
 #include "q6isp/filters/Algorithm/AF/af_focus_hint.h"
+#include "q6isp/filters/Algorithm/AF/af_focus_regions.h"
 #include "q6isp/filters/Algorithm/AF/af_focus_state.h"
 #include "q6isp/filters/Algorithm/AF/af_hint_host_metadata.h"
 #include "q6isp/filters/Algorithm/AF/af_hint_tuning.h"
@@ -59,7 +61,7 @@ constexpr size_t kPDAFDebugCopyOffset = 0x48;
 constexpr float kPanningThresholdPx = 0.5f;
 /// `afWinTop` when no window lies higher.
 constexpr uint32_t kWindowTopNone = 1000;
-constexpr uint32_t kPdafNoData = 1, kPdafTracking = 2, kPdafLocked = 4;
+constexpr uint32_t kPdafNoData = 1, kPdafTracking = 2, kPdafPending = 3, kPdafLocked = 4;
 
 /// The frame's inputs as the process finds them; absent ones are null.
 struct Frame {
@@ -180,6 +182,7 @@ struct CAFVelmoFrame final : af::HintHost {
         PhaseDetectionStep();
       }
     }
+    Regions();
     WindowsToResult();
     RegionType();
     NormalisedRegions();
@@ -970,7 +973,8 @@ struct CAFVelmoFrame final : af::HintHost {
     if (in.afSection != nullptr) in.afSection->statsUsed = used;
   }
   /// An engine step on a frame in sync is counted in `afRequestCount` (the capture line echoes the
-  /// count once the move settled); the engine's metadata says whether it asks for a move.
+  /// count once the move settled). The engine's metadata sets `lensRequest` when the step asked
+  /// for a move; while updates are suspended no move is asked.
   void CountRequest() {
     if (f.updateSuspended == 0) {
       r.afRequestCount++;
@@ -1227,6 +1231,43 @@ struct CAFVelmoFrame final : af::HintHost {
     }
   }
 
+  // The focus region and the windows in image coordinates.
+  void Regions() {
+    if (in.stats == nullptr) return;
+    ComputeFocusRoi(*in.stats, in.meta, r);
+    UpdatePyrAFWin(*in.stats, in.meta, in.afSection, r, f.blurMActive != 0);
+  }
+
+  // The normalised regions: the phase-detection region while it tracks, else the channel's own;
+  // drawn on the overlay when asked.
+  void NormalisedRegions() {
+    const uint32_t s = PdafStatus();
+    const uint32_t frameNumber = in.meta != nullptr ? uint32_t{in.meta->head.frameNumber} : 0;
+    std::array<wire::sCIspRectNormalized, 3> rects{};
+    if (s == kPdafTracking || s == kPdafPending || s == kPdafLocked) {
+      for (size_t i = 0; i < rects.size(); ++i) {
+        const PDAF::Rect& rect = r.lastPdafResult.focusRoi.rect[i];
+        rects[i] = {static_cast<uint16_t>(rect.x), static_cast<uint16_t>(rect.y),
+                    static_cast<uint16_t>(rect.w), static_cast<uint16_t>(rect.h)};
+      }
+    } else {
+      rects = af::NormalisedFocusRegions(r, frameNumber);
+    }
+    const wire::sCIspRectNormalized& first = rects[0];
+    out.focusRoiNorm[0] = first.x;
+    out.focusRoiNorm[1] = first.y;
+    out.focusRoiNorm[2] = first.width;
+    out.focusRoiNorm[3] = first.height;
+    if (in.afSection == nullptr) return;
+    for (size_t i = 0; i < rects.size(); ++i) {
+      const uint16_t values[] = {rects[i].x, rects[i].y, rects[i].width, rects[i].height};
+      for (size_t k = 0; k < 4; ++k) in.afSection->region[i][k] = values[k];
+    }
+    if (f.focusRoiOverlayEnable != 0) {
+      static_cast<void>(RecordFocusRoi(static_cast<uint32_t>(ch), frameNumber, rects.data()));
+    }
+  }
+
   // The AF windows and the phase-detection region to the result.
   void WindowsToResult() {
     uint32_t top = kWindowTopNone;
@@ -1266,44 +1307,6 @@ struct CAFVelmoFrame final : af::HintHost {
     }
     out.roiType = type;
     if (in.afSection != nullptr) in.afSection->regionType = type;
-  }
-
-  /// The three focus regions on the 0..1000 scale: the phase-detection result's while it tracks,
-  /// pends or is locked, else the filter's own over the processing window's output size.
-  void NormalisedRegions() {
-    uint16_t region[3][4] = {};
-    const uint32_t s = PdafStatus();
-    if (s == kPdafTracking || s == 3 || s == kPdafLocked) {
-      for (size_t k = 0; k < 3; ++k) {
-        const auto& rect = r.lastPdafResult.focusRoi.rect[k];
-        const int32_t values[4] = {rect.x, rect.y, rect.w, rect.h};
-        for (size_t i = 0; i < 4; ++i) region[k][i] = static_cast<uint16_t>(values[i]);
-      }
-    } else {
-      const sProcWindowSize* size =
-          CProcWindowService::instance != nullptr
-              ? CProcWindowService::instance->ProcWindowOutputSizeGet(
-                    static_cast<uint8_t>(ch), static_cast<eProcWindowSize>(0), FrameNumber())
-              : nullptr;
-      const wire::sBTRect* own[3] = {&r.focusRoi, &r.matrixWindowRoi, &r.auxFocusRoi};
-      for (size_t k = 0; k < 3 && size != nullptr; ++k) Normalise(*own[k], *size, region[k]);
-    }
-    for (size_t i = 0; i < 4; ++i) out.focusRoiNorm[i] = region[0][i];
-    if (in.afSection == nullptr) return;
-    for (size_t k = 0; k < 3; ++k) {
-      for (size_t i = 0; i < 4; ++i) in.afSection->region[k][i] = region[k][i];
-    }
-  }
-
-  static void Normalise(const wire::sBTRect& rect, const sProcWindowSize& size, uint16_t (&to)[4]) {
-    const auto scaled = [](double value, uint32_t extent) {
-      return base::RoundPlusHalf<uint16_t>(base::DivideOrZero(value, static_cast<double>(extent)) *
-                                           1000.0);
-    };
-    to[0] = scaled(rect.x, size.width);
-    to[1] = scaled(rect.y, size.height);
-    to[2] = scaled(rect.width, size.width);
-    to[3] = scaled(rect.height, size.height);
   }
 
   uint32_t FrameNumber() const {

@@ -1,7 +1,9 @@
 // The focus filter in the capture loop: frames of a focus scene through the statistics model, the
 // capture stand-in applying each lens request to the module's actuator and echoing it once the
 // move settled. Judged by the lens model and the scene's in-focus position.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -96,6 +98,36 @@ TEST_F(FocusLoop, AOneShotScanVisitsTheDefaultPositionsAndEndsAtTheSharpestOne) 
   EXPECT_EQ(best, 128);
   EXPECT_EQ(doneFrames, 1);
   EXPECT_NEAR(rig.LensIn(0us), 128.0, 1.0);
+}
+
+TEST_F(FocusLoop, TheHostSeesTheWindowsAndTheFocusRegionInThousandthsOfTheImage) {
+  // The image's processing window is 4032 x 3024 and maps the statistics input one to one; the
+  // statistics are not decimated and every window has the engine's start weight.
+  constexpr double kWidth = 4032, kHeight = 3024;
+  Start(142);
+  Frame();
+  const q6isp::wire::sCIspMetaDataSharedAF& section = Section();
+  double left = 1e9, top = 1e9, right = 0, bottom = 0;
+  for (size_t w = 0; w < rig.windows.size(); ++w) {
+    const auto& window = rig.windows[w];
+    SCOPED_TRACE(w);
+    EXPECT_EQ(section.normalisedWindow[w][0], std::trunc(window.x * 1000 / kWidth));
+    EXPECT_EQ(section.normalisedWindow[w][1], std::trunc(window.y * 1000 / kHeight));
+    EXPECT_EQ(section.normalisedWindow[w][2], std::trunc(window.width * 1000 / kWidth));
+    EXPECT_EQ(section.normalisedWindow[w][3], std::trunc(window.height * 1000 / kHeight));
+    left = std::min<double>(left, window.x);
+    top = std::min<double>(top, window.y);
+    right = std::max<double>(right, window.x + window.width);
+    bottom = std::max<double>(bottom, window.y + window.height);
+  }
+  // The focus region is the windows' union, rounded to thousandths, in the result and section.
+  const double region[4] = {left / kWidth, top / kHeight, (right - left) / kWidth,
+                            (bottom - top) / kHeight};
+  for (size_t i = 0; i < 4; ++i) {
+    const double expected = std::trunc(region[i] * 1000 + 0.5);
+    EXPECT_EQ(section.region[0][i], expected) << i;
+    EXPECT_EQ(rig.exchange().result.focusRoiNorm[i], expected) << i;
+  }
 }
 
 TEST_F(FocusLoop, WithFocusHintsOnEveryFrameRunsTheHintAfterTheScan) {
