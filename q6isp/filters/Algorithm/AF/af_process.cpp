@@ -34,6 +34,7 @@
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/host_metadata_af.h"
+#include "q6isp/wire/pdaf_properties.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CPipe.h"
 #include "vrn/os/environment.h"
@@ -93,6 +94,7 @@ struct Frame {
   uint32_t exposureFactor = 0;                 ///< 8.8.
   uint16_t sensorMode = 0, levelIndex = 0;
   float statsDivisor = 0.0f;
+  float windowScale[2] = {};  ///< The processing window's: master on channel 0, other.
   float matrixOffset = 0.0f, matrixLower = 0.0f, matrixUpper = 0.0f;
   uint32_t defaultMatrixPosition = 0;
   uint8_t tensorFrameFlag = 0;
@@ -583,8 +585,8 @@ struct CAFVelmoFrame final : af::HintHost {
 
   /// The frame as the hint reads it: windows from the statistics, scores and levels from the
   /// echoed focus result, blur measurements of object 0 from the blur-metric copy. The tracked
-  /// region, the focus-busy word, the frame's master lens position, level index and gains come
-  /// with the classic capture line's metadata; until then they read as none.
+  /// region and the focus-busy word come with the classic capture line's metadata, as the
+  /// frame's master lens position, level index and gains do; until then they read as none.
   af::HintFrame HintFrameOf() const {
     af::HintFrame frame{};
     frame.mainIndex = 0xFFFF;
@@ -592,12 +594,18 @@ struct CAFVelmoFrame final : af::HintHost {
     frame.regionId = -1;
     if (in.stats != nullptr) {
       for (size_t i = 0; i < af::kWindows; ++i) frame.windowSize[i] = in.stats->afWindowSize[i];
-      frame.mainIndex = in.stats->faceAFWindowIndex;
-      frame.secondaryIndex = static_cast<int16_t>(uint32_t{in.stats->floatingAFWindowIndex});
-      frame.secondarySize = in.stats->faceAFWindowSize;
-      frame.secondaryX = in.stats->faceAFWindowX;
-      frame.secondaryY = in.stats->faceAFWindowY;
+      // The block's words by the focus filter's reading: the secondary window's index, size and
+      // origin at 0xFA, 0xFC and 0x110, the main window's index in the low half of 0x100.
+      const q6isp::_FE_3A_Stats_Q8& stats = *in.stats;
+      frame.mainIndex = static_cast<uint16_t>(uint32_t{stats.floatingAFWindowIndex});
+      frame.secondaryIndex = static_cast<int16_t>(uint16_t{stats.faceAFWindowIndex});
+      frame.secondarySize = stats.faceSize;
+      frame.secondaryX = stats.faceRegionX;
+      frame.secondaryY = stats.faceRegionY;
     }
+    frame.masterLensPosition = in.masterLensPosition;
+    frame.levelIndex = in.levelIndex;
+    for (size_t i = 0; i < 3; ++i) frame.gainFactor[i] = in.gainFactor[i];
     if (in.echoed != nullptr) {
       for (size_t i = 0; i < af::kWindows; ++i) {
         frame.score[i] = in.echoed->windowScore[i];
@@ -877,10 +885,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
     if (ContrastSearchRuns()) return;
     r.searchDirection = SearchDirection(pdaf);
-    r.pdafRoi[0] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].x);
-    r.pdafRoi[1] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].y);
-    r.pdafRoi[2] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].w);
-    r.pdafRoi[3] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].h);
+    RegionFromPhaseDetection();
     if (r.cfModeEffective == 1) {
       r.afTrigger = 0;
       r.cfSingleAfStarted = 1;
@@ -890,6 +895,36 @@ struct CAFVelmoFrame final : af::HintHost {
                                  NewStats());
     }
     r.afStartedThisFrame = 1;
+  }
+
+  /// The phase-detection result's first focus rectangle becomes the channel's region; a master
+  /// of a group of started channels lends it, mapped into their field of view, to every other
+  /// started channel without phase detection in use.
+  void RegionFromPhaseDetection() {
+    const auto& rect = r.lastPdafResult.focusRoi.rect[0];
+    r.pdafRoi[0] = static_cast<uint32_t>(rect.x);
+    r.pdafRoi[1] = static_cast<uint32_t>(rect.y);
+    r.pdafRoi[2] = static_cast<uint32_t>(rect.w);
+    r.pdafRoi[3] = static_cast<uint32_t>(rect.h);
+    if (f.multiCamFocus == 0 || in.masterFlag == 0 || StartedChannels() < 2 ||
+        CProcWindowService::instance == nullptr) {
+      return;
+    }
+    const q6isp::wire::sCIspRectNormalized own{.x = static_cast<uint16_t>(r.pdafRoi[0]),
+                                               .y = static_cast<uint16_t>(r.pdafRoi[1]),
+                                               .width = static_cast<uint16_t>(r.pdafRoi[2]),
+                                               .height = static_cast<uint16_t>(r.pdafRoi[3])};
+    q6isp::wire::sCIspRectNormalized mapped{};
+    const float scale = in.masterChannel == 0 ? in.windowScale[0] : in.windowScale[1];
+    CProcWindowService::instance->MapRawNormalizedRect(scale, own, mapped);
+    for (size_t other = 0; other < f.cafChannelTot; ++other) {
+      sCAFCameraFocusState& s = f.channelState[other];
+      if (other == ch || s.started == 0 || s.pdafEnabled != 0) continue;
+      s.pdafRoi[0] = mapped.x;
+      s.pdafRoi[1] = mapped.y;
+      s.pdafRoi[2] = mapped.width;
+      s.pdafRoi[3] = mapped.height;
+    }
   }
 
   /// The partner asked for a search: this channel's scan is set up for it.
@@ -1152,10 +1187,7 @@ struct CAFVelmoFrame final : af::HintHost {
   // Phase-detection driven focus.
   void PhaseDetectionStep() {
     const CPDAFResult& pdaf = r.lastPdafResult;
-    r.pdafRoi[0] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].x);
-    r.pdafRoi[1] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].y);
-    r.pdafRoi[2] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].w);
-    r.pdafRoi[3] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].h);
+    RegionFromPhaseDetection();
     StatsUsed(1);
     if (!in.inSync) {
       engine.GetPDAFMetaData(&out, in.afSection);

@@ -59,6 +59,12 @@ void CProcWindowService::MapRawNormalizedRect(float factor, const sFloatRect& in
   output.height = source.height / factor;
 }
 
+/// The cameras of a group share one field of view here.
+void CProcWindowService::MapRawNormalizedRect(float, const q6isp::wire::sCIspRectNormalized& input,
+                                              q6isp::wire::sCIspRectNormalized& output) {
+  output = input;
+}
+
 int CROIService::GetIndexByTs(_eROIIndex, uint64_t, uint64_t&, uint64_t&, bool&, uint32_t) {
   return -1;
 }
