@@ -128,9 +128,15 @@ int CAFVelmo::ChannelStart(size_t channel) {
 }
 
 void CAFVelmo::AttitudeReset(sCAFCameraFocusState& r) {
-  // The motion service gives gravity only; without an attitude sample the attitude is unity.
-  r.prevAttitude[0] = 1.0;
-  r.prevAttitude[1] = r.prevAttitude[2] = r.prevAttitude[3] = 0.0;
+  // The latest attitude; unity without a motion service or a sample.
+  _sQuaternion attitude{1.0, 0.0, 0.0, 0.0};
+  if (motionService == nullptr || motionService->GetQuaternionByTs(0, attitude, false) != 0) {
+    attitude = {1.0, 0.0, 0.0, 0.0};
+  }
+  r.prevAttitude[0] = attitude.w;
+  r.prevAttitude[1] = attitude.x;
+  r.prevAttitude[2] = attitude.y;
+  r.prevAttitude[3] = attitude.z;
 }
 
 void CAFVelmo::ChannelResetState(size_t ch) {
