@@ -305,8 +305,7 @@ void CAFVelmoCommands::CmdFocusNowHintPreFlashFWGet(CAFVelmo& f, size_t ch, void
   sCAFCameraFocusState& r = State(f, ch);
   const size_t partner = Partner(ch);
   const CPDAFResult& pdaf = r.lastPdafResult;
-  const bool partnerStarted =
-      partner < f.cafChannelTot && State(f, partner).cfSingleAfStarted != 0;
+  const bool partnerStarted = partner < f.cafChannelTot && State(f, partner).cfSingleAfStarted != 0;
   const uint8_t answer = CAFVelmo::PreFlashFocusAnswer(
       pdaf.status, pdaf.validTilesPercent, f.preFlashLinked != 0, partnerStarted,
       r.cfSingleAfStarted != 0, r.focusNowRequest.focusNowPending != 0, r.afHistoryCount);
