@@ -133,10 +133,7 @@ void CAFVelmo::AttitudeReset(sCAFCameraFocusState& r) {
   if (motionService == nullptr || motionService->GetQuaternionByTs(0, attitude, false) != 0) {
     attitude = {1.0, 0.0, 0.0, 0.0};
   }
-  r.prevAttitude[0] = attitude.w;
-  r.prevAttitude[1] = attitude.x;
-  r.prevAttitude[2] = attitude.y;
-  r.prevAttitude[3] = attitude.z;
+  r.prevAttitude = attitude;
 }
 
 void CAFVelmo::ChannelResetState(size_t ch) {
@@ -178,7 +175,7 @@ void CAFVelmo::ChannelResetState(size_t ch) {
   r.focusHintRequest = r.pdafHintMute = 0;
   r.cfMode = r.cfModeEffective = r.cfSingleAfStarted = 0;
 
-  r.panningRing.index = 0;
+  r.panningRing = {};
   r.panning = 0;
   r.stable = 1;
   AttitudeReset(r);
@@ -354,7 +351,7 @@ void CAFVelmo::ChannelStarted(size_t ch) {
   AttitudeReset(r);
   r.panning = 0;
   r.stable = 1;
-  r.panningRing.index = 0;
+  r.panningRing = {};
   r.focusNowDoneSeq = r.focusNowSeq = af::kNoFocusNow;
   r.focusNowActive = 0;
   r.afStartedThisFrame = r.focusNowSearchSeen = r.focusNowSlaveStarted = 0;
