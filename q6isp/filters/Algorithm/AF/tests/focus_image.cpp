@@ -14,6 +14,7 @@
 #include "q6isp/filters/Algorithm/AF/tests/focus_harness.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/support/CSystemConfiguratorDouble.h"
+#include "q6isp/tests/support/focus_services_double.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CObject.h"
 #include "vrn/os/os.h"
@@ -42,6 +43,7 @@ void target_task() {
   CObject* root = CRoot::Instance();
   auto* configurator = new CSystemConfiguratorDouble(root);
   AddFocusBus(*configurator);
+  focus_services::CreateFocusServiceDoubles(root);
   new focus_test::FocusGraph(root);
   focus_test::CaptureSet(new focus_test::FocusCaptureStandIn(root));
   new DrvHarness(root);
