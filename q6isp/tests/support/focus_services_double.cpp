@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "q6isp/drivers/Algorithm/3A/Q8/CDervoAETracking.h"
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
 
 namespace focus_services {
@@ -81,6 +82,8 @@ constinit std::array<sProcWindowSize, kProcWindowSizeLast + 1> window_sizes = []
 }();
 constinit std::array<sROISaliencyNode, kChannels + 1> saliency{};
 constinit std::array<std::array<uint32_t, kDisplayCount>, kChannels + 1> displays{};
+constinit std::array<std::array<sROIDisplayNode, kDisplayCount>, kChannels + 1> last_displays{};
+constinit std::array<History<_sROIInfoNode, 8>, kChannels> neural_nodes{};
 
 /// The fraction of the way from lower to upper that ts lies, in single precision.
 float FractionOf(uint64_t ts, uint64_t lower, uint64_t upper) {
@@ -149,6 +152,13 @@ void SaliencySet(uint32_t channel, const sROISaliencyNode& node) {
 }
 uint32_t DisplayNodes(uint32_t channel, uint32_t display) {
   return channel <= kChannels && display < kDisplayCount ? displays[channel][display] : 0;
+}
+const sROIDisplayNode& LastDisplayNode(uint32_t channel, uint32_t display) {
+  static constexpr sROIDisplayNode kNone{};
+  return channel <= kChannels && display < kDisplayCount ? last_displays[channel][display] : kNone;
+}
+bool NeuralNodeAdd(uint32_t channel, const _sROIInfoNode& node) {
+  return channel < kChannels && neural_nodes[channel].Add(node);
 }
 }  // namespace roi
 
@@ -271,14 +281,28 @@ int CProcWindowService::NormalizeRawRect(uint8_t, const q6isp::wire::sBTRect& re
   return 0;
 }
 
-int CROIService::GetIndexByTs(_eROIIndex, uint64_t, uint64_t&, uint64_t&, bool&, uint32_t) {
-  return -1;
+int CROIService::GetIndexByTs(_eROIIndex kind, uint64_t timestamp, uint64_t& index,
+                              uint64_t& foundTimestamp, bool& flag, uint32_t channel) {
+  if (kind != kROIIndexNeuralFaceBody || channel >= kChannels) return -1;
+  uint64_t upper = 0;
+  if (!neural_nodes[channel].Bracket(timestamp, index, upper, flag)) return -1;
+  foundTimestamp = neural_nodes[channel].At(index).timestamp;
+  return 0;
 }
 
-int CROIService::GetByIndex(_eROIIndex, uint64_t, _sROIInfoNode&, uint32_t, bool) { return -1; }
+int CROIService::GetByIndex(_eROIIndex kind, uint64_t index, _sROIInfoNode& node, uint32_t channel,
+                            bool) {
+  if (kind != kROIIndexNeuralFaceBody || channel >= kChannels) return -1;
+  if (!neural_nodes[channel].Holds(index)) return -1;
+  node = neural_nodes[channel].At(index);
+  return 0;
+}
 
-void CROIService::DisplaySetNode(uint32_t channel, eDisplayID display, const sROIDisplayNode&) {
-  if (channel <= kChannels && display < kDisplayCount) ++displays[channel][display];
+void CROIService::DisplaySetNode(uint32_t channel, eDisplayID display,
+                                 const sROIDisplayNode& node) {
+  if (channel > kChannels || display >= kDisplayCount) return;
+  ++displays[channel][display];
+  last_displays[channel][display] = node;
 }
 
 void CROIService::DisplayEnable(eDisplayID, bool) {}
