@@ -71,6 +71,26 @@ TEST_F(PDAFFrameTest, TheMastersFlashSuspendsTheChannelAndAnUnknownSequenceIsNoF
   }
 }
 
+TEST_F(PDAFFrameTest, TheLensServiceGivesTheLensWhereItsMoveHadGotAtTheFrame) {
+  Start();
+  ASSERT_EQ(Step("pdafmeta", 30, Scene(123, 250), 0), 0u);
+  ASSERT_EQ(Step("pdafpost", 0, 0b00111, 0), 0u);
+  host.AwaitLog("*WARNING*: PDAF noise model not found for channel 0\n");
+  EXPECT_EQ(log().find("LENSSERV"), std::string::npos) << "no move recorded yet";
+
+  // From 40 to 80 over 200 us, begun 100 us before the frame: half way, at 60.
+  ASSERT_EQ(Step("pdafnoise", 0), 0u);
+  ASSERT_EQ(Step("pdafmeta", 31, Scene(123, 250), 0), 0u);
+  ASSERT_EQ(Step("pdaflens", 40 | 80 << 16, 100, 200 | uint64_t{1} << 32), 0u);
+  ASSERT_EQ(Step("pdafpost", 0, 0b00111, 0), 0u);
+  host.AwaitLog("PDAF:CH0 DMARECV    #00000031 (skip, empty dmas)\n");
+  const std::string& text = log();
+  const size_t line = text.find("PDAF:CH0 LENSSERV   #00000031 RVS: ");
+  ASSERT_NE(line, std::string::npos) << text;
+  EXPECT_NE(text.find(" valid: 1 pos: 60\n", line), std::string::npos) << text.substr(line);
+  EXPECT_EQ(text.find("noise model not found", line), std::string::npos) << "the model was set";
+}
+
 TEST_F(PDAFFrameTest, FramesMissingTheirSlotsAreReleasedUnprocessed) {
   Start();
   ASSERT_EQ(Step("pdafmeta", 8, Scene(90, 100), 0), 0u);

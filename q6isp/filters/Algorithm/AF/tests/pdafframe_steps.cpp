@@ -9,6 +9,8 @@
 #include "q6isp/drivers/Algorithm/3A/Q8/CDervoAETracking.h"
 #include "q6isp/filters/Algorithm/AF/tests/focus_graph.h"
 #include "q6isp/filters/PDAF/CPDAF.h"
+#include "q6isp/service/LensService/CLensService.h"
+#include "q6isp/service/NoiseModel/CNoiseModel.h"
 #include "q6isp/service/ROIService/CROIService.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/support/focus_services_double.h"
@@ -148,9 +150,34 @@ uint64_t FaceStep(uint64_t camera, uint64_t face, uint64_t) {
   return focus_services::roi::NeuralNodeAdd(static_cast<uint32_t>(camera), node) ? 0 : 1;
 }
 
+/// a: start | target << 16 of a move that began b microseconds before the frame's time stamp,
+/// c: its duration in microseconds | valid << 32. Adds it to channel 0's lens history, with the
+/// focus fields the capture filters carry; 0 when added.
+uint64_t LensStep(uint64_t positions, uint64_t beforeUs, uint64_t duration) {
+  if (rig == nullptr) return 1;
+  _sLenPositionZ entry{};
+  entry.startPosition = static_cast<uint16_t>(positions);
+  entry.targetPosition = static_cast<uint16_t>(positions >> 16);
+  entry.moveKind = 1;
+  entry.timestamp =
+      rig->frame.head.timestamp.get() - beforeUs * IspTimestampFrequency() / 1'000'000;
+  entry.moveDurationUs = static_cast<uint32_t>(duration);
+  sLenPositionZFocus focus{};
+  focus.valid = static_cast<uint8_t>(duration >> 32);
+  std::memcpy(entry.carried, &focus, sizeof(focus));
+  return focus_services::lens::AddZ(0, entry) ? 0 : 1;
+}
+
+/// a: camera. Gives it a noise model of 1.0 in each of its three words.
+uint64_t NoiseStep(uint64_t camera, uint64_t, uint64_t) {
+  focus_services::noise::ModelSet(static_cast<uint8_t>(camera), {0, 1u << 16, 1u << 16, 1u << 16});
+  return 0;
+}
+
 constexpr DrvStep kRows[] = {
     {"pdafin", &InputStep},       {"pdafmeta", &MetaStep},    {"pdafpost", &PostStep},
     {"pdafrect", &FocusRectStep}, {"pdafdisp", &DisplayStep}, {"pdafface", &FaceStep},
+    {"pdaflens", &LensStep},      {"pdafnoise", &NoiseStep},
 };
 
 }  // namespace
