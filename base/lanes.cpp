@@ -1,19 +1,39 @@
 // The architecture's reciprocal square-root estimate, computed as its definition gives it.
 #include "base/lanes.h"
 
+#include <algorithm>
+#include <array>
+
 namespace base::lanes::portable {
 namespace {
 
-/// An estimate of 2^9 / sqrt(a / 512) for a in [128, 512), itself in [256, 512).
-uint32_t EstimateOfScaled(uint32_t a) {
+/// The largest x with x × x <= n.
+constexpr uint32_t SquareRootFloor(uint32_t n) {
+  uint32_t low = 0, high = 1u << 16;
+  while (high - low > 1) {
+    const uint32_t mid = (low + high) / 2;
+    (uint64_t{mid} * mid <= n ? low : high) = mid;
+  }
+  return low;
+}
+
+/// The estimate of 2^9 / sqrt(a / 512) for a in [128, 512), itself in [256, 512).
+constexpr uint32_t EstimateOfScaled(uint32_t a) {
   // Below 256 the operand lies in [0.25, 0.5) in steps of 1/512, else in [0.5, 1) in steps of
   // 1/256; both are taken to the middle of their step.
   a = a < 256 ? a * 2 + 1 : ((a >> 1) << 1) * 2 + 2;
-  // The largest b with a × (b + 1)² below 2^28.
-  uint32_t b = 512;
-  while (uint64_t{a} * (b + 1) * (b + 1) < (uint64_t{1} << 28)) ++b;
+  // The smallest b from 512 on with a × (b + 1)² at least 2^28, then rounded to 9 bits.
+  constexpr uint32_t kLimit = 1u << 28;
+  const uint32_t b = std::max<uint32_t>(512, SquareRootFloor((kLimit - 1) / a));
   return (b + 1) / 2;
 }
+
+/// The estimates of every scaled operand, from 128 on: what the architecture's table holds.
+constexpr auto kEstimates = [] {
+  std::array<uint16_t, 384> table{};
+  for (uint32_t a = 128; a < 512; ++a) table[a - 128] = static_cast<uint16_t>(EstimateOfScaled(a));
+  return table;
+}();
 
 }  // namespace
 
@@ -39,7 +59,7 @@ float RecipSqrtEstimate(float x) {
   const uint32_t scaled = (exponent & 1) == 0 ? 256 + static_cast<uint32_t>(fraction >> 44)
                                               : 128 + static_cast<uint32_t>(fraction >> 45);
   const auto result_exponent = static_cast<uint32_t>((380 - exponent) / 2);
-  const uint32_t estimate = EstimateOfScaled(scaled);
+  const uint32_t estimate = kEstimates[scaled - 128];
   return std::bit_cast<float>(((result_exponent & 0xFF) << 23) | ((estimate & 0xFF) << 15));
 }
 

@@ -145,6 +145,27 @@ TEST(Lanes, IntegerOperationsSaturateOrWrapAsTheInstructionsDo) {
   EXPECT_EQ(BitXor(second, U16x8::Splat(1)), (U16x8{{0, 5, 6, 11, 12, 17, 18, 23}}));
 }
 
+/// The architecture's definition of the estimate's table, step by step: for a scaled operand a in
+/// [128, 512) the 9-bit estimate, and the 8 bits of it that the result keeps.
+uint32_t DefinedEstimate(uint32_t a) {
+  a = a < 256 ? a * 2 + 1 : ((a >> 1) << 1) * 2 + 2;
+  uint32_t b = 512;
+  while (uint64_t{a} * (b + 1) * (b + 1) < (uint64_t{1} << 28)) ++b;
+  return ((b + 1) / 2) & 0xFF;
+}
+
+TEST(Lanes, ReciprocalSquareRootEstimateFollowsTheDefinitionForEveryOperand) {
+  // Every scaled operand is reached from 1 <= x < 4: an even exponent gives 256 + the top eight
+  // fraction bits, an odd one 128 + the top seven.
+  for (uint32_t a = 128; a < 512; ++a) {
+    const uint32_t exponent = a >= 256 ? 128 : 127;
+    const uint32_t fraction = a >= 256 ? (a - 256) << 15 : (a - 128) << 16;
+    const auto x = std::bit_cast<float>(exponent << 23 | fraction | 0x1234);
+    const uint32_t bits = std::bit_cast<uint32_t>(lanes::portable::RecipSqrtEstimate(x));
+    EXPECT_EQ((bits >> 15) & 0xFF, DefinedEstimate(a)) << a;
+  }
+}
+
 TEST(Lanes, ReciprocalSquareRootEstimateIsTheArchitecturesTable) {
   using lanes::portable::RecipSqrtEstimate;
   const auto bits = [](float x) { return std::bit_cast<uint32_t>(RecipSqrtEstimate(x)); };

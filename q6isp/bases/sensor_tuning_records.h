@@ -68,18 +68,32 @@ static_assert(sizeof(sSIFBinningConfig) == 12);
 /// The focus-statistics engine's configuration of a sensor. The tuning writes only the
 /// Bayer-to-luma coefficients; the statistics filter reads the words, the look-up table and the
 /// filter bands, chosen by the frame's gain (gains 8.8 products >> 16, as the filter forms them).
+/// The focus filter reads, for the band that the statistics were made with, its search-step row
+/// (in the first band-pass table's band), and the tensor values (in the horizontal band).
 struct sAfStatsConfig {
   static constexpr size_t kBytes = 2796;
   static constexpr size_t kLutWords = 257;
   static constexpr size_t kBands = 8;
 
+  /// How a contrast search steps through the lens positions with statistics of one band.
+  struct FocusStepRow {
+    int16_t stepNumerator;  ///< Over the frame's lens-position scale.
+    uint8_t pad2[2];
+    uint32_t kneePosition;  ///< Of the two-slope transform of positions.
+    float slope;
+    float stepMultiplier;
+  };
   /// The single horizontal-filter band; its gain range is not applied.
   struct HorizontalBand {
     uint32_t minGain;
     uint32_t maxGain;
     int16_t coefficients[4];
     uint16_t threshold;
-    uint8_t unread[94];
+    uint8_t pad18[2];
+    float tensorThreshold;
+    uint16_t tensorTuningCount;
+    uint16_t defaultMatrixPosition;
+    uint8_t unread[84];
   };
   /// One band of the band-pass tables.
   struct BandPassBand {
@@ -89,8 +103,13 @@ struct sAfStatsConfig {
     int16_t vertical[3];
     uint8_t pad30[2];
     uint32_t threshold;
-    uint8_t unread[20];
+    FocusStepRow focusStep;  ///< Read in the first table only.
+    uint8_t unread[4];
   };
+
+  /// The focus filter's search-step row of band `row` (0 to 7).
+  const FocusStepRow& FocusStepRowGet(size_t row) const { return bandPassP[row].focusStep; }
+
   /// One band of the IIR tables.
   struct IIRBand {
     uint32_t minGain;
@@ -128,6 +147,11 @@ static_assert(sizeof(sAfStatsConfig) == 2796 && offsetof(sAfStatsConfig, bayer2Y
               offsetof(sAfStatsConfig, bandPassQ) == 1644 &&
               offsetof(sAfStatsConfig, horizontalIIR) == 2092 &&
               offsetof(sAfStatsConfig, verticalIIR) == 2444);
+static_assert(sizeof(sAfStatsConfig::HorizontalBand) == 112 &&
+              offsetof(sAfStatsConfig::HorizontalBand, tensorThreshold) == 20 &&
+              offsetof(sAfStatsConfig::HorizontalBand, defaultMatrixPosition) == 26 &&
+              sizeof(sAfStatsConfig::FocusStepRow) == 16 &&
+              offsetof(sAfStatsConfig::BandPassBand, focusStep) == 36);
 static_assert(sizeof(sAfStatsConfig::BandPassBand) == 56 &&
               offsetof(sAfStatsConfig::BandPassBand, threshold) == 32 &&
               sizeof(sAfStatsConfig::IIRBand) == 44 &&

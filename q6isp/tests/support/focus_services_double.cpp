@@ -82,7 +82,13 @@ constinit std::array<sProcWindowSize, kProcWindowSizeLast + 1> window_sizes = []
 }();
 constinit std::array<sROISaliencyNode, kChannels + 1> saliency{};
 constinit std::array<std::array<uint32_t, kDisplayCount>, kChannels + 1> displays{};
-constinit std::array<std::array<sROIDisplayNode, kDisplayCount>, kChannels + 1> last_displays{};
+constinit std::array<std::array<sROIDisplayNode, kDisplayCount>, kChannels + 1> display_nodes{};
+constexpr size_t kDomains = 16;
+constinit std::array<uint32_t, kDomains> domain_scales = [] {
+  std::array<uint32_t, kDomains> scales{};
+  scales.fill(1);
+  return scales;
+}();
 constinit std::array<History<_sROIInfoNode, 8>, kChannels> neural_nodes{};
 
 /// The fraction of the way from lower to upper that ts lies, in single precision.
@@ -144,6 +150,9 @@ namespace window {
 void SizeSet(uint32_t index, uint32_t width, uint32_t height) {
   if (index <= kProcWindowSizeLast) window_sizes[index] = {width, height};
 }
+void DomainScaleSet(uint32_t domain, uint32_t scale) {
+  if (domain < kDomains) domain_scales[domain] = scale;
+}
 }  // namespace window
 
 namespace roi {
@@ -153,9 +162,8 @@ void SaliencySet(uint32_t channel, const sROISaliencyNode& node) {
 uint32_t DisplayNodes(uint32_t channel, uint32_t display) {
   return channel <= kChannels && display < kDisplayCount ? displays[channel][display] : 0;
 }
-const sROIDisplayNode& LastDisplayNode(uint32_t channel, uint32_t display) {
-  static constexpr sROIDisplayNode kNone{};
-  return channel <= kChannels && display < kDisplayCount ? last_displays[channel][display] : kNone;
+const sROIDisplayNode* LastDisplayNode(uint32_t channel, uint32_t display) {
+  return DisplayNodes(channel, display) != 0 ? &display_nodes[channel][display] : nullptr;
 }
 bool NeuralNodeAdd(uint32_t channel, const _sROIInfoNode& node) {
   return channel < kChannels && neural_nodes[channel].Add(node);
@@ -260,10 +268,14 @@ void CProcWindowService::MapRawNormalizedRect(float factor,
   output.height = thousandths(y1 - y0);
 }
 
-int CProcWindowService::MapAbsoluteRect(uint8_t, uint32_t, uint32_t,
+int CProcWindowService::MapAbsoluteRect(uint8_t, uint32_t source, uint32_t target,
                                         const q6isp::wire::sBTRect& input,
                                         q6isp::wire::sBTRect& output, uint32_t, bool) {
-  output = input;
+  if (source >= kDomains || target >= kDomains || domain_scales[source] == 0) return -1;
+  const q6isp::wire::sBTRect from = input;
+  const auto scaled = [&](int64_t v) { return v * domain_scales[target] / domain_scales[source]; };
+  output = {static_cast<int32_t>(scaled(from.x)), static_cast<int32_t>(scaled(from.y)),
+            static_cast<uint32_t>(scaled(from.width)), static_cast<uint32_t>(scaled(from.height))};
   return 0;
 }
 
@@ -302,7 +314,7 @@ void CROIService::DisplaySetNode(uint32_t channel, eDisplayID display,
                                  const sROIDisplayNode& node) {
   if (channel > kChannels || display >= kDisplayCount) return;
   ++displays[channel][display];
-  last_displays[channel][display] = node;
+  display_nodes[channel][display] = node;
 }
 
 void CROIService::DisplayEnable(eDisplayID, bool) {}

@@ -80,8 +80,7 @@ uint32_t RemoteRequests::Run(uint32_t sub_command, std::span<const Buffer> buffe
   served_.push_back({sub_command, status});
   if (status != wire::kRPCExeSuccess) return status;
   if (sub_command == wire::kRPCBlurMetric) {
-    if (!blur_metric_) Fail("IO_T2H: a blur-metric request, and no reference to answer it");
-    blur_metric_(buffers[0].bytes, buffers.subspan(1));
+    if (blur_metric_) blur_metric_(buffers[0].bytes, buffers.subspan(1));
   } else {
     ReplayUpdate(sub_command, buffers.back().bytes);
   }

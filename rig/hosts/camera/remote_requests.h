@@ -8,9 +8,10 @@
 //    wrote, recorded by the scenario before (the same update: the same record head, geometry and
 //    parameters, whichever implementation it asks for);
 //  - a blur-metric request answered with 0 runs the reference that the scenario supplies on the
-//    record and the levels.
-// A request whose buffers are not those of its sub-command fails the run, as does a status-0
-// answer with nothing to answer it with.
+//    record and the levels; without one the record stays as the firmware prepared it, which the
+//    filter takes for no result.
+// A request whose buffers are not those of its sub-command fails the run, as does an update
+// answered with 0 whose local run was not recorded.
 #pragma once
 
 #include <cstddef>

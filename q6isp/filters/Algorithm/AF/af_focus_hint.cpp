@@ -54,7 +54,7 @@ class FocusHint {
            w_.roleChangeFlag != 0;
   }
 
-  // Steps 1 to 7 of every call; false when the call ends there.
+  // The start of every call; false when the call ends there.
   bool Start() {
     w_.hintRaised = 0;
     r_.preFlashFocusFlag = 0;
@@ -111,7 +111,7 @@ class FocusHint {
     return sum / static_cast<float>(kHistoryFrames);
   }
 
-  // Step 3, versions 2 and 3.
+  // Versions 2 and 3: the secondary window's seven-frame track.
   void TrackSecondary() {
     Push(w_.secRingX, fr_.secondaryX);
     Push(w_.secRingY, fr_.secondaryY);
@@ -144,7 +144,7 @@ class FocusHint {
     if (w_.secAppeared != 0) w_.outOfBandFramesRequired = 10;
   }
 
-  // Step 5: the gravity ring, the orientation class, the motion factor and the scan's log.
+  // The gravity ring, the orientation class, the motion factor and the scan's log.
   void Gravity() {
     const float* g = s_.gravity;
     std::copy(g, g + 3, w_.gravity);
@@ -225,7 +225,7 @@ class FocusHint {
     w_.focusNowWaitElapsed = 0;
   }
 
-  // Step 2: the seven-frame histories.
+  // The seven-frame histories.
   void Histories() {
     for (size_t i = 0; i < Count(); ++i) {
       const uint64_t score = version_ == 1 ? fr_.score[i] : fr_.filter4Score[i];
@@ -252,7 +252,7 @@ class FocusHint {
     return sum / static_cast<double>(kHistoryFrames);
   }
 
-  // Step 4.
+  // The seven-frame means, now and one frame before.
   void Means() {
     for (size_t i = 0; i < Count(); ++i) {
       w_.hintRefScoreMean[i] = w_.hintCurScoreMean[i];
@@ -276,7 +276,7 @@ class FocusHint {
     }
   }
 
-  // Step 5: false when the call ends (the bands may not be set yet).
+  // False when the call ends (the bands may not be set yet).
   bool Settling() {
     bool maySet;
     if (fr_.masterLensPosition == 0 && s_.filterMasterLensPosition == 0) {
@@ -308,7 +308,7 @@ class FocusHint {
     return maySet || w_.bandsValid != 0;
   }
 
-  // Step 6: false while the focus-now request's time limit runs.
+  // False while the focus-now request's time limit runs.
   bool FocusNowWait() {
     if (r_.focusNowRequest.focusNowPending == 0) return true;
     w_.focusNowWaitNow = host_.Now();
@@ -365,7 +365,7 @@ class FocusHint {
     Decide();
   }
 
-  // Version 1, step 8: true when the call ends here (raised or not).
+  // Version 1's secondary window and tracked region: true when the call ends here.
   bool SecondaryShortcut() {
     const uint16_t size16 = static_cast<uint16_t>(fr_.secondarySize & 0xFFFF);
     const bool secondary = fr_.secondaryIndex != -1 && size16 != 0;
@@ -410,7 +410,7 @@ class FocusHint {
     return true;
   }
 
-  // Step 9: the weighted vote over the windows taking part.
+  // The weighted vote over the windows taking part.
   void Vote() {
     w_.voteTotal = w_.voteOutSteady = w_.voteScoreSteady = w_.voteLevelSteady = 0;
     w_.voteMetricAOut = w_.voteMetricBOut = w_.voteMetricCOut = 0;
@@ -468,7 +468,7 @@ class FocusHint {
 
   static void Run(uint32_t& run, bool counts) { run = counts ? run + 1 : 0; }
 
-  // Step 10: the decision on the vote.
+  // The decision on the vote.
   void Decide() {
     const uint64_t limit = base::SaturateCast<uint64_t>(static_cast<double>(w_.voteFraction) *
                                                         static_cast<double>(w_.voteTotal));

@@ -44,7 +44,7 @@ void Apply(const V1Row& row, FocusBands& b, HintWatch& w, uint32_t& retryLimit) 
   w.motionThreshold = row.motion;
 }
 
-/// Step 2: the region band widths B and C, and the secondary window's settings.
+/// The region band widths B and C, and the secondary window's settings.
 void RegionBands(const HintTuningInputs& in, HintWatch& w, float& b, float& c) {
   if (Video(in.intent)) {
     const float w0 = in.option != 0 ? 650.0f : in.levelIndex < 3 ? 250.0f : 325.0f;
@@ -69,7 +69,7 @@ void RegionBands(const HintTuningInputs& in, HintWatch& w, float& b, float& c) {
   w.secPosPct = 20.0f;
 }
 
-/// Step 3: a cropped frame widens the bands.
+/// A cropped frame widens the bands.
 void CropWidening(const HintTuningInputs& in, HintWatch& w) {
   const float d1 =
       std::hypot(static_cast<float>(in.dimension[0]), static_cast<float>(in.dimension[1]));
@@ -89,7 +89,7 @@ void CropWidening(const HintTuningInputs& in, HintWatch& w) {
   w.levelBandWiden = k * (Video(in.intent) ? 7.0f : 5.0f);
 }
 
-/// Step 4: a high gain widens the bands of video.
+/// A high gain widens the bands of video.
 void GainWidening(const HintTuningInputs& in, HintWatch& w) {
   if (!Video(in.intent)) return;
   const uint32_t cap = std::max(in.gainCap, in.gainFloor);

@@ -58,6 +58,17 @@ TEST_F(ObjectRectTest, TheChannelsOwnObjectIsScaledAndSteppedByTheBinning) {
   EXPECT_EQ(MapObjectRect(mapping, 1.0f / 2048, 1.0f / 1024, 0, 0), (Rect{16, 8 + 3, 0, 0}));
 }
 
+TEST_F(ObjectRectTest, TheSourceDomainIsMappedToTheRawDomain) {
+  // The face-detection input at twice the raw frame's pixels: 800 x 800 of it are 400 x 400 raw.
+  focus_services::window::DomainScaleSet(kDetectionDomain, 2);
+  const Sensor sensor{nullptr, nullptr, 16, 8, 2000, 2000, 2, 3, 1};
+  const Mapping mapping{0, &sensor, 0, 1.0f, kDetectionDomain};
+  // (200, 400, 80, 160) on the source, (100, 200, 40, 80) raw, then stepped by the binning.
+  const Rect mapped = MapObjectRect(mapping, 0.25f, 0.5f, 0.1f, 0.2f);
+  focus_services::window::DomainScaleSet(kDetectionDomain, 1);
+  EXPECT_EQ(mapped, (Rect{16 + 200, 8 + 600, 80, 240}));
+}
+
 TEST_F(ObjectRectTest, AnotherCamerasObjectIsZoomedIntoTheChannelsFieldOfView) {
   const Sensor sensor{nullptr, nullptr, 0, 0, 1000, 1000, 1, 1, 1};
   // (300, 300, 200, 200) of 1000 x 1000 raw: 0.3 to 0.5 each way; zoomed by 0.5 about the centre,

@@ -112,7 +112,11 @@ TEST_F(RemoteRequestsTest, TheBlurMetricRunsTheScenariosReferenceOnTheRecordAndT
   memory.Write(kRecord, rpc);
   const Slot request{kRecord, sizeof(rpc), sizeof(rpc)};
 
-  EXPECT_THROW(host.Serve(request), Failure) << "no reference given";
+  // Without a reference the record stays as prepared: no result.
+  memory.Write(kContext + offsetof(wire::BlurM::Context, result), base::Le<int32_t>(-1));
+  ASSERT_TRUE(host.Serve(request));
+  EXPECT_EQ(StatusAnswered(), wire::kRPCExeSuccess);
+  EXPECT_EQ(memory.Read<int32_t>(kContext + offsetof(wire::BlurM::Context, result)), -1);
   size_t levels = 0;
   host.remote().BlurMetricReferenceSet(
       [&](std::span<std::byte> context, std::span<const RemoteRequests::Buffer> planes) {

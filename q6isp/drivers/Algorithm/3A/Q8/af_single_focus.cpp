@@ -224,9 +224,13 @@ bool CAFAFE::ScanEarlyOut(const SingleFocusModes& m, int16_t i) {
   }
   if (m.blur) {
     const size_t entry = static_cast<size_t>(i) * kAFBlurObjects + blurMObjectId;
+    // The object's blur curves keep their own peaks and limits.
     for (size_t j = 0; j < 2; ++j) {
       const double sharpness = blurScoreBuffers[j] != nullptr ? blurScoreBuffers[j][entry] : 0.0;
-      blurEarlyOutLimit[j] = sharpness * earlyOutParam[3] / 64;
+      if (sharpness > blurPeakMeasurement[j + 1]) {
+        blurPeakMeasurement[j + 1] = sharpness;
+        blurEarlyOutLimit[j] = sharpness * earlyOutParam[3] / 64;
+      }
     }
     return peakPredictTensorBlurMEarlyOut(&matrixDebug, false, false);
   }

@@ -9,6 +9,8 @@ namespace focus_test::blurm {
 
 inline constexpr size_t kLevels = 3;
 inline constexpr size_t kOutputBytes = 5472;
+/// Pyramid buffers of the stand-in video flow, all of the same levels.
+inline constexpr size_t kPyramids = 3;
 /// The back channel's task, as the controller makes it.
 inline constexpr int kBackChannelPriority = 30;
 /// What a property read step answers when the read did not run.

@@ -92,15 +92,17 @@ class BlurMetricScenario : public focus_test::FocusScenario {
     return camera.back_channel().RecordsOf(q6isp::wire::CISP_CMD_BACK_CHANNEL_RPC).size();
   }
 
-  /// Puts the levels into the pyramid buffer, at the level's stride.
+  /// Puts the levels into every pyramid buffer, at the level's stride.
   void Load(const std::array<std::vector<uint8_t>, kLevels>& levels) {
-    for (size_t l = 0; l < kLevels; ++l) {
-      const uint32_t w = LevelSide(kWidth, l), h = LevelSide(kHeight, l);
-      const auto address = static_cast<uint32_t>(Step("bmplane", l));
-      ASSERT_NE(address, 0u);
-      const std::span<std::byte> plane = camera.memory().Bytes(address, size_t{StrideOf(w)} * h);
-      for (uint32_t y = 0; y < h; ++y) {
-        std::memcpy(plane.data() + size_t{y} * StrideOf(w), levels[l].data() + size_t{y} * w, w);
+    for (size_t buffer = 0; buffer < kPyramids; ++buffer) {
+      for (size_t l = 0; l < kLevels; ++l) {
+        const uint32_t w = LevelSide(kWidth, l), h = LevelSide(kHeight, l);
+        const auto address = static_cast<uint32_t>(Step("bmplane", l, buffer));
+        ASSERT_NE(address, 0u);
+        const std::span<std::byte> plane = camera.memory().Bytes(address, size_t{StrideOf(w)} * h);
+        for (uint32_t y = 0; y < h; ++y) {
+          std::memcpy(plane.data() + size_t{y} * StrideOf(w), levels[l].data() + size_t{y} * w, w);
+        }
       }
     }
   }
@@ -202,7 +204,7 @@ TEST_F(BlurMetricScenario, LocalMeasurementMatchesTheReferenceAndFallsWithBlur) 
 
 TEST_F(BlurMetricScenario, AFrameToWriteLeavesItsPlanesAndContextInHostFiles) {
   EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_RPC_MODE, 0, 1), 0u);
-  EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_WRITE, 1, 1), 0u);
+  EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_WRITE, 2, 1), 0u);
   const auto levels = Pyramid(1.0, 20);
   Load(levels);
   const std::vector<std::byte> output = Measure(7);
@@ -226,10 +228,13 @@ TEST_F(BlurMetricScenario, AFrameToWriteLeavesItsPlanesAndContextInHostFiles) {
                          context->second.begin() + blurm_reference::kOutputOffset));
   EXPECT_NE(log().find("BlurM: CH0 wrote CH0-00000007-pos87.ctx (591796 bytes, status = OK)\n"),
             std::string::npos);
-  EXPECT_NE(log().find("BlurM: CH0 finished writing #00000007 (done)\n"), std::string::npos);
+  EXPECT_NE(log().find("BlurM: CH0 finished writing #00000007 (1 to go)\n"), std::string::npos);
+  ASSERT_EQ(Measure(8).size(), kOutputBytes);
+  EXPECT_NE(log().find("BlurM: CH0 finished writing #00000008 (done)\n"), std::string::npos);
+  EXPECT_NE(files.find("CH0-00000008-pos87.ctx"), files.end());
   // Later frames write nothing.
   const size_t written = files.size();
-  ASSERT_EQ(Measure(8).size(), kOutputBytes);
+  ASSERT_EQ(Measure(9).size(), kOutputBytes);
   EXPECT_EQ(camera.back_channel().files().size(), written);
 }
 
@@ -344,6 +349,31 @@ TEST_F(BlurMetricScenario, TearDownAnswerReturnsTheFilterToStandby) {
   EXPECT_EQ(RemoteRequests(), before) << "released without a request";
   EXPECT_EQ(Step("bmrestart"), 0u);
   EXPECT_EQ(Measure(32), Reference(32, levels));
+}
+
+/// Frames that arrive while one is measured on the host are released at once, without a result.
+TEST_F(BlurMetricScenario, FramesArrivingDuringAFrameAreReleased) {
+  Step("bmrpc", kEnableBackChannel | kEnableBlurMetric);
+  ServeWithReference();
+  EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_RPC_MODE, 2, 1), 0u);
+  const auto levels = Pyramid(1.0, 20);
+  Load(levels);
+  AnswerRemote(0, std::chrono::milliseconds(40));
+  EXPECT_EQ(Step("bmpost", 40), 0u);
+  board.RunFor(std::chrono::milliseconds(5));
+  EXPECT_EQ(Step("bmpost", 41), 0u);
+  board.RunFor(std::chrono::milliseconds(5));
+  EXPECT_EQ(Step("bmpost", 42), 0u);
+  board.RunFor(std::chrono::milliseconds(60));
+  EXPECT_EQ(RemoteRequests(), 1u) << "only the first frame was measured";
+  std::vector<std::byte> first;
+  if (const auto address = static_cast<uint32_t>(Step("bmout"))) {
+    const auto bytes = camera.memory().Bytes(address, kOutputBytes);
+    first.assign(bytes.begin(), bytes.end());
+  }
+  EXPECT_EQ(first, Reference(40, levels));
+  EXPECT_EQ(Step("bmout"), 0u) << "no result for the frames in between";
+  EXPECT_NE(Step("bmplane", 0, 2), 0u) << "every pyramid buffer is back";
 }
 
 }  // namespace

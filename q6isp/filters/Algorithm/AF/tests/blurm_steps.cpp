@@ -81,19 +81,28 @@ uint64_t PyramidStep(uint64_t width, uint64_t height, uint64_t) {
     const uint32_t stride = StrideOf(LevelSide(rig.width, l));
     planes[l] = {.size = size_t{stride} * LevelSide(rig.height, l), .stride = stride};
   }
-  const size_t size = CBufferPoolStatic::PoolSizeGet(1, planes);
+  const size_t size = CBufferPoolStatic::PoolSizeGet(kPyramids, planes);
   rig.pyramidMemory = CSharedMemory::instance->Malloc(size, 0);
   rig.pyramids = new CBufferPoolStatic("BlurMTestPyramid", focus_test::Graph(), rig.pyramidMemory,
-                                       size, 1, planes);
+                                       size, kPyramids, planes);
   return rig.pyramidMemory ? 0 : 1;
 }
 
-/// a: level. The device address of the level's plane.
-uint64_t PlaneStep(uint64_t level, uint64_t, uint64_t) {
-  CBuffer* buffer = rig.pyramids->Get(os::kNoWait);
-  if (buffer == nullptr) return 0;
-  const uint64_t address = DeviceAddress(buffer->AddressGet(level));
-  buffer->Release();
+/// a: level, b: buffer. The device address of the level's plane in that pyramid buffer; 0 while
+/// any is out.
+uint64_t PlaneStep(uint64_t level, uint64_t index, uint64_t) {
+  CBuffer* buffers[kPyramids] = {};
+  for (CBuffer*& buffer : buffers) buffer = rig.pyramids->Get(os::kNoWait);
+  uint64_t address = 0;
+  if (index < kPyramids && buffers[index] != nullptr) {
+    address = DeviceAddress(buffers[index]->AddressGet(level));
+  }
+  for (CBuffer* buffer : buffers) {
+    if (buffer != nullptr) buffer->Release();
+  }
+  for (CBuffer* buffer : buffers) {
+    if (buffer == nullptr) return 0;
+  }
   return address;
 }
 

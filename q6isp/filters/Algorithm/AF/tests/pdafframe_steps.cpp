@@ -130,8 +130,8 @@ uint64_t FocusRectStep(uint64_t, uint64_t, uint64_t) {
 /// a: display. Nodes posted to channel 0's display | the last node's entries << 32.
 uint64_t DisplayStep(uint64_t display, uint64_t, uint64_t) {
   const auto d = static_cast<uint32_t>(display);
-  return focus_services::roi::DisplayNodes(0, d) | focus_services::roi::LastDisplayNode(0, d).count
-                                                       << 32;
+  const sROIDisplayNode* last = focus_services::roi::LastDisplayNode(0, d);
+  return focus_services::roi::DisplayNodes(0, d) | (last != nullptr ? last->count << 32 : 0);
 }
 
 /// a: camera, b: face (x | y << 16 | width << 32 | height << 48, thousandths). Adds a node of one

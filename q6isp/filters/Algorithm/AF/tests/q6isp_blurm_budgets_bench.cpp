@@ -57,14 +57,16 @@ class Frames {
   }
 
  private:
-  /// Diagonal stripes of 5 pixels, so that every tile has edges.
+  /// Diagonal stripes of 5 pixels in every pyramid buffer, so that every tile has edges.
   void Fill(size_t l) {
     const uint32_t w = LevelSide(kWidth, l), h = LevelSide(kHeight, l);
-    const auto address = static_cast<uint32_t>(rig_.Step("bmplane", l));
-    const auto plane = rig_.camera.memory().Bytes(address, size_t{StrideOf(w)} * h);
-    for (uint32_t y = 0; y < h; ++y) {
-      for (uint32_t x = 0; x < w; ++x) {
-        plane[size_t{y} * StrideOf(w) + x] = std::byte(((x + y) / 5) % 2 ? 200 : 40);
+    for (size_t buffer = 0; buffer < kPyramids; ++buffer) {
+      const auto address = static_cast<uint32_t>(rig_.Step("bmplane", l, buffer));
+      const auto plane = rig_.camera.memory().Bytes(address, size_t{StrideOf(w)} * h);
+      for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+          plane[size_t{y} * StrideOf(w) + x] = std::byte(((x + y) / 5) % 2 ? 200 : 40);
+        }
       }
     }
   }

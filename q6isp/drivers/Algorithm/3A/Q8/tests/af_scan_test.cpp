@@ -59,6 +59,31 @@ TEST(AFOneShotScan, VisitsTheSearchPositionsAndEndsOnTheBestStep) {
   }
 }
 
+TEST(AFOneShotScan, TheHostSectionsCarryTheScanHistory) {
+  ScanLoop loop(142);
+  loop.engine().AllocateAFHistoryBuffers(1);
+  int done = 0;
+  RunScan(loop, &done);
+  auto host = std::make_unique<wire::sCIspMetaDataSharedAF>();
+  auto cbaf = std::make_unique<wire::sCIspMetaDataSharedCBAFDebug>();
+  auto blur = std::make_unique<wire::sCIspMetaDataSharedBlurAFDebug>();
+  loop.engine().GetScanHistoryMetaData(host.get());
+  EXPECT_EQ(host->historyCount, 9u);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(host->historyPosition[i], kDefaultPositions[i]);
+  EXPECT_EQ(host->historyPosition[9], 0);
+  for (int w = 0; w < 16; ++w) {
+    for (int i = 0; i < 9; ++i) {
+      if (i != 4) EXPECT_LT(host->historyScore[w][i], host->historyScore[w][4]) << w << " " << i;
+    }
+    EXPECT_EQ(host->historyScore[w][9], 0u);
+  }
+  loop.engine().GetNewStatsScanHistoryMetaData(host.get(), cbaf.get(), blur.get(), nullptr, false,
+                                               false, false, false, false);
+  EXPECT_EQ(cbaf->engineState.historyCount, 9u);
+  EXPECT_EQ(cbaf->engineState.historyPosition[4], 128);
+  EXPECT_EQ(cbaf->engineState.parameters.weightPercentile, 75);
+}
+
 TEST(AFOneShotScan, PeakPredictionPutsTheLensBetweenTheSteps) {
   // Scores in the ratio 516,206 : 940,588 : 903,707 at 96, 128, 160: the integer vertex is
   // 128 + floor(28 / 2) = 142.
