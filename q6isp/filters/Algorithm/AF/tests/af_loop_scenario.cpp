@@ -10,6 +10,7 @@
 
 #include "q6isp/filters/Algorithm/AF/tests/focus_rig.h"
 #include "q6isp/wire/host_metadata.h"
+#include "rig/devices/camera/scene/af_statistics.h"
 #include "rig/testing/scenario.h"
 
 namespace {
@@ -136,6 +137,44 @@ TEST_F(FocusLoop, WithFocusHintsOnEveryFrameRunsTheHintAfterTheScan) {
   for (int i = 0; i < 40; ++i) ASSERT_NE(Frame() & focus_test::posted::kResult, 0u) << i;
   EXPECT_EQ(Section().bestScanPos, 128);
   EXPECT_EQ(rig.Step("afpropr", 0, 0x741) >> 32, 1u);
+}
+
+TEST_F(FocusLoop, TheFocusSectionCarriesBitsSixteenToFortySevenOfEachWindowsFirstFourSums) {
+  Start(142);
+  for (int i = 0; i < 3; ++i) Frame();
+  const focus_test::FrameExchange& exchange = rig.exchange();
+  const std::span<const std::byte> block(exchange.statistics, exchange.statisticsLength);
+  // The statistics model's own records of the frame, found by the model's reading of the header.
+  const auto* records = reinterpret_cast<const rig::camera::scene::AFWindowRecord*>(
+      block.data() + rig::camera::scene::AFStatisticsModel::RecordsOffset(block));
+  bool anyNonZero = false;
+  for (size_t w = 0; w < rig::camera::scene::kAFWindows; ++w) {
+    for (size_t i = 0; i < 4; ++i) {
+      const auto expected = static_cast<uint32_t>(records[w].filterSums[i] >> 16);
+      EXPECT_EQ(Section().windowFilterSum[w][i], expected) << "window " << w << " sum " << i;
+      anyNonZero = anyNonZero || expected != 0;
+    }
+  }
+  EXPECT_TRUE(anyNonZero) << "the scene gives the windows texture";
+}
+
+TEST_F(FocusLoop, WithNewStatisticsTheSearchListStepsByTheSensorsStatisticsRows) {
+  Start(142);
+  ASSERT_EQ(rig.Step("afstats", 0, 1), 0u);
+  ASSERT_EQ(rig.Step("afpropw", 0, 0x741, 1), 0u);
+  // Once the hints are on, the filter sets up the first search list.
+  for (int i = 0; i < 3; ++i) Frame();
+  std::vector<int> list;
+  uint64_t count = 0;
+  for (uint64_t first = 0; first < 12; first += 6) {
+    const uint64_t answer = rig.Step("afsearchpos", 0, first);
+    count = answer >> 48;
+    for (size_t i = 0; i < 6 && first + i < count; ++i) list.push_back((answer >> (8 * i)) & 0xFF);
+  }
+  // The board's rows step 32 lens units over a straight transform: 0, 32, ..., 224 (the next, 256,
+  // lies above 252), then 255; without the rows the step is 0 and the list 0 and 255 only.
+  EXPECT_EQ(count, 9u);
+  EXPECT_EQ(list, (std::vector<int>{0, 32, 64, 96, 128, 160, 192, 224, 255}));
 }
 
 }  // namespace
