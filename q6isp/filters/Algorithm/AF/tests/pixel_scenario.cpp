@@ -91,14 +91,16 @@ class PixelEngineChannel : public focus_test::FocusScenario {
   /// The scene's truth: left of x = 1490 in focus at 90, right of x = 1682 at 200, flat between.
   static constexpr int32_t kLeftEnd = 818 + 7 * 96, kRightStart = 818 + 9 * 96;
 
+  /// After the boot: the filter made, channel 0 bound and configured with descriptor 0, its cell
+  /// results traced.
   void Start() {
-    Boot();
     ASSERT_NE(Step("mkfocus", 1) & focus_test::made::kPDAF, 0u);
     ASSERT_EQ(Step("pdafbind", 0), 0u);
     ASSERT_EQ(Step("pdafcfg", 0, 0, 1), 1u);
     ASSERT_EQ(Step("pdafprop", 0x789, 1), 0u);  // Channel traces of the cell results.
   }
-  /// Enough frames for the scene to measure every tile of its region; the last channel trace.
+  /// `count` frames (enough for the scene to measure every tile of its region, say); the last
+  /// frame's channel trace, all zero when it has none.
   PDAF::Trace::Channel Frames(uint64_t count) {
     for (uint64_t k = 0; k < count; ++k) EXPECT_EQ(Step("pxframe", kLens, ++frame_), 0u);
     const auto traces = rig::camera::ReadPdafTraces(log());
@@ -120,6 +122,7 @@ double DefocusOf(const PDAF::Debug::Tile& tile) {
 }
 
 TEST_F(PixelEngineChannel, TracedTileDefocusFollowsTheSceneDepthInBothForms) {
+  Boot();
   Start();
   std::vector<PDAF::Debug::Tile> byEngine[2];
   for (const uint64_t engine : {0u, 1u}) {
@@ -162,6 +165,25 @@ TEST_F(PixelEngineChannel, TracedTileDefocusFollowsTheSceneDepthInBothForms) {
                         byEngine[0].size() * sizeof(PDAF::Debug::Tile)),
             0)
       << "SCALAR and NEON64 give the same tiles";
+}
+
+TEST_F(PixelEngineChannel, RemoteAnswersAbortTheUpdateOrStopThePool) {
+  Boot();
+  (void)Step("bmrpc", kEnablePixelEngine);
+  Start();
+  ASSERT_EQ(Step("pdafprop", 0x780, 2), 0u);  // REMOTE_NON_BLOCKING
+  auto& remote = camera.back_channel().remote();
+  // Answer 1: every frame's update goes to the host and is aborted without a result (no trace),
+  // and the pool goes on handing out tasks.
+  remote.Answer(14, 1);
+  EXPECT_EQ(Frames(3).version.get(), 0u) << "no channel trace of an aborted update";
+  ASSERT_EQ(remote.served().size(), 3u);
+  for (const auto& served : remote.served()) EXPECT_EQ(served.status, 1u);
+  // Answer 6, the tear-down: that update is aborted and no task is handed out any more.
+  remote.Answer(14, 6);
+  (void)Frames(3);
+  ASSERT_EQ(remote.served().size(), 4u);
+  EXPECT_EQ(remote.served().back().status, 6u);
 }
 
 }  // namespace
