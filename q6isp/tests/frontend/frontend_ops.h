@@ -96,7 +96,7 @@ enum class AfeOp : uint32_t {
 /// AFE processing unit 1.
 enum class PdafBlocksOp : uint32_t {
   kOffline = 1,  ///< The offline set-up generated and set up without a buffer: its data size.
-  kPhaseDetect,  ///< The unit's PDP driver generates its own setting.
+  kPhaseDetect,  ///< The unit's PDP driver generates its own setting; argument: the bypass flag.
 };
 
 /// The statistics pipe's flat test frame: 64 x 32 RGGB, R = 200 left of x = 32 and 600 from it,

@@ -14,7 +14,9 @@ constexpr uint32_t kUnit = 0x38000, kPdp = kUnit + 0x4C, kGoc = kUnit + 0x140, k
 
 class PdafBlocks : public drv_test::DriverScenario {
  protected:
-  uint64_t Op(PdafBlocksOp op) { return Step("pdafblocks", static_cast<uint64_t>(op)); }
+  uint64_t Op(PdafBlocksOp op, uint64_t argument = 0) {
+    return Step("pdafblocks", static_cast<uint64_t>(op), argument);
+  }
   uint32_t Word(uint32_t offset) { return camera.banks().bank(0).Peek32(offset); }
   uint32_t PdpWord(uint32_t word) { return Word(kPdp + 4 * word); }
   uint32_t AfeWord(uint32_t word) { return Word(kAfe + 4 * word); }
@@ -47,13 +49,16 @@ TEST_F(PdafBlocks, TheOfflineSetUpReachesTheUnit) {
 
 TEST_F(PdafBlocks, ThePhaseDetectDriverBuildsItsOwnSetting) {
   Boot();
-  Op(PdafBlocksOp::kPhaseDetect);
+  // The input's bypass flag is 1 for a working block, as the statistics filter passes it.
+  Op(PdafBlocksOp::kPhaseDetect, 1);
   EXPECT_EQ(PdpWord(0) & 0xD, 0x4u);
   EXPECT_EQ(PdpWord(1), 0x1FFC0u) << "minus the black level 64";
   EXPECT_EQ(PdpWord(2), 64u);
   EXPECT_EQ(PdpWord(4) & 0xFFFF, 0xFFFFu);
   EXPECT_EQ(PdpWord(26), 26u | 19u << 16) << "H1's origin";
   EXPECT_EQ(PdpWord(13), 0u) << "four areas, the rest empty";
+  Op(PdafBlocksOp::kPhaseDetect, 0);
+  EXPECT_EQ(PdpWord(0) & 0xD, 0x5u) << "a flag of 0 bypasses the block";
 }
 
 }  // namespace

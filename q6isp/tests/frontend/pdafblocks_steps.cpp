@@ -39,7 +39,7 @@ PDAF::Sensor FullWindow() {
   return {PDAF::SensorDescr::Get(PDAF::KA_IMX343_1x1HVC), &FlatUnit(), 0, 0, 4224, 3024, 1, 1, 1};
 }
 
-uint64_t PdafBlocksStep(uint64_t op, uint64_t, uint64_t) {
+uint64_t PdafBlocksStep(uint64_t op, uint64_t bypassFlag, uint64_t) {
   static PDAF::ISP::AFEProc* setting = nullptr;
   if (setting == nullptr) setting = new PDAF::ISP::AFEProc{};
   switch (static_cast<PdafBlocksOp>(op)) {
@@ -63,6 +63,9 @@ uint64_t PdafBlocksStep(uint64_t op, uint64_t, uint64_t) {
       in.fpc.enable = 1;
       in.afe.enable = 1;
       in.afe.areaList = 1;
+      // The AFE processing filter's fixed switches: the phase-detect block working, with the
+      // distance and OIS corrections.
+      in.pdp = {.bypass = 1, .forceBinned = 0, .distanceCorrection = 1, .oisCorrection = 1};
       setting->Gen(FullWindow(), in);
       bool dma = false;
       Unit().Setup(*setting, nullptr, dma, true);
@@ -71,6 +74,7 @@ uint64_t PdafBlocksStep(uint64_t op, uint64_t, uint64_t) {
     case PdafBlocksOp::kPhaseDetect: {
       PDAF::ISP::PDP::Input in{.width = 4224, .height = 3024, .binX = 1, .binY = 1};
       in.blackLevel = 64;
+      in.bypass = static_cast<uint8_t>(bypassFlag);  // The statistics filter passes 1.
       Unit().PDPDrvGet()->PDPSet(FullWindow(), in);
       return 0;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "q6isp/drivers/Algorithm/3A/Q8/CDervoAETracking.h"
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
 
 namespace focus_services {
@@ -81,6 +82,14 @@ constinit std::array<sProcWindowSize, kProcWindowSizeLast + 1> window_sizes = []
 }();
 constinit std::array<sROISaliencyNode, kChannels + 1> saliency{};
 constinit std::array<std::array<uint32_t, kDisplayCount>, kChannels + 1> displays{};
+constinit std::array<std::array<sROIDisplayNode, kDisplayCount>, kChannels + 1> display_nodes{};
+constexpr size_t kDomains = 16;
+constinit std::array<uint32_t, kDomains> domain_scales = [] {
+  std::array<uint32_t, kDomains> scales{};
+  scales.fill(1);
+  return scales;
+}();
+constinit std::array<History<_sROIInfoNode, 8>, kChannels> neural_nodes{};
 
 /// The fraction of the way from lower to upper that ts lies, in single precision.
 float FractionOf(uint64_t ts, uint64_t lower, uint64_t upper) {
@@ -141,6 +150,9 @@ namespace window {
 void SizeSet(uint32_t index, uint32_t width, uint32_t height) {
   if (index <= kProcWindowSizeLast) window_sizes[index] = {width, height};
 }
+void DomainScaleSet(uint32_t domain, uint32_t scale) {
+  if (domain < kDomains) domain_scales[domain] = scale;
+}
 }  // namespace window
 
 namespace roi {
@@ -149,6 +161,12 @@ void SaliencySet(uint32_t channel, const sROISaliencyNode& node) {
 }
 uint32_t DisplayNodes(uint32_t channel, uint32_t display) {
   return channel <= kChannels && display < kDisplayCount ? displays[channel][display] : 0;
+}
+const sROIDisplayNode* LastDisplayNode(uint32_t channel, uint32_t display) {
+  return DisplayNodes(channel, display) != 0 ? &display_nodes[channel][display] : nullptr;
+}
+bool NeuralNodeAdd(uint32_t channel, const _sROIInfoNode& node) {
+  return channel < kChannels && neural_nodes[channel].Add(node);
 }
 }  // namespace roi
 
@@ -250,10 +268,14 @@ void CProcWindowService::MapRawNormalizedRect(float factor,
   output.height = thousandths(y1 - y0);
 }
 
-int CProcWindowService::MapAbsoluteRect(uint8_t, uint32_t, uint32_t,
+int CProcWindowService::MapAbsoluteRect(uint8_t, uint32_t source, uint32_t target,
                                         const q6isp::wire::sBTRect& input,
                                         q6isp::wire::sBTRect& output, uint32_t, bool) {
-  output = input;
+  if (source >= kDomains || target >= kDomains || domain_scales[source] == 0) return -1;
+  const q6isp::wire::sBTRect from = input;
+  const auto scaled = [&](int64_t v) { return v * domain_scales[target] / domain_scales[source]; };
+  output = {static_cast<int32_t>(scaled(from.x)), static_cast<int32_t>(scaled(from.y)),
+            static_cast<uint32_t>(scaled(from.width)), static_cast<uint32_t>(scaled(from.height))};
   return 0;
 }
 
@@ -271,14 +293,28 @@ int CProcWindowService::NormalizeRawRect(uint8_t, const q6isp::wire::sBTRect& re
   return 0;
 }
 
-int CROIService::GetIndexByTs(_eROIIndex, uint64_t, uint64_t&, uint64_t&, bool&, uint32_t) {
-  return -1;
+int CROIService::GetIndexByTs(_eROIIndex kind, uint64_t timestamp, uint64_t& index,
+                              uint64_t& foundTimestamp, bool& flag, uint32_t channel) {
+  if (kind != kROIIndexNeuralFaceBody || channel >= kChannels) return -1;
+  uint64_t upper = 0;
+  if (!neural_nodes[channel].Bracket(timestamp, index, upper, flag)) return -1;
+  foundTimestamp = neural_nodes[channel].At(index).timestamp;
+  return 0;
 }
 
-int CROIService::GetByIndex(_eROIIndex, uint64_t, _sROIInfoNode&, uint32_t, bool) { return -1; }
+int CROIService::GetByIndex(_eROIIndex kind, uint64_t index, _sROIInfoNode& node, uint32_t channel,
+                            bool) {
+  if (kind != kROIIndexNeuralFaceBody || channel >= kChannels) return -1;
+  if (!neural_nodes[channel].Holds(index)) return -1;
+  node = neural_nodes[channel].At(index);
+  return 0;
+}
 
-void CROIService::DisplaySetNode(uint32_t channel, eDisplayID display, const sROIDisplayNode&) {
-  if (channel <= kChannels && display < kDisplayCount) ++displays[channel][display];
+void CROIService::DisplaySetNode(uint32_t channel, eDisplayID display,
+                                 const sROIDisplayNode& node) {
+  if (channel > kChannels || display >= kDisplayCount) return;
+  ++displays[channel][display];
+  display_nodes[channel][display] = node;
 }
 
 void CROIService::DisplayEnable(eDisplayID, bool) {}

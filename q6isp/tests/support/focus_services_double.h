@@ -2,9 +2,10 @@
 // doubles that answer from what the scenario gave them, through these faces, and from nothing
 // else. Without an injected sample the motion service has none; without a set record the noise
 // model has none; the lens service's histories are empty and its run mode 0; the processing window
-// has the sizes set here (4032 x 3024 unless set) and maps between its domains one to one; the ROI
-// service has no nodes and an empty saliency node. CreateFocusServiceDoubles makes the instances;
-// the tuning service's double is CTuningParamServiceDouble.h.
+// has the sizes set here (4032 x 3024 unless set) and maps between its domains by the scales set
+// here (one to one unless set); the ROI service has the neural face-and-body nodes added here,
+// none of the other kinds, and an empty saliency node unless one is set. CreateFocusServiceDoubles
+// makes the instances; the tuning service's double is CTuningParamServiceDouble.h.
 #pragma once
 
 #include <cstddef>
@@ -43,12 +44,19 @@ void ModelSet(uint8_t camera, const sSensorNoiseModel& model);
 namespace window {
 /// The output size of `index` (below 14) for every channel and frame.
 void SizeSet(uint32_t index, uint32_t width, uint32_t height);
+/// Pixels of `domain` (below 16) a pixel of domain 0: a rectangle maps from domain s to t scaled
+/// by scale(t) / scale(s), truncated. Every domain's scale is 1 unless set.
+void DomainScaleSet(uint32_t domain, uint32_t scale);
 }  // namespace window
 
 namespace roi {
 void SaliencySet(uint32_t channel, const sROISaliencyNode& node);
 /// How many overlay nodes the display of a channel was given.
 uint32_t DisplayNodes(uint32_t channel, uint32_t display);
+/// The last overlay node the display of a channel was given, or null.
+const sROIDisplayNode* LastDisplayNode(uint32_t channel, uint32_t display);
+/// Appends to the channel's neural face-and-body ring; false when not newer than the newest.
+bool NeuralNodeAdd(uint32_t channel, const _sROIInfoNode& node);
 }  // namespace roi
 
 }  // namespace focus_services

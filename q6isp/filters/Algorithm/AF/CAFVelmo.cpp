@@ -128,9 +128,12 @@ int CAFVelmo::ChannelStart(size_t channel) {
 }
 
 void CAFVelmo::AttitudeReset(sCAFCameraFocusState& r) {
-  // The motion service gives gravity only; without an attitude sample the attitude is unity.
-  r.prevAttitude[0] = 1.0;
-  r.prevAttitude[1] = r.prevAttitude[2] = r.prevAttitude[3] = 0.0;
+  // The latest attitude; unity without a motion service or a sample.
+  _sQuaternion attitude{1.0, 0.0, 0.0, 0.0};
+  if (motionService == nullptr || motionService->GetQuaternionByTs(0, attitude, false) != 0) {
+    attitude = {1.0, 0.0, 0.0, 0.0};
+  }
+  r.prevAttitude = attitude;
 }
 
 void CAFVelmo::ChannelResetState(size_t ch) {
@@ -172,7 +175,7 @@ void CAFVelmo::ChannelResetState(size_t ch) {
   r.focusHintRequest = r.pdafHintMute = 0;
   r.cfMode = r.cfModeEffective = r.cfSingleAfStarted = 0;
 
-  r.panningRing.index = 0;
+  r.panningRing = {};
   r.panning = 0;
   r.stable = 1;
   AttitudeReset(r);
@@ -348,7 +351,7 @@ void CAFVelmo::ChannelStarted(size_t ch) {
   AttitudeReset(r);
   r.panning = 0;
   r.stable = 1;
-  r.panningRing.index = 0;
+  r.panningRing = {};
   r.focusNowDoneSeq = r.focusNowSeq = af::kNoFocusNow;
   r.focusNowActive = 0;
   r.afStartedThisFrame = r.focusNowSearchSeen = r.focusNowSlaveStarted = 0;

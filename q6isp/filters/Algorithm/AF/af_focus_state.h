@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/common/gvs/GVSPanning.h"
 #include "q6isp/filters/Algorithm/AF/af_hint_state.h"
 #include "q6isp/filters/PDAF/CPDAFResult.h"
 #include "q6isp/wire/blur_metric.h"
@@ -49,12 +50,6 @@ struct InputList {
   CBuffer* buffers[vrn::kMaxBuffersPerMessage];
 };
 
-/// Ten attitudes and the index the filter advances, for the panning detector.
-struct PanningRing {
-  double attitude[10][4];
-  uint32_t index;
-};
-
 }  // namespace af
 
 struct sCAFCameraFocusState {
@@ -87,8 +82,8 @@ struct sCAFCameraFocusState {
   uint8_t cfMode;  ///< 0 automatic, 1 single AF, 2 peak tracking.
   uint8_t cfModeEffective;
   uint8_t cfSingleAfStarted;
-  double prevAttitude[4];  ///< w first.
-  af::PanningRing panningRing;
+  _sQuaternion prevAttitude;  ///< The attitude of the last panning check.
+  _sPanningRingBuffer panningRing;
   uint8_t panning;
   uint8_t stable;
   uint8_t bracketLock;

@@ -8,25 +8,33 @@
 // settling lens, and the filter's own request count: only then does the engine advance (except
 // while updates are suspended, when it advances every frame and no lens request leaves).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 #include "base/arithmetic.h"
 #include "base/wire.h"
+#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/Algorithm/3A/Q8/af_statistics.h"
 #include "q6isp/drivers/FE/FE_3A_Stats_Q8.h"
 #include "q6isp/filters/Algorithm/AF/CAFAFEQ8.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
 #include "q6isp/filters/Algorithm/AF/af_focus_hint.h"
+#include "q6isp/filters/Algorithm/AF/af_focus_regions.h"
 #include "q6isp/filters/Algorithm/AF/af_focus_state.h"
 #include "q6isp/filters/Algorithm/AF/af_hint_host_metadata.h"
 #include "q6isp/filters/Algorithm/AF/af_hint_tuning.h"
 #include "q6isp/filters/Algorithm/AF/af_search_positions.h"
+#include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/service/MotionService/CMotionService.h"
+#include "q6isp/service/ProcWindowService/CProcWindowService.h"
+#include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/host_metadata_af.h"
+#include "q6isp/wire/pdaf_properties.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CPipe.h"
 #include "vrn/os/environment.h"
@@ -49,7 +57,11 @@ enum HostSection : unsigned {
 
 /// Byte 0x48 of the PDAF debug section starts the copy of the result's debug record.
 constexpr size_t kPDAFDebugCopyOffset = 0x48;
-constexpr uint32_t kPdafNoData = 1, kPdafTracking = 2, kPdafLocked = 4;
+/// The panning detector's threshold: the mean image drift a frame, pixels.
+constexpr float kPanningThresholdPx = 0.5f;
+/// `afWinTop` when no window lies higher.
+constexpr uint32_t kWindowTopNone = 1000;
+constexpr uint32_t kPdafNoData = 1, kPdafTracking = 2, kPdafPending = 3, kPdafLocked = 4;
 
 /// The frame's inputs as the process finds them; absent ones are null.
 struct Frame {
@@ -74,6 +86,21 @@ struct Frame {
   uint16_t bracketFrameWord = 0;
   uint8_t bracketDone = 0;
   uint32_t speedSelector = 0;
+  uint16_t lensCode = 0;  ///< The lens code the lens service converts; none in the record yet.
+  uint16_t masterLensPosition = 0;  ///< The master's lens position; none in the record yet.
+  // The gains, exposure, sensor mode, level index, statistics divisor and matrix terms that the
+  // classic capture line adds to the record; until then a frame has none of them.
+  uint16_t gainFactor[3] = {}, gainFloor = 0;  ///< 8.8.
+  uint32_t exposureFactor = 0;                 ///< 8.8.
+  uint16_t sensorMode = 0, levelIndex = 0;
+  float statsDivisor = 0.0f;
+  float windowScale[2] = {};  ///< The processing window's: master on channel 0, other.
+  float matrixOffset = 0.0f, matrixLower = 0.0f, matrixUpper = 0.0f;
+  uint32_t defaultMatrixPosition = 0;
+  uint8_t tensorFrameFlag = 0;
+  uint16_t lux = 0;
+  sAfStatsConfig* afStatsConfig = nullptr;  ///< Of the frame's sensor tuning.
+  CSensorTuningParam* tuning = nullptr;
   /// The master's estimate for a slave camera: distances, focus, near and far positions and their
   /// bounds (24.8). The capture line's dual-camera wrapper fills it with the classic capture line.
   int32_t masterDistance[2] = {}, masterFocus = 0, masterNear = 0, masterFar = 0;
@@ -127,9 +154,11 @@ struct CAFVelmoFrame final : af::HintHost {
     FindSections();
     AbortOnPhaseDetection();
     HighFrameRateReset();
+    if (CLensService::instance != nullptr) r.apsRunMode = CLensService::instance->GetApsRunMode(ch);
     ContinuousFocusHold();
     FirstFrame();
     RoleChange();
+    Panning();
     Switches();
     BlurMetricOfFrame();
     FlashFocusStart();
@@ -153,7 +182,10 @@ struct CAFVelmoFrame final : af::HintHost {
         PhaseDetectionStep();
       }
     }
+    Regions();
+    WindowsToResult();
     RegionType();
+    NormalisedRegions();
     out.panning = r.panning;
     FlashCompletion();
     BusyChannels();
@@ -180,6 +212,12 @@ struct CAFVelmoFrame final : af::HintHost {
     if (in.meta != nullptr) {
       in.echoed = &in.meta->focus.result;
       in.frameRate = in.meta->head.frameRate;
+      in.masterFlag = in.meta->pdafFrame.master;
+      in.lux = in.meta->focusFrame.lux;
+      if (CTuningParamService::instance != nullptr) {
+        in.tuning = CTuningParamService::instance->TuningParamsByID(in.meta->sensor.tuningParamId);
+        if (in.tuning != nullptr) in.afStatsConfig = in.tuning->GetAfStatsConfig();
+      }
       const sAFMetaData& e = *in.echoed;
       in.inSync = (e.lensRequest & e.focusRequestWord) == 0 && e.lensSettle == 0 &&
                   e.requestCount == r.afRequestCount;
@@ -308,10 +346,30 @@ struct CAFVelmoFrame final : af::HintHost {
     r.lastMultiCamFlag = in.memberFlag;
   }
 
+  // Panning from the attitude change since the last frame, seen at the lens position.
+  void Panning() {
+    r.panning = 0;
+    CMotionService* motion = f.motionService;
+    if (motion == nullptr || CLensService::instance == nullptr || in.meta == nullptr) return;
+    float gravity[3] = {};
+    _sQuaternion attitude{};
+    float lensPosition = 0.0f;
+    if (motion->GetGravityByTs(0, gravity, false) != 0 ||
+        motion->GetQuaternionByTs(0, attitude, false) != 0 ||
+        CLensService::instance->GetLenPosition(lensPosition, in.meta->focusFrame.channel,
+                                               in.lensCode, gravity[2]) != 0) {
+      return;
+    }
+    r.panning = GVSDetectPanningSimple(&r.panningRing, &r.prevAttitude, &attitude, lensPosition,
+                                       kPanningThresholdPx)
+                    ? 1
+                    : 0;
+    r.panningRing.index = (r.panningRing.index + 1) % _sPanningRingBuffer::kEntries;
+    r.prevAttitude = attitude;
+  }
+
   // Statistics, and the switches that travel with the result.
   void Switches() {
-    // The motion and lens services give no attitude here, so no frame counts as panning.
-    r.panning = 0;
     if (in.stats == nullptr) {
       if (CBuffer* stats = First(r.inputBuffers[0])) {
         stats->Invalidate();
@@ -324,15 +382,37 @@ struct CAFVelmoFrame final : af::HintHost {
     }
     out.newStatsFlags[8] = f.quadraneEnable;
     out.newStatsFlags[0] = NewStats() ? 1 : 0;
-    if (!NewStats()) {
-      for (auto& scale : out.afStatsScale) scale = 0;
-    }
+    if (NewStats()) AfStatsScale();
     // With switch 1 clear both its bytes are cleared.
     out.newStatsFlags[1] = Search(1) ? f.newCBAFSearch[0] : 0;
     out.newStatsFlags[2] = Search(1) ? 1 : 0;
     out.newStatsFlags[3] = f.newCBAFSearch[2];
     out.newStatsFlags[4] = f.newCBAFSearch[3];
     out.newStatsFlags[5] = f.newCBAFSearch[4];
+  }
+
+  /// The luma coefficients, last first, over the frame's divisor; the last at most 25.
+  void AfStatsScale() {
+    if (in.afStatsConfig == nullptr) return;
+    for (size_t i = 0; i < 3; ++i) {
+      const double coefficient = in.afStatsConfig->bayer2YCoeff[2 - i];
+      out.afStatsScale[i] = base::SaturateCast<int16_t>(
+          std::trunc(base::DivideOrZero(coefficient, double{in.statsDivisor})));
+    }
+    out.afStatsScale[2] = std::min<int16_t>(out.afStatsScale[2], 25);
+  }
+
+  /// A long exposure on a dark frame without phase detection.
+  bool LongExposure() const {
+    uint32_t cap = 256;
+    if (in.tuning != nullptr) static_cast<void>(in.tuning->MaxGainCap(in.sensorMode, &cap));
+    const uint64_t product = uint64_t{in.gainFactor[0]} * in.gainFactor[1] * in.gainFactor[2];
+    const uint64_t limited =
+        std::min<uint64_t>(std::max<uint64_t>(cap, in.gainFloor), product / 65536);
+    const auto g = static_cast<uint16_t>(limited);
+    const double exposure = (g / 256.0) * (in.exposureFactor / 256.0);
+    return PdafStatus() == kPdafNoData && f.longExposureCheck != 0 && in.lux == 0 &&
+           exposure > 512.0;
   }
 
   // The blur metric and the long-exposure condition of the frame.
@@ -345,7 +425,7 @@ struct CAFVelmoFrame final : af::HintHost {
       f.blurMActive = wanted && r.afHistoryCount != 0 ? 1 : 0;
     }
     out.newStatsFlags[6] = f.blurMActive;
-    f.longExposure = 0;
+    f.longExposure = LongExposure() ? 1 : 0;
     out.newStatsFlags[7] = f.longExposure;
   }
 
@@ -470,7 +550,7 @@ struct CAFVelmoFrame final : af::HintHost {
       }
     }
     if (in.masterFlag != 0 && f.multiCamFocus != 0 && ch == in.masterChannel) {
-      f.masterLensPosition = in.echoed != nullptr ? uint16_t{in.echoed->position} : uint16_t{0};
+      f.masterLensPosition = in.masterLensPosition;
     }
     if (f.focusNowHintEnable == 0 || skipRest || in.memberFlag == 0) return;
     HintRequest();
@@ -505,8 +585,8 @@ struct CAFVelmoFrame final : af::HintHost {
 
   /// The frame as the hint reads it: windows from the statistics, scores and levels from the
   /// echoed focus result, blur measurements of object 0 from the blur-metric copy. The tracked
-  /// region, the focus-busy word, the frame's master lens position, level index and gains come
-  /// with the classic capture line's metadata; until then they read as none.
+  /// region and the focus-busy word come with the classic capture line's metadata, as the
+  /// frame's master lens position, level index and gains do; until then they read as none.
   af::HintFrame HintFrameOf() const {
     af::HintFrame frame{};
     frame.mainIndex = 0xFFFF;
@@ -514,12 +594,18 @@ struct CAFVelmoFrame final : af::HintHost {
     frame.regionId = -1;
     if (in.stats != nullptr) {
       for (size_t i = 0; i < af::kWindows; ++i) frame.windowSize[i] = in.stats->afWindowSize[i];
-      frame.mainIndex = in.stats->faceAFWindowIndex;
-      frame.secondaryIndex = static_cast<int16_t>(uint32_t{in.stats->floatingAFWindowIndex});
-      frame.secondarySize = in.stats->faceAFWindowSize;
-      frame.secondaryX = in.stats->faceAFWindowX;
-      frame.secondaryY = in.stats->faceAFWindowY;
+      // The block's words by the focus filter's reading: the secondary window's index, size and
+      // origin at 0xFA, 0xFC and 0x110, the main window's index in the low half of 0x100.
+      const q6isp::_FE_3A_Stats_Q8& stats = *in.stats;
+      frame.mainIndex = static_cast<uint16_t>(uint32_t{stats.floatingAFWindowIndex});
+      frame.secondaryIndex = static_cast<int16_t>(uint16_t{stats.faceAFWindowIndex});
+      frame.secondarySize = stats.faceSize;
+      frame.secondaryX = stats.faceRegionX;
+      frame.secondaryY = stats.faceRegionY;
     }
+    frame.masterLensPosition = in.masterLensPosition;
+    frame.levelIndex = in.levelIndex;
+    for (size_t i = 0; i < 3; ++i) frame.gainFactor[i] = in.gainFactor[i];
     if (in.echoed != nullptr) {
       for (size_t i = 0; i < af::kWindows; ++i) {
         frame.score[i] = in.echoed->windowScore[i];
@@ -596,6 +682,13 @@ struct CAFVelmoFrame final : af::HintHost {
     setupIn.multiCamFocus = f.multiCamFocus;
     setupIn.gravityZ = r.hint.watch.gravity[2];
     setupIn.totalGain = r.hint.watch.totalGain;
+    StatisticsConfigurationTo(setupIn);
+    setupIn.matrixOffset = in.matrixOffset;
+    setupIn.matrixLower = in.matrixLower;
+    setupIn.matrixUpper = in.matrixUpper;
+    setupIn.levelIndex = in.levelIndex;
+    setupIn.frameDefaultMatrixPosition = in.defaultMatrixPosition;
+    setupIn.frameFlag = in.tensorFrameFlag;
     setupIn.pdafScan = r.lastPdafResult.searchPositions;
     setupIn.pdafScanCount = static_cast<int16_t>(r.lastPdafResult.searchPosCount);
     af::EngineSearchSetup setup{};
@@ -623,6 +716,24 @@ struct CAFVelmoFrame final : af::HintHost {
                                         r.hint.bands.jitterWinWeightsB,
                                         static_cast<uint16_t>(r.hint.bands.hintWindowCount));
     }
+  }
+
+  /// The scan-step row of the statistics block's configuration index and the tensor values of the
+  /// sensor's AF statistics configuration; the frame's lens-position scale.
+  void StatisticsConfigurationTo(af::SearchSetupInputs& setupIn) const {
+    if (in.meta != nullptr) setupIn.lensScale = in.meta->focusScan.focusScale;
+    if (in.afStatsConfig == nullptr) return;
+    const sAfStatsConfig& config = *in.afStatsConfig;
+    const size_t index = in.stats != nullptr ? in.stats->afBandPass0Band : 0;
+    const sAfStatsConfig::FocusStepRow& row =
+        config.FocusStepRowGet(std::min<size_t>(index, sAfStatsConfig::kBands - 1));
+    setupIn.row = {.stepNumerator = row.stepNumerator,
+                   .knee = row.kneePosition,
+                   .slope = row.slope,
+                   .stepMultiplier = row.stepMultiplier};
+    setupIn.configTensorThreshold = config.horizontal.tensorThreshold;
+    setupIn.configTensorTuningCount = config.horizontal.tensorTuningCount;
+    setupIn.configDefaultMatrixPosition = config.horizontal.defaultMatrixPosition;
   }
 
   void ResetFocusHintParams() { af::ResetFocusHintParams(r); }
@@ -774,10 +885,7 @@ struct CAFVelmoFrame final : af::HintHost {
     }
     if (ContrastSearchRuns()) return;
     r.searchDirection = SearchDirection(pdaf);
-    r.pdafRoi[0] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].x);
-    r.pdafRoi[1] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].y);
-    r.pdafRoi[2] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].w);
-    r.pdafRoi[3] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].h);
+    RegionFromPhaseDetection();
     if (r.cfModeEffective == 1) {
       r.afTrigger = 0;
       r.cfSingleAfStarted = 1;
@@ -787,6 +895,36 @@ struct CAFVelmoFrame final : af::HintHost {
                                  NewStats());
     }
     r.afStartedThisFrame = 1;
+  }
+
+  /// The phase-detection result's first focus rectangle becomes the channel's region; a master
+  /// of a group of started channels lends it, mapped into their field of view, to every other
+  /// started channel without phase detection in use.
+  void RegionFromPhaseDetection() {
+    const auto& rect = r.lastPdafResult.focusRoi.rect[0];
+    r.pdafRoi[0] = static_cast<uint32_t>(rect.x);
+    r.pdafRoi[1] = static_cast<uint32_t>(rect.y);
+    r.pdafRoi[2] = static_cast<uint32_t>(rect.w);
+    r.pdafRoi[3] = static_cast<uint32_t>(rect.h);
+    if (f.multiCamFocus == 0 || in.masterFlag == 0 || StartedChannels() < 2 ||
+        CProcWindowService::instance == nullptr) {
+      return;
+    }
+    const q6isp::wire::sCIspRectNormalized own{.x = static_cast<uint16_t>(r.pdafRoi[0]),
+                                               .y = static_cast<uint16_t>(r.pdafRoi[1]),
+                                               .width = static_cast<uint16_t>(r.pdafRoi[2]),
+                                               .height = static_cast<uint16_t>(r.pdafRoi[3])};
+    q6isp::wire::sCIspRectNormalized mapped{};
+    const float scale = in.masterChannel == 0 ? in.windowScale[0] : in.windowScale[1];
+    CProcWindowService::instance->MapRawNormalizedRect(scale, own, mapped);
+    for (size_t other = 0; other < f.cafChannelTot; ++other) {
+      sCAFCameraFocusState& s = f.channelState[other];
+      if (other == ch || s.started == 0 || s.pdafEnabled != 0) continue;
+      s.pdafRoi[0] = mapped.x;
+      s.pdafRoi[1] = mapped.y;
+      s.pdafRoi[2] = mapped.width;
+      s.pdafRoi[3] = mapped.height;
+    }
   }
 
   /// The partner asked for a search: this channel's scan is set up for it.
@@ -834,12 +972,12 @@ struct CAFVelmoFrame final : af::HintHost {
     out.statsUsed = used;
     if (in.afSection != nullptr) in.afSection->statsUsed = used;
   }
-  /// An engine step on a frame in sync sends its result with a lens request, counted in
-  /// `afRequestCount` (the capture line echoes the count once the move settled).
+  /// An engine step on a frame in sync is counted in `afRequestCount` (the capture line echoes the
+  /// count once the move settled). The engine's metadata sets `lensRequest` when the step asked
+  /// for a move; while updates are suspended no move is asked.
   void CountRequest() {
     if (f.updateSuspended == 0) {
       r.afRequestCount++;
-      out.lensRequest = 1;
     } else {
       out.lensRequest = 0;
     }
@@ -891,7 +1029,6 @@ struct CAFVelmoFrame final : af::HintHost {
     const bool running = engine.IsOneShotFocusInProcess();
     if (!suspended) {
       r.afRequestCount++;
-      out.lensRequest = 1;
     } else {
       out.lensRequest = 0;
       if (!running) f.masterFlashPending = 0;
@@ -985,12 +1122,10 @@ struct CAFVelmoFrame final : af::HintHost {
       }
       StatsUsed(1);
       const uint16_t lens = in.echoed != nullptr ? uint16_t{in.echoed->position} : 0;
-      engine.ProcessPeakTrackingAF(r.lastPdafResult.muteFocusHint != 0,
-                                   in.meta != nullptr ? uint16_t{in.meta->focusFrame.lux} : 0,
-                                   NewStats(), Search(1), Search(4), f.blurMEnable != 0, in.meta,
-                                   lens, r.searchDirectionLatched, r.afSpeedModeLatched,
-                                   r.cafEnabled != 0 && r.pdafEnabled != 0,
-                                   r.cafEnabled != 0 && r.panning != 0);
+      engine.ProcessPeakTrackingAF(
+          r.lastPdafResult.muteFocusHint != 0, in.lux, NewStats(), Search(1), Search(4),
+          f.blurMEnable != 0, in.meta, lens, r.searchDirectionLatched, r.afSpeedModeLatched,
+          r.cafEnabled != 0 && r.pdafEnabled != 0, r.cafEnabled != 0 && r.panning != 0);
       engine.GetPeakTrackingMetaData(&out, in.afSection);
     } else {
       if (!(in.inSync || suspended)) {
@@ -1004,6 +1139,12 @@ struct CAFVelmoFrame final : af::HintHost {
                              f.blurMEnable != 0, f.longExposure != 0, in.meta,
                              r.searchDirectionLatched);
       engine.GetMetaData(&out, in.afSection, Search(0), Search(2));
+      const sCAFCameraFocusState* partner =
+          Partner() < f.cafChannelTot ? &f.channelState[Partner()] : nullptr;
+      if (f.multiCamBehavior == kCAFMultiCamIndependent && f.slaveMatrixFollow != 0 &&
+          partner != nullptr && MatrixRunMode(partner->apsRunMode) && in.echoed != nullptr) {
+        r.slaveLensPosition = in.echoed->position;
+      }
     }
     AfterContrastStep(oneShot);
   }
@@ -1046,10 +1187,7 @@ struct CAFVelmoFrame final : af::HintHost {
   // Phase-detection driven focus.
   void PhaseDetectionStep() {
     const CPDAFResult& pdaf = r.lastPdafResult;
-    r.pdafRoi[0] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].x);
-    r.pdafRoi[1] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].y);
-    r.pdafRoi[2] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].w);
-    r.pdafRoi[3] = static_cast<uint32_t>(pdaf.focusRoi.rect[0].h);
+    RegionFromPhaseDetection();
     StatsUsed(1);
     if (!in.inSync) {
       engine.GetPDAFMetaData(&out, in.afSection);
@@ -1093,6 +1231,62 @@ struct CAFVelmoFrame final : af::HintHost {
     }
   }
 
+  // The focus region and the windows in image coordinates.
+  void Regions() {
+    if (in.stats == nullptr) return;
+    ComputeFocusRoi(*in.stats, in.meta, r);
+    UpdatePyrAFWin(*in.stats, in.meta, in.afSection, r, f.blurMActive != 0);
+  }
+
+  // The normalised regions: the phase-detection region while it tracks, else the channel's own;
+  // drawn on the overlay when asked.
+  void NormalisedRegions() {
+    const uint32_t s = PdafStatus();
+    const uint32_t frameNumber = FrameNumber();
+    std::array<wire::sCIspRectNormalized, 3> rects{};
+    if (s == kPdafTracking || s == kPdafPending || s == kPdafLocked) {
+      for (size_t i = 0; i < rects.size(); ++i) {
+        const PDAF::Rect& rect = r.lastPdafResult.focusRoi.rect[i];
+        rects[i] = {static_cast<uint16_t>(rect.x), static_cast<uint16_t>(rect.y),
+                    static_cast<uint16_t>(rect.w), static_cast<uint16_t>(rect.h)};
+      }
+    } else {
+      rects = af::NormalisedFocusRegions(r, frameNumber);
+    }
+    const wire::sCIspRectNormalized& first = rects[0];
+    out.focusRoiNorm[0] = first.x;
+    out.focusRoiNorm[1] = first.y;
+    out.focusRoiNorm[2] = first.width;
+    out.focusRoiNorm[3] = first.height;
+    if (in.afSection == nullptr) return;
+    for (size_t i = 0; i < rects.size(); ++i) {
+      const uint16_t values[] = {rects[i].x, rects[i].y, rects[i].width, rects[i].height};
+      for (size_t k = 0; k < 4; ++k) in.afSection->region[i][k] = values[k];
+    }
+    if (f.focusRoiOverlayEnable != 0) {
+      static_cast<void>(RecordFocusRoi(static_cast<uint32_t>(ch), frameNumber, rects.data()));
+    }
+  }
+
+  // The AF windows and the phase-detection region to the result.
+  void WindowsToResult() {
+    uint32_t top = kWindowTopNone;
+    for (size_t w = 0; w < af::kWindows; ++w) {
+      const int16_t(&norm)[4] = r.afWinNorm[w];
+      if (norm[2] != 0 || norm[3] != 0)
+        top = std::min<uint32_t>(top, static_cast<uint16_t>(norm[1]));
+      out.afWinOut[0][w] = r.afWinOutX[w];
+      out.afWinOut[1][w] = r.afWinOutY[w];
+      out.afWinOut[2][w] = r.afWinOutW[w];
+      out.afWinOut[3][w] = r.afWinOutH[w];
+    }
+    out.afWinTop = top;
+    out.afWinFlags[0] = r.afWinGridFlag;
+    out.afWinFlags[1] = r.afWinSecondaryFlag;
+    out.afWinFlags[2] = r.afWinPyramidFlag;
+    for (size_t i = 0; i < 4; ++i) out.pdafRoi[i] = r.pdafRoi[i];
+  }
+
   // The region type.
   void RegionType() {
     int32_t type = out.roiType;
@@ -1113,6 +1307,10 @@ struct CAFVelmoFrame final : af::HintHost {
     }
     out.roiType = type;
     if (in.afSection != nullptr) in.afSection->regionType = type;
+  }
+
+  uint32_t FrameNumber() const {
+    return in.meta != nullptr ? uint32_t{in.meta->head.frameNumber} : 0;
   }
 
   // A completed flash focus is reported.
@@ -1200,6 +1398,17 @@ struct CAFVelmoFrame final : af::HintHost {
     r.focusNowSearchSeen = r.focusNowSlaveStarted = 0;
   }
 
+  /// Bits 16 to 47 of each window's first four filter sums.
+  void WindowFilterSums(wire::sCIspMetaDataSharedAF& af) const {
+    const q6isp::sAFWindowStats* windows = engine.WindowStatsGet();
+    if (windows == nullptr) return;
+    for (size_t w = 0; w < wire::sCIspMetaDataSharedAF::kWindows; ++w) {
+      for (size_t i = 0; i < 4; ++i) {
+        af.windowFilterSum[w][i] = static_cast<uint32_t>(windows[w].filterSum[i] >> 16);
+      }
+    }
+  }
+
   // The filter's words of the host's focus section, and the phase-detection copies.
   void HostSection() {
     if (in.afSection == nullptr) return;
@@ -1208,11 +1417,12 @@ struct CAFVelmoFrame final : af::HintHost {
     wire::sCIspMetaDataSharedAF& af = *in.afSection;
     const CPDAFResult& pdaf = r.lastPdafResult;
     af.focusNowSequence = static_cast<uint32_t>(r.focusNowDoneSeq);
+    WindowFilterSums(af);
     af.pdafInUse = r.pdafEnabled;
     af.continuousFocusOn = r.cafEnabled;
     if (pdaf.status < 5) af.pdafStatus = pdaf.status;
-    const double offset = std::round((static_cast<double>(pdaf.targetPos) - pdaf.focusPos) * 4.0);
-    af.pdafTargetOffset = static_cast<int16_t>(std::clamp(offset, -32768.0, 32767.0));
+    af.pdafTargetOffset = base::RoundHalfAwayFromZero<int16_t>(
+        (static_cast<double>(pdaf.targetPos) - pdaf.focusPos) * 4.0);
     af.secondPercent = pdaf.secondPercent;
     if (in.pdafDebug != nullptr &&
         (pdaf.debugMetadata[0] != std::byte{0} || pdaf.debugMetadata[1] != std::byte{0})) {

@@ -2,9 +2,9 @@
 // movement applies. Three writers share it, each in its own block: the focus engine's metadata
 // operations, the focus filter's per-frame step, and the capture line's focus movement.
 //
-// Hand-shake: the focus filter sets `lensRequest` when it asks for a move; the capture line sets
-// `focusRequestWord` while a move is outstanding and echoes the applied record, with the request
-// count, into the frame that was exposed after the move settled. An echoed record whose two
+// Hand-shake: the focus engine sets `lensRequest` when a step asks for a move; the capture line
+// sets `focusRequestWord` while a move is outstanding and echoes the applied record, with the
+// request count, into the frame that was exposed after the move settled. An echoed record whose two
 // request words AND to 0 has nothing outstanding.
 #pragma once
 
@@ -68,7 +68,7 @@ struct sAFMetaData {
   uint8_t pad827;
 
   // The focus filter's block.
-  Le<uint16_t> lensRequest;       ///< Set when the filter asks for a lens move.
+  Le<uint16_t> lensRequest;       ///< Set by the engine when a step asks for a lens move.
   Le<uint16_t> focusRequestWord;  ///< The capture line's: set while a move is outstanding.
   /// The low half of the capture line's 32-bit focus request id, `requestIdHigh` its high half.
   Le<uint16_t> requestCount;

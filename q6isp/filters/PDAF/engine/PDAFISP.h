@@ -60,7 +60,7 @@ struct PDP {
     int16_t oisShiftX;
     int16_t oisShiftY;
     int16_t focusDistance;
-    uint8_t bypass;
+    uint8_t bypass;  ///< 0 sets the record's bypass bit; 1 leaves the block working.
     uint8_t forceBinned;
     uint8_t distanceCorrection;
     uint8_t oisCorrection;

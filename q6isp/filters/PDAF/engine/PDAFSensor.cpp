@@ -1,4 +1,5 @@
-// The readout window of a sensor description.
+// The readout window of a sensor description. The normalised rectangle comes from host commands,
+// so the products are formed in 64 bits and the result saturates to the 32-bit fields.
 #include "q6isp/filters/PDAF/engine/PDAFSensor.h"
 
 #include <algorithm>
@@ -8,16 +9,18 @@
 namespace PDAF {
 
 Rect Sensor::normalizedConfigToAbsoluteSensor(const Rect& r, int32_t scale) const {
-  const int32_t half = scale / 2;
+  const int64_t half = scale / 2;
   const auto scaled = [&](int32_t value, int32_t size) {
-    return base::DivideOrZero(value * size + half, scale);
+    return base::DivideOrZero(int64_t{value} * size + half, int64_t{scale});
   };
-  const int32_t x0 = x + scaled(r.x, width), y0 = y + scaled(r.y, height);
-  const int32_t w = scaled(r.w, width), h = scaled(r.h, height);
-  const int32_t left = std::max(x0, x), top = std::max(y0, y);
-  const int32_t right = std::min(x0 + w, x + width), bottom = std::min(y0 + h, y + height);
-  if (right <= left || bottom <= top) return {left, top, 0, 0};
-  return {left, top, right - left, bottom - top};
+  const int64_t x0 = x + scaled(r.x, width), y0 = y + scaled(r.y, height);
+  const int64_t w = scaled(r.w, width), h = scaled(r.h, height);
+  const int64_t left = std::max<int64_t>(x0, x), top = std::max<int64_t>(y0, y);
+  const int64_t right = std::min<int64_t>(x0 + w, int64_t{x} + width);
+  const int64_t bottom = std::min<int64_t>(y0 + h, int64_t{y} + height);
+  const auto field = [](int64_t value) { return base::SaturateCast<int32_t>(value); };
+  if (right <= left || bottom <= top) return {field(left), field(top), 0, 0};
+  return {field(left), field(top), field(right - left), field(bottom - top)};
 }
 
 }  // namespace PDAF

@@ -2,7 +2,9 @@
 // table slot per phase entry (two when binning mixes focus pixels of two weights), each table's
 // gains from the module's gain map with distance, OIS and binning corrections, and the area list.
 // A layout that the four slots cannot serve leaves the block bypassed, with an error line.
-// Bit 0 of word 0 bypasses the block: set when the input asks for bypass.
+// Bit 0 of word 0 is the block's bypass bit, as its drivers read it. The input's `bypass` flag
+// works the other way round: 0 sets the bypass bit, and the callers that want the block working
+// (the statistics pipe's and the AFE processing unit's set-ups) pass 1.
 #include <algorithm>
 #include <cstring>
 
@@ -174,8 +176,7 @@ void PDP::Gen(const Sensor& sensor, const Input& in) {
                       layout);
   }
   const bool binned = in.forceBinned != 0 || rules::Binned(in.binX, in.binY);
-  // Bit 0 is the block's bypass, as its drivers and the default set-up read it.
-  w0 = pdp::kBypass.with(w0, in.bypass != 0);
+  w0 = pdp::kBypass.with(w0, in.bypass == 0);
   w0 = pdp::kUnbinned.with(w0, !binned);
   w0 = pdp::kBinned.with(w0, binned);
   w1 = pdp::kLevel.with(w1, -int32_t{in.blackLevel});

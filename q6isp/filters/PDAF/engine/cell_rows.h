@@ -1,7 +1,7 @@
 // One sample row into the cells it crosses: the walk shared by every cell-accumulation routine and
 // by the pass's own handling of pattern kinds 0 and 2. A format says where a step's phase words and
-// pixel values lie and where its phase sums go; the walk decides each sample's route, scalar or
-// eight at a time, and applies the decisions to the cells in sample order.
+// pixel values lie and where its phase sums go. The scalar walk adds each sample as it decides it;
+// the vector walk decides eight at a time and applies the decisions to the cells in sample order.
 //
 // The two forms differ only where the engine's definition says so: the vector weight of a sample
 // with flag bit 0 is its count field alone (so it may still reach a bin), |c| = 4096 and
@@ -41,33 +41,27 @@ inline constexpr uint16_t kSkip = 1u << 2;
 /// The signed 13-bit value above the three low bits of a word.
 inline int32_t HighValue(uint16_t word) { return static_cast<int16_t>(word) >> 3; }
 
-/// min(32767, P << shift) for P in 0..32767; a negative shift shifts right.
-inline uint32_t Strength(uint32_t p, int8_t shift) {
-  if (shift < 0) return p >> (-shift > 31 ? 31 : -shift);
-  const uint64_t shifted = uint64_t{p} << (shift > 32 ? 32 : shift);
-  return shifted > 32767 ? 32767 : static_cast<uint32_t>(shifted);
-}
-
-inline Decision DecideScalar(const uint16_t* words, int8_t phaseShift) {
-  const uint16_t w0 = words[0], w1 = words[1], w2 = words[2];
-  if ((w0 & phase_flags::kSkip) != 0) return {Route::kNone, 0, 0, 0, 0};
-  const uint32_t k = w1 & 7;
-  if ((w0 & phase_flags::kNotPhase) != 0 ||
-      ((w0 & phase_flags::kLowClassNotPhase) != 0 && k <= 5)) {
-    return {Route::kPhaseSums, 0, 0, 0, 0};
+/// min(32767, P << shift) for P in 0..32767; a negative shift shifts right. The shift is the
+/// pass's `phaseShift`, the same for every sample of a row, so its direction and amount are taken
+/// once.
+class StrengthRule {
+ public:
+  explicit StrengthRule(int8_t shift)
+      : left_(shift >= 0),
+        amount_(static_cast<uint32_t>(shift >= 0 ? (shift > 32 ? 32 : shift)
+                                                 : (-shift > 31 ? 31 : -shift))) {}
+  uint32_t operator()(uint32_t p) const {
+    if (!left_) return p >> amount_;
+    const uint64_t shifted = uint64_t{p} << amount_;
+    return shifted > 32767 ? 32767 : static_cast<uint32_t>(shifted);
   }
-  const int32_t p = HighValue(w0), c = HighValue(w1);
-  const uint32_t absC = static_cast<uint32_t>(std::abs(c)),
-                 absP = static_cast<uint32_t>(std::abs(p));
-  const uint32_t m = k <= 5 ? ((absC * 16) & 0xFFFF) >> 1 : ((absC & 4095) * 8) >> 1;
-  const uint32_t phaseValue = (absP & 4095) * 8;
-  const uint32_t weight = (w2 & 15) + 1;
-  const uint32_t v = w2 >> 4;
-  const uint32_t s = Strength((((weight >> 1) * v) * m) >> 15, phaseShift);
-  const uint32_t bin = (k >= 6 ? k - 1 : k) + ((p >= 0) == (c >= 0) ? 7 : 0);
-  return {Route::kBin, static_cast<uint8_t>(bin), static_cast<uint16_t>(weight),
-          static_cast<uint16_t>((s * m) >> 15), static_cast<uint16_t>((s * phaseValue) >> 15)};
-}
+
+ private:
+  bool left_;
+  uint32_t amount_;
+};
+
+inline uint32_t Strength(uint32_t p, int8_t shift) { return StrengthRule(shift)(p); }
 
 /// SQSHL of every lane by the runtime `shift`.
 lanes::I16x8 SaturatingShift(lanes::I16x8 value, int8_t shift);
@@ -218,21 +212,21 @@ class RowCursor {
 /// The current cell: moves on after every `q` steps, before the first step of the row too.
 class CellWalk {
  public:
-  CellWalk(CellAccumulator* cellRow, uint32_t q) : cellRow_(cellRow), q_(q) {}
+  CellWalk(CellAccumulator* cellRow, uint32_t q) : next_(cellRow), q_(q) {}
   CellAccumulator& Next() {
     if (countdown_ == 0) {
-      ++index_;
+      current_ = next_++;
       countdown_ = q_;
     }
     --countdown_;
-    return cellRow_[index_];
+    return *current_;
   }
 
  private:
-  CellAccumulator* const cellRow_;
+  CellAccumulator* current_ = nullptr;
+  CellAccumulator* next_;
   const uint32_t q_;
   uint32_t countdown_ = 0;
-  size_t index_ = static_cast<size_t>(-1);
 };
 
 template <class Format>
@@ -247,19 +241,52 @@ void Apply(CellAccumulator& cell, const uint16_t* pixels, const uint16_t* phases
   }
 }
 
+/// One sample by the scalar rules, added to its cell as it is decided: the scalar walk builds no
+/// decision record (that is the vector walk's, which decides eight samples before it adds them).
+template <class Format>
+[[gnu::always_inline]] inline void AddScalar(CellAccumulator& cell, const uint16_t* pixels,
+                                             const uint16_t* phases, int32_t phase,
+                                             StrengthRule strength) {
+  const uint32_t x = Format::Intensity(pixels, phases, phase);
+  AddIntensity(cell, x);
+  const uint16_t* words = phases + Format::kWordsAt;
+  const uint16_t w0 = words[0], w1 = words[1], w2 = words[2];
+  if ((w0 & phase_flags::kSkip) != 0) return;
+  const uint32_t k = w1 & 7;
+  if ((w0 & phase_flags::kNotPhase) != 0 ||
+      ((w0 & phase_flags::kLowClassNotPhase) != 0 && k <= 5)) {
+    Format::PhaseSums(cell, pixels, phases, phase, x);
+    return;
+  }
+  const int32_t p = HighValue(w0), c = HighValue(w1);
+  const uint32_t absC = static_cast<uint32_t>(std::abs(c)),
+                 absP = static_cast<uint32_t>(std::abs(p));
+  const uint32_t m = k <= 5 ? ((absC * 16) & 0xFFFF) >> 1 : ((absC & 4095) * 8) >> 1;
+  const uint32_t phaseValue = (absP & 4095) * 8;
+  const uint32_t weight = (w2 & 15) + 1;
+  const uint32_t v = w2 >> 4;
+  const uint32_t s = strength((((weight >> 1) * v) * m) >> 15);
+  const uint32_t bin = (k >= 6 ? k - 1 : k) + ((p >= 0) == (c >= 0) ? 7 : 0);
+  CellAccumulator::Bin& sums = cell.bins[bin];
+  sums.count += weight;
+  sums.magnitude += (s * m) >> 15;
+  sums.phase += (s * phaseValue) >> 15;
+}
+
 template <class Format>
 void AccumulateScalar(int32_t n, uint32_t q, int8_t phaseShift, uint32_t toggle,
                       const SubReader& unit0, const SubReader& unit1, CellAccumulator* cellRow,
                       uint32_t& counter) {
   RowCursor<Format> cursor(unit0, unit1);
   CellWalk cells(cellRow, q);
+  const StrengthRule strength(phaseShift);
+  uint32_t steps = 0;
   for (int32_t i = 0; i < n && cursor.HasSample(); ++i) {
-    CellAccumulator& cell = cells.Next();
-    const Decision decision = DecideScalar(cursor.phases() + Format::kWordsAt, phaseShift);
-    Apply<Format>(cell, cursor.pixels(), cursor.phases(), cursor.phase(), decision);
+    AddScalar<Format>(cells.Next(), cursor.pixels(), cursor.phases(), cursor.phase(), strength);
     cursor.Step(toggle, true);
-    ++counter;
+    ++steps;
   }
+  counter += steps;
 }
 
 template <class Format>

@@ -48,6 +48,7 @@ PDP::Input FullWindow(const SensorDescr& descr, int32_t bin = 1) {
   in.height = descr.sizeY;
   in.binX = in.binY = bin;
   in.blackLevel = 64;
+  in.bypass = 1;  // What the statistics pipe and the AFE processing unit pass for a working block.
   return in;
 }
 
@@ -98,9 +99,9 @@ TEST(PdafGenerators, PdpUnbinnedOneSlotAPhaseWithTheGainsUnscaled) {
   moved.y = 32;
   moved.width -= 64;
   moved.height -= 32;
-  moved.bypass = 1;
+  moved.bypass = 0;
   pdp.Gen(sensor, moved);
-  EXPECT_EQ(pdp.w0 & 0xD, 0x5u) << "bypassed";
+  EXPECT_EQ(pdp.w0 & 0xD, 0x5u) << "a bypass flag of 0 sets the bypass bit";
   EXPECT_EQ(pdp.w9, 496u | 346u << 16) << "(64 << 11) / 264, (32 << 11) / 189";
   EXPECT_EQ(pdp.b[0] & 0x1FFF'1FFF, 2u | 3u << 16) << "H0's first point in the window: (66, 35)";
 }
@@ -417,12 +418,13 @@ TEST(PdafGenerators, AfeProcDefaultAndWhole) {
   in.fpc.enable = 1;
   in.afe.enable = 1;
   in.afe.areaList = 1;
+  in.pdp = {.bypass = 1, .forceBinned = 0, .distanceCorrection = 1, .oisCorrection = 1};
   proc.Gen(SensorOf(kImx343), in);
   // s = 1, A = 4, Bn = 64, h = 1: base = (256 − 64) / 63 + 60 / 63 = 4; level i · 16.
   EXPECT_EQ(proc.afe.noise[0], 128u) << "sqrt(4) · 64 + 0.5";
   EXPECT_EQ(proc.afe.noise[3], 462u) << "sqrt(52) · 64 + 0.5";
   EXPECT_EQ(proc.afe.noise[64], 2052u) << "sqrt(1028) · 64 + 0.5";
-  EXPECT_EQ(proc.pdp.w0 & 1, 0u) << "the default's bypass lifted";
+  EXPECT_EQ(proc.pdp.w0 & 1, 0u) << "the phase-detect block working, as the offline set-up asks";
   EXPECT_EQ(proc.fpx.enable & 7, 5u);
   EXPECT_EQ(proc.fpc.pixelCount, 0u) << "the offline path lists no areas";
   EXPECT_EQ(proc.fpc.limit & 0x3F, 6u) << "forced: round(25 · 0.04 + 5 · 0.96)";

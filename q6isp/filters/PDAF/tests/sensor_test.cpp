@@ -237,6 +237,17 @@ TEST(PdafSensor, NormalisedRectangles) {
   EXPECT_EQ(outside.y, 50);
   EXPECT_EQ(outside.w, 0);
   EXPECT_EQ(outside.h, 0);
+  // A host's rectangle far outside the normalised range: no 32-bit product overflows, the
+  // rectangle is empty at its clipped corner, and a huge width is limited to the window.
+  const PDAF::Rect far = sensor.normalizedConfigToAbsoluteSensor({2'000'000, 0, 1000, 1000}, 1000);
+  EXPECT_EQ(far.x, 100 + 8'000'000);
+  EXPECT_EQ(far.w, 0);
+  EXPECT_EQ(far.h, 0);
+  const PDAF::Rect wide =
+      sensor.normalizedConfigToAbsoluteSensor({0, 0, 2'000'000'000, 1000}, 1000);
+  EXPECT_EQ(wide.x, 100);
+  EXPECT_EQ(wide.w, 4000);
+  EXPECT_EQ(wide.h, 3000);
 }
 
 TEST(PdafSensor, DescriptorAndUnitPrints) {

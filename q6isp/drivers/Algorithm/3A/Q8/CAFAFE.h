@@ -69,6 +69,8 @@ class CAFAFE : public CObject {
 
   // Per-frame inputs.
   void SetStats(const q6isp::_FE_3A_Stats_Q8* stats, const q6isp::_FE_3A_Stats_Q8* second);
+  /// The 16 window records of the primary block that SetStats found, or null.
+  const q6isp::sAFWindowStats* WindowStatsGet() const { return afWindowStats; }
   void SetBlurMStats(const q6isp::wire::sBlurMOutput* output);
 
   // Host parameters.

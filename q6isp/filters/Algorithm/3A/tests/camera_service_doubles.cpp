@@ -28,7 +28,14 @@ bool CLensService::FocalLengthLatestGet(uint32_t /*channel*/, sLensFocalLengthEn
   return true;
 }
 
+// No run mode, lens calibration or attitude sample: the focus filter sees a still camera.
+uint32_t CLensService::GetApsRunMode(uint32_t /*channel*/) { return 0; }
+
+int CLensService::GetLenPosition(float& /*position*/, uint32_t, uint32_t, float) { return -1; }
+
 int CMotionService::GetGravityByTs(uint64_t /*timestamp*/, float* /*gravity*/, bool) { return -1; }
+
+int CMotionService::GetQuaternionByTs(uint64_t, _sQuaternion& /*attitude*/, bool) { return -1; }
 
 int CMotionService::GetLatestBrevantState(sBrevantState& /*state*/, uint32_t) { return -1; }
 
@@ -50,6 +57,12 @@ void CProcWindowService::MapRawNormalizedRect(float factor, const sFloatRect& in
   output.y = (source.y - margin) / factor;
   output.width = source.width / factor;
   output.height = source.height / factor;
+}
+
+/// The cameras of a group share one field of view here.
+void CProcWindowService::MapRawNormalizedRect(float, const q6isp::wire::sCIspRectNormalized& input,
+                                              q6isp::wire::sCIspRectNormalized& output) {
+  output = input;
 }
 
 int CROIService::GetIndexByTs(_eROIIndex, uint64_t, uint64_t&, uint64_t&, bool&, uint32_t) {

@@ -48,9 +48,24 @@ uint64_t PropertyReadStep(uint64_t channel, uint64_t id, uint64_t) {
   return uint64_t{value} << 32 | static_cast<uint32_t>(status);
 }
 
+/// a: channel, b: first index k. The engine's search list by `SearchPositionGet`: its count in
+/// bits 48-63, positions k to k + 5 in bytes 0-5 (0 past the count); kNoFilter on a refusal.
+uint64_t SearchPositionsStep(uint64_t channel, uint64_t first, uint64_t) {
+  if (Focus() == nullptr) return kNoFilter;
+  uint8_t positions[kAFSearchPositionGetListBytes] = {};
+  sAFSearchPos list{.positions = positions};
+  if (Focus()->SearchPositionGet(channel, &list) != 0) return kNoFilter;
+  uint64_t answer = uint64_t{list.count} << 48;
+  for (size_t i = 0; i < 6 && first + i < list.count && first + i < sizeof positions; ++i) {
+    answer |= uint64_t{positions[first + i]} << (8 * i);
+  }
+  return answer;
+}
+
 constexpr DrvStep kRows[] = {
-    {"oneshot", &OneShotStep},       {"peakpred", &PeakPredictStep}, {"manpos", &ManualStep},
-    {"afpropw", &PropertyWriteStep}, {"afpropr", &PropertyReadStep},
+    {"oneshot", &OneShotStep},      {"peakpred", &PeakPredictStep},
+    {"manpos", &ManualStep},        {"afpropw", &PropertyWriteStep},
+    {"afpropr", &PropertyReadStep}, {"afsearchpos", &SearchPositionsStep},
 };
 
 }  // namespace

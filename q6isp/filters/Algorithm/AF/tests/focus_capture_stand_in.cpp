@@ -5,6 +5,7 @@
 #include <span>
 
 #include "q6isp/bases/CAutoFocusDevice.h"
+#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/bases/probe_tables.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
@@ -14,6 +15,7 @@
 #include "q6isp/filters/Algorithm/AF/tests/focus_graph.h"
 #include "q6isp/filters/Algorithm/AF/tests/focus_harness.h"
 #include "q6isp/filters/Algorithm/AF/tests/focus_makers.h"
+#include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
@@ -25,6 +27,9 @@ namespace focus_test {
 namespace {
 
 FocusCaptureStandIn* capture = nullptr;
+
+/// Millisecond polls for the focus filter to finish a frame after its result.
+constexpr unsigned kReleasePolls = 10;
 
 /// Wake-up polls of the actuator before it counts as dead.
 constexpr unsigned kWakePolls = 100;
@@ -91,8 +96,33 @@ void FocusCaptureStandIn::Apply(const q6isp::sAFMetaData& result) {
   settledAt_ = IspTimeCodeGet() + settling;
 }
 
+namespace {
+
+/// The board's AF statistics rows and tensor values into the tuning the frames name (their
+/// tuning identifier stays 0), as a sensor's tuning would carry them.
+void InstallAfStatsTuning() {
+  if (CTuningParamService::instance == nullptr) return;
+  CSensorTuningParam* tuning = CTuningParamService::instance->TuningParamsByID(0);
+  sAfStatsConfig* config = tuning != nullptr ? tuning->GetAfStatsConfig() : nullptr;
+  if (config == nullptr) return;
+  for (size_t row = 0; row < board::AfStatsTuning::kRows; ++row) {
+    const board::AfStatsRow& from = board::kAfStats.rows[row];
+    sAfStatsConfig::FocusStepRow& to = config->bandPassP[row].focusStep;
+    to.stepNumerator = from.stepNumerator;
+    to.kneePosition = from.knee;
+    to.slope = from.slope;
+    to.stepMultiplier = from.stepMultiplier;
+  }
+  config->horizontal.tensorThreshold = board::kAfStats.tensorThreshold;
+  config->horizontal.tensorTuningCount = board::kAfStats.tensorTuningCount;
+  config->horizontal.defaultMatrixPosition = board::kAfStats.defaultMatrixPosition;
+}
+
+}  // namespace
+
 bool FocusCaptureStandIn::Wire() {
   if (wired_) return true;
+  InstallAfStatsTuning();
   FocusGraph* graph = Graph();
   if (BindAFChannel == nullptr || graph == nullptr || graph->af() == nullptr) return false;
   statistics_ = Pool("AFStatistics", parent_, kFrameBuffers, FrameExchange::kStatisticsCapacity);
@@ -153,6 +183,7 @@ CBuffer* FocusCaptureStandIn::BuildMetaData(const FrameExchange& exchange) {
   FillScan(meta->focusScan);
   FillPhaseDetection(meta->pdafFrame, exchange);
   FillFrame(*meta, exchange.exposureStart);
+  if (phaseLine_ != nullptr) phaseLine_->Prepare(*meta);
   buffer->PayloadSet(sizeof *meta);
   return buffer;
 }
@@ -187,11 +218,15 @@ uint64_t FocusCaptureStandIn::Frame(FrameExchange& exchange) {
     std::memcpy(statistics->DataGet().data(), exchange.statistics, length);
     statistics->PayloadSet(length);
     std::memcpy(&exchange.meta, metadata->DataGet().data(), sizeof exchange.meta);
+    if (phaseLine_ != nullptr) phaseLine_->FrameEnd(metadata);
     CBuffer* const buffers[] = {statistics, metadata, host};
     if (input_->Post(vrnMsg::Buffers(exchange.frameNumber, buffers), os::kNoWait) != 0) {
       CLogger::Log("FocusTest: the frame found the focus filter's input full\n");
     }
     bits |= Collect(exchange);
+    // The filter writes the rest of its host section after posting the result: the section is
+    // read once the filter has let the frame's buffers go.
+    for (unsigned poll = 0; host->GetRetain() > 1 && poll < kReleasePolls; ++poll) os::Sleep(1);
     std::memcpy(exchange.afSection, host->DataGet().data() + host_record::kAF,
                 sizeof exchange.afSection);
   }

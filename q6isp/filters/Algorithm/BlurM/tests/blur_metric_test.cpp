@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "q6isp/filters/Algorithm/BlurM/BlurM.h"
+#include "q6isp/filters/Algorithm/BlurM/blur_kernels.h"
 
 namespace q6isp::BlurM {
 namespace {
@@ -202,6 +203,49 @@ TEST_F(BlurMetricPrepare, ATileTallerThanItsLevelIsFilledWithZero) {
   const std::vector<float> padded = faceScores(256);
   EXPECT_EQ(inside, padded);
   EXPECT_GT(inside[0], 0.0F);
+}
+
+// An 8-pixel checkerboard of a 4032 x 3024 image is a 1-pixel one on level 2 (504 x 378), the
+// level in use. By hand, for luma 30 and 220 (samples 480 and 3520): the rows' low halves are all
+// 480 + (3040 >> 1) = 2000 and their high halves +1520 and -1520, so h = v = 0 and d = -1520
+// everywhere; the edge map is a constant 1520, which no value rises above, and the level-2 bands
+// of the constant sum band are 0. Every tile: no edge, sharpness 0, blurConf 0, blurExtent 1.
+TEST_F(BlurMetricPrepare, AOnePixelCheckerboardHasNoEdgeAboveItsMean) {
+  constexpr uint32_t kW = 504, kH = 378;
+  std::vector<uint8_t> plane(size_t{kW} * kH);
+  for (uint32_t y = 0; y < kH; ++y) {
+    for (uint32_t x = 0; x < kW; ++x) plane[y * kW + x] = (x + y) % 2 != 0 ? 220 : 30;
+  }
+
+  int16_t tile[16];
+  for (int i = 0; i < 16; ++i) tile[i] = static_cast<int16_t>(16 * plane[(i / 4) * kW + i % 4]);
+  int16_t a[4], h[4], v[4], d[4], low[8], high[8];
+  hlwt2(tile, 4, 4, a, h, v, d, low, high, 0);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(a[i], 4000) << i;
+    EXPECT_EQ(h[i], 0) << i;
+    EXPECT_EQ(v[i], 0) << i;
+    EXPECT_EQ(d[i], -1520) << i;
+  }
+
+  SetLevels({{2016, 1512}, {1008, 756}, {kW, kH}});
+  context->inputs[2].stride = kW;
+  context->inputs[2].size = static_cast<uint32_t>(plane.size());
+  context->channel = 0;
+  context->LUX = 120;
+  Prepare(context.get());
+  ASSERT_EQ(context->layout.useLevel, 2);
+  ASSERT_EQ(Level(2).AFTile_TileNumX[kDefault] * Level(2).AFTile_TileNumY[kDefault], 15);
+  const uint8_t* levels[3] = {nullptr, nullptr, plane.data()};
+  Process(context.get(), levels);
+  ASSERT_EQ(context->result, 0);
+  for (size_t t = 0; t < 15; ++t) {
+    const auto& scores = context->output.tileScores[t];
+    EXPECT_EQ(scores[0][kDefault], 0.0F) << t;
+    EXPECT_EQ(scores[1][kDefault], 0.0F) << t;
+    EXPECT_EQ(scores[2][kDefault], 0.0F) << t;
+    EXPECT_EQ(scores[3][kDefault], 1.0F) << t;
+  }
 }
 
 }  // namespace
