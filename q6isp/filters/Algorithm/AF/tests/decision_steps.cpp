@@ -1,6 +1,7 @@
 // The channel controller's calls that choose how the focus engine decides a scan, made before the
 // host commands exist: the focus mode, the filter-bank histories, the Quadrane decision and
-// continuous focus, each through the filter's public setter with immediate = 1.
+// continuous focus and the start of peak tracking, each through the filter's public setter with
+// immediate = 1.
 #include <cstdint>
 
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
@@ -49,11 +50,16 @@ uint64_t ContinuousStep(uint64_t channel, uint64_t enable, uint64_t mode) {
   return static_cast<uint32_t>(Focus()->ContinuousFocusEnable(channel, &record));
 }
 
+/// a: channel, b: direction, c: speed mode. `PeakTrackingStart`'s status.
+uint64_t TrackingStep(uint64_t channel, uint64_t direction, uint64_t speedMode) {
+  if (Focus() == nullptr) return kNoFilter;
+  return static_cast<uint32_t>(Focus()->PeakTrackingStart(channel, static_cast<uint32_t>(direction),
+                                                          static_cast<uint32_t>(speedMode), kNow));
+}
+
 constexpr DrvStep kRows[] = {
-    {"afmode", &FocusModeStep},
-    {"afhist", &HistoryStep},
-    {"quadrane", &QuadraneStep},
-    {"afcont", &ContinuousStep},
+    {"afmode", &FocusModeStep},  {"afhist", &HistoryStep},   {"quadrane", &QuadraneStep},
+    {"afcont", &ContinuousStep}, {"ptstart", &TrackingStep},
 };
 
 }  // namespace
