@@ -128,8 +128,12 @@ int CAFVelmo::ChannelStart(size_t channel) {
 }
 
 void CAFVelmo::AttitudeReset(sCAFCameraFocusState& r) {
-  // Until the motion service gives an attitude sample the attitude is unity.
-  r.prevAttitude = {1.0, 0.0, 0.0, 0.0};
+  // The latest attitude; unity without a motion service or a sample.
+  _sQuaternion attitude{1.0, 0.0, 0.0, 0.0};
+  if (motionService == nullptr || motionService->GetQuaternionByTs(0, attitude, false) != 0) {
+    attitude = {1.0, 0.0, 0.0, 0.0};
+  }
+  r.prevAttitude = attitude;
 }
 
 void CAFVelmo::ChannelResetState(size_t ch) {

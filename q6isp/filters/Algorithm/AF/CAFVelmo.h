@@ -82,6 +82,20 @@ class CAFVelmo : public CAFBase {
   static bool BoardHasTileScores(uint32_t board);
   static bool BoardHasBlurMetric(uint32_t board);
 
+  /// Command 24's answer, whether a pre-flash focus is needed: always while phase detection has
+  /// no usable result (status 0 or 1, or 65 % of the tiles valid or fewer); else when the linked
+  /// partner's continuous focus started a single AF, or failing that the channel's own did. Never
+  /// while a focus-now request waits for its lock or without AF history buffers.
+  static constexpr uint8_t PreFlashFocusAnswer(uint32_t pdafStatus, uint32_t validTilesPercent,
+                                               bool linked, bool partnerSingleAfStarted,
+                                               bool singleAfStarted, bool focusNowPending,
+                                               uint32_t historyCount) {
+    if (focusNowPending || historyCount == 0) return 0;
+    if (pdafStatus <= 1 || validTilesPercent <= 65) return 1;
+    if (linked && partnerSingleAfStarted) return 1;
+    return singleAfStarted ? 1 : 0;
+  }
+
  protected:
   void Started() override;
   void Stopped() override;

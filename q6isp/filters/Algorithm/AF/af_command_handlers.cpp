@@ -305,15 +305,10 @@ void CAFVelmoCommands::CmdFocusNowHintPreFlashFWGet(CAFVelmo& f, size_t ch, void
   sCAFCameraFocusState& r = State(f, ch);
   const size_t partner = Partner(ch);
   const CPDAFResult& pdaf = r.lastPdafResult;
-  uint8_t answer;
-  if (pdaf.status == 0 || pdaf.status == 1 || pdaf.validTilesPercent <= 65) {
-    answer = 1;
-  } else if (f.preFlashLinked != 0 && partner < f.cafChannelTot) {
-    answer = State(f, partner).cfSingleAfStarted;
-  } else {
-    answer = r.cfSingleAfStarted;
-  }
-  if (r.focusNowRequest.focusNowPending != 0 || r.afHistoryCount == 0) answer = 0;
+  const bool partnerStarted = partner < f.cafChannelTot && State(f, partner).cfSingleAfStarted != 0;
+  const uint8_t answer = CAFVelmo::PreFlashFocusAnswer(
+      pdaf.status, pdaf.validTilesPercent, f.preFlashLinked != 0, partnerStarted,
+      r.cfSingleAfStarted != 0, r.focusNowRequest.focusNowPending != 0, r.afHistoryCount);
   r.preFlashFocusFlag = answer;
   if (partner < f.cafChannelTot) State(f, partner).preFlashFocusFlag = answer;
   args.result = answer;

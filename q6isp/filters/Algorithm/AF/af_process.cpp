@@ -1242,7 +1242,7 @@ struct CAFVelmoFrame final : af::HintHost {
   // drawn on the overlay when asked.
   void NormalisedRegions() {
     const uint32_t s = PdafStatus();
-    const uint32_t frameNumber = in.meta != nullptr ? uint32_t{in.meta->head.frameNumber} : 0;
+    const uint32_t frameNumber = FrameNumber();
     std::array<wire::sCIspRectNormalized, 3> rects{};
     if (s == kPdafTracking || s == kPdafPending || s == kPdafLocked) {
       for (size_t i = 0; i < rects.size(); ++i) {

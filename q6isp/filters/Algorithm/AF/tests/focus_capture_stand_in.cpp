@@ -183,6 +183,7 @@ CBuffer* FocusCaptureStandIn::BuildMetaData(const FrameExchange& exchange) {
   FillScan(meta->focusScan);
   FillPhaseDetection(meta->pdafFrame, exchange);
   FillFrame(*meta, exchange.exposureStart);
+  if (phaseLine_ != nullptr) phaseLine_->Prepare(*meta);
   buffer->PayloadSet(sizeof *meta);
   return buffer;
 }
@@ -217,6 +218,7 @@ uint64_t FocusCaptureStandIn::Frame(FrameExchange& exchange) {
     std::memcpy(statistics->DataGet().data(), exchange.statistics, length);
     statistics->PayloadSet(length);
     std::memcpy(&exchange.meta, metadata->DataGet().data(), sizeof exchange.meta);
+    if (phaseLine_ != nullptr) phaseLine_->FrameEnd(metadata);
     CBuffer* const buffers[] = {statistics, metadata, host};
     if (input_->Post(vrnMsg::Buffers(exchange.frameNumber, buffers), os::kNoWait) != 0) {
       CLogger::Log("FocusTest: the frame found the focus filter's input full\n");

@@ -27,6 +27,19 @@ namespace focus_test {
 
 struct FrameExchange;
 
+/// The phase-detection half of the capture line, where a scenario attaches it: it prepares each
+/// frame's AFE output while the metadata is built, and at the frame's end hands the AFE data to
+/// the phase-detection filter and the filter's result to the focus filter, before the frame's
+/// statistics go to the focus filter.
+class FocusPhaseLine {
+ public:
+  virtual void Prepare(q6isp::sMetaData& meta) = 0;
+  virtual void FrameEnd(CBuffer* metadata) = 0;
+
+ protected:
+  ~FocusPhaseLine() = default;
+};
+
 class FocusCaptureStandIn {
  public:
   explicit FocusCaptureStandIn(CObject* parent) : parent_(parent) {}
@@ -40,6 +53,8 @@ class FocusCaptureStandIn {
   void FillFrame(q6isp::sMetaData& meta, uint64_t exposureStart);
   /// One frame of channel 0 through the focus filter; the posted:: bits.
   uint64_t Frame(FrameExchange& exchange);
+
+  void PhaseLineSet(FocusPhaseLine* line) { phaseLine_ = line; }
 
   CAutoFocusDevice* actuator() const { return actuator_; }
   /// The record last applied and whether its move has been echoed.
@@ -69,6 +84,7 @@ class FocusCaptureStandIn {
   CAutoFocusDevice* actuator_ = nullptr;
   q6isp::sAFMetaData applied_{};
   bool outstanding_ = false;
+  FocusPhaseLine* phaseLine_ = nullptr;
   uint64_t settledAt_ = 0;  ///< Time code.
 };
 

@@ -1,0 +1,145 @@
+// The focus loop with phase detection: the AFE processing stand-in programs the AFE unit for each
+// frame, the rig's unit model writes the records of the sensor's focus pixels at the frame's end
+// from the scene and the lens model (the rig's own encoding of the defocus), the phase-detection
+// filter measures them and its result drives the focus filter. Judged against the scene's
+// in-focus position and the lens model, and against the unit's registers as the rig reads them.
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+
+#include "q6isp/filters/Algorithm/AF/tests/focus_rig.h"
+#include "q6isp/wire/host_metadata.h"
+#include "rig/devices/camera/afe_site_encoding.h"
+#include "rig/devices/camera/afe_unit.h"
+#include "rig/testing/scenario.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace camera = rig::camera;
+constexpr auto kFrame = 33'333us;
+constexpr auto kMidExposure = 5ms;
+/// The unit's frame end, inside the stand-in's wait for it.
+constexpr auto kAfeFrameEnd = 15ms;
+
+// Descriptor 0's sensor: 4224 x 3024, focus pixels H0, H1 every 16 x 8 and V0, V1 every 8 x 16
+// on a grid of 8 x 8 cells from (18, 18), pattern kind 1.
+constexpr uint32_t kSensorWidth = 4224, kSensorHeight = 3024;
+camera::PhaseLayout Descriptor0Layout() {
+  return {.patternKind = 1,
+          .gridOriginX = 18,
+          .gridOriginY = 18,
+          .gridStepX = 8,
+          .gridStepY = 8,
+          .areas = {{0, 18, 19, 262, 374, 16, 8},
+                    {1, 26, 19, 262, 374, 16, 8},
+                    {2, 22, 23, 524, 187, 8, 16},
+                    {3, 22, 31, 524, 187, 8, 16}}};
+}
+
+// The AFE unit's registers, as the rig reads them in bank 0.
+constexpr uint64_t kAfeBlock = 0x28000 + 0x1C8, kOutputDma = 0x90CA4;
+constexpr uint64_t W(uint32_t word) { return 4 * uint64_t{word}; }
+
+constexpr uint64_t kPrepared = 0xFFFF;
+uint64_t Posted(uint64_t counts) { return counts >> 16 & 0xFFFF; }
+uint64_t Relayed(uint64_t counts) { return counts >> 32 & 0xFFFF; }
+uint64_t Status(uint64_t last) { return last & 0xFF; }
+
+class PhaseDetectionLoop : public rig::Scenario {
+ protected:
+  void Start(uint32_t descriptor) {
+    rig.Boot();
+    ASSERT_NE(rig.Step("afattach"), 0u);
+    ASSERT_NE(rig.Step("mkfocus", 1) & focus_test::made::kAF, 0u);
+    // The first frame wires channel 0 of the focus filter.
+    ASSERT_NE(Frame() & focus_test::posted::kResult, 0u);
+    ASSERT_EQ(rig.Step("pdafloop", descriptor, 1), 1u)
+        << "the channel's sensor has phase detection";
+  }
+  /// One frame: the unit writes its records at the frame's end with the lens as it is at
+  /// mid-exposure.
+  uint64_t Frame() {
+    const double lens = rig.LensIn(kMidExposure);
+    const uint32_t number = frame++;
+    board.After(kAfeFrameEnd, [this, lens, number] {
+      written = units.FrameEnd(0, 0, layout, [this, lens, number](const camera::PhaseSite& site) {
+        return encoder.Encode(site, rig.focus, lens, number);
+      });
+    });
+    const uint64_t posted = rig.Frame(number, kMidExposure);
+    board.RunFor(kFrame);
+    return posted;
+  }
+  uint32_t Register(uint64_t offset) { return rig.camera.banks().bank(0).Peek32(offset); }
+  const q6isp::sMetaDataPDAFFrame& Facts() { return rig.exchange().meta.pdafFrame; }
+
+  rig::Board board;
+  focus_test::FocusRig rig{board};
+  camera::AfeUnits units{board, rig.camera.banks()};
+  camera::PhaseLayout layout = Descriptor0Layout();
+  camera::PhaseSiteEncoder encoder{{.conversion = {0.3, 2.5, 3.4, 1.0},
+                                    .frameWidth = kSensorWidth,
+                                    .frameHeight = kSensorHeight}};
+  uint32_t frame = 0;
+  size_t written = 0;
+};
+
+/// The focus pixels of `layout` inside [x0, x1) x [y0, y1) on whole cells of its grid.
+size_t SitesIn(const camera::PhaseLayout& layout, uint32_t x0, uint32_t y0, uint32_t x1,
+               uint32_t y1) {
+  const uint32_t columns = (x1 - x0) / layout.gridStepX, rows = (y1 - y0) / layout.gridStepY;
+  size_t count = 0;
+  for (const camera::PhaseArea& area : layout.areas) {
+    for (uint32_t j = 0; j < area.countY; ++j) {
+      for (uint32_t i = 0; i < area.countX; ++i) {
+        const uint32_t x = area.originX + i * area.stepX, y = area.originY + j * area.stepY;
+        if (x < x0 || y < y0) continue;
+        if ((x - x0) / layout.gridStepX < columns && (y - y0) / layout.gridStepY < rows) ++count;
+      }
+    }
+  }
+  return count;
+}
+
+TEST_F(PhaseDetectionLoop, TheStandInProgramsTheUnitAndThePhaseFilterGetsItsRecords) {
+  rig.focus.Add({.area = {0, 0, 1, 1}, .inFocus = 180, .contrast = 64});
+  Start(0);
+  for (int i = 0; i < 3; ++i) Frame();
+
+  // The window the stand-in wrote into the frame's facts covers the cells the unit was
+  // programmed with: the same cells of 8 x 8, the facts' corner on the sensor's focus grid.
+  const q6isp::wire::sBTRect& window = Facts().afeWindow[0];
+  ASSERT_GT(window.width, 0u);
+  ASSERT_GT(window.height, 0u);
+  EXPECT_EQ((window.x - layout.gridOriginX) % layout.gridStepX, 0u);
+  EXPECT_EQ((window.y - layout.gridOriginY) % layout.gridStepY, 0u);
+  const uint32_t start = Register(kAfeBlock + W(114)), end = Register(kAfeBlock + W(115));
+  const uint32_t x0 = start & 0x1FFF, y0 = start >> 16 & 0x1FFF;
+  const uint32_t x1 = end & 0x1FFF, y1 = end >> 16 & 0x1FFF;
+  EXPECT_LE(x0, window.x);
+  EXPECT_LT(window.x - x0, layout.gridStepX);
+  EXPECT_LE(y0, window.y);
+  EXPECT_LT(window.y - y0, layout.gridStepY);
+  EXPECT_EQ((x1 - x0) / layout.gridStepX, window.width / layout.gridStepX);
+  EXPECT_EQ((y1 - y0) / layout.gridStepY, window.height / layout.gridStepY);
+  EXPECT_NE(Register(kAfeBlock) & (3u << 22), 0u) << "extraction on";
+  EXPECT_EQ(Register(kOutputDma) & 1, 1u) << "output DMA on";
+  const uint64_t bytes = 4 * uint64_t{Register(kOutputDma + W(5)) & 0x3FFFFFF};
+  EXPECT_GT(bytes, 0u);
+
+  // Every focus pixel of the window got its record, within the programmed size.
+  EXPECT_EQ(written, SitesIn(layout, x0, y0, x1, y1));
+  EXPECT_LE(written * sizeof(camera::PackedSiteRecord), bytes);
+  EXPECT_GT(written, 0u);
+
+  // Each frame was prepared, handed to the phase-detection filter and its result passed on.
+  const uint64_t counts = rig.Step("pdafcount");
+  EXPECT_EQ(counts & kPrepared, 3u);
+  EXPECT_EQ(Posted(counts), 3u);
+  EXPECT_GE(Relayed(counts), 3u);
+  EXPECT_EQ(units.frames(0), 4u) << "the frame before the line was wired too, unprogrammed";
+  EXPECT_EQ(Status(rig.Step("pdaflast")), 2u) << "TRACKING\n" << rig.log();
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The phase-detection half of the focus loop on the focus test image: the AFE processing stand-in
+// programs the unit for each frame of the capture stand-in, the phase-detection filter takes the
+// unit's output on its AFE input (channel 0, port 1) and the configuration it sends back goes to
+// the stand-in, and the filter's results reach the focus filter's phase-detection input (port 2)
+// ahead of the frame's statistics, as the processing graph binds them.
+#include <cstdint>
+
+#include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
+#include "q6isp/filters/Algorithm/AF/tests/afe_proc_stand_in.h"
+#include "q6isp/filters/Algorithm/AF/tests/focus_board.h"
+#include "q6isp/filters/Algorithm/AF/tests/focus_capture_stand_in.h"
+#include "q6isp/filters/Algorithm/AF/tests/focus_graph.h"
+#include "q6isp/filters/PDAF/CPDAF.h"
+#include "q6isp/filters/PDAF/CPDAFResult.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensorUnit.h"
+#include "q6isp/tests/drivers/DrvHarness.h"
+#include "vrn/buffer/CBuffer.h"
+#include "vrn/buffer/local_pools.h"
+#include "vrn/core/CPipe.h"
+#include "vrn/os/os.h"
+
+namespace {
+
+constexpr size_t kChannel = focus_test::board::kChannel;
+/// The phase-detection filter's inputs and outputs are pins of one port a channel.
+constexpr size_t kAFEPin = 1, kConfigPin = 1, kAFPhasePort = 2;
+constexpr int kPipeDepth = 8;
+constexpr size_t kResultBuffers = 4;
+/// The unit writes its records at the frame's end, which the rig places before this.
+constexpr int kFrameEndMs = 25;
+constexpr int kResultWaitMs = 100, kLaterResultWaitMs = 10;
+/// Lets the focus filter take the phase-detection result in before the frame's statistics.
+constexpr int kHandOverMs = 1;
+constexpr uint32_t kPropertyProtocol = 0x780, kLocal = 0;
+constexpr uint32_t kNoFlash = 1;
+
+constexpr uint64_t kNoFilter = 0xDEAD'0D00, kRefused = 0xDEAD'0D01;
+
+constinit PDAF::SensorUnit uncalibrated{};
+
+class PhaseLine final : public focus_test::FocusPhaseLine {
+ public:
+  explicit PhaseLine(CObject* parent)
+      : afe(parent),
+        afeOutput(new CPipe("AFEProc2PDAF", parent, kPipeDepth)),
+        results(new CPipe("PDAF2CAF", parent, kPipeDepth)),
+        afInput(new CPipe("PDAF2AF", parent, kPipeDepth)) {
+    static constexpr vrn::PlaneFormat kPlane{.size = sizeof(CPDAFResult)};
+    resultPool = new CBufferPoolStatic("PDAFResults", parent, kResultBuffers, {&kPlane, 1});
+    results->AttachFilter(CPipe::AnonymousConsumer());
+  }
+
+  void Prepare(q6isp::sMetaData& meta) override {
+    // One camera, which leads its group, without flash (sequence value 1; 0 is a pre-flash);
+    // the sensor's full readout, binning 1.
+    meta.pdafFrame.master = 1;
+    meta.pdafFrame.flashSequence = kNoFlash;
+    meta.pdafFrame.readoutWindow = {.x = 0,
+                                    .y = 0,
+                                    .width = static_cast<uint32_t>(sensor.width),
+                                    .height = static_cast<uint32_t>(sensor.height)};
+    afe.Prepare(meta, static_cast<uint32_t>(sensor.width), static_cast<uint32_t>(sensor.height));
+  }
+
+  void FrameEnd(CBuffer* metadata) override {
+    os::Sleep(kFrameEndMs);
+    if (afe.Complete(metadata, afeOutput)) ++posted;
+    Relay();
+  }
+
+  /// Hands the newest result of the phase-detection filter to the focus filter.
+  void Relay() {
+    CBuffer* newest = nullptr;
+    vrnMsg message{};
+    int wait = kResultWaitMs;
+    while (results->Pend(&message, wait) == 0) {
+      wait = kLaterResultWaitMs;
+      for (CBuffer* buffer : message.References()) {
+        if (buffer == nullptr) continue;
+        if (newest != nullptr) newest->Release();
+        newest = buffer;
+        last = *reinterpret_cast<const CPDAFResult*>(buffer->DataGet().data());
+        ++relayed;
+      }
+    }
+    if (newest == nullptr) return;
+    CBuffer* const buffers[] = {newest};
+    static_cast<void>(afInput->Post(vrnMsg::Buffers(relayed, buffers), os::kNoWait));
+    newest->Release();
+    os::Sleep(kHandOverMs);
+  }
+
+  focus_test::AfeProcStandIn afe;
+  CPipe* afeOutput;
+  CPipe* results;
+  CPipe* afInput;
+  CBufferPool* resultPool = nullptr;
+  PDAF::Sensor sensor{};
+  CPDAFResult last{};
+  uint32_t posted = 0;
+  uint32_t relayed = 0;
+};
+
+PhaseLine* line = nullptr;
+
+/// a: descriptor id, b: 1 photo. Wires the phase-detection line to channel 0 of the focus filter
+/// (which the capture stand-in must have wired: one frame first), configures the channel and the
+/// stand-in with the descriptor's sensor over its full readout, and runs the pixel engine on the
+/// filter's own task. Whether the channel is enabled.
+uint64_t LoopStep(uint64_t descriptor, uint64_t photo, uint64_t) {
+  focus_test::FocusGraph* graph = focus_test::Graph();
+  if (graph == nullptr || graph->pdaf() == nullptr || graph->af() == nullptr) return kNoFilter;
+  auto* pdaf = static_cast<CPDAF*>(graph->pdaf());
+  auto* af = static_cast<CAFVelmo*>(graph->af());
+  const PDAF::SensorDescr* descr = PDAF::SensorDescr::Get(static_cast<int32_t>(descriptor));
+  if (descr == nullptr || focus_test::Capture() == nullptr) return kRefused;
+  if (line == nullptr) {
+    line = new PhaseLine(graph);
+    if (pdaf->BindInput(kChannel, 0, kAFEPin, line->afeOutput) != 0 ||
+        pdaf->BindOutput(kChannel, 0, 0, line->results) != 0 ||
+        pdaf->BindOutput(kChannel, 0, kConfigPin, line->afe.configPipe()) != 0 ||
+        pdaf->BindBufferPool(kChannel, 0, 0, line->resultPool) != 0 ||
+        af->BindInput(kChannel, kAFPhasePort, 0, line->afInput) != 0) {
+      return kRefused;
+    }
+    if (pdaf->PropertyWrite(kChannel, kPropertyProtocol, kLocal, -1) != 0) return kRefused;
+    if (!pdaf->IsStarted() && pdaf->Start() != 0) return kRefused;
+    if (pdaf->ChannelStart(kChannel) != 0) return kRefused;
+  }
+  PDAF::Sensor& sensor = line->sensor;
+  sensor = {};
+  sensor.descr = descr;
+  sensor.unit = &uncalibrated;
+  sensor.width = descr->sizeX;
+  sensor.height = descr->sizeY;
+  sensor.binX = sensor.binY = 1;
+  sensor.isPhoto = static_cast<int32_t>(photo);
+  line->afe.ConfigSensorSet(sensor);
+  if (pdaf->configure(kChannel, sensor) != 0) return kRefused;
+  // The result posted at configure goes to the focus filter with the first frame.
+  focus_test::Capture()->PhaseLineSet(line);
+  return pdaf->isEnabled(kChannel) ? 1 : 0;
+}
+
+/// What the line has done: bits 0-15 frames prepared by the AFE stand-in, 16-31 frames posted to
+/// the phase-detection filter, 32-47 results relayed to the focus filter.
+uint64_t CountStep(uint64_t, uint64_t, uint64_t) {
+  if (line == nullptr) return 0;
+  return uint64_t{line->afe.prepared() & 0xFFFF} | uint64_t{line->posted & 0xFFFF} << 16 |
+         uint64_t{line->relayed & 0xFFFF} << 32;
+}
+
+/// The newest result relayed: bits 0-7 status, 8-23 the position, 24-39 the goal, 40-55 the
+/// valid tiles' percentage, bit 56 `focusStable`, bit 57 `available`.
+uint64_t LastStep(uint64_t, uint64_t, uint64_t) {
+  if (line == nullptr) return 0;
+  const CPDAFResult& r = line->last;
+  return uint64_t{static_cast<uint8_t>(r.status)} | uint64_t{r.focusPos} << 8 |
+         uint64_t{r.focusPosGoal} << 24 | uint64_t{r.validTilesPercent} << 40 |
+         uint64_t{r.focusStable != 0} << 56;
+}
+
+/// The newest result's `targetPos` × 1000, as a signed word.
+uint64_t TargetStep(uint64_t, uint64_t, uint64_t) {
+  if (line == nullptr) return 0;
+  return static_cast<uint64_t>(static_cast<int64_t>(line->last.targetPos * 1000.0F));
+}
+
+constexpr DrvStep kRows[] = {
+    {"pdafloop", &LoopStep},
+    {"pdafcount", &CountStep},
+    {"pdaflast", &LastStep},
+    {"pdaftarget", &TargetStep},
+};
+
+}  // namespace
+
+DRV_STEPS(pdaf_loop, kRows);
