@@ -112,6 +112,10 @@ class CPDAF : public CMultiFilter {
   void applyMultiCamBehavior(size_t channel, const q6isp::sMetaData& metadata);
   void fetchObjects(size_t channel, const q6isp::sMetaData& metadata, const size_t* cameras,
                     const float* scales, size_t count);
+  /// The first candidate camera with a recent ROI node (read into the state), or `count`.
+  size_t TakeObjectNode(const size_t* cameras, size_t count, uint64_t& nodeIndex);
+  /// Reads the camera's saliency node into the state; whether it is recent enough to use.
+  bool FreshSaliency(size_t camera);
   void PostFocusRect(size_t channel);
   // Results (pdaf_output.cpp).
   void PostResult(size_t channel);

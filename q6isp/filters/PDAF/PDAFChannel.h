@@ -70,6 +70,9 @@ class Channel {
   void stop();
   void reset();
 
+  /// The flash state of a metadata flash sequence value: {2, 0, 2, 0, 2, 0, 3} (preflash, off,
+  /// strobe) for 0 to 6, off beyond.
+  static uint8_t flashStateOf(uint32_t sequence);
   void makeFrameInfo(const q6isp::sMetaData& metadata, const FrameInfo::AFE* afe,
                      const FrameInfo::FPC* fpc, const FrameInfo::ShiftMap* shiftMap,
                      FrameInfo& frame);

@@ -26,12 +26,6 @@ namespace {
 constexpr uint32_t kInitialPosition = 9999;
 constexpr uint64_t kShiftMapHoldMs = 500;
 
-/// {2, 0, 2, 0, 2, 0, 3}: preflash, off, preflash, off, preflash, off, strobe; 0 beyond.
-uint8_t FlashStateOf(uint32_t sequence) {
-  static constexpr uint8_t kStates[] = {2, 0, 2, 0, 2, 0, 3};
-  return sequence < 7 ? kStates[sequence] : 0;
-}
-
 /// {2, 3, 3, 1, 3}[m - 1] for the AF method values 1 to 5, else 0.
 int32_t MethodOf(int32_t value) {
   static constexpr int32_t kMethods[] = {2, 3, 3, 1, 3};
@@ -48,6 +42,11 @@ float DegreesFrom(float component) {
 }
 
 }  // namespace
+
+uint8_t Channel::flashStateOf(uint32_t sequence) {
+  static constexpr uint8_t kStates[] = {2, 0, 2, 0, 2, 0, 3};
+  return sequence < 7 ? kStates[sequence] : 0;
+}
 
 void Channel::makeFrameInfo(const q6isp::sMetaData& metadata, const FrameInfo::AFE* afe,
                             const FrameInfo::FPC* fpc, const FrameInfo::ShiftMap* shiftMap,
@@ -87,7 +86,7 @@ void Channel::makeFrameInfo(const q6isp::sMetaData& metadata, const FrameInfo::A
   frame.focusPos = useLens ? lens.focusPos : focus.lensPosition.get();
   frame.goalPos = useLens ? lens.goalPos : pd.goalPosition.get();
   frame.lensFlag = useLens ? lens.lensFlag : pd.lensFlag;
-  frame.flashState = FlashStateOf(flashSequence);
+  frame.flashState = flashStateOf(flashSequence);
   if (flashSequence == 0 || flashSequence == 2 || flashSequence == 4) {
     flashFocusSticky |= useLens ? lens.flashFocus : pd.flashFocus;
     frame.flashFocusCanStart = flashFocusSticky != 0 ? 1 : 0;

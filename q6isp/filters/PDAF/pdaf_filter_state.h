@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "q6isp/drivers/Algorithm/3A/Q8/CDervoAETracking.h"
 #include "q6isp/filters/PDAF/CPDAF.h"
 #include "q6isp/filters/PDAF/PDAFChannel.h"
 #include "q6isp/filters/PDAF/engine/PDAFROIManager.h"
@@ -51,7 +52,9 @@ struct CPDAF::State {
   int8_t intentOverride = -1;
   std::array<int8_t, 4> categoryOverride{};
   PDAF::FrameInfo frame{};
-  _sROIInfoNode roiNode{};  ///< The last node read from the ROI service.
+  _sROIInfoNode roiNode{};          ///< The last node read from the ROI service.
+  sROISaliencyNode saliencyNode{};  ///< The last saliency node read from it.
+  sROIDisplayNode displayNode{};    ///< The overlay of the recorded ROIs, as last posted.
   /// The channels' outputs as the multi-camera posting gathers them (off the task's stack).
   PerChannel<PDAF::Output> multiCamOutputs{};
   uint8_t* traceBuffer = nullptr;

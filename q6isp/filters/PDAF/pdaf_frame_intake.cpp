@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/filters/PDAF/CPDAF.h"
 #include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
 #include "q6isp/filters/PDAF/engine/PDAFTiling.h"
 #include "q6isp/filters/PDAF/engine/pdaf_focus_codes.h"
 #include "q6isp/filters/PDAF/pdaf_filter_state.h"
+#include "q6isp/filters/PDAF/pdaf_objects.h"
 #include "q6isp/filters/PDAF/pdaf_services.h"
 #include "q6isp/service/ROIService/CROIService.h"
 #include "vrn/buffer/CBuffer.h"
@@ -21,6 +23,7 @@ namespace {
 using PDAF::Rect;
 
 constexpr uint64_t kObjectAgeMs = 500;
+constexpr uint64_t kSaliencyAgeUs = 500'000;
 constexpr size_t kMaxRois = 10;
 /// The result of a port-0 frame that could not be processed.
 constexpr int kNotProcessed = 2;
@@ -62,11 +65,6 @@ PDAF::FrameInfo::ShiftMap ShiftMapOf(const q6isp::sMetaDataPDAFFrame& pd) {
   map.zeroLevel = static_cast<int16_t>(level & 0xFFFF);
   map.scale = static_cast<uint16_t>(level >> 16);
   return map;
-}
-
-uint8_t FlashStateOf(uint32_t sequence) {
-  static constexpr uint8_t kStates[] = {2, 0, 2, 0, 2, 0, 3};
-  return kStates[sequence < 7 ? sequence : 0];
 }
 
 /// Object kinds of the ROI node: 1 body, 2 and 4 pets, 6 saliency; others are not used.
@@ -260,7 +258,7 @@ bool CPDAF::PrepareChannel(size_t index, const q6isp::sMetaData& metadata) {
 void CPDAF::applyMultiCamBehavior(size_t index, const q6isp::sMetaData& metadata) {
   State& s = *state_;
   const q6isp::sMetaDataPDAFFrame& pd = metadata.pdafFrame;
-  if (pd.master != 0) s.masterFlashState = FlashStateOf(pd.flashSequence);
+  if (pd.master != 0) s.masterFlashState = PDAF::Channel::flashStateOf(pd.flashSequence);
   if (s.masterFlashState == PDAF::kFlashPreflash || s.masterFlashState == PDAF::kFlashStrobe) {
     for (PDAF::Channel* channel : s.channels) {
       if (channel != nullptr) channel->suspend(false);
@@ -301,71 +299,75 @@ void CPDAF::fetchObjects(size_t index, const q6isp::sMetaData& /*metadata*/, con
                          const float* scales, size_t count) {
   State& s = *state_;
   PDAF::ROIManager& rois = s.roiManagers[index];
-  auto none = [&] {
+  uint64_t nodeIndex = 0;
+  const size_t taken = TakeObjectNode(cameras, count, nodeIndex);
+  if (taken == count) {
     rois.setObjects(0, nullptr);
     rois.miniMap.clear(false);
-  };
-  if (count == 0) {
-    none();
     return;
   }
-  const uint64_t now = PDAF::services::NowMs();
-  _sROIInfoNode& node = s.roiNode;
-  bool found = false;
-  size_t camera = 0;
-  float scale = 1.0f;
-  for (size_t k = 0; k < count && !found; ++k) {
-    if (!PDAF::services::LatestObjects(cameras[k], node)) continue;
-    const uint64_t stampMs = PDAF::services::TimeCodeToMs(node.timestamp);
-    if (stampMs > now || now - stampMs <= kObjectAgeMs) {
-      found = true;
-      camera = cameras[k];
-      scale = scales[k];
-    }
-  }
-  if (!found) {
-    none();
-    return;
-  }
-  // No saliency node reaches this filter yet: the mini-map stays clear.
-  rois.miniMap.clear(false);
+  const bool salient = FreshSaliency(cameras[taken]);
   const PDAF::Sensor& sensor = s.channels[index]->sensorGet();
-  auto mapped = [&](const _sWindowtem& source) {
-    // Normalised to the source camera's field of view; another camera's is scaled about the
-    // centre by the field-of-view ratio.
-    float x = source.x, y = source.y, w = source.width, h = source.height;
-    if (camera != index && scale > 0) {
-      const float margin = (1.0f - scale) / 2.0f;
-      x = x * scale + margin;
-      y = y * scale + margin;
-      w *= scale;
-      h *= scale;
-    }
-    const Rect pixels{
-        sensor.x + static_cast<int32_t>(std::floor(x * static_cast<float>(sensor.width) + 0.5f)),
-        sensor.y + static_cast<int32_t>(std::floor(y * static_cast<float>(sensor.height) + 0.5f)),
-        static_cast<int32_t>(std::floor(w * static_cast<float>(sensor.width) + 0.5f)),
-        static_cast<int32_t>(std::floor(h * static_cast<float>(sensor.height) + 0.5f))};
-    return PDAF::Intersect(pixels, {sensor.x, sensor.y, sensor.width, sensor.height});
-  };
+  const PDAF::objects::Mapping objects{index, &sensor, cameras[taken], scales[taken],
+                                       PDAF::objects::kDetectionDomain};
+  const Rect sensorRect{sensor.x, sensor.y, sensor.width, sensor.height};
   PDAF::ROIManager::Roi entries[kMaxRois]{};
   size_t n = 0;
-  for (uint32_t f = 0; f < std::min<uint32_t>(node.faceCount, kMaxRois) && n < kMaxRois; ++f) {
+  auto add = [&](uint8_t type, const _sWindowtem& source, int32_t id, uint8_t valid) {
+    PDAF::ROIManager::Roi& entry = entries[n++];
+    entry.type = type;
+    for (size_t b = 0; b < 3; ++b) entry.nodeIndex[b] = static_cast<uint8_t>(nodeIndex >> 8 * b);
+    entry.rect = PDAF::Intersect(
+        PDAF::objects::MapObjectRect(objects, source.x, source.y, source.width, source.height),
+        sensorRect);
+    entry.id = id;
+    entry.valid = valid;
+  };
+  const _sROIInfoNode& node = s.roiNode;
+  for (uint32_t f = 0; f < std::min<uint32_t>(node.faceCount, kMaxRois); ++f) {
     const _sROIItem& face = node.faces[f];
-    entries[n++] = {PDAF::HUMAN_FACE,
-                    {},
-                    mapped(face.face),
-                    static_cast<int32_t>(face.identifier),
-                    face.engaged};
+    add(PDAF::HUMAN_FACE, face.face, static_cast<int32_t>(face.identifier), face.engaged);
   }
   for (uint32_t o = 0;
        o < std::min<uint32_t>(node.objectCount, _sROIInfoNode::kObjects) && n < kMaxRois; ++o) {
     const _sROIItemObject& object = node.objects[o];
     const uint8_t type = ObjectType(object.category);
-    if (type == PDAF::NOTSET || type == PDAF::SALIENCY) continue;
-    entries[n++] = {type, {}, mapped(object.rect), static_cast<int32_t>(object.identifier), 1};
+    if (type != PDAF::NOTSET) add(type, object.rect, static_cast<int32_t>(object.identifier), 1);
+  }
+  const sROISaliencyNode& saliency = s.saliencyNode;
+  const uint32_t rectangles =
+      salient ? std::min<uint32_t>(saliency.rectangleCount, sROISaliencyNode::kMaxRectangles) : 0;
+  for (uint32_t r = 0; r < rectangles && n < kMaxRois; ++r) {
+    const float* words = saliency.Rectangle(r);
+    add(PDAF::SALIENCY, {words[0], words[1], words[2], words[3]}, 0, 1);
+  }
+  if (salient && saliency.mapValid != 0) {
+    // The whole map, placed as an object. The saliency node carries no frame number of its own.
+    rois.miniMap.set(cameras[taken], 0, {saliency.mapWidth, saliency.mapHeight}, saliency.mapStride,
+                     PDAF::objects::MapObjectRect(objects, 0, 0, 1.0f, 1.0f), 0, 255, saliency.map);
+  } else {
+    rois.miniMap.clear(false);
   }
   rois.setObjects(static_cast<int>(n), entries);
+}
+
+size_t CPDAF::TakeObjectNode(const size_t* cameras, size_t count, uint64_t& nodeIndex) {
+  State& s = *state_;
+  const uint64_t now = PDAF::services::NowMs();
+  for (size_t k = 0; k < count; ++k) {
+    if (!PDAF::services::LatestObjects(cameras[k], s.roiNode, nodeIndex)) continue;
+    const uint64_t stampMs = PDAF::services::TimeCodeToMs(s.roiNode.timestamp);
+    if (stampMs > now || now - stampMs <= kObjectAgeMs) return k;
+  }
+  return count;
+}
+
+bool CPDAF::FreshSaliency(size_t camera) {
+  sROISaliencyNode& node = state_->saliencyNode;
+  if (!PDAF::services::Saliency(camera, node)) return false;
+  const uint64_t now = IspTimeCodeGet();
+  if (node.timestamp == 0 || node.timestamp > now) return false;
+  return PDAF::services::TimeCodeToUs(now - node.timestamp) < kSaliencyAgeUs;
 }
 
 void CPDAF::PostFocusRect(size_t index) {

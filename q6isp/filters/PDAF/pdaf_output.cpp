@@ -10,6 +10,7 @@
 #include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
 #include "q6isp/filters/PDAF/engine/pdaf_focus_codes.h"
 #include "q6isp/filters/PDAF/pdaf_filter_state.h"
+#include "q6isp/filters/PDAF/pdaf_objects.h"
 #include "q6isp/filters/PDAF/pdaf_services.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/CBufferPool.h"
@@ -181,9 +182,11 @@ void CPDAF::postOutputMultiCam() {
   }
 }
 
-void CPDAF::PostRecordedROIs(size_t /*index*/, const PDAF::Output& /*output*/) {
-  // The overlay needs the processing-window service's domain mapping, which this image does
-  // not have yet; nothing is posted.
+void CPDAF::PostRecordedROIs(size_t index, const PDAF::Output& output) {
+  sROIDisplayNode& node = state_->displayNode;
+  PDAF::objects::MakeRecordedRois(index, state_->recordedROIs, output, node);
+  node.timestamp = PDAF::services::ChannelTimeStamp(index);
+  PDAF::services::DisplayNodeSet(index, PDAF::objects::kFocusDisplay, node);
 }
 
 void CPDAF::PrintTraces(size_t index, uint32_t mask) {

@@ -30,6 +30,18 @@ struct _sLenPositionZ {
 static_assert(sizeof(_sLenPositionZ) == 48 && offsetof(_sLenPositionZ, timestamp) == 8 &&
               offsetof(_sLenPositionZ, moveDurationUs) == 16);
 
+/// The focus fields that the capture filters carry in `_sLenPositionZ::carried` for the
+/// phase-detection filter; an entry without them has `valid` 0.
+struct sLenPositionZFocus {
+  uint8_t valid;
+  uint8_t lensFlag;  ///< The lens was moving during the frame.
+  uint8_t focusMapRequest;
+  uint8_t flashFocus;
+  int32_t method;  ///< The AF method of the frame, 1 to 5.
+  uint8_t reserved[20];
+};
+static_assert(sizeof(sLenPositionZFocus) == sizeof(_sLenPositionZ::carried));
+
 class CLensService : public CObject {
  public:
   using CObject::CObject;

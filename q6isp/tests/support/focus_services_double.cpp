@@ -89,6 +89,7 @@ constinit std::array<uint32_t, kDomains> domain_scales = [] {
   scales.fill(1);
   return scales;
 }();
+constinit std::array<History<_sROIInfoNode, 8>, kChannels> neural_nodes{};
 
 /// The fraction of the way from lower to upper that ts lies, in single precision.
 float FractionOf(uint64_t ts, uint64_t lower, uint64_t upper) {
@@ -163,6 +164,9 @@ uint32_t DisplayNodes(uint32_t channel, uint32_t display) {
 }
 const sROIDisplayNode* LastDisplayNode(uint32_t channel, uint32_t display) {
   return DisplayNodes(channel, display) != 0 ? &display_nodes[channel][display] : nullptr;
+}
+bool NeuralNodeAdd(uint32_t channel, const _sROIInfoNode& node) {
+  return channel < kChannels && neural_nodes[channel].Add(node);
 }
 }  // namespace roi
 
@@ -289,11 +293,22 @@ int CProcWindowService::NormalizeRawRect(uint8_t, const q6isp::wire::sBTRect& re
   return 0;
 }
 
-int CROIService::GetIndexByTs(_eROIIndex, uint64_t, uint64_t&, uint64_t&, bool&, uint32_t) {
-  return -1;
+int CROIService::GetIndexByTs(_eROIIndex kind, uint64_t timestamp, uint64_t& index,
+                              uint64_t& foundTimestamp, bool& flag, uint32_t channel) {
+  if (kind != kROIIndexNeuralFaceBody || channel >= kChannels) return -1;
+  uint64_t upper = 0;
+  if (!neural_nodes[channel].Bracket(timestamp, index, upper, flag)) return -1;
+  foundTimestamp = neural_nodes[channel].At(index).timestamp;
+  return 0;
 }
 
-int CROIService::GetByIndex(_eROIIndex, uint64_t, _sROIInfoNode&, uint32_t, bool) { return -1; }
+int CROIService::GetByIndex(_eROIIndex kind, uint64_t index, _sROIInfoNode& node, uint32_t channel,
+                            bool) {
+  if (kind != kROIIndexNeuralFaceBody || channel >= kChannels) return -1;
+  if (!neural_nodes[channel].Holds(index)) return -1;
+  node = neural_nodes[channel].At(index);
+  return 0;
+}
 
 void CROIService::DisplaySetNode(uint32_t channel, eDisplayID display,
                                  const sROIDisplayNode& node) {

@@ -3,9 +3,9 @@
 // else. Without an injected sample the motion service has none; without a set record the noise
 // model has none; the lens service's histories are empty and its run mode 0; the processing window
 // has the sizes set here (4032 x 3024 unless set) and maps between its domains by the scales set
-// here (one to one unless set); the ROI
-// service has no nodes and an empty saliency node. CreateFocusServiceDoubles makes the instances;
-// the tuning service's double is CTuningParamServiceDouble.h.
+// here (one to one unless set); the ROI service has the neural face-and-body nodes added here,
+// none of the other kinds, and an empty saliency node unless one is set. CreateFocusServiceDoubles
+// makes the instances; the tuning service's double is CTuningParamServiceDouble.h.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +55,8 @@ void SaliencySet(uint32_t channel, const sROISaliencyNode& node);
 uint32_t DisplayNodes(uint32_t channel, uint32_t display);
 /// The last overlay node the display of a channel was given, or null.
 const sROIDisplayNode* LastDisplayNode(uint32_t channel, uint32_t display);
+/// Appends to the channel's neural face-and-body ring; false when not newer than the newest.
+bool NeuralNodeAdd(uint32_t channel, const _sROIInfoNode& node);
 }  // namespace roi
 
 }  // namespace focus_services
