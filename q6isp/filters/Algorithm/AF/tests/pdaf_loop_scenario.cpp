@@ -231,4 +231,99 @@ TEST_F(PhaseDetectionLoop, PhaseDetectionConvergesOnThePlaneAndHoldsIt) {
   }
 }
 
+/// One frame of a focus-now lock, as the scenarios judge it.
+struct LockFrame {
+  double ms;  ///< The frame's start, after the command.
+  uint32_t status;
+  uint16_t focusPos;
+  uint16_t best;
+  uint32_t sequence;  ///< The AF section's focus-now sequence word.
+  bool afDone;
+};
+
+class FocusNowLock : public PhaseDetectionLoop {
+ protected:
+  static constexpr uint32_t kTag = 7, kTimeLimitMs = 500;
+  static constexpr uint64_t kLockWhenDone = 1, kContrastOneShot = 1 << 8;
+
+  /// Scenario 4's set-up, then the host's focus-now {usePDAF 1, lockWhenDone 1, timeLimit 500,
+  /// focusMethod 1, intentSelect 0, commandTag 7} to both filters; `frames` frames.
+  std::vector<LockFrame> Lock(bool hold, int frames) {
+    rig.focus.Add({.area = {0, 0, 1, 1}, .inFocus = 180, .contrast = 64});
+    Start(0);
+    MoveLensTo(60);
+    EXPECT_EQ(rig.Step("pdafen", 1), 0u);
+    EXPECT_EQ(rig.Step("pdafcaf", 1, 0), 0u);
+    rig.actuator.Hold(hold);
+    const rig::Time command = board.now();
+    EXPECT_EQ(rig.Step("pdafnow", kTimeLimitMs, kTag, kLockWhenDone | kContrastOneShot), 0u);
+    std::vector<LockFrame> out;
+    for (int i = 0; i < frames; ++i) {
+      const double ms = std::chrono::duration<double, std::milli>(board.now() - command).count();
+      Frame();
+      const uint64_t last = rig.Step("pdaflast");
+      out.push_back({ms, static_cast<uint32_t>(Status(last)), static_cast<uint16_t>(last >> 8),
+                     Section().bestScanPos, Section().focusNowSequence,
+                     rig.exchange().result.afDone != 0});
+    }
+    return out;
+  }
+  static size_t FirstWith(const std::vector<LockFrame>& frames, uint32_t status) {
+    const auto at =
+        std::ranges::find_if(frames, [status](const LockFrame& f) { return f.status == status; });
+    return static_cast<size_t>(at - frames.begin());
+  }
+  /// The lock completes on its LOCKED frame and not before; LOCKED holds from then on.
+  static void ExpectCompletionAt(const std::vector<LockFrame>& frames, size_t locked) {
+    for (size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(frames[i].status == 4, i >= locked) << "frame " << i;
+      EXPECT_EQ(frames[i].sequence == kTag, i >= locked) << "0xAD8, frame " << i;
+    }
+    EXPECT_TRUE(frames[locked].afDone);
+    if (locked > 0) EXPECT_FALSE(frames[locked - 1].afDone);
+  }
+};
+
+/// Scenario 7: the lock waits for 128 measured tiles while the lens already moves, tracks, and
+/// locks once the lens has been on target for 66 ms; the AF completes on that frame.
+TEST_F(FocusNowLock, LocksAfterTheGoalOfTilesAndTheTimeOnTarget) {
+  const std::vector<LockFrame> frames = Lock(false, 20);
+  // PENDING until 128 tiles are measured: 24 tiles a frame (3 of the region's 11 columns of 8),
+  // so the sixth frame, which brings the count to 144, tracks.
+  const size_t tracking = FirstWith(frames, 2);
+  ASSERT_LT(tracking, frames.size());
+  EXPECT_EQ(tracking, 5u);
+  for (size_t i = 0; i < tracking; ++i) EXPECT_EQ(frames[i].status, 3u) << "PENDING, frame " << i;
+  EXPECT_EQ(frames[0].best, 124) << "the lens moves while pending";
+  EXPECT_EQ(frames[tracking - 1].best, 180);
+  EXPECT_NEAR(rig.LensIn(0us), 180, 1) << "the lens model";
+
+  // On target since the first tracking frame; locked on the first frame more than 66 ms later.
+  const size_t locked = FirstWith(frames, 4);
+  ASSERT_LT(locked, frames.size());
+  EXPECT_GT(frames[locked].ms - frames[tracking].ms, 66.0);
+  EXPECT_LE(frames[locked - 1].ms - frames[tracking].ms, 66.0);
+  for (size_t i = tracking; i < locked; ++i) EXPECT_EQ(frames[i].status, 2u) << "frame " << i;
+  ExpectCompletionAt(frames, locked);
+}
+
+/// Scenario 7 with the actuator on hold: the lens stays at 60 while the filters believe it moved,
+/// so each measurement asks for another 120; at the end of the range (a target beyond 255 is on
+/// target at 255) the lock completes once it has been there 66 ms, inside the time limit, and in
+/// any case before 500 ms + 500 ms.
+TEST_F(FocusNowLock, WithTheActuatorOnHoldLocksAtTheEndOfTheRangeInTime) {
+  const std::vector<LockFrame> frames = Lock(true, 40);
+  EXPECT_NEAR(rig.LensIn(0us), 60, 1) << "the lens model: held";
+  const size_t locked = FirstWith(frames, 4);
+  ASSERT_LT(locked, frames.size());
+  EXPECT_LE(frames[locked].ms, kTimeLimitMs + 500.0);
+  const auto atEnd =
+      std::ranges::find_if(frames, [](const LockFrame& f) { return f.focusPos == 255; });
+  ASSERT_NE(atEnd, frames.end());
+  const size_t end = static_cast<size_t>(atEnd - frames.begin());
+  EXPECT_GT(frames[locked].ms - frames[end].ms, 66.0);
+  EXPECT_LE(frames[locked - 1].ms - frames[end].ms, 66.0);
+  ExpectCompletionAt(frames, locked);
+}
+
 }  // namespace
