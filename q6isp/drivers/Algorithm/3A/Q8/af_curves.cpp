@@ -18,26 +18,38 @@ struct Neighbours {
   int left = -1;
 };
 
+/// Whether every position lies above the one before it, as in a scan in rising order.
+bool Rising(const uint16_t* positions, int n) {
+  bool rising = true;
+  for (int i = 1; i < n; ++i) rising &= positions[i] > positions[i - 1];
+  return rising;
+}
+
 template <typename Score>
 Neighbours FindNeighbours(const Score* scores, const uint16_t* positions, int n) {
   Neighbours result{0, -1, -1};
   Score best = scores[0];
+  if (Rising(positions, n)) {
+    // The usual scan: a later entry lies at a larger position, so it wins a tie, and the
+    // neighbours are the adjacent entries.
+    for (int i = 1; i < n; ++i) {
+      if (scores[i] >= best) {
+        best = scores[i];
+        result.peak = i;
+      }
+    }
+    result.left = result.peak - 1;
+    result.right = result.peak + 1 < n ? result.peak + 1 : -1;
+    return result;
+  }
   uint32_t bestPosition = positions[0];
-  bool rising = true;
   for (int i = 1; i < n; ++i) {
     const Score s = scores[i];
-    rising = rising && positions[i] > positions[i - 1];
     if (s > best || (s == best && positions[i] > bestPosition)) {
       best = s;
       bestPosition = positions[i];
       result.peak = i;
     }
-  }
-  if (rising) {
-    // A scan in rising order, the usual case: the neighbours are the adjacent entries.
-    result.left = result.peak - 1;
-    result.right = result.peak + 1 < n ? result.peak + 1 : -1;
-    return result;
   }
   // The nearest positions on either side; the first found on ties.
   int32_t right = 0x10000;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "q6isp/filters/Algorithm/AF/tests/focus_rig.h"
@@ -66,6 +67,10 @@ class PhaseDetectionLoop : public rig::Scenario {
     const double lens = rig.LensIn(kMidExposure);
     const uint32_t number = frame++;
     board.After(kAfeFrameEnd, [this, lens, number] {
+      if (blankRecords) {
+        BlankRecords();
+        return;
+      }
       written = units.FrameEnd(0, 0, layout, [this, lens, number](const camera::PhaseSite& site) {
         return encoder.Encode(site, rig.focus, lens, number);
       });
@@ -86,6 +91,16 @@ class PhaseDetectionLoop : public rig::Scenario {
     ASSERT_NEAR(rig.LensIn(0us), position, 0.5) << "the lens model";
   }
   double Target() { return static_cast<double>(static_cast<int64_t>(rig.Step("pdaftgt"))) / 1000; }
+  /// What the unit writes, as the scene's encoding gives it, for a sensor whose only phases
+  /// compare along stripes: no phase and no magnitude at any site. The unit model lays out pattern
+  /// kinds 1 and 3; this writes the programmed output whole.
+  void BlankRecords() {
+    if ((Register(kOutputDma) & 1) == 0) return;
+    const uint64_t address = uint64_t{Register(kOutputDma + W(4)) >> 6} << 6;
+    const uint64_t bytes = 4 * uint64_t{Register(kOutputDma + W(5)) & 0x3FFFFFF};
+    std::ranges::fill(board.bus().Bytes(address, bytes), std::byte{0});
+    ++blanked;
+  }
   uint32_t Register(uint64_t offset) { return rig.camera.banks().bank(0).Peek32(offset); }
   const q6isp::sMetaDataPDAFFrame& Facts() { return rig.exchange().meta.pdafFrame; }
 
@@ -98,6 +113,8 @@ class PhaseDetectionLoop : public rig::Scenario {
                                     .frameHeight = kSensorHeight}};
   uint32_t frame = 0;
   size_t written = 0;
+  bool blankRecords = false;
+  uint32_t blanked = 0;
 };
 
 /// The focus pixels of `layout` inside [x0, x1) x [y0, y1) on whole cells of its grid.
@@ -228,6 +245,164 @@ TEST_F(PhaseDetectionLoop, PhaseDetectionConvergesOnThePlaneAndHoldsIt) {
     EXPECT_LE(std::abs(offsets[i]), 8) << "frame " << i;
     EXPECT_EQ(results[i].focusPos, best[arrived]) << "frame " << i;
     EXPECT_EQ(results[i].stable, i >= still + 2) << "frame " << i;
+  }
+}
+
+/// One frame of a focus-now lock, as the scenarios judge it.
+struct LockFrame {
+  double ms;  ///< The frame's start, after the command.
+  uint32_t status;
+  uint16_t focusPos;
+  uint16_t best;
+  uint32_t sequence;  ///< The AF section's focus-now sequence word.
+  bool afDone;
+};
+
+class FocusNowLock : public PhaseDetectionLoop {
+ protected:
+  static constexpr uint32_t kTag = 7, kTimeLimitMs = 500;
+  static constexpr uint64_t kLockWhenDone = 1, kContrastOneShot = 1 << 8;
+
+  /// Scenario 4's set-up, then the host's focus-now {usePDAF 1, lockWhenDone 1, timeLimit 500,
+  /// focusMethod 1, intentSelect 0, commandTag 7} to both filters; `frames` frames.
+  std::vector<LockFrame> Lock(bool hold, int frames) {
+    rig.focus.Add({.area = {0, 0, 1, 1}, .inFocus = 180, .contrast = 64});
+    Start(0);
+    MoveLensTo(60);
+    EXPECT_EQ(rig.Step("pdafen", 1), 0u);
+    EXPECT_EQ(rig.Step("pdafcaf", 1, 0), 0u);
+    rig.actuator.Hold(hold);
+    const rig::Time command = board.now();
+    EXPECT_EQ(rig.Step("pdafnow", kTimeLimitMs, kTag, kLockWhenDone | kContrastOneShot), 0u);
+    std::vector<LockFrame> out;
+    for (int i = 0; i < frames; ++i) {
+      const double ms = std::chrono::duration<double, std::milli>(board.now() - command).count();
+      Frame();
+      const uint64_t last = rig.Step("pdaflast");
+      out.push_back({ms, static_cast<uint32_t>(Status(last)), static_cast<uint16_t>(last >> 8),
+                     Section().bestScanPos, Section().focusNowSequence,
+                     rig.exchange().result.afDone != 0});
+    }
+    return out;
+  }
+  static size_t FirstWith(const std::vector<LockFrame>& frames, uint32_t status) {
+    const auto at =
+        std::ranges::find_if(frames, [status](const LockFrame& f) { return f.status == status; });
+    return static_cast<size_t>(at - frames.begin());
+  }
+  /// The lock completes on its LOCKED frame and not before; LOCKED holds from then on.
+  static void ExpectCompletionAt(const std::vector<LockFrame>& frames, size_t locked) {
+    for (size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(frames[i].status == 4, i >= locked) << "frame " << i;
+      EXPECT_EQ(frames[i].sequence == kTag, i >= locked) << "0xAD8, frame " << i;
+    }
+    EXPECT_TRUE(frames[locked].afDone);
+    if (locked > 0) EXPECT_FALSE(frames[locked - 1].afDone);
+  }
+};
+
+/// Scenario 7: the lock waits for 128 measured tiles while the lens already moves, tracks, and
+/// locks once the lens has been on target for 66 ms; the AF completes on that frame.
+TEST_F(FocusNowLock, LocksAfterTheGoalOfTilesAndTheTimeOnTarget) {
+  const std::vector<LockFrame> frames = Lock(false, 20);
+  // PENDING until 128 tiles are measured: 24 tiles a frame (3 of the region's 11 columns of 8),
+  // so the sixth frame, which brings the count to 144, tracks.
+  const size_t tracking = FirstWith(frames, 2);
+  ASSERT_LT(tracking, frames.size());
+  EXPECT_EQ(tracking, 5u);
+  for (size_t i = 0; i < tracking; ++i) EXPECT_EQ(frames[i].status, 3u) << "PENDING, frame " << i;
+  EXPECT_EQ(frames[0].best, 124) << "the lens moves while pending";
+  EXPECT_EQ(frames[tracking - 1].best, 180);
+  EXPECT_NEAR(rig.LensIn(0us), 180, 1) << "the lens model";
+
+  // On target since the first tracking frame; locked on the first frame more than 66 ms later.
+  const size_t locked = FirstWith(frames, 4);
+  ASSERT_LT(locked, frames.size());
+  EXPECT_GT(frames[locked].ms - frames[tracking].ms, 66.0);
+  EXPECT_LE(frames[locked - 1].ms - frames[tracking].ms, 66.0);
+  for (size_t i = tracking; i < locked; ++i) EXPECT_EQ(frames[i].status, 2u) << "frame " << i;
+  ExpectCompletionAt(frames, locked);
+}
+
+/// Scenario 7 with the actuator on hold: the lens stays at 60 while the filters believe it moved,
+/// so each measurement asks for another 120; at the end of the range (a target beyond 255 is on
+/// target at 255) the lock completes once it has been there 66 ms, inside the time limit, and in
+/// any case before 500 ms + 500 ms.
+TEST_F(FocusNowLock, WithTheActuatorOnHoldLocksAtTheEndOfTheRangeInTime) {
+  const std::vector<LockFrame> frames = Lock(true, 40);
+  EXPECT_NEAR(rig.LensIn(0us), 60, 1) << "the lens model: held";
+  const size_t locked = FirstWith(frames, 4);
+  ASSERT_LT(locked, frames.size());
+  EXPECT_LE(frames[locked].ms, kTimeLimitMs + 500.0);
+  const auto atEnd =
+      std::ranges::find_if(frames, [](const LockFrame& f) { return f.focusPos == 255; });
+  ASSERT_NE(atEnd, frames.end());
+  const size_t end = static_cast<size_t>(atEnd - frames.begin());
+  EXPECT_GT(frames[locked].ms - frames[end].ms, 66.0);
+  EXPECT_LE(frames[locked - 1].ms - frames[end].ms, 66.0);
+  ExpectCompletionAt(frames, locked);
+}
+
+/// The "OUT" lines of channel 0 in `log` (logging bit 4).
+std::vector<std::string> ResultLines(const std::string& log) {
+  std::vector<std::string> lines;
+  for (size_t at = log.find("PDAF:CH0 OUT "); at != std::string::npos;
+       at = log.find("PDAF:CH0 OUT ", at + 1)) {
+    lines.push_back(log.substr(at, log.find('\n', at) - at));
+  }
+  return lines;
+}
+
+/// Scenario 5: descriptor 1 has horizontal phases only and the plane has horizontal stripes, so
+/// phase detection sees nothing: every result is NO_DATA, unavailable, without valid tiles, and
+/// moves no lens. A focus hint then starts a contrast scan, which ends at the sharpest default
+/// position for L* = 100.
+TEST_F(PhaseDetectionLoop, BlindPhaseDetectionLeavesTheLensToAContrastScan) {
+  rig.focus.Add({.area = {0, 0, 1, 1},
+                 .inFocus = 100,
+                 .contrast = 64,
+                 .texture = camera::scene::Texture::kHorizontalStripes});
+  blankRecords = true;
+  Start(1);
+  ASSERT_EQ(rig.Step("pdafen", 1), 0u);
+  ASSERT_EQ(rig.Step("pdafprop", 0x783, 0x10, 0), 0u) << "the OUT lines";
+  ASSERT_EQ(rig.Step("pdafcaf", 1, 0), 0u);
+  const double start = rig.LensIn(0us);
+  auto expectBlind = [this](int i) {
+    const uint64_t last = rig.Step("pdaflast");
+    EXPECT_EQ(Status(last), 1u) << "NO_DATA, frame " << i;
+    EXPECT_EQ(last >> 40 & 0xFFFF, 0u) << "valid tiles, frame " << i;
+    EXPECT_EQ(Section().pdafStatus, 1u) << "frame " << i;
+  };
+  for (int i = 0; i < 5; ++i) {
+    Frame();
+    expectBlind(i);
+    EXPECT_NE(Section().focusStatus, 1u) << "no scan before the hint, frame " << i;
+  }
+  EXPECT_NEAR(rig.LensIn(0us), start, 0.5) << "no phase-detection move";
+
+  ASSERT_EQ(rig.Step("afhint"), 0u);
+  Frame();
+  EXPECT_EQ(Section().focusStatus, 1u) << "the next frame starts the single focus";
+  EXPECT_EQ(rig.Step("afpropr", 0, 0x737), uint64_t{1} << 32);
+  int frames = 0;
+  while (Section().focusStatus == 1 && frames++ < 40) {
+    Frame();
+    expectBlind(5 + frames);
+  }
+  EXPECT_EQ(Section().focusStatus, 0u) << "the scan ended";
+  EXPECT_EQ(Section().bestScanPos, 96);
+  EXPECT_NEAR(rig.LensIn(0us), 96, 1) << "the lens model";
+  EXPECT_EQ(blanked, frame - 1) << "every frame after the line was wired had AFE output";
+
+  const std::vector<std::string> lines = ResultLines(rig.log());
+  ASSERT_GE(lines.size(), frame - 1);
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find(" NO_DATA "), std::string::npos) << line;
+    const size_t percent = line.find("% ");
+    ASSERT_NE(percent, std::string::npos) << line;
+    EXPECT_EQ(line.substr(percent - 2, 2), " 0") << line;
+    EXPECT_EQ(line[percent + 4], 'X') << "not available: " << line;
   }
 }
 
