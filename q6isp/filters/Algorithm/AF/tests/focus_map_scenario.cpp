@@ -2,6 +2,7 @@
 // one with focus maps), descriptor 3 (pattern kind 3, focus map allowed), AFE frames whose two
 // phases see one texture displaced by +3.0 samples in the left half of the window and by -1.5 in
 // the right half. The map the filter posts in its result gives each tile's disparity back.
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -24,6 +25,8 @@ constexpr double kSamplesPerEntry = 4;
 constexpr double kDisparity[2] = {+3.0, -1.5};
 constexpr uint32_t kHalf = FocusMapExchange::kColumns / 2;
 constexpr uint16_t kLens = 120;
+constexpr auto kFrame = std::chrono::microseconds(33333);
+constexpr auto kMidExposure = std::chrono::milliseconds(5);
 
 /// The scene's texture along a profile, in entries (cell columns); smooth enough for the linear
 /// resampling, varied enough for a sharp correlation peak.
@@ -71,6 +74,28 @@ class FocusMapChannel : public focus_test::FocusScenario {
     FillPlane();
   }
 
+  /// The focus loop: the capture stand-in's frames go to the focus filter, each with the window's
+  /// AFE buffer to the phase-detection filter and its result relayed ahead of the statistics.
+  void StartLoop() {
+    ASSERT_NE(Step("afattach"), 0u);
+    ASSERT_EQ(Step("mkfocus", 1) & (focus_test::made::kAF | focus_test::made::kPDAF),
+              focus_test::made::kAF | focus_test::made::kPDAF);
+    // The first frame wires channel 0 of the focus filter.
+    ASSERT_NE(LoopFrame() & focus_test::posted::kResult, 0u);
+    exchange_ = host.memory().Allocate(sizeof(FocusMapExchange));
+    FillPlane();
+    ASSERT_EQ(Step("fmloop", exchange_, sizeof(FocusMapExchange), kDescriptor), 1u);
+  }
+  uint64_t LoopFrame() {
+    const uint64_t posted = FocusRig::Frame(frame_++, kMidExposure);
+    board.RunFor(kFrame);
+    return posted;
+  }
+  const FocusMapExchange& Exchange() {
+    return *base::View<const FocusMapExchange>(
+        std::span<const std::byte>(host.memory().Bytes(exchange_, sizeof(FocusMapExchange))));
+  }
+
   /// Every horizontal phase row of the window; the vertical rows stay empty.
   void FillPlane() {
     std::span<std::byte> bytes = host.memory().Bytes(exchange_, sizeof(FocusMapExchange));
@@ -88,8 +113,8 @@ class FocusMapChannel : public focus_test::FocusScenario {
     }
   }
 
-  /// One frame with the lens at `lens`; the exchange as the step left it.
-  const FocusMapExchange& Frame(uint16_t lens) {
+  /// One frame with the lens at `lens` to the filter alone; the exchange as the step left it.
+  const FocusMapExchange& MapFrame(uint16_t lens) {
     auto* exchange =
         base::View<FocusMapExchange>(host.memory().Bytes(exchange_, sizeof(FocusMapExchange)));
     exchange->frameNumber = ++frame_;
@@ -120,17 +145,12 @@ double DisparityOf(const q6isp::wire::FocusMapTile& tile) {
   return tile.defocus.get() / (256 * kShiftGain) + kShiftOffset;
 }
 
-TEST_F(FocusMapChannel, ResultCarriesTheMapOfBothDisplacements) {
-  Boot();
-  Start();
-  const FocusMapExchange* last = nullptr;
-  for (int k = 0; k < 8; ++k) last = &Frame(kLens);
-  ASSERT_GT(last->results.get(), 0u);
-  EXPECT_EQ(last->resultFrame.get(), frame_);
-  const q6isp::wire::FocusMap& map = last->focusMap;
-  ASSERT_EQ(map.valid, 1) << "the map reaches the result";
-  EXPECT_EQ(map.focusPos.get(), kLens);
-  EXPECT_EQ(map.frameIndex.get(), frame_);
+/// The map of the window measured with the lens at `lens`: its geometry, and each tile's disparity
+/// where one displacement alone decides it.
+void CheckMap(const q6isp::wire::FocusMap& map, uint32_t frame, uint16_t lens) {
+  ASSERT_EQ(map.valid, 1);
+  EXPECT_EQ(map.focusPos.get(), lens);
+  EXPECT_EQ(map.frameIndex.get(), frame);
   EXPECT_EQ(map.sensorWidth.get(), 4224);
   EXPECT_EQ(map.sensorHeight.get(), 3176);
   // The descriptor's 4032 x 3024 map, centred, clipped to the AFE window.
@@ -154,6 +174,30 @@ TEST_F(FocusMapChannel, ResultCarriesTheMapOfBothDisplacements) {
   }
   EXPECT_GE(seen[0], 2 * map.tileRows);
   EXPECT_GE(seen[1], 2 * map.tileRows);
+}
+
+TEST_F(FocusMapChannel, ResultCarriesTheMapOfBothDisplacements) {
+  Boot();
+  Start();
+  const FocusMapExchange* last = nullptr;
+  for (int k = 0; k < 8; ++k) last = &MapFrame(kLens);
+  ASSERT_GT(last->results.get(), 0u);
+  EXPECT_EQ(last->resultFrame.get(), frame_);
+  CheckMap(last->focusMap, frame_, kLens);
+}
+
+TEST_F(FocusMapChannel, FocusFilterCopiesTheMapIntoItsFocusMapSection) {
+  Boot();
+  StartLoop();
+  for (int k = 0; k < 8; ++k) LoopFrame();
+  const focus_test::FrameExchange& frame = exchange();
+  EXPECT_EQ(frame.result.focusMapSectionPresent, 1);
+  const FocusMapExchange& relayed = Exchange();
+  q6isp::wire::FocusMap section{};
+  std::memcpy(&section, frame.focusMapSection, sizeof section);
+  EXPECT_EQ(std::memcmp(&section, &relayed.focusMap, sizeof section), 0)
+      << "the section holds the map of the result relayed with the frame";
+  CheckMap(section, frame.frameNumber.get(), frame.meta.focusFrame.lensPosition.get());
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 // The phase-detection filter's focus map at channel level: frames of AFE records that the scenario
 // injects go to channel 0's AFE input (port 1, pin 1), and the results the filter posts on the
-// channel's output 0 are read back with their focus map.
+// channel's output 0 are read back with their focus map, either alone or, in the focus loop, each
+// relayed to the focus filter's phase-detection input (port 2) ahead of the frame's statistics.
 #include <cstdint>
 #include <cstring>
 
 #include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
+#include "q6isp/filters/Algorithm/AF/tests/focus_capture_stand_in.h"
 #include "q6isp/filters/Algorithm/AF/tests/focus_graph.h"
 #include "q6isp/filters/Algorithm/AF/tests/focus_map_exchange.h"
 #include "q6isp/filters/PDAF/CPDAF.h"
 #include "q6isp/filters/PDAF/CPDAFResult.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensor.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensorUnit.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
@@ -21,7 +27,7 @@ namespace {
 
 using focus_test::FocusMapExchange;
 
-constexpr size_t kChannel = 0, kAFEPin = 1;
+constexpr size_t kChannel = 0, kAFEPin = 1, kAFPhasePort = 2;
 constexpr int kPipeDepth = 8;
 constexpr size_t kBuffers = 2, kResultBuffers = 4;
 constexpr int kFrameMs = 33;
@@ -29,6 +35,9 @@ constexpr int kFrameMs = 33;
 constexpr uint32_t kVerticalMode = 1;
 constexpr uint32_t kNoFlash = 1;
 constexpr uint32_t kPlaneTag = 0x464D4146;  // 'FMAF'
+constexpr int kResultWaitMs = 100, kLaterResultWaitMs = 10;
+/// Lets the focus filter take the phase-detection result in before the frame's statistics.
+constexpr int kHandOverMs = 1;
 
 struct MapRig {
   CPDAF* pdaf = nullptr;
@@ -37,6 +46,7 @@ struct MapRig {
   CBufferPoolStatic* metadata = nullptr;
   CBufferPoolStatic* planes = nullptr;
   CBufferPoolStatic* resultPool = nullptr;
+  CPipe* afInput = nullptr;
 };
 constinit MapRig rig;
 
@@ -71,6 +81,31 @@ uint64_t WireStep(uint64_t, uint64_t, uint64_t) {
   return 0;
 }
 
+/// Starts the filter and channel 0 once; 0 when they run.
+int StartChannel() {
+  static bool started = false;
+  if (started) return 0;
+  if (!rig.pdaf->IsStarted() && rig.pdaf->Start() != 0) return 1;
+  if (rig.pdaf->ChannelStart(kChannel) != 0) return 1;
+  started = true;
+  return 0;
+}
+
+/// Channel 0 with the sensor of `descriptor` over its whole area, uncalibrated, photo.
+int ConfigureChannel(uint64_t descriptor) {
+  static PDAF::SensorUnit uncalibrated{};
+  const PDAF::SensorDescr* descr = PDAF::SensorDescr::Get(static_cast<int32_t>(descriptor));
+  if (descr == nullptr) return 1;
+  PDAF::Sensor sensor{};
+  sensor.descr = descr;
+  sensor.unit = &uncalibrated;
+  sensor.width = descr->sizeX;
+  sensor.height = descr->sizeY;
+  sensor.binX = sensor.binY = 1;
+  sensor.isPhoto = 1;
+  return rig.pdaf->configure(kChannel, sensor);
+}
+
 q6isp::wire::sBTRect Crop() {
   return {.x = FocusMapExchange::kCropX,
           .y = FocusMapExchange::kCropY,
@@ -78,13 +113,9 @@ q6isp::wire::sBTRect Crop() {
           .height = FocusMapExchange::kCellRows * FocusMapExchange::kGridStepY};
 }
 
-void FillMetadata(q6isp::sMetaData& m, uint32_t frame, uint16_t lens) {
-  std::memset(&m, 0, sizeof(m));
-  m.head.valid = 1;
-  m.head.frameNumber = frame;
-  m.focusFrame.lensPosition = lens;
-  m.focusFrame.lux = 400;
-  q6isp::sMetaDataPDAFFrame& pd = m.pdafFrame;
+/// The phase-detection facts of a frame of the injected window: one camera, which leads its
+/// group, without flash, over the sensor's full readout; the focus map asked for.
+void FillPhaseFacts(q6isp::sMetaDataPDAFFrame& pd, uint32_t frame) {
   pd.frameIndex = frame;
   pd.sensorGain[0] = pd.sensorGain[1] = 256;  // Unity, 8.8.
   pd.readoutWindow = {.x = 0, .y = 0, .width = 4224, .height = 3176};
@@ -96,6 +127,21 @@ void FillMetadata(q6isp::sMetaData& m, uint32_t frame, uint16_t lens) {
   pd.afeVerticalMode = kVerticalMode;
 }
 
+void FillMetadata(q6isp::sMetaData& m, uint32_t frame, uint16_t lens) {
+  std::memset(&m, 0, sizeof(m));
+  m.head.valid = 1;
+  m.head.frameNumber = frame;
+  m.focusFrame.lensPosition = lens;
+  m.focusFrame.lux = 400;
+  FillPhaseFacts(m.pdafFrame, frame);
+}
+
+void Keep(FocusMapExchange& exchange, const CPDAFResult& result) {
+  exchange.status = result.status;
+  exchange.resultFrame = result.frameNumber;
+  std::memcpy(&exchange.focusMap, &result.focusMap, sizeof(exchange.focusMap));
+}
+
 /// Takes every result waiting on the channel's output into the exchange.
 void TakeResults(FocusMapExchange& exchange) {
   vrnMsg message{};
@@ -103,10 +149,7 @@ void TakeResults(FocusMapExchange& exchange) {
   while (rig.results->Pend(&message, os::kNoWait) == 0) {
     for (CBuffer* buffer : message.References()) {
       if (buffer == nullptr) continue;
-      const auto& result = *reinterpret_cast<const CPDAFResult*>(buffer->DataGet(0).data());
-      exchange.status = result.status;
-      exchange.resultFrame = result.frameNumber;
-      std::memcpy(&exchange.focusMap, &result.focusMap, sizeof(exchange.focusMap));
+      Keep(exchange, *reinterpret_cast<const CPDAFResult*>(buffer->DataGet(0).data()));
       ++count;
       buffer->Release();
     }
@@ -121,12 +164,7 @@ uint64_t FrameStep(uint64_t address, uint64_t size, uint64_t) {
   const auto lent = vrn::ResolveHostMemory(hal::Address(address), size);
   if (!lent || lent->size() < sizeof(FocusMapExchange)) return focus_test::fmframe::kRefused;
   auto* exchange = base::View<FocusMapExchange>(*lent);
-  if (!rig.pdaf->IsStarted() && rig.pdaf->Start() != 0) return focus_test::fmframe::kNoFilter;
-  static bool started = false;
-  if (!started) {
-    if (rig.pdaf->ChannelStart(kChannel) != 0) return focus_test::fmframe::kNoFilter;
-    started = true;
-  }
+  if (StartChannel() != 0) return focus_test::fmframe::kNoFilter;
   CBuffer* meta = rig.metadata->Get(os::kNoWait);
   CBuffer* plane = rig.planes->Get(os::kNoWait);
   uint64_t answer = 0;
@@ -149,9 +187,91 @@ uint64_t FrameStep(uint64_t address, uint64_t size, uint64_t) {
   return answer;
 }
 
+/// The phase-detection half of the capture line for the injected window: each frame's metadata
+/// asks for the focus map over the window, the exchange's AFE buffer goes with it to the
+/// phase-detection filter at the frame's end, and the filter's newest result to the focus filter.
+class MapLine final : public focus_test::FocusPhaseLine {
+ public:
+  explicit MapLine(FocusMapExchange* exchange) : exchange_(exchange) {}
+
+  void Prepare(q6isp::sMetaData& meta) override {
+    FillPhaseFacts(meta.pdafFrame, meta.head.frameNumber.get());
+  }
+
+  void FrameEnd(CBuffer* metadata) override {
+    CBuffer* plane = rig.planes->Get(os::kNoWait);
+    if (plane == nullptr) return;
+    std::memcpy(plane->DataGet(0).data(), exchange_->plane, FocusMapExchange::kPlaneBytes);
+    plane->PayloadSet(FocusMapExchange::kPlaneBytes);
+    CBuffer* const buffers[] = {metadata, plane};
+    if (rig.input->Post(vrnMsg::Buffers(++posted_, buffers), os::kNoWait) != 0) --posted_;
+    plane->Release();
+    Relay();
+  }
+
+  uint32_t posted() const { return posted_; }
+  uint32_t relayed() const { return relayed_; }
+
+ private:
+  void Relay() {
+    CBuffer* newest = nullptr;
+    vrnMsg message{};
+    int wait = kResultWaitMs;
+    while (rig.results->Pend(&message, wait) == 0) {
+      wait = kLaterResultWaitMs;
+      for (CBuffer* buffer : message.References()) {
+        if (buffer == nullptr) continue;
+        if (newest != nullptr) newest->Release();
+        newest = buffer;
+        Keep(*exchange_, *reinterpret_cast<const CPDAFResult*>(buffer->DataGet(0).data()));
+        ++relayed_;
+      }
+    }
+    if (newest == nullptr) return;
+    CBuffer* const buffers[] = {newest};
+    static_cast<void>(rig.afInput->Post(vrnMsg::Buffers(relayed_, buffers), os::kNoWait));
+    newest->Release();
+    os::Sleep(kHandOverMs);
+  }
+
+  FocusMapExchange* exchange_;
+  uint32_t posted_ = 0;
+  uint32_t relayed_ = 0;
+};
+
+MapLine* line = nullptr;
+
+/// a: the device address of a FocusMapExchange whose AFE buffer every frame carries, b: its size,
+/// c: the sensor descriptor. Attaches the line to the capture stand-in (which must have wired the
+/// focus filter: one frame first) with the focus-map section in the frames' host records, after
+/// channel 0 is wired and configured. Whether the channel is enabled.
+uint64_t LoopStep(uint64_t address, uint64_t size, uint64_t descriptor) {
+  focus_test::FocusGraph* graph = focus_test::Graph();
+  if (graph == nullptr || graph->af() == nullptr || focus_test::Capture() == nullptr) {
+    return focus_test::fmframe::kNoFilter;
+  }
+  const auto lent = vrn::ResolveHostMemory(hal::Address(address), size);
+  if (!lent || lent->size() < sizeof(FocusMapExchange)) return focus_test::fmframe::kRefused;
+  if (WireStep(0, 0, 0) != 0) return focus_test::fmframe::kNoFilter;
+  if (rig.afInput == nullptr) {
+    rig.afInput = new CPipe("PDAF2AF", graph, kPipeDepth);
+    if (static_cast<CAFVelmo*>(graph->af())->BindInput(kChannel, kAFPhasePort, 0, rig.afInput) !=
+        0) {
+      return focus_test::fmframe::kNoFilter;
+    }
+  }
+  if (ConfigureChannel(descriptor) != 0 || StartChannel() != 0)
+    return focus_test::fmframe::kNoFilter;
+  line = new MapLine(base::View<FocusMapExchange>(*lent));
+  focus_test::Capture()->FocusMapSectionSet(true);
+  focus_test::Capture()->PhaseLineSet(line);
+  return rig.pdaf->isEnabled(kChannel) ? 1 : 0;
+}
+
 constexpr DrvStep kRows[] = {
     {"fmwire", &WireStep},
     {"fmframe", &FrameStep},
+    {"fmloop", &LoopStep},
 };
 
 }  // namespace
