@@ -40,9 +40,9 @@ TEST_F(PixelEngineRig, TaskPoolLifeCycle) {
   EXPECT_EQ(Step("pxpool"), 0x0Fu);
 }
 
-// On the emulated core the shared memory's release of the pool's block stops the firmware inside
-// the framework (a kernel resource that does not exist); natively the whole cycle runs.
-TEST_F(PixelEngineRig, TaskPoolDeinitReturnsEverythingNativeOnly) {
+// Also on the emulated core, where the debug agent's stack is the kernel's 9 KB: a step that held
+// the pool and a mini map there ran into the shared memory service's object below it.
+TEST_F(PixelEngineRig, TaskPoolDeinitReturnsEverything) {
   Boot();
   EXPECT_EQ(Step("pxpool", 1), 0x1Fu);
 }

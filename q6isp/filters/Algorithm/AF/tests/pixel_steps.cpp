@@ -7,6 +7,7 @@
 // the scenario judges the pass by the scene's depth alone.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "hal/memory.h"
@@ -28,6 +29,10 @@ namespace {
 
 using PDAF::PixelEngine::Context;
 using PDAF::PixelEngine::TileResult;
+
+// Steps run on the debug agent's task, whose stack (9 KB on the real-time kernel) holds neither a
+// mini map (6 KB) nor a task pool: those stay in data and on the heap.
+constinit const PDAF::MiniMap kNoMiniMap{};
 
 // A chunk of 16 x 8 tiles of 96 pixels on descriptor 0's focus layout (kind 1), one AFE window.
 constexpr int32_t kTile = 96, kTilesX = 16, kTilesY = 8;
@@ -124,8 +129,7 @@ void SetUpChunk(PDAF::Update& update, uint16_t lens, bool focusMap = false) {
   update.frame.sensorGain = 1, update.frame.ispGain = 1, update.frame.lux = 400;
   update.frame.afe.windows[0] = update.tileRect;
   const PDAF::Sensor sensor{&Descriptor(), nullptr, 0, 0, 4224, 3024, 1, 1, 1};
-  const PDAF::MiniMap none{};
-  PDAF::UpdateSetup(sensor, 2, PDAF::DEFAULT, focusMap, 0, none, update);
+  PDAF::UpdateSetup(sensor, 2, PDAF::DEFAULT, focusMap, 0, kNoMiniMap, update);
 }
 
 int64_t Sixteenths(float defocus) { return std::lround(defocus * 16) & 0xFFFF; }
@@ -178,7 +182,9 @@ uint64_t PassStep(uint64_t vector, uint64_t focusMap, uint64_t) {
 /// again, bit 3 abort of a free task says aborted, bit 4 (a = 1) deinit leaves every task unused.
 uint64_t PoolStep(uint64_t withDeinit, uint64_t, uint64_t) {
   using PDAF::PixelEngine::Task;
-  PDAF::PixelEngine::TaskPool pool(3, PDAF::PixelEngine::Protocol::REMOTE_NON_BLOCKING);
+  const std::unique_ptr<PDAF::PixelEngine::TaskPool> owned(
+      new PDAF::PixelEngine::TaskPool(3, PDAF::PixelEngine::Protocol::REMOTE_NON_BLOCKING));
+  PDAF::PixelEngine::TaskPool& pool = *owned;
   long signals[3] = {};
   for (long& s : signals) s = CSemaphorePool::instance->ObjectAcquire();
   pool.init(CRoot::Instance(), 3, signals);

@@ -1,5 +1,6 @@
 // The Q8 window, tile and blur-metric scoring of the focus engine, on statistics blocks built
 // here.
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -127,6 +128,38 @@ TEST(AFQ8Scoring, BayerToLumaWeightsSumToUnity) {
   EXPECT_NEAR(debug->bayer2Y[0], (a + b) / 2 * 16384, 2);
 }
 
+TEST(AFQ8Scoring, AFlatWindowHasZeroQuotientsAndStaysOutOfTheLumaWeights) {
+  // A window of one grey level has no deviation: its signal-to-noise quotients are 0 (a zero
+  // divisor gives 0), so a = b = 1 and the other four weights are 0, and as not every weight is
+  // positive the window does not enter the Bayer-to-luma average.
+  test_support::CreateTuningParamService(nullptr);
+  const double mean[5] = {100, 220, 160, 90, 200}, deviation[5] = {12, 9, 15, 10, 8};
+  const double flat[5] = {0, 0, 0, 0, 0};
+  const auto coefficients = [&](bool withFlat, wire::sCIspMetaDataSharedCBAFDebug& debug) {
+    StatsBlock s;
+    for (int w = 0; w < 4; ++w) {
+      s.SetWindow(w, 100, 100);
+      SetChannels(s, w, mean, deviation);
+    }
+    if (withFlat) {
+      s.SetWindow(4, 100, 100);
+      SetChannels(s, 4, mean, flat);
+    }
+    sMetaData frame{};
+    auto e = std::make_unique<Engine>("AFDev00", nullptr);
+    e->SetStats(&s.Header(), nullptr);
+    wire::sCIspMetaDataSharedAF host{};
+    e->ComputeWeightedAFScore(&host, &frame, true, &debug, false, false);
+    return std::array<int32_t, 3>{debug.bayer2Y[0], debug.bayer2Y[1], debug.bayer2Y[2]};
+  };
+  auto without = std::make_unique<wire::sCIspMetaDataSharedCBAFDebug>();
+  auto with = std::make_unique<wire::sCIspMetaDataSharedCBAFDebug>();
+  const auto expected = coefficients(false, *without);
+  EXPECT_EQ(coefficients(true, *with), expected);
+  const float weights[6] = {1, 0, 0, 1, 0, 0};
+  for (int j = 0; j < 6; ++j) EXPECT_EQ(with->colourWeight[j][4], weights[j]) << j;
+}
+
 TEST(AFQ8Tiles, BoxSumsOfTheIntegralImage) {
   StatsBlock s;
   auto& t = s.Tiles();
@@ -135,13 +168,16 @@ TEST(AFQ8Tiles, BoxSumsOfTheIntegralImage) {
   t.gridFirstColumn = 0;
   t.gridLastColumn = 64;
   t.cellWidth = 8;  // Eight cells a row.
-  // Tile 0 over cells (2..3, 2..3): corners (1,1), (1,3), (3,1), (3,3); 2 x 2 cells.
+  // Tile 0 over cells (2..3, 2..3): corners (1,1), (1,3), (3,1), (3,3); 2 x 2 cells. Tile 1 over
+  // cells (1..2, 1..2), on the grid's first row and column: its corners in row or column 0 lie
+  // outside the grid and add 0, so its box sum is the running sum at (2,2) alone, 7 x 2 x 2 = 28.
   const uint32_t rows[4] = {1, 1, 3, 3}, columns[4] = {1, 3, 1, 3};
+  const uint32_t edgeRows[4] = {0, 0, 2, 2}, edgeColumns[4] = {0, 2, 0, 2};
   for (int c = 0; c < 4; ++c) {
     t.corner[c].row[0] = rows[c];
     t.corner[c].column[0] = columns[c];
-    t.corner[c].row[1] = rows[c];
-    t.corner[c].column[1] = columns[c];
+    t.corner[c].row[1] = edgeRows[c];
+    t.corner[c].column[1] = edgeColumns[c];
   }
   t.size.column[0] = t.size.row[0] = 4;
   t.size.column[1] = t.size.row[1] = 2;
