@@ -5,7 +5,6 @@
 #include <span>
 
 #include "q6isp/bases/CAutoFocusDevice.h"
-#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/bases/probe_tables.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
@@ -15,7 +14,6 @@
 #include "q6isp/filters/Algorithm/AF/tests/focus_graph.h"
 #include "q6isp/filters/Algorithm/AF/tests/focus_harness.h"
 #include "q6isp/filters/Algorithm/AF/tests/focus_makers.h"
-#include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
@@ -96,33 +94,8 @@ void FocusCaptureStandIn::Apply(const q6isp::sAFMetaData& result) {
   settledAt_ = IspTimeCodeGet() + settling;
 }
 
-namespace {
-
-/// The board's AF statistics rows and tensor values into the tuning the frames name (their
-/// tuning identifier stays 0), as a sensor's tuning would carry them.
-void InstallAfStatsTuning() {
-  if (CTuningParamService::instance == nullptr) return;
-  CSensorTuningParam* tuning = CTuningParamService::instance->TuningParamsByID(0);
-  sAfStatsConfig* config = tuning != nullptr ? tuning->GetAfStatsConfig() : nullptr;
-  if (config == nullptr) return;
-  for (size_t row = 0; row < board::AfStatsTuning::kRows; ++row) {
-    const board::AfStatsRow& from = board::kAfStats.rows[row];
-    sAfStatsConfig::FocusStepRow& to = config->bandPassP[row].focusStep;
-    to.stepNumerator = from.stepNumerator;
-    to.kneePosition = from.knee;
-    to.slope = from.slope;
-    to.stepMultiplier = from.stepMultiplier;
-  }
-  config->horizontal.tensorThreshold = board::kAfStats.tensorThreshold;
-  config->horizontal.tensorTuningCount = board::kAfStats.tensorTuningCount;
-  config->horizontal.defaultMatrixPosition = board::kAfStats.defaultMatrixPosition;
-}
-
-}  // namespace
-
 bool FocusCaptureStandIn::Wire() {
   if (wired_) return true;
-  InstallAfStatsTuning();
   FocusGraph* graph = Graph();
   if (BindAFChannel == nullptr || graph == nullptr || graph->af() == nullptr) return false;
   statistics_ = Pool("AFStatistics", parent_, kFrameBuffers, FrameExchange::kStatisticsCapacity);
