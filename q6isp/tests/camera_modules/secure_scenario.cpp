@@ -301,6 +301,39 @@ TEST_F(InfraredModule, ExtrapolatedShadingCornersSaturate) {
   EXPECT_EQ(Step("vddel"), 0u);
 }
 
+/// A B2 module (revision 0x0B10) with a phase-detection section: flat gain nodes 0 over bases
+/// of 64 and crosstalk nodes 0 with exponents 0.
+class InfraredPhaseDetection : public modules_test::ModuleScenario {
+ protected:
+  InfraredPhaseDetection() { camera.i2c_bus(kBus).Attach(0x18, chip); }
+
+  Vd56g0Model chip{board, {.device = 0x5060, .revision = 0x0B10, .provisioned = false}};
+};
+
+TEST_F(InfraredPhaseDetection, TheModuleInformationBuildsThePhaseDetectPreset) {
+  std::vector<uint8_t> nvm(1024, 0);
+  for (size_t p = 0; p < 4; ++p) nvm[0x3F7 + p] = 64;  // Gain bases, also the section's marker.
+  chip.SetNvm(nvm);
+  Boot();
+  ASSERT_EQ(Step("vdprobe", kBus), 1u);
+  EXPECT_EQ(Step("vdinfo"), 0u);
+  EXPECT_EQ(log().find("invalid PDP section"), std::string::npos);
+  EXPECT_EQ(Step("vdpdp", 0), 4u) << "unbinned, the bypass bit clear";
+  EXPECT_EQ(Step("vdpdp", 4) & 0xFFFF, 0xFFFFu);
+  // Gains ((0 + 100 x 64) x 8192 + 3200) / 6400 = 8192 and crosstalk (0 x 8192 + 200) / 400 = 0
+  // on top of 8192 both become (8192 + 16) >> 5 = 256: in both halves of every table word, table
+  // 3's upper half being the mean of its two crosstalk maps.
+  for (uint64_t word : {5u, 5u + 288, 5u + 289, 5u + 2 * 289 + 100, 5u + 4 * 289 - 1}) {
+    EXPECT_EQ(Step("vdpdp", word), 256u | 256u << 10) << word;
+  }
+  EXPECT_EQ(Step("vdpdp", 1161), 0xFFFEu) << "the area list's end";
+  EXPECT_EQ(Step("vdpdp", 1163), 1u | 0u << 1 | 8u << 4 | 8u << 16) << "mode 0's first area";
+  EXPECT_EQ(Step("vdpdp", 1179), 10u | 4u << 16);
+  EXPECT_EQ(Step("vdpdp", 1195), 137u | 164u << 16);
+  EXPECT_EQ(Step("vdpdp", 1211), 1'945'184u) << "2^27 / 69";
+  EXPECT_EQ(Step("vddel"), 0u);
+}
+
 }  // namespace
 
 namespace {

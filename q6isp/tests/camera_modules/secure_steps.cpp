@@ -14,6 +14,7 @@
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
 #include "q6isp/drivers/SENSOR/VD56G0/CImageSensorVD56G0.h"
+#include "q6isp/filters/PDAF/engine/PDAFISP.h"
 #include "q6isp/tests/camera_modules/secure_boot_data.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "vrn/core/CObject.h"
@@ -231,6 +232,13 @@ uint64_t VdShadingStep(uint64_t, uint64_t, uint64_t) {
          uint64_t{grid[8]} << 8 | grid[0];
 }
 
+/// a: word. That word of the phase-detection preset; ~0 without a preset.
+uint64_t VdPresetStep(uint64_t word, uint64_t, uint64_t) {
+  const auto* preset = reinterpret_cast<const uint32_t*>(infrared->PDPPresetGet(0));
+  if (preset == nullptr) return ~uint64_t{0};
+  return preset[word % (sizeof(PDAF::ISP::PDP) / sizeof(uint32_t))];
+}
+
 uint64_t VdDeleteStep(uint64_t, uint64_t, uint64_t) {
   delete infrared;
   infrared = nullptr;
@@ -249,7 +257,8 @@ constexpr DrvStep kSteps[] = {
     {"s414aux", AuxStep},           {"s414nvm", NvmStep},      {"s414nvmb", NvmByteStep},
     {"s414info", InfoStep},         {"s414lsc", ShadingStep},  {"s414lscv", LscVersionStep},
     {"s414fn", SpecialStep},        {"vdgain", VdGainStep},    {"vdlsc", VdShadingStep},
-    {"s414cfg", ConfigStep},        {"s414strm", StreamStep},  {"vdinit", VdInitStep},
+    {"vdpdp", VdPresetStep},        {"s414cfg", ConfigStep},   {"s414strm", StreamStep},
+    {"vdinit", VdInitStep},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/SENSOR/IMX303/imx303_serial.h"
 #include "q6isp/drivers/SENSOR/VD56G0/CImageSensorVD56G0.h"
+#include "q6isp/filters/PDAF/engine/PDAFISP.h"
 #include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"
 
@@ -36,10 +37,14 @@ constexpr uint16_t kFocalLength = 0x1D1;
 constexpr uint16_t kGrid9x11 = 0x1D3;
 constexpr uint16_t kGrid9x9 = 0x1E5;
 constexpr uint16_t kShadingChecksum = 0x236;
+constexpr uint16_t kPdpGain = 0x237;   ///< The phase-detection gain block.
+constexpr uint16_t kPdpXtalk = 0x3B7;  ///< The crosstalk block; its bytes 64-67 are the gain bases.
 constexpr uint16_t kPdpMarker = 0x3F7;
 }  // namespace at
 
 constexpr uint32_t kNvmLoadedEvent = 0x166;
+constexpr uint32_t kPdpPresetMode = 0;
+constexpr size_t kPdpScratchValues = 256;  ///< A 512-byte work buffer.
 constexpr unsigned kChunk = 64;
 constexpr int kNvmPolls = 200;
 /// Debug-interface numbers shared with the host's tools.
@@ -120,6 +125,14 @@ uint32_t CImageSensorVD56G0::ModuleInfoGet() {
   const uint16_t filter = n[at::kIrFilter] >> 5;
   info.irFilter = {.present = static_cast<uint16_t>(filter != 0), .id = filter};
   info.driverBytes101[9] = (n[at::kSensorVersion] >> 2) & 7;
+  if (pdpPreset != nullptr) {
+    // The blocks are module memory: the preset reads no further than the NVM image holds.
+    int16_t scratch[kPdpScratchValues] = {};
+    PDAF::GetPDPPreset_CV_VD56G0_1x1HV(n + at::kPdpGain, vd56g0::kNvmBytes - at::kPdpGain,
+                                       n + at::kPdpXtalk, vd56g0::kNvmBytes - at::kPdpXtalk,
+                                       kPdpPresetMode, scratch,
+                                       reinterpret_cast<PDAF::ISP::PDP*>(pdpPreset.get()));
+  }
   return 0;
 }
 

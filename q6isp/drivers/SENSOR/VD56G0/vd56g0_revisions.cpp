@@ -4,6 +4,7 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/SENSOR/VD56G0/CImageSensorVD56G0.h"
 #include "q6isp/drivers/SENSOR/VD56G0/vd56g0_patches.h"
+#include "q6isp/filters/PDAF/engine/PDAFISP.h"
 #include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/pools.h"
@@ -14,7 +15,7 @@ constexpr char kLogSource[] = "q6isp/drivers/SENSOR/VD56G0/CImageSensorVD56G0B0"
 
 namespace reg = vd56g0::reg;
 namespace patches = vd56g0_patches;
-constexpr size_t kPresetBytes = 4856;
+constexpr size_t kPresetBytes = sizeof(PDAF::ISP::PDP);  // 4,856 bytes.
 
 /// Initialisation pairs, given whole by the chip's maker.
 constexpr unsigned short kB0Timing[21 * 2] = {

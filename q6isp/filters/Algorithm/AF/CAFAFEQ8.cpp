@@ -30,13 +30,15 @@ struct Averages {
   uint64_t secondary = 0, secondaryTotal = 0;
 };
 
-/// A window's six colour weights from its channel means and deviations.
+/// A window's six colour weights from its channel means and deviations. A flat channel (no
+/// deviation) or a dark green one gives quotients of 0, not infinities: such a window's weights
+/// are not all positive and it stays out of the Bayer-to-luma average.
 void ColourWeights(const float (&mean)[5], const float (&deviation)[5], float (&weight)[6]) {
   float snr[4];
-  for (int c = 0; c < 4; ++c) snr[c] = mean[c] / deviation[c];
-  const float r0 = snr[0] / snr[1];
-  const float r2 = snr[2] / snr[1];
-  const float r3 = snr[3] / snr[1];
+  for (int c = 0; c < 4; ++c) snr[c] = af::QuotientOrZero(mean[c], deviation[c]);
+  const float r0 = af::QuotientOrZero(snr[0], snr[1]);
+  const float r2 = af::QuotientOrZero(snr[2], snr[1]);
+  const float r3 = af::QuotientOrZero(snr[3], snr[1]);
   const float a = 1.0f / (1.0f + r0 * r0 + r2 * r2);
   const float b = 1.0f / (1.0f + r2 * r2 + r3 * r3);
   weight[0] = a;

@@ -94,7 +94,7 @@ class RecordedRoisTest : public ObjectRectTest {
     focus_services::window::SizeSet(kRawSize, 2000, 1000);
     focus_services::window::SizeSet(kDisplaySize, 1000, 500);
     output_.frameInfo.frameNumber = 77;
-    // A reset channel's focus rectangles.
+    // A first focus rectangle (thousandths, reaching past the window), the other two empty.
     output_.focusRoi.rect[0] = {1024, 768, 2048, 1536};
   }
   void TearDown() override {

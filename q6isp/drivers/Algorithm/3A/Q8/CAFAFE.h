@@ -176,8 +176,9 @@ class CAFAFE : public CObject {
   static double computePercentileDBL(const double* values, uint64_t count, uint16_t percent);
   static void diff1d(const uint8_t* values, uint32_t count, float* out);
   static uint64_t focusCurveQualityCheck(const uint64_t* curve, int16_t count);
-  /// focusCurveQualityCheck of the curve after focusCurveSmooth, which it applies in place.
-  static uint64_t SmoothedQuality(uint64_t* curve, int16_t count);
+  /// focusCurveQualityCheck of the curve after focusCurveSmooth, the curve's values `stride`
+  /// apart and left unchanged.
+  static uint64_t SmoothedQuality(const uint64_t* scores, size_t stride, int16_t count);
   static double focusCurveQualityCheckDBL(const double* curve, int16_t count);
   static uint16_t PeakPredict(const uint64_t* scores, const uint16_t* positions, int count);
   static int PeakPredictGauss(const uint64_t* scores, const uint16_t* positions, int count);

@@ -18,10 +18,30 @@ struct Neighbours {
   int left = -1;
 };
 
+/// Whether every position lies above the one before it, as in a scan in rising order.
+bool Rising(const uint16_t* positions, int n) {
+  bool rising = true;
+  for (int i = 1; i < n; ++i) rising &= positions[i] > positions[i - 1];
+  return rising;
+}
+
 template <typename Score>
 Neighbours FindNeighbours(const Score* scores, const uint16_t* positions, int n) {
   Neighbours result{0, -1, -1};
   Score best = scores[0];
+  if (Rising(positions, n)) {
+    // The usual scan: a later entry lies at a larger position, so it wins a tie, and the
+    // neighbours are the adjacent entries.
+    for (int i = 1; i < n; ++i) {
+      if (scores[i] >= best) {
+        best = scores[i];
+        result.peak = i;
+      }
+    }
+    result.left = result.peak - 1;
+    result.right = result.peak + 1 < n ? result.peak + 1 : -1;
+    return result;
+  }
   uint32_t bestPosition = positions[0];
   for (int i = 1; i < n; ++i) {
     const Score s = scores[i];
@@ -186,38 +206,36 @@ void CAFAFE::blurCurveFlipDBL(double* curve, int16_t n) {
   for (int i = 0; i < n; ++i) curve[i] -= lowest;
 }
 
-uint64_t CAFAFE::SmoothedQuality(uint64_t* curve, int16_t n) {
-  // focusCurveSmooth, then focusCurveQualityCheck, with the maximum and the smallest value ahead
-  // of it found while smoothing.
+uint64_t CAFAFE::SmoothedQuality(const uint64_t* scores, size_t stride, int16_t n) {
+  // focusCurveQualityCheck of focusCurveSmooth's result in one pass that writes nothing: the
+  // maximum, the smallest value up to it and the smallest value from it on are kept as the
+  // smoothed values go by. Below 2^52 both halves are exact in double: the halved integer sum.
   constexpr uint64_t kExact = uint64_t{1} << 52;
-  if (n < 2) {
-    focusCurveSmooth(curve, n);
-    return 0;
-  }
-  uint64_t previous = 0;
-  uint64_t peak = 0, lowest = 0, left = 0;
+  const auto smoothed = [](uint64_t old, uint64_t previous) {
+    if ((old | previous) < kExact) return (old + previous) >> 1;
+    return base::SaturateCast<uint64_t>(0.5 * static_cast<double>(old) +
+                                        0.5 * static_cast<double>(previous));
+  };
+  if (n < 2) return 0;
+  uint64_t previous = scores[0];
+  uint64_t peak = smoothed(previous, 0);
+  uint64_t lowest = peak, left = peak, right = peak;
   int k = 0;
-  for (int i = 0; i < n; ++i) {
-    const uint64_t old = curve[i];
-    const uint64_t v = old < kExact && previous < kExact
-                           ? (old + previous) >> 1
-                           : base::SaturateCast<uint64_t>(0.5 * static_cast<double>(old) +
-                                                          0.5 * static_cast<double>(previous));
-    curve[i] = v;
+  for (int i = 1; i < n; ++i) {
+    const uint64_t old = scores[static_cast<size_t>(i) * stride];
+    const uint64_t v = smoothed(old, previous);
     previous = old;
-    if (i == 0) {
-      peak = lowest = left = v;
-      continue;
-    }
     lowest = std::min(lowest, v);
     if (v > peak) {
       peak = v;
       k = i;
       left = lowest;
+      right = v;
+    } else {
+      right = std::min(right, v);
     }
   }
   if (peak == 0 || k == 0 || k == n - 1) return 0;
-  const uint64_t right = *std::min_element(curve + k, curve + n);
   const double m = static_cast<double>(peak);
   const double quality =
       (static_cast<double>(peak - left) * 100 / m) * (static_cast<double>(peak - right) * 100 / m);

@@ -118,11 +118,17 @@ uint16_t CAFAFE::NoWindowFallback(const MatrixFocusParameters& p) {
 void CAFAFE::RateCurve(const uint64_t* scores, uint32_t stride, uint32_t column,
                        const uint16_t* positions, uint32_t count, bool edgeCheck, uint64_t& quality,
                        uint64_t& peak) {
+  // The peak of the raw curve; without the edge check only the best bank's is needed, later, and
+  // the quality reads the matrix in place.
+  peak = 0;
+  if (!edgeCheck) {
+    quality = SmoothedQuality(scores + column, stride, static_cast<int16_t>(count));
+    return;
+  }
   for (uint32_t i = 0; i < count; ++i) curveScratch[i] = scores[i * stride + column];
-  // The peak of the raw curve; without the edge check only the best bank's is needed, later.
-  peak = edgeCheck ? GaussPeak(curveScratch, positions, count) : 0;
-  quality = SmoothedQuality(curveScratch, static_cast<int16_t>(count));
-  if (edgeCheck && count > 0 && (peak == positions[0] || peak == positions[count - 1])) quality = 0;
+  peak = GaussPeak(curveScratch, positions, count);
+  quality = SmoothedQuality(curveScratch, 1, static_cast<int16_t>(count));
+  if (count > 0 && (peak == positions[0] || peak == positions[count - 1])) quality = 0;
 }
 
 uint64_t CAFAFE::GaussPeak(const uint64_t* curve, const uint16_t* positions, uint32_t count) {

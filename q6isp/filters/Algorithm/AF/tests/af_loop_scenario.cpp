@@ -8,41 +8,14 @@
 #include <cstring>
 #include <vector>
 
-#include "q6isp/filters/Algorithm/AF/tests/focus_rig.h"
-#include "q6isp/wire/host_metadata.h"
+#include "q6isp/filters/Algorithm/AF/tests/focus_loop.h"
 #include "rig/devices/camera/scene/af_statistics.h"
-#include "rig/testing/scenario.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kFrame = 33'333us;
-constexpr auto kMidExposure = 5ms;
 
-class FocusLoop : public rig::Scenario {
- protected:
-  void Start(double inFocus) {
-    rig.focus.Add({.area = {0, 0, 1, 1}, .inFocus = inFocus, .contrast = 64, .meanLuma = 128});
-    rig.Boot();
-    ASSERT_NE(rig.Step("afattach"), 0u);
-    ASSERT_NE(rig.Step("mkfocus", 1) & focus_test::made::kAF, 0u);
-    // The first frame wires and starts channel 0, as the graph does when the channel starts.
-    ASSERT_NE(Frame() & focus_test::posted::kResult, 0u);
-  }
-  /// One frame; the posted:: bits.
-  uint64_t Frame() {
-    const uint64_t posted = rig.Frame(frame++, kMidExposure);
-    board.RunFor(kFrame);
-    return posted;
-  }
-  const q6isp::wire::sCIspMetaDataSharedAF& Section() {
-    return *reinterpret_cast<const q6isp::wire::sCIspMetaDataSharedAF*>(rig.exchange().afSection);
-  }
-
-  rig::Board board;
-  focus_test::FocusRig rig{board};
-  uint32_t frame = 0;
-};
+class FocusLoop : public focus_test::LoopScenario {};
 
 TEST_F(FocusLoop, AManualPositionMovesTheLensAndReportsItsRequest) {
   Start(142);

@@ -376,4 +376,28 @@ TEST_F(BlurMetricScenario, FramesArrivingDuringAFrameAreReleased) {
   EXPECT_NE(Step("bmplane", 0, 2), 0u) << "every pyramid buffer is back";
 }
 
+// The focus filter holds all three results: the next frame is still measured (its context file
+// holds the result) but nothing is sent; once the results come back the next frame gives its own.
+TEST_F(BlurMetricScenario, AFrameWithEveryResultHeldIsMeasuredAndSendsNothing) {
+  EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_RPC_MODE, 0, 1), 0u);
+  const auto levels = Pyramid(1.0, 20);
+  Load(levels);
+  const auto post = [this](uint32_t n) {
+    EXPECT_EQ(Step("bmpost", n), 0u) << n;
+    board.RunFor(std::chrono::milliseconds(100));
+  };
+  for (uint32_t n = 1; n <= 3; ++n) post(n);
+  EXPECT_EQ(Step("bmprop", ISP_PROPERTY_BLURM_WRITE, 1, 1), 0u);
+  post(4);
+  const std::vector<std::byte> expected = Reference(4, levels);
+  const auto& files = camera.back_channel().files();
+  const auto context = files.find("CH0-00000004-pos87.ctx");
+  ASSERT_NE(context, files.end()) << "frame 4 was measured";
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                         context->second.begin() + blurm_reference::kOutputOffset));
+  for (uint32_t n = 1; n <= 3; ++n) EXPECT_NE(Step("bmout"), 0u) << "result " << n;
+  EXPECT_EQ(Step("bmout"), 0u) << "none for frame 4";
+  EXPECT_EQ(Measure(5), Reference(5, levels));
+}
+
 }  // namespace

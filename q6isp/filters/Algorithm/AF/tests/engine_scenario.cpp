@@ -3,38 +3,13 @@
 #include <chrono>
 #include <cstdint>
 
-#include "q6isp/filters/Algorithm/AF/tests/focus_rig.h"
-#include "q6isp/wire/host_metadata.h"
-#include "rig/testing/scenario.h"
+#include "q6isp/filters/Algorithm/AF/tests/focus_loop.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kFrame = 33'333us;
-constexpr auto kMidExposure = 5ms;
 
-class EngineLoop : public rig::Scenario {
- protected:
-  void Start(double inFocus) {
-    rig.focus.Add({.area = {0, 0, 1, 1}, .inFocus = inFocus, .contrast = 64, .meanLuma = 128});
-    rig.Boot();
-    ASSERT_NE(rig.Step("afattach"), 0u);
-    ASSERT_NE(rig.Step("mkfocus", 1) & focus_test::made::kAF, 0u);
-    ASSERT_NE(Frame() & focus_test::posted::kResult, 0u);
-  }
-  uint64_t Frame() {
-    const uint64_t posted = rig.Frame(frame++, kMidExposure);
-    board.RunFor(kFrame);
-    return posted;
-  }
-  const q6isp::wire::sCIspMetaDataSharedAF& Section() {
-    return *reinterpret_cast<const q6isp::wire::sCIspMetaDataSharedAF*>(rig.exchange().afSection);
-  }
-
-  rig::Board board;
-  focus_test::FocusRig rig{board};
-  uint32_t frame = 0;
-};
+class EngineLoop : public focus_test::LoopScenario {};
 
 TEST_F(EngineLoop, PeakPredictionPutsTheLensAtTheParabolasIntegerVertex) {
   // Scores at 96, 128 and 160 in the ratio of exp(-(L - 142)^2 / 3200): A = 1,180,192 and

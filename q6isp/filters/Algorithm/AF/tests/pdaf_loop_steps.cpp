@@ -4,6 +4,7 @@
 // the stand-in, and the filter's results reach the focus filter's phase-detection input (port 2)
 // ahead of the frame's statistics, as the processing graph binds them.
 #include <cstdint>
+#include <cstring>
 
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
@@ -16,6 +17,8 @@
 #include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
 #include "q6isp/filters/PDAF/engine/PDAFSensorUnit.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/wire/af_commands.h"
+#include "q6isp/wire/pdaf.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CPipe.h"
@@ -29,12 +32,15 @@ constexpr size_t kAFEPin = 1, kConfigPin = 1, kAFPhasePort = 2;
 constexpr int kPipeDepth = 8;
 constexpr size_t kResultBuffers = 4;
 /// The unit writes its records at the frame's end, which the rig places before this.
-constexpr int kFrameEndMs = 25;
-constexpr int kResultWaitMs = 100, kLaterResultWaitMs = 10;
+constexpr int kFrameEndMs = 10;
+constexpr int kResultWaitMs = 100, kLaterResultWaitMs = 2;
 /// Lets the focus filter take the phase-detection result in before the frame's statistics.
 constexpr int kHandOverMs = 1;
 constexpr uint32_t kPropertyProtocol = 0x780, kLocal = 0;
 constexpr uint32_t kNoFlash = 1;
+/// A lit indoor scene: above the light levels where the phase-detection scene biases its
+/// estimate.
+constexpr uint32_t kSceneLux = 400;
 
 constexpr uint64_t kNoFilter = 0xDEAD'0D00, kRefused = 0xDEAD'0D01;
 
@@ -53,10 +59,11 @@ class PhaseLine final : public focus_test::FocusPhaseLine {
   }
 
   void Prepare(q6isp::sMetaData& meta) override {
-    // One camera, which leads its group, without flash (sequence value 1; 0 is a pre-flash);
-    // the sensor's full readout, binning 1.
+    // One camera, which leads its group, without flash (sequence value 1; 0 is a pre-flash), in
+    // a lit scene; the sensor's full readout, binning 1.
     meta.pdafFrame.master = 1;
     meta.pdafFrame.flashSequence = kNoFlash;
+    meta.focusFrame.lux = kSceneLux;
     meta.pdafFrame.readoutWindow = {.x = 0,
                                     .y = 0,
                                     .width = static_cast<uint32_t>(sensor.width),
@@ -168,11 +175,68 @@ uint64_t TargetStep(uint64_t, uint64_t, uint64_t) {
   return static_cast<uint64_t>(static_cast<int64_t>(line->last.targetPos * 1000.0F));
 }
 
+CAFVelmo* Focus() {
+  focus_test::FocusGraph* graph = focus_test::Graph();
+  return graph != nullptr ? static_cast<CAFVelmo*>(graph->af()) : nullptr;
+}
+
+CPDAF* PhaseFilter() {
+  focus_test::FocusGraph* graph = focus_test::Graph();
+  return graph != nullptr ? static_cast<CPDAF*>(graph->pdaf()) : nullptr;
+}
+
+uint64_t Status(int status) { return static_cast<uint32_t>(status); }
+
+/// a: enable. The focus filter's `PDAFEnable`.
+uint64_t EnableStep(uint64_t enable, uint64_t, uint64_t) {
+  if (Focus() == nullptr) return kNoFilter;
+  return Status(Focus()->PDAFEnable(kChannel, enable != 0));
+}
+
+/// a: enable, b: mode. `ContinuousFocusEnable` with the host's record.
+uint64_t ContinuousStep(uint64_t enable, uint64_t mode, uint64_t) {
+  if (Focus() == nullptr) return kNoFilter;
+  q6isp::wire::sCIspCmdVelmoChAFContinuousFocusEnable record{};
+  record.enable = static_cast<uint8_t>(enable);
+  record.mode = static_cast<uint8_t>(mode);
+  return Status(Focus()->ContinuousFocusEnable(kChannel, &record));
+}
+
+/// a: the time limit (ms), b: the command tag, c: bit 0 lock when done, bits 8-15 the focus
+/// method. The host's focus-now record, given to the phase-detection filter and then to the
+/// focus filter as the channel controller gives it: use phase detection, photo intent.
+uint64_t FocusNowStep(uint64_t limit, uint64_t tag, uint64_t flags) {
+  if (Focus() == nullptr || PhaseFilter() == nullptr) return kNoFilter;
+  q6isp::wire::sCIspCmdVelmoChAFFocusNow record{};
+  record.usePDAF = 1;
+  record.lockWhenDone = static_cast<uint8_t>(flags & 1);
+  record.timeLimit = static_cast<uint32_t>(limit);
+  record.focusMethod = static_cast<uint32_t>(flags >> 8 & 0xFF);
+  record.intentSelect = 0;
+  record.commandTag = static_cast<uint32_t>(tag);
+  const int pdaf = PhaseFilter()->focusNow(kChannel, record);
+  const int af = Focus()->FocusNow(kChannel, &record);
+  return Status(pdaf) | Status(af) << 32;
+}
+
+/// The focus filter's `FocusHint`.
+uint64_t HintStep(uint64_t, uint64_t, uint64_t) {
+  if (Focus() == nullptr) return kNoFilter;
+  return Status(Focus()->FocusHint(kChannel));
+}
+
+/// a: a byte offset into the newest result's debug record. Its eight bytes there.
+uint64_t DebugStep(uint64_t offset, uint64_t, uint64_t) {
+  if (line == nullptr || offset + 8 > CPDAFResult::kDebugMetadataBytes) return 0;
+  uint64_t word = 0;
+  std::memcpy(&word, line->last.debugMetadata + offset, sizeof word);
+  return word;
+}
+
 constexpr DrvStep kRows[] = {
-    {"pdafloop", &LoopStep},
-    {"pdafcount", &CountStep},
-    {"pdaflast", &LastStep},
-    {"pdaftarget", &TargetStep},
+    {"pdafloop", &LoopStep},      {"pdafdbat", &DebugStep},   {"pdafen", &EnableStep},
+    {"pdafcaf", &ContinuousStep}, {"pdafnow", &FocusNowStep}, {"afhint", &HintStep},
+    {"pdafcnt", &CountStep},      {"pdaflast", &LastStep},    {"pdaftgt", &TargetStep},
 };
 
 }  // namespace

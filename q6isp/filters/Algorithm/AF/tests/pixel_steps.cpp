@@ -7,9 +7,13 @@
 // the scenario judges the pass by the scene's depth alone.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "hal/memory.h"
+#include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/filters/Algorithm/AF/tests/focus_graph.h"
+#include "q6isp/filters/PDAF/CPDAF.h"
 #include "q6isp/filters/PDAF/engine/PixelEngine.h"
 #include "q6isp/filters/PDAF/engine/PixelEngineSetup.h"
 #include "q6isp/filters/PDAF/engine/PixelEngineTaskPool.h"
@@ -17,6 +21,7 @@
 #include "rtxc/rtxc.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CObject.h"
+#include "vrn/core/CPipe.h"
 #include "vrn/link/CSharedMemory.h"
 #include "vrn/os/pools.h"
 
@@ -24,6 +29,10 @@ namespace {
 
 using PDAF::PixelEngine::Context;
 using PDAF::PixelEngine::TileResult;
+
+// Steps run on the debug agent's task, whose stack (9 KB on the real-time kernel) holds neither a
+// mini map (6 KB) nor a task pool: those stay in data and on the heap.
+constinit const PDAF::MiniMap kNoMiniMap{};
 
 // A chunk of 16 x 8 tiles of 96 pixels on descriptor 0's focus layout (kind 1), one AFE window.
 constexpr int32_t kTile = 96, kTilesX = 16, kTilesY = 8;
@@ -120,8 +129,7 @@ void SetUpChunk(PDAF::Update& update, uint16_t lens, bool focusMap = false) {
   update.frame.sensorGain = 1, update.frame.ispGain = 1, update.frame.lux = 400;
   update.frame.afe.windows[0] = update.tileRect;
   const PDAF::Sensor sensor{&Descriptor(), nullptr, 0, 0, 4224, 3024, 1, 1, 1};
-  const PDAF::MiniMap none{};
-  PDAF::UpdateSetup(sensor, 2, PDAF::DEFAULT, focusMap, 0, none, update);
+  PDAF::UpdateSetup(sensor, 2, PDAF::DEFAULT, focusMap, 0, kNoMiniMap, update);
 }
 
 int64_t Sixteenths(float defocus) { return std::lround(defocus * 16) & 0xFFFF; }
@@ -174,7 +182,9 @@ uint64_t PassStep(uint64_t vector, uint64_t focusMap, uint64_t) {
 /// again, bit 3 abort of a free task says aborted, bit 4 (a = 1) deinit leaves every task unused.
 uint64_t PoolStep(uint64_t withDeinit, uint64_t, uint64_t) {
   using PDAF::PixelEngine::Task;
-  PDAF::PixelEngine::TaskPool pool(3, PDAF::PixelEngine::Protocol::REMOTE_NON_BLOCKING);
+  const std::unique_ptr<PDAF::PixelEngine::TaskPool> owned(
+      new PDAF::PixelEngine::TaskPool(3, PDAF::PixelEngine::Protocol::REMOTE_NON_BLOCKING));
+  PDAF::PixelEngine::TaskPool& pool = *owned;
   long signals[3] = {};
   for (long& s : signals) s = CSemaphorePool::instance->ObjectAcquire();
   pool.init(CRoot::Instance(), 3, signals);
@@ -296,9 +306,76 @@ uint64_t RemoteStep(uint64_t protocol, uint64_t vector, uint64_t) {
   return answer;
 }
 
+// Frames through the phase-detection filter: channel 0's AFE input (port 1) with the frame's
+// metadata and one AFE buffer of the two-depth scene, the AFE window and the region window both
+// the chunk's crop.
+struct ChannelRig {
+  CPipe* input = nullptr;
+  CBufferPoolStatic* metadata = nullptr;
+  CBufferPoolStatic* planes = nullptr;
+};
+constinit ChannelRig channelRig;
+constexpr int kFrameMs = 33;
+
+bool WireChannel() {
+  if (channelRig.input != nullptr) return true;
+  auto* pdaf =
+      focus_test::Graph() != nullptr ? static_cast<CPDAF*>(focus_test::Graph()->pdaf()) : nullptr;
+  if (pdaf == nullptr) return false;
+  static const vrn::PlaneFormat kMeta{.size = sizeof(q6isp::sMetaData)};
+  static const vrn::PlaneFormat kPlane{.size = kPlaneBytes};
+  channelRig.metadata = new CBufferPoolStatic("PixelFrameMeta", pdaf, 2, {&kMeta, 1});
+  const size_t size = CBufferPoolStatic::PoolSizeGet(2, vrn::Geometry(&kPlane, 1));
+  const hal::Address memory = CSharedMemory::instance->Malloc(size, 0x50584146);
+  channelRig.planes =
+      new CBufferPoolStatic("PixelFramePlanes", pdaf, memory, size, 2, vrn::Geometry(&kPlane, 1));
+  channelRig.input = new CPipe("AFE2PDAF", pdaf, 4);
+  if (pdaf->BindInput(0, 0, 1, channelRig.input) != 0) return false;
+  if (!pdaf->IsStarted() && pdaf->Start() != 0) return false;
+  return pdaf->ChannelStart(0) == 0;
+}
+
+q6isp::wire::sBTRect Crop() {
+  return {.x = kCropX, .y = kCropY, .width = kTile * kTilesX, .height = kTile * kTilesY};
+}
+
+/// a: the lens position, b: the frame number. One frame of the two-depth scene (90, 200) into the
+/// filter's channel 0; 0 when it was posted.
+uint64_t FrameStep(uint64_t lens, uint64_t frame, uint64_t) {
+  if (!WireChannel()) return ~uint64_t{0};
+  CBuffer* meta = channelRig.metadata->Get(os::kNoWait);
+  CBuffer* plane = channelRig.planes->Get(os::kNoWait);
+  uint64_t answer = ~uint64_t{0};
+  if (meta != nullptr && plane != nullptr) {
+    auto* m = reinterpret_cast<q6isp::sMetaData*>(meta->DataGet(0).data());
+    std::memset(m, 0, sizeof(*m));
+    m->head.valid = 1;
+    m->head.frameNumber = static_cast<uint32_t>(frame);
+    m->focusFrame.lensPosition = static_cast<uint16_t>(lens);
+    m->focusFrame.lux = 400;
+    m->pdafFrame.sensorGain[0] = m->pdafFrame.sensorGain[1] = 256;  // Unity, 8.8.
+    m->pdafFrame.readoutWindow = {.x = 0, .y = 0, .width = 4224, .height = 3024};
+    m->pdafFrame.master = 1;
+    m->pdafFrame.flashSequence = 1;  // No flash.
+    m->pdafFrame.afeWindow[0] = Crop();
+    m->pdafFrame.regionWindow[0] = Crop();
+    meta->PayloadSet(sizeof(*m));
+    FillPlane(reinterpret_cast<uint16_t*>(plane->DataGet(0).data()), 90, 200,
+              static_cast<double>(lens));
+    plane->PayloadSet(kPlaneBytes);
+    CBuffer* const buffers[] = {meta, plane};
+    answer = channelRig.input->Post(vrnMsg::Buffers(frame, buffers), os::kNoWait) == 0 ? 0 : 1;
+  }
+  os::Sleep(kFrameMs);  // The filter's task takes the frame meanwhile.
+  for (CBuffer* buffer : {meta, plane}) {
+    if (buffer != nullptr) buffer->Release();
+  }
+  return answer;
+}
+
 constexpr DrvStep kRows[] = {
     {"pxdepth", &DepthStep}, {"pxpool", &PoolStep},     {"pxpass", &PassStep},
-    {"pxlocal", &LocalStep}, {"pxremote", &RemoteStep},
+    {"pxlocal", &LocalStep}, {"pxremote", &RemoteStep}, {"pxframe", &FrameStep},
 };
 
 }  // namespace

@@ -2,7 +2,9 @@
 // per-frame process of channel 0 (taking the inputs, the engine's step, the scores, the hints,
 // the result and the host sections), through the focus image in lock step with the scene, on a
 // frame of a one-shot scan, on an idle frame, and on a frame of the hints' watch after a scan.
-// The harness's steps that post the frame and take the result are not counted.
+// The filter's frame is counted from the buffer processor taking the frame (the process is
+// inlined into it) to its release of the inputs; the harness's steps that post the frame and take
+// the result are not counted.
 #include <chrono>
 #include <cstdint>
 
@@ -52,8 +54,8 @@ class Frames {
 void ProcessFrame(benchmark::State& state, Setup setup, const char* name) {
   Frames frames(setup);
   for (auto _ : state) {
-    state.counters["instructions"] = static_cast<double>(
-        rig::CountInstructionsIn(name, kImage, "CAFVelmo::CAFProcess*", [&] { frames.Frame(); }));
+    state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
+        name, kImage, "CAFVelmo::BufferProcessor*", [&] { frames.Frame(); }));
   }
 }
 

@@ -57,7 +57,7 @@ TEST(AFCurves, Quality) {
   EXPECT_EQ(CAFAFE::focusCurveQualityCheck(uneven, 1), 0u);
 }
 
-TEST(AFCurves, SmoothedQualityIsSmoothingThenQuality) {
+TEST(AFCurves, SmoothedQualityIsSmoothingThenQualityReadInPlace) {
   uint64_t seed = 12345;
   for (int trial = 0; trial < 200; ++trial) {
     const int n = 2 + trial % 40;
@@ -66,11 +66,15 @@ TEST(AFCurves, SmoothedQualityIsSmoothingThenQuality) {
       seed = seed * 6364136223846793005ull + 1442695040888963407ull;
       v = trial % 3 == 0 ? seed : seed >> (trial % 50);  // Also beyond 2^52.
     }
-    std::vector<uint64_t> b = a;
+    // The curve as one column of a three-window matrix, which the quality reads in place.
+    std::vector<uint64_t> matrix(3 * n, 7);
+    for (int i = 0; i < n; ++i) matrix[3 * i + 1] = a[i];
+    const std::vector<uint64_t> before = matrix;
     CAFAFE::focusCurveSmooth(a.data(), static_cast<int16_t>(n));
     const uint64_t expected = CAFAFE::focusCurveQualityCheck(a.data(), static_cast<int16_t>(n));
-    EXPECT_EQ(CAFAFE::SmoothedQuality(b.data(), static_cast<int16_t>(n)), expected) << trial;
-    EXPECT_EQ(a, b) << trial;
+    EXPECT_EQ(CAFAFE::SmoothedQuality(matrix.data() + 1, 3, static_cast<int16_t>(n)), expected)
+        << trial;
+    EXPECT_EQ(matrix, before) << trial;
   }
 }
 
@@ -109,6 +113,36 @@ TEST(AFCurves, GaussFitMatchesTheLogParabolaVertex) {
   const double a = ((l[2] - l[1]) / 32 - (l[1] - l[0]) / 32) / 64;
   const double b = (l[1] - l[0]) / 32 - a * (x[0] + x[1]);
   EXPECT_EQ(CAFAFE::PeakPredictGauss(y, x, 3), std::lround(-b / (2 * a)));
+}
+
+TEST(AFCurves, GaussPeakDoesNotDependOnTheScanOrder) {
+  // A scan in rising order and the same steps reversed fit the same three points, also with a
+  // tied maximum (the larger position) and with the peak at either end.
+  const uint16_t rising[] = {0, 32, 64, 96, 128, 160, 192, 224, 255};
+  const std::vector<std::vector<uint64_t>> curves = {
+      {10, 20, 40, 80, 90, 85, 60, 30, 15},
+      {10, 20, 40, 90, 90, 85, 60, 30, 15},
+      {99, 80, 60, 40, 30, 20, 15, 12, 10},
+      {10, 12, 15, 20, 30, 40, 60, 80, 99},
+  };
+  for (const auto& curve : curves) {
+    uint16_t falling[9];
+    uint64_t reversed[9];
+    for (int i = 0; i < 9; ++i) {
+      falling[i] = rising[8 - i];
+      reversed[i] = curve[8 - i];
+    }
+    EXPECT_EQ(CAFAFE::PeakPredictGauss(curve.data(), rising, 9),
+              CAFAFE::PeakPredictGauss(reversed, falling, 9))
+        << curve[3];
+  }
+  // A repeated position is not a rising scan: the neighbours are the nearest other positions.
+  const uint16_t repeated[] = {96, 128, 128, 160};
+  const uint64_t scores[] = {516206, 940588, 900000, 903707};
+  const uint16_t three[] = {96, 128, 160};
+  const uint64_t threeScores[] = {516206, 940588, 903707};
+  EXPECT_EQ(CAFAFE::PeakPredictGauss(scores, repeated, 4),
+            CAFAFE::PeakPredictGauss(threeScores, three, 3));
 }
 
 TEST(AFEarlyOut, MainScoreFiresAtTheConfiguredFall) {

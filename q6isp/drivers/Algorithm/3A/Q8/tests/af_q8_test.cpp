@@ -1,5 +1,6 @@
 // The Q8 window, tile and blur-metric scoring of the focus engine, on statistics blocks built
 // here.
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -125,6 +126,38 @@ TEST(AFQ8Scoring, BayerToLumaWeightsSumToUnity) {
   const double r0 = snr[0] / snr[1], r2 = snr[2] / snr[1], r3 = snr[3] / snr[1];
   const double a = 1 / (1 + r0 * r0 + r2 * r2), b = 1 / (1 + r2 * r2 + r3 * r3);
   EXPECT_NEAR(debug->bayer2Y[0], (a + b) / 2 * 16384, 2);
+}
+
+TEST(AFQ8Scoring, AFlatWindowHasZeroQuotientsAndStaysOutOfTheLumaWeights) {
+  // A window of one grey level has no deviation: its signal-to-noise quotients are 0 (a zero
+  // divisor gives 0), so a = b = 1 and the other four weights are 0, and as not every weight is
+  // positive the window does not enter the Bayer-to-luma average.
+  test_support::CreateTuningParamService(nullptr);
+  const double mean[5] = {100, 220, 160, 90, 200}, deviation[5] = {12, 9, 15, 10, 8};
+  const double flat[5] = {0, 0, 0, 0, 0};
+  const auto coefficients = [&](bool withFlat, wire::sCIspMetaDataSharedCBAFDebug& debug) {
+    StatsBlock s;
+    for (int w = 0; w < 4; ++w) {
+      s.SetWindow(w, 100, 100);
+      SetChannels(s, w, mean, deviation);
+    }
+    if (withFlat) {
+      s.SetWindow(4, 100, 100);
+      SetChannels(s, 4, mean, flat);
+    }
+    sMetaData frame{};
+    auto e = std::make_unique<Engine>("AFDev00", nullptr);
+    e->SetStats(&s.Header(), nullptr);
+    wire::sCIspMetaDataSharedAF host{};
+    e->ComputeWeightedAFScore(&host, &frame, true, &debug, false, false);
+    return std::array<int32_t, 3>{debug.bayer2Y[0], debug.bayer2Y[1], debug.bayer2Y[2]};
+  };
+  auto without = std::make_unique<wire::sCIspMetaDataSharedCBAFDebug>();
+  auto with = std::make_unique<wire::sCIspMetaDataSharedCBAFDebug>();
+  const auto expected = coefficients(false, *without);
+  EXPECT_EQ(coefficients(true, *with), expected);
+  const float weights[6] = {1, 0, 0, 1, 0, 0};
+  for (int j = 0; j < 6; ++j) EXPECT_EQ(with->colourWeight[j][4], weights[j]) << j;
 }
 
 TEST(AFQ8Tiles, BoxSumsOfTheIntegralImage) {
