@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "q6isp/filters/Algorithm/AF/tests/focus_rig.h"
@@ -66,6 +67,10 @@ class PhaseDetectionLoop : public rig::Scenario {
     const double lens = rig.LensIn(kMidExposure);
     const uint32_t number = frame++;
     board.After(kAfeFrameEnd, [this, lens, number] {
+      if (blankRecords) {
+        BlankRecords();
+        return;
+      }
       written = units.FrameEnd(0, 0, layout, [this, lens, number](const camera::PhaseSite& site) {
         return encoder.Encode(site, rig.focus, lens, number);
       });
@@ -86,6 +91,16 @@ class PhaseDetectionLoop : public rig::Scenario {
     ASSERT_NEAR(rig.LensIn(0us), position, 0.5) << "the lens model";
   }
   double Target() { return static_cast<double>(static_cast<int64_t>(rig.Step("pdaftgt"))) / 1000; }
+  /// What the unit writes, as the scene's encoding gives it, for a sensor whose only phases
+  /// compare along stripes: no phase and no magnitude at any site. The unit model lays out pattern
+  /// kinds 1 and 3; this writes the programmed output whole.
+  void BlankRecords() {
+    if ((Register(kOutputDma) & 1) == 0) return;
+    const uint64_t address = uint64_t{Register(kOutputDma + W(4)) >> 6} << 6;
+    const uint64_t bytes = 4 * uint64_t{Register(kOutputDma + W(5)) & 0x3FFFFFF};
+    std::ranges::fill(board.bus().Bytes(address, bytes), std::byte{0});
+    ++blanked;
+  }
   uint32_t Register(uint64_t offset) { return rig.camera.banks().bank(0).Peek32(offset); }
   const q6isp::sMetaDataPDAFFrame& Facts() { return rig.exchange().meta.pdafFrame; }
 
@@ -98,6 +113,8 @@ class PhaseDetectionLoop : public rig::Scenario {
                                     .frameHeight = kSensorHeight}};
   uint32_t frame = 0;
   size_t written = 0;
+  bool blankRecords = false;
+  uint32_t blanked = 0;
 };
 
 /// The focus pixels of `layout` inside [x0, x1) x [y0, y1) on whole cells of its grid.
@@ -324,6 +341,69 @@ TEST_F(FocusNowLock, WithTheActuatorOnHoldLocksAtTheEndOfTheRangeInTime) {
   EXPECT_GT(frames[locked].ms - frames[end].ms, 66.0);
   EXPECT_LE(frames[locked - 1].ms - frames[end].ms, 66.0);
   ExpectCompletionAt(frames, locked);
+}
+
+/// The "OUT" lines of channel 0 in `log` (logging bit 4).
+std::vector<std::string> ResultLines(const std::string& log) {
+  std::vector<std::string> lines;
+  for (size_t at = log.find("PDAF:CH0 OUT "); at != std::string::npos;
+       at = log.find("PDAF:CH0 OUT ", at + 1)) {
+    lines.push_back(log.substr(at, log.find('\n', at) - at));
+  }
+  return lines;
+}
+
+/// Scenario 5: descriptor 1 has horizontal phases only and the plane has horizontal stripes, so
+/// phase detection sees nothing: every result is NO_DATA, unavailable, without valid tiles, and
+/// moves no lens. A focus hint then starts a contrast scan, which ends at the sharpest default
+/// position for L* = 100.
+TEST_F(PhaseDetectionLoop, BlindPhaseDetectionLeavesTheLensToAContrastScan) {
+  rig.focus.Add({.area = {0, 0, 1, 1},
+                 .inFocus = 100,
+                 .contrast = 64,
+                 .texture = camera::scene::Texture::kHorizontalStripes});
+  blankRecords = true;
+  Start(1);
+  ASSERT_EQ(rig.Step("pdafen", 1), 0u);
+  ASSERT_EQ(rig.Step("pdafprop", 0x783, 0x10, 0), 0u) << "the OUT lines";
+  ASSERT_EQ(rig.Step("pdafcaf", 1, 0), 0u);
+  const double start = rig.LensIn(0us);
+  auto expectBlind = [this](int i) {
+    const uint64_t last = rig.Step("pdaflast");
+    EXPECT_EQ(Status(last), 1u) << "NO_DATA, frame " << i;
+    EXPECT_EQ(last >> 40 & 0xFFFF, 0u) << "valid tiles, frame " << i;
+    EXPECT_EQ(Section().pdafStatus, 1u) << "frame " << i;
+  };
+  for (int i = 0; i < 5; ++i) {
+    Frame();
+    expectBlind(i);
+    EXPECT_NE(Section().focusStatus, 1u) << "no scan before the hint, frame " << i;
+  }
+  EXPECT_NEAR(rig.LensIn(0us), start, 0.5) << "no phase-detection move";
+
+  ASSERT_EQ(rig.Step("afhint"), 0u);
+  Frame();
+  EXPECT_EQ(Section().focusStatus, 1u) << "the next frame starts the single focus";
+  EXPECT_EQ(rig.Step("afpropr", 0, 0x737), uint64_t{1} << 32);
+  int frames = 0;
+  while (Section().focusStatus == 1 && frames++ < 40) {
+    Frame();
+    expectBlind(5 + frames);
+  }
+  EXPECT_EQ(Section().focusStatus, 0u) << "the scan ended";
+  EXPECT_EQ(Section().bestScanPos, 96);
+  EXPECT_NEAR(rig.LensIn(0us), 96, 1) << "the lens model";
+  EXPECT_EQ(blanked, frame - 1) << "every frame after the line was wired had AFE output";
+
+  const std::vector<std::string> lines = ResultLines(rig.log());
+  ASSERT_GE(lines.size(), frame - 1);
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find(" NO_DATA "), std::string::npos) << line;
+    const size_t percent = line.find("% ");
+    ASSERT_NE(percent, std::string::npos) << line;
+    EXPECT_EQ(line.substr(percent - 2, 2), " 0") << line;
+    EXPECT_EQ(line[percent + 4], 'X') << "not available: " << line;
+  }
 }
 
 }  // namespace
