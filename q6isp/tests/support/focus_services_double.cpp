@@ -6,8 +6,11 @@
 #include <cmath>
 #include <optional>
 
+#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CDervoAETracking.h"
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
+#include "q6isp/service/TuningParamService/CTuningParamService.h"
+#include "q6isp/tests/support/CTuningParamServiceDouble.h"
 
 namespace focus_services {
 namespace {
@@ -121,7 +124,23 @@ void CreateFocusServiceDoubles(CObject* parent) {
   CNoiseModel::instance = new CNoiseModel("NoiseModel", parent);
   CProcWindowService::instance = new CProcWindowService("ProcWindowService", parent);
   CROIService::instance = new CROIService("ROIService", parent);
+  (void)test_support::CreateTuningParamService(parent);
 }
+
+namespace tuning {
+bool AfStatsSet(uint32_t sensorId, const AfStats& stats) {
+  if (CTuningParamService::instance == nullptr) return false;
+  CSensorTuningParam* sensor = CTuningParamService::instance->TuningParamsByID(sensorId);
+  sAfStatsConfig* config = sensor != nullptr ? sensor->GetAfStatsConfig() : nullptr;
+  if (config == nullptr) return false;
+  for (size_t row = 0; row < sAfStatsConfig::kBands; ++row)
+    config->bandPassP[row].focusStep = stats.rows[row];
+  config->horizontal.tensorThreshold = stats.tensorThreshold;
+  config->horizontal.tensorTuningCount = stats.tensorTuningCount;
+  config->horizontal.defaultMatrixPosition = stats.defaultMatrixPosition;
+  return true;
+}
+}  // namespace tuning
 
 namespace motion {
 bool Inject(uint64_t timestamp, const float gravity[3], const _sQuaternion& attitude) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/bases/sensor_tuning_records.h"
 #include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/service/MotionService/CMotionService.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
@@ -48,6 +49,19 @@ void SizeSet(uint32_t index, uint32_t width, uint32_t height);
 /// by scale(t) / scale(s), truncated. Every domain's scale is 1 unless set.
 void DomainScaleSet(uint32_t domain, uint32_t scale);
 }  // namespace window
+
+namespace tuning {
+/// The AF side of a sensor's AF statistics configuration, as a board's tuning carries it.
+struct AfStats {
+  sAfStatsConfig::FocusStepRow rows[sAfStatsConfig::kBands];
+  float tensorThreshold;
+  uint16_t tensorTuningCount;
+  uint16_t defaultMatrixPosition;
+};
+/// From now on the tuning of `sensorId` carries `stats`; false when the service has no
+/// AF statistics configuration for it.
+bool AfStatsSet(uint32_t sensorId, const AfStats& stats);
+}  // namespace tuning
 
 namespace roi {
 void SaliencySet(uint32_t channel, const sROISaliencyNode& node);

@@ -34,20 +34,21 @@ void CAFAFEQ8::GetObjAFTileScore(uint16_t k) {
   const int32_t cellsPerRow =
       cellWidth == 0 ? 0 : (section.gridLastColumn - section.gridFirstColumn) / cellWidth;
   for (uint32_t t = 0; t < std::min(count, kDescribedTiles); ++t) {
-    // The four corner cells, counted from 1.
+    // The four corner cells, counted from 1. A corner in row 0 or column 0 lies above or left of
+    // the grid, where the running sums are those of an empty area: 0. A tile on the grid's first
+    // row or column has such corners.
     int64_t cell[4];
-    bool inside = true;
     for (int c = 0; c < 4; ++c) {
       const int64_t row = section.corner[c].row[t];
       const int64_t column = section.corner[c].column[t];
-      inside = inside && row >= 1 && column >= 1;
-      cell[c] = (row - 1) * cellsPerRow + (column - 1);
+      cell[c] = row >= 1 && column >= 1 ? (row - 1) * cellsPerRow + (column - 1) : -1;
     }
-    if (!inside) continue;
     const uint64_t quarter = af::QuarterArea(section.size.column[t], section.size.row[t]);
     uint64_t output[q6isp::sAFWindowStats::kFilters];
     for (uint32_t j = 0; j < q6isp::sAFWindowStats::kFilters; ++j) {
-      const auto at = [&](int c) { return afTileStats[cell[c]].filterSum[j].get(); };
+      const auto at = [&](int c) -> uint64_t {
+        return cell[c] < 0 ? 0 : afTileStats[cell[c]].filterSum[j].get();
+      };
       const uint64_t box =
           base::WrappingSubtract(base::WrappingAdd(at(0), at(3)), base::WrappingAdd(at(1), at(2)));
       output[j] = base::DivideOrZero(base::WrappingMultiply(box, af::FilterScale(j)), quarter);

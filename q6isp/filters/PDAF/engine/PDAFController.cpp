@@ -399,8 +399,9 @@ void Controller::Correct(const FrameInfo& frame, int intent, const SceneDefocus&
   } else {
     lastConf = correction.totalConf;
     lastValid = correction.totalValid;
-    if (MeasureCorrection(frame, intent, correction)) {
-      TriggerSweep(frame, intent, correction.defocus, output);
+    bool aboveBand = false;
+    if (MeasureCorrection(frame, intent, correction, aboveBand)) {
+      TriggerSweep(frame, intent, aboveBand, output);
     }
     ++frameCount;
     output.focusStable = 0;
@@ -411,7 +412,7 @@ void Controller::Correct(const FrameInfo& frame, int intent, const SceneDefocus&
 }
 
 bool Controller::MeasureCorrection(const FrameInfo& frame, int intent,
-                                   const SceneDefocus& correction) {
+                                   const SceneDefocus& correction, bool& aboveBand) {
   const float defocus = correction.defocus;
   if (frameCount < 5) {
     triggerCount = 0;
@@ -448,7 +449,9 @@ bool Controller::MeasureCorrection(const FrameInfo& frame, int intent,
           base::SaturateCast<int32_t>(range), base::SaturateCast<int32_t>(maxStable),
           base::SaturateCast<int32_t>(minStable)};
 
-  const bool outside = defocus < min - range || defocus > max + range;
+  // The band is the unrounded one; the debug values are truncated.
+  aboveBand = defocus > max + range;
+  const bool outside = defocus < min - range || aboveBand;
   const bool qualifies = outside && correction.totalConf >= minConf &&
                          correction.totalValid >= minValid && minStable - 15 < defocus &&
                          defocus < maxStable + 15 && correction.corrhisto != 0;
@@ -471,7 +474,7 @@ bool Controller::MeasureCorrection(const FrameInfo& frame, int intent,
   return triggerCount >= 5 && frameCount >= 11;
 }
 
-void Controller::TriggerSweep(const FrameInfo& frame, int intent, float defocus,
+void Controller::TriggerSweep(const FrameInfo& frame, int intent, bool aboveBand,
                               Output& output) const {
   static constexpr uint8_t kFromNear[] = {0,   20,  40,  60,  80,  100, 120,
                                           140, 160, 180, 200, 220, 240, 255};
@@ -484,7 +487,7 @@ void Controller::TriggerSweep(const FrameInfo& frame, int intent, float defocus,
     for (uint8_t value : kFromNear) add(value);
   } else if (position >= 236) {
     for (uint8_t value : kFromFar) add(value);
-  } else if (defocus > static_cast<float>(corr.corrMax) + static_cast<float>(corr.corrRange)) {
+  } else if (aboveBand) {
     for (int value = position; value <= 254; value += 20) add(value);
     add(255);
   } else {

@@ -93,8 +93,10 @@ class Controller {
   void Bypass(const FrameInfo& frame, int intent, const SceneDefocus& correction,
               const Output& output);
   void Correct(const FrameInfo& frame, int intent, const SceneDefocus& correction, Output& output);
-  bool MeasureCorrection(const FrameInfo& frame, int intent, const SceneDefocus& correction);
-  void TriggerSweep(const FrameInfo& frame, int intent, float defocus, Output& output) const;
+  /// True when the frame completes a trigger; `aboveBand` tells which way the sweep goes.
+  bool MeasureCorrection(const FrameInfo& frame, int intent, const SceneDefocus& correction,
+                         bool& aboveBand);
+  void TriggerSweep(const FrameInfo& frame, int intent, bool aboveBand, Output& output) const;
   void GateOnConfidence(const FrameInfo& frame, int intent, Output& output);
   void RestartCorrection();
   void RelaxMinimums(int intent);

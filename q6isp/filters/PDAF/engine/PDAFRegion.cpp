@@ -156,23 +156,23 @@ void Region::update(const Update& u, uint32_t debugMask) {
   GetValidUpdateSubset(u, tileCount, src, dst);
   const int64_t measured = int64_t{u.regionTilesX} * u.regionTilesY;
   if (tileTotal() < measured) ClearTilesFrom(tileTotal());
-  if (active != 0 && src.w >= 1 && src.h >= 1) {
-    const int32_t rowLength = static_cast<int32_t>(u.chunkTilesX);
-    for (int32_t r = 0; r < src.h; ++r) {
-      for (int32_t c = 0; c < src.w; ++c) {
-        const int32_t from = (src.y + r) * rowLength + src.x + c;
-        const int32_t to = (dst.y + r) * tileCount.x + dst.x + c;
-        if (from < 0 || from >= kMaxTiles || to < 0 || to >= kMaxTiles) continue;
-        Tile& tile = tiles[to];
-        const int old = tile.result.miniMapLevel;
-        tile.result = output.tiles[from];
-        const int change = int{output.tiles[from].miniMapLevel} - old;
-        // (new - old) / 4 rounded toward minus infinity.
-        tile.result.miniMapLevel = static_cast<uint8_t>(old + (change >> 2));
-      }
+  // An inactive region or a chunk without complete results stores nothing and prints nothing.
+  if (active == 0 || src.w < 1 || src.h < 1) return;
+  const int32_t rowLength = static_cast<int32_t>(u.chunkTilesX);
+  for (int32_t r = 0; r < src.h; ++r) {
+    for (int32_t c = 0; c < src.w; ++c) {
+      const int32_t from = (src.y + r) * rowLength + src.x + c;
+      const int32_t to = (dst.y + r) * tileCount.x + dst.x + c;
+      if (from < 0 || from >= kMaxTiles || to < 0 || to >= kMaxTiles) continue;
+      Tile& tile = tiles[to];
+      const int old = tile.result.miniMapLevel;
+      tile.result = output.tiles[from];
+      const int change = int{output.tiles[from].miniMapLevel} - old;
+      // (new - old) / 4 rounded toward minus infinity.
+      tile.result.miniMapLevel = static_cast<uint8_t>(old + (change >> 2));
     }
-    Aggregate();
   }
+  Aggregate();
   if ((debugMask & logging::kGainError) == 0) return;
   const float* p = output.flare.percentileValues;
   CLogger::Print(

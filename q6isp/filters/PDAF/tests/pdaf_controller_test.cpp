@@ -203,6 +203,9 @@ TEST(ControllerCorrection, SweepsFromTheLensTowardTheEstimate) {
             (std::vector<int>{0, 20, 40, 60, 80, 100, 120, 140, 160, 180, 200, 220, 240, 255}));
   EXPECT_EQ(Sweep(100, 0, 25), (std::vector<int>{100, 120, 140, 160, 180, 200, 220, 240, 255}));
   EXPECT_EQ(Sweep(100, 0, -25), (std::vector<int>{100, 80, 60, 40, 20, 0}));
+  // The band is [min − range, max + range] unrounded: history −3.7, range 16 puts 12.5 above it.
+  EXPECT_EQ(Sweep(100, -3.7f, 12.5f),
+            (std::vector<int>{100, 120, 140, 160, 180, 200, 220, 240, 255}));
   EXPECT_EQ(Sweep(240, 0, 25),
             (std::vector<int>{255, 235, 215, 195, 175, 155, 135, 115, 95, 75, 55, 35, 15, 0}));
 }

@@ -1,14 +1,13 @@
 // The channel controller's calls that choose how the focus engine decides a scan, made before the
-// host commands exist: the focus mode, the filter-bank histories, the Quadrane decision and
-// continuous focus and the start of peak tracking, each through the filter's public setter with
-// immediate = 1.
+// host commands exist: the focus mode, the filter-bank histories, the search switches, the
+// Quadrane decision and the start of peak tracking, each through the filter's
+// public setter with immediate = 1.
 #include <cstdint>
 
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
 #include "q6isp/filters/Algorithm/AF/af_commands.h"
 #include "q6isp/filters/Algorithm/AF/tests/focus_graph.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
-#include "q6isp/wire/af_commands.h"
 
 namespace {
 
@@ -40,14 +39,12 @@ uint64_t QuadraneStep(uint64_t channel, uint64_t enable, uint64_t) {
   return static_cast<uint32_t>(Focus()->QuadraneParamsSet(channel, &params, kNow));
 }
 
-/// a: channel, b: enable, c: mode (1 single AF, 2 peak tracking). `ContinuousFocusEnable`'s
-/// status.
-uint64_t ContinuousStep(uint64_t channel, uint64_t enable, uint64_t mode) {
+/// a: channel, b: the five search switches, bit i switch i. `NewCBAFSearchParamsSet`'s status.
+uint64_t SearchStep(uint64_t channel, uint64_t switches, uint64_t) {
   if (Focus() == nullptr) return kNoFilter;
-  q6isp::wire::sCIspCmdVelmoChAFContinuousFocusEnable record{};
-  record.enable = static_cast<uint8_t>(enable);
-  record.mode = static_cast<uint8_t>(mode);
-  return static_cast<uint32_t>(Focus()->ContinuousFocusEnable(channel, &record));
+  sAFNewCBAFSearchParams params{};
+  for (int i = 0; i < 5; ++i) params.switches[i] = static_cast<uint8_t>((switches >> i) & 1);
+  return static_cast<uint32_t>(Focus()->NewCBAFSearchParamsSet(channel, &params, kNow));
 }
 
 /// a: channel, b: direction, c: speed mode. `PeakTrackingStart`'s status.
@@ -58,8 +55,8 @@ uint64_t TrackingStep(uint64_t channel, uint64_t direction, uint64_t speedMode) 
 }
 
 constexpr DrvStep kRows[] = {
-    {"afmode", &FocusModeStep},  {"afhist", &HistoryStep},   {"quadrane", &QuadraneStep},
-    {"afcont", &ContinuousStep}, {"ptstart", &TrackingStep},
+    {"afmode", &FocusModeStep}, {"afhist", &HistoryStep},  {"quadrane", &QuadraneStep},
+    {"ptstart", &TrackingStep}, {"afswitch", &SearchStep},
 };
 
 }  // namespace

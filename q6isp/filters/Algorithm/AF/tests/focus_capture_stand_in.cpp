@@ -5,7 +5,6 @@
 #include <span>
 
 #include "q6isp/bases/CAutoFocusDevice.h"
-#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/bases/probe_tables.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
@@ -15,7 +14,6 @@
 #include "q6isp/filters/Algorithm/AF/tests/focus_graph.h"
 #include "q6isp/filters/Algorithm/AF/tests/focus_harness.h"
 #include "q6isp/filters/Algorithm/AF/tests/focus_makers.h"
-#include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
@@ -47,7 +45,9 @@ constexpr uint32_t kFrameDuration = 33 * 256 + 85;  ///< 1/256 ms: 33.33 ms.
 
 namespace host_record {
 constexpr uint32_t kAF = 512;  ///< Past the directory.
-constexpr uint32_t kSize = kAF + FrameExchange::kAFSectionSize;
+/// The focus-map section, laid out only when a scenario asks for it.
+constexpr uint32_t kFocusMap = kAF + FrameExchange::kAFSectionSize;
+constexpr uint32_t kSize = kFocusMap + FrameExchange::kFocusMapSectionSize;
 }  // namespace host_record
 
 CBufferPool* Pool(const char* name, CObject* parent, size_t count, size_t size) {
@@ -96,33 +96,8 @@ void FocusCaptureStandIn::Apply(const q6isp::sAFMetaData& result) {
   settledAt_ = IspTimeCodeGet() + settling;
 }
 
-namespace {
-
-/// The board's AF statistics rows and tensor values into the tuning the frames name (their
-/// tuning identifier stays 0), as a sensor's tuning would carry them.
-void InstallAfStatsTuning() {
-  if (CTuningParamService::instance == nullptr) return;
-  CSensorTuningParam* tuning = CTuningParamService::instance->TuningParamsByID(0);
-  sAfStatsConfig* config = tuning != nullptr ? tuning->GetAfStatsConfig() : nullptr;
-  if (config == nullptr) return;
-  for (size_t row = 0; row < board::AfStatsTuning::kRows; ++row) {
-    const board::AfStatsRow& from = board::kAfStats.rows[row];
-    sAfStatsConfig::FocusStepRow& to = config->bandPassP[row].focusStep;
-    to.stepNumerator = from.stepNumerator;
-    to.kneePosition = from.knee;
-    to.slope = from.slope;
-    to.stepMultiplier = from.stepMultiplier;
-  }
-  config->horizontal.tensorThreshold = board::kAfStats.tensorThreshold;
-  config->horizontal.tensorTuningCount = board::kAfStats.tensorTuningCount;
-  config->horizontal.defaultMatrixPosition = board::kAfStats.defaultMatrixPosition;
-}
-
-}  // namespace
-
 bool FocusCaptureStandIn::Wire() {
   if (wired_) return true;
-  InstallAfStatsTuning();
   FocusGraph* graph = Graph();
   if (BindAFChannel == nullptr || graph == nullptr || graph->af() == nullptr) return false;
   statistics_ = Pool("AFStatistics", parent_, kFrameBuffers, FrameExchange::kStatisticsCapacity);
@@ -197,6 +172,8 @@ CBuffer* FocusCaptureStandIn::BuildHostRecord() {
   header.version = q6isp::wire::kHostMetaDataVersion;
   header.sectionCount = q6isp::wire::kHostMetaDataSectionCount;
   header.sectionOffset[q6isp::wire::kSectionAF] = host_record::kAF;
+  if (focusMapSection_)
+    header.sectionOffset[q6isp::wire::kSectionFocusMap] = host_record::kFocusMap;
   (void)base::Store(bytes, header);
   buffer->PayloadSet(host_record::kSize);
   return buffer;
@@ -229,6 +206,8 @@ uint64_t FocusCaptureStandIn::Frame(FrameExchange& exchange) {
     for (unsigned poll = 0; host->GetRetain() > 1 && poll < kReleasePolls; ++poll) os::Sleep(1);
     std::memcpy(exchange.afSection, host->DataGet().data() + host_record::kAF,
                 sizeof exchange.afSection);
+    std::memcpy(exchange.focusMapSection, host->DataGet().data() + host_record::kFocusMap,
+                sizeof exchange.focusMapSection);
   }
   for (CBuffer* buffer : {statistics, metadata, host}) {
     if (buffer != nullptr) buffer->Release();

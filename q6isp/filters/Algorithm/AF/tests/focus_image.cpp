@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr char kLogSource[] = "./q6isp/focus_image";
+
 namespace smb = q6isp::wire::i2c_master;
 
 /// The master of the focus actuator's bus; every other bus is the dummy's.
@@ -36,6 +38,26 @@ void AddFocusBus(CSystemConfiguratorDouble& configurator) {
   configurator.SMBInstanceSet(bus, controller);
 }
 
+/// The board's AF statistics rows and tensor values, in the tuning the frames name (their tuning
+/// identifier stays 0), as the sensor's tuning would carry them.
+void InstallBoardTuning() {
+  namespace board = focus_test::board;
+  focus_services::tuning::AfStats stats{
+      .rows = {},
+      .tensorThreshold = board::kAfStats.tensorThreshold,
+      .tensorTuningCount = board::kAfStats.tensorTuningCount,
+      .defaultMatrixPosition = board::kAfStats.defaultMatrixPosition};
+  for (size_t row = 0; row < board::AfStatsTuning::kRows; ++row) {
+    const board::AfStatsRow& from = board::kAfStats.rows[row];
+    stats.rows[row] = {.stepNumerator = from.stepNumerator,
+                       .pad2 = {},
+                       .kneePosition = from.knee,
+                       .slope = from.slope,
+                       .stepMultiplier = from.stepMultiplier};
+  }
+  VRN_ASSERT(focus_services::tuning::AfStatsSet(0, stats));
+}
+
 }  // namespace
 
 void target_task() {
@@ -43,8 +65,10 @@ void target_task() {
   CObject* root = CRoot::Instance();
   auto* configurator = new CSystemConfiguratorDouble(root);
   AddFocusBus(*configurator);
-  // The camera services that the focus filter asks for its regions and overlays.
+  // The camera services that the focus filters ask for: regions, overlays, motion, the lens,
+  // noise and the sensor's tuning.
   focus_services::CreateFocusServiceDoubles(root);
+  InstallBoardTuning();
   new focus_test::FocusGraph(root);
   focus_test::CaptureSet(new focus_test::FocusCaptureStandIn(root));
   new DrvHarness(root);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -80,6 +81,7 @@ class FocusRig {
         std::vector<scene::Rgb>(writer.setup().windowHeight, scene::Rgb{128, 128, 128}), frames_++);
     const double lens = LensIn(midExposure);
     statistics.Write(block, windows, focus, [lens](double) { return lens; });
+    if (inject) inject(block);
     return block;
   }
 
@@ -100,6 +102,9 @@ class FocusRig {
   scene::FocusScene focus;
   scene::StatisticsWriter writer;
   scene::AFStatisticsModel statistics{writer.setup()};
+  /// Header bytes that no model writes (the focus tile sets of the road's blocks), set by a
+  /// scenario on every block.
+  std::function<void(std::vector<std::byte>&)> inject;
   std::array<scene::AFWindow, scene::kAFWindows> windows =
       scene::CentralWindows(writer.setup().windowWidth, writer.setup().windowHeight);
 

@@ -168,13 +168,16 @@ TEST(AFQ8Tiles, BoxSumsOfTheIntegralImage) {
   t.gridFirstColumn = 0;
   t.gridLastColumn = 64;
   t.cellWidth = 8;  // Eight cells a row.
-  // Tile 0 over cells (2..3, 2..3): corners (1,1), (1,3), (3,1), (3,3); 2 x 2 cells.
+  // Tile 0 over cells (2..3, 2..3): corners (1,1), (1,3), (3,1), (3,3); 2 x 2 cells. Tile 1 over
+  // cells (1..2, 1..2), on the grid's first row and column: its corners in row or column 0 lie
+  // outside the grid and add 0, so its box sum is the running sum at (2,2) alone, 7 x 2 x 2 = 28.
   const uint32_t rows[4] = {1, 1, 3, 3}, columns[4] = {1, 3, 1, 3};
+  const uint32_t edgeRows[4] = {0, 0, 2, 2}, edgeColumns[4] = {0, 2, 0, 2};
   for (int c = 0; c < 4; ++c) {
     t.corner[c].row[0] = rows[c];
     t.corner[c].column[0] = columns[c];
-    t.corner[c].row[1] = rows[c];
-    t.corner[c].column[1] = columns[c];
+    t.corner[c].row[1] = edgeRows[c];
+    t.corner[c].column[1] = edgeColumns[c];
   }
   t.size.column[0] = t.size.row[0] = 4;
   t.size.column[1] = t.size.row[1] = 2;
