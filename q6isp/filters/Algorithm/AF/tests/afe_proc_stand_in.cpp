@@ -10,6 +10,7 @@
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/Q8/CAFEProcDrvQ8.h"
+#include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
 #include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/service/MotionService/CMotionService.h"
@@ -38,6 +39,10 @@ constexpr int kCropX0 = 3, kCropX1 = 4, kCropY0 = 5, kCropY1 = 6;
 constexpr base::Field kCoordinate{.shift = 0, .width = 13};
 constexpr base::Bit kVerticalMode{6};
 constexpr base::Field kFirstPixel{.shift = 24, .width = 8};
+// Unit 0's interrupts: its pipe's DMA done (status bit 9) and its processing done (bit 0).
+constexpr auto kPipeSource = static_cast<eQeltInterruptSource>(59);
+constexpr auto kProcSource = static_cast<eQeltInterruptSource>(60);
+constexpr base::Bit kPipeDone{9}, kProcDone{0};
 
 q6isp::wire::sBTRect Window(int32_t x, int32_t y, int32_t left, int32_t top, int32_t right,
                             int32_t bottom) {
@@ -61,6 +66,33 @@ AfeProcStandIn::AfeProcStandIn(CObject* parent)
   const vrn::PlaneFormat format{.size = kOutputBytes, .alignment = 64};
   pool_ = new CBufferPoolStatic("AFEProcOut", parent, kOutputBuffers, std::span(&format, 1));
   config_->AttachFilter(CPipe::AnonymousConsumer());
+  pipeIrqSem_ = os::AcquireSemaphore();
+  procIrqSem_ = os::AcquireSemaphore();
+  CConfigDrvQ8* interrupts = CConfigDrvQ8::Instance();
+  static_cast<void>(interrupts->InterruptRegister(kPipeSource, &ISRAfePipeIRQ, this));
+  static_cast<void>(interrupts->InterruptRegister(kProcSource, &ISRAfeProcIRQ, this));
+  interrupts->Unmask(kPipeSource);
+  interrupts->Unmask(kProcSource);
+}
+
+// Interrupt context: only signals.
+int AfeProcStandIn::ISRAfePipeIRQ(void* context, unsigned int status, eQeltInterruptSource) {
+  if (kPipeDone.in(status))
+    os::SignalFromInterrupt(static_cast<AfeProcStandIn*>(context)->pipeIrqSem_);
+  return 1;
+}
+
+int AfeProcStandIn::ISRAfeProcIRQ(void* context, unsigned int status, eQeltInterruptSource) {
+  if (kProcDone.in(status))
+    os::SignalFromInterrupt(static_cast<AfeProcStandIn*>(context)->procIrqSem_);
+  return 1;
+}
+
+bool AfeProcStandIn::AwaitFrameEnd(int timeoutMs) {
+  if (output_ == nullptr) return false;
+  const bool dma = os::Wait(pipeIrqSem_, timeoutMs);
+  const bool done = os::Wait(procIrqSem_, timeoutMs);
+  return dma && done;
 }
 
 void AfeProcStandIn::ConfigSensorSet(const PDAF::Sensor& sensor) { sensor_ = sensor; }
@@ -125,52 +157,71 @@ void AfeProcStandIn::WriteWindows(q6isp::sMetaData& meta, bool setUp) const {
       Window(x, y, corner(kCropX0), corner(kCropY0), corner(kCropX1), corner(kCropY1));
 }
 
+namespace {
+
+/// What the camera services say of the frame, or their defaults where a service is missing.
+struct ServiceFacts {
+  uint32_t noise[3];  ///< The noise model's fourth, third and second words.
+  int16_t focusPosition;
+  int16_t focusDistance;
+};
+
+/// Degrees between gravity and the optical axis, when the motion service has a sample.
+bool GravityAngle(int& angle) {
+  float gravity[3] = {};
+  if (CMotionService::instance == nullptr ||
+      CMotionService::instance->GetGravityByTs(0, gravity, true) != 0) {
+    return false;
+  }
+  // The divisor is the filter's own, not pi.
+  angle = static_cast<int>(static_cast<float>(std::acos(gravity[2]) * 180 / 3.14159) + 0.5F);
+  return true;
+}
+
+ServiceFacts ServiceFactsOf(const PDAF::Sensor& sensor, const q6isp::sMetaData& meta) {
+  const uint32_t channel = meta.focusFrame.channel;
+  const sSensorNoiseModel* model = CNoiseModel::instance != nullptr
+                                       ? CNoiseModel::instance->SensorNoiseModelGet(channel)
+                                       : nullptr;
+  const auto word = [model](uint32_t sSensorNoiseModel::* field, uint32_t fallback) {
+    return model != nullptr && model->*field != 0 ? model->*field : fallback;
+  };
+  ServiceFacts facts{.noise = {word(&sSensorNoiseModel::b, kDefaultNoise[0]),
+                               word(&sSensorNoiseModel::c, kDefaultNoise[1]),
+                               word(&sSensorNoiseModel::a, kDefaultNoise[2])},
+                     .focusPosition = static_cast<int16_t>(meta.focusFrame.lensPosition.get()),
+                     .focusDistance = 0};
+  CLensService* lens = CLensService::instance;
+  if (lens == nullptr || channel >= kChannels) return facts;
+  uint64_t lower = 0, upper = 0;
+  bool latest = true;
+  _sLenPositionZ z{};
+  if (lens->GetLenZIndexByTs(~uint64_t{0}, lower, upper, latest, channel) == 0 &&
+      lens->GetLenZByIndex(lower, z, channel) == 0) {
+    facts.focusPosition = static_cast<int16_t>(z.targetPosition);
+  }
+  int angle = 0;
+  if (!GravityAngle(angle)) return facts;
+  const uint32_t mode = lens->GetApsRunMode(channel);
+  if (mode == 3 || mode == 5 || mode == 8) return facts;
+  const int distanceModel = mode == 6 || mode == 7 ? 2 : mode == 1 ? 1 : 0;
+  facts.focusDistance = sensor.descr->distanceModel[distanceModel].PositionToDistance(
+      static_cast<int16_t>(angle), facts.focusPosition);
+  return facts;
+}
+
+}  // namespace
+
 void AfeProcStandIn::SetParams(const q6isp::sMetaData& meta, uint32_t width, uint32_t height,
                                bool flag) {
   const q6isp::sMetaDataPDAFFrame& pd = meta.pdafFrame;
   const auto firstPixel = static_cast<uint8_t>(kFirstPixel.in(meta.head.pipelineWord.get()));
-  const uint16_t digitalGain = kUnityDigitalGain;
   const auto blackLevel = static_cast<int16_t>(meta.head.blackLevel.get());
   std::memset(settings_, 0, sizeof *settings_);
   settings_->GenDefault(firstPixel, width, height, 0, 0, pd.readoutWindow.width,
-                        pd.readoutWindow.height, blackLevel, digitalGain);
+                        pd.readoutWindow.height, blackLevel, kUnityDigitalGain);
   if (sensor_.descr == nullptr) return;
-
-  // Gravity, noise and lens from the camera services where they exist.
-  float gravity[3] = {};
-  const bool gravityValid = CMotionService::instance != nullptr &&
-                            CMotionService::instance->GetGravityByTs(0, gravity, true) == 0;
-  const int angle =
-      gravityValid
-          ? static_cast<int>(static_cast<float>(std::acos(gravity[2]) * 180 / 3.14159) + 0.5F)
-          : 0;
-  const uint32_t channel = meta.focusFrame.channel;
-  const sSensorNoiseModel* noise = CNoiseModel::instance != nullptr
-                                       ? CNoiseModel::instance->SensorNoiseModelGet(channel)
-                                       : nullptr;
-  const uint32_t noiseWords[3] = {noise != nullptr && noise->b != 0 ? noise->b : kDefaultNoise[0],
-                                  noise != nullptr && noise->c != 0 ? noise->c : kDefaultNoise[1],
-                                  noise != nullptr && noise->a != 0 ? noise->a : kDefaultNoise[2]};
-  int16_t focusPosition = static_cast<int16_t>(meta.focusFrame.lensPosition.get());
-  int16_t distance = 0;
-  if (CLensService::instance != nullptr && channel < kChannels) {
-    uint64_t lower = 0, upper = 0;
-    bool latest = true;
-    _sLenPositionZ z{};
-    if (CLensService::instance->GetLenZIndexByTs(~uint64_t{0}, lower, upper, latest, channel) ==
-            0 &&
-        CLensService::instance->GetLenZByIndex(lower, z, channel) == 0) {
-      focusPosition = static_cast<int16_t>(z.targetPosition);
-    }
-    if (gravityValid) {
-      const uint32_t mode = CLensService::instance->GetApsRunMode(channel);
-      if (mode != 3 && mode != 5 && mode != 8) {
-        const int model = mode == 6 || mode == 7 ? 2 : mode == 1 ? 1 : 0;
-        distance = sensor_.descr->distanceModel[model].PositionToDistance(
-            static_cast<int16_t>(angle), focusPosition);
-      }
-    }
-  }
+  const ServiceFacts facts = ServiceFactsOf(sensor_, meta);
 
   PDAF::ISP::AFEProc::Input in{};
   in.valueA = width;
@@ -184,18 +235,18 @@ void AfeProcStandIn::SetParams(const q6isp::sMetaData& meta, uint32_t width, uin
   in.weightMode = 0;
   in.cfaPhase = firstPixel;
   in.gain = 0;  // The frame's exposure word: the exposure filter's host group is not on this image.
-  in.noiseFloorA = noiseWords[0];
-  in.noiseFloorB = noiseWords[1];
-  in.noiseScale = noiseWords[2];
+  in.noiseFloorA = facts.noise[0];
+  in.noiseFloorB = facts.noise[1];
+  in.noiseScale = facts.noise[2];
   in.gainFactor1 = OrDefault(pd.sensorGain[0], kUnityGain);
   in.gainFactor2 = OrDefault(pd.sensorGain[1], kUnityGain);
   const uint32_t third = pd.ispGain16, factor = pd.ispGain32;
   in.gainFactor3 = third != 0 && factor != 0 ? (third * factor) >> 8 : kUnityGain;
   in.blackLevel = blackLevel;
-  in.digitalGain = digitalGain;
+  in.digitalGain = kUnityDigitalGain;
   in.oisShiftX = 0;  // The lens service keeps no XY positions.
   in.oisShiftY = 0;
-  in.focusDistance = distance;
+  in.focusDistance = facts.focusDistance;
   const q6isp::wire::sBTRGGB16& wb = meta.head.colourGains;
   in.wbGainR = OrDefault(wb.r, kUnityWbGain);
   in.wbGainG = OrDefault((uint32_t{wb.gr} + wb.gb) >> 1, kUnityWbGain);

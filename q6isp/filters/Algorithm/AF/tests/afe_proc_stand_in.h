@@ -4,8 +4,8 @@
 // the last AFE configuration the phase-detection filter sent ("PDAF2AFEProc": the focus rectangle
 // and the vertical mode), programs unit 0 in register bank 0 through its driver with an output
 // buffer of its own pool, writes the AFE windows it programmed into the frame's phase-detection
-// facts, and once the unit has written its records hands the metadata and the output buffer to
-// the phase-detection filter's AFE input.
+// facts, and once the unit's two interrupts have reported its output DMA and its processing done
+// hands the metadata and the output buffer to the phase-detection filter's AFE input.
 //
 // Unit 0 and bank 0 serve channel 0; one frame is in hand at a time (the capture stand-in's lock
 // step), so the second bank is not used.
@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "q6isp/drivers/FE/CConfigDrv.h"
 #include "q6isp/filters/PDAF/engine/PDAFISP.h"
 #include "q6isp/filters/PDAF/engine/PDAFSensor.h"
 
@@ -30,8 +31,7 @@ namespace focus_test {
 
 class AfeProcStandIn {
  public:
-  /// Unit 0, bank 0; the unit's destination word.
-  static constexpr uint32_t kUnit = 0, kBank = 0, kDestination = 0x220;
+  static constexpr uint32_t kUnit = 0, kBank = 0;
   /// Bytes of the AFE configuration message, of which the settings take the first 18.
   static constexpr size_t kConfigBytes = 20, kConfigUsed = 18;
   static constexpr size_t kOutputBuffers = 2;
@@ -46,6 +46,9 @@ class AfeProcStandIn {
   /// The frame of `meta`, `width` × `height` pixels: programs the unit or leaves the frame
   /// without AFE output; whether the frame was prepared and set up.
   bool Prepare(q6isp::sMetaData& meta, uint32_t width, uint32_t height);
+  /// Waits up to `timeoutMs` for the unit's two interrupts of the frame (its output DMA and its
+  /// processing done); whether both came.
+  bool AwaitFrameEnd(int timeoutMs);
   /// The unit has written the frame's records: posts the metadata with the output buffer on
   /// `pdafInput` and lets the output buffer go. Whether it was posted.
   bool Complete(CBuffer* metadata, CPipe* pdafInput);
@@ -59,6 +62,8 @@ class AfeProcStandIn {
   bool RateLimitRefuses(uint64_t timeCode);
   void SetParams(const q6isp::sMetaData& meta, uint32_t width, uint32_t height, bool flag);
   void WriteWindows(q6isp::sMetaData& meta, bool setUp) const;
+  static int ISRAfePipeIRQ(void* context, unsigned int status, eQeltInterruptSource source);
+  static int ISRAfeProcIRQ(void* context, unsigned int status, eQeltInterruptSource source);
 
   CAFEProcDrvQ8* driver_;
   CBufferPool* pool_;
@@ -70,6 +75,7 @@ class AfeProcStandIn {
   uint64_t lastAcceptedTime_ = 0;  ///< Microseconds; 0 none since start.
   uint32_t prepared_ = 0;
   uint32_t sequence_ = 0;
+  intptr_t pipeIrqSem_, procIrqSem_;
 };
 
 }  // namespace focus_test

@@ -171,6 +171,8 @@ TEST_F(PhaseDetectionLoop, TheStandInProgramsTheUnitAndThePhaseFilterGetsItsReco
   EXPECT_EQ(Posted(counts), 3u);
   EXPECT_GE(Relayed(counts), 3u);
   EXPECT_EQ(units.frames(0), 4u) << "the frame before the line was wired too, unprogrammed";
+  EXPECT_EQ(rig.log().find("the AFE unit did not end its frame"), std::string::npos)
+      << "the stand-in saw both of the unit's interrupts each frame";
   EXPECT_EQ(Status(rig.Step("pdaflast")), 2u) << "TRACKING\n" << rig.log();
 }
 

@@ -21,6 +21,7 @@
 #include "q6isp/wire/pdaf.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
+#include "vrn/core/CLogger.h"
 #include "vrn/core/CPipe.h"
 #include "vrn/os/os.h"
 
@@ -31,8 +32,8 @@ constexpr size_t kChannel = focus_test::board::kChannel;
 constexpr size_t kAFEPin = 1, kConfigPin = 1, kAFPhasePort = 2;
 constexpr int kPipeDepth = 8;
 constexpr size_t kResultBuffers = 4;
-/// The unit writes its records at the frame's end, which the rig places before this.
-constexpr int kFrameEndMs = 10;
+/// The longest wait for the unit's frame end.
+constexpr int kFrameEndMs = 30;
 constexpr int kResultWaitMs = 100, kLaterResultWaitMs = 2;
 /// Lets the focus filter take the phase-detection result in before the frame's statistics.
 constexpr int kHandOverMs = 1;
@@ -72,7 +73,9 @@ class PhaseLine final : public focus_test::FocusPhaseLine {
   }
 
   void FrameEnd(CBuffer* metadata) override {
-    os::Sleep(kFrameEndMs);
+    if (!afe.AwaitFrameEnd(kFrameEndMs)) {
+      CLogger::Log("FocusTest: the AFE unit did not end its frame\n");
+    }
     if (afe.Complete(metadata, afeOutput)) ++posted;
     Relay();
   }
