@@ -45,7 +45,9 @@ constexpr uint32_t kFrameDuration = 33 * 256 + 85;  ///< 1/256 ms: 33.33 ms.
 
 namespace host_record {
 constexpr uint32_t kAF = 512;  ///< Past the directory.
-constexpr uint32_t kSize = kAF + FrameExchange::kAFSectionSize;
+/// The focus-map section, laid out only when a scenario asks for it.
+constexpr uint32_t kFocusMap = kAF + FrameExchange::kAFSectionSize;
+constexpr uint32_t kSize = kFocusMap + FrameExchange::kFocusMapSectionSize;
 }  // namespace host_record
 
 CBufferPool* Pool(const char* name, CObject* parent, size_t count, size_t size) {
@@ -170,6 +172,8 @@ CBuffer* FocusCaptureStandIn::BuildHostRecord() {
   header.version = q6isp::wire::kHostMetaDataVersion;
   header.sectionCount = q6isp::wire::kHostMetaDataSectionCount;
   header.sectionOffset[q6isp::wire::kSectionAF] = host_record::kAF;
+  if (focusMapSection_)
+    header.sectionOffset[q6isp::wire::kSectionFocusMap] = host_record::kFocusMap;
   (void)base::Store(bytes, header);
   buffer->PayloadSet(host_record::kSize);
   return buffer;
@@ -202,6 +206,8 @@ uint64_t FocusCaptureStandIn::Frame(FrameExchange& exchange) {
     for (unsigned poll = 0; host->GetRetain() > 1 && poll < kReleasePolls; ++poll) os::Sleep(1);
     std::memcpy(exchange.afSection, host->DataGet().data() + host_record::kAF,
                 sizeof exchange.afSection);
+    std::memcpy(exchange.focusMapSection, host->DataGet().data() + host_record::kFocusMap,
+                sizeof exchange.focusMapSection);
   }
   for (CBuffer* buffer : {statistics, metadata, host}) {
     if (buffer != nullptr) buffer->Release();
