@@ -30,10 +30,10 @@ struct FrameInfo {
 
   /// The sensor's shift map, when the frame brings one.
   struct ShiftMap {
-    uint32_t stride;  ///< Bytes per row.
-    Rect rect;        ///< The sensor rectangle the map covers.
-    uint32_t width;   ///< Samples per row.
-    uint32_t height;  ///< Rows.
+    uint32_t stride;    ///< Bytes per row.
+    Rect rect;          ///< The sensor rectangle the map covers.
+    uint32_t samplesX;  ///< Samples per row.
+    uint32_t samplesY;  ///< Rows.
     int16_t zeroLevel;
     uint16_t scale;
   };

@@ -59,8 +59,8 @@ PDAF::FrameInfo::ShiftMap ShiftMapOf(const q6isp::sMetaDataPDAFFrame& pd) {
   const int32_t x0 = pd.shiftMapCorner[0], y0 = pd.shiftMapCorner[1];
   map.rect = {x0, y0, int32_t{pd.shiftMapCorner[2].get()} - x0,
               int32_t{pd.shiftMapCorner[3].get()} - y0};
-  map.width = pd.shiftMapWidth;
-  map.height = pd.shiftMapHeight;
+  map.samplesX = pd.shiftMapWidth;
+  map.samplesY = pd.shiftMapHeight;
   const uint32_t level = pd.shiftMapLevel;
   map.zeroLevel = static_cast<int16_t>(level & 0xFFFF);
   map.scale = static_cast<uint16_t>(level >> 16);

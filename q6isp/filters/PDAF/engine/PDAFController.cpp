@@ -30,7 +30,7 @@ int IntentIndex(int intent) { return intent == 0 ? 0 : 1; }
 float SceneLevel(const FrameInfo& frame) { return static_cast<float>(frame.sceneLevel >> 8); }
 float TotalGain(const FrameInfo& frame) { return frame.noiseC * frame.sensorGain * frame.ispGain; }
 bool HasShiftMap(const FrameInfo& frame) {
-  return frame.shiftMap.width >= 1 && frame.shiftMap.height >= 1;
+  return frame.shiftMap.samplesX >= 1 && frame.shiftMap.samplesY >= 1;
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ constexpr CurvePoint kEvidence[] = {{0, 15}, {1000, 10}, {10000, 5}, {50000, 3}}
 constexpr CurvePoint kTailConfidence[] = {{0, 0}, {5, 1}, {10, 1}, {20, 1}};
 
 bool HasShiftMap(const FrameInfo& frame) {
-  return frame.shiftMap.width >= 1 && frame.shiftMap.height >= 1;
+  return frame.shiftMap.samplesX >= 1 && frame.shiftMap.samplesY >= 1;
 }
 
 /// √(Σ(old − new)² / Σ old²) over the bins' tiles; 1 when the old histogram is empty.

@@ -56,7 +56,7 @@ void ShiftMap(const Sensor& sensor, Update& update) {
   Context& c = update.context;
   const FrameInfo::ShiftMap& map = update.frame.shiftMap;
   const Rect& region = update.regionTileRect;
-  const int64_t mw = map.rect.w, mh = map.rect.h, sx = map.width, sy = map.height;
+  const int64_t mw = map.rect.w, mh = map.rect.h, sx = map.samplesX, sy = map.samplesY;
   const int64_t dx = region.x - map.rect.x, dy = region.y - map.rect.y;
   const int64_t x0 = ScaledClamp(mw / 2, sx, dx, mw, 0, sx);
   const int64_t y0 = ScaledClamp(mh / 2, sy, dy, mh, 0, sy);

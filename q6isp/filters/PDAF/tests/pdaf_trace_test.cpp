@@ -12,6 +12,7 @@
 #include "q6isp/filters/PDAF/engine/PDAFROIManager.h"
 #include "q6isp/filters/PDAF/engine/PDAFScene.h"
 #include "q6isp/filters/PDAF/engine/PDAFSensor.h"
+#include "q6isp/filters/PDAF/pdaf_debug_codes.h"
 #include "vrn/core/CLogger.h"
 
 namespace PDAF {
@@ -143,6 +144,36 @@ TEST(PDAFDebug, HistoryRestartsOnANewRecordAndHoldsTheLast288) {
   save();
   EXPECT_EQ(f.record->history.count, 1);
   EXPECT_EQ(f.record->history.index, 0);
+}
+
+TEST(PDAFDebug, TilesPackDefocusConfidenceAndCountWithinTheirFields) {
+  PixelEngine::TileResult result{};
+  result.cell = {.weight = 100,
+                 .support = 20,
+                 .defocus = -1.5625f,
+                 .gainError = 0,
+                 .blendWeight = 0,
+                 .flags = 0x21,
+                 .pad = {}};
+  result.miniMapLevel = 77;
+  // Slot 0: -12.5 rounds away from zero to -13; (100 + 31) / 32 = 4; (20 + 7) / 8 = 3.
+  const Debug::Tile cell = Debug::PackTile(result, 0);
+  EXPECT_EQ(cell.word, (-13 & 0xFFF) | 4u << 12 | 3u << 23);
+  EXPECT_EQ(cell.flags, 0x21);
+  EXPECT_EQ(cell.texture, 77);
+  // Slot 1: defocus and confidence held to their fields; a count reaching 512 is written as 0.
+  struct Case {
+    uint32_t contrast, count;
+  };
+  for (const Case& c : {Case{1990, 509}, Case{2000, 0}}) {
+    result.map = {.confidence = 70000,
+                  .contrast = c.contrast,
+                  .defocus = 300,
+                  .zero = {},
+                  .flags = 0x20,
+                  .pad = {}};
+    EXPECT_EQ(Debug::PackTile(result, 1).word, 2047u | 2047u << 12 | c.count << 23) << c.contrast;
+  }
 }
 
 TEST(PDAFDebug, OutputRecordPacksFixedPointAndFlags) {
