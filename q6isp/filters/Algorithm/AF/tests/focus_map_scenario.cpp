@@ -10,8 +10,10 @@
 
 #include "q6isp/filters/Algorithm/AF/tests/focus_fixture.h"
 #include "q6isp/filters/Algorithm/AF/tests/focus_map_exchange.h"
+#include "q6isp/wire/pdaf_debug.h"
 #include "q6isp/wire/pdaf_update.h"
 #include "rig/devices/camera/afe_unit.h"
+#include "rig/hosts/camera/pdaf_trace_reader.h"
 
 namespace {
 
@@ -123,6 +125,38 @@ class FocusMapChannel : public focus_test::FocusScenario {
     exchange->lens = lens;
     EXPECT_EQ(Step("fmframe", exchange_, sizeof(FocusMapExchange)), focus_test::fmframe::kPosted);
     return *exchange;
+  }
+
+  /// One shift-map frame with the lens at `lens`; the last frame's channel trace, all zero when
+  /// it has none.
+  PDAF::Trace::Channel ShiftMapFrame(uint16_t lens) {
+    auto* exchange =
+        base::View<FocusMapExchange>(host.memory().Bytes(exchange_, sizeof(FocusMapExchange)));
+    exchange->frameNumber = ++frame_;
+    exchange->lens = lens;
+    EXPECT_EQ(Step("fmshift", exchange_, sizeof(FocusMapExchange)), focus_test::fmframe::kPosted);
+    PDAF::Trace::Channel trace{};
+    for (const auto& t : rig::camera::ReadPdafTraces(log())) {
+      if (t.type != "channel" || t.index != static_cast<int64_t>(frame_)) continue;
+      std::memcpy(&trace, t.data.data(), std::min(t.data.size(), sizeof(trace)));
+    }
+    return trace;
+  }
+
+  /// The shift map of the window: the samples of the left half put the shift at +3.0, those of
+  /// the right half alternate between two values whose mean puts it at -1.5 (shift = zero level
+  /// - mean sample at scale 1).
+  void FillShiftMap() {
+    auto* exchange =
+        base::View<FocusMapExchange>(host.memory().Bytes(exchange_, sizeof(FocusMapExchange)));
+    for (uint32_t y = 0; y < FocusMapExchange::kShiftRows; ++y) {
+      for (uint32_t x = 0; x < FocusMapExchange::kShiftColumns; ++x) {
+        const bool left = x < FocusMapExchange::kShiftColumns / 2;
+        const uint16_t right = ((x + y) & 1) != 0 ? FocusMapExchange::kShiftZero + 1
+                                                  : FocusMapExchange::kShiftZero + 2;
+        exchange->shiftMap[y][x] = left ? FocusMapExchange::kShiftZero - 3 : right;
+      }
+    }
   }
 
   /// The focus-map update the filter's last frame left in its pool of updates, which lives in
@@ -310,6 +344,45 @@ TEST_F(FocusMapChannel, CorrelationSumsAreThoseOfTheInjectedProfiles) {
   }
   EXPECT_GT(judged[0], 0);
   EXPECT_GT(judged[1], 0);
+}
+
+/// Bits 0-11 of a trace tile's word: the defocus x 8, signed.
+double DefocusOf(const PDAF::Debug::Tile& tile) {
+  return static_cast<int32_t>(tile.word.get() << 20) / (1 << 20) / 8.0;
+}
+
+// A shift map over the window: the tiles of the channel's update (slot 0) give each half's shift
+// back through the shift-map conversion, defocus = 3.7 x 2.5 x (shift - 0.15) at binning 1.
+TEST_F(FocusMapChannel, ShiftMapTilesGiveEachHalfsShift) {
+  Boot();
+  Start();
+  ASSERT_EQ(Step("pdafprop", 0x789, 1), 0u);  // Channel traces of the cell results.
+  FillShiftMap();
+  PDAF::Trace::Channel trace{};
+  for (int k = 0; k < 3; ++k) trace = ShiftMapFrame(kLens);
+  ASSERT_EQ(trace.slot, 0) << "cell results";
+  const PDAF::Trace::RegionHeader& region = trace.regions[0];
+  const uint32_t tiles = region.tiles.get();
+  const int32_t columns = tiles & 63, width = tiles >> 6 & 1023, rows = tiles >> 16 & 63;
+  ASSERT_GT(columns * rows, 0) << "the region in the shift map's window";
+  const int32_t split = FocusMapExchange::kCropX + kHalf * FocusMapExchange::kGridStepX;
+  constexpr double kShiftMapGain = 3.7 * 2.5, kShiftMapOffset = 0.15;
+  int seen[2] = {};
+  for (int32_t j = 0; j < rows; ++j) {
+    for (int32_t i = 0; i < columns; ++i) {
+      // The tile and the neighbours it pools with.
+      const int32_t x0 = region.tileRect.x.get() + (i - 1) * width, x1 = x0 + 3 * width;
+      const int half = x1 <= split ? 0 : x0 >= split ? 1 : -1;
+      if (half < 0) continue;
+      SCOPED_TRACE(testing::Message() << "tile " << i << ", " << j);
+      const PDAF::Debug::Tile& tile = trace.tiles[j * columns + i];
+      EXPECT_NEAR(DefocusOf(tile) / kShiftMapGain + kShiftMapOffset, kDisparity[half], 0.25);
+      EXPECT_NE(tile.flags.get() & 0x20, 0) << "valid";
+      ++seen[half];
+    }
+  }
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
 }
 
 TEST_F(FocusMapChannel, FocusFilterCopiesTheMapIntoItsFocusMapSection) {

@@ -27,7 +27,7 @@ namespace {
 
 using focus_test::FocusMapExchange;
 
-constexpr size_t kChannel = 0, kAFEPin = 1, kAFPhasePort = 2;
+constexpr size_t kChannel = 0, kAFEPin = 1, kShiftMapPin = 2, kAFPhasePort = 2;
 constexpr int kPipeDepth = 8;
 constexpr size_t kBuffers = 2, kResultBuffers = 4;
 constexpr int kFrameMs = 33;
@@ -47,6 +47,8 @@ struct MapRig {
   CBufferPoolStatic* planes = nullptr;
   CBufferPoolStatic* resultPool = nullptr;
   CPipe* afInput = nullptr;
+  CPipe* shiftInput = nullptr;
+  CBufferPoolStatic* shiftMaps = nullptr;
 };
 constinit MapRig rig;
 
@@ -69,10 +71,17 @@ uint64_t WireStep(uint64_t, uint64_t, uint64_t) {
   rig.planes = new CBufferPoolStatic("MapFramePlanes", pdaf, memory, size, kBuffers,
                                      vrn::Geometry(&kPlane, 1));
   rig.resultPool = new CBufferPoolStatic("MapResults", pdaf, kResultBuffers, {&kResult, 1});
+  static const vrn::PlaneFormat kShiftMap{.size = sizeof(FocusMapExchange::shiftMap)};
+  const size_t shiftSize = CBufferPoolStatic::PoolSizeGet(kBuffers, vrn::Geometry(&kShiftMap, 1));
+  const hal::Address shiftMemory = CSharedMemory::instance->Malloc(shiftSize, kPlaneTag);
+  rig.shiftMaps = new CBufferPoolStatic("MapShiftMaps", pdaf, shiftMemory, shiftSize, kBuffers,
+                                        vrn::Geometry(&kShiftMap, 1));
+  rig.shiftInput = new CPipe("SHIFT2PDAF", pdaf, kPipeDepth);
   rig.input = new CPipe("AFE2PDAF", pdaf, kPipeDepth);
   rig.results = new CPipe("PDAF2CAF", pdaf, kPipeDepth);
   rig.results->AttachFilter(CPipe::AnonymousConsumer());  // this step takes the results
   if (pdaf->BindInput(kChannel, 0, kAFEPin, rig.input) != 0 ||
+      pdaf->BindInput(kChannel, 0, kShiftMapPin, rig.shiftInput) != 0 ||
       pdaf->BindOutput(kChannel, 0, 0, rig.results) != 0 ||
       pdaf->BindBufferPool(kChannel, 0, 0, rig.resultPool) != 0) {
     return 1;
@@ -187,6 +196,53 @@ uint64_t FrameStep(uint64_t address, uint64_t size, uint64_t) {
   return answer;
 }
 
+/// The shift-map block of a frame: the map covers the AFE window.
+void FillShiftMapFacts(q6isp::sMetaDataPDAFFrame& pd) {
+  const q6isp::wire::sBTRect crop = Crop();
+  pd.shiftMapCorner[0] = static_cast<uint16_t>(crop.x.get());
+  pd.shiftMapCorner[1] = static_cast<uint16_t>(crop.y.get());
+  pd.shiftMapCorner[2] = static_cast<uint16_t>(crop.x.get() + crop.width.get());
+  pd.shiftMapCorner[3] = static_cast<uint16_t>(crop.y.get() + crop.height.get());
+  pd.shiftMapWidth = FocusMapExchange::kShiftColumns;
+  pd.shiftMapHeight = FocusMapExchange::kShiftRows;
+  pd.shiftMapStride = sizeof(FocusMapExchange::shiftMap[0]);
+  pd.shiftMapLevel = FocusMapExchange::kShiftLevel;
+  pd.shiftMapFlag = 1;
+}
+
+/// a: the device address of a FocusMapExchange, b: its size. Posts its shift map with the frame's
+/// metadata to channel 0's shift-map input and answers the fmframe:: bits once the filter has
+/// taken it.
+uint64_t ShiftMapStep(uint64_t address, uint64_t size, uint64_t) {
+  if (rig.pdaf == nullptr) return focus_test::fmframe::kNoFilter;
+  const auto lent = vrn::ResolveHostMemory(hal::Address(address), size);
+  if (!lent || lent->size() < sizeof(FocusMapExchange)) return focus_test::fmframe::kRefused;
+  auto* exchange = base::View<FocusMapExchange>(*lent);
+  if (StartChannel() != 0) return focus_test::fmframe::kNoFilter;
+  CBuffer* meta = rig.metadata->Get(os::kNoWait);
+  CBuffer* map = rig.shiftMaps->Get(os::kNoWait);
+  uint64_t answer = 0;
+  if (meta != nullptr && map != nullptr) {
+    auto* m = reinterpret_cast<q6isp::sMetaData*>(meta->DataGet(0).data());
+    FillMetadata(*m, exchange->frameNumber, exchange->lens);
+    FillShiftMapFacts(m->pdafFrame);
+    meta->PayloadSet(sizeof(*m));
+    std::memcpy(map->DataGet(0).data(), exchange->shiftMap, sizeof(exchange->shiftMap));
+    map->PayloadSet(sizeof(exchange->shiftMap));
+    // Slot 0 the map, slot 2 the metadata.
+    CBuffer* const buffers[] = {map, nullptr, meta};
+    if (rig.shiftInput->Post(vrnMsg::Buffers(exchange->frameNumber, buffers), os::kNoWait) == 0) {
+      answer |= focus_test::fmframe::kPosted;
+    }
+  }
+  os::Sleep(kFrameMs);
+  for (CBuffer* buffer : {meta, map}) {
+    if (buffer != nullptr) buffer->Release();
+  }
+  TakeResults(*exchange);
+  return answer;
+}
+
 /// The phase-detection half of the capture line for the injected window: each frame's metadata
 /// asks for the focus map over the window, the exchange's AFE buffer goes with it to the
 /// phase-detection filter at the frame's end, and the filter's newest result to the focus filter.
@@ -272,6 +328,7 @@ constexpr DrvStep kRows[] = {
     {"fmwire", &WireStep},
     {"fmframe", &FrameStep},
     {"fmloop", &LoopStep},
+    {"fmshift", &ShiftMapStep},
 };
 
 }  // namespace
