@@ -4,6 +4,7 @@
 // relayed to the focus filter's phase-detection input (port 2) ahead of the frame's statistics.
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
@@ -166,36 +167,6 @@ void TakeResults(FocusMapExchange& exchange) {
   exchange.results = count;
 }
 
-/// a: the device address of a FocusMapExchange, b: its size. Posts its frame to channel 0 and
-/// answers the fmframe:: bits once the filter has taken it.
-uint64_t FrameStep(uint64_t address, uint64_t size, uint64_t) {
-  if (rig.pdaf == nullptr) return focus_test::fmframe::kNoFilter;
-  const auto lent = vrn::ResolveHostMemory(hal::Address(address), size);
-  if (!lent || lent->size() < sizeof(FocusMapExchange)) return focus_test::fmframe::kRefused;
-  auto* exchange = base::View<FocusMapExchange>(*lent);
-  if (StartChannel() != 0) return focus_test::fmframe::kNoFilter;
-  CBuffer* meta = rig.metadata->Get(os::kNoWait);
-  CBuffer* plane = rig.planes->Get(os::kNoWait);
-  uint64_t answer = 0;
-  if (meta != nullptr && plane != nullptr) {
-    auto* m = reinterpret_cast<q6isp::sMetaData*>(meta->DataGet(0).data());
-    FillMetadata(*m, exchange->frameNumber, exchange->lens);
-    meta->PayloadSet(sizeof(*m));
-    std::memcpy(plane->DataGet(0).data(), exchange->plane, FocusMapExchange::kPlaneBytes);
-    plane->PayloadSet(FocusMapExchange::kPlaneBytes);
-    CBuffer* const buffers[] = {meta, plane};
-    if (rig.input->Post(vrnMsg::Buffers(exchange->frameNumber, buffers), os::kNoWait) == 0) {
-      answer |= focus_test::fmframe::kPosted;
-    }
-  }
-  os::Sleep(kFrameMs);  // The filter's task takes the frame meanwhile.
-  for (CBuffer* buffer : {meta, plane}) {
-    if (buffer != nullptr) buffer->Release();
-  }
-  TakeResults(*exchange);
-  return answer;
-}
-
 /// The shift-map block of a frame: the map covers the AFE window.
 void FillShiftMapFacts(q6isp::sMetaDataPDAFFrame& pd) {
   const q6isp::wire::sBTRect crop = Crop();
@@ -210,37 +181,56 @@ void FillShiftMapFacts(q6isp::sMetaDataPDAFFrame& pd) {
   pd.shiftMapFlag = 1;
 }
 
-/// a: the device address of a FocusMapExchange, b: its size. Posts its shift map with the frame's
-/// metadata to channel 0's shift-map input and answers the fmframe:: bits once the filter has
-/// taken it.
-uint64_t ShiftMapStep(uint64_t address, uint64_t size, uint64_t) {
+/// Posts the exchange's frame to channel 0, its AFE buffer to the AFE input or its shift map to
+/// the shift-map input, and answers the fmframe:: bits once the filter has taken it.
+uint64_t PostFrame(uint64_t address, uint64_t size, bool shiftMap) {
   if (rig.pdaf == nullptr) return focus_test::fmframe::kNoFilter;
   const auto lent = vrn::ResolveHostMemory(hal::Address(address), size);
   if (!lent || lent->size() < sizeof(FocusMapExchange)) return focus_test::fmframe::kRefused;
   auto* exchange = base::View<FocusMapExchange>(*lent);
   if (StartChannel() != 0) return focus_test::fmframe::kNoFilter;
   CBuffer* meta = rig.metadata->Get(os::kNoWait);
-  CBuffer* map = rig.shiftMaps->Get(os::kNoWait);
+  CBuffer* data = (shiftMap ? rig.shiftMaps : rig.planes)->Get(os::kNoWait);
   uint64_t answer = 0;
-  if (meta != nullptr && map != nullptr) {
+  if (meta != nullptr && data != nullptr) {
     auto* m = reinterpret_cast<q6isp::sMetaData*>(meta->DataGet(0).data());
     FillMetadata(*m, exchange->frameNumber, exchange->lens);
-    FillShiftMapFacts(m->pdafFrame);
+    if (shiftMap) FillShiftMapFacts(m->pdafFrame);
     meta->PayloadSet(sizeof(*m));
-    std::memcpy(map->DataGet(0).data(), exchange->shiftMap, sizeof(exchange->shiftMap));
-    map->PayloadSet(sizeof(exchange->shiftMap));
-    // Slot 0 the map, slot 2 the metadata.
-    CBuffer* const buffers[] = {map, nullptr, meta};
-    if (rig.shiftInput->Post(vrnMsg::Buffers(exchange->frameNumber, buffers), os::kNoWait) == 0) {
+    const std::span<const std::byte> bytes =
+        shiftMap
+            ? std::span<const std::byte>(reinterpret_cast<const std::byte*>(exchange->shiftMap),
+                                         sizeof(exchange->shiftMap))
+            : std::span<const std::byte>(exchange->plane);
+    std::memcpy(data->DataGet(0).data(), bytes.data(), bytes.size());
+    data->PayloadSet(bytes.size());
+    // The AFE input takes the metadata and the buffer; the shift-map input the map in slot 0 and
+    // the metadata in slot 2.
+    CBuffer* const afe[] = {meta, data};
+    CBuffer* const shift[] = {data, nullptr, meta};
+    const vrnMsg message = shiftMap ? vrnMsg::Buffers(exchange->frameNumber, shift)
+                                    : vrnMsg::Buffers(exchange->frameNumber, afe);
+    if ((shiftMap ? rig.shiftInput : rig.input)->Post(message, os::kNoWait) == 0) {
       answer |= focus_test::fmframe::kPosted;
     }
   }
-  os::Sleep(kFrameMs);
-  for (CBuffer* buffer : {meta, map}) {
+  os::Sleep(kFrameMs);  // The filter's task takes the frame meanwhile.
+  for (CBuffer* buffer : {meta, data}) {
     if (buffer != nullptr) buffer->Release();
   }
   TakeResults(*exchange);
   return answer;
+}
+
+/// a: the device address of a FocusMapExchange, b: its size. Its AFE buffer to the AFE input.
+uint64_t FrameStep(uint64_t address, uint64_t size, uint64_t) {
+  return PostFrame(address, size, false);
+}
+
+/// a: the device address of a FocusMapExchange, b: its size. Its shift map to the shift-map
+/// input.
+uint64_t ShiftMapStep(uint64_t address, uint64_t size, uint64_t) {
+  return PostFrame(address, size, true);
 }
 
 /// The phase-detection half of the capture line for the injected window: each frame's metadata
