@@ -23,7 +23,7 @@ TEST_F(BracketHold, TheBracketCallerReturnsOnTheFrameThatEchoesTheMoveDone) {
   ASSERT_EQ(rig.Step("manpos", 0, 150, 0), 0u);
   // The frame that asks for the move; the helper asks for the hold once the move is under way.
   ASSERT_NE(Frame() & focus_test::posted::kLensMoved, 0u);
-  ASSERT_EQ(rig.Step("brkstart", 0), 0u);
+  ASSERT_EQ(rig.Step("bhstart", 0), 0u);
 
   int returnedAt = -1, echoedAt = -1;
   for (int i = 0; i < 10 && returnedAt < 0; ++i) {
@@ -33,7 +33,7 @@ TEST_F(BracketHold, TheBracketCallerReturnsOnTheFrameThatEchoesTheMoveDone) {
         echo.lensMoving == 0) {
       echoedAt = i;
     }
-    if ((rig.Step("brkstate") & kReturned) != 0) {
+    if ((rig.Step("bhstate") & kReturned) != 0) {
       returnedAt = i;
       break;
     }
@@ -43,7 +43,7 @@ TEST_F(BracketHold, TheBracketCallerReturnsOnTheFrameThatEchoesTheMoveDone) {
   }
   ASSERT_GE(echoedAt, 0) << "the capture line echoed the move";
   EXPECT_EQ(returnedAt, echoedAt);
-  EXPECT_EQ(static_cast<uint32_t>(rig.Step("brkstate")), 0u) << "the call's status";
+  EXPECT_EQ(static_cast<uint32_t>(rig.Step("bhstate")), 0u) << "the call's status";
   EXPECT_NEAR(rig.LensIn(0us), 150, 1) << "the lens model";
   EXPECT_EQ(rig.Step("afpropr", 0, kPropertyBracketRelease) >> 32, 1u);
 }

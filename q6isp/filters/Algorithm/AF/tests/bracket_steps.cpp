@@ -53,8 +53,8 @@ uint64_t StateStep(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"brkstart", &StartStep},
-    {"brkstate", &StateStep},
+    {"bhstart", &StartStep},
+    {"bhstate", &StateStep},
 };
 
 }  // namespace
