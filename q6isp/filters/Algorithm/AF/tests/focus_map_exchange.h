@@ -3,7 +3,9 @@
 // filter's AFE input of channel 0 and writes back what the filter posted for the frame.
 //
 // The buffer covers the AFE window `kCrop` of a kind-3 sensor (grid steps 8 x 4, two phase rows a
-// cell row); the window lies on the grid, its first column an H0 site.
+// cell row); the window lies on the grid, its first column an H0 site. The "fmshift" step posts
+// the exchange's shift map over the same window instead, to the filter's shift-map input (pin 2):
+// one 16-bit sample of 8 x 8 pixels, the zero level and scale of `kShiftLevel`.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,9 @@ struct FocusMapExchange {
   static constexpr uint32_t kColumns = 128, kCellRows = 128;
   static constexpr uint32_t kGridStepX = 8, kGridStepY = 4;
   static constexpr size_t kPlaneBytes = size_t{kColumns} * kCellRows * 2 * 8;
+  static constexpr uint32_t kShiftColumns = 128, kShiftRows = 64;
+  static constexpr uint16_t kShiftZero = 2048, kShiftScale = 32768;  ///< Scale 1.0 in 1/32768.
+  static constexpr uint32_t kShiftLevel = uint32_t{kShiftScale} << 16 | kShiftZero;
 
   base::Le<uint32_t> frameNumber;
   base::Le<uint16_t> lens;
@@ -27,6 +32,7 @@ struct FocusMapExchange {
   base::Le<uint32_t> resultFrame;
   q6isp::wire::FocusMap focusMap;  ///< Out: the last result's.
   std::byte plane[kPlaneBytes];
+  base::Le<uint16_t> shiftMap[kShiftRows][kShiftColumns];
 };
 
 /// Bits of the "fmframe" step's answer.

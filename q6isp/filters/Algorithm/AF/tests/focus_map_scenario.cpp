@@ -2,6 +2,7 @@
 // one with focus maps), descriptor 3 (pattern kind 3, focus map allowed), AFE frames whose two
 // phases see one texture displaced by +3.0 samples in the left half of the window and by -1.5 in
 // the right half. The map the filter posts in its result gives each tile's disparity back.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -9,7 +10,10 @@
 
 #include "q6isp/filters/Algorithm/AF/tests/focus_fixture.h"
 #include "q6isp/filters/Algorithm/AF/tests/focus_map_exchange.h"
+#include "q6isp/wire/pdaf_debug.h"
+#include "q6isp/wire/pdaf_update.h"
 #include "rig/devices/camera/afe_unit.h"
+#include "rig/hosts/camera/pdaf_trace_reader.h"
 
 namespace {
 
@@ -123,10 +127,100 @@ class FocusMapChannel : public focus_test::FocusScenario {
     return *exchange;
   }
 
+  /// One shift-map frame with the lens at `lens`; the last frame's channel trace, all zero when
+  /// it has none.
+  PDAF::Trace::Channel ShiftMapFrame(uint16_t lens) {
+    auto* exchange =
+        base::View<FocusMapExchange>(host.memory().Bytes(exchange_, sizeof(FocusMapExchange)));
+    exchange->frameNumber = ++frame_;
+    exchange->lens = lens;
+    EXPECT_EQ(Step("fmshift", exchange_, sizeof(FocusMapExchange)), focus_test::fmframe::kPosted);
+    PDAF::Trace::Channel trace{};
+    for (const auto& t : rig::camera::ReadPdafTraces(log())) {
+      if (t.type != "channel" || t.index != static_cast<int64_t>(frame_)) continue;
+      std::memcpy(&trace, t.data.data(), std::min(t.data.size(), sizeof(trace)));
+    }
+    return trace;
+  }
+
+  /// The shift map of the window: the samples of the left half put the shift at +3.0, those of
+  /// the right half alternate between two values whose mean puts it at -1.5 (shift = zero level
+  /// - mean sample at scale 1).
+  void FillShiftMap() {
+    auto* exchange =
+        base::View<FocusMapExchange>(host.memory().Bytes(exchange_, sizeof(FocusMapExchange)));
+    for (uint32_t y = 0; y < FocusMapExchange::kShiftRows; ++y) {
+      for (uint32_t x = 0; x < FocusMapExchange::kShiftColumns; ++x) {
+        const bool left = x < FocusMapExchange::kShiftColumns / 2;
+        const uint16_t right = ((x + y) & 1) != 0 ? FocusMapExchange::kShiftZero + 1
+                                                  : FocusMapExchange::kShiftZero + 2;
+        exchange->shiftMap[y][x] = left ? FocusMapExchange::kShiftZero - 3 : right;
+      }
+    }
+  }
+
+  /// The focus-map update the filter's last frame left in its pool of updates, which lives in
+  /// memory the host lent ('PDAF'); none when no update there is a focus-map one.
+  const PDAF::Update* FocusMapUpdate() {
+    constexpr size_t kUpdates = 3, kAlignment = 64;
+    for (const auto& [handle, block] : host.memory().blocks()) {
+      if (block.size < kUpdates * sizeof(PDAF::Update)) continue;
+      const uint32_t first = (block.address + kAlignment - 1) & ~uint32_t{kAlignment - 1};
+      for (size_t k = 0; k < kUpdates; ++k) {
+        const auto bytes = host.memory().Bytes(
+            static_cast<uint32_t>(first + k * sizeof(PDAF::Update)), sizeof(PDAF::Update));
+        const auto* update = reinterpret_cast<const PDAF::Update*>(bytes.data());
+        if (update->regionIndex == UINT32_MAX && update->frame.frameNumber.get() == frame_) {
+          return update;
+        }
+      }
+    }
+    return nullptr;
+  }
+
   uint32_t exchange_ = 0;
   uint32_t frame_ = 0;
   std::vector<Phases> profile_;
 };
+
+/// The horizontal profiles of a band of `rows` rows from entry `first` of the window, built from
+/// the phases the records say by the pixel engine's rule: the site's own phase and the mean of
+/// the two summed over the rows in quarters (16 bits) and scaled by 128 / rows, the other phase
+/// rebuilt as twice the mean less the own one.
+void BandProfiles(const std::vector<Phases>& phases, uint32_t first, uint32_t entries,
+                  uint32_t rows, std::vector<uint32_t>& left, std::vector<uint32_t>& right) {
+  left.assign(entries, 0);
+  right.assign(entries, 0);
+  const uint32_t g = 128 / rows;
+  for (uint32_t i = 0; i < entries && first + i < phases.size(); ++i) {
+    const Phases& seen = phases[first + i];
+    const bool odd = ((first + i) & 1) != 0;
+    // The value word is the site's own phase; value +- p is the mean of the two.
+    const uint32_t own = static_cast<uint32_t>(odd ? seen.right : seen.left);
+    const uint32_t moved = static_cast<uint32_t>((seen.left + seen.right) / 2);
+    const uint32_t a = ((rows * (own >> 2)) & 0xFFFF) * g >> 5 & 0xFFFF;
+    const uint32_t twice = (((rows * (moved >> 2)) & 0xFFFF) * g >> 4) & 0xFFFE;
+    const uint32_t d = twice > a ? twice - a : 0;
+    left[i] = odd ? d : a;
+    right[i] = odd ? a : d;
+  }
+}
+
+/// Four samples an entry: the rounded mean of two neighbours, and the rounded means of it with
+/// each of them.
+std::vector<uint32_t> Resampled(const std::vector<uint32_t>& in) {
+  std::vector<uint32_t> out(4 * in.size() + 32, 0);
+  if (in.empty()) return out;
+  out[0] = in[0];
+  for (size_t j = 1; j < in.size(); ++j) {
+    const uint32_t a = in[j - 1], b = in[j], half = (a + b + 1) / 2;
+    out[4 * j - 3] = (half + 1 + a) / 2;
+    out[4 * j - 2] = half;
+    out[4 * j - 1] = (half + 1 + b) / 2;
+    out[4 * j] = b;
+  }
+  return out;
+}
 
 /// The half of the window whose displacement decides tile column `c` of the map: the tile, its
 /// merge neighbours on either side and the correlation's shift margin (2 cell columns) lie in it;
@@ -184,6 +278,111 @@ TEST_F(FocusMapChannel, ResultCarriesTheMapOfBothDisplacements) {
   ASSERT_GT(last->results.get(), 0u);
   EXPECT_EQ(last->resultFrame.get(), frame_);
   CheckMap(last->focusMap, frame_, kLens);
+}
+
+// Every horizontal correlation record of the focus-map update: its sums of each shift against sums
+// formed here in double precision from the profiles the injected records give, and its own
+// confidence and disparity against the normalised cross-correlation of those sums.
+TEST_F(FocusMapChannel, CorrelationSumsAreThoseOfTheInjectedProfiles) {
+  Boot();
+  Start();
+  for (int k = 0; k < 3; ++k) MapFrame(kLens);
+  const PDAF::Update* update = FocusMapUpdate();
+  ASSERT_NE(update, nullptr) << "the focus-map update in the pool's memory";
+  const auto& context = update->context;
+  const auto& layout = context.geometry.bands[0];
+  ASSERT_EQ(layout.step, kSamplesPerEntry);
+  ASSERT_GT(layout.bandCount * layout.tileColumns, 0u);
+  const int32_t shiftMin = context.params.shiftMin, shiftMax = context.params.shiftMax;
+  ASSERT_EQ(shiftMax - shiftMin + 1, 16);
+  const uint32_t first =
+      static_cast<uint32_t>(update->tileRect.x - int32_t{FocusMapExchange::kCropX}) /
+      FocusMapExchange::kGridStepX;
+  uint32_t rowsLeft = static_cast<uint32_t>(context.geometry.unitsY);
+  int judged[2] = {};
+  for (uint32_t b = 0; b < layout.bandCount; ++b) {
+    const uint32_t rows = std::min(layout.bandUnits[b % layout.bandsPerTile], rowsLeft);
+    rowsLeft -= rows;
+    std::vector<uint32_t> left, right;
+    BandProfiles(profile_, first, layout.unitsAlong, rows, left, right);
+    const std::vector<uint32_t> l = Resampled(left), r = Resampled(right);
+    uint32_t end = 0;
+    for (uint32_t t = 0; t < layout.tileColumns; ++t) {
+      SCOPED_TRACE(testing::Message() << "band " << b << ", column " << t);
+      const uint32_t start = t == 0 ? layout.marginSamples : end;
+      end = std::min(end + layout.tileSamples, layout.usableSamples);
+      const uint32_t n = end > start ? (end - start) & ~7u : 0;
+      const PDAF::PixelEngine::CorrelationRecord& record =
+          context.tileCorr[0][b * layout.tileColumns + t];
+      ASSERT_EQ(record.sampleCount, n);
+      double best = -2;
+      for (int32_t shift = shiftMin; shift <= shiftMax; ++shift) {
+        double sl = 0, sl2 = 0, sr = 0, slr = 0, sr2 = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+          const double x = l[start + i], y = r[static_cast<int64_t>(start) + shift + i];
+          sl += x, sl2 += x * x, sr += y, slr += x * y, sr2 += y * y;
+        }
+        const auto& g = record.groups[shift - shiftMin];
+        EXPECT_FLOAT_EQ(g.sumL, static_cast<float>(sl)) << "shift " << shift;
+        EXPECT_FLOAT_EQ(g.sumL2, static_cast<float>(sl2)) << "shift " << shift;
+        EXPECT_FLOAT_EQ(g.sumR, static_cast<float>(sr)) << "shift " << shift;
+        EXPECT_FLOAT_EQ(g.sumLR, static_cast<float>(slr)) << "shift " << shift;
+        EXPECT_FLOAT_EQ(g.sumR2, static_cast<float>(sr2)) << "shift " << shift;
+        const double ncc =
+            (n * slr - sl * sr) / std::sqrt((n * sl2 - sl * sl) * (n * sr2 - sr * sr));
+        best = std::max(best, ncc);
+      }
+      EXPECT_NEAR(record.recordConfidence, best, 1e-4);
+      // The record's samples and its shift margin in one half: its disparity is that half's.
+      const uint32_t split = (kHalf - first) * layout.step;
+      const int half = start + n + 8 <= split ? 0 : start >= split + 8 ? 1 : -1;
+      if (half < 0) continue;
+      EXPECT_NEAR(record.recordDisparity, kDisparity[half], 0.25);
+      EXPECT_EQ(record.recordValid, 1);
+      ++judged[half];
+    }
+  }
+  EXPECT_GT(judged[0], 0);
+  EXPECT_GT(judged[1], 0);
+}
+
+/// Bits 0-11 of a trace tile's word: the defocus x 8, signed.
+double DefocusOf(const PDAF::Debug::Tile& tile) {
+  return static_cast<int32_t>(tile.word.get() << 20) / (1 << 20) / 8.0;
+}
+
+// A shift map over the window: the tiles of the channel's update (slot 0) give each half's shift
+// back through the shift-map conversion, defocus = 3.7 x 2.5 x (shift - 0.15) at binning 1.
+TEST_F(FocusMapChannel, ShiftMapTilesGiveEachHalfsShift) {
+  Boot();
+  Start();
+  ASSERT_EQ(Step("pdafprop", 0x789, 1), 0u);  // Channel traces of the cell results.
+  FillShiftMap();
+  PDAF::Trace::Channel trace{};
+  for (int k = 0; k < 3; ++k) trace = ShiftMapFrame(kLens);
+  ASSERT_EQ(trace.slot, 0) << "cell results";
+  const PDAF::Trace::RegionHeader& region = trace.regions[0];
+  const uint32_t tiles = region.tiles.get();
+  const int32_t columns = tiles & 63, width = tiles >> 6 & 1023, rows = tiles >> 16 & 63;
+  ASSERT_GT(columns * rows, 0) << "the region in the shift map's window";
+  const int32_t split = FocusMapExchange::kCropX + kHalf * FocusMapExchange::kGridStepX;
+  constexpr double kShiftMapGain = 3.7 * 2.5, kShiftMapOffset = 0.15;
+  int seen[2] = {};
+  for (int32_t j = 0; j < rows; ++j) {
+    for (int32_t i = 0; i < columns; ++i) {
+      // The tile and the neighbours it pools with.
+      const int32_t x0 = region.tileRect.x.get() + (i - 1) * width, x1 = x0 + 3 * width;
+      const int half = x1 <= split ? 0 : x0 >= split ? 1 : -1;
+      if (half < 0) continue;
+      SCOPED_TRACE(testing::Message() << "tile " << i << ", " << j);
+      const PDAF::Debug::Tile& tile = trace.tiles[j * columns + i];
+      EXPECT_NEAR(DefocusOf(tile) / kShiftMapGain + kShiftMapOffset, kDisparity[half], 0.25);
+      EXPECT_NE(tile.flags.get() & 0x20, 0) << "valid";
+      ++seen[half];
+    }
+  }
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
 }
 
 TEST_F(FocusMapChannel, FocusFilterCopiesTheMapIntoItsFocusMapSection) {

@@ -4,6 +4,7 @@
 // relayed to the focus filter's phase-detection input (port 2) ahead of the frame's statistics.
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
@@ -27,7 +28,7 @@ namespace {
 
 using focus_test::FocusMapExchange;
 
-constexpr size_t kChannel = 0, kAFEPin = 1, kAFPhasePort = 2;
+constexpr size_t kChannel = 0, kAFEPin = 1, kShiftMapPin = 2, kAFPhasePort = 2;
 constexpr int kPipeDepth = 8;
 constexpr size_t kBuffers = 2, kResultBuffers = 4;
 constexpr int kFrameMs = 33;
@@ -47,6 +48,8 @@ struct MapRig {
   CBufferPoolStatic* planes = nullptr;
   CBufferPoolStatic* resultPool = nullptr;
   CPipe* afInput = nullptr;
+  CPipe* shiftInput = nullptr;
+  CBufferPoolStatic* shiftMaps = nullptr;
 };
 constinit MapRig rig;
 
@@ -69,10 +72,17 @@ uint64_t WireStep(uint64_t, uint64_t, uint64_t) {
   rig.planes = new CBufferPoolStatic("MapFramePlanes", pdaf, memory, size, kBuffers,
                                      vrn::Geometry(&kPlane, 1));
   rig.resultPool = new CBufferPoolStatic("MapResults", pdaf, kResultBuffers, {&kResult, 1});
+  static const vrn::PlaneFormat kShiftMap{.size = sizeof(FocusMapExchange::shiftMap)};
+  const size_t shiftSize = CBufferPoolStatic::PoolSizeGet(kBuffers, vrn::Geometry(&kShiftMap, 1));
+  const hal::Address shiftMemory = CSharedMemory::instance->Malloc(shiftSize, kPlaneTag);
+  rig.shiftMaps = new CBufferPoolStatic("MapShiftMaps", pdaf, shiftMemory, shiftSize, kBuffers,
+                                        vrn::Geometry(&kShiftMap, 1));
+  rig.shiftInput = new CPipe("SHIFT2PDAF", pdaf, kPipeDepth);
   rig.input = new CPipe("AFE2PDAF", pdaf, kPipeDepth);
   rig.results = new CPipe("PDAF2CAF", pdaf, kPipeDepth);
   rig.results->AttachFilter(CPipe::AnonymousConsumer());  // this step takes the results
   if (pdaf->BindInput(kChannel, 0, kAFEPin, rig.input) != 0 ||
+      pdaf->BindInput(kChannel, 0, kShiftMapPin, rig.shiftInput) != 0 ||
       pdaf->BindOutput(kChannel, 0, 0, rig.results) != 0 ||
       pdaf->BindBufferPool(kChannel, 0, 0, rig.resultPool) != 0) {
     return 1;
@@ -157,34 +167,70 @@ void TakeResults(FocusMapExchange& exchange) {
   exchange.results = count;
 }
 
-/// a: the device address of a FocusMapExchange, b: its size. Posts its frame to channel 0 and
-/// answers the fmframe:: bits once the filter has taken it.
-uint64_t FrameStep(uint64_t address, uint64_t size, uint64_t) {
+/// The shift-map block of a frame: the map covers the AFE window.
+void FillShiftMapFacts(q6isp::sMetaDataPDAFFrame& pd) {
+  const q6isp::wire::sBTRect crop = Crop();
+  pd.shiftMapCorner[0] = static_cast<uint16_t>(crop.x.get());
+  pd.shiftMapCorner[1] = static_cast<uint16_t>(crop.y.get());
+  pd.shiftMapCorner[2] = static_cast<uint16_t>(crop.x.get() + crop.width.get());
+  pd.shiftMapCorner[3] = static_cast<uint16_t>(crop.y.get() + crop.height.get());
+  pd.shiftMapWidth = FocusMapExchange::kShiftColumns;
+  pd.shiftMapHeight = FocusMapExchange::kShiftRows;
+  pd.shiftMapStride = sizeof(FocusMapExchange::shiftMap[0]);
+  pd.shiftMapLevel = FocusMapExchange::kShiftLevel;
+  pd.shiftMapFlag = 1;
+}
+
+/// Posts the exchange's frame to channel 0, its AFE buffer to the AFE input or its shift map to
+/// the shift-map input, and answers the fmframe:: bits once the filter has taken it.
+uint64_t PostFrame(uint64_t address, uint64_t size, bool shiftMap) {
   if (rig.pdaf == nullptr) return focus_test::fmframe::kNoFilter;
   const auto lent = vrn::ResolveHostMemory(hal::Address(address), size);
   if (!lent || lent->size() < sizeof(FocusMapExchange)) return focus_test::fmframe::kRefused;
   auto* exchange = base::View<FocusMapExchange>(*lent);
   if (StartChannel() != 0) return focus_test::fmframe::kNoFilter;
   CBuffer* meta = rig.metadata->Get(os::kNoWait);
-  CBuffer* plane = rig.planes->Get(os::kNoWait);
+  CBuffer* data = (shiftMap ? rig.shiftMaps : rig.planes)->Get(os::kNoWait);
   uint64_t answer = 0;
-  if (meta != nullptr && plane != nullptr) {
+  if (meta != nullptr && data != nullptr) {
     auto* m = reinterpret_cast<q6isp::sMetaData*>(meta->DataGet(0).data());
     FillMetadata(*m, exchange->frameNumber, exchange->lens);
+    if (shiftMap) FillShiftMapFacts(m->pdafFrame);
     meta->PayloadSet(sizeof(*m));
-    std::memcpy(plane->DataGet(0).data(), exchange->plane, FocusMapExchange::kPlaneBytes);
-    plane->PayloadSet(FocusMapExchange::kPlaneBytes);
-    CBuffer* const buffers[] = {meta, plane};
-    if (rig.input->Post(vrnMsg::Buffers(exchange->frameNumber, buffers), os::kNoWait) == 0) {
+    const std::span<const std::byte> bytes =
+        shiftMap
+            ? std::span<const std::byte>(reinterpret_cast<const std::byte*>(exchange->shiftMap),
+                                         sizeof(exchange->shiftMap))
+            : std::span<const std::byte>(exchange->plane);
+    std::memcpy(data->DataGet(0).data(), bytes.data(), bytes.size());
+    data->PayloadSet(bytes.size());
+    // The AFE input takes the metadata and the buffer; the shift-map input the map in slot 0 and
+    // the metadata in slot 2.
+    CBuffer* const afe[] = {meta, data};
+    CBuffer* const shift[] = {data, nullptr, meta};
+    const vrnMsg message = shiftMap ? vrnMsg::Buffers(exchange->frameNumber, shift)
+                                    : vrnMsg::Buffers(exchange->frameNumber, afe);
+    if ((shiftMap ? rig.shiftInput : rig.input)->Post(message, os::kNoWait) == 0) {
       answer |= focus_test::fmframe::kPosted;
     }
   }
   os::Sleep(kFrameMs);  // The filter's task takes the frame meanwhile.
-  for (CBuffer* buffer : {meta, plane}) {
+  for (CBuffer* buffer : {meta, data}) {
     if (buffer != nullptr) buffer->Release();
   }
   TakeResults(*exchange);
   return answer;
+}
+
+/// a: the device address of a FocusMapExchange, b: its size. Its AFE buffer to the AFE input.
+uint64_t FrameStep(uint64_t address, uint64_t size, uint64_t) {
+  return PostFrame(address, size, false);
+}
+
+/// a: the device address of a FocusMapExchange, b: its size. Its shift map to the shift-map
+/// input.
+uint64_t ShiftMapStep(uint64_t address, uint64_t size, uint64_t) {
+  return PostFrame(address, size, true);
 }
 
 /// The phase-detection half of the capture line for the injected window: each frame's metadata
@@ -272,6 +318,7 @@ constexpr DrvStep kRows[] = {
     {"fmwire", &WireStep},
     {"fmframe", &FrameStep},
     {"fmloop", &LoopStep},
+    {"fmshift", &ShiftMapStep},
 };
 
 }  // namespace
