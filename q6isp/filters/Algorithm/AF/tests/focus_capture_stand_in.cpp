@@ -45,7 +45,9 @@ constexpr uint32_t kFrameDuration = 33 * 256 + 85;  ///< 1/256 ms: 33.33 ms.
 
 namespace host_record {
 constexpr uint32_t kAF = 512;  ///< Past the directory.
-constexpr uint32_t kSize = kAF + FrameExchange::kAFSectionSize;
+/// The focus debug section, where the focus hint's state reaches the host; 8-byte aligned.
+constexpr uint32_t kCBAFDebug = (kAF + FrameExchange::kAFSectionSize + 7) / 8 * 8;
+constexpr uint32_t kSize = kCBAFDebug + FocusCaptureStandIn::kHintDebugSize;
 }  // namespace host_record
 
 CBufferPool* Pool(const char* name, CObject* parent, size_t count, size_t size) {
@@ -170,6 +172,7 @@ CBuffer* FocusCaptureStandIn::BuildHostRecord() {
   header.version = q6isp::wire::kHostMetaDataVersion;
   header.sectionCount = q6isp::wire::kHostMetaDataSectionCount;
   header.sectionOffset[q6isp::wire::kSectionAF] = host_record::kAF;
+  header.sectionOffset[q6isp::wire::kSectionCBAFDebug] = host_record::kCBAFDebug;
   (void)base::Store(bytes, header);
   buffer->PayloadSet(host_record::kSize);
   return buffer;
@@ -202,6 +205,7 @@ uint64_t FocusCaptureStandIn::Frame(FrameExchange& exchange) {
     for (unsigned poll = 0; host->GetRetain() > 1 && poll < kReleasePolls; ++poll) os::Sleep(1);
     std::memcpy(exchange.afSection, host->DataGet().data() + host_record::kAF,
                 sizeof exchange.afSection);
+    std::memcpy(hintDebug_, host->DataGet().data() + host_record::kCBAFDebug, sizeof hintDebug_);
   }
   for (CBuffer* buffer : {statistics, metadata, host}) {
     if (buffer != nullptr) buffer->Release();
