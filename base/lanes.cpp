@@ -40,7 +40,8 @@ constexpr auto kEstimates = [] {
 float RecipSqrtEstimate(float x) {
   constexpr uint32_t kSign = 0x8000'0000;
   const auto bits = std::bit_cast<uint32_t>(x);
-  if (x != x) return std::numeric_limits<float>::quiet_NaN();
+  constexpr uint32_t kQuiet = 0x0040'0000;
+  if (x != x) return std::bit_cast<float>(bits | kQuiet);  // The operand itself, made quiet.
   if (x == 0) return std::bit_cast<float>((bits & kSign) | 0x7F80'0000);  // Infinity, same sign.
   if (x < 0) return std::numeric_limits<float>::quiet_NaN();
   if (std::isinf(x)) return 0.0f;

@@ -176,6 +176,11 @@ TEST(Lanes, ReciprocalSquareRootEstimateIsTheArchitecturesTable) {
   EXPECT_EQ(bits(-0.0f), 0xFF800000u);
   EXPECT_EQ(RecipSqrtEstimate(INFINITY), 0.0f);
   EXPECT_TRUE(std::isnan(RecipSqrtEstimate(-1.0f)) && std::isnan(RecipSqrtEstimate(NAN)));
+  // A negative operand gives the default NaN; a NaN operand comes back itself, made quiet, sign
+  // and payload kept.
+  EXPECT_EQ(bits(-1.0f), 0x7FC00000u);
+  EXPECT_EQ(bits(std::bit_cast<float>(0xFF800001u)), 0xFFC00001u);
+  EXPECT_EQ(bits(std::bit_cast<float>(0x7FC01234u)), 0x7FC01234u);
   // A subnormal is normalised first: 2^-140 has the estimate of 2^-140, about 2^70.
   EXPECT_NEAR(RecipSqrtEstimate(std::ldexp(1.0f, -140)), std::ldexp(1.0f, 70), 0.003 * 0x1p70);
   // One refinement step comes within 0.5 % of the root over a span of magnitudes.

@@ -119,6 +119,11 @@ void FloatLanesAgree() {
   SELF_CHECK(Same(TruncateToInt(specials), portable::TruncateToInt(specials)));
   SELF_CHECK(Same(Multiply(specials, others), portable::Multiply(specials, others)));
   SELF_CHECK(Same(RecipSqrtEstimate(specials), portable::RecipSqrtEstimate(specials)));
+  // NaN operands, signalling and quiet, of both signs and with payloads.
+  const F32x8 nans{{std::bit_cast<float>(0x7F800001u), std::bit_cast<float>(0xFF800001u),
+                    std::bit_cast<float>(0x7FC01234u), std::bit_cast<float>(0xFFC00000u),
+                    std::bit_cast<float>(0x7FBFFFFFu), -NAN, -0.5f, 1e-40f}};
+  SELF_CHECK(Same(RecipSqrtEstimate(nans), portable::RecipSqrtEstimate(nans)));
   SELF_CHECK(std::bit_cast<uint32_t>(RecipSqrtEstimate(1.0f)) == 0x3F7F8000 &&
              RecipSqrtStep(2.0f, 1.0f) == 0.5f);
 }

@@ -129,6 +129,9 @@ class CIOObject : public CObject {
   virtual void CmdAcknowledge();
   /// Acknowledges the deferred command that `token` names; nothing when it was acknowledged.
   void CmdAcknowledge(CmdToken token);
+  /// Whether the command that `token` names is still owed, so that its record may still be
+  /// written. A stop or the end releases deferred commands without their handlers.
+  bool CmdIsDeferred(CmdToken token) const { return port_ && port_->IsDeferred(token); }
 
   /// Drops what waits on an input and releases its buffers.
   void InputPipeDrop(size_t index);

@@ -24,9 +24,10 @@ class CmdToken {
 
  private:
   friend class CommandPort;
-  constexpr CmdToken(uint8_t slot, uint8_t generation) : slot_(slot), generation_(generation) {}
+  constexpr CmdToken(uint8_t slot, uint32_t generation) : slot_(slot), generation_(generation) {}
   uint8_t slot_ = 0;  ///< 1 + the index in the deferred table.
-  uint8_t generation_ = 0;
+  /// Wide enough that a token kept after its command was released never names a later one.
+  uint32_t generation_ = 0;
 };
 
 class CommandPort {
@@ -68,7 +69,7 @@ class CommandPort {
 
   struct DeferredSlot {
     sCIOObjectCmd* command = nullptr;
-    uint8_t generation = 0;
+    uint32_t generation = 0;
     /// When the slot was filled, for AcknowledgeNewestDeferred.
     uint32_t order = 0;
   };

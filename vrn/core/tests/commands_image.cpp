@@ -25,7 +25,7 @@ struct Answer {
 /// acknowledgement) or by a `kRelease` command that names it. Answers `kAnswer` at once.
 class Deferrer final : public CIOObject {
  public:
-  enum Kind : int { kHold = 1, kAnswer = 2, kRelease = 3, kNothing = 4 };
+  enum Kind : int { kHold = 1, kAnswer = 2, kRelease = 3, kNothing = 4, kIsHeld = 5 };
   struct Release {
     int32_t value;
     uint32_t held;  ///< The index of the held command, in the order they came.
@@ -55,8 +55,13 @@ class Deferrer final : public CIOObject {
         return 0;
       case kRelease: {
         const auto [value, index] = *static_cast<Release*>(arguments);
-        held_[index].answer->value = value;
+        if (CmdIsDeferred(held_[index].token)) held_[index].answer->value = value;
         CmdAcknowledge(held_[index].token);
+        return 0;
+      }
+      case kIsHeld: {
+        auto& query = *static_cast<Release*>(arguments);
+        query.value = CmdIsDeferred(held_[query.held].token) ? 1 : 0;
         return 0;
       }
     }
@@ -151,15 +156,49 @@ void TokensReleaseTheirOwnCommand() {
   SELF_CHECK(deferrer.Call(Deferrer::kRelease, last) == 0 && held[1]->Answered(101));
 }
 
-/// Stopping releases what is still held, as the end of the task does.
+/// Whether the held command `index` is still owed, as its handler sees it.
+bool IsHeld(Deferrer& deferrer, uint32_t index) {
+  Deferrer::Release query{-1, index};
+  return deferrer.Call(Deferrer::kIsHeld, query) == 0 && query.value == 1;
+}
+
+/// A token kept after its command was answered stays spent, however often its slot is reused.
+void ASpentTokenNeverNamesALaterCommand() {
+  Deferrer deferrer;
+  {
+    Sent first(deferrer, Deferrer::kHold, os::kForever);
+    os::Sleep(2);
+    Deferrer::Release release{9, 0};
+    SELF_CHECK(deferrer.Call(Deferrer::kRelease, release) == 0 && first.Answered(9));
+  }
+  for (int round = 0; round < 255; ++round) {
+    Sent held(deferrer, Deferrer::kHold, os::kForever);
+    os::Sleep(1);
+    deferrer.Answer();
+    SELF_CHECK(held.Answered(42));
+  }
+  Sent last(deferrer, Deferrer::kHold, os::kForever);
+  os::Sleep(2);
+  Deferrer::Release stale{5, 0};
+  SELF_CHECK(deferrer.Call(Deferrer::kRelease, stale) == 0);
+  os::Sleep(2);
+  SELF_CHECK(!last.Returned() && IsHeld(deferrer, 1) && !IsHeld(deferrer, 0));
+  deferrer.Answer();
+  SELF_CHECK(last.Answered(42));
+}
+
+/// Stopping releases what is still held, as the end of the task does; the handler then sees its
+/// tokens spent, and keeps off the records that are no longer its own.
 void StopAndEndReleaseWhatIsHeld() {
   std::optional<Deferrer> deferrer(std::in_place);
   std::optional<Sent> first(std::in_place, *deferrer, Deferrer::kHold, os::kForever);
   os::Sleep(2);
   std::optional<Sent> second(std::in_place, *deferrer, Deferrer::kHold, kPatience);
   os::Sleep(2);
+  SELF_CHECK(IsHeld(*deferrer, 0) && IsHeld(*deferrer, 1));
   SELF_CHECK(deferrer->Stop() == 0);
   SELF_CHECK(first->Answered(0) && second->Answered(0));
+  SELF_CHECK(!IsHeld(*deferrer, 0) && !IsHeld(*deferrer, 1));
 
   Sent third(*deferrer, Deferrer::kHold, os::kForever);
   os::Sleep(2);
@@ -171,6 +210,7 @@ void StopAndEndReleaseWhatIsHeld() {
 constexpr self_test::Case kCases[] = {
     {"answer after the next command", AnswersOutliveTheNextCommand},
     {"tokens", TokensReleaseTheirOwnCommand},
+    {"spent tokens", ASpentTokenNeverNamesALaterCommand},
     {"stop and end", StopAndEndReleaseWhatIsHeld},
 };
 

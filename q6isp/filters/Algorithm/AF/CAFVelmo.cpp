@@ -404,6 +404,11 @@ void CAFVelmo::ChannelStopped(size_t ch) {
   CAFBase::ChannelStopped(ch);
 }
 
+const q6isp::wire::sBlurMOutput* CAFVelmo::BlurMOutputGet(size_t channel) const {
+  if (channelState == nullptr || channel >= cafChannelTot) return nullptr;
+  return &channelState[channel].blurMOutput;
+}
+
 void CAFVelmo::ReleaseInputs(sCAFCameraFocusState& r, size_t port) {
   af::InputList& list = r.inputBuffers[port];
   for (size_t i = 0; i < list.count && i < vrn::kMaxBuffersPerMessage; ++i) {

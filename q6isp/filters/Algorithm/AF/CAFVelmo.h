@@ -20,6 +20,7 @@ struct sCIspCmdVelmoChAFFocusNow;
 struct sCIspCmdVelmoChAFContinuousFocusEnable;
 struct sCIspCmdVelmoChAFMatrixModeConfig;
 struct sCIspCmdVelmoChAFMatrixModeDebugGet;
+struct sBlurMOutput;
 }  // namespace q6isp::wire
 
 struct sCAFCameraFocusState;
@@ -81,6 +82,9 @@ class CAFVelmo : public CAFBase {
   /// Boards whose statistics carry tile scores, and those with the blur metric (command 16).
   static bool BoardHasTileScores(uint32_t board);
   static bool BoardHasBlurMetric(uint32_t board);
+  /// The channel's copy of the blur metric's latest output, as the frame's process uses it; null
+  /// for a channel the filter does not serve.
+  const q6isp::wire::sBlurMOutput* BlurMOutputGet(size_t channel) const;
 
   /// Command 24's answer, whether a pre-flash focus is needed: always while phase detection has
   /// no usable result (status 0 or 1, or 65 % of the tiles valid or fewer); else when the linked

@@ -64,7 +64,8 @@ void CBlurM::CmdPropertyRead(void* filter, int, size_t, const void* body) {
   std::memcpy(&read, body, sizeof read);
   uint32_t value = 0;
   const bool known = self.PropertyGet(read.body.id, &value);
-  if (read.reply == nullptr) return;
+  // A stop may have released the reader meanwhile: its record is no longer ours to write.
+  if (read.reply == nullptr || !self.CmdIsDeferred(read.token)) return;
   if (known) read.reply->value = value;
   self.CmdAcknowledge(read.token);
 }

@@ -7,6 +7,7 @@
 #include "q6isp/filters/PDAF/engine/PDAFSensor.h"
 #include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
 #include "q6isp/filters/PDAF/engine/PDAFTiling.h"
+#include "q6isp/wire/pdaf_update.h"
 
 namespace PDAF {
 namespace {
@@ -91,6 +92,59 @@ TEST(PDAFRegion, SensorRectOfTilesIsClippedToTheTiledRect) {
   region.set(f.sensor, {0, 0, 4096, 3072}, {1024, 1024, 1024, 1024}, DEFAULT);
   EXPECT_TRUE(region.getSensorRectForTiles({10, 0, 1, 1}) ==
               (Rect{region.tileRectGet().x + 960, region.tileRectGet().y, 64, 96}));
+}
+
+/// A chunk of columns 3-7 of an 11 × 11 region measured with a border of one tile.
+std::unique_ptr<Update> InteriorChunk(uint8_t miniMapLevel) {
+  auto u = std::make_unique<Update>();
+  u->context.params.poolWindow[0] = 2;
+  u->context.params.poolWindow[1] = 1;
+  u->chunkTileX = 3;
+  u->chunkTilesX = 5;
+  u->chunkTilesY = 11;
+  u->regionTilesX = u->regionTilesY = 11;
+  for (int row = 0; row < 11; ++row) {
+    for (int column = 0; column < 5; ++column) {
+      PixelEngine::TileResult& tile = u->context.output.tiles[row * 5 + column];
+      tile.cell = {.weight = 50,
+                   .support = 100,
+                   .defocus = 10.0f + static_cast<float>(column),
+                   .gainError = 0,
+                   .blendWeight = 0,
+                   .flags = kResultValid,
+                   .pad = {}};
+      tile.miniMapLevel = miniMapLevel;
+    }
+  }
+  return u;
+}
+
+TEST(PDAFRegion, AMeasuredChunkLosesItsBordersSmoothsTheTextureAndSetsTheAggregate) {
+  SensorFixture f;
+  Region region;
+  region.set(f.sensor, {0, 0, 4096, 3072}, {1024, 1024, 1024, 1024}, DEFAULT);
+  region.activate();
+  ASSERT_EQ(region.tileTotal(), 121);
+  region.update(*InteriorChunk(100), 0);
+  // Chunk columns 1-3 land on region columns 4-6; the border columns 3 and 7 stay unmeasured.
+  for (int column : {3, 7}) EXPECT_EQ(region.tileGet(5 * 11 + column).result.cell.flags, 0);
+  EXPECT_FLOAT_EQ(region.tileGet(5 * 11 + 4).result.cell.defocus, 11);
+  EXPECT_FLOAT_EQ(region.tileGet(5 * 11 + 6).result.cell.defocus, 13);
+  EXPECT_EQ(region.tileGet(4).result.miniMapLevel, 25);  // 0 + 100 / 4
+  // 33 tiles of support 100 at 11, 12 and 13: the support-weighted mean is 12.
+  EXPECT_EQ(region.resultGet().weight, 33u * 50);
+  EXPECT_EQ(region.resultGet().support, 33u * 100);
+  EXPECT_FLOAT_EQ(region.resultGet().defocus, 12);
+  EXPECT_EQ(region.resultGet().flags, kResultValid);
+  // The texture falls by a quarter rounded toward minus infinity: 25 + floor(-25 / 4) = 18.
+  region.update(*InteriorChunk(0), 0);
+  EXPECT_EQ(region.tileGet(4).result.miniMapLevel, 18);
+
+  Region idle;  // placed by no scene: not active, stores nothing
+  idle.set(f.sensor, {0, 0, 4096, 3072}, {1024, 1024, 1024, 1024}, DEFAULT);
+  idle.update(*InteriorChunk(100), 0);
+  EXPECT_EQ(idle.tileGet(4).result.cell.flags, 0);
+  EXPECT_EQ(idle.resultGet().flags, 0);
 }
 
 TEST(PDAFROIManager, DefaultBoxSitsAtTheCentreOfTheVisibleRect) {

@@ -45,8 +45,10 @@ constexpr uint32_t kFrameDuration = 33 * 256 + 85;  ///< 1/256 ms: 33.33 ms.
 
 namespace host_record {
 constexpr uint32_t kAF = 512;  ///< Past the directory.
+/// The focus-map section, laid out only when a scenario asks for it.
+constexpr uint32_t kFocusMap = kAF + FrameExchange::kAFSectionSize;
 /// The focus debug section, where the focus hint's state reaches the host; 8-byte aligned.
-constexpr uint32_t kCBAFDebug = (kAF + FrameExchange::kAFSectionSize + 7) / 8 * 8;
+constexpr uint32_t kCBAFDebug = (kFocusMap + FrameExchange::kFocusMapSectionSize + 7) / 8 * 8;
 constexpr uint32_t kSize = kCBAFDebug + FocusCaptureStandIn::kHintDebugSize;
 }  // namespace host_record
 
@@ -172,6 +174,8 @@ CBuffer* FocusCaptureStandIn::BuildHostRecord() {
   header.version = q6isp::wire::kHostMetaDataVersion;
   header.sectionCount = q6isp::wire::kHostMetaDataSectionCount;
   header.sectionOffset[q6isp::wire::kSectionAF] = host_record::kAF;
+  if (focusMapSection_)
+    header.sectionOffset[q6isp::wire::kSectionFocusMap] = host_record::kFocusMap;
   header.sectionOffset[q6isp::wire::kSectionCBAFDebug] = host_record::kCBAFDebug;
   (void)base::Store(bytes, header);
   buffer->PayloadSet(host_record::kSize);
@@ -205,6 +209,8 @@ uint64_t FocusCaptureStandIn::Frame(FrameExchange& exchange) {
     for (unsigned poll = 0; host->GetRetain() > 1 && poll < kReleasePolls; ++poll) os::Sleep(1);
     std::memcpy(exchange.afSection, host->DataGet().data() + host_record::kAF,
                 sizeof exchange.afSection);
+    std::memcpy(exchange.focusMapSection, host->DataGet().data() + host_record::kFocusMap,
+                sizeof exchange.focusMapSection);
     std::memcpy(hintDebug_, host->DataGet().data() + host_record::kCBAFDebug, sizeof hintDebug_);
   }
   for (CBuffer* buffer : {statistics, metadata, host}) {

@@ -61,6 +61,8 @@ class FocusCaptureStandIn {
   uint64_t Frame(FrameExchange& exchange);
 
   void PhaseLineSet(FocusPhaseLine* line) { phaseLine_ = line; }
+  /// Whether the frames' host records carry the focus-map section (none by default).
+  void FocusMapSectionSet(bool present) { focusMapSection_ = present; }
 
   CAutoFocusDevice* actuator() const { return actuator_; }
   /// The record last applied and whether its move has been echoed.
@@ -93,6 +95,7 @@ class FocusCaptureStandIn {
   q6isp::sAFMetaData applied_{};
   bool outstanding_ = false;
   FocusPhaseLine* phaseLine_ = nullptr;
+  bool focusMapSection_ = false;
   uint64_t settledAt_ = 0;  ///< Time code.
   std::byte hintDebug_[kHintDebugSize] = {};
 };

@@ -62,6 +62,8 @@ struct FrameExchange {
   static constexpr size_t kStatisticsCapacity = 128 * 1024;
   static constexpr size_t kAFSectionSize =
       q6isp::wire::kHostMetaDataSectionSize[q6isp::wire::kSectionAF];
+  static constexpr size_t kFocusMapSectionSize =
+      q6isp::wire::kHostMetaDataSectionSize[q6isp::wire::kSectionFocusMap];
 
   base::Le<uint64_t> exposureStart;  ///< ISP time code.
   base::Le<uint32_t> frameNumber;
@@ -70,6 +72,8 @@ struct FrameExchange {
   q6isp::sMetaData meta;      ///< Out: the frame's record as posted.
   std::byte afSection[kAFSectionSize];
   std::byte statistics[kStatisticsCapacity];
+  /// Out: the host record's focus-map section, when the capture stand-in lays one out.
+  std::byte focusMapSection[kFocusMapSectionSize];
 };
 
 /// Bits of the "afframe" step's answer.
