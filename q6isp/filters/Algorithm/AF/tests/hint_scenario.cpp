@@ -118,9 +118,16 @@ TEST_F(FocusHintOnVideoBoard, BandsAreWideAndAMovedPlaneRaisesTheHintAfterFiveSt
     EXPECT_EQ(bands.hintWinWeight[w], 1u);
     anySpread = anySpread || band.spread != 0;
   }
+  // The hint had no frame before the scan, so its history holds six in-focus scores S and one 0:
+  // mean 6S/7, spread S/sqrt(7), ratio 2 under 7.5, so the low edge is 85 % of the mean and the
+  // high edge 7.5/sqrt(7) + 6/7 = 3.69 S (the narrow rows' 2.4 would give 1.76 S).
+  EXPECT_TRUE(anySpread);
+  const double inFocus = static_cast<double>(bands.hintScoreHist[0][0]);
+  EXPECT_NEAR(static_cast<double>(bands.hintScoreHigh[0]) / inFocus,
+              7.5 / std::sqrt(7.0) + 6.0 / 7.0, 0.01);
+  EXPECT_NEAR(static_cast<double>(bands.hintScoreLow[0]) / inFocus, 0.85 * 6.0 / 7.0, 0.01);
   std::vector<int64_t> low(kTakingPart);
   for (size_t w = 0; w < kTakingPart; ++w) low[w] = bands.hintScoreLow[w];
-  RecordProperty("spread", anySpread ? "some" : "none");
 
   // In focus every window stays inside its band: the whole weight votes, none of it out.
   for (int i = 0; i < 3; ++i) {
@@ -146,13 +153,18 @@ TEST_F(FocusHintOnVideoBoard, BandsAreWideAndAMovedPlaneRaisesTheHintAfterFiveSt
       EXPECT_EQ(watch.voteOutSteady, kWeightTotal);
       EXPECT_EQ(watch.bandsValid, 0) << "a raised hint drops its bands";
       for (size_t w = 0; w < kTakingPart; ++w) EXPECT_LT(watch.hintCurScoreMean[w], low[w]) << w;
+      // The scene's truth: exp(-(88^2 - 14^2) / 3200) = 0.0946 of the in-focus score.
+      EXPECT_NEAR(static_cast<double>(watch.hintCurScoreMean[0]) / inFocus, 0.0946, 0.005);
       break;
     }
     runs.push_back(watch.outOfBandRun);
   }
+  // A frame's scores reach the hint with the next frame's echoed record; seven frames later its
+  // history holds only the new scores, the next mean is steady, and four out-of-band frames
+  // precede the raising fifth: the 13th frame after the move.
   ASSERT_GE(runs.size(), 4u) << "no hint raised, or raised at once";
   EXPECT_EQ(std::vector<uint32_t>(runs.end() - 4, runs.end()), (std::vector<uint32_t>{1, 2, 3, 4}));
-  EXPECT_LT(runs.size(), 30u) << "no hint raised";
+  EXPECT_EQ(runs.size(), 12u) << "frames before the hint rose (30: never)";
 }
 
 }  // namespace
