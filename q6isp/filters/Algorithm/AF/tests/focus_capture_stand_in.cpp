@@ -47,7 +47,9 @@ namespace host_record {
 constexpr uint32_t kAF = 512;  ///< Past the directory.
 /// The focus-map section, laid out only when a scenario asks for it.
 constexpr uint32_t kFocusMap = kAF + FrameExchange::kAFSectionSize;
-constexpr uint32_t kSize = kFocusMap + FrameExchange::kFocusMapSectionSize;
+/// The focus debug section, where the focus hint's state reaches the host; 8-byte aligned.
+constexpr uint32_t kCBAFDebug = (kFocusMap + FrameExchange::kFocusMapSectionSize + 7) / 8 * 8;
+constexpr uint32_t kSize = kCBAFDebug + FocusCaptureStandIn::kHintDebugSize;
 }  // namespace host_record
 
 CBufferPool* Pool(const char* name, CObject* parent, size_t count, size_t size) {
@@ -174,6 +176,7 @@ CBuffer* FocusCaptureStandIn::BuildHostRecord() {
   header.sectionOffset[q6isp::wire::kSectionAF] = host_record::kAF;
   if (focusMapSection_)
     header.sectionOffset[q6isp::wire::kSectionFocusMap] = host_record::kFocusMap;
+  header.sectionOffset[q6isp::wire::kSectionCBAFDebug] = host_record::kCBAFDebug;
   (void)base::Store(bytes, header);
   buffer->PayloadSet(host_record::kSize);
   return buffer;
@@ -208,6 +211,7 @@ uint64_t FocusCaptureStandIn::Frame(FrameExchange& exchange) {
                 sizeof exchange.afSection);
     std::memcpy(exchange.focusMapSection, host->DataGet().data() + host_record::kFocusMap,
                 sizeof exchange.focusMapSection);
+    std::memcpy(hintDebug_, host->DataGet().data() + host_record::kCBAFDebug, sizeof hintDebug_);
   }
   for (CBuffer* buffer : {statistics, metadata, host}) {
     if (buffer != nullptr) buffer->Release();

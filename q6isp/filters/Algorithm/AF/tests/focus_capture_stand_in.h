@@ -7,9 +7,12 @@
 // in with the time code of its exposure's start.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "q6isp/filters/Algorithm/AF/sAFMetaData.h"
+#include "q6isp/wire/host_metadata.h"
 
 class CAutoFocusDevice;
 class CBuffer;
@@ -42,6 +45,9 @@ class FocusPhaseLine {
 
 class FocusCaptureStandIn {
  public:
+  static constexpr size_t kHintDebugSize =
+      q6isp::wire::kHostMetaDataSectionSize[q6isp::wire::kSectionCBAFDebug];
+
   explicit FocusCaptureStandIn(CObject* parent) : parent_(parent) {}
 
   /// Walks the focus probe table for the board's module and wakes what it finds; the driver's
@@ -62,6 +68,8 @@ class FocusCaptureStandIn {
   /// The record last applied and whether its move has been echoed.
   const q6isp::sAFMetaData& applied() const { return applied_; }
   bool outstanding() const { return outstanding_; }
+  /// The focus debug section of the last frame, as the filter left it for the host.
+  std::span<const std::byte> hintDebug() const { return hintDebug_; }
 
  private:
   /// Wires channel 0 of the graph's focus filter once it exists; whether it is wired.
@@ -89,6 +97,7 @@ class FocusCaptureStandIn {
   FocusPhaseLine* phaseLine_ = nullptr;
   bool focusMapSection_ = false;
   uint64_t settledAt_ = 0;  ///< Time code.
+  std::byte hintDebug_[kHintDebugSize] = {};
 };
 
 /// The image's stand-in, made by target_task.
