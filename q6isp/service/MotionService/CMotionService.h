@@ -4,6 +4,7 @@
 // caller tests first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vrn/core/CObject.h"
@@ -14,12 +15,26 @@ struct _sQuaternion {
 };
 static_assert(sizeof(_sQuaternion) == 32);
 
-/// The latest presence-scan state, as message type 1 carries it.
+/// A presence-scan state as the always-on processor reports it: the service keys its histories on
+/// the time and the message type; the other bytes pass through unchanged.
 struct sBrevantState {
-  uint32_t messageType;
-  uint32_t detectionMode;  ///< 3: a presence scan is running.
-  uint64_t timestamp;      ///< ISP time code of the report.
+  uint64_t timestamp;  ///< ISP time code of the report.
+  uint16_t state;      ///< Bit 4: the phone is in a pocket.
+  uint8_t reserved10[4];
+  uint8_t messageType;    ///< eMotionCaptureBrevantMessageType: 0 report, 1 detection mode.
+  uint8_t detectionMode;  ///< 3: a presence scan is running.
+  uint8_t reserved16[8];
 };
+static_assert(sizeof(sBrevantState) == 24 && offsetof(sBrevantState, state) == 8 &&
+              offsetof(sBrevantState, messageType) == 14);
+
+/// `sBrevantState::messageType`.
+enum eMotionCaptureBrevantMessageType : uint8_t {
+  kBrevantMessageReport = 0,
+  kBrevantMessageDetectionMode = 1,
+};
+
+struct sMotionDataMeta;
 
 class CMotionService : public CObject {
  public:
@@ -33,6 +48,17 @@ class CMotionService : public CObject {
   int GetQuaternionByTs(uint64_t timestamp, _sQuaternion& attitude, bool allowLatest);
   /// The latest state of `messageType` (1); 0 when there is one.
   int GetLatestBrevantState(sBrevantState& state, uint32_t messageType);
+
+  // What the motion capture filter and video stabilisation use.
+  /// Copies the record into the history.
+  void AddMotionData(const sMotionDataMeta* record);
+  /// The index of the newest record; false when there is none.
+  bool GetLatestIndex(uint64_t& index);
+  /// The decoded record at `index` while the history still holds it, else null.
+  const sMotionDataMeta* GetRawMotionDataByIndex(uint64_t index);
+  /// Stores a copy in the history of its message type; -1 (not stored) unless it is newer than
+  /// the newest state of that type.
+  int AddBrevantState(const sBrevantState* state);
 
   static inline CMotionService* instance = nullptr;
 };
