@@ -114,7 +114,7 @@ void COisModelDrv::SetCalibrationData(const q6isp::sOisCalData* data) {
   nvmParamsY = AxisParams(*data, 1);
   calData = data;
   const int32_t alternative = data->controllerAlt;
-  if (alternative < kOisControllerCount) {
+  if (alternative < static_cast<int32_t>(kOisControllerCount)) {
     SelectController(static_cast<eOpticalImageStabilizatioController>(alternative));
     loadX->getInnerLoopParam(&innerLoopX);
     loadY->getInnerLoopParam(&innerLoopY);
