@@ -45,6 +45,11 @@ class Machine;
 class DegradedOISMode;
 struct sMotionDataMeta;
 struct sMetaData;
+namespace q6isp {
+struct sApsCalData;
+struct sExtBaseCalData;
+}  // namespace q6isp
+using q6isp::sApsCalData;
 struct ABWC_WorkerStruct;
 struct _sLensCtrlDrvEventHandler;
 namespace q6isp::wire {
@@ -524,6 +529,33 @@ class CLensCtrlDrv : public CObject {
   uint32_t apsVerbose = 0;
   uint32_t saturationVerbose = 0;
   uint32_t monitorVerbose = 0;
+  // The latest sample's values and the loop's state.
+  int32_t apsOutputDisturbance = 0;  ///< Added to the measured z (µm × 256).
+  int32_t apsInputDisturbance = 0;   ///< Added to the controller's output.
+  int16_t apsRawDacCommand = 0;      ///< The drive of the raw-drive run modes.
+  int32_t apsZ = 0;
+  int32_t apsZOpenLoop = 0;
+  int32_t apsZLinear = 0;
+  int32_t apsOpticalPosition = 0;
+  int32_t apsObjectDistance = 0;
+  int16_t apsE = 0;
+  int16_t apsW = 0;
+  int16_t apsRawDac = 0;
+  int32_t driveFiltered = 0;
+  int32_t driveError = 0;
+  uint64_t sampleCount = 0;
+  /// The closed loop's start: its targets, the drive offset, the samples of zero output left.
+  struct ApsClosedLoopStart {
+    int32_t startTarget;
+    int32_t driveOffset;
+    int32_t holdTarget;
+    int32_t rampCount;
+    uint8_t firstSample;
+  };
+  ApsClosedLoopStart closedLoop{};
+  uint8_t calibratingBefore = 0;  ///< A calibration ran at the previous sample.
+  sApsCalData* apsCal = nullptr;  ///< The module's calibration record, read at initialisation.
+  q6isp::sExtBaseCalData* apsExtrinsic = nullptr;  ///< Read only to see that it is there.
 
   // ==== Calibrations and loop step: fields (their owner adds its own here) ====
 
@@ -563,6 +595,12 @@ class CLensCtrlDrv : public CObject {
   void ApsRingingControl(uint32_t from, uint32_t to, bool closedLoopChoice);
   [[nodiscard]] bool ApsPresent() const;
   [[nodiscard]] bool GcolPresent() const;
+
+  void ApsInitCalibrated();
+
+  // Steps of one sample (aps_loop.cpp).
+  void ApsClosedLoopStep(int32_t zm, int32_t openLoopZ);
+  void ApsFrameStatistics(int32_t zm, int32_t z, int32_t openLoopZ);
 
   // Steps of the position system's settings (aps_settings.cpp).
   void ApsResetEstimator();
