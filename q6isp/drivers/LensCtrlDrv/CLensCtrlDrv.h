@@ -553,8 +553,11 @@ class CLensCtrlDrv : public CObject {
     uint8_t firstSample;
   };
   ApsClosedLoopStart closedLoop{};
-  uint8_t calibratingBefore = 0;  ///< A calibration ran at the previous sample.
-  sApsCalData* apsCal = nullptr;  ///< The module's calibration record, read at initialisation.
+  uint8_t calibratingBefore = 0;   ///< A calibration ran at the previous sample.
+  float apsGravityMagnitude = 0;   ///< g, of the latest motion sample.
+  float apsRotationMagnitude = 0;  ///< rad/s.
+  uint32_t apsMotionCounter = 0;   ///< Samples left of the last motion.
+  sApsCalData* apsCal = nullptr;   ///< The module's calibration record, read at initialisation.
   q6isp::sExtBaseCalData* apsExtrinsic = nullptr;  ///< Read only to see that it is there.
 
   // ==== Calibrations and loop step: fields (their owner adds its own here) ====
