@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "q6isp/drivers/LensCtrlDrv/Aps/aps_estimator_state.h"
+#include "q6isp/drivers/LensCtrlDrv/Aps/aps_recalibration.h"
 #include "q6isp/filters/LensController/lens_calibration_records.h"
 #include "q6isp/filters/LensController/lens_commands.h"
 #include "q6isp/filters/LensController/lens_driver_records.h"
@@ -557,7 +558,17 @@ class CLensCtrlDrv : public CObject {
   float apsGravityMagnitude = 0;   ///< g, of the latest motion sample.
   float apsRotationMagnitude = 0;  ///< rad/s.
   uint32_t apsMotionCounter = 0;   ///< Samples left of the last motion.
-  sApsCalData* apsCal = nullptr;   ///< The module's calibration record, read at initialisation.
+  /// The Hall saturation check of the closed loop's start.
+  struct ApsSaturationState {
+    uint32_t sample;
+    uint32_t length;  ///< 100 after a reset.
+    int16_t minW, maxW, minE, maxE;
+    int16_t largestW, largestE, largest;
+    uint8_t hardSaturation;
+  };
+  ApsSaturationState saturation{};
+  sLCApsRecalibrationInfo recalibration{};
+  sApsCalData* apsCal = nullptr;  ///< The module's calibration record, read at initialisation.
   q6isp::sExtBaseCalData* apsExtrinsic = nullptr;  ///< Read only to see that it is there.
 
   // ==== Calibrations and loop step: fields (their owner adds its own here) ====
@@ -604,6 +615,16 @@ class CLensCtrlDrv : public CObject {
   // Steps of one sample (aps_loop.cpp).
   void ApsClosedLoopStep(int32_t zm, int32_t openLoopZ);
   void ApsFrameStatistics(int32_t zm, int32_t z, int32_t openLoopZ);
+
+  // Steps of the start-up calibrations (aps_calibration.cpp).
+  void ApsSaturationCheck(int16_t e, int16_t w);
+  void ApsEndStopCalibration(int32_t ze);
+  void ApsEndStopFirstCommand(uint32_t n);
+  void ApsEndStopDetected(uint32_t n);
+  void ApsFillStartupStats();
+  void ApsResetSaturation();
+  bool ApsRecalibrationDataSet(const uint8_t* record, size_t size);
+  void ApsApplyRecalibration();
 
   // Steps of the position system's settings (aps_settings.cpp).
   void ApsResetEstimator();

@@ -124,11 +124,12 @@ void CLensCtrlDrv::RunAps(uint32_t mode, int oisX, int oisY, float /*unused*/, i
     apsTargetOl = target;
   }
   const bool innerClosed = apsInnerLoop != nullptr && CFSM::Get(apsInnerLoop) == kInnerLoopClosed;
-  const bool calibrating = endStopRunning != 0 || saturationCheckRunning != 0;
   int drive = 0;
   if (ClosedLoopMode(mode) || innerClosed) {
-    // The calibrations of the start-up search run here; while they do the loop is not driven.
-    if (calibrating) {
+    // The start-up calibrations run here; while either runs the loop is not driven.
+    if (saturationCheckRequest != 0) ApsSaturationCheck(hallE, hallW);
+    if (endStopRequest != 0) ApsEndStopCalibration(apsZLinear);
+    if (saturationCheckRequest != 0 || endStopRequest != 0) {
       calibratingBefore = 1;
       ++sampleCount;
       return;

@@ -65,6 +65,7 @@ void CLensCtrlDrv::ApsOffsetSelectCorrMode(unsigned int mode) {
 /// The estimator's and the end-stop search's state, back to their starting values.
 void CLensCtrlDrv::ApsResetEstimator() {
   estimator = {};
+  ApsResetSaturation();
   estimator.bestVariance = 1000.0F;
   estimator.gravityMagnitudeMax = 1.0F;
   offsetEstTimeout = 4000;
