@@ -567,6 +567,31 @@ class CLensCtrlDrv : public CObject {
     uint8_t hardSaturation;
   };
   ApsSaturationState saturation{};
+  /// The stability monitor: steady states of each target step, and the offset it applies.
+  struct ApsStabilityState {
+    static constexpr size_t kSamples = 8;
+    int32_t lastTarget;
+    int32_t stepSize;
+    uint32_t stepSample;
+    float z[kSamples], zSquare[kSamples], zSum, zSumSq, zMean, zVariance;
+    float drive[kSamples], driveSquare[kSamples], driveSum, driveSumSq, driveMean, driveVariance;
+    float zMin, zMax;
+    float overshootPeak, overshoot;
+    uint8_t overshootValid;
+    uint8_t steadyValid;
+    float steadyOffset;
+    float stepOffsetMean;
+    uint32_t stepOffsetCount;
+    uint8_t perStep;  ///< 0: the gradual mode of every reset.
+    float gain;       ///< 0.05 after a reset.
+    float accumulated;
+    float reference;
+    float largestChange;
+    uint32_t applied;
+    uint32_t validSamples;
+    uint32_t stops;
+  };
+  ApsStabilityState monitor{};
   sLCApsRecalibrationInfo recalibration{};
   sApsCalData* apsCal = nullptr;  ///< The module's calibration record, read at initialisation.
   q6isp::sExtBaseCalData* apsExtrinsic = nullptr;  ///< Read only to see that it is there.
@@ -622,6 +647,13 @@ class CLensCtrlDrv : public CObject {
   void ApsEndStopFirstCommand(uint32_t n);
   void ApsEndStopDetected(uint32_t n);
   void ApsFillStartupStats();
+  void ApsUpdateStabilityMonitor(int32_t target, int32_t z, int32_t drive, int valid);
+  void APSEstimateOffset(int valid);
+  void ApsMonitorNewStep(int32_t target, float z);
+  void ApsMonitorSteadyState(int valid);
+  void ApsMonitorStopDetector();
+  void ApsMonitorTimeout();
+  void ApsResetMonitor();
   void ApsResetSaturation();
   bool ApsRecalibrationDataSet(const uint8_t* record, size_t size);
   void ApsApplyRecalibration();

@@ -142,6 +142,7 @@ void CLensCtrlDrv::RunAps(uint32_t mode, int oisX, int oisY, float /*unused*/, i
         apsModel->Step(apsTargetOl, zm, &target, nullptr);
       afDevice->APSMoveToPositionOL(target, &drive);
       driveError = 0;
+      if (stabilityMonitorEnable != 0) ApsUpdateStabilityMonitor(apsTargetOl, zm, drive, 1);
       break;
     }
     case kApsModeOpenLoopVelocity:
@@ -153,12 +154,14 @@ void CLensCtrlDrv::RunAps(uint32_t mode, int oisX, int oisY, float /*unused*/, i
       break;
     case kApsModeRawDrive:
     case kApsModeRawDrive4:
+      if (stabilityMonitorEnable != 0) ApsUpdateStabilityMonitor(apsTarget, zm, raw, 1);
       if (raw != apsRawDacCommand) afDevice->ApsSetRawActuatorValue(apsRawDacCommand);
       break;
     case kApsModeClosedLoop:
     case kApsModeClosedLoopExplicit:
       ApsClosedLoopStep(zm, openLoopZ);
       afDevice->APSGetLastDriveValue(&drive);
+      if (stabilityMonitorEnable != 0) ApsUpdateStabilityMonitor(apsTarget, zm, drive, 1);
       break;
     default:
       break;
