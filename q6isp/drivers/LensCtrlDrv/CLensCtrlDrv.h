@@ -592,6 +592,16 @@ class CLensCtrlDrv : public CObject {
     uint32_t stops;
   };
   ApsStabilityState monitor{};
+  /// The field end-stop calibration's sweep (a driver buffer, made at the first calibration).
+  struct ApsFieldSweep {
+    static constexpr size_t kPoints = 200;
+    int16_t drive[kPoints];
+    int16_t w[kPoints];
+    int16_t e[kPoints];
+    float point[kPoints];
+  };
+  ApsFieldSweep* fieldSweep = nullptr;
+  sLCApsFieldCalibration fieldCalibration{};  ///< The last result, or the applied stored one.
   sLCApsRecalibrationInfo recalibration{};
   sApsCalData* apsCal = nullptr;  ///< The module's calibration record, read at initialisation.
   q6isp::sExtBaseCalData* apsExtrinsic = nullptr;  ///< Read only to see that it is there.
@@ -654,6 +664,10 @@ class CLensCtrlDrv : public CObject {
   void ApsMonitorStopDetector();
   void ApsMonitorTimeout();
   void ApsResetMonitor();
+  bool FieldEndstopCalibration(sLCApsFieldCalibration* result);
+  size_t ApsFieldSweepRun(int16_t start, int16_t end);
+  void ApsFieldFit(sLCApsFieldCalibration& result, float position, float gravityZ);
+  void ApsModuleSerial(char (&serial)[18]);
   void ApsResetSaturation();
   bool ApsRecalibrationDataSet(const uint8_t* record, size_t size);
   void ApsApplyRecalibration();
