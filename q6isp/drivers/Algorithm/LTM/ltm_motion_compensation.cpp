@@ -51,7 +51,7 @@ float OutsideBy(float row, float column) {
 }  // namespace
 
 void CLTMDrvLTM52::FollowMotion(const sMetaData& frame, bool attitudeKnown) {
-  relativeAttitude = GVSMultiplyByInverseOfQuaternion(previousAttitude, attitude);
+  relativeAttitude = GVSMultiplyByInverseOfQuaternion(&previousAttitude, &attitude);
   motionValid = attitudeKnown;
   if (computeHomography(&relativeAttitude, &frame, homography) != 0 || !remapAllowed) {
     motionValid = false;
