@@ -1,13 +1,13 @@
 // The local tone-mapping filter of the graph's channel, made and bound as the image flow's channel
 // set-up and binding will: CLTMQ8(graph + "LTM" + channel, graph, 120); input 0 detached, input 1
-// from "AlgoOutLTM" (depth 2), output 0 to "ltmOut" (depth 3), pool 0 "ltmPool" of twelve 96,208-byte
-// buffers. The harness stands in for algorithm control on input 1 and for the frame history on
-// the output.
-#include "q6isp/tests/tone_shading/lt_rig.h"
-
+// from "AlgoOutLTM" (depth 2), output 0 to "ltmOut" (depth 3), pool 0 "ltmPool" of twelve
+// 96,208-byte buffers. The harness stands in for algorithm control on input 1 and for the frame
+// history on the output.
 #include <cstdio>
 
+#include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/filters/Algorithm/3A/Q8/CLTMQ8.h"
+#include "q6isp/tests/tone_shading/lt_rig.h"
 #include "q6isp/tests/tone_shading/tone_graph.h"
 #include "q6isp/tests/tone_shading/tone_makers.h"
 #include "vrn/buffer/local_pools.h"

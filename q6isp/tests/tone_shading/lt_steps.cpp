@@ -35,9 +35,12 @@ uint64_t CommandStep(uint64_t code, uint64_t b, uint64_t c) {
   const auto high = static_cast<unsigned short>(b >> 16);
   unsigned int value = 0;
   switch (code) {
-    case kLTMReset: return Answer(f->Reset(b != 0));
-    case kLTMUpdateSuspend: return Answer(f->UpdateSuspend(b != 0));
-    case kLTMUpdateResume: return Answer(f->UpdateResume(b != 0));
+    case kLTMReset:
+      return Answer(f->Reset(b != 0));
+    case kLTMUpdateSuspend:
+      return Answer(f->UpdateSuspend(b != 0));
+    case kLTMUpdateResume:
+      return Answer(f->UpdateResume(b != 0));
     case kLTMPropertyWrite:
       return Answer(f->PropertyWrite(static_cast<unsigned>(b), static_cast<unsigned>(c), -1));
     case kLTMPropertyRead: {
@@ -45,31 +48,48 @@ uint64_t CommandStep(uint64_t code, uint64_t b, uint64_t c) {
       const int result = f->PropertyRead(static_cast<unsigned>(b), &value);
       return Answer(result, value);
     }
-    case kLTMProcessFreqSet: return Answer(f->ProcessFreqSet(low, true));
-    case kLTMInitParamsSet: return Answer(f->InitParamsSet(low, high, static_cast<eLTMMode>(c)));
-    case kLTMModeSet: return Answer(f->ModeSet(static_cast<eLTMMode>(b)));
+    case kLTMProcessFreqSet:
+      return Answer(f->ProcessFreqSet(low, true));
+    case kLTMInitParamsSet:
+      return Answer(f->InitParamsSet(low, high, static_cast<eLTMMode>(c)));
+    case kLTMModeSet:
+      return Answer(f->ModeSet(static_cast<eLTMMode>(b)));
     case kLTMParamsConfigure: {
       const sLTMConfigureParams params{{static_cast<uint8_t>(b), static_cast<uint8_t>(b >> 8)}};
       return Answer(f->ParamsConfigure(&params));
     }
-    case kLTMParamsReset: return Answer(f->ParamsReset(low, high));
-    case kLTMDeInit: return Answer(f->DeInit());
-    case kLTMFilterStrengthSet: return Answer(f->FilterStrengthSet(static_cast<unsigned>(b), c != 0));
+    case kLTMParamsReset:
+      return Answer(f->ParamsReset(low, high));
+    case kLTMDeInit:
+      return Answer(f->DeInit());
+    case kLTMFilterStrengthSet:
+      return Answer(f->FilterStrengthSet(static_cast<unsigned>(b), c != 0));
     case kLTMFilterStrengthGet: {
       const int result = f->FilterStrengthGet(&value);
       return Answer(result, value);
     }
-    case kLTMMSControlEnable: return Answer(f->MSControlEnable(b != 0));
-    case kLTMEnableRGBToneCurve: return Answer(f->EnableRGBToneCurve(b != 0));
-    case kLTMStartRGBToneCurve: return Answer(f->StartRGBToneCurve());
-    case kLTMStopRGBToneCurve: return Answer(f->StopRGBToneCurve());
-    case kLTMEnableHLGGammaCurve: return Answer(f->EnableHLGGammaCurve(b != 0));
-    case kLTMUpdateSuspendLtm: return Answer(f->ltmUpdateSuspend());
-    case kLTMUpdateResumeLtm: return Answer(f->ltmUpdateResume());
-    case kLTMUpdateStart: return Answer(f->ltmUpdateStart());
-    case kLTMUpdateStop: return Answer(f->ltmUpdateStop());
-    case kLTMNShotUpdate: return Answer(f->ltmNShotUpdate(low));
-    default: return kNoFilter;
+    case kLTMMSControlEnable:
+      return Answer(f->MSControlEnable(b != 0));
+    case kLTMEnableRGBToneCurve:
+      return Answer(f->EnableRGBToneCurve(b != 0));
+    case kLTMStartRGBToneCurve:
+      return Answer(f->StartRGBToneCurve());
+    case kLTMStopRGBToneCurve:
+      return Answer(f->StopRGBToneCurve());
+    case kLTMEnableHLGGammaCurve:
+      return Answer(f->EnableHLGGammaCurve(b != 0));
+    case kLTMUpdateSuspendLtm:
+      return Answer(f->ltmUpdateSuspend());
+    case kLTMUpdateResumeLtm:
+      return Answer(f->ltmUpdateResume());
+    case kLTMUpdateStart:
+      return Answer(f->ltmUpdateStart());
+    case kLTMUpdateStop:
+      return Answer(f->ltmUpdateStop());
+    case kLTMNShotUpdate:
+      return Answer(f->ltmNShotUpdate(low));
+    default:
+      return kNoFilter;
   }
 }
 
@@ -109,8 +129,8 @@ CBuffer* MetaDataOf(const FrameExchange& exchange) {
 uint32_t Collect(FrameExchange& exchange) {
   vrnMsg message;
   uint32_t posted = 0;
-  while (TheRig().output->Pend(&message, posted == 0 ? os::Milliseconds(kCollectMs) : os::kNoWait) ==
-         0) {
+  while (TheRig().output->Pend(&message,
+                               posted == 0 ? os::Milliseconds(kCollectMs) : os::kNoWait) == 0) {
     for (CBuffer* buffer : message.References()) {
       if (buffer == nullptr) continue;
       const std::span<std::byte> data = buffer->DataGet();

@@ -125,8 +125,7 @@ void CLTMDrvLTM52::FillScalarInputs(const sMetaData& frame) {
   // 2^24 for three 8.8 gains, 10^6 for microseconds.
   input.exposureProduct = static_cast<float>(product) / 16'777'216'000'000.0f;
   input.sceneLux = std::max(static_cast<float>(tone.sceneLux.get()), 1.0f);
-  input.globalFlareWeight =
-      1.0f - fminf(fmaxf(ltm.ltmScale.get() - 12.0f, 0.0f) / 20.0f, 1.0f);
+  input.globalFlareWeight = 1.0f - fminf(fmaxf(ltm.ltmScale.get() - 12.0f, 0.0f) / 20.0f, 1.0f);
   input.exposureRatio = computeExposureRatio(&frame) / ltm.ltmGain.get();
   input.gainFactor1 = static_cast<float>(ltm.toneGain.get()) / kFixed88;
   input.exposureLevel = fmaxf(0.5f * input.exposureProduct, 1.0f);
@@ -154,7 +153,8 @@ void CLTMDrvLTM52::ChooseFilterBank(const sMetaData& frame) {
 void CLTMDrvLTM52::Bypass() {
   meta.bypass = 1;
   meta.spatialCcmEnable = 0;
-  driverMeta.flags &= static_cast<uint8_t>(~(ltm_frame_flags::kHrOn | ltm_frame_flags::kSpatialCcm));
+  driverMeta.flags &=
+      static_cast<uint8_t>(~(ltm_frame_flags::kHrOn | ltm_frame_flags::kSpatialCcm));
   driverMeta.hrFactor = 1.0f;
   driverMeta.gainD = 1.0f;
   driverMeta.ltmScale = 1.0f;
@@ -225,8 +225,8 @@ float CLTMDrvLTM52::computeExposureRatio(const sMetaData* frame) {
               static_cast<float>(ltm.referenceGain.get()));
   }
   const uint8_t bracket = ltm.brM;
-  const bool bracketed = bracket == 1 || bracket == 6 || bracket == 15 || bracket == 16 ||
-                         bracket == 17;
+  const bool bracketed =
+      bracket == 1 || bracket == 6 || bracket == 15 || bracket == 16 || bracket == 17;
   if (tone.standaloneFrame != 0 && ltm.ltmProcMode != kProcModeExtended && bracketed) {
     ratio *= gain(ltm.bracketGain);
   }

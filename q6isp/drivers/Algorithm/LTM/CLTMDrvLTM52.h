@@ -31,8 +31,8 @@ class CLTMDrvLTM52 final : public CLTMDrv {
 
   static float computeExposureRatio(const sMetaData* meta);
   /// Piecewise-linear resampling of (xIn, yIn) at xOut × scale, held beyond the ends.
-  static void interpolate(const float* xIn, const float* yIn, int n, const float* xOut,
-                          float* yOut, int m, bool uniform, float scale);
+  static void interpolate(const float* xIn, const float* yIn, int n, const float* xOut, float* yOut,
+                          int m, bool uniform, float scale);
 
   // Statistics input.
   static void computeLocalHistograms(const sCLRProcHITHStat* statistics, sLtmComputeInput* input);

@@ -16,8 +16,8 @@ constexpr uint32_t kMaxBlock = 512;
 constexpr uint32_t kCountLimit = 1u << 17;
 
 uint32_t BlockSize(uint32_t pixels, double blocksAndHalf) {
-  const double size =
-      8.0 * std::floor(static_cast<double>(static_cast<float>(pixels)) / blocksAndHalf * 0.25 * 0.5);
+  const double size = 8.0 * std::floor(static_cast<double>(static_cast<float>(pixels)) /
+                                       blocksAndHalf * 0.25 * 0.5);
   return std::min(base::SaturateCast<uint32_t>(size), kMaxBlock);
 }
 

@@ -82,7 +82,8 @@ void CLTMDrvLTM52::updateColorInformation(sLtmComputeInput* in, const sCLRProcHI
   }
   if (ccm.enable == 0) return;
   const wire::sBTRGGB16& target = ccm.slowSync != 0 ? ccm.slowSyncWbGains : ccm.wbGains;
-  in->wbRatioRed = static_cast<float>(target.r.get()) / static_cast<float>(ltm.frameWbGains.r.get());
+  in->wbRatioRed =
+      static_cast<float>(target.r.get()) / static_cast<float>(ltm.frameWbGains.r.get());
   in->wbRatioBlue =
       static_cast<float>(target.b.get()) / static_cast<float>(ltm.frameWbGains.b.get());
   if (ccm.slowSync != 0) {
@@ -106,8 +107,8 @@ uint16_t CLTMDrvLTM52::gamutBoundaryRatio(const sCLRProcHITHStat* statistics, bo
   const uint32_t columns = cellWidth > width ? 0 : base::DivideOrZero(width, cellWidth);
   for (uint32_t row = 0; row < rows; ++row) {
     for (uint32_t column = 0; column < columns; ++column) {
-      const uint16_t* pixel =
-          statistics->thumbnailData + (size_t{row} * columns + column) * statistics->thumbnailChannels;
+      const uint16_t* pixel = statistics->thumbnailData +
+                              (size_t{row} * columns + column) * statistics->thumbnailChannels;
       const Rgb p3in{static_cast<float>(pixel[1]), static_cast<float>(pixel[2]),
                      static_cast<float>(pixel[3])};
       const Rgb bt709 = Multiply(kP3To709, p3in);
@@ -118,9 +119,9 @@ uint16_t CLTMDrvLTM52::gamutBoundaryRatio(const sCLRProcHITHStat* statistics, bo
       const float t = Excursion(bt709, p, top);
       if (!(t > 0)) continue;
       const size_t bin = base::RoundHalfAwayFromZero<size_t>(15.0f * t);
-      const float e = scale * (27.2169f * std::fabs(p.r - clipped.r) +
-                               6.7213f * std::fabs(p.g - clipped.g) +
-                               50.4819f * std::fabs(p.b - clipped.b));
+      const float e =
+          scale * (27.2169f * std::fabs(p.r - clipped.r) + 6.7213f * std::fabs(p.g - clipped.g) +
+                   50.4819f * std::fabs(p.b - clipped.b));
       h[std::min(bin, kGamutBins - 1)] += e * e / (t + 1.0f);
     }
   }
@@ -138,8 +139,10 @@ void CLTMDrvLTM52::computeSpatialCCMWeightMap(const fdLTMMetaData* faces,
   float largest = 0;
   for (size_t f = 0; f < std::min<size_t>(count, kFDMaxFaces); ++f) {
     const sCIspFDRect& face = faces->faces[f];
-    const float fx = fmaxf(0.0f, static_cast<float>(static_cast<int64_t>(face.x) - blockLayout.originX) / gridWidth);
-    const float fy = fmaxf(0.0f, static_cast<float>(static_cast<int64_t>(face.y) - blockLayout.originY) / gridHeight);
+    const float fx = fmaxf(
+        0.0f, static_cast<float>(static_cast<int64_t>(face.x) - blockLayout.originX) / gridWidth);
+    const float fy = fmaxf(
+        0.0f, static_cast<float>(static_cast<int64_t>(face.y) - blockLayout.originY) / gridHeight);
     const float fw = fminf(1.0f, static_cast<float>(face.width) / gridWidth);
     const float fh = fminf(1.0f, static_cast<float>(face.height) / gridHeight);
     const float x0 = kColumns * fx, x1 = kColumns * (fx + fw);
@@ -152,8 +155,8 @@ void CLTMDrvLTM52::computeSpatialCCMWeightMap(const fdLTMMetaData* faces,
         const float d = std::fabs(row + 0.5f - cy) + std::fabs(column + 0.5f - cx);
         float w = fminf(fmaxf(1.0f - d / reach, 0.0f), 1.0f);
         if (y0 <= row && row <= y1 && x0 <= column && column <= x1) {
-          const float area = (fminf(column + 1, x1) - fmaxf(column, x0)) *
-                             (fminf(row + 1, y1) - fmaxf(row, y0));
+          const float area =
+              (fminf(column + 1, x1) - fmaxf(column, x0)) * (fminf(row + 1, y1) - fmaxf(row, y0));
           if (area > w) w = area;
         }
         float& weight = in->ccmWeights[r * ltm_grid::kColumns + c];
@@ -180,7 +183,7 @@ void CLTMDrvLTM52::calculateSpatialCCMWeightMapForSlowSyncFlash(const sMetaData*
   for (size_t k = 1; k < kSide; ++k) edges[k] = 0.10625f + 0.05625f * static_cast<float>(k - 1);
   edges[kSide] = 1;
   // Inclusive index ranges of the map for `parts` equal parts; neighbours share a boundary.
-  const auto ranges = [&edges](size_t parts, size_t (&first)[8], size_t (&last)[8]) {
+  const auto ranges = [&edges](size_t parts, size_t(&first)[8], size_t(&last)[8]) {
     size_t start = 0;
     for (size_t part = 1; part <= parts; ++part) {
       const float limit = static_cast<float>(part) / static_cast<float>(parts);

@@ -10,8 +10,7 @@ namespace q6isp {
 int32_t CLTMComputeLTM52::Init() { return 0; }
 
 void CLTMComputeLTM52::calculateSpatialLTC(const sLtmComputeInput* /*input*/,
-                                           const sLtmComputeMeta* meta,
-                                           sLtmComputeOutput* output) {
+                                           const sLtmComputeMeta* meta, sLtmComputeOutput* output) {
   if (meta->bypass != 0) {
     WriteIdentity(*meta, *output);
     return;

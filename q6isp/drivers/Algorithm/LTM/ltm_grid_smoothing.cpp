@@ -75,8 +75,7 @@ void CLTMComputeLTM52::ccmWithNewWhitePoint(float* result, const float* m, float
 }
 
 void CLTMComputeLTM52::calculateSpatialCCM(const sLtmComputeInput* input,
-                                           const sLtmComputeMeta* meta,
-                                           sLtmComputeOutput* output) {
+                                           const sLtmComputeMeta* meta, sLtmComputeOutput* output) {
   if (meta->spatialCcmEnable == 0) return;
   ccmWithNewWhitePoint(whitePointCcm_.data(), input->colorMatrix, input->wbRatioRed,
                        input->wbRatioBlue);

@@ -85,8 +85,7 @@ int32_t CLTMDrvLTM52::computeHomography(const _sQuaternion* rotation, const sMet
 }
 
 int32_t CLTMDrvLTM52::mapCurrentLTMGridToPreviousLTMGrid(const float* h, const sMetaData* frame,
-                                                         ltmGridpoint* map,
-                                                         float* weights) const {
+                                                         ltmGridpoint* map, float* weights) const {
   for (size_t r = 0; r < ltm_grid::kRows; ++r) {
     for (size_t c = 0; c < ltm_grid::kColumns; ++c) {
       const size_t point = r * ltm_grid::kColumns + c;
@@ -142,8 +141,8 @@ void CLTMDrvLTM52::applySpatialFilter(sLtmComputeOutput* state, const sLtmComput
     const float* s11 = curveScratch[r1 * ltm_grid::kColumns + c1];
     const float w = weights[point];
     for (size_t k = 0; k < ltm_grid::kLocalPoints; ++k) {
-      const float interpolated = (1 - fy) * ((1 - fx) * s00[k] + fx * s01[k]) +
-                                 fy * ((1 - fx) * s10[k] + fx * s11[k]);
+      const float interpolated =
+          (1 - fy) * ((1 - fx) * s00[k] + fx * s01[k]) + fy * ((1 - fx) * s10[k] + fx * s11[k]);
       state->localCurves[point][k] = (1 - w) * interpolated + w * current->localCurves[point][k];
     }
     meanWeight += w;
@@ -159,7 +158,8 @@ void CLTMDrvLTM52::applySpatialFilter(sLtmComputeOutput* state, const sLtmComput
     state->globalLut[i] = (1 - wbar) * state->globalLut[i] + wbar * current->globalLut[i];
   }
   if ((current->validFlags & ltm_valid::kSpatialCcm) != 0) {
-    std::copy(&current->spatialCcm[0][0], &current->spatialCcm[0][0] + sizeof current->spatialCcm / sizeof(float),
+    std::copy(&current->spatialCcm[0][0],
+              &current->spatialCcm[0][0] + sizeof current->spatialCcm / sizeof(float),
               &state->spatialCcm[0][0]);
   }
   if ((current->validFlags & ltm_valid::kAuxCurve) != 0) {

@@ -51,8 +51,7 @@ void StoreCurve(base::Le<uint16_t> (&table)[kCount], const float (&curve)[kCount
 
 }  // namespace
 
-void CLTMDrvLTM52::assembleOutputBuffer(const sLtmComputeOutput* result,
-                                        const sLtmComputeInput* in,
+void CLTMDrvLTM52::assembleOutputBuffer(const sLtmComputeOutput* result, const sLtmComputeInput* in,
                                         const sLtmDriverMetaData* summary,
                                         sLTMMetaDataBuffer* buffer) const {
   float maxSecondPoint = 0;
@@ -100,7 +99,8 @@ void CLTMDrvLTM52::assembleOutputBuffer(const sLtmComputeOutput* result,
   buffer->reserved174DC = 0;
   buffer->auxCurveValid = 0;
   if ((result->validFlags & ltm_valid::kAuxCurve) != 0) {
-    for (size_t i = 0; i < ltm_grid::kGlobalPoints; ++i) buffer->auxCurve[i] = AuxValue(result->auxCurve[i]);
+    for (size_t i = 0; i < ltm_grid::kGlobalPoints; ++i)
+      buffer->auxCurve[i] = AuxValue(result->auxCurve[i]);
     buffer->auxCurveValid = 1;
   }
   buffer->gainD = base::SaturateCast<uint16_t>(summary->gainD);

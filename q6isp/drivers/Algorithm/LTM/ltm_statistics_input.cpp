@@ -83,8 +83,7 @@ void CLTMDrvLTM52::computeGlobalHistogram(const sCLRProcHITHStat* statistics,
 }
 
 void CLTMDrvLTM52::computeLumaFromThumbnail(const sCLRProcHITHStat* statistics, bool fifteenBit,
-                                            float gain, float lumaGain,
-                                            sLtmComputeInput* input) {
+                                            float gain, float lumaGain, sLtmComputeInput* input) {
   const Thumbnail thumbnail = Thumbnail::Of(*statistics);
   const int32_t columnOrigin =
       (static_cast<int32_t>(thumbnail.columns) - static_cast<int32_t>(kThumbnailColumns)) / 2;
@@ -92,7 +91,8 @@ void CLTMDrvLTM52::computeLumaFromThumbnail(const sCLRProcHITHStat* statistics, 
       (static_cast<int32_t>(thumbnail.rows) - static_cast<int32_t>(kThumbnailRows)) / 2;
   const auto window = [](int32_t anchor, uint32_t limit, int32_t& first, int32_t& end) {
     first = std::max<int32_t>(0, anchor - static_cast<int32_t>(kWindowBefore));
-    end = std::min<int32_t>(static_cast<int32_t>(limit), anchor + static_cast<int32_t>(kWindowAfter));
+    end =
+        std::min<int32_t>(static_cast<int32_t>(limit), anchor + static_cast<int32_t>(kWindowAfter));
   };
   for (size_t r = 0; r < ltm_grid::kRows; ++r) {
     for (size_t c = 0; c < ltm_grid::kColumns; ++c) {
@@ -104,9 +104,10 @@ void CLTMDrvLTM52::computeLumaFromThumbnail(const sCLRProcHITHStat* statistics, 
       float luma = 0;
       for (int32_t row = firstRow; row < endRow; ++row) {
         for (int32_t column = firstColumn; column < endColumn; ++column) {
-          const uint16_t* pixel =
-              thumbnail.Pixel(static_cast<size_t>(row) * kThumbnailRow + static_cast<size_t>(column));
-          const uint32_t peak = std::max({pixel[word::kRed], pixel[word::kGreen], pixel[word::kBlue]});
+          const uint16_t* pixel = thumbnail.Pixel(static_cast<size_t>(row) * kThumbnailRow +
+                                                  static_cast<size_t>(column));
+          const uint32_t peak =
+              std::max({pixel[word::kRed], pixel[word::kGreen], pixel[word::kBlue]});
           if (peak > best) {
             best = peak;
             luma = fminf(static_cast<float>(pixel[word::kLuma]) * lumaGain, kFullScale);
@@ -115,7 +116,8 @@ void CLTMDrvLTM52::computeLumaFromThumbnail(const sCLRProcHITHStat* statistics, 
       }
       const size_t block = r * ltm_grid::kColumns + c;
       if (fifteenBit) best *= 2;
-      input->blockPeak[block] = best == 0 ? 0 : fminf(1.0f, gain / kFullScale * static_cast<float>(best));
+      input->blockPeak[block] =
+          best == 0 ? 0 : fminf(1.0f, gain / kFullScale * static_cast<float>(best));
       input->blockPeakLuma[block] = luma / kFullScale;
     }
   }
@@ -143,8 +145,9 @@ void CLTMDrvLTM52::computeThumbnailHistogram(const sCLRProcHITHStat* statistics,
     ++count[bin];
     sum[bin] += static_cast<float>(pixel[word::kSummed]) * lumaGain;
     const uint32_t sceneBin =
-        exposureRatio > 1.0f ? base::SaturateCast<uint32_t>(fminf(top, scale * (luma * exposureRatio)))
-                             : bin;
+        exposureRatio > 1.0f
+            ? base::SaturateCast<uint32_t>(fminf(top, scale * (luma * exposureRatio)))
+            : bin;
     ++sceneCount[sceneBin];
   }
   if (count[0] > 0) {

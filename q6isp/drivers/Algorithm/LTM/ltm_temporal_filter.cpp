@@ -44,9 +44,9 @@ void CLTMDrvLTM52::applyIIRFilter(sLtmComputeInput* state, const sLtmComputeInpu
   state->sceneLux = Blend(a, state->sceneLux, current->sceneLux);
   state->darkBinRatio = Blend(a, state->darkBinRatio, current->darkBinRatio);
   state->exposureLevel = Blend(a, state->exposureLevel, current->exposureLevel);
-  state->gamutBoundaryRatio = base::SaturateCast<uint16_t>(
-      Blend(a, static_cast<float>(state->gamutBoundaryRatio),
-            static_cast<float>(current->gamutBoundaryRatio)));
+  state->gamutBoundaryRatio =
+      base::SaturateCast<uint16_t>(Blend(a, static_cast<float>(state->gamutBoundaryRatio),
+                                         static_cast<float>(current->gamutBoundaryRatio)));
   const float gainWeight = bank != nullptr ? kGainFactor2Weight : a;
   state->gainFactor2 = Blend(gainWeight, state->gainFactor2, current->gainFactor2);
   for (size_t block = 0; block < ltm_grid::kBlocks; ++block) {
@@ -97,11 +97,13 @@ void CLTMDrvLTM52::applyIIRFilter(sLtmComputeOutput* state, const sLtmComputeOut
     ResampleToExposure(state->localCurves[block], ratio, resampled);
     float* curve = state->localCurves[block];
     curve[0] = 0.0f;
-    for (size_t k = 1; k < kLast; ++k) curve[k] = Blend(a, resampled[k], current->localCurves[block][k]);
+    for (size_t k = 1; k < kLast; ++k)
+      curve[k] = Blend(a, resampled[k], current->localCurves[block][k]);
     curve[kLast] = 1.0f;
     for (size_t k = 0; k < ltm_grid::kLocalPoints; ++k) mean[k] += curve[k];
   }
-  for (size_t k = 0; k < ltm_grid::kLocalPoints; ++k) state->meanLocalCurve[k] = mean[k] * kMeanOf48;
+  for (size_t k = 0; k < ltm_grid::kLocalPoints; ++k)
+    state->meanLocalCurve[k] = mean[k] * kMeanOf48;
   state->exposureIndex = current->exposureIndex;
   BlendAll(a, state->rgbToneCurve, current->rgbToneCurve);
   const float rescale = a * state->lutDivisor / current->lutDivisor;
@@ -150,8 +152,7 @@ void CLTMDrvLTM52::interpolate(const float* xIn, const float* yIn, int n, const 
       continue;
     }
     while (i < n - 1 && xIn[i] < v) ++i;
-    yOut[j] = yIn[i - 1] +
-              (v - xIn[i - 1]) / (xIn[i] - xIn[i - 1]) * (yIn[i] - yIn[i - 1]);
+    yOut[j] = yIn[i - 1] + (v - xIn[i - 1]) / (xIn[i] - xIn[i - 1]) * (yIn[i] - yIn[i - 1]);
   }
 }
 

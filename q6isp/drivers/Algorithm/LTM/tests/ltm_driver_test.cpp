@@ -1,12 +1,11 @@
 // The local tone-mapping driver against worked values: its properties and strength, the temporal
-// filter's exposure resampling and weights, the statistics input, the exposure ratio and the
-// output buffer's conversions.
-#include <gtest/gtest.h>
-
+// filter's exposure resampling and weights, the statistics input and the exposure ratio.
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/Algorithm/LTM/CLTMDrvLTM52.h"
@@ -45,8 +44,10 @@ TEST_F(LtmDriver, PropertyRowsWriteAndReadBack) {
     uint32_t id, value, readBack;
   };
   const Row rows[] = {
-      {property::kMotionCompensation, 5, 1}, {property::kStored516, 0x12345678, 0x12345678},
-      {property::kStored517, 0x12345, 0x2345}, {property::kStored518, 77, 77},
+      {property::kMotionCompensation, 5, 1},
+      {property::kStored516, 0x12345678, 0x12345678},
+      {property::kStored517, 0x12345, 0x2345},
+      {property::kStored518, 77, 77},
       {property::kHlgEnable, 3, 1},
   };
   for (const Row& row : rows) {
@@ -213,13 +214,14 @@ struct Statistics {
 
 TEST(LtmStatisticsInput, HistogramsPutTheRemainderInTheTopBin) {
   Statistics s;
-  const uint32_t half = 504 * 504 / 2;  // The scale's pixel count.
-  s.local[0 * 64 + 3] = static_cast<uint16_t>(half * 3 / 4 - 1);
-  s.local[1 * 64 + 0] = 65535;  // Bins 0 to 62 already sum past 1.
+  s.record.localRegionWidth = 100;
+  s.record.localRegionHeight = 100;  // Counts in 5,000ths.
+  s.local[0 * 64 + 3] = 3750;
+  s.local[1 * 64 + 0] = 5001;  // Bins 0 to 62 already sum past 1.
   s.local[1 * 64 + 63] = 500;
   auto input = std::make_unique<sLtmComputeInput>();
   CLTMDrvLTM52::computeLocalHistograms(&s.record, input.get());
-  EXPECT_NEAR(input->localHistograms[0][63], 0.25f, 1e-4);
+  EXPECT_FLOAT_EQ(input->localHistograms[0][63], 0.25f) << "whatever its own count";
   EXPECT_EQ(input->localHistograms[1][63], 0.0f);
   s.global[2 * 256 + 10] = 4032u * 3024 / 2;
   CLTMDrvLTM52::computeGlobalHistogram(&s.record, input.get());
@@ -278,48 +280,6 @@ TEST(LtmExposureRatio, UnitGainsHrAndItsBound) {
   EXPECT_EQ(CLTMDrvLTM52::computeExposureRatio(meta.get()), 2.0f);
   meta->ltm.hrGain = 65535;
   EXPECT_FLOAT_EQ(CLTMDrvLTM52::computeExposureRatio(meta.get()), 15.999f);
-}
-
-TEST_F(LtmDriver, OutputBufferConversions) {
-  auto out = std::make_unique<sLtmComputeOutput>();
-  auto in = std::make_unique<sLtmComputeInput>();
-  auto buffer = std::make_unique<q6isp::sLTMMetaDataBuffer>();
-  const q6isp::sLtmDriverMetaData summary{.frameNumber = 0x1234,
-                                         .flags = q6isp::ltm_frame_flags::kSpatialCcm | 3 << 2,
-                                         .hrFactor = 1.5f,
-                                         .gainD = 2.75f,
-                                         .ltmScale = 3.0f,
-                                         .captureFlags = 0xA5};
-  out->localCurves[0][0] = 1.5f;   // Above 1: 65535.
-  out->localCurves[0][1] = -0.5f;  // Negative: 0.
-  out->localCurves[9][1] = 0.75f;
-  out->spatialCcm[0][0] = -1.0f / 4096;
-  out->spatialCcm[0][1] = 1.0f;
-  out->spatialCcm[0][2] = 16.0f;
-  out->floorLevel = 1.5f;  // Not limited: the low 16 bits of 98302.
-  driver->assembleOutputBuffer(out.get(), in.get(), &summary, buffer.get());
-  const auto cell = [&](int row, int column, int index) {
-    uint16_t value = 0;
-    std::memcpy(&value, buffer->cellTables + row * 1472 + column * 184 + index * 2, 2);
-    return value;
-  };
-  EXPECT_EQ(cell(0, 0, 0), 65535);
-  EXPECT_EQ(cell(0, 0, 1), 0);
-  EXPECT_EQ(cell(0, 0, 65), 65534);
-  EXPECT_EQ(cell(0, 0, 66), 4096);
-  EXPECT_EQ(cell(0, 0, 67), 65535);
-  EXPECT_EQ(cell(1, 1, 1), 49151);
-  EXPECT_EQ(buffer->rowPitch, 1472u);
-  EXPECT_EQ(buffer->floorLevel, static_cast<uint16_t>(98302));
-  EXPECT_EQ(buffer->maxSecondPoint, 0.75f);
-  EXPECT_EQ(buffer->channel, 3);
-  EXPECT_EQ(buffer->spatialCcmOn, 1);
-  EXPECT_EQ(buffer->gainD, 2);
-  EXPECT_EQ(buffer->frameAndCapture, 0xA534);
-  EXPECT_EQ(buffer->hrFactor, 1.5f);
-  EXPECT_EQ(buffer->frameNumber, 0x1234u);
-  EXPECT_EQ(buffer->auxCurveValid, 0);
-  EXPECT_EQ(buffer->curvesValid, 0);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The local tone-mapping engine against worked values: the block layout of image sizes, the curve
 // inputs against a six-decimal print, the transfer functions, the grid smoothing, the spatial
 // colour matrices and the bypass frame.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "q6isp/drivers/Algorithm/LTM/CLTMComputeLTM52.h"
 #include "q6isp/drivers/Algorithm/LTM/ltm_curves.h"

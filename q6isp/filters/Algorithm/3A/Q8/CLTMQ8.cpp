@@ -2,18 +2,19 @@
 // statistics path on input 1. Each frame: the statistics regions made visible, the faces, a pool
 // buffer filled by the driver, and the buffer posted on output 0, dropping the oldest queued one
 // for delivery mode 2 when the output is full.
+#include "q6isp/filters/Algorithm/3A/Q8/CLTMQ8.h"
+
 #include <cstdio>
 
+#include "hal/memory.h"
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/Algorithm/LTM/CLTMDrvLTM52.h"
-#include "q6isp/filters/Algorithm/3A/Q8/CLTMQ8.h"
 #include "q6isp/filters/neighbour_services.h"
 #include "rtxc/rtxc.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CLogger.h"
-#include "hal/memory.h"
 #include "vrn/os/os.h"
 
 namespace {

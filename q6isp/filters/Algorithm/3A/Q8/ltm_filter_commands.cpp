@@ -150,7 +150,8 @@ void CLTM::CmdStopRGBToneCurve(std::byte*, size_t) {
 }
 
 void CLTM::CmdEnableHLGGammaCurve(std::byte* payload, size_t size) {
-  if (driver != nullptr) driver->PropertyWrite(driver_property::kHlgEnable, Read<Flag>(payload, size).flag);
+  if (driver != nullptr)
+    driver->PropertyWrite(driver_property::kHlgEnable, Read<Flag>(payload, size).flag);
 }
 
 void CLTM::CmdUpdateSuspendLtm(std::byte*, size_t) {
@@ -170,5 +171,6 @@ void CLTM::CmdUpdateStop(std::byte*, size_t) {
 }
 
 void CLTM::CmdNShotUpdate(std::byte* payload, size_t size) {
-  if (driver != nullptr) driver->PropertyWrite(driver_property::kNShotUpdate, Read<Count>(payload, size).count);
+  if (driver != nullptr)
+    driver->PropertyWrite(driver_property::kNShotUpdate, Read<Count>(payload, size).count);
 }

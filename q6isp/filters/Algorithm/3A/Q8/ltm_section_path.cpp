@@ -62,11 +62,11 @@ bool CLTM::ProcessSections(std::span<CBuffer*> buffers) {
   KTraceMarker(KTRACE_EVENT_B_LTM);
   auto* record = base::View<q6isp::sLTMMetaDataBuffer>(buffer->DataGet());
   const std::span<std::byte> auxiliary = DataOf(buffers, pin0::kAuxiliary);
-  const int32_t filled =
-      driver != nullptr ? driver->ProcessSections(meta, located.region[0], located.region[1],
-                                                  located.section->format, auxiliary.data(),
-                                                  located.section, record)
-                        : -1;
+  const int32_t filled = driver != nullptr
+                             ? driver->ProcessSections(meta, located.region[0], located.region[1],
+                                                       located.section->format, auxiliary.data(),
+                                                       located.section, record)
+                             : -1;
   if (auxiliary.size() >= sizeof(uint32_t)) {
     uint32_t status = 0;
     std::memcpy(&status, auxiliary.data(), sizeof status);
@@ -77,7 +77,8 @@ bool CLTM::ProcessSections(std::span<CBuffer*> buffers) {
   if (filled == 0 && PostWanted()) {
     CBuffer* const posted[] = {buffer};
     if (OutputGet(0)->Post(vrnMsg::Buffers(NextMessageSequence(), posted), os::kNoWait) != 0) {
-      VRN_ERROR("failed to send LTM buffer for frame=%d\n", static_cast<int>(uint32_t{record->frameNumber}));
+      VRN_ERROR("failed to send LTM buffer for frame=%d\n",
+                static_cast<int>(uint32_t{record->frameNumber}));
     }
   }
   AcknowledgePending();

@@ -41,8 +41,9 @@ Located Locate(std::span<std::byte> statistics, std::span<std::byte> optional) {
     const auto* record = reinterpret_cast<const sStatsRecord*>(statistics.data());
     for (size_t i = 0; i < 2; ++i) {
       const sStatsRegion& region = record->region[i];
-      regions[i] = region.pointer != nullptr ? region.pointer
-                                             : static_cast<const void*>(statistics.data() + region.offset);
+      regions[i] = region.pointer != nullptr
+                       ? region.pointer
+                       : static_cast<const void*>(statistics.data() + region.offset);
     }
   }
   uint32_t offset = 0;
