@@ -46,6 +46,26 @@ struct FrameExchange {
 static_assert(offsetof(FrameExchange, thumbnail) % 2 == 0 &&
               offsetof(FrameExchange, globalHistograms) % 4 == 0);
 
+/// The "ltbuffer" step (a: a BufferExchange's device address, b: its size) writes the driver's
+/// output buffer from a result that the step sets: block 0's curve 1.5, -0.5, then the identity,
+/// block 9's second point 0.75, block 0's matrix -1/4096, 1, 16, then 0, a floor level of 1.5, the
+/// spatial matrix on, channel 3, frame 0x1234, capture flags 0xA5, gainD 2.75, hrFactor 1.5.
+struct BufferExchange {
+  q6isp::sLTMMetaDataBuffer buffer;  ///< Out.
+};
+
+/// The "ltsect" step (a: a SectionExchange's device address, b: its size) binds a pipe to the
+/// filter's input 0 for one frame of the older path and unbinds it again: a statistics record whose
+/// section covers `tiles` tiles of 64 bins, the frame's metadata, an auxiliary status word.
+struct SectionExchange {
+  static constexpr size_t kTiles = 4;
+  base::Le<uint16_t> bins[kTiles * 64];  ///< In; out: folded in place.
+  base::Le<uint32_t> status;             ///< The auxiliary data's status word.
+  base::Le<uint32_t> posted;             ///< Out: buffers the filter posted.
+  base::Le<uint32_t> poolFree;           ///< Out: the pool's free buffers after the frame.
+  base::Le<uint32_t> poolTotal;          ///< Out.
+};
+
 /// The "ltframe" step's answer besides the posted count: the exchange was not lent whole.
 inline constexpr uint64_t kRefused = 1u << 31;
 

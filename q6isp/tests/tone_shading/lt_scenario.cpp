@@ -173,3 +173,65 @@ TEST_F(LocalToneMapping, SuspendedFilterComputesButPostsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LocalToneMapping, OutputBufferConvertsCurvesMatricesAndTheSummary) {
+  const uint32_t at = host.memory().Allocate(sizeof(ltm_test::BufferExchange));
+  ASSERT_EQ(Step("ltbuffer", at, sizeof(ltm_test::BufferExchange)), 0u);
+  const auto& b = base::View<const ltm_test::BufferExchange>(
+                      std::span<const std::byte>(host.memory().Bytes(at, sizeof(ltm_test::BufferExchange))))
+                      ->buffer;
+  const auto cell = [&](size_t row, size_t column, size_t index) {
+    uint16_t value = 0;
+    std::memcpy(&value, b.cellTables + row * 1472 + column * 184 + index * 2, 2);
+    return value;
+  };
+  EXPECT_EQ(cell(0, 0, 0), 65535) << "above 1";
+  EXPECT_EQ(cell(0, 0, 1), 0) << "negative";
+  EXPECT_EQ(cell(0, 0, 65), 65534) << "-1/4096 is stored as -1 + 65535";
+  EXPECT_EQ(cell(0, 0, 66), 4096);
+  EXPECT_EQ(cell(0, 0, 67), 65535);
+  EXPECT_EQ(cell(0, 0, 68), 0);
+  EXPECT_EQ(cell(1, 1, 1), 49151);
+  EXPECT_EQ(b.rowPitch, 1472u);
+  EXPECT_EQ(b.floorLevel, static_cast<uint16_t>(98302)) << "the low 16 bits, not limited";
+  EXPECT_EQ(b.maxSecondPoint, 0.75f);
+  EXPECT_EQ(b.channel, 3);
+  EXPECT_EQ(b.spatialCcmOn, 1);
+  EXPECT_EQ(b.gainD, 2);
+  EXPECT_EQ(b.frameAndCapture, 0xA534);
+  EXPECT_EQ(b.hrFactor, 1.5f);
+  EXPECT_EQ(b.ltmScale, 3.0f);
+  EXPECT_EQ(b.frameNumber, 0x1234u);
+  EXPECT_EQ(b.summaryMarker, 1);
+  EXPECT_EQ(b.summaryMarker2, 1);
+  EXPECT_EQ(b.summaryMarker3, 1);
+  // Block 0 descends from 65535 to 0 at its second point: one warning, with its place and values.
+  EXPECT_NE(log().find("WRN: "), std::string::npos);
+  EXPECT_NE(log().find("LTC (0,0:1) 65535 0"), std::string::npos) << log();
+  EXPECT_EQ(log().find("LTC (1,1:"), std::string::npos);
+}
+
+TEST_F(LocalToneMapping, OlderPathFoldsItsTilesAndPostsNoUnfilledBuffer) {
+  const uint32_t at = host.memory().Allocate(sizeof(ltm_test::SectionExchange));
+  {
+    auto* x = base::View<ltm_test::SectionExchange>(
+        host.memory().Bytes(at, sizeof(ltm_test::SectionExchange)));
+    for (size_t i = 0; i < std::size(x->bins); ++i) x->bins[i] = static_cast<uint16_t>(i % 64 + 1);
+    x->status = 0x5A5A;
+  }
+  EXPECT_EQ(Step("ltsect", at, sizeof(ltm_test::SectionExchange)), 0u) << "nothing is posted";
+  const auto* x = base::View<const ltm_test::SectionExchange>(
+      std::span<const std::byte>(host.memory().Bytes(at, sizeof(ltm_test::SectionExchange))));
+  for (size_t tile = 0; tile < ltm_test::SectionExchange::kTiles; ++tile) {
+    for (size_t j = 0; j < 32; ++j) {
+      EXPECT_EQ(x->bins[tile * 64 + j], (2 * j + 1) + (2 * j + 2)) << tile << " " << j;
+    }
+  }
+  EXPECT_EQ(x->poolFree, x->poolTotal) << "the unfilled buffer went back to its pool";
+  // The statistics path is unchanged by it.
+  EXPECT_EQ(Frame(11).buffer.frameNumber, 11u);
+}
+
+}  // namespace
