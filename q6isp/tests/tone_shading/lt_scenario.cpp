@@ -179,9 +179,10 @@ namespace {
 TEST_F(LocalToneMapping, OutputBufferConvertsCurvesMatricesAndTheSummary) {
   const uint32_t at = host.memory().Allocate(sizeof(ltm_test::BufferExchange));
   ASSERT_EQ(Step("ltbuffer", at, sizeof(ltm_test::BufferExchange)), 0u);
-  const auto& b = base::View<const ltm_test::BufferExchange>(
-                      std::span<const std::byte>(host.memory().Bytes(at, sizeof(ltm_test::BufferExchange))))
-                      ->buffer;
+  const auto& b =
+      base::View<const ltm_test::BufferExchange>(
+          std::span<const std::byte>(host.memory().Bytes(at, sizeof(ltm_test::BufferExchange))))
+          ->buffer;
   const auto cell = [&](size_t row, size_t column, size_t index) {
     uint16_t value = 0;
     std::memcpy(&value, b.cellTables + row * 1472 + column * 184 + index * 2, 2);
@@ -207,10 +208,11 @@ TEST_F(LocalToneMapping, OutputBufferConvertsCurvesMatricesAndTheSummary) {
   EXPECT_EQ(b.summaryMarker, 1);
   EXPECT_EQ(b.summaryMarker2, 1);
   EXPECT_EQ(b.summaryMarker3, 1);
-  // Block 0 descends from 65535 to 0 at its second point: one warning, with its place and values.
+  // Each descending step is one warning with its place and values; ascending curves give none.
   EXPECT_NE(log().find("WRN: "), std::string::npos);
   EXPECT_NE(log().find("LTC (0,0:1) 65535 0"), std::string::npos) << log();
-  EXPECT_EQ(log().find("LTC (1,1:"), std::string::npos);
+  EXPECT_NE(log().find("LTC (1,1:2) 49151 2047"), std::string::npos) << log();
+  EXPECT_EQ(log().find("LTC (2,"), std::string::npos);
 }
 
 TEST_F(LocalToneMapping, OlderPathFoldsItsTilesAndPostsNoUnfilledBuffer) {

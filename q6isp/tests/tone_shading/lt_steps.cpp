@@ -176,7 +176,8 @@ uint64_t BufferStep(uint64_t address, uint64_t size, uint64_t) {
   result = {};
   input = {};
   for (auto& curve : result.localCurves) {
-    for (size_t k = 0; k < q6isp::ltm_grid::kLocalPoints; ++k) curve[k] = static_cast<float>(k) / 64;
+    for (size_t k = 0; k < q6isp::ltm_grid::kLocalPoints; ++k)
+      curve[k] = static_cast<float>(k) / 64;
   }
   result.localCurves[0][0] = 1.5f;
   result.localCurves[0][1] = -0.5f;
@@ -186,11 +187,11 @@ uint64_t BufferStep(uint64_t address, uint64_t size, uint64_t) {
   result.spatialCcm[0][2] = 16.0f;
   result.floorLevel = 1.5f;
   const q6isp::sLtmDriverMetaData summary{.frameNumber = 0x1234,
-                                         .flags = q6isp::ltm_frame_flags::kSpatialCcm | 3 << 2,
-                                         .hrFactor = 1.5f,
-                                         .gainD = 2.75f,
-                                         .ltmScale = 3.0f,
-                                         .captureFlags = 0xA5};
+                                          .flags = q6isp::ltm_frame_flags::kSpatialCcm | 3 << 2,
+                                          .hrFactor = 1.5f,
+                                          .gainD = 2.75f,
+                                          .ltmScale = 3.0f,
+                                          .captureFlags = 0xA5};
   auto* exchange = base::View<ltm_test::BufferExchange>(*lent);
   static_cast<const q6isp::CLTMDrvLTM52*>(TheRig().filter->DriverGet())
       ->assembleOutputBuffer(&result, &input, &summary, &exchange->buffer);
