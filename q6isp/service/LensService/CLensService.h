@@ -102,6 +102,29 @@ struct sLenPositionZFocus {
 };
 static_assert(sizeof(sLenPositionZFocus) == sizeof(_sLenPositionZ::carried));
 
+/// One stabiliser sample of lens control (80 bytes). The service keeps X, Y, the two words and
+/// the time stamp of it; the leading 56 bytes are lens control's own.
+struct _sLenPositionXY {
+  int32_t delayInput[2];  ///< The values fed into the loop's delay lines.
+  int32_t position[2];    ///< 1/256 um.
+  uint16_t hall[2];
+  uint16_t drive[2];  ///< Read again after the step's drive command.
+  int32_t disturbanceEst[2];
+  uint32_t trackErrSum[2];
+  uint32_t stepCount;
+  uint32_t spare;
+  uint8_t boost;
+  uint16_t temperature;  ///< The stabiliser driver's last value.
+  uint16_t tilvarCurrentMean;
+  float x;  ///< um.
+  float y;
+  float words[2];      ///< The position without the device's correction, um.
+  uint64_t timestamp;  ///< ISP time code.
+};
+static_assert(sizeof(_sLenPositionXY) == 80 && offsetof(_sLenPositionXY, boost) == 48 &&
+              offsetof(_sLenPositionXY, temperature) == 50 && offsetof(_sLenPositionXY, x) == 56 &&
+              offsetof(_sLenPositionXY, words) == 64 && offsetof(_sLenPositionXY, timestamp) == 72);
+
 class CLensService : public CObject {
  public:
   using CObject::CObject;
