@@ -4,6 +4,7 @@
 // caller tests first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vrn/core/CObject.h"
@@ -17,11 +18,23 @@ struct _sQuaternion {
 };
 static_assert(sizeof(_sQuaternion) == 32);
 
-/// The latest presence-scan state, as message type 1 carries it.
+/// A presence-scan state as the always-on processor reports it: the service keys its histories on
+/// the time and the message type; the other bytes pass through unchanged.
 struct sBrevantState {
-  uint32_t messageType;
-  uint32_t detectionMode;  ///< 3: a presence scan is running.
-  uint64_t timestamp;      ///< ISP time code of the report.
+  uint64_t timestamp;  ///< ISP time code of the report.
+  uint16_t state;      ///< Bit 4: the phone is in a pocket.
+  uint8_t reserved10[4];
+  uint8_t messageType;    ///< eMotionCaptureBrevantMessageType: 0 report, 1 detection mode.
+  uint8_t detectionMode;  ///< 3: a presence scan is running.
+  uint8_t reserved16[8];
+};
+static_assert(sizeof(sBrevantState) == 24 && offsetof(sBrevantState, state) == 8 &&
+              offsetof(sBrevantState, messageType) == 14);
+
+/// `sBrevantState::messageType`.
+enum eMotionCaptureBrevantMessageType : uint8_t {
+  kBrevantMessageReport = 0,
+  kBrevantMessageDetectionMode = 1,
 };
 
 class CMotionService : public CObject {
