@@ -533,12 +533,12 @@ class CLensCtrlDrv : public CObject {
   void LoopCheckMotionGap(uint64_t now);
   void LoopUpdateTemperatures();
   void LoopEnterSafeModes(int32_t& x, int32_t& y);
-  void LoopApsStep(uint32_t apsMode, int32_t px, int32_t py, uint64_t now,
-                   const TilvarSample& reading);
   void LoopOisControlStep(int32_t& x, int32_t& y, const TilvarSample& reading);
   void LoopFrameStatus(int32_t x, int32_t y, int32_t px, int32_t py, const TilvarSample& reading,
                        uint64_t now);
   void LoopStatistics(int32_t x, int32_t y);
+  void LoopLogSample(int32_t x, int32_t y, const TilvarSample& reading, uint64_t now);
+  void LoopHardStops(int& xMax, int& xMin, int& yMax, int& yMin);
 
  private:
   // Steps of the lifecycle and the tick (CLensCtrlDrv.cpp).
