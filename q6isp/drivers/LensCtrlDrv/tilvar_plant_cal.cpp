@@ -94,16 +94,7 @@ void CLensCtrlDrv::TilvarPlantCal(sLCTlrIdentCalibration* result) {
   // A flat parabola, equal overshoots or a resonance the step did not show give no number:
   // it is reported as 0 and failed rather than passed on.
   uint32_t flags = 0;
-  for (tilvar_plant::Estimate& e : measured) {
-    if (!std::isfinite(e.f)) {
-      e.f = 0;
-      flags |= kFrequencyFailed;
-    }
-    if (!std::isfinite(e.q)) {
-      e.q = 0;
-      flags |= kQualityFactorFailed;
-    }
-  }
+  for (tilvar_plant::Estimate& e : measured) flags |= tilvar_plant::Sanitise(e);
   const float referenceF[2] = {reference.plantParam[0], reference.plantParam[1]};
   const float referenceQ[2] = {reference.plantParam[2], reference.plantParam[3]};
   result->reserved0 = 0;

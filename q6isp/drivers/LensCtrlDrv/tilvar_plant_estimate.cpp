@@ -126,6 +126,19 @@ Estimate RefineInFrequency(const int32_t* samples, int32_t start, int32_t final,
   return {static_cast<float>(f), static_cast<float>(q)};
 }
 
+uint32_t Sanitise(Estimate& estimate) {
+  uint32_t flags = 0;
+  if (!std::isfinite(estimate.f)) {
+    estimate.f = 0;
+    flags |= 0x08;
+  }
+  if (!std::isfinite(estimate.q)) {
+    estimate.q = 0;
+    flags |= 0x04;
+  }
+  return flags;
+}
+
 int32_t TruncatedMean(const int32_t* samples, int count) {
   int64_t sum = 0;
   for (int i = 0; i < count; ++i) sum += samples[i];

@@ -39,6 +39,10 @@ Estimate TimeDomainEstimate(const int32_t* samples, int32_t start, int32_t final
 Estimate RefineInFrequency(const int32_t* samples, int32_t start, int32_t final, Estimate time,
                            Spectrum& spectrum);
 
+/// A non-finite frequency or quality factor (a flat parabola, equal overshoots) becomes 0;
+/// answers the result flags that then fail it: 0x08 for the frequency, 0x04 for the factor.
+uint32_t Sanitise(Estimate& estimate);
+
 /// The truncated mean of `count` positions.
 int32_t TruncatedMean(const int32_t* samples, int count);
 
