@@ -299,6 +299,8 @@ class CLensCtrlDrv : public CObject {
   void TlrEndStopCalibrationSet(sLCCmdChTlrEndStopCalibration* cmd);
   void TilvarEndStopCal(sLCTlrEndStopCalibration* result);
   int DetectTSDEvent();
+  /// What the last plant identification measured and transformed; null before the first.
+  [[nodiscard]] const struct sTilvarPlantCapture* TilvarPlantCaptureGet() const;
 
  protected:
   // ---- Object, lifecycle and tick ----
@@ -635,6 +637,54 @@ class CLensCtrlDrv : public CObject {
   uint32_t adcReadParams = 0xFFFFFFFF;
   _sLenPositionXY lensSample{};
   uint64_t lastShakeCheckIndex = 0;
+  /// The last 250 Hall values of each stabiliser axis, with their running sums.
+  struct HallHistory {
+    int16_t value[250];
+    uint32_t cursor;
+    float sum;
+  };
+  HallHistory oisHallHistory[2] = {};
+  /// Each axis's delay line: the input of 9 steps earlier leaves it.
+  struct DelayLine {
+    int32_t value[9];
+    uint32_t cursor;
+  };
+  DelayLine oisDelayLine[2] = {};
+  /// The plant identification's samples and transforms, a child object made at its first run.
+  struct sTilvarPlantCapture* plantCapture = nullptr;
+
+  // The frame the three stabiliser calibrations share (lens_calibration_frame.cpp).
+  struct TilvarSample {
+    int32_t x, y;
+    int16_t hall[2];
+    int16_t focusHall[2];  ///< hA, hB.
+    int16_t drive[2];
+  };
+  bool CalibrationPowerOn();
+  void CalibrationPowerOff(bool powered);
+  float CalibrationTemperatureAndSerial(char (&serial)[18]);
+  TilvarSample CalibrationSample();
+  [[nodiscard]] bool CalibrationShaken();
+  void CalibrationRelease(bool settle);
+  [[nodiscard]] bool CalibrationCanMeasure() const;
+  // The plant identification's phases (tilvar_plant_cal.cpp).
+  [[nodiscard]] bool PlantStepCapture(sTilvarPlantCapture& capture);
+  [[nodiscard]] bool PlantTrackingGain(float gain[2]);
+  // The end-stop search's sweeps (tilvar_endstop_cal.cpp).
+  [[nodiscard]] bool EndStopStep(int32_t x, int32_t y);
+  int32_t EndStopSweep(int axis, int32_t from, int32_t direction);
+  int32_t EndStopHold(int axis);
+  [[nodiscard]] bool EndStopSearch(int32_t (&stops)[4]);
+  // The loop step's phases (CLensCtrlApsOisDrv.cpp).
+  void LoopCheckMotionGap(uint64_t now);
+  void LoopUpdateTemperatures();
+  void LoopEnterSafeModes(int32_t& x, int32_t& y);
+  void LoopOisControlStep(int32_t& x, int32_t& y, const TilvarSample& reading);
+  void LoopFrameStatus(int32_t x, int32_t y, int32_t px, int32_t py, const TilvarSample& reading,
+                       uint64_t now);
+  void LoopStatistics(int32_t x, int32_t y);
+  void LoopLogSample(int32_t x, int32_t y, const TilvarSample& reading, uint64_t now);
+  void LoopHardStops(int& xMax, int& xMin, int& yMax, int& yMin);
 
  private:
   // Steps of the lifecycle and the tick (CLensCtrlDrv.cpp).
