@@ -25,6 +25,7 @@ class CComplex {
   /// These two scale both parts.
   CComplex operator*(const double& value) const;
   CComplex operator/(const double& value) const;
+  constexpr CComplex(const CComplex& other) = default;
   CComplex& operator=(const CComplex& other) = default;
 
  private:

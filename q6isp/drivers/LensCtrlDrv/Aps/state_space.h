@@ -93,6 +93,8 @@ class ScheduledCore {
   void Schedule(float f);
   /// y = C·x, then x ← A·x + B·u.
   float Step(float target, float position, float gravity);
+  /// y = C·x + D·u with no gravity input, then x ← A·x + B·u.
+  float StepWithFeedThrough(float target, float position, const float d[2]);
   void ClearStates();
   float Output() const;
   float q() const { return q_; }
@@ -107,6 +109,7 @@ class ScheduledCore {
     float observer[2];
   };
   sRows Interpolate(float fs) const;
+  void Advance();
 
   float u_[3]{};
   float x_[4]{};
