@@ -11,6 +11,7 @@
 
 #include "base/bits.h"
 #include "base/wire.h"
+#include "q6isp/common/metadata/lens_fields.h"
 #include "q6isp/common/metadata/tone_shading_fields.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/Algorithm/3A/sAWBMetaData.h"
@@ -310,8 +311,10 @@ struct sMetaData {
   std::byte reserved7976[216];
   sMetaDataFocusFrame focusFrame;
   sMetaDataPDAFFrame pdafFrame;
-  sMetaDataToneShading toneShading;                      ///< Tone and shading section.
-  std::byte later[2212 - sizeof(sMetaDataToneShading)];  ///< For the stages that come later.
+  sMetaDataToneShading toneShading;  ///< Tone and shading section.
+  sMetaDataLens lens;                ///< Lens control section.
+  /// For the stages that come later.
+  std::byte later[2212 - sizeof(sMetaDataToneShading) - sizeof(sMetaDataLens)];
 };
 static_assert(sizeof(sMetaData) == 10752);
 static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure) == 216 &&

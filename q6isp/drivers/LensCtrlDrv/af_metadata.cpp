@@ -29,8 +29,9 @@ template <typename Record, typename Section>
 Section* AfSectionOf(Record* host, size_t bytes) {
   const uint32_t offset = host->sectionOffset[q6isp::wire::kSectionAF];
   if (offset == 0 || uint64_t{offset} + sizeof(sCIspMetaDataSharedAF) > bytes) return nullptr;
-  auto* base = reinterpret_cast<std::conditional_t<std::is_const_v<Record>, const std::byte,
-                                                   std::byte>*>(host);
+  auto* base =
+      reinterpret_cast<std::conditional_t<std::is_const_v<Record>, const std::byte, std::byte>*>(
+          host);
   return reinterpret_cast<Section*>(base + offset);
 }
 }  // namespace
@@ -111,9 +112,9 @@ int CLensCtrlAfDrv::UpdateHostMetaData(sCIspMetaDataShared* host, size_t hostByt
   if (af == nullptr) return 0;
   const q6isp::sAFMetaData& frame = af_section::Of(*metaData);
   const uint16_t lens = af_section::afLensPosition(frame);
-  const bool openLoopReporting = CLensService::instance != nullptr &&
-                                 CLensService::instance->GetApsType(channel) ==
-                                     kApsTypeOpenLoopReporting;
+  const bool openLoopReporting =
+      CLensService::instance != nullptr &&
+      CLensService::instance->GetApsType(channel) == kApsTypeOpenLoopReporting;
   const uint16_t openLoop =
       openLoopReporting
           ? static_cast<uint16_t>(CLensService::instance->GetLogicalOLPosFromDAC(channel))
@@ -131,10 +132,9 @@ int CLensCtrlAfDrv::CopyHostMetaData(sCIspMetaDataShared* destination, size_t de
     VRN_ERROR("%s: %s: NULL host metadata pointer!", NameGet(), "CopyHostMetaData");
     return 1;
   }
-  auto* to = AfSectionOf<sCIspMetaDataShared, sCIspMetaDataSharedAF>(destination,
-                                                                       destinationBytes);
-  const auto* from = AfSectionOf<const sCIspMetaDataShared, const sCIspMetaDataSharedAF>(
-      source, sourceBytes);
+  auto* to = AfSectionOf<sCIspMetaDataShared, sCIspMetaDataSharedAF>(destination, destinationBytes);
+  const auto* from =
+      AfSectionOf<const sCIspMetaDataShared, const sCIspMetaDataSharedAF>(source, sourceBytes);
   if (to == nullptr || from == nullptr) return 0;
   to->openLoopLogicalPosition = from->openLoopLogicalPosition;
   to->lensPosition = from->lensPosition;
