@@ -85,8 +85,8 @@ CLensCtrlDrv::~CLensCtrlDrv() {
     if (innerLoopFsm != nullptr && CFSM::instance != nullptr) CFSM::instance->Delete(innerLoopFsm);
     delete degraded;
   }
-  if (afDevice != nullptr && apsInnerLoopFsm != nullptr && CFSM::instance != nullptr) {
-    CFSM::instance->Delete(apsInnerLoopFsm);
+  if (afDevice != nullptr && apsInnerLoop != nullptr && CFSM::instance != nullptr) {
+    CFSM::instance->Delete(apsInnerLoop);
   }
   delete[] scriptTable;
   delete apsModel;

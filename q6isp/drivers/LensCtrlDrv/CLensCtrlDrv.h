@@ -24,6 +24,7 @@
 
 #include "q6isp/common/gvs/gvs_math.h"
 #include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
+#include "q6isp/drivers/LensCtrlDrv/Aps/aps_estimator_state.h"
 #include "q6isp/filters/LensController/lens_calibration_records.h"
 #include "q6isp/filters/LensController/lens_commands.h"
 #include "q6isp/filters/LensController/lens_driver_records.h"
@@ -38,6 +39,8 @@ class COisDevice;
 class CImageSensor;
 class CApsModelDrv;
 class COisModelDrv;
+class CFSM;
+struct sCFSMElem;
 namespace fsm {
 class Machine;
 }
@@ -483,15 +486,61 @@ class CLensCtrlDrv : public CObject {
   uint8_t apsTargetSet = 0;
   int32_t objectDistance = 25600;
   float apsTemperature = -200.0F;
+  /// The position system's status; shared by its loop, its calibrations and its settings.
   uint32_t apsStatus = 0x80;
-  uint32_t apsStatusFlags = 0;
   uint8_t clToOlFocusPosMapping = 0;
   int32_t apsOffset = 0;  ///< Subtracted from the open-loop target of a move.
   uint16_t apsHistory[2][250] = {};
   uint32_t apsHistoryCursor[2] = {0, 0};
   float apsHistoryScale = 1.0F;
   float apsOffsetLimitDefault = 40.0F;
-  fsm::Machine* apsInnerLoopFsm = nullptr;  ///< None when the actuator has no inner loop.
+  // Offset estimation and start-up end-stop search settings.
+  uint8_t offsetCalcEnable = 0;
+  uint8_t offsetCorrEnable = 0;
+  uint8_t offsetForceBackup = 0;
+  uint8_t offsetEstEnable = 0;
+  uint8_t stabilityMonitorEnable = 0;
+  uint8_t offsetModeSwitchEnable = 0;
+  uint8_t endStopRequest = 0;
+  uint8_t endStopRunning = 0;
+  uint8_t endStopDone = 0;
+  uint8_t saturationCheckRequest = 0;
+  uint8_t saturationCheckRunning = 0;
+  uint8_t saturationCheckDone = 0;
+  uint8_t apsModeSwitched = 0;
+  uint8_t autoModeSwitchArmed = 0;
+  uint8_t forceBackupMode = 0;
+  uint8_t ilGainManual = 0;
+  uint8_t afSyncForFactory = 0;
+  uint8_t endStopStepSelector = 0;  ///< From the calibration: 1200.0 steps, else 5.0.
+  uint8_t endStopDirectionUp = 0;   ///< From the calibration: +1, else -1.
+  uint32_t offsetCorrScheme = 0;
+  uint32_t offsetEstTimeout = 4000;
+  float offsetLimit = 40.0F;  ///< µm.
+  uint32_t hallUpperMargin = 600;
+  uint32_t hallLowerMargin = 600;
+  int32_t hallLow = -1446;  ///< Both focus Hall sensors' saturation window.
+  int32_t hallHigh = 1446;
+  uint32_t endStopTimeoutSteps = 150;
+  uint32_t endStopFirstCommandStep = 12;
+  uint32_t endStopSettleSteps = 30;
+  float endStopDriveStep = 5.0F;
+  float endStopRmsThreshold = 4.0F;
+  int32_t endStopDirection = -1;
+  float ilGainManualValue = 0;
+  sLCApsStartupCalStats startupCalStats{};
+  sApsEstimatorState estimator{};        ///< Zeroed by a reset of the estimator.
+  fsm::Machine* apsInnerLoop = nullptr;  ///< `m_apsInnerLoopFSMDefinition`.
+  uint16_t innerLoopSettleCount = 0;
+  float innerLoopGain = 0;
+  uint8_t innerLoopGainOverride = 0;
+  uint32_t innerLoopGainOverrideValue = 0;  ///< Gain × 256.
+  uint8_t idolController = 0;
+  uint8_t ffwdEnabled = 0;
+  uint8_t arcKept = 0;
+  uint32_t apsVerbose = 0;
+  uint32_t saturationVerbose = 0;
+  uint32_t monitorVerbose = 0;
 
   // ==== Calibrations and loop step: fields (their owner adds its own here) ====
 
@@ -544,6 +593,19 @@ class CLensCtrlDrv : public CObject {
   // Steps of the scripts (lens_script.cpp), under `lock`.
   int LoadScript(unsigned long channel, char* text, uint32_t size, bool append);
   int ScriptProperty(uint32_t value, bool write);
+  // Steps of the run modes and the inner loop (CLensCtrlApsDrv.cpp).
+  static const sCFSMElem m_apsInnerLoopFSMDefinition[];
+  int ApsInnerLoopEnable();
+  int ApsInnerLoopDisable();
+  int ApsInnerLoopClose();
+  void ApsSelectControllerRunTime();
+  void ApsRingingControl(uint32_t from, uint32_t to, bool closedLoopChoice);
+  [[nodiscard]] bool ApsPresent() const;
+  [[nodiscard]] bool GcolPresent() const;
+
+  // Steps of the position system's settings (aps_settings.cpp).
+  void ApsResetEstimator();
+  void ApsApplyHallMargins();
 
   // Steps of the frame metadata (lens_metadata.cpp).
   void LatchStatistics();

@@ -14,7 +14,6 @@
 #include "vrn/core/CFSM.h"
 
 namespace {
-constexpr char kLogSource[] = "CLensCtrlAfDrv";
 constexpr int64_t kOne = 65536;  ///< One code in 16.16.
 /// Moves of at most this many codes may be cut into sub-steps.
 constexpr int kFineMoveCodes = 2;

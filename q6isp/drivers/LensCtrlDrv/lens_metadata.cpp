@@ -40,16 +40,12 @@ constexpr double kQ16 = 65536.0;
 // Pack types of a motion record.
 /// A layout of the record that the motion-capture filter does not produce.
 constexpr uint32_t kMotionPackOlder = 1;
-/// Where a record's u16 in front of `motionMode`, and its raw bytes, lie.
-constexpr size_t kMotionWordOffset = 20;
+/// Where the sample's raw bytes lie, in the record and in the host's motion sample.
+constexpr size_t kMotionWordOffset = sMotionDataMeta::kRawOffset;
 /// The latency (ms) at which the stabiliser model overrides its zero-input response.
 constexpr uint8_t kZirLatency = 10;
 
-uint16_t MotionWordOf(const sMotionDataMeta& sample) {
-  uint16_t word = 0;
-  std::memcpy(&word, reinterpret_cast<const std::byte*>(&sample) + kMotionWordOffset, sizeof(word));
-  return word;
-}
+uint16_t MotionWordOf(const sMotionDataMeta& sample) { return sample.reserved20; }
 
 float StdDev(float sum, float sumSq, uint32_t n) {
   if (n == 0) return 0;
@@ -538,7 +534,7 @@ void CLensCtrlDrv::MotionMetaDataUpdate(const sMotionDataMeta* sample, sCIspMoti
       break;
     }
     case kMotionPackRaw:
-      std::memcpy(reinterpret_cast<std::byte*>(out) + kMotionWordOffset, sample->raw, 64);
+      std::memcpy(reinterpret_cast<std::byte*>(out) + kMotionWordOffset, sample->raw(), sMotionDataMeta::kRawSize);
       break;
     default:
       break;

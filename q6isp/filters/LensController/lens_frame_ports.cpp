@@ -98,8 +98,8 @@ void CLensControllerQ6::FramePort(size_t channel, std::span<CBuffer*> buffers) {
   CBuffer* afMeta = At(buffers, kFrameAfMeta);
   if (s.afDrv != nullptr && HasData(afInput) && HasData(afMeta) && s.afDrv->IsFocusing() &&
       s.afDrv->UpdateInternalMetaData(afInput, afMeta) == 0) {
-    (void)s.afDrv->UpdateHostMetaData(host);
-    (void)s.afDrv->CopyHostMetaData(second, host);
+    (void)s.afDrv->UpdateHostMetaData(host, hostBytes);
+    (void)s.afDrv->CopyHostMetaData(second, secondBytes, host, hostBytes);
   }
   if (meta != nullptr && meta->lens.afDoneSemaphore != 0) {
     os::Signal(static_cast<os::Semaphore>(meta->lens.afDoneSemaphore.get()));
