@@ -4,6 +4,7 @@
 #include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "base/arithmetic.h"

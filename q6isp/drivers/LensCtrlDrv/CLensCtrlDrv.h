@@ -23,8 +23,8 @@
 #include <cstdint>
 
 #include "q6isp/common/gvs/gvs_math.h"
-#include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 #include "q6isp/drivers/LensCtrlDrv/Aps/aps_estimator_state.h"
+#include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 #include "q6isp/filters/LensController/lens_calibration_records.h"
 #include "q6isp/filters/LensController/lens_commands.h"
 #include "q6isp/filters/LensController/lens_driver_records.h"

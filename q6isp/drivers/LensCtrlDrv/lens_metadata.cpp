@@ -534,7 +534,8 @@ void CLensCtrlDrv::MotionMetaDataUpdate(const sMotionDataMeta* sample, sCIspMoti
       break;
     }
     case kMotionPackRaw:
-      std::memcpy(reinterpret_cast<std::byte*>(out) + kMotionWordOffset, sample->raw(), sMotionDataMeta::kRawSize);
+      std::memcpy(reinterpret_cast<std::byte*>(out) + kMotionWordOffset, sample->raw(),
+                  sMotionDataMeta::kRawSize);
       break;
     default:
       break;

@@ -1,118 +1,29 @@
 // The actuators' supply voltage: the two rear modules' focus and stabiliser coils share one
-// auxiliary output of the board's power supply. Every fifth tick the task estimates what the
-// worst-loaded coil needs from the measured currents, the board's resistance model and the lens
-// temperature, adds a margin, and sends the result only when it changes. All in single precision
-// but the Q6 code, in the order the model is written.
+// auxiliary output of the board's power supply. Every fifth tick the task evaluates the model
+// (dynamic_voltage_model.h) and sends the result only when it changes: on Q6 as a code of 6.25 mV
+// steps above 1.8 V, on Q8 in millivolts.
 #include <algorithm>
-#include <cmath>
 
 #include "base/arithmetic.h"
 #include "q6isp/drivers/POWER/CPowerSupply.h"
 #include "q6isp/filters/LensController/CLensControllerQ6.h"
+#include "q6isp/filters/LensController/dynamic_voltage_model.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
 
 namespace {
-
-/// One board's resistance model: `dvCoil` 0-13 and `dvPath` 0-2.
-struct BoardModel {
-  uint32_t platform;
-  float coil[14];
-  float path[3];
-};
-
-constexpr BoardModel kQ6Boards[] = {
-    {160, {14, 14, 16, 0.113F, 0.117F, 0.0653F, 0.1362F, 0, 0, 0, 0, 0, 0, 0}, {0.097F, 0.002F, 0}},
-    {161, {14, 14, 16, 0.085F, 0.122F, 0.1136F, 0.103F, 0, 0, 0, 0, 0, 0, 0}, {0.08F, 0.005F, 0}},
-    {162,
-     {14, 14, 16, 0.119F, 0.1F, 0.0613F, 0.0749F, 13.131F, 13.988F, 13.338F, 0.097F, 0.111F,
-      0.0537F, 0.0784F},
-     {0.072F, 0.03F, 0.002F}},
-    {164,
-     {14, 14, 16, 0.119F, 0.1F, 0.0613F, 0.0749F, 13.131F, 13.988F, 13.338F, 0.097F, 0.111F,
-      0.0537F, 0.0784F},
-     {0.072F, 0.03F, 0.002F}},
-};
-
-constexpr BoardModel kQ8Boards[] = {
-    {172,
-     {14, 14, 16, 0.302F, 0.35F, 0.22529F, 0, 14, 14, 16, 0.292F, 0.218F, 0.22529F, 0},
-     {0.004F, 0.131F, 0.118F}},
-    {173,
-     {14, 14, 16, 0.302F, 0.35F, 0.22529F, 0, 14, 14, 16, 0.292F, 0.218F, 0.22529F, 0},
-     {0.004F, 0.131F, 0.118F}},
-    {174, {14, 14, 16, 0.113F, 0.117F, 0.0653F, 0.1362F, 0, 0, 0, 0, 0, 0, 0}, {0.11F, 0.002F, 0}},
-    {175, {14, 14, 16, 0.409F, 0.249F, 0.22529F, 0, 0, 0, 0, 0, 0, 0, 0}, {0.004F, 0.0966F, 0}},
-};
-
-/// Limits and headrooms of every board: two lower and upper limits, two headroom terms.
-constexpr float kPathLimits[6] = {1.8F, 3.0F, 1.7F, 3.6F, 0.1F, 0.2F};
-constexpr float kDefaultMargin = 0.2F;
-/// Volts per raw current count.
-constexpr float kAmpsPerCount = 0.00014648438F;
-constexpr float kTemperatureCoefficient = 0.00404F;
 constexpr double kQ6Floor = 1.8;
 constexpr double kQ6Step = 0.00625;
 constexpr uint32_t kQ6MaxCode = 255;
 
-/// Loads the platform's model into `dv`; false for a platform without one.
-template <size_t kCount>
-bool LoadBoard(sDynamicVoltageState& dv, const BoardModel (&boards)[kCount], uint32_t platform) {
-  dv.dvEnabled = 1;
-  bool found = false;
-  for (const BoardModel& board : boards) {
-    if (board.platform != platform) continue;
-    std::copy(std::begin(board.coil), std::end(board.coil), dv.dvCoil);
-    std::copy(std::begin(board.path), std::end(board.path), dv.dvPath);
-    found = true;
-  }
-  std::copy(std::begin(kPathLimits), std::end(kPathLimits), dv.dvPath + 3);
-  if (dv.dvMargin == 0) dv.dvMargin = kDefaultMargin;
-  if (!found) dv.dvEnabled = 0;
-  return found;
-}
-
 uint32_t PlatformId() {
   return CEnvironment::instance != nullptr ? CEnvironment::instance->PlatformId() : 0;
-}
-
-/// Steps 1 to 5: the volts the worst-loaded coil needs, margin added, within the limits.
-float NeededVolts(const sDynamicVoltageState& dv, const sDynamicVoltageCurrent& a,
-                  const sDynamicVoltageCurrent& b, float temperature, float margin) {
-  float ai[3];
-  float bi[3];
-  for (size_t i = 0; i < 3; ++i) {
-    ai[i] = static_cast<float>(std::abs(a.current[i])) * kAmpsPerCount;
-    bi[i] = static_cast<float>(std::abs(b.current[i])) * kAmpsPerCount;
-  }
-  const float sa = ai[0] + ai[1] + ai[2];
-  const float sb = bi[0] + bi[1] + bi[2];
-  const float t = 1.0F + kTemperatureCoefficient * (temperature - 25.0F);
-  const float common = (sa + sb) * t * dv.dvPath[0];
-  const float va =
-      common + sa * t * (dv.dvPath[1] + dv.dvCoil[3] + dv.dvCoil[4] + dv.dvCoil[5] + dv.dvCoil[6]);
-  const float vb =
-      common +
-      sb * t * (dv.dvPath[2] + dv.dvCoil[10] + dv.dvCoil[11] + dv.dvCoil[12] + dv.dvCoil[13]);
-  float v = 0;
-  bool first = true;
-  for (size_t i = 0; i < 3; ++i) {
-    const float coilA = va + t * ai[i] * dv.dvCoil[i] + dv.dvPath[7] + dv.dvPath[8];
-    const float coilB = vb + t * bi[i] * dv.dvCoil[7 + i] + dv.dvPath[7] + dv.dvPath[8];
-    const float larger = std::max(coilA, coilB);
-    v = first ? larger : std::max(v, larger);
-    first = false;
-  }
-  v += margin;
-  const float lower = std::max(dv.dvPath[3], dv.dvPath[5]);
-  const float upper = std::min(dv.dvPath[4], dv.dvPath[6]);
-  return std::clamp(v, lower, upper);
 }
 }  // namespace
 
 CLensController* CLensControllerQ6::CommonInit() {
   const uint32_t platform = PlatformId();
-  if (!LoadBoard(dv, kQ6Boards, platform)) {
+  if (!DynamicVoltageLoad(dv, false, platform)) {
     CLogger::Print("%s: platform ID 0x%zx is not support\n", "CommonInit",
                    static_cast<size_t>(platform));
     return nullptr;
@@ -122,7 +33,7 @@ CLensController* CLensControllerQ6::CommonInit() {
 
 CLensController* CLensControllerQ8::CommonInit() {
   const uint32_t platform = PlatformId();
-  if (!LoadBoard(dv, kQ8Boards, platform)) {
+  if (!DynamicVoltageLoad(dv, true, platform)) {
     CLogger::Print("%s: platform ID 0x%zx is not support\n", "CommonInit",
                    static_cast<size_t>(platform));
     return nullptr;
@@ -132,7 +43,7 @@ CLensController* CLensControllerQ8::CommonInit() {
 
 void CLensControllerQ6::DynamicVoltage(sDynamicVoltageCurrent a, sDynamicVoltageCurrent b,
                                        float temperature, float margin, unsigned long) {
-  const float v = NeededVolts(dv, a, b, temperature, margin);
+  const float v = DynamicVoltageVolts(dv, a, b, temperature, margin);
   const double steps = std::max((static_cast<double>(v) - kQ6Floor) / kQ6Step, 0.0);
   const uint32_t code = std::min(base::SaturateCast<uint32_t>(steps), kQ6MaxCode);
   if (CPowerSupply::instance != nullptr && dv.dvEnabled != 0 && code != dv.dvLastCode) {
@@ -145,7 +56,7 @@ void CLensControllerQ6::DynamicVoltage(sDynamicVoltageCurrent a, sDynamicVoltage
 void CLensControllerQ8::DynamicVoltage(sDynamicVoltageCurrent a, sDynamicVoltageCurrent b,
                                        float temperature, float margin, unsigned long) {
   if (CPowerSupply::instance == nullptr) return;
-  const float millivolts = NeededVolts(dv, a, b, temperature, margin) * 1000.0F;
+  const float millivolts = DynamicVoltageVolts(dv, a, b, temperature, margin) * 1000.0F;
   const uint32_t code = base::SaturateCast<uint32_t>(millivolts);
   if (dv.dvEnabled != 0 && code != dv.dvLastCode) {
     (void)CPowerSupply::instance->MiscOutputSet(kPowerOutputLensMillivolts, millivolts, -1, ~0UL);

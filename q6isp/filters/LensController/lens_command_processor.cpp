@@ -3,6 +3,7 @@
 // filter's own rows (reset, set-up, properties, the field calibration's power, the voltage
 // switches, the channel flags, the moves, the AF driver's commands) do their own checks.
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "q6isp/bases/CAutoFocusDevice.h"

@@ -27,7 +27,8 @@ uint64_t SetupStep(uint64_t channel, uint64_t, uint64_t) {
 
 /// a: channel. The channel controller starts (1) or stops (0) the channel.
 uint64_t ChannelStep(uint64_t channel, uint64_t start, uint64_t) {
-  const int result = start != 0 ? Lens().ChannelStart(channel) : Lens().ChannelStop(channel, os::kForever);
+  const int result =
+      start != 0 ? Lens().ChannelStart(channel) : Lens().ChannelStop(channel, os::kForever);
   return static_cast<uint64_t>(static_cast<uint32_t>(result));
 }
 
@@ -69,7 +70,9 @@ uint64_t TickStep(uint64_t, uint64_t, uint64_t) { return Lens().TickCountGet(); 
 uint64_t CommandStep(uint64_t code, uint64_t channel, uint64_t) {
   uint32_t value = 0;
   // Property reads answer through their record; every other code only through its effect.
-  if (code == kLCCmdPropertyRead) return Lens().PropertyRead(channel, static_cast<uint32_t>(channel >> 32), &value) == 0 ? value : ~0ull;
+  if (code == kLCCmdPropertyRead)
+    return Lens().PropertyRead(channel, static_cast<uint32_t>(channel >> 32), &value) == 0 ? value
+                                                                                           : ~0ull;
   return static_cast<uint64_t>(Lens().SpecialFn(0, 0, 0, code == kLCCmdPass71 ? 1 : 2));
 }
 
@@ -106,10 +109,10 @@ uint64_t OisModeStep(uint64_t channel, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"lcsetup", &SetupStep},       {"lcchan", &ChannelStep},     {"lcdvon", &DvEnableStep},
-    {"lcdvmar", &DvMarginStep},    {"lcdveval", &DvEvaluateStep}, {"lcdvst", &DvStateStep},
-    {"lcticks", &TickStep},        {"lcpass", &CommandStep},     {"lcmeta", &MetaEnableStep},
-    {"lcmove", &MoveStep},         {"lcpwr", &PropertyWriteStep}, {"lcprd", &PropertyReadStep},
+    {"lcsetup", &SetupStep},    {"lcchan", &ChannelStep},      {"lcdvon", &DvEnableStep},
+    {"lcdvmar", &DvMarginStep}, {"lcdveval", &DvEvaluateStep}, {"lcdvst", &DvStateStep},
+    {"lcticks", &TickStep},     {"lcpass", &CommandStep},      {"lcmeta", &MetaEnableStep},
+    {"lcmove", &MoveStep},      {"lcpwr", &PropertyWriteStep}, {"lcprd", &PropertyReadStep},
     {"lcoismd", &OisModeStep},
 };
 
