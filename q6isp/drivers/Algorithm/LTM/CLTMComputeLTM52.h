@@ -52,6 +52,17 @@ class CLTMComputeLTM52 {
   void calculateSpatialCCM(const sLtmComputeInput* input, const sLtmComputeMeta* meta,
                            sLtmComputeOutput* output);
 
+  /// `result` = `source` reshaped about the pivot x0 by strength s: linear above the pivot,
+  /// quadratic through 0 below it.
+  static void makeScaleGTC(float* result, const float* source, float x0, float s);
+  /// The RGB tone curve from the global table, the local curves at the flare level a (in 64ths),
+  /// the flare F and its ratio R, shaped by two fixed curves, BT.709-encoded; the global table is
+  /// remapped into the same domain.
+  void generateRGBToneCurve(sLtmComputeOutput* output, float a, float flare, float, float ratio,
+                            float, float gamma);
+  /// Both curves moved through the HLG pre-curve, the RGB curve HLG-encoded.
+  void modifyGlobalCurvesForHLGEncoding(sLtmComputeOutput* output);
+
   /// M × diag(red, 1, blue) × M⁻¹, through the reciprocal of the determinant, unchecked.
   void ccmWithNewWhitePoint(float* result, const float* matrix, float red, float blue) const;
 

@@ -190,4 +190,63 @@ TEST_F(LtmEngine, BypassWithHlgNeutralAuxAndSpatialColour) {
   for (int row = 0; row < 3; ++row) EXPECT_NEAR(cm[row], 1.2f * m[row * 3], 1e-5);
 }
 
+/// makeScaleGTC of the identity in closed form: linear above the pivot, quadratic below it.
+struct ScaledIdentity {
+  double pivot, slope, intercept, a, b;
+  double operator()(double x) const { return x >= pivot ? slope * x + intercept : a * x + b * x * x; }
+};
+constexpr ScaledIdentity kFirst{0.4, 1.186667, -0.186667, 0.253333, 1.166667};
+constexpr ScaledIdentity kSecond{0.6, 1.18, -0.18, 0.58, 0.5};
+
+TEST(LtmRgbToneCurve, ScaleCurveAboutAPivot) {
+  const float* identity = q6isp::ltm::globalCurveInputs.data();
+  float o[257];
+  CLTMComputeLTM52::makeScaleGTC(o, identity, 0.4f, 0.28f);
+  for (int i = 1; i < 257; ++i) EXPECT_NEAR(o[i], kFirst(identity[i]), 2e-6) << i;
+  EXPECT_NEAR(kFirst(0.4), 0.288, 1e-6);
+  EXPECT_EQ(o[0], 0.0f);
+  CLTMComputeLTM52::makeScaleGTC(o, identity, 0.6f, 0.12f);
+  for (int i = 1; i < 257; ++i) EXPECT_NEAR(o[i], kSecond(identity[i]), 2e-6) << i;
+  float source[257];
+  for (int i = 0; i < 257; ++i) source[i] = identity[i] * identity[i];
+  CLTMComputeLTM52::makeScaleGTC(o, source, 0.5f, 0.0f);
+  for (int i = 0; i < 257; ++i) EXPECT_NEAR(o[i], source[i], 1e-6) << "strength 0: unchanged";
+  CLTMComputeLTM52::makeScaleGTC(o, source, 0.0f, 0.5f);
+  for (int i = 0; i < 257; ++i) EXPECT_EQ(o[i], source[i]) << "pivot 0: a copy";
+}
+
+TEST_F(LtmEngine, RgbCurveOfAnUnshapedTableIsTheSecondFixedCurve) {
+  for (auto& curve : output->localCurves) {
+    for (int k = 0; k < 65; ++k) curve[k] = k / 64.0f;
+  }
+  for (int i = 0; i < 257; ++i) output->globalLut[i] = q6isp::ltm::globalCurveInputs[i];
+  // a = 0, ratio 0 (no shaping), γ = 1/1.11: B is the identity, so the curve is P1 ∘ P0⁻¹ ∘ P0.
+  engine->generateRGBToneCurve(output.get(), 0.0f, 1.0f, 0, 0.0f, 0, 1.0f / 1.11f);
+  EXPECT_EQ(output->validFlags & 0x10, 0x10);
+  for (int i = 0; i < 257; ++i) {
+    const double x = q6isp::ltm::globalCurveInputs[i];
+    const double p1 = 1 - kSecond(1 - x);
+    const double encoded = p1 < 0.018 ? 4.5 * p1 : 1.099 * std::pow(p1, 0.45) - 0.099;
+    EXPECT_NEAR(output->rgbToneCurve[i], encoded, 3e-3) << i;
+  }
+  // The table becomes P0⁻¹: P0 of it gives the inputs back.
+  for (int i = 8; i < 249; ++i) {
+    const double x = q6isp::ltm::globalCurveInputs[i];
+    EXPECT_NEAR(1 - kFirst(1 - output->globalLut[i]), x, 2e-3) << i;
+  }
+}
+
+TEST_F(LtmEngine, HlgKeepsTheTablesRange) {
+  for (int i = 0; i < 257; ++i) {
+    output->globalLut[i] = q6isp::ltm::globalCurveInputs[i];
+    output->rgbToneCurve[i] = q6isp::ltm::Bt709Oetf(q6isp::ltm::globalCurveInputs[i]);
+  }
+  engine->modifyGlobalCurvesForHLGEncoding(output.get());
+  EXPECT_EQ(output->globalLut[0], 0.0f);
+  EXPECT_EQ(output->globalLut[256], 1.0f);
+  for (int i = 1; i < 257; ++i) EXPECT_GE(output->globalLut[i], output->globalLut[i - 1]) << i;
+  EXPECT_NEAR(output->rgbToneCurve[0], 0.0f, 1e-6);
+  EXPECT_NEAR(output->rgbToneCurve[256], 1.0f, 1e-3);
+}
+
 }  // namespace
