@@ -100,14 +100,14 @@ void CLTMComputeLTM52::generateRGBToneCurve(sLtmComputeOutput* output, float a, 
   }
   float strength = ratio;
   if (a > 0) {
-    const double e = std::fmax(
-        1.0, std::fmin(3.0, std::fmin(static_cast<double>(g) / flare * 64, static_cast<double>(g) * 30)));
+    const double e = std::fmax(1.0, std::fmin(3.0, std::fmin(static_cast<double>(g) / flare * 64,
+                                                             static_cast<double>(g) * 30)));
     strength = powf(ratio, static_cast<float>(e));
   }
-  float* v0 = scratch_[0].data();
-  float* v1 = scratch_[1].data();
-  float* v2 = scratch_[2].data();
-  float* v3 = scratch_[3].data();
+  float* v0 = scratch[0].data();
+  float* v1 = scratch[1].data();
+  float* v2 = scratch[2].data();
+  float* v3 = scratch[3].data();
   // B: the global inputs raised to 1.11 γ, shaped about the table's value at the flare level.
   for (size_t i = 0; i < kPoints; ++i) v0[i] = powf(ltm::globalCurveInputs[i], kGammaScale * gamma);
   makeScaleGTC(v1, v0, g, strength);
@@ -115,7 +115,8 @@ void CLTMComputeLTM52::generateRGBToneCurve(sLtmComputeOutput* output, float a, 
   makeScaleGTC(v3, ltm::globalCurveInputs.data(), kPivot0, kStrength0);
   Reflect(v3, v0);
   const std::span<const float> p0(v0, kPoints);
-  for (size_t i = 0; i < kPoints; ++i) v2[i] = ltm::InverseLookup(Inputs(), p0, ltm::globalCurveInputs[i]);
+  for (size_t i = 0; i < kPoints; ++i)
+    v2[i] = ltm::InverseLookup(Inputs(), p0, ltm::globalCurveInputs[i]);
   // P1.
   makeScaleGTC(v3, ltm::globalCurveInputs.data(), kPivot1, kStrength1);
   Reflect(v3, v0);
@@ -133,7 +134,7 @@ void CLTMComputeLTM52::generateRGBToneCurve(sLtmComputeOutput* output, float a, 
 
 void CLTMComputeLTM52::modifyGlobalCurvesForHLGEncoding(sLtmComputeOutput* output) {
   const Curve gpre(board174::ltm_gpre::kGpre);
-  float* v0 = scratch_[0].data();
+  float* v0 = scratch[0].data();
   std::copy(std::begin(output->globalLut), std::end(output->globalLut), v0);
   for (size_t i = 0; i < kPoints; ++i) output->globalLut[i] = ltm::Grid257(gpre, v0[i]);
   for (float& value : output->rgbToneCurve) value = ltm::SrgbDecode(value);
