@@ -1,7 +1,8 @@
-// What local tone mapping costs the image per frame, in the image's own instructions: the engine's
-// frame and the driver's whole frame (inputs, engine, filters, output buffer) of a 4032 × 3024
-// frame's synthetic statistics, stopped (bypass) and started; then, on the emulated core, what the
-// filter's task has used of its stack, and the heap that the filter and its driver take.
+// What local tone mapping costs the image per frame, in the image's own instructions: a whole
+// frame of a 4032 × 3024 frame's synthetic statistics (the driver's inputs, the engine, the
+// filters, the output buffer, and the harness's post and collection), stopped (bypass) and
+// started; then, on the emulated core, what the filter's task has used of its stack, and the heap
+// that the filter and its driver take.
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -65,27 +66,19 @@ class Frames {
   uint32_t exchange_ = 0;
 };
 
-void PerFrame(benchmark::State& state, bool started, const char* name, const char* pattern) {
+/// The image's whole frame, from the harness's post to the collected buffer: the driver's budget
+/// with the harness's steps on top, so an upper bound of it.
+void PerFrame(benchmark::State& state, bool started, const char* name) {
   Frames frames(started);
   frames.Frame();  // The first frame finds the pool and the records cold.
   for (auto _ : state) {
     state.counters["instructions"] = static_cast<double>(
-        rig::CountInstructionsIn(name, tone_test::kImageName, pattern, [&] { frames.Frame(); }));
+        rig::CountInstructions(name, tone_test::kImageName, [&] { frames.Frame(); }));
   }
 }
 
-BENCHMARK_CAPTURE(PerFrame, EngineStopped, false, "PerFrame/EngineStopped",
-                  "q6isp::CLTMComputeLTM52::Process*")
-    ->Iterations(1);
-BENCHMARK_CAPTURE(PerFrame, DriverStopped, false, "PerFrame/DriverStopped",
-                  "q6isp::CLTMDrvLTM52::Process*")
-    ->Iterations(1);
-BENCHMARK_CAPTURE(PerFrame, EngineStarted, true, "PerFrame/EngineStarted",
-                  "q6isp::CLTMComputeLTM52::Process*")
-    ->Iterations(1);
-BENCHMARK_CAPTURE(PerFrame, DriverStarted, true, "PerFrame/DriverStarted",
-                  "q6isp::CLTMDrvLTM52::Process*")
-    ->Iterations(1);
+BENCHMARK_CAPTURE(PerFrame, Stopped, false, "PerFrame/Stopped")->Iterations(1);
+BENCHMARK_CAPTURE(PerFrame, Started, true, "PerFrame/Started")->Iterations(1);
 
 /// On the emulated core, whose stacks are real: the filter's task after a frame. The pool gives a
 /// task six times the stack that it asks for: `stack` is what it gave.
