@@ -9,6 +9,9 @@
 
 #include "vrn/core/CObject.h"
 
+/// The motion-capture filter's decoded record, 168 bytes.
+struct sMotionDataMeta;
+
 /// The device attitude: a unit quaternion, scalar first.
 struct _sQuaternion {
   double w, x, y, z;
@@ -34,8 +37,6 @@ enum eMotionCaptureBrevantMessageType : uint8_t {
   kBrevantMessageDetectionMode = 1,
 };
 
-struct sMotionDataMeta;
-
 class CMotionService : public CObject {
  public:
   using CObject::CObject;
@@ -49,16 +50,25 @@ class CMotionService : public CObject {
   /// The latest state of `messageType` (1); 0 when there is one.
   int GetLatestBrevantState(sBrevantState& state, uint32_t messageType);
 
-  // What the motion capture filter and video stabilisation use.
-  /// Copies the record into the history.
-  void AddMotionData(const sMotionDataMeta* record);
-  /// The index of the newest record; false when there is none.
+  // The motion history: decoded records by index, counted from construction or the last Reset.
+  // A record is valid when its packType is 2. Results are 0 for success and -1 for failure.
+
+  /// Empties the motion history; the presence-scan states stay.
+  void Reset();
+  /// Appends a copy of the record; always 0.
+  int AddMotionData(const sMotionDataMeta& record);
+  /// The records around `timestamp` (0: the newest): lower's time stamp <= it <= upper's, equal
+  /// ones giving lower = upper. With `allowLatest` set a time after the newest record gives lower
+  /// = the newest, upper = 0 and leaves the flag set; otherwise the flag comes back clear.
+  int GetIndexByTs(uint64_t timestamp, uint64_t& lower, uint64_t& upper, bool& allowLatest);
+  /// True and the newest record's index while the history holds one.
   bool GetLatestIndex(uint64_t& index);
-  /// The decoded record at `index` while the history still holds it, else null.
+  /// The stored record at `index` while it is readable and valid, else null. No copy: a reader
+  /// must be done with it before the writer has appended 20 more.
   const sMotionDataMeta* GetRawMotionDataByIndex(uint64_t index);
-  /// Stores a copy in the history of its message type; -1 (not stored) unless it is newer than
-  /// the newest state of that type.
-  int AddBrevantState(const sBrevantState* state);
+  /// Stores the state in the history of its message type (0, or any other); -1 and not stored
+  /// when its time is not newer than the newest state of that type.
+  int AddBrevantState(const sBrevantState& state);
 
   static inline CMotionService* instance = nullptr;
 };
