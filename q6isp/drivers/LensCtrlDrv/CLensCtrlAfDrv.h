@@ -23,6 +23,7 @@ class CBuffer;
 class CISPTimer;
 class CLensCtrlDrv;
 struct sMotionDataMeta;
+struct sCFSMElem;
 namespace fsm {
 class Machine;
 }
@@ -163,6 +164,9 @@ class CLensCtrlAfDrv : public CObject {
                      uint64_t value2) override;
 
  private:
+  /// The focus state machine: see the states and events above.
+  static const sCFSMElem icFSMDefinitionFocus[];
+
   // State-machine actions and entry procedure.
   int FSMFocusMovement2Next();
   int FSMFocusMovementDone();
@@ -174,7 +178,8 @@ class CLensCtrlAfDrv : public CObject {
   void PlanAndPostNextStep();
   void EndPark();
   void FinishParkActuator();
-  void ReturnDelayedUpdates(bool warn);
+  /// Every listed update back to the pool, each with a warning unless `operation` is null.
+  void ReturnDelayedUpdates(const char* operation);
   void StopAndReturnTimer();
   void StartStepTimer(uint32_t periodNs);
   void AddLensZSample(uint16_t before, uint16_t planned, eLensZState state, uint32_t delayUs,

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/drivers/LensCtrlDrv/Aps/control_filters.h"
 #include "q6isp/drivers/LensCtrlDrv/Ois/COisModelDrv.h"
 #include "q6isp/filters/LensController/lens_driver_records.h"
 #include "vrn/core/CObject.h"
@@ -198,11 +199,12 @@ class COisControllerLoad : public CObject {
 
   COisControllerLoad(const char* name, CObject* parent);
   ~COisControllerLoad() override;
-  int Info() const override;
   /// The parameter set's name.
   virtual const char* getName() const;
 
   void setDefaultControlParams(int index, const sNVMUpdateParams* nvm);
+  /// The same from a set that is not one of the table's slots.
+  void setControlParams(const sTilvarControllerParams& set, const sNVMUpdateParams* nvm);
   void updateControlParamsWithNVM(const sNVMUpdateParams* nvm);
   float run(float reference, float position);
   float runBlocks(float reference, float position);
@@ -229,53 +231,33 @@ class COisControllerLoad : public CObject {
   uint32_t getStatusFlags() const { return statusFlags; }
   uint32_t getCallFlags() const { return callFlags; }
   int32_t getBin() const { return bin; }
-  int controllerOrder() const { return order.full; }
-
-  struct Implementation;
+  int getFullOrder() const { return order.full; }
+  const sTilvarObserverModalParams& getObserver() const { return observer; }
+  const sTilvarObserverModalParams& getModelWithoutInnerLoop() const { return withoutInnerLoop; }
+  const sTilvarAdaptationModes& getAppliedModes() const { return appliedModes; }
 
  private:
-  friend struct Implementation;
-
-  /// Second-order filter state and coefficients; y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
-  struct Biquad {
-    float b[3];
-    float a[3];
-    float x1, x2, y1, y2;
-  };
-  /// Third-order filter; y = sum b[i] x[n-i] - sum a[i] y[n-i].
-  struct Bicube {
-    float b[4];
-    float a[4];
-    float x[3], y[3];
-  };
-  /// y = b0 x + b1 x1 - a1 y1.
-  struct Lead {
-    float b0, b1, a1;
-    float x1, y1;
-  };
-  struct EsInput {
-    float x1, x2, y1, y2;
-  };
   struct EsFilter {
-    EsInput first;     ///< a / 256.
-    EsInput second;    ///< error / 256.
-    EsInput position;  ///< low-passed position.
+    sBiquadFilter first;     ///< a / 256 through the high-pass.
+    sBiquadFilter second;    ///< error / 256 through the high-pass.
+    sBiquadFilter position;  ///< through the low-pass.
     float energy1, energy2;
     float previousPosition;
-    uint32_t crossings[4];  ///< above upper, below lower, into upper band, into lower band.
+    /// 0 above upper, 1 below lower, 2 into the upper band, 3 into the lower band.
+    uint32_t crossings[4];
   };
   struct Orders {
-    int modes;
-    int observer;
-    int controller;
-    int full;
+    int modes;       ///< 1 or 2.
+    int observer;    ///< 2 per mode.
+    int controller;  ///< observer + the integrator.
+    int full;        ///< controller + 2 with the notch.
   };
   struct MatrixForm {
     float lastReference, lastPosition;
     float x[kTilvarMaxOrder];
     float lastOutput;
     float A[kTilvarMaxOrder][kTilvarMaxOrder];
-    float B[kTilvarMaxOrder][2];
+    float B[kTilvarMaxOrder][2];  ///< reference, position.
     float C[kTilvarMaxOrder];
     float D[2];
   };
@@ -294,34 +276,35 @@ class COisControllerLoad : public CObject {
   };
   struct Dob {
     sTilvarDobParams params;
-    float plantRoots[2][2];           ///< Discrete poles without inner loop (re, im).
-    float plantRootsInnerLoop[3][2];  ///< With inner loop.
-    Biquad inversePlant;
-    Bicube inversePlantInnerLoop;
-    Lead innerLoopLead;
-    Lead antiDamping[2];
-    Lead lowPass;
-    float lastOutputs[3];
+    sBiquadPoles plantRoots;
+    sBicubePoles plantRootsInnerLoop;
+    sBiquadFilter inversePlant;
+    sBicubeFilter inversePlantInnerLoop;
+    sLeadFilter innerLoopLead;
+    sLeadFilter antiDamping[2];
+    sLpf1Tustin lowPass;
+    float lastOutputs[3];  ///< The drives of the last three steps, newest first.
     float estimate;
     uint8_t ready;
+    uint8_t leadOn[2];
   };
   struct Zir {
     sTilvarZirParams params;
-    Biquad reference[2];
-    Lead leads[3];  ///< first, second, inner-loop.
+    sBiquadFilter reference[2];
+    sLeadFilter leads[3];  ///< first, second, inner-loop.
+    uint8_t leadOn[3];
     float positionGain, velocityGain, accelerationGain;
     float lastTemperature;
     float slewReference;
     uint8_t slewStarted;
     float p, velocity, acceleration;
-    float y1, y2;
   };
   struct SafeState {
     uint8_t configured;
     float lastOutput;
     float estimate;
     float secondEstimate;
-    float filterX1, filterY1;
+    float previousPosition, previousFiltered;
     float modal[2];
     float decay;
     int32_t mode;
@@ -329,14 +312,36 @@ class COisControllerLoad : public CObject {
     int32_t rest;
     float entryOutput;
     uint8_t clampStart;
-    float filter[3];  ///< 0.1358, 0.1358, -0.7285.
+    float filter[3];  ///< b0, b1, a1 of the position filter.
     float clampDistance;
     float A[2][2];
     float B[2];
     float C[2];
     uint8_t useSecondEstimate;
-    uint8_t entered;
   };
+
+  // Loading and design (ois_load_design.cpp).
+  int SelectBin(const sTilvarControllerParams& set, const sNVMUpdateParams* nvm) const;
+  void computeControllerMatrices();
+  void BuildNotch();
+  // Adaptation to the module (ois_load_adaptation.cpp).
+  bool AdaptFirstFrequency(const sNVMUpdateParams& nvm, bool plausible, float fEstimate);
+  bool AdaptFirstQ(const sNVMUpdateParams& nvm, bool plausible, float qEstimate, bool& known);
+  bool AdaptSecondFrequency(const sNVMUpdateParams& nvm);
+  bool AdaptSecondQ(const sNVMUpdateParams& nvm);
+  bool AdaptQWithoutInnerLoop(const sNVMUpdateParams& nvm, bool firstQKnown);
+  bool InnerLoopModes() const { return innerLoop.enabled != 0; }
+  // Feed-forward and disturbance observer (ois_load_feedforward.cpp).
+  void initializeZIR(const sNVMUpdateParams* nvm);
+  void initializeDOB(const sNVMUpdateParams* nvm);
+  void ComputeTemperatureModel(float temperature);
+  void ShapeReference(float reference);
+  float RunDisturbanceObserver(float input, float u);
+  float FeedForward();
+  // Steps (ois_load_steps.cpp).
+  bool EnterStep(uint32_t method, uint32_t unconfiguredFlag, float& reference, float& drive);
+  float runBlocksLQI(float reference, float position, float& error);
+  void TrackSafeState(float drive, float position);
 
   uint32_t state = kNotConfigured;
   const char* setName = "";

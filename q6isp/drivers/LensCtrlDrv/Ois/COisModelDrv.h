@@ -27,7 +27,7 @@ enum eLCOpticalImageStabilizationMode : uint32_t;
 
 /// Which stabiliser controller runs: 0-8 the fixed-coefficient pairs, 9-25 the load-model
 /// controllers with a parameter set each (20-25 with the device's inner loop).
-enum eOpticalImageStabilizatioController : int32_t {
+enum eOpticalImageStabilizatioController : uint32_t {
   kOisControllerLQGv14 = 0,
   kOisControllerLQGv15 = 1,
   kOisControllerLQGv16 = 2,

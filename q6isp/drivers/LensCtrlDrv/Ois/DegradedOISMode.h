@@ -166,15 +166,13 @@ class DegradedOISMode : public CObject {
   static DegradedOISModeConfigParams Defaults();
 
  private:
-  struct Axis;
-
   void OffsetInputs(float& x, float& y);
-  void TakeRates(float x, float y, float& rateX, float& rateY);
+  void Sample(float x, float y, const DegradedOISModeInputs& in);
   bool UpdateStatistics();
   void UpdateSpreads();
   void StartEpisode(float x, float y);
   void ChooseBias();
-  void Correct(float x, float y, float rateX, float rateY, const DegradedOISModeInputs& in);
+  void Correct(float x, float y, float rateX, float rateY);
 
   DegradedOISModeConfigParams config{};
   float samplePeriod = 0, inverseN = 0, inverseNMinus1 = 0;
