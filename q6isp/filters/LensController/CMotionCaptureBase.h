@@ -52,6 +52,14 @@ class CMotionCaptureBase : public CFilter {
   static inline uint32_t noInstanceDuringChecking = 0;
   static inline uint32_t noMcStarted = 0;
 
+  /// Property ids that `PropertyWrite` runs on the caller's task rather than posting them.
+  static constexpr uint32_t kFirstCallerProperty = 2309, kLastCallerProperty = 2315;
+
+ protected:
+  /// Runs property `id` (kFirstCallerProperty to kLastCallerProperty) on the caller's task.
+  virtual int PropertyOnCallerTask(uint32_t /*id*/, uint32_t /*value*/) { return 0; }
+
+ public:
   /// The commands that the public operations post.
   enum Command : int {
     kStartCapture = 0,
