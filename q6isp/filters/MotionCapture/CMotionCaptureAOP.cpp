@@ -177,8 +177,7 @@ void CMotionCaptureAOP::BufferProcessor(size_t input, std::span<CBuffer*> buffer
       } else if (CIOPRingBuffer* writer =
                      pAopRingBufferWriterLoop[CISP_CMD_AOPISP_ENDPOINT_TYPE_MOTIONDATA]) {
         ResourceGuard guard(motionWriterLock_);
-        (void)writer->WriteMessage(std::as_bytes(std::span(record.raw)),
-                                   spu::camera_link::key::kMotion);
+        (void)writer->WriteMessage(std::as_bytes(record.raw()), spu::camera_link::key::kMotion);
       }
     }
     buffer->Release();

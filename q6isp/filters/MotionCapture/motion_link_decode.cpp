@@ -87,7 +87,7 @@ void CMotionCaptureAOP::DecodeSample(const std::byte* bytes, size_t available, u
     procOutput(record, lastSequence_);
   } else {
     record.packType = kMotionPackRaw;
-    std::memcpy(record.raw, &sample, sizeof record.raw);
+    std::memcpy(record.raw().data(), &sample, sMotionDataMeta::kRawSize);
     if (startReceiving > 0) procOutput(record, lastSequence_);
   }
   RestartNoMotionTimer();
