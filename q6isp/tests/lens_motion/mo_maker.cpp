@@ -42,6 +42,9 @@ int BindMotionCapture(LensMotionGraph& graph) {
     failed |= filter->BindOutput(n, graph.Pipe(pipe, kOutputDepth));
   }
   failed |= MoSink::instance->BindInput(0, graph.Pipe("MotionOut0", kOutputDepth));
+  // The graph starts its filters once they are bound.
+  failed |= filter->Start();
+  failed |= MoSink::instance->Start();
   return failed;
 }
 
