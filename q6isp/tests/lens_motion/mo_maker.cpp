@@ -1,10 +1,12 @@
 // The motion-capture filter as the graph makes and binds it: "MotionCaptureAOP" after the graph's
 // name, channel count + 4 consumers ("MotionOut0" to "MotionOut3", then "Motion2LensController0"
 // to "...5"), its input "MotionIn" with the input pool, and the output pool of motion records.
-// "MoSink" stands in for the consumer of "MotionOut0" and keeps what it was given.
+// "MoSink" stands in for the consumer of "MotionOut0" and keeps what it was given. The
+// video-stabilisation driver of channel 0 is made as algorithm control will.
 #include <cstdio>
 #include <cstring>
 
+#include "q6isp/drivers/VIS/CVisCtrlDrv.h"
 #include "q6isp/service/MotionCaptureAOP/CMotionCaptureAOP.h"
 #include "q6isp/tests/lens_motion/lens_motion_graph.h"
 #include "q6isp/tests/lens_motion/mo_sink.h"
@@ -23,6 +25,8 @@ int MakeMotionCapture(LensMotionGraph&) {
   auto* filter =
       new CMotionCaptureAOP(name, Graph(), CMotionCaptureAOP::kPriority, kConsumers, false);
   new MoSink(Graph());
+  // Algorithm control's stabilisation driver of channel 0.
+  new CVisCtrlDrv("VisCtrlDrv0", Graph(), 0);
   return filter == CMotionCaptureAOP::instance ? 0 : -1;
 }
 

@@ -245,3 +245,41 @@ TEST_F(MotionLink, HalvexCommandsAndPresenceStates) {
 }
 
 }  // namespace
+
+namespace {
+
+float WordFloat(uint64_t word) { return std::bit_cast<float>(static_cast<uint32_t>(word)); }
+
+using VideoStabilisation = lens_motion::LensMotionScenario;
+
+// 1280 × 720 to 1152 × 648 at 30 fps: six samples, row step 32, margins 64 and 36, 21 warps, zoom
+// 1.1. Without motion every warp is the pure zoom about (639.5, 359.5); programmed, shifted by the
+// margins.
+TEST_F(VideoStabilisation, WithoutMotionTheWarpsAreThePureZoomShiftedByTheMargins) {
+  Boot();
+  ASSERT_EQ(Step("movisrst"), 0u);
+  ASSERT_EQ(Step("movisset", 1), 0u);
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(Step("movis"), 0u);
+    EXPECT_EQ(Step("moviswrd", 0), 4u);
+    EXPECT_EQ(Step("moviswrd", 1), 21u);
+    const double s = 1.0 / 1.1;
+    const double section[9] = {s, 0, 639.5 * (1 - s), 0, s, 359.5 * (1 - s), 0, 0, 1};
+    for (int e = 0; e < 9; ++e) EXPECT_NEAR(WordFloat(Step("moviswrd", 2 + e)), section[e], 1e-4);
+    EXPECT_NEAR(WordFloat(Step("moviswrd", 2 + 20 * 9 + 2)), 58.136364, 1e-4) << "the last warp";
+    EXPECT_EQ(Step("movisdbg", 0), 4u);
+    EXPECT_EQ(Step("movisdbg", 1), 1u) << "enabled, no dump";
+
+    const uint64_t call = Step("rgwcnt") - 1;
+    EXPECT_EQ(Step("rgwargs", call), 21u | 32u << 16 | uint64_t{1} << 42);
+    EXPECT_EQ(Step("rgwin", call), 1280u | uint64_t{720} << 32);
+    EXPECT_EQ(Step("rgwout", call), 1152u | uint64_t{648} << 32);
+    EXPECT_NEAR(WordFloat(Step("rgwmat", call, 0, 0)), s, 1e-4);
+    EXPECT_NEAR(WordFloat(Step("rgwmat", call, 0, 2)), 116.318182, 1e-3);
+    EXPECT_NEAR(WordFloat(Step("rgwmat", call, 20, 5)), 65.409091, 1e-3);
+    board.RunFor(std::chrono::milliseconds(33));
+  }
+}
+
+}  // namespace
