@@ -65,6 +65,38 @@ class CAutoFocusDevice : public CDeviceDriverPeripheral {
   [[nodiscard]] float CorrectForTempTo25(double value, double temperature) const;
   [[nodiscard]] float CorrectForTempFrom25(double value, double temperature) const;
 
+  // What the lens control driver reads and sets of its focus device; not virtual.
+  /// The device has an absolute position sensor (closed-loop capable).
+  [[nodiscard]] bool HasPositionSensor() const { return apsPresent != 0; }
+  /// Its sensors are read without a completion: the lens control signals itself every tick.
+  [[nodiscard]] bool IsPolled() const { return polled != 0; }
+  /// The semaphore that a completed position read signals; 0 leaves the device's own.
+  void I2CEventSemaphoreSet(long semaphore) { i2cEventSemaphore = semaphore; }
+  [[nodiscard]] long I2CEventSemaphoreGet() const { return i2cEventSemaphore; }
+  /// The position the host last asked for, before any mapping (0 to 255).
+  void RequestedPositionSet(uint16_t position) { requestedPosition = position; }
+  [[nodiscard]] uint16_t RequestedPositionGet() const { return requestedPosition; }
+  /// The closed-loop range ends, APS units.
+  void APSGetLinearEnds(int* top, int* bottom) const {
+    if (top != nullptr) *top = linearTop;
+    if (bottom != nullptr) *bottom = linearBottom;
+  }
+  /// 1: the second focus Hall value counts negatively.
+  [[nodiscard]] uint8_t SensorPolarityGet() const { return sensorPolarity; }
+  /// The two reference focus positions, 1/256 units.
+  [[nodiscard]] int32_t ReferencePositionGet(size_t index) const {
+    return index < 2 ? referencePosition[index] : 0;
+  }
+  void OpticalOffsetSet(int32_t offset) { opticalOffset = offset; }
+  [[nodiscard]] int32_t OpticalOffsetGet() const { return opticalOffset; }
+  // The position system's switches: closed loop (APS) and gravity-compensated open loop.
+  void ApsAvailableSet(bool on) { apsPresent = on ? 1 : 0; }
+  void GcolAvailableSet(bool on) { gcolPresent = on ? 1 : 0; }
+  [[nodiscard]] bool HasGcol() const { return gcolPresent != 0; }
+  /// The device runs an inner loop of its own that the position system programs.
+  [[nodiscard]] bool SupportsInnerLoop() const { return innerLoopPresent != 0; }
+  void InnerLoopAvailableSet(bool on) { innerLoopPresent = on ? 1 : 0; }
+
   // Slots 3-24 keep the order of the peripheral base.
   int Info() const override;
   uint32_t Reset() override;
@@ -253,4 +285,14 @@ class CAutoFocusDevice : public CDeviceDriverPeripheral {
   uint8_t powerRails[kPowerRailBytes];
   CAutoFocusDeviceInfoGet deviceInfo = {};
   uint64_t powerDeviceId = ~uint64_t{0};
+  // Lens control's view.
+  uint8_t apsPresent = 0;
+  uint8_t gcolPresent = 0;
+  uint8_t innerLoopPresent = 0;
+  uint8_t polled = 0;
+  uint8_t sensorPolarity = 1;
+  uint16_t requestedPosition = 0;
+  long i2cEventSemaphore = 0;
+  int32_t referencePosition[2] = {0, 0};
+  int32_t opticalOffset = 0;
 };

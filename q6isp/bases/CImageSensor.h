@@ -352,6 +352,10 @@ class CImageSensor : public CDeviceDriverPeripheral {
 
   uint32_t EventCounterGet() const { return eventCounter; }
   const sCImageSensorModuleInfo& ModuleRecordGet() const { return *moduleRecord; }
+  /// The module is synchronised for factory focus: lens control re-applies a position after a
+  /// run-mode change.
+  [[nodiscard]] bool FactoryAFSyncGet() const { return factoryAfSync != 0; }
+  void FactoryAFSyncSet(bool on) { factoryAfSync = on ? 1 : 0; }
 
  protected:
   /// A count of settings and the selected one.
@@ -434,4 +438,7 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint8_t hdrCapable = 0;
   uint8_t lineInterleaveCount = 0;
   uint16_t lensShadingOffset = 0;
+
+ private:
+  uint8_t factoryAfSync = 0;
 };

@@ -17,6 +17,9 @@ class COisDevice : public CAutoFocusDevice {
   COisDevice(const char* name, CObject* parent, CSMBusController* controller,
              unsigned long address);
 
+  /// The device runs an inner position loop of its own (lens control makes its state machine).
+  [[nodiscard]] bool SupportsInnerLoop() const { return innerLoopSupported != 0; }
+
   /// The context lands in the stabiliser's own member, not the focus base's.
   void ApsContextSet(void* context) override;
 
@@ -59,6 +62,7 @@ class COisDevice : public CAutoFocusDevice {
   int16_t oisLastTemperature = 0;
   uint32_t oisState = 0;
   uint8_t oisFlag = 0;
+  uint8_t innerLoopSupported = 0;
 
  private:
   void* oisContext = nullptr;

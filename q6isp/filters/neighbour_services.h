@@ -354,32 +354,9 @@ class CAlgoControlBESProc : public CAlgoControlProcBase {
                          unsigned int sequence);
 };
 
-// The lens-control and distortion drivers, as algorithm control and the depth engine call them.
-
-class CVisCtrlDrv {
- public:
-  /// Run from algorithm control's back-end set-up.
-  void Process(unsigned long channel);
-};
-
-class CDistDrv {
- public:
-  /// Pixel size, extrinsic calibration, focal length in pixels and the record.
-  const void* GetDistortionStatic();
-};
-
-class CDistMultiDrv : public CDistDrv {
- public:
-  static CDistMultiDrv* ms_distMultiDrv;
-  /// 0x7FFFFFFF: none.
-  unsigned int ChannelToDistCamIdx(unsigned long channel);
-  unsigned int GetFirstPairByCamLensType(unsigned int camera, unsigned int lens,
-                                         bool instantiatedOnly);
-  void* NewStaticGDCTable(unsigned int pair);
-  void* GetStaticGDCMemTable(unsigned int pair);
-  void StaticGDCTableDone(unsigned int pair);
-  void* GetGDCMemTable(unsigned int pair);
-};
+// The lens-control and distortion drivers that algorithm control and the depth engine call are
+// declared with their code: `CVisCtrlDrv` in q6isp/drivers/VIS/CVisCtrlDrv.h, `CDistDrv` and
+// `CDistMultiDrv` in q6isp/drivers/Distortion.
 
 // The depth engine.
 
@@ -404,8 +381,9 @@ class CPDEProc {
   int SDoFGenerateRearPceCalib(unsigned long channel);
 };
 
-/// The singular value decomposition of the n × n matrix a, n from 1 to 9: s the values, u and v
-/// the vectors; larger n returns an error code.
+/// The singular value decomposition a = U·S·Vᵀ of the n × n matrix a, n from 1 to 9: column-major
+/// `a` (left unchanged), `u` = U and `v` = Vᵀ column-major, `s` the values in descending order.
+/// 0, or -1 for n outside 1 to 9.
 long svd_os(long n, double* a, double* u, double* s, double* v);
 
 // The vision filters and the neural-engine client.

@@ -69,7 +69,26 @@ namespace type {
 inline constexpr uint16_t kPing = 0, kPingReply = 128, kMotionSample = 200, kScannerState = 234,
                           kFaceDepthData = 231;
 inline constexpr uint16_t kI2cRead = 32, kI2cWrite = 33;
+
+// The camera's requests and the hub's replies; a reply is its request's type with the reply bit.
+inline constexpr uint16_t kMotionRateSet = 4, kMotionRateGet = 10;
+inline constexpr uint16_t kMotionRateSetReply = 132, kMotionRateGetReply = 138;
+inline constexpr uint16_t kI2cReadReply = 160, kI2cWriteReply = 161;
+/// On the face-depth link: projector command c (0 to 3) is type 32 + c, answered by 160 + c.
+inline constexpr uint16_t kHalvexCommand = 32, kHalvexCommandReply = 160;
+inline constexpr uint16_t kHalvexSubscribeReportReply = 160, kHalvexUnsubscribeReportReply = 161,
+                          kHalvexSubscribeDetectionReply = 162,
+                          kHalvexUnsubscribeDetectionReply = 163;
+inline constexpr uint16_t kHalvexMessage = 196;
 }  // namespace type
+
+/// Word 2 of every record that the camera writes on a link: the hub routes by it, and a link's
+/// endpoint answers to its service's index (the first index plus its row in the service table).
+namespace key {
+inline constexpr uint32_t kMotion = 0x10000008;   ///< "tilvar", the motion link.
+inline constexpr uint32_t kHalvex = 0x10000009;   ///< "isphalvex", the face-depth link.
+inline constexpr uint32_t kControl = 0x1000000A;  ///< "ispcontrol", the control link.
+}  // namespace key
 
 namespace property {
 inline constexpr uint32_t kStreaming = 208, kRings = 211, kMotionRate = 212, kMotionRateRead = 213,

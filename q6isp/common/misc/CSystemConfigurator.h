@@ -125,6 +125,9 @@ class CSystemConfigurator : public CObject {
   virtual sMCacheStream& MCacheStreamGet(uint32_t stream) = 0;
   /// Advanced once by each engine apply step that tags a DMA of the rotating stream (1).
   uint8_t mcacheRotationCounter = 0;
+  /// Which local tone-mapping driver the LTM filter runs: the current generation's filter sets it
+  /// to 1 when it is made, and its property 0x202 stores and reads it.
+  uint32_t ltmSelection = 0;
 
   /// Whether the board's ISP has the optional hardware block `block`.
   virtual bool IsHWBlockSupported(uint32_t /*block*/) { return false; }

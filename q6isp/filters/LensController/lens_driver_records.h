@@ -17,15 +17,18 @@ struct sInnerLoopNotchParams {
 static_assert(sizeof(sInnerLoopNotchParams) == 20 &&
               offsetof(sInnerLoopNotchParams, coefficient) == 4);
 
-/// The inner-loop parameters of one axis.
+/// The inner-loop parameters of one axis, as a position controller hands them to the lens-control
+/// driver, which programs the actuator's inner loop from them.
 struct sInnerLoopParams {
-  uint32_t leading;  ///< Not read by the drivers.
-  float gain;        ///< Stored Q14 in 19 bits.
-  float second;      ///< Stored Q18 in 19 bits.
+  uint8_t enabled;  ///< Not read by the drivers.
+  uint8_t reserved[3];
+  float gain;    ///< Stored Q14 in 19 bits.
+  float second;  ///< The loop filter's coefficient k; stored Q18 in 19 bits.
   sInnerLoopNotchParams notch1;
   sInnerLoopNotchParams notch2;
 };
-static_assert(sizeof(sInnerLoopParams) == 52 && offsetof(sInnerLoopParams, notch1) == 12 &&
+static_assert(sizeof(sInnerLoopParams) == 52 && offsetof(sInnerLoopParams, gain) == 4 &&
+              offsetof(sInnerLoopParams, second) == 8 && offsetof(sInnerLoopParams, notch1) == 12 &&
               offsetof(sInnerLoopParams, notch2) == 32);
 
 /// Filled by the thermal-shutdown detection before it asks a driver for its status.

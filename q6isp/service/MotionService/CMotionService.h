@@ -4,9 +4,13 @@
 // caller tests first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vrn/core/CObject.h"
+
+/// The motion-capture filter's decoded record, 168 bytes.
+struct sMotionDataMeta;
 
 /// The device attitude: a unit quaternion, scalar first.
 struct _sQuaternion {
@@ -14,11 +18,23 @@ struct _sQuaternion {
 };
 static_assert(sizeof(_sQuaternion) == 32);
 
-/// The latest presence-scan state, as message type 1 carries it.
+/// A presence-scan state as the always-on processor reports it: the service keys its histories on
+/// the time and the message type; the other bytes pass through unchanged.
 struct sBrevantState {
-  uint32_t messageType;
-  uint32_t detectionMode;  ///< 3: a presence scan is running.
-  uint64_t timestamp;      ///< ISP time code of the report.
+  uint64_t timestamp;  ///< ISP time code of the report.
+  uint16_t state;      ///< Bit 4: the phone is in a pocket.
+  uint8_t reserved10[4];
+  uint8_t messageType;    ///< eMotionCaptureBrevantMessageType: 0 report, 1 detection mode.
+  uint8_t detectionMode;  ///< 3: a presence scan is running.
+  uint8_t reserved16[8];
+};
+static_assert(sizeof(sBrevantState) == 24 && offsetof(sBrevantState, state) == 8 &&
+              offsetof(sBrevantState, messageType) == 14);
+
+/// `sBrevantState::messageType`.
+enum eMotionCaptureBrevantMessageType : uint8_t {
+  kBrevantMessageReport = 0,
+  kBrevantMessageDetectionMode = 1,
 };
 
 class CMotionService : public CObject {
@@ -33,6 +49,26 @@ class CMotionService : public CObject {
   int GetQuaternionByTs(uint64_t timestamp, _sQuaternion& attitude, bool allowLatest);
   /// The latest state of `messageType` (1); 0 when there is one.
   int GetLatestBrevantState(sBrevantState& state, uint32_t messageType);
+
+  // The motion history: decoded records by index, counted from construction or the last Reset.
+  // A record is valid when its packType is 2. Results are 0 for success and -1 for failure.
+
+  /// Empties the motion history; the presence-scan states stay.
+  void Reset();
+  /// Appends a copy of the record; always 0.
+  int AddMotionData(const sMotionDataMeta& record);
+  /// The records around `timestamp` (0: the newest): lower's time stamp <= it <= upper's, equal
+  /// ones giving lower = upper. With `allowLatest` set a time after the newest record gives lower
+  /// = the newest, upper = 0 and leaves the flag set; otherwise the flag comes back clear.
+  int GetIndexByTs(uint64_t timestamp, uint64_t& lower, uint64_t& upper, bool& allowLatest);
+  /// True and the newest record's index while the history holds one.
+  bool GetLatestIndex(uint64_t& index);
+  /// The stored record at `index` while it is readable and valid, else null. No copy: a reader
+  /// must be done with it before the writer has appended 20 more.
+  const sMotionDataMeta* GetRawMotionDataByIndex(uint64_t index);
+  /// Stores the state in the history of its message type (0, or any other); -1 and not stored
+  /// when its time is not newer than the newest state of that type.
+  int AddBrevantState(const sBrevantState& state);
 
   static inline CMotionService* instance = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CDervoAETracking.h"
+#include "q6isp/service/CServices.h"
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "q6isp/tests/support/CTuningParamServiceDouble.h"
@@ -75,8 +76,6 @@ struct MotionSample {
 };
 
 constinit History<MotionSample, 64> motion_samples;
-constinit std::array<uint32_t, kChannels> aps_modes{};
-constinit std::array<History<_sLenPositionZ, 32>, kChannels> lens_moves{};
 constinit std::array<std::optional<sSensorNoiseModel>, kChannels> noise_models{};
 constinit std::array<sProcWindowSize, kProcWindowSizeLast + 1> window_sizes = [] {
   std::array<sProcWindowSize, kProcWindowSizeLast + 1> sizes{};
@@ -121,6 +120,7 @@ _sQuaternion Slerp(const _sQuaternion& q0, _sQuaternion q1, double f) {
 void CreateFocusServiceDoubles(CObject* parent) {
   CMotionService::instance = new CMotionService("MotionService", parent);
   CLensService::instance = new CLensService("LensService", parent);
+  lens::CreateHistories();
   CNoiseModel::instance = new CNoiseModel("NoiseModel", parent);
   CProcWindowService::instance = new CProcWindowService("ProcWindowService", parent);
   CROIService::instance = new CROIService("ROIService", parent);
@@ -149,15 +149,6 @@ bool Inject(uint64_t timestamp, const float gravity[3], const _sQuaternion& atti
 }
 void Clear() { motion_samples.Clear(); }
 }  // namespace motion
-
-namespace lens {
-void ApsRunModeSet(uint32_t channel, uint32_t mode) {
-  if (channel < kChannels) aps_modes[channel] = mode;
-}
-bool AddZ(uint32_t channel, const _sLenPositionZ& record) {
-  return channel < kChannels && lens_moves[channel].Add(record);
-}
-}  // namespace lens
 
 namespace noise {
 void ModelSet(uint8_t camera, const sSensorNoiseModel& model) {
@@ -223,30 +214,8 @@ int CMotionService::GetQuaternionByTs(uint64_t timestamp, _sQuaternion& attitude
 
 int CMotionService::GetLatestBrevantState(sBrevantState&, uint32_t) { return -1; }
 
-bool CLensService::FocalLengthLatestGet(uint32_t, sLensFocalLengthEntry&) { return false; }
-
-uint32_t CLensService::GetApsRunMode(uint32_t channel) {
-  return channel < kChannels ? aps_modes[channel] : 0;
-}
-
-/// Without a lens calibration, the code is the position.
-int CLensService::GetLenPosition(float& position, uint32_t channel, uint32_t dacCode, float) {
-  if (channel >= kChannels) return -1;
-  position = static_cast<float>(std::min<uint32_t>(dacCode, 255));
-  return 0;
-}
-
-int CLensService::GetLenZIndexByTs(uint64_t timestamp, uint64_t& lower, uint64_t& upper,
-                                   bool& allowLatest, uint32_t channel) {
-  if (channel >= kChannels) return -1;
-  return lens_moves[channel].Bracket(timestamp, lower, upper, allowLatest) ? 0 : -1;
-}
-
-int CLensService::GetLenZByIndex(uint64_t index, _sLenPositionZ& record, uint32_t channel) {
-  if (channel >= kChannels || !lens_moves[channel].Holds(index)) return -1;
-  record = lens_moves[channel].At(index);
-  return 0;
-}
+/// Every channel of the test images is rear-facing.
+uint32_t CServices::GetCameraOrientationByChannelId(uint64_t) { return 0; }
 
 const sSensorNoiseModel* CNoiseModel::SensorNoiseModelGet(uint8_t camera) {
   return camera < kChannels && noise_models[camera] ? &*noise_models[camera] : nullptr;

@@ -32,6 +32,8 @@ void Clear();
 }  // namespace motion
 
 namespace lens {
+/// Makes the lens service's histories and lock; the first use does it otherwise.
+void CreateHistories();
 void ApsRunModeSet(uint32_t channel, uint32_t mode);
 /// Appends to the channel's move history; false when not newer than the newest entry.
 bool AddZ(uint32_t channel, const _sLenPositionZ& record);

@@ -43,26 +43,84 @@ TEST(FocusServiceDoubles, MotionHasNoSampleUntilOneIsInjected) {
   motion::Clear();
 }
 
-TEST(FocusServiceDoubles, LensHistoryBracketsTimesAndForgetsOldEntries) {
+TEST(FocusServiceDoubles, LensMoveHistoryKeepsTheNewestWindowAndBracketsTimes) {
   CLensService service("LensService", nullptr);
-  for (uint64_t i = 0; i < 40; ++i) {
+  // Capacity 1024, guard 20: of 1,100 moves only the newest 1,003 (indices 97 to 1,099) are read.
+  for (uint64_t i = 0; i < 1100; ++i) {
     ASSERT_TRUE(
         lens::AddZ(1, {.startPosition = static_cast<uint16_t>(i), .timestamp = 100 * (i + 1)}));
   }
-  uint64_t lower = 0, upper = 0;
-  bool latest = false;
-  EXPECT_EQ(service.GetLenZIndexByTs(3550, lower, upper, latest, 1), 0);
-  EXPECT_EQ(lower, 34u);
-  EXPECT_EQ(upper, 35u);
+  EXPECT_FALSE(lens::AddZ(1, {.timestamp = 110000})) << "not newer than the newest";
   _sLenPositionZ record{};
-  EXPECT_EQ(service.GetLenZByIndex(34, record, 1), 0);
-  EXPECT_EQ(record.startPosition, 34);
-  EXPECT_EQ(service.GetLenZByIndex(7, record, 1), -1) << "overwritten";
-  EXPECT_EQ(service.GetLenZIndexByTs(500, lower, upper, latest, 1), -1) << "no longer held";
-  EXPECT_EQ(service.GetLenZIndexByTs(100, lower, upper, latest, 0), -1) << "another channel";
-  EXPECT_EQ(service.GetApsRunMode(1), 0u);
-  lens::ApsRunModeSet(1, 6);
-  EXPECT_EQ(service.GetApsRunMode(1), 6u);
+  EXPECT_EQ(service.GetLenZByIndex(97, record, 1), 0);
+  EXPECT_EQ(record.startPosition, 97);
+  EXPECT_EQ(service.GetLenZByIndex(96, record, 1), -1) << "behind the readable window";
+  EXPECT_EQ(service.GetLenZByIndex(1100, record, 1), -1) << "not written yet";
+
+  struct Case {
+    uint64_t ts;
+    bool latest;
+    int result;
+    uint64_t lower, upper;
+    bool latestAfter;
+  };
+  const Case cases[] = {
+      {0, false, 0, 1099, 1099, false},       // now: the newest
+      {9800, false, 0, 97, 97, false},        // the oldest readable, exactly
+      {9700, true, -1, 0, 0, false},          // overwritten in effect
+      {50050, false, 0, 499, 500, false},     // between two moves
+      {50000, false, 0, 499, 499, false},     // on one
+      {110000, false, 0, 1099, 1099, false},  // the newest, exactly
+      {200000, false, -1, 0, 0, false},       // after the newest, not allowed
+      {200000, true, 0, 1099, 0, true},       // allowed: the newest, upper 0
+  };
+  for (const Case& c : cases) {
+    uint64_t lower = 0, upper = 0;
+    bool latest = c.latest;
+    ASSERT_EQ(service.GetLenZIndexByTs(c.ts, lower, upper, latest, 1), c.result) << c.ts;
+    if (c.result != 0) continue;
+    EXPECT_EQ(lower, c.lower) << c.ts;
+    EXPECT_EQ(upper, c.upper) << c.ts;
+    EXPECT_EQ(latest, c.latestAfter) << c.ts;
+  }
+  EXPECT_EQ(service.GetLenZByIndex(0, record, 6), -1) << "no channel 6";
+}
+
+TEST(FocusServiceDoubles, ASingleLensMoveIsFoundOnlyExactlyOrAsTheLatest) {
+  CLensService service("LensService", nullptr);
+  ASSERT_TRUE(lens::AddZ(2, {.startPosition = 5, .timestamp = 1000}));
+  uint64_t lower = 9, upper = 9;
+  bool latest = false;
+  EXPECT_EQ(service.GetLenZIndexByTs(2000, lower, upper, latest, 2), -1);
+  EXPECT_EQ(service.GetLenZIndexByTs(500, lower, upper, latest, 2), -1);
+  latest = true;
+  EXPECT_EQ(service.GetLenZIndexByTs(500, lower, upper, latest, 2), -1) << "older";
+  EXPECT_EQ(service.GetLenZIndexByTs(2000, lower, upper, latest, 2), 0);
+  EXPECT_EQ(lower, 0u);
+  EXPECT_EQ(upper, 0u);
+  EXPECT_TRUE(latest);
+  EXPECT_EQ(service.GetLenZIndexByTs(1000, lower, upper, latest, 2), 0);
+  EXPECT_FALSE(latest);
+}
+
+TEST(FocusServiceDoubles, RunModesMapToTheirPositionSystemTypes) {
+  CLensService service("LensService", nullptr);
+  // Modes 1 to 9 give {2, 1, 2, 1, 0, 2, 2, 0, 1}; any other mode 0.
+  const uint32_t types[] = {0, 2, 1, 2, 1, 0, 2, 2, 0, 1, 0};
+  for (uint32_t mode = 0; mode < std::size(types); ++mode) {
+    lens::ApsRunModeSet(3, mode);
+    EXPECT_EQ(service.GetApsRunMode(3), mode);
+    EXPECT_EQ(service.GetApsType(3), types[mode]) << mode;
+  }
+  lens::ApsRunModeSet(6, 1);
+  EXPECT_EQ(service.GetApsRunMode(6), 0u) << "no channel 6";
+  service.SetLogicalOLPosFromDAC(3, 812);
+  EXPECT_EQ(service.GetLogicalOLPosFromDAC(3), 812);
+  const sLenCharacterizationData* data = service.GetLenCharacterizationData(3);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->lensCoefficients[1], 2742.1f) << "the built-in default";
+  EXPECT_EQ(data->gravityFactor, 36.67f);
+  EXPECT_EQ(service.GetLenCharacterizationData(6), nullptr);
 }
 
 TEST(FocusServiceDoubles, NoiseModelAndWindowAnswerWhatWasSet) {

@@ -73,7 +73,9 @@ void IspTimer::Write(uint32_t offset, uint32_t value) {
       // With the external trigger selected only an edge of the source starts the count; a write
       // of the control word keeps a count that runs and restarts it from 0 with kClear.
       const bool starts = !kExternalTrigger.in(reg(kConfig));
-      return Run(count, kEnable.in(value) && (counting_ || starts));
+      const bool counting = kEnable.in(value) && (counting_ || starts);
+      if (counting && (!counting_ || kClear.in(value))) NoteStart();
+      return Run(count, counting);
     }
     case kValue:
       return;
@@ -93,7 +95,18 @@ void IspTimer::ExternalTrigger(uint32_t source, bool falling) {
   const uint32_t config = reg(kConfig);
   if (!kEnable.in(reg(kControl)) || !kExternalTrigger.in(config)) return;
   if (kTriggerSource.in(config) != source || kTriggerEdge.in(config) != falling) return;
+  NoteStart();
   Run(0, true);
+}
+
+void IspTimer::NoteStart() {
+  const uint32_t target = reg(kTarget);
+  const uint64_t counts = target != 0 ? target : uint64_t{1} << 32;
+  starts_.push_back({.at = board_.now(),
+                     .target = target,
+                     .divisor = divisor(),
+                     .autoReload = kAutoReload.in(reg(kConfig)),
+                     .period = Duration(counts * divisor() * 1'000'000'000 / kClockHz)});
 }
 
 void IspTimer::Update() { line_.Set((reg(kInterruptStatus) & reg(kInterruptEnable)) != 0); }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "rig/board/board.h"
 #include "rig/board/device.h"
@@ -19,6 +20,16 @@ namespace rig::camera {
 
 class IspTimer {
  public:
+  /// A start of the count: from a stop, from an edge of the external trigger, or again from 0
+  /// with the clear bit while counting. `period` is what the target and divisor make of it.
+  struct Start {
+    Time at;
+    uint32_t target;
+    uint32_t divisor;  ///< The count's divisor, the register's value + 1.
+    bool autoReload;
+    Duration period;
+  };
+
   IspTimer(Board& board, Storage& storage, uint64_t base);
 
   uint32_t Read(uint32_t offset);
@@ -28,6 +39,9 @@ class IspTimer {
   Line& line() { return line_; }
   /// As after a loss of power.
   void Reset();
+  /// Every start since the board began or the last ClearStarts, oldest first.
+  const std::vector<Start>& starts() const { return starts_; }
+  void ClearStarts() { starts_.clear(); }
 
  private:
   uint32_t reg(uint32_t offset) const { return storage_.Peek32(base_ + offset); }
@@ -40,6 +54,7 @@ class IspTimer {
   void Schedule();
   void Expire();
   void Update();
+  void NoteStart();
 
   Board& board_;
   Storage& storage_;
@@ -50,6 +65,7 @@ class IspTimer {
   base::Ticks reaches_target_{};
   rig::Timer expiry_;
   Line line_;
+  std::vector<Start> starts_;
 };
 
 /// The four timers, at their place in the host interface block.

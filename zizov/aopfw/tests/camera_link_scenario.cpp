@@ -1,6 +1,7 @@
 // The camera links as the host places them and the camera (played here) uses them: ring
 // placement and its refusals, streaming, a ping and its reply, and the statistics.
 #include <cstring>
+#include <utility>
 
 #include "kernel/dev/wire/interrupt_id.h"
 #include "rig/hosts/aop/host_ring.h"
@@ -15,7 +16,7 @@ namespace {
 namespace link = spu::camera_link;
 
 constexpr uint32_t kLinkControl = 1;  // "tilvarcontrol" on "misc".
-constexpr uint32_t kMotionLinkIndex = 0x10000008;
+constexpr uint32_t kMotionLinkIndex = link::key::kMotion;
 constexpr uint32_t kRingSize = 0x4000;
 constexpr uint32_t kDoorbellOffset = 0x40, kDoorbellValue = 0x5A;
 constexpr uint32_t kInterruptLine = 21;
@@ -28,9 +29,9 @@ class CameraLinkScenario : public HubScenario {
     inbound = aop.host().Allocate(kRingSize);
   }
 
-  link::IspRingConfig Config() const {
+  link::IspRingConfig Config(uint32_t which = 0) const {
     link::IspRingConfig config{};
-    config.link = 0;
+    config.link = which;
     config.doorbell_address = 0x2'2B44'C000 + kDoorbellOffset;
     config.doorbell_value = kDoorbellValue;
     config.outbound_address = outbound.address;
@@ -43,12 +44,13 @@ class CameraLinkScenario : public HubScenario {
   AopHost::Reply Set(uint32_t property, const std::vector<std::byte>& value) {
     return hub().SetProperty("misc", kLinkControl, property, value);
   }
-  void Stream(bool on) {
-    const link::LinkValue value{0, on};
+  void Stream(bool on, uint32_t which = 0) {
+    const link::LinkValue value{which, on};
     ASSERT_EQ(Set(link::property::kStreaming, Bytes(value)).status, spu::kOk);
   }
   /// The camera's side: answers the hub's ping on the link's inbound ring and rings the hub.
-  void AnswerPing(const HostRing::Record& request, std::string_view data) {
+  void AnswerPing(const HostRing::Record& request, std::string_view data,
+                  uint32_t key = kMotionLinkIndex) {
     const SPUReportHeader asked = *base::Load<SPUReportHeader>(request.payload, 16);
     std::vector<std::byte> message(16 + sizeof(SPUReportHeader));
     message[0] = std::byte{SPUMessageHeader::kFormat};
@@ -62,7 +64,7 @@ class CameraLinkScenario : public HubScenario {
     message.resize(message.size() + 4);
     for (const std::byte b : Bytes(data)) message.push_back(b);
     HostRing ring(inbound.bytes);
-    ASSERT_TRUE(ring.Write(message, kMotionLinkIndex));
+    ASSERT_TRUE(ring.Write(message, key));
     aop.coprocessor().wrapper().Raise(kernel::wire::ExternalInterrupt(kInterruptLine));
   }
 
@@ -147,6 +149,38 @@ TEST_F(CameraLinkScenario, APingCrossesToTheCameraAndItsReplyIsKept) {
 
   Stream(false);
   EXPECT_EQ(hub().Call("misc", kLinkControl, link::command::kPing, ping).status, spu::kOffline);
+}
+
+// The camera writes each link's key as word 2 of its records: the hub's endpoint of the link must
+// answer to it, in both directions.
+TEST_F(CameraLinkScenario, EachLinkAnswersToTheKeyTheCameraWrites) {
+  struct Case {
+    link::Link which;
+    uint32_t key;
+  };
+  for (const Case c : {Case{link::Link::kMotion, link::key::kMotion},
+                       Case{link::Link::kControl, link::key::kControl},
+                       Case{link::Link::kFaceDepth, link::key::kHalvex}}) {
+    const uint32_t which = std::to_underlying(c.which);
+    SCOPED_TRACE(which);
+    outbound = aop.host().Allocate(kRingSize);
+    inbound = aop.host().Allocate(kRingSize);
+    ASSERT_EQ(Set(link::property::kRings, Bytes(Config(which))).status, spu::kOk);
+    Stream(true, which);
+    const std::vector<std::byte> ping = {std::byte(which), std::byte{'k'}};
+    ASSERT_EQ(hub().Call("misc", kLinkControl, link::command::kPing, ping).status, spu::kOk);
+    HostRing ring(outbound.bytes);
+    const std::optional<HostRing::Record> request = ring.Read();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->key, c.key);
+
+    AnswerPing(*request, "key", c.key);
+    board.RunFor(1ms);
+    const AopHost::Reply record =
+        hub().Call("misc", kLinkControl, link::command::kPingRecord, Bytes(uint8_t(which)));
+    ASSERT_EQ(record.status, spu::kOk);
+    EXPECT_EQ(base::Load<link::PingRecord>(record.payload)->length, 3u);
+  }
 }
 
 }  // namespace

@@ -158,7 +158,9 @@ CAutoFocusAD5844::CAutoFocusAD5844(const char* name, CObject* parent, CSMBusCont
                                                        : ad584x::kAddress),
       frameAddress_(static_cast<uint16_t>(registerAddress_ + 1)) {
   asyncSemaphore_ = static_cast<long>(CSemaphorePool::instance->Acquire());
-  // Device and stabiliser defaults.
+  // Device and stabiliser defaults: a position-sensing focus and stabiliser on one chip.
+  apsPresent = 1;
+  innerLoopSupported = row_.innerLoop ? 1 : 0;
   oisState = 1;
   ois_.autofocusDampingGel = 1;
   ois_.signHx[0] = 1;

@@ -131,9 +131,9 @@ int CAutoFocusAD5844::OisGetRawSensorMeasurement(short* wx, short* wy, bool read
 }
 
 int CAutoFocusAD5844::OisTriggerPositionRead() {
-  return static_cast<int>(busController->ReadAsync(frameAddress_, nullptr, 0, frame_.data(),
-                                                   row_.frameLength, asyncSemaphore_,
-                                                   kDefaultTimeout));
+  return static_cast<int>(busController->ReadAsync(
+      frameAddress_, nullptr, 0, frame_.data(), row_.frameLength,
+      i2cEventSemaphore != 0 ? i2cEventSemaphore : asyncSemaphore_, kDefaultTimeout));
 }
 
 ad584x::StabiliserPosition CAutoFocusAD5844::HallToPosition(float px, float py) const {

@@ -115,7 +115,24 @@ struct sAFMetaData {
   uint8_t lensSettle;  ///< The lens is still settling for this frame.
   uint8_t preFlashFocusRequest;
   uint8_t flashFocusRequest;
-  std::byte reserved1080[72];
+  // The focus movement's own fields. In a request they are the focus filter's; in a frame's record
+  // the focus movement keeps them (`position` is the request's target and the frame's lens
+  // position in effect, `lensRequest` and `focusRequestWord` the request and pending bits).
+  uint8_t afValid;              ///< A request was taken for the frame.
+  uint8_t afFlags;              ///< OR of the flag bytes of the requests taken.
+  uint8_t afForceFlag;          ///< The move is made in one step of the largest size.
+  uint8_t afExtraFrame;         ///< The move settles one frame later.
+  Le<uint32_t> afPositionId;    ///< The host's identifier of the position in effect.
+  Le<uint32_t> afStopPosition;  ///< Where the lens stood when the channel last stopped.
+  Le<uint16_t> afReferencePosition;
+  Le<uint16_t> afLargeMoveThreshold;  ///< Codes from `afReferencePosition`.
+  Le<uint32_t> afWindowEnd;           ///< Thousandths of the frame height.
+  Le<uint32_t> afMoveMode;            ///< 4: one more frame of settling.
+  Le<uint32_t> positionRequest;       ///< The position-request word; 0xFFFFFFFF at stream start.
+  uint8_t leadingFlag;      ///< Set: the record carries the focus section of the frame before.
+  uint8_t captureMode;      ///< 0 no focus, 5 and 6 no moves, 8 parked.
+  uint8_t focusContext[2];  ///< Kept by each frame when a request is copied in.
+  std::byte reserved1112[40];
 };
 static_assert(sizeof(sAFMetaData) == 1152);
 static_assert(
@@ -134,6 +151,13 @@ static_assert(
     offsetof(sAFMetaData, afWinOut) == 912 && offsetof(sAFMetaData, afWinTop) == 1048 &&
     offsetof(sAFMetaData, focusRoiNorm) == 1056 && offsetof(sAFMetaData, secondFlagWord) == 1064 &&
     offsetof(sAFMetaData, focusMode) == 1072 && offsetof(sAFMetaData, lensSettle) == 1077);
+static_assert(offsetof(sAFMetaData, afValid) == 1080 &&
+              offsetof(sAFMetaData, afPositionId) == 1084 &&
+              offsetof(sAFMetaData, afReferencePosition) == 1092 &&
+              offsetof(sAFMetaData, afWindowEnd) == 1096 &&
+              offsetof(sAFMetaData, positionRequest) == 1104 &&
+              offsetof(sAFMetaData, leadingFlag) == 1108 &&
+              offsetof(sAFMetaData, focusContext) == 1110);
 
 /// A focus move that waits for the lens to settle: an entry of the capture filter's pending-focus
 /// pool, counted down once a frame and applied to the frame's metadata when it reaches 0.

@@ -90,5 +90,35 @@ TEST_F(IspTimersTest, ALossOfPowerStopsAndClearsEveryTimer) {
   EXPECT_EQ(Read(kValue), 0u);
 }
 
+TEST_F(IspTimersTest, EachStartIsLoggedWithItsPeriod) {
+  // One-shot 1.5 ms, then 356 us twice: from a stop, again from 0 while counting, and the
+  // control word written without the clear bit while counting is no start.
+  Write(kTarget, 36'000);
+  Write(kInterruptEnable, kTargetReached.mask());
+  const Time first = board.now();
+  Write(kControl, kClear.mask() | kEnable.mask());
+  EXPECT_EQ(NextExpiry() - first, 1500us);
+  Write(kTarget, 8'544);
+  const Time second = board.now();
+  Write(kControl, kClear.mask() | kEnable.mask());
+  board.RunFor(100us);
+  Write(kControl, kEnable.mask());
+  Write(kConfig, kDivisor.of(1));
+  const Time third = board.now();
+  Write(kControl, kClear.mask() | kEnable.mask());
+  const std::vector<IspTimer::Start>& starts = timers.timer(2).starts();
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_EQ(starts[0].at, first);
+  EXPECT_EQ(starts[0].period, 1500us);
+  EXPECT_FALSE(starts[0].autoReload);
+  EXPECT_EQ(starts[1].at, second);
+  EXPECT_EQ(starts[1].period, 356us);
+  EXPECT_EQ(starts[2].at, third);
+  EXPECT_EQ(starts[2].divisor, 2u);
+  EXPECT_EQ(starts[2].period, 712us);
+  timers.timer(2).ClearStarts();
+  EXPECT_TRUE(timers.timer(2).starts().empty());
+}
+
 }  // namespace
 }  // namespace rig::camera

@@ -111,9 +111,6 @@ void CreateServiceDoubles(CObject* parent, uint32_t services) {
   if (services & service::kClassifier) {
     CClassifierService::instance = new CClassifierService("ClassifierService", parent);
   }
-  if (services & service::kMotionCaptureLink) {
-    CMotionCaptureAOP::instance = new CMotionCaptureAOP("MotionCaptureAOP", parent);
-  }
   if (services & service::kTuning) (void)test_support::CreateTuningParamService(parent);
 }
 

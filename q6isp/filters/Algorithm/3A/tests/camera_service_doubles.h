@@ -2,8 +2,9 @@
 // until the processing graph and the camera services are built: the classes of the real services
 // with bodies of their own. The window is 1,536 x 1,088 with zero crops, the lens has one focal
 // length, no region-of-interest node is ever recorded, no gravity sample or presence scan is
-// known, no scene class is available, and the motion-capture link only records its commands.
-// Each is made only on request, so that a test can leave a service absent.
+// known, and no scene class is available. The motion-capture filter is not made: its Halvex
+// command, should a test make one, only records. Each is made only on request, so that a test
+// can leave a service absent.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +26,8 @@ inline constexpr uint32_t kMotion = 1u << 1;
 inline constexpr uint32_t kProcWindow = 1u << 2;
 inline constexpr uint32_t kROI = 1u << 3;
 inline constexpr uint32_t kClassifier = 1u << 4;
-inline constexpr uint32_t kMotionCaptureLink = 1u << 5;
 inline constexpr uint32_t kTuning = 1u << 6;
-/// What the test image makes unless told otherwise: no classifier and no motion-capture link.
+/// What the test image makes unless told otherwise: no classifier.
 inline constexpr uint32_t kDefault = kLens | kMotion | kProcWindow | kROI | kTuning;
 }  // namespace service
 

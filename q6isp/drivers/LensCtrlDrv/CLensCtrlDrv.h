@@ -1,0 +1,585 @@
+// The lens control driver of one camera channel. It owns the channel's focus device (with its
+// absolute position system, APS) and, where the module has one, its stabiliser device, builds
+// their models, and runs them from the lens-controller filter's task: a 1 kHz timer event, the
+// I2C completions of the devices' position reads, and the two vertical-blank edges of each frame.
+//
+// One class, one file a concern:
+//   CLensCtrlDrv.cpp          object, lifecycle, control tick, frame latch, moves
+//   lens_metadata.cpp         frame statistics, host and internal metadata, motion samples
+//   lens_script.cpp           test scripts and the property hook
+//   CLensCtrlOisDrv.cpp       stabiliser runtime
+//   ois_motion_target.cpp     stabiliser targets from motion
+//   CLensCtrlApsDrv.cpp ...   the focus movement and position system (its own section below)
+//   ... and the calibrations and loop step (their own section below).
+//
+// Everything runs in the filter's task unless an operation says otherwise, so the fields need no
+// lock; `lock` guards only the test-script table, which the host command loads from its own task.
+//
+// Units: stabiliser positions, targets and limits are s32 in 1/256 um (25,600 = 100 um); APS
+// positions use the same x256 scale; time codes are ISP ticks; temperatures degrees Celsius.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "q6isp/drivers/LensCtrlDrv/Aps/aps_estimator_state.h"
+#include "q6isp/filters/LensController/lens_calibration_records.h"
+#include "q6isp/filters/LensController/lens_commands.h"
+#include "q6isp/filters/LensController/lens_driver_records.h"
+#include "q6isp/service/LensService/CLensService.h"
+#include "q6isp/service/MotionService/CMotionService.h"
+#include "q6isp/wire/host_metadata_lens.h"
+#include "vrn/core/CObject.h"
+#include "vrn/os/os.h"
+
+class CAutoFocusDevice;
+class COisDevice;
+class CImageSensor;
+class CApsModelDrv;
+class COisModelDrv;
+class CFSM;
+struct sCFSMElem;
+namespace fsm {
+class Machine;
+}
+class DegradedOISMode;
+struct sMotionDataMeta;
+struct sMetaData;
+struct ABWC_WorkerStruct;
+struct _sLensCtrlDrvEventHandler;
+namespace q6isp::wire {
+struct sCIspMetaDataShared;
+}
+using q6isp::wire::sCIspMetaDataShared;
+using q6isp::wire::sCIspMotionDataSample;
+
+/// The stabiliser controller selection 0 to 25 (the stabiliser model's).
+enum eOpticalImageStabilizatioController : uint32_t;
+/// The APS controller selection (the APS model's).
+enum eAbsolutePositionSystemController : uint32_t;
+
+/// The camera alignment of a channel; the target conversion is handed it and applies nothing.
+struct sLCCameraAlignmentCalInfo {};
+
+/// One compiled line of a lens test script: the type, three positions x 256 and four integers.
+struct sLCScriptCmd {
+  int32_t f[8];
+};
+static_assert(sizeof(sLCScriptCmd) == 32);
+
+class CLensCtrlDrv : public CObject {
+ public:
+  /// {I2C-event semaphore, mode-switch semaphore}; the first goes to the focus device.
+  struct Semaphores {
+    os::Semaphore i2cEventSem;
+    os::Semaphore modeSwitchSem;
+  };
+
+  /// How the timer event starts the devices' position reads.
+  enum EventMode : uint32_t {
+    kEventNone = 0,
+    kEventOisOnly = 1,
+    kEventApsOnly = 2,
+    kEventApsOis = 3,  ///< One combined device serves both.
+    kEventPolled = 4,
+  };
+  /// `oisReadPending` / `apsReadPending`.
+  static constexpr uint32_t kReadPending = 1;
+  static constexpr uint32_t kReadServed = 2;
+
+  /// Buffer sizes (the host sections' own).
+  static constexpr size_t kApsLogBytes = sizeof(q6isp::wire::sApsLogSection);
+  static constexpr size_t kOisLogBytes = sizeof(q6isp::wire::sOisLogSection);
+
+  CLensCtrlDrv(const char* name, CObject* parent, CAutoFocusDevice* afDevice, COisDevice* oisDevice,
+               CImageSensor* imageSensor, void* companionFsm, Semaphores semaphores,
+               uint32_t channel, uint32_t second, _sLensCtrlDrvEventHandler* eventHandler);
+  ~CLensCtrlDrv() override;
+
+  // Virtual slots after CObject's destructors, in this order.
+  uint64_t SpecialFn(uint64_t a, uint64_t b, uint64_t c, uint64_t d) override;
+  int Info() const override;
+  virtual void I2CEventApsOnly(void* event, unsigned value);
+  virtual void I2CEventApsOis(void* event, unsigned value);
+  virtual void TimerEvent(void* event, unsigned value);
+  virtual void I2CEvent(void* event, unsigned value);
+  virtual int PropertyAccess(uint32_t id, uint32_t value, bool write);
+
+  // ---- Object, lifecycle, tick, frame latch and moves (CLensCtrlDrv.cpp) ----
+
+  int Start(bool resume);
+  int Stop();
+  void Suspend();
+  void RecoverFromSafeMode();
+  void ProcessFVSync();
+  void ProcessRVSync();
+  void NewFrame(sMetaData* meta);
+  void TemperatureReadout();
+  int LensTemperatureGet(int* out);
+  void PWMModeset(signed char a, signed char b);
+  int EnableAFRingingControlSet(unsigned char enable);
+  int EnableAFRingingControlGet(unsigned char* enable);
+  void SetPowerRegOffset(unsigned offset) { powerRegOffset = offset; }
+  /// `coilCurrent`: the first two in the low word, the third in bits 32 to 47.
+  [[nodiscard]] uint64_t getCurret() const;
+  void MoveToPosition(sLCCmdMoveToPosition* cmd);
+  /// The index of the falling or rising edge of a sweep (10 when none is found).
+  int Convolution(float* samples, int count, float scale);
+  /// The state of an inner-loop state machine, 0x7FFFFFFF for null.
+  [[nodiscard]] uint32_t InnerLoopState(void* fsm) const;
+
+  [[nodiscard]] uint32_t ChannelGet() const { return channel; }
+  [[nodiscard]] CAutoFocusDevice* AfDeviceGet() const { return afDevice; }
+  [[nodiscard]] COisDevice* OisDeviceGet() const { return oisDevice; }
+  [[nodiscard]] CImageSensor* ImageSensorGet() const { return imageSensor; }
+  [[nodiscard]] uint32_t SafeModeCountGet() const { return tsdCount; }
+
+  // ---- Frame metadata and motion samples (lens_metadata.cpp) ----
+
+  void EnableApsMetaData(bool on) { apsLogEnabled = on ? 1 : 0; }
+  void EnableApsReducedMetaData(bool on) { apsReducedLogEnabled = on ? 1 : 0; }
+  void EnableOisMetaData(bool on) { oisLogEnabled = on ? 1 : 0; }
+  void EnableStatsMetaData(bool on) { statsEnabled = on ? 1 : 0; }
+  void MetaLogCollectSet(bool on);
+  int UpdateHostMetaData(sCIspMetaDataShared* host, uint64_t frameTime);
+  int CopyHostMetaData(sCIspMetaDataShared* destination, const sCIspMetaDataShared* source);
+  void UpdateInternalMetaData(sMetaData* meta);
+  void MotionDataProcess(const sMotionDataMeta* sample, bool apsMotion, bool oisMotion);
+  void MotionMetaDataUpdate(const sMotionDataMeta* sample, sCIspMotionDataSample* out);
+  /// Property reads 1382-1385: the log counter words and sample counts.
+  [[nodiscard]] uint32_t ApsLogCountersGet() const { return apsLogCounters; }
+  [[nodiscard]] uint32_t ApsLogSamplesGet() const { return apsLogSamples; }
+  [[nodiscard]] uint32_t OisLogCountersGet() const { return oisLogCounters; }
+  [[nodiscard]] uint32_t OisLogSamplesGet() const { return oisLogSamples; }
+
+  // ---- Test scripts and properties (lens_script.cpp) ----
+
+  /// Loads a script from host memory (bytes at `address`); 0, -1, -2 or -5.
+  int CmdAFTestScriptSet(unsigned long channel, uint32_t size, uint64_t address, bool append);
+  /// One line parsed into up to `maxFields` values; the index of the last field parsed.
+  static int ParseScriptCmd(char* line, float* out, int maxFields, int base);
+  void RunAFTestScript(void* context);
+  [[nodiscard]] bool ScriptActive() const { return scriptTable != nullptr && scriptRunning != 0; }
+
+  // ---- Stabiliser runtime (CLensCtrlOisDrv.cpp) ----
+
+  void OisInit();
+  void OisInitParameter();
+  void OisStart(bool resume);
+  void OisStop();
+  void OisModeSet(uint32_t mode);
+  [[nodiscard]] uint32_t OisModeGet() const { return oisMode; }
+  void OisModeSwitchEnter(uint32_t mode);
+  void OisModeSwitchExit();
+  /// The filter's mode-switch semaphore fired: the 50 ms settling is over.
+  void OisModeSwitchSettled() { switchSettling = 0; }
+  void OisInnerLoopSet(bool on);
+  int OisInnerLoopEnable(void* context);
+  int OisInnerLoopDisable(void* context);
+  int OisInnerLoopClose(void* context);
+  void OisInnerLoopCheckSettle();
+  void OisSelectController(eOpticalImageStabilizatioController version);
+  void OisPositionSet(sLCCmdOisPositionSet* cmd);
+  void OisPositionGet(sLCCmdOisPositionGet* cmd);
+  void OisOutputDisturbanceSet(sLCCmdOisPositionSet* cmd);
+  void OisInputDisturbanceSet(sLCCmdOisPositionSet* cmd);
+  void OisActuatorSet(sLCCmdOisActuator* cmd);
+  void OisActuatorGet(sLCCmdOisActuator* cmd);
+  /// Runs in the caller's task while the channel is idle: x in the low word, y in the high.
+  uint64_t GetLensPosition();
+  [[nodiscard]] uint16_t OisTemperatureGet();
+  void OisEndstopGet(sLCCmdOisEndstopGet* cmd);
+  void OisBoostModeSet(uint32_t mode);
+  [[nodiscard]] uint32_t OisBoostModeGet() const { return boostMode; }
+  void OisAfeBiasOn(bool on);
+  void OisVerboseFlag(bool on);
+  void OisContactStopValueSet(unsigned um);
+  [[nodiscard]] uint32_t OisContactStopValueGet() const;
+  void OisSetZIROverride(bool on);
+  void OisActivePreviewLimitSet(int32_t limit) { activePreviewLimit = limit; }
+  void SetAdjacentLensPosition(const sLCOISPosition& position) { adjacentLensPosition = position; }
+  void OisHardStopPosGet(int* xMax, int* xMin, int* yMax, int* yMin, bool clamp);
+  void OisGravityOffsetConstrained(int& x, int& y, bool clamp);
+  void OisGravityOffsetConstrainedVideo(int& x, int& y, bool tight);
+  void OisUpdateExternalDisturbanceEst(int targetX, int targetY, int positionX, int positionY);
+  int OisSettlingEstimator(int errorX, int errorY);
+  void OisUpdateSettlingStats();
+  void OisUpdateTilvarStatus(unsigned& status) const;
+  [[nodiscard]] bool HasOis() const { return oisDevice != nullptr; }
+
+  // ---- Stabiliser targets from motion (ois_motion_target.cpp) ----
+
+  void OisMotionDataProcess(const sMotionDataMeta* sample);
+  void OisMotionDataToTarget(const sLCCameraAlignmentCalInfo* alignment, const _sQuaternion& q,
+                             int* tx, int* ty, float unused);
+  void DegOisMotionDataToTargetRates(const sLCCameraAlignmentCalInfo* alignment,
+                                     const _sQuaternion& q, float* rx, float* ry, float unused,
+                                     double dt);
+
+  // ==== Focus movement and position system: CLensCtrlApsDrv.cpp (the focus half) ====
+  // Declared here for the filter and the loop step; the focus half adds what else it needs in
+  // this section.
+
+  void ApsInit();
+  void ApsInitParameter();
+  void ApsStart(bool keepTarget);
+  void ApsStop();
+  void RunAps(uint32_t mode, int oisX, int oisY, float unused, int16_t hallE, int16_t hallW,
+              uint64_t timeCode, CLensService* lensService, int16_t oisSample1, int16_t oisSample2);
+  void ApsModeSet(uint32_t mode);
+  void ApsAutoModeUpdate(uint32_t mode);
+  [[nodiscard]] uint32_t ApsModeGet() const;
+  [[nodiscard]] uint32_t ApsRequestedModeGet() const;
+  int ApsInnerLoopSet(bool enable);
+  void ApsInnerLoopCheckSettle(bool force);
+  void ApsSelectController(eAbsolutePositionSystemController version);
+  void ApsILGainSet(unsigned gain);
+  void ApsAfeBiasOn(bool on);
+  void ApsVerboseFlag(bool on);
+  void ApsPositionSet(sLCCmdApsPositionSet* cmd);
+  void ApsPositionGet(sLCCmdApsPositionGet* cmd);
+  void ApsOutputDisturbanceSet(sLCCmdApsPositionSet* cmd);
+  void ApsInputDisturbanceSet(sLCCmdApsPositionSet* cmd);
+  void ApsActuatorSet(sLCCmdApsActuator* cmd);
+  void ApsActuatorGet(sLCCmdApsActuator* cmd);
+  void ApsDistanceSet(int distance);
+  void ApsDistanceGet(sLCCmdApsDistanceGet* cmd);
+  void ApsGetEFL(sLCCmdApsGetEFL* cmd);
+  void ApsFocusOffsetOverwrite(sLCCmdApsFocusOffsetOverwrite* cmd);
+  void ApsReCalSet(sLCCmdAPSRecalibrationSet* cmd);
+  void ApsRawOffset(sLCCmdApsRawOffset* cmd);
+  void AFSearchLimitsSet(sLCCmdAFSearchLimitsSet* cmd);
+  void APSClampingModeSet(eLCAPSClampingMode mode);
+  void APSClampingModeGet(sLCCmdApsClampingModeGet* cmd);
+  void APSDoModeSwitch(bool force);
+  void APSGetZLogicalFocusPosFromObjectDist(int distance, eLCAbsolutePositionSystemMode mode,
+                                            int* out);
+  void ApsMotionDataProcess(const sMotionDataMeta* motion);
+  void ApsUpdateTemperatureDisturbanceEst(float temperature);
+  void ApsOffsetSelectCorrMode(unsigned int mode);
+  void ApsFieldCalibration(sLCCmdChApsFieldCalibrationP* cmd);
+  void ApsFieldCalibrationSet(sLCCmdChApsFieldCalibration* cmd);
+  void AfIdentCalibration(sLCCmdChAfIdentCalibrationP* cmd);
+  void AfIdentCalibrationSet(sLCCmdChAfIdentCalibration* cmd);
+  void ApsOffsetCalParamSet(sLCCmdChApsOffsetEstCal* cmd);
+  void ApsOffsetCalParamGet(sLCCmdChApsOffsetEstCalP* cmd);
+  void ApsStartupCalStatsGet(sLCCmdChApsStartupCalStatsP* cmd);
+  void ApsOffsetCorrModeSet(sLCCmdChApsOffsetCorrScehmeP* cmd);
+  void ApsOffsetCalculationEnable(bool on);
+  void EnableOffsetCorrection(bool on);
+  void ApsOffsetForceBackupMode(bool on);
+  void ApsControlArchSet(unsigned int arch);
+  void ApsILGainSetManual(unsigned int gain);
+  void ApsOpticalOffsetSetManual(unsigned int offset);
+  void EnableCLToOLFocusPosMapping(bool on);
+  void AFSyncForFactoryEnableSet(bool on);
+  [[nodiscard]] bool AFSyncForFactoryEnableGet() const;
+  /// Properties 1366, 1375, 1376 and 1378.
+  void ApsSaturationCheckSwitchSet(bool on);
+  void ApsLoopSwitchSet(bool on);
+  void ApsModeSwitchFlagSet(bool on);
+  void ApsMonitorValueSet(uint32_t value);
+
+  // ==== Calibrations and loop step (the stabiliser's factory calibrations, the combined step) ====
+  // Declared here for the filter; the calibrations' owner adds what else it needs in this section.
+
+  void TlrIdentCalibration(sLCCmdChTlrIdentCalibrationP* cmd);
+  void TlrIdentCalibrationSet(sLCCmdChTlrIdentCalibration* cmd);
+  void TilvarPlantCal(sLCTlrIdentCalibration* result);
+  void ApsTlrIntrCalibration(sLCCmdChApsTlrIntrCalibrationP* cmd);
+  void ApsTlrIntrCalibrationSet(sLCCmdChApsTlrIntrCalibration* cmd);
+  void APSTIlvarCal(sLCApsTlrIntrCalibration* result);
+  void TlrEndStopCalibration(sLCCmdChTlrEndStopCalibrationP* cmd);
+  void TlrEndStopCalibrationSet(sLCCmdChTlrEndStopCalibration* cmd);
+  void TilvarEndStopCal(sLCTlrEndStopCalibration* result);
+  int DetectTSDEvent();
+
+ protected:
+  // ---- Object, lifecycle and tick ----
+
+  /// Frame accumulators of the focus loop (the APS step sums, the frame latch reports).
+  struct ApsFrameAccumulators {
+    uint32_t count;                 ///< N2.
+    float sumP, sumP2, maxP, minP;  ///< Position, um.
+    float sumE, sumE2, maxAbsE;     ///< Error against `apsTarget` / 256.
+    float sumMeasured;              ///< Measured positions, x256 units.
+    float sumInput0, sumInput1;     ///< The loop's two 16-bit per-sample inputs.
+    float sumCurrent;
+    /// Summed per sample for the top section's words 516-539 and 692.
+    float meanSums[7];
+    uint8_t openLoop;  ///< Ran in mode 6 or 7.
+  };
+  /// Frame accumulators of the stabiliser loop (the loop step sums, the frame latch reports).
+  struct OisFrameAccumulators {
+    uint32_t count;
+    float sumX, sumY, sumR, sumX2, sumY2, sumR2, sumTR, sumTR2;
+    float maxR, minR, maxAbsTR;
+    float sumCurrent;
+    float minStopDistance;
+    uint32_t histogram[6];
+  };
+  /// Motion statistics of the focus half (gravity and rotation magnitudes, mean gravity).
+  struct MotionAccumulators {
+    uint32_t count;  ///< M.
+    float sum[2], sumSq[2], max[2], min[2];
+    float gravitySum[3];
+    float gravityZ;
+  };
+
+  // Devices, models and construction.
+  _sLensCtrlDrvEventHandler* eventHandler;  ///< Stored, not used.
+  CAutoFocusDevice* afDevice;
+  COisDevice* oisDevice;
+  CImageSensor* imageSensor;
+  CApsModelDrv* apsModel = nullptr;
+  COisModelDrv* oisModel = nullptr;
+  void* companionFsm;
+  uint32_t channel;
+  uint32_t secondValue;  ///< Stored, not used.
+  Semaphores semaphores;
+  uint32_t eventMode = kEventNone;
+  os::Mutex lock = 0;
+
+  // Thermal shutdown and safe modes.
+  uint32_t tsdCount = 0;  ///< Non-zero: running in the backup (safe) modes.
+  uint8_t tsdReported = 0;
+  uint8_t tsdForce = 0;
+
+  // Read triggering.
+  uint32_t oisReadPending = 0;
+  uint32_t apsReadPending = 0;
+  uint16_t oisReadMisses = 0;
+  uint16_t apsReadMisses = 0;
+
+  int16_t coilCurrent[3] = {0, 0, 0};
+  uint8_t frameLatched = 0;
+  float sensorTemperature = 25.0F;
+  uint8_t sensorTemperatureValid = 0;
+  float lensTemperature = 25.0F;
+  uint8_t esdRecovery = 0;
+  uint8_t electrostaticBuffer = 0;
+  uint32_t powerRegOffset = 0;
+  int32_t apsTarget = 0;
+  int32_t apsTargetOl = 0;
+  int16_t olDacTarget = 0;
+  sLCOISPosition adjacentLensPosition{};
+
+  // ---- Frame metadata and motion samples ----
+
+  // Working buffers, zero-filled at construction.
+  q6isp::wire::sApsLogSection* apsLog = nullptr;
+  q6isp::wire::sOisLogSection* oisLog = nullptr;
+  q6isp::wire::sApsStatsSection* apsStats = nullptr;
+  q6isp::wire::sOisStatsSection* oisStats = nullptr;
+  q6isp::wire::sMotionStatsSection* motionStats = nullptr;
+  q6isp::wire::sLensTopWords* lensStaging = nullptr;
+  q6isp::wire::sApsReducedLogSection* apsReducedLog = nullptr;
+
+  uint8_t apsLogEnabled = 0;
+  uint8_t apsReducedLogEnabled = 0;
+  uint8_t oisLogEnabled = 0;
+  uint8_t statsEnabled = 0;
+  uint8_t metaLogCollect = 0;
+  uint32_t oisLogCounters = 0;  ///< Bytes: delivered, switched off, no buffer, no host record.
+  uint32_t apsLogCounters = 0;
+  uint32_t oisLogSamples = 0;
+  uint32_t apsLogSamples = 0;
+  uint32_t apsLogWord = 0;  ///< The focus half's word stamped into the APS log at delivery.
+  uint64_t motionSampleCount = 0;
+
+  ApsFrameAccumulators apsAccum{};
+  OisFrameAccumulators oisAccum{};
+  MotionAccumulators motionAccum{};
+
+  // ---- Test scripts ----
+
+  sLCScriptCmd* scriptTable = nullptr;
+  uint32_t scriptCount = 0;
+  uint32_t scriptRunning = 0;
+  uint32_t scriptCursor = 0;
+
+  // ---- Stabiliser runtime and targets ----
+
+  uint32_t oisMode = kOisModeOff;
+  uint32_t prevMode = kOisModeOff;
+  uint8_t oisForcedOff = 0;
+  uint8_t switchEndPending = 0;
+  uint8_t switchActive = 0;
+  uint8_t switchSettling = 0;
+  intptr_t modeSwitchTimer = 0;
+  CFSM* innerLoopFsm = nullptr;
+  uint16_t settleCounter = 0;
+  uint8_t hostPositionSet = 0;
+  int32_t measuredPosition[2] = {0, 0};
+  int16_t oisHallLatest[2] = {0, 0};  ///< h1, h2 of the last step.
+  int32_t outputDisturbance[2] = {0, 0};
+  int32_t inputDisturbance[2] = {0, 0};
+  int32_t contactStopOffset[4] = {0, 0, 0, 0};
+  int32_t contactStopBuffer = 0x4900;  ///< 73 um.
+  int32_t activePreviewLimit = 12800;  ///< 50 um.
+  uint32_t boostMode = 0;
+  uint32_t verbose = 0;
+  int32_t target[2] = {0, 0};
+  int32_t targetUnclamped[2] = {0, 0};
+  int32_t gravityOffset[2] = {0, 0};
+  int32_t previewTarget[2] = {0, 0};
+  int32_t disturbanceEst[2] = {0, 0};
+  double disturbanceIn[3][2] = {};   ///< The estimate filter's past inputs, newest first.
+  double disturbanceOut[3][2] = {};  ///< Its past outputs.
+  // The held reference, the degraded path's reference, the last attitude of the degraded rate,
+  // and the adaptive-bandwidth filter's state and output.
+  _sQuaternion refQuat{1, 0, 0, 0};
+  _sQuaternion prevQuat{1, 0, 0, 0};
+  _sQuaternion degradedQuat{1, 0, 0, 0};
+  _sQuaternion smoothQuat{1, 0, 0, 0};
+  _sQuaternion filteredQuat{1, 0, 0, 0};
+  ABWC_WorkerStruct* abwcWorkers = nullptr;  ///< The filter's three axis workers.
+  uint64_t lastMotionTime = 0;
+  uint64_t lastAopTime = 0;
+  uint8_t latencyCache = 10;
+  uint32_t motionRateFlag = 0;
+  DegradedOISMode* degraded = nullptr;
+  double gravityTerm = 0;  ///< A calibration value x 9.8067 x 10^6, for the loop step.
+  // Settling estimator and its statistics.
+  uint8_t settleActive = 0;
+  uint8_t settleDone = 0;
+  uint8_t settleStartRequest = 0;
+  int32_t settleWindowX[2] = {0, 0};
+  int32_t settleWindowY[2] = {0, 0};
+  int32_t settleFirstX = -1;
+  int32_t settleFirstY = -1;
+  uint32_t settleSamples = 0;
+  uint32_t settleTimeX = 15;
+  uint32_t settleTimeY = 15;
+  uint32_t stepX = 0;
+  uint32_t stepY = 0;
+  uint32_t residualX = 0;
+  uint32_t residualY = 0;
+  uint32_t settleEstimates = 0;
+  uint32_t settleSums[6] = {};  ///< Time x, y, step x, y, residual x, y.
+  float settleMeans[6] = {};
+  uint32_t settleMaxima[6] = {};
+  uint8_t hostLimitFlag = 1;
+  uint8_t esCountersEnabled = 0;
+  sLCCameraAlignmentCalInfo cameraAlignment{};
+
+  // ==== Focus movement and position system: fields (the focus half adds its own here) ====
+
+  uint32_t apsRequestedMode = kApsModeAutomatic;
+  uint8_t apsTargetSet = 0;
+  int32_t objectDistance = 25600;
+  float apsTemperature = -200.0F;
+  /// The position system's status; shared by its loop, its calibrations and its settings.
+  uint32_t apsStatus = 0x80;
+  uint8_t clToOlFocusPosMapping = 0;
+  int32_t apsOffset = 0;  ///< Subtracted from the open-loop target of a move.
+  uint16_t apsHistory[2][250] = {};
+  uint32_t apsHistoryCursor[2] = {0, 0};
+  float apsHistoryScale = 1.0F;
+  float apsOffsetLimitDefault = 40.0F;
+  // Offset estimation and start-up end-stop search settings.
+  uint8_t offsetCalcEnable = 0;
+  uint8_t offsetCorrEnable = 0;
+  uint8_t offsetForceBackup = 0;
+  uint8_t offsetEstEnable = 0;
+  uint8_t stabilityMonitorEnable = 0;
+  uint8_t offsetModeSwitchEnable = 0;
+  uint8_t endStopRequest = 0;
+  uint8_t endStopRunning = 0;
+  uint8_t endStopDone = 0;
+  uint8_t saturationCheckRequest = 0;
+  uint8_t saturationCheckRunning = 0;
+  uint8_t saturationCheckDone = 0;
+  uint8_t apsModeSwitched = 0;
+  uint8_t autoModeSwitchArmed = 0;
+  uint8_t forceBackupMode = 0;
+  uint8_t ilGainManual = 0;
+  uint8_t afSyncForFactory = 0;
+  uint8_t endStopStepSelector = 0;  ///< From the calibration: 1200.0 steps, else 5.0.
+  uint8_t endStopDirectionUp = 0;   ///< From the calibration: +1, else -1.
+  uint32_t offsetCorrScheme = 0;
+  uint32_t offsetEstTimeout = 4000;
+  float offsetLimit = 40.0F;  ///< µm.
+  uint32_t hallUpperMargin = 600;
+  uint32_t hallLowerMargin = 600;
+  int32_t hallLow = -1446;  ///< Both focus Hall sensors' saturation window.
+  int32_t hallHigh = 1446;
+  uint32_t endStopTimeoutSteps = 150;
+  uint32_t endStopFirstCommandStep = 12;
+  uint32_t endStopSettleSteps = 30;
+  float endStopDriveStep = 5.0F;
+  float endStopRmsThreshold = 4.0F;
+  int32_t endStopDirection = -1;
+  float ilGainManualValue = 0;
+  sLCApsStartupCalStats startupCalStats{};
+  sApsEstimatorState estimator{};        ///< Zeroed by a reset of the estimator.
+  fsm::Machine* apsInnerLoop = nullptr;  ///< `m_apsInnerLoopFSMDefinition`.
+  uint16_t innerLoopSettleCount = 0;
+  float innerLoopGain = 0;
+  uint8_t innerLoopGainOverride = 0;
+  uint32_t innerLoopGainOverrideValue = 0;  ///< Gain × 256.
+  uint8_t idolController = 0;
+  uint8_t ffwdEnabled = 0;
+  uint8_t arcKept = 0;
+  uint32_t apsVerbose = 0;
+  uint32_t saturationVerbose = 0;
+  uint32_t monitorVerbose = 0;
+
+  // ==== Calibrations and loop step: fields (their owner adds its own here) ====
+
+  uint32_t motionGapCount = 0;
+  int16_t apsHallLatest[2] = {0, 0};  ///< hB then hA of the last step.
+  uint8_t tsdUseDeviceStatus = 0;
+  sAFTSDDetectionVar tsdDetection{};
+  int32_t apsTargetJump = 0;
+  uint8_t apsLoopHold = 0;
+  uint8_t oisLoopForcedOpen = 0;
+  int32_t oisSatFeedback[2] = {0, 0};
+  int32_t oisDelayInput[2] = {0, 0};
+  uint32_t oisTrackErrSum[2] = {0, 0};
+  uint32_t oisStepCount = 0;
+  uint32_t adcReadParams = 0xFFFFFFFF;
+  _sLenPositionXY lensSample{};
+  uint64_t lastShakeCheckIndex = 0;
+
+ private:
+  // Steps of the lifecycle and the tick (CLensCtrlDrv.cpp).
+  void SelectEventMode();
+  void ConstructionDefaults();
+  bool AllocateBuffers();
+  void FreeBuffers();
+  void TriggerOisOnly();
+  void TriggerApsOnly();
+  void TriggerApsOis();
+  void StopLoops();
+  void StartLoops(bool resume);
+
+  // Steps of the run modes and the inner loop (CLensCtrlApsDrv.cpp).
+  static const sCFSMElem m_apsInnerLoopFSMDefinition[];
+  int ApsInnerLoopEnable();
+  int ApsInnerLoopDisable();
+  int ApsInnerLoopClose();
+  void ApsSelectControllerRunTime();
+  void ApsRingingControl(uint32_t from, uint32_t to, bool closedLoopChoice);
+  [[nodiscard]] bool ApsPresent() const;
+  [[nodiscard]] bool GcolPresent() const;
+
+  // Steps of the position system's settings (aps_settings.cpp).
+  void ApsResetEstimator();
+  void ApsApplyHallMargins();
+
+  // Steps of the frame metadata (lens_metadata.cpp).
+  void LatchStatistics();
+  void FillOisStats();
+  void FillApsStats();
+  void FillMotionStats();
+  void FillStaging();
+  void ResetAccumulators();
+  void CountLog(uint32_t& counters, unsigned byte);
+  void DeliverOisLog(sCIspMetaDataShared* host, uint64_t frameTime);
+  void DeliverApsLog(sCIspMetaDataShared* host, uint64_t frameTime);
+  void DeliverApsReducedLog(sCIspMetaDataShared* host, uint64_t frameTime);
+  void DeliverStats(sCIspMetaDataShared* host);
+  void CopyTopWords(q6isp::wire::sLensTopWords& top, const q6isp::wire::sLensTopWords& from,
+                    bool withStatus) const;
+};
