@@ -95,8 +95,8 @@ void CAdaptiveLS::SetCCTTableForALS(unsigned char count, const unsigned int* cct
   for (size_t i = 0; i < n; ++i) referenceCCT[i] = ccts[i];
 }
 
-bool CAdaptiveLS::SetALSPolynomialTable(unsigned char index, unsigned char count,
-                                        unsigned int cct, const long long* coefficients) {
+bool CAdaptiveLS::SetALSPolynomialTable(unsigned char index, unsigned char count, unsigned int cct,
+                                        const long long* coefficients) {
   if (index >= kReferences) return false;
   const size_t n = std::min<size_t>(count, kCoefficients);
   coefficientCount = static_cast<uint8_t>(n);
@@ -149,8 +149,8 @@ void CAdaptiveLS::GenerateDistanceMap() {
     for (uint32_t c = 0; c < gridCols; ++c) {
       const int64_t dx = std::abs(int64_t{gridOriginX} + int64_t{c} * gridSpacingX - cx);
       const int64_t dy = std::abs(int64_t{gridOriginY} + int64_t{r} * gridSpacingY - cy);
-      distanceMap[r * kCols + c] = static_cast<int32_t>(IntegerSqrtRounded(
-          static_cast<uint64_t>(dx * dx + dy * dy)));
+      distanceMap[r * kCols + c] =
+          static_cast<int32_t>(IntegerSqrtRounded(static_cast<uint64_t>(dx * dx + dy * dy)));
     }
   }
 }
@@ -168,8 +168,7 @@ void CAdaptiveLS::GenerateReferenceALSCTables(const Profile& profile) {
             p[0] * d * d * d * d + p[1] * d * d * d + p[2] * d * d + p[3] * d + (__int128{1} << 59);
         const __int128 g = sum < 0 ? 0 : sum >> kGainShift;
         const __int128 product = (g * gain) >> 12;
-        referencePlane[k][r * kCols + c] =
-            static_cast<uint16_t>(product > 65535 ? 65535 : product);
+        referencePlane[k][r * kCols + c] = static_cast<uint16_t>(product > 65535 ? 65535 : product);
       }
     }
   }
@@ -261,9 +260,9 @@ int CAdaptiveLS::UpdateT(const sLsConfigMeta* inputs, unsigned int* cct) {
   }
   const auto filtered = [&] {
     if (cctFilter != kCCTFilterIIR) return static_cast<uint32_t>(target);
-    return static_cast<uint32_t>(base::DivideOrZero(
-        int64_t{speed} * target + (int64_t{speedDenominator} - speed) * cur,
-        int64_t{speedDenominator}));
+    return static_cast<uint32_t>(
+        base::DivideOrZero(int64_t{speed} * target + (int64_t{speedDenominator} - speed) * cur,
+                           int64_t{speedDenominator}));
   };
   uint32_t next = cur;
   int updated = 0;

@@ -142,9 +142,12 @@ void CAdaptiveLS2::interp2_uint16(const uint16_t* srcA, const uint16_t* srcB, si
   const auto one = [&](const uint16_t* src, size_t x, size_t y) {
     const size_t i = r.cols.index[x];
     const size_t j = r.rows.index[y];
-    const auto at = [&](size_t row, size_t col) { return static_cast<float>(src[row * srcCols + col]); };
+    const auto at = [&](size_t row, size_t col) {
+      return static_cast<float>(src[row * srcCols + col]);
+    };
     const float fx = r.cols.fraction[x];
-    const float top = static_cast<float>(Round16(at(j - 1, i - 1) + (at(j - 1, i) - at(j - 1, i - 1)) * fx));
+    const float top =
+        static_cast<float>(Round16(at(j - 1, i - 1) + (at(j - 1, i) - at(j - 1, i - 1)) * fx));
     const float bottom = static_cast<float>(Round16(at(j, i - 1) + (at(j, i) - at(j, i - 1)) * fx));
     return Round16(top + (bottom - top) * r.rows.fraction[y]);
   };
@@ -176,9 +179,9 @@ void CAdaptiveLS2::interp2_float(const float* srcA, const float* srcB, size_t sr
   }
 }
 
-void CAdaptiveLS2::calcGainMap(int p, const sALSDecomp* red, const sALSDecomp* blue,
-                               uint16_t cols, uint16_t rows, const uint16_t* posX,
-                               const uint16_t* posY, uint16_t* outR, uint16_t* outB) {
+void CAdaptiveLS2::calcGainMap(int p, const sALSDecomp* red, const sALSDecomp* blue, uint16_t cols,
+                               uint16_t rows, const uint16_t* posX, const uint16_t* posY,
+                               uint16_t* outR, uint16_t* outB) {
   if (p < 0 || p >= static_cast<int>(std::min<size_t>(Set().profileCount, kProfiles))) return;
   const auto decode = [p](const sALSDecomp& d, uint16_t* out) {
     const __int128 o = __int128{d.offset} * 65536;
@@ -207,16 +210,20 @@ void CAdaptiveLS2::calcGainMap(int p, const sALSDecomp* red, const sALSDecomp* b
 int CAdaptiveLS2::prepareThumbnailGainMaps(uint16_t width, uint16_t height, uint16_t cellWidth,
                                            uint16_t cellHeight, uint8_t hShift, uint8_t vShift,
                                            uint32_t fullWidth, uint32_t fullHeight) {
-  const ThumbGeometry geometry{width, height, cellWidth, cellHeight, hShift, vShift, fullWidth,
-                               fullHeight};
+  const ThumbGeometry geometry{width,  height, cellWidth, cellHeight,
+                               hShift, vShift, fullWidth, fullHeight};
   if (!(geometry == lastGeometry)) {
     lastGeometry = geometry;
-    thumbCols = static_cast<uint16_t>(std::min<size_t>(base::DivideOrZero(width, cellWidth), kThumbCols));
-    thumbRows = static_cast<uint16_t>(std::min<size_t>(base::DivideOrZero(height, cellHeight), kThumbRows));
+    thumbCols =
+        static_cast<uint16_t>(std::min<size_t>(base::DivideOrZero(width, cellWidth), kThumbCols));
+    thumbRows =
+        static_cast<uint16_t>(std::min<size_t>(base::DivideOrZero(height, cellHeight), kThumbRows));
     thumbCells = static_cast<uint16_t>(thumbCols * thumbRows);
     const auto step = [](uint16_t cell, uint32_t full, uint8_t shift) -> uint32_t {
       const uint32_t scaled = full >> shift;
-      return scaled == 65536 ? cell : static_cast<uint32_t>(base::DivideOrZero(uint64_t{cell} << 16, scaled));
+      return scaled == 65536
+                 ? cell
+                 : static_cast<uint32_t>(base::DivideOrZero(uint64_t{cell} << 16, scaled));
     };
     const uint32_t stepX = step(cellWidth, fullWidth, hShift);
     const uint32_t stepY = step(cellHeight, fullHeight, vShift);
@@ -239,6 +246,6 @@ int CAdaptiveLS2::prepareThumbnailGainMaps(uint16_t width, uint16_t height, uint
 
 void CAdaptiveLS2::getInvThumbMap() {
   if (gainCols < 2 || gainRows < 2) return;
-  interp2_float(appliedR.data(), appliedB.data(), gainCols, gainX.data(), nodeY.data(),
-                gridToThumb, thumbCols, thumbRows, inverseThumbR, inverseThumbB);
+  interp2_float(appliedR.data(), appliedB.data(), gainCols, gainX.data(), nodeY.data(), gridToThumb,
+                thumbCols, thumbRows, inverseThumbR, inverseThumbB);
 }

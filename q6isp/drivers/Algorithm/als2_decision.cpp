@@ -10,16 +10,18 @@ namespace {
 using Profile = CAdaptiveLS2::Profile;
 
 constexpr float kUnityGain = 32768.0f;
-constexpr float kUnityTarget = 32768.0f;
 constexpr uint16_t kPlaneUnity = 8192;
 constexpr size_t kBatch = 3;
 constexpr float kSentinel = 15.5f;
 constexpr float kMaxPoint = 64.0f;
 
-bool IsSentinel(float x, float y) { return (x == 0 && y == 0) || (x == kSentinel && y == kSentinel); }
+bool IsSentinel(float x, float y) {
+  return (x == 0 && y == 0) || (x == kSentinel && y == kSentinel);
+}
 
 uint16_t Shade(uint32_t value, float gain, bool clampBelow) {
-  const uint16_t v = base::SaturateCast<uint16_t>(static_cast<float>(value) * gain / kUnityGain + 0.5f);
+  const uint16_t v =
+      base::SaturateCast<uint16_t>(static_cast<float>(value) * gain / kUnityGain + 0.5f);
   return clampBelow ? std::min(v, kPlaneUnity) : std::max(v, kPlaneUnity);
 }
 
@@ -41,9 +43,9 @@ double MaskedVariance(const float* values, const uint8_t* mask, size_t cells) {
 
 }  // namespace
 
-double CAdaptiveLS2::ScoreCandidate(size_t p, float x, float y, const float* red,
-                                    const float* blue, const uint8_t* redMask,
-                                    const uint8_t* blueMask, size_t cells, uint8_t mode) const {
+double CAdaptiveLS2::ScoreCandidate(size_t p, float x, float y, const float* red, const float* blue,
+                                    const uint8_t* redMask, const uint8_t* blueMask, size_t cells,
+                                    uint8_t mode) const {
   float distance = 0;
   if (!IsSentinel(x, y) && x != 0 && y != 0) {
     const float dx = x - static_cast<float>(Set().refX[p]) / 134217728.0f;
@@ -64,9 +66,10 @@ int CAdaptiveLS2::determineALSprofile(float x, float y, const float* red, const 
   const ProfileSetRecord& set = Set();
   const size_t profiles = std::min<size_t>(set.profileCount, kProfiles);
   const auto* list = mode == 1 ? set.list1 : (mode == 2 ? set.list2 : nullptr);
-  const size_t count = std::min<size_t>(
-      mode == 1 ? set.list1Count.get() : (mode == 2 ? set.list2Count.get() : set.defaultCount.get()),
-      kProfiles);
+  const size_t count =
+      std::min<size_t>(mode == 1 ? set.list1Count.get()
+                                 : (mode == 2 ? set.list2Count.get() : set.defaultCount.get()),
+                       kProfiles);
   // Entries are checked again at use: a profile beyond the set is never scored.
   const auto candidate = [&](size_t k) -> int {
     const size_t p = list != nullptr ? list[k].get() : k;
@@ -76,11 +79,13 @@ int CAdaptiveLS2::determineALSprofile(float x, float y, const float* red, const 
     const bool all = resetState != kRunning || fastMode;
     size_t first = all || nextCandidate >= count ? 0 : nextCandidate;
     const size_t last = all ? count : std::min(count, first + kBatch);
-    const size_t cells = std::min<size_t>(static_cast<size_t>(std::max(cols * rows, 0)), thumbCells);
+    const size_t cells =
+        std::min<size_t>(static_cast<size_t>(std::max(cols * rows, 0)), thumbCells);
     for (size_t k = first; k < last; ++k) {
       const int p = candidate(k);
-      scores[k] = p < 0 ? 0 : ScoreCandidate(static_cast<size_t>(p), x, y, red, blue, redMask,
-                                              blueMask, cells, mode);
+      scores[k] = p < 0 ? 0
+                        : ScoreCandidate(static_cast<size_t>(p), x, y, red, blue, redMask, blueMask,
+                                         cells, mode);
     }
     if (last < count) {
       nextCandidate = static_cast<uint32_t>(last);

@@ -3,6 +3,7 @@
 // raw reprocessing in lsc_raw_reprocess.cpp.
 #include <cstring>
 
+#include "base/arithmetic.h"
 #include "q6isp/drivers/Algorithm/CAdaptiveLS2.h"
 #include "q6isp/drivers/Algorithm/CLensShadingQ3.h"
 #include "q6isp/filters/Algorithm/CLSC2.h"
@@ -10,7 +11,6 @@
 #include "vrn/core/CLogger.h"
 
 namespace {
-constexpr char kLogSource[] = "q6isp/filters/Algorithm/CLSC";
 
 template <typename T>
 sCIOObjectCmd KeptCommand(int code, const T& payload) {
@@ -109,9 +109,8 @@ unsigned CLSC::ComputeModulationWeight(unsigned int v) const {
     if (t->index[i] > v) continue;
     const int64_t below = std::abs(int64_t{t->index[i]} - v);
     const int64_t above = std::abs(int64_t{t->index[i - 1]} - v);
-    return static_cast<unsigned>(
-        base::DivideOrZero(int64_t{t->strength[i - 1]} * below + int64_t{t->strength[i]} * above,
-                           above + below));
+    return static_cast<unsigned>(base::DivideOrZero(
+        int64_t{t->strength[i - 1]} * below + int64_t{t->strength[i]} * above, above + below));
   }
   return t->strength[n - 1];
 }
@@ -130,7 +129,9 @@ void CLSC::ApplyProperty(uint32_t id, uint32_t value) {
       propertyValues[2] = value >> 16;
       propertyValues[3] = value & 0xFFFF;
       break;
-    case kPropDebugFlags: debugFlags = value; break;
+    case kPropDebugFlags:
+      debugFlags = value;
+      break;
     case kPropSplit:
       split = value != 0;
       splitPending = true;
@@ -139,19 +140,27 @@ void CLSC::ApplyProperty(uint32_t id, uint32_t value) {
       normSelect = static_cast<eLSNormSelect>(value);
       normSelectPending = true;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
 uint32_t CLSC::ReadProperty(uint32_t id) const {
   switch (id) {
-    case kPropManualStrength: return manualStrength;
-    case kPropValues01: return (propertyValues[0] << 16) | propertyValues[1];
-    case kPropValues23: return (propertyValues[2] << 16) | propertyValues[3];
-    case kPropDebugFlags: return debugFlags;
-    case kPropSplit: return split ? 1 : 0;
-    case kPropNormSelect: return normSelect;
-    default: return 0;
+    case kPropManualStrength:
+      return manualStrength;
+    case kPropValues01:
+      return (propertyValues[0] << 16) | propertyValues[1];
+    case kPropValues23:
+      return (propertyValues[2] << 16) | propertyValues[3];
+    case kPropDebugFlags:
+      return debugFlags;
+    case kPropSplit:
+      return split ? 1 : 0;
+    case kPropNormSelect:
+      return normSelect;
+    default:
+      return 0;
   }
 }
 
@@ -203,8 +212,12 @@ int CLSC::ALSCOperationModeSet(eALSCOpMode opMode, bool bImmediate) {
 
 int CLSC::ALSPolynomialTableSet(unsigned char index, unsigned char count, unsigned int cct,
                                 const long long* coefficients, bool bImmediate) {
-  sLSCCmdPolynomial payload{.bImmediate = bImmediate, .index = index, .count = count, .pad = 0,
-                            .cct = cct, .coefficients = {}};
+  sLSCCmdPolynomial payload{.bImmediate = bImmediate,
+                            .index = index,
+                            .count = count,
+                            .pad = 0,
+                            .cct = cct,
+                            .coefficients = {}};
   const size_t n = std::min<size_t>(count, 4);
   for (size_t i = 0; i < n; ++i) payload.coefficients[i] = coefficients[i];
   return Post(kLSCCmdPolynomialTableSet, payload);
@@ -276,15 +289,18 @@ int CLSC::LSCModulationSuspendSet(unsigned char value, bool bImmediate) {
 
 int CLSC::LensShadingModulationTableSet(const sLSCModulationTable* table,
                                         const sLSCLuxModulationTable* luxTable, bool) {
-  sLSCCmdPointers payload{.bImmediate = 1, .pad = {}, .pointer8 = table, .pointer16 = luxTable,
-                          .pointer24 = nullptr};
+  sLSCCmdPointers payload{
+      .bImmediate = 1, .pad = {}, .pointer8 = table, .pointer16 = luxTable, .pointer24 = nullptr};
   return Post(kLSCCmdModulationTableSet, payload);
 }
 
 int CLSC::ConfigRawReprocessLSC(CBuffer* meta, CBuffer* hostMeta, CBuffer* stored,
                                 bool bImmediate) {
-  sLSCCmdPointers payload{.bImmediate = bImmediate, .pad = {}, .pointer8 = meta,
-                          .pointer16 = hostMeta, .pointer24 = stored};
+  sLSCCmdPointers payload{.bImmediate = bImmediate,
+                          .pad = {},
+                          .pointer8 = meta,
+                          .pointer16 = hostMeta,
+                          .pointer24 = stored};
   return Post(kLSCCmdRawReprocess, payload);
 }
 
@@ -316,7 +332,7 @@ CLSC2::CLSC2(const char* name, CObject* parent, int priority)
 CLSC2::~CLSC2() { EndTask(); }
 
 int CLSC2::ALS2ProfileSet(const q6isp::wire::sCIspCmdChAls2ProfileSet* profiles) {
-  sLSCCmdPointers payload{.bImmediate = 1, .pad = {}, .pointer8 = profiles, .pointer16 = nullptr,
-                          .pointer24 = nullptr};
+  sLSCCmdPointers payload{
+      .bImmediate = 1, .pad = {}, .pointer8 = profiles, .pointer16 = nullptr, .pointer24 = nullptr};
   return Post(kLSCCmdALS2ProfileSet, payload);
 }

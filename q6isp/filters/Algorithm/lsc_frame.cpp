@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/arithmetic.h"
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/Algorithm/CAdaptiveLS2.h"
@@ -26,8 +27,9 @@ constexpr float kAdaptiveHeadroom = 1.1f;
 sLensShadingMeta* RecordOf(CBuffer* buffer) {
   if (buffer == nullptr) return nullptr;
   const std::span<std::byte> bytes = buffer->DataGet(0);
-  return bytes.size() >= sizeof(sLensShadingMeta) ? reinterpret_cast<sLensShadingMeta*>(bytes.data())
-                                                  : nullptr;
+  return bytes.size() >= sizeof(sLensShadingMeta)
+             ? reinterpret_cast<sLensShadingMeta*>(bytes.data())
+             : nullptr;
 }
 
 /// The lux table's weight at `lux`: piecewise linear, flat beyond its ends.
@@ -114,7 +116,8 @@ CLSC::Strength CLSC::ChooseStrength(const sLsConfigMeta& in, const void* context
   const bool hold = modulationSuspend || holdCounter != 0 || snapshot.modulationSuspend != 0;
   if (manualActive) return {manualStrength, false, snapshot.brightnessIndex};
   if (!active) return {kFullStrength, false, snapshot.brightnessIndex};
-  Strength result{.strength = snapshot.strength, .adaptive = snapshot.adaptiveActive != 0,
+  Strength result{.strength = snapshot.strength,
+                  .adaptive = snapshot.adaptiveActive != 0,
                   .index = snapshot.brightnessIndex};
   uint32_t previous = snapshot.brightnessIndex;
   if (context != nullptr) {
@@ -138,14 +141,13 @@ CLSC::Strength CLSC::ChooseStrength(const sLsConfigMeta& in, const void* context
     s = std::min(s, lux);
   }
   if ((debugFlags & kDebugBrightness) != 0) {
-    const auto fixed = static_cast<unsigned>(base::DivideOrZero(
-                           static_cast<float>(in.brightness) / 16.0f, gain) *
-                       256.0f);
+    const auto fixed = static_cast<unsigned>(
+        base::DivideOrZero(static_cast<float>(in.brightness) / 16.0f, gain) * 256.0f);
     const auto gain88 = static_cast<unsigned>(gain * 256.0f);
-    CLogger::Log(
-        "brightness: %8d - %8d(%08x) tg %8d(%08x) p = %8d  c = %8d  i = %8d  m = %8d\n",
-        static_cast<int>(in.brightness), fixed, fixed, gain88, gain88, static_cast<int>(previous),
-        static_cast<int>(target), static_cast<int>(i), static_cast<int>(s));
+    CLogger::Log("brightness: %8d - %8d(%08x) tg %8d(%08x) p = %8d  c = %8d  i = %8d  m = %8d\n",
+                 static_cast<int>(in.brightness), fixed, fixed, gain88, gain88,
+                 static_cast<int>(previous), static_cast<int>(target), static_cast<int>(i),
+                 static_cast<int>(s));
   }
   result.strength = s;
   result.index = i;
@@ -157,25 +159,24 @@ void CLSC::GenerateProfiles(sLensShadingMeta& record, uint32_t strength, bool ad
   profileEngine->GenerateLSParamFESCroppedImage(config, crop, normalise);
   const float scale = adaptive ? kAdaptiveHeadroom : 1.0f;
   profileEngine->GenerateLSProfile(config, crop, false, scale, 256, false, &record.baseProfile);
-  profileEngine->GenerateLSProfile(config, crop, normalise, scale,
-                                   static_cast<uint16_t>(strength), true,
-                                   &record.adjustedProfile);
+  profileEngine->GenerateLSProfile(config, crop, normalise, scale, static_cast<uint16_t>(strength),
+                                   true, &record.adjustedProfile);
 }
 
 void CLSC::ReuseProfiles(sLensShadingMeta& record, const sLensShadingMeta* previous) {
   profileEngine->GetBaseProfile(&record.baseProfile);
   profileEngine->GetAdjustedProfile(&record.adjustedProfile);
   record.normType = previous->normType;
-  const size_t cells = std::min<size_t>(size_t{record.adjustedProfile.gridRows} *
-                                            record.adjustedProfile.gridCols,
-                                        q6isp::wire::kLSCMaxCells);
+  const size_t cells =
+      std::min<size_t>(size_t{record.adjustedProfile.gridRows} * record.adjustedProfile.gridCols,
+                       q6isp::wire::kLSCMaxCells);
   std::memcpy(record.normMap, previous->normMap, cells * sizeof(record.normMap[0]));
 }
 
 void CLSC::ApplyAdaptive(sLensShadingMeta& record, bool raw, const float* red, const float* blue,
                          bool clampBelow) {
-  const bool profiles = (raw ? snapshot.als2.method.get() : adaptiveEngine->MethodGet()) ==
-                        kALSMethodProfiles;
+  const bool profiles =
+      (raw ? snapshot.als2.method.get() : adaptiveEngine->MethodGet()) == kALSMethodProfiles;
   if (!profiles) {
     adaptiveEngine->UpdateALS(snapshot.cct, &record.adjustedProfile);
     return;
@@ -208,9 +209,8 @@ void CLSC::ProcessLSC(const sLsConfigMeta& in, const sLensShadingMeta* previous,
   uint32_t cct = snapshot.cct;
   bool cctChanged = chosen.adaptive && raw;
   if (chosen.adaptive && !raw) cctChanged = adaptiveEngine->UpdateT(&in, &cct) == 1;
-  const bool binningChanged = previous != nullptr &&
-                              (previous->baseProfile.hShift != crop.hShift ||
-                               previous->baseProfile.vShift != crop.vShift);
+  const bool binningChanged = previous != nullptr && (previous->baseProfile.hShift != crop.hShift ||
+                                                      previous->baseProfile.vShift != crop.vShift);
   // Without a returned record there is no map to copy, so the profiles are made afresh.
   const bool regenerate = chosen.strength != snapshot.strength || binningChanged || force || raw ||
                           splitPending || normSelectPending || previous == nullptr;
@@ -265,9 +265,9 @@ void CLSC::GenerateLS4CroppedImage(const sLSParamsCropped& cropped) {
   profileEngine->SetBaseProfile(&record.baseProfile);
   profileEngine->SetAdjustedProfile(&record.adjustedProfile);
   if (adaptiveEngine->MethodGet() == kALSMethodProfiles) {
-    adaptiveEngine->ApplyALS2(record.colourPointX, record.colourPointY, -1,
-                              &record.adjustedProfile, redRatios.data(), blueRatios.data(),
-                              redMask.data(), blueMask.data(), false, false);
+    adaptiveEngine->ApplyALS2(record.colourPointX, record.colourPointY, -1, &record.adjustedProfile,
+                              redRatios.data(), blueRatios.data(), redMask.data(), blueMask.data(),
+                              false, false);
     adaptiveEngine->ApplyALS2BaseProfile(-1, &record.baseProfile, false, false,
                                          cropped.halfColumns != 0);
   } else {
