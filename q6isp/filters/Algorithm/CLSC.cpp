@@ -1,6 +1,7 @@
 // The lens-shading filter's life, its setters and its properties. The command handlers are in
 // lsc_commands.cpp, the frame path in lsc_frame.cpp, the statistics input in lsc_statistics.cpp and
 // raw reprocessing in lsc_raw_reprocess.cpp.
+#include <cstdlib>
 #include <cstring>
 
 #include "base/arithmetic.h"

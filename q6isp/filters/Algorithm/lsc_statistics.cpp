@@ -2,6 +2,7 @@
 // gains divided out, the cells that agree with the frame's mean ratios, and one decision's worth
 // of statistics for the second adaptive engine.
 #include <algorithm>
+#include <cmath>
 
 #include "base/arithmetic.h"
 #include "hal/cache.h"
