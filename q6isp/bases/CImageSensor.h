@@ -186,8 +186,10 @@ class CImageSensor : public CDeviceDriverPeripheral {
   virtual uint32_t InverseBinningGainFactorGet();                       // 99
   virtual uint32_t InverseBinningGainFlagGet();                         // 100
   virtual float SensorTemperatureReadGet();                             // 101
-  virtual float SensorTemperatureGet();                                 // 102
-  virtual void SensorAgileMipiTrigger();                                // 103
+  /// The time-of-flight capability: true for the drivers on the time-of-flight base.
+  bool TofCapableGet() const { return tofCapable != 0; }
+  virtual float SensorTemperatureGet();   // 102
+  virtual void SensorAgileMipiTrigger();  // 103
 
   // Sensor information, latch points, context switch and defect table.
   virtual uint32_t InfoGet(sCImageSensorInfo* info) const = 0;               // 104
@@ -438,6 +440,8 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint8_t hdrCapable = 0;
   uint8_t lineInterleaveCount = 0;
   uint16_t lensShadingOffset = 0;
+  /// Set by the time-of-flight base: the driver is a CTOFSensor.
+  uint8_t tofCapable = 0;
 
  private:
   uint8_t factoryAfSync = 0;
