@@ -6,8 +6,10 @@
 
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/Algorithm/CToneCurveDrv.h"
+#include "q6isp/filters/Algorithm/CDepthHistProc.h"
 #include "q6isp/filters/Algorithm/CLSC2.h"
 #include "q6isp/filters/Algorithm/CToneCurve.h"
+#include "q6isp/filters/Algorithm/FingerOcclusionDetection/FOD.h"
 #include "q6isp/tests/tone_shading/tone_graph.h"
 #include "q6isp/tests/tone_shading/tone_makers.h"
 #include "q6isp/tests/tone_shading/ts_wiring.h"
@@ -20,7 +22,8 @@ namespace {
 constexpr int kPipeDepth = 4;
 constexpr int kShadingPriority = 81;  // the graph's priority + 81
 constexpr int kTonePriority = 6;
-constexpr size_t kHostRecordSize = 4400;
+constexpr size_t kHostRecordSize = 4416;  // whole cache lines
+constexpr size_t kCellStatisticsSize = 64 + 768 * 4 * 2;
 
 Wiring wired;
 
@@ -62,9 +65,21 @@ void Make(tone_test::ToneGraph& graph) {
       wired.tone->BindBufferPool(0, Pool("ToneRecords", &graph, 2, CToneCurve::kOutputBufferSize)));
   graph.Add(wired.tone);
 
+  // The depth channel's filter and the finger-occlusion filter over six channels.
+  wired.depth = new CDepthHistProc("DepthHist", &graph, base + kTonePriority);
+  graph.Add(wired.depth);
+  wired.fod = new FOD("FOD", &graph, base + kTonePriority, 6);
+  wired.fodFrames = new CPipe("FODFrames", &graph, kPipeDepth);
+  wired.fodOut = Consumed("FODOut", &graph);
+  static_cast<void>(wired.fod->BindInput(0, 0, 0, wired.fodFrames));
+  static_cast<void>(wired.fod->BindOutput(0, 0, 0, wired.fodOut));
+  static_cast<void>(wired.fod->ChannelStart(0));
+  graph.Add(wired.fod);
+
   wired.metadata = Pool("TSMetaData", &graph, 4, sizeof(q6isp::sMetaData));
   wired.statistics = Pool("TSHistograms", &graph, 2, sizeof(sRGBHistStats));
   wired.host = Pool("TSHostMeta", &graph, 2, kHostRecordSize);
+  wired.cellStatistics = Pool("TSCellStats", &graph, 2, kCellStatisticsSize);
 }
 
 }  // namespace

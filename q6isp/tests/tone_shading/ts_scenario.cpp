@@ -170,3 +170,59 @@ TEST_F(ToneCurve, LinearParametersGiveTheEncodedIdentity) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint64_t kHostRecordSize = 4416;
+constexpr uint64_t kToneSection = 268 + 8 + 4100;
+
+TEST_F(ToneCurve, HostSectionsAreWrittenOnlyInsideTheirBuffer) {
+  Boot();
+  ASSERT_EQ(Step("tsStart", 1), 0u);
+  ASSERT_EQ(Step("tsTSusp"), 0u);
+  // Suspended: the freeze word of a section inside the buffer is 1.
+  ASSERT_EQ(Step("tsTFrame", 5, 7, 40), 0u);
+  EXPECT_EQ(Step("tsTTake", 200), ~uint64_t{0});  // no curve is posted while suspended
+  EXPECT_EQ(Step("tsTHost", kToneSection + 12, 4), 1u);
+  // A tone section that runs 4 bytes past the buffer's end is not one: nothing is written there.
+  ASSERT_EQ(Step("tsTFrame", 5 | (20u << 8), 7, 41), 0u);
+  Step("tsTTake", 200);
+  EXPECT_EQ(Step("tsTHost", kHostRecordSize - 20 + 12, 4), 0u);
+}
+
+TEST_F(ToneShading, SeventeenthHeldCommandIsLogged) {
+  Boot();
+  EXPECT_EQ(Step("tsDefer", 17), 0u);
+  EXPECT_NE(log().find("16 commands wait already, command 0 dropped"), std::string::npos);
+}
+
+TEST_F(ToneShading, ComplianceOfASensorWithoutTimeOfFlight) {
+  Boot();
+  EXPECT_EQ(Step("tsDComp"), 4u);  // count 4, and the record cleared around it
+}
+
+TEST_F(ToneShading, OcclusionSkipsGridsItCannotFill) {
+  Boot();
+  ASSERT_EQ(Step("tsStart", 2), 0u);
+  ASSERT_EQ(Step("tsFEn", 1), 0u);
+  // 128 x 96 pixels in cells of 16: 8 x 6 cells of four samples.
+  struct Frame {
+    const char* what;
+    uint64_t stride, cell, expected;
+  };
+  const Frame skipped[] = {{"no stride", 0, 16, 1u << 16},
+                           {"no cell size", 4, 0, 1u << 16},
+                           {"more cells than the record fills", 4, 1, 1u << 16}};
+  uint64_t tag = 1;
+  for (const Frame& f : skipped) {
+    ASSERT_EQ(Step("tsFFrame", f.stride, tag++, f.cell), 0u) << f.what;
+    EXPECT_EQ(Step("tsFTake", 1000), f.expected) << f.what;  // {0, 0.0, 0}
+  }
+  // A sound pair from one camera: the first starts the pair, the second resets it, valid.
+  ASSERT_EQ(Step("tsFFrame", 4, tag++, 16), 0u);
+  EXPECT_EQ(Step("tsFTake", 100), 0u);
+  ASSERT_EQ(Step("tsFFrame", 4, tag++, 16), 0u);
+  EXPECT_EQ(Step("tsFTake", 1000), (1u << 16) | (1u << 8));  // {0, 0.0, 1}
+}
+
+}  // namespace

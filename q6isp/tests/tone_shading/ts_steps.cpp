@@ -3,13 +3,17 @@
 // tone-curve filter (parameters, frames with statistics and host metadata), and reads back what
 // the filters posted.
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "hal/memory.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/Algorithm/CToneCurveDrv.h"
+#include "q6isp/filters/Algorithm/CDepthHistProc.h"
 #include "q6isp/filters/Algorithm/CLSC2.h"
 #include "q6isp/filters/Algorithm/CToneCurve.h"
+#include "q6isp/filters/Algorithm/FingerOcclusionDetection/FOD.h"
+#include "q6isp/filters/Algorithm/fe_cell_statistics.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/tone_shading/ts_wiring.h"
 #include "q6isp/wire/host_metadata.h"
@@ -146,9 +150,9 @@ uint64_t EnableStep(uint64_t on, uint64_t, uint64_t) {
 }
 
 uint64_t StartStep(uint64_t which, uint64_t, uint64_t) {
-  CIOObject* filter = which == 0 ? static_cast<CIOObject*>(ts::wiring().lsc)
-                                 : static_cast<CIOObject*>(ts::wiring().tone);
-  return static_cast<uint64_t>(filter->Start());
+  const ts::Wiring& w = ts::wiring();
+  CIOObject* const filters[] = {w.lsc, w.tone, w.fod, w.depth};
+  return which < std::size(filters) ? static_cast<uint64_t>(filters[which]->Start()) : kFailed;
 }
 
 /// A frame's metadata and, when one was received, the last record, handed back.
@@ -203,7 +207,11 @@ uint64_t ToneResumeStep(uint64_t, uint64_t, uint64_t) {
 
 /// A frame in mode `mode` with handshake `sequence`: a flat histogram, host metadata of version
 /// 26 with histogram and tone sections, and the control record.
-uint64_t ToneFrameStep(uint64_t mode, uint64_t sequence, uint64_t frameNumber) {
+uint64_t ToneFrameStep(uint64_t modeAndTone, uint64_t sequence, uint64_t frameNumber) {
+  // Bits 8 and up of the first argument, when set, put the tone section that many bytes before
+  // the end of the host record, across its end.
+  const uint64_t mode = modeAndTone & 0xFF;
+  const uint64_t toneFromEnd = modeAndTone >> 8;
   ts::Wiring& w = ts::wiring();
   CBuffer* stats = w.statistics->Get(os::kNoWait);
   CBuffer* host = w.host->Get(os::kNoWait);
@@ -221,9 +229,11 @@ uint64_t ToneFrameStep(uint64_t mode, uint64_t sequence, uint64_t frameNumber) {
   q6isp::wire::sCIspMetaDataShared header{};
   header.version = 26;
   header.sectionOffset[q6isp::wire::kSectionHistogram] = sizeof(header);
-  header.sectionOffset[q6isp::wire::kSectionToneCurve] = sizeof(header) +
-                                                         q6isp::wire::kHostHistogramSectionHead +
-                                                         sizeof(q6isp::wire::sCIspHistMetaData);
+  header.sectionOffset[q6isp::wire::kSectionToneCurve] =
+      toneFromEnd != 0
+          ? static_cast<uint32_t>(record.size() - toneFromEnd)
+          : static_cast<uint32_t>(sizeof(header) + q6isp::wire::kHostHistogramSectionHead +
+                                  sizeof(q6isp::wire::sCIspHistMetaData));
   std::memcpy(record.data(), &header, sizeof(header));
   const sToneCurveFrameControl control{.mode = static_cast<uint32_t>(mode),
                                        .lumaSource = 0,
@@ -261,12 +271,78 @@ uint64_t ReadHostStep(uint64_t offset, uint64_t width, uint64_t) {
   return ReadAt(held.host, offset, width);
 }
 
+uint64_t ToneSuspendStep(uint64_t, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(ts::wiring().tone->UpdateSuspend(true));
+}
+
+/// `count` resets held for the next trigger: the pool keeps 16, the rest are logged and lost.
+uint64_t DeferStep(uint64_t count, uint64_t, uint64_t) {
+  uint64_t failed = 0;
+  for (uint64_t i = 0; i < count; ++i) failed += ts::wiring().tone->Reset(false) != 0 ? 1 : 0;
+  return failed;
+}
+
+// Depth histogram and finger occlusion.
+
+uint64_t ComplianceStep(uint64_t, uint64_t, uint64_t) {
+  sCIspTofProjectorCompliance record{};
+  std::memset(&record, 0x5A, sizeof(record));
+  if (ts::wiring().depth->TofProjectorComplianceGet(5, &record) != 0) return kFailed;
+  return record.tofValueCount | (uint64_t{record.supplyParam1} << 8);
+}
+
+uint64_t OcclusionEnableStep(uint64_t on, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(ts::wiring().fod->Enable(on != 0));
+}
+
+/// A frame of cell statistics (8 x 6 cells of 16 x 16 pixels, four samples a cell at `stride`)
+/// in history state 2 with tag `tag`, on filter channel 0.
+uint64_t OcclusionFrameStep(uint64_t stride, uint64_t tag, uint64_t cellSize) {
+  ts::Wiring& w = ts::wiring();
+  CBuffer* stats = w.cellStatistics->Get(os::kNoWait);
+  CBuffer* meta = nullptr;
+  if (stats == nullptr || NewMetaData(meta, static_cast<uint32_t>(tag)) == nullptr) return kFailed;
+  std::span<std::byte> bytes = stats->DataGet(0);
+  std::memset(bytes.data(), 0, bytes.size());
+  q6isp::sFECellStatistics record{};
+  record.size = (128u << 16) | 96u;
+  record.cellWidth = record.cellHeight = static_cast<uint16_t>(cellSize);
+  record.stride = static_cast<uint32_t>(stride);
+  record.fullWidth = record.fullHeight = 65536;
+  record.area0Offset = sizeof(record);
+  record.area0Size = static_cast<uint32_t>(bytes.size() - sizeof(record));
+  std::memcpy(bytes.data(), &record, sizeof(record));
+  auto* m = reinterpret_cast<q6isp::sMetaData*>(meta->DataGet(0).data());
+  m->sensor.frameTag = (2u << 24) | static_cast<uint32_t>(tag);
+  m->toneShading.cropRatio = 1.0f;
+  CBuffer* const buffers[2] = {stats, meta};
+  const int posted = w.fodFrames->Post(vrnMsg::Buffers(0, buffers), os::kForever);
+  stats->Release();
+  meta->Release();
+  return static_cast<uint64_t>(posted);
+}
+
+/// The result's byte, valid flag << 8 and 1 << 16; 0 when none came within `ms`.
+uint64_t OcclusionTakeStep(uint64_t ms, uint64_t, uint64_t) {
+  vrnMsg message{};
+  if (ts::wiring().fodOut->Pend(&message, os::Milliseconds(static_cast<int>(ms))) != 0) return 0;
+  sFODResult result{};
+  std::memcpy(&result, message.data, sizeof(result));
+  return result.probabilityByte | (uint64_t{result.valid} << 8) | (1u << 16);
+}
+
 constexpr DrvStep kRows[] = {
-    {"tsLCfg", &CalibrationStep}, {"tsLCrop", &CropStep},      {"tsLProp", &PropertyStep},
-    {"tsLEn", &EnableStep},       {"tsStart", &StartStep},     {"tsLFrame", &ShadingFrameStep},
-    {"tsLTake", &TakeRecordStep}, {"tsLRd", &ReadRecordStep},  {"tsLAddr", &RecordAddressStep},
-    {"tsTPar", &ToneParamsStep},  {"tsTRes", &ToneResumeStep}, {"tsTFrame", &ToneFrameStep},
-    {"tsTTake", &TakeCurveStep},  {"tsTRd", &ReadCurveStep},   {"tsTHost", &ReadHostStep},
+    {"tsLCfg", &CalibrationStep},    {"tsLCrop", &CropStep},
+    {"tsLProp", &PropertyStep},      {"tsLEn", &EnableStep},
+    {"tsStart", &StartStep},         {"tsLFrame", &ShadingFrameStep},
+    {"tsLTake", &TakeRecordStep},    {"tsLRd", &ReadRecordStep},
+    {"tsLAddr", &RecordAddressStep}, {"tsTPar", &ToneParamsStep},
+    {"tsTRes", &ToneResumeStep},     {"tsTFrame", &ToneFrameStep},
+    {"tsTTake", &TakeCurveStep},     {"tsTRd", &ReadCurveStep},
+    {"tsTHost", &ReadHostStep},      {"tsTSusp", &ToneSuspendStep},
+    {"tsDefer", &DeferStep},         {"tsDComp", &ComplianceStep},
+    {"tsFEn", &OcclusionEnableStep}, {"tsFFrame", &OcclusionFrameStep},
+    {"tsFTake", &OcclusionTakeStep},
 };
 
 }  // namespace

@@ -8,6 +8,8 @@ class CBufferPool;
 class CLSC2;
 class CPipe;
 class CToneCurve;
+class CDepthHistProc;
+class FOD;
 
 namespace ts {
 
@@ -19,9 +21,14 @@ struct Wiring {
   CToneCurve* tone = nullptr;
   CPipe* toneFrames = nullptr;
   CPipe* toneOut[2] = {};
-  CBufferPool* metadata = nullptr;    ///< sMetaData records.
-  CBufferPool* statistics = nullptr;  ///< Histograms.
-  CBufferPool* host = nullptr;        ///< Host metadata records.
+  CDepthHistProc* depth = nullptr;
+  FOD* fod = nullptr;
+  CPipe* fodFrames = nullptr;  ///< Filter channel 0's input.
+  CPipe* fodOut = nullptr;
+  CBufferPool* metadata = nullptr;        ///< sMetaData records.
+  CBufferPool* statistics = nullptr;      ///< Histograms.
+  CBufferPool* host = nullptr;            ///< Host metadata records.
+  CBufferPool* cellStatistics = nullptr;  ///< Front-end cell statistics.
 };
 
 Wiring& wiring();
