@@ -89,6 +89,13 @@ class CAutoFocusDevice : public CDeviceDriverPeripheral {
   }
   void OpticalOffsetSet(int32_t offset) { opticalOffset = offset; }
   [[nodiscard]] int32_t OpticalOffsetGet() const { return opticalOffset; }
+  // The position system's switches: closed loop (APS) and gravity-compensated open loop.
+  void ApsAvailableSet(bool on) { apsPresent = on ? 1 : 0; }
+  void GcolAvailableSet(bool on) { gcolPresent = on ? 1 : 0; }
+  [[nodiscard]] bool HasGcol() const { return gcolPresent != 0; }
+  /// The device runs an inner loop of its own that the position system programs.
+  [[nodiscard]] bool SupportsInnerLoop() const { return innerLoopPresent != 0; }
+  void InnerLoopAvailableSet(bool on) { innerLoopPresent = on ? 1 : 0; }
 
   // Slots 3-24 keep the order of the peripheral base.
   int Info() const override;
@@ -280,6 +287,8 @@ class CAutoFocusDevice : public CDeviceDriverPeripheral {
   uint64_t powerDeviceId = ~uint64_t{0};
   // Lens control's view.
   uint8_t apsPresent = 0;
+  uint8_t gcolPresent = 0;
+  uint8_t innerLoopPresent = 0;
   uint8_t polled = 0;
   uint8_t sensorPolarity = 1;
   uint16_t requestedPosition = 0;

@@ -187,6 +187,8 @@ class CImageSensor : public CDeviceDriverPeripheral {
   virtual uint32_t InverseBinningGainFlagGet();                         // 100
   virtual float SensorTemperatureReadGet();                             // 101
   virtual float SensorTemperatureGet();                                 // 102
+  /// The lens-control calibrations read the temperature while the sensor does not stream.
+  void IdleTemperatureReadSet(bool allowed) { idleTemperatureAllowed = allowed ? 1 : 0; }
   virtual void SensorAgileMipiTrigger();                                // 103
 
   // Sensor information, latch points, context switch and defect table.
@@ -352,6 +354,10 @@ class CImageSensor : public CDeviceDriverPeripheral {
 
   uint32_t EventCounterGet() const { return eventCounter; }
   const sCImageSensorModuleInfo& ModuleRecordGet() const { return *moduleRecord; }
+  /// The module is synchronised for factory focus: lens control re-applies a position after a
+  /// run-mode change.
+  [[nodiscard]] bool FactoryAFSyncGet() const { return factoryAfSync != 0; }
+  void FactoryAFSyncSet(bool on) { factoryAfSync = on ? 1 : 0; }
 
  protected:
   /// A count of settings and the selected one.
@@ -434,4 +440,7 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint8_t hdrCapable = 0;
   uint8_t lineInterleaveCount = 0;
   uint16_t lensShadingOffset = 0;
+
+ private:
+  uint8_t factoryAfSync = 0;
 };

@@ -101,6 +101,8 @@ class LscCalibration {
   static const char* Check(std::span<const std::byte> record, bool halfScale = false);
   /// The view, or nothing when Check refuses the record.
   static std::optional<LscCalibration> From(std::span<const std::byte> record);
+  /// The same for a flash calibration: descriptor 0's grid, one gain a cell from the table start.
+  static std::optional<LscCalibration> FlashFrom(std::span<const std::byte> record);
 
   const wire::sLSCConfigureHead& Head() const { return head_; }
   const wire::sLSCChannelDescriptor& Channel(size_t channel) const {

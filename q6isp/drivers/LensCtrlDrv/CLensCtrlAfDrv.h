@@ -101,6 +101,23 @@ enum Event : int {
 };
 }  // namespace focus_fsm
 
+/// The frame's focus context that a lens-Z sample carries (in `_sLenPositionZ::carried`), laid
+/// so that the fields the phase-detection filter reads (valid, lens moving, method) keep their
+/// places; all zero but `valid` when the frame took no request.
+struct sLenPositionZContext {
+  uint8_t valid;       ///< 1.
+  uint8_t lensMoving;  ///< `afLensMoving`.
+  uint8_t context[2];  ///< The frame's two focus-context bytes.
+  uint32_t focusMode;  ///< `afFocusMode`.
+  uint16_t sequence;   ///< `afSequence`.
+  uint8_t flags[2];    ///< `afFlags`, `afForceFlag`.
+  float sensitivity;   ///< `afSensitivity`.
+  uint8_t reserved[12];
+};
+static_assert(sizeof(sLenPositionZContext) == 28 &&
+              offsetof(sLenPositionZContext, focusMode) == 4 &&
+              offsetof(sLenPositionZContext, sensitivity) == 12);
+
 /// States of a lens-Z sample.
 enum eLensZState : uint32_t {
   LensZStarted = 1,
@@ -128,9 +145,10 @@ class CLensCtrlAfDrv : public CObject {
   // Per frame.
   void VBlankProcessingSet(bool inVBlank, uint64_t timeCode);
   int UpdateInternalMetaData(CBuffer* frameBuffer, CBuffer* metaDataBuffer);
-  int UpdateHostMetaData(q6isp::wire::sCIspMetaDataShared* host);
-  int CopyHostMetaData(q6isp::wire::sCIspMetaDataShared* destination,
-                       const q6isp::wire::sCIspMetaDataShared* source);
+  /// `hostBytes`: the first plane that holds the record; a section outside it is not written.
+  int UpdateHostMetaData(q6isp::wire::sCIspMetaDataShared* host, size_t hostBytes);
+  int CopyHostMetaData(q6isp::wire::sCIspMetaDataShared* destination, size_t destinationBytes,
+                       const q6isp::wire::sCIspMetaDataShared* source, size_t sourceBytes);
   int AfControl(uint32_t size, const q6isp::sAFMetaData* request);
   int MotionDataProcess(const sMotionDataMeta* motion);
 
@@ -188,8 +206,11 @@ class CLensCtrlAfDrv : public CObject {
   void PrepareFocusSection(q6isp::sAFMetaData& section);
   void TakeMetaData(CBuffer* buffer, bool retain);
   void ForgetMetaData();
+  uint32_t LargeMoveFrames(sLCTimeSensitiveUpdate& update, uint32_t settle);
+  uint32_t OrdinaryMoveFrames(sLCTimeSensitiveUpdate& update, uint32_t settle);
   void SettleDelayedMoves();
   void MarkSettled(const sLCTimeSensitiveUpdate& update);
+  void TraceAfRequest() const;
   void FillFocusCalibration();
   void CopyRequest(const q6isp::sAFMetaData& request, q6isp::sAFMetaData& frame) const;
   void StepDebugPrint(uint32_t delta, float stepSize, uint32_t delay, int whole) const;

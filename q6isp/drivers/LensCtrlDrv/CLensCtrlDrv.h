@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/drivers/LensCtrlDrv/Aps/aps_estimator_state.h"
+#include "q6isp/drivers/LensCtrlDrv/Aps/aps_recalibration.h"
 #include "q6isp/filters/LensController/lens_calibration_records.h"
 #include "q6isp/filters/LensController/lens_commands.h"
 #include "q6isp/filters/LensController/lens_driver_records.h"
@@ -37,9 +39,18 @@ class CImageSensor;
 class CApsModelDrv;
 class COisModelDrv;
 class CFSM;
+struct sCFSMElem;
+namespace fsm {
+class Machine;
+}
 class DegradedOISMode;
 struct sMotionDataMeta;
 struct sMetaData;
+namespace q6isp {
+struct sApsCalData;
+struct sExtBaseCalData;
+}  // namespace q6isp
+using q6isp::sApsCalData;
 struct ABWC_WorkerStruct;
 struct _sLensCtrlDrvEventHandler;
 namespace q6isp::wire {
@@ -288,6 +299,8 @@ class CLensCtrlDrv : public CObject {
   void TlrEndStopCalibrationSet(sLCCmdChTlrEndStopCalibration* cmd);
   void TilvarEndStopCal(sLCTlrEndStopCalibration* result);
   int DetectTSDEvent();
+  /// What the last plant identification measured and transformed; null before the first.
+  [[nodiscard]] const struct sTilvarPlantCapture* TilvarPlantCaptureGet() const;
 
  protected:
   // ---- Object, lifecycle and tick ----
@@ -464,14 +477,136 @@ class CLensCtrlDrv : public CObject {
   uint8_t apsTargetSet = 0;
   int32_t objectDistance = 25600;
   float apsTemperature = -200.0F;
+  /// The position system's status; shared by its loop, its calibrations and its settings.
   uint32_t apsStatus = 0x80;
-  uint32_t apsStatusFlags = 0;
   uint8_t clToOlFocusPosMapping = 0;
   int32_t apsOffset = 0;  ///< Subtracted from the open-loop target of a move.
   uint16_t apsHistory[2][250] = {};
   uint32_t apsHistoryCursor[2] = {0, 0};
   float apsHistoryScale = 1.0F;
   float apsOffsetLimitDefault = 40.0F;
+  // Offset estimation and start-up end-stop search settings.
+  uint8_t offsetCalcEnable = 0;
+  uint8_t offsetCorrEnable = 0;
+  uint8_t offsetForceBackup = 0;
+  uint8_t offsetEstEnable = 0;
+  uint8_t stabilityMonitorEnable = 0;
+  uint8_t offsetModeSwitchEnable = 0;
+  uint8_t endStopRequest = 0;
+  uint8_t endStopRunning = 0;
+  uint8_t endStopDone = 0;
+  uint8_t saturationCheckRequest = 0;
+  uint8_t saturationCheckRunning = 0;
+  uint8_t saturationCheckDone = 0;
+  uint8_t apsModeSwitched = 0;
+  uint8_t autoModeSwitchArmed = 0;
+  uint8_t forceBackupMode = 0;
+  uint8_t ilGainManual = 0;
+  uint8_t afSyncForFactory = 0;
+  uint8_t endStopStepSelector = 0;  ///< From the calibration: 1200.0 steps, else 5.0.
+  uint8_t endStopDirectionUp = 0;   ///< From the calibration: +1, else -1.
+  uint32_t offsetCorrScheme = 0;
+  uint32_t offsetEstTimeout = 4000;
+  float offsetLimit = 40.0F;  ///< µm.
+  uint32_t hallUpperMargin = 600;
+  uint32_t hallLowerMargin = 600;
+  int32_t hallLow = -1446;  ///< Both focus Hall sensors' saturation window.
+  int32_t hallHigh = 1446;
+  uint32_t endStopTimeoutSteps = 150;
+  uint32_t endStopFirstCommandStep = 12;
+  uint32_t endStopSettleSteps = 30;
+  float endStopDriveStep = 5.0F;
+  float endStopRmsThreshold = 4.0F;
+  int32_t endStopDirection = -1;
+  float ilGainManualValue = 0;
+  sLCApsStartupCalStats startupCalStats{};
+  sApsEstimatorState estimator{};        ///< Zeroed by a reset of the estimator.
+  fsm::Machine* apsInnerLoop = nullptr;  ///< `m_apsInnerLoopFSMDefinition`.
+  uint16_t innerLoopSettleCount = 0;
+  float innerLoopGain = 0;
+  uint8_t innerLoopGainOverride = 0;
+  uint32_t innerLoopGainOverrideValue = 0;  ///< Gain × 256.
+  uint8_t idolController = 0;
+  uint8_t ffwdEnabled = 0;
+  uint8_t arcKept = 0;
+  uint32_t apsVerbose = 0;
+  uint32_t saturationVerbose = 0;
+  uint32_t monitorVerbose = 0;
+  // The latest sample's values and the loop's state.
+  int32_t apsOutputDisturbance = 0;  ///< Added to the measured z (µm × 256).
+  int32_t apsInputDisturbance = 0;   ///< Added to the controller's output.
+  int16_t apsRawDacCommand = 0;      ///< The drive of the raw-drive run modes.
+  int32_t apsZ = 0;
+  int32_t apsZOpenLoop = 0;
+  int32_t apsZLinear = 0;
+  int32_t apsOpticalPosition = 0;
+  int32_t apsObjectDistance = 0;
+  int16_t apsE = 0;
+  int16_t apsW = 0;
+  int16_t apsRawDac = 0;
+  int32_t driveFiltered = 0;
+  int32_t driveError = 0;
+  uint64_t sampleCount = 0;
+  /// The closed loop's start: its targets, the drive offset, the samples of zero output left.
+  struct ApsClosedLoopStart {
+    int32_t startTarget;
+    int32_t driveOffset;
+    int32_t holdTarget;
+    int32_t rampCount;
+    uint8_t firstSample;
+  };
+  ApsClosedLoopStart closedLoop{};
+  uint8_t calibratingBefore = 0;   ///< A calibration ran at the previous sample.
+  float apsGravityMagnitude = 0;   ///< g, of the latest motion sample.
+  float apsRotationMagnitude = 0;  ///< rad/s.
+  uint32_t apsMotionCounter = 0;   ///< Samples left of the last motion.
+  /// The Hall saturation check of the closed loop's start.
+  struct ApsSaturationState {
+    uint32_t sample;
+    uint32_t length;  ///< 100 after a reset.
+    int16_t minW, maxW, minE, maxE;
+    int16_t largestW, largestE, largest;
+    uint8_t hardSaturation;
+  };
+  ApsSaturationState saturation{};
+  /// The stability monitor: steady states of each target step, and the offset it applies.
+  struct ApsStabilityState {
+    static constexpr size_t kSamples = 8;
+    int32_t lastTarget;
+    int32_t stepSize;
+    uint32_t stepSample;
+    float z[kSamples], zSquare[kSamples], zSum, zSumSq, zMean, zVariance;
+    float drive[kSamples], driveSquare[kSamples], driveSum, driveSumSq, driveMean, driveVariance;
+    float zMin, zMax;
+    float overshootPeak, overshoot;
+    uint8_t overshootValid;
+    uint8_t steadyValid;
+    float steadyOffset;
+    float stepOffsetMean;
+    uint32_t stepOffsetCount;
+    uint8_t perStep;  ///< 0: the gradual mode of every reset.
+    float gain;       ///< 0.05 after a reset.
+    float accumulated;
+    float reference;
+    float largestChange;
+    uint32_t applied;
+    uint32_t validSamples;
+    uint32_t stops;
+  };
+  ApsStabilityState monitor{};
+  /// The field end-stop calibration's sweep (a driver buffer, made at the first calibration).
+  struct ApsFieldSweep {
+    static constexpr size_t kPoints = 200;
+    int16_t drive[kPoints];
+    int16_t w[kPoints];
+    int16_t e[kPoints];
+    float point[kPoints];
+  };
+  ApsFieldSweep* fieldSweep = nullptr;
+  sLCApsFieldCalibration fieldCalibration{};  ///< The last result, or the applied stored one.
+  sLCApsRecalibrationInfo recalibration{};
+  sApsCalData* apsCal = nullptr;  ///< The module's calibration record, read at initialisation.
+  q6isp::sExtBaseCalData* apsExtrinsic = nullptr;  ///< Read only to see that it is there.
 
   // ==== Calibrations and loop step: fields (their owner adds its own here) ====
 
@@ -489,6 +624,54 @@ class CLensCtrlDrv : public CObject {
   uint32_t adcReadParams = 0xFFFFFFFF;
   _sLenPositionXY lensSample{};
   uint64_t lastShakeCheckIndex = 0;
+  /// The last 250 Hall values of each stabiliser axis, with their running sums.
+  struct HallHistory {
+    int16_t value[250];
+    uint32_t cursor;
+    float sum;
+  };
+  HallHistory oisHallHistory[2] = {};
+  /// Each axis's delay line: the input of 9 steps earlier leaves it.
+  struct DelayLine {
+    int32_t value[9];
+    uint32_t cursor;
+  };
+  DelayLine oisDelayLine[2] = {};
+  /// The plant identification's samples and transforms, a child object made at its first run.
+  struct sTilvarPlantCapture* plantCapture = nullptr;
+
+  // The frame the three stabiliser calibrations share (lens_calibration_frame.cpp).
+  struct TilvarSample {
+    int32_t x, y;
+    int16_t hall[2];
+    int16_t focusHall[2];  ///< hA, hB.
+    int16_t drive[2];
+  };
+  bool CalibrationPowerOn();
+  void CalibrationPowerOff(bool powered);
+  float CalibrationTemperatureAndSerial(char (&serial)[18]);
+  TilvarSample CalibrationSample();
+  [[nodiscard]] bool CalibrationShaken();
+  void CalibrationRelease(bool settle);
+  [[nodiscard]] bool CalibrationCanMeasure() const;
+  // The plant identification's phases (tilvar_plant_cal.cpp).
+  [[nodiscard]] bool PlantStepCapture(sTilvarPlantCapture& capture);
+  [[nodiscard]] bool PlantTrackingGain(float gain[2]);
+  // The end-stop search's sweeps (tilvar_endstop_cal.cpp).
+  [[nodiscard]] bool EndStopStep(int32_t x, int32_t y);
+  int32_t EndStopSweep(int axis, int32_t from, int32_t direction);
+  int32_t EndStopHold(int axis);
+  [[nodiscard]] bool EndStopSearch(int32_t (&stops)[4]);
+  // The loop step's phases (CLensCtrlApsOisDrv.cpp).
+  void LoopCheckMotionGap(uint64_t now);
+  void LoopUpdateTemperatures();
+  void LoopEnterSafeModes(int32_t& x, int32_t& y);
+  void LoopOisControlStep(int32_t& x, int32_t& y, const TilvarSample& reading);
+  void LoopFrameStatus(int32_t x, int32_t y, int32_t px, int32_t py, const TilvarSample& reading,
+                       uint64_t now);
+  void LoopStatistics(int32_t x, int32_t y);
+  void LoopLogSample(int32_t x, int32_t y, const TilvarSample& reading, uint64_t now);
+  void LoopHardStops(int& xMax, int& xMin, int& yMax, int& yMin);
 
  private:
   // Steps of the lifecycle and the tick (CLensCtrlDrv.cpp).
@@ -501,6 +684,47 @@ class CLensCtrlDrv : public CObject {
   void TriggerApsOis();
   void StopLoops();
   void StartLoops(bool resume);
+
+  // Steps of the run modes and the inner loop (CLensCtrlApsDrv.cpp).
+  static const sCFSMElem m_apsInnerLoopFSMDefinition[];
+  int ApsInnerLoopEnable();
+  int ApsInnerLoopDisable();
+  int ApsInnerLoopClose();
+  void ApsSelectControllerRunTime();
+  void ApsRingingControl(uint32_t from, uint32_t to, bool closedLoopChoice);
+  [[nodiscard]] bool ApsPresent() const;
+  [[nodiscard]] bool GcolPresent() const;
+
+  void ApsInitCalibrated();
+
+  // Steps of one sample (aps_loop.cpp).
+  void ApsClosedLoopStep(int32_t zm, int32_t openLoopZ);
+  void ApsFrameStatistics(int32_t zm, int32_t z, int32_t openLoopZ);
+
+  // Steps of the start-up calibrations (aps_calibration.cpp).
+  void ApsSaturationCheck(int16_t e, int16_t w);
+  void ApsEndStopCalibration(int32_t ze);
+  void ApsEndStopFirstCommand(uint32_t n);
+  void ApsEndStopDetected(uint32_t n);
+  void ApsFillStartupStats();
+  void ApsUpdateStabilityMonitor(int32_t target, int32_t z, int32_t drive, int valid);
+  void APSEstimateOffset(int valid);
+  void ApsMonitorNewStep(int32_t target, float z);
+  void ApsMonitorSteadyState(int valid);
+  void ApsMonitorStopDetector();
+  void ApsMonitorTimeout();
+  void ApsResetMonitor();
+  bool FieldEndstopCalibration(sLCApsFieldCalibration* result);
+  size_t ApsFieldSweepRun(int16_t start, int16_t end);
+  void ApsFieldFit(sLCApsFieldCalibration& result, float position, float gravityZ);
+  void ApsModuleSerial(char (&serial)[18]);
+  void ApsResetSaturation();
+  bool ApsRecalibrationDataSet(const uint8_t* record, size_t size);
+  void ApsApplyRecalibration();
+
+  // Steps of the position system's settings (aps_settings.cpp).
+  void ApsResetEstimator();
+  void ApsApplyHallMargins();
 
   // Steps of the frame metadata (lens_metadata.cpp).
   void LatchStatistics();

@@ -34,6 +34,9 @@ inline const Le<uint16_t>& afPendingBits(const sAFMetaData& s) { return s.focusR
 inline const Le<uint16_t>& afSequence(const sAFMetaData& s) { return s.requestCount; }
 inline const Le<uint16_t>& afTargetPosition(const sAFMetaData& s) { return s.position; }
 inline const Le<uint16_t>& afLensPosition(const sAFMetaData& s) { return s.position; }
+inline const Le<uint16_t>& afPrevLensPosition(const sAFMetaData& s) { return s.previousPosition; }
+inline uint8_t afLensMoving(const sAFMetaData& s) { return s.lensMoving; }
+inline uint8_t afMovePending(const sAFMetaData& s) { return s.moveQueued; }
 inline const Le<uint32_t>& afFocusMode(const sAFMetaData& s) { return s.focusMode; }
 
 /// The frame's focus section.

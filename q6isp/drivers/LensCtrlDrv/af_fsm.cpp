@@ -1,6 +1,8 @@
 // The focus state machine: its table and its actions, which drive each step of a move, time it
 // with the step timer (or, while parking, by blocking the task), and end a park with the actuator
 // in standby and the step timer given back.
+#include <cstdlib>
+
 #include "base/arithmetic.h"
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"

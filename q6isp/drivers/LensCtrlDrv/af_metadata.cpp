@@ -8,7 +8,6 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/LensCtrlDrv/CLensCtrlAfDrv.h"
 #include "q6isp/drivers/LensCtrlDrv/af_focus_section.h"
-#include "q6isp/filters/MotionCapture/sMotionDataMeta.h"
 #include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/wire/host_metadata.h"
 #include "vrn/buffer/CBuffer.h"
@@ -18,8 +17,6 @@ namespace {
 constexpr char kLogSource[] = "CLensCtrlAfDrv";
 /// `GetApsType`: the lens reports its open-loop logical position.
 constexpr uint32_t kApsTypeOpenLoopReporting = 2;
-/// The motion record type that carries decoded samples.
-constexpr uint32_t kPackTypeDecoded = 2;
 
 using q6isp::wire::sCIspMetaDataShared;
 using q6isp::wire::sCIspMetaDataSharedAF;
@@ -29,8 +26,9 @@ template <typename Record, typename Section>
 Section* AfSectionOf(Record* host, size_t bytes) {
   const uint32_t offset = host->sectionOffset[q6isp::wire::kSectionAF];
   if (offset == 0 || uint64_t{offset} + sizeof(sCIspMetaDataSharedAF) > bytes) return nullptr;
-  auto* base = reinterpret_cast<std::conditional_t<std::is_const_v<Record>, const std::byte,
-                                                   std::byte>*>(host);
+  auto* base =
+      reinterpret_cast<std::conditional_t<std::is_const_v<Record>, const std::byte, std::byte>*>(
+          host);
   return reinterpret_cast<Section*>(base + offset);
 }
 }  // namespace
@@ -111,9 +109,9 @@ int CLensCtrlAfDrv::UpdateHostMetaData(sCIspMetaDataShared* host, size_t hostByt
   if (af == nullptr) return 0;
   const q6isp::sAFMetaData& frame = af_section::Of(*metaData);
   const uint16_t lens = af_section::afLensPosition(frame);
-  const bool openLoopReporting = CLensService::instance != nullptr &&
-                                 CLensService::instance->GetApsType(channel) ==
-                                     kApsTypeOpenLoopReporting;
+  const bool openLoopReporting =
+      CLensService::instance != nullptr &&
+      CLensService::instance->GetApsType(channel) == kApsTypeOpenLoopReporting;
   const uint16_t openLoop =
       openLoopReporting
           ? static_cast<uint16_t>(CLensService::instance->GetLogicalOLPosFromDAC(channel))
@@ -131,10 +129,9 @@ int CLensCtrlAfDrv::CopyHostMetaData(sCIspMetaDataShared* destination, size_t de
     VRN_ERROR("%s: %s: NULL host metadata pointer!", NameGet(), "CopyHostMetaData");
     return 1;
   }
-  auto* to = AfSectionOf<sCIspMetaDataShared, sCIspMetaDataSharedAF>(destination,
-                                                                       destinationBytes);
-  const auto* from = AfSectionOf<const sCIspMetaDataShared, const sCIspMetaDataSharedAF>(
-      source, sourceBytes);
+  auto* to = AfSectionOf<sCIspMetaDataShared, sCIspMetaDataSharedAF>(destination, destinationBytes);
+  const auto* from =
+      AfSectionOf<const sCIspMetaDataShared, const sCIspMetaDataSharedAF>(source, sourceBytes);
   if (to == nullptr || from == nullptr) return 0;
   to->openLoopLogicalPosition = from->openLoopLogicalPosition;
   to->lensPosition = from->lensPosition;
@@ -159,14 +156,14 @@ void CLensCtrlAfDrv::AddLensZSample(uint16_t before, uint16_t planned, eLensZSta
     context.focusMode = af_section::afFocusMode(frame);
     context.context[0] = frame.focusContext[0];
     context.context[1] = frame.focusContext[1];
-    context.moveMode = static_cast<uint16_t>(frame.afMoveMode);
+    context.sequence = af_section::afSequence(frame);
     context.lensMoving = af_section::afLensMoving(frame);
     context.sensitivity = metaData->focus.sensitivity;
     context.flags[0] = frame.afFlags;
     context.flags[1] = frame.afForceFlag;
   }
   std::memcpy(sample.carried, &context, sizeof(context));
-  if (CLensService::instance->AddLenZPos(&sample, channel) != 0) {
+  if (CLensService::instance->AddLenZPos(sample, channel) != 0) {
     VRN_ERROR("%s: %s: Failed to add to lens service\n", NameGet(), operation);
   }
 }
@@ -188,16 +185,4 @@ int CLensCtrlAfDrv::FocusGravityZOverride(uint32_t enable, int16_t value) {
   const int result = actuator->FocusGravityZOverride(enable != 0, value);
   if (result != 0) return result;
   return actuator->UpdateZGravity(static_cast<float>(value), StateGet() == focus_fsm::FocusIdle);
-}
-
-int CLensCtrlAfDrv::MotionDataProcess(const sMotionDataMeta* motion) {
-  if (motion == nullptr || motion->packType != kPackTypeDecoded || actuator == nullptr ||
-      fsm_ == nullptr) {
-    return 0;
-  }
-  const uint32_t mode = ApsRunMode();
-  // Gravity moves an idle lens only where the position system does not hold it.
-  const bool modeAllows = mode == 0 || mode == 2 || mode == 4 || mode == 5 || mode > 7;
-  const bool allow = StateGet() == focus_fsm::FocusIdle && modeAllows;
-  return actuator->UpdateZGravity(motion->gravity[2], allow);
 }

@@ -119,8 +119,7 @@ uint32_t CLensCtrlAfDrv::OrdinaryMoveFrames(sLCTimeSensitiveUpdate& update, uint
     VRN_ERROR("%s: Image height is reported 0!", NameGet());
   } else {
     const uint32_t usPerLine = usPerFrame / height;
-    const uint32_t windowLines =
-        static_cast<uint32_t>(uint64_t{height} * frame.afWindowEnd / 1000);
+    const uint32_t windowLines = static_cast<uint32_t>(uint64_t{height} * frame.afWindowEnd / 1000);
     readout = usPerLine * windowLines;
     // Without a line time (a frame shorter than its lines) there are no settle lines to compare.
     if (usPerLine != 0 && windowLines < settle / usPerLine) ++frames;
@@ -162,8 +161,8 @@ void CLensCtrlAfDrv::SettleDelayedMoves() {
     if (update == nullptr) break;
     const int64_t sinceUpdate = MicrosecondsSince(update->startTime, now);
     const int64_t budget = sinceUpdate - sinceFrame + update->readoutUs + 2 * int64_t{usPerFrame};
-    const bool settled = update->framesLeft <= 1 ||
-                         (budget >= int64_t{update->settleUs} && earlyCompletion != 0);
+    const bool settled =
+        update->framesLeft <= 1 || (budget >= int64_t{update->settleUs} && earlyCompletion != 0);
     if (update->framesLeft != 0) --update->framesLeft;
     if (settled) {
       MarkSettled(*update);
@@ -191,8 +190,7 @@ int CLensCtrlAfDrv::AfControl(uint32_t /*size*/, const q6isp::sAFMetaData* reque
   const uint16_t bits = af_section::afRequestBits(*request);
   if ((bits & af_section::afPendingBits(frame)) != 0) {
     VRN_ERROR("%s: %s: Old request not complete! %u %u", NameGet(), "AfControl",
-              static_cast<unsigned>(af_section::afPendingBits(frame)),
-              static_cast<unsigned>(bits));
+              static_cast<unsigned>(af_section::afPendingBits(frame)), static_cast<unsigned>(bits));
     return 1;
   }
   CopyRequest(*request, frame);

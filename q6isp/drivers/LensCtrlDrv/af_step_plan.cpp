@@ -14,7 +14,6 @@
 #include "vrn/core/CFSM.h"
 
 namespace {
-constexpr char kLogSource[] = "CLensCtrlAfDrv";
 constexpr int64_t kOne = 65536;  ///< One code in 16.16.
 /// Moves of at most this many codes may be cut into sub-steps.
 constexpr int kFineMoveCodes = 2;
@@ -91,9 +90,8 @@ uint32_t CLensCtrlAfDrv::PrepareToMove(uint16_t target, bool softLanding, uint8_
   }
   *stepDelay = delay;
   if (moveCtrl->multiStepDebug != 0) {
-    InfoPrint("%s: %s: AFSoftLandingVCM:tgt %d  delay %d  nextPos %d\n", NameGet(),
-              "PrepareToMove", static_cast<int>(target), static_cast<int>(delay),
-              static_cast<int>(*nextPosition));
+    InfoPrint("%s: %s: AFSoftLandingVCM:tgt %d  delay %d  nextPos %d\n", NameGet(), "PrepareToMove",
+              static_cast<int>(target), static_cast<int>(delay), static_cast<int>(*nextPosition));
   }
   return delay;
 }
@@ -133,8 +131,9 @@ void CLensCtrlAfDrv::GetNextMove(uint32_t* nextPosition, uint16_t* nextFraction,
                     m <= kFineMoveCodes;
   if (fine) {
     const double s = static_cast<double>(stepSize) * kOne;
-    const int64_t next = delta > 0 ? std::max(pt, base::SaturateCast<int64_t>(static_cast<double>(pc) - s))
-                                   : std::min(pt, base::SaturateCast<int64_t>(static_cast<double>(pc) + s));
+    const int64_t next =
+        delta > 0 ? std::max(pt, base::SaturateCast<int64_t>(static_cast<double>(pc) - s))
+                  : std::min(pt, base::SaturateCast<int64_t>(static_cast<double>(pc) + s));
     *nextPosition = static_cast<uint32_t>(next >> 16);
     *nextFraction = static_cast<uint16_t>(next & 0xFFFF);
   } else {
@@ -147,11 +146,12 @@ void CLensCtrlAfDrv::GetNextMove(uint32_t* nextPosition, uint16_t* nextFraction,
     const int shown = fine ? static_cast<int>(stepSize) : std::abs(current - c.targetPosition);
     InfoPrint("delta %d  maxStep %f  stepDelay %d currentDiffPos %d \n", shown,
               static_cast<double>(stepSize), static_cast<int>(delay), currentDiff);
-    InfoPrint("cur %d  curFrac %f diffFrac %f tgt %d  nextfrc %f delay %d  stepSize %d, nextPos %d "
-              " finished %d%s\n",
-              static_cast<int>(current), static_cast<double>(pc) / kOne,
-              static_cast<double>(delta) / kOne, static_cast<int>(c.targetPosition),
-              static_cast<double>(*nextFraction) / kOne, static_cast<int>(*stepDelay), shown,
-              static_cast<int>(*nextPosition), fine ? 0 : 1, fine ? "" : "\n\n");
+    InfoPrint(
+        "cur %d  curFrac %f diffFrac %f tgt %d  nextfrc %f delay %d  stepSize %d, nextPos %d "
+        " finished %d%s\n",
+        static_cast<int>(current), static_cast<double>(pc) / kOne,
+        static_cast<double>(delta) / kOne, static_cast<int>(c.targetPosition),
+        static_cast<double>(*nextFraction) / kOne, static_cast<int>(*stepDelay), shown,
+        static_cast<int>(*nextPosition), fine ? 0 : 1, fine ? "" : "\n\n");
   }
 }

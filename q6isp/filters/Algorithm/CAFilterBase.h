@@ -92,8 +92,8 @@ class CAFilterBase : public CFilter {
   template <class Filter, void (Filter::*kMethod)(std::byte* payload, size_t size)>
   static void Thunk(void* owner, int, size_t size, const void* payload) {
     // A queued copy belongs to the filter until its record returns to the pool.
-    (static_cast<Filter*>(owner)->*kMethod)(static_cast<std::byte*>(const_cast<void*>(payload)),
-                                            size);
+    (static_cast<Filter*>(static_cast<CAFilterBase*>(owner))->*kMethod)(
+        static_cast<std::byte*>(const_cast<void*>(payload)), size);
   }
 
   size_t PendingCountGet() const { return pendingQueue.CountGet(); }

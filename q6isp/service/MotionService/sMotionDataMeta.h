@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "q6isp/service/MotionService/CMotionService.h"
 
@@ -14,35 +15,39 @@ enum eMotionDataPackType : uint32_t {
   kMotionPackDecoded = 2,  ///< The decoded fields; the only kind the motion service hands out.
 };
 
-// The decoded fields start at byte 20, inside the raw bytes: packed to 4 bytes, with the doubles
-// still on 8-byte boundaries of the 8-byte aligned record.
-#pragma pack(push, 4)
-struct alignas(8) sMotionDataMeta {
+struct sMotionDataMeta {
+  static constexpr size_t kRawOffset = 20, kRawSize = 64;
+
   uint64_t ispTimeCode;   ///< ISP time code of the read pass that took the sample (6 MHz).
   uint64_t aopTimeStamp;  ///< The always-on processor's time of the sample, µs.
   uint32_t packType;      ///< eMotionDataPackType.
-  union {
-    uint8_t raw[64];  ///< kMotionPackRaw only.
-    struct {
-      uint16_t reserved20;
-      uint16_t motionMode;    ///< The sample's mode byte.
-      _sQuaternion attitude;  ///< w, x, y, z.
-      float gravity[3];       ///< g, in the body frame.
-      uint32_t reserved68;
-      _sQuaternion predictedAttitude;  ///< w, x, y, z.
-      float acceleration[3];           ///< g; samples of 82 bytes and more.
-      uint8_t accelerationFlags;       ///< Bit 0: valid; samples of 82 bytes and more.
-      float bias;                      ///< Samples of 82 bytes and more.
-      float rotation[3];               ///< rad/s; samples of 94 bytes.
-      uint8_t latencyMs;               ///< Samples of 82 bytes and more.
-    };
-  };
-  uint32_t errorCount;  ///< The filter's packet error count when the record was posted.
+  // kMotionPackDecoded: the fields below. kMotionPackRaw: `raw()` in their place.
+  uint16_t reserved20;
+  uint16_t motionMode;    ///< The sample's mode byte.
+  _sQuaternion attitude;  ///< w, x, y, z.
+  float gravity[3];       ///< g, in the body frame.
+  uint32_t reserved68;
+  _sQuaternion predictedAttitude;  ///< w, x, y, z.
+  float acceleration[3];           ///< g; samples of 82 bytes and more.
+  uint8_t accelerationFlags;       ///< Bit 0: valid; samples of 82 bytes and more.
+  float bias;                      ///< Samples of 82 bytes and more.
+  float rotation[3];               ///< rad/s; samples of 94 bytes.
+  uint8_t latencyMs;               ///< Samples of 82 bytes and more.
+  uint32_t errorCount;             ///< The filter's packet error count when the record was posted.
   std::byte reserved[24];
+
+  /// kMotionPackRaw: the first 64 bytes of the sample as it arrived, from byte 20.
+  std::span<uint8_t, kRawSize> raw() {
+    return std::span<uint8_t, kRawSize>(reinterpret_cast<uint8_t*>(this) + kRawOffset, kRawSize);
+  }
+  std::span<const uint8_t, kRawSize> raw() const {
+    return std::span<const uint8_t, kRawSize>(reinterpret_cast<const uint8_t*>(this) + kRawOffset,
+                                              kRawSize);
+  }
 };
-#pragma pack(pop)
 static_assert(sizeof(sMotionDataMeta) == 168);
-static_assert(offsetof(sMotionDataMeta, packType) == 16 && offsetof(sMotionDataMeta, raw) == 20);
+static_assert(offsetof(sMotionDataMeta, packType) == 16 &&
+              offsetof(sMotionDataMeta, reserved20) == sMotionDataMeta::kRawOffset);
 static_assert(offsetof(sMotionDataMeta, motionMode) == 22 &&
               offsetof(sMotionDataMeta, attitude) == 24 &&
               offsetof(sMotionDataMeta, gravity) == 56 &&

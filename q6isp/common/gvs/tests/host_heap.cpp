@@ -1,0 +1,8 @@
+// The framework heap in the test thread: the C heap.
+#include <cstdlib>
+
+#include "vrn/os/heap.h"
+
+void* _vrnMalloc(size_t size) { return std::malloc(size); }
+void* _vrnCalloc(size_t count, size_t size) { return std::calloc(count, size); }
+void _vrnFree(void* memory) { std::free(memory); }

@@ -1,0 +1,363 @@
+// Profile generation: the grid mapped to the crop, the strength blend, the peak, the colour-ratio
+// minima and the normalisation; the flash blend; the split of the adjusted profile.
+#include "q6isp/drivers/Algorithm/CLensShading.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/arithmetic.h"
+#include "hal/memory.h"
+#include "vrn/core/CLogger.h"
+
+namespace {
+
+using q6isp::wire::Le;
+using q6isp::wire::sLensShadingProfile;
+
+constexpr uint32_t kUnityFactor = 256;  // 8.8
+constexpr uint32_t kHalfFactor = 0x80;
+constexpr uint64_t kRatioOne = uint64_t{1} << 29;
+
+// Host channel of each profile plane: the two greens, then channels 1 and 2.
+constexpr size_t kChannelOfPlane[4] = {0, 3, 1, 2};
+
+uint16_t Saturate16(uint64_t value) {
+  return static_cast<uint16_t>(std::min<uint64_t>(value, 65535));
+}
+
+}  // namespace
+
+/// The gains a profile is read from: the host table area or the resampled tables.
+struct CLensShading::GainSource {
+  const Calibration* host;
+  const uint16_t* resampled;  ///< kTableElements entries.
+
+  uint16_t operator()(size_t index) const {
+    if (resampled != nullptr) return index < kTableElements ? resampled[index] : 0;
+    return host->Gain(index);
+  }
+};
+
+/// Where the profile's grid lies on the crop.
+struct CLensShading::Geometry {
+  GainSource gains;
+  std::array<size_t, 4> rowBase;    ///< Each host channel's table offset.
+  std::array<size_t, 4> rowStride;  ///< Elements.
+  size_t sourceCols;
+  size_t cols;  ///< Of the profile.
+  size_t rows;
+  bool halfColumns;
+  size_t firstCol, lastCol, firstRow, lastRow;
+
+  /// The source column of profile column `c`.
+  size_t SourceCol(size_t c) const {
+    if (!halfColumns) return c;
+    return c + 1 == cols ? sourceCols - 1 : 2 * c;
+  }
+};
+
+CLensShading::CLensShading() {
+  CopyProfile(storedBase, storedBase);
+  CopyProfile(storedAdjusted, storedAdjusted);
+}
+
+void CLensShading::GetOrderedCoeffs(eFEFirstPixelType type, const Calibration& config,
+                                    sLSCoeffs* coeffs) {
+  static constexpr size_t kOrder[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {2, 3, 0, 1}, {3, 2, 1, 0}};
+  if (type > 3) return;
+  for (size_t i = 0; i < 4; ++i) coeffs->table[i] = config.Channel(kOrder[type][i]).tableOffset;
+}
+
+namespace {
+
+/// One direction's 8.8 factor for a scaled front end: fullRes / calibration size.
+uint32_t ScaleFactor(uint32_t fesOut, uint32_t cropOrigin, uint32_t calib, const char* message) {
+  if (fesOut <= calib) return kUnityFactor;
+  const uint32_t fullRes = fesOut + 4 * cropOrigin;
+  if (base::Remainder(fullRes, calib) != 0) CLogger::Log(message, fullRes, calib);
+  return static_cast<uint16_t>(base::DivideOrZero(uint64_t{fullRes} << 8, calib));
+}
+
+/// The first and last grid index that the crop [start, start + length) covers.
+std::pair<size_t, size_t> Covered(uint32_t origin, uint32_t start, uint32_t length,
+                                  uint32_t spacing, size_t count) {
+  const uint64_t step = 2 * uint64_t{spacing};
+  // A crop left of or above the origin starts at the first node.
+  const uint64_t first = start > origin ? base::DivideOrZero(uint64_t{start} - origin, step) : 0;
+  const uint64_t from = origin + first * step;
+  const uint64_t end = from + length;
+  uint64_t last = base::DivideOrZero(end - std::min<uint64_t>(origin, end), step);
+  while (origin + last * step < end && last <= count - 1) ++last;
+  last = std::min<uint64_t>(last, count - 1);
+  return {static_cast<size_t>(std::min<uint64_t>(first, count - 1)), static_cast<size_t>(last)};
+}
+
+}  // namespace
+
+CLensShading::Geometry CLensShading::ProfileGeometry(const Calibration& config,
+                                                     const sLSParamsCropped& crop,
+                                                     bool halfColumnsAllowed,
+                                                     Profile* profile) const {
+  uint32_t hFactor = kHalfFactor;
+  uint32_t vFactor = kHalfFactor;
+  if (crop.halfScale == 0) {
+    hFactor = ScaleFactor(crop.fesOut[2], crop.cropX, config.Head().lsCalibWidth,
+                          "CLensShading::GenerateLSProfile ERROR: fullResWidth %d lsCalibWidth "
+                          "%d not match!\n");
+    vFactor = ScaleFactor(crop.fesOut[3], crop.cropY, config.Head().lsCalibHeight,
+                          "CLensShading::GenerateLSProfile ERROR: fullResHeight %d  "
+                          "lsCalibHeight %d not match!\n");
+  }
+  const auto& grid = config.Channel(1);
+  const bool rescaled = crop.Rescaled();
+  uint32_t spacingX = rescaled ? resampledSpacingX : grid.gridSpacingX.get();
+  uint32_t spacingY = rescaled ? resampledSpacingY : grid.gridSpacingY.get();
+  uint32_t cropX = rescaled ? 0 : crop.cropX;
+  uint32_t cropY = rescaled ? 0 : crop.cropY;
+  const uint32_t cropW = rescaled ? crop.fesOut[2] : crop.cropWidth;
+  const uint32_t cropH = rescaled ? crop.fesOut[3] : crop.cropHeight;
+  if (crop.halfScale != 0 || hFactor != kUnityFactor || vFactor != kUnityFactor) {
+    spacingX = static_cast<uint32_t>(spacingX * (hFactor / 256.0f));
+    cropX = static_cast<uint32_t>(cropX * (hFactor / 256.0f));
+    spacingY = static_cast<uint32_t>(spacingY * (vFactor / 256.0f));
+    cropY = static_cast<uint32_t>(cropY * (vFactor / 256.0f));
+  }
+  const size_t sourceCols = grid.gridCols;
+  const size_t rows = grid.gridRows;
+  uint32_t originX = grid.gridOriginX;
+  auto [firstCol, lastCol] = Covered(originX, cropX, cropW, spacingX, sourceCols);
+  const auto [firstRow, lastRow] = Covered(grid.gridOriginY, cropY, cropH, spacingY, rows);
+  const bool half = crop.halfColumns != 0 && halfColumnsAllowed;
+  size_t cols = sourceCols;
+  if (half) {
+    cols = sourceCols / 2 + 1;
+    originX >>= 1;
+    cropX >>= 1;
+    firstCol >>= 1;
+    lastCol >>= 1;
+  }
+  Profile& p = *profile;
+  p.gridOriginX = static_cast<uint16_t>(originX);
+  p.gridOriginY = grid.gridOriginY;
+  p.gridSpacingX = static_cast<uint16_t>(spacingX);
+  p.gridSpacingY = static_cast<uint16_t>(spacingY);
+  p.gridCols = static_cast<uint16_t>(cols);
+  p.gridRows = static_cast<uint16_t>(rows);
+  p.coveredCols = static_cast<uint16_t>(lastCol - firstCol + 1);
+  p.coveredRows = static_cast<uint16_t>(lastRow - firstRow + 1);
+  p.hwOffsetX = static_cast<uint16_t>(cropX >> crop.hShift);
+  p.hwOffsetY = static_cast<uint16_t>(cropY >> crop.vShift);
+  p.hwSpacingX = static_cast<uint16_t>((spacingX >> crop.hShift) - 1);
+  p.hwSpacingY = static_cast<uint16_t>((spacingY >> crop.vShift) - 1);
+  p.cropWidth = cropW;
+  p.cropHeight = cropH;
+  p.cropX = cropX;
+  p.cropY = cropY;
+  p.hShift = crop.hShift;
+  p.vShift = crop.vShift;
+  CopyProfile(p, p);
+  Geometry g{.gains = {.host = &config, .resampled = rescaled ? resampledTables.data() : nullptr},
+             .rowBase = {},
+             .rowStride = {},
+             .sourceCols = sourceCols,
+             .cols = cols,
+             .rows = rows,
+             .halfColumns = half,
+             .firstCol = firstCol,
+             .lastCol = lastCol,
+             .firstRow = firstRow,
+             .lastRow = lastRow};
+  for (size_t ch = 0; ch < 4; ++ch) {
+    g.rowBase[ch] = config.Channel(ch).tableOffset;
+    g.rowStride[ch] = config.Channel(ch).rowStride / 2;
+  }
+  return g;
+}
+
+namespace {
+
+/// k = s + (1 - s) x 8192 / g in 12 fractional bits; 1.0 for a zero gain.
+uint32_t StrengthBlend(uint32_t g, uint32_t strength) {
+  if (g == 0) return 4096;
+  return (strength * 4096 + ((uint32_t{1} << 25) / g) * (256 - strength)) >> 8;
+}
+
+}  // namespace
+
+void CLensShading::GenerateLSProfile(const Calibration& config, const sLSParamsCropped& crop,
+                                     bool normalise, float scale, uint16_t strength,
+                                     bool halfColumnsAllowed, Profile* profile) const {
+  const Geometry g = ProfileGeometry(config, crop, halfColumnsAllowed, profile);
+  const uint32_t s = std::min<uint32_t>(strength, 256);
+  uint32_t maximum = 0;
+  for (size_t r = 0; r < g.rows; ++r) {
+    for (size_t c = 0; c < g.cols; ++c) {
+      const size_t sc = g.SourceCol(c);
+      uint32_t gains[4];
+      for (size_t ch = 0; ch < 4; ++ch)
+        gains[ch] = g.gains(g.rowBase[ch] + r * g.rowStride[ch] + sc);
+      const uint32_t k = StrengthBlend(gains[0], s);
+      for (size_t plane = 0; plane < 4; ++plane) {
+        // A product above 16 bits saturates rather than wrapping.
+        const uint16_t v = Saturate16((uint64_t{k} * gains[kChannelOfPlane[plane]]) >> 12);
+        profile->plane[plane][r * g.cols + c] = v;
+        maximum = std::max<uint32_t>(maximum, v);
+      }
+    }
+  }
+  const auto peak = static_cast<uint32_t>(static_cast<float>(maximum) * scale + 0.5f);
+  UpdateLSColorRatioMinima(profile, g);
+  Normalise(profile, peak, normalise && g.rows > 0);
+}
+
+void CLensShading::GenerateLSProfile_flash(const Calibration& config, const Calibration& flash,
+                                           const sLSParamsCropped& crop, bool normalise,
+                                           float scale, uint16_t strength, bool flashActive,
+                                           uint16_t flashWeight, bool halfColumnsAllowed,
+                                           Profile* profile) {
+  const bool blend = flashEnable && flashActive;
+  const bool resampledFlashGains = crop.Rescaled() && blend;
+  if (resampledFlashGains) GenerateLSParamFESCroppedImage_flash(flash, crop, normalise);
+  const Geometry g = ProfileGeometry(config, crop, halfColumnsAllowed, profile);
+  const auto flashGain = [&](size_t index) -> uint32_t {
+    if (resampledFlashGains)
+      return index < resampledFlash.size() ? resampledFlash[index] : kUnityGain;
+    return index < flash.TableElements() ? flash.Gain(index) : kUnityGain;
+  };
+  const uint32_t s = std::min<uint32_t>(strength, 256);
+  uint32_t maximum = 0;
+  for (size_t r = 0; r < g.rows; ++r) {
+    for (size_t c = 0; c < g.cols; ++c) {
+      const size_t sc = g.SourceCol(c);
+      int64_t gains[4];
+      for (size_t ch = 0; ch < 4; ++ch)
+        gains[ch] = g.gains(g.rowBase[ch] + r * g.rowStride[ch] + sc);
+      if (blend) {
+        const uint32_t f = flashGain(r * g.cols + sc);
+        int64_t lit[4];
+        int64_t m = 0;
+        for (size_t ch = 0; ch < 4; ++ch) {
+          lit[ch] = (gains[ch] * f) >> 13;
+          m = std::max(m, lit[ch]);
+        }
+        const int64_t divisor = m < 65536 ? 65535 : m;
+        for (size_t ch = 0; ch < 4; ++ch) {
+          const int64_t fitted = lit[ch] * 65535 / divisor;
+          gains[ch] =
+              static_cast<uint16_t>(gains[ch] + (((fitted - gains[ch]) * flashWeight) >> 10));
+        }
+      }
+      const uint32_t k = StrengthBlend(static_cast<uint32_t>(gains[0]), s);
+      for (size_t plane = 0; plane < 4; ++plane) {
+        const uint16_t v =
+            Saturate16((uint64_t{k} * static_cast<uint64_t>(gains[kChannelOfPlane[plane]])) >> 12);
+        profile->plane[plane][r * g.cols + c] = v;
+        maximum = std::max<uint32_t>(maximum, v);
+      }
+    }
+  }
+  const auto peak = static_cast<uint32_t>(static_cast<float>(maximum) * scale + 0.5f);
+  UpdateLSColorRatioMinima(profile, g);
+  Normalise(profile, peak, normalise && g.rows > 0);
+}
+
+void CLensShading::UpdateLSColorRatioMinima(Profile* profile, const Geometry& g) {
+  std::array<uint64_t, 6> minima;
+  minima.fill(0xFFFFFFFF);
+  const auto ratio = [](uint64_t numerator, uint64_t denominator) {
+    return std::min<uint64_t>(base::DivideOrZero(kRatioOne, denominator) * numerator, 0xFFFFFFFF);
+  };
+  for (size_t r = g.firstRow; r <= g.lastRow && r < g.rows; ++r) {
+    for (size_t c = g.firstCol; c <= g.lastCol && c < g.cols; ++c) {
+      const size_t cell = r * g.cols + c;
+      const uint64_t p0 = profile->plane[0][cell];
+      const uint64_t p1 = profile->plane[1][cell];
+      const uint64_t p2 = profile->plane[2][cell];
+      const uint64_t p3 = profile->plane[3][cell];
+      const uint64_t green = (p0 + p1) / 2;
+      const uint64_t values[6] = {ratio(p2, green), ratio(p2, p3), ratio(green, p2),
+                                  ratio(green, p3), ratio(p3, p2), ratio(p3, green)};
+      for (size_t i = 0; i < 6; ++i) minima[i] = std::min(minima[i], values[i]);
+    }
+  }
+  for (size_t i = 0; i < 6; ++i) profile->minRatio[i] = static_cast<uint32_t>(minima[i]);
+}
+
+void CLensShading::Normalise(Profile* profile, uint32_t peak, bool normalise) {
+  if (normalise) {
+    const uint64_t factor = base::DivideOrZero(kRatioOne, uint64_t{peak});
+    const size_t cells = size_t{profile->gridRows} * profile->gridCols;
+    for (auto& plane : profile->plane) {
+      for (size_t i = 0; i < cells; ++i) plane[i] = Saturate16((plane[i] * factor) >> 16);
+    }
+  }
+  profile->bNormalized = normalise ? 1 : 0;
+  profile->peakGain = normalise ? peak : kUnityGain;
+}
+
+void CLensShading::NormalizeAdjustedProfile(Profile* profile, bool perCell, eLSNormSelect select,
+                                            bool normalized, Le<uint16_t>* normMap,
+                                            eLSCNormalizationType* type) {
+  const size_t cells =
+      std::min<size_t>(size_t{profile->gridRows} * profile->gridCols, q6isp::wire::kLSCMaxCells);
+  eLSCNormalizationType result = kLSCNormNone;
+  bool perCellMax = false;
+  if (select == kLSNormAuto) {
+    if (perCell) {
+      result = normalized ? kLSCNormPerCellMax : kLSCNormPerCellMin;
+      perCellMax = normalized;
+    } else {
+      result = normalized ? kLSCNormGlobal : kLSCNormNone;
+    }
+  } else if (select == kLSNormPerCellMax) {
+    result = kLSCNormPerCellMax;
+    perCellMax = true;
+  } else if (select == kLSNormPerCellMin) {
+    result = kLSCNormPerCellMin;
+  }
+  const bool divideCells = (select == kLSNormAuto && perCell) || select == kLSNormPerCellMax ||
+                           select == kLSNormPerCellMin;
+  uint32_t global = kUnityGain;
+  if (select == kLSNormGlobalMax) {
+    result = kLSCNormGlobal;
+    global = 0;
+    for (const auto& plane : profile->plane) {
+      for (size_t i = 0; i < cells; ++i) global = std::max<uint32_t>(global, plane[i]);
+    }
+  }
+  for (size_t i = 0; i < cells; ++i) {
+    uint32_t divisor = kUnityGain;
+    if (divideCells) {
+      divisor = profile->plane[0][i];
+      for (const auto& plane : profile->plane) {
+        divisor = perCellMax ? std::max<uint32_t>(divisor, plane[i])
+                             : std::min<uint32_t>(divisor, plane[i]);
+      }
+    } else if (select == kLSNormGlobalMax) {
+      divisor = global;
+    }
+    if (divideCells || select == kLSNormGlobalMax) {
+      for (auto& plane : profile->plane) {
+        plane[i] = Saturate16(base::DivideOrZero(uint64_t{plane[i]} << 13, uint64_t{divisor}));
+      }
+    }
+    if (normMap != nullptr) normMap[i] = static_cast<uint16_t>(divisor);
+  }
+  if (type != nullptr) *type = result;
+}
+
+void CLensShading::CopyProfile(const Profile& from, Profile& to) {
+  if (&from != &to) std::memcpy(&to, &from, sizeof(Profile));
+  for (size_t i = 0; i < Profile::kPlanes; ++i) {
+    to.planeOf[i] = hal::AddressOf(&to.plane[i][0]).value();
+  }
+}
+
+void CLensShading::SetBaseProfile(const Profile* profile) { CopyProfile(*profile, storedBase); }
+void CLensShading::GetBaseProfile(Profile* profile) const { CopyProfile(storedBase, *profile); }
+void CLensShading::SetAdjustedProfile(const Profile* profile) {
+  CopyProfile(*profile, storedAdjusted);
+}
+void CLensShading::GetAdjustedProfile(Profile* profile) const {
+  CopyProfile(storedAdjusted, *profile);
+}
