@@ -3,8 +3,9 @@
 // SYNTHETIC, here: the load-model parameter sets keep their given names, bins, notch, modes and
 // feed-forward filters, and every gain beyond the given integral gain is 0, so that each set acts
 // as the integral controller with its observer at rest. A maker's tables replace this file alone.
+#include <algorithm>
 #include <array>
-#include <bit>
+#include <iterator>
 
 #include "q6isp/drivers/LensCtrlDrv/Ois/COisControllerLoad.h"
 #include "q6isp/drivers/LensCtrlDrv/Ois/COisControllerPositionStabilization.h"
@@ -12,27 +13,39 @@
 
 namespace ois_fixed_tables {
 namespace data = q6isp::board174::ois_fixed;
-const sOisFixedCoefficients<5> kLQGv14 = std::bit_cast<sOisFixedCoefficients<5>>(data::kLQGv14);
-const sOisFixedCoefficients<5> kLQGv15 = std::bit_cast<sOisFixedCoefficients<5>>(data::kLQGv15);
-const sOisFixedCoefficients<5> kLQGv16 = std::bit_cast<sOisFixedCoefficients<5>>(data::kLQGv16);
-const sOisFixedCoefficients<5> kLQGv17 = std::bit_cast<sOisFixedCoefficients<5>>(data::kLQGv17);
-const sOisFixedCoefficients<5> kLQGv18 = std::bit_cast<sOisFixedCoefficients<5>>(data::kLQGv18);
+
+/// One controller's coefficients from the data file's three row-major matrices.
+template <size_t n>
+constexpr sOisFixedCoefficients<n> Join(const float (&a)[n * n], const float (&b)[n * 2],
+                                        const float (&c)[n]) {
+  sOisFixedCoefficients<n> coefficients{};
+  std::copy(std::begin(a), std::end(a), coefficients.A);
+  std::copy(std::begin(b), std::end(b), coefficients.B);
+  std::copy(std::begin(c), std::end(c), coefficients.C);
+  return coefficients;
+}
+
+const sOisFixedCoefficients<5> kLQGv14 = Join<5>(data::kLQGv14A, data::kLQGv14B, data::kLQGv14C);
+const sOisFixedCoefficients<5> kLQGv15 = Join<5>(data::kLQGv15A, data::kLQGv15B, data::kLQGv15C);
+const sOisFixedCoefficients<5> kLQGv16 = Join<5>(data::kLQGv16A, data::kLQGv16B, data::kLQGv16C);
+const sOisFixedCoefficients<5> kLQGv17 = Join<5>(data::kLQGv17A, data::kLQGv17B, data::kLQGv17C);
+const sOisFixedCoefficients<5> kLQGv18 = Join<5>(data::kLQGv18A, data::kLQGv18B, data::kLQGv18C);
 const sOisFixedCoefficients<5> kLQIvA3p11X =
-    std::bit_cast<sOisFixedCoefficients<5>>(data::kLQIvA3p11X);
+    Join<5>(data::kLQIvA3p11XA, data::kLQIvA3p11XB, data::kLQIvA3p11XC);
 const sOisFixedCoefficients<5> kLQIvA3p11Y =
-    std::bit_cast<sOisFixedCoefficients<5>>(data::kLQIvA3p11Y);
+    Join<5>(data::kLQIvA3p11YA, data::kLQIvA3p11YB, data::kLQIvA3p11YC);
 const sOisFixedCoefficients<5> kLQIvM4p1X =
-    std::bit_cast<sOisFixedCoefficients<5>>(data::kLQIvM4p1X);
+    Join<5>(data::kLQIvM4p1XA, data::kLQIvM4p1XB, data::kLQIvM4p1XC);
 const sOisFixedCoefficients<5> kLQIvM4p1Y =
-    std::bit_cast<sOisFixedCoefficients<5>>(data::kLQIvM4p1Y);
+    Join<5>(data::kLQIvM4p1YA, data::kLQIvM4p1YB, data::kLQIvM4p1YC);
 const sOisFixedCoefficients<9> kLQIvA5p0X =
-    std::bit_cast<sOisFixedCoefficients<9>>(data::kLQIvA5p0X);
+    Join<9>(data::kLQIvA5p0XA, data::kLQIvA5p0XB, data::kLQIvA5p0XC);
 const sOisFixedCoefficients<9> kLQIvA5p0Y =
-    std::bit_cast<sOisFixedCoefficients<9>>(data::kLQIvA5p0Y);
+    Join<9>(data::kLQIvA5p0YA, data::kLQIvA5p0YB, data::kLQIvA5p0YC);
 const sOisFixedCoefficients<9> kLQIvM3p05X =
-    std::bit_cast<sOisFixedCoefficients<9>>(data::kLQIvM3p05X);
+    Join<9>(data::kLQIvM3p05XA, data::kLQIvM3p05XB, data::kLQIvM3p05XC);
 const sOisFixedCoefficients<9> kLQIvM3p05Y =
-    std::bit_cast<sOisFixedCoefficients<9>>(data::kLQIvM3p05Y);
+    Join<9>(data::kLQIvM3p05YA, data::kLQIvM3p05YB, data::kLQIvM3p05YC);
 }  // namespace ois_fixed_tables
 
 namespace {
