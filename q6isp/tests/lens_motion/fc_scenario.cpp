@@ -1,6 +1,7 @@
 // The focus movement of a channel: a two-code move under ringing control in four sub-steps timed
 // by the step timer, what the lens service and the actuator see of it, and its host report.
 #include <cstdint>
+#include <string>
 
 #include "q6isp/tests/lens_motion/lens_motion_rig.h"
 
@@ -66,6 +67,27 @@ TEST_F(FocusMovement, ATwoCodeMoveIsFourTimedSubSteps) {
   EXPECT_EQ(host >> 32, 0x00C0FFEEu);
   // A section that would end past the record's plane is not written.
   EXPECT_EQ(Step("fchost", 1000) & 0xFFFFFF, 0u);
+
+  // A five-code move is one step with the macro block's step delay (1000 µs).
+  ASSERT_EQ(Step("fcmove", 7, 503), 0u);
+  EXPECT_EQ(Step("fclensz"), Sample(498, 503, kStarted, 1000));
+  EXPECT_EQ(Step("fcpump") & 0xFF, 1u);
+  EXPECT_EQ(Step("fclensz"), Sample(503, 503, kArrived, 0));
+  EXPECT_EQ(Step("fcwrite", 0), 503u << 16);
+  EXPECT_EQ(Step("fcwrite", 1), ~0ull);
+}
+
+TEST_F(FocusMovement, AParkEndsOnAnActuatorThatNeverReachesStandby) {
+  Boot();
+  ASSERT_EQ(Step("fcsetup"), 0u);
+  // The park moves to 0, asks the actuator 100 times, logs and ends: idle, timer given back.
+  const uint64_t park = Step("fcpark", 1);
+  EXPECT_EQ(park >> 16, 100u);
+  EXPECT_EQ((park >> 8) & 0xFF, 0u) << "FocusIdle";
+  EXPECT_EQ(park & 0xFF, 1u) << "the step timer is free again";
+  EXPECT_NE(log().find("Standby not completed after 100 calls"), std::string::npos);
+  // The park's end: an arrival at 0 (its delay is the step's).
+  EXPECT_EQ(Step("fclensz") & 0xFF'FFFF'FFFF, Sample(0, 0, kArrived, 0));
 }
 
 }  // namespace

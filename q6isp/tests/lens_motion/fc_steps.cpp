@@ -7,6 +7,7 @@
 
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/LensCtrlDrv/CLensCtrlAfDrv.h"
 #include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
@@ -57,6 +58,16 @@ class FocusActuatorRecorder final : public CAutoFocusDevice {
     record->stepControl = 1;
     if (towardInfinity) record->softLandingStepDelay = kInfinityStepDelayUs;
   }
+  /// Never completes: no delay, no done bit.
+  int InfinityToStandby(unsigned int* delay) override {
+    *delay = 0;
+    ++standbyCalls_;
+    if (neverStandby_) return 0;
+    powerState = 1;
+    return 1;
+  }
+  void NeverStandby(bool on) { neverStandby_ = on; }
+  uint32_t StandbyCalls() const { return standbyCalls_; }
   size_t WriteCount() const { return count_; }
   const Write& WriteAt(size_t index) const { return writes_[index % kWrites]; }
   void Clear() { count_ = 0; }
@@ -69,6 +80,8 @@ class FocusActuatorRecorder final : public CAutoFocusDevice {
   }
   Write writes_[kWrites]{};
   size_t count_ = 0;
+  bool neverStandby_ = false;
+  uint32_t standbyCalls_ = 0;
 };
 
 struct Focus {
@@ -178,10 +191,26 @@ uint64_t HostStep(uint64_t offset, uint64_t, uint64_t) {
   return packed;
 }
 
+/// a: 1 for an actuator that never reaches standby. Parks the lens as the channel stops; the
+/// standby calls << 16 | the state machine's state << 8 | whether the step timer went back (1).
+uint64_t ParkStep(uint64_t never, uint64_t, uint64_t) {
+  focus.actuator->NeverStandby(never != 0);
+  focus.af->PrepareToStop();
+  CISPTimer* lent = CSystemConfigurator::instance->ISPTimerGet();
+  uint64_t timers = 0;
+  for (CISPTimer* t = lent; t != nullptr; t = CSystemConfigurator::instance->ISPTimerGet()) {
+    ++timers;
+    CSystemConfigurator::instance->ISPTimerReturn(t);
+    break;
+  }
+  return uint64_t{focus.actuator->StandbyCalls()} << 16 |
+         uint64_t(CFSM::Get(focus.af->FSMGet())) << 8 | timers;
+}
+
 constexpr DrvStep kRows[] = {
     {"fcsetup", &SetupStep}, {"fcmove", &MoveStep},   {"fcpump", &PumpStep},
     {"fclensz", &LensZStep}, {"fcwrite", &WriteStep}, {"fcframe", &FrameStep},
-    {"fchost", &HostStep},
+    {"fchost", &HostStep},   {"fcpark", &ParkStep},
 };
 
 }  // namespace
