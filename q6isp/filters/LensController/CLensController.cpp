@@ -72,7 +72,7 @@ int CLensController::PostNone(uint32_t code, unsigned long channel) {
 
 bool CLensController::ChannelValid(unsigned long channel, const char* function) const {
   if (channel < kChannels) return true;
-  VRN_ERROR("%s: %s: invalid channel %lu\n", NameGet(), function, channel);
+  CLogger::Print("%s: %s: invalid channel %lu\n", NameGet(), function, channel);
   return false;
 }
 

@@ -228,8 +228,8 @@ int CLensControllerQ6::CmdProcessor(int kind, size_t /*length*/, size_t /*reply_
   const bool filterWide =
       code == kLCCmdDynamicVoltageEnable || code == kLCCmdDynamicVoltageMarginSet;
   if (!filterWide && channel >= kChannels) {
-    VRN_ERROR("%s: %s: command %u for channel %llu refused\n", NameGet(), "CmdProcessor", code,
-              static_cast<unsigned long long>(channel));
+    CLogger::Print("%s: %s: command %u for channel %llu refused\n", NameGet(), "CmdProcessor", code,
+                   static_cast<unsigned long long>(channel));
     return -1;
   }
   if (row.kind == Kind::kFilter) return FilterCommand(code, channel, arguments);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
 #include "q6isp/filters/LensController/CLensControllerQ6.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/lens_motion/lens_motion_graph.h"
@@ -108,7 +109,34 @@ uint64_t OisModeStep(uint64_t channel, uint64_t, uint64_t) {
   return out.mode;
 }
 
+// Test scripts, as the host hands one over by its address: the text lies in the image's memory.
+constexpr char kScriptTwoLines[] = "1 0 0 10\n# a comment\n\n2 0 0 0 5 5 -9999";
+constexpr char kScriptOneLine[] = "3 -1000 -1000 -1000 0 0 4";
+
+/// a: channel, b: script (0 two lines, unterminated; 1 one line; 2 a zero size; 3 a size that
+/// wraps), c: append. The load's result.
+uint64_t ScriptLoadStep(uint64_t channel, uint64_t script, uint64_t append) {
+  CLensCtrlDrv* driver = Lens().LensCtrlDrvGet(channel);
+  if (driver == nullptr) return ~0ull;
+  const char* text = script == 1 ? kScriptOneLine : kScriptTwoLines;
+  uint32_t size = static_cast<uint32_t>(std::strlen(text));
+  if (script == 2) size = 0;
+  if (script == 3) size = 0xFFFFFFFF;
+  const auto address = reinterpret_cast<uintptr_t>(text);
+  return static_cast<uint64_t>(static_cast<uint32_t>(
+      driver->CmdAFTestScriptSet(channel, size, address, append != 0)));
+}
+
+/// a: channel, b: value, c: write. The script property 1840.
+uint64_t ScriptPropertyStep(uint64_t channel, uint64_t value, uint64_t write) {
+  CLensCtrlDrv* driver = Lens().LensCtrlDrvGet(channel);
+  if (driver == nullptr) return ~0ull;
+  return static_cast<uint64_t>(static_cast<uint32_t>(
+      driver->PropertyAccess(1840, static_cast<uint32_t>(value), write != 0)));
+}
+
 constexpr DrvStep kRows[] = {
+    {"lcscript", &ScriptLoadStep},  {"lcscrprp", &ScriptPropertyStep},
     {"lcsetup", &SetupStep},    {"lcchan", &ChannelStep},      {"lcdvon", &DvEnableStep},
     {"lcdvmar", &DvMarginStep}, {"lcdveval", &DvEvaluateStep}, {"lcdvst", &DvStateStep},
     {"lcticks", &TickStep},     {"lcpass", &CommandStep},      {"lcmeta", &MetaEnableStep},
