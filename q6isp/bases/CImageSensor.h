@@ -187,7 +187,9 @@ class CImageSensor : public CDeviceDriverPeripheral {
   virtual uint32_t InverseBinningGainFlagGet();                         // 100
   virtual float SensorTemperatureReadGet();                             // 101
   virtual float SensorTemperatureGet();                                 // 102
-  virtual void SensorAgileMipiTrigger();                                // 103
+  /// The lens-control calibrations read the temperature while the sensor does not stream.
+  void IdleTemperatureReadSet(bool allowed) { idleTemperatureAllowed = allowed ? 1 : 0; }
+  virtual void SensorAgileMipiTrigger();  // 103
 
   // Sensor information, latch points, context switch and defect table.
   virtual uint32_t InfoGet(sCImageSensorInfo* info) const = 0;               // 104

@@ -24,6 +24,7 @@
 
 #include "q6isp/common/gvs/gvs_math.h"
 #include "q6isp/drivers/LensCtrlDrv/Aps/aps_estimator_state.h"
+#include "q6isp/drivers/LensCtrlDrv/Aps/aps_recalibration.h"
 #include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 #include "q6isp/filters/LensController/lens_calibration_records.h"
 #include "q6isp/filters/LensController/lens_commands.h"
@@ -48,7 +49,10 @@ class DegradedOISMode;
 struct sMotionDataMeta;
 namespace q6isp {
 struct sMetaData;
-}
+struct sApsCalData;
+struct sExtBaseCalData;
+}  // namespace q6isp
+using q6isp::sApsCalData;
 using q6isp::sMetaData;
 struct _sLensCtrlDrvEventHandler;
 namespace q6isp::wire {
@@ -301,6 +305,8 @@ class CLensCtrlDrv : public CObject {
   void TlrEndStopCalibrationSet(sLCCmdChTlrEndStopCalibration* cmd);
   void TilvarEndStopCal(sLCTlrEndStopCalibration* result);
   int DetectTSDEvent();
+  /// What the last plant identification measured and transformed; null before the first.
+  [[nodiscard]] const struct sTilvarPlantCapture* TilvarPlantCaptureGet() const;
 
  protected:
   // ---- Object, lifecycle and tick ----
@@ -541,6 +547,81 @@ class CLensCtrlDrv : public CObject {
   uint32_t apsVerbose = 0;
   uint32_t saturationVerbose = 0;
   uint32_t monitorVerbose = 0;
+  // The latest sample's values and the loop's state.
+  int32_t apsOutputDisturbance = 0;  ///< Added to the measured z (µm × 256).
+  int32_t apsInputDisturbance = 0;   ///< Added to the controller's output.
+  int16_t apsRawDacCommand = 0;      ///< The drive of the raw-drive run modes.
+  int32_t apsZ = 0;
+  int32_t apsZOpenLoop = 0;
+  int32_t apsZLinear = 0;
+  int32_t apsOpticalPosition = 0;
+  int32_t apsObjectDistance = 0;
+  int16_t apsE = 0;
+  int16_t apsW = 0;
+  int16_t apsRawDac = 0;
+  int32_t driveFiltered = 0;
+  int32_t driveError = 0;
+  uint64_t sampleCount = 0;
+  /// The closed loop's start: its targets, the drive offset, the samples of zero output left.
+  struct ApsClosedLoopStart {
+    int32_t startTarget;
+    int32_t driveOffset;
+    int32_t holdTarget;
+    int32_t rampCount;
+    uint8_t firstSample;
+  };
+  ApsClosedLoopStart closedLoop{};
+  uint8_t calibratingBefore = 0;   ///< A calibration ran at the previous sample.
+  float apsGravityMagnitude = 0;   ///< g, of the latest motion sample.
+  float apsRotationMagnitude = 0;  ///< rad/s.
+  uint32_t apsMotionCounter = 0;   ///< Samples left of the last motion.
+  /// The Hall saturation check of the closed loop's start.
+  struct ApsSaturationState {
+    uint32_t sample;
+    uint32_t length;  ///< 100 after a reset.
+    int16_t minW, maxW, minE, maxE;
+    int16_t largestW, largestE, largest;
+    uint8_t hardSaturation;
+  };
+  ApsSaturationState saturation{};
+  /// The stability monitor: steady states of each target step, and the offset it applies.
+  struct ApsStabilityState {
+    static constexpr size_t kSamples = 8;
+    int32_t lastTarget;
+    int32_t stepSize;
+    uint32_t stepSample;
+    float z[kSamples], zSquare[kSamples], zSum, zSumSq, zMean, zVariance;
+    float drive[kSamples], driveSquare[kSamples], driveSum, driveSumSq, driveMean, driveVariance;
+    float zMin, zMax;
+    float overshootPeak, overshoot;
+    uint8_t overshootValid;
+    uint8_t steadyValid;
+    float steadyOffset;
+    float stepOffsetMean;
+    uint32_t stepOffsetCount;
+    uint8_t perStep;  ///< 0: the gradual mode of every reset.
+    float gain;       ///< 0.05 after a reset.
+    float accumulated;
+    float reference;
+    float largestChange;
+    uint32_t applied;
+    uint32_t validSamples;
+    uint32_t stops;
+  };
+  ApsStabilityState monitor{};
+  /// The field end-stop calibration's sweep (a driver buffer, made at the first calibration).
+  struct ApsFieldSweep {
+    static constexpr size_t kPoints = 200;
+    int16_t drive[kPoints];
+    int16_t w[kPoints];
+    int16_t e[kPoints];
+    float point[kPoints];
+  };
+  ApsFieldSweep* fieldSweep = nullptr;
+  sLCApsFieldCalibration fieldCalibration{};  ///< The last result, or the applied stored one.
+  sLCApsRecalibrationInfo recalibration{};
+  sApsCalData* apsCal = nullptr;  ///< The module's calibration record, read at initialisation.
+  q6isp::sExtBaseCalData* apsExtrinsic = nullptr;  ///< Read only to see that it is there.
 
   // ==== Calibrations and loop step: fields (their owner adds its own here) ====
 
@@ -558,6 +639,54 @@ class CLensCtrlDrv : public CObject {
   uint32_t adcReadParams = 0xFFFFFFFF;
   _sLenPositionXY lensSample{};
   uint64_t lastShakeCheckIndex = 0;
+  /// The last 250 Hall values of each stabiliser axis, with their running sums.
+  struct HallHistory {
+    int16_t value[250];
+    uint32_t cursor;
+    float sum;
+  };
+  HallHistory oisHallHistory[2] = {};
+  /// Each axis's delay line: the input of 9 steps earlier leaves it.
+  struct DelayLine {
+    int32_t value[9];
+    uint32_t cursor;
+  };
+  DelayLine oisDelayLine[2] = {};
+  /// The plant identification's samples and transforms, a child object made at its first run.
+  struct sTilvarPlantCapture* plantCapture = nullptr;
+
+  // The frame the three stabiliser calibrations share (lens_calibration_frame.cpp).
+  struct TilvarSample {
+    int32_t x, y;
+    int16_t hall[2];
+    int16_t focusHall[2];  ///< hA, hB.
+    int16_t drive[2];
+  };
+  bool CalibrationPowerOn();
+  void CalibrationPowerOff(bool powered);
+  float CalibrationTemperatureAndSerial(char (&serial)[18]);
+  TilvarSample CalibrationSample();
+  [[nodiscard]] bool CalibrationShaken();
+  void CalibrationRelease(bool settle);
+  [[nodiscard]] bool CalibrationCanMeasure() const;
+  // The plant identification's phases (tilvar_plant_cal.cpp).
+  [[nodiscard]] bool PlantStepCapture(sTilvarPlantCapture& capture);
+  [[nodiscard]] bool PlantTrackingGain(float gain[2]);
+  // The end-stop search's sweeps (tilvar_endstop_cal.cpp).
+  [[nodiscard]] bool EndStopStep(int32_t x, int32_t y);
+  int32_t EndStopSweep(int axis, int32_t from, int32_t direction);
+  int32_t EndStopHold(int axis);
+  [[nodiscard]] bool EndStopSearch(int32_t (&stops)[4]);
+  // The loop step's phases (CLensCtrlApsOisDrv.cpp).
+  void LoopCheckMotionGap(uint64_t now);
+  void LoopUpdateTemperatures();
+  void LoopEnterSafeModes(int32_t& x, int32_t& y);
+  void LoopOisControlStep(int32_t& x, int32_t& y, const TilvarSample& reading);
+  void LoopFrameStatus(int32_t x, int32_t y, int32_t px, int32_t py, const TilvarSample& reading,
+                       uint64_t now);
+  void LoopStatistics(int32_t x, int32_t y);
+  void LoopLogSample(int32_t x, int32_t y, const TilvarSample& reading, uint64_t now);
+  void LoopHardStops(int& xMax, int& xMin, int& yMax, int& yMin);
 
  private:
   // Steps of the lifecycle and the tick (CLensCtrlDrv.cpp).
@@ -602,6 +731,33 @@ class CLensCtrlDrv : public CObject {
   void ApsRingingControl(uint32_t from, uint32_t to, bool closedLoopChoice);
   [[nodiscard]] bool ApsPresent() const;
   [[nodiscard]] bool GcolPresent() const;
+
+  void ApsInitCalibrated();
+
+  // Steps of one sample (aps_loop.cpp).
+  void ApsClosedLoopStep(int32_t zm, int32_t openLoopZ);
+  void ApsFrameStatistics(int32_t zm, int32_t z, int32_t openLoopZ);
+
+  // Steps of the start-up calibrations (aps_calibration.cpp).
+  void ApsSaturationCheck(int16_t e, int16_t w);
+  void ApsEndStopCalibration(int32_t ze);
+  void ApsEndStopFirstCommand(uint32_t n);
+  void ApsEndStopDetected(uint32_t n);
+  void ApsFillStartupStats();
+  void ApsUpdateStabilityMonitor(int32_t target, int32_t z, int32_t drive, int valid);
+  void APSEstimateOffset(int valid);
+  void ApsMonitorNewStep(int32_t target, float z);
+  void ApsMonitorSteadyState(int valid);
+  void ApsMonitorStopDetector();
+  void ApsMonitorTimeout();
+  void ApsResetMonitor();
+  bool FieldEndstopCalibration(sLCApsFieldCalibration* result);
+  size_t ApsFieldSweepRun(int16_t start, int16_t end);
+  void ApsFieldFit(sLCApsFieldCalibration& result, float position, float gravityZ);
+  void ApsModuleSerial(char (&serial)[18]);
+  void ApsResetSaturation();
+  bool ApsRecalibrationDataSet(const uint8_t* record, size_t size);
+  void ApsApplyRecalibration();
 
   // Steps of the position system's settings (aps_settings.cpp).
   void ApsResetEstimator();

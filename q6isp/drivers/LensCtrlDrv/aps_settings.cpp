@@ -65,6 +65,8 @@ void CLensCtrlDrv::ApsOffsetSelectCorrMode(unsigned int mode) {
 /// The estimator's and the end-stop search's state, back to their starting values.
 void CLensCtrlDrv::ApsResetEstimator() {
   estimator = {};
+  ApsResetSaturation();
+  ApsResetMonitor();
   estimator.bestVariance = 1000.0F;
   estimator.gravityMagnitudeMax = 1.0F;
   offsetEstTimeout = 4000;
@@ -208,7 +210,10 @@ void CLensCtrlDrv::APSDoModeSwitch(bool force) {
       ApsAutoModeUpdate(kApsModeOpenLoopGravity);
     }
   }
-  estimator.sample = 0;
+  // The stability monitor's step state.
+  monitor.stepSample = 0;
+  monitor.stepOffsetCount = 0;
+  monitor.stepOffsetMean = 0;
   stabilityMonitorEnable = 0;
   offsetModeSwitchEnable = 0;
   endStopRequest = 0;

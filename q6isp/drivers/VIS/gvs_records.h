@@ -11,6 +11,8 @@
 #include "q6isp/service/MotionService/CMotionService.h"
 #include "q6isp/wire/host_metadata_vis.h"
 
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunaligned-access"
 #pragma pack(push, 4)
 
 inline constexpr uint32_t kGVSMotionRing = 256, kGVSHallRing = 256;
@@ -255,3 +257,4 @@ static_assert(sizeof(_sGVSStorageCore) ==
               q6isp::wire::sCIspMetaDataSharedVisDebug::kStorageCoreSize);
 
 #pragma pack(pop)
+#pragma clang diagnostic pop

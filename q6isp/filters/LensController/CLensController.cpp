@@ -11,7 +11,6 @@
 #include "vrn/os/owned.h"
 
 namespace {
-constexpr char kLogSource[] = "filters/LensController/CLensController";
 
 /// A body with a head and one argument record behind it.
 template <typename Arguments>

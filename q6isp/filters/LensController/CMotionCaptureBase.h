@@ -51,6 +51,9 @@ class CMotionCaptureBase : public CFilter {
   static inline uint32_t noMotionData = 0;
   static inline uint32_t noInstanceDuringChecking = 0;
   static inline uint32_t noMcStarted = 0;
+  /// Whether the filter captures (between its start and stop commands); lens control asks it
+  /// when motion data stop arriving.
+  [[nodiscard]] bool CaptureStarted() const { return captureStarted != 0; }
 
   /// The commands that the public operations post.
   enum Command : int {
@@ -65,4 +68,8 @@ class CMotionCaptureBase : public CFilter {
     kRateGet = 8,
     kPostPause = 9,
   };
+
+ protected:
+  /// Set by the start command's work on the filter's task, cleared by the stop command's.
+  uint8_t captureStarted = 0;
 };

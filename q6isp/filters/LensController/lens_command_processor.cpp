@@ -17,7 +17,6 @@
 #include "vrn/core/CLogger.h"
 
 namespace {
-constexpr char kLogSource[] = "filters/LensController/CLensControllerQ6";
 
 /// The chip whose board powers the module around the field calibration.
 constexpr uint32_t kChipPoweredCalibration = 9;

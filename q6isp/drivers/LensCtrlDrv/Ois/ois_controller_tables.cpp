@@ -1,52 +1,38 @@
-// SYNTHETIC: the stabiliser controllers' design data. No maker's tuning exists: the given
-// coefficients are kept (the integrator rows, the leading output gains, the named sets' modes,
-// bands, notch and feed-forward filters), and every other gain is left at 0, so that each member
-// acts as the integral controller its first row and output gain make of it. A maker's tables
-// replace this file alone.
+// The stabiliser controllers' design data. The fixed-coefficient members' tables are the board's
+// synthetic data (designed for the board's stabiliser plant around their given coefficients).
+// SYNTHETIC, here: the load-model parameter sets keep their given names, bins, notch, modes and
+// feed-forward filters, and every gain beyond the given integral gain is 0, so that each set acts
+// as the integral controller with its observer at rest. A maker's tables replace this file alone.
 #include <array>
+#include <bit>
 
 #include "q6isp/drivers/LensCtrlDrv/Ois/COisControllerLoad.h"
 #include "q6isp/drivers/LensCtrlDrv/Ois/COisControllerPositionStabilization.h"
-
-namespace {
-
-/// A member whose other states are left at rest: first row of A and B, and C.
-template <size_t n>
-constexpr sOisFixedCoefficients<n> Integrator(float step, bool ofReference,
-                                              std::array<float, n> firstRow,
-                                              std::array<float, n> c) {
-  sOisFixedCoefficients<n> table{};
-  for (size_t j = 0; j < n; ++j) table.A[j] = firstRow[j];
-  table.B[0] = step;
-  table.B[1] = ofReference ? 0.0f : -step;
-  for (size_t j = 0; j < n; ++j) table.C[j] = c[j];
-  return table;
-}
-
-constexpr std::array<float, 5> kPure5{1, 0, 0, 0, 0};
-constexpr std::array<float, 9> kPure9{1, 0, 0, 0, 0, 0, 0, 0, 0};
-
-}  // namespace
+#include "q6isp/wire/board174_synthetic_data.h"
 
 namespace ois_fixed_tables {
-const sOisFixedCoefficients<5> kLQGv14 =
-    Integrator<5>(0.03125f, false, kPure5, {10.87f, -2.8991f, 1.6837f, -1.4141f, 1.2682f});
-const sOisFixedCoefficients<5> kLQGv15 = Integrator<5>(0.03125f, false, kPure5, {10.87f});
-const sOisFixedCoefficients<5> kLQGv16 = Integrator<5>(0.03125f, false, kPure5, {10.87f});
-const sOisFixedCoefficients<5> kLQGv17 = Integrator<5>(0.015625f, false, kPure5, {21.74f});
-const sOisFixedCoefficients<5> kLQGv18 = Integrator<5>(0.0078125f, false, kPure5, {43.48f});
+namespace data = q6isp::board174::ois_fixed;
+const sOisFixedCoefficients<5> kLQGv14 = std::bit_cast<sOisFixedCoefficients<5>>(data::kLQGv14);
+const sOisFixedCoefficients<5> kLQGv15 = std::bit_cast<sOisFixedCoefficients<5>>(data::kLQGv15);
+const sOisFixedCoefficients<5> kLQGv16 = std::bit_cast<sOisFixedCoefficients<5>>(data::kLQGv16);
+const sOisFixedCoefficients<5> kLQGv17 = std::bit_cast<sOisFixedCoefficients<5>>(data::kLQGv17);
+const sOisFixedCoefficients<5> kLQGv18 = std::bit_cast<sOisFixedCoefficients<5>>(data::kLQGv18);
 const sOisFixedCoefficients<5> kLQIvA3p11X =
-    Integrator<5>(0.001f, true, {1, 134.154f, 366.2f, -444.4f, -520.6f}, {226.93f});
+    std::bit_cast<sOisFixedCoefficients<5>>(data::kLQIvA3p11X);
 const sOisFixedCoefficients<5> kLQIvA3p11Y =
-    Integrator<5>(0.001f, true, {1, 134.154f, 366.2f, -444.4f, -520.6f}, {226.93f});
-const sOisFixedCoefficients<5> kLQIvM4p1X = Integrator<5>(0.001f, false, kPure5, {226.93f});
-const sOisFixedCoefficients<5> kLQIvM4p1Y = Integrator<5>(0.001f, false, kPure5, {226.93f});
+    std::bit_cast<sOisFixedCoefficients<5>>(data::kLQIvA3p11Y);
+const sOisFixedCoefficients<5> kLQIvM4p1X =
+    std::bit_cast<sOisFixedCoefficients<5>>(data::kLQIvM4p1X);
+const sOisFixedCoefficients<5> kLQIvM4p1Y =
+    std::bit_cast<sOisFixedCoefficients<5>>(data::kLQIvM4p1Y);
 const sOisFixedCoefficients<9> kLQIvA5p0X =
-    Integrator<9>(0.000782305f, false, kPure9, {267.28f, 0, 0, 0, 0, 0, 0, 0, 0});
+    std::bit_cast<sOisFixedCoefficients<9>>(data::kLQIvA5p0X);
 const sOisFixedCoefficients<9> kLQIvA5p0Y =
-    Integrator<9>(0.000781666f, false, kPure9, {267.28f, 0, 0, 0, 0, 0, 0, 0, 0});
-const sOisFixedCoefficients<9> kLQIvM3p05X = Integrator<9>(0.000696546f, true, kPure9, {226.93f});
-const sOisFixedCoefficients<9> kLQIvM3p05Y = Integrator<9>(0.000779406f, true, kPure9, {226.93f});
+    std::bit_cast<sOisFixedCoefficients<9>>(data::kLQIvA5p0Y);
+const sOisFixedCoefficients<9> kLQIvM3p05X =
+    std::bit_cast<sOisFixedCoefficients<9>>(data::kLQIvM3p05X);
+const sOisFixedCoefficients<9> kLQIvM3p05Y =
+    std::bit_cast<sOisFixedCoefficients<9>>(data::kLQIvM3p05Y);
 }  // namespace ois_fixed_tables
 
 namespace {

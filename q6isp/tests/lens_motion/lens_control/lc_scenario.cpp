@@ -12,8 +12,8 @@ using namespace std::chrono_literals;
 
 class LensController : public lens_motion::LensMotionScenario {
  protected:
-  static constexpr uint32_t kMiscOutput = 0;   // The recorder's call kind.
-  static constexpr uint32_t kMillivolts = 1;   // MiscOutputSet's output on Q8.
+  static constexpr uint32_t kMiscOutput = 0;  // The recorder's call kind.
+  static constexpr uint32_t kMillivolts = 1;  // MiscOutputSet's output on Q8.
 
   struct Call {
     uint32_t kind, output;

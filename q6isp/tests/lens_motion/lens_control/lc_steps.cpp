@@ -123,8 +123,8 @@ uint64_t ScriptLoadStep(uint64_t channel, uint64_t script, uint64_t append) {
   if (script == 2) size = 0;
   if (script == 3) size = 0xFFFFFFFF;
   const auto address = reinterpret_cast<uintptr_t>(text);
-  return static_cast<uint64_t>(static_cast<uint32_t>(
-      driver->CmdAFTestScriptSet(channel, size, address, append != 0)));
+  return static_cast<uint64_t>(
+      static_cast<uint32_t>(driver->CmdAFTestScriptSet(channel, size, address, append != 0)));
 }
 
 /// a: channel, b: value, c: write. The script property 1840.
@@ -136,12 +136,11 @@ uint64_t ScriptPropertyStep(uint64_t channel, uint64_t value, uint64_t write) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"lcscript", &ScriptLoadStep},  {"lcscrprp", &ScriptPropertyStep},
-    {"lcsetup", &SetupStep},    {"lcchan", &ChannelStep},      {"lcdvon", &DvEnableStep},
-    {"lcdvmar", &DvMarginStep}, {"lcdveval", &DvEvaluateStep}, {"lcdvst", &DvStateStep},
-    {"lcticks", &TickStep},     {"lcpass", &CommandStep},      {"lcmeta", &MetaEnableStep},
-    {"lcmove", &MoveStep},      {"lcpwr", &PropertyWriteStep}, {"lcprd", &PropertyReadStep},
-    {"lcoismd", &OisModeStep},
+    {"lcscript", &ScriptLoadStep}, {"lcscrprp", &ScriptPropertyStep}, {"lcsetup", &SetupStep},
+    {"lcchan", &ChannelStep},      {"lcdvon", &DvEnableStep},         {"lcdvmar", &DvMarginStep},
+    {"lcdveval", &DvEvaluateStep}, {"lcdvst", &DvStateStep},          {"lcticks", &TickStep},
+    {"lcpass", &CommandStep},      {"lcmeta", &MetaEnableStep},       {"lcmove", &MoveStep},
+    {"lcpwr", &PropertyWriteStep}, {"lcprd", &PropertyReadStep},      {"lcoismd", &OisModeStep},
 };
 
 }  // namespace
