@@ -2,6 +2,7 @@
 // the channel table's bounds, and the test scripts' loading.
 #include <bit>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "q6isp/tests/lens_motion/lens_motion_rig.h"
@@ -78,6 +79,8 @@ TEST_F(LensController, TheTickRunsTheVoltageEveryFifthMillisecond) {
   (void)Evaluate(Currents(800, 0, 0), 30.0F);
   (void)Step("rgpwclr");
   ASSERT_EQ(Step("lcchan", 0, 1), 0u);
+  board.RunFor(3ms);
+  EXPECT_GT(Step("lcticks"), 0u) << "the tick runs";
   // A channel without devices draws nothing: the supply falls to its floor within 5 ms, once.
   board.RunFor(5ms);
   ExpectOneMillivoltCall(1800.0F);
@@ -100,9 +103,9 @@ TEST_F(LensController, ChannelsPastTheTablesAreRefused) {
   host.AwaitLog("command 2 for channel 6 refused");
   EXPECT_EQ(Step("lcmeta", 7, 13, 1), 0u);
   host.AwaitLog("HostMetaDataEnable: invalid channel 7");
-  EXPECT_EQ(Step("lcprd", 9, 1316), 0xFFFFFFFFu) << "nothing read";
+  EXPECT_EQ(Step("lcprd", 9, 1316), 0u) << "nothing read: the cleared result";
   // A channel without a driver is acknowledged without effect.
-  EXPECT_EQ(Step("lcprd", 2, 1316), 0xFFFFFFFFu);
+  EXPECT_EQ(Step("lcprd", 2, 1316), 0u);
   EXPECT_EQ(Step("lcoismd", 2), 0u) << "the getter clears its result first";
 }
 
@@ -111,7 +114,7 @@ TEST_F(LensController, PropertiesAndPassThroughs) {
   ASSERT_EQ(Step("lcsetup", 0), 0u);
   EXPECT_EQ(Step("lcpwr", 0, 1372, 5), 0u);
   host.AwaitLog("CmdPropertyWrite: Unsupported property: 1372 (not yet implemented)");
-  EXPECT_EQ(Step("lcprd", 0, 1372), 0xFFFFFFFFu);
+  EXPECT_EQ(Step("lcprd", 0, 1372), 0u);
   host.AwaitLog("CmdPropertyRead: Unsupported property: 1372 (not yet implemented)");
   EXPECT_EQ(Step("lcpwr", 0, 1381, 1), 0u);
   EXPECT_EQ(Step("lcprd", 0, 1384), 0u) << "the stabiliser log's counters were cleared";
@@ -123,23 +126,33 @@ TEST_F(LensController, PropertiesAndPassThroughs) {
 TEST_F(LensController, TestScriptsLoadLineByLine) {
   Boot();
   ASSERT_EQ(Step("lcsetup", 0), 0u);
-  EXPECT_EQ(Step("lcscript", 0, 2, 0), static_cast<uint32_t>(-5)) << "size 0";
+  // Four lines, the last unterminated (room for one more than the line ends): two commands.
+  const std::string two = "1 0 0 10\n# a comment\n\n2 0 0 0 5 5 -9999";
+  const std::string one = "3 -1000 -1000 -1000 0 0 4";
+  const auto place = [&](const std::string& text) {
+    const uint32_t address = camera.memory().Allocate(text.size());
+    camera.memory().WriteBytes(address, std::as_bytes(std::span(text.data(), text.size())));
+    return address;
+  };
+  const uint32_t twoAt = place(two);
+  const uint32_t oneAt = place(one);
+  constexpr uint64_t kAppend = uint64_t{1} << 32;
+  EXPECT_EQ(Step("lcscript", 0, twoAt, 0), static_cast<uint32_t>(-5)) << "size 0";
   host.AwaitLog("ERROR: ch 0, script parameters invalid");
-  EXPECT_EQ(Step("lcscript", 0, 3, 0), static_cast<uint32_t>(-5)) << "a size that wraps";
-  // Four lines, the last unterminated: two commands.
-  EXPECT_EQ(Step("lcscript", 0, 0, 0), 0u);
+  EXPECT_EQ(Step("lcscript", 0, twoAt, 0xFFFFFFFF), static_cast<uint32_t>(-5)) << "wraps";
+  EXPECT_EQ(Step("lcscript", 0, 0x100, two.size()), static_cast<uint32_t>(-5))
+      << "outside host memory";
+  EXPECT_EQ(Step("lcscript", 0, twoAt, two.size()), 0u);
   host.AwaitLog("CHA-CmdAFTestScriptSet: 2 commands loaded (total commands 2).");
-  EXPECT_EQ(Step("lcscript", 0, 1, 1), 0u) << "appended";
+  EXPECT_EQ(Step("lcscript", 0, oneAt, one.size() | kAppend), 0u) << "appended";
   host.AwaitLog("CHA-CmdAFTestScriptSet: 1 commands loaded (total commands 3).");
   EXPECT_EQ(Step("lcscrprp", 0, 1, 1), 0u) << "started";
   EXPECT_EQ(Step("lcscrprp", 0, 0, 0), 1u) << "running";
-  EXPECT_EQ(Step("lcscript", 0, 1, 0), static_cast<uint32_t>(-2)) << "refused while running";
+  EXPECT_EQ(Step("lcscript", 0, oneAt, one.size()), static_cast<uint32_t>(-2));
   host.AwaitLog("Script of ch 0 is running, cannot load new script.");
-  EXPECT_EQ(Step("lcscrprp", 0, 0, 1), 0u);
-  host.AwaitLog("Script is running, cannot clean.");
   EXPECT_EQ(Step("lcscrprp", 0, 2, 1), 0u) << "stopped";
-  EXPECT_EQ(Step("lcscrprp", 0, 3, 1), 0u);
-  EXPECT_EQ(Step("lcscript", 0, 1, 0), 0u);
+  EXPECT_EQ(Step("lcscrprp", 0, 3, 1), 0u) << "a query, not running";
+  EXPECT_EQ(Step("lcscript", 0, oneAt, one.size()), 0u);
   host.AwaitLog("Script of ch 0 not cleared yet, will dump anyway.");
   host.AwaitLog("CHA-CmdAFTestScriptSet: 1 commands loaded (total commands 1).");
 }

@@ -65,6 +65,7 @@ uint64_t DvStateStep(uint64_t what, uint64_t, uint64_t) {
 }
 
 /// The ticks run since the filter was made.
+
 uint64_t TickStep(uint64_t, uint64_t, uint64_t) { return Lens().TickCountGet(); }
 
 /// a: code, b: channel. Posts a command with only its head, as a setter would.
@@ -109,22 +110,12 @@ uint64_t OisModeStep(uint64_t channel, uint64_t, uint64_t) {
   return out.mode;
 }
 
-// Test scripts, as the host hands one over by its address: the text lies in the image's memory.
-constexpr char kScriptTwoLines[] = "1 0 0 10\n# a comment\n\n2 0 0 0 5 5 -9999";
-constexpr char kScriptOneLine[] = "3 -1000 -1000 -1000 0 0 4";
-
-/// a: channel, b: script (0 two lines, unterminated; 1 one line; 2 a zero size; 3 a size that
-/// wraps), c: append. The load's result.
-uint64_t ScriptLoadStep(uint64_t channel, uint64_t script, uint64_t append) {
+/// a: channel, b: the script's host address, c: its size in bits 0-31 and append in bit 32.
+uint64_t ScriptLoadStep(uint64_t channel, uint64_t address, uint64_t c) {
   CLensCtrlDrv* driver = Lens().LensCtrlDrvGet(channel);
   if (driver == nullptr) return ~0ull;
-  const char* text = script == 1 ? kScriptOneLine : kScriptTwoLines;
-  uint32_t size = static_cast<uint32_t>(std::strlen(text));
-  if (script == 2) size = 0;
-  if (script == 3) size = 0xFFFFFFFF;
-  const auto address = reinterpret_cast<uintptr_t>(text);
-  return static_cast<uint64_t>(
-      static_cast<uint32_t>(driver->CmdAFTestScriptSet(channel, size, address, append != 0)));
+  return static_cast<uint64_t>(static_cast<uint32_t>(driver->CmdAFTestScriptSet(
+      channel, static_cast<uint32_t>(c), address, ((c >> 32) & 1) != 0)));
 }
 
 /// a: channel, b: value, c: write. The script property 1840.
