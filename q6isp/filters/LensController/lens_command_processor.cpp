@@ -24,6 +24,9 @@ constexpr uint32_t kCalibrationPowerMask = 3;
 constexpr TICKS kCalibrationPowerOnTicks = 20;
 constexpr TICKS kCalibrationPowerOffTicks = 10;
 
+/// The recalibration record's bytes that the driver reads.
+constexpr uint64_t kRecalibrationRecordBytes = 50;
+
 template <typename Body>
 Body& As(void* body) {
   return *static_cast<Body*>(body);
@@ -125,8 +128,16 @@ constexpr std::array<Row, kLCCmdLast + 1> kRows = {
     Driver([](CLensCtrlDrv& d, void* b) {
       d.ApsFocusOffsetOverwrite(&As<sLCCmdApsFocusOffsetOverwrite>(b));
     }),
-    /* 36 */ Driver([](CLensCtrlDrv& d, void* b) {
-      d.ApsReCalSet(&As<sLCCmdAPSRecalibrationSet>(b));
+    /* 36 */
+    Driver([](CLensCtrlDrv& d, void* b) {
+      // The driver reads the record up to byte 49: a shorter one keeps the previous copy.
+      auto& cmd = As<sLCCmdAPSRecalibrationSet>(b);
+      if (cmd.size < kRecalibrationRecordBytes) {
+        CLogger::Print("%s: %s: recalibration record of %llu bytes refused\n", d.NameGet(),
+                       "ApsReCalSet", static_cast<unsigned long long>(cmd.size));
+        return;
+      }
+      d.ApsReCalSet(&cmd);
     }),
     /* 37 */ Driver([](CLensCtrlDrv& d, void* b) { d.ApsRawOffset(&As<sLCCmdApsRawOffset>(b)); }),
     /* 38 */

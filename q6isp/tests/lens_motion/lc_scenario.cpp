@@ -157,4 +157,27 @@ TEST_F(LensController, TestScriptsLoadLineByLine) {
   host.AwaitLog("CHA-CmdAFTestScriptSet: 1 commands loaded (total commands 1).");
 }
 
+TEST_F(LensController, AShortRecalibrationRecordIsRefused) {
+  Boot();
+  ASSERT_EQ(Step("lcsetup", 0), 0u);
+  EXPECT_EQ(Step("lcrecal", 0, 49), 0u) << "the setter answers as always";
+  host.AwaitLog("ApsReCalSet: recalibration record of 49 bytes refused");
+}
+
+TEST_F(LensController, HostSectionsAreWrittenOnlyInsideTheRecord) {
+  Boot();
+  ASSERT_EQ(Step("lcsetup", 0), 0u);
+  ASSERT_EQ(Step("lcmeta", 0, 49, 1), 0u) << "the statistics sections on";
+  // The 32-byte motion statistics at 4,000 fit a 4,096-byte record: version 4; the top section
+  // at 268 carries the frame-valid word of the frame.
+  uint64_t answer = Step("lchost", 0, 4000, 268);
+  EXPECT_EQ(answer & 0xFFFF, 4u);
+  EXPECT_EQ((answer >> 16) & 0xFFFF, 1u);
+  // At 4,080 the statistics would end past the record; a top section at 3,500 would too.
+  answer = Step("lchost", 0, 4080, 3500);
+  EXPECT_EQ(answer & 0xFFFF, 0xFFFFu) << "left as it was";
+  EXPECT_EQ((answer >> 16) & 0xFFFF, 0xFFFFu);
+  EXPECT_EQ(answer >> 32, 0xFFu) << "nothing written past the record";
+}
+
 }  // namespace
