@@ -1,6 +1,7 @@
 // What the motion package costs the image, in its own instructions: one motion message read,
 // checked, decoded and given to the motion service and the consumers (the read pass of one
-// sample, with a channel capturing), and one video-stabilisation frame at 30 fps.
+// sample, with a channel capturing), and one video-stabilisation frame at 30 fps; and how much
+// faster than real time a second of samples runs with the hub's model.
 #include <chrono>
 #include <cstdint>
 #include <string_view>
@@ -46,6 +47,12 @@ class MotionBench {
     hub.SendMotionSample(world);
     board.RunFor(5ms);
   }
+  /// One second of samples every 5 ms, as scenario 1 sends them; the wall-clock seconds it took.
+  double SampleSecond() {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i) Sample();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
   void VisFrame() {
     Run("movis");
     board.RunFor(33ms);
@@ -71,6 +78,14 @@ void MotionMessage(benchmark::State& state) {
   }
 }
 BENCHMARK(MotionMessage)->Iterations(1);
+
+/// How much faster than real time the image and its models run the samples of scenario 1.
+void MotionRealTime(benchmark::State& state) {
+  MotionBench bench;
+  bench.Start();
+  for (auto _ : state) state.counters["times_real_time"] = 1.0 / bench.SampleSecond();
+}
+BENCHMARK(MotionRealTime)->Iterations(1);
 
 void VisFrame(benchmark::State& state) {
   MotionBench bench;
