@@ -189,7 +189,7 @@ class CImageSensor : public CDeviceDriverPeripheral {
   virtual float SensorTemperatureGet();                                 // 102
   /// The lens-control calibrations read the temperature while the sensor does not stream.
   void IdleTemperatureReadSet(bool allowed) { idleTemperatureAllowed = allowed ? 1 : 0; }
-  virtual void SensorAgileMipiTrigger();                                // 103
+  virtual void SensorAgileMipiTrigger();  // 103
 
   // Sensor information, latch points, context switch and defect table.
   virtual uint32_t InfoGet(sCImageSensorInfo* info) const = 0;               // 104

@@ -604,6 +604,19 @@ class CLensCtrlDrv : public CObject {
   };
   ApsFieldSweep* fieldSweep = nullptr;
   sLCApsFieldCalibration fieldCalibration{};  ///< The last result, or the applied stored one.
+  /// The AF plant identification's samples (a driver buffer, made at the first measurement).
+  struct AfIdentSamples {
+    static constexpr size_t kBaseline = 200;
+    static constexpr size_t kStep = 400;
+    static constexpr size_t kSine = 300;
+    float baseline[kBaseline];  ///< µm.
+    float step[kStep];
+    float sinePosition[kSine];
+    float sineDrive[kSine];
+  };
+  AfIdentSamples* afIdentSamples = nullptr;
+  sLCAfIdentCalibration afIdentCopy{};  ///< The host's record, kept and not applied.
+  uint64_t afIdentMotionIndex = 0;      ///< The newest motion record the last check saw.
   sLCApsRecalibrationInfo recalibration{};
   sApsCalData* apsCal = nullptr;  ///< The module's calibration record, read at initialisation.
   q6isp::sExtBaseCalData* apsExtrinsic = nullptr;  ///< Read only to see that it is there.
@@ -718,6 +731,11 @@ class CLensCtrlDrv : public CObject {
   size_t ApsFieldSweepRun(int16_t start, int16_t end);
   void ApsFieldFit(sLCApsFieldCalibration& result, float position, float gravityZ);
   void ApsModuleSerial(char (&serial)[18]);
+  void AFPlantCal(sLCAfIdentCalibration* result);
+  bool AFPlantGelCal(const float* samples, int count, float start, float end, float frequency,
+                     float quality, float* out);
+  float AfIdentSample(int16_t drive);
+  bool AfIdentStill();
   void ApsResetSaturation();
   bool ApsRecalibrationDataSet(const uint8_t* record, size_t size);
   void ApsApplyRecalibration();
