@@ -186,9 +186,11 @@ class CImageSensor : public CDeviceDriverPeripheral {
   virtual uint32_t InverseBinningGainFactorGet();                       // 99
   virtual uint32_t InverseBinningGainFlagGet();                         // 100
   virtual float SensorTemperatureReadGet();                             // 101
+  virtual float SensorTemperatureGet();                                 // 102
+  /// The lens-control calibrations read the temperature while the sensor does not stream.
+  void IdleTemperatureReadSet(bool allowed) { idleTemperatureAllowed = allowed ? 1 : 0; }
   /// The time-of-flight capability: true for the drivers on the time-of-flight base.
   bool TofCapableGet() const { return tofCapable != 0; }
-  virtual float SensorTemperatureGet();   // 102
   virtual void SensorAgileMipiTrigger();  // 103
 
   // Sensor information, latch points, context switch and defect table.

@@ -11,7 +11,10 @@
 
 #include "base/bits.h"
 #include "base/wire.h"
+#include "q6isp/common/metadata/lens_fields.h"
+#include "q6isp/common/metadata/sMetaDataLTM.h"
 #include "q6isp/common/metadata/tone_shading_fields.h"
+#include "q6isp/common/metadata/vis_fields.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/Algorithm/3A/sAWBMetaData.h"
 #include "q6isp/filters/Algorithm/AF/sAFMetaData.h"
@@ -310,8 +313,13 @@ struct sMetaData {
   std::byte reserved7976[216];
   sMetaDataFocusFrame focusFrame;
   sMetaDataPDAFFrame pdafFrame;
-  sMetaDataToneShading toneShading;                      ///< Tone and shading section.
-  std::byte later[2212 - sizeof(sMetaDataToneShading)];  ///< For the stages that come later.
+  sMetaDataToneShading toneShading;  ///< Tone and shading section.
+  sMetaDataLTM ltm;                  ///< Local tone-mapping section.
+  sMetaDataLens lens;                ///< Lens control section.
+  sMetaDataVis vis;                  ///< Video-stabilisation section.
+  /// For the stages that come later.
+  std::byte later[2212 - sizeof(sMetaDataToneShading) - sizeof(sMetaDataLTM) -
+                  sizeof(sMetaDataLens) - sizeof(sMetaDataVis)];
 };
 static_assert(sizeof(sMetaData) == 10752);
 static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure) == 216 &&
@@ -322,7 +330,7 @@ static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure)
               offsetof(sMetaData, windows) == 7304 && offsetof(sMetaData, sensor) == 7648 &&
               offsetof(sMetaData, tail) == 7768 && offsetof(sMetaData, focusScan) == 7944 &&
               offsetof(sMetaData, focusFrame) == 8192 && offsetof(sMetaData, pdafFrame) == 8332 &&
-              offsetof(sMetaData, toneShading) == 8540);
+              offsetof(sMetaData, toneShading) == 8540 && offsetof(sMetaData, ltm) == 8616);
 // Copies of a whole exposure result out of the exposure section stay inside the record.
 static_assert(offsetof(sMetaData, exposure) + sizeof(sAEMetaData) <= sizeof(sMetaData));
 

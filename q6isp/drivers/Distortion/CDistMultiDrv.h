@@ -47,6 +47,12 @@ class CDistMultiDrv : public CObject {
 
   static inline CDistMultiDrv* ms_distMultiDrv = nullptr;
 
+  // --- Static distortion lookup by camera (q6isp/drivers/LensCtrlDrv/Aps/distortion_lookup.cpp).
+  /// The camera's own calibration slot (cameras 0 to 3).
+  const q6isp::sDistortionCalData* CameraCalibration(uint32_t camera) const {
+    return camera < kDistCamCount ? &slots_[camera] : nullptr;
+  }
+
  private:
   /// Where a camera lies in the pairs: its lens index in each, or kNone.
   struct Route {

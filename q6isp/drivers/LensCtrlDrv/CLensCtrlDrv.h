@@ -22,7 +22,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/common/gvs/gvs_math.h"
 #include "q6isp/drivers/LensCtrlDrv/Aps/aps_estimator_state.h"
+#include "q6isp/drivers/LensCtrlDrv/Aps/aps_recalibration.h"
+#include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 #include "q6isp/filters/LensController/lens_calibration_records.h"
 #include "q6isp/filters/LensController/lens_commands.h"
 #include "q6isp/filters/LensController/lens_driver_records.h"
@@ -44,7 +47,13 @@ class Machine;
 }
 class DegradedOISMode;
 struct sMotionDataMeta;
+namespace q6isp {
 struct sMetaData;
+struct sApsCalData;
+struct sExtBaseCalData;
+}  // namespace q6isp
+using q6isp::sApsCalData;
+using q6isp::sMetaData;
 struct ABWC_WorkerStruct;
 struct _sLensCtrlDrvEventHandler;
 namespace q6isp::wire {
@@ -133,6 +142,8 @@ class CLensCtrlDrv : public CObject {
   [[nodiscard]] COisDevice* OisDeviceGet() const { return oisDevice; }
   [[nodiscard]] CImageSensor* ImageSensorGet() const { return imageSensor; }
   [[nodiscard]] uint32_t SafeModeCountGet() const { return tsdCount; }
+  /// The filtered lens temperature that the supply-voltage control reads.
+  [[nodiscard]] float LensTemperatureValue() const { return lensTemperature; }
 
   // ---- Frame metadata and motion samples (lens_metadata.cpp) ----
 
@@ -141,8 +152,10 @@ class CLensCtrlDrv : public CObject {
   void EnableOisMetaData(bool on) { oisLogEnabled = on ? 1 : 0; }
   void EnableStatsMetaData(bool on) { statsEnabled = on ? 1 : 0; }
   void MetaLogCollectSet(bool on);
-  int UpdateHostMetaData(sCIspMetaDataShared* host, uint64_t frameTime);
-  int CopyHostMetaData(sCIspMetaDataShared* destination, const sCIspMetaDataShared* source);
+  /// `hostBytes`: the host record's buffer, within which every section written must lie.
+  int UpdateHostMetaData(sCIspMetaDataShared* host, uint64_t frameTime, size_t hostBytes);
+  int CopyHostMetaData(sCIspMetaDataShared* destination, size_t destinationBytes,
+                       const sCIspMetaDataShared* source, size_t sourceBytes);
   void UpdateInternalMetaData(sMetaData* meta);
   void MotionDataProcess(const sMotionDataMeta* sample, bool apsMotion, bool oisMotion);
   void MotionMetaDataUpdate(const sMotionDataMeta* sample, sCIspMotionDataSample* out);
@@ -293,6 +306,8 @@ class CLensCtrlDrv : public CObject {
   void TlrEndStopCalibrationSet(sLCCmdChTlrEndStopCalibration* cmd);
   void TilvarEndStopCal(sLCTlrEndStopCalibration* result);
   int DetectTSDEvent();
+  /// What the last plant identification measured and transformed; null before the first.
+  [[nodiscard]] const struct sTilvarPlantCapture* TilvarPlantCaptureGet() const;
 
  protected:
   // ---- Object, lifecycle and tick ----
@@ -363,6 +378,9 @@ class CLensCtrlDrv : public CObject {
   int32_t apsTargetOl = 0;
   int16_t olDacTarget = 0;
   sLCOISPosition adjacentLensPosition{};
+  /// The filtered sweep of `Convolution` (the field calibration keeps at most 200 points).
+  static constexpr size_t kConvolutionPoints = 200;
+  float convolutionOut[kConvolutionPoints] = {};
 
   // ---- Frame metadata and motion samples ----
 
@@ -386,6 +404,8 @@ class CLensCtrlDrv : public CObject {
   uint32_t apsLogSamples = 0;
   uint32_t apsLogWord = 0;  ///< The focus half's word stamped into the APS log at delivery.
   uint64_t motionSampleCount = 0;
+  uint16_t frameOisReadMisses = 0;  ///< The read misses of the frame latched last.
+  uint16_t frameApsReadMisses = 0;
 
   ApsFrameAccumulators apsAccum{};
   OisFrameAccumulators oisAccum{};
@@ -407,7 +427,7 @@ class CLensCtrlDrv : public CObject {
   uint8_t switchActive = 0;
   uint8_t switchSettling = 0;
   intptr_t modeSwitchTimer = 0;
-  CFSM* innerLoopFsm = nullptr;
+  fsm::Machine* innerLoopFsm = nullptr;
   uint16_t settleCounter = 0;
   uint8_t hostPositionSet = 0;
   int32_t measuredPosition[2] = {0, 0};
@@ -433,7 +453,7 @@ class CLensCtrlDrv : public CObject {
   _sQuaternion degradedQuat{1, 0, 0, 0};
   _sQuaternion smoothQuat{1, 0, 0, 0};
   _sQuaternion filteredQuat{1, 0, 0, 0};
-  ABWC_WorkerStruct* abwcWorkers = nullptr;  ///< The filter's three axis workers.
+  ABWC_WorkerStruct abwcWorkers{};  ///< The filter's three axis workers.
   uint64_t lastMotionTime = 0;
   uint64_t lastAopTime = 0;
   uint8_t latencyCache = 10;
@@ -461,6 +481,10 @@ class CLensCtrlDrv : public CObject {
   uint32_t settleMaxima[6] = {};
   uint8_t hostLimitFlag = 1;
   uint8_t esCountersEnabled = 0;
+  uint8_t oisLoopSecondFlag = 0;  ///< The loop's second status flag (frame status bit 5).
+  q6isp::sOisCalData oisCalibration{};
+  float oisNeutral[2] = {0, 0};  ///< The device's neutral position, um.  ///< The module's, as the
+                                 ///< device and model were given it.
   sLCCameraAlignmentCalInfo cameraAlignment{};
 
   // ==== Focus movement and position system: fields (the focus half adds its own here) ====
@@ -524,6 +548,94 @@ class CLensCtrlDrv : public CObject {
   uint32_t apsVerbose = 0;
   uint32_t saturationVerbose = 0;
   uint32_t monitorVerbose = 0;
+  // The latest sample's values and the loop's state.
+  int32_t apsOutputDisturbance = 0;  ///< Added to the measured z (µm × 256).
+  int32_t apsInputDisturbance = 0;   ///< Added to the controller's output.
+  int16_t apsRawDacCommand = 0;      ///< The drive of the raw-drive run modes.
+  int32_t apsZ = 0;
+  int32_t apsZOpenLoop = 0;
+  int32_t apsZLinear = 0;
+  int32_t apsOpticalPosition = 0;
+  int32_t apsObjectDistance = 0;
+  int16_t apsE = 0;
+  int16_t apsW = 0;
+  int16_t apsRawDac = 0;
+  int32_t driveFiltered = 0;
+  int32_t driveError = 0;
+  uint64_t sampleCount = 0;
+  /// The closed loop's start: its targets, the drive offset, the samples of zero output left.
+  struct ApsClosedLoopStart {
+    int32_t startTarget;
+    int32_t driveOffset;
+    int32_t holdTarget;
+    int32_t rampCount;
+    uint8_t firstSample;
+  };
+  ApsClosedLoopStart closedLoop{};
+  uint8_t calibratingBefore = 0;   ///< A calibration ran at the previous sample.
+  float apsGravityMagnitude = 0;   ///< g, of the latest motion sample.
+  float apsRotationMagnitude = 0;  ///< rad/s.
+  uint32_t apsMotionCounter = 0;   ///< Samples left of the last motion.
+  /// The Hall saturation check of the closed loop's start.
+  struct ApsSaturationState {
+    uint32_t sample;
+    uint32_t length;  ///< 100 after a reset.
+    int16_t minW, maxW, minE, maxE;
+    int16_t largestW, largestE, largest;
+    uint8_t hardSaturation;
+  };
+  ApsSaturationState saturation{};
+  /// The stability monitor: steady states of each target step, and the offset it applies.
+  struct ApsStabilityState {
+    static constexpr size_t kSamples = 8;
+    int32_t lastTarget;
+    int32_t stepSize;
+    uint32_t stepSample;
+    float z[kSamples], zSquare[kSamples], zSum, zSumSq, zMean, zVariance;
+    float drive[kSamples], driveSquare[kSamples], driveSum, driveSumSq, driveMean, driveVariance;
+    float zMin, zMax;
+    float overshootPeak, overshoot;
+    uint8_t overshootValid;
+    uint8_t steadyValid;
+    float steadyOffset;
+    float stepOffsetMean;
+    uint32_t stepOffsetCount;
+    uint8_t perStep;  ///< 0: the gradual mode of every reset.
+    float gain;       ///< 0.05 after a reset.
+    float accumulated;
+    float reference;
+    float largestChange;
+    uint32_t applied;
+    uint32_t validSamples;
+    uint32_t stops;
+  };
+  ApsStabilityState monitor{};
+  /// The field end-stop calibration's sweep (a driver buffer, made at the first calibration).
+  struct ApsFieldSweep {
+    static constexpr size_t kPoints = 200;
+    int16_t drive[kPoints];
+    int16_t w[kPoints];
+    int16_t e[kPoints];
+    float point[kPoints];
+  };
+  ApsFieldSweep* fieldSweep = nullptr;
+  sLCApsFieldCalibration fieldCalibration{};  ///< The last result, or the applied stored one.
+  /// The AF plant identification's samples (a driver buffer, made at the first measurement).
+  struct AfIdentSamples {
+    static constexpr size_t kBaseline = 200;
+    static constexpr size_t kStep = 400;
+    static constexpr size_t kSine = 300;
+    float baseline[kBaseline];  ///< µm.
+    float step[kStep];
+    float sinePosition[kSine];
+    float sineDrive[kSine];
+  };
+  AfIdentSamples* afIdentSamples = nullptr;
+  sLCAfIdentCalibration afIdentCopy{};  ///< The host's record, kept and not applied.
+  uint64_t afIdentMotionIndex = 0;      ///< The newest motion record the last check saw.
+  sLCApsRecalibrationInfo recalibration{};
+  sApsCalData* apsCal = nullptr;  ///< The module's calibration record, read at initialisation.
+  q6isp::sExtBaseCalData* apsExtrinsic = nullptr;  ///< Read only to see that it is there.
 
   // ==== Calibrations and loop step: fields (their owner adds its own here) ====
 
@@ -541,6 +653,54 @@ class CLensCtrlDrv : public CObject {
   uint32_t adcReadParams = 0xFFFFFFFF;
   _sLenPositionXY lensSample{};
   uint64_t lastShakeCheckIndex = 0;
+  /// The last 250 Hall values of each stabiliser axis, with their running sums.
+  struct HallHistory {
+    int16_t value[250];
+    uint32_t cursor;
+    float sum;
+  };
+  HallHistory oisHallHistory[2] = {};
+  /// Each axis's delay line: the input of 9 steps earlier leaves it.
+  struct DelayLine {
+    int32_t value[9];
+    uint32_t cursor;
+  };
+  DelayLine oisDelayLine[2] = {};
+  /// The plant identification's samples and transforms, a child object made at its first run.
+  struct sTilvarPlantCapture* plantCapture = nullptr;
+
+  // The frame the three stabiliser calibrations share (lens_calibration_frame.cpp).
+  struct TilvarSample {
+    int32_t x, y;
+    int16_t hall[2];
+    int16_t focusHall[2];  ///< hA, hB.
+    int16_t drive[2];
+  };
+  bool CalibrationPowerOn();
+  void CalibrationPowerOff(bool powered);
+  float CalibrationTemperatureAndSerial(char (&serial)[18]);
+  TilvarSample CalibrationSample();
+  [[nodiscard]] bool CalibrationShaken();
+  void CalibrationRelease(bool settle);
+  [[nodiscard]] bool CalibrationCanMeasure() const;
+  // The plant identification's phases (tilvar_plant_cal.cpp).
+  [[nodiscard]] bool PlantStepCapture(sTilvarPlantCapture& capture);
+  [[nodiscard]] bool PlantTrackingGain(float gain[2]);
+  // The end-stop search's sweeps (tilvar_endstop_cal.cpp).
+  [[nodiscard]] bool EndStopStep(int32_t x, int32_t y);
+  int32_t EndStopSweep(int axis, int32_t from, int32_t direction);
+  int32_t EndStopHold(int axis);
+  [[nodiscard]] bool EndStopSearch(int32_t (&stops)[4]);
+  // The loop step's phases (CLensCtrlApsOisDrv.cpp).
+  void LoopCheckMotionGap(uint64_t now);
+  void LoopUpdateTemperatures();
+  void LoopEnterSafeModes(int32_t& x, int32_t& y);
+  void LoopOisControlStep(int32_t& x, int32_t& y, const TilvarSample& reading);
+  void LoopFrameStatus(int32_t x, int32_t y, int32_t px, int32_t py, const TilvarSample& reading,
+                       uint64_t now);
+  void LoopStatistics(int32_t x, int32_t y);
+  void LoopLogSample(int32_t x, int32_t y, const TilvarSample& reading, uint64_t now);
+  void LoopHardStops(int& xMax, int& xMin, int& yMax, int& yMin);
 
  private:
   // Steps of the lifecycle and the tick (CLensCtrlDrv.cpp).
@@ -554,6 +714,28 @@ class CLensCtrlDrv : public CObject {
   void StopLoops();
   void StartLoops(bool resume);
 
+  // Steps of the stabiliser runtime (CLensCtrlOisDrv.cpp).
+  void StartModeSwitchTimer();
+  /// Frame status bit 3: the host set a position or an actuator value this frame.
+  void MarkHostCommand();
+  /// With the electrostatic buffer on, the end stops pulled in by `contactStopOffset`.
+  void ShrinkByContactStop(int& xMax, int& xMin, int& yMax, int& yMin) const;
+  /// The device's video set of end stops (+X, -X, +Y, -Y), shrunk, unclamped.
+  void VideoLimits(int limits[4]) const;
+
+  // Steps of the motion targets (ois_motion_target.cpp).
+  /// um x 256.
+  [[nodiscard]] int64_t FocalLength() const;
+  /// The image-plane displacement of a rotation; false (and 0, 0) with the axis in the plane.
+  bool ProjectRotation(const _sQuaternion& q, double& dx, double& dy) const;
+  void ProjectByMode(const _sQuaternion& q, double dt, int& tx, int& ty);
+  void AddOffsets(const _sQuaternion& q, int& tx, int& ty);
+  void StartSettlingEstimate(int tx, int ty);
+  void FeedDegraded(const sMotionDataMeta& sample, const _sQuaternion& q, int& tx, int& ty);
+
+  // Steps of the scripts (lens_script.cpp), under `lock`.
+  int LoadScript(unsigned long channel, char* text, uint32_t size, bool append);
+  int ScriptProperty(uint32_t value, bool write);
   // Steps of the run modes and the inner loop (CLensCtrlApsDrv.cpp).
   static const sCFSMElem m_apsInnerLoopFSMDefinition[];
   int ApsInnerLoopEnable();
@@ -563,6 +745,38 @@ class CLensCtrlDrv : public CObject {
   void ApsRingingControl(uint32_t from, uint32_t to, bool closedLoopChoice);
   [[nodiscard]] bool ApsPresent() const;
   [[nodiscard]] bool GcolPresent() const;
+
+  void ApsInitCalibrated();
+
+  // Steps of one sample (aps_loop.cpp).
+  void ApsClosedLoopStep(int32_t zm, int32_t openLoopZ);
+  void ApsFrameStatistics(int32_t zm, int32_t z, int32_t openLoopZ);
+
+  // Steps of the start-up calibrations (aps_calibration.cpp).
+  void ApsSaturationCheck(int16_t e, int16_t w);
+  void ApsEndStopCalibration(int32_t ze);
+  void ApsEndStopFirstCommand(uint32_t n);
+  void ApsEndStopDetected(uint32_t n);
+  void ApsFillStartupStats();
+  void ApsUpdateStabilityMonitor(int32_t target, int32_t z, int32_t drive, int valid);
+  void APSEstimateOffset(int valid);
+  void ApsMonitorNewStep(int32_t target, float z);
+  void ApsMonitorSteadyState(int valid);
+  void ApsMonitorStopDetector();
+  void ApsMonitorTimeout();
+  void ApsResetMonitor();
+  bool FieldEndstopCalibration(sLCApsFieldCalibration* result);
+  size_t ApsFieldSweepRun(int16_t start, int16_t end);
+  void ApsFieldFit(sLCApsFieldCalibration& result, float position, float gravityZ);
+  void ApsModuleSerial(char (&serial)[18]);
+  void AFPlantCal(sLCAfIdentCalibration* result);
+  bool AFPlantGelCal(const float* samples, int count, float start, float end, float frequency,
+                     float quality, float* out);
+  float AfIdentSample(int16_t drive);
+  bool AfIdentStill();
+  void ApsResetSaturation();
+  bool ApsRecalibrationDataSet(const uint8_t* record, size_t size);
+  void ApsApplyRecalibration();
 
   // Steps of the position system's settings (aps_settings.cpp).
   void ApsResetEstimator();
@@ -575,11 +789,18 @@ class CLensCtrlDrv : public CObject {
   void FillMotionStats();
   void FillStaging();
   void ResetAccumulators();
+  static uint32_t OrientationCode(const MotionAccumulators& m);
   void CountLog(uint32_t& counters, unsigned byte);
-  void DeliverOisLog(sCIspMetaDataShared* host, uint64_t frameTime);
-  void DeliverApsLog(sCIspMetaDataShared* host, uint64_t frameTime);
-  void DeliverApsReducedLog(sCIspMetaDataShared* host, uint64_t frameTime);
-  void DeliverStats(sCIspMetaDataShared* host);
+  /// The section `field` of `size` bytes, when the directory places it inside the buffer.
+  static std::byte* HostSection(sCIspMetaDataShared* host, size_t hostBytes, unsigned field,
+                                size_t size);
+  void DeliverOisLog(sCIspMetaDataShared* host, size_t hostBytes, uint64_t frameTime);
+  void DeliverApsLog(sCIspMetaDataShared* host, size_t hostBytes, uint64_t frameTime);
+  void DeliverApsReducedLog(sCIspMetaDataShared* host, size_t hostBytes, uint64_t frameTime);
+  void DeliverStats(sCIspMetaDataShared* host, size_t hostBytes);
   void CopyTopWords(q6isp::wire::sLensTopWords& top, const q6isp::wire::sLensTopWords& from,
-                    bool withStatus) const;
+                    bool orStatus) const;
+  void ForwardMotionFlags(const sMotionDataMeta& sample);
+  /// The adaptive-bandwidth axes' bandwidths (Hz x 256) beside a logged motion sample.
+  void StoreBandwidths(q6isp::wire::sOisLogCompanion& companion) const;
 };

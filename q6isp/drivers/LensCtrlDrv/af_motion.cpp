@@ -5,7 +5,7 @@
 #include "q6isp/service/MotionService/sMotionDataMeta.h"
 
 int CLensCtrlAfDrv::MotionDataProcess(const sMotionDataMeta* motion) {
-  if (motion == nullptr || motion->packType != kPackTypeDecoded || actuator == nullptr ||
+  if (motion == nullptr || motion->packType != kMotionPackDecoded || actuator == nullptr ||
       fsm_ == nullptr) {
     return 0;
   }

@@ -11,6 +11,8 @@
 #include "q6isp/service/MotionService/CMotionService.h"
 #include "q6isp/wire/host_metadata_vis.h"
 
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunaligned-access"
 #pragma pack(push, 4)
 
 inline constexpr uint32_t kGVSMotionRing = 256, kGVSHallRing = 256;
@@ -222,8 +224,9 @@ struct _sGVSStorageCoreFields {
   uint32_t delaySlot;
   uint8_t delayInitialised;
   uint8_t noDelayLine;
-  double timeOffset;
+  uint8_t forceFallback;
   uint8_t fixedOutput;
+  double timeOffset;
   uint32_t warpsPerFrame;
   GVSWarp fallbackWarp;
   GVSWarp sampleWarp[kGVSSampleSlots];
@@ -233,6 +236,7 @@ struct _sGVSStorageCoreFields {
   uint8_t lockedMode;
   uint8_t adaptiveSmoothing;
   uint8_t steady, panning, steadyState;
+  uint8_t outputSizeMode;  ///< 1: margins from the given output size.
   _sGVSSmoothing smoothing;
   float motionLimit;
   uint8_t stillness[60];
@@ -255,3 +259,4 @@ static_assert(sizeof(_sGVSStorageCore) ==
               q6isp::wire::sCIspMetaDataSharedVisDebug::kStorageCoreSize);
 
 #pragma pack(pop)
+#pragma clang diagnostic pop

@@ -51,7 +51,18 @@ class CMotionCaptureBase : public CFilter {
   static inline uint32_t noMotionData = 0;
   static inline uint32_t noInstanceDuringChecking = 0;
   static inline uint32_t noMcStarted = 0;
+  /// Whether the filter captures (between its start and stop commands); lens control asks it
+  /// when motion data stop arriving.
+  [[nodiscard]] bool CaptureStarted() const { return captureStarted != 0; }
 
+  /// Property ids that `PropertyWrite` runs on the caller's task rather than posting them.
+  static constexpr uint32_t kFirstCallerProperty = 2309, kLastCallerProperty = 2315;
+
+ protected:
+  /// Runs property `id` (kFirstCallerProperty to kLastCallerProperty) on the caller's task.
+  virtual int PropertyOnCallerTask(uint32_t /*id*/, uint32_t /*value*/) { return 0; }
+
+ public:
   /// The commands that the public operations post.
   enum Command : int {
     kStartCapture = 0,
@@ -65,4 +76,8 @@ class CMotionCaptureBase : public CFilter {
     kRateGet = 8,
     kPostPause = 9,
   };
+
+ protected:
+  /// Set by the start command's work on the filter's task, cleared by the stop command's.
+  uint8_t captureStarted = 0;
 };

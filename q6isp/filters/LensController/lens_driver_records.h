@@ -31,17 +31,25 @@ static_assert(sizeof(sInnerLoopParams) == 52 && offsetof(sInnerLoopParams, gain)
               offsetof(sInnerLoopParams, second) == 8 && offsetof(sInnerLoopParams, notch1) == 12 &&
               offsetof(sInnerLoopParams, notch2) == 32);
 
-/// Filled by the thermal-shutdown detection before it asks a driver for its status.
+/// Filled by the thermal-shutdown detection before it asks a driver for its status. `reading`
+/// holds focus Hall B, focus Hall A, stabiliser Hall 1 and 2; `previousReading` the same of the
+/// step before, so that a driver can compare the two.
 struct sAFTSDDetectionVar {
-  uint8_t flag;
+  uint8_t flag;  ///< Detected.
   uint16_t reading[4];
   float lensTemperature;  ///< Degrees Celsius, from `GetLensTemperture`.
   float previousTemperature;
   uint16_t previousReading[4];
+  int32_t previousPositionX;  ///< The stabiliser's position of the step before, 1/256 um.
+  int32_t previousPositionY;
+  uint32_t previousApsPosition;  ///< As the focus loop's step last stored it.
+  uint8_t historyValid;
 };
-static_assert(sizeof(sAFTSDDetectionVar) == 28 &&
+static_assert(sizeof(sAFTSDDetectionVar) == 44 &&
               offsetof(sAFTSDDetectionVar, lensTemperature) == 12 &&
-              offsetof(sAFTSDDetectionVar, previousReading) == 20);
+              offsetof(sAFTSDDetectionVar, previousReading) == 20 &&
+              offsetof(sAFTSDDetectionVar, previousPositionX) == 28 &&
+              offsetof(sAFTSDDetectionVar, historyValid) == 40);
 
 /// Per-sample stabiliser metadata; `OisInternalDataGet` fills the first ten words.
 struct COisMetaDataSample {

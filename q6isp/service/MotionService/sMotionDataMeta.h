@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "q6isp/service/MotionService/CMotionService.h"
 
@@ -14,15 +15,13 @@ enum eMotionDataPackType : uint32_t {
   kMotionPackDecoded = 2,  ///< The decoded fields; the only kind the motion service hands out.
 };
 
-// The decoded fields follow the two time fields and the kind; a raw record keeps instead the first
-// 64 bytes of the sample from byte 20 (`raw()`). Every field lies on its natural boundary.
-struct alignas(8) sMotionDataMeta {
-  static constexpr size_t kRawOffset = 20;
-  static constexpr size_t kRawSize = 64;
+struct sMotionDataMeta {
+  static constexpr size_t kRawOffset = 20, kRawSize = 64;
 
   uint64_t ispTimeCode;   ///< ISP time code of the read pass that took the sample (6 MHz).
   uint64_t aopTimeStamp;  ///< The always-on processor's time of the sample, µs.
   uint32_t packType;      ///< eMotionDataPackType.
+  // kMotionPackDecoded: the fields below. kMotionPackRaw: `raw()` in their place.
   uint16_t reserved20;
   uint16_t motionMode;    ///< The sample's mode byte.
   _sQuaternion attitude;  ///< w, x, y, z.
@@ -37,9 +36,14 @@ struct alignas(8) sMotionDataMeta {
   uint32_t errorCount;             ///< The filter's packet error count when the record was posted.
   std::byte reserved[24];
 
-  /// kMotionPackRaw only: the sample's first kRawSize bytes, over the decoded fields.
-  uint8_t* raw() { return reinterpret_cast<uint8_t*>(this) + kRawOffset; }
-  const uint8_t* raw() const { return reinterpret_cast<const uint8_t*>(this) + kRawOffset; }
+  /// kMotionPackRaw: the first 64 bytes of the sample as it arrived, from byte 20.
+  std::span<uint8_t, kRawSize> raw() {
+    return std::span<uint8_t, kRawSize>(reinterpret_cast<uint8_t*>(this) + kRawOffset, kRawSize);
+  }
+  std::span<const uint8_t, kRawSize> raw() const {
+    return std::span<const uint8_t, kRawSize>(reinterpret_cast<const uint8_t*>(this) + kRawOffset,
+                                              kRawSize);
+  }
 };
 static_assert(sizeof(sMotionDataMeta) == 168);
 static_assert(offsetof(sMotionDataMeta, packType) == 16 &&

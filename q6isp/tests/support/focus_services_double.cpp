@@ -69,13 +69,6 @@ class History {
   uint64_t count_ = 0;
 };
 
-struct MotionSample {
-  uint64_t timestamp;
-  float gravity[3];
-  _sQuaternion attitude;
-};
-
-constinit History<MotionSample, 64> motion_samples;
 constinit std::array<std::optional<sSensorNoiseModel>, kChannels> noise_models{};
 constinit std::array<sProcWindowSize, kProcWindowSizeLast + 1> window_sizes = [] {
   std::array<sProcWindowSize, kProcWindowSizeLast + 1> sizes{};
@@ -93,32 +86,11 @@ constinit std::array<uint32_t, kDomains> domain_scales = [] {
 }();
 constinit std::array<History<_sROIInfoNode, 8>, kChannels> neural_nodes{};
 
-/// The fraction of the way from lower to upper that ts lies, in single precision.
-float FractionOf(uint64_t ts, uint64_t lower, uint64_t upper) {
-  return static_cast<float>(ts - lower) / static_cast<float>(upper - lower);
-}
-
-/// q0 turned towards q1 by the fraction f of the rotation between them, normalised.
-_sQuaternion Slerp(const _sQuaternion& q0, _sQuaternion q1, double f) {
-  double dot = q0.w * q1.w + q0.x * q1.x + q0.y * q1.y + q0.z * q1.z;
-  if (dot < 0) {
-    q1 = {-q1.w, -q1.x, -q1.y, -q1.z};
-    dot = -dot;
-  }
-  const double angle = std::acos(std::min(dot, 1.0));
-  const double s = std::sin(angle);
-  const double a = s > 1e-12 ? std::sin((1 - f) * angle) / s : 1 - f;
-  const double b = s > 1e-12 ? std::sin(f * angle) / s : f;
-  _sQuaternion q{a * q0.w + b * q1.w, a * q0.x + b * q1.x, a * q0.y + b * q1.y,
-                 a * q0.z + b * q1.z};
-  const double norm = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
-  return {q.w / norm, q.x / norm, q.y / norm, q.z / norm};
-}
-
 }  // namespace
 
 void CreateFocusServiceDoubles(CObject* parent) {
   CMotionService::instance = new CMotionService("MotionService", parent);
+  motion::CreateHistory();
   CLensService::instance = new CLensService("LensService", parent);
   lens::CreateHistories();
   CNoiseModel::instance = new CNoiseModel("NoiseModel", parent);
@@ -141,14 +113,6 @@ bool AfStatsSet(uint32_t sensorId, const AfStats& stats) {
   return true;
 }
 }  // namespace tuning
-
-namespace motion {
-bool Inject(uint64_t timestamp, const float gravity[3], const _sQuaternion& attitude) {
-  MotionSample sample{timestamp, {gravity[0], gravity[1], gravity[2]}, attitude};
-  return motion_samples.Add(sample);
-}
-void Clear() { motion_samples.Clear(); }
-}  // namespace motion
 
 namespace noise {
 void ModelSet(uint8_t camera, const sSensorNoiseModel& model) {
@@ -183,36 +147,6 @@ bool NeuralNodeAdd(uint32_t channel, const _sROIInfoNode& node) {
 }  // namespace focus_services
 
 using namespace focus_services;
-
-int CMotionService::GetGravityByTs(uint64_t timestamp, float gravity[3], bool allowLatest) {
-  uint64_t lower = 0, upper = 0;
-  if (!motion_samples.Bracket(timestamp, lower, upper, allowLatest)) return -1;
-  const MotionSample& a = motion_samples.At(lower);
-  if (lower == upper || allowLatest) {
-    std::copy_n(a.gravity, 3, gravity);
-    return 0;
-  }
-  const MotionSample& b = motion_samples.At(upper);
-  const float f = FractionOf(timestamp, a.timestamp, b.timestamp);
-  for (int i = 0; i < 3; ++i) gravity[i] = a.gravity[i] + (b.gravity[i] - a.gravity[i]) * f;
-  return 0;
-}
-
-int CMotionService::GetQuaternionByTs(uint64_t timestamp, _sQuaternion& attitude,
-                                      bool allowLatest) {
-  uint64_t lower = 0, upper = 0;
-  if (!motion_samples.Bracket(timestamp, lower, upper, allowLatest)) return -1;
-  const MotionSample& a = motion_samples.At(lower);
-  if (lower == upper || allowLatest) {
-    attitude = a.attitude;
-    return 0;
-  }
-  const MotionSample& b = motion_samples.At(upper);
-  attitude = Slerp(a.attitude, b.attitude, FractionOf(timestamp, a.timestamp, b.timestamp));
-  return 0;
-}
-
-int CMotionService::GetLatestBrevantState(sBrevantState&, uint32_t) { return -1; }
 
 /// Every channel of the test images is rear-facing.
 uint32_t CServices::GetCameraOrientationByChannelId(uint64_t) { return 0; }

@@ -26,7 +26,10 @@ inline constexpr size_t kChannels = 6;
 void CreateFocusServiceDoubles(CObject* parent);
 
 namespace motion {
-/// Adds a sample at `timestamp` (ISP time code), newer than any before; at most 64 are kept.
+/// Makes the motion service's histories and lock; the first use does it otherwise.
+void CreateHistory();
+/// Adds a decoded record at `timestamp` (ISP time code), newer than any before, as the motion
+/// capture filter would.
 bool Inject(uint64_t timestamp, const float gravity[3], const _sQuaternion& attitude);
 void Clear();
 }  // namespace motion

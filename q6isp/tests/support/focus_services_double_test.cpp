@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "q6isp/service/MotionService/sMotionDataMeta.h"
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
 
 namespace {
@@ -41,6 +42,79 @@ TEST(FocusServiceDoubles, MotionHasNoSampleUntilOneIsInjected) {
   EXPECT_NE(service.GetGravityByTs(2001, gravity, false), 0) << "after the last, not allowed";
   EXPECT_EQ(service.GetGravityByTs(2001, gravity, true), 0);
   motion::Clear();
+}
+
+/// A record as the motion capture filter adds it: decoded (packType 2) unless said.
+sMotionDataMeta Record(uint64_t timestamp, float gravityZ, uint32_t packType = kMotionPackDecoded) {
+  sMotionDataMeta record{};
+  record.ispTimeCode = timestamp;
+  record.packType = packType;
+  record.attitude = {1, 0, 0, 0};
+  record.gravity[2] = gravityZ;
+  return record;
+}
+
+TEST(FocusServiceDoubles, MotionHistoryKeepsTheReadableWindowAndTestsValidity) {
+  CMotionService service("MotionService", nullptr);
+  motion::Clear();
+  uint64_t index = 77;
+  EXPECT_FALSE(service.GetLatestIndex(index));
+  EXPECT_EQ(index, 77u);
+  // A single record of another time is not found, whatever the flag.
+  ASSERT_EQ(service.AddMotionData(Record(1000, -1.0f)), 0);
+  float gravity[3] = {};
+  EXPECT_EQ(service.GetGravityByTs(2000, gravity, true), -1);
+  EXPECT_EQ(service.GetGravityByTs(1000, gravity, false), 0);
+  EXPECT_EQ(gravity[2], -1.0f);
+
+  // 1,100 records with capacity 1024 and guard 20: only the newest 1,003 are found.
+  motion::Clear();
+  for (uint64_t i = 0; i < 1100; ++i) {
+    ASSERT_EQ(service.AddMotionData(Record(10 * (i + 1), static_cast<float>(i))), 0);
+  }
+  ASSERT_TRUE(service.GetLatestIndex(index));
+  EXPECT_EQ(index, 1099u);
+  EXPECT_EQ(service.GetRawMotionDataByIndex(96), nullptr);
+  ASSERT_NE(service.GetRawMotionDataByIndex(97), nullptr);
+  EXPECT_EQ(service.GetRawMotionDataByIndex(97)->ispTimeCode, 980u);
+  EXPECT_EQ(service.GetRawMotionDataByIndex(1100), nullptr);
+  EXPECT_EQ(service.GetGravityByTs(970, gravity, false), -1) << "behind the window";
+  EXPECT_EQ(service.GetGravityByTs(985, gravity, false), 0);
+  EXPECT_EQ(gravity[2], 97.5f) << "linear in single precision";
+  uint64_t lower = 0, upper = 0;
+  bool latest = true;
+  EXPECT_EQ(service.GetIndexByTs(20000, lower, upper, latest), 0);
+  EXPECT_EQ(lower, 1099u);
+  EXPECT_EQ(upper, 0u);
+  EXPECT_TRUE(latest);
+
+  // An undecoded newest record: "now" still gives it, a search fails, and it is never handed out.
+  ASSERT_EQ(service.AddMotionData(Record(11010, 5.0f, kMotionPackRaw)), 0);
+  EXPECT_EQ(service.GetGravityByTs(0, gravity, false), 0);
+  EXPECT_EQ(gravity[2], 5.0f);
+  EXPECT_EQ(service.GetGravityByTs(5005, gravity, false), -1);
+  EXPECT_EQ(service.GetRawMotionDataByIndex(1100), nullptr);
+
+  service.Reset();
+  EXPECT_FALSE(service.GetLatestIndex(index));
+  EXPECT_EQ(service.GetGravityByTs(0, gravity, false), -1);
+}
+
+TEST(FocusServiceDoubles, PresenceScanStatesKeepOnlyNewerOnesOfTheirType) {
+  CMotionService service("MotionService", nullptr);
+  sBrevantState state{};
+  EXPECT_EQ(service.GetLatestBrevantState(state, kBrevantMessageDetectionMode), -1);
+  sBrevantState mode{
+      .timestamp = 500, .messageType = kBrevantMessageDetectionMode, .detectionMode = 3};
+  ASSERT_EQ(service.AddBrevantState(mode), 0);
+  EXPECT_EQ(service.AddBrevantState(mode), -1) << "not newer";
+  sBrevantState report{.timestamp = 500, .state = 0x10, .messageType = kBrevantMessageReport};
+  EXPECT_EQ(service.AddBrevantState(report), 0) << "the same time, the other history";
+  service.Reset();
+  ASSERT_EQ(service.GetLatestBrevantState(state, kBrevantMessageDetectionMode), 0);
+  EXPECT_EQ(state.detectionMode, 3);
+  ASSERT_EQ(service.GetLatestBrevantState(state, kBrevantMessageReport), 0);
+  EXPECT_EQ(state.state, 0x10);
 }
 
 TEST(FocusServiceDoubles, LensMoveHistoryKeepsTheNewestWindowAndBracketsTimes) {

@@ -1,5 +1,5 @@
 // The thirteen fixed-coefficient stabiliser position controllers (the maker's tables: A row by
-// row n × n, B n × 2 (reference, position), C n; written as one array in that order).
+// row n × n, B n × 2 (reference, position), C n).
 //
 // Each is an LQI/LQG design for one stabiliser axis's plant (a resonance of quality factor 6 to
 // 25 and unit static gain, sampled at 1 kHz, the command one sample late), in the state order
@@ -235,15 +235,18 @@ void Generate(DataWriter& writer) {
     }
     const double radius = ClosedLoopRadius(ctl, Hold(m.f0, m.q));
     if (!(radius < 0.9995)) Fail("%s: the closed loop is not stable (radius %.6f)", m.name, radius);
-    std::vector<float> table;
-    for (const Matrix* part : {&ctl.a, &ctl.b, &ctl.c}) {
-      for (const double v : part->value) table.push_back(static_cast<float>(v));
-    }
+    const auto floats = [](const Matrix& part) {
+      std::vector<float> out;
+      for (const double v : part.value) out.push_back(static_cast<float>(v));
+      return out;
+    };
     char note[200];
     std::snprintf(note, sizeof note,
                   "%d states for %.0f Hz, Q %.0f; step %.9g; closed-loop spectral radius %.4f.",
                   m.order, m.f0, m.q, m.step, radius);
-    writer.Floats(m.name, table, note);
+    writer.Floats(std::string(m.name) + "A", floats(ctl.a), std::string(note) + "\nA, row by row.");
+    writer.Floats(std::string(m.name) + "B", floats(ctl.b), "B, row by row (reference, position).");
+    writer.Floats(std::string(m.name) + "C", floats(ctl.c));
   }
 }
 

@@ -100,6 +100,9 @@ void InterruptController::Write(uint64_t offset, unsigned size, uint64_t value) 
     Poke(offset, size, value);
   }
   Update();
+  if (const auto listener = on_write_.find(offset); listener != on_write_.end()) {
+    listener->second(static_cast<uint32_t>(value));
+  }
 }
 
 }  // namespace rig::camera

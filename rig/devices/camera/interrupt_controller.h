@@ -3,6 +3,8 @@
 #pragma once
 
 #include <bitset>
+#include <functional>
+#include <map>
 #include <optional>
 
 #include "rig/board/storage.h"
@@ -21,6 +23,11 @@ class InterruptController : public Storage {
   Line& output() { return output_; }
   /// As after a loss of power: everything is masked.
   void Reset();
+  /// Hears each write of a register that another model acts on (a doorbell's clear word), after
+  /// it is stored.
+  void OnWrite(uint64_t offset, std::function<void(uint32_t value)> listener) {
+    on_write_[offset] = std::move(listener);
+  }
 
   uint64_t Read(uint64_t offset, unsigned size) override;
   void Write(uint64_t offset, unsigned size, uint64_t value) override;
@@ -42,6 +49,7 @@ class InterruptController : public Storage {
   Sources levels_;
   Sources masked_;
   Line output_;
+  std::map<uint64_t, std::function<void(uint32_t)>> on_write_;
 };
 
 }  // namespace rig::camera

@@ -15,6 +15,8 @@ constexpr uint32_t kRecordHead = sizeof(vrn::wire::RingRecordHeader);
 constexpr uint32_t kUnit = vrn::wire::kRingRecordAlignment;
 /// The tag in the first word of the records that the host writes.
 constexpr uint32_t kHostMark = base::FourCc("SOH ");
+/// What the rings that the rig lays out carry as their minor version.
+constexpr uint32_t kMinorVersion = 6;
 
 uint32_t Footprint(uint64_t length) {
   return static_cast<uint32_t>((kRecordHead + length + kUnit - 1) / kUnit * kUnit);
@@ -59,6 +61,17 @@ std::optional<HostRing::Record> HostRing::Read() {
 }
 
 bool HostRing::Write(std::span<const std::byte> payload, uint32_t key, uint32_t word3) {
+  return Write(payload, key, word3, kHostMark);
+}
+
+void HostRing::Create(uint16_t format) {
+  std::ranges::fill(bytes_.first(sizeof(Header)), std::byte{0});
+  SetWord(offsetof(Header, data_size), static_cast<uint32_t>(data().size()));
+  SetWord(offsetof(Header, minor_version), uint32_t{format} << 16 | kMinorVersion);
+}
+
+bool HostRing::Write(std::span<const std::byte> payload, uint32_t key, uint32_t word3,
+                     uint32_t tag) {
   const uint32_t size = Word(offsetof(Header, data_size));
   if (size != data().size())
     Fail("a hub ring says it holds %u bytes, not %zu", size, data().size());
@@ -74,10 +87,13 @@ bool HostRing::Write(std::span<const std::byte> payload, uint32_t key, uint32_t 
   } else if (write + footprint == size && read == 0) {
     return false;
   }
-  const vrn::wire::RingRecordHeader head{.word0 = kHostMark,
-                                         .length = static_cast<uint32_t>(payload.size()),
-                                         .word2 = key,
-                                         .reserved = word3};
+  const bool legacy = (Word(offsetof(Header, minor_version)) >> 16) ==
+                      static_cast<uint32_t>(vrn::wire::RingFormat::kLegacy);
+  const vrn::wire::RingRecordHeader head{
+      .word0 = legacy ? static_cast<uint32_t>(payload.size()) : tag,
+      .length = static_cast<uint32_t>(payload.size()),
+      .word2 = key,
+      .reserved = word3};
   if (offset != write && size - write >= kUnit)
     std::memcpy(data().data() + write, &head, sizeof head);
   std::memcpy(data().data() + offset, &head, sizeof head);

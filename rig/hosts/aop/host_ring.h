@@ -27,6 +27,12 @@ class HostRing {
   std::optional<Record> Read();
   /// False when there is no room.
   [[nodiscard]] bool Write(std::span<const std::byte> payload, uint32_t key, uint32_t word3 = 0);
+  /// The same with the record's tag; in a legacy ring (format 6) the first word is the length
+  /// whatever the tag.
+  [[nodiscard]] bool Write(std::span<const std::byte> payload, uint32_t key, uint32_t word3,
+                           uint32_t tag);
+  /// Lays out an empty ring over the bytes: the area's size, minor version 6 and `format`.
+  void Create(uint16_t format);
 
  private:
   uint32_t Word(size_t offset) const;

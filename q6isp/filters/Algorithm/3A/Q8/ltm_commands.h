@@ -2,6 +2,7 @@
 // 22 of the filter (code 5 is refused), and the payload each carries after its code. Every payload
 // begins with `bImmediate`: nonzero runs the command when the filter's task takes it, zero holds it
 // until the next frame trigger. Queries answer in their own payload, so callers post them at once.
+// Codes 0 to 4 carry the base's payloads (CAFilterBase.h).
 #pragma once
 
 #include <cstddef>
@@ -54,13 +55,6 @@ namespace ltm_args {
 struct None {
   uint8_t bImmediate;
 };
-/// Codes 3 and 4.
-struct Property {
-  uint8_t bImmediate;
-  uint32_t id;
-  uint32_t value;  ///< Read: the answer.
-};
-static_assert(sizeof(Property) == 12 && offsetof(Property, id) == 4);
 /// Code 6.
 struct InitParams {
   uint8_t bImmediate;
