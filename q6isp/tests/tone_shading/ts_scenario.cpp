@@ -287,3 +287,37 @@ TEST_F(ToneShading, Arm64OnlyEachFilterTaskKeepsAQuarterOfItsStack) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint64_t kState = 0x24130;
+
+TEST_F(Shading, RawReprocessingRestoresTheHostState) {
+  Boot();
+  ASSERT_EQ(Step("tsLCfg", 0), 0u);
+  ASSERT_EQ(Step("tsLCrop"), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  ASSERT_EQ(Step("tsLEn", 1), 0u);
+  ASSERT_EQ(Step("tsStart", 0), 0u);
+  struct Case {
+    const char* what;
+    uint64_t index, cct, profile;
+  };
+  const Case cases[] = {
+      {"host section; profile 70 is beyond the set", 77, 5000, 0xFFFF},
+      {"a stored record too short is ignored", 77, 5000, 0xFFFF},
+      {"a section past the buffer counts as absent", 110, 4000, 0},
+  };
+  uint64_t counter = 1;
+  for (uint64_t variant = 0; variant < 3; ++variant) {
+    const Case& c = cases[variant];
+    ASSERT_EQ(Step("tsLRaw", variant), 0u) << c.what;
+    ASSERT_EQ(Step("tsLTake", 1000), 1u) << c.what;
+    EXPECT_EQ(Rd(kCounter, 4), ++counter) << c.what;
+    EXPECT_EQ(Rd(kState + 16, 4), c.index) << c.what;
+    EXPECT_EQ(Rd(kState + 4, 4), c.cct) << c.what;
+    EXPECT_EQ(Rd(kState + 32, 2), c.profile) << c.what;
+  }
+}
+
+}  // namespace
