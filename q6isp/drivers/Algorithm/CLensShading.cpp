@@ -184,6 +184,53 @@ uint32_t StrengthBlend(uint32_t g, uint32_t strength) {
 
 }  // namespace
 
+/// The flash blend of a cell: its flash gain and the blend's weight in 1/1024.
+struct CLensShading::FlashBlend {
+  const Calibration* flash;
+  const uint16_t* resampled;  ///< The resampled flash table, or null for the host's.
+  uint16_t weight;
+
+  uint32_t Gain(size_t index) const {
+    if (resampled != nullptr)
+      return index < q6isp::wire::kLSCMaxCells ? resampled[index] : kUnityGain;
+    return index < flash->TableElements() ? flash->Gain(index) : kUnityGain;
+  }
+  /// Ambient x flash, scaled down only when one of the four would pass 16 bits, then blended.
+  void Apply(int64_t (&gains)[4], uint32_t f) const {
+    int64_t lit[4];
+    int64_t m = 0;
+    for (size_t ch = 0; ch < 4; ++ch) {
+      lit[ch] = (gains[ch] * f) >> 13;
+      m = std::max(m, lit[ch]);
+    }
+    const int64_t divisor = m < 65536 ? 65535 : m;
+    for (size_t ch = 0; ch < 4; ++ch) {
+      const int64_t fitted = lit[ch] * 65535 / divisor;
+      gains[ch] = static_cast<uint16_t>(gains[ch] + (((fitted - gains[ch]) * weight) >> 10));
+    }
+  }
+};
+
+uint32_t CLensShading::GenerateLSProfileRow(const Geometry& g, size_t r, uint32_t s,
+                                            const FlashBlend* blend, Profile* profile) {
+  uint32_t maximum = 0;
+  for (size_t c = 0; c < g.cols; ++c) {
+    const size_t sc = g.SourceCol(c);
+    int64_t gains[4];
+    for (size_t ch = 0; ch < 4; ++ch) gains[ch] = g.gains(g.rowBase[ch] + r * g.rowStride[ch] + sc);
+    if (blend != nullptr) blend->Apply(gains, blend->Gain(r * g.cols + sc));
+    const uint32_t k = StrengthBlend(static_cast<uint32_t>(gains[0]), s);
+    for (size_t plane = 0; plane < 4; ++plane) {
+      // A product above 16 bits saturates rather than wrapping.
+      const uint16_t v =
+          Saturate16((uint64_t{k} * static_cast<uint64_t>(gains[kChannelOfPlane[plane]])) >> 12);
+      profile->plane[plane][r * g.cols + c] = v;
+      maximum = std::max<uint32_t>(maximum, v);
+    }
+  }
+  return maximum;
+}
+
 void CLensShading::GenerateLSProfile(const Calibration& config, const sLSParamsCropped& crop,
                                      bool normalise, float scale, uint16_t strength,
                                      bool halfColumnsAllowed, Profile* profile) const {
@@ -191,19 +238,7 @@ void CLensShading::GenerateLSProfile(const Calibration& config, const sLSParamsC
   const uint32_t s = std::min<uint32_t>(strength, 256);
   uint32_t maximum = 0;
   for (size_t r = 0; r < g.rows; ++r) {
-    for (size_t c = 0; c < g.cols; ++c) {
-      const size_t sc = g.SourceCol(c);
-      uint32_t gains[4];
-      for (size_t ch = 0; ch < 4; ++ch)
-        gains[ch] = g.gains(g.rowBase[ch] + r * g.rowStride[ch] + sc);
-      const uint32_t k = StrengthBlend(gains[0], s);
-      for (size_t plane = 0; plane < 4; ++plane) {
-        // A product above 16 bits saturates rather than wrapping.
-        const uint16_t v = Saturate16((uint64_t{k} * gains[kChannelOfPlane[plane]]) >> 12);
-        profile->plane[plane][r * g.cols + c] = v;
-        maximum = std::max<uint32_t>(maximum, v);
-      }
-    }
+    maximum = std::max(maximum, GenerateLSProfileRow(g, r, s, nullptr, profile));
   }
   const auto peak = static_cast<uint32_t>(static_cast<float>(maximum) * scale + 0.5f);
   UpdateLSColorRatioMinima(profile, g);
@@ -216,45 +251,17 @@ void CLensShading::GenerateLSProfile_flash(const Calibration& config, const Cali
                                            uint16_t flashWeight, bool halfColumnsAllowed,
                                            Profile* profile) {
   const bool blend = flashEnable && flashActive;
-  const bool resampledFlashGains = crop.Rescaled() && blend;
-  if (resampledFlashGains) GenerateLSParamFESCroppedImage_flash(flash, crop, normalise);
+  const bool resampled = crop.Rescaled() && blend;
+  if (resampled) GenerateLSParamFESCroppedImage_flash(flash, crop, normalise);
   const Geometry g = ProfileGeometry(config, crop, halfColumnsAllowed, profile);
-  const auto flashGain = [&](size_t index) -> uint32_t {
-    if (resampledFlashGains)
-      return index < resampledFlash.size() ? resampledFlash[index] : kUnityGain;
-    return index < flash.TableElements() ? flash.Gain(index) : kUnityGain;
-  };
+  const FlashBlend flashBlend{.flash = &flash,
+                              .resampled = resampled ? resampledFlash.data() : nullptr,
+                              .weight = flashWeight};
   const uint32_t s = std::min<uint32_t>(strength, 256);
   uint32_t maximum = 0;
   for (size_t r = 0; r < g.rows; ++r) {
-    for (size_t c = 0; c < g.cols; ++c) {
-      const size_t sc = g.SourceCol(c);
-      int64_t gains[4];
-      for (size_t ch = 0; ch < 4; ++ch)
-        gains[ch] = g.gains(g.rowBase[ch] + r * g.rowStride[ch] + sc);
-      if (blend) {
-        const uint32_t f = flashGain(r * g.cols + sc);
-        int64_t lit[4];
-        int64_t m = 0;
-        for (size_t ch = 0; ch < 4; ++ch) {
-          lit[ch] = (gains[ch] * f) >> 13;
-          m = std::max(m, lit[ch]);
-        }
-        const int64_t divisor = m < 65536 ? 65535 : m;
-        for (size_t ch = 0; ch < 4; ++ch) {
-          const int64_t fitted = lit[ch] * 65535 / divisor;
-          gains[ch] =
-              static_cast<uint16_t>(gains[ch] + (((fitted - gains[ch]) * flashWeight) >> 10));
-        }
-      }
-      const uint32_t k = StrengthBlend(static_cast<uint32_t>(gains[0]), s);
-      for (size_t plane = 0; plane < 4; ++plane) {
-        const uint16_t v =
-            Saturate16((uint64_t{k} * static_cast<uint64_t>(gains[kChannelOfPlane[plane]])) >> 12);
-        profile->plane[plane][r * g.cols + c] = v;
-        maximum = std::max<uint32_t>(maximum, v);
-      }
-    }
+    maximum =
+        std::max(maximum, GenerateLSProfileRow(g, r, s, blend ? &flashBlend : nullptr, profile));
   }
   const auto peak = static_cast<uint32_t>(static_cast<float>(maximum) * scale + 0.5f);
   UpdateLSColorRatioMinima(profile, g);

@@ -72,6 +72,10 @@ class CLensShading {
   struct Geometry;
   Geometry ProfileGeometry(const Calibration& config, const sLSParamsCropped& crop,
                            bool halfColumnsAllowed, Profile* profile) const;
+  struct FlashBlend;
+  /// One grid row of every plane, strength and (with `blend`) flash applied; its largest gain.
+  static uint32_t GenerateLSProfileRow(const Geometry& geometry, size_t row, uint32_t strength,
+                                       const FlashBlend* blend, Profile* profile);
   static void UpdateLSColorRatioMinima(Profile* profile, const Geometry& geometry);
   static void Normalise(Profile* profile, uint32_t peak, bool normalise);
 

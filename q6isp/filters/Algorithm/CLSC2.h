@@ -241,7 +241,8 @@ class CLSC : public CAFilterBase {
 
 class CLSC2 : public CLSC {
  public:
-  static constexpr size_t kStackSize = 1792;
+  /// Raised from 1,792: a regeneration uses 1,536 bytes on arm64, more than three quarters.
+  static constexpr size_t kStackSize = 2048;
   static constexpr size_t kOutputBufferSize = sizeof(q6isp::wire::sLensShadingMeta);
 
   CLSC2(const char* name, CObject* parent, int priority);

@@ -91,7 +91,8 @@ enum eToneCurveCmd : int {
 
 class CToneCurve : public CAFilterBase {
  public:
-  static constexpr size_t kStackSize = 1280;
+  /// Raised from 1,280: the frame path with the curve engine uses 1,632 bytes on arm64.
+  static constexpr size_t kStackSize = 2304;
   static constexpr size_t kOutputBufferSize = 4644;
   static constexpr uint16_t kInitialLux = 100;
 

@@ -226,3 +226,98 @@ TEST_F(ToneShading, OcclusionSkipsGridsItCannotFill) {
 }
 
 }  // namespace
+
+#include <cstdio>
+#include <map>
+#include <regex>
+
+namespace {
+
+struct Stack {
+  uint32_t given;
+  uint32_t used;
+};
+
+/// Each task of the pool's listing by its name: its stack as given, and the most of it ever used.
+std::map<std::string, Stack> StacksOf(const std::string& listing) {
+  static const std::regex kRow(R"(\| 0x[0-9a-f]+ (0x[0-9a-f]+|0+) (0x[0-9a-f]+|0+) \| ([^\n]+))");
+  std::map<std::string, Stack> stacks;
+  for (std::sregex_iterator row(listing.begin(), listing.end(), kRow), end; row != end; ++row) {
+    stacks[(*row)[3]] = {static_cast<uint32_t>(std::stoul((*row)[1], nullptr, 16)),
+                         static_cast<uint32_t>(std::stoul((*row)[2], nullptr, 16))};
+  }
+  return stacks;
+}
+
+// The filters' tasks keep a quarter of the stack each asks for through their deepest paths: a
+// shading regeneration and reuse, a tone curve, the compliance record and occlusion frames. Only
+// the emulated core has real stacks.
+TEST_F(ToneShading, Arm64OnlyEachFilterTaskKeepsAQuarterOfItsStack) {
+  Boot();
+  ASSERT_EQ(Step("tsLCfg", 0), 0u);
+  ASSERT_EQ(Step("tsLCrop"), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  ASSERT_EQ(Step("tsLEn", 1), 0u);
+  ASSERT_EQ(Step("tsStart", 0), 0u);
+  for (uint64_t frame = 1; frame <= 2; ++frame) {
+    ASSERT_EQ(Step("tsLFrame", frame), 0u);
+    ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  }
+  ASSERT_EQ(Step("tsStart", 1), 0u);
+  ASSERT_EQ(Step("tsTRes"), 0u);
+  ASSERT_EQ(Step("tsTFrame", 5, 7, 40), 0u);
+  Step("tsTTake", 1000);
+  Step("tsDComp");
+  ASSERT_EQ(Step("tsStart", 2), 0u);
+  ASSERT_EQ(Step("tsFEn", 1), 0u);
+  for (uint64_t tag = 1; tag <= 2; ++tag) ASSERT_EQ(Step("tsFFrame", 4, tag, 16), 0u);
+  Step("tsFTake", 1000);
+  const std::map<std::string, uint32_t> asked = {
+      {"LSC20", 2048}, {"ToneCurve0", 2304}, {"DepthHist", 1792}, {"FOD", 2816}};
+  const std::map<std::string, Stack> stacks = StacksOf(debug.Info("TaskPool"));
+  for (const auto& [name, size] : asked) {
+    ASSERT_TRUE(stacks.contains(name)) << name;
+    const Stack& stack = stacks.at(name);
+    EXPECT_EQ(stack.given, 6 * size) << name;
+    std::printf("%-10s asked %5u, given %6u, used %5u\n", name.c_str(), size, stack.given,
+                stack.used);
+    EXPECT_GT(stack.used, 0u) << name;
+    EXPECT_LE(stack.used, size * 3 / 4) << name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint64_t kState = 0x24130;
+
+TEST_F(Shading, RawReprocessingRestoresTheHostState) {
+  Boot();
+  ASSERT_EQ(Step("tsLCfg", 0), 0u);
+  ASSERT_EQ(Step("tsLCrop"), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  ASSERT_EQ(Step("tsLEn", 1), 0u);
+  ASSERT_EQ(Step("tsStart", 0), 0u);
+  struct Case {
+    const char* what;
+    uint64_t index, cct, profile;
+  };
+  const Case cases[] = {
+      {"host section; profile 70 is beyond the set", 77, 5000, 0xFFFF},
+      {"a stored record too short is ignored", 77, 5000, 0xFFFF},
+      {"a section past the buffer counts as absent", 110, 4000, 0},
+  };
+  uint64_t counter = 1;
+  for (uint64_t variant = 0; variant < 3; ++variant) {
+    const Case& c = cases[variant];
+    ASSERT_EQ(Step("tsLRaw", variant), 0u) << c.what;
+    ASSERT_EQ(Step("tsLTake", 1000), 1u) << c.what;
+    EXPECT_EQ(Rd(kCounter, 4), ++counter) << c.what;
+    EXPECT_EQ(Rd(kState + 16, 4), c.index) << c.what;
+    EXPECT_EQ(Rd(kState + 4, 4), c.cct) << c.what;
+    EXPECT_EQ(Rd(kState + 32, 2), c.profile) << c.what;
+  }
+}
+
+}  // namespace

@@ -189,6 +189,39 @@ uint64_t RecordAddressStep(uint64_t, uint64_t, uint64_t) {
   return bus ? bus->value() : kFailed;
 }
 
+/// Raw reprocessing from a host record whose shading section (at byte 268, version 0x30C) holds
+/// brightness index 77, 5000 K and profile 70 as the current one. Variant 1 also hands a stored
+/// record too short to be one; variant 2 puts the section past the buffer's end.
+uint64_t RawReprocessStep(uint64_t variant, uint64_t, uint64_t) {
+  ts::Wiring& w = ts::wiring();
+  CBuffer* host = w.host->Get(os::kNoWait);
+  CBuffer* meta = nullptr;
+  if (host == nullptr || NewMetaData(meta, 99) == nullptr) return kFailed;
+  std::span<std::byte> record = host->DataGet(0);
+  std::memset(record.data(), 0, record.size());
+  q6isp::wire::sCIspMetaDataShared header{};
+  header.version = 0x30C;
+  constexpr uint32_t kSection = sizeof(header);
+  header.sectionOffset[4] = variant == 2 ? static_cast<uint32_t>(record.size() - 0x100) : kSection;
+  std::memcpy(record.data(), &header, sizeof(header));
+  const auto put = [&](size_t at, auto value) {
+    if (kSection + at + sizeof(value) <= record.size()) {
+      std::memcpy(record.data() + kSection + at, &value, sizeof(value));
+    }
+  };
+  put(0x4C, uint32_t{1});
+  put(0x50, uint16_t{77});
+  put(0x54, uint32_t{256});
+  put(0x40, uint32_t{5000});
+  put(0xD0, uint16_t{70});
+  put(0x110, uint32_t{1});
+  CBuffer* stored = variant == 1 ? meta : nullptr;
+  const int result = w.lsc->ConfigRawReprocessLSC(meta, host, stored, true);
+  meta->Release();
+  host->Release();
+  return static_cast<uint64_t>(result);
+}
+
 // Tone curve.
 
 uint64_t ToneParamsStep(uint64_t packed, uint64_t packed2, uint64_t) {
@@ -342,7 +375,7 @@ constexpr DrvStep kRows[] = {
     {"tsTHost", &ReadHostStep},      {"tsTSusp", &ToneSuspendStep},
     {"tsDefer", &DeferStep},         {"tsDComp", &ComplianceStep},
     {"tsFEn", &OcclusionEnableStep}, {"tsFFrame", &OcclusionFrameStep},
-    {"tsFTake", &OcclusionTakeStep},
+    {"tsFTake", &OcclusionTakeStep}, {"tsLRaw", &RawReprocessStep},
 };
 
 }  // namespace

@@ -77,7 +77,7 @@ struct Decomposition {
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
-/// 14.124's decode, apart from the engine.
+/// The engine's decode of a profile, written again apart from it.
 int Decode(const Decomposition& d, int p, int j) {
   const __int128 o = __int128{d.offset} * 65536;
   const __int128 t1 = (o + __int128{d.maps[1][j]} * d.scale) * d.coef[1][p] * d.coefScale;

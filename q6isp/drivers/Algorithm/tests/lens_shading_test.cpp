@@ -121,6 +121,29 @@ TEST(LensShadingProfile, HalfColumnsKeepEverySecondColumnAndTheLast) {
   EXPECT_EQ(e.profile->plane[0][8], Bowl(0, 16, 0));
 }
 
+TEST(LensShadingProfile, FlashBlendsTowardAmbientTimesFlash) {
+  Engine e;
+  auto flashRecord = MakeCalibration({}, [](size_t, size_t, size_t) -> uint16_t { return 16384; });
+  const auto flash = *LscCalibration::FlashFrom(flashRecord);
+  const struct {
+    uint16_t weight;
+    uint32_t factor;  // in halves
+  } cases[] = {{0, 2}, {1024, 4}, {512, 3}};
+  for (const auto& c : cases) {
+    e.engine->GenerateLSProfile_flash(e.config, flash, FullCrop(), false, 1.0f, 256, true, c.weight,
+                                      false, e.profile.get());
+    for (size_t cell : {0u, 412u, 824u}) {
+      EXPECT_EQ(e.profile->plane[2][cell], Bowl(1, cell % 33, cell / 33) * c.factor / 2)
+          << c.weight << " " << cell;
+    }
+  }
+  // Without the flash's enable the ambient profile stays.
+  e.engine->FlashLSCEnable(false);
+  e.engine->GenerateLSProfile_flash(e.config, flash, FullCrop(), false, 1.0f, 256, true, 1024,
+                                    false, e.profile.get());
+  EXPECT_EQ(e.profile->plane[2][0], Bowl(1, 0, 0));
+}
+
 TEST(LensShadingProfile, CropCoverage) {
   Engine e;
   sLSParamsCropped crop = FullCrop();

@@ -33,7 +33,8 @@ struct sFODCmdEnable {
 
 class FOD : public CMultiFilter {
  public:
-  static constexpr size_t kStackSize = 2048;
+  /// Raised from 2,048, all of which a frame's reduction used on arm64.
+  static constexpr size_t kStackSize = 2816;
   static constexpr size_t kMaxCells = 768;
   static constexpr size_t kPlanes = 4;
   static constexpr size_t kGridCells = 16;  ///< 4 x 4.
