@@ -91,3 +91,20 @@ TEST_F(FocusMovement, AParkEndsOnAnActuatorThatNeverReachesStandby) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FocusMovement, OffsetSettingsComeBackAsWholeUnits) {
+  Boot();
+  ASSERT_EQ(Step("fcsetup"), 0u);
+  // A limit of 2560 (10 µm in Q8) reads back as 10; the threshold 1152 (4.5) as 4; the drive step
+  // 1200 unchanged; the scheme as set.
+  const uint64_t back = Step("fcofs", 2560, 1200, 1152);
+  ASSERT_NE(back, ~0ull) << "the step counts, margins and time-out come back as set";
+  EXPECT_EQ(back & 0xFFFF, 10u);
+  EXPECT_EQ((back >> 16) & 0xFFFF, 1200u);
+  EXPECT_EQ((back >> 32) & 0xFFFF, 4u);
+  EXPECT_EQ(back >> 48, 3u);
+}
+
+}  // namespace
