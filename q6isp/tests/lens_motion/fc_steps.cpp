@@ -241,10 +241,23 @@ uint64_t OffsetSettingsStep(uint64_t limitQ8, uint64_t driveStep, uint64_t thres
          uint64_t{out.endStopRmsThresholdQ8 & 0xFFFF} << 32 | uint64_t{out.corrScheme} << 48;
 }
 
+/// a: samples. Runs the position system's sample `a` times in the channel's run mode b, the
+/// actuator's position system switched on; the samples run.
+uint64_t ApsSamplesStep(uint64_t samples, uint64_t mode, uint64_t) {
+  focus.actuator->ApsAvailableSet(true);
+  CLensService::instance->SetApsRunMode(kChannel, static_cast<eLCAbsolutePositionSystemMode>(mode));
+  for (uint64_t n = 0; n < samples; ++n) {
+    focus.lens->RunAps(static_cast<uint32_t>(mode), 0, 0, 0.0F, 100, -100, IspTimeCodeGet(),
+                       nullptr, 0, 0);
+  }
+  return samples;
+}
+
 constexpr DrvStep kRows[] = {
-    {"fcsetup", &SetupStep}, {"fcmove", &MoveStep},   {"fcpump", &PumpStep},
-    {"fclensz", &LensZStep}, {"fcwrite", &WriteStep}, {"fcframe", &FrameStep},
-    {"fchost", &HostStep},   {"fcpark", &ParkStep},   {"fcofs", &OffsetSettingsStep},
+    {"fcsetup", &SetupStep},    {"fcmove", &MoveStep},   {"fcpump", &PumpStep},
+    {"fclensz", &LensZStep},    {"fcwrite", &WriteStep}, {"fcframe", &FrameStep},
+    {"fchost", &HostStep},      {"fcpark", &ParkStep},   {"fcofs", &OffsetSettingsStep},
+    {"fcaps", &ApsSamplesStep},
 };
 
 }  // namespace
