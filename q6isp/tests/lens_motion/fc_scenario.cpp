@@ -108,3 +108,23 @@ TEST_F(FocusMovement, OffsetSettingsComeBackAsWholeUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FocusMovement, ARequestAtThePositionInEffectHoldsAndAnOverlappingOneIsRefused) {
+  Boot();
+  ASSERT_EQ(Step("fcsetup"), 0u);
+  // At the position in effect: no move, settled at once, a held sample.
+  EXPECT_EQ(Step("fcreq", 1, 500, 5), 0u);
+  EXPECT_EQ(Step("fclensz"), Sample(500, 500, 4, 0));
+  EXPECT_EQ(Step("fcwrite", 0), ~0ull) << "the actuator was not moved";
+  // A move leaves its bits pending; a request with those bits is refused and changes nothing.
+  EXPECT_EQ(Step("fcreq", 1, 510, 6), 0u);
+  const uint64_t started = Step("fclensz");
+  EXPECT_EQ(started & 0xFF'FFFF'FFFF, Sample(500, 510, kStarted, 0));
+  EXPECT_EQ(Step("fcreq", 1, 520, 7), 1u);
+  EXPECT_NE(log().find("Old request not complete! 1 1"), std::string::npos);
+  EXPECT_EQ(Step("fclensz"), started);
+}
+
+}  // namespace

@@ -253,11 +253,24 @@ uint64_t ApsSamplesStep(uint64_t samples, uint64_t mode, uint64_t) {
   return samples;
 }
 
+/// a: request bits, b: target, c: sequence. A focus request of the focus filter, taken in a
+/// frame whose capture mode lets focus run (as the capture line marks it); AfControl's result.
+uint64_t RequestStep(uint64_t bits, uint64_t target, uint64_t sequence) {
+  auto* frame = reinterpret_cast<q6isp::sMetaData*>(focus.last->DataGet().data());
+  frame->focus.result.captureMode = 1;
+  q6isp::sAFMetaData request{};
+  request.lensRequest = static_cast<uint16_t>(bits);
+  request.position = static_cast<uint16_t>(target);
+  request.requestCount = static_cast<uint16_t>(sequence);
+  request.afPositionId = CLensCtrlAfDrv::kPositionIdNone;
+  return static_cast<uint64_t>(focus.af->AfControl(sizeof request, &request));
+}
+
 constexpr DrvStep kRows[] = {
     {"fcsetup", &SetupStep},    {"fcmove", &MoveStep},   {"fcpump", &PumpStep},
     {"fclensz", &LensZStep},    {"fcwrite", &WriteStep}, {"fcframe", &FrameStep},
     {"fchost", &HostStep},      {"fcpark", &ParkStep},   {"fcofs", &OffsetSettingsStep},
-    {"fcaps", &ApsSamplesStep},
+    {"fcaps", &ApsSamplesStep}, {"fcreq", &RequestStep},
 };
 
 }  // namespace
