@@ -2,8 +2,9 @@
 // the processing graph and the channel controller will do around the motion-capture filter, the
 // lens controller and the stabilisation drivers, done here by stand-ins: the configurator's double
 // with the I2C masters and the four ISP timers, the camera services' doubles, the recording board
-// power supply, the graph stand-in "Flow", which makes and binds the filters through the packages'
-// makers, and the harness "DrvHarness", whose steps the scenarios run over the debug agent.
+// power supply and back-end warp, the graph stand-in "Flow", which makes and binds the filters
+// through the packages' makers, and the harness "DrvHarness", whose steps the scenarios run over
+// the debug agent.
 #include <cstdio>
 
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
@@ -17,6 +18,7 @@
 #include "q6isp/tests/support/CSystemConfiguratorDouble.h"
 #include "q6isp/tests/support/focus_services_double.h"
 #include "q6isp/tests/support/power_supply_recorder.h"
+#include "q6isp/tests/support/warp_recorder.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CObject.h"
 #include "vrn/os/os.h"
@@ -70,6 +72,8 @@ void target_task() {
   // The camera services that lens control and motion capture use, and the board's supply.
   focus_services::CreateFocusServiceDoubles(root);
   new CPowerSupplyRecorder(root);
+  // The back end's warp, as video stabilisation programmes it.
+  new CISPBESProcDrvRecorder(root);
   auto* graph = new lens_motion::LensMotionGraph(root);
   const bool built = graph->Build();
   new DrvHarness(root);

@@ -232,4 +232,29 @@ TEST_F(HubModel, AnswersRateAndI2cRequestsAndLogsWhatTheCameraWrote) {
   EXPECT_EQ(doorbells.hub_rings(places[1].doorbell), 1u);
 }
 
+TEST_F(HubModel, AnswersProjectorCommandsWithTheScannerStateAndPingsOnAnyLink) {
+  Create(Link::kFaceDepth);
+  const spu::camera_link::ScannerState state{.time = 4242, .kind = 1, .detail = 3};
+  hub.AnswerHalvex(0, 2ms, state);
+  CameraWrites(Link::kFaceDepth, Message(1, 34, 5, std::vector<std::byte>(4)), 0x1000'0009);
+  board.RunFor(2ms);
+  auto replies = Records(RingA(Link::kFaceDepth));
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(Half(replies[0], 22), 162);
+  EXPECT_EQ(Half(replies[0], 24), 5);
+  ASSERT_EQ(replies[0].size(), 40u + 4 + 24);
+  EXPECT_EQ(Word(replies[0], 40), 0u);
+  EXPECT_EQ(Word(replies[0], 44), 4242u) << "the state's time";
+  EXPECT_EQ(std::to_integer<int>(replies[0][44 + 14]), 1) << "detection mode";
+
+  hub.Ping(Link::kFaceDepth);
+  replies = Records(RingA(Link::kFaceDepth));
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(Half(replies[1], 22), 0) << "a ping";
+  EXPECT_EQ(std::to_integer<int>(replies[1][21]), 0x10) << "class 1";
+  std::vector<uint32_t> words;
+  (void)Records(RingA(Link::kFaceDepth), &words);
+  EXPECT_EQ(words[5], 0x1000'0009u) << "the face-depth link's key";
+}
+
 }  // namespace

@@ -10,9 +10,10 @@ using LensMotionImage = lens_motion::LensMotionScenario;
 
 TEST_F(LensMotionImage, BootsBuildsItsGraphAndAnswersOverTheHarness) {
   Boot();
-  // Graph, configurator and supply; the four ISP timers all lent once and all taken back.
-  EXPECT_EQ(Step("rgready"), 0x7u | 4u << 8);
-  EXPECT_EQ(Step("rgready"), 0x7u | 4u << 8) << "every timer came back";
+  // Graph, configurator, supply and warp; the four ISP timers all lent once and all taken back.
+  EXPECT_EQ(Step("rgready"), 0xFu | 4u << 8);
+  EXPECT_EQ(Step("rgready"), 0xFu | 4u << 8) << "every timer came back";
+  EXPECT_EQ(Step("rgwcnt"), 0u) << "no warp programmed yet";
   EXPECT_NE(debug.Find(lens_motion::kGraphName), std::nullopt);
   EXPECT_NE(debug.Find("PowerSupply"), std::nullopt);
   EXPECT_EQ(Step("rgpwcnt"), 0u) << "nothing has used the supply yet";

@@ -1,10 +1,11 @@
 // The motion service's body in the test images, until the camera services are built: the history
 // of decoded motion records with the services' ring rules (capacity 1024, guard 20; a record is
 // valid with packType 2), gravity and attitude at a time stamp, and the two presence-scan state
-// histories under the service's lock. Attitudes interpolate on the sphere, the short way round.
+// histories under the service's lock. Attitudes interpolate by angle with the stabilisation
+// maths, the fraction never clamped.
 #include <algorithm>
-#include <cmath>
 
+#include "q6isp/common/gvs/gvs_math.h"
 #include "q6isp/service/CHistoryRing.h"
 #include "q6isp/service/MotionService/CMotionService.h"
 #include "q6isp/service/MotionService/sMotionDataMeta.h"
@@ -51,23 +52,6 @@ CHistoryRing<BrevantEntry>& HistoryOf(uint32_t messageType) {
 /// The fraction of the way from lower to upper that ts lies, in single precision.
 float FractionOf(uint64_t ts, uint64_t lower, uint64_t upper) {
   return static_cast<float>(ts - lower) / static_cast<float>(upper - lower);
-}
-
-/// q0 turned towards q1 by the fraction f of the rotation between them, normalised.
-_sQuaternion Slerp(const _sQuaternion& q0, _sQuaternion q1, double f) {
-  double dot = q0.w * q1.w + q0.x * q1.x + q0.y * q1.y + q0.z * q1.z;
-  if (dot < 0) {
-    q1 = {-q1.w, -q1.x, -q1.y, -q1.z};
-    dot = -dot;
-  }
-  const double angle = std::acos(std::min(dot, 1.0));
-  const double s = std::sin(angle);
-  const double a = s > 1e-12 ? std::sin((1 - f) * angle) / s : 1 - f;
-  const double b = s > 1e-12 ? std::sin(f * angle) / s : f;
-  _sQuaternion q{a * q0.w + b * q1.w, a * q0.x + b * q1.x, a * q0.y + b * q1.y,
-                 a * q0.z + b * q1.z};
-  const double norm = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
-  return {q.w / norm, q.x / norm, q.y / norm, q.z / norm};
 }
 
 }  // namespace
@@ -125,7 +109,9 @@ int CMotionService::GetQuaternionByTs(uint64_t timestamp, _sQuaternion& attitude
     return 0;
   }
   const sMotionDataMeta& b = State().records.At(upper);
-  attitude = Slerp(a.attitude, b.attitude, FractionOf(timestamp, a.ispTimeCode, b.ispTimeCode));
+  const _sQuaternion from = a.attitude, to = b.attitude;
+  attitude = GVSInterpolateQuaternionsByAngle(
+      &from, &to, FractionOf(timestamp, a.ispTimeCode, b.ispTimeCode), 0.0);
   return 0;
 }
 

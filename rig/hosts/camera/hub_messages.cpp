@@ -1,5 +1,6 @@
 #include "rig/hosts/camera/hub_messages.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -43,7 +44,7 @@ std::vector<std::byte> Encode(const Message& message) {
   header.report.max_reply_length = message.max_reply;
   std::vector<std::byte> bytes(sizeof header + message.payload.size());
   std::memcpy(bytes.data(), &header, sizeof header);
-  std::memcpy(bytes.data() + sizeof header, message.payload.data(), message.payload.size());
+  std::ranges::copy(message.payload, bytes.begin() + sizeof header);
   return bytes;
 }
 
@@ -52,7 +53,7 @@ std::vector<std::byte> EncodeLegacy(uint8_t type, uint8_t sequence,
   std::vector<std::byte> bytes(kLegacyPayload + payload.size() + sizeof(uint16_t));
   bytes[kLegacyTypeByte] = std::byte{type};
   bytes[kLegacySequenceByte] = std::byte{sequence};
-  std::memcpy(bytes.data() + kLegacyPayload, payload.data(), payload.size());
+  std::ranges::copy(payload, bytes.begin() + kLegacyPayload);
   const size_t crc_at = bytes.size() - sizeof(uint16_t);
   const uint16_t crc = Crc16Modbus(std::span(bytes).first(crc_at));
   bytes[crc_at] = std::byte{static_cast<uint8_t>(crc & 0xFF)};

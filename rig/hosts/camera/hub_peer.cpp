@@ -212,7 +212,7 @@ void HubPeer::Answer(Link link, const hub::Message& request) {
 }
 
 void HubPeer::AnswerRate(int32_t status, std::optional<uint16_t> sequence, Duration delay) {
-  rate_answers_.push_back({status, sequence, delay});
+  rate_answers_.push_back({status, sequence, delay, std::nullopt});
 }
 
 void HubPeer::AnswerRateRequest(const hub::Message& request) {
@@ -253,8 +253,9 @@ void HubPeer::AnswerI2c(Link link, const hub::Message& request) {
   board_.After(delay, [this, link, reply] { Send(link, reply); });
 }
 
-void HubPeer::AnswerHalvex(int32_t status, Duration delay) {
-  halvex_answers_.push_back({status, std::nullopt, delay});
+void HubPeer::AnswerHalvex(int32_t status, Duration delay,
+                           std::optional<spu::camera_link::ScannerState> state) {
+  halvex_answers_.push_back({status, std::nullopt, delay, state});
 }
 
 void HubPeer::AnswerHalvexRequest(const hub::Message& request) {
@@ -265,7 +266,9 @@ void HubPeer::AnswerHalvexRequest(const hub::Message& request) {
                      .report_class = ReportClass::kReply,
                      .sequence = request.sequence,
                      .payload = Status(answer.status)};
-  if (reply.type == link_type::kHalvexSubscribeDetectionReply) Append(reply.payload, scanner_);
+  if (reply.type == link_type::kHalvexSubscribeDetectionReply) {
+    Append(reply.payload, answer.state.value_or(scanner_));
+  }
   board_.After(answer.delay, [this, reply] { Send(Link::kFaceDepth, reply); });
 }
 

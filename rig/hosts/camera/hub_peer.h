@@ -87,8 +87,9 @@ class HubPeer {
   /// The next I2C reply comes after `delay` (1 ms unless set), once.
   void I2cReplyDelay(Duration delay) { i2c_delay_ = delay; }
   /// Replies to the next projector command with `status` after `delay`; a detection-mode
-  /// subscription's reply carries the presence-scan state set by Brevant.
-  void AnswerHalvex(int32_t status, Duration delay);
+  /// subscription's reply carries `state`, or the last one that Brevant sent.
+  void AnswerHalvex(int32_t status, Duration delay,
+                    std::optional<spu::camera_link::ScannerState> state = std::nullopt);
   /// Sends a presence-scan state message (type 234) on link 2, and keeps it for the replies.
   void Brevant(const spu::camera_link::ScannerState& state);
   /// Sends a ping (type 0) on the link.
@@ -113,6 +114,7 @@ class HubPeer {
     int32_t status;
     std::optional<uint16_t> sequence;
     Duration delay;
+    std::optional<spu::camera_link::ScannerState> state;
   };
 
   LinkState& state(Link link) { return links_.at(static_cast<unsigned>(link)); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "q6isp/drivers/FOCUS/ad584x/wire/ad5842_guard.h"
 #include "q6isp/drivers/FOCUS/ad584x/wire/ad584x.h"
@@ -45,15 +46,81 @@ void Ad584xChip::Attach(I2cBus& bus) {
 }
 
 void Ad584xChip::HoldLens(double um) {
+  Advance();
   held_ = true;
   lens_ = um;
   lensAt_ = board_.now();
 }
 
+void Ad584xChip::ReleaseLens() {
+  Advance();
+  Settle();
+  held_ = false;
+  if (SecondOrderPlant* focus = PlantOf(Axis::kFocus)) focus->Place(lens_);
+}
+
 bool Ad584xChip::focusLoopClosed() const { return (reg(ad584x::reg::kInnerLoopMode) & 0x2) == 0; }
 
 int16_t Ad584xChip::focusDrive() const {
-  return DriveOf(reg(focusLoopClosed() ? ad584x::reg::kFocusTarget : ad584x::reg::kFocusDrive));
+  if (coilsOff_) return 0;
+  const int16_t drive =
+      DriveOf(reg(focusLoopClosed() ? ad584x::reg::kFocusTarget : ad584x::reg::kFocusDrive));
+  return std::clamp<int16_t>(drive, -kDriveLimit, kDriveLimit);
+}
+
+int16_t Ad584xChip::Saturate(int16_t drive) {
+  if (drive < -kDriveLimit || drive > kDriveLimit) driveSaturated_ = true;
+  return std::clamp<int16_t>(drive, -kDriveLimit, kDriveLimit);
+}
+
+double Ad584xChip::GravityNow() const {
+  if (shakeG_ == 0) return gravity_;
+  return gravity_ + shakeG_ * std::sin(2 * std::numbers::pi * shakeHz_ * InSeconds(board_.now()));
+}
+
+void Ad584xChip::Advance() {
+  const double seconds = InSeconds(board_.now() - plantsAt_);
+  plantsAt_ = board_.now();
+  const double g = GravityNow();
+  if (SecondOrderPlant* focus = PlantOf(Axis::kFocus); focus != nullptr && !held_) {
+    const double current = focusDrive() / kAd584xCountsPerMa;
+    const double driven = module_.neutralUm + module_.sensitivityUmPerMa * current;
+    focus->Advance(focus->RestFor(driven, 1.0 - g), seconds);
+  }
+  const std::array<double, 2> driven = StaticStabiliserUm();
+  for (const Axis axis : {Axis::kX, Axis::kY}) {
+    SecondOrderPlant* plant = PlantOf(axis);
+    if (plant == nullptr) continue;
+    const double input = driven[axis == Axis::kX ? 0 : 1];
+    plant->Advance(plant->RestFor(input, shakeG_ != 0 ? g - gravity_ : 0.0), seconds);
+  }
+}
+
+void Ad584xChip::SetPlant(Axis axis, const PlantParameters& parameters) {
+  Advance();
+  const LensPosition now = Position();
+  auto& plant = plants_[static_cast<size_t>(axis)];
+  plant.emplace(parameters);
+  plant->Place(axis == Axis::kFocus ? now.focus : axis == Axis::kX ? now.x : now.y);
+}
+
+void Ad584xChip::Shake(double g, double hz) {
+  Advance();
+  Settle();
+  shakeG_ = g;
+  shakeHz_ = hz;
+}
+
+void Ad584xChip::ThermalShutdown() {
+  Advance();
+  Settle();
+  thermalTripped_ = true;
+  coilsOff_ = true;
+}
+
+Ad584xChip::LensPosition Ad584xChip::Position() {
+  const std::array<double, 2> across = stabiliserUm();
+  return {lensUm(), across[0], across[1]};
 }
 
 double Ad584xChip::RestUm() const {
@@ -64,6 +131,10 @@ double Ad584xChip::RestUm() const {
 
 double Ad584xChip::lensUm() {
   if (held_) return lens_;
+  if (SecondOrderPlant* focus = PlantOf(Axis::kFocus)) {
+    Advance();
+    return focus->position();
+  }
   const double elapsedMs = InSeconds(board_.now() - lensAt_) * 1000.0;
   const double rest = RestUm();
   return rest + (lens_ - rest) * std::exp(-elapsedMs / module_.settleMs);
@@ -74,7 +145,18 @@ void Ad584xChip::Settle() {
   lensAt_ = board_.now();
 }
 
-std::array<double, 2> Ad584xChip::stabiliserUm() const {
+std::array<double, 2> Ad584xChip::stabiliserUm() {
+  Advance();
+  std::array<double, 2> position = StaticStabiliserUm();
+  for (const Axis axis : {Axis::kX, Axis::kY}) {
+    if (SecondOrderPlant* plant = PlantOf(axis))
+      position[axis == Axis::kX ? 0 : 1] = plant->position();
+  }
+  return position;
+}
+
+std::array<double, 2> Ad584xChip::StaticStabiliserUm() const {
+  if (coilsOff_) return {0, 0};
   const auto& b = module_.positionPerDrive;
   return {b[0][0] * stabiliserDrive_[0] + b[0][1] * stabiliserDrive_[1],
           b[1][0] * stabiliserDrive_[0] + b[1][1] * stabiliserDrive_[1]};
@@ -101,6 +183,7 @@ std::vector<uint8_t> Ad584xChip::Frame() {
         Sample(h[axis][0] * position[0] + h[axis][1] * position[1] +
                module_.emCoupling[axis] * stabiliserDrive_[axis] + module_.neutralHall[axis]);
   }
+  if (coilsOff_) hall = {0, 0};
   PutPair(frame, ad584x::frame::kHall, hall[0], hall[1]);
 
   // The sensor's counts for the lens where it is: the larger root of c2 x^2 + c1 x + c0 - z.
@@ -160,19 +243,26 @@ void Ad584xChip::WriteRegister(uint8_t number, uint16_t value) {
       started_ = true;
       break;
     case ad584x::reg::kStatus:
+      Advance();
+      Settle();
       thermalTripped_ = false;  // the sticky status clears when written
+      coilsOff_ = false;
       break;
     case ad584x::reg::kStabiliserDriveX:
-      stabiliserDrive_[0] = DriveOf(value);
+      Advance();
+      stabiliserDrive_[0] = Saturate(DriveOf(value));
       stabiliserPwm_ = static_cast<uint8_t>(ad584x::drive::kPwmMode.in(value));
       break;
     case ad584x::reg::kStabiliserDriveY:
-      stabiliserDrive_[1] = DriveOf(value);
+      Advance();
+      stabiliserDrive_[1] = Saturate(DriveOf(value));
       break;
     case ad584x::reg::kFocusDrive:
     case ad584x::reg::kFocusTarget:
     case ad584x::reg::kInnerLoopMode:
+      Advance();
       Settle();
+      if (number != ad584x::reg::kInnerLoopMode) static_cast<void>(Saturate(DriveOf(value)));
       break;
     default:
       break;
@@ -190,7 +280,8 @@ void Ad584xChip::TakeFastFrame(const std::vector<uint8_t>& bytes) {
       static_cast<uint16_t>((ad584x::fast_frame::kHighX.in(bytes[0]) << 8) | bytes[1]);
   const uint16_t y =
       static_cast<uint16_t>((ad584x::fast_frame::kHighY.in(bytes[0]) << 8) | bytes[2]);
-  stabiliserDrive_ = {DriveOf(x), DriveOf(y)};
+  Advance();
+  stabiliserDrive_ = {Saturate(DriveOf(x)), Saturate(DriveOf(y))};
   stabiliserPwm_ = static_cast<uint8_t>(ad584x::fast_frame::kPwmMode.in(bytes[0]));
 }
 

@@ -4,15 +4,25 @@
 // was written, the status with its thermal-shutdown bit, the three drive registers, the focus
 // target used while the focus loop is closed, and the fast drive frame. The measurement frame
 // carries Hall, position-sensor and temperature samples from the synthetic module's physics.
+//
+// Each axis (focus, stabiliser X and Y) is static, or first-order for the focus, until a scenario
+// gives it a second-order plant (SetPlant): it then swings toward its rest with the plant's f0 and
+// Q, its rest the plant's gain times what the module's physics make of the drive, plus its sag
+// times the gravity along it (for the focus 1 - g, as the module's own sag). Drives beyond +-1023
+// are held there and flagged. A shaken module's axes with plants feel gravity + g sin(2 pi f t).
+// A thermal shutdown stops the coils and reads zero on the Hall sensors until the status is
+// written.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "rig/board/board.h"
 #include "rig/devices/buses/slave.h"
+#include "rig/devices/camera/chips/ad584x/second_order_plant.h"
 #include "rig/devices/camera/chips/ad584x/synthetic_module.h"
 
 namespace rig::camera {
@@ -54,6 +64,13 @@ inline constexpr Ad584xVariant kAD5842{.name = "AD5842",
 
 class Ad584xChip {
  public:
+  enum class Axis : uint8_t { kFocus, kX, kY };
+  static constexpr int16_t kDriveLimit = 1023;
+
+  /// Where the lens is: along the optical axis and across it, micrometres.
+  struct LensPosition {
+    double focus, x, y;
+  };
   struct RegisterWrite {
     Time at;
     uint8_t reg;
@@ -68,12 +85,19 @@ class Ad584xChip {
   uint8_t address() const { return address_; }
 
   // The world around the chip.
-  void SetGravity(double g) { Settle(), gravity_ = g; }
+  void SetGravity(double g) { Advance(), Settle(), gravity_ = g; }
   void SetTemperature(double celsius) { temperature_ = celsius; }
   /// Holds the lens at z (µm) whatever the coil does, as a scenario's fixture would.
   void HoldLens(double um);
-  void ReleaseLens() { Settle(), held_ = false; }
+  void ReleaseLens();
   void TripThermal() { thermalTripped_ = true; }
+  /// The axis swings with `plant` from now on, from where it is.
+  void SetPlant(Axis axis, const PlantParameters& plant);
+  /// From now on every axis feels gravity + g sin(2 pi hz t); 0 ends the shake.
+  void Shake(double g, double hz = 8.0);
+  /// An over-temperature: the status's bit 6, the coils off and the Hall sensors reading 0 until
+  /// the status is written.
+  void ThermalShutdown();
   void SetRevision(uint16_t revision) { registers_[0x01] = revision; }
   /// The AD5842's coil resistance code in register 0x1D.
   void SetCoilCode(uint16_t code) { registers_[0x1D] = code; }
@@ -84,7 +108,11 @@ class Ad584xChip {
 
   // What the chip does.
   double lensUm();
-  std::array<double, 2> stabiliserUm() const;
+  std::array<double, 2> stabiliserUm();
+  LensPosition Position();
+  /// A drive register or the fast frame asked for more than +-1023 since the last Clear.
+  bool driveSaturated() const { return driveSaturated_; }
+  void ClearDriveSaturated() { driveSaturated_ = false; }
   int16_t focusDrive() const;
   std::array<int16_t, 2> stabiliserDrive() const { return stabiliserDrive_; }
   uint8_t stabiliserPwmMode() const { return stabiliserPwm_; }
@@ -131,6 +159,17 @@ class Ad584xChip {
   /// Brings the lens up to now and starts it toward the coil's new rest.
   void Settle();
   double RestUm() const;
+  /// Brings the axes with plants up to now under the inputs they had.
+  void Advance();
+  /// The gravity that the axes feel now, shake included.
+  double GravityNow() const;
+  std::array<double, 2> StaticStabiliserUm() const;
+  /// The drive held inside +-kDriveLimit, noting a saturation.
+  int16_t Saturate(int16_t drive);
+  SecondOrderPlant* PlantOf(Axis axis) {
+    auto& plant = plants_[static_cast<size_t>(axis)];
+    return plant ? &*plant : nullptr;
+  }
   double SelfCoupling(double drive) const;
   bool focusLoopClosed() const;
 
@@ -151,6 +190,11 @@ class Ad584xChip {
   bool held_ = false;
   double lens_;
   Time lensAt_{};
+  std::array<std::optional<SecondOrderPlant>, 3> plants_;
+  Time plantsAt_{};
+  double shakeG_ = 0, shakeHz_ = 0;
+  bool coilsOff_ = false;
+  bool driveSaturated_ = false;
   unsigned frameReads_ = 0;
   unsigned fastFrames_ = 0;
   unsigned guardedWrites_ = 0;
