@@ -534,7 +534,7 @@ void CLensCtrlDrv::MotionMetaDataUpdate(const sMotionDataMeta* sample, sCIspMoti
       break;
     }
     case kMotionPackRaw:
-      std::memcpy(reinterpret_cast<std::byte*>(out) + kMotionWordOffset, sample->raw(),
+      std::memcpy(reinterpret_cast<std::byte*>(out) + kMotionWordOffset, sample->raw().data(),
                   sMotionDataMeta::kRawSize);
       break;
     default:
