@@ -5,3 +5,7 @@ target_link_libraries(lens_motion PRIVATE q6isp_ois_model q6isp_lens_ctrl_drv q6
 if(TARGET lens_motion_scenario)
   target_link_libraries(lens_motion_scenario PRIVATE rig_camera_ad584x fftw3)
 endif()
+if(FW_NATIVE)
+  fw_benchmark(q6isp_st_budgets_bench SOURCES st_budgets_bench.cpp
+    USES rig_bench rig_camera_board rig_camera_ad584x IMAGES lens_motion)
+endif()

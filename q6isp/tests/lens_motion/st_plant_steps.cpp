@@ -121,9 +121,27 @@ uint64_t ShakeStep(uint64_t milliG, uint64_t, uint64_t) {
   return static_cast<uint64_t>(CMotionService::instance->AddMotionData(record));
 }
 
+/// a: steps, b: stabiliser mode. Every millisecond a read of the chip's sensors and the combined
+/// loop step on it, as the lens controller's task runs the step on each completed read; the
+/// driver's position reading afterwards (x in the low word).
+uint64_t LoopStep(uint64_t steps, uint64_t mode, uint64_t) {
+  driver->OisModeSet(static_cast<uint32_t>(mode));
+  for (uint64_t n = 0; n < steps; ++n) {
+    os::Sleep(1);
+    int16_t hall[4];
+    (void)device->OisGetRawSensorMeasurement(&hall[0], &hall[1], true, &hall[2], &hall[3]);
+    driver->I2CEventApsOis(nullptr, 0);
+  }
+  int x = 0;
+  int y = 0;
+  (void)device->OisGetPosition(&x, &y, false);
+  return uint64_t{static_cast<uint32_t>(y)} << 32 | static_cast<uint32_t>(x);
+}
+
 constexpr DrvStep kRows[] = {
-    {"stpdrv", &DriverStep}, {"stpident", &IdentStep}, {"stpword", &IdentWordStep},
-    {"stpbin", &BinStep},    {"stph", &ImpulseStep},   {"stpshake", &ShakeStep},
+    {"stploop", &LoopStep},      {"stpdrv", &DriverStep}, {"stpident", &IdentStep},
+    {"stpword", &IdentWordStep}, {"stpbin", &BinStep},    {"stph", &ImpulseStep},
+    {"stpshake", &ShakeStep},
 };
 
 }  // namespace
