@@ -1,0 +1,91 @@
+// The stabiliser's plant identification on an AD5844 whose stabiliser axes are resonances of
+// 80 Hz, Q 8 and unit gain (the module's reference), judged by the plant's own figures and by
+// FFTW's transform of the impulse response that the driver took.
+#include <bit>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fftw3.h>
+
+#include "q6isp/tests/lens_motion/lens_motion_rig.h"
+#include "rig/devices/camera/chips/ad584x/ad584x_chip.h"
+
+namespace {
+
+using Axis = rig::camera::Ad584xChip::Axis;
+
+constexpr double kF0 = 80, kQ = 8;
+
+float Word(uint64_t step) { return std::bit_cast<float>(static_cast<uint32_t>(step)); }
+
+class PlantIdentification : public lens_motion::LensMotionScenario {
+ protected:
+  void SetUp() override {
+    chip.Attach(camera.i2c_bus(0));
+    for (const Axis axis : {Axis::kX, Axis::kY}) {
+      chip.SetPlant(axis, {.f0Hz = kF0, .q = kQ, .gain = 1.0, .sagUmPerG = 0.0});
+    }
+    Boot();
+    ASSERT_NE(Step("stpdrv", 0), 0u);
+  }
+  float Field(uint64_t offset) { return Word(Step("stpword", offset)); }
+
+  rig::camera::Ad584xModule module{};
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5844, false, module};
+};
+
+TEST_F(PlantIdentification, MeasuresThePlantsResonanceAndTrackingGain) {
+  EXPECT_EQ(Step("stpident"), 0u);
+  // |G(j 2π 10 Hz)| of the resonance.
+  const double r = 10 / kF0;
+  const double gain10 = 1 / std::sqrt((1 - r * r) * (1 - r * r) + (r / kQ) * (r / kQ));
+  // The refinement takes the frequency where Re of the sampled impulse response's transform
+  // crosses 0; sampling lags it by half a sample, which moves the crossing up by f0 ωT / 4Q.
+  const double lag = kF0 * (2 * M_PI * kF0 * 0.001) / (4 * kQ);
+  for (const uint64_t base : {4u, 16u}) {
+    EXPECT_NEAR(Field(base), (kF0 + lag) * 256, 128) << base;
+    EXPECT_NEAR(Field(base + 4), kQ * 256, 205) << base;
+    EXPECT_NEAR(Field(base + 8), gain10 * 256, 0.02 * gain10 * 256) << base;
+  }
+  EXPECT_EQ(Step("stpword", 64), 0u) << "failureFlags";
+  // The module's serial number at byte 44, 17 characters and the terminator.
+  char serial[20] = {};
+  for (uint64_t i = 0; i < 20; i += 4) {
+    const uint32_t word = static_cast<uint32_t>(Step("stpword", 44 + i));
+    std::memcpy(serial + i, &word, 4);
+  }
+  EXPECT_STREQ(serial, "ST0123456789ABCDE");
+
+  // Each axis's 41 bins against FFTW over 4096 points of [0, h[0..397], 0, ...].
+  for (uint64_t axis = 0; axis < 2; ++axis) {
+    std::vector<double> input(4096, 0.0);
+    for (uint64_t n = 0; n < 398; ++n) input[n + 1] = Word(Step("stph", axis, n));
+    const int first = static_cast<int32_t>(Step("stph", axis, 398));
+    std::vector<fftw_complex> output(4096 / 2 + 1);
+    fftw_plan plan = fftw_plan_dft_r2c_1d(4096, input.data(), output.data(), FFTW_ESTIMATE);
+    fftw_execute(plan);
+    fftw_destroy_plan(plan);
+    for (uint64_t m = 0; m < 41; ++m) {
+      const auto& expected = output[static_cast<size_t>(first) + m];
+      const double re = std::bit_cast<double>(Step("stpbin", axis, m, 0));
+      const double im = std::bit_cast<double>(Step("stpbin", axis, m, 1));
+      const double scale = std::hypot(expected[0], expected[1]);
+      EXPECT_NEAR(re, expected[0], 1e-4 * scale) << axis << " " << m;
+      EXPECT_NEAR(im, expected[1], 1e-4 * scale) << axis << " " << m;
+    }
+  }
+}
+
+/// 1.5 g in the motion records that the check after the step capture examines: the result is the
+/// shake flag alone.
+TEST_F(PlantIdentification, AShakeDuringTheStepCaptureAbortsWithTheShakeFlagAlone) {
+  ASSERT_EQ(Step("stpshake", 1500), 0u);
+  EXPECT_EQ(Step("stpident"), 0x80u);
+  for (uint64_t offset = 0; offset < 64; offset += 4)
+    EXPECT_EQ(Step("stpword", offset), 0u) << offset;
+}
+
+}  // namespace
