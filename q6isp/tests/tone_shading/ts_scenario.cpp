@@ -3,6 +3,7 @@
 // forms of what the host and algorithm control handed the filters.
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "q6isp/tests/drivers/drv_steps.h"
 #include "q6isp/tests/tone_shading/tone_shading_fixture.h"
@@ -199,6 +200,16 @@ TEST_F(ToneShading, SeventeenthHeldCommandIsLogged) {
 TEST_F(ToneShading, ComplianceOfASensorWithoutTimeOfFlight) {
   Boot();
   EXPECT_EQ(Step("tsDComp"), 4u);  // count 4, and the record cleared around it
+}
+
+TEST_F(ToneShading, ComplianceListOfATimeOfFlightSensorIsBounded) {
+  Boot();
+  // The list is read for as many values as the record holds, 12, whatever the sensor's count.
+  for (auto [count, kept, last] : {std::tuple{3u, 3u, 102u}, {12u, 12u, 111u}, {255u, 12u, 111u}}) {
+    const uint64_t answer = Step("tsDTof", count);
+    EXPECT_EQ(answer & 0xFF, kept) << count;
+    EXPECT_EQ((answer >> 8) & 0xFFFFFF, last) << count;
+  }
 }
 
 TEST_F(ToneShading, OcclusionSkipsGridsItCannotFill) {

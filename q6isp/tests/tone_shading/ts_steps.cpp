@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hal/memory.h"
+#include "q6isp/bases/CTOFSensor.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/Algorithm/CToneCurveDrv.h"
 #include "q6isp/filters/Algorithm/CDepthHistProc.h"
@@ -317,6 +318,51 @@ uint64_t DeferStep(uint64_t count, uint64_t, uint64_t) {
 
 // Depth histogram and finger occlusion.
 
+/// A time-of-flight sensor that reports `count` values in its list and offers 16.
+class TofDouble final : public CTOFSensor {
+ public:
+  TofDouble()
+      : CTOFSensor("TofDouble", CRoot::Instance(), hal::Window(), nullptr, 0, nullptr, true) {}
+  float count = 0;
+
+  uint32_t MiscOutputParamGet(eTofOutputParam param, float* value, unsigned char n) override {
+    for (unsigned i = 0; i < n; ++i) value[i] = param == 0 ? count : 100.0f + static_cast<float>(i);
+    return 0;
+  }
+  uint32_t InitSettingsSet(unsigned int) override { return 0; }
+  uint32_t ModuleInfoGet() override { return 0; }
+  uint32_t ConfigSet(unsigned long) override { return 0; }
+  const sCImageSensorConfig* ConfigGet(unsigned long) const override { return nullptr; }
+  uint32_t FrameRateSet(unsigned short) override { return 0; }
+  uint32_t AnalogGainUpdate(uBTColorEntry16) override { return 0; }
+  uint32_t DigitalGainUpdate(uBTColorEntry16) override { return 0; }
+  uint32_t ExposureUpdate(unsigned int) override { return 0; }
+  uint32_t ExposureWithTotalVUpdate(unsigned int, unsigned int) override { return 0; }
+  uint32_t StreamingStart() override { return 0; }
+  uint32_t StreamingStop() override { return 0; }
+  uint32_t OutputSizeSet(unsigned short, unsigned short) override { return 0; }
+  uint32_t StartPositionSet(unsigned short, unsigned short) override { return 0; }
+  uint32_t TotalVSizeSet(unsigned int) override { return 0; }
+  uint32_t InfoGet(sCImageSensorInfo*) const override { return 0; }
+  uint32_t LatchPointLineCountGet(eImageSensorUpdateType) override { return 0; }
+  uint32_t SensorAnalogGainQuery(unsigned short&) override { return 0; }
+};
+
+/// The compliance record of a time-of-flight sensor whose count is `count`: the count kept, and
+/// the last list value at bytes 8-55 (0 when the list is empty).
+uint64_t TofComplianceStep(uint64_t count, uint64_t, uint64_t) {
+  static TofDouble* sensor = nullptr;
+  if (sensor == nullptr) sensor = new TofDouble;
+  sensor->count = static_cast<float>(count);
+  if (ts::wiring().depth->SetupDeviceByChannel(5, sensor, nullptr) != 0) return kFailed;
+  sCIspTofProjectorCompliance record{};
+  if (ts::wiring().depth->TofProjectorComplianceGet(5, &record) != 0) return kFailed;
+  const size_t n = record.tofValueCount;
+  const float last = n == 0 ? 0.0f : record.tofValues[n - 1].get();
+  return n | (static_cast<uint64_t>(last) << 8) |
+         (uint64_t{record.sensorTemperature.get() == 0.0f} << 32);
+}
+
 uint64_t ComplianceStep(uint64_t, uint64_t, uint64_t) {
   sCIspTofProjectorCompliance record{};
   std::memset(&record, 0x5A, sizeof(record));
@@ -376,6 +422,7 @@ constexpr DrvStep kRows[] = {
     {"tsDefer", &DeferStep},         {"tsDComp", &ComplianceStep},
     {"tsFEn", &OcclusionEnableStep}, {"tsFFrame", &OcclusionFrameStep},
     {"tsFTake", &OcclusionTakeStep}, {"tsLRaw", &RawReprocessStep},
+    {"tsDTof", &TofComplianceStep},
 };
 
 }  // namespace
