@@ -332,3 +332,32 @@ TEST_F(Shading, RawReprocessingRestoresTheHostState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Shading, StatisticsThumbnailStartsAProfileDecision) {
+  Boot();
+  ASSERT_EQ(Step("tsLCfg", 0), 0u);
+  ASSERT_EQ(Step("tsLCrop"), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  ASSERT_EQ(Step("tsLAls", 2), 0u);
+  ASSERT_EQ(Step("tsLEn", 1), 0u);
+  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_EQ(Step("tsLFrame", 1), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kState + 32, 2), 0xFFFFu);  // no decision yet
+  EXPECT_EQ(Rd(kState + 96, 4), 2u);       // the second adaptive stage
+  // A grey thumbnail: every cell agrees with the mean, so a decision starts and the next frame
+  // scores every profile at once (the first update after a reset).
+  ASSERT_EQ(Step("tsLStat"), 0u);
+  ASSERT_EQ(Step("tsLFrame", 2), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  // A record's state is taken before its frame's adaptive step: the choice shows one frame on.
+  ASSERT_EQ(Step("tsLFrame", 3), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  const uint64_t chosen = Rd(kState + 32, 2);
+  EXPECT_LT(chosen, 63u);
+  EXPECT_EQ(Rd(kState + 34, 2), chosen);  // entries 0 and 1 take the new profile
+}
+
+}  // namespace

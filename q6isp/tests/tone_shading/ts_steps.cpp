@@ -223,6 +223,36 @@ uint64_t RawReprocessStep(uint64_t variant, uint64_t, uint64_t) {
   return static_cast<uint64_t>(result);
 }
 
+uint64_t AdaptiveEnableStep(uint64_t method, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(
+      ts::wiring().lsc->ALSEnableSet(true, static_cast<eCIspALSMethod>(method), true));
+}
+
+/// A statistics thumbnail of 32 x 24 cells of 128 pixels, every cell grey (R = G = B = 1000).
+uint64_t ShadingStatisticsStep(uint64_t, uint64_t, uint64_t) {
+  ts::Wiring& w = ts::wiring();
+  CBuffer* stats = w.cellStatistics->Get(os::kNoWait);
+  CBuffer* meta = nullptr;
+  if (stats == nullptr || NewMetaData(meta, 50) == nullptr) return kFailed;
+  std::span<std::byte> bytes = stats->DataGet(0);
+  q6isp::sFECellStatistics record{};
+  record.size = (4096u << 16) | 3072u;
+  record.cellWidth = record.cellHeight = 128;
+  record.stride = 3;
+  record.fullWidth = record.fullHeight = 65536;
+  record.area0Offset = sizeof(record);
+  record.area0Size = 768 * 3 * 2;  // cells = (bytes / stride) / 2
+  if (sizeof(record) + record.area0Size > bytes.size()) return kFailed;
+  std::memcpy(bytes.data(), &record, sizeof(record));
+  auto* samples = reinterpret_cast<uint16_t*>(bytes.data() + sizeof(record));
+  for (size_t i = 0; i < 768 * 3; ++i) samples[i] = 1000;
+  CBuffer* const buffers[2] = {stats, meta};
+  const int posted = w.lscStatistics->Post(vrnMsg::Buffers(0, buffers), os::kForever);
+  stats->Release();
+  meta->Release();
+  return static_cast<uint64_t>(posted);
+}
+
 // Tone curve.
 
 uint64_t ToneParamsStep(uint64_t packed, uint64_t packed2, uint64_t) {
@@ -411,18 +441,31 @@ uint64_t OcclusionTakeStep(uint64_t ms, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"tsLCfg", &CalibrationStep},    {"tsLCrop", &CropStep},
-    {"tsLProp", &PropertyStep},      {"tsLEn", &EnableStep},
-    {"tsStart", &StartStep},         {"tsLFrame", &ShadingFrameStep},
-    {"tsLTake", &TakeRecordStep},    {"tsLRd", &ReadRecordStep},
-    {"tsLAddr", &RecordAddressStep}, {"tsTPar", &ToneParamsStep},
-    {"tsTRes", &ToneResumeStep},     {"tsTFrame", &ToneFrameStep},
-    {"tsTTake", &TakeCurveStep},     {"tsTRd", &ReadCurveStep},
-    {"tsTHost", &ReadHostStep},      {"tsTSusp", &ToneSuspendStep},
-    {"tsDefer", &DeferStep},         {"tsDComp", &ComplianceStep},
-    {"tsFEn", &OcclusionEnableStep}, {"tsFFrame", &OcclusionFrameStep},
-    {"tsFTake", &OcclusionTakeStep}, {"tsLRaw", &RawReprocessStep},
+    {"tsLCfg", &CalibrationStep},
+    {"tsLCrop", &CropStep},
+    {"tsLProp", &PropertyStep},
+    {"tsLEn", &EnableStep},
+    {"tsStart", &StartStep},
+    {"tsLFrame", &ShadingFrameStep},
+    {"tsLTake", &TakeRecordStep},
+    {"tsLRd", &ReadRecordStep},
+    {"tsLAddr", &RecordAddressStep},
+    {"tsTPar", &ToneParamsStep},
+    {"tsTRes", &ToneResumeStep},
+    {"tsTFrame", &ToneFrameStep},
+    {"tsTTake", &TakeCurveStep},
+    {"tsTRd", &ReadCurveStep},
+    {"tsTHost", &ReadHostStep},
+    {"tsTSusp", &ToneSuspendStep},
+    {"tsDefer", &DeferStep},
+    {"tsDComp", &ComplianceStep},
+    {"tsFEn", &OcclusionEnableStep},
+    {"tsFFrame", &OcclusionFrameStep},
+    {"tsFTake", &OcclusionTakeStep},
+    {"tsLRaw", &RawReprocessStep},
     {"tsDTof", &TofComplianceStep},
+    {"tsLAls", &AdaptiveEnableStep},
+    {"tsLStat", &ShadingStatisticsStep},
 };
 
 }  // namespace
