@@ -3,23 +3,9 @@
 #include <cmath>
 
 #include "base/arithmetic.h"
+#include "q6isp/common/gvs/gvs_math.h"
 
 namespace {
-
-/// conj(p) ⊗ q in the Hamilton convention, normalised when its norm is above 1e-8.
-_sQuaternion RotationBetween(const _sQuaternion& p, const _sQuaternion& q) {
-  const double w = p.w, x = -p.x, y = -p.y, z = -p.z;
-  _sQuaternion r{w * q.w - x * q.x - y * q.y - z * q.z, w * q.x + x * q.w + y * q.z - z * q.y,
-                 w * q.y - x * q.z + y * q.w + z * q.x, w * q.z + x * q.y - y * q.x + z * q.w};
-  const double norm = std::sqrt(r.w * r.w + r.x * r.x + r.y * r.y + r.z * r.z);
-  if (norm > 1e-8) {
-    r.w /= norm;
-    r.x /= norm;
-    r.y /= norm;
-    r.z /= norm;
-  }
-  return r;
-}
 
 /// Mean drift of `count` entries walking back from `newest`, when all share one sign (0 counts
 /// as positive) and the mean reaches the threshold.
@@ -40,7 +26,7 @@ bool Drifts(const _sPanningRingBuffer& ring, uint32_t newest, uint32_t axis, flo
 
 bool GVSDetectPanningSimple(_sPanningRingBuffer* ring, const _sQuaternion* previous,
                             const _sQuaternion* current, float focalLengthPx, float thresholdPx) {
-  const _sQuaternion r = RotationBetween(*previous, *current);
+  const _sQuaternion r = GVSMultiplyByInverseOfQuaternion(current, previous);
   // The products of the rotation matrix, each rounded to single precision as that matrix takes
   // them.
   const auto x2 = static_cast<float>(2.0 * r.x), y2 = static_cast<float>(2.0 * r.y),

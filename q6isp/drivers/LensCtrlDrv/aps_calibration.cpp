@@ -64,12 +64,12 @@ void CLensCtrlDrv::ApsSaturationCheck(int16_t e, int16_t w) {
   ApsSaturationState& s = saturation;
   saturationCheckRunning = 1;
   if (s.sample < kSaturationSkipped) {
-    if (s.sample == 0) {
-      s.minW = s.maxW = w;
-      s.minE = s.maxE = e;
-    }
     ++s.sample;
     return;
+  }
+  if (s.sample == kSaturationSkipped) {
+    s.minW = s.maxW = w;
+    s.minE = s.maxE = e;
   }
   if (s.sample < s.length) {
     s.minW = std::min(s.minW, w);

@@ -142,13 +142,11 @@ void CLensCtrlDrv::ApsOffsetCorrModeSet(sLCCmdChApsOffsetCorrScehmeP* cmd) {
 }
 
 void CLensCtrlDrv::ApsOffsetCalculationEnable(bool on) {
-  if (afDevice == nullptr || !ApsPresent()) return;
   offsetCalcEnable = on ? 1 : 0;
   if (on) apsStatus = ClearUncalibrated(apsStatus);
 }
 
 void CLensCtrlDrv::EnableOffsetCorrection(bool on) {
-  if (afDevice == nullptr || !ApsPresent()) return;
   offsetCorrEnable = on ? 1 : 0;
   if (!on) return;
   offsetCalcEnable = 1;
@@ -156,7 +154,6 @@ void CLensCtrlDrv::EnableOffsetCorrection(bool on) {
 }
 
 void CLensCtrlDrv::ApsOffsetForceBackupMode(bool on) {
-  if (afDevice == nullptr || !ApsPresent()) return;
   offsetForceBackup = on ? 1 : 0;
   if (!on) return;
   offsetCorrEnable = 0;
@@ -165,29 +162,26 @@ void CLensCtrlDrv::ApsOffsetForceBackupMode(bool on) {
 }
 
 void CLensCtrlDrv::ApsControlArchSet(unsigned int arch) {
-  if (afDevice == nullptr || !ApsPresent() || apsModel == nullptr) return;
+  if (apsModel == nullptr) return;
   apsModel->SetControlArch(static_cast<APSControlArchTypes>(arch));
 }
 
 void CLensCtrlDrv::ApsILGainSetManual(unsigned int gain) {
-  if (afDevice == nullptr || !ApsPresent()) return;
   ilGainManual = 1;
   ilGainManualValue = static_cast<float>(gain);
-  afDevice->ApsInnerLoopGainSet(static_cast<float>(gain));
+  if (afDevice != nullptr) afDevice->ApsInnerLoopGainSet(static_cast<float>(gain));
 }
 
 void CLensCtrlDrv::ApsOpticalOffsetSetManual(unsigned int offset) {
-  if (afDevice == nullptr || !ApsPresent()) return;
+  if (afDevice == nullptr) return;
   afDevice->OpticalOffsetSet(base::SaturateCast<int32_t>(static_cast<float>(offset)));
 }
 
 void CLensCtrlDrv::EnableCLToOLFocusPosMapping(bool on) {
-  if (afDevice == nullptr || !ApsPresent()) return;
   clToOlFocusPosMapping = on ? 1 : 0;
 }
 
 void CLensCtrlDrv::AFSyncForFactoryEnableSet(bool on) {
-  if (afDevice == nullptr || !ApsPresent()) return;
   afSyncForFactory = on ? 1 : 0;
 }
 

@@ -8,10 +8,10 @@
 #include <new>
 
 #include "base/arithmetic.h"
-#include "hal/memory.h"
 #include "q6isp/bases/COisDevice.h"
 #include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/link/host_memory.h"
 #include "vrn/os/owned.h"
 
 namespace {
@@ -48,7 +48,7 @@ int CLensCtrlDrv::CmdAFTestScriptSet(unsigned long channel, uint32_t size, uint6
   // The text and its two terminating zeros must not wrap, and must lie in host memory we can read.
   const auto text = size == 0 || address == 0 || size > UINT32_MAX - 2
                         ? std::nullopt
-                        : hal::Resolve(hal::Address(address), size, hal::Access::kRead);
+                        : vrn::ResolveHostMemory(hal::Address(address), size);
   if (!text) {
     CLogger::Print("%s ERROR: ch %lu, script parameters invalid %x %u\n", "CmdAFTestScriptSet",
                    channel, static_cast<unsigned>(address), size);

@@ -132,7 +132,7 @@ void CVisCtrlDrv::InitialiseCore(const sMetaData& m, const _sVisProcessFrameInfo
   o.rowStep = fps < 115 ? 32 : 128;
   if (rowStepExponentOverride_ > 0) o.rowStep = 1u << std::min(rowStepExponentOverride_, 10);
   if (48 * o.rowStep < frame.outputHeight) o.rowStep *= 2;
-  o.reserved40 = 0;  // 0xFFFFFFFF, stored as 0.
+  o.reserved40 = 0xFFFFFFFF;
   o.inputWidth = frame.inputWidth;
   o.inputHeight = frame.inputHeight;
   o.marginFraction = cropFraction_ > 0.0f && cropFraction_ < 0.5f ? cropFraction_ / 2.0f : 0.05f;

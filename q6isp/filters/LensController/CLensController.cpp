@@ -11,7 +11,6 @@
 #include "vrn/os/owned.h"
 
 namespace {
-constexpr char kLogSource[] = "filters/LensController/CLensController";
 
 /// A body with a head and one argument record behind it.
 template <typename Arguments>
@@ -72,7 +71,7 @@ int CLensController::PostNone(uint32_t code, unsigned long channel) {
 
 bool CLensController::ChannelValid(unsigned long channel, const char* function) const {
   if (channel < kChannels) return true;
-  VRN_ERROR("%s: %s: invalid channel %lu\n", NameGet(), function, channel);
+  CLogger::Print("%s: %s: invalid channel %lu\n", NameGet(), function, channel);
   return false;
 }
 

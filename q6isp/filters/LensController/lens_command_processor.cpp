@@ -17,13 +17,15 @@
 #include "vrn/core/CLogger.h"
 
 namespace {
-constexpr char kLogSource[] = "filters/LensController/CLensControllerQ6";
 
 /// The chip whose board powers the module around the field calibration.
 constexpr uint32_t kChipPoweredCalibration = 9;
 constexpr uint32_t kCalibrationPowerMask = 3;
 constexpr TICKS kCalibrationPowerOnTicks = 20;
 constexpr TICKS kCalibrationPowerOffTicks = 10;
+
+/// The recalibration record's bytes that the driver reads.
+constexpr uint64_t kRecalibrationRecordBytes = 50;
 
 template <typename Body>
 Body& As(void* body) {
@@ -126,8 +128,16 @@ constexpr std::array<Row, kLCCmdLast + 1> kRows = {
     Driver([](CLensCtrlDrv& d, void* b) {
       d.ApsFocusOffsetOverwrite(&As<sLCCmdApsFocusOffsetOverwrite>(b));
     }),
-    /* 36 */ Driver([](CLensCtrlDrv& d, void* b) {
-      d.ApsReCalSet(&As<sLCCmdAPSRecalibrationSet>(b));
+    /* 36 */
+    Driver([](CLensCtrlDrv& d, void* b) {
+      // The driver reads the record up to byte 49: a shorter one keeps the previous copy.
+      auto& cmd = As<sLCCmdAPSRecalibrationSet>(b);
+      if (cmd.size < kRecalibrationRecordBytes) {
+        CLogger::Print("%s: %s: recalibration record of %llu bytes refused\n", d.NameGet(),
+                       "ApsReCalSet", static_cast<unsigned long long>(cmd.size));
+        return;
+      }
+      d.ApsReCalSet(&cmd);
     }),
     /* 37 */ Driver([](CLensCtrlDrv& d, void* b) { d.ApsRawOffset(&As<sLCCmdApsRawOffset>(b)); }),
     /* 38 */
@@ -228,8 +238,8 @@ int CLensControllerQ6::CmdProcessor(int kind, size_t /*length*/, size_t /*reply_
   const bool filterWide =
       code == kLCCmdDynamicVoltageEnable || code == kLCCmdDynamicVoltageMarginSet;
   if (!filterWide && channel >= kChannels) {
-    VRN_ERROR("%s: %s: command %u for channel %llu refused\n", NameGet(), "CmdProcessor", code,
-              static_cast<unsigned long long>(channel));
+    CLogger::Print("%s: %s: command %u for channel %llu refused\n", NameGet(), "CmdProcessor", code,
+                   static_cast<unsigned long long>(channel));
     return -1;
   }
   if (row.kind == Kind::kFilter) return FilterCommand(code, channel, arguments);

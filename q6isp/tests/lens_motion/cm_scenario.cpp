@@ -1,17 +1,24 @@
 // The control maths in the image, on either core: the kernels bit for bit in their lane order
-// (against a reference written here), a design routine against the closed form, and each
+// (against a reference written here), design routines against closed forms and LAPACK, and each
 // position controller closing the loop as the library built for the rig does (the two cores' libm
 // may round a single-precision sine or exponential of the schedule differently in the last bit).
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <new>
+#include <numbers>
+#include <vector>
 
 #include "q6isp/drivers/LensCtrlDrv/Aps/CApsController.h"
 #include "q6isp/drivers/LensCtrlDrv/Aps/tests/plant_model.h"
 #include "q6isp/tests/lens_motion/cm_seeded.h"
 #include "q6isp/tests/lens_motion/lens_motion_rig.h"
+
+extern "C" void dgeev_(const char* jobvl, const char* jobvr, const int* n, double* a,
+                       const int* lda, double* wr, double* wi, double* vl, const int* ldvl,
+                       double* vr, const int* ldvr, double* work, const int* lwork, int* info);
 
 namespace {
 
@@ -70,6 +77,38 @@ TEST_F(ControlMaths, MatchedPoleIsTheClosedForm) {
   Boot();
   const std::complex<double> expected = std::exp(aps_test::ContinuousPole(70.0, 0.025, 1) * 0.001);
   EXPECT_NEAR(std::bit_cast<double>(Step("cmroot", 70, 20000)), expected.real(), 1e-6);
+}
+
+TEST_F(ControlMaths, InnerLoopRootsAndHoldZeroAreTheClosedForms) {
+  Boot();
+  // The roots of s³ + b·s² + c1·s + d by LAPACK, mapped by e^{sTs}.
+  const double k = -0.5095, g = 6.0, f0 = 61.0, q = 0.9;
+  const double c = 10000.0 * (k + 1.0) / (1.0 - k), w0 = 2.0 * std::numbers::pi * f0;
+  double companion[9] = {
+      -(w0 / q + c),  1.0, 0.0, -(w0 * w0 + w0 / q * c + w0 * w0 * 1.325 * g), 0.0, 1.0,
+      -(w0 * w0 * c), 0.0, 0.0};
+  double wr[3], wi[3], work[24];
+  const int n = 3, one = 1, lwork = 24;
+  int info = 0;
+  dgeev_("N", "N", &n, companion, &n, wr, wi, nullptr, &one, nullptr, &one, work, &lwork, &info);
+  ASSERT_EQ(info, 0);
+  std::vector<std::complex<double>> expected, got;
+  for (int i = 0; i < 3; ++i) {
+    expected.push_back(std::exp(std::complex<double>(wr[i], wi[i]) * 0.001));
+    got.emplace_back(std::bit_cast<double>(Step("cmilroot", 61, 900, i)),
+                     std::bit_cast<double>(Step("cmilroot", 61, 900, 4 | i)));
+  }
+  const auto order = [](std::complex<double> a, std::complex<double> b) {
+    return a.real() != b.real() ? a.real() < b.real() : a.imag() < b.imag();
+  };
+  std::sort(expected.begin(), expected.end(), order);
+  std::sort(got.begin(), got.end(), order);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(std::abs(got[i] - expected[i]), 0.0, 1e-5) << i;
+
+  // The hold zero −(Φ12·Γ2 − Φ22·Γ1)/Γ1 of the matrix exponential.
+  const aps_test::Hold h = aps_test::ZeroOrderHold(80.0, 0.5 / 0.3, 0.001);
+  EXPECT_NEAR(std::bit_cast<double>(Step("cmzero", 80, 300)),
+              -(h.phi[0][1] * h.gamma[1] - h.phi[1][1] * h.gamma[0]) / h.gamma[0], 1e-6);
 }
 
 /// The same loop on the rig's own build of the controllers.

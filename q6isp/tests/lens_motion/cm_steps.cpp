@@ -87,6 +87,23 @@ uint64_t PlantRootStep(uint64_t f0, uint64_t q, uint64_t) {
   return std::bit_cast<uint64_t>(r.pole[0].GetReal());
 }
 
+/// a: f0 (Hz), b: Q × 1000, c: k. The matched poles of the resonance closed by an inner loop of
+/// gain 6 and filter coefficient −0.5095: pole i's real part (i from c's bits 0-1) as double bits.
+uint64_t InnerLoopRootStep(uint64_t f0, uint64_t q, uint64_t which) {
+  sBicubePoles r;
+  GetPlantRootsWithInnerLoop(static_cast<float>(f0), static_cast<float>(q) / 1000.0f, -0.5095f,
+                             6.0f, 0.001f, &r);
+  const CComplex& p = r.pole[which & 3];
+  return std::bit_cast<uint64_t>((which & 4) != 0 ? p.GetImaginary() : p.GetReal());
+}
+
+/// a: f0 (Hz), b: Q × 1000. The hold zero of the resonance, as double bits.
+uint64_t HoldZeroStep(uint64_t f0, uint64_t q, uint64_t) {
+  sBiquadPoles r;
+  GetPlantRootsZOH(static_cast<float>(f0), static_cast<float>(q) / 1000.0f, 0.001f, &r);
+  return std::bit_cast<uint64_t>(r.zero[0].GetReal());
+}
+
 /// The controllers by their version (as the model driver numbers them), configured for the
 /// board's plant where they schedule.
 CApsController* Make(uint64_t version, void* room) {
@@ -132,10 +149,9 @@ uint64_t LoopStep(uint64_t version, uint64_t steps, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"cmdot", &DotStep},
-    {"cmmv", &MatrixVectorStep},
-    {"cmroot", &PlantRootStep},
-    {"cmloop", &LoopStep},
+    {"cmdot", &DotStep},        {"cmmv", &MatrixVectorStep},
+    {"cmroot", &PlantRootStep}, {"cmilroot", &InnerLoopRootStep},
+    {"cmzero", &HoldZeroStep},  {"cmloop", &LoopStep},
 };
 
 }  // namespace

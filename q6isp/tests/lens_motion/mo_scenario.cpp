@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "q6isp/tests/lens_motion/lens_motion_rig.h"
+#include "q6isp/tests/support/task_stacks.h"
 #include "rig/devices/aop/motion_world.h"
 #include "rig/hosts/camera/hub_peer.h"
 #include "rig/hosts/camera/link_doorbells.h"
@@ -104,6 +106,13 @@ TEST_F(MotionLink, SamplesOfATurnArriveAsTheirTruthAndAreCheckedInOrder) {
   EXPECT_EQ(Step("mocount", 2), 3u);
   EXPECT_NEAR(Interval(3), 1000.0f, 20.0f);
   EXPECT_EQ(Step("mocount", 1), 1u);
+
+  // The filter's task asked for 4,096 bytes and keeps a quarter of them.
+  const std::optional<task_stacks::Task> task = task_stacks::Find(debug.Info("TaskPool"), kFilter);
+  ASSERT_TRUE(task.has_value());
+  EXPECT_EQ(task->asked, 4096u);
+  if (emulated()) EXPECT_TRUE(task_stacks::KeepsAQuarter(*task)) << task->used;
+  RecordProperty("motion_capture_stack_used", std::to_string(task->used));
 }
 
 TEST_F(MotionLink, AnOlderRingWrapsItsSequenceAndDropsABadChecksum) {

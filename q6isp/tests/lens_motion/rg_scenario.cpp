@@ -10,9 +10,10 @@ using LensMotionImage = lens_motion::LensMotionScenario;
 
 TEST_F(LensMotionImage, BootsBuildsItsGraphAndAnswersOverTheHarness) {
   Boot();
-  // Graph, configurator, supply and warp; the four ISP timers all lent once and all taken back.
-  EXPECT_EQ(Step("rgready"), 0xFu | 4u << 8);
-  EXPECT_EQ(Step("rgready"), 0xFu | 4u << 8) << "every timer came back";
+  // Graph, configurator, supply and warp; the lens controller holds one ISP timer for its control
+  // tick, and the other three are all lent once and all taken back.
+  EXPECT_EQ(Step("rgready"), 0xFu | 3u << 8);
+  EXPECT_EQ(Step("rgready"), 0xFu | 3u << 8) << "every timer came back";
   EXPECT_EQ(Step("rgwcnt"), 0u) << "no warp programmed yet";
   EXPECT_NE(debug.Find(lens_motion::kGraphName), std::nullopt);
   EXPECT_NE(debug.Find("PowerSupply"), std::nullopt);

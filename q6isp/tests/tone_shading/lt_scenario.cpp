@@ -170,6 +170,14 @@ TEST_F(LocalToneMapping, StrengthAbove256ReadsBackButFiltersAt256) {
 TEST_F(LocalToneMapping, SuspendedFilterComputesButPostsNothing) {
   ASSERT_EQ(ResultOf(Step("ltcmd", kLTMUpdateSuspend, 1)), 0);
   Frame(3, 0);
+  // A property write of 0x203 holds its writer until the next buffer, which goes out despite the
+  // suspension; the frame after it is held back again.
+  const uint32_t at = host.memory().Allocate(sizeof(FrameExchange));
+  auto x = std::make_unique<FrameExchange>();
+  FillStatistics(*x, 9);
+  std::memcpy(host.memory().Bytes(at, sizeof *x).data(), x.get(), sizeof *x);
+  EXPECT_EQ(Step("ltack", at, sizeof(FrameExchange), 5), 0x103u) << "held, released, one buffer";
+  Frame(10, 0);
   ASSERT_EQ(ResultOf(Step("ltcmd", kLTMUpdateResume, 1)), 0);
   EXPECT_EQ(Frame(4).buffer.frameNumber, 4u);
 }

@@ -148,6 +148,51 @@ uint32_t Collect(FrameExchange& exchange) {
   return posted;
 }
 
+/// Posts the exchange's frame to the filter's input 1; false when it could not.
+bool PostFrame(const FrameExchange& exchange);
+
+namespace acknowledge {
+constexpr int kWriterPriority = 30;
+constexpr size_t kWriterStack = 4096;
+constexpr int kSettleMs = 5;
+uint32_t value = 0;
+
+/// A task of its own writes property 0x203, which holds it until the filter posts a buffer.
+void Writer() {
+  (void)TheRig().filter->PropertyWrite(ltm_property::kAcknowledgeOnPost, value, -1);
+  os::Terminate(os::kThisTask);
+}
+}  // namespace acknowledge
+
+/// Bits of the "ltack" step's answer.
+namespace acked {
+constexpr uint64_t kHeldBeforeTheFrame = 1u << 0;
+constexpr uint64_t kReleasedByTheFrame = 1u << 1;
+constexpr unsigned kPostedShift = 8;
+}  // namespace acked
+
+/// a: the device address of a FrameExchange, b: its size, c: the property's value. A writer task
+/// writes property 0x203; once it is held, the frame goes to the filter; the acked:: bits, with the
+/// buffers collected from bit 8.
+uint64_t AcknowledgeStep(uint64_t address, uint64_t size, uint64_t value) {
+  if (TheRig().filter == nullptr) return kNoFilter;
+  const auto lent = vrn::ResolveHostMemory(hal::Address(address), size);
+  if (!lent || lent->size() < sizeof(FrameExchange)) return ltm_test::kRefused;
+  auto* exchange = base::View<FrameExchange>(*lent);
+  acknowledge::value = static_cast<uint32_t>(value);
+  const os::Task writer = os::Spawn("LtAckWriter", acknowledge::kWriterPriority,
+                                    acknowledge::kWriterStack, &acknowledge::Writer, nullptr);
+  os::Sleep(acknowledge::kSettleMs);
+  uint64_t bits = os::IsAlive(writer) ? acked::kHeldBeforeTheFrame : 0;
+  if (!PostFrame(*exchange)) return ltm_test::kRefused;
+  exchange->posted = Collect(*exchange);
+  for (int waited = 0; os::IsAlive(writer) && waited < acknowledge::kSettleMs; ++waited) {
+    os::Sleep(1);
+  }
+  if (!os::IsAlive(writer)) bits |= acked::kReleasedByTheFrame;
+  return bits | uint64_t{exchange->posted} << acked::kPostedShift;
+}
+
 /// a: the device address of a FrameExchange, b: its size, c: nonzero leaves what the filter posts
 /// in its output (as a frame history that has fallen behind). The buffers collected.
 uint64_t FrameStep(uint64_t address, uint64_t size, uint64_t leave) {
@@ -155,13 +200,7 @@ uint64_t FrameStep(uint64_t address, uint64_t size, uint64_t leave) {
   const auto lent = vrn::ResolveHostMemory(hal::Address(address), size);
   if (!lent || lent->size() < sizeof(FrameExchange)) return ltm_test::kRefused;
   auto* exchange = base::View<FrameExchange>(*lent);
-  CBuffer* const buffers[] = {StatisticsOf(*exchange), MetaDataOf(*exchange)};
-  if (buffers[0] == nullptr || buffers[1] == nullptr) return ltm_test::kRefused;
-  std::byte extra[40] = {};
-  extra[37] = std::byte{exchange->deliveryMode};
-  const int sent = TheRig().input->Post(vrnMsg::Buffers(0, buffers, extra), os::kForever);
-  for (CBuffer* buffer : buffers) buffer->Release();
-  if (sent != 0) return ltm_test::kRefused;
+  if (!PostFrame(*exchange)) return ltm_test::kRefused;
   if (leave != 0) {
     // Long enough for the filter to have handled the frame.
     vrnMsg none;
@@ -292,9 +331,23 @@ uint64_t DrainStep(uint64_t, uint64_t, uint64_t) {
   return count | frame << 32;
 }
 
+bool PostFrame(const FrameExchange& exchange) {
+  CBuffer* const buffers[] = {StatisticsOf(exchange), MetaDataOf(exchange)};
+  std::byte extra[40] = {};
+  extra[37] = std::byte{exchange.deliveryMode};
+  int sent = -1;
+  if (buffers[0] != nullptr && buffers[1] != nullptr) {
+    sent = TheRig().input->Post(vrnMsg::Buffers(0, buffers, extra), os::kForever);
+  }
+  for (CBuffer* buffer : buffers) {
+    if (buffer != nullptr) buffer->Release();
+  }
+  return sent == 0;
+}
+
 constexpr DrvStep kRows[] = {
-    {"ltcmd", &CommandStep},   {"ltdrain", &DrainStep},  {"ltframe", &FrameStep},
-    {"ltbuffer", &BufferStep}, {"ltsect", &SectionStep},
+    {"ltack", &AcknowledgeStep}, {"ltcmd", &CommandStep},   {"ltdrain", &DrainStep},
+    {"ltframe", &FrameStep},     {"ltbuffer", &BufferStep}, {"ltsect", &SectionStep},
 };
 
 }  // namespace

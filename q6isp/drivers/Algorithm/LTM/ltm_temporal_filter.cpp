@@ -73,9 +73,14 @@ void CLTMDrvLTM52::applyIIRFilter(sLtmComputeInput* state, const sLtmComputeInpu
 
 void CLTMDrvLTM52::ResampleToExposure(const float* previous, float ratio, float* resampled) {
   constexpr size_t kLast = ltm_grid::kLocalPoints - 1;
+  if (ratio == 1.0f) {  // The same exposure: the curve as it is.
+    std::copy(previous, previous + ltm_grid::kLocalPoints, resampled);
+    return;
+  }
   resampled[0] = previous[0];
+  const float end = 1.0f / ratio;
   size_t k = 1;
-  for (; k < ltm_grid::kLocalPoints && ltm::localCurveInputs[k] < 1.0f / ratio; ++k) {
+  for (; k < ltm_grid::kLocalPoints && ltm::localCurveInputs[k] < end; ++k) {
     const float p = ratio * static_cast<float>(k);
     // A ratio of 0 puts p at 0: read from the first segment. The index stays inside the curve
     // whatever rounding does to p.

@@ -1,11 +1,15 @@
 // The lens on a voice coil, open loop: it settles toward z0 + sensitivity x I(code) + sag(g)
-// with one time constant. Micrometres along the optical axis, positive toward macro. A held lens
-// takes its codes and stays where it is; released, it heads for the last code it was given.
+// with one time constant, or, given a second-order plant, swings toward z0 + gain x sensitivity x
+// I(code) + the plant's sag x g with the plant's f0 and Q. Micrometres along the optical axis,
+// positive toward macro. A held lens takes its codes and stays where it is; released, it heads for
+// the last code it was given.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "rig/board/time.h"
+#include "rig/devices/camera/chips/second_order_plant.h"
 
 namespace rig {
 
@@ -21,11 +25,13 @@ class VcmLens {
   };
 
   VcmLens(const Board& board, Physics physics)
-      : board_(board), physics_(physics), start_(target()) {}
+      : board_(board), physics_(physics), start_(physics.z0) {}
 
   /// The driver's code from now on (0 with the coil off).
   void Drive(uint32_t code);
   void SetGravity(double g);
+  /// The lens swings with `plant` from now on, from where it is.
+  void SetPlant(const camera::PlantParameters& plant);
   /// Holds the lens where it is, or releases it.
   void SetHold(bool hold);
   /// Where the lens is now.
@@ -49,6 +55,7 @@ class VcmLens {
   bool held_ = false;
   double start_ = 0;  ///< Position at the last change.
   Time since_{};
+  std::optional<camera::SecondOrderPlant> plant_;  ///< Its state at the last change.
 };
 
 }  // namespace rig

@@ -86,6 +86,40 @@ TEST(DegradedOISMode, WithoutAFullWindowNoBiasIsValidAndTheBasesPassThrough) {
   EXPECT_FLOAT_EQ(out.y, 3);
 }
 
+/// Position inputs are differentiated at the sample rate: a ramp of v per second gives the bias
+/// v, and a later step of the ramp shows as the distance from the episode's start less the
+/// elapsed time times the bias. Modes 1 and 3 take the plain integral of (rate - mean) instead.
+TEST(DegradedOISMode, PositionsAgainstTheBiasAndThePlainIntegral) {
+  struct Case {
+    uint32_t mode;
+    uint32_t result;
+  };
+  for (const Case c :
+       {Case{0, DegradedOISMode::kWithBias}, Case{1, DegradedOISMode::kPlainIntegral}}) {
+    DegradedOISMode mode("DegradedOISMode", nullptr);
+    DegradedOISModeConfigParams config = DegradedOISMode::Defaults();
+    config.inputsAreRates = 0;
+    config.filterCorrections = 0;
+    config.mode = c.mode;
+    mode.setParams(&config);
+    mode.reset();
+    constexpr float kSpeed = 20.0f;  // Per second: 0.1 a sample at 200 samples a second.
+    int k = 0;
+    const auto at = [&](float extra) { return kSpeed * static_cast<float>(k++) / 200 + extra; };
+    for (int i = 0; i < 1 + 260 + 150; ++i) Update(mode, 7, at(0), at(0));
+    const float start = kSpeed * static_cast<float>(k) / 200;
+    Update(mode, 1, at(0), at(0));
+    EXPECT_EQ(mode.resultCode(), DegradedOISMode::kEpisodeStart);
+    Sample out;
+    for (int i = 0; i < 40; ++i) out = Update(mode, 1, at(5), at(-5));
+    EXPECT_EQ(mode.resultCode(), c.result) << c.mode;
+    // 40 samples on: the ramp's own travel is the bias's, the 5 added at once is the correction
+    // (the plain integral: the same step, as (rate - mean) / rate sums it).
+    EXPECT_NEAR(out.x, 5, 0.05) << c.mode << " " << start;
+    EXPECT_NEAR(out.y, -5, 0.05) << c.mode;
+  }
+}
+
 TEST(DegradedOISModeBuffer, HoldsTheSumOfTheNSamplesEndingLAgo) {
   DegradedOISModeBuffer buffer;
   ASSERT_EQ(buffer.setParams(4, 2), 0u);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "q6isp/drivers/LensCtrlDrv/Ois/COisControllerPositionStabilization.h"
+#include "q6isp/drivers/LensCtrlDrv/Ois/tests/resonance_plant.h"
 
 namespace {
 
@@ -63,42 +64,11 @@ TEST(COisControllerPositionStabilization, PureIntegratorsGrowByStepTimesError) {
   EXPECT_STREQ(m4.name(), "LQIvM4p1X");
 }
 
-/// The plant each member is designed for: a resonance of unit static gain, discretised exactly
-/// at 1 ms (zero-order hold), whose command takes effect one sample late.
-class Resonance {
- public:
-  Resonance(double f0, double q) {
-    const double w = 2 * M_PI * f0, zeta = 0.5 / q, beta = std::sqrt(1 - zeta * zeta);
-    const double e = std::exp(-zeta * w * 0.001), s = std::sin(w * beta * 0.001),
-                 c = std::cos(w * beta * 0.001);
-    phi_[0][0] = e * (zeta * s / beta + c);
-    phi_[0][1] = e * s / (w * beta);
-    phi_[1][0] = -w * e * s / beta;
-    phi_[1][1] = e * (c - zeta * s / beta);
-    gamma_[0] = 1 - phi_[0][0];
-    gamma_[1] = -phi_[1][0];
-  }
-  double position() const { return x_[0]; }
-  void Step(double command) {
-    const double p = phi_[0][0] * x_[0] + phi_[0][1] * x_[1] + gamma_[0] * pending_;
-    const double v = phi_[1][0] * x_[0] + phi_[1][1] * x_[1] + gamma_[1] * pending_;
-    x_[0] = p;
-    x_[1] = v;
-    pending_ = command;
-  }
-
- private:
-  double phi_[2][2];
-  double gamma_[2];
-  double x_[2] = {0, 0};
-  double pending_ = 0;
-};
-
 template <typename Controller>
 void ExpectTracks(double f0, double q, const char* name) {
   Controller controller;
   EXPECT_STREQ(controller.name(), name);
-  Resonance plant(f0, q);
+  ResonancePlant plant(f0, q, 1, 1);  // The command takes effect one sample late.
   double worst = 0;
   for (int k = 0; k < 600; ++k) {
     const float u = controller.run(2560, static_cast<float>(plant.position()));

@@ -22,8 +22,8 @@
 
 #include "rig/board/board.h"
 #include "rig/devices/buses/slave.h"
-#include "rig/devices/camera/chips/ad584x/second_order_plant.h"
 #include "rig/devices/camera/chips/ad584x/synthetic_module.h"
+#include "rig/devices/camera/chips/second_order_plant.h"
 
 namespace rig::camera {
 

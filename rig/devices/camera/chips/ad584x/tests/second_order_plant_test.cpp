@@ -1,6 +1,6 @@
 // The actuator plant against the textbook forms of a second-order system's step and frequency
 // responses, and the AD5844's axes driven through it.
-#include "rig/devices/camera/chips/ad584x/second_order_plant.h"
+#include "rig/devices/camera/chips/second_order_plant.h"
 
 #include <cmath>
 #include <numbers>

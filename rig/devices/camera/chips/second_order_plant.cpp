@@ -1,4 +1,4 @@
-#include "rig/devices/camera/chips/ad584x/second_order_plant.h"
+#include "rig/devices/camera/chips/second_order_plant.h"
 
 #include <cmath>
 #include <numbers>

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
 #include "q6isp/filters/LensController/CLensControllerQ6.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/lens_motion/lens_motion_graph.h"
@@ -64,6 +65,7 @@ uint64_t DvStateStep(uint64_t what, uint64_t, uint64_t) {
 }
 
 /// The ticks run since the filter was made.
+
 uint64_t TickStep(uint64_t, uint64_t, uint64_t) { return Lens().TickCountGet(); }
 
 /// a: code, b: channel. Posts a command with only its head, as a setter would.
@@ -108,12 +110,63 @@ uint64_t OisModeStep(uint64_t channel, uint64_t, uint64_t) {
   return out.mode;
 }
 
+/// a: channel, b: the script's host address, c: its size in bits 0-31 and append in bit 32.
+uint64_t ScriptLoadStep(uint64_t channel, uint64_t address, uint64_t c) {
+  CLensCtrlDrv* driver = Lens().LensCtrlDrvGet(channel);
+  if (driver == nullptr) return ~0ull;
+  return static_cast<uint64_t>(static_cast<uint32_t>(driver->CmdAFTestScriptSet(
+      channel, static_cast<uint32_t>(c), address, ((c >> 32) & 1) != 0)));
+}
+
+/// a: channel, b: value, c: write. The script property 1840.
+uint64_t ScriptPropertyStep(uint64_t channel, uint64_t value, uint64_t write) {
+  CLensCtrlDrv* driver = Lens().LensCtrlDrvGet(channel);
+  if (driver == nullptr) return ~0ull;
+  return static_cast<uint64_t>(static_cast<uint32_t>(
+      driver->PropertyAccess(1840, static_cast<uint32_t>(value), write != 0)));
+}
+
+/// a: channel, b: size. Code 36 with a recalibration record of `size` bytes.
+uint64_t RecalibrationStep(uint64_t channel, uint64_t size, uint64_t) {
+  static const uint8_t record[64] = {};
+  return static_cast<uint64_t>(Lens().ApsReCalSet(channel, record, size));
+}
+
+/// A host record of 4,096 bytes, its directory placing the motion statistics (section 49) at `a`
+/// and the top section at `b`; the channel's frame is latched and reported into it. Answers the
+/// section's version word (or 0xFFFF when the section would not fit and was left as it was) in
+/// bits 0-15, the top section's frame-valid word in bits 16-31 (0xFFFF likewise), and the last
+/// byte of the record in bits 32-39.
+uint64_t HostRecordStep(uint64_t channel, uint64_t motionAt, uint64_t topAt) {
+  static std::byte record[4096];
+  std::memset(record, 0xFF, sizeof record);
+  auto& header = *reinterpret_cast<q6isp::wire::sCIspMetaDataShared*>(record);
+  std::memset(&header, 0, sizeof header);
+  header.sectionOffset[q6isp::wire::kSectionMotionStats] = static_cast<uint32_t>(motionAt);
+  header.sectionOffset[q6isp::wire::kSectionInput] = static_cast<uint32_t>(topAt);
+  CLensCtrlDrv* driver = Lens().LensCtrlDrvGet(channel);
+  if (driver == nullptr) return ~0ull;
+  driver->NewFrame(nullptr);
+  driver->ProcessRVSync();
+  driver->ProcessFVSync();
+  (void)driver->UpdateHostMetaData(&header, 0, sizeof record);
+  const auto word16 = [&](uint64_t at) -> uint64_t {
+    if (at + 2 > sizeof record) return 0xFFFF;
+    uint16_t value = 0;
+    std::memcpy(&value, record + at, sizeof value);
+    return value;
+  };
+  return word16(motionAt) | word16(topAt + 420) << 16 |
+         uint64_t{static_cast<uint8_t>(record[sizeof record - 1])} << 32;
+}
+
 constexpr DrvStep kRows[] = {
-    {"lcsetup", &SetupStep},    {"lcchan", &ChannelStep},      {"lcdvon", &DvEnableStep},
-    {"lcdvmar", &DvMarginStep}, {"lcdveval", &DvEvaluateStep}, {"lcdvst", &DvStateStep},
-    {"lcticks", &TickStep},     {"lcpass", &CommandStep},      {"lcmeta", &MetaEnableStep},
-    {"lcmove", &MoveStep},      {"lcpwr", &PropertyWriteStep}, {"lcprd", &PropertyReadStep},
-    {"lcoismd", &OisModeStep},
+    {"lcrecal", &RecalibrationStep},   {"lchost", &HostRecordStep}, {"lcscript", &ScriptLoadStep},
+    {"lcscrprp", &ScriptPropertyStep}, {"lcsetup", &SetupStep},     {"lcchan", &ChannelStep},
+    {"lcdvon", &DvEnableStep},         {"lcdvmar", &DvMarginStep},  {"lcdveval", &DvEvaluateStep},
+    {"lcdvst", &DvStateStep},          {"lcticks", &TickStep},      {"lcpass", &CommandStep},
+    {"lcmeta", &MetaEnableStep},       {"lcmove", &MoveStep},       {"lcpwr", &PropertyWriteStep},
+    {"lcprd", &PropertyReadStep},      {"lcoismd", &OisModeStep},
 };
 
 }  // namespace

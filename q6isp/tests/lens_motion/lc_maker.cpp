@@ -1,7 +1,7 @@
 // The lens-control package's maker: the lens controller "Q8LensController" under the graph, as
 // the image-flow graph will make it (its name appended to the graph's, priority 14 below the
 // graph's, reserved value 96, four channels), with each channel's motion port bound to the motion
-// filter's pipe "Motion2LensController<channel>".
+// filter's pipe "Motion2LensController<channel>", and started.
 #include <array>
 #include <cstdio>
 
@@ -35,7 +35,8 @@ int BindMotion(lens_motion::LensMotionGraph& graph) {
     CPipe* pipe = graph.Pipe(name, kMotionPipeDepth);
     if (pipe == nullptr || lens->BindInput(channel, kMotionPort, 0, pipe) != 0) return 1;
   }
-  return 0;
+  // The graph starts its filters once bound; channels start with the channel controller.
+  return lens->Start();
 }
 
 constexpr std::array<lens_motion::Maker, 2> kRows = {{

@@ -1,0 +1,93 @@
+// The focus movement of a channel: a two-code move under ringing control in four sub-steps timed
+// by the step timer, what the lens service and the actuator see of it, and its host report.
+#include <cstdint>
+#include <string>
+
+#include "q6isp/tests/lens_motion/lens_motion_rig.h"
+
+namespace {
+
+// Lens-Z states.
+constexpr uint64_t kStarted = 1;
+constexpr uint64_t kArrived = 2;
+constexpr uint64_t kStepping = 3;
+
+constexpr uint64_t Sample(uint64_t before, uint64_t planned, uint64_t state, uint64_t delayUs) {
+  return before | planned << 16 | state << 32 | delayUs << 40;
+}
+
+class FocusMovement : public lens_motion::LensMotionScenario {};
+
+TEST_F(FocusMovement, ATwoCodeMoveIsFourTimedSubSteps) {
+  Boot();
+  ASSERT_EQ(Step("fcsetup"), 0u);
+  auto& timer = camera.timers();
+  for (unsigned t = 0; t < 4; ++t) timer.timer(t).ClearStarts();
+
+  ASSERT_EQ(Step("fcmove", 0x00C0FFEE, 498), 0u);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(Step("fcpump") & 0xFF, 1u) << "expiry " << k;
+  EXPECT_EQ(Step("fcpump") & 0xFF, 0u) << "no step after the arrival";
+
+  // The first step waits the infinity block's whole step delay; the sub-steps 95 % of a quarter
+  // of it: trunc(1500 × 0.95 × 0.25) = 356.
+  const uint64_t expected[] = {
+      Sample(500, 499, kStarted, 1500), Sample(499, 499, kStepping, 356),
+      Sample(499, 498, kStepping, 356), Sample(498, 498, kStepping, 356),
+      Sample(498, 498, kArrived, 0),
+  };
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(Step("fclensz", 4 - k), expected[k]) << "sample " << k;
+
+  // The actuator: 499.5, 499.0, 498.5, 498.0 (16.16) at t0, +1500, +1856, +2212 µs.
+  const uint64_t positions[] = {499u << 16 | 0x8000, 499u << 16, 498u << 16 | 0x8000, 498u << 16};
+  const int64_t offsetsUs[] = {0, 1500, 1856, 2212};
+  const uint64_t t0 = Step("fcwrite", 0, 1);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(Step("fcwrite", k), positions[k]) << "write " << k;
+    const int64_t us = static_cast<int64_t>(Step("fcwrite", k, 1) - t0) / 6;
+    EXPECT_NEAR(us, offsetsUs[k], 40) << "write " << k;
+  }
+  EXPECT_EQ(Step("fcwrite", 4), ~0ull);
+
+  // The timer: one-shot periods of 1,500,000 and 356,000 ns.
+  size_t starts = 0;
+  for (unsigned t = 0; t < 4; ++t) {
+    for (const auto& start : timer.timer(t).starts()) {
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(start.period).count();
+      EXPECT_NEAR(static_cast<double>(ns), starts == 0 ? 1.5e6 : 356e3, 1e3) << starts;
+      ++starts;
+    }
+  }
+  EXPECT_EQ(starts, 4u);
+
+  // After the settle frames the host record holds the position, not moving, and the identifier.
+  for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(Step("fcframe"), 0u);
+  const uint64_t host = Step("fchost", 268);
+  EXPECT_EQ(host & 0xFFFF, 498u);
+  EXPECT_EQ((host >> 16) & 0xFF, 0u);
+  EXPECT_EQ(host >> 32, 0x00C0FFEEu);
+  // A section that would end past the record's plane is not written.
+  EXPECT_EQ(Step("fchost", 1000) & 0xFFFFFF, 0u);
+
+  // A five-code move is one step with the macro block's step delay (1000 µs).
+  ASSERT_EQ(Step("fcmove", 7, 503), 0u);
+  EXPECT_EQ(Step("fclensz"), Sample(498, 503, kStarted, 1000));
+  EXPECT_EQ(Step("fcpump") & 0xFF, 1u);
+  EXPECT_EQ(Step("fclensz"), Sample(503, 503, kArrived, 0));
+  EXPECT_EQ(Step("fcwrite", 0), 503u << 16);
+  EXPECT_EQ(Step("fcwrite", 1), ~0ull);
+}
+
+TEST_F(FocusMovement, AParkEndsOnAnActuatorThatNeverReachesStandby) {
+  Boot();
+  ASSERT_EQ(Step("fcsetup"), 0u);
+  // The park moves to 0, asks the actuator 100 times, logs and ends: idle, timer given back.
+  const uint64_t park = Step("fcpark", 1);
+  EXPECT_EQ(park >> 16, 100u);
+  EXPECT_EQ((park >> 8) & 0xFF, 0u) << "FocusIdle";
+  EXPECT_EQ(park & 0xFF, 1u) << "the step timer is free again";
+  EXPECT_NE(log().find("Standby not completed after 100 calls"), std::string::npos);
+  // The park's end: an arrival at 0 (its delay is the step's).
+  EXPECT_EQ(Step("fclensz") & 0xFF'FFFF'FFFF, Sample(0, 0, kArrived, 0));
+}
+
+}  // namespace

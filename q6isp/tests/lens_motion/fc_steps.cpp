@@ -1,0 +1,218 @@
+// The focus package's steps: a channel's focus movement on a recording focus actuator, with the
+// lens control driver it moves through, the ISP timer it takes and the lens service it reports to.
+// The steps play the lens controller: they start the channel, hand it frames, and post the step
+// timer's expiries to the focus state machine.
+#include <cstdint>
+#include <cstring>
+
+#include "q6isp/bases/CAutoFocusDevice.h"
+#include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/LensCtrlDrv/CLensCtrlAfDrv.h"
+#include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
+#include "q6isp/service/LensService/CLensService.h"
+#include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/lens_motion/lens_motion_graph.h"
+#include "q6isp/wire/host_metadata.h"
+#include "vrn/buffer/CBuffer.h"
+#include "vrn/buffer/CBufferPool.h"
+#include "vrn/core/CFSM.h"
+#include "vrn/os/os.h"
+
+namespace {
+
+constexpr uint32_t kChannel = 2;
+constexpr uint16_t kStartPosition = 500;
+constexpr uint32_t kInfinityStepDelayUs = 1500;
+constexpr size_t kWrites = 32;
+
+/// A focus actuator that records each commanded position (16.16 codes) with its time code and
+/// follows it at once; ringing control on, fine steps allowed in both directions.
+class FocusActuatorRecorder final : public CAutoFocusDevice {
+ public:
+  struct Write {
+    uint32_t position;  ///< 16.16 codes.
+    uint64_t timeCode;
+  };
+
+  explicit FocusActuatorRecorder(CObject* parent)
+      : CAutoFocusDevice("FcFocusActuator", parent, nullptr, 0) {
+    currentPosition = kStartPosition;
+    powerState = 2;  // Active.
+  }
+  int MoveToPosition(unsigned short position) override {
+    Record(position, 0);
+    return 0;
+  }
+  void MoveToPosition(unsigned short position, unsigned short fraction) override {
+    Record(position, fraction);
+  }
+  int EnableAFRingingControlGet(unsigned char* enable) override {
+    *enable = 1;
+    return 0;
+  }
+  void SoftwareSlewRateControlConfigGet(CAutoFocusSoftwareSlewRateConfigGet* record,
+                                        bool towardInfinity) override {
+    CAutoFocusDevice::SoftwareSlewRateControlConfigGet(record, towardInfinity);
+    record->stepControl = 1;
+    if (towardInfinity) record->softLandingStepDelay = kInfinityStepDelayUs;
+  }
+  /// Never completes: no delay, no done bit.
+  int InfinityToStandby(unsigned int* delay) override {
+    *delay = 0;
+    ++standbyCalls_;
+    if (neverStandby_) return 0;
+    powerState = 1;
+    return 1;
+  }
+  void NeverStandby(bool on) { neverStandby_ = on; }
+  uint32_t StandbyCalls() const { return standbyCalls_; }
+  size_t WriteCount() const { return count_; }
+  const Write& WriteAt(size_t index) const { return writes_[index % kWrites]; }
+  void Clear() { count_ = 0; }
+
+ private:
+  void Record(unsigned short position, unsigned short fraction) {
+    currentPosition = position;
+    if (count_ < kWrites)
+      writes_[count_++] = {uint32_t{position} << 16 | fraction, IspTimeCodeGet()};
+  }
+  Write writes_[kWrites]{};
+  size_t count_ = 0;
+  bool neverStandby_ = false;
+  uint32_t standbyCalls_ = 0;
+};
+
+struct Focus {
+  FocusActuatorRecorder* actuator = nullptr;
+  CLensCtrlDrv* lens = nullptr;
+  CLensCtrlAfDrv* af = nullptr;
+  os::Semaphore timer = 0;
+  CBufferPool* metadata = nullptr;
+  CBufferPool* frames = nullptr;
+  CBufferPool* host = nullptr;
+  CBuffer* last = nullptr;  ///< The metadata handed in last, which the next one starts from.
+} focus;
+
+CBuffer* Take(CBufferPool* pool) { return pool->Get(os::Milliseconds(10)); }
+
+/// Makes the channel's actuator, lens control driver and focus movement, starts the channel and
+/// hands it the stream's first metadata. Start's result << 8 | FocusStart's.
+uint64_t SetupStep(uint64_t, uint64_t, uint64_t) {
+  lens_motion::LensMotionGraph* graph = lens_motion::Graph();
+  focus.actuator = new FocusActuatorRecorder(graph);
+  focus.lens =
+      new CLensCtrlDrv("FcLensDrv", graph, focus.actuator, nullptr, nullptr, nullptr,
+                       {os::AcquireSemaphore(), os::AcquireSemaphore()}, kChannel, 0, nullptr);
+  focus.timer = os::AcquireSemaphore();
+  focus.af = new CLensCtrlAfDrv("FcAfDrv", graph, kChannel, focus.lens, focus.timer);
+  focus.metadata = graph->Pool("FcMetaData", 4, sizeof(q6isp::sMetaData));
+  focus.frames = graph->Pool("FcFrames", 4, 64);
+  focus.host = graph->Pool("FcHost", 2, 4096);
+  const int started = focus.af->Start();
+  focus.last = Take(focus.metadata);
+  const int took = focus.af->FocusStart(focus.last);
+  return uint64_t(started) << 8 | uint64_t(took);
+}
+
+/// a: identifier, b: position. The host's position (command 67).
+uint64_t MoveStep(uint64_t id, uint64_t position, uint64_t) {
+  focus.actuator->Clear();
+  return static_cast<uint64_t>(
+      focus.af->FocusPositionSet(static_cast<uint32_t>(id), static_cast<uint16_t>(position)));
+}
+
+/// Waits (up to 50 ms) for the step timer and posts its expiry as the lens controller does; 1
+/// when it expired, 0 when it did not. The state machine's state in bits 8 and up.
+uint64_t PumpStep(uint64_t, uint64_t, uint64_t) {
+  const bool expired = os::Wait(focus.timer, os::Milliseconds(50));
+  if (expired) CFSM::PostCallback(focus.af->FSMGet(), focus_fsm::StepElapsed);
+  return uint64_t{expired ? 1u : 0u} | uint64_t(CFSM::Get(focus.af->FSMGet())) << 8;
+}
+
+/// a: index back from the newest (0 newest). The channel's lens-Z sample: before | planned << 16
+/// | state << 32 | delay (µs) << 40; all ones when not held.
+uint64_t LensZStep(uint64_t back, uint64_t, uint64_t) {
+  uint64_t lower = 0;
+  uint64_t upper = 0;
+  bool latest = true;
+  if (CLensService::instance->GetLenZIndexByTs(~0ull >> 1, lower, upper, latest, kChannel) != 0) {
+    return ~0ull;
+  }
+  _sLenPositionZ z{};
+  if (back > lower || CLensService::instance->GetLenZByIndex(lower - back, z, kChannel) != 0) {
+    return ~0ull;
+  }
+  return uint64_t{z.startPosition} | uint64_t{z.targetPosition} << 16 | uint64_t{z.moveKind} << 32 |
+         uint64_t{z.moveDurationUs} << 40;
+}
+
+/// a: index. The actuator's write: its 16.16 position, and its time code with b = 1.
+uint64_t WriteStep(uint64_t index, uint64_t time, uint64_t) {
+  if (index >= focus.actuator->WriteCount()) return ~0ull;
+  const FocusActuatorRecorder::Write& w = focus.actuator->WriteAt(index);
+  return time != 0 ? w.timeCode : w.position;
+}
+
+/// One frame: the next metadata, a copy of the last as the capture line makes it, taken between
+/// the frame start and the vertical blank.
+uint64_t FrameStep(uint64_t, uint64_t, uint64_t) {
+  focus.af->VBlankProcessingSet(false, IspTimeCodeGet());
+  CBuffer* frame = Take(focus.frames);
+  CBuffer* meta = Take(focus.metadata);
+  std::memcpy(meta->DataGet().data(), focus.last->DataGet().data(), sizeof(q6isp::sMetaData));
+  const int result = focus.af->UpdateInternalMetaData(frame, meta);
+  focus.last->Release();
+  focus.last = meta;
+  frame->Release();
+  focus.af->VBlankProcessingSet(true, IspTimeCodeGet());
+  return static_cast<uint64_t>(result);
+}
+
+/// a: the AF section's offset in a host record of 4096 bytes. The lens position (byte 26) |
+/// the moving flag (byte 424) << 16 | UpdateHostMetaData's result << 24 | the position
+/// identifier (byte 2724) << 32.
+uint64_t HostStep(uint64_t offset, uint64_t, uint64_t) {
+  CBuffer* buffer = Take(focus.host);
+  std::span<std::byte> bytes = buffer->DataGet();
+  std::memset(bytes.data(), 0, bytes.size());
+  auto* record = reinterpret_cast<q6isp::wire::sCIspMetaDataShared*>(bytes.data());
+  record->sectionOffset[q6isp::wire::kSectionAF] = static_cast<uint32_t>(offset);
+  const int result = focus.af->UpdateHostMetaData(record, bytes.size());
+  uint64_t packed = uint64_t(static_cast<uint8_t>(result)) << 24;
+  if (offset + sizeof(q6isp::wire::sCIspMetaDataSharedAF) <= bytes.size()) {
+    const auto* af =
+        reinterpret_cast<const q6isp::wire::sCIspMetaDataSharedAF*>(bytes.data() + offset);
+    packed |= uint64_t{af->lensPosition} | uint64_t{af->lensMoving} << 16 |
+              uint64_t{af->focusPositionId} << 32;
+  }
+  buffer->Release();
+  return packed;
+}
+
+/// a: 1 for an actuator that never reaches standby. Parks the lens as the channel stops; the
+/// standby calls << 16 | the state machine's state << 8 | whether the step timer went back (1).
+uint64_t ParkStep(uint64_t never, uint64_t, uint64_t) {
+  focus.actuator->NeverStandby(never != 0);
+  focus.af->PrepareToStop();
+  CISPTimer* lent = CSystemConfigurator::instance->ISPTimerGet();
+  uint64_t timers = 0;
+  for (CISPTimer* t = lent; t != nullptr; t = CSystemConfigurator::instance->ISPTimerGet()) {
+    ++timers;
+    CSystemConfigurator::instance->ISPTimerReturn(t);
+    break;
+  }
+  return uint64_t{focus.actuator->StandbyCalls()} << 16 |
+         uint64_t(CFSM::Get(focus.af->FSMGet())) << 8 | timers;
+}
+
+constexpr DrvStep kRows[] = {
+    {"fcsetup", &SetupStep}, {"fcmove", &MoveStep},   {"fcpump", &PumpStep},
+    {"fclensz", &LensZStep}, {"fcwrite", &WriteStep}, {"fcframe", &FrameStep},
+    {"fchost", &HostStep},   {"fcpark", &ParkStep},
+};
+
+}  // namespace
+
+DRV_STEPS(fc, kRows);

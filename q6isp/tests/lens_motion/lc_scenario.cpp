@@ -1,0 +1,183 @@
+// The lens controller in the lens-and-motion image: the actuators' supply voltage on board 174,
+// the channel table's bounds, and the test scripts' loading.
+#include <bit>
+#include <cmath>
+#include <span>
+#include <string>
+
+#include "q6isp/tests/lens_motion/lens_motion_rig.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class LensController : public lens_motion::LensMotionScenario {
+ protected:
+  static constexpr uint32_t kMiscOutput = 0;  // The recorder's call kind.
+  static constexpr uint32_t kMillivolts = 1;  // MiscOutputSet's output on Q8.
+
+  struct Call {
+    uint32_t kind, output;
+    float value;
+    int32_t argument;
+    uint64_t extra;
+  };
+  Call CallAt(uint64_t index) {
+    const uint64_t head = Step("rgpwcall", index);
+    const uint64_t value = Step("rgpwval", index);
+    return {static_cast<uint32_t>(head >> 32), static_cast<uint32_t>(head),
+            std::bit_cast<float>(static_cast<uint32_t>(value)), static_cast<int32_t>(value >> 32),
+            Step("rgpwext", index)};
+  }
+  /// Channel 0's currents, channel 1 idle, the lens at `temperature`.
+  uint64_t Evaluate(uint64_t a, float temperature) {
+    return Step("lcdveval", a, 0, std::bit_cast<uint32_t>(temperature));
+  }
+  static uint64_t Currents(int16_t c0, int16_t c1, int16_t c2) {
+    return uint64_t{static_cast<uint16_t>(c0)} | uint64_t{static_cast<uint16_t>(c1)} << 16 |
+           uint64_t{static_cast<uint16_t>(c2)} << 32;
+  }
+  void ExpectOneMillivoltCall(float millivolts) {
+    ASSERT_EQ(Step("rgpwcnt"), 1u);
+    const Call call = CallAt(0);
+    EXPECT_EQ(call.kind, kMiscOutput);
+    EXPECT_EQ(call.output, kMillivolts);
+    EXPECT_NEAR(call.value, millivolts, 0.001F);
+    EXPECT_EQ(call.argument, -1);
+    EXPECT_EQ(call.extra, ~uint64_t{0} & 0xFFFFFFFFFFFFFFFF);
+    (void)Step("rgpwclr");
+  }
+};
+
+TEST_F(LensController, SupplyVoltageFollowsTheCoilCurrents) {
+  Boot();
+  EXPECT_EQ(Step("lcdvst") >> 32, 1u) << "board 174 has a model";
+  ASSERT_EQ(Step("lcsetup", 0), 0u);
+  ASSERT_EQ(Step("lcdvon", 1), 0u);
+  (void)Step("rgpwclr");
+  // (800, 0), the focus drive 0, the lens at 30 degrees, the default margin.
+  EXPECT_EQ(Evaluate(Currents(800, 0, 0), 30.0F), 2238u);
+  ExpectOneMillivoltCall(2238.744F);
+  EXPECT_EQ(Evaluate(Currents(800, 0, 0), 30.0F), 2238u);
+  EXPECT_EQ(Step("rgpwcnt"), 0u) << "nothing is sent while the value stays";
+  EXPECT_EQ(Evaluate(Currents(800, -200, 0), 30.0F), 2254u);
+  ExpectOneMillivoltCall(2254.988F);
+  ASSERT_EQ(Step("lcdvmar", 77), 0u);
+  EXPECT_EQ(std::bit_cast<float>(static_cast<uint32_t>(Step("lcdvst", 1))), 77.0F / 256.0F);
+  EXPECT_EQ(Evaluate(Currents(800, 0, 0), 30.0F), 2339u);
+  ExpectOneMillivoltCall(2339.525F);
+  // Switched off, the model still runs but sends nothing.
+  ASSERT_EQ(Step("lcdvon", 0), 0u);
+  EXPECT_EQ(Evaluate(Currents(0, 0, 0), 30.0F), 1800u);
+  EXPECT_EQ(Step("rgpwcnt"), 0u);
+}
+
+TEST_F(LensController, TheTickRunsTheVoltageEveryFifthMillisecond) {
+  Boot();
+  ASSERT_EQ(Step("lcsetup", 0), 0u);
+  ASSERT_EQ(Step("lcdvon", 1), 0u);
+  (void)Evaluate(Currents(800, 0, 0), 30.0F);
+  (void)Step("rgpwclr");
+  ASSERT_EQ(Step("lcchan", 0, 1), 0u);
+  board.RunFor(3ms);
+  EXPECT_GT(Step("lcticks"), 0u) << "the tick runs";
+  // A channel without devices draws nothing: the supply falls to its floor within 5 ms, once.
+  board.RunFor(5ms);
+  ExpectOneMillivoltCall(1800.0F);
+  board.RunFor(20ms);
+  EXPECT_EQ(Step("rgpwcnt"), 0u) << "none while unchanged";
+  const uint64_t ticks = Step("lcticks");
+  board.RunFor(10ms);
+  EXPECT_NEAR(static_cast<double>(Step("lcticks") - ticks), 10.0, 1.0) << "1 kHz";
+  ASSERT_EQ(Step("lcchan", 0, 0), 0u);
+  const uint64_t stopped = Step("lcticks");
+  board.RunFor(10ms);
+  EXPECT_EQ(Step("lcticks"), stopped) << "the tick stops with the last channel";
+}
+
+TEST_F(LensController, ChannelsPastTheTablesAreRefused) {
+  Boot();
+  ASSERT_EQ(Step("lcsetup", 0), 0u);
+  // The setter still answers 0; the task refuses the command and says so.
+  EXPECT_EQ(Step("lcpwr", 6, 1381, 1), 0u);
+  host.AwaitLog("command 2 for channel 6 refused");
+  EXPECT_EQ(Step("lcmeta", 7, 13, 1), 0u);
+  host.AwaitLog("HostMetaDataEnable: invalid channel 7");
+  EXPECT_EQ(Step("lcprd", 9, 1316), 0u) << "nothing read: the cleared result";
+  // A channel without a driver is acknowledged without effect.
+  EXPECT_EQ(Step("lcprd", 2, 1316), 0u);
+  EXPECT_EQ(Step("lcoismd", 2), 0u) << "the getter clears its result first";
+}
+
+TEST_F(LensController, PropertiesAndPassThroughs) {
+  Boot();
+  ASSERT_EQ(Step("lcsetup", 0), 0u);
+  EXPECT_EQ(Step("lcpwr", 0, 1372, 5), 0u);
+  host.AwaitLog("CmdPropertyWrite: Unsupported property: 1372 (not yet implemented)");
+  EXPECT_EQ(Step("lcprd", 0, 1372), 0u);
+  host.AwaitLog("CmdPropertyRead: Unsupported property: 1372 (not yet implemented)");
+  EXPECT_EQ(Step("lcpwr", 0, 1381, 1), 0u);
+  EXPECT_EQ(Step("lcprd", 0, 1384), 0u) << "the stabiliser log's counters were cleared";
+  EXPECT_EQ(Step("lcpass", 71), 0u) << "code 71 is worked off and answered";
+  EXPECT_EQ(Step("lcpass", 70), 0u);
+  EXPECT_EQ(Step("lcmove", 0, 128), 0u) << "the move answers before the task runs it";
+}
+
+TEST_F(LensController, TestScriptsLoadLineByLine) {
+  Boot();
+  ASSERT_EQ(Step("lcsetup", 0), 0u);
+  // Four lines, the last unterminated (room for one more than the line ends): two commands.
+  const std::string two = "1 0 0 10\n# a comment\n\n2 0 0 0 5 5 -9999";
+  const std::string one = "3 -1000 -1000 -1000 0 0 4";
+  const auto place = [&](const std::string& text) {
+    const uint32_t address = camera.memory().Allocate(text.size());
+    camera.memory().WriteBytes(address, std::as_bytes(std::span(text.data(), text.size())));
+    return address;
+  };
+  const uint32_t twoAt = place(two);
+  const uint32_t oneAt = place(one);
+  constexpr uint64_t kAppend = uint64_t{1} << 32;
+  EXPECT_EQ(Step("lcscript", 0, twoAt, 0), static_cast<uint32_t>(-5)) << "size 0";
+  host.AwaitLog("ERROR: ch 0, script parameters invalid");
+  EXPECT_EQ(Step("lcscript", 0, twoAt, 0xFFFFFFFF), static_cast<uint32_t>(-5)) << "wraps";
+  EXPECT_EQ(Step("lcscript", 0, 0x100, two.size()), static_cast<uint32_t>(-5))
+      << "outside host memory";
+  EXPECT_EQ(Step("lcscript", 0, twoAt, two.size()), 0u);
+  host.AwaitLog("CHA-CmdAFTestScriptSet: 2 commands loaded (total commands 2).");
+  EXPECT_EQ(Step("lcscript", 0, oneAt, one.size() | kAppend), 0u) << "appended";
+  host.AwaitLog("CHA-CmdAFTestScriptSet: 1 commands loaded (total commands 3).");
+  EXPECT_EQ(Step("lcscrprp", 0, 1, 1), 0u) << "started";
+  EXPECT_EQ(Step("lcscrprp", 0, 0, 0), 1u) << "running";
+  EXPECT_EQ(Step("lcscript", 0, oneAt, one.size()), static_cast<uint32_t>(-2));
+  host.AwaitLog("Script of ch 0 is running, cannot load new script.");
+  EXPECT_EQ(Step("lcscrprp", 0, 2, 1), 0u) << "stopped";
+  EXPECT_EQ(Step("lcscrprp", 0, 3, 1), 0u) << "a query, not running";
+  EXPECT_EQ(Step("lcscript", 0, oneAt, one.size()), 0u);
+  host.AwaitLog("Script of ch 0 not cleared yet, will dump anyway.");
+  host.AwaitLog("CHA-CmdAFTestScriptSet: 1 commands loaded (total commands 1).");
+}
+
+TEST_F(LensController, AShortRecalibrationRecordIsRefused) {
+  Boot();
+  ASSERT_EQ(Step("lcsetup", 0), 0u);
+  EXPECT_EQ(Step("lcrecal", 0, 49), 0u) << "the setter answers as always";
+  host.AwaitLog("ApsReCalSet: recalibration record of 49 bytes refused");
+}
+
+TEST_F(LensController, HostSectionsAreWrittenOnlyInsideTheRecord) {
+  Boot();
+  ASSERT_EQ(Step("lcsetup", 0), 0u);
+  ASSERT_EQ(Step("lcmeta", 0, 49, 1), 0u) << "the statistics sections on";
+  // The 32-byte motion statistics at 4,000 fit a 4,096-byte record: version 4; the top section
+  // at 268 carries the frame-valid word of the frame.
+  uint64_t answer = Step("lchost", 0, 4000, 268);
+  EXPECT_EQ(answer & 0xFFFF, 4u);
+  EXPECT_EQ((answer >> 16) & 0xFFFF, 1u);
+  // At 4,080 the statistics would end past the record; a top section at 3,500 would too.
+  answer = Step("lchost", 0, 4080, 3500);
+  EXPECT_EQ(answer & 0xFFFF, 0xFFFFu) << "left as it was";
+  EXPECT_EQ((answer >> 16) & 0xFFFF, 0xFFFFu);
+  EXPECT_EQ(answer >> 32, 0xFFu) << "nothing written past the record";
+}
+
+}  // namespace
