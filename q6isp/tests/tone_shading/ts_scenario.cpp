@@ -3,6 +3,7 @@
 // forms of what the host and algorithm control handed the filters.
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "q6isp/tests/drivers/drv_steps.h"
 #include "q6isp/tests/tone_shading/tone_shading_fixture.h"
@@ -201,6 +202,16 @@ TEST_F(ToneShading, ComplianceOfASensorWithoutTimeOfFlight) {
   EXPECT_EQ(Step("tsDComp"), 4u);  // count 4, and the record cleared around it
 }
 
+TEST_F(ToneShading, ComplianceListOfATimeOfFlightSensorIsBounded) {
+  Boot();
+  // The list is read for as many values as the record holds, 12, whatever the sensor's count.
+  for (auto [count, kept, last] : {std::tuple{3u, 3u, 102u}, {12u, 12u, 111u}, {255u, 12u, 111u}}) {
+    const uint64_t answer = Step("tsDTof", count);
+    EXPECT_EQ(answer & 0xFF, kept) << count;
+    EXPECT_EQ((answer >> 8) & 0xFFFFFF, last) << count;
+  }
+}
+
 TEST_F(ToneShading, OcclusionSkipsGridsItCannotFill) {
   Boot();
   ASSERT_EQ(Step("tsStart", 2), 0u);
@@ -318,6 +329,35 @@ TEST_F(Shading, RawReprocessingRestoresTheHostState) {
     EXPECT_EQ(Rd(kState + 4, 4), c.cct) << c.what;
     EXPECT_EQ(Rd(kState + 32, 2), c.profile) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Shading, StatisticsThumbnailStartsAProfileDecision) {
+  Boot();
+  ASSERT_EQ(Step("tsLCfg", 0), 0u);
+  ASSERT_EQ(Step("tsLCrop"), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  ASSERT_EQ(Step("tsLAls", 2), 0u);
+  ASSERT_EQ(Step("tsLEn", 1), 0u);
+  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_EQ(Step("tsLFrame", 1), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kState + 32, 2), 0xFFFFu);  // no decision yet
+  EXPECT_EQ(Rd(kState + 96, 4), 2u);       // the second adaptive stage
+  // A grey thumbnail: every cell agrees with the mean, so a decision starts and the next frame
+  // scores every profile at once (the first update after a reset).
+  ASSERT_EQ(Step("tsLStat"), 0u);
+  ASSERT_EQ(Step("tsLFrame", 2), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  // A record's state is taken before its frame's adaptive step: the choice shows one frame on.
+  ASSERT_EQ(Step("tsLFrame", 3), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  const uint64_t chosen = Rd(kState + 32, 2);
+  EXPECT_LT(chosen, 63u);
+  EXPECT_EQ(Rd(kState + 34, 2), chosen);  // entries 0 and 1 take the new profile
 }
 
 }  // namespace

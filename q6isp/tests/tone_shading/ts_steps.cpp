@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hal/memory.h"
+#include "q6isp/bases/CTOFSensor.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/Algorithm/CToneCurveDrv.h"
 #include "q6isp/filters/Algorithm/CDepthHistProc.h"
@@ -222,6 +223,36 @@ uint64_t RawReprocessStep(uint64_t variant, uint64_t, uint64_t) {
   return static_cast<uint64_t>(result);
 }
 
+uint64_t AdaptiveEnableStep(uint64_t method, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(
+      ts::wiring().lsc->ALSEnableSet(true, static_cast<eCIspALSMethod>(method), true));
+}
+
+/// A statistics thumbnail of 32 x 24 cells of 128 pixels, every cell grey (R = G = B = 1000).
+uint64_t ShadingStatisticsStep(uint64_t, uint64_t, uint64_t) {
+  ts::Wiring& w = ts::wiring();
+  CBuffer* stats = w.cellStatistics->Get(os::kNoWait);
+  CBuffer* meta = nullptr;
+  if (stats == nullptr || NewMetaData(meta, 50) == nullptr) return kFailed;
+  std::span<std::byte> bytes = stats->DataGet(0);
+  q6isp::sFECellStatistics record{};
+  record.size = (4096u << 16) | 3072u;
+  record.cellWidth = record.cellHeight = 128;
+  record.stride = 3;
+  record.fullWidth = record.fullHeight = 65536;
+  record.area0Offset = sizeof(record);
+  record.area0Size = 768 * 3 * 2;  // cells = (bytes / stride) / 2
+  if (sizeof(record) + record.area0Size > bytes.size()) return kFailed;
+  std::memcpy(bytes.data(), &record, sizeof(record));
+  auto* samples = reinterpret_cast<uint16_t*>(bytes.data() + sizeof(record));
+  for (size_t i = 0; i < 768 * 3; ++i) samples[i] = 1000;
+  CBuffer* const buffers[2] = {stats, meta};
+  const int posted = w.lscStatistics->Post(vrnMsg::Buffers(0, buffers), os::kForever);
+  stats->Release();
+  meta->Release();
+  return static_cast<uint64_t>(posted);
+}
+
 // Tone curve.
 
 uint64_t ToneParamsStep(uint64_t packed, uint64_t packed2, uint64_t) {
@@ -317,6 +348,51 @@ uint64_t DeferStep(uint64_t count, uint64_t, uint64_t) {
 
 // Depth histogram and finger occlusion.
 
+/// A time-of-flight sensor that reports `count` values in its list and offers 16.
+class TofDouble final : public CTOFSensor {
+ public:
+  TofDouble()
+      : CTOFSensor("TofDouble", CRoot::Instance(), hal::Window(), nullptr, 0, nullptr, true) {}
+  float count = 0;
+
+  uint32_t MiscOutputParamGet(eTofOutputParam param, float* value, unsigned char n) override {
+    for (unsigned i = 0; i < n; ++i) value[i] = param == 0 ? count : 100.0f + static_cast<float>(i);
+    return 0;
+  }
+  uint32_t InitSettingsSet(unsigned int) override { return 0; }
+  uint32_t ModuleInfoGet() override { return 0; }
+  uint32_t ConfigSet(unsigned long) override { return 0; }
+  const sCImageSensorConfig* ConfigGet(unsigned long) const override { return nullptr; }
+  uint32_t FrameRateSet(unsigned short) override { return 0; }
+  uint32_t AnalogGainUpdate(uBTColorEntry16) override { return 0; }
+  uint32_t DigitalGainUpdate(uBTColorEntry16) override { return 0; }
+  uint32_t ExposureUpdate(unsigned int) override { return 0; }
+  uint32_t ExposureWithTotalVUpdate(unsigned int, unsigned int) override { return 0; }
+  uint32_t StreamingStart() override { return 0; }
+  uint32_t StreamingStop() override { return 0; }
+  uint32_t OutputSizeSet(unsigned short, unsigned short) override { return 0; }
+  uint32_t StartPositionSet(unsigned short, unsigned short) override { return 0; }
+  uint32_t TotalVSizeSet(unsigned int) override { return 0; }
+  uint32_t InfoGet(sCImageSensorInfo*) const override { return 0; }
+  uint32_t LatchPointLineCountGet(eImageSensorUpdateType) override { return 0; }
+  uint32_t SensorAnalogGainQuery(unsigned short&) override { return 0; }
+};
+
+/// The compliance record of a time-of-flight sensor whose count is `count`: the count kept, and
+/// the last list value at bytes 8-55 (0 when the list is empty).
+uint64_t TofComplianceStep(uint64_t count, uint64_t, uint64_t) {
+  static TofDouble* sensor = nullptr;
+  if (sensor == nullptr) sensor = new TofDouble;
+  sensor->count = static_cast<float>(count);
+  if (ts::wiring().depth->SetupDeviceByChannel(5, sensor, nullptr) != 0) return kFailed;
+  sCIspTofProjectorCompliance record{};
+  if (ts::wiring().depth->TofProjectorComplianceGet(5, &record) != 0) return kFailed;
+  const size_t n = record.tofValueCount;
+  const float last = n == 0 ? 0.0f : record.tofValues[n - 1].get();
+  return n | (static_cast<uint64_t>(last) << 8) |
+         (uint64_t{record.sensorTemperature.get() == 0.0f} << 32);
+}
+
 uint64_t ComplianceStep(uint64_t, uint64_t, uint64_t) {
   sCIspTofProjectorCompliance record{};
   std::memset(&record, 0x5A, sizeof(record));
@@ -365,17 +441,31 @@ uint64_t OcclusionTakeStep(uint64_t ms, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"tsLCfg", &CalibrationStep},    {"tsLCrop", &CropStep},
-    {"tsLProp", &PropertyStep},      {"tsLEn", &EnableStep},
-    {"tsStart", &StartStep},         {"tsLFrame", &ShadingFrameStep},
-    {"tsLTake", &TakeRecordStep},    {"tsLRd", &ReadRecordStep},
-    {"tsLAddr", &RecordAddressStep}, {"tsTPar", &ToneParamsStep},
-    {"tsTRes", &ToneResumeStep},     {"tsTFrame", &ToneFrameStep},
-    {"tsTTake", &TakeCurveStep},     {"tsTRd", &ReadCurveStep},
-    {"tsTHost", &ReadHostStep},      {"tsTSusp", &ToneSuspendStep},
-    {"tsDefer", &DeferStep},         {"tsDComp", &ComplianceStep},
-    {"tsFEn", &OcclusionEnableStep}, {"tsFFrame", &OcclusionFrameStep},
-    {"tsFTake", &OcclusionTakeStep}, {"tsLRaw", &RawReprocessStep},
+    {"tsLCfg", &CalibrationStep},
+    {"tsLCrop", &CropStep},
+    {"tsLProp", &PropertyStep},
+    {"tsLEn", &EnableStep},
+    {"tsStart", &StartStep},
+    {"tsLFrame", &ShadingFrameStep},
+    {"tsLTake", &TakeRecordStep},
+    {"tsLRd", &ReadRecordStep},
+    {"tsLAddr", &RecordAddressStep},
+    {"tsTPar", &ToneParamsStep},
+    {"tsTRes", &ToneResumeStep},
+    {"tsTFrame", &ToneFrameStep},
+    {"tsTTake", &TakeCurveStep},
+    {"tsTRd", &ReadCurveStep},
+    {"tsTHost", &ReadHostStep},
+    {"tsTSusp", &ToneSuspendStep},
+    {"tsDefer", &DeferStep},
+    {"tsDComp", &ComplianceStep},
+    {"tsFEn", &OcclusionEnableStep},
+    {"tsFFrame", &OcclusionFrameStep},
+    {"tsFTake", &OcclusionTakeStep},
+    {"tsLRaw", &RawReprocessStep},
+    {"tsDTof", &TofComplianceStep},
+    {"tsLAls", &AdaptiveEnableStep},
+    {"tsLStat", &ShadingStatisticsStep},
 };
 
 }  // namespace

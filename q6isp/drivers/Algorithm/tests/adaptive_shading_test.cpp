@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/Algorithm/CAdaptiveLS2.h"
 #include "q6isp/drivers/Algorithm/CLensShadingQ3.h"
 #include "q6isp/drivers/Algorithm/tests/lsc_calibration.h"
@@ -154,6 +155,51 @@ TEST(AdaptiveShading2, BuiltInProfilesDecodeToTheirRadialMaps) {
       EXPECT_NEAR(blue[j], blueExpected, 5) << p << " " << j;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdaptiveShading2, FirstUpdatePicksTheProfileThatFlattensTheThumbnail) {
+  auto als = std::make_unique<CAdaptiveLS2>();
+  als->SetEnable(true, kALSMethodProfiles);
+  als->SetCameraChannel(0, 4032, 3024, 63, 63, 33, 25);
+  // 32 x 24 cells of 128 x 126 pixels at full scale: cell centres at 64 + 128c, 63 + 126r.
+  ASSERT_EQ(als->prepareThumbnailGainMaps(4096, 3024, 128, 126, 0, 0, 65536, 65536), 1);
+  uint16_t x[32], y[24];
+  for (size_t c = 0; c < 32; ++c) x[c] = static_cast<uint16_t>(64 + 128 * c);
+  for (size_t r = 0; r < 24; ++r) y[r] = static_cast<uint16_t>(63 + 126 * r);
+  const auto& set = kALS2BuiltInSets[0];
+  std::vector<uint16_t> red(768), blue(768);
+  constexpr int kScene = 40;
+  als->calcGainMap(kScene, &set.red, &set.blue, 32, 24, x, y, red.data(), blue.data());
+  // Ratios that this illuminant's gains flatten, up to a small pattern of their own.
+  std::vector<float> redRatios(768), blueRatios(768);
+  std::vector<uint8_t> mask(768, 1);
+  for (size_t i = 0; i < 768; ++i) {
+    const float ripple = 1.0f + 0.001f * static_cast<float>(i % 3);
+    redRatios[i] = ripple / red[i];
+    blueRatios[i] = ripple / blue[i];
+  }
+  auto meta = std::make_unique<q6isp::sMetaData>();
+  als->StatisticsReady(meta.get());
+  auto profile = std::make_unique<Profile>();
+  profile->gridCols = 33;
+  profile->gridRows = 25;
+  for (auto& plane : profile->plane) {
+    for (size_t i = 0; i < 825; ++i) plane[i] = 9000;
+  }
+  als->ApplyALS2(0, 0, -1, profile.get(), redRatios.data(), blueRatios.data(), mask.data(),
+                 mask.data(), false, false);
+  EXPECT_EQ(als->CurrentProfileGet(), kScene);
+  // The first update starts from unit gains: the planes are only kept at or above 1.0.
+  EXPECT_EQ(als->AppliedGainRed(0), 32768.0f);
+  EXPECT_EQ(profile->plane[2][0], 9000);
+  q6isp::wire::sALS2state state{};
+  als->getALS2state(&state);
+  EXPECT_EQ(state.profileHistory[0], kScene);
+  EXPECT_EQ(state.method, 2u);
 }
 
 }  // namespace

@@ -154,6 +154,24 @@ TEST(LensShadingProfile, CropCoverage) {
   EXPECT_EQ(e.profile->hwOffsetX, 126);
 }
 
+TEST(LensShadingProfile, CropLeftOfTheOriginStartsAtTheFirstNode) {
+  auto record = MakeCalibration({});
+  const uint16_t origin = 252;  // node 0 at x 252: a crop from 0 starts left of it
+  std::memcpy(record.data() + offsetof(q6isp::wire::sLSCConfigureHead, channelDescr[1]) +
+                  offsetof(q6isp::wire::sLSCChannelDescriptor, gridOriginX),
+              &origin, sizeof(origin));
+  const auto config = *LscCalibration::From(record);
+  auto engine = std::make_unique<CLensShadingQ3>();
+  auto profile = std::make_unique<Profile>();
+  sLSParamsCropped crop = FullCrop();
+  crop.cropWidth = 1260;
+  engine->GenerateLSProfile(config, crop, false, 1.0f, 256, false, profile.get());
+  // First column 0, not a wrapped difference; the covered span runs the crop's width from that
+  // node, 252 + 1260 = 1512, which is node 10: columns 0 to 10.
+  EXPECT_EQ(profile->coveredCols, 11);
+  EXPECT_EQ(profile->gridOriginX, 252);
+}
+
 TEST(LensShadingProfile, SplitIntoColourAndLuminance) {
   Engine e;
   e.engine->GenerateLSProfile(e.config, FullCrop(), false, 1.0f, 256, false, e.profile.get());
