@@ -177,13 +177,9 @@ void CLensCtrlDrv::ApsOpticalOffsetSetManual(unsigned int offset) {
   afDevice->OpticalOffsetSet(base::SaturateCast<int32_t>(static_cast<float>(offset)));
 }
 
-void CLensCtrlDrv::EnableCLToOLFocusPosMapping(bool on) {
-  clToOlFocusPosMapping = on ? 1 : 0;
-}
+void CLensCtrlDrv::EnableCLToOLFocusPosMapping(bool on) { clToOlFocusPosMapping = on ? 1 : 0; }
 
-void CLensCtrlDrv::AFSyncForFactoryEnableSet(bool on) {
-  afSyncForFactory = on ? 1 : 0;
-}
+void CLensCtrlDrv::AFSyncForFactoryEnableSet(bool on) { afSyncForFactory = on ? 1 : 0; }
 
 bool CLensCtrlDrv::AFSyncForFactoryEnableGet() const { return afSyncForFactory != 0; }
 
