@@ -750,7 +750,7 @@ class CLensCtrlDrv : public CObject {
 
   // Steps of one sample (aps_loop.cpp).
   void ApsClosedLoopStep(int32_t zm, int32_t openLoopZ);
-  void ApsFrameStatistics(int32_t zm, int32_t z, int32_t openLoopZ);
+  void ApsFrameStatistics(int32_t zm, int32_t z, int32_t openLoopZ, bool openLoop);
 
   // Steps of the start-up calibrations (aps_calibration.cpp).
   void ApsSaturationCheck(int16_t e, int16_t w);
