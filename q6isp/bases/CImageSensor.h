@@ -189,7 +189,9 @@ class CImageSensor : public CDeviceDriverPeripheral {
   virtual float SensorTemperatureGet();                                 // 102
   /// The lens-control calibrations read the temperature while the sensor does not stream.
   void IdleTemperatureReadSet(bool allowed) { idleTemperatureAllowed = allowed ? 1 : 0; }
-  virtual void SensorAgileMipiTrigger();                                // 103
+  /// The time-of-flight capability: true for the drivers on the time-of-flight base.
+  bool TofCapableGet() const { return tofCapable != 0; }
+  virtual void SensorAgileMipiTrigger();  // 103
 
   // Sensor information, latch points, context switch and defect table.
   virtual uint32_t InfoGet(sCImageSensorInfo* info) const = 0;               // 104
@@ -440,6 +442,8 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint8_t hdrCapable = 0;
   uint8_t lineInterleaveCount = 0;
   uint16_t lensShadingOffset = 0;
+  /// Set by the time-of-flight base: the driver is a CTOFSensor.
+  uint8_t tofCapable = 0;
 
  private:
   uint8_t factoryAfSync = 0;

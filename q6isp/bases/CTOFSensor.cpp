@@ -8,7 +8,9 @@ constexpr uint32_t kNotDone = 1;
 CTOFSensor::CTOFSensor(const char* name, CObject* parent, hal::Window registerBase,
                        CSMBusController* controller, unsigned short address,
                        const sSensorModuleDeviceData* module, bool simulated)
-    : CImageSensor(name, parent, registerBase, controller, address, module, simulated) {}
+    : CImageSensor(name, parent, registerBase, controller, address, module, simulated) {
+  tofCapable = 1;
+}
 
 uint32_t CTOFSensor::TriggerManualSync() { return kNotDone; }
 uint32_t CTOFSensor::TriggerManualSync(unsigned long long) { return kNotDone; }

@@ -11,8 +11,10 @@
 
 #include "base/bits.h"
 #include "base/wire.h"
+#include "q6isp/common/metadata/lens_fields.h"
 #include "q6isp/common/metadata/sMetaDataLTM.h"
 #include "q6isp/common/metadata/tone_shading_fields.h"
+#include "q6isp/common/metadata/vis_fields.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/Algorithm/3A/sAWBMetaData.h"
 #include "q6isp/filters/Algorithm/AF/sAFMetaData.h"
@@ -313,8 +315,11 @@ struct sMetaData {
   sMetaDataPDAFFrame pdafFrame;
   sMetaDataToneShading toneShading;  ///< Tone and shading section.
   sMetaDataLTM ltm;                  ///< Local tone-mapping section.
+  sMetaDataLens lens;                ///< Lens control section.
+  sMetaDataVis vis;                  ///< Video-stabilisation section.
   /// For the stages that come later.
-  std::byte later[2212 - sizeof(sMetaDataToneShading) - sizeof(sMetaDataLTM)];
+  std::byte later[2212 - sizeof(sMetaDataToneShading) - sizeof(sMetaDataLTM) -
+                  sizeof(sMetaDataLens) - sizeof(sMetaDataVis)];
 };
 static_assert(sizeof(sMetaData) == 10752);
 static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure) == 216 &&

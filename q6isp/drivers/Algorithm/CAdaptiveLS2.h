@@ -54,7 +54,9 @@ class CAdaptiveLS2 : public CAdaptiveLS {
 
   // What the filter's statistics path reads and sets.
   DecisionState DecisionStateGet() const { return decisionState; }
+  /// The filter accepted a thumbnail; the frame's search value and gain steer the next search.
   void StatisticsReady(const q6isp::sMetaData* meta);
+  bool StatisticsSeen() const { return statisticsSeen != 0; }
   const float* InverseThumbRed() const { return inverseThumbR; }
   const float* InverseThumbBlue() const { return inverseThumbB; }
   int16_t CurrentProfileGet() const { return currentProfile; }
@@ -62,10 +64,10 @@ class CAdaptiveLS2 : public CAdaptiveLS {
   float AppliedGainRed(size_t cell) const { return appliedR[cell]; }
   uint16_t TargetGainRed(size_t cell) const { return targetR[cell]; }
 
-  /// Decodes profile `p` of `set` onto a grid: the two 65 x 49 maps resampled with interp2.
-  static void calcGainMap(int p, const sALSDecomp* red, const sALSDecomp* blue, uint16_t cols,
-                          uint16_t rows, const uint16_t* posX, const uint16_t* posY,
-                          const ProfileSetRecord& set, uint16_t* outR, uint16_t* outB);
+  /// Decodes profile `p` and resamples its two 65 x 49 maps onto a grid of `cols` x `rows` nodes.
+  void calcGainMap(int p, const sALSDecomp* red, const sALSDecomp* blue, uint16_t cols,
+                   uint16_t rows, const uint16_t* posX, const uint16_t* posY, uint16_t* outR,
+                   uint16_t* outB);
 
  private:
   struct Axis {
@@ -86,6 +88,7 @@ class CAdaptiveLS2 : public CAdaptiveLS {
   void ResetGains();
   void MoveGainsTowardTargets();
   void DecodeTarget(int profile);
+  void GainGridOf(const Profile& profile);
   void UpdateSearchMode();
   void MakeCurrent(int profile);
   void MultiplyPlanes(Profile* profile, bool useTargets, bool clampBelow, size_t colEnd);
@@ -152,7 +155,13 @@ class CAdaptiveLS2 : public CAdaptiveLS {
   float* inverseThumbB;
   DecisionState decisionState = kDecided;
   uint8_t statisticsSeen = 0;
-  const q6isp::sMetaData* metadata = nullptr;
+  /// Of the frame whose statistics were accepted last: its search value and gain.
+  uint32_t searchValue = 0;
+  uint16_t searchGain = 0;
+  /// The grid the gains lie on: the adjusted profile's.
+  uint16_t gainCols = 0;
+  uint16_t gainRows = 0;
+  std::array<uint16_t, kCols> gainX{};
   const ProfileSetRecord* hostSet = nullptr;
 };
 

@@ -174,6 +174,9 @@ class CLensCtrlAfDrv : public CObject {
   uint8_t EarlyCompletionGet() const { return earlyCompletion; }
   uint8_t FineStepEnableGet() const { return fineStepEnable; }
   uint8_t ReportLogicalPositionGet() const { return reportLogicalPosition; }
+  // Read by the lens controller.
+  /// Focusing has started for the channel's frames (`FocusStart`).
+  bool IsFocusing() const { return focusStarted != 0; }
   /// The lens controller posts `StepElapsed` here when the timer semaphore is signalled.
   fsm::Machine* FSMGet() const { return fsm_; }
 

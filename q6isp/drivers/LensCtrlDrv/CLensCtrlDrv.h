@@ -22,8 +22,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/common/gvs/gvs_math.h"
 #include "q6isp/drivers/LensCtrlDrv/Aps/aps_estimator_state.h"
 #include "q6isp/drivers/LensCtrlDrv/Aps/aps_recalibration.h"
+#include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
 #include "q6isp/filters/LensController/lens_calibration_records.h"
 #include "q6isp/filters/LensController/lens_commands.h"
 #include "q6isp/filters/LensController/lens_driver_records.h"
@@ -45,12 +47,13 @@ class Machine;
 }
 class DegradedOISMode;
 struct sMotionDataMeta;
-struct sMetaData;
 namespace q6isp {
+struct sMetaData;
 struct sApsCalData;
 struct sExtBaseCalData;
 }  // namespace q6isp
 using q6isp::sApsCalData;
+using q6isp::sMetaData;
 struct ABWC_WorkerStruct;
 struct _sLensCtrlDrvEventHandler;
 namespace q6isp::wire {
@@ -139,6 +142,8 @@ class CLensCtrlDrv : public CObject {
   [[nodiscard]] COisDevice* OisDeviceGet() const { return oisDevice; }
   [[nodiscard]] CImageSensor* ImageSensorGet() const { return imageSensor; }
   [[nodiscard]] uint32_t SafeModeCountGet() const { return tsdCount; }
+  /// The filtered lens temperature that the supply-voltage control reads.
+  [[nodiscard]] float LensTemperatureValue() const { return lensTemperature; }
 
   // ---- Frame metadata and motion samples (lens_metadata.cpp) ----
 
@@ -147,8 +152,10 @@ class CLensCtrlDrv : public CObject {
   void EnableOisMetaData(bool on) { oisLogEnabled = on ? 1 : 0; }
   void EnableStatsMetaData(bool on) { statsEnabled = on ? 1 : 0; }
   void MetaLogCollectSet(bool on);
-  int UpdateHostMetaData(sCIspMetaDataShared* host, uint64_t frameTime);
-  int CopyHostMetaData(sCIspMetaDataShared* destination, const sCIspMetaDataShared* source);
+  /// `hostBytes`: the host record's buffer, within which every section written must lie.
+  int UpdateHostMetaData(sCIspMetaDataShared* host, uint64_t frameTime, size_t hostBytes);
+  int CopyHostMetaData(sCIspMetaDataShared* destination, size_t destinationBytes,
+                       const sCIspMetaDataShared* source, size_t sourceBytes);
   void UpdateInternalMetaData(sMetaData* meta);
   void MotionDataProcess(const sMotionDataMeta* sample, bool apsMotion, bool oisMotion);
   void MotionMetaDataUpdate(const sMotionDataMeta* sample, sCIspMotionDataSample* out);
@@ -371,6 +378,9 @@ class CLensCtrlDrv : public CObject {
   int32_t apsTargetOl = 0;
   int16_t olDacTarget = 0;
   sLCOISPosition adjacentLensPosition{};
+  /// The filtered sweep of `Convolution` (the field calibration keeps at most 200 points).
+  static constexpr size_t kConvolutionPoints = 200;
+  float convolutionOut[kConvolutionPoints] = {};
 
   // ---- Frame metadata and motion samples ----
 
@@ -394,6 +404,8 @@ class CLensCtrlDrv : public CObject {
   uint32_t apsLogSamples = 0;
   uint32_t apsLogWord = 0;  ///< The focus half's word stamped into the APS log at delivery.
   uint64_t motionSampleCount = 0;
+  uint16_t frameOisReadMisses = 0;  ///< The read misses of the frame latched last.
+  uint16_t frameApsReadMisses = 0;
 
   ApsFrameAccumulators apsAccum{};
   OisFrameAccumulators oisAccum{};
@@ -415,7 +427,7 @@ class CLensCtrlDrv : public CObject {
   uint8_t switchActive = 0;
   uint8_t switchSettling = 0;
   intptr_t modeSwitchTimer = 0;
-  CFSM* innerLoopFsm = nullptr;
+  fsm::Machine* innerLoopFsm = nullptr;
   uint16_t settleCounter = 0;
   uint8_t hostPositionSet = 0;
   int32_t measuredPosition[2] = {0, 0};
@@ -441,7 +453,7 @@ class CLensCtrlDrv : public CObject {
   _sQuaternion degradedQuat{1, 0, 0, 0};
   _sQuaternion smoothQuat{1, 0, 0, 0};
   _sQuaternion filteredQuat{1, 0, 0, 0};
-  ABWC_WorkerStruct* abwcWorkers = nullptr;  ///< The filter's three axis workers.
+  ABWC_WorkerStruct abwcWorkers{};  ///< The filter's three axis workers.
   uint64_t lastMotionTime = 0;
   uint64_t lastAopTime = 0;
   uint8_t latencyCache = 10;
@@ -469,6 +481,10 @@ class CLensCtrlDrv : public CObject {
   uint32_t settleMaxima[6] = {};
   uint8_t hostLimitFlag = 1;
   uint8_t esCountersEnabled = 0;
+  uint8_t oisLoopSecondFlag = 0;  ///< The loop's second status flag (frame status bit 5).
+  q6isp::sOisCalData oisCalibration{};
+  float oisNeutral[2] = {0, 0};  ///< The device's neutral position, um.  ///< The module's, as the
+                                 ///< device and model were given it.
   sLCCameraAlignmentCalInfo cameraAlignment{};
 
   // ==== Focus movement and position system: fields (the focus half adds its own here) ====
@@ -604,6 +620,19 @@ class CLensCtrlDrv : public CObject {
   };
   ApsFieldSweep* fieldSweep = nullptr;
   sLCApsFieldCalibration fieldCalibration{};  ///< The last result, or the applied stored one.
+  /// The AF plant identification's samples (a driver buffer, made at the first measurement).
+  struct AfIdentSamples {
+    static constexpr size_t kBaseline = 200;
+    static constexpr size_t kStep = 400;
+    static constexpr size_t kSine = 300;
+    float baseline[kBaseline];  ///< µm.
+    float step[kStep];
+    float sinePosition[kSine];
+    float sineDrive[kSine];
+  };
+  AfIdentSamples* afIdentSamples = nullptr;
+  sLCAfIdentCalibration afIdentCopy{};  ///< The host's record, kept and not applied.
+  uint64_t afIdentMotionIndex = 0;      ///< The newest motion record the last check saw.
   sLCApsRecalibrationInfo recalibration{};
   sApsCalData* apsCal = nullptr;  ///< The module's calibration record, read at initialisation.
   q6isp::sExtBaseCalData* apsExtrinsic = nullptr;  ///< Read only to see that it is there.
@@ -685,6 +714,28 @@ class CLensCtrlDrv : public CObject {
   void StopLoops();
   void StartLoops(bool resume);
 
+  // Steps of the stabiliser runtime (CLensCtrlOisDrv.cpp).
+  void StartModeSwitchTimer();
+  /// Frame status bit 3: the host set a position or an actuator value this frame.
+  void MarkHostCommand();
+  /// With the electrostatic buffer on, the end stops pulled in by `contactStopOffset`.
+  void ShrinkByContactStop(int& xMax, int& xMin, int& yMax, int& yMin) const;
+  /// The device's video set of end stops (+X, -X, +Y, -Y), shrunk, unclamped.
+  void VideoLimits(int limits[4]) const;
+
+  // Steps of the motion targets (ois_motion_target.cpp).
+  /// um x 256.
+  [[nodiscard]] int64_t FocalLength() const;
+  /// The image-plane displacement of a rotation; false (and 0, 0) with the axis in the plane.
+  bool ProjectRotation(const _sQuaternion& q, double& dx, double& dy) const;
+  void ProjectByMode(const _sQuaternion& q, double dt, int& tx, int& ty);
+  void AddOffsets(const _sQuaternion& q, int& tx, int& ty);
+  void StartSettlingEstimate(int tx, int ty);
+  void FeedDegraded(const sMotionDataMeta& sample, const _sQuaternion& q, int& tx, int& ty);
+
+  // Steps of the scripts (lens_script.cpp), under `lock`.
+  int LoadScript(unsigned long channel, char* text, uint32_t size, bool append);
+  int ScriptProperty(uint32_t value, bool write);
   // Steps of the run modes and the inner loop (CLensCtrlApsDrv.cpp).
   static const sCFSMElem m_apsInnerLoopFSMDefinition[];
   int ApsInnerLoopEnable();
@@ -718,6 +769,11 @@ class CLensCtrlDrv : public CObject {
   size_t ApsFieldSweepRun(int16_t start, int16_t end);
   void ApsFieldFit(sLCApsFieldCalibration& result, float position, float gravityZ);
   void ApsModuleSerial(char (&serial)[18]);
+  void AFPlantCal(sLCAfIdentCalibration* result);
+  bool AFPlantGelCal(const float* samples, int count, float start, float end, float frequency,
+                     float quality, float* out);
+  float AfIdentSample(int16_t drive);
+  bool AfIdentStill();
   void ApsResetSaturation();
   bool ApsRecalibrationDataSet(const uint8_t* record, size_t size);
   void ApsApplyRecalibration();
@@ -733,11 +789,18 @@ class CLensCtrlDrv : public CObject {
   void FillMotionStats();
   void FillStaging();
   void ResetAccumulators();
+  static uint32_t OrientationCode(const MotionAccumulators& m);
   void CountLog(uint32_t& counters, unsigned byte);
-  void DeliverOisLog(sCIspMetaDataShared* host, uint64_t frameTime);
-  void DeliverApsLog(sCIspMetaDataShared* host, uint64_t frameTime);
-  void DeliverApsReducedLog(sCIspMetaDataShared* host, uint64_t frameTime);
-  void DeliverStats(sCIspMetaDataShared* host);
+  /// The section `field` of `size` bytes, when the directory places it inside the buffer.
+  static std::byte* HostSection(sCIspMetaDataShared* host, size_t hostBytes, unsigned field,
+                                size_t size);
+  void DeliverOisLog(sCIspMetaDataShared* host, size_t hostBytes, uint64_t frameTime);
+  void DeliverApsLog(sCIspMetaDataShared* host, size_t hostBytes, uint64_t frameTime);
+  void DeliverApsReducedLog(sCIspMetaDataShared* host, size_t hostBytes, uint64_t frameTime);
+  void DeliverStats(sCIspMetaDataShared* host, size_t hostBytes);
   void CopyTopWords(q6isp::wire::sLensTopWords& top, const q6isp::wire::sLensTopWords& from,
-                    bool withStatus) const;
+                    bool orStatus) const;
+  void ForwardMotionFlags(const sMotionDataMeta& sample);
+  /// The adaptive-bandwidth axes' bandwidths (Hz x 256) beside a logged motion sample.
+  void StoreBandwidths(q6isp::wire::sOisLogCompanion& companion) const;
 };

@@ -223,3 +223,17 @@ void CLensCtrlDrv::APSDoModeSwitch(bool force) {
   saturationCheckRunning = 0;
   saturationCheckDone = 1;
 }
+
+// The lens controller's property writes of the position system's switches.
+
+/// 1366: the prints of the saturation check and the end-stop search.
+void CLensCtrlDrv::ApsSaturationCheckSwitchSet(bool on) { saturationVerbose = on ? 1 : 0; }
+
+/// 1375: the forced backup mode, which the automatic mode update and the inner loop read.
+void CLensCtrlDrv::ApsLoopSwitchSet(bool on) { forceBackupMode = on ? 1 : 0; }
+
+/// 1376: the automatic mode's closed-loop choice that the fall-back reads.
+void CLensCtrlDrv::ApsModeSwitchFlagSet(bool on) { autoModeSwitchArmed = on ? 1 : 0; }
+
+/// 1378: the prints of the stability monitor and the fall-back.
+void CLensCtrlDrv::ApsMonitorValueSet(uint32_t value) { monitorVerbose = value; }

@@ -7,12 +7,10 @@
 
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/COisDevice.h"
-#include "q6isp/drivers/LensCtrlDrv/Aps/blaslite.h"
 #include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
 #include "q6isp/drivers/LensCtrlDrv/lens_calibration_frame.h"
 #include "q6isp/drivers/LensCtrlDrv/lens_calibration_matrices.h"
 #include "q6isp/drivers/NVMParser/ois_aps_calibration.h"
-#include "q6isp/filters/neighbour_services.h"
 
 namespace {
 
@@ -52,30 +50,14 @@ float Spread(const Pass& pass) {
   return std::sqrt(static_cast<float>(squares / kPoints));
 }
 
-/// Least squares of z over the quadratic surface through the SVD: q = V S⁺ Uᵀ z with the first
-/// six singular values (the last three columns are zero).
 void Fit(Pass& pass) {
-  double a[81] = {};
-  double z[kPoints];
+  double x[kPoints], y[kPoints], z[kPoints];
   for (int i = 0; i < kPoints; ++i) {
-    const double x = pass.point[i].x;
-    const double y = pass.point[i].y;
-    const double row[9] = {1, x, x * x, y, x * y, y * y, 0, 0, 0};
-    std::memcpy(&a[i * 9], row, sizeof row);
+    x[i] = pass.point[i].x;
+    y[i] = pass.point[i].y;
     z[i] = pass.point[i].z;
   }
-  Matrix9x9Transpose(a);
-  double u[81];
-  double s[9];
-  double v[81];
-  (void)svd_os(9, a, u, s, v);
-  Matrix9x9Transpose(u);
-  double w[9] = {};
-  blaslite_matrix_vector_mul_add(BlasliteNoTrans, 9, 9, u, z, w);
-  for (int j = 0; j < 9; ++j) w[j] = j < 6 ? w[j] / s[j] : 0;
-  double q[9] = {};
-  blaslite_matrix_vector_mul_add(BlasliteTrans, 9, 9, v, w, q);
-  std::memcpy(pass.coefficient, q, sizeof pass.coefficient);
+  QuadraticSurfaceFit(x, y, z, pass.coefficient);
 }
 
 }  // namespace

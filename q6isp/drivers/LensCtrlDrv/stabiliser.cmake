@@ -3,7 +3,7 @@
 # the calibrations' matrix routines apart for their tests.
 fw_library(q6isp_lens_calibration_maths
   SOURCES tilvar_plant_estimate.cpp lens_calibration_matrices.cpp
-  USES base vrn_core)
+  USES q6isp_pde_svd q6isp_aps_control base vrn_core)
 fw_library(q6isp_lens_ctrl_stab
   SOURCES lens_calibration_frame.cpp tilvar_plant_cal.cpp aps_tilvar_cal.cpp tilvar_endstop_cal.cpp
     aps_ois_loop_step.cpp aps_ois_loop_report.cpp

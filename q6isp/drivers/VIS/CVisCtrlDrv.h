@@ -7,18 +7,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "q6isp/drivers/VIS/gvs_records.h"
+#include "q6isp/drivers/VIS/vis_sections.h"
 #include "vrn/core/CObject.h"
 
+namespace q6isp {
 struct sMetaData;
-struct GDCHeader;
-struct GDCTable;
-struct sGdcMetaInfo;
-class CISPBESProcDrv;
-namespace q6isp::wire {
-struct sCIspMetaDataShared;
 }
+using q6isp::sMetaData;
+struct sMotionDataMeta;
 
 class CVisCtrlDrv : public CObject {
  public:
@@ -38,7 +38,8 @@ class CVisCtrlDrv : public CObject {
 
   /// One frame. The three distortion-correction arguments are all given when a mesh is applied
   /// in the same pass.
-  void Process(q6isp::wire::sCIspMetaDataShared* hostMetaData, const sMetaData* metaData,
+  /// `hostMetaData`: the first plane of the host metadata, empty without it.
+  void Process(std::span<std::byte> hostMetaData, const sMetaData* metaData,
                CISPBESProcDrv* backEnd, _sVisProcessFrameInfo* frame, int* dmaArgument,
                uint32_t dmaCount, uint32_t* status, GDCHeader* gdcHeader, GDCTable* gdcTable,
                const sGdcMetaInfo* gdcMeta);
@@ -60,25 +61,29 @@ class CVisCtrlDrv : public CObject {
     uint8_t valid;
   };
 
-  // The steps of `Process`, one file a concern.
-  void StampSections(q6isp::wire::sCIspMetaDataShared* hostMetaData);
+  // The steps of `Process` (CVisCtrlDrv.cpp) and its samples (vis_samples.cpp).
+  void StampSections(vis::Sections& sections);
   void WaitForMotion(const sMetaData& metaData, const _sVisProcessFrameInfo& frame,
                      uint64_t newest);
   void FetchMotion(const sMetaData& metaData, uint64_t newest);
   void InitialiseCore(const sMetaData& metaData, const _sVisProcessFrameInfo& frame,
                       uint32_t orientation);
-  _sGvsRect ValidInputRect(const _sVisProcessFrameInfo& frame, const GDCHeader* header,
-                           const GDCTable* table, const sGdcMetaInfo* meta) const;
-  void TrackStabiliserMode(q6isp::wire::sCIspMetaDataShared* hostMetaData);
+  _sGvsRect ValidInputRect(const _sVisProcessFrameInfo& frame, const sGdcMetaInfo* meta) const;
+  void TrackStabiliserMode(vis::Sections& sections);
   void LoadCharacterization(uint32_t orientation);
   void DescribeFrame(const sMetaData& metaData, const _sVisProcessFrameInfo& frame);
+  void CopyNewMotion();
+  float MeanGravityZ(double frameTime) const;
+  std::optional<uint64_t> NewestLensSample() const;
+  bool LensSamplesHeld() const;
   void FetchLensPositions();
   void ProgramWarps(CISPBESProcDrv* backEnd, const _sVisProcessFrameInfo& frame, float aspect,
                     int* dmaArgument, uint32_t dmaCount, uint32_t* result, GDCHeader* gdcHeader,
                     GDCTable* gdcTable, bool withGdc);
   float ZoomFactor(const _sVisProcessFrameInfo& frame) const;
-  double SampleTimeSeconds(const struct sMotionDataMeta& sample) const;
-  double SampleTimeMs(const struct sMotionDataMeta& sample) const;
+  static double IspHz();
+  double SampleTimeSeconds(const sMotionDataMeta& sample) const;
+  double SampleTimeMs(const sMotionDataMeta& sample) const;
 
   // Fields, in the order they are kept.
   uint32_t writeIndex_ = 0, readIndex_ = 0, copiedIndex_ = 0;

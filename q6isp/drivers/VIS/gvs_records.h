@@ -224,8 +224,9 @@ struct _sGVSStorageCoreFields {
   uint32_t delaySlot;
   uint8_t delayInitialised;
   uint8_t noDelayLine;
-  double timeOffset;
+  uint8_t forceFallback;
   uint8_t fixedOutput;
+  double timeOffset;
   uint32_t warpsPerFrame;
   GVSWarp fallbackWarp;
   GVSWarp sampleWarp[kGVSSampleSlots];
@@ -235,6 +236,7 @@ struct _sGVSStorageCoreFields {
   uint8_t lockedMode;
   uint8_t adaptiveSmoothing;
   uint8_t steady, panning, steadyState;
+  uint8_t outputSizeMode;  ///< 1: margins from the given output size.
   _sGVSSmoothing smoothing;
   float motionLimit;
   uint8_t stillness[60];

@@ -210,10 +210,13 @@ class CLSC : public CAFilterBase {
   bool normSelectPending = false;
   uint32_t outputCounter = 0;
 
- private:
-  struct Strength;
+ public:
+  /// The command handlers, in code order (lsc_commands.cpp).
   class Handlers;
   friend class Handlers;
+
+ private:
+  struct Strength;
 
   void ApplyProperty(uint32_t id, uint32_t value);
   uint32_t ReadProperty(uint32_t id) const;

@@ -142,6 +142,7 @@ class CLensController : public CMultiFilter {
   }
   /// A body with only the head.
   int PostNone(uint32_t code, unsigned long channel);
+  int PostMove(unsigned long channel, uint16_t position, uint16_t second, bool hasSecond);
 
   /// The channel names a table entry (0 to 5); logs and answers false otherwise.
   bool ChannelValid(unsigned long channel, const char* function) const;

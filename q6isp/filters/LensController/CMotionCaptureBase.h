@@ -55,6 +55,14 @@ class CMotionCaptureBase : public CFilter {
   /// when motion data stop arriving.
   [[nodiscard]] bool CaptureStarted() const { return captureStarted != 0; }
 
+  /// Property ids that `PropertyWrite` runs on the caller's task rather than posting them.
+  static constexpr uint32_t kFirstCallerProperty = 2309, kLastCallerProperty = 2315;
+
+ protected:
+  /// Runs property `id` (kFirstCallerProperty to kLastCallerProperty) on the caller's task.
+  virtual int PropertyOnCallerTask(uint32_t /*id*/, uint32_t /*value*/) { return 0; }
+
+ public:
   /// The commands that the public operations post.
   enum Command : int {
     kStartCapture = 0,

@@ -46,6 +46,9 @@ int CMotionCaptureBase::StopCapture() {
 }
 
 int CMotionCaptureBase::PropertyWrite(uint32_t id, uint32_t value) {
+  if (id >= kFirstCallerProperty && id <= kLastCallerProperty) {
+    return PropertyOnCallerTask(id, value);
+  }
   Property record{.result = 0, .id = id, .value = value};
   return Post(*this, kPropertyWrite, record);
 }

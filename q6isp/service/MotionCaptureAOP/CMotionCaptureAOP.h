@@ -85,6 +85,7 @@ class CMotionCaptureAOP : public CMotionCaptureBase {
                        std::span<std::byte> extra) override;
   int CmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments) override;
   int SignalProcessor(os::Semaphore semaphore) override;
+  int PropertyOnCallerTask(uint32_t id, uint32_t value) override;
 
  private:
   struct Ring {
@@ -103,7 +104,6 @@ class CMotionCaptureAOP : public CMotionCaptureBase {
   int CmdPropertyWrite(uint32_t id, uint32_t value);
   int CmdPropertyRead(uint32_t id, uint32_t* value);
   void CmdAccelerateSet(uint64_t time, int32_t x, int32_t y, int32_t z);
-  int PropertyOnCallerTask(uint32_t id, uint32_t value);
 
   // The link's set-up (motion_link_endpoints.cpp).
   int CmdAOPRingBufferSet(uint64_t read_address, uint32_t read_length, uint64_t write_address,
@@ -122,7 +122,7 @@ class CMotionCaptureAOP : public CMotionCaptureBase {
                    const _sQuaternion& attitude);
   void DecodeSample(const std::byte* sample, size_t available, uint64_t passTime);
   void AnswerPing(const Received& message, CIOPRingBuffer* writer);
-  void HandleHalvexReply(uint16_t type, uint32_t status, const Received& message);
+  void HandleHalvexReply(uint16_t type, uint32_t status, uint16_t sequence);
   void TakeBrevantState(const std::byte* state, bool fromReply);
   void LogPocketState() const;
   void DumpSequenceGap(uint32_t last, uint32_t sequence, uint32_t version) const;
@@ -132,11 +132,11 @@ class CMotionCaptureAOP : public CMotionCaptureBase {
   void RestartNoMotionTimer();
 
   // Requests (motion_link_requests.cpp).
+  /// Commands 7 and 8 run on this task, which must then read endpoint 0 while it waits.
+  int RateExchange(int command, uint32_t* rate, bool pollWhileWaiting);
   int WriteRequest(eEndpoint endpoint, RESOURCE writerLock, std::span<const std::byte> message);
-  [[nodiscard]] bool WaitReply(os::Semaphore semaphore, int ticks);
+  [[nodiscard]] bool WaitReply(os::Semaphore semaphore, int ticks, bool pollMotion = false);
   void DumpRings(eEndpoint endpoint, const char* writerLine, const char* readerLine) const;
-  int I2CRead(uint32_t flags, uint8_t bus, uint8_t address, uint16_t reg, uint8_t count,
-              uint8_t* data);
 
  public:
   // Diagnostics.

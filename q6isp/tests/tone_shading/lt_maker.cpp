@@ -45,6 +45,8 @@ void MakeLocalToneMapping(tone_test::ToneGraph& graph) {
   rig.output->AttachFilter(CPipe::AnonymousConsumer());
   std::snprintf(name, sizeof name, "%sLTM%02ultmPool", graph.NameGet(), graph.channel());
   rig.pool = Pool(name, &graph, kPoolBuffers, sizeof(q6isp::sLTMMetaDataBuffer), kPoolAlignment);
+  rig.spare = new CPipe("LtWait", &graph, 1);
+  rig.spare->AttachFilter(CPipe::AnonymousConsumer());
   rig.statistics = Pool("LtStatistics", &graph, kHarnessBuffers, sizeof(sCLRProcHITHStat));
   rig.metadata = Pool("LtMetaData", &graph, kHarnessBuffers, sizeof(q6isp::sMetaData));
   VRN_ASSERT(filter->BindInput(0, nullptr) == 0);

@@ -15,6 +15,7 @@ struct Rig {
   CBufferPool* pool = nullptr;
   CBufferPool* statistics = nullptr;  ///< The harness's statistics records.
   CBufferPool* metadata = nullptr;    ///< The harness's frame records.
+  CPipe* spare = nullptr;             ///< Never posted to: the harness waits on it.
 };
 
 Rig& TheRig();

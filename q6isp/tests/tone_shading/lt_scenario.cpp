@@ -77,12 +77,14 @@ class LocalToneMapping : public tone_test::ToneShadingScenario {
   }
 
   /// One frame through the filter; the exchange after it.
-  const FrameExchange& Frame(uint32_t frameNumber, uint64_t expectPosted = 1) {
+  const FrameExchange& Frame(uint32_t frameNumber, uint64_t expectPosted = 1,
+                             uint8_t deliveryMode = 0, bool leave = false) {
     if (exchange_ == 0) exchange_ = host.memory().Allocate(sizeof(FrameExchange));
     auto x = std::make_unique<FrameExchange>();
     FillStatistics(*x, frameNumber);
+    x->deliveryMode = deliveryMode;
     std::memcpy(host.memory().Bytes(exchange_, sizeof *x).data(), x.get(), sizeof *x);
-    EXPECT_EQ(Step("ltframe", exchange_, sizeof(FrameExchange)), expectPosted);
+    EXPECT_EQ(Step("ltframe", exchange_, sizeof(FrameExchange), leave ? 1 : 0), expectPosted);
     return *base::View<const FrameExchange>(
         std::span<const std::byte>(host.memory().Bytes(exchange_, sizeof(FrameExchange))));
   }
@@ -234,6 +236,44 @@ TEST_F(LocalToneMapping, OlderPathFoldsItsTilesAndPostsNoUnfilledBuffer) {
   EXPECT_EQ(x->poolFree, x->poolTotal) << "the unfilled buffer went back to its pool";
   // The statistics path is unchanged by it.
   EXPECT_EQ(Frame(11).buffer.frameNumber, 11u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LocalToneMapping, FullOutputDropsTheOldestOnlyInDeliveryMode2) {
+  for (uint32_t frame = 1; frame <= 3; ++frame) Frame(frame, 0, 0, true);  // The pipe holds 3.
+  Frame(4, 0, 2, true);
+  EXPECT_NE(log().find("drop ltm buf from frame=1"), std::string::npos) << log();
+  Frame(5, 0, 0, true);
+  EXPECT_NE(log().find("failed to send LTM buffer for frame=5"), std::string::npos) << log();
+  // Queued: frames 2 to 4, the newest last.
+  const uint64_t drained = Step("ltdrain");
+  EXPECT_EQ(drained & 0xFFFF'FFFF, 3u);
+  EXPECT_EQ(drained >> 32, 4u);
+  EXPECT_EQ(Frame(7).buffer.frameNumber, 7u);
+}
+
+TEST_F(LocalToneMapping, SuspendedUpdateHoldsAResultAndReleasesNShots) {
+  ASSERT_EQ(ResultOf(Step("ltcmd", kLTMUpdateStop)), 0);
+  ASSERT_EQ(ResultOf(Step("ltcmd", kLTMUpdateSuspendLtm)), 0);
+  const FrameExchange& held = Frame(20);
+  EXPECT_EQ(held.buffer.updateSuspended, 1);
+  EXPECT_EQ(held.buffer.frameNumber, 20u);
+  EXPECT_EQ(held.buffer.curvesValid, 0) << "no N-shot count: the held curves carry nothing new";
+  ASSERT_EQ(ResultOf(Step("ltcmd", kLTMNShotUpdate, 2)), 0);
+  EXPECT_EQ(ValueOf(Step("ltcmd", kLTMPropertyRead, 525)), 2u);
+  EXPECT_EQ(Frame(21).buffer.curvesValid, 1);
+  EXPECT_EQ(Frame(22).buffer.curvesValid, 1);
+  const FrameExchange& after = Frame(23);
+  EXPECT_EQ(after.buffer.curvesValid, 0);
+  EXPECT_EQ(after.buffer.frameNumber, 20u) << "the held record's summary";
+  ASSERT_EQ(ResultOf(Step("ltcmd", kLTMUpdateResumeLtm)), 0);
+  const FrameExchange& resumed = Frame(24);
+  EXPECT_EQ(resumed.buffer.updateSuspended, 0);
+  EXPECT_EQ(resumed.buffer.frameNumber, 24u);
+  EXPECT_EQ(resumed.buffer.curvesValid, 1);
 }
 
 }  // namespace

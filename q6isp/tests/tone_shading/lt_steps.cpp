@@ -148,8 +148,9 @@ uint32_t Collect(FrameExchange& exchange) {
   return posted;
 }
 
-/// a: the device address of a FrameExchange, b: its size. The buffers posted for the frame.
-uint64_t FrameStep(uint64_t address, uint64_t size, uint64_t) {
+/// a: the device address of a FrameExchange, b: its size, c: nonzero leaves what the filter posts
+/// in its output (as a frame history that has fallen behind). The buffers collected.
+uint64_t FrameStep(uint64_t address, uint64_t size, uint64_t leave) {
   if (TheRig().filter == nullptr) return kNoFilter;
   const auto lent = vrn::ResolveHostMemory(hal::Address(address), size);
   if (!lent || lent->size() < sizeof(FrameExchange)) return ltm_test::kRefused;
@@ -161,6 +162,12 @@ uint64_t FrameStep(uint64_t address, uint64_t size, uint64_t) {
   const int sent = TheRig().input->Post(vrnMsg::Buffers(0, buffers, extra), os::kForever);
   for (CBuffer* buffer : buffers) buffer->Release();
   if (sent != 0) return ltm_test::kRefused;
+  if (leave != 0) {
+    // Long enough for the filter to have handled the frame.
+    vrnMsg none;
+    (void)TheRig().spare->Pend(&none, os::Milliseconds(kCollectMs));
+    return 0;
+  }
   exchange->posted = Collect(*exchange);
   return exchange->posted;
 }
@@ -267,11 +274,27 @@ uint64_t SectionStep(uint64_t address, uint64_t size, uint64_t) {
   return posted;
 }
 
+/// Takes everything the filter has posted, once it has had time to post: the count in the low
+/// half, the last buffer's frame number in the high half.
+uint64_t DrainStep(uint64_t, uint64_t, uint64_t) {
+  vrnMsg message;
+  (void)TheRig().spare->Pend(&message, os::Milliseconds(kCollectMs));
+  uint64_t count = 0;
+  uint64_t frame = 0;
+  while (TheRig().output->Pend(&message, os::kNoWait) == 0) {
+    for (CBuffer* buffer : message.References()) {
+      if (buffer == nullptr) continue;
+      frame = base::View<const q6isp::sLTMMetaDataBuffer>(buffer->DataGet())->frameNumber;
+      buffer->Release();
+      ++count;
+    }
+  }
+  return count | frame << 32;
+}
+
 constexpr DrvStep kRows[] = {
-    {"ltcmd", &CommandStep},
-    {"ltframe", &FrameStep},
-    {"ltbuffer", &BufferStep},
-    {"ltsect", &SectionStep},
+    {"ltcmd", &CommandStep},   {"ltdrain", &DrainStep},  {"ltframe", &FrameStep},
+    {"ltbuffer", &BufferStep}, {"ltsect", &SectionStep},
 };
 
 }  // namespace

@@ -1,37 +1,15 @@
-// The fixture of the tone and shading image's scenarios: board 174 with the image, booted to its
-// ready line, and the harness's steps over the debug agent.
+// The fixture of the tone and shading image's scenarios: the image's rig (tone_shading_rig.h) on
+// a scenario's board.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-
-#include "q6isp/tests/drivers/drv_test_board.h"
-#include "q6isp/tests/tone_shading/tone_shading.h"
-#include "rig/hosts/camera/camera_board.h"
-#include "rig/hosts/vrn/debug_client.h"
+#include "q6isp/tests/tone_shading/tone_shading_rig.h"
 #include "rig/testing/scenario.h"
 
 namespace tone_test {
 
-class ToneShadingScenario : public rig::Scenario {
+class ToneShadingScenario : public rig::Scenario, protected ToneShadingRig {
  protected:
-  void Boot() {
-    camera.Boot();
-    host.AwaitLog(kReady);
-    steps_.FindHarness();
-  }
-  uint64_t Step(std::string_view name, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
-    return steps_.Run(name, a, b, c);
-  }
-  const std::string& log() { return host.log().text(); }
-
-  rig::CameraBoard camera{board, kImageName};
-  rig::VrnHost& host = camera.host();
-  rig::DebugClient debug{host};
-
- private:
-  drv_test::HarnessSteps steps_{host, debug};
+  ToneShadingScenario() : ToneShadingRig(board) {}
 };
 
 }  // namespace tone_test

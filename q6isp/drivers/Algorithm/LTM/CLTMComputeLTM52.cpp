@@ -9,37 +9,37 @@ namespace q6isp {
 CLTMComputeLTM52::CLTMComputeLTM52(const char* /*name*/) {
   (void)Init();
   (void)initializePerFrameBuffers();
-  scratch_ = {};
-  scratchInUse_ = {};
+  scratch = {};
+  scratchInUse = {};
 }
 
 int32_t CLTMComputeLTM52::Reset() {
   (void)initializePerFrameBuffers();
-  scratch_ = {};
-  scratchInUse_ = {};
+  scratch = {};
+  scratchInUse = {};
   return 0;
 }
 
 int32_t CLTMComputeLTM52::initializePerFrameBuffers() {
-  luma0Curve_ = {};
-  sceneContrast_ = {};
-  sceneSlope_ = {};
-  highlightModel_ = {};
-  unclippedMask_ = {};
-  flareMask_ = {};
-  globalSlopes_ = {};
-  modelLevels_ = {};
-  modelResponse_ = {};
-  frameLuminance_ = 0;
-  frameLevel_ = 0;
-  totalGain_ = 1;
-  clampedGain_ = 1;
-  exposureStrength_ = 1;
-  exposureWeight_ = 1;
-  adaptationLevel_ = 100;
-  toneExponent_ = 0;
-  smoothKernel_ = {};
-  whitePointCcm_ = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  luma0Curve = {};
+  sceneContrast = {};
+  sceneSlope = {};
+  highlightModel = {};
+  unclippedMask = {};
+  flareMask = {};
+  globalSlopes = {};
+  modelLevels = {};
+  modelResponse = {};
+  frameLuminance = 0;
+  frameLevel = 0;
+  totalGain = 1;
+  clampedGain = 1;
+  exposureStrength = 1;
+  exposureWeight = 1;
+  adaptationLevel = 100;
+  toneExponent = 0;
+  smoothKernel = {};
+  whitePointCcm = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   return 0;
 }
 

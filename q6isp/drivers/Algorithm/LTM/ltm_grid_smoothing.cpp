@@ -77,14 +77,14 @@ void CLTMComputeLTM52::ccmWithNewWhitePoint(float* result, const float* m, float
 void CLTMComputeLTM52::calculateSpatialCCM(const sLtmComputeInput* input,
                                            const sLtmComputeMeta* meta, sLtmComputeOutput* output) {
   if (meta->spatialCcmEnable == 0) return;
-  ccmWithNewWhitePoint(whitePointCcm_.data(), input->colorMatrix, input->wbRatioRed,
+  ccmWithNewWhitePoint(whitePointCcm.data(), input->colorMatrix, input->wbRatioRed,
                        input->wbRatioBlue);
   constexpr size_t kCopies = ltm_grid::kMatrixValues / ltm_grid::kMatrix;
   for (size_t block = 0; block < ltm_grid::kBlocks; ++block) {
     const float w = input->ccmWeights[block] * input->ccmStrength;
     for (size_t i = 0; i < ltm_grid::kMatrix; ++i) {
       const bool diagonal = i % 4 == 0;
-      const float value = diagonal ? (1.0f - w) + w * whitePointCcm_[i] : w * whitePointCcm_[i];
+      const float value = diagonal ? (1.0f - w) + w * whitePointCcm[i] : w * whitePointCcm[i];
       for (size_t copy = 0; copy < kCopies; ++copy) {
         output->spatialCcm[block][i * kCopies + copy] = value;
       }

@@ -16,7 +16,7 @@ namespace q6isp {
 namespace {
 
 /// Swaps x and y with a change of sign and inverts z; its own inverse.
-constexpr float kDefaultCameraToImuRotation[9] = {0, -1, 0, -1, 0, 0, 0, 0, -1};
+constexpr float defaultCameraToImuRotation[9] = {0, -1, 0, -1, 0, 0, 0, 0, -1};
 constexpr float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 constexpr float kEdgeTolerance = 0.02f;
 /// Processing-window domains: the pixels of the camera geometry, and those of the block layout.
@@ -73,9 +73,9 @@ int32_t CLTMDrvLTM52::computeHomography(const _sQuaternion* rotation, const sMet
   float r[9];
   GVSRotationMatrixFromQuaternion(r, rotation);
   float rc[9];
-  GVSMatrix3x3Multiply(r, kDefaultCameraToImuRotation, rc);
+  GVSMatrix3x3Multiply(r, defaultCameraToImuRotation, rc);
   float camera[9];
-  GVSMatrix3x3Multiply(kDefaultCameraToImuRotation, rc, camera);
+  GVSMatrix3x3Multiply(defaultCameraToImuRotation, rc, camera);
   const float k[9] = {f, 0, cx, 0, f, cy, 0, 0, 1};
   const float kInverse[9] = {1 / f, 0, -cx / f, 0, 1 / f, -cy / f, 0, 0, 1};
   float rk[9];

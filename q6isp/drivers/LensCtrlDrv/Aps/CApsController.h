@@ -98,74 +98,63 @@ class CApsController {
 
 // --- Fixed coefficients -------------------------------------------------------------------------
 
+/// The step and reset every fixed member shares, over its state-space loop; a member supplies
+/// its coefficients (at construction) and its name.
+template <typename Loop>
+class CApsFixedController : public CApsController {
+ public:
+  using CApsController::run;
+  float run(float target, float position) override { return loop_.Step(target, position); }
+  void reset() override { loop_.ClearStates(); }
+
+ protected:
+  Loop loop_;
+};
+
 /// Seven states, scalar sums over row-major matrices.
-class CApsControllerPositionStabilizationv01 final : public CApsController {
+class CApsControllerPositionStabilizationv01 final
+    : public CApsFixedController<aps::RowStateSpace<7>> {
  public:
   CApsControllerPositionStabilizationv01();
-  using CApsController::run;
-  float run(float target, float position) override;
   const char* getName() const override;
-  void reset() override;
-
- private:
-  aps::RowStateSpace<7> loop_;
 };
 
 /// Six states, scalar sums over row-major matrices.
-class CApsControllerPositionStabilizationv03 final : public CApsController {
+class CApsControllerPositionStabilizationv03 final
+    : public CApsFixedController<aps::RowStateSpace<6>> {
  public:
   CApsControllerPositionStabilizationv03();
-  using CApsController::run;
-  float run(float target, float position) override;
   const char* getName() const override;
-  void reset() override;
-
- private:
-  aps::RowStateSpace<6> loop_;
 };
 
 /// Four states on the fixed-size kernels.
-class CApsControllerPositionStabilizationv04 final : public CApsController {
+class CApsControllerPositionStabilizationv04 final
+    : public CApsFixedController<aps::ColumnStateSpace<4>> {
  public:
   CApsControllerPositionStabilizationv04();
-  using CApsController::run;
-  float run(float target, float position) override;
   const char* getName() const override;
-  void reset() override;
-
- private:
-  aps::ColumnStateSpace<4> loop_;
 };
 
 /// Four states, scalar sums over row-major matrices.
-class CApsControllerPositionStabilizationHighFreq final : public CApsController {
+class CApsControllerPositionStabilizationHighFreq final
+    : public CApsFixedController<aps::RowStateSpace<4>> {
  public:
   CApsControllerPositionStabilizationHighFreq();
-  using CApsController::run;
-  float run(float target, float position) override;
   const char* getName() const override;
-  void reset() override;
-
- private:
-  aps::RowStateSpace<4> loop_;
 };
 
 /// Eight states on the fixed-size kernels: the four-state loop and two notch sections.
-class CApsControllerPositionStabilization75HzNotch145_160 final : public CApsController {
+class CApsControllerPositionStabilization75HzNotch145_160 final
+    : public CApsFixedController<aps::ColumnStateSpace<8>> {
  public:
   CApsControllerPositionStabilization75HzNotch145_160();
-  using CApsController::run;
-  float run(float target, float position) override;
   const char* getName() const override;
-  void reset() override;
-
- private:
-  aps::ColumnStateSpace<8> loop_;
 };
 
 /// As the 75 Hz member, with an output offset that `init` sets so that the first output after it
 /// starts from zero.
-class CApsControllerPositionStabilization85HzNotch150_190 final : public CApsController {
+class CApsControllerPositionStabilization85HzNotch150_190 final
+    : public CApsFixedController<aps::ColumnStateSpace<8>> {
  public:
   CApsControllerPositionStabilization85HzNotch150_190();
   using CApsController::run;
@@ -175,7 +164,6 @@ class CApsControllerPositionStabilization85HzNotch150_190 final : public CApsCon
   void init(float value) override;
 
  private:
-  aps::ColumnStateSpace<8> loop_;
   float offset_ = 0.0f;
   float initial_[8];
 };

@@ -62,8 +62,8 @@ void CApsControllerPositionStabilizationK6W::setGravitySag(float sag) { core_.Se
 void CApsControllerPositionStabilizationK6W::setNVMParameters(CNVMAPSControllerParam* params) {
   sBiquadPoles plant;
   GetPlantRootsZOH(params->f0, params->q, ts_, &plant);
-  aps::SetCombinedPlantLPF(plant, referencePoles_, &ffwdInverse_);
-  aps::SetCombinedPlantLPF(plant, dobLowPassPoles_, &dobInverse_);
+  aps::updateCombinedPlantLPF(plant, referencePoles_, &ffwdInverse_);
+  aps::updateCombinedPlantLPF(plant, dobLowPassPoles_, &dobInverse_);
 }
 
 void CApsControllerPositionStabilizationK6W::setControlArch(APSControlArchTypes arch) {

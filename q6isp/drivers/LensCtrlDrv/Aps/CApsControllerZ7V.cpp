@@ -121,7 +121,7 @@ void CApsControllerPositionStabilizationZ7V::setControlArch(APSControlArchTypes 
 void CApsControllerPositionStabilizationZ7V::DesignFeedForward(const idolModel_t& m) {
   sBicubePoles plant;
   GetPlantRootsWithInnerLoop(m.f0, 0.5f / m.zeta, innerLoop_.second, innerLoop_.gain, ts_, &plant);
-  aps::SetCombinedPlantLPF(plant, referencePoles_, &ffwdInverse_);
+  aps::updateCombinedPlantLPF(plant, referencePoles_, &ffwdInverse_);
   ffwdCreep1_.k = m.creep1.k;
   ffwdCreep1_.a = m.creep1.a;
   ffwdCreep2_.k = m.creep2.k;
@@ -131,7 +131,7 @@ void CApsControllerPositionStabilizationZ7V::DesignFeedForward(const idolModel_t
 void CApsControllerPositionStabilizationZ7V::DesignObserver(const idolModel_t& m) {
   sBicubePoles plant;
   GetPlantRootsWithInnerLoop(m.f0, 0.5f / m.zeta, innerLoop_.second, innerLoop_.gain, ts_, &plant);
-  aps::SetCombinedPlantLPF(plant, dobLowPassPoles_, &dobInverse_);
+  aps::updateCombinedPlantLPF(plant, dobLowPassPoles_, &dobInverse_);
   dobCreep1_.k = m.creep1.k;
   dobCreep1_.a = m.creep1.a;
   dobCreep2_.k = m.creep2.k;

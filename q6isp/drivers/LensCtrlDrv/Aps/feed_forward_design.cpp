@@ -37,7 +37,7 @@ sBiquadPoles LowPassPoles(float k, float a) {
   return p;
 }
 
-void SetCombinedPlantLPF(const sBiquadPoles& plant, const sBiquadPoles& lpf, sBicubeFilter* f) {
+void updateCombinedPlantLPF(const sBiquadPoles& plant, const sBiquadPoles& lpf, sBicubeFilter* f) {
   sBicubePoles combined{};
   combined.gain = plant.gain / lpf.gain;
   combined.zero[0] = lpf.pole[0];
@@ -51,7 +51,7 @@ void SetCombinedPlantLPF(const sBiquadPoles& plant, const sBiquadPoles& lpf, sBi
   TakeCoefficients(c, f);
 }
 
-void SetCombinedPlantLPF(const sBicubePoles& plant, const sBiquadPoles& lpf, sBicubeFilter* f) {
+void updateCombinedPlantLPF(const sBicubePoles& plant, const sBiquadPoles& lpf, sBicubeFilter* f) {
   sBicubePoles combined = plant;
   combined.zero[1] = lpf.pole[0];
   combined.zero[2] = lpf.pole[1];

@@ -17,11 +17,13 @@ sBiquadPoles LowPassPoles(float k, float a);
 /// (lpf.gain/plant.gain)·(z − lpf zero 1)(z − plant pole 1)(z − plant pole 2) /
 /// ((z − lpf pole 1)(z − lpf pole 2)(z − plant zero 1)) into the section's coefficients; its
 /// states are kept.
-void SetCombinedPlantLPF(const sBiquadPoles& plant, const sBiquadPoles& lpf, sBicubeFilter* filter);
+void updateCombinedPlantLPF(const sBiquadPoles& plant, const sBiquadPoles& lpf,
+                            sBicubeFilter* filter);
 
 /// The same for a third-order plant (resonance and inner loop): its zero 2 and zero 3 replaced by
 /// the low-pass's poles, gain plant.gain / lpf.gain.
-void SetCombinedPlantLPF(const sBicubePoles& plant, const sBiquadPoles& lpf, sBicubeFilter* filter);
+void updateCombinedPlantLPF(const sBicubePoles& plant, const sBiquadPoles& lpf,
+                            sBicubeFilter* filter);
 
 /// Shifts `value` into a delay line whose newest entry is first.
 template <int N>

@@ -68,52 +68,32 @@ constexpr float k85HzInitial[8] = {0.999960423f, -0.0115219178f, 0.999958754f, 0
 CApsControllerPositionStabilizationv01::CApsControllerPositionStabilizationv01() {
   loop_.Take(kV01);
 }
-float CApsControllerPositionStabilizationv01::run(float target, float position) {
-  return loop_.Step(target, position);
-}
 const char* CApsControllerPositionStabilizationv01::getName() const { return "ApsControllerNV"; }
-void CApsControllerPositionStabilizationv01::reset() { loop_.ClearStates(); }
 
 CApsControllerPositionStabilizationv03::CApsControllerPositionStabilizationv03() {
   loop_.Take(kV03);
 }
-float CApsControllerPositionStabilizationv03::run(float target, float position) {
-  return loop_.Step(target, position);
-}
 const char* CApsControllerPositionStabilizationv03::getName() const { return "ApsControllerUT"; }
-void CApsControllerPositionStabilizationv03::reset() { loop_.ClearStates(); }
 
 CApsControllerPositionStabilizationv04::CApsControllerPositionStabilizationv04() {
   loop_.Take(kV04);
 }
-float CApsControllerPositionStabilizationv04::run(float target, float position) {
-  return loop_.Step(target, position);
-}
 const char* CApsControllerPositionStabilizationv04::getName() const { return "ApsControllerUTv04"; }
-void CApsControllerPositionStabilizationv04::reset() { loop_.ClearStates(); }
 
 CApsControllerPositionStabilizationHighFreq::CApsControllerPositionStabilizationHighFreq() {
   loop_.Take(kHighFreq);
 }
-float CApsControllerPositionStabilizationHighFreq::run(float target, float position) {
-  return loop_.Step(target, position);
-}
 const char* CApsControllerPositionStabilizationHighFreq::getName() const {
   return "APS_NV_HighFreq";
 }
-void CApsControllerPositionStabilizationHighFreq::reset() { loop_.ClearStates(); }
 
 CApsControllerPositionStabilization75HzNotch145_160::
     CApsControllerPositionStabilization75HzNotch145_160() {
   loop_.Take(k75Hz);
 }
-float CApsControllerPositionStabilization75HzNotch145_160::run(float target, float position) {
-  return loop_.Step(target, position);
-}
 const char* CApsControllerPositionStabilization75HzNotch145_160::getName() const {
   return "75hz notch 145 160";
 }
-void CApsControllerPositionStabilization75HzNotch145_160::reset() { loop_.ClearStates(); }
 
 CApsControllerPositionStabilization85HzNotch150_190::
     CApsControllerPositionStabilization85HzNotch150_190() {

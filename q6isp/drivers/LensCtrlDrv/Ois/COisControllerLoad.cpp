@@ -51,6 +51,7 @@ void COisControllerLoad::setControlParams(const sTilvarControllerParams& set,
   adaptation = set.adaptation;
   innerLoop = set.innerLoop;
   dob = Dob{.params = set.dob};
+  dobReady = 0;
   zir = Zir{.params = set.zir};
   temperatureModelActive = 0;
   zirReady = 0;
@@ -78,7 +79,7 @@ void COisControllerLoad::reset() {
   for (sBiquadFilter& filter : zir.reference) ResetBiquadFilter(&filter);
   for (sLeadFilter& lead : zir.leads) ResetLeadFilter(&lead);
   zir.slewStarted = 0;
-  safe.configured = 0;
+  safeConfigured = 0;
   safe.lastOutput = 0;
   safe.estimate = 0;
   safe.secondEstimate = 0;

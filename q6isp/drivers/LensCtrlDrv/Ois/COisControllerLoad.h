@@ -285,7 +285,6 @@ class COisControllerLoad : public CObject {
     sLpf1Tustin lowPass;
     float lastOutputs[3];  ///< The drives of the last three steps, newest first.
     float estimate;
-    uint8_t ready;
     uint8_t leadOn[2];
   };
   struct Zir {
@@ -300,7 +299,6 @@ class COisControllerLoad : public CObject {
     float p, velocity, acceleration;
   };
   struct SafeState {
-    uint8_t configured;
     float lastOutput;
     float estimate;
     float secondEstimate;
@@ -368,6 +366,7 @@ class COisControllerLoad : public CObject {
   float recoveryCurrent = 0;
   float recoveryTarget = 0;
   Dob dob{};
+  uint8_t dobReady = 0;
   Zir zir{};
   uint8_t temperatureModelActive = 0;
   uint8_t zirReady = 0;
@@ -377,6 +376,7 @@ class COisControllerLoad : public CObject {
   MatrixForm matrix{};
   BlockForm blocks{};
   SafeState safe{};
+  uint8_t safeConfigured = 0;
   Orders order{};
   uint8_t adapted = 0;
 };

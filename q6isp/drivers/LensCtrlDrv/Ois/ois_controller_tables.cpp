@@ -1,163 +1,124 @@
-// The stabiliser controllers' design data. The fixed-coefficient members' tables are the board's
-// synthetic data (designed for the board's stabiliser plant around their given coefficients).
-// SYNTHETIC, here: the load-model parameter sets keep their given names, bins, notch, modes and
-// feed-forward filters, and every gain beyond the given integral gain is 0, so that each set acts
-// as the integral controller with its observer at rest. A maker's tables replace this file alone.
+// The stabiliser controllers' design data, taken from the board's synthetic data file: the
+// fixed-coefficient members' A, B and C, and the load-model controller's named parameter sets
+// in their slots (the other ten slots stay empty). A maker's tables replace that file alone.
+#include <algorithm>
 #include <array>
-#include <bit>
+#include <iterator>
 
 #include "q6isp/drivers/LensCtrlDrv/Ois/COisControllerLoad.h"
 #include "q6isp/drivers/LensCtrlDrv/Ois/COisControllerPositionStabilization.h"
 #include "q6isp/wire/board174_synthetic_data.h"
 
+namespace {
+
+template <size_t n>
+constexpr sOisFixedCoefficients<n> Fixed(const float (&a)[n * n], const float (&b)[n * 2],
+                                         const float (&c)[n]) {
+  sOisFixedCoefficients<n> table{};
+  std::copy(std::begin(a), std::end(a), table.A);
+  std::copy(std::begin(b), std::end(b), table.B);
+  std::copy(std::begin(c), std::end(c), table.C);
+  return table;
+}
+
+}  // namespace
+
 namespace ois_fixed_tables {
 namespace data = q6isp::board174::ois_fixed;
-const sOisFixedCoefficients<5> kLQGv14 = std::bit_cast<sOisFixedCoefficients<5>>(data::kLQGv14);
-const sOisFixedCoefficients<5> kLQGv15 = std::bit_cast<sOisFixedCoefficients<5>>(data::kLQGv15);
-const sOisFixedCoefficients<5> kLQGv16 = std::bit_cast<sOisFixedCoefficients<5>>(data::kLQGv16);
-const sOisFixedCoefficients<5> kLQGv17 = std::bit_cast<sOisFixedCoefficients<5>>(data::kLQGv17);
-const sOisFixedCoefficients<5> kLQGv18 = std::bit_cast<sOisFixedCoefficients<5>>(data::kLQGv18);
-const sOisFixedCoefficients<5> kLQIvA3p11X =
-    std::bit_cast<sOisFixedCoefficients<5>>(data::kLQIvA3p11X);
-const sOisFixedCoefficients<5> kLQIvA3p11Y =
-    std::bit_cast<sOisFixedCoefficients<5>>(data::kLQIvA3p11Y);
-const sOisFixedCoefficients<5> kLQIvM4p1X =
-    std::bit_cast<sOisFixedCoefficients<5>>(data::kLQIvM4p1X);
-const sOisFixedCoefficients<5> kLQIvM4p1Y =
-    std::bit_cast<sOisFixedCoefficients<5>>(data::kLQIvM4p1Y);
-const sOisFixedCoefficients<9> kLQIvA5p0X =
-    std::bit_cast<sOisFixedCoefficients<9>>(data::kLQIvA5p0X);
-const sOisFixedCoefficients<9> kLQIvA5p0Y =
-    std::bit_cast<sOisFixedCoefficients<9>>(data::kLQIvA5p0Y);
-const sOisFixedCoefficients<9> kLQIvM3p05X =
-    std::bit_cast<sOisFixedCoefficients<9>>(data::kLQIvM3p05X);
-const sOisFixedCoefficients<9> kLQIvM3p05Y =
-    std::bit_cast<sOisFixedCoefficients<9>>(data::kLQIvM3p05Y);
+#define Q6ISP_OIS_FIXED_TABLE(kind, order)     \
+  const sOisFixedCoefficients<order> k##kind = \
+      Fixed<order>(data::k##kind##A, data::k##kind##B, data::k##kind##C);
+Q6ISP_OIS_FIXED_TABLE(LQGv14, 5)
+Q6ISP_OIS_FIXED_TABLE(LQGv15, 5)
+Q6ISP_OIS_FIXED_TABLE(LQGv16, 5)
+Q6ISP_OIS_FIXED_TABLE(LQGv17, 5)
+Q6ISP_OIS_FIXED_TABLE(LQGv18, 5)
+Q6ISP_OIS_FIXED_TABLE(LQIvA3p11X, 5)
+Q6ISP_OIS_FIXED_TABLE(LQIvA3p11Y, 5)
+Q6ISP_OIS_FIXED_TABLE(LQIvM4p1X, 5)
+Q6ISP_OIS_FIXED_TABLE(LQIvM4p1Y, 5)
+Q6ISP_OIS_FIXED_TABLE(LQIvA5p0X, 9)
+Q6ISP_OIS_FIXED_TABLE(LQIvA5p0Y, 9)
+Q6ISP_OIS_FIXED_TABLE(LQIvM3p05X, 9)
+Q6ISP_OIS_FIXED_TABLE(LQIvM3p05Y, 9)
+#undef Q6ISP_OIS_FIXED_TABLE
 }  // namespace ois_fixed_tables
 
 namespace {
 
-struct SetShape {
-  const char* name;
-  int bins;
-  bool notch;
-  bool innerLoop;
-  bool observerAndFeedForward;
-  float observerFrequency, observerQ;  ///< First mode.
-  float secondFrequency, secondQ;      ///< 0: one mode.
-  float minimumFrequency, maximumFrequency;
-  const float* binEdges;  ///< bins + 1 first-mode frequencies, or null.
-};
+using q6isp::board174::ois_load::sLoadSet;
 
-constexpr float kHarnothEdges[] = {52, 59, 64, 71};
-constexpr float kVandroEdges[] = {48, 55, 60, 67};
-
-/// The feed-forward's reference filters and temperature model of the inner-loop sets.
-constexpr sTilvarZirParams FeedForward() {
-  sTilvarZirParams zir{};
-  zir.enable = 1;
-  zir.slewLimitEnable = 1;
-  zir.lead1 = 1;
-  zir.lead2 = 1;
-  zir.innerLoopLead = 1;
-  zir.temperatureModel = 1;
-  zir.gain = 0.95f;
-  zir.slewLimit = 15;
-  zir.count = 3;
-  zir.referenceFilter[0] = {{0.05715f, 0.1143f, 0.05715f}, {1, -1.044f, 0.2724f}};
-  zir.referenceFilter[1] = {{0.1026f, 0.2052f, 0.1026f}, {1, -0.7188f, 0.1292f}};
-  zir.temperatureLaw[22] = 30;
-  zir.recomputeStep = 1;
-  return zir;
-}
-
-constexpr sTilvarControllerParams Set(const SetShape& shape) {
+constexpr sTilvarControllerParams Set(const sLoadSet& s) {
   sTilvarControllerParams set{};
-  set.name = shape.name;
-  set.bins = shape.bins;
-  for (int b = 0; b < shape.bins; ++b) {
-    sTilvarLQIGainParams& gains = set.lqi[b];
-    gains.integralGain = -226.9f;
-    gains.modalGain[0] = gains.modalGain[1] = 1;
-    gains.outputScale[0] = gains.outputScale[1] = 1;
-    gains.modalOutput[0][0] = gains.modalOutput[1][0] = 1;
-    gains.modalOutput[0][1] = gains.modalOutput[1][1] = 0.5f;
-    set.observer[b] = {shape.observerFrequency, shape.secondFrequency, shape.observerQ,
-                       shape.secondQ};
-    sTilvarBinLimits& limits = set.limits[b];
-    limits.firstFrequency[0] =
-        shape.binEdges != nullptr ? shape.binEdges[b] : shape.minimumFrequency;
-    limits.firstFrequency[1] =
-        shape.binEdges != nullptr ? shape.binEdges[b + 1] : shape.maximumFrequency;
-    limits.firstQ[0] = 2;
-    limits.firstQ[1] = 40;
-    limits.secondFrequency[0] = 100;
-    limits.secondFrequency[1] = 400;
-    limits.secondQ[0] = 2;
-    limits.secondQ[1] = 60;
+  set.name = s.name;
+  for (int b = 0; b < kTilvarBins; ++b) {
+    const float* g = s.lqi[b];
+    sTilvarLQIGainParams& lqi = set.lqi[b];
+    lqi.integralGain = g[0];
+    for (int i = 0; i < 4; ++i) {
+      lqi.stateFeedback[i] = g[1 + i];
+      lqi.observerGain[i] = g[5 + i];
+    }
+    for (int mode = 0; mode < 2; ++mode) {
+      lqi.modalGain[mode] = g[9 + mode];
+      lqi.outputScale[mode] = g[11 + mode];
+      lqi.modalOutput[mode][0] = g[13 + 2 * mode];
+      lqi.modalOutput[mode][1] = g[14 + 2 * mode];
+    }
+    set.observer[b] = {s.observer[b][0], s.observer[b][1], s.observer[b][2], s.observer[b][3]};
+    const float* l = s.limits[b];
+    set.limits[b] = {{l[0], l[1]}, {l[2], l[3]}, {l[4], l[5]}, {l[6], l[7]}};
   }
-  set.notch = {230, 150, 0.7f};
-  set.notchEnable = shape.notch ? 1 : 0;
-  set.withoutInnerLoop = {shape.observerFrequency, 0, shape.observerQ, 0};
-  set.adaptation.firstFrequency[1] = 1;
-  set.adaptation.firstQ[1] = 1;
-  set.adaptation.secondFrequency[1] = 1;
-  set.adaptation.secondQ[1] = 1;
-  set.adaptation.otherSecondFrequency[1] = 1;
-  set.adaptation.otherSecondQ[1] = 1;
-  set.adaptation.innerLoopFrequency[1] = 1;
-  set.adaptation.innerLoopQ[1] = 1;
-  set.modes = {.firstFrequency = 1,
-               .firstQ = 1,
-               .secondFrequency = 0,
-               .secondQ = 0,
-               .qWithoutInnerLoop = 1,
-               .innerLoopFrequency = shape.innerLoop ? 1 : 0,
-               .innerLoopQ = shape.innerLoop ? 1 : 0};
-  set.innerLoop.enabled = shape.innerLoop ? 1 : 0;
-  if (shape.observerAndFeedForward) {
-    set.dob = {
-        .enable = 1, .lowPass = {1, 35}, .delay = 1, .useInnerLoopLead = 1, .lead1 = 1, .lead2 = 1};
-    set.zir = FeedForward();
+  set.notch = {s.notch[0], s.notch[1], s.notch[2]};
+  set.withoutInnerLoop = {s.withoutInnerLoop[0], s.withoutInnerLoop[1], s.withoutInnerLoop[2],
+                          s.withoutInnerLoop[3]};
+  const float* a = s.adaptation;
+  set.adaptation = {{a[0], a[1]},   {a[2], a[3]},          {a[4], a[5]},
+                    {a[6], a[7]},   {a[8], a[9]},          {a[10], a[11]},
+                    {a[12], a[13]}, {a[14], a[15], a[16]}, {a[17], a[18], a[19]}};
+  set.notchEnable = s.notchEnable;
+  set.modes = {s.modes[0], s.modes[1], s.modes[2], s.modes[3], s.modes[4], s.modes[5], s.modes[6]};
+  set.innerLoop.enabled = s.innerLoopEnable;
+  set.innerLoop.gain = s.innerLoopModel[0];
+  set.innerLoop.second = s.innerLoopModel[1];
+  set.innerLoop.notch1.enable = s.innerLoopNotchEnable[0];
+  set.innerLoop.notch2.enable = s.innerLoopNotchEnable[1];
+  for (int i = 0; i < 4; ++i) {
+    set.innerLoop.notch1.coefficient[i] = s.innerLoopNotch[0][i];
+    set.innerLoop.notch2.coefficient[i] = s.innerLoopNotch[1][i];
   }
+  set.bins = s.bins;
+  set.dob = {.enable = s.dobEnable,
+             .lowPass = {s.dobLowPass[0], s.dobLowPass[1]},
+             .delay = s.dobDelay,
+             .useInnerLoopLead = s.dobUseInnerLoopLead,
+             .lead1 = s.dobLead1,
+             .lead2 = s.dobLead2};
+  sTilvarZirParams& zir = set.zir;
+  zir.enable = s.zirEnable;
+  zir.slewLimitEnable = s.zirSlewLimitEnable;
+  zir.lead1 = s.zirLead1;
+  zir.lead2 = s.zirLead2;
+  zir.innerLoopLead = s.zirInnerLoopLead;
+  zir.temperatureModel = s.zirTemperatureModel;
+  zir.gain = s.zirGain;
+  zir.slewLimit = s.zirSlewLimit;
+  zir.count = s.zirCount;
+  for (int f = 0; f < 2; ++f) {
+    for (int i = 0; i < 3; ++i) {
+      zir.referenceFilter[f].num[i] = s.zirReferenceFilter[f][i];
+      zir.referenceFilter[f].den[i] = s.zirReferenceFilter[f][3 + i];
+    }
+  }
+  std::copy(std::begin(s.zirTemperatureLaw), std::end(s.zirTemperatureLaw), zir.temperatureLaw);
+  zir.recomputeStep = s.zirRecomputeStep;
   return set;
 }
 
-constexpr SetShape kShapes[kTilvarParamSets] = {
-    {"TLR_BRACKEL_ALPS_C4_X", 1, false, false, false, 75, 6, 209.921f, 25, 70, 80, nullptr},
-    {"TLR_BRACKEL_ALPS_C4_Y", 1, false, false, false, 75, 6, 209.921f, 25, 70, 80, nullptr},
-    {"TLR_BRACKEL_MTM_C4_X", 1, true, false, false, 75, 6, 0, 0, 70, 80, nullptr},
-    {"TLR_BRACKEL_MTM_C4_Y", 1, true, false, false, 75, 6, 0, 0, 70, 80, nullptr},
-    {},
-    {},
-    {},
-    {},
-    {},
-    {},
-    {"TLR_KARSETT_MTM_C4p2_X", 1, false, false, false, 70, 8, 0, 0, 65, 75, nullptr},
-    {"TLR_KARSETT_MTM_C4p2_Y", 1, false, false, false, 70, 8, 0, 0, 65, 75, nullptr},
-    {},
-    {},
-    {"TLR_QUIMBEL_ALPS_C3_X", 1, true, false, false, 59, 8, 0, 0, 54, 64, nullptr},
-    {"TLR_QUIMBEL_ALPS_C3_Y", 1, true, false, false, 59, 8, 0, 0, 54, 64, nullptr},
-    {},
-    {},
-    {"TLR_QUIMBEL_MTM_C4p2_X", 1, true, false, false, 59, 8, 0, 0, 54, 64, nullptr},
-    {"TLR_QUIMBEL_MTM_C4p2_Y", 1, true, false, false, 59, 8, 0, 0, 54, 64, nullptr},
-    {"TLR_KARSETT_ALPS_C3p1_X", 1, true, false, false, 70, 8, 0, 0, 65, 75, nullptr},
-    {"TLR_KARSETT_ALPS_C3p1_Y", 1, true, false, false, 70, 8, 0, 0, 65, 75, nullptr},
-    {"TLR_WENLO_MTM_C5p1_XY_INNERLOOP", 1, false, true, false, 80, 8, 0, 0, 60, 100, nullptr},
-    {"TLR_QUIMBEL_MTM_C4p1_XY_INNERLOOP", 1, false, true, false, 59, 8, 0, 0, 50, 70, nullptr},
-    {"TLR_HARNOTH_C4_XY_INNERLOOP", 3, false, true, true, 62, 8, 0, 0, 0, 0, kHarnothEdges},
-    {"TLR_VANDRO_C4_XY_INNERLOOP", 3, false, true, true, 58, 8, 0, 0, 0, 0, kVandroEdges},
-    {"TLR_HARNOTH_C3p1_XY_INNERLOOP", 3, false, true, true, 62, 8, 0, 0, 0, 0, kHarnothEdges},
-    {"TLR_VANDRO_C3p1_XY_INNERLOOP", 3, false, true, true, 58, 8, 0, 0, 0, 0, kVandroEdges},
-};
-
 constexpr std::array<sTilvarControllerParams, kTilvarParamSets> AllSets() {
   std::array<sTilvarControllerParams, kTilvarParamSets> sets{};
-  for (int i = 0; i < kTilvarParamSets; ++i) {
-    if (kShapes[i].name != nullptr) sets[i] = Set(kShapes[i]);
+  for (const sLoadSet& s : q6isp::board174::ois_load::kSets) {
+    if (s.slot >= 0 && s.slot < kTilvarParamSets) sets[s.slot] = Set(s);
   }
   return sets;
 }

@@ -153,7 +153,7 @@ void COisControllerLoad::initializeDOB(const sNVMUpdateParams* nvm) {
   sLpf1TustinCoeff lowPass{};
   GetFirstOrderLPFTustinFilterCoeffs(p.lowPass[1], p.lowPass[0], samplePeriod, &lowPass);
   dob.lowPass = sLpf1Tustin{lowPass.k, lowPass.a};
-  dob.ready = 1;
+  dobReady = 1;
 }
 
 /// The reference through the slew limit and the biquad of the motion rate, with its position,

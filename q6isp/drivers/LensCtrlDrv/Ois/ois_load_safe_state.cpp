@@ -6,7 +6,7 @@
 #include "q6isp/drivers/LensCtrlDrv/Ois/COisControllerLoad.h"
 
 float COisControllerLoad::safeState() {
-  if (safe.configured == 0) {
+  if (safeConfigured == 0) {
     statusFlags |= kStatusSafeUnconfigured;
     return 0;
   }
@@ -74,5 +74,5 @@ void COisControllerLoad::setSafeStateParams(sControllerSafeModeParams params) {
   safe.start = start;
   safe.rest = params.rest;
   safe.entryOutput = safe.lastOutput;
-  safe.configured = 1;
+  safeConfigured = 1;
 }

@@ -62,7 +62,7 @@ float COisControllerLoad::runBlocks(float reference, float position) {
   float error = 0;
   const float u = runBlocksLQI(reference, position, error);
   drive = u;
-  if (dob.ready != 0) drive = u - RunDisturbanceObserver(feedForward ? -error : position, u);
+  if (dobReady != 0) drive = u - RunDisturbanceObserver(feedForward ? -error : position, u);
   if (feedForward) drive += FeedForward();
   dob.lastOutputs[2] = dob.lastOutputs[1];
   dob.lastOutputs[1] = dob.lastOutputs[0];

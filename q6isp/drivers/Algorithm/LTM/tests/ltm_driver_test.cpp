@@ -10,6 +10,7 @@
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/Algorithm/LTM/CLTMDrvLTM52.h"
 #include "q6isp/filters/neighbour_services.h"
+#include "q6isp/service/ProcWindowService/CProcWindowService.h"
 
 namespace {
 
@@ -280,6 +281,54 @@ TEST(LtmExposureRatio, UnitGainsHrAndItsBound) {
   EXPECT_EQ(CLTMDrvLTM52::computeExposureRatio(meta.get()), 2.0f);
   meta->ltm.hrGain = 65535;
   EXPECT_FLOAT_EQ(CLTMDrvLTM52::computeExposureRatio(meta.get()), 15.999f);
+}
+
+TEST_F(LtmDriver, ZeroRotationMapsEveryGridPointOntoItself) {
+  auto meta = std::make_unique<q6isp::sMetaData>();
+  float h[9];
+  const _sQuaternion still{1, 0, 0, 0};
+  EXPECT_EQ(driver->computeHomography(&still, meta.get(), h), -1) << "no camera geometry";
+  meta->ltm.focalLength = 3000;
+  meta->ltm.principalPointX = 2016;
+  meta->ltm.principalPointY = 1512;
+  ASSERT_EQ(driver->computeHomography(&still, meta.get(), h), 0);
+  const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(h[i], identity[i], 1e-4) << i;
+  ASSERT_EQ(driver->ResetParams(4032, 3024), 0);
+  CProcWindowService windows("ProcWindow", nullptr);  // Its domains map one to one here.
+  CProcWindowService::instance = &windows;
+  q6isp::ltmGridpoint map[65];
+  float weights[65];
+  ASSERT_EQ(driver->mapCurrentLTMGridToPreviousLTMGrid(h, meta.get(), map, weights), 0);
+  for (int r = 0; r < 6; ++r) {
+    for (int c = 0; c < 8; ++c) {
+      EXPECT_NEAR(map[r * 8 + c].row, r, 0.01) << r << "," << c;
+      EXPECT_NEAR(map[r * 8 + c].column, c, 0.01) << r << "," << c;
+      EXPECT_EQ(weights[r * 8 + c], 0.0f);
+    }
+  }
+  CProcWindowService::instance = nullptr;
+}
+
+TEST_F(LtmDriver, SpatialFilterWithFullWeightsTakesTheCurrentOutput) {
+  auto state = std::make_unique<sLtmComputeOutput>();
+  auto current = std::make_unique<sLtmComputeOutput>();
+  state->exposureIndex = current->exposureIndex = 10;
+  for (int b = 0; b < 48; ++b) {
+    for (int k = 0; k < 65; ++k) current->localCurves[b][k] = 0.5f;
+  }
+  std::fill(std::begin(state->globalLut), std::end(state->globalLut), 0.25f);
+  std::fill(std::begin(current->globalLut), std::end(current->globalLut), 0.75f);
+  q6isp::ltmGridpoint map[65];
+  float weights[65];
+  for (int g = 0; g < 48; ++g) {
+    map[g] = {static_cast<float>(g / 8), static_cast<float>(g % 8) + 0.5f};
+    weights[g] = 1;
+  }
+  driver->applySpatialFilter(state.get(), current.get(), map, weights);
+  EXPECT_EQ(state->localCurves[20][33], 0.5f);
+  EXPECT_EQ(state->meanLocalCurve[33], 0.5f);
+  EXPECT_EQ(state->globalLut[100], 0.75f);
 }
 
 }  // namespace

@@ -190,4 +190,160 @@ TEST_F(LtmEngine, BypassWithHlgNeutralAuxAndSpatialColour) {
   for (int row = 0; row < 3; ++row) EXPECT_NEAR(cm[row], 1.2f * m[row * 3], 1e-5);
 }
 
+/// makeScaleGTC of the identity in closed form: linear above the pivot, quadratic below it.
+struct ScaledIdentity {
+  double pivot, slope, intercept, a, b;
+  double operator()(double x) const {
+    return x >= pivot ? slope * x + intercept : a * x + b * x * x;
+  }
+};
+constexpr ScaledIdentity kFirst{0.4, 1.186667, -0.186667, 0.253333, 1.166667};
+constexpr ScaledIdentity kSecond{0.6, 1.18, -0.18, 0.58, 0.5};
+
+TEST(LtmRgbToneCurve, ScaleCurveAboutAPivot) {
+  const float* identity = q6isp::ltm::globalCurveInputs.data();
+  float o[257];
+  CLTMComputeLTM52::makeScaleGTC(o, identity, 0.4f, 0.28f);
+  for (int i = 1; i < 257; ++i) EXPECT_NEAR(o[i], kFirst(identity[i]), 2e-6) << i;
+  EXPECT_NEAR(kFirst(0.4), 0.288, 1e-6);
+  EXPECT_EQ(o[0], 0.0f);
+  CLTMComputeLTM52::makeScaleGTC(o, identity, 0.6f, 0.12f);
+  for (int i = 1; i < 257; ++i) EXPECT_NEAR(o[i], kSecond(identity[i]), 2e-6) << i;
+  float source[257];
+  for (int i = 0; i < 257; ++i) source[i] = identity[i] * identity[i];
+  CLTMComputeLTM52::makeScaleGTC(o, source, 0.5f, 0.0f);
+  for (int i = 0; i < 257; ++i) EXPECT_NEAR(o[i], source[i], 1e-6) << "strength 0: unchanged";
+  CLTMComputeLTM52::makeScaleGTC(o, source, 0.0f, 0.5f);
+  for (int i = 0; i < 257; ++i) EXPECT_EQ(o[i], source[i]) << "pivot 0: a copy";
+}
+
+TEST_F(LtmEngine, RgbCurveOfAnUnshapedTableIsTheSecondFixedCurve) {
+  for (auto& curve : output->localCurves) {
+    for (int k = 0; k < 65; ++k) curve[k] = k / 64.0f;
+  }
+  for (int i = 0; i < 257; ++i) output->globalLut[i] = q6isp::ltm::globalCurveInputs[i];
+  // a = 0, ratio 0 (no shaping), γ = 1/1.11: B is the identity, so the curve is P1 ∘ P0⁻¹ ∘ P0.
+  engine->generateRGBToneCurve(output.get(), 0.0f, 1.0f, 0, 0.0f, 0, 1.0f / 1.11f);
+  EXPECT_EQ(output->validFlags & 0x10, 0x10);
+  for (int i = 0; i < 257; ++i) {
+    const double x = q6isp::ltm::globalCurveInputs[i];
+    const double p1 = 1 - kSecond(1 - x);
+    const double encoded = p1 < 0.018 ? 4.5 * p1 : 1.099 * std::pow(p1, 0.45) - 0.099;
+    EXPECT_NEAR(output->rgbToneCurve[i], encoded, 3e-3) << i;
+  }
+  // The table becomes P0⁻¹: P0 of it gives the inputs back.
+  for (int i = 8; i < 249; ++i) {
+    const double x = q6isp::ltm::globalCurveInputs[i];
+    EXPECT_NEAR(1 - kFirst(1 - output->globalLut[i]), x, 2e-3) << i;
+  }
+}
+
+TEST_F(LtmEngine, HlgKeepsTheTablesRange) {
+  for (int i = 0; i < 257; ++i) {
+    output->globalLut[i] = q6isp::ltm::globalCurveInputs[i];
+    output->rgbToneCurve[i] = q6isp::ltm::Bt709Oetf(q6isp::ltm::globalCurveInputs[i]);
+  }
+  engine->modifyGlobalCurvesForHLGEncoding(output.get());
+  EXPECT_EQ(output->globalLut[0], 0.0f);
+  EXPECT_EQ(output->globalLut[256], 1.0f);
+  for (int i = 1; i < 257; ++i) EXPECT_GE(output->globalLut[i], output->globalLut[i - 1]) << i;
+  EXPECT_NEAR(output->rgbToneCurve[0], 0.0f, 1e-6);
+  EXPECT_NEAR(output->rgbToneCurve[256], 1.0f, 1e-3);
+}
+
+TEST_F(LtmEngine, DisplayModelRisesFromZeroToOneAndItsInverseKeepsTheEnds) {
+  const auto& model = engine->displayModelGet();
+  const auto& inverse = engine->inverseDisplayModelGet();
+  EXPECT_EQ(model[0], 0.0f);
+  EXPECT_FLOAT_EQ(model[64], 1.0f);
+  for (int k = 1; k < 65; ++k) EXPECT_GT(model[k], model[k - 1]) << k;
+  EXPECT_EQ(inverse[0], 0.0f);
+  EXPECT_EQ(inverse[64], 1.0f);
+  for (int k = 1; k < 65; ++k) EXPECT_GE(inverse[k], inverse[k - 1]) << k;
+  EXPECT_GT(engine->displayPeakGet(), 0.0f);
+}
+
+TEST_F(LtmEngine, FillsHonourTheBudget) {
+  float target[64], initial[64], weights[64], out[64];
+  for (int i = 0; i < 64; ++i) {
+    target[i] = 0.5f;
+    initial[i] = 0.25f;
+    weights[i] = 2.0f;
+  }
+  // The initial slopes overspend (32 against 16): all scaled by 16/32, the targets ignored.
+  engine->scaleToFitRange(out, target, initial, weights, 64, 16.0f);
+  for (float value : out) EXPECT_FLOAT_EQ(value, 0.125f);
+  // Even slope 1 everywhere (128) stays under 200: the budget is spent uniformly.
+  engine->scaleToFitRange(out, target, initial, weights, 64, 200.0f);
+  for (float value : out) EXPECT_FLOAT_EQ(value, 200.0f / 128.0f);
+  // Between: raised toward the targets, which reach exactly 64.
+  engine->scaleToFitRange(out, target, initial, weights, 64, 64.0f);
+  for (float value : out) EXPECT_FLOAT_EQ(value, 0.5f);
+}
+
+TEST_F(LtmEngine, FlareSearchAtTheEndsOfItsHistogram) {
+  float histograms[4][64] = {};
+  const int selection[4] = {0, 0, 0, 0};
+  const float* inputs = q6isp::ltm::localCurveInputs.data();
+  float flare = 0, ratio = 0, percentile = 0;
+  histograms[0][63] = 1;  // Nothing at the dark end: the threshold is never reached.
+  engine->calculateSceneFlare(inputs, &histograms[0][0], 64, selection, 0.04f, 16.0f, &flare,
+                              &ratio, &percentile);
+  // The 99th percentile lies in the top bin, so m = 16: the bin input of bin 16, in 64ths.
+  EXPECT_FLOAT_EQ(flare, 16.0f);
+  histograms[0][63] = 0;
+  histograms[0][0] = 1;  // Reached in bin 0.
+  engine->calculateSceneFlare(inputs, &histograms[0][0], 64, selection, 0.04f, 16.0f, &flare,
+                              &ratio, &percentile);
+  EXPECT_LT(flare, 1.0f);
+  EXPECT_GE(flare, 0.0f);
+}
+
+TEST_F(LtmEngine, ThumbnailWithoutMiddleBinsGivesTheIdentityLumaCurve) {
+  input->thumbnailHistogram[0] = 1;
+  const float kernel[3] = {0.25f, 0.5f, 0.25f};
+  float curve[65];
+  engine->calculateThumbnailLuma0(input.get(), kernel, curve);
+  for (int k = 0; k < 65; ++k) EXPECT_NEAR(curve[k], k / 64.0f, 1e-6) << k;
+}
+
+/// A frame of flat histograms and a mid-grey thumbnail at the given exposure ratio.
+void FlatFrame(sLtmComputeInput& in, float exposureRatio) {
+  for (auto& histogram : in.localHistograms)
+    std::fill(std::begin(histogram), std::end(histogram), 1.0f / 64);
+  for (auto& histogram : in.globalHistograms)
+    std::fill(std::begin(histogram), std::end(histogram), 1.0f / 256);
+  std::fill(std::begin(in.thumbnailHistogram), std::end(in.thumbnailHistogram), 1.0f / 64);
+  std::fill(std::begin(in.sceneHistogram), std::end(in.sceneHistogram), 1.0f / 64);
+  for (int k = 0; k < 64; ++k) in.thumbnailLumaSum[k] = (k + 0.5f) / 64 * 65535 / 64;
+  std::fill(std::begin(in.blockPeak), std::end(in.blockPeak), 0.5f);
+  std::fill(std::begin(in.blockPeakLuma), std::end(in.blockPeakLuma), 0.4f);
+  in.sceneLux = 300;
+  in.unclippedFraction = 1;
+  in.exposureRatio = exposureRatio;
+  in.gainFactor1 = 1;
+  in.gainFactor2 = 1;
+  in.exposureLevel = 1;
+  in.globalFlareWeight = 1;
+}
+
+TEST_F(LtmEngine, MeasuredFrameGivesBoundedCurvesAndSplitsTheGain) {
+  FlatFrame(*input, 100.0f);
+  meta.smoothPasses = 1;
+  meta.smoothWeight = 2.0f;
+  engine->Process(input.get(), &meta, output.get());
+  EXPECT_EQ(output->validFlags, 0x1C);
+  for (int b = 0; b < 48; ++b) {
+    EXPECT_EQ(output->localCurves[b][0], 0.0f) << b;
+    EXPECT_EQ(output->localCurves[b][64], 1.0f) << b;
+    for (int k = 0; k < 65; ++k) {
+      ASSERT_TRUE(output->localCurves[b][k] >= 0 && output->localCurves[b][k] <= 1)
+          << b << ":" << k;
+    }
+  }
+  for (float value : output->rgbToneCurve) ASSERT_TRUE(std::isfinite(value));
+  EXPECT_EQ(output->outputGain, 64.0f);
+  EXPECT_FLOAT_EQ(output->lutDivisor, 1.5625f);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 // The fixed-coefficient controllers: one step is y = C x + D u from the state before it, then
 // x = A x + B u; the pure-integrator members integrate step x error.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "q6isp/drivers/LensCtrlDrv/Ois/COisControllerPositionStabilization.h"
@@ -59,6 +61,69 @@ TEST(COisControllerPositionStabilization, PureIntegratorsGrowByStepTimesError) {
   }
   EXPECT_STREQ(v14.name(), "LQGv14");
   EXPECT_STREQ(m4.name(), "LQIvM4p1X");
+}
+
+/// The plant each member is designed for: a resonance of unit static gain, discretised exactly
+/// at 1 ms (zero-order hold), whose command takes effect one sample late.
+class Resonance {
+ public:
+  Resonance(double f0, double q) {
+    const double w = 2 * M_PI * f0, zeta = 0.5 / q, beta = std::sqrt(1 - zeta * zeta);
+    const double e = std::exp(-zeta * w * 0.001), s = std::sin(w * beta * 0.001),
+                 c = std::cos(w * beta * 0.001);
+    phi_[0][0] = e * (zeta * s / beta + c);
+    phi_[0][1] = e * s / (w * beta);
+    phi_[1][0] = -w * e * s / beta;
+    phi_[1][1] = e * (c - zeta * s / beta);
+    gamma_[0] = 1 - phi_[0][0];
+    gamma_[1] = -phi_[1][0];
+  }
+  double position() const { return x_[0]; }
+  void Step(double command) {
+    const double p = phi_[0][0] * x_[0] + phi_[0][1] * x_[1] + gamma_[0] * pending_;
+    const double v = phi_[1][0] * x_[0] + phi_[1][1] * x_[1] + gamma_[1] * pending_;
+    x_[0] = p;
+    x_[1] = v;
+    pending_ = command;
+  }
+
+ private:
+  double phi_[2][2];
+  double gamma_[2];
+  double x_[2] = {0, 0};
+  double pending_ = 0;
+};
+
+template <typename Controller>
+void ExpectTracks(double f0, double q, const char* name) {
+  Controller controller;
+  EXPECT_STREQ(controller.name(), name);
+  Resonance plant(f0, q);
+  double worst = 0;
+  for (int k = 0; k < 600; ++k) {
+    const float u = controller.run(2560, static_cast<float>(plant.position()));
+    plant.Step(u);
+    worst = std::max(worst, std::fabs(plant.position()));
+  }
+  EXPECT_NEAR(plant.position(), 2560, 26) << name;  // Within 1 % after 600 ms.
+  EXPECT_LT(worst, 2 * 2560) << name;
+}
+
+/// Each member in closed loop with the resonance it was designed for reaches a 10 µm target.
+TEST(COisControllerPositionStabilization, EveryMemberTracksItsPlant) {
+  ExpectTracks<COisControllerPositionStabilizationLQGv14>(80, 8, "LQGv14");
+  ExpectTracks<COisControllerPositionStabilizationLQGv15>(75, 6, "LQGv15");
+  ExpectTracks<COisControllerPositionStabilizationLQGv16>(85, 12, "LQGv16");
+  ExpectTracks<COisControllerPositionStabilizationLQGv17>(70, 18, "LQGv17");
+  ExpectTracks<COisControllerPositionStabilizationLQGv18>(90, 25, "LQGv18");
+  ExpectTracks<COisControllerPositionStabilizationLQIvA3p11X>(75, 6, "LQIvA3p11X");
+  ExpectTracks<COisControllerPositionStabilizationLQIvA3p11Y>(77, 6, "LQIvA3p11Y");
+  ExpectTracks<COisControllerPositionStabilizationLQIvA5p0X>(70, 15, "LQIvA5p0X");
+  ExpectTracks<COisControllerPositionStabilizationLQIvA5p0Y>(72, 15, "LQIvA5p0Y");
+  ExpectTracks<COisControllerPositionStabilizationLQIvM3p05X>(85, 25, "LQIvM3p05X");
+  ExpectTracks<COisControllerPositionStabilizationLQIvM3p05Y>(83, 25, "LQIvM3p05Y");
+  ExpectTracks<COisControllerPositionStabilizationLQIvM4p1X>(80, 10, "LQIvM4p1X");
+  ExpectTracks<COisControllerPositionStabilizationLQIvM4p1Y>(82, 10, "LQIvM4p1Y");
 }
 
 }  // namespace

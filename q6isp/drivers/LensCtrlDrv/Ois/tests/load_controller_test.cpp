@@ -162,4 +162,65 @@ TEST(COisControllerLoad, SafeStateModeOneStopsAtZeroAndTheRestPosition) {
   EXPECT_NE(controller.getStatusFlags() & COisControllerLoad::kStatusDecayRange, 0u);
 }
 
+/// A resonance discretised exactly at 1 ms (zero-order hold), static gain `gain`.
+class Mode {
+ public:
+  Mode(double f0, double q, double gain) : gain_(gain) {
+    const double w = 2 * M_PI * f0, zeta = 0.5 / q, beta = std::sqrt(1 - zeta * zeta);
+    const double e = std::exp(-zeta * w * 0.001), s = std::sin(w * beta * 0.001),
+                 c = std::cos(w * beta * 0.001);
+    phi_[0][0] = e * (zeta * s / beta + c);
+    phi_[0][1] = e * s / (w * beta);
+    phi_[1][0] = -w * e * s / beta;
+    phi_[1][1] = e * (c - zeta * s / beta);
+  }
+  double Step(double u, int lateSteps) {
+    pending_[2] = pending_[1];
+    pending_[1] = pending_[0];
+    pending_[0] = u;
+    const double applied = pending_[lateSteps];
+    const double p = phi_[0][0] * x_[0] + phi_[0][1] * x_[1] + (1 - phi_[0][0]) * gain_ * applied;
+    const double v = phi_[1][0] * x_[0] + phi_[1][1] * x_[1] - phi_[1][0] * gain_ * applied;
+    x_[0] = p;
+    x_[1] = v;
+    return x_[0];
+  }
+  double position() const { return x_[0]; }
+
+ private:
+  double gain_;
+  double phi_[2][2];
+  double x_[2] = {0, 0};
+  double pending_[3] = {0, 0, 0};
+};
+
+/// The board's named sets without observer or feed-forward, in closed loop with the modal plant
+/// their gains were designed for (each mode with its modal gain): both methods reach a 10 µm
+/// target.
+TEST(COisControllerLoad, TheBoardsSetsTrackTheirModalPlant) {
+  int tried = 0;
+  for (int slot = 0; slot < kTilvarParamSets; ++slot) {
+    const sTilvarControllerParams& set = kTilvarControllerParams[slot];
+    if (set.name == nullptr || set.dob.enable != 0 || set.zir.enable != 0) continue;
+    for (const bool blocks : {false, true}) {
+      COisControllerLoad controller("ControllerLoadX", nullptr);
+      controller.setDefaultControlParams(slot, nullptr);
+      const sTilvarObserverModalParams& o = set.observer[0];
+      Mode first(o.firstFrequency, o.firstQ, set.lqi[0].modalGain[0]);
+      Mode second(o.secondFrequency > 0 ? o.secondFrequency : 100,
+                  o.secondFrequency > 0 ? o.secondQ : 1,
+                  o.secondFrequency > 0 ? set.lqi[0].modalGain[1] : 0);
+      double y = 0;
+      for (int k = 0; k < 1000; ++k) {
+        const float u = blocks ? controller.runBlocks(2560, static_cast<float>(y))
+                               : controller.run(2560, static_cast<float>(y));
+        y = first.Step(u, 0) + second.Step(u, 0);
+      }
+      EXPECT_NEAR(y, 2560, 51) << set.name << (blocks ? " blocks" : " matrix");
+    }
+    ++tried;
+  }
+  EXPECT_GT(tried, 10);
+}
+
 }  // namespace

@@ -1,0 +1,191 @@
+// The motion endpoint's read pass: every message on endpoint 0's reader, its sequence, checksum
+// and interval checks, and the decoding of each motion sample into a motion record.
+#include <algorithm>
+#include <cstring>
+
+#include "base/crc.h"
+#include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/filters/MotionCapture/motion_capture_log.h"
+#include "q6isp/filters/MotionCapture/motion_link_wire.h"
+#include "q6isp/service/MotionCaptureAOP/CMotionCaptureAOP.h"
+#include "vrn/core/CLogger.h"
+#include "zizov/wire/camera_link.h"
+#include "zizov/wire/motion_packet.h"
+
+using namespace motion_capture;
+namespace cam = spu::camera_link;
+namespace wire = motion_link;
+
+namespace {
+
+constexpr uint32_t kShortestInterval = 2001, kLongestInterval = 9999;  // µs.
+constexpr uint32_t kLogArrivals = 1u << 1;
+
+uint16_t Load16(const std::byte* at) {
+  uint16_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+int32_t Load32(const std::byte* at) {
+  int32_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+/// The sample's four floats x, y, z, w as (w, x, y, z) doubles.
+_sQuaternion Widened(const base::Le<float> (&q)[4]) {
+  return {static_cast<double>(float{q[3]}), static_cast<double>(float{q[0]}),
+          static_cast<double>(float{q[1]}), static_cast<double>(float{q[2]})};
+}
+
+}  // namespace
+
+bool CMotionCaptureAOP::ReadOne(CIOPRingBuffer* reader, Received& out) {
+  const auto message = reader->ReadMessage(receive_);
+  if (!message) return false;
+  out.length = std::min<size_t>(message->length, kReceiveSize);
+  out.format = static_cast<uint32_t>(message->format);
+  // What a short message leaves of the previous one reads as zero.
+  std::fill(receive_ + out.length, receive_ + kReceiveSize, std::byte{0});
+  lastLength_ = out.length;
+  return true;
+}
+
+void CMotionCaptureAOP::ProcessMotionData(CIOPRingBuffer* reader, CIOPRingBuffer* writer) {
+  const uint64_t passTime = IspTimeCodeGet();
+  debugBefore_[0] = reader->DebugInfo();
+  if (writer != nullptr) debugBefore_[1] = writer->DebugInfo();
+  Received message{};
+  bool first = true;
+  while (ReadOne(reader, message)) {
+    ++receivedFrames;
+    if (!first) ++detectContinousFrame;
+    first = false;
+    if (loopBackTest != 0 && writer != nullptr) {
+      ResourceGuard guard(motionWriterLock_);
+      (void)writer->WriteMessage(std::span(receive_, message.length), cam::key::kMotion);
+    }
+    HandleMotionMessage(message, writer, passTime);
+  }
+  debugAfter_[0] = reader->DebugInfo();
+  if (writer != nullptr) debugAfter_[1] = writer->DebugInfo();
+}
+
+void CMotionCaptureAOP::HandleMotionMessage(const Received& message, CIOPRingBuffer* writer,
+                                            uint64_t passTime) {
+  const bool legacy = message.format == 6;
+  uint16_t type;
+  uint32_t sequence = 0;
+  size_t sampleAt;
+  if (legacy) {
+    if (message.length < 2 ||
+        base::Crc16(std::span(receive_, message.length - 2), base::kCrc16ModbusStart) !=
+            Load16(receive_ + message.length - 2)) {
+      VRN_ERROR("Got a bad packet here\n");
+      ++packetErrStat;
+      return;
+    }
+    type = std::to_integer<uint8_t>(receive_[wire::kLegacyTypeOffset]);
+    sequence = std::to_integer<uint8_t>(receive_[wire::kLegacySequenceOffset]);
+    sampleAt = wire::kLegacySampleOffset;
+  } else {
+    type = Load16(receive_ + wire::kTypeOffset);
+    sequence = Load16(receive_ + wire::kSequenceOffset);
+    sampleAt = wire::kHeaderSize;
+  }
+  lastType_ = type;
+  if (type == cam::type::kMotionSample && (logFlag & kLogArrivals) != 0) {
+    CLogger::Log(legacy ? "VUZ === Received a Pellum %d byte Type(%d) Packet with "
+                          "Sequence(%d) here === \n"
+                        : "VUZ === Received a VUZ V2 %d byte Type(%d) Packet with "
+                          "Sequence(%d) here === \n",
+                 static_cast<int>(message.length), type, static_cast<int>(sequence));
+    CLogger::Log("Current Packet Size is %zu\n", legacy ? size_t{104} : size_t{134});
+  }
+  switch (type) {
+    case cam::type::kPing:
+      AnswerPing(message, writer);
+      return;
+    case cam::type::kMotionRateSetReply: {
+      ResourceGuard guard(rateSetLock_);
+      if (Load32(receive_ + wire::kStatusOffset) == 0 &&
+          static_cast<uint16_t>(sequence + 1) == motionSequence_) {
+        KS_signal(rateSetReply_);
+      }
+      return;
+    }
+    case cam::type::kMotionRateGetReply: {
+      ResourceGuard guard(rateGetLock_);
+      if (Load32(receive_ + wire::kStatusOffset) == 0 &&
+          static_cast<uint16_t>(sequence + 1) == motionSequence_) {
+        rateReply_ = static_cast<uint32_t>(Load32(receive_ + wire::kReplyDataOffset));
+        KS_signal(rateGetReply_);
+      }
+      return;
+    }
+    case cam::type::kMotionSample: {
+      const size_t available = message.length > sampleAt ? message.length - sampleAt : 0;
+      cam::OISMotionPacket sample{};
+      std::memcpy(&sample, receive_ + sampleAt, std::min(available, sizeof sample));
+      CheckSample(sequence, message.format, passTime, Widened(sample.attitude));
+      DecodeSample(receive_ + sampleAt, available, passTime);
+      return;
+    }
+    default:
+      VRN_ERROR("Got an unknown Motion packet here type: %d\n", type);
+      ++packetErrStat;
+      return;
+  }
+}
+
+void CMotionCaptureAOP::CheckSample(uint32_t sequence, uint32_t format, uint64_t passTime,
+                                    const _sQuaternion& attitude) {
+  attitude_ = attitude;
+  const uint32_t mask = format == 6 ? 0xFF : 0xFFFF;
+  if (receivedReport == 0) {
+    packetErrStat = 0;
+    receivedReport = 1;
+  } else if (sequence != ((lastSequence_ + 1) & mask)) {
+    ++packetErrStat;
+    ++frameSkipped;
+    CLogger::Log("Lost one sample here\n");
+    if (DbgLevelGet() >= vrn::kErrorLevel) DumpSequenceGap(lastSequence_, sequence, format);
+  } else {
+    const auto micros =
+        static_cast<float>(ClockToMicroSecondConvert(static_cast<uint32_t>(passTime - lastTime)));
+    maxInterval = std::max(maxInterval, micros);
+    minInterval = std::min(minInterval, micros);
+    if (micros < kShortestInterval || micros > kLongestInterval) ++packetErrStat;
+  }
+  lastSequence_ = sequence;
+  previousAttitude_ = attitude_;
+}
+
+void CMotionCaptureAOP::DumpSequenceGap(uint32_t last, uint32_t sequence, uint32_t version) const {
+  CLogger::Log("MC: Drop Frame : (%d  %d)\n", static_cast<int>(last), static_cast<int>(sequence));
+  CLogger::Log(
+      "CMotionCaptureAOP::ProcessMotionData version:%d motionData_sequencNum:%d   "
+      "reportSequence: %d \n",
+      static_cast<int>(version), static_cast<int>(sequence), static_cast<int>(last));
+  for (uint32_t r = 0; r < 2; ++r) {
+    CLogger::Log("rd %u wr %u read %u written %u interrupts %u\n", debugBefore_[r].read_index,
+                 debugBefore_[r].write_index, debugBefore_[r].messages_read,
+                 debugBefore_[r].messages_written, debugBefore_[r].interrupts);
+  }
+  for (uint32_t e = 0; e < kEndpoints; ++e) {
+    if (pAopRingBuffer[e] != nullptr) (void)pAopRingBuffer[e]->Info();
+    if (pAopRingBufferWriterLoop[e] != nullptr) (void)pAopRingBufferWriterLoop[e]->Info();
+  }
+  (void)Info();
+  for (uint32_t r = 0; r < 2; ++r) {
+    CLogger::Log("rd %u wr %u read %u written %u interrupts %u\n", debugAfter_[r].read_index,
+                 debugAfter_[r].write_index, debugAfter_[r].messages_read,
+                 debugAfter_[r].messages_written, debugAfter_[r].interrupts);
+  }
+  CLogger::Log("Current: Attitude   ( %8.8f %8.8f %8.8f %8.8f )\n", attitude_.w, attitude_.x,
+               attitude_.y, attitude_.z);
+  CLogger::Log("Previous: Attitude   ( %8.8f %8.8f %8.8f %8.8f )\n", previousAttitude_.w,
+               previousAttitude_.x, previousAttitude_.y, previousAttitude_.z);
+  CLogger::Log("End of CMotionCaptureAOP debug! \n\n\n");
+}

@@ -1,0 +1,194 @@
+// The control and Halvex endpoints' read passes, the ping reply every endpoint gives, and the
+// presence-scan states. A reply is taken only when it carries the sequence of the request that
+// waits for it: a late reply to an earlier request signals nothing.
+#include <algorithm>
+#include <cstring>
+
+#include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/filters/MotionCapture/motion_capture_log.h"
+#include "q6isp/filters/MotionCapture/motion_link_wire.h"
+#include "q6isp/service/MotionCaptureAOP/CMotionCaptureAOP.h"
+#include "vrn/core/CLogger.h"
+#include "zizov/wire/camera_link.h"
+
+using namespace motion_capture;
+namespace cam = spu::camera_link;
+namespace wire = motion_link;
+
+namespace {
+
+constexpr int kLevelHalvex = 40;
+/// A subscription that the always-on side already holds: accepted, no flag changes.
+constexpr uint32_t kAlreadySubscribed = 0xE00002BC;
+constexpr size_t kBrevantReplyOffset = wire::kReplyDataOffset;  ///< In reply 162.
+constexpr size_t kBrevantStateOffset = wire::kHeaderSize;       ///< In message 234.
+constexpr uint8_t kPocketBit = 1u << 4;
+
+uint16_t Load16(const std::byte* at) {
+  uint16_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+uint32_t Load32(const std::byte* at) {
+  uint32_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+uint32_t EndpointKey(const CIOPRingBuffer* writer, CIOPRingBuffer* const (&writers)[3]) {
+  if (writer == writers[1]) return cam::key::kControl;
+  if (writer == writers[2]) return cam::key::kHalvex;
+  return cam::key::kMotion;
+}
+
+}  // namespace
+
+void CMotionCaptureAOP::AnswerPing(const Received& message, CIOPRingBuffer* writer) {
+  VRN_LOG_AT(DbgLevelGet(), vrn::kWarningLevel, vrn::prefix::kWarning,
+             "VUZ Ping Cmd for Loopback, Expected only for VUZ Testing");
+  if (writer == nullptr) return;
+  std::byte* flags = receive_ + sizeof(SPUMessageHeader) + offsetof(SPUReportHeader, flags);
+  *flags = (*flags & std::byte{0x0F}) | std::byte{wire::kClassReply << 4};
+  const uint16_t type = cam::type::kPingReply;
+  std::memcpy(receive_ + wire::kTypeOffset, &type, sizeof type);
+  const uint64_t now = SystemCounterMicroSecondGet();
+  std::memcpy(receive_ + wire::kTimeStampOffset, &now, sizeof now);
+  (void)writer->WriteMessage(std::span(receive_, message.length),
+                             EndpointKey(writer, pAopRingBufferWriterLoop));
+}
+
+void CMotionCaptureAOP::ProcessControlData(CIOPRingBuffer* reader, CIOPRingBuffer* writer) {
+  Received message{};
+  while (ReadOne(reader, message)) {
+    const uint16_t type = Load16(receive_ + wire::kTypeOffset);
+    const uint16_t sequence = Load16(receive_ + wire::kSequenceOffset);
+    const auto status = static_cast<int32_t>(Load32(receive_ + wire::kStatusOffset));
+    if (type == cam::type::kI2cReadReply) {
+      ResourceGuard guard(i2cReadLock_);
+      if (sequence != controlPending_) continue;
+      controlStatus_ = status;
+      if (status == 0) {
+        const uint32_t said = Load32(receive_ + wire::kLengthOffset);
+        const size_t received =
+            message.length > wire::kReplyDataOffset ? message.length - wire::kReplyDataOffset : 0;
+        const size_t count =
+            std::min({size_t{said >= 4 ? said - 4 : 0}, received, sizeof controlData_});
+        std::memcpy(controlData_, receive_ + wire::kReplyDataOffset, count);
+        controlLength_ = static_cast<uint32_t>(count);
+      }
+      KS_signal(i2cReadReply_);
+    } else if (type == cam::type::kI2cWriteReply) {
+      ResourceGuard guard(i2cWriteLock_);
+      if (sequence != controlPending_) continue;
+      controlStatus_ = status;
+      KS_signal(i2cWriteReply_);
+    } else if (type == cam::type::kPing) {
+      AnswerPing(message, writer);
+    } else {
+      VRN_ERROR("Got an unknown Control packet here type: %d", type);
+    }
+  }
+}
+
+void CMotionCaptureAOP::ProcessHalvexData(CIOPRingBuffer* reader, CIOPRingBuffer* writer) {
+  Received message{};
+  while (ReadOne(reader, message)) {
+    const uint16_t type = Load16(receive_ + wire::kTypeOffset);
+    const uint16_t sequence = Load16(receive_ + wire::kSequenceOffset);
+    if (halvexContinuity_ == 0) {
+      halvexContinuity_ = 1;
+    } else if (sequence != static_cast<uint16_t>(lastHalvexSequence_ + 1)) {
+      VRN_LOG_AT(DbgLevelGet(), vrn::kWarningLevel, vrn::prefix::kWarning,
+                 "VUZ Halvex: discontinuous packet from VUZ");
+    }
+    lastHalvexSequence_ = sequence;
+    if ((type & spu::report_type::kReplyBit) != 0) halvexContinuity_ = 0;
+
+    if (type >= cam::type::kHalvexSubscribeReportReply &&
+        type <= cam::type::kHalvexUnsubscribeDetectionReply) {
+      HandleHalvexReply(type, Load32(receive_ + wire::kStatusOffset), sequence);
+    } else if (type == cam::type::kScannerState) {
+      TakeBrevantState(receive_ + kBrevantStateOffset, false);
+    } else if (type == cam::type::kPing) {
+      AnswerPing(message, writer);
+    } else if (DbgLevelGet() >= kLevelHalvex) {
+      CLogger::Log("VUZ Rec an unknown Halvex packet here type: %d", type);
+    }
+  }
+}
+
+void CMotionCaptureAOP::HandleHalvexReply(uint16_t type, uint32_t status, uint16_t sequence) {
+  const bool logs = DbgLevelGet() >= kLevelHalvex;
+  const bool ok = status == 0, accepted = status == kAlreadySubscribed;
+  switch (type) {
+    case cam::type::kHalvexSubscribeReportReply:
+      if (ok) {
+        brevantReportSubscribed_ = 1;
+      } else if (!accepted && logs) {
+        CLogger::Log("VUZ Sub. to Proximity %s %x", "\033[31mFail\033[39m", status);
+      }
+      break;
+    case cam::type::kHalvexUnsubscribeReportReply:
+      if (ok) {
+        brevantReportSubscribed_ = 0;
+      } else if (logs) {
+        CLogger::Log("VUZ Unsub. Proximity Fail %x", status);
+      }
+      break;
+    case cam::type::kHalvexSubscribeDetectionReply:
+      if (ok) {
+        TakeBrevantState(receive_ + kBrevantReplyOffset, true);
+        brevantDetectionSubscribed_ = 1;
+      } else if (!accepted && logs) {
+        CLogger::Log("VUZ Sub. Detection Mode %s %x", "\033[31mFail\033[39m", status);
+      }
+      break;
+    default:
+      if (ok) {
+        brevantDetectionSubscribed_ = 0;
+      } else if (logs) {
+        CLogger::Log("VUZ Unsub. Detection Mode Fail %x", status);
+      }
+      break;
+  }
+  if (sequence != halvexPending_) return;  // A late reply: its request has given up.
+  halvexStatus_ = static_cast<int32_t>(status);
+  KS_signal(halvexReply_);
+}
+
+void CMotionCaptureAOP::TakeBrevantState(const std::byte* bytes, bool fromReply) {
+  sBrevantState state;
+  std::memcpy(&state, bytes, sizeof state);
+  if (fromReply) {
+    if (state.messageType != kBrevantMessageDetectionMode) {
+      VRN_ERROR("VUZ: expect message type to be DETECTION_MODE (1)");
+      state.messageType = kBrevantMessageDetectionMode;
+    }
+  } else if (state.messageType >= 2) {
+    VRN_ERROR("Unrecognized Brevant message type");
+    state.messageType = kBrevantMessageReport;
+  }
+  lastBrevantHandled_ = IspTimeCodeGet();
+  CMotionService* service = CMotionService::instance;
+  if (service == nullptr) {
+    if (!fromReply) VRN_ERROR("VUZ ISP motion service not available");
+    return;
+  }
+  if (fromReply) {
+    (void)service->AddBrevantState(state);
+    if ((latestBrevant_.state & kPocketBit) != 0) LogPocketState();
+    return;
+  }
+  (void)service->DbgLevelSet(DbgLevelGet());
+  (void)service->AddBrevantState(state);
+  (void)service->GetLatestBrevantState(latestBrevant_, state.messageType);
+  if ((latestBrevant_.state & kPocketBit) != 0) LogPocketState();
+}
+
+void CMotionCaptureAOP::LogPocketState() const {
+  const uint64_t now = IspTimeCodeGet();
+  CLogger::Log("%s: pocket state detected %d\n", NameGet(),
+               static_cast<int>(
+                   ClockToMicroSecondConvert(static_cast<uint32_t>(now - lastBrevantHandled_))));
+}

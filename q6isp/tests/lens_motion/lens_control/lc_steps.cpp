@@ -1,0 +1,121 @@
+// The lens-control package's steps: they play the channel controller and the host toward the lens
+// controller "FlowQ8LensController" through its public setters (and, for the supply-voltage model
+// alone, its virtual `DynamicVoltage`), and read back what the scenarios judge.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "q6isp/filters/LensController/CLensControllerQ6.h"
+#include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/lens_motion/lens_motion_graph.h"
+
+namespace {
+
+CLensControllerQ8& Lens() {
+  return *static_cast<CLensControllerQ8*>(
+      lens_motion::LensMotionGraph::Filter("FlowQ8LensController"));
+}
+
+/// A focus state machine stand-in: with a companion the channel gets no AF driver of its own.
+int gCompanion = 0;
+
+/// a: channel. Creates the channel's lens control driver, without devices.
+uint64_t SetupStep(uint64_t channel, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(
+      Lens().SetupLensDeviceByChannel(channel, nullptr, nullptr, nullptr, &gCompanion));
+}
+
+/// a: channel. The channel controller starts (1) or stops (0) the channel.
+uint64_t ChannelStep(uint64_t channel, uint64_t start, uint64_t) {
+  const int result =
+      start != 0 ? Lens().ChannelStart(channel) : Lens().ChannelStop(channel, os::kForever);
+  return static_cast<uint64_t>(static_cast<uint32_t>(result));
+}
+
+/// a: on. Code 47.
+uint64_t DvEnableStep(uint64_t on, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(Lens().DynamicVoltageEnable(on != 0));
+}
+
+/// a: margin, 1/256 V (s16). Code 48.
+uint64_t DvMarginStep(uint64_t margin, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(Lens().DynamicVoltageMarginSet(static_cast<int16_t>(margin)));
+}
+
+sDynamicVoltageCurrent CurrentOf(uint64_t packed) {
+  return {{static_cast<int16_t>(packed & 0xFFFF), static_cast<int16_t>((packed >> 16) & 0xFFFF),
+           static_cast<int16_t>((packed >> 32) & 0xFFFF)}};
+}
+
+/// a, b: channel 0's and 1's three currents, 16 bits each from bit 0; c: temperature as f32 bits.
+/// Evaluates the model once with the filter's margin.
+uint64_t DvEvaluateStep(uint64_t a, uint64_t b, uint64_t c) {
+  const float temperature = std::bit_cast<float>(static_cast<uint32_t>(c));
+  Lens().DynamicVoltage(CurrentOf(a), CurrentOf(b), temperature,
+                        Lens().DynamicVoltageStateGet().dvMargin, 0);
+  return Lens().DynamicVoltageStateGet().dvLastCode;
+}
+
+/// The model's state: enabled in bit 32, the last code below; the margin as f32 bits (b = 1).
+uint64_t DvStateStep(uint64_t what, uint64_t, uint64_t) {
+  const sDynamicVoltageState& dv = Lens().DynamicVoltageStateGet();
+  if (what == 1) return std::bit_cast<uint32_t>(dv.dvMargin);
+  return uint64_t{dv.dvEnabled} << 32 | dv.dvLastCode;
+}
+
+/// The ticks run since the filter was made.
+uint64_t TickStep(uint64_t, uint64_t, uint64_t) { return Lens().TickCountGet(); }
+
+/// a: code, b: channel. Posts a command with only its head, as a setter would.
+uint64_t CommandStep(uint64_t code, uint64_t channel, uint64_t) {
+  uint32_t value = 0;
+  // Property reads answer through their record; every other code only through its effect.
+  if (code == kLCCmdPropertyRead)
+    return Lens().PropertyRead(channel, static_cast<uint32_t>(channel >> 32), &value) == 0 ? value
+                                                                                           : ~0ull;
+  return static_cast<uint64_t>(Lens().SpecialFn(0, 0, 0, code == kLCCmdPass71 ? 1 : 2));
+}
+
+/// a: channel, b: field, c: on. The caller-task metadata switch.
+uint64_t MetaEnableStep(uint64_t channel, uint64_t field, uint64_t on) {
+  Lens().HostMetaDataEnable(channel, static_cast<eCISPMetaDataField>(field), on != 0);
+  return 0;
+}
+
+/// a: channel, b: position. The move that does not wait; answers before the task runs it.
+uint64_t MoveStep(uint64_t channel, uint64_t position, uint64_t) {
+  return static_cast<uint64_t>(Lens().MoveToPosition(channel, static_cast<uint16_t>(position)));
+}
+
+/// a: channel, b: property, c: value. Code 2.
+uint64_t PropertyWriteStep(uint64_t channel, uint64_t property, uint64_t value) {
+  return static_cast<uint64_t>(
+      Lens().PropertyWrite(channel, static_cast<uint32_t>(property), static_cast<uint32_t>(value)));
+}
+
+/// a: channel, b: property. Code 3: the value, or all ones when the read returned nothing.
+uint64_t PropertyReadStep(uint64_t channel, uint64_t property, uint64_t) {
+  uint32_t value = 0xFFFFFFFF;
+  (void)Lens().PropertyRead(channel, static_cast<uint32_t>(property), &value);
+  return value;
+}
+
+/// a: channel. Code 11 (the stabiliser's run mode).
+uint64_t OisModeStep(uint64_t channel, uint64_t, uint64_t) {
+  sLCCmdOisRunModeGet out{};
+  out.mode = 0xFFFFFFFF;
+  (void)Lens().OisRunModeGet(channel, &out);
+  return out.mode;
+}
+
+constexpr DrvStep kRows[] = {
+    {"lcsetup", &SetupStep},    {"lcchan", &ChannelStep},      {"lcdvon", &DvEnableStep},
+    {"lcdvmar", &DvMarginStep}, {"lcdveval", &DvEvaluateStep}, {"lcdvst", &DvStateStep},
+    {"lcticks", &TickStep},     {"lcpass", &CommandStep},      {"lcmeta", &MetaEnableStep},
+    {"lcmove", &MoveStep},      {"lcpwr", &PropertyWriteStep}, {"lcprd", &PropertyReadStep},
+    {"lcoismd", &OisModeStep},
+};
+
+}  // namespace
+
+DRV_STEPS(lc, kRows);

@@ -1,0 +1,285 @@
+// The motion-capture filter against the hub's model: motion samples of a known turn arrive as
+// their truth widened, counted and checked for sequence and interval; the rate, I2C and Halvex
+// exchanges each get their own reply, and a late reply is not taken for the next request's.
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+
+#include "q6isp/tests/lens_motion/lens_motion_rig.h"
+#include "rig/devices/aop/motion_world.h"
+#include "rig/hosts/camera/hub_peer.h"
+#include "rig/hosts/camera/link_doorbells.h"
+#include "zizov/wire/camera_link.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Link = rig::HubPeer::Link;
+namespace cam = spu::camera_link;
+
+constexpr char kFilter[] = "FlowMotionCaptureAOP";
+constexpr uint32_t kRingSize = 16 * 1024;
+constexpr uint32_t kDoorbell = 0x0D40'0020, kDoorbellValue = 0x5A;
+
+float Float(uint64_t bits) { return std::bit_cast<float>(static_cast<uint32_t>(bits)); }
+double Double(uint64_t bits) { return std::bit_cast<double>(bits); }
+
+class MotionLink : public lens_motion::LensMotionScenario {
+ protected:
+  /// Boots, lays out the link's rings and sets them up as the host's 0x4603 does.
+  void SetUpLink(Link link, uint16_t format = rig::HubPeer::kFormat) {
+    const uint32_t a = host.memory().Allocate(kRingSize), b = host.memory().Allocate(kRingSize);
+    hub.CreateLink(link, {.to_camera = a,
+                          .from_camera = b,
+                          .size = kRingSize,
+                          .doorbell = kDoorbell + 0x100 * static_cast<uint32_t>(link),
+                          .format = format});
+    const uint64_t endpoint = static_cast<uint64_t>(link);
+    ASSERT_EQ(
+        Step("moring", endpoint | uint64_t{kRingSize} << 8, uint64_t{a} << 32 | b,
+             uint64_t{kDoorbell + 0x100 * static_cast<uint32_t>(link)} << 32 | kDoorbellValue),
+        0u);
+  }
+  std::string FilterInfo() { return debug.Info(kFilter); }
+  /// `count` samples, each followed by `gap`.
+  void Samples(const rig::MotionWorld& world, int count, rig::Duration gap) {
+    for (int i = 0; i < count; ++i) {
+      hub.SendMotionSample(world);
+      board.RunFor(gap);
+    }
+  }
+  float Interval(uint64_t which) { return Float(Step("mocount", which)); }
+
+  rig::LinkDoorbells doorbells{camera};
+  rig::HubPeer hub{camera, doorbells};
+};
+
+TEST_F(MotionLink, SamplesOfATurnArriveAsTheirTruthAndAreCheckedInOrder) {
+  Boot();
+  SetUpLink(Link::kMotion);
+  rig::MotionWorld world(board.now());
+  world.Turn({0, 0, 1}, 30, 30);  // 30 degrees at 30°/s: the 200th sample, at 1 s, sees 30°.
+  hub.SendMotion(world, 5ms);
+  board.RunFor(1000ms + 2ms);
+  hub.StopMotion();
+
+  const std::string info = FilterInfo();
+  EXPECT_NE(info.find("receivedFrames is 200\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("frameSkipped is 0\n"), std::string::npos);
+  EXPECT_NE(info.find("packetErrStat is 0\n"), std::string::npos);
+  EXPECT_NEAR(Interval(3), 5000.0f, 20.0f);
+  EXPECT_NEAR(Interval(4), 5000.0f, 20.0f);
+  // The newest record: decoded, the f32 of (cos 15°, 0, 0, sin 15°) widened exactly.
+  const double half = 15.0 * std::numbers::pi / 180.0;
+  EXPECT_EQ(Step("molast", 0), 2u);
+  EXPECT_EQ(Double(Step("molast", 1)), static_cast<double>(static_cast<float>(std::cos(half))));
+  EXPECT_EQ(Double(Step("molast", 2)), 0.0);
+  EXPECT_EQ(Double(Step("molast", 4)), static_cast<double>(static_cast<float>(std::sin(half))));
+  // No consumer got anything before a channel started.
+  EXPECT_EQ(Step("mosink", 0), 0u);
+
+  ASSERT_EQ(Step("mostart"), 0u);
+  Samples(world, 10, 5ms);
+  EXPECT_EQ(Step("mosink", 0), 10u);
+  const std::string pipe = debug.Info("Motion2LensController0");
+  EXPECT_NE(pipe.find("posted = 10\n"), std::string::npos) << pipe;
+  EXPECT_EQ(Step("mosink", 8), Step("molast", 7)) << "each consumer gets the newest record";
+
+  // A gap: one sequence number skipped.
+  hub.SetNextSequence(static_cast<uint16_t>(hub.next_sequence() + 1));
+  Samples(world, 1, 5ms);
+  EXPECT_EQ(Step("mocount", 1), 1u);
+  EXPECT_EQ(Step("mocount", 2), 1u);
+  EXPECT_NE(log().find("Lost one sample here"), std::string::npos);
+  // A 12 ms pause, then two samples 1 ms apart: one error each, at their intervals.
+  Samples(world, 1, 12ms);
+  Samples(world, 1, 5ms);
+  EXPECT_EQ(Step("mocount", 2), 2u);
+  EXPECT_NEAR(Interval(4), 12000.0f, 20.0f);
+  Samples(world, 1, 1ms);
+  Samples(world, 1, 5ms);
+  EXPECT_EQ(Step("mocount", 2), 3u);
+  EXPECT_NEAR(Interval(3), 1000.0f, 20.0f);
+  EXPECT_EQ(Step("mocount", 1), 1u);
+}
+
+TEST_F(MotionLink, AnOlderRingWrapsItsSequenceAndDropsABadChecksum) {
+  Boot();
+  SetUpLink(Link::kMotion, rig::HubPeer::kLegacyFormat);
+  rig::MotionWorld world(board.now());
+  world.Rest(2s);
+  ASSERT_EQ(Step("mostart"), 0u);
+  hub.SetNextSequence(253);
+  hub.SendMotion(world, 5ms);
+  board.RunFor(30ms);  // 253, 254, 255, 0, 1, 2.
+  EXPECT_EQ(Step("mocount", 1), 0u) << "255 to 0 is no gap";
+  EXPECT_EQ(Step("mocount", 2), 0u);
+  const uint64_t skipped = Step("mocount", 1);
+  hub.Corrupt(true);
+  board.RunFor(5ms);
+  hub.StopMotion();
+  board.RunFor(5ms);
+  EXPECT_EQ(Step("mocount", 2), 1u);
+  EXPECT_EQ(Step("mocount", 1), skipped);
+  EXPECT_NE(log().find("Got a bad packet here"), std::string::npos);
+}
+
+TEST_F(MotionLink, APingComesBackAsItsReplyWithTheCameraTime) {
+  Boot();
+  SetUpLink(Link::kMotion);
+  const std::byte data[] = {std::byte{'h'}, std::byte{'i'}};
+  hub.Ping(Link::kMotion, data);
+  board.RunFor(2ms);
+  ASSERT_FALSE(hub.log().empty());
+  const rig::HubPeer::CameraRecord& reply = hub.log().back();
+  EXPECT_EQ(reply.message.type, cam::type::kPingReply);
+  EXPECT_EQ(reply.message.report_class, spu::ReportClass::kReply);
+  EXPECT_EQ(reply.key, cam::key::kMotion);
+  EXPECT_EQ(reply.length, 40u + sizeof data) << "at the ping's own length";
+  const uint64_t micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(board.now()).count();
+  EXPECT_LE(reply.message.timestamp, micros);
+  EXPECT_GE(reply.message.timestamp + 2000, micros);
+}
+
+TEST_F(MotionLink, RateRequestsWaitForTheirReplyWhileSamplesFlow) {
+  Boot();
+  SetUpLink(Link::kMotion);
+  rig::MotionWorld world(board.now());
+  world.Rest(3s);
+  hub.SendMotion(world, 5ms);
+  board.RunFor(20ms);
+  hub.AnswerRate(0, std::nullopt, 20ms);
+  const uint64_t before = Step("mocount", 0);
+  EXPECT_EQ(Step("morate", 0, 2500), uint64_t{2500} << 32);
+  EXPECT_GE(Step("mocount", 0), before + 4);
+  EXPECT_EQ(Step("mocount", 2), 0u) << "samples read while waiting keep their interval";
+  const rig::HubPeer::CameraRecord* set = nullptr;
+  for (const auto& r : hub.log()) {
+    if (r.message.type == cam::type::kMotionRateSet) set = &r;
+  }
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->length, 52u);
+  EXPECT_EQ(set->key, cam::key::kMotion);
+  EXPECT_EQ(set->message.sequence, 0u);
+  EXPECT_EQ(set->message.max_reply, 256u);
+  EXPECT_EQ(set->message.report_class, spu::ReportClass::kRequest);
+  const std::byte payload[12] = {
+      std::byte{0},    {}, {}, {}, std::byte{213}, {}, {}, {}, std::byte{0xC4},
+      std::byte{0x09}, {}, {}};
+  EXPECT_TRUE(std::equal(std::begin(payload), std::end(payload), set->message.payload.begin()));
+
+  hub.AnswerRate(0, std::nullopt, 1ms);
+  EXPECT_EQ(Step("morate", 1), uint64_t{2500} << 32);
+  EXPECT_EQ(hub.log().back().message.type, cam::type::kMotionRateGet);
+  EXPECT_EQ(hub.log().back().message.sequence, 1u);
+  EXPECT_EQ(hub.log().back().length, 52u);
+  // A reply carrying another request's sequence is not taken: the exchange times out.
+  hub.AnswerRate(0, uint16_t{9}, 1ms);
+  EXPECT_EQ(static_cast<int32_t>(Step("morate", 1)), -1);
+  EXPECT_NE(log().find("Timeout waiting for VUZ response"), std::string::npos);
+  hub.StopMotion();
+}
+
+TEST_F(MotionLink, I2cRequestsTakeOnlyTheReplyToThemselves) {
+  Boot();
+  SetUpLink(Link::kControl);
+  auto& chip = hub.I2cRegisters(2, 0x29);
+  chip[0x0104] = 0x5A;
+  chip[0x0105] = 0xC3;
+  EXPECT_EQ(Step("moi2cr", 2 << 8 | 0x29, 0x0104, 2), uint64_t{0xC35A} << 32);
+  const rig::HubPeer::CameraRecord& read = hub.log().back();
+  EXPECT_EQ(read.length, 53u);
+  EXPECT_EQ(read.key, cam::key::kControl);
+  EXPECT_EQ(read.message.type, cam::type::kI2cRead);
+  const std::byte request[] = {{},
+                               {},
+                               {},
+                               {},
+                               {},
+                               {},
+                               {},
+                               {},
+                               std::byte{2},
+                               std::byte{0x29},
+                               std::byte{0x04},
+                               std::byte{0x01},
+                               std::byte{2}};
+  EXPECT_TRUE(std::equal(std::begin(request), std::end(request), read.message.payload.begin()));
+
+  // Late by 8 ms: the read times out, and its reply is not the next read's answer.
+  chip[0x0108] = 0x11;
+  chip[0x0109] = 0x22;
+  hub.I2cReplyDelay(8ms);
+  EXPECT_EQ(static_cast<int32_t>(Step("moi2cr", 2 << 8 | 0x29, 0x0106, 2)), -1);
+  EXPECT_NE(log().find("Timeout waiting for VUZ response"), std::string::npos);
+  board.RunFor(10ms);
+  EXPECT_EQ(Step("moi2cr", 2 << 8 | 0x29, 0x0108, 2), uint64_t{0x2211} << 32);
+
+  EXPECT_EQ(Step("moi2cw", 2 << 8 | 0x29, 0x0110, uint64_t{3} << 56 | 0x030201), 0u);
+  EXPECT_EQ(hub.log().back().length, 181u);
+  EXPECT_EQ(hub.log().back().message.type, cam::type::kI2cWrite);
+  EXPECT_EQ(chip[0x0112], 0x03);
+}
+
+TEST_F(MotionLink, HalvexCommandsAndPresenceStates) {
+  Boot();
+  SetUpLink(Link::kFaceDepth);
+  cam::ScannerState state{};
+  state.time = 1000;
+  state.kind = 0xFF;  // Not a detection-mode state: the camera makes it one.
+  hub.Brevant(state);
+  board.RunFor(2ms);
+  hub.AnswerHalvex(0, 1ms);
+  EXPECT_EQ(Step("mohalvex", 2), 0u);
+  const rig::HubPeer::CameraRecord& command = hub.log().back();
+  EXPECT_EQ(command.length, 44u);
+  EXPECT_EQ(command.key, cam::key::kHalvex);
+  EXPECT_EQ(command.message.type, 34u);
+  EXPECT_EQ(Step("mobrev", 1) >> 16 & 0xFF, 1u) << "the motion service holds the state";
+  hub.AnswerHalvex(static_cast<int32_t>(0xE00002BC), 1ms);
+  EXPECT_EQ(static_cast<uint32_t>(Step("mohalvex", 0)), 0xE00002BCu);
+}
+
+}  // namespace
+
+namespace {
+
+float WordFloat(uint64_t word) { return std::bit_cast<float>(static_cast<uint32_t>(word)); }
+
+using VideoStabilisation = lens_motion::LensMotionScenario;
+
+// 1280 × 720 to 1152 × 648 at 30 fps: six samples, row step 32, margins 64 and 36, 21 warps, zoom
+// 1.1. Without motion every warp is the pure zoom about (639.5, 359.5); programmed, shifted by the
+// margins.
+TEST_F(VideoStabilisation, WithoutMotionTheWarpsAreThePureZoomShiftedByTheMargins) {
+  Boot();
+  ASSERT_EQ(Step("movisrst"), 0u);
+  ASSERT_EQ(Step("movisset", 1), 0u);
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(Step("movis"), 0u);
+    EXPECT_EQ(Step("moviswrd", 0), 4u);
+    EXPECT_EQ(Step("moviswrd", 1), 21u);
+    const double s = 1.0 / 1.1;
+    const double section[9] = {s, 0, 639.5 * (1 - s), 0, s, 359.5 * (1 - s), 0, 0, 1};
+    for (int e = 0; e < 9; ++e) EXPECT_NEAR(WordFloat(Step("moviswrd", 2 + e)), section[e], 1e-4);
+    EXPECT_NEAR(WordFloat(Step("moviswrd", 2 + 20 * 9 + 2)), 58.136364, 1e-4) << "the last warp";
+    EXPECT_EQ(Step("movisdbg", 0), 4u);
+    EXPECT_EQ(Step("movisdbg", 1), 1u) << "enabled, no dump";
+
+    const uint64_t call = Step("rgwcnt") - 1;
+    EXPECT_EQ(Step("rgwargs", call), 21u | 32u << 16 | uint64_t{1} << 42);
+    EXPECT_EQ(Step("rgwin", call), 1280u | uint64_t{720} << 32);
+    EXPECT_EQ(Step("rgwout", call), 1152u | uint64_t{648} << 32);
+    EXPECT_NEAR(WordFloat(Step("rgwmat", call, 0, 0)), s, 1e-4);
+    EXPECT_NEAR(WordFloat(Step("rgwmat", call, 0, 2)), 116.318182, 1e-3);
+    EXPECT_NEAR(WordFloat(Step("rgwmat", call, 20, 5)), 65.409091, 1e-3);
+    board.RunFor(std::chrono::milliseconds(33));
+  }
+}
+
+}  // namespace

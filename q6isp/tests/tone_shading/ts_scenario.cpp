@@ -1,0 +1,228 @@
+// The tone and shading package's scenarios: the shading round trip from the host's calibration
+// through the filter's records, and the tone curve of linear parameters, each against closed
+// forms of what the host and algorithm control handed the filters.
+#include <cstdint>
+#include <string>
+
+#include "q6isp/tests/drivers/drv_steps.h"
+#include "q6isp/tests/tone_shading/tone_shading_fixture.h"
+
+namespace {
+
+using ToneShading = tone_test::ToneShadingScenario;
+
+// The host's grid: 33 columns (and 25 rows) of nodes 63 apart.
+constexpr int kCols = 33;
+
+uint32_t Bowl(int channel, int c, int r) {
+  const int g = 8192 + 8 * ((c - 16) * (c - 16) + (r - 12) * (r - 12));
+  if (channel == 1) return static_cast<uint32_t>(g + g / 10);
+  if (channel == 2) return static_cast<uint32_t>(g - g / 10);
+  return static_cast<uint32_t>(g);
+}
+
+// Offsets of the shading record.
+constexpr uint64_t kBaseTable = 0;
+constexpr uint64_t kAdjustedProfile = 0x1B098;
+constexpr uint64_t kBaseConfig = 0x1B070;
+constexpr uint64_t kAdjustedConfig = 0x24108;
+constexpr uint64_t kProfileHeader = 0x9000;
+constexpr uint64_t kCounter = 0x2419C;
+constexpr uint64_t kChanged = 0x241A0;
+constexpr uint64_t kWindow = 0x241A4;
+constexpr uint64_t kNormMap = 0x241BC;
+constexpr uint64_t kNormType = 0x265BC;
+
+class Shading : public ToneShading {
+ protected:
+  uint64_t Rd(uint64_t offset, uint64_t width) { return Step("tsLRd", offset, width); }
+  /// Every plane of the adjusted profile against the host channels it stands for.
+  void ExpectAdjustedPlanes() {
+    const int channelOf[4] = {0, 3, 1, 2};
+    for (int plane = 0; plane < 4; ++plane) {
+      for (int r : {0, 12, 24}) {
+        for (int c : {0, 7, 16, 32}) {
+          EXPECT_EQ(Rd(kAdjustedProfile + 2 * (plane * 4608 + r * kCols + c), 2),
+                    Bowl(channelOf[plane], c, r))
+              << plane << " " << c << " " << r;
+        }
+      }
+    }
+  }
+  void ExpectConfiguration(uint64_t at, uint64_t tableOffset) {
+    EXPECT_EQ(Rd(at + 0, 1), 1u);
+    EXPECT_EQ(Rd(at + 4, 2), 62u);
+    EXPECT_EQ(Rd(at + 6, 2), 62u);
+    EXPECT_EQ(Rd(at + 16, 4), 1082128u);  // 2^32 / (63 x 63)
+    EXPECT_EQ(Rd(at + 20, 2), 33u);
+    EXPECT_EQ(Rd(at + 22, 2), 25u);
+    EXPECT_EQ(Rd(at + 24, 8), Step("tsLAddr") + tableOffset);
+    EXPECT_EQ(Rd(at + 32, 4), 192u);  // (33 x 4 + 63) & ~63
+  }
+};
+
+TEST_F(Shading, HostCalibrationRoundTripsThroughTheRecords) {
+  Boot();
+  ASSERT_EQ(Step("tsLCfg", 0), 0u);
+  ASSERT_EQ(Step("tsLCrop"), 0u);
+  // The crop's regeneration posts the first record.
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kCounter, 4), 1u);
+  EXPECT_EQ(Rd(kChanged, 1), 1u);
+  EXPECT_EQ(Rd(kWindow + 8, 4), 4032u);  // fesCrop
+  EXPECT_EQ(Rd(kWindow + 12, 4), 3024u);
+  ASSERT_EQ(Step("tsLProp", 0x300, 256), 0u);
+  ASSERT_EQ(Step("tsLEn", 1), 0u);
+  ASSERT_EQ(Step("tsStart", 0), 0u);
+
+  ASSERT_EQ(Step("tsLFrame", 1), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kCounter, 4), 2u);
+  ExpectAdjustedPlanes();
+  const uint64_t header = kAdjustedProfile + kProfileHeader;
+  EXPECT_EQ(Rd(header + 0x0A, 2), 33u);    // gridCols
+  EXPECT_EQ(Rd(header + 0x0E, 2), 33u);    // coveredCols
+  EXPECT_EQ(Rd(header + 0x10, 2), 25u);    // coveredRows
+  EXPECT_EQ(Rd(header + 0x06, 2), 63u);    // gridSpacingX
+  EXPECT_EQ(Rd(header + 0x16, 2), 62u);    // hwSpacingX
+  EXPECT_EQ(Rd(header + 0x18, 2), 62u);    // hwSpacingY
+  EXPECT_EQ(Rd(header + 0x6C, 4), 8192u);  // peakGain
+  ExpectConfiguration(kBaseConfig, 0);
+  ExpectConfiguration(kAdjustedConfig, 0x9000);
+  // Row r's line 0 holds (channel 1, channel 0) pairs, line 1 (channel 3, channel 2).
+  for (int r : {0, 12, 24}) {
+    for (int c : {0, 16, 32}) {
+      const uint64_t line0 = kBaseTable + 384 * r + 4 * c;
+      EXPECT_EQ(Rd(line0, 2), Bowl(1, c, r));
+      EXPECT_EQ(Rd(line0 + 2, 2), Bowl(0, c, r));
+      EXPECT_EQ(Rd(line0 + 192, 2), Bowl(3, c, r));
+      EXPECT_EQ(Rd(line0 + 194, 2), Bowl(2, c, r));
+    }
+  }
+  EXPECT_EQ(Rd(kNormType, 4), 0u);
+  EXPECT_EQ(Rd(kNormMap, 2), 8192u);
+  EXPECT_EQ(Rd(kNormMap + 2 * 824, 2), 8192u);
+
+  // The same frame again reuses the profiles and copies the map.
+  ASSERT_EQ(Step("tsLFrame", 2), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kCounter, 4), 3u);
+  EXPECT_EQ(Rd(kChanged, 1), 0u);
+  ExpectAdjustedPlanes();
+  EXPECT_EQ(Rd(kNormMap + 2 * 400, 2), 8192u);
+}
+
+TEST_F(Shading, CalibrationsOutsideTheLimitsAreRefused) {
+  Boot();
+  ASSERT_EQ(Step("tsLCfg", 0), 0u);
+  ASSERT_EQ(Step("tsLCrop"), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  ASSERT_EQ(Step("tsLEn", 1), 0u);
+  ASSERT_EQ(Step("tsStart", 0), 0u);
+  // 72 x 64: two lines of 320 bytes a row, 64 rows, pass the 36,864-byte table area.
+  ASSERT_EQ(Step("tsLCfg", 1), 0u);
+  // The good grid whose last table ends past the received record.
+  ASSERT_EQ(Step("tsLCfg", 2), 0u);
+  EXPECT_NE(log().find("shading calibration refused: grid rows exceed the hardware table"),
+            std::string::npos);
+  EXPECT_NE(log().find("shading calibration refused: table ends past the received record"),
+            std::string::npos);
+  ASSERT_EQ(Step("tsLFrame", 1), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kAdjustedProfile + kProfileHeader + 0x0A, 2), 33u);
+  EXPECT_EQ(Rd(kAdjustedProfile + kProfileHeader + 0x0C, 2), 25u);
+  ExpectAdjustedPlanes();
+}
+
+class ToneCurve : public ToneShading {
+ protected:
+  uint64_t Curve(uint64_t j) { return Step("tsTRd", 2 * j, 2); }
+};
+
+TEST_F(ToneCurve, LinearParametersGiveTheEncodedIdentity) {
+  Boot();
+  ASSERT_EQ(Step("tsStart", 1), 0u);
+  ASSERT_EQ(Step("tsTRes"), 0u);
+  // BLACKLEVEL 0, WHITEWEIGHT 256, LINEARITYWHITE 256; MAXADJUSTMENT 260, LINEARITYBLACK 256.
+  ASSERT_EQ(Step("tsTPar", 0 | (256ull << 16) | (256ull << 32), 260 | (256ull << 16)), 0u);
+  ASSERT_EQ(Step("tsTFrame", 5, 7, 40), 0u);
+  ASSERT_EQ(Step("tsTTake", 1000), (1u << 16) | 8u);
+  // entry j = ((256 - f) c[k] + f c[k + 1] + 128) >> 8 through the BT.709 table.
+  const std::pair<uint64_t, uint64_t> entries[] = {{16, 14140},  {100, 40790}, {128, 46312},
+                                                   {200, 57993}, {255, 65409}, {256, 0xFFFF}};
+  for (auto [j, value] : entries) EXPECT_EQ(Curve(j), value) << j;
+  constexpr uint64_t kHost = 516;  // the record's host section
+  EXPECT_EQ(Step("tsTRd", 514, 2), 1u);
+  EXPECT_EQ(Step("tsTRd", kHost + 0, 2), 1u);    // changed
+  EXPECT_EQ(Step("tsTRd", kHost + 2, 2), 0u);    // BLACKLEVEL
+  EXPECT_EQ(Step("tsTRd", kHost + 4, 2), 0u);    // black
+  EXPECT_EQ(Step("tsTRd", kHost + 6, 2), 256u);  // scale
+  EXPECT_EQ(Step("tsTRd", kHost + 8, 2), 256u);
+  EXPECT_EQ(Step("tsTRd", kHost + 10, 2), 256u);
+  EXPECT_EQ(Step("tsTRd", kHost + 12, 4), 0u);  // freeze
+  EXPECT_EQ(Step("tsTRd", kHost + 16, 2), 256u);
+  EXPECT_EQ(Step("tsTRd", kHost + 18, 2), 256u);
+  EXPECT_EQ(Step("tsTRd", kHost + 20, 2), 260u);
+  EXPECT_EQ(Step("tsTRd", kHost + 22, 2), 256u);
+  // An identical second frame posts no curve.
+  ASSERT_EQ(Step("tsTFrame", 5, 7, 41), 0u);
+  EXPECT_EQ(Step("tsTTake", 200), ~uint64_t{0});
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint64_t kHostRecordSize = 4416;
+constexpr uint64_t kToneSection = 268 + 8 + 4100;
+
+TEST_F(ToneCurve, HostSectionsAreWrittenOnlyInsideTheirBuffer) {
+  Boot();
+  ASSERT_EQ(Step("tsStart", 1), 0u);
+  ASSERT_EQ(Step("tsTSusp"), 0u);
+  // Suspended: the freeze word of a section inside the buffer is 1.
+  ASSERT_EQ(Step("tsTFrame", 5, 7, 40), 0u);
+  EXPECT_EQ(Step("tsTTake", 200), ~uint64_t{0});  // no curve is posted while suspended
+  EXPECT_EQ(Step("tsTHost", kToneSection + 12, 4), 1u);
+  // A tone section that runs 4 bytes past the buffer's end is not one: nothing is written there.
+  ASSERT_EQ(Step("tsTFrame", 5 | (20u << 8), 7, 41), 0u);
+  Step("tsTTake", 200);
+  EXPECT_EQ(Step("tsTHost", kHostRecordSize - 20 + 12, 4), 0u);
+}
+
+TEST_F(ToneShading, SeventeenthHeldCommandIsLogged) {
+  Boot();
+  EXPECT_EQ(Step("tsDefer", 17), 0u);
+  EXPECT_NE(log().find("16 commands wait already, command 0 dropped"), std::string::npos);
+}
+
+TEST_F(ToneShading, ComplianceOfASensorWithoutTimeOfFlight) {
+  Boot();
+  EXPECT_EQ(Step("tsDComp"), 4u);  // count 4, and the record cleared around it
+}
+
+TEST_F(ToneShading, OcclusionSkipsGridsItCannotFill) {
+  Boot();
+  ASSERT_EQ(Step("tsStart", 2), 0u);
+  ASSERT_EQ(Step("tsFEn", 1), 0u);
+  // 128 x 96 pixels in cells of 16: 8 x 6 cells of four samples.
+  struct Frame {
+    const char* what;
+    uint64_t stride, cell, expected;
+  };
+  const Frame skipped[] = {{"no stride", 0, 16, 1u << 16},
+                           {"no cell size", 4, 0, 1u << 16},
+                           {"more cells than the record fills", 4, 1, 1u << 16}};
+  uint64_t tag = 1;
+  for (const Frame& f : skipped) {
+    ASSERT_EQ(Step("tsFFrame", f.stride, tag++, f.cell), 0u) << f.what;
+    EXPECT_EQ(Step("tsFTake", 1000), f.expected) << f.what;  // {0, 0.0, 0}
+  }
+  // A sound pair from one camera: the first starts the pair, the second resets it, valid.
+  ASSERT_EQ(Step("tsFFrame", 4, tag++, 16), 0u);
+  EXPECT_EQ(Step("tsFTake", 100), 0u);
+  ASSERT_EQ(Step("tsFFrame", 4, tag++, 16), 0u);
+  EXPECT_EQ(Step("tsFTake", 1000), (1u << 16) | (1u << 8));  // {0, 0.0, 1}
+}
+
+}  // namespace
