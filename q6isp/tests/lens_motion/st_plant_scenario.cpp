@@ -108,4 +108,20 @@ TEST_F(PlantIdentification, EndStopsLieWhereTheDrivesSaturate) {
   }
 }
 
+/// A focus device whose two reference positions are still equal (its neutral-position work has not
+/// run) gives the intrinsic calibration no scale for the focus position: the record carries no
+/// coefficients rather than undefined ones, and the nine points' spread stays in bounds.
+TEST_F(PlantIdentification, IntrinsicCalibrationWithoutAFocusScaleReportsNoCoefficients) {
+  EXPECT_EQ(Step("stpintr"), 0u);
+  for (uint64_t offset = 4; offset < 44; offset += 4) {
+    EXPECT_EQ(Word(Step("stpiword", offset)), 0.0f) << offset;
+  }
+  char serial[20] = {};
+  for (uint64_t i = 0; i < 20; i += 4) {
+    const uint32_t word = static_cast<uint32_t>(Step("stpiword", 60 + i));
+    std::memcpy(serial + i, &word, 4);
+  }
+  EXPECT_STREQ(serial, "ST0123456789ABCDE");
+}
+
 }  // namespace
