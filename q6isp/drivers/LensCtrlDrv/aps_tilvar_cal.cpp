@@ -167,12 +167,14 @@ void CLensCtrlDrv::APSTIlvarCal(sLCApsTlrIntrCalibration* result) {
     Fit(passes[0]);
     Fit(passes[1]);
 
-    // Each coefficient taken as linear in the normalised focus position u.
+    // Each coefficient taken as linear in the normalised focus position u. Equal reference
+    // positions, or two passes at one focus position, leave that dependence unknown: the
+    // record then carries no coefficients rather than undefined ones.
     const double u1 = (map(passes[0].coefficient[0]) - r1) / (r2 - r1);
     const double u2 = (map(passes[1].coefficient[0]) - r1) / (r2 - r1);
     const double d = u1 - u2;
-    // Two passes at the same focus position leave the dependence unknown: no coefficients.
-    for (int j = 1; j < 6 && d != 0; ++j) {
+    const bool mapped = r2 != r1 && std::isfinite(d) && d != 0;
+    for (int j = 1; j < 6 && mapped; ++j) {
       const double q1 = passes[0].coefficient[j];
       const double q2 = passes[1].coefficient[j];
       result->couplingAtRef1[j - 1] = static_cast<float>((u1 * q2 - u2 * q1) / d);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -86,6 +87,41 @@ TEST_F(PlantIdentification, AShakeDuringTheStepCaptureAbortsWithTheShakeFlagAlon
   EXPECT_EQ(Step("stpident"), 0x80u);
   for (uint64_t offset = 0; offset < 64; offset += 4)
     EXPECT_EQ(Step("stpword", offset), 0u) << offset;
+}
+
+/// Each axis driven outward until a drive passes 1020 rests where the chip's full drive of 1023
+/// puts it, the other axis held at 0 by the other coil (the module's drive matrix).
+TEST_F(PlantIdentification, EndStopsLieWhereTheDrivesSaturate) {
+  EXPECT_EQ(Step("stpstop"), 0u);
+  const auto& b = module.positionPerDrive;  // µm per drive code, [axis][coil].
+  const double full = 1023;
+  // +X: coil x at full drive, coil y cancelling the cross term on y; +Y likewise.
+  const double xStop = b[0][0] * full + b[0][1] * (-b[1][0] * full / b[1][1]);
+  const double yStop = b[1][1] * full + b[1][0] * (-b[0][1] * full / b[0][0]);
+  const double expected[4] = {xStop, -xStop, yStop, -yStop};
+  for (uint64_t i = 0; i < 4; ++i) {
+    const auto stop = static_cast<int32_t>(Step("stpsword", 4 + 4 * i));
+    EXPECT_NEAR(stop, expected[i] * 256, 128) << i;
+    // The deviation from the module's record is reported beside it.
+    const auto delta = static_cast<int32_t>(Step("stpsword", 20 + 4 * i));
+    EXPECT_LT(std::abs(delta), 25600) << i;
+  }
+}
+
+/// A focus device whose two reference positions are still equal (its neutral-position work has not
+/// run) gives the intrinsic calibration no scale for the focus position: the record carries no
+/// coefficients rather than undefined ones, and the nine points' spread stays in bounds.
+TEST_F(PlantIdentification, IntrinsicCalibrationWithoutAFocusScaleReportsNoCoefficients) {
+  EXPECT_EQ(Step("stpintr"), 0u);
+  for (uint64_t offset = 4; offset < 44; offset += 4) {
+    EXPECT_EQ(Word(Step("stpiword", offset)), 0.0f) << offset;
+  }
+  char serial[20] = {};
+  for (uint64_t i = 0; i < 20; i += 4) {
+    const uint32_t word = static_cast<uint32_t>(Step("stpiword", 60 + i));
+    std::memcpy(serial + i, &word, 4);
+  }
+  EXPECT_STREQ(serial, "ST0123456789ABCDE");
 }
 
 }  // namespace

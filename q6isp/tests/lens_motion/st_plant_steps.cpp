@@ -52,6 +52,8 @@ CModuleSensor* sensor = nullptr;
 CAutoFocusAD5844* device = nullptr;
 CLensCtrlDrv* driver = nullptr;
 sLCTlrIdentCalibration identification{};
+sLCTlrEndStopCalibration endStops{};
+sLCApsTlrIntrCalibration intrinsic{};
 
 /// a: bus. The chip's driver on that bus and channel 0's lens control driver on it; its handle.
 uint64_t DriverStep(uint64_t bus, uint64_t, uint64_t) {
@@ -121,6 +123,42 @@ uint64_t ShakeStep(uint64_t milliG, uint64_t, uint64_t) {
   return static_cast<uint64_t>(CMotionService::instance->AddMotionData(record));
 }
 
+/// Code 55 on the driver: the result's failure flags.
+uint64_t EndStopStep(uint64_t, uint64_t, uint64_t) {
+  endStops = {};
+  sLCCmdChTlrEndStopCalibrationP command{};
+  command.result = &endStops;
+  driver->TlrEndStopCalibration(&command);
+  return endStops.failureFlags;
+}
+
+/// a: byte offset. The end-stop result's 32-bit word there.
+uint64_t EndStopWordStep(uint64_t offset, uint64_t, uint64_t) {
+  uint32_t word = 0;
+  if (offset + sizeof word <= sizeof endStops) {
+    std::memcpy(&word, reinterpret_cast<const uint8_t*>(&endStops) + offset, sizeof word);
+  }
+  return word;
+}
+
+/// Code 53 on the driver: the result's failure flags.
+uint64_t IntrinsicStep(uint64_t, uint64_t, uint64_t) {
+  intrinsic = {};
+  sLCCmdChApsTlrIntrCalibrationP command{};
+  command.result = &intrinsic;
+  driver->ApsTlrIntrCalibration(&command);
+  return intrinsic.failureFlags;
+}
+
+/// a: byte offset. The intrinsic result's 32-bit word there.
+uint64_t IntrinsicWordStep(uint64_t offset, uint64_t, uint64_t) {
+  uint32_t word = 0;
+  if (offset + sizeof word <= sizeof intrinsic) {
+    std::memcpy(&word, reinterpret_cast<const uint8_t*>(&intrinsic) + offset, sizeof word);
+  }
+  return word;
+}
+
 /// a: steps, b: stabiliser mode. Every millisecond a read of the chip's sensors and the combined
 /// loop step on it, as the lens controller's task runs the step on each completed read; the
 /// driver's position reading afterwards (x in the low word).
@@ -139,9 +177,10 @@ uint64_t LoopStep(uint64_t steps, uint64_t mode, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"stploop", &LoopStep},      {"stpdrv", &DriverStep}, {"stpident", &IdentStep},
-    {"stpword", &IdentWordStep}, {"stpbin", &BinStep},    {"stph", &ImpulseStep},
-    {"stpshake", &ShakeStep},
+    {"stploop", &LoopStep},      {"stpstop", &EndStopStep},        {"stpsword", &EndStopWordStep},
+    {"stpintr", &IntrinsicStep}, {"stpiword", &IntrinsicWordStep}, {"stpdrv", &DriverStep},
+    {"stpident", &IdentStep},    {"stpword", &IdentWordStep},      {"stpbin", &BinStep},
+    {"stph", &ImpulseStep},      {"stpshake", &ShakeStep},
 };
 
 }  // namespace
