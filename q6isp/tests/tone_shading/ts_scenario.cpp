@@ -361,3 +361,28 @@ TEST_F(Shading, StatisticsThumbnailStartsAProfileDecision) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Shading, StrengthFollowsBrightnessAndLux) {
+  Boot();
+  ASSERT_EQ(Step("tsLCfg", 0), 0u);
+  ASSERT_EQ(Step("tsLCrop"), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  ASSERT_EQ(Step("tsLMod"), 0u);
+  EXPECT_EQ(Step("tsLProp", 0x300, 300), 0u);  // above 256: manual strength stays off
+  ASSERT_EQ(Step("tsLEn", 1), 0u);
+  ASSERT_EQ(Step("tsStart", 0), 0u);
+  // 550 lux: w = 0.75, L = (unsigned)(0.75 x 256 x 0.6 + 256 x 0.4 + 0.5) = (unsigned)218.1.
+  ASSERT_EQ(Step("tsLLux", 550, 256, 110), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kState + 24, 4), 218u);  // lux strength
+  EXPECT_EQ(Rd(kState + 20, 4), 218u);  // strength = min(256, 218)
+  // Gain 16 (4096 x ... / 2^24 >= 16): the index follows the brightness, 110 -> 50 smoothed by
+  // 64/256: (110 x 192 + 64 x 50 + 128) >> 8 = 95.
+  ASSERT_EQ(Step("tsLLux", 550, 4096, 50), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kState + 16, 4), 95u);
+}
+
+}  // namespace

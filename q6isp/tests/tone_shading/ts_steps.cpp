@@ -223,6 +223,33 @@ uint64_t RawReprocessStep(uint64_t variant, uint64_t, uint64_t) {
   return static_cast<uint64_t>(result);
 }
 
+/// The strength tables of the channel's default set-up: full strength at every brightness
+/// (smoothing weight 64), and lux weights 1.0 at 100 lux and 0.5 at 1000.
+uint64_t ModulationTablesStep(uint64_t, uint64_t, uint64_t) {
+  static const sLSCModulationTable kStrength{
+      .count = 2, .weight = 64, .index = {110, 0, 0}, .strength = {256, 256, 0}};
+  static const sLSCLuxModulationTable kLux{
+      .count = 2, .lux = {100.0f, 1000.0f, 0.0f}, .weight = {1.0f, 0.5f, 0.0f}};
+  return static_cast<uint64_t>(
+      ts::wiring().lsc->LensShadingModulationTableSet(&kStrength, &kLux, true));
+}
+
+/// A shading frame whose scene is at `lux`, with gain `gain` (8.8 on each of the three gains).
+uint64_t ShadingLuxFrameStep(uint64_t lux, uint64_t gain, uint64_t brightness) {
+  CBuffer* meta = nullptr;
+  q6isp::sMetaData* m = NewMetaData(meta, 7);
+  if (m == nullptr) return kFailed;
+  m->toneShading.sceneLux = static_cast<uint16_t>(lux);
+  m->toneShading.exposureGainA = m->toneShading.exposureGainB = m->toneShading.exposureGainC =
+      static_cast<uint16_t>(gain);
+  m->toneShading.brightness = static_cast<uint32_t>(brightness);
+  CBuffer* const buffers[2] = {meta, held.record};
+  const int posted = ts::wiring().lscFrames->Post(vrnMsg::Buffers(0, buffers), os::kForever);
+  meta->Release();
+  Replace(held.record, nullptr);
+  return static_cast<uint64_t>(posted);
+}
+
 uint64_t AdaptiveEnableStep(uint64_t method, uint64_t, uint64_t) {
   return static_cast<uint64_t>(
       ts::wiring().lsc->ALSEnableSet(true, static_cast<eCIspALSMethod>(method), true));
@@ -466,6 +493,8 @@ constexpr DrvStep kRows[] = {
     {"tsDTof", &TofComplianceStep},
     {"tsLAls", &AdaptiveEnableStep},
     {"tsLStat", &ShadingStatisticsStep},
+    {"tsLMod", &ModulationTablesStep},
+    {"tsLLux", &ShadingLuxFrameStep},
 };
 
 }  // namespace
