@@ -47,10 +47,12 @@ constexpr uint8_t kZirLatency = 10;
 
 uint16_t MotionWordOf(const sMotionDataMeta& sample) { return sample.reserved20; }
 
+/// sqrt(sum x^2 / n - (sum x / n)^2). Over a steady value rounding can leave the difference a
+/// little below 0: that is no spread, not a NaN for the host.
 float StdDev(float sum, float sumSq, uint32_t n) {
   if (n == 0) return 0;
   const float mean = sum / static_cast<float>(n);
-  return std::sqrt(sumSq / static_cast<float>(n) - mean * mean);
+  return std::sqrt(std::max(sumSq / static_cast<float>(n) - mean * mean, 0.0F));
 }
 
 float Mean(float sum, uint32_t n) { return n == 0 ? 0 : sum / static_cast<float>(n); }

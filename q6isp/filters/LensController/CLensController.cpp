@@ -380,7 +380,6 @@ int CLensController::ApsStartupCalibrationGet(unsigned long channel, sLCApsStart
 
 int CLensController::TlrIdentCalibration(unsigned long channel, sLCTlrIdentCalibration* out) {
   sLCTlrIdentCalibration result{};
-  if (out != nullptr) result = *out;  // Left as it was when the driver does nothing.
   sLCCmdChTlrIdentCalibrationP body{.head = {.channel = channel}, .result = &result};
   Post(kLCCmdTlrIdentCalibration, body);
   CopyResult(result, out);
@@ -395,7 +394,6 @@ int CLensController::TlrIdentCalibrationSet(unsigned long channel, sLCTlrIdentCa
 
 int CLensController::AfIdentCalibration(unsigned long channel, sLCAfIdentCalibration* out) {
   sLCAfIdentCalibration result{};
-  if (out != nullptr) result = *out;
   sLCCmdChAfIdentCalibrationP body{.head = {.channel = channel}, .result = &result};
   Post(kLCCmdAfIdentCalibration, body);
   CopyResult(result, out);
@@ -410,7 +408,6 @@ int CLensController::AfIdentCalibrationSet(unsigned long channel, sLCAfIdentCali
 
 int CLensController::ApsTlrIntrCalibration(unsigned long channel, sLCApsTlrIntrCalibration* out) {
   sLCApsTlrIntrCalibration result{};
-  if (out != nullptr) result = *out;
   sLCCmdChApsTlrIntrCalibrationP body{.head = {.channel = channel}, .result = &result};
   Post(kLCCmdApsTlrIntrCalibration, body);
   CopyResult(result, out);
@@ -426,7 +423,6 @@ int CLensController::ApsTlrIntrCalibrationSet(unsigned long channel,
 
 int CLensController::TlrEndStopCalibration(unsigned long channel, sLCTlrEndStopCalibration* out) {
   sLCTlrEndStopCalibration result{};
-  if (out != nullptr) result = *out;
   sLCCmdChTlrEndStopCalibrationP body{.head = {.channel = channel}, .result = &result};
   Post(kLCCmdTlrEndStopCalibration, body);
   CopyResult(result, out);

@@ -160,13 +160,56 @@ uint64_t HostRecordStep(uint64_t channel, uint64_t motionAt, uint64_t topAt) {
          uint64_t{static_cast<uint8_t>(record[sizeof record - 1])} << 32;
 }
 
+/// The bytes of `record` that are not zero.
+template <typename Record>
+uint64_t NonZeroBytes(const Record& record) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+  uint64_t count = 0;
+  for (size_t i = 0; i < sizeof record; ++i) count += bytes[i] != 0 ? 1 : 0;
+  return count;
+}
+
+/// a: channel, b: the code (49, 51, 53 or 55). A calibration getter handed a record full of
+/// 0xA5; answers how many of its bytes are not zero afterwards.
+uint64_t CalibrationGetStep(uint64_t channel, uint64_t code, uint64_t) {
+  const auto run = [&](auto record, auto getter) {
+    std::memset(&record, 0xA5, sizeof record);
+    (void)(Lens().*getter)(channel, &record);
+    return NonZeroBytes(record);
+  };
+  switch (code) {
+    case kLCCmdTlrIdentCalibration:
+      return run(sLCTlrIdentCalibration{}, &CLensController::TlrIdentCalibration);
+    case kLCCmdAfIdentCalibration:
+      return run(sLCAfIdentCalibration{}, &CLensController::AfIdentCalibration);
+    case kLCCmdApsTlrIntrCalibration:
+      return run(sLCApsTlrIntrCalibration{}, &CLensController::ApsTlrIntrCalibration);
+    case kLCCmdTlrEndStopCalibration:
+      return run(sLCTlrEndStopCalibration{}, &CLensController::TlrEndStopCalibration);
+    default:
+      return ~0ull;
+  }
+}
+
 constexpr DrvStep kRows[] = {
-    {"lcrecal", &RecalibrationStep},   {"lchost", &HostRecordStep}, {"lcscript", &ScriptLoadStep},
-    {"lcscrprp", &ScriptPropertyStep}, {"lcsetup", &SetupStep},     {"lcchan", &ChannelStep},
-    {"lcdvon", &DvEnableStep},         {"lcdvmar", &DvMarginStep},  {"lcdveval", &DvEvaluateStep},
-    {"lcdvst", &DvStateStep},          {"lcticks", &TickStep},      {"lcpass", &CommandStep},
-    {"lcmeta", &MetaEnableStep},       {"lcmove", &MoveStep},       {"lcpwr", &PropertyWriteStep},
-    {"lcprd", &PropertyReadStep},      {"lcoismd", &OisModeStep},
+    {"lccalget", &CalibrationGetStep},
+    {"lcrecal", &RecalibrationStep},
+    {"lchost", &HostRecordStep},
+    {"lcscript", &ScriptLoadStep},
+    {"lcscrprp", &ScriptPropertyStep},
+    {"lcsetup", &SetupStep},
+    {"lcchan", &ChannelStep},
+    {"lcdvon", &DvEnableStep},
+    {"lcdvmar", &DvMarginStep},
+    {"lcdveval", &DvEvaluateStep},
+    {"lcdvst", &DvStateStep},
+    {"lcticks", &TickStep},
+    {"lcpass", &CommandStep},
+    {"lcmeta", &MetaEnableStep},
+    {"lcmove", &MoveStep},
+    {"lcpwr", &PropertyWriteStep},
+    {"lcprd", &PropertyReadStep},
+    {"lcoismd", &OisModeStep},
 };
 
 }  // namespace
