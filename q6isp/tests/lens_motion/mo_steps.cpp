@@ -43,7 +43,8 @@ uint64_t PauseStep(uint64_t a, uint64_t, uint64_t) {
 }
 
 /// a: 0 received, 1 skipped, 2 packet errors, 3 shortest and 4 longest interval (f32 bits),
-/// 5 continuous, 6 started channels, 7 failed posts of consumer 0.
+/// 5 continuous, 6 started channels, 7 failed posts of consumer 0, 8 whether the filter tells
+/// lens control that a channel captures.
 uint64_t CountStep(uint64_t which, uint64_t, uint64_t) {
   const CMotionCaptureAOP& f = Filter();
   switch (which) {
@@ -63,6 +64,8 @@ uint64_t CountStep(uint64_t which, uint64_t, uint64_t) {
       return f.startReceiving;
     case 7:
       return f.failedSendReport[0];
+    case 8:
+      return f.CaptureStarted() ? 1 : 0;
     default:
       return kNone;
   }
@@ -148,12 +151,33 @@ uint64_t PropertyStep(uint64_t id, uint64_t value, uint64_t) {
       Filter().PropertyWrite(static_cast<uint32_t>(id), static_cast<uint32_t>(value)));
 }
 
+/// The result, and the value read in bits 32-63.
+uint64_t PropertyReadStep(uint64_t id, uint64_t, uint64_t) {
+  uint32_t value = 0;
+  const int result = Filter().PropertyRead(static_cast<uint32_t>(id), &value);
+  return static_cast<uint32_t>(result) | uint64_t{value} << 32;
+}
+
+/// The host's acceleration: a time, b x | y << 32, c z.
+uint64_t AccelerateStep(uint64_t time, uint64_t xy, uint64_t z) {
+  return static_cast<uint32_t>(Filter().AccelerateSet(time, static_cast<int32_t>(Low(xy)),
+                                                      static_cast<int32_t>(High(xy)),
+                                                      static_cast<int32_t>(Low(z))));
+}
+
+/// a: 0 answers the filter's debug level, 1 sets it to b.
+uint64_t DebugLevelStep(uint64_t set, uint64_t level, uint64_t) {
+  if (set != 0) (void)Filter().DbgLevelSet(static_cast<int>(level));
+  return static_cast<uint32_t>(Filter().DbgLevelGet());
+}
+
 constexpr DrvStep kRows[] = {
-    {"moring", &RingStep},    {"moreset", &ResetStep},   {"mostart", &StartStep},
-    {"mostop", &StopStep},    {"mopause", &PauseStep},   {"mocount", &CountStep},
-    {"molast", &LatestStep},  {"mosink", &SinkStep},     {"morate", &RateStep},
-    {"moi2cr", &I2cReadStep}, {"moi2cw", &I2cWriteStep}, {"mohalvex", &HalvexStep},
-    {"mobrev", &BrevantStep}, {"moprop", &PropertyStep},
+    {"moring", &RingStep},        {"moreset", &ResetStep},    {"mostart", &StartStep},
+    {"mostop", &StopStep},        {"mopause", &PauseStep},    {"mocount", &CountStep},
+    {"molast", &LatestStep},      {"mosink", &SinkStep},      {"morate", &RateStep},
+    {"moi2cr", &I2cReadStep},     {"moi2cw", &I2cWriteStep},  {"mohalvex", &HalvexStep},
+    {"mobrev", &BrevantStep},     {"moprop", &PropertyStep},  {"mopropr", &PropertyReadStep},
+    {"moaccel", &AccelerateStep}, {"modbg", &DebugLevelStep},
 };
 
 }  // namespace
