@@ -209,6 +209,9 @@ void CLensCtrlDrv::ApsClosedLoopStep(int32_t zm, int32_t openLoopZ) {
     s.driveOffset = s.holdTarget - static_cast<int32_t>(afDevice->ApsGetNeutralPositionValue(true));
     s.startTarget = s.holdTarget;
     s.rampCount = kRampSamples;
+    // The hold is the loop's start: a calibration that ran from the first sample leaves no
+    // first sample to take, and the controller would otherwise never be stepped.
+    s.firstSample = 0;
     ApsInnerLoopCheckSettle(true);
   } else if (s.firstSample == 0 && !innerOpen) {
     int clamped = apsTarget;
