@@ -1,5 +1,6 @@
 // The lens controller in the lens-and-motion image: the actuators' supply voltage on board 174,
 // the channel table's bounds, and the test scripts' loading.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <span>
@@ -231,6 +232,23 @@ TEST_F(StabiliserMotion, ATurnMovesTheTargetAndAPauseRecapturesTheReference) {
     EXPECT_NEAR(t.x, row.x, 1) << row.what;
     EXPECT_EQ(t.y, 0) << row.what;
   }
+}
+
+TEST_F(StabiliserMotion, TheLogIsCutAtTheFrameTime) {
+  Boot();
+  ASSERT_EQ(Step("lcmtmake", 1), 1u);
+  for (int k = 0; k < 3; ++k) (void)Feed(0, 5000);  // Motion samples at 1000, 2000, 3000.
+  const auto cut = [&](uint64_t loop, uint64_t frameTime) {
+    const uint64_t answer = Step("lcmtcut", loop, frameTime);
+    return std::array<uint64_t, 4>{answer & 0xFFFF, (answer >> 16) & 0xFFFF,
+                                   (answer >> 32) & 0xFFFF, answer >> 48};
+  };
+  using Counts = std::array<uint64_t, 4>;  // Loop, motion delivered; loop, motion held.
+  EXPECT_EQ(cut(3, 500), (Counts{0, 0, 3, 3})) << "the first sample is newer: nothing goes";
+  EXPECT_EQ(cut(0, 2000), (Counts{2, 2, 1, 1})) << "up to and with the one at the frame time";
+  EXPECT_EQ(cut(0, 2999), (Counts{0, 0, 1, 1}));
+  EXPECT_EQ(cut(0, ~0ull), (Counts{1, 1, 0, 0})) << "all older: the whole list, then empty";
+  EXPECT_EQ(cut(0, ~0ull), (Counts{0, 0, 0, 0})) << "still stamped when nothing goes";
 }
 
 TEST_F(StabiliserMotion, ASteadyRadiusHasNoSpread) {
