@@ -3,10 +3,12 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "q6isp/tests/lens_motion/lens_motion_rig.h"
+#include "q6isp/tests/support/task_stacks.h"
 
 namespace {
 
@@ -94,6 +96,15 @@ TEST_F(LensController, TheTickRunsTheVoltageEveryFifthMillisecond) {
   const uint64_t stopped = Step("lcticks");
   board.RunFor(10ms);
   EXPECT_EQ(Step("lcticks"), stopped) << "the tick stops with the last channel";
+
+  // The filter's task asked for 4,608 bytes and keeps a quarter of them through the commands,
+  // the tick and the voltage control.
+  const std::optional<task_stacks::Task> task =
+      task_stacks::Find(debug.Info("TaskPool"), "FlowQ8LensController");
+  ASSERT_TRUE(task.has_value());
+  EXPECT_EQ(task->asked, 4608u);
+  if (emulated()) EXPECT_TRUE(task_stacks::KeepsAQuarter(*task)) << task->used;
+  RecordProperty("lens_controller_stack_used", std::to_string(task->used));
 }
 
 TEST_F(LensController, ChannelsPastTheTablesAreRefused) {
