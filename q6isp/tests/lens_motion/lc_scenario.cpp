@@ -192,6 +192,18 @@ TEST_F(LensController, HostSectionsAreWrittenOnlyInsideTheRecord) {
   EXPECT_EQ(answer >> 32, 0xFFu) << "nothing written past the record";
 }
 
+TEST_F(LensController, AFocusDriverThatCannotStartIsReported) {
+  Boot();
+  ASSERT_EQ(Step("lcsetaf", 3), 0u);
+  // With no ISP timer left the AF driver has no step timer: its start fails, is said, and the
+  // channel still starts.
+  ASSERT_GT(Step("lctimers", 1), 0u);
+  ASSERT_EQ(Step("lcchan", 3, 1), 0u);
+  host.AwaitLog("ChannelStarted: LensAfDrv3 start failed");
+  ASSERT_EQ(Step("lcchan", 3, 0), 0u);
+  EXPECT_EQ(Step("lctimers", 0), 0u);
+}
+
 TEST_F(LensController, CalibrationGettersWithoutADriverHandBackZeros) {
   Boot();
   // Channel 2 has no driver: the task writes nothing, and the caller's record comes back cleared.
