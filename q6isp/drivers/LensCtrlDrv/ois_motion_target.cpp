@@ -141,8 +141,7 @@ void CLensCtrlDrv::OisMotionDataProcess(const sMotionDataMeta* sample) {
   target[1] = std::clamp(ty, yMin, std::max(yMin, yMax));
   if ((verbose & kVerboseMotion) != 0) {
     CLogger::Print("MotionDataProcess:  %8.8f, qx, %8.8f, %8.8f, %8.8f, %8.8f \n",
-                   static_cast<double>(ClockToMicroSecondConvert(static_cast<uint32_t>(now))) / 1e6,
-                   q.w, q.x, q.y, q.z);
+                   SecondsBetween(0, now), q.w, q.x, q.y, q.z);
   }
   lastMotionTime = now;
   lastAopTime = sample->aopTimeStamp;

@@ -63,6 +63,15 @@ class MotionProbe final : public CLensCtrlDrv {
   using CLensCtrlDrv::CLensCtrlDrv;
   /// The last motion sample taken `ticks` ago.
   void LastSampleAgo(uint64_t ticks) { lastMotionTime = IspTimeCodeGet() - ticks; }
+  /// `n` loop samples in the stabiliser log, the k-th at time code 1000 k.
+  void LoopSamples(uint16_t n) {
+    oisLog->count = n;
+    for (uint16_t i = 0; i < n; ++i) oisLog->samples[i].timeCode = 1000u * (i + 1u);
+  }
+  /// The stabiliser log's loop and motion samples still held, 16 bits each.
+  [[nodiscard]] uint64_t LogHeld() const {
+    return uint64_t{oisLog->count} | uint64_t{oisLog->motionCount} << 16;
+  }
   [[nodiscard]] uint64_t Target() const {
     return uint64_t{static_cast<uint32_t>(target[0])} | uint64_t{static_cast<uint32_t>(target[1])}
                                                             << 32;
@@ -81,6 +90,8 @@ class MotionProbe final : public CLensCtrlDrv {
 StillStabiliser* stabiliser = nullptr;
 MotionProbe* probe = nullptr;
 uint64_t aopTime = 0;
+/// Motion samples fed since the driver was made; the k-th carries time code 1000 k.
+uint64_t fed = 0;
 
 /// a: the stabiliser mode. A new driver (channel 3) on a still stabiliser; answers its mode.
 uint64_t MakeStep(uint64_t mode, uint64_t, uint64_t) {
@@ -90,7 +101,9 @@ uint64_t MakeStep(uint64_t mode, uint64_t, uint64_t) {
   probe = new MotionProbe("LcMotionDrv", lens_motion::Graph(), nullptr, stabiliser, nullptr,
                           nullptr, {os::AcquireSemaphore(), os::AcquireSemaphore()}, 3, 0, nullptr);
   probe->OisModeSet(static_cast<uint32_t>(mode));
+  probe->EnableOisMetaData(true);
   aopTime = 0;
+  fed = 0;
   return probe->OisModeGet();
 }
 
@@ -108,7 +121,7 @@ uint64_t FeedStep(uint64_t milliDegrees, uint64_t sinceUs, uint64_t c) {
   }
   sMotionDataMeta sample{};
   sample.packType = static_cast<uint32_t>(c & 0xFF);
-  sample.ispTimeCode = IspTimeCodeGet();
+  sample.ispTimeCode = 1000 * ++fed;
   aopTime += sinceUs != 0 ? sinceUs : 5000;
   sample.aopTimeStamp = aopTime;
   sample.predictedAttitude = {std::cos(half), std::sin(half), 0, 0};
@@ -140,7 +153,26 @@ uint64_t SteadyStep(uint64_t radius, uint64_t n, uint64_t) {
   return word;
 }
 
+/// a: loop samples to put in the stabiliser log first (time codes 1000, 2000, ...), b: the
+/// frame's time code. The log cut at that time into a host record's section 13: the loop and
+/// motion samples delivered (16 bits each), then those still held; all ones when the section
+/// does not carry version 4.
+uint64_t CutStep(uint64_t loopSamples, uint64_t frameTime, uint64_t) {
+  if (probe == nullptr) return ~0ull;
+  static std::byte record[64 * 1024];
+  constexpr uint32_t kAt = 1024;
+  std::memset(record, 0, sizeof record);
+  auto& header = *reinterpret_cast<q6isp::wire::sCIspMetaDataShared*>(record);
+  header.sectionOffset[q6isp::wire::kSectionOisLog] = kAt;
+  if (loopSamples != 0) probe->LoopSamples(static_cast<uint16_t>(loopSamples));
+  (void)probe->UpdateHostMetaData(&header, frameTime, sizeof record);
+  const auto& section = *reinterpret_cast<const q6isp::wire::sOisLogSection*>(record + kAt);
+  if (section.version != 4) return ~0ull;
+  return (uint64_t{section.count} | uint64_t{section.motionCount} << 16) | probe->LogHeld() << 32;
+}
+
 constexpr DrvStep kRows[] = {
+    {"lcmtcut", &CutStep},
     {"lcmtmake", &MakeStep},
     {"lcmtfeed", &FeedStep},
     {"lcmtstd", &SteadyStep},

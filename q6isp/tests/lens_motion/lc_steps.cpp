@@ -4,7 +4,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
+#include "q6isp/bases/CAutoFocusDevice.h"
+#include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
 #include "q6isp/filters/LensController/CLensControllerQ6.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
@@ -24,6 +27,47 @@ int gCompanion = 0;
 uint64_t SetupStep(uint64_t channel, uint64_t, uint64_t) {
   return static_cast<uint64_t>(
       Lens().SetupLensDeviceByChannel(channel, nullptr, nullptr, nullptr, &gCompanion));
+}
+
+/// A focus actuator without a position sensor that follows every move at once.
+class PlainFocusActuator final : public CAutoFocusDevice {
+ public:
+  explicit PlainFocusActuator(CObject* parent)
+      : CAutoFocusDevice("LcFocusActuator", parent, nullptr, 0) {}
+  int MoveToPosition(unsigned short position) override {
+    currentPosition = position;
+    return 0;
+  }
+};
+
+/// a: channel. Creates the channel's lens control driver and its AF driver on a plain focus
+/// actuator.
+uint64_t SetupFocusStep(uint64_t channel, uint64_t, uint64_t) {
+  static PlainFocusActuator* actuators[CLensController::kChannels] = {};
+  if (channel >= CLensController::kChannels) return ~0ull;
+  if (actuators[channel] == nullptr) {
+    actuators[channel] = new PlainFocusActuator(lens_motion::Graph());
+  }
+  return static_cast<uint64_t>(
+      Lens().SetupLensDeviceByChannel(channel, actuators[channel], nullptr, nullptr, nullptr));
+}
+
+/// a: 1 takes every free ISP timer, 0 gives them back. Answers how many are held.
+uint64_t TimersStep(uint64_t take, uint64_t, uint64_t) {
+  static CISPTimer* held[16] = {};
+  static size_t count = 0;
+  CSystemConfigurator* configurator = CSystemConfigurator::instance;
+  if (configurator == nullptr) return ~0ull;
+  if (take != 0) {
+    while (count < std::size(held)) {
+      CISPTimer* timer = configurator->ISPTimerGet();
+      if (timer == nullptr) break;
+      held[count++] = timer;
+    }
+  } else {
+    while (count > 0) configurator->ISPTimerReturn(held[--count]);
+  }
+  return count;
 }
 
 /// a: channel. The channel controller starts (1) or stops (0) the channel.
@@ -192,24 +236,13 @@ uint64_t CalibrationGetStep(uint64_t channel, uint64_t code, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"lccalget", &CalibrationGetStep},
-    {"lcrecal", &RecalibrationStep},
-    {"lchost", &HostRecordStep},
-    {"lcscript", &ScriptLoadStep},
-    {"lcscrprp", &ScriptPropertyStep},
-    {"lcsetup", &SetupStep},
-    {"lcchan", &ChannelStep},
-    {"lcdvon", &DvEnableStep},
-    {"lcdvmar", &DvMarginStep},
-    {"lcdveval", &DvEvaluateStep},
-    {"lcdvst", &DvStateStep},
-    {"lcticks", &TickStep},
-    {"lcpass", &CommandStep},
-    {"lcmeta", &MetaEnableStep},
-    {"lcmove", &MoveStep},
-    {"lcpwr", &PropertyWriteStep},
-    {"lcprd", &PropertyReadStep},
-    {"lcoismd", &OisModeStep},
+    {"lccalget", &CalibrationGetStep}, {"lcsetaf", &SetupFocusStep}, {"lctimers", &TimersStep},
+    {"lcrecal", &RecalibrationStep},   {"lchost", &HostRecordStep},  {"lcscript", &ScriptLoadStep},
+    {"lcscrprp", &ScriptPropertyStep}, {"lcsetup", &SetupStep},      {"lcchan", &ChannelStep},
+    {"lcdvon", &DvEnableStep},         {"lcdvmar", &DvMarginStep},   {"lcdveval", &DvEvaluateStep},
+    {"lcdvst", &DvStateStep},          {"lcticks", &TickStep},       {"lcpass", &CommandStep},
+    {"lcmeta", &MetaEnableStep},       {"lcmove", &MoveStep},        {"lcpwr", &PropertyWriteStep},
+    {"lcprd", &PropertyReadStep},      {"lcoismd", &OisModeStep},
 };
 
 }  // namespace
