@@ -317,3 +317,45 @@ TEST_F(LocalToneMapping, FacesOfTheNewestNodeReachTheDriver) {
 }
 
 }  // namespace
+
+namespace {
+
+/// P0⁻¹ of the RGB stage's first fixed curve (the identity scaled about 0.4 with strength 0.28,
+/// reflected through (0.5, 0.5)): linear below 0.712, the root of its quadratic piece above.
+double FirstFixedCurveInverse(double y) {
+  const double ya = 0.72 * 0.4, b = (1 - ya) / 0.6, a = 2 * ya / 0.4 - b, q = (b - ya / 0.4) / 0.4;
+  if (y <= 0.6 * b) return y / b;
+  return 1 - (-a + std::sqrt(a * a + 4 * q * (1 - y))) / (2 * q);
+}
+
+// A started frame, the first after the filter was made: no smoothing over time, so the buffer
+// carries the frame's own result. Its exposure index is 1 × 10000 µs × 1.0 × 1.0 in 8.8 units
+// (655,360,000), its exposure ratio E × C × D × F = 2, all of it gain (under 64), the global table
+// P0⁻¹ of the identity, the summary from the metadata.
+TEST_F(LocalToneMapping, StartedFrameCarriesItsExposureAndTheRemappedTable) {
+  const q6isp::sLTMMetaDataBuffer& b = Frame(6).buffer;
+  EXPECT_EQ(b.exposureIndex, 655'360'000u);
+  EXPECT_EQ(b.outputGain, 2.0f);
+  EXPECT_EQ(b.lutDivisor, 1.0f);
+  EXPECT_EQ(b.gainD, 2);
+  EXPECT_EQ(b.ltmScale, 4.0f);
+  EXPECT_EQ(b.hrFactor, 1.0f);
+  EXPECT_EQ(b.sceneLux, 300);
+  EXPECT_EQ(b.filterStrength, 128);
+  EXPECT_EQ(b.curvesValid, 1);
+  EXPECT_EQ(b.frameAndCapture & 0xFF, 6);
+  EXPECT_EQ(b.floorLevelOn, 0);
+  EXPECT_EQ(b.updateSuspended, 0);
+  for (size_t i = 0; i <= 256; ++i) {
+    const double expected = 65535 * FirstFixedCurveInverse(GlobalInput(i));
+    EXPECT_NEAR(b.globalLut[i], expected, 40) << i;
+  }
+  for (size_t row = 0; row < 6; ++row) {
+    for (size_t column = 0; column < 8; ++column) {
+      EXPECT_EQ(Cell(b, row, column, 0), 0) << row << "," << column;
+      EXPECT_EQ(Cell(b, row, column, 64), 65535) << row << "," << column;
+    }
+  }
+}
+
+}  // namespace
