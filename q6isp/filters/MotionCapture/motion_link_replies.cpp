@@ -54,7 +54,7 @@ void CMotionCaptureAOP::ProcessControlData(CIOPRingBuffer* reader, CIOPRingBuffe
     const int32_t status = reply.status;
     if (type == cam::type::kI2cReadReply) {
       ResourceGuard guard(i2cReadLock_);
-      if (sequence != controlPending_) continue;
+      if (sequence != i2cReadPending_) continue;
       controlStatus_ = status;
       if (status == 0) {
         const uint32_t said = reply.report.length;
@@ -68,8 +68,8 @@ void CMotionCaptureAOP::ProcessControlData(CIOPRingBuffer* reader, CIOPRingBuffe
       KS_signal(i2cReadReply_);
     } else if (type == cam::type::kI2cWriteReply) {
       ResourceGuard guard(i2cWriteLock_);
-      if (sequence != controlPending_) continue;
-      controlStatus_ = status;
+      if (sequence != i2cWritePending_) continue;
+      i2cWriteStatus_ = status;
       KS_signal(i2cWriteReply_);
     } else if (type == cam::type::kPing) {
       AnswerPing(message, writer);

@@ -235,6 +235,22 @@ TEST_F(MotionLink, I2cRequestsTakeOnlyTheReplyToThemselves) {
   EXPECT_EQ(chip[0x0112], 0x03);
 }
 
+// Reads and writes share one sequence counter; each takes only its own reply, also when a write
+// from another task is still waiting while a read comes and goes.
+TEST_F(MotionLink, AnI2cWriteFromAnotherTaskKeepsItsReplyAcrossARead) {
+  Boot();
+  SetUpLink(Link::kControl);
+  auto& chip = hub.I2cRegisters(2, 0x29);
+  chip[0x0104] = 0x5A;
+  hub.I2cReplyDelay(8ms);  // The write's reply.
+  ASSERT_EQ(Step("moi2cwa", 2 << 8 | 0x29, 0x0120, 0x77), 0u);
+  EXPECT_EQ(Step("moi2cwr") >> 32, 0u) << "the write waits for its reply";
+  EXPECT_EQ(Step("moi2cr", 2 << 8 | 0x29, 0x0104, 1), uint64_t{0x5A} << 32);
+  board.RunFor(20ms);
+  EXPECT_EQ(Step("moi2cwr"), uint64_t{1} << 32) << "ended with status 0, not a time-out";
+  EXPECT_EQ(chip[0x0120], 0x77);
+}
+
 TEST_F(MotionLink, HalvexCommandsAndPresenceStates) {
   Boot();
   SetUpLink(Link::kFaceDepth);
