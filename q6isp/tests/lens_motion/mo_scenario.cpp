@@ -235,6 +235,22 @@ TEST_F(MotionLink, I2cRequestsTakeOnlyTheReplyToThemselves) {
   EXPECT_EQ(chip[0x0112], 0x03);
 }
 
+// Reads and writes share one sequence counter; each takes only its own reply, also when a write
+// from another task is still waiting while a read comes and goes.
+TEST_F(MotionLink, AnI2cWriteFromAnotherTaskKeepsItsReplyAcrossARead) {
+  Boot();
+  SetUpLink(Link::kControl);
+  auto& chip = hub.I2cRegisters(2, 0x29);
+  chip[0x0104] = 0x5A;
+  hub.I2cReplyDelay(8ms);  // The write's reply.
+  ASSERT_EQ(Step("moi2cwa", 2 << 8 | 0x29, 0x0120, 0x77), 0u);
+  EXPECT_EQ(Step("moi2cwr") >> 32, 0u) << "the write waits for its reply";
+  EXPECT_EQ(Step("moi2cr", 2 << 8 | 0x29, 0x0104, 1), uint64_t{0x5A} << 32);
+  board.RunFor(20ms);
+  EXPECT_EQ(Step("moi2cwr"), uint64_t{1} << 32) << "ended with status 0, not a time-out";
+  EXPECT_EQ(chip[0x0120], 0x77);
+}
+
 TEST_F(MotionLink, HalvexCommandsAndPresenceStates) {
   Boot();
   SetUpLink(Link::kFaceDepth);
@@ -431,6 +447,51 @@ TEST_F(MotionLink, StabilisationWaitsForMotionOnlyFromHighFrameRates) {
   // Far short of T: never more than 10 ms.
   EXPECT_EQ(Step("movis", k240Fps, after(100000)), 0u);
   EXPECT_EQ(waited(), 10.0f);
+  hub.StopMotion();
+}
+
+// A turn about the optical axis (body z): each band's warp is the pure zoom turned in the image
+// plane. The virtual camera lags the real one, so the correction turns against the turn, and by
+// no more than acos(0.99) (8.1°) a sample; once the handset is still again it re-centres.
+TEST_F(MotionLink, StabilisationTurnsAgainstATurnAboutTheOpticalAxis) {
+  Boot();
+  SetUpLink(Link::kMotion);
+  rig::MotionWorld world(board.now());
+  world.Rest(400ms).Turn({0, 0, 1}, 30, 30).Rest(10s);
+  hub.SendMotion(world, 5ms);
+  ASSERT_EQ(Step("movisrst"), 0u);
+  ASSERT_EQ(Step("movisset", 1), 0u);
+  const double zoom = 1.0 / 1.1;
+  // The in-plane angle of band b's warp, degrees, and its scale.
+  const auto angle = [&](int band) {
+    const double m0 = Float(Step("moviswrd", 2 + 9 * band)),
+                 m1 = Float(Step("moviswrd", 2 + 9 * band + 1));
+    return std::atan2(m1, m0) * 180.0 / std::numbers::pi;
+  };
+  const auto scale = [&](int band) {
+    const double m0 = Float(Step("moviswrd", 2 + 9 * band)),
+                 m1 = Float(Step("moviswrd", 2 + 9 * band + 1));
+    return std::hypot(m0, m1);
+  };
+  const auto frames = [&](int count) {
+    for (int f = 0; f < count; ++f) {
+      ASSERT_EQ(Step("movis"), 0u);
+      board.RunFor(33ms);
+    }
+  };
+
+  frames(10);  // At rest: the pure zoom.
+  EXPECT_NEAR(angle(0), 0.0, 1e-3);
+  EXPECT_NEAR(scale(0), zoom, 1e-4);
+  frames(15);  // 0.5 s into the turn.
+  for (const int band : {0, 10, 20}) {
+    SCOPED_TRACE(band);
+    EXPECT_LT(angle(band), -0.5) << "against the turn";
+    EXPECT_GT(angle(band), -8.2) << "within the angle limit";
+    EXPECT_NEAR(scale(band), zoom, 0.02) << "a rotation, zoomed";
+  }
+  frames(90);  // 2 s after the turn.
+  EXPECT_NEAR(angle(0), 0.0, 0.1) << "re-centred";
   hub.StopMotion();
 }
 

@@ -131,6 +131,24 @@ uint64_t I2cWriteStep(uint64_t a, uint64_t reg, uint64_t c) {
                                     static_cast<uint16_t>(reg), count > 7 ? 7 : count, data));
 }
 
+/// The second task's write, not waited for: a bus << 8 | device, b register, c the byte.
+uint64_t I2cWriteAsideStep(uint64_t a, uint64_t reg, uint64_t value) {
+  lens_motion::MoI2cWriter::Write write{.result = 0,
+                                        .reg = static_cast<uint16_t>(reg),
+                                        .bus = static_cast<uint8_t>(a >> 8),
+                                        .address = static_cast<uint8_t>(a),
+                                        .value = static_cast<uint8_t>(value)};
+  (void)lens_motion::MoI2cWriter::instance->Call(lens_motion::MoI2cWriter::kWrite, write,
+                                                 os::kNoWait);
+  return 0;
+}
+
+/// Whether the second task's write has ended (bit 32) and its result.
+uint64_t I2cWriteAsideResultStep(uint64_t, uint64_t, uint64_t) {
+  const lens_motion::MoI2cWriter& writer = *lens_motion::MoI2cWriter::instance;
+  return static_cast<uint32_t>(writer.result()) | uint64_t{writer.done()} << 32;
+}
+
 uint64_t HalvexStep(uint64_t command, uint64_t, uint64_t) {
   return static_cast<uint32_t>(Filter().SendHalvexCmdToAOP(static_cast<uint32_t>(command)));
 }
@@ -172,12 +190,25 @@ uint64_t DebugLevelStep(uint64_t set, uint64_t level, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"moring", &RingStep},        {"moreset", &ResetStep},    {"mostart", &StartStep},
-    {"mostop", &StopStep},        {"mopause", &PauseStep},    {"mocount", &CountStep},
-    {"molast", &LatestStep},      {"mosink", &SinkStep},      {"morate", &RateStep},
-    {"moi2cr", &I2cReadStep},     {"moi2cw", &I2cWriteStep},  {"mohalvex", &HalvexStep},
-    {"mobrev", &BrevantStep},     {"moprop", &PropertyStep},  {"mopropr", &PropertyReadStep},
-    {"moaccel", &AccelerateStep}, {"modbg", &DebugLevelStep},
+    {"moring", &RingStep},
+    {"moreset", &ResetStep},
+    {"mostart", &StartStep},
+    {"mostop", &StopStep},
+    {"mopause", &PauseStep},
+    {"mocount", &CountStep},
+    {"molast", &LatestStep},
+    {"mosink", &SinkStep},
+    {"morate", &RateStep},
+    {"moi2cr", &I2cReadStep},
+    {"moi2cw", &I2cWriteStep},
+    {"mohalvex", &HalvexStep},
+    {"mobrev", &BrevantStep},
+    {"moprop", &PropertyStep},
+    {"mopropr", &PropertyReadStep},
+    {"moaccel", &AccelerateStep},
+    {"modbg", &DebugLevelStep},
+    {"moi2cwa", &I2cWriteAsideStep},
+    {"moi2cwr", &I2cWriteAsideResultStep},
 };
 
 }  // namespace
