@@ -192,7 +192,8 @@ uint64_t RecordAddressStep(uint64_t, uint64_t, uint64_t) {
 
 /// Raw reprocessing from a host record whose shading section (at byte 268, version 0x30C) holds
 /// brightness index 77, 5000 K and profile 70 as the current one. Variant 1 also hands a stored
-/// record too short to be one; variant 2 puts the section past the buffer's end.
+/// record too short to be one; variant 2 puts the section past the buffer's end; variant 3 gives
+/// the record version 0x12, older than the section's strength fields.
 uint64_t RawReprocessStep(uint64_t variant, uint64_t, uint64_t) {
   ts::Wiring& w = ts::wiring();
   CBuffer* host = w.host->Get(os::kNoWait);
@@ -201,7 +202,7 @@ uint64_t RawReprocessStep(uint64_t variant, uint64_t, uint64_t) {
   std::span<std::byte> record = host->DataGet(0);
   std::memset(record.data(), 0, record.size());
   q6isp::wire::sCIspMetaDataShared header{};
-  header.version = 0x30C;
+  header.version = variant == 3 ? 0x12 : 0x30C;
   constexpr uint32_t kSection = sizeof(header);
   header.sectionOffset[4] = variant == 2 ? static_cast<uint32_t>(record.size() - 0x100) : kSection;
   std::memcpy(record.data(), &header, sizeof(header));
@@ -296,13 +297,14 @@ uint64_t ToneResumeStep(uint64_t, uint64_t, uint64_t) {
   return static_cast<uint64_t>(ts::wiring().tone->UpdateResume(true));
 }
 
-/// A frame in mode `mode` with handshake `sequence`: a flat histogram, host metadata of version
-/// 26 with histogram and tone sections, and the control record.
+/// A frame in mode `mode` with handshake `sequence`: a flat histogram, host metadata (version 26
+/// unless given) with histogram and tone sections, and the control record.
 uint64_t ToneFrameStep(uint64_t modeAndTone, uint64_t sequence, uint64_t frameNumber) {
-  // Bits 8 and up of the first argument, when set, put the tone section that many bytes before
-  // the end of the host record, across its end.
+  // Bits 8-15 of the first argument, when set, put the tone section that many bytes before the
+  // end of the host record, across its end; bits 16-31, when set, are the record's version.
   const uint64_t mode = modeAndTone & 0xFF;
-  const uint64_t toneFromEnd = modeAndTone >> 8;
+  const uint64_t toneFromEnd = (modeAndTone >> 8) & 0xFF;
+  const auto version = static_cast<uint16_t>(modeAndTone >> 16);
   ts::Wiring& w = ts::wiring();
   CBuffer* stats = w.statistics->Get(os::kNoWait);
   CBuffer* host = w.host->Get(os::kNoWait);
@@ -318,7 +320,7 @@ uint64_t ToneFrameStep(uint64_t modeAndTone, uint64_t sequence, uint64_t frameNu
   std::span<std::byte> record = host->DataGet(0);
   std::memset(record.data(), 0, record.size());
   q6isp::wire::sCIspMetaDataShared header{};
-  header.version = 26;
+  header.version = version != 0 ? version : uint16_t{26};
   header.sectionOffset[q6isp::wire::kSectionHistogram] = sizeof(header);
   header.sectionOffset[q6isp::wire::kSectionToneCurve] =
       toneFromEnd != 0
