@@ -59,8 +59,9 @@ const char* LscCalibration::Check(std::span<const std::byte> record, bool halfSc
   return nullptr;
 }
 
-std::optional<LscCalibration> LscCalibration::From(std::span<const std::byte> record) {
-  if (Check(record) != nullptr) return std::nullopt;
+std::optional<LscCalibration> LscCalibration::From(std::span<const std::byte> record,
+                                                   bool halfScale) {
+  if (Check(record, halfScale) != nullptr) return std::nullopt;
   sLSCConfigureHead head;
   std::memcpy(&head, record.data(), sizeof(head));
   return LscCalibration(head, record.subspan(sizeof(head)));

@@ -410,3 +410,38 @@ TEST_F(Shading, StrengthFollowsBrightnessAndLux) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Shading, HalfScaleCropRefusesACalibrationWithSpacingsBelowTwo) {
+  Boot();
+  // The crop comes first and is kept for the calibration; nodes 1 apart cannot be halved.
+  ASSERT_EQ(Step("tsLCrop", 1), 0u);
+  ASSERT_EQ(Step("tsLCfg", 3), 0u);
+  EXPECT_NE(log().find("shading calibration refused: grid spacing too small"), std::string::npos);
+  EXPECT_EQ(Step("tsLTake", 200), 0u);  // nothing made yet
+  // Spacing 63 halves to 31: accepted, and the stored crop is made at the next frame.
+  ASSERT_EQ(Step("tsLCfg", 0), 0u);
+  ASSERT_EQ(Step("tsLEn", 1), 0u);
+  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_EQ(Step("tsLFrame", 1), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kAdjustedProfile + kProfileHeader + 0x06, 2), 31u);  // gridSpacingX
+}
+
+TEST_F(Shading, NegativeLuxWeightLimitsTheStrengthToNothing) {
+  Boot();
+  ASSERT_EQ(Step("tsLCfg", 0), 0u);
+  ASSERT_EQ(Step("tsLCrop"), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  ASSERT_EQ(Step("tsLMod", 1), 0u);
+  ASSERT_EQ(Step("tsLEn", 1), 0u);
+  ASSERT_EQ(Step("tsStart", 0), 0u);
+  // L = -2 x 256 x 0.6 + 256 x 0.4 + 0.5 = -204.3: no strength, on either core.
+  ASSERT_EQ(Step("tsLLux", 550, 256, 110), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kState + 24, 4), 0u);  // lux strength
+  EXPECT_EQ(Rd(kState + 20, 4), 0u);  // strength = min(256, 0)
+}
+
+}  // namespace

@@ -32,7 +32,8 @@ using q6isp::wire::sLSCConfigureHead;
 constexpr uint64_t kFailed = ~uint64_t{0};
 
 /// The host's 0xC003 record: 33 x 25 nodes 63 apart, row stride 66, the bowl of the scenario;
-/// kind 1 a 72 x 64 grid, kind 2 the good grid with its last table cut short.
+/// kind 1 a 72 x 64 grid, kind 2 the good grid with its last table cut short, kind 3 the good
+/// grid with nodes 1 apart.
 struct HostCalibration {
   std::vector<std::byte> bytes;
   size_t length;
@@ -66,7 +67,7 @@ HostCalibration* MakeCalibration(uint64_t kind) {
     }
     auto& d = head.channelDescr[ch];
     d.maxChannelGain = largest;
-    d.gridSpacingX = d.gridSpacingY = 63;
+    d.gridSpacingX = d.gridSpacingY = kind == 3 ? 1 : 63;
     d.tableOffset = static_cast<uint16_t>(ch * cells);
     d.rowStride = static_cast<uint16_t>(2 * cols);
     d.gridCols = static_cast<uint16_t>(cols);
@@ -82,7 +83,7 @@ struct Held {
   CBuffer* curve = nullptr;   ///< The tone-curve record last received.
   CBuffer* host = nullptr;    ///< The host metadata of the last tone frame.
   uint16_t curveTag = 0;
-  HostCalibration* calibration[3] = {};
+  HostCalibration* calibration[4] = {};
 };
 Held held;
 
@@ -120,7 +121,7 @@ q6isp::sMetaData* NewMetaData(CBuffer*& buffer, uint32_t frameNumber) {
 // Lens shading.
 
 uint64_t CalibrationStep(uint64_t kind, uint64_t, uint64_t) {
-  if (kind > 2) return kFailed;
+  if (kind >= std::size(held.calibration)) return kFailed;
   if (held.calibration[kind] == nullptr) held.calibration[kind] = MakeCalibration(kind);
   const HostCalibration& host = *held.calibration[kind];
   return static_cast<uint64_t>(ts::wiring().lsc->LSParamsFullImageSet(
@@ -128,8 +129,10 @@ uint64_t CalibrationStep(uint64_t kind, uint64_t, uint64_t) {
       host.length));
 }
 
-uint64_t CropStep(uint64_t, uint64_t, uint64_t) {
+/// The whole sensor, unscaled; with `halfScale` the grid at half scale.
+uint64_t CropStep(uint64_t halfScale, uint64_t, uint64_t) {
   sLSParamsCropped crop{};
+  crop.halfScale = halfScale != 0 ? 1 : 0;
   crop.cropWidth = 4032;
   crop.cropHeight = 3024;
   crop.fesInWidth = 4032;
@@ -225,14 +228,17 @@ uint64_t RawReprocessStep(uint64_t variant, uint64_t, uint64_t) {
 }
 
 /// The strength tables of the channel's default set-up: full strength at every brightness
-/// (smoothing weight 64), and lux weights 1.0 at 100 lux and 0.5 at 1000.
-uint64_t ModulationTablesStep(uint64_t, uint64_t, uint64_t) {
+/// (smoothing weight 64), and lux weights 1.0 at 100 lux and 0.5 at 1000; with `negative` the
+/// lux weights are -2.0 throughout.
+uint64_t ModulationTablesStep(uint64_t negative, uint64_t, uint64_t) {
   static const sLSCModulationTable kStrength{
       .count = 2, .weight = 64, .index = {110, 0, 0}, .strength = {256, 256, 0}};
   static const sLSCLuxModulationTable kLux{
       .count = 2, .lux = {100.0f, 1000.0f, 0.0f}, .weight = {1.0f, 0.5f, 0.0f}};
-  return static_cast<uint64_t>(
-      ts::wiring().lsc->LensShadingModulationTableSet(&kStrength, &kLux, true));
+  static const sLSCLuxModulationTable kNegativeLux{
+      .count = 2, .lux = {100.0f, 1000.0f, 0.0f}, .weight = {-2.0f, -2.0f, 0.0f}};
+  return static_cast<uint64_t>(ts::wiring().lsc->LensShadingModulationTableSet(
+      &kStrength, negative != 0 ? &kNegativeLux : &kLux, true));
 }
 
 /// A shading frame whose scene is at `lux`, with gain `gain` (8.8 on each of the three gains).
