@@ -292,6 +292,12 @@ TEST(LensShadingCalibration, RefusesGridsAndTablesOutsideTheLimits) {
   auto record = MakeCalibration({});
   EXPECT_NE(LscCalibration::Check(std::span(record).first(91)), nullptr);
   EXPECT_NE(LscCalibration::Check(MakeCalibration({.spacing = 1}), true), nullptr);
+  // The flash calibration holds one gain a cell after the same head, and the same grid limits.
+  const size_t flashBytes = sizeof(q6isp::wire::sLSCConfigureHead) + 2 * 33 * 25;
+  EXPECT_TRUE(LscCalibration::FlashFrom(std::span(record).first(flashBytes)).has_value());
+  EXPECT_FALSE(LscCalibration::FlashFrom(std::span(record).first(flashBytes - 2)).has_value());
+  EXPECT_FALSE(LscCalibration::FlashFrom(MakeCalibration({.cols = 72, .rows = 64})).has_value());
+  EXPECT_FALSE(LscCalibration::FlashFrom(MakeCalibration({.spacing = 0})).has_value());
 }
 
 }  // namespace
