@@ -42,7 +42,7 @@ struct CLensShading::GainSource {
 struct CLensShading::Geometry {
   GainSource gains;
   std::array<size_t, 4> rowBase;    ///< Each host channel's table offset.
-  std::array<size_t, 4> rowStride;  ///< Elements.
+  std::array<size_t, 4> rowStride;  ///< Bytes.
   size_t sourceCols;
   size_t cols;  ///< Of the profile.
   size_t rows;
@@ -169,7 +169,7 @@ CLensShading::Geometry CLensShading::ProfileGeometry(const Calibration& config,
              .lastRow = lastRow};
   for (size_t ch = 0; ch < 4; ++ch) {
     g.rowBase[ch] = config.Channel(ch).tableOffset;
-    g.rowStride[ch] = config.Channel(ch).rowStride / 2;
+    g.rowStride[ch] = config.Channel(ch).rowStride;
   }
   return g;
 }
@@ -247,7 +247,8 @@ uint32_t CLensShading::GenerateLSProfileRow(const Geometry& g, size_t r, uint32_
   const auto shade = [&](size_t c, bool lane) {
     const size_t sc = g.SourceCol(c);
     int64_t gains[4];
-    for (size_t ch = 0; ch < 4; ++ch) gains[ch] = g.gains(g.rowBase[ch] + r * g.rowStride[ch] + sc);
+    for (size_t ch = 0; ch < 4; ++ch)
+      gains[ch] = g.gains(g.rowBase[ch] + r * g.rowStride[ch] / 2 + sc);
     if (blend != nullptr) blend->Apply(gains, blend->Gain(r * g.cols + sc));
     const auto g0 = static_cast<uint32_t>(gains[0]);
     const uint32_t k = lane ? 0 : StrengthBlend(g0, s);

@@ -1,6 +1,7 @@
 // Profile generation and the Q3 tables against closed forms of the host grid.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -298,6 +299,43 @@ TEST(LensShadingCalibration, RefusesGridsAndTablesOutsideTheLimits) {
   EXPECT_FALSE(LscCalibration::FlashFrom(std::span(record).first(flashBytes - 2)).has_value());
   EXPECT_FALSE(LscCalibration::FlashFrom(MakeCalibration({.cols = 72, .rows = 64})).has_value());
   EXPECT_FALSE(LscCalibration::FlashFrom(MakeCalibration({.spacing = 0})).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LensShadingProfile, RowsStartAtTheirByteStrideInElements) {
+  // 33 x 25 nodes, rows 67 bytes apart: row r of a channel starts at element (67 r) / 2.
+  constexpr size_t kCols = 33, kRows = 25, kStride = 67, kSpan = 900;
+  auto record = MakeCalibration({});
+  record.resize(sizeof(q6isp::wire::sLSCConfigureHead) + 4 * kSpan * 2);
+  q6isp::wire::sLSCConfigureHead head;
+  std::memcpy(&head, record.data(), sizeof(head));
+  for (size_t ch = 0; ch < 4; ++ch) {
+    head.channelDescr[ch].tableOffset = static_cast<uint16_t>(ch * kSpan);
+    head.channelDescr[ch].rowStride = kStride;
+    for (size_t r = 0; r < kRows; ++r) {
+      for (size_t c = 0; c < kCols; ++c) {
+        const uint16_t v = Bowl(ch, c, r);
+        std::memcpy(record.data() + sizeof(head) + 2 * (ch * kSpan + r * kStride / 2 + c), &v, 2);
+      }
+    }
+  }
+  std::memcpy(record.data(), &head, sizeof(head));
+  const auto config = LscCalibration::From(record);
+  ASSERT_TRUE(config.has_value());
+  auto engine = std::make_unique<CLensShadingQ3>();
+  auto profile = std::make_unique<Profile>();
+  engine->GenerateLSProfile(*config, FullCrop(), false, 1.0f, 256, false, profile.get());
+  for (size_t plane = 0; plane < 4; ++plane) {
+    for (size_t r : {1u, 2u, 13u, 24u}) {
+      for (size_t c : {0u, 16u, 32u}) {
+        EXPECT_EQ(profile->plane[plane][r * kCols + c], Bowl(kChannelOfPlane[plane], c, r))
+            << plane << " " << c << " " << r;
+      }
+    }
+  }
 }
 
 }  // namespace
