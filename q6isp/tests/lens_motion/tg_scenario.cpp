@@ -105,7 +105,9 @@ TEST_F(StabiliserTarget, ATurnAboutXMovesTheLensToItsProjection) {
   }
   EXPECT_EQ(t.x, expected.x);
   EXPECT_EQ(t.y, expected.y);
-  // The loop settles the lens there within 60 ms of that sample.
+  // The loop settles the lens there. The module's controller (the 80 Hz, Q 8 design that its
+  // calibration selects) leaves the last micrometre of a 31 um step after about 52 ms, as the
+  // same controller on an ideal plant of that resonance does: 60 ms is where it is within 1 um.
   board.RunFor(60ms);
   const auto lens = chip.Position();
   EXPECT_NEAR(lens.x, expected.x / 256.0, 1.0);
