@@ -107,13 +107,18 @@ uint64_t IdentStep(uint64_t, uint64_t, uint64_t) {
   return identification.failureFlags;
 }
 
-/// a: byte offset. The result's 32-bit word there.
-uint64_t IdentWordStep(uint64_t offset, uint64_t, uint64_t) {
+/// The 32-bit word at byte `offset` of a record of `size` bytes; 0 past its end.
+uint64_t WordAt(const void* record, size_t size, uint64_t offset) {
   uint32_t word = 0;
-  if (offset + sizeof word <= sizeof identification) {
-    std::memcpy(&word, reinterpret_cast<const uint8_t*>(&identification) + offset, sizeof word);
+  if (offset + sizeof word <= size) {
+    std::memcpy(&word, static_cast<const uint8_t*>(record) + offset, sizeof word);
   }
   return word;
+}
+
+/// a: byte offset. The result's 32-bit word there.
+uint64_t IdentWordStep(uint64_t offset, uint64_t, uint64_t) {
+  return WordAt(&identification, sizeof identification, offset);
 }
 
 q6isp::sOisCalData CModuleSensor::Reference() {
@@ -159,11 +164,7 @@ uint64_t EndStopStep(uint64_t, uint64_t, uint64_t) {
 
 /// a: byte offset. The end-stop result's 32-bit word there.
 uint64_t EndStopWordStep(uint64_t offset, uint64_t, uint64_t) {
-  uint32_t word = 0;
-  if (offset + sizeof word <= sizeof endStops) {
-    std::memcpy(&word, reinterpret_cast<const uint8_t*>(&endStops) + offset, sizeof word);
-  }
-  return word;
+  return WordAt(&endStops, sizeof endStops, offset);
 }
 
 /// Code 53 through the lens controller: the result's failure flags.
@@ -175,11 +176,7 @@ uint64_t IntrinsicStep(uint64_t, uint64_t, uint64_t) {
 
 /// a: byte offset. The intrinsic result's 32-bit word there.
 uint64_t IntrinsicWordStep(uint64_t offset, uint64_t, uint64_t) {
-  uint32_t word = 0;
-  if (offset + sizeof word <= sizeof intrinsic) {
-    std::memcpy(&word, reinterpret_cast<const uint8_t*>(&intrinsic) + offset, sizeof word);
-  }
-  return word;
+  return WordAt(&intrinsic, sizeof intrinsic, offset);
 }
 
 /// a: steps, b: stabiliser mode. Every millisecond a read of the chip's sensors and the combined
@@ -231,10 +228,7 @@ uint64_t FrameStep(uint64_t end, uint64_t, uint64_t) {
 
 /// a: 0 the statistics section, 1 the top section; b: byte offset in it. The 32-bit word there.
 uint64_t HostWordStep(uint64_t section, uint64_t offset, uint64_t) {
-  const size_t at = (section == 0 ? kStatsAt : kTopAt) + offset;
-  uint32_t word = 0;
-  if (at + sizeof word <= sizeof hostRecord) std::memcpy(&word, hostRecord + at, sizeof word);
-  return word;
+  return WordAt(hostRecord, sizeof hostRecord, (section == 0 ? kStatsAt : kTopAt) + offset);
 }
 
 /// The times the driver entered its safe modes since its recovery.
