@@ -154,4 +154,44 @@ TEST_F(LoopStep, AThermalShutdownForcesTheBackupModesOnce) {
   EXPECT_EQ(Step("stptsd"), 1u);
 }
 
+/// The loop step's frame statistics of a stabiliser held still by the host in the manual mode: the
+/// radius of every sample of the frame is the model's, in its histogram bin, and the frame's
+/// status says the reads were served (bit 0), the target inside the stops (bit 1 clear) and
+/// whether a drive is saturated (bit 2: without boost the chip's driver takes more than 783
+/// codes on a coil as saturation).
+TEST_F(PlantIdentification, TheFramesStatisticsHoldTheRadiusTheLensRestsAt) {
+  ASSERT_EQ(Step("lcmeta", 0, 51, 1), 0u) << "the stabiliser statistics on";
+  const auto um = [](double value) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(std::lround(value * 256)));
+  };
+  const auto& b = module.positionPerDrive;  // µm per drive code, [axis][coil].
+  const double det = b[0][0] * b[1][1] - b[0][1] * b[1][0];
+  struct Case {
+    double x, y;  // µm
+  };
+  for (const Case c : {Case{30, 40}, Case{60, 80}, Case{-70, 20}}) {
+    ASSERT_EQ(Step("stpmove", um(c.x), um(c.y)), 0u);
+    (void)Step("stploop", 300, 0);  // settled: 10 decay times of the resonance
+    ASSERT_EQ(Step("stpframe", 1), 0u);
+    ASSERT_EQ(Step("stpframe", 0), 0u);
+    (void)Step("stploop", 100, 0);
+    const auto position = chip.Position();
+    const double radius = std::hypot(position.x, position.y);
+    ASSERT_EQ(Step("stpframe", 1), 0u);
+    EXPECT_NEAR(Word(Step("stphword", 0, 16)), radius, 0.05) << "radiusMax " << c.x;
+    EXPECT_NEAR(Word(Step("stphword", 0, 20)), radius, 0.05) << "radiusMin " << c.x;
+    const uint64_t bin = radius < 90 ? 0 : radius < 110 ? 1 : radius < 130 ? 2 : 3;
+    for (uint64_t k = 0; k < 6; ++k) {
+      EXPECT_EQ(Step("stphword", 0, 28 + 4 * k), k == bin ? 100u : 0u) << c.x << " bin " << k;
+    }
+    // The coils' drives that hold the lens there.
+    const double driveX = (b[1][1] * c.x - b[0][1] * c.y) / det;
+    const double driveY = (b[0][0] * c.y - b[1][0] * c.x) / det;
+    const bool saturated = std::fabs(driveX) > 783 || std::fabs(driveY) > 783;
+    EXPECT_EQ(Step("stphword", 1, 424) & 7u, saturated ? 5u : 1u)
+        << "frame status " << c.x << " drives " << driveX << ", " << driveY;
+    EXPECT_EQ(Step("stphword", 1, 464), 0u) << "loop word: no boost";
+  }
+}
+
 }  // namespace
