@@ -46,6 +46,7 @@ CDistMultiDrv::CDistMultiDrv(const char* name, CObject* parent) : CObject(name, 
 }
 
 CDistMultiDrv::~CDistMultiDrv() {
+  if (ms_distMultiDrv == this) ms_distMultiDrv = nullptr;
   for (CDistDrv*& pair : pairs_) {
     delete pair;
     pair = nullptr;
@@ -192,8 +193,7 @@ uint32_t CDistMultiDrv::ChannelToDistCamIdx(unsigned long channel) {
   return channel < std::size(kChannelCameras) ? kChannelCameras[channel] : kNone;
 }
 
-uint32_t CDistMultiDrv::GetFirstPairByCamLensType(uint32_t camera, uint32_t lens,
-                                                  bool instantiatedOnly) {
+uint32_t CDistMultiDrv::GetFirstPairByCamLensType(uint32_t camera, uint32_t lens, bool require) {
   if (lens >= 2) {
     VRN_ERROR("%s: Invalid distorition lens type %u.", NameGet(), static_cast<unsigned>(lens));
     return kNone;
@@ -201,7 +201,7 @@ uint32_t CDistMultiDrv::GetFirstPairByCamLensType(uint32_t camera, uint32_t lens
   // A camera holds a given lens index in at most one pair.
   for (const uint32_t pair : {kLensPairWideSWide, kLensPairTeleWide}) {
     if (kLensPairs[pair].lens[lens] != camera) continue;
-    if (instantiatedOnly && pairs_[pair] == nullptr) return kNone;
+    if (require && pairs_[pair] == nullptr) return kNone;
     return pair;
   }
   return kNone;

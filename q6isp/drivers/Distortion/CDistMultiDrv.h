@@ -38,7 +38,7 @@ class CDistMultiDrv : public CObject {
   int GetDistortionParams(uint32_t pair, uint32_t lens, sDistortionParams* out);
   /// kNone for a channel without a camera.
   static uint32_t ChannelToDistCamIdx(unsigned long channel);
-  uint32_t GetFirstPairByCamLensType(uint32_t camera, uint32_t lens, bool instantiatedOnly);
+  uint32_t GetFirstPairByCamLensType(uint32_t camera, uint32_t lens, bool require);
   /// The pair's driver, or null.
   CDistDrv* Pair(uint32_t pair) const { return pair < kLensPairCount ? pairs_[pair] : nullptr; }
 
