@@ -59,6 +59,14 @@ TEST_F(ApsClosedLoop, FindsTheStopAtRestHoldsATargetAndFallsBackWhenShaken) {
   EXPECT_NEAR(chip.Position().focus, 100.0, 0.5);
   EXPECT_NEAR(static_cast<double>(static_cast<int64_t>(Step("fcapsget", 0))), 25600.0, 128.0);
 
+  // The stability monitor watching the held target (scheme 2) while the device moves prints
+  // nothing unless asked to.
+  ASSERT_EQ(Step("fcapscor", 2), 0u);
+  (void)Step("fcapsmot", 200, 1300, 0);
+  for (const char* line : {"SS DSIABLED", "Estimate skipped", "SS VALID"}) {
+    EXPECT_EQ(log().find(line), std::string::npos) << line;
+  }
+
   // Shaken (gravity magnitude 2.2 g on average) through a new start: the search cannot find the
   // stop, times out at sample 150 with the motion bits, and the loop falls back.
   chip.SetPlant(kFocus, {.f0Hz = 70.0, .q = 0.7, .gain = 1.0, .sagUmPerG = 0.0});

@@ -153,6 +153,12 @@ uint64_t PositionGetStep(uint64_t word, uint64_t, uint64_t) {
   return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(out.word[word % 9])));
 }
 
+/// a: scheme. Code 46, the offset-correction scheme.
+uint64_t CorrectionStep(uint64_t scheme, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(
+      Lens().ApsOffsetCorrectionSchemeSet(kChannel, static_cast<eLCAPSOffsetCorrScheme>(scheme)));
+}
+
 /// The channel stops, is suspended (its position system initialised again) and starts.
 uint64_t RestartStep(uint64_t, uint64_t, uint64_t) {
   uint64_t failed = 0;
@@ -204,7 +210,7 @@ uint64_t ApsLogStep(uint64_t deliver, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"fcapslog", &ApsLogStep},
+    {"fcapslog", &ApsLogStep},      {"fcapscor", &CorrectionStep},
 
     {"fcapsset", &SetupStep},       {"fcapsmd", &ModeStep},         {"fcapsmdg", &ModeGetStep},
     {"fcapsmot", &MotionStep},      {"fcapswt", &WaitStep},         {"fcapsst", &StartupStatsStep},
