@@ -289,6 +289,7 @@ void CLensCtrlDrv::ApsPositionSet(sLCCmdApsPositionSet* cmd) {
   apsTargetSet = 1;
   apsTarget = target;
   apsTargetOl = target;
+  closedLoop.holdTarget = target;
   if (apsModel == nullptr) return;
   const float gain = apsModel->ModifyControllerForTemperture(static_cast<float>(target) / 256.0F);
   ApsILGainSet(base::SaturateCast<unsigned>(gain * 256.0F));

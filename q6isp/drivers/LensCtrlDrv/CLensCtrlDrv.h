@@ -753,6 +753,8 @@ class CLensCtrlDrv : public CObject {
   // Steps of one sample (aps_loop.cpp).
   void ApsClosedLoopStep(int32_t zm, int32_t openLoopZ);
   void ApsFrameStatistics(int32_t zm, int32_t z, int32_t openLoopZ, bool openLoop);
+  void ApsCaptureSample(uint32_t mode, uint64_t timeCode, int32_t zm, int32_t openLoopZ, int drive);
+  void ApsSampleEnd(uint32_t mode, uint64_t timeCode, int32_t zm, int32_t openLoopZ, int drive);
 
   // Steps of the start-up calibrations (aps_calibration.cpp).
   void ApsSaturationCheck(int16_t e, int16_t w);

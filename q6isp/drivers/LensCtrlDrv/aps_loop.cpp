@@ -4,6 +4,7 @@
 // held or raw drive). `I2CEventApsOnly` is its sample source when only the focus actuator is read.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/arithmetic.h"
 #include "q6isp/bases/CAutoFocusDevice.h"
@@ -39,6 +40,28 @@ class ServiceLockGuard {
  private:
   RESOURCE lock_;
 };
+
+/// The 112 bytes after an APS log sample's time code.
+struct ApsLogBody {
+  CAutoFocusApsMetaDataSample internal;  ///< The actuator's own sample.
+  int32_t target;    ///< `apsTargetOl` in the open-loop modes, else `apsTarget`.
+  int32_t measured;  ///< With the output disturbance.
+  int32_t position;
+  int32_t openLoop;
+  int32_t linear;
+  int32_t drive;
+  int32_t driveError;
+  int32_t driveFiltered;
+  int16_t hallE;
+  int16_t hallW;
+  int16_t rawDrive;
+  uint16_t mode;
+  float temperature;
+  int32_t objectDistance;
+  int32_t opticalPosition;
+  uint32_t status;
+};
+static_assert(sizeof(ApsLogBody) == sizeof(q6isp::wire::sApsLogSample::body));
 
 bool ClosedLoopMode(uint32_t mode) {
   return mode == kApsModeClosedLoop || mode == kApsModeClosedLoopExplicit;
@@ -108,6 +131,7 @@ void CLensCtrlDrv::RunAps(uint32_t mode, int oisX, int oisY, float /*unused*/, i
       record.afCurrent = afDevice->GetAFCurrent(raw);
       record.oisX = oisSample1;
       record.oisY = oisSample2;
+      record.gravity = motionAccum.gravityZ;  // What the actuator was last given.
       record.timestamp = timeCode;
       record.focalLength = afDevice->ApsGetEFL() / 65536.0F;
       record.opticalPosition = static_cast<float>(apsOpticalPosition) / 65536.0F;
@@ -131,7 +155,7 @@ void CLensCtrlDrv::RunAps(uint32_t mode, int oisX, int oisY, float /*unused*/, i
     if (endStopRequest != 0) ApsEndStopCalibration(apsZLinear);
     if (saturationCheckRequest != 0 || endStopRequest != 0) {
       calibratingBefore = 1;
-      ++sampleCount;
+      ApsSampleEnd(mode, timeCode, zm, openLoopZ, raw);
       return;
     }
   }
@@ -190,11 +214,57 @@ void CLensCtrlDrv::RunAps(uint32_t mode, int oisX, int oisY, float /*unused*/, i
         static_cast<double>(apsOpticalPosition) / 65536, static_cast<double>(apsObjectDistance),
         static_cast<int>(driveError));
   }
+  ApsSampleEnd(mode, timeCode, zm, openLoopZ, drive);
+}
+
+/// Step 11 of a sample, also while a start-up calibration holds the loop: the logical open-loop
+/// position for the lens service, the sample's capture, the count.
+void CLensCtrlDrv::ApsSampleEnd(uint32_t mode, uint64_t timeCode, int32_t zm, int32_t openLoopZ,
+                                int drive) {
   if (CLensService::instance != nullptr) {
     CLensService::instance->SetLogicalOLPosFromDAC(
         channel, static_cast<uint16_t>(afDevice->GetLogicalOLPosFromCurrentDAC()));
   }
+  ApsCaptureSample(mode, timeCode, zm, openLoopZ, drive);
   ++sampleCount;
+}
+
+/// The sample into the capture buffers that are switched on and not full: the actuator's internal
+/// sample and the loop's values in the full log, the measured position in the reduced one.
+void CLensCtrlDrv::ApsCaptureSample(uint32_t mode, uint64_t timeCode, int32_t zm, int32_t openLoopZ,
+                                    int drive) {
+  if (apsLogEnabled != 0 && apsLog != nullptr && apsLog->count < q6isp::wire::kLensLogSamples) {
+    ApsLogBody body{};
+    afDevice->APSInternalDataGet(&body.internal);
+    const bool openLoop = mode == kApsModeOpenLoopGravity || mode == kApsModeOpenLoopVelocity;
+    body.target = openLoop ? apsTargetOl : apsTarget;
+    body.measured = zm;
+    body.position = apsZ;
+    body.openLoop = openLoopZ;
+    body.linear = apsZLinear;
+    body.drive = drive;
+    body.driveError = driveError;
+    body.driveFiltered = driveFiltered;
+    body.hallE = apsE;
+    body.hallW = apsW;
+    body.rawDrive = apsRawDac;
+    body.mode = static_cast<uint16_t>(mode);
+    body.temperature = apsTemperature;
+    body.objectDistance = apsObjectDistance;
+    body.opticalPosition = apsOpticalPosition;
+    body.status = apsStatus;
+    q6isp::wire::sApsLogSample& entry = apsLog->samples[apsLog->count];
+    entry.timeCode = timeCode;
+    std::memcpy(entry.body, &body, sizeof body);
+    apsLog->count = static_cast<uint16_t>(apsLog->count + 1);
+  }
+  if (apsReducedLogEnabled != 0 && apsReducedLog != nullptr &&
+      apsReducedLog->count < q6isp::wire::kLensLogSamples) {
+    q6isp::wire::sApsReducedLogEntry& entry = apsReducedLog->entries[apsReducedLog->count];
+    entry.timeCode = timeCode;
+    entry.value = static_cast<uint32_t>(zm);
+    apsReducedLog->count = static_cast<uint16_t>(apsReducedLog->count + 1);
+  }
 }
 
 /// Step 9 of a sample in the closed-loop modes: hold after a calibration, run the controller on

@@ -111,9 +111,10 @@ void CLensCtrlDrv::ApsMonitorNewStep(int32_t target, float z) {
   m.stops = kept.stops;
   m.stepSize = target - last;
   m.lastTarget = target;
-  m.overshootPeak = 0;
+  // The peak starts at the current position, as its distance beyond the target.
+  const float zt = static_cast<float>(target) / 256;
+  m.overshootPeak = m.stepSize > 0 ? z - zt : zt - z;
   m.overshootValid = 1;
-  (void)z;
 }
 
 void CLensCtrlDrv::ApsMonitorSteadyState(int valid) {
@@ -121,9 +122,11 @@ void CLensCtrlDrv::ApsMonitorSteadyState(int valid) {
   const bool moving = apsMotionCounter > 1;
   if (moving || m.driveVariance >= kDriveVarianceLimit || m.zVariance >= kZVarianceLimit) {
     m.steadyValid = 0;
-    InfoPrint("ch %d SS DSIABLED DUE TO MOTION %d &  z - RMS %d Bz - RMS: %d\n",
-              static_cast<int>(channel), static_cast<int>(apsMotionCounter),
-              static_cast<int>(m.zVariance), static_cast<int>(m.driveVariance));
+    if (monitorVerbose != 0) {
+      InfoPrint("ch %d SS DSIABLED DUE TO MOTION %d &  z - RMS %d Bz - RMS: %d\n",
+                static_cast<int>(channel), static_cast<int>(apsMotionCounter),
+                static_cast<int>(m.zVariance), static_cast<int>(m.driveVariance));
+    }
   } else {
     m.steadyValid = 1;
     m.steadyOffset = m.driveMean - m.zMean;
@@ -141,7 +144,7 @@ void CLensCtrlDrv::ApsMonitorSteadyState(int valid) {
       APSEstimateOffset(valid);
     }
     ++m.validSamples;
-  } else {
+  } else if (monitorVerbose != 0) {
     InfoPrint("ch %d Estimate skipped: mot: %d,  valid %d, tmp %f\n", static_cast<int>(channel),
               static_cast<int>(apsMotionCounter), valid, static_cast<double>(apsTemperature));
   }

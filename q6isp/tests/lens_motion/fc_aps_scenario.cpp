@@ -47,10 +47,25 @@ TEST_F(ApsClosedLoop, FindsTheStopAtRestHoldsATargetAndFallsBackWhenShaken) {
   // 100 µm: the model's lens is there 30 ms later, and the position read back says so. The loop
   // runs on the resonance its controller was designed for.
   chip.SetPlant(kFocus, {.f0Hz = 70.0, .q = 20.0, .gain = 1.0, .sagUmPerG = 0.0});
+  ASSERT_EQ(Step("fcapslog", 0), 0u);
   ASSERT_EQ(Step("fcapspos", 25600), 0u);
   (void)Step("fcapsmot", 30, 1000, 0);
+  // Each sample went into the switched-on log, in time order, with its target and run mode.
+  const uint64_t samples = Step("fcapslog", 1);
+  EXPECT_GE(samples & 0xFFFF, 20u);
+  EXPECT_EQ((samples >> 16) & 0xFFFFFFFF, 25600u);
+  EXPECT_EQ((samples >> 48) & 0x7FFF, kClosedLoop);
+  EXPECT_EQ(samples >> 63, 0u) << "time codes rise";
   EXPECT_NEAR(chip.Position().focus, 100.0, 0.5);
   EXPECT_NEAR(static_cast<double>(static_cast<int64_t>(Step("fcapsget", 0))), 25600.0, 128.0);
+
+  // The stability monitor watching the held target (scheme 2) while the device moves prints
+  // nothing unless asked to.
+  ASSERT_EQ(Step("fcapscor", 2), 0u);
+  (void)Step("fcapsmot", 200, 1300, 0);
+  for (const char* line : {"SS DSIABLED", "Estimate skipped", "SS VALID"}) {
+    EXPECT_EQ(log().find(line), std::string::npos) << line;
+  }
 
   // Shaken (gravity magnitude 2.2 g on average) through a new start: the search cannot find the
   // stop, times out at sample 150 with the motion bits, and the loop falls back.

@@ -4,6 +4,7 @@
 // controller and motion records posted on its motion pipe as the motion filter would.
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -16,6 +17,8 @@
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/lens_motion/lens_motion_graph.h"
 #include "q6isp/wire/board174_synthetic_data.h"
+#include "q6isp/wire/host_metadata.h"
+#include "q6isp/wire/host_metadata_lens.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/core/CPipe.h"
@@ -150,6 +153,12 @@ uint64_t PositionGetStep(uint64_t word, uint64_t, uint64_t) {
   return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(out.word[word % 9])));
 }
 
+/// a: scheme. Code 46, the offset-correction scheme.
+uint64_t CorrectionStep(uint64_t scheme, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(
+      Lens().ApsOffsetCorrectionSchemeSet(kChannel, static_cast<eLCAPSOffsetCorrScheme>(scheme)));
+}
+
 /// The channel stops, is suspended (its position system initialised again) and starts.
 uint64_t RestartStep(uint64_t, uint64_t, uint64_t) {
   uint64_t failed = 0;
@@ -159,7 +168,49 @@ uint64_t RestartStep(uint64_t, uint64_t, uint64_t) {
   return failed;
 }
 
+/// a: 0 switches the channel's APS sample log on; 1 delivers it into a host record. Delivered:
+/// the count | the last sample's target (u32) << 16 | its run mode << 48, and bit 63 when the
+/// time codes do not rise.
+uint64_t ApsLogStep(uint64_t deliver, uint64_t, uint64_t) {
+  CLensCtrlDrv* driver = Lens().LensCtrlDrvGet(kChannel);
+  if (deliver == 0) {
+    driver->EnableApsMetaData(true);
+    return 0;
+  }
+  static std::byte
+      record[sizeof(q6isp::wire::sCIspMetaDataShared) + sizeof(q6isp::wire::sApsLogSection)];
+  std::memset(record, 0, sizeof record);
+  auto& header = *reinterpret_cast<q6isp::wire::sCIspMetaDataShared*>(record);
+  header.sectionOffset[q6isp::wire::kSectionApsLog] = sizeof header;
+  (void)driver->UpdateHostMetaData(&header, ~uint64_t{0} >> 1, sizeof record);
+  // Read in place: the section is far larger than the harness's stack.
+  const std::byte* section = record + sizeof header;
+  const auto sample = [section](size_t k) {
+    q6isp::wire::sApsLogSample entry;
+    std::memcpy(&entry, section + offsetof(q6isp::wire::sApsLogSection, samples) + k * sizeof entry,
+                sizeof entry);
+    return entry;
+  };
+  uint16_t count = 0;
+  std::memcpy(&count, section + offsetof(q6isp::wire::sApsLogSection, count), sizeof count);
+  if (count == 0) return 0;
+  bool rising = true;
+  for (uint16_t k = 1; k < count; ++k) {
+    rising = rising && uint64_t{sample(k).timeCode} > uint64_t{sample(k - 1).timeCode};
+  }
+  int32_t target = 0;
+  uint16_t mode = 0;
+  constexpr size_t kTarget = sizeof(CAutoFocusApsMetaDataSample);  // After the actuator's words.
+  constexpr size_t kMode = kTarget + 8 * 4 + 3 * 2;
+  const q6isp::wire::sApsLogSample last = sample(count - 1u);
+  std::memcpy(&target, last.body + kTarget, sizeof target);
+  std::memcpy(&mode, last.body + kMode, sizeof mode);
+  return uint64_t{count} | uint64_t{static_cast<uint32_t>(target)} << 16 | uint64_t{mode} << 48 |
+         uint64_t{rising ? 0u : 1u} << 63;
+}
+
 constexpr DrvStep kRows[] = {
+    {"fcapslog", &ApsLogStep},      {"fcapscor", &CorrectionStep},
 
     {"fcapsset", &SetupStep},       {"fcapsmd", &ModeStep},         {"fcapsmdg", &ModeGetStep},
     {"fcapsmot", &MotionStep},      {"fcapswt", &WaitStep},         {"fcapsst", &StartupStatsStep},
