@@ -171,11 +171,27 @@ uint64_t CutStep(uint64_t loopSamples, uint64_t frameTime, uint64_t) {
   return (uint64_t{section.count} | uint64_t{section.motionCount} << 16) | probe->LogHeld() << 32;
 }
 
+/// a: the script's host address, b: its size. Loads it into the driver and starts it; answers
+/// the load's result.
+uint64_t ScriptStep(uint64_t address, uint64_t size, uint64_t) {
+  if (probe == nullptr) return ~0ull;
+  const int loaded = probe->CmdAFTestScriptSet(3, static_cast<uint32_t>(size), address, false);
+  (void)probe->PropertyAccess(1840, 1, true);
+  return static_cast<uint32_t>(loaded);
+}
+
+/// One script command, as the control loop runs it on an I2C event. Answers the target (x in
+/// bits 0-31, y above) and, in bit 63, whether the script still runs.
+uint64_t ScriptRunStep(uint64_t, uint64_t, uint64_t) {
+  if (probe == nullptr) return ~0ull;
+  probe->RunAFTestScript(nullptr);
+  const bool running = probe->PropertyAccess(1840, 0, false) != 0;
+  return (probe->Target() & ~(uint64_t{1} << 63)) | uint64_t{running} << 63;
+}
+
 constexpr DrvStep kRows[] = {
-    {"lcmtcut", &CutStep},
-    {"lcmtmake", &MakeStep},
-    {"lcmtfeed", &FeedStep},
-    {"lcmtstd", &SteadyStep},
+    {"lcmtscr", &ScriptStep}, {"lcmtrun", &ScriptRunStep}, {"lcmtcut", &CutStep},
+    {"lcmtmake", &MakeStep},  {"lcmtfeed", &FeedStep},     {"lcmtstd", &SteadyStep},
 };
 
 }  // namespace
