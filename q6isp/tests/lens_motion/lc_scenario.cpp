@@ -299,6 +299,18 @@ TEST_F(StabiliserMotion, AScriptStepsTheStabiliserOnceThrough) {
   EXPECT_EQ(Step("lcmtrun"), target(2 * 256, 4 * 256, false)) << "a stopped script runs nothing";
 }
 
+TEST_F(StabiliserMotion, AModeSwitchEndsAtTheFrameAfterItsMarker) {
+  Boot();
+  ASSERT_EQ(Step("lcmtmake", 1), 1u);
+  EXPECT_EQ(Step("lcmtsw", 8), 8u) << "mode 8 takes effect at once";
+  EXPECT_EQ(Step("lcmtsw", 8), 8u) << "the same mode again changes nothing";
+  EXPECT_EQ(Step("lcmtsw", 5), 8u) << "not a switch the property asks for";
+  EXPECT_EQ(Step("lcmtfrm", 0), 8u);
+  EXPECT_EQ(Step("lcmtfrm", 1), 8u) << "the marker ends the switch at the next frame";
+  EXPECT_EQ(Step("lcmtfrm", 0), 1u) << "the mode before the switch is back";
+  EXPECT_EQ(Step("lcmtfrm", 0), 1u);
+}
+
 TEST_F(StabiliserMotion, ASteadyRadiusHasNoSpread) {
   Boot();
   ASSERT_EQ(Step("lcmtmake", 1), 1u);
