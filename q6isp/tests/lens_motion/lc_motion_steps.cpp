@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "q6isp/bases/COisDevice.h"
+#include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
 #include "q6isp/service/MotionService/sMotionDataMeta.h"
@@ -171,11 +172,45 @@ uint64_t CutStep(uint64_t loopSamples, uint64_t frameTime, uint64_t) {
   return (uint64_t{section.count} | uint64_t{section.motionCount} << 16) | probe->LogHeld() << 32;
 }
 
+/// a: the script's host address, b: its size. Loads it into the driver and starts it; answers
+/// the load's result.
+uint64_t ScriptStep(uint64_t address, uint64_t size, uint64_t) {
+  if (probe == nullptr) return ~0ull;
+  const int loaded = probe->CmdAFTestScriptSet(3, static_cast<uint32_t>(size), address, false);
+  (void)probe->PropertyAccess(1840, 1, true);
+  return static_cast<uint32_t>(loaded);
+}
+
+/// One script command, as the control loop runs it on an I2C event. Answers the target (x in
+/// bits 0-31, y above) and, in bit 63, whether the script still runs.
+uint64_t ScriptRunStep(uint64_t, uint64_t, uint64_t) {
+  if (probe == nullptr) return ~0ull;
+  probe->RunAFTestScript(nullptr);
+  const bool running = probe->PropertyAccess(1840, 0, false) != 0;
+  return (probe->Target() & ~(uint64_t{1} << 63)) | uint64_t{running} << 63;
+}
+
+/// a: the mode. The capture line's mode switch through property 1314; answers the mode in use.
+uint64_t SwitchStep(uint64_t mode, uint64_t, uint64_t) {
+  if (probe == nullptr) return ~0ull;
+  (void)probe->PropertyAccess(1314, static_cast<uint32_t>(mode), true);
+  return probe->OisModeGet();
+}
+
+/// a: 1 when the frame carries the end-of-switch marker. A new frame; answers the mode in use.
+uint64_t FrameStep(uint64_t endMarker, uint64_t, uint64_t) {
+  if (probe == nullptr) return ~0ull;
+  static q6isp::sMetaData meta;
+  std::memset(&meta, 0, sizeof meta);
+  meta.lens.oisSwitchEnd = endMarker != 0 ? 1 : 0;
+  probe->NewFrame(&meta);
+  return probe->OisModeGet();
+}
+
 constexpr DrvStep kRows[] = {
-    {"lcmtcut", &CutStep},
-    {"lcmtmake", &MakeStep},
-    {"lcmtfeed", &FeedStep},
-    {"lcmtstd", &SteadyStep},
+    {"lcmtsw", &SwitchStep},     {"lcmtfrm", &FrameStep},  {"lcmtscr", &ScriptStep},
+    {"lcmtrun", &ScriptRunStep}, {"lcmtcut", &CutStep},    {"lcmtmake", &MakeStep},
+    {"lcmtfeed", &FeedStep},     {"lcmtstd", &SteadyStep},
 };
 
 }  // namespace

@@ -274,6 +274,43 @@ TEST_F(StabiliserMotion, TheLogIsCutAtTheFrameTime) {
   EXPECT_EQ(cut(0, ~0ull), (Counts{0, 0, 0, 0})) << "still stamped when nothing goes";
 }
 
+TEST_F(StabiliserMotion, AScriptStepsTheStabiliserOnceThrough) {
+  Boot();
+  ASSERT_EQ(Step("lcmtmake", 0), 0u) << "manual: host positions";
+  // Positions in um (x 256); -1000 keeps the stabiliser where it is; a disturbance line moves it
+  // to its fifth and sixth numbers in um; raw actuator values leave the target.
+  const std::string script =
+      "1 5 -3 10\n"
+      "1 -1000 7 0\n"
+      "3 0 0 -1000 2 4 -1000\n"
+      "2 0 0 0 -9999 -9999 -9999\n";
+  const uint32_t at = camera.memory().Allocate(script.size());
+  camera.memory().WriteBytes(at, std::as_bytes(std::span(script.data(), script.size())));
+  ASSERT_EQ(Step("lcmtscr", at, script.size()), 0u);
+  constexpr uint64_t kRunning = uint64_t{1} << 63;
+  const auto target = [](int32_t x, int32_t y, bool running) {
+    return uint64_t{static_cast<uint32_t>(x)} | uint64_t{static_cast<uint32_t>(y)} << 32 |
+           (running ? kRunning : 0);
+  };
+  EXPECT_EQ(Step("lcmtrun"), target(5 * 256, -3 * 256, true));
+  EXPECT_EQ(Step("lcmtrun"), target(5 * 256, -3 * 256, true)) << "a kept x keeps both";
+  EXPECT_EQ(Step("lcmtrun"), target(2 * 256, 4 * 256, true));
+  EXPECT_EQ(Step("lcmtrun"), target(2 * 256, 4 * 256, false)) << "once through, then stopped";
+  EXPECT_EQ(Step("lcmtrun"), target(2 * 256, 4 * 256, false)) << "a stopped script runs nothing";
+}
+
+TEST_F(StabiliserMotion, AModeSwitchEndsAtTheFrameAfterItsMarker) {
+  Boot();
+  ASSERT_EQ(Step("lcmtmake", 1), 1u);
+  EXPECT_EQ(Step("lcmtsw", 8), 8u) << "mode 8 takes effect at once";
+  EXPECT_EQ(Step("lcmtsw", 8), 8u) << "the same mode again changes nothing";
+  EXPECT_EQ(Step("lcmtsw", 5), 8u) << "not a switch the property asks for";
+  EXPECT_EQ(Step("lcmtfrm", 0), 8u);
+  EXPECT_EQ(Step("lcmtfrm", 1), 8u) << "the marker ends the switch at the next frame";
+  EXPECT_EQ(Step("lcmtfrm", 0), 1u) << "the mode before the switch is back";
+  EXPECT_EQ(Step("lcmtfrm", 0), 1u);
+}
+
 TEST_F(StabiliserMotion, ASteadyRadiusHasNoSpread) {
   Boot();
   ASSERT_EQ(Step("lcmtmake", 1), 1u);
