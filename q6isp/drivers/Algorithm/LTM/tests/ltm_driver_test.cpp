@@ -466,3 +466,23 @@ TEST_F(LtmColour, ColourInformationFollowsItsSwitches) {
 }
 
 }  // namespace
+
+namespace {
+
+// Before the image size is given the block layout is zero: every grid point's previous position
+// is 0 / 0. The warp must still read inside the 48 curves.
+TEST_F(LtmDriver, RemapWithoutABlockLayoutReadsInsideTheGrid) {
+  auto meta = std::make_unique<q6isp::sMetaData>();
+  const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  q6isp::ltmGridpoint map[65];
+  float weights[65];
+  ASSERT_EQ(driver->mapCurrentLTMGridToPreviousLTMGrid(identity, meta.get(), map, weights), 0);
+  for (int g = 0; g < 48; ++g) EXPECT_TRUE(weights[g] >= 0 && weights[g] <= 1) << g;
+  auto state = std::make_unique<sLtmComputeOutput>();
+  auto current = std::make_unique<sLtmComputeOutput>();
+  state->exposureIndex = current->exposureIndex = 10;
+  driver->applySpatialFilter(state.get(), current.get(), map, weights);
+  EXPECT_EQ(state->exposureIndex, 10u);
+}
+
+}  // namespace

@@ -464,3 +464,12 @@ TEST_F(LtmEngine, MeasuredFrameMatchesTheClosedFormsOfItsStages) {
     }
   }
 }
+
+// A scene contrast that is zero everywhere: the global table's running sum is normalised by its
+// last entry, 0, and is not a number. Its lookups must still read inside their tables.
+TEST_F(LtmEngine, DegenerateContrastKeepsTheLookupsInsideTheirTables) {
+  float contrast[65] = {}, slope[65] = {}, highlight[65] = {};
+  engine->calculateGlobalLUTandModifySceneModels(input.get(), nullptr, nullptr, 1.0f, 0.5f, 0.0f,
+                                                 true, output.get(), contrast, slope, highlight);
+  EXPECT_EQ(output->validFlags & 0x08, 0x08);
+}
