@@ -189,8 +189,11 @@ TEST_F(MotionLink, RateRequestsWaitForTheirReplyWhileSamplesFlow) {
   EXPECT_EQ(hub.log().back().length, 52u);
   // A reply carrying another request's sequence is not taken: the exchange times out.
   hub.AnswerRate(0, uint16_t{9}, 1ms);
+  const uint64_t beforeTimeout = Step("mocount", 0);
   EXPECT_EQ(static_cast<int32_t>(Step("morate", 1)), -1);
   EXPECT_NE(log().find("Timeout waiting for VUZ response"), std::string::npos);
+  EXPECT_GE(Step("mocount", 0), beforeTimeout + 190) << "a second of samples read while waiting";
+  EXPECT_EQ(Step("mocount", 2), 0u);
   hub.StopMotion();
 }
 
