@@ -498,6 +498,35 @@ TEST_F(MotionLink, StabilisationTurnsAgainstATurnAboutTheOpticalAxis) {
   hub.StopMotion();
 }
 
+// Motion that stops mid-turn: for a second the last attitude still counts, then every warp is the
+// pure zoom about (639.5, 359.5) again.
+TEST_F(MotionLink, AfterASecondWithoutMotionTheWarpsAreThePureZoom) {
+  Boot();
+  SetUpLink(Link::kMotion);
+  rig::MotionWorld world(board.now());
+  world.Rest(300ms).Turn({0, 0, 1}, 90, 45);
+  hub.SendMotion(world, 5ms);
+  ASSERT_EQ(Step("movisrst"), 0u);
+  ASSERT_EQ(Step("movisset", 1), 0u);
+  const auto frames = [&](int count) {
+    for (int f = 0; f < count; ++f) {
+      ASSERT_EQ(Step("movis"), 0u);
+      board.RunFor(33ms);
+    }
+  };
+  frames(20);  // 0.35 s into the turn: the warps are turned.
+  EXPECT_GT(std::fabs(Float(Step("moviswrd", 2 + 1))), 1e-3);
+  hub.StopMotion();
+  frames(36);  // 1.2 s without a sample.
+  const double s = 1.0 / 1.1;
+  for (const int band : {0, 20}) {
+    SCOPED_TRACE(band);
+    const double zoom[9] = {s, 0, 639.5 * (1 - s), 0, s, 359.5 * (1 - s), 0, 0, 1};
+    for (int e = 0; e < 9; ++e)
+      EXPECT_NEAR(Float(Step("moviswrd", 2 + 9 * band + e)), zoom[e], 1e-4);
+  }
+}
+
 }  // namespace
 
 namespace {
