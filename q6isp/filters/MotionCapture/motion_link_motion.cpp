@@ -28,12 +28,6 @@ uint16_t TrailingCrc(const std::byte* message, size_t length) {
   return crc;
 }
 
-/// The sample's four floats x, y, z, w as (w, x, y, z) doubles.
-_sQuaternion Widened(const base::Le<float> (&q)[4]) {
-  return {static_cast<double>(float{q[3]}), static_cast<double>(float{q[0]}),
-          static_cast<double>(float{q[1]}), static_cast<double>(float{q[2]})};
-}
-
 }  // namespace
 
 bool CMotionCaptureAOP::ReadOne(CIOPRingBuffer* reader, Received& out) {
@@ -124,7 +118,7 @@ void CMotionCaptureAOP::HandleMotionMessage(const Received& message, CIOPRingBuf
       const size_t available = message.length > sampleAt ? message.length - sampleAt : 0;
       cam::OISMotionPacket sample{};
       std::memcpy(&sample, receive_ + sampleAt, std::min(available, sizeof sample));
-      CheckSample(sequence, message.format, passTime, Widened(sample.attitude));
+      CheckSample(sequence, message.format, passTime, wire::Widened(sample.attitude));
       DecodeSample(receive_ + sampleAt, available, passTime);
       return;
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/wire.h"
+#include "q6isp/service/MotionService/CMotionService.h"
 #include "zizov/wire/messages.h"
 
 namespace motion_link {
@@ -44,6 +45,12 @@ inline void PutHeader(std::byte* message, const SPUMessageHeader& header,
                       const SPUReportHeader& report) {
   std::memcpy(message, &header, sizeof header);
   std::memcpy(message + sizeof header, &report, sizeof report);
+}
+
+/// A sample's four floats x, y, z, w as the record's (w, x, y, z) doubles.
+inline _sQuaternion Widened(const base::Le<float> (&q)[4]) {
+  return {static_cast<double>(float{q[3]}), static_cast<double>(float{q[0]}),
+          static_cast<double>(float{q[1]}), static_cast<double>(float{q[2]})};
 }
 
 /// Of format 6: type, 8-bit sequence, the sample, and a trailing CRC-16/MODBUS.

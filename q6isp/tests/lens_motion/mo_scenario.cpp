@@ -189,8 +189,11 @@ TEST_F(MotionLink, RateRequestsWaitForTheirReplyWhileSamplesFlow) {
   EXPECT_EQ(hub.log().back().length, 52u);
   // A reply carrying another request's sequence is not taken: the exchange times out.
   hub.AnswerRate(0, uint16_t{9}, 1ms);
+  const uint64_t beforeTimeout = Step("mocount", 0);
   EXPECT_EQ(static_cast<int32_t>(Step("morate", 1)), -1);
   EXPECT_NE(log().find("Timeout waiting for VUZ response"), std::string::npos);
+  EXPECT_GE(Step("mocount", 0), beforeTimeout + 190) << "a second of samples read while waiting";
+  EXPECT_EQ(Step("mocount", 2), 0u);
   hub.StopMotion();
 }
 
@@ -493,6 +496,35 @@ TEST_F(MotionLink, StabilisationTurnsAgainstATurnAboutTheOpticalAxis) {
   frames(90);  // 2 s after the turn.
   EXPECT_NEAR(angle(0), 0.0, 0.1) << "re-centred";
   hub.StopMotion();
+}
+
+// Motion that stops mid-turn: for a second the last attitude still counts, then every warp is the
+// pure zoom about (639.5, 359.5) again.
+TEST_F(MotionLink, AfterASecondWithoutMotionTheWarpsAreThePureZoom) {
+  Boot();
+  SetUpLink(Link::kMotion);
+  rig::MotionWorld world(board.now());
+  world.Rest(300ms).Turn({0, 0, 1}, 90, 45);
+  hub.SendMotion(world, 5ms);
+  ASSERT_EQ(Step("movisrst"), 0u);
+  ASSERT_EQ(Step("movisset", 1), 0u);
+  const auto frames = [&](int count) {
+    for (int f = 0; f < count; ++f) {
+      ASSERT_EQ(Step("movis"), 0u);
+      board.RunFor(33ms);
+    }
+  };
+  frames(20);  // 0.35 s into the turn: the warps are turned.
+  EXPECT_GT(std::fabs(Float(Step("moviswrd", 2 + 1))), 1e-3);
+  hub.StopMotion();
+  frames(36);  // 1.2 s without a sample.
+  const double s = 1.0 / 1.1;
+  for (const int band : {0, 20}) {
+    SCOPED_TRACE(band);
+    const double zoom[9] = {s, 0, 639.5 * (1 - s), 0, s, 359.5 * (1 - s), 0, 0, 1};
+    for (int e = 0; e < 9; ++e)
+      EXPECT_NEAR(Float(Step("moviswrd", 2 + 9 * band + e)), zoom[e], 1e-4);
+  }
 }
 
 }  // namespace
