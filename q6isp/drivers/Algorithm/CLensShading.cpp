@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "base/arithmetic.h"
 #include "hal/memory.h"
@@ -188,28 +189,27 @@ uint32_t StrengthBlend(uint32_t g, uint32_t strength) {
 
 /// The same k for a column of a four-lane group: single precision, through a reciprocal refined
 /// by one Newton step.
-float LaneStrengthBlend(uint32_t g, uint32_t strength) {
+float LaneStrengthBlend(uint32_t g, float s) {
   if (g == 0) return 1.0f;
   const float gain = static_cast<float>(g);
   float reciprocal = 1.0f / gain;
   reciprocal *= 2.0f - gain * reciprocal;
-  const float s = static_cast<float>(strength) / 256.0f;
   return s + (1.0f - s) * 8192.0f * reciprocal;
 }
 
 /// 2^29 / denominator x numerator, integer (0 for a zero denominator), at most 32 bits.
-uint64_t Ratio(uint64_t numerator, uint64_t denominator) {
-  return std::min<uint64_t>(base::DivideOrZero(kRatioOne, denominator) * numerator, 0xFFFFFFFF);
-}
+constexpr auto Ratio = [](uint32_t numerator, uint32_t denominator) -> uint64_t {
+  return std::min<uint64_t>(base::DivideOrZero(kRatioOne, uint64_t{denominator}) * numerator,
+                            0xFFFFFFFF);
+};
 
 /// The same ratio for a cell of a four-lane group: 2^29 x numerator / denominator in single
-/// precision, truncated.
-uint64_t LaneRatio(uint64_t numerator, uint64_t denominator) {
-  if (denominator == 0) return 0;
-  return base::SaturateCast<uint32_t>(static_cast<float>(kRatioOne) *
-                                      static_cast<float>(numerator) /
-                                      static_cast<float>(denominator));
-}
+/// precision, truncated by the caller.
+constexpr auto LaneRatio = [](uint32_t numerator, uint32_t denominator) -> float {
+  if (denominator == 0) return 0.0f;
+  return static_cast<float>(kRatioOne) * static_cast<float>(numerator) /
+         static_cast<float>(denominator);
+};
 
 }  // namespace
 
@@ -243,6 +243,7 @@ struct CLensShading::FlashBlend {
 uint32_t CLensShading::GenerateLSProfileRow(const Geometry& g, size_t r, uint32_t s,
                                             const FlashBlend* blend, Profile* profile) {
   uint32_t maximum = 0;
+  const float laneStrength = static_cast<float>(s) / 256.0f;
   // Products above 16 bits saturate rather than wrapping, in both forms.
   const auto shade = [&](size_t c, bool lane) {
     const size_t sc = g.SourceCol(c);
@@ -252,7 +253,7 @@ uint32_t CLensShading::GenerateLSProfileRow(const Geometry& g, size_t r, uint32_
     if (blend != nullptr) blend->Apply(gains, blend->Gain(r * g.cols + sc));
     const auto g0 = static_cast<uint32_t>(gains[0]);
     const uint32_t k = lane ? 0 : StrengthBlend(g0, s);
-    const float laneK = lane ? LaneStrengthBlend(g0, s) : 0.0f;
+    const float laneK = lane ? LaneStrengthBlend(g0, laneStrength) : 0.0f;
     for (size_t plane = 0; plane < 4; ++plane) {
       const auto gain = static_cast<uint64_t>(gains[kChannelOfPlane[plane]]);
       const uint16_t v = lane ? base::SaturateCast<uint16_t>(laneK * static_cast<float>(gain))
@@ -309,24 +310,36 @@ void CLensShading::GenerateLSProfile_flash(const Calibration& config, const Cali
 void CLensShading::UpdateLSColorRatioMinima(Profile* profile, const Geometry& g) {
   std::array<uint64_t, 6> minima;
   minima.fill(0xFFFFFFFF);
+  // The four-lane cells keep their minima in single precision: truncation keeps the order, so
+  // each is truncated once at the end.
+  std::array<float, 6> laneMinima;
+  laneMinima.fill(std::numeric_limits<float>::infinity());
   const size_t colEnd = std::min(g.lastCol + 1, g.cols);
   const size_t covered = colEnd > g.firstCol ? colEnd - g.firstCol : 0;
   const size_t laneEnd = g.firstCol + covered - covered % kLanes;
+  const auto planes = [&](size_t cell) {
+    const uint32_t p0 = profile->plane[0][cell];
+    const uint32_t p1 = profile->plane[1][cell];
+    return std::array<uint32_t, 3>{profile->plane[2][cell], (p0 + p1) / 2, profile->plane[3][cell]};
+  };
   for (size_t r = g.firstRow; r <= g.lastRow && r < g.rows; ++r) {
-    for (size_t c = g.firstCol; c < colEnd; ++c) {
-      const auto ratio = c < laneEnd ? &LaneRatio : &Ratio;
-      const size_t cell = r * g.cols + c;
-      const uint64_t p0 = profile->plane[0][cell];
-      const uint64_t p1 = profile->plane[1][cell];
-      const uint64_t p2 = profile->plane[2][cell];
-      const uint64_t p3 = profile->plane[3][cell];
-      const uint64_t green = (p0 + p1) / 2;
-      const uint64_t values[6] = {ratio(p2, green), ratio(p2, p3), ratio(green, p2),
-                                  ratio(green, p3), ratio(p3, p2), ratio(p3, green)};
+    for (size_t c = g.firstCol; c < laneEnd; ++c) {
+      const auto [p2, green, p3] = planes(r * g.cols + c);
+      const float values[6] = {LaneRatio(p2, green), LaneRatio(p2, p3), LaneRatio(green, p2),
+                               LaneRatio(green, p3), LaneRatio(p3, p2), LaneRatio(p3, green)};
+      for (size_t i = 0; i < 6; ++i) laneMinima[i] = std::min(laneMinima[i], values[i]);
+    }
+    for (size_t c = laneEnd; c < colEnd; ++c) {
+      const auto [p2, green, p3] = planes(r * g.cols + c);
+      const uint64_t values[6] = {Ratio(p2, green), Ratio(p2, p3), Ratio(green, p2),
+                                  Ratio(green, p3), Ratio(p3, p2), Ratio(p3, green)};
       for (size_t i = 0; i < 6; ++i) minima[i] = std::min(minima[i], values[i]);
     }
   }
-  for (size_t i = 0; i < 6; ++i) profile->minRatio[i] = static_cast<uint32_t>(minima[i]);
+  for (size_t i = 0; i < 6; ++i) {
+    const uint64_t lane = base::SaturateCast<uint32_t>(laneMinima[i]);
+    profile->minRatio[i] = static_cast<uint32_t>(std::min(minima[i], lane));
+  }
 }
 
 void CLensShading::Normalise(Profile* profile, uint32_t peak, bool normalise) {
