@@ -37,6 +37,18 @@ constexpr uint64_t kNormType = 0x265BC;
 
 class Shading : public ToneShading {
  protected:
+  /// Booted, the host's calibration and the whole-sensor crop given, the crop's record taken.
+  void Calibrated() {
+    Boot();
+    ASSERT_EQ(Step("tsLCfg", 0), 0u);
+    ASSERT_EQ(Step("tsLCrop"), 0u);
+    ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  }
+  /// Enabled and started: frames are processed from now on.
+  void Running() {
+    ASSERT_EQ(Step("tsLEn", 1), 0u);
+    ASSERT_EQ(Step("tsStart", 0), 0u);
+  }
   uint64_t Rd(uint64_t offset, uint64_t width) { return Step("tsLRd", offset, width); }
   /// Every plane of the adjusted profile against the host channels it stands for.
   void ExpectAdjustedPlanes() {
@@ -74,8 +86,7 @@ TEST_F(Shading, HostCalibrationRoundTripsThroughTheRecords) {
   EXPECT_EQ(Rd(kWindow + 8, 4), 4032u);  // fesCrop
   EXPECT_EQ(Rd(kWindow + 12, 4), 3024u);
   ASSERT_EQ(Step("tsLProp", 0x300, 256), 0u);
-  ASSERT_EQ(Step("tsLEn", 1), 0u);
-  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(Running());
 
   ASSERT_EQ(Step("tsLFrame", 1), 0u);
   ASSERT_EQ(Step("tsLTake", 1000), 1u);
@@ -115,12 +126,8 @@ TEST_F(Shading, HostCalibrationRoundTripsThroughTheRecords) {
 }
 
 TEST_F(Shading, CalibrationsOutsideTheLimitsAreRefused) {
-  Boot();
-  ASSERT_EQ(Step("tsLCfg", 0), 0u);
-  ASSERT_EQ(Step("tsLCrop"), 0u);
-  ASSERT_EQ(Step("tsLTake", 1000), 1u);
-  ASSERT_EQ(Step("tsLEn", 1), 0u);
-  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(Calibrated());
+  ASSERT_NO_FATAL_FAILURE(Running());
   // 72 x 64: two lines of 320 bytes a row, 64 rows, pass the 36,864-byte table area.
   ASSERT_EQ(Step("tsLCfg", 1), 0u);
   // The good grid whose last table ends past the received record.
@@ -327,12 +334,8 @@ namespace {
 constexpr uint64_t kState = 0x24130;
 
 TEST_F(Shading, RawReprocessingRestoresTheHostState) {
-  Boot();
-  ASSERT_EQ(Step("tsLCfg", 0), 0u);
-  ASSERT_EQ(Step("tsLCrop"), 0u);
-  ASSERT_EQ(Step("tsLTake", 1000), 1u);
-  ASSERT_EQ(Step("tsLEn", 1), 0u);
-  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(Calibrated());
+  ASSERT_NO_FATAL_FAILURE(Running());
   struct Case {
     const char* what;
     uint64_t index, cct, profile;
@@ -360,13 +363,9 @@ TEST_F(Shading, RawReprocessingRestoresTheHostState) {
 namespace {
 
 TEST_F(Shading, StatisticsThumbnailStartsAProfileDecision) {
-  Boot();
-  ASSERT_EQ(Step("tsLCfg", 0), 0u);
-  ASSERT_EQ(Step("tsLCrop"), 0u);
-  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  ASSERT_NO_FATAL_FAILURE(Calibrated());
   ASSERT_EQ(Step("tsLAls", 2), 0u);
-  ASSERT_EQ(Step("tsLEn", 1), 0u);
-  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(Running());
   ASSERT_EQ(Step("tsLFrame", 1), 0u);
   ASSERT_EQ(Step("tsLTake", 1000), 1u);
   EXPECT_EQ(Rd(kState + 32, 2), 0xFFFFu);  // no decision yet
@@ -389,14 +388,10 @@ TEST_F(Shading, StatisticsThumbnailStartsAProfileDecision) {
 namespace {
 
 TEST_F(Shading, StrengthFollowsBrightnessAndLux) {
-  Boot();
-  ASSERT_EQ(Step("tsLCfg", 0), 0u);
-  ASSERT_EQ(Step("tsLCrop"), 0u);
-  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  ASSERT_NO_FATAL_FAILURE(Calibrated());
   ASSERT_EQ(Step("tsLMod"), 0u);
   EXPECT_EQ(Step("tsLProp", 0x300, 300), 0u);  // above 256: manual strength stays off
-  ASSERT_EQ(Step("tsLEn", 1), 0u);
-  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(Running());
   // 550 lux: w = 0.75, L = (unsigned)(0.75 x 256 x 0.6 + 256 x 0.4 + 0.5) = (unsigned)218.1.
   ASSERT_EQ(Step("tsLLux", 550, 256, 110), 0u);
   ASSERT_EQ(Step("tsLTake", 1000), 1u);
@@ -422,21 +417,16 @@ TEST_F(Shading, HalfScaleCropRefusesACalibrationWithSpacingsBelowTwo) {
   EXPECT_EQ(Step("tsLTake", 200), 0u);  // nothing made yet
   // Spacing 63 halves to 31: accepted, and the stored crop is made at the next frame.
   ASSERT_EQ(Step("tsLCfg", 0), 0u);
-  ASSERT_EQ(Step("tsLEn", 1), 0u);
-  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(Running());
   ASSERT_EQ(Step("tsLFrame", 1), 0u);
   ASSERT_EQ(Step("tsLTake", 1000), 1u);
   EXPECT_EQ(Rd(kAdjustedProfile + kProfileHeader + 0x06, 2), 31u);  // gridSpacingX
 }
 
 TEST_F(Shading, NegativeLuxWeightLimitsTheStrengthToNothing) {
-  Boot();
-  ASSERT_EQ(Step("tsLCfg", 0), 0u);
-  ASSERT_EQ(Step("tsLCrop"), 0u);
-  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  ASSERT_NO_FATAL_FAILURE(Calibrated());
   ASSERT_EQ(Step("tsLMod", 1), 0u);
-  ASSERT_EQ(Step("tsLEn", 1), 0u);
-  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(Running());
   // L = -2 x 256 x 0.6 + 256 x 0.4 + 0.5 = -204.3: no strength, on either core.
   ASSERT_EQ(Step("tsLLux", 550, 256, 110), 0u);
   ASSERT_EQ(Step("tsLTake", 1000), 1u);
