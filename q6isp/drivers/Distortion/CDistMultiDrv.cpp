@@ -24,10 +24,6 @@ constexpr LensPairRow kLensPairs[kLensPairCount] = {
 constexpr uint32_t kChannelCameras[] = {kDistCamWide,         kDistCamTele,  CDistMultiDrv::kNone,
                                         CDistMultiDrv::kNone, kDistCamSwide, kDistCamDepth};
 
-const char* CameraName(uint32_t camera) {
-  return camera < kDistCamCount ? kCameraNames[camera] : "?";
-}
-
 }  // namespace
 
 constexpr CDistMultiDrv::Route CDistMultiDrv::RouteOf(uint32_t camera) {
@@ -110,48 +106,49 @@ int CDistMultiDrv::SetCalibrationData(uint32_t pair, uint32_t camera,
   return 0;
 }
 
-int CDistMultiDrv::SetSensorSize(uint32_t camera, uint16_t width, uint16_t height) {
-  if (camera >= kDistCamCount) return 1;
+template <typename Call>
+bool CDistMultiDrv::ForEachPairOf(uint32_t camera, Call call) {
   const Route route = RouteOf(camera);
   bool taken = false;
   for (uint32_t pair = 0; pair < kLensPairCount; ++pair) {
     if (pairs_[pair] == nullptr || route.lensInPair[pair] == kNone) continue;
-    pairs_[pair]->SetSensorSize(route.lensInPair[pair], width, height);
+    call(*pairs_[pair], route.lensInPair[pair]);
     taken = true;
   }
-  if (!taken) VRN_ERROR("%s: %s: Lens %s not in a pair", NameGet(), __func__, CameraName(camera));
-  return taken ? 0 : 1;
+  return taken;
+}
+
+int CDistMultiDrv::SetSensorSize(uint32_t camera, uint16_t width, uint16_t height) {
+  if (camera >= kDistCamCount) return 1;
+  if (ForEachPairOf(camera,
+                    [&](CDistDrv& d, uint32_t lens) { d.SetSensorSize(lens, width, height); })) {
+    return 0;
+  }
+  VRN_ERROR("%s: %s: Lens %s not in a pair", NameGet(), __func__, kCameraNames[camera]);
+  return 1;
 }
 
 int CDistMultiDrv::SetImageSize(uint32_t camera, uint16_t width, uint16_t height) {
   if (camera >= kDistCamCount) return 1;
-  const Route route = RouteOf(camera);
-  bool taken = false;
-  for (uint32_t pair = 0; pair < kLensPairCount; ++pair) {
-    if (pairs_[pair] == nullptr || route.lensInPair[pair] == kNone) continue;
-    pairs_[pair]->SetImageSize(route.lensInPair[pair], width, height);
-    taken = true;
+  if (ForEachPairOf(camera,
+                    [&](CDistDrv& d, uint32_t lens) { d.SetImageSize(lens, width, height); })) {
+    return 0;
   }
-  if (!taken) VRN_ERROR("%s: %s: Lens %s not in a pair", NameGet(), __func__, CameraName(camera));
-  return taken ? 0 : 1;
+  VRN_ERROR("%s: %s: Lens %s not in a pair", NameGet(), __func__, kCameraNames[camera]);
+  return 1;
 }
 
+/// The correction goes to the camera's own lens of each pair.
 int CDistMultiDrv::CenterXYAdjust(uint32_t camera, const sCenterCorrection* correction,
                                   const _sVector3d* gravity) {
   if (camera >= kDistCamCount) return 1;
-  const Route route = RouteOf(camera);
-  bool taken = false;
-  for (uint32_t pair = 0; pair < kLensPairCount; ++pair) {
-    if (pairs_[pair] == nullptr || route.lensInPair[pair] == kNone) continue;
-    const bool source = route.lensInPair[pair] == kDistLensSource;
-    pairs_[pair]->CenterXYAdjust(source ? correction : nullptr, source ? nullptr : correction,
-                                 gravity);
-    taken = true;
-  }
-  if (!taken) {
-    VRN_ERROR("%s: %s: Failed, lens %s not in a pair", NameGet(), __func__, CameraName(camera));
-  }
-  return taken ? 0 : 1;
+  auto adjust = [&](CDistDrv& d, uint32_t lens) {
+    const bool source = lens == kDistLensSource;
+    d.CenterXYAdjust(source ? correction : nullptr, source ? nullptr : correction, gravity);
+  };
+  if (ForEachPairOf(camera, adjust)) return 0;
+  VRN_ERROR("%s: %s: Failed, lens %s not in a pair", NameGet(), __func__, kCameraNames[camera]);
+  return 1;
 }
 
 int CDistMultiDrv::GetDistortionParams(uint32_t pair, uint32_t lens, sDistortionParams* out) {

@@ -60,6 +60,9 @@ class CDistMultiDrv : public CObject {
   };
   static constexpr Route RouteOf(uint32_t camera);
   void Feed(uint32_t pair, uint32_t camera, const q6isp::sExtBaseCalData* extrinsic);
+  /// Calls `call`(driver, lens index) for each present pair holding the camera; false for none.
+  template <typename Call>
+  bool ForEachPairOf(uint32_t camera, Call call);
   bool HasRecord(uint32_t camera) const { return slots_[camera].version != 0; }
 
   CDistDrv* pairs_[kLensPairCount] = {};

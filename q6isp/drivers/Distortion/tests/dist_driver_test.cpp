@@ -318,6 +318,39 @@ TEST_F(DistDrv, CropWindowOfTwoAlignedLensesWithTopRowDeNoise) {
   EXPECT_EQ(crop.x.get(), 6);
 }
 
+TEST_F(DistDrv, WideSWideCropGoesThroughBothLensesAndTheZoom) {
+  // Lenses without distortion, aligned: the source's sensor centre (2015.5, 1511.5) lands on the
+  // same place of the destination. Without a zoom the source's output (640 × 480) is the view,
+  // s = 1, the focal lengths equal: the destination's 640 × 512 about that point, each side
+  // rounded, x1 − x0 wide.
+  CDistDrv wide{"WideSWide", nullptr, kLensPairWideSWide, false};
+  lens0 = LensA(0.0);
+  lens1 = LensA(0.0);
+  dist_test::WithOutputs(lens0, 640, 480, 360);
+  dist_test::WithOutputs(lens1, 640, 512, 400);
+  const auto extrinsic = ExtrinsicP(0, 0, 0, 0, 0, 0);
+  wide.SetCalibrationData(0, &lens0, &extrinsic);
+  wide.SetCalibrationData(1, &lens1, nullptr);
+  wide.SetSensorSize(0, 4032, 3024);
+  wide.SetSensorSize(1, 4032, 3024);
+  wide.SetImageSize(0, 640, 480);
+  wide.SetImageSize(1, 4032, 3024);
+  q6isp::wire::sBTRect crop{}, region{};
+  wide.GetCropWindow(&crop, &region, 0, 0, nullptr, 0.0f);
+  EXPECT_EQ(crop.x.get(), 1696);  // round(2015.5 − 319.5)
+  EXPECT_EQ(crop.y.get(), 1256);  // round(1511.5 − 255.5)
+  EXPECT_EQ(crop.width.get(), 639u);
+  EXPECT_EQ(crop.height.get(), 511u);
+  EXPECT_EQ(region.width.get(), 640u);
+  EXPECT_EQ(region.height.get(), 480u);
+  // A 2× zoom rectangle: s = 2, the crop half as wide about the same point.
+  const q6isp::wire::sBTRect zoom{0, 0, 320, 240};
+  wide.GetCropWindow(&crop, &region, 0, 0, &zoom, 0.0f);
+  EXPECT_EQ(crop.x.get(), 1856);  // round(2015.5 − 159.5)
+  EXPECT_EQ(crop.width.get(), 319u);
+  EXPECT_EQ(region.width.get(), 320u);
+}
+
 TEST_F(DistDrv, CropBeforeCalibrationCentresTheDestinationWindow) {
   dist_test::WithOutputs(lens1, 640, 512, 400);
   drv.SetCalibrationData(1, &lens1, nullptr);
