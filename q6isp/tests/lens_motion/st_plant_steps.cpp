@@ -10,6 +10,7 @@
 #include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
 #include "q6isp/drivers/LensCtrlDrv/tilvar_plant_estimate.h"
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
+#include "q6isp/filters/LensController/CLensControllerQ6.h"
 #include "q6isp/service/MotionService/sMotionDataMeta.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/drivers/ad584x_calibration.h"
@@ -51,30 +52,56 @@ class CModuleSensor final : public CImageSensorSimulated {
 CModuleSensor* sensor = nullptr;
 CAutoFocusAD5844* device = nullptr;
 CLensCtrlDrv* driver = nullptr;
+bool madeByController = false;  ///< The driver is the lens controller's channel 0.
 sLCTlrIdentCalibration identification{};
+sLCTlrEndStopCalibration endStops{};
+sLCApsTlrIntrCalibration intrinsic{};
 
-/// a: bus. The chip's driver on that bus and channel 0's lens control driver on it; its handle.
-uint64_t DriverStep(uint64_t bus, uint64_t, uint64_t) {
-  delete driver;
-  delete device;
-  delete sensor;
+CLensControllerQ8& Lens() {
+  return *static_cast<CLensControllerQ8*>(
+      lens_motion::LensMotionGraph::Filter("FlowQ8LensController"));
+}
+
+/// The chip's driver on bus `bus` at the chip's own address, as a probe finds it (the board's
+/// supply plays no part here), and the module's sensor.
+void MakeDevices(uint64_t bus) {
   CSMBusController* controller =
       CSystemConfigurator::instance->SMBInstanceGet(static_cast<uint32_t>(bus));
-  // Made at the chip's own address, as a probe finds it (the board's supply plays no part here).
   device = new CAutoFocusAD5844("AFDrv0", nullptr, controller, 0x3C, false);
   device->TemperatureSet(25.0f);
   sensor = new CModuleSensor(lens_motion::Graph());
+}
+
+/// a: bus. The chip's driver on that bus and channel 0's lens control driver on it, made here
+/// apart from the lens controller so that only the harness runs its loop step; its handle.
+uint64_t DriverStep(uint64_t bus, uint64_t, uint64_t) {
+  // The lens controller's channel keeps what it was given.
+  if (!madeByController) {
+    delete driver;
+    delete device;
+    delete sensor;
+  }
+  madeByController = false;
+  MakeDevices(bus);
   driver = new CLensCtrlDrv("LensCtrlDrv0", lens_motion::Graph(), device, device, sensor, nullptr,
                             {os::AcquireSemaphore(), os::AcquireSemaphore()}, 0, 0, nullptr);
   return driver->HandleGet();
 }
 
-/// Code 49 on the driver: the result's failure flags.
+/// a: bus. The chip's driver on that bus handed to the lens controller for channel 0, as the
+/// channel controller sets the channel up; the lens control driver it made, by handle.
+uint64_t ControllerDriverStep(uint64_t bus, uint64_t, uint64_t) {
+  MakeDevices(bus);
+  (void)Lens().SetupLensDeviceByChannel(0, device, device, sensor, nullptr);
+  driver = Lens().LensCtrlDrvGet(0);
+  madeByController = true;
+  return driver != nullptr ? driver->HandleGet() : 0;
+}
+
+/// Code 49 through the lens controller, on its task: the result's failure flags.
 uint64_t IdentStep(uint64_t, uint64_t, uint64_t) {
   identification = {};
-  sLCCmdChTlrIdentCalibrationP command{};
-  command.result = &identification;
-  driver->TlrIdentCalibration(&command);
+  (void)Lens().TlrIdentCalibration(0, &identification);
   return identification.failureFlags;
 }
 
@@ -121,6 +148,38 @@ uint64_t ShakeStep(uint64_t milliG, uint64_t, uint64_t) {
   return static_cast<uint64_t>(CMotionService::instance->AddMotionData(record));
 }
 
+/// Code 55 through the lens controller: the result's failure flags.
+uint64_t EndStopStep(uint64_t, uint64_t, uint64_t) {
+  endStops = {};
+  (void)Lens().TlrEndStopCalibration(0, &endStops);
+  return endStops.failureFlags;
+}
+
+/// a: byte offset. The end-stop result's 32-bit word there.
+uint64_t EndStopWordStep(uint64_t offset, uint64_t, uint64_t) {
+  uint32_t word = 0;
+  if (offset + sizeof word <= sizeof endStops) {
+    std::memcpy(&word, reinterpret_cast<const uint8_t*>(&endStops) + offset, sizeof word);
+  }
+  return word;
+}
+
+/// Code 53 through the lens controller: the result's failure flags.
+uint64_t IntrinsicStep(uint64_t, uint64_t, uint64_t) {
+  intrinsic = {};
+  (void)Lens().ApsTlrIntrCalibration(0, &intrinsic);
+  return intrinsic.failureFlags;
+}
+
+/// a: byte offset. The intrinsic result's 32-bit word there.
+uint64_t IntrinsicWordStep(uint64_t offset, uint64_t, uint64_t) {
+  uint32_t word = 0;
+  if (offset + sizeof word <= sizeof intrinsic) {
+    std::memcpy(&word, reinterpret_cast<const uint8_t*>(&intrinsic) + offset, sizeof word);
+  }
+  return word;
+}
+
 /// a: steps, b: stabiliser mode. Every millisecond a read of the chip's sensors and the combined
 /// loop step on it, as the lens controller's task runs the step on each completed read; the
 /// driver's position reading afterwards (x in the low word).
@@ -138,9 +197,16 @@ uint64_t LoopStep(uint64_t steps, uint64_t mode, uint64_t) {
   return uint64_t{static_cast<uint32_t>(y)} << 32 | static_cast<uint32_t>(x);
 }
 
+/// The times the driver entered its safe modes since its recovery.
+uint64_t SafeModeStep(uint64_t, uint64_t, uint64_t) { return driver->SafeModeCountGet(); }
+
 constexpr DrvStep kRows[] = {
-    {"stploop", &LoopStep},      {"stpdrv", &DriverStep}, {"stpident", &IdentStep},
-    {"stpword", &IdentWordStep}, {"stpbin", &BinStep},    {"stph", &ImpulseStep},
+    {"stptsd", &SafeModeStep},   {"stploop", &LoopStep},
+    {"stpstop", &EndStopStep},   {"stpsword", &EndStopWordStep},
+    {"stpintr", &IntrinsicStep}, {"stpiword", &IntrinsicWordStep},
+    {"stpdrv", &DriverStep},     {"stplcdrv", &ControllerDriverStep},
+    {"stpident", &IdentStep},    {"stpword", &IdentWordStep},
+    {"stpbin", &BinStep},        {"stph", &ImpulseStep},
     {"stpshake", &ShakeStep},
 };
 
