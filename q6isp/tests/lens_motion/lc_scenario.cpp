@@ -204,6 +204,18 @@ TEST_F(LensController, AFocusDriverThatCannotStartIsReported) {
   EXPECT_EQ(Step("lctimers", 0), 0u);
 }
 
+TEST_F(LensController, TheFocusLogsAreStampedWhenSwitchedOn) {
+  Boot();
+  ASSERT_EQ(Step("lcsetaf", 3), 0u);
+  // Switched off, neither section is written.
+  EXPECT_EQ(Step("lcflogs", 3), ~uint64_t{0});
+  ASSERT_EQ(Step("lcmeta", 3, 25, 1), 0u);
+  ASSERT_EQ(Step("lcmeta", 3, 56, 1), 0u);
+  // Switched on, an empty frame: the APS log stamps version 6 and the reduced log version 1,
+  // each delivering nothing.
+  EXPECT_EQ(Step("lcflogs", 3), 6u | 1ull << 32);
+}
+
 TEST_F(LensController, CalibrationGettersWithoutADriverHandBackZeros) {
   Boot();
   // Channel 2 has no driver: the task writes nothing, and the caller's record comes back cleared.

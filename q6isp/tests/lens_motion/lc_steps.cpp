@@ -8,6 +8,7 @@
 
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
 #include "q6isp/filters/LensController/CLensControllerQ6.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
@@ -235,14 +236,38 @@ uint64_t CalibrationGetStep(uint64_t channel, uint64_t code, uint64_t) {
   }
 }
 
+/// a: channel. The focus logs (sections 25 and 56) of one frame in a host record that holds
+/// both, each filled with 0xFF first: the APS log's version and count in bits 0-15 and 16-31,
+/// the reduced log's in bits 32-47 and 48-63.
+uint64_t FocusLogsStep(uint64_t channel, uint64_t, uint64_t) {
+  using namespace q6isp::wire;
+  CLensCtrlDrv* driver = Lens().LensCtrlDrvGet(channel);
+  if (driver == nullptr) return ~0ull;
+  static std::byte record[72 * 1024];
+  constexpr uint32_t kApsAt = 1024;
+  constexpr uint32_t kReducedAt = kApsAt + sizeof(sApsLogSection);
+  std::memset(record, 0xFF, sizeof record);
+  auto& header = *reinterpret_cast<sCIspMetaDataShared*>(record);
+  std::memset(&header, 0, sizeof header);
+  header.sectionOffset[kSectionApsLog] = kApsAt;
+  header.sectionOffset[kSectionApsReducedLog] = kReducedAt;
+  driver->ProcessRVSync();
+  driver->ProcessFVSync();
+  (void)driver->UpdateHostMetaData(&header, IspTimeCodeGet(), sizeof record);
+  const auto& aps = *reinterpret_cast<const sApsLogSection*>(record + kApsAt);
+  const auto& reduced = *reinterpret_cast<const sApsReducedLogSection*>(record + kReducedAt);
+  return uint64_t{aps.version} | uint64_t{aps.count} << 16 | uint64_t{reduced.version} << 32 |
+         uint64_t{reduced.count} << 48;
+}
+
 constexpr DrvStep kRows[] = {
-    {"lccalget", &CalibrationGetStep}, {"lcsetaf", &SetupFocusStep}, {"lctimers", &TimersStep},
-    {"lcrecal", &RecalibrationStep},   {"lchost", &HostRecordStep},  {"lcscript", &ScriptLoadStep},
-    {"lcscrprp", &ScriptPropertyStep}, {"lcsetup", &SetupStep},      {"lcchan", &ChannelStep},
-    {"lcdvon", &DvEnableStep},         {"lcdvmar", &DvMarginStep},   {"lcdveval", &DvEvaluateStep},
-    {"lcdvst", &DvStateStep},          {"lcticks", &TickStep},       {"lcpass", &CommandStep},
-    {"lcmeta", &MetaEnableStep},       {"lcmove", &MoveStep},        {"lcpwr", &PropertyWriteStep},
-    {"lcprd", &PropertyReadStep},      {"lcoismd", &OisModeStep},
+    {"lcflogs", &FocusLogsStep},   {"lccalget", &CalibrationGetStep}, {"lcsetaf", &SetupFocusStep},
+    {"lctimers", &TimersStep},     {"lcrecal", &RecalibrationStep},   {"lchost", &HostRecordStep},
+    {"lcscript", &ScriptLoadStep}, {"lcscrprp", &ScriptPropertyStep}, {"lcsetup", &SetupStep},
+    {"lcchan", &ChannelStep},      {"lcdvon", &DvEnableStep},         {"lcdvmar", &DvMarginStep},
+    {"lcdveval", &DvEvaluateStep}, {"lcdvst", &DvStateStep},          {"lcticks", &TickStep},
+    {"lcpass", &CommandStep},      {"lcmeta", &MetaEnableStep},       {"lcmove", &MoveStep},
+    {"lcpwr", &PropertyWriteStep}, {"lcprd", &PropertyReadStep},      {"lcoismd", &OisModeStep},
 };
 
 }  // namespace
