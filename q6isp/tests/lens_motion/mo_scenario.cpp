@@ -254,6 +254,39 @@ TEST_F(MotionLink, AnI2cWriteFromAnotherTaskKeepsItsReplyAcrossARead) {
   EXPECT_EQ(chip[0x0120], 0x77);
 }
 
+// Records that come back on "MotionIn": decoded ones go out again only when newer than the last
+// accepted, raw ones are written to the hub as they stand.
+TEST_F(MotionLink, InputRecordsGoOutWhenNewerAndRawOnesToTheHub) {
+  Boot();
+  SetUpLink(Link::kMotion);
+  ASSERT_EQ(Step("mostart"), 0u);
+  struct Case {
+    uint64_t time;
+    uint64_t delivered;
+  };
+  const Case cases[] = {{1000, 1}, {1000, 1}, {900, 1}, {1001, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    ASSERT_EQ(Step("moinput", 2, c.time), 0u);
+    board.RunFor(2ms);
+    EXPECT_EQ(Step("mosink", 0), c.delivered);
+  }
+  EXPECT_EQ(Step("mosink", 7), 1001u) << "the last delivered is the newest";
+  EXPECT_EQ(Step("molast", 6), 1001u) << "and the motion service holds it";
+
+  hub.ClearLog();
+  ASSERT_EQ(Step("moinput", 0, 5), 0u);
+  board.RunFor(2ms);
+  ASSERT_EQ(hub.log().size(), 1u);
+  const rig::HubPeer::CameraRecord& raw = hub.log().back();
+  EXPECT_EQ(raw.length, 64u);
+  EXPECT_EQ(raw.key, cam::key::kMotion);
+  EXPECT_EQ(raw.message.type, 200u);
+  ASSERT_EQ(raw.message.payload.size(), 24u);
+  for (size_t i = 0; i < 24; ++i) EXPECT_EQ(raw.message.payload[i], std::byte(40 + i)) << i;
+  EXPECT_EQ(Step("mosink", 0), 2u) << "a raw record is not posted";
+}
+
 TEST_F(MotionLink, HalvexCommandsAndPresenceStates) {
   Boot();
   SetUpLink(Link::kFaceDepth);
