@@ -389,6 +389,20 @@ TEST_F(MotionLink, PropertiesAndTheHostAccelerationReachTheHub) {
   EXPECT_NE(log().find(line), std::string::npos) << line;
   EXPECT_EQ(Step("molast", 5), sent) << "the hub's own time";
 
+  // Log flag bit 3: each consumer's post of a sample whose sequence is a multiple of 16 is traced.
+  ASSERT_EQ(Step("moprop", 2305, 8), 0u);
+  ASSERT_EQ(Step("mostart"), 0u);
+  hub.SetNextSequence(10);
+  Samples(world, 16, 5ms);  // 10 to 25.
+  for (const char* consumer : {"type 0\n", "type 9\n"}) {
+    EXPECT_EQ(
+        Occurrences(log(), std::string("FlowMotionCaptureAOP: procOutput Sending out the pool 2 ") +
+                               consumer),
+        1u)
+        << consumer;
+  }
+  ASSERT_EQ(Step("mostop"), 0u);
+
   // The test exchanges with device 0x33 on bus 0, on this (the debug agent's) task.
   auto& chip = hub.I2cRegisters(0, 0x33);
   chip[0x42] = 0x7E;
