@@ -327,6 +327,24 @@ TEST_F(MotionLink, TwoStartsAndOneStopKeepCapturingForLensControl) {
   EXPECT_EQ(Step("mocount", 8), 0u) << "a reset lowers the started channels too";
 }
 
+TEST_F(MotionLink, APausedFilterStillStoresItsSamples) {
+  Boot();
+  SetUpLink(Link::kMotion);
+  rig::MotionWorld world(board.now());
+  world.Rest(2s);
+  ASSERT_EQ(Step("mostart"), 0u);
+  Samples(world, 3, 5ms);
+  ASSERT_EQ(Step("mosink", 0), 3u);
+  ASSERT_EQ(Step("mopause", 1), 0u);
+  Samples(world, 4, 5ms);
+  EXPECT_EQ(Step("mosink", 0), 3u) << "no consumer gets a sample while paused";
+  const auto sent = static_cast<uint64_t>(rig::InSeconds(hub.motion_sent().back()) * 1e6);
+  EXPECT_EQ(Step("molast", 5), sent) << "the motion service has the newest";
+  ASSERT_EQ(Step("mopause", 0), 0u);
+  Samples(world, 2, 5ms);
+  EXPECT_EQ(Step("mosink", 0), 5u);
+}
+
 size_t Occurrences(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
