@@ -254,6 +254,39 @@ TEST_F(MotionLink, AnI2cWriteFromAnotherTaskKeepsItsReplyAcrossARead) {
   EXPECT_EQ(chip[0x0120], 0x77);
 }
 
+// Records that come back on "MotionIn": decoded ones go out again only when newer than the last
+// accepted, raw ones are written to the hub as they stand.
+TEST_F(MotionLink, InputRecordsGoOutWhenNewerAndRawOnesToTheHub) {
+  Boot();
+  SetUpLink(Link::kMotion);
+  ASSERT_EQ(Step("mostart"), 0u);
+  struct Case {
+    uint64_t time;
+    uint64_t delivered;
+  };
+  const Case cases[] = {{1000, 1}, {1000, 1}, {900, 1}, {1001, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    ASSERT_EQ(Step("moinput", 2, c.time), 0u);
+    board.RunFor(2ms);
+    EXPECT_EQ(Step("mosink", 0), c.delivered);
+  }
+  EXPECT_EQ(Step("mosink", 7), 1001u) << "the last delivered is the newest";
+  EXPECT_EQ(Step("molast", 6), 1001u) << "and the motion service holds it";
+
+  hub.ClearLog();
+  ASSERT_EQ(Step("moinput", 0, 5), 0u);
+  board.RunFor(2ms);
+  ASSERT_EQ(hub.log().size(), 1u);
+  const rig::HubPeer::CameraRecord& raw = hub.log().back();
+  EXPECT_EQ(raw.length, 64u);
+  EXPECT_EQ(raw.key, cam::key::kMotion);
+  EXPECT_EQ(raw.message.type, 200u);
+  ASSERT_EQ(raw.message.payload.size(), 24u);
+  for (size_t i = 0; i < 24; ++i) EXPECT_EQ(raw.message.payload[i], std::byte(40 + i)) << i;
+  EXPECT_EQ(Step("mosink", 0), 2u) << "a raw record is not posted";
+}
+
 TEST_F(MotionLink, HalvexCommandsAndPresenceStates) {
   Boot();
   SetUpLink(Link::kFaceDepth);
@@ -292,6 +325,24 @@ TEST_F(MotionLink, TwoStartsAndOneStopKeepCapturingForLensControl) {
   ASSERT_EQ(Step("mostart"), 0u);
   ASSERT_EQ(Step("moreset"), 0u);
   EXPECT_EQ(Step("mocount", 8), 0u) << "a reset lowers the started channels too";
+}
+
+TEST_F(MotionLink, APausedFilterStillStoresItsSamples) {
+  Boot();
+  SetUpLink(Link::kMotion);
+  rig::MotionWorld world(board.now());
+  world.Rest(2s);
+  ASSERT_EQ(Step("mostart"), 0u);
+  Samples(world, 3, 5ms);
+  ASSERT_EQ(Step("mosink", 0), 3u);
+  ASSERT_EQ(Step("mopause", 1), 0u);
+  Samples(world, 4, 5ms);
+  EXPECT_EQ(Step("mosink", 0), 3u) << "no consumer gets a sample while paused";
+  const auto sent = static_cast<uint64_t>(rig::InSeconds(hub.motion_sent().back()) * 1e6);
+  EXPECT_EQ(Step("molast", 5), sent) << "the motion service has the newest";
+  ASSERT_EQ(Step("mopause", 0), 0u);
+  Samples(world, 2, 5ms);
+  EXPECT_EQ(Step("mosink", 0), 5u);
 }
 
 size_t Occurrences(const std::string& text, const std::string& what) {
@@ -355,6 +406,20 @@ TEST_F(MotionLink, PropertiesAndTheHostAccelerationReachTheHub) {
   std::snprintf(line, sizeof line, "Acceleration TS %f ns Flag 1\n", static_cast<double>(sent));
   EXPECT_NE(log().find(line), std::string::npos) << line;
   EXPECT_EQ(Step("molast", 5), sent) << "the hub's own time";
+
+  // Log flag bit 3: each consumer's post of a sample whose sequence is a multiple of 16 is traced.
+  ASSERT_EQ(Step("moprop", 2305, 8), 0u);
+  ASSERT_EQ(Step("mostart"), 0u);
+  hub.SetNextSequence(10);
+  Samples(world, 16, 5ms);  // 10 to 25.
+  for (const char* consumer : {"type 0\n", "type 9\n"}) {
+    EXPECT_EQ(
+        Occurrences(log(), std::string("FlowMotionCaptureAOP: procOutput Sending out the pool 2 ") +
+                               consumer),
+        1u)
+        << consumer;
+  }
+  ASSERT_EQ(Step("mostop"), 0u);
 
   // The test exchanges with device 0x33 on bus 0, on this (the debug agent's) task.
   auto& chip = hub.I2cRegisters(0, 0x33);

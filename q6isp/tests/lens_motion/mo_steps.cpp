@@ -9,6 +9,10 @@
 #include "q6isp/service/MotionService/CMotionService.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/lens_motion/mo_sink.h"
+#include "vrn/buffer/CBuffer.h"
+#include "vrn/buffer/CBufferPool.h"
+#include "vrn/core/CPipe.h"
+#include "vrn/core/message.h"
 
 namespace {
 
@@ -149,6 +153,33 @@ uint64_t I2cWriteAsideResultStep(uint64_t, uint64_t, uint64_t) {
   return static_cast<uint32_t>(writer.result()) | uint64_t{writer.done()} << 32;
 }
 
+/// A record on the filter's input "MotionIn", as another filter hands one back: a its packType,
+/// b its ispTimeCode. A raw record carries a 64-byte message of type 200 for endpoint 0 (class
+/// data, payload length 24, bytes 40-63 counting 40 upward). The post's result.
+uint64_t InputStep(uint64_t packType, uint64_t time, uint64_t) {
+  auto* pool = static_cast<CBufferPool*>(CObject::GetByName("CMOTIONCAPTURE_POOL_FRAME"));
+  auto* pipe = static_cast<CPipe*>(CObject::GetByName("MotionIn"));
+  CBuffer* buffer = pool != nullptr ? pool->Get(os::kNoWait) : nullptr;
+  if (buffer == nullptr || pipe == nullptr) return kNone;
+  sMotionDataMeta record{};
+  record.packType = static_cast<uint32_t>(packType);
+  record.ispTimeCode = time;
+  if (packType != kMotionPackDecoded) {
+    const std::span<uint8_t, sMotionDataMeta::kRawSize> raw = record.raw();
+    raw[16] = 24;   // Payload length.
+    raw[21] = 0;    // Class data.
+    raw[22] = 200;  // Type.
+    for (size_t i = 40; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(i);
+  }
+  std::memcpy(buffer->DataGet().data(), &record, sizeof record);
+  buffer->PayloadSet(sizeof record);
+  CBuffer* const references[] = {buffer};
+  static size_t sequence = 0;
+  const int posted = pipe->Post(vrnMsg::Buffers(sequence++, references), os::kNoWait);
+  if (posted != 0) buffer->Release();
+  return static_cast<uint32_t>(posted);
+}
+
 uint64_t HalvexStep(uint64_t command, uint64_t, uint64_t) {
   return static_cast<uint32_t>(Filter().SendHalvexCmdToAOP(static_cast<uint32_t>(command)));
 }
@@ -209,6 +240,7 @@ constexpr DrvStep kRows[] = {
     {"modbg", &DebugLevelStep},
     {"moi2cwa", &I2cWriteAsideStep},
     {"moi2cwr", &I2cWriteAsideResultStep},
+    {"moinput", &InputStep},
 };
 
 }  // namespace
