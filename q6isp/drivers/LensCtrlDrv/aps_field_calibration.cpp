@@ -86,7 +86,7 @@ bool CLensCtrlDrv::FieldEndstopCalibration(sLCApsFieldCalibration* result) {
     ApsApplyRecalibration();
     int stored = 0;
     afDevice->APSDeltaGetPosition(&stored, 0, 0, 0.0F, false, false);
-    afDevice->SetAPSRaw(w, e, static_cast<float>(drive));
+    afDevice->SetAPSRaw(w, e, afDevice->GetLensTemperture());  // At the lens's temperature now.
     afDevice->ApsSetRawActuatorValueManual(drive);
     int measured = 0;
     afDevice->APSDeltaGetPosition(&measured, 0, 0, 0.0F, false, false);
@@ -128,7 +128,7 @@ size_t CLensCtrlDrv::ApsFieldSweepRun(int16_t start, int16_t end) {
     short w = 0;
     int third = 0;
     CAutoFocusDevice& reader = oisDevice != nullptr ? *oisDevice : *afDevice;
-    reader.ApsGetRawSensorMeasurement(&e, &w, &third, false);
+    reader.ApsGetRawSensorMeasurement(&e, &w, &third, true);  // Read now: the loop is held.
     const float ze = static_cast<float>(polarity * w + e) / 2 -
                      afDevice->ApsBzCorrection(static_cast<float>(drive));
     s.drive[count] = static_cast<int16_t>(drive);

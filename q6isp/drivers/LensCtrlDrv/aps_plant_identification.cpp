@@ -18,6 +18,7 @@
 #include "q6isp/service/MotionService/CMotionService.h"
 #include "q6isp/service/MotionService/sMotionDataMeta.h"
 #include "q6isp/wire/board174_synthetic_data.h"
+#include "rtxc/rtxc.h"
 
 namespace {
 constexpr float kPi = 3.14159265F;
@@ -105,12 +106,13 @@ float CLensCtrlDrv::AfIdentSample(int16_t drive) {
   short w = 0;
   int third = 0;
   CAutoFocusDevice& reader = oisDevice != nullptr ? *oisDevice : *afDevice;
-  reader.ApsGetRawSensorMeasurement(&e, &w, &third, false);
-  afDevice->SetAPSRaw(w, e, static_cast<float>(drive));
+  reader.ApsGetRawSensorMeasurement(&e, &w, &third, true);   // Read now: the loop is held.
+  afDevice->SetAPSRaw(w, e, afDevice->GetLensTemperture());  // At the lens's temperature now.
   afDevice->ApsSetRawActuatorValueManual(drive);
   int z = 0;
   afDevice->APSDeltaGetPosition(&z, 0, 0, 0.0F, false, false);
-  ISP_delay(0, 1);
+  // To the next 1 ms tick: the samples keep the tick's period whatever the read took.
+  KS_delay(SELFTASK, 1);
   return static_cast<float>(z) / 256;
 }
 
@@ -158,6 +160,7 @@ void CLensCtrlDrv::AFPlantCal(sLCAfIdentCalibration* result) {
   const float baseline = MeanOfLast(s.baseline, AfIdentSamples::kBaseline);
   if (!AfIdentStill()) return end(kStatusMoved);
   const auto stepDrive = static_cast<int16_t>(start | kStepCodes);
+  afDevice->ApsSetRawActuatorValue(stepDrive);  // The step itself; each sample re-applies it.
   for (float& z : s.step) z = AfIdentSample(stepDrive);
   const float final = MeanOfLast(s.step, AfIdentSamples::kStep);
   if (!AfIdentStill()) return end(kStatusMoved);
@@ -222,6 +225,7 @@ void CLensCtrlDrv::AFPlantCal(sLCAfIdentCalibration* result) {
     const float drive = static_cast<float>(start) +
                         kSineCodes * std::sin(2 * kPi * kSineHz * static_cast<float>(n) * kTs);
     s.sineDrive[n] = drive;
+    afDevice->ApsSetRawActuatorValue(base::SaturateCast<int16_t>(drive));
     s.sinePosition[n] = AfIdentSample(base::SaturateCast<int16_t>(drive));
   }
   if (!AfIdentStill()) return end(kStatusMoved);
@@ -232,13 +236,18 @@ void CLensCtrlDrv::AFPlantCal(sLCAfIdentCalibration* result) {
 
   const float calFrequency = apsCal->controllerParam0;
   const float calQuality = apsCal->controllerParam1;
+  // A response without two overshoots (an overdamped plant) gives no resonance: 0, not NaN.
+  const auto finite = [](float value) { return std::isfinite(value) ? value : 0.0F; };
+  frequency = finite(frequency);
+  quality = finite(quality);
   result->resonanceFreq = frequency * 256;
   result->qualityFactor = quality * 256;
-  result->gain = gain * 256;
-  result->resonanceFreqDelta = (frequency - calFrequency) * 256;
-  result->qualityFactorDelta = calQuality != 0 ? (quality - calQuality) * 256 : 0.0F;
-  result->further[0] = stepFrequency * 256;
-  result->further[1] = stepQuality * 256;
+  result->gain = finite(gain) * 256;
+  result->resonanceFreqDelta = frequency != 0 ? (frequency - calFrequency) * 256 : 0.0F;
+  result->qualityFactorDelta =
+      calQuality != 0 && quality != 0 ? (quality - calQuality) * 256 : 0.0F;
+  result->further[0] = finite(stepFrequency) * 256;
+  result->further[1] = finite(stepQuality) * 256;
   end(0);
 }
 

@@ -5,6 +5,8 @@
 // module's 70 Hz, Q 20 resonance past the Hall range (which the saturation check rightly
 // refuses), so the search runs on the damped lens that ringing control gives, and the loop on
 // the resonance its controller was designed for.
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -78,6 +80,29 @@ TEST_F(ApsClosedLoop, FindsTheStopAtRestHoldsATargetAndFallsBackWhenShaken) {
   EXPECT_EQ(Status() & kTimeoutMoving, kTimeoutMoving);
   EXPECT_EQ(Step("fcapsmdg") & 0xFF, kOpenLoopGravity);
   EXPECT_EQ(EndStopDone(), 1u);
+}
+
+/// The module's resonance measured from a drive step and its gain from a 10 Hz sine, judged by
+/// the plant's own figures: f0 within 2 Hz, Q within 20 % (the step response's 400 ms and the
+/// Fourier bins of 0.24 Hz), the gain |G(j 2π 10 Hz)| µm a drive code over the record's
+/// sensitivity within 10 %. An overdamped lens has no resonance to report: zeros, not NaN.
+TEST_F(ApsClosedLoop, PlantIdentificationMeasuresTheResonance) {
+  const auto field = [this](uint64_t k) {
+    return std::bit_cast<float>(static_cast<uint32_t>(Step("fcapsid", k)));
+  };
+  EXPECT_EQ(Step("fcapsid", 0), 0u) << "status";
+  for (uint64_t k = 1; k <= 7; ++k) EXPECT_TRUE(std::isfinite(field(k))) << k;
+
+  constexpr double kF0 = 70, kQ = 20;
+  chip.SetPlant(kFocus, {.f0Hz = kF0, .q = kQ, .gain = 1.0, .sagUmPerG = 0.0});
+  EXPECT_EQ(Step("fcapsid", 0), 0u) << "status";
+  EXPECT_NEAR(field(1), kF0 * 256, 2 * 256);
+  EXPECT_NEAR(field(2), kQ * 256, 0.2 * kQ * 256);
+  const double r = 10 / kF0;
+  const double magnitude = 1 / std::sqrt((1 - r * r) * (1 - r * r) + (r / kQ) * (r / kQ));
+  const double umPerCode = module.sensitivityUmPerMa / rig::camera::kAd584xCountsPerMa;
+  const double gain = magnitude * umPerCode / module.sensitivityUmPerMa * 256;
+  EXPECT_NEAR(field(3), gain, 0.1 * gain);
 }
 
 }  // namespace

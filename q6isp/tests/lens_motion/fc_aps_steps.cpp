@@ -159,6 +159,22 @@ uint64_t CorrectionStep(uint64_t scheme, uint64_t, uint64_t) {
       Lens().ApsOffsetCorrectionSchemeSet(kChannel, static_cast<eLCAPSOffsetCorrScheme>(scheme)));
 }
 
+sLCAfIdentCalibration identification{};
+
+/// a: 0 runs the focus plant identification (code 50) and answers its status; 1 + k answers the
+/// result's float at byte 4 + 4k as its bits.
+uint64_t IdentificationStep(uint64_t what, uint64_t, uint64_t) {
+  if (what == 0) {
+    identification = {};
+    identification.status = 0xFFFFFFFF;
+    (void)Lens().AfIdentCalibration(kChannel, &identification);
+    return identification.status;
+  }
+  float value = 0;
+  std::memcpy(&value, reinterpret_cast<const std::byte*>(&identification) + 4 * what, 4);
+  return std::bit_cast<uint32_t>(value);
+}
+
 /// The channel stops, is suspended (its position system initialised again) and starts.
 uint64_t RestartStep(uint64_t, uint64_t, uint64_t) {
   uint64_t failed = 0;
@@ -210,11 +226,14 @@ uint64_t ApsLogStep(uint64_t deliver, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"fcapslog", &ApsLogStep},      {"fcapscor", &CorrectionStep},
+    {"fcapslog", &ApsLogStep},      {"fcapsid", &IdentificationStep},
+    {"fcapscor", &CorrectionStep},
 
-    {"fcapsset", &SetupStep},       {"fcapsmd", &ModeStep},         {"fcapsmdg", &ModeGetStep},
-    {"fcapsmot", &MotionStep},      {"fcapswt", &WaitStep},         {"fcapsst", &StartupStatsStep},
-    {"fcapspos", &PositionSetStep}, {"fcapsget", &PositionGetStep}, {"fcapsrst", &RestartStep},
+    {"fcapsset", &SetupStep},       {"fcapsmd", &ModeStep},
+    {"fcapsmdg", &ModeGetStep},     {"fcapsmot", &MotionStep},
+    {"fcapswt", &WaitStep},         {"fcapsst", &StartupStatsStep},
+    {"fcapspos", &PositionSetStep}, {"fcapsget", &PositionGetStep},
+    {"fcapsrst", &RestartStep},
 };
 
 }  // namespace

@@ -120,7 +120,7 @@ class CAutoFocusAD5844 : public COisDevice {
   void SetPWM(signed char oisMode, signed char focusMode) override;
   void SetOISBias(bool on) override;
   void SetAPSBias(bool on) override;
-  void ApsGetRawSensorMeasurement(short* a, short* b, int* coilTemperature, bool) override;
+  void ApsGetRawSensorMeasurement(short* a, short* b, int* coilTemperature, bool read) override;
   void ApsGetCoilTemp(int* a, int* b) override;
   void ApsGetValueAtStops(short* a, short* b, short* c, short* d) override;
   void ApsGetGravitySag() override;

@@ -267,8 +267,9 @@ void CAutoFocusAD5844::ApsGetCoilTemp(int* a, int* b) {
   *b = focus_.coilTemperature[1];
 }
 
-void CAutoFocusAD5844::ApsGetRawSensorMeasurement(short* a, short* b, int* coilTemperature, bool) {
-  (void)OisGetRawSensorMeasurement(nullptr, nullptr, false, a, b);
+void CAutoFocusAD5844::ApsGetRawSensorMeasurement(short* a, short* b, int* coilTemperature,
+                                                  bool read) {
+  (void)OisGetRawSensorMeasurement(nullptr, nullptr, read, a, b);
   if (coilTemperature != nullptr) *coilTemperature = focus_.coilTemperature[0];
 }
 
