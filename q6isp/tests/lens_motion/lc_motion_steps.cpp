@@ -64,6 +64,12 @@ class MotionProbe final : public CLensCtrlDrv {
   using CLensCtrlDrv::CLensCtrlDrv;
   /// The last motion sample taken `ticks` ago.
   void LastSampleAgo(uint64_t ticks) { lastMotionTime = IspTimeCodeGet() - ticks; }
+  /// A frame of `n` motion samples whose gravity summed to `n` times (x, y, z).
+  void MeanGravity(float x, float y, float z, uint32_t n) {
+    motionAccum.count = n;
+    const float mean[3] = {x, y, z};
+    for (size_t k = 0; k < 3; ++k) motionAccum.gravitySum[k] = mean[k] * static_cast<float>(n);
+  }
   /// `n` loop samples in the stabiliser log, the k-th at time code 1000 k.
   void LoopSamples(uint16_t n) {
     oisLog->count = n;
@@ -207,10 +213,34 @@ uint64_t FrameStep(uint64_t endMarker, uint64_t, uint64_t) {
   return probe->OisModeGet();
 }
 
+/// a, b, c: the mean gravity (x, y, z) in signed thousandths of a g, over 10 samples (none when
+/// all three are 0). The frame's motion statistics (section 49): the orientation code, or all
+/// ones when the section was not written.
+uint64_t OrientationStep(uint64_t x, uint64_t y, uint64_t z) {
+  if (probe == nullptr) return ~0ull;
+  static std::byte record[4096];
+  constexpr uint32_t kAt = 1024;
+  std::memset(record, 0xFF, sizeof record);
+  auto& header = *reinterpret_cast<q6isp::wire::sCIspMetaDataShared*>(record);
+  std::memset(&header, 0, sizeof header);
+  header.sectionOffset[q6isp::wire::kSectionMotionStats] = kAt;
+  const auto g = [](uint64_t milli) {
+    return static_cast<float>(static_cast<int64_t>(milli)) / 1000.0F;
+  };
+  probe->EnableStatsMetaData(true);
+  probe->ProcessRVSync();
+  probe->MeanGravity(g(x), g(y), g(z), x == 0 && y == 0 && z == 0 ? 0 : 10);
+  probe->ProcessFVSync();
+  (void)probe->UpdateHostMetaData(&header, 0, sizeof record);
+  const auto& section = *reinterpret_cast<const q6isp::wire::sMotionStatsSection*>(record + kAt);
+  if (section.version != 4) return ~0ull;
+  return section.orientation;
+}
+
 constexpr DrvStep kRows[] = {
-    {"lcmtsw", &SwitchStep},     {"lcmtfrm", &FrameStep},  {"lcmtscr", &ScriptStep},
-    {"lcmtrun", &ScriptRunStep}, {"lcmtcut", &CutStep},    {"lcmtmake", &MakeStep},
-    {"lcmtfeed", &FeedStep},     {"lcmtstd", &SteadyStep},
+    {"lcmtori", &OrientationStep}, {"lcmtsw", &SwitchStep},     {"lcmtfrm", &FrameStep},
+    {"lcmtscr", &ScriptStep},      {"lcmtrun", &ScriptRunStep}, {"lcmtcut", &CutStep},
+    {"lcmtmake", &MakeStep},       {"lcmtfeed", &FeedStep},     {"lcmtstd", &SteadyStep},
 };
 
 }  // namespace

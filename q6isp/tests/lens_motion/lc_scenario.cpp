@@ -323,6 +323,26 @@ TEST_F(StabiliserMotion, AModeSwitchEndsAtTheFrameAfterItsMarker) {
   EXPECT_EQ(Step("lcmtfrm", 0), 1u);
 }
 
+TEST_F(StabiliserMotion, TheMeanGravityGivesTheOrientation) {
+  Boot();
+  ASSERT_EQ(Step("lcmtmake", 1), 1u);
+  struct Row {
+    int64_t x, y, z;  // Thousandths of a g.
+    uint64_t code;
+  };
+  const Row rows[] = {
+      {980, 100, -50, 4}, {-980, 100, 50, 2}, {10, 990, 0, 3},   {0, -990, 30, 1},
+      {5, 20, 1000, 5},   {5, 20, -1000, 6},  {700, 700, 10, 0},  // No strictly largest.
+      {0, 0, 0, 0},                                               // No samples.
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Step("lcmtori", static_cast<uint64_t>(row.x), static_cast<uint64_t>(row.y),
+                   static_cast<uint64_t>(row.z)),
+              row.code)
+        << row.x << ", " << row.y << ", " << row.z;
+  }
+}
+
 TEST_F(StabiliserMotion, ASteadyRadiusHasNoSpread) {
   Boot();
   ASSERT_EQ(Step("lcmtmake", 1), 1u);
