@@ -668,6 +668,8 @@ class CLensCtrlDrv : public CObject {
   DelayLine oisDelayLine[2] = {};
   /// The plant identification's samples and transforms, a child object made at its first run.
   struct sTilvarPlantCapture* plantCapture = nullptr;
+  /// The intrinsic calibration's fit matrices, a child object made at its first run.
+  struct sSurfaceFitBuffer* fitBuffer = nullptr;
 
   // The frame the three stabiliser calibrations share (lens_calibration_frame.cpp).
   struct TilvarSample {
@@ -750,7 +752,7 @@ class CLensCtrlDrv : public CObject {
 
   // Steps of one sample (aps_loop.cpp).
   void ApsClosedLoopStep(int32_t zm, int32_t openLoopZ);
-  void ApsFrameStatistics(int32_t zm, int32_t z, int32_t openLoopZ);
+  void ApsFrameStatistics(int32_t zm, int32_t z, int32_t openLoopZ, bool openLoop);
 
   // Steps of the start-up calibrations (aps_calibration.cpp).
   void ApsSaturationCheck(int16_t e, int16_t w);

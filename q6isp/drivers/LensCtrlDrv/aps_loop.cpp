@@ -114,7 +114,7 @@ void CLensCtrlDrv::RunAps(uint32_t mode, int oisX, int oisY, float /*unused*/, i
       ring->Append(record);
     }
   }
-  ApsFrameStatistics(zm, z, openLoopZ);
+  ApsFrameStatistics(zm, z, openLoopZ, openLoop);
 
   if (mode == kApsModeClosedLoopExplicit ||
       (mode == kApsModeOpenLoopVelocity && apsRequestedMode == kApsModeClosedLoopExplicit)) {
@@ -209,6 +209,9 @@ void CLensCtrlDrv::ApsClosedLoopStep(int32_t zm, int32_t openLoopZ) {
     s.driveOffset = s.holdTarget - static_cast<int32_t>(afDevice->ApsGetNeutralPositionValue(true));
     s.startTarget = s.holdTarget;
     s.rampCount = kRampSamples;
+    // The hold is the loop's start: a calibration that ran from the first sample leaves no
+    // first sample to take, and the controller would otherwise never be stepped.
+    s.firstSample = 0;
     ApsInnerLoopCheckSettle(true);
   } else if (s.firstSample == 0 && !innerOpen) {
     int clamped = apsTarget;
@@ -244,7 +247,7 @@ void CLensCtrlDrv::ApsClosedLoopStep(int32_t zm, int32_t openLoopZ) {
 }
 
 /// Step 4 of a sample: the frame's sums, squares and extremes, which the frame latch reads.
-void CLensCtrlDrv::ApsFrameStatistics(int32_t zm, int32_t z, int32_t openLoopZ) {
+void CLensCtrlDrv::ApsFrameStatistics(int32_t zm, int32_t z, int32_t openLoopZ, bool openLoop) {
   ApsFrameAccumulators& a = apsAccum;
   const float p = static_cast<float>(zm) / 256;
   const float error = static_cast<float>(apsTarget - zm) / 256;
@@ -272,5 +275,5 @@ void CLensCtrlDrv::ApsFrameStatistics(int32_t zm, int32_t z, int32_t openLoopZ) 
   int corrected = 0;
   afDevice->APSDeltaGetTempCorrZ(&corrected);
   a.meanSums[5] += static_cast<float>(corrected);
-  a.openLoop = ApsModeGet() == kApsModeOpenLoopGravity || ApsModeGet() == kApsModeOpenLoopVelocity;
+  a.openLoop = openLoop ? 1 : 0;
 }

@@ -83,7 +83,7 @@ void CLSC2::StatisticsProcess(std::span<CBuffer*> buffers) {
   }
   engine.getInvThumbMap();
   const size_t stride = stats->stride;
-  const size_t cells = stride == 0 ? 0 : std::min(samples->size() / stride / 2, kMaxCells);
+  const size_t cells = stride == 0 ? 0 : std::min(samples->size() / stride, kMaxCells);
   Mean red, blue;
   for (size_t i = 0; i < cells; ++i) {
     const uint16_t* s = samples->data() + i * stride;

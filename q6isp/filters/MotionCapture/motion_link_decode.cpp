@@ -22,7 +22,8 @@ _sQuaternion Widened(const base::Le<float> (&q)[4]) {
           static_cast<double>(float{q[1]}), static_cast<double>(float{q[2]})};
 }
 
-void PrintDecoded(const sMotionDataMeta& r, uint8_t length) {
+void PrintDecoded(const sMotionDataMeta& r, const cam::OISMotionPacket& sample) {
+  const uint8_t length = sample.length;
   CLogger::Log("Attitude   ( %8.8f %8.8f %8.8f %8.8f )\n", r.attitude.w, r.attitude.x, r.attitude.y,
                r.attitude.z);
   CLogger::Log("Predicted  ( %8.8f %8.8f %8.8f %8.8f )\n", r.predictedAttitude.w,
@@ -50,7 +51,8 @@ void PrintDecoded(const sMotionDataMeta& r, uint8_t length) {
   } else {
     CLogger::Log("No Clock Sync Info between ISP and VUZ yet\n");
   }
-  CLogger::Log("Acceleration TS %f ns Flag %d\n", 0.0, r.accelerationFlags);
+  CLogger::Log("Acceleration TS %f ns Flag %d\n",
+               static_cast<double>(uint64_t{sample.accelerometer_time}), r.accelerationFlags);
   CLogger::Log("Acceleration    ( %8.8f %8.8f %8.8f       )\n",
                static_cast<double>(r.acceleration[0]), static_cast<double>(r.acceleration[1]),
                static_cast<double>(r.acceleration[2]));
@@ -93,6 +95,6 @@ void CMotionCaptureAOP::DecodeSample(const std::byte* bytes, size_t available, u
   RestartNoMotionTimer();
   lastTime = passTime;
   if ((logFlag & kLogArrivals) != 0 && record.packType == kMotionPackDecoded) {
-    PrintDecoded(record, sample.length);
+    PrintDecoded(record, sample);
   }
 }

@@ -9,8 +9,6 @@
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/I2C/wire/i2c_master.h"
-#include "q6isp/drivers/timer/CISPTimer.h"
-#include "q6isp/drivers/timer/wire/isp_timer.h"
 #include "q6isp/tests/camera_modules/module_channels.h"
 #include "q6isp/tests/camera_modules/module_power.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
@@ -22,7 +20,6 @@
 namespace {
 
 namespace smb = q6isp::wire::i2c_master;
-namespace timer = q6isp::wire::isp_timer;
 
 /// Board 174 leaves its bus 1 to the dummy; the other boards wire all four.
 bool Wired(unsigned master) { return master != 1 || CEnvironment::instance->PlatformId() != 174; }
@@ -52,17 +49,6 @@ void AddBuses(CSystemConfiguratorDouble& configurator) {
   }
 }
 
-void AddTimers(CSystemConfiguratorDouble& configurator) {
-  for (unsigned n = 0; n < timer::kCount; ++n) {
-    char name[vrn::kNameSize];
-    std::snprintf(name, sizeof name, "ISPTimer%u", n);
-    configurator.ISPTimerSet(
-        n,
-        new CISPTimerQ8(name, &configurator, hal::Window(hal::Address(timer::Base(n))),
-                        timer::kFirstLine + static_cast<int>(n), configurator.IspTimerFrequency()));
-  }
-}
-
 }  // namespace
 
 void target_task() {
@@ -70,7 +56,7 @@ void target_task() {
   CObject* root = CRoot::Instance();
   auto* configurator = new CSystemConfiguratorDouble(root);
   AddBuses(*configurator);
-  AddTimers(*configurator);
+  configurator->IspTimersAdd();
   modules_test::ConnectivityFill(*configurator);
   modules_test::PowerSupplyCreate(root);
   new DrvHarness(root);

@@ -7,8 +7,6 @@
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/I2C/wire/i2c_master.h"
-#include "q6isp/drivers/timer/CISPTimer.h"
-#include "q6isp/drivers/timer/wire/isp_timer.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/support/CSystemConfiguratorDouble.h"
 #include "vrn/core/CObject.h"
@@ -17,7 +15,6 @@
 namespace {
 
 namespace smb = q6isp::wire::i2c_master;
-namespace timer = q6isp::wire::isp_timer;
 
 /// The buses that board 174 wires; the other gets the dummy.
 constexpr bool kWiredBus[smb::kCount] = {true, false, true, true};
@@ -43,14 +40,7 @@ void target_task() {
     controller->SetSMBRegisters(bus, false);
     configurator->SMBInstanceSet(bus, controller);
   }
-  for (unsigned n = 0; n < timer::kCount; ++n) {
-    char name[vrn::kNameSize];
-    std::snprintf(name, sizeof name, "ISPTimer%u", n);
-    configurator->ISPTimerSet(
-        n, new CISPTimerQ8(name, configurator, hal::Window(hal::Address(timer::Base(n))),
-                           timer::kFirstLine + static_cast<int>(n),
-                           configurator->IspTimerFrequency()));
-  }
+  configurator->IspTimersAdd();
   new DrvHarness(root);
   os::Terminate(os::kThisTask);
 }

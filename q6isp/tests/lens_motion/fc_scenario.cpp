@@ -91,3 +91,40 @@ TEST_F(FocusMovement, AParkEndsOnAnActuatorThatNeverReachesStandby) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FocusMovement, OffsetSettingsComeBackAsWholeUnits) {
+  Boot();
+  ASSERT_EQ(Step("fcsetup"), 0u);
+  // A limit of 2560 (10 µm in Q8) reads back as 10; the threshold 1152 (4.5) as 4; the drive step
+  // 1200 unchanged; the scheme as set.
+  const uint64_t back = Step("fcofs", 2560, 1200, 1152);
+  ASSERT_NE(back, ~0ull) << "the step counts, margins and time-out come back as set";
+  EXPECT_EQ(back & 0xFFFF, 10u);
+  EXPECT_EQ((back >> 16) & 0xFFFF, 1200u);
+  EXPECT_EQ((back >> 32) & 0xFFFF, 4u);
+  EXPECT_EQ(back >> 48, 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FocusMovement, ARequestAtThePositionInEffectHoldsAndAnOverlappingOneIsRefused) {
+  Boot();
+  ASSERT_EQ(Step("fcsetup"), 0u);
+  // At the position in effect: no move, settled at once, a held sample.
+  EXPECT_EQ(Step("fcreq", 1, 500, 5), 0u);
+  EXPECT_EQ(Step("fclensz"), Sample(500, 500, 4, 0));
+  EXPECT_EQ(Step("fcwrite", 0), ~0ull) << "the actuator was not moved";
+  // A move leaves its bits pending; a request with those bits is refused and changes nothing.
+  EXPECT_EQ(Step("fcreq", 1, 510, 6), 0u);
+  const uint64_t started = Step("fclensz");
+  EXPECT_EQ(started & 0xFF'FFFF'FFFF, Sample(500, 510, kStarted, 0));
+  EXPECT_EQ(Step("fcreq", 1, 520, 7), 1u);
+  EXPECT_NE(log().find("Old request not complete! 1 1"), std::string::npos);
+  EXPECT_EQ(Step("fclensz"), started);
+}
+
+}  // namespace

@@ -207,10 +207,70 @@ uint64_t ParkStep(uint64_t never, uint64_t, uint64_t) {
          uint64_t(CFSM::Get(focus.af->FSMGet())) << 8 | timers;
 }
 
+/// The offset estimation's settings set from a host record and read back (commands 43, 44): a,
+/// b, c the record's limit (Q8), drive step and RMS threshold (Q8), with scheme 3 and the rest
+/// fixed. The read-back limit | drive step << 16 | threshold << 32 | scheme << 48.
+uint64_t OffsetSettingsStep(uint64_t limitQ8, uint64_t driveStep, uint64_t thresholdQ8) {
+  focus.actuator->ApsAvailableSet(true);
+  sLCCmdChApsOffsetEstCal set{};
+  set.record = {.corrScheme = 3,
+                .forceBackupMode = 0,
+                .offsetEstEnable = 0,
+                .reserved6 = 0,
+                .offsetEstTimeout = 2000,
+                .offsetLimitQ8 = static_cast<int32_t>(limitQ8),
+                .hallUpperMargin = 100,
+                .hallLowerMargin = 200,
+                .endStopTimeoutSteps = 160,
+                .endStopFirstCommandStep = 10,
+                .endStopSettleSteps = 20,
+                .endStopDriveStep = static_cast<uint32_t>(driveStep),
+                .endStopRmsThresholdQ8 = static_cast<uint32_t>(thresholdQ8)};
+  focus.lens->ApsOffsetCalParamSet(&set);
+  sLCApsOffsetEstCal out{};
+  sLCCmdChApsOffsetEstCalP get{};
+  get.result = &out;
+  focus.lens->ApsOffsetCalParamGet(&get);
+  const bool kept = out.offsetEstTimeout == 2000 && out.hallUpperMargin == 100 &&
+                    out.hallLowerMargin == 200 && out.endStopTimeoutSteps == 160 &&
+                    out.endStopFirstCommandStep == 10 && out.endStopSettleSteps == 20 &&
+                    out.forceBackupMode == 0 && out.offsetEstEnable == 0;
+  if (!kept) return ~0ull;
+  return uint64_t(static_cast<uint32_t>(out.offsetLimitQ8) & 0xFFFF) |
+         uint64_t{out.endStopDriveStep & 0xFFFF} << 16 |
+         uint64_t{out.endStopRmsThresholdQ8 & 0xFFFF} << 32 | uint64_t{out.corrScheme} << 48;
+}
+
+/// a: samples. Runs the position system's sample `a` times in the channel's run mode b, the
+/// actuator's position system switched on; the samples run.
+uint64_t ApsSamplesStep(uint64_t samples, uint64_t mode, uint64_t) {
+  focus.actuator->ApsAvailableSet(true);
+  CLensService::instance->SetApsRunMode(kChannel, static_cast<eLCAbsolutePositionSystemMode>(mode));
+  for (uint64_t n = 0; n < samples; ++n) {
+    focus.lens->RunAps(static_cast<uint32_t>(mode), 0, 0, 0.0F, 100, -100, IspTimeCodeGet(),
+                       nullptr, 0, 0);
+  }
+  return samples;
+}
+
+/// a: request bits, b: target, c: sequence. A focus request of the focus filter, taken in a
+/// frame whose capture mode lets focus run (as the capture line marks it); AfControl's result.
+uint64_t RequestStep(uint64_t bits, uint64_t target, uint64_t sequence) {
+  auto* frame = reinterpret_cast<q6isp::sMetaData*>(focus.last->DataGet().data());
+  frame->focus.result.captureMode = 1;
+  q6isp::sAFMetaData request{};
+  request.lensRequest = static_cast<uint16_t>(bits);
+  request.position = static_cast<uint16_t>(target);
+  request.requestCount = static_cast<uint16_t>(sequence);
+  request.afPositionId = CLensCtrlAfDrv::kPositionIdNone;
+  return static_cast<uint64_t>(focus.af->AfControl(sizeof request, &request));
+}
+
 constexpr DrvStep kRows[] = {
-    {"fcsetup", &SetupStep}, {"fcmove", &MoveStep},   {"fcpump", &PumpStep},
-    {"fclensz", &LensZStep}, {"fcwrite", &WriteStep}, {"fcframe", &FrameStep},
-    {"fchost", &HostStep},   {"fcpark", &ParkStep},
+    {"fcsetup", &SetupStep},    {"fcmove", &MoveStep},   {"fcpump", &PumpStep},
+    {"fclensz", &LensZStep},    {"fcwrite", &WriteStep}, {"fcframe", &FrameStep},
+    {"fchost", &HostStep},      {"fcpark", &ParkStep},   {"fcofs", &OffsetSettingsStep},
+    {"fcaps", &ApsSamplesStep}, {"fcreq", &RequestStep},
 };
 
 }  // namespace

@@ -10,8 +10,6 @@
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/I2C/wire/i2c_master.h"
-#include "q6isp/drivers/timer/CISPTimer.h"
-#include "q6isp/drivers/timer/wire/isp_timer.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/lens_motion/lens_motion_graph.h"
 #include "q6isp/tests/lens_motion/lens_motion_harness.h"
@@ -26,7 +24,6 @@
 namespace {
 
 namespace smb = q6isp::wire::i2c_master;
-namespace timer = q6isp::wire::isp_timer;
 
 /// The buses that board 174 wires; the other gets the dummy.
 constexpr bool kWiredBus[smb::kCount] = {true, false, true, true};
@@ -49,18 +46,6 @@ void AddBuses(CSystemConfiguratorDouble& configurator) {
   }
 }
 
-/// The four ISP timers, lent by the configurator's ISPTimerGet.
-void AddTimers(CSystemConfiguratorDouble& configurator) {
-  for (unsigned n = 0; n < timer::kCount; ++n) {
-    char name[vrn::kNameSize];
-    std::snprintf(name, sizeof name, "ISPTimer%u", n);
-    configurator.ISPTimerSet(
-        n,
-        new CISPTimerQ8(name, &configurator, hal::Window(hal::Address(timer::Base(n))),
-                        timer::kFirstLine + static_cast<int>(n), configurator.IspTimerFrequency()));
-  }
-}
-
 }  // namespace
 
 void target_task() {
@@ -68,7 +53,7 @@ void target_task() {
   CObject* root = CRoot::Instance();
   auto* configurator = new CSystemConfiguratorDouble(root);
   AddBuses(*configurator);
-  AddTimers(*configurator);
+  configurator->IspTimersAdd();
   // The camera services that lens control and motion capture use, and the board's supply.
   focus_services::CreateFocusServiceDoubles(root);
   new CPowerSupplyRecorder(root);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "hal/cpu.h"
+#include "q6isp/drivers/timer/CISPTimer.h"
+#include "q6isp/drivers/timer/wire/isp_timer.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
 
@@ -51,6 +53,16 @@ CSystemConfiguratorDouble::CSystemConfiguratorDouble(CObject* parent)
 }
 
 CSystemConfiguratorDouble::~CSystemConfiguratorDouble() { instance = nullptr; }
+
+void CSystemConfiguratorDouble::IspTimersAdd() {
+  namespace timer = q6isp::wire::isp_timer;
+  for (unsigned n = 0; n < timer::kCount; ++n) {
+    char name[vrn::kNameSize];
+    std::snprintf(name, sizeof name, "ISPTimer%u", n);
+    ISPTimerSet(n, new CISPTimerQ8(name, this, hal::Window(hal::Address(timer::Base(n))),
+                                   timer::kFirstLine + static_cast<int>(n), IspTimerFrequency()));
+  }
+}
 
 void CSystemConfiguratorDouble::Refuse(const char* call) {
   CLogger::Log("CONFIGURATOR DOUBLE: %s is not for the drivers\n", call);

@@ -37,6 +37,9 @@ class CSystemConfiguratorDouble final : public CSystemConfigurator {
   void ISPTimerSet(unsigned slot, CISPTimer* timer) {
     timers_.at(slot) = {timer, timer != nullptr};
   }
+  /// Makes the ISP's four timers "ISPTimer0" to "ISPTimer3" on their blocks and lines, and lends
+  /// them from now on.
+  void IspTimersAdd();
   void GpioDriversSet(CGPIODriver* pins, CGPIODriver* expander) {
     pins_ = pins;
     expander_ = expander;

@@ -177,6 +177,41 @@ TEST(FocusServiceDoubles, ASingleLensMoveIsFoundOnlyExactlyOrAsTheLatest) {
   EXPECT_FALSE(latest);
 }
 
+TEST(FocusServiceDoubles, StabiliserPositionsIntegrateBySignAndAverageOverAWindow) {
+  CLensService service("LensService", nullptr);
+  const auto sample = [](uint64_t timestamp, float x, float y) {
+    _sLenPositionXY position{};
+    position.x = x;
+    position.y = y;
+    position.words[0] = 7;
+    position.timestamp = timestamp;
+    return position;
+  };
+  // 1 ms apart at 6 MHz: d = low bits of 6000 x 2^18 / 6e6 = 262 (2^-18 s).
+  ASSERT_EQ(service.AddLenXYPos(4, sample(6000, 2.0f, -1.5f)), 0);
+  ASSERT_EQ(service.AddLenXYPos(4, sample(12000, 2.0f, -1.5f)), 0);
+  ASSERT_EQ(service.AddLenXYPos(4, sample(18000, 3.0f, -1.5f)), 0);
+  EXPECT_EQ(service.AddLenXYPos(4, sample(18000, 0, 0)), -1) << "not newer";
+  _sLenPositionXY back{};
+  ASSERT_EQ(service.GetLenXYByIndex(4, 2, back), 0);
+  EXPECT_EQ(back.x, 3.0f);
+  EXPECT_EQ(back.words[0], 7.0f);
+  EXPECT_EQ(back.timestamp, 18000u);
+  EXPECT_EQ(service.GetLenXYByIndex(4, 3, back), -1);
+  // X: +524, then +786; Y: 393 into the negative integral each time. The window [6000, 18000]
+  // is 12000 x 2^18 / 6e6 = 524.288 units, divided in double precision.
+  float x = 9, y = 9;
+  ASSERT_EQ(service.GetAvgXYPos(4, 6000, 18000, x, y), 0);
+  EXPECT_FLOAT_EQ(x, (524.0f + 786.0f) * (1.0f / 524.288f));
+  EXPECT_FLOAT_EQ(y, -(393.0f + 393.0f) * (1.0f / 524.288f));
+  ASSERT_EQ(service.GetAvgXYPos(4, 12000, 12000, x, y), 0);
+  EXPECT_EQ(x, 2.0f) << "one record: its own position";
+  EXPECT_EQ(service.GetAvgXYPos(4, 100, 18000, x, y), -1) << "before the history";
+  EXPECT_EQ(x, 0.0f);
+  service.ResetLenXY();
+  EXPECT_EQ(service.GetLenXYByIndex(4, 0, back), -1);
+}
+
 TEST(FocusServiceDoubles, RunModesMapToTheirPositionSystemTypes) {
   CLensService service("LensService", nullptr);
   // Modes 1 to 9 give {2, 1, 2, 1, 0, 2, 2, 0, 1}; any other mode 0.

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
+#include "base/arithmetic.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/service/CHistoryRing.h"
 #include "q6isp/service/LensService/CLensService.h"
@@ -25,20 +25,11 @@ constexpr uint32_t kCapacity = 1024, kGuard = 20;
 /// the running integrals of each sign of X and Y over time.
 struct XYRecord {
   float x, y;
-  uint32_t words[2];
+  float words[2];
   uint64_t timestamp;
   int64_t positiveX, negativeX, positiveY, negativeY;
 };
 static_assert(sizeof(XYRecord) == 56);
-
-/// Where `_sLenPositionXY` carries what the service takes and returns: its bytes 56-79.
-struct XYCarried {
-  float x, y;
-  uint32_t words[2];
-  uint64_t timestamp;
-};
-constexpr size_t kXYCarriedOffset = 56;
-static_assert(sizeof(XYCarried) == 24);
 
 struct LensState {
   std::array<CHistoryRing<_sLenPositionZ>*, kChannels> moves{};
@@ -105,7 +96,7 @@ float IntegralInterval(uint64_t from, uint64_t to) {
 /// Adds floor(v d) to the positive integral when it is at least 1, else its negation to the
 /// negative one.
 void Integrate(float v, float d, int64_t& positive, int64_t& negative) {
-  const int32_t step = static_cast<int32_t>(std::floor(v * d));
+  const auto step = base::SaturateCast<int32_t>(std::floor(v * d));
   if (step >= 1) {
     positive += step;
   } else {
@@ -195,15 +186,12 @@ int CLensService::GetLenZByIndex(uint64_t index, _sLenPositionZ& record, uint32_
 
 int CLensService::AddLenXYPos(uint32_t channel, const _sLenPositionXY& position) {
   if (channel >= kChannels) return -1;
-  XYCarried carried;
-  std::memcpy(&carried, reinterpret_cast<const std::byte*>(&position) + kXYCarriedOffset,
-              sizeof carried);
   const ServiceGuard guard;
   CHistoryRing<XYRecord>& positions = *State().positions[channel];
-  XYRecord record{.x = carried.x,
-                  .y = carried.y,
-                  .words = {carried.words[0], carried.words[1]},
-                  .timestamp = carried.timestamp};
+  XYRecord record{.x = position.x,
+                  .y = position.y,
+                  .words = {position.words[0], position.words[1]},
+                  .timestamp = position.timestamp};
   if (!positions.Empty()) {
     const XYRecord& previous = positions.Newest();
     if (record.timestamp <= previous.timestamp) return -1;
@@ -225,8 +213,11 @@ int CLensService::GetLenXYByIndex(uint32_t channel, uint64_t index, _sLenPositio
   const CHistoryRing<XYRecord>& positions = *State().positions[channel];
   if (!positions.IsReadable(index)) return -1;
   const XYRecord& record = positions.At(index);
-  const XYCarried carried{record.x, record.y, {record.words[0], record.words[1]}, record.timestamp};
-  std::memcpy(reinterpret_cast<std::byte*>(&position) + kXYCarriedOffset, &carried, sizeof carried);
+  position.x = record.x;
+  position.y = record.y;
+  position.words[0] = record.words[0];
+  position.words[1] = record.words[1];
+  position.timestamp = record.timestamp;
   return 0;
 }
 

@@ -26,14 +26,13 @@ void CISPBESProcDrvRecorder::Record(WarpCall call, float (*matrices)[9], uint32_
   if (length != nullptr) *length = 0;
 }
 
-void CISPBESProcDrvRecorder::SetWarperM3DmaBuffer(float (*matrices)[9], uint32_t count,
-                                                  uint32_t band, uint32_t inWidth,
-                                                  uint32_t inHeight, uint32_t outWidth,
-                                                  uint32_t outHeight, uint32_t a, uint32_t b,
-                                                  uint32_t command, int*, uint32_t capacity,
-                                                  uint32_t* length) {
-  Record({.withDistortion = false,
-          .count = count,
+/// What both forms of a warp programme share.
+CISPBESProcDrvRecorder::WarpCall CISPBESProcDrvRecorder::Shared(uint32_t count, uint32_t band,
+                                                                uint32_t inWidth, uint32_t inHeight,
+                                                                uint32_t outWidth,
+                                                                uint32_t outHeight, uint32_t a,
+                                                                uint32_t b, uint32_t capacity) {
+  return {.count = count,
           .band = band,
           .inWidth = inWidth,
           .inHeight = inHeight,
@@ -41,9 +40,18 @@ void CISPBESProcDrvRecorder::SetWarperM3DmaBuffer(float (*matrices)[9], uint32_t
           .outHeight = outHeight,
           .a = a,
           .b = b,
-          .command = command,
-          .capacity = capacity},
-         matrices, length);
+          .capacity = capacity};
+}
+
+void CISPBESProcDrvRecorder::SetWarperM3DmaBuffer(float (*matrices)[9], uint32_t count,
+                                                  uint32_t band, uint32_t inWidth,
+                                                  uint32_t inHeight, uint32_t outWidth,
+                                                  uint32_t outHeight, uint32_t a, uint32_t b,
+                                                  uint32_t command, int*, uint32_t capacity,
+                                                  uint32_t* length) {
+  WarpCall call = Shared(count, band, inWidth, inHeight, outWidth, outHeight, a, b, capacity);
+  call.command = command;
+  Record(call, matrices, length);
 }
 
 void CISPBESProcDrvRecorder::SetWarperGDCM3DmaBuffer(float (*matrices)[9], uint32_t count,
@@ -52,17 +60,9 @@ void CISPBESProcDrvRecorder::SetWarperGDCM3DmaBuffer(float (*matrices)[9], uint3
                                                      uint32_t outHeight, uint32_t a, uint32_t b,
                                                      GDCHeader* header, GDCTable* table, int*,
                                                      uint32_t capacity, uint32_t* length) {
-  Record({.withDistortion = true,
-          .count = count,
-          .band = band,
-          .inWidth = inWidth,
-          .inHeight = inHeight,
-          .outWidth = outWidth,
-          .outHeight = outHeight,
-          .a = a,
-          .b = b,
-          .header = header,
-          .table = table,
-          .capacity = capacity},
-         matrices, length);
+  WarpCall call = Shared(count, band, inWidth, inHeight, outWidth, outHeight, a, b, capacity);
+  call.withDistortion = true;
+  call.header = header;
+  call.table = table;
+  Record(call, matrices, length);
 }

@@ -122,6 +122,9 @@ class CISPBESProcDrvRecorder final : public CISPBESProcDrv {
 
  private:
   [[noreturn]] static void Refuse(const char* call);
+  static WarpCall Shared(uint32_t count, uint32_t band, uint32_t inWidth, uint32_t inHeight,
+                         uint32_t outWidth, uint32_t outHeight, uint32_t a, uint32_t b,
+                         uint32_t capacity);
   void Record(WarpCall call, float (*matrices)[9], uint32_t* length);
 
   std::array<WarpCall, kMostCalls> calls_{};

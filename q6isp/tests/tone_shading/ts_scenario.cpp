@@ -2,7 +2,9 @@
 // through the filter's records, and the tone curve of linear parameters, each against closed
 // forms of what the host and algorithm control handed the filters.
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <tuple>
 
 #include "q6isp/tests/drivers/drv_steps.h"
 #include "q6isp/tests/tone_shading/tone_shading_fixture.h"
@@ -190,6 +192,28 @@ TEST_F(ToneCurve, HostSectionsAreWrittenOnlyInsideTheirBuffer) {
   EXPECT_EQ(Step("tsTHost", kHostRecordSize - 20 + 12, 4), 0u);
 }
 
+TEST_F(ToneCurve, HostSectionsOfAnOlderRecordAreFoundButGiveNoParameters) {
+  Boot();
+  ASSERT_EQ(Step("tsStart", 1), 0u);
+  ASSERT_EQ(Step("tsTSusp"), 0u);
+  // Version 25: the tone section is the host's all the same, so the freeze word is written.
+  constexpr uint64_t kVersion25 = 25u << 16;
+  ASSERT_EQ(Step("tsTFrame", 5 | kVersion25, 7, 40), 0u);
+  EXPECT_EQ(Step("tsTTake", 200), ~uint64_t{0});
+  EXPECT_EQ(Step("tsTHost", kToneSection + 12, 4), 1u);
+  // Its parameter fields date from version 26: a fixed-parameter frame takes 4, 80, 128, 260, 64.
+  ASSERT_EQ(Step("tsTRes"), 0u);
+  ASSERT_EQ(Step("tsTFrame", 5 | kVersion25, 7, 41), 0u);
+  ASSERT_EQ(Step("tsTTake", 1000), (1u << 16) | 8u);
+  constexpr uint64_t kHost = 516;
+  EXPECT_EQ(Step("tsTRd", kHost + 2, 2), 4u);    // BLACKLEVEL
+  EXPECT_EQ(Step("tsTRd", kHost + 16, 2), 80u);  // WHITEWEIGHT
+  EXPECT_EQ(Step("tsTRd", kHost + 18, 2), 128u);
+  EXPECT_EQ(Step("tsTRd", kHost + 20, 2), 260u);
+  EXPECT_EQ(Step("tsTRd", kHost + 22, 2), 64u);
+  EXPECT_EQ(Step("tsTHost", kToneSection + 12, 4), 0u);  // resumed: the record's freeze byte
+}
+
 TEST_F(ToneShading, SeventeenthHeldCommandIsLogged) {
   Boot();
   EXPECT_EQ(Step("tsDefer", 17), 0u);
@@ -199,6 +223,16 @@ TEST_F(ToneShading, SeventeenthHeldCommandIsLogged) {
 TEST_F(ToneShading, ComplianceOfASensorWithoutTimeOfFlight) {
   Boot();
   EXPECT_EQ(Step("tsDComp"), 4u);  // count 4, and the record cleared around it
+}
+
+TEST_F(ToneShading, ComplianceListOfATimeOfFlightSensorIsBounded) {
+  Boot();
+  // The list is read for as many values as the record holds, 12, whatever the sensor's count.
+  for (auto [count, kept, last] : {std::tuple{3u, 3u, 102u}, {12u, 12u, 111u}, {255u, 12u, 111u}}) {
+    const uint64_t answer = Step("tsDTof", count);
+    EXPECT_EQ(answer & 0xFF, kept) << count;
+    EXPECT_EQ((answer >> 8) & 0xFFFFFF, last) << count;
+  }
 }
 
 TEST_F(ToneShading, OcclusionSkipsGridsItCannotFill) {
@@ -307,9 +341,10 @@ TEST_F(Shading, RawReprocessingRestoresTheHostState) {
       {"host section; profile 70 is beyond the set", 77, 5000, 0xFFFF},
       {"a stored record too short is ignored", 77, 5000, 0xFFFF},
       {"a section past the buffer counts as absent", 110, 4000, 0},
+      {"version 0x12: no strength fields, no profile history", 110, 5000, 0xFFFF},
   };
   uint64_t counter = 1;
-  for (uint64_t variant = 0; variant < 3; ++variant) {
+  for (uint64_t variant = 0; variant < std::size(cases); ++variant) {
     const Case& c = cases[variant];
     ASSERT_EQ(Step("tsLRaw", variant), 0u) << c.what;
     ASSERT_EQ(Step("tsLTake", 1000), 1u) << c.what;
@@ -318,6 +353,95 @@ TEST_F(Shading, RawReprocessingRestoresTheHostState) {
     EXPECT_EQ(Rd(kState + 4, 4), c.cct) << c.what;
     EXPECT_EQ(Rd(kState + 32, 2), c.profile) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Shading, StatisticsThumbnailStartsAProfileDecision) {
+  Boot();
+  ASSERT_EQ(Step("tsLCfg", 0), 0u);
+  ASSERT_EQ(Step("tsLCrop"), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  ASSERT_EQ(Step("tsLAls", 2), 0u);
+  ASSERT_EQ(Step("tsLEn", 1), 0u);
+  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_EQ(Step("tsLFrame", 1), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kState + 32, 2), 0xFFFFu);  // no decision yet
+  EXPECT_EQ(Rd(kState + 96, 4), 2u);       // the second adaptive stage
+  // A grey thumbnail: every cell agrees with the mean, so a decision starts and the next frame
+  // scores every profile at once (the first update after a reset).
+  ASSERT_EQ(Step("tsLStat"), 0u);
+  ASSERT_EQ(Step("tsLFrame", 2), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  // A record's state is taken before its frame's adaptive step: the choice shows one frame on.
+  ASSERT_EQ(Step("tsLFrame", 3), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  const uint64_t chosen = Rd(kState + 32, 2);
+  EXPECT_LT(chosen, 63u);
+  EXPECT_EQ(Rd(kState + 34, 2), chosen);  // entries 0 and 1 take the new profile
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Shading, StrengthFollowsBrightnessAndLux) {
+  Boot();
+  ASSERT_EQ(Step("tsLCfg", 0), 0u);
+  ASSERT_EQ(Step("tsLCrop"), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  ASSERT_EQ(Step("tsLMod"), 0u);
+  EXPECT_EQ(Step("tsLProp", 0x300, 300), 0u);  // above 256: manual strength stays off
+  ASSERT_EQ(Step("tsLEn", 1), 0u);
+  ASSERT_EQ(Step("tsStart", 0), 0u);
+  // 550 lux: w = 0.75, L = (unsigned)(0.75 x 256 x 0.6 + 256 x 0.4 + 0.5) = (unsigned)218.1.
+  ASSERT_EQ(Step("tsLLux", 550, 256, 110), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kState + 24, 4), 218u);  // lux strength
+  EXPECT_EQ(Rd(kState + 20, 4), 218u);  // strength = min(256, 218)
+  // Gain 16 (4096 x ... / 2^24 >= 16): the index follows the brightness, 110 -> 50 smoothed by
+  // 64/256: (110 x 192 + 64 x 50 + 128) >> 8 = 95.
+  ASSERT_EQ(Step("tsLLux", 550, 4096, 50), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kState + 16, 4), 95u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Shading, HalfScaleCropRefusesACalibrationWithSpacingsBelowTwo) {
+  Boot();
+  // The crop comes first and is kept for the calibration; nodes 1 apart cannot be halved.
+  ASSERT_EQ(Step("tsLCrop", 1), 0u);
+  ASSERT_EQ(Step("tsLCfg", 3), 0u);
+  EXPECT_NE(log().find("shading calibration refused: grid spacing too small"), std::string::npos);
+  EXPECT_EQ(Step("tsLTake", 200), 0u);  // nothing made yet
+  // Spacing 63 halves to 31: accepted, and the stored crop is made at the next frame.
+  ASSERT_EQ(Step("tsLCfg", 0), 0u);
+  ASSERT_EQ(Step("tsLEn", 1), 0u);
+  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_EQ(Step("tsLFrame", 1), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kAdjustedProfile + kProfileHeader + 0x06, 2), 31u);  // gridSpacingX
+}
+
+TEST_F(Shading, NegativeLuxWeightLimitsTheStrengthToNothing) {
+  Boot();
+  ASSERT_EQ(Step("tsLCfg", 0), 0u);
+  ASSERT_EQ(Step("tsLCrop"), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  ASSERT_EQ(Step("tsLMod", 1), 0u);
+  ASSERT_EQ(Step("tsLEn", 1), 0u);
+  ASSERT_EQ(Step("tsStart", 0), 0u);
+  // L = -2 x 256 x 0.6 + 256 x 0.4 + 0.5 = -204.3: no strength, on either core.
+  ASSERT_EQ(Step("tsLLux", 550, 256, 110), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kState + 24, 4), 0u);  // lux strength
+  EXPECT_EQ(Rd(kState + 20, 4), 0u);  // strength = min(256, 0)
 }
 
 }  // namespace

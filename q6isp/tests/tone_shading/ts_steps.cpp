@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hal/memory.h"
+#include "q6isp/bases/CTOFSensor.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/Algorithm/CToneCurveDrv.h"
 #include "q6isp/filters/Algorithm/CDepthHistProc.h"
@@ -31,7 +32,8 @@ using q6isp::wire::sLSCConfigureHead;
 constexpr uint64_t kFailed = ~uint64_t{0};
 
 /// The host's 0xC003 record: 33 x 25 nodes 63 apart, row stride 66, the bowl of the scenario;
-/// kind 1 a 72 x 64 grid, kind 2 the good grid with its last table cut short.
+/// kind 1 a 72 x 64 grid, kind 2 the good grid with its last table cut short, kind 3 the good
+/// grid with nodes 1 apart.
 struct HostCalibration {
   std::vector<std::byte> bytes;
   size_t length;
@@ -65,7 +67,7 @@ HostCalibration* MakeCalibration(uint64_t kind) {
     }
     auto& d = head.channelDescr[ch];
     d.maxChannelGain = largest;
-    d.gridSpacingX = d.gridSpacingY = 63;
+    d.gridSpacingX = d.gridSpacingY = kind == 3 ? 1 : 63;
     d.tableOffset = static_cast<uint16_t>(ch * cells);
     d.rowStride = static_cast<uint16_t>(2 * cols);
     d.gridCols = static_cast<uint16_t>(cols);
@@ -81,7 +83,7 @@ struct Held {
   CBuffer* curve = nullptr;   ///< The tone-curve record last received.
   CBuffer* host = nullptr;    ///< The host metadata of the last tone frame.
   uint16_t curveTag = 0;
-  HostCalibration* calibration[3] = {};
+  HostCalibration* calibration[4] = {};
 };
 Held held;
 
@@ -119,7 +121,7 @@ q6isp::sMetaData* NewMetaData(CBuffer*& buffer, uint32_t frameNumber) {
 // Lens shading.
 
 uint64_t CalibrationStep(uint64_t kind, uint64_t, uint64_t) {
-  if (kind > 2) return kFailed;
+  if (kind >= std::size(held.calibration)) return kFailed;
   if (held.calibration[kind] == nullptr) held.calibration[kind] = MakeCalibration(kind);
   const HostCalibration& host = *held.calibration[kind];
   return static_cast<uint64_t>(ts::wiring().lsc->LSParamsFullImageSet(
@@ -127,8 +129,10 @@ uint64_t CalibrationStep(uint64_t kind, uint64_t, uint64_t) {
       host.length));
 }
 
-uint64_t CropStep(uint64_t, uint64_t, uint64_t) {
+/// The whole sensor, unscaled; with `halfScale` the grid at half scale.
+uint64_t CropStep(uint64_t halfScale, uint64_t, uint64_t) {
   sLSParamsCropped crop{};
+  crop.halfScale = halfScale != 0 ? 1 : 0;
   crop.cropWidth = 4032;
   crop.cropHeight = 3024;
   crop.fesInWidth = 4032;
@@ -191,7 +195,8 @@ uint64_t RecordAddressStep(uint64_t, uint64_t, uint64_t) {
 
 /// Raw reprocessing from a host record whose shading section (at byte 268, version 0x30C) holds
 /// brightness index 77, 5000 K and profile 70 as the current one. Variant 1 also hands a stored
-/// record too short to be one; variant 2 puts the section past the buffer's end.
+/// record too short to be one; variant 2 puts the section past the buffer's end; variant 3 gives
+/// the record version 0x12, older than the section's strength fields.
 uint64_t RawReprocessStep(uint64_t variant, uint64_t, uint64_t) {
   ts::Wiring& w = ts::wiring();
   CBuffer* host = w.host->Get(os::kNoWait);
@@ -200,7 +205,7 @@ uint64_t RawReprocessStep(uint64_t variant, uint64_t, uint64_t) {
   std::span<std::byte> record = host->DataGet(0);
   std::memset(record.data(), 0, record.size());
   q6isp::wire::sCIspMetaDataShared header{};
-  header.version = 0x30C;
+  header.version = variant == 3 ? 0x12 : 0x30C;
   constexpr uint32_t kSection = sizeof(header);
   header.sectionOffset[4] = variant == 2 ? static_cast<uint32_t>(record.size() - 0x100) : kSection;
   std::memcpy(record.data(), &header, sizeof(header));
@@ -222,6 +227,66 @@ uint64_t RawReprocessStep(uint64_t variant, uint64_t, uint64_t) {
   return static_cast<uint64_t>(result);
 }
 
+/// The strength tables of the channel's default set-up: full strength at every brightness
+/// (smoothing weight 64), and lux weights 1.0 at 100 lux and 0.5 at 1000; with `negative` the
+/// lux weights are -2.0 throughout.
+uint64_t ModulationTablesStep(uint64_t negative, uint64_t, uint64_t) {
+  static const sLSCModulationTable kStrength{
+      .count = 2, .weight = 64, .index = {110, 0, 0}, .strength = {256, 256, 0}};
+  static const sLSCLuxModulationTable kLux{
+      .count = 2, .lux = {100.0f, 1000.0f, 0.0f}, .weight = {1.0f, 0.5f, 0.0f}};
+  static const sLSCLuxModulationTable kNegativeLux{
+      .count = 2, .lux = {100.0f, 1000.0f, 0.0f}, .weight = {-2.0f, -2.0f, 0.0f}};
+  return static_cast<uint64_t>(ts::wiring().lsc->LensShadingModulationTableSet(
+      &kStrength, negative != 0 ? &kNegativeLux : &kLux, true));
+}
+
+/// A shading frame whose scene is at `lux`, with gain `gain` (8.8 on each of the three gains).
+uint64_t ShadingLuxFrameStep(uint64_t lux, uint64_t gain, uint64_t brightness) {
+  CBuffer* meta = nullptr;
+  q6isp::sMetaData* m = NewMetaData(meta, 7);
+  if (m == nullptr) return kFailed;
+  m->toneShading.sceneLux = static_cast<uint16_t>(lux);
+  m->toneShading.exposureGainA = m->toneShading.exposureGainB = m->toneShading.exposureGainC =
+      static_cast<uint16_t>(gain);
+  m->toneShading.brightness = static_cast<uint32_t>(brightness);
+  CBuffer* const buffers[2] = {meta, held.record};
+  const int posted = ts::wiring().lscFrames->Post(vrnMsg::Buffers(0, buffers), os::kForever);
+  meta->Release();
+  Replace(held.record, nullptr);
+  return static_cast<uint64_t>(posted);
+}
+
+uint64_t AdaptiveEnableStep(uint64_t method, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(
+      ts::wiring().lsc->ALSEnableSet(true, static_cast<eCIspALSMethod>(method), true));
+}
+
+/// A statistics thumbnail of 32 x 24 cells of 128 pixels, every cell grey (R = G = B = 1000).
+uint64_t ShadingStatisticsStep(uint64_t, uint64_t, uint64_t) {
+  ts::Wiring& w = ts::wiring();
+  CBuffer* stats = w.cellStatistics->Get(os::kNoWait);
+  CBuffer* meta = nullptr;
+  if (stats == nullptr || NewMetaData(meta, 50) == nullptr) return kFailed;
+  std::span<std::byte> bytes = stats->DataGet(0);
+  q6isp::sFECellStatistics record{};
+  record.size = (4096u << 16) | 3072u;
+  record.cellWidth = record.cellHeight = 128;
+  record.stride = 3;
+  record.fullWidth = record.fullHeight = 65536;
+  record.area0Offset = sizeof(record);
+  record.area0Size = 768 * 3 * 2;  // cells = (bytes / stride) / 2
+  if (sizeof(record) + record.area0Size > bytes.size()) return kFailed;
+  std::memcpy(bytes.data(), &record, sizeof(record));
+  auto* samples = reinterpret_cast<uint16_t*>(bytes.data() + sizeof(record));
+  for (size_t i = 0; i < 768 * 3; ++i) samples[i] = 1000;
+  CBuffer* const buffers[2] = {stats, meta};
+  const int posted = w.lscStatistics->Post(vrnMsg::Buffers(0, buffers), os::kForever);
+  stats->Release();
+  meta->Release();
+  return static_cast<uint64_t>(posted);
+}
+
 // Tone curve.
 
 uint64_t ToneParamsStep(uint64_t packed, uint64_t packed2, uint64_t) {
@@ -238,13 +303,14 @@ uint64_t ToneResumeStep(uint64_t, uint64_t, uint64_t) {
   return static_cast<uint64_t>(ts::wiring().tone->UpdateResume(true));
 }
 
-/// A frame in mode `mode` with handshake `sequence`: a flat histogram, host metadata of version
-/// 26 with histogram and tone sections, and the control record.
+/// A frame in mode `mode` with handshake `sequence`: a flat histogram, host metadata (version 26
+/// unless given) with histogram and tone sections, and the control record.
 uint64_t ToneFrameStep(uint64_t modeAndTone, uint64_t sequence, uint64_t frameNumber) {
-  // Bits 8 and up of the first argument, when set, put the tone section that many bytes before
-  // the end of the host record, across its end.
+  // Bits 8-15 of the first argument, when set, put the tone section that many bytes before the
+  // end of the host record, across its end; bits 16-31, when set, are the record's version.
   const uint64_t mode = modeAndTone & 0xFF;
-  const uint64_t toneFromEnd = modeAndTone >> 8;
+  const uint64_t toneFromEnd = (modeAndTone >> 8) & 0xFF;
+  const auto version = static_cast<uint16_t>(modeAndTone >> 16);
   ts::Wiring& w = ts::wiring();
   CBuffer* stats = w.statistics->Get(os::kNoWait);
   CBuffer* host = w.host->Get(os::kNoWait);
@@ -260,7 +326,7 @@ uint64_t ToneFrameStep(uint64_t modeAndTone, uint64_t sequence, uint64_t frameNu
   std::span<std::byte> record = host->DataGet(0);
   std::memset(record.data(), 0, record.size());
   q6isp::wire::sCIspMetaDataShared header{};
-  header.version = 26;
+  header.version = version != 0 ? version : uint16_t{26};
   header.sectionOffset[q6isp::wire::kSectionHistogram] = sizeof(header);
   header.sectionOffset[q6isp::wire::kSectionToneCurve] =
       toneFromEnd != 0
@@ -317,6 +383,51 @@ uint64_t DeferStep(uint64_t count, uint64_t, uint64_t) {
 
 // Depth histogram and finger occlusion.
 
+/// A time-of-flight sensor that reports `count` values in its list and offers 16.
+class TofDouble final : public CTOFSensor {
+ public:
+  TofDouble()
+      : CTOFSensor("TofDouble", CRoot::Instance(), hal::Window(), nullptr, 0, nullptr, true) {}
+  float count = 0;
+
+  uint32_t MiscOutputParamGet(eTofOutputParam param, float* value, unsigned char n) override {
+    for (unsigned i = 0; i < n; ++i) value[i] = param == 0 ? count : 100.0f + static_cast<float>(i);
+    return 0;
+  }
+  uint32_t InitSettingsSet(unsigned int) override { return 0; }
+  uint32_t ModuleInfoGet() override { return 0; }
+  uint32_t ConfigSet(unsigned long) override { return 0; }
+  const sCImageSensorConfig* ConfigGet(unsigned long) const override { return nullptr; }
+  uint32_t FrameRateSet(unsigned short) override { return 0; }
+  uint32_t AnalogGainUpdate(uBTColorEntry16) override { return 0; }
+  uint32_t DigitalGainUpdate(uBTColorEntry16) override { return 0; }
+  uint32_t ExposureUpdate(unsigned int) override { return 0; }
+  uint32_t ExposureWithTotalVUpdate(unsigned int, unsigned int) override { return 0; }
+  uint32_t StreamingStart() override { return 0; }
+  uint32_t StreamingStop() override { return 0; }
+  uint32_t OutputSizeSet(unsigned short, unsigned short) override { return 0; }
+  uint32_t StartPositionSet(unsigned short, unsigned short) override { return 0; }
+  uint32_t TotalVSizeSet(unsigned int) override { return 0; }
+  uint32_t InfoGet(sCImageSensorInfo*) const override { return 0; }
+  uint32_t LatchPointLineCountGet(eImageSensorUpdateType) override { return 0; }
+  uint32_t SensorAnalogGainQuery(unsigned short&) override { return 0; }
+};
+
+/// The compliance record of a time-of-flight sensor whose count is `count`: the count kept, and
+/// the last list value at bytes 8-55 (0 when the list is empty).
+uint64_t TofComplianceStep(uint64_t count, uint64_t, uint64_t) {
+  static TofDouble* sensor = nullptr;
+  if (sensor == nullptr) sensor = new TofDouble;
+  sensor->count = static_cast<float>(count);
+  if (ts::wiring().depth->SetupDeviceByChannel(5, sensor, nullptr) != 0) return kFailed;
+  sCIspTofProjectorCompliance record{};
+  if (ts::wiring().depth->TofProjectorComplianceGet(5, &record) != 0) return kFailed;
+  const size_t n = record.tofValueCount;
+  const float last = n == 0 ? 0.0f : record.tofValues[n - 1].get();
+  return n | (static_cast<uint64_t>(last) << 8) |
+         (uint64_t{record.sensorTemperature.get() == 0.0f} << 32);
+}
+
 uint64_t ComplianceStep(uint64_t, uint64_t, uint64_t) {
   sCIspTofProjectorCompliance record{};
   std::memset(&record, 0x5A, sizeof(record));
@@ -365,17 +476,33 @@ uint64_t OcclusionTakeStep(uint64_t ms, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"tsLCfg", &CalibrationStep},    {"tsLCrop", &CropStep},
-    {"tsLProp", &PropertyStep},      {"tsLEn", &EnableStep},
-    {"tsStart", &StartStep},         {"tsLFrame", &ShadingFrameStep},
-    {"tsLTake", &TakeRecordStep},    {"tsLRd", &ReadRecordStep},
-    {"tsLAddr", &RecordAddressStep}, {"tsTPar", &ToneParamsStep},
-    {"tsTRes", &ToneResumeStep},     {"tsTFrame", &ToneFrameStep},
-    {"tsTTake", &TakeCurveStep},     {"tsTRd", &ReadCurveStep},
-    {"tsTHost", &ReadHostStep},      {"tsTSusp", &ToneSuspendStep},
-    {"tsDefer", &DeferStep},         {"tsDComp", &ComplianceStep},
-    {"tsFEn", &OcclusionEnableStep}, {"tsFFrame", &OcclusionFrameStep},
-    {"tsFTake", &OcclusionTakeStep}, {"tsLRaw", &RawReprocessStep},
+    {"tsLCfg", &CalibrationStep},
+    {"tsLCrop", &CropStep},
+    {"tsLProp", &PropertyStep},
+    {"tsLEn", &EnableStep},
+    {"tsStart", &StartStep},
+    {"tsLFrame", &ShadingFrameStep},
+    {"tsLTake", &TakeRecordStep},
+    {"tsLRd", &ReadRecordStep},
+    {"tsLAddr", &RecordAddressStep},
+    {"tsTPar", &ToneParamsStep},
+    {"tsTRes", &ToneResumeStep},
+    {"tsTFrame", &ToneFrameStep},
+    {"tsTTake", &TakeCurveStep},
+    {"tsTRd", &ReadCurveStep},
+    {"tsTHost", &ReadHostStep},
+    {"tsTSusp", &ToneSuspendStep},
+    {"tsDefer", &DeferStep},
+    {"tsDComp", &ComplianceStep},
+    {"tsFEn", &OcclusionEnableStep},
+    {"tsFFrame", &OcclusionFrameStep},
+    {"tsFTake", &OcclusionTakeStep},
+    {"tsLRaw", &RawReprocessStep},
+    {"tsDTof", &TofComplianceStep},
+    {"tsLAls", &AdaptiveEnableStep},
+    {"tsLStat", &ShadingStatisticsStep},
+    {"tsLMod", &ModulationTablesStep},
+    {"tsLLux", &ShadingLuxFrameStep},
 };
 
 }  // namespace

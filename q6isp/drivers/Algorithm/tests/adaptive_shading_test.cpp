@@ -1,10 +1,13 @@
 // The adaptive shading stages: the first one's temperature tracking and reference planes, the
 // second one's profile set checks, decode and first update.
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/Algorithm/CAdaptiveLS2.h"
 #include "q6isp/drivers/Algorithm/CLensShadingQ3.h"
 #include "q6isp/drivers/Algorithm/tests/lsc_calibration.h"
@@ -153,6 +156,115 @@ TEST(AdaptiveShading2, BuiltInProfilesDecodeToTheirRadialMaps) {
       EXPECT_NEAR(red[j], expected, 5) << p << " " << j;
       EXPECT_NEAR(blue[j], blueExpected, 5) << p << " " << j;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdaptiveShading2, FirstUpdatePicksTheProfileThatFlattensTheThumbnail) {
+  auto als = std::make_unique<CAdaptiveLS2>();
+  als->SetEnable(true, kALSMethodProfiles);
+  als->SetCameraChannel(0, 4032, 3024, 63, 63, 33, 25);
+  // 32 x 24 cells of 128 x 126 pixels at full scale: cell centres at 64 + 128c, 63 + 126r.
+  ASSERT_EQ(als->prepareThumbnailGainMaps(4096, 3024, 128, 126, 0, 0, 65536, 65536), 1);
+  uint16_t x[32], y[24];
+  for (size_t c = 0; c < 32; ++c) x[c] = static_cast<uint16_t>(64 + 128 * c);
+  for (size_t r = 0; r < 24; ++r) y[r] = static_cast<uint16_t>(63 + 126 * r);
+  const auto& set = kALS2BuiltInSets[0];
+  std::vector<uint16_t> red(768), blue(768);
+  constexpr int kScene = 40;
+  als->calcGainMap(kScene, &set.red, &set.blue, 32, 24, x, y, red.data(), blue.data());
+  // Ratios that this illuminant's gains flatten, up to a small pattern of their own.
+  std::vector<float> redRatios(768), blueRatios(768);
+  std::vector<uint8_t> mask(768, 1);
+  for (size_t i = 0; i < 768; ++i) {
+    const float ripple = 1.0f + 0.001f * static_cast<float>(i % 3);
+    redRatios[i] = ripple / red[i];
+    blueRatios[i] = ripple / blue[i];
+  }
+  auto meta = std::make_unique<q6isp::sMetaData>();
+  als->StatisticsReady(meta.get());
+  auto profile = std::make_unique<Profile>();
+  profile->gridCols = 33;
+  profile->gridRows = 25;
+  for (auto& plane : profile->plane) {
+    for (size_t i = 0; i < 825; ++i) plane[i] = 9000;
+  }
+  als->ApplyALS2(0, 0, -1, profile.get(), redRatios.data(), blueRatios.data(), mask.data(),
+                 mask.data(), false, false);
+  EXPECT_EQ(als->CurrentProfileGet(), kScene);
+  // The first update starts from unit gains: the planes are only kept at or above 1.0.
+  EXPECT_EQ(als->AppliedGainRed(0), 32768.0f);
+  EXPECT_EQ(profile->plane[2][0], 9000);
+  q6isp::wire::sALS2state state{};
+  als->getALS2state(&state);
+  EXPECT_EQ(state.profileHistory[0], kScene);
+  EXPECT_EQ(state.method, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+std::unique_ptr<Profile> FlatProfile(uint16_t gain) {
+  auto profile = std::make_unique<Profile>();
+  profile->gridCols = 33;
+  profile->gridRows = 25;
+  for (auto& plane : profile->plane) std::fill_n(plane, 825, gain);
+  return profile;
+}
+
+TEST(AdaptiveShading2, RawReprocessingOfAProfileBeyondTheSetAppliesNothing) {
+  auto als = std::make_unique<CAdaptiveLS2>();
+  als->SetEnable(true, kALSMethodProfiles);
+  als->SetCameraChannel(0, 4032, 3024, 63, 63, 33, 25);
+  // Profile 40 lies in the set: its targets shade the corner node (red down, blue up).
+  auto known = FlatProfile(9000);
+  als->ApplyALS2(0, 0, 40, known.get(), nullptr, nullptr, nullptr, nullptr, true, false);
+  ASSERT_NE(known->plane[2][0], 9000);
+  ASSERT_NE(known->plane[3][0], 9000);
+  // Profile 63 is past the 63 of the set: neither profile takes the previous targets.
+  auto adjusted = FlatProfile(9000);
+  als->ApplyALS2(0, 0, 63, adjusted.get(), nullptr, nullptr, nullptr, nullptr, true, false);
+  auto base = FlatProfile(9000);
+  als->ApplyALS2BaseProfile(63, base.get(), true, false, false);
+  for (const Profile* p : {adjusted.get(), base.get()}) {
+    EXPECT_EQ(p->plane[2][0], 9000);
+    EXPECT_EQ(p->plane[3][0], 9000);
+  }
+}
+
+TEST(AdaptiveShading2, RefusedHostSetKeepsThePreviousOne) {
+  auto als = std::make_unique<CAdaptiveLS2>();
+  // A host set of ten profiles.
+  auto host = std::make_unique<q6isp::wire::sCIspCmdChAls2ProfileSet>();
+  host->set = kALS2BuiltInSets[0];
+  host->set.profileCount = 10;
+  host->set.defaultCount = 10;
+  host->set.list2Count = 10;
+  ASSERT_TRUE(als->ProfileSet(host.get()));
+  auto bad = std::make_unique<q6isp::wire::sCIspCmdChAls2ProfileSet>(*host);
+  bad->set.profileCount = 64;
+  EXPECT_FALSE(als->ProfileSet(bad.get()));
+  bad->set.profileCount = 63;
+  bad->set.mapY[7] = bad->set.mapY[6];
+  EXPECT_FALSE(als->ProfileSet(bad.get()));
+  EXPECT_FALSE(als->ProfileSet(nullptr));
+  // Profile 20 decodes in the built-in and the refused sets, not in the ten of the host's, which
+  // stays in force also through a channel change.
+  const auto& set = kALS2BuiltInSets[0];
+  uint16_t x[65], y[49];
+  for (size_t i = 0; i < 65; ++i) x[i] = set.mapX[i];
+  for (size_t i = 0; i < 49; ++i) y[i] = set.mapY[i];
+  for (uint32_t channel : {0u, 1u}) {
+    als->SetCameraChannel(channel, 4032, 3024, 63, 63, 33, 25);
+    std::vector<uint16_t> red(65 * 49, 1), blue(65 * 49, 1);
+    als->calcGainMap(20, &set.red, &set.blue, 65, 49, x, y, red.data(), blue.data());
+    EXPECT_EQ(red[0], 1) << channel;
+    als->calcGainMap(9, &set.red, &set.blue, 65, 49, x, y, red.data(), blue.data());
+    EXPECT_NE(red[0], 1) << channel;
   }
 }
 

@@ -130,6 +130,9 @@ class CAutoFocusAD5844 : public COisDevice {
   void APSGetRawActuatorValue(short* out) override;
   void APSGetLastDriveValue(int* out) override;
   uint32_t APSGetLastZFeedbackValue() override;
+  /// The linear and the open-loop position estimates of the last sample (µm × 256).
+  uint32_t ApsLinearZGet() override { return static_cast<uint32_t>(estimate_.linearPosition()); }
+  uint32_t OLZEstimateGet() override { return static_cast<uint32_t>(focus_.olEstimate); }
   void APSDeltaGetPosition(int* out, int stabX, int stabY, float, bool read, bool model) override;
   void APSMoveToPosition(int effort, int* out) override;
   void APSMoveToPosition(int effort, int* out, int zff) override;

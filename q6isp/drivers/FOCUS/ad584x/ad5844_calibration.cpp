@@ -158,7 +158,7 @@ void CAutoFocusAD5844::BottomStopFaces() {
     return;
   }
   const float x0 = estimate_.lastCorrectedCounts();
-  SetAPSRaw(static_cast<int16_t>(2 * aps_.bottomStopFullDriveReading), 0,
+  SetAPSRaw(aps_.bottomStopFullDriveReading, aps_.bottomStopFullDriveReading,
             aps_.endstop_APS_Delta_temp);
   focus_.selfCouplingOn = true;
   const int16_t saved = focus_.lastDrive;

@@ -294,7 +294,7 @@ void CAutoFocusAD5844::ApsCalculateSearchRange() {
 void CAutoFocusAD5844::ApsCalculateLinearRange() {
   focus_.selfCouplingOn = focus_.stabiliserInteractionOn = false;
   const auto reading = [&](int16_t halfSum, float temperatureC) {
-    SetAPSRaw(static_cast<int16_t>(2 * halfSum), 0, temperatureC);
+    SetAPSRaw(halfSum, halfSum, temperatureC);  // Both samples: 2 x a half-sum wraps 12 bits.
     APSDeltaGetPosition(nullptr, 0, 0, 0.0f, false, true);
   };
   reading(aps_.linearBottomReading, aps_.linearBottomTemp);

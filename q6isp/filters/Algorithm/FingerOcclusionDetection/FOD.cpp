@@ -125,8 +125,8 @@ bool FOD::FillPlanes(const Frame& f) {
   const auto& s = f.stats;
   const size_t cols = base::DivideOrZero(size_t{s.Width()}, size_t{s.cellWidth});
   const size_t rows = base::DivideOrZero(size_t{s.Height()}, size_t{s.cellHeight});
-  const size_t cells = std::min<size_t>(
-      base::DivideOrZero(size_t{s.area0Size} / 2, size_t{s.stride}) / 2, kMaxCells);
+  const size_t cells =
+      std::min<size_t>(base::DivideOrZero(size_t{s.area0Size}, size_t{s.stride}) / 2, kMaxCells);
   // A grid beyond the cells that the record fills, or without a stride or cell size, is no frame.
   if (s.stride < kPlanes || s.cellWidth == 0 || s.cellHeight == 0 || cols * rows > cells ||
       cols * rows == 0) {
