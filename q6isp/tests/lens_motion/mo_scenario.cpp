@@ -116,6 +116,33 @@ TEST_F(MotionLink, SamplesOfATurnArriveAsTheirTruthAndAreCheckedInOrder) {
   RecordProperty("motion_capture_stack_used", std::to_string(task->used));
 }
 
+// A shorter sample leaves the fields it lacks zero: 82 bytes have no rates, 78 no acceleration
+// either.
+TEST_F(MotionLink, AShortSampleDecodesOnlyTheFieldsItCarries) {
+  Boot();
+  SetUpLink(Link::kMotion);
+  rig::MotionWorld world(board.now());
+  world.Turn({0, 0, 1}, 90, 30);
+  const float rate = static_cast<float>(30.0 * std::numbers::pi / 180.0);
+  struct Case {
+    uint8_t length;
+    float accelerationZ;
+    uint64_t flags;
+    float rotationZ;
+  };
+  for (const Case& c :
+       {Case{94, 1.0f, 1, rate}, Case{82, 1.0f, 1, 0.0f}, Case{78, 0.0f, 0, 0.0f}}) {
+    SCOPED_TRACE(int{c.length});
+    hub.SetSampleLength(c.length);
+    Samples(world, 1, 5ms);
+    EXPECT_EQ(Step("molast", 0), 2u);
+    EXPECT_NEAR(Float(Step("molast", 13)), c.accelerationZ, 1e-6);
+    EXPECT_EQ(Step("molast", 14), c.flags);
+    EXPECT_NEAR(Float(Step("molast", 15)), c.rotationZ, 1e-6);
+    EXPECT_NEAR(Float(Step("molast", 12)), 1.0f, 1e-6) << "gravity is in every sample";
+  }
+}
+
 TEST_F(MotionLink, AnOlderRingWrapsItsSequenceAndDropsABadChecksum) {
   Boot();
   SetUpLink(Link::kMotion, rig::HubPeer::kLegacyFormat);

@@ -76,7 +76,8 @@ uint64_t CountStep(uint64_t which, uint64_t, uint64_t) {
 }
 
 /// Field `which` of a record: 0 packType, 1-4 attitude w, x, y, z (f64 bits), 5 aopTimeStamp,
-/// 6 ispTimeCode, 7 errorCount, 8-11 predicted w, x, y, z, 12 gravity z (f32 bits).
+/// 6 ispTimeCode, 7 errorCount, 8-11 predicted w, x, y, z, 12 gravity z, 13 acceleration z (f32
+/// bits), 14 acceleration flags, 15 rotation z (f32 bits).
 uint64_t FieldOf(const sMotionDataMeta& r, uint64_t which) {
   const double attitude[] = {r.attitude.w, r.attitude.x, r.attitude.y, r.attitude.z};
   const double predicted[] = {r.predictedAttitude.w, r.predictedAttitude.x, r.predictedAttitude.y,
@@ -88,6 +89,9 @@ uint64_t FieldOf(const sMotionDataMeta& r, uint64_t which) {
   if (which == 7) return r.errorCount;
   if (which <= 11) return std::bit_cast<uint64_t>(predicted[which - 8]);
   if (which == 12) return std::bit_cast<uint32_t>(r.gravity[2]);
+  if (which == 13) return std::bit_cast<uint32_t>(r.acceleration[2]);
+  if (which == 14) return r.accelerationFlags;
+  if (which == 15) return std::bit_cast<uint32_t>(r.rotation[2]);
   return kNone;
 }
 
