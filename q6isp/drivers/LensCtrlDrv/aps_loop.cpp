@@ -85,13 +85,22 @@ void CLensCtrlDrv::I2CEventApsOnly(void* /*event*/, unsigned /*value*/) {
   if (driven && (ApsPresent() || GcolPresent())) {
     int x = 0;
     int y = 0;
-    if (CLensService::instance != nullptr) {
-      const ServiceLockGuard lock(*CLensService::instance);
-      CHistoryRing<sLensRecordEntry>* ring = CLensService::instance->LensRecordHistory(0);
+    if (CLensService* service = CLensService::instance; service != nullptr) {
+      // The stabiliser's latest lens position (µm × 256; time 0 asks for the newest record);
+      // the service locks its XY history itself.
+      uint64_t lower = 0;
+      uint64_t upper = 0;
+      bool latest = false;
+      _sLenPositionXY xy{};
+      if (service->GetLenXYIndexByTs(channel, 0, lower, upper, latest) == 0 &&
+          service->GetLenXYByIndex(channel, lower, xy) == 0) {
+        x = base::SaturateCast<int>(xy.x * 256);
+        y = base::SaturateCast<int>(xy.y * 256);
+      }
+      const ServiceLockGuard lock(*service);
+      CHistoryRing<sLensRecordEntry>* ring = service->LensRecordHistory(0);
       if (ring != nullptr && !ring->Empty()) {
         const sLensRecordEntry& newest = ring->Newest();
-        x = base::SaturateCast<int>(newest.oisX * 256);
-        y = base::SaturateCast<int>(newest.oisY * 256);
         afDevice->APSSetB1B2(base::SaturateCast<short>(newest.oisX),
                              base::SaturateCast<short>(newest.oisY));
         afDevice->UpdateZGravity(newest.gravity, false);

@@ -128,3 +128,17 @@ TEST_F(FocusMovement, ARequestAtThePositionInEffectHoldsAndAnOverlappingOneIsRef
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FocusMovement, AnActuatorOnlySampleTakesTheStabilisersPositionAndTheLensRecord) {
+  Boot();
+  ASSERT_EQ(Step("fcsetup"), 0u);
+  // The stabiliser at 3 µm (768 in µm × 256); the lens record's first sample 7 goes to the
+  // actuator as it stands.
+  const uint64_t seen = Step("fcapsonl", 3, 7);
+  EXPECT_EQ(static_cast<int32_t>(seen & 0xFFFFFFFF), 768);
+  EXPECT_EQ(seen >> 32, 7u);
+}
+
+}  // namespace

@@ -11,10 +11,12 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/LensCtrlDrv/CLensCtrlAfDrv.h"
 #include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
+#include "q6isp/service/CHistoryRing.h"
 #include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/lens_motion/lens_motion_graph.h"
 #include "q6isp/wire/host_metadata.h"
+#include "rtxc/rtxc.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/core/CFSM.h"
@@ -66,6 +68,18 @@ class FocusActuatorRecorder final : public CAutoFocusDevice {
     powerState = 1;
     return 1;
   }
+  /// The stabiliser position that the last position-system sample was given (µm × 256).
+  void APSDeltaGetPosition(int* z, int stabX, int stabY, float, bool, bool) override {
+    if (z != nullptr) *z = 0;
+    stabiliser_[0] = stabX;
+    stabiliser_[1] = stabY;
+  }
+  void APSSetB1B2(short b1, short b2) override {
+    b1b2_[0] = b1;
+    b1b2_[1] = b2;
+  }
+  int32_t StabiliserX() const { return stabiliser_[0]; }
+  int16_t B1() const { return b1b2_[0]; }
   void NeverStandby(bool on) { neverStandby_ = on; }
   uint32_t StandbyCalls() const { return standbyCalls_; }
   size_t WriteCount() const { return count_; }
@@ -80,6 +94,8 @@ class FocusActuatorRecorder final : public CAutoFocusDevice {
   }
   Write writes_[kWrites]{};
   size_t count_ = 0;
+  int32_t stabiliser_[2] = {};
+  int16_t b1b2_[2] = {};
   bool neverStandby_ = false;
   uint32_t standbyCalls_ = 0;
 };
@@ -253,6 +269,32 @@ uint64_t ApsSamplesStep(uint64_t samples, uint64_t mode, uint64_t) {
   return samples;
 }
 
+/// a: the stabiliser's x (µm), b: the lens record's first sample. One sample from the focus
+/// actuator's own read in closed-loop run mode 1 with those in the lens service: the x the
+/// position system was given (µm × 256) | the first sample handed to the actuator << 32.
+uint64_t ApsOnlyStep(uint64_t xUm, uint64_t sample, uint64_t) {
+  focus.actuator->ApsAvailableSet(true);
+  CLensService::instance->SetApsRunMode(kChannel, static_cast<eLCAbsolutePositionSystemMode>(1));
+  _sLenPositionXY xy{};
+  xy.x = static_cast<float>(xUm);
+  xy.timestamp = IspTimeCodeGet();
+  (void)CLensService::instance->AddLenXYPos(kChannel, xy);
+  {
+    const RESOURCE lock = CLensService::instance->ServiceLock();
+    KS_lockw(lock);
+    if (CHistoryRing<sLensRecordEntry>* ring = CLensService::instance->LensRecordHistory(0)) {
+      sLensRecordEntry record{};
+      record.oisX = static_cast<float>(static_cast<int16_t>(sample));
+      record.timestamp = IspTimeCodeGet();
+      ring->Append(record);
+    }
+    KS_unlock(lock);
+  }
+  focus.lens->I2CEventApsOnly(nullptr, 0);
+  return uint64_t{static_cast<uint32_t>(focus.actuator->StabiliserX())} |
+         uint64_t{static_cast<uint16_t>(focus.actuator->B1())} << 32;
+}
+
 /// a: request bits, b: target, c: sequence. A focus request of the focus filter, taken in a
 /// frame whose capture mode lets focus run (as the capture line marks it); AfControl's result.
 uint64_t RequestStep(uint64_t bits, uint64_t target, uint64_t sequence) {
@@ -270,7 +312,7 @@ constexpr DrvStep kRows[] = {
     {"fcsetup", &SetupStep},    {"fcmove", &MoveStep},   {"fcpump", &PumpStep},
     {"fclensz", &LensZStep},    {"fcwrite", &WriteStep}, {"fcframe", &FrameStep},
     {"fchost", &HostStep},      {"fcpark", &ParkStep},   {"fcofs", &OffsetSettingsStep},
-    {"fcaps", &ApsSamplesStep}, {"fcreq", &RequestStep},
+    {"fcaps", &ApsSamplesStep}, {"fcreq", &RequestStep}, {"fcapsonl", &ApsOnlyStep},
 };
 
 }  // namespace
