@@ -21,22 +21,28 @@ struct sCIspFDRect {
 };
 static_assert(sizeof(sCIspFDRect) == 16);
 
-/// The face detector's summary of one frame, as the exposure filter fills it from the
-/// region-of-interest service.
+/// The face detector's summary of one frame, as the exposure, white-balance and local
+/// tone-mapping filters fill it from the region-of-interest service: word 0 zero, the node's frame
+/// number, its time code in two words, the frame size, the face count, a zero word, the largest
+/// face and three zero words; the last word is the infrared engine's.
 struct sCIspFDProcDescr {
-  uint32_t frameNumber;
+  uint32_t reserved0;
+  uint32_t frameNumber;   ///< Of the region-of-interest node.
   uint32_t timeStampLow;  ///< ISP time code of the detection.
   uint32_t timeStampHigh;
-  uint32_t reserved3;
   uint32_t width;  ///< Processing-window output size the faces were scaled from, pixels.
   uint32_t height;
   uint32_t faceCount;
+  uint32_t reserved7;
   int32_t largestFace;  ///< Index of the largest face, -1 for none.
-  uint32_t reserved8[4];
+  uint32_t reserved9[3];
   uint32_t faceMetric;  ///< Compared with 400 by the infrared engine's distance class.
 };
-static_assert(sizeof(sCIspFDProcDescr) == 52 && offsetof(sCIspFDProcDescr, width) == 16 &&
+static_assert(sizeof(sCIspFDProcDescr) == 52 && offsetof(sCIspFDProcDescr, frameNumber) == 4 &&
+              offsetof(sCIspFDProcDescr, timeStampLow) == 8 &&
+              offsetof(sCIspFDProcDescr, width) == 16 &&
               offsetof(sCIspFDProcDescr, faceCount) == 24 &&
+              offsetof(sCIspFDProcDescr, largestFace) == 32 &&
               offsetof(sCIspFDProcDescr, faceMetric) == 48);
 
 /// One detected face; the engines copy only its rectangle.

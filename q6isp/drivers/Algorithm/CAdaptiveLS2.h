@@ -85,6 +85,8 @@ class CAdaptiveLS2 : public CAdaptiveLS {
   double ScoreCandidate(size_t p, float x, float y, const float* redRatios, const float* blueRatios,
                         const uint8_t* redMask, const uint8_t* blueMask, size_t cells,
                         uint8_t mode) const;
+  /// Whether `profile` names one of the active set's profiles.
+  bool InSet(int profile) const;
   void ResetGains();
   void MoveGainsTowardTargets();
   void DecodeTarget(int profile);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "base/arithmetic.h"
 #include "hal/memory.h"
@@ -42,7 +43,7 @@ struct CLensShading::GainSource {
 struct CLensShading::Geometry {
   GainSource gains;
   std::array<size_t, 4> rowBase;    ///< Each host channel's table offset.
-  std::array<size_t, 4> rowStride;  ///< Elements.
+  std::array<size_t, 4> rowStride;  ///< Bytes.
   size_t sourceCols;
   size_t cols;  ///< Of the profile.
   size_t rows;
@@ -169,18 +170,46 @@ CLensShading::Geometry CLensShading::ProfileGeometry(const Calibration& config,
              .lastRow = lastRow};
   for (size_t ch = 0; ch < 4; ++ch) {
     g.rowBase[ch] = config.Channel(ch).tableOffset;
-    g.rowStride[ch] = config.Channel(ch).rowStride / 2;
+    g.rowStride[ch] = config.Channel(ch).rowStride;
   }
   return g;
 }
 
 namespace {
 
+// The row and ratio routines take four columns at a time in single precision and the columns
+// left over with the integer formulas; the two forms may differ in the last unit.
+constexpr size_t kLanes = 4;
+
 /// k = s + (1 - s) x 8192 / g in 12 fractional bits; 1.0 for a zero gain.
 uint32_t StrengthBlend(uint32_t g, uint32_t strength) {
   if (g == 0) return 4096;
   return (strength * 4096 + ((uint32_t{1} << 25) / g) * (256 - strength)) >> 8;
 }
+
+/// The same k for a column of a four-lane group: single precision, through a reciprocal refined
+/// by one Newton step.
+float LaneStrengthBlend(uint32_t g, float s) {
+  if (g == 0) return 1.0f;
+  const float gain = static_cast<float>(g);
+  float reciprocal = 1.0f / gain;
+  reciprocal *= 2.0f - gain * reciprocal;
+  return s + (1.0f - s) * 8192.0f * reciprocal;
+}
+
+/// 2^29 / denominator x numerator, integer (0 for a zero denominator), at most 32 bits.
+constexpr auto Ratio = [](uint32_t numerator, uint32_t denominator) -> uint64_t {
+  return std::min<uint64_t>(base::DivideOrZero(kRatioOne, uint64_t{denominator}) * numerator,
+                            0xFFFFFFFF);
+};
+
+/// The same ratio for a cell of a four-lane group: 2^29 x numerator / denominator in single
+/// precision, truncated by the caller.
+constexpr auto LaneRatio = [](uint32_t numerator, uint32_t denominator) -> float {
+  if (denominator == 0) return 0.0f;
+  return static_cast<float>(kRatioOne) * static_cast<float>(numerator) /
+         static_cast<float>(denominator);
+};
 
 }  // namespace
 
@@ -214,20 +243,30 @@ struct CLensShading::FlashBlend {
 uint32_t CLensShading::GenerateLSProfileRow(const Geometry& g, size_t r, uint32_t s,
                                             const FlashBlend* blend, Profile* profile) {
   uint32_t maximum = 0;
-  for (size_t c = 0; c < g.cols; ++c) {
+  const float laneStrength = static_cast<float>(s) / 256.0f;
+  // Products above 16 bits saturate rather than wrapping, in both forms.
+  const auto shade = [&](size_t c, bool lane) {
     const size_t sc = g.SourceCol(c);
     int64_t gains[4];
-    for (size_t ch = 0; ch < 4; ++ch) gains[ch] = g.gains(g.rowBase[ch] + r * g.rowStride[ch] + sc);
+    for (size_t ch = 0; ch < 4; ++ch)
+      gains[ch] = g.gains(g.rowBase[ch] + r * g.rowStride[ch] / 2 + sc);
     if (blend != nullptr) blend->Apply(gains, blend->Gain(r * g.cols + sc));
-    const uint32_t k = StrengthBlend(static_cast<uint32_t>(gains[0]), s);
+    const auto g0 = static_cast<uint32_t>(gains[0]);
+    const uint32_t k = lane ? 0 : StrengthBlend(g0, s);
+    const float laneK = lane ? LaneStrengthBlend(g0, laneStrength) : 0.0f;
     for (size_t plane = 0; plane < 4; ++plane) {
-      // A product above 16 bits saturates rather than wrapping.
-      const uint16_t v =
-          Saturate16((uint64_t{k} * static_cast<uint64_t>(gains[kChannelOfPlane[plane]])) >> 12);
+      const auto gain = static_cast<uint64_t>(gains[kChannelOfPlane[plane]]);
+      const uint16_t v = lane ? base::SaturateCast<uint16_t>(laneK * static_cast<float>(gain))
+                              : Saturate16((uint64_t{k} * gain) >> 12);
       profile->plane[plane][r * g.cols + c] = v;
       maximum = std::max<uint32_t>(maximum, v);
     }
+  };
+  const size_t lanes = g.cols - g.cols % kLanes;
+  for (size_t c = 0; c < lanes; c += kLanes) {
+    for (size_t lane = 0; lane < kLanes; ++lane) shade(c + lane, true);
   }
+  for (size_t c = lanes; c < g.cols; ++c) shade(c, false);
   return maximum;
 }
 
@@ -271,23 +310,36 @@ void CLensShading::GenerateLSProfile_flash(const Calibration& config, const Cali
 void CLensShading::UpdateLSColorRatioMinima(Profile* profile, const Geometry& g) {
   std::array<uint64_t, 6> minima;
   minima.fill(0xFFFFFFFF);
-  const auto ratio = [](uint64_t numerator, uint64_t denominator) {
-    return std::min<uint64_t>(base::DivideOrZero(kRatioOne, denominator) * numerator, 0xFFFFFFFF);
+  // The four-lane cells keep their minima in single precision: truncation keeps the order, so
+  // each is truncated once at the end.
+  std::array<float, 6> laneMinima;
+  laneMinima.fill(std::numeric_limits<float>::infinity());
+  const size_t colEnd = std::min(g.lastCol + 1, g.cols);
+  const size_t covered = colEnd > g.firstCol ? colEnd - g.firstCol : 0;
+  const size_t laneEnd = g.firstCol + covered - covered % kLanes;
+  const auto planes = [&](size_t cell) {
+    const uint32_t p0 = profile->plane[0][cell];
+    const uint32_t p1 = profile->plane[1][cell];
+    return std::array<uint32_t, 3>{profile->plane[2][cell], (p0 + p1) / 2, profile->plane[3][cell]};
   };
   for (size_t r = g.firstRow; r <= g.lastRow && r < g.rows; ++r) {
-    for (size_t c = g.firstCol; c <= g.lastCol && c < g.cols; ++c) {
-      const size_t cell = r * g.cols + c;
-      const uint64_t p0 = profile->plane[0][cell];
-      const uint64_t p1 = profile->plane[1][cell];
-      const uint64_t p2 = profile->plane[2][cell];
-      const uint64_t p3 = profile->plane[3][cell];
-      const uint64_t green = (p0 + p1) / 2;
-      const uint64_t values[6] = {ratio(p2, green), ratio(p2, p3), ratio(green, p2),
-                                  ratio(green, p3), ratio(p3, p2), ratio(p3, green)};
+    for (size_t c = g.firstCol; c < laneEnd; ++c) {
+      const auto [p2, green, p3] = planes(r * g.cols + c);
+      const float values[6] = {LaneRatio(p2, green), LaneRatio(p2, p3), LaneRatio(green, p2),
+                               LaneRatio(green, p3), LaneRatio(p3, p2), LaneRatio(p3, green)};
+      for (size_t i = 0; i < 6; ++i) laneMinima[i] = std::min(laneMinima[i], values[i]);
+    }
+    for (size_t c = laneEnd; c < colEnd; ++c) {
+      const auto [p2, green, p3] = planes(r * g.cols + c);
+      const uint64_t values[6] = {Ratio(p2, green), Ratio(p2, p3), Ratio(green, p2),
+                                  Ratio(green, p3), Ratio(p3, p2), Ratio(p3, green)};
       for (size_t i = 0; i < 6; ++i) minima[i] = std::min(minima[i], values[i]);
     }
   }
-  for (size_t i = 0; i < 6; ++i) profile->minRatio[i] = static_cast<uint32_t>(minima[i]);
+  for (size_t i = 0; i < 6; ++i) {
+    const uint64_t lane = base::SaturateCast<uint32_t>(laneMinima[i]);
+    profile->minRatio[i] = static_cast<uint32_t>(std::min(minima[i], lane));
+  }
 }
 
 void CLensShading::Normalise(Profile* profile, uint32_t peak, bool normalise) {

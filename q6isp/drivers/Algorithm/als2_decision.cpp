@@ -107,6 +107,11 @@ int CAdaptiveLS2::determineALSprofile(float x, float y, const float* red, const 
   return best;
 }
 
+bool CAdaptiveLS2::InSet(int profile) const {
+  return profile >= 0 &&
+         static_cast<size_t>(profile) < std::min<size_t>(Set().profileCount, kProfiles);
+}
+
 void CAdaptiveLS2::ResetGains() {
   appliedR.fill(kUnityGain);
   appliedB.fill(kUnityGain);
@@ -180,7 +185,8 @@ void CAdaptiveLS2::ApplyALS2(uint32_t x, uint32_t y, int16_t forced, Profile* ad
   if (!enabled || (suspended && !raw) || adjusted == nullptr) return;
   GainGridOf(*adjusted);
   if (raw) {
-    if (forced < 0) return;
+    // A stored profile beyond the set counts as none: the targets stay unapplied.
+    if (!InSet(forced)) return;
     DecodeTarget(forced);
   } else {
     const float px = std::min(std::max(static_cast<float>(x) / 4096.0f, 0.0f), kMaxPoint);
@@ -229,7 +235,7 @@ void CAdaptiveLS2::ApplyALS2BaseProfile(int16_t forced, Profile* base, bool raw,
   if (!raw) {
     if (resetState == kResetPending) ResetGains();
   } else {
-    if (forced < 0) return;
+    if (!InSet(forced)) return;
     DecodeTarget(forced);
   }
   const bool targets = raw || fastMode;

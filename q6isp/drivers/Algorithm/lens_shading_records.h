@@ -100,7 +100,8 @@ class LscCalibration {
   /// The refusal's reason, for the error line; null when the record is sound.
   static const char* Check(std::span<const std::byte> record, bool halfScale = false);
   /// The view, or nothing when Check refuses the record.
-  static std::optional<LscCalibration> From(std::span<const std::byte> record);
+  static std::optional<LscCalibration> From(std::span<const std::byte> record,
+                                            bool halfScale = false);
   /// The same for a flash calibration: descriptor 0's grid, one gain a cell from the table start.
   static std::optional<LscCalibration> FlashFrom(std::span<const std::byte> record);
 

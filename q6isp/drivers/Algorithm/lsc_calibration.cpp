@@ -34,7 +34,7 @@ const char* CheckGrid(const sLSCChannelDescriptor& d, bool halfScale) {
 
 /// One past the last element that a channel's table is read or written at.
 size_t TableEnd(const sLSCChannelDescriptor& d, const sLSCChannelDescriptor& packed) {
-  const size_t strided = d.tableOffset + (size_t{d.gridRows} - 1) * (d.rowStride / 2) + d.gridCols;
+  const size_t strided = d.tableOffset + (size_t{d.gridRows} - 1) * d.rowStride / 2 + d.gridCols;
   const size_t packedRows = d.tableOffset + size_t{packed.gridRows} * packed.gridCols;
   const size_t resampled =
       d.tableOffset + (size_t{packed.gridRows} - 1) * d.gridCols + packed.gridCols;
@@ -59,8 +59,9 @@ const char* LscCalibration::Check(std::span<const std::byte> record, bool halfSc
   return nullptr;
 }
 
-std::optional<LscCalibration> LscCalibration::From(std::span<const std::byte> record) {
-  if (Check(record) != nullptr) return std::nullopt;
+std::optional<LscCalibration> LscCalibration::From(std::span<const std::byte> record,
+                                                   bool halfScale) {
+  if (Check(record, halfScale) != nullptr) return std::nullopt;
   sLSCConfigureHead head;
   std::memcpy(&head, record.data(), sizeof(head));
   return LscCalibration(head, record.subspan(sizeof(head)));

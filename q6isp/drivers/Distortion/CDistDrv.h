@@ -13,8 +13,8 @@
 
 #include "q6isp/drivers/NVMParser/distortion_calibration.h"
 #include "q6isp/wire/geometry.h"
-#include "rtxc/rtxc.h"
 #include "vrn/core/CObject.h"
+#include "vrn/os/owned.h"
 
 struct _sVector3d {
   float x, y, z;
@@ -126,23 +126,30 @@ class CDistDrv : public CObject {
   static constexpr uint32_t kNoLens = 0x7FFFFFFF;
 
  private:
-  // The steps (one file a concern).
+  // The steps, one file a concern: records and queries (CDistDrv.cpp), sizes and centres
+  // (dist_geometry.cpp), correction tables (dist_tables.cpp), gravity sag (dist_posture.cpp),
+  // crop window and homographies (dist_crop.cpp).
+  void TakeExtrinsic(uint32_t lens, const q6isp::sExtBaseCalData& extrinsic);
   void CalcExtrinsicMatrix(const double translation[3], const double angles[3]);
   void UpdateMiscStaticData(uint32_t lens);
   void UpdateOutputSize(float aspect);
-  void PostureCorrection(uint32_t lens, float out[2], const _sVector3d& gravity);
+  void DefaultOutputWindow();
+  void SetRadialSamples(float halfDiagonal);
+  void ComputeStaticTablesWhenReady();
+  void PostureCorrection(uint32_t lens, float out[2], const _sVector3d& gravity) const;
   void unshifted_pc(uint32_t lens, const _sVector3d& gravity, float out[2]) const;
-  void ComputeStaticTables();
-  int TableFor(int16_t* table, uint32_t lens, int32_t focusPosition, int32_t* cornerRadius,
-               bool adjustedCenter);
+  void AdjustLensCentre(uint32_t lens, const sCenterCorrection* correction);
+  void InverseCoefficients(uint32_t lens, float z, float c[8]) const;
+  void TableFor(int16_t* table, uint32_t lens, int32_t focusPosition, int32_t* cornerRadius,
+                bool adjustedCenter);
   void CalcDstROINew2(q6isp::wire::sBTRect* crop, q6isp::wire::sBTRect* region, float depth1,
-                      float depth2);
-  void ApplyHomgraphyBetweenCams(float depth, const float direction[3], const float point[2],
+                      float depth2, float centre[2]);
+  void ApplyHomgraphyBetweenCams(float depth, float direction[3], const float point[2],
                                  float focalOverride, float out[2]);
   void AdjustCropForZoom(q6isp::wire::sBTRect* crop, q6isp::wire::sBTRect* region,
-                         const q6isp::wire::sBTRect& zoom, float cx, float cy);
+                         const q6isp::wire::sBTRect& zoom, float cx, float cy) const;
   void BuildPairOneRadiusTables();
-  void TakeExtrinsic(uint32_t lens, const q6isp::sExtBaseCalData& extrinsic);
+  void SelfCheck();
   bool HasBits(uint16_t bits) const { return (state_ & bits) == bits; }
 
  public:
@@ -165,18 +172,21 @@ class CDistDrv : public CObject {
   double translation_[3] = {}, angles_[3] = {};
   float rotation_[9] = {}, translationF_[3] = {};
   uint16_t sensorWidth_[2] = {}, sensorHeight_[2] = {};
-  uint16_t imageWidth_ = 0, imageHeight_ = 0;
-  uint16_t outputWindow_[4] = {};  ///< Destination width, height; source width, height.
-  uint16_t fixedCrop_[4] = {};     ///< x, y, width, height; size 0: off.
+  uint16_t imageWidth_ = 0, imageHeight_ = 0;  ///< The output's (lens 0).
+  uint16_t processedWidth_ = 0;                ///< The processed image's (lens 1).
+  uint16_t outputWindow_[4] = {};              ///< Destination width, height; source width, height.
+  uint16_t fixedCrop_[4] = {};                 ///< x, y, width, height; size 0: off.
   bool cropDeNoise_ = true;
   float lastCropTop_ = 0.0f;
   int32_t staticFocus_[2] = {};
   int16_t staticTable_[2][kGDCTableEntries] = {};
-  int32_t staticCorner_[2] = {};
-  std::byte* work_ = nullptr;            ///< 12,288 bytes from the framework heap.
-  float sample_[kGDCTableEntries] = {};  ///< This instance's radial sample table.
+  int32_t staticCorner_[2] = {};  ///< 0: not computed.
+  std::byte* work_ = nullptr;     ///< 12,288 bytes from the framework heap.
+  /// This instance's radial sample table, pixels: every driver has its own, as its image size.
+  float sample_[kGDCTableEntries] = {};
   bool pairOneTablesBuilt_ = false;
   float idealRadius_[2][kGDCTableEntries] = {}, distortedRadius_[2][kGDCTableEntries] = {};
   uint16_t state_ = 0;
-  RESOURCE lock_ = 0;  ///< From the framework pool; 0 when none was free.
+  /// The capture wrapper's task and algorithm control's both call in; operations nest.
+  mutable os::OwnedMutex lock_;
 };

@@ -38,7 +38,7 @@ class CDistMultiDrv : public CObject {
   int GetDistortionParams(uint32_t pair, uint32_t lens, sDistortionParams* out);
   /// kNone for a channel without a camera.
   static uint32_t ChannelToDistCamIdx(unsigned long channel);
-  uint32_t GetFirstPairByCamLensType(uint32_t camera, uint32_t lens, bool instantiatedOnly);
+  uint32_t GetFirstPairByCamLensType(uint32_t camera, uint32_t lens, bool require);
   /// The pair's driver, or null.
   CDistDrv* Pair(uint32_t pair) const { return pair < kLensPairCount ? pairs_[pair] : nullptr; }
 
@@ -60,6 +60,9 @@ class CDistMultiDrv : public CObject {
   };
   static constexpr Route RouteOf(uint32_t camera);
   void Feed(uint32_t pair, uint32_t camera, const q6isp::sExtBaseCalData* extrinsic);
+  /// Calls `call`(driver, lens index) for each present pair holding the camera; false for none.
+  template <typename Call>
+  bool ForEachPairOf(uint32_t camera, Call call);
   bool HasRecord(uint32_t camera) const { return slots_[camera].version != 0; }
 
   CDistDrv* pairs_[kLensPairCount] = {};

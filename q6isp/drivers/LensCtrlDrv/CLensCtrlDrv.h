@@ -668,6 +668,8 @@ class CLensCtrlDrv : public CObject {
   DelayLine oisDelayLine[2] = {};
   /// The plant identification's samples and transforms, a child object made at its first run.
   struct sTilvarPlantCapture* plantCapture = nullptr;
+  /// The intrinsic calibration's fit matrices, a child object made at its first run.
+  struct sSurfaceFitBuffer* fitBuffer = nullptr;
 
   // The frame the three stabiliser calibrations share (lens_calibration_frame.cpp).
   struct TilvarSample {

@@ -199,5 +199,6 @@ int CLensCtrlDrv::DetectTSDEvent() {
   for (int i = 0; i < 4; ++i) d.previousReading[i] = current[i];
   d.previousPositionX = measuredPosition[0];
   d.previousPositionY = measuredPosition[1];
+  d.previousApsPosition = static_cast<uint32_t>(apsZ);
   return 0;
 }

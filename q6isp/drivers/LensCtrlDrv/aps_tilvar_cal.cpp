@@ -4,6 +4,7 @@
 // brought to the focus device's two reference positions.
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/COisDevice.h"
@@ -14,6 +15,7 @@
 
 namespace {
 
+constexpr char kLogSource[] = "q6isp/drivers/LensCtrlDrv/aps_tilvar_cal";
 constexpr uint32_t kPass2Spread = 0x04;
 constexpr uint32_t kPass1Spread = 0x08;
 constexpr uint32_t kTemperatureFailed = 0x10;
@@ -50,14 +52,14 @@ float Spread(const Pass& pass) {
   return std::sqrt(static_cast<float>(squares / kPoints));
 }
 
-void Fit(Pass& pass) {
+void Fit(Pass& pass, SurfaceFitWork& work) {
   double x[kPoints], y[kPoints], z[kPoints];
   for (int i = 0; i < kPoints; ++i) {
     x[i] = pass.point[i].x;
     y[i] = pass.point[i].y;
     z[i] = pass.point[i].z;
   }
-  QuadraticSurfaceFit(x, y, z, pass.coefficient);
+  QuadraticSurfaceFit(x, y, z, pass.coefficient, work);
 }
 
 }  // namespace
@@ -89,6 +91,14 @@ void CLensCtrlDrv::APSTIlvarCal(sLCApsTlrIntrCalibration* result) {
   double r1 = 0, r2 = 0;
   const bool measured = CalibrationCanMeasure();
   if (measured) {
+    if (fitBuffer == nullptr) {
+      fitBuffer = new (std::nothrow) sSurfaceFitBuffer(NameAppend("TilvarFit"), this);
+    }
+    if (fitBuffer == nullptr) {
+      VRN_ERROR("%s: %s no memory for the fit\n", NameGet(), "APSTIlvarCal");
+      CalibrationPowerOff(powered);
+      return;
+    }
     afDevice->SetAPSBias(true);
     afDevice->SetOISBias(true);
     afDevice->Reset();
@@ -164,22 +174,15 @@ void CLensCtrlDrv::APSTIlvarCal(sLCApsTlrIntrCalibration* result) {
       passes[pass].spread = Spread(passes[pass]);
     }
     CalibrationRelease(false);
-    Fit(passes[0]);
-    Fit(passes[1]);
-
-    // Each coefficient taken as linear in the normalised focus position u. Equal reference
-    // positions, or two passes at one focus position, leave that dependence unknown: the
-    // record then carries no coefficients rather than undefined ones.
-    const double u1 = (map(passes[0].coefficient[0]) - r1) / (r2 - r1);
-    const double u2 = (map(passes[1].coefficient[0]) - r1) / (r2 - r1);
-    const double d = u1 - u2;
-    const bool mapped = r2 != r1 && std::isfinite(d) && d != 0;
-    for (int j = 1; j < 6 && mapped; ++j) {
-      const double q1 = passes[0].coefficient[j];
-      const double q2 = passes[1].coefficient[j];
-      result->couplingAtRef1[j - 1] = static_cast<float>((u1 * q2 - u2 * q1) / d);
-      result->couplingAtRef2[j - 1] = static_cast<float>(((1 - u2) * q1 - (1 - u1) * q2) / d);
-    }
+    Fit(passes[0], fitBuffer->work);
+    Fit(passes[1], fitBuffer->work);
+    // Equal reference positions give no normalised focus position: the passes' own
+    // coefficients are kept, as for two passes at one focus position.
+    const double span = r2 - r1;
+    const double u1 = span != 0 ? (map(passes[0].coefficient[0]) - r1) / span : 0;
+    const double u2 = span != 0 ? (map(passes[1].coefficient[0]) - r1) / span : 0;
+    CouplingAtReferences(passes[0].coefficient, passes[1].coefficient, u1, u2,
+                         result->couplingAtRef1, result->couplingAtRef2);
   }
   result->reserved0 = 0;
   if (measured) {

@@ -47,10 +47,12 @@ constexpr uint8_t kZirLatency = 10;
 
 uint16_t MotionWordOf(const sMotionDataMeta& sample) { return sample.reserved20; }
 
+/// sqrt(sum x^2 / n - (sum x / n)^2). Over a steady value rounding can leave the difference a
+/// little below 0: that is no spread, not a NaN for the host.
 float StdDev(float sum, float sumSq, uint32_t n) {
   if (n == 0) return 0;
   const float mean = sum / static_cast<float>(n);
-  return std::sqrt(sumSq / static_cast<float>(n) - mean * mean);
+  return std::sqrt(std::max(sumSq / static_cast<float>(n) - mean * mean, 0.0F));
 }
 
 float Mean(float sum, uint32_t n) { return n == 0 ? 0 : sum / static_cast<float>(n); }
@@ -227,28 +229,46 @@ void CLensCtrlDrv::CountLog(uint32_t& counters, unsigned byte) {
 }
 
 namespace {
-/// The last index of a time-ordered list whose time code is at most `frameTime`; -1 for none.
+// The time code each log entry starts with.
+uint64_t TimeCodeOf(const sOisLogSample& entry) { return entry.timeCode.get(); }
+uint64_t TimeCodeOf(const sApsLogSample& entry) { return entry.timeCode.get(); }
+uint64_t TimeCodeOf(const sApsReducedLogEntry& entry) { return entry.timeCode.get(); }
+uint64_t TimeCodeOf(const sCIspMotionDataSample& entry) { return entry.ispTimeCode.get(); }
+
+/// The entries of a time-ordered list up to `frameTime`: the count of them, found by binary
+/// search (0 when the first entry is newer).
 template <typename Entry>
-int LastAtOrBefore(const Entry* entries, size_t count, uint64_t frameTime) {
-  if (count == 0 || entries[0].timeCode.get() > frameTime) return -1;
+size_t CountAtOrBefore(const Entry* entries, size_t count, uint64_t frameTime) {
+  if (count == 0 || TimeCodeOf(entries[0]) > frameTime) return 0;
   size_t low = 0;
   size_t high = count - 1;
   while (low < high) {
     const size_t middle = low + (high - low + 1) / 2;
-    if (entries[middle].timeCode.get() <= frameTime) {
+    if (TimeCodeOf(entries[middle]) <= frameTime) {
       low = middle;
     } else {
       high = middle - 1;
     }
   }
-  return static_cast<int>(low);
+  return low + 1;
 }
 
-/// Moves what follows `taken` entries to the front; the count left.
+/// Copies the first `taken` of `count` entries to `out` and moves the rest to the front; the
+/// count left.
 template <typename Entry>
-size_t Shift(Entry* entries, size_t count, size_t taken) {
+uint16_t Cut(Entry* entries, size_t count, size_t taken, Entry* out) {
+  std::memcpy(out, entries, taken * sizeof(Entry));
   for (size_t i = taken; i < count; ++i) entries[i - taken] = entries[i];
-  return count - taken;
+  return static_cast<uint16_t>(count - taken);
+}
+
+/// Cuts a log's list at `frameTime` into the host's copy of it; the entries delivered.
+template <typename Entry, typename Count>
+uint16_t CutAt(Entry* entries, Count& count, size_t capacity, Entry* out, uint64_t frameTime) {
+  const size_t held = std::min<size_t>(count, capacity);
+  const size_t taken = CountAtOrBefore(entries, held, frameTime);
+  count = Cut(entries, held, taken, out);
+  return static_cast<uint16_t>(taken);
 }
 }  // namespace
 
@@ -260,41 +280,15 @@ void CLensCtrlDrv::DeliverOisLog(sCIspMetaDataShared* host, size_t hostBytes, ui
       HostSection(host, hostBytes, kSectionOisLog, sizeof(sOisLogSection)));
   if (section == nullptr) return;
   sOisLogSection& log = *oisLog;
-  const size_t count = std::min<size_t>(log.count, kLensLogSamples);
-  const int last = LastAtOrBefore(log.samples, count, frameTime);
-  uint16_t delivered = 0;
-  if (last >= 0) {
-    delivered = static_cast<uint16_t>(last + 1);
-    std::memcpy(section->samples, log.samples, delivered * sizeof(sOisLogSample));
-    log.count = static_cast<uint16_t>(Shift(log.samples, count, delivered));
-  }
+  const uint16_t delivered =
+      CutAt(log.samples, log.count, kLensLogSamples, section->samples, frameTime);
   section->count = delivered;
-  const size_t motionCount = std::min<size_t>(log.motionCount, kLensLogMotionSamples);
-  const int lastMotion = [&] {
-    if (motionCount == 0 || log.motion[0].ispTimeCode.get() > frameTime) return -1;
-    int k = 0;
-    // The motion list is cut the same way; its entries carry the time code first too.
-    size_t low = 0, high = motionCount - 1;
-    while (low < high) {
-      const size_t middle = low + (high - low + 1) / 2;
-      if (log.motion[middle].ispTimeCode.get() <= frameTime) {
-        low = middle;
-      } else {
-        high = middle - 1;
-      }
-    }
-    k = static_cast<int>(low);
-    return k;
-  }();
-  uint16_t motionDelivered = 0;
-  if (lastMotion >= 0) {
-    motionDelivered = static_cast<uint16_t>(lastMotion + 1);
-    std::memcpy(section->motion, log.motion, motionDelivered * sizeof(sCIspMotionDataSample));
-    std::memcpy(section->companions, log.companions, motionDelivered * sizeof(sOisLogCompanion));
-    Shift(log.motion, motionCount, motionDelivered);
-    log.motionCount = static_cast<uint16_t>(Shift(log.companions, motionCount, motionDelivered));
-  }
-  section->motionCount = motionDelivered;
+  // The motion samples are cut the same way, each with its companion entry.
+  const size_t motionHeld = std::min<size_t>(log.motionCount, kLensLogMotionSamples);
+  const size_t motionDelivered = CountAtOrBefore(log.motion, motionHeld, frameTime);
+  (void)Cut(log.motion, motionHeld, motionDelivered, section->motion);
+  log.motionCount = Cut(log.companions, motionHeld, motionDelivered, section->companions);
+  section->motionCount = static_cast<uint16_t>(motionDelivered);
   section->version = kOisLogVersion;
   if (metaLogCollect != 0) {
     CountLog(oisLogCounters, kDelivered);
@@ -310,14 +304,8 @@ void CLensCtrlDrv::DeliverApsLog(sCIspMetaDataShared* host, size_t hostBytes, ui
       HostSection(host, hostBytes, kSectionApsLog, sizeof(sApsLogSection)));
   if (section == nullptr) return;
   sApsLogSection& log = *apsLog;
-  const size_t count = std::min<size_t>(log.count, kLensLogSamples);
-  const int last = LastAtOrBefore(log.samples, count, frameTime);
-  uint16_t delivered = 0;
-  if (last >= 0) {
-    delivered = static_cast<uint16_t>(last + 1);
-    std::memcpy(section->samples, log.samples, delivered * sizeof(sApsLogSample));
-    log.count = static_cast<uint16_t>(Shift(log.samples, count, delivered));
-  }
+  const uint16_t delivered =
+      CutAt(log.samples, log.count, kLensLogSamples, section->samples, frameTime);
   section->count = delivered;
   section->logWord = apsLogWord;
   section->version = kApsLogVersion;
@@ -334,15 +322,7 @@ void CLensCtrlDrv::DeliverApsReducedLog(sCIspMetaDataShared* host, size_t hostBy
       HostSection(host, hostBytes, kSectionApsReducedLog, sizeof(sApsReducedLogSection)));
   if (section == nullptr) return;
   sApsReducedLogSection& log = *apsReducedLog;
-  const size_t count = std::min<size_t>(log.count, kLensLogSamples);
-  const int last = LastAtOrBefore(log.entries, count, frameTime);
-  uint16_t delivered = 0;
-  if (last >= 0) {
-    delivered = static_cast<uint16_t>(last + 1);
-    std::memcpy(section->entries, log.entries, delivered * sizeof(sApsReducedLogEntry));
-    log.count = static_cast<uint16_t>(Shift(log.entries, count, delivered));
-  }
-  section->count = delivered;
+  section->count = CutAt(log.entries, log.count, kLensLogSamples, section->entries, frameTime);
   section->version = kApsReducedLogVersion;
 }
 

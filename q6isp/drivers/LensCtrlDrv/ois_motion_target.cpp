@@ -4,6 +4,7 @@
 // is bounded by the end stops. The other modes feed the degraded mode with target rates.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/arithmetic.h"
@@ -38,6 +39,16 @@ bool TakesReference(uint32_t mode) {
   return mode == kOisModeMotion || mode == kOisModeMotionDegraded;
 }
 bool TakesFilter(uint32_t mode) { return mode == kOisModeAdaptive || mode == kOisModePreview; }
+
+/// Seconds from `since` to `now`. The difference is taken in 64 bits: a pause longer than the
+/// 32-bit converter's range is the long gap it is, not what its low word says.
+double SecondsBetween(uint64_t since, uint64_t now) {
+  const uint64_t elapsed = now - since;
+  if (elapsed > UINT32_MAX) {
+    return static_cast<double>(elapsed) / static_cast<double>(IspTimestampFrequency());
+  }
+  return ClockToMicroSecondConvert(static_cast<uint32_t>(elapsed)) / 1000000.0;
+}
 }  // namespace
 
 int64_t CLensCtrlDrv::FocalLength() const {
@@ -93,20 +104,19 @@ void CLensCtrlDrv::DegOisMotionDataToTargetRates(const sLCCameraAlignmentCalInfo
 
 void CLensCtrlDrv::OisMotionDataProcess(const sMotionDataMeta* sample) {
   if (oisDevice == nullptr || sample == nullptr) return;
+  if (sample->packType == kMotionPackRaw) return;
+  // The decoded attitude, the older layout's (its seven doubles from the attitude on, the
+  // attitude the last four), or none for any other layout.
   _sQuaternion q{1, 0, 0, 0};
   if (sample->packType == kPackDecoded) {
     q = sample->predictedAttitude;
   } else if (sample->packType == kPackOlder) {
-    // The older layout: seven doubles from the attitude on, the attitude the last four.
     double values[7];
     std::memcpy(values, &sample->attitude, sizeof(values));
     q = {values[3], values[4], values[5], values[6]};
-  } else {
-    return;
   }
   const uint64_t now = IspTimeCodeGet();
-  const double dt =
-      ClockToMicroSecondConvert(static_cast<uint32_t>(now - lastMotionTime)) / 1000000.0;
+  const double dt = SecondsBetween(lastMotionTime, now);
   if (dt > kMotionGapSeconds) refQuat = prevQuat = smoothQuat = q;
   int tx = target[0];
   int ty = target[1];
@@ -131,8 +141,7 @@ void CLensCtrlDrv::OisMotionDataProcess(const sMotionDataMeta* sample) {
   target[1] = std::clamp(ty, yMin, std::max(yMin, yMax));
   if ((verbose & kVerboseMotion) != 0) {
     CLogger::Print("MotionDataProcess:  %8.8f, qx, %8.8f, %8.8f, %8.8f, %8.8f \n",
-                   static_cast<double>(ClockToMicroSecondConvert(static_cast<uint32_t>(now))) / 1e6,
-                   q.w, q.x, q.y, q.z);
+                   SecondsBetween(0, now), q.w, q.x, q.y, q.z);
   }
   lastMotionTime = now;
   lastAopTime = sample->aopTimeStamp;
@@ -206,12 +215,15 @@ void CLensCtrlDrv::StartSettlingEstimate(int tx, int ty) {
 
 void CLensCtrlDrv::FeedDegraded(const sMotionDataMeta& sample, const _sQuaternion& q, int& tx,
                                 int& ty) {
-  if (degraded == nullptr || lastAopTime == 0) return;
-  const _sQuaternion d2 = GVSMultiplyByInverseOfQuaternion(&q, &prevQuat);
-  const double dt2 = static_cast<double>(sample.aopTimeStamp - lastAopTime) * 1e-6;
+  if (degraded == nullptr) return;
+  // Without a previous always-on time stamp there is no rate yet: the degraded mode runs on 0.
   float rx = 0;
   float ry = 0;
-  DegOisMotionDataToTargetRates(&cameraAlignment, d2, &rx, &ry, 0, dt2);
+  if (lastAopTime != 0) {
+    const _sQuaternion d2 = GVSMultiplyByInverseOfQuaternion(&q, &prevQuat);
+    const double dt2 = static_cast<double>(sample.aopTimeStamp - lastAopTime) * 1e-6;
+    DegOisMotionDataToTargetRates(&cameraAlignment, d2, &rx, &ry, 0, dt2);
+  }
   const DegradedOISModeInputs inputs{.phase = oisMode,
                                      .inputX = rx / 256.0F,
                                      .inputY = ry / 256.0F,

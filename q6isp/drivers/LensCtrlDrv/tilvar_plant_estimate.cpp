@@ -86,6 +86,12 @@ Estimate RefineInFrequency(const int32_t* samples, int32_t start, int32_t final,
   const double gain = (Um(final) + 100.0) / origin - 1;
   for (int k = 0; k < kImpulse; ++k) spectrum.h[k] = s[k + 1] - s[k];
 
+  // No resonance to refine around (an estimate without a number, or one beyond the transform's
+  // bins, as a lens still rising at the end of the search gives): the estimate stands.
+  if (!std::isfinite(time.f) || std::fabs(time.f) * kTransform / 1000 > kTransform) {
+    spectrum.firstBin = 0;
+    return time;
+  }
   const int32_t centre = base::SaturateCast<int32_t>(time.f * 4096.0f / 1000.0f);
   spectrum.firstBin = centre - 20;
   int largest = 0;

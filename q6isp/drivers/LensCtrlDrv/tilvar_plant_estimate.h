@@ -35,7 +35,8 @@ struct Spectrum {
 Estimate TimeDomainEstimate(const int32_t* samples, int32_t start, int32_t final);
 
 /// The bins about the time-domain frequency; the estimate where Re changes sign next to the
-/// largest |Im|, else `time` unchanged.
+/// largest |Im|, else `time` unchanged. A time-domain frequency that is no number or lies past
+/// the transform's 4096 bins is kept as it is, with no bins.
 Estimate RefineInFrequency(const int32_t* samples, int32_t start, int32_t final, Estimate time,
                            Spectrum& spectrum);
 

@@ -115,7 +115,6 @@ void CToneCurve::LocateHostSections(FrameInputs& in) {
   const q6isp::HostSections host(in.host);
   if (!host.Present()) return;
   in.hostVersion = host.Version();
-  if (in.hostVersion < kHostSectionVersion) return;
   // A section counts only when it lies wholly inside the buffer.
   in.hostTone = host.SectionAs<sCIspMetaDataSharedToneCurve>(kToneSectionWord);
   std::byte* histogram = host.Section(
@@ -151,7 +150,8 @@ bool CToneCurve::FixedParameters(const FrameInputs& in) {
   if (mode != 5 && mode != 6) return in.control.forceA != 0 || in.control.forceB != 0;
   freeRunning = 0;
   if (customParams == 0) {
-    if (in.hostTone != nullptr) {
+    // The host's own values exist from its record version 26 on.
+    if (in.hostTone != nullptr && in.hostVersion >= kHostSectionVersion) {
       const sCIspMetaDataSharedToneCurve& host = *in.hostTone;
       engine->SetCurveParam(static_cast<short>(host.blackLevel.get()),
                             static_cast<short>(host.whiteWeight.get()),

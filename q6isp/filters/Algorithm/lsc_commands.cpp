@@ -41,12 +41,14 @@ class CLSC::Handlers {
     const std::span<const std::byte> record(reinterpret_cast<const std::byte*>(command.config),
                                             command.config != nullptr ? command.length : 0);
     // The host's record is copied and checked once; a refused one leaves the previous in force.
-    if (const char* reason = q6isp::LscCalibration::Check(record)) {
+    // A half-scale crop already set needs spacings of at least 2.
+    const bool halfScale = f.cropSet && f.crop.halfScale != 0;
+    if (const char* reason = q6isp::LscCalibration::Check(record, halfScale)) {
       VRN_LOG_AT(f.DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
                  "%s: shading calibration refused: %s\n", f.NameGet(), reason);
       return;
     }
-    f.configuration = q6isp::LscCalibration::From(record);
+    f.configuration = q6isp::LscCalibration::From(record, halfScale);
     const q6isp::LscCalibration& config = *f.configuration;
     f.profileEngine->SetLSParamFullImage(config, f.normalise);
     const auto& head = config.Head();

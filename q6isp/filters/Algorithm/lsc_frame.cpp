@@ -135,15 +135,16 @@ CLSC::Strength CLSC::ChooseStrength(const sLsConfigMeta& in, const void* context
   uint32_t s = ComputeModulationWeight(i);
   if (luxModulationTable != nullptr && luxModulationTable->count != 0) {
     const float w = LuxWeight(*luxModulationTable, static_cast<float>(in.lux));
-    const auto lux = static_cast<uint32_t>(w * 256.0f * 0.6f +
-                                           static_cast<float>(snapshot.luxStrength) * 0.4f + 0.5f);
+    // A weight below zero limits the strength to nothing rather than wrapping.
+    const auto lux = base::SaturateCast<uint32_t>(
+        w * 256.0f * 0.6f + static_cast<float>(snapshot.luxStrength) * 0.4f + 0.5f);
     snapshot.luxStrength = lux;
     s = std::min(s, lux);
   }
   if ((debugFlags & kDebugBrightness) != 0) {
-    const auto fixed = static_cast<unsigned>(
+    const auto fixed = base::SaturateCast<unsigned>(
         base::DivideOrZero(static_cast<float>(in.brightness) / 16.0f, gain) * 256.0f);
-    const auto gain88 = static_cast<unsigned>(gain * 256.0f);
+    const auto gain88 = base::SaturateCast<unsigned>(gain * 256.0f);
     CLogger::Log("brightness: %8d - %8d(%08x) tg %8d(%08x) p = %8d  c = %8d  i = %8d  m = %8d\n",
                  static_cast<int>(in.brightness), fixed, fixed, gain88, gain88,
                  static_cast<int>(previous), static_cast<int>(target), static_cast<int>(i),

@@ -334,20 +334,9 @@ int CLensController::ApsOffsetCorrectionSchemeSet(unsigned long channel,
 // The calibrations: getters hand the task the address of a result on this stack and copy it
 // whole once acknowledged; setters carry their record by value.
 
-namespace {
-template <typename Result>
-void CopyResult(const Result& result, Result* out) {
-  if (out != nullptr) *out = result;
-}
-}  // namespace
-
 int CLensController::ApsFieldCalibration(unsigned long channel, sLCApsFieldCalibration* out) {
   if (!ChannelValid(channel, "ApsFieldCalibration")) return 0;
-  sLCApsFieldCalibration result{};
-  sLCCmdChApsFieldCalibrationP body{.head = {.channel = channel}, .result = &result};
-  Post(kLCCmdApsFieldCalibration, body);
-  CopyResult(result, out);
-  return 0;
+  return PostResultGet(kLCCmdApsFieldCalibration, channel, out);
 }
 
 int CLensController::ApsFieldCalibrationSet(unsigned long channel, sLCApsFieldCalibration record) {
@@ -363,28 +352,15 @@ int CLensController::ApsOffsetEstCalibrationSet(unsigned long channel, sLCApsOff
 }
 
 int CLensController::ApsOffsetEstCalibrationGet(unsigned long channel, sLCApsOffsetEstCal* out) {
-  sLCApsOffsetEstCal result{};
-  sLCCmdChApsOffsetEstCalP body{.head = {.channel = channel}, .result = &result};
-  Post(kLCCmdApsOffsetEstCalibrationGet, body);
-  CopyResult(result, out);
-  return 0;
+  return PostResultGet(kLCCmdApsOffsetEstCalibrationGet, channel, out);
 }
 
 int CLensController::ApsStartupCalibrationGet(unsigned long channel, sLCApsStartupCalStats* out) {
-  sLCApsStartupCalStats result{};
-  sLCCmdChApsStartupCalStatsP body{.head = {.channel = channel}, .result = &result};
-  Post(kLCCmdApsStartupCalibrationGet, body);
-  CopyResult(result, out);
-  return 0;
+  return PostResultGet(kLCCmdApsStartupCalibrationGet, channel, out);
 }
 
 int CLensController::TlrIdentCalibration(unsigned long channel, sLCTlrIdentCalibration* out) {
-  sLCTlrIdentCalibration result{};
-  if (out != nullptr) result = *out;  // Left as it was when the driver does nothing.
-  sLCCmdChTlrIdentCalibrationP body{.head = {.channel = channel}, .result = &result};
-  Post(kLCCmdTlrIdentCalibration, body);
-  CopyResult(result, out);
-  return 0;
+  return PostResultGet(kLCCmdTlrIdentCalibration, channel, out);
 }
 
 int CLensController::TlrIdentCalibrationSet(unsigned long channel, sLCTlrIdentCalibration record) {
@@ -394,12 +370,7 @@ int CLensController::TlrIdentCalibrationSet(unsigned long channel, sLCTlrIdentCa
 }
 
 int CLensController::AfIdentCalibration(unsigned long channel, sLCAfIdentCalibration* out) {
-  sLCAfIdentCalibration result{};
-  if (out != nullptr) result = *out;
-  sLCCmdChAfIdentCalibrationP body{.head = {.channel = channel}, .result = &result};
-  Post(kLCCmdAfIdentCalibration, body);
-  CopyResult(result, out);
-  return 0;
+  return PostResultGet(kLCCmdAfIdentCalibration, channel, out);
 }
 
 int CLensController::AfIdentCalibrationSet(unsigned long channel, sLCAfIdentCalibration record) {
@@ -409,12 +380,7 @@ int CLensController::AfIdentCalibrationSet(unsigned long channel, sLCAfIdentCali
 }
 
 int CLensController::ApsTlrIntrCalibration(unsigned long channel, sLCApsTlrIntrCalibration* out) {
-  sLCApsTlrIntrCalibration result{};
-  if (out != nullptr) result = *out;
-  sLCCmdChApsTlrIntrCalibrationP body{.head = {.channel = channel}, .result = &result};
-  Post(kLCCmdApsTlrIntrCalibration, body);
-  CopyResult(result, out);
-  return 0;
+  return PostResultGet(kLCCmdApsTlrIntrCalibration, channel, out);
 }
 
 int CLensController::ApsTlrIntrCalibrationSet(unsigned long channel,
@@ -425,12 +391,7 @@ int CLensController::ApsTlrIntrCalibrationSet(unsigned long channel,
 }
 
 int CLensController::TlrEndStopCalibration(unsigned long channel, sLCTlrEndStopCalibration* out) {
-  sLCTlrEndStopCalibration result{};
-  if (out != nullptr) result = *out;
-  sLCCmdChTlrEndStopCalibrationP body{.head = {.channel = channel}, .result = &result};
-  Post(kLCCmdTlrEndStopCalibration, body);
-  CopyResult(result, out);
-  return 0;
+  return PostResultGet(kLCCmdTlrEndStopCalibration, channel, out);
 }
 
 int CLensController::TlrEndStopCalibrationSet(unsigned long channel,

@@ -142,6 +142,16 @@ class CLensController : public CMultiFilter {
   }
   /// A body with only the head.
   int PostNone(uint32_t code, unsigned long channel);
+  /// A calibration getter: the task's driver fills a cleared result on this stack through its
+  /// address, and the result is copied whole once acknowledged (zeros when no driver wrote it).
+  template <typename Result>
+  int PostResultGet(uint32_t code, unsigned long channel, Result* out) {
+    Result result{};
+    sLCCmdResultAt<Result> body{.head = {.channel = channel}, .result = &result};
+    Post(code, body);
+    if (out != nullptr) *out = result;
+    return 0;
+  }
   int PostMove(unsigned long channel, uint16_t position, uint16_t second, bool hasSecond);
 
   /// The channel names a table entry (0 to 5); logs and answers false otherwise.

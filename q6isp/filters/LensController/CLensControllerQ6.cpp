@@ -20,7 +20,8 @@
 #include "vrn/os/environment.h"
 
 namespace {
-constexpr char kLogSource[] = "filters/LensController/CLensControllerQ6";
+/// The task's signal errors name the file without its folder.
+constexpr char kLogSource[] = "CLensControllerQ6";
 
 /// Sensor-interface status bits.
 constexpr uint32_t kVBlankEnd = 1u << 2;
@@ -267,10 +268,11 @@ void CLensControllerQ6::ChannelStarted(size_t channel) {
   if (channel >= kChannels || ch[channel].lensCtrlDrv == nullptr) return;
   ChannelState& s = ch[channel];
   if (s.lensCtrlDrv->Start(false) != 0) {
-    VRN_ERROR("%s: %s: %s start failed\n", NameGet(), "ChannelStarted", s.lensCtrlDrv->NameGet());
+    CLogger::Print("%s: %s: %s start failed\n", NameGet(), "ChannelStarted",
+                   s.lensCtrlDrv->NameGet());
   }
   if (s.afDrv != nullptr && s.afDrv->Start() != 0) {
-    VRN_ERROR("%s: %s: %s start failed\n", NameGet(), "ChannelStarted", s.afDrv->NameGet());
+    CLogger::Print("%s: %s: %s start failed\n", NameGet(), "ChannelStarted", s.afDrv->NameGet());
   }
   LensCtrlStart(kTickRate);
   InterruptsRegister(channel);
@@ -285,10 +287,11 @@ void CLensControllerQ6::ChannelStopped(size_t channel) {
   InterruptsUnregister(channel);
   if (startedChannels == 0) LensCtrlStop();
   if (s.afDrv != nullptr && s.afDrv->Stop() != 0) {
-    VRN_ERROR("%s: %s: %s stop failed\n", NameGet(), "ChannelStopped", s.afDrv->NameGet());
+    CLogger::Print("%s: %s: %s stop failed\n", NameGet(), "ChannelStopped", s.afDrv->NameGet());
   }
   if (s.lensCtrlDrv->Stop() != 0) {
-    VRN_ERROR("%s: %s: %s stop failed\n", NameGet(), "ChannelStopped", s.lensCtrlDrv->NameGet());
+    CLogger::Print("%s: %s: %s stop failed\n", NameGet(), "ChannelStopped",
+                   s.lensCtrlDrv->NameGet());
   }
   s.channelStarted = 0;
 }

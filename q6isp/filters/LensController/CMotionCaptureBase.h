@@ -78,6 +78,7 @@ class CMotionCaptureBase : public CFilter {
   };
 
  protected:
-  /// Set by the start command's work on the filter's task, cleared by the stop command's.
+  /// Whether any channel captures: set by the start command's work on the filter's task, cleared
+  /// when the stop and reset commands leave no channel started.
   uint8_t captureStarted = 0;
 };

@@ -26,6 +26,7 @@ constexpr int kDumpLevel = 50;
 
 void CMotionCaptureAOP::CmdStartCapture() {
   ++startReceiving;
+  captureStarted = 1;
   packetErrStat = 0;
   maxInterval = 0.0f;
   minInterval = 1048576.0f;
@@ -38,6 +39,7 @@ void CMotionCaptureAOP::CmdStartCapture() {
 
 void CMotionCaptureAOP::CmdStopCapture() {
   if (startReceiving > 0) --startReceiving;
+  captureStarted = startReceiving > 0 ? 1 : 0;
 }
 
 void CMotionCaptureAOP::CmdAccelerateSet(uint64_t time, int32_t x, int32_t y, int32_t z) {

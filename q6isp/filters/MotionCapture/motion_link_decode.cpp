@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/filters/MotionCapture/motion_link_wire.h"
 #include "q6isp/service/MotionCaptureAOP/CMotionCaptureAOP.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
@@ -17,12 +18,8 @@ namespace {
 constexpr uint32_t kLogArrivals = 1u << 1;
 constexpr uint8_t kLengthWithBias = 82, kLengthWithRotation = 94;
 
-_sQuaternion Widened(const base::Le<float> (&q)[4]) {
-  return {static_cast<double>(float{q[3]}), static_cast<double>(float{q[0]}),
-          static_cast<double>(float{q[1]}), static_cast<double>(float{q[2]})};
-}
-
-void PrintDecoded(const sMotionDataMeta& r, uint8_t length) {
+void PrintDecoded(const sMotionDataMeta& r, const cam::OISMotionPacket& sample) {
+  const uint8_t length = sample.length;
   CLogger::Log("Attitude   ( %8.8f %8.8f %8.8f %8.8f )\n", r.attitude.w, r.attitude.x, r.attitude.y,
                r.attitude.z);
   CLogger::Log("Predicted  ( %8.8f %8.8f %8.8f %8.8f )\n", r.predictedAttitude.w,
@@ -50,7 +47,8 @@ void PrintDecoded(const sMotionDataMeta& r, uint8_t length) {
   } else {
     CLogger::Log("No Clock Sync Info between ISP and VUZ yet\n");
   }
-  CLogger::Log("Acceleration TS %f ns Flag %d\n", 0.0, r.accelerationFlags);
+  CLogger::Log("Acceleration TS %f ns Flag %d\n",
+               static_cast<double>(uint64_t{sample.accelerometer_time}), r.accelerationFlags);
   CLogger::Log("Acceleration    ( %8.8f %8.8f %8.8f       )\n",
                static_cast<double>(r.acceleration[0]), static_cast<double>(r.acceleration[1]),
                static_cast<double>(r.acceleration[2]));
@@ -72,8 +70,8 @@ void CMotionCaptureAOP::DecodeSample(const std::byte* bytes, size_t available, u
   if (mcOutPackType != 0) {
     record.packType = kMotionPackDecoded;
     record.motionMode = sample.mode;
-    record.attitude = Widened(sample.attitude);
-    record.predictedAttitude = Widened(sample.predicted);
+    record.attitude = motion_link::Widened(sample.attitude);
+    record.predictedAttitude = motion_link::Widened(sample.predicted);
     for (int i = 0; i < 3; ++i) record.gravity[i] = sample.gravity[i];
     if (sample.length >= kLengthWithBias) {
       for (int i = 0; i < 3; ++i) record.acceleration[i] = sample.acceleration[i];
@@ -93,6 +91,6 @@ void CMotionCaptureAOP::DecodeSample(const std::byte* bytes, size_t available, u
   RestartNoMotionTimer();
   lastTime = passTime;
   if ((logFlag & kLogArrivals) != 0 && record.packType == kMotionPackDecoded) {
-    PrintDecoded(record, sample.length);
+    PrintDecoded(record, sample);
   }
 }

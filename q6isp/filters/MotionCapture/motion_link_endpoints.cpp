@@ -73,6 +73,7 @@ int CMotionCaptureAOP::CmdAOPRingBufferSet(uint64_t read_address, uint32_t read_
 
 void CMotionCaptureAOP::CmdAOPRingBufferReset() {
   if (startReceiving > 0) --startReceiving;
+  captureStarted = startReceiving > 0 ? 1 : 0;
   if (noMotionTimer_ != nullptr) KS_stop_timer(noMotionTimer_);
   DeleteRings();
 }

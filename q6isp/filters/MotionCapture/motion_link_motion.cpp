@@ -21,22 +21,11 @@ namespace {
 constexpr uint32_t kShortestInterval = 2001, kLongestInterval = 9999;  // µs.
 constexpr uint32_t kLogArrivals = 1u << 1;
 
-uint16_t Load16(const std::byte* at) {
-  uint16_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-int32_t Load32(const std::byte* at) {
-  int32_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-/// The sample's four floats x, y, z, w as (w, x, y, z) doubles.
-_sQuaternion Widened(const base::Le<float> (&q)[4]) {
-  return {static_cast<double>(float{q[3]}), static_cast<double>(float{q[0]}),
-          static_cast<double>(float{q[1]}), static_cast<double>(float{q[2]})};
+/// The trailing CRC of a format-6 message.
+uint16_t TrailingCrc(const std::byte* message, size_t length) {
+  base::Le<uint16_t> crc;
+  std::memcpy(&crc, message + length - sizeof crc, sizeof crc);
+  return crc;
 }
 
 }  // namespace
@@ -81,7 +70,7 @@ void CMotionCaptureAOP::HandleMotionMessage(const Received& message, CIOPRingBuf
   if (legacy) {
     if (message.length < 2 ||
         base::Crc16(std::span(receive_, message.length - 2), base::kCrc16ModbusStart) !=
-            Load16(receive_ + message.length - 2)) {
+            TrailingCrc(receive_, message.length)) {
       VRN_ERROR("Got a bad packet here\n");
       ++packetErrStat;
       return;
@@ -90,8 +79,9 @@ void CMotionCaptureAOP::HandleMotionMessage(const Received& message, CIOPRingBuf
     sequence = std::to_integer<uint8_t>(receive_[wire::kLegacySequenceOffset]);
     sampleAt = wire::kLegacySampleOffset;
   } else {
-    type = Load16(receive_ + wire::kTypeOffset);
-    sequence = Load16(receive_ + wire::kSequenceOffset);
+    const wire::Received header = wire::HeaderOf(receive_);
+    type = header.report.type;
+    sequence = header.report.argument;
     sampleAt = wire::kHeaderSize;
   }
   lastType_ = type;
@@ -109,7 +99,7 @@ void CMotionCaptureAOP::HandleMotionMessage(const Received& message, CIOPRingBuf
       return;
     case cam::type::kMotionRateSetReply: {
       ResourceGuard guard(rateSetLock_);
-      if (Load32(receive_ + wire::kStatusOffset) == 0 &&
+      if (wire::HeaderOf(receive_).status == 0 &&
           static_cast<uint16_t>(sequence + 1) == motionSequence_) {
         KS_signal(rateSetReply_);
       }
@@ -117,9 +107,9 @@ void CMotionCaptureAOP::HandleMotionMessage(const Received& message, CIOPRingBuf
     }
     case cam::type::kMotionRateGetReply: {
       ResourceGuard guard(rateGetLock_);
-      if (Load32(receive_ + wire::kStatusOffset) == 0 &&
-          static_cast<uint16_t>(sequence + 1) == motionSequence_) {
-        rateReply_ = static_cast<uint32_t>(Load32(receive_ + wire::kReplyDataOffset));
+      const wire::Received reply = wire::HeaderOf(receive_);
+      if (reply.status == 0 && static_cast<uint16_t>(sequence + 1) == motionSequence_) {
+        rateReply_ = reply.word;
         KS_signal(rateGetReply_);
       }
       return;
@@ -128,7 +118,7 @@ void CMotionCaptureAOP::HandleMotionMessage(const Received& message, CIOPRingBuf
       const size_t available = message.length > sampleAt ? message.length - sampleAt : 0;
       cam::OISMotionPacket sample{};
       std::memcpy(&sample, receive_ + sampleAt, std::min(available, sizeof sample));
-      CheckSample(sequence, message.format, passTime, Widened(sample.attitude));
+      CheckSample(sequence, message.format, passTime, wire::Widened(sample.attitude));
       DecodeSample(receive_ + sampleAt, available, passTime);
       return;
     }

@@ -24,18 +24,6 @@ constexpr size_t kBrevantReplyOffset = wire::kReplyDataOffset;  ///< In reply 16
 constexpr size_t kBrevantStateOffset = wire::kHeaderSize;       ///< In message 234.
 constexpr uint8_t kPocketBit = 1u << 4;
 
-uint16_t Load16(const std::byte* at) {
-  uint16_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-uint32_t Load32(const std::byte* at) {
-  uint32_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
 uint32_t EndpointKey(const CIOPRingBuffer* writer, CIOPRingBuffer* const (&writers)[3]) {
   if (writer == writers[1]) return cam::key::kControl;
   if (writer == writers[2]) return cam::key::kHalvex;
@@ -48,12 +36,11 @@ void CMotionCaptureAOP::AnswerPing(const Received& message, CIOPRingBuffer* writ
   VRN_LOG_AT(DbgLevelGet(), vrn::kWarningLevel, vrn::prefix::kWarning,
              "VUZ Ping Cmd for Loopback, Expected only for VUZ Testing");
   if (writer == nullptr) return;
-  std::byte* flags = receive_ + sizeof(SPUMessageHeader) + offsetof(SPUReportHeader, flags);
-  *flags = (*flags & std::byte{0x0F}) | std::byte{wire::kClassReply << 4};
-  const uint16_t type = cam::type::kPingReply;
-  std::memcpy(receive_ + wire::kTypeOffset, &type, sizeof type);
-  const uint64_t now = SystemCounterMicroSecondGet();
-  std::memcpy(receive_ + wire::kTimeStampOffset, &now, sizeof now);
+  wire::Received ping = wire::HeaderOf(receive_);
+  ping.report.flags = static_cast<uint8_t>((ping.report.flags & 0x0F) | wire::kClassReply << 4);
+  ping.report.type = cam::type::kPingReply;
+  ping.report.timestamp = SystemCounterMicroSecondGet();
+  wire::PutHeader(receive_, ping.message, ping.report);
   (void)writer->WriteMessage(std::span(receive_, message.length),
                              EndpointKey(writer, pAopRingBufferWriterLoop));
 }
@@ -61,15 +48,16 @@ void CMotionCaptureAOP::AnswerPing(const Received& message, CIOPRingBuffer* writ
 void CMotionCaptureAOP::ProcessControlData(CIOPRingBuffer* reader, CIOPRingBuffer* writer) {
   Received message{};
   while (ReadOne(reader, message)) {
-    const uint16_t type = Load16(receive_ + wire::kTypeOffset);
-    const uint16_t sequence = Load16(receive_ + wire::kSequenceOffset);
-    const auto status = static_cast<int32_t>(Load32(receive_ + wire::kStatusOffset));
+    const wire::Received reply = wire::HeaderOf(receive_);
+    const uint16_t type = reply.report.type;
+    const uint16_t sequence = reply.report.argument;
+    const int32_t status = reply.status;
     if (type == cam::type::kI2cReadReply) {
       ResourceGuard guard(i2cReadLock_);
-      if (sequence != controlPending_) continue;
+      if (sequence != i2cReadPending_) continue;
       controlStatus_ = status;
       if (status == 0) {
-        const uint32_t said = Load32(receive_ + wire::kLengthOffset);
+        const uint32_t said = reply.report.length;
         const size_t received =
             message.length > wire::kReplyDataOffset ? message.length - wire::kReplyDataOffset : 0;
         const size_t count =
@@ -80,8 +68,8 @@ void CMotionCaptureAOP::ProcessControlData(CIOPRingBuffer* reader, CIOPRingBuffe
       KS_signal(i2cReadReply_);
     } else if (type == cam::type::kI2cWriteReply) {
       ResourceGuard guard(i2cWriteLock_);
-      if (sequence != controlPending_) continue;
-      controlStatus_ = status;
+      if (sequence != i2cWritePending_) continue;
+      i2cWriteStatus_ = status;
       KS_signal(i2cWriteReply_);
     } else if (type == cam::type::kPing) {
       AnswerPing(message, writer);
@@ -94,8 +82,9 @@ void CMotionCaptureAOP::ProcessControlData(CIOPRingBuffer* reader, CIOPRingBuffe
 void CMotionCaptureAOP::ProcessHalvexData(CIOPRingBuffer* reader, CIOPRingBuffer* writer) {
   Received message{};
   while (ReadOne(reader, message)) {
-    const uint16_t type = Load16(receive_ + wire::kTypeOffset);
-    const uint16_t sequence = Load16(receive_ + wire::kSequenceOffset);
+    const wire::Received received = wire::HeaderOf(receive_);
+    const uint16_t type = received.report.type;
+    const uint16_t sequence = received.report.argument;
     if (halvexContinuity_ == 0) {
       halvexContinuity_ = 1;
     } else if (sequence != static_cast<uint16_t>(lastHalvexSequence_ + 1)) {
@@ -107,7 +96,7 @@ void CMotionCaptureAOP::ProcessHalvexData(CIOPRingBuffer* reader, CIOPRingBuffer
 
     if (type >= cam::type::kHalvexSubscribeReportReply &&
         type <= cam::type::kHalvexUnsubscribeDetectionReply) {
-      HandleHalvexReply(type, Load32(receive_ + wire::kStatusOffset), sequence);
+      HandleHalvexReply(type, static_cast<uint32_t>(int32_t{received.status}), sequence);
     } else if (type == cam::type::kScannerState) {
       TakeBrevantState(receive_ + kBrevantStateOffset, false);
     } else if (type == cam::type::kPing) {

@@ -120,7 +120,7 @@ int CMotionCaptureAOP::SendI2CReadMsgToAOP(uint32_t flags, uint8_t bus, uint8_t 
   {
     ResourceGuard guard(i2cReadLock_);
     const uint16_t sequence = controlSequence_++;
-    controlPending_ = sequence;
+    i2cReadPending_ = sequence;
     message.report.argument = sequence;
     wire::sAopIspI2CMsg request{};
     request.flags = flags & wire::sAopIspI2CMsg::kPassedFlags;
@@ -171,7 +171,7 @@ int CMotionCaptureAOP::SendI2CWriteMsgToAOP(uint32_t flags, uint8_t bus, uint8_t
   {
     ResourceGuard guard(i2cWriteLock_);
     const uint16_t sequence = controlSequence_++;
-    controlPending_ = sequence;
+    i2cWritePending_ = sequence;
     auto message = wire::MakeMessage<sizeof(wire::sAopIspI2CMsg)>(
         cam::type::kI2cWrite, wire::kClassRequest, sequence, wire::sAopIspI2CMsg::kWriteLength,
         wire::kMaxReplySize);
@@ -197,7 +197,7 @@ int CMotionCaptureAOP::SendI2CWriteMsgToAOP(uint32_t flags, uint8_t bus, uint8_t
   if (elapsedUs >= kSlowExchangeUs)
     VRN_ERROR("%s I2CWrite used %lld us!\n", NameGet(), static_cast<long long>(elapsedUs));
   ResourceGuard guard(i2cWriteLock_);
-  return controlStatus_;
+  return i2cWriteStatus_;
 }
 
 int CMotionCaptureAOP::SendHalvexCmdToAOP(uint32_t command) {

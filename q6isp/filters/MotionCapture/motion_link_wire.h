@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "base/wire.h"
+#include "q6isp/service/MotionService/CMotionService.h"
 #include "zizov/wire/messages.h"
 
 namespace motion_link {
@@ -13,17 +15,43 @@ namespace motion_link {
 inline constexpr size_t kHeaderSize = sizeof(SPUMessageHeader) + sizeof(SPUReportHeader);
 static_assert(kHeaderSize == 40);
 
-/// Byte offsets in a message of format 7.
-inline constexpr size_t kTypeOffset = sizeof(SPUMessageHeader) + offsetof(SPUReportHeader, type);
-inline constexpr size_t kSequenceOffset =
-    sizeof(SPUMessageHeader) + offsetof(SPUReportHeader, argument);
-inline constexpr size_t kTimeStampOffset =
-    sizeof(SPUMessageHeader) + offsetof(SPUReportHeader, timestamp);
-inline constexpr size_t kLengthOffset =
-    sizeof(SPUMessageHeader) + offsetof(SPUReportHeader, length);
+/// Byte offsets in a message of format 7: type at 22, sequence at 24, time stamp at 26.
+static_assert(sizeof(SPUMessageHeader) + offsetof(SPUReportHeader, type) == 22 &&
+              sizeof(SPUMessageHeader) + offsetof(SPUReportHeader, argument) == 24 &&
+              sizeof(SPUMessageHeader) + offsetof(SPUReportHeader, timestamp) == 26);
 inline constexpr size_t kStatusOffset = kHeaderSize;         ///< A reply's i32 status.
 inline constexpr size_t kReplyDataOffset = kHeaderSize + 4;  ///< What follows the status.
-static_assert(kTypeOffset == 22 && kSequenceOffset == 24 && kTimeStampOffset == 26);
+
+/// The leading bytes of a received message of format 7 as the camera reads them: the header, and
+/// in a reply the status and the word after it (a rate reply's rate). What a short message lacks
+/// reads as zero.
+struct Received {
+  SPUMessageHeader message;
+  SPUReportHeader report;
+  base::Le<int32_t> status;  ///< 0 = success.
+  base::Le<uint32_t> word;
+};
+static_assert(offsetof(Received, status) == kStatusOffset &&
+              offsetof(Received, word) == kReplyDataOffset);
+
+[[nodiscard]] inline Received HeaderOf(const std::byte* message) {
+  Received received;
+  std::memcpy(&received, message, sizeof received);
+  return received;
+}
+
+/// Writes `header` back over the first bytes of `message`.
+inline void PutHeader(std::byte* message, const SPUMessageHeader& header,
+                      const SPUReportHeader& report) {
+  std::memcpy(message, &header, sizeof header);
+  std::memcpy(message + sizeof header, &report, sizeof report);
+}
+
+/// A sample's four floats x, y, z, w as the record's (w, x, y, z) doubles.
+inline _sQuaternion Widened(const base::Le<float> (&q)[4]) {
+  return {static_cast<double>(float{q[3]}), static_cast<double>(float{q[0]}),
+          static_cast<double>(float{q[1]}), static_cast<double>(float{q[2]})};
+}
 
 /// Of format 6: type, 8-bit sequence, the sample, and a trailing CRC-16/MODBUS.
 inline constexpr size_t kLegacyTypeOffset = 3, kLegacySequenceOffset = 7, kLegacySampleOffset = 8;

@@ -176,8 +176,11 @@ class CMotionCaptureAOP : public CMotionCaptureBase {
   uint32_t controlLength_ = 0;
   uint8_t controlData_[256] = {};
   uint32_t rateReply_ = 0;
-  /// The sequence the outstanding control and Halvex requests carry; the hub echoes it.
-  uint16_t controlPending_ = 0, halvexPending_ = 0;
+  /// The sequence the outstanding I2C read, I2C write and Halvex requests carry; the hub echoes
+  /// it. Reads and writes share their counter but not their outstanding request: each kind has
+  /// its own lock and may be waiting while the other comes and goes.
+  uint16_t i2cReadPending_ = 0, i2cWritePending_ = 0, halvexPending_ = 0;
+  int32_t i2cWriteStatus_ = 0;
   sBrevantState latestBrevant_{};
   uint8_t brevantReportSubscribed_ = 0, brevantDetectionSubscribed_ = 0;
   uint8_t halvexContinuity_ = 0;

@@ -1,11 +1,14 @@
 // The lens controller in the lens-and-motion image: the actuators' supply voltage on board 174,
 // the channel table's bounds, and the test scripts' loading.
+#include <array>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "q6isp/tests/lens_motion/lens_motion_rig.h"
+#include "q6isp/tests/support/task_stacks.h"
 
 namespace {
 
@@ -93,6 +96,15 @@ TEST_F(LensController, TheTickRunsTheVoltageEveryFifthMillisecond) {
   const uint64_t stopped = Step("lcticks");
   board.RunFor(10ms);
   EXPECT_EQ(Step("lcticks"), stopped) << "the tick stops with the last channel";
+
+  // The filter's task asked for 4,608 bytes and keeps a quarter of them through the commands,
+  // the tick and the voltage control.
+  const std::optional<task_stacks::Task> task =
+      task_stacks::Find(debug.Info("TaskPool"), "FlowQ8LensController");
+  ASSERT_TRUE(task.has_value());
+  EXPECT_EQ(task->asked, 4608u);
+  if (emulated()) EXPECT_TRUE(task_stacks::KeepsAQuarter(*task)) << task->used;
+  RecordProperty("lens_controller_stack_used", std::to_string(task->used));
 }
 
 TEST_F(LensController, ChannelsPastTheTablesAreRefused) {
@@ -178,6 +190,167 @@ TEST_F(LensController, HostSectionsAreWrittenOnlyInsideTheRecord) {
   EXPECT_EQ(answer & 0xFFFF, 0xFFFFu) << "left as it was";
   EXPECT_EQ((answer >> 16) & 0xFFFF, 0xFFFFu);
   EXPECT_EQ(answer >> 32, 0xFFu) << "nothing written past the record";
+}
+
+TEST_F(LensController, AFocusDriverThatCannotStartIsReported) {
+  Boot();
+  ASSERT_EQ(Step("lcsetaf", 3), 0u);
+  // With no ISP timer left the AF driver has no step timer: its start fails, is said, and the
+  // channel still starts.
+  ASSERT_GT(Step("lctimers", 1), 0u);
+  ASSERT_EQ(Step("lcchan", 3, 1), 0u);
+  host.AwaitLog("ChannelStarted: LensAfDrv3 start failed");
+  ASSERT_EQ(Step("lcchan", 3, 0), 0u);
+  EXPECT_EQ(Step("lctimers", 0), 0u);
+}
+
+TEST_F(LensController, TheFocusLogsAreStampedWhenSwitchedOn) {
+  Boot();
+  ASSERT_EQ(Step("lcsetaf", 3), 0u);
+  // Switched off, neither section is written.
+  EXPECT_EQ(Step("lcflogs", 3), ~uint64_t{0});
+  ASSERT_EQ(Step("lcmeta", 3, 25, 1), 0u);
+  ASSERT_EQ(Step("lcmeta", 3, 56, 1), 0u);
+  // Switched on, an empty frame: the APS log stamps version 6 and the reduced log version 1,
+  // each delivering nothing.
+  EXPECT_EQ(Step("lcflogs", 3), 6u | 1ull << 32);
+}
+
+TEST_F(LensController, CalibrationGettersWithoutADriverHandBackZeros) {
+  Boot();
+  // Channel 2 has no driver: the task writes nothing, and the caller's record comes back cleared.
+  for (const uint64_t code : {49u, 51u, 53u, 55u}) {
+    EXPECT_EQ(Step("lccalget", 2, code), 0u) << "code " << code;
+  }
+}
+
+// The stabiliser's targets from motion, on a still stabiliser without an image sensor: the
+// default module's focal length, 6,600 um.
+class StabiliserMotion : public LensController {
+ protected:
+  static constexpr double kFocal = 6600.0 * 256.0;
+  static constexpr uint64_t kWrap = 0x100;  ///< Adds 2^32 ticks to the pause.
+
+  /// The target a turn of `degrees` about x gives: the image of the optical axis.
+  static int32_t TargetX(double degrees) {
+    return static_cast<int32_t>(-kFocal * std::tan(degrees * 3.14159265358979323846 / 180.0));
+  }
+  struct Target {
+    int32_t x, y;
+  };
+  Target Feed(int64_t milliDegrees, uint64_t sinceUs, uint64_t c = kMotionPackDecoded) {
+    const uint64_t answer = Step("lcmtfeed", static_cast<uint64_t>(milliDegrees), sinceUs, c);
+    return {static_cast<int32_t>(answer & 0xFFFFFFFF), static_cast<int32_t>(answer >> 32)};
+  }
+  static constexpr uint64_t kMotionPackDecoded = 2;
+};
+
+TEST_F(StabiliserMotion, ATurnMovesTheTargetAndAPauseRecapturesTheReference) {
+  Boot();
+  ASSERT_EQ(Step("lcmtmake", 1), 1u) << "mode 1: against a held reference";
+  struct Row {
+    const char* what;
+    int64_t milliDegrees;
+    uint64_t sinceUs, c;
+    int32_t x;
+  };
+  const Row rows[] = {
+      {"the first sample takes the reference", 0, 0, kMotionPackDecoded, 0},
+      {"0.4 degrees about x 5 ms later", 400, 5000, kMotionPackDecoded, TargetX(0.4)},
+      {"a pause of 2^32 ticks and 5 ms is a gap", 400, 5000, kMotionPackDecoded | kWrap, 0},
+      {"a layout without an attitude counts as level", 0, 5000, 3, TargetX(-0.4)},
+      {"a raw record changes nothing", 400, 5000, 0, TargetX(-0.4)},
+      {"a 40 ms pause re-captures the reference", 400, 40000, kMotionPackDecoded, 0},
+  };
+  for (const Row& row : rows) {
+    const Target t = Feed(row.milliDegrees, row.sinceUs, row.c);
+    EXPECT_NEAR(t.x, row.x, 1) << row.what;
+    EXPECT_EQ(t.y, 0) << row.what;
+  }
+}
+
+TEST_F(StabiliserMotion, TheLogIsCutAtTheFrameTime) {
+  Boot();
+  ASSERT_EQ(Step("lcmtmake", 1), 1u);
+  for (int k = 0; k < 3; ++k) (void)Feed(0, 5000);  // Motion samples at 1000, 2000, 3000.
+  const auto cut = [&](uint64_t loop, uint64_t frameTime) {
+    const uint64_t answer = Step("lcmtcut", loop, frameTime);
+    return std::array<uint64_t, 4>{answer & 0xFFFF, (answer >> 16) & 0xFFFF,
+                                   (answer >> 32) & 0xFFFF, answer >> 48};
+  };
+  using Counts = std::array<uint64_t, 4>;  // Loop, motion delivered; loop, motion held.
+  EXPECT_EQ(cut(3, 500), (Counts{0, 0, 3, 3})) << "the first sample is newer: nothing goes";
+  EXPECT_EQ(cut(0, 2000), (Counts{2, 2, 1, 1})) << "up to and with the one at the frame time";
+  EXPECT_EQ(cut(0, 2999), (Counts{0, 0, 1, 1}));
+  EXPECT_EQ(cut(0, ~0ull), (Counts{1, 1, 0, 0})) << "all older: the whole list, then empty";
+  EXPECT_EQ(cut(0, ~0ull), (Counts{0, 0, 0, 0})) << "still stamped when nothing goes";
+}
+
+TEST_F(StabiliserMotion, AScriptStepsTheStabiliserOnceThrough) {
+  Boot();
+  ASSERT_EQ(Step("lcmtmake", 0), 0u) << "manual: host positions";
+  // Positions in um (x 256); -1000 keeps the stabiliser where it is; a disturbance line moves it
+  // to its fifth and sixth numbers in um; raw actuator values leave the target.
+  const std::string script =
+      "1 5 -3 10\n"
+      "1 -1000 7 0\n"
+      "3 0 0 -1000 2 4 -1000\n"
+      "2 0 0 0 -9999 -9999 -9999\n";
+  const uint32_t at = camera.memory().Allocate(script.size());
+  camera.memory().WriteBytes(at, std::as_bytes(std::span(script.data(), script.size())));
+  ASSERT_EQ(Step("lcmtscr", at, script.size()), 0u);
+  constexpr uint64_t kRunning = uint64_t{1} << 63;
+  const auto target = [](int32_t x, int32_t y, bool running) {
+    return uint64_t{static_cast<uint32_t>(x)} | uint64_t{static_cast<uint32_t>(y)} << 32 |
+           (running ? kRunning : 0);
+  };
+  EXPECT_EQ(Step("lcmtrun"), target(5 * 256, -3 * 256, true));
+  EXPECT_EQ(Step("lcmtrun"), target(5 * 256, -3 * 256, true)) << "a kept x keeps both";
+  EXPECT_EQ(Step("lcmtrun"), target(2 * 256, 4 * 256, true));
+  EXPECT_EQ(Step("lcmtrun"), target(2 * 256, 4 * 256, false)) << "once through, then stopped";
+  EXPECT_EQ(Step("lcmtrun"), target(2 * 256, 4 * 256, false)) << "a stopped script runs nothing";
+}
+
+TEST_F(StabiliserMotion, AModeSwitchEndsAtTheFrameAfterItsMarker) {
+  Boot();
+  ASSERT_EQ(Step("lcmtmake", 1), 1u);
+  EXPECT_EQ(Step("lcmtsw", 8), 8u) << "mode 8 takes effect at once";
+  EXPECT_EQ(Step("lcmtsw", 8), 8u) << "the same mode again changes nothing";
+  EXPECT_EQ(Step("lcmtsw", 5), 8u) << "not a switch the property asks for";
+  EXPECT_EQ(Step("lcmtfrm", 0), 8u);
+  EXPECT_EQ(Step("lcmtfrm", 1), 8u) << "the marker ends the switch at the next frame";
+  EXPECT_EQ(Step("lcmtfrm", 0), 1u) << "the mode before the switch is back";
+  EXPECT_EQ(Step("lcmtfrm", 0), 1u);
+}
+
+TEST_F(StabiliserMotion, TheMeanGravityGivesTheOrientation) {
+  Boot();
+  ASSERT_EQ(Step("lcmtmake", 1), 1u);
+  struct Row {
+    int64_t x, y, z;  // Thousandths of a g.
+    uint64_t code;
+  };
+  const Row rows[] = {
+      {980, 100, -50, 4}, {-980, 100, 50, 2}, {10, 990, 0, 3},   {0, -990, 30, 1},
+      {5, 20, 1000, 5},   {5, 20, -1000, 6},  {700, 700, 10, 0},  // No strictly largest.
+      {0, 0, 0, 0},                                               // No samples.
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Step("lcmtori", static_cast<uint64_t>(row.x), static_cast<uint64_t>(row.y),
+                   static_cast<uint64_t>(row.z)),
+              row.code)
+        << row.x << ", " << row.y << ", " << row.z;
+  }
+}
+
+TEST_F(StabiliserMotion, ASteadyRadiusHasNoSpread) {
+  Boot();
+  ASSERT_EQ(Step("lcmtmake", 1), 1u);
+  // Three samples of 100.3 um summed in single precision leave sum R^2 / N a little below
+  // (sum R / N)^2: the spread is 0, not a NaN.
+  const float spread = std::bit_cast<float>(
+      static_cast<uint32_t>(Step("lcmtstd", std::bit_cast<uint32_t>(100.3F), 3)));
+  EXPECT_EQ(spread, 0.0F);
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
+#include "q6isp/bases/CAutoFocusDevice.h"
+#include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
 #include "q6isp/filters/LensController/CLensControllerQ6.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
@@ -24,6 +28,47 @@ int gCompanion = 0;
 uint64_t SetupStep(uint64_t channel, uint64_t, uint64_t) {
   return static_cast<uint64_t>(
       Lens().SetupLensDeviceByChannel(channel, nullptr, nullptr, nullptr, &gCompanion));
+}
+
+/// A focus actuator without a position sensor that follows every move at once.
+class PlainFocusActuator final : public CAutoFocusDevice {
+ public:
+  explicit PlainFocusActuator(CObject* parent)
+      : CAutoFocusDevice("LcFocusActuator", parent, nullptr, 0) {}
+  int MoveToPosition(unsigned short position) override {
+    currentPosition = position;
+    return 0;
+  }
+};
+
+/// a: channel. Creates the channel's lens control driver and its AF driver on a plain focus
+/// actuator.
+uint64_t SetupFocusStep(uint64_t channel, uint64_t, uint64_t) {
+  static PlainFocusActuator* actuators[CLensController::kChannels] = {};
+  if (channel >= CLensController::kChannels) return ~0ull;
+  if (actuators[channel] == nullptr) {
+    actuators[channel] = new PlainFocusActuator(lens_motion::Graph());
+  }
+  return static_cast<uint64_t>(
+      Lens().SetupLensDeviceByChannel(channel, actuators[channel], nullptr, nullptr, nullptr));
+}
+
+/// a: 1 takes every free ISP timer, 0 gives them back. Answers how many are held.
+uint64_t TimersStep(uint64_t take, uint64_t, uint64_t) {
+  static CISPTimer* held[16] = {};
+  static size_t count = 0;
+  CSystemConfigurator* configurator = CSystemConfigurator::instance;
+  if (configurator == nullptr) return ~0ull;
+  if (take != 0) {
+    while (count < std::size(held)) {
+      CISPTimer* timer = configurator->ISPTimerGet();
+      if (timer == nullptr) break;
+      held[count++] = timer;
+    }
+  } else {
+    while (count > 0) configurator->ISPTimerReturn(held[--count]);
+  }
+  return count;
 }
 
 /// a: channel. The channel controller starts (1) or stops (0) the channel.
@@ -160,13 +205,69 @@ uint64_t HostRecordStep(uint64_t channel, uint64_t motionAt, uint64_t topAt) {
          uint64_t{static_cast<uint8_t>(record[sizeof record - 1])} << 32;
 }
 
+/// The bytes of `record` that are not zero.
+template <typename Record>
+uint64_t NonZeroBytes(const Record& record) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+  uint64_t count = 0;
+  for (size_t i = 0; i < sizeof record; ++i) count += bytes[i] != 0 ? 1 : 0;
+  return count;
+}
+
+/// a: channel, b: the code (49, 51, 53 or 55). A calibration getter handed a record full of
+/// 0xA5; answers how many of its bytes are not zero afterwards.
+uint64_t CalibrationGetStep(uint64_t channel, uint64_t code, uint64_t) {
+  const auto run = [&](auto record, auto getter) {
+    std::memset(&record, 0xA5, sizeof record);
+    (void)(Lens().*getter)(channel, &record);
+    return NonZeroBytes(record);
+  };
+  switch (code) {
+    case kLCCmdTlrIdentCalibration:
+      return run(sLCTlrIdentCalibration{}, &CLensController::TlrIdentCalibration);
+    case kLCCmdAfIdentCalibration:
+      return run(sLCAfIdentCalibration{}, &CLensController::AfIdentCalibration);
+    case kLCCmdApsTlrIntrCalibration:
+      return run(sLCApsTlrIntrCalibration{}, &CLensController::ApsTlrIntrCalibration);
+    case kLCCmdTlrEndStopCalibration:
+      return run(sLCTlrEndStopCalibration{}, &CLensController::TlrEndStopCalibration);
+    default:
+      return ~0ull;
+  }
+}
+
+/// a: channel. The focus logs (sections 25 and 56) of one frame in a host record that holds
+/// both, each filled with 0xFF first: the APS log's version and count in bits 0-15 and 16-31,
+/// the reduced log's in bits 32-47 and 48-63.
+uint64_t FocusLogsStep(uint64_t channel, uint64_t, uint64_t) {
+  using namespace q6isp::wire;
+  CLensCtrlDrv* driver = Lens().LensCtrlDrvGet(channel);
+  if (driver == nullptr) return ~0ull;
+  static std::byte record[72 * 1024];
+  constexpr uint32_t kApsAt = 1024;
+  constexpr uint32_t kReducedAt = kApsAt + sizeof(sApsLogSection);
+  std::memset(record, 0xFF, sizeof record);
+  auto& header = *reinterpret_cast<sCIspMetaDataShared*>(record);
+  std::memset(&header, 0, sizeof header);
+  header.sectionOffset[kSectionApsLog] = kApsAt;
+  header.sectionOffset[kSectionApsReducedLog] = kReducedAt;
+  driver->ProcessRVSync();
+  driver->ProcessFVSync();
+  (void)driver->UpdateHostMetaData(&header, IspTimeCodeGet(), sizeof record);
+  const auto& aps = *reinterpret_cast<const sApsLogSection*>(record + kApsAt);
+  const auto& reduced = *reinterpret_cast<const sApsReducedLogSection*>(record + kReducedAt);
+  return uint64_t{aps.version} | uint64_t{aps.count} << 16 | uint64_t{reduced.version} << 32 |
+         uint64_t{reduced.count} << 48;
+}
+
 constexpr DrvStep kRows[] = {
-    {"lcrecal", &RecalibrationStep},   {"lchost", &HostRecordStep}, {"lcscript", &ScriptLoadStep},
-    {"lcscrprp", &ScriptPropertyStep}, {"lcsetup", &SetupStep},     {"lcchan", &ChannelStep},
-    {"lcdvon", &DvEnableStep},         {"lcdvmar", &DvMarginStep},  {"lcdveval", &DvEvaluateStep},
-    {"lcdvst", &DvStateStep},          {"lcticks", &TickStep},      {"lcpass", &CommandStep},
-    {"lcmeta", &MetaEnableStep},       {"lcmove", &MoveStep},       {"lcpwr", &PropertyWriteStep},
-    {"lcprd", &PropertyReadStep},      {"lcoismd", &OisModeStep},
+    {"lcflogs", &FocusLogsStep},   {"lccalget", &CalibrationGetStep}, {"lcsetaf", &SetupFocusStep},
+    {"lctimers", &TimersStep},     {"lcrecal", &RecalibrationStep},   {"lchost", &HostRecordStep},
+    {"lcscript", &ScriptLoadStep}, {"lcscrprp", &ScriptPropertyStep}, {"lcsetup", &SetupStep},
+    {"lcchan", &ChannelStep},      {"lcdvon", &DvEnableStep},         {"lcdvmar", &DvMarginStep},
+    {"lcdveval", &DvEvaluateStep}, {"lcdvst", &DvStateStep},          {"lcticks", &TickStep},
+    {"lcpass", &CommandStep},      {"lcmeta", &MetaEnableStep},       {"lcmove", &MoveStep},
+    {"lcpwr", &PropertyWriteStep}, {"lcprd", &PropertyReadStep},      {"lcoismd", &OisModeStep},
 };
 
 }  // namespace

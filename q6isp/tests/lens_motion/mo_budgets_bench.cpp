@@ -1,7 +1,8 @@
 // What the motion package costs the image, in its own instructions: one motion message read,
 // checked, decoded and given to the motion service and the consumers (the read pass of one
-// sample, with a channel capturing), and one video-stabilisation frame at 30 fps; and how much
-// faster than real time a second of samples runs with the hub's model.
+// sample, with a channel capturing), and one video-stabilisation frame at 30 fps, at rest and while
+// the handset turns; and how much faster than real time a second of samples runs with the hub's
+// model.
 #include <chrono>
 #include <cstdint>
 #include <string_view>
@@ -27,7 +28,8 @@ constexpr uint32_t kRingSize = 16 * 1024;
 /// Board 174 with the image, the hub's model on the motion link and a channel capturing.
 class MotionBench {
  public:
-  void Start() {
+  /// `moving`: the handset turns on about a tilted axis and the hub sends every 5 ms throughout.
+  void Start(bool moving = false) {
     camera.Boot();
     host.AwaitLog(lens_motion::kReady);
     steps.FindHarness();
@@ -37,8 +39,13 @@ class MotionBench {
     Run("moring", uint64_t{kRingSize} << 8, uint64_t{a} << 32 | b,
         uint64_t{0x0D40'0020} << 32 | 0x5A);
     Run("mostart");
-    world.Rest(10s);
+    if (moving) {
+      world.Rest(100ms).Turn({0.3, 0.2, 1.0}, 300, 30);
+    } else {
+      world.Rest(10s);
+    }
     for (int i = 0; i < 4; ++i) Sample();
+    if (moving) hub.SendMotion(world, 5ms);
   }
   void Run(std::string_view step, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
     (void)steps.Run(step, a, b, c);
@@ -99,5 +106,20 @@ void VisFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(VisFrame)->Iterations(1);
+
+/// A frame while the handset turns: the smoothing, the per-sample warps, the margin limiter and
+/// every band's interpolated warp run.
+void VisMovingFrame(benchmark::State& state) {
+  MotionBench bench;
+  bench.Start(true);
+  bench.Run("movisrst");
+  bench.Run("movisset", 1);
+  for (int i = 0; i < 10; ++i) bench.VisFrame();
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
+        "VisMovingFrame", kImage, "CVisCtrlDrv::Process*", [&] { bench.VisFrame(); }));
+  }
+}
+BENCHMARK(VisMovingFrame)->Iterations(1);
 
 }  // namespace

@@ -25,6 +25,7 @@ int MakeMotionCapture(LensMotionGraph&) {
   auto* filter =
       new CMotionCaptureAOP(name, Graph(), CMotionCaptureAOP::kPriority, kConsumers, false);
   new MoSink(Graph());
+  new MoI2cWriter(Graph());
   // Algorithm control's stabilisation driver of channel 0.
   new CVisCtrlDrv("VisCtrlDrv0", Graph(), 0);
   return filter == CMotionCaptureAOP::instance ? 0 : -1;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "q6isp/service/MotionCaptureAOP/CMotionCaptureAOP.h"
 #include "q6isp/service/MotionService/sMotionDataMeta.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CFilter.h"
@@ -40,6 +41,47 @@ class MoSink final : public CFilter {
   static constexpr size_t kStack = 1024;
   uint32_t count_ = 0;
   sMotionDataMeta last_{};
+};
+
+/// A second task that asks the always-on side for an I2C write, as a driver does beside the
+/// debug agent's requests. Commanded without waiting; its result is kept for the steps.
+class MoI2cWriter final : public CFilter {
+ public:
+  struct Write {
+    int32_t result;
+    uint16_t reg;
+    uint8_t bus, address, value;
+  };
+  static constexpr int kWrite = 0;
+
+  explicit MoI2cWriter(CObject* parent) : CFilter("MoI2cWriter", parent, kPriority, 0, 0, 0) {
+    Spawn(kStack);
+    instance = this;
+  }
+  ~MoI2cWriter() override { EndTask(); }
+
+  /// 0 while the write waits, then 1.
+  uint32_t done() const { return done_; }
+  int32_t result() const { return result_; }
+
+  static inline MoI2cWriter* instance = nullptr;
+
+ protected:
+  int CmdProcessor(int kind, size_t, size_t, void* arguments) override {
+    if (kind != kWrite || CMotionCaptureAOP::instance == nullptr) return -1;
+    const Write w = vrn::RecordAt<Write>(arguments);
+    done_ = 0;
+    result_ =
+        CMotionCaptureAOP::instance->SendI2CWriteMsgToAOP(0, w.bus, w.address, w.reg, 1, &w.value);
+    done_ = 1;
+    return 0;
+  }
+
+ private:
+  static constexpr int kPriority = 20;
+  static constexpr size_t kStack = 2048;
+  volatile uint32_t done_ = 1;
+  int32_t result_ = 0;
 };
 
 }  // namespace lens_motion

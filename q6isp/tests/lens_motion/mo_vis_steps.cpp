@@ -2,12 +2,15 @@
 // and one back-end set-up of a 1280 × 720 frame at 30 fps cropped to 1152 × 648, with a host
 // metadata buffer that holds the stabilisation's two sections.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/VIS/CVisCtrlDrv.h"
+#include "q6isp/service/MotionService/CMotionService.h"
+#include "q6isp/service/MotionService/sMotionDataMeta.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/support/warp_recorder.h"
 #include "q6isp/wire/host_metadata.h"
@@ -37,8 +40,19 @@ uint64_t VisStartStep(uint64_t, uint64_t, uint64_t) {
   return 0;
 }
 
-/// One frame starting now; the status word.
-uint64_t VisFrameStep(uint64_t, uint64_t, uint64_t) {
+/// The motion service's newest record's time code, or now without one.
+uint64_t NewestMotionTime() {
+  uint64_t index = 0;
+  CMotionService* service = CMotionService::instance;
+  const sMotionDataMeta* newest = service != nullptr && service->GetLatestIndex(index)
+                                      ? service->GetRawMotionDataByIndex(index)
+                                      : nullptr;
+  return newest != nullptr ? newest->ispTimeCode : IspTimeCodeGet();
+}
+
+/// One frame; the status word. a: the frame rate in 8.8 (0: 30 fps); b: 0 starts the frame now,
+/// else b − 2^31 µs after the newest motion record.
+uint64_t VisFrameStep(uint64_t rate, uint64_t start, uint64_t) {
   host.fill(std::byte{0});
   const uint32_t debugAt = kDebugAt, warpAt = kWarpAt;
   std::memcpy(host.data() + wire::SectionOffsetWord(wire::kSectionStabiliserDebug), &debugAt, 4);
@@ -46,8 +60,12 @@ uint64_t VisFrameStep(uint64_t, uint64_t, uint64_t) {
   // Cleared in place: a temporary of the record would not fit the debug agent's stack.
   std::memset(static_cast<void*>(&frame), 0, sizeof frame);
   frame.head.timestamp = IspTimeCodeGet();
+  if (start != 0) {
+    const int64_t micros = static_cast<int64_t>(start) - (int64_t{1} << 31);
+    frame.head.timestamp = NewestMotionTime() + micros * (IspTimestampFrequency() / 1000000);
+  }
   frame.head.readoutTime = 20000;
-  frame.head.frameRate = 30 << 8;
+  frame.head.frameRate = rate != 0 ? static_cast<uint32_t>(rate) : 30u << 8;
   frame.vis.sensorOutputRows = 720;
   frame.vis.exposureTime = 10000;
   frame.vis.totalRows = 720;
@@ -76,9 +94,14 @@ uint64_t VisDebugWordStep(uint64_t word, uint64_t, uint64_t) {
   return value;
 }
 
+/// The longest wait for motion so far, ms (f32 bits).
+uint64_t VisWaitStep(uint64_t, uint64_t, uint64_t) {
+  return std::bit_cast<uint32_t>(Driver().longestMotionWaitMs());
+}
+
 constexpr DrvStep kRows[] = {
     {"movisset", &VisPropertyStep}, {"movisrst", &VisStartStep},     {"movis", &VisFrameStep},
-    {"moviswrd", &VisWarpWordStep}, {"movisdbg", &VisDebugWordStep},
+    {"moviswrd", &VisWarpWordStep}, {"movisdbg", &VisDebugWordStep}, {"moviswt", &VisWaitStep},
 };
 
 }  // namespace

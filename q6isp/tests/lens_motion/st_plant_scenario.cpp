@@ -30,8 +30,10 @@ class PlantIdentification : public lens_motion::LensMotionScenario {
       chip.SetPlant(axis, {.f0Hz = kF0, .q = kQ, .gain = 1.0, .sagUmPerG = 0.0});
     }
     Boot();
-    ASSERT_NE(Step("stpdrv", 0), 0u);
+    ASSERT_NE(Step(DriverMaker(), 0), 0u);
   }
+  /// Calibrations reach channel 0's driver through the lens controller's commands.
+  virtual const char* DriverMaker() const { return "stplcdrv"; }
   float Field(uint64_t offset) { return Word(Step("stpword", offset)); }
 
   rig::camera::Ad584xModule module{};
@@ -44,7 +46,9 @@ TEST_F(PlantIdentification, MeasuresThePlantsResonanceAndTrackingGain) {
   const double r = 10 / kF0;
   const double gain10 = 1 / std::sqrt((1 - r * r) * (1 - r * r) + (r / kQ) * (r / kQ));
   // The refinement takes the frequency where Re of the sampled impulse response's transform
-  // crosses 0; sampling lags it by half a sample, which moves the crossing up by f0 ωT / 4Q.
+  // crosses 0. The transform dates each difference of two samples to the earlier of them, half a
+  // sample early, which moves the crossing up by f0 ωT / 4Q: 81.26 Hz here (the resonance's exact
+  // step response sampled every 1 ms gives 81.23 Hz through the same estimate), not 80.
   const double lag = kF0 * (2 * M_PI * kF0 * 0.001) / (4 * kQ);
   for (const uint64_t base : {4u, 16u}) {
     EXPECT_NEAR(Field(base), (kF0 + lag) * 256, 128) << base;
@@ -109,12 +113,15 @@ TEST_F(PlantIdentification, EndStopsLieWhereTheDrivesSaturate) {
 }
 
 /// A focus device whose two reference positions are still equal (its neutral-position work has not
-/// run) gives the intrinsic calibration no scale for the focus position: the record carries no
-/// coefficients rather than undefined ones, and the nine points' spread stays in bounds.
-TEST_F(PlantIdentification, IntrinsicCalibrationWithoutAFocusScaleReportsNoCoefficients) {
+/// run) gives the intrinsic calibration no scale for the focus position: the record keeps each
+/// pass's own coefficients, which on this module (its focus sensor does not see the stabiliser)
+/// are 0 within rounding, and the nine points' spread stays in bounds.
+TEST_F(PlantIdentification, IntrinsicCalibrationWithoutAFocusScaleKeepsEachPassesCoefficients) {
   EXPECT_EQ(Step("stpintr"), 0u);
   for (uint64_t offset = 4; offset < 44; offset += 4) {
-    EXPECT_EQ(Word(Step("stpiword", offset)), 0.0f) << offset;
+    const float coefficient = Word(Step("stpiword", offset));
+    EXPECT_TRUE(std::isfinite(coefficient)) << offset;
+    EXPECT_LT(std::fabs(coefficient), 1e-9f) << offset;
   }
   char serial[20] = {};
   for (uint64_t i = 0; i < 20; i += 4) {
@@ -122,6 +129,69 @@ TEST_F(PlantIdentification, IntrinsicCalibrationWithoutAFocusScaleReportsNoCoeff
     std::memcpy(serial + i, &word, 4);
   }
   EXPECT_STREQ(serial, "ST0123456789ABCDE");
+}
+
+/// The chip's over-temperature silences all its Hall sensors: the loop step, run on each completed
+/// read, sees every sensor at 0, the chip's status confirms it, and both loops go to their backup
+/// and safe modes once, the chip restarted.
+class LoopStep : public PlantIdentification {
+ protected:
+  /// The loop step is run by the harness alone, on a driver the lens controller does not tick.
+  const char* DriverMaker() const override { return "stpdrv"; }
+};
+
+TEST_F(LoopStep, AThermalShutdownForcesTheBackupModesOnce) {
+  (void)Step("stploop", 50, 1);
+  EXPECT_EQ(Step("stptsd"), 0u);
+  EXPECT_EQ(log().find("TSD condition detected"), std::string::npos);
+  chip.ThermalShutdown();
+  (void)Step("stploop", 5, 1);
+  host.AwaitLog("DetectTSDEvent ************** TSD ************** All sensors zero");
+  host.AwaitLog("I2CEventApsOis TSD condition detected, forcing backup modes! Occurance 0");
+  EXPECT_EQ(Step("stptsd"), 1u);
+  // Detection waits for the recovery: further steps enter the safe modes no more.
+  (void)Step("stploop", 20, 1);
+  EXPECT_EQ(Step("stptsd"), 1u);
+}
+
+/// The loop step's frame statistics of a stabiliser held still by the host in the manual mode: the
+/// radius of every sample of the frame is the model's, in its histogram bin, and the frame's
+/// status says the reads were served (bit 0), the target inside the stops (bit 1 clear) and
+/// whether a drive is saturated (bit 2: without boost the chip's driver takes more than 783
+/// codes on a coil as saturation).
+TEST_F(PlantIdentification, TheFramesStatisticsHoldTheRadiusTheLensRestsAt) {
+  ASSERT_EQ(Step("lcmeta", 0, 51, 1), 0u) << "the stabiliser statistics on";
+  const auto um = [](double value) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(std::lround(value * 256)));
+  };
+  const auto& b = module.positionPerDrive;  // µm per drive code, [axis][coil].
+  const double det = b[0][0] * b[1][1] - b[0][1] * b[1][0];
+  struct Case {
+    double x, y;  // µm
+  };
+  for (const Case c : {Case{30, 40}, Case{60, 80}, Case{-70, 20}}) {
+    ASSERT_EQ(Step("stpmove", um(c.x), um(c.y)), 0u);
+    (void)Step("stploop", 300, 0);  // settled: 10 decay times of the resonance
+    ASSERT_EQ(Step("stpframe", 1), 0u);
+    ASSERT_EQ(Step("stpframe", 0), 0u);
+    (void)Step("stploop", 100, 0);
+    const auto position = chip.Position();
+    const double radius = std::hypot(position.x, position.y);
+    ASSERT_EQ(Step("stpframe", 1), 0u);
+    EXPECT_NEAR(Word(Step("stphword", 0, 16)), radius, 0.05) << "radiusMax " << c.x;
+    EXPECT_NEAR(Word(Step("stphword", 0, 20)), radius, 0.05) << "radiusMin " << c.x;
+    const uint64_t bin = radius < 90 ? 0 : radius < 110 ? 1 : radius < 130 ? 2 : 3;
+    for (uint64_t k = 0; k < 6; ++k) {
+      EXPECT_EQ(Step("stphword", 0, 28 + 4 * k), k == bin ? 100u : 0u) << c.x << " bin " << k;
+    }
+    // The coils' drives that hold the lens there.
+    const double driveX = (b[1][1] * c.x - b[0][1] * c.y) / det;
+    const double driveY = (b[0][0] * c.y - b[1][0] * c.x) / det;
+    const bool saturated = std::fabs(driveX) > 783 || std::fabs(driveY) > 783;
+    EXPECT_EQ(Step("stphword", 1, 424) & 7u, saturated ? 5u : 1u)
+        << "frame status " << c.x << " drives " << driveX << ", " << driveY;
+    EXPECT_EQ(Step("stphword", 1, 464), 0u) << "loop word: no boost";
+  }
 }
 
 }  // namespace

@@ -39,9 +39,10 @@ struct FrameExchange {
   base::Le<uint32_t> globalHistograms[4 * 256];
   q6isp::sMetaData meta;
   // Out.
-  base::Le<uint32_t> posted;         ///< Buffers the filter posted for the frame.
-  base::Le<uint64_t> bufferAddress;  ///< The device address of the posted buffer.
-  q6isp::sLTMMetaDataBuffer buffer;  ///< Its contents.
+  base::Le<uint32_t> posted;              ///< Buffers the filter posted for the frame.
+  base::Le<uint64_t> bufferAddress;       ///< The device address of the posted buffer.
+  q6isp::sLTMMetaDataBuffer buffer;       ///< Its contents.
+  base::Le<uint32_t> faceDescriptor[13];  ///< The face descriptor the driver holds after it.
 };
 static_assert(offsetof(FrameExchange, thumbnail) % 2 == 0 &&
               offsetof(FrameExchange, globalHistograms) % 4 == 0);
@@ -65,6 +66,14 @@ struct SectionExchange {
   base::Le<uint32_t> poolFree;           ///< Out: the pool's free buffers after the frame.
   base::Le<uint32_t> poolTotal;          ///< Out.
 };
+
+/// The "ltfaces" step (a: channel, b: face count) adds a neural face-and-body node of `b` faces to
+/// the region-of-interest service, newer than any before: frame number kFaceNodeFrame + b, time
+/// code kFaceNodeTime + the nodes added so far; face i has identifier 100 + i, confidence i + 0.75,
+/// no face in entry 2, and a normalised square of side 0.05 + 0.01 i at (0.01 i, 0.02 i), except
+/// entries from 10 on, of side 0.5.
+inline constexpr uint32_t kFaceNodeFrame = 0xF00D'0000;
+inline constexpr uint64_t kFaceNodeTime = 0x0000'0001'2345'6700;
 
 /// The "ltframe" step's answer besides the posted count: the exchange was not lent whole.
 inline constexpr uint64_t kRefused = 1u << 31;

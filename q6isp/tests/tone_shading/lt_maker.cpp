@@ -1,12 +1,13 @@
 // The local tone-mapping filter of the graph's channel, made and bound as the image flow's channel
 // set-up and binding will: CLTMQ8(graph + "LTM" + channel, graph, 120); input 0 detached, input 1
 // from "AlgoOutLTM" (depth 2), output 0 to "ltmOut" (depth 3), pool 0 "ltmPool" of twelve
-// 96,208-byte buffers. The harness stands in for algorithm control on input 1 and for the frame
-// history on the output.
+// 96,208-byte buffers; the region-of-interest service (the support's double) for its faces. The
+// harness stands in for algorithm control on input 1 and for the frame history on the output.
 #include <cstdio>
 
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/filters/Algorithm/3A/Q8/CLTMQ8.h"
+#include "q6isp/service/ROIService/CROIService.h"
 #include "q6isp/tests/tone_shading/lt_rig.h"
 #include "q6isp/tests/tone_shading/tone_graph.h"
 #include "q6isp/tests/tone_shading/tone_makers.h"
@@ -49,6 +50,9 @@ void MakeLocalToneMapping(tone_test::ToneGraph& graph) {
   rig.spare->AttachFilter(CPipe::AnonymousConsumer());
   rig.statistics = Pool("LtStatistics", &graph, kHarnessBuffers, sizeof(sCLRProcHITHStat));
   rig.metadata = Pool("LtMetaData", &graph, kHarnessBuffers, sizeof(q6isp::sMetaData));
+  // The filter asks it for each frame's faces; nothing else in this image does.
+  if (CROIService::instance == nullptr)
+    CROIService::instance = new CROIService("ROIService", &graph);
   VRN_ASSERT(filter->BindInput(0, nullptr) == 0);
   VRN_ASSERT(filter->BindInput(CLTMQ8::kStatisticsInput, rig.input) == 0);
   VRN_ASSERT(filter->BindOutput(0, rig.output) == 0);

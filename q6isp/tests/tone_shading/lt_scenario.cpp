@@ -1,6 +1,7 @@
 // Local tone mapping in the tone and shading image: the harness plays algorithm control on the
 // filter's input 1 with a synthetic colour-processing statistics record, and the frame history on
 // its output. Judged against the buffer format and the transfer functions computed here.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -178,6 +179,10 @@ TEST_F(LocalToneMapping, SuspendedFilterComputesButPostsNothing) {
   std::memcpy(host.memory().Bytes(at, sizeof *x).data(), x.get(), sizeof *x);
   EXPECT_EQ(Step("ltack", at, sizeof(FrameExchange), 5), 0x103u) << "held, released, one buffer";
   Frame(10, 0);
+  // With no frame coming, stopping the filter answers a held writer; started again, the filter
+  // still holds back frames while suspended.
+  EXPECT_EQ(Step("ltstopak", 5), 0x3u) << "held, released by the stop, stopped and started";
+  Frame(11, 0);
   ASSERT_EQ(ResultOf(Step("ltcmd", kLTMUpdateResume, 1)), 0);
   EXPECT_EQ(Frame(4).buffer.frameNumber, 4u);
 }
@@ -282,6 +287,75 @@ TEST_F(LocalToneMapping, SuspendedUpdateHoldsAResultAndReleasesNShots) {
   EXPECT_EQ(resumed.buffer.updateSuspended, 0);
   EXPECT_EQ(resumed.buffer.frameNumber, 24u);
   EXPECT_EQ(resumed.buffer.curvesValid, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The face descriptor handed to the driver, word by word: 0, the node's frame number, its time
+// code low and high, the frame size (0 here: this image has no processing window), the count of
+// stored faces, 0, the index of the largest stored face, three zero words (and the last, 0). Only
+// the first ten entries of a node are examined and an entry without a face is skipped.
+TEST_F(LocalToneMapping, FacesOfTheNewestNodeReachTheDriver) {
+  const auto words = [](const FrameExchange& x) {
+    std::array<uint32_t, 13> w{};
+    for (size_t i = 0; i < w.size(); ++i) w[i] = x.faceDescriptor[i];
+    return w;
+  };
+  EXPECT_EQ(words(Frame(1)), (std::array<uint32_t, 13>{})) << "no node: nothing yet";
+  ASSERT_EQ(Step("ltfaces", 0, 11), 0u);
+  const uint32_t low = static_cast<uint32_t>(ltm_test::kFaceNodeTime);
+  const uint32_t high = static_cast<uint32_t>(ltm_test::kFaceNodeTime >> 32);
+  // Entries 0-9 less entry 2: nine faces, the largest (entry 9) stored ninth; entry 10, larger
+  // still, is not examined.
+  EXPECT_EQ(words(Frame(2)), (std::array<uint32_t, 13>{0, ltm_test::kFaceNodeFrame + 11, low, high,
+                                                       0, 0, 9, 0, 8, 0, 0, 0, 0}));
+  ASSERT_EQ(Step("ltfaces", 0, 3), 0u);
+  EXPECT_EQ(words(Frame(3)), (std::array<uint32_t, 13>{0, ltm_test::kFaceNodeFrame + 3, low + 1,
+                                                       high, 0, 0, 2, 0, 1, 0, 0, 0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+/// P0⁻¹ of the RGB stage's first fixed curve (the identity scaled about 0.4 with strength 0.28,
+/// reflected through (0.5, 0.5)): linear below 0.712, the root of its quadratic piece above.
+double FirstFixedCurveInverse(double y) {
+  const double ya = 0.72 * 0.4, b = (1 - ya) / 0.6, a = 2 * ya / 0.4 - b, q = (b - ya / 0.4) / 0.4;
+  if (y <= 0.6 * b) return y / b;
+  return 1 - (-a + std::sqrt(a * a + 4 * q * (1 - y))) / (2 * q);
+}
+
+// A started frame, the first after the filter was made: no smoothing over time, so the buffer
+// carries the frame's own result. Its exposure index is 1 × 10000 µs × 1.0 × 1.0 in 8.8 units
+// (655,360,000), its exposure ratio E × C × D × F = 2, all of it gain (under 64), the global table
+// P0⁻¹ of the identity, the summary from the metadata.
+TEST_F(LocalToneMapping, StartedFrameCarriesItsExposureAndTheRemappedTable) {
+  const q6isp::sLTMMetaDataBuffer& b = Frame(6).buffer;
+  EXPECT_EQ(b.exposureIndex, 655'360'000u);
+  EXPECT_EQ(b.outputGain, 2.0f);
+  EXPECT_EQ(b.lutDivisor, 1.0f);
+  EXPECT_EQ(b.gainD, 2);
+  EXPECT_EQ(b.ltmScale, 4.0f);
+  EXPECT_EQ(b.hrFactor, 1.0f);
+  EXPECT_EQ(b.sceneLux, 300);
+  EXPECT_EQ(b.filterStrength, 128);
+  EXPECT_EQ(b.curvesValid, 1);
+  EXPECT_EQ(b.frameAndCapture & 0xFF, 6);
+  EXPECT_EQ(b.floorLevelOn, 0);
+  EXPECT_EQ(b.updateSuspended, 0);
+  for (size_t i = 0; i <= 256; ++i) {
+    const double expected = 65535 * FirstFixedCurveInverse(GlobalInput(i));
+    EXPECT_NEAR(b.globalLut[i], expected, 40) << i;
+  }
+  for (size_t row = 0; row < 6; ++row) {
+    for (size_t column = 0; column < 8; ++column) {
+      EXPECT_EQ(Cell(b, row, column, 0), 0) << row << "," << column;
+      EXPECT_EQ(Cell(b, row, column, 64), 65535) << row << "," << column;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The local tone-mapping steps: the filter's setters by command code, and one frame through it
 // in lock step (lt_exchange.h).
+#include <algorithm>
 #include <cstring>
 
 #include "hal/memory.h"
@@ -8,6 +9,7 @@
 #include "q6isp/filters/Algorithm/3A/Q8/ltm_sections.h"
 #include "q6isp/filters/neighbour_services.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/support/focus_services_double.h"
 #include "q6isp/tests/tone_shading/lt_exchange.h"
 #include "q6isp/tests/tone_shading/lt_rig.h"
 #include "q6isp/tests/tone_shading/tone_graph.h"
@@ -193,6 +195,32 @@ uint64_t AcknowledgeStep(uint64_t address, uint64_t size, uint64_t value) {
   return bits | uint64_t{exchange->posted} << acked::kPostedShift;
 }
 
+/// Bits of the "ltstopak" step's answer.
+namespace stop_acked {
+constexpr uint64_t kHeldBeforeTheStop = 1u << 0;
+constexpr uint64_t kReleasedByTheStop = 1u << 1;
+constexpr uint64_t kStopFailed = 1u << 2;
+constexpr uint64_t kStartFailed = 1u << 3;
+}  // namespace stop_acked
+
+/// A writer task writes property 0x203 (value a) and, with no frame coming, is held; then the
+/// filter is stopped, which answers the writer, and started again. The stop_acked:: bits.
+uint64_t StopAcknowledgeStep(uint64_t value, uint64_t, uint64_t) {
+  if (TheRig().filter == nullptr) return kNoFilter;
+  acknowledge::value = static_cast<uint32_t>(value);
+  const os::Task writer = os::Spawn("LtAckWriter", acknowledge::kWriterPriority,
+                                    acknowledge::kWriterStack, &acknowledge::Writer, nullptr);
+  os::Sleep(acknowledge::kSettleMs);
+  uint64_t bits = os::IsAlive(writer) ? stop_acked::kHeldBeforeTheStop : 0;
+  if (TheRig().filter->Stop() != 0) bits |= stop_acked::kStopFailed;
+  for (int waited = 0; os::IsAlive(writer) && waited < acknowledge::kSettleMs; ++waited) {
+    os::Sleep(1);
+  }
+  if (!os::IsAlive(writer)) bits |= stop_acked::kReleasedByTheStop;
+  if (TheRig().filter->Start() != 0) bits |= stop_acked::kStartFailed;
+  return bits;
+}
+
 /// a: the device address of a FrameExchange, b: its size, c: nonzero leaves what the filter posts
 /// in its output (as a frame history that has fallen behind). The buffers collected.
 uint64_t FrameStep(uint64_t address, uint64_t size, uint64_t leave) {
@@ -208,7 +236,34 @@ uint64_t FrameStep(uint64_t address, uint64_t size, uint64_t leave) {
     return 0;
   }
   exchange->posted = Collect(*exchange);
+  static_assert(sizeof exchange->faceDescriptor == sizeof(sCIspFDProcDescr));
+  std::memcpy(exchange->faceDescriptor, &TheRig().filter->DriverGet()->faceDataGet().descriptor,
+              sizeof exchange->faceDescriptor);
   return exchange->posted;
+}
+
+/// a: the channel, b: the node's face count (lt_exchange.h). 0 when added.
+uint64_t FacesStep(uint64_t channel, uint64_t count, uint64_t) {
+  static uint64_t added = 0;
+  static _sROIInfoNode node;  // Too large for the debug agent's stack.
+  node = {};
+  node.timestamp = ltm_test::kFaceNodeTime + added;
+  node.frameNumber = ltm_test::kFaceNodeFrame + static_cast<uint32_t>(count);
+  node.faceCount = static_cast<uint32_t>(std::min<uint64_t>(count, _sROIInfoNode::kFaces));
+  for (uint32_t i = 0; i < node.faceCount; ++i) {
+    _sROIItem& face = node.faces[i];
+    const float side = i < 10 ? 0.05f + 0.01f * static_cast<float>(i) : 0.5f;
+    face.identifier = 100 + i;
+    face.haveFace = i == 2 ? 0 : 1;
+    face.confidence = static_cast<float>(i) + 0.75f;
+    face.face = {.x = 0.01f * static_cast<float>(i),
+                 .y = 0.02f * static_cast<float>(i),
+                 .width = side,
+                 .height = side};
+  }
+  if (!focus_services::roi::NeuralNodeAdd(static_cast<uint32_t>(channel), node)) return 1;
+  ++added;
+  return 0;
 }
 
 /// a: the device address of a BufferExchange, b: its size. 0 when written.
@@ -346,8 +401,14 @@ bool PostFrame(const FrameExchange& exchange) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"ltack", &AcknowledgeStep}, {"ltcmd", &CommandStep},   {"ltdrain", &DrainStep},
-    {"ltframe", &FrameStep},     {"ltbuffer", &BufferStep}, {"ltsect", &SectionStep},
+    {"ltack", &AcknowledgeStep},
+    {"ltcmd", &CommandStep},
+    {"ltdrain", &DrainStep},
+    {"ltframe", &FrameStep},
+    {"ltbuffer", &BufferStep},
+    {"ltsect", &SectionStep},
+    {"ltstopak", &StopAcknowledgeStep},
+    {"ltfaces", &FacesStep},
 };
 
 }  // namespace

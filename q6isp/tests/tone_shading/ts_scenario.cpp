@@ -2,6 +2,7 @@
 // through the filter's records, and the tone curve of linear parameters, each against closed
 // forms of what the host and algorithm control handed the filters.
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <tuple>
 
@@ -36,6 +37,18 @@ constexpr uint64_t kNormType = 0x265BC;
 
 class Shading : public ToneShading {
  protected:
+  /// Booted, the host's calibration and the whole-sensor crop given, the crop's record taken.
+  void Calibrated() {
+    Boot();
+    ASSERT_EQ(Step("tsLCfg", 0), 0u);
+    ASSERT_EQ(Step("tsLCrop"), 0u);
+    ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  }
+  /// Enabled and started: frames are processed from now on.
+  void Running() {
+    ASSERT_EQ(Step("tsLEn", 1), 0u);
+    ASSERT_EQ(Step("tsStart", 0), 0u);
+  }
   uint64_t Rd(uint64_t offset, uint64_t width) { return Step("tsLRd", offset, width); }
   /// Every plane of the adjusted profile against the host channels it stands for.
   void ExpectAdjustedPlanes() {
@@ -73,8 +86,7 @@ TEST_F(Shading, HostCalibrationRoundTripsThroughTheRecords) {
   EXPECT_EQ(Rd(kWindow + 8, 4), 4032u);  // fesCrop
   EXPECT_EQ(Rd(kWindow + 12, 4), 3024u);
   ASSERT_EQ(Step("tsLProp", 0x300, 256), 0u);
-  ASSERT_EQ(Step("tsLEn", 1), 0u);
-  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(Running());
 
   ASSERT_EQ(Step("tsLFrame", 1), 0u);
   ASSERT_EQ(Step("tsLTake", 1000), 1u);
@@ -114,12 +126,8 @@ TEST_F(Shading, HostCalibrationRoundTripsThroughTheRecords) {
 }
 
 TEST_F(Shading, CalibrationsOutsideTheLimitsAreRefused) {
-  Boot();
-  ASSERT_EQ(Step("tsLCfg", 0), 0u);
-  ASSERT_EQ(Step("tsLCrop"), 0u);
-  ASSERT_EQ(Step("tsLTake", 1000), 1u);
-  ASSERT_EQ(Step("tsLEn", 1), 0u);
-  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(Calibrated());
+  ASSERT_NO_FATAL_FAILURE(Running());
   // 72 x 64: two lines of 320 bytes a row, 64 rows, pass the 36,864-byte table area.
   ASSERT_EQ(Step("tsLCfg", 1), 0u);
   // The good grid whose last table ends past the received record.
@@ -189,6 +197,28 @@ TEST_F(ToneCurve, HostSectionsAreWrittenOnlyInsideTheirBuffer) {
   ASSERT_EQ(Step("tsTFrame", 5 | (20u << 8), 7, 41), 0u);
   Step("tsTTake", 200);
   EXPECT_EQ(Step("tsTHost", kHostRecordSize - 20 + 12, 4), 0u);
+}
+
+TEST_F(ToneCurve, HostSectionsOfAnOlderRecordAreFoundButGiveNoParameters) {
+  Boot();
+  ASSERT_EQ(Step("tsStart", 1), 0u);
+  ASSERT_EQ(Step("tsTSusp"), 0u);
+  // Version 25: the tone section is the host's all the same, so the freeze word is written.
+  constexpr uint64_t kVersion25 = 25u << 16;
+  ASSERT_EQ(Step("tsTFrame", 5 | kVersion25, 7, 40), 0u);
+  EXPECT_EQ(Step("tsTTake", 200), ~uint64_t{0});
+  EXPECT_EQ(Step("tsTHost", kToneSection + 12, 4), 1u);
+  // Its parameter fields date from version 26: a fixed-parameter frame takes 4, 80, 128, 260, 64.
+  ASSERT_EQ(Step("tsTRes"), 0u);
+  ASSERT_EQ(Step("tsTFrame", 5 | kVersion25, 7, 41), 0u);
+  ASSERT_EQ(Step("tsTTake", 1000), (1u << 16) | 8u);
+  constexpr uint64_t kHost = 516;
+  EXPECT_EQ(Step("tsTRd", kHost + 2, 2), 4u);    // BLACKLEVEL
+  EXPECT_EQ(Step("tsTRd", kHost + 16, 2), 80u);  // WHITEWEIGHT
+  EXPECT_EQ(Step("tsTRd", kHost + 18, 2), 128u);
+  EXPECT_EQ(Step("tsTRd", kHost + 20, 2), 260u);
+  EXPECT_EQ(Step("tsTRd", kHost + 22, 2), 64u);
+  EXPECT_EQ(Step("tsTHost", kToneSection + 12, 4), 0u);  // resumed: the record's freeze byte
 }
 
 TEST_F(ToneShading, SeventeenthHeldCommandIsLogged) {
@@ -304,12 +334,8 @@ namespace {
 constexpr uint64_t kState = 0x24130;
 
 TEST_F(Shading, RawReprocessingRestoresTheHostState) {
-  Boot();
-  ASSERT_EQ(Step("tsLCfg", 0), 0u);
-  ASSERT_EQ(Step("tsLCrop"), 0u);
-  ASSERT_EQ(Step("tsLTake", 1000), 1u);
-  ASSERT_EQ(Step("tsLEn", 1), 0u);
-  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(Calibrated());
+  ASSERT_NO_FATAL_FAILURE(Running());
   struct Case {
     const char* what;
     uint64_t index, cct, profile;
@@ -318,9 +344,10 @@ TEST_F(Shading, RawReprocessingRestoresTheHostState) {
       {"host section; profile 70 is beyond the set", 77, 5000, 0xFFFF},
       {"a stored record too short is ignored", 77, 5000, 0xFFFF},
       {"a section past the buffer counts as absent", 110, 4000, 0},
+      {"version 0x12: no strength fields, no profile history", 110, 5000, 0xFFFF},
   };
   uint64_t counter = 1;
-  for (uint64_t variant = 0; variant < 3; ++variant) {
+  for (uint64_t variant = 0; variant < std::size(cases); ++variant) {
     const Case& c = cases[variant];
     ASSERT_EQ(Step("tsLRaw", variant), 0u) << c.what;
     ASSERT_EQ(Step("tsLTake", 1000), 1u) << c.what;
@@ -336,13 +363,9 @@ TEST_F(Shading, RawReprocessingRestoresTheHostState) {
 namespace {
 
 TEST_F(Shading, StatisticsThumbnailStartsAProfileDecision) {
-  Boot();
-  ASSERT_EQ(Step("tsLCfg", 0), 0u);
-  ASSERT_EQ(Step("tsLCrop"), 0u);
-  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  ASSERT_NO_FATAL_FAILURE(Calibrated());
   ASSERT_EQ(Step("tsLAls", 2), 0u);
-  ASSERT_EQ(Step("tsLEn", 1), 0u);
-  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(Running());
   ASSERT_EQ(Step("tsLFrame", 1), 0u);
   ASSERT_EQ(Step("tsLTake", 1000), 1u);
   EXPECT_EQ(Rd(kState + 32, 2), 0xFFFFu);  // no decision yet
@@ -365,14 +388,10 @@ TEST_F(Shading, StatisticsThumbnailStartsAProfileDecision) {
 namespace {
 
 TEST_F(Shading, StrengthFollowsBrightnessAndLux) {
-  Boot();
-  ASSERT_EQ(Step("tsLCfg", 0), 0u);
-  ASSERT_EQ(Step("tsLCrop"), 0u);
-  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  ASSERT_NO_FATAL_FAILURE(Calibrated());
   ASSERT_EQ(Step("tsLMod"), 0u);
   EXPECT_EQ(Step("tsLProp", 0x300, 300), 0u);  // above 256: manual strength stays off
-  ASSERT_EQ(Step("tsLEn", 1), 0u);
-  ASSERT_EQ(Step("tsStart", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(Running());
   // 550 lux: w = 0.75, L = (unsigned)(0.75 x 256 x 0.6 + 256 x 0.4 + 0.5) = (unsigned)218.1.
   ASSERT_EQ(Step("tsLLux", 550, 256, 110), 0u);
   ASSERT_EQ(Step("tsLTake", 1000), 1u);
@@ -383,6 +402,36 @@ TEST_F(Shading, StrengthFollowsBrightnessAndLux) {
   ASSERT_EQ(Step("tsLLux", 550, 4096, 50), 0u);
   ASSERT_EQ(Step("tsLTake", 1000), 1u);
   EXPECT_EQ(Rd(kState + 16, 4), 95u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Shading, HalfScaleCropRefusesACalibrationWithSpacingsBelowTwo) {
+  Boot();
+  // The crop comes first and is kept for the calibration; nodes 1 apart cannot be halved.
+  ASSERT_EQ(Step("tsLCrop", 1), 0u);
+  ASSERT_EQ(Step("tsLCfg", 3), 0u);
+  EXPECT_NE(log().find("shading calibration refused: grid spacing too small"), std::string::npos);
+  EXPECT_EQ(Step("tsLTake", 200), 0u);  // nothing made yet
+  // Spacing 63 halves to 31: accepted, and the stored crop is made at the next frame.
+  ASSERT_EQ(Step("tsLCfg", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(Running());
+  ASSERT_EQ(Step("tsLFrame", 1), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kAdjustedProfile + kProfileHeader + 0x06, 2), 31u);  // gridSpacingX
+}
+
+TEST_F(Shading, NegativeLuxWeightLimitsTheStrengthToNothing) {
+  ASSERT_NO_FATAL_FAILURE(Calibrated());
+  ASSERT_EQ(Step("tsLMod", 1), 0u);
+  ASSERT_NO_FATAL_FAILURE(Running());
+  // L = -2 x 256 x 0.6 + 256 x 0.4 + 0.5 = -204.3: no strength, on either core.
+  ASSERT_EQ(Step("tsLLux", 550, 256, 110), 0u);
+  ASSERT_EQ(Step("tsLTake", 1000), 1u);
+  EXPECT_EQ(Rd(kState + 24, 4), 0u);  // lux strength
+  EXPECT_EQ(Rd(kState + 20, 4), 0u);  // strength = min(256, 0)
 }
 
 }  // namespace

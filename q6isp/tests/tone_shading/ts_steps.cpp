@@ -32,7 +32,8 @@ using q6isp::wire::sLSCConfigureHead;
 constexpr uint64_t kFailed = ~uint64_t{0};
 
 /// The host's 0xC003 record: 33 x 25 nodes 63 apart, row stride 66, the bowl of the scenario;
-/// kind 1 a 72 x 64 grid, kind 2 the good grid with its last table cut short.
+/// kind 1 a 72 x 64 grid, kind 2 the good grid with its last table cut short, kind 3 the good
+/// grid with nodes 1 apart.
 struct HostCalibration {
   std::vector<std::byte> bytes;
   size_t length;
@@ -66,7 +67,7 @@ HostCalibration* MakeCalibration(uint64_t kind) {
     }
     auto& d = head.channelDescr[ch];
     d.maxChannelGain = largest;
-    d.gridSpacingX = d.gridSpacingY = 63;
+    d.gridSpacingX = d.gridSpacingY = kind == 3 ? 1 : 63;
     d.tableOffset = static_cast<uint16_t>(ch * cells);
     d.rowStride = static_cast<uint16_t>(2 * cols);
     d.gridCols = static_cast<uint16_t>(cols);
@@ -82,7 +83,7 @@ struct Held {
   CBuffer* curve = nullptr;   ///< The tone-curve record last received.
   CBuffer* host = nullptr;    ///< The host metadata of the last tone frame.
   uint16_t curveTag = 0;
-  HostCalibration* calibration[3] = {};
+  HostCalibration* calibration[4] = {};
 };
 Held held;
 
@@ -120,7 +121,7 @@ q6isp::sMetaData* NewMetaData(CBuffer*& buffer, uint32_t frameNumber) {
 // Lens shading.
 
 uint64_t CalibrationStep(uint64_t kind, uint64_t, uint64_t) {
-  if (kind > 2) return kFailed;
+  if (kind >= std::size(held.calibration)) return kFailed;
   if (held.calibration[kind] == nullptr) held.calibration[kind] = MakeCalibration(kind);
   const HostCalibration& host = *held.calibration[kind];
   return static_cast<uint64_t>(ts::wiring().lsc->LSParamsFullImageSet(
@@ -128,8 +129,10 @@ uint64_t CalibrationStep(uint64_t kind, uint64_t, uint64_t) {
       host.length));
 }
 
-uint64_t CropStep(uint64_t, uint64_t, uint64_t) {
+/// The whole sensor, unscaled; with `halfScale` the grid at half scale.
+uint64_t CropStep(uint64_t halfScale, uint64_t, uint64_t) {
   sLSParamsCropped crop{};
+  crop.halfScale = halfScale != 0 ? 1 : 0;
   crop.cropWidth = 4032;
   crop.cropHeight = 3024;
   crop.fesInWidth = 4032;
@@ -192,7 +195,8 @@ uint64_t RecordAddressStep(uint64_t, uint64_t, uint64_t) {
 
 /// Raw reprocessing from a host record whose shading section (at byte 268, version 0x30C) holds
 /// brightness index 77, 5000 K and profile 70 as the current one. Variant 1 also hands a stored
-/// record too short to be one; variant 2 puts the section past the buffer's end.
+/// record too short to be one; variant 2 puts the section past the buffer's end; variant 3 gives
+/// the record version 0x12, older than the section's strength fields.
 uint64_t RawReprocessStep(uint64_t variant, uint64_t, uint64_t) {
   ts::Wiring& w = ts::wiring();
   CBuffer* host = w.host->Get(os::kNoWait);
@@ -201,7 +205,7 @@ uint64_t RawReprocessStep(uint64_t variant, uint64_t, uint64_t) {
   std::span<std::byte> record = host->DataGet(0);
   std::memset(record.data(), 0, record.size());
   q6isp::wire::sCIspMetaDataShared header{};
-  header.version = 0x30C;
+  header.version = variant == 3 ? 0x12 : 0x30C;
   constexpr uint32_t kSection = sizeof(header);
   header.sectionOffset[4] = variant == 2 ? static_cast<uint32_t>(record.size() - 0x100) : kSection;
   std::memcpy(record.data(), &header, sizeof(header));
@@ -224,14 +228,17 @@ uint64_t RawReprocessStep(uint64_t variant, uint64_t, uint64_t) {
 }
 
 /// The strength tables of the channel's default set-up: full strength at every brightness
-/// (smoothing weight 64), and lux weights 1.0 at 100 lux and 0.5 at 1000.
-uint64_t ModulationTablesStep(uint64_t, uint64_t, uint64_t) {
+/// (smoothing weight 64), and lux weights 1.0 at 100 lux and 0.5 at 1000; with `negative` the
+/// lux weights are -2.0 throughout.
+uint64_t ModulationTablesStep(uint64_t negative, uint64_t, uint64_t) {
   static const sLSCModulationTable kStrength{
       .count = 2, .weight = 64, .index = {110, 0, 0}, .strength = {256, 256, 0}};
   static const sLSCLuxModulationTable kLux{
       .count = 2, .lux = {100.0f, 1000.0f, 0.0f}, .weight = {1.0f, 0.5f, 0.0f}};
-  return static_cast<uint64_t>(
-      ts::wiring().lsc->LensShadingModulationTableSet(&kStrength, &kLux, true));
+  static const sLSCLuxModulationTable kNegativeLux{
+      .count = 2, .lux = {100.0f, 1000.0f, 0.0f}, .weight = {-2.0f, -2.0f, 0.0f}};
+  return static_cast<uint64_t>(ts::wiring().lsc->LensShadingModulationTableSet(
+      &kStrength, negative != 0 ? &kNegativeLux : &kLux, true));
 }
 
 /// A shading frame whose scene is at `lux`, with gain `gain` (8.8 on each of the three gains).
@@ -296,13 +303,14 @@ uint64_t ToneResumeStep(uint64_t, uint64_t, uint64_t) {
   return static_cast<uint64_t>(ts::wiring().tone->UpdateResume(true));
 }
 
-/// A frame in mode `mode` with handshake `sequence`: a flat histogram, host metadata of version
-/// 26 with histogram and tone sections, and the control record.
+/// A frame in mode `mode` with handshake `sequence`: a flat histogram, host metadata (version 26
+/// unless given) with histogram and tone sections, and the control record.
 uint64_t ToneFrameStep(uint64_t modeAndTone, uint64_t sequence, uint64_t frameNumber) {
-  // Bits 8 and up of the first argument, when set, put the tone section that many bytes before
-  // the end of the host record, across its end.
+  // Bits 8-15 of the first argument, when set, put the tone section that many bytes before the
+  // end of the host record, across its end; bits 16-31, when set, are the record's version.
   const uint64_t mode = modeAndTone & 0xFF;
-  const uint64_t toneFromEnd = modeAndTone >> 8;
+  const uint64_t toneFromEnd = (modeAndTone >> 8) & 0xFF;
+  const auto version = static_cast<uint16_t>(modeAndTone >> 16);
   ts::Wiring& w = ts::wiring();
   CBuffer* stats = w.statistics->Get(os::kNoWait);
   CBuffer* host = w.host->Get(os::kNoWait);
@@ -318,7 +326,7 @@ uint64_t ToneFrameStep(uint64_t modeAndTone, uint64_t sequence, uint64_t frameNu
   std::span<std::byte> record = host->DataGet(0);
   std::memset(record.data(), 0, record.size());
   q6isp::wire::sCIspMetaDataShared header{};
-  header.version = 26;
+  header.version = version != 0 ? version : uint16_t{26};
   header.sectionOffset[q6isp::wire::kSectionHistogram] = sizeof(header);
   header.sectionOffset[q6isp::wire::kSectionToneCurve] =
       toneFromEnd != 0

@@ -1,5 +1,6 @@
 #include "rig/hosts/camera/hub_peer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -159,8 +160,9 @@ std::vector<std::byte> HubPeer::MotionMessage(const MotionWorld& world, bool cor
   }
   packet.flags = spu::camera_link::OISMotionPacket::kHasAccelerometer;
   packet.accelerometer_time = packet.timestamp;
+  packet.length = sample_length_;
   const std::span<const std::byte> sample(reinterpret_cast<const std::byte*>(&packet),
-                                          sizeof packet);
+                                          std::min<size_t>(sample_length_, sizeof packet));
   std::vector<std::byte> bytes;
   if (state(Link::kMotion).place.format == kLegacyFormat) {
     bytes = hub::EncodeLegacy(kLegacyMotionType, static_cast<uint8_t>(motion_sequence_), sample);

@@ -75,6 +75,8 @@ class HubPeer {
   /// The next sample goes twice behind one doorbell: first a copy with a flipped byte (the CRC's
   /// on format 6, the payload's last otherwise), then intact.
   void Corrupt(bool next) { corrupt_next_ = next; }
+  /// The samples' length from now on: 78 (no bias, no rates), 82 (no rates) or the whole 94.
+  void SetSampleLength(uint8_t length) { sample_length_ = length; }
 
   // Answers.
 
@@ -142,6 +144,7 @@ class HubPeer {
   Duration pause_{};
   uint16_t motion_sequence_ = 1;
   bool corrupt_next_ = false;
+  uint8_t sample_length_ = 94;  ///< The whole sample.
   std::vector<Time> motion_sent_;
 
   std::deque<PendingAnswer> rate_answers_;

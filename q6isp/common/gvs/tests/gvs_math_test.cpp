@@ -107,6 +107,31 @@ TEST(GVSMath, MatricesAreTheTurnsTransposed) {
   const double aboutX[9] = {1, 0, 0, 0, c, s, 0, -s, c};
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(angles[i], aboutX[i], 1e-6) << i;
 
+  // Three angles at once: Rz·Ry·Rx multiplied out in double from the single-precision sines and
+  // cosines of the single-precision radians, exactly.
+  {
+    const float r1 = static_cast<float>(10.0 * 0.017453292519943295),
+                r2 = static_cast<float>(-35.0 * 0.017453292519943295),
+                r3 = static_cast<float>(70.0 * 0.017453292519943295);
+    const double c1 = std::cos(r1), s1 = std::sin(r1), c2 = std::cos(r2), s2 = std::sin(r2),
+                 c3 = std::cos(r3), s3 = std::sin(r3);
+    const double rz[9] = {c3, s3, 0, -s3, c3, 0, 0, 0, 1}, ry[9] = {c2, 0, s2, 0, 1, 0, -s2, 0, c2},
+                 rx[9] = {1, 0, 0, 0, c1, s1, 0, -s1, c1};
+    double zy[9], zyx[9];
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        zy[3 * r + c] = rz[3 * r] * ry[c] + rz[3 * r + 1] * ry[3 + c] + rz[3 * r + 2] * ry[6 + c];
+      }
+    }
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        zyx[3 * r + c] = zy[3 * r] * rx[c] + zy[3 * r + 1] * rx[3 + c] + zy[3 * r + 2] * rx[6 + c];
+      }
+    }
+    RotationMatrixFromAngles(angles, 10, -35, 70);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(angles[i], zyx[i]) << i;
+  }
+
   const float a[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9}, b[9] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
   float product[9];
   GVSMatrix3x3Multiply(a, b, product);

@@ -61,6 +61,7 @@ class CLTMDrv : public CObject {
   void PropertyWrite(uint32_t id, uint32_t value);
   void PropertyRead(uint32_t id, uint32_t* value) const;
   void SetFaceData(const sCIspFDProcDescr* descriptor, const sCIspFDProcFaceDescr* faces);
+  const fdLTMMetaData& faceDataGet() const { return faceData; }
 
   // Written directly by the owning filter.
   bool genRGBToneCurve = false;

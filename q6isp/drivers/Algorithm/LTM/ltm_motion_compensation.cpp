@@ -125,7 +125,8 @@ void CLTMDrvLTM52::applySpatialFilter(sLtmComputeOutput* state, const sLtmComput
   }
   state->exposureIndex = current->exposureIndex;
   const auto cellOf = [](float position, size_t lines) {
-    return static_cast<size_t>(std::clamp(position, 0.0f, static_cast<float>(lines - 1)));
+    // A position that is not a number (no block layout yet) reads the first line.
+    return base::SaturateCast<size_t>(std::clamp(position, 0.0f, static_cast<float>(lines - 1)));
   };
   float meanWeight = 0;
   for (size_t point = 0; point < ltm_grid::kBlocks; ++point) {

@@ -280,8 +280,9 @@ void CLTMComputeLTM52::calculateHighlightSceneModel(float luminance, float weigh
     const auto k0 = static_cast<size_t>(std::fmax(1.0, std::floor(8.0 / gain * 64.0)));
     if (k0 < kBins) {
       for (size_t k = k0; k < kBins; ++k) {
-        const float span = static_cast<float>(k - k0 + 1) / static_cast<float>(kBins - k0);
-        d[k] = 0.285f / powf((gain * 0.03125f - 0.25f) * span + 0.25f, 1.25f);
+        const float rise = (gain * 0.03125f - 0.25f) * static_cast<float>(k - k0 + 1) /
+                           static_cast<float>(kBins - k0);
+        d[k] = 0.285f / powf(rise + 0.25f, 1.25f);
       }
       const float r = d[k0 - 1] / d[k0];
       for (size_t k = k0; k < kBins; ++k) d[k] = r * d[k];

@@ -139,7 +139,7 @@ void CLTMDrvLTM52::interpolate(const float* xIn, const float* yIn, int n, const 
     for (; j < m && xOut[j] <= x0; ++j) yOut[j] = yIn[0];
     for (; j < m && xOut[j] < end; ++j) {
       const float p = (xOut[j] - x0) / step;
-      const int i = std::clamp(static_cast<int>(std::ceil(p)) - 1, 0, std::max(n - 2, 0));
+      const int i = std::clamp(base::SaturateCast<int>(std::ceil(p)) - 1, 0, std::max(n - 2, 0));
       yOut[j] = yIn[i] + (p - static_cast<float>(i)) * (yIn[i + 1] - yIn[i]);
     }
     for (; j < m; ++j) yOut[j] = yIn[n - 1];

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <span>
 
+#include "base/arithmetic.h"
 #include "q6isp/drivers/Algorithm/LTM/CLTMComputeLTM52.h"
 #include "q6isp/drivers/Algorithm/LTM/ltm_curves.h"
 #include "q6isp/drivers/Algorithm/LTM/ltm_lookups.h"
@@ -25,7 +26,8 @@ constexpr float kFlareFloor = 11.52f;
 /// G over a 65-point table for x in (0, 1): index ceil(64 x) − 1.
 float Grid65(const float* table, float x) {
   const float p = 64.0f * x;
-  const int j = std::clamp(static_cast<int>(std::ceil(p)) - 1, 0, 63);
+  // A value that is not a number reads the first segment (the index stays inside the table).
+  const int j = std::clamp(base::SaturateCast<int>(std::ceil(p)) - 1, 0, 63);
   return table[j] + (p - static_cast<float>(j)) * (table[j + 1] - table[j]);
 }
 

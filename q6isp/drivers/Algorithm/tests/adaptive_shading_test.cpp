@@ -1,7 +1,9 @@
 // The adaptive shading stages: the first one's temperature tracking and reference planes, the
 // second one's profile set checks, decode and first update.
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +202,70 @@ TEST(AdaptiveShading2, FirstUpdatePicksTheProfileThatFlattensTheThumbnail) {
   als->getALS2state(&state);
   EXPECT_EQ(state.profileHistory[0], kScene);
   EXPECT_EQ(state.method, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+std::unique_ptr<Profile> FlatProfile(uint16_t gain) {
+  auto profile = std::make_unique<Profile>();
+  profile->gridCols = 33;
+  profile->gridRows = 25;
+  for (auto& plane : profile->plane) std::fill_n(plane, 825, gain);
+  return profile;
+}
+
+TEST(AdaptiveShading2, RawReprocessingOfAProfileBeyondTheSetAppliesNothing) {
+  auto als = std::make_unique<CAdaptiveLS2>();
+  als->SetEnable(true, kALSMethodProfiles);
+  als->SetCameraChannel(0, 4032, 3024, 63, 63, 33, 25);
+  // Profile 40 lies in the set: its targets shade the corner node (red down, blue up).
+  auto known = FlatProfile(9000);
+  als->ApplyALS2(0, 0, 40, known.get(), nullptr, nullptr, nullptr, nullptr, true, false);
+  ASSERT_NE(known->plane[2][0], 9000);
+  ASSERT_NE(known->plane[3][0], 9000);
+  // Profile 63 is past the 63 of the set: neither profile takes the previous targets.
+  auto adjusted = FlatProfile(9000);
+  als->ApplyALS2(0, 0, 63, adjusted.get(), nullptr, nullptr, nullptr, nullptr, true, false);
+  auto base = FlatProfile(9000);
+  als->ApplyALS2BaseProfile(63, base.get(), true, false, false);
+  for (const Profile* p : {adjusted.get(), base.get()}) {
+    EXPECT_EQ(p->plane[2][0], 9000);
+    EXPECT_EQ(p->plane[3][0], 9000);
+  }
+}
+
+TEST(AdaptiveShading2, RefusedHostSetKeepsThePreviousOne) {
+  auto als = std::make_unique<CAdaptiveLS2>();
+  // A host set of ten profiles.
+  auto host = std::make_unique<q6isp::wire::sCIspCmdChAls2ProfileSet>();
+  host->set = kALS2BuiltInSets[0];
+  host->set.profileCount = 10;
+  host->set.defaultCount = 10;
+  host->set.list2Count = 10;
+  ASSERT_TRUE(als->ProfileSet(host.get()));
+  auto bad = std::make_unique<q6isp::wire::sCIspCmdChAls2ProfileSet>(*host);
+  bad->set.profileCount = 64;
+  EXPECT_FALSE(als->ProfileSet(bad.get()));
+  bad->set.profileCount = 63;
+  bad->set.mapY[7] = bad->set.mapY[6];
+  EXPECT_FALSE(als->ProfileSet(bad.get()));
+  EXPECT_FALSE(als->ProfileSet(nullptr));
+  // Profile 20 decodes in the built-in and the refused sets, not in the ten of the host's, which
+  // stays in force also through a channel change.
+  const auto& set = kALS2BuiltInSets[0];
+  uint16_t x[65], y[49];
+  for (size_t i = 0; i < 65; ++i) x[i] = set.mapX[i];
+  for (size_t i = 0; i < 49; ++i) y[i] = set.mapY[i];
+  for (uint32_t channel : {0u, 1u}) {
+    als->SetCameraChannel(channel, 4032, 3024, 63, 63, 33, 25);
+    std::vector<uint16_t> red(65 * 49, 1), blue(65 * 49, 1);
+    als->calcGainMap(20, &set.red, &set.blue, 65, 49, x, y, red.data(), blue.data());
+    EXPECT_EQ(red[0], 1) << channel;
+    als->calcGainMap(9, &set.red, &set.blue, 65, 49, x, y, red.data(), blue.data());
+    EXPECT_NE(red[0], 1) << channel;
+  }
 }
 
 }  // namespace

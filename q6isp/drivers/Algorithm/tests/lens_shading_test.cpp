@@ -1,5 +1,7 @@
 // Profile generation and the Q3 tables against closed forms of the host grid.
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -60,13 +62,14 @@ TEST(LensShadingProfile, FullStrengthKeepsTheHostGains) {
       }
     }
   }
-  // P2/G: channel 1 over the green, 2^29 / G x P2 at its smallest.
-  uint32_t smallest = UINT32_MAX;
+  // P2/G: channel 1 over the green, 2^29 x P2 / G at its smallest. Both forms truncate: the
+  // integer one 2^29 / G first (up to P2 units low), the four-lane one in single precision.
+  double smallest = 1e30;
   for (size_t i = 0; i < 825; ++i) {
-    const uint32_t g = Bowl(0, i % 33, i / 33);
-    smallest = std::min(smallest, (uint32_t{1} << 29) / g * Bowl(1, i % 33, i / 33));
+    const double g = Bowl(0, i % 33, i / 33);
+    smallest = std::min(smallest, 536870912.0 * Bowl(1, i % 33, i / 33) / g);
   }
-  EXPECT_EQ(p.minRatio[0], smallest);
+  EXPECT_NEAR(p.minRatio[0], smallest, smallest * 2e-5);
 }
 
 TEST(LensShadingProfile, ZeroStrengthKeepsOnlyTheColourRatios) {
@@ -75,9 +78,41 @@ TEST(LensShadingProfile, ZeroStrengthKeepsOnlyTheColourRatios) {
   for (size_t cell : {0u, 16u + 12u * 33u, 824u}) {
     const uint32_t g0 = Bowl(0, cell % 33, cell / 33);
     const uint32_t k = (uint32_t{1} << 25) / g0;  // 8192 / g in 12 fractional bits
-    EXPECT_EQ(e.profile->plane[0][cell], (k * g0) >> 12) << cell;
+    const uint32_t g2 = Bowl(1, cell % 33, cell / 33);
+    if (cell % 33 < 32) {
+      // A four-lane column: within a unit of 8192 / g x gain itself.
+      EXPECT_NEAR(e.profile->plane[0][cell], 8192, 1) << cell;
+      EXPECT_NEAR(e.profile->plane[2][cell], std::trunc(8192.0 * g2 / g0), 1) << cell;
+    } else {
+      EXPECT_EQ(e.profile->plane[0][cell], (k * g0) >> 12) << cell;
+      EXPECT_EQ(e.profile->plane[2][cell], (k * g2) >> 12) << cell;
+    }
     EXPECT_NEAR(e.profile->plane[0][cell], 8192, 2) << cell;
-    EXPECT_EQ(e.profile->plane[2][cell], (k * Bowl(1, cell % 33, cell / 33)) >> 12) << cell;
+  }
+}
+
+TEST(LensShadingProfile, FourLaneGroupsAndTheRestTakeTheirOwnForms) {
+  // 33 columns: eight groups of four in single precision, column 32 by the integer formula.
+  Engine e;
+  constexpr uint32_t kStrength = 100;
+  e.engine->GenerateLSProfile(e.config, FullCrop(), false, 1.0f, kStrength, false, e.profile.get());
+  for (size_t r : {0u, 12u, 24u}) {
+    for (size_t c = 0; c < 33; ++c) {
+      const double g0 = Bowl(0, c, r);
+      const double s = kStrength / 256.0;
+      const double k = s + (1 - s) * 8192.0 / g0;
+      const uint32_t k12 =
+          (kStrength * 4096 + ((1u << 25) / Bowl(0, c, r)) * (256 - kStrength)) >> 8;
+      for (size_t plane = 0; plane < 4; ++plane) {
+        const uint32_t gain = Bowl(kChannelOfPlane[plane], c, r);
+        const uint16_t v = e.profile->plane[plane][r * 33 + c];
+        if (c < 32) {
+          EXPECT_NEAR(v, std::trunc(k * gain), 1) << plane << " " << c << " " << r;
+        } else {
+          EXPECT_EQ(v, (uint64_t{k12} * gain) >> 12) << plane << " " << r;
+        }
+      }
+    }
   }
 }
 
@@ -91,7 +126,7 @@ TEST(LensShadingProfile, ProductsAboveSixteenBitsSaturate) {
   auto profile = std::make_unique<Profile>();
   engine->GenerateLSProfile(config, FullCrop(), false, 1.0f, 0, false, profile.get());
   EXPECT_EQ(profile->plane[2][0], 65535);
-  EXPECT_EQ(profile->plane[0][0], 8191);  // (33554 x 1000) >> 12
+  EXPECT_NEAR(profile->plane[0][0], 8191, 1);  // (33554 x 1000) >> 12; 8.192 x 1000 in lanes
 }
 
 TEST(LensShadingProfile, NormalisedPeakMapsToUnityOrHeadroom) {
@@ -258,6 +293,49 @@ TEST(LensShadingCalibration, RefusesGridsAndTablesOutsideTheLimits) {
   auto record = MakeCalibration({});
   EXPECT_NE(LscCalibration::Check(std::span(record).first(91)), nullptr);
   EXPECT_NE(LscCalibration::Check(MakeCalibration({.spacing = 1}), true), nullptr);
+  // The flash calibration holds one gain a cell after the same head, and the same grid limits.
+  const size_t flashBytes = sizeof(q6isp::wire::sLSCConfigureHead) + 2 * 33 * 25;
+  EXPECT_TRUE(LscCalibration::FlashFrom(std::span(record).first(flashBytes)).has_value());
+  EXPECT_FALSE(LscCalibration::FlashFrom(std::span(record).first(flashBytes - 2)).has_value());
+  EXPECT_FALSE(LscCalibration::FlashFrom(MakeCalibration({.cols = 72, .rows = 64})).has_value());
+  EXPECT_FALSE(LscCalibration::FlashFrom(MakeCalibration({.spacing = 0})).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LensShadingProfile, RowsStartAtTheirByteStrideInElements) {
+  // 33 x 25 nodes, rows 67 bytes apart: row r of a channel starts at element (67 r) / 2.
+  constexpr size_t kCols = 33, kRows = 25, kStride = 67, kSpan = 900;
+  auto record = MakeCalibration({});
+  record.resize(sizeof(q6isp::wire::sLSCConfigureHead) + 4 * kSpan * 2);
+  q6isp::wire::sLSCConfigureHead head;
+  std::memcpy(&head, record.data(), sizeof(head));
+  for (size_t ch = 0; ch < 4; ++ch) {
+    head.channelDescr[ch].tableOffset = static_cast<uint16_t>(ch * kSpan);
+    head.channelDescr[ch].rowStride = kStride;
+    for (size_t r = 0; r < kRows; ++r) {
+      for (size_t c = 0; c < kCols; ++c) {
+        const uint16_t v = Bowl(ch, c, r);
+        std::memcpy(record.data() + sizeof(head) + 2 * (ch * kSpan + r * kStride / 2 + c), &v, 2);
+      }
+    }
+  }
+  std::memcpy(record.data(), &head, sizeof(head));
+  const auto config = LscCalibration::From(record);
+  ASSERT_TRUE(config.has_value());
+  auto engine = std::make_unique<CLensShadingQ3>();
+  auto profile = std::make_unique<Profile>();
+  engine->GenerateLSProfile(*config, FullCrop(), false, 1.0f, 256, false, profile.get());
+  for (size_t plane = 0; plane < 4; ++plane) {
+    for (size_t r : {1u, 2u, 13u, 24u}) {
+      for (size_t c : {0u, 16u, 32u}) {
+        EXPECT_EQ(profile->plane[plane][r * kCols + c], Bowl(kChannelOfPlane[plane], c, r))
+            << plane << " " << c << " " << r;
+      }
+    }
+  }
 }
 
 }  // namespace

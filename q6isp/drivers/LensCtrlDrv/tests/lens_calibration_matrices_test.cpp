@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -30,7 +31,8 @@ TEST(QuadraticSurfaceFit, IsLapacksLeastSquaresSolution) {
              truth[5] * y * y + (trial == 0 ? 0 : noise(random));
     }
     double q[6];
-    QuadraticSurfaceFit(kX, kY, z, q);
+    SurfaceFitWork fit;
+    QuadraticSurfaceFit(kX, kY, z, q, fit);
     // LAPACK's QR least squares of the 9 × 6 problem (column-major).
     double a[54];
     for (int i = 0; i < 9; ++i) {
@@ -47,6 +49,39 @@ TEST(QuadraticSurfaceFit, IsLapacksLeastSquaresSolution) {
     for (int j = 0; j < 6; ++j) {
       EXPECT_NEAR(q[j], b[j], 1e-9 * std::max(1.0, std::fabs(b[j]))) << trial << " " << j;
       if (trial == 0) EXPECT_NEAR(q[j], truth[j], 1e-9);
+    }
+  }
+}
+
+/// Coefficients linear in the normalised focus position u: q(u) = a + b u, known at the passes'
+/// u1 and u2, give a at the first reference position (u = 0) and a + b at the second (u = 1).
+/// Passes at one position (or none defined) keep their own coefficients.
+TEST(CouplingAtReferences, LinearInTheFocusPositionElseEachPassOwn) {
+  const double q1[6] = {7, 1, -2, 0.5, 10, 3};
+  const double q2[6] = {9, 3, -2, 1.5, 20, -1};
+  struct Case {
+    double u1, u2;
+    bool mapped;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {{0.25, 0.75, true},
+                        {1.2, -0.3, true},
+                        {0.5, 0.5, false},
+                        {inf, inf, false},
+                        {std::nan(""), 0.2, false}};
+  for (const Case& c : cases) {
+    float atRef1[5], atRef2[5];
+    CouplingAtReferences(q1, q2, c.u1, c.u2, atRef1, atRef2);
+    for (int j = 1; j < 6; ++j) {
+      if (c.mapped) {
+        const double b = (q2[j] - q1[j]) / (c.u2 - c.u1);
+        const double a = q1[j] - b * c.u1;
+        EXPECT_NEAR(atRef1[j - 1], a, 1e-5 * std::max(1.0, std::fabs(a))) << c.u1 << " " << j;
+        EXPECT_NEAR(atRef2[j - 1], a + b, 1e-5 * std::max(1.0, std::fabs(a + b))) << j;
+      } else {
+        EXPECT_EQ(atRef1[j - 1], static_cast<float>(q1[j])) << c.u1 << " " << j;
+        EXPECT_EQ(atRef2[j - 1], static_cast<float>(q2[j])) << c.u1 << " " << j;
+      }
     }
   }
 }

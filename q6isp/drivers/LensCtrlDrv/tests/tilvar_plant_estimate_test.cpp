@@ -86,6 +86,22 @@ TEST(PlantEstimate, AStillActuatorGivesNoNumberAndFailsBoth) {
   EXPECT_EQ(e.q, 0.0f);
 }
 
+TEST(PlantEstimate, ALensStillRisingAtTheEndOfTheSearchGivesNoNumberAndFailsBoth) {
+  // A lag of 10 ms, no overshoot: entries 0-63 only rise, so both "peaks" are entry 63 and the
+  // overshoots are negative; no frequency to look about in the transform.
+  std::vector<int32_t> rising(kSamples);
+  for (int i = 0; i < kSamples; ++i) {
+    rising[i] = static_cast<int32_t>(12800 * (1 - std::exp(-i / 10.0)));
+  }
+  const int32_t final = tilvar_plant::TruncatedMean(&rising[369], 32);
+  tilvar_plant::Estimate e = tilvar_plant::TimeDomainEstimate(rising.data(), rising[0], final);
+  tilvar_plant::Spectrum spectrum{};
+  e = tilvar_plant::RefineInFrequency(rising.data(), rising[0], final, e, spectrum);
+  EXPECT_EQ(tilvar_plant::Sanitise(e), 0x0Cu);
+  EXPECT_EQ(e.f, 0.0f);
+  EXPECT_EQ(e.q, 0.0f);
+}
+
 TEST(PlantEstimate, APeakOnTheFirstSampleTakesTheSampleItself) {
   // Falling from the start: the largest entry is entry 0, which has no neighbour before it.
   std::vector<int32_t> falling = StepResponse(80, 8, 0, -12800);

@@ -1,5 +1,6 @@
 // The local tone-mapping driver against worked values: its properties and strength, the temporal
 // filter's exposure resampling and weights, the statistics input and the exposure ratio.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -329,6 +330,159 @@ TEST_F(LtmDriver, SpatialFilterWithFullWeightsTakesTheCurrentOutput) {
   EXPECT_EQ(state->localCurves[20][33], 0.5f);
   EXPECT_EQ(state->meanLocalCurve[33], 0.5f);
   EXPECT_EQ(state->globalLut[100], 0.75f);
+}
+
+}  // namespace
+
+namespace {
+
+/// A thumbnail of one colour: words 1 to 3 (R, G, B) of every pixel.
+void Fill(Statistics& s, uint16_t r, uint16_t g, uint16_t b) {
+  for (int row = 0; row < 24; ++row) {
+    for (int column = 0; column < 32; ++column) {
+      s.Pixel(row, column)[1] = r;
+      s.Pixel(row, column)[2] = g;
+      s.Pixel(row, column)[3] = b;
+    }
+  }
+}
+
+// A full-scale P3 red lies beyond BT.709's red: R′ = 1.224998 × 65535 is out, the excursion toward
+// its P3 original is 1 (bin 15), and each pixel adds e² / 2 with e = (27.2169 × 11637.4 + 6.7213
+// × 2175.5 + 50.4819 × 1119.7) / 65535 = 5.919: the walk down stops in bin 15 at 15 − 1 / h[15],
+// truncated 14, and round(14 × 0.625) = 9. A grey inside the gamut adds nothing.
+TEST(LtmColourInput, GamutBoundaryRatioOfRedAndGrey) {
+  Statistics s;
+  Fill(s, 65535, 0, 0);
+  EXPECT_EQ(CLTMDrvLTM52::gamutBoundaryRatio(&s.record, false), 9);
+  Fill(s, 30000, 30000, 30000);
+  EXPECT_EQ(CLTMDrvLTM52::gamutBoundaryRatio(&s.record, false), 0);
+  // A thumbnail cell taller than the thumbnail: no pixels.
+  Fill(s, 65535, 0, 0);
+  s.record.thumbnailCellHeight = 4000;
+  EXPECT_EQ(CLTMDrvLTM52::gamutBoundaryRatio(&s.record, false), 0);
+}
+
+class LtmColour : public LtmDriver {
+ protected:
+  LtmColour() { (void)driver->ResetParams(4032, 3024); }  // Blocks 472 × 464 from (128, 120).
+
+  /// The weight map of `count` faces, the first ten given, the rest covering the whole grid.
+  std::unique_ptr<sLtmComputeInput> FaceWeights(uint32_t count, const q6isp::sCIspFDRect& first) {
+    q6isp::sCIspFDProcDescr descriptor{};
+    descriptor.faceCount = count;
+    std::vector<q6isp::sCIspFDProcFaceDescr> faces(12);
+    for (size_t i = 0; i < faces.size(); ++i) {
+      faces[i].rect = i < 10 ? first : q6isp::sCIspFDRect{128, 120, 3776, 2784};
+    }
+    driver->SetFaceData(&descriptor, faces.data());
+    auto input = std::make_unique<sLtmComputeInput>();
+    driver->computeSpatialCCMWeightMap(&driver->faceDataGet(), input.get());
+    return input;
+  }
+};
+
+TEST_F(LtmColour, FaceWeightsCoverTheFaceAndFallOffWithBlockDistance) {
+  const auto whole = FaceWeights(1, {128, 120, 3776, 2784});
+  for (int b = 0; b < 48; ++b) EXPECT_EQ(whole->ccmWeights[b], 1.0f) << b;
+  // A one-pixel face at the grid's corner: centre (4 / 3776, 3 / 2784) blocks, reach R from it
+  // to the far block centres; w = 1 − d / R by the Manhattan distance d, normalised by block 0's.
+  // The two faces past the tenth would cover everything: they are not used.
+  const auto corner = FaceWeights(12, {128, 120, 1, 1});
+  const double cx = 4.0 / 3776, cy = 3.0 / 2784;
+  const double reach = (8 - cx - 0.5) + (6 - cy - 0.5);
+  const double first = 1 - (0.5 - cy + 0.5 - cx) / reach;
+  for (int r = 0; r < 6; ++r) {
+    for (int c = 0; c < 8; ++c) {
+      const double d = (r + 0.5 - cy) + (c + 0.5 - cx);
+      EXPECT_NEAR(corner->ccmWeights[r * 8 + c], std::max(0.0, 1 - d / reach) / first, 1e-5)
+          << r << "," << c;
+    }
+  }
+  EXPECT_EQ(corner->ccmWeights[47], 0.0f);
+  const auto none = FaceWeights(0, {128, 120, 3776, 2784});
+  for (int b = 0; b < 48; ++b) EXPECT_EQ(none->ccmWeights[b], 0.0f) << b;
+}
+
+// The flash map's 16 rows fall into the block rows 0–2, 2–5, 5–7, 7–10, 10–13, 13–15 and its
+// columns into 0–1, 1–3, 3–5, 5–7, 7–10, 10–12, 12–14, 14–15: a cell on a shared boundary counts in
+// both blocks, each averaging over its own cells.
+TEST_F(LtmColour, SlowSyncWeightsAverageTheFlashMapOverSharedRanges) {
+  auto meta = std::make_unique<q6isp::sMetaData>();
+  meta->ltm.spatialCcmInfo.flashMapScale = 0.75f;
+  for (auto& value : meta->ltm.flashMap) value = 500;
+  auto input = std::make_unique<sLtmComputeInput>();
+  CLTMDrvLTM52::calculateSpatialCCMWeightMapForSlowSyncFlash(meta.get(), input.get());
+  for (int b = 0; b < 48; ++b) EXPECT_FLOAT_EQ(input->ccmWeights[b], 0.75f) << b;
+  for (auto& value : meta->ltm.flashMap) value = 0;
+  meta->ltm.flashMap[2 * 16 + 1] = 1000;  // Row 2, column 1.
+  meta->ltm.spatialCcmInfo.flashMapScale = 1.0f;
+  CLTMDrvLTM52::calculateSpatialCCMWeightMapForSlowSyncFlash(meta.get(), input.get());
+  EXPECT_FLOAT_EQ(input->ccmWeights[0 * 8 + 0], 1.0f / 6);
+  EXPECT_FLOAT_EQ(input->ccmWeights[0 * 8 + 1], 1.0f / 9);
+  EXPECT_FLOAT_EQ(input->ccmWeights[1 * 8 + 0], 1.0f / 8);
+  EXPECT_FLOAT_EQ(input->ccmWeights[1 * 8 + 1], 1.0f / 12);
+  EXPECT_EQ(input->ccmWeights[0 * 8 + 2], 0.0f);
+  EXPECT_EQ(input->ccmWeights[2 * 8 + 0], 0.0f);
+  for (auto& value : meta->ltm.flashMap) value = 0;
+  CLTMDrvLTM52::calculateSpatialCCMWeightMapForSlowSyncFlash(meta.get(), input.get());
+  for (int b = 0; b < 48; ++b) EXPECT_EQ(input->ccmWeights[b], 0.0f) << b;
+}
+
+// Without spatial correction only the colour matrix is copied; the gamut check is off at 0 and
+// skipped for a standalone frame.
+TEST_F(LtmColour, ColourInformationFollowsItsSwitches) {
+  Statistics s;
+  Fill(s, 65535, 0, 0);
+  auto meta = std::make_unique<q6isp::sMetaData>();
+  meta->ltm.spatialCcmInfo.colorMatrix[0] = 4096;
+  meta->ltm.spatialCcmInfo.colorMatrix[1] = -2048;
+  meta->ltm.gamutCheckEnable = 0;
+  auto input = std::make_unique<sLtmComputeInput>();
+  driver->updateColorInformation(input.get(), &s.record, meta.get());
+  EXPECT_EQ(input->gamutBoundaryRatio, 0);
+  EXPECT_EQ(input->colorMatrix[0], 1.0f);
+  EXPECT_EQ(input->colorMatrix[1], -0.5f);
+  EXPECT_EQ(input->wbRatioRed, 0.0f);
+  EXPECT_EQ(input->ccmStrength, 0.0f);
+  meta->ltm.gamutCheckEnable = 1;
+  driver->updateColorInformation(input.get(), &s.record, meta.get());
+  EXPECT_EQ(input->gamutBoundaryRatio, 9);
+  meta->toneShading.standaloneFrame = 1;
+  auto standalone = std::make_unique<sLtmComputeInput>();
+  driver->updateColorInformation(standalone.get(), &s.record, meta.get());
+  EXPECT_EQ(standalone->gamutBoundaryRatio, 0);
+  // Spatial correction of the normal case: ratios of the target gains, strength / 256.
+  meta->ltm.spatialCcmInfo.enable = 1;
+  meta->ltm.spatialCcmInfo.wbGains.r = 600;
+  meta->ltm.spatialCcmInfo.wbGains.b = 300;
+  meta->ltm.frameWbGains.r = 400;
+  meta->ltm.frameWbGains.b = 600;
+  meta->ltm.spatialCcmInfo.strength = 128;
+  driver->updateColorInformation(standalone.get(), &s.record, meta.get());
+  EXPECT_EQ(standalone->wbRatioRed, 1.5f);
+  EXPECT_EQ(standalone->wbRatioBlue, 0.5f);
+  EXPECT_EQ(standalone->ccmStrength, 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// Before the image size is given the block layout is zero: every grid point's previous position
+// is 0 / 0. The warp must still read inside the 48 curves.
+TEST_F(LtmDriver, RemapWithoutABlockLayoutReadsInsideTheGrid) {
+  auto meta = std::make_unique<q6isp::sMetaData>();
+  const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  q6isp::ltmGridpoint map[65];
+  float weights[65];
+  ASSERT_EQ(driver->mapCurrentLTMGridToPreviousLTMGrid(identity, meta.get(), map, weights), 0);
+  for (int g = 0; g < 48; ++g) EXPECT_TRUE(weights[g] >= 0 && weights[g] <= 1) << g;
+  auto state = std::make_unique<sLtmComputeOutput>();
+  auto current = std::make_unique<sLtmComputeOutput>();
+  state->exposureIndex = current->exposureIndex = 10;
+  driver->applySpatialFilter(state.get(), current.get(), map, weights);
+  EXPECT_EQ(state->exposureIndex, 10u);
 }
 
 }  // namespace

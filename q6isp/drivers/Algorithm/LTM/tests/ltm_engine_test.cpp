@@ -1,6 +1,7 @@
 // The local tone-mapping engine against worked values: the block layout of image sizes, the curve
 // inputs against a six-decimal print, the transfer functions, the grid smoothing, the spatial
-// colour matrices and the bypass frame.
+// colour matrices, the bypass frame and a measured frame against the closed forms of its stages.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -347,3 +348,128 @@ TEST_F(LtmEngine, MeasuredFrameGivesBoundedCurvesAndSplitsTheGain) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The closed forms a measured frame's tables come from, in double precision.
+struct ClosedForms {
+  /// makeScaleGTC of a source value c below and above the pivot (strength s, pivot value y0).
+  struct Scale {
+    double b, a, q;
+    bool quadraticBelow;
+    static Scale Of(double y0, double s) {
+      const double ya = (1 - s) * y0;
+      Scale scale{.b = (1 - ya) / (1 - y0), .a = 0, .q = 0, .quadraticBelow = true};
+      scale.a = 2 * ya / y0 - scale.b;
+      scale.q = (scale.b - ya / y0) / y0;
+      if (scale.a < 0) {
+        scale.a = 0;
+        scale.q = ya / (y0 * y0);
+      }
+      return scale;
+    }
+    double Below(double c) const { return c * (a + q * c); }
+    double Above(double c) const { return b * c - (b - 1); }
+  };
+  static inline const Scale kS0 = Scale::Of(0.4, 0.28);
+  static inline const Scale kS1 = Scale::Of(0.6, 0.12);
+
+  /// The two fixed curves, reflected through (0.5, 0.5).
+  static double P0(double x) {
+    const double u = 1 - x;
+    return 1 - (u < 0.4 ? kS0.Below(u) : kS0.Above(u));
+  }
+  static double P1(double x) {
+    const double u = 1 - x;
+    return 1 - (u < 0.6 ? kS1.Below(u) : kS1.Above(u));
+  }
+  /// P0⁻¹: linear up to P0(0.6), then the root of the quadratic piece.
+  static double P0Inverse(double y) {
+    if (y <= 0.6 * kS0.b) return y / kS0.b;
+    const double u = (-kS0.a + std::sqrt(kS0.a * kS0.a + 4 * kS0.q * (1 - y))) / (2 * kS0.q);
+    return 1 - u;
+  }
+  static double Bt709(double x) { return x < 0.018 ? 4.5 * x : 1.099 * std::pow(x, 0.45) - 0.099; }
+};
+
+}  // namespace
+
+// A frame whose four global histograms hold all their pixels in the top bin: each flare search
+// finds no dark pixels within its first m bins and returns the input of bin m, so the first one
+// gives m = 16, F = min(0.0625 × 256, 16) / 4 = 4 and R = 0.85 (y1 = y2), the flare level in 64ths
+// is a = F / 100 = 0.04 and, with every block alike, the RGB curve's pivot g = 0.04 × (the curves'
+// second point) at strength R (its exponent is 1 for so small a g). Judged against the closed forms
+// of the stages: P0⁻¹ for the global table, P1 ∘ P0⁻¹ ∘ B ∘ P0 for the RGB curve, the white-point
+// matrix of an identity colour matrix, the floor level and the gain split.
+TEST_F(LtmEngine, MeasuredFrameMatchesTheClosedFormsOfItsStages) {
+  FlatFrame(*input, 100.0f);
+  for (auto& histogram : input->globalHistograms) {
+    std::fill(std::begin(histogram), std::end(histogram), 0.0f);
+    histogram[255] = 1;
+  }
+  const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::copy(std::begin(identity), std::end(identity), input->colorMatrix);
+  input->wbRatioRed = 1.5f;
+  input->wbRatioBlue = 0.8f;
+  input->ccmStrength = 0.5f;
+  for (int b = 0; b < 48; ++b) input->ccmWeights[b] = b / 47.0f;
+  input->floorInput = 0.1f;
+  input->exposureIndex = 987654321ull;
+  meta.smoothPasses = 1;
+  meta.smoothWeight = 2.0f;
+  meta.spatialCcmEnable = 1;
+  meta.floorLevelEnable = 1;
+  engine->Process(input.get(), &meta, output.get());
+
+  EXPECT_EQ(output->validFlags, 0x1E);
+  EXPECT_EQ(output->exposureIndex, 987654321ull);
+  EXPECT_EQ(output->outputGain, 64.0f);
+  EXPECT_FLOAT_EQ(output->lutDivisor, 1.5625f);
+  EXPECT_NEAR(output->floorLevel, std::pow(0.1, 1.5) / 100, 1e-9);
+  // Alike blocks give alike curves, which the grid smoothing keeps: each is the mean.
+  for (int b = 0; b < 48; ++b) {
+    for (int k = 0; k < 65; ++k) {
+      ASSERT_NEAR(output->localCurves[b][k], output->meanLocalCurve[k], 1e-6) << b << ":" << k;
+    }
+  }
+  // P0⁻¹ sampled at the inputs and read between them; it bends most near white.
+  for (int i = 0; i < 257; ++i) {
+    const double x = q6isp::ltm::globalCurveInputs[i];
+    EXPECT_NEAR(output->globalLut[i], ClosedForms::P0Inverse(x) / 1.5625, 5e-4) << i;
+  }
+  const double pivot = 0.04 * output->localCurves[0][1];
+  const double y0 = std::pow(pivot, 1.11);
+  const ClosedForms::Scale shape = ClosedForms::Scale::Of(y0, 0.85);
+  for (int i = 0; i < 257; ++i) {
+    const double x = q6isp::ltm::globalCurveInputs[i];
+    const double at = ClosedForms::P0(x);
+    const double source = std::pow(at, 1.11);
+    const double shaped = at < pivot ? shape.Below(source) : shape.Above(source);
+    const double expected =
+        ClosedForms::Bt709(ClosedForms::P1(ClosedForms::P0Inverse(std::clamp(shaped, 0.0, 1.0))));
+    // The tables are sampled at the inputs: where B bends at its pivot, interpolating across
+    // the bend costs up to a quarter knot of the change of slope, 4.5 times steeper encoded.
+    const bool nearPivot = std::fabs(at - pivot) < 2.0 / 256;
+    EXPECT_NEAR(output->rgbToneCurve[i], expected, nearPivot ? 3e-3 : 2e-4) << i;
+  }
+  // An identity colour matrix: the white-point matrix is diag(r, 1, b), each block's the blend.
+  for (int b = 0; b < 48; ++b) {
+    const double w = b / 47.0 * 0.5;
+    const double diagonal[3] = {1 - w + w * 1.5, 1, 1 - w + w * 0.8};
+    for (int i = 0; i < 9; ++i) {
+      const double expected = i % 4 == 0 ? diagonal[i / 4] : 0.0;
+      for (int copy = 0; copy < 3; ++copy) {
+        EXPECT_NEAR(output->spatialCcm[b][i * 3 + copy], expected, 1e-6) << b << ":" << i;
+      }
+    }
+  }
+}
+
+// A scene contrast that is zero everywhere: the global table's running sum is normalised by its
+// last entry, 0, and is not a number. Its lookups must still read inside their tables.
+TEST_F(LtmEngine, DegenerateContrastKeepsTheLookupsInsideTheirTables) {
+  float contrast[65] = {}, slope[65] = {}, highlight[65] = {};
+  engine->calculateGlobalLUTandModifySceneModels(input.get(), nullptr, nullptr, 1.0f, 0.5f, 0.0f,
+                                                 true, output.get(), contrast, slope, highlight);
+  EXPECT_EQ(output->validFlags & 0x08, 0x08);
+}

@@ -1,82 +1,35 @@
-// The static distortion lookup against a recording stand-in of the distortion drivers: which pair
-// it asks, with which lens type, what it falls back to, and the texts it logs.
+// The static distortion lookup over the real distortion drivers: which pair it asks, with which
+// lens type, what it falls back to, and the texts it logs.
 #include "q6isp/drivers/LensCtrlDrv/Aps/distortion_lookup.h"
 
-#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "q6isp/drivers/Distortion/tests/dist_records.h"
 #include "q6isp/drivers/NVMParser/tests/log_capture.h"
 
 namespace {
 
-/// What the stand-in answers and what it was asked.
-struct StandIn {
-  uint32_t pairOf[kDistCamCount][2];  ///< [camera][lens type]
-  int staticStatus = 0;
-  uint32_t askedPair = 99, askedLens = 99;
-  const q6isp::sDistortionCalData* converted = nullptr;
-  int conversions = 0;
-};
-StandIn* stand = nullptr;
-
-}  // namespace
-
-// The drivers' operations that the lookup reaches, answered by the stand-in.
-CDistDrv::CDistDrv(const char* name, CObject* parent, eLensPair pair, bool)
-    : CObject(name, parent), pair_(pair) {}
-CDistDrv::~CDistDrv() = default;
-uint64_t CDistDrv::SpecialFn(uint64_t, uint64_t, uint64_t, uint64_t) { return 0; }
-int CDistDrv::Info() const { return 0; }
-int CDistDrv::GetDistortionStatic(uint32_t lens, sDistStatic* out) {
-  stand->askedPair = pair_;
-  stand->askedLens = lens;
-  out->focalLengthPx = 1234.0f;
-  return stand->staticStatus;
+/// A record told apart by its focal length: efl = 4 + camera / 10 mm, at 1 µm a pixel.
+q6isp::sDistortionCalData CameraRecord(uint32_t camera) {
+  auto r = dist_test::LensA();
+  r.layout.a.efl = 4.0 + camera / 10.0;
+  return r;
 }
-void CDistDrv::InitalizeDistortionData(const q6isp::sDistortionCalData* record, sDistStatic* out,
-                                       sDistortion* params, int32_t* focus, float* pixelSize,
-                                       uint32_t) {
-  EXPECT_EQ(params, nullptr);
-  EXPECT_EQ(focus, nullptr);
-  EXPECT_EQ(pixelSize, nullptr);
-  stand->converted = record;
-  ++stand->conversions;
-  out->focalLengthPx = 777.0f;
-}
-CDistMultiDrv::CDistMultiDrv(const char* name, CObject* parent) : CObject(name, parent) {
-  pairs_[0] = new CDistDrv("FakePair", this, kLensPairTeleWide, false);
-}
-CDistMultiDrv::~CDistMultiDrv() {
-  for (CDistDrv* pair : pairs_) delete pair;
-}
-void CDistMultiDrv::AddLensPair(uint32_t pair) {
-  if (pairs_[pair] == nullptr) {
-    pairs_[pair] = new CDistDrv(pair == 0 ? "TeleWide" : "WideSWide", this,
-                                static_cast<eLensPair>(pair), true);
-  }
-}
-uint32_t CDistMultiDrv::GetFirstPairByCamLensType(uint32_t camera, uint32_t lens, bool) {
-  return stand->pairOf[camera][lens];
-}
-uint64_t CDistMultiDrv::SpecialFn(uint64_t, uint64_t, uint64_t, uint64_t) { return 0; }
-int CDistMultiDrv::Info() const { return 0; }
-
-namespace {
 
 class DistortionLookup : public ::testing::Test {
  protected:
   DistortionLookup() {
-    stand = &state;
-    for (auto& camera : state.pairOf) camera[0] = camera[1] = CDistMultiDrv::kNone;
     multi.DbgLevelSet(10);
-    multi.AddLensPair(1);
+    for (uint32_t camera = 0; camera < kDistCamCount; ++camera) {
+      records[camera] = CameraRecord(camera);
+      (void)multi.SetCalibrationData(camera, &records[camera], nullptr);
+    }
   }
-  ~DistortionLookup() override { stand = nullptr; }
 
-  StandIn state;
   nvm_test::LogCapture log;
+  q6isp::sDistortionCalData records[kDistCamCount];
   CDistMultiDrv multi{"DistMulti", nullptr};
 };
 
@@ -98,39 +51,41 @@ TEST_F(DistortionLookup, RefusesACameraAboveThreeOrNoResult) {
 }
 
 TEST_F(DistortionLookup, PrefersADestinationLensPair) {
-  state.pairOf[kDistCamTele][kDistLensSource] = 1;
-  state.pairOf[kDistCamTele][kDistLensDestination] = 0;
+  multi.AddLensPair(1);
   sDistStatic result{};
-  result.extrinsicValid = 1;
-  EXPECT_EQ(GetDistortionStaticByCam(&multi, kDistCamTele, &result), 0u);
-  EXPECT_EQ(state.askedPair, 0u);
-  EXPECT_EQ(state.askedLens, 1u);
-  EXPECT_EQ(result.focalLengthPx, 1234.0f);
-  EXPECT_EQ(state.conversions, 0);
-
-  state.pairOf[kDistCamTele][kDistLensDestination] = CDistMultiDrv::kNone;
-  EXPECT_EQ(GetDistortionStaticByCam(&multi, kDistCamTele, &result), 0u);
-  EXPECT_EQ(state.askedPair, 1u);
-  EXPECT_EQ(state.askedLens, 0u);
+  // Wide: pair 1's source only, until pair 0 makes it a destination.
+  ASSERT_EQ(GetDistortionStaticByCam(&multi, kDistCamWide, &result), 0u);
+  EXPECT_FLOAT_EQ(result.focalLengthPx, 4.0f / 0.001f);
+  multi.AddLensPair(0);
+  result.calibration.layout.a.efl = 0;
+  ASSERT_EQ(GetDistortionStaticByCam(&multi, kDistCamWide, &result), 0u);
+  EXPECT_DOUBLE_EQ(result.calibration.layout.a.efl, 4.0);
+  EXPECT_EQ(log.Take().find("CAlgoControlQ8"), std::string::npos)
+      << "both pairs hold Wide's record";
 }
 
 TEST_F(DistortionLookup, CameraInNoPairIsServedFromItsOwnRecord) {
+  multi.AddLensPair(0);
   sDistStatic result{};
   result.extrinsicValid = 1;
   EXPECT_EQ(GetDistortionStaticByCam(&multi, kDistCamDepth, &result), 0u);
   EXPECT_EQ(result.extrinsicValid, 0u) << "the valid flag is cleared first";
-  EXPECT_EQ(state.conversions, 1);
-  EXPECT_EQ(state.converted, multi.CameraCalibration(kDistCamDepth));
-  EXPECT_EQ(result.focalLengthPx, 777.0f);
-  EXPECT_EQ(log.Take(), "");
+  EXPECT_FLOAT_EQ(result.focalLengthPx, 4.3f / 0.001f);
+  EXPECT_DOUBLE_EQ(result.calibration.layout.a.efl, 4.3);
+  EXPECT_EQ(log.Take().find("CAlgoControlQ8"), std::string::npos);
 }
 
 TEST_F(DistortionLookup, APairsFailureIsPassedOnWithItsText) {
-  state.pairOf[kDistCamWide][kDistLensSource] = 1;
-  state.staticStatus = 1;
+  // A pair added before the record of its destination has none for it.
+  CDistMultiDrv bare{"Bare", nullptr};
+  bare.DbgLevelSet(10);
+  bare.AddLensPair(1);
+  log.Take();
   sDistStatic result{};
-  EXPECT_EQ(GetDistortionStaticByCam(&multi, kDistCamWide, &result), 1u);
-  EXPECT_NE(log.Take().find("Get param failed"), std::string::npos);
+  EXPECT_EQ(GetDistortionStaticByCam(&bare, kDistCamSwide, &result), 1u);
+  const std::string text = log.Take();
+  EXPECT_NE(text.find("None of pair calibration data set"), std::string::npos) << text;
+  EXPECT_NE(text.find("Get param failed"), std::string::npos);
 }
 
 }  // namespace

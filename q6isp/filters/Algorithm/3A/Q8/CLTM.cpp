@@ -16,6 +16,7 @@ CLTM::CLTM(const char* name, CObject* parent, int priority, size_t inputs, size_
 
 void CLTM::ResetInternalState() {
   acknowledgePending = 0;
+  acknowledgeToken = {};
   msControlEnabled = 0;
   rgbToneCurveEnabled = 0;
   faceDescriptor = {};
@@ -25,6 +26,7 @@ void CLTM::ResetInternalState() {
 
 void CLTM::Started() {
   acknowledgePending = 0;
+  acknowledgeToken = {};
   CAFilterBase::Started();
 }
 
@@ -36,7 +38,15 @@ void CLTM::Stopped() {
 void CLTM::AcknowledgePending() {
   if (acknowledgePending == 0) return;
   acknowledgePending = 0;
-  CmdAcknowledge();
+  // From Stopped() the stop command is the one in progress: answering it here would release the
+  // stopping caller before the filter has stopped, so the held write is answered by its token.
+  const CmdToken token = acknowledgeToken;
+  acknowledgeToken = {};
+  if (token) {
+    CmdAcknowledge(token);
+  } else {
+    CmdAcknowledge();
+  }
 }
 
 int CLTM::DbgLevelSet(int level) {

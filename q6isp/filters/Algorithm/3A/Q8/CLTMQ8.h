@@ -112,6 +112,8 @@ class CLTM : public CAFilterBase {
   /// Chosen by property 0x202; the Q8 filter fills neither.
   std::array<q6isp::CLTMDrv*, 2> alternativeDrivers{};
   uint8_t acknowledgePending = 0;
+  /// The deferred property write of 0x203; answered by its token, never a command in progress.
+  CmdToken acknowledgeToken{};
   uint8_t msControlEnabled = 0;  ///< Kept for the host; nothing else reads it.
   uint8_t rgbToneCurveEnabled = 0;
   sCIspFDProcDescr faceDescriptor{};

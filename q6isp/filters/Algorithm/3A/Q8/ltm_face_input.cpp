@@ -15,6 +15,8 @@ namespace {
 constexpr uint32_t kFaceDomain = 0;
 constexpr uint32_t kDescriptorDomain = 1;
 constexpr uint32_t kBlockDomain = 4;
+/// The region-of-interest service keeps the nodes of channels 0 to 5; callers ask no others.
+constexpr uint8_t kRoiChannels = 6;
 
 }  // namespace
 
@@ -22,6 +24,7 @@ void CLTM::ProcessFDInput(const q6isp::sMetaData* meta) {
   CROIService* roi = CROIService::instance;
   if (roi == nullptr || meta == nullptr || driver == nullptr) return;
   const uint8_t channel = meta->focusFrame.channel;
+  if (channel >= kRoiChannels) return;
   uint64_t index = 0;
   uint64_t found = 0;
   bool flag = false;

@@ -82,7 +82,7 @@ void CLTM::CmdPropertyWrite(std::byte* payload, size_t size) {
   if (driver != nullptr) driver->PropertyWrite(property.id, property.value);
   if (property.id == ltm_property::kAcknowledgeOnPost) {
     acknowledgePending = 1;
-    (void)CmdDeferringRequest();
+    acknowledgeToken = CmdDeferringRequest();
   }
 }
 

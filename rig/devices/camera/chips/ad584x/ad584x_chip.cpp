@@ -194,8 +194,13 @@ std::vector<uint8_t> Ad584xChip::Frame() {
   const double drive = focusDrive();
   const double reading = counts + SelfCoupling(drive) * drive;
   const uint16_t aps = Sample(reading);
-  PutPair(frame, ad584x::frame::kPositionSensor, aps,
-          variant_.apsHalfDifference ? Sample(-reading) : aps);
+  // An over-temperature silences every Hall sensor of the chip, the focus position's too.
+  if (coilsOff_) {
+    PutPair(frame, ad584x::frame::kPositionSensor, 0, 0);
+  } else {
+    PutPair(frame, ad584x::frame::kPositionSensor, aps,
+            variant_.apsHalfDifference ? Sample(-reading) : aps);
+  }
 
   const double code =
       std::trunc(variant_.temperatureCodeAtZero + variant_.temperatureCodePerC * temperature_);

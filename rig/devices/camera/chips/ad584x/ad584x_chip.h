@@ -95,8 +95,8 @@ class Ad584xChip {
   void SetPlant(Axis axis, const PlantParameters& plant);
   /// From now on every axis feels gravity + g sin(2 pi hz t); 0 ends the shake.
   void Shake(double g, double hz = 8.0);
-  /// An over-temperature: the status's bit 6, the coils off and the Hall sensors reading 0 until
-  /// the status is written.
+  /// An over-temperature: the status's bit 6, the coils off and every Hall sensor (the
+  /// stabiliser's and the focus position's) reading 0 until the status is written.
   void ThermalShutdown();
   void SetRevision(uint16_t revision) { registers_[0x01] = revision; }
   /// The AD5842's coil resistance code in register 0x1D.
