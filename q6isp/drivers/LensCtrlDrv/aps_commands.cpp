@@ -93,6 +93,7 @@ void CLensCtrlDrv::ApsInitCalibrated() {
   endStopStepSelector = apsCal->optionByte2 & 1;
   endStopDirectionUp = (apsCal->optionByte2 >> 1) & 1;
   apsOffsetLimitDefault = 40.0F;
+  fieldCalibration = {};
   startupCalStats = {};
   endStopDone = 0;
   saturationCheckDone = 0;
