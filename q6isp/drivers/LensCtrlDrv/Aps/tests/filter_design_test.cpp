@@ -180,6 +180,14 @@ TEST(ApsFilterDesign, ResampledLeadKeepsItsMagnitudeAtOneHertz) {
   // The pole is the continuous one's image at the new period.
   const double sigma = (2.0 / 0.0005) * (slow.a - 1.0) / (slow.a + 1.0);
   EXPECT_NEAR(moved.a, std::exp(sigma * 0.001), 1e-6);
+
+  // The continuous pole is formed in double and rounded once: for a = 0.9 + 1 ulp, a + 1 in
+  // single precision would lose a bit and move the new pole by one unit.
+  const float a = std::nextafter(0.9f, 1.0f);
+  const float exactSigma =
+      static_cast<float>((2.0 / 0.0005) * (double{a} - 1.0) / (double{a} + 1.0));
+  GetInvILLeadFilterCoeffs(1.0f, a, 0.0005f, 0.001f, &moved);
+  EXPECT_EQ(moved.a, static_cast<float>(std::exp(static_cast<double>(exactSigma * 0.001f))));
 }
 
 TEST(ApsFilterDesign, PoleConversions) {
