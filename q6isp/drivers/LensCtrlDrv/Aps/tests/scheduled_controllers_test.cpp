@@ -210,6 +210,43 @@ TEST(ApsScheduledControllers, FeedForwardArchitectures) {
   EXPECT_EQ(f, 0.0f);
 }
 
+/// A zero-order-hold plant that takes each command at once.
+class HeldPlant {
+ public:
+  HeldPlant(double f0, double q) : hold_(aps_test::ZeroOrderHold(f0, 0.5 / q, 0.001)) {}
+  double position() const { return x_[0]; }
+  void Step(double command) {
+    const double x0 = hold_.phi[0][0] * x_[0] + hold_.phi[0][1] * x_[1] + hold_.gamma[0] * command;
+    x_[1] = hold_.phi[1][0] * x_[0] + hold_.phi[1][1] * x_[1] + hold_.gamma[1] * command;
+    x_[0] = x0;
+  }
+
+ private:
+  aps_test::Hold hold_;
+  double x_[2] = {};
+};
+
+// The feed-forward is the reference model (80 Hz, ζ 0.9, held) times the inverse plant: on the
+// calibrated plant alone (architecture 4, no feedback) the lens moves as the reference model does.
+TEST(ApsScheduledControllers, FeedForwardMovesTheCalibratedPlantAsTheReferenceModel) {
+  CNVMAPSControllerParam params{};
+  params.f0 = 65.0f;
+  params.q = 3.0f;
+  CApsControllerK6WKA01 k6w;
+  k6w.setF0(65.0f);
+  k6w.setNVMParameters(&params);
+  k6w.setControlArch(static_cast<APSControlArchTypes>(4));
+  HeldPlant plant(65.0, 3.0), reference(80.0, 0.5 / 0.9);
+  for (int n = 0; n < 200; ++n) {
+    const float target = n < 100 ? 30.0f : -10.0f;
+    EXPECT_NEAR(plant.position(), reference.position(), 2e-3) << n;
+    float f = 0.0f;
+    EXPECT_EQ(k6w.run(target, static_cast<float>(plant.position()), &f), 0.0f);
+    plant.Step(f);
+    reference.Step(target);
+  }
+}
+
 // The observer's inverse is the low-pass times the inverse plant with one sample of delay: on a
 // plant that is its model and takes each command one sample late, the position it reads back is
 // the low-passed command of two samples before, so its estimate stays 0 and the loop runs as the
