@@ -223,7 +223,7 @@ void GetAnalogFromDiscreteComplex(CComplex z, float ts, CComplex* s) {
 void GetFandQFromContinuousPole(CComplex pole, float* f, float* q) {
   const float re = static_cast<float>(pole.GetReal());
   const float im = static_cast<float>(pole.GetImaginary());
-  *f = static_cast<float>(std::sqrt(re * re + im * im) / kTwoPi);
+  *f = static_cast<float>(std::sqrt(static_cast<double>(re * re + im * im)) / kTwoPi);
   *q = static_cast<float>(
       0.5 / std::sin(std::atan(std::fabs(pole.GetReal()) / std::fabs(pole.GetImaginary()))));
 }

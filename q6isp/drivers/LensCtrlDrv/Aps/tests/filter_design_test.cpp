@@ -201,6 +201,10 @@ TEST(ApsFilterDesign, PoleConversions) {
   GetFandQFromContinuousPole(back, &f, &q);
   EXPECT_NEAR(f, 70.0f, 1e-4);
   EXPECT_NEAR(q, 20.0f, 1e-3);
+  // Only the squares are single precision: the root and the division are double, rounded once
+  // (a single-precision root would give 0x1.fd7476p+5 here).
+  GetFandQFromContinuousPole(CComplex(-10.0, 400.0), &f, &q);
+  EXPECT_EQ(f, static_cast<float>(std::sqrt(160100.0) / (2.0 * std::numbers::pi)));
 
   // A discrete pole with a negative real part: the angle folds into (−π/2, π/2).
   CComplex folded;
