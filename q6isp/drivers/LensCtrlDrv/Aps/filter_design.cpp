@@ -203,7 +203,7 @@ void GetFirstOrderLPFTustinFilterCoeffs(float fc, float gain, float ts, sLpf1Tus
 void GetInvILLeadFilterCoeffs(float k, float a, float from, float to, sLeadCoeff* out) {
   // The continuous section by inverse Tustin: gain Kc and pole σ.
   const float kc = 2.0f * k / (a + 1.0f);
-  const float sigma = static_cast<float>((2.0 / from) * (a - 1.0f) / (a + 1.0f));
+  const float sigma = static_cast<float>((2.0 / from) * (a - 1.0) / (a + 1.0));
   const float pole = static_cast<float>(std::exp(static_cast<double>(sigma * to)));
   // Magnitudes at 1 Hz of the continuous section and of the new discrete one.
   const double mc = (CComplex(0.0, kTwoPiSingle) * kc / CComplex(-sigma, kTwoPiSingle)).GetAbs();
@@ -223,7 +223,7 @@ void GetAnalogFromDiscreteComplex(CComplex z, float ts, CComplex* s) {
 void GetFandQFromContinuousPole(CComplex pole, float* f, float* q) {
   const float re = static_cast<float>(pole.GetReal());
   const float im = static_cast<float>(pole.GetImaginary());
-  *f = static_cast<float>(std::sqrt(re * re + im * im) / kTwoPi);
+  *f = static_cast<float>(std::sqrt(static_cast<double>(re * re + im * im)) / kTwoPi);
   *q = static_cast<float>(
       0.5 / std::sin(std::atan(std::fabs(pole.GetReal()) / std::fabs(pole.GetImaginary()))));
 }

@@ -180,6 +180,14 @@ TEST(ApsFilterDesign, ResampledLeadKeepsItsMagnitudeAtOneHertz) {
   // The pole is the continuous one's image at the new period.
   const double sigma = (2.0 / 0.0005) * (slow.a - 1.0) / (slow.a + 1.0);
   EXPECT_NEAR(moved.a, std::exp(sigma * 0.001), 1e-6);
+
+  // The continuous pole is formed in double and rounded once: for a = 0.9 + 1 ulp, a + 1 in
+  // single precision would lose a bit and move the new pole by one unit.
+  const float a = std::nextafter(0.9f, 1.0f);
+  const float exactSigma =
+      static_cast<float>((2.0 / 0.0005) * (double{a} - 1.0) / (double{a} + 1.0));
+  GetInvILLeadFilterCoeffs(1.0f, a, 0.0005f, 0.001f, &moved);
+  EXPECT_EQ(moved.a, static_cast<float>(std::exp(static_cast<double>(exactSigma * 0.001f))));
 }
 
 TEST(ApsFilterDesign, PoleConversions) {
@@ -193,6 +201,10 @@ TEST(ApsFilterDesign, PoleConversions) {
   GetFandQFromContinuousPole(back, &f, &q);
   EXPECT_NEAR(f, 70.0f, 1e-4);
   EXPECT_NEAR(q, 20.0f, 1e-3);
+  // Only the squares are single precision: the root and the division are double, rounded once
+  // (a single-precision root would give 0x1.fd7476p+5 here).
+  GetFandQFromContinuousPole(CComplex(-10.0, 400.0), &f, &q);
+  EXPECT_EQ(f, static_cast<float>(std::sqrt(160100.0) / (2.0 * std::numbers::pi)));
 
   // A discrete pole with a negative real part: the angle folds into (−π/2, π/2).
   CComplex folded;

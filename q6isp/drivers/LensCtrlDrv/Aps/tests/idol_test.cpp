@@ -6,6 +6,7 @@
 
 #include "q6isp/drivers/LensCtrlDrv/Aps/CApsController.h"
 #include "q6isp/drivers/LensCtrlDrv/Aps/CApsIDOLModel.h"
+#include "q6isp/drivers/LensCtrlDrv/Aps/tests/plant_model.h"
 
 namespace {
 
@@ -103,6 +104,27 @@ TEST(ApsIdolController, ConstantTargetIsFollowed) {
   EXPECT_NEAR(out, 80.0f, 0.01f);
   c.reset();
   EXPECT_EQ(c.run(0.0f, 0.0f), 0.0f);
+}
+
+// Without creep, the inverse of the model delayed one sample, driving a plant that is the model,
+// leaves the reference model one sample late: the 70 Hz, ζ 0.9 resonance taking the target one
+// sample after it is given.
+TEST(ApsIdolController, ModelPlantFollowsTheReferenceOneSampleLate) {
+  CApsControllerIDOL c;
+  idolModel_t m{61.0f, 0.13f, 1.0f, {0.0f, 0.0f}, {0.0f, 0.0f}, 0};
+  c.setPlantModel(&m);
+  const aps_test::Hold h = aps_test::ZeroOrderHold(61.0, 0.13, 0.001);
+  double x[2] = {};
+  aps_test::DelayedPlant reference(70.0, 0.5 / 0.9);
+  for (int n = 0; n < 200; ++n) {
+    const float target = n < 100 ? 40.0f : -15.0f;
+    EXPECT_NEAR(x[0], reference.position(), 2e-3) << n;
+    const double v = c.run(target, 0.0f);
+    const double x0 = h.phi[0][0] * x[0] + h.phi[0][1] * x[1] + h.gamma[0] * v;
+    x[1] = h.phi[1][0] * x[0] + h.phi[1][1] * x[1] + h.gamma[1] * v;
+    x[0] = x0;
+    reference.Step(target);
+  }
 }
 
 }  // namespace

@@ -38,6 +38,66 @@ TEST(ApsScheduledControllers, ScheduleInterpolatesBetweenBreakpoints) {
   }
 }
 
+// The schedule's matrices against the resonance's hold by the matrix exponential: at a breakpoint
+// the rows are the table's, A = [[Φ − l·e1ᵀ, Γ, 0], [g], [0, 0, 0, 1]] and B = [[0, l, Γ·sag],
+// [0, 0, 0], [Ts, −Ts, 0]], stepped in double from a position impulse under a constant gravity.
+TEST(ApsScheduledControllers, ScheduledMatricesAreTheResonanceHold) {
+  struct Case {
+    CApsController* controller;
+    double q, sag, gravityInput;
+    double g[4], l[2];
+  };
+  CApsControllerK6WKA01 k6w;
+  CApsControllerM3jMTM mtm;
+  mtm.setGravity(1.5f);  // 256·(g − 1) = 128, which the K6W step does not feed
+  k6w.setGravity(1.5f);
+  const Case cases[] = {
+      {&k6w,
+       20.0,
+       0.0,
+       0.0,
+       {-0.60160768, -0.00670099072, -1.23998439, 301.274445},
+       {0.153966323, -17.3455353}},
+      {&mtm,
+       0.9,
+       40.0,
+       128.0,
+       {-1.993173, -0.00457192678, -0.939018309, 527.654236},
+       {0.0330426171, -4.72162199}},
+  };
+  for (const Case& c : cases) {
+    c.controller->setF0(70.0f);
+    const aps_test::Hold h = aps_test::ZeroOrderHold(70.0, 0.5 / c.q, 0.001);
+    const double a[4][4] = {{h.phi[0][0] - c.l[0], h.phi[0][1], h.gamma[0], 0.0},
+                            {h.phi[1][0] - c.l[1], h.phi[1][1], h.gamma[1], 0.0},
+                            {c.g[0], c.g[1], c.g[2], c.g[3]},
+                            {0.0, 0.0, 0.0, 1.0}};
+    const double b[4][3] = {{0.0, c.l[0], h.gamma[0] * c.sag},
+                            {0.0, c.l[1], h.gamma[1] * c.sag},
+                            {0.0, 0.0, 0.0},
+                            {0.001, -0.001, 0.0}};
+    double x[4] = {};
+    double expected[24], largest = 0.0;
+    for (int n = 0; n < 24; ++n) {
+      const double u[3] = {0.0, n == 0 ? 1.0 : 0.0, c.gravityInput};
+      expected[n] = 0.0;
+      for (int i = 0; i < 4; ++i) expected[n] += c.g[i] * x[i];
+      double next[4] = {};
+      for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) next[i] += a[i][j] * x[j];
+        for (int j = 0; j < 3; ++j) next[i] += b[i][j] * u[j];
+      }
+      std::memcpy(x, next, sizeof x);
+      largest = std::fmax(largest, std::fabs(expected[n]));
+    }
+    ASSERT_GT(largest, 0.0);
+    for (int n = 0; n < 24; ++n) {
+      EXPECT_NEAR(c.controller->run(0.0f, n == 0 ? 1.0f : 0.0f), expected[n], 2e-4 * largest)
+          << c.controller->getName() << " step " << n;
+    }
+  }
+}
+
 TEST(ApsScheduledControllers, ProductsNamesAndInnerLoops) {
   CApsControllerK6WKA01 ka;
   CApsControllerK6WQF01 qf;
@@ -148,6 +208,73 @@ TEST(ApsScheduledControllers, FeedForwardArchitectures) {
   three.setF0(70.0f);
   for (int n = 0; n < 10; ++n) EXPECT_EQ(three.run(5.0f, 1.0f, &f), plain.run(5.0f, 1.0f));
   EXPECT_EQ(f, 0.0f);
+}
+
+/// A zero-order-hold plant that takes each command at once.
+class HeldPlant {
+ public:
+  HeldPlant(double f0, double q) : hold_(aps_test::ZeroOrderHold(f0, 0.5 / q, 0.001)) {}
+  double position() const { return x_[0]; }
+  void Step(double command) {
+    const double x0 = hold_.phi[0][0] * x_[0] + hold_.phi[0][1] * x_[1] + hold_.gamma[0] * command;
+    x_[1] = hold_.phi[1][0] * x_[0] + hold_.phi[1][1] * x_[1] + hold_.gamma[1] * command;
+    x_[0] = x0;
+  }
+
+ private:
+  aps_test::Hold hold_;
+  double x_[2] = {};
+};
+
+// The feed-forward is the reference model (80 Hz, ζ 0.9, held) times the inverse plant: on the
+// calibrated plant alone (architecture 4, no feedback) the lens moves as the reference model does.
+TEST(ApsScheduledControllers, FeedForwardMovesTheCalibratedPlantAsTheReferenceModel) {
+  CNVMAPSControllerParam params{};
+  params.f0 = 65.0f;
+  params.q = 3.0f;
+  CApsControllerK6WKA01 k6w;
+  k6w.setF0(65.0f);
+  k6w.setNVMParameters(&params);
+  k6w.setControlArch(static_cast<APSControlArchTypes>(4));
+  HeldPlant plant(65.0, 3.0), reference(80.0, 0.5 / 0.9);
+  for (int n = 0; n < 200; ++n) {
+    const float target = n < 100 ? 30.0f : -10.0f;
+    EXPECT_NEAR(plant.position(), reference.position(), 2e-3) << n;
+    float f = 0.0f;
+    EXPECT_EQ(k6w.run(target, static_cast<float>(plant.position()), &f), 0.0f);
+    plant.Step(f);
+    reference.Step(target);
+  }
+}
+
+// The observer's inverse is the low-pass times the inverse plant with one sample of delay: on a
+// plant that is its model and takes each command one sample late, the position it reads back is
+// the low-passed command of two samples before, so its estimate stays 0 and the loop runs as the
+// plain one does.
+TEST(ApsScheduledControllers, DisturbanceObserverOnItsOwnPlantEstimatesNothing) {
+  CNVMAPSControllerParam params{};
+  params.f0 = 70.0f;
+  params.q = 20.0f;
+  CApsControllerK6WKA01 plain, observed;
+  for (CApsControllerK6WKA01* c : {&plain, &observed}) {
+    c->setF0(70.0f);
+    c->setNVMParameters(&params);
+  }
+  observed.setControlArch(static_cast<APSControlArchTypes>(1));
+  EXPECT_FALSE(observed.queryFFWDEnabled());
+  aps_test::DelayedPlant plantA(70.0, 20.0), plantB(70.0, 20.0);
+  double worst = 0.0, largest = 0.0;
+  for (int n = 0; n < 300; ++n) {
+    float f = -1.0f;
+    const float u = plain.run(100.0f, static_cast<float>(plantA.position()), &f);
+    const float v = observed.run(100.0f, static_cast<float>(plantB.position()), &f);
+    EXPECT_EQ(f, 0.0f);
+    plantA.Step(u);
+    plantB.Step(v);
+    worst = std::fmax(worst, std::fabs(double{u} - v));
+    largest = std::fmax(largest, std::fabs(double{u}));
+  }
+  EXPECT_LT(worst, 1e-3 * largest);
 }
 
 TEST(ApsScheduledControllers, LoopsCloseOnTheBoardPlant) {
