@@ -138,13 +138,17 @@ int CDistMultiDrv::SetImageSize(uint32_t camera, uint16_t width, uint16_t height
   return 1;
 }
 
-/// The correction goes to the camera's own lens of each pair.
+/// The correction goes to the camera's own lens of each pair; the pair's other lens keeps its
+/// centres. A camera without a correction has its lens updated with no offset: handing the pair
+/// driver no correction at all would clear the other camera's offset too.
 int CDistMultiDrv::CenterXYAdjust(uint32_t camera, const sCenterCorrection* correction,
                                   const _sVector3d* gravity) {
   if (camera >= kDistCamCount) return 1;
+  static constexpr sCenterCorrection kNoOffset{0.0f, 0.0f};
+  const sCenterCorrection* own = correction != nullptr ? correction : &kNoOffset;
   auto adjust = [&](CDistDrv& d, uint32_t lens) {
     const bool source = lens == kDistLensSource;
-    d.CenterXYAdjust(source ? correction : nullptr, source ? nullptr : correction, gravity);
+    d.CenterXYAdjust(source ? own : nullptr, source ? nullptr : own, gravity);
   };
   if (ForEachPairOf(camera, adjust)) return 0;
   VRN_ERROR("%s: %s: Failed, lens %s not in a pair", NameGet(), __func__, kCameraNames[camera]);

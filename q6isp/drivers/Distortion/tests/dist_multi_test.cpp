@@ -90,6 +90,30 @@ TEST_F(DistMulti, SizesAndCentresGoToEveryPairHoldingTheCamera) {
   EXPECT_EQ(multi.SetSensorSize(7, 1, 1), 1) << "a camera out of range is refused";
 }
 
+TEST_F(DistMulti, ACameraWithoutCorrectionLeavesTheOtherLensOfItsPairAlone) {
+  multi.AddLensPair(0);
+  // 1 µm pixels, centres on the sensors': 4000 × 3000 puts them at (2000, 1500). Gravity at the
+  // calibration's posture gives no sag.
+  const _sVector3d sideways{-1, 0, 0};
+  for (uint32_t camera : {kDistCamTele, kDistCamWide}) {
+    const auto r = CameraRecord(camera);
+    ASSERT_EQ(multi.SetCalibrationData(camera, &r, nullptr), 0);
+    ASSERT_EQ(multi.SetSensorSize(camera, 4000, 3000), 0);
+  }
+  const sCenterCorrection tele{10, -5}, wide{-4, 6};
+  ASSERT_EQ(multi.CenterXYAdjust(kDistCamTele, &tele, &sideways), 0);
+  ASSERT_EQ(multi.CenterXYAdjust(kDistCamWide, &wide, &sideways), 0);
+  ASSERT_EQ(multi.CenterXYAdjust(kDistCamWide, nullptr, &sideways), 0);
+  sDistortionParams p{};
+  ASSERT_EQ(multi.GetDistortionParams(0, 0, &p), 0);
+  EXPECT_FLOAT_EQ(p.adjOpticalCenterX, 2010.0f) << "Tele keeps its stabiliser offset";
+  EXPECT_FLOAT_EQ(p.adjOpticalCenterY, 1495.0f);
+  EXPECT_FLOAT_EQ(p.adjDistortionCenterX, 2010.0f);
+  ASSERT_EQ(multi.GetDistortionParams(0, 1, &p), 0);
+  EXPECT_FLOAT_EQ(p.adjOpticalCenterX, 2000.0f) << "Wide's own offset is gone";
+  EXPECT_FLOAT_EQ(p.adjOpticalCenterY, 1500.0f);
+}
+
 TEST_F(DistMulti, PairAndLensLookups) {
   struct Case {
     unsigned long channel;
