@@ -4,12 +4,15 @@
 // may arrive.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "q6isp/drivers/Distortion/CDistDrv.h"
 #include "q6isp/drivers/Distortion/tests/dist_records.h"
+#include "q6isp/drivers/Distortion/tests/host_locks.h"
 #include "q6isp/drivers/NVMParser/tests/log_capture.h"
 
 namespace {
@@ -432,6 +435,51 @@ TEST_F(DistDrv, SelfCheckPrintsBothTablesAndTheCrop) {
   EXPECT_NE(text.find("GetCropWindow: {"), std::string::npos);
   drv.SpecialFn(1, 0, 0, 0);
   EXPECT_NE(log.Take().find("rMat:    1.000000, "), std::string::npos);
+}
+
+// The capture wrapper's task and algorithm control's call one driver: each operation holds that
+// driver's own lock for its whole length, and leaves another driver's alone.
+TEST_F(DistDrv, EveryOperationHoldsItsOwnDriversLock) {
+  CDistDrv other{"Other", nullptr, kLensPairTeleWide, false};
+  const intptr_t otherLock = dist_test::Locks().lastAcquired;
+  CDistDrv own{"Own", nullptr, kLensPairTeleWide, true};
+  const intptr_t ownLock = dist_test::Locks().lastAcquired;
+  ASSERT_NE(ownLock, otherLock);
+  const auto extrinsic = ExtrinsicP(0, 0, 0, 0, 0, 0);
+  const sCenterCorrection shift{1, 1};
+  const _sVector3d side{-1, 0, 0};
+  int16_t table[kGDCTableEntries];
+  sDistStatic staticData{};
+  sDistortion params{};
+  q6isp::wire::sBTRect crop{}, region{};
+  const std::pair<const char*, std::function<void()>> operations[] = {
+      {"SetCalibrationData 0", [&] { own.SetCalibrationData(0, &lens0, &extrinsic); }},
+      {"SetCalibrationData 1", [&] { own.SetCalibrationData(1, &lens1, nullptr); }},
+      {"SetSensorSize", [&] { own.SetSensorSize(0, 4032, 3024); }},
+      {"SetImageSize", [&] { own.SetImageSize(1, 4032, 3024); }},
+      {"CenterXYAdjust", [&] { own.CenterXYAdjust(&shift, nullptr, &side); }},
+      {"GetGDCMemTable", [&] { (void)own.GetGDCMemTable(table, 0, 0, nullptr, true); }},
+      {"NewStaticGDCTable", [&] { (void)own.NewStaticGDCTable(0); }},
+      {"GetStaticGDCMemTable", [&] { (void)own.GetStaticGDCMemTable(table, 0, nullptr); }},
+      {"StaticGDCTableDone", [&] { own.StaticGDCTableDone(0); }},
+      {"GetCropWindow", [&] { own.GetCropWindow(&crop, &region, 0, 0, nullptr, 0.0f); }},
+      {"GetDistortionStatic", [&] { (void)own.GetDistortionStatic(0, &staticData); }},
+      {"GetDistortionParams", [&] { (void)own.GetDistortionParams(1, &params); }},
+      {"UpdatePrincipalOffsetAndPFLScale",
+       [&] { own.UpdatePrincipalOffsetAndPFLScale(1, 2, 1.1f, 3); }},
+      {"DbgFixedCropWindow", [&] { own.DbgFixedCropWindow(0xFFFFFFFF, 0xFFFFFFFF); }},
+      {"Reset", [&] { own.Reset(); }},
+      {"SpecialFn 0", [&] { (void)own.SpecialFn(0, 1, 0, 0); }},
+      {"SpecialFn 12", [&] { (void)own.SpecialFn(12, 0, 0, 0); }},
+  };
+  auto& locks = dist_test::Locks();
+  for (const auto& [name, call] : operations) {
+    const int before = locks.taken[ownLock], otherBefore = locks.taken[otherLock];
+    call();
+    EXPECT_GT(locks.taken[ownLock], before) << name;
+    EXPECT_EQ(locks.depth[ownLock], 0) << name << " returns with the lock released";
+    EXPECT_EQ(locks.taken[otherLock], otherBefore) << name;
+  }
 }
 
 }  // namespace
