@@ -11,6 +11,8 @@ namespace {
 constexpr uint64_t kStarted = 1;
 constexpr uint64_t kArrived = 2;
 constexpr uint64_t kStepping = 3;
+/// Where the rig's focus actuator stands at the start.
+constexpr uint64_t kStart = 500;
 
 constexpr uint64_t Sample(uint64_t before, uint64_t planned, uint64_t state, uint64_t delayUs) {
   return before | planned << 16 | state << 32 | delayUs << 40;
@@ -75,6 +77,18 @@ TEST_F(FocusMovement, ATwoCodeMoveIsFourTimedSubSteps) {
   EXPECT_EQ(Step("fclensz"), Sample(503, 503, kArrived, 0));
   EXPECT_EQ(Step("fcwrite", 0), 503u << 16);
   EXPECT_EQ(Step("fcwrite", 1), ~0ull);
+}
+
+TEST_F(FocusMovement, AnActuatorWokenWhereItStandsStaysThere) {
+  Boot();
+  ASSERT_EQ(Step("fcsetup"), 0u);
+  // In standby at 500, asked for 500: woken (1 ms), then one step to 500 itself.
+  ASSERT_EQ(Step("fcmove", 5, kStart, 1), 0u);
+  EXPECT_EQ(Step("fclensz"), Sample(kStart, kStart, kStarted, 1000));
+  EXPECT_EQ(Step("fcpump") & 0xFF, 1u);
+  EXPECT_EQ(Step("fcwrite", 0), uint64_t{kStart} << 16);
+  EXPECT_EQ(Step("fcwrite", 1), ~0ull);
+  EXPECT_EQ(Step("fclensz"), Sample(kStart, kStart, kArrived, 0));
 }
 
 TEST_F(FocusMovement, AParkEndsOnAnActuatorThatNeverReachesStandby) {

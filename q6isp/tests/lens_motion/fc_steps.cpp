@@ -58,6 +58,13 @@ class FocusActuatorRecorder final : public CAutoFocusDevice {
     record->stepControl = 1;
     if (towardInfinity) record->softLandingStepDelay = kInfinityStepDelayUs;
   }
+  uint32_t Standby(bool on) override {
+    powerState = on ? 1 : 2;
+    return 0;
+  }
+  /// Waking takes 1 ms.
+  uint32_t StandbyToInfinityDelayGet() override { return 1000000; }
+  void StandbyEnter() { powerState = 1; }
   /// Never completes: no delay, no done bit.
   int InfinityToStandby(unsigned int* delay) override {
     *delay = 0;
@@ -116,9 +123,11 @@ uint64_t SetupStep(uint64_t, uint64_t, uint64_t) {
   return uint64_t(started) << 8 | uint64_t(took);
 }
 
-/// a: identifier, b: position. The host's position (command 67).
-uint64_t MoveStep(uint64_t id, uint64_t position, uint64_t) {
+/// a: identifier, b: position, c: 1 for an actuator put into standby where it stands. The host's
+/// position (command 67).
+uint64_t MoveStep(uint64_t id, uint64_t position, uint64_t standby) {
   focus.actuator->Clear();
+  if (standby != 0) focus.actuator->StandbyEnter();
   return static_cast<uint64_t>(
       focus.af->FocusPositionSet(static_cast<uint32_t>(id), static_cast<uint16_t>(position)));
 }
