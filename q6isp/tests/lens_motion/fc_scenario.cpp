@@ -91,6 +91,16 @@ TEST_F(FocusMovement, AnActuatorWokenWhereItStandsStaysThere) {
   EXPECT_EQ(Step("fclensz"), Sample(kStart, kStart, kArrived, 0));
 }
 
+TEST_F(FocusMovement, AnActuatorAnsweringWithoutTheDoneBitIsAskedAgain) {
+  Boot();
+  ASSERT_EQ(Step("fcsetup"), 0u);
+  // A non-zero answer without bit 0 has not completed either: asked 100 times, logged.
+  const uint64_t park = Step("fcpark", 2);
+  EXPECT_EQ(park >> 16, 100u);
+  EXPECT_EQ(park & 0xFF, 1u) << "the step timer is free again";
+  EXPECT_NE(log().find("Standby not completed after 100 calls"), std::string::npos);
+}
+
 TEST_F(FocusMovement, AParkEndsOnAnActuatorThatNeverReachesStandby) {
   Boot();
   ASSERT_EQ(Step("fcsetup"), 0u);

@@ -69,11 +69,12 @@ class FocusActuatorRecorder final : public CAutoFocusDevice {
   int InfinityToStandby(unsigned int* delay) override {
     *delay = 0;
     ++standbyCalls_;
-    if (neverStandby_) return 0;
+    if (neverStandby_ != 0) return neverStandby_ == 1 ? 0 : 2;
     powerState = 1;
     return 1;
   }
-  void NeverStandby(bool on) { neverStandby_ = on; }
+  /// 1: the answer is 0; 2: the answer is 2 (non-zero, still without the done bit).
+  void NeverStandby(uint64_t how) { neverStandby_ = how; }
   uint32_t StandbyCalls() const { return standbyCalls_; }
   size_t WriteCount() const { return count_; }
   const Write& WriteAt(size_t index) const { return writes_[index % kWrites]; }
@@ -87,7 +88,7 @@ class FocusActuatorRecorder final : public CAutoFocusDevice {
   }
   Write writes_[kWrites]{};
   size_t count_ = 0;
-  bool neverStandby_ = false;
+  uint64_t neverStandby_ = 0;
   uint32_t standbyCalls_ = 0;
 };
 
@@ -200,10 +201,11 @@ uint64_t HostStep(uint64_t offset, uint64_t, uint64_t) {
   return packed;
 }
 
-/// a: 1 for an actuator that never reaches standby. Parks the lens as the channel stops; the
-/// standby calls << 16 | the state machine's state << 8 | whether the step timer went back (1).
+/// a: 1 for an actuator that never reaches standby (answering 0), 2 the same answering 2. Parks the
+/// lens as the channel stops; the standby calls << 16 | the state machine's state << 8 | whether
+/// the step timer went back (1).
 uint64_t ParkStep(uint64_t never, uint64_t, uint64_t) {
-  focus.actuator->NeverStandby(never != 0);
+  focus.actuator->NeverStandby(never);
   focus.af->PrepareToStop();
   CISPTimer* lent = CSystemConfigurator::instance->ISPTimerGet();
   uint64_t timers = 0;
