@@ -131,6 +131,15 @@ TEST_F(FocusMovement, OffsetSettingsComeBackAsWholeUnits) {
   EXPECT_EQ(back >> 48, 3u);
 }
 
+TEST_F(FocusMovement, TheBackupModeIsForcedOnlyWithThePositionSystem) {
+  Boot();
+  ASSERT_EQ(Step("fcsetup"), 0u);
+  // Without the actuator's position system neither operation does anything.
+  EXPECT_EQ(Step("fcbkup", 0), 0x1'00A5u);
+  // With it the record forces the backup mode: the actuator stops estimating its offset.
+  EXPECT_EQ(Step("fcbkup", 1), 0x0'0101u);
+}
+
 }  // namespace
 
 namespace {

@@ -74,6 +74,10 @@ class FocusActuatorRecorder final : public CAutoFocusDevice {
     return 1;
   }
   /// 1: the answer is 0; 2: the answer is 2 (non-zero, still without the done bit).
+  void ZOffsetEstEnableSet(bool enable) override {
+    if (!enable) ++offsetEstimateStops_;
+  }
+  uint32_t OffsetEstimateStops() const { return offsetEstimateStops_; }
   void NeverStandby(uint64_t how) { neverStandby_ = how; }
   uint32_t StandbyCalls() const { return standbyCalls_; }
   size_t WriteCount() const { return count_; }
@@ -89,6 +93,7 @@ class FocusActuatorRecorder final : public CAutoFocusDevice {
   Write writes_[kWrites]{};
   size_t count_ = 0;
   uint64_t neverStandby_ = 0;
+  uint32_t offsetEstimateStops_ = 0;
   uint32_t standbyCalls_ = 0;
 };
 
@@ -252,6 +257,30 @@ uint64_t OffsetSettingsStep(uint64_t limitQ8, uint64_t driveStep, uint64_t thres
          uint64_t{out.endStopRmsThresholdQ8 & 0xFFFF} << 32 | uint64_t{out.corrScheme} << 48;
 }
 
+/// a: 1 with the actuator's position system, 0 without. Sets a record forcing the backup mode
+/// (command 43) and reads it back (44) into a record filled with 0xA5: the read-back's
+/// `forceBackupMode` (0xA5 when untouched) | the actuator's offset-estimate stops << 8 | 1 << 16
+/// when every byte of the read-back is still 0xA5.
+uint64_t ForcedBackupStep(uint64_t aps, uint64_t, uint64_t) {
+  focus.actuator->ApsAvailableSet(aps != 0);
+  sLCCmdChApsOffsetEstCal set{};
+  set.record.corrScheme = 4;
+  set.record.forceBackupMode = 1;
+  set.record.offsetLimitQ8 = 2560;
+  focus.lens->ApsOffsetCalParamSet(&set);
+  sLCApsOffsetEstCal out;
+  std::memset(&out, 0xA5, sizeof out);
+  sLCCmdChApsOffsetEstCalP get{};
+  get.result = &out;
+  focus.lens->ApsOffsetCalParamGet(&get);
+  bool untouched = true;
+  for (size_t i = 0; i < sizeof out; ++i) {
+    untouched = untouched && reinterpret_cast<const uint8_t*>(&out)[i] == 0xA5;
+  }
+  return uint64_t{out.forceBackupMode} | uint64_t{focus.actuator->OffsetEstimateStops()} << 8 |
+         uint64_t{untouched ? 1u : 0u} << 16;
+}
+
 /// a: samples. Runs the position system's sample `a` times in the channel's run mode b, the
 /// actuator's position system switched on; the samples run.
 uint64_t ApsSamplesStep(uint64_t samples, uint64_t mode, uint64_t) {
@@ -281,7 +310,7 @@ constexpr DrvStep kRows[] = {
     {"fcsetup", &SetupStep},    {"fcmove", &MoveStep},   {"fcpump", &PumpStep},
     {"fclensz", &LensZStep},    {"fcwrite", &WriteStep}, {"fcframe", &FrameStep},
     {"fchost", &HostStep},      {"fcpark", &ParkStep},   {"fcofs", &OffsetSettingsStep},
-    {"fcaps", &ApsSamplesStep}, {"fcreq", &RequestStep},
+    {"fcaps", &ApsSamplesStep}, {"fcreq", &RequestStep}, {"fcbkup", &ForcedBackupStep},
 };
 
 }  // namespace
