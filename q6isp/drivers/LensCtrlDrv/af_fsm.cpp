@@ -126,13 +126,13 @@ int CLensCtrlAfDrv::FSMFocusMovement2ParkDone() {
       CFSM::PostCallback(fsm_, StepElapsed);
       return 0;
     }
-    // Not done and no delay: asked again until it answers, at most kStandbyCalls times.
+    // Not done and no delay: asked again until it completes, at most kStandbyCalls times.
     int calls = 1;
-    while ((result & kDone) == 0 && result == 0 && calls < kStandbyCalls) {
+    while ((result & kDone) == 0 && calls < kStandbyCalls) {
       result = static_cast<unsigned>(actuator->InfinityToStandby(&delay));
       ++calls;
     }
-    if (result == 0) {
+    if ((result & kDone) == 0) {
       VRN_ERROR("%s: %s: Standby not completed after %d calls", NameGet(),
                 "FSMFocusMovement2ParkDone", calls);
     }

@@ -79,9 +79,10 @@ uint32_t CLensCtrlAfDrv::PrepareToMove(uint16_t target, bool softLanding, uint8_
   } else if (d < 0) {
     delay = moveCtrl->macroSettings.vcmSoftLandingStepDelay;
     GetNextMove(nextPosition, nextFraction, stepDelay);
-  } else if (moveCtrl->moveDistance != 0) {
-    delay = actuator != nullptr ? actuator->SettlingTimeGet() : 0;
+  } else {
+    // Already at the target: the step stays there (not at the previous plan's position).
     *nextPosition = target;
+    if (moveCtrl->moveDistance != 0) delay = actuator != nullptr ? actuator->SettlingTimeGet() : 0;
   }
   if (target == 0 && softLanding) {
     delay = actuator != nullptr ? actuator->InfinityToStandbyDelayGet() / 1000 : 0;

@@ -11,6 +11,8 @@ namespace {
 constexpr uint64_t kStarted = 1;
 constexpr uint64_t kArrived = 2;
 constexpr uint64_t kStepping = 3;
+/// Where the rig's focus actuator stands at the start.
+constexpr uint64_t kStart = 500;
 
 constexpr uint64_t Sample(uint64_t before, uint64_t planned, uint64_t state, uint64_t delayUs) {
   return before | planned << 16 | state << 32 | delayUs << 40;
@@ -77,6 +79,28 @@ TEST_F(FocusMovement, ATwoCodeMoveIsFourTimedSubSteps) {
   EXPECT_EQ(Step("fcwrite", 1), ~0ull);
 }
 
+TEST_F(FocusMovement, AnActuatorWokenWhereItStandsStaysThere) {
+  Boot();
+  ASSERT_EQ(Step("fcsetup"), 0u);
+  // In standby at 500, asked for 500: woken (1 ms), then one step to 500 itself.
+  ASSERT_EQ(Step("fcmove", 5, kStart, 1), 0u);
+  EXPECT_EQ(Step("fclensz"), Sample(kStart, kStart, kStarted, 1000));
+  EXPECT_EQ(Step("fcpump") & 0xFF, 1u);
+  EXPECT_EQ(Step("fcwrite", 0), uint64_t{kStart} << 16);
+  EXPECT_EQ(Step("fcwrite", 1), ~0ull);
+  EXPECT_EQ(Step("fclensz"), Sample(kStart, kStart, kArrived, 0));
+}
+
+TEST_F(FocusMovement, AnActuatorAnsweringWithoutTheDoneBitIsAskedAgain) {
+  Boot();
+  ASSERT_EQ(Step("fcsetup"), 0u);
+  // A non-zero answer without bit 0 has not completed either: asked 100 times, logged.
+  const uint64_t park = Step("fcpark", 2);
+  EXPECT_EQ(park >> 16, 100u);
+  EXPECT_EQ(park & 0xFF, 1u) << "the step timer is free again";
+  EXPECT_NE(log().find("Standby not completed after 100 calls"), std::string::npos);
+}
+
 TEST_F(FocusMovement, AParkEndsOnAnActuatorThatNeverReachesStandby) {
   Boot();
   ASSERT_EQ(Step("fcsetup"), 0u);
@@ -105,6 +129,15 @@ TEST_F(FocusMovement, OffsetSettingsComeBackAsWholeUnits) {
   EXPECT_EQ((back >> 16) & 0xFFFF, 1200u);
   EXPECT_EQ((back >> 32) & 0xFFFF, 4u);
   EXPECT_EQ(back >> 48, 3u);
+}
+
+TEST_F(FocusMovement, TheBackupModeIsForcedOnlyWithThePositionSystem) {
+  Boot();
+  ASSERT_EQ(Step("fcsetup"), 0u);
+  // Without the actuator's position system neither operation does anything.
+  EXPECT_EQ(Step("fcbkup", 0), 0x1'00A5u);
+  // With it the record forces the backup mode: the actuator stops estimating its offset.
+  EXPECT_EQ(Step("fcbkup", 1), 0x0'0101u);
 }
 
 }  // namespace

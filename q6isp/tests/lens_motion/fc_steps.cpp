@@ -60,11 +60,18 @@ class FocusActuatorRecorder final : public CAutoFocusDevice {
     record->stepControl = 1;
     if (towardInfinity) record->softLandingStepDelay = kInfinityStepDelayUs;
   }
+  uint32_t Standby(bool on) override {
+    powerState = on ? 1 : 2;
+    return 0;
+  }
+  /// Waking takes 1 ms.
+  uint32_t StandbyToInfinityDelayGet() override { return 1000000; }
+  void StandbyEnter() { powerState = 1; }
   /// Never completes: no delay, no done bit.
   int InfinityToStandby(unsigned int* delay) override {
     *delay = 0;
     ++standbyCalls_;
-    if (neverStandby_) return 0;
+    if (neverStandby_ != 0) return neverStandby_ == 1 ? 0 : 2;
     powerState = 1;
     return 1;
   }
@@ -80,7 +87,12 @@ class FocusActuatorRecorder final : public CAutoFocusDevice {
   }
   int32_t StabiliserX() const { return stabiliser_[0]; }
   int16_t B1() const { return b1b2_[0]; }
-  void NeverStandby(bool on) { neverStandby_ = on; }
+  /// 1: the answer is 0; 2: the answer is 2 (non-zero, still without the done bit).
+  void ZOffsetEstEnableSet(bool enable) override {
+    if (!enable) ++offsetEstimateStops_;
+  }
+  uint32_t OffsetEstimateStops() const { return offsetEstimateStops_; }
+  void NeverStandby(uint64_t how) { neverStandby_ = how; }
   uint32_t StandbyCalls() const { return standbyCalls_; }
   size_t WriteCount() const { return count_; }
   const Write& WriteAt(size_t index) const { return writes_[index % kWrites]; }
@@ -96,7 +108,8 @@ class FocusActuatorRecorder final : public CAutoFocusDevice {
   size_t count_ = 0;
   int32_t stabiliser_[2] = {};
   int16_t b1b2_[2] = {};
-  bool neverStandby_ = false;
+  uint64_t neverStandby_ = 0;
+  uint32_t offsetEstimateStops_ = 0;
   uint32_t standbyCalls_ = 0;
 };
 
@@ -132,9 +145,11 @@ uint64_t SetupStep(uint64_t, uint64_t, uint64_t) {
   return uint64_t(started) << 8 | uint64_t(took);
 }
 
-/// a: identifier, b: position. The host's position (command 67).
-uint64_t MoveStep(uint64_t id, uint64_t position, uint64_t) {
+/// a: identifier, b: position, c: 1 for an actuator put into standby where it stands. The host's
+/// position (command 67).
+uint64_t MoveStep(uint64_t id, uint64_t position, uint64_t standby) {
   focus.actuator->Clear();
+  if (standby != 0) focus.actuator->StandbyEnter();
   return static_cast<uint64_t>(
       focus.af->FocusPositionSet(static_cast<uint32_t>(id), static_cast<uint16_t>(position)));
 }
@@ -207,10 +222,11 @@ uint64_t HostStep(uint64_t offset, uint64_t, uint64_t) {
   return packed;
 }
 
-/// a: 1 for an actuator that never reaches standby. Parks the lens as the channel stops; the
-/// standby calls << 16 | the state machine's state << 8 | whether the step timer went back (1).
+/// a: 1 for an actuator that never reaches standby (answering 0), 2 the same answering 2. Parks the
+/// lens as the channel stops; the standby calls << 16 | the state machine's state << 8 | whether
+/// the step timer went back (1).
 uint64_t ParkStep(uint64_t never, uint64_t, uint64_t) {
-  focus.actuator->NeverStandby(never != 0);
+  focus.actuator->NeverStandby(never);
   focus.af->PrepareToStop();
   CISPTimer* lent = CSystemConfigurator::instance->ISPTimerGet();
   uint64_t timers = 0;
@@ -255,6 +271,30 @@ uint64_t OffsetSettingsStep(uint64_t limitQ8, uint64_t driveStep, uint64_t thres
   return uint64_t(static_cast<uint32_t>(out.offsetLimitQ8) & 0xFFFF) |
          uint64_t{out.endStopDriveStep & 0xFFFF} << 16 |
          uint64_t{out.endStopRmsThresholdQ8 & 0xFFFF} << 32 | uint64_t{out.corrScheme} << 48;
+}
+
+/// a: 1 with the actuator's position system, 0 without. Sets a record forcing the backup mode
+/// (command 43) and reads it back (44) into a record filled with 0xA5: the read-back's
+/// `forceBackupMode` (0xA5 when untouched) | the actuator's offset-estimate stops << 8 | 1 << 16
+/// when every byte of the read-back is still 0xA5.
+uint64_t ForcedBackupStep(uint64_t aps, uint64_t, uint64_t) {
+  focus.actuator->ApsAvailableSet(aps != 0);
+  sLCCmdChApsOffsetEstCal set{};
+  set.record.corrScheme = 4;
+  set.record.forceBackupMode = 1;
+  set.record.offsetLimitQ8 = 2560;
+  focus.lens->ApsOffsetCalParamSet(&set);
+  sLCApsOffsetEstCal out;
+  std::memset(&out, 0xA5, sizeof out);
+  sLCCmdChApsOffsetEstCalP get{};
+  get.result = &out;
+  focus.lens->ApsOffsetCalParamGet(&get);
+  bool untouched = true;
+  for (size_t i = 0; i < sizeof out; ++i) {
+    untouched = untouched && reinterpret_cast<const uint8_t*>(&out)[i] == 0xA5;
+  }
+  return uint64_t{out.forceBackupMode} | uint64_t{focus.actuator->OffsetEstimateStops()} << 8 |
+         uint64_t{untouched ? 1u : 0u} << 16;
 }
 
 /// a: samples. Runs the position system's sample `a` times in the channel's run mode b, the
@@ -309,10 +349,11 @@ uint64_t RequestStep(uint64_t bits, uint64_t target, uint64_t sequence) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"fcsetup", &SetupStep},    {"fcmove", &MoveStep},   {"fcpump", &PumpStep},
-    {"fclensz", &LensZStep},    {"fcwrite", &WriteStep}, {"fcframe", &FrameStep},
-    {"fchost", &HostStep},      {"fcpark", &ParkStep},   {"fcofs", &OffsetSettingsStep},
-    {"fcaps", &ApsSamplesStep}, {"fcreq", &RequestStep}, {"fcapsonl", &ApsOnlyStep},
+    {"fcsetup", &SetupStep},       {"fcmove", &MoveStep},   {"fcpump", &PumpStep},
+    {"fclensz", &LensZStep},       {"fcwrite", &WriteStep}, {"fcframe", &FrameStep},
+    {"fchost", &HostStep},         {"fcpark", &ParkStep},   {"fcofs", &OffsetSettingsStep},
+    {"fcaps", &ApsSamplesStep},    {"fcreq", &RequestStep}, {"fcapsonl", &ApsOnlyStep},
+    {"fcbkup", &ForcedBackupStep},
 };
 
 }  // namespace
