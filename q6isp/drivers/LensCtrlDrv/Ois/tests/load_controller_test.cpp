@@ -106,6 +106,33 @@ TEST(COisControllerLoad, IntegralActionTracksTheReferenceByEitherMethod) {
   }
 }
 
+/// The output notch from its centre, bandwidth and depth, by either method: the integrator's
+/// ramp u = 100 k through b0 u + b1 u1 + b2 u2 + a1 y1 + a2 y2.
+TEST(COisControllerLoad, NotchFiltersTheOutputByEitherMethod) {
+  const double T = 0.001;
+  const double t = std::tan(std::numbers::pi * 150 * T);
+  const double k = (1 - t) / (1 + t);
+  const double c0 = std::cos(2 * std::numbers::pi * 230 * T);
+  const double h = 0.7 / 2;
+  const double b[3] = {(1 - h) + h * k, -(1 + k) * c0, h + (1 - h) * k};
+  const double a[2] = {(1 + k) * c0, -k};
+  for (const bool blocks : {false, true}) {
+    COisControllerLoad controller("ControllerLoadX", nullptr);
+    controller.setControlParams(IntegralSet(0, true), nullptr);
+    double u1 = 0, u2 = 0, y1 = 0, y2 = 0;
+    for (int step = 0; step < 40; ++step) {
+      const double u = 100.0 * step;
+      const double y = b[0] * u + b[1] * u1 + b[2] * u2 + a[0] * y1 + a[1] * y2;
+      const float drive = blocks ? controller.runBlocks(1000, 0) : controller.run(1000, 0);
+      EXPECT_NEAR(drive, y, 1e-4 * std::fabs(y) + 1e-2) << (blocks ? "blocks " : "matrix ") << step;
+      u2 = u1;
+      u1 = u;
+      y2 = y1;
+      y1 = y;
+    }
+  }
+}
+
 TEST(COisControllerLoad, TheOtherMethodAnswersZeroUntilAReset) {
   COisControllerLoad controller("ControllerLoadX", nullptr);
   controller.setControlParams(IntegralSet(), nullptr);
