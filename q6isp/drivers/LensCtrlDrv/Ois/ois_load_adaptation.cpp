@@ -38,7 +38,6 @@ void COisControllerLoad::updateControlParamsWithNVM(const sNVMUpdateParams* nvm)
     callFlags |= kCallAdaptRefused;
     return;
   }
-  if (nvm == nullptr) return;
   if (zir.params.enable != 0) {
     initializeZIR(nvm);
     useRunBlocks = 1;
@@ -46,7 +45,10 @@ void COisControllerLoad::updateControlParamsWithNVM(const sNVMUpdateParams* nvm)
   if (dob.params.enable != 0) {
     initializeDOB(nvm);
     useRunBlocks = 1;
-  } else {
+  }
+  // Without a record the initialisations have said so; there is nothing to adapt to.
+  if (nvm == nullptr) return;
+  if (dob.params.enable == 0) {
     GetPlantRootsWithInnerLoop(nvm->resonanceFrequency, nvm->qualityFactor, innerLoop.second,
                                innerLoop.gain, samplePeriod, &dob.plantRootsInnerLoop);
   }
