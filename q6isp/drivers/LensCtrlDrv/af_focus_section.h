@@ -42,4 +42,9 @@ inline const Le<uint32_t>& afFocusMode(const sAFMetaData& s) { return s.focusMod
 /// The frame's focus section.
 inline sAFMetaData& Of(q6isp::sMetaData& m) { return m.focus.result; }
 
+/// The actuator's focus calibration after the section, filled each frame.
+inline Le<float>& afSensitivity(q6isp::sMetaData& m) { return m.focus.sensitivity; }
+inline Le<float> (&afDefaultPositions(q6isp::sMetaData& m))[3] { return m.focus.defaultFocus; }
+inline Le<int32_t>& afLogicalPosition(q6isp::sMetaData& m) { return m.focus.logicalFocusPosition; }
+
 }  // namespace af_section

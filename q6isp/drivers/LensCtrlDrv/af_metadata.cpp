@@ -78,10 +78,9 @@ int CLensCtrlAfDrv::UpdateInternalMetaData(CBuffer* frameBuffer, CBuffer* buffer
 void CLensCtrlAfDrv::FillFocusCalibration() {
   if (actuator == nullptr) return;
   const auto mode = static_cast<eLCAbsolutePositionSystemMode>(ApsRunMode());
-  q6isp::sMetaDataFocus& focus = metaData->focus;
   float sensitivity = 0;
   actuator->GetAFSensitivityUmPerFwDac(mode, &sensitivity);
-  focus.sensitivity = sensitivity;
+  af_section::afSensitivity(*metaData) = sensitivity;
   const float focalLength = mode == 0 ? actuator->GetNominalEFL() : actuator->ApsGetEFL();
   float objectDistance = 0;
   int position = 0;
@@ -89,11 +88,11 @@ void CLensCtrlAfDrv::FillFocusCalibration() {
                                         &position);
   int logical = 0;
   actuator->APSGetZLogicalFocusPosFromObjectDist(position, mode, &logical);
-  focus.logicalFocusPosition = logical;
+  af_section::afLogicalPosition(*metaData) = logical;
   float defaults[3] = {0, 0, 0};
   actuator->GetDefaultFocusPositionInfo(base::SaturateCast<int>(objectDistance), sensitivity,
                                         focalLength, &defaults[0], &defaults[1], &defaults[2]);
-  for (size_t i = 0; i < 3; ++i) focus.defaultFocus[i] = defaults[i];
+  for (size_t i = 0; i < 3; ++i) af_section::afDefaultPositions(*metaData)[i] = defaults[i];
 }
 
 int CLensCtrlAfDrv::UpdateHostMetaData(sCIspMetaDataShared* host, size_t hostBytes) {
@@ -158,7 +157,7 @@ void CLensCtrlAfDrv::AddLensZSample(uint16_t before, uint16_t planned, eLensZSta
     context.context[1] = frame.focusContext[1];
     context.sequence = af_section::afSequence(frame);
     context.lensMoving = af_section::afLensMoving(frame);
-    context.sensitivity = metaData->focus.sensitivity;
+    context.sensitivity = af_section::afSensitivity(*metaData);
     context.flags[0] = frame.afFlags;
     context.flags[1] = frame.afForceFlag;
   }
