@@ -25,6 +25,7 @@ struct RecordChanges {
   bool precisionGiven = false;
   int16_t micronsToB = 0;  ///< Both axes; 0 keeps the module's.
   uint8_t cameraBuild = 0, apsOption = 0, optionByte2 = 0;
+  uint8_t sensorSign = 0;  ///< Bits 0 and 1 equal: the two Hall channels add.
   int32_t storedImageDistance = 0, storedPosition = 0;  ///< Q16 mm, µm.
   bool parallelCoils = false;  ///< Both coils along the X coil's direction.
   /// The wide set's stabiliser interaction c1..c5 at height N, the same at height M when asked,
@@ -160,6 +161,7 @@ inline q6isp::sApsCalData FocusCalibration(const RecordChanges& changes = {}) {
   c.cameraBuild = changes.cameraBuild;
   c.apsCalibrationOption = changes.apsOption;
   c.optionByte2 = changes.optionByte2;
+  c.sensorSign = changes.sensorSign;
   c.tableStoredImageDistance = changes.storedImageDistance;
   c.tableStoredPosition = changes.storedPosition;
   c.infdPeak = changes.infdPeak;

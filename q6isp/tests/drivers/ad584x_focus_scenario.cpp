@@ -49,7 +49,7 @@ enum Field : uint64_t {
   kChartFocusPosition = kFocusPointDistance0 + 5,
 };
 // The record's own changes.
-constexpr uint64_t kModuleId = 5, kModuleBuild = 10, kCalibrationOption = 11;
+constexpr uint64_t kModuleId = 5, kModuleBuild = 10, kCalibrationOption = 11, kSensorSign = 19;
 constexpr uint64_t kDeltaOptics = 1 << 6;
 
 uint64_t Word(int64_t value) { return static_cast<uint64_t>(value); }
@@ -171,6 +171,34 @@ TEST_F(Ad584xFocus, Ad5843LinearRangeFollowsItsLinearEndsScaledByTheSlopeRatios)
     ASSERT_EQ(range.size(), 2u);
     EXPECT_NEAR(range[0], c.bottomUm, 0.02);
     EXPECT_NEAR(range[1], c.topUm, 0.02);
+  }
+}
+
+// Linear-region half-sums beyond ±1023, whose double does not fit a 12-bit sample, on the same
+// straight line: the ends are their positions less 25 and plus 30 µm (no optical ends), whether
+// the two Hall channels add or the second is subtracted.
+TEST_F(Ad584xFocus, Ad5843LinearRangeTakesHalfSumsBeyondElevenBits) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5843, false, module};
+  Attach(chip);
+  struct Case {
+    int16_t bottomReading, topReading;
+    uint8_t sensorSign;
+  };
+  for (const Case& c : {Case{-1100, 1100, 0}, Case{-1100, 1100, 1}, Case{-2000, 2000, 3},
+                        Case{-1024, 1024, 2}, Case{200, 900, 1}}) {
+    SCOPED_TRACE(testing::Message() << "readings " << c.bottomReading << ", " << c.topReading
+                                    << ", sign byte " << int{c.sensorSign});
+    ResetRecords();
+    Set(kSensorSign, c.sensorSign);
+    Set(kLinearBottomReading, c.bottomReading);
+    Set(kLinearTopReading, c.topReading);
+    Set(kBottomStopReading, c.bottomReading - 40);
+    Set(kTopStopReading, c.topReading + 40);
+    Calibrate(kAd5843, 0x5843);
+    const std::vector<double> range = Dumped("linearBottom / linearTop");
+    ASSERT_EQ(range.size(), 2u);
+    EXPECT_NEAR(range[0], Line(c.bottomReading) - 25, 0.02);
+    EXPECT_NEAR(range[1], Line(c.topReading) + 30, 0.02);
   }
 }
 

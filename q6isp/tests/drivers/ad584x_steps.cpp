@@ -243,6 +243,9 @@ uint64_t ChangeStep(uint64_t which, uint64_t value, uint64_t) {
     case 18:
       changes.hallSpinMode = static_cast<uint8_t>(v);
       break;
+    case 19:
+      changes.sensorSign = static_cast<uint8_t>(v);
+      break;
     default:
       changes = {};
   }

@@ -75,6 +75,28 @@ TEST_F(LensController, SupplyVoltageFollowsTheCoilCurrents) {
   EXPECT_EQ(Step("rgpwcnt"), 0u);
 }
 
+// A channel whose companion is the capture filter's focus state machine reads that machine with
+// each motion record: the focus actuator is told the record's gravity, with its write flag only
+// while the machine is at rest and the APS runs in a mode that asks for it (2, 4, 5, above 7).
+TEST_F(LensController, AMotionRecordTellsTheFocusGravityByTheCompanionsState) {
+  Boot();
+  ASSERT_EQ(Step("lcsetup", 0, 1), 0u);
+  struct Case {
+    uint64_t state, apsMode;
+    bool write;
+  };
+  uint64_t updates = 0;
+  for (const Case& c : {Case{0, 2, true}, Case{1, 2, false}, Case{0, 1, false}, Case{0, 8, true},
+                        Case{1, 5, false}}) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << ", APS mode " << c.apsMode);
+    const uint64_t told = Step("lccmpgr", 0, c.state, c.apsMode);
+    ASSERT_NE(told, ~0ull);
+    EXPECT_EQ(told >> 32, ++updates) << "one update a record";
+    EXPECT_EQ((told >> 16 & 1) != 0, c.write);
+    EXPECT_EQ(static_cast<int16_t>(told & 0xFFFF), -500);
+  }
+}
+
 TEST_F(LensController, TheTickRunsTheVoltageEveryFifthMillisecond) {
   Boot();
   ASSERT_EQ(Step("lcsetup", 0), 0u);

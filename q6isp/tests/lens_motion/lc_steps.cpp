@@ -2,6 +2,7 @@
 // controller "FlowQ8LensController" through its public setters (and, for the supply-voltage model
 // alone, its virtual `DynamicVoltage`), and read back what the scenarios judge.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -11,8 +12,36 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
 #include "q6isp/filters/LensController/CLensControllerQ6.h"
+#include "q6isp/service/LensService/CLensService.h"
+#include "q6isp/service/MotionService/sMotionDataMeta.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/lens_motion/lc_companion.h"
 #include "q6isp/tests/lens_motion/lens_motion_graph.h"
+#include "vrn/core/CFSM.h"
+
+namespace {
+
+/// The companion's states: the capture filter's focus at rest, or moving.
+enum CompanionState : int { kCompanionAtRest, kCompanionMoving };
+
+constexpr sCFSMElem kCompanionTable[] = {
+    fsm::Begin("LcFocusCompanion"),
+    fsm::State(kCompanionAtRest, "AtRest"),
+    fsm::On(kCompanionMoving, "Move", kCompanionMoving, "Moving"),
+    fsm::State(kCompanionMoving, "Moving"),
+    fsm::On(kCompanionAtRest, "Settle", kCompanionAtRest, "AtRest"),
+    fsm::End(),
+};
+
+}  // namespace
+
+fsm::Machine* lens_motion::FocusCompanion() {
+  static fsm::Machine* machine = nullptr;
+  if (machine == nullptr && CFSM::instance != nullptr) {
+    machine = CFSM::instance->Create(kCompanionTable, nullptr, kCompanionAtRest, 4, 0);
+  }
+  return machine;
+}
 
 namespace {
 
@@ -21,16 +50,8 @@ CLensControllerQ8& Lens() {
       lens_motion::LensMotionGraph::Filter("FlowQ8LensController"));
 }
 
-/// A focus state machine stand-in: with a companion the channel gets no AF driver of its own.
-int gCompanion = 0;
-
-/// a: channel. Creates the channel's lens control driver, without devices.
-uint64_t SetupStep(uint64_t channel, uint64_t, uint64_t) {
-  return static_cast<uint64_t>(
-      Lens().SetupLensDeviceByChannel(channel, nullptr, nullptr, nullptr, &gCompanion));
-}
-
-/// A focus actuator without a position sensor that follows every move at once.
+/// A focus actuator without a position sensor that follows every move at once, and keeps the
+/// last gravity it was told.
 class PlainFocusActuator final : public CAutoFocusDevice {
  public:
   explicit PlainFocusActuator(CObject* parent)
@@ -39,18 +60,69 @@ class PlainFocusActuator final : public CAutoFocusDevice {
     currentPosition = position;
     return 0;
   }
+  int UpdateZGravity(float gravity, bool write) override {
+    ++gravityUpdates;
+    lastGravity = gravity;
+    lastWrite = write;
+    return 0;
+  }
+  uint32_t gravityUpdates = 0;
+  float lastGravity = 0.0F;
+  bool lastWrite = false;
 };
+
+/// The channel's plain focus actuator, made at the first call; null for no such channel.
+PlainFocusActuator* ActuatorOf(uint64_t channel) {
+  static PlainFocusActuator* actuators[CLensController::kChannels] = {};
+  if (channel >= CLensController::kChannels) return nullptr;
+  if (actuators[channel] == nullptr) {
+    actuators[channel] = new PlainFocusActuator(lens_motion::Graph());
+  }
+  return actuators[channel];
+}
+
+/// a: channel, b: 1 for a plain focus actuator. Creates the channel's lens control driver with the
+/// capture filter's focus state machine as its companion, so without an AF driver of its own.
+uint64_t SetupStep(uint64_t channel, uint64_t withFocus, uint64_t) {
+  CAutoFocusDevice* focus = withFocus != 0 ? ActuatorOf(channel) : nullptr;
+  if (withFocus != 0 && focus == nullptr) return ~0ull;
+  return static_cast<uint64_t>(Lens().SetupLensDeviceByChannel(channel, focus, nullptr, nullptr,
+                                                               lens_motion::FocusCompanion()));
+}
 
 /// a: channel. Creates the channel's lens control driver and its AF driver on a plain focus
 /// actuator.
 uint64_t SetupFocusStep(uint64_t channel, uint64_t, uint64_t) {
-  static PlainFocusActuator* actuators[CLensController::kChannels] = {};
-  if (channel >= CLensController::kChannels) return ~0ull;
-  if (actuators[channel] == nullptr) {
-    actuators[channel] = new PlainFocusActuator(lens_motion::Graph());
-  }
+  PlainFocusActuator* focus = ActuatorOf(channel);
+  if (focus == nullptr) return ~0ull;
   return static_cast<uint64_t>(
-      Lens().SetupLensDeviceByChannel(channel, actuators[channel], nullptr, nullptr, nullptr));
+      Lens().SetupLensDeviceByChannel(channel, focus, nullptr, nullptr, nullptr));
+}
+
+/// a: channel, b: the companion's state (0 at rest, 1 moving), c: the channel's APS run mode. One
+/// decoded motion record with gravity z = -0.5 g through the channel's driver; answers the plain
+/// focus actuator's gravity updates in bits 32-63, the last write flag in bit 16 and the last
+/// gravity in thousandths of a g (s16) below.
+uint64_t CompanionGravityStep(uint64_t channel, uint64_t state, uint64_t mode) {
+  CLensCtrlDrv* driver = Lens().LensCtrlDrvGet(channel);
+  PlainFocusActuator* focus = ActuatorOf(channel);
+  fsm::Machine* companion = lens_motion::FocusCompanion();
+  if (driver == nullptr || focus == nullptr || companion == nullptr ||
+      CLensService::instance == nullptr || !CFSM::Force(companion, static_cast<int>(state))) {
+    return ~0ull;
+  }
+  CLensService::instance->SetApsRunMode(static_cast<uint32_t>(channel),
+                                        static_cast<eLCAbsolutePositionSystemMode>(mode));
+  sMotionDataMeta sample{};
+  sample.packType = kMotionPackDecoded;
+  sample.ispTimeCode = IspTimeCodeGet();
+  sample.predictedAttitude = {1, 0, 0, 0};
+  sample.attitude = sample.predictedAttitude;
+  sample.gravity[2] = -0.5F;
+  driver->MotionDataProcess(&sample, false, false);
+  const auto milli = static_cast<int16_t>(std::lround(focus->lastGravity * 1000.0F));
+  return uint64_t{focus->gravityUpdates} << 32 | uint64_t{focus->lastWrite} << 16 |
+         static_cast<uint16_t>(milli);
 }
 
 /// a: 1 takes every free ISP timer, 0 gives them back. Answers how many are held.
@@ -261,13 +333,17 @@ uint64_t FocusLogsStep(uint64_t channel, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"lcflogs", &FocusLogsStep},   {"lccalget", &CalibrationGetStep}, {"lcsetaf", &SetupFocusStep},
-    {"lctimers", &TimersStep},     {"lcrecal", &RecalibrationStep},   {"lchost", &HostRecordStep},
-    {"lcscript", &ScriptLoadStep}, {"lcscrprp", &ScriptPropertyStep}, {"lcsetup", &SetupStep},
-    {"lcchan", &ChannelStep},      {"lcdvon", &DvEnableStep},         {"lcdvmar", &DvMarginStep},
-    {"lcdveval", &DvEvaluateStep}, {"lcdvst", &DvStateStep},          {"lcticks", &TickStep},
-    {"lcpass", &CommandStep},      {"lcmeta", &MetaEnableStep},       {"lcmove", &MoveStep},
-    {"lcpwr", &PropertyWriteStep}, {"lcprd", &PropertyReadStep},      {"lcoismd", &OisModeStep},
+    {"lcflogs", &FocusLogsStep},     {"lccalget", &CalibrationGetStep},
+    {"lcsetaf", &SetupFocusStep},    {"lctimers", &TimersStep},
+    {"lcrecal", &RecalibrationStep}, {"lchost", &HostRecordStep},
+    {"lcscript", &ScriptLoadStep},   {"lcscrprp", &ScriptPropertyStep},
+    {"lcsetup", &SetupStep},         {"lcchan", &ChannelStep},
+    {"lcdvon", &DvEnableStep},       {"lcdvmar", &DvMarginStep},
+    {"lcdveval", &DvEvaluateStep},   {"lcdvst", &DvStateStep},
+    {"lcticks", &TickStep},          {"lcpass", &CommandStep},
+    {"lcmeta", &MetaEnableStep},     {"lcmove", &MoveStep},
+    {"lcpwr", &PropertyWriteStep},   {"lcprd", &PropertyReadStep},
+    {"lcoismd", &OisModeStep},       {"lccmpgr", &CompanionGravityStep},
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The stabiliser-target steps: channel 0 of the lens controller "FlowQ8LensController" set up on an
 // AD5844 (focus and stabiliser on one chip) whose module gives a focal length of 4.5 mm with no
-// temperature drift, run through the controller's own codes; what the scenario judges is read
-// back through those codes and through the stabiliser's host log.
+// temperature drift, with the capture filter's focus state machine as its companion, run through
+// the controller's own codes; what the scenario judges is read back through those codes and
+// through the stabiliser's host log.
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "q6isp/filters/LensController/CLensControllerQ6.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/drivers/ad584x_calibration.h"
+#include "q6isp/tests/lens_motion/lc_companion.h"
 #include "q6isp/tests/lens_motion/lens_motion_graph.h"
 #include "q6isp/wire/host_metadata_lens.h"
 
@@ -46,8 +48,6 @@ CLensControllerQ8& Lens() {
       lens_motion::LensMotionGraph::Filter("FlowQ8LensController"));
 }
 
-/// A focus state machine stand-in: with a companion the channel gets no AF driver of its own.
-int gCompanion = 0;
 CAutoFocusAD5844* device = nullptr;
 
 /// a: bus. The chip's driver there, and channel 0 of the lens controller set up on it (code 1)
@@ -58,7 +58,7 @@ uint64_t SetupStep(uint64_t bus, uint64_t, uint64_t) {
   device = new CAutoFocusAD5844("TargetAFDrv0", nullptr, controller, 0x3C, false);
   device->TemperatureSet(25.0f);
   auto* sensor = new CTargetModuleSensor(lens_motion::Graph());
-  (void)Lens().SetupLensDeviceByChannel(0, device, device, sensor, &gCompanion);
+  (void)Lens().SetupLensDeviceByChannel(0, device, device, sensor, lens_motion::FocusCompanion());
   CLensCtrlDrv* driver = Lens().LensCtrlDrvGet(0);
   if (driver == nullptr) return 0;
   Lens().HostMetaDataEnable(0, static_cast<eCISPMetaDataField>(q6isp::wire::kSectionOisLog), true);

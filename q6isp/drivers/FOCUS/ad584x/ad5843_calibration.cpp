@@ -96,7 +96,10 @@ void CAutoFocusAD5843::CalibrationRanges() {
 void CAutoFocusAD5843::ApsCalculateLinearRange() {
   focus_.selfCouplingOn = focus_.stabiliserInteractionOn = false;
   const auto reading = [&](int16_t halfSum, float temperatureC) {
-    SetAPSRaw(static_cast<int16_t>(2 * halfSum), 0, temperatureC);
+    // Both samples carry the half-sum, the second with the sign the model gives it: twice a
+    // half-sum beyond 1023 would wrap the 12-bit sample.
+    const int32_t second = estimate_.model().channelsAdd ? halfSum : -int32_t{halfSum};
+    SetAPSRaw(halfSum, static_cast<int16_t>(std::clamp(second, -2048, 2047)), temperatureC);
     APSDeltaGetPosition(nullptr, 0, 0, 0.0f, false, true);
     return estimate_.linearPosition();
   };
