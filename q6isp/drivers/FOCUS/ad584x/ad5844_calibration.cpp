@@ -158,7 +158,9 @@ void CAutoFocusAD5844::BottomStopFaces() {
     return;
   }
   const float x0 = estimate_.lastCorrectedCounts();
-  SetAPSRaw(aps_.bottomStopFullDriveReading, aps_.bottomStopFullDriveReading,
+  const int16_t half = aps_.bottomStopFullDriveReading;
+  const int32_t second = estimate_.model().channelsAdd ? half : -int32_t{half};
+  SetAPSRaw(half, static_cast<int16_t>(std::clamp(second, -2048, 2047)),
             aps_.endstop_APS_Delta_temp);
   focus_.selfCouplingOn = true;
   const int16_t saved = focus_.lastDrive;

@@ -294,7 +294,10 @@ void CAutoFocusAD5844::ApsCalculateSearchRange() {
 void CAutoFocusAD5844::ApsCalculateLinearRange() {
   focus_.selfCouplingOn = focus_.stabiliserInteractionOn = false;
   const auto reading = [&](int16_t halfSum, float temperatureC) {
-    SetAPSRaw(halfSum, halfSum, temperatureC);  // Both samples: 2 x a half-sum wraps 12 bits.
+    // Both samples carry the half-sum, the second with the sign the model gives it: twice a
+    // half-sum beyond 1023 would wrap the 12-bit sample.
+    const int32_t second = estimate_.model().channelsAdd ? halfSum : -int32_t{halfSum};
+    SetAPSRaw(halfSum, static_cast<int16_t>(std::clamp(second, -2048, 2047)), temperatureC);
     APSDeltaGetPosition(nullptr, 0, 0, 0.0f, false, true);
   };
   reading(aps_.linearBottomReading, aps_.linearBottomTemp);
