@@ -107,6 +107,9 @@ class Ad584xFocus : public drv_test::DriverScenario {
     return -kCountsPerMa * 2 * module.halfSagUm / module.sensitivityUmPerMa;
   }
 
+  /// Calibrates the chip at stop half-sums within and beyond ±1023.
+  void ExpectStopHalfSumsBeyondElevenBits(uint64_t which, uint64_t id, uint64_t option);
+
   rig::camera::Ad584xModule module{};
 };
 
@@ -200,6 +203,42 @@ TEST_F(Ad584xFocus, Ad5843LinearRangeTakesHalfSumsBeyondElevenBits) {
     EXPECT_NEAR(range[0], Line(c.bottomReading) - 25, 0.02);
     EXPECT_NEAR(range[1], Line(c.topReading) + 30, 0.02);
   }
+}
+
+// Stop half-sums beyond ±1023, whose double does not fit a 12-bit sample: with the stop reading
+// taken without its drive, the AD5844's bottom stop lies on the module's quadratic, and on both
+// chips a new stop reading equal to the calibration's leaves the raw offset at 0 (the AD5844's
+// channels add, the AD5842's subtract).
+void Ad584xFocus::ExpectStopHalfSumsBeyondElevenBits(uint64_t which, uint64_t id, uint64_t option) {
+  for (const int16_t h : {-2000, -1100, -1024, 1100, 2000, 600}) {
+    SCOPED_TRACE(testing::Message() << "half-sum " << h);
+    ResetRecords();
+    Set(kCalibrationOption, static_cast<int64_t>(option));
+    Set(kBottomStopReading, h);
+    Calibrate(which, id);
+    if (which == kAd5844) {
+      const std::vector<double> stop = Dumped("Bottom endstop");
+      ASSERT_EQ(stop.size(), 1u);
+      EXPECT_NEAR(stop[0], Quadratic(h), 0.02);
+    }
+    const int16_t second = which == kAd5842 ? static_cast<int16_t>(-h) : h;
+    (void)Step("adrawoff", Word(h), Word(second));
+    const std::vector<double> offset = Dumped("endstop offset");
+    ASSERT_EQ(offset.size(), 1u);
+    EXPECT_NEAR(offset[0], 0.0, 1e-3);
+  }
+}
+
+TEST_F(Ad584xFocus, Ad5844StopReadingTakesHalfSumsBeyondElevenBits) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5844, true, module};
+  Attach(chip);
+  ExpectStopHalfSumsBeyondElevenBits(kAd5844, 0x5844, 1);
+}
+
+TEST_F(Ad584xFocus, Ad5842StopReadingTakesHalfSumsBeyondElevenBits) {
+  rig::camera::Ad584xChip chip{board, rig::camera::kAD5842, false, module};
+  Attach(chip);
+  ExpectStopHalfSumsBeyondElevenBits(kAd5842, 0x5842, uint64_t{1} << 4);
 }
 
 TEST_F(Ad584xFocus, Ad5843ShiftsItsSelfCouplingLimitsWithGravityFromItsStopDrivesOrModuleLimits) {
@@ -355,17 +394,20 @@ TEST_F(Ad584xFocus, Ad5842ChartPathsGiveEachModelItsOwnFocalLengthAndOffset) {
   // coefficients, so its chart reading lies at 0.
   rig::camera::Ad584xChip chip{board, rig::camera::kAD5842, false, module};
   Attach(chip);
+  // A chart half-sum of -1100, whose double does not fit a 12-bit sample, lies on the quadratic.
   struct Model {
     uint64_t option;
+    int16_t infinityReading;
     double image, chart;   ///< mm
     double chartPosition;  ///< µm
   };
   for (const Model& m :
-       {Model{kDeltaOptics, 4.25, 100.0, Quadratic(500)}, Model{0, 4.5, 150.0, 0}}) {
-    SCOPED_TRACE(testing::Message() << "option " << m.option);
+       {Model{kDeltaOptics, 500, 4.25, 100.0, Quadratic(500)},
+        Model{kDeltaOptics, -1100, 4.25, 100.0, Quadratic(-1100)}, Model{0, 500, 4.5, 150.0, 0}}) {
+    SCOPED_TRACE(testing::Message() << "option " << m.option << ", reading " << m.infinityReading);
     Set(kCameraVer, 0x0A);
     Set(kCalibrationOption, static_cast<int64_t>(m.option));
-    Set(kInfinityReading, 500);
+    Set(kInfinityReading, m.infinityReading);
     Set(kSingleModulePfl, 4'250);
     Set(kPflChartDistance, 100'000);
     Set(kTableImageDistance, 4'500);

@@ -253,6 +253,11 @@ class CAutoFocusAD5844 : public COisDevice {
   void WriteDisabledFocus();
   [[nodiscard]] uint32_t ApplyBiasFlags(uint32_t result);
   void RunModelReading(int16_t a, float temperature, bool withStopDrive);
+  /// `RunModelReading` of a calibrated half-sum, injected in both samples (the second with the
+  /// sign the model gives it) so that half-sums beyond ±1023 keep their 12-bit samples.
+  void RunHalfSumReading(int16_t halfSum, float temperature, bool withStopDrive);
+  /// Whether the position estimate adds the second sensor sample (else subtracts it).
+  [[nodiscard]] virtual bool SensorChannelsAdd() const { return estimate_.model().channelsAdd; }
   virtual void BottomStopFaces();
   /// Ranges a chip derives once its model is complete (the AD5843's drives, search and linear
   /// range); none on the AD5844, whose limits derive them.
@@ -507,6 +512,8 @@ class CAutoFocusAD5842 final : public CAutoFocusAD5844 {
   float APSGetOisInterOffset(sApsTilvarCalData first, sApsTilvarCalData second, float x, float y,
                              float, float) override;
   void APSDeltaGetPosition(int* out, int stabX, int stabY, float, bool read, bool model) override;
+  /// The half-difference of the two samples, whatever the sensor-sign byte.
+  [[nodiscard]] bool SensorChannelsAdd() const override { return false; }
   void APSMoveToPositionOL(int z, int* out) override;
   void APSMoveToPositionVelOL(int z, int* out) override;
   void APSMoveToPosition(int effort, int* out) override;

@@ -76,15 +76,14 @@ void CAutoFocusAD5842::APSCalibrationDataSet(const sApsCalData* data) {
       aps_.ApsInitialTemp_Delta, false);
   focus_.neutralReadings[1] = estimate_.apsPosition();
   estimate_.SetEndstopOffset(endstopOffset);
-  RunModelReading(static_cast<int16_t>(2 * aps_.endstop_MI_Delta), aps_.endstop_APS_Delta_temp,
-                  StopReadingWithDrive());
+  RunHalfSumReading(aps_.endstop_MI_Delta, aps_.endstop_APS_Delta_temp, StopReadingWithDrive());
   focus_.bottomEndstop = estimate_.apsPosition();
   focus_.gravitySag = kGravitySag;
   // The search range is that of the two linear-region readings.
   focus_.selfCouplingOn = false;
-  RunModelReading(static_cast<int16_t>(2 * aps_.linearBottomReading), aps_.linearBottomTemp, false);
+  RunHalfSumReading(aps_.linearBottomReading, aps_.linearBottomTemp, false);
   focus_.linearBottom = estimate_.apsPosition();
-  RunModelReading(static_cast<int16_t>(2 * aps_.linearTopReading), aps_.linearTopTemp, false);
+  RunHalfSumReading(aps_.linearTopReading, aps_.linearTopTemp, false);
   focus_.linearTop = estimate_.apsPosition();
   focus_.selfCouplingOn = focus_.stabiliserInteractionOn = true;
   estimate_.SetResult(estimate_.lastCorrectedCounts(), focus_.neutral, focus_.neutral);
@@ -180,7 +179,7 @@ void CAutoFocusAD5842::APSGetFocusOffset() {
     modelOffset_[0] =
         ChartOffset(aps_.tableFocalLength, aps_.tableChartDistance, TableChartPosition());
     focus_.lastDrive = static_cast<int16_t>(std::clamp(2 * focus_.minHWPos - 1024, -1023, 1023));
-    RunModelReading(static_cast<int16_t>(2 * aps_.infinityReading), aps_.PFL_Temp_Delta, false);
+    RunHalfSumReading(aps_.infinityReading, aps_.PFL_Temp_Delta, false);
     const int32_t chart = estimate_.apsPosition();
     aps_.EFL = ChartFocalLength(aps_.singleModulePFL, aps_.PFL_chart_distance);
     modelOffset_[1] = ChartOffset(aps_.EFL, aps_.PFL_chart_distance, chart);

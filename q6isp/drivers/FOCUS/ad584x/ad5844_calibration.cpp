@@ -56,6 +56,17 @@ void CAutoFocusAD5844::RunModelReading(int16_t a, float temperature, bool withSt
   APSDeltaGetPosition(nullptr, 0, 0, 0.0f, false, true);
 }
 
+void CAutoFocusAD5844::RunHalfSumReading(int16_t halfSum, float temperature, bool withStopDrive) {
+  const int32_t second = SensorChannelsAdd() ? halfSum : -int32_t{halfSum};
+  SetAPSRaw(halfSum, static_cast<int16_t>(std::clamp(second, -2048, 2047)), temperature);
+  if (withStopDrive) {
+    focus_.selfCouplingOn = true;
+    ApsSetRawActuatorValueManual(
+        static_cast<int16_t>((int32_t{aps_.bottomStopDrive0} + aps_.bottomStopDrive1) / 2));
+  }
+  APSDeltaGetPosition(nullptr, 0, 0, 0.0f, false, true);
+}
+
 void CAutoFocusAD5844::APSCalibrationDataSet(const sApsCalData* data) {
   if (data == nullptr) return;
   std::memcpy(&aps_, data, sizeof aps_);
@@ -100,8 +111,7 @@ void CAutoFocusAD5844::APSCalibrationDataSet(const sApsCalData* data) {
   ApsGetNeutralPosition();
   estimate_.SetEndstopOffset(endstopOffset);
 
-  RunModelReading(static_cast<int16_t>(2 * aps_.endstop_MI_Delta), aps_.endstop_APS_Delta_temp,
-                  StopReadingWithDrive());
+  RunHalfSumReading(aps_.endstop_MI_Delta, aps_.endstop_APS_Delta_temp, StopReadingWithDrive());
   focus_.selfCouplingOn = focus_.stabiliserInteractionOn = true;
   focus_.bottomEndstop = estimate_.apsPosition();
   ApsGetGravitySag();
@@ -159,7 +169,7 @@ void CAutoFocusAD5844::BottomStopFaces() {
   }
   const float x0 = estimate_.lastCorrectedCounts();
   const int16_t half = aps_.bottomStopFullDriveReading;
-  const int32_t second = estimate_.model().channelsAdd ? half : -int32_t{half};
+  const int32_t second = SensorChannelsAdd() ? half : -int32_t{half};
   SetAPSRaw(half, static_cast<int16_t>(std::clamp(second, -2048, 2047)),
             aps_.endstop_APS_Delta_temp);
   focus_.selfCouplingOn = true;

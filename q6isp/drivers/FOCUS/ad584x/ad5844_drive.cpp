@@ -296,7 +296,7 @@ void CAutoFocusAD5844::ApsCalculateLinearRange() {
   const auto reading = [&](int16_t halfSum, float temperatureC) {
     // Both samples carry the half-sum, the second with the sign the model gives it: twice a
     // half-sum beyond 1023 would wrap the 12-bit sample.
-    const int32_t second = estimate_.model().channelsAdd ? halfSum : -int32_t{halfSum};
+    const int32_t second = SensorChannelsAdd() ? halfSum : -int32_t{halfSum};
     SetAPSRaw(halfSum, static_cast<int16_t>(std::clamp(second, -2048, 2047)), temperatureC);
     APSDeltaGetPosition(nullptr, 0, 0, 0.0f, false, true);
   };

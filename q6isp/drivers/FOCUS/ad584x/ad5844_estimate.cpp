@@ -93,8 +93,7 @@ void CAutoFocusAD5844::SetRecalibratedApsRawOffsetValue(short a, short b, float 
   const std::array<float, 2> savedNeutral = oisNeutral_;
   oisNeutral_ = {};
   focus_.selfCouplingOn = false;
-  RunModelReading(static_cast<int16_t>(2 * aps_.endstop_MI_Delta), aps_.endstop_APS_Delta_temp,
-                  StopReadingWithDrive());
+  RunHalfSumReading(aps_.endstop_MI_Delta, aps_.endstop_APS_Delta_temp, StopReadingWithDrive());
   const float reference = estimate_.lastCorrectedCounts();
   estimate_.SetResult(reference, 0, estimate_.linearPosition());  // APS position 0
   focus_.selfCouplingOn = true;
