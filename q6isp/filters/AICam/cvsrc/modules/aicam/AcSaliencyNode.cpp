@@ -38,7 +38,7 @@ AcSaliencyNode::~AcSaliencyNode() {
   if (work_ != nullptr) _vrnFree(work_);
 }
 
-AcStatus AcSaliencyNode::init(const AcSaliencyNodeConfig* config, AcSaliencyNodeState* state) {
+AcStatus AcSaliencyNode::init(const uint8_t* config, AcSaliencyNodeState* state) {
   if (state->version != kAcNodeStateVersion) {
     CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
                    "Incorrect det node state version (%u vs %u)\n", state->version,
@@ -59,7 +59,7 @@ AcStatus AcSaliencyNode::init(const AcSaliencyNodeConfig* config, AcSaliencyNode
     }
     std::memcpy(&installed, data::kAcSaliencyNodeConfigDefaultRawData, kLength);
   } else {
-    installed = *config;
+    std::memcpy(&installed, config, sizeof installed);
   }
   if (installed.input.height == 0 || installed.input.width == 0) return kAcInvalidArgument;
 
@@ -79,8 +79,7 @@ AcStatus AcSaliencyNode::init(const AcSaliencyNodeConfig* config, AcSaliencyNode
 }
 
 AcStatus AcSaliencyNode::postProcessSaliency(const BmBuffer* outputs, uint32_t count,
-                                             const AcSaliencyNodeState* /*state*/,
-                                             AcResult* result) {
+                                             AcSaliencyNodeState* /*state*/, AcResult* result) {
   result->numSaliencyObjects = 0;
   if (outputs == nullptr || count == 0) {
     CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, "Missing saliency map output!\n");
@@ -147,9 +146,9 @@ void AcSaliencyNode::WriteFinalMap(const BmBuffer& output, AcResult* result) con
   result->saliencyObject.confidence = count;
 }
 
-void AcSaliencyNode::mapToSourceImage(uint32_t width, uint32_t height, AcResult* result) const {
-  const auto sourceWidth = static_cast<float>(width);
-  const auto sourceHeight = static_cast<float>(height);
+void AcSaliencyNode::rescaleToSource(const AcImageSize& source, AcResult* result) const {
+  const auto sourceWidth = static_cast<float>(source.width);
+  const auto sourceHeight = static_cast<float>(source.height);
   const float f = std::min(static_cast<float>(result->saliencyMapWidth) / sourceWidth,
                            static_cast<float>(result->saliencyMapHeight) / sourceHeight);
   result->saliencyMapWidth = base::SaturateCast<uint16_t>(f * (sourceWidth - 1) + 1);

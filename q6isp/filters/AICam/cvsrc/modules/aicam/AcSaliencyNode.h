@@ -7,7 +7,7 @@
 // The node lives in the detection handle: `AcDetCreate` initialises it, the run flag follows
 // `AcDetSetRunSaliencyObjectDetection`, and the detection post-processing sets the result's map
 // width and height to the output description's, calls `postProcessSaliency` and then, on
-// success, `mapToSourceImage`. All memory is the work buffer sized at initialisation.
+// success, `rescaleToSource`. All memory is the work buffer sized at initialisation.
 #pragma once
 
 #include <cstdint>
@@ -47,17 +47,21 @@ class AcSaliencyNode {
   AcSaliencyNode(const AcSaliencyNode&) = delete;
   AcSaliencyNode& operator=(const AcSaliencyNode&) = delete;
 
-  /// Installs `config`, or the built-in configuration when it is null.
-  AcStatus init(const AcSaliencyNodeConfig* config, AcSaliencyNodeState* state);
+  /// Installs `config` (a 124-byte raw image), or the built-in configuration when it is null.
+  AcStatus init(const uint8_t* config, AcSaliencyNodeState* state);
   /// The frame's map (and box) from the one output buffer; `state` is not read.
-  AcStatus postProcessSaliency(const BmBuffer* outputs, uint32_t count,
-                               const AcSaliencyNodeState* state, AcResult* result);
+  AcStatus postProcessSaliency(const BmBuffer* outputs, uint32_t count, AcSaliencyNodeState* state,
+                               AcResult* result);
   /// Cuts the map to the part that covers a source image of `width` × `height` and maps the box
   /// to it, with its confidence from the box's share of salient pixels.
-  void mapToSourceImage(uint32_t width, uint32_t height, AcResult* result) const;
+  void rescaleToSource(const AcImageSize& source, AcResult* result) const;
 
-  void setRunFlag(bool run) { run_ = run ? 1 : 0; }
+  /// The run flag: whether post-processing searches the salient box.
+  void setRunObjectDetection(bool run) { run_ = run ? 1 : 0; }
   const AcSaliencyNodeConfig& config() const { return config_; }
+  const AcTensorDesc& inputDesc() const { return config_.input; }
+  const AcTensorDesc& outputDesc() const { return config_.output; }
+  const char* outputName() const { return config_.outputName; }
 
  private:
   void WriteFirstMap(const BmBuffer& output, AcResult* result) const;

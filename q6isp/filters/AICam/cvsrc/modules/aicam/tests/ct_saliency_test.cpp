@@ -38,7 +38,7 @@ class SaliencyNode : public ::testing::Test {
     result = {};
     result.saliencyMapWidth = static_cast<uint16_t>(node.config().output.width);
     result.saliencyMapHeight = static_cast<uint16_t>(node.config().output.height);
-    node.setRunFlag(run);
+    node.setRunObjectDetection(run);
     const BmBuffer view = output.View();
     return node.postProcessSaliency(&view, 1, &state, &result);
   }
@@ -87,7 +87,7 @@ TEST_F(SaliencyNode, OneSalientBlockGivesItsBoxAndConfidence) {
     ASSERT_EQ(result.numSaliencyObjects, 1u);
     EXPECT_EQ(result.saliencyObject.confidence, 108);  // Map pixels above countThreshold.
 
-    node.mapToSourceImage(608, 380, &result);
+    node.rescaleToSource({608, 380}, &result);
     EXPECT_EQ(result.saliencyMapWidth, 76);
     EXPECT_EQ(result.saliencyMapHeight, 48);
     const AcObject& object = result.saliencyObject;
@@ -107,7 +107,7 @@ TEST_F(SaliencyNode, WithoutTheRunFlagOnlyTheMapIsMade) {
   EXPECT_EQ(result.numSaliencyObjects, 0u);
   EXPECT_EQ(result.saliencyMap[10][30], 240);
   EXPECT_EQ(result.saliencyMapValid, 1);
-  node.mapToSourceImage(608, 380, &result);
+  node.rescaleToSource({608, 380}, &result);
   EXPECT_EQ(result.saliencyMapHeight, 48);
   EXPECT_FLOAT_EQ(result.saliencyObject.x, 0);
 }
@@ -141,13 +141,13 @@ TEST(SaliencyNodeConfig, ABoxWithoutPixelsAboveTheCountThresholdLeavesNoObject) 
   }
   config.countThreshold = 250;  // Above the block's 247.
   AcSaliencyNode node;
-  ASSERT_EQ(node.init(&config, &state), kAcSuccess);
+  ASSERT_EQ(node.init(reinterpret_cast<const uint8_t*>(&config), &state), kAcSuccess);
   Output output;
   output.Fill(10, 18, 30, 41, 127);
   AcResult result{};
   result.saliencyMapWidth = kMapWidth;
   result.saliencyMapHeight = kMapHeight;
-  node.setRunFlag(true);
+  node.setRunObjectDetection(true);
   const BmBuffer view = output.View();
   ASSERT_EQ(node.postProcessSaliency(&view, 1, &state, &result), kAcSuccess);
   EXPECT_EQ(result.numSaliencyObjects, 0u);
