@@ -1,0 +1,8 @@
+# The algorithm container, the saliency and the face attribute nodes, and what the nodes share:
+# the crop configuration and the library's commit text.
+fw_library(q6isp_aicam_common SOURCES ac_commit_hash.cpp ac_crop_resize.cpp
+  USES q6isp_aicam_interface vrn_core)
+
+fw_library(q6isp_aicam_saliency
+  SOURCES AcSaliencyNode.cpp saliency_box_search.cpp saliency_regions.cpp
+  USES q6isp_aicam_common vrn_core)
