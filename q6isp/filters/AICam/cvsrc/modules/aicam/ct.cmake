@@ -6,3 +6,7 @@ fw_library(q6isp_aicam_common SOURCES ac_commit_hash.cpp ac_crop_resize.cpp
 fw_library(q6isp_aicam_saliency
   SOURCES AcSaliencyNode.cpp saliency_box_search.cpp saliency_regions.cpp
   USES q6isp_aicam_common vrn_core)
+
+fw_library(q6isp_aicam_attr
+  SOURCES AcAttrNode.cpp attr_net_buffers.cpp attr_crops.cpp attr_post_process.cpp attr_entry.cpp
+  USES q6isp_aicam_common vrn_core)
