@@ -1,7 +1,9 @@
 // What the saliency and attribute nodes cost the image a frame, in its own native instructions:
 // the saliency node's post-processing of the salient block (map, box search, final map), and the
 // attribute node's pre- and post-processing of one face. The search's start box comes from the
-// labelling on the first frame and from the previous box on later ones: both are measured.
+// labelling on the first frame and from the previous box on later ones: both are measured. The
+// counts are of the harness steps that make these calls (the release build inlines the entry
+// points into them), with the clearing of the frame's result that the filter would do too.
 #include <benchmark/benchmark.h>
 
 #include "q6isp/tests/drivers/drv_test_board.h"
@@ -34,11 +36,10 @@ class Bench {
 
 void Saliency(benchmark::State& state, const char* name, bool first) {
   Bench bench;
-  if (!first) (void)bench.Step("ctsal", 1);
+  (void)bench.Step("ctsal", first ? 0 : 1);  // The node made, and for a later frame a first one.
   for (auto _ : state) {
-    state.counters["instructions"] = static_cast<double>(
-        rig::CountInstructionsIn(name, vision_test::kImageName, "*postProcessSaliency*",
-                                 [&] { (void)bench.Step("ctsal", 1); }));
+    state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
+        name, vision_test::kImageName, "*RunSaliency*", [&] { (void)bench.Step("ctsal", 1); }));
   }
 }
 BENCHMARK_CAPTURE(Saliency, FirstFrame, "Saliency/FirstFrame", true)->Iterations(1);
@@ -49,7 +50,7 @@ void Attributes(benchmark::State& state) {
   (void)bench.Step("ctattr");
   for (auto _ : state) {
     state.counters["instructions"] = static_cast<double>(
-        rig::CountInstructionsIn("Attributes", vision_test::kImageName, "*AcAttrP*Process*",
+        rig::CountInstructionsIn("Attributes", vision_test::kImageName, "*RunAttributes*",
                                  [&] { (void)bench.Step("ctattr"); }));
   }
 }
