@@ -41,8 +41,10 @@ AcStatus AcSaliencyNode::init(const uint8_t* config, AcSaliencyNodeState* state)
   if (state->phase != kAcDetPhaseCreated && state->phase != kAcDetPhaseReady) {
     return kAcInvalidArgument;
   }
-  AcSaliencyNodeConfig installed{};
-  if (config == nullptr) {
+  // The configuration is read in place, not copied to the stack: only its input description is
+  // checked before it is installed.
+  const uint8_t* raw = config;
+  if (raw == nullptr) {
     constexpr size_t kLength = sizeof data::kAcSaliencyNodeConfigDefaultRawData;
     if (kLength != sizeof(AcSaliencyNodeConfig)) {
       CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
@@ -50,13 +52,13 @@ AcStatus AcSaliencyNode::init(const uint8_t* config, AcSaliencyNodeState* state)
                      static_cast<int>(sizeof(AcSaliencyNodeConfig)), static_cast<int>(kLength));
       return kAcConfigLength;
     }
-    std::memcpy(&installed, data::kAcSaliencyNodeConfigDefaultRawData, kLength);
-  } else {
-    std::memcpy(&installed, config, sizeof installed);
+    raw = data::kAcSaliencyNodeConfigDefaultRawData;
   }
-  if (installed.input.height == 0 || installed.input.width == 0) return kAcInvalidArgument;
+  AcTensorDesc input;
+  std::memcpy(&input, raw + offsetof(AcSaliencyNodeConfig, input), sizeof input);
+  if (input.height == 0 || input.width == 0) return kAcInvalidArgument;
 
-  config_ = installed;
+  std::memcpy(&config_, raw, sizeof config_);
   BuildLevels();
   if (work_ != nullptr) _vrnFree(work_);
   workSize_ = WorkSize(config_.output.height, config_.output.width);
