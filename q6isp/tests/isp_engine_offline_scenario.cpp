@@ -146,7 +146,7 @@ struct ReplayFiles {
     Put<uint32_t>(operation, record + 8, kInputHeight);
     Put<uint32_t>(operation, record + 16, 1);
     Put<uint32_t>(operation, record + 60, 1u << 9);  // Detector on; the block image alone.
-    Put<uint16_t>(operation, record + 68, 20);        // Tiles from (20, 20), 120 x 88.
+    Put<uint16_t>(operation, record + 68, 20);       // Tiles from (20, 20), 120 x 88.
     Put<uint16_t>(operation, record + 70, 20);
     Put<uint16_t>(operation, record + 72, 120);
     Put<uint16_t>(operation, record + 74, 88);
@@ -166,7 +166,8 @@ struct ReplayFiles {
     Descriptor(6, 2, 0, kResultBytes, 1, kResultBytes, 0);
     input.resize(size_t{kInputStride} * kInputHeight);
     for (uint32_t y = 0; y < kInputHeight; ++y) {
-      for (uint32_t x = 0; x < kInputWidth; ++x) Put<uint16_t>(input, y * kInputStride + 2 * x, 1000);
+      for (uint32_t x = 0; x < kInputWidth; ++x)
+        Put<uint16_t>(input, y * kInputStride + 2 * x, 1000);
     }
     for (const auto& spike : kSpikes)
       Put<uint16_t>(input, spike[1] * kInputStride + 2 * spike[0], 9000);
@@ -226,10 +227,10 @@ TEST_F(OfflineOperations, TheReplayRunsTheCapturedPassAndSavesItsBuffers) {
   EXPECT_EQ(Get<uint32_t>(result, 4), 5u * 32'000);
   for (uint32_t i = 0; i < 5; ++i) {
     for (uint32_t j = 0; j < 5; ++j) {
-      const uint32_t expected = i == 0 && j == 0 ? 2 : (i == 2 && j == 2) || (i == 4 && j == 1) ||
-                                                           (i == 4 && j == 4)
-                                                       ? 1
-                                                       : 0;
+      const uint32_t expected = i == 0 && j == 0 ? 2
+                                : (i == 2 && j == 2) || (i == 4 && j == 1) || (i == 4 && j == 4)
+                                    ? 1
+                                    : 0;
       EXPECT_EQ(Get<uint32_t>(result, 8 + 4 * (5 * i + j)), expected) << i << "," << j;
       EXPECT_EQ(Get<uint32_t>(result, 8 + 4 * (5 * i + j)), Bank(bank, 0x800A0 + 4 * (5 * j + i)));
     }

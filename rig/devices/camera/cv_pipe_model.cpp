@@ -3,21 +3,25 @@
 #include <algorithm>
 
 #include "base/bits.h"
+#include "q6isp/wire/cv_pipe_conversion.h"
 #include "rig/board/failure.h"
 
 namespace rig::camera {
 namespace {
 
-constexpr uint32_t kSecondPipe = 0x3'8490 - 0x2'C000;
-constexpr uint32_t kSourceSize = 0x2'C004;
-constexpr uint32_t kLumaPhases = 0x2'C048, kChromaPhases = 0x2'C04C;
-constexpr uint32_t kLumaSteps = 0x2'C050, kChromaSteps = 0x2'C054;
-constexpr uint32_t kCoefficients = 0x2'C074;
-constexpr uint32_t kOutputSize = 0x2'C0E0;
+namespace conversion = q6isp::wire::cv_pipe_conversion;
 
-constexpr base::Field kSourceWidth{.shift = 0, .width = 14}, kSourceHeight{.shift = 16, .width = 13};
-constexpr base::Field kOutputWidth{.shift = 0, .width = 12}, kOutputHeight{.shift = 16, .width = 13};
-constexpr base::Field kLowHalf{.shift = 0, .width = 16}, kHighHalf{.shift = 16, .width = 16};
+constexpr uint32_t kSecondPipe = 0x3'8490 - 0x2'C000;
+constexpr uint32_t kControl = 0x2'C000;
+
+constexpr base::Field kMode{.shift = 4, .width = 3};
+constexpr base::Field kSourceWidth{.shift = 0, .width = 14},
+    kSourceHeight{.shift = 16, .width = 13};
+constexpr base::Field kOutputWidth{.shift = 0, .width = 12},
+    kOutputHeight{.shift = 16, .width = 13};
+/// Every sampling word holds the luma value in its low half, the chroma value in its high half.
+constexpr base::Field kLuma{.shift = 0, .width = 16}, kChroma{.shift = 16, .width = 16};
+constexpr base::Field kCoefficient{.shift = 0, .width = 16};
 
 /// Positions and weights count 2^-14 of a source pixel; a phase is in eighths.
 constexpr unsigned kFractionBits = 14;
@@ -38,11 +42,11 @@ Tap TapAt(uint32_t phase, uint32_t step, uint32_t index) {
   return {position >> kFractionBits, position & (kOne - 1)};
 }
 
-CvPipeSettings::Sampling SamplingOf(uint32_t phases, uint32_t steps) {
-  return {.phaseX = static_cast<uint32_t>(kLowHalf.in(phases)),
-          .phaseY = static_cast<uint32_t>(kHighHalf.in(phases)),
-          .stepX = static_cast<uint32_t>(kLowHalf.in(steps)),
-          .stepY = static_cast<uint32_t>(kHighHalf.in(steps))};
+/// One plane's sampling out of the four words, each of which holds a luma and a chroma value.
+CvPipeSettings::Sampling SamplingOf(const base::Field& half, uint32_t phaseX, uint32_t phaseY,
+                                    uint32_t stepX, uint32_t stepY) {
+  const auto in = [&](uint32_t word) { return static_cast<uint32_t>(half.in(word)); };
+  return {.phaseX = in(phaseX), .phaseY = in(phaseY), .stepX = in(stepX), .stepY = in(stepY)};
 }
 
 /// One plane read through its clamped grid, a component of `components` interleaved.
@@ -92,14 +96,19 @@ CvPipeSettings CvPipeSettings::FromBank(const Storage& bank, unsigned pipe) {
   const uint32_t base = pipe == 0 ? 0 : kSecondPipe;
   const auto reg = [&](uint32_t offset) { return bank.Peek32(base + offset); };
   CvPipeSettings s{};
-  s.sourceWidth = static_cast<uint32_t>(kSourceWidth.in(reg(kSourceSize)));
-  s.sourceHeight = static_cast<uint32_t>(kSourceHeight.in(reg(kSourceSize)));
-  s.luma = SamplingOf(reg(kLumaPhases), reg(kLumaSteps));
-  s.chroma = SamplingOf(reg(kChromaPhases), reg(kChromaSteps));
-  for (unsigned k = 0; k < s.coefficients.size(); ++k)
-    s.coefficients[k] = static_cast<int16_t>(kLowHalf.in(reg(kCoefficients + 4 * k)));
-  s.outputWidth = static_cast<uint32_t>(kOutputWidth.in(reg(kOutputSize)));
-  s.outputHeight = static_cast<uint32_t>(kOutputHeight.in(reg(kOutputSize)));
+  s.converts = kMode.in(reg(kControl)) == conversion::kMode;
+  s.sourceWidth = static_cast<uint32_t>(kSourceWidth.in(reg(conversion::kInputSize)));
+  s.sourceHeight = static_cast<uint32_t>(kSourceHeight.in(reg(conversion::kInputSize)));
+  const uint32_t phaseX = reg(conversion::kPhaseX), phaseY = reg(conversion::kPhaseY);
+  const uint32_t stepX = reg(conversion::kStepX), stepY = reg(conversion::kStepY);
+  s.luma = SamplingOf(kLuma, phaseX, phaseY, stepX, stepY);
+  s.chroma = SamplingOf(kChroma, phaseX, phaseY, stepX, stepY);
+  for (unsigned k = 0; k < s.coefficients.size(); ++k) {
+    s.coefficients[k] =
+        static_cast<int16_t>(kCoefficient.in(reg(conversion::kCoefficients + 4 * k)));
+  }
+  s.outputWidth = static_cast<uint32_t>(kOutputWidth.in(reg(conversion::kOutputSize)));
+  s.outputHeight = static_cast<uint32_t>(kOutputHeight.in(reg(conversion::kOutputSize)));
   return s;
 }
 

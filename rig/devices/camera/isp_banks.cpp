@@ -65,8 +65,7 @@ IspBanks::IspBanks(Board& board)
     board.bus().AddDevice("ISP bank " + std::to_string(index), BankBase(index), kBankSize,
                           bank(index));
   }
-  configuration_.OnStored(
-      [this](uint64_t offset, uint32_t value) { Stored(0, offset, value); });
+  configuration_.OnStored([this](uint64_t offset, uint32_t value) { Stored(0, offset, value); });
   for (unsigned index = 1; index < kBanks; ++index) {
     others_.at(index - 1).OnStored(
         [this, index](uint64_t offset, uint32_t value) { Stored(index, offset, value); });

@@ -25,7 +25,9 @@ constexpr base::Field kAcross{.shift = 0, .width = 7}, kDown{.shift = 8, .width 
 constexpr unsigned kTilesPerSide = 5;
 constexpr base::Field kWordX{.shift = 0, .width = 11}, kWordY{.shift = 11, .width = 11};
 
-uint32_t F(const base::Field& field, uint32_t word) { return static_cast<uint32_t>(field.in(word)); }
+uint32_t F(const base::Field& field, uint32_t word) {
+  return static_cast<uint32_t>(field.in(word));
+}
 
 uint32_t Response(const Picture& image, uint32_t x, uint32_t y) {
   const int64_t centre = image.At(x, y);
@@ -63,8 +65,7 @@ Candidate Strongest(const KeyPointSettings& s, const Picture& image, uint32_t cx
   Candidate best;
   for (uint64_t y = y0; y < y1; ++y) {
     for (uint64_t x = x0; x < x1; ++x) {
-      const uint32_t response =
-          Response(image, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+      const uint32_t response = Response(image, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
       if (!best.found || response > best.response)
         best = {static_cast<uint32_t>(x), static_cast<uint32_t>(y), response, true};
     }

@@ -44,9 +44,9 @@ struct KeyPointSettings {
 };
 
 struct KeyPoints {
-  std::vector<uint32_t> words;        ///< In cell raster order.
-  std::array<uint32_t, 25> perTile;   ///< Register order, as the thresholds.
-  uint32_t responseSum;               ///< Mod 2^32.
+  std::vector<uint32_t> words;       ///< In cell raster order.
+  std::array<uint32_t, 25> perTile;  ///< Register order, as the thresholds.
+  uint32_t responseSum;              ///< Mod 2^32.
 };
 
 /// The key points of `image`, a picture of 16-bit samples of the settings' size.

@@ -91,8 +91,8 @@ std::vector<uint32_t> MatchTemplates(const NccLists& lists, const Picture& templ
   if (t.corners.size() != w.corners.size())
     Fail("the NCC block has %zu templates and %zu windows", t.corners.size(), w.corners.size());
   if (t.width == 0 || t.height == 0 || t.width > w.width || t.height > w.height)
-    Fail("an NCC template of %u x %u does not fit a window of %u x %u", t.width, t.height,
-         w.width, w.height);
+    Fail("an NCC template of %u x %u does not fit a window of %u x %u", t.width, t.height, w.width,
+         w.height);
   std::vector<uint32_t> matches;
   matches.reserve(t.corners.size());
   for (size_t k = 0; k < t.corners.size(); ++k) {

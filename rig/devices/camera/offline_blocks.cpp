@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "q6isp/wire/cv_pipe_conversion.h"
 #include "rig/board/failure.h"
 #include "rig/devices/camera/cv_pipe_model.h"
 #include "rig/devices/camera/key_point_model.h"
@@ -98,8 +99,9 @@ void OfflineBlocks::Finish(size_t index) {
 }
 
 void OfflineBlocks::ConvertPicture(unsigned pipe) {
+  namespace conversion = q6isp::wire::cv_pipe_conversion;
   const CvPipeSettings settings = CvPipeSettings::FromBank(Bank(), pipe);
-  if (settings.outputWidth == 0 || settings.outputHeight == 0) return;
+  if (!settings.converts) return;
   const CvPipeDmas& ids = kCvPipeDmas[pipe];
   const OfflineDma luma = ReadOfflineDma(Bank(), ids.luma);
   const OfflineDma chroma = ReadOfflineDma(Bank(), ids.chroma);
@@ -108,21 +110,22 @@ void OfflineBlocks::ConvertPicture(unsigned pipe) {
     Fail("CV pipe %u converts without its DMAs (%d %d %d)", pipe, luma.enabled, chroma.enabled,
          output.enabled);
   for (const OfflineDma* plane : {&luma, &chroma}) {
-    if (plane->format != kCvPipe8Bit && plane->format != kCvPipe16Bit)
-      Fail("CV pipe %u: DMA %u has format %u; 20 and 21 are modelled", pipe, plane->id,
+    if (plane->format != conversion::kFormat8Bit && plane->format != conversion::kFormat16Bit)
+      Fail("CV pipe %u: plane DMA %u has format %u; 20 and 21 are modelled", pipe, plane->id,
            plane->format);
   }
   if (luma.format != chroma.format) Fail("CV pipe %u: the planes' formats differ", pipe);
-  const unsigned sampleBytes = luma.format == kCvPipe16Bit ? 2 : 1;
+  if (output.format != conversion::kFormatOutputBytes)
+    Fail("CV pipe %u: output DMA %u has format %u; bytes (8) are modelled", pipe, output.id,
+         output.format);
+  const unsigned sampleBytes = luma.format == conversion::kFormat16Bit ? 2 : 1;
   const uint32_t pairs = settings.sourceWidth / 2;
-  CvPipeConvert(settings,
-                Picture::OnBus(board_.bus(), luma, sampleBytes, settings.sourceWidth,
-                               settings.sourceHeight),
-                Picture::OnBus(board_.bus(), chroma, sampleBytes, 2 * pairs,
-                               (settings.sourceHeight + 1) / 2),
-                sampleBytes,
-                Picture::OnBus(board_.bus(), output, 1, 4 * settings.outputWidth,
-                               settings.outputHeight));
+  CvPipeConvert(
+      settings,
+      Picture::OnBus(board_.bus(), luma, sampleBytes, settings.sourceWidth, settings.sourceHeight),
+      Picture::OnBus(board_.bus(), chroma, sampleBytes, 2 * pairs, (settings.sourceHeight + 1) / 2),
+      sampleBytes,
+      Picture::OnBus(board_.bus(), output, 1, 4 * settings.outputWidth, settings.outputHeight));
 }
 
 void OfflineBlocks::FindKeyPoints() {
