@@ -398,7 +398,7 @@ TEST_F(NeuralEnginePeerNativeOnly, ACallNeedsTheIdsThatALoadGaveAndOneProcedureO
   EXPECT_NE(FailureOf([&] {
               side.Send(RequestOf(link::ProgramRequest::kCall, 9, 0, 1), buffers);
               (void)side.Reply();
-            }).find("procedure 1"),
+            }).find("names procedure 1"),
             std::string::npos);
   side.Send(RequestOf(link::ProgramRequest::kUnload, 9), {ProgramBuffer(program)});
   ASSERT_TRUE(side.Reply());

@@ -213,7 +213,8 @@ void NeuralEnginePeer::ServeCall(const Received& request) {
     FailOutOfRange(id, static_cast<int>(procedure));
   }
   if (!HasTenProcedures(id) && procedure != 0) {
-    Fail("a call on program %u names procedure %u: the program has one", id, procedure);
+    Fail("a call on program %u names procedure %u: call->procedureId < pProg->pProgram->procNbr",
+         id, procedure);
   }
   Received call = request;
   call.program = id;
@@ -301,6 +302,7 @@ std::vector<NeuralEnginePeer::Buffer> NeuralEnginePeer::Returned(
 }
 
 void NeuralEnginePeer::ReplyTo(const Received& request) {
+  if (!open_) return;  // The engine's end of the link is gone.
   const std::vector<std::byte> payload = ReplyPayload(request);
   Send(payload, Returned(request.buffers));
   const size_t slot = request.message.command;
