@@ -381,6 +381,12 @@ TEST_F(NeuralEnginePeerNativeOnly, RequestsTheServerWouldRefuseFailTheRun) {
          b.resize(1);
        }),
        "program 5"},
+      {"a description into 2,000 bytes", with([](Request& r, auto& b) {
+         r.command = 0;
+         b.resize(1);
+         b[0].size = 2'000;
+       }),
+       "buffer 0 of 2000 bytes"},
       {"SAP 1", [&] { side.Send(call, good, 1); }, "SAP 1"},
   };
   for (const Case& test : cases) {

@@ -183,8 +183,8 @@ class NeuralEnginePeer {
   void Complete(const Received& call);
   void ReplyTo(const Received& request);
   std::optional<ReplyFate> FateOf(const Received& call);
-  /// Buffer 0 of a request: a whole program block in a block mapped here.
-  std::span<std::byte> ProgramBlockOf(const Received& request);
+  /// Buffer 0 of a request, of at least `needed` bytes, in a block mapped here.
+  std::span<std::byte> ProgramBlockOf(const Received& request, size_t needed);
   /// The bytes of `buffer`, which must lie in a block mapped here.
   std::span<std::byte> MappedBytes(const Buffer& buffer, const char* what);
   bool IsMapped(const Buffer& buffer) const;
@@ -205,7 +205,8 @@ class NeuralEnginePeer {
   std::deque<Rule> rules_;
   std::deque<Received> held_;
   std::array<unsigned, 4> replies_{};
-  bool open_ = true;  ///< Until the host unsets the endpoint.
+  Time last_serve_{};  ///< When the server task takes the latest request.
+  bool open_ = true;   ///< Until the host unsets the endpoint.
 };
 
 }  // namespace rig
