@@ -451,9 +451,8 @@ class CKeypointQ8 {
 };
 
 #include "q6isp/filters/AICam/CAICamProcDervo2.h"  // IWYU pragma: export
-
-#include "q6isp/filters/Vision/NCC/CNccProcQ8.h"  // IWYU pragma: export
-#include "q6isp/filters/Vision/VIO/CVioProcQ8.h"  // IWYU pragma: export
+#include "q6isp/filters/Vision/NCC/CNccProcQ8.h"   // IWYU pragma: export
+#include "q6isp/filters/Vision/VIO/CVioProcQ8.h"   // IWYU pragma: export
 
 /// One block for all requests of a vision filter, of neural-engine shared memory (type 1).
 class CAllocatorLinear {
