@@ -86,8 +86,7 @@ class CAICamMetaDervo2 {
   void WriteSaliency(const AcResult& result, float scale, uint32_t channel);
   void ReportSaliency(const AcResult& result, uint32_t channel, float scale, uint32_t outWidth,
                       uint32_t outHeight);
-  void WriteLevel(unsigned int level, const AcFrameInput& input,
-                  const AcInputPyramidInfo& pyramid);
+  void WriteLevel(unsigned int level, const AcFrameInput& input, const AcInputPyramidInfo& pyramid);
 
   CBuffer* frameMetadata_ = nullptr;
   CBuffer* secondaryMetadata_ = nullptr;

@@ -23,7 +23,8 @@ constexpr int kRetryTicks = 5;
 
 CAICamProc::CAICamProc(const char* name, CObject* parent, int priority, uint64_t reserved,
                        size_t channels)
-    : CMultiFilter(name, parent, priority, channels, channels, 1, 1, 2, 1, 2), reserved_(reserved) {}
+    : CMultiFilter(name, parent, priority, channels, channels, 1, 1, 2, 1, 2),
+      reserved_(reserved) {}
 
 int CAICamProc::PropertyWrite(unsigned long channel, unsigned int id, unsigned int value) {
   PropertyArguments arguments{channel, id, value};

@@ -27,11 +27,11 @@ class COmbrelClient;
 
 /// The built-in networks, in the resource block's order.
 enum AcNetwork : size_t {
-  kAcNetDetection = 0,  ///< Program 9: faces and objects.
-  kAcNetExemplar = 1,   ///< Program 10: the tracker's kernels.
-  kAcNetXcorr = 2,      ///< Program 11: the tracker's cross-correlation.
-  kAcNetAttributes = 3, ///< Program 12.
-  kAcNetSaliency = 4,   ///< Program 13.
+  kAcNetDetection = 0,   ///< Program 9: faces and objects.
+  kAcNetExemplar = 1,    ///< Program 10: the tracker's kernels.
+  kAcNetXcorr = 2,       ///< Program 11: the tracker's cross-correlation.
+  kAcNetAttributes = 3,  ///< Program 12.
+  kAcNetSaliency = 4,    ///< Program 13.
   kAcNetworks = 5,
 };
 
@@ -122,6 +122,11 @@ class CAICamProcDervo2::Resource {
   COmbrelSharedMemoryHandle shared{};
   /// The writer of the frame being built, before it is copied into the context.
   CAICamMetaDervo2 writer;
+  /// Where the allocator placed the tracker's and the attributes' buffers.
+  struct {
+    uint64_t kernels[kMaxChannels], scoreMaps[kMaxChannels];
+    uint64_t searchCrops, exemplarCrops, attrInput, attrOutput;
+  } placed{};
   uint32_t cropCount = 0;  ///< Running count of crops written to host files.
   bool signalTaken = false;
 
@@ -129,9 +134,11 @@ class CAICamProcDervo2::Resource {
   bool InitializeNetworks(void* callbackContext);
   void CreateTables(ControlBlock* const* controls);
   void RequestBuffers(ControlBlock* const* controls);
+  void PlaceBuffers(ControlBlock* const* controls);
   /// The largest of `layout` and the description sizes at call position `position` of each
   /// network in `users` (F3: each buffer holds whatever any call at that position says).
-  uint64_t BufferSize(uint64_t layout, std::initializer_list<std::pair<AcNetwork, unsigned>> users) const;
+  uint64_t BufferSize(uint64_t layout,
+                      std::initializer_list<std::pair<AcNetwork, unsigned>> users) const;
 };
 
 /// Fills and sends one call of the exemplar, cross-correlation or attribute network.
@@ -143,5 +150,12 @@ void AcTrkNetProcessor(const uint64_t* buffers, sOmbrelIpcProgramCallParam* bloc
 void AcCropFromYuvPyramid(const AcCropResizeCfg& config, const AcFrameInput& input,
                           uint8_t* destination, CAICamProcDervo2::Resource& resource,
                           const CAICamProcDervo2::ControlBlock& control);
+/// Prints the processing windows' crops and sizes when `level` is 50 or more.
+void AcWindowInfo(size_t channel, uint32_t frame, int level);
+/// Walks the faces and prints nothing.
+void AcPrintResult(const AcResult& result, int level);
+/// Sets the channel's detection, tracking and attribute controls for the frame.
+void AcSetFrameInfo(CAICamProcDervo2::Resource& resource, const CAICamProcDervo2::ControlBlock& c,
+                    uint32_t channel, const AcFrameInput& input, uint32_t orientation);
 /// The pyramid from the replay buffer; false when a level does not fit its room.
 bool AcReplayLoadInput(CAICamProcDervo2::Resource& resource, AcFrameInput& input);

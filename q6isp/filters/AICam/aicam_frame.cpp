@@ -1,5 +1,6 @@
 // One frame of a channel: the drops (bypass, decimation, wrong input), the set-up, the frame's
 // input and controls, the processing context, and the stages that the frame runs.
+#include <cmath>
 #include <cstring>
 
 #include "q6isp/common/metadata/sMetaData.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr char kLogSource[] = "q6isp/filters/AICam/aicam_frame";
-constexpr uint8_t kSaliencyGateLimit = 91;
 
 /// The frame's orientation, 0 to 3, from the newest gravity sample and the camera's orientation.
 uint32_t Orientation(uint32_t channelIdentifier) {

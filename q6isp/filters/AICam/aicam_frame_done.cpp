@@ -48,8 +48,7 @@ void CAICamProcDervo2::FrameDone(ProcessingContext& context) {
     if (control.testBitPerfect == 0) {
       CPipe* output = OutputGet(context.channel, 0, 0);
       CBuffer* const posted[] = {buffer};
-      const vrnMsg message =
-          vrnMsg::Buffers(NextMessageSequence(), posted, base::BytesOf(extra));
+      const vrnMsg message = vrnMsg::Buffers(NextMessageSequence(), posted, base::BytesOf(extra));
       if (output == nullptr || output->Post(message, kPostWait) != 0) {
         VRN_WARNING("DERVO: meta post failed, wait[%d]", kPostWait);
       }

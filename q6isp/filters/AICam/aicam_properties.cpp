@@ -21,6 +21,8 @@ void SetDebugLevel(CObject& filter, int level) {
   if (CDebugUtility::instance != nullptr) (void)CDebugUtility::instance->DbgLevelSet(level);
 }
 
+CObject* CROIServiceObject() { return CROIService::instance; }
+
 }  // namespace
 
 /// The property rows, a friend of the filter.
@@ -179,8 +181,6 @@ class AICamPropertyTable {
        },
        nullptr},
   };
-
-  static CObject* CROIServiceObject() { return CROIService::instance; }
 
   static void Apply(CAICamProcDervo2& filter, size_t channel, uint32_t id, uint32_t value) {
     if (channel >= CAICamProcDervo2::kMaxChannels || filter.control_[channel] == nullptr) return;

@@ -3,8 +3,10 @@
 // attributes, and the network waits with their time-out path.
 #include <cstring>
 
-#include "q6isp/common/misc/CDebugUtility.h"
+#include "base/arithmetic.h"
+#include "hal/memory.h"
 #include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/misc/CDebugUtility.h"
 #include "q6isp/filters/AICam/CAICamResource.h"
 #include "q6isp/filters/AICam/aicam_control_block.h"
 #include "q6isp/filters/AICam/cvsrc/modules/aicam/AcAlgorithmContainer.h"
@@ -21,6 +23,7 @@ constexpr char kLogSource[] = "q6isp/filters/AICam/aicam_stages";
 constexpr int kNetworkTicks = 1000;
 constexpr uint32_t kTimeoutNotification = 10;
 constexpr uint32_t kLevelWidthLimit = 1217;
+constexpr uint8_t kSaliencyGateLimit = 91;  ///< Saliency runs while the gate is below.
 
 }  // namespace
 
@@ -68,7 +71,7 @@ void CAICamProcDervo2::RunFrame(ProcessingContext& context, ControlBlock& contro
   context.runDetection = detSchedule.runDetection != 0 && control.enableDet != 0;
   context.runTracking = control.enableTrk;
   context.runSaliency = salSchedule.runSaliency != 0 && control.enableSaliencyHW != 0 &&
-                        context.writer.SaliencyGate() < 91;
+                        context.writer.SaliencyGate() < kSaliencyGateLimit;
   ++control.processedFrames;
 
   os::Lock(frameLock_);
@@ -146,8 +149,8 @@ void CAICamProcDervo2::PreProcessor(ProcessingContext& context) {
   while (level + 1 < pyramid.numLevels && pyramid.levelWidth[level] >= kLevelWidthLimit) ++level;
   const float levelWidth = static_cast<float>(pyramid.levelWidth[level]);
   const float levelHeight = static_cast<float>(pyramid.levelHeight[level]);
-  const float scale = levelWidth / levelHeight >= 1.3571428f ? levelWidth / 608.0f
-                                                               : levelHeight / 448.0f;
+  const float scale =
+      levelWidth / levelHeight >= 1.3571428f ? levelWidth / 608.0f : levelHeight / 448.0f;
   AcCropResizeCfg config{};
   config.valid = 1;
   config.level = static_cast<uint8_t>(level);
@@ -187,16 +190,18 @@ void CAICamProcDervo2::DetPostProcessor2(ProcessingContext& context, bool detect
   sCIspSymbolBuffer& saliency = *resource.saliency.tables[ch];
   detection.base = detectionRan ? context.detOutput : 0;
   saliency.base = saliencyRan ? context.salOutput : 0;
-  if (detectionRan) os::InvalidateDataCacheRange(hal::AddressOf(AcPointerOf(detection.base)), detection.totalSize);
-  if (saliencyRan) os::InvalidateDataCacheRange(hal::AddressOf(AcPointerOf(saliency.base)), saliency.totalSize);
+  if (detectionRan)
+    ::InvalidateDataCacheRange(hal::AddressOf(AcPointerOf(detection.base)), detection.totalSize);
+  if (saliencyRan)
+    ::InvalidateDataCacheRange(hal::AddressOf(AcPointerOf(saliency.base)), saliency.totalSize);
   resource.profile->startNode(7, "Det Post");
   (void)resource.containers[ch]->DetPostProcess(resource.detControls[ch], &context.result,
                                                 detection, saliency,
                                                 control_[ch]->enableSaliency != 0);
   resource.profile->stopNode(7);
-  resource.profile->updateNode(6, "SSD Net Full",
-                               context.frame.doneTime - context.frame.callTime);
-  if (control_[ch]->saveIntermediateOutput != 0) SaveNetworkOutputs(context, detectionRan, saliencyRan);
+  resource.profile->updateNode(6, "SSD Net Full", context.frame.doneTime - context.frame.callTime);
+  if (control_[ch]->saveIntermediateOutput != 0)
+    SaveNetworkOutputs(context, detectionRan, saliencyRan);
   if (control_[ch]->appendCornerFaces != 0) AppendCornerFaces(context.result);
 }
 
@@ -222,7 +227,7 @@ void CAICamProcDervo2::SaveNetworkOutputs(ProcessingContext& context, bool detec
   Resource& resource = *resource_;
   if (resource.debug == nullptr) return;
   const AcDetParams& params = resource.containers[context.channel]->DetParams();
-  const auto save = [&](const sCIspSymbolBuffer& table, const char (*names)[kAcNameSize],
+  const auto save = [&](const sCIspSymbolBuffer& table, const char(*names)[kAcNameSize],
                         const char* format) {
     for (uint32_t k = 0; k < table.count; ++k) {
       char name[kAcNameSize + 1] = {};
@@ -318,9 +323,9 @@ void CAICamProcDervo2::TrkPostProcessor(ProcessingContext& context) {
   AcAlgorithmContainer& container = *resource.containers[context.channel];
   const AcBufferRegion& scores = container.TrkBufferPointers().scoreMaps;
   resource.profile->startNode(11, "TrkPost");
-  os::InvalidateDataCacheRange(hal::AddressOf(AcPointerOf(scores.address)), scores.size);
+  ::InvalidateDataCacheRange(hal::AddressOf(AcPointerOf(scores.address)), scores.size);
   (void)container.TrkPostProcess(resource.trkControls[context.channel], &context.result);
-  os::WriteBackInvalidateDataCacheRange(hal::AddressOf(AcPointerOf(scores.address)), scores.size);
+  ::WriteBackInvalidateDataCacheRange(hal::AddressOf(AcPointerOf(scores.address)), scores.size);
   resource.profile->stopNode(11);
   if (control.saveIntermediateOutput != 0 && resource.debug != nullptr) {
     (void)resource.debug->fileWrite(AcPointerOf(scores.address), scores.size,
@@ -342,8 +347,8 @@ bool CAICamProcDervo2::AttrPreProcessor(ProcessingContext& context) {
   const AcAttrNetBuffers& views = container.AttrNetBuffers();
   resource.profile->startNode(14, "AttrCrop");
   for (uint32_t k = 0; k < context.attrCrops.numCrops && k < kAcMaxFaces; ++k) {
-    AcCropFromYuvPyramid(context.attrCrops.crops[k], context.input, views.inputs[k].data,
-                         resource, control);
+    AcCropFromYuvPyramid(context.attrCrops.crops[k], context.input, views.inputs[k].data, resource,
+                         control);
   }
   resource.profile->stopNode(14);
   const AcAttrNetBufferPointers& pointers = container.AttrBufferPointers();
@@ -370,12 +375,12 @@ void CAICamProcDervo2::AttrPostProcessor(ProcessingContext& context) {
   AcAttrNetBufferPointers& pointers = container.AttrBufferPointers();
   pointers.layout = 5;  // Output-major.
   resource.profile->startNode(15, "AttrPost");
-  os::InvalidateDataCacheRange(hal::AddressOf(AcPointerOf(pointers.output.address)),
-                               pointers.output.size);
+  ::InvalidateDataCacheRange(hal::AddressOf(AcPointerOf(pointers.output.address)),
+                             pointers.output.size);
   if (container.AttrPostProcess(resource.attrControls[context.channel], &context.result) != 0) {
     VRN_LOG_AT(DbgLevelGet(), 40, vrn::prefix::kError, "AttrPost failed");
   }
-  os::WriteBackInvalidateDataCacheRange(hal::AddressOf(AcPointerOf(pointers.output.address)),
-                                        pointers.output.size);
+  ::WriteBackInvalidateDataCacheRange(hal::AddressOf(AcPointerOf(pointers.output.address)),
+                                      pointers.output.size);
   resource.profile->stopNode(15);
 }

@@ -2,6 +2,8 @@
 // crop's offsets, scaled and colour-converted into an ARGB image at a 64-byte line stride.
 #include <cstring>
 
+#include "base/arithmetic.h"
+#include "hal/memory.h"
 #include "q6isp/common/misc/CDebugUtility.h"
 #include "q6isp/filters/AICam/CAICamResource.h"
 #include "q6isp/filters/AICam/aicam_control_block.h"
@@ -72,9 +74,9 @@ void AcCropFromYuvPyramid(const AcCropResizeCfg& config, const AcFrameInput& inp
   };
   const size_t outBytes = size_t{outStride} * config.outHeight;
   resource.profile->startNode(4, "CVPipe Raw");
-  os::WriteBackInvalidateDataCacheRange(hal::AddressOf(destination), outBytes);
+  ::WriteBackInvalidateDataCacheRange(hal::AddressOf(destination), outBytes);
   (void)resource.cvOp->Operate(*resource.cvRuntime, buffers);
-  os::InvalidateDataCacheRange(hal::AddressOf(destination), outBytes);
+  ::InvalidateDataCacheRange(hal::AddressOf(destination), outBytes);
   resource.profile->stopNode(4);
   if (control.saveIntermediateOutput != 0 && resource.debug != nullptr) {
     (void)resource.debug->fileWrite(destination, outBytes, "dervo/crop-%d-%d/%06d.raw",

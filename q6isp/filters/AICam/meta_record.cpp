@@ -58,7 +58,8 @@ void CAICamMetaDervo2::NormalisedBox(uint32_t channel, const sCIspAICamBox& box,
     return;
   }
   sFloatRect normalised{};
-  if (windows->NormalizeRawRect(static_cast<uint8_t>(channel), raw, normalised, frameNumber_) != 0) {
+  if (windows->NormalizeRawRect(static_cast<uint8_t>(channel), raw, normalised, frameNumber_) !=
+      0) {
     return;
   }
   out.x = base::SaturateCast<int16_t>(normalised.x * 1000.0f);
@@ -121,8 +122,7 @@ int CAICamMetaDervo2::WriteResult(const AcResult& result,
   return 0;
 }
 
-void CAICamMetaDervo2::WriteFace(const AcFace& face, size_t index, float scale,
-                                 uint32_t channel) {
+void CAICamMetaDervo2::WriteFace(const AcFace& face, size_t index, float scale, uint32_t channel) {
   sCIspAICamMeta* record = Record();
   for (size_t k = 0; k < 3; ++k) {
     if (face.attributeFlags[k] != 0) record->attributeFlag[k] = 1;

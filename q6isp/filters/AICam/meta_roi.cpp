@@ -105,8 +105,8 @@ void CAICamMetaDervo2::ReportROI(const AcResult& result, uint32_t channel) {
     if (object.type < 1 || object.type > 5 || roiNode_.objectCount >= _sROIInfoNode::kObjects) {
       continue;
     }
-    const OutputBox box = ClampScaleClip(object.x, object.y, object.width, object.height, scale,
-                                         outWidth, outHeight);
+    const OutputBox box =
+        ClampScaleClip(object.x, object.y, object.width, object.height, scale, outWidth, outHeight);
     if (!box.inside) continue;
     const uint64_t area = uint64_t{box.width} * box.height;
     if (area > largestObject) {
@@ -133,17 +133,21 @@ void CAICamMetaDervo2::ReportSaliency(const AcResult& result, uint32_t channel, 
                                       uint32_t outWidth, uint32_t outHeight) {
   const AcObject& salient = result.saliencyObject;
   if (result.numSaliencyObjects > 0 && salient.type == kAcSaliencyObjectType) {
-    const OutputBox box = ClampScaleClip(salient.x, salient.y, salient.width, salient.height,
-                                         scale, outWidth, outHeight);
+    const OutputBox box = ClampScaleClip(salient.x, salient.y, salient.width, salient.height, scale,
+                                         outWidth, outHeight);
     if (box.inside) {
       const _sWindowtem over = OverOutput(box, outWidth, outHeight);
       const _sWindowtem normalised = WindowNormalised(channel, box, frameNumber_);
       float* words = saliencyNode_.rectangleWords;
       saliencyNode_.rectangleCount = 1;
-      const float values[] = {over.x,           over.y,
-                              over.width,       over.height,
-                              normalised.x,     normalised.y,
-                              normalised.width, normalised.height,
+      const float values[] = {over.x,
+                              over.y,
+                              over.width,
+                              over.height,
+                              normalised.x,
+                              normalised.y,
+                              normalised.width,
+                              normalised.height,
                               static_cast<float>(salient.confidence),
                               static_cast<float>(salient.id),
                               static_cast<float>(kAcSaliencyObjectType)};

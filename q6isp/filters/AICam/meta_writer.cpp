@@ -14,7 +14,6 @@
 
 namespace {
 
-
 using q6isp::wire::sCIspAICamLevelHeader;
 using q6isp::wire::sCIspAICamMeta;
 
@@ -29,7 +28,6 @@ T* PlaneRecord(const CBuffer* buffer, size_t bytes = sizeof(T)) {
 }
 
 }  // namespace
-
 
 void CAICamMetaDervo2::Reset() {
   frameMetadata_ = secondaryMetadata_ = hostMetadata_ = nullptr;
@@ -46,8 +44,7 @@ void CAICamMetaDervo2::Reset() {
   std::memset(sections_, 0, sizeof(sections_));
 }
 
-void CAICamMetaDervo2::Initialize(CBuffer* frameMetadata, CBuffer* secondary,
-                                  uint32_t debugLevel) {
+void CAICamMetaDervo2::Initialize(CBuffer* frameMetadata, CBuffer* secondary, uint32_t debugLevel) {
   frameMetadata_ = frameMetadata;
   secondaryMetadata_ = secondary;
   debugLevel_ = debugLevel;
@@ -63,7 +60,8 @@ void CAICamMetaDervo2::Initialize(CBuffer* frameMetadata, CBuffer* secondary,
     const auto plane = secondary->DataGet(0);
     const uint64_t offset = secondaryRecord_->subRecordOffset;
     if (offset + sizeof(sAICamSecondarySubRecord) <= plane.size()) {
-      secondarySubRecord_ = reinterpret_cast<const sAICamSecondarySubRecord*>(plane.data() + offset);
+      secondarySubRecord_ =
+          reinterpret_cast<const sAICamSecondarySubRecord*>(plane.data() + offset);
       channelIdentifier_ = secondarySubRecord_->channelIdentifier;
       secondValue_ = secondarySubRecord_->secondValue;
     }

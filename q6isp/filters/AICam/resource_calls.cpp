@@ -18,9 +18,8 @@ constexpr uint32_t kSubPacketSize = 64;
 
 /// Attribute outputs in the network's order (smile, blinks, pitch, yaw, roll, eye): offset, and
 /// size per batch entry.
-constexpr uint32_t kAttrOutputs[CAICamProcDervo2::Resource::kAttrOutputs][2] = {
-    {81920, 128}, {16384, 192}, {49152, 192}, {32768, 256},
-    {98304, 640}, {65536, 640}, {0, 256},
+constexpr uint32_t kAttrOutputTable[CAICamProcDervo2::Resource::kAttrOutputs][2] = {
+    {81920, 128}, {16384, 192}, {49152, 192}, {32768, 256}, {98304, 640}, {65536, 640}, {0, 256},
 };
 
 }  // namespace
@@ -39,11 +38,12 @@ void AcTrkNetProcessor(const uint64_t* buffers, sOmbrelIpcProgramCallParam* bloc
     return;
   }
   std::memset(block, 0, sizeof(*block));
-  const uint32_t count = network.description != nullptr ? network.description->numIoBuffers : 0;
+  const uint32_t count =
+      network.description != nullptr ? network.description->numIoBuffers.get() : 0u;
   block->bufNbr = count + 1;
   for (uint32_t i = 0; i < count && i < 7; ++i) {
     block->address[i + 1] = buffers[i];
-    block->size[i + 1] = network.description->buffers[i].size;
+    block->size[i + 1] = uint64_t{network.description->buffers[i].size.get()};
     block->index[i + 1] = shared.deviceAddress;
   }
   block->message.command = kCallProcedure;
@@ -55,31 +55,16 @@ void AcTrkNetProcessor(const uint64_t* buffers, sOmbrelIpcProgramCallParam* bloc
   (void)client->CallProcedure(network.procedureId, 0, network.programId, block);
 }
 
-unsigned int CAICamProcDervo2::Resource::BatchSize(uint16_t mask, uint32_t count) {
-  const uint32_t allowed = mask & 0x3FFu;
-  if (allowed == 0) return kMaxBatch;
-  const unsigned n = count < kMaxBatch ? count : kMaxBatch;
-  const auto allows = [&](unsigned size) { return size >= 1 && (allowed >> (size - 1) & 1u); };
-  if (allows(n)) return n;
-  for (unsigned size = n + 1; size <= kMaxBatch; ++size) {
-    if (allows(size)) return size;
-  }
-  for (unsigned size = n; size-- > 1;) {
-    if (allows(size)) return size;
-  }
-  return kMaxBatch;
-}
-
-unsigned int CAICamProcDervo2::Resource::AttrSetNetOutputSym(ControlBlock& control,
-                                                               uint32_t faces, uint32_t channel) {
+unsigned int CAICamProcDervo2::Resource::AttrSetNetOutputSym(ControlBlock& control, uint32_t faces,
+                                                             uint32_t channel) {
   const unsigned batch = BatchSize(control.attrBatchMask, faces);
   sCIspSymbolBuffer* table = attributes.tables[channel];
   std::memset(table, 0, sizeof(*table));
   table->totalSize = containers[0]->AttrBufferPointers().output.size;
   table->count = kAttrOutputs;
   for (size_t k = 0; k < kAttrOutputs; ++k) {
-    table->entries[k].offset = kAttrOutputs[k][0];
-    table->entries[k].size = kAttrOutputs[k][1] * batch;
+    table->entries[k].offset = kAttrOutputTable[k][0];
+    table->entries[k].size = kAttrOutputTable[k][1] * batch;
   }
   containers[channel]->AttrSetOffset(*table);
   return batch - 1;
@@ -123,7 +108,8 @@ void CAICamProcDervo2::IpcDownCb(void* context) {
   Resource& resource = *filter->resource_;
   filter->connectionLost_ = 1;
   filter->awaitedProgram_ = 0;
-  for (intptr_t semaphore : {resource.detection.done, resource.saliency.done, resource.trkAttrDone}) {
+  for (intptr_t semaphore :
+       {resource.detection.done, resource.saliency.done, resource.trkAttrDone}) {
     if (semaphore != 0) os::Signal(semaphore);
   }
   os::Lock(filter->frameLock_);

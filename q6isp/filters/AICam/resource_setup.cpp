@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/fourcc.h"
+#include "hal/memory.h"
 #include "q6isp/common/misc/CDebugUtility.h"
 #include "q6isp/filters/AICam/CAICamResource.h"
 #include "q6isp/filters/AICam/aicam_control_block.h"
@@ -29,14 +30,14 @@ constexpr uint64_t kDetectionInputLayout =
 
 /// Detection outputs: size, offset (bytes), in the detection node's numbering.
 constexpr uint32_t kDetectionOutputs[kAcDetNumOutputs][2] = {
-    {501760, 901120}, {125440, 573440}, {62720, 393216},  {31360, 2048000}, {22400, 212992},
-    {6720, 311296},   {286720, 1409024}, {71680, 704512}, {35840, 458752},  {17920, 2080768},
-    {12800, 245760},  {3840, 327680},   {172032, 1785856}, {43008, 819200}, {21504, 524288},
-    {10752, 2129920}, {7680, 278528},   {2304, 360448},   {71680, 1966080}, {17920, 868352},
-    {8960, 557056},   {4480, 2146304},  {3200, 294912},   {960, 376832},    {71680, 1703936},
-    {17920, 0},       {8960, 32768},    {4480, 81920},    {2560, 98304},    {1280, 114688},
-    {640, 131072},    {17920, 786432},  {8960, 147456},   {4480, 163840},   {2560, 180224},
-    {1280, 196608},   {8960, 507904},   {4480, 49152},    {2560, 65536},    {4480, 2113536},
+    {501760, 901120}, {125440, 573440},  {62720, 393216},   {31360, 2048000}, {22400, 212992},
+    {6720, 311296},   {286720, 1409024}, {71680, 704512},   {35840, 458752},  {17920, 2080768},
+    {12800, 245760},  {3840, 327680},    {172032, 1785856}, {43008, 819200},  {21504, 524288},
+    {10752, 2129920}, {7680, 278528},    {2304, 360448},    {71680, 1966080}, {17920, 868352},
+    {8960, 557056},   {4480, 2146304},   {3200, 294912},    {960, 376832},    {71680, 1703936},
+    {17920, 0},       {8960, 32768},     {4480, 81920},     {2560, 98304},    {1280, 114688},
+    {640, 131072},    {17920, 786432},   {8960, 147456},    {4480, 163840},   {2560, 180224},
+    {1280, 196608},   {8960, 507904},    {4480, 49152},     {2560, 65536},    {4480, 2113536},
     {3200, 262144},   {960, 344064},
 };
 
@@ -72,9 +73,9 @@ int CAICamProcDervo2::Resource::Initialize(void* callbackContext, ControlBlock* 
   unsigned int packetBytes = 0, reservedBytes = 0;
   CIspOperationCvPipeQ8::GetPIOMemroySize(&packetBytes, &reservedBytes);
   const uint32_t pioBytes = packetBytes + reservedBytes;
-  const hal::Address pio =
-      CSharedMemory::instance != nullptr ? CSharedMemory::instance->Malloc(pioBytes, kMiscTag)
-                                         : hal::Address{};
+  const hal::Address pio = CSharedMemory::instance != nullptr
+                               ? CSharedMemory::instance->Malloc(pioBytes, kMiscTag)
+                               : hal::Address{};
   const auto pioSpan = vrn::ResolveHostMemory(pio, pioBytes);
   cvPio = pioSpan ? pioSpan->data() : nullptr;
   CIspOperationCvPipeQ8::resetConfig(cvConfig);
@@ -97,12 +98,14 @@ int CAICamProcDervo2::Resource::Initialize(void* callbackContext, ControlBlock* 
     Release();
     return -1;
   }
+  PlaceBuffers(controls);
   // Every other container shares container 0's attribute and crop buffers.
   for (uint32_t ch = 1; ch < channelCount; ++ch) {
     containers[ch]->AttrBufferPointers().input = containers[0]->AttrBufferPointers().input;
     containers[ch]->AttrBufferPointers().output = containers[0]->AttrBufferPointers().output;
     if (controls[ch]->enableTrk != 0) {
-      containers[ch]->TrkBufferPointers().searchCrops = containers[0]->TrkBufferPointers().searchCrops;
+      containers[ch]->TrkBufferPointers().searchCrops =
+          containers[0]->TrkBufferPointers().searchCrops;
       containers[ch]->TrkBufferPointers().exemplarCrops =
           containers[0]->TrkBufferPointers().exemplarCrops;
     }
@@ -184,15 +187,17 @@ void CAICamProcDervo2::Resource::RequestBuffers(ControlBlock* const* controls) {
   allocator->request(&context.detInput,
                      BufferSize(kDetectionInputLayout, {{kAcNetDetection, 1}, {kAcNetSaliency, 1}}),
                      kAlign);
-  allocator->request(&context.detOutput, BufferSize(Largest(networks[kAcNetDetection], 1),
-                                                    {{kAcNetDetection, 2}}),
+  allocator->request(&context.detOutput,
+                     BufferSize(Largest(networks[kAcNetDetection], 1), {{kAcNetDetection, 2}}),
                      kAlign);
-  allocator->request(&context.salOutput,
-                     BufferSize(kSaliencyOutputSize, {{kAcNetSaliency, 2}}), kAlign);
+  allocator->request(&context.salOutput, BufferSize(kSaliencyOutputSize, {{kAcNetSaliency, 2}}),
+                     kAlign);
   allocator->request(&trkScratch,
-                     BufferSize(Largest(networks[kAcNetXcorr], 2),
-                                {{kAcNetDetection, 0}, {kAcNetSaliency, 0}, {kAcNetExemplar, 0},
-                                 {kAcNetXcorr, 0}, {kAcNetAttributes, 0}}),
+                     BufferSize(Largest(networks[kAcNetXcorr], 2), {{kAcNetDetection, 0},
+                                                                    {kAcNetSaliency, 0},
+                                                                    {kAcNetExemplar, 0},
+                                                                    {kAcNetXcorr, 0},
+                                                                    {kAcNetAttributes, 0}}),
                      kAlign);
   for (uint32_t ch = 0; ch < channelCount; ++ch) {
     controls[ch]->attrBatchMask = ControlBlock::kAllBatches;
@@ -204,8 +209,8 @@ void CAICamProcDervo2::Resource::RequestBuffers(ControlBlock* const* controls) {
         BufferSize(params.kernelSize, {{kAcNetExemplar, 2}, {kAcNetXcorr, 1}}));
     pointers.scoreMaps.size =
         static_cast<uint32_t>(BufferSize(params.scoreMapSize, {{kAcNetXcorr, 3}}));
-    allocator->request(&pointers.kernels.address, pointers.kernels.size, kAlign);
-    allocator->request(&pointers.scoreMaps.address, pointers.scoreMaps.size, kAlign);
+    allocator->request(&placed.kernels[ch], pointers.kernels.size, kAlign);
+    allocator->request(&placed.scoreMaps[ch], pointers.scoreMaps.size, kAlign);
   }
   AcAlgorithmContainer& first = *containers[0];
   const AcTrkParams& params = first.TrkParams();
@@ -214,15 +219,27 @@ void CAICamProcDervo2::Resource::RequestBuffers(ControlBlock* const* controls) {
       static_cast<uint32_t>(BufferSize(params.searchInputSize, {{kAcNetXcorr, 2}}));
   crops.exemplarCrops.size =
       static_cast<uint32_t>(BufferSize(params.exemplarInputSize, {{kAcNetExemplar, 1}}));
-  allocator->request(&crops.searchCrops.address, crops.searchCrops.size, kAlign);
-  allocator->request(&crops.exemplarCrops.address, crops.exemplarCrops.size, kAlign);
+  allocator->request(&placed.searchCrops, crops.searchCrops.size, kAlign);
+  allocator->request(&placed.exemplarCrops, crops.exemplarCrops.size, kAlign);
   AcAttrNetBufferPointers& attr = first.AttrBufferPointers();
   attr.output.size = static_cast<uint32_t>(Largest(networks[kAcNetAttributes], 1));
   attr.input.size = static_cast<uint32_t>(BufferSize(0, {{kAcNetAttributes, 1}}));
-  attr.output.size =
-      static_cast<uint32_t>(BufferSize(attr.output.size, {{kAcNetAttributes, 2}}));
-  allocator->request(&attr.input.address, attr.input.size, kAlign);
-  allocator->request(&attr.output.address, attr.output.size, kAlign);
+  attr.output.size = static_cast<uint32_t>(BufferSize(attr.output.size, {{kAcNetAttributes, 2}}));
+  allocator->request(&placed.attrInput, attr.input.size, kAlign);
+  allocator->request(&placed.attrOutput, attr.output.size, kAlign);
+}
+
+// The allocator fills aligned words; the containers keep packed regions.
+void CAICamProcDervo2::Resource::PlaceBuffers(ControlBlock* const* controls) {
+  for (uint32_t ch = 0; ch < channelCount; ++ch) {
+    if (controls[ch]->enableTrk == 0) continue;
+    containers[ch]->TrkBufferPointers().kernels.address = placed.kernels[ch];
+    containers[ch]->TrkBufferPointers().scoreMaps.address = placed.scoreMaps[ch];
+  }
+  containers[0]->TrkBufferPointers().searchCrops.address = placed.searchCrops;
+  containers[0]->TrkBufferPointers().exemplarCrops.address = placed.exemplarCrops;
+  containers[0]->AttrBufferPointers().input.address = placed.attrInput;
+  containers[0]->AttrBufferPointers().output.address = placed.attrOutput;
 }
 
 void CAICamProcDervo2::Resource::ForgetSharedBlock() {

@@ -13,8 +13,8 @@ namespace {
 constexpr float kScale = 1280.0f * 0.0016447369f;
 
 // Offsets of the host record.
-constexpr uint64_t kVersion = 0, kFrame = 4, kTimeLow = 8, kOutW = 16, kOutH = 20,
-                   kFaceCount = 24, kConst28 = 28, kConst32 = 32, kAttr = 36, kDebug = 48;
+constexpr uint64_t kVersion = 0, kFrame = 4, kTimeLow = 8, kOutW = 16, kOutH = 20, kFaceCount = 24,
+                   kConst28 = 28, kConst32 = 32, kAttr = 36, kDebug = 48;
 constexpr uint64_t kFaces = 52, kNetworkFaces = 3380, kScaleAt = 6708, kCarried = 6712;
 constexpr uint64_t kFaceSize = 104, kObjects = 7096, kSalPresent = 7500, kSalBox = 7504,
                    kSalNorm = 7520, kSalConf = 7528, kSalType = 7536, kMapSize = 7544,
@@ -116,6 +116,39 @@ TEST_F(AICamMetadata, AResultWithoutFacesLeavesBothFaceArraysZero) {
   EXPECT_EQ(Step("acmw", kNetworkFaces), 0u);
   EXPECT_EQ(Step("acmx", 12), 0u);
   EXPECT_EQ(Step("prroiw", 0, 12), 0u) << "no face in the region node";
+}
+
+}  // namespace
+
+namespace {
+
+using AICamChoices = vision_test::VisionScenario;
+
+TEST_F(AICamChoices, BatchSizesFollowTheMask) {
+  Boot();
+  struct Case {
+    uint64_t mask, count, batch;
+  };
+  // Sizes 5 to 8 allowed: 3 crops run as 5, 9 as 8; none allowed: 10 whatever the count; the
+  // count is cut at 10; bits above the tenth are not sizes.
+  constexpr Case kCases[] = {{0x0F0, 3, 5},   {0x0F0, 9, 8}, {0x0F0, 6, 6}, {0, 1, 10},
+                             {0, 10, 10},     {0x3FF, 4, 4}, {0x001, 7, 1}, {0x200, 14, 10},
+                             {0xFC00, 2, 10}, {0x3FF, 0, 1}};
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Step("acbatch", c.mask, c.count), c.batch) << std::hex << c.mask << " " << c.count;
+  }
+}
+
+TEST_F(AICamChoices, TheDetectionFrameKeepsTheAspectRatio) {
+  Boot();
+  // 608 wide from an aspect of 19 / 14 up, trunc(608 H / W) high; else 448 high.
+  EXPECT_EQ(Step("acdetf", 2560, 1600), 608u << 16 | 380u);
+  EXPECT_EQ(Step("acdetf", 1216, 896), 608u << 16 | 448u);
+  EXPECT_EQ(Step("acdetf", 1920, 1080), 608u << 16 | 342u);
+  EXPECT_EQ(Step("acdetf", 1000, 1000), 448u << 16 | 448u);
+  EXPECT_EQ(Step("acdetf", 1900, 1400), 608u << 16 | 448u) << "exactly 19 / 14";
+  EXPECT_EQ(Step("acdetf", 0, 0), 0u) << "a frame without a size has none";
+  EXPECT_EQ(Step("acdetf", 2560, 0), 0u);
 }
 
 }  // namespace
