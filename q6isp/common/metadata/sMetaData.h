@@ -11,6 +11,7 @@
 
 #include "base/bits.h"
 #include "base/wire.h"
+#include "q6isp/common/metadata/aicam_fields.h"
 #include "q6isp/common/metadata/lens_fields.h"
 #include "q6isp/common/metadata/sMetaDataLTM.h"
 #include "q6isp/common/metadata/tone_shading_fields.h"
@@ -317,9 +318,10 @@ struct sMetaData {
   sMetaDataLTM ltm;                  ///< Local tone-mapping section.
   sMetaDataLens lens;                ///< Lens control section.
   sMetaDataVis vis;                  ///< Video-stabilisation section.
+  sMetaDataAICam aicam;              ///< AI-camera section.
   /// For the stages that come later.
   std::byte later[2212 - sizeof(sMetaDataToneShading) - sizeof(sMetaDataLTM) -
-                  sizeof(sMetaDataLens) - sizeof(sMetaDataVis)];
+                  sizeof(sMetaDataLens) - sizeof(sMetaDataVis) - sizeof(sMetaDataAICam)];
 };
 static_assert(sizeof(sMetaData) == 10752);
 static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure) == 216 &&
