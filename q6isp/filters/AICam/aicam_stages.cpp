@@ -39,6 +39,8 @@ void CAICamProcDervo2::NetworkTimedOut(ProcessingContext& context, const char* f
     if (control_[context.channel]->notifyOnTimeout != 0 && CRPCClient::instance != nullptr) {
       (void)CRPCClient::instance->ErrorNotification(kTimeoutNotification, 0, 0);
     }
+    // The engine lost this reply: later frames go back until a channel start sets up again.
+    connectionLost_ = 1;
   }
   if (context.writer.HostBuffer() != nullptr) {
     context.writer.HostBuffer()->Release();
@@ -199,6 +201,14 @@ void CAICamProcDervo2::DetPostProcessor2(ProcessingContext& context, bool detect
                                                 detection, saliency,
                                                 control_[ch]->enableSaliency != 0);
   resource.profile->stopNode(7);
+  if (detectionRan) {
+    ::WriteBackInvalidateDataCacheRange(hal::AddressOf(AcPointerOf(detection.base)),
+                                        detection.totalSize);
+  }
+  if (saliencyRan) {
+    ::WriteBackInvalidateDataCacheRange(hal::AddressOf(AcPointerOf(saliency.base)),
+                                        saliency.totalSize);
+  }
   resource.profile->updateNode(6, "SSD Net Full", context.frame.doneTime - context.frame.callTime);
   if (control_[ch]->saveIntermediateOutput != 0)
     SaveNetworkOutputs(context, detectionRan, saliencyRan);
