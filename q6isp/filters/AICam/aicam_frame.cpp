@@ -76,8 +76,8 @@ void CAICamProcDervo2::SavePyramid(std::span<CBuffer*> buffers) {
       if (buffer == nullptr) continue;
       const auto plane = buffer->DataGet(level + 1);
       if (plane.empty()) continue;
-      (void)utility->fileWrite(plane.data(), plane.size(), format, frame, level,
-                               static_cast<size_t>(buffer->PlaneGet(level + 1).stride));
+      resource_->TimedFileWrite(plane.data(), plane.size(), format, frame, level,
+                                static_cast<size_t>(buffer->PlaneGet(level + 1).stride));
     }
   }
 }

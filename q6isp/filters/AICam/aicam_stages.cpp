@@ -27,6 +27,19 @@ constexpr uint8_t kSaliencyGateLimit = 91;  ///< Saliency runs while the gate is
 
 }  // namespace
 
+// The replayed pyramid's levels, as the live path writes them from the frame's buffers.
+void CAICamProcDervo2::SaveFrameInput(ProcessingContext& context, int number) {
+  const AcFrameInput& input = context.input;
+  for (uint32_t level = 0; level < AcFrameInput::kLevels; ++level) {
+    resource_->TimedFileWrite(input.luma[level], input.lumaSize[level], "dervo/fr%06d-Y%d-s%zu.raw",
+                              number, static_cast<int>(level),
+                              static_cast<size_t>(input.pyramid.strides[level].luma));
+    resource_->TimedFileWrite(input.chroma[level], input.chromaSize[level],
+                              "dervo/fr%06d-C%d-s%zu.raw", number, static_cast<int>(level),
+                              static_cast<size_t>(input.pyramid.strides[level].chroma));
+  }
+}
+
 bool CAICamProcDervo2::AwaitNetwork(intptr_t semaphore) {
   const bool done = os::Wait(semaphore, kNetworkTicks);
   return done && connectionLost_ == 0;
@@ -93,7 +106,9 @@ bool CAICamProcDervo2::RunDetectionNetworks(ProcessingContext& context, ControlB
   Resource& resource = *resource_;
   const bool detection = context.runDetection != 0, saliency = context.runSaliency != 0;
   if (detection || saliency) {
+    resource.profile->startNode(0, "DetPre");
     PreProcessor(context);
+    resource.profile->stopNode(0);
     context.writer.RecordSnapshot(0, context.result);
   }
   if (detection) {
@@ -179,8 +194,9 @@ void CAICamProcDervo2::PreProcessor(ProcessingContext& context) {
     --control.saveInputCount;
     const int number = control.offlineEvalMode != 0 ? static_cast<int>(CaptureIndex(context))
                                                     : static_cast<int>(control.processedFrames);
-    (void)resource.debug->fileWrite(AcPointerOf(context.detInput), inputSize,
-                                    "dervo/fr%06d-det-input.argb", number);
+    resource.TimedFileWrite(AcPointerOf(context.detInput), inputSize, "dervo/fr%06d-det-input.argb",
+                            number);
+    if (control.offlineEvalMode != 0) SaveFrameInput(context, number);
   }
 }
 
@@ -244,9 +260,9 @@ void CAICamProcDervo2::SaveNetworkOutputs(ProcessingContext& context, bool detec
       for (size_t i = 0; i < kAcNameSize && names[k][i] != 0; ++i) {
         name[i] = names[k][i] == '/' ? '_' : names[k][i];
       }
-      (void)resource.debug->fileWrite(AcPointerOf(table.base + table.entries[k].offset),
-                                      table.entries[k].size, format,
-                                      static_cast<int>(context.frameNumber), name);
+      resource.TimedFileWrite(AcPointerOf(table.base + table.entries[k].offset),
+                              table.entries[k].size, format, static_cast<int>(context.frameNumber),
+                              name);
     }
   };
   if (detectionRan) {
@@ -338,9 +354,8 @@ void CAICamProcDervo2::TrkPostProcessor(ProcessingContext& context) {
   ::WriteBackInvalidateDataCacheRange(hal::AddressOf(AcPointerOf(scores.address)), scores.size);
   resource.profile->stopNode(11);
   if (control.saveIntermediateOutput != 0 && resource.debug != nullptr) {
-    (void)resource.debug->fileWrite(AcPointerOf(scores.address), scores.size,
-                                    "dervo/trk_x%06d.output",
-                                    static_cast<int>(context.frameNumber));
+    resource.TimedFileWrite(AcPointerOf(scores.address), scores.size, "dervo/trk_x%06d.output",
+                            static_cast<int>(context.frameNumber));
   }
 }
 
