@@ -104,6 +104,9 @@ class CAICamProcDervo2 : public CAICamProc {
   bool RunTrackerNetworks(ProcessingContext& context, ControlBlock& control);
   /// Releases every input, counts the frame finished.
   void DropFrame(std::span<CBuffer*> buffers);
+  /// The frame's luma and chroma levels to host files.
+  void SavePyramid(std::span<CBuffer*> buffers);
+  void SaveFrameInput(ProcessingContext& context, int number);
   /// The time-out path: logs, notifies when asked, releases the frame unposted.
   void NetworkTimedOut(ProcessingContext& context, const char* format);
   /// Waits on `semaphore` at most 1,000 ticks; false on a time-out or a lost link.

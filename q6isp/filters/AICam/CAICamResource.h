@@ -10,19 +10,19 @@
 #include <cstdint>
 
 #include "q6isp/IspEngine/Q8/CIspOperationCvPipeQ8.h"
+#include "q6isp/common/misc/CDebugUtility.h"
 #include "q6isp/filters/AICam/AcFrameInput.h"
 #include "q6isp/filters/AICam/CAICamMetaDervo2.h"
 #include "q6isp/filters/AICam/CAICamProcDervo2.h"
 #include "q6isp/filters/AICam/cvsrc/modules/aicam/ac_interface.h"
 #include "q6isp/filters/AICam/cvsrc/modules/aicam/ac_symbol_buffer.h"
 #include "q6isp/filters/Vision/Ombrel/CDcnProcQ8.h"
+#include "q6isp/filters/Vision/Ombrel/CProfileUtility.h"
 
 class AcAlgorithmContainer;
 class CAllocatorLinear;
-class CDebugUtility;
 class CIndexPool;
 class CPipe;
-class CProfileUtility;
 class COmbrelClient;
 
 /// The built-in networks, in the resource block's order.
@@ -95,6 +95,15 @@ class CAICamProcDervo2::Resource {
   void ForgetSharedBlock();
 
   bool IsInitialised() const { return resourceInitialised != 0; }
+
+  /// A host file written through the debug utility, timed in profile node 16.
+  template <typename... Arguments>
+  void TimedFileWrite(const void* data, size_t size, const char* format, Arguments... arguments) {
+    if (debug == nullptr) return;
+    if (profile != nullptr) profile->startNode(16, "RPC filewrite");
+    (void)debug->fileWrite(data, size, format, arguments...);
+    if (profile != nullptr) profile->stopNode(16);
+  }
 
   std::array<AcAlgorithmContainer*, kMaxChannels> containers{};
   COmbrelClient* client = nullptr;

@@ -64,6 +64,24 @@ void CAICamProcDervo2::DropFrame(std::span<CBuffer*> buffers) {
   if (CDebugUtility::instance != nullptr) ++CDebugUtility::instance->finishedFrames;
 }
 
+// Levels 0-2 are planes 1-3 of the luma and chroma buffers.
+void CAICamProcDervo2::SavePyramid(std::span<CBuffer*> buffers) {
+  CDebugUtility* utility = CDebugUtility::instance;
+  if (utility == nullptr || buffers.size() < kAcFrameBuffers) return;
+  const int frame = static_cast<int>(utility->receivedFrames);
+  for (int level = 0; level < static_cast<int>(AcFrameInput::kLevels); ++level) {
+    for (const auto& [buffer, format] :
+         {std::pair{buffers[kAcBufPyrY], "dervo/fr%06d-Y%d-s%zu.raw"},
+          std::pair{buffers[kAcBufPyrUV], "dervo/fr%06d-C%d-s%zu.raw"}}) {
+      if (buffer == nullptr) continue;
+      const auto plane = buffer->DataGet(level + 1);
+      if (plane.empty()) continue;
+      resource_->TimedFileWrite(plane.data(), plane.size(), format, frame, level,
+                                static_cast<size_t>(buffer->PlaneGet(level + 1).stride));
+    }
+  }
+}
+
 void CAICamProcDervo2::BufferProcessor(size_t input, std::span<CBuffer*> buffers,
                                        std::span<std::byte> extra) {
   const size_t channel = ChannelOfIndex(input);
@@ -82,6 +100,7 @@ void CAICamProcDervo2::BufferProcessor(size_t input, std::span<CBuffer*> buffers
     buffers[kAcBufSecondary]->Release();
     buffers[kAcBufSecondary] = nullptr;
   }
+  if (control.saveInputCount != 0 && control.offlineEvalMode == 0) SavePyramid(buffers);
   const uint64_t now = IspTimeCodeGet();
   if (control.receivedFrames == 0) control.startTime = now;
   ++control.receivedFrames;
@@ -127,7 +146,7 @@ void CAICamProcDervo2::BufferProcessor(size_t input, std::span<CBuffer*> buffers
   uint32_t width = 0, height = 0;
   FrameSize(extra, width, height);
   AcFrameInput& frameInput = resource.context.input;
-  if (resource.context.busy != 0 || !frameInput.Initialize(buffers, width, height, pixelFormat)) {
+  if (!frameInput.Initialize(buffers, width, height, pixelFormat)) {
     VRN_ERROR("AICam: fr %d invalid inputs", static_cast<int>(writer.FrameNumber()));
     DropFrame(buffers);
     return;

@@ -42,8 +42,8 @@ void CAICamProcDervo2::FrameDone(ProcessingContext& context) {
     buffer->PayloadSet(MetaDataSize());
     if (control.offlineEvalMode != 0 && resource.debug != nullptr) {
       const auto bytes = buffer->DataGet(0);
-      (void)resource.debug->fileWrite(bytes.data(), MetaDataSize(), "replay-output-%d.dvrm",
-                                      static_cast<int>(CaptureIndex(context)));
+      resource.TimedFileWrite(bytes.data(), MetaDataSize(), "replay-output-%d.dvrm",
+                              static_cast<int>(CaptureIndex(context)));
     }
     if (control.testBitPerfect == 0) {
       CPipe* output = OutputGet(context.channel, 0, 0);

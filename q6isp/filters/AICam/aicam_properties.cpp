@@ -16,12 +16,35 @@ using Control = CAICamProcDervo2::ControlBlock;
 constexpr uint32_t kFirstId = 0x1B01, kLastId = 0x1B60;
 constexpr unsigned kSummaryNodes = 50;
 
+constexpr uint32_t kDisplayNeuralRegions = 2;  ///< Bit 1 of the overlay mask: region index 1.
+
+/// The region-of-interest service draws the AI camera's regions, at the debug level given.
+void DrawRegions(int level) {
+  CROIService* service = CROIService::instance;
+  if (service == nullptr) return;
+  service->overlayMask = kDisplayNeuralRegions;
+  service->overlaySecondary = 1;
+  (void)service->DbgLevelSet(level);
+}
+
+/// The value's bits 0, 1 and 4-19 into the same bits (2 and 3 cleared), 20-31 into 24-35;
+/// bits 20-23 and 36-39 of the 40-bit setting keep their values.
+void SaliencyDisplaySet(uint32_t value) {
+  CROIService* service = CROIService::instance;
+  if (service == nullptr) return;
+  uint64_t setting = uint64_t{service->saliencyConfig} | uint64_t{service->saliencyCorner} << 32;
+  constexpr uint64_t kKept = uint64_t{0xF} << 20 | uint64_t{0xF} << 36;
+  const uint64_t low = value & 0x000F'FFF3u;
+  const uint64_t high = uint64_t{value >> 20} << 24;
+  setting = (setting & kKept) | low | high;
+  service->saliencyConfig = static_cast<uint32_t>(setting);
+  service->saliencyCorner = static_cast<uint8_t>(setting >> 32);
+}
+
 void SetDebugLevel(CObject& filter, int level) {
   (void)filter.DbgLevelSet(level);
   if (CDebugUtility::instance != nullptr) (void)CDebugUtility::instance->DbgLevelSet(level);
 }
-
-CObject* CROIServiceObject() { return CROIService::instance; }
 
 }  // namespace
 
@@ -36,7 +59,7 @@ class AICamPropertyTable {
   };
 
   static void Debug(CAICamProcDervo2& f, size_t ch, Control& c, uint32_t v) {
-    if (CROIServiceObject() != nullptr) (void)CROIServiceObject()->DbgLevelSet(v & 1u);
+    if (v & 1u) DrawRegions(1);
     c.bypassAiCam = (v >> 2) & 1u;
     if (v & (1u << 1)) SetDebugLevel(f, 30);
     const auto trk = [&](uint8_t daOnly, uint8_t restart) {
@@ -82,9 +105,7 @@ class AICamPropertyTable {
        nullptr},
       {0x1B04,
        [](CAICamProcDervo2&, size_t, Control&, uint32_t v) {
-         if (v != 0 && CROIServiceObject() != nullptr) {
-           (void)CROIServiceObject()->DbgLevelSet(static_cast<int>(v));
-         }
+         if (v != 0) DrawRegions(static_cast<int>(v));
        },
        nullptr},
       {0x1B05, [](CAICamProcDervo2&, size_t, Control& c, uint32_t v) { c.saveInputCount = v; },
@@ -175,6 +196,8 @@ class AICamPropertyTable {
        "loadExternalArgb = %d\n"},
       {0x1B40, [](CAICamProcDervo2&, size_t, Control& c, uint32_t v) { c.appendCornerFaces = v; },
        "appendCornerFaces = %d\n"},
+      {0x1B60, [](CAICamProcDervo2&, size_t, Control&, uint32_t v) { SaliencyDisplaySet(v); },
+       nullptr},
       {0x1B50,
        [](CAICamProcDervo2&, size_t, Control&, uint32_t) {
          CLogger::Print("Trigger dervo one shot bitperfect test\n");

@@ -27,6 +27,19 @@ constexpr uint8_t kSaliencyGateLimit = 91;  ///< Saliency runs while the gate is
 
 }  // namespace
 
+// The replayed pyramid's levels, as the live path writes them from the frame's buffers.
+void CAICamProcDervo2::SaveFrameInput(ProcessingContext& context, int number) {
+  const AcFrameInput& input = context.input;
+  for (uint32_t level = 0; level < AcFrameInput::kLevels; ++level) {
+    resource_->TimedFileWrite(input.luma[level], input.lumaSize[level], "dervo/fr%06d-Y%d-s%zu.raw",
+                              number, static_cast<int>(level),
+                              static_cast<size_t>(input.pyramid.strides[level].luma));
+    resource_->TimedFileWrite(input.chroma[level], input.chromaSize[level],
+                              "dervo/fr%06d-C%d-s%zu.raw", number, static_cast<int>(level),
+                              static_cast<size_t>(input.pyramid.strides[level].chroma));
+  }
+}
+
 bool CAICamProcDervo2::AwaitNetwork(intptr_t semaphore) {
   const bool done = os::Wait(semaphore, kNetworkTicks);
   return done && connectionLost_ == 0;
@@ -39,6 +52,8 @@ void CAICamProcDervo2::NetworkTimedOut(ProcessingContext& context, const char* f
     if (control_[context.channel]->notifyOnTimeout != 0 && CRPCClient::instance != nullptr) {
       (void)CRPCClient::instance->ErrorNotification(kTimeoutNotification, 0, 0);
     }
+    // The engine lost this reply: later frames go back until a channel start sets up again.
+    connectionLost_ = 1;
   }
   if (context.writer.HostBuffer() != nullptr) {
     context.writer.HostBuffer()->Release();
@@ -91,7 +106,9 @@ bool CAICamProcDervo2::RunDetectionNetworks(ProcessingContext& context, ControlB
   Resource& resource = *resource_;
   const bool detection = context.runDetection != 0, saliency = context.runSaliency != 0;
   if (detection || saliency) {
+    resource.profile->startNode(0, "DetPre");
     PreProcessor(context);
+    resource.profile->stopNode(0);
     context.writer.RecordSnapshot(0, context.result);
   }
   if (detection) {
@@ -177,8 +194,9 @@ void CAICamProcDervo2::PreProcessor(ProcessingContext& context) {
     --control.saveInputCount;
     const int number = control.offlineEvalMode != 0 ? static_cast<int>(CaptureIndex(context))
                                                     : static_cast<int>(control.processedFrames);
-    (void)resource.debug->fileWrite(AcPointerOf(context.detInput), inputSize,
-                                    "dervo/fr%06d-det-input.argb", number);
+    resource.TimedFileWrite(AcPointerOf(context.detInput), inputSize, "dervo/fr%06d-det-input.argb",
+                            number);
+    if (control.offlineEvalMode != 0) SaveFrameInput(context, number);
   }
 }
 
@@ -199,6 +217,14 @@ void CAICamProcDervo2::DetPostProcessor2(ProcessingContext& context, bool detect
                                                 detection, saliency,
                                                 control_[ch]->enableSaliency != 0);
   resource.profile->stopNode(7);
+  if (detectionRan) {
+    ::WriteBackInvalidateDataCacheRange(hal::AddressOf(AcPointerOf(detection.base)),
+                                        detection.totalSize);
+  }
+  if (saliencyRan) {
+    ::WriteBackInvalidateDataCacheRange(hal::AddressOf(AcPointerOf(saliency.base)),
+                                        saliency.totalSize);
+  }
   resource.profile->updateNode(6, "SSD Net Full", context.frame.doneTime - context.frame.callTime);
   if (control_[ch]->saveIntermediateOutput != 0)
     SaveNetworkOutputs(context, detectionRan, saliencyRan);
@@ -234,9 +260,9 @@ void CAICamProcDervo2::SaveNetworkOutputs(ProcessingContext& context, bool detec
       for (size_t i = 0; i < kAcNameSize && names[k][i] != 0; ++i) {
         name[i] = names[k][i] == '/' ? '_' : names[k][i];
       }
-      (void)resource.debug->fileWrite(AcPointerOf(table.base + table.entries[k].offset),
-                                      table.entries[k].size, format,
-                                      static_cast<int>(context.frameNumber), name);
+      resource.TimedFileWrite(AcPointerOf(table.base + table.entries[k].offset),
+                              table.entries[k].size, format, static_cast<int>(context.frameNumber),
+                              name);
     }
   };
   if (detectionRan) {
@@ -328,9 +354,8 @@ void CAICamProcDervo2::TrkPostProcessor(ProcessingContext& context) {
   ::WriteBackInvalidateDataCacheRange(hal::AddressOf(AcPointerOf(scores.address)), scores.size);
   resource.profile->stopNode(11);
   if (control.saveIntermediateOutput != 0 && resource.debug != nullptr) {
-    (void)resource.debug->fileWrite(AcPointerOf(scores.address), scores.size,
-                                    "dervo/trk_x%06d.output",
-                                    static_cast<int>(context.frameNumber));
+    resource.TimedFileWrite(AcPointerOf(scores.address), scores.size, "dervo/trk_x%06d.output",
+                            static_cast<int>(context.frameNumber));
   }
 }
 

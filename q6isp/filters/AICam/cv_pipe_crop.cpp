@@ -79,8 +79,7 @@ void AcCropFromYuvPyramid(const AcCropResizeCfg& config, const AcFrameInput& inp
   ::InvalidateDataCacheRange(hal::AddressOf(destination), outBytes);
   resource.profile->stopNode(4);
   if (control.saveIntermediateOutput != 0 && resource.debug != nullptr) {
-    (void)resource.debug->fileWrite(destination, outBytes, "dervo/crop-%d-%d/%06d.raw",
-                                    config.outWidth, config.outHeight,
-                                    static_cast<int>(resource.cropCount++));
+    resource.TimedFileWrite(destination, outBytes, "dervo/crop-%d-%d/%06d.raw", config.outWidth,
+                            config.outHeight, static_cast<int>(resource.cropCount++));
   }
 }
