@@ -107,6 +107,31 @@ TEST_F(DetNodeTest, ScenarioFaceDecodesToItsClosedForm) {
   EXPECT_EQ(Run().frameNumber, kAcDetFirstFrame + 1);
 }
 
+TEST_F(DetNodeTest, NegativeClassScaleGivesTheSameFace) {
+  // Scale 1's class scale negated and its bytes negated with it (−128 becomes 127, the nearest
+  // byte): nearly the same values, so nearly the same face, through the decoder's path for scales
+  // that are not positive.
+  node_->useLowThresholds(true);
+  ScenarioFace(*outputs_, config());
+  const AcFace expected = Run().faces[0];
+  auto flipped = std::make_unique<AcDetNodeConfig>(config());
+  flipped->outputScale[AcDetOutputIndex::Class(1, 0)] *= -1;
+  ASSERT_EQ(node_->init(flipped.get(), &state_, kAcDetNetFace), kAcSuccess);
+  node_->useLowThresholds(true);
+  const uint32_t output = AcDetOutputIndex::Class(1, 0);
+  outputs_->Fill(output, 127);
+  const Cell cell{.scale = 1, .anchor = 5, .x = 20, .y = 12};
+  SetClass(*outputs_, config(), cell, 0, 0);
+  SetClass(*outputs_, config(), cell, 1, -90);
+  for (uint32_t c = 2; c < 7; ++c) SetClass(*outputs_, config(), cell, c, 127);
+  const AcResult& result = Run();
+  ASSERT_EQ(result.numFaces, 1u);
+  // 127 in place of 128: the other channels weigh a little less, so p rises slightly.
+  EXPECT_NEAR(result.faces[0].x, expected.x, 1e-3);
+  EXPECT_NEAR(result.faces[0].confidence, expected.confidence, 1);
+  EXPECT_EQ(result.faces[0].roll, expected.roll);
+}
+
 TEST_F(DetNodeTest, EmptyFrameReadsOnlyObjectness) {
   // Every class, box and angle output is poisoned: a read of any of them fails the test.
   for (uint32_t i = 0; i < 24; ++i) ASAN_POISON_MEMORY_REGION(outputs_->data(i), outputs_->size(i));
