@@ -6,6 +6,7 @@
 // which the configuration only promises to match.
 #include "q6isp/filters/AICam/cvsrc/modules/aicam/AcDetBboxCoder.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -61,6 +62,9 @@ struct Scale {
   /// alone, so it is made once a scale.
   uint32_t foregroundChannel[kAcDetMaxForeground];
   uint32_t numForeground;
+  /// The foreground channels are one run and the scale is normal and positive: scaling keeps the
+  /// order of distinct bytes, so the margin's maxima can be found on the bytes, a run at a time.
+  bool byteMargin;
 };
 
 /// The winner of a cell's class channels.
@@ -148,6 +152,11 @@ Scale Decoder::ScaleOf(uint32_t s, uint32_t firstAnchor) const {
       if (c == list[k]) scale.foregroundChannel[k++] = c;
       scale.numForeground = k;
     }
+    bool run = scale.numForeground != 0;
+    for (uint32_t k = 1; k < scale.numForeground; ++k) {
+      run = run && scale.foregroundChannel[k] == scale.foregroundChannel[0] + k;
+    }
+    scale.byteMargin = run && scale.primaryScale >= FLT_MIN;
   }
   const uint64_t rowsPerMap = uint64_t{scale.primaryChannels} * scale.anchors;
   scale.mapHeight = rowsPerMap == 0 ? 0 : static_cast<uint32_t>(scale.primary->height / rowsPerMap);
@@ -218,28 +227,25 @@ bool Decoder::ScoreUnsplit(const Scale& scale, uint32_t a, uint32_t x, uint32_t 
   const uint32_t numForeground = scale.numForeground;
   constexpr uint32_t kNone = ~0u;
   // Step 4: the margin of the best foreground value (the first maximum) over the best other one.
-  // With a normal positive scale, scaling keeps the order of distinct raw bytes, so the maxima are
-  // found on the bytes and scaled once.
   float bestForeground = kMinusInfinity, bestOther = kMinusInfinity;
   uint32_t best = 0, k = 0, next = numForeground != 0 ? foreground[0] : kNone;
   Column column(view, firstRow, scale.mapHeight, x);
-  if (scale.primaryScale >= FLT_MIN) {
+  if (scale.byteMargin) {
+    const uint32_t first = foreground[0];
     int rawForeground = INT32_MIN, rawOther = INT32_MIN;
-    for (uint32_t c = 0; c < channels; ++c) {
+    for (uint32_t c = 0; c < first; ++c) rawOther = std::max<int>(rawOther, column.Next());
+    for (uint32_t j = 0; j < numForeground; ++j) {
       const int raw = column.Next();
-      if (c != next) {
-        rawOther = raw > rawOther ? raw : rawOther;
-        continue;
-      }
       if (raw > rawForeground) {
         rawForeground = raw;
-        best = k;
+        best = j;
       }
-      ++k;
-      next = k < numForeground ? foreground[k] : kNone;
     }
-    if (rawForeground != INT32_MIN) bestForeground = scale.primaryScale * rawForeground;
-    if (rawOther != INT32_MIN) bestOther = scale.primaryScale * rawOther;
+    for (uint32_t c = first + numForeground; c < channels; ++c) {
+      rawOther = std::max<int>(rawOther, column.Next());
+    }
+    bestForeground = scale.primaryScale * static_cast<float>(rawForeground);
+    if (rawOther != INT32_MIN) bestOther = scale.primaryScale * static_cast<float>(rawOther);
   } else {
     for (uint32_t c = 0; c < channels; ++c) {
       const float value = scale.primaryScale * column.Next();
