@@ -89,7 +89,7 @@ void OfflineBlocks::Finish(size_t index) {
       FindKeyPoints();
       break;
     case kNccSource:
-      MatchTemplates();
+      CrossCorrelate();
       break;
     default:
       break;
@@ -140,12 +140,12 @@ void OfflineBlocks::FindKeyPoints() {
   StoreKeyPointResults(Bank(), points);
 }
 
-void OfflineBlocks::MatchTemplates() {
+void OfflineBlocks::CrossCorrelate() {
   const OfflineDma templates = SixteenBitInput(Bank(), kTemplateDma, "cross-correlation");
   const OfflineDma windows = SixteenBitInput(Bank(), kWindowDma, "cross-correlation");
   const std::vector<uint32_t> matches =
-      rig::camera::MatchTemplates(ncc_lists_.at(bank_), Picture::OnBus(board_.bus(), templates, 2),
-                                  Picture::OnBus(board_.bus(), windows, 2));
+      MatchTemplates(ncc_lists_.at(bank_), Picture::OnBus(board_.bus(), templates, 2),
+                     Picture::OnBus(board_.bus(), windows, 2));
   const OfflineDma results = ReadOfflineDma(Bank(), kMatchDma);
   if (!results.enabled) return;
   std::vector<uint32_t> records(2 * matches.size(), 0);
