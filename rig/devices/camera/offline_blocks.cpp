@@ -32,6 +32,7 @@ OfflineDma SixteenBitInput(const Storage& bank, uint32_t id, const char* block) 
   if (dma.format != kSixteenBit)
     Fail("the %s's DMA %u has format %u; only 16-bit samples (4) are modelled", block, id,
          dma.format);
+  if (dma.width == 0 || dma.height == 0) Fail("the %s's DMA %u names no picture", block, id);
   return dma;
 }
 
