@@ -74,6 +74,7 @@ AcStatus AcTrkNode::postProcess(const BmBuffer* scoreMaps, uint32_t outputCount,
   }
   const bool detectorFrame = state->framesSinceDetection == 0;
   CollectNewBoxes(*state);
+  const uint32_t first = *reportCount;  // this frame's reports follow any already there
 
   const uint32_t side = config_.smScoreMapSize;
   const float centre = static_cast<float>(side - 1) / 2;
@@ -149,18 +150,19 @@ AcStatus AcTrkNode::postProcess(const BmBuffer* scoreMaps, uint32_t outputCount,
 
   // The survivors take their reported faces; older overlapping objects give way.
   uint32_t kept = acTrkDropLostObjects(state->objects, state->numObjects);
-  if (kept != *reportCount) {
+  const uint32_t reported = *reportCount - first;
+  if (kept != reported) {
     AC_TRK_ERROR("New tracked object count (%d) and report object count (%d) mismatch!\n",
-                 static_cast<int>(kept), static_cast<int>(*reportCount));
+                 static_cast<int>(kept), static_cast<int>(reported));
     return kAcStateVersionMismatch;
   }
-  for (uint32_t i = 0; i < kept; ++i) state->objects[i].face = reports[i];
+  for (uint32_t i = 0; i < kept; ++i) state->objects[i].face = reports[first + i];
   kept = acTrkObjectRemoveOldOverlapObjects(state->objects, kept, config_.oldOverlap);
   kept = acTrkObjectRemoveOldCrossClassOverlapObjects(state->objects, kept,
                                                       config_.oldCrossClassOverlap);
-  for (uint32_t i = 0; i < kept; ++i) reports[i] = state->objects[i].face;
+  for (uint32_t i = 0; i < kept; ++i) reports[first + i] = state->objects[i].face;
   state->numObjects = kept;
-  *reportCount = kept;
+  *reportCount = first + kept;
 
   ++state->framesSinceDetection;
   if (state->framesSinceDetection >= config_.detectionInterval || state->overflow != 0) {
