@@ -3,12 +3,14 @@
 //   tkstart  a = objects (1 to 10): a fresh tracker, started; 0, or the failing status's negation
 //   tkframe  a = 1 for a detector frame with `objects` faces in a grid, 0 for a frame between
 //            (all score maps zero); the faces reported, or 0x10000 + the failing status's negation
+//   tkmunk   a = seed: the digest of the assignments of tied matrices drawn from it
 #include <array>
 #include <cstring>
 #include <new>
 
 #include "q6isp/filters/AICam/cvsrc/modules/aicam/ac_interface.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/q6isp_vision/tk_munkres_cases.h"
 
 namespace {
 
@@ -108,9 +110,14 @@ uint64_t TrackerFrame(uint64_t detector, uint64_t, uint64_t) {
   return c.result.numFaces;
 }
 
-constexpr std::array<DrvStep, 2> kRows{{
+uint64_t MunkresDigest(uint64_t seed, uint64_t, uint64_t) {
+  return tk_munkres::Digest(static_cast<uint32_t>(seed));
+}
+
+constexpr std::array<DrvStep, 3> kRows{{
     {"tkstart", Start},
     {"tkframe", TrackerFrame},
+    {"tkmunk", MunkresDigest},
 }};
 
 }  // namespace
