@@ -683,6 +683,7 @@ class CLensCtrlDrv : public CObject {
   float CalibrationTemperatureAndSerial(char (&serial)[18]);
   TilvarSample CalibrationSample();
   [[nodiscard]] bool CalibrationShaken();
+  void CalibrationEngage();
   void CalibrationRelease(bool settle);
   [[nodiscard]] bool CalibrationCanMeasure() const;
   // The plant identification's phases (tilvar_plant_cal.cpp).

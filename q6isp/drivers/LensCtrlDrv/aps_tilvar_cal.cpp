@@ -99,10 +99,7 @@ void CLensCtrlDrv::APSTIlvarCal(sLCApsTlrIntrCalibration* result) {
       CalibrationPowerOff(powered);
       return;
     }
-    afDevice->SetAPSBias(true);
-    afDevice->SetOISBias(true);
-    afDevice->Reset();
-    afDevice->Start();
+    CalibrationEngage();
     afDevice->ARCModeSet(3);
     oisDevice->TilvarBoostEnable(true);
     r1 = afDevice->ReferencePositionGet(0) / 256.0;

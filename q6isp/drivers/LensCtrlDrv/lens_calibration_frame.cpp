@@ -91,6 +91,14 @@ bool CLensCtrlDrv::CalibrationShaken() {
   return largest > kShakeLimit;
 }
 
+/// Both position sensors biased and the focus system restarted, for a calibration to drive.
+void CLensCtrlDrv::CalibrationEngage() {
+  afDevice->SetAPSBias(true);
+  afDevice->SetOISBias(true);
+  afDevice->Reset();
+  afDevice->Start();
+}
+
 void CLensCtrlDrv::CalibrationRelease(bool settle) {
   oisDevice->OisSetRawActuatorValue(0, 0);
   if (settle) lens_calibration::Delay(10);

@@ -86,11 +86,8 @@ void CLensCtrlDrv::TilvarEndStopCal(sLCTlrEndStopCalibration* result) {
   int32_t stops[4] = {};  // +X, -X, +Y, -Y.
   const bool measured = CalibrationCanMeasure();
   if (measured) {
-    afDevice->SetAPSBias(true);
-    afDevice->SetOISBias(true);
+    CalibrationEngage();
     oisDevice->OisCalibrationDataGet(&reference);
-    afDevice->Reset();
-    afDevice->Start();
     oisDevice->TilvarBoostEnable(true);
     afDevice->ApsSetRawActuatorValue(0);
     if (!EndStopSearch(stops)) {

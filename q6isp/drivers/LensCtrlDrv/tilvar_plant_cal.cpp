@@ -68,10 +68,7 @@ void CLensCtrlDrv::TilvarPlantCal(sLCTlrIdentCalibration* result) {
       CalibrationPowerOff(powered);
       return;
     }
-    afDevice->SetAPSBias(true);
-    afDevice->SetOISBias(true);
-    afDevice->Reset();
-    afDevice->Start();
+    CalibrationEngage();
     oisDevice->OisCalibrationDataGet(&reference);
     oisDevice->TilvarBoostEnable(true);
     afDevice->ApsSetRawActuatorValue(0);

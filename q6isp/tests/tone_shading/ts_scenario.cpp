@@ -2,11 +2,15 @@
 // through the filter's records, and the tone curve of linear parameters, each against closed
 // forms of what the host and algorithm control handed the filters.
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 
 #include "q6isp/tests/drivers/drv_steps.h"
+#include "q6isp/tests/support/task_stacks.h"
 #include "q6isp/tests/tone_shading/tone_shading_fixture.h"
 
 namespace {
@@ -266,30 +270,6 @@ TEST_F(ToneShading, OcclusionSkipsGridsItCannotFill) {
   EXPECT_EQ(Step("tsFTake", 1000), (1u << 16) | (1u << 8));  // {0, 0.0, 1}
 }
 
-}  // namespace
-
-#include <cstdio>
-#include <map>
-#include <regex>
-
-namespace {
-
-struct Stack {
-  uint32_t given;
-  uint32_t used;
-};
-
-/// Each task of the pool's listing by its name: its stack as given, and the most of it ever used.
-std::map<std::string, Stack> StacksOf(const std::string& listing) {
-  static const std::regex kRow(R"(\| 0x[0-9a-f]+ (0x[0-9a-f]+|0+) (0x[0-9a-f]+|0+) \| ([^\n]+))");
-  std::map<std::string, Stack> stacks;
-  for (std::sregex_iterator row(listing.begin(), listing.end(), kRow), end; row != end; ++row) {
-    stacks[(*row)[3]] = {static_cast<uint32_t>(std::stoul((*row)[1], nullptr, 16)),
-                         static_cast<uint32_t>(std::stoul((*row)[2], nullptr, 16))};
-  }
-  return stacks;
-}
-
 // The filters' tasks keep a quarter of the stack each asks for through their deepest paths: a
 // shading regeneration and reuse, a tone curve, the compliance record and occlusion frames. Only
 // the emulated core has real stacks.
@@ -315,15 +295,14 @@ TEST_F(ToneShading, Arm64OnlyEachFilterTaskKeepsAQuarterOfItsStack) {
   Step("tsFTake", 1000);
   const std::map<std::string, uint32_t> asked = {
       {"LSC20", 2048}, {"ToneCurve0", 2304}, {"DepthHist", 1792}, {"FOD", 2816}};
-  const std::map<std::string, Stack> stacks = StacksOf(debug.Info("TaskPool"));
+  const std::string listing = debug.Info("TaskPool");
   for (const auto& [name, size] : asked) {
-    ASSERT_TRUE(stacks.contains(name)) << name;
-    const Stack& stack = stacks.at(name);
-    EXPECT_EQ(stack.given, 6 * size) << name;
-    std::printf("%-10s asked %5u, given %6u, used %5u\n", name.c_str(), size, stack.given,
-                stack.used);
-    EXPECT_GT(stack.used, 0u) << name;
-    EXPECT_LE(stack.used, size * 3 / 4) << name;
+    const std::optional<task_stacks::Task> task = task_stacks::Find(listing, name);
+    ASSERT_TRUE(task.has_value()) << name;
+    EXPECT_EQ(task->asked, size) << name;
+    std::printf("%-10s asked %5u, used %5zu\n", name.c_str(), size, task->used);
+    EXPECT_GT(task->used, 0u) << name;
+    EXPECT_TRUE(task_stacks::KeepsAQuarter(*task)) << name;
   }
 }
 

@@ -64,6 +64,8 @@ class MediaBusPeer {
   std::span<std::byte> Bytes(const Buffer& buffer);
   /// The image's blocks that are mapped here.
   size_t mapped_count() const { return mapped_.size(); }
+  /// The same, by handle.
+  const std::map<uint32_t, HostMemory::Block>& mapped() const { return mapped_; }
   size_t hello_count() const { return hellos_; }
 
  private:

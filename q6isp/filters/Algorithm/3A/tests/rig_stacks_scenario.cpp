@@ -5,36 +5,20 @@
 // Only the emulated core has real stacks.
 #include <cstdio>
 #include <map>
-#include <regex>
+#include <optional>
 #include <string>
 
 #include "q6isp/filters/Algorithm/3A/CAMFBase.h"
 #include "q6isp/filters/Algorithm/3A/ae_commands.h"
 #include "q6isp/filters/Algorithm/3A/awb_commands.h"
 #include "q6isp/filters/Algorithm/3A/tests/three_a_fixture.h"
+#include "q6isp/tests/support/task_stacks.h"
 #include "rig/hosts/vrn/debug_client.h"
 
 namespace test3a {
 namespace {
 
 constexpr uint32_t kExposureOnly = 1;
-
-struct Stack {
-  uint32_t given;
-  uint32_t used;
-};
-
-/// Each task of the pool's listing by its name: its stack as given, and the most of it ever used.
-std::map<std::string, Stack> StacksOf(const std::string& listing) {
-  // Stack base, size and most used, then the name; printf gives 0 without its "0x".
-  static const std::regex kRow(R"(\| 0x[0-9a-f]+ (0x[0-9a-f]+|0+) (0x[0-9a-f]+|0+) \| ([^\n]+))");
-  std::map<std::string, Stack> stacks;
-  for (std::sregex_iterator row(listing.begin(), listing.end(), kRow), end; row != end; ++row) {
-    stacks[(*row)[3]] = {static_cast<uint32_t>(std::stoul((*row)[1], nullptr, 16)),
-                         static_cast<uint32_t>(std::stoul((*row)[2], nullptr, 16))};
-  }
-  return stacks;
-}
 
 class Stacks : public ThreeAScenario {
  protected:
@@ -58,15 +42,14 @@ TEST_F(Stacks, Arm64OnlyEachFilterTaskKeepsAQuarterOfTheStackItAsksFor) {
 
   const std::map<std::string, uint32_t> asked = {
       {"AE", 18432}, {"AEIR", 16384}, {"AWBBRGB", 16384}};
-  const std::map<std::string, Stack> stacks = StacksOf(debug.Info("TaskPool"));
+  const std::string listing = debug.Info("TaskPool");
   for (const auto& [name, size] : asked) {
-    ASSERT_TRUE(stacks.contains(name)) << name;
-    const Stack& stack = stacks.at(name);
-    EXPECT_EQ(stack.given, 6 * size) << name;
-    std::printf("%-8s asked %5u, given %6u, used %5u\n", name.c_str(), size, stack.given,
-                stack.used);
-    EXPECT_GT(stack.used, 0u) << name;
-    EXPECT_LE(stack.used, size * 3 / 4) << name;
+    const std::optional<task_stacks::Task> task = task_stacks::Find(listing, name);
+    ASSERT_TRUE(task.has_value()) << name;
+    EXPECT_EQ(task->asked, size) << name;
+    std::printf("%-8s asked %5u, used %5zu\n", name.c_str(), size, task->used);
+    EXPECT_GT(task->used, 0u) << name;
+    EXPECT_TRUE(task_stacks::KeepsAQuarter(*task)) << name;
   }
 }
 
