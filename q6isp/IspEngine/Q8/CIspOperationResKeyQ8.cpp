@@ -92,10 +92,11 @@ void CIspOperationResKeyQ8::CommonInit(const Config* config, void* pioMemory, ui
   if (config != nullptr) setConfig(*config);
 }
 
-void CIspOperationResKeyQ8::GetPIOMemroySize(unsigned int* packetBytes,
-                                             unsigned int* reservedBytes) {
+uint32_t CIspOperationResKeyQ8::GetPIOMemroySize(unsigned int* packetBytes,
+                                                 unsigned int* reservedBytes) {
   if (packetBytes != nullptr) *packetBytes = kPacketAreaBytes;
   if (reservedBytes != nullptr) *reservedBytes = kReservedAreaBytes;
+  return kPacketAreaBytes + kReservedAreaBytes;
 }
 
 void CIspOperationResKeyQ8::setConfig(const Config& in) {
