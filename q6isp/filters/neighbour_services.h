@@ -450,20 +450,9 @@ class CKeypointQ8 {
   CKeypointQ8(const char* name, CObject* parent, int priority, unsigned int, unsigned long);
 };
 
-class CAICamProc {
- public:
-  int PropertyWrite(unsigned long channel, unsigned int id, unsigned int value);
-};
-
-class CAICamProcDervo2 : public CAICamProc {
- public:
-  CAICamProcDervo2(const char* name, CObject* parent, int priority, unsigned int, unsigned long);
-  /// 12,672 bytes, and the debug block rounded up to 64 while debug output is on.
-  static size_t MetaDataSize();
-};
-
-#include "q6isp/filters/Vision/NCC/CNccProcQ8.h"  // IWYU pragma: export
-#include "q6isp/filters/Vision/VIO/CVioProcQ8.h"  // IWYU pragma: export
+#include "q6isp/filters/AICam/CAICamProcDervo2.h"  // IWYU pragma: export
+#include "q6isp/filters/Vision/NCC/CNccProcQ8.h"   // IWYU pragma: export
+#include "q6isp/filters/Vision/VIO/CVioProcQ8.h"   // IWYU pragma: export
 
 /// One block for all requests of a vision filter, of neural-engine shared memory (type 1).
 class CAllocatorLinear {

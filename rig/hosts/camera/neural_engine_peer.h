@@ -133,6 +133,8 @@ class NeuralEnginePeer {
   /// The camera's blocks that are mapped here now, by handle.
   const std::map<uint32_t, HostMemory::Block>& mapped() const { return bus_.mapped(); }
   MediaBusPeer& bus() { return bus_; }
+  /// Whether the engine's line to the camera is up.
+  bool line_raised() const { return line_.level(); }
 
  private:
   struct Rule {
