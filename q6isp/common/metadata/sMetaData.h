@@ -295,6 +295,15 @@ static_assert(sizeof(sMetaDataPDAFFrame) == 208 && offsetof(sMetaDataPDAFFrame, 
               offsetof(sMetaDataPDAFFrame, shiftMapCorner) == 172 &&
               offsetof(sMetaDataPDAFFrame, fovRatio) == 192);
 
+/// The vision registration of a video-HDR frame: the vision images' size, read by the NCC
+/// filter, and the transform it estimates from the first image to the second, written.
+struct sMetaDataVisionRegistration {
+  Le<uint32_t> visionWidth;   ///< Pixels.
+  Le<uint32_t> visionHeight;  ///< Lines.
+  Le<float> frameTransform[9];  ///< 3 × 3, row order, full-resolution pixels.
+};
+static_assert(sizeof(sMetaDataVisionRegistration) == 44);
+
 struct sMetaData {
   sMetaDataHead head;
   sMetaDataFlash flash;
@@ -319,7 +328,9 @@ struct sMetaData {
   sMetaDataVis vis;                  ///< Video-stabilisation section.
   /// For the stages that come later.
   std::byte later[2212 - sizeof(sMetaDataToneShading) - sizeof(sMetaDataLTM) -
-                  sizeof(sMetaDataLens) - sizeof(sMetaDataVis)];
+                  sizeof(sMetaDataLens) - sizeof(sMetaDataVis) -
+                  sizeof(sMetaDataVisionRegistration)];
+  sMetaDataVisionRegistration visionRegistration;  ///< Last in the record.
 };
 static_assert(sizeof(sMetaData) == 10752);
 static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure) == 216 &&
