@@ -381,6 +381,12 @@ TEST_F(NeuralEnginePeerNativeOnly, RequestsTheServerWouldRefuseFailTheRun) {
          b.resize(1);
        }),
        "program 5"},
+      {"a description into 2,000 bytes", with([](Request& r, auto& b) {
+         r.command = 0;
+         b.resize(1);
+         b[0].size = 2'000;
+       }),
+       "buffer 0 of 2000 bytes"},
       {"SAP 1", [&] { side.Send(call, good, 1); }, "SAP 1"},
   };
   for (const Case& test : cases) {
@@ -398,7 +404,7 @@ TEST_F(NeuralEnginePeerNativeOnly, ACallNeedsTheIdsThatALoadGaveAndOneProcedureO
   EXPECT_NE(FailureOf([&] {
               side.Send(RequestOf(link::ProgramRequest::kCall, 9, 0, 1), buffers);
               (void)side.Reply();
-            }).find("procedure 1"),
+            }).find("names procedure 1"),
             std::string::npos);
   side.Send(RequestOf(link::ProgramRequest::kUnload, 9), {ProgramBuffer(program)});
   ASSERT_TRUE(side.Reply());

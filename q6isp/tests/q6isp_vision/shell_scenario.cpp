@@ -21,4 +21,13 @@ TEST_F(VisionImage, BootsBuildsItsGraphAndAnswersOverTheHarness) {
   EXPECT_EQ(engine.requests().size(), 0u) << "nothing asks the engine before the link is open";
 }
 
+TEST_F(VisionImage, TheControllerTakesTheEnginesRingsAndDoorbell) {
+  Boot();
+  EXPECT_EQ(OpenLink(), q6isp::wire::Status::kDone);
+  EXPECT_TRUE(engine.open());
+  EXPECT_EQ(CloseLink(), q6isp::wire::Status::kDone);
+  EXPECT_FALSE(engine.open());
+  EXPECT_TRUE(engine.mapped().empty());
+}
+
 }  // namespace

@@ -33,7 +33,7 @@ constexpr size_t bmMunkresWorkSize(uint32_t n) {
 /// Bytes of work the association needs for up to `count` objects and as many detections.
 constexpr size_t acTrkObjectAssocWorkSize(uint32_t count) {
   return 2 * size_t{count} * count * sizeof(float) + bmMunkresWorkSize(count) +
-         size_t{count} * (sizeof(AcDetRect) + 4 * sizeof(uint32_t) + 2 * sizeof(uint8_t)) + 64;
+         size_t{count} * (sizeof(AcDetRect) + 5 * sizeof(uint32_t) + 2 * sizeof(uint8_t)) + 64;
 }
 
 /// The optimal assignment of the n × n `cost` matrix (row-major; costs not below 0): on return
