@@ -298,8 +298,8 @@ static_assert(sizeof(sMetaDataPDAFFrame) == 208 && offsetof(sMetaDataPDAFFrame, 
 /// The vision registration of a video-HDR frame: the vision images' size, read by the NCC
 /// filter, and the transform it estimates from the first image to the second, written.
 struct sMetaDataVisionRegistration {
-  Le<uint32_t> visionWidth;   ///< Pixels.
-  Le<uint32_t> visionHeight;  ///< Lines.
+  Le<uint32_t> visionWidth;     ///< Pixels.
+  Le<uint32_t> visionHeight;    ///< Lines.
   Le<float> frameTransform[9];  ///< 3 × 3, row order, full-resolution pixels.
 };
 static_assert(sizeof(sMetaDataVisionRegistration) == 44);

@@ -106,7 +106,8 @@ uint64_t Pyramid(uint64_t plane, uint64_t stride, uint64_t lines) {
   if (plane >= kPlanes) return 0;
   std::array<vrn::PlaneFormat, kPlanes> formats;
   for (size_t p = 0; p < kPlanes; ++p) {
-    formats[p] = {.size = p == plane ? stride * lines : 64, .alignment = 64,
+    formats[p] = {.size = p == plane ? stride * lines : 64,
+                  .alignment = 64,
                   .stride = p == plane ? stride : 64};
   }
   if (pyramid != nullptr) pyramid->Release();

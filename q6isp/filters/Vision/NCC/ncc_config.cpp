@@ -140,8 +140,8 @@ void WriteNccConfig(CIspOperationNccQ8::Config& c, const KeyPoint* points, uint3
   c.second.control2 = 0;
   for (uint32_t i = 0; i < n; ++i) {
     c.first.words[i] = WindowCorner(points[i].x) | WindowCorner(points[i].y) << kCornerShiftY;
-    c.second.words[i] =
-        TemplateCorner(points[i].x, w) | TemplateCorner(points[i].y, h) << kCornerShiftY;
+    c.second.words[i] = TemplateCorner(points[i].x, w) | TemplateCorner(points[i].y, h)
+                                                             << kCornerShiftY;
   }
 }
 

@@ -99,7 +99,8 @@ void CNccProcQ8::BufferProcessor(size_t input, std::span<CBuffer*> buffers, std:
   // 10-11.
   EstimateTransform(frame);
   // 12.
-  if (buffers.size() > kHost && buffers[kHost] != nullptr) WriteHostKeyPoints(frame, buffers[kHost]);
+  if (buffers.size() > kHost && buffers[kHost] != nullptr)
+    WriteHostKeyPoints(frame, buffers[kHost]);
   // 13.
   buffers[kMeta]->WriteBack();
   CPipe* pipe = OutputGet(pRes->channel, 0, 0);
@@ -161,8 +162,8 @@ uint32_t CNccProcQ8::DetectKeyPoints(const Frame& frame) {
   if (block == nullptr || words == nullptr) return 0;
   block[0] = 0;
   hal::MaintainDataCache(hal::CacheOperation::kCleanInvalidate, block, kResultBlockBytes);
-  wire::sCIspBuffer image = BufferOf(frame.second, frame.w, frame.h, ImageStride(frame.w),
-                                     kSixteenBits, kImageSlot);
+  wire::sCIspBuffer image =
+      BufferOf(frame.second, frame.w, frame.h, ImageStride(frame.w), kSixteenBits, kImageSlot);
   wire::sCIspBuffer list =
       BufferOf(Bus(r.keyPointWords), kKeyPointBytes, 1, kKeyPointBytes, kBytes, kWordsSlot);
   wire::sCIspBuffer result =
@@ -187,10 +188,10 @@ bool CNccProcQ8::MatchKeyPoints(const Frame& frame) {
   Resource& r = *pRes;
   ncc::WriteNccConfig(r.nccConfig, frame.points, frame.n, frame.w, frame.h);
   if (r.nccOp->setConfig(r.nccConfig) != 0) return false;
-  wire::sCIspBuffer templates = BufferOf(frame.second, frame.w, frame.h, ImageStride(frame.w),
-                                         kSixteenBits, kTemplateSlot);
-  wire::sCIspBuffer windows = BufferOf(frame.first, frame.w, frame.h, ImageStride(frame.w),
-                                       kSixteenBits, kWindowSlot);
+  wire::sCIspBuffer templates =
+      BufferOf(frame.second, frame.w, frame.h, ImageStride(frame.w), kSixteenBits, kTemplateSlot);
+  wire::sCIspBuffer windows =
+      BufferOf(frame.first, frame.w, frame.h, ImageStride(frame.w), kSixteenBits, kWindowSlot);
   wire::sCIspBuffer matches =
       BufferOf(Bus(r.nccResults), 4 * frame.n, 1, 4 * frame.n, kSixteenBits, kMatchSlot);
   wire::sCIspBuffer* slots[] = {&templates, &windows, &matches};
@@ -220,9 +221,9 @@ void CNccProcQ8::EstimateTransform(Frame& frame) {
   std::copy(std::begin(kIdentity), std::end(kIdentity), matrix);
   Resource& r = *pRes;
   if (frame.n != 0) {
-    (void)r.ransac->Estimation(Array<int32_t>(r.keyX, kMaxPoints), Array<int32_t>(r.keyY, kMaxPoints),
-                               Array<int32_t>(r.matchX, kMaxPoints),
-                               Array<int32_t>(r.matchY, kMaxPoints), frame.n);
+    (void)r.ransac->Estimation(
+        Array<int32_t>(r.keyX, kMaxPoints), Array<int32_t>(r.keyY, kMaxPoints),
+        Array<int32_t>(r.matchX, kMaxPoints), Array<int32_t>(r.matchY, kMaxPoints), frame.n);
     if (r.ransac->getNumInliersFound() > 0) {
       const CRANSAC::Transform& t = r.ransac->getTransform();
       std::copy_n(&t.matrix[0][0], 8, matrix);
@@ -247,8 +248,7 @@ void CNccProcQ8::WriteHostKeyPoints(const Frame& frame, CBuffer* host) {
     return;
   }
   const size_t room = (bytes.size() - offset - kWordsAt) / sizeof(uint32_t);
-  const uint32_t count =
-      static_cast<uint32_t>(std::min<size_t>({frame.n, kMaxHostPoints, room}));
+  const uint32_t count = static_cast<uint32_t>(std::min<size_t>({frame.n, kMaxHostPoints, room}));
   std::memcpy(bytes.data() + offset + kCountAt, &count, sizeof count);
   const uint32_t* words = Array<uint32_t>(pRes->keyPointWords, kKeyPointBytes / 4);
   if (words != nullptr) {
