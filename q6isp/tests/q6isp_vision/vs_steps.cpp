@@ -11,6 +11,7 @@
 //   vsvio k            0 post-initialised; 1 outputs free of the last pool; 2 metadata free
 //   vshpp g s u        the gain grid (identity tables) with the gain's and scale's float bits
 //                      g and s, per-tile curves when u: the grid in the staging area
+//   vskern s           every vision kernel on inputs drawn from seed s: results in the staging area
 //   vsnccimg w h       makes both vision images of w x h, 16-bit: image 1's bus address
 //   vsnccadr k         bus address of 0 the metadata, 1 and 2 the images, 3 the host metadata
 //   vsncchst s o       a host metadata buffer of s bytes, its section at o (s 0: none)
@@ -31,6 +32,7 @@
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/q6isp_vision/vision_graph.h"
 #include "q6isp/tests/q6isp_vision/vs_harness.h"
+#include "q6isp/tests/q6isp_vision/vs_kernel_cases.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/core/CFilter.h"
@@ -180,6 +182,12 @@ uint64_t Hpp(uint64_t gain, uint64_t scale, uint64_t useCurves) {
   return 0;
 }
 
+uint64_t Kernels(uint64_t seed, uint64_t, uint64_t) {
+  if (stage == nullptr) (void)Stage(0, 0, 0);
+  vs_kernels::Run(static_cast<uint32_t>(seed), std::span(stage, vs_kernels::kResultBytes));
+  return 0;
+}
+
 uint64_t NccImages(uint64_t w, uint64_t h, uint64_t) {
   const size_t stride = (2 * w + 63) / 64 * 64;
   const vrn::PlaneFormat image{.size = stride * h, .alignment = 64, .stride = stride};
@@ -265,7 +273,8 @@ uint64_t NccCounts(uint64_t, uint64_t, uint64_t) {
   return r->numPoints | uint64_t(r->ransac->getNumInliersFound()) << 16;
 }
 
-constexpr std::array<DrvStep, 15> kRows{{
+constexpr std::array<DrvStep, 16> kRows{{
+    {"vskern", Kernels},
     {"vsstage", Stage},
     {"vscmd", Command},
     {"vspool", OutputPool},
