@@ -359,57 +359,14 @@ long svd_os(long n, double* a, double* u, double* s, double* v);
 #include "q6isp/filters/Vision/Ombrel/COmbrelClient.h"           // IWYU pragma: export
 #include "q6isp/filters/Vision/Ombrel/ombrel_model_contracts.h"  // IWYU pragma: export
 
-class CAICamProc {
- public:
-  int PropertyWrite(unsigned long channel, unsigned int id, unsigned int value);
-};
-
-class CAICamProcDervo2 : public CAICamProc {
- public:
-  CAICamProcDervo2(const char* name, CObject* parent, int priority, unsigned int, unsigned long);
-  /// 12,672 bytes, and the debug block rounded up to 64 while debug output is on.
-  static size_t MetaDataSize();
-};
-
-class CVioProc {
- public:
-  int PropertyWrite(unsigned long channel, unsigned int id, unsigned int value);
-  int SetConfig(unsigned long channel, unsigned int type, const void* data, unsigned int length);
-  int SetParameters(unsigned long channel, const void* parameters);
-};
-
-class CVioProcQ8 : public CVioProc {
- public:
-  CVioProcQ8(const char* name, CObject* parent, int priority, unsigned int, unsigned long);
-  unsigned int GetOutputSize(unsigned long channel);
-  int SetBlobSize(unsigned long channel, unsigned int size);
-  int SetEnable(unsigned long channel, bool);
-  int SetReserveSize(unsigned long channel, unsigned int size);
-  /// Non-zero while visual-inertial odometry runs on the channel (0 to 7).
-  virtual int ChannelEnabled(unsigned long channel);
-};
-
-class CNccProcQ8 {
- public:
-  CNccProcQ8(const char* name, CObject* parent, int priority, unsigned int, unsigned long);
-};
+#include "q6isp/filters/AICam/CAICamProcDervo2.h"  // IWYU pragma: export
+#include "q6isp/filters/Vision/NCC/CNccProcQ8.h"   // IWYU pragma: export
+#include "q6isp/filters/Vision/VIO/CVioProcQ8.h"   // IWYU pragma: export
 
 #include "q6isp/filters/Vision/Ombrel/CAllocatorLinear.h"  // IWYU pragma: export
 #include "q6isp/filters/Vision/Ombrel/CProfileUtility.h"   // IWYU pragma: export
 
-class CRANSAC {
- public:
-  struct Transform {
-    uint32_t model;
-    float matrix[3][3];  ///< Row order.
-  };
-
-  CRANSAC(const char* name, CObject* parent, unsigned int maxPoints, GeomTransformModel model);
-  /// Fits the model to n integer point pairs (n ≤ the maximum); the number of inliers.
-  int Estimation(const int* x, const int* y, const int* xp, const int* yp, unsigned int n);
-  int getNumInliersFound() const;
-  const Transform& getTransform() const;
-};
+#include "q6isp/filters/Vision/RANSAC/CRANSAC.h"  // IWYU pragma: export
 
 /// C += A·B for a multiple of 4 rows and of 8 columns; returns without work otherwise.
 void lite_sgemm_compute_block_4x8x2_arm64(int rows, int columns, int k, const float* packedB,

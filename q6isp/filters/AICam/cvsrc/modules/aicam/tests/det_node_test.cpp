@@ -1,0 +1,361 @@
+// The detection node and its box decoder on the built-in face configuration, against values
+// computed here from the outputs' definition: the single face of the AI camera's tracking
+// scenario, the objectness search's gates, the threshold sets, the limits on faces and objects and
+// the overflow gate; and the built-in configuration against its anchor rule.
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
+
+#include "q6isp/filters/AICam/cvsrc/modules/aicam/AcDetNode.h"
+#include "q6isp/filters/AICam/cvsrc/modules/aicam/tests/det_outputs.h"
+
+namespace {
+
+using det_test::Cell;
+using det_test::DetOutputs;
+using det_test::PassObjectness;
+using det_test::SetBox;
+using det_test::SetClass;
+
+/// The class-output scale of scale 1 and the box-output scale of scale 1.
+constexpr double kClassScale1 = 0.03365;
+constexpr double kBoxScale1 = 0.00684;
+
+class DetNodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(node_->init(nullptr, &state_, kAcDetNetFace), kAcSuccess);
+    ASSERT_EQ(node_->getParams(&state_, params_.get(), kAcDetParamsFace), kAcSuccess);
+    outputs_ = std::make_unique<DetOutputs>(*params_);
+  }
+
+  const AcDetNodeConfig& config() const { return node_->config(); }
+
+  AcResult& Run() {
+    *result_ = AcResult{};
+    EXPECT_EQ(node_->postProcessDet(outputs_->views(), kAcDetNumOutputs, &state_, result_.get()),
+              kAcSuccess);
+    return *result_;
+  }
+
+  /// A class-`channel` candidate at the cell with the given class logits and a box of zeros.
+  void Candidate(const Cell& cell, uint32_t channel, int8_t value, int8_t background = 0) {
+    PassObjectness(*outputs_, config(), cell);
+    SetClass(*outputs_, config(), cell, 0, background);
+    SetClass(*outputs_, config(), cell, channel, value);
+    SetBox(*outputs_, cell, 0, 0, 0, 0);
+  }
+
+  AcDetNodeState state_{kAcNodeStateVersion, kAcDetPhaseCreated, 0};
+  std::unique_ptr<AcDetNode> node_ = std::make_unique<AcDetNode>();
+  std::unique_ptr<AcDetParams> params_ = std::make_unique<AcDetParams>();
+  std::unique_ptr<AcResult> result_ = std::make_unique<AcResult>();
+  std::unique_ptr<DetOutputs> outputs_;
+};
+
+/// The tracking scenario's face: scale 1, anchor 5 (square, of size sqrt(40.32 · 89.6)), cell
+/// (20, 12), classes 0 and 1 at 0 and 90, box 20, −15, 34, 10, roll bin 10 and yaw bin 4 at 50.
+void ScenarioFace(DetOutputs& out, const AcDetNodeConfig& c) {
+  const Cell cell{.scale = 1, .anchor = 5, .x = 20, .y = 12};
+  PassObjectness(out, c, cell);
+  SetClass(out, c, cell, 0, 0);
+  SetClass(out, c, cell, 1, 90);
+  SetBox(out, cell, 20, -15, 34, 10);
+  out.Set(AcDetOutputIndex::Roll(1), 1 * c.numRollBins + 10, 12, 20, 50);
+  out.Set(AcDetOutputIndex::Yaw(1), 1 * c.numYawBins + 4, 12, 20, 50);
+}
+
+TEST_F(DetNodeTest, ScenarioFaceDecodesToItsClosedForm) {
+  node_->useLowThresholds(true);
+  ScenarioFace(*outputs_, config());
+  const AcResult& result = Run();
+
+  // p: the softmax share of channel 1 among 0, 90 and five channels at −128, each × the scale.
+  const double e1 = std::exp(90 * kClassScale1);
+  const double p = e1 / (1 + e1 + 5 * std::exp(-128 * kClassScale1));
+  EXPECT_NEAR(p, 0.9508890, 1e-7);
+  // The box about the anchor centre (15.5 + 16·20, 15.5 + 16·12), squared to the mean side.
+  const double z = std::sqrt(448 * 0.09 * 448 * 0.2);
+  const double w = z * std::exp(34 * kBoxScale1), h = z * std::exp(10 * kBoxScale1);
+  const double cx = 335.5 + z * 20 * kBoxScale1, cy = 207.5 + z * -15 * kBoxScale1;
+  const double side = (w + h) / 2;
+
+  ASSERT_EQ(result.numFaces, 1u);
+  EXPECT_EQ(result.numObjects, 0u);
+  const AcFace& face = result.faces[0];
+  EXPECT_NEAR(face.x, cx - side / 2, 2e-3);
+  EXPECT_NEAR(face.y, cy - side / 2, 2e-3);
+  EXPECT_NEAR(face.width, side, 2e-3);
+  EXPECT_NEAR(face.height, side, 2e-3);
+  EXPECT_NEAR(face.x, 308.672, 1e-3);
+  EXPECT_NEAR(face.y, 166.282, 1e-3);
+  EXPECT_NEAR(face.width, 70.102, 1e-3);
+  // (p − 0.4) / 0.6 · 1000 + 0.5, truncated: the low set's class-1 threshold.
+  EXPECT_EQ(face.confidence, static_cast<int32_t>((p - 0.4) / 0.6 * 1000 + 0.5));
+  EXPECT_EQ(face.confidence, 918);
+  EXPECT_EQ(face.roll, 240);  // bin 10 is −120, wrapped
+  EXPECT_EQ(face.yaw, 90);
+  EXPECT_EQ(face.id, 1u);
+  EXPECT_EQ(face.type, kAcFaceType);
+  EXPECT_EQ(face.valid, 1);
+  EXPECT_EQ(face.square, 1);
+  EXPECT_EQ(face.carried, 0u);
+  EXPECT_EQ(result.frameNumber, kAcDetFirstFrame);
+  EXPECT_EQ(Run().frameNumber, kAcDetFirstFrame + 1);
+}
+
+TEST_F(DetNodeTest, EmptyFrameReadsOnlyObjectness) {
+  // Every class, box and angle output is poisoned: a read of any of them fails the test.
+  for (uint32_t i = 0; i < 24; ++i) ASAN_POISON_MEMORY_REGION(outputs_->data(i), outputs_->size(i));
+  const AcResult& result = Run();
+  for (uint32_t i = 0; i < 24; ++i) {
+    ASAN_UNPOISON_MEMORY_REGION(outputs_->data(i), outputs_->size(i));
+  }
+  EXPECT_EQ(result.numFaces, 0u);
+  EXPECT_EQ(result.numObjects, 0u);
+}
+
+TEST_F(DetNodeTest, ObjectnessAtTheThresholdStopsTheSearch) {
+  // Scale 1's threshold is −0.8473: −16 · 0.055827 = −0.893 fails, −15 · 0.055827 = −0.837 passes.
+  const Cell cell{.scale = 1, .anchor = 0, .x = 8, .y = 8};
+  Candidate(cell, 1, 90);
+  PassObjectness(*outputs_, config(), cell, -16);
+  EXPECT_EQ(Run().numFaces, 0u);
+  PassObjectness(*outputs_, config(), cell, -15);
+  EXPECT_EQ(Run().numFaces, 1u);
+  // A coarse level failing hides the passing full-map cell.
+  outputs_->Set(AcDetOutputIndex::Objectness(config().objectnessStart[1] + 2), 0, 2, 2, -128);
+  EXPECT_EQ(Run().numFaces, 0u);
+}
+
+TEST_F(DetNodeTest, ProbabilityAgainstEachThresholdSet) {
+  // Class 1 of the cell against the background at 0 and five channels at −128: the softmax share
+  // straddles the high threshold 0.59 between 12 and 13 and the low one 0.4 between −11 and −10.
+  const Cell cell{.scale = 1, .anchor = 0, .x = 8, .y = 8};
+  struct Case {
+    int8_t face;
+    bool low;
+  };
+  for (const Case c : {Case{12, false}, Case{13, false}, Case{-11, true}, Case{-10, true}}) {
+    node_->useLowThresholds(c.low);
+    Candidate(cell, 1, c.face);
+    const double e = std::exp(kClassScale1 * c.face);
+    const double p = e / (e + 1 + 5 * std::exp(-128 * kClassScale1));
+    const uint32_t expected = p > (c.low ? 0.4 : 0.59) ? 1 : 0;
+    EXPECT_EQ(Run().numFaces, expected) << int(c.face) << " p " << p;
+  }
+}
+
+TEST_F(DetNodeTest, NonSquareAnchorsHaveNoAngles) {
+  // Anchor 6 of scale 1 is 1/2 wide: class 1 there has roll and yaw 0 whatever its angle bins say.
+  const Cell cell{.scale = 1, .anchor = 6, .x = 8, .y = 8};
+  Candidate(cell, 1, 90);
+  outputs_->Set(AcDetOutputIndex::Roll(1), 1 * config().numRollBins + 3, 8, 8, 50);
+  outputs_->Set(AcDetOutputIndex::Yaw(1), 1 * config().numYawBins + 3, 8, 8, 50);
+  const AcResult& result = Run();
+  ASSERT_EQ(result.numFaces, 1u);
+  EXPECT_EQ(result.faces[0].roll, 0);
+  EXPECT_EQ(result.faces[0].yaw, 0);
+  EXPECT_EQ(result.faces[0].square, 1);  // the class-1 face is still reported square
+
+  // The same on the square anchor 5: roll bin 3 is 90, yaw bin 3 is 45.
+  const Cell square{.scale = 1, .anchor = 5, .x = 30, .y = 20};
+  outputs_ = std::make_unique<DetOutputs>(*params_);
+  Candidate(square, 1, 90);
+  outputs_->Set(AcDetOutputIndex::Roll(1), 1 * config().numRollBins + 3, 20, 30, 50);
+  outputs_->Set(AcDetOutputIndex::Yaw(1), 1 * config().numYawBins + 3, 20, 30, 50);
+  const AcResult& second = Run();
+  ASSERT_EQ(second.numFaces, 1u);
+  EXPECT_EQ(second.faces[0].roll, 90);
+  EXPECT_EQ(second.faces[0].yaw, 45);
+}
+
+TEST_F(DetNodeTest, FaceBoxesByClass) {
+  // Class 2 (channel 2) keeps its own box; class 1 gets the square of the mean side. Scale 3
+  // anchor 1 is 1/2 wide: 160·sqrt(1/2) × 160/sqrt(1/2) pixels about (31.5 + 64·4, 63.5 + 64·3).
+  node_->useLowThresholds(false);
+  const Cell cell{.scale = 3, .anchor = 1, .x = 4, .y = 3};
+  const double w = 448 * 0.4 * std::sqrt(0.5), h = 448 * 0.4 / std::sqrt(0.5);
+  Candidate(cell, 2, 90);
+  const AcResult& own = Run();
+  ASSERT_EQ(own.numFaces, 1u);
+  EXPECT_NEAR(own.faces[0].x, 287.5 - w / 2, 1e-3);
+  EXPECT_NEAR(own.faces[0].y, 255.5 - h / 2, 1e-3);
+  EXPECT_NEAR(own.faces[0].width, w, 1e-3);
+  EXPECT_NEAR(own.faces[0].height, h, 1e-3);
+  EXPECT_EQ(own.faces[0].square, 0);
+
+  SetClass(*outputs_, config(), cell, 2, -128);
+  SetClass(*outputs_, config(), cell, 1, 90);
+  const AcResult& square = Run();
+  ASSERT_EQ(square.numFaces, 1u);
+  EXPECT_NEAR(square.faces[0].width, (w + h) / 2, 1e-3);
+  EXPECT_NEAR(square.faces[0].height, (w + h) / 2, 1e-3);
+  EXPECT_NEAR(square.faces[0].x, 287.5 - (w + h) / 4, 1e-3);
+}
+
+TEST_F(DetNodeTest, LowSetFacesComeLastUnwrapped) {
+  // Two square faces: one scoring between the low (0.4) and high (0.59) class-1 thresholds with
+  // roll −30, one above with roll −30 too. The strong one comes first, wrapped to 330.
+  node_->useLowThresholds(true);
+  const Cell weak{.scale = 1, .anchor = 0, .x = 4, .y = 4};
+  const Cell strong{.scale = 1, .anchor = 0, .x = 30, .y = 20};
+  Candidate(weak, 1, 3);  // p ≈ 0.525
+  Candidate(strong, 1, 90);
+  for (const Cell& c : {weak, strong}) {
+    outputs_->Set(AcDetOutputIndex::Roll(1), 0 * config().numRollBins + 7, c.y, c.x, 50);
+  }
+  const AcResult& result = Run();
+  ASSERT_EQ(result.numFaces, 2u);
+  EXPECT_GT(result.faces[0].confidence, result.faces[1].confidence);
+  EXPECT_EQ(result.faces[0].roll, 330);
+  EXPECT_EQ(result.faces[1].roll, -30);
+  // Detection numbers are the ranks among the kept candidates, by descending score.
+  EXPECT_EQ(result.faces[0].id, 1u);
+  EXPECT_EQ(result.faces[1].id, 2u);
+}
+
+TEST_F(DetNodeTest, NineObjectsAtMostAndClassNineNever) {
+  // Ten class-3 objects (channel 3) on separate cells of scale 2, and one class-9 (channel 6).
+  for (uint32_t i = 0; i < 10; ++i)
+    Candidate({.scale = 2, .anchor = 0, .x = 1 + 2 * (i % 5), .y = 2 + 4 * (i / 5)}, 3, 120);
+  Candidate({.scale = 2, .anchor = 0, .x = 15, .y = 12}, 6, 127, -128);
+  const AcResult& result = Run();
+  EXPECT_EQ(result.numFaces, 0u);
+  ASSERT_EQ(result.numObjects, 9u);
+  for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(result.objects[i].type, 1u);  // class 3
+}
+
+TEST_F(DetNodeTest, TenFacesAtMostAndObjectsWithinTheLimit) {
+  // Eleven class-1 faces and two class-3 objects: ten faces fill the result and the limit
+  // (maxResults 10) leaves no room for objects.
+  for (uint32_t i = 0; i < 11; ++i)
+    Candidate({.scale = 2, .anchor = 0, .x = 1 + 2 * (i % 6), .y = 1 + 3 * (i / 6)}, 1, 120);
+  Candidate({.scale = 2, .anchor = 0, .x = 16, .y = 10}, 3, 120);
+  Candidate({.scale = 2, .anchor = 0, .x = 16, .y = 13}, 3, 120);
+  const AcResult& result = Run();
+  EXPECT_EQ(result.numFaces, 10u);
+  EXPECT_EQ(result.numObjects, 0u);
+}
+
+TEST_F(DetNodeTest, OverflowGateAtTheCandidateLimit) {
+  // Scale 0 anchor 0: every coarse level passes, and the full map passes on the first n cells
+  // (rows of 76). More than 500 candidates, the 501st scoring at least 0.4: nothing is reported.
+  struct Case {
+    uint32_t cells;
+    bool reported;
+  };
+  for (const Case c : {Case{500, true}, Case{501, false}}) {
+    outputs_ = std::make_unique<DetOutputs>(*params_);
+    for (uint32_t l = 1; l < config().objectnessLevels[0]; ++l) {
+      outputs_->Fill(AcDetOutputIndex::Objectness(l), 0);
+    }
+    for (uint32_t i = 0; i < c.cells; ++i) {
+      Candidate({.scale = 0, .anchor = 0, .x = i % 76, .y = i / 76}, 1, 120);
+    }
+    EXPECT_EQ(Run().numFaces != 0, c.reported) << c.cells;
+  }
+}
+
+TEST(DetNodeInit, FailuresAndThePhase) {
+  AcDetNode node;
+  AcDetNodeState wrongVersion{2, kAcDetPhaseCreated, 0};
+  EXPECT_EQ(node.init(nullptr, &wrongVersion, kAcDetNetFace), kAcStateVersionMismatch);
+  AcDetNodeState wrongPhase{1, 0x1234, 0};
+  EXPECT_EQ(node.init(nullptr, &wrongPhase, kAcDetNetFace), kAcInvalidArgument);
+  // The object detector's built-in data are 2,004 bytes long, not 3,168.
+  AcDetNodeState state{1, kAcDetPhaseCreated, 0};
+  EXPECT_EQ(node.init(nullptr, &state, kAcDetNetObject), kAcConfigLength);
+  EXPECT_EQ(state.phase, kAcDetPhaseCreated);
+  auto params = std::make_unique<AcDetParams>();
+  EXPECT_EQ(node.getParams(&state, params.get(), 0), kAcInvalidArgument);  // not initialised
+
+  ASSERT_EQ(node.init(nullptr, &state, kAcDetNetFace), kAcSuccess);
+  EXPECT_EQ(state.phase, kAcDetPhaseReady);
+  EXPECT_EQ(state.frameCounter, kAcDetFirstFrame);
+  // A caller's configuration with a name running into byte 30, and others outside the checks.
+  struct Broken {
+    void (*spoil)(AcDetNodeConfig&);
+  };
+  const Broken broken[] = {
+      {[](AcDetNodeConfig& c) { std::memset(c.outputName[17], 'a', 31); }},
+      {[](AcDetNodeConfig& c) { c.numClasses = 1; }},
+      {[](AcDetNodeConfig& c) { c.maxResults = 11; }},
+      {[](AcDetNodeConfig& c) { c.maxResults = 0; }},
+      {[](AcDetNodeConfig& c) { c.numScales = 7; }},
+      {[](AcDetNodeConfig& c) { c.numSplitScales = 7; }},
+      {[](AcDetNodeConfig& c) { c.numSecondaryChannels = 6; }},
+      {[](AcDetNodeConfig& c) { c.input.width = 0; }},
+      {[](AcDetNodeConfig& c) { c.numAnchors[2] = 21; }},
+      {[](AcDetNodeConfig& c) { c.objectnessStart[5] = 18; }},
+      {[](AcDetNodeConfig& c) { c.numForegroundChannels[0] = 0; }},
+  };
+  for (const Broken& b : broken) {
+    auto config = std::make_unique<AcDetNodeConfig>(node.config());
+    b.spoil(*config);
+    EXPECT_EQ(node.init(config.get(), &state, kAcDetNetFace), kAcInvalidArgument);
+  }
+}
+
+TEST(DetNodeConfig, AnchorsFollowTheirRule) {
+  AcDetNode node;
+  AcDetNodeState state{1, kAcDetPhaseCreated, 0};
+  ASSERT_EQ(node.init(nullptr, &state, kAcDetNetFace), kAcSuccess);
+  const AcDetNodeConfig& c = node.config();
+  const double fractions[6] = {0.04, 0.09, 0.2, 0.4, 0.6, 0.9};
+  const double ratios[5] = {1, 0.5, 2, 3, 1.0 / 3};
+  for (uint32_t s = 0; s < 6; ++s) {
+    for (uint32_t a = 0; a < c.numAnchors[s]; ++a) {
+      const double base = 448 * fractions[s];
+      const double size = a < 5 ? base : std::sqrt(base * 448 * fractions[s + 1]);
+      const double root = std::sqrt(ratios[a % 5]);
+      EXPECT_NEAR(c.anchorWidth[s][a], size * root, 4e-6 * size * root) << s << " " << a;
+      EXPECT_NEAR(c.anchorHeight[s][a], size / root, 4e-6 * size / root) << s << " " << a;
+    }
+  }
+  EXPECT_NEAR(c.anchorWidth[0][1], 12.6714, 1e-4);
+  EXPECT_NEAR(c.anchorHeight[0][1], 25.3427, 1e-4);
+  EXPECT_STREQ(c.version, "8.7.2");
+  EXPECT_STREQ(c.outputName[0], "block8_box/conv_cls/Conv2D");
+  EXPECT_STREQ(c.outputName[25], "MaxPool2D/MaxPool/MaxPool");
+  EXPECT_STREQ(c.outputName[32], "MaxPool2D_6/MaxPool/MaxPool");
+  EXPECT_STREQ(c.outputName[41], "block11_box/conv_obj/Conv2D");
+}
+
+TEST(DetNodeParams, DescriptionsOfTheOutputs) {
+  AcDetNode node;
+  AcDetNodeState state{1, kAcDetPhaseCreated, 0};
+  ASSERT_EQ(node.init(nullptr, &state, kAcDetNetFace), kAcSuccess);
+  auto params = std::make_unique<AcDetParams>();
+  ASSERT_EQ(node.getParams(&state, params.get(), 0), kAcSuccess);
+  const AcTensorDesc* d = params->outputs[0];
+  struct Expected {
+    uint32_t index, height, width, channels;
+  };
+  const Expected expected[] = {
+      {0, 56, 76, 70},   // class, scale 0: 7 × 10 anchors
+      {5, 3, 6, 35},     // class, scale 5: 7 × 5
+      {7, 28, 38, 40},   // box, scale 1
+      {13, 28, 38, 24},  // roll, scale 1: 2 groups × 12 bins
+      {23, 3, 6, 5},     // yaw, scale 5: 1 group × 5 bins
+      {24, 56, 76, 10},  // objectness, scale 0, level 0
+      {30, 1, 2, 10},    // level 6: (56 + 63) >> 6, (76 + 63) >> 6
+      {35, 2, 3, 10},    // scale 1, level 4: (28 + 15) >> 4, (38 + 15) >> 4
+      {41, 3, 6, 5},
+  };
+  for (const Expected& e : expected) {
+    EXPECT_EQ(d[e.index].height, e.height) << e.index;
+    EXPECT_EQ(d[e.index].width, e.width) << e.index;
+    EXPECT_EQ(d[e.index].channels, e.channels) << e.index;
+    EXPECT_EQ(d[e.index].type, kBmInt8);
+  }
+  EXPECT_FLOAT_EQ(d[24].scale, 0.051405f);
+  EXPECT_EQ(params->inputs[0].width, 608u);
+  EXPECT_EQ(params->inputs[0].height, 448u);
+  EXPECT_STREQ(params->outputNames[0][6], "block8_box/conv_loc/Conv2D");
+}
+
+}  // namespace
