@@ -25,6 +25,9 @@
 //   clpce               1 when the depth filter holds the pattern-correlation processor
 //   clkey (n)           posts n buffers of "keyPool" to the key-point filter's input; answers the
 //                       pool's free buffers once they came back
+//   clcalln (r, n)      n calls of record r one after the other, each awaited: completions
+//   clsvd (n)           n decompositions of the surface fit's 9 x 9 design matrix: 0, or -1
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -232,24 +235,40 @@ uint64_t KeyRelease(uint64_t count, uint64_t, uint64_t) {
   return pool->BufferInPoolGet();
 }
 
-constexpr std::array<DrvStep, 17> kRows{{
-    {"clinit", Init},
-    {"clbig", Largest},
-    {"clblock", InBlock},
-    {"clalloc", Allocate},
-    {"clcall", Call},
-    {"clcallt", CallTime},
-    {"cldone", Completions},
-    {"clreset", Reset},
-    {"cldown", Downs},
-    {"clfree", Free},
-    {"clprop", Property},
-    {"cliprop", InertWrite},
-    {"clirprop", InertRead},
-    {"clcal", CalData},
-    {"cloob", OutOfBound},
-    {"clpce", HoldsPce},
-    {"clkey", KeyRelease},
+uint64_t CallsAwaited(uint64_t record, uint64_t count, uint64_t) {
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint32_t before = test.done.count;
+    if (Call(record, i, 0) != 0) return kNone;
+    for (int wait = 0; wait < 20 && test.done.count == before; ++wait) os::Sleep(1);
+  }
+  return test.done.count;
+}
+
+uint64_t Decompositions(uint64_t count, uint64_t, uint64_t) {
+  constexpr long n = 9;
+  double a[n * n], u[n * n], s[n], v[n * n];
+  for (uint64_t k = 0; k < count; ++k) {
+    // Rows [1, x, x², y, xy, y², 0, 0, 0] of a 3 × 3 grid of points.
+    std::fill(std::begin(a), std::end(a), 0.0);
+    for (long i = 0; i < n; ++i) {
+      const double x = -1.0 + 0.9 * static_cast<double>(i % 3),
+                   y = -0.7 + 0.8 * static_cast<double>(i / 3);
+      const double row[6] = {1, x, x * x, y, x * y, y * y};
+      for (long c = 0; c < 6; ++c) a[i + c * n] = row[c];
+    }
+    if (svd_os(n, a, u, s, v) != 0) return kNone;
+  }
+  return 0;
+}
+
+constexpr std::array<DrvStep, 19> kRows{{
+    {"clinit", Init},          {"clbig", Largest},    {"clblock", InBlock},
+    {"clalloc", Allocate},     {"clcall", Call},      {"clcallt", CallTime},
+    {"cldone", Completions},   {"clreset", Reset},    {"cldown", Downs},
+    {"clfree", Free},          {"clprop", Property},  {"cliprop", InertWrite},
+    {"clirprop", InertRead},   {"clcal", CalData},    {"cloob", OutOfBound},
+    {"clpce", HoldsPce},       {"clkey", KeyRelease}, {"clcalln", CallsAwaited},
+    {"clsvd", Decompositions},
 }};
 
 }  // namespace
