@@ -3,11 +3,15 @@
 // replies that nothing awaits, the link going down under a held call, and the inert filters.
 // Expected sizes are the board's descriptions as the issue gives them, written out here.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "q6isp/tests/q6isp_vision/q6isp_vision_rig.h"
+#include "q6isp/tests/support/task_stacks.h"
 
 namespace {
 
@@ -213,6 +217,36 @@ TEST_F(ClientScenario, PropertiesAndTheInertFiltersKeepWhatTheyAreGiven) {
   EXPECT_EQ(Step("cloob", 3, 2), 0u);
   EXPECT_EQ(Step("clpce"), 1u);
   EXPECT_EQ(Step("clkey", 2), 2u) << "the key-point filter gives every buffer back";
+}
+
+/// The client's deepest paths (set-up, calls, dropped replies, the link down and up again) and
+/// the inert filters' commands, then each task's high-water mark against the stack it asks for.
+TEST_F(ClientScenario, Arm64OnlyTheClientAndTheInertFiltersKeepAQuarterOfTheirStacks) {
+  SetUpDetector();
+  ASSERT_EQ(Step("clcalln", 0, 3), 3u);
+  engine.Send(std::vector<std::byte>(600), {});
+  ASSERT_EQ(CloseLink(), Status::kDone);
+  ASSERT_EQ(OpenLink(), Status::kDone);
+  Settle();
+  ASSERT_EQ(Step("clinit", 0, 5), 5u);
+  EXPECT_EQ(Step("cliprop", 1, 0x1808, 1), 0u);
+  EXPECT_EQ(Step("clcal", 0, 0xA5, 1), 0u);
+  EXPECT_EQ(Step("clcal", 0, 3), 0xA5u);
+  EXPECT_EQ(Step("clkey", 2), 2u);
+
+  const std::pair<const char*, size_t> asked[] = {
+      {"OmbrelClient", 4096}, {"FlowKey", 2048}, {"FlowFDDcn", 2048},
+      {"FlowADDcn", 2048},    {"PDE", 2048},     {"PCEAlgoT", 2048},
+  };
+  const std::string listing = debug.Info("TaskPool");
+  for (const auto& [name, size] : asked) {
+    const std::optional<task_stacks::Task> task = task_stacks::Find(listing, name);
+    ASSERT_TRUE(task.has_value()) << name;
+    EXPECT_EQ(task->asked, size) << name;
+    std::printf("%-12s asked %5zu, used %5zu\n", name, size, task->used);
+    EXPECT_GT(task->used, 0u) << name;
+    EXPECT_TRUE(task_stacks::KeepsAQuarter(*task)) << name;
+  }
 }
 
 }  // namespace
