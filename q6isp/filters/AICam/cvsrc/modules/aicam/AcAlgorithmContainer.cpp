@@ -106,11 +106,10 @@ AcStatus AcAlgorithmContainer::StopTrk() {
 }
 
 AcStatus AcAlgorithmContainer::StartAttr() {
-  AcAttrParams params{};
-  attrStatus_ = AcAttrGetParams(attr_, attrState_, &params);
+  attrStatus_ = AcAttrGetParams(attr_, attrState_, &attrParams_);
   if (attrStatus_ == kAcSuccess) {
-    attrPointers_.input.size = params.inputBatchSize;
-    attrPointers_.output.size = params.outputBatchSize;
+    attrPointers_.input.size = attrParams_.inputBatchSize;
+    attrPointers_.output.size = attrParams_.outputBatchSize;
   }
   return attrStatus_;
 }

@@ -108,6 +108,7 @@ class AcAlgorithmContainer {
   AcAttrNodeState* attrState_ = nullptr;
   AcAttrNetBuffers* attrBuffers_ = nullptr;
   AcAttrNetBufferPointers attrPointers_{};
+  AcAttrParams attrParams_{};  ///< Where StartAttr reads the batch sizes, off the task's stack.
 
   uint32_t salPeriod_ = kSaliencyPeriod;
   uint32_t salCounter_ = 0;

@@ -187,7 +187,7 @@ class AcTrkNode {
   void RescaleConfidences(AcFace* detections, uint32_t count) const;
   [[nodiscard]] AcStatus InitWithDetections(const AcFace* detections, uint32_t count,
                                             AcTrkNodeState* state) const;
-  void AssignNetworkSlots(AcTrkNodeState* state, uint32_t newCount, uint32_t matchedCount) const;
+  void AssignNetworkSlots(AcTrkNodeState* state, uint32_t fresh, bool all) const;
   void ConfigureExemplarCrops(uint32_t frameWidth, uint32_t frameHeight,
                               const AcInputPyramidInfo* pyramid, AcTrkNodeState* state,
                               uint32_t freshCount, AcTrkNetInputCropControls* crops) const;
@@ -197,12 +197,12 @@ class AcTrkNode {
   void LoadScoreMap(const BmBuffer& view);
   [[nodiscard]] MapPeak FindPeak(const float* map) const;
   void NormaliseMap();
-  [[nodiscard]] float Divergence(const AcTrkObject& object, MapPeak peak) const;
+  [[nodiscard]] float Divergence(const AcTrkObject& object, MapPeak peak);
   [[nodiscard]] LossVerdict LossTest(AcTrkObject* object, float score, float divergence,
                                      float rise) const;
   void BlendMotionWindow(const AcTrkObject& object);
   void SubCellOffsets(MapPeak peak, float* horizontal, float* vertical) const;
-  [[nodiscard]] bool DuplicatesNewTrack(const AcTrkObject& object, const AcFace& report) const;
+  [[nodiscard]] bool DuplicatesNewTrack(uint32_t objectIndex, const AcFace& report) const;
 
   // Fields in the order of the node's record.
   uint8_t* assocWork_ = nullptr;  ///< The association's work buffer.

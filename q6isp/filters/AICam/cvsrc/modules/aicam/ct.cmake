@@ -18,5 +18,5 @@ fw_library(q6isp_aicam_container SOURCES AcAlgorithmContainer.cpp container_trk_
 
 # Everything the AI-camera filter links of the algorithm library, callers before callees.
 fw_library(q6isp_aicam_library
-  USES q6isp_aicam_container q6isp_aicam_det_node q6isp_aicam_trk q6isp_aicam_attr
+  USES q6isp_aicam_container q6isp_aicam_det q6isp_aicam_trk q6isp_aicam_attr
     q6isp_aicam_saliency q6isp_aicam_common)
