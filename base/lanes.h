@@ -203,6 +203,17 @@ constexpr I32x8 TruncateToInt(F32x8 a) {
 constexpr F32x8 Multiply(F32x8 a, F32x8 b) {  // FMUL
   return Map<float>([](float x, float y) { return x * y; }, a, b);
 }
+constexpr F32x8 Subtract(F32x8 a, F32x8 b) {  // FSUB
+  return Map<float>([](float x, float y) { return x - y; }, a, b);
+}
+/// FMLA: acc + a × b, rounded once.
+inline F32x8 MultiplyAdd(F32x8 acc, F32x8 a, F32x8 b) {
+  return Map<float>([](float s, float x, float y) { return std::fma(x, y, s); }, acc, a, b);
+}
+/// FSQRT: correctly rounded.
+inline F32x8 Sqrt(F32x8 a) {
+  return Map<float>([](float x) { return std::sqrt(x); }, a);
+}
 
 /// FRSQRTE of one value: the architecture's 8-bit estimate of 1 / sqrt(x), with the processor's
 /// usual settings (no flush to zero). An x86 estimate differs, so both ports compute it thus.
@@ -232,9 +243,10 @@ namespace base::lanes {
 using portable::Abs, portable::Add, portable::AsSigned, portable::AsUnsigned, portable::BitAnd,
     portable::BitOr, portable::BitXor, portable::Equal, portable::Greater,
     portable::LoadInterleaved, portable::Max, portable::Min, portable::Multiply,
-    portable::MultiplyLow, portable::MultiplyWide, portable::RecipSqrtEstimate,
-    portable::RecipSqrtStep, portable::SaturatingDoublingHighHalf, portable::SaturatingShiftLeft,
-    portable::Select, portable::ShiftLeft, portable::ShiftRight, portable::Subtract, portable::Sum,
-    portable::ToFloat, portable::TruncateToInt, portable::Widen;
+    portable::MultiplyAdd, portable::MultiplyLow, portable::MultiplyWide,
+    portable::RecipSqrtEstimate, portable::RecipSqrtStep, portable::SaturatingDoublingHighHalf,
+    portable::SaturatingShiftLeft, portable::Select, portable::ShiftLeft, portable::ShiftRight,
+    portable::Sqrt, portable::Subtract, portable::Sum, portable::ToFloat, portable::TruncateToInt,
+    portable::Widen;
 }  // namespace base::lanes
 #endif

@@ -140,6 +140,15 @@ inline F32x8 Multiply(F32x8 a, F32x8 b) {
   const float32x4x2_t x = neon::In(a), y = neon::In(b);
   return neon::Out(vmulq_f32(x.val[0], y.val[0]), vmulq_f32(x.val[1], y.val[1]));
 }
+inline F32x8 MultiplyAdd(F32x8 acc, F32x8 a, F32x8 b) {
+  const float32x4x2_t s = neon::In(acc), x = neon::In(a), y = neon::In(b);
+  return neon::Out(vfmaq_f32(s.val[0], x.val[0], y.val[0]),
+                   vfmaq_f32(s.val[1], x.val[1], y.val[1]));
+}
+inline F32x8 Sqrt(F32x8 a) {
+  const float32x4x2_t v = neon::In(a);
+  return neon::Out(vsqrtq_f32(v.val[0]), vsqrtq_f32(v.val[1]));
+}
 inline F32x8 RecipSqrtEstimate(F32x8 a) {
   const float32x4x2_t v = neon::In(a);
   return neon::Out(vrsqrteq_f32(v.val[0]), vrsqrteq_f32(v.val[1]));

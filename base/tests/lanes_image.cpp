@@ -111,6 +111,9 @@ void FloatLanesAgree() {
       SELF_CHECK(Same(xe, portable::Multiply(x, e)));
       SELF_CHECK(Same(RecipSqrtStep(xe, e), portable::RecipSqrtStep(xe, e)));
       SELF_CHECK(Same(TruncateToInt(xe), portable::TruncateToInt(xe)));
+      SELF_CHECK(Same(Subtract(x, xe), portable::Subtract(x, xe)));
+      SELF_CHECK(Same(MultiplyAdd(xe, x, e), portable::MultiplyAdd(xe, x, e)));
+      SELF_CHECK(Same(Sqrt(x), portable::Sqrt(x)));
     }
   }
   const F32x8 specials{{0.0f, -0.0f, -1.0f, INFINITY, -INFINITY, NAN, 1e-45f, 3e38f}};
@@ -118,6 +121,10 @@ void FloatLanesAgree() {
   SELF_CHECK(Same(RecipSqrtStep(specials, others), portable::RecipSqrtStep(specials, others)));
   SELF_CHECK(Same(TruncateToInt(specials), portable::TruncateToInt(specials)));
   SELF_CHECK(Same(Multiply(specials, others), portable::Multiply(specials, others)));
+  SELF_CHECK(Same(Subtract(specials, others), portable::Subtract(specials, others)));
+  SELF_CHECK(
+      Same(MultiplyAdd(others, specials, others), portable::MultiplyAdd(others, specials, others)));
+  SELF_CHECK(Same(Sqrt(specials), portable::Sqrt(specials)));
   SELF_CHECK(Same(RecipSqrtEstimate(specials), portable::RecipSqrtEstimate(specials)));
   // NaN operands, signalling and quiet, of both signs and with payloads.
   const F32x8 nans{{std::bit_cast<float>(0x7F800001u), std::bit_cast<float>(0xFF800001u),

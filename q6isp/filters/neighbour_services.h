@@ -85,25 +85,7 @@ struct sFlowAlgDataRecord {
 };
 static_assert(sizeof(sFlowAlgDataRecord) == 36 && offsetof(sFlowAlgDataRecord, persistent) == 28);
 
-/// The call of a neural-engine procedure on frame buffers, which the client turns into a
-/// media-bus message.
-struct sOmbrelIpcProgramCallParam {
-  static constexpr size_t kBuffers = 8;
-  base::Le<uint32_t> bufferCount;
-  std::byte pad4[4];
-  base::Le<uint64_t> bufferAddress[kBuffers];
-  base::Le<uint64_t> bufferSize[kBuffers];
-  base::Le<uint32_t> deviceAddress[kBuffers];
-  std::byte callMessage[64];
-};
-static_assert(sizeof(sOmbrelIpcProgramCallParam) == 232 &&
-              offsetof(sOmbrelIpcProgramCallParam, bufferAddress) == 8 &&
-              offsetof(sOmbrelIpcProgramCallParam, bufferSize) == 72 &&
-              offsetof(sOmbrelIpcProgramCallParam, deviceAddress) == 136 &&
-              offsetof(sOmbrelIpcProgramCallParam, callMessage) == 168);
-
-struct sOmbrelProgramDescription;
-struct sOmbrelProgramContext;
+#include "q6isp/filters/Vision/Ombrel/ombrel_link_records.h"  // IWYU pragma: export
 
 /// A built-in network of the neural engine as a vision filter holds it.
 struct COmbrelModelInfo {
@@ -360,26 +342,8 @@ class CAlgoControlBESProc : public CAlgoControlProcBase {
 
 // The depth engine.
 
-class CPCEAlgoProcessor {
- public:
-  CPCEAlgoProcessor(const char* name, CObject* parent, int priority, unsigned int);
-};
-
-class CPDEProc {
- public:
-  CPDEProc(const char* name, CObject* parent, int priority, unsigned int);
-  void UpdatePCEAlgoPtr(CPCEAlgoProcessor* processor);
-  int EnableOutOfBoundDepth(unsigned long channel, bool);  // 6
-  int CalDataGet(unsigned long channel, void* data);
-  int CalDataSet(unsigned long channel, const void* data);
-  int OutputConfig(unsigned long channel, const void* configuration);
-  int HalvexSetCalib(const void* command);
-  int HalvexSetRef(const void* command);
-  int HalvexSetSpotDB(const void* command);
-  int PropertyWrite(unsigned long channel, unsigned int id, unsigned int value);
-  /// The rear depth calibration from the distortion drivers of the camera pair.
-  int SDoFGenerateRearPceCalib(unsigned long channel);
-};
+#include "q6isp/filters/PDE/CPCEAlgoProcessor.h"  // IWYU pragma: export
+#include "q6isp/filters/PDE/CPDEProc.h"           // IWYU pragma: export
 
 /// The singular value decomposition a = U·S·Vᵀ of the n × n matrix a, n from 1 to 9: column-major
 /// `a` (left unchanged), `u` = U and `v` = Vᵀ column-major, `s` the values in descending order.
@@ -388,107 +352,18 @@ long svd_os(long n, double* a, double* u, double* s, double* v);
 
 // The vision filters and the neural-engine client.
 
-class COmbrelClient {
- public:
-  static COmbrelClient* instance;
-  static bool inited;
-
-  COmbrelClient(const char* name, CObject* parent, int priority);
-  virtual ~COmbrelClient() = default;
-  int PropertyWrite(unsigned int id, unsigned int value);
-  int PropertyRead(unsigned int id, unsigned int& value);
-  /// Opens the media-bus endpoint: endpoint, read ring, write ring, notifier register and value,
-  /// interrupt, doorbell register, size.
-  virtual int IpcEndpointSet(unsigned int, unsigned long, unsigned int, unsigned long, unsigned int,
-                             unsigned long, unsigned int, unsigned int, unsigned long,
-                             unsigned int) = 0;
-  virtual int IpcEndpointUnset(unsigned int endpoint) = 0;
-  int CallProcedure(unsigned int procedure, unsigned int endpoint, unsigned int program,
-                    sOmbrelIpcProgramCallParam* parameters);
-
- protected:
-  COmbrelClient() = default;
-};
-
-namespace kOmbrelModelContracts {
-extern const uint32_t versions[];
-}
-
-class CDcnProc {
- public:
-  int PropertyWrite(unsigned long channel, unsigned int id, unsigned int value);
-};
-
-class CDcnProcQ8 : public CDcnProc {
- public:
-  struct FrameContext;
-  using Completion = void (*)(void* context, void* result);
-  using LinkDown = void (*)(void* context);
-
-  int NetInitialize(COmbrelModelInfo* network, Completion done, void* context, LinkDown down);
-  int NetProcessor(FrameContext* frame, unsigned int contextIndex, COmbrelModelInfo* network,
-                   void* sharedMemory, unsigned int slot);
-};
-
-class CFDDcnProc {
- public:
-  int PropertyWrite(unsigned long channel, unsigned int id, unsigned int value);
-};
-
-class CFDDcnProcQ8 : public CFDDcnProc {
- public:
-  CFDDcnProcQ8(const char* name, CObject* parent, int priority, unsigned int, unsigned long);
-};
-
-class CDcnAttnQ8 : public CDcnProcQ8 {
- public:
-  CDcnAttnQ8(const char* name, CObject* parent, int priority, unsigned int, unsigned long);
-};
-
-class CKeypointQ8 {
- public:
-  CKeypointQ8(const char* name, CObject* parent, int priority, unsigned int, unsigned long);
-};
-
-class CAICamProc {
- public:
-  int PropertyWrite(unsigned long channel, unsigned int id, unsigned int value);
-};
-
-class CAICamProcDervo2 : public CAICamProc {
- public:
-  CAICamProcDervo2(const char* name, CObject* parent, int priority, unsigned int, unsigned long);
-  /// 12,672 bytes, and the debug block rounded up to 64 while debug output is on.
-  static size_t MetaDataSize();
-};
-
-#include "q6isp/filters/Vision/NCC/CNccProcQ8.h"  // IWYU pragma: export
-#include "q6isp/filters/Vision/VIO/CVioProcQ8.h"  // IWYU pragma: export
-
-/// One block for all requests of a vision filter, of neural-engine shared memory (type 1).
-class CAllocatorLinear {
- public:
-  CAllocatorLinear(unsigned int alignment, unsigned int type);
-  ~CAllocatorLinear();
-  void request(uint64_t* address, uint64_t size, unsigned int alignment);
-  int allocate();
-  void deallocate();
-  void* cpuAddress() const;
-  uint64_t totalSize() const;
-  uint64_t deviceAddress() const;
-};
-
-class CProfileUtility {
- public:
-  CProfileUtility();
-  void startNode(unsigned int node, const char* name);
-  void stopNode(unsigned int node);
-  void updateNode(unsigned int node, const char* name, uint64_t duration);
-  void summary(unsigned int nodes);
-  void clear();
-};
-
-#include "q6isp/filters/Vision/RANSAC/CRANSAC.h"  // IWYU pragma: export
+#include "q6isp/filters/AICam/CAICamProcDervo2.h"                // IWYU pragma: export
+#include "q6isp/filters/Vision/Inert/CDcnAttnQ8.h"               // IWYU pragma: export
+#include "q6isp/filters/Vision/Inert/CFDDcnProcQ8.h"             // IWYU pragma: export
+#include "q6isp/filters/Vision/Inert/CKeypointQ8.h"              // IWYU pragma: export
+#include "q6isp/filters/Vision/NCC/CNccProcQ8.h"                 // IWYU pragma: export
+#include "q6isp/filters/Vision/Ombrel/CAllocatorLinear.h"        // IWYU pragma: export
+#include "q6isp/filters/Vision/Ombrel/CDcnProcQ8.h"              // IWYU pragma: export
+#include "q6isp/filters/Vision/Ombrel/COmbrelClient.h"           // IWYU pragma: export
+#include "q6isp/filters/Vision/Ombrel/CProfileUtility.h"         // IWYU pragma: export
+#include "q6isp/filters/Vision/Ombrel/ombrel_model_contracts.h"  // IWYU pragma: export
+#include "q6isp/filters/Vision/RANSAC/CRANSAC.h"                 // IWYU pragma: export
+#include "q6isp/filters/Vision/VIO/CVioProcQ8.h"                 // IWYU pragma: export
 
 /// C += A·B for a multiple of 4 rows and of 8 columns; returns without work otherwise.
 void lite_sgemm_compute_block_4x8x2_arm64(int rows, int columns, int k, const float* packedB,

@@ -20,9 +20,10 @@ enum class Job : uint32_t {
 /// 1 with values 0x101-0x104, then in bank 0 with 0x201-0x204.
 inline constexpr uint32_t kClassicFirst = 0x10000, kClassicSecond = 0x10018;
 
-/// The replay's geometry: a 640 x 480 picture of u16 samples x + y, resized 2:1.
+/// The replay's geometry: key points of a 640 x 480 picture of u16 samples, their words into a
+/// line of kWordBytes.
 inline constexpr uint32_t kInputWidth = 640, kInputHeight = 480;
-inline constexpr uint32_t kInputStride = 1280, kOutputStride = 640;
+inline constexpr uint32_t kInputStride = 1280, kWordBytes = 1024;
 inline constexpr uint32_t kResultBytes = 108;
 /// The runs job's vision-pipes pass: the first run's done comes this late.
 inline constexpr uint32_t kLateDoneMs = 150;

@@ -132,32 +132,46 @@ TEST_F(OfflineOperations, TheDebugUtilityLoadsSavesAndRefusesEmptyBuffers) {
   EXPECT_THAT(log(), HasSubstr("CRPCClient is not up yet\n"));
 }
 
-/// The replay's host files: the operation record, seven descriptors and the three buffers.
+/// The replay's host files: a key-point record, seven descriptors and the three buffers. The
+/// picture is flat at 1,000 with spikes of 9,000, whose responses 4 x 8,000 pass the thresholds
+/// of 10,000 and those beside them (8,000) do not.
 struct ReplayFiles {
+  static constexpr uint32_t kSpikes[][2] = {
+      {45, 33}, {130, 77}, {333, 222}, {201, 401}, {610, 450}};
   ReplayFiles() {
     Put<uint32_t>(operation, 4, 0);
     const size_t record = 16;
+    Put<uint32_t>(operation, record + 0, 2);  // Key points.
     Put<uint32_t>(operation, record + 4, kInputWidth);
     Put<uint32_t>(operation, record + 8, kInputHeight);
     Put<uint32_t>(operation, record + 16, 1);
-    Put<uint32_t>(operation, record + 60, 1);       // Mode A bit 9 clear.
-    Put<uint16_t>(operation, record + 140, 0x200);  // Steps of 2.0 to 320 x 240.
-    Put<uint16_t>(operation, record + 142, 0x200);
-    Put<uint16_t>(operation, record + 144, 320);
-    Put<uint16_t>(operation, record + 146, 240);
+    Put<uint32_t>(operation, record + 60, 1u << 9);  // Detector on; the block image alone.
+    Put<uint16_t>(operation, record + 68, 20);       // Tiles from (20, 20), 120 x 88.
+    Put<uint16_t>(operation, record + 70, 20);
+    Put<uint16_t>(operation, record + 72, 120);
+    Put<uint16_t>(operation, record + 74, 88);
+    for (uint32_t k = 0; k < 25; ++k) Put<uint16_t>(operation, record + 76 + 2 * k, 10'000);
+    Put<uint16_t>(operation, record + 140, 20);  // Cells from (20, 20), 40 x 40, 15 x 11.
+    Put<uint16_t>(operation, record + 142, 20);
+    Put<uint16_t>(operation, record + 144, 40);
+    Put<uint16_t>(operation, record + 146, 40);
+    Put<uint16_t>(operation, record + 148, 15);
+    Put<uint16_t>(operation, record + 150, 11);
     for (uint32_t i = 0; i < 65; ++i) Put<uint8_t>(operation, record + 152 + i, 0x40 + i);
     operation.resize(record + 256);
     Put<uint32_t>(action, 4, 0);
     for (unsigned d = 0; d < 7; ++d) Descriptor(d, 0xFFFF'FFFF, 0, 0, 0, 0, 0);
     Descriptor(0, 0, 0, kInputStride, kInputHeight, kInputWidth, 4);
-    Descriptor(1, 1, 0, kOutputStride, kInputHeight / 2, kInputWidth / 2, 4);
+    Descriptor(2, 1, 0, kWordBytes, 1, kWordBytes, 8);
     Descriptor(6, 2, 0, kResultBytes, 1, kResultBytes, 0);
     input.resize(size_t{kInputStride} * kInputHeight);
     for (uint32_t y = 0; y < kInputHeight; ++y) {
       for (uint32_t x = 0; x < kInputWidth; ++x)
-        Put<uint16_t>(input, y * kInputStride + 2 * x, static_cast<uint16_t>(x + y));
+        Put<uint16_t>(input, y * kInputStride + 2 * x, 1000);
     }
-    output.resize(size_t{kOutputStride} * kInputHeight / 2);
+    for (const auto& spike : kSpikes)
+      Put<uint16_t>(input, spike[1] * kInputStride + 2 * spike[0], 9000);
+    output.resize(kWordBytes);
     result.resize(kResultBytes);
   }
   void Descriptor(unsigned d, uint32_t file, uint32_t offset, uint16_t stride, uint16_t height,
@@ -186,35 +200,38 @@ TEST_F(OfflineOperations, TheReplayRunsTheCapturedPassAndSavesItsBuffers) {
   replay.Offer(files());
   Run(Job::kReplay);
   ExpectChecksPass();
-  // One run, whose three packets reached its bank: the image, the control word and the table
-  // over the image's words from 0x80030.
+  // One run, whose block image alone reached its bank: the size, the detector's word (mode A
+  // bit 9 in bit 14), the tile origin where the table would otherwise have gone.
   ASSERT_EQ(camera.offline_blocks().runs().size(), 1u);
   const unsigned bank = camera.offline_blocks().runs()[0].bank;
   EXPECT_EQ(Bank(bank, 0x80000), 0x01E00280u);
-  EXPECT_EQ(Bank(bank, 0x8002C), 0u);
-  EXPECT_EQ(Bank(bank, 0x80030), 0x40u);
-  EXPECT_EQ(Bank(bank, 0x80034), 0x41u);
+  EXPECT_EQ(Bank(bank, 0x80020), 1u << 14);
+  EXPECT_EQ(Bank(bank, 0x80034), 20u << 16 | 20u);
+  EXPECT_EQ(Bank(bank, 0x80124), 11u << 8 | 15u);
   EXPECT_EQ(files()["ref/operationbuf.bin"], replay.operation);
   EXPECT_EQ(files()["ref/actionbuf.bin"], replay.action);
   EXPECT_EQ(files()["ref/iobuf0.bin"], replay.input);
-  const std::vector<std::byte>& out = files()["ref/iobuf1.bin"];
-  ASSERT_EQ(out.size(), 153'600u);
-  for (uint32_t y = 0; y < kInputHeight / 2; ++y) {
-    for (uint32_t x = 0; x < kInputWidth / 2; ++x)
-      ASSERT_EQ(Get<uint16_t>(out, y * kOutputStride + 2 * x), 2 * x + 2 * y + 1) << x << "," << y;
+  // The spikes in the raster order of their 40 x 40 cells from (20, 20), as x | y << 11.
+  const std::vector<std::byte>& words = files()["ref/iobuf1.bin"];
+  ASSERT_EQ(words.size(), kWordBytes);
+  for (size_t k = 0; k < std::size(ReplayFiles::kSpikes); ++k) {
+    const auto& spike = ReplayFiles::kSpikes[k];
+    EXPECT_EQ(Get<uint32_t>(words, 4 * k), spike[0] + 2048 * spike[1]) << k;
   }
-  // The key points of samples x + y, from their closed forms: above 512, their sum, and the sums
-  // of the 5 x 5 grid of 128 x 96 cells, row by row.
+  EXPECT_EQ(Get<uint32_t>(words, 20), 0u) << "five words";
+  // The result record: the count, the responses' sum, then key points a tile, row by row of the
+  // 5 x 5 tiles of 120 x 88: two in (0, 0), one each in (2, 2), (4, 1) and (4, 4).
   const std::vector<std::byte>& result = files()["ref/iobuf2.bin"];
   ASSERT_EQ(result.size(), kResultBytes);
-  uint32_t above = 0;
-  for (uint32_t y = 0; y < kInputHeight; ++y) above += kInputWidth - (513 - y);  // x > 512 - y.
-  EXPECT_EQ(Get<uint32_t>(result, 0), above);
-  EXPECT_EQ(Get<uint32_t>(result, 4), 171'724'800u);
+  EXPECT_EQ(Get<uint32_t>(result, 0), 5u);
+  EXPECT_EQ(Get<uint32_t>(result, 4), 5u * 32'000);
   for (uint32_t i = 0; i < 5; ++i) {
     for (uint32_t j = 0; j < 5; ++j) {
-      const uint64_t xs = 128 * (128 * j) + 128 * 127 / 2, ys = 96 * (96 * i) + 96 * 95 / 2;
-      EXPECT_EQ(Get<uint32_t>(result, 8 + 4 * (5 * i + j)), 96 * xs + 128 * ys) << i << "," << j;
+      const uint32_t expected = i == 0 && j == 0 ? 2
+                                : (i == 2 && j == 2) || (i == 4 && j == 1) || (i == 4 && j == 4)
+                                    ? 1
+                                    : 0;
+      EXPECT_EQ(Get<uint32_t>(result, 8 + 4 * (5 * i + j)), expected) << i << "," << j;
       EXPECT_EQ(Get<uint32_t>(result, 8 + 4 * (5 * i + j)), Bank(bank, 0x800A0 + 4 * (5 * j + i)));
     }
   }
@@ -230,7 +247,7 @@ struct BadReplay {
 };
 const BadReplay kBadReplays[] = {
     {"OutputOneLineTooTall",
-     [](ReplayFiles& f) { f.Descriptor(1, 1, 0, kOutputStride, 241, kInputWidth / 2, 4); },
+     [](ReplayFiles& f) { f.Descriptor(2, 1, 0, kWordBytes, 2, kWordBytes, 8); },
      "Insufficient buf. size: Action Buffer out of bound\n"},
     {"OffsetPastTheFile",
      [](ReplayFiles& f) { f.Descriptor(0, 0, 0xFFFF'FF00, kInputStride, 480, 640, 4); },
@@ -264,10 +281,10 @@ INSTANTIATE_TEST_SUITE_P(Replay, BadReplayFiles, testing::ValuesIn(kBadReplays),
 
 TEST_F(OfflineOperations, TheFirstOutOfBoundBufferNamesItsFileAndSize) {
   ReplayFiles replay;
-  replay.Descriptor(1, 1, 0, kOutputStride, 241, kInputWidth / 2, 4);
+  replay.Descriptor(2, 1, 0, kWordBytes, 2, kWordBytes, 8);
   replay.Offer(files());
   Run(Job::kReplay);
-  EXPECT_THAT(log(), HasSubstr("Buffer 3 sz 153600\n"));
+  EXPECT_THAT(log(), HasSubstr("Buffer 3 sz 1024\n"));
 }
 
 TEST_F(OfflineOperations, TheUserAgentRecordsCommandsAndGivesTheirRecordsBack) {

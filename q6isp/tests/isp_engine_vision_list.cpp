@@ -1,7 +1,7 @@
 // The engine test image's vision list, through the user agent's input 1: one global resize and
-// key-point operation (index 3, 64 x 32 to 32 x 16) and a run list whose two good entries run it
-// with seven buffers each, beside entries that name what is not there. The scenario judges the
-// runs, the results and the hand-on against closed forms of the input.
+// key-point operation (index 3, the key points of 64 x 32) and a run list whose two good entries
+// run it with seven buffers each, beside entries that name what is not there. The scenario judges
+// the runs, the results and the hand-on against closed forms of the input.
 #include <cstring>
 #include <iterator>
 
@@ -44,13 +44,22 @@ void Put(CBuffer* buffer, size_t offset, const T& value) {
 /// A byte offset past every list's payload.
 constexpr uint32_t kOutside = 8000;
 
+/// A key-point entry: the detector on, the block image alone (mode A bits 0 and 9), tiles of
+/// 13 x 7 from the origin with thresholds of 40, cells of 8 x 8, 8 across and 4 down.
 wire::sCIspVisionOperationEntry OperationOf(uint32_t index, uint32_t type) {
   wire::sCIspVisionOperationEntry entry{};
   CIspOperationResKeyQ8::resetConfig(entry.config);
+  entry.config.control = 2;
   entry.config.width = kWidth;
   entry.config.height = kHeight;
-  entry.config.resizeWidth = kWidth / 2;
-  entry.config.resizeHeight = kHeight / 2;
+  entry.config.modeA = 1u << 9;
+  entry.config.keyLimit0 = 13;  // Tile width and height (+72, +74).
+  entry.config.keyLimit1 = 7;
+  for (uint16_t& threshold : entry.config.kernel) threshold = 40;  // +76 to +124.
+  entry.config.resizeWidth = 8;  // Cell width and height (+144, +146).
+  entry.config.resizeHeight = 8;
+  entry.config.resizePhase0 = 8;  // Cells across and down (+148, +150).
+  entry.config.resizePhase1 = 4;
   entry.index = index;
   entry.type = type;
   return entry;

@@ -159,7 +159,7 @@ TEST_F(IspEngineWarp, TilesThatDoNotFitAreRefusedAndTheSetStillHandedOn) {
 }
 
 // The vision list: two runs of the global operation on source 18, banks 0 then 1, the second
-// after the first is done; the results against closed forms of the inputs, sample (x, y) =
+// after the first is done; the key points against closed forms of the inputs, sample (x, y) =
 // 16 x + 32 y + b of the run's first buffer b; the hand-on and the skipped entries.
 TEST_F(IspEngineWarp, AVisionListRunsItsGoodEntriesInTurnOnBothBanks) {
   Boot(Job::kVisionList);
@@ -171,28 +171,24 @@ TEST_F(IspEngineWarp, AVisionListRunsItsGoodEntriesInTurnOnBothBanks) {
   EXPECT_EQ(runs[0].bank, 0u);
   EXPECT_EQ(runs[1].bank, 1u);
   EXPECT_GE(runs[1].start, runs[0].done) << "one operation at a time";
+  // A ramp's response |4 I - the four neighbours| is (I - left) - (right - I) + (I - up) -
+  // (down - I), the edges clamped: 0 inside, 16 at the left and right, 32 at the top and bottom,
+  // 48 at (0, 0) and (63, 31), 16 at the other two corners. Of the 8 x 4 cells of 8 x 8 only
+  // those two pass the thresholds of 40; they lie in tiles (0, 0) and (4, 4) of 13 x 7.
+  const uint32_t corners[] = {0, 63 | 31u << 11};
+  const unsigned cornerTiles[] = {0, 24};
   for (unsigned r = 0; r < 2; ++r) {
     const uint32_t b = 7 * r;
-    uint32_t count = 0, sum = 0, grid[25] = {};
-    for (uint32_t y = 0; y < 32; ++y) {
-      for (uint32_t x = 0; x < 64; ++x) {
-        const uint32_t value = 16 * x + 32 * y + b;
-        count += value > 512;
-        sum += value;
-        grid[(y * 5 / 32) * 5 + x * 5 / 64] += value;
-      }
-    }
     const uint64_t result = BufferAt(b + 6);
-    EXPECT_EQ(board.bus().Read32(result), count) << r;
-    EXPECT_EQ(board.bus().Read32(result + 4), sum) << r;
-    for (unsigned cell = 0; cell < 25; ++cell) {
-      EXPECT_EQ(board.bus().Read32(result + 8 + 4 * cell), grid[cell]) << r << " cell " << cell;
+    EXPECT_EQ(board.bus().Read32(result), 2u) << r;
+    EXPECT_EQ(board.bus().Read32(result + 4), 2u * 48) << r;
+    for (unsigned tile = 0; tile < 25; ++tile) {
+      const bool corner = std::ranges::find(cornerTiles, tile) != std::end(cornerTiles);
+      EXPECT_EQ(board.bus().Read32(result + 8 + 4 * tile), corner ? 1u : 0u) << r << " " << tile;
     }
-    // The 2:1 box average: (x, y) of the half-size picture is 32 x + 64 y + 24 + b.
-    const uint64_t half = BufferAt(b + 1);
-    for (auto [x, y] : {std::pair{0u, 0u}, {31u, 15u}, {5u, 9u}}) {
-      EXPECT_EQ(board.bus().Load<uint16_t>(half + 2 * (y * 32 + x)), 32 * x + 64 * y + 24 + b);
-    }
+    const uint64_t words = BufferAt(b + 2);
+    for (unsigned k = 0; k < 2; ++k) EXPECT_EQ(board.bus().Read32(words + 4 * k), corners[k]) << k;
+    EXPECT_EQ(board.bus().Read32(words + 8), 0u) << "two words";
   }
   Over(Job::kVisionList);
   EXPECT_THAT(log(), HasSubstr("vision hand-on 0: 3 buffers, first array 14\n"));

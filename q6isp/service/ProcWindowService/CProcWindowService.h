@@ -55,6 +55,10 @@ class CProcWindowService : public CObject {
   /// The rectangle divided by the frame's raw window, on the 0..1000 scale. 0 when normalised.
   int NormalizeRawRect(uint8_t channel, const q6isp::wire::sBTRect& rect,
                        q6isp::wire::sCIspRectNormalized& normalized, uint32_t frameNumber);
+  /// The rectangle divided by the frame's raw window: x / width, y / height, width / width,
+  /// height / height. 0 when normalised.
+  int NormalizeRawRect(uint8_t channel, const q6isp::wire::sBTRect& rect, sFloatRect& normalized,
+                       uint32_t frameNumber);
 
   static inline CProcWindowService* instance = nullptr;
 };

@@ -80,5 +80,13 @@ class CROIService : public CObject {
   /// A copy of the channel's (below 7) saliency node.
   void SaliencyGetNode(uint32_t channel, sROISaliencyNode& node);
 
+  // What the vision filters store.
+
+  /// Appends a copy of `node` to the history of `kind` for the node's channel; -1, and nothing
+  /// stored, when the history is not empty and the node is not newer than its newest node.
+  int AddROI(_eROIIndex kind, const _sROIInfoNode& node);
+  /// Copies the channel's (below 6) saliency node in.
+  void SaliencySetNode(uint32_t channel, const sROISaliencyNode& node);
+
   static inline CROIService* instance = nullptr;
 };

@@ -5,21 +5,15 @@
 //
 // Each package makes its filters in a maker file of its own (<prefix>_maker.cpp) that publishes
 // rows with LENS_MOTION_MAKER; the build finds the files and lists them, so adding one changes no
-// other file. Rows run by stage: every kMake row first, then every kBind row, so a binder finds
-// the filters and the pipes that any maker made. A pipe or a pool is made on first ask and shared
-// by name, so both ends of a pipe get the same one whichever asks first.
+// other file. Rows run by stage (graph_stand_in.h): every kMake row first, then every kBind row;
+// pipes and pools are made on first ask and shared by name.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <span>
 
 #include "q6isp/tests/lens_motion/lens_motion_harness.h"
-#include "vrn/core/CObject.h"
-
-class CBufferPool;
-class CPipe;
+#include "q6isp/tests/support/graph_stand_in.h"
 
 namespace lens_motion {
 
@@ -31,43 +25,21 @@ inline constexpr size_t kChannels = 6;
 class LensMotionGraph;
 
 /// One row of a maker file.
-struct Maker {
-  enum Stage : uint8_t { kMake, kBind };
-  const char* name;  ///< What the boot log calls it.
-  Stage stage;
-  /// 0 when it made or bound what it should; any other value is logged and fails the boot.
-  int (*run)(LensMotionGraph& graph);
-};
+using Maker = graph_stand_in::MakerRow<LensMotionGraph>;
 
 /// Publishes a maker file's rows, a constexpr array of Maker: LENS_MOTION_MAKER(mo, kRows);
 #define LENS_MOTION_MAKER(group, rows)                                          \
   extern const std::span<const ::lens_motion::Maker> kLensMotionMakers_##group; \
   constinit const std::span<const ::lens_motion::Maker> kLensMotionMakers_##group { rows }
 
-class LensMotionGraph final : public CObject {
+class LensMotionGraph final : public graph_stand_in::GraphStandIn {
  public:
-  static constexpr size_t kMostPipes = 48;
-  static constexpr size_t kMostPools = 16;
-
   explicit LensMotionGraph(CObject* parent);
 
   /// Runs every maker row, stage by stage; false when one failed (each failure is logged).
   bool Build();
 
-  /// The pipe `name` (made under the graph with `depth` on first ask); null past kMostPipes.
-  CPipe* Pipe(const char* name, int depth);
-  /// The pool `name` of `count` buffers of one plane of `size` bytes, 64-byte aligned (made on
-  /// first ask); null past kMostPools.
-  CBufferPool* Pool(const char* name, size_t count, size_t size);
-  /// A filter made by a maker, by its object name; null when none was made.
-  static CObject* Filter(const char* name);
-
   int Info() const override;
-
- private:
-  std::array<CPipe*, kMostPipes> pipes_{};
-  std::array<CBufferPool*, kMostPools> pools_{};
-  unsigned makersRun_ = 0;
 };
 
 /// The graph of the running image; null before target_task has made it.

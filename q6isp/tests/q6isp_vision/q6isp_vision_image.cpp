@@ -13,6 +13,7 @@
 #include "q6isp/tests/q6isp_vision/vision_graph.h"
 #include "q6isp/tests/support/CSystemConfiguratorDouble.h"
 #include "q6isp/tests/support/isp_engine_creation.h"
+#include "q6isp/tests/support/vision_services_double.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CObject.h"
 #include "vrn/os/os.h"
@@ -22,6 +23,7 @@ void target_task() {
   CObject* root = CRoot::Instance();
   new CSystemConfiguratorDouble(root);
   (void)isp_engine_support::CreateISPEngine(isp_engine_support::kPoolCount);
+  vision_services::CreateVisionServiceDoubles(root);
   vision_test::MakeController();
   auto* graph = new vision_test::VisionGraph(root);
   const bool built = graph->Build();

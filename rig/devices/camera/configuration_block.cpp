@@ -94,8 +94,10 @@ void ConfigurationBlock::Write(uint64_t offset, unsigned size, uint64_t value) {
       return time_code_.Control(value);
     default:
       Poke(offset, size, value);
-      if (size == sizeof(uint32_t))
+      if (size == sizeof(uint32_t)) {
         tables_.Write(static_cast<uint32_t>(offset), static_cast<uint32_t>(value));
+        if (on_stored_) on_stored_(offset, static_cast<uint32_t>(value));
+      }
       return UpdateRowsOf(offset);
   }
 }

@@ -72,6 +72,10 @@ class ConfigurationBlock : public Storage {
   void Reset();
   /// Hears every write from the bus, before it lands.
   void OnWrite(std::function<void(uint64_t offset)> listener) { on_write_ = std::move(listener); }
+  /// Hears every 32-bit write of a plain register with its value, after it landed.
+  void OnStored(std::function<void(uint64_t offset, uint32_t value)> listener) {
+    on_stored_ = std::move(listener);
+  }
   /// What bank 0's tables hold, as their ports were written.
   const TablePorts& tables() const { return tables_; }
 
@@ -91,6 +95,7 @@ class ConfigurationBlock : public Storage {
   std::vector<GoListener> go_listeners_;
   std::function<void(uint32_t)> block_reset_;
   std::function<void(uint64_t)> on_write_;
+  std::function<void(uint64_t, uint32_t)> on_stored_;
   TablePorts tables_;
 };
 

@@ -54,8 +54,9 @@ void PlainBank::Write(uint64_t offset, unsigned size, uint64_t value) {
   BankLayout::Map().Check(name_, offset);
   if (on_write_) on_write_(offset);
   Poke(offset, size, value);
-  if (size == sizeof(uint32_t))
-    tables_.Write(static_cast<uint32_t>(offset), static_cast<uint32_t>(value));
+  if (size != sizeof(uint32_t)) return;
+  tables_.Write(static_cast<uint32_t>(offset), static_cast<uint32_t>(value));
+  if (on_stored_) on_stored_(offset, static_cast<uint32_t>(value));
 }
 
 IspBanks::IspBanks(Board& board)
@@ -63,6 +64,11 @@ IspBanks::IspBanks(Board& board)
   for (unsigned index = 0; index < kBanks; ++index) {
     board.bus().AddDevice("ISP bank " + std::to_string(index), BankBase(index), kBankSize,
                           bank(index));
+  }
+  configuration_.OnStored([this](uint64_t offset, uint32_t value) { Stored(0, offset, value); });
+  for (unsigned index = 1; index < kBanks; ++index) {
+    others_.at(index - 1).OnStored(
+        [this, index](uint64_t offset, uint32_t value) { Stored(index, offset, value); });
   }
   Reset();
 }
@@ -75,6 +81,16 @@ void IspBanks::OnWrite(std::function<void(unsigned bank, uint64_t offset)> liste
   configuration_.OnWrite([listener](uint64_t offset) { listener(0, offset); });
   for (unsigned index = 1; index < kBanks; ++index)
     others_.at(index - 1).OnWrite([listener, index](uint64_t offset) { listener(index, offset); });
+}
+
+void IspBanks::OnPortWrite(uint32_t offset, PortListener listener) {
+  ports_.push_back({offset, std::move(listener)});
+}
+
+void IspBanks::Stored(unsigned bank, uint64_t offset, uint32_t value) {
+  for (const Port& port : ports_) {
+    if (port.offset == offset) port.listener(bank, value);
+  }
 }
 
 void IspBanks::Reset() {

@@ -47,11 +47,16 @@ class PlainBank : public Storage {
   TablePorts& tables() { return tables_; }
   /// Hears every write from the bus, before it lands.
   void OnWrite(std::function<void(uint64_t offset)> listener) { on_write_ = std::move(listener); }
+  /// Hears every 32-bit write from the bus with its value, after it landed.
+  void OnStored(std::function<void(uint64_t offset, uint32_t value)> listener) {
+    on_stored_ = std::move(listener);
+  }
 
  private:
   const char* name_;
   TablePorts tables_;
   std::function<void(uint64_t offset)> on_write_;
+  std::function<void(uint64_t offset, uint32_t value)> on_stored_;
 };
 
 class IspBanks {
@@ -71,10 +76,21 @@ class IspBanks {
   void Reset();
   /// Hears every write from the bus into any bank, before it lands.
   void OnWrite(std::function<void(unsigned bank, uint64_t offset)> listener);
+  /// Hears each 32-bit write of `offset` in any bank, with its value, after it landed: a port
+  /// whose every word a block latches, where the register keeps only the last.
+  using PortListener = std::function<void(unsigned bank, uint32_t value)>;
+  void OnPortWrite(uint32_t offset, PortListener listener);
 
  private:
+  struct Port {
+    uint32_t offset;
+    PortListener listener;
+  };
+  void Stored(unsigned bank, uint64_t offset, uint32_t value);
+
   ConfigurationBlock configuration_;
   std::array<PlainBank, kBanks - 1> others_;
+  std::vector<Port> ports_;
 };
 
 }  // namespace rig::camera

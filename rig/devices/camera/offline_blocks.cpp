@@ -1,44 +1,46 @@
 #include "rig/devices/camera/offline_blocks.h"
 
-#include <memory>
+#include <algorithm>
+#include <cstring>
 
-#include "base/bits.h"
-#include "q6isp/IspEngine/wire/register_map.h"
+#include "q6isp/wire/cv_pipe_conversion.h"
 #include "rig/board/failure.h"
+#include "rig/devices/camera/cv_pipe_model.h"
+#include "rig/devices/camera/key_point_model.h"
+#include "rig/devices/camera/offline_dma.h"
 
 namespace rig::camera {
 namespace {
 
-namespace wire = q6isp::wire;
 using namespace std::chrono_literals;
 
 constexpr Duration kDefaultCost = 200us;
 
-// DMA register words, by layout (read 2-D: 36 bytes, write 2-D: 52 bytes).
-constexpr uint32_t kRead2DBytes = 36, kWrite2DBytes = 52;
-struct Layout {
-  unsigned format, address, stride, offsets, size;
-};
-constexpr Layout kRead2D{3, 4, 5, 6, 7};
-constexpr Layout kWrite2D{4, 5, 6, 7, 8};
-constexpr base::Bit kEnable{0};
-constexpr base::Field kFormat{.shift = 8, .width = 8};
-constexpr base::Field kLow13{.shift = 0, .width = 13}, kHigh13{.shift = 16, .width = 13};
-constexpr base::Field kLow14{.shift = 0, .width = 14}, kHigh14{.shift = 16, .width = 14};
+constexpr unsigned kResKeySource = 18, kNccSource = 21;
+/// The key-point block's DMAs: input (slot 0) and key-point words (slot 2).
+constexpr uint32_t kKeyInputDma = 238, kKeyWordsDma = 239;
+/// The cross-correlation's DMAs: templates (slot 0), windows (slot 1), results (slot 2).
+constexpr uint32_t kTemplateDma = 250, kWindowDma = 251, kMatchDma = 252;
+/// Format code of 16-bit samples.
+constexpr uint32_t kSixteenBit = 4;
+constexpr uint32_t kMatchRecordBytes = 8;
 
-// The resize and key-point block.
-constexpr unsigned kResKeySource = 18;
-constexpr uint32_t kInputDma = 238, kResizeDma = 240;
-constexpr uint32_t kInputSize = 0x8'0000;
-constexpr uint32_t kCount = 0x8'0118, kSum = 0x8'0104, kGrid = 0x8'00A0;
-constexpr unsigned kGridCells = 5;
-constexpr uint32_t kKeyThreshold = 512;
+/// An enabled DMA of 16-bit samples, the only kind the key-point and correlation blocks read.
+OfflineDma SixteenBitInput(const Storage& bank, uint32_t id, const char* block) {
+  const OfflineDma dma = ReadOfflineDma(bank, id);
+  if (!dma.enabled) Fail("the %s runs without its input DMA %u", block, id);
+  if (dma.format != kSixteenBit)
+    Fail("the %s's DMA %u has format %u; only 16-bit samples (4) are modelled", block, id,
+         dma.format);
+  return dma;
+}
 
-/// Bytes per sample of a DMA format code: 0 one, 1-4 two.
-unsigned SampleBytes(uint32_t code) {
-  if (code == 0) return 1;
-  if (code <= 4) return 2;
-  Fail("the offline blocks' DMA format %u is not modelled", code);
+/// Writes `words` through linear DMA `dma` as far as its length reaches.
+void WriteWords(Bus& bus, const OfflineDma& dma, std::span<const uint32_t> words) {
+  const size_t count = std::min<size_t>(words.size(), dma.length / sizeof(uint32_t));
+  if (count == 0) return;
+  const std::span<std::byte> bytes = bus.Bytes(dma.address, count * sizeof(uint32_t));
+  std::memcpy(bytes.data(), words.data(), count * sizeof(uint32_t));
 }
 
 }  // namespace
@@ -48,6 +50,11 @@ OfflineBlocks::OfflineBlocks(Board& board, IspBanks& banks)
   for (unsigned source : kSources) {
     banks.configuration().OnGo(
         source, [this, source](const ConfigurationBlock::LatchedGo& go) { Go(source, go.bank); });
+  }
+  for (uint32_t offset : NccLists::kOffsets) {
+    banks.OnPortWrite(offset, [this, offset](unsigned bank, uint32_t value) {
+      ncc_lists_.at(bank).Written(offset, value);
+    });
   }
 }
 
@@ -66,9 +73,11 @@ void OfflineBlocks::Finish(size_t index) {
   switch (run.source) {
     case 14:
       FillSynthetic(14, 0x2'C0F4, 0x2'C138);
+      ConvertPicture(0);
       break;
     case 15:
       FillSynthetic(15, 0x3'8584, 0x3'85C8);
+      ConvertPicture(1);
       break;
     case 16:
       FillSynthetic(16, 0x7'8420, 0x7'8434);
@@ -77,7 +86,10 @@ void OfflineBlocks::Finish(size_t index) {
       FillSynthetic(17, 0x7'C420, 0x7'C434);
       break;
     case kResKeySource:
-      ResizeAndKeyPoints();
+      FindKeyPoints();
+      break;
+    case kNccSource:
+      MatchTemplates();
       break;
     default:
       break;
@@ -86,100 +98,65 @@ void OfflineBlocks::Finish(size_t index) {
   banks_.configuration().SourceDone(run.source);
 }
 
-uint32_t OfflineBlocks::Register(uint32_t offset) const {
-  return static_cast<uint32_t>(banks_.bank(bank_).Peek32(offset));
-}
-
-void OfflineBlocks::SetRegister(uint32_t offset, uint32_t value) {
-  banks_.bank(bank_).Poke32(offset, value);
-}
-
-bool OfflineBlocks::Enabled(uint32_t dma) const {
-  const wire::sDmaDesc* record = wire::DmaRecord(dma);
-  if (record == nullptr) Fail("the offline blocks have no DMA %u", dma);
-  return kEnable.in(Register(record->offset));
-}
-
-// The block's size gives its layout, whichever way the map says the DMA moves data.
-OfflineBlocks::Picture OfflineBlocks::DmaPicture(uint32_t dma) const {
-  const wire::sDmaDesc* record = wire::DmaRecord(dma);
-  if (record == nullptr) Fail("the offline blocks have no DMA %u", dma);
-  if (record->size != kRead2DBytes && record->size != kWrite2DBytes)
-    Fail("DMA %u has no 2-D layout", dma);
-  const Layout& layout = record->size == kWrite2DBytes ? kWrite2D : kRead2D;
-  auto word = [&](unsigned n) { return Register(record->offset + 4 * n); };
-  const unsigned bytes = SampleBytes(static_cast<uint32_t>(kFormat.in(word(layout.format))));
-  const uint32_t size = word(layout.size);
-  return {.address = word(layout.address) + kLow13.in(word(layout.offsets))*bytes,
-          .stride = word(layout.stride),
-          .width = static_cast<uint32_t>(kLow14.in(size)),
-          .height = static_cast<uint32_t>(kHigh14.in(size)),
-          .bytes = bytes};
-}
-
-uint32_t OfflineBlocks::Sample(const Picture& picture, uint32_t x, uint32_t y) const {
-  const uint64_t at = picture.address + uint64_t{y} * picture.stride + uint64_t{x} * picture.bytes;
-  const std::span<std::byte> bytes = board_.bus().Bytes(at, picture.bytes);
-  return picture.bytes == 1
-             ? std::to_integer<uint32_t>(bytes[0])
-             : std::to_integer<uint32_t>(bytes[0]) | std::to_integer<uint32_t>(bytes[1]) << 8;
-}
-
-void OfflineBlocks::SetSample(const Picture& picture, uint32_t x, uint32_t y, uint32_t value) {
-  const uint64_t at = picture.address + uint64_t{y} * picture.stride + uint64_t{x} * picture.bytes;
-  const std::span<std::byte> bytes = board_.bus().Bytes(at, picture.bytes);
-  bytes[0] = static_cast<std::byte>(value);
-  if (picture.bytes == 2) bytes[1] = static_cast<std::byte>(value >> 8);
-}
-
-void OfflineBlocks::ResizeAndKeyPoints() {
-  if (!Enabled(kInputDma)) Fail("the resize and key-point block runs without its input DMA");
-  Picture in = DmaPicture(kInputDma);
-  const uint32_t size = Register(kInputSize);
-  in.width = static_cast<uint32_t>(kLow13.in(size));
-  in.height = static_cast<uint32_t>(kHigh13.in(size));
-  uint32_t count = 0, sum = 0;
-  std::array<uint32_t, kGridCells * kGridCells> grid{};
-  for (uint32_t y = 0; y < in.height; ++y) {
-    for (uint32_t x = 0; x < in.width; ++x) {
-      const uint32_t value = Sample(in, x, y);
-      if (value > kKeyThreshold) ++count;
-      sum += value;
-      const uint32_t row = y * kGridCells / in.height, column = x * kGridCells / in.width;
-      grid[row * kGridCells + column] += value;
-    }
+void OfflineBlocks::ConvertPicture(unsigned pipe) {
+  namespace conversion = q6isp::wire::cv_pipe_conversion;
+  const CvPipeSettings settings = CvPipeSettings::FromBank(Bank(), pipe);
+  if (!settings.converts) return;
+  const CvPipeDmas& ids = kCvPipeDmas[pipe];
+  const OfflineDma luma = ReadOfflineDma(Bank(), ids.luma);
+  const OfflineDma chroma = ReadOfflineDma(Bank(), ids.chroma);
+  const OfflineDma output = ReadOfflineDma(Bank(), ids.output);
+  if (!luma.enabled || !chroma.enabled || !output.enabled)
+    Fail("CV pipe %u converts without its DMAs (%d %d %d)", pipe, luma.enabled, chroma.enabled,
+         output.enabled);
+  for (const OfflineDma* plane : {&luma, &chroma}) {
+    if (plane->format != conversion::kFormat8Bit && plane->format != conversion::kFormat16Bit)
+      Fail("CV pipe %u: plane DMA %u has format %u; 20 and 21 are modelled", pipe, plane->id,
+           plane->format);
   }
-  SetRegister(kCount, count);
-  SetRegister(kSum, sum);
-  for (uint32_t i = 0; i < kGridCells; ++i) {
-    for (uint32_t j = 0; j < kGridCells; ++j)
-      SetRegister(kGrid + 4 * (kGridCells * j + i), grid[i * kGridCells + j]);
-  }
-  if (Enabled(kResizeDma)) Resize(in, DmaPicture(kResizeDma));
+  if (luma.format != chroma.format) Fail("CV pipe %u: the planes' formats differ", pipe);
+  if (output.format != conversion::kFormatOutputBytes)
+    Fail("CV pipe %u: output DMA %u has format %u; bytes (8) are modelled", pipe, output.id,
+         output.format);
+  const unsigned sampleBytes = luma.format == conversion::kFormat16Bit ? 2 : 1;
+  const uint32_t pairs = settings.sourceWidth / 2;
+  CvPipeConvert(
+      settings,
+      Picture::OnBus(board_.bus(), luma, sampleBytes, settings.sourceWidth, settings.sourceHeight),
+      Picture::OnBus(board_.bus(), chroma, sampleBytes, 2 * pairs, (settings.sourceHeight + 1) / 2),
+      sampleBytes,
+      Picture::OnBus(board_.bus(), output, 1, 4 * settings.outputWidth, settings.outputHeight));
 }
 
-void OfflineBlocks::Resize(const Picture& in, const Picture& out) {
-  if (out.width == 0 || out.height == 0) Fail("the resize has no output size");
-  const bool copy = in.width == out.width && in.height == out.height;
-  const bool half = in.width == 2 * out.width && in.height == 2 * out.height;
-  if (!copy && !half)
-    Fail("a resize of %ux%u to %ux%u is not modelled", in.width, in.height, out.width, out.height);
-  for (uint32_t y = 0; y < out.height; ++y) {
-    for (uint32_t x = 0; x < out.width; ++x) {
-      if (copy) {
-        SetSample(out, x, y, Sample(in, x, y));
-        continue;
-      }
-      const uint32_t total = Sample(in, 2 * x, 2 * y) + Sample(in, 2 * x + 1, 2 * y) +
-                             Sample(in, 2 * x, 2 * y + 1) + Sample(in, 2 * x + 1, 2 * y + 1);
-      SetSample(out, x, y, total / 4);
-    }
-  }
+void OfflineBlocks::FindKeyPoints() {
+  const KeyPointSettings settings = KeyPointSettings::FromBank(Bank());
+  if (settings.bypassed)
+    Fail("the resize and key-point block runs with its detector bypassed: not modelled");
+  const OfflineDma input = SixteenBitInput(Bank(), kKeyInputDma, "key-point block");
+  const KeyPoints points = DetectKeyPoints(
+      settings, Picture::OnBus(board_.bus(), input, 2, settings.width, settings.height));
+  const OfflineDma words = ReadOfflineDma(Bank(), kKeyWordsDma);
+  if (words.enabled) WriteWords(board_.bus(), words, points.words);
+  StoreKeyPointResults(Bank(), points);
+}
+
+void OfflineBlocks::MatchTemplates() {
+  const OfflineDma templates = SixteenBitInput(Bank(), kTemplateDma, "cross-correlation");
+  const OfflineDma windows = SixteenBitInput(Bank(), kWindowDma, "cross-correlation");
+  const std::vector<uint32_t> matches =
+      rig::camera::MatchTemplates(ncc_lists_.at(bank_), Picture::OnBus(board_.bus(), templates, 2),
+                                  Picture::OnBus(board_.bus(), windows, 2));
+  const OfflineDma results = ReadOfflineDma(Bank(), kMatchDma);
+  if (!results.enabled) return;
+  std::vector<uint32_t> records(2 * matches.size(), 0);
+  for (size_t k = 0; k < matches.size(); ++k) records[2 * k] = matches[k];
+  const size_t fit = std::min<size_t>(matches.size(), results.length / kMatchRecordBytes);
+  WriteWords(board_.bus(), results, std::span(records).first(2 * fit));
 }
 
 void OfflineBlocks::FillSynthetic(unsigned source, uint32_t first, uint32_t last) {
   for (uint32_t offset = first, word = 0; offset <= last; offset += 4, ++word)
-    SetRegister(offset, source << 24 | (counts_.at(source) & 0xFF) << 16 | word);
+    Bank().Poke32(offset, source << 24 | (counts_.at(source) & 0xFF) << 16 | word);
 }
 
 }  // namespace rig::camera

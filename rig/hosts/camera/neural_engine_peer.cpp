@@ -62,7 +62,15 @@ q6isp::wire::Status NeuralEnginePeer::Endpoint(uint16_t command) {
                 .write_length = kRingSize,
                 .notifier_register = kNotifierRegister,
                 .notifier_value = kNotifierValue}};
-  return client_.Call(command, record).status;
+  const q6isp::wire::Status status = client_.Call(command, record).status;
+  if (command == q6isp::wire::CISP_CMD_IPC_ENDPOINT_UNSET) {
+    open_ = false;
+    held_.clear();
+    bus_.UnmapAll();
+  } else if (command == q6isp::wire::CISP_CMD_IPC_ENDPOINT_SET) {
+    open_ = status == q6isp::wire::Status::kDone;
+  }
+  return status;
 }
 
 NeuralEnginePeer::Program& NeuralEnginePeer::program(uint32_t id) {

@@ -88,8 +88,11 @@ class NeuralEnginePeer {
   NeuralEnginePeer& operator=(const NeuralEnginePeer&) = delete;
 
   /// Sends CISP_CMD_IPC_ENDPOINT_SET or _UNSET with the peer's rings and doorbell, and waits for
-  /// the answer's status.
+  /// the answer's status. The host closes the engine's end with the camera's: after an unset the
+  /// engine has let go of the camera's blocks and of the replies it held, and sends no reply
+  /// until an endpoint set succeeds.
   q6isp::wire::Status Endpoint(uint16_t command);
+  bool open() const { return open_; }
 
   // Faces of the scenarios.
 
@@ -104,7 +107,8 @@ class NeuralEnginePeer {
   /// `frame`, when given) is held until Release(), or dropped.
   void Hold(uint32_t program, std::optional<uint16_t> frame = std::nullopt, unsigned count = 1);
   void Drop(uint32_t program, std::optional<uint16_t> frame = std::nullopt, unsigned count = 1);
-  /// Sends every held reply now, in the order of their calls; answers how many.
+  /// Sends every held reply now, in the order of their calls (none while the link is closed);
+  /// answers how many.
   size_t Release();
   size_t held() const { return held_.size(); }
   /// Sends a buffer message of the peer's own on SAP 0: any payload, any buffers.
@@ -133,6 +137,8 @@ class NeuralEnginePeer {
   /// The camera's blocks that are mapped here now, by handle.
   const std::map<uint32_t, HostMemory::Block>& mapped() const { return bus_.mapped(); }
   MediaBusPeer& bus() { return bus_; }
+  /// Whether the engine's line to the camera is up.
+  bool line_raised() const { return line_.level(); }
 
  private:
   struct Rule {
@@ -177,8 +183,8 @@ class NeuralEnginePeer {
   void Complete(const Received& call);
   void ReplyTo(const Received& request);
   std::optional<ReplyFate> FateOf(const Received& call);
-  /// Buffer 0 of a request: a whole program block in a block mapped here.
-  std::span<std::byte> ProgramBlockOf(const Received& request);
+  /// Buffer 0 of a request, of at least `needed` bytes, in a block mapped here.
+  std::span<std::byte> ProgramBlockOf(const Received& request, size_t needed);
   /// The bytes of `buffer`, which must lie in a block mapped here.
   std::span<std::byte> MappedBytes(const Buffer& buffer, const char* what);
   bool IsMapped(const Buffer& buffer) const;
@@ -199,6 +205,8 @@ class NeuralEnginePeer {
   std::deque<Rule> rules_;
   std::deque<Received> held_;
   std::array<unsigned, 4> replies_{};
+  Time last_serve_{};  ///< When the server task takes the latest request.
+  bool open_ = true;   ///< Until the host unsets the endpoint.
 };
 
 }  // namespace rig

@@ -14,6 +14,7 @@ namespace link = ::ombrel::wire;
 using neural_engine::Description;
 using neural_engine::Kind;
 
+constexpr size_t kDescriptionSize = sizeof(link::sOmbrelProgramDescription);
 /// The bus's receive record, which the server copies with the sub-packet into a 256-byte buffer.
 constexpr size_t kReceiveRecordSize = 188, kCommandBufferSize = 256;
 constexpr size_t kContextOffset = offsetof(link::ProgramBlock, context);
@@ -57,8 +58,9 @@ void Require(bool holds, const char* condition) {
 void NeuralEnginePeer::Take(const MediaBusPeer::BufferMessage& message) {
   const Received request = Parse(message);
   requests_.push_back(request);
-  // The bus's thread hands the request to the server's task.
-  board_.After(board_.Jitter(kServeTime), [this, request] { Serve(request); });
+  // The bus's thread hands the request to the server's task, which takes them in order.
+  last_serve_ = std::max(board_.now() + board_.Jitter(kServeTime), last_serve_);
+  board_.At(last_serve_, [this, request] { Serve(request); });
 }
 
 NeuralEnginePeer::Received NeuralEnginePeer::Parse(
@@ -94,11 +96,11 @@ void NeuralEnginePeer::Serve(const Received& request) {
   Fail("ERROR: OmbrelSever cmd %d not expected", static_cast<int>(request.message.command.get()));
 }
 
-std::span<std::byte> NeuralEnginePeer::ProgramBlockOf(const Received& request) {
+std::span<std::byte> NeuralEnginePeer::ProgramBlockOf(const Received& request, size_t needed) {
   const Buffer& block = request.buffers.at(0);
-  if (block.size < sizeof(link::ProgramBlock)) {
-    Fail("buffer 0 of %llu bytes holds no program block of %zu",
-         static_cast<unsigned long long>(block.size), sizeof(link::ProgramBlock));
+  if (block.size < needed) {
+    Fail("buffer 0 of %llu bytes: the server uses %zu bytes of it",
+         static_cast<unsigned long long>(block.size), needed);
   }
   return MappedBytes(block, "the program block");
 }
@@ -143,7 +145,8 @@ void NeuralEnginePeer::ServeDescription(const Received& request) {
                          .size = description.buffers[i].size};
   }
   record.version = description.version;
-  (void)base::Store(ProgramBlockOf(request), record);
+  // The server clears and fills a whole description.
+  (void)base::Store(ProgramBlockOf(request, kDescriptionSize), record);
   ReplyTo(request);
 }
 
@@ -155,7 +158,7 @@ void NeuralEnginePeer::ServeLoad(const Received& request) {
   }
   const neural_engine::ProgramIds ids =
       program(id).refuse_loads ? neural_engine::ProgramIds{kNoId, kNoId} : neural_engine::IdsOf(id);
-  const std::span<std::byte> block = ProgramBlockOf(request);
+  const std::span<std::byte> block = ProgramBlockOf(request, sizeof(link::ProgramBlock));
   auto context = *base::Load<link::sOmbrelProgramContext>(block, kContextOffset);
   context.programId = ids.program;
   context.processId = ids.process;
@@ -169,7 +172,7 @@ void NeuralEnginePeer::ServeUnload(const Received& request) {
   if (id >= neural_engine::kProgramIds || program(id).description.procedures == 0) {
     Fail("an unload of program %u, which the image does not carry", id);
   }
-  const std::span<std::byte> block = ProgramBlockOf(request);
+  const std::span<std::byte> block = ProgramBlockOf(request, sizeof(link::ProgramBlock));
   auto context = *base::Load<link::sOmbrelProgramContext>(block, kContextOffset);
   const neural_engine::ProgramIds ids = neural_engine::IdsOf(id);
   if (context.programId != ids.program || context.processId != ids.process) {
@@ -201,7 +204,7 @@ Description NeuralEnginePeer::CallDescription(uint32_t id, std::span<const std::
 
 void NeuralEnginePeer::ServeCall(const Received& request) {
   Require(!request.buffers.empty(), "pMsg->bufNbr >= 1");
-  const std::span<std::byte> block = ProgramBlockOf(request);
+  const std::span<std::byte> block = ProgramBlockOf(request, sizeof(link::ProgramBlock));
   const auto context = *base::Load<link::sOmbrelProgramContext>(block, kContextOffset);
   const uint32_t id = ProgramNamed(context.programId, context.processId);
   if (id == kNoId) {
@@ -213,7 +216,8 @@ void NeuralEnginePeer::ServeCall(const Received& request) {
     FailOutOfRange(id, static_cast<int>(procedure));
   }
   if (!HasTenProcedures(id) && procedure != 0) {
-    Fail("a call on program %u names procedure %u: the program has one", id, procedure);
+    Fail("a call on program %u names procedure %u: call->procedureId < pProg->pProgram->procNbr",
+         id, procedure);
   }
   Received call = request;
   call.program = id;
@@ -223,7 +227,7 @@ void NeuralEnginePeer::ServeCall(const Received& request) {
           "pMsg->bufNbr == 1 + progDesc.numIoBuffers");
   CheckCallBuffers(call, description);
   CaptureCall(call, description);
-  board_.After(kCallTime - kServeTime, [this, call, description] {
+  board_.At(call.at + kCallTime, [this, call, description] {
     WriteOutput(call, description);
     Complete(call);
   });
@@ -301,6 +305,7 @@ std::vector<NeuralEnginePeer::Buffer> NeuralEnginePeer::Returned(
 }
 
 void NeuralEnginePeer::ReplyTo(const Received& request) {
+  if (!open_) return;  // The engine's end of the link is gone.
   const std::vector<std::byte> payload = ReplyPayload(request);
   Send(payload, Returned(request.buffers));
   const size_t slot = request.message.command;

@@ -144,6 +144,11 @@ void MediaBusPeer::ServeRemap(Remap request) {
   Reply(request);
 }
 
+void MediaBusPeer::UnmapAll() {
+  for (const auto& [handle, block] : mapped_) memory_.ReleaseBlock(block.address);
+  mapped_.clear();
+}
+
 void MediaBusPeer::ServeBuffers(std::span<const std::byte> bytes) {
   const auto head = Parse<Buffers>(bytes);
   if (head.bufNbr > wire::kBusMaxBuffers) Fail("a bus message names %u buffers", head.bufNbr);

@@ -66,6 +66,8 @@ class MediaBusPeer {
   size_t mapped_count() const { return mapped_.size(); }
   /// The same, by handle.
   const std::map<uint32_t, HostMemory::Block>& mapped() const { return mapped_; }
+  /// Lets go of every block mapped here, as this side's own endpoint unset does.
+  void UnmapAll();
   size_t hello_count() const { return hellos_; }
 
  private:

@@ -62,6 +62,12 @@ class AcAlgorithmContainer {
   AcStatus TrkSaveExtState(q6isp::wire::sCIspDervoDebugTrkExtState* section);
   AcStatus TrkRestoreExtState(const q6isp::wire::sCIspDervoDebugTrkExtState* section);
 
+  /// This channel shares `owner`'s attribute batches: their addresses and sizes, so that the
+  /// output size is the network's own and not the parameters' batch size.
+  void TakeAttrBuffers(const AcAlgorithmContainer& owner);
+  /// This channel shares `owner`'s search-crop and exemplar-crop buffers.
+  void TakeTrkCropBuffers(const AcAlgorithmContainer& owner);
+
   // What the filter fills in and cuts crops into.
   const AcDetParams& DetParams() const { return detParams_; }
   const AcTrkParams& TrkParams() const { return trkParams_; }
@@ -74,9 +80,8 @@ class AcAlgorithmContainer {
   static constexpr uint32_t kDefaultDebugLevel = 20;
   static constexpr uint32_t kSaliencyPeriod = 2;
 
-  struct NetOutputs;
-
-  AcStatus LogFailure(AcStatus status, const char* format, int line) const;
+  /// Keeps `status`; logs `format` with it when it is a failure.
+  AcStatus Checked(AcStatus status, const char* format, int line) const;
 
   uint32_t debugLevel_ = kDefaultDebugLevel;
 
@@ -103,6 +108,7 @@ class AcAlgorithmContainer {
   AcAttrNodeState* attrState_ = nullptr;
   AcAttrNetBuffers* attrBuffers_ = nullptr;
   AcAttrNetBufferPointers attrPointers_{};
+  AcAttrParams attrParams_{};  ///< Where StartAttr reads the batch sizes, off the task's stack.
 
   uint32_t salPeriod_ = kSaliencyPeriod;
   uint32_t salCounter_ = 0;

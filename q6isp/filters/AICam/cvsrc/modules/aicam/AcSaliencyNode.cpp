@@ -25,13 +25,6 @@ uint32_t WorkSize(uint32_t height, uint32_t width) {
   return (4 * height + 4) * (width + 1) + 2 * height * width + (height / 2) * (width / 2) * 24;
 }
 
-/// The saliency of one raw output byte.
-float Saliency(const AcSaliencyNodeConfig& config, const BmBuffer& output, uint32_t row,
-               uint32_t column) {
-  const auto raw = static_cast<int8_t>(output.data[row * output.stride + column]);
-  return config.outputScale * static_cast<float>(raw);
-}
-
 }  // namespace
 
 AcSaliencyNode::~AcSaliencyNode() {
@@ -48,8 +41,10 @@ AcStatus AcSaliencyNode::init(const uint8_t* config, AcSaliencyNodeState* state)
   if (state->phase != kAcDetPhaseCreated && state->phase != kAcDetPhaseReady) {
     return kAcInvalidArgument;
   }
-  AcSaliencyNodeConfig installed{};
-  if (config == nullptr) {
+  // The configuration is read in place, not copied to the stack: only its input description is
+  // checked before it is installed.
+  const uint8_t* raw = config;
+  if (raw == nullptr) {
     constexpr size_t kLength = sizeof data::kAcSaliencyNodeConfigDefaultRawData;
     if (kLength != sizeof(AcSaliencyNodeConfig)) {
       CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
@@ -57,13 +52,14 @@ AcStatus AcSaliencyNode::init(const uint8_t* config, AcSaliencyNodeState* state)
                      static_cast<int>(sizeof(AcSaliencyNodeConfig)), static_cast<int>(kLength));
       return kAcConfigLength;
     }
-    std::memcpy(&installed, data::kAcSaliencyNodeConfigDefaultRawData, kLength);
-  } else {
-    std::memcpy(&installed, config, sizeof installed);
+    raw = data::kAcSaliencyNodeConfigDefaultRawData;
   }
-  if (installed.input.height == 0 || installed.input.width == 0) return kAcInvalidArgument;
+  AcTensorDesc input;
+  std::memcpy(&input, raw + offsetof(AcSaliencyNodeConfig, input), sizeof input);
+  if (input.height == 0 || input.width == 0) return kAcInvalidArgument;
 
-  config_ = installed;
+  std::memcpy(&config_, raw, sizeof config_);
+  BuildLevels();
   if (work_ != nullptr) _vrnFree(work_);
   workSize_ = WorkSize(config_.output.height, config_.output.width);
   work_ = static_cast<uint8_t*>(_vrnMalloc(workSize_));
@@ -112,12 +108,24 @@ AcStatus AcSaliencyNode::postProcessSaliency(const BmBuffer* outputs, uint32_t c
   return kAcSuccess;
 }
 
+/// v = outputScale x the raw signed byte, for every raw byte.
+void AcSaliencyNode::BuildLevels() {
+  const float offset = config_.probabilityOffset;
+  for (uint32_t raw = 0; raw < 256; ++raw) {
+    const float v = config_.outputScale * static_cast<float>(static_cast<int8_t>(raw));
+    levels_.first[raw] = v > 0 ? base::SaturateCast<uint8_t>(v * 255) : 0;
+    const float p = std::clamp((v - offset) / (1 - offset), 0.0f, 1.0f);
+    levels_.final[raw] = base::SaturateCast<uint8_t>(p * 255);
+    levels_.counted[raw] = v * 255 > static_cast<float>(config_.countThreshold) ? 1 : 0;
+  }
+}
+
 void AcSaliencyNode::WriteFirstMap(const BmBuffer& output, AcResult* result) const {
   for (uint32_t row = 0; row < output.height; ++row) {
-    for (uint32_t column = 0; column < output.width; ++column) {
-      const float v = Saliency(config_, output, row, column);
-      result->saliencyMap[row][column] = v > 0 ? base::SaturateCast<uint8_t>(v * 255) : 0;
-    }
+    const uint8_t* raw = output.data + row * output.stride;
+    uint8_t* map = result->saliencyMap[row];
+    for (uint32_t column = 0; column < output.width; ++column)
+      map[column] = levels_.first[raw[column]];
   }
   result->saliencyMapStride = kAcSaliencyMapStride;
   result->saliencyMapValid = 1;
@@ -126,22 +134,24 @@ void AcSaliencyNode::WriteFirstMap(const BmBuffer& output, AcResult* result) con
 /// The probability map, and the count of the box's pixels above `countThreshold` as the saliency
 /// object's confidence.
 void AcSaliencyNode::WriteFinalMap(const BmBuffer& output, AcResult* result) const {
+  // Columns and rows inside [x, x + width) and [y, y + height), within the map.
   const AcObject& box = result->saliencyObject;
-  const float offset = config_.probabilityOffset;
+  const auto first = [](float edge, uint32_t size) {
+    return std::min(base::SaturateCast<uint32_t>(std::ceil(edge)), size);
+  };
+  const uint32_t column0 = first(box.x, output.width);
+  const uint32_t column1 = std::max(column0, first(box.x + box.width, output.width));
+  const uint32_t row0 = first(box.y, output.height);
+  const uint32_t row1 = std::max(row0, first(box.y + box.height, output.height));
   int32_t count = 0;
   for (uint32_t row = 0; row < output.height; ++row) {
-    const auto y = static_cast<float>(row);
-    const bool rowInside = box.y <= y && y < box.y + box.height;
-    for (uint32_t column = 0; column < output.width; ++column) {
-      const float v = Saliency(config_, output, row, column);
-      const float p = std::clamp((v - offset) / (1 - offset), 0.0f, 1.0f);
-      result->saliencyMap[row][column] = base::SaturateCast<uint8_t>(p * 255);
-      const auto x = static_cast<float>(column);
-      if (rowInside && box.x <= x && x < box.x + box.width &&
-          v * 255 > static_cast<float>(config_.countThreshold)) {
-        ++count;
-      }
-    }
+    const uint8_t* raw = output.data + row * output.stride;
+    uint8_t* map = result->saliencyMap[row];
+    for (uint32_t column = 0; column < output.width; ++column)
+      map[column] = levels_.final[raw[column]];
+    if (row < row0 || row >= row1) continue;
+    for (uint32_t column = column0; column < column1; ++column)
+      count += levels_.counted[raw[column]];
   }
   result->saliencyObject.confidence = count;
 }

@@ -64,10 +64,19 @@ class AcSaliencyNode {
   const char* outputName() const { return config_.outputName; }
 
  private:
+  /// Both maps' bytes and the salient-pixel test depend on the raw byte alone: one entry a value.
+  struct Levels {
+    uint8_t first[256];    ///< trunc(v · 255) for v > 0, else 0.
+    uint8_t final[256];    ///< trunc(p · 255), p the probability above the offset limited to 0-1.
+    uint8_t counted[256];  ///< v · 255 exceeds countThreshold.
+  };
+
+  void BuildLevels();
   void WriteFirstMap(const BmBuffer& output, AcResult* result) const;
   void WriteFinalMap(const BmBuffer& output, AcResult* result) const;
 
   AcSaliencyNodeConfig config_{};
+  Levels levels_{};
   uint8_t* work_ = nullptr;
   uint32_t workSize_ = 0;
   AcObject previous_{};  ///< Map pixels; the confidence holds the salient-pixel count.

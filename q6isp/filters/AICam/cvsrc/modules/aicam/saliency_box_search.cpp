@@ -4,12 +4,24 @@
 // outward when its strip is denser than that, inward when it is sparser. Boxes are whole map
 // pixels held as floats.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 #include "q6isp/filters/AICam/cvsrc/modules/aicam/AcSaliencyNode.h"
 
 namespace {
+
+/// (byte / 255) squared for every byte. The quotient is a float, whose square in double
+/// precision is exact: this is the double-precision power rounded to single precision.
+constexpr std::array<float, 256> kSquaredLevels = [] {
+  std::array<float, 256> squares{};
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    const double q = static_cast<float>(byte) / 255.0f;
+    squares[byte] = static_cast<float>(q * q);
+  }
+  return squares;
+}();
 
 /// The summed-area table in the work buffer: S[r][c] sums rows 0 to r - 1, columns 0 to c - 1.
 class SummedAreaTable {
@@ -22,11 +34,13 @@ class SummedAreaTable {
   /// First row and column stay zero; each row adds its running sum to the row above.
   void Build(const BmBuffer& map) {
     for (uint32_t row = 0; row < height_; ++row) {
+      const uint8_t* bytes = map.data + row * map.stride;
+      const float* above = table_ + row * (width_ + 1);
+      float* below = table_ + (row + 1) * (width_ + 1);
       float running = 0;
       for (uint32_t column = 0; column < width_; ++column) {
-        const float q = static_cast<float>(map.data[row * map.stride + column]) / 255.0f;
-        running += static_cast<float>(std::pow(static_cast<double>(q), 2.0));
-        At(row + 1, column + 1) = At(row, column + 1) + running;
+        running += kSquaredLevels[bytes[column]];
+        below[column + 1] = above[column + 1] + running;
       }
     }
   }
@@ -42,7 +56,6 @@ class SummedAreaTable {
   }
 
  private:
-  float& At(uint32_t row, uint32_t column) { return table_[row * (width_ + 1) + column]; }
   float Entry(uint32_t row, uint32_t column) const { return table_[row * (width_ + 1) + column]; }
 
   float* table_;
