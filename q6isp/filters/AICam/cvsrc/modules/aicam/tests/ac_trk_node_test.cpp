@@ -204,6 +204,12 @@ TEST(Tracker, TheBuiltInWindowIsTheNormalisedHannProduct) {
   EXPECT_EQ(config.window[kMapSide * kMapSide], 0.0f);
 }
 
+TEST(Tracker, WithoutTrackedFramesTheScheduleAsksForTheDetectorEveryFrame) {
+  // With tracking off the filter never pre- or post-processes: the detector runs on every frame.
+  Tracker tracker;
+  for (int frame = 0; frame < 7; ++frame) EXPECT_TRUE(tracker.DetectorFrame()) << frame;
+}
+
 TEST(Tracker, FollowsScenarioTwosFaceWithTheDetectorEveryFifthFrame) {
   Tracker tracker;
   const AcFace face = ScenarioFace();
