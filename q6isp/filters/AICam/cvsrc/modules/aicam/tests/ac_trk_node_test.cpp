@@ -444,6 +444,43 @@ TEST(Tracker, ARestartAfterAFrameLeftUnfinishedTakesTheNextFrame) {
   EXPECT_EQ(tracker.result().faces[0].carried, 0u);
 }
 
+TEST(Tracker, InitialisedFromDetectionsTheObjectsKeepTheDetectorsNumbers) {
+  Tracker tracker;
+  AcResult result{};
+  result.numFaces = 2;
+  result.faces[0] = ScenarioFace();
+  result.faces[0].id = 7;
+  result.faces[1] = ScenarioFace();
+  result.faces[1].x = 100;
+  result.faces[1].confidence = 1;  // the weakest: no object
+  AcTrkControl control{kFrameWidth, kFrameHeight, ScenarioPyramid(), 0, 0, 1, 0};
+  AcTrkNetInputCropControls crops{};
+  AcTrkNetBuffers buffers{};
+  ASSERT_EQ(AcTrkPreProcess(tracker.handle(), &control, &result, &tracker.state(),
+                            &tracker.pointers(), &crops, &buffers),
+            kAcSuccess);
+  ASSERT_EQ(tracker.state().numObjects, 1u);
+  EXPECT_EQ(tracker.state().objects[0].face.id, 7u);
+  EXPECT_EQ(tracker.state().objects[0].age, 1u);  // created at 0, then matched to itself
+  EXPECT_EQ(crops.numExemplarSlots, 1u);
+  ASSERT_EQ(
+      AcTrkPostProcess(tracker.handle(), &control, &tracker.pointers(), &tracker.state(), &result),
+      kAcSuccess);
+  ASSERT_EQ(result.numFaces, 1u);
+  EXPECT_EQ(result.faces[0].id, 7u);
+
+  // The restart flag forgets it: the next detection starts track 1.
+  control.initWithDetections = 0;
+  control.restart = 1;
+  result.numFaces = 1;
+  result.faces[0] = ScenarioFace();
+  ASSERT_EQ(AcTrkPreProcess(tracker.handle(), &control, &result, &tracker.state(),
+                            &tracker.pointers(), &crops, &buffers),
+            kAcSuccess);
+  ASSERT_EQ(tracker.state().numObjects, 1u);
+  EXPECT_EQ(tracker.state().objects[0].face.id, 1u);
+}
+
 TEST(Tracker, ExternalStateJoinsRegionsThatFollowEachOther) {
   Tracker tracker;
   AcTrkNodeState* state = &tracker.state();
