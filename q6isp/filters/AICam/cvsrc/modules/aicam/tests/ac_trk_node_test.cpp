@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -366,6 +367,20 @@ TEST(Tracker, ATrackedFaceThatANewTrackOverlapsIsWithdrawnOnTheDetectorFrame) {
   ASSERT_EQ(tracker.result().numObjects, 1u);
   EXPECT_EQ(tracker.result().objects[0].id, 2u);
   EXPECT_EQ(tracker.result().objects[0].carried, 0u);
+}
+
+TEST(Tracker, ScoreMapsOfNoNumbersOrInfinitiesAreReadSafely) {
+  // The maps come from another processor: whatever they hold, the frames go on.
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float fill : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 65504.0f}) {
+    Tracker tracker;
+    ASSERT_EQ(tracker.Frame({ScenarioFace()}), kAcSuccess);
+    for (int frame = 1; frame < 11; ++frame) {
+      ASSERT_EQ(tracker.Frame({ScenarioFace()}, {}, {{8, 8, inf}}, fill), kAcSuccess)
+          << "fill " << fill << " frame " << frame;
+      EXPECT_LE(tracker.result().numFaces, 1u);
+    }
+  }
 }
 
 TEST(Tracker, ReportsTheErrorsOfItsCallers) {
