@@ -154,4 +154,37 @@ TEST_F(AICamFilter, WithoutTheNotificationPropertyATimeOutSendsNothing) {
   EXPECT_EQ(Step("acbufs"), 0u);
 }
 
+TEST_F(AICamFilter, AFrameWithoutASizeIsDroppedAndTheNextIsProcessed) {
+  StartChannel();
+  Frame(kFirstFrame);
+  ASSERT_EQ(Step("acrec", 0), 1u);
+  ASSERT_EQ(Step("acprop", 0, 0x1B03, 1), 0u);
+  const size_t calls = engine.calls().size();
+  Frame(kFirstFrame + 1, 2);
+  EXPECT_NE(log().find("AICam: fr 65532 invalid inputs"), std::string::npos);
+  EXPECT_EQ(Step("acrec", 0), 0u);
+  EXPECT_EQ(Step("acbufs"), 0u);
+  EXPECT_EQ(engine.calls().size(), calls);
+  Frame(kFirstFrame + 2);
+  EXPECT_EQ(Step("acrec", 0), 1u) << "the next good frame";
+  EXPECT_EQ(Step("acrw", kFrame), kFirstFrame + 2);
+}
+
+TEST_F(AICamFilter, ANetworkOfAnotherVersionFailsTheSetUpWithinItsTriesAndReleasesTheFrame) {
+  engine.SetVersion(9, 0x1080701);
+  StartChannel();
+  ASSERT_EQ(Step("acframe", 0, kFirstFrame, 0), 0u);
+  board.RunFor(5000ms);
+  EXPECT_EQ(Step("acprop", 0, 0x1B19, 1), 0u) << "the property write is answered";
+  EXPECT_EQ(Step("acbufs"), 0u) << "the frame is released";
+  EXPECT_EQ(Step("acrec", 0), 0u);
+  EXPECT_EQ(engine.calls().size(), 0u);
+  EXPECT_NE(log().find("AICam delay 5ms to re-try initialization"), std::string::npos);
+  // The next frame tries again, and with the right version it runs.
+  engine.SetVersion(9, 0x1080700);
+  ASSERT_EQ(Step("acframe", 0, kFirstFrame + 1, 0), 0u);
+  board.RunFor(200ms);
+  EXPECT_EQ(Step("acrec", 0), 1u);
+}
+
 }  // namespace

@@ -4,7 +4,8 @@
 //   acstart (ch) / acstop (ch)   starts or stops the filter's channel
 //   acprop (ch, id, value)       a property write; its answer
 //   acframe (ch, frame, mode)    posts frame `frame` of 2,560 x 1,600, Y = Cb = Cr = 128;
-//                                mode bit 0: 16-bit pyramid; bits 8-15 the saliency gate;
+//                                mode bit 0: 16-bit pyramid; bit 1: the message gives no
+//                                frame size; bits 8-15 the saliency gate;
 //                                0, or 1 when no buffers or room were left
 //   acrec (ch)                   takes the next record posted on the channel: 1, or 0 for none
 //   acrw (at) / acrx (at)        the 32-bit word at byte `at` of the last record / its extra
@@ -108,7 +109,9 @@ uint64_t Frame(uint64_t channel, uint64_t frame, uint64_t mode) {
                                      Pyramid(PlaneLayout::kLuma, wide),
                                      Pyramid(PlaneLayout::kChroma, wide)};
   std::array<std::byte, 8> extra{};
-  const uint16_t size[2] = {static_cast<uint16_t>(kWidth), static_cast<uint16_t>(kHeight)};
+  const bool sizeless = (mode & 2) != 0;
+  const uint16_t size[2] = {static_cast<uint16_t>(sizeless ? 0 : kWidth),
+                            static_cast<uint16_t>(sizeless ? 0 : kHeight)};
   std::memcpy(extra.data() + 4, size, sizeof size);
   bool complete = true;
   for (CBuffer* buffer : buffers) complete = complete && buffer != nullptr;

@@ -1,0 +1,78 @@
+// What the AI-camera filter costs the image a frame, in its own native instructions, on the empty
+// scene of the link scenario (2,560 x 1,600, 8-bit, window 8 of 1,280 x 800): the first frame
+// after set-up runs detection and saliency, the second only the tracker, the third saliency; and
+// what the client's completion callback costs a reply. The engine's time and the filter's waits
+// on it are not the filter's: only instructions inside its frame processor count.
+#include <chrono>
+
+#include <benchmark/benchmark.h>
+
+#include "q6isp/tests/drivers/drv_test_board.h"
+#include "q6isp/tests/q6isp_vision/q6isp_vision.h"
+#include "rig/bench/instructions.h"
+#include "rig/hosts/camera/camera_board.h"
+#include "rig/hosts/camera/camera_client.h"
+#include "rig/hosts/camera/neural_engine_peer.h"
+#include "rig/hosts/vrn/debug_client.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint64_t kFirstFrame = 65531;
+constexpr char kFrameProcessor[] = "*CAICamProcDervo2*BufferProcessor*";
+
+class Bench {
+ public:
+  Bench() {
+    camera_.Boot();
+    client_.AwaitReady();
+    host_.AwaitLog(vision_test::kReady);
+    steps_.FindHarness();
+    (void)engine_.Endpoint(q6isp::wire::CISP_CMD_IPC_ENDPOINT_SET);
+    (void)steps_.Run("prwin8", 1280, 800, 0);
+    (void)steps_.Run("acstart", 0, 0, 0);
+  }
+  /// Posts frame `n`, runs until its record is out and takes it.
+  void Frame(uint64_t n) {
+    (void)steps_.Run("acframe", 0, n, 0);
+    board_.RunFor(33ms);
+    (void)steps_.Run("acrec", 0, 0, 0);
+  }
+
+ private:
+  rig::Board board_;
+  rig::CameraBoard camera_{board_, vision_test::kImageName};
+  rig::VrnHost& host_ = camera_.host();
+  rig::CameraClient client_{host_};
+  rig::NeuralEnginePeer engine_{camera_, client_};
+  rig::DebugClient debug_{host_};
+  drv_test::HarnessSteps steps_{host_, debug_};
+};
+
+/// Frame `index` after set-up (0: the first, which sets the networks up and is not measured).
+void EmptySceneFrame(benchmark::State& state, const char* name, uint64_t index) {
+  Bench bench;
+  for (uint64_t n = 0; n < index; ++n) bench.Frame(kFirstFrame + n);
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
+        name, vision_test::kImageName, kFrameProcessor, [&] { bench.Frame(kFirstFrame + index); }));
+  }
+}
+BENCHMARK_CAPTURE(EmptySceneFrame, TrackerOnly, "AICam/EmptyScene/TrackerOnly", 1)->Iterations(1);
+BENCHMARK_CAPTURE(EmptySceneFrame, Saliency, "AICam/EmptyScene/Saliency", 2)->Iterations(1);
+BENCHMARK_CAPTURE(EmptySceneFrame, DetectionAndSaliency, "AICam/EmptyScene/DetectionAndSaliency", 5)
+    ->Iterations(1);
+
+void Completion(benchmark::State& state) {
+  Bench bench;
+  bench.Frame(kFirstFrame);
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(
+        rig::CountInstructionsIn("AICam/NetProcDone", vision_test::kImageName, "*NetProcDone*",
+                                 [&] { bench.Frame(kFirstFrame + 2); }));
+  }
+}
+BENCHMARK(Completion)->Iterations(1);
+
+}  // namespace
