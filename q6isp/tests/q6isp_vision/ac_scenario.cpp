@@ -154,6 +154,23 @@ TEST_F(AICamFilter, WithoutTheNotificationPropertyATimeOutSendsNothing) {
   EXPECT_EQ(Step("acbufs"), 0u);
 }
 
+TEST_F(AICamFilter, TheLinkGoingDownInAFrameEndsIt) {
+  StartChannel();
+  engine.Hold(9, 0xFFFB);
+  ASSERT_EQ(Step("acframe", 0, kFirstFrame, 0), 0u);
+  board.RunFor(300ms);  // The set-up, then the detection call whose reply is held.
+  ASSERT_EQ(engine.held(), 1u);
+  EXPECT_EQ(CloseLink(), q6isp::wire::Status::kDone);
+  board.RunFor(2ms);
+  EXPECT_EQ(Step("acbufs"), 0u) << "the frame ends, its buffers back";
+  EXPECT_EQ(Step("acrec", 0), 0u) << "no record";
+  Frame(kFirstFrame + 1);
+  EXPECT_EQ(Step("acbufs"), 0u) << "frames meanwhile released";
+  EXPECT_EQ(Step("acrec", 0), 0u);
+  EXPECT_NE(log().find("OmbrelClient: endpoint 0 closed"), std::string::npos);
+  EXPECT_EQ(log().find("detNet timeout"), std::string::npos) << "a lost link is no time-out";
+}
+
 TEST_F(AICamFilter, AFrameWithoutASizeIsDroppedAndTheNextIsProcessed) {
   StartChannel();
   Frame(kFirstFrame);
