@@ -154,7 +154,7 @@ TEST_F(AICamFilter, WithoutTheNotificationPropertyATimeOutSendsNothing) {
   EXPECT_EQ(Step("acbufs"), 0u);
 }
 
-TEST_F(AICamFilter, TheLinkGoingDownInAFrameEndsIt) {
+TEST_F(AICamFilter, TheLinkGoingDownInAFrameEndsItAndARestartSetsUpAgain) {
   StartChannel();
   engine.Hold(9, 0xFFFB);
   ASSERT_EQ(Step("acframe", 0, kFirstFrame, 0), 0u);
@@ -169,6 +169,12 @@ TEST_F(AICamFilter, TheLinkGoingDownInAFrameEndsIt) {
   EXPECT_EQ(Step("acrec", 0), 0u);
   EXPECT_NE(log().find("OmbrelClient: endpoint 0 closed"), std::string::npos);
   EXPECT_EQ(log().find("detNet timeout"), std::string::npos) << "a lost link is no time-out";
+  ASSERT_EQ(OpenLink(), q6isp::wire::Status::kDone);
+  ASSERT_EQ(Step("acstop", 0), 0u);
+  ASSERT_EQ(Step("acstart", 0), 0u);
+  Frame(kFirstFrame + 2);
+  EXPECT_EQ(Step("acrec", 0), 1u) << "records again";
+  EXPECT_EQ(Step("acrw", kFrame), kFirstFrame + 2);
 }
 
 TEST_F(AICamFilter, AFrameWithoutASizeIsDroppedAndTheNextIsProcessed) {
