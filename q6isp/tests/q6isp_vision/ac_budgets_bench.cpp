@@ -59,9 +59,9 @@ void EmptySceneFrame(benchmark::State& state, const char* name, uint64_t index) 
         name, vision_test::kImageName, kFrameProcessor, [&] { bench.Frame(kFirstFrame + index); }));
   }
 }
-BENCHMARK_CAPTURE(EmptySceneFrame, TrackerOnly, "AICam/EmptyScene/TrackerOnly", 1)->Iterations(1);
-BENCHMARK_CAPTURE(EmptySceneFrame, Saliency, "AICam/EmptyScene/Saliency", 2)->Iterations(1);
-BENCHMARK_CAPTURE(EmptySceneFrame, DetectionAndSaliency, "AICam/EmptyScene/DetectionAndSaliency", 5)
+BENCHMARK_CAPTURE(EmptySceneFrame, TrackerOnly, "EmptySceneFrame/TrackerOnly", 1)->Iterations(1);
+BENCHMARK_CAPTURE(EmptySceneFrame, Saliency, "EmptySceneFrame/Saliency", 2)->Iterations(1);
+BENCHMARK_CAPTURE(EmptySceneFrame, DetectionAndSaliency, "EmptySceneFrame/DetectionAndSaliency", 5)
     ->Iterations(1);
 
 void Completion(benchmark::State& state) {
@@ -69,7 +69,7 @@ void Completion(benchmark::State& state) {
   bench.Frame(kFirstFrame);
   for (auto _ : state) {
     state.counters["instructions"] = static_cast<double>(
-        rig::CountInstructionsIn("AICam/NetProcDone", vision_test::kImageName, "*NetProcDone*",
+        rig::CountInstructionsIn("Completion", vision_test::kImageName, "*NetProcDone*",
                                  [&] { bench.Frame(kFirstFrame + 2); }));
   }
 }
