@@ -38,6 +38,7 @@ COmbrelClient::COmbrelClient(const char* name, CObject* parent, int priority)
   link_->pipe = new CPipe("OmbrelClientPipe", this, Link::kPipeDepth);
   Spawn(kStackSize);
   (void)BindInput(kReceiveInput, link_->pipe);
+  (void)Start();
   instance = this;
   inited = true;
 }

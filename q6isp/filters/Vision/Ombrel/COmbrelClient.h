@@ -69,7 +69,8 @@ class COmbrelClient : public CFilter {
 
   // For the networks' set-up (CDcnProcQ8) and the shared-buffer allocator.
 
-  /// Registers the callbacks of a (procedure, program) pair, replacing an earlier registration.
+  /// Registers the callbacks of a (procedure, program) pair, replacing the program's earlier
+  /// registration; replies name both. -1 for a program id of 16 or more.
   int RegisterProgram(uint32_t procedure, uint32_t program, Completion done, LinkDown down,
                       void* context);
   /// Sends request 0, 1 or 2 for `program` with its block as buffer 0 and waits for the reply:

@@ -120,7 +120,7 @@ int COmbrelClient::EndpointClose(uint32_t endpoint) {
 
 void COmbrelClient::RunLinkDownCallbacks() {
   Link& link = *link_;
-  std::array<Registration, Link::kRegistrations> registered;
+  std::array<Registration, kProgramBlocks> registered;
   {
     CScopedLock hold(link.lock);
     registered = link.registrations;

@@ -54,7 +54,6 @@ struct OmbrelReceived {
 
 class COmbrelClient::Link {
  public:
-  static constexpr size_t kRegistrations = 16;
   static constexpr size_t kPendingRequests = 4;
   static constexpr size_t kReceiveBuffers = 16;
   static constexpr int kPipeDepth = 20;
@@ -76,7 +75,8 @@ class COmbrelClient::Link {
   uint32_t endpoint = 0;
   std::array<vrn::BusBlock, kProgramBlocks> blocks = {};
   std::array<ombrel::wire::ProgramBlock*, kProgramBlocks> views = {};
-  std::array<Registration, kRegistrations> registrations = {};
+  /// One a built-in program id, under the procedure it was registered with.
+  std::array<Registration, kProgramBlocks> registrations = {};
   std::array<PendingRequest, kPendingRequests> pending = {};
   std::array<uint32_t, kProperties> properties = {};
   Counters counters = {};

@@ -20,18 +20,10 @@ using ombrel::wire::sOmbrelIpcProgramMsg;
 
 int COmbrelClient::RegisterProgram(uint32_t procedure, uint32_t program, Completion done,
                                    LinkDown down, void* context) {
-  if (link_ == nullptr) return -1;
+  if (link_ == nullptr || program >= kProgramBlocks) return -1;
   CScopedLock hold(link_->lock);
-  Registration* registration = link_->Find(procedure, program);
-  if (registration == nullptr) {
-    auto free =
-        std::ranges::find_if(link_->registrations, [](const Registration& r) { return !r.used; });
-    if (free == link_->registrations.end()) {
-      VRN_ERROR("no room to register program %u\n", program);
-      return -1;
-    }
-    registration = &*free;
-  }
+  // One registration a program: a later one, of any procedure, takes its place.
+  Registration* registration = &link_->registrations[program];
   *registration = {.used = true,
                    .procedure = procedure,
                    .program = program,
