@@ -50,29 +50,34 @@ class Bench {
   drv_test::HarnessSteps steps_{host_, debug_};
 };
 
-/// Frame `index` after set-up (0: the first, which sets the networks up and is not measured).
-void EmptySceneFrame(benchmark::State& state, const char* name, uint64_t index) {
+/// Frame `index` after set-up (0: the first, which sets the networks up and is not measured),
+/// counting the instructions inside the functions that `pattern` names. The stages that wait on
+/// the engine or the CV pipe switch tasks, which the count follows only up to the wait, so the
+/// stages between the waits are counted each on its own.
+void EmptySceneFrame(benchmark::State& state, const char* name, uint64_t index,
+                     const char* pattern) {
   Bench bench;
   for (uint64_t n = 0; n < index; ++n) bench.Frame(kFirstFrame + n);
   for (auto _ : state) {
     state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
-        name, vision_test::kImageName, kFrameProcessor, [&] { bench.Frame(kFirstFrame + index); }));
+        name, vision_test::kImageName, pattern, [&] { bench.Frame(kFirstFrame + index); }));
   }
 }
-BENCHMARK_CAPTURE(EmptySceneFrame, TrackerOnly, "EmptySceneFrame/TrackerOnly", 1)->Iterations(1);
-BENCHMARK_CAPTURE(EmptySceneFrame, Saliency, "EmptySceneFrame/Saliency", 2)->Iterations(1);
-BENCHMARK_CAPTURE(EmptySceneFrame, DetectionAndSaliency, "EmptySceneFrame/DetectionAndSaliency", 5)
+// Frame 65,532 runs the tracker alone, 65,533 saliency and the tracker, 65,536 detection too.
+BENCHMARK_CAPTURE(EmptySceneFrame, TrackerOnly, "EmptySceneFrame/TrackerOnly", 1, kFrameProcessor)
     ->Iterations(1);
-
-void Completion(benchmark::State& state) {
-  Bench bench;
-  bench.Frame(kFirstFrame);
-  for (auto _ : state) {
-    state.counters["instructions"] = static_cast<double>(
-        rig::CountInstructionsIn("Completion", vision_test::kImageName, "*NetProcDone*",
-                                 [&] { bench.Frame(kFirstFrame + 2); }));
-  }
-}
-BENCHMARK(Completion)->Iterations(1);
+BENCHMARK_CAPTURE(EmptySceneFrame, SaliencyPost, "EmptySceneFrame/SaliencyPost", 2,
+                  "*DetPostProcessor2*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(EmptySceneFrame, DetectionPost, "EmptySceneFrame/DetectionPost", 5,
+                  "*DetPostProcessor2*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(EmptySceneFrame, TrackerPost, "EmptySceneFrame/TrackerPost", 5,
+                  "*TrkPostProcessor*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(EmptySceneFrame, FrameDone, "EmptySceneFrame/FrameDone", 5, "*FrameDone*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(EmptySceneFrame, Completion, "EmptySceneFrame/Completion", 5, "*NetProcDone*")
+    ->Iterations(1);
 
 }  // namespace
