@@ -1,8 +1,7 @@
 // What the AI-camera filter costs the image a frame, in its own native instructions, on the empty
-// scene of the link scenario (2,560 x 1,600, 8-bit, window 8 of 1,280 x 800): the first frame
-// after set-up runs detection and saliency, the second only the tracker, the third saliency; and
-// what the client's completion callback costs a reply. The engine's time and the filter's waits
-// on it are not the filter's: only instructions inside its frame processor count.
+// scene of the link scenario (2,560 x 1,600, 8-bit, window 8 of 1,280 x 800): a frame of the
+// tracker alone, one with saliency, one with detection and saliency, each against the same time
+// without a frame.
 #include <chrono>
 
 #include <benchmark/benchmark.h>
@@ -20,7 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint64_t kFirstFrame = 65531;
-constexpr char kFrameProcessor[] = "*CAICamProcDervo2*BufferProcessor*";
 
 class Bench {
  public:
@@ -32,6 +30,11 @@ class Bench {
     (void)engine_.Endpoint(q6isp::wire::CISP_CMD_IPC_ENDPOINT_SET);
     (void)steps_.Run("prwin8", 1280, 800, 0);
     (void)steps_.Run("acstart", 0, 0, 0);
+  }
+  /// A frame's time with no frame: what the image spends meanwhile without the filter.
+  void Idle() {
+    board_.RunFor(33ms);
+    (void)steps_.Run("acrec", 0, 0, 0);
   }
   /// Posts frame `n`, runs until its record is out and takes it.
   void Frame(uint64_t n) {
@@ -50,34 +53,32 @@ class Bench {
   drv_test::HarnessSteps steps_{host_, debug_};
 };
 
-/// Frame `index` after set-up (0: the first, which sets the networks up and is not measured),
-/// counting the instructions inside the functions that `pattern` names. The stages that wait on
-/// the engine or the CV pipe switch tasks, which the count follows only up to the wait, so the
-/// stages between the waits are counted each on its own.
-void EmptySceneFrame(benchmark::State& state, const char* name, uint64_t index,
-                     const char* pattern) {
+/// Frame `index` after set-up (0: the first, which sets the networks up and is not measured):
+/// every instruction of the image while the frame goes through, the client's, the CV pipe's
+/// engine and the idle loop's included, so an upper bound of the filter's own.
+void EmptySceneFrame(benchmark::State& state, const char* name, uint64_t index) {
   Bench bench;
   for (uint64_t n = 0; n < index; ++n) bench.Frame(kFirstFrame + n);
   for (auto _ : state) {
-    state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
-        name, vision_test::kImageName, pattern, [&] { bench.Frame(kFirstFrame + index); }));
+    state.counters["instructions"] = static_cast<double>(rig::CountInstructions(
+        name, vision_test::kImageName, [&] { bench.Frame(kFirstFrame + index); }));
   }
 }
+/// The same time without a frame, to take from the frames' figures.
+void IdleFrameTime(benchmark::State& state) {
+  Bench bench;
+  bench.Frame(kFirstFrame);
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(
+        rig::CountInstructions("IdleFrameTime", vision_test::kImageName, [&] { bench.Idle(); }));
+  }
+}
+BENCHMARK(IdleFrameTime)->Iterations(1);
+
 // Frame 65,532 runs the tracker alone, 65,533 saliency and the tracker, 65,536 detection too.
-BENCHMARK_CAPTURE(EmptySceneFrame, TrackerOnly, "EmptySceneFrame/TrackerOnly", 1, kFrameProcessor)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(EmptySceneFrame, SaliencyPost, "EmptySceneFrame/SaliencyPost", 2,
-                  "*DetPostProcessor2*")
-    ->Iterations(1);
-BENCHMARK_CAPTURE(EmptySceneFrame, DetectionPost, "EmptySceneFrame/DetectionPost", 5,
-                  "*DetPostProcessor2*")
-    ->Iterations(1);
-BENCHMARK_CAPTURE(EmptySceneFrame, TrackerPost, "EmptySceneFrame/TrackerPost", 5,
-                  "*TrkPostProcessor*")
-    ->Iterations(1);
-BENCHMARK_CAPTURE(EmptySceneFrame, FrameDone, "EmptySceneFrame/FrameDone", 5, "*FrameDone*")
-    ->Iterations(1);
-BENCHMARK_CAPTURE(EmptySceneFrame, Completion, "EmptySceneFrame/Completion", 5, "*NetProcDone*")
+BENCHMARK_CAPTURE(EmptySceneFrame, TrackerOnly, "EmptySceneFrame/TrackerOnly", 1)->Iterations(1);
+BENCHMARK_CAPTURE(EmptySceneFrame, Saliency, "EmptySceneFrame/Saliency", 2)->Iterations(1);
+BENCHMARK_CAPTURE(EmptySceneFrame, DetectionAndSaliency, "EmptySceneFrame/DetectionAndSaliency", 5)
     ->Iterations(1);
 
 }  // namespace
