@@ -153,7 +153,6 @@ TEST_F(ClientScenario, TheLinkGoesDownAfterTheFiltersLetGoAndComesBackWhole) {
   engine.Hold(9);
   ASSERT_EQ(Step("clcall", 0, 3, 0), 0u);
   Settle();
-  ASSERT_EQ(Step("clfree"), 0u);
   EXPECT_EQ(CloseLink(), Status::kDone);
   EXPECT_EQ(Step("cldown", 0), 5u) << "every registration's callback";
   EXPECT_EQ(Step("cldown", 1), 5u) << "each ran while the blocks were still the client's";
@@ -165,7 +164,11 @@ TEST_F(ClientScenario, TheLinkGoesDownAfterTheFiltersLetGoAndComesBackWhole) {
   Settle();
   EXPECT_EQ(engine.mapped().size(), 16u);
   ASSERT_EQ(Step("clinit", 0, 5), 5u);
+  // The old allocator goes first: its block went with the old link, and giving it back now must
+  // not free the new link's.
   ASSERT_EQ(Step("clalloc", 0), 0u);
+  Settle();
+  EXPECT_EQ(engine.mapped().size(), 17u) << "the program blocks and the new shared block";
   ASSERT_EQ(Step("clcall", 0, 4, 0), 0u);
   Settle();
   EXPECT_EQ(Step("cldone", 0), 1u);

@@ -78,9 +78,11 @@ class COmbrelClient : public CFilter {
   int ProgramRequest(ombrel::wire::ProgramRequest request, uint32_t procedure, uint32_t program);
   /// The CPU's view of a program's block; null without the link or for an id of 16 or more.
   ombrel::wire::ProgramBlock* ProgramBlockOf(uint32_t program) const;
-  /// A block of shared memory on the engine's endpoint, and its release.
-  int SharedMemoryMalloc(uint64_t size, vrn::BusBlock& block);
-  int SharedMemoryFree(const vrn::BusBlock& block);
+  /// A block of shared memory on the engine's endpoint, and its release. Closing the endpoint
+  /// frees every block, so a block is given back only while the link that gave it is open:
+  /// `session` is the link's, as SharedMemoryMalloc answered it.
+  int SharedMemoryMalloc(uint64_t size, vrn::BusBlock& block, uint32_t& session);
+  int SharedMemoryFree(const vrn::BusBlock& block, uint32_t session);
 
   int Info() const override;
 
