@@ -191,6 +191,19 @@ TEST_F(ClientScenario, SetUpFailsWithoutALinkOnAnotherVersionAndOnARefusedLoad) 
   EXPECT_EQ(Step("clinit", 2, 3), 3u) << "the others are untouched";
 }
 
+TEST_F(ClientScenario, SetUpGivesUpOnAReplyThatDoesNotComeWithinAThousandTicks) {
+  Open();
+  size_t ignored = 0;
+  engine.bus().Consume([&](const rig::MediaBusPeer::BufferMessage&) { ++ignored; });
+  const rig::Time before = board.now();
+  EXPECT_EQ(Step("clinit", 0, 1), 0u);
+  const auto waited = board.now() - before;
+  EXPECT_EQ(ignored, 1u) << "sent once: the link took it";
+  EXPECT_GE(waited, 999ms) << "a thousand ticks, the first of them partly";
+  EXPECT_LT(waited, 1100ms);
+  EXPECT_NE(log().find("request 0 for program 9: no reply"), std::string::npos);
+}
+
 TEST_F(ClientScenario, PropertiesAndTheInertFiltersKeepWhatTheyAreGiven) {
   Boot();
   EXPECT_EQ(Step("clprop", 0x6300, 7, 1), 7u);
