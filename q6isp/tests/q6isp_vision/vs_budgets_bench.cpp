@@ -1,7 +1,9 @@
 // What the VIO and NCC filters and the eigen routine cost the vision test image, in its own
-// instructions: an NCC frame at 475 key points, a VIO frame of one operation, the VIO done
-// handler, the smallest eigenpair at order 16; and, on the emulated core, how deep the two
-// filters' tasks have reached into their stacks.
+// instructions: an NCC frame at 475 key points, a VIO frame of one operation with its parts (the
+// action, of which the engine's DMA programming and its start of the operation, the operation
+// update, the header), the VIO done handler with the kernel's signal it makes, the smallest
+// eigenpair at order 16; and, on the emulated core, how deep the two filters' tasks have reached
+// into their stacks.
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -192,6 +194,18 @@ void Stacks(benchmark::State& state) {
 
 BENCHMARK(NccFrame)->Iterations(1);
 BENCHMARK_CAPTURE(VioOperation, Frame, "VioOperation/Frame", "*CVioProcQ8::BufferProcessor*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(VioOperation, Action, "VioOperation/Action", "*CVioProcQ8::RunAction*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(VioOperation, Dmas, "VioOperation/Dmas", "*CIspOperationResKeyQ8::PrepareDMANew*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(VioOperation, Start, "VioOperation/Start",
+                  "*CIspEngineClientQ8::StartAnOperatoin*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(VioOperation, Update, "VioOperation/Update",
+                  "*CVioProcQ8::CheckAndUpdateAnGlobalOp*")
+    ->Iterations(1);
+BENCHMARK_CAPTURE(VioOperation, Header, "VioOperation/Header", "*CVioProcQ8::WriteOutputHeader*")
     ->Iterations(1);
 BENCHMARK_CAPTURE(VioOperation, Handler, "VioOperation/Handler", "*CVioProcQ8::ISRVisProcDone*")
     ->Iterations(1);
