@@ -11,6 +11,7 @@
 
 #include "base/bits.h"
 #include "base/wire.h"
+#include "q6isp/common/metadata/aicam_fields.h"
 #include "q6isp/common/metadata/lens_fields.h"
 #include "q6isp/common/metadata/sMetaDataLTM.h"
 #include "q6isp/common/metadata/tone_shading_fields.h"
@@ -322,15 +323,16 @@ struct sMetaData {
   std::byte reserved7976[216];
   sMetaDataFocusFrame focusFrame;
   sMetaDataPDAFFrame pdafFrame;
-  sMetaDataToneShading toneShading;  ///< Tone and shading section.
-  sMetaDataLTM ltm;                  ///< Local tone-mapping section.
-  sMetaDataLens lens;                ///< Lens control section.
-  sMetaDataVis vis;                  ///< Video-stabilisation section.
+  sMetaDataToneShading toneShading;                ///< Tone and shading section.
+  sMetaDataLTM ltm;                                ///< Local tone-mapping section.
+  sMetaDataLens lens;                              ///< Lens control section.
+  sMetaDataVis vis;                                ///< Video-stabilisation section.
+  sMetaDataAICam aicam;                            ///< AI-camera section.
+  sMetaDataVisionRegistration visionRegistration;  ///< The NCC filter's frame registration.
   /// For the stages that come later.
   std::byte later[2212 - sizeof(sMetaDataToneShading) - sizeof(sMetaDataLTM) -
-                  sizeof(sMetaDataLens) - sizeof(sMetaDataVis) -
+                  sizeof(sMetaDataLens) - sizeof(sMetaDataVis) - sizeof(sMetaDataAICam) -
                   sizeof(sMetaDataVisionRegistration)];
-  sMetaDataVisionRegistration visionRegistration;  ///< Last in the record.
 };
 static_assert(sizeof(sMetaData) == 10752);
 static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure) == 216 &&

@@ -32,6 +32,7 @@ OfflineDma SixteenBitInput(const Storage& bank, uint32_t id, const char* block) 
   if (dma.format != kSixteenBit)
     Fail("the %s's DMA %u has format %u; only 16-bit samples (4) are modelled", block, id,
          dma.format);
+  if (dma.width == 0 || dma.height == 0) Fail("the %s's DMA %u names no picture", block, id);
   return dma;
 }
 
@@ -89,7 +90,7 @@ void OfflineBlocks::Finish(size_t index) {
       FindKeyPoints();
       break;
     case kNccSource:
-      MatchTemplates();
+      CrossCorrelate();
       break;
     default:
       break;
@@ -140,12 +141,12 @@ void OfflineBlocks::FindKeyPoints() {
   StoreKeyPointResults(Bank(), points);
 }
 
-void OfflineBlocks::MatchTemplates() {
+void OfflineBlocks::CrossCorrelate() {
   const OfflineDma templates = SixteenBitInput(Bank(), kTemplateDma, "cross-correlation");
   const OfflineDma windows = SixteenBitInput(Bank(), kWindowDma, "cross-correlation");
   const std::vector<uint32_t> matches =
-      rig::camera::MatchTemplates(ncc_lists_.at(bank_), Picture::OnBus(board_.bus(), templates, 2),
-                                  Picture::OnBus(board_.bus(), windows, 2));
+      MatchTemplates(ncc_lists_.at(bank_), Picture::OnBus(board_.bus(), templates, 2),
+                     Picture::OnBus(board_.bus(), windows, 2));
   const OfflineDma results = ReadOfflineDma(Bank(), kMatchDma);
   if (!results.enabled) return;
   std::vector<uint32_t> records(2 * matches.size(), 0);

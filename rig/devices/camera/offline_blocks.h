@@ -54,7 +54,7 @@ class OfflineBlocks {
   Storage& Bank() { return banks_.bank(bank_); }
   void ConvertPicture(unsigned pipe);
   void FindKeyPoints();
-  void MatchTemplates();
+  void CrossCorrelate();
   void FillSynthetic(unsigned source, uint32_t first, uint32_t last);
 
   Board& board_;

@@ -84,8 +84,9 @@ uint32_t Picture::At(uint32_t x, uint32_t y) const {
 }
 
 uint32_t Picture::Clamped(int64_t x, int64_t y) const {
-  return At(static_cast<uint32_t>(std::clamp<int64_t>(x, 0, width_ - 1)),
-            static_cast<uint32_t>(std::clamp<int64_t>(y, 0, height_ - 1)));
+  if (width_ == 0 || height_ == 0) Fail("a sample of an empty picture");
+  return At(static_cast<uint32_t>(std::clamp<int64_t>(x, 0, int64_t{width_} - 1)),
+            static_cast<uint32_t>(std::clamp<int64_t>(y, 0, int64_t{height_} - 1)));
 }
 
 std::span<std::byte> Picture::Line(uint32_t y, uint32_t x) const {

@@ -51,7 +51,7 @@ class Picture {
   uint32_t stride() const { return stride_; }
   /// Sample (x, y), which must lie inside.
   uint32_t At(uint32_t x, uint32_t y) const;
-  /// Sample (x, y) with both coordinates clamped to the picture.
+  /// Sample (x, y) with both coordinates clamped to the picture, which must not be empty.
   uint32_t Clamped(int64_t x, int64_t y) const;
   /// The bytes of line `y` from sample `x`.
   std::span<std::byte> Line(uint32_t y, uint32_t x = 0) const;

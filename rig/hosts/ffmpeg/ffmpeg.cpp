@@ -76,6 +76,21 @@ std::vector<uint8_t> CropNv12(std::span<const uint8_t> picture, unsigned width, 
   return output.Contents<std::vector<uint8_t>>();
 }
 
+std::vector<uint8_t> Nv12ToArgbFullRange(std::span<const uint8_t> picture, unsigned width,
+                                         unsigned height) {
+  const MemoryFile input(picture), output, messages;
+  const std::string command = Format(
+      "ffmpeg -nostdin -hide_banner -nostats -loglevel error -f rawvideo -pix_fmt nv12 -s %ux%u "
+      "-i %s -vf scale=in_color_matrix=bt601:in_range=full:out_range=full:"
+      "flags=accurate_rnd+full_chroma_int -f rawvideo -pix_fmt argb -y %s 2>%s",
+      width, height, input.path().c_str(), output.path().c_str(), messages.path().c_str());
+  const int status = std::system(command.c_str());
+  if (status != 0) {
+    Fail("ffmpeg refused the conversion:\n%s", messages.Contents<std::string>().c_str());
+  }
+  return output.Contents<std::vector<uint8_t>>();
+}
+
 std::vector<uint8_t> FilterGray(std::span<const uint8_t> picture, unsigned width, unsigned height,
                                 const std::string& filters, unsigned out_width,
                                 unsigned out_height) {

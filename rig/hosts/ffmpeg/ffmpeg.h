@@ -24,6 +24,12 @@ std::vector<uint8_t> DecodeAtEntryPoints(Codec codec, std::span<const uint8_t> s
 std::vector<uint8_t> CropNv12(std::span<const uint8_t> picture, unsigned width, unsigned height,
                               unsigned crop_width, unsigned crop_height, unsigned x, unsigned y);
 
+/// A raw NV12 picture of `width` x `height` converted by ffmpeg's scaler to 4 bytes a pixel, A
+/// (255), R, G, B, with the full-range BT.601 matrix (the JPEG one). Fails the run if ffmpeg
+/// refuses.
+std::vector<uint8_t> Nv12ToArgbFullRange(std::span<const uint8_t> picture, unsigned width,
+                                         unsigned height);
+
 /// A raw 8-bit grey picture of `width` x `height` through ffmpeg's filter graph `filters`, which
 /// makes it `out_width` x `out_height`, again as 8-bit grey. Fails the run if ffmpeg refuses.
 std::vector<uint8_t> FilterGray(std::span<const uint8_t> picture, unsigned width, unsigned height,

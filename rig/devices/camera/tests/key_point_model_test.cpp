@@ -24,7 +24,7 @@ class KeyPointTest : public OfflineBlocksTest {
       for (uint32_t x = 0; x < w; ++x) Spike(x, y, background);
     }
   }
-  void Spike(uint32_t x, uint32_t y, uint16_t value) { Put16(kImage + y * stride + 2 * x, value); }
+  void Spike(uint32_t x, uint32_t y, uint16_t value) { Put16(origin + y * stride + 2 * x, value); }
   void Program(Grid tiles, uint32_t threshold, Grid cells, uint32_t across, uint32_t down) {
     Set(0x8'0000, width | height << 16);
     Set(0x8'0020, 0x900);  // Detector on, parameter 9.
@@ -49,6 +49,7 @@ class KeyPointTest : public OfflineBlocksTest {
   static uint32_t At(uint32_t x, uint32_t y) { return x | y << 11; }
 
   uint32_t width = 0, height = 0, stride = 0;
+  uint64_t origin = kImage;  ///< Of sample (0, 0).
 };
 
 TEST_F(KeyPointTest, TheStrongestSampleOfEachCellAboveItsTileThresholdIsAKeyPoint) {
@@ -108,6 +109,17 @@ TEST_F(KeyPointTest, CellsOutsideThePictureFindNothingAndTheWordsStopAtTheirDma)
   EXPECT_EQ(Get(0x8'0118), 4u) << "every key point counts";
   EXPECT_EQ(Word(kWords + 8), At(50, 10));
   EXPECT_EQ(Word(kWords + 12), 0xEEEE'EEEEu) << "three words fit";
+}
+
+TEST_F(KeyPointTest, APictureThatStartsInsideItsBlockIsReadFromItsStartPixel) {
+  origin = kImage + 10;
+  Picture(64, 32, 0);
+  Spike(12, 6, 100);
+  Program({0, 0, 16, 8}, 0, {0, 0, 32, 32}, 2, 1);
+  // The engine programs the block's address and the start pixel: 5 samples, 10 bytes in.
+  Dma2D(238, kImage, stride, width, height, 4, 5);
+  Go(18);
+  EXPECT_EQ(Found(), (std::vector<uint32_t>{At(12, 6)}));
 }
 
 TEST_F(KeyPointTest, ABypassedDetectorOrAnInputOfAnotherFormatFailsTheRun) {
