@@ -44,23 +44,8 @@ bool Inside(uint32_t x, uint32_t y) {
          py + kMargin < kPatchHeight;
 }
 
-class DetectionColour : public vision_test::VisionScenario {
- protected:
-  std::vector<uint8_t> Canvas(uint64_t samples) {
-    const size_t runs = camera.offline_blocks().runs().size();
-    const uint64_t at = Step("ivdetin", samples);
-    EXPECT_NE(at, 0u) << samples << "-byte samples";
-    EXPECT_EQ(camera.offline_blocks().runs().size(), runs + 1) << "one run of the pipe";
-    if (at == 0) return {};
-    const std::span<std::byte> canvas = board.bus().Bytes(at, colour::kCanvasBytes);
-    const auto* first = reinterpret_cast<const uint8_t*>(canvas.data());
-    return {first, first + canvas.size()};
-  }
-};
-
-TEST_F(DetectionColour, TheCanvasIsFullRangeBt601OfLevelZeroFromEitherSampleSize) {
-  Boot();
-  const std::vector<uint8_t> canvas = Canvas(1);
+/// A = 255 everywhere; R, G, B within 1 of ffmpeg's wherever a pixel lies inside its patch.
+void ExpectFullRangeBt601(const std::vector<uint8_t>& canvas) {
   ASSERT_EQ(canvas.size(), 1'089'536u);
   const std::vector<uint8_t> reference =
       rig::ffmpeg::Nv12ToArgbFullRange(Nv12OfLevel0(), colour::kCanvasWidth, colour::kCanvasHeight);
@@ -80,6 +65,27 @@ TEST_F(DetectionColour, TheCanvasIsFullRangeBt601OfLevelZeroFromEitherSampleSize
     }
   }
   EXPECT_EQ(judged, size_t{32} * 70 * 106) << "each patch's 70 x 106 inner pixels";
+}
+
+class DetectionColour : public vision_test::VisionScenario {
+ protected:
+  /// The canvas of the pipe's step, from level 0 in samples of `samples` bytes.
+  std::vector<uint8_t> Canvas(uint64_t samples) {
+    const size_t runs = camera.offline_blocks().runs().size();
+    const uint64_t at = Step("ivdetin", samples);
+    EXPECT_NE(at, 0u) << samples << "-byte samples";
+    EXPECT_EQ(camera.offline_blocks().runs().size(), runs + 1) << "one run of the pipe";
+    if (at == 0) return {};
+    const std::span<std::byte> canvas = board.bus().Bytes(at, colour::kCanvasBytes);
+    const auto* first = reinterpret_cast<const uint8_t*>(canvas.data());
+    return {first, first + canvas.size()};
+  }
+};
+
+TEST_F(DetectionColour, TheCanvasIsFullRangeBt601OfLevelZeroFromEitherSampleSize) {
+  Boot();
+  const std::vector<uint8_t> canvas = Canvas(1);
+  ExpectFullRangeBt601(canvas);
   EXPECT_EQ(Canvas(2), canvas) << "16-bit planes, value << 8";
 }
 

@@ -1,6 +1,8 @@
 #include "rig/devices/camera/cv_pipe_model.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "base/bits.h"
 #include "q6isp/wire/cv_pipe_conversion.h"
@@ -31,16 +33,26 @@ constexpr uint32_t kPhaseScale = 1u << (kFractionBits - 3);
 constexpr unsigned kCoefficientBits = 12;
 constexpr int64_t kChromaCentre = 128;
 
-/// A bilinear sample: the two source indices and the weight of the second, along one axis.
-struct Tap {
-  int64_t first;
-  int64_t weight;  ///< Of `first + 1`, out of kOne.
+/// Along one axis: for each output index the two source indices (clamped) of its bilinear sample
+/// and the weight of the second, out of kOne.
+struct Taps {
+  Taps(uint32_t phase, uint32_t step, uint32_t count, uint32_t size) {
+    first.resize(count);
+    second.resize(count);
+    weight.resize(count);
+    const auto clamp = [&](int64_t at) {
+      return static_cast<uint32_t>(std::clamp<int64_t>(at, 0, int64_t{size} - 1));
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+      const int64_t position = int64_t{phase} * kPhaseScale + int64_t{i} * step;
+      first[i] = clamp(position >> kFractionBits);
+      second[i] = clamp((position >> kFractionBits) + 1);
+      weight[i] = position & (kOne - 1);
+    }
+  }
+  std::vector<uint32_t> first, second;
+  std::vector<int64_t> weight;
 };
-
-Tap TapAt(uint32_t phase, uint32_t step, uint32_t index) {
-  const int64_t position = int64_t{phase} * kPhaseScale + int64_t{index} * step;
-  return {position >> kFractionBits, position & (kOne - 1)};
-}
 
 /// One plane's sampling out of the four words, each of which holds a luma and a chroma value.
 CvPipeSettings::Sampling SamplingOf(const base::Field& half, uint32_t phaseX, uint32_t phaseY,
@@ -49,45 +61,85 @@ CvPipeSettings::Sampling SamplingOf(const base::Field& half, uint32_t phaseX, ui
   return {.phaseX = in(phaseX), .phaseY = in(phaseY), .stepX = in(stepX), .stepY = in(stepY)};
 }
 
-/// One plane read through its clamped grid, a component of `components` interleaved.
+/// A plane's samples as 8-bit values (the high byte of 16-bit ones), `components` interleaved,
+/// read once.
 class Grid {
  public:
   Grid(const Picture& picture, uint32_t width, uint32_t height, unsigned components,
        unsigned sampleBytes)
-      : picture_(picture),
-        width_(width),
-        height_(height),
-        components_(components),
-        shift_(8 * (sampleBytes - 1)) {}
+      : line_(size_t{width} * components), values_(line_ * height) {
+    for (uint32_t y = 0; y < height; ++y) {
+      const std::byte* from = picture.Line(y).data();
+      uint8_t* to = values_.data() + y * line_;
+      if (sampleBytes == 1) {
+        std::memcpy(to, from, line_);
+        continue;
+      }
+      for (size_t x = 0; x < line_; ++x) to[x] = std::to_integer<uint8_t>(from[2 * x + 1]);
+    }
+  }
+  const uint8_t* Row(uint32_t y) const { return values_.data() + y * line_; }
 
-  /// Component `c` at (x, y), 2^-28 units of an 8-bit sample.
-  int64_t Bilinear(const Tap& x, const Tap& y, unsigned c) const {
-    const int64_t top = Row(x, y.first, c), bottom = Row(x, y.first + 1, c);
-    return top * (kOne - y.weight) + bottom * y.weight;
+ private:
+  size_t line_;
+  std::vector<uint8_t> values_;
+};
+
+/// One component of a grid's lines blended along x for every output column, in 2^-14 units of
+/// an 8-bit sample. It keeps the last two lines it blended, since the vertical taps of neighbouring
+/// output rows share their lines.
+class HorizontalBlend {
+ public:
+  HorizontalBlend(const Grid& grid, const Taps& taps, unsigned components, unsigned component)
+      : grid_(grid), taps_(taps), components_(components), component_(component) {
+    for (Slot& slot : slots_) slot.values.resize(taps.weight.size());
+  }
+
+  const std::vector<double>& Of(uint32_t line) {
+    for (unsigned k = 0; k < 2; ++k) {
+      if (slots_[k].line == line) {
+        recent_ = k;
+        return slots_[k].values;
+      }
+    }
+    recent_ ^= 1;
+    Slot& slot = slots_[recent_];
+    slot.line = line;
+    const uint8_t* row = grid_.Row(line);
+    for (size_t i = 0; i < slot.values.size(); ++i) {
+      const int64_t first = row[components_ * taps_.first[i] + component_];
+      const int64_t second = row[components_ * taps_.second[i] + component_];
+      slot.values[i] =
+          static_cast<double>(first * (kOne - taps_.weight[i]) + second * taps_.weight[i]);
+    }
+    return slot.values;
   }
 
  private:
-  int64_t Row(const Tap& x, int64_t y, unsigned c) const {
-    return Sample(x.first, y, c) * (kOne - x.weight) + Sample(x.first + 1, y, c) * x.weight;
-  }
-  int64_t Sample(int64_t x, int64_t y, unsigned c) const {
-    const auto cx = static_cast<uint32_t>(std::clamp<int64_t>(x, 0, int64_t{width_} - 1));
-    const auto cy = static_cast<uint32_t>(std::clamp<int64_t>(y, 0, int64_t{height_} - 1));
-    return picture_.At(cx * components_ + c, cy) >> shift_;
-  }
-
-  const Picture& picture_;
-  uint32_t width_, height_;
-  unsigned components_;
-  unsigned shift_;
+  struct Slot {
+    int64_t line = -1;
+    std::vector<double> values;
+  };
+  const Grid& grid_;
+  const Taps& taps_;
+  unsigned components_, component_;
+  std::array<Slot, 2> slots_;
+  unsigned recent_ = 0;
 };
 
-uint8_t Channel(const std::array<int16_t, 9>& m, unsigned row, const std::array<int64_t, 3>& ycc) {
-  int64_t sum = 0;
-  for (unsigned k = 0; k < 3; ++k) sum += int64_t{m[3 * row + k]} * ycc[k];
+/// One channel of a row from its matrix row and Y, Cb - 128, Cr - 128 in 2^-28 units, rounded
+/// half up and clamped to 0-255. Every product and sum is an integer below 2^53, so that doubles
+/// carry it exactly; the clamp comes before the truncation, which then rounds down.
+void Channel(const std::array<double, 3>& m, const std::vector<double>& y,
+             const std::vector<double>& cb, const std::vector<double>& cr,
+             std::vector<int32_t>& out) {
   constexpr unsigned kBits = 2 * kFractionBits + kCoefficientBits;
-  const int64_t rounded = (sum + (int64_t{1} << (kBits - 1))) >> kBits;
-  return static_cast<uint8_t>(std::clamp<int64_t>(rounded, 0, 255));
+  constexpr double kHalf = static_cast<double>(int64_t{1} << (kBits - 1));
+  constexpr double kScale = 1.0 / static_cast<double>(int64_t{1} << kBits);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const double value = (m[0] * y[i] + m[1] * cb[i] + m[2] * cr[i] + kHalf) * kScale;
+    out[i] = static_cast<int32_t>(std::min(std::max(value, 0.0), 255.0));
+  }
 }
 
 }  // namespace
@@ -116,22 +168,42 @@ void CvPipeConvert(const CvPipeSettings& s, const Picture& luma, const Picture& 
                    unsigned sampleBytes, const Picture& output) {
   if (s.sourceWidth < 2 || s.sourceHeight == 0)
     Fail("the CV pipe has a source of %u x %u", s.sourceWidth, s.sourceHeight);
+  const uint32_t pairs = s.sourceWidth / 2, chromaLines = (s.sourceHeight + 1) / 2;
   const Grid y(luma, s.sourceWidth, s.sourceHeight, 1, sampleBytes);
-  const Grid cbcr(chroma, s.sourceWidth / 2, (s.sourceHeight + 1) / 2, 2, sampleBytes);
-  constexpr int64_t kCentre = kChromaCentre << (2 * kFractionBits);
+  const Grid cbcr(chroma, pairs, chromaLines, 2, sampleBytes);
+  const Taps lumaX(s.luma.phaseX, s.luma.stepX, s.outputWidth, s.sourceWidth);
+  const Taps lumaY(s.luma.phaseY, s.luma.stepY, s.outputHeight, s.sourceHeight);
+  const Taps chromaX(s.chroma.phaseX, s.chroma.stepX, s.outputWidth, pairs);
+  const Taps chromaY(s.chroma.phaseY, s.chroma.stepY, s.outputHeight, chromaLines);
+  HorizontalBlend yBlend(y, lumaX, 1, 0), cbBlend(cbcr, chromaX, 2, 0),
+      crBlend(cbcr, chromaX, 2, 1);
+  std::array<std::array<double, 3>, 3> matrix;
+  for (unsigned k = 0; k < 9; ++k) matrix[k / 3][k % 3] = s.coefficients[k];
+  constexpr double kOneD = static_cast<double>(kOne);
+  constexpr double kCentre = static_cast<double>(kChromaCentre << (2 * kFractionBits));
+  std::vector<double> yv(s.outputWidth), cb(s.outputWidth), cr(s.outputWidth);
+  std::array<std::vector<int32_t>, 3> rgb;
+  for (std::vector<int32_t>& channel : rgb) channel.resize(s.outputWidth);
   for (uint32_t j = 0; j < s.outputHeight; ++j) {
-    const Tap lumaY = TapAt(s.luma.phaseY, s.luma.stepY, j);
-    const Tap chromaY = TapAt(s.chroma.phaseY, s.chroma.stepY, j);
-    const std::span<std::byte> line = output.Line(j);
+    // The vertical blend of two horizontal ones is the bilinear sample, in 2^-28 units.
+    const double wy = static_cast<double>(lumaY.weight[j]);
+    const double wc = static_cast<double>(chromaY.weight[j]);
+    const std::vector<double>& y0 = yBlend.Of(lumaY.first[j]);
+    const std::vector<double>& y1 = yBlend.Of(lumaY.second[j]);
+    const std::vector<double>& cb0 = cbBlend.Of(chromaY.first[j]);
+    const std::vector<double>& cb1 = cbBlend.Of(chromaY.second[j]);
+    const std::vector<double>& cr0 = crBlend.Of(chromaY.first[j]);
+    const std::vector<double>& cr1 = crBlend.Of(chromaY.second[j]);
     for (uint32_t i = 0; i < s.outputWidth; ++i) {
-      const Tap lumaX = TapAt(s.luma.phaseX, s.luma.stepX, i);
-      const Tap chromaX = TapAt(s.chroma.phaseX, s.chroma.stepX, i);
-      const std::array<int64_t, 3> ycc = {y.Bilinear(lumaX, lumaY, 0),
-                                          cbcr.Bilinear(chromaX, chromaY, 0) - kCentre,
-                                          cbcr.Bilinear(chromaX, chromaY, 1) - kCentre};
-      std::byte* pixel = line.data() + 4 * size_t{i};
+      yv[i] = y0[i] * (kOneD - wy) + y1[i] * wy;
+      cb[i] = cb0[i] * (kOneD - wc) + cb1[i] * wc - kCentre;
+      cr[i] = cr0[i] * (kOneD - wc) + cr1[i] * wc - kCentre;
+    }
+    for (unsigned c = 0; c < 3; ++c) Channel(matrix[c], yv, cb, cr, rgb[c]);
+    std::byte* pixel = output.Line(j).data();
+    for (uint32_t i = 0; i < s.outputWidth; ++i, pixel += 4) {
       pixel[0] = std::byte{255};
-      for (unsigned c = 0; c < 3; ++c) pixel[1 + c] = std::byte{Channel(s.coefficients, c, ycc)};
+      for (unsigned c = 0; c < 3; ++c) pixel[1 + c] = static_cast<std::byte>(rgb[c][i]);
     }
   }
 }

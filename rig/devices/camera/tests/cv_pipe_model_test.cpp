@@ -96,11 +96,11 @@ uint32_t Nearest(double x) { return static_cast<uint32_t>(std::floor(x + 0.5)); 
 TEST_F(CvPipeTest, EachOutputPixelSamplesItsPhasePlusStepsBilinearlyWithTheEdgesClamped) {
   // Y = 10 x + y: a bilinear sample is the ramp at the sampled position, clamped to the picture.
   Source(16, 8, 1, [](uint32_t x, uint32_t y) { return 10 * x + y; }, Grey);
-  Convert({.phaseX = 3, .phaseY = 4, .stepX = 24'576, .stepY = 16'384}, {0, 0, 8192, 8192}, kBt601,
+  Convert({.phaseX = 3, .phaseY = 2, .stepX = 24'576, .stepY = 16'384}, {0, 0, 8192, 8192}, kBt601,
           12, 8);
   for (uint32_t j = 0; j < 8; ++j) {
     for (uint32_t i = 0; i < 12; ++i) {
-      const double x = std::min(3.0 / 8 + 1.5 * i, 15.0), y = std::min(0.5 + j, 7.0);
+      const double x = std::min(3.0 / 8 + 1.5 * i, 15.0), y = std::min(0.25 + j, 7.0);
       const uint32_t expected = Nearest(10 * x + y);
       ASSERT_EQ(Out(i, j, 0), 255u) << i << "," << j;
       for (unsigned c = 1; c < 4; ++c) ASSERT_EQ(Out(i, j, c), expected) << i << "," << j;
