@@ -4,10 +4,13 @@
 // detection network's schedule (every fifth frame from the first) and saliency's (every second)
 // give, worked out here.
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <cstring>
 #include <string>
 
 #include "q6isp/tests/q6isp_vision/q6isp_vision_rig.h"
+#include "q6isp/tests/support/task_stacks.h"
 #include "q6isp/wire/back_channel.h"
 #include "q6isp/wire/command.h"
 
@@ -208,6 +211,31 @@ TEST_F(AICamFilter, ANetworkOfAnotherVersionFailsTheSetUpWithinItsTriesAndReleas
   ASSERT_EQ(Step("acframe", 0, kFirstFrame + 1, 0), 0u);
   board.RunFor(200ms);
   EXPECT_EQ(Step("acrec", 0), 1u);
+}
+
+/// The filter's deepest paths (set-up, detection and saliency frames, the tracker, a lost reply,
+/// the property writes), then its task's high-water mark against the 6,144 bytes it asks for.
+TEST_F(AICamFilter, Arm64OnlyTheFilterKeepsAQuarterOfItsStack) {
+  StartChannel();
+  ASSERT_EQ(Step("acprop", 0, 0x1B03, 1), 0u);
+  for (uint64_t n = 0; n < 6; ++n) {
+    Frame(kFirstFrame + n);
+    ASSERT_EQ(Step("acrec", 0), 1u) << n;
+  }
+  engine.Hold(13, 0xFFFF & (kFirstFrame + 6));
+  Frame(kFirstFrame + 6);
+  board.RunFor(1100ms);
+  ASSERT_EQ(Step("acstop", 0), 0u);
+  ASSERT_EQ(Step("acstart", 0), 0u);
+  Frame(kFirstFrame + 7);
+  ASSERT_EQ(Step("acrec", 0), 1u);
+  const std::optional<task_stacks::Task> task =
+      task_stacks::Find(debug.Info("TaskPool"), "FlowAICam");
+  ASSERT_TRUE(task.has_value());
+  EXPECT_EQ(task->asked, 6144u);
+  std::printf("FlowAICam asked %zu, used %zu\n", task->asked, task->used);
+  EXPECT_GT(task->used, 0u);
+  EXPECT_TRUE(task_stacks::KeepsAQuarter(*task));
 }
 
 }  // namespace

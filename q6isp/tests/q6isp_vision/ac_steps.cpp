@@ -7,6 +7,8 @@
 //                                mode bit 0: 16-bit pyramid; bit 1: the message gives no
 //                                frame size; bits 8-15 the saliency gate;
 //                                0, or 1 when no buffers or room were left
+//   acprep (frame, mode)         makes frame `frame` ready as acframe does, without posting it
+//   acpost (ch)                  posts the frame made ready
 //   acrec (ch)                   takes the next record posted on the channel: 1, or 0 for none
 //   acrw (at) / acrx (at)        the 32-bit word at byte `at` of the last record / its extra
 //   acbufs                       buffers of the harness's frame pools that are out
@@ -99,30 +101,61 @@ uint64_t Property(uint64_t channel, uint64_t id, uint64_t value) {
              : kNone;
 }
 
-uint64_t Frame(uint64_t channel, uint64_t frame, uint64_t mode) {
-  if (channel >= vision_test::kChannels || ac_test::inputs[channel] == nullptr) return kNone;
+/// A frame made ready and not yet posted.
+struct Prepared {
+  std::array<CBuffer*, 4> buffers{};
+  std::array<std::byte, 8> extra{};
+  uint64_t frame = 0;
+};
+Prepared gPrepared;
+
+bool Prepare(uint64_t frame, uint64_t mode) {
   const bool wide = (mode & 1) != 0;
   const auto gate = static_cast<uint8_t>(mode >> 8);
   CBufferPool* secondaryPool = vision_test::Graph()->Pool("acSecondary", kFrameBuffers, 64);
-  std::array<CBuffer*, 4> buffers = {FrameMetadata(static_cast<uint32_t>(frame), wide, gate),
-                                     secondaryPool != nullptr ? secondaryPool->Get(0) : nullptr,
-                                     Pyramid(PlaneLayout::kLuma, wide),
-                                     Pyramid(PlaneLayout::kChroma, wide)};
-  std::array<std::byte, 8> extra{};
+  gPrepared.buffers = {FrameMetadata(static_cast<uint32_t>(frame), wide, gate),
+                       secondaryPool != nullptr ? secondaryPool->Get(0) : nullptr,
+                       Pyramid(PlaneLayout::kLuma, wide), Pyramid(PlaneLayout::kChroma, wide)};
   const bool sizeless = (mode & 2) != 0;
   const uint16_t size[2] = {static_cast<uint16_t>(sizeless ? 0 : kWidth),
                             static_cast<uint16_t>(sizeless ? 0 : kHeight)};
-  std::memcpy(extra.data() + 4, size, sizeof size);
+  gPrepared.extra = {};
+  std::memcpy(gPrepared.extra.data() + 4, size, sizeof size);
+  gPrepared.frame = frame;
   bool complete = true;
-  for (CBuffer* buffer : buffers) complete = complete && buffer != nullptr;
+  for (CBuffer* buffer : gPrepared.buffers) complete = complete && buffer != nullptr;
+  return complete;
+}
+
+/// Posts the prepared frame; every buffer's harness reference goes back either way.
+bool PostPrepared(uint64_t channel, bool complete) {
   if (complete) {
-    const vrnMsg message = vrnMsg::Buffers(frame, buffers, extra);
+    const vrnMsg message = vrnMsg::Buffers(gPrepared.frame, gPrepared.buffers, gPrepared.extra);
     complete = ac_test::inputs[channel]->Post(message, os::kNoWait) == 0;
   }
-  for (CBuffer* buffer : buffers) {
+  for (CBuffer*& buffer : gPrepared.buffers) {
     if (buffer != nullptr) buffer->Release();  // The pipe holds its own reference.
+    buffer = nullptr;
   }
-  return complete ? 0 : 1;
+  return complete;
+}
+
+bool ChannelBound(uint64_t channel) {
+  return channel < vision_test::kChannels && ac_test::inputs[channel] != nullptr;
+}
+
+uint64_t Frame(uint64_t channel, uint64_t frame, uint64_t mode) {
+  if (!ChannelBound(channel)) return kNone;
+  return PostPrepared(channel, Prepare(frame, mode)) ? 0 : 1;
+}
+
+uint64_t PrepareFrame(uint64_t frame, uint64_t mode, uint64_t) {
+  return Prepare(frame, mode) ? 0 : 1;
+}
+
+uint64_t PostFrame(uint64_t channel, uint64_t, uint64_t) {
+  if (!ChannelBound(channel)) return kNone;
+  return PostPrepared(channel, gPrepared.buffers[0] != nullptr) ? 0 : 1;
 }
 
 uint64_t Record(uint64_t channel, uint64_t, uint64_t) {
@@ -168,7 +201,9 @@ uint64_t BuffersOut(uint64_t, uint64_t, uint64_t) {
   return out;
 }
 
-constexpr std::array<DrvStep, 8> kRows{{
+constexpr std::array<DrvStep, 10> kRows{{
+    {"acprep", PrepareFrame},
+    {"acpost", PostFrame},
     {"acstart", Start},
     {"acstop", Stop},
     {"acprop", Property},
