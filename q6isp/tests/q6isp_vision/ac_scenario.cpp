@@ -5,8 +5,8 @@
 // give, worked out here.
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "q6isp/tests/q6isp_vision/q6isp_vision_rig.h"
