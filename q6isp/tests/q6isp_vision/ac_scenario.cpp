@@ -180,6 +180,39 @@ TEST_F(AICamFilter, TheLinkGoingDownInAFrameEndsItAndARestartSetsUpAgain) {
   EXPECT_EQ(Step("acrw", kFrame), kFirstFrame + 2);
 }
 
+/// While detection is awaited: a reply for another program, one with another frame's tag and one
+/// of 600 bytes come first; none ends the wait, and the real reply does.
+TEST_F(AICamFilter, RepliesThatTheFrameDoesNotAwaitAreIgnored) {
+  StartChannel();
+  engine.Hold(9, 0xFFFB);
+  ASSERT_EQ(Step("acframe", 0, kFirstFrame, 0), 0u);
+  board.RunFor(300ms);
+  ASSERT_EQ(engine.held(), 1u);
+  const auto calls = engine.calls();
+  ASSERT_FALSE(calls.empty());
+  const rig::NeuralEnginePeer::Received& call = calls.back();
+  ASSERT_EQ(call.program, 9u);
+  const std::vector<std::byte> reply = rig::NeuralEnginePeer::ReplyPayload(call);
+  const auto buffers = rig::NeuralEnginePeer::Returned(call.buffers);
+  rig::NeuralEnginePeer::Request other{};
+  std::memcpy(&other, reply.data(), std::min(sizeof other, reply.size()));
+  other.programId = 12;
+  engine.Send(base::BytesOf(other), buffers);
+  other.programId = 9;
+  other.tag = 0xFFFC;
+  engine.Send(base::BytesOf(other), buffers);
+  std::vector<std::byte> longer(600);
+  std::memcpy(longer.data(), reply.data(), reply.size());
+  engine.Send(longer, buffers);
+  board.RunFor(5ms);
+  EXPECT_EQ(Step("acrec", 0), 0u) << "the frame still waits";
+  EXPECT_EQ(engine.Release(), 1u);
+  board.RunFor(50ms);
+  ASSERT_EQ(Step("acrec", 0), 1u);
+  EXPECT_EQ(Step("acrw", kFrame), kFirstFrame);
+  EXPECT_EQ(Step("acbufs"), 0u);
+}
+
 TEST_F(AICamFilter, AFrameWithoutASizeIsDroppedAndTheNextIsProcessed) {
   StartChannel();
   Frame(kFirstFrame);
