@@ -95,6 +95,22 @@ TEST_F(AICamFilter, LinkSetUpAndAnEmptyScene) {
       {9, 0xFFFB}, {13, 0xFFFB}, {13, 0xFFFD}, {13, 0xFFFF},
       {9, 0x0000}, {13, 0x0001}, {13, 0x0003}};
   EXPECT_EQ(seen, expected);
+  // Detection's buffers as its description gives them: scratch, input, output, all in the one
+  // shared block of 6,399,360 bytes (mapped in whole 16 KiB pages) beside the 16 program blocks.
+  ASSERT_FALSE(calls.empty());
+  const auto& detection = calls.front().buffers;
+  ASSERT_EQ(detection.size(), 4u);
+  EXPECT_EQ(detection[1].size, 262144u);
+  EXPECT_EQ(detection[2].size, 1089536u);
+  EXPECT_EQ(detection[3].size, 2150784u);
+  EXPECT_EQ(detection[1].handle, detection[3].handle);
+  size_t programBlocks = 0, sharedBlocks = 0;
+  for (const auto& [handle, block] : engine.mapped()) {
+    programBlocks += block.size == 16384 ? 1 : 0;
+    sharedBlocks += block.size == (6399360 + 16383) / 16384 * 16384 ? 1 : 0;
+  }
+  EXPECT_EQ(programBlocks, 16u);
+  EXPECT_EQ(sharedBlocks, 1u);
 
   EXPECT_EQ(Step("acrec", 0), 0u) << "one record a frame";
 
@@ -211,6 +227,31 @@ TEST_F(AICamFilter, RepliesThatTheFrameDoesNotAwaitAreIgnored) {
   ASSERT_EQ(Step("acrec", 0), 1u);
   EXPECT_EQ(Step("acrw", kFrame), kFirstFrame);
   EXPECT_EQ(Step("acbufs"), 0u);
+}
+
+/// Detection described with an input of 393,216 bytes: the block keeps room for the 1,089,536
+/// bytes that the CV pipe writes, and each call tells the engine the description's size.
+TEST_F(AICamFilter, ABufferHoldsWhatTheCVPipeWritesWhateverTheDescriptionSays) {
+  rig::neural_engine::Description detection = engine.description(9);
+  ASSERT_EQ(detection.count, 3u);
+  ASSERT_EQ(detection.buffers[1].kind, rig::neural_engine::Kind::kInput);
+  detection.buffers[1].size = 393216;
+  engine.Describe(9, detection);
+  StartChannel();
+  Frame(kFirstFrame);
+  ASSERT_EQ(Step("acrec", 0), 1u);
+  // The shared block: input 1,089,536, output 2,150,784, saliency 7,168, scratch 524,288, six
+  // channels' kernels and score maps (163,840 + 10,880), crops 655,360 and 163,840, attribute
+  // batches 655,360 and 104,704: 6,399,360 bytes, mapped in whole 16 KiB pages.
+  constexpr uint64_t kSharedBlock = (6399360 + 16383) / 16384 * 16384;
+  bool found = false;
+  for (const auto& [handle, block] : engine.mapped()) found = found || block.size == kSharedBlock;
+  EXPECT_TRUE(found) << "the shared block keeps the CV pipe's input";
+  const auto calls = engine.calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front().program, 9u);
+  ASSERT_EQ(calls.front().buffers.size(), 4u);
+  EXPECT_EQ(calls.front().buffers[2].size, 393216u) << "the call says the description's size";
 }
 
 TEST_F(AICamFilter, AFrameWithoutASizeIsDroppedAndTheNextIsProcessed) {
