@@ -7,6 +7,7 @@
 #include "q6isp/filters/AICam/CAICamProcDervo2.h"
 #include "q6isp/tests/q6isp_vision/ac_harness.h"
 #include "q6isp/tests/q6isp_vision/vision_graph.h"
+#include "q6isp/wire/aicam_metadata.h"
 #include "vrn/core/CPipe.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr int kPriority = 123;
 constexpr unsigned kReserved = 96;
 constexpr size_t kMetadataBuffers = 4;
 constexpr int kPipeDepth = 8;
+constexpr size_t kReplayChannel = 1;
 
 int Make(vision_test::VisionGraph& graph) {
   ac_test::filter = new CAICamProcDervo2(ac_test::kFilterName, &graph, kPriority, kReserved,
@@ -31,7 +33,10 @@ int Bind(vision_test::VisionGraph& graph) {
     std::snprintf(name, sizeof name, "AICamOut%zu", ch);
     CPipe* out = graph.Pipe(name, kPipeDepth);
     std::snprintf(name, sizeof name, "AICamMeta%zu", ch);
-    CBufferPool* pool = graph.Pool(name, kMetadataBuffers, CAICamProcDervo2::MetaDataSize());
+    // Channel 1's buffers also hold the debug block, for the replay-data scenarios.
+    const size_t size = ch == kReplayChannel ? q6isp::wire::kAICamMetaWithDebugSize + 64
+                                             : CAICamProcDervo2::MetaDataSize();
+    CBufferPool* pool = graph.Pool(name, ch == kReplayChannel ? 2 : kMetadataBuffers, size);
     if (in == nullptr || out == nullptr || pool == nullptr) return -1;
     out->AttachFilter(CPipe::AnonymousConsumer());
     if (filter->BindInput(ch, 0, 0, in) != 0 || filter->BindOutput(ch, 0, 0, out) != 0 ||

@@ -254,6 +254,45 @@ TEST_F(AICamFilter, ABufferHoldsWhatTheCVPipeWritesWhateverTheDescriptionSays) {
   EXPECT_EQ(calls.front().buffers[2].size, 393216u) << "the call says the description's size";
 }
 
+/// Replay data on (0x1B02 bit 3): the debug block follows the record, its section table as the
+/// writer lays it out; 8-bit levels fit their rooms and keep their headers, 16-bit levels of a
+/// 2,560 x 1,600 frame do not (2,048,000 bytes against 1,310,720 for level 0) and get zero ones.
+TEST_F(AICamFilter, ReplayDataCopiesTheLevelsThatFitTheirRooms) {
+  Boot();
+  ASSERT_EQ(OpenLink(), q6isp::wire::Status::kDone);
+  ASSERT_EQ(Step("prwin8", 1280, 800), 0u);
+  ASSERT_EQ(Step("acstart", 1), 0u);
+  ASSERT_EQ(Step("acprop", 1, 0x1B02, 1u << 3), 0u);
+  ASSERT_EQ(Step("acframe", 1, kFirstFrame, 0), 0u);
+  board.RunFor(300ms);
+  ASSERT_EQ(Step("acrec", 1), 1u);
+  constexpr uint64_t kBlock = 12672;
+  EXPECT_EQ(Step("acrw", kDebug), kBlock);
+  EXPECT_EQ(Step("acrw", kBlock + 4), 3006592u);
+  const uint64_t sections[5][2] = {
+      {1966144, 256}, {491584, 1966400}, {130624, 2457984}, {49216, 2588608}, {368768, 2637824}};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(Step("acrw", kBlock + 8 + 8 * k), sections[k][0]) << k;
+    EXPECT_EQ(Step("acrw", kBlock + 12 + 8 * k), sections[k][1]) << k;
+  }
+  EXPECT_EQ(Step("acrw", kBlock + 8 + 8 * 5), 0u) << "section 5 absent";
+  // Level headers: luma width, height, stride, 0, chroma width, height, stride.
+  const uint64_t levels[3][3] = {{1280, 800, 1280}, {640, 400, 640}, {320, 200, 320}};
+  for (uint64_t level = 0; level < 3; ++level) {
+    EXPECT_EQ(Step("aclvl", level, 0), levels[level][0]) << level;
+    EXPECT_EQ(Step("aclvl", level, 4), levels[level][1]) << level;
+    EXPECT_EQ(Step("aclvl", level, 8), levels[level][2]) << level;
+    EXPECT_EQ(Step("aclvl", level, 20), levels[level][1] / 2) << level;
+  }
+  ASSERT_EQ(Step("acframe", 1, kFirstFrame + 1, 1), 0u);
+  board.RunFor(100ms);
+  ASSERT_EQ(Step("acrec", 1), 1u);
+  for (uint64_t level = 0; level < 3; ++level) {
+    for (uint64_t at = 0; at < 28; at += 4) EXPECT_EQ(Step("aclvl", level, at), 0u) << level;
+  }
+  EXPECT_EQ(Step("acbufs"), 0u);
+}
+
 TEST_F(AICamFilter, AFrameWithoutASizeIsDroppedAndTheNextIsProcessed) {
   StartChannel();
   Frame(kFirstFrame);

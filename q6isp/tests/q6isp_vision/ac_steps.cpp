@@ -11,6 +11,7 @@
 //   acpost (ch)                  posts the frame made ready
 //   acrec (ch)                   takes the next record posted on the channel: 1, or 0 for none
 //   acrw (at) / acrx (at)        the 32-bit word at byte `at` of the last record / its extra
+//   aclvl (level, at)            the 32-bit word at byte `at` of the last record's level header
 //   acbufs                       buffers of the harness's frame pools that are out
 #include <array>
 #include <cstring>
@@ -32,7 +33,10 @@ constexpr uint32_t kWidth = 2560, kHeight = 1600;
 constexpr size_t kFrameBuffers = 3;
 constexpr uint64_t kTicksPerFrame = 200000;  ///< The frames' time stamps, 30 a second at 6 MHz.
 
-std::array<std::byte, sizeof(q6isp::wire::sCIspAICamMeta)> gRecord{};
+/// The record with its debug block's header and section table (the first 256 bytes), and the
+/// three pyramid levels' headers.
+std::array<std::byte, sizeof(q6isp::wire::sCIspAICamMeta) + 256> gRecord{};
+std::array<q6isp::wire::sCIspAICamLevelHeader, 3> gLevels{};
 std::array<std::byte, vrn::kBufferExtraSize> gExtra{};
 
 using vision_test::BufferPlane;
@@ -167,6 +171,12 @@ uint64_t Record(uint64_t channel, uint64_t, uint64_t) {
   CBuffer* buffer = references[0];
   const auto bytes = buffer->DataGet(0);
   std::memcpy(gRecord.data(), bytes.data(), std::min(bytes.size(), gRecord.size()));
+  gLevels = {};
+  if (bytes.size() >= q6isp::wire::kAICamMetaWithDebugSize) {
+    const auto* debug = reinterpret_cast<const q6isp::wire::sCIspAICamDebugBlock*>(
+        bytes.data() + sizeof(q6isp::wire::sCIspAICamMeta));
+    gLevels = {debug->level0.header, debug->level1.header, debug->level2.header};
+  }
   std::memcpy(gExtra.data(), message.buffers.extra, gExtra.size());
   for (CBuffer* posted : references) {
     if (posted != nullptr) posted->Release();
@@ -183,6 +193,11 @@ uint64_t WordOf(std::span<const std::byte> bytes, uint64_t at) {
 
 uint64_t RecordWord(uint64_t at, uint64_t, uint64_t) { return WordOf(gRecord, at); }
 uint64_t ExtraWord(uint64_t at, uint64_t, uint64_t) { return WordOf(gExtra, at); }
+
+uint64_t LevelWord(uint64_t level, uint64_t at, uint64_t) {
+  if (level >= gLevels.size()) return kNone;
+  return WordOf(base::BytesOf(gLevels[level]), at);
+}
 
 uint64_t Outstanding(CBufferPool* pool) {
   return pool != nullptr ? pool->BufferTotGet() - pool->BufferInPoolGet() : 0;
@@ -201,7 +216,8 @@ uint64_t BuffersOut(uint64_t, uint64_t, uint64_t) {
   return out;
 }
 
-constexpr std::array<DrvStep, 10> kRows{{
+constexpr std::array<DrvStep, 11> kRows{{
+    {"aclvl", LevelWord},
     {"acprep", PrepareFrame},
     {"acpost", PostFrame},
     {"acstart", Start},
