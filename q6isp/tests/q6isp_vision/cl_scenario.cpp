@@ -98,6 +98,10 @@ TEST_F(ClientScenario, ACallCarriesTheBlockTheDescribedBuffersAndTheTagAndComple
   const uint64_t sizes[] = {kBlockSize, 262'144, 1'089'536, 2'150'784};
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(call.buffers[i].size, sizes[i]) << i;
   EXPECT_EQ(call.buffers[1].handle, call.buffers[2].handle) << "one shared block";
+  // The allocator's requests in order, each at a multiple of 64: input, output, scratch.
+  EXPECT_EQ(call.buffers[2].offset, 0u);
+  EXPECT_EQ(call.buffers[3].offset, 1'089'536u);
+  EXPECT_EQ(call.buffers[1].offset, 1'089'536u + 2'150'784u);
   EXPECT_NE(call.buffers[0].handle, call.buffers[1].handle);
   EXPECT_NE(Step("clcallt"), 0u) << "the call is stamped";
 
@@ -233,6 +237,17 @@ TEST_F(ClientScenario, PropertiesAndTheInertFiltersKeepWhatTheyAreGiven) {
   EXPECT_EQ(Step("cloob", 3, 2), 0u);
   EXPECT_EQ(Step("clpce"), 1u);
   EXPECT_EQ(Step("clkey", 2), 2u) << "the key-point filter gives every buffer back";
+}
+
+TEST_F(ClientScenario, ProfileNodesGatherRunsByName) {
+  Boot();
+  EXPECT_EQ(Step("clprof", 0), 1u) << "NetInit ran once";
+  EXPECT_EQ(Step("clprof", 1), 2u) << "IpcMalloc twice";
+  EXPECT_EQ(Step("clprof", 2), 70u) << "30 + 40 ticks";
+  EXPECT_EQ(Step("clprof", 3), 40u) << "the longest";
+  EXPECT_EQ(Step("clprof", 4), 1u) << "names kept";
+  EXPECT_EQ(Step("clprof", 5), 0u) << "cleared";
+  EXPECT_NE(log().find("IpcMalloc: 2 runs, last 40, mean 35, longest 40"), std::string::npos);
 }
 
 /// The client's deepest paths (set-up, calls, dropped replies, the link down and up again) and
