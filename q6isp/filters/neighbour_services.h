@@ -352,21 +352,18 @@ long svd_os(long n, double* a, double* u, double* s, double* v);
 
 // The vision filters and the neural-engine client.
 
+#include "q6isp/filters/AICam/CAICamProcDervo2.h"                // IWYU pragma: export
 #include "q6isp/filters/Vision/Inert/CDcnAttnQ8.h"               // IWYU pragma: export
 #include "q6isp/filters/Vision/Inert/CFDDcnProcQ8.h"             // IWYU pragma: export
 #include "q6isp/filters/Vision/Inert/CKeypointQ8.h"              // IWYU pragma: export
+#include "q6isp/filters/Vision/NCC/CNccProcQ8.h"                 // IWYU pragma: export
+#include "q6isp/filters/Vision/Ombrel/CAllocatorLinear.h"        // IWYU pragma: export
 #include "q6isp/filters/Vision/Ombrel/CDcnProcQ8.h"              // IWYU pragma: export
 #include "q6isp/filters/Vision/Ombrel/COmbrelClient.h"           // IWYU pragma: export
+#include "q6isp/filters/Vision/Ombrel/CProfileUtility.h"         // IWYU pragma: export
 #include "q6isp/filters/Vision/Ombrel/ombrel_model_contracts.h"  // IWYU pragma: export
-
-#include "q6isp/filters/AICam/CAICamProcDervo2.h"  // IWYU pragma: export
-#include "q6isp/filters/Vision/NCC/CNccProcQ8.h"   // IWYU pragma: export
-#include "q6isp/filters/Vision/VIO/CVioProcQ8.h"   // IWYU pragma: export
-
-#include "q6isp/filters/Vision/Ombrel/CAllocatorLinear.h"  // IWYU pragma: export
-#include "q6isp/filters/Vision/Ombrel/CProfileUtility.h"   // IWYU pragma: export
-
-#include "q6isp/filters/Vision/RANSAC/CRANSAC.h"  // IWYU pragma: export
+#include "q6isp/filters/Vision/RANSAC/CRANSAC.h"                 // IWYU pragma: export
+#include "q6isp/filters/Vision/VIO/CVioProcQ8.h"                 // IWYU pragma: export
 
 /// C += A·B for a multiple of 4 rows and of 8 columns; returns without work otherwise.
 void lite_sgemm_compute_block_4x8x2_arm64(int rows, int columns, int k, const float* packedB,

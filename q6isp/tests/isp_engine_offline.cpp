@@ -130,12 +130,22 @@ void ResizeKeyPackets() {
   bank0.WriteRegValue(0x80104, 0x1234);
   for (uint32_t k = 0; k < 25; ++k) bank0.WriteRegValue(0x800A0 + 4 * k, 0x100 + k);
   static CIspOperationResKeyQ8::sResult result;
-  q6isp::wire::sCIspBuffer extra{.address = hal::AddressOf(&result).value(), .reserved = 1};
+  q6isp::wire::sCIspBuffer extra{.address = hal::AddressOf(&result).value(),
+                                 .reserved = 1,
+                                 .width = sizeof result,
+                                 .height = 1,
+                                 .stride = sizeof result};
   operation->ReadAllResultFromHW(0, &extra);
   Check("result count and sum", uint64_t{result.count} << 32 | result.sum, 7ull << 32 | 0x1234);
   Check("grid row 0, column 1 from 0x800B4", result.grid[1], 0x105);
   Check("grid row 1, column 0 from 0x800A4", result.grid[5], 0x101);
   Check("grid row 4, column 4 from 0x80100", result.grid[24], 0x118);
+  // A 64-byte result block takes the record's first 64 bytes: grid words 0-13.
+  result.grid[13] = result.grid[14] = 0x55;
+  extra.width = extra.stride = 64;
+  operation->ReadAllResultFromHW(0, &extra);
+  Check("a 64-byte block takes grid word 13", result.grid[13], 0x111);
+  Check("a 64-byte block leaves grid word 14", result.grid[14], 0x55);
   operation->ReadAllResultFromHW(0, nullptr);
   extra.address = 0x7'0000'0000;
   result.count = 0x55;

@@ -1,6 +1,7 @@
 // The resize and key-point pass: its packets, DMA set-up, run and result record.
 #include "q6isp/IspEngine/Q8/CIspOperationResKeyQ8.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/bits.h"
@@ -92,10 +93,11 @@ void CIspOperationResKeyQ8::CommonInit(const Config* config, void* pioMemory, ui
   if (config != nullptr) setConfig(*config);
 }
 
-void CIspOperationResKeyQ8::GetPIOMemroySize(unsigned int* packetBytes,
-                                             unsigned int* reservedBytes) {
+uint32_t CIspOperationResKeyQ8::GetPIOMemroySize(unsigned int* packetBytes,
+                                                 unsigned int* reservedBytes) {
   if (packetBytes != nullptr) *packetBytes = kPacketAreaBytes;
   if (reservedBytes != nullptr) *reservedBytes = kReservedAreaBytes;
+  return kPacketAreaBytes + kReservedAreaBytes;
 }
 
 void CIspOperationResKeyQ8::setConfig(const Config& in) {
@@ -193,7 +195,12 @@ void CIspOperationResKeyQ8::ReadAllResultFromHW(uint32_t bank, void* context) {
     VRN_ERROR("Readback context is null");
     return;
   }
-  const auto destination = ResultDestination(bank, context, sizeof(sResult));
+  // The record goes into the buffer that the context names, as far as that buffer reaches.
+  q6isp::wire::sCIspBuffer buffer;
+  std::memcpy(&buffer, context, sizeof(buffer));
+  const uint64_t room = uint64_t{buffer.stride != 0 ? buffer.stride : buffer.width} * buffer.height;
+  const size_t bytes = static_cast<size_t>(std::min<uint64_t>(sizeof(sResult), room));
+  const auto destination = ResultDestination(bank, context, bytes);
   if (!destination.has_value()) return;
   const hal::Window registers{hal::Address(q6isp::wire::BankBase(bank))};
   sResult result;
@@ -203,7 +210,7 @@ void CIspOperationResKeyQ8::ReadAllResultFromHW(uint32_t bank, void* context) {
     for (uint32_t j = 0; j < 5; ++j)
       result.grid[5 * i + j] = registers.read32(kResultGrid + 4 * (5 * j + i));
   }
-  std::memcpy(destination->data(), &result, sizeof(result));
+  std::memcpy(destination->data(), &result, bytes);
 }
 
 void InfoKeyConfig(const q6isp::wire::sCIspGeneralProcessGCPrimConf_MalvorResKey&, unsigned int) {}

@@ -32,7 +32,8 @@ class CIspOperationResKeyQ8 : public CIspOperationQ8 {
   void CommonInit(const Config* config, void* pioMemory, uint32_t pioBytes);
   void setConfig(const Config& config);
   static void resetConfig(Config& config);
-  static void GetPIOMemroySize(unsigned int* packetBytes, unsigned int* reservedBytes);
+  /// The packet area and the reserved area; answers their sum, the PIO memory an operation needs.
+  static uint32_t GetPIOMemroySize(unsigned int* packetBytes, unsigned int* reservedBytes);
   static uint32_t sharedMemorySize() { return kPacketAreaBytes + kReservedAreaBytes; }
   static int ISRKeyProcDone(void* context, unsigned int status, eQeltInterruptSource source,
                             unsigned int a, unsigned int semaphore);

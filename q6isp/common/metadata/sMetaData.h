@@ -11,6 +11,7 @@
 
 #include "base/bits.h"
 #include "base/wire.h"
+#include "q6isp/common/metadata/aicam_fields.h"
 #include "q6isp/common/metadata/lens_fields.h"
 #include "q6isp/common/metadata/sMetaDataLTM.h"
 #include "q6isp/common/metadata/tone_shading_fields.h"
@@ -295,6 +296,15 @@ static_assert(sizeof(sMetaDataPDAFFrame) == 208 && offsetof(sMetaDataPDAFFrame, 
               offsetof(sMetaDataPDAFFrame, shiftMapCorner) == 172 &&
               offsetof(sMetaDataPDAFFrame, fovRatio) == 192);
 
+/// The vision registration of a video-HDR frame: the vision images' size, read by the NCC
+/// filter, and the transform it estimates from the first image to the second, written.
+struct sMetaDataVisionRegistration {
+  Le<uint32_t> visionWidth;     ///< Pixels.
+  Le<uint32_t> visionHeight;    ///< Lines.
+  Le<float> frameTransform[9];  ///< 3 × 3, row order, full-resolution pixels.
+};
+static_assert(sizeof(sMetaDataVisionRegistration) == 44);
+
 struct sMetaData {
   sMetaDataHead head;
   sMetaDataFlash flash;
@@ -313,13 +323,16 @@ struct sMetaData {
   std::byte reserved7976[216];
   sMetaDataFocusFrame focusFrame;
   sMetaDataPDAFFrame pdafFrame;
-  sMetaDataToneShading toneShading;  ///< Tone and shading section.
-  sMetaDataLTM ltm;                  ///< Local tone-mapping section.
-  sMetaDataLens lens;                ///< Lens control section.
-  sMetaDataVis vis;                  ///< Video-stabilisation section.
+  sMetaDataToneShading toneShading;                ///< Tone and shading section.
+  sMetaDataLTM ltm;                                ///< Local tone-mapping section.
+  sMetaDataLens lens;                              ///< Lens control section.
+  sMetaDataVis vis;                                ///< Video-stabilisation section.
+  sMetaDataAICam aicam;                            ///< AI-camera section.
+  sMetaDataVisionRegistration visionRegistration;  ///< The NCC filter's frame registration.
   /// For the stages that come later.
   std::byte later[2212 - sizeof(sMetaDataToneShading) - sizeof(sMetaDataLTM) -
-                  sizeof(sMetaDataLens) - sizeof(sMetaDataVis)];
+                  sizeof(sMetaDataLens) - sizeof(sMetaDataVis) - sizeof(sMetaDataAICam) -
+                  sizeof(sMetaDataVisionRegistration)];
 };
 static_assert(sizeof(sMetaData) == 10752);
 static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure) == 216 &&

@@ -42,6 +42,10 @@ class CDebugUtility : public CObject {
 
   static inline CDebugUtility* instance = nullptr;
 
+  // Frame counters that the vision filters keep here.
+  uint32_t receivedFrames = 0;
+  uint32_t finishedFrames = 0;
+
  private:
   /// Formats into the name buffer (cut at 127 characters); the caller holds the lock.
   size_t FormatName(const char* format, va_list arguments);

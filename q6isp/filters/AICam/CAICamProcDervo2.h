@@ -89,14 +89,30 @@ class CAICamProcDervo2 : public CAICamProc {
   bool AttrPreProcessor(ProcessingContext& context);
   void AttrPostProcessor(ProcessingContext& context);
   void FrameDone(ProcessingContext& context);
+  void SaveNetworkOutputs(ProcessingContext& context, bool detectionRan, bool saliencyRan);
+  static void AppendCornerFaces(struct AcResult& result);
+  /// The frame's capture index, by which host files are numbered.
+  static uint64_t CaptureIndex(const ProcessingContext& context);
 
   void PropertySet(size_t channel, uint32_t id, uint32_t value);
+  /// Steps 14 on of a frame that holds the context.
+  void RunFrame(ProcessingContext& context, ControlBlock& control);
+  /// Replay mode: the replay file into the replay buffer and the pyramid from it.
+  bool LoadReplay(struct AcFrameInput& input);
+  /// The networks' calls of the frame; false when one did not answer.
+  bool RunDetectionNetworks(ProcessingContext& context, ControlBlock& control);
+  bool RunTrackerNetworks(ProcessingContext& context, ControlBlock& control);
   /// Releases every input, counts the frame finished.
   void DropFrame(std::span<CBuffer*> buffers);
+  /// The frame's luma and chroma levels to host files.
+  void SavePyramid(std::span<CBuffer*> buffers);
+  void SaveFrameInput(ProcessingContext& context, int number);
   /// The time-out path: logs, notifies when asked, releases the frame unposted.
-  void NetworkTimedOut(ProcessingContext& context, const char* format, bool waitResult);
+  void NetworkTimedOut(ProcessingContext& context, const char* format);
   /// Waits on `semaphore` at most 1,000 ticks; false on a time-out or a lost link.
   bool AwaitNetwork(intptr_t semaphore);
+  /// Arms the completion check for the call about to be sent.
+  void ExpectReply(uint32_t program, uint32_t frameNumber);
   void ReleaseContext(ProcessingContext& context);
 
   intptr_t extraSemaphore_ = 0;
@@ -107,6 +123,10 @@ class CAICamProcDervo2 : public CAICamProc {
   size_t channels_ = 0;
   /// Held by the filter from the CV pipe's start to FrameDone's last read of the shared block.
   intptr_t frameLock_ = 0;
+
+  /// The call whose reply the task awaits: its program (0: none) and tag.
+  volatile uint32_t awaitedProgram_ = 0;
+  volatile uint32_t awaitedTag_ = 0;
 
   static inline bool channel0Replay_ = false;
 };

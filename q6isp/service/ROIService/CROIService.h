@@ -88,5 +88,16 @@ class CROIService : public CObject {
   /// Copies the channel's (below 6) saliency node in.
   void SaliencySetNode(uint32_t channel, const sROISaliencyNode& node);
 
+  // The overlays' configuration, which the channel controller and the AI-camera filter write
+  // directly.
+
+  /// Bit k (0 to 7) draws region kind k; bit 8 + d draws display d.
+  uint32_t overlayMask = 0;
+  uint8_t overlaySecondary = 0;  ///< The drawing flag.
+  /// Bit 0 the saliency overlay; bits 4-7 half its cell size; 8-19 its margin; 24-31 the aspect
+  /// gate. `saliencyCorner` (low 4 bits) follows it as bits 32-39 of one 40-bit setting.
+  uint32_t saliencyConfig = 0;
+  uint8_t saliencyCorner = 0;
+
   static inline CROIService* instance = nullptr;
 };

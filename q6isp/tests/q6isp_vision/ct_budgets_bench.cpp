@@ -1,6 +1,7 @@
 // What the saliency and attribute nodes cost the image a frame, in its own native instructions:
-// the saliency node's post-processing of the salient block (map, box search, final map), and the
-// attribute node's pre- and post-processing of one face. The search's start box comes from the
+// the saliency node's post-processing of the salient block (map, box search, final map), the
+// attribute node's pre- and post-processing of one face, and a channel's frame through the
+// container with both and the tracker. The search's start box comes from the
 // labelling on the first frame and from the previous box on later ones: both are measured. The
 // counts are of the harness steps that make these calls (the release build inlines the entry
 // points into them), with the clearing of the frame's result that the filter would do too.
@@ -55,5 +56,19 @@ void Attributes(benchmark::State& state) {
   }
 }
 BENCHMARK(Attributes)->Iterations(1);
+
+/// A channel's frame through the container: the saliency frame through the detection handle, a
+/// tracked frame without objects, one face's attributes.
+void ChannelFrame(benchmark::State& state) {
+  Bench bench;
+  (void)bench.Step("ctchan");
+  (void)bench.Step("ctframe");
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(
+        rig::CountInstructionsIn("ChannelFrame", vision_test::kImageName, "*RunChannelFrame*",
+                                 [&] { (void)bench.Step("ctframe"); }));
+  }
+}
+BENCHMARK(ChannelFrame)->Iterations(1);
 
 }  // namespace

@@ -5,6 +5,7 @@
 // has smile 75, blinks 46 and -1, and eye boxes (350.713, 187.540, 15.422, 15.422) and (320.577,
 // 185.981, 15.422, 15.422), on the host's 1280 x 800 (738, 394, 32, 32) and (674, 391, 32, 32).
 #include <cstdint>
+#include <iterator>
 
 #include "q6isp/tests/q6isp_vision/q6isp_vision_rig.h"
 
@@ -48,6 +49,24 @@ TEST_F(AlgorithmNodes, AttributesOfTheFace) {
   }
   EXPECT_EQ(Field("ctattrgt", 11), 3);
   EXPECT_EQ(Field("ctattrgt", 12), 1);
+}
+
+// The channel's container over the real nodes: the same block and face, the tracker's model
+// stamped after the detector's, and its regions (its state, the exemplar and kernel crops:
+// 26,800 + 163,840 + 163,840 bytes) back whole from the section.
+TEST_F(AlgorithmNodes, AChannelsFrameThroughTheContainer) {
+  Boot();
+  ASSERT_EQ(Step("ctchan"), 0u);
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_EQ(Step("ctframe"), 0u) << frame;
+    const int64_t expected[] = {240, 80, 96, 72, 494, 75, 46, -1, 3};
+    for (uint64_t i = 0; i < std::size(expected); ++i) {
+      EXPECT_EQ(Field("ctfrmget", i), expected[i]) << frame << ", " << i;
+    }
+    EXPECT_GE(Field("ctfrmget", 9), 1);
+    EXPECT_EQ(Field("ctfrmget", 10), 26800 + 163840 + 163840);
+    EXPECT_EQ(Field("ctfrmget", 11), 1);
+  }
 }
 
 }  // namespace

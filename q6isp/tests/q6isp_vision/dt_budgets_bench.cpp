@@ -1,9 +1,10 @@
 // What the detection handle costs the vision test image a frame, in its own native instructions:
-// the box decoder alone and the whole post-processing (decoder, sort, gate, suppression, results,
-// mapping), on an empty frame (only the coarsest objectness levels are read), on the tracking
-// scenario's one face, and on the two worst frames: every objectness cell passing with every
-// cell a face (the candidate array fills and the overflow gate ends the frame) or with every
-// class rejected (every cell of every scale scored). Then whether a frame allocates.
+// the box decoder alone and the whole post-processing after the views are built (decoder, sort,
+// gate, suppression, results, mapping, stamping), on an empty frame (only the coarsest objectness
+// levels are read), on the tracking scenario's one face, and on the two worst frames: every
+// objectness cell passing with every cell a face (the candidate array fills and the overflow gate
+// ends the frame) or with every class rejected (every cell of every scale scored). Then whether a
+// frame allocates.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -66,7 +67,7 @@ void Allocations(benchmark::State& state) {
 BENCHMARK(Allocations)->Iterations(1);
 
 constexpr char kDecoder[] = "*acDetBboxCoderDecodeAll*";
-constexpr char kWhole[] = "*AcDetPostProcess(*";
+constexpr char kWhole[] = "*AcDetPostProcessMultiNetOutputs*";
 
 BENCHMARK_CAPTURE(Frame, DecoderEmpty, "Frame/DecoderEmpty", 0, kDecoder)->Iterations(1);
 BENCHMARK_CAPTURE(Frame, DecoderFace, "Frame/DecoderFace", 1, kDecoder)->Iterations(1);

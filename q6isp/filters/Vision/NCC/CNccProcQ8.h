@@ -29,6 +29,9 @@ class CNccProc : public CMultiFilter {
   CNccProc(const char* name, CObject* parent, int priority, unsigned int value, size_t channels,
            size_t inputPins, size_t outputPins, size_t poolPins);
 
+ protected:
+  uint32_t ValueGet() const { return value_; }
+
  private:
   /// Kept for the graph; nothing reads it.
   uint32_t value_;
@@ -40,6 +43,7 @@ class CNccProcQ8 : public CNccProc {
   static constexpr unsigned kMaxPoints = 475;
   static constexpr unsigned kMaxListPoints = 2048;
   static constexpr size_t kKeyPointBytes = 8192;
+  static constexpr size_t kResultBlockBytes = 64;
   static constexpr uint32_t kSharedTag = 0x4D49'5343;  // "MISC"
   static constexpr uint32_t kBitPerfectProperty = 0x6501;
 
@@ -80,6 +84,7 @@ class CNccProcQ8 : public CNccProc {
     hal::Address keyPointWords{};                     ///< 8,192 bytes: x | y << 11 a word.
     hal::Address nccResults{};                        ///< 475 sNccResult.
     hal::Address keyX{}, keyY{}, matchX{}, matchY{};  ///< 475 int32 each.
+    hal::Address resultBlock{};  ///< 64 bytes: the key-point run's count in word 0.
     uint64_t channel = 0;
     bool initialised = false;
   };
@@ -89,6 +94,7 @@ class CNccProcQ8 : public CNccProc {
   ~CNccProcQ8() override;
 
   const ControlBlock* ControlBlockGet() const { return pCb; }
+  const Resource* ResourceGet() const { return pRes; }
 
  protected:
   void BufferProcessor(size_t input, std::span<CBuffer*> buffers,
@@ -100,14 +106,11 @@ class CNccProcQ8 : public CNccProc {
 
   // Frame steps (ncc_frame.cpp).
   bool InputsValid(std::span<CBuffer*> buffers);
+  bool ReadFrame(Frame& frame, std::span<CBuffer*> buffers);
   uint32_t DetectKeyPoints(const Frame& frame);
-  void MatchKeyPoints(const Frame& frame);
+  bool MatchKeyPoints(const Frame& frame);
   void EstimateTransform(Frame& frame);
   void WriteHostKeyPoints(const Frame& frame, CBuffer* host);
-
-  // Operation records (ncc_config.cpp).
-  static void WriteKeyPointConfig(CIspOperationResKeyQ8::Config& config, uint32_t w, uint32_t h);
-  void WriteNccConfig(const Frame& frame);
 
   ControlBlock* pCb = nullptr;
   Resource* pRes = nullptr;

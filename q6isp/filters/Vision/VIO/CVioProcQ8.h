@@ -75,8 +75,12 @@ class CVioProcQ8 : public CVioProc {
   static int ISRVisProcDone(void* context, unsigned int status, eQeltInterruptSource source,
                             unsigned int value, unsigned int semaphore);
 
-  void CheckAndUpdateAnGlobalOp(q6isp::wire::sCIspCmdChGeneralProcessListHeader* list,
-                                unsigned long channel);
+  /// Configures every key-point entry of the channel's operation list as a global operation;
+  /// false when an entry names an id of 256 or more, and the frame must be dropped.
+  [[nodiscard]] bool CheckAndUpdateAnGlobalOp(q6isp::wire::sCIspCmdChGeneralProcessListHeader* list,
+                                              unsigned long channel);
+  /// The local operation at list position `index`, configured once a frame; null when there is
+  /// none (a position of 256 or more, or an entry that is no key-point operation).
   CIspOperationResKeyQ8* UpdateAnLocalOp(q6isp::wire::sCIspCmdChGeneralProcessListHeader* list,
                                          unsigned int index, unsigned long channel);
 
@@ -123,14 +127,15 @@ class CVioProcQ8 : public CVioProc {
   int CmdSetParameters(const sVioCmdSetParameters& command);
 
   // Operations (vio_operations.cpp).
-  bool EntryOf(const List& list, uint32_t position, q6isp::wire::sCIspVisionOperationEntry& entry);
+  /// The type check, the threshold override (in the filter's copy of the entry) and the
+  /// create-or-reapply step of one key-point entry, whose packets go to PIO block `pioBlock`.
   CIspOperationResKeyQ8* ConfigureOperation(CIspOperationResKeyQ8*& slot,
-                                            q6isp::wire::sCIspVisionOperationEntry& entry,
+                                            q6isp::wire::sCIspVisionOperationEntry* entry,
                                             unsigned long channel, uint32_t pioBlock);
 
   // Frames (vio_frame.cpp).
-  bool FrameReady(unsigned long channel, std::span<CBuffer*> buffers);
-  bool WriteOutputHeader(const Frame& frame);
+  bool FrameReady(unsigned long channel);
+  bool WriteOutputHeader(Frame& frame, CBuffer* pyramid);
   bool RunActions(const Frame& frame);
   bool RunAction(const Frame& frame, const q6isp::wire::sCIspVisionRunEntry& action, uint32_t i);
   bool BufferInfos(const Frame& frame, const q6isp::wire::sCIspVisionRunEntry& action, uint32_t i,

@@ -6,6 +6,7 @@
 // which the configuration only promises to match.
 #include "q6isp/filters/AICam/cvsrc/modules/aicam/AcDetBboxCoder.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -23,6 +24,23 @@ bool Inside(const BmBuffer& view, uint64_t lastRow, uint32_t x) {
   return view.data != nullptr && lastRow < view.height && x < view.width;
 }
 
+/// The bytes of one column at rows first, first + step, ... (a cell's channels), read in order.
+class Column {
+ public:
+  Column(const BmBuffer& view, uint32_t firstRow, uint32_t rowStep, uint32_t x)
+      : at_(view.data + static_cast<size_t>(firstRow) * view.stride + x),
+        step_(static_cast<size_t>(rowStep) * view.stride) {}
+  int8_t Next() {
+    const auto value = static_cast<int8_t>(*at_);
+    at_ += step_;
+    return value;
+  }
+
+ private:
+  const uint8_t* at_;
+  size_t step_;
+};
+
 /// One scale's views and sizes, fixed for all its anchors.
 struct Scale {
   uint32_t index;
@@ -38,6 +56,15 @@ struct Scale {
   uint32_t mapHeight;  ///< H.
   uint32_t fullLevel;  ///< L0, an objectness index.
   uint32_t coarseLevel;
+  uint32_t rowsPerAnchor[kAcDetMaxObjectness];  ///< Of each of the scale's levels.
+  /// Unsplit: the channels that match foregroundChannel[s][k] for k = 0, 1, ... in channel order
+  /// (the whole list when it ascends), and how many there are. The match depends on the list
+  /// alone, so it is made once a scale.
+  uint32_t foregroundChannel[kAcDetMaxForeground];
+  uint32_t numForeground;
+  /// The foreground channels are one run and the scale is normal and positive: scaling keeps the
+  /// order of distinct bytes, so the margin's maxima can be found on the bytes, a run at a time.
+  bool byteMargin;
 };
 
 /// The winner of a cell's class channels.
@@ -119,11 +146,26 @@ Scale Decoder::ScaleOf(uint32_t s, uint32_t firstAnchor) const {
     scale.primary = &views_.classes[index];
     scale.primaryScale = views_.classScales[index];
     scale.primaryChannels = config_.numClasses;
+    const uint32_t* list = config_.foregroundChannel[s];
+    for (uint32_t c = 0, k = 0; c < scale.primaryChannels && k < config_.numForegroundChannels[s];
+         ++c) {
+      if (c == list[k]) scale.foregroundChannel[k++] = c;
+      scale.numForeground = k;
+    }
+    bool run = scale.numForeground != 0;
+    for (uint32_t k = 1; k < scale.numForeground; ++k) {
+      run = run && scale.foregroundChannel[k] == scale.foregroundChannel[0] + k;
+    }
+    scale.byteMargin = run && scale.primaryScale >= FLT_MIN;
   }
   const uint64_t rowsPerMap = uint64_t{scale.primaryChannels} * scale.anchors;
   scale.mapHeight = rowsPerMap == 0 ? 0 : static_cast<uint32_t>(scale.primary->height / rowsPerMap);
   scale.fullLevel = config_.objectnessStart[s];
   scale.coarseLevel = scale.fullLevel + config_.objectnessLevels[s] - 1;
+  for (uint32_t level = scale.fullLevel; level <= scale.coarseLevel && scale.anchors != 0;
+       ++level) {
+    scale.rowsPerAnchor[level] = views_.objectness[level].height / scale.anchors;
+  }
   return scale;
 }
 
@@ -146,7 +188,7 @@ bool Decoder::SearchAnchor(const Scale& scale, uint32_t a) {
   while (stack.top >= 0) {
     const AcLocation cell = stack.entries[stack.top--];
     const BmBuffer& level = views_.objectness[cell.level];
-    const uint32_t rowsPerAnchor = level.height / scale.anchors;
+    const uint32_t rowsPerAnchor = scale.rowsPerAnchor[cell.level];
     if (cell.y >= rowsPerAnchor || cell.x >= level.width) continue;
     const float objectness =
         views_.objectnessScales[cell.level] * Raw(level, a * rowsPerAnchor + cell.y, cell.x);
@@ -181,40 +223,62 @@ bool Decoder::ScoreUnsplit(const Scale& scale, uint32_t a, uint32_t x, uint32_t 
   const uint32_t channels = config_.numClasses;
   const uint32_t firstRow = a * channels * scale.mapHeight + y;
   if (!Inside(view, firstRow + uint64_t{channels - 1} * scale.mapHeight, x)) return false;
-  const uint32_t* foreground = config_.foregroundChannel[scale.index];
-  const uint32_t numForeground = config_.numForegroundChannels[scale.index];
-  // Step 4: the margin of the best foreground value over the best other one.
+  const uint32_t* foreground = scale.foregroundChannel;
+  const uint32_t numForeground = scale.numForeground;
+  constexpr uint32_t kNone = ~0u;
+  // Step 4: the margin of the best foreground value (the first maximum) over the best other one.
   float bestForeground = kMinusInfinity, bestOther = kMinusInfinity;
-  uint32_t best = 0, k = 0;
-  bool anyOther = false;
-  for (uint32_t c = 0; c < channels; ++c) {
-    const float value = scale.primaryScale * Raw(view, firstRow + c * scale.mapHeight, x);
-    if (k < numForeground && c == foreground[k]) {
+  uint32_t best = 0, k = 0, next = numForeground != 0 ? foreground[0] : kNone;
+  Column column(view, firstRow, scale.mapHeight, x);
+  if (scale.byteMargin) {
+    const uint32_t first = foreground[0];
+    int rawForeground = INT32_MIN, rawOther = INT32_MIN;
+    for (uint32_t c = 0; c < first; ++c) rawOther = std::max<int>(rawOther, column.Next());
+    for (uint32_t j = 0; j < numForeground; ++j) {
+      const int raw = column.Next();
+      if (raw > rawForeground) {
+        rawForeground = raw;
+        best = j;
+      }
+    }
+    for (uint32_t c = first + numForeground; c < channels; ++c) {
+      rawOther = std::max<int>(rawOther, column.Next());
+    }
+    bestForeground = scale.primaryScale * static_cast<float>(rawForeground);
+    if (rawOther != INT32_MIN) bestOther = scale.primaryScale * static_cast<float>(rawOther);
+  } else {
+    for (uint32_t c = 0; c < channels; ++c) {
+      const float value = scale.primaryScale * column.Next();
+      if (c != next) {
+        if (value > bestOther) bestOther = value;
+        continue;
+      }
       if (value > bestForeground) {
         bestForeground = value;
         best = k;
       }
       ++k;
-    } else {
-      anyOther = true;
-      if (value > bestOther) bestOther = value;
+      next = k < numForeground ? foreground[k] : kNone;
     }
   }
+  const bool anyOther = channels > numForeground;
   if (anyOther && bestForeground - bestOther < logit_[config_.classId[best]]) return false;
   // Step 5: the largest foreground share of the softmax over all channels.
   float sum = 0, bestExp = 0;
   k = 0;
   best = 0;
+  next = numForeground != 0 ? foreground[0] : kNone;
+  Column again(view, firstRow, scale.mapHeight, x);
   for (uint32_t c = 0; c < channels; ++c) {
-    const float e = std::exp(scale.primaryScale * Raw(view, firstRow + c * scale.mapHeight, x));
+    const float e = std::exp(scale.primaryScale * again.Next());
     sum += e;
-    if (k < numForeground && c == foreground[k]) {
-      if (e > bestExp) {
-        bestExp = e;
-        best = k;
-      }
-      ++k;
+    if (c != next) continue;
+    if (e > bestExp) {
+      bestExp = e;
+      best = k;
     }
+    ++k;
+    next = k < numForeground ? foreground[k] : kNone;
   }
   score = ClassScore{.k = best, .p = bestExp / sum};
   return true;
@@ -337,11 +401,11 @@ bool Decoder::Angle(const BmBuffer& view, float viewScale, const Scale& scale, u
 
 }  // namespace
 
-uint32_t acDetBboxCoderDecodeAll(const AcDetNodeConfig& config,
-                                 const float logitThresholds[kAcDetNumClassIds],
-                                 const AcDetOutputViews& views, const float* anchorWidths,
-                                 const float* anchorHeights, uint32_t /*anchorCount*/,
-                                 bool useLowThresholds, const AcDetBboxCoderOutput& output) {
+// Kept out of line, also under link-time optimisation, so that its budget can be measured apart.
+[[gnu::noinline]] uint32_t acDetBboxCoderDecodeAll(
+    const AcDetNodeConfig& config, const float logitThresholds[kAcDetNumClassIds],
+    const AcDetOutputViews& views, const float* anchorWidths, const float* anchorHeights,
+    uint32_t /*anchorCount*/, bool useLowThresholds, const AcDetBboxCoderOutput& output) {
   Decoder decoder(config, logitThresholds, views, anchorWidths, anchorHeights, useLowThresholds,
                   output);
   return decoder.Run();

@@ -93,8 +93,8 @@ AcStatus AcDetNode::init(const AcDetNodeConfig* config, AcDetNodeState* state, A
   if (state->phase != kAcDetPhaseCreated && state->phase != kAcDetPhaseReady) {
     return kAcInvalidArgument;
   }
-  // Step 2: without the caller's configuration, the network's built-in one.
-  AcDetNodeConfig builtIn;
+  // Step 2: without the caller's configuration, the network's built-in one, copied straight into
+  // the node (a configuration is 3,168 bytes, too much for the caller's stack).
   if (config == nullptr) {
     if (net == kAcDetNetFace) {
       if (kAcDetFaceNodeConfigDefaultRawData_len != kAcDetConfigSize) {
@@ -102,23 +102,23 @@ AcStatus AcDetNode::init(const AcDetNodeConfig* config, AcDetNodeState* state, A
                      kAcDetConfigSize, kAcDetFaceNodeConfigDefaultRawData_len);
         return kAcConfigLength;
       }
-      std::memcpy(&builtIn, kAcDetFaceNodeConfigDefaultRawData, kAcDetConfigSize);
+      std::memcpy(&config_, kAcDetFaceNodeConfigDefaultRawData, kAcDetConfigSize);
     } else if (net == kAcDetNetObject) {
       if (kAcDetODNodeConfigDefaultRawData_len != kAcDetConfigSize) {
         AC_DET_ERROR("Incorrect kAcDetODNodeConfigDefaultRawData_len (expected %d, actual %d)\n",
                      kAcDetConfigSize, kAcDetODNodeConfigDefaultRawData_len);
         return kAcConfigLength;
       }
-      std::memcpy(&builtIn, kAcDetODNodeConfigDefaultRawData, kAcDetConfigSize);
+      std::memcpy(&config_, kAcDetODNodeConfigDefaultRawData, kAcDetConfigSize);
     } else {
       return kAcInvalidArgument;
     }
-    config = &builtIn;
+    config = &config_;
   }
   // Step 3.
   if (const AcStatus status = ValidateConfig(*config); status != kAcSuccess) return status;
   // Step 4.
-  std::memcpy(&config_, config, sizeof config_);
+  if (config != &config_) std::memcpy(&config_, config, sizeof config_);
   SetLogitThresholds(config_.highScoreThreshold);
   // Steps 5 and 6.
   if (!AllocateArrays()) return kAcInvalidArgument;

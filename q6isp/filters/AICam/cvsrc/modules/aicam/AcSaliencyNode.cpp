@@ -25,6 +25,20 @@ uint32_t WorkSize(uint32_t height, uint32_t width) {
   return (4 * height + 4) * (width + 1) + 2 * height * width + (height / 2) * (width / 2) * 24;
 }
 
+/// Each map byte from its raw output byte through `table`. The sizes are read once: the map's
+/// bytes could alias anything.
+void MapRows(const BmBuffer& output, const uint8_t* table, AcResult* result) {
+  const uint32_t height = output.height;
+  const uint32_t width = output.width;
+  const uint32_t stride = output.stride;
+  const uint8_t* raw = output.data;
+  for (uint32_t row = 0; row < height; ++row) {
+    uint8_t* map = result->saliencyMap[row];
+    const uint8_t* in = raw + row * stride;
+    for (uint32_t column = 0; column < width; ++column) map[column] = table[in[column]];
+  }
+}
+
 }  // namespace
 
 AcSaliencyNode::~AcSaliencyNode() {
@@ -121,12 +135,7 @@ void AcSaliencyNode::BuildLevels() {
 }
 
 void AcSaliencyNode::WriteFirstMap(const BmBuffer& output, AcResult* result) const {
-  for (uint32_t row = 0; row < output.height; ++row) {
-    const uint8_t* raw = output.data + row * output.stride;
-    uint8_t* map = result->saliencyMap[row];
-    for (uint32_t column = 0; column < output.width; ++column)
-      map[column] = levels_.first[raw[column]];
-  }
+  MapRows(output, levels_.first, result);
   result->saliencyMapStride = kAcSaliencyMapStride;
   result->saliencyMapValid = 1;
 }
@@ -143,13 +152,10 @@ void AcSaliencyNode::WriteFinalMap(const BmBuffer& output, AcResult* result) con
   const uint32_t column1 = std::max(column0, first(box.x + box.width, output.width));
   const uint32_t row0 = first(box.y, output.height);
   const uint32_t row1 = std::max(row0, first(box.y + box.height, output.height));
+  MapRows(output, levels_.final, result);
   int32_t count = 0;
-  for (uint32_t row = 0; row < output.height; ++row) {
+  for (uint32_t row = row0; row < row1; ++row) {
     const uint8_t* raw = output.data + row * output.stride;
-    uint8_t* map = result->saliencyMap[row];
-    for (uint32_t column = 0; column < output.width; ++column)
-      map[column] = levels_.final[raw[column]];
-    if (row < row0 || row >= row1) continue;
     for (uint32_t column = column0; column < column1; ++column)
       count += levels_.counted[raw[column]];
   }

@@ -40,17 +40,6 @@ float HalfToFloat(uint16_t half) {
   return std::bit_cast<float>(sign | wide << 23 | mantissa << 13);
 }
 
-AcDetRect PixelBox(const AcFace& face) {
-  AcDetRect box{};
-  box.x0 = face.x;
-  box.y0 = face.y;
-  box.x1 = face.x + face.width;
-  box.y1 = face.y + face.height;
-  return box;
-}
-
-uint32_t ObjectClass(uint32_t type) { return type < 2 ? type : 2; }
-
 /// The least-squares parabola's vertex over positions 0 to 4, minus 2.
 float ProfileOffset(const float* p) {
   const float b = -0.7714286f * p[0] + 0.18571429f * p[1] + 0.5714286f * p[2] + 0.3857143f * p[3] -
@@ -85,6 +74,7 @@ AcStatus AcTrkNode::postProcess(const BmBuffer* scoreMaps, uint32_t outputCount,
   }
   const bool detectorFrame = state->framesSinceDetection == 0;
   CollectNewBoxes(*state);
+  const uint32_t first = *reportCount;  // this frame's reports follow any already there
 
   const uint32_t side = config_.smScoreMapSize;
   const float centre = static_cast<float>(side - 1) / 2;
@@ -159,24 +149,20 @@ AcStatus AcTrkNode::postProcess(const BmBuffer* scoreMaps, uint32_t outputCount,
   }
 
   // The survivors take their reported faces; older overlapping objects give way.
-  uint32_t kept = 0;
-  for (uint32_t i = 0; i < state->numObjects; ++i) {
-    if (state->objects[i].status == kAcTrkStatusLost) continue;
-    if (kept != i) state->objects[kept] = state->objects[i];
-    ++kept;
-  }
-  if (kept != *reportCount) {
+  uint32_t kept = acTrkDropLostObjects(state->objects, state->numObjects);
+  const uint32_t reported = *reportCount - first;
+  if (kept != reported) {
     AC_TRK_ERROR("New tracked object count (%d) and report object count (%d) mismatch!\n",
-                 static_cast<int>(kept), static_cast<int>(*reportCount));
+                 static_cast<int>(kept), static_cast<int>(reported));
     return kAcStateVersionMismatch;
   }
-  for (uint32_t i = 0; i < kept; ++i) state->objects[i].face = reports[i];
+  for (uint32_t i = 0; i < kept; ++i) state->objects[i].face = reports[first + i];
   kept = acTrkObjectRemoveOldOverlapObjects(state->objects, kept, config_.oldOverlap);
   kept = acTrkObjectRemoveOldCrossClassOverlapObjects(state->objects, kept,
                                                       config_.oldCrossClassOverlap);
-  for (uint32_t i = 0; i < kept; ++i) reports[i] = state->objects[i].face;
+  for (uint32_t i = 0; i < kept; ++i) reports[first + i] = state->objects[i].face;
   state->numObjects = kept;
-  *reportCount = kept;
+  *reportCount = first + kept;
 
   ++state->framesSinceDetection;
   if (state->framesSinceDetection >= config_.detectionInterval || state->overflow != 0) {
@@ -194,7 +180,7 @@ void AcTrkNode::CollectNewBoxes(const AcTrkNodeState& state) {
     const AcFace& face = state.objects[i].face;
     if (state.objects[i].age != 1) continue;
     AcDetRect& box = newBoxes_[newBoxCount_];
-    box = PixelBox(face);
+    box = acTrkPixelBox(face);
     box.classId = face.type + 1;
     box.score = static_cast<float>(face.confidence) / 1000.0f;
     box.roll = static_cast<float>(face.roll);
@@ -205,7 +191,7 @@ void AcTrkNode::CollectNewBoxes(const AcTrkNodeState& state) {
 
 /// A tracked box overlapping a new track's is its duplicate (a new track is not its own).
 bool AcTrkNode::DuplicatesNewTrack(uint32_t objectIndex, const AcFace& report) const {
-  const AcDetRect box = PixelBox(report);
+  const AcDetRect box = acTrkPixelBox(report);
   for (uint32_t k = 0; k < newBoxCount_; ++k) {
     if (newBoxObjects_[k] == objectIndex) continue;
     if (acDetRectIoU(box, newBoxes_[k]) > config_.newObjectOverlap) return true;
@@ -287,7 +273,7 @@ float AcTrkNode::Divergence(const AcTrkObject& object, MapPeak peak) {
 /// divergence, loses the object.
 AcTrkNode::LossVerdict AcTrkNode::LossTest(AcTrkObject* object, float score, float divergence,
                                            float rise) const {
-  const AcTrkLossTestSet& set = config_.lossTests[ObjectClass(object->face.type)];
+  const AcTrkLossTestSet& set = config_.lossTests[acTrkObjectClass(object->face.type)];
   const float drop = object->maxScore - score;
   const float dpos = std::max(0.0f, divergence);
   enum class Check { kDivergence, kLowScore, kNormal };

@@ -20,11 +20,7 @@ constexpr AcStatus kAcTrkInitNotAllowed = -8;
 constexpr uint32_t kMaxPyramidFormat = 1;
 
 AcDetRect DetectionBox(const AcFace& face, uint32_t index) {
-  AcDetRect box{};
-  box.x0 = face.x;
-  box.y0 = face.y;
-  box.x1 = face.x + face.width;
-  box.y1 = face.y + face.height;
+  AcDetRect box = acTrkPixelBox(face);
   box.classId = face.type + 1;
   box.mergeCount = index;
   box.score = static_cast<float>(face.confidence) / 1000.0f;
@@ -35,17 +31,6 @@ AcDetRect DetectionBox(const AcFace& face, uint32_t index) {
 
 bool HasUsableSlot(const AcTrkObject& object, uint32_t slots) {
   return object.slot >= 0 && static_cast<uint32_t>(object.slot) < slots;
-}
-
-/// Drops lost objects, the order kept.
-uint32_t DropLostObjects(AcTrkNodeState* state) {
-  uint32_t kept = 0;
-  for (uint32_t i = 0; i < state->numObjects; ++i) {
-    if (state->objects[i].status == kAcTrkStatusLost) continue;
-    if (kept != i) state->objects[kept] = state->objects[i];
-    ++kept;
-  }
-  return kept;
 }
 
 }  // namespace
@@ -117,7 +102,7 @@ AcStatus AcTrkNode::preProcess(uint32_t frameWidth, uint32_t frameHeight,
         frameWidth, frameHeight, pyramid, flags, state->objects, newCount, matchedCount,
         state->numObjects, crops->searchCrops, kAcTrkMaxObjects);
     ConfigureExemplarCrops(frameWidth, frameHeight, pyramid, state, newCount + matchedCount, crops);
-    state->numObjects = DropLostObjects(state);
+    state->numObjects = acTrkDropLostObjects(state->objects, state->numObjects);
   }
 
   for (uint32_t k = 0; k < kAcTrkMaxObjects; ++k) {

@@ -22,18 +22,6 @@ constexpr float kAreaFloor = 1.1920929e-07f;
 /// A face detection of this confidence is the detector's weakest.
 constexpr int32_t kWeakestConfidence = 1;
 
-AcDetRect PixelBox(const AcFace& face) {
-  AcDetRect box{};
-  box.x0 = face.x;
-  box.y0 = face.y;
-  box.x1 = face.x + face.width;
-  box.y1 = face.y + face.height;
-  return box;
-}
-
-/// Index of the per-class tables: faces, type 1, every other type.
-uint32_t ObjectClass(uint32_t type) { return type < 2 ? type : 2; }
-
 /// The work buffer, carved into the association's arrays for up to `count` rows and columns.
 class AssocWork {
  public:
@@ -145,7 +133,7 @@ uint32_t StartFromDetections(AcTrkObject* objects, uint32_t capacity, const AcFa
 /// An unmatched object ages; it is lost once it has gone unmatched for its class's maximum age.
 void AgeUnmatched(AcTrkObject* object, bool detectorFrame, const AcTrkObjectAssocParams& params) {
   if (detectorFrame) ++object->framesSinceMatch;
-  const uint32_t maxAge = params.maxAge[ObjectClass(object->face.type)];
+  const uint32_t maxAge = params.maxAge[acTrkObjectClass(object->face.type)];
   object->status = object->framesSinceMatch >= maxAge ? kAcTrkStatusLost : kAcTrkStatusCarried;
 }
 
@@ -159,8 +147,8 @@ void CarryAll(AcTrkObject* objects, uint32_t count, bool detectorFrame,
 }
 
 float PairCost(const AcFace& object, const AcFace& detection, const AcTrkObjectAssocParams& p) {
-  const AcDetRect a = PixelBox(object);
-  const AcDetRect b = PixelBox(detection);
+  const AcDetRect a = acTrkPixelBox(object);
+  const AcDetRect b = acTrkPixelBox(detection);
   if (object.type == kAcFaceType && detection.type == kAcFaceType) {
     const float smaller = std::min(acDetRectArea(a), acDetRectArea(b));
     if (smaller < kAreaFloor) return 1.0f;
@@ -258,10 +246,11 @@ uint32_t CollectCandidates(const AcTrkObject* objects, uint32_t objectCount,
     float ratio;
     if (!acTrkObjectExemplarCrop(detections[j], params, cropLimit, &crop, &ratio)) continue;
     if (detections[j].confidence <= kWeakestConfidence) continue;
-    const AcDetRect box = PixelBox(detections[j]);
+    const AcDetRect box = acTrkPixelBox(detections[j]);
     bool overlapsTrack = false;
     for (uint32_t i = 0; i < objectCount && !overlapsTrack; ++i) {
-      overlapsTrack = acDetRectIoU(box, PixelBox(objects[i].face)) > params.newDetectionOverlap;
+      overlapsTrack =
+          acDetRectIoU(box, acTrkPixelBox(objects[i].face)) > params.newDetectionOverlap;
     }
     if (overlapsTrack) continue;
     AcDetRect& candidate = work.candidates[count++];
@@ -294,19 +283,8 @@ void MakeRoom(AcTrkObject* objects, uint32_t objectCount, uint32_t capacity, uin
   }
 }
 
-/// Step 7, first half: lost objects leave, the order kept.
-uint32_t DropLost(AcTrkObject* objects, uint32_t count) {
-  uint32_t kept = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (objects[i].status == kAcTrkStatusLost) continue;
-    if (kept != i) objects[kept] = objects[i];
-    ++kept;
-  }
-  return kept;
-}
-
-/// Step 7, second half: a track per candidate, in candidate order, while records are free; each
-/// takes the lowest free slot.
+/// Step 7: after the lost objects have left, a track per candidate, in candidate order, while
+/// records are free; each takes the lowest free slot.
 uint32_t StartCandidateTracks(AcTrkObject* objects, uint32_t kept, uint32_t capacity,
                               const AcFace* detections, uint32_t candidates, const AssocWork& work,
                               const AcTrkObjectAssocParams& params, float cropLimit,
@@ -357,6 +335,16 @@ uint32_t OrderAndAge(AcTrkObject* objects, uint32_t kept, uint32_t created, bool
 }
 
 }  // namespace
+
+uint32_t acTrkDropLostObjects(AcTrkObject* objects, uint32_t count) {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (objects[i].status == kAcTrkStatusLost) continue;
+    if (kept != i) objects[kept] = objects[i];
+    ++kept;
+  }
+  return kept;
+}
 
 bool acTrkObjectExemplarCrop(const AcFace& face, const AcTrkObjectAssocParams& params,
                              float cropLimit, AcRect* crop, float* contextRatio) {
@@ -416,7 +404,7 @@ uint32_t acTrkObjectAssocTrkDet(AcTrkObject* objects, uint32_t objectCount, uint
                                    params, cropLimit);
     MakeRoom(objects, objectCount, capacity, candidates, arrays);
   }
-  const uint32_t kept = DropLost(objects, objectCount);
+  const uint32_t kept = acTrkDropLostObjects(objects, objectCount);
   const uint32_t created = StartCandidateTracks(objects, kept, capacity, detections, candidates,
                                                 arrays, params, cropLimit, nextTrackId);
   *newCount = created;

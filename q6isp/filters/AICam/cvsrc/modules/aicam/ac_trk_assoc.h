@@ -24,6 +24,22 @@ inline constexpr uint32_t kAcTrkStatusLost = 2;     ///< Removed at the next com
 /// Cost of the rows and columns that square the matrix.
 inline constexpr float kAcTrkFillerCost = 2.0f;
 
+/// A face's box in frame pixels, x to x + width, as the overlap measures take it.
+inline AcDetRect acTrkPixelBox(const AcFace& face) {
+  AcDetRect box{};
+  box.x0 = face.x;
+  box.y0 = face.y;
+  box.x1 = face.x + face.width;
+  box.y1 = face.y + face.height;
+  return box;
+}
+
+/// Index of the per-class tables: faces, type 1, every other type.
+constexpr uint32_t acTrkObjectClass(uint32_t type) { return type < 2 ? type : 2; }
+
+/// Drops the lost objects, the order kept; the new count.
+uint32_t acTrkDropLostObjects(AcTrkObject* objects, uint32_t count);
+
 /// Bytes of work `bmMunkres` needs for an n × n matrix.
 constexpr size_t bmMunkresWorkSize(uint32_t n) {
   return size_t{n} * n * (sizeof(uint8_t) + sizeof(uint32_t)) + size_t{n} * 10 * sizeof(uint32_t) +

@@ -37,7 +37,10 @@ AcStatus CheckStartable(const AcTrkNodeState* state) {
   return kAcSuccess;
 }
 
+/// Forgets every object. A frame left pre-processed (its networks never answered) is given up:
+/// the next frame is taken.
 void ResetTracking(AcTrkNodeState* state) {
+  state->phase = kAcTrkPhaseReady;
   state->numObjects = 0;
   state->framesSinceDetection = 0;
   state->preProcessFlags = 0;

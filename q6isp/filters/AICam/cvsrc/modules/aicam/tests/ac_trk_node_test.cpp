@@ -234,19 +234,8 @@ TEST(Tracker, FollowsScenarioTwosFaceWithTheDetectorEveryFifthFrame) {
   }
 }
 
-TEST(Tracker, ThePeakMovesTheBoxByTheLeastSquaresVertex) {
-  Tracker tracker;
-  const AcFace face = ScenarioFace();
-  ASSERT_EQ(tracker.Frame({face}), kAcSuccess);
-  // A single cell at row 8, column 12: normalised it is 1, blended 0.75 + 0.25 · window there.
-  ASSERT_EQ(tracker.Frame({}, {}, {{8, 12, 4.0f}}), kAcSuccess);
-  ASSERT_EQ(tracker.result().numFaces, 1u);
-
-  // The horizontal profile through (8, 12): columns 10 to 14; the vertical one is symmetric.
-  const auto w = [](int i) { return 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / 16); };
-  double p[5];
-  for (int i = 0; i < 5; ++i) p[i] = 0.25 * w(8) * w(10 + i) / 64 + (i == 2 ? 0.75 : 0);
-  // y = a·x² + b·x + c over x = 0 … 4 by the normal equations.
+/// The vertex of y = a·x² + b·x + c fitted to p at x = 0 … 4 by the normal equations, minus 2.
+double LeastSquaresOffset(const double p[5]) {
   double sx[5] = {}, sxy[3] = {};
   for (int x = 0; x < 5; ++x) {
     for (int k = 0; k < 5; ++k) sx[k] += std::pow(x, k);
@@ -268,12 +257,63 @@ TEST(Tracker, ThePeakMovesTheBoxByTheLeastSquaresVertex) {
   }
   const double a = det3(ma) / det3(m);
   const double b = det3(mb) / det3(m);
-  const double offset = -b / (2 * a) - 2;
-  // The search crop is twice the exemplar side 2 · 70.102; a cell is 4 of 128 network pixels.
-  const double searchWidth = 2 * 140.204;
-  const double dx = searchWidth * (12 + offset - 8) * 4 / 128;
+  return -b / (2 * a) - 2;
+}
+
+/// The motion window at (row, column): the normalised Hann product.
+double Window(int row, int column) {
+  const auto w = [](int i) { return 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / 16); };
+  return w(row) * w(column) / 64;
+}
+
+/// The search crop is twice the exemplar side 2 · 70.102; a cell is 4 of 128 network pixels.
+constexpr double kSearchWidth = 2 * 140.204;
+
+TEST(Tracker, ThePeakMovesTheBoxByTheLeastSquaresVertex) {
+  Tracker tracker;
+  const AcFace face = ScenarioFace();
+  ASSERT_EQ(tracker.Frame({face}), kAcSuccess);
+  // A single cell at row 8, column 12: normalised it is 1, blended 0.75 + 0.25 · window there.
+  ASSERT_EQ(tracker.Frame({}, {}, {{8, 12, 4.0f}}), kAcSuccess);
+  ASSERT_EQ(tracker.result().numFaces, 1u);
+  // The horizontal profile through (8, 12): columns 10 to 14; the vertical one is symmetric.
+  double p[5];
+  for (int i = 0; i < 5; ++i) p[i] = 0.25 * Window(8, 10 + i) + (i == 2 ? 0.75 : 0);
+  const double dx = kSearchWidth * (12 + LeastSquaresOffset(p) - 8) * 4 / 128;
   EXPECT_NEAR(tracker.result().faces[0].x, face.x + dx, 2e-3);
   EXPECT_NEAR(tracker.result().faces[0].y, face.y, 2e-3);
+}
+
+TEST(Tracker, APeakOnTheMapsEdgeTakesZerosBeyondTheRightAndMirrorsBeyondTheLeft) {
+  // Two cells of row 8, 4 at the edge and 3.5 beside it, normalised to 8/15 and 7/15; the
+  // vertical profile through the edge column is 0, 0, 0.4, 0, 0 (the window is 0 there).
+  const auto blended = [](int column, double share) {
+    return 0.75 * share + 0.25 * Window(8, column);
+  };
+  struct Case {
+    uint32_t edge, inner;
+    double profile[5];
+  };
+  const double v[5] = {0, 0, 0.4, 0, 0};
+  const Case cases[] = {
+      // Right: columns 14 to 16, then 0 past the edge.
+      {16, 15, {blended(14, 0), blended(15, 7.0 / 15), blended(16, 8.0 / 15), 0, 0}},
+      // Left: columns 0 to 2; before the edge (H(4 − i) + V(i)) / 2.
+      {0,
+       1,
+       {(blended(2, 0) + v[0]) / 2, (blended(1, 7.0 / 15) + v[1]) / 2, blended(0, 8.0 / 15),
+        blended(1, 7.0 / 15), blended(2, 0)}},
+  };
+  for (const Case& c : cases) {
+    Tracker tracker;
+    const AcFace face = ScenarioFace();
+    ASSERT_EQ(tracker.Frame({face}), kAcSuccess);
+    ASSERT_EQ(tracker.Frame({}, {}, {{8, c.edge, 4.0f}, {8, c.inner, 3.5f}}), kAcSuccess);
+    ASSERT_EQ(tracker.result().numFaces, 1u);
+    const double dx = kSearchWidth * (c.edge + LeastSquaresOffset(c.profile) - 8) * 4 / 128;
+    EXPECT_NEAR(tracker.result().faces[0].x, face.x + dx, 2e-3) << "edge column " << c.edge;
+    EXPECT_NEAR(tracker.result().faces[0].y, face.y, 2e-3) << "edge column " << c.edge;
+  }
 }
 
 TEST(Tracker, TheLossTestKeepsAFaceThroughADropAndLosesAnObjectAfterThreeMisses) {
@@ -301,6 +341,25 @@ TEST(Tracker, TheLossTestKeepsAFaceThroughADropAndLosesAnObjectAfterThreeMisses)
       EXPECT_EQ(tracker.result().numObjects, miss < 3 ? 1u : 0u) << "miss " << miss;
     }
   }
+}
+
+TEST(Tracker, ATrackedFaceThatANewTrackOverlapsIsWithdrawnOnTheDetectorFrame) {
+  Tracker tracker;
+  const AcFace face = ScenarioFace();
+  for (int frame = 0; frame < 5; ++frame) ASSERT_EQ(tracker.Frame({face}), kAcSuccess);
+  // On the next detector frame a far face takes the face's row of the assignment (both cost 1),
+  // and an object a third of a box to the right (IoU 0.5, no match across classes below 0.7)
+  // starts a track. The face, tracked in place, overlaps it by more than 0.25: a duplicate.
+  AcFace far = face;
+  far.x = 50;
+  far.y = 250;
+  const AcObject object{9, 2, face.x + face.width / 3, face.y, face.width, face.height, 918, 0};
+  ASSERT_TRUE(tracker.DetectorFrame());
+  ASSERT_EQ(tracker.Frame({far}, {object}), kAcSuccess);
+  EXPECT_EQ(tracker.result().numFaces, 0u);
+  ASSERT_EQ(tracker.result().numObjects, 1u);
+  EXPECT_EQ(tracker.result().objects[0].id, 2u);
+  EXPECT_EQ(tracker.result().objects[0].carried, 0u);
 }
 
 TEST(Tracker, ReportsTheErrorsOfItsCallers) {
@@ -358,6 +417,25 @@ TEST(Tracker, ReportsTheErrorsOfItsCallers) {
                             &tracker.pointers(), &crops, &buffers),
             kAcInvalidArgument);
   EXPECT_EQ(AcTrkDestroy(nullptr), kAcInvalidArgument);
+}
+
+TEST(Tracker, ARestartAfterAFrameLeftUnfinishedTakesTheNextFrame) {
+  Tracker tracker;
+  ASSERT_EQ(tracker.Frame({ScenarioFace()}), kAcSuccess);
+  // Pre-processed, then the networks never answer: no post-processing.
+  AcResult result{};
+  AcTrkControl control{kFrameWidth, kFrameHeight, ScenarioPyramid(), 0, 0, 0, 0};
+  AcTrkNetInputCropControls crops{};
+  AcTrkNetBuffers buffers{};
+  ASSERT_EQ(AcTrkPreProcess(tracker.handle(), &control, &result, &tracker.state(),
+                            &tracker.pointers(), &crops, &buffers),
+            kAcSuccess);
+  EXPECT_EQ(AcTrkStart(tracker.handle(), &tracker.state()), kAcSuccess);
+  EXPECT_TRUE(tracker.DetectorFrame());
+  ASSERT_EQ(tracker.Frame({ScenarioFace()}), kAcSuccess);
+  ASSERT_EQ(tracker.result().numFaces, 1u);
+  EXPECT_EQ(tracker.result().faces[0].id, 2u);  // a new track: identifiers only grow
+  EXPECT_EQ(tracker.result().faces[0].carried, 0u);
 }
 
 TEST(Tracker, ExternalStateJoinsRegionsThatFollowEachOther) {

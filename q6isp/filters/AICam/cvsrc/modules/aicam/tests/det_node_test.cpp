@@ -107,6 +107,31 @@ TEST_F(DetNodeTest, ScenarioFaceDecodesToItsClosedForm) {
   EXPECT_EQ(Run().frameNumber, kAcDetFirstFrame + 1);
 }
 
+TEST_F(DetNodeTest, NegativeClassScaleGivesTheSameFace) {
+  // Scale 1's class scale negated and its bytes negated with it (−128 becomes 127, the nearest
+  // byte): nearly the same values, so nearly the same face, through the decoder's path for scales
+  // that are not positive.
+  node_->useLowThresholds(true);
+  ScenarioFace(*outputs_, config());
+  const AcFace expected = Run().faces[0];
+  auto flipped = std::make_unique<AcDetNodeConfig>(config());
+  flipped->outputScale[AcDetOutputIndex::Class(1, 0)] *= -1;
+  ASSERT_EQ(node_->init(flipped.get(), &state_, kAcDetNetFace), kAcSuccess);
+  node_->useLowThresholds(true);
+  const uint32_t output = AcDetOutputIndex::Class(1, 0);
+  outputs_->Fill(output, 127);
+  const Cell cell{.scale = 1, .anchor = 5, .x = 20, .y = 12};
+  SetClass(*outputs_, config(), cell, 0, 0);
+  SetClass(*outputs_, config(), cell, 1, -90);
+  for (uint32_t c = 2; c < 7; ++c) SetClass(*outputs_, config(), cell, c, 127);
+  const AcResult& result = Run();
+  ASSERT_EQ(result.numFaces, 1u);
+  // 127 in place of 128: the other channels weigh a little less, so p rises slightly.
+  EXPECT_NEAR(result.faces[0].x, expected.x, 1e-3);
+  EXPECT_NEAR(result.faces[0].confidence, expected.confidence, 1);
+  EXPECT_EQ(result.faces[0].roll, expected.roll);
+}
+
 TEST_F(DetNodeTest, EmptyFrameReadsOnlyObjectness) {
   // Every class, box and angle output is poisoned: a read of any of them fails the test.
   for (uint32_t i = 0; i < 24; ++i) ASAN_POISON_MEMORY_REGION(outputs_->data(i), outputs_->size(i));
@@ -257,6 +282,50 @@ TEST_F(DetNodeTest, OverflowGateAtTheCandidateLimit) {
       Candidate({.scale = 0, .anchor = 0, .x = i % 76, .y = i / 76}, 1, 120);
     }
     EXPECT_EQ(Run().numFaces != 0, c.reported) << c.cells;
+  }
+}
+
+TEST(DetNodeSplit, SplitScaleScoresPrimaryAgainstSecondary) {
+  // Five scales, the first split: class outputs 0 (six foreground channels an anchor) and 1 (one
+  // secondary channel), then scales 1-4 in outputs 2-5. p = e^(s0·k) / (Σ primary e^(s0·raw) +
+  // e^(s1·secondary)).
+  AcDetNode node;
+  AcDetNodeState state{1, kAcDetPhaseCreated, 0};
+  ASSERT_EQ(node.init(nullptr, &state, kAcDetNetFace), kAcSuccess);
+  auto config = std::make_unique<AcDetNodeConfig>(node.config());
+  config->numScales = 5;
+  config->numSplitScales = 1;
+  config->numSecondaryChannels = 1;
+  ASSERT_EQ(node.init(config.get(), &state, kAcDetNetFace), kAcSuccess);
+  node.useLowThresholds(true);
+  auto params = std::make_unique<AcDetParams>();
+  ASSERT_EQ(node.getParams(&state, params.get(), 0), kAcSuccess);
+  EXPECT_EQ(params->outputs[0][0].channels, 60u);
+  EXPECT_EQ(params->outputs[0][1].channels, 10u);
+  EXPECT_EQ(params->outputs[0][2].channels, 70u);  // scale 1, unsplit
+
+  const double s0 = config->outputScale[0], s1 = config->outputScale[1];
+  struct Case {
+    int8_t primary;
+    int8_t secondary;
+  };
+  for (const Case c : {Case{90, 0}, Case{10, 0}, Case{-20, 0}, Case{40, 100}}) {
+    DetOutputs out(*params);
+    const Cell cell{.scale = 0, .anchor = 0, .x = 10, .y = 10};
+    PassObjectness(out, *config, cell);
+    out.Set(0, 0 * 6 + 0, 10, 10, c.primary);  // foreground index 0: class id 1
+    out.Set(1, 0, 10, 10, c.secondary);
+    SetBox(out, cell, 0, 0, 0, 0);
+    auto result = std::make_unique<AcResult>();
+    (void)node.postProcessDet(out.views(), kAcDetNumOutputs, &state, result.get());
+    const double e = std::exp(s0 * c.primary);
+    const double p = e / (e + 5 * std::exp(s0 * -128) + std::exp(s1 * c.secondary));
+    if (p > 0.4) {
+      ASSERT_EQ(result->numFaces, 1u) << int(c.primary) << " p " << p;
+      EXPECT_EQ(result->faces[0].confidence, static_cast<int32_t>((p - 0.4) / 0.6 * 1000 + 0.5));
+    } else {
+      EXPECT_EQ(result->numFaces, 0u) << int(c.primary) << " p " << p;
+    }
   }
 }
 
