@@ -346,8 +346,8 @@ class CAlgoControlBESProc : public CAlgoControlProcBase {
 #include "q6isp/filters/PDE/CPDEProc.h"           // IWYU pragma: export
 
 /// The singular value decomposition a = U·S·Vᵀ of the n × n matrix a, n from 1 to 9: column-major
-/// `a` (left unchanged), `u` = U and `v` = Vᵀ column-major, `s` the values in descending order.
-/// 0, or -1 for n outside 1 to 9.
+/// `a` (overwritten), `u` = U and `v` = Vᵀ column-major, `s` the values in descending order.
+/// 0, or -1 with nothing written for n outside 1 to 9.
 long svd_os(long n, double* a, double* u, double* s, double* v);
 
 // The vision filters and the neural-engine client.

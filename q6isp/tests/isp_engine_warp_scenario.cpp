@@ -182,12 +182,13 @@ TEST_F(IspEngineWarp, AVisionListRunsItsGoodEntriesInTurnOnBothBanks) {
     const uint64_t result = BufferAt(b + 6);
     EXPECT_EQ(board.bus().Read32(result), 2u) << r;
     EXPECT_EQ(board.bus().Read32(result + 4), 2u * 48) << r;
-    // The run's result block is 64 bytes: it takes tiles 0-13 of the record; the rest of the
-    // buffer is left as it was.
+    // The run's record names a block of 64 bytes: the count, the sum and the first 14 tiles; the
+    // tiles after them stay as the buffer held them (zero).
+    constexpr unsigned kTilesInBlock = (64 - 8) / 4;
     for (unsigned tile = 0; tile < 25; ++tile) {
       const bool corner = std::ranges::find(cornerTiles, tile) != std::end(cornerTiles);
-      const uint32_t expected = tile < 14 && corner ? 1u : 0u;
-      EXPECT_EQ(board.bus().Read32(result + 8 + 4 * tile), expected) << r << " " << tile;
+      const uint32_t want = corner && tile < kTilesInBlock ? 1u : 0u;
+      EXPECT_EQ(board.bus().Read32(result + 8 + 4 * tile), want) << r << " " << tile;
     }
     const uint64_t words = BufferAt(b + 2);
     for (unsigned k = 0; k < 2; ++k) EXPECT_EQ(board.bus().Read32(words + 4 * k), corners[k]) << k;

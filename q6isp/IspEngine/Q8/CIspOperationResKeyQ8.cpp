@@ -195,11 +195,14 @@ void CIspOperationResKeyQ8::ReadAllResultFromHW(uint32_t bank, void* context) {
     VRN_ERROR("Readback context is null");
     return;
   }
-  // The record goes into the buffer that the context names, as far as that buffer reaches.
+  // The record goes into the buffer that the context names, as far as that buffer's geometry
+  // reaches when it has one.
   q6isp::wire::sCIspBuffer buffer;
   std::memcpy(&buffer, context, sizeof(buffer));
   const uint64_t room = uint64_t{buffer.stride != 0 ? buffer.stride : buffer.width} * buffer.height;
-  const size_t bytes = static_cast<size_t>(std::min<uint64_t>(sizeof(sResult), room));
+  const bool shaped = buffer.stride != 0 || buffer.width != 0 || buffer.height != 0;
+  const size_t bytes =
+      shaped ? static_cast<size_t>(std::min<uint64_t>(sizeof(sResult), room)) : sizeof(sResult);
   const auto destination = ResultDestination(bank, context, bytes);
   if (!destination.has_value()) return;
   const hal::Window registers{hal::Address(q6isp::wire::BankBase(bank))};

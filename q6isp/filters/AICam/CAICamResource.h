@@ -35,13 +35,6 @@ enum AcNetwork : size_t {
   kAcNetworks = 5,
 };
 
-/// Where the shared block lies.
-struct COmbrelSharedMemoryHandle {
-  uint64_t base;  ///< CPU address.
-  uint64_t size;
-  uint32_t deviceAddress;  ///< The block's bus index, by which calls name it.
-};
-
 /// The frame in flight (one context).
 struct CAICamProcDervo2::ProcessingContext {
   CDcnProcQ8::FrameContext frame;  ///< Frame number, call and completion times, slot 0's call.
@@ -96,6 +89,17 @@ class CAICamProcDervo2::Resource {
 
   bool IsInitialised() const { return resourceInitialised != 0; }
 
+  /// The CPU's pointer for an address in the shared block, as the allocator gave it; the calls
+  /// take the addresses, the CPU, the CV pipe and the nodes the pointers.
+  uint8_t* Cpu(uint64_t address) const {
+    if (shared.base == 0 || address < blockAddress || address - blockAddress >= shared.size) {
+      return nullptr;
+    }
+    return reinterpret_cast<uint8_t*>(shared.base) + (address - blockAddress);
+  }
+
+  uint64_t CpuWord(uint64_t address) const { return reinterpret_cast<uint64_t>(Cpu(address)); }
+
   /// A host file written through the debug utility, timed in profile node 16.
   template <typename... Arguments>
   void TimedFileWrite(const void* data, size_t size, const char* format, Arguments... arguments) {
@@ -128,7 +132,8 @@ class CAICamProcDervo2::Resource {
   std::byte* replayBuffer = nullptr;
   uint8_t resourceInitialised = 0;
 
-  COmbrelSharedMemoryHandle shared{};
+  COmbrelSharedMemoryHandle shared{};  ///< Its base is the CPU's pointer.
+  uint64_t blockAddress = 0;           ///< The block's address, that of its first request.
   /// The writer of the frame being built, before it is copied into the context.
   CAICamMetaDervo2 writer;
   /// Where the allocator placed the tracker's and the attributes' buffers.

@@ -102,6 +102,23 @@ void CAICamProcDervo2::RunFrame(ProcessingContext& context, ControlBlock& contro
   os::Unlock(frameLock_);
 }
 
+// Detection and saliency take the detection input into their own output, through the client's
+// frame context (slot 0), and complete on their own semaphores.
+bool CAICamProcDervo2::CallFrameNetwork(ProcessingContext& context, size_t network, uint64_t output,
+                                        uint64_t scratch, intptr_t done, const char* timeoutText) {
+  Resource& resource = *resource_;
+  context.frame.slot[0].inputs[0] = context.detInput;
+  context.frame.slot[0].outputs[0] = output;
+  context.frame.slot[0].shared = scratch;
+  os::Reset(done);
+  ExpectReply(Resource::ModelIndexs[network], context.frameNumber);
+  (void)CDcnProcQ8::NetProcessor(&context.frame, 0, &resource.networks[network], &resource.shared,
+                                 0);
+  if (AwaitNetwork(done)) return true;
+  NetworkTimedOut(context, timeoutText);
+  return false;
+}
+
 bool CAICamProcDervo2::RunDetectionNetworks(ProcessingContext& context, ControlBlock& control) {
   Resource& resource = *resource_;
   const bool detection = context.runDetection != 0, saliency = context.runSaliency != 0;
@@ -111,34 +128,20 @@ bool CAICamProcDervo2::RunDetectionNetworks(ProcessingContext& context, ControlB
     resource.profile->stopNode(0);
     context.writer.RecordSnapshot(0, context.result);
   }
-  if (detection) {
-    context.frame.slot[0].inputs[0] = context.detInput;
-    context.frame.slot[0].outputs[0] = context.detOutput;
-    context.frame.slot[0].shared = resource.detection.scratch;
-    os::Reset(resource.detection.done);
-    ExpectReply(Resource::ModelIndexs[kAcNetDetection], context.frameNumber);
-    (void)CDcnProcQ8::NetProcessor(&context.frame, 0, &resource.networks[kAcNetDetection],
-                                   &resource.shared, 0);
-    if (!AwaitNetwork(resource.detection.done)) {
-      NetworkTimedOut(context, "detNet timeout %d");
-      return false;
-    }
+  if (detection &&
+      !CallFrameNetwork(context, kAcNetDetection, context.detOutput, resource.detection.scratch,
+                        resource.detection.done, "detNet timeout %d")) {
+    return false;
   }
-  if (saliency) {
-    context.frame.slot[0].inputs[0] = context.detInput;
-    context.frame.slot[0].outputs[0] = context.salOutput;
-    context.frame.slot[0].shared = resource.saliency.scratch;
-    os::Reset(resource.saliency.done);
-    ExpectReply(Resource::ModelIndexs[kAcNetSaliency], context.frameNumber);
-    (void)CDcnProcQ8::NetProcessor(&context.frame, 0, &resource.networks[kAcNetSaliency],
-                                   &resource.shared, 0);
-    if (!AwaitNetwork(resource.saliency.done)) {
-      NetworkTimedOut(context, "salNet timeout %d");
-      return false;
-    }
+  if (saliency &&
+      !CallFrameNetwork(context, kAcNetSaliency, context.salOutput, resource.saliency.scratch,
+                        resource.saliency.done, "salNet timeout %d")) {
+    return false;
   }
-  DetPostProcessor2(context, detection, saliency);
-  context.writer.RecordSnapshot(1, context.result);
+  if (detection || saliency) {
+    DetPostProcessor2(context, detection, saliency);
+    context.writer.RecordSnapshot(1, context.result);
+  }
   (void)control;
   return true;
 }
@@ -182,11 +185,11 @@ void CAICamProcDervo2::PreProcessor(ProcessingContext& context) {
   config.lumaPhaseX = config.lumaPhaseY = phase;
   config.chromaPhaseX = config.chromaPhaseY = static_cast<uint16_t>(phase >> 1);
   resource.profile->startNode(4, "CVPipeOp");
-  AcCropFromYuvPyramid(config, context.input, AcPointerOf(context.detInput), resource, control);
+  AcCropFromYuvPyramid(config, context.input, resource.Cpu(context.detInput), resource, control);
   resource.profile->stopNode(4);
   const uint64_t inputSize = resource.networks[kAcNetDetection].largestBuffer[0];
   if (control.loadExternalArgb != 0 && resource.debug != nullptr) {
-    (void)resource.debug->fileRead(AcPointerOf(context.detInput), inputSize,
+    (void)resource.debug->fileRead(resource.Cpu(context.detInput), inputSize,
                                    "Replay/ac-net-input-%d.argb",
                                    static_cast<int>(CaptureIndex(context)));
   }
@@ -194,8 +197,8 @@ void CAICamProcDervo2::PreProcessor(ProcessingContext& context) {
     --control.saveInputCount;
     const int number = control.offlineEvalMode != 0 ? static_cast<int>(CaptureIndex(context))
                                                     : static_cast<int>(control.processedFrames);
-    resource.TimedFileWrite(AcPointerOf(context.detInput), inputSize, "dervo/fr%06d-det-input.argb",
-                            number);
+    resource.TimedFileWrite(resource.Cpu(context.detInput), inputSize,
+                            "dervo/fr%06d-det-input.argb", number);
     if (control.offlineEvalMode != 0) SaveFrameInput(context, number);
   }
 }
@@ -206,8 +209,8 @@ void CAICamProcDervo2::DetPostProcessor2(ProcessingContext& context, bool detect
   const uint32_t ch = context.channel;
   sCIspSymbolBuffer& detection = *resource.detection.tables[ch];
   sCIspSymbolBuffer& saliency = *resource.saliency.tables[ch];
-  detection.base = detectionRan ? context.detOutput : 0;
-  saliency.base = saliencyRan ? context.salOutput : 0;
+  detection.base = detectionRan ? reinterpret_cast<uint64_t>(resource.Cpu(context.detOutput)) : 0;
+  saliency.base = saliencyRan ? reinterpret_cast<uint64_t>(resource.Cpu(context.salOutput)) : 0;
   if (detectionRan)
     ::InvalidateDataCacheRange(hal::AddressOf(AcPointerOf(detection.base)), detection.totalSize);
   if (saliencyRan)
@@ -308,12 +311,11 @@ bool CAICamProcDervo2::TrkPreProcessor(ProcessingContext& context) {
   }
   resource.profile->stopNode(9);
   resource.profile->startNode(10, "TrkNet");
-  const AcTrkNetBufferPointers& pointers = container.TrkBufferPointers();
   if (exemplars > 0) {
     const unsigned batch = Resource::BatchSize(control.trkBatchMask, exemplars);
     context.exemplarBuffers[0] = resource.trkScratch;
-    context.exemplarBuffers[1] = pointers.exemplarCrops.address;
-    context.exemplarBuffers[2] = pointers.kernels.address;
+    context.exemplarBuffers[1] = resource.placed.exemplarCrops;
+    context.exemplarBuffers[2] = resource.placed.kernels[context.channel];
     os::Reset(resource.trkAttrDone);
     ExpectReply(Resource::ModelIndexs[kAcNetExemplar], context.frameNumber);
     AcTrkNetProcessor(context.exemplarBuffers, &context.exemplarCall,
@@ -327,9 +329,9 @@ bool CAICamProcDervo2::TrkPreProcessor(ProcessingContext& context) {
   if (searches > 0) {
     const unsigned batch = Resource::BatchSize(control.trkBatchMask, searches);
     context.xcorrBuffers[0] = resource.trkScratch;
-    context.xcorrBuffers[1] = pointers.kernels.address;
-    context.xcorrBuffers[2] = pointers.searchCrops.address;
-    context.xcorrBuffers[3] = pointers.scoreMaps.address;
+    context.xcorrBuffers[1] = resource.placed.kernels[context.channel];
+    context.xcorrBuffers[2] = resource.placed.searchCrops;
+    context.xcorrBuffers[3] = resource.placed.scoreMaps[context.channel];
     os::Reset(resource.trkAttrDone);
     ExpectReply(Resource::ModelIndexs[kAcNetXcorr], context.frameNumber);
     AcTrkNetProcessor(context.xcorrBuffers, &context.xcorrCall, resource.networks[kAcNetXcorr],
@@ -376,10 +378,9 @@ bool CAICamProcDervo2::AttrPreProcessor(ProcessingContext& context) {
                          control);
   }
   resource.profile->stopNode(14);
-  const AcAttrNetBufferPointers& pointers = container.AttrBufferPointers();
   context.attrBuffers[0] = resource.attributes.scratch;
-  context.attrBuffers[1] = pointers.input.address;
-  context.attrBuffers[2] = pointers.output.address;
+  context.attrBuffers[1] = resource.placed.attrInput;
+  context.attrBuffers[2] = resource.placed.attrOutput;
   resource.profile->startNode(12, "AttrNet");
   os::Reset(resource.trkAttrDone);
   ExpectReply(Resource::ModelIndexs[kAcNetAttributes], context.frameNumber);

@@ -76,10 +76,9 @@ void CAICamProcDervo2::ExpectReply(uint32_t program, uint32_t frameNumber) {
 }
 
 // On the client's task: only a reply to the awaited call signals; any other is dropped.
-void CAICamProcDervo2::NetProcDone(const sOmbrelIpcProgramCallParam* block, size_t length,
-                                   void* context) {
+void CAICamProcDervo2::NetProcDone(const sOmbrelIpcProgramCallParam* block, size_t, void* context) {
   auto* filter = static_cast<CAICamProcDervo2*>(context);
-  if (filter == nullptr || block == nullptr || length < sizeof(*block)) return;
+  if (filter == nullptr || block == nullptr) return;
   const uint32_t program = block->message.programId;
   const uint32_t tag = block->message.tag;
   if (program < 9 || program > 13 || program != filter->awaitedProgram_ ||

@@ -98,6 +98,10 @@ int CAICamProcDervo2::Resource::Initialize(void* callbackContext, ControlBlock* 
     Release();
     return -1;
   }
+  // The detection input is the first request: it lies at the block's start.
+  blockAddress = context.detInput;
+  shared = {reinterpret_cast<uint64_t>(allocator->cpuAddress()), allocator->totalSize(),
+            static_cast<uint32_t>(allocator->deviceAddress())};
   PlaceBuffers(controls);
   // Every other container shares container 0's attribute and crop buffers.
   for (uint32_t ch = 1; ch < channelCount; ++ch) {
@@ -111,8 +115,6 @@ int CAICamProcDervo2::Resource::Initialize(void* callbackContext, ControlBlock* 
     }
   }
   detection.scratch = saliency.scratch = attributes.scratch = trkScratch;
-  shared = {reinterpret_cast<uint64_t>(allocator->cpuAddress()), allocator->totalSize(),
-            static_cast<uint32_t>(allocator->deviceAddress())};
   resourceInitialised = 1;
   return 0;
 }
@@ -229,21 +231,23 @@ void CAICamProcDervo2::Resource::RequestBuffers(ControlBlock* const* controls) {
   allocator->request(&placed.attrOutput, attr.output.size, kAlign);
 }
 
-// The allocator fills aligned words; the containers keep packed regions.
+// The allocator fills aligned words of addresses; the containers keep packed regions of the
+// CPU's pointers.
 void CAICamProcDervo2::Resource::PlaceBuffers(ControlBlock* const* controls) {
   for (uint32_t ch = 0; ch < channelCount; ++ch) {
     if (controls[ch]->enableTrk == 0) continue;
-    containers[ch]->TrkBufferPointers().kernels.address = placed.kernels[ch];
-    containers[ch]->TrkBufferPointers().scoreMaps.address = placed.scoreMaps[ch];
+    containers[ch]->TrkBufferPointers().kernels.address = CpuWord(placed.kernels[ch]);
+    containers[ch]->TrkBufferPointers().scoreMaps.address = CpuWord(placed.scoreMaps[ch]);
   }
-  containers[0]->TrkBufferPointers().searchCrops.address = placed.searchCrops;
-  containers[0]->TrkBufferPointers().exemplarCrops.address = placed.exemplarCrops;
-  containers[0]->AttrBufferPointers().input.address = placed.attrInput;
-  containers[0]->AttrBufferPointers().output.address = placed.attrOutput;
+  containers[0]->TrkBufferPointers().searchCrops.address = CpuWord(placed.searchCrops);
+  containers[0]->TrkBufferPointers().exemplarCrops.address = CpuWord(placed.exemplarCrops);
+  containers[0]->AttrBufferPointers().input.address = CpuWord(placed.attrInput);
+  containers[0]->AttrBufferPointers().output.address = CpuWord(placed.attrOutput);
 }
 
 void CAICamProcDervo2::Resource::ForgetSharedBlock() {
   shared = {};
+  blockAddress = 0;
   detection.scratch = saliency.scratch = attributes.scratch = trkScratch = 0;
 }
 
@@ -278,6 +282,9 @@ void CAICamProcDervo2::Resource::Release() {
     CSharedMemory::instance->Free(hal::AddressOf(cvPio));
   }
   cvPio = nullptr;
+  // The program blocks are the client's: after a lost link they are gone, so nothing may still
+  // point into them when the networks are set up again.
+  for (COmbrelModelInfo& network : networks) network = {};
   if (signalTaken) CSignalPool::instance->Return();
   signalTaken = false;
   for (intptr_t* semaphore : {&detection.done, &trkAttrDone, &saliency.done, &attributes.done}) {

@@ -1,7 +1,8 @@
 // The singular value decomposition of a small square matrix by one-sided Jacobi rotations: the
-// columns of a working copy are rotated pairwise until they are orthogonal; their norms are then
+// columns of `a` are rotated pairwise, in place, until they are orthogonal; their norms are then
 // the singular values, the normalised columns U, and the accumulated rotations V. Column-major
-// throughout, as the fit that calls it hands its matrix over; `v` receives Vᵀ.
+// throughout, as the fit that calls it hands its matrix over; `v` receives Vᵀ and `a` is left
+// holding U·S, as a general decomposition routine leaves its input overwritten.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -51,10 +52,14 @@ bool Orthogonalise(const Square& w, const Square& v, long p, long q) {
   return true;
 }
 
-/// Fills column c of `u` with a unit vector orthogonal to columns 0 to c − 1.
+/// Column c of `u` becomes the unit vector orthogonal to columns 0 to c − 1 that is nearest to a
+/// coordinate axis: of the axes' residuals after projecting those columns out, the longest.
+/// Their squared lengths sum to the n − c dimensions left, so the longest is at least 1/√n long.
 void CompleteBasis(const Square& u, long c) {
+  double* column = u.Column(c);
+  double best[kMaxOrder];
+  double bestNorm = -1.0;
   for (long e = 0; e < u.n; ++e) {
-    double* column = u.Column(c);
     std::fill_n(column, u.n, 0.0);
     column[e] = 1.0;
     for (int pass = 0; pass < 2; ++pass) {
@@ -64,20 +69,20 @@ void CompleteBasis(const Square& u, long c) {
       }
     }
     const double norm = std::sqrt(Dot(column, column, u.n));
-    if (norm > 0.5) {
-      for (long i = 0; i < u.n; ++i) column[i] /= norm;
-      return;
+    if (norm > bestNorm) {
+      bestNorm = norm;
+      std::copy_n(column, u.n, best);
     }
   }
+  for (long i = 0; i < u.n; ++i) column[i] = best[i] / bestNorm;
 }
 
 }  // namespace
 
 long svd_os(long n, double* a, double* u, double* s, double* v) {
   if (n < 1 || n > kMaxOrder) return -1;
-  double work[kMaxOrder * kMaxOrder], rotations[kMaxOrder * kMaxOrder];
-  const Square w{n, work}, r{n, rotations};
-  std::copy_n(a, n * n, work);
+  double rotations[kMaxOrder * kMaxOrder];
+  const Square w{n, a}, r{n, rotations};
   std::fill_n(rotations, n * n, 0.0);
   for (long i = 0; i < n; ++i) rotations[i * n + i] = 1.0;
 

@@ -149,7 +149,7 @@ Request RequestOf(link::ProgramRequest command, uint32_t program, uint32_t tag =
   return request;
 }
 
-/// The descriptions as the data gives them: buffers in call order as kind: bytes.
+/// The board's descriptions: buffers in call order as kind: bytes.
 struct Expected {
   uint32_t program;
   uint32_t version;

@@ -6,6 +6,7 @@
 //   prroik (i)         the region kind of call i
 //   prroiw (i, at)     the 32-bit word at byte `at` of the node that call i gave
 //   prsalw (ch, at)    the 32-bit word at byte `at` of channel ch's saliency node
+//   prundbl            calls a service operation that has no double (the run stops there)
 #include <array>
 #include <cstring>
 
@@ -62,7 +63,13 @@ uint64_t SaliencyWord(uint64_t channel, uint64_t at, uint64_t) {
   return WordAt(vision_services::SaliencyNode(static_cast<uint32_t>(channel)), at);
 }
 
-constexpr std::array<DrvStep, 8> kRows{{
+uint64_t NotDoubled(uint64_t, uint64_t, uint64_t) {
+  _sROIInfoNode node;
+  return static_cast<uint64_t>(
+      CROIService::instance->GetByIndex(kROIIndexOther, 0, node, 0, false));
+}
+
+constexpr std::array<DrvStep, 9> kRows{{
     {"prgraph", GraphMakers},
     {"prclient", ClientHeld},
     {"prwin8", Window8},
@@ -71,6 +78,7 @@ constexpr std::array<DrvStep, 8> kRows{{
     {"prroik", RoiKind},
     {"prroiw", RoiWord},
     {"prsalw", SaliencyWord},
+    {"prundbl", NotDoubled},
 }};
 
 }  // namespace

@@ -21,6 +21,13 @@ TEST_F(VisionImage, BootsBuildsItsGraphAndAnswersOverTheHarness) {
   EXPECT_EQ(engine.requests().size(), 0u) << "nothing asks the engine before the link is open";
 }
 
+TEST_F(VisionImage, AServiceCallWithoutADoubleStopsTheRunWithItsName) {
+  Boot();
+  EXPECT_NE(rig::FailureOf([&] { (void)Step("prundbl"); }).find("CROIService::GetByIndex"),
+            std::string::npos);
+  EXPECT_NE(log().find("ASSERT"), std::string::npos);
+}
+
 TEST_F(VisionImage, TheControllerTakesTheEnginesRingsAndDoorbell) {
   Boot();
   EXPECT_EQ(OpenLink(), q6isp::wire::Status::kDone);

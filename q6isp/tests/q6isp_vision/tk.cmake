@@ -3,6 +3,7 @@
 target_link_libraries(q6isp_vision PRIVATE q6isp_aicam_trk)
 if(TARGET q6isp_vision_scenario)
   target_link_libraries(q6isp_vision_scenario PRIVATE q6isp_aicam_trk)
+  target_sources(q6isp_vision_scenario PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tk_host_os.cpp)
   foreach(seed IN ITEMS 1 2 3)
     foreach(core IN ITEMS native arm64)
       set(core_flag "")

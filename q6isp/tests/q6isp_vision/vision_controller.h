@@ -1,6 +1,6 @@
 // The vision test image's camera controller "ISP" on "IO", as the image's: its channel controller
-// is issue 1's interim one, which holds the neural-engine client once a maker hands it over, so
-// that the host's CISP_CMD_IPC_ENDPOINT_SET and _UNSET reach the client.
+// is the interim one (CDSControllerInterim), which holds the neural-engine client once a maker
+// hands it over, so that the host's CISP_CMD_IPC_ENDPOINT_SET and _UNSET reach the client.
 #pragma once
 
 class COmbrelClient;

@@ -84,8 +84,7 @@ TEST_F(NccFilter, KeyPointRecordFollowsTheImageSize) {
   EXPECT_EQ(Step("vsnccrec", 1, 148), 8u | 4u << 16);
 }
 
-// Needs the key-point and NCC models of the offline blocks.
-TEST_F(NccFilter, DISABLED_FeaturesMovedByThreeAndMinusTwoGiveTheirTranslation) {
+TEST_F(NccFilter, FeaturesMovedByThreeAndMinusTwoGiveTheirTranslation) {
   MakePair(kW, kH, true);
   ASSERT_NE(Step("vsncchst", kHostBytes, kSection), 0u);
   ASSERT_EQ(Step("vsnccgo", kW, kH), 1u);

@@ -30,6 +30,10 @@ wire::sCIspGeneralProcessGCPrimConf_MalvorResKey KeyPointRecord() {
   c.height = kHeight;
   c.reserved12 = 4;
   c.enable = 1;
+  // Mode A: 9 in bits 5-8, bits 9 (the block image alone, no table over the grid) and 10; mode
+  // B as the NCC filter programs it.
+  c.modeA = 9u << 5 | 1u << 9 | 1u << 10;
+  c.modeB = 1u | 1u << 6 | 3u << 8 | 16u << 13;
   c.keyThreshold0 = c.keyThreshold1 = 20;  // 68, 70: the tile grid's origin.
   c.keyLimit0 = 88;                        // 72, 74: the tile size.
   c.keyLimit1 = 44;
@@ -164,8 +168,8 @@ TEST_F(VioFilter, ChannelSetUpPostInitialisesOnceAndEachFrameFillsItsOutput) {
   EXPECT_EQ(Frame(300), 0u);
 }
 
-// Needs the key-point model of the offline blocks (response, tiles, cells, slots 2 and 6).
-TEST_F(VioFilter, DISABLED_KeyPointsOfTheModelLandInTheBlob) {
+// The key-point model's words and count in the blob; a threshold above every response finds none.
+TEST_F(VioFilter, KeyPointsOfTheModelLandInTheBlob) {
   SetUpChannel();
   ExpectKeyPoints(Frame(1), 4);
   ASSERT_EQ(Word(wire::CISP_CMD_CH_VIO_SET_RUN_TIME_PARAM, kChannel, {0xFFFF'FFFF, 45'000}), 0u);

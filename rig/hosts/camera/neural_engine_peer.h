@@ -47,7 +47,8 @@ class NeuralEnginePeer {
 
   /// Each ring: its 192-byte header and 4,096 bytes of records.
   static constexpr uint32_t kRingSize = 192 + 4096;
-  /// The camera's line from the engine, and the word and value that acknowledge it.
+  /// The camera's line from the engine, and the word and value that acknowledge it. The word is
+  /// the one that rig::LinkDoorbells hears for line 103: a board has one or the other.
   static constexpr int kCameraLine = 102;
   static constexpr uint64_t kClearWord = 0x2'2B40'098C;
   static constexpr uint32_t kClearValue = 64;

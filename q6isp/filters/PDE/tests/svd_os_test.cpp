@@ -1,6 +1,8 @@
-// The decomposition against LAPACK's dgesvd on random matrices of every order: the same values,
-// the same singular vectors up to their signs, and U·S·Vᵀ giving the matrix back; and the fit's
-// own case, a 9 × 9 matrix whose last three columns are zero.
+// The decomposition against LAPACK's dgesvd on 2,000 random matrices of every order, a third of
+// them with three zero columns as the surface fit's design matrix has: the same values, the same
+// singular vectors up to their signs, U·S·Vᵀ giving the matrix back and U and V orthogonal, all
+// within 1e-12 of the largest value; and the fit's own case, a 9 × 9 matrix whose last three
+// columns are zero.
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -30,12 +32,25 @@ Decomposition Lapack(std::vector<double> a, int n) {
   return d;
 }
 
+/// `a` is overwritten, as dgesvd overwrites its input: a copy goes in.
 Decomposition Ours(std::vector<double> a, int n) {
   Decomposition d{std::vector<double>(n * n), std::vector<double>(n), std::vector<double>(n * n)};
-  const std::vector<double> before = a;
   EXPECT_EQ(svd_os(n, a.data(), d.u.data(), d.s.data(), d.vt.data()), 0);
-  EXPECT_EQ(a, before);
   return d;
+}
+
+/// The largest deviation of QᵀQ (columns) or QQᵀ (rows) from the identity.
+double OrthogonalityError(const std::vector<double>& q, int n, bool rows) {
+  double worst = 0.0;
+  for (int p = 0; p < n; ++p) {
+    for (int r = 0; r < n; ++r) {
+      double dot = 0.0;
+      for (int i = 0; i < n; ++i)
+        dot += rows ? q[p + i * n] * q[r + i * n] : q[i + p * n] * q[i + r * n];
+      worst = std::max(worst, std::fabs(dot - (p == r ? 1.0 : 0.0)));
+    }
+  }
+  return worst;
 }
 
 /// The largest deviation of U·S·Vᵀ from a.
@@ -55,11 +70,13 @@ TEST(SvdOs, MatchesLapackOnRandomMatricesOfEveryOrder) {
   std::mt19937_64 random(20291);
   std::uniform_real_distribution<double> entry(-1.0, 1.0);
   double worstValue = 0.0, worstVector = 0.0;
-  for (int trial = 0; trial < 1000; ++trial) {
+  for (int trial = 0; trial < 2000; ++trial) {
     const int n = 1 + trial % 9;
     SCOPED_TRACE(trial);
     std::vector<double> a(n * n);
     for (double& x : a) x = entry(random) * (trial % 3 == 0 ? 1e3 : 1.0);
+    // A third of them with the last three columns zero (fewer for the smallest orders).
+    if (trial % 3 == 1) std::fill(a.end() - n * std::min(3, n - 1), a.end(), 0.0);
     const Decomposition want = Lapack(a, n), got = Ours(a, n);
     const double sMax = want.s[0];
     for (int k = 0; k < n; ++k) {
@@ -78,6 +95,8 @@ TEST(SvdOs, MatchesLapackOnRandomMatricesOfEveryOrder) {
       }
     }
     EXPECT_LE(ReconstructionError(got, a, n), 1e-12 * sMax);
+    EXPECT_LE(OrthogonalityError(got.u, n, false), 1e-12 * sMax) << "UᵀU - I";
+    EXPECT_LE(OrthogonalityError(got.vt, n, false), 1e-12 * sMax) << "VVᵀ - I";
   }
   EXPECT_LE(worstVector, 1e-9);  // Vectors are as exact as their value gaps allow.
   RecordProperty("worst_value", std::to_string(worstValue));
@@ -107,11 +126,20 @@ TEST(SvdOs, ZeroColumnsGiveZeroValuesAndAFullOrthogonalU) {
   EXPECT_LE(ReconstructionError(got, a, n), 1e-12 * want.s[0]);
 }
 
-TEST(SvdOs, OrdersOutsideOneToNineAreRefused) {
-  double a[100] = {}, u[100], s[10], v[100];
-  EXPECT_EQ(svd_os(0, a, u, s, v), -1);
-  EXPECT_EQ(svd_os(10, a, u, s, v), -1);
-  EXPECT_EQ(svd_os(-3, a, u, s, v), -1);
+TEST(SvdOs, OrdersOutsideOneToNineAreRefusedWithNothingWritten) {
+  double a[100], u[100], s[10], v[100];
+  for (long n : {0L, 10L, -3L}) {
+    std::fill(std::begin(a), std::end(a), 0.5);
+    std::fill(std::begin(u), std::end(u), 7.0);
+    std::fill(std::begin(s), std::end(s), 7.0);
+    std::fill(std::begin(v), std::end(v), 7.0);
+    EXPECT_EQ(svd_os(n, a, u, s, v), -1) << n;
+    const auto all = [](const auto& m, double x) {
+      return std::all_of(std::begin(m), std::end(m), [x](double y) { return y == x; });
+    };
+    EXPECT_TRUE(all(a, 0.5) && all(u, 7.0) && all(s, 7.0) && all(v, 7.0)) << n;
+  }
+  std::fill(std::begin(a), std::end(a), 0.0);
   a[0] = -2.5;
   ASSERT_EQ(svd_os(1, a, u, s, v), 0);
   EXPECT_EQ(s[0], 2.5);

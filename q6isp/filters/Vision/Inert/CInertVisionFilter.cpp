@@ -16,27 +16,28 @@ CInertVisionFilter::CInertVisionFilter(const char* name, CObject* parent, int pr
 CInertVisionFilter::~CInertVisionFilter() = default;
 
 int CInertVisionFilter::PropertyWrite(unsigned long channel, unsigned int id, unsigned int value) {
-  Property property{.channel = channel, .id = id, .value = value};
-  return Call(kPropertyWrite, property);
+  Property property{.channel = channel, .id = id, .value = value, .status = -1};
+  return Call(kPropertyWrite, property) == 0 ? property.status : -1;
 }
 
 int CInertVisionFilter::PropertyRead(unsigned long channel, unsigned int id, unsigned int& value) {
-  Property property{.channel = channel, .id = id, .value = 0};
-  const int result = Call(kPropertyRead, property);
-  if (result == 0) value = property.value;
-  return result;
+  Property property{.channel = channel, .id = id, .value = 0, .status = -1};
+  if (Call(kPropertyRead, property) != 0 || property.status != 0) return -1;
+  value = property.value;
+  return 0;
 }
 
 int CInertVisionFilter::CmdProcessor(int kind, size_t, size_t, void* arguments) {
   auto& property = *static_cast<Property*>(arguments);
   switch (kind) {
     case kPropertyWrite:
-      return Store(property);
+      property.status = Store(property);
+      return property.status;
     case kPropertyRead: {
       const Property* stored = Find(property.channel, property.id);
-      if (stored == nullptr) return -1;
-      property.value = stored->value;
-      return 0;
+      property.status = stored != nullptr ? 0 : -1;
+      if (stored != nullptr) property.value = stored->value;
+      return property.status;
     }
     default:
       VRN_ERROR("%s: unsupported command=%d\n", NameGet(), kind);

@@ -50,6 +50,7 @@ class CInertVisionFilter : public CMultiFilter {
     uint64_t channel;
     uint32_t id;
     uint32_t value;
+    int32_t status;  ///< The task's answer.
   };
   struct Stored {
     uint32_t count;

@@ -12,6 +12,13 @@
 
 struct COmbrelModelInfo;
 
+/// Where a filter's shared block lies, as its allocator gave it.
+struct COmbrelSharedMemoryHandle {
+  uint64_t base;  ///< Its address.
+  uint64_t size;
+  uint32_t deviceAddress;  ///< The block's bus index, by which calls name it.
+};
+
 /// The networks' filter family: a filter whose properties are stored.
 class CDcnProc : public CInertVisionFilter {
  public:
@@ -54,7 +61,8 @@ class CDcnProcQ8 : public CDcnProc {
   static int NetInitialize(COmbrelModelInfo* network, Completion done, void* context,
                            LinkDown down);
   /// Fills the slot's call block for the network from the frame's buffer lists, tags it with the
-  /// frame and context, stamps the call time and sends it. 0 once sent, -1 otherwise.
+  /// frame and context, stamps the call time and sends it. `sharedMemory` is the filter's
+  /// COmbrelSharedMemoryHandle. 0 once sent, -1 otherwise.
   static int NetProcessor(FrameContext* frame, unsigned int contextIndex, COmbrelModelInfo* network,
                           void* sharedMemory, unsigned int slot);
 

@@ -21,8 +21,10 @@
 #include "q6isp/filters/Vision/Ombrel/ombrel_link_records.h"
 #include "vrn/core/CFilter.h"
 #include "vrn/link/media_bus_types.h"
+#include "vrn/os/os.h"
 
 class CDMediaBusManager;
+struct OmbrelReceived;
 
 class COmbrelClient : public CFilter {
  public:
@@ -67,7 +69,8 @@ class COmbrelClient : public CFilter {
 
   // For the networks' set-up (CDcnProcQ8) and the shared-buffer allocator.
 
-  /// Registers the callbacks of a (procedure, program) pair, replacing an earlier registration.
+  /// Registers the callbacks of a (procedure, program) pair, replacing the program's earlier
+  /// registration; replies name both. -1 for a program id of 16 or more.
   int RegisterProgram(uint32_t procedure, uint32_t program, Completion done, LinkDown down,
                       void* context);
   /// Sends request 0, 1 or 2 for `program` with its block as buffer 0 and waits for the reply:
@@ -75,9 +78,11 @@ class COmbrelClient : public CFilter {
   int ProgramRequest(ombrel::wire::ProgramRequest request, uint32_t procedure, uint32_t program);
   /// The CPU's view of a program's block; null without the link or for an id of 16 or more.
   ombrel::wire::ProgramBlock* ProgramBlockOf(uint32_t program) const;
-  /// A block of shared memory on the engine's endpoint, and its release.
-  int SharedMemoryMalloc(uint64_t size, vrn::BusBlock& block);
-  int SharedMemoryFree(const vrn::BusBlock& block);
+  /// A block of shared memory on the engine's endpoint, and its release. Closing the endpoint
+  /// frees every block, so a block is given back only while the link that gave it is open:
+  /// `session` is the link's, as SharedMemoryMalloc answered it.
+  int SharedMemoryMalloc(uint64_t size, vrn::BusBlock& block, uint32_t& session);
+  int SharedMemoryFree(const vrn::BusBlock& block, uint32_t session);
 
   int Info() const override;
 
@@ -90,12 +95,50 @@ class COmbrelClient : public CFilter {
   int CmdProcessor(int kind, size_t length, size_t replyCapacity, void* arguments) override;
 
  private:
+  enum Command : int {
+    kCmdPropertyWrite = 0,
+    kCmdPropertyRead = 1,
+    kCmdEndpointSet = 2,
+    kCmdEndpointUnset = 3,
+  };
+  struct EndpointCommand {
+    uint64_t readRing;
+    uint64_t writeRing;
+    uint64_t notifierRegister;
+    uint64_t doorbell;
+    uint32_t endpoint;
+    uint32_t readLength;
+    uint32_t writeLength;
+    uint32_t notifierValue;
+    uint32_t interrupt;
+    uint32_t messageSize;
+    int32_t status;  ///< The task's answer.
+  };
   struct Registration;
   struct PendingRequest;
   class Link;
 
+  int PropertyAccess(bool write, uint32_t id, uint32_t& value);
+
+  // On the client's task (ombrel_client_endpoint.cpp).
+  int EndpointOpen(const EndpointCommand& command);
+  int EndpointClose(uint32_t endpoint);
+  int AllocateProgramBlocks();
+  void RunLinkDownCallbacks();
+
+  // Requests and calls (ombrel_client_requests.cpp).
+  int AddPending(ombrel::wire::ProgramRequest request, uint32_t program, os::Semaphore answered);
+  bool RemovePending(os::Semaphore answered);
+  bool SendRequest(ombrel::wire::ProgramRequest request, uint32_t procedure, uint32_t program);
+  bool LinkRunning() const;
+
+  // Received messages (ombrel_client_replies.cpp).
   static int SapReceive(const sCDMediaBusManagerRecvBufMsg& message,
                         std::span<const std::byte> payload, void* context);
+  void Dispatch(const OmbrelReceived& received);
+  void CompleteRequest(const OmbrelReceived& received);
+  void CompleteCall(const OmbrelReceived& received);
+  void Drop(const char* why, const OmbrelReceived& received);
 
   Link* link_ = nullptr;
 };

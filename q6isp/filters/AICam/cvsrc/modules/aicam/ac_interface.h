@@ -291,11 +291,11 @@ int acCropResizeGenerateConfig(uint32_t frameWidth, uint32_t frameHeight,
 // ---------------------------------------------------------------------------------------------
 // Per-frame controls, rebuilt by the filter on every frame.
 
-/// Frame orientation from gravity, 0 to 3.
+/// The detection post-processing's frame: the source image the boxes are mapped to.
 struct AcDetControl {
   uint32_t width;  ///< Detection frame, pixels.
   uint32_t height;
-  uint32_t orientation;
+  uint32_t orientation;  ///< From gravity, 0 to 3.
 };
 static_assert(sizeof(AcDetControl) == 12);
 

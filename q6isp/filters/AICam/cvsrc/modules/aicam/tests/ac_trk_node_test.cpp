@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -204,6 +205,12 @@ TEST(Tracker, TheBuiltInWindowIsTheNormalisedHannProduct) {
   EXPECT_EQ(config.window[kMapSide * kMapSide], 0.0f);
 }
 
+TEST(Tracker, WithoutTrackedFramesTheScheduleAsksForTheDetectorEveryFrame) {
+  // With tracking off the filter never pre- or post-processes: the detector runs on every frame.
+  Tracker tracker;
+  for (int frame = 0; frame < 7; ++frame) EXPECT_TRUE(tracker.DetectorFrame()) << frame;
+}
+
 TEST(Tracker, FollowsScenarioTwosFaceWithTheDetectorEveryFifthFrame) {
   Tracker tracker;
   const AcFace face = ScenarioFace();
@@ -362,6 +369,20 @@ TEST(Tracker, ATrackedFaceThatANewTrackOverlapsIsWithdrawnOnTheDetectorFrame) {
   EXPECT_EQ(tracker.result().objects[0].carried, 0u);
 }
 
+TEST(Tracker, ScoreMapsOfNoNumbersOrInfinitiesAreReadSafely) {
+  // The maps come from another processor: whatever they hold, the frames go on.
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float fill : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 65504.0f}) {
+    Tracker tracker;
+    ASSERT_EQ(tracker.Frame({ScenarioFace()}), kAcSuccess);
+    for (int frame = 1; frame < 11; ++frame) {
+      ASSERT_EQ(tracker.Frame({ScenarioFace()}, {}, {{8, 8, inf}}, fill), kAcSuccess)
+          << "fill " << fill << " frame " << frame;
+      EXPECT_LE(tracker.result().numFaces, 1u);
+    }
+  }
+}
+
 TEST(Tracker, ReportsTheErrorsOfItsCallers) {
   LogCapture log;
   Tracker tracker;
@@ -436,6 +457,43 @@ TEST(Tracker, ARestartAfterAFrameLeftUnfinishedTakesTheNextFrame) {
   ASSERT_EQ(tracker.result().numFaces, 1u);
   EXPECT_EQ(tracker.result().faces[0].id, 2u);  // a new track: identifiers only grow
   EXPECT_EQ(tracker.result().faces[0].carried, 0u);
+}
+
+TEST(Tracker, InitialisedFromDetectionsTheObjectsKeepTheDetectorsNumbers) {
+  Tracker tracker;
+  AcResult result{};
+  result.numFaces = 2;
+  result.faces[0] = ScenarioFace();
+  result.faces[0].id = 7;
+  result.faces[1] = ScenarioFace();
+  result.faces[1].x = 100;
+  result.faces[1].confidence = 1;  // the weakest: no object
+  AcTrkControl control{kFrameWidth, kFrameHeight, ScenarioPyramid(), 0, 0, 1, 0};
+  AcTrkNetInputCropControls crops{};
+  AcTrkNetBuffers buffers{};
+  ASSERT_EQ(AcTrkPreProcess(tracker.handle(), &control, &result, &tracker.state(),
+                            &tracker.pointers(), &crops, &buffers),
+            kAcSuccess);
+  ASSERT_EQ(tracker.state().numObjects, 1u);
+  EXPECT_EQ(tracker.state().objects[0].face.id, 7u);
+  EXPECT_EQ(tracker.state().objects[0].age, 1u);  // created at 0, then matched to itself
+  EXPECT_EQ(crops.numExemplarSlots, 1u);
+  ASSERT_EQ(
+      AcTrkPostProcess(tracker.handle(), &control, &tracker.pointers(), &tracker.state(), &result),
+      kAcSuccess);
+  ASSERT_EQ(result.numFaces, 1u);
+  EXPECT_EQ(result.faces[0].id, 7u);
+
+  // The restart flag forgets it: the next detection starts track 1.
+  control.initWithDetections = 0;
+  control.restart = 1;
+  result.numFaces = 1;
+  result.faces[0] = ScenarioFace();
+  ASSERT_EQ(AcTrkPreProcess(tracker.handle(), &control, &result, &tracker.state(),
+                            &tracker.pointers(), &crops, &buffers),
+            kAcSuccess);
+  ASSERT_EQ(tracker.state().numObjects, 1u);
+  EXPECT_EQ(tracker.state().objects[0].face.id, 1u);
 }
 
 TEST(Tracker, ExternalStateJoinsRegionsThatFollowEachOther) {
