@@ -313,11 +313,13 @@ bool Decoder::ScoreSplit(const Scale& scale, uint32_t a, uint32_t x, uint32_t y,
   const float primaryValue = scale.primaryScale * static_cast<float>(bestPrimary);
   const float secondaryValue = scale.secondaryScale * static_cast<float>(bestSecondary);
   if (primaryValue - secondaryValue < logit_[config_.classId[best]]) return false;
-  // Step 5: the winner's share of the primary channels and the best secondary one.
-  float sum = std::exp(secondaryValue);
+  // Step 5: the winner's share of the primary channels and the best secondary one, summed in
+  // that order.
+  float sum = 0;
   for (uint32_t k = 0; k < scale.primaryChannels; ++k) {
     sum += std::exp(scale.primaryScale * Raw(primary, primaryRow + k * H, x));
   }
+  sum += std::exp(secondaryValue);
   score = ClassScore{.k = best, .p = std::exp(primaryValue) / sum};
   return true;
 }

@@ -2,9 +2,12 @@
 // computed here from the outputs' definition: the single face of the AI camera's tracking
 // scenario, the objectness search's gates, the threshold sets, the limits on faces and objects and
 // the overflow gate; and the built-in configuration against its anchor rule.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sanitizer/asan_interface.h>
@@ -326,6 +329,110 @@ TEST(DetNodeSplit, SplitScaleScoresPrimaryAgainstSecondary) {
     } else {
       EXPECT_EQ(result->numFaces, 0u) << int(c.primary) << " p " << p;
     }
+  }
+}
+
+/// The decoder alone over a node's configuration and outputs, with every logit threshold minus
+/// infinity and the low probability set all zero, so that a cell is a candidate exactly when its
+/// objectness passes: its score can be checked to the bit.
+class Decoded {
+ public:
+  Decoded(const AcDetNodeConfig& config, DetOutputs& out) : config_(config) {
+    std::fill(std::begin(config_.lowScoreThreshold), std::end(config_.lowScoreThreshold), 0.0f);
+    const BmBuffer* v = out.views();
+    const float* scales = config.outputScale;
+    for (uint32_t i = 0; i < kAcDetMaxClassOutputs; ++i) {
+      views_.classes[i] = v[i];
+      views_.classScales[i] = scales[i];
+    }
+    for (uint32_t s = 0; s < kAcDetMaxScales; ++s) {
+      views_.boxes[s] = v[AcDetOutputIndex::Box(s)];
+      views_.boxScales[s] = scales[AcDetOutputIndex::Box(s)];
+      views_.rolls[s] = v[AcDetOutputIndex::Roll(s)];
+      views_.rollScales[s] = scales[AcDetOutputIndex::Roll(s)];
+      views_.yaws[s] = v[AcDetOutputIndex::Yaw(s)];
+      views_.yawScales[s] = scales[AcDetOutputIndex::Yaw(s)];
+    }
+    for (uint32_t k = 0; k < kAcDetMaxObjectness; ++k) {
+      views_.objectness[k] = v[AcDetOutputIndex::Objectness(k)];
+      views_.objectnessScales[k] = scales[AcDetOutputIndex::Objectness(k)];
+    }
+    for (uint32_t s = 0; s < config.numScales; ++s) {
+      for (uint32_t a = 0; a < config.numAnchors[s]; ++a) {
+        widths_.push_back(config.anchorWidth[s][a]);
+        heights_.push_back(config.anchorHeight[s][a]);
+      }
+    }
+  }
+
+  std::vector<AcDetBboxCoderRect> Run() {
+    const float logits[kAcDetNumClassIds] = {-INFINITY, -INFINITY, -INFINITY, -INFINITY, -INFINITY,
+                                             -INFINITY, -INFINITY, -INFINITY, -INFINITY, -INFINITY};
+    std::vector<AcLocation> entries(kStack);
+    AcLocationStack stack{.entries = entries.data(), .capacity = kStack, .top = -1};
+    std::vector<float> roll(kAcDetMaxRollBins), yaw(kAcDetMaxYawBins);
+    BmBuffer rollBuffer{.data = reinterpret_cast<uint8_t*>(roll.data()),
+                        .height = 1,
+                        .width = kAcDetMaxRollBins,
+                        .stride = kAcDetMaxRollBins * 4,
+                        .type = kBmFloat32};
+    BmBuffer yawBuffer{.data = reinterpret_cast<uint8_t*>(yaw.data()),
+                       .height = 1,
+                       .width = kAcDetMaxYawBins,
+                       .stride = kAcDetMaxYawBins * 4,
+                       .type = kBmFloat32};
+    std::vector<AcDetBboxCoderRect> candidates(kCandidates);
+    const AcDetBboxCoderOutput output{.candidates = candidates.data(),
+                                      .capacity = kCandidates,
+                                      .rollProbabilities = &rollBuffer,
+                                      .yawProbabilities = &yawBuffer,
+                                      .stack = &stack};
+    const uint32_t n =
+        acDetBboxCoderDecodeAll(config_, logits, views_, widths_.data(), heights_.data(),
+                                static_cast<uint32_t>(widths_.size()), true, output);
+    candidates.resize(n);
+    return candidates;
+  }
+
+ private:
+  static constexpr int32_t kStack = 76 * 56;
+  static constexpr uint32_t kCandidates = 64;
+  AcDetNodeConfig config_;
+  AcDetOutputViews views_{};
+  std::vector<float> widths_, heights_;
+};
+
+TEST(DetDecoder, SplitScaleSumsThePrimaryChannelsThenTheSecondary) {
+  // The denominator is the primary channels' exponentials summed in channel order, then the best
+  // secondary one's: in single precision another order gives other bits for these cells.
+  AcDetNode node;
+  AcDetNodeState state{1, kAcDetPhaseCreated, 0};
+  ASSERT_EQ(node.init(nullptr, &state, kAcDetNetFace), kAcSuccess);
+  auto config = std::make_unique<AcDetNodeConfig>(node.config());
+  config->numScales = 5;
+  config->numSplitScales = 1;
+  ASSERT_EQ(node.init(config.get(), &state, kAcDetNetFace), kAcSuccess);
+  auto params = std::make_unique<AcDetParams>();
+  ASSERT_EQ(node.getParams(&state, params.get(), 0), kAcSuccess);
+  const float s0 = config->outputScale[0], s1 = config->outputScale[1];
+  struct Case {
+    int8_t primary;
+    int8_t secondary;
+  };
+  for (const Case c : {Case{40, 34}, Case{40, 52}, Case{-128, -128}}) {
+    DetOutputs out(*params);
+    const Cell cell{.scale = 0, .anchor = 0, .x = 10, .y = 10};
+    PassObjectness(out, *config, cell);
+    out.Set(0, 0, 10, 10, c.primary);
+    out.Set(1, 0, 10, 10, c.secondary);
+    SetBox(out, cell, 0, 0, 0, 0);
+    float sum = 0;
+    for (uint32_t k = 0; k < 6; ++k) sum += std::exp(s0 * (k == 0 ? c.primary : -128));
+    sum += std::exp(s1 * c.secondary);
+    const std::vector<AcDetBboxCoderRect> candidates = Decoded(*config, out).Run();
+    ASSERT_EQ(candidates.size(), 1u) << int(c.primary);
+    EXPECT_EQ(candidates[0].score, std::exp(s0 * c.primary) / sum) << int(c.primary);
+    EXPECT_EQ(candidates[0].classId, 1u);
   }
 }
 
