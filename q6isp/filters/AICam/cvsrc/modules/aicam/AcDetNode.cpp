@@ -151,9 +151,7 @@ AcStatus AcDetNode::ValidateConfig(const AcDetNodeConfig& config) const {
   if (config.numRollBins > kAcDetMaxRollBins || config.numYawBins > kAcDetMaxYawBins) {
     return kAcInvalidArgument;
   }
-  for (uint32_t k = 0; k < kAcDetMaxForeground; ++k) {
-    if (config.classId[k] >= kAcDetNumClassIds) return kAcInvalidArgument;
-  }
+  uint32_t foregroundIndices = 0;  // the class ids that some scale's channels report
   for (uint32_t s = 0; s < config.numScales; ++s) {
     const uint64_t lastObjectness =
         uint64_t{config.objectnessStart[s]} + config.objectnessLevels[s];
@@ -162,6 +160,10 @@ AcStatus AcDetNode::ValidateConfig(const AcDetNodeConfig& config) const {
         config.numForegroundChannels[s] > kAcDetMaxForeground) {
       return kAcInvalidArgument;
     }
+    foregroundIndices = std::max(foregroundIndices, config.numForegroundChannels[s]);
+  }
+  for (uint32_t k = 0; k < foregroundIndices; ++k) {
+    if (config.classId[k] >= kAcDetNumClassIds) return kAcInvalidArgument;
   }
   return kAcSuccess;
 }

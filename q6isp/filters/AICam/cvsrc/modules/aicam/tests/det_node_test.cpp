@@ -637,12 +637,18 @@ TEST(DetNodeInit, FailuresAndThePhase) {
       {[](AcDetNodeConfig& c) { c.numAnchors[2] = 21; }},
       {[](AcDetNodeConfig& c) { c.objectnessStart[5] = 18; }},
       {[](AcDetNodeConfig& c) { c.numForegroundChannels[0] = 0; }},
+      {[](AcDetNodeConfig& c) { c.classId[5] = 10; }},
   };
   for (const Broken& b : broken) {
     auto config = std::make_unique<AcDetNodeConfig>(node.config());
     b.spoil(*config);
     EXPECT_EQ(node.init(config.get(), &state, kAcDetNetFace), kAcInvalidArgument);
   }
+  // A class id past the table is refused only where a scale's foreground channel reports it.
+  auto five = std::make_unique<AcDetNodeConfig>(node.config());
+  for (uint32_t s = 0; s < 6; ++s) five->numForegroundChannels[s] = 5;
+  five->classId[5] = 10;
+  EXPECT_EQ(node.init(five.get(), &state, kAcDetNetFace), kAcSuccess);
 }
 
 TEST(DetNodeConfig, AnchorsFollowTheirRule) {
