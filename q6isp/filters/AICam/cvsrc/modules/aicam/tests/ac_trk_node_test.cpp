@@ -323,6 +323,22 @@ TEST(Tracker, APeakOnTheMapsEdgeTakesZerosBeyondTheRightAndMirrorsBeyondTheLeft)
   }
 }
 
+TEST(Tracker, ABimodalProfileMovesTheBoxNoFurtherThanTheProfilesEnd) {
+  // Row 8 holds 3.5, 0, 4, 1, 1.125 in columns 8 to 12: through the peak at column 10 the
+  // horizontal profile is about 0.277, 0.004, 0.315, 0.081, 0.090, a parabola opening upwards
+  // (a = 0.0013, b = −0.035) whose vertex lies 13.5 positions along. The offset stops at the
+  // profile's last position, 2 cells right of the peak.
+  Tracker tracker;
+  const AcFace face = ScenarioFace();
+  ASSERT_EQ(tracker.Frame({face}), kAcSuccess);
+  ASSERT_EQ(tracker.Frame({}, {}, {{8, 8, 3.5f}, {8, 10, 4.0f}, {8, 11, 1.0f}, {8, 12, 1.125f}}),
+            kAcSuccess);
+  ASSERT_EQ(tracker.result().numFaces, 1u);
+  const double dx = kSearchWidth * (10 + 2 - 8) * 4 / 128;
+  EXPECT_NEAR(tracker.result().faces[0].x, face.x + dx, 2e-3);
+  EXPECT_NEAR(tracker.result().faces[0].y, face.y, 2e-3);
+}
+
 TEST(Tracker, TheLossTestKeepsAFaceThroughADropAndLosesAnObjectAfterThreeMisses) {
   // The maps are a single centre cell above the rest: normalised alike, they do not diverge.
   const auto logit = [](float score) { return std::log(score / (1 - score)); };
