@@ -55,18 +55,17 @@ class CameraSide {
   }
   void Send(std::span<const std::byte> payload, const std::vector<Buffer>& buffers,
             uint32_t sap = 0) {
-    bus::sCDMediaBusManagerEndPointSendBufMsgCmd head{
-        Header(bus::BusCommand::kBuffers, sizeof head + payload.size()), sap};
-    for (const Buffer& buffer : buffers) {
-      head.handle[head.bufNbr] = buffer.handle;
-      head.offset[head.bufNbr] = buffer.offset;
-      head.size[head.bufNbr++] = buffer.size;
-    }
-    std::vector<std::byte> bytes(base::BytesOf(head).begin(), base::BytesOf(head).end());
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
-    Put(bytes);
+    Put(BufferMessage(payload, buffers, sap));
     const Message answer = Next();  // The bus's acknowledgement.
     EXPECT_EQ(answer.header.is_answer, 1);
+  }
+  /// Both requests in the ring before the engine is rung once.
+  void SendTogether(const Request& first, const std::vector<Buffer>& first_buffers,
+                    const Request& second, const std::vector<Buffer>& second_buffers) {
+    ASSERT_TRUE(
+        engine_.bus().from_image().Write(BufferMessage(base::BytesOf(first), first_buffers, 0)));
+    Put(BufferMessage(base::BytesOf(second), second_buffers, 0));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Next().header.is_answer, 1);
   }
 
   /// The next message from the engine that is not an acknowledgement, waiting up to `limit`.
@@ -90,6 +89,19 @@ class CameraSide {
   }
 
  private:
+  std::vector<std::byte> BufferMessage(std::span<const std::byte> payload,
+                                       const std::vector<Buffer>& buffers, uint32_t sap) {
+    bus::sCDMediaBusManagerEndPointSendBufMsgCmd head{
+        Header(bus::BusCommand::kBuffers, sizeof head + payload.size()), sap};
+    for (const Buffer& buffer : buffers) {
+      head.handle[head.bufNbr] = buffer.handle;
+      head.offset[head.bufNbr] = buffer.offset;
+      head.size[head.bufNbr++] = buffer.size;
+    }
+    std::vector<std::byte> bytes(base::BytesOf(head).begin(), base::BytesOf(head).end());
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+  }
   bus::BusHeader Header(bus::BusCommand command, size_t length) {
     return {.command = command,
             .length = static_cast<uint32_t>(length),
@@ -315,6 +327,50 @@ TEST_F(NeuralEnginePeerNativeOnly, HoldsReleasesAndDropsRepliesAndCapturesInputs
   EXPECT_EQ(std::ranges::count(engine.captures()[0].inputs[0], std::byte{0x42}), 1'089'536);
   EXPECT_EQ(engine.calls().size(), 3u);
   EXPECT_EQ(engine.calls()[1].program, 9u);
+}
+
+TEST_F(NeuralEnginePeerNativeOnly, NoReplyNamesABlockThatTheCameraHasUnmapped) {
+  const HostMemory::Block program = side.Block(2840);
+  const HostMemory::Block data = side.Block(4 << 20);
+  Prepare(9, program);
+  const std::vector<Buffer> buffers = CallBuffers(kExpected[0], program, data);
+  const unsigned before = engine.replies(7);
+
+  // Held, then the camera lets the data block go: the engine's bus sends nothing naming it.
+  engine.Hold(9);
+  side.Send(RequestOf(link::ProgramRequest::kCall, 9, 1), buffers);
+  EXPECT_FALSE(side.Reply(3ms));
+  side.Unmap(data);
+  EXPECT_EQ(engine.Release(), 1u);
+  EXPECT_FALSE(side.Reply());
+
+  // Unmapped while the call runs: no output is written and no reply comes.
+  const HostMemory::Block again = side.Block(4 << 20);
+  const std::vector<Buffer> running = CallBuffers(kExpected[0], program, again);
+  side.Send(RequestOf(link::ProgramRequest::kCall, 9, 2), running);
+  board.RunFor(200us);  // The server has taken the call.
+  side.Unmap(again);
+  EXPECT_FALSE(side.Reply(3ms));
+  EXPECT_EQ(engine.replies(7), before);
+}
+
+TEST_F(NeuralEnginePeerNativeOnly, ACallIsRecordedUnderItsContextsProgramWhateverFollowsIt) {
+  const HostMemory::Block program = side.Block(2840);
+  const HostMemory::Block other = side.Block(2840);
+  const HostMemory::Block data = side.Block(4 << 20);
+  Prepare(9, program);
+  Request call = RequestOf(link::ProgramRequest::kCall, 9, 5);
+  call.programId = 0x77;  // Not read for a call: the context names the program.
+  side.SendTogether(call, CallBuffers(kExpected[0], program, data),
+                    RequestOf(link::ProgramRequest::kDescription, 13), {ProgramBuffer(other)});
+  ASSERT_TRUE(side.Reply());
+  ASSERT_TRUE(side.Reply(3ms));
+  const auto& requests = engine.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[2].program, 9u) << "the call";
+  EXPECT_EQ(requests[3].program, 13u) << "the description that came with it";
+  ASSERT_EQ(engine.calls().size(), 1u);
+  EXPECT_EQ(engine.calls()[0].program, 9u);
 }
 
 TEST_F(NeuralEnginePeerNativeOnly, AnswersAnotherVersionRefusesLoadsAndSendsItsOwn) {

@@ -9,6 +9,8 @@
 //   2 unload       both context ids -1; reply 6.
 //   3 call         the program's canned output into its kind-1 buffer; reply 7 with the same
 //                  buffers, 1 ms later.
+// As the engine's media bus, the peer sends no reply that names a block the camera has unmapped
+// meanwhile.
 // A request that the server would refuse fails the run with the check that it breaks: a
 // sub-packet of other than 64 bytes, a command above 3, a buffer count that the command or the
 // description does not allow, a buffer smaller than the description's or outside a block mapped
@@ -108,8 +110,8 @@ class NeuralEnginePeer {
   /// `frame`, when given) is held until Release(), or dropped.
   void Hold(uint32_t program, std::optional<uint16_t> frame = std::nullopt, unsigned count = 1);
   void Drop(uint32_t program, std::optional<uint16_t> frame = std::nullopt, unsigned count = 1);
-  /// Sends every held reply now, in the order of their calls (none while the link is closed);
-  /// answers how many.
+  /// Sends every held reply now, in the order of their calls (none while the link is closed, and
+  /// none that names a block the camera has unmapped since); answers how many were let go.
   size_t Release();
   size_t held() const { return held_.size(); }
   /// Sends a buffer message of the peer's own on SAP 0: any payload, any buffers.
@@ -170,11 +172,12 @@ class NeuralEnginePeer {
   // The server's side (neural_engine_requests.cpp).
   void Take(const MediaBusPeer::BufferMessage& message);
   Received Parse(const MediaBusPeer::BufferMessage& message) const;
-  void Serve(const Received& request);
+  /// `arrival` is the request's place in requests_.
+  void Serve(const Received& request, size_t arrival);
   void ServeDescription(const Received& request);
   void ServeLoad(const Received& request);
   void ServeUnload(const Received& request);
-  void ServeCall(const Received& request);
+  void ServeCall(const Received& request, size_t arrival);
   /// The description that the server calls program `id` with: the block's, or for the
   /// networks of ten procedures the program's own.
   neural_engine::Description CallDescription(uint32_t id, std::span<const std::byte> block) const;
@@ -189,6 +192,7 @@ class NeuralEnginePeer {
   /// The bytes of `buffer`, which must lie in a block mapped here.
   std::span<std::byte> MappedBytes(const Buffer& buffer, const char* what);
   bool IsMapped(const Buffer& buffer) const;
+  bool AllMapped(const std::vector<Buffer>& buffers) const;
   /// The built-in id whose load handed out these ids; kNoId for none.
   static uint32_t ProgramNamed(uint32_t program, uint32_t process);
   Program& program(uint32_t id);

@@ -57,10 +57,15 @@ void Require(bool holds, const char* condition) {
 
 void NeuralEnginePeer::Take(const MediaBusPeer::BufferMessage& message) {
   const Received request = Parse(message);
+  const size_t arrival = requests_.size();
   requests_.push_back(request);
   // The bus's thread hands the request to the server's task, which takes them in order.
   last_serve_ = std::max(board_.now() + board_.Jitter(kServeTime), last_serve_);
-  board_.At(last_serve_, [this, request] { Serve(request); });
+  board_.At(last_serve_, [this, request, arrival] {
+    // A request still on its way to the server's task when the host closed the engine's end is
+    // not served: the camera's blocks are no longer mapped here.
+    if (open_) Serve(request, arrival);
+  });
 }
 
 NeuralEnginePeer::Received NeuralEnginePeer::Parse(
@@ -82,7 +87,7 @@ NeuralEnginePeer::Received NeuralEnginePeer::Parse(
   return request;
 }
 
-void NeuralEnginePeer::Serve(const Received& request) {
+void NeuralEnginePeer::Serve(const Received& request, size_t arrival) {
   switch (static_cast<ProgramRequest>(request.message.command.get())) {
     case ProgramRequest::kDescription:
       return ServeDescription(request);
@@ -91,7 +96,7 @@ void NeuralEnginePeer::Serve(const Received& request) {
     case ProgramRequest::kUnload:
       return ServeUnload(request);
     case ProgramRequest::kCall:
-      return ServeCall(request);
+      return ServeCall(request, arrival);
   }
   Fail("ERROR: OmbrelSever cmd %d not expected", static_cast<int>(request.message.command.get()));
 }
@@ -202,7 +207,7 @@ Description NeuralEnginePeer::CallDescription(uint32_t id, std::span<const std::
   return description;
 }
 
-void NeuralEnginePeer::ServeCall(const Received& request) {
+void NeuralEnginePeer::ServeCall(const Received& request, size_t arrival) {
   Require(!request.buffers.empty(), "pMsg->bufNbr >= 1");
   const std::span<std::byte> block = ProgramBlockOf(request, sizeof(link::ProgramBlock));
   const auto context = *base::Load<link::sOmbrelProgramContext>(block, kContextOffset);
@@ -221,7 +226,7 @@ void NeuralEnginePeer::ServeCall(const Received& request) {
   }
   Received call = request;
   call.program = id;
-  requests_.back().program = id;
+  requests_[arrival].program = id;
   const Description description = CallDescription(id, block);
   Require(call.buffers.size() == 1 + description.count,
           "pMsg->bufNbr == 1 + progDesc.numIoBuffers");
@@ -304,8 +309,14 @@ std::vector<NeuralEnginePeer::Buffer> NeuralEnginePeer::Returned(
   return returned;
 }
 
+bool NeuralEnginePeer::AllMapped(const std::vector<Buffer>& buffers) const {
+  return std::ranges::all_of(buffers, [this](const Buffer& buffer) { return IsMapped(buffer); });
+}
+
 void NeuralEnginePeer::ReplyTo(const Received& request) {
   if (!open_) return;  // The engine's end of the link is gone.
+  // The engine's bus sends nothing that names a block the camera has since unmapped.
+  if (!AllMapped(request.buffers)) return;
   const std::vector<std::byte> payload = ReplyPayload(request);
   Send(payload, Returned(request.buffers));
   const size_t slot = request.message.command;
