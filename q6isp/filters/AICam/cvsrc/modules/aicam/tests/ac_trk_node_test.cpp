@@ -276,6 +276,23 @@ double Window(int row, int column) {
 /// The search crop is twice the exemplar side 2 · 70.102; a cell is 4 of 128 network pixels.
 constexpr double kSearchWidth = 2 * 140.204;
 
+TEST(Tracker, AFaceAtTheFramesLeftEdgeStaysPutOnZeroMaps) {
+  // At x = 20 the centre is 55.051 from the edge: the exemplar shrinks to 2 · 55.051 and the
+  // search crop of 220.204 would start 55.051 left of the frame, 8 cells of 128 / 220.204 / 4.
+  // The window moves 8 cells left, its peak to column 0, and the box's move back by 8 cells is
+  // undone by the shift: zero maps leave the box where it was.
+  Tracker tracker;
+  AcFace face = ScenarioFace();
+  face.x = 20;
+  ASSERT_EQ(tracker.Frame({face}), kAcSuccess);
+  for (int frame = 1; frame < 5; ++frame) {
+    ASSERT_EQ(tracker.Frame({}), kAcSuccess);
+    ASSERT_EQ(tracker.result().numFaces, 1u) << "frame " << frame;
+    EXPECT_NEAR(tracker.result().faces[0].x, face.x, 1e-2f) << "frame " << frame;
+    EXPECT_NEAR(tracker.result().faces[0].y, face.y, 1e-2f) << "frame " << frame;
+  }
+}
+
 TEST(Tracker, ThePeakMovesTheBoxByTheLeastSquaresVertex) {
   Tracker tracker;
   const AcFace face = ScenarioFace();
