@@ -101,6 +101,9 @@ class CAICamProcDervo2 : public CAICamProc {
   bool LoadReplay(struct AcFrameInput& input);
   /// The networks' calls of the frame; false when one did not answer.
   bool RunDetectionNetworks(ProcessingContext& context, ControlBlock& control);
+  /// One call of detection or saliency: output, scratch and completion semaphore.
+  bool CallFrameNetwork(ProcessingContext& context, size_t network, uint64_t output,
+                        uint64_t scratch, intptr_t done, const char* timeoutText);
   bool RunTrackerNetworks(ProcessingContext& context, ControlBlock& control);
   /// Releases every input, counts the frame finished.
   void DropFrame(std::span<CBuffer*> buffers);

@@ -150,7 +150,7 @@ class CAICamProcDervo2::Resource {
   void RequestBuffers(ControlBlock* const* controls);
   void PlaceBuffers(ControlBlock* const* controls);
   /// The largest of `layout` and the description sizes at call position `position` of each
-  /// network in `users` (F3: each buffer holds whatever any call at that position says).
+  /// network in `users`: each buffer holds whatever any call at that position says it holds.
   uint64_t BufferSize(uint64_t layout,
                       std::initializer_list<std::pair<AcNetwork, unsigned>> users) const;
 };

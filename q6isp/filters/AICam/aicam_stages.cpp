@@ -102,6 +102,23 @@ void CAICamProcDervo2::RunFrame(ProcessingContext& context, ControlBlock& contro
   os::Unlock(frameLock_);
 }
 
+// Detection and saliency take the detection input into their own output, through the client's
+// frame context (slot 0), and complete on their own semaphores.
+bool CAICamProcDervo2::CallFrameNetwork(ProcessingContext& context, size_t network, uint64_t output,
+                                        uint64_t scratch, intptr_t done, const char* timeoutText) {
+  Resource& resource = *resource_;
+  context.frame.slot[0].inputs[0] = context.detInput;
+  context.frame.slot[0].outputs[0] = output;
+  context.frame.slot[0].shared = scratch;
+  os::Reset(done);
+  ExpectReply(Resource::ModelIndexs[network], context.frameNumber);
+  (void)CDcnProcQ8::NetProcessor(&context.frame, 0, &resource.networks[network], &resource.shared,
+                                 0);
+  if (AwaitNetwork(done)) return true;
+  NetworkTimedOut(context, timeoutText);
+  return false;
+}
+
 bool CAICamProcDervo2::RunDetectionNetworks(ProcessingContext& context, ControlBlock& control) {
   Resource& resource = *resource_;
   const bool detection = context.runDetection != 0, saliency = context.runSaliency != 0;
@@ -111,31 +128,15 @@ bool CAICamProcDervo2::RunDetectionNetworks(ProcessingContext& context, ControlB
     resource.profile->stopNode(0);
     context.writer.RecordSnapshot(0, context.result);
   }
-  if (detection) {
-    context.frame.slot[0].inputs[0] = context.detInput;
-    context.frame.slot[0].outputs[0] = context.detOutput;
-    context.frame.slot[0].shared = resource.detection.scratch;
-    os::Reset(resource.detection.done);
-    ExpectReply(Resource::ModelIndexs[kAcNetDetection], context.frameNumber);
-    (void)CDcnProcQ8::NetProcessor(&context.frame, 0, &resource.networks[kAcNetDetection],
-                                   &resource.shared, 0);
-    if (!AwaitNetwork(resource.detection.done)) {
-      NetworkTimedOut(context, "detNet timeout %d");
-      return false;
-    }
+  if (detection &&
+      !CallFrameNetwork(context, kAcNetDetection, context.detOutput, resource.detection.scratch,
+                        resource.detection.done, "detNet timeout %d")) {
+    return false;
   }
-  if (saliency) {
-    context.frame.slot[0].inputs[0] = context.detInput;
-    context.frame.slot[0].outputs[0] = context.salOutput;
-    context.frame.slot[0].shared = resource.saliency.scratch;
-    os::Reset(resource.saliency.done);
-    ExpectReply(Resource::ModelIndexs[kAcNetSaliency], context.frameNumber);
-    (void)CDcnProcQ8::NetProcessor(&context.frame, 0, &resource.networks[kAcNetSaliency],
-                                   &resource.shared, 0);
-    if (!AwaitNetwork(resource.saliency.done)) {
-      NetworkTimedOut(context, "salNet timeout %d");
-      return false;
-    }
+  if (saliency &&
+      !CallFrameNetwork(context, kAcNetSaliency, context.salOutput, resource.saliency.scratch,
+                        resource.saliency.done, "salNet timeout %d")) {
+    return false;
   }
   if (detection || saliency) {
     DetPostProcessor2(context, detection, saliency);

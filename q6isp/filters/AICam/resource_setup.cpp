@@ -247,6 +247,7 @@ void CAICamProcDervo2::Resource::PlaceBuffers(ControlBlock* const* controls) {
 
 void CAICamProcDervo2::Resource::ForgetSharedBlock() {
   shared = {};
+  blockAddress = 0;
   detection.scratch = saliency.scratch = attributes.scratch = trkScratch = 0;
 }
 
@@ -281,6 +282,9 @@ void CAICamProcDervo2::Resource::Release() {
     CSharedMemory::instance->Free(hal::AddressOf(cvPio));
   }
   cvPio = nullptr;
+  // The program blocks are the client's: after a lost link they are gone, so nothing may still
+  // point into them when the networks are set up again.
+  for (COmbrelModelInfo& network : networks) network = {};
   if (signalTaken) CSignalPool::instance->Return();
   signalTaken = false;
   for (intptr_t* semaphore : {&detection.done, &trkAttrDone, &saliency.done, &attributes.done}) {

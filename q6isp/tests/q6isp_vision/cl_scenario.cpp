@@ -98,6 +98,10 @@ TEST_F(ClientScenario, ACallCarriesTheBlockTheDescribedBuffersAndTheTagAndComple
   const uint64_t sizes[] = {kBlockSize, 262'144, 1'089'536, 2'150'784};
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(call.buffers[i].size, sizes[i]) << i;
   EXPECT_EQ(call.buffers[1].handle, call.buffers[2].handle) << "one shared block";
+  // The allocator's requests in order, each at a multiple of 64: input, output, scratch.
+  EXPECT_EQ(call.buffers[2].offset, 0u);
+  EXPECT_EQ(call.buffers[3].offset, 1'089'536u);
+  EXPECT_EQ(call.buffers[1].offset, 1'089'536u + 2'150'784u);
   EXPECT_NE(call.buffers[0].handle, call.buffers[1].handle);
   EXPECT_NE(Step("clcallt"), 0u) << "the call is stamped";
 
@@ -153,7 +157,6 @@ TEST_F(ClientScenario, TheLinkGoesDownAfterTheFiltersLetGoAndComesBackWhole) {
   engine.Hold(9);
   ASSERT_EQ(Step("clcall", 0, 3, 0), 0u);
   Settle();
-  ASSERT_EQ(Step("clfree"), 0u);
   EXPECT_EQ(CloseLink(), Status::kDone);
   EXPECT_EQ(Step("cldown", 0), 5u) << "every registration's callback";
   EXPECT_EQ(Step("cldown", 1), 5u) << "each ran while the blocks were still the client's";
@@ -165,7 +168,11 @@ TEST_F(ClientScenario, TheLinkGoesDownAfterTheFiltersLetGoAndComesBackWhole) {
   Settle();
   EXPECT_EQ(engine.mapped().size(), 16u);
   ASSERT_EQ(Step("clinit", 0, 5), 5u);
+  // The old allocator goes first: its block went with the old link, and giving it back now must
+  // not free the new link's.
   ASSERT_EQ(Step("clalloc", 0), 0u);
+  Settle();
+  EXPECT_EQ(engine.mapped().size(), 17u) << "the program blocks and the new shared block";
   ASSERT_EQ(Step("clcall", 0, 4, 0), 0u);
   Settle();
   EXPECT_EQ(Step("cldone", 0), 1u);
@@ -186,6 +193,19 @@ TEST_F(ClientScenario, SetUpFailsWithoutALinkOnAnotherVersionAndOnARefusedLoad) 
   EXPECT_EQ(Step("clinit", 1, 1), 0u);
   EXPECT_EQ(engine.requests().back().message.command, 1u);
   EXPECT_EQ(Step("clinit", 2, 3), 3u) << "the others are untouched";
+}
+
+TEST_F(ClientScenario, SetUpGivesUpOnAReplyThatDoesNotComeWithinAThousandTicks) {
+  Open();
+  size_t ignored = 0;
+  engine.bus().Consume([&](const rig::MediaBusPeer::BufferMessage&) { ++ignored; });
+  const rig::Time before = board.now();
+  EXPECT_EQ(Step("clinit", 0, 1), 0u);
+  const auto waited = board.now() - before;
+  EXPECT_EQ(ignored, 1u) << "sent once: the link took it";
+  EXPECT_GE(waited, 999ms) << "a thousand ticks, the first of them partly";
+  EXPECT_LT(waited, 1100ms);
+  EXPECT_NE(log().find("request 0 for program 9: no reply"), std::string::npos);
 }
 
 TEST_F(ClientScenario, PropertiesAndTheInertFiltersKeepWhatTheyAreGiven) {
@@ -217,6 +237,17 @@ TEST_F(ClientScenario, PropertiesAndTheInertFiltersKeepWhatTheyAreGiven) {
   EXPECT_EQ(Step("cloob", 3, 2), 0u);
   EXPECT_EQ(Step("clpce"), 1u);
   EXPECT_EQ(Step("clkey", 2), 2u) << "the key-point filter gives every buffer back";
+}
+
+TEST_F(ClientScenario, ProfileNodesGatherRunsByName) {
+  Boot();
+  EXPECT_EQ(Step("clprof", 0), 1u) << "NetInit ran once";
+  EXPECT_EQ(Step("clprof", 1), 2u) << "IpcMalloc twice";
+  EXPECT_EQ(Step("clprof", 2), 70u) << "30 + 40 ticks";
+  EXPECT_EQ(Step("clprof", 3), 40u) << "the longest";
+  EXPECT_EQ(Step("clprof", 4), 1u) << "names kept";
+  EXPECT_EQ(Step("clprof", 5), 0u) << "cleared";
+  EXPECT_NE(log().find("IpcMalloc: 2 runs, last 40, mean 35, longest 40"), std::string::npos);
 }
 
 /// The client's deepest paths (set-up, calls, dropped replies, the link down and up again) and

@@ -26,6 +26,9 @@
 //   clkey (n)           posts n buffers of "keyPool" to the key-point filter's input; answers the
 //                       pool's free buffers once they came back
 //   clcalln (r, n)      n calls of record r one after the other, each awaited: completions
+//   clprof (w)          a profile of NetInit once and IpcMalloc for 30 and 40 ticks, summarised:
+//                       w = 0 NetInit's runs, 1 IpcMalloc's, 2 its total, 3 its longest, 4 both
+//                       names kept, 5 the runs left after a clear
 //   clsvd (n)           n decompositions of the surface fit's 9 x 9 design matrix: 0, or -1
 #include <algorithm>
 #include <array>
@@ -38,6 +41,7 @@
 #include "q6isp/filters/Vision/Inert/CKeypointQ8.h"
 #include "q6isp/filters/Vision/Ombrel/CAllocatorLinear.h"
 #include "q6isp/filters/Vision/Ombrel/CDcnProcQ8.h"
+#include "q6isp/filters/Vision/Ombrel/CProfileUtility.h"
 #include "q6isp/filters/neighbour_services.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/q6isp_vision/vision_graph.h"
@@ -244,6 +248,27 @@ uint64_t CallsAwaited(uint64_t record, uint64_t count, uint64_t) {
   return test.done.count;
 }
 
+uint64_t Profile(uint64_t what, uint64_t, uint64_t) {
+  CProfileUtility profile;
+  profile.startNode(3, "NetInit");
+  os::Sleep(1);
+  profile.stopNode(3);
+  profile.stopNode(3);  // not running: nothing more
+  profile.updateNode(2, "IpcMalloc", 30);
+  profile.updateNode(2, nullptr, 40);
+  profile.updateNode(CProfileUtility::kNodes, "beyond", 1);
+  profile.summary(CProfileUtility::kNodes + 1);
+  const CProfileUtility::Node& init = *profile.node(3);
+  const CProfileUtility::Node& malloc = *profile.node(2);
+  const bool named =
+      std::strcmp(init.name, "NetInit") == 0 && std::strcmp(malloc.name, "IpcMalloc") == 0;
+  const uint64_t answers[] = {init.count, malloc.count, malloc.total, malloc.longest,
+                              named ? 1u : 0u};
+  if (what < std::size(answers)) return answers[what];
+  profile.clear();
+  return profile.node(2)->count + profile.node(3)->count;
+}
+
 uint64_t Decompositions(uint64_t count, uint64_t, uint64_t) {
   constexpr long n = 9;
   double a[n * n], u[n * n], s[n], v[n * n];
@@ -261,14 +286,14 @@ uint64_t Decompositions(uint64_t count, uint64_t, uint64_t) {
   return 0;
 }
 
-constexpr std::array<DrvStep, 19> kRows{{
+constexpr std::array<DrvStep, 20> kRows{{
     {"clinit", Init},          {"clbig", Largest},    {"clblock", InBlock},
     {"clalloc", Allocate},     {"clcall", Call},      {"clcallt", CallTime},
     {"cldone", Completions},   {"clreset", Reset},    {"cldown", Downs},
     {"clfree", Free},          {"clprop", Property},  {"cliprop", InertWrite},
     {"clirprop", InertRead},   {"clcal", CalData},    {"cloob", OutOfBound},
     {"clpce", HoldsPce},       {"clkey", KeyRelease}, {"clcalln", CallsAwaited},
-    {"clsvd", Decompositions},
+    {"clsvd", Decompositions}, {"clprof", Profile},
 }};
 
 }  // namespace

@@ -5,10 +5,9 @@
 //   ctchan    sets the channel up once (container, starts, offsets, buffers); status
 //   ctframe   one frame: saliency, tracking, attributes of the face, the tracker's regions saved
 //             into a debug block section and restored; status of the first failing call
-//   ctfrmget  field a of the last frame: 0-3 the salient box (truncated), 4 its confidence, 5
-//   smile,
-//             6 left blink, 7 right blink (signed), 8 model count, 9 saved regions, 10 the bytes
-//             saved, 11 the exemplar region restored whole (1)
+//   ctfrmget  field a of the last frame: 0-3 the salient box (truncated), 4 its confidence,
+//             5 smile, 6 left blink, 7 right blink (signed), 8 model count, 9 saved regions,
+//             10 the bytes saved, 11 the exemplar region restored whole (1)
 #include <array>
 #include <cstring>
 

@@ -6,8 +6,8 @@ if(TARGET q6isp_vision_scenario)
   foreach(seed 2 3)
     set(name q6isp_vision_scenario.DetectionColour.seed${seed})
     add_test(NAME ${name}.native
-             COMMAND q6isp_vision_scenario --seed=${seed} --gtest_filter=DetectionColour.*)
+             COMMAND q6isp_vision_scenario --seed=${seed} --gtest_filter=DetectionColour*)
     add_test(NAME ${name}.arm64
-             COMMAND q6isp_vision_scenario --arm64 --seed=${seed} --gtest_filter=DetectionColour.*)
+             COMMAND q6isp_vision_scenario --arm64 --seed=${seed} --gtest_filter=DetectionColour*)
   endforeach()
 endif()

@@ -1,13 +1,16 @@
 // The detection input's colour: a 1216 x 896 frame of 8 x 4 constant patches whose level 0 fills
-// the 608 x 448 canvas at a unit step. Judged by ffmpeg's full-range BT.601 conversion of the same
-// planes: A = 255 everywhere, R, G, B within 1 wherever a pixel lies 3 or more from a patch edge
-// (the pipe's half-step phase and either side's chroma interpolation blend the patches' borders);
-// 16-bit planes (value << 8) give the same bytes as 8-bit ones.
+// the 608 x 448 canvas at a unit step, once through the CV pipe alone and once as the AI camera
+// programs it, captured by the engine's peer on the detection network's call. Judged by ffmpeg's
+// full-range BT.601 conversion of the same planes: A = 255 everywhere, R, G, B within 1 wherever a
+// pixel lies 3 or more from a patch edge (the pipe's half-step phase and either side's chroma
+// interpolation blend the patches' borders); 16-bit planes (value << 8) give the same bytes as
+// 8-bit ones.
 #include <cstdlib>
 #include <vector>
 
 #include "q6isp/tests/q6isp_vision/iv_scene.h"
 #include "q6isp/tests/q6isp_vision/q6isp_vision_rig.h"
+#include "q6isp/wire/command.h"
 #include "rig/hosts/ffmpeg/ffmpeg.h"
 
 namespace {
@@ -87,6 +90,36 @@ TEST_F(DetectionColour, TheCanvasIsFullRangeBt601OfLevelZeroFromEitherSampleSize
   const std::vector<uint8_t> canvas = Canvas(1);
   ExpectFullRangeBt601(canvas);
   EXPECT_EQ(Canvas(2), canvas) << "16-bit planes, value << 8";
+}
+
+/// The AI camera's own CV-pipe programming: its detection input, as the engine's peer captures
+/// it on the detection network's call, with tracking off so that detection runs on every frame.
+class DetectionColourThroughTheAICamera : public DetectionColour {
+ protected:
+  std::vector<uint8_t> Captured(uint64_t frame, uint64_t samples) {
+    const size_t before = engine.captures().size();
+    EXPECT_EQ(Step("ivframe", 0, frame, samples), 0u);
+    board.RunFor(std::chrono::milliseconds(33));
+    EXPECT_EQ(engine.captures().size(), before + 1) << "one detection call";
+    if (engine.captures().size() != before + 1) return {};
+    const auto& inputs = engine.captures().back().inputs;
+    EXPECT_EQ(inputs.size(), 1u) << "one kind-0 buffer";
+    if (inputs.empty()) return {};
+    const auto* first = reinterpret_cast<const uint8_t*>(inputs[0].data());
+    return {first, first + inputs[0].size()};
+  }
+};
+
+TEST_F(DetectionColourThroughTheAICamera, TheDetectionInputIsFullRangeBt601OfLevelZero) {
+  Boot();
+  ASSERT_EQ(OpenLink(), q6isp::wire::Status::kDone);
+  ASSERT_EQ(Step("prwin8", colour::kFrameWidth, colour::kFrameHeight), 0u);
+  ASSERT_EQ(Step("acstart", 0), 0u);
+  ASSERT_EQ(Step("acprop", 0, 0x1B15, 0), 0u);
+  engine.CaptureInputs(9);
+  const std::vector<uint8_t> eight = Captured(0, 1);
+  ExpectFullRangeBt601(eight);
+  EXPECT_EQ(Captured(1, 2), eight) << "16-bit planes, value << 8";
 }
 
 }  // namespace

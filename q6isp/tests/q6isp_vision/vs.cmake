@@ -19,3 +19,5 @@ endif()
 if(TARGET q6isp_vision_scenario)
   target_link_libraries(q6isp_vision_scenario PRIVATE q6isp_vision_kernels)
 endif()
+fw_benchmark(q6isp_vision_vs_budgets_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/vs_budgets_bench.cpp
+  USES rig_bench rig_camera_board rig_camera_neural_engine IMAGES q6isp_vision)

@@ -12,6 +12,8 @@
 //   vshpp g s u        the gain grid (identity tables) with the gain's and scale's float bits
 //                      g and s, per-tile curves when u: the grid in the staging area
 //   vskern s           every vision kernel on inputs drawn from seed s: results in the staging area
+//   vseigset s         a positive definite matrix of order 16 drawn from seed s; vseig its
+//                      smallest eigenpair, alone
 //   vsnccimg w h       makes both vision images of w x h, 16-bit: image 1's bus address
 //   vsnccadr k         bus address of 0 the metadata, 1 and 2 the images, 3 the host metadata
 //   vsncchst s o       a host metadata buffer of s bytes, its section at o (s 0: none)
@@ -188,6 +190,30 @@ uint64_t Kernels(uint64_t seed, uint64_t, uint64_t) {
   return 0;
 }
 
+/// A symmetric positive definite matrix of order 16 for vseig: M = BᵀB + 16·I of drawn B.
+float eigenMatrix[16 * 16];
+
+uint64_t EigenSetUp(uint64_t seed, uint64_t, uint64_t) {
+  vs_kernels::Draw draw(static_cast<uint32_t>(seed));
+  float b[16 * 16];
+  for (float& x : b) x = draw.Next();
+  for (int r = 0; r < 16; ++r) {
+    for (int c = 0; c < 16; ++c) {
+      float sum = r == c ? 16.0f : 0.0f;
+      for (int k = 0; k < 16; ++k) sum += b[k + r * 16] * b[k + c * 16];
+      eigenMatrix[r + c * 16] = sum;
+    }
+  }
+  return 0;
+}
+
+/// The smallest eigenpair of the matrix that vseigset made, alone: its result code.
+uint64_t Eigen16Step(uint64_t, uint64_t, uint64_t) {
+  float w = 0, z[16];
+  return static_cast<uint64_t>(
+      lapacklite_positive_definite_minimum_eigenvalue_vector(16, eigenMatrix, &w, z, 0.0f));
+}
+
 uint64_t NccImages(uint64_t w, uint64_t h, uint64_t) {
   const size_t stride = (2 * w + 63) / 64 * 64;
   const vrn::PlaneFormat image{.size = stride * h, .alignment = 64, .stride = stride};
@@ -273,8 +299,10 @@ uint64_t NccCounts(uint64_t, uint64_t, uint64_t) {
   return r->numPoints | uint64_t(r->ransac->getNumInliersFound()) << 16;
 }
 
-constexpr std::array<DrvStep, 16> kRows{{
+constexpr std::array<DrvStep, 18> kRows{{
     {"vskern", Kernels},
+    {"vseigset", EigenSetUp},
+    {"vseig", Eigen16Step},
     {"vsstage", Stage},
     {"vscmd", Command},
     {"vspool", OutputPool},

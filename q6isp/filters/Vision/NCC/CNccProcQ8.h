@@ -107,7 +107,7 @@ class CNccProcQ8 : public CNccProc {
   // Frame steps (ncc_frame.cpp).
   bool InputsValid(std::span<CBuffer*> buffers);
   bool ReadFrame(Frame& frame, std::span<CBuffer*> buffers);
-  uint32_t DetectKeyPoints(const Frame& frame);
+  uint32_t DetectKeyPoints(Frame& frame);
   bool MatchKeyPoints(const Frame& frame);
   void EstimateTransform(Frame& frame);
   void WriteHostKeyPoints(const Frame& frame, CBuffer* host);

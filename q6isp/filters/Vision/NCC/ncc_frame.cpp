@@ -153,7 +153,7 @@ bool CNccProcQ8::ReadFrame(Frame& frame, std::span<CBuffer*> buffers) {
 }
 
 // Steps 4-5: the key points of the second image; their count, at most 475.
-uint32_t CNccProcQ8::DetectKeyPoints(const Frame& frame) {
+uint32_t CNccProcQ8::DetectKeyPoints(Frame& frame) {
   Resource& r = *pRes;
   ncc::WriteKeyPointConfig(r.keyConfig, frame.w, frame.h);
   r.keyOp->setConfig(r.keyConfig);
@@ -178,8 +178,9 @@ uint32_t CNccProcQ8::DetectKeyPoints(const Frame& frame) {
     n = kMaxPoints;
   }
   hal::MaintainDataCache(hal::CacheOperation::kInvalidate, words, kKeyPointBytes);
-  auto& f = const_cast<Frame&>(frame);
-  for (uint32_t i = 0; i < n; ++i) f.points[i] = {words[i] & kKeyX, words[i] >> kKeyYShift & kKeyX};
+  for (uint32_t i = 0; i < n; ++i) {
+    frame.points[i] = {words[i] & kKeyX, words[i] >> kKeyYShift & kKeyX};
+  }
   return n;
 }
 

@@ -44,14 +44,14 @@ int CAllocatorLinear::allocate() {
       client == nullptr)
     return -1;
   const uint64_t size = AlignUp(total_, kMinAlignment);
-  if (client->SharedMemoryMalloc(size, block_) != 0) {
+  if (client->SharedMemoryMalloc(size, block_, session_) != 0) {
     VRN_LOG_AT(vrn::kErrorLevel, vrn::kErrorLevel, vrn::prefix::kError,
                "no shared block of %llu bytes\n", static_cast<unsigned long long>(size));
     return -1;
   }
   const auto bytes = vrn::ResolveHostMemory(block_.address, size);
   if (!bytes) {
-    (void)client->SharedMemoryFree(block_);
+    (void)client->SharedMemoryFree(block_, session_);
     block_ = {};
     return -1;
   }
@@ -64,7 +64,8 @@ int CAllocatorLinear::allocate() {
 
 void CAllocatorLinear::deallocate() {
   if (cpu_ == nullptr) return;
-  if (COmbrelClient* const client = COmbrelClient::instance) (void)client->SharedMemoryFree(block_);
+  if (COmbrelClient* const client = COmbrelClient::instance)
+    (void)client->SharedMemoryFree(block_, session_);
   cpu_ = nullptr;
   block_ = {};
 }

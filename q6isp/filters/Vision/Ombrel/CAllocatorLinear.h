@@ -2,6 +2,7 @@
 // were made, each at its alignment (at least 64 bytes, the cache line), and `allocate` gets the one
 // block and fills every requested address field. Of type 1 the block is shared with the neural
 // engine: a bus block of the engine's endpoint, whose bus index stands as its device address.
+// The link's closing frees the block; giving it back after that does nothing.
 #pragma once
 
 #include <cstddef>
@@ -44,5 +45,6 @@ class CAllocatorLinear {
   uint64_t total_ = 0;
   bool refused_ = false;
   vrn::BusBlock block_;
+  uint32_t session_ = 0;  ///< Of the link that gave the block.
   void* cpu_ = nullptr;
 };

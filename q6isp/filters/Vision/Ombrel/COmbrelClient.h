@@ -3,10 +3,12 @@
 // and keeps one 2,840-byte program block (description and context) for each built-in program id.
 //
 // Requests 0 to 2 (description, load, unload) wait for the reply that completes them, at most
-// kReplyTicks a try; a reply nobody awaits is dropped. Calls (request 3) return once sent: their
-// reply 7 goes to the callback registered for the (procedure, program) pair, only while that call
-// is awaited and only when its tag names the awaited frame and context. Before the endpoint closes,
-// every registered link-down callback runs, so that no filter still uses a block the bus frees.
+// kReplyTicks once sent; while the endpoint does not run, a request is tried again kRetryTicks
+// later, at most kMaxTries times. A reply nobody awaits is dropped. Calls (request 3) return once
+// sent: their reply 7 goes to the callback registered for the (procedure, program) pair, only while
+// that call is awaited and only when its tag names the awaited frame and context. Before the
+// endpoint closes, every registered link-down callback runs, so that no filter still uses a block
+// the bus frees.
 //
 // Received messages are copied, at most one record's room, into a buffer of the client's own pool
 // in the bus's task and handled in the client's task; nothing else runs in the bus's task.
@@ -32,8 +34,8 @@ class COmbrelClient : public CFilter {
   static constexpr size_t kStackSize = 4096;
   static constexpr size_t kProgramBlocks = ombrel::wire::maxProgramServerSupported;
   static constexpr size_t kProgramBlockSize = sizeof(ombrel::wire::ProgramBlock);
-  /// How long a request's reply is awaited, and how often a request the bus refuses is sent again
-  /// and how long it waits before that.
+  /// How long a sent request's reply is awaited, and how often and how far apart a request is
+  /// tried while the endpoint does not run.
   static constexpr uint32_t kReplyTicks = 1000, kMaxTries = 100, kRetryTicks = 3;
 
   /// A call's reply, as the bus gave its buffers and sub-packet; `length` is the sub-packet's.
@@ -52,7 +54,8 @@ class COmbrelClient : public CFilter {
   int PropertyRead(unsigned int id, unsigned int& value);
 
   /// Opens the media-bus endpoint: endpoint, read ring and length, write ring and length,
-  /// notifier register and value, interrupt, doorbell register, message size. Registers SAP 0 and
+  /// notifier register and value (the engine's doorbell), interrupt, and the doorbell register and
+  /// size (the word and value that acknowledge that interrupt). Registers SAP 0 and
   /// allocates the program blocks. 0, or -1.
   virtual int IpcEndpointSet(unsigned int endpoint, unsigned long readRing, unsigned int readLength,
                              unsigned long writeRing, unsigned int writeLength,
@@ -78,9 +81,11 @@ class COmbrelClient : public CFilter {
   int ProgramRequest(ombrel::wire::ProgramRequest request, uint32_t procedure, uint32_t program);
   /// The CPU's view of a program's block; null without the link or for an id of 16 or more.
   ombrel::wire::ProgramBlock* ProgramBlockOf(uint32_t program) const;
-  /// A block of shared memory on the engine's endpoint, and its release.
-  int SharedMemoryMalloc(uint64_t size, vrn::BusBlock& block);
-  int SharedMemoryFree(const vrn::BusBlock& block);
+  /// A block of shared memory on the engine's endpoint, and its release. Closing the endpoint
+  /// frees every block, so a block is given back only while the link that gave it is open:
+  /// `session` is the link's, as SharedMemoryMalloc answered it.
+  int SharedMemoryMalloc(uint64_t size, vrn::BusBlock& block, uint32_t& session);
+  int SharedMemoryFree(const vrn::BusBlock& block, uint32_t session);
 
   int Info() const override;
 

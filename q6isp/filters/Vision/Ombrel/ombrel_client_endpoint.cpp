@@ -69,6 +69,7 @@ int COmbrelClient::EndpointOpen(const EndpointCommand& command) {
     CScopedLock hold(link.lock);
     link.endpoint = command.endpoint;
     link.open = true;
+    ++link.session;
   }
   if (AllocateProgramBlocks() != 0) {
     (void)EndpointClose(command.endpoint);
@@ -138,15 +139,16 @@ void COmbrelClient::RunLinkDownCallbacks() {
   }
 }
 
-int COmbrelClient::SharedMemoryMalloc(uint64_t size, vrn::BusBlock& block) {
+int COmbrelClient::SharedMemoryMalloc(uint64_t size, vrn::BusBlock& block, uint32_t& session) {
   block = {};
   if (link_ == nullptr || !link_->open) return -1;
+  session = link_->session;
   (void)link_->bus->IpcSharedMemoryMalloc(link_->endpoint, size, block);
   return block.address ? 0 : -1;
 }
 
-int COmbrelClient::SharedMemoryFree(const vrn::BusBlock& block) {
-  if (link_ == nullptr || !link_->open || !block.address) return -1;
+int COmbrelClient::SharedMemoryFree(const vrn::BusBlock& block, uint32_t session) {
+  if (link_ == nullptr || !link_->open || session != link_->session || !block.address) return -1;
   return link_->bus->IpcSharedMemoryFree(link_->endpoint, block.address, block.index);
 }
 

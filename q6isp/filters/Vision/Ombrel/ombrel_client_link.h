@@ -73,6 +73,7 @@ class COmbrelClient::Link {
 
   bool open = false;
   uint32_t endpoint = 0;
+  uint32_t session = 0;  ///< Counts the openings of the link.
   std::array<vrn::BusBlock, kProgramBlocks> blocks = {};
   std::array<ombrel::wire::ProgramBlock*, kProgramBlocks> views = {};
   /// One a built-in program id, under the procedure it was registered with.

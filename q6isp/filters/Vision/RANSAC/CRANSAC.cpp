@@ -142,6 +142,13 @@ int CRANSAC::Estimation(const int* x, const int* y, const int* xp, const int* yp
   if (bestCount < 3) return 0;
   (void)CountInliers(best, x, y, xp, yp, n, true);
   if (!Refit(x, y, xp, yp, n)) return 0;
+  // The refitted map, nearer the truth than any sample, takes the pairs that the sample's own
+  // error kept out; a second refit uses them.
+  const Affine refitted{{transform_.matrix[0][0], transform_.matrix[0][1], transform_.matrix[0][2],
+                         transform_.matrix[1][0], transform_.matrix[1][1],
+                         transform_.matrix[1][2]}};
+  const unsigned recounted = CountInliers(refitted, x, y, xp, yp, n, true);
+  if (recounted >= bestCount && Refit(x, y, xp, yp, n)) bestCount = recounted;
   inliers_ = static_cast<int>(bestCount);
   return inliers_;
 }

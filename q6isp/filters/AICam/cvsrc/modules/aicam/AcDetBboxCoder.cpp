@@ -65,6 +65,19 @@ struct Scale {
   /// The foreground channels are one run and the scale is normal and positive: scaling keeps the
   /// order of distinct bytes, so the margin's maxima can be found on the bytes, a run at a time.
   bool byteMargin;
+  /// The smallest logit threshold of the foreground channels' class ids: a margin below it fails
+  /// whichever channel is the best, so the best one need not be known.
+  float leastLogit;
+};
+
+/// One anchor's class channels in a scale whose margin is found on the bytes: channel c of cell
+/// (x, y) lies at base + y · stride + x + c · step.
+struct AnchorClasses {
+  const uint8_t* base;
+  size_t stride;
+  size_t step;
+  uint32_t rows;  ///< Cells of a lower y have every channel inside the view.
+  uint32_t width;
 };
 
 /// The winner of a cell's class channels.
@@ -106,6 +119,18 @@ class Decoder {
   /// Steps 2 and 3 for anchor a; true once the candidate array is full.
   bool SearchAnchor(const Scale& scale, uint32_t a);
   void Push(uint32_t level, uint32_t x, uint32_t y);
+  /// Steps 3a and 3b: the cell lies inside its level and its objectness passes.
+  bool Passes(const Scale& scale, uint32_t a, const AcLocation& cell) const;
+  /// Step 3d for a full-map cell that passed; true once the candidate array is full.
+  bool VisitFullMapCell(const Scale& scale, uint32_t a, uint32_t x, uint32_t y);
+  /// Steps 4 to 10, kept out of line so that the cells rejected before them cost no more than
+  /// their test; true once the candidate array is full.
+  [[gnu::noinline]] bool ScoreAndDecode(const Scale& scale, uint32_t a, uint32_t x, uint32_t y);
+  AnchorClasses ClassesOf(const Scale& scale, uint32_t a) const;
+  /// Whether step 4 rejects the cell whichever of its foreground channels is the best: outside
+  /// the view, or a margin below every foreground class's logit threshold. Most cells of a busy
+  /// frame end here, before their channels are read a second time.
+  bool SurelyRejected(const Scale& scale, uint32_t x, uint32_t y) const;
   /// Steps 4 to 6: the cell's class and probability, or nothing when it is rejected.
   bool ScoreCell(const Scale& scale, uint32_t a, uint32_t x, uint32_t y, ClassScore& score) const;
   bool ScoreUnsplit(const Scale& scale, uint32_t a, uint32_t x, uint32_t y,
@@ -125,6 +150,7 @@ class Decoder {
   const float* anchorWidths_;
   const float* anchorHeights_;
   const AcDetBboxCoderOutput& out_;
+  AnchorClasses classes_{};  ///< Of the anchor being searched, when its scale's margin is on bytes.
   uint32_t count_ = 0;
 };
 
@@ -157,6 +183,10 @@ Scale Decoder::ScaleOf(uint32_t s, uint32_t firstAnchor) const {
       run = run && scale.foregroundChannel[k] == scale.foregroundChannel[0] + k;
     }
     scale.byteMargin = run && scale.primaryScale >= FLT_MIN;
+    scale.leastLogit = std::numeric_limits<float>::infinity();
+    for (uint32_t k = 0; k < scale.numForeground; ++k) {
+      scale.leastLogit = std::min(scale.leastLogit, logit_[config_.classId[k]]);
+    }
   }
   const uint64_t rowsPerMap = uint64_t{scale.primaryChannels} * scale.anchors;
   scale.mapHeight = rowsPerMap == 0 ? 0 : static_cast<uint32_t>(scale.primary->height / rowsPerMap);
@@ -177,6 +207,7 @@ void Decoder::Push(uint32_t level, uint32_t x, uint32_t y) {
 
 bool Decoder::SearchAnchor(const Scale& scale, uint32_t a) {
   AcLocationStack& stack = *out_.stack;
+  if (scale.byteMargin) classes_ = ClassesOf(scale, a);
   const BmBuffer& coarse = views_.objectness[scale.coarseLevel];
   if (scale.anchors <= coarse.height && coarse.width != 0) {
     const uint32_t rows = coarse.height / scale.anchors;
@@ -184,29 +215,91 @@ bool Decoder::SearchAnchor(const Scale& scale, uint32_t a) {
       for (uint32_t x = 0; x < coarse.width; ++x) Push(scale.coarseLevel, x, y);
     }
   }
-  const float threshold = config_.objectnessThreshold[scale.index];
   while (stack.top >= 0) {
     const AcLocation cell = stack.entries[stack.top--];
-    const BmBuffer& level = views_.objectness[cell.level];
-    const uint32_t rowsPerAnchor = scale.rowsPerAnchor[cell.level];
-    if (cell.y >= rowsPerAnchor || cell.x >= level.width) continue;
-    const float objectness =
-        views_.objectnessScales[cell.level] * Raw(level, a * rowsPerAnchor + cell.y, cell.x);
-    if (!(objectness > threshold)) continue;
-    if (cell.level != scale.fullLevel) {
-      const uint32_t x = 2 * cell.x, y = 2 * cell.y, finer = cell.level - 1;
-      Push(finer, x, y);
-      Push(finer, x + 1, y);
-      Push(finer, x, y + 1);
-      Push(finer, x + 1, y + 1);
+    if (!Passes(scale, a, cell)) continue;
+    if (cell.level == scale.fullLevel) {
+      if (VisitFullMapCell(scale, a, cell.x, cell.y)) return true;
       continue;
     }
-    ClassScore score{};
-    if (!ScoreCell(scale, a, cell.x, cell.y, score)) continue;
-    if (!DecodeCell(scale, a, cell.x, cell.y, score)) continue;
-    if (count_ >= out_.capacity) return true;
+    const uint32_t x = 2 * cell.x, y = 2 * cell.y, finer = cell.level - 1;
+    if (finer == scale.fullLevel && int64_t{stack.top} + 4 < stack.capacity) {
+      // The four full-map cells would all be pushed and then popped next, the last pushed first,
+      // pushing nothing themselves: visit them now, in that order.
+      const AcLocation below[4] = {
+          {finer, x + 1, y + 1}, {finer, x, y + 1}, {finer, x + 1, y}, {finer, x, y}};
+      for (const AcLocation& full : below) {
+        if (Passes(scale, a, full) && VisitFullMapCell(scale, a, full.x, full.y)) return true;
+      }
+      continue;
+    }
+    Push(finer, x, y);
+    Push(finer, x + 1, y);
+    Push(finer, x, y + 1);
+    Push(finer, x + 1, y + 1);
   }
   return false;
+}
+
+bool Decoder::Passes(const Scale& scale, uint32_t a, const AcLocation& cell) const {
+  const BmBuffer& level = views_.objectness[cell.level];
+  const uint32_t rowsPerAnchor = scale.rowsPerAnchor[cell.level];
+  if (cell.y >= rowsPerAnchor || cell.x >= level.width) return false;
+  const float objectness =
+      views_.objectnessScales[cell.level] * Raw(level, a * rowsPerAnchor + cell.y, cell.x);
+  return objectness > config_.objectnessThreshold[scale.index];
+}
+
+AnchorClasses Decoder::ClassesOf(const Scale& scale, uint32_t a) const {
+  const BmBuffer& view = *scale.primary;
+  const uint64_t channels = config_.numClasses;
+  // Cell y's last channel lies in row (a · channels + channels − 1) · H + y.
+  const uint64_t lastRowAtZero = (a * channels + channels - 1) * scale.mapHeight;
+  const uint64_t rows =
+      view.data == nullptr || lastRowAtZero >= view.height ? 0 : view.height - lastRowAtZero;
+  return AnchorClasses{
+      .base = view.data == nullptr
+                  ? nullptr
+                  : view.data + static_cast<size_t>(a * channels * scale.mapHeight) * view.stride,
+      .stride = view.stride,
+      .step = static_cast<size_t>(scale.mapHeight) * view.stride,
+      .rows = static_cast<uint32_t>(std::min<uint64_t>(rows, UINT32_MAX)),
+      .width = view.width,
+  };
+}
+
+bool Decoder::SurelyRejected(const Scale& scale, uint32_t x, uint32_t y) const {
+  const AnchorClasses& v = classes_;
+  if (y >= v.rows || x >= v.width) return true;  // as the full test, which finds it outside
+  const uint8_t* at = v.base + y * v.stride + x;
+  const uint32_t first = scale.foregroundChannel[0];
+  const uint32_t end = first + scale.numForeground;
+  int other = INT32_MIN, foreground = INT32_MIN;
+  for (uint32_t c = 0; c < first; ++c, at += v.step) {
+    other = std::max<int>(other, static_cast<int8_t>(*at));
+  }
+  for (uint32_t c = first; c < end; ++c, at += v.step) {
+    foreground = std::max<int>(foreground, static_cast<int8_t>(*at));
+  }
+  for (uint32_t c = end; c < config_.numClasses; ++c, at += v.step) {
+    other = std::max<int>(other, static_cast<int8_t>(*at));
+  }
+  if (other == INT32_MIN) return false;  // every channel a foreground one: the test passes
+  return scale.primaryScale * static_cast<float>(foreground) -
+             scale.primaryScale * static_cast<float>(other) <
+         scale.leastLogit;
+}
+
+bool Decoder::VisitFullMapCell(const Scale& scale, uint32_t a, uint32_t x, uint32_t y) {
+  if (scale.byteMargin && SurelyRejected(scale, x, y)) return false;
+  return ScoreAndDecode(scale, a, x, y);
+}
+
+bool Decoder::ScoreAndDecode(const Scale& scale, uint32_t a, uint32_t x, uint32_t y) {
+  ClassScore score{};
+  if (!ScoreCell(scale, a, x, y, score)) return false;
+  if (!DecodeCell(scale, a, x, y, score)) return false;
+  return count_ >= out_.capacity;
 }
 
 bool Decoder::ScoreCell(const Scale& scale, uint32_t a, uint32_t x, uint32_t y,
@@ -313,11 +406,13 @@ bool Decoder::ScoreSplit(const Scale& scale, uint32_t a, uint32_t x, uint32_t y,
   const float primaryValue = scale.primaryScale * static_cast<float>(bestPrimary);
   const float secondaryValue = scale.secondaryScale * static_cast<float>(bestSecondary);
   if (primaryValue - secondaryValue < logit_[config_.classId[best]]) return false;
-  // Step 5: the winner's share of the primary channels and the best secondary one.
-  float sum = std::exp(secondaryValue);
+  // Step 5: the winner's share of the primary channels and the best secondary one, summed in
+  // that order.
+  float sum = 0;
   for (uint32_t k = 0; k < scale.primaryChannels; ++k) {
     sum += std::exp(scale.primaryScale * Raw(primary, primaryRow + k * H, x));
   }
+  sum += std::exp(secondaryValue);
   score = ClassScore{.k = best, .p = std::exp(primaryValue) / sum};
   return true;
 }

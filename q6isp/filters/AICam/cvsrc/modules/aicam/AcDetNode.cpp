@@ -37,15 +37,16 @@ T* Allocate(uint32_t count) {
   return static_cast<T*>(_vrnCalloc(count, sizeof(T)));
 }
 
+/// Returns a block to the framework heap, which takes only blocks it gave.
 template <typename T>
 void Free(T*& memory) {
-  _vrnFree(memory);
+  if (memory != nullptr) _vrnFree(memory);
   memory = nullptr;
 }
 
 /// A one-row float buffer of `count` elements from the framework heap.
 bool AllocateFloatRow(BmBuffer& buffer, uint32_t count) {
-  _vrnFree(buffer.data);
+  Free(buffer.data);
   buffer = BmBuffer{};
   // Never an empty block: a configuration of no bins still gets one float.
   auto* data = static_cast<uint8_t*>(_vrnMalloc(std::max<size_t>(count, 1) * sizeof(float)));
@@ -77,8 +78,8 @@ AcDetNode::~AcDetNode() {
   Free(candidates_);
   Free(anchorWidths_);
   Free(anchorHeights_);
-  _vrnFree(rollProbabilities_.data);
-  _vrnFree(yawProbabilities_.data);
+  Free(rollProbabilities_.data);
+  Free(yawProbabilities_.data);
   Free(stack_.entries);
 }
 
@@ -151,9 +152,7 @@ AcStatus AcDetNode::ValidateConfig(const AcDetNodeConfig& config) const {
   if (config.numRollBins > kAcDetMaxRollBins || config.numYawBins > kAcDetMaxYawBins) {
     return kAcInvalidArgument;
   }
-  for (uint32_t k = 0; k < kAcDetMaxForeground; ++k) {
-    if (config.classId[k] >= kAcDetNumClassIds) return kAcInvalidArgument;
-  }
+  uint32_t foregroundIndices = 0;  // the class ids that some scale's channels report
   for (uint32_t s = 0; s < config.numScales; ++s) {
     const uint64_t lastObjectness =
         uint64_t{config.objectnessStart[s]} + config.objectnessLevels[s];
@@ -162,6 +161,10 @@ AcStatus AcDetNode::ValidateConfig(const AcDetNodeConfig& config) const {
         config.numForegroundChannels[s] > kAcDetMaxForeground) {
       return kAcInvalidArgument;
     }
+    foregroundIndices = std::max(foregroundIndices, config.numForegroundChannels[s]);
+  }
+  for (uint32_t k = 0; k < foregroundIndices; ++k) {
+    if (config.classId[k] >= kAcDetNumClassIds) return kAcInvalidArgument;
   }
   return kAcSuccess;
 }

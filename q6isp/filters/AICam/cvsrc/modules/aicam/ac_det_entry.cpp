@@ -35,7 +35,7 @@ bool Usable(const AcDetHandle* handle) { return handle != nullptr && handle->det
 void DestroyHandle(AcDetHandle* handle) {
   delete handle->det;
   delete handle->saliency;
-  _vrnFree(handle->params);
+  if (handle->params != nullptr) _vrnFree(handle->params);  // the heap takes only its own blocks
   _vrnFree(handle);
 }
 

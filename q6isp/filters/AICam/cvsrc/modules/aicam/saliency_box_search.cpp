@@ -12,13 +12,13 @@
 
 namespace {
 
-/// (byte / 255) squared for every byte. The quotient is a float, whose square in double
-/// precision is exact: this is the double-precision power rounded to single precision.
-constexpr std::array<float, 256> kSquaredLevels = [] {
-  std::array<float, 256> squares{};
+/// (byte / 255) squared in double precision for every byte. The quotient is a float, whose
+/// square in double precision is exact.
+constexpr std::array<double, 256> kSquaredLevels = [] {
+  std::array<double, 256> squares{};
   for (uint32_t byte = 0; byte < 256; ++byte) {
     const double q = static_cast<float>(byte) / 255.0f;
-    squares[byte] = static_cast<float>(q * q);
+    squares[byte] = q * q;
   }
   return squares;
 }();
@@ -31,7 +31,8 @@ class SummedAreaTable {
 
   static uint32_t Bytes(uint32_t height, uint32_t width) { return 4 * (height + 1) * (width + 1); }
 
-  /// First row and column stay zero; each row adds its running sum to the row above.
+  /// First row and column stay zero; each row adds its running sum to the row above. The running
+  /// sum is a float: each square is added to it in double precision and the sum rounded back.
   void Build(const BmBuffer& map) {
     for (uint32_t row = 0; row < height_; ++row) {
       const uint8_t* bytes = map.data + row * map.stride;
@@ -39,7 +40,7 @@ class SummedAreaTable {
       float* below = table_ + (row + 1) * (width_ + 1);
       float running = 0;
       for (uint32_t column = 0; column < width_; ++column) {
-        running += kSquaredLevels[bytes[column]];
+        running = static_cast<float>(running + kSquaredLevels[bytes[column]]);
         below[column + 1] = above[column + 1] + running;
       }
     }

@@ -252,6 +252,24 @@ TEST_F(SaliencyBoxSearch, KeepsThePreviousBoxWhileItHoldsMoreThanHalfThePeak) {
   ExpectBox(30, 30, 21, 11);
 }
 
+// The summed-area table at the work buffer's start (57 x 77 floats): each square (byte / 255)^2,
+// exact in double precision, joins the row's single-precision running sum in double precision
+// and the sum is rounded once. Three bytes of 1 in row 0 give the sums 0x1.020306p-16,
+// 0x1.020306p-15 and 0x1.83048ap-15 (worked out with exact rationals); rounding each square to
+// single precision first would give 0x1.830488p-15 for the third.
+TEST_F(SaliencyBoxSearch, TheTableAddsEachSquareToASinglePrecisionRowSum) {
+  Fill(0, 0, 0, 2, 1);
+  Fill(10, 18, 30, 41, 247);  // A region to search from.
+  ASSERT_EQ(Search(0), kAcSuccess);
+  const auto* table = reinterpret_cast<const float*>(work.data());
+  constexpr uint32_t kRow = kMapWidth + 1;
+  EXPECT_EQ(table[kRow + 1], 0x1.020306p-16f);
+  EXPECT_EQ(table[kRow + 2], 0x1.020306p-15f);
+  EXPECT_EQ(table[kRow + 3], 0x1.83048ap-15f);
+  EXPECT_EQ(table[2 * kRow + 3], 0x1.83048ap-15f);  // Row 1 adds nothing.
+  EXPECT_EQ(table[kRow], 0.0f);                     // The first column stays zero.
+}
+
 TEST_F(SaliencyBoxSearch, RefusesWithoutRoomOrAValidMap) {
   BmBuffer map{&result.saliencyMap[0][0], kMapHeight, kMapWidth, kAcSaliencyMapStride, kBmUint8};
   Fill(2, 4, 2, 4, 200);

@@ -2,9 +2,13 @@
 // computed here from the outputs' definition: the single face of the AI camera's tracking
 // scenario, the objectness search's gates, the threshold sets, the limits on faces and objects and
 // the overflow gate; and the built-in configuration against its anchor rule.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sanitizer/asan_interface.h>
@@ -329,6 +333,278 @@ TEST(DetNodeSplit, SplitScaleScoresPrimaryAgainstSecondary) {
   }
 }
 
+/// The decoder alone over a node's configuration and outputs on the low thresholds; with
+/// `everyCell` every logit threshold is minus infinity and every probability threshold 0, so that
+/// a cell is a candidate exactly when its objectness passes. Scores can be checked to the bit.
+class Decoded {
+ public:
+  Decoded(const AcDetNodeConfig& config, DetOutputs& out, int32_t stack = 76 * 56,
+          uint32_t candidates = 64, bool everyCell = true)
+      : stackCapacity_(stack), candidateCapacity_(candidates), config_(config) {
+    std::fill(std::begin(logits_), std::end(logits_), -INFINITY);
+    if (everyCell) {
+      std::fill(std::begin(config_.lowScoreThreshold), std::end(config_.lowScoreThreshold), 0.0f);
+    } else {
+      for (uint32_t c = 0; c < kAcDetNumClassIds; ++c)
+        logits_[c] = Logit(config.lowScoreThreshold[c]);
+    }
+    const BmBuffer* v = out.views();
+    const float* scales = config.outputScale;
+    for (uint32_t i = 0; i < kAcDetMaxClassOutputs; ++i) {
+      views_.classes[i] = v[i];
+      views_.classScales[i] = scales[i];
+    }
+    for (uint32_t s = 0; s < kAcDetMaxScales; ++s) {
+      views_.boxes[s] = v[AcDetOutputIndex::Box(s)];
+      views_.boxScales[s] = scales[AcDetOutputIndex::Box(s)];
+      views_.rolls[s] = v[AcDetOutputIndex::Roll(s)];
+      views_.rollScales[s] = scales[AcDetOutputIndex::Roll(s)];
+      views_.yaws[s] = v[AcDetOutputIndex::Yaw(s)];
+      views_.yawScales[s] = scales[AcDetOutputIndex::Yaw(s)];
+    }
+    for (uint32_t k = 0; k < kAcDetMaxObjectness; ++k) {
+      views_.objectness[k] = v[AcDetOutputIndex::Objectness(k)];
+      views_.objectnessScales[k] = scales[AcDetOutputIndex::Objectness(k)];
+    }
+    for (uint32_t s = 0; s < config.numScales; ++s) {
+      for (uint32_t a = 0; a < config.numAnchors[s]; ++a) {
+        widths_.push_back(config.anchorWidth[s][a]);
+        heights_.push_back(config.anchorHeight[s][a]);
+      }
+    }
+  }
+
+  std::vector<AcDetBboxCoderRect> Run() {
+    std::vector<AcLocation> entries(stackCapacity_);
+    AcLocationStack stack{.entries = entries.data(), .capacity = stackCapacity_, .top = -1};
+    std::vector<float> roll(kAcDetMaxRollBins), yaw(kAcDetMaxYawBins);
+    BmBuffer rollBuffer{.data = reinterpret_cast<uint8_t*>(roll.data()),
+                        .height = 1,
+                        .width = kAcDetMaxRollBins,
+                        .stride = kAcDetMaxRollBins * 4,
+                        .type = kBmFloat32};
+    BmBuffer yawBuffer{.data = reinterpret_cast<uint8_t*>(yaw.data()),
+                       .height = 1,
+                       .width = kAcDetMaxYawBins,
+                       .stride = kAcDetMaxYawBins * 4,
+                       .type = kBmFloat32};
+    std::vector<AcDetBboxCoderRect> candidates(candidateCapacity_);
+    const AcDetBboxCoderOutput output{.candidates = candidates.data(),
+                                      .capacity = candidateCapacity_,
+                                      .rollProbabilities = &rollBuffer,
+                                      .yawProbabilities = &yawBuffer,
+                                      .stack = &stack};
+    const uint32_t n =
+        acDetBboxCoderDecodeAll(config_, logits_, views_, widths_.data(), heights_.data(),
+                                static_cast<uint32_t>(widths_.size()), true, output);
+    candidates.resize(n);
+    return candidates;
+  }
+
+ private:
+  static float Logit(float p) {
+    if (p <= 0) return -INFINITY;
+    return p >= 1 ? INFINITY : std::log(p / (1 - p));
+  }
+
+  float logits_[kAcDetNumClassIds];
+  int32_t stackCapacity_;
+  uint32_t candidateCapacity_;
+  AcDetNodeConfig config_;
+  AcDetOutputViews views_{};
+  std::vector<float> widths_, heights_;
+};
+
+TEST(DetDecoder, SplitScaleSumsThePrimaryChannelsThenTheSecondary) {
+  // The denominator is the primary channels' exponentials summed in channel order, then the best
+  // secondary one's: in single precision another order gives other bits for these cells.
+  AcDetNode node;
+  AcDetNodeState state{1, kAcDetPhaseCreated, 0};
+  ASSERT_EQ(node.init(nullptr, &state, kAcDetNetFace), kAcSuccess);
+  auto config = std::make_unique<AcDetNodeConfig>(node.config());
+  config->numScales = 5;
+  config->numSplitScales = 1;
+  ASSERT_EQ(node.init(config.get(), &state, kAcDetNetFace), kAcSuccess);
+  auto params = std::make_unique<AcDetParams>();
+  ASSERT_EQ(node.getParams(&state, params.get(), 0), kAcSuccess);
+  const float s0 = config->outputScale[0], s1 = config->outputScale[1];
+  struct Case {
+    int8_t primary;
+    int8_t secondary;
+  };
+  for (const Case c : {Case{40, 34}, Case{40, 52}, Case{-128, -128}}) {
+    DetOutputs out(*params);
+    const Cell cell{.scale = 0, .anchor = 0, .x = 10, .y = 10};
+    PassObjectness(out, *config, cell);
+    out.Set(0, 0, 10, 10, c.primary);
+    out.Set(1, 0, 10, 10, c.secondary);
+    SetBox(out, cell, 0, 0, 0, 0);
+    float sum = 0;
+    for (uint32_t k = 0; k < 6; ++k) sum += std::exp(s0 * (k == 0 ? c.primary : -128));
+    sum += std::exp(s1 * c.secondary);
+    const std::vector<AcDetBboxCoderRect> candidates = Decoded(*config, out).Run();
+    ASSERT_EQ(candidates.size(), 1u) << int(c.primary);
+    EXPECT_EQ(candidates[0].score, std::exp(s0 * c.primary) / sum) << int(c.primary);
+    EXPECT_EQ(candidates[0].classId, 1u);
+  }
+}
+
+/// Steps 2 and 3 as written, one push and pop at a time on a stack of `capacity` cells that drops
+/// what does not fit: the full-map cells reached, in order, as (scale, anchor, x, y).
+std::vector<Cell> SearchByDefinition(const AcDetNodeConfig& c, const DetOutputs& out,
+                                     size_t capacity, size_t candidates) {
+  std::vector<Cell> reached;
+  const BmBuffer* v = out.views();
+  for (uint32_t s = 0; s < c.numScales; ++s) {
+    const uint32_t A = c.numAnchors[s], L0 = c.objectnessStart[s];
+    const uint32_t Lc = L0 + c.objectnessLevels[s] - 1;
+    for (uint32_t a = 0; a < A; ++a) {
+      std::vector<AcLocation> stack;
+      const auto push = [&](uint32_t l, uint32_t x, uint32_t y) {
+        if (stack.size() < capacity) stack.push_back({l, x, y});
+      };
+      const BmBuffer& coarse = v[AcDetOutputIndex::Objectness(Lc)];
+      if (A <= coarse.height && coarse.width != 0) {
+        for (uint32_t y = 0; y < coarse.height / A; ++y) {
+          for (uint32_t x = 0; x < coarse.width; ++x) push(Lc, x, y);
+        }
+      }
+      while (!stack.empty()) {
+        const AcLocation cell = stack.back();
+        stack.pop_back();
+        const BmBuffer& level = v[AcDetOutputIndex::Objectness(cell.level)];
+        const uint32_t rows = level.height / A;
+        if (cell.y >= rows || cell.x >= level.width) continue;
+        const auto raw =
+            static_cast<int8_t>(level.data[(a * rows + cell.y) * level.stride + cell.x]);
+        const float o = c.outputScale[AcDetOutputIndex::Objectness(cell.level)] * raw;
+        if (!(o > c.objectnessThreshold[s])) continue;
+        if (cell.level != L0) {
+          push(cell.level - 1, 2 * cell.x, 2 * cell.y);
+          push(cell.level - 1, 2 * cell.x + 1, 2 * cell.y);
+          push(cell.level - 1, 2 * cell.x, 2 * cell.y + 1);
+          push(cell.level - 1, 2 * cell.x + 1, 2 * cell.y + 1);
+          continue;
+        }
+        reached.push_back({s, a, cell.x, cell.y});
+        if (reached.size() == candidates) return reached;
+      }
+    }
+  }
+  return reached;
+}
+
+TEST(DetDecoder, SearchOrderAndDroppedPushesAsDefined) {
+  // Random objectness on every level, every class cell a candidate (logit thresholds minus
+  // infinity, probability thresholds 0) and boxes of zeros, so that each candidate is its anchor
+  // about its cell: the candidates come in the defined search order, also when the stack is too
+  // small for every push and when the candidate array fills.
+  AcDetNode node;
+  AcDetNodeState state{1, kAcDetPhaseCreated, 0};
+  ASSERT_EQ(node.init(nullptr, &state, kAcDetNetFace), kAcSuccess);
+  const AcDetNodeConfig& c = node.config();
+  auto params = std::make_unique<AcDetParams>();
+  ASSERT_EQ(node.getParams(&state, params.get(), 0), kAcSuccess);
+  std::mt19937 random(30);
+  struct Case {
+    int32_t stack;
+    uint32_t candidates;
+  };
+  for (const Case k :
+       {Case{4256, 20000}, Case{3, 20000}, Case{6, 20000}, Case{17, 20000}, Case{4256, 37}}) {
+    DetOutputs out(*params);
+    for (uint32_t i = 6; i < 12; ++i) out.Fill(i, 0);  // boxes
+    for (uint32_t i = 24; i < kAcDetNumOutputs; ++i) {
+      const BmBuffer& v = out.views()[i];
+      for (uint32_t row = 0; row < v.height; ++row) {
+        for (uint32_t x = 0; x < v.width; ++x) {
+          out.data(i)[row * v.stride + x] = random() % 4 != 0 ? 0 : 0x80;
+        }
+      }
+    }
+    const std::vector<Cell> expected = SearchByDefinition(c, out, k.stack, k.candidates);
+    const std::vector<AcDetBboxCoderRect> decoded = Decoded(c, out, k.stack, k.candidates).Run();
+    ASSERT_EQ(decoded.size(), expected.size()) << k.stack;
+    ASSERT_GE(expected.size(), std::min<size_t>(k.candidates, k.stack < 10 ? 10 : 1000));
+    const float W = static_cast<float>(c.input.width), H = static_cast<float>(c.input.height);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const Cell& e = expected[i];
+      const float cx = (c.anchorOffsetX[e.scale] + c.anchorStride[e.scale] * e.x) / W;
+      const float cy = (c.anchorOffsetY[e.scale] + c.anchorStride[e.scale] * e.y) / H;
+      const float aw = c.anchorWidth[e.scale][e.anchor] / W;
+      const float ah = c.anchorHeight[e.scale][e.anchor] / H;
+      ASSERT_FLOAT_EQ(decoded[i].x0, cx - aw / 2) << k.stack << " " << i;
+      ASSERT_FLOAT_EQ(decoded[i].y0, cy - ah / 2) << k.stack << " " << i;
+      ASSERT_NEAR(decoded[i].x1 - decoded[i].x0, aw, 1e-6) << k.stack << " " << i;
+    }
+  }
+}
+
+TEST(DetDecoder, MarginAndProbabilityAsDefined) {
+  // Scale 2's cells all reach the class test, their seven channels random: the candidates are
+  // those that pass steps 4 to 6 as written (in single precision, sums in channel order), in the
+  // search order, with their class ids and scores to the bit.
+  AcDetNode node;
+  AcDetNodeState state{1, kAcDetPhaseCreated, 0};
+  ASSERT_EQ(node.init(nullptr, &state, kAcDetNetFace), kAcSuccess);
+  const AcDetNodeConfig& c = node.config();
+  auto params = std::make_unique<AcDetParams>();
+  ASSERT_EQ(node.getParams(&state, params.get(), 0), kAcSuccess);
+  DetOutputs out(*params);
+  for (uint32_t l = 0; l < c.objectnessLevels[2]; ++l) {
+    out.Fill(AcDetOutputIndex::Objectness(c.objectnessStart[2] + l), 0);
+  }
+  const uint32_t classes = AcDetOutputIndex::Class(2, 0);
+  std::mt19937 random(2);
+  // Background bytes 0 to 127, the others any: about half the cells pass.
+  const BmBuffer& view = out.views()[classes];
+  const uint32_t H = c.mapHeight[2];
+  for (uint32_t row = 0; row < view.height; ++row) {
+    for (uint32_t x = 0; x < view.width; ++x) {
+      out.data(classes)[row * view.stride + x] = random() & (row / H % 7 == 0 ? 0x7F : 0xFF);
+    }
+  }
+  const std::vector<Cell> reached = SearchByDefinition(c, out, 4256, 4256);
+
+  const float scale = c.outputScale[classes];
+  struct Expected {
+    uint32_t classId;
+    float score;
+  };
+  std::vector<Expected> expected;
+  for (const Cell& cell : reached) {
+    float v[7];
+    for (uint32_t ch = 0; ch < 7; ++ch) {
+      const uint32_t row = (cell.anchor * 7 + ch) * H + cell.y;
+      v[ch] = scale * static_cast<int8_t>(view.data[row * view.stride + cell.x]);
+    }
+    uint32_t k = 0;
+    for (uint32_t j = 1; j < 6; ++j) k = v[j + 1] > v[k + 1] ? j : k;
+    const float low = c.lowScoreThreshold[c.classId[k]];
+    const float logit = low <= 0 ? -INFINITY : low >= 1 ? INFINITY : std::log(low / (1 - low));
+    if (v[k + 1] - v[0] < logit) continue;
+    float sum = 0, best = 0;
+    for (uint32_t ch = 0; ch < 7; ++ch) {
+      const float e = std::exp(v[ch]);
+      sum += e;
+      if (ch > 0 && e > best) {
+        best = e;
+        k = ch - 1;
+      }
+    }
+    const float p = best / sum;
+    if (p > c.lowScoreThreshold[c.classId[k]]) expected.push_back({c.classId[k], p});
+  }
+  const std::vector<AcDetBboxCoderRect> decoded = Decoded(c, out, 4256, 4256, false).Run();
+  ASSERT_GT(expected.size(), 100u);
+  ASSERT_LT(expected.size(), reached.size() * 3 / 4);
+  ASSERT_EQ(decoded.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(decoded[i].classId, expected[i].classId) << i;
+    EXPECT_EQ(decoded[i].score, expected[i].score) << i;
+  }
+}
+
 TEST(DetNodeInit, FailuresAndThePhase) {
   AcDetNode node;
   AcDetNodeState wrongVersion{2, kAcDetPhaseCreated, 0};
@@ -361,12 +637,18 @@ TEST(DetNodeInit, FailuresAndThePhase) {
       {[](AcDetNodeConfig& c) { c.numAnchors[2] = 21; }},
       {[](AcDetNodeConfig& c) { c.objectnessStart[5] = 18; }},
       {[](AcDetNodeConfig& c) { c.numForegroundChannels[0] = 0; }},
+      {[](AcDetNodeConfig& c) { c.classId[5] = 10; }},
   };
   for (const Broken& b : broken) {
     auto config = std::make_unique<AcDetNodeConfig>(node.config());
     b.spoil(*config);
     EXPECT_EQ(node.init(config.get(), &state, kAcDetNetFace), kAcInvalidArgument);
   }
+  // A class id past the table is refused only where a scale's foreground channel reports it.
+  auto five = std::make_unique<AcDetNodeConfig>(node.config());
+  for (uint32_t s = 0; s < 6; ++s) five->numForegroundChannels[s] = 5;
+  five->classId[5] = 10;
+  EXPECT_EQ(node.init(five.get(), &state, kAcDetNetFace), kAcSuccess);
 }
 
 TEST(DetNodeConfig, AnchorsFollowTheirRule) {
