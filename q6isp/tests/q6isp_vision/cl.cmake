@@ -4,6 +4,8 @@
 target_link_libraries(q6isp_vision PRIVATE q6isp_ombrel_client q6isp_inert_vision_filters
   q6isp_pde_inert q6isp_pde_svd)
 if(TARGET q6isp_vision_scenario)
+  # The decomposition built for this processor, against the image's on either core.
+  target_link_libraries(q6isp_vision_scenario PRIVATE q6isp_pde_svd)
   foreach(seed 2 3)
     add_test(NAME q6isp_vision_scenario.client.seed${seed}.native
              COMMAND q6isp_vision_scenario --seed=${seed} --gtest_filter=ClientScenario.*)
