@@ -221,6 +221,17 @@ TEST_F(VioFilter, HostileListsDescriptorsChannelsAndOutputsAreRefusedOrDropped) 
   EXPECT_EQ(Frame(9), 0u);
   ASSERT_EQ(Step("vspool", kChannel, 4, 7'104), 0u);
   ExpectOutput(Frame(10), 10);
+  // An entry at an offset that is no multiple of 4 is read as the host wrote it.
+  std::vector<std::byte> unaligned = OperationList();
+  unaligned.insert(unaligned.begin() + 8, std::byte{0xEE});
+  const uint32_t shifted = 9;
+  std::memcpy(unaligned.data() + 4, &shifted, 4);
+  ASSERT_EQ(Config(kChannel, wire::kCIspVioConfigOperationList, unaligned), 0u);
+  const uint64_t out = Frame(11);
+  ExpectOutput(out, 11);
+  ExpectKeyPoints(out, 4);
+  ASSERT_EQ(Word(wire::CISP_CMD_CH_VIO_SET_RUN_TIME_PARAM, kChannel, {0xFFFF'FFFF, 45'000}), 0u);
+  ExpectKeyPoints(Frame(12), 0);
 }
 
 TEST_F(VioFilter, SizesRoundUpAndAFrameWithoutActionsStillHasItsSections) {
