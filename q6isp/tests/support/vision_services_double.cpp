@@ -18,6 +18,10 @@ struct Record {
   sProcWindowSize window8{1280, 800};
   size_t roiCount = 0;
   RoiCall rois[kRoiCalls];
+  /// The newest time stamp that each kind's history holds, once it holds one. The node names no
+  /// channel, so each kind has the one history.
+  bool roiStored[kRoiKinds] = {};
+  uint64_t roiNewest[kRoiKinds] = {};
   sROISaliencyNode saliency[kChannels];
 };
 
@@ -26,6 +30,11 @@ Record* record = nullptr;
 [[noreturn]] void NotDoubled(const char* call) {
   VRN_ASSERT_TEXT(false, call);
   hal::Stop();
+}
+
+/// Channel numbers lie below kChannels: callers keep within them.
+void CheckChannel(uint32_t channel, const char* call) {
+  if (channel >= kChannels) NotDoubled(call);
 }
 
 Record& Recorded() {
@@ -95,10 +104,18 @@ uint32_t CServices::GetCameraOrientationByChannelId(uint64_t) { return 0; }
 // The ROI service: a record of the nodes.
 
 int CROIService::AddROI(_eROIIndex kind, const _sROIInfoNode& node) {
+  if (kind >= kRoiKinds) NotDoubled("CROIService::AddROI of a region kind past the last");
   Record& kept = Recorded();
-  if (kept.roiCount < kRoiCalls) kept.rois[kept.roiCount] = {kind, node};
+  // A node not newer than its history's newest is refused and leaves the history as it was.
+  const bool refused = kept.roiStored[kind] && node.timestamp <= kept.roiNewest[kind];
+  if (!refused) {
+    kept.roiStored[kind] = true;
+    kept.roiNewest[kind] = node.timestamp;
+  }
+  const int answer = refused ? -1 : 0;
+  if (kept.roiCount < kRoiCalls) kept.rois[kept.roiCount] = {kind, node, answer};
   ++kept.roiCount;
-  return 0;
+  return answer;
 }
 void CROIService::SaliencySetNode(uint32_t channel, const sROISaliencyNode& node) {
   if (channel >= kChannels) NotDoubled("CROIService::SaliencySetNode past the last channel");
@@ -121,8 +138,9 @@ void CROIService::DisplayEnable(eDisplayID, bool) { NotDoubled("CROIService::Dis
 
 // The processing window: window 8's size, domain 12 doubled into domain 0, a 2560 x 1600 raw frame.
 
-const sProcWindowSize* CProcWindowService::ProcWindowOutputSizeGet(uint8_t, eProcWindowSize kind,
-                                                                   uint32_t) {
+const sProcWindowSize* CProcWindowService::ProcWindowOutputSizeGet(uint8_t channel,
+                                                                   eProcWindowSize kind, uint32_t) {
+  CheckChannel(channel, "CProcWindowService::ProcWindowOutputSizeGet past the last channel");
   if (kind != kWindow) NotDoubled("CProcWindowService::ProcWindowOutputSizeGet of a window not 8");
   return &Recorded().window8;
 }
@@ -137,9 +155,10 @@ void CProcWindowService::MapRawNormalizedRect(float, const wire::sCIspRectNormal
                                               wire::sCIspRectNormalized&) {
   NotDoubled("CProcWindowService::MapRawNormalizedRect");
 }
-int CProcWindowService::MapAbsoluteRect(uint8_t, uint32_t sourceDomain, uint32_t targetDomain,
-                                        const wire::sBTRect& input, wire::sBTRect& output, uint32_t,
-                                        bool) {
+int CProcWindowService::MapAbsoluteRect(uint8_t channel, uint32_t sourceDomain,
+                                        uint32_t targetDomain, const wire::sBTRect& input,
+                                        wire::sBTRect& output, uint32_t, bool) {
+  CheckChannel(channel, "CProcWindowService::MapAbsoluteRect past the last channel");
   if (sourceDomain != kFromDomain || targetDomain != kToDomain) {
     NotDoubled("CProcWindowService::MapAbsoluteRect between domains other than 12 and 0");
   }
@@ -151,8 +170,9 @@ int CProcWindowService::MapAbsoluteRect(uint8_t, uint32_t sourceDomain, uint32_t
   output = doubled;
   return 0;
 }
-int CProcWindowService::NormalizeRawRect(uint8_t, const wire::sBTRect& rect, sFloatRect& normalized,
-                                         uint32_t) {
+int CProcWindowService::NormalizeRawRect(uint8_t channel, const wire::sBTRect& rect,
+                                         sFloatRect& normalized, uint32_t) {
+  CheckChannel(channel, "CProcWindowService::NormalizeRawRect past the last channel");
   normalized = {static_cast<float>(rect.x.get()) / static_cast<float>(kRawWidth),
                 static_cast<float>(rect.y.get()) / static_cast<float>(kRawHeight),
                 static_cast<float>(rect.width.get()) / static_cast<float>(kRawWidth),

@@ -3,8 +3,10 @@
 // time; every channel's camera is rear-facing (orientation 0); processing window 8 has the size
 // set here (1280 x 800 unless set); a rectangle maps from domain 12 to domain 0 doubled, and
 // normalises over a raw frame of 2,560 x 1,600; the ROI service keeps a copy of every node that
-// AddROI is given, and the saliency node of each channel. Any other call of these services stops
-// the processor with the call's name. CreateVisionServiceDoubles makes the instances.
+// AddROI is given with its answer (-1 for a node not newer than its kind's newest, as the service
+// refuses it), and the saliency node of each channel. Any other call of these services, and a
+// call past the last channel or region kind, stops the processor with the call's name.
+// CreateVisionServiceDoubles makes the instances.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +19,8 @@ class CObject;
 namespace vision_services {
 
 inline constexpr size_t kChannels = 6;
+/// Region kinds lie below this.
+inline constexpr size_t kRoiKinds = 3;
 /// The AddROI calls kept; later ones are counted and not kept.
 inline constexpr size_t kRoiCalls = 128;
 inline constexpr float kGravity[3] = {0.3f, 9.8f, 0.0f};
@@ -33,6 +37,7 @@ void Window8Set(uint32_t width, uint32_t height);
 struct RoiCall {
   _eROIIndex kind;
   _sROIInfoNode node;
+  int answer;  ///< 0 stored, -1 refused.
 };
 /// How many AddROI calls there were since the last clear, and the kept ones by order.
 size_t RoiCount();

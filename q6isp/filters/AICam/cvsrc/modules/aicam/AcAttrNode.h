@@ -87,8 +87,6 @@ class AcAttrNode {
   const AcAttrNodeConfig& config() const { return config_; }
 
  private:
-  struct Reductions;
-
   AcStatus AllocateBuffers();
   AcStatus Dequantise(const BmBuffer* outputs);
   void SetEyeBoxes(AcFace* face) const;

@@ -40,7 +40,10 @@ float HalfToFloat(uint16_t half) {
   return std::bit_cast<float>(sign | wide << 23 | mantissa << 13);
 }
 
-/// The least-squares parabola's vertex over positions 0 to 4, minus 2.
+/// The least-squares parabola's vertex over positions 0 to 4, minus 2. A vertex past the
+/// profile's end stops at position 4: for a parabola opening downwards that is what the bound
+/// b ≤ −8a says, and one opening upwards (two peaks with a dip between) could otherwise put its
+/// vertex any distance away.
 float ProfileOffset(const float* p) {
   const float b = -0.7714286f * p[0] + 0.18571429f * p[1] + 0.5714286f * p[2] + 0.3857143f * p[3] -
                   0.37142858f * p[4];
@@ -51,7 +54,7 @@ float ProfileOffset(const float* p) {
     if (a == 0) {
       t = 2;  // No curvature: no vertex to move to (b / −2a would be infinite or NaN).
     } else {
-      t = b <= -8 * a ? b / (-2 * a) : 4;
+      t = b <= -8 * a ? std::min(b / (-2 * a), 4.0f) : 4;
     }
   }
   return t - 2;

@@ -277,6 +277,12 @@ class Munkres {
   /// holds; a column without one advances the nearest earlier column that has a choice left.
   bool CompleteBySearch(uint32_t* steps) {
     uint32_t tried = 0;
+    if (EveryColumnForced()) {
+      // Nothing is left to search.
+      for (uint32_t column = 0; column < n_; ++column) rowOfColumn_[column] = forcedRow_[column];
+      if (steps != nullptr) *steps = tried;
+      return true;
+    }
     for (uint32_t column = 0; column < n_; ++column) {
       listLength_[column] = 0;
       choice_[column] = 0;
@@ -307,6 +313,13 @@ class Munkres {
     }
     if (steps != nullptr) *steps = tried;
     return complete;
+  }
+
+  bool EveryColumnForced() {
+    for (uint32_t column = 0; column < n_; ++column) {
+      if ((flags_[column] & kForced) == 0) return false;
+    }
+    return true;
   }
 
   /// One walk from column 0; the first column that finds no row, or n.

@@ -105,6 +105,11 @@ TEST(BmMunkres, EqualOptimaGoToTheLowerRowsInColumnOrder) {
   solved = Solve({1, 0, 0, 0}, 2);
   EXPECT_EQ(solved.assignment, (std::vector<uint32_t>{1, 0}));
 
+  // Every column forced: nothing is left to search, no row is tried.
+  solved = Solve({0, 1, 1, 1, 0, 1, 1, 1, 0}, 3);
+  EXPECT_EQ(solved.assignment, (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(solved.steps, 0u);
+
   // Every permutation costs 3: ascending order decides.
   solved = Solve({1, 1, 1, 1, 1, 1, 1, 1, 1}, 3);
   EXPECT_EQ(solved.assignment, (std::vector<uint32_t>{0, 1, 2}));
