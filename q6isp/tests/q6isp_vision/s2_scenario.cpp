@@ -54,6 +54,13 @@ Decoded DecodeFace() {
 int32_t DetectorConfidence(float p) {
   return static_cast<int32_t>(std::trunc((p - 0.4f) / 0.6f * 1000 + 0.5f));
 }
+/// The tracker takes the detector's confidence from its low threshold for a square face to its
+/// high one, 0.59.
+int32_t TrackedConfidence(int32_t c) {
+  const float lo = 0.4f, hi = 0.59f;
+  return static_cast<int32_t>(
+      std::trunc(((lo + (1 - lo) * c / 1000) - hi) / (1 - hi) * 1000 + 0.5f));
+}
 /// The salient region's confidence: its 108 cells over the 76 x 48 map that covers the frame.
 int32_t SalientConfidence() {
   const float cells = (kSalientBottom - kSalientTop + 1) * (kSalientRight - kSalientLeft + 1);
@@ -66,6 +73,9 @@ uint32_t SalientByte() {
 }
 
 // --- The scenario -----------------------------------------------------------------------------
+
+/// A tracked face's confidence in the records.
+int32_t Tracked() { return TrackedConfidence(DetectorConfidence(DecodeFace().p)); }
 
 constexpr uint64_t FaceAt(size_t field) { return offsetof(sCIspAICamMeta, faces) + field; }
 constexpr uint64_t NetworkFaceAt(size_t field) {
@@ -192,8 +202,7 @@ class FaceTracking : public vision_test::VisionScenario {
 
 TEST_F(FaceTracking, OneFaceIsFollowedBetweenDetectorRunsBesideASalientRegion) {
   RunFrames([&](uint64_t n) {
-    // The detector's 918 rescaled to the tracker's threshold for a square face.
-    ExpectFace(n, 880, n == 0 ? 0 : 1);
+    ExpectFace(n, Tracked(), n == 0 ? 0 : 1);
     ExpectSaliency(n);
     EXPECT_EQ(Word(offsetof(sCIspAICamMeta, objectCount)), 0u) << n;
   });
@@ -270,6 +279,7 @@ TEST(FaceFigures, TheClosedFormsGiveTheFiguresWorkedOutByHand) {
   EXPECT_NEAR(face.y, 166.282f, 1e-3f);
   EXPECT_NEAR(face.side, 70.102f, 1e-3f);
   EXPECT_EQ(DetectorConfidence(face.p), 918);
+  EXPECT_EQ(TrackedConfidence(918), 880);
   EXPECT_EQ(SalientConfidence(), 494);
   EXPECT_EQ(SalientByte(), 240u);
   const float box[4] = {face.x, face.y, face.side, face.side};
@@ -339,7 +349,7 @@ class FaceAttributes : public FaceTracking {
 TEST_F(FaceAttributes, TheAttributeNetworkDescribesTheTrackedFaceOnEveryFrame) {
   Property(0x1B14, 1);
   RunFrames([&](uint64_t n) {
-    ExpectFace(n, 880, n == 0 ? 0 : 1);
+    ExpectFace(n, Tracked(), n == 0 ? 0 : 1);
     ExpectAttributes(n);
     ExpectAttributeModel(n);
   });
@@ -363,7 +373,7 @@ TEST_F(FaceAttributes, ABatchMaskAllowingOnlyThreeRunsTheNetworkWithBatchSizeThr
   Property(0x1B0C, 1);
   Property(0x1B0D, 0x004);
   RunFrames([&](uint64_t n) {
-    ExpectFace(n, 880, n == 0 ? 0 : 1);
+    ExpectFace(n, Tracked(), n == 0 ? 0 : 1);
     ExpectAttributes(n);
   });
   size_t attributeCalls = 0;
