@@ -1,5 +1,6 @@
 // The end of a frame: the region report, the host record with its replay data, the post to the
 // host and the return of the context; the replay input and the window print.
+#include <cstddef>
 #include <cstring>
 
 #include "q6isp/common/metadata/sMetaData.h"
@@ -8,6 +9,8 @@
 #include "q6isp/filters/AICam/aicam_control_block.h"
 #include "q6isp/filters/Vision/Ombrel/CProfileUtility.h"
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
+#include "q6isp/wire/aicam_metadata.h"
+#include "q6isp/wire/aicam_tracker_state.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/link/CSharedMemory.h"
@@ -19,6 +22,11 @@ constexpr char kLogSource[] = "q6isp/filters/AICam/aicam_frame_done";
 constexpr os::Timeout kPostWait = 20;
 constexpr size_t kReplayExtra = 65536;
 constexpr uint32_t kReplayTag = 0x4D495343;  ///< 'MISC'.
+constexpr size_t kReplayDebugOffset = CAICamMetaDervo2::kRecordSize;
+constexpr size_t kReplayBufferSize = kReplayDebugOffset +
+                                     ((CAICamMetaDervo2::DervoDebugDataSize() + 63) & ~size_t{63}) +
+                                     kReplayExtra;
+constexpr size_t kTrackerSection = 4;
 
 }  // namespace
 
@@ -40,6 +48,7 @@ void CAICamProcDervo2::FrameDone(ProcessingContext& context) {
       (void)writer.WriteReplayData(context.input, resource.trkControls[context.channel].pyramid);
     }
     buffer->PayloadSet(MetaDataSize());
+    if (buffer->PoolGet() != nullptr) buffer->StatusSet(1);
     if (control.offlineEvalMode != 0 && resource.debug != nullptr) {
       const auto bytes = buffer->DataGet(0);
       resource.TimedFileWrite(bytes.data(), MetaDataSize(), "replay-output-%d.dvrm",
@@ -60,10 +69,12 @@ void CAICamProcDervo2::FrameDone(ProcessingContext& context) {
   ReleaseContext(context);
 }
 
-// The replay buffer holds a host metadata buffer with its debug block, read from the host.
+// The replay buffer holds a host metadata buffer with its debug block, read from the host. Its
+// room always takes the debug block, whose pyramid and tracker state the replay reads, whether or
+// not channel 0 records replay data itself.
 bool CAICamProcDervo2::LoadReplay(AcFrameInput& input) {
   Resource& resource = *resource_;
-  const size_t size = MetaDataSize() + kReplayExtra;
+  const size_t size = kReplayBufferSize;
   if (resource.replayBuffer == nullptr && CSharedMemory::instance != nullptr) {
     const hal::Address block = CSharedMemory::instance->Malloc(size, kReplayTag);
     const auto bytes = vrn::ResolveHostMemory(block, size);
@@ -76,6 +87,30 @@ bool CAICamProcDervo2::LoadReplay(AcFrameInput& input) {
   (void)resource.debug->fileRead(resource.replayBuffer, size, "/Replay/ac-%zu.dvrm",
                                  static_cast<size_t>(capture));
   return AcReplayLoadInput(resource, input);
+}
+
+// The section table of the file's debug block names the tracker state; a host file may say
+// anything, so the section is taken only where the whole state lies inside the block.
+const q6isp::wire::sCIspDervoDebugTrkExtState* CAICamProcDervo2::ReplayTrackerState() const {
+  const std::byte* buffer = resource_->replayBuffer;
+  if (buffer == nullptr) return nullptr;
+  q6isp::wire::sCIspAICamMeta record;
+  std::memcpy(&record, buffer, sizeof(record));
+  if (static_cast<uint32_t>(record.debugOffset) != kReplayDebugOffset) return nullptr;
+  using Block = CAICamMetaDervo2::DebugBlock;
+  Block::Section section;
+  std::memcpy(&section,
+              buffer + kReplayDebugOffset + offsetof(Block, sections) +
+                  kTrackerSection * sizeof(Block::Section),
+              sizeof(section));
+  const uint64_t offset = static_cast<uint32_t>(section.offset);
+  const uint64_t room = static_cast<uint32_t>(section.size);
+  constexpr size_t kState = sizeof(q6isp::wire::sCIspDervoDebugTrkExtState);
+  if (room < kState || offset < Block::kHeaderSize || offset + kState > Block::kSize) {
+    return nullptr;
+  }
+  return reinterpret_cast<const q6isp::wire::sCIspDervoDebugTrkExtState*>(
+      buffer + kReplayDebugOffset + offset);
 }
 
 void AcWindowInfo(size_t channel, uint32_t frame, int level) {
