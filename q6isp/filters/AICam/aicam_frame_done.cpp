@@ -1,5 +1,6 @@
 // The end of a frame: the region report, the host record with its replay data, the post to the
 // host and the return of the context; the replay input and the window print.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -47,12 +48,15 @@ void CAICamProcDervo2::FrameDone(ProcessingContext& context) {
     if (control.metaEnableReplay != 0) {
       (void)writer.WriteReplayData(context.input, resource.trkControls[context.channel].pyramid);
     }
-    buffer->PayloadSet(MetaDataSize());
+    // Channel 0's replay switch sizes the buffer, also for a channel whose pool was made for
+    // records without the debug block: the payload never claims more than the buffer holds.
+    const size_t payload = std::min(MetaDataSize(), size_t{buffer->PlaneGet(0).size});
+    buffer->PayloadSet(payload);
     if (buffer->PoolGet() != nullptr) buffer->StatusSet(1);
     if (control.offlineEvalMode != 0 && resource.debug != nullptr) {
       const auto bytes = buffer->DataGet(0);
-      resource.TimedFileWrite(bytes.data(), MetaDataSize(), "replay-output-%d.dvrm",
-                              static_cast<int>(CaptureIndex(context)));
+      resource.TimedFileWrite(bytes.data(), std::min(payload, bytes.size()),
+                              "replay-output-%d.dvrm", static_cast<int>(CaptureIndex(context)));
     }
     if (control.testBitPerfect == 0) {
       CPipe* output = OutputGet(context.channel, 0, 0);

@@ -28,14 +28,31 @@ class AICamReading : public vision_test::VisionScenario {
   }
 };
 
-// Every record's buffer, from the channel's metadata pool, carries status word 1.
-TEST_F(AICamReading, EveryRecordCarriesStatusWordOne) {
+// Every record's buffer, from the channel's metadata pool, carries status word 1 and the record's
+// 12,672 bytes. Once channel 1 records replay data (0x1B02 bit 4 sets it on channel 0 too) a
+// record is 12,672 bytes and the debug block's 3,006,592 rounded; channel 2's pool holds records
+// without the block, and its payload stays within its buffer.
+TEST_F(AICamReading, EveryRecordCarriesStatusWordOneAndAPayloadItsBufferHolds) {
   StartChannel();
-  for (uint64_t n = 0; n < 3; ++n) {
+  for (uint64_t n = 0; n < 2; ++n) {
     Frame(kFirstFrame + n);
     ASSERT_EQ(Step("acrec", 0), 1u) << n;
     EXPECT_EQ(Step("aarst"), 1u) << n;
+    EXPECT_EQ(Step("aarpl"), 12672u) << n;
   }
+  ASSERT_EQ(Step("acstart", 1), 0u);
+  ASSERT_EQ(Step("acstart", 2), 0u);
+  ASSERT_EQ(Step("acprop", 1, 0x1B02, 1u << 4), 0u);
+  ASSERT_EQ(Step("acframe", 1, kFirstFrame + 2, 0), 0u);
+  board.RunFor(300ms);
+  ASSERT_EQ(Step("acrec", 1), 1u);
+  EXPECT_EQ(Step("aarpl"), 12672u + 3006592u);
+  ASSERT_EQ(Step("acframe", 2, kFirstFrame + 3, 0), 0u);
+  board.RunFor(100ms);
+  ASSERT_EQ(Step("acrec", 2), 1u);
+  EXPECT_EQ(Step("aarst"), 1u);
+  EXPECT_EQ(Step("aarpl"), 12672u);
+  EXPECT_EQ(Step("acbufs"), 0u);
 }
 
 // With tracking off detection runs on every frame and reports its own faces: none in this scene,
