@@ -2,7 +2,6 @@
 // host and the return of the context; the replay input and the window print.
 #include <cstring>
 
-#include "hal/memory.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/CDebugUtility.h"
 #include "q6isp/filters/AICam/CAICamResource.h"
@@ -65,12 +64,6 @@ void CAICamProcDervo2::FrameDone(ProcessingContext& context) {
 bool CAICamProcDervo2::LoadReplay(AcFrameInput& input) {
   Resource& resource = *resource_;
   const size_t size = MetaDataSize() + kReplayExtra;
-  // Allocated on first use; made anew only when replay recording has since grown what it holds.
-  if (resource.replayBuffer != nullptr && resource.replayBytes < size &&
-      CSharedMemory::instance != nullptr) {
-    CSharedMemory::instance->Free(hal::AddressOf(resource.replayBuffer));
-    resource.replayBuffer = nullptr;
-  }
   if (resource.replayBuffer == nullptr && CSharedMemory::instance != nullptr) {
     const hal::Address block = CSharedMemory::instance->Malloc(size, kReplayTag);
     const auto bytes = vrn::ResolveHostMemory(block, size);
@@ -80,6 +73,7 @@ bool CAICamProcDervo2::LoadReplay(AcFrameInput& input) {
   if (resource.replayBuffer == nullptr || resource.debug == nullptr) return false;
   const q6isp::sMetaData* record = resource.writer.FrameRecord();
   const uint64_t capture = record != nullptr ? record->aicam.captureIndex.get() : 0;
+  // At most what the buffer was allocated with, whatever the replay switches say now.
   std::memset(resource.replayBuffer, 0, resource.replayBytes);
   (void)resource.debug->fileRead(resource.replayBuffer, resource.replayBytes, "/Replay/ac-%zu.dvrm",
                                  static_cast<size_t>(capture));
