@@ -83,12 +83,14 @@ bool CAICamProcDervo2::LoadReplay(AcFrameInput& input) {
     const hal::Address block = CSharedMemory::instance->Malloc(size, kReplayTag);
     const auto bytes = vrn::ResolveHostMemory(block, size);
     resource.replayBuffer = bytes ? bytes->data() : nullptr;
+    resource.replayBytes = bytes ? size : 0;
   }
   if (resource.replayBuffer == nullptr || resource.debug == nullptr) return false;
   const q6isp::sMetaData* record = resource.writer.FrameRecord();
   const uint64_t capture = record != nullptr ? record->aicam.captureIndex.get() : 0;
-  std::memset(resource.replayBuffer, 0, size);
-  (void)resource.debug->fileRead(resource.replayBuffer, size, "/Replay/ac-%zu.dvrm",
+  // At most what the buffer was allocated with, whatever the replay switches say now.
+  std::memset(resource.replayBuffer, 0, resource.replayBytes);
+  (void)resource.debug->fileRead(resource.replayBuffer, resource.replayBytes, "/Replay/ac-%zu.dvrm",
                                  static_cast<size_t>(capture));
   return AcReplayLoadInput(resource, input);
 }
