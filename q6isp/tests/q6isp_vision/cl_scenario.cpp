@@ -237,6 +237,12 @@ TEST_F(ClientScenario, PropertiesAndTheInertFiltersKeepWhatTheyAreGiven) {
   EXPECT_EQ(Step("cloob", 2, 2), 1u);
   EXPECT_EQ(Step("cloob", 3, 2), 0u);
   EXPECT_EQ(Step("clpce"), 1u);
+  // The output configuration is the command's small record, kept whole and no more.
+  EXPECT_EQ(Step("clocfg", 1), 0u) << "none before the first";
+  EXPECT_EQ(Step("clocfg", 1, 3, 640), 0u);
+  EXPECT_EQ(Step("clocfg", 1), 3u | 640u << 16 | uint64_t{320} << 32);
+  EXPECT_EQ(Step("clocfg", 0), 0u) << "one a channel";
+  EXPECT_EQ(Step("clocfg", 6, 3, 640), kNone);
   EXPECT_EQ(Step("clkey", 2), 2u) << "the key-point filter gives every buffer back";
 }
 
