@@ -166,7 +166,8 @@ CvPipeSettings CvPipeSettings::FromBank(const Storage& bank, unsigned pipe) {
 
 void CvPipeConvert(const CvPipeSettings& s, const Picture& luma, const Picture& chroma,
                    unsigned sampleBytes, const Picture& output) {
-  if (s.sourceWidth < 2 || s.sourceHeight == 0)
+  // The chroma plane holds a Cb, Cr pair for every two luma samples: the width must be even.
+  if (s.sourceWidth < 2 || s.sourceWidth % 2 != 0 || s.sourceHeight == 0)
     Fail("the CV pipe has a source of %u x %u", s.sourceWidth, s.sourceHeight);
   const uint32_t pairs = s.sourceWidth / 2, chromaLines = (s.sourceHeight + 1) / 2;
   const Grid y(luma, s.sourceWidth, s.sourceHeight, 1, sampleBytes);
