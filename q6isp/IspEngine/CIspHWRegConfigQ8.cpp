@@ -21,11 +21,15 @@ using reg_config::Table;
 namespace reg_config {
 
 std::optional<TablePort> TablePortOf(uint32_t offset) {
-  for (uint32_t t = 0; t < wire::kTableCount; ++t) {
-    const uint32_t control = Table(t).control;
-    if (offset == control) return TablePort{t, Port::kControl};
-    if (offset == control + 4) return TablePort{t, Port::kData};
-  }
+  // The table whose control register is the last at or below the offset: the offset is its
+  // control register or its data port, or no port at all.
+  const auto tables = wire::TablesByControl();
+  if (offset > tables.back().control + 4) return std::nullopt;
+  const auto above = std::ranges::upper_bound(tables, offset, {}, &wire::sTableControl::control);
+  if (above == tables.begin()) return std::nullopt;
+  const wire::sTableControl& row = *(above - 1);
+  if (offset == row.control) return TablePort{row.table, Port::kControl};
+  if (offset == row.control + 4) return TablePort{row.table, Port::kData};
   return std::nullopt;
 }
 
