@@ -18,19 +18,6 @@ namespace wire = q6isp::wire;
 using reg_config::Port;
 using reg_config::Table;
 
-namespace reg_config {
-
-std::optional<TablePort> TablePortOf(uint32_t offset) {
-  for (uint32_t t = 0; t < wire::kTableCount; ++t) {
-    const uint32_t control = Table(t).control;
-    if (offset == control) return TablePort{t, Port::kControl};
-    if (offset == control + 4) return TablePort{t, Port::kData};
-  }
-  return std::nullopt;
-}
-
-}  // namespace reg_config
-
 namespace {
 
 std::optional<uint32_t> SharedRegisterIndex(uint32_t offset) {

@@ -4,6 +4,8 @@
 // ports where the engine expects them.
 #include "q6isp/IspEngine/wire/register_map.h"
 
+#include <algorithm>
+
 #include "q6isp/IspEngine/wire/register_map_data.h"
 #include "q6isp/drivers/FE/wire/config_block.h"
 #include "q6isp/drivers/FE/wire/interrupt_lines.h"
@@ -170,6 +172,20 @@ constexpr bool ResultsBelongToTheirSections() {
   return listed == kResultGroupCount;
 }
 
+constexpr std::array<sTableControl, kTableCount> kTablesByControl = [] {
+  std::array<sTableControl, kTableCount> rows{};
+  for (uint32_t t = 0; t < kTableCount; ++t) rows[t] = {kTables[t].control, t};
+  std::ranges::sort(rows, {}, &sTableControl::control);
+  return rows;
+}();
+
+constexpr bool TablePortsAreDistinct() {
+  for (uint32_t i = 1; i < kTableCount; ++i) {
+    if (kTablesByControl[i].control <= kTablesByControl[i - 1].control + 4) return false;
+  }
+  return true;
+}
+
 static_assert(SegmentsTileTheSpace());
 static_assert(SectionsListTheirSegments());
 static_assert(HolesCoverConfigBlock());
@@ -178,6 +194,7 @@ static_assert(DmasLieInTheirSections());
 static_assert(CompressionBlocksFollow());
 static_assert(CompressionRowsAreTheCompanderRows());
 static_assert(TablePortsLieInTheirSegments());
+static_assert(TablePortsAreDistinct());
 static_assert(GroupsBelongToTheirSections());
 static_assert(ResultsBelongToTheirSections());
 // The rows that the engine and the front end quote.
@@ -196,6 +213,7 @@ std::span<const sSegmentDesc, kSegmentCount> Segments() { return kSegments; }
 std::span<const sSectionDesc, kSectionCount> Sections() { return kSections; }
 std::span<const sGroupDesc, kGroupCount> Groups() { return kGroups; }
 std::span<const sTableDesc, kTableCount> Tables() { return kTables; }
+std::span<const sTableControl, kTableCount> TablesByControl() { return kTablesByControl; }
 std::span<const sHoleDesc, kHoleCount> Holes() { return kHoles; }
 std::span<const sSectionResults, kSectionCount> SectionResults() { return kSectionResults; }
 std::span<const sResultGroup, kResultGroupCount> ResultGroups() { return kResultGroups; }

@@ -199,6 +199,14 @@ std::span<const sSegmentDesc, kSegmentCount> Segments();
 std::span<const sSectionDesc, kSectionCount> Sections();
 std::span<const sGroupDesc, kGroupCount> Groups();
 std::span<const sTableDesc, kTableCount> Tables();
+/// A table's control register offset and its index in Tables().
+struct sTableControl {
+  uint32_t control;
+  uint32_t table;
+};
+/// Every table by its control register, in increasing offset: no two tables share a control
+/// register, and none's data port is another's control register.
+std::span<const sTableControl, kTableCount> TablesByControl();
 std::span<const sHoleDesc, kHoleCount> Holes();
 std::span<const sSectionResults, kSectionCount> SectionResults();
 std::span<const sResultGroup, kResultGroupCount> ResultGroups();
