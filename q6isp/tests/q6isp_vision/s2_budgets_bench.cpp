@@ -73,9 +73,27 @@ std::vector<std::byte> EveryCellPasses() {
   return std::vector<std::byte>(s2_test::detector::kOutputSize, std::byte{0});
 }
 
+/// Every cell passes every level as above, but its background logit leads by 127 raw steps: the
+/// margin test rejects it before any exponential.
+std::vector<std::byte> EveryCellPassesToItsMargin() {
+  using namespace s2_test::detector;
+  s2_test::CannedOutput out(kOutputSize, 0x00);
+  for (uint32_t s = 0; s < 6; ++s) {
+    const s2_test::Tensor classes = ScaleOutput(s);
+    const uint32_t anchors = s == 5 ? 5 : 10;
+    for (uint32_t a = 0; a < anchors; ++a) {
+      for (uint32_t y = 0; y < kMapHeight[s]; ++y) {
+        for (uint32_t x = 0; x < kMapWidth[s]; ++x) out.Set(classes, a * kNumClasses, y, x, 127);
+      }
+    }
+  }
+  return out.bytes();
+}
+
 /// Frame `index` (0 sets the networks up and is not measured).
-void FaceFrame(benchmark::State& state, const char* name, uint64_t index, bool worst) {
-  Bench bench(worst ? EveryCellPasses() : s2_test::DetectorOutput());
+void FaceFrame(benchmark::State& state, const char* name, uint64_t index,
+               std::vector<std::byte> (*detector)()) {
+  Bench bench(detector());
   for (uint64_t n = 0; n < index; ++n) bench.Frame(n);
   bench.Prepare(index);
   for (auto _ : state) {
@@ -94,12 +112,17 @@ void FaceIdleFrameTime(benchmark::State& state) {
 BENCHMARK(FaceIdleFrameTime)->Iterations(1);
 
 // Frame 1 runs the tracker and the attribute network, frame 10 the detector and saliency too.
-BENCHMARK_CAPTURE(FaceFrame, TrackerAndAttributes, "FaceFrame/TrackerAndAttributes", 1, false)
+BENCHMARK_CAPTURE(FaceFrame, TrackerAndAttributes, "FaceFrame/TrackerAndAttributes", 1,
+                  s2_test::DetectorOutput)
     ->Iterations(1);
 BENCHMARK_CAPTURE(FaceFrame, DetectionSaliencyAndAttributes,
-                  "FaceFrame/DetectionSaliencyAndAttributes", 10, false)
+                  "FaceFrame/DetectionSaliencyAndAttributes", 10, s2_test::DetectorOutput)
     ->Iterations(1);
-BENCHMARK_CAPTURE(FaceFrame, EveryCellPasses, "FaceFrame/EveryCellPasses", 5, true)->Iterations(1);
+BENCHMARK_CAPTURE(FaceFrame, EveryCellPasses, "FaceFrame/EveryCellPasses", 5, EveryCellPasses)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(FaceFrame, EveryCellPassesToItsMargin, "FaceFrame/EveryCellPassesToItsMargin", 5,
+                  EveryCellPassesToItsMargin)
+    ->Iterations(1);
 
 /// Ten frames of the tracked face with attributes, from the first (set-up included): virtual time
 /// over the time they take here.

@@ -24,8 +24,22 @@ void Put(std::span<std::byte> row, size_t index, uint8_t bytes, uint16_t sample)
   }
 }
 
+/// Row `y` of the plane as a copy of the row above when both lie in the same row of patches (their
+/// backgrounds are the same); false when it must be sampled.
+bool CopiedFromAbove(const Scene& scene, const PlaneLayout& layout, std::span<std::byte> plane,
+                     uint32_t y, uint32_t frameRow, uint32_t frameRowAbove) {
+  if (y == 0 || scene.PatchRow(frameRow) != scene.PatchRow(frameRowAbove)) return false;
+  const size_t at = layout.offset + size_t{y} * layout.stride;
+  std::memcpy(plane.data() + at, plane.data() + at - layout.stride,
+              size_t{layout.width} * layout.bytes);
+  return true;
+}
+
 void FillLuma(const Scene& scene, const PlaneLayout& layout, std::span<std::byte> plane) {
   for (uint32_t y = 0; y < layout.height; ++y) {
+    if (CopiedFromAbove(scene, layout, plane, y, y << layout.shift, (y - 1) << layout.shift)) {
+      continue;
+    }
     std::span<std::byte> row = plane.subspan(layout.offset + size_t{y} * layout.stride);
     for (uint32_t x = 0; x < layout.width; ++x) {
       const ScenePatch at = scene.At(x << layout.shift, y << layout.shift);
@@ -51,6 +65,10 @@ void FillLuma(const Scene& scene, const PlaneLayout& layout, std::span<std::byte
 
 void FillChroma(const Scene& scene, const PlaneLayout& layout, std::span<std::byte> plane) {
   for (uint32_t y = 0; y < layout.rows(); ++y) {
+    if (CopiedFromAbove(scene, layout, plane, y, (2 * y) << layout.shift,
+                        (2 * (y - 1)) << layout.shift)) {
+      continue;
+    }
     std::span<std::byte> row = plane.subspan(layout.offset + size_t{y} * layout.stride);
     for (uint32_t pair = 0; pair < layout.width / 2; ++pair) {
       const ScenePatch at = scene.At((2 * pair) << layout.shift, (2 * y) << layout.shift);
@@ -62,14 +80,22 @@ void FillChroma(const Scene& scene, const PlaneLayout& layout, std::span<std::by
 
 }  // namespace
 
+namespace {
+bool Patched(const Scene& scene) {
+  return scene.columns != 0 && scene.rows != 0 && scene.width != 0 && scene.height != 0 &&
+         scene.patches.size() >= size_t{scene.columns} * scene.rows;
+}
+}  // namespace
+
 ScenePatch Scene::At(uint32_t x, uint32_t y) const {
-  if (columns == 0 || rows == 0 || width == 0 || height == 0 ||
-      patches.size() < size_t{columns} * rows) {
-    return {this->y, cb, cr};
-  }
+  if (!Patched(*this)) return {this->y, cb, cr};
   const uint32_t column = std::min<uint64_t>(uint64_t{x} * columns / width, columns - 1);
-  const uint32_t row = std::min<uint64_t>(uint64_t{y} * rows / height, rows - 1);
-  return patches[size_t{row} * columns + column];
+  return patches[size_t{PatchRow(y)} * columns + column];
+}
+
+uint32_t Scene::PatchRow(uint32_t y) const {
+  if (!Patched(*this)) return 0;
+  return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{y} * rows / height, rows - 1));
 }
 
 PlaneLayout LevelLayout(PlaneLayout::Kind kind, uint32_t width, uint32_t height, uint8_t shift,

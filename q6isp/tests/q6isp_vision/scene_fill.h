@@ -43,6 +43,9 @@ struct Scene {
 
   /// The components at a frame pixel, before any feature.
   ScenePatch At(uint32_t x, uint32_t y) const;
+  /// The row of patches that frame row `y` lies in (0 for a scene without patches): rows of the
+  /// same patch row have the same background.
+  uint32_t PatchRow(uint32_t y) const;
 };
 
 struct PlaneLayout {

@@ -57,6 +57,12 @@ TEST(SceneFill, PatchesReachEveryLevelAndSampleSizeAtTheirFramePositions) {
     // The last pixel of a patch and the first of the next.
     EXPECT_EQ(Sample(plane, luma, 75, 0), 64 * scale);
     EXPECT_EQ(Sample(plane, luma, 76, 0), 68 * scale);
+    // The last row of a patch row and the first of the next, in luma and in chroma.
+    EXPECT_EQ(Sample(plane, luma, 607, 111), (64 + 4 * 7) * scale);
+    EXPECT_EQ(Sample(plane, luma, 607, 112), (64 + 4 * 7 + 16) * scale);
+    EXPECT_EQ(Sample(plane, chroma, 1, 55), 96 * scale);
+    EXPECT_EQ(Sample(plane, chroma, 1, 56), 112 * scale);
+    EXPECT_EQ(Sample(plane, chroma, 1, 223), 144 * scale);
     EXPECT_EQ(chroma.rows(), 224u);
   }
 }
