@@ -160,15 +160,20 @@ endfunction()
 
 # Runs the tests of scenario program `name` that match FILTER under each of SEEDS too, natively,
 # and with ARM64 on the emulated core as well. A seed that once showed a race keeps showing that it
-# stays mended.
+# stays mended. Programs that several packages share give each call a GROUP of its own: its tests
+# are named <program>.<group>.seed<N>.
 function(fw_scenario_seeds name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "ARM64" "FILTER" "SEEDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "ARM64" "FILTER;GROUP" "SEEDS")
+  set(prefix ${name})
+  if(arg_GROUP)
+    set(prefix ${name}.${arg_GROUP})
+  endif()
   if(FW_NATIVE)
     foreach(seed IN LISTS arg_SEEDS)
-      add_test(NAME ${name}.seed${seed}.native
+      add_test(NAME ${prefix}.seed${seed}.native
                COMMAND ${name} --seed=${seed} --gtest_filter=${arg_FILTER})
       if(arg_ARM64)
-        add_test(NAME ${name}.seed${seed}.arm64
+        add_test(NAME ${prefix}.seed${seed}.arm64
                  COMMAND ${name} --arm64 --seed=${seed} --gtest_filter=${arg_FILTER})
       endif()
     endforeach()

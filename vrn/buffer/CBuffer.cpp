@@ -74,6 +74,7 @@ void CBuffer::Activate() {
   if (retain_count_ != kFree) return;
   PayloadSet(0);
   retain_count_ = 1;
+  status_ = 0;
   callback_ = nullptr;
   callback_argument_ = nullptr;
 }

@@ -73,6 +73,9 @@ class CBuffer {
   void InvalidatePendingSet(bool pending = true) { invalidate_pending_ = pending; }
 
   CBufferPool* PoolGet() const { return pool_; }
+  /// A word the producer sets for the buffer's consumer; 0 when the buffer leaves its pool.
+  uint16_t StatusGet() const { return status_; }
+  void StatusSet(uint16_t status) { status_ = status; }
   /// The host's identifier of a buffer that it lent.
   uint64_t TagGet() const { return tag_; }
 
@@ -98,6 +101,7 @@ class CBuffer {
   bool invalidate_pending_ = false;
   int retain_count_ = kFree;
   int debug_level_ = 0;
+  uint16_t status_ = 0;
   uint64_t tag_ = 0;
   size_t plane_count_ = 0;
   std::array<vrn::Plane, vrn::kMaxPlanes> planes_{};

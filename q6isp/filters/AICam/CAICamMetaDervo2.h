@@ -64,6 +64,7 @@ class CAICamMetaDervo2 {
   const q6isp::sMetaData* FrameRecord() const { return frameRecord_; }
   uint32_t FrameNumber() const { return frameNumber_; }
   uint32_t ChannelIdentifier() const { return channelIdentifier_; }
+  bool HasSecondaryRecord() const { return secondarySubRecord_ != nullptr; }
   /// The second byte of the frame's gate word: saliency runs below 91.
   uint8_t SaliencyGate() const { return static_cast<uint8_t>(gateWord_ >> 8); }
   /// The debug block of the host buffer, or null.

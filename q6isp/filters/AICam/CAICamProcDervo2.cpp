@@ -35,6 +35,7 @@ CAICamProcDervo2::CAICamProcDervo2(const char* name, CObject* parent, int priori
                                    unsigned int reserved, unsigned long channels)
     : CAICamProc(name, parent, priority, reserved, channels),
       channels_(channels < kMaxChannels ? channels : kMaxChannels) {
+  VRN_ASSERT(CSignalPool::instance == nullptr || CSignalPool::instance->Acquire());
   extraSemaphore_ = CSemaphorePool::instance->Acquire();
   frameLock_ = os::AcquireMutex();
   const os::Semaphore extra[] = {extraSemaphore_};
@@ -62,6 +63,8 @@ CAICamProcDervo2::~CAICamProcDervo2() {
   resource_->~Resource();
   _vrnFree(resource_);
   os::ReturnMutex(frameLock_);
+  (void)CSemaphorePool::instance->Return(extraSemaphore_);
+  if (CSignalPool::instance != nullptr) CSignalPool::instance->Return();
 }
 
 int CAICamProcDervo2::Enable() {

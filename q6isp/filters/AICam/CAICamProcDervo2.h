@@ -21,6 +21,9 @@
 
 class CBuffer;
 struct sOmbrelIpcProgramCallParam;
+namespace q6isp::wire {
+struct sCIspDervoDebugTrkExtState;
+}
 
 /// The family's base: a multi-channel filter with one reserved value.
 class CAICamProc : public CMultiFilter {
@@ -99,6 +102,8 @@ class CAICamProcDervo2 : public CAICamProc {
   void RunFrame(ProcessingContext& context, ControlBlock& control);
   /// Replay mode: the replay file into the replay buffer and the pyramid from it.
   bool LoadReplay(struct AcFrameInput& input);
+  /// The tracker state of the replay file's debug block; null when the file has no such section.
+  const q6isp::wire::sCIspDervoDebugTrkExtState* ReplayTrackerState() const;
   /// The networks' calls of the frame; false when one did not answer.
   bool RunDetectionNetworks(ProcessingContext& context, ControlBlock& control);
   /// One call of detection or saliency: output, scratch and completion semaphore.

@@ -82,6 +82,8 @@ class CAICamProcDervo2::Resource {
   int Initialize(void* callbackContext, ControlBlock* const* controls, uint32_t debugLevel);
   void Release();
   unsigned int AttrSetNetOutputSym(ControlBlock& control, uint32_t faces, uint32_t channel);
+  /// The bytes the attribute outputs span at the largest batch size.
+  static uint32_t AttrOutputLayout();
   /// The batch size for `count` with `mask`'s low ten bits.
   static unsigned int BatchSize(uint16_t mask, uint32_t count);
   /// The shared block is forgotten, unfreed (after a lost link).
@@ -130,6 +132,7 @@ class CAICamProcDervo2::Resource {
   CProfileUtility* profile = nullptr;
   CDebugUtility* debug = nullptr;
   std::byte* replayBuffer = nullptr;
+  size_t replayBytes = 0;  ///< What the replay buffer holds room for.
   uint8_t resourceInitialised = 0;
 
   COmbrelSharedMemoryHandle shared{};  ///< Its base is the CPU's pointer.
@@ -171,5 +174,6 @@ void AcPrintResult(const AcResult& result, int level);
 /// Sets the channel's detection, tracking and attribute controls for the frame.
 void AcSetFrameInfo(CAICamProcDervo2::Resource& resource, const CAICamProcDervo2::ControlBlock& c,
                     uint32_t channel, const AcFrameInput& input, uint32_t orientation);
-/// The pyramid from the replay buffer; false when a level does not fit its room.
+/// The pyramid from the replay buffer; false when the buffer has no room for the debug block or a
+/// level does not fit its room.
 bool AcReplayLoadInput(CAICamProcDervo2::Resource& resource, AcFrameInput& input);

@@ -57,7 +57,11 @@ void CAICamProcDervo2::ChannelStopped(size_t channel) {
       ++control.drainedContexts;
       uint32_t index = 0;
       std::memcpy(&index, message.data, sizeof(index));
-      if (resource_->context.busy != 0) ReleaseContext(resource_->context);
+      ProcessingContext& context = resource_->context;
+      if (context.busy != 0) {
+        DropFrame(context.inputs);
+        context.busy = 0;
+      }
       (void)pool->Return(index);
     }
   }

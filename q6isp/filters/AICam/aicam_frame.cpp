@@ -20,13 +20,17 @@ namespace {
 
 constexpr char kLogSource[] = "q6isp/filters/AICam/aicam_frame";
 
-/// The frame's orientation, 0 to 3, from the newest gravity sample and the camera's orientation.
-uint32_t Orientation(uint32_t channelIdentifier) {
+/// The frame's orientation, 0 to 3, from the newest gravity sample and the orientation of the
+/// camera that the secondary record names (0 without one).
+uint32_t Orientation(const CAICamMetaDervo2& writer) {
   if (CMotionService::instance == nullptr) return 0;
   float gravity[3] = {};
   if (CMotionService::instance->GetGravityByTs(0, gravity, true) != 0) return 0;
   const float x = gravity[0], y = gravity[1];
-  const uint32_t camera = CServices::GetCameraOrientationByChannelId(channelIdentifier);
+  const uint32_t camera =
+      writer.HasSecondaryRecord()
+          ? CServices::GetCameraOrientationByChannelId(writer.ChannelIdentifier())
+          : 0;
   if (std::fabs(x) > std::fabs(y)) {
     return (x >= 0 && camera == 1) || (x < 0 && camera == 0) ? 0 : 2;
   }
@@ -158,7 +162,7 @@ void CAICamProcDervo2::BufferProcessor(size_t input, std::span<CBuffer*> buffers
     return;
   }
   AcSetFrameInfo(resource, control, static_cast<uint32_t>(channel), frameInput,
-                 Orientation(writer.ChannelIdentifier()));
+                 Orientation(writer));
   AcWindowInfo(channel, writer.FrameNumber(), DbgLevelGet() > 49 ? 200 : 0);
 
   const size_t index = resource.contextPool->Get();

@@ -1,5 +1,7 @@
 // The end of a frame: the region report, the host record with its replay data, the post to the
 // host and the return of the context; the replay input and the window print.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "q6isp/common/metadata/sMetaData.h"
@@ -8,6 +10,8 @@
 #include "q6isp/filters/AICam/aicam_control_block.h"
 #include "q6isp/filters/Vision/Ombrel/CProfileUtility.h"
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
+#include "q6isp/wire/aicam_metadata.h"
+#include "q6isp/wire/aicam_tracker_state.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/link/CSharedMemory.h"
@@ -19,6 +23,11 @@ constexpr char kLogSource[] = "q6isp/filters/AICam/aicam_frame_done";
 constexpr os::Timeout kPostWait = 20;
 constexpr size_t kReplayExtra = 65536;
 constexpr uint32_t kReplayTag = 0x4D495343;  ///< 'MISC'.
+constexpr size_t kReplayDebugOffset = CAICamMetaDervo2::kRecordSize;
+constexpr size_t kReplayBufferSize = kReplayDebugOffset +
+                                     ((CAICamMetaDervo2::DervoDebugDataSize() + 63) & ~size_t{63}) +
+                                     kReplayExtra;
+constexpr size_t kTrackerSection = 4;
 
 }  // namespace
 
@@ -39,11 +48,15 @@ void CAICamProcDervo2::FrameDone(ProcessingContext& context) {
     if (control.metaEnableReplay != 0) {
       (void)writer.WriteReplayData(context.input, resource.trkControls[context.channel].pyramid);
     }
-    buffer->PayloadSet(MetaDataSize());
+    // Channel 0's replay switch sizes the buffer, also for a channel whose pool was made for
+    // records without the debug block: the payload never claims more than the buffer holds.
+    const size_t payload = std::min(MetaDataSize(), size_t{buffer->PlaneGet(0).size});
+    buffer->PayloadSet(payload);
+    if (buffer->PoolGet() != nullptr) buffer->StatusSet(1);
     if (control.offlineEvalMode != 0 && resource.debug != nullptr) {
       const auto bytes = buffer->DataGet(0);
-      resource.TimedFileWrite(bytes.data(), MetaDataSize(), "replay-output-%d.dvrm",
-                              static_cast<int>(CaptureIndex(context)));
+      resource.TimedFileWrite(bytes.data(), std::min(payload, bytes.size()),
+                              "replay-output-%d.dvrm", static_cast<int>(CaptureIndex(context)));
     }
     if (control.testBitPerfect == 0) {
       CPipe* output = OutputGet(context.channel, 0, 0);
@@ -60,22 +73,50 @@ void CAICamProcDervo2::FrameDone(ProcessingContext& context) {
   ReleaseContext(context);
 }
 
-// The replay buffer holds a host metadata buffer with its debug block, read from the host.
+// The replay buffer holds a host metadata buffer with its debug block, read from the host. Its
+// room always takes the debug block, whose pyramid and tracker state the replay reads, whether or
+// not channel 0 records replay data itself.
 bool CAICamProcDervo2::LoadReplay(AcFrameInput& input) {
   Resource& resource = *resource_;
-  const size_t size = MetaDataSize() + kReplayExtra;
+  const size_t size = kReplayBufferSize;
   if (resource.replayBuffer == nullptr && CSharedMemory::instance != nullptr) {
     const hal::Address block = CSharedMemory::instance->Malloc(size, kReplayTag);
     const auto bytes = vrn::ResolveHostMemory(block, size);
     resource.replayBuffer = bytes ? bytes->data() : nullptr;
+    resource.replayBytes = bytes ? size : 0;
   }
   if (resource.replayBuffer == nullptr || resource.debug == nullptr) return false;
   const q6isp::sMetaData* record = resource.writer.FrameRecord();
   const uint64_t capture = record != nullptr ? record->aicam.captureIndex.get() : 0;
-  std::memset(resource.replayBuffer, 0, size);
-  (void)resource.debug->fileRead(resource.replayBuffer, size, "/Replay/ac-%zu.dvrm",
+  // At most what the buffer was allocated with, whatever the replay switches say now.
+  std::memset(resource.replayBuffer, 0, resource.replayBytes);
+  (void)resource.debug->fileRead(resource.replayBuffer, resource.replayBytes, "/Replay/ac-%zu.dvrm",
                                  static_cast<size_t>(capture));
   return AcReplayLoadInput(resource, input);
+}
+
+// The section table of the file's debug block names the tracker state; a host file may say
+// anything, so the section is taken only where the whole state lies inside the block.
+const q6isp::wire::sCIspDervoDebugTrkExtState* CAICamProcDervo2::ReplayTrackerState() const {
+  const std::byte* buffer = resource_->replayBuffer;
+  if (buffer == nullptr) return nullptr;
+  q6isp::wire::sCIspAICamMeta record;
+  std::memcpy(&record, buffer, sizeof(record));
+  if (static_cast<uint32_t>(record.debugOffset) != kReplayDebugOffset) return nullptr;
+  using Block = CAICamMetaDervo2::DebugBlock;
+  Block::Section section;
+  std::memcpy(&section,
+              buffer + kReplayDebugOffset + offsetof(Block, sections) +
+                  kTrackerSection * sizeof(Block::Section),
+              sizeof(section));
+  const uint64_t offset = static_cast<uint32_t>(section.offset);
+  const uint64_t room = static_cast<uint32_t>(section.size);
+  constexpr size_t kState = sizeof(q6isp::wire::sCIspDervoDebugTrkExtState);
+  if (room < kState || offset < Block::kHeaderSize || offset + kState > Block::kSize) {
+    return nullptr;
+  }
+  return reinterpret_cast<const q6isp::wire::sCIspDervoDebugTrkExtState*>(
+      buffer + kReplayDebugOffset + offset);
 }
 
 void AcWindowInfo(size_t channel, uint32_t frame, int level) {

@@ -74,9 +74,8 @@ void CAICamProcDervo2::RunFrame(ProcessingContext& context, ControlBlock& contro
   Resource& resource = *resource_;
   AcAlgorithmContainer& container = *resource.containers[context.channel];
   if (control.offlineEvalMode != 0 && control.skipTrkRestoreExtState == 0) {
-    if (auto* debug = context.writer.Debug(); debug != nullptr) {
-      (void)container.TrkRestoreExtState(
-          reinterpret_cast<const q6isp::wire::sCIspDervoDebugTrkExtState*>(debug->trackerState));
+    if (const auto* state = ReplayTrackerState(); state != nullptr) {
+      (void)container.TrkRestoreExtState(state);
     }
   }
   AcTrkDetScheduleInfo detSchedule{};
@@ -133,11 +132,15 @@ bool CAICamProcDervo2::RunDetectionNetworks(ProcessingContext& context, ControlB
                         resource.detection.done, "detNet timeout %d")) {
     return false;
   }
+  // Saliency's call below stamps the same frame context: the detection network's time is now.
+  const uint64_t detectionTicks =
+      detection ? context.frame.doneTime - context.frame.callTime : uint64_t{0};
   if (saliency &&
       !CallFrameNetwork(context, kAcNetSaliency, context.salOutput, resource.saliency.scratch,
                         resource.saliency.done, "salNet timeout %d")) {
     return false;
   }
+  if (detection) resource.profile->updateNode(6, "SSD Net Full", detectionTicks);
   if (detection || saliency) {
     DetPostProcessor2(context, detection, saliency);
     context.writer.RecordSnapshot(1, context.result);
@@ -228,13 +231,13 @@ void CAICamProcDervo2::DetPostProcessor2(ProcessingContext& context, bool detect
     ::WriteBackInvalidateDataCacheRange(hal::AddressOf(AcPointerOf(saliency.base)),
                                         saliency.totalSize);
   }
-  resource.profile->updateNode(6, "SSD Net Full", context.frame.doneTime - context.frame.callTime);
   if (control_[ch]->saveIntermediateOutput != 0)
     SaveNetworkOutputs(context, detectionRan, saliencyRan);
   if (control_[ch]->appendCornerFaces != 0) AppendCornerFaces(context.result);
 }
 
-// Five fixed faces after at most five detected ones, numbered on from them.
+// Five fixed faces after at most five detected ones, numbered on from them: after faces 0 and 1
+// come 2 to 6.
 void CAICamProcDervo2::AppendCornerFaces(AcResult& result) {
   static constexpr float kCorners[5][2] = {{0, 0}, {558, 0}, {0, 398}, {558, 398}, {279, 199}};
   if (result.numFaces > 5) result.numFaces = 5;
@@ -242,7 +245,7 @@ void CAICamProcDervo2::AppendCornerFaces(AcResult& result) {
   for (uint32_t k = 0; k < 5; ++k) {
     AcFace& face = result.faces[result.numFaces++];
     face = {};
-    face.id = first + k + 1;
+    face.id = first + k;
     face.type = kAcFaceType;
     face.x = kCorners[k][0];
     face.y = kCorners[k][1];

@@ -32,13 +32,19 @@ constexpr LevelRooms kLevels[AcFrameInput::kLevels] = {
 
 bool AcReplayLoadInput(CAICamProcDervo2::Resource& resource, AcFrameInput& input) {
   std::byte* buffer = resource.replayBuffer;
-  if (buffer == nullptr) return false;
+  if (buffer == nullptr || resource.replayBytes < sizeof(sCIspAICamMeta)) return false;
   sCIspAICamMeta record;
   std::memcpy(&record, buffer, sizeof(record));
   const uint32_t version = record.version;
   if (version != sCIspAICamMeta::kVersion && version != sCIspAICamMeta::kOlderVersion) {
     CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, "replay meta ver 0x%x vs. 0x%x",
                    version, sCIspAICamMeta::kOlderVersion);
+  }
+  // Without channel 0's replay recording the buffer holds the record only: no pyramid to take.
+  if (resource.replayBytes < sizeof(sCIspAICamMeta) + sizeof(sCIspAICamDebugBlock)) {
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
+                   "replay buffer %zu without a debug block", resource.replayBytes);
+    return false;
   }
   std::byte* block = buffer + sizeof(sCIspAICamMeta);
   for (uint32_t level = 0; level < AcFrameInput::kLevels; ++level) {

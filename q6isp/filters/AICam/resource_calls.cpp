@@ -1,5 +1,6 @@
 // The networks' calls: filling a call block, choosing a batch size, the attribute output table,
 // and the client's completion and link-down callbacks.
+#include <algorithm>
 #include <cstring>
 
 #include "q6isp/common/misc/SysUtil.h"
@@ -53,6 +54,14 @@ void AcTrkNetProcessor(const uint64_t* buffers, sOmbrelIpcProgramCallParam* bloc
   block->message.tag = AcCallTag(frameNumber, contextIndex);
   block->message.procedureIndex = static_cast<uint8_t>(procedureIndex);
   (void)client->CallProcedure(network.procedureId, 0, network.programId, block);
+}
+
+uint32_t CAICamProcDervo2::Resource::AttrOutputLayout() {
+  uint32_t end = 0;
+  for (const auto& [offset, size] : kAttrOutputTable) {
+    end = std::max(end, offset + size * kMaxBatch);
+  }
+  return end;
 }
 
 unsigned int CAICamProcDervo2::Resource::AttrSetNetOutputSym(ControlBlock& control, uint32_t faces,

@@ -224,9 +224,12 @@ void CAICamProcDervo2::Resource::RequestBuffers(ControlBlock* const* controls) {
   allocator->request(&placed.searchCrops, crops.searchCrops.size, kAlign);
   allocator->request(&placed.exemplarCrops, crops.exemplarCrops.size, kAlign);
   AcAttrNetBufferPointers& attr = first.AttrBufferPointers();
+  // The batches at the node's input layout and the outputs' layout at the largest batch size.
   attr.output.size = static_cast<uint32_t>(Largest(networks[kAcNetAttributes], 1));
-  attr.input.size = static_cast<uint32_t>(BufferSize(0, {{kAcNetAttributes, 1}}));
-  attr.output.size = static_cast<uint32_t>(BufferSize(attr.output.size, {{kAcNetAttributes, 2}}));
+  attr.input.size =
+      static_cast<uint32_t>(BufferSize(first.AttrParams().inputBatchSize, {{kAcNetAttributes, 1}}));
+  attr.output.size = static_cast<uint32_t>(
+      BufferSize(std::max(attr.output.size, AttrOutputLayout()), {{kAcNetAttributes, 2}}));
   allocator->request(&placed.attrInput, attr.input.size, kAlign);
   allocator->request(&placed.attrOutput, attr.output.size, kAlign);
 }

@@ -54,7 +54,7 @@ int CPDEProc::CalDataSet(unsigned long channel, const void* data) {
   return Call(kCmdCalDataSet, command) == 0 ? command.status : -1;
 }
 
-int CPDEProc::OutputConfig(unsigned long channel, const void* configuration) {
+int CPDEProc::OutputConfig(unsigned long channel, const sOutputConfig* configuration) {
   DepthCommand command{.channel = channel, .in = configuration, .status = -1};
   return Call(kCmdOutputConfig, command) == 0 ? command.status : -1;
 }
@@ -67,6 +67,10 @@ int CPDEProc::HalvexSetSpotDB(const void*) { return 0; }
 
 bool CPDEProc::OutOfBoundDepth(unsigned long channel) const {
   return channel < kChannels && channels_[channel].outOfBoundDepth;
+}
+
+CPDEProc::sOutputConfig CPDEProc::OutputConfigOf(unsigned long channel) const {
+  return channel < kChannels ? channels_[channel].outputConfig : sOutputConfig{};
 }
 
 int CPDEProc::CmdProcessor(int kind, size_t length, size_t replyCapacity, void* arguments) {
@@ -97,7 +101,7 @@ int CPDEProc::CmdProcessor(int kind, size_t length, size_t replyCapacity, void* 
       break;
     case kCmdOutputConfig:
       if (command.in == nullptr) return command.status = -1;
-      std::memcpy(channel.outputConfig.data(), command.in, kOutputConfigSize);
+      channel.outputConfig = *static_cast<const sOutputConfig*>(command.in);
       break;
     default:
       VRN_ERROR("unsupported command=%d\n", kind);

@@ -16,7 +16,16 @@ class CPDEProc : public CInertVisionFilter {
  public:
   static constexpr size_t kChannels = 6;
   static constexpr size_t kCalDataSize = 1024;
-  static constexpr size_t kOutputConfigSize = 64;
+
+  /// One output's configuration, as the channel's output command hands it over.
+  struct sOutputConfig {
+    uint16_t output;
+    uint16_t width;
+    uint16_t height;
+    uint16_t reserved;
+    uint32_t format;
+  };
+  static_assert(sizeof(sOutputConfig) == 12 && offsetof(sOutputConfig, format) == 8);
 
   CPDEProc(const char* name, CObject* parent, int priority, unsigned int reserved);
   ~CPDEProc() override;
@@ -26,8 +35,8 @@ class CPDEProc : public CInertVisionFilter {
   /// Copies the channel's 1,024-byte calibration record to `data`.
   int CalDataGet(unsigned long channel, void* data);
   int CalDataSet(unsigned long channel, const void* data);
-  /// Keeps the first kOutputConfigSize bytes of the configuration.
-  int OutputConfig(unsigned long channel, const void* configuration);
+  /// Keeps the channel's last output configuration.
+  int OutputConfig(unsigned long channel, const sOutputConfig* configuration);
   int HalvexSetCalib(const void* command);
   int HalvexSetRef(const void* command);
   int HalvexSetSpotDB(const void* command);
@@ -38,6 +47,8 @@ class CPDEProc : public CInertVisionFilter {
   // What the commands kept, for the debug agent and the tests.
   CPCEAlgoProcessor* PCEAlgo() const { return pceAlgo_; }
   bool OutOfBoundDepth(unsigned long channel) const;
+  /// Zeros until the channel's first configuration, and for a channel outside the filter's.
+  sOutputConfig OutputConfigOf(unsigned long channel) const;
 
   int Info() const override;
 
@@ -56,7 +67,7 @@ class CPDEProc : public CInertVisionFilter {
   static_assert(int{kFirstOwnCommand} <= int{kCmdEnableOutOfBoundDepth});
   struct Channel {
     std::array<std::byte, kCalDataSize> calData;
-    std::array<std::byte, kOutputConfigSize> outputConfig;
+    sOutputConfig outputConfig;
     bool outOfBoundDepth;
   };
 

@@ -11,6 +11,7 @@
 //   acpost (ch)                  posts the frame made ready
 //   acrec (ch)                   takes the next record posted on the channel: 1, or 0 for none
 //   acrw (at) / acrx (at)        the 32-bit word at byte `at` of the last record / its extra
+//   aarst / aarpl                the status word / plane 0's payload of the last record's buffer
 //   aclvl (level, at)            the 32-bit word at byte `at` of the last record's level header
 //   acbufs                       buffers of the harness's frame pools that are out
 #include <array>
@@ -38,6 +39,8 @@ constexpr uint64_t kTicksPerFrame = 200000;  ///< The frames' time stamps, 30 a 
 std::array<std::byte, sizeof(q6isp::wire::sCIspAICamMeta) + 256> gRecord{};
 std::array<q6isp::wire::sCIspAICamLevelHeader, 3> gLevels{};
 std::array<std::byte, vrn::kBufferExtraSize> gExtra{};
+uint16_t gStatus = 0;
+uint32_t gPayload = 0;
 
 using vision_test::BufferPlane;
 using vision_test::PlaneLayout;
@@ -169,6 +172,8 @@ uint64_t Record(uint64_t channel, uint64_t, uint64_t) {
   const auto references = message.References();
   if (references.empty() || references[0] == nullptr) return 0;
   CBuffer* buffer = references[0];
+  gStatus = buffer->StatusGet();
+  gPayload = buffer->PlaneGet(0).payload;
   const auto bytes = buffer->DataGet(0);
   std::memcpy(gRecord.data(), bytes.data(), std::min(bytes.size(), gRecord.size()));
   gLevels = {};
@@ -193,6 +198,8 @@ uint64_t WordOf(std::span<const std::byte> bytes, uint64_t at) {
 
 uint64_t RecordWord(uint64_t at, uint64_t, uint64_t) { return WordOf(gRecord, at); }
 uint64_t ExtraWord(uint64_t at, uint64_t, uint64_t) { return WordOf(gExtra, at); }
+uint64_t RecordStatus(uint64_t, uint64_t, uint64_t) { return gStatus; }
+uint64_t RecordPayload(uint64_t, uint64_t, uint64_t) { return gPayload; }
 
 uint64_t LevelWord(uint64_t level, uint64_t at, uint64_t) {
   if (level >= gLevels.size()) return kNone;
@@ -216,7 +223,7 @@ uint64_t BuffersOut(uint64_t, uint64_t, uint64_t) {
   return out;
 }
 
-constexpr std::array<DrvStep, 11> kRows{{
+constexpr std::array<DrvStep, 13> kRows{{
     {"aclvl", LevelWord},
     {"acprep", PrepareFrame},
     {"acpost", PostFrame},
@@ -227,6 +234,8 @@ constexpr std::array<DrvStep, 11> kRows{{
     {"acrec", Record},
     {"acrw", RecordWord},
     {"acrx", ExtraWord},
+    {"aarst", RecordStatus},
+    {"aarpl", RecordPayload},
     {"acbufs", BuffersOut},
 }};
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "q6isp/tests/q6isp_vision/cl_svd_cases.h"
 #include "q6isp/tests/q6isp_vision/q6isp_vision_rig.h"
 #include "q6isp/tests/support/task_stacks.h"
 
@@ -236,6 +237,12 @@ TEST_F(ClientScenario, PropertiesAndTheInertFiltersKeepWhatTheyAreGiven) {
   EXPECT_EQ(Step("cloob", 2, 2), 1u);
   EXPECT_EQ(Step("cloob", 3, 2), 0u);
   EXPECT_EQ(Step("clpce"), 1u);
+  // The output configuration is the command's small record, kept whole and no more.
+  EXPECT_EQ(Step("clocfg", 1), 0u) << "none before the first";
+  EXPECT_EQ(Step("clocfg", 1, 3, 640), 0u);
+  EXPECT_EQ(Step("clocfg", 1), 3u | 640u << 16 | uint64_t{320} << 32);
+  EXPECT_EQ(Step("clocfg", 0), 0u) << "one a channel";
+  EXPECT_EQ(Step("clocfg", 6, 3, 640), kNone);
   EXPECT_EQ(Step("clkey", 2), 2u) << "the key-point filter gives every buffer back";
 }
 
@@ -248,6 +255,12 @@ TEST_F(ClientScenario, ProfileNodesGatherRunsByName) {
   EXPECT_EQ(Step("clprof", 4), 1u) << "names kept";
   EXPECT_EQ(Step("clprof", 5), 0u) << "cleared";
   EXPECT_NE(log().find("IpcMalloc: 2 runs, last 40, mean 35, longest 40"), std::string::npos);
+}
+
+TEST_F(ClientScenario, TheSmallDecompositionGivesTheBitsOfThisProcessorsBuild) {
+  Boot();
+  for (const uint32_t seed : {1u, 2u, 3u})
+    EXPECT_EQ(Step("clsvdd", seed), cl_svd::Digest(seed)) << "seed " << seed;
 }
 
 /// The client's deepest paths (set-up, calls, dropped replies, the link down and up again) and

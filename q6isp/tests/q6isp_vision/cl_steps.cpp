@@ -23,6 +23,10 @@
 //                       bytes of b, else answers byte b of the record read (all ones on failure)
 //   cloob (ch, on)      the depth filter's out-of-bound switch: on = 0/1 sets it; answers it
 //   clpce               1 when the depth filter holds the pattern-correlation processor
+//   clocfg (ch, o, w)   the depth filter's output configuration of channel ch: o = 0 answers
+//                       the one kept as output | width << 16 | height << 32, else configures
+//                       output o at w x w / 2, format 7 (the command's record, as the channel
+//                       command hands it): the status
 //   clkey (n)           posts n buffers of "keyPool" to the key-point filter's input; answers the
 //                       pool's free buffers once they came back
 //   clcalln (r, n)      n calls of record r one after the other, each awaited: completions
@@ -30,6 +34,7 @@
 //                       w = 0 NetInit's runs, 1 IpcMalloc's, 2 its total, 3 its longest, 4 both
 //                       names kept, 5 the runs left after a clear
 //   clsvd (n)           n decompositions of the surface fit's 9 x 9 design matrix: 0, or -1
+//   clsvdd (s)          the digest of the decompositions drawn from seed s (cl_svd_cases.h)
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -44,6 +49,7 @@
 #include "q6isp/filters/Vision/Ombrel/CProfileUtility.h"
 #include "q6isp/filters/neighbour_services.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/q6isp_vision/cl_svd_cases.h"
 #include "q6isp/tests/q6isp_vision/vision_graph.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CPipe.h"
@@ -219,6 +225,18 @@ uint64_t OutOfBound(uint64_t channel, uint64_t on, uint64_t) {
   return Depth()->OutOfBoundDepth(channel) ? 1 : 0;
 }
 
+uint64_t OutputConfiguration(uint64_t channel, uint64_t output, uint64_t width) {
+  if (output == 0) {
+    const CPDEProc::sOutputConfig kept = Depth()->OutputConfigOf(channel);
+    return kept.output | uint64_t{kept.width} << 16 | uint64_t{kept.height} << 32;
+  }
+  const CPDEProc::sOutputConfig configuration{.output = static_cast<uint16_t>(output),
+                                              .width = static_cast<uint16_t>(width),
+                                              .height = static_cast<uint16_t>(width / 2),
+                                              .format = 7};
+  return static_cast<uint64_t>(Depth()->OutputConfig(channel, &configuration));
+}
+
 uint64_t HoldsPce(uint64_t, uint64_t, uint64_t) {
   return Depth()->PCEAlgo() == vision_test::VisionGraph::Filter("PCEAlgoT") ? 1 : 0;
 }
@@ -286,14 +304,33 @@ uint64_t Decompositions(uint64_t count, uint64_t, uint64_t) {
   return 0;
 }
 
-constexpr std::array<DrvStep, 20> kRows{{
-    {"clinit", Init},          {"clbig", Largest},    {"clblock", InBlock},
-    {"clalloc", Allocate},     {"clcall", Call},      {"clcallt", CallTime},
-    {"cldone", Completions},   {"clreset", Reset},    {"cldown", Downs},
-    {"clfree", Free},          {"clprop", Property},  {"cliprop", InertWrite},
-    {"clirprop", InertRead},   {"clcal", CalData},    {"cloob", OutOfBound},
-    {"clpce", HoldsPce},       {"clkey", KeyRelease}, {"clcalln", CallsAwaited},
-    {"clsvd", Decompositions}, {"clprof", Profile},
+uint64_t DecompositionDigest(uint64_t seed, uint64_t, uint64_t) {
+  return cl_svd::Digest(static_cast<uint32_t>(seed));
+}
+
+constexpr std::array<DrvStep, 22> kRows{{
+    {"clinit", Init},
+    {"clbig", Largest},
+    {"clblock", InBlock},
+    {"clalloc", Allocate},
+    {"clcall", Call},
+    {"clcallt", CallTime},
+    {"cldone", Completions},
+    {"clreset", Reset},
+    {"cldown", Downs},
+    {"clfree", Free},
+    {"clprop", Property},
+    {"cliprop", InertWrite},
+    {"clirprop", InertRead},
+    {"clcal", CalData},
+    {"cloob", OutOfBound},
+    {"clpce", HoldsPce},
+    {"clkey", KeyRelease},
+    {"clcalln", CallsAwaited},
+    {"clsvd", Decompositions},
+    {"clprof", Profile},
+    {"clsvdd", DecompositionDigest},
+    {"clocfg", OutputConfiguration},
 }};
 
 }  // namespace

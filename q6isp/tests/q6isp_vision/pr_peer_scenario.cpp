@@ -35,13 +35,17 @@ class CameraSide {
   /// A block of the camera's, mapped by the engine.
   HostMemory::Block Block(uint32_t size) {
     const HostMemory::Block block = *camera_.memory().CreateBlock(size, 0);
+    EXPECT_EQ(Map(block), bus::BusStatus::kDone);
+    return block;
+  }
+  /// Asks the engine to map `block`: the answer's status.
+  bus::BusStatus Map(const HostMemory::Block& block) {
     bus::sCDMediaBusManagerEndPointRemapCmd map{Header(bus::BusCommand::kMap, sizeof map),
                                                 block.handle, block.size};
     Put(base::BytesOf(map));
     const Message answer = Next();
     EXPECT_EQ(answer.header.is_answer, 1);
-    EXPECT_EQ(answer.header.status, bus::BusStatus::kDone);
-    return block;
+    return answer.header.status;
   }
   void Unmap(const HostMemory::Block& block) {
     bus::sCDMediaBusManagerEndPointRemapCmd unmap{Header(bus::BusCommand::kUnmap, sizeof unmap),
@@ -469,6 +473,23 @@ TEST_F(NeuralEnginePeerNativeOnly, ACallNeedsTheIdsThatALoadGaveAndOneProcedureO
               (void)side.Reply();
             }).find("no load handed out"),
             std::string::npos);
+}
+
+TEST_F(NeuralEnginePeerNativeOnly, MapsAtMostThirtyTwoOfTheCamerasBlocksAtOnce) {
+  std::vector<HostMemory::Block> blocks;
+  for (int i = 0; i < 32; ++i) blocks.push_back(side.Block(2840));
+  const HostMemory::Block past = *camera.memory().CreateBlock(2840, 0);
+  EXPECT_EQ(side.Map(past), bus::BusStatus::kCannotMap) << "the engine's table is full";
+  EXPECT_EQ(engine.mapped().size(), 32u);
+  EXPECT_NE(FailureOf([&] {
+              side.Send(RequestOf(link::ProgramRequest::kDescription, 9), {ProgramBuffer(past)});
+              (void)side.Reply();
+            }).find("no block mapped"),
+            std::string::npos)
+      << "a request naming it fails";
+  side.Unmap(blocks[7]);
+  EXPECT_EQ(side.Map(past), bus::BusStatus::kDone) << "an unmapped block frees its slot";
+  EXPECT_EQ(engine.mapped().size(), 32u);
 }
 
 TEST_F(NeuralEnginePeerNativeOnly, RingsTheCameraOnLine102UntilItAcknowledges) {

@@ -4,17 +4,8 @@
 target_link_libraries(q6isp_vision PRIVATE q6isp_vio q6isp_ncc q6isp_hpp_gain_grid
   q6isp_vision_kernels)
 if(TARGET q6isp_vision_scenario)
-  foreach(seed IN ITEMS 1 2 3)
-    foreach(core IN ITEMS native arm64)
-      set(core_flag "")
-      if(core STREQUAL "arm64")
-        set(core_flag --arm64)
-      endif()
-      add_test(NAME q6isp_vision_scenario.vs.seed${seed}.${core}
-               COMMAND q6isp_vision_scenario ${core_flag} --seed=${seed}
-                       --gtest_filter=Vio*:Ncc*:HppGrid*:VisionKernels*)
-    endforeach()
-  endforeach()
+  fw_scenario_seeds(q6isp_vision_scenario ARM64 GROUP vs FILTER "Vio*:Ncc*:HppGrid*:VisionKernels*"
+                    SEEDS 1 2 3)
 endif()
 if(TARGET q6isp_vision_scenario)
   target_link_libraries(q6isp_vision_scenario PRIVATE q6isp_vision_kernels)

@@ -127,19 +127,15 @@ class HorizontalBlend {
   unsigned recent_ = 0;
 };
 
-/// One channel of a row from its matrix row and Y, Cb - 128, Cr - 128 in 2^-28 units, rounded
-/// half up and clamped to 0-255. Every product and sum is an integer below 2^53, so that doubles
-/// carry it exactly; the clamp comes before the truncation, which then rounds down.
-void Channel(const std::array<double, 3>& m, const std::vector<double>& y,
-             const std::vector<double>& cb, const std::vector<double>& cr,
-             std::vector<int32_t>& out) {
+/// One channel from its matrix row and Y, Cb - 128, Cr - 128 in 2^-28 units, rounded half up and
+/// clamped to 0-255. Every product and sum is an integer below 2^53, so that doubles carry it
+/// exactly; the clamp comes before the truncation, which then rounds down.
+inline std::byte Channel(const std::array<double, 3>& m, double y, double cb, double cr) {
   constexpr unsigned kBits = 2 * kFractionBits + kCoefficientBits;
   constexpr double kHalf = static_cast<double>(int64_t{1} << (kBits - 1));
   constexpr double kScale = 1.0 / static_cast<double>(int64_t{1} << kBits);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const double value = (m[0] * y[i] + m[1] * cb[i] + m[2] * cr[i] + kHalf) * kScale;
-    out[i] = static_cast<int32_t>(std::min(std::max(value, 0.0), 255.0));
-  }
+  const double value = (m[0] * y + m[1] * cb + m[2] * cr + kHalf) * kScale;
+  return static_cast<std::byte>(static_cast<int32_t>(std::min(std::max(value, 0.0), 255.0)));
 }
 
 }  // namespace
@@ -166,7 +162,8 @@ CvPipeSettings CvPipeSettings::FromBank(const Storage& bank, unsigned pipe) {
 
 void CvPipeConvert(const CvPipeSettings& s, const Picture& luma, const Picture& chroma,
                    unsigned sampleBytes, const Picture& output) {
-  if (s.sourceWidth < 2 || s.sourceHeight == 0)
+  // The chroma plane holds a Cb, Cr pair for every two luma samples: the width must be even.
+  if (s.sourceWidth < 2 || s.sourceWidth % 2 != 0 || s.sourceHeight == 0)
     Fail("the CV pipe has a source of %u x %u", s.sourceWidth, s.sourceHeight);
   const uint32_t pairs = s.sourceWidth / 2, chromaLines = (s.sourceHeight + 1) / 2;
   const Grid y(luma, s.sourceWidth, s.sourceHeight, 1, sampleBytes);
@@ -181,29 +178,23 @@ void CvPipeConvert(const CvPipeSettings& s, const Picture& luma, const Picture& 
   for (unsigned k = 0; k < 9; ++k) matrix[k / 3][k % 3] = s.coefficients[k];
   constexpr double kOneD = static_cast<double>(kOne);
   constexpr double kCentre = static_cast<double>(kChromaCentre << (2 * kFractionBits));
-  std::vector<double> yv(s.outputWidth), cb(s.outputWidth), cr(s.outputWidth);
-  std::array<std::vector<int32_t>, 3> rgb;
-  for (std::vector<int32_t>& channel : rgb) channel.resize(s.outputWidth);
   for (uint32_t j = 0; j < s.outputHeight; ++j) {
     // The vertical blend of two horizontal ones is the bilinear sample, in 2^-28 units.
     const double wy = static_cast<double>(lumaY.weight[j]);
     const double wc = static_cast<double>(chromaY.weight[j]);
-    const std::vector<double>& y0 = yBlend.Of(lumaY.first[j]);
-    const std::vector<double>& y1 = yBlend.Of(lumaY.second[j]);
-    const std::vector<double>& cb0 = cbBlend.Of(chromaY.first[j]);
-    const std::vector<double>& cb1 = cbBlend.Of(chromaY.second[j]);
-    const std::vector<double>& cr0 = crBlend.Of(chromaY.first[j]);
-    const std::vector<double>& cr1 = crBlend.Of(chromaY.second[j]);
-    for (uint32_t i = 0; i < s.outputWidth; ++i) {
-      yv[i] = y0[i] * (kOneD - wy) + y1[i] * wy;
-      cb[i] = cb0[i] * (kOneD - wc) + cb1[i] * wc - kCentre;
-      cr[i] = cr0[i] * (kOneD - wc) + cr1[i] * wc - kCentre;
-    }
-    for (unsigned c = 0; c < 3; ++c) Channel(matrix[c], yv, cb, cr, rgb[c]);
+    const double* y0 = yBlend.Of(lumaY.first[j]).data();
+    const double* y1 = yBlend.Of(lumaY.second[j]).data();
+    const double* cb0 = cbBlend.Of(chromaY.first[j]).data();
+    const double* cb1 = cbBlend.Of(chromaY.second[j]).data();
+    const double* cr0 = crBlend.Of(chromaY.first[j]).data();
+    const double* cr1 = crBlend.Of(chromaY.second[j]).data();
     std::byte* pixel = output.Line(j).data();
     for (uint32_t i = 0; i < s.outputWidth; ++i, pixel += 4) {
+      const double yv = y0[i] * (kOneD - wy) + y1[i] * wy;
+      const double cb = cb0[i] * (kOneD - wc) + cb1[i] * wc - kCentre;
+      const double cr = cr0[i] * (kOneD - wc) + cr1[i] * wc - kCentre;
       pixel[0] = std::byte{255};
-      for (unsigned c = 0; c < 3; ++c) pixel[1 + c] = static_cast<std::byte>(rgb[c][i]);
+      for (unsigned c = 0; c < 3; ++c) pixel[1 + c] = Channel(matrix[c], yv, cb, cr);
     }
   }
 }

@@ -3,6 +3,8 @@
 // registers say (q6isp/wire/cv_pipe_conversion.h lays them out; the second pipe's lie 0xC490
 // above). In any other mode the pipe leaves memory alone.
 //
+// The source is an even number of samples wide (the run fails otherwise) and each plane's DMA holds
+// at least what the registers make the pipe read, the output's what it writes.
 // DMAs in slot order: the luma plane, the interleaved CbCr plane (format 20: 8-bit samples, 21:
 // 16-bit samples of which the high byte counts), the ARGB output (format 8) at its own stride.
 // Output pixel (i, j) samples luma at (phaseX / 8 + i * stepX / 16,384, phaseY / 8 + j * stepY /

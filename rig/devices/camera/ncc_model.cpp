@@ -15,14 +15,19 @@ constexpr unsigned kMatchXShift = 16;
 /// The sums of a template of 16-bit samples stay within 64 bits up to this size.
 constexpr size_t kMaxTemplateSamples = 4096;
 
-/// A box of samples copied out of a picture, the edges clamped.
+/// A box of samples copied out of a picture; the run fails where the box leaves it, since the
+/// block's DMA carries no samples there.
 struct Box {
-  Box(const Picture& picture, uint32_t corner, uint32_t width, uint32_t height)
+  Box(const Picture& picture, uint32_t corner, uint32_t width, uint32_t height, const char* kind)
       : width(width), height(height), samples(size_t{width} * height) {
-    const int64_t x0 = kCornerX.in(corner), y0 = kCornerY.in(corner);
+    const auto x0 = static_cast<uint32_t>(kCornerX.in(corner));
+    const auto y0 = static_cast<uint32_t>(kCornerY.in(corner));
+    if (x0 + width > picture.width() || y0 + height > picture.height())
+      Fail("an NCC %s of %u x %u at (%u, %u) leaves its picture of %u x %u", kind, width, height,
+           x0, y0, picture.width(), picture.height());
     for (uint32_t y = 0; y < height; ++y) {
       for (uint32_t x = 0; x < width; ++x)
-        samples[size_t{y} * width + x] = picture.Clamped(x0 + x, y0 + y);
+        samples[size_t{y} * width + x] = picture.At(x0 + x, y0 + y);
     }
   }
   int64_t at(uint32_t x, uint32_t y) const { return samples[size_t{y} * width + x]; }
@@ -131,8 +136,8 @@ std::vector<uint32_t> MatchTemplates(const NccLists& lists, const Picture& templ
   std::vector<uint32_t> matches;
   matches.reserve(t.corners.size());
   for (size_t k = 0; k < t.corners.size(); ++k) {
-    const Box tile(templates, t.corners[k], t.width, t.height);
-    const Box window(windows, w.corners[k], w.width, w.height);
+    const Box tile(templates, t.corners[k], t.width, t.height, "template");
+    const Box window(windows, w.corners[k], w.width, w.height, "window");
     matches.push_back(BestMatch(tile, window));
   }
   return matches;

@@ -9,9 +9,9 @@
 // box's top-left corner, x in bits 0-12 and y in bits 13-25.
 //
 // Point k takes the template at templates[k] from the picture of slot 0 and the window at
-// windows[k] from the picture of slot 1 (both read with the edges clamped). At each offset
-// (px, py) of the template inside the window, in raster order, the normalised correlation of the
-// two is computed (0 where either has no variance); the first largest gives the match word
+// windows[k] from the picture of slot 1; a box that leaves its picture fails the run. At each
+// offset (px, py) of the template inside the window, in raster order, the normalised correlation
+// of the two is computed (0 where either has no variance); the first largest gives the match word
 // (2 px) << 16 | 2 py, and the point's 8-byte result is that word and 0.
 #pragma once
 

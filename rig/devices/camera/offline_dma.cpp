@@ -24,7 +24,7 @@ constexpr unsigned kLinearAddress = 4, kLinearLength = 5;
 
 constexpr base::Bit kEnable{0};
 constexpr base::Field kFormat{.shift = 8, .width = 8};
-constexpr base::Field kLow13{.shift = 0, .width = 13};
+constexpr base::Field kLow13{.shift = 0, .width = 13}, kHigh13{.shift = 16, .width = 13};
 constexpr base::Field kLow14{.shift = 0, .width = 14}, kHigh14{.shift = 16, .width = 14};
 constexpr base::Field kLength{.shift = 0, .width = 26};
 constexpr uint32_t kAddressMask = ~uint32_t{0x3F};
@@ -56,6 +56,7 @@ OfflineDma ReadOfflineDma(const Storage& bank, uint32_t id) {
   dma.format = static_cast<uint32_t>(kFormat.in(word(layout.format)));
   dma.address = word(layout.address) & kAddressMask;
   dma.startX = static_cast<uint32_t>(kLow13.in(word(layout.offsets)));
+  dma.startY = static_cast<uint32_t>(kHigh13.in(word(layout.offsets)));
   dma.stride = word(layout.stride);
   dma.width = static_cast<uint32_t>(kLow14.in(size));
   dma.height = static_cast<uint32_t>(kHigh14.in(size));
@@ -66,8 +67,12 @@ Picture Picture::OnBus(Bus& bus, const OfflineDma& dma, unsigned sampleBytes, ui
                        uint32_t height) {
   if (width == 0) width = dma.width;
   if (height == 0) height = dma.height;
+  if (width > dma.width || height > dma.height)
+    Fail("DMA %u names %u x %u samples; its block reads or writes %u x %u", dma.id, dma.width,
+         dma.height, width, height);
   if (width == 0 || height == 0) return Picture({}, dma.stride, width, height, sampleBytes);
-  const uint64_t first = dma.address + uint64_t{dma.startX} * sampleBytes;
+  const uint64_t first =
+      dma.address + uint64_t{dma.startY} * dma.stride + uint64_t{dma.startX} * sampleBytes;
   const uint64_t lineBytes = uint64_t{width} * sampleBytes;
   if (height > 1 && dma.stride < lineBytes)
     Fail("DMA %u: lines of %llu bytes overlap at a stride of %u", dma.id,

@@ -3,8 +3,11 @@
 //
 // A DMA's record in the register map gives its layout by size: 36 bytes read 2-D, 52 write 2-D,
 // 28 linear; the direction the map gives plays no part. A 2-D DMA names a picture: block address
-// plus start pixel, line stride, width and height in samples, format code. A linear DMA names a
-// run of bytes: its length word counts units of 2^shift bytes, the shift of the map's check row.
+// plus start pixel and start line, line stride, width and height in samples, format code. A
+// linear DMA names a run of bytes: its length word counts units of 2^shift bytes, the shift of the
+// map's check row.
+// A block reads or writes only the picture its DMA names: a block whose own registers ask for more
+// fails the run, since the DMA would never carry those samples.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +26,7 @@ struct OfflineDma {
   uint32_t format;   ///< DMA format code; 0 for a linear DMA.
   uint64_t address;  ///< Of the block, before the start pixel.
   uint32_t startX;   ///< Samples into the block.
+  uint32_t startY;   ///< Lines into the block.
   uint32_t stride;   ///< Bytes a line.
   uint32_t width;    ///< Samples.
   uint32_t height;   ///< Lines.
@@ -42,7 +46,8 @@ class Picture {
       : bytes_(bytes), stride_(stride), width_(width), height_(height), sampleBytes_(sampleBytes) {}
 
   /// The picture that `dma` names, `sampleBytes` a sample; the run fails unless every line lies
-  /// in one region of RAM. `width` and `height` override the DMA's when non-zero.
+  /// in one region of RAM. With `width` and `height` non-zero, the block's own picture of that
+  /// size from the DMA's first sample: the run fails where it is wider or taller than the DMA's.
   static Picture OnBus(Bus& bus, const OfflineDma& dma, unsigned sampleBytes, uint32_t width = 0,
                        uint32_t height = 0);
 

@@ -30,6 +30,7 @@ NeuralEnginePeer::NeuralEnginePeer(CameraBoard& camera, CameraClient& client)
     if (value == kClearValue) line_.Set(false);
   });
   bus_.Consume([this](const MediaBusPeer::BufferMessage& message) { Take(message); });
+  bus_.LimitMapped(kPeerBlockSlots);
   for (uint32_t id = 0; id < programs_.size(); ++id) {
     programs_[id] = {.description = neural_engine::BuiltIn(id),
                      .fill = id == kDetector || id == kSaliency ? kMidFill : std::byte{0}};

@@ -66,6 +66,8 @@ class NeuralEnginePeer {
   /// What the server hands to the server task and back before replies 4 to 6.
   static constexpr Duration kServeTime = std::chrono::microseconds(50);
   static constexpr uint32_t kNoId = 0xFFFF'FFFF;
+  /// The engine's media bus maps at most this many of the camera's blocks at once.
+  static constexpr size_t kPeerBlockSlots = 32;
 
   /// A request as the peer took it: its sub-packet and the buffers as the bus named them.
   struct Received {

@@ -133,7 +133,8 @@ void MediaBusPeer::Reply(Message answer) {
 
 void MediaBusPeer::ServeRemap(Remap request) {
   if (request.header.command == kMap) {
-    const auto block = memory_.MapBlock(request.handle);
+    const auto block = mapped_.size() < map_slots_ ? memory_.MapBlock(request.handle)
+                                                   : std::optional<HostMemory::Block>{};
     if (block) mapped_[request.handle] = *block;
     request.header.status = block ? wire::BusStatus::kDone : wire::BusStatus::kCannotMap;
   } else {

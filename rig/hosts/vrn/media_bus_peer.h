@@ -2,6 +2,7 @@
 // rings, answers the image's requests, and maps the blocks that the image offers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -68,6 +69,10 @@ class MediaBusPeer {
   const std::map<uint32_t, HostMemory::Block>& mapped() const { return mapped_; }
   /// Lets go of every block mapped here, as this side's own endpoint unset does.
   void UnmapAll();
+  /// From now on at most `slots` of the image's blocks are mapped here at once: a map request
+  /// past them maps nothing and is answered kCannotMap, as a bus whose table of peer blocks is
+  /// full answers it.
+  void LimitMapped(size_t slots) { map_slots_ = slots; }
   size_t hello_count() const { return hellos_; }
 
  private:
@@ -92,6 +97,7 @@ class MediaBusPeer {
   std::deque<BufferMessage> received_;
   std::function<void(const BufferMessage&)> consumer_;
   size_t hellos_ = 0;
+  size_t map_slots_ = SIZE_MAX;
 };
 
 }  // namespace rig

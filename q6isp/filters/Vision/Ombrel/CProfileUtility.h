@@ -7,7 +7,8 @@
 
 class CProfileUtility {
  public:
-  static constexpr size_t kNodes = 16;
+  /// As many as the AI camera's summary shows; it times nodes up to 17.
+  static constexpr size_t kNodes = 50;
   static constexpr size_t kNameLength = 16;
 
   struct Node {

@@ -205,5 +205,32 @@ TEST_F(CvPipeTest, PlanesOfAnotherFormatOrAMissingDmaFailTheRun) {
   EXPECT_THROW(Go(14), Failure) << "no output DMA";
 }
 
+TEST_F(CvPipeTest, ASourceOrOutputLargerThanItsDmaOrAnOddSourceWidthFailsTheRun) {
+  namespace c = q6isp::wire::cv_pipe_conversion;
+  Source(8, 4, 1, [](uint32_t, uint32_t) { return 50; }, Grey);
+  Convert({0, 0, 16'384, 16'384}, {0, 0, 8192, 8192}, kBt601, 4, 2);
+  struct Short {
+    uint32_t dma;
+    uint64_t address;
+    uint32_t stride, width, height, format;
+  };
+  // Each DMA one sample or line short of what the pipe's registers make it read or write.
+  constexpr Short kShort[] = {
+      {254, kLuma, kLumaStride, 7, 4, c::kFormat8Bit},
+      {254, kLuma, kLumaStride, 8, 3, c::kFormat8Bit},
+      {255, kChroma, kChromaStride, 7, 2, c::kFormat8Bit},
+      {255, kChroma, kChromaStride, 8, 1, c::kFormat8Bit},
+      {256, kOutput, 64, 15, 2, c::kFormatOutputBytes},
+      {256, kOutput, 64, 16, 1, c::kFormatOutputBytes},
+  };
+  for (const Short& dma : kShort) {
+    Dma2D(dma.dma, dma.address, dma.stride, dma.width, dma.height, dma.format);
+    EXPECT_THROW(Go(14), Failure) << dma.dma << ": " << dma.width << " x " << dma.height;
+    Convert({0, 0, 16'384, 16'384}, {0, 0, 8192, 8192}, kBt601, 4, 2);
+  }
+  Set(c::kInputSize, 7 | 4 << 16);  // An odd width leaves the last luma sample without chroma.
+  EXPECT_THROW(Go(14), Failure);
+}
+
 }  // namespace
 }  // namespace rig::camera::testing_offline

@@ -111,15 +111,27 @@ TEST_F(KeyPointTest, CellsOutsideThePictureFindNothingAndTheWordsStopAtTheirDma)
   EXPECT_EQ(Word(kWords + 12), 0xEEEE'EEEEu) << "three words fit";
 }
 
-TEST_F(KeyPointTest, APictureThatStartsInsideItsBlockIsReadFromItsStartPixel) {
-  origin = kImage + 10;
+TEST_F(KeyPointTest, APictureThatStartsInsideItsBlockIsReadFromItsStartPixelAndLine) {
+  Picture(64, 32, 0);  // Sets the stride.
+  origin = kImage + 3 * stride + 10;
   Picture(64, 32, 0);
   Spike(12, 6, 100);
   Program({0, 0, 16, 8}, 0, {0, 0, 32, 32}, 2, 1);
-  // The engine programs the block's address and the start pixel: 5 samples, 10 bytes in.
-  Dma2D(238, kImage, stride, width, height, 4, 5);
+  // The block's address, the start pixel (5 samples, 10 bytes in) and the start line 3.
+  Dma2D(238, kImage, stride, width, height, 4, 5, 3);
   Go(18);
   EXPECT_EQ(Found(), (std::vector<uint32_t>{At(12, 6)}));
+}
+
+TEST_F(KeyPointTest, APictureLargerThanItsInputDmaFailsTheRun) {
+  Picture(64, 32, 0);
+  Program({0, 0, 16, 8}, 0, {0, 0, 32, 32}, 2, 1);
+  for (const auto [w, h] : {std::pair{63u, 32u}, std::pair{64u, 31u}}) {
+    Dma2D(238, kImage, stride, w, h, 4);
+    EXPECT_THROW(Go(18), Failure) << w << " x " << h;
+  }
+  Dma2D(238, kImage, stride, 64, 32, 4);
+  EXPECT_NO_THROW(Go(18));
 }
 
 TEST_F(KeyPointTest, ABypassedDetectorOrAnInputOfAnotherFormatFailsTheRun) {

@@ -97,6 +97,24 @@ TEST_F(NccTest, AHeaderStartsItsListAgainAndResultsStopAtTheirDma) {
   EXPECT_EQ(Match(1), 0xEEEE'EEEEu) << "8 bytes fit";
 }
 
+TEST_F(NccTest, ABoxThatLeavesItsPictureFailsTheRun) {
+  Fill(kFirst, [](uint32_t x, uint32_t y) { return Texture(x, y); });
+  Fill(kSecond, [](uint32_t x, uint32_t y) { return Texture(x, y); });
+  // Windows (kWidth - 36, kHeight - 36) and templates from (kWidth - 26, kHeight - 26): inside.
+  Lists({{kWidth - 18, kHeight - 18}});
+  EXPECT_NO_THROW(Run(1));
+  EXPECT_EQ(Match(0), Offset(0, 0));
+  for (const Point& p : {Point{kWidth - 17, 30}, Point{30, kHeight - 17}}) {
+    Lists({p});  // The window one sample past the right or the bottom edge.
+    EXPECT_THROW(Run(1), Failure) << p.x << "," << p.y;
+  }
+  Write(0x9'05A4, 1 | 36 << 1 | 36 << 12);
+  Write(0x9'05B0, 10 | 10 << 13);
+  Write(0x9'05E4, 1 | 16 << 1 | 16 << 12);
+  Write(0x9'05F0, (kWidth - 15) | 10 << 13);  // The template past the right edge.
+  EXPECT_THROW(Run(1), Failure);
+}
+
 TEST_F(NccTest, ListsOfUnequalLengthOrATemplateLargerThanItsWindowFailTheRun) {
   Lists({{30, 30}});
   Write(0x9'05F0, 0);

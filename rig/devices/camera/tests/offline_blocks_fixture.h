@@ -30,9 +30,9 @@ class OfflineBlocksTest : public testing::Test {
   }
 
   /// Programs 2-D DMA `id` in its layout (read 36 bytes, write 52): enable, format word, block
-  /// address, stride, start x, size.
+  /// address, stride, start x and y, size.
   void Dma2D(uint32_t id, uint64_t address, uint32_t stride, uint32_t width, uint32_t height,
-             uint32_t format, uint32_t startX = 0) {
+             uint32_t format, uint32_t startX = 0, uint32_t startY = 0) {
     const q6isp::wire::sDmaDesc& record = *q6isp::wire::DmaRecord(id);
     ASSERT_TRUE(record.size == 36 || record.size == 52) << id;
     const uint32_t shift = record.size == 52 ? 1 : 0;
@@ -41,7 +41,7 @@ class OfflineBlocksTest : public testing::Test {
     word(3 + shift, 2 | format << 8);
     word(4 + shift, static_cast<uint32_t>(address));
     word(5 + shift, stride);
-    word(6 + shift, startX);
+    word(6 + shift, startX | startY << 16);
     word(7 + shift, width | height << 16);
   }
   /// Programs linear DMA `id`: enable, address, length word (in the map's units of the DMA).

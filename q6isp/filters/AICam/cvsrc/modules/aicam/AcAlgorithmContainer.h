@@ -73,6 +73,7 @@ class AcAlgorithmContainer {
   const AcTrkParams& TrkParams() const { return trkParams_; }
   AcTrkNetBufferPointers& TrkBufferPointers() { return trkPointers_; }
   const AcTrkNetBuffers& TrkNetBuffers() const { return *trkBuffers_; }
+  const AcAttrParams& AttrParams() const { return attrParams_; }
   AcAttrNetBufferPointers& AttrBufferPointers() { return attrPointers_; }
   const AcAttrNetBuffers& AttrNetBuffers() const { return *attrBuffers_; }
 

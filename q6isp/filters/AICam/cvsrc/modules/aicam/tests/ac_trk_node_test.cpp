@@ -276,6 +276,23 @@ double Window(int row, int column) {
 /// The search crop is twice the exemplar side 2 · 70.102; a cell is 4 of 128 network pixels.
 constexpr double kSearchWidth = 2 * 140.204;
 
+TEST(Tracker, AFaceAtTheFramesLeftEdgeStaysPutOnZeroMaps) {
+  // At x = 20 the centre is 55.051 from the edge: the exemplar shrinks to 2 · 55.051 and the
+  // search crop of 220.204 would start 55.051 left of the frame, 8 cells of 128 / 220.204 / 4.
+  // The window moves 8 cells left, its peak to column 0, and the box's move back by 8 cells is
+  // undone by the shift: zero maps leave the box where it was.
+  Tracker tracker;
+  AcFace face = ScenarioFace();
+  face.x = 20;
+  ASSERT_EQ(tracker.Frame({face}), kAcSuccess);
+  for (int frame = 1; frame < 5; ++frame) {
+    ASSERT_EQ(tracker.Frame({}), kAcSuccess);
+    ASSERT_EQ(tracker.result().numFaces, 1u) << "frame " << frame;
+    EXPECT_NEAR(tracker.result().faces[0].x, face.x, 1e-2f) << "frame " << frame;
+    EXPECT_NEAR(tracker.result().faces[0].y, face.y, 1e-2f) << "frame " << frame;
+  }
+}
+
 TEST(Tracker, ThePeakMovesTheBoxByTheLeastSquaresVertex) {
   Tracker tracker;
   const AcFace face = ScenarioFace();
@@ -324,7 +341,7 @@ TEST(Tracker, APeakOnTheMapsEdgeTakesZerosBeyondTheRightAndMirrorsBeyondTheLeft)
 }
 
 TEST(Tracker, ABimodalProfileMovesTheBoxNoFurtherThanTheProfilesEnd) {
-  // Row 8 holds 3.5, 0, 4, 1, 1.125 in columns 8 to 12: through the peak at column 10 the
+  // Row 8 holds 3.5, 0, 4, 1 and 9/8 in columns 8 to 12: through the peak at column 10 the
   // horizontal profile is about 0.277, 0.004, 0.315, 0.081, 0.090, a parabola opening upwards
   // (a = 0.0013, b = −0.035) whose vertex lies 13.5 positions along. The offset stops at the
   // profile's last position, 2 cells right of the peak.
@@ -363,6 +380,26 @@ TEST(Tracker, TheLossTestKeepsAFaceThroughADropAndLosesAnObjectAfterThreeMisses)
       ASSERT_EQ(tracker.Frame({}, {}, {{8, 8, logit(0.3f)}}, -4.0f), kAcSuccess);
       EXPECT_EQ(tracker.result().numObjects, miss < 3 ? 1u : 0u) << "miss " << miss;
     }
+  }
+}
+
+TEST(Tracker, AFaceWhoseMapDivergesFromItsReferenceIsLostWhenItsScoreIsBelowTheHighMark) {
+  // The reference (first frame after the match): 4 and 3.9 side by side, normalised p = 4/7.9,
+  // q = 3.9/7.9. A frame of the same shape does not diverge; one of 1 and 0.125 (p' = 8/9,
+  // q' = 1/9) diverges by p·ln(p/p') + q·ln(q/q') = 0.452 > 0.13 with a score of
+  // 1 / (1 + e⁻¹) = 0.731 below 0.8: lost. Its drop from 0.982 (0.251 > 0.25) leads the face
+  // set to the divergence check, whose rise from the first measure is 0: no miss.
+  struct Case {
+    float peak, beside;
+    uint32_t faces;
+  };
+  const Case cases[] = {{1.0f, 0.975f, 1}, {1.0f, 0.125f, 0}};
+  for (const Case& c : cases) {
+    Tracker tracker;
+    ASSERT_EQ(tracker.Frame({ScenarioFace()}), kAcSuccess);
+    ASSERT_EQ(tracker.Frame({}, {}, {{8, 8, 4.0f}, {8, 9, 3.9f}}), kAcSuccess);
+    ASSERT_EQ(tracker.Frame({}, {}, {{8, 8, c.peak}, {8, 9, c.beside}}), kAcSuccess);
+    EXPECT_EQ(tracker.result().numFaces, c.faces) << "beside " << c.beside;
   }
 }
 
@@ -510,6 +547,41 @@ TEST(Tracker, InitialisedFromDetectionsTheObjectsKeepTheDetectorsNumbers) {
             kAcSuccess);
   ASSERT_EQ(tracker.state().numObjects, 1u);
   EXPECT_EQ(tracker.state().objects[0].face.id, 1u);
+}
+
+TEST(Tracker, OlderObjectsGiveWayToYoungerOnesTheyOverlap) {
+  struct Given {
+    uint32_t id, age, type;
+    float x, y, side;
+  };
+  // By age: 2 (id 2) keeps; id 1 covers 60 of its 100 columns (0.6 of the smaller area > 0.5);
+  // id 6 covers exactly half (kept); id 5 lies inside it (1.0, although IoU is 0.04); id 3 is of
+  // another type; id 4 is far away.
+  const Given given[] = {{1, 5, 0, 40, 0, 100},   {2, 2, 0, 0, 0, 100},  {3, 7, 2, 0, 0, 100},
+                         {4, 9, 0, 300, 300, 20}, {5, 8, 0, 10, 10, 20}, {6, 6, 0, 0, 50, 100}};
+  std::vector<AcTrkObject> objects;
+  for (const Given& g : given) {
+    AcTrkObject object{};
+    object.face.id = g.id;
+    object.face.type = g.type;
+    object.face.x = g.x;
+    object.face.y = g.y;
+    object.face.width = g.side;
+    object.face.height = g.side;
+    object.age = g.age;
+    objects.push_back(object);
+  }
+  const auto ids = [&](uint32_t count) {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < count; ++i) out.push_back(objects[i].face.id);
+    return out;
+  };
+  uint32_t count = acTrkObjectRemoveOldOverlapObjects(objects.data(), 6, 0.5f);
+  EXPECT_EQ(ids(count), (std::vector<uint32_t>{2, 6, 3, 4}));
+  // Across types by intersection over union: id 3 has id 2's box (1.0 > 0.8); id 6 has a third
+  // of the union (50 × 100 of 15,000) and stays.
+  count = acTrkObjectRemoveOldCrossClassOverlapObjects(objects.data(), count, 0.8f);
+  EXPECT_EQ(ids(count), (std::vector<uint32_t>{2, 6, 4}));
 }
 
 TEST(Tracker, ExternalStateJoinsRegionsThatFollowEachOther) {
