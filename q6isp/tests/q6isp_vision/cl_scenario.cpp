@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "q6isp/tests/q6isp_vision/cl_svd_cases.h"
 #include "q6isp/tests/q6isp_vision/q6isp_vision_rig.h"
 #include "q6isp/tests/support/task_stacks.h"
 
@@ -248,6 +249,12 @@ TEST_F(ClientScenario, ProfileNodesGatherRunsByName) {
   EXPECT_EQ(Step("clprof", 4), 1u) << "names kept";
   EXPECT_EQ(Step("clprof", 5), 0u) << "cleared";
   EXPECT_NE(log().find("IpcMalloc: 2 runs, last 40, mean 35, longest 40"), std::string::npos);
+}
+
+TEST_F(ClientScenario, TheSmallDecompositionGivesTheBitsOfThisProcessorsBuild) {
+  Boot();
+  for (const uint32_t seed : {1u, 2u, 3u})
+    EXPECT_EQ(Step("clsvdd", seed), cl_svd::Digest(seed)) << "seed " << seed;
 }
 
 /// The client's deepest paths (set-up, calls, dropped replies, the link down and up again) and

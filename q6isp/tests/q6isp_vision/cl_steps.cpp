@@ -30,6 +30,7 @@
 //                       w = 0 NetInit's runs, 1 IpcMalloc's, 2 its total, 3 its longest, 4 both
 //                       names kept, 5 the runs left after a clear
 //   clsvd (n)           n decompositions of the surface fit's 9 x 9 design matrix: 0, or -1
+//   clsvdd (s)          the digest of the decompositions drawn from seed s (cl_svd_cases.h)
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -44,6 +45,7 @@
 #include "q6isp/filters/Vision/Ombrel/CProfileUtility.h"
 #include "q6isp/filters/neighbour_services.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/q6isp_vision/cl_svd_cases.h"
 #include "q6isp/tests/q6isp_vision/vision_graph.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CPipe.h"
@@ -286,14 +288,18 @@ uint64_t Decompositions(uint64_t count, uint64_t, uint64_t) {
   return 0;
 }
 
-constexpr std::array<DrvStep, 20> kRows{{
+uint64_t DecompositionDigest(uint64_t seed, uint64_t, uint64_t) {
+  return cl_svd::Digest(static_cast<uint32_t>(seed));
+}
+
+constexpr std::array<DrvStep, 21> kRows{{
     {"clinit", Init},          {"clbig", Largest},    {"clblock", InBlock},
     {"clalloc", Allocate},     {"clcall", Call},      {"clcallt", CallTime},
     {"cldone", Completions},   {"clreset", Reset},    {"cldown", Downs},
     {"clfree", Free},          {"clprop", Property},  {"cliprop", InertWrite},
     {"clirprop", InertRead},   {"clcal", CalData},    {"cloob", OutOfBound},
     {"clpce", HoldsPce},       {"clkey", KeyRelease}, {"clcalln", CallsAwaited},
-    {"clsvd", Decompositions}, {"clprof", Profile},
+    {"clsvd", Decompositions}, {"clprof", Profile},   {"clsvdd", DecompositionDigest},
 }};
 
 }  // namespace

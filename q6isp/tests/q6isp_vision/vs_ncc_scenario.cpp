@@ -114,6 +114,11 @@ TEST_F(NccFilter, FeaturesMovedByThreeAndMinusTwoGiveTheirTranslation) {
 }
 
 TEST_F(NccFilter, SmallOrEmptyImagesGiveTheIdentityAndAnEmptySection) {
+  // After a frame with key points, so that nothing of it stays.
+  MakePair(kW, kH, true);
+  ASSERT_NE(Step("vsncchst", kHostBytes, kSection), 0u);
+  ASSERT_EQ(Step("vsnccgo", kW, kH), 1u);
+  ASSERT_EQ(Step("vsnccn") & 0xFFFF, 7u);
   for (const auto [w, h] : {std::array<uint32_t, 2>{30, 30}, {0, 0}, {39, 200}}) {
     MakePair(w == 0 ? 64 : w, h == 0 ? 64 : h, false);
     ASSERT_NE(Step("vsncchst", kHostBytes, kSection), 0u);

@@ -221,6 +221,17 @@ TEST_F(VioFilter, HostileListsDescriptorsChannelsAndOutputsAreRefusedOrDropped) 
   EXPECT_EQ(Frame(9), 0u);
   ASSERT_EQ(Step("vspool", kChannel, 4, 7'104), 0u);
   ExpectOutput(Frame(10), 10);
+  // An entry at an offset that is no multiple of 4 is read as the host wrote it.
+  std::vector<std::byte> unaligned = OperationList();
+  unaligned.insert(unaligned.begin() + 8, std::byte{0xEE});
+  const uint32_t shifted = 9;
+  std::memcpy(unaligned.data() + 4, &shifted, 4);
+  ASSERT_EQ(Config(kChannel, wire::kCIspVioConfigOperationList, unaligned), 0u);
+  const uint64_t out = Frame(11);
+  ExpectOutput(out, 11);
+  ExpectKeyPoints(out, 4);
+  ASSERT_EQ(Word(wire::CISP_CMD_CH_VIO_SET_RUN_TIME_PARAM, kChannel, {0xFFFF'FFFF, 45'000}), 0u);
+  ExpectKeyPoints(Frame(12), 0);
 }
 
 TEST_F(VioFilter, SizesRoundUpAndAFrameWithoutActionsStillHasItsSections) {
@@ -244,6 +255,17 @@ TEST_F(VioFilter, SizesRoundUpAndAFrameWithoutActionsStillHasItsSections) {
   // A plane index of 4 or more drops the frame.
   ASSERT_EQ(Step("vsframe", 3, 43, 4), 0u);
   EXPECT_EQ(Step("vstake", 3), 0u);
+  // A dump larger than the plane copies the plane: the section is the plane's 256 bytes.
+  ASSERT_EQ(Word(wire::CISP_CMD_CH_VIO_SET_META_RESERVE, 3, {0, 1'000}), 0u);
+  ASSERT_EQ(Word(wire::CISP_CMD_CH_VIO_GET_OUTPUT_SIZE, 3, {0}), 0u);
+  EXPECT_EQ(StagedWord(12), 3'712u);  // 64 + 2,048 + 1,024 + 576.
+  ASSERT_EQ(Step("vspool", 3, 2, 3'712), 0u);
+  ASSERT_EQ(Step("vsframe", 3, 44, 0), 0u);
+  const uint64_t dumped = Step("vstake", 3);
+  ASSERT_NE(dumped, 0u);
+  EXPECT_EQ(Read32(dumped + 12), 3'712u);
+  EXPECT_EQ(Read32(dumped + 56), 2'688u);
+  EXPECT_EQ(Read32(dumped + 60), 256u);
 }
 
 }  // namespace

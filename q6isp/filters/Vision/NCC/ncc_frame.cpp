@@ -90,6 +90,7 @@ void CNccProcQ8::BufferProcessor(size_t input, std::span<CBuffer*> buffers, std:
   // 3.
   Frame frame{};
   pRes->channel = ChannelOfIndex(input);
+  pRes->numPoints = 0;
   if (ReadFrame(frame, buffers)) {
     // 4-9.
     frame.n = DetectKeyPoints(frame);

@@ -139,9 +139,11 @@ class COmbrelClient : public CFilter {
   static int SapReceive(const sCDMediaBusManagerRecvBufMsg& message,
                         std::span<const std::byte> payload, void* context);
   void Dispatch(const OmbrelReceived& received);
-  void CompleteRequest(const OmbrelReceived& received);
-  void CompleteCall(const OmbrelReceived& received);
-  void Drop(const char* why, const OmbrelReceived& received);
+  void CompleteRequest(const OmbrelReceived& received,
+                       const ombrel::wire::sOmbrelIpcProgramMsg& message);
+  void CompleteCall(const OmbrelReceived& received,
+                    const ombrel::wire::sOmbrelIpcProgramMsg& message);
+  void Drop(const char* why, const ombrel::wire::sOmbrelIpcProgramMsg& message);
 
   Link* link_ = nullptr;
 };

@@ -159,11 +159,9 @@ ombrel::wire::ProgramBlock* COmbrelClient::ProgramBlockOf(uint32_t program) cons
 }
 
 COmbrelClient::Registration* COmbrelClient::Link::Find(uint32_t procedure, uint32_t program) {
-  for (Registration& registration : registrations) {
-    if (registration.used && registration.procedure == procedure && registration.program == program)
-      return &registration;
-  }
-  return nullptr;
+  if (program >= kProgramBlocks) return nullptr;
+  Registration& registration = registrations[program];
+  return registration.used && registration.procedure == procedure ? &registration : nullptr;
 }
 
 vrn::BusBuffer COmbrelClient::Link::BlockBuffer(uint32_t program) const {

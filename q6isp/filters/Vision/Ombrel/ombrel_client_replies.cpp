@@ -64,24 +64,27 @@ int COmbrelClient::SapReceive(const sCDMediaBusManagerRecvBufMsg& record,
 void COmbrelClient::BufferProcessor(size_t, std::span<CBuffer*> buffers, std::span<std::byte>) {
   for (CBuffer* const buffer : buffers) {
     if (buffer == nullptr) continue;
-    OmbrelReceived received;
-    std::memcpy(&received, buffer->DataGet().data(), sizeof received);
+    // Handled where the bus's task put it: the buffer goes back once nothing reads it any more.
+    const OmbrelReceived* received =
+        base::View<OmbrelReceived>(std::span<const std::byte>(buffer->DataGet()));
+    if (received != nullptr) Dispatch(*received);
     buffer->Release();
-    Dispatch(received);
   }
 }
 
 void COmbrelClient::Dispatch(const OmbrelReceived& received) {
   ++link_->counters.replies;
-  if (received.length < ombrel::wire::kShortReply) return Drop("short sub-packet", received);
-  const uint16_t command = received.Message().command;
-  if (command >= kReplyDescription && command <= kReplyUnload) return CompleteRequest(received);
-  if (command == kReplyCall) return CompleteCall(received);
-  Drop("unexpected command", received);
+  const sOmbrelIpcProgramMsg message = received.Message();
+  if (received.length < ombrel::wire::kShortReply) return Drop("short sub-packet", message);
+  const uint16_t command = message.command;
+  if (command >= kReplyDescription && command <= kReplyUnload)
+    return CompleteRequest(received, message);
+  if (command == kReplyCall) return CompleteCall(received, message);
+  Drop("unexpected command", message);
 }
 
-void COmbrelClient::CompleteRequest(const OmbrelReceived& received) {
-  const sOmbrelIpcProgramMsg message = received.Message();
+void COmbrelClient::CompleteRequest(const OmbrelReceived& received,
+                                    const sOmbrelIpcProgramMsg& message) {
   const uint32_t program = message.programId;
   CScopedLock hold(link_->lock);
   auto awaiting = std::ranges::find_if(link_->pending, [&](const PendingRequest& p) {
@@ -92,7 +95,7 @@ void COmbrelClient::CompleteRequest(const OmbrelReceived& received) {
   const bool ownBlock = received.record.bufNbr >= 1 && block.address &&
                         received.record.address[0] == block.address.value();
   if (awaiting == link_->pending.end() || !ownBlock) {
-    return Drop(ownBlock ? "unawaited reply" : "reply without its program block", received);
+    return Drop(ownBlock ? "unawaited reply" : "reply without its program block", message);
   }
   // The engine wrote the description or the context into the block.
   vrn::InvalidateHostMemory(block.address, block.size);
@@ -101,39 +104,41 @@ void COmbrelClient::CompleteRequest(const OmbrelReceived& received) {
   os::Signal(awaiting->answered);
 }
 
-void COmbrelClient::CompleteCall(const OmbrelReceived& received) {
-  const sOmbrelIpcProgramMsg message = received.Message();
+void COmbrelClient::CompleteCall(const OmbrelReceived& received,
+                                 const sOmbrelIpcProgramMsg& message) {
   const uint32_t program = message.programId;
-  if (program < kFirstNetwork || program > kLastNetwork) return Drop("not a network", received);
+  if (program < kFirstNetwork || program > kLastNetwork) return Drop("not a network", message);
   Completion done = nullptr;
   void* context = nullptr;
   {
     CScopedLock hold(link_->lock);
     Registration* registration = link_->Find(message.procedure, program);
     if (registration == nullptr || !registration->awaiting || registration->tag != message.tag) {
-      return Drop(registration == nullptr ? "unregistered" : "unawaited call", received);
+      return Drop(registration == nullptr ? "unregistered" : "unawaited call", message);
     }
     registration->awaiting = false;
     done = registration->done;
     context = registration->context;
   }
-  sOmbrelIpcProgramCallParam block{};
+  // The client reads none of the engine's outputs: the caller invalidates what it reads of them,
+  // as the call cleaned and invalidated every buffer before it went out.
+  sOmbrelIpcProgramCallParam block;
   const uint32_t count = std::min<uint32_t>(received.record.bufNbr, vrn::wire::kBusMaxBuffers);
   block.bufNbr = count;
-  for (uint32_t i = 0; i < count; ++i) {
-    block.address[i] = received.record.address[i];
-    block.size[i] = received.record.size[i];
-    block.index[i] = received.record.index[i];
-    if (i > 0) vrn::InvalidateHostMemory(hal::Address(block.address[i]), block.size[i]);
+  block.reserved = 0;
+  for (uint32_t i = 0; i < vrn::wire::kBusMaxBuffers; ++i) {
+    const bool given = i < count;
+    block.address[i] = given ? received.record.address[i] : 0;
+    block.size[i] = given ? received.record.size[i] : 0;
+    block.index[i] = given ? received.record.index[i] : 0;
   }
   block.message = message;
   ++link_->counters.completions;
   if (done != nullptr) done(&block, received.length, context);
 }
 
-void COmbrelClient::Drop(const char* why, const OmbrelReceived& received) {
+void COmbrelClient::Drop(const char* why, const sOmbrelIpcProgramMsg& message) {
   ++link_->counters.dropped;
-  const sOmbrelIpcProgramMsg message = received.Message();
   VRN_ERROR("reply %u for program %u tag %#x dropped: %s\n", message.command.get(),
             message.programId.get(), message.tag.get(), why);
 }

@@ -127,11 +127,13 @@ class CVioProcQ8 : public CVioProc {
   int CmdSetParameters(const sVioCmdSetParameters& command);
 
   // Operations (vio_operations.cpp).
-  /// The type check, the threshold override (in the filter's copy of the entry) and the
-  /// create-or-reapply step of one key-point entry, whose packets go to PIO block `pioBlock`.
+  /// The type check, the threshold override (in `entry`, a copy, and in `stored`, the entry's
+  /// bytes in the filter's copy of the list) and the create-or-reapply step of one key-point
+  /// entry, whose packets go to PIO block `pioBlock`.
   CIspOperationResKeyQ8* ConfigureOperation(CIspOperationResKeyQ8*& slot,
-                                            q6isp::wire::sCIspVisionOperationEntry* entry,
-                                            unsigned long channel, uint32_t pioBlock);
+                                            q6isp::wire::sCIspVisionOperationEntry& entry,
+                                            std::byte* stored, unsigned long channel,
+                                            uint32_t pioBlock);
 
   // Frames (vio_frame.cpp).
   bool FrameReady(unsigned long channel);

@@ -194,6 +194,8 @@ class AcTrkNode {
 
   // Post-processing steps.
   void CollectNewBoxes(const AcTrkNodeState& state);
+  [[nodiscard]] bool TrackObject(const AcTrkNodeState& state, const BmBuffer& scoreMap,
+                                 AcTrkObject* object, AcFace* report);
   void LoadScoreMap(const BmBuffer& view);
   [[nodiscard]] MapPeak FindPeak(const float* map) const;
   void NormaliseMap();

@@ -79,72 +79,23 @@ AcStatus AcTrkNode::postProcess(const BmBuffer* scoreMaps, uint32_t outputCount,
   CollectNewBoxes(*state);
   const uint32_t first = *reportCount;  // this frame's reports follow any already there
 
-  const uint32_t side = config_.smScoreMapSize;
-  const float centre = static_cast<float>(side - 1) / 2;
   for (uint32_t i = 0; i < state->numObjects; ++i) {
     AcTrkObject* object = &state->objects[i];
     const int32_t slot = object->slot;
     const bool searched = slot >= 0 && static_cast<uint32_t>(slot) < kAcTrkMaxObjects &&
                           state->searchCropValid[slot] != 0;
-    if (!searched) {
-      if (*reportCount >= reportCapacity) {
-        AC_TRK_ERROR("newObjects buffer too small!\n");
-        return kAcInvalidArgument;
-      }
-      reports[(*reportCount)++] = object->face;
-      continue;
-    }
-
-    LoadScoreMap(scoreMaps[slot]);
-    const MapPeak peak = FindPeak(scoreMapWork_);
-    const float score = 1.0f / (1.0f + std::exp(-scoreMapWork_[peak.row * side + peak.column]));
-    if (score > object->maxScore) object->maxScore = score;
-    NormaliseMap();
-
-    float divergence;
-    const bool firstAfterMatch = state->framesSinceDetection == 1 && object->framesSinceMatch == 0;
-    if (firstAfterMatch) {
-      std::memcpy(object->referenceMap, scoreMapWork_, sizeof(float) * side * side);
-      object->referencePeakColumn = static_cast<int32_t>(peak.column);
-      object->referencePeakRow = static_cast<int32_t>(peak.row);
-      object->divergenceBaseline = -1;
-      object->maxScore = score;
-      divergence = -1;
-      object->scoreThreshold = kMatchedScoreThreshold;
-    } else {
-      divergence = std::max(Divergence(*object, peak), 0.0f);
-      if (object->divergenceBaseline < 0) object->divergenceBaseline = divergence;
-    }
-    const float rise = divergence - object->divergenceBaseline;
-    if (LossTest(object, score, divergence, rise) == LossVerdict::kLost) {
+    AcFace report = object->face;
+    if (searched && !TrackObject(*state, scoreMaps[slot], object, &report)) {
       object->status = kAcTrkStatusLost;
       continue;
     }
-
-    BlendMotionWindow(*object);
-    const MapPeak moved = FindPeak(scoreMapWork_);
-    float horizontal;
-    float vertical;
-    SubCellOffsets(moved, &horizontal, &vertical);
     if (*reportCount >= reportCapacity) {
       AC_TRK_ERROR("newObjects buffer too small!\n");
       return kAcInvalidArgument;
     }
-    AcFace report = object->face;
-    const float cell = static_cast<float>(config_.mapStride);
-    const float instance = static_cast<float>(config_.instanceSize);
-    const float searchWidth = object->searchCrop.width;
-    const float cx = report.x + report.width / 2 +
-                     searchWidth * (moved.column + horizontal - centre) * cell / instance +
-                     object->searchShiftX;
-    const float cy = report.y + report.height / 2 +
-                     searchWidth * (moved.row + vertical - centre) * cell / instance +
-                     object->searchShiftY;
-    report.x = cx - report.width / 2;
-    report.y = cy - report.height / 2;
     const bool initialised =
         (state->preProcessFlags & kAcTrkNodePreProcessFlag_InitWithDetResults) != 0;
-    if (detectorFrame && !initialised && DuplicatesNewTrack(i, report)) {
+    if (searched && detectorFrame && !initialised && DuplicatesNewTrack(i, report)) {
       object->status = kAcTrkStatusLost;
       continue;
     }
@@ -173,6 +124,54 @@ AcStatus AcTrkNode::postProcess(const BmBuffer* scoreMaps, uint32_t outputCount,
   }
   state->phase = kAcTrkPhaseReady;
   return kAcSuccess;
+}
+
+/// One searched object: its score map's peak score and divergence decide whether it is lost
+/// (false); otherwise `report` moves to the peak of the map blended with the motion window.
+bool AcTrkNode::TrackObject(const AcTrkNodeState& state, const BmBuffer& scoreMap,
+                            AcTrkObject* object, AcFace* report) {
+  const uint32_t side = config_.smScoreMapSize;
+  LoadScoreMap(scoreMap);
+  const MapPeak peak = FindPeak(scoreMapWork_);
+  const float score = 1.0f / (1.0f + std::exp(-scoreMapWork_[peak.row * side + peak.column]));
+  if (score > object->maxScore) object->maxScore = score;
+  NormaliseMap();
+
+  float divergence;
+  const bool firstAfterMatch = state.framesSinceDetection == 1 && object->framesSinceMatch == 0;
+  if (firstAfterMatch) {
+    std::memcpy(object->referenceMap, scoreMapWork_, sizeof(float) * side * side);
+    object->referencePeakColumn = static_cast<int32_t>(peak.column);
+    object->referencePeakRow = static_cast<int32_t>(peak.row);
+    object->divergenceBaseline = -1;
+    object->maxScore = score;
+    divergence = -1;
+    object->scoreThreshold = kMatchedScoreThreshold;
+  } else {
+    divergence = std::max(Divergence(*object, peak), 0.0f);
+    if (object->divergenceBaseline < 0) object->divergenceBaseline = divergence;
+  }
+  const float rise = divergence - object->divergenceBaseline;
+  if (LossTest(object, score, divergence, rise) == LossVerdict::kLost) return false;
+
+  BlendMotionWindow(*object);
+  const MapPeak moved = FindPeak(scoreMapWork_);
+  float horizontal;
+  float vertical;
+  SubCellOffsets(moved, &horizontal, &vertical);
+  const float centre = static_cast<float>(side - 1) / 2;
+  const float cell = static_cast<float>(config_.mapStride);
+  const float instance = static_cast<float>(config_.instanceSize);
+  const float searchWidth = object->searchCrop.width;
+  const float cx = report->x + report->width / 2 +
+                   searchWidth * (moved.column + horizontal - centre) * cell / instance +
+                   object->searchShiftX;
+  const float cy = report->y + report->height / 2 +
+                   searchWidth * (moved.row + vertical - centre) * cell / instance +
+                   object->searchShiftY;
+  report->x = cx - report->width / 2;
+  report->y = cy - report->height / 2;
+  return true;
 }
 
 /// On a detector frame, the boxes of the objects created on it (of age 1).

@@ -341,7 +341,7 @@ TEST(Tracker, APeakOnTheMapsEdgeTakesZerosBeyondTheRightAndMirrorsBeyondTheLeft)
 }
 
 TEST(Tracker, ABimodalProfileMovesTheBoxNoFurtherThanTheProfilesEnd) {
-  // Row 8 holds 3.5, 0, 4, 1, 1.125 in columns 8 to 12: through the peak at column 10 the
+  // Row 8 holds 3.5, 0, 4, 1 and 9/8 in columns 8 to 12: through the peak at column 10 the
   // horizontal profile is about 0.277, 0.004, 0.315, 0.081, 0.090, a parabola opening upwards
   // (a = 0.0013, b = −0.035) whose vertex lies 13.5 positions along. The offset stops at the
   // profile's last position, 2 cells right of the peak.
