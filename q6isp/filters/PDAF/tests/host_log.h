@@ -1,14 +1,12 @@
 // The framework log of the test thread, kept as text.
 #pragma once
 
-#include <string>
+#include "q6isp/tests/support/thread_log.h"
 
 namespace pdaf_test {
 
-/// Everything logged since the last Clear.
-const std::string& Log();
-void ClearLog();
-/// How many lines of the log contain `text`.
-int LinesWith(const std::string& text);
+using thread_log::ClearLog;
+using thread_log::LinesWith;
+using thread_log::Log;
 
 }  // namespace pdaf_test

@@ -1,5 +1,5 @@
 // A console logger for the test thread that keeps what is printed.
-#include "q6isp/filters/PDAF/tests/host_log.h"
+#include "q6isp/tests/support/thread_log.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -10,7 +10,7 @@
 
 bool os::InInterrupt() { return false; }
 
-namespace pdaf_test {
+namespace thread_log {
 
 namespace {
 
@@ -50,4 +50,4 @@ int LinesWith(const std::string& text) {
   return count;
 }
 
-}  // namespace pdaf_test
+}  // namespace thread_log
