@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/wire.h"
+#include "q6isp/service/ROIService/roi_records.h"
 #include "q6isp/wire/geometry.h"
 
 class CObject;
@@ -70,36 +71,6 @@ struct COmbrelModelInfo {
   sOmbrelProgramDescription* description;
   sOmbrelProgramContext* context;  ///< Its first word is all ones before loading.
   uint64_t largestBuffer[3];       ///< Of buffer kinds 0, 2 and 1.
-};
-
-/// A rectangle normalised to the processing window.
-struct _sWindowtem {
-  float x, y, width, height;
-};
-
-/// A detected face.
-struct _sROIItem {
-  uint32_t identifier;
-  _sWindowtem face;
-  uint8_t engaged;
-  uint8_t attributesValid;
-  uint8_t haveFace;
-  float confidence;
-  float headConfidence;
-  uint16_t bodyNumber;
-  uint16_t level;
-  float roll, pitch, yaw, depth;
-  uint32_t faceColour;
-  uint8_t frontal;
-};
-
-/// A detected object; category 0 face, 1 body, 2 to 6 other classes.
-struct _sROIItemObject {
-  uint32_t identifier;
-  uint32_t category;
-  _sWindowtem rect;
-  _sWindowtem overlay;
-  float score;
 };
 
 // Algorithm control.
