@@ -7,45 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/common/misc/channel_connectivity.h"
 #include "vrn/core/CObject.h"
 
 class CISPTimer;
 class CSMBusController;
 class CSpmiController;
 struct sSMBSetupRegs;
-
-/// What the board's connectivity table holds for one channel, from its sensor bus on. Words are
-/// -1 where the board has nothing.
-struct sChannelConnectivity {
-  int32_t sensorBus;
-  int32_t focusBus;
-  int32_t strobeABus;
-  int32_t strobeBBus;
-  int32_t sif;
-  int32_t mipi;
-  int32_t units[5];
-  int32_t lpdpLinks[12];
-  int32_t reserved0[5];
-  int32_t linkWord;
-  uint8_t linkFlag;
-  int32_t aux;
-  const void* probeList;
-  int32_t hsLevel;
-  uint64_t linkRate;
-  int32_t training[4];
-  char name[32];
-  /// When every bit of kPowerRedirectMarker is set, the low 12 bits name the camera position
-  /// whose rails power this one. The low word of the record's last 64 bits.
-  uint32_t powerRedirect;
-  uint32_t reserved1;
-};
-static_assert(sizeof(sChannelConnectivity) == 208 &&
-              offsetof(sChannelConnectivity, linkWord) == 28 * 4 &&
-              offsetof(sChannelConnectivity, hsLevel) == 34 * 4 &&
-              offsetof(sChannelConnectivity, powerRedirect) == 200);
-
-inline constexpr uint32_t kPowerRedirectMarker = 0x0D1A'C000;
-inline constexpr uint32_t kPowerRedirectPositionMask = 0xFFF;
 
 class CSystemConfigurator : public CObject {
  public:
