@@ -369,13 +369,6 @@ long svd_os(long n, double* a, double* u, double* s, double* v);
 void lite_sgemm_compute_block_4x8x2_arm64(int rows, int columns, int k, const float* packedB,
                                           const float* a, float* c, int rowStrideC);
 
-// The capture filter, as the channel controller reaches it until the capture line is built.
+// The capture filter and its wrappers, as the graph and the channel controller reach them.
 
-class CICBase {
- public:
-  /// Writes one of the filter's properties for a channel; 0 once the filter has taken it.
-  virtual int PropertyWrite(unsigned long channel, unsigned int property, unsigned int value) = 0;
-
- protected:
-  ~CICBase() = default;
-};
+#include "q6isp/common/imageflow/capture_line.h"  // IWYU pragma: export
