@@ -31,6 +31,9 @@ inline constexpr base::Field kCaptureMode{.shift = 24, .width = 8};
 inline constexpr base::Bit kLiveSemaphore{32};
 }  // namespace stream_word
 
+/// "rgframes" (channel, which): the frame-history double's counts of a channel's frames.
+enum class FrameCount : uint64_t { kPosted, kRefused, kStarved, kSemaphoreSignalled };
+
 /// "rgcount" (what, channel) and "rgarg" (what, channel, n): which calls.
 constexpr uint64_t What(doubles::Target target, doubles::Op op) {
   return uint64_t{static_cast<uint8_t>(target)} << 16 | static_cast<uint16_t>(op);

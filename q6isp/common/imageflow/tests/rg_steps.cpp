@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "q6isp/common/imageflow/tests/chronel_double.h"
 #include "q6isp/common/imageflow/tests/graph_construction.h"
 #include "q6isp/common/imageflow/tests/graph_doubles.h"
 #include "q6isp/common/imageflow/tests/graph_steps.h"
@@ -73,15 +74,20 @@ uint64_t Flow(uint64_t carrierSlots, uint64_t hold, uint64_t) {
   return 0;
 }
 
-uint64_t Frames(uint64_t channel, uint64_t, uint64_t) {
+uint64_t Frames(uint64_t channel, uint64_t which, uint64_t) {
   if (channel >= doubles::kChannels) return kBadArgument;
   const doubles::FrameCounts& counts = Doubles().frames[channel];
-  return uint64_t{counts.posted} | uint64_t{counts.refused} << 32;
-}
-
-uint64_t Semaphore(uint64_t channel, uint64_t, uint64_t) {
-  if (channel >= doubles::kChannels) return kBadArgument;
-  return Doubles().frames[channel].semaphoreSignalled;
+  switch (static_cast<FrameCount>(which)) {
+    case FrameCount::kPosted:
+      return counts.posted;
+    case FrameCount::kRefused:
+      return counts.refused;
+    case FrameCount::kStarved:
+      return counts.starved;
+    case FrameCount::kSemaphoreSignalled:
+      return counts.semaphoreSignalled != 0 || doubles::FrameSemaphoreSignalled(channel);
+  }
+  return kBadArgument;
 }
 
 uint64_t Count(uint64_t what, uint64_t channel, uint64_t) {
@@ -101,7 +107,7 @@ uint64_t Clear(uint64_t, uint64_t, uint64_t) {
   return 0;
 }
 
-constexpr std::array<DrvStep, 11> kRows{{
+constexpr std::array<DrvStep, 10> kRows{{
     {"rgbuilt", Built},
     {"rgsensor", Sensor},
     {"rgsize", Size},
@@ -109,7 +115,6 @@ constexpr std::array<DrvStep, 11> kRows{{
     {"rgstream", Stream},
     {"rgflow", Flow},
     {"rgframes", Frames},
-    {"rgsem", Semaphore},
     {"rgcount", Count},
     {"rgarg", Argument},
     {"rgclear", Clear},
