@@ -52,8 +52,7 @@ void CaptureDouble::Note(Op op, uint64_t a, uint64_t b, uint64_t c) const {
 void CaptureDouble::Started() { Note(Op::kStarted); }
 void CaptureDouble::Stopped() { Note(Op::kStopped); }
 
-int CaptureDouble::PropertyWrite(unsigned long channel, unsigned int property,
-                                 unsigned int value) {
+int CaptureDouble::PropertyWrite(unsigned long channel, unsigned int property, unsigned int value) {
   Note(Op::kPropertyWrite, channel, property, value);
   return 0;
 }

@@ -112,8 +112,8 @@ int ChronelDouble::SlaveCameraProcessingConfig(unsigned long ch, unsigned int mo
   Note(ch, Op::kSlaveCameraProcessingConfig, mode);
   return 0;
 }
-int ChronelDouble::MultiCamSessionsCreate(unsigned int active, unsigned int count,
-                                          const uint32_t*, const uint8_t*) {
+int ChronelDouble::MultiCamSessionsCreate(unsigned int active, unsigned int count, const uint32_t*,
+                                          const uint8_t*) {
   Note(0, Op::kMultiCamSessionsCreate, active, count);
   return 0;
 }
@@ -163,7 +163,8 @@ void ChronelDouble::StreamStop(size_t ch) {
 
 uint64_t ChronelDouble::DueOf(size_t ch, uint32_t n) const {
   const uint32_t fps = Doubles().streams[ch].framesPerSecond;
-  return live_[ch].start.load(std::memory_order_relaxed) + (uint64_t{n} + 1) * base::kCounterHz / fps;
+  return live_[ch].start.load(std::memory_order_relaxed) +
+         (uint64_t{n} + 1) * base::kCounterHz / fps;
 }
 
 void ChronelDouble::ClockTask() { static_cast<ChronelDouble*>(os::TaskArgument())->Clock(); }

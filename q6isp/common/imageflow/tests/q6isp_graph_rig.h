@@ -70,6 +70,14 @@ class GraphScenario : public rig::Scenario {
   uint64_t Frames(uint64_t ch, FrameCount which) {
     return Step("rgframes", ch, static_cast<uint64_t>(which));
   }
+  /// What the flow double `flow` (kVideoFlow or kStillFlow) counted of channel `ch`'s frames.
+  uint64_t FlowFrames(doubles::Target flow, uint64_t ch, FlowCount which) {
+    return Step("rgvflow", static_cast<uint64_t>(flow), ch, static_cast<uint64_t>(which));
+  }
+  /// A field of the last flow commands that `flow` took for channel `ch`.
+  uint64_t FlowSetup(doubles::Target flow, uint64_t ch, FlowField field) {
+    return Step("rgsetup", static_cast<uint64_t>(flow), ch, static_cast<uint64_t>(field));
+  }
   /// How many calls of `op` the doubles of `target` took for channel `ch` (any by default).
   uint64_t Calls(doubles::Target target, doubles::Op op, uint64_t ch = kAnyChannel) {
     return Step("rgcount", What(target, op), ch);

@@ -174,8 +174,7 @@ void VideoFlowDouble::PostCarrier(size_t ch, uint32_t frameNumber) {
   const sFlowAlgDataRecord record{.channel = static_cast<uint32_t>(ch), .frameNumber = frameNumber};
   CBuffer* const message[] = {carrier};
   CPipe* out = OutputGet(ch, 0, kCarrierOutput);
-  const vrnMsg posted =
-      vrnMsg::Buffers(NextMessageSequence(), message, base::BytesOf(record));
+  const vrnMsg posted = vrnMsg::Buffers(NextMessageSequence(), message, base::BytesOf(record));
   if (out != nullptr && out->Post(posted, os::kNoWait) == 0) {
     ++counts.carriersPosted;
   } else {
