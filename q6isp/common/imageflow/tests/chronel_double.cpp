@@ -40,6 +40,7 @@ ChronelDouble* chronel = nullptr;
 }  // namespace
 
 ChronelDouble* Chronel() { return chronel; }
+void RegisterChronel(ChronelDouble* double_) { chronel = double_; }
 void StartFrames(size_t ch) {
   if (chronel != nullptr) chronel->StreamStart(ch);
 }
@@ -57,7 +58,6 @@ ChronelDouble::ChronelDouble(const char* name, CObject* parent, int priority, un
   for (os::Semaphore& semaphore : frameSemaphores_) semaphore = os::AcquireSemaphore();
   buffers_ = new CBufferPoolStatic(NameAppend("Frames"), this, kOwnBuffers,
                                    std::span(&kOwnBufferPlane, 1));
-  chronel = this;
   const os::Semaphore extra[] = {tick_};
   Spawn(kStackSize, extra);
   clock_ = os::Spawn(NameGet(), priority, kClockStackSize, &ChronelDouble::ClockTask, this);
@@ -66,7 +66,7 @@ ChronelDouble::ChronelDouble(const char* name, CObject* parent, int priority, un
 ChronelDouble::~ChronelDouble() {
   EndTask();
   os::Terminate(clock_);
-  chronel = nullptr;
+  if (chronel == this) chronel = nullptr;
   os::ReturnSemaphore(wake_);
   for (const os::Semaphore semaphore : frameSemaphores_) os::ReturnSemaphore(semaphore);
   delete buffers_;
@@ -243,6 +243,10 @@ void ChronelDouble::PostFrame(size_t ch, uint32_t number) {
     if (buffer != nullptr) buffer->Release();
   }
   if (os::IsSignalled(frameSemaphores_[ch])) counts.semaphoreSignalled = 1;
+}
+
+bool ChronelDouble::OwnBuffersBack() const {
+  return buffers_->BufferInPoolGet() == buffers_->BufferTotGet();
 }
 
 bool ChronelDouble::RoutedAsSent(size_t ch, uint32_t number, std::span<CBuffer* const> firstThree,

@@ -55,6 +55,8 @@ class ChronelDouble final : public CChronelQ5 {
   void StreamStart(size_t ch);
   void StreamStop(size_t ch);
   bool SemaphoreSignalled(size_t ch) const { return os::IsSignalled(frameSemaphores_[ch]); }
+  /// Whether every buffer of the double's own (slots 0, 2 and 4-9) is back.
+  bool OwnBuffersBack() const;
   /// Whether a frame that algorithm control routed on is frame `number` of channel `ch` as the
   /// double sent it: the same first three buffers, and a frame record with the sent frame number,
   /// size, bank and capture mode and every other byte 0. Only the last kRemembered frames count.
@@ -103,8 +105,10 @@ class ChronelDouble final : public CChronelQ5 {
   CBufferPoolStatic* buffers_ = nullptr;
 };
 
-/// The frame history double of the running image's graph; null before the back end is made.
+/// The frame history double of the running image's graph; null before the back end is made. The
+/// graph's creation registers it; a double that a test makes itself stays unregistered.
 ChronelDouble* Chronel();
+void RegisterChronel(ChronelDouble* chronel);
 /// From the capture doubles: channel `ch`'s camera streams, or stops.
 void StartFrames(size_t ch);
 void StopFrames(size_t ch);

@@ -35,29 +35,36 @@ constexpr CMultiFilter::Layout kLayout{
 VideoFlowDouble* videoFlow = nullptr;
 VideoFlowDouble* stillFlow = nullptr;
 
-/// The first flow made is the video flow, the second the still flow (the graph's order).
-Target NextFlow() { return videoFlow == nullptr ? Target::kVideoFlow : Target::kStillFlow; }
+VideoFlowDouble*& Registered(Target target) {
+  return target == Target::kVideoFlow ? videoFlow : stillFlow;
+}
 
 }  // namespace
 
 VideoFlowDouble* VideoFlow() { return videoFlow; }
 VideoFlowDouble* StillFlow() { return stillFlow; }
+void RegisterFlow(VideoFlowDouble* flow) { Registered(flow->target()) = flow; }
 
-VideoFlowDouble::VideoFlowDouble(const char* name, CObject* parent, int priority, size_t, size_t)
+VideoFlowDouble::VideoFlowDouble(const char* name, CObject* parent, int priority, Target target,
+                                 const ChronelDouble* source)
     : CVideoFlowQ8(name, parent, priority, kLayout),
-      target_(NextFlow()),
+      target_(target),
+      source_(source),
       resume_(os::AcquireSemaphore()) {
   references_ = new CBufferPoolStatic(NameAppend("Refs"), this, kOwnReferences,
                                       std::span(&kReferencePlane, 1));
-  (target_ == Target::kVideoFlow ? videoFlow : stillFlow) = this;
   Spawn(kStackSize);
 }
 
 VideoFlowDouble::~VideoFlowDouble() {
   EndTask();
-  (target_ == Target::kVideoFlow ? videoFlow : stillFlow) = nullptr;
+  if (Registered(target_) == this) Registered(target_) = nullptr;
   os::ReturnSemaphore(resume_);
   delete references_;
+}
+
+bool VideoFlowDouble::ReferencesBack() const {
+  return references_->BufferInPoolGet() == references_->BufferTotGet();
 }
 
 void VideoFlowDouble::Note(size_t ch, Op op, uint64_t a, uint64_t b, uint64_t c) const {
@@ -143,7 +150,7 @@ void VideoFlowDouble::CheckFrame(size_t ch, std::span<CBuffer*> buffers,
                                  std::span<const std::byte> extra) {
   FlowCounts& counts = counts_[ch];
   ++counts.frames;
-  const ChronelDouble* chronel = Chronel();
+  const ChronelDouble* chronel = source_;
   if (chronel == nullptr || buffers.size() < 3 ||
       extra.size() < sizeof(q6isp::wire::sFrameExtraInfo)) {
     return;

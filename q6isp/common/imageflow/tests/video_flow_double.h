@@ -25,6 +25,8 @@ class CBufferPoolStatic;
 
 namespace graph_test::doubles {
 
+class ChronelDouble;
+
 /// What the flow double counted of a channel's frames.
 struct FlowCounts {
   uint32_t frames;           ///< Messages taken from input 0.0.
@@ -40,7 +42,10 @@ class VideoFlowDouble final : public CVideoFlowQ8 {
   static constexpr size_t kCarrierSlots = 15;
   static constexpr size_t kMessageBuffers = 14;
 
-  VideoFlowDouble(const char* name, CObject* parent, int priority, size_t, size_t);
+  /// `target`: kVideoFlow or kStillFlow, as the call record names it; `source`: the frame history
+  /// whose frames the flow checks.
+  VideoFlowDouble(const char* name, CObject* parent, int priority, Target target,
+                  const ChronelDouble* source);
   ~VideoFlowDouble() override;
 
   void SetVIODownScaleFactor(unsigned int factor, unsigned long ch) override;
@@ -50,6 +55,8 @@ class VideoFlowDouble final : public CVideoFlowQ8 {
   const sFlowBaseSetupInfo& setup(size_t ch) const { return setup_[ch]; }
   const sFlowBaseStartInfo& start(size_t ch) const { return start_[ch]; }
   const sFlowBaseInputConfig& input(size_t ch) const { return input_[ch]; }
+  /// Whether every buffer that the double put in a carrier is back.
+  bool ReferencesBack() const;
   /// The hold was released: the frame in hand goes on.
   void Resume() { os::Signal(resume_); }
 
@@ -69,6 +76,7 @@ class VideoFlowDouble final : public CVideoFlowQ8 {
   void PostCarrier(size_t ch, uint32_t frameNumber);
 
   const Target target_;
+  const ChronelDouble* const source_;
   std::array<FlowCounts, kChannels> counts_{};
   std::array<sFlowBaseSetupInfo, kChannels> setup_{};
   std::array<sFlowBaseStartInfo, kChannels> start_{};
@@ -78,7 +86,9 @@ class VideoFlowDouble final : public CVideoFlowQ8 {
 };
 
 /// The running image's video ("VFlow") and still ("SFlow") flow doubles; null before the back end.
+/// The graph's creation registers them.
 VideoFlowDouble* VideoFlow();
 VideoFlowDouble* StillFlow();
+void RegisterFlow(VideoFlowDouble* flow);
 
 }  // namespace graph_test::doubles
