@@ -49,8 +49,13 @@ Mode ModeOf(const sProcWindowRectDatabase& d, bool still) {
 
 /// From the front-end scaler's output to the raw frame.
 Rect FrontEndForward(const Mode& m, Rect r) {
-  const sProcWindowRect& c2 = m.d.crop[PW_CROP_FSCL];
-  if (m.FsclScales()) r = proc_window::StageForward(r, c2, m.d.size[PW_SIZE_FSCL]);
+  if (m.FsclScales()) {
+    const sProcWindowRect& c2 = m.d.crop[PW_CROP_FSCL];
+    const sProcWindowSize& s1 = m.d.size[PW_SIZE_FSCL];
+    const auto w2 = static_cast<float>(c2.width), h2 = static_cast<float>(c2.height);
+    const auto sw = static_cast<float>(s1.width), sh = static_cast<float>(s1.height);
+    r = {r.x * w2 / sw, r.y * h2 / sh, r.w * w2 / sw, r.h * h2 / sh};
+  }
   return {(r.x + m.ox()) * m.k + m.x0() + m.rx, r.y + m.y0() + m.ry + m.oy(), m.k * r.w, r.h};
 }
 
