@@ -9,6 +9,7 @@
 #include <string_view>
 
 class CBuffer;
+struct sROISaliencyNode;
 
 namespace roi_overlay {
 
@@ -55,6 +56,11 @@ void DrawLabel(const Canvas& canvas, Yuv colour, std::string_view text, int64_t 
                int64_t column, int32_t scale);
 /// The label's pixel size for a frame of `height` rows.
 int32_t LabelScale(int32_t height);
+
+/// Steps 4 to 7 of the saliency overlay into a semi-planar canvas: the rectangles, the map's
+/// inset (cells outside the frame skipped), the rectangles inside the inset.
+void DrawSaliency(const Canvas& canvas, const sROISaliencyNode& node, uint32_t config,
+                  uint8_t corner, uint32_t xOffset, uint32_t yOffset);
 
 /// Sets one pixel, if it lies in the frame: its luma byte, and in semi-planar frames its Cb Cr
 /// pair.

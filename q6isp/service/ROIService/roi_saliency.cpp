@@ -101,6 +101,38 @@ bool MapFits(const sROISaliencyNode& node) {
 
 }  // namespace
 
+namespace roi_overlay {
+
+void DrawSaliency(const Canvas& canvas, const sROISaliencyNode& node, uint32_t config,
+                  uint8_t corner, uint32_t xOffset, uint32_t yOffset) {
+  if (!MapFits(node)) return;
+  const Yuv white = ColourOf(kColourWhite);
+  const uint32_t rectangles =
+      std::min<uint32_t>(node.rectangleCount, sROISaliencyNode::kMaxRectangles);
+  for (uint32_t i = 0; i < rectangles; ++i) {
+    const float* r = node.Rectangle(i);
+    OutlineRect(canvas, white, xOffset, yOffset, {r[0], r[1], r[2], r[3]});
+  }
+  const Inset inset =
+      PlaceInset(config, corner, node, canvas.width, canvas.height, xOffset, yOffset);
+  for (uint32_t j = 0; j < node.mapHeight; ++j) {
+    for (uint32_t i = 0; i < node.mapWidth; ++i) {
+      FillCell(canvas, inset.x + int64_t{i} * inset.cell, inset.y + int64_t{j} * inset.cell,
+               inset.cell, SaliencyColour(node.map[size_t{j} * node.mapStride + i]));
+    }
+  }
+  const float w = static_cast<float>(canvas.width), h = static_cast<float>(canvas.height);
+  const float sw = static_cast<float>(inset.width), sh = static_cast<float>(inset.height);
+  for (uint32_t i = 0; i < rectangles; ++i) {
+    const float* r = node.Rectangle(i);
+    OutlineRect(canvas, white, 0, 0,
+                {(r[0] * sw + static_cast<float>(inset.x)) / w,
+                 (r[1] * sh + static_cast<float>(inset.y)) / h, r[2] * sw / w, r[3] * sh / h});
+  }
+}
+
+}  // namespace roi_overlay
+
 void CROIService::SaliencyDisplay(uint32_t channel, CBuffer* buffer, int32_t width, int32_t height,
                                   uint32_t stream, uint32_t xOffset, uint32_t yOffset) {
   if (channel >= kChannels || buffer == nullptr || !saliency_config::kEnable.in(saliencyConfig)) {
@@ -116,35 +148,11 @@ void CROIService::SaliencyDisplay(uint32_t channel, CBuffer* buffer, int32_t wid
     node = saliencyNodes[channel];
   }
   if (!OverlayCurrent(node.timestamp) || node.mapValid == 0 || node.mapWidth == 0 ||
-      node.mapHeight == 0 || node.mapStride == 0 || buffer->PlaneGet(1).address.value() == 0 ||
-      !MapFits(node)) {
+      node.mapHeight == 0 || node.mapStride == 0 || buffer->PlaneGet(1).address.value() == 0) {
     return;
   }
   const Canvas canvas = roi_overlay::CanvasOf(*buffer, width, height);
   if (!canvas.Valid() || canvas.packed) return;
-  const Yuv white = roi_overlay::ColourOf(kColourWhite);
-  const uint32_t rectangles =
-      std::min<uint32_t>(node.rectangleCount, sROISaliencyNode::kMaxRectangles);
-  for (uint32_t i = 0; i < rectangles; ++i) {
-    const float* r = node.Rectangle(i);
-    roi_overlay::OutlineRect(canvas, white, xOffset, yOffset, {r[0], r[1], r[2], r[3]});
-  }
-  const Inset inset =
-      PlaceInset(saliencyConfig, saliencyCorner, node, width, height, xOffset, yOffset);
-  for (uint32_t j = 0; j < node.mapHeight; ++j) {
-    for (uint32_t i = 0; i < node.mapWidth; ++i) {
-      FillCell(canvas, inset.x + int64_t{i} * inset.cell, inset.y + int64_t{j} * inset.cell,
-               inset.cell, SaliencyColour(node.map[size_t{j} * node.mapStride + i]));
-    }
-  }
-  const float w = static_cast<float>(width), h = static_cast<float>(height);
-  const float sw = static_cast<float>(inset.width), sh = static_cast<float>(inset.height);
-  for (uint32_t i = 0; i < rectangles; ++i) {
-    const float* r = node.Rectangle(i);
-    roi_overlay::OutlineRect(
-        canvas, white, 0, 0,
-        {(r[0] * sw + static_cast<float>(inset.x)) / w,
-         (r[1] * sh + static_cast<float>(inset.y)) / h, r[2] * sw / w, r[3] * sh / h});
-  }
+  roi_overlay::DrawSaliency(canvas, node, saliencyConfig, saliencyCorner, xOffset, yOffset);
   buffer->WriteBack();
 }
