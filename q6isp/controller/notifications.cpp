@@ -122,7 +122,7 @@ void CDualStreamControllerBase::Suspending() {
   Mark(0x5A040500);
   DestroySessions();
   if (CIspRTResourceManager::instance != nullptr) {
-    (void)CIspRTResourceManager::instance->SessionDestroy(nullptr);
+    (void)CIspRTResourceManager::instance->DestroySession(nullptr);
   }
   Sample("CISP_CMD_SUSPEND_Done");
 }
