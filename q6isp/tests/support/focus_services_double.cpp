@@ -180,6 +180,11 @@ const sSensorNoiseModel* CNoiseModel::SensorNoiseModelGet(uint8_t camera) {
   return camera < kChannels && noise_models[camera] ? &*noise_models[camera] : nullptr;
 }
 
+// The double keeps no records.
+CProcWindowService::CProcWindowService(const char* name, CObject* parent, uint8_t, uint16_t)
+    : CObject(name, parent) {}
+CProcWindowService::~CProcWindowService() = default;
+
 const sProcWindowSize* CProcWindowService::ProcWindowOutputSizeGet(uint8_t, eProcWindowSize kind,
                                                                    uint32_t) {
   return kind <= kProcWindowSizeLast ? &window_sizes[kind] : nullptr;
@@ -240,9 +245,14 @@ int CProcWindowService::NormalizeRawRect(uint8_t, const q6isp::wire::sBTRect& re
   return 0;
 }
 
+// The double keeps no histories: no storage and no lock.
+CROIService::CROIService(const char* name, CObject* parent, uint32_t, uint32_t)
+    : CObject(name, parent) {}
+CROIService::~CROIService() = default;
+
 int CROIService::GetIndexByTs(_eROIIndex kind, uint64_t timestamp, uint64_t& index,
                               uint64_t& foundTimestamp, bool& flag, uint32_t channel) {
-  if (kind != kROIIndexNeuralFaceBody || channel >= kChannels) return -1;
+  if (kind != ROI_INDEX_FD || channel >= kChannels) return -1;
   uint64_t upper = 0;
   if (!neural_nodes[channel].Bracket(timestamp, index, upper, flag)) return -1;
   foundTimestamp = neural_nodes[channel].At(index).timestamp;
@@ -251,7 +261,7 @@ int CROIService::GetIndexByTs(_eROIIndex kind, uint64_t timestamp, uint64_t& ind
 
 int CROIService::GetByIndex(_eROIIndex kind, uint64_t index, _sROIInfoNode& node, uint32_t channel,
                             bool) {
-  if (kind != kROIIndexNeuralFaceBody || channel >= kChannels) return -1;
+  if (kind != ROI_INDEX_FD || channel >= kChannels) return -1;
   if (!neural_nodes[channel].Holds(index)) return -1;
   node = neural_nodes[channel].At(index);
   return 0;
