@@ -28,40 +28,40 @@ void CClassifierService::CClassifiersSet(uint32_t channel,
     record.confidence[i] = command.confidence[i];
   }
   for (size_t i = 0; i < sClassifierRecord::kWords; ++i) record.words[i] = command.words[i];
-  aeNew_ = 1;
-  awbNew_ = 1;
+  aeNew = 1;
+  awbNew = 1;
   float largest = 0.0f;
   float smallest = 1.0f;
   for (float c : record.confidence) {
     if (c > largest) largest = c;
     if (c < smallest) smallest = c;
   }
-  maxConfidence_ = largest;
-  minConfidence_ = smallest;
+  maxConfidence = largest;
+  minConfidence = smallest;
 }
 
 int CClassifierService::GetSceneClassConfidenceforAE(uint32_t channel, float& first, float& second,
                                                      float& third, bool& flag) {
-  if (aeEnable_ == 0) return 0;
-  flag = aeNew_ != 0;
-  aeNew_ = 0;
-  first = minConfidence_;
-  second = maxConfidence_;
+  if (aeEnable == 0) return 0;
+  flag = aeNew != 0;
+  aeNew = 0;
+  first = minConfidence;
+  second = maxConfidence;
   third = records_[channel].confidence[kExposureClass];
-  return aeEnable_;
+  return aeEnable;
 }
 
 int CClassifierService::GetSceneClassConfidenceforAWB(uint32_t channel, float& confidence,
                                                       float& first, float& second, float& third,
                                                       bool& valid) {
-  if (awbEnable_ == 0) return 0;
-  valid = awbNew_ != 0;
+  if (awbEnable == 0) return 0;
+  valid = awbNew != 0;
   if (valid) {
-    confidence = minConfidence_;
-    first = maxConfidence_;
+    confidence = minConfidence;
+    first = maxConfidence;
     second = records_[channel].confidence[kWhiteBalanceClass];
     third = records_[channel].confidence[kWhiteBalanceSecondClass];
-    awbNew_ = 0;
+    awbNew = 0;
   }
-  return awbEnable_;
+  return awbEnable;
 }

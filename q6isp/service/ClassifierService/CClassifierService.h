@@ -46,10 +46,10 @@ class CClassifierService : public CObject {
  private:
   sClassifierRecord records_[kChannels] = {};
   RESOURCE locks_[kChannels] = {};
-  uint8_t aeEnable_ = 1;
-  uint8_t awbEnable_ = 1;
-  uint8_t aeNew_ = 0;
-  uint8_t awbNew_ = 0;
-  float maxConfidence_ = 0.0f;
-  float minConfidence_ = 0.0f;
+  uint8_t aeEnable = 1;
+  uint8_t awbEnable = 1;
+  uint8_t aeNew = 0;
+  uint8_t awbNew = 0;
+  float maxConfidence = 0.0f;
+  float minConfidence = 0.0f;
 };

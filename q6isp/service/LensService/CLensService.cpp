@@ -92,6 +92,7 @@ CHistoryRing<sLensTemperatureEntry>* CLensService::TemperatureHistory(uint32_t i
 RESOURCE CLensService::ServiceLock() { return lock_; }
 
 int CLensService::Info() const {
+  service_lock::ServiceGuard guard(lock_);
   const sChannelState& channel = channels_[0];
   if (channel.matched == 0) return 0;
   const sLensCalibrationItem& item = channel.matchedItem;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/arithmetic.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/service/service_lock.h"
@@ -33,7 +34,7 @@ float CLensService::ZArea(const _sLenPositionZ& r, uint64_t a, uint64_t b) const
   const float fa = static_cast<float>(a);
   const float fb = static_cast<float>(b);
   if (fa >= m) return span * target;  // The move has ended.
-  const float slope = (target - start) / d;
+  const float slope = base::DivideOrZero(target - start, d);
   const auto positionAt = [&](float t) { return start + slope * (t - tr); };
   if (fb <= m) return (positionAt(fa) + positionAt(fb)) / 2.0f * span;
   return (positionAt(fa) + target) / 2.0f * (m - fa) + (fb - m) * target;
