@@ -1,14 +1,17 @@
 // The processing-window and power-control services on the graph image: a rectangle of the back
 // end's output mapped to the raw frame and back against the closed form of its windows, and the
 // host's PMU base with the power domains against the PMU model.
+#include <chrono>
 #include <vector>
 
 #include "q6isp/common/imageflow/tests/q6isp_graph_rig.h"
 #include "q6isp/common/imageflow/tests/sb_steps.h"
+#include "q6isp/service/ROIService/roi_records.h"
 #include "q6isp/wire/command.h"
 
 namespace {
 
+using graph_test::sb::DrawOp;
 using graph_test::sb::PackRect;
 using graph_test::sb::PowerOp;
 using q6isp::wire::CISP_CMD_SET_ISP_PMU_BASE;
@@ -118,6 +121,64 @@ TEST_F(PowerControl, TheDepthEngineAndTheWarpEngineDomains) {
   EXPECT_TRUE(pmu.WritesOf(7).empty());
   EXPECT_EQ(Power(PowerOp::kEnable, 0, 1), 0u);
   EXPECT_EQ(Power(PowerOp::kStatus, 7), 1u);
+}
+
+class RoiOverlays : public graph_test::GraphScenario {
+ protected:
+  uint64_t Draw(DrawOp op, uint64_t a = 0, uint64_t b = 0) {
+    return Step("sbdraw", static_cast<uint64_t>(op), a, b);
+  }
+  /// The outline of (0.25, 0.25, 0.5, 0.5) in the 64 x 40 frame: rows 10-11 and 30-31 from column
+  /// 16 to 47, columns 16-17 and 48-49 from row 10 to 29.
+  bool Outlined() {
+    return Draw(DrawOp::kLuma, 16, 10) == 240 && Draw(DrawOp::kLuma, 49, 29) == 240;
+  }
+  bool Blank() {
+    for (const auto [x, y] : {std::pair{16, 10}, {47, 31}, {48, 20}, {17, 29}}) {
+      if (Draw(DrawOp::kLuma, x, y) != 0) return false;
+    }
+    return true;
+  }
+};
+
+TEST_F(RoiOverlays, TheNewestFaceIsDrawnOnlyThroughItsGates) {
+  using namespace std::chrono_literals;
+  Boot();
+  ASSERT_EQ(Draw(DrawOp::kFace, 7, 0), 0u);
+  Draw(DrawOp::kLatest, 0, 0);
+  EXPECT_TRUE(Blank()) << "kind 1 not in the overlay mask";
+
+  Draw(DrawOp::kMask, 1u << ROI_INDEX_FD, 2);
+  Draw(DrawOp::kLatest, 1, 0);
+  EXPECT_TRUE(Blank()) << "channel 1 has no history";
+  Draw(DrawOp::kLatest, 0, 3);
+  EXPECT_TRUE(Blank()) << "stream 3 is not the overlay stream";
+  Draw(DrawOp::kLatest, 0, 2);
+  EXPECT_TRUE(Outlined());
+  EXPECT_EQ(Draw(DrawOp::kLuma, 50, 20), 0u);
+  EXPECT_EQ(Draw(DrawOp::kLuma, 20, 20), 0u) << "an outline, not a fill";
+
+  board.RunFor(1100ms);
+  Draw(DrawOp::kClear);
+  Draw(DrawOp::kLatest, 0, 0);
+  EXPECT_TRUE(Blank()) << "a second old";
+}
+
+TEST_F(RoiOverlays, ADisplaysOverlayIsDrawnWhileItIsEnabledAndRecent) {
+  using namespace std::chrono_literals;
+  Boot();
+  Draw(DrawOp::kDisplay, DISPLAY_FOCUS_ROI);
+  Draw(DrawOp::kShow, DISPLAY_FOCUS_ROI);
+  EXPECT_TRUE(Blank()) << "display 2 not enabled";
+  Draw(DrawOp::kMask, 1u << (8 + DISPLAY_FOCUS_ROI), 0);
+  Draw(DrawOp::kShow, DISPLAY_PDAF);
+  EXPECT_TRUE(Blank()) << "display 1 holds nothing";
+  Draw(DrawOp::kShow, DISPLAY_FOCUS_ROI);
+  EXPECT_TRUE(Outlined());
+  board.RunFor(1100ms);
+  Draw(DrawOp::kClear);
+  Draw(DrawOp::kShow, DISPLAY_FOCUS_ROI);
+  EXPECT_TRUE(Blank()) << "older than 999,999 µs";
 }
 
 }  // namespace

@@ -2,16 +2,23 @@
 // through them, and the power-control service's operations.
 #include "q6isp/common/imageflow/tests/sb_steps.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
+#include "hal/memory.h"
+#include "q6isp/common/imageflow/tests/graph_steps.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/service/PowerControlService/CPowerControlService.h"
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
+#include "q6isp/service/ROIService/CROIService.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "vrn/buffer/CBuffer.h"
 
 namespace graph_test {
 namespace {
 
+using sb::DrawOp;
 using sb::kNoService;
 using sb::PowerOp;
 namespace rect_word = sb::rect_word;
@@ -75,10 +82,86 @@ uint64_t Power(uint64_t op, uint64_t domain, uint64_t flag) {
   return kNoService;
 }
 
-constexpr std::array<DrvStep, 3> kRows{{
+/// The frame the drawing steps draw into: a luma plane and a Cb Cr plane of half its height.
+struct DrawFrame {
+  static constexpr size_t kLuma = size_t{sb::kFrameWidth} * sb::kFrameHeight;
+  uint8_t luma[kLuma];
+  uint8_t chroma[kLuma / 2];
+  CBuffer buffer{nullptr, false};
+};
+
+DrawFrame& Frame() {
+  static DrawFrame* frame = nullptr;
+  if (frame == nullptr) {
+    frame = new DrawFrame{};
+    const vrn::Plane planes[] = {
+        {hal::AddressOf(frame->luma), sizeof(frame->luma), sb::kFrameWidth, sizeof(frame->luma)},
+        {hal::AddressOf(frame->chroma), sizeof(frame->chroma), sb::kFrameWidth,
+         sizeof(frame->chroma)}};
+    frame->buffer.Assign(0, planes);
+  }
+  return *frame;
+}
+
+uint64_t AddFace(CROIService& service, uint64_t identifier, uint64_t channel) {
+  _sROIInfoNode node{};
+  node.timestamp = IspTimeCodeGet();
+  node.channel = node.historyChannel = static_cast<uint32_t>(channel);
+  node.faceCount = 1;
+  node.faces[0].identifier = static_cast<uint32_t>(identifier);
+  node.faces[0].face = {sb::kBoxX, sb::kBoxY, sb::kBoxWidth, sb::kBoxHeight};
+  node.faces[0].faceColour = kColorWhite;
+  return static_cast<uint64_t>(service.AddROI(ROI_INDEX_FD, node));
+}
+
+void SetDisplay(CROIService& service, uint64_t display) {
+  sROIDisplayNode node{};
+  node.timestamp = IspTimeCodeGet();
+  node.count = 1;
+  node.entries[0] = {sb::kBoxX, sb::kBoxY, sb::kBoxWidth, sb::kBoxHeight, kColorWhite};
+  service.DisplaySetNode(0, static_cast<eDisplayID>(display), node);
+}
+
+/// a: DrawOp; b, c: its arguments.
+uint64_t Draw(uint64_t op, uint64_t a, uint64_t b) {
+  CROIService* service = CROIService::instance;
+  if (service == nullptr) return kNoService;
+  DrawFrame& frame = Frame();
+  constexpr auto kWidth = static_cast<int32_t>(sb::kFrameWidth);
+  constexpr auto kHeight = static_cast<int32_t>(sb::kFrameHeight);
+  switch (static_cast<DrawOp>(op)) {
+    case DrawOp::kClear:
+      std::fill(std::begin(frame.luma), std::end(frame.luma), 0);
+      std::fill(std::begin(frame.chroma), std::end(frame.chroma), 0);
+      return 0;
+    case DrawOp::kFace:
+      return AddFace(*service, a, b);
+    case DrawOp::kLatest:
+      service->DrawLatestRect(ROI_INDEX_FD, &frame.buffer, kWidth, kHeight,
+                              static_cast<uint32_t>(a), static_cast<uint32_t>(b), 0, 0, 0);
+      return 0;
+    case DrawOp::kLuma:
+      return a < sb::kFrameWidth && b < sb::kFrameHeight ? frame.luma[b * sb::kFrameWidth + a]
+                                                         : kBadArgument;
+    case DrawOp::kMask:
+      service->overlayMask = static_cast<uint32_t>(a);
+      service->overlayStream = static_cast<uint32_t>(b);
+      return 0;
+    case DrawOp::kDisplay:
+      SetDisplay(*service, a);
+      return 0;
+    case DrawOp::kShow:
+      service->Display(static_cast<eDisplayID>(a), 0, &frame.buffer, kWidth, kHeight, 0, 0, 0, 0);
+      return 0;
+  }
+  return kBadArgument;
+}
+
+constexpr std::array<DrvStep, 4> kRows{{
     {"sbwin", Windows},
     {"sbmap", Map},
     {"sbpower", Power},
+    {"sbdraw", Draw},
 }};
 
 }  // namespace

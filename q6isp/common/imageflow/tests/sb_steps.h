@@ -31,6 +31,20 @@ enum class PowerOp : uint64_t {
   kResume = 5,   ///< Resume()
 };
 
+/// "sbdraw" (operation, a, b) over a small semi-planar frame of the step's own.
+enum class DrawOp : uint64_t {
+  kClear = 0,    ///< Clears the frame (kFrameWidth x kFrameHeight) to 0.
+  kFace = 1,     ///< Adds a node of one face, id a, stamped now, to channel b's kind-1 history.
+  kLatest = 2,   ///< DrawLatestRect(kind 1, frame, channel a, stream b, tag 0).
+  kLuma = 3,     ///< The luma byte at column a, row b.
+  kMask = 4,     ///< overlayMask = a, overlayStream = b.
+  kDisplay = 5,  ///< Stores an overlay of one entry (colour 1) for display a of channel 0.
+  kShow = 6,     ///< Display(display a, channel 0, frame, stream 0, tag 0).
+};
+inline constexpr uint32_t kFrameWidth = 64, kFrameHeight = 40;
+/// The face of kFace and the entry of kDisplay, normalised.
+inline constexpr float kBoxX = 0.25f, kBoxY = 0.25f, kBoxWidth = 0.5f, kBoxHeight = 0.5f;
+
 /// A step's answer when the service does not exist.
 inline constexpr uint64_t kNoService = 0x5E5E'0000;
 
