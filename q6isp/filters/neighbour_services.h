@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/wire.h"
+#include "q6isp/service/ROIService/roi_records.h"
 #include "q6isp/wire/geometry.h"
 
 class CObject;
@@ -72,36 +73,6 @@ struct COmbrelModelInfo {
   uint64_t largestBuffer[3];       ///< Of buffer kinds 0, 2 and 1.
 };
 
-/// A rectangle normalised to the processing window.
-struct _sWindowtem {
-  float x, y, width, height;
-};
-
-/// A detected face.
-struct _sROIItem {
-  uint32_t identifier;
-  _sWindowtem face;
-  uint8_t engaged;
-  uint8_t attributesValid;
-  uint8_t haveFace;
-  float confidence;
-  float headConfidence;
-  uint16_t bodyNumber;
-  uint16_t level;
-  float roll, pitch, yaw, depth;
-  uint32_t faceColour;
-  uint8_t frontal;
-};
-
-/// A detected object; category 0 face, 1 body, 2 to 6 other classes.
-struct _sROIItemObject {
-  uint32_t identifier;
-  uint32_t category;
-  _sWindowtem rect;
-  _sWindowtem overlay;
-  float score;
-};
-
 // Algorithm control.
 
 #include "q6isp/filters/AlgoControl/AlgoMisc.h"          // IWYU pragma: export
@@ -145,13 +116,6 @@ long svd_os(long n, double* a, double* u, double* s, double* v);
 void lite_sgemm_compute_block_4x8x2_arm64(int rows, int columns, int k, const float* packedB,
                                           const float* a, float* c, int rowStrideC);
 
-// The capture filter, as the channel controller reaches it until the capture line is built.
+// The capture filter and its wrappers, as the graph and the channel controller reach them.
 
-class CICBase {
- public:
-  /// Writes one of the filter's properties for a channel; 0 once the filter has taken it.
-  virtual int PropertyWrite(unsigned long channel, unsigned int property, unsigned int value) = 0;
-
- protected:
-  ~CICBase() = default;
-};
+#include "q6isp/common/imageflow/capture_line.h"  // IWYU pragma: export
