@@ -131,6 +131,10 @@ const sRawProcDPCQ4Settings* CAlgoControlQ8::PDCSettingsGet(unsigned long channe
   return &q8_[channel].pdcSettings;
 }
 
+CISPRawProcDrvQ8* CAlgoControlQ8::RawProcDrvGet(unsigned long channel) const {
+  return channel < ChannelCountGet() ? q8_[channel].drivers.raw : nullptr;
+}
+
 bool CAlgoControlQ8::FlowsStartedGet(unsigned long channel) const {
   return channel < ChannelCountGet() && q8_[channel].flowsStarted;
 }

@@ -98,6 +98,8 @@ class CAlgoControlQ8 : public CAlgoControl {
   CImageSensor* SWideSensorGet() const { return swideSensor_; }
   CVisCtrlDrv* VisCtrlDrvGet(unsigned long channel) const;
   const sRawProcDPCQ4Settings* PDCSettingsGet(unsigned long channel) const;
+  /// The channel's raw processing driver, whose shading block the lens-shading records program.
+  CISPRawProcDrvQ8* RawProcDrvGet(unsigned long channel) const;
   /// Whether the channel's flows were set up and started.
   bool FlowsStartedGet(unsigned long channel) const;
 

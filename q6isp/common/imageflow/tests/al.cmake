@@ -7,4 +7,6 @@ target_link_libraries(q6isp_graph PRIVATE q6isp_algo_control q6isp_engine_test_s
 target_link_libraries(q6isp_graph PRIVATE q6isp_service_doubles q6isp_focus_service_doubles)
 if(TARGET q6isp_graph_scenario)
   fw_scenario_seeds(q6isp_graph_scenario ARM64 GROUP al FILTER "AlgoControl*" SEEDS 1 2 3)
+  fw_benchmark(q6isp_algo_budgets_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/al_budgets_bench.cpp
+    USES rig_bench rig_camera_board IMAGES q6isp_graph)
 endif()

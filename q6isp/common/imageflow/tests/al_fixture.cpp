@@ -110,7 +110,10 @@ void AlFlowDouble::CarrierPost(size_t channel, uint32_t frameNumber) {
   if (carrier == nullptr) return;
   CBuffer* held[frame_slot::kCarrier] = {};
   for (size_t slot = 0; slot < frame_slot::kCarrier; ++slot) {
-    if ((carrierSlots_ >> slot & 1) != 0) held[slot] = fixture->carried->Get(os::kNoWait);
+    if ((carrierSlots_ >> slot & 1) == 0) continue;
+    const bool dpc = slot == frame_slot::kCarrierDpcStat &&
+                     (channel == kDpcRecordChannel || channel == kDpcFilterChannel);
+    held[slot] = (dpc ? fixture->dpcStats : fixture->carried)->Get(os::kNoWait);
   }
   std::memcpy(carrier->DataGet(0).data(), held, sizeof(held));
   sFlowAlgDataRecord data{};
@@ -126,6 +129,29 @@ void AlFlowDouble::CarrierPost(size_t channel, uint32_t frameNumber) {
     }
   }
   carrier->Release();
+}
+
+AlRecorder::AlRecorder(const char* name, CObject* parent, int priority)
+    : CMultiSink(name, parent, priority, kChannels, 1, 1) {
+  Spawn(kStack);
+}
+
+AlRecorder::~AlRecorder() { EndTask(); }
+
+void AlRecorder::BufferProcessor(size_t input, std::span<CBuffer*> buffers, std::span<std::byte>) {
+  SinkRecord& record = records_[input];
+  ++record.messages;
+  for (size_t i = 0; i < 2; ++i) record.first[i] = i < buffers.size() ? buffers[i] : nullptr;
+  if (!buffers.empty() && buffers[0] != nullptr) {
+    const std::span<std::byte> data = buffers[0]->DataGet(0);
+    if (data.size() >= dpc::kStatsRecordOffset + sizeof(dpc::sDPCStatsRecord)) {
+      std::memcpy(record.statistics, data.data() + dpc::kStatsRecordOffset,
+                  sizeof(dpc::sDPCStatsRecord));
+    }
+  }
+  for (CBuffer* buffer : buffers) {
+    if (buffer != nullptr) buffer->Release();
+  }
 }
 
 int AlFlowDouble::CmdProcessor(int kind, size_t, size_t, void* arguments) {

@@ -72,6 +72,33 @@ class AlFlowDouble : public CMultiFilter {
   uint16_t carrierSlots_ = 1u << 0 | 1u << 2 | 1u << 7;
 };
 
+/// What a recording sink took on a channel: its messages, the first two buffers of the last, and
+/// for a defect-pixel statistics buffer the record at byte 16,384.
+struct SinkRecord {
+  uint32_t messages;
+  CBuffer* first[2];
+  std::byte statistics[60];
+};
+
+/// A sink of one input a channel that records what it takes and releases it.
+class AlRecorder : public CMultiSink {
+ public:
+  AlRecorder(const char* name, CObject* parent, int priority);
+  ~AlRecorder() override;
+  SinkRecord& RecordOf(size_t channel) { return records_[channel]; }
+
+ protected:
+  void BufferProcessor(size_t input, std::span<CBuffer*> buffers,
+                       std::span<std::byte> extra) override;
+
+ private:
+  std::array<SinkRecord, kChannels> records_{};
+};
+
+/// The channels of the round trips: defect-pixel statistics to a recorder, the defect-pixel
+/// filter both ways, and the lens-shading records.
+inline constexpr size_t kDpcRecordChannel = 1, kDpcFilterChannel = 2, kLensShadingChannel = 3;
+
 /// Everything the maker made.
 struct Fixture {
   CAlgoControlQ8* algo = nullptr;
@@ -84,9 +111,15 @@ struct Fixture {
   CBufferPool* raw = nullptr;
   CBufferPool* metaData = nullptr;
   CBufferPool* hostMetaData = nullptr;
-  CBufferPool* companions = nullptr;              ///< Frame buffers 3-9.
-  CBufferPool* algoBuf = nullptr;                 ///< The carriers.
-  CBufferPool* carried = nullptr;                 ///< What the carriers hold.
+  CBufferPool* companions = nullptr;   ///< Frame buffers 3-9.
+  CBufferPool* algoBuf = nullptr;      ///< The carriers.
+  CBufferPool* carried = nullptr;      ///< What the carriers hold.
+  CBufferPool* dpcStats = nullptr;     ///< Carrier slot 2 on the defect-pixel channels.
+  CBufferPool* dpcOutputs = nullptr;   ///< The defect-pixel filter's.
+  CBufferPool* lensShading = nullptr;  ///< The lens-shading records the steps post.
+  AlRecorder* dpcRecorder = nullptr;
+  AlRecorder* lensShadingRecorder = nullptr;
+  CPipe* lensShadingRecords = nullptr;            ///< Into the lens-shading channel's in 1.4.
   os::Semaphore frameSemaphores[kChannels] = {};  ///< The frames' live semaphore S.
   /// Buffers 0-2 of each posted frame, by frame number modulo kFramesKept.
   CBuffer* posted[kFramesKept][3] = {};

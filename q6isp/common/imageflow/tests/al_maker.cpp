@@ -14,7 +14,10 @@
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlQ8.h"
+#include "q6isp/filters/DPC/CDPCVelmoQ5.h"
+#include "q6isp/filters/DPC/dpc_records.h"
 #include "q6isp/tests/support/isp_engine_creation.h"
+#include "q6isp/wire/lens_shading.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CPipe.h"
 
@@ -32,6 +35,11 @@ constexpr vrn::PlaneFormat kRaw[] = {{.size = 4096}};
 constexpr vrn::PlaneFormat kMeta[] = {{.size = sizeof(q6isp::sMetaData)}};
 constexpr vrn::PlaneFormat kHost[] = {{.size = 1024}};
 constexpr vrn::PlaneFormat kSmall[] = {{.size = 256}};
+constexpr vrn::PlaneFormat kDpcStat[] = {
+    {.size = dpc::kStatsRecordOffset + sizeof(dpc::sDPCStatsRecord)}};
+constexpr vrn::PlaneFormat kDpcOutput[] = {{.size = sizeof(dpc::sDPCOutputBuffer)}};
+constexpr vrn::PlaneFormat kLensShading[] = {{.size = sizeof(q6isp::wire::sLensShadingMeta)}};
+constexpr int kDpcPriorityOffset = 14;
 constexpr size_t kCarriers = 12, kFrameBuffers = 24, kCompanions = 7 * kFrameBuffers,
                  kCarried = 3 * 12 * 2;
 
@@ -60,6 +68,42 @@ int BindChannel(Fixture& fixture, CObject* parent, size_t channel) {
   return status;
 }
 
+/// The round trips: defect-pixel statistics to a recorder on one channel and to the defect-pixel
+/// filter (and its settings back) on another, lens-shading records in and frames out on a third.
+int BindRoundTrips(Fixture& fixture, CObject* parent, int priority) {
+  CAlgoControlQ8& algo = *fixture.algo;
+  fixture.dpcRecorder = new AlRecorder("AlDpcRecorder", parent, priority);
+  fixture.lensShadingRecorder = new AlRecorder("AlLscRecorder", parent, priority);
+  CPipe* statistics = PipeOf(parent, "AlAlgoOutDPCStat", kDpcRecordChannel, kPipeDepth);
+  int status = algo.BindOutput(kDpcRecordChannel, 0, algo_pin::kOutDpcStat, statistics);
+  status |= fixture.dpcRecorder->BindInput(kDpcRecordChannel, 0, 0, statistics);
+
+  auto* dpc = new CDPCVelmoQ5("AlDPC02", parent, priority + kDpcPriorityOffset, kDpcFilterChannel);
+  CPipe* toDpc = PipeOf(parent, "AlAlgoOutDPCStat", kDpcFilterChannel, kPipeDepth);
+  CPipe* settings = PipeOf(parent, "AlDpcSettingsOut", kDpcFilterChannel, kPipeDepth);
+  status |= algo.BindOutput(kDpcFilterChannel, 0, algo_pin::kOutDpcStat, toDpc);
+  status |= algo.BindInput(kDpcFilterChannel, algo_pin::kInDpcSettings.port,
+                           algo_pin::kInDpcSettings.pin, settings);
+  status |= dpc->BindInput(0, toDpc);
+  status |= dpc->BindOutput(0, settings);
+  status |= dpc->BindBufferPool(0, fixture.dpcOutputs);
+  status |= dpc->Start();
+
+  fixture.lensShadingRecords = PipeOf(parent, "AlLSCOut", kLensShadingChannel, kPipeDepth);
+  CPipe* toShading = PipeOf(parent, "AlAlgo2LSCIn", kLensShadingChannel, kPipeDepth);
+  status |= algo.BindInput(kLensShadingChannel, algo_pin::kInLensShading.port,
+                           algo_pin::kInLensShading.pin, fixture.lensShadingRecords);
+  status |= algo.BindOutput(kLensShadingChannel, 0, algo_pin::kOutLensShading, toShading);
+  status |= fixture.lensShadingRecorder->BindInput(kLensShadingChannel, 0, 0, toShading);
+  for (AlRecorder* recorder : {fixture.dpcRecorder, fixture.lensShadingRecorder}) {
+    status |= recorder->Start();
+    for (size_t channel = 0; channel < kChannels; ++channel) {
+      status |= recorder->ChannelStart(channel);
+    }
+  }
+  return status;
+}
+
 int Make(graph_test::Construction& construction) {
   if (CIspEngineServer::pGlobalInstance == nullptr && !CIspEngineClientQ8::staticInit) {
     static_cast<void>(isp_engine_support::CreateISPEngine(isp_engine_support::kPoolCount));
@@ -84,10 +128,14 @@ int Make(graph_test::Construction& construction) {
   fixture->hostMetaData = new CBufferPoolStatic("AlHostMeta", parent, kFrameBuffers, kHost);
   fixture->companions = new CBufferPoolStatic("AlCompanion", parent, kCompanions, kSmall);
   fixture->carried = new CBufferPoolStatic("AlCarried", parent, kCarried, kSmall);
+  fixture->dpcStats = new CBufferPoolStatic("AlDpcStats", parent, kCarriers, kDpcStat);
+  fixture->dpcOutputs = new CBufferPoolStatic("AlDpcPool", parent, 4, kDpcOutput);
+  fixture->lensShading = new CBufferPoolStatic("AlLscRecords", parent, 2, kLensShading);
   SetBuilt(fixture);
   for (size_t channel = 0; channel < kChannels; ++channel) {
     status |= BindChannel(*fixture, parent, channel);
   }
+  status |= BindRoundTrips(*fixture, parent, construction.priority + kFlowPriorityOffset);
   status |= fixture->algo->Start();
   status |= fixture->flow->Start();
   for (size_t channel = 0; channel < kChannels; ++channel) {

@@ -3,9 +3,12 @@
 // that size the graph's buffers. Expected values are worked out here from the rules.
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 
 #include "q6isp/common/imageflow/tests/al_steps.h"
 #include "q6isp/common/imageflow/tests/q6isp_graph_rig.h"
+#include "q6isp/tests/support/task_stacks.h"
 
 namespace {
 
@@ -25,9 +28,9 @@ class AlgoControl : public graph_test::GraphScenario {
     ASSERT_EQ(Step("albuilt"), 1u);
   }
   uint64_t Field(uint64_t field) { return Step("alfield", kChannel, field); }
-  void Frames(int count) {
+  void Frames(int count, uint64_t channel = kChannel) {
     for (int i = 0; i < count; ++i) {
-      EXPECT_EQ(Step("alframe", kChannel), 1u) << "frame " << i;
+      EXPECT_EQ(Step("alframe", channel), 1u) << "frame " << i;
       board.RunFor(kFramePeriod);
     }
     board.RunFor(200ms);
@@ -103,6 +106,65 @@ TEST_F(AlgoControl, CopiesTheRawInputToTheScalerWhenItsOutputZeroIsEnabled) {
   EXPECT_EQ(Field(kStream0Size), kWidth | kHeight << 16);
   EXPECT_EQ(Step("alecho", kChannel, kEchoScalerRect), kWidth | kHeight << 16)
       << "the valid rectangle of output 0 is its size at the origin";
+}
+
+TEST_F(AlgoControl, RoutingKeepsAQuarterOfItsStackUnusedArm64Only) {
+  ASSERT_EQ(Step("alstart", kChannel), 0u);
+  Frames(10);
+  const std::optional<task_stacks::Task> task =
+      task_stacks::Find(debug.Info("TaskPool"), "AlgoCtrlT");
+  ASSERT_TRUE(task.has_value());
+  EXPECT_EQ(task->asked, 4096u);
+  std::printf("AlgoCtrlT asked %zu, used %zu\n", task->asked, task->used);
+  EXPECT_GT(task->used, 0u);
+  EXPECT_TRUE(task_stacks::KeepsAQuarter(*task));
+}
+
+TEST_F(AlgoControl, FillsTheDefectPixelRecordOfEachCarriersStatisticsFromItsFramesMetaData) {
+  constexpr uint64_t kDpcChannel = 1;
+  constexpr int kDpcFrames = 5;
+  ASSERT_EQ(Step("alstart", kDpcChannel), 0u);
+  Frames(kDpcFrames, kDpcChannel);
+  EXPECT_EQ(Step("aldpc", kDpcMessages), static_cast<uint64_t>(kDpcFrames));
+  EXPECT_EQ(Step("aldpc", kDpcFrame), kDpcFrames - 1u) << "the carrier's own frame";
+  EXPECT_EQ(Step("aldpc", kDpcLux), kLux);
+  EXPECT_EQ(Step("aldpc", kDpcAnalogGain), kAnalogGain);
+  EXPECT_EQ(Step("aldpc", kDpcTuningId), kTuningId);
+  EXPECT_EQ(Step("aldpc", kDpcCombined), 1u) << "horizontal binning";
+  EXPECT_EQ(Step("aldpc", kDpcWhiteBalance), kWhiteBalance[0] | uint64_t{kWhiteBalance[1]} << 16 |
+                                                 uint64_t{kWhiteBalance[2]} << 32 |
+                                                 uint64_t{kWhiteBalance[3]} << 48);
+  EXPECT_EQ(Step("aldpc", kDpcFirstPixel), kFirstPixel);
+  EXPECT_EQ(Step("aldpc", kDpcWhiteLevel), kWhiteLevelGain);
+  EXPECT_EQ(Step("alpools"), 1u);
+}
+
+TEST_F(AlgoControl, ComputesTheDefectPixelSettingsItselfOnlyWhileTheFilterGaveNone) {
+  constexpr uint64_t kDpcChannel = 2;
+  EXPECT_EQ(Step("alpdc", kDpcChannel), kBadArgument) << "nothing before a frame";
+  ASSERT_EQ(Step("alstart", kDpcChannel), 0u);
+  Frames(4, kDpcChannel);
+  // No static defects: the control word of the defect-pixel filter's configuration.
+  EXPECT_EQ(Step("alpdc", kDpcChannel), 0x21578u);
+  EXPECT_EQ(Step("alpools"), 1u) << "the filter's outputs came back and were released";
+}
+
+TEST_F(AlgoControl, ProgramsTheShadingBlockFromEachRecordAndReturnsItWithTheNextFrame) {
+  constexpr uint64_t kLscChannel = 3;
+  ASSERT_EQ(Step("alstart", kLscChannel), 0u);
+  Frames(1, kLscChannel);
+  EXPECT_EQ(Step("allsc", kLscMessages), 1u);
+  EXPECT_EQ(Step("allsc", kLscRecord), 0u) << "no record yet";
+  ASSERT_EQ(Step("allscput"), 1u);
+  board.RunFor(10ms);
+  EXPECT_EQ(Step("allsc", kLscRegion), kLscWidth | uint64_t{kLscHeight} << 16);
+  Frames(1, kLscChannel);
+  EXPECT_EQ(Step("allsc", kLscMessages), 2u);
+  EXPECT_EQ(Step("allsc", kLscFrameMetaData), 1u);
+  EXPECT_EQ(Step("allsc", kLscRecord), 1u) << "the record goes back with the next frame";
+  Frames(1, kLscChannel);
+  EXPECT_EQ(Step("allsc", kLscRecord), 0u) << "and only once";
+  EXPECT_EQ(Step("alpools"), 1u);
 }
 
 TEST_F(AlgoControl, GettersEchoTheirSettersAndZeroBeforeAny) {

@@ -8,11 +8,15 @@
 
 #include "q6isp/IspEngine/CIspEngineClientQ8.h"
 #include "q6isp/IspEngine/CPoolSecured.h"
+#include "q6isp/IspEngine/driver/Q8/CISPGOCDrvQ8.h"
+#include "q6isp/IspEngine/driver/Q8/CISPRawProcDrvQ8.h"
 #include "q6isp/common/imageflow/tests/al_fixture.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlQ8.h"
+#include "q6isp/filters/DPC/dpc_records.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/wire/lens_shading.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/core/CPipe.h"
 
@@ -34,7 +38,16 @@ void FillMetaData(CBuffer& buffer, uint32_t frame) {
   meta.head.width = kRawWidth;
   meta.head.height = kRawHeight;
   meta.head.pixelFormat = kRawFormat;
-  meta.head.streamWord = q6isp::stream_word::kPackType.of(kRawPack);
+  meta.head.streamWord =
+      q6isp::stream_word::kPackType.of(kRawPack) | q6isp::stream_word::kFirstPixel.of(kFirstPixel);
+  meta.head.binningHorizontal = 1;
+  meta.head.colourGains = {kWhiteBalance[0], kWhiteBalance[1], kWhiteBalance[2], kWhiteBalance[3]};
+  meta.sensor.tuningParamId = kTuningId;
+  meta.sensor.whiteLevelGain = kWhiteLevelGain;
+  q6isp::sAEMetaData exposure{};
+  exposure.lux = kLux;
+  exposure.analogGain = kAnalogGain;
+  q6isp::AERecordSet(meta.exposure, exposure);
   buffer.PayloadSet(sizeof(meta));
 }
 
@@ -123,8 +136,8 @@ uint64_t Reset(uint64_t channel, uint64_t, uint64_t) {
 uint64_t PoolsFull(uint64_t, uint64_t, uint64_t) {
   if (F() == nullptr) return kBadArgument;
   Fixture& f = *F();
-  for (CBufferPool* pool :
-       {f.raw, f.metaData, f.hostMetaData, f.companions, f.algoBuf, f.carried}) {
+  for (CBufferPool* pool : {f.raw, f.metaData, f.hostMetaData, f.companions, f.algoBuf, f.carried,
+                            f.dpcStats, f.dpcOutputs, f.lensShading}) {
     if (pool->BufferInPoolGet() != pool->BufferTotGet()) return 0;
   }
   return 1;
@@ -277,7 +290,97 @@ uint64_t Levels(uint64_t channel, uint64_t size, uint64_t levelsAndField) {
   }
 }
 
-constexpr std::array<DrvStep, 18> kRows{{
+uint64_t DpcRecord(uint64_t field, uint64_t, uint64_t) {
+  if (F() == nullptr) return kBadArgument;
+  const SinkRecord& sink = F()->dpcRecorder->RecordOf(kDpcRecordChannel);
+  dpc::sDPCStatsRecord record;
+  std::memcpy(&record, sink.statistics, sizeof(record));
+  switch (field) {
+    case kDpcMessages:
+      return sink.messages;
+    case kDpcFrame:
+      return static_cast<uint32_t>(record.frameNumber);
+    case kDpcLux:
+      return record.lux;
+    case kDpcAnalogGain:
+      return record.analogGain;
+    case kDpcTuningId:
+      return record.tuningId;
+    case kDpcCombined:
+      return record.combinedPixel;
+    case kDpcWhiteBalance:
+      return record.whiteBalanceGains.r | uint64_t{record.whiteBalanceGains.gr} << 16 |
+             uint64_t{record.whiteBalanceGains.gb} << 32 |
+             uint64_t{record.whiteBalanceGains.b} << 48;
+    case kDpcFirstPixel:
+      return record.firstPixelType;
+    case kDpcWhiteLevel:
+      return record.whiteLevelGain;
+    default:
+      return kBadArgument;
+  }
+}
+
+/// The control word of the defect-pixel settings computed for the channel.
+uint64_t PdcControl(uint64_t channel, uint64_t, uint64_t) {
+  if (Bad(channel)) return kBadArgument;
+  const sRawProcDPCQ4Settings* settings = F()->algo->PDCSettingsGet(channel);
+  return settings != nullptr ? settings->control : kBadArgument;
+}
+
+CBuffer* postedRecord = nullptr;
+
+/// A lens-shading record as the lens-shading filter posts it: its adjusted configuration
+/// enabled, over the window kLscWidth x kLscHeight.
+uint64_t LensShadingPost(uint64_t, uint64_t, uint64_t) {
+  if (F() == nullptr) return kBadArgument;
+  CBuffer* record = F()->lensShading->Get(os::Milliseconds(kFrameWaitMs));
+  if (record == nullptr) return kNoBuffer;
+  auto& meta = *reinterpret_cast<q6isp::wire::sLensShadingMeta*>(record->DataGet(0).data());
+  std::memset(&meta, 0, sizeof(meta));
+  meta.adjustedConfig.enable = 1;
+  meta.adjustedConfig.spacingX = 3;
+  meta.adjustedConfig.spacingY = 3;
+  meta.adjustedConfig.pitch = 128;
+  meta.window[2] = kLscWidth;
+  meta.window[3] = kLscHeight;
+  record->PayloadSet(sizeof(meta));
+  postedRecord = record;
+  CBuffer* const references[] = {record};
+  const int posted = F()->lensShadingRecords->Post(vrnMsg::Buffers(0, references), os::kNoWait);
+  record->Release();
+  return posted == 0 ? 1 : 0;
+}
+
+uint64_t LensShading(uint64_t field, uint64_t, uint64_t) {
+  if (F() == nullptr) return kBadArgument;
+  Fixture& f = *F();
+  const SinkRecord& sink = f.lensShadingRecorder->RecordOf(kLensShadingChannel);
+  const uint32_t last = f.nextFrame[kLensShadingChannel] - 1;
+  switch (field) {
+    case kLscMessages:
+      return sink.messages;
+    case kLscFrameMetaData:
+      return sink.first[0] == f.posted[last % kFramesKept][1] ? 1 : 0;
+    case kLscRecord:
+      return sink.first[1] != nullptr && sink.first[1] == postedRecord ? 1 : 0;
+    case kLscRegion: {
+      CISPRawProcDrvQ8* raw = f.algo->RawProcDrvGet(kLensShadingChannel);
+      if (raw == nullptr || raw->LSCDrvGet() == nullptr) return kBadArgument;
+      q6isp::wire::sBTRect region{};
+      raw->LSCDrvGet()->RegionGet(&region);
+      return region.width | uint64_t{region.height} << 16;
+    }
+    default:
+      return kBadArgument;
+  }
+}
+
+constexpr std::array<DrvStep, 22> kRows{{
+    {"aldpc", DpcRecord},
+    {"alpdc", PdcControl},
+    {"allscput", LensShadingPost},
+    {"allsc", LensShading},
     {"alframe", PostFrame},
     {"alstart", Start},
     {"alstop", Stop},

@@ -13,6 +13,34 @@ inline constexpr uint64_t kNoBuffer = 0xB0FF'0000;
 /// The raw frames' size, format and packing in their metadata.
 inline constexpr uint32_t kRawWidth = 4032, kRawHeight = 3024, kRawFormat = 5, kRawPack = 2;
 
+/// What the raw frames' metadata says besides: the defect-pixel inputs.
+inline constexpr uint16_t kLux = 321, kAnalogGain = 512, kWhiteLevelGain = 300;
+inline constexpr uint32_t kTuningId = 0x77, kFirstPixel = 2;
+inline constexpr uint16_t kWhiteBalance[4] = {1000, 2000, 3000, 4000};
+
+/// "aldpc" (field): the record that the defect-pixel channel's recorder took last.
+enum DpcField : uint64_t {
+  kDpcMessages,
+  kDpcFrame,
+  kDpcLux,
+  kDpcAnalogGain,
+  kDpcTuningId,
+  kDpcCombined,
+  kDpcWhiteBalance,  ///< r | gr << 16 | gb << 32 | b << 48.
+  kDpcFirstPixel,
+  kDpcWhiteLevel,
+};
+
+/// "allsc" (field): what the lens-shading filter's recorder took last.
+enum LensShadingField : uint64_t {
+  kLscMessages,
+  kLscFrameMetaData,  ///< 1 when buffer 0 is the last frame's metadata.
+  kLscRecord,         ///< 1 when buffer 1 is the record posted last.
+  kLscRegion,         ///< The shading block's region: width | height << 16.
+};
+/// The record "allscpost" posts: its window.
+inline constexpr uint32_t kLscWidth = 1280, kLscHeight = 720;
+
 /// "alfield" (channel, field).
 enum FlowField : uint64_t {
   kPplMode,
