@@ -18,6 +18,7 @@
 #include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/common/imageflow/Q8/buffer_records.h"
 #include "q6isp/common/imageflow/Q8/creation_table.h"
+#include "hal/address.h"
 
 class CAEVelmoIR;
 class CAFEProcQ8;
@@ -67,13 +68,13 @@ struct sImageFlowDescrCommon {
   CPipe** motionCaptureOutuPipe;    ///< motionOutputCount entries.
   CBufferPool* motionCaptureInPool;
   CPipe* motionCaptureInPipe;
-  void* visSDetKeyBuffer;
-  void* pdeDxAfBuffer;
-  void* pdeScoreAfBuffer;
-  void* pdeGmsLoopInBuffer;
-  void* pdeGmsInternalBuffer;
-  void* downScaleRawBuffer;
-  void* irBuffer;
+  hal::Address visSDetKeyBuffer;
+  hal::Address pdeDxAfBuffer;
+  hal::Address pdeScoreAfBuffer;
+  hal::Address pdeGmsLoopInBuffer;
+  hal::Address pdeGmsInternalBuffer;
+  hal::Address downScaleRawBuffer;
+  hal::Address irBuffer;
   sImageFlowCommonBuffersQ8 buffers;
 };
 static_assert(offsetof(sImageFlowDescrCommon, visSDetKeyBuffer) == 32 &&
@@ -178,7 +179,7 @@ class CImageFlowQ8 : public CImageFlow {
 
   // Buffer planning.
   void AllocateRawBuf(size_t ch, CBufferPoolDiscrete* pool, uint32_t& count, uint32_t& bufferSize,
-                      uint32_t wanted, void** buffers, uint32_t stride, uint32_t width,
+                      uint32_t wanted, hal::Address* buffers, uint32_t stride, uint32_t width,
                       uint32_t lines);
   int AllocateBufForSplitPD(size_t ch, uint32_t totalBytes, uint32_t packetBytes,
                             uint32_t count) override;
@@ -309,10 +310,10 @@ class CImageFlowQ8 : public CImageFlow {
   CAEVelmoIR* hAEFCAMIR = nullptr;
   CAWBVelmo* hAWBBCAM = nullptr;
   CAWBVelmo* hAWBFCAMRGB = nullptr;
-  void* icAFEBufferMem = nullptr;
+  hal::Address icAFEBufferMem{};
   CBufferPool* icAFEBufferPool = nullptr;
   CBufferPoolDiscrete* commonRawPool[2] = {};
-  void* commonRawBuffer[2][kCommonRawBuffers] = {};
+  hal::Address commonRawBuffer[2][kCommonRawBuffers] = {};
   uint32_t commonRawBufCount[2] = {};
   uint32_t commonRawBufSize[2] = {};
   size_t motionOutputCount = 0;
