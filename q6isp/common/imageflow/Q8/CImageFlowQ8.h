@@ -245,7 +245,7 @@ class CImageFlowQ8 : public CImageFlow {
   void CreateMotionCaptureLinks();
   void CreateGraphPools();
   void CreateStatisticsFilters();
-  void DeleteMotionCaptureLinks();
+  int DeleteMotionCaptureLinks();
   void FreeCommonBuffers();
 
   // Initialisation steps.
