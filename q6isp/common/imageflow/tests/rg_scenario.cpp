@@ -18,4 +18,20 @@ TEST_F(GraphImage, BootsBuildsAndAnswersOverTheHarness) {
   EXPECT_EQ(Step("nosuch"), drv_test::kNoSuchStep);
 }
 
+TEST_F(GraphImage, TheDoublesRecordsAreSetAndTheirCallsCountedOverTheHarness) {
+  Boot();
+  SetSensor(1, true, true);
+  SetFrameSize(1, 1920, 1080);
+  SetStream(1, 25, 75, {.option = 0x19, .frameKind = 2, .syncGroupSize = 2, .liveSemaphore = 1});
+  SetFlow(1u << 0 | 1u << 2 | 1u << 7, false);
+  EXPECT_EQ(Step("rgsensor", graph_test::doubles::kChannels, 1), graph_test::kBadArgument);
+  EXPECT_EQ(FramesPosted(1), 0u) << "the channel has not started";
+  EXPECT_FALSE(SemaphoreSignalled(1));
+  using graph_test::doubles::Op;
+  using graph_test::doubles::Target;
+  EXPECT_EQ(Calls(Target::kCapture, Op::kCaptureStop), 0u);
+  EXPECT_EQ(LastArgument(Target::kCapture, Op::kCaptureStop, 0, 0), graph_test::kNoCall);
+  ClearCalls();
+}
+
 }  // namespace
