@@ -123,8 +123,8 @@ int CImageFlow::Info() const {
     const sImageFlowChDescr& channel = chDescr[ch];
     const CObject* ic = channel.hIC != nullptr ? channel.hIC->FilterObjectGet() : nullptr;
     printed += InfoPrint("  Channel %d:\n", static_cast<int>(ch));
-    printed += InfoPrint("    IC = %p, [%s]\n", static_cast<const void*>(channel.hIC),
-                         NameOrDash(ic));
+    printed +=
+        InfoPrint("    IC = %p, [%s]\n", static_cast<const void*>(channel.hIC), NameOrDash(ic));
     printed += InfoPrint("    AE = %p, [%s]\n", static_cast<const void*>(channel.hAE),
                          NameOrDash(channel.hAE));
     printed += InfoPrint("    AF = %p, [%s]\n", static_cast<const void*>(channel.hAF),

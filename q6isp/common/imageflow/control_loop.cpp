@@ -29,10 +29,9 @@ struct KindSize {
   uint8_t pipePins;
 };
 constexpr KindSize kCommonKinds[] = {
-    {FILTER_IC, 11, 14},        {FILTER_AE, 1, 1},     {FILTER_AF, 1, 2},
-    {FILTER_AWB, 2, 2},         {FILTER_LSC, 1, 1},    {FILTER_CHRONEL, 3, 8},
-    {FILTER_TONECURVE, 1, 2},   {FILTER_DPC, 1, 1},    {FILTER_LTM, 1, 1},
-    {FILTER_PDAF, 1, 2},        {FILTER_DEPTHHIST, 1, 1},
+    {FILTER_IC, 11, 14}, {FILTER_AE, 1, 1},      {FILTER_AF, 1, 2},        {FILTER_AWB, 2, 2},
+    {FILTER_LSC, 1, 1},  {FILTER_CHRONEL, 3, 8}, {FILTER_TONECURVE, 1, 2}, {FILTER_DPC, 1, 1},
+    {FILTER_LTM, 1, 1},  {FILTER_PDAF, 1, 2},    {FILTER_DEPTHHIST, 1, 1},
 };
 
 /// A pipe of the common set-up; depth 0 stands for the channel's depth D.
@@ -116,8 +115,8 @@ int CImageFlow::ChannelSetupCommon(size_t ch, size_t depth, bool extraBuffer) {
   CreateCommonPipes(ch, depth);
   CreateCommonPools(ch, depth, extraBuffer);
 
-  channel.pipe[FILTER_PDAF][0] = new CPipe(ChannelName("ICPDAFToCAF", ch), this,
-                                           static_cast<int>(depth));
+  channel.pipe[FILTER_PDAF][0] =
+      new CPipe(ChannelName("ICPDAFToCAF", ch), this, static_cast<int>(depth));
   channel.pipe[FILTER_PDAF][1] = nullptr;
   return hPDAF->BindOutput(ch, 0, 1, nullptr);
 }
@@ -134,9 +133,8 @@ void CImageFlow::CreateCommonPools(size_t ch, size_t depth, bool extraBuffer) {
   sImageFlowChDescr& channel = chDescr[ch];
   CObject* const ic = ObjectOf(channel.hIC);
   const vrn::PlaneFormat raw{.alignment = rawAlignment};
-  channel.pool[FILTER_IC][1] =
-      new CBufferPoolDiscrete(ic->NameAppend("LocalRaw"), this, kLocalRawBuffers,
-                              std::span(&raw, 1));
+  channel.pool[FILTER_IC][1] = new CBufferPoolDiscrete(ic->NameAppend("LocalRaw"), this,
+                                                       kLocalRawBuffers, std::span(&raw, 1));
   channel.pool[FILTER_IC][4] =
       StaticPool(ic->NameAppend("ICMeta"), this, kICMetaBuffers, kICMetaBytes, kLineAlignment);
 
@@ -163,10 +161,10 @@ void CImageFlow::CreateCommonPools(size_t ch, size_t depth, bool extraBuffer) {
                  depth + (extraBuffer ? 1 : 0), kToneCurveBytes, kMetaAlignment);
   channel.pool[FILTER_LTM][0] = StaticPool(channel.hLTM->NameAppend(number, "ltmPool"), this,
                                            extraBuffer ? 13 : 12, kLTMBytes, kLineAlignment);
-  channel.pool[FILTER_DPC][0] = StaticPool(channel.hDpc->NameAppend(number, "DpcPool"), this,
-                                           depth, DpcBufferBytes(ChipIDGet()), kLineAlignment);
-  channel.pool[FILTER_PDAF][0] = StaticPool(hPDAF->NameAppend(0, "PDAFMetadata"), this, depth,
-                                            kPDAFMetaBytes, kMetaAlignment);
+  channel.pool[FILTER_DPC][0] = StaticPool(channel.hDpc->NameAppend(number, "DpcPool"), this, depth,
+                                           DpcBufferBytes(ChipIDGet()), kLineAlignment);
+  channel.pool[FILTER_PDAF][0] =
+      StaticPool(hPDAF->NameAppend(0, "PDAFMetadata"), this, depth, kPDAFMetaBytes, kMetaAlignment);
 }
 
 int CImageFlow::Bind3AControlLoop(size_t ch) {
@@ -267,17 +265,10 @@ struct TearDownKind {
   uint8_t pins[5];
 };
 constexpr TearDownKind kTearDownOrder[] = {
-    {FILTER_DPC, 1, {0}},
-    {FILTER_LTM, 1, {0}},
-    {FILTER_TONECURVE, 2, {1, 0}},
-    {FILTER_LSC, 1, {0}},
-    {FILTER_DEPTHHIST, 1, {0}},
-    {FILTER_AWB, 2, {0, 1}},
-    {FILTER_AF, 2, {0, 1}},
-    {FILTER_AE, 1, {0}},
-    {FILTER_IC, 5, {6, 10, 4, 7, 0}},
-    {FILTER_CHRONEL, 3, {0, 1, 5}},
-    {FILTER_PDAF, 1, {0}},
+    {FILTER_DPC, 1, {0}},           {FILTER_LTM, 1, {0}},       {FILTER_TONECURVE, 2, {1, 0}},
+    {FILTER_LSC, 1, {0}},           {FILTER_DEPTHHIST, 1, {0}}, {FILTER_AWB, 2, {0, 1}},
+    {FILTER_AF, 2, {0, 1}},         {FILTER_AE, 1, {0}},        {FILTER_IC, 5, {6, 10, 4, 7, 0}},
+    {FILTER_CHRONEL, 3, {0, 1, 5}}, {FILTER_PDAF, 1, {0}},
 };
 
 size_t PoolSlotsOf(uint8_t kind) {

@@ -5,3 +5,4 @@
 
 CFilter* AsFilter(CLSC* shading) { return shading; }
 CFilter* AsFilter(CToneCurve* toneCurve) { return toneCurve; }
+CLSC* AsShading(CLSC2* shading) { return shading; }

@@ -4,7 +4,10 @@
 
 class CFilter;
 class CLSC;
+class CLSC2;
 class CToneCurve;
 
 CFilter* AsFilter(CLSC* shading);
 CFilter* AsFilter(CToneCurve* toneCurve);
+/// The current generation's shading filter as the base the channel descriptor holds.
+CLSC* AsShading(CLSC2* shading);

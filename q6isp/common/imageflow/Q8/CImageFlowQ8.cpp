@@ -101,9 +101,9 @@ void CImageFlowQ8::CreateClassicRearWrappers() {
 }
 
 void CImageFlowQ8::CreateCoreRearWrapper() {
-  hICMultiSyncCams = Make(creators.multiSyncCams, "ICWrapperMultiSyncCams", this,
-                          priority - kWrapperPriorityBelow, CIMAGEFLOW_RCAM_WIDE,
-                          kMultiSyncCameras);
+  hICMultiSyncCams =
+      Make(creators.multiSyncCams, "ICWrapperMultiSyncCams", this, priority - kWrapperPriorityBelow,
+           CIMAGEFLOW_RCAM_WIDE, kMultiSyncCameras);
   VRN_ASSERT_TEXT(hICMultiSyncCams != nullptr, "hICMultiSyncCams != 0");
   hICMultiSyncCams->Run(false);
   static constexpr const char* kAssertions[kMultiSyncCameras] = {
@@ -131,8 +131,7 @@ void CImageFlowQ8::CreateFrontWrapper() {
 }
 
 void CImageFlowQ8::CreateCommonRawPools() {
-  static constexpr const char* kAssertions[2] = {"commonRawPool[0] != 0",
-                                                 "commonRawPool[1] != 0"};
+  static constexpr const char* kAssertions[2] = {"commonRawPool[0] != 0", "commonRawPool[1] != 0"};
   const vrn::PlaneFormat raw{.alignment = rawAlignment};
   for (size_t i = 0; i < 2; ++i) {
     commonRawPool[i] =

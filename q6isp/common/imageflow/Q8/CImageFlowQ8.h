@@ -15,10 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hal/address.h"
 #include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/common/imageflow/Q8/buffer_records.h"
 #include "q6isp/common/imageflow/Q8/creation_table.h"
-#include "hal/address.h"
 
 class CAEVelmoIR;
 class CAFEProcQ8;

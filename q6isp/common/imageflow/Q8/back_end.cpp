@@ -2,16 +2,17 @@
 // detection, the two flows, the engine agent, the vision, depth and occlusion filters, the focus
 // filter, algorithm control with its block processors; then the exposure and white-balance
 // filters, assigned to the channels.
+#include "q6isp/IspEngine/agent/Q8/CIspEngineAgentQ8.h"
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
 #include "q6isp/common/imageflow/flow_line.h"
 #include "q6isp/filters/AICam/CAICamProcDervo2.h"
+#include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
+#include "q6isp/filters/AlgoControl/CAlgoControlQ8.h"
 #include "q6isp/filters/Algorithm/3A/CAEVelmoIR.h"
 #include "q6isp/filters/Algorithm/3A/CAWBVelmo.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
 #include "q6isp/filters/Algorithm/FingerOcclusionDetection/FOD.h"
-#include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
-#include "q6isp/filters/AlgoControl/CAlgoControlQ8.h"
 #include "q6isp/filters/PDAF/CPDAF.h"
 #include "q6isp/filters/PDE/CPCEAlgoProcessor.h"
 #include "q6isp/filters/PDE/CPDEProc.h"
@@ -20,7 +21,6 @@
 #include "q6isp/filters/Vision/Inert/CKeypointQ8.h"
 #include "q6isp/filters/Vision/NCC/CNccProcQ8.h"
 #include "q6isp/filters/Vision/VIO/CVioProcQ8.h"
-#include "q6isp/IspEngine/agent/Q8/CIspEngineAgentQ8.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
@@ -93,8 +93,8 @@ int CImageFlowQ8::CreateProcessBackEnd() {
   KTraceMarker(KTRACE_EVENT_AICAM_CREATED);
   unreadHandle = nullptr;
   hVioProc = nullptr;
-  hVioProc = Make(creators.vio, NameAppend("Vio"), this, kVioPriority, kCommandPool,
-                  kFilterChannels);
+  hVioProc =
+      Make(creators.vio, NameAppend("Vio"), this, kVioPriority, kCommandPool, kFilterChannels);
   VRN_ASSERT_TEXT(hVioProc != nullptr, "hVioProc != NULL");
   KTraceMarker(KTRACE_EVENT_VIO_CREATED);
 
@@ -112,11 +112,11 @@ int CImageFlowQ8::CreateProcessBackEnd() {
   VRN_ASSERT_TEXT(hNccProc != nullptr, "hNccProc != 0");
 
   // The focus filter and the block processors have no assertion of their own.
-  hAFDualPrime = Make(creators.af, NameAppend("AFDualPrime"), this, p + kAFAbove, size_t{0},
-                      kFilterChannels);
+  hAFDualPrime =
+      Make(creators.af, NameAppend("AFDualPrime"), this, p + kAFAbove, size_t{0}, kFilterChannels);
 
-  CAlgoControlQ8* const algoControl = Make(creators.algoControl, "AlgoCtrl", this,
-                                           p + kAlgoControlAbove, kAlgoControlQueue, n);
+  CAlgoControlQ8* const algoControl =
+      Make(creators.algoControl, "AlgoCtrl", this, p + kAlgoControlAbove, kAlgoControlQueue, n);
   mpAlgoControl = algoControl;
   VRN_ASSERT_TEXT(mpAlgoControl != nullptr, "mpAlgoControl");
   KTraceMarker(KTRACE_EVENT_ALGOCTRL_CREATED);
@@ -125,8 +125,7 @@ int CImageFlowQ8::CreateProcessBackEnd() {
       Make(creators.bayerProc, NameAppend("AlgoCtrlBayerProc"), this, n, kBlockMapping);
   hAlgoCtrlNoiClrProc =
       Make(creators.noiClrProc, NameAppend("AlgoCtrlNoiClrProc"), this, n, kBlockMapping);
-  hAlgoCtrlBESProc =
-      Make(creators.besProc, NameAppend("AlgoCtrlBESProc"), this, n, kBlockMapping);
+  hAlgoCtrlBESProc = Make(creators.besProc, NameAppend("AlgoCtrlBESProc"), this, n, kBlockMapping);
   if (hAlgoCtrlBayerProc != nullptr) hAlgoCtrlBayerProc->InitHandle(0, mpAlgoControl, nullptr);
   if (hAlgoCtrlNoiClrProc != nullptr) hAlgoCtrlNoiClrProc->InitHandle(0, mpAlgoControl, nullptr);
   if (hAlgoCtrlBESProc != nullptr) hAlgoCtrlBESProc->InitHandle(0, mpAlgoControl, nullptr);
@@ -192,8 +191,8 @@ int CImageFlowQ8::SetupAE() {
   hAEFCAMIR = Make(creators.aeIR, NameAppend("AEIR", CIMAGEFLOW_FCAM_IR), this, aePriority,
                    size_t{CIMAGEFLOW_FCAM_IR}, kAEUseFrontIR);
   VRN_ASSERT_TEXT(hAEFCAMIR != nullptr, "hAEFCAMIR != 0");
-  hAEFCAMRGB = Make(creators.ae, NameAppend("AE", CIMAGEFLOW_FCAM_RGB), this, aePriority,
-                    kAEUseFrontRGB);
+  hAEFCAMRGB =
+      Make(creators.ae, NameAppend("AE", CIMAGEFLOW_FCAM_RGB), this, aePriority, kAEUseFrontRGB);
   VRN_ASSERT_TEXT(hAEFCAMRGB != nullptr, "hAEFCAMRGB != 0");
   hAEBCAM = Make(creators.ae, NameAppend("AE", CIMAGEFLOW_RCAM_WIDE), this, aePriority, kAEUseRear);
   VRN_ASSERT_TEXT(hAEBCAM != nullptr, "hAEBCAM != 0");

@@ -1,21 +1,21 @@
 // A channel's own processing filters, made by Init and deleted by DeInit: shading, tone curve,
 // defect pixels, local tone mapping, the depth histogram on channel 5, vision resize, statistics
 // control and the engine client; and algorithm control wired to the flows for the channel.
+#include "q6isp/IspEngine/CIspEngineClientQ8.h"
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
 #include "q6isp/common/imageflow/flow_line.h"
 #include "q6isp/common/imageflow/tone_shading_handles.h"
 #include "q6isp/common/misc/CMemoryDump.h"
+#include "q6isp/filters/AlgoControl/CAlgoControlFEStat.h"
+#include "q6isp/filters/AlgoControl/CAlgoControlQ8.h"
 #include "q6isp/filters/Algorithm/3A/CAEVelmo.h"
 #include "q6isp/filters/Algorithm/3A/CAWBVelmo.h"
 #include "q6isp/filters/Algorithm/3A/Q8/CLTMQ8.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
 #include "q6isp/filters/Algorithm/CDepthHistProc.h"
-#include "q6isp/filters/AlgoControl/CAlgoControlFEStat.h"
-#include "q6isp/filters/AlgoControl/CAlgoControlQ8.h"
 #include "q6isp/filters/DPC/CDPCVelmoQ5.h"
 #include "q6isp/filters/FESTAT/Q8/CFEStatQ8.h"
-#include "q6isp/IspEngine/CIspEngineClientQ8.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/owned.h"
 
@@ -68,7 +68,7 @@ void CImageFlowQ8::CreateChannelFilters(size_t ch, int afHistoryStatus) {
   const int number = static_cast<int>(ch);
   const int p = priority;
 
-  channel.hLSC = Make(creators.lsc, NameAppend("LSC2", number), this, p + kLSCAbove);
+  channel.hLSC = AsShading(Make(creators.lsc, NameAppend("LSC2", number), this, p + kLSCAbove));
   VRN_ASSERT_TEXT(channel.hLSC != nullptr, "chDescr[ch].hLSC != 0");
   channel.hGammaCurve =
       Make(creators.toneCurve, NameAppend("ToneCurve", number), this, p + kToneCurveAbove);

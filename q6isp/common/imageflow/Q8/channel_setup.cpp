@@ -9,8 +9,8 @@
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/common/imageflow/flow_line.h"
 #include "q6isp/drivers/Distortion/CDistMultiDrv.h"
-#include "q6isp/filters/Algorithm/BlurM/CBlurM.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlQ8.h"
+#include "q6isp/filters/Algorithm/BlurM/CBlurM.h"
 #include "q6isp/filters/FESTAT/Q8/CFEStatQ8.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/filters/PDE/CPDEProc.h"
@@ -164,9 +164,8 @@ void CImageFlowQ8::CreateAlgoControlLinks(size_t ch, size_t depth) {
                    row.assertion);
   }
   AllocatePoolArray(ch, FILTER_KEY, kKeyPools, "chEntry->pool[FILTER_KEY] != 0");
-  channel.pool[FILTER_KEY][kKeyPoolSlot] =
-      NewStaticPool(hKeypoint->NameAppend(static_cast<int>(ch), "keyPool"), depth, kKeyPoolBytes,
-                    kLineAlignment);
+  channel.pool[FILTER_KEY][kKeyPoolSlot] = NewStaticPool(
+      hKeypoint->NameAppend(static_cast<int>(ch), "keyPool"), depth, kKeyPoolBytes, kLineAlignment);
   VRN_ASSERT_TEXT(channel.pool[FILTER_KEY][kKeyPoolSlot] != nullptr,
                   "chEntry->pool[FILTER_KEY][CKEYPOINT_POOL_0] != 0");
   for (const PipeRow& row : channel_links::kAlgoControlLatePipes) {
@@ -194,8 +193,8 @@ void CImageFlowQ8::CreateBlurMetric(size_t ch) {
   chDescr[ch].pool[FILTER_BLURM] = nullptr;
   if (chDescr[ch].focusCapable == 0) return;
   CLogger::Log("CH%zu: ENABLING BLURM FILTER!\n", ch);
-  q8.hBlurM = Make(creators.blurM, NameAppend("BlurM", static_cast<int>(ch)), this,
-                   kBlurMPriority, ch);
+  q8.hBlurM =
+      Make(creators.blurM, NameAppend("BlurM", static_cast<int>(ch)), this, kBlurMPriority, ch);
   VRN_ASSERT_TEXT(q8.hBlurM != nullptr, "chEntryVelmo->hBlurM != 0");
   AllocatePipeArray(ch, FILTER_BLURM, kBlurMPins, "chEntry->pipe[FILTER_BLURM] != 0");
   const PipeRow& row = channel_links::kBlurMetricPipe;
@@ -220,9 +219,9 @@ void CImageFlowQ8::CreateVideoFlowLinks(size_t ch, size_t depth) {
   for (const PipeRow& row : channel_links::kVideoFlowLastPipes) {
     NewChannelPipe(ch, row.kind, row.pin, row.base, row.depth, row.assertion);
   }
-  channel.pool[FILTER_VIDEOFLOW][kFlowHithSlot] = NewStaticPool(
-      mpVideoFlow->NameAppend(static_cast<int>(ch), "VFlowhithStat"), kHithBuffers, 0,
-      kLineAlignment);
+  channel.pool[FILTER_VIDEOFLOW][kFlowHithSlot] =
+      NewStaticPool(mpVideoFlow->NameAppend(static_cast<int>(ch), "VFlowhithStat"), kHithBuffers, 0,
+                    kLineAlignment);
   VRN_ASSERT_TEXT(channel.pool[FILTER_VIDEOFLOW][kFlowHithSlot] != nullptr,
                   "chEntry->pool[FILTER_VIDEOFLOW][VFLOWQ8_BUFFER_POOL_HITH] != 0");
 
@@ -246,9 +245,9 @@ void CImageFlowQ8::CreateStillFlowLinks(size_t ch, size_t depth) {
                    row.assertion);
   }
   // Named after the video flow, as the still flow's statistics pool always has been.
-  channel.pool[FILTER_STILLFLOW][kFlowHithSlot] = NewStaticPool(
-      mpVideoFlow->NameAppend(static_cast<int>(ch), "SFlowhithStat"), kHithBuffers, 0,
-      kLineAlignment);
+  channel.pool[FILTER_STILLFLOW][kFlowHithSlot] =
+      NewStaticPool(mpVideoFlow->NameAppend(static_cast<int>(ch), "SFlowhithStat"), kHithBuffers, 0,
+                    kLineAlignment);
   VRN_ASSERT_TEXT(channel.pool[FILTER_STILLFLOW][kFlowHithSlot] != nullptr,
                   "chEntry->pool[FILTER_STILLFLOW][VFLOWQ8_BUFFER_POOL_HITH] != 0");
   for (const channel_links::GraphPoolRow& row : channel_links::kStillFlowPools) {
@@ -293,8 +292,8 @@ int CImageFlowQ8::CreateStatisticsLinks(size_t ch, size_t depth) {
                     static_cast<size_t>(config.alignment));
   VRN_ASSERT_TEXT(channel.pool[FILTER_FESTAT][kStatisticsPoolSlot] != nullptr,
                   "chEntry->pool[FILTER_FESTAT][CFESTAT_POOL_STATS] != 0");
-  channel.pool[FILTER_PDEPROC][kQVNSlot] = NewStaticPool(
-      hPDEProc->NameAppend(number, "QVN"), depth, kQVNBytes, kLineAlignment, kQVNStride);
+  channel.pool[FILTER_PDEPROC][kQVNSlot] = NewStaticPool(hPDEProc->NameAppend(number, "QVN"), depth,
+                                                         kQVNBytes, kLineAlignment, kQVNStride);
   VRN_ASSERT_TEXT(channel.pool[FILTER_PDEPROC][kQVNSlot] != nullptr,
                   "chEntry->pool[FILTER_PDEPROC][CPDEPROC_POOL_QVN] != 0");
   return status;
@@ -386,8 +385,7 @@ CBufferPoolDiscrete* CImageFlowQ8::NewDiscretePool(const char* name, size_t coun
   return new CBufferPoolDiscrete(name, this, count, std::span(formats, planes));
 }
 
-void CImageFlowQ8::AllocatePoolArray(size_t ch, uint8_t kind, size_t slots,
-                                     const char* assertion) {
+void CImageFlowQ8::AllocatePoolArray(size_t ch, uint8_t kind, size_t slots, const char* assertion) {
   CBufferPool**& array = chDescr[ch].pool[kind];
   array = new CBufferPool* [slots] {};
   VRN_ASSERT_TEXT(array != nullptr, assertion);

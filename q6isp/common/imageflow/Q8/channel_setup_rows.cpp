@@ -64,8 +64,7 @@ const PipeRow kEnginePipes[2] = {
     CHANNEL_PIPE(FILTER_ISPENGINE, 1, "ISPEngeSFlowACK", ISPENGINE_SFLOW_ACK, 6),
 };
 
-const PipeRow kBlurMetricPipe =
-    CHANNEL_PIPE(FILTER_BLURM, 0, "BlurM2CAF", BLURM_OUTPUT_PIN_CAF, 3);
+const PipeRow kBlurMetricPipe = CHANNEL_PIPE(FILTER_BLURM, 0, "BlurM2CAF", BLURM_OUTPUT_PIN_CAF, 3);
 
 const PipeRow kVideoFlowFirstPipes[3] = {
     CHANNEL_PIPE(FILTER_VIDEOFLOW, 0, "VFlowFrameOut", FLOWBASE_OUTPUT_FRAME, kDepthD),
@@ -102,7 +101,8 @@ const PipeRow kStatisticsPipes[6] = {
     CHANNEL_PIPE(FILTER_FESTAT, 6, "Stat2FOD", CFESTAT_OUTPUT_FOD, 1),
 };
 
-const PipeRow kAFEProcPipe = CHANNEL_PIPE(FILTER_AFEPROC, 0, "AFEProc2PDAF", CAFEPROC_OUTPUT_PDAF, 1);
+const PipeRow kAFEProcPipe =
+    CHANNEL_PIPE(FILTER_AFEPROC, 0, "AFEProc2PDAF", CAFEPROC_OUTPUT_PDAF, 1);
 const PipeRow kOcclusionPipe = CHANNEL_PIPE(FILTER_FOD, 0, "FOD2Algo", FOD_OUTPUT_RESULT, 1);
 const PipeRow kVisionResizePipes[2] = {
     CHANNEL_PIPE(FILTER_VISRESIZE, 0, "VISRES", CVISIONRESIZE_OUTPUT_0, 3),

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <type_traits>
 
-
 class CAEVelmo;
 class CAEVelmoIR;
 class CAFEProcQ8;

@@ -37,8 +37,8 @@ int CImageFlowQ8::WaitHardware(size_t ch) {
   if (ch >= kChannels) return 0;
   const WrapperSlot slot = WrapperOf(ch);
   // The core wrapper is waited on by channel number for its third and fourth cameras.
-  const bool byChannel = useMultiSyncCams != 0 &&
-                         (ch == CIMAGEFLOW_RCAM_SWIDE || ch == CIMAGEFLOW_RCAM_DEPTH);
+  const bool byChannel =
+      useMultiSyncCams != 0 && (ch == CIMAGEFLOW_RCAM_SWIDE || ch == CIMAGEFLOW_RCAM_DEPTH);
   slot.wrapper->WaitForAsyncStartDone(byChannel ? ch : slot.subIndex);
   CICBase* const ic = chDescr[ch].hIC;
   switch (ch) {

@@ -1,9 +1,14 @@
 // The real image's creation table: every kind the graph makes, by its real class. The capture
 // lines' wrappers, the frame history, the flows, the sink, vision resize and AFE processing stay
 // empty until their subsystems exist: creating one of them stops the firmware at its assertion.
+#include "q6isp/IspEngine/CIspEngineClientQ8.h"
+#include "q6isp/IspEngine/agent/Q8/CIspEngineAgentQ8.h"
 #include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
 #include "q6isp/common/imageflow/Q8/tone_shading_creators.h"
 #include "q6isp/filters/AICam/CAICamProcDervo2.h"
+#include "q6isp/filters/AlgoControl/CAlgoControlFEStat.h"
+#include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
+#include "q6isp/filters/AlgoControl/CAlgoControlQ8.h"
 #include "q6isp/filters/Algorithm/3A/CAEVelmoIR.h"
 #include "q6isp/filters/Algorithm/3A/CAWBVelmo.h"
 #include "q6isp/filters/Algorithm/3A/Q8/CLTMQ8.h"
@@ -11,9 +16,6 @@
 #include "q6isp/filters/Algorithm/BlurM/CBlurM.h"
 #include "q6isp/filters/Algorithm/CDepthHistProc.h"
 #include "q6isp/filters/Algorithm/FingerOcclusionDetection/FOD.h"
-#include "q6isp/filters/AlgoControl/CAlgoControlFEStat.h"
-#include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
-#include "q6isp/filters/AlgoControl/CAlgoControlQ8.h"
 #include "q6isp/filters/DPC/CDPCVelmoQ5.h"
 #include "q6isp/filters/FESTAT/Q8/CFEStatQ8.h"
 #include "q6isp/filters/LensController/CLensControllerQ6.h"
@@ -25,8 +27,6 @@
 #include "q6isp/filters/Vision/Inert/CKeypointQ8.h"
 #include "q6isp/filters/Vision/NCC/CNccProcQ8.h"
 #include "q6isp/filters/Vision/VIO/CVioProcQ8.h"
-#include "q6isp/IspEngine/CIspEngineClientQ8.h"
-#include "q6isp/IspEngine/agent/Q8/CIspEngineAgentQ8.h"
 #include "q6isp/service/MotionCaptureAOP/CMotionCaptureAOP.h"
 
 namespace {
@@ -60,8 +60,7 @@ constexpr sImageFlowCreators kProduct = {
     .af = &New<CAFVelmo, CAFVelmo, int, size_t, size_t>,
     .algoControl = &New<CAlgoControlQ8, CAlgoControlQ8, int, unsigned, size_t>,
     .bayerProc = &New<CAlgoControlBayerProc, CAlgoControlBayerProc, size_t, eAlgoControlMapping>,
-    .noiClrProc =
-        &New<CAlgoControlNoiClrProc, CAlgoControlNoiClrProc, size_t, eAlgoControlMapping>,
+    .noiClrProc = &New<CAlgoControlNoiClrProc, CAlgoControlNoiClrProc, size_t, eAlgoControlMapping>,
     .besProc = &New<CAlgoControlBESProc, CAlgoControlBESProc, size_t, eAlgoControlMapping>,
     .aeIR = &New<CAEVelmoIR, CAEVelmoIR, int, size_t, eAEMultiChUseCase>,
     .ae = &New<CAEVelmo, CAEVelmo, int, eAEMultiChUseCase>,

@@ -38,10 +38,10 @@ constexpr uint32_t Tag(const char (&text)[3]) {
 
 /// Where a graph-wide pool's memory comes from.
 enum class Memory : uint8_t {
-  kOwn,       ///< The pool's own block.
-  kShared,    ///< Host-shared, reserved here, recorded in `descrCommon`.
+  kOwn,         ///< The pool's own block.
+  kShared,      ///< Host-shared, reserved here, recorded in `descrCommon`.
   kGivenLater,  ///< A static pool without memory until the buffer planning gives it.
-  kDiscrete,  ///< Entries whose buffers the buffer planning adds.
+  kDiscrete,    ///< Entries whose buffers the buffer planning adds.
 };
 
 /// One graph-wide pool. Bytes 0 with `meshBytes` set stand for the mesh size.
@@ -67,18 +67,17 @@ constexpr GraphPool kGraphPools[] = {
     {BUFFPOOL_THUMBNAIL, "FEPThumb", "buffPools[BUFFPOOL_THUMBNAIL]", Memory::kOwn, 1, 48, 0, 64},
     {BUFFPOOL_ZR_META, "ZRMeta", "buffPools[BUFFPOOL_ZR_META]", Memory::kOwn, 1, 12, 10'752, 8},
     {BUFFPOOL_HUEMAP, "HueMap", "buffPools[BUFFPOOL_HUEMAP]", Memory::kOwn, 1, 48, 0, 64},
-    {BUFFPOOL_DPC_STAT, "VFlowDPCStat", "buffPools[BUFFPOOL_DPC_STAT]", Memory::kOwn, 1, 16,
-     16'444, 64},
-    {BUFFPOOL_RGBHIST, "rgbHist2Tone", "buffPools[BUFFPOOL_RGBHIST]", Memory::kOwn, 1, 6, 4'096,
-     8},
-    {BUFFPOOL_STATIC_DPC, "staticDPC", "buffPools[BUFFPOOL_STATIC_DPC]", Memory::kOwn, 1, 16,
-     2'400, 64},
+    {BUFFPOOL_DPC_STAT, "VFlowDPCStat", "buffPools[BUFFPOOL_DPC_STAT]", Memory::kOwn, 1, 16, 16'444,
+     64},
+    {BUFFPOOL_RGBHIST, "rgbHist2Tone", "buffPools[BUFFPOOL_RGBHIST]", Memory::kOwn, 1, 6, 4'096, 8},
+    {BUFFPOOL_STATIC_DPC, "staticDPC", "buffPools[BUFFPOOL_STATIC_DPC]", Memory::kOwn, 1, 16, 2'400,
+     64},
     {Q8BUFFPOOL_VISSDET_KEY, "VFlowVisSDetKey", "buffPools[Q8BUFFPOOL_VISSDET_KEY]",
      Memory::kShared, 1, 12, 16'580, 64, 0, Tag("VKEY"), eCacheMode::kLegacy,
      &sImageFlowDescrCommon::visSDetKeyBuffer, "descrCommon->visSDetKeyBuffer"},
     {Q8BUFFPOOL_PDE, "VFlowPDE", "buffPools[Q8BUFFPOOL_PDE]", Memory::kGivenLater, 1, 16, 0, 64},
-    {Q8BUFFPOOL_AF_DX, "PCEAFDX", "buffPools[Q8BUFFPOOL_AF_DX]", Memory::kShared, 1, 1, 115'200,
-     64, 576, Tag("PAFD"), eCacheMode::kLegacy, &sImageFlowDescrCommon::pdeDxAfBuffer,
+    {Q8BUFFPOOL_AF_DX, "PCEAFDX", "buffPools[Q8BUFFPOOL_AF_DX]", Memory::kShared, 1, 1, 115'200, 64,
+     576, Tag("PAFD"), eCacheMode::kLegacy, &sImageFlowDescrCommon::pdeDxAfBuffer,
      "descrCommon->pdeDxAfBuffer"},
     {Q8BUFFPOOL_AF_SCORE, "PCEAFSCORE", "buffPools[Q8BUFFPOOL_AF_SCORE]", Memory::kShared, 1, 1,
      64'000, 64, 320, Tag("PAFS"), eCacheMode::kLegacy, &sImageFlowDescrCommon::pdeScoreAfBuffer,
@@ -86,14 +85,14 @@ constexpr GraphPool kGraphPools[] = {
     {Q8BUFFPOOL_PDE_ALGO, "PCEALGOB", "buffPools[Q8BUFFPOOL_PDE_ALGO]", Memory::kShared, 1, 1,
      13'160, 64, 13'160, Tag("GMSL"), eCacheMode::kLegacy,
      &sImageFlowDescrCommon::pdeGmsLoopInBuffer, "descrCommon->pdeGmsLoopInBuffer"},
-    {Q8BUFFPOOL_PDE_INTERNAL, "PCEGMS", "buffPools[Q8BUFFPOOL_PDE_INTERNAL]", Memory::kShared, 1,
-     2, 64'064, 64, 64'064, Tag("GMSB"), eCacheMode::kLegacy,
+    {Q8BUFFPOOL_PDE_INTERNAL, "PCEGMS", "buffPools[Q8BUFFPOOL_PDE_INTERNAL]", Memory::kShared, 1, 2,
+     64'064, 64, 64'064, Tag("GMSB"), eCacheMode::kLegacy,
      &sImageFlowDescrCommon::pdeGmsInternalBuffer, "descrCommon->pdeGmsInternalBuffer"},
     {Q8BUFFPOOL_DOWNSCALE_RAW, "DownScaleRaw", "buffPools[Q8BUFFPOOL_DOWNSCALE_RAW]",
      Memory::kShared, 1, 12, 114'688, 64, 448, Tag("VRAW"), eCacheMode::kPacked,
      &sImageFlowDescrCommon::downScaleRawBuffer, "descrCommon->downScaleRawBuffer"},
-    {Q8BUFFPOOL_IR_PDE, "IRPDE", "buffPools[Q8BUFFPOOL_IR_PDE]", Memory::kShared, 1, 3,
-     2'945'600, 64, 2'240, Tag("IR"), eCacheMode::kLegacy, &sImageFlowDescrCommon::irBuffer,
+    {Q8BUFFPOOL_IR_PDE, "IRPDE", "buffPools[Q8BUFFPOOL_IR_PDE]", Memory::kShared, 1, 3, 2'945'600,
+     64, 2'240, Tag("IR"), eCacheMode::kLegacy, &sImageFlowDescrCommon::irBuffer,
      "descrCommon->irBuffer", false, true},
     {Q8BUFFPOOL_HPP, "HPPGainGrid", "buffPools[Q8BUFFPOOL_HPP]", Memory::kOwn, 1, 10, 18'816, 64,
      3'136},
@@ -103,8 +102,8 @@ constexpr GraphPool kGraphPools[] = {
      64},
     {Q8BUFFPOOL_SBS_LOW, "SBSLow", "buffPools[Q8BUFFPOOL_SBS_LOW]", Memory::kDiscrete, 2, 4},
     {Q8BUFFPOOL_SBS_HIGH, "SBSHigh", "buffPools[Q8BUFFPOOL_SBS_HIGH]", Memory::kDiscrete, 4, 4},
-    {Q8BUFFPOOL_AUXSCL_PYR_Y, "AuxsclPyrY", "buffPools[Q8BUFFPOOL_AUXSCL_PYR_Y]",
-     Memory::kDiscrete, 4, 5},
+    {Q8BUFFPOOL_AUXSCL_PYR_Y, "AuxsclPyrY", "buffPools[Q8BUFFPOOL_AUXSCL_PYR_Y]", Memory::kDiscrete,
+     4, 5},
     {Q8BUFFPOOL_AUXSCL_PYR_UV, "AuxsclPyrUV", "buffPools[Q8BUFFPOOL_AUXSCL_PYR_UV]",
      Memory::kDiscrete, 4, 5},
     {Q8BUFFPOOL_CLRBE_TILE, "ClrBeTile", "buffPools[Q8BUFFPOOL_CLRBE_TILE]", Memory::kDiscrete, 2,
@@ -115,8 +114,8 @@ constexpr GraphPool kGraphPools[] = {
 
 /// The boards whose graph has the infrared depth pool.
 bool HasIRPDEPool() {
-  const uint32_t board = CEnvironment::instance != nullptr ? CEnvironment::instance->PlatformId()
-                                                           : 0;
+  const uint32_t board =
+      CEnvironment::instance != nullptr ? CEnvironment::instance->PlatformId() : 0;
   return board == 172 || board == 173 || board == 175;
 }
 
@@ -142,17 +141,14 @@ int CImageFlowQ8::Setup() {
 }
 
 void CImageFlowQ8::CreateMotionCaptureLinks() {
-  descrCommon->motionCapturePool = new CBufferPool* [1] {};
-  VRN_ASSERT_TEXT(descrCommon->motionCapturePool != nullptr,
-                  "descrCommon->motionCapturePool != 0");
+  descrCommon->motionCapturePool = new CBufferPool*[1]{};
+  VRN_ASSERT_TEXT(descrCommon->motionCapturePool != nullptr, "descrCommon->motionCapturePool != 0");
   CBufferPool*& out = descrCommon->motionCapturePool[kCMotionCapturePoolFrame];
   out = NewStaticPool(NameAppend(0, "MotionOut"), kMotionBuffers, kMotionRecordBytes,
                       kMotionAlignment);
-  VRN_ASSERT_TEXT(out != nullptr,
-                  "descrCommon->motionCapturePool[CMOTIONCAPTURE_POOL_FRAME] != 0");
-  descrCommon->motionCaptureInPool =
-      NewStaticPool(NameAppend(0, "MotionIn"), kMotionBuffers, kMotionRecordBytes,
-                    kMotionAlignment);
+  VRN_ASSERT_TEXT(out != nullptr, "descrCommon->motionCapturePool[CMOTIONCAPTURE_POOL_FRAME] != 0");
+  descrCommon->motionCaptureInPool = NewStaticPool(NameAppend(0, "MotionIn"), kMotionBuffers,
+                                                   kMotionRecordBytes, kMotionAlignment);
   VRN_ASSERT_TEXT(descrCommon->motionCaptureInPool != nullptr,
                   "descrCommon->motionCaptureInPool != 0");
   descrCommon->motionCaptureInPipe = new CPipe(NameAppend("MotionIn"), this, kMotionPipeDepth);
@@ -202,8 +198,8 @@ void CImageFlowQ8::CreateGraphPools() {
         break;
       }
       case Memory::kGivenLater:
-        pool = new CBufferPoolStatic(name, this, hal::Address{}, 0, row.count,
-                                     std::span(&plane, 1));
+        pool =
+            new CBufferPoolStatic(name, this, hal::Address{}, 0, row.count, std::span(&plane, 1));
         break;
       case Memory::kDiscrete:
         pool = NewDiscretePool(name, row.count, row.planes, 0);
