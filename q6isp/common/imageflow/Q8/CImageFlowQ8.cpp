@@ -131,7 +131,6 @@ void CImageFlowQ8::CreateFrontWrapper() {
 }
 
 void CImageFlowQ8::CreateCommonRawPools() {
-  static constexpr const char* kAssertions[2] = {"commonRawPool[0] != 0", "commonRawPool[1] != 0"};
   const vrn::PlaneFormat raw{.alignment = rawAlignment};
   for (size_t i = 0; i < 2; ++i) {
     commonRawPool[i] =
@@ -139,7 +138,7 @@ void CImageFlowQ8::CreateCommonRawPools() {
     for (hal::Address& buffer : commonRawBuffer[i]) buffer = hal::Address{};
     commonRawBufCount[i] = 0;
     commonRawBufSize[i] = 0;
-    VRN_ASSERT_TEXT(commonRawPool[i] != nullptr, kAssertions[i]);
+    VRN_ASSERT_TEXT(commonRawPool[i] != nullptr, "commonRawPool[i] != 0");
   }
   for (size_t ch = 0; ch < channelCount; ++ch) chDescrQ8[ch].localRawPool = RAW_POOL_NONE;
 }

@@ -55,12 +55,14 @@ struct sImageFlowChDescrQ8 {
   CBlurM* hBlurM;        ///< Only on a focus-capable channel.
   eLocalRawPool localRawPool;
   uint8_t dualStatEnabled;  ///< The channel's capture also feeds the other rear statistics.
-  uint8_t dualStatWithAF;   ///< The secondary binding also routes focus statistics.
+  uint8_t dualStatAF;       ///< The secondary binding also routes focus statistics.
+  eImageFlowConnectionType flowConnectionType;  ///< The cross connection in force.
   sImageFlowChBuffersQ8 buffers;
 };
 static_assert(offsetof(sImageFlowChDescrQ8, hBlurM) == 40 &&
               offsetof(sImageFlowChDescrQ8, localRawPool) == 48 &&
-              offsetof(sImageFlowChDescrQ8, buffers) == 56);
+              offsetof(sImageFlowChDescrQ8, flowConnectionType) == 56 &&
+              offsetof(sImageFlowChDescrQ8, buffers) == 64);
 
 /// The graph-wide descriptor `descrCommon`, allocated zero-filled by Setup.
 struct sImageFlowDescrCommon {
@@ -85,7 +87,7 @@ class CImageFlowQ8 : public CImageFlow {
  public:
   static constexpr size_t kChannels = 6;
   static constexpr size_t kCommonRawBuffers = 48;
-  static constexpr uint32_t kCMotionCapturePoolFrame = 0;  ///< CMOTIONCAPTURE_POOL_FRAME.
+  static constexpr uint32_t CMOTIONCAPTURE_POOL_FRAME = 0;  ///< CMOTIONCAPTURE_POOL_FRAME.
 
   CImageFlowQ8(const char* name, CObject* parent, int priority, CBufferPoolDynamicManager* pools,
                size_t channelCount,
@@ -171,7 +173,7 @@ class CImageFlowQ8 : public CImageFlow {
   int ChannelStop(size_t ch) override;
   int GeneralProcessStart(size_t ch) override;
   int GeneralProcessStop(size_t ch) override;
-  void StatAlgoControlEnable(size_t ch, bool enable) override;
+  int StatAlgoControlEnable(size_t ch, bool enable) override;
   void StatAlgoControlReset(size_t ch) override;
   int Reset(size_t ch) override;
   void MultiCamSesionStatusGet(sCIspCmdMultiCamSessionStatus* status) override;
@@ -205,8 +207,9 @@ class CImageFlowQ8 : public CImageFlow {
   void AllocatePDEBuffers() override;
   void AllocateFDMapPool() override {}
   void FreeFDMapPool() override {}
-  void* CTFBufferMalloc(size_t ch, uint32_t bufferSize, uint32_t stride, bool shared) override;
-  void* CTFBufferMalloc(size_t ch, uint32_t bufferSize, uint32_t stride) override {
+  hal::Address CTFBufferMalloc(size_t ch, uint32_t bufferSize, uint32_t stride,
+                               bool shared) override;
+  hal::Address CTFBufferMalloc(size_t ch, uint32_t bufferSize, uint32_t stride) override {
     return CTFBufferMalloc(ch, bufferSize, stride, false);
   }
   int CTFBufferFree(size_t ch) override;

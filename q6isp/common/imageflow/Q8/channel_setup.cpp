@@ -48,9 +48,9 @@ constexpr size_t kFDDcnPins = 2, kADDcnPins = 2, kQVNDcnPins = 1;
 // Slots of pools the set-up creates or enters.
 constexpr size_t kICSplitPDSlot = 2, kICStillRawSlot = 3, kICFEPThumbSlot = 8;
 constexpr size_t kChronelZRMetaSlot = 1, kChronelHueMapSlot = 2;
-constexpr size_t kKeyPoolSlot = 0, kFlowHithSlot = 8, kFlowAFECommonSlot = 9;
+constexpr size_t CKEYPOINT_POOL_0 = 0, VFLOWQ8_BUFFER_POOL_HITH = 8, kFlowAFECommonSlot = 9;
 constexpr size_t kFlowDownScaleRawSlot = 16, kStillClearedSlot = 11;
-constexpr size_t kStatisticsPoolSlot = 0, kQVNSlot = 5, kAFEProcPoolSlot = 0;
+constexpr size_t CFESTAT_POOL_STATS = 0, CPDEPROC_POOL_QVN = 5, CAFEPROC_POOL_AFE = 0;
 constexpr size_t kVisionResizeDownScaleSlot = 0, kVisionResizeVHDRSlot = 3;
 constexpr size_t kICAFEProcPin = 12, kPDAFAFEProcPin = 1;
 
@@ -164,9 +164,9 @@ void CImageFlowQ8::CreateAlgoControlLinks(size_t ch, size_t depth) {
                    row.assertion);
   }
   AllocatePoolArray(ch, FILTER_KEY, kKeyPools, "chEntry->pool[FILTER_KEY] != 0");
-  channel.pool[FILTER_KEY][kKeyPoolSlot] = NewStaticPool(
+  channel.pool[FILTER_KEY][CKEYPOINT_POOL_0] = NewStaticPool(
       hKeypoint->NameAppend(static_cast<int>(ch), "keyPool"), depth, kKeyPoolBytes, kLineAlignment);
-  VRN_ASSERT_TEXT(channel.pool[FILTER_KEY][kKeyPoolSlot] != nullptr,
+  VRN_ASSERT_TEXT(channel.pool[FILTER_KEY][CKEYPOINT_POOL_0] != nullptr,
                   "chEntry->pool[FILTER_KEY][CKEYPOINT_POOL_0] != 0");
   for (const PipeRow& row : channel_links::kAlgoControlLatePipes) {
     NewChannelPipe(ch, row.kind, row.pin, row.base, row.depth == 0 ? depth : row.depth,
@@ -219,10 +219,10 @@ void CImageFlowQ8::CreateVideoFlowLinks(size_t ch, size_t depth) {
   for (const PipeRow& row : channel_links::kVideoFlowLastPipes) {
     NewChannelPipe(ch, row.kind, row.pin, row.base, row.depth, row.assertion);
   }
-  channel.pool[FILTER_VIDEOFLOW][kFlowHithSlot] =
+  channel.pool[FILTER_VIDEOFLOW][VFLOWQ8_BUFFER_POOL_HITH] =
       NewStaticPool(mpVideoFlow->NameAppend(static_cast<int>(ch), "VFlowhithStat"), kHithBuffers, 0,
                     kLineAlignment);
-  VRN_ASSERT_TEXT(channel.pool[FILTER_VIDEOFLOW][kFlowHithSlot] != nullptr,
+  VRN_ASSERT_TEXT(channel.pool[FILTER_VIDEOFLOW][VFLOWQ8_BUFFER_POOL_HITH] != nullptr,
                   "chEntry->pool[FILTER_VIDEOFLOW][VFLOWQ8_BUFFER_POOL_HITH] != 0");
 
   if (icAFEBufferPool == nullptr) {
@@ -245,10 +245,10 @@ void CImageFlowQ8::CreateStillFlowLinks(size_t ch, size_t depth) {
                    row.assertion);
   }
   // Named after the video flow, as the still flow's statistics pool always has been.
-  channel.pool[FILTER_STILLFLOW][kFlowHithSlot] =
+  channel.pool[FILTER_STILLFLOW][VFLOWQ8_BUFFER_POOL_HITH] =
       NewStaticPool(mpVideoFlow->NameAppend(static_cast<int>(ch), "SFlowhithStat"), kHithBuffers, 0,
                     kLineAlignment);
-  VRN_ASSERT_TEXT(channel.pool[FILTER_STILLFLOW][kFlowHithSlot] != nullptr,
+  VRN_ASSERT_TEXT(channel.pool[FILTER_STILLFLOW][VFLOWQ8_BUFFER_POOL_HITH] != nullptr,
                   "chEntry->pool[FILTER_STILLFLOW][VFLOWQ8_BUFFER_POOL_HITH] != 0");
   for (const channel_links::GraphPoolRow& row : channel_links::kStillFlowPools) {
     channel.pool[row.kind][row.slot] = buffPools[row.pool];
@@ -287,14 +287,14 @@ int CImageFlowQ8::CreateStatisticsLinks(size_t ch, size_t depth) {
   sCFEStatConfig config{};
   const int status = statistics->ConfigGet(&config);
   const int number = static_cast<int>(ch);
-  channel.pool[FILTER_FESTAT][kStatisticsPoolSlot] =
+  channel.pool[FILTER_FESTAT][CFESTAT_POOL_STATS] =
       NewStaticPool(statistics->NameAppend(number, "FEStatsAll"), kFEStatsBuffers, 0,
                     static_cast<size_t>(config.alignment));
-  VRN_ASSERT_TEXT(channel.pool[FILTER_FESTAT][kStatisticsPoolSlot] != nullptr,
+  VRN_ASSERT_TEXT(channel.pool[FILTER_FESTAT][CFESTAT_POOL_STATS] != nullptr,
                   "chEntry->pool[FILTER_FESTAT][CFESTAT_POOL_STATS] != 0");
-  channel.pool[FILTER_PDEPROC][kQVNSlot] = NewStaticPool(hPDEProc->NameAppend(number, "QVN"), depth,
+  channel.pool[FILTER_PDEPROC][CPDEPROC_POOL_QVN] = NewStaticPool(hPDEProc->NameAppend(number, "QVN"), depth,
                                                          kQVNBytes, kLineAlignment, kQVNStride);
-  VRN_ASSERT_TEXT(channel.pool[FILTER_PDEPROC][kQVNSlot] != nullptr,
+  VRN_ASSERT_TEXT(channel.pool[FILTER_PDEPROC][CPDEPROC_POOL_QVN] != nullptr,
                   "chEntry->pool[FILTER_PDEPROC][CPDEPROC_POOL_QVN] != 0");
   return status;
 }
@@ -320,7 +320,7 @@ void CImageFlowQ8::GiveAlgoControlDistortion(size_t ch) {
 void CImageFlowQ8::CreateAFEAndOcclusionLinks(size_t ch) {
   AllocatePoolArray(ch, FILTER_AFEPROC, kAFEProcPools, "chEntry->pool[FILTER_AFEPROC] != 0");
   AllocatePipeArray(ch, FILTER_AFEPROC, kAFEProcPins, "chEntry->pipe[FILTER_AFEPROC] != 0");
-  chDescr[ch].pool[FILTER_AFEPROC][kAFEProcPoolSlot] = icAFEBufferPool;
+  chDescr[ch].pool[FILTER_AFEPROC][CAFEPROC_POOL_AFE] = icAFEBufferPool;
   const PipeRow& afe = channel_links::kAFEProcPipe;
   NewChannelPipe(ch, afe.kind, afe.pin, afe.base, afe.depth, afe.assertion);
   AllocatePipeArray(ch, FILTER_FOD, kOcclusionPins, "chEntry->pipe[FILTER_FOD] != 0");

@@ -143,7 +143,7 @@ int CImageFlowQ8::Setup() {
 void CImageFlowQ8::CreateMotionCaptureLinks() {
   descrCommon->motionCapturePool = new CBufferPool*[1]{};
   VRN_ASSERT_TEXT(descrCommon->motionCapturePool != nullptr, "descrCommon->motionCapturePool != 0");
-  CBufferPool*& out = descrCommon->motionCapturePool[kCMotionCapturePoolFrame];
+  CBufferPool*& out = descrCommon->motionCapturePool[CMOTIONCAPTURE_POOL_FRAME];
   out = NewStaticPool(NameAppend(0, "MotionOut"), kMotionBuffers, kMotionRecordBytes,
                       kMotionAlignment);
   VRN_ASSERT_TEXT(out != nullptr, "descrCommon->motionCapturePool[CMOTIONCAPTURE_POOL_FRAME] != 0");
@@ -265,7 +265,7 @@ void CImageFlowQ8::FreeCommonBuffers() {
 
 int CImageFlowQ8::DeleteMotionCaptureLinks() {
   int result = hMotionCapture->BindBufferPool(0, nullptr);
-  delete descrCommon->motionCapturePool[kCMotionCapturePoolFrame];
+  delete descrCommon->motionCapturePool[CMOTIONCAPTURE_POOL_FRAME];
   for (size_t ch = 0; ch < channelCount; ++ch) {
     if (chDescr[ch].hIC != nullptr) result = chDescr[ch].hIC->BindInput(ch, 0, 7, nullptr);
   }
