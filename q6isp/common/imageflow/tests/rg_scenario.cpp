@@ -34,4 +34,23 @@ TEST_F(GraphImage, TheDoublesRecordsAreSetAndTheirCallsCountedOverTheHarness) {
   ClearCalls();
 }
 
+TEST_F(GraphImage, TheRegistersThatTheTunablesWriteKeepWhatIsWritten) {
+  // In the I2C masters, the programmed-I/O DMA engines, the host interface and blocks that no model
+  // answers.
+  const struct {
+    uint64_t address;
+    uint32_t value;
+  } kWords[] = {
+      {0x2'2BAF'0038, 0x3A0},  {0x2'2BAF'1038, 0x3A0},       {0x2'2BAF'2038, 0x3A0},
+      {0x2'2BAF'3038, 0x3A0},  {0x2'2BAC'4010, 0xFFF3},      {0x2'2BAC'4014, 0xFFF3},
+      {0x2'2BAC'4018, 0xFFF3}, {0x2'2BAC'6010, 0xFFF3},      {0x2'2BAC'6014, 0xFFF3},
+      {0x2'2BAC'6018, 0xFFF3}, {0x2'2BAE'5800, 0xFFFF'FFFF}, {0x2'2BAE'5804, 0x1FFF},
+      {0x2'2BF0'0000, 0x1},    {0x2'2BF0'4000, 0x1},         {0x2'2BF0'8000, 0x3},
+  };
+  for (const auto& word : kWords) board.bus().Write32(word.address, word.value);
+  for (const auto& word : kWords) {
+    EXPECT_EQ(board.bus().Read32(word.address), word.value) << std::hex << word.address;
+  }
+}
+
 }  // namespace
