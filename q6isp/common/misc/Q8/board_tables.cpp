@@ -44,8 +44,7 @@ void LogNoCard(const sBoardIdentity& id) {
 sBoardSelection Chosen(std::span<const sVirtualChannel> channels,
                        std::span<const sMultiChannelGroup> groups, const char* board,
                        const char* build, const sBoardIdentity& id) {
-  CLogger::Log("%s: %s %s, optical card %d\n", kSelector, board, build,
-               static_cast<int>(id.card));
+  CLogger::Log("%s: %s %s, optical card %d\n", kSelector, board, build, static_cast<int>(id.card));
   return {channels, groups, build};
 }
 
@@ -91,7 +90,8 @@ sBoardSelection SelectZ7v(const sBoardIdentity& id) {
 }  // namespace
 
 sBoardIdentity sBoardIdentity::Current() {
-  const uint32_t board = CEnvironment::instance != nullptr ? CEnvironment::instance->PlatformId() : 0;
+  const uint32_t board =
+      CEnvironment::instance != nullptr ? CEnvironment::instance->PlatformId() : 0;
   return {.board = board,
           .testWord = BootArg(kBootArgTestWord),
           .revision = BootArg(kBootArgRevision),
