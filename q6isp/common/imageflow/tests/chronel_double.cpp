@@ -64,7 +64,8 @@ ChronelDouble::ChronelDouble(const char* name, CObject* parent, int priority, Un
                                    std::span(&kOwnBufferPlane, 1));
   const os::Semaphore extra[] = {tick_};
   Spawn(kStackSize, extra);
-  clock_ = os::Spawn(NameGet(), priority, kClockStackSize, &ChronelDouble::ClockTask, this);
+  clockName_ = NameAppend("Clock");
+  clock_ = os::Spawn(clockName_, priority, kClockStackSize, &ChronelDouble::ClockTask, this);
 }
 
 ChronelDouble::~ChronelDouble() {

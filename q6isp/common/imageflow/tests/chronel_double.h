@@ -19,6 +19,7 @@
 #include "q6isp/common/imageflow/flow_line.h"
 #include "q6isp/common/imageflow/tests/graph_doubles.h"
 #include "q6isp/wire/frame_extra_info.h"
+#include "vrn/core/CObject.h"
 #include "vrn/os/os.h"
 
 class CBuffer;
@@ -106,6 +107,7 @@ class ChronelDouble final : public CChronelQ5 {
   os::Semaphore tick_ = 0;  ///< The clock's signal to the double's task.
   os::Semaphore wake_ = 0;  ///< A stream started: the clock looks again.
   os::Task clock_ = 0;
+  vrn::Name clockName_;
   CBufferPoolStatic* buffers_ = nullptr;
 };
 

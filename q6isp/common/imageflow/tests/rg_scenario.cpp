@@ -1,9 +1,11 @@
 // The graph test image itself: it boots on both cores, its controller takes the host's commands,
 // the boot's rows build under the channel controller, and its harness answers.
+#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "q6isp/common/imageflow/tests/q6isp_graph_rig.h"
+#include "q6isp/tests/support/task_stacks.h"
 
 namespace {
 
@@ -16,6 +18,16 @@ TEST_F(GraphImage, BootsBuildsAndAnswersOverTheHarness) {
   EXPECT_EQ(log().find(graph_test::kNotBuilt), std::string::npos);
   EXPECT_EQ(Step("rgbuilt"), 1u);
   EXPECT_EQ(Step("nosuch"), drv_test::kNoSuchStep);
+}
+
+/// Everything that the boot's rows build runs on the controller's task, as in the product image.
+TEST_F(GraphImage, Arm64OnlyTheControllersTaskKeepsAQuarterOfItsStackAfterTheBoot) {
+  Boot();
+  const std::optional<task_stacks::Task> task = task_stacks::Find(debug.Info("TaskPool"), "ISP");
+  ASSERT_TRUE(task.has_value());
+  EXPECT_EQ(task->asked, 14'336u);
+  std::printf("ISP asked %zu, used %zu\n", task->asked, task->used);
+  EXPECT_TRUE(task_stacks::KeepsAQuarter(*task));
 }
 
 TEST_F(GraphImage, TheDoublesRecordsAreSetAndTheirCallsCountedOverTheHarness) {
