@@ -43,6 +43,7 @@ TEST_F(GraphImage, TheDoublesRecordsAreSetAndTheirCallsCountedOverTheHarness) {
   using graph_test::doubles::Target;
   EXPECT_EQ(Calls(Target::kCapture, Op::kCaptureStop), 0u);
   EXPECT_EQ(LastArgument(Target::kCapture, Op::kCaptureStop, 0, 0), graph_test::kNoCall);
+  EXPECT_TRUE(DoublesBuffersBack());
   ClearCalls();
 }
 
