@@ -203,6 +203,15 @@ TEST_F(AlgoControl, BlockProcessorsSetBothInstancesAndAskThePrimary) {
   EXPECT_EQ(Step("alpair", 4, kPrimary), 6u);
 }
 
+TEST_F(AlgoControl, CreatesEachChannelsBlockDriversAndStabilisationDriver) {
+  for (const char* name :
+       {"AlgoCtrlTClrProcDrv00", "AlgoCtrlTFEStatsProcDrv00", "AlgoCtrlTFDDrv00",
+        "AlgoCtrlTBESProcDrv00", "AlgoCtrlTRawProcDrv00", "AlgoCtrlTFuseProcDrv00",
+        "AlgoCtrlTVisStatsDrv00", "AlgoCtrlTRawProcDrv05", "VisCtrlDrv0", "VisCtrlDrv5"}) {
+    EXPECT_NE(debug.Find(name), std::nullopt) << name;
+  }
+}
+
 TEST_F(AlgoControl, GettersEchoTheirSettersAndZeroBeforeAny) {
   constexpr uint64_t kUseCase = uint64_t{2} << 32;
   EXPECT_EQ(Step("alecho", kChannel, kEchoSharpness, kNoSet | kUseCase), 0u);
