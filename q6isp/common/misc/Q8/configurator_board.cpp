@@ -7,17 +7,16 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/Q8/board_tables.h"
 #include "vrn/core/CLogger.h"
-#include "vrn/os/heap.h"
 
 namespace {
 
-
+/// A heap copy of a board table, which the configurator's destructor deletes.
 template <class Record>
 Record* HeapCopy(std::span<const Record> table) {
   if (table.empty()) return nullptr;
-  auto* copy = static_cast<Record*>(_vrnMalloc(table.size_bytes()));
+  auto* copy = new (std::nothrow) Record[table.size()];
   if (copy == nullptr) return nullptr;
-  for (size_t i = 0; i < table.size(); ++i) new (&copy[i]) Record(table[i]);
+  for (size_t i = 0; i < table.size(); ++i) copy[i] = table[i];
   return copy;
 }
 
@@ -80,9 +79,8 @@ bool CSystemConfigurator::SpmiBusUsed(uint32_t bus) {
 }
 
 uint32_t CSystemConfigurator::GetDeviceSMBRegisterMap(unsigned long bus, sSMBSetupRegs* regs) {
-  return board_tables::SmbRegisterMap(board_tables::sBoardIdentity::Current().board, bus, regs)
-             ? 0
-             : 1;
+  return board_tables::SmbRegisterMap(board_tables::sBoardIdentity::Current().board, bus, regs) ? 0
+                                                                                                : 1;
 }
 
 uint32_t CSystemConfigurator::GetDeviceSensorResetMap(uint32_t) {
