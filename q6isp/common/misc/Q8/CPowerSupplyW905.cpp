@@ -35,9 +35,18 @@ bool LowTrim(const CGPIODriverPemberk* pmu) {
 }
 
 constexpr sDevicePowerBoard kW905Devices = {
-    .sensorFirst = {{2, "FCAM CAM2_SHUTDOWN", 8, 0x4}, {3, "CEVARN_SHUTDOWN", 9, 0x8}},
-    .sensorThen = {{0, "WIDE_SHUTDOWN", 13, 0x1}, {4, "SWIDE_SHUTDOWN", 14, 0x80}, {-1, "", 0, 0}},
-    .focus = {{0, "WIDE_AF_SHUTDOWN", kFocusMotorSupply, 0x400}, {-1, "", 0, 0}},
+    .sensorFirst = {{2, "%s: TS: %f Enable FCAM CAM2_SHUTDOWN=%x\n",
+                     "%s: TS: %f Disable FCAM CAM2_SHUTDOWN=%x\n", 8, 0x4},
+                    {3, "%s: TS: %f Enable CEVARN_SHUTDOWN=%x\n",
+                     "%s: TS: %f Disable CEVARN_SHUTDOWN=%x\n", 9, 0x8}},
+    .sensorThen = {{0, "%s: TS: %f Enable WIDE_SHUTDOWN=%x\n",
+                    "%s: TS: %f Disable WIDE_SHUTDOWN=%x\n", 13, 0x1},
+                   {4, "%s: TS: %f Enable SWIDE_SHUTDOWN=%x\n",
+                    "%s: TS: %f Disable SWIDE_SHUTDOWN=%x\n", 14, 0x80},
+                   {-1, "", "", 0, 0}},
+    .focus = {{0, "%s: TS: %f Enable WIDE_AF_SHUTDOWN=%x\n",
+               "%s: TS: %f Disable WIDE_AF_SHUTDOWN=%x\n", kFocusMotorSupply, 0x400},
+              {-1, "", "", 0, 0}},
     .thirdRailChannels = {0, 4, -1},
     .photometerSupply = kPhotometerSupply,
 };

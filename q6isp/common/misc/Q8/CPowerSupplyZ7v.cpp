@@ -38,12 +38,20 @@ bool LowTrim(const CGPIODriverPemberk* pmu) {
 
 /// Z7v's device-power rows: what each channel's rails are called in the log, and the mask bits.
 constexpr sDevicePowerBoard kZ7vDevices = {
-    .sensorFirst = {{2, "FCAM CAM2_SHUTDOWN", 15, 0x4}, {3, "CEVARN_SHUTDOWN", 16, 0x8}},
-    .sensorThen = {{0, "WIDE_SHUTDOWN", 20, 0x1},
-                   {4, "SWIDE_SHUTDOWN", 21, 0x80},
-                   {1, "TELE_SHUTDOWN", 42, 0x2}},
-    .focus = {{0, "WIDE_AF_SHUTDOWN", kFocusMotorSupply, 0x400},
-              {1, "TELE_AF_SHUTDOWN", kFocusMotorSupply, 0x800}},
+    .sensorFirst = {{2, "%s: TS: %f Enable FCAM CAM2_SHUTDOWN=%x\n",
+                     "%s: TS: %f Disable FCAM CAM2_SHUTDOWN=%x\n", 15, 0x4},
+                    {3, "%s: TS: %f Enable CEVARN_SHUTDOWN=%x\n",
+                     "%s: TS: %f Disable CEVARN_SHUTDOWN=%x\n", 16, 0x8}},
+    .sensorThen = {{0, "%s: TS: %f Enable WIDE_SHUTDOWN=%x\n",
+                    "%s: TS: %f Disable WIDE_SHUTDOWN=%x\n", 20, 0x1},
+                   {4, "%s: TS: %f Enable SWIDE_SHUTDOWN=%x\n",
+                    "%s: TS: %f Disable SWIDE_SHUTDOWN=%x\n", 21, 0x80},
+                   {1, "%s: TS: %f Enable TELE_SHUTDOWN=%x\n",
+                    "%s: TS: %f Disable TELE_SHUTDOWN=%x\n", 42, 0x2}},
+    .focus = {{0, "%s: TS: %f Enable WIDE_AF_SHUTDOWN=%x\n",
+               "%s: TS: %f Disable WIDE_AF_SHUTDOWN=%x\n", kFocusMotorSupply, 0x400},
+              {1, "%s: TS: %f Enable TELE_AF_SHUTDOWN=%x\n",
+               "%s: TS: %f Disable TELE_AF_SHUTDOWN=%x\n", kFocusMotorSupply, 0x800}},
     .thirdRailChannels = {0, 1, 4},
     .photometerSupply = kPhotometerSupply,
 };
