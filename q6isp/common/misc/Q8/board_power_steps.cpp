@@ -70,21 +70,6 @@ double Seconds() {
   return static_cast<double>(ClockToSecondConvert(static_cast<uint32_t>(IspTimeCodeGet())));
 }
 
-uint32_t RailRequest(const uint32_t (&table)[6], unsigned long channel, ePowerRail rail,
-                     bool photometerBit) {
-  uint32_t bits = 0;
-  if (channel < 6) {
-    if (rail == kPowerRailAll) {
-      bits = table[channel];
-    } else if (rail == kPowerRailPhotometer && photometerBit) {
-      bits = 0x10;
-    } else if (rail <= kPowerRailPhotometer) {
-      bits = table[channel] & (1u << rail);
-    }
-  }
-  return static_cast<uint32_t>(channel << 24) | (bits & 0x00FF'FFFF);
-}
-
 int FocusSupplySet(const CObject& supply, int gpio, float millivolts, bool integerText) {
   unsigned pin = 0;
   CGPIODriver* driver = DriverOf(gpio, &pin);

@@ -28,10 +28,6 @@ uint32_t Level(int gpio);
 /// The ISP time in seconds, for the supplies' log lines.
 double Seconds();
 
-/// channel << 24 | the rail's bits of the channel's word, in 24 bits.
-uint32_t RailRequest(const uint32_t (&table)[6], unsigned long channel, ePowerRail rail,
-                     bool photometerBit);
-
 /// The focus-motor supply to `millivolts`; 1, or 0 after "%s: voltage set failed ..." or the
 /// missing-entry log.
 int FocusSupplySet(const CObject& supply, int gpio, float millivolts, bool integerText);
