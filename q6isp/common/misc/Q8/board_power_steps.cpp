@@ -4,6 +4,7 @@
 #include "q6isp/bases/CDeviceDriver.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/GPIO/CGPIODriverPemberk.h"
 #include "vrn/core/CLogger.h"
 
 namespace board_power {
@@ -64,6 +65,21 @@ void Switch(std::initializer_list<int> gpios, bool on) {
 uint32_t Level(int gpio) {
   CSystemConfigurator* configurator = CSystemConfigurator::instance;
   return configurator != nullptr ? configurator->GpioRead(gpio) : 0;
+}
+
+bool IsLowOtpTrim(const CGPIODriverPemberk* pmu) {
+  constexpr uint8_t kLowTrims[] = {2, 4, 5, 6, 7};
+  if (pmu == nullptr) return false;
+  for (const uint8_t trim : kLowTrims) {
+    if (pmu->OtpTrimGet() == trim) return true;
+  }
+  return false;
+}
+
+int RailFound(const sPowerRailDescr* list, void** descriptor) {
+  if (list == nullptr || descriptor == nullptr) return 0;
+  *descriptor = const_cast<sPowerRailDescr*>(list);
+  return 1;
 }
 
 double Seconds() {

@@ -9,6 +9,7 @@
 #include "q6isp/drivers/POWER/CPowerSupply.h"
 
 class CGPIODriver;
+class CGPIODriverPemberk;
 
 namespace board_power {
 
@@ -24,6 +25,12 @@ void SlotConfigure(const CObject& supply, const char* operation, int gpio, unsig
 void AttributeSet(const CObject& supply, const char* operation, int gpio, unsigned attribute);
 void Switch(std::initializer_list<int> gpios, bool on);
 uint32_t Level(int gpio);
+
+/// Whether a camera PMU's OTP trim (2, 4, 5, 6 or 7) asks for the lower analogue supplies.
+bool IsLowOtpTrim(const CGPIODriverPemberk* pmu);
+
+/// GetPowerRail's answer: 1 with the list stored, or 0 for none or a null out pointer.
+int RailFound(const sPowerRailDescr* list, void** descriptor);
 
 /// The ISP time in seconds, for the supplies' log lines.
 double Seconds();
