@@ -20,18 +20,9 @@ constexpr char kInit[] = "CmdInit";
 constexpr int kFocusMotorSupply = 32;
 constexpr int kPhotometerSupply = 23;
 constexpr int kIrcamAvdd = 22;
-constexpr uint8_t kLowTrims[] = {2, 4, 5, 6, 7};
 
 bool SWideBeforeEvt() {
   return board_tables::IsW905SWideBeforeEvt(board_tables::sBoardIdentity::Current());
-}
-
-bool LowTrim(const CGPIODriverPemberk* pmu) {
-  if (pmu == nullptr) return false;
-  for (const uint8_t trim : kLowTrims) {
-    if (pmu->OtpTrimGet() == trim) return true;
-  }
-  return false;
 }
 
 constexpr sDevicePowerBoard kW905Devices = {
@@ -61,7 +52,7 @@ void CPowerSupplyW905::CmdInit(bool turnOn) {
   CLogger::Log("%s: TS: %f \n", kInit, Seconds());
   if (SWideBeforeEvt()) VoltageSet(*this, kInit, 27, 2925);
   VoltageSet(*this, kInit, 25, 2925);
-  if (LowTrim(CGPIODriverPemberkPMU::Instance())) {
+  if (IsLowOtpTrim(CGPIODriverPemberkPMU::Instance())) {
     VoltageSet(*this, kInit, 26, 1950);
     VoltageSet(*this, kInit, 28, 1950);
   }
@@ -123,9 +114,7 @@ int CPowerSupplyW905::GetPowerRail(unsigned long channel, ePowerRail rail, void*
   } else if (rail == kPowerRailPhotometer) {
     list = kW905Quillon;
   }
-  if (list == nullptr || descriptor == nullptr) return 0;
-  *descriptor = const_cast<sPowerRailDescr*>(list);
-  return 1;
+  return RailFound(list, descriptor);
 }
 
 void CPowerSupplyW905::EnablePowerRail(bool on, unsigned long channel, uint32_t bits) {

@@ -23,18 +23,8 @@ constexpr char kInit[] = "CmdInit";
 constexpr int kFocusMotorSupply = 57;
 constexpr int kPhotometerSupply = 30;
 constexpr uint32_t kVspadBus = 10;
-/// The OTP trims whose parts want the lower supplies.
-constexpr uint8_t kLowTrims[] = {2, 4, 5, 6, 7};
 
 bool TwoPmu() { return board_tables::IsZ7vTwoPmu(board_tables::sBoardIdentity::Current()); }
-
-bool LowTrim(const CGPIODriverPemberk* pmu) {
-  if (pmu == nullptr) return false;
-  for (const uint8_t trim : kLowTrims) {
-    if (pmu->OtpTrimGet() == trim) return true;
-  }
-  return false;
-}
 
 /// Z7v's device-power rows: what each channel's rails are called in the log, and the mask bits.
 constexpr sDevicePowerBoard kZ7vDevices = {
@@ -66,7 +56,7 @@ CPowerSupplyZ7v::~CPowerSupplyZ7v() { delete pVSPAD; }
 void CPowerSupplyZ7v::CmdInit(bool turnOn) {
   KTraceMarker(KTRACE_EVENT_PEMBERK_INIT_START);
   CLogger::Log("%s: TS: %f \n", kInit, Seconds());
-  if (LowTrim(CGPIODriverPemberkPMU1::Instance())) {
+  if (IsLowOtpTrim(CGPIODriverPemberkPMU1::Instance())) {
     VoltageSet(*this, kInit, 30, 3000);
     VoltageSet(*this, kInit, 33, 1950);
     VoltageSet(*this, kInit, 35, 1950);
@@ -143,9 +133,7 @@ int CPowerSupplyZ7v::GetPowerRail(unsigned long channel, ePowerRail rail, void**
   } else if (rail == kPowerRailPhotometer) {
     list = kZ7vQuillon;
   }
-  if (list == nullptr || descriptor == nullptr) return 0;
-  *descriptor = const_cast<sPowerRailDescr*>(list);
-  return 1;
+  return RailFound(list, descriptor);
 }
 
 void CPowerSupplyZ7v::EnablePowerRail(bool on, unsigned long channel, uint32_t bits) {
