@@ -4,7 +4,6 @@
 // before the call returns, so the bindings take effect in the order written. A table entry that
 // holds no pipe binds none: the pin stays detached.
 #include "q6isp/common/imageflow/Q8/graph_members.h"
-
 #include "q6isp/filters/IC/CICCommand.h"
 
 namespace {

@@ -4,7 +4,6 @@
 // asks for it; the depth engine's input 0.0 is fed by "VFlowZRRscl", which replaces "ChronelPDE".
 #include "q6isp/common/imageflow/Q8/graph_members.h"
 
-
 namespace {
 constexpr size_t kAlgoOutputPins = 18;
 constexpr size_t kAlgoInputPins = 14;
@@ -25,7 +24,8 @@ void CImageFlowQ8::BindFE(size_t ch) {
                                 PipeOf(ch, FILTER_STILLFLOW, 2)};
   BindFEFlow(mpVideoFlow, ch, FILTER_VIDEOFLOW, videoInputs, 3);
   if (mpStillFlow != nullptr) {
-    CPipe* const stillInputs[] = {PipeOf(ch, FILTER_ALGOCONTROL, 5), PipeOf(ch, FILTER_ISPENGINE, 1)};
+    CPipe* const stillInputs[] = {PipeOf(ch, FILTER_ALGOCONTROL, 5),
+                                  PipeOf(ch, FILTER_ISPENGINE, 1)};
     BindFEFlow(mpStillFlow, ch, FILTER_STILLFLOW, stillInputs, 2);
   }
   (void)hUserAgent->BindInput(ch, 0, 0, PipeOf(ch, FILTER_CHRONEL, 4));
@@ -120,7 +120,8 @@ void CImageFlowQ8::BindFEVisionResize(size_t ch) {
   for (size_t slot = 0; slot < kVisionResizePoolSlots; ++slot) {
     (void)resize->BindBufferPool(slot, PoolOf(ch, FILTER_VISRESIZE, slot));
   }
-  for (size_t pin = 0; pin <= 2; ++pin) (void)resize->BindOutput(pin, PipeOf(ch, FILTER_VISRESIZE, pin));
+  for (size_t pin = 0; pin <= 2; ++pin)
+    (void)resize->BindOutput(pin, PipeOf(ch, FILTER_VISRESIZE, pin));
   if (hNccProc != nullptr) {
     (void)hNccProc->BindInput(ch, 0, 0, PipeOf(ch, FILTER_VISRESIZE, 2));
     (void)hNccProc->BindOutput(ch, 0, 0, PipeOf(ch, FILTER_NCC, 0));
@@ -163,8 +164,8 @@ void CImageFlowQ8::UnbindFE(size_t ch) {
     (void)hNccProc->BindInput(ch, 0, 0, nullptr);
     (void)hNccProc->BindOutput(ch, 0, 0, nullptr);
   }
-  for (CMultiFilter* network : {static_cast<CMultiFilter*>(hFDDcnProc),
-                                static_cast<CMultiFilter*>(hADDcnProc)}) {
+  for (CMultiFilter* network :
+       {static_cast<CMultiFilter*>(hFDDcnProc), static_cast<CMultiFilter*>(hADDcnProc)}) {
     if (network == nullptr) continue;
     (void)network->BindInput(ch, 0, 0, nullptr);
     (void)network->BindInput(ch, 0, 1, nullptr);

@@ -2,7 +2,6 @@
 // key-point links to algorithm control, the visual-inertial filter and the AI camera.
 #include "q6isp/common/imageflow/Q8/graph_members.h"
 
-
 namespace {
 /// Channels whose visual-inertial enable the Vio filter keeps.
 constexpr size_t kVioChannels = 8;

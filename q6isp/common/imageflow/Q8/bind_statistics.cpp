@@ -4,7 +4,6 @@
 // go with the streaming mode.
 #include "q6isp/common/imageflow/Q8/graph_members.h"
 
-
 namespace {
 /// The host-fed statistics pool of the capture filter (dynamic pool 4).
 constexpr size_t kCaptureStatsPoolSlot = 6;

@@ -1,6 +1,6 @@
 // What the buffer-planning files of the processing graph share: allocation tags, the plans of the
-// raw and tile buffers, and the ways a pool gets and gives up its memory. A pool is emptied (or laid
-// over its new memory) before its old memory is freed: Configure waits until the filters have
+// raw and tile buffers, and the ways a pool gets and gives up its memory. A pool is emptied (or
+// laid over its new memory) before its old memory is freed: Configure waits until the filters have
 // returned its buffers, so none of them points at freed memory. Private to this folder.
 #pragma once
 
@@ -49,8 +49,9 @@ void FreeSharedBuffers(hal::Address* blocks, size_t first, size_t end);
 /// stops the processor.
 void EmptyStaticPool(CBufferPoolStatic* pool, size_t alignment);
 
-/// A new shared block for `count` buffers of `plane`, laid into the static pool; `old` goes once the
-/// pool no longer refers to it. Null (and the pool and `old` untouched) when the host has no memory.
+/// A new shared block for `count` buffers of `plane`, laid into the static pool; `old` goes once
+/// the pool no longer refers to it. Null (and the pool and `old` untouched) when the host has no
+/// memory.
 hal::Address LayStaticPool(CBufferPool* pool, const vrn::PlaneFormat& plane, size_t count,
                            uint32_t tag, hal::Address old);
 /// The same with a firmware-heap block, recorded in `memory` and `recorded` (its bytes).

@@ -1,11 +1,10 @@
 // The sizes and layouts that the buffer planning computes from a request alone: the colour
 // back-end tile buffers, their memory-cache size, and a local raw buffer with its side band.
-#include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
-#include "q6isp/common/imageflow/Q8/buffer_planning.h"
-
 #include <cmath>
 
 #include "base/arithmetic.h"
+#include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
+#include "q6isp/common/imageflow/Q8/buffer_planning.h"
 
 namespace {
 
@@ -30,10 +29,10 @@ uint64_t SideBandBytes(uint64_t width) {
 using namespace imageflow_q8;
 
 uint32_t CImageFlowQ8::ComputeClrBeTileM$Size(uint32_t lineBytes, uint32_t lines, uint32_t format,
-                                             double angle) {
+                                              double angle) {
   const double radians = angle * 6.28 / 360.0;
-  const auto m = base::RoundHalfAwayFromZero<uint32_t>(std::tan(radians) * lineBytes * 0.5 +
-                                                       4.0 + 0.5);
+  const auto m =
+      base::RoundHalfAwayFromZero<uint32_t>(std::tan(radians) * lineBytes * 0.5 + 4.0 + 0.5);
   const uint32_t half = lines >> 1;
   const uint32_t v = 2 * m < half ? 2 * m : half;
 
@@ -68,12 +67,10 @@ ClrBeTilePlan PlanClrBeTiles(uint32_t w, uint32_t h, uint32_t format, uint32_t b
 
   ClrBeTilePlan plan{};
   plan.lineBytes = static_cast<uint32_t>(r);
-  plan.planes[0] = {.size = b + ((t0 + q0) * 4 + 404) * d + 512,
-                    .alignment = kTileAlignment,
-                    .stride = d};
-  plan.planes[1] = {.size = c + ((q1 + 100 + t1) * 4 + 4) * d + 512,
-                    .alignment = kTileAlignment,
-                    .stride = d};
+  plan.planes[0] = {
+      .size = b + ((t0 + q0) * 4 + 404) * d + 512, .alignment = kTileAlignment, .stride = d};
+  plan.planes[1] = {
+      .size = c + ((q1 + 100 + t1) * 4 + 4) * d + 512, .alignment = kTileAlignment, .stride = d};
   plan.compression[0] = {.compressed = 1,
                          .reserved = {0, 0},
                          .header_stride = a,
@@ -101,7 +98,8 @@ RawPlan PlanRaw(bool withPDData, uint64_t stride, uint64_t width, uint64_t lines
   }
   const uint64_t e = SideBandBytes(width);
   plan.sideBand = true;
-  plan.plane = {.size = lines * (stride + e), .alignment = CImageFlow::rawCompAlignment, .stride = e};
+  plan.plane = {
+      .size = lines * (stride + e), .alignment = CImageFlow::rawCompAlignment, .stride = e};
   plan.compression[0] = {.compressed = 0,
                          .reserved = {0, 0},
                          .header_stride = e,

@@ -2,13 +2,12 @@
 // set-up's consumers stop needing them. Kinds whose arrays the set-up allocated lose their arrays
 // too; of the kinds that the common set-up owns (capture, phase detection, frame history) only the
 // pins that the channel set-up added are deleted here.
-#include "q6isp/common/imageflow/Q8/graph_members.h"
-
 #include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 
+#include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/core/CPipe.h"
 
@@ -28,9 +27,9 @@ const OwnedKind kBeforeBlurM[] = {{FILTER_FESTAT, 7, {0}},
                                   {FILTER_AFEPROC, 1, {}},
                                   {FILTER_USERAGENT, 3, {}},
                                   {FILTER_VIO, 1, {}}};
-const OwnedKind kBeforeVideoFlow[] = {{FILTER_BEFDPROC, 3, {}},      {FILTER_PDEPROC, 7, {5}},
-                                      {FILTER_PCEALGO, 2, {}},       {FILTER_KEY, 1, {0}},
-                                      {FILTER_ALGOCONTROL, 18, {}},  {FILTER_ISPENGINE, 2, {}}};
+const OwnedKind kBeforeVideoFlow[] = {{FILTER_BEFDPROC, 3, {}},     {FILTER_PDEPROC, 7, {5}},
+                                      {FILTER_PCEALGO, 2, {}},      {FILTER_KEY, 1, {0}},
+                                      {FILTER_ALGOCONTROL, 18, {}}, {FILTER_ISPENGINE, 2, {}}};
 const OwnedKind kAfterCommonPins[] = {{FILTER_FOD, 1, {}},   {FILTER_VISRESIZE, 3, {3}},
                                       {FILTER_NCC, 1, {}},   {FILTER_FDDCN, 2, {}},
                                       {FILTER_ADDCN, 2, {}}, {FILTER_QVNDCN, 1, {}}};

@@ -2,9 +2,8 @@
 // filter downstream runs: the sink, the statistics side, the per-channel processing filters, the
 // back end, algorithm control, the flows, the 3A side filters, and the capture filter last. The
 // statistics, HITH and AFE memories are planned on the way. No step's result stops the start.
-#include "q6isp/common/imageflow/Q8/graph_members.h"
-
 #include "q6isp/common/framework/trace_marker.h"
+#include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "q6isp/service/ROIService/CROIService.h"
 
 namespace {
@@ -42,9 +41,9 @@ int CImageFlowQ8::ChannelStart(size_t ch, eStreamingMode mode) {
 
   KTraceMarker(KTRACE_EVENT_CH_IC_START);
   const bool statsViaAlgo = entry.streamingMode == kStreamingModeStatsViaAlgo;
-  const eStreamingMode captureMode = statsViaAlgo                       ? kCaptureModeStatsViaAlgo
+  const eStreamingMode captureMode = statsViaAlgo ? kCaptureModeStatsViaAlgo
                                      : mode == static_cast<eStreamingMode>(2) ? kCaptureModeForMode2
-                                                                        : mode;
+                                                                              : mode;
   const int result = entry.hIC->StreamingModeSet(ch, captureMode, true);
   (void)StatAlgoControlEnable(ch, statsViaAlgo ? true : entry.statAlgoEnable != 0);
   (void)entry.hIC->StreamingStart(ch);

@@ -3,11 +3,10 @@
 // started channel is stopped: the controller stops a channel and its tear-down stops it again, and
 // a second stop must neither count down the other channels' starts nor touch filters that now run
 // for them alone.
-#include "q6isp/common/imageflow/Q8/graph_members.h"
-
 #include <algorithm>
 
 #include "base/arithmetic.h"
+#include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
 #include "vrn/os/os.h"
 

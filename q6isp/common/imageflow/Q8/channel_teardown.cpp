@@ -3,18 +3,16 @@
 // set-up made is deleted, kind by kind; the common tear-down and the tables follow. The channel's
 // filters stay until DeInit. A pool's memory is freed only once the pool holds all its buffers
 // again and no longer refers to it.
-#include "q6isp/common/imageflow/Q8/graph_members.h"
-#include "q6isp/common/imageflow/Q8/buffer_planning.h"
-
 #include <cstdlib>
 #include <initializer_list>
 
+#include "q6isp/common/imageflow/Q8/buffer_planning.h"
+#include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "q6isp/filters/FESTAT/CFEStat.h"
 #include "q6isp/filters/FESTAT/fe_stat_records.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
-constexpr char kLogSource[] = "./q6isp/common/imageflow/Q8/channel_teardown";
 
 /// A graph-wide pool that the set-up entered into a channel's table: the kind and its slots.
 struct SharedPoolSlots {

@@ -1,10 +1,9 @@
 // The colour back-end tile buffers "ClrBeTile" (two, shared by every channel) and the memory-cache
 // stream 1 that backs them on the host. Each channel that asks sets its bit in
 // clrBeTileChannelMask; the buffers go when the last of those channels stops, or with the graph.
-#include "q6isp/common/imageflow/Q8/graph_members.h"
-#include "q6isp/common/imageflow/Q8/buffer_planning.h"
-
 #include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/imageflow/Q8/buffer_planning.h"
+#include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "vrn/core/CLogger.h"
@@ -20,8 +19,8 @@ constexpr double kTileAngle = 1.0;
 
 using namespace imageflow_q8;
 
-int CImageFlowQ8::RequestClrBeTileBuffers(size_t ch, uint32_t width, uint32_t lines,
-                                          uint32_t tile, eCIspOutputFormats format) {
+int CImageFlowQ8::RequestClrBeTileBuffers(size_t ch, uint32_t width, uint32_t lines, uint32_t tile,
+                                          eCIspOutputFormats format) {
   clrBeTileChannelMask |= uint64_t{1} << ch;
   const ClrBeTilePlan plan = PlanClrBeTiles(width, lines, format, PixelBitCountGet(format),
                                             mpAlgoControl->MaxInputTileLinesGet(ch, tile));

@@ -1,11 +1,9 @@
 // The temporal filter's reference frames: two per channel in a pool "CTFRef" of the channel's own,
 // or, shared, up to four in one common "CTFRef" pool that every sharing channel's video flow draws
 // from (slot VFLOWQ8_BUFFER_POOL_CTF). A shared request must fit the recorded size and stride.
-#include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "q6isp/common/imageflow/Q8/buffer_planning.h"
-
+#include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "vrn/core/CLogger.h"
-#include "vrn/link/host_memory.h"
 #include "vrn/os/os.h"
 
 namespace {
@@ -19,8 +17,8 @@ constexpr size_t kCTFPoolSlot = 11;  ///< VFLOWQ8_BUFFER_POOL_CTF of the video f
 
 using namespace imageflow_q8;
 
-void* CImageFlowQ8::CTFBufferMalloc(size_t ch, uint32_t bufferSize, uint32_t bufferStride,
-                                    bool shared) {
+hal::Address CImageFlowQ8::CTFBufferMalloc(size_t ch, uint32_t bufferSize, uint32_t bufferStride,
+                                           bool shared) {
   uint64_t size = bufferSize;
   uint64_t stride = bufferStride;
   sImageFlowCommonBuffersQ8& common = descrCommon->buffers;
@@ -33,11 +31,8 @@ void* CImageFlowQ8::CTFBufferMalloc(size_t ch, uint32_t bufferSize, uint32_t buf
     common.ctfBufSize = size;
     common.ctfBufStride = stride;
   }
-  const hal::Address reference =
-      shared ? SharedCTFBufferMalloc(ch, size, stride) : ChannelCTFBufferMalloc(ch, size, stride);
-  // The controller hands the reference on as the filter's own view of the block.
-  const auto bytes = vrn::ResolveHostMemory(reference, 2 * size);
-  return bytes ? static_cast<void*>(bytes->data()) : nullptr;
+  return shared ? SharedCTFBufferMalloc(ch, size, stride)
+                : ChannelCTFBufferMalloc(ch, size, stride);
 }
 
 hal::Address CImageFlowQ8::SharedCTFBufferMalloc(size_t ch, uint64_t size, uint64_t stride) {

@@ -1,7 +1,6 @@
 // The depth engine's block behind "VFlowPDE", taken once and kept for the life of the graph.
-#include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "q6isp/common/imageflow/Q8/buffer_planning.h"
-
+#include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
@@ -16,7 +15,8 @@ using namespace imageflow_q8;
 
 void CImageFlowQ8::AllocatePDEBuffers() {
   if (descrCommon->buffers.pdeBuffer) return;
-  const vrn::PlaneFormat plane{.size = kPDEStride * kPDELines, .alignment = 64, .stride = kPDEStride};
+  const vrn::PlaneFormat plane{
+      .size = kPDEStride * kPDELines, .alignment = 64, .stride = kPDEStride};
   const size_t block = CBufferPoolStatic::PoolSizeGet(kPDEBuffers, vrn::Geometry(&plane, 1));
   descrCommon->buffers.pdeBuffer = SharedMalloc(block, Tag("PDE"), kPlainCacheMode);
   VRN_ASSERT_TEXT(descrCommon->buffers.pdeBuffer, "descrCommon->pdeBuffer");

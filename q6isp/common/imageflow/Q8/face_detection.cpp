@@ -3,7 +3,6 @@
 // detection and the AI camera. fdActiveCnt counts the channels with detection over every graph;
 // only the controller's task changes it.
 #include "q6isp/common/imageflow/Q8/graph_members.h"
-
 #include "vrn/core/CLogger.h"
 
 namespace {

@@ -3,11 +3,10 @@
 // links, host-fed pools recorded in a channel's pool table, and pipes from outside the graph.
 #include "q6isp/common/imageflow/Q8/graph_members.h"
 
-
 namespace {
 enum : eImageFlowConnectionType {
-  kConnectionHDRToOther = 1,     ///< HDR statistics of ch go to the other channel's unit.
-  kConnectionSecondAWBInput = 2, ///< White balance of ch also takes the other camera's statistics.
+  kConnectionHDRToOther = 1,      ///< HDR statistics of ch go to the other channel's unit.
+  kConnectionSecondAWBInput = 2,  ///< White balance of ch also takes the other camera's statistics.
 };
 constexpr size_t kHDRPin = 3;
 constexpr size_t kNoPipePin = 4;  ///< The statistics filter's pin without a pipe.
@@ -20,10 +19,10 @@ struct DynamicPoolSlot {
   uint8_t slot;
 };
 constexpr DynamicPoolSlot kDynamicPools[] = {
-    {1, FILTER_VIDEOFLOW, 0},  {2, FILTER_BEFDPROC, 0},  {4, FILTER_IC, 6},
+    {1, FILTER_VIDEOFLOW, 0},  {2, FILTER_BEFDPROC, 0},   {4, FILTER_IC, 6},
     {5, FILTER_STILLFLOW, 18}, {5, FILTER_VIDEOFLOW, 18}, {6, FILTER_VIDEOFLOW, 3},
-    {9, FILTER_VIDEOFLOW, 1},  {12, FILTER_PDEPROC, 0},  {13, FILTER_PDEPROC, 1},
-    {14, FILTER_PDEPROC, 2},   {15, FILTER_PDEPROC, 3},  {16, FILTER_PDEPROC, 6},
+    {9, FILTER_VIDEOFLOW, 1},  {12, FILTER_PDEPROC, 0},   {13, FILTER_PDEPROC, 1},
+    {14, FILTER_PDEPROC, 2},   {15, FILTER_PDEPROC, 3},   {16, FILTER_PDEPROC, 6},
     {17, FILTER_PDEPROC, 4},   {21, FILTER_VISRESIZE, 2}, {24, FILTER_VIO, 0},
     {26, FILTER_IC, 9},        {28, FILTER_PDEPROC, 9},
 };
@@ -36,8 +35,8 @@ constexpr uint32_t kStillAndAFEId = 23;
 constexpr uint32_t kIgnoredIds[] = {18, 25};
 }  // namespace
 
-int CImageFlowQ8::MakeFlowConnection(size_t ch, eImageFlowConnectionType type,
-                                     bool viaAlgoControl, bool faceNetworkFromAlgo) {
+int CImageFlowQ8::MakeFlowConnection(size_t ch, eImageFlowConnectionType type, bool viaAlgoControl,
+                                     bool faceNetworkFromAlgo) {
   const size_t o = OtherRearChannel(ch);
   if (type == kConnectionHDRToOther) {
     (void)chDescrQ8[ch].hFEStat->BindOutput(kNoPipePin, nullptr);
@@ -63,7 +62,8 @@ int CImageFlowQ8::BindFaceNetworks(size_t ch, bool fromAlgo) {
   const bool attention = hADDcnProc != nullptr;
   // This generation has no QVN network, so the attention network's first output stays detached.
   constexpr bool kQvnNetwork = false;
-  CPipe* const first = fromAlgo ? PipeOf(ch, FILTER_ALGOCONTROL, 16) : PipeOf(ch, FILTER_CHRONEL, 6);
+  CPipe* const first =
+      fromAlgo ? PipeOf(ch, FILTER_ALGOCONTROL, 16) : PipeOf(ch, FILTER_CHRONEL, 6);
   CPipe* const frame = attention ? PipeOf(ch, FILTER_FDDCN, 0) : nullptr;
   CPipe* const depth = attention ? PipeOf(ch, FILTER_FDDCN, 1) : nullptr;
   (void)hFDDcnProc->BindInput(ch, 0, 0, first);

@@ -4,11 +4,9 @@
 // stream; on a streaming channel its start and stop only set and clear the flag. Its start and
 // stop lists differ: the face and attention networks are started and not stopped, the depth engine
 // stopped and not started.
-#include "q6isp/common/imageflow/Q8/graph_members.h"
-
 #include <cstring>
 
-#include "vrn/core/CLogger.h"
+#include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "vrn/os/os.h"
 
 namespace {
@@ -67,13 +65,13 @@ void CImageFlowQ8::MultiCamSesionStatusGet(sCIspCmdMultiCamSessionStatus* status
 }
 
 int CImageFlowQ8::Info() const {
-  const int result = CImageFlow::Info();
-  const auto line = [](const char* format, const CObject* object) {
-    (void)CLogger::Print(format, static_cast<const void*>(object),
-                         object != nullptr ? object->NameGet() : "-");
+  int printed = CImageFlow::Info();
+  const auto line = [this](const char* format, const CObject* object) {
+    return InfoPrint(format, static_cast<const void*>(object),
+                     object != nullptr ? object->NameGet() : "-");
   };
-  line("  RawProc = %p, [%s]\n", hAlgoCtrlBayerProc);
-  line("  NoiClrProc = %p, [%s]\n", hAlgoCtrlNoiClrProc);
-  line("  BESProc = %p, [%s]\n", hAlgoCtrlBESProc);
-  return result;
+  printed += line("  RawProc = %p, [%s]\n", hAlgoCtrlBayerProc);
+  printed += line("  NoiClrProc = %p, [%s]\n", hAlgoCtrlNoiClrProc);
+  printed += line("  BESProc = %p, [%s]\n", hAlgoCtrlBESProc);
+  return printed;
 }

@@ -3,7 +3,6 @@
 // the lens controller is started here and never stopped, and "AFDualPrime" is stopped and never
 // started; the focus filter runs from its construction.
 #include "q6isp/common/imageflow/Q8/graph_members.h"
-
 #include "q6isp/common/misc/CIspRTResourceManager.h"
 
 namespace {
@@ -18,7 +17,7 @@ void StopIfPresent(Filter* filter) {
 }  // namespace
 
 int CImageFlowQ8::Start() {
-  for (size_t ch = 0; ch < ChannelCountGet(); ++ch) (void)chDescr[ch].hIC->Start();
+  for (size_t ch = 0; ch < ChannelCountGet(); ++ch) (void)CaptureFilterOf(chDescr[ch].hIC)->Start();
   (void)hAEBCAM->Start();
   (void)hAEFCAMRGB->Start();
   (void)hAEFCAMIR->Start();
@@ -44,7 +43,7 @@ int CImageFlowQ8::Start() {
 }
 
 int CImageFlowQ8::Stop() {
-  for (size_t ch = 0; ch < ChannelCountGet(); ++ch) (void)chDescr[ch].hIC->Stop();
+  for (size_t ch = 0; ch < ChannelCountGet(); ++ch) (void)CaptureFilterOf(chDescr[ch].hIC)->Stop();
   (void)hAEBCAM->Stop();
   (void)hAEFCAMRGB->Stop();
   (void)hAEFCAMIR->Stop();

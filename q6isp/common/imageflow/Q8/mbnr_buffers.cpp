@@ -2,12 +2,11 @@
 // "SBSHigh" (four planes), shared by every channel and sized for the largest input, 4224 x 3176.
 // They are backed by the host's memory-cache stream 2 and, once per boot, the multi-scale back end
 // is initialised over a scratch block. They go when the last started channel stops.
-#include "q6isp/common/imageflow/Q8/graph_members.h"
-#include "q6isp/common/imageflow/Q8/buffer_planning.h"
-
 #include <cstdlib>
 
 #include "hal/memory.h"
+#include "q6isp/common/imageflow/Q8/buffer_planning.h"
+#include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/filters/AlgoControl/CAlgoControl.h"
 #include "vrn/core/CLogger.h"
@@ -51,23 +50,25 @@ int CImageFlowQ8::RequestMBNRBuffers(size_t ch, uint32_t /*width*/, uint32_t /*l
                                     LevelPlane(five, 4)};
   int result = 0;
   common.sbsLowBufSize = CBufferPoolDiscrete::BufferSizeGet(vrn::Geometry(low, 2));
-  if (FillDiscretePool(DiscretePool(Q8BUFFPOOL_SBS_LOW), vrn::Geometry(low, 2), nullptr, Tag("LOWB"),
-                       common.sbsLowBuffer, common.sbsLowBufCount, kImageFlowSBSBuffers, DbgLevelGet(),
-                     [](int level, long size, int index) {
-                       VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
-                                  "Shared Malloc failed for SBSLow buf: mallocSize=%ld, %dth buffer",
-                                  size, index);
-                     }) != 0) {
+  if (FillDiscretePool(DiscretePool(Q8BUFFPOOL_SBS_LOW), vrn::Geometry(low, 2), nullptr,
+                       Tag("LOWB"), common.sbsLowBuffer, common.sbsLowBufCount,
+                       kImageFlowSBSBuffers, DbgLevelGet(), [](int level, long size, int index) {
+                         VRN_LOG_AT(
+                             level, vrn::kErrorLevel, vrn::prefix::kError,
+                             "Shared Malloc failed for SBSLow buf: mallocSize=%ld, %dth buffer",
+                             size, index);
+                       }) != 0) {
     result = -1;
   }
   common.sbsHighBufSize = CBufferPoolDiscrete::BufferSizeGet(vrn::Geometry(high, 4));
-  if (FillDiscretePool(DiscretePool(Q8BUFFPOOL_SBS_HIGH), vrn::Geometry(high, 4), nullptr, Tag("HIGB"),
-                       common.sbsHighBuffer, common.sbsHighBufCount, kImageFlowSBSBuffers, DbgLevelGet(),
-                     [](int level, long size, int index) {
-                       VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
-                                  "Shared Malloc failed for SBSHigh buf: mallocSize=%ld, %dth buffer",
-                                  size, index);
-                     }) != 0) {
+  if (FillDiscretePool(DiscretePool(Q8BUFFPOOL_SBS_HIGH), vrn::Geometry(high, 4), nullptr,
+                       Tag("HIGB"), common.sbsHighBuffer, common.sbsHighBufCount,
+                       kImageFlowSBSBuffers, DbgLevelGet(), [](int level, long size, int index) {
+                         VRN_LOG_AT(
+                             level, vrn::kErrorLevel, vrn::prefix::kError,
+                             "Shared Malloc failed for SBSHigh buf: mallocSize=%ld, %dth buffer",
+                             size, index);
+                       }) != 0) {
     result = -1;
   }
 
@@ -112,8 +113,8 @@ int CImageFlowQ8::ReleaseMBNRBuffers() {
   sImageFlowCommonBuffersQ8& common = descrCommon->buffers;
   const vrn::PlaneFormat none[4]{};
   ReleaseDiscretePool(DiscretePool(Q8BUFFPOOL_SBS_LOW), vrn::Geometry(none, 2), common.sbsLowBuffer,
-                    common.sbsLowBufCount);
-  ReleaseDiscretePool(DiscretePool(Q8BUFFPOOL_SBS_HIGH), vrn::Geometry(none, 4), common.sbsHighBuffer,
-                    common.sbsHighBufCount);
+                      common.sbsLowBufCount);
+  ReleaseDiscretePool(DiscretePool(Q8BUFFPOOL_SBS_HIGH), vrn::Geometry(none, 4),
+                      common.sbsHighBuffer, common.sbsHighBufCount);
   return ReleaseMCache(kMBNRStream, false);
 }

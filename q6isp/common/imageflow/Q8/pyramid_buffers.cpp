@@ -1,11 +1,10 @@
 // The auxiliary scaler's pyramid: five "AuxsclPyrY" and five "AuxsclPyrUV" buffers of up to four
 // levels, and four single-plane "AuxsclPyrScale0" buffers of the full picture, shared by every
 // channel. They go when the last started channel stops.
-#include "q6isp/common/imageflow/Q8/graph_members.h"
-#include "q6isp/common/imageflow/Q8/buffer_planning.h"
-
 #include <algorithm>
 
+#include "q6isp/common/imageflow/Q8/buffer_planning.h"
+#include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
@@ -49,14 +48,15 @@ int CImageFlowQ8::RequestAuxsclPYRBuffers(size_t /*ch*/, uint32_t w, uint32_t h,
   int result = 0;
   if (withScale0 && common.pyrScale0BufCount != kImageFlowPyrScale0Buffers) {
     const vrn::PlaneFormat plane = Plane(LineBytes(format, w), lines);
-    result |= FillDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_SCALE0), vrn::Geometry(&plane, 1), nullptr, Tag("PYR0"),
-                             common.pyrScale0Buffer, common.pyrScale0BufCount, kImageFlowPyrScale0Buffers, DbgLevelGet(),
-                             [](int level, long size, int index) {
-                               VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
-                                          "Shared Malloc failed for AuxsclPyrScale0 buf: "
-                                          "mallocSize=%ld, %dth buffer",
-                                          size, index);
-                             });
+    result |= FillDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_SCALE0), vrn::Geometry(&plane, 1),
+                               nullptr, Tag("PYR0"), common.pyrScale0Buffer,
+                               common.pyrScale0BufCount, kImageFlowPyrScale0Buffers, DbgLevelGet(),
+                               [](int level, long size, int index) {
+                                 VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
+                                            "Shared Malloc failed for AuxsclPyrScale0 buf: "
+                                            "mallocSize=%ld, %dth buffer",
+                                            size, index);
+                               });
   }
   if (common.pyrYBufCount == kImageFlowPyrBuffers && common.pyrUVBufCount == kImageFlowPyrBuffers) {
     return result;
@@ -67,14 +67,15 @@ int CImageFlowQ8::RequestAuxsclPYRBuffers(size_t /*ch*/, uint32_t w, uint32_t h,
     for (size_t j = 0; j < count; ++j) {
       planes[j] = Plane(LineBytes(format, uint64_t{w} >> (j + 1)), lines >> (j + 1));
     }
-    result |= FillDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_Y), vrn::Geometry(planes, count), nullptr, Tag("PYRY"),
-                             common.pyrYBuffer, common.pyrYBufCount, kImageFlowPyrBuffers, DbgLevelGet(),
-                             [](int level, long size, int index) {
-                               VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
-                                          "Shared Malloc failed for AuxsclPyrY buf: "
-                                          "mallocSize=%ld, %dth buffer",
-                                          size, index);
-                             });
+    result |=
+        FillDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_Y), vrn::Geometry(planes, count),
+                         nullptr, Tag("PYRY"), common.pyrYBuffer, common.pyrYBufCount,
+                         kImageFlowPyrBuffers, DbgLevelGet(), [](int level, long size, int index) {
+                           VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
+                                      "Shared Malloc failed for AuxsclPyrY buf: "
+                                      "mallocSize=%ld, %dth buffer",
+                                      size, index);
+                         });
   }
   if (withUV && common.pyrUVBufCount <= kImageFlowPyrBuffers - 1) {
     vrn::PlaneFormat planes[kMaxLevels]{};
@@ -84,14 +85,15 @@ int CImageFlowQ8::RequestAuxsclPYRBuffers(size_t /*ch*/, uint32_t w, uint32_t h,
     if (!withScale0 && count > 0) {
       planes[0] = {.size = 128, .alignment = kPyrAlignment, .stride = 128};
     }
-    result |= FillDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_UV), vrn::Geometry(planes, count), nullptr, Tag("PYRU"),
-                             common.pyrUVBuffer, common.pyrUVBufCount, kImageFlowPyrBuffers, DbgLevelGet(),
-                             [](int level, long size, int index) {
-                               VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
-                                          "Shared Malloc failed for AuxsclPyrUV buf: "
-                                          "mallocSize=%ld, %dth buffer",
-                                          size, index);
-                             });
+    result |=
+        FillDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_UV), vrn::Geometry(planes, count),
+                         nullptr, Tag("PYRU"), common.pyrUVBuffer, common.pyrUVBufCount,
+                         kImageFlowPyrBuffers, DbgLevelGet(), [](int level, long size, int index) {
+                           VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
+                                      "Shared Malloc failed for AuxsclPyrUV buf: "
+                                      "mallocSize=%ld, %dth buffer",
+                                      size, index);
+                         });
   }
   return result;
 }
@@ -99,12 +101,12 @@ int CImageFlowQ8::RequestAuxsclPYRBuffers(size_t /*ch*/, uint32_t w, uint32_t h,
 int CImageFlowQ8::ReleaseAuxsclPYRBuffers() {
   sImageFlowCommonBuffersQ8& common = descrCommon->buffers;
   const vrn::PlaneFormat none[kMaxLevels]{};
-  ReleaseDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_Y), vrn::Geometry(none, kMaxLevels), common.pyrYBuffer,
-                    common.pyrYBufCount);
-  ReleaseDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_UV), vrn::Geometry(none, kMaxLevels), common.pyrUVBuffer,
-                    common.pyrUVBufCount);
-  ReleaseDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_SCALE0), vrn::Geometry(none, 1), common.pyrScale0Buffer,
-                    common.pyrScale0BufCount);
+  ReleaseDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_Y), vrn::Geometry(none, kMaxLevels),
+                      common.pyrYBuffer, common.pyrYBufCount);
+  ReleaseDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_UV), vrn::Geometry(none, kMaxLevels),
+                      common.pyrUVBuffer, common.pyrUVBufCount);
+  ReleaseDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_SCALE0), vrn::Geometry(none, 1),
+                      common.pyrScale0Buffer, common.pyrScale0BufCount);
   return 0;
 }
 

@@ -5,9 +5,8 @@
 //
 // A discrete pool is emptied before any of its memory is freed, so that no buffer the capture
 // filter still holds points at freed memory; Configure waits for those.
-#include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "q6isp/common/imageflow/Q8/buffer_planning.h"
-
+#include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
@@ -40,8 +39,8 @@ void CImageFlowQ8::AllocateRawBuf(size_t ch, CBufferPoolDiscrete* pool, uint32_t
   }
   // Fewer wanted than held: the surplus goes, or it would be lost to the count.
   if (wanted < count) FreeSharedBuffers(bufs, wanted, count);
-  const uint32_t tag = chDescrQ8[ch].localRawPool != RAW_POOL_COMMON_DUAL_PRIME ? Tag("SRAW")
-                                                                              : Tag("LRAW");
+  const uint32_t tag =
+      chDescrQ8[ch].localRawPool != RAW_POOL_COMMON_DUAL_PRIME ? Tag("SRAW") : Tag("LRAW");
   for (uint32_t i = count; i < wanted; ++i) {
     bufs[i] = SharedMalloc(size, tag, kRawCacheMode);
     VRN_ASSERT_TEXT(bufs[i], "rawBuf[i] != 0");
@@ -56,10 +55,11 @@ int CImageFlowQ8::AllocateBufForSplitPD(size_t ch, uint32_t total, uint32_t pack
   if (host != nullptr && host->BufferInPoolGet() != 0) {
     const vrn::Geometry planes = host->GeometryGet();
     const vrn::PlaneFormat plane = planes.empty() ? vrn::PlaneFormat{} : planes[0];
-    CLogger::Print("%s AllocateBufForSplitPD ch %zu host buf %p {sz %ld, std %ld, algn %ld, blks %ld\n",
-                   NameGet(), ch, static_cast<const void*>(host), static_cast<long>(plane.size),
-                   static_cast<long>(plane.stride), static_cast<long>(plane.alignment),
-                   static_cast<long>(host->BufferTotGet()));
+    CLogger::Print(
+        "%s AllocateBufForSplitPD ch %zu host buf %p {sz %ld, std %ld, algn %ld, blks %ld\n",
+        NameGet(), ch, static_cast<const void*>(host), static_cast<long>(plane.size),
+        static_cast<long>(plane.stride), static_cast<long>(plane.alignment),
+        static_cast<long>(host->BufferTotGet()));
     return 0;
   }
   CLogger::Print("%s AllocateBufForSplitPD ch %zu total %zu pkt %zu\n", NameGet(), ch,
@@ -84,8 +84,8 @@ int CImageFlowQ8::ImageCaptureLocalRawOutEnable(size_t ch, uint32_t stride, uint
       AllocateRawBuf(ch, pool, q8.icStillRawBufCount, q8.icStillRawBufSize, count,
                      q8.icStillRawBufferOut, stride, width, lines);
     } else {
-      AllocateRawBuf(ch, pool, q8.icRawBufCount, q8.icRawBufSize, count, q8.icRawBufferOut,
-                     stride, width, lines);
+      AllocateRawBuf(ch, pool, q8.icRawBufCount, q8.icRawBufSize, count, q8.icRawBufferOut, stride,
+                     width, lines);
     }
     return chDescr[ch].hIC->BindBufferPool(ch, 0, pin, pool);
   }
@@ -106,8 +106,8 @@ int CImageFlowQ8::ImageCaptureLocalRawOutEnable(size_t ch, uint32_t stride, uint
 }
 
 int CImageFlowQ8::ImageCaptureLocalRawOutDisable(size_t ch) {
-  const size_t alignment = chDescrQ8[ch].buffers.rawWithPDData ? CImageFlow::rawCompAlignment
-                                                                : CImageFlow::rawAlignment;
+  const size_t alignment =
+      chDescrQ8[ch].buffers.rawWithPDData ? CImageFlow::rawCompAlignment : CImageFlow::rawAlignment;
   if (chDescrQ8[ch].localRawPool != RAW_POOL_COMMON_DUAL_PRIME) {
     ReleaseChannelRaw(ch, alignment);
     return 0;
@@ -124,8 +124,7 @@ int CImageFlowQ8::ImageCaptureLocalRawOutDisable(size_t ch) {
     commonRawPool[i]->Configure(empty);
     for (uint32_t b = 0; b < commonRawBufCount[i]; ++b) {
       if (i == RAW_POOL_COMMON_DUAL_PRIME) {
-        VRN_ASSERT_TEXT(commonRawBuffer[i][b],
-                        "commonRawBuffer[RAW_POOL_COMMON_DUAL_PRIME][i]");
+        VRN_ASSERT_TEXT(commonRawBuffer[i][b], "commonRawBuffer[RAW_POOL_COMMON_DUAL_PRIME][i]");
       } else {
         VRN_ASSERT_TEXT(commonRawBuffer[i][b],
                         "commonRawBuffer[RAW_POOL_COMMON_DUAL_PRIME_STILL][i]");

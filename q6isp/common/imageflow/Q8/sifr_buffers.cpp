@@ -2,11 +2,10 @@
 // "HueMap", bound to the frame history), per channel or, with the channel's common-HR flag, one
 // common block each for the graph; and the VHDR registration buffers of a channel's vision resize.
 // A block behind a pool is freed only after the pool has been emptied or laid over a new block.
-#include "q6isp/common/imageflow/Q8/graph_members.h"
-#include "q6isp/common/imageflow/Q8/buffer_planning.h"
-
 #include <algorithm>
 
+#include "q6isp/common/imageflow/Q8/buffer_planning.h"
+#include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
@@ -28,8 +27,8 @@ int CImageFlowQ8::AllocateBufForSifr(size_t ch, uint32_t w, uint32_t h) {
   sImageFlowChBuffersQ8& q8 = chDescrQ8[ch].buffers;
 
   const uint64_t thumbStride = RoundUp<uint64_t>(uint64_t{2} * w, 64);
-  const vrn::PlaneFormat thumb{.size = 2 * uint64_t{h} * thumbStride, .alignment = kSifrAlignment,
-                               .stride = thumbStride};
+  const vrn::PlaneFormat thumb{
+      .size = 2 * uint64_t{h} * thumbStride, .alignment = kSifrAlignment, .stride = thumbStride};
   CBufferPool* thumbPool = nullptr;
   if (useCommon) {
     thumbPool = buffPools[BUFFPOOL_THUMBNAIL];
@@ -45,8 +44,8 @@ int CImageFlowQ8::AllocateBufForSifr(size_t ch, uint32_t w, uint32_t h) {
   (void)chDescr[ch].hIC->BindBufferPool(ch, 0, kThumbnailPoolPin, thumbPool);
 
   const uint64_t hueStride = RoundUp<uint64_t>(uint64_t{12} * w, 64);
-  const vrn::PlaneFormat hue{.size = hueStride * (h >> 2), .alignment = kSifrAlignment,
-                             .stride = hueStride};
+  const vrn::PlaneFormat hue{
+      .size = hueStride * (h >> 2), .alignment = kSifrAlignment, .stride = hueStride};
   const uint64_t hueCount = std::max<uint64_t>(n, kMinHueMaps);
   CBufferPool* huePool = PoolOf(ch, FILTER_CHRONEL, kHueMapPoolPin);
   if (useCommon && buffPools[BUFFPOOL_HUEMAP] != nullptr) {
@@ -101,26 +100,27 @@ int CImageFlowQ8::RequestVHDRRegistrationBuffers(size_t ch, uint32_t w, uint32_t
   sImageFlowChBuffersQ8& q8 = chDescrQ8[ch].buffers;
   auto* pool = static_cast<CBufferPoolDiscrete*>(PoolOf(ch, FILTER_VISRESIZE, kVHDRPoolSlot));
   const uint64_t stride = RoundUp<uint64_t>(uint64_t{2} * w, 64);
-  const vrn::PlaneFormat plane{.size = stride * RoundUp<uint64_t>(h, 16), .alignment = 64,
-                               .stride = stride};
+  const vrn::PlaneFormat plane{
+      .size = stride * RoundUp<uint64_t>(h, 16), .alignment = 64, .stride = stride};
   const vrn::Geometry configured = pool->GeometryGet();
   if (q8.vhdrRegBufCount != 0 && (configured.empty() || configured[0].size < plane.size)) {
     (void)ReleaseVHDRRegistrationBuffers(ch);
   }
   return FillDiscretePool(pool, vrn::Geometry(&plane, 1), nullptr, Tag("VREG"), q8.vhdrRegBuffer,
                           q8.vhdrRegBufCount, kImageFlowVHDRRegBuffers, DbgLevelGet(),
-                        [](int level, long size, int index) {
-                          VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
-                                     "Shared Malloc failed for vHDR Reg buf: mallocSize=%ld, "
-                                     "%dth buffer",
-                                     size, index);
-                        });
+                          [](int level, long size, int index) {
+                            VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
+                                       "Shared Malloc failed for vHDR Reg buf: mallocSize=%ld, "
+                                       "%dth buffer",
+                                       size, index);
+                          });
 }
 
 int CImageFlowQ8::ReleaseVHDRRegistrationBuffers(size_t ch) {
   sImageFlowChBuffersQ8& q8 = chDescrQ8[ch].buffers;
   const vrn::PlaneFormat none{};
-  ReleaseDiscretePool(static_cast<CBufferPoolDiscrete*>(PoolOf(ch, FILTER_VISRESIZE, kVHDRPoolSlot)),
-                      vrn::Geometry(&none, 1), q8.vhdrRegBuffer, q8.vhdrRegBufCount);
+  ReleaseDiscretePool(
+      static_cast<CBufferPoolDiscrete*>(PoolOf(ch, FILTER_VISRESIZE, kVHDRPoolSlot)),
+      vrn::Geometry(&none, 1), q8.vhdrRegBuffer, q8.vhdrRegBufCount);
   return 0;
 }

@@ -3,13 +3,12 @@
 // "AFECommonPool". Each grows only. A block that replaces an older one is laid into the pool first,
 // and the old one freed after: Configure waits until the filter has returned the old buffers, and
 // a running statistics filter may hold some (ChannelStart calls these with it started).
-#include "q6isp/common/imageflow/Q8/graph_members.h"
-#include "q6isp/common/imageflow/Q8/buffer_planning.h"
-
 #include <algorithm>
-#include "q6isp/filters/IC/CICCommand.h"
 
+#include "q6isp/common/imageflow/Q8/buffer_planning.h"
+#include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "q6isp/filters/FESTAT/fe_stat_records.h"
+#include "q6isp/filters/IC/CICCommand.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
@@ -75,7 +74,8 @@ int CImageFlowQ8::AFEBufferMalloc(size_t ch) {
   const size_t block = CBufferPoolStatic::PoolSizeGet(kAFEBuffers, vrn::Geometry(&plane, 1));
   icAFEBufferMem = SharedMalloc(block, Tag("AFE"), kPlainCacheMode);
   VRN_ASSERT_TEXT(icAFEBufferMem, "icAFEBufferMem != 0");
-  (void)static_cast<CBufferPoolStatic*>(icAFEBufferPool)->Configure(icAFEBufferMem, block, kAFEBuffers, vrn::Geometry(&plane, 1));
+  (void)static_cast<CBufferPoolStatic*>(icAFEBufferPool)
+      ->Configure(icAFEBufferMem, block, kAFEBuffers, vrn::Geometry(&plane, 1));
   return 0;
 }
 

@@ -3,7 +3,6 @@
 // from the channel's sensor configuration; the channel's "AlgoCtrlFEStat" is pointed at the source
 // that results, and algorithm control enables the chosen unit and disables the other.
 #include "q6isp/common/imageflow/Q8/graph_members.h"
-
 #include "q6isp/common/misc/CIspRTResourceManager.h"
 
 namespace {
@@ -12,7 +11,7 @@ constexpr uint32_t kStatsModeViaAlgo = 1;
 constexpr eStreamingMode kCaptureModeStatsViaAlgo = static_cast<eStreamingMode>(7);
 }  // namespace
 
-void CImageFlowQ8::StatAlgoControlEnable(size_t ch, bool /*enable*/) {
+int CImageFlowQ8::StatAlgoControlEnable(size_t ch, bool /*enable*/) {
   sImageFlowChDescrQ8& q8 = chDescrQ8[ch];
   const uint32_t configuration = ConfigurationIndexOf(ch);
   CIspRTResourceManager* const manager = CIspRTResourceManager::instance;
@@ -34,15 +33,12 @@ void CImageFlowQ8::StatAlgoControlEnable(size_t ch, bool /*enable*/) {
   (void)mpAlgoControl->StatEnable(ch, unit, viaAlgo);
   switch (unit) {
     case 0:
-      (void)mpAlgoControl->StatEnable(ch, 1, false);
-      break;
+      return mpAlgoControl->StatEnable(ch, 1, false);
     case 1:
-      (void)mpAlgoControl->StatEnable(ch, 0, false);
-      break;
+      return mpAlgoControl->StatEnable(ch, 0, false);
     default:
       (void)mpAlgoControl->StatEnable(ch, 0, false);
-      (void)mpAlgoControl->StatEnable(ch, 1, false);
-      break;
+      return mpAlgoControl->StatEnable(ch, 1, false);
   }
 }
 

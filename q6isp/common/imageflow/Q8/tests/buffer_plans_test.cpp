@@ -1,9 +1,9 @@
 // The colour back-end tiles' sizes and layout and the raw buffers' side band, against values
 // worked out by hand from the planning rules.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
+
+#include <gtest/gtest.h>
 
 #include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
 #include "q6isp/common/imageflow/Q8/buffer_planning.h"
@@ -19,8 +19,8 @@ struct TileSizeCase {
   uint32_t expected;
 };
 
-// m = round(tan(1 deg * 6.28/360) * x/2 + 4.5), v = min(2m, h/2), L = 4 (round((v+15)/8 + 0.5) + 2),
-// size = (L + 2L) S for the 4:2:0 formats, (L + L) S for the others, S = roundup128(x).
+// m = round(tan(1 deg * 6.28/360) * x/2 + 4.5), v = min(2m, h/2), L = 4 (round((v+15)/8 + 0.5) +
+// 2), size = (L + 2L) S for the 4:2:0 formats, (L + L) S for the others, S = roundup128(x).
 TEST(ClrBeTileMCacheSize, FollowsTheRotationMarginRule) {
   const TileSizeCase cases[] = {
       {1000, 100, 0, 3 * 32 * 1024},   // m 13, v 26, t 41, L 32, S 1024.
