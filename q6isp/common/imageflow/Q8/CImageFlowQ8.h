@@ -355,8 +355,6 @@ class CImageFlowQ8 : public CImageFlow {
   void BindFEAlgoControl(size_t ch);
   void BindFEFlow(CFlowBase* flow, size_t ch, size_t kind, CPipe* const* inputs, size_t inputCount);
   void BindFEVisionResize(size_t ch);
-  static void UnbindMulti(CMultiFilter* filter, size_t ch, size_t outputs, size_t inputs,
-                          size_t inputPorts, size_t pools);
   void BindStatsConsumers(size_t ch, size_t kind, size_t aePin, size_t afPin, size_t awbPin,
                           size_t lscPin);
   int BindFaceNetworks(size_t ch, bool fromAlgo);

@@ -13,6 +13,18 @@ constexpr size_t kFlowOutputPins = 7;
 constexpr size_t kFlowVioPin = 5;
 constexpr size_t kDepthPoolSlots = 12;
 constexpr size_t kVisionResizePoolSlots = 4;
+
+/// Detaches, in this order, a multi-channel filter's outputs 0.0 on, its inputs port by port and
+/// its pools of the channel.
+void UnbindMulti(CMultiFilter* filter, size_t ch, size_t outputs, size_t inputs, size_t inputPorts,
+                 size_t pools) {
+  for (size_t pin = 0; pin < outputs; ++pin) (void)filter->BindOutput(ch, 0, pin, nullptr);
+  for (size_t port = 0; port < inputPorts; ++port) {
+    for (size_t pin = 0; pin < inputs; ++pin) (void)filter->BindInput(ch, port, pin, nullptr);
+  }
+  for (size_t slot = 0; slot < pools; ++slot) (void)filter->BindBufferPool(ch, 0, slot, nullptr);
+}
+
 }  // namespace
 
 void CImageFlowQ8::BindFE(size_t ch) {
@@ -172,15 +184,4 @@ void CImageFlowQ8::UnbindFE(size_t ch) {
     (void)network->BindOutput(ch, 0, 0, nullptr);
     (void)network->BindOutput(ch, 0, 1, nullptr);
   }
-}
-
-/// Detaches, in this order, a multi-channel filter's outputs 0.0 on, its inputs port by port and
-/// its pools of the channel.
-void CImageFlowQ8::UnbindMulti(CMultiFilter* filter, size_t ch, size_t outputs, size_t inputs,
-                               size_t inputPorts, size_t pools) {
-  for (size_t pin = 0; pin < outputs; ++pin) (void)filter->BindOutput(ch, 0, pin, nullptr);
-  for (size_t port = 0; port < inputPorts; ++port) {
-    for (size_t pin = 0; pin < inputs; ++pin) (void)filter->BindInput(ch, port, pin, nullptr);
-  }
-  for (size_t slot = 0; slot < pools; ++slot) (void)filter->BindBufferPool(ch, 0, slot, nullptr);
 }
