@@ -109,6 +109,11 @@ const sCTFTuningParam* CSensorTuningParam::CTFTuningParamGet() {
   return &kTable<sCTFTuningParam, 0, 52>;
 }
 unsigned int CSensorTuningParam::EVMinusGet(eImageFlowConnectionType) { return kUnity; }
+
+const sSensorConfigRecord* CSensorTuningParam::ConfigRecordGet(unsigned short) {
+  static constexpr sSensorConfigRecord kRecord{.leading = {0, 0}, .flowType = 0};
+  return &kRecord;
+}
 void CSensorTuningParam::CropOptionGet(unsigned short, bool* first, bool* second, unsigned short* a,
                                        unsigned short* b, unsigned short* c, unsigned short* d) {
   *first = false;

@@ -155,6 +155,8 @@ class CSensorTuningParam : public CObject {
   virtual void IspNrSharpeningGet(sIspNrSharpeningTuning* record, bool flag1, bool flag2,
                                   unsigned int value1, unsigned int value2, float f);  // 70
   virtual int IsSlowSyncEnabled(const q6isp::sMetaData* metadata);                     // 71
+  /// The tuning record of a configuration; the base has one record, flow type 0, for all.
+  virtual const sSensorConfigRecord* ConfigRecordGet(unsigned short configuration);  // 72
 
   /// The interpolation over `builtIn`, or over the host's curve when that is in use.
   int BLCOffsetAdjustmentGet(const q6isp::sMetaData* metadata, const sBLCOffsetCurve& builtIn);

@@ -57,6 +57,15 @@ struct sBLCOffsetCurve {
 static_assert(sizeof(sBLCOffsetCurve) == 14 && offsetof(sBLCOffsetCurve, gains) == 2 &&
               offsetof(sBLCOffsetCurve, offsets) == 8);
 
+/// The tuning record of one sensor configuration, as far as the resource manager reads it.
+struct sSensorConfigRecord {
+  uint32_t leading[2];  ///< Not read here.
+  /// How the configuration's statistics are made: 3 = from memory through algorithm control.
+  uint32_t flowType;
+};
+static_assert(sizeof(sSensorConfigRecord) == 12 && offsetof(sSensorConfigRecord, flowType) == 8);
+inline constexpr uint32_t kFlowTypeStatsThroughAlgo = 3;
+
 /// The capture filter's SIF binning query: a non-zero flag halves that direction's pixel rate.
 struct sSIFBinningConfig {
   uint32_t horizontalBinning;

@@ -9,6 +9,7 @@
 #include "hal/memory.h"
 #include "q6isp/common/misc/CIspRTResourceManager.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/common/misc/Q8/CSystemConfiguratorQ8.h"
 #include "q6isp/controller/CDualStreamControllerBase.h"
 #include "q6isp/drivers/POWER/CPowerSupply.h"
 #include "q6isp/drivers/SPMI/CSpmiController.h"
@@ -149,8 +150,13 @@ void CDualStreamControllerBase::PmpControlSet() {
       static_cast<unsigned long long>(record.bandwidth.scratch.get()),
       static_cast<unsigned long long>(record.bandwidth.interrupt_register.get()),
       static_cast<int>(record.bandwidth.bit.get()));
+  // The configurator stores to each address ORed with the PMP's window: check what it stores to.
   for (const PmpDescriptor& descriptor : {record.clock, record.bandwidth}) {
-    if (!InRegisterWindow(descriptor.scratch) || !InRegisterWindow(descriptor.interrupt_register)) {
+    if (!InRegisterWindow(descriptor.scratch | kPMPRegisterWindow) ||
+        !InRegisterWindow(descriptor.interrupt_register | kPMPRegisterWindow)) {
+      VRN_ERROR("PMP register outside the register windows: scratch 0x%llx, Int 0x%llx",
+                static_cast<unsigned long long>(descriptor.scratch.get()),
+                static_cast<unsigned long long>(descriptor.interrupt_register.get()));
       return Reply(Status::kFailed);
     }
   }
@@ -187,7 +193,7 @@ void CDualStreamControllerBase::IrRgbStereoDepthEnable() {
   if (CSystemConfigurator::instance == nullptr) {
     VRN_ERROR("%s", kNoConfigurator);
   } else {
-    CSystemConfigurator::instance->IrRgbStereoDepthSet(Arguments<WordCommand>().value);
+    CSystemConfigurator::instance->IrRgbModeSet(Arguments<WordCommand>().value);
   }
   Reply();
 }
@@ -354,10 +360,15 @@ void CDualStreamControllerBase::SpmiBaseSet() {
 void CDualStreamControllerBase::DsIdClearSet() {
   const auto record = base::Load<DsIdClearCommand>(current_.record.bytes);
   if (current_.length != kDsIdRecordLength || !record) return Reply();
-  uint32_t registers[4];
-  for (size_t i = 0; i < 4; ++i) {
+  // Each base addresses a table of one register a stream id; 0 is a table that is not used.
+  uint32_t registers[CSystemConfigurator::kIdClearTables];
+  for (size_t i = 0; i < CSystemConfigurator::kIdClearTables; ++i) {
     registers[i] = record->registers[i];
-    if (!InRegisterWindow(registers[i])) return Reply(Status::kFailed);
+    if (registers[i] != 0 &&
+        !InRegisterWindow(registers[i], CSystemConfiguratorQ8::kIdClearTableBytes)) {
+      VRN_ERROR("Id-clear table %zu at 0x%x outside the register windows", i, registers[i]);
+      return Reply(Status::kFailed);
+    }
   }
   if (CSystemConfigurator::instance != nullptr) {
     CSystemConfigurator::instance->DsIdClrRegBaseSet(registers);
@@ -391,7 +402,11 @@ void CDualStreamControllerBase::MultiSessionCreate() {
     if ((mask >> n & 1) != 0) channel_controller_->SetMultiCamBit(n, mask, true);
   }
   if (CIspRTResourceManager::instance != nullptr) {
-    CIspRTResourceManager::instance->SessionCreate(session, rates);
+    uint64_t wide[CDSControllerBase::kMaxChannels];
+    std::copy(std::begin(rates), std::end(rates), std::begin(wide));
+    if (CIspRTResourceManager::instance->CreateSession(session, wide) != 0) {
+      return Reply(Status::kFailed);
+    }
   }
   Reply();
 }
@@ -407,7 +422,7 @@ void CDualStreamControllerBase::MultiCamSessionDestroy() {
   Print("[%s]  CMD = %#04x [%s]\n", NameGet(), current_.id, CommandName());
   DestroySessions();
   if (CIspRTResourceManager::instance != nullptr) {
-    (void)CIspRTResourceManager::instance->SessionDestroy(current_.record.bytes.data());
+    (void)CIspRTResourceManager::instance->DestroySession(current_.record.bytes.data());
   }
   Post(current_.record.address, current_.reply_length);
 }

@@ -63,7 +63,7 @@ class CacheStreams final : public CSystemConfigurator {
   uint32_t StatsMasterGet() const override { return 0; }
   void StatsMasterModeSet(uint32_t) override {}
   void StatsMasterSet(uint32_t) override {}
-  void IrRgbStereoDepthSet(uint32_t) override {}
+  void IrRgbModeSet(uint32_t) override {}
   void PMPControlSetup(const sPMPDescriptor&, const sPMPDescriptor&) override {}
   void DefaultISPClkControlSet(uint8_t, int) override {}
   void DsIdClrRegBaseSet(const uint32_t (&)[4]) override {}

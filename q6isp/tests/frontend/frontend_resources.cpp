@@ -22,7 +22,7 @@ constexpr unsigned SetOf(uint32_t channel) { return channel == 0 || channel == 3
 class FixedResourceManager final : public CIspRTResourceManagerQ8 {
  public:
   explicit FixedResourceManager(CObject* parent)
-      : CIspRTResourceManagerQ8("RTResourceManager", parent) {
+      : CIspRTResourceManagerQ8("RTResourceManager", parent, StandIn{}) {
     for (uint32_t engine = 0; engine < 2; ++engine) {
       for (unsigned set = 0; set < 2; ++set) {
         char name[vrn::kNameSize];
@@ -42,10 +42,10 @@ class FixedResourceManager final : public CIspRTResourceManagerQ8 {
   CFEStatsDrvQ8* GetStatsDrvHandle(uint32_t channel) override {
     return drivers[GetStatsIndex(channel)][SetOf(channel)];
   }
-  int SessionCreate(const q6isp::wire::sCIspCmdMultiCamSessionCreate*, const uint32_t*) override {
-    Refuse("SessionCreate");
+  int CreateSession(const q6isp::wire::sCIspCmdMultiCamSessionCreate*, const uint64_t*) override {
+    Refuse("CreateSession");
   }
-  int SessionDestroy(const void*) override { Refuse("SessionDestroy"); }
+  int DestroySession(const void*) override { Refuse("DestroySession"); }
 
  private:
   [[noreturn]] static void Refuse(const char* call) {

@@ -99,7 +99,7 @@ class RecordingConfigurator final : public CSystemConfigurator {
   uint32_t StatsMasterGet() const override { return stats_master_; }
   void StatsMasterModeSet(uint32_t mode) override { stats_mode_ = mode; }
   void StatsMasterSet(uint32_t channel) override { stats_master_ = channel; }
-  void IrRgbStereoDepthSet(uint32_t) override {}
+  void IrRgbModeSet(uint32_t) override {}
   void PMPControlSetup(const sPMPDescriptor&, const sPMPDescriptor&) override {}
   void DefaultISPClkControlSet(uint8_t, int) override {}
   void DsIdClrRegBaseSet(const uint32_t (&)[4]) override {}

@@ -14,7 +14,6 @@ namespace {
 
 constexpr char kLogSource[] = "q6isp/tests/support/CSystemConfiguratorDouble";
 
-constexpr uint32_t kBoardT8Q = 174;
 constexpr uint32_t kBoardDefault400k = 224;
 
 /// One board's I2C rows: speed, then the words for 0x38, 0x30 and 0x2C.

@@ -16,7 +16,8 @@ inline constexpr uint64_t kNoCall = 0xCA11'0000'0000'0000;
 /// The channel argument of "rgcount" and "rgarg" that matches any channel.
 inline constexpr uint64_t kAnyChannel = UINT64_MAX;
 
-/// "rgsensor" (channel, word, kind | attribute << 32): the sensor's flags.
+/// "rgsensor" (channel, word, kind | attribute << 32): the sensor's flags. kPhaseDetection sets
+/// the third flag (`sensorFlagB`) to 1, as does a kFlagB field that is not 0.
 namespace sensor_word {
 inline constexpr base::Bit kPresent{0}, kFocusCapable{1}, kPhaseDetection{2};
 inline constexpr base::Field kFlagA{.shift = 8, .width = 8}, kFlagB{.shift = 16, .width = 8};
@@ -30,6 +31,37 @@ inline constexpr base::Field kSyncGroupSize{.shift = 16, .width = 8};
 inline constexpr base::Field kCaptureMode{.shift = 24, .width = 8};
 inline constexpr base::Bit kLiveSemaphore{32};
 }  // namespace stream_word
+
+/// "rgframes" (channel, which): the frame-history double's counts of a channel's frames.
+enum class FrameCount : uint64_t { kPosted, kRefused, kStarved, kSemaphoreSignalled };
+
+/// "rgvflow" (flow target, channel, which): the flow double's counts of a channel's frames.
+enum class FlowCount : uint64_t { kFrames, kFramesAsSent, kCarriersPosted, kCarriersRefused };
+
+/// "rgsetup" (flow target, channel, field): the last flow commands' records of a channel.
+enum class FlowField : uint64_t {
+  kPplMode,
+  kDstEn,
+  kMpMode,
+  kPassCount,
+  kStreamCount,
+  kInputX,
+  kInputY,
+  kInputWidth,
+  kInputHeight,
+  kFrameSemaphore,
+  kStream0Format,
+  kStream0Width,
+  kStream0Height,
+  kStartRequestSlot,
+  kStartPassIndex,
+  kUpdateWidth,
+  kUpdateHeight,
+  kUpdateFormat,
+};
+
+/// "rgback": every one of the doubles' own buffers back.
+inline constexpr uint64_t kDoublesBuffersBack = 0x7;
 
 /// "rgcount" (what, channel) and "rgarg" (what, channel, n): which calls.
 constexpr uint64_t What(doubles::Target target, doubles::Op op) {

@@ -44,7 +44,8 @@ class GraphScenario : public rig::Scenario {
 
   // The doubles, through the shell's steps.
 
-  /// The sensor that channel `ch`'s capture double reports.
+  /// The sensor that channel `ch`'s capture double reports; one with focus and phase detection
+  /// gets an AFE processing filter from the graph.
   void SetSensor(uint64_t ch, bool present, bool focusCapable, bool phaseDetection = false) {
     const uint64_t flags = sensor_word::kPresent.of(present) |
                            sensor_word::kFocusCapable.of(focusCapable) |
@@ -66,9 +67,18 @@ class GraphScenario : public rig::Scenario {
   }
   /// The video-flow double's carrier slots, and whether it holds its input.
   void SetFlow(uint16_t carrierSlots, bool hold) { Expect(Step("rgflow", carrierSlots, hold)); }
-  uint32_t FramesPosted(uint64_t ch) { return static_cast<uint32_t>(Step("rgframes", ch)); }
-  uint32_t FramesRefused(uint64_t ch) { return static_cast<uint32_t>(Step("rgframes", ch) >> 32); }
-  bool SemaphoreSignalled(uint64_t ch) { return Step("rgsem", ch) != 0; }
+  /// What the frame-history double counted of channel `ch`'s frames since its stream started.
+  uint64_t Frames(uint64_t ch, FrameCount which) {
+    return Step("rgframes", ch, static_cast<uint64_t>(which));
+  }
+  /// What the flow double `flow` (kVideoFlow or kStillFlow) counted of channel `ch`'s frames.
+  uint64_t FlowFrames(doubles::Target flow, uint64_t ch, FlowCount which) {
+    return Step("rgvflow", static_cast<uint64_t>(flow), ch, static_cast<uint64_t>(which));
+  }
+  /// A field of the last flow commands that `flow` took for channel `ch`.
+  uint64_t FlowSetup(doubles::Target flow, uint64_t ch, FlowField field) {
+    return Step("rgsetup", static_cast<uint64_t>(flow), ch, static_cast<uint64_t>(field));
+  }
   /// How many calls of `op` the doubles of `target` took for channel `ch` (any by default).
   uint64_t Calls(doubles::Target target, doubles::Op op, uint64_t ch = kAnyChannel) {
     return Step("rgcount", What(target, op), ch);
@@ -78,6 +88,9 @@ class GraphScenario : public rig::Scenario {
     return Step("rgarg", What(target, op), ch, n);
   }
   void ClearCalls() { Expect(Step("rgclear")); }
+  /// Whether every buffer that the frame-history and flow doubles drew from pools of their own is
+  /// back (the graph's pools are the graph's to judge).
+  bool DoublesBuffersBack() { return Step("rgback") == kDoublesBuffersBack; }
 
   rig::CameraBoard camera{board, kImageName};
   rig::VrnHost& host = camera.host();

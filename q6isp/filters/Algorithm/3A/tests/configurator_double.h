@@ -31,7 +31,7 @@ class ConfiguratorDouble final : public CSystemConfigurator {
   uint32_t StatsMasterGet() const override { Refuse("StatsMasterGet"); }
   void StatsMasterModeSet(uint32_t) override { Refuse("StatsMasterModeSet"); }
   void StatsMasterSet(uint32_t) override { Refuse("StatsMasterSet"); }
-  void IrRgbStereoDepthSet(uint32_t) override { Refuse("IrRgbStereoDepthSet"); }
+  void IrRgbModeSet(uint32_t) override { Refuse("IrRgbModeSet"); }
   void PMPControlSetup(const sPMPDescriptor&, const sPMPDescriptor&) override {
     Refuse("PMPControlSetup");
   }
