@@ -25,7 +25,7 @@ class PowerDomainHold {
  public:
   PowerDomainHold() {
     service_ = CPowerControlService::instance;
-    if (service_ != nullptr && false) {
+    if (service_ != nullptr && service_->GetPowerStatus(kTunablePowerDomain) == 0) {
       switchedOn_ = true;
       service_->PowerControl(kTunablePowerDomain, true);
     }

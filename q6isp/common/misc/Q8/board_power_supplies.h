@@ -73,6 +73,9 @@ class CPowerSupplyT8Q final : public CPowerSupply {
   CPowerSupplyT8Q(const char* name, CObject* parent);
   ~CPowerSupplyT8Q() override;
 
+  /// Nothing to do without a PMU: 1, as the PMU boards' supplies answer.
+  uint32_t Standby(bool) override { return 1; }
+
   void CmdInit(bool turnOn) override;
   uint32_t CmdTurnOnDevicePower(uint32_t request) override;
   uint32_t CmdTurnOffDevicePower(uint32_t request) override;

@@ -178,6 +178,8 @@ constexpr Table6 Z7vP2() {
 constexpr Table6 Z7vEvt() {
   Table6 t = Z7vP2();
   for (const size_t channel : {1, 2, 4}) At(t, channel).training[0] = 3;
+  // The board's EVT+ table gives channel 1 the third training word 12.
+  At(t, 1).training[2] = 12;
   return t;
 }
 
