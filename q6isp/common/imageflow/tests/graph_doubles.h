@@ -25,6 +25,8 @@ struct ChannelRecord {
   uint8_t sensorPresent;  ///< `SensorInfoGet`'s presence byte, `HwInfoGet`'s sensor-attached byte.
   uint8_t focusCapable;   ///< `SensorInfoGet`'s first flag; bit 0 of `HwInfoGet`'s capabilities.
   uint8_t sensorFlagA;    ///< `SensorInfoGet`'s second flag.
+  /// `SensorInfoGet`'s third flag: with focus, the sensor has phase-detection pixels, and the
+  /// graph gives the channel an AFE processing filter.
   uint8_t sensorFlagB;
   uint32_t sensorKind;
   uint32_t attribute;       ///< `HwInfoGet`'s attribute word (1: the depth engine feeds exposure).
@@ -174,7 +176,7 @@ class CallLog {
   const Call* Last(Target target, Op op, size_t channel) const;
   std::span<const Call> calls() const;
   /// Calls beyond kMostCalls, not kept.
-  uint32_t overflow() const { return overflow_; }
+  uint32_t overflow() const { return overflow_.load(std::memory_order_relaxed); }
   void Clear();
 
   static constexpr size_t kAny = SIZE_MAX;
@@ -182,7 +184,7 @@ class CallLog {
  private:
   std::array<Call, kMostCalls> calls_{};
   std::atomic<uint32_t> count_{0};
-  uint32_t overflow_ = 0;
+  std::atomic<uint32_t> overflow_{0};
 };
 
 /// Board 174's cameras as the scenarios find them: a sensor on channels 0 and 2, neither able to

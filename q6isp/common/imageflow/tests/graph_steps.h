@@ -16,7 +16,8 @@ inline constexpr uint64_t kNoCall = 0xCA11'0000'0000'0000;
 /// The channel argument of "rgcount" and "rgarg" that matches any channel.
 inline constexpr uint64_t kAnyChannel = UINT64_MAX;
 
-/// "rgsensor" (channel, word, kind | attribute << 32): the sensor's flags.
+/// "rgsensor" (channel, word, kind | attribute << 32): the sensor's flags. kPhaseDetection sets
+/// the third flag (`sensorFlagB`) to 1, as does a kFlagB field that is not 0.
 namespace sensor_word {
 inline constexpr base::Bit kPresent{0}, kFocusCapable{1}, kPhaseDetection{2};
 inline constexpr base::Field kFlagA{.shift = 8, .width = 8}, kFlagB{.shift = 16, .width = 8};
@@ -58,6 +59,9 @@ enum class FlowField : uint64_t {
   kUpdateHeight,
   kUpdateFormat,
 };
+
+/// "rgback": every one of the doubles' own buffers back.
+inline constexpr uint64_t kDoublesBuffersBack = 0x7;
 
 /// "rgcount" (what, channel) and "rgarg" (what, channel, n): which calls.
 constexpr uint64_t What(doubles::Target target, doubles::Op op) {

@@ -30,9 +30,8 @@ uint64_t Sensor(uint64_t channel, uint64_t flags, uint64_t kindAndAttribute) {
   if (record == nullptr) return kBadArgument;
   record->sensorPresent = sensor_word::kPresent.in(flags);
   record->focusCapable = sensor_word::kFocusCapable.in(flags);
-  record->phaseDetection = sensor_word::kPhaseDetection.in(flags);
   record->sensorFlagA = sensor_word::kFlagA.in(flags);
-  record->sensorFlagB = sensor_word::kFlagB.in(flags);
+  record->sensorFlagB = sensor_word::kPhaseDetection.in(flags) ? 1 : sensor_word::kFlagB.in(flags);
   record->sensorKind = static_cast<uint32_t>(kindAndAttribute);
   record->attribute = static_cast<uint32_t>(kindAndAttribute >> 32);
   return 0;
@@ -184,12 +183,23 @@ uint64_t Argument(uint64_t what, uint64_t channel, uint64_t n) {
   return call->args[n];
 }
 
+/// Bit 0: the frame-history double's own buffers are all back; 1: the video flow's carrier
+/// references; 2: the still flow's. A double that does not exist counts as back.
+uint64_t Back(uint64_t, uint64_t, uint64_t) {
+  const doubles::ChronelDouble* chronel = doubles::Chronel();
+  const doubles::VideoFlowDouble* video = doubles::VideoFlow();
+  const doubles::VideoFlowDouble* still = doubles::StillFlow();
+  return uint64_t{chronel == nullptr || chronel->OwnBuffersBack()} |
+         uint64_t{video == nullptr || video->ReferencesBack()} << 1 |
+         uint64_t{still == nullptr || still->ReferencesBack()} << 2;
+}
+
 uint64_t Clear(uint64_t, uint64_t, uint64_t) {
   Doubles().log.Clear();
   return 0;
 }
 
-constexpr std::array<DrvStep, 12> kRows{{
+constexpr std::array<DrvStep, 13> kRows{{
     {"rgbuilt", Built},
     {"rgsensor", Sensor},
     {"rgsize", Size},
@@ -201,6 +211,7 @@ constexpr std::array<DrvStep, 12> kRows{{
     {"rgarg", Argument},
     {"rgvflow", FlowFrames},
     {"rgsetup", Setup},
+    {"rgback", Back},
     {"rgclear", Clear},
 }};
 

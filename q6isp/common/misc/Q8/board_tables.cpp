@@ -6,24 +6,11 @@
 #include "q6isp/common/misc/Q8/connectivity_tables.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "vrn/core/CLogger.h"
-#include "vrn/os/environment.h"
 
 namespace board_tables {
 namespace {
 
 constexpr int32_t kDevelopmentBit = 0x10'0000;
-
-constexpr uint32_t kBootArgTestWord = 0;
-constexpr uint32_t kBootArgRevision = 12;
-constexpr uint32_t kBootArgCard = 13;
-
-int32_t BootArg(uint32_t index) {
-  uint32_t value = 0;
-  if (CEnvironment::instance == nullptr || CEnvironment::instance->BootArg(index, &value) != 0) {
-    return kNoBootArg;
-  }
-  return static_cast<int32_t>(value);
-}
 
 bool DevelopmentBit(const sBoardIdentity& id) { return (id.testWord & kDevelopmentBit) != 0; }
 
@@ -44,8 +31,7 @@ void LogNoCard(const sBoardIdentity& id) {
 sBoardSelection Chosen(std::span<const sVirtualChannel> channels,
                        std::span<const sMultiChannelGroup> groups, const char* board,
                        const char* build, const sBoardIdentity& id) {
-  CLogger::Log("%s: %s %s, optical card %d\n", kSelector, board, build,
-               static_cast<int>(id.card));
+  CLogger::Log("%s: %s %s, optical card %d\n", kSelector, board, build, static_cast<int>(id.card));
   return {channels, groups, build};
 }
 
@@ -89,14 +75,6 @@ sBoardSelection SelectZ7v(const sBoardIdentity& id) {
 }
 
 }  // namespace
-
-sBoardIdentity sBoardIdentity::Current() {
-  const uint32_t board = CEnvironment::instance != nullptr ? CEnvironment::instance->PlatformId() : 0;
-  return {.board = board,
-          .testWord = BootArg(kBootArgTestWord),
-          .revision = BootArg(kBootArgRevision),
-          .card = BootArg(kBootArgCard)};
-}
 
 eBoardFamily FamilyOf(uint32_t board) {
   switch (board) {

@@ -20,7 +20,9 @@ namespace board_tables {
 /// The board number and the three boot arguments, -1 where absent.
 struct sBoardIdentity {
   uint32_t board;
-  int32_t testWord;  ///< Boot argument 0; bit 20 marks a development configuration.
+  /// Boot argument 0; bit 20 marks a development configuration. 0 when absent: an absent word
+  /// read as -1 would mark every board without one a development board.
+  int32_t testWord;
   int32_t revision;  ///< Boot argument 12.
   int32_t card;      ///< Boot argument 13, the optical card.
 
