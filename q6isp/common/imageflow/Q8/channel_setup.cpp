@@ -292,8 +292,8 @@ int CImageFlowQ8::CreateStatisticsLinks(size_t ch, size_t depth) {
                     static_cast<size_t>(config.alignment));
   VRN_ASSERT_TEXT(channel.pool[FILTER_FESTAT][CFESTAT_POOL_STATS] != nullptr,
                   "chEntry->pool[FILTER_FESTAT][CFESTAT_POOL_STATS] != 0");
-  channel.pool[FILTER_PDEPROC][CPDEPROC_POOL_QVN] = NewStaticPool(hPDEProc->NameAppend(number, "QVN"), depth,
-                                                         kQVNBytes, kLineAlignment, kQVNStride);
+  channel.pool[FILTER_PDEPROC][CPDEPROC_POOL_QVN] = NewStaticPool(
+      hPDEProc->NameAppend(number, "QVN"), depth, kQVNBytes, kLineAlignment, kQVNStride);
   VRN_ASSERT_TEXT(channel.pool[FILTER_PDEPROC][CPDEPROC_POOL_QVN] != nullptr,
                   "chEntry->pool[FILTER_PDEPROC][CPDEPROC_POOL_QVN] != 0");
   return status;
