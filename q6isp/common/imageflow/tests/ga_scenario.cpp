@@ -1,6 +1,6 @@
 // The graph's objects as the debug agent lists them: the graph-wide pools and the motion-capture
 // pipes after the controller's set-up (Setup), and a channel's pipes and pools after its Init to
-// Bind in the controller's order. Sizes are the figures of the graph's specification, the mesh
+// Bind in the controller's order. Sizes are the graph's own figures, the mesh
 // grid's computed here from the largest input.
 #include <charconv>
 #include <cstdint>
