@@ -2,9 +2,6 @@
 # al_maker.cpp, al_steps.cpp), its scenarios under three seeds on both cores.
 target_sources(q6isp_graph PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/al_fixture.cpp)
 target_link_libraries(q6isp_graph PRIVATE q6isp_algo_control q6isp_engine_test_support)
-# Until the camera services' own libraries are in the image: the doubles of what the
-# stabilisation, defect-pixel and statistics code asks of them.
-target_link_libraries(q6isp_graph PRIVATE q6isp_service_doubles q6isp_focus_service_doubles)
 if(TARGET q6isp_graph_scenario)
   fw_scenario_seeds(q6isp_graph_scenario ARM64 GROUP al FILTER "AlgoControl*" SEEDS 1 2 3)
   fw_benchmark(q6isp_algo_budgets_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/al_budgets_bench.cpp

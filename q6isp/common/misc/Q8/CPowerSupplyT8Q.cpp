@@ -54,8 +54,8 @@ namespace {
 /// Device power of T8Q: each switched rail's registered device, or in a diagnostics image the
 /// rail's descriptor.
 template <class Supply>
-void SwitchDevices(Supply& supply, CDeviceDriverPeripheral* const (&devices)[6][5], uint32_t request,
-                   bool on) {
+void SwitchDevices(Supply& supply, CDeviceDriverPeripheral* const (&devices)[6][5],
+                   uint32_t request, bool on) {
   const unsigned long channel = request >> power_request::kChannelShift;
   const uint32_t bits = request & power_request::kRailBits;
   if (channel >= CPowerSupply::kPositions) return;
@@ -87,9 +87,7 @@ int CPowerSupplyT8Q::GetPowerRail(unsigned long channel, ePowerRail rail, void**
   if (channel == 0 && sensor) list = kT8QWide;
   if (channel == 0 && rail == kPowerRailFocus) list = kT8QWideAF;
   if (channel == 2 && sensor) list = kT8QFCAM;
-  if (list == nullptr || descriptor == nullptr) return 0;
-  *descriptor = const_cast<sPowerRailDescr*>(list);
-  return 1;
+  return RailFound(list, descriptor);
 }
 
 void CPowerSupplyT8Q::EnablePowerRail(bool on, unsigned long channel, uint32_t bits) {
