@@ -3,10 +3,13 @@
 // are not built yet), every channel's sensor information read and the hardware of the channels
 // with a sensor started, as the host's start command does, then the back end, Setup, SetupAE and
 // SetupAWB.
+#include "q6isp/IspEngine/CIspEngineClientQ8.h"
+#include "q6isp/IspEngine/CIspEngineServer.h"
 #include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
 #include "q6isp/common/imageflow/tests/graph_construction.h"
 #include "q6isp/common/imageflow/tests/graph_test_creators.h"
 #include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/tests/support/isp_engine_creation.h"
 #include "vrn/os/heap.h"
 
 namespace graph_test {
@@ -21,6 +24,15 @@ int NoteHeapBefore(Construction&) {
 }
 int NoteHeapAfter(Construction&) {
   heapAfterSetup = heap_space_allocated();
+  return 0;
+}
+
+/// The engine that the configurator's row makes; made here as the configurator makes it when the
+/// boot has none, since the back end's and the channels' engine clients need it.
+int EnsureEngine(Construction&) {
+  if (CIspEngineServer::pGlobalInstance == nullptr && !CIspEngineClientQ8::staticInit) {
+    static_cast<void>(isp_engine_support::CreateISPEngine(isp_engine_support::kPoolCount));
+  }
   return 0;
 }
 
@@ -47,6 +59,7 @@ int RunSetupAWB(Construction& built) { return built.graph->SetupAWB(); }
 
 constexpr Maker kRows[] = {
     {"heap before the graph", After(Order::kServices, 9), &NoteHeapBefore},
+    {"the engine, unless the boot made it", After(Order::kEngine, 1), &EnsureEngine},
     {"graph Flow", Order::kGraph, &MakeGraph},
     {"sensor information and hardware", After(Order::kGraph, 1), &ReadSensorsAndStartHardware},
     {"processing back end", Order::kBackEnd, &MakeBackEnd},
