@@ -112,4 +112,47 @@ TEST_F(GraphObjects, TheAFEProcessingFilterAnswersItsBanksInterruptsAndDma) {
   EXPECT_EQ(Step("gaafe", 1), 61u | 62u << 8 | 44u << 16);
 }
 
+/// The image on the classic rear capture line: boot argument 16 with bit 1 set.
+class ClassicLine : public rig::Scenario {
+ protected:
+  static rig::VrnHost::Settings Settings() {
+    rig::VrnHost::Settings settings = rig::CameraBoard::DefaultSettings();
+    settings.boot_arguments.at(16) = 1u << 1;
+    return settings;
+  }
+  void Boot() {
+    camera.Boot();
+    client.AwaitReady();
+    host.AwaitLog(graph_test::kReady);
+    steps.FindHarness();
+  }
+
+  rig::CameraBoard camera{board, graph_test::kImageName, Settings()};
+  rig::VrnHost& host = camera.host();
+  rig::CameraClient client{host};
+  rig::DebugClient debug{host};
+  rig::camera::IspWindow isp_window{board};
+  rig::camera::PeerRegisters peer{board};
+  rig::camera::PowerDomainUnit pmu{board, graph_test::kPmuBase};
+  drv_test::HarnessSteps steps{host, debug};
+};
+
+TEST_F(ClassicLine, TheRearChannelsComeFromTheTwoDualPrimeWrappers) {
+  Boot();
+  EXPECT_NE(debug.Find("ICWrapperDualPrime"), std::nullopt);
+  EXPECT_NE(debug.Find("ICWrapperDualPrimeNew"), std::nullopt);
+  EXPECT_NE(debug.Find("ICWrapperDualFront"), std::nullopt);
+  EXPECT_EQ(debug.Find("ICWrapperMultiSyncCams"), std::nullopt);
+  EXPECT_EQ(steps.Run("gaup", 0, 0, 0), 0u);
+  EXPECT_EQ(steps.Run("gastate", 0, 0, 0), 1u | 16u);
+}
+
+TEST_F(GraphObjects, TheCoreLineHoldsTheRearCamerasInOneWrapper) {
+  Boot();
+  EXPECT_NE(debug.Find("ICWrapperMultiSyncCams"), std::nullopt);
+  EXPECT_NE(debug.Find("ICWrapperDualFront"), std::nullopt);
+  EXPECT_EQ(debug.Find("ICWrapperDualPrime"), std::nullopt);
+  EXPECT_EQ(debug.Find("ICWrapperDualPrimeNew"), std::nullopt);
+}
+
 }  // namespace
