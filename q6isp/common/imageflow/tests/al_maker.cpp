@@ -12,6 +12,7 @@
 #include "q6isp/common/imageflow/tests/graph_construction.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/filters/AlgoControl/CAlgoControlFEStat.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlQ8.h"
 #include "q6isp/filters/DPC/CDPCVelmoQ5.h"
@@ -28,6 +29,8 @@ constexpr int kAlgoPriorityOffset = 5;
 constexpr int kFlowPriorityOffset = 6;
 constexpr unsigned kQueueDepth = 16;
 constexpr unsigned kClientSlots = 6;
+constexpr unsigned long kSecondaryChannels = 2;
+constexpr int kStatsPriority = 255;
 
 // The pools: the carriers as the graph's "algoBuf", and what the frames and carriers hold.
 constexpr vrn::PlaneFormat kCarrier[] = {{.size = 120, .alignment = 64}};
@@ -121,6 +124,15 @@ int Make(graph_test::Construction& construction) {
   int status = fixture->bayer->InitHandle(0, fixture->algo, nullptr);
   status |= fixture->noiseColour->InitHandle(0, fixture->algo, nullptr);
   status |= fixture->backEnd->InitHandle(0, fixture->algo, nullptr);
+  fixture->secondary =
+      new CAlgoControlQ8("AlgoCtrlT2", parent, construction.priority + kAlgoPriorityOffset,
+                         kQueueDepth, kSecondaryChannels);
+  fixture->pair =
+      new CAlgoControlBayerProc("AlBayerPair", parent, kChannels, kAlgoControlMappingIdentity);
+  status |= fixture->pair->InitHandle(0, fixture->algo, fixture->secondary);
+  fixture->statisticsSink = new AlStatisticsSink("AlFEStat", parent, construction.priority);
+  fixture->statistics = new CAlgoControlFEStat("AlAlgoCtrlFEStat00", parent, kStatsPriority, 1, 0);
+  status |= fixture->statistics->InitHandle(fixture->algo, nullptr, fixture->statisticsSink, 0, 0);
   fixture->flow = new AlFlowDouble("AlVFlow", parent, construction.priority + kFlowPriorityOffset);
   fixture->algoBuf = new CBufferPoolStatic("AlAlgoBuf", parent, kCarriers, kCarrier);
   fixture->raw = new CBufferPoolStatic("AlRaw", parent, kFrameBuffers, kRaw);
@@ -137,6 +149,8 @@ int Make(graph_test::Construction& construction) {
   }
   status |= BindRoundTrips(*fixture, parent, construction.priority + kFlowPriorityOffset);
   status |= fixture->algo->Start();
+  status |= fixture->secondary->Start();
+  status |= fixture->statisticsSink->Start();
   status |= fixture->flow->Start();
   for (size_t channel = 0; channel < kChannels; ++channel) {
     status |= fixture->flow->ChannelStart(channel);
