@@ -19,7 +19,7 @@ namespace wire = q6isp::wire;
 
 constexpr uint32_t kRetentionFirst = 30, kRetentionLast = 43;
 constexpr uint32_t kRetentionPattern = 127;
-constexpr uint32_t kBackEndPowerDomain = CIspHWStateQ8::kBackEndPowerDomain;
+constexpr _ePowerDomainId kBackEndPowerDomain = CIspHWStateQ8::kBackEndPowerDomain;
 
 }  // namespace
 

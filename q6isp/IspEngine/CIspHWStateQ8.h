@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "q6isp/IspEngine/CIspEngineServer.h"
+#include "q6isp/service/PowerControlService/CPowerControlService.h"
 
 class CIspHWStateQ8 : public CIspHWState {
  public:
@@ -14,7 +15,7 @@ class CIspHWStateQ8 : public CIspHWState {
   static constexpr std::array<uint8_t, 23> kBackEndSections = {
       24, 25, 26, 27, 28, 29, 30, 33, 31, 32, 34, 35, 36, 37, 43, 53, 54, 55, 56, 39, 40, 41, 42};
   /// The power-control service's number of the back-end domain, and the caller's.
-  static constexpr uint32_t kBackEndPowerDomain = 7;
+  static constexpr _ePowerDomainId kBackEndPowerDomain = kPowerDomainWarpEngine;
   static constexpr uint8_t kBackEndDomain = 1;
 
   CIspHWStateQ8(const char* name, CObject* parent, uint32_t banks, uint32_t sections);

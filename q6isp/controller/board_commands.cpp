@@ -95,9 +95,14 @@ void CDualStreamControllerBase::PmuBaseSet() {
   const uint64_t address = Arguments<PmuBaseCommand>().address;
   PrintCommand();
   Print("PMU base is 0x%x\n", static_cast<unsigned>(address));
-  if (!InRegisterWindow(address)) return Reply(Status::kFailed);
+  // The service makes raw stores at this base: the whole block must lie in a register window.
+  if (!InRegisterWindow(address, CPowerControlService::kPMUBlockBytes)) {
+    Print("PMU base 0x%llx outside the register windows: ignored\n",
+          static_cast<unsigned long long>(address));
+    return Reply(Status::kFailed);
+  }
   if (CPowerControlService::instance != nullptr) {
-    CPowerControlService::instance->SetPMUBaseAddress(address);
+    (void)CPowerControlService::instance->SetPMUBaseAddress(hal::Address(address));
   }
   Reply();
 }

@@ -18,6 +18,7 @@
 #include "q6isp/filters/AICam/cvsrc/modules/aicam/ac_symbol_buffer.h"
 #include "q6isp/filters/Vision/Ombrel/CDcnProcQ8.h"
 #include "q6isp/filters/Vision/Ombrel/CProfileUtility.h"
+#include "q6isp/filters/neighbour_services.h"
 
 class AcAlgorithmContainer;
 class CAllocatorLinear;

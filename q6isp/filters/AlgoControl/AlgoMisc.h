@@ -7,7 +7,26 @@
 
 #include <cstdint>
 
-#include "q6isp/filters/neighbour_services.h"
+class AlgoMisc {
+ public:
+  static AlgoMisc* mpInstance;
+  /// Creates the generation's calculator unless one exists.
+  static void CreateInstance();
+  virtual ~AlgoMisc();
+  /// The full-size scaler's coefficient set for a ratio in 16.16, and its index.
+  const int16_t* GetFSCLCoeffs(uint32_t ratio, int8_t& index);
+  /// The back-end scaler's 72 coefficients for a step in 16.16, and the set's index.
+  const int16_t* GetBESCoeffs(unsigned int step, signed char& index);
+  const int16_t* GetBESCoeffs4Taps(unsigned int step, signed char& index);
+};
+
+class AlgoMiscQ8 : public AlgoMisc {
+ public:
+  void Calc5x5Coeff(float sigma1, float sigma2, bool, int8_t first[9], int8_t second[9], bool);
+  void CalcMBNRinvStdMemValue(const float deviations[33], uint32_t out[33], uint8_t mode,
+                              uint16_t* table, int16_t* signedTable);
+  void CalcMsMBNRinvStdMemValue(const uint32_t deviations[33], uint32_t memory[33], uint8_t scale);
+};
 
 namespace algo_misc {
 

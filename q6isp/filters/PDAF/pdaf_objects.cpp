@@ -97,7 +97,7 @@ void MakeRecordedRois(size_t channel, uint32_t mask, const Output& output, sROID
                                   base::DivideOrZero(static_cast<float>(mapped.y), dh),
                                   base::DivideOrZero(static_cast<float>(mapped.w), dw),
                                   base::DivideOrZero(static_cast<float>(mapped.h), dh),
-                                  kFocusColours[i]};
+                                  static_cast<int32_t>(kFocusColours[i])};
   }
 }
 

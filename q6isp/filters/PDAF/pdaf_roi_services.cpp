@@ -34,8 +34,8 @@ bool LatestObjects(size_t camera, _sROIInfoNode& node, uint64_t& index) {
   const auto ch = static_cast<uint32_t>(camera);
   uint64_t found = 0;
   bool flag = false;
-  return roi->GetIndexByTs(kROIIndexNeuralFaceBody, 0, index, found, flag, ch) == 0 &&
-         roi->GetByIndex(kROIIndexNeuralFaceBody, index, node, ch, false) == 0;
+  return roi->GetIndexByTs(ROI_INDEX_FD, 0, index, found, flag, ch) == 0 &&
+         roi->GetByIndex(ROI_INDEX_FD, index, node, ch, false) == 0;
 }
 
 bool Saliency(size_t camera, sROISaliencyNode& node) {

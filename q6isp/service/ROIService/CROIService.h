@@ -1,103 +1,99 @@
-// The region-of-interest service: per channel and kind a ring of detection nodes that the vision
-// filters fill, and the overlay displays. Declared here for its callers; it is built with the
-// camera services, and until then `instance` stays null (or a test image's double), which every
-// caller tests first. Every operation holds the service's lock.
+// The region-of-interest service "ROI": per detection kind and camera channel a short history of
+// time-stamped detection nodes that the face detectors and the AI camera add and that the 3A,
+// statistics, depth and vision filters look up by time stamp; and the debug overlays (one node a
+// display and channel, one saliency node a channel) that it draws, with the newest detections,
+// into output frames when the host has switched them on.
+//
+// One lock guards the histories and the overlay nodes; readers copy whole nodes under it and draw
+// outside it. The overlay configuration words are written directly by the channel controller and
+// the AI camera, without the lock. All storage is taken at construction.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "q6isp/filters/neighbour_services.h"
+#include "q6isp/service/CHistoryRing.h"
+#include "q6isp/service/ROIService/roi_records.h"
 #include "vrn/core/CObject.h"
+#include "vrn/os/owned.h"
 
-/// The kinds of node ring, below 3.
-enum _eROIIndex : uint32_t {
-  kROIIndexFaceDetection = 0,
-  kROIIndexNeuralFaceBody = 1,  ///< The neural face and body detections.
-  kROIIndexOther = 2,
-};
-
-/// The overlay displays, below 5; the exposure engine and tracker use display 4.
-enum eDisplayID : uint32_t { kDisplayExposure = 4, kDisplayCount = 5 };
-
-/// One node of the neural face and body ring.
-struct _sROIInfoNode {
-  static constexpr size_t kFaces = 16;
-  static constexpr size_t kObjects = 10;
-
-  uint64_t timestamp;
-  uint32_t frameNumber;
-  uint32_t faceCount;  ///< At most kFaces.
-  uint32_t cameraOrientation;
-  _sROIItem faces[kFaces];
-  uint32_t selectedObjectIndex;
-  uint32_t objectCount;  ///< At most kObjects.
-  _sROIItemObject objects[kObjects];
-};
-
-/// The overlay node (the tracker's record).
-struct sROIDisplayNode;
-
-/// The saliency overlay of one channel (5,200 bytes).
-struct sROISaliencyNode {
-  static constexpr size_t kMaxRectangles = 2;
-  /// Consecutive rectangles lie this many words apart; the words after a rectangle's four are the
-  /// writer's.
-  static constexpr size_t kRectangleWords = 11;
-  static constexpr size_t kMaxMap = 5120;
-
-  /// Rectangle i's x, y, width and height, normalised to the frame.
-  const float* Rectangle(size_t i) const { return &rectangleWords[i * kRectangleWords]; }
-
-  uint64_t timestamp;       ///< ISP time code; 0: empty.
-  uint32_t rectangleCount;  ///< At most kMaxRectangles.
-  float rectangleWords[kRectangleWords + 4];
-  uint16_t mapWidth;
-  uint16_t mapHeight;
-  uint16_t mapStride;
-  uint8_t mapValid;
-  uint8_t reserved79;
-  uint8_t map[kMaxMap];  ///< One byte a cell, rows `mapStride` apart.
-};
-static_assert(sizeof(sROISaliencyNode) == 5200 && offsetof(sROISaliencyNode, mapWidth) == 72 &&
-              offsetof(sROISaliencyNode, mapValid) == 78 && offsetof(sROISaliencyNode, map) == 80);
+class CBuffer;
 
 class CROIService : public CObject {
  public:
-  using CObject::CObject;
+  static constexpr uint32_t kChannels = 6;
+  static constexpr uint32_t kDefaultCapacity = 35;
+  static constexpr uint32_t kDefaultGuard = 5;
 
-  /// The index of the channel's node of `kind` nearest `timestamp` (0: the newest), with the
-  /// node's own time stamp; 0 when a node is found.
-  int GetIndexByTs(_eROIIndex kind, uint64_t timestamp, uint64_t& index, uint64_t& foundTimestamp,
-                   bool& flag, uint32_t channel);
-  /// A copy of the node at `index`: 0 while the index still lies in the kind's ring for the
-  /// channel, -1 otherwise.
+  // Transitional: the two-argument form keeps the test images' doubles building until they link
+  // the service itself.
+  using CObject::CObject;
+  /// A capacity or guard of 0 keeps the default.
+  CROIService(const char* name, CObject* parent, uint32_t capacity, uint32_t guard);
+
+  // Histories.
+
+  /// Appends a copy to history [kind][node's history channel]; -1, and nothing stored, when the
+  /// history is not empty and the node is not newer than its newest node.
+  int AddROI(_eROIIndex kind, const _sROIInfoNode& node);
+  /// Empties the channel's three histories.
+  void ResetROIByChannel(uint32_t channel);
+  /// A copy of record `index` of history [kind][channel]: 0 while it is readable (and, when
+  /// `checkChannel`, the node's channel is `channel`), -1 otherwise.
   int GetByIndex(_eROIIndex kind, uint64_t index, _sROIInfoNode& node, uint32_t channel,
                  bool checkChannel);
-  /// Copies an overlay node into the channel's (below 7) display slot.
+  /// The records around `timestamp` (0: the newest) of history [kind][channel]: 0 when found.
+  /// `flag` in allows the newest record older than the time stamp, and says so on the way out,
+  /// with `upper` 0.
+  int GetIndexByTs(_eROIIndex kind, uint64_t timestamp, uint64_t& lower, uint64_t& upper,
+                   bool& flag, uint32_t channel);
+
+  // Overlays.
+
+  /// Copies an overlay node into the slot of that display and channel.
   void DisplaySetNode(uint32_t channel, eDisplayID display, const sROIDisplayNode& node);
+  /// Sets or clears bit 8 + display of `overlayMask`.
   void DisplayEnable(eDisplayID display, bool enable);
-  /// A copy of the channel's (below 7) saliency node.
+  void SaliencySetNode(uint32_t channel, const sROISaliencyNode& node);
   void SaliencyGetNode(uint32_t channel, sROISaliencyNode& node);
 
-  // What the vision filters store.
-
-  /// Appends a copy of `node` to the history of `kind` for the node's channel; -1, and nothing
-  /// stored, when the history is not empty and the node is not newer than its newest node.
-  int AddROI(_eROIIndex kind, const _sROIInfoNode& node);
-  /// Copies the channel's (below 6) saliency node in.
-  void SaliencySetNode(uint32_t channel, const sROISaliencyNode& node);
+  /// Draws the newest node of history [kind][channel] into the frame.
+  void DrawLatestRect(_eROIIndex kind, CBuffer* buffer, int32_t width, int32_t height,
+                      uint32_t channel, uint32_t stream, uint32_t xOffset, uint32_t yOffset,
+                      uint32_t tag);
+  /// Draws one display's overlay of the channel into the frame.
+  void Display(eDisplayID display, uint32_t channel, CBuffer* buffer, int32_t width, int32_t height,
+               uint32_t stream, uint32_t xOffset, uint32_t yOffset, uint32_t tag);
+  /// Display() for displays 0 to 4 in order, then SaliencyDisplay().
+  void DisplayAll(uint32_t channel, CBuffer* buffer, int32_t width, int32_t height, uint32_t stream,
+                  uint32_t xOffset, uint32_t yOffset, uint32_t tag);
+  /// Draws the channel's saliency rectangles and its map as an inset (semi-planar frames only).
+  void SaliencyDisplay(uint32_t channel, CBuffer* buffer, int32_t width, int32_t height,
+                       uint32_t stream, uint32_t xOffset, uint32_t yOffset);
 
   // The overlays' configuration, which the channel controller and the AI-camera filter write
   // directly.
 
-  /// Bit k (0 to 7) draws region kind k; bit 8 + d draws display d.
+  /// Bit k (0 to 7) lets DrawLatestRect draw kind k; bit 8 + d lets Display draw display d.
   uint32_t overlayMask = 0;
-  uint8_t overlaySecondary = 0;  ///< The drawing flag.
-  /// Bit 0 the saliency overlay; bits 4-7 half its cell size; 8-19 its margin; 24-31 the aspect
-  /// gate. `saliencyCorner` (low 4 bits) follows it as bits 32-39 of one 40-bit setting.
+  uint8_t overlaySecondary = 0;  ///< Also draw faces' second rectangles and the objects.
+  /// Bit 0 the saliency overlay; bits 4-7 half its cell size (0: cells of 6 pixels); 8-19 its
+  /// margin in pixels; 24-31 the signed aspect gate. `saliencyCorner` (low 4 bits) follows it as
+  /// bits 32-39 of one 40-bit setting.
   uint32_t saliencyConfig = 0;
   uint8_t saliencyCorner = 0;
+  uint32_t overlayStream = 0;  ///< A drawing call's stream must be 0 or this.
+  uint32_t overlayTag = 0;     ///< A drawing call's tag must be this.
+  /// Frames still to be written to the host with their overlays; the frame output decreases it.
+  uint32_t dumpCounter = 0;
 
   static inline CROIService* instance = nullptr;
+
+ private:
+  using History = CHistoryRing<_sROIInfoNode>;
+
+  History* rings[kROIIndexCount][kChannels] = {};
+  sROIDisplayNode displayNodes[kDisplayCount][kChannels] = {};
+  sROISaliencyNode saliencyNodes[kChannels] = {};
+  os::Mutex lock = 0;
 };

@@ -127,6 +127,30 @@ class RecordingCapture final : public CICBase {
     CLogger::Log("REC capture ch=%lu property %#x = %u\n", channel, property, value);
     return 0;
   }
+  // The controller reaches nothing else of the capture filter in this image.
+  CObject* FilterObjectGet() override { return nullptr; }
+  int BindInput(size_t, size_t, size_t, CPipe*) override { return -1; }
+  int BindOutput(size_t, size_t, size_t, CPipe*) override { return -1; }
+  int BindBufferPool(size_t, size_t, size_t, CBufferPool*) override { return -1; }
+  int HwInfoGet(unsigned long, q6isp::sCICHwInfo*, bool) override { return -1; }
+  int SensorInfoGet(unsigned long, q6isp::sCICSensorInfo*) override { return -1; }
+  int ConfigurationGet(unsigned long, unsigned int, sCICConfigurationGet*,
+                       eContextSwitchConfiguration) override {
+    return -1;
+  }
+  int ConfigurationCurrentGet(unsigned long, unsigned int*) override { return -1; }
+  int CaptureStop(unsigned long, unsigned int) override { return -1; }
+  int StreamingModeSet(unsigned long, uint32_t, bool) override { return -1; }
+  int StreamingStart(unsigned long) override { return -1; }
+  int PostStreamingStart(unsigned long) override { return -1; }
+  int RegisterBankOpModeSet(unsigned long, eBankOpMode) override { return -1; }
+  int PDAFInfoGet(unsigned long, int, PDAF::Sensor*) override { return -1; }
+  CImageSensor* ImageSensorGet() override { return nullptr; }
+  CAutoFocusDevice* FocusActuatorGet() override { return nullptr; }
+  COisDevice* StabiliserGet() override { return nullptr; }
+  CStrobeDriver* StrobeGet() override { return nullptr; }
+  void* LensDataGet() override { return nullptr; }
+  void LensControllerSet(CLensController*) override {}
 };
 
 /// A neural-engine client that logs how its endpoint is opened and closed.

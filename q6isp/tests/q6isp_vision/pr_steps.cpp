@@ -65,8 +65,7 @@ uint64_t SaliencyWord(uint64_t channel, uint64_t at, uint64_t) {
 
 uint64_t NotDoubled(uint64_t, uint64_t, uint64_t) {
   _sROIInfoNode node;
-  return static_cast<uint64_t>(
-      CROIService::instance->GetByIndex(kROIIndexOther, 0, node, 0, false));
+  return static_cast<uint64_t>(CROIService::instance->GetByIndex(ROI_INDEX_DCN, 0, node, 0, false));
 }
 
 constexpr std::array<DrvStep, 9> kRows{{

@@ -217,7 +217,7 @@ int CProcWindowService::NormalizeRawRect(uint8_t, const q6isp::wire::sBTRect& re
 
 int CROIService::GetIndexByTs(_eROIIndex kind, uint64_t timestamp, uint64_t& index,
                               uint64_t& foundTimestamp, bool& flag, uint32_t channel) {
-  if (kind != kROIIndexNeuralFaceBody || channel >= kChannels) return -1;
+  if (kind != ROI_INDEX_FD || channel >= kChannels) return -1;
   uint64_t upper = 0;
   if (!neural_nodes[channel].Bracket(timestamp, index, upper, flag)) return -1;
   foundTimestamp = neural_nodes[channel].At(index).timestamp;
@@ -226,7 +226,7 @@ int CROIService::GetIndexByTs(_eROIIndex kind, uint64_t timestamp, uint64_t& ind
 
 int CROIService::GetByIndex(_eROIIndex kind, uint64_t index, _sROIInfoNode& node, uint32_t channel,
                             bool) {
-  if (kind != kROIIndexNeuralFaceBody || channel >= kChannels) return -1;
+  if (kind != ROI_INDEX_FD || channel >= kChannels) return -1;
   if (!neural_nodes[channel].Holds(index)) return -1;
   node = neural_nodes[channel].At(index);
   return 0;

@@ -7,6 +7,7 @@
 
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/filters/Algorithm/3A/Q8/CLTMQ8.h"
+#include "q6isp/filters/neighbour_services.h"
 #include "q6isp/service/ROIService/CROIService.h"
 #include "q6isp/tests/tone_shading/lt_rig.h"
 #include "q6isp/tests/tone_shading/tone_graph.h"

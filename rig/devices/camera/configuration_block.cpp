@@ -186,4 +186,11 @@ void ConfigurationBlock::Reset() {
   for (unsigned row = 0; row < kLines; ++row) UpdateRow(row);
 }
 
+uint64_t ConfigurationBlock::SifQueueChain(unsigned sif) const {
+  constexpr unsigned kSensorInterfaces = 5;
+  if (sif >= kSensorInterfaces) Fail("there is no sensor interface %u", sif);
+  const uint32_t block = SensorInterface(sif);
+  return uint64_t{Peek32(block + kSifQueueChainHigh)} << 32 | Peek32(block + kSifQueueChainLow);
+}
+
 }  // namespace rig::camera

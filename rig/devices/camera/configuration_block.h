@@ -76,6 +76,8 @@ class ConfigurationBlock : public Storage {
   void OnStored(std::function<void(uint64_t offset, uint32_t value)> listener) {
     on_stored_ = std::move(listener);
   }
+  /// Sensor interface `sif` (0-4)'s queue chain as last written: its high word over its low.
+  uint64_t SifQueueChain(unsigned sif) const;
   /// What bank 0's tables hold, as their ports were written.
   const TablePorts& tables() const { return tables_; }
 

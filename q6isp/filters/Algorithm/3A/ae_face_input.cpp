@@ -33,11 +33,11 @@ void CAEVelmo::ProcessFDInput(size_t channel, const void* metadata) {
   bool flag = false;
   const uint64_t timestamp = meta.head.timestamp;
   const auto roiChannel = static_cast<uint32_t>(channel);
-  if (roi->GetIndexByTs(kROIIndexNeuralFaceBody, timestamp, index, found, flag, roiChannel) != 0) {
+  if (roi->GetIndexByTs(ROI_INDEX_FD, timestamp, index, found, flag, roiChannel) != 0) {
     return;
   }
   _sROIInfoNode node{};
-  if (roi->GetByIndex(kROIIndexNeuralFaceBody, index, node, roiChannel, true) != 0) return;
+  if (roi->GetByIndex(ROI_INDEX_FD, index, node, roiChannel, true) != 0) return;
 
   const uint32_t frameNumber = meta.head.frameNumber;
   const auto channel8 = static_cast<uint8_t>(channel);

@@ -27,9 +27,9 @@ void CAWBVelmo::ProcessFDInput(size_t channel, const q6isp::sMetaData& meta) {
   uint64_t index = 0;
   uint64_t found = 0;
   bool flag = false;
-  if (roi->GetIndexByTs(kROIIndexNeuralFaceBody, 0, index, found, flag, frameChannel) != 0) return;
+  if (roi->GetIndexByTs(ROI_INDEX_FD, 0, index, found, flag, frameChannel) != 0) return;
   _sROIInfoNode node{};
-  if (roi->GetByIndex(kROIIndexNeuralFaceBody, index, node, frameChannel, true) != 0) return;
+  if (roi->GetByIndex(ROI_INDEX_FD, index, node, frameChannel, true) != 0) return;
 
   q6isp::sCIspFDProcDescr& descr = s.faceDescr;
   descr = {};

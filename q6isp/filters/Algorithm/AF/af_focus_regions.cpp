@@ -338,7 +338,8 @@ int RecordFocusRoi(uint32_t channel, uint32_t frameNumber, const sCIspRectNormal
     entry = {FractionOf(int32_t{rect.x}, display->width),
              FractionOf(int32_t{rect.y}, display->height),
              FractionOf(uint32_t{rect.width}, display->width),
-             FractionOf(uint32_t{rect.height}, display->height), af::kFocusOverlayStyle[i]};
+             FractionOf(uint32_t{rect.height}, display->height),
+             static_cast<int32_t>(af::kFocusOverlayStyle[i])};
     previous = rect;
     accepted = true;
   }

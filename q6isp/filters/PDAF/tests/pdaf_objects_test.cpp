@@ -120,7 +120,7 @@ TEST_F(RecordedRoisTest, EmptyFocusRectanglesRepeatTheOneBeforeInsetAndAreColour
     EXPECT_FLOAT_EQ(node.entries[i].y, expected[i].y) << i;
     EXPECT_FLOAT_EQ(node.entries[i].width, expected[i].width) << i;
     EXPECT_FLOAT_EQ(node.entries[i].height, expected[i].height) << i;
-    EXPECT_EQ(node.entries[i].code, expected[i].code) << i;
+    EXPECT_EQ(node.entries[i].colour, expected[i].colour) << i;
   }
 }
 
@@ -136,7 +136,7 @@ TEST_F(RecordedRoisTest, NothingIsDrawnWithoutBitZeroOrBeforeAFirstRectangle) {
   output_.focusRoi.rect[1] = {100, 100, 10, 10};
   MakeRecordedRois(0, 1, output_, node);
   ASSERT_EQ(node.count, 1u);
-  EXPECT_EQ(node.entries[0].code, 27u);
+  EXPECT_EQ(node.entries[0].colour, 27);
   EXPECT_FLOAT_EQ(node.entries[0].x, 0.2f);
   EXPECT_FLOAT_EQ(node.entries[0].height, 0.02f);
 }

@@ -367,7 +367,7 @@ void CAEAFE::Recompute() {
 
 void CAEAFE::SetRoiDisplay(bool enable) {
   if (CROIService::instance != nullptr)
-    CROIService::instance->DisplayEnable(kDisplayExposure, enable);
+    CROIService::instance->DisplayEnable(DISPLAY_AE_OBJECTS, enable);
 }
 
 void CAEAFE::SetProjectorRepeatSequence(const sAEProjectorRepeatSequenceParams* /*params*/,

@@ -13,21 +13,9 @@
 
 #include "q6isp/common/fd_records.h"
 #include "q6isp/filters/neighbour_services.h"
+#include "q6isp/service/ROIService/roi_records.h"
 
 struct _sROIInfoNode;
-
-/// The tracker's overlay of faces and bodies for a region-of-interest display.
-struct sROIDisplayNode {
-  static constexpr uint32_t kMaxEntries = 32;
-  struct Entry {
-    float x, y, width, height;  ///< Normalised to the processing window.
-    uint32_t code;              ///< dervo_overlay.
-  };
-  uint64_t timestamp;
-  uint32_t frameNumber;
-  uint64_t count;
-  Entry entries[kMaxEntries];
-};
 
 /// Codes of the overlay's boxes.
 namespace dervo_overlay {

@@ -43,10 +43,10 @@ int getDpmNode(_sROIInfoNode* node, int channel, int /*ignored*/, int fdChannel,
   uint64_t index = 0;
   uint64_t found = 0;
   bool flag = false;
-  int status = CROIService::instance->GetIndexByTs(kROIIndexNeuralFaceBody, 0, index, found, flag,
+  int status = CROIService::instance->GetIndexByTs(ROI_INDEX_FD, 0, index, found, flag,
                                                    static_cast<uint32_t>(fdCh));
   if (status == 0) {
-    status = CROIService::instance->GetByIndex(kROIIndexNeuralFaceBody, index, *node,
+    status = CROIService::instance->GetByIndex(ROI_INDEX_FD, index, *node,
                                                static_cast<uint32_t>(fdCh), false);
   }
   if (status != 0) {

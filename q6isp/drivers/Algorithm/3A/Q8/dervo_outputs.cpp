@@ -52,7 +52,7 @@ int CDervoAETracking::sendObjectsOnROIService() {
       entry.y = r.y + 0.025f * r.height;
       entry.width = r.width * kBodyShrink;
       entry.height = r.height * kBodyShrink;
-      entry.code = object.disp == 0 ? dervo_overlay::kVisibleBody : dervo_overlay::kLostBody;
+      entry.colour = object.disp == 0 ? dervo_overlay::kVisibleBody : dervo_overlay::kLostBody;
       continue;
     }
     const float side = std::sqrt(std::max(object.lastPrediction.surface, 0.0f)) * kSideScale;
@@ -64,7 +64,7 @@ int CDervoAETracking::sendObjectsOnROIService() {
     entry.y = r.y + r.height / 2 - side / 2;
     entry.width = width;
     entry.height = side;
-    entry.code = object.disp == 0 ? dervo_overlay::kVisibleFace : dervo_overlay::kPredictedFace;
+    entry.colour = object.disp == 0 ? dervo_overlay::kVisibleFace : dervo_overlay::kPredictedFace;
     DERVO_LOG(dervo_flags::kAssociation, "Added face[%d]:{ win=%.1f,%.1f+%.2fx%.2f prev=%dx%d\n",
               static_cast<int>(filled - 1), r.x, r.y, r.width, r.height,
               size != nullptr ? static_cast<int>(size->width) : 0,
@@ -75,7 +75,7 @@ int CDervoAETracking::sendObjectsOnROIService() {
               entry.width, entry.height);
   }
   overlay_.count = filled;
-  CROIService::instance->DisplaySetNode(channel_, kDisplayExposure, overlay_);
+  CROIService::instance->DisplaySetNode(channel_, DISPLAY_AE_OBJECTS, overlay_);
   return 0;
 }
 

@@ -29,10 +29,10 @@ void CLTM::ProcessFDInput(const q6isp::sMetaData* meta) {
   uint64_t found = 0;
   bool flag = false;
   // Time stamp 0 selects the newest entry.
-  if (roi->GetIndexByTs(kROIIndexNeuralFaceBody, 0, index, found, flag, channel) != 0) return;
+  if (roi->GetIndexByTs(ROI_INDEX_FD, 0, index, found, flag, channel) != 0) return;
   _sROIInfoNode& node = faceNode;
   node = {};
-  if (roi->GetByIndex(kROIIndexNeuralFaceBody, index, node, channel, true) != 0) return;
+  if (roi->GetByIndex(ROI_INDEX_FD, index, node, channel, true) != 0) return;
 
   const uint32_t frameNumber = meta->head.frameNumber;
   CProcWindowService* windows = CProcWindowService::instance;

@@ -279,20 +279,20 @@ TEST_F(FocusRegions, TheOverlayDropsAFirstEmptyRectangleAndDrawsALaterOneInsideT
   EXPECT_FLOAT_EQ(node->entries[0].y, 0.1f);
   EXPECT_FLOAT_EQ(node->entries[0].width, 0.5f);
   EXPECT_FLOAT_EQ(node->entries[0].height, 0.4f);
-  EXPECT_EQ(node->entries[0].code, 13u);
+  EXPECT_EQ(node->entries[0].colour, 13);
   // The empty third: (510, 160, 980, 580).
   EXPECT_FLOAT_EQ(node->entries[1].x, 510.0f / 2000);
   EXPECT_FLOAT_EQ(node->entries[1].y, 160.0f / 1500);
   EXPECT_FLOAT_EQ(node->entries[1].width, 980.0f / 2000);
   EXPECT_FLOAT_EQ(node->entries[1].height, 580.0f / 1500);
-  EXPECT_EQ(node->entries[1].code, 17u);
+  EXPECT_EQ(node->entries[1].colour, 17);
 
   // A previous rectangle too small to shrink leaves the empty one undrawn.
   const sCIspRectNormalized small[3] = {{100, 100, 5, 5}, {0, 0, 0, 0}, {0, 0, 0, 0}};
   ASSERT_EQ(RecordFocusRoi(1, 78, small), 1);
   node = focus_services::roi::LastDisplayNode(1, 2);
   ASSERT_EQ(node->count, 1u);
-  EXPECT_EQ(node->entries[0].code, 8u);
+  EXPECT_EQ(node->entries[0].colour, 8);
 
   // Without the region-of-interest service nothing is drawn.
   CROIService* service = CROIService::instance;

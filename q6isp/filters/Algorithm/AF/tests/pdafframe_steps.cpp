@@ -131,7 +131,8 @@ uint64_t FocusRectStep(uint64_t, uint64_t, uint64_t) {
 uint64_t DisplayStep(uint64_t display, uint64_t, uint64_t) {
   const auto d = static_cast<uint32_t>(display);
   const sROIDisplayNode* last = focus_services::roi::LastDisplayNode(0, d);
-  return focus_services::roi::DisplayNodes(0, d) | (last != nullptr ? last->count << 32 : 0);
+  return focus_services::roi::DisplayNodes(0, d) |
+         (last != nullptr ? uint64_t{last->count} << 32 : 0);
 }
 
 /// a: camera, b: face (x | y << 16 | width << 32 | height << 48, thousandths). Adds a node of one

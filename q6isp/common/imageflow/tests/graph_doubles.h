@@ -1,0 +1,209 @@
+// What the graph test image's doubles of the capture line, the frame history, the flows, the sync
+// sink, the vision resize and the AFE processing share with the steps that drive them: the
+// per-channel record that a scenario sets and the doubles answer from, the frame stream that the
+// frame-history double posts at a cadence of virtual time, the video-flow double's carrier slots
+// and hold switch, and the record of every call the doubles take. Every double acknowledges each
+// call with 0.
+//
+// The doubles run on their own tasks and the steps on the controller's; a scenario sets a record
+// before the call that reads it, and reads the call record after the calls it counts, so the
+// fields need no lock. The call record's count is the one word that both sides touch at once.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace graph_test::doubles {
+
+inline constexpr size_t kChannels = 6;
+
+/// What a channel's capture double reports of its sensor. All zero: no sensor.
+struct ChannelRecord {
+  uint8_t sensorPresent;  ///< `SensorInfoGet`'s presence byte, `HwInfoGet`'s sensor-attached byte.
+  uint8_t focusCapable;   ///< `SensorInfoGet`'s first flag; bit 0 of `HwInfoGet`'s capabilities.
+  uint8_t sensorFlagA;    ///< `SensorInfoGet`'s second flag.
+  uint8_t sensorFlagB;
+  uint32_t sensorKind;
+  uint32_t attribute;       ///< `HwInfoGet`'s attribute word (1: the depth engine feeds exposure).
+  uint32_t splitPDMaxSize;  ///< `HwInfoGet`'s; 0 without split phase detection.
+  uint16_t width;           ///< The raw frames' size.
+  uint16_t height;
+  uint8_t pixelFormat;     ///< The raw format (`eDMAPixelFormat`), the stream word's pixel format.
+  uint8_t phaseDetection;  ///< The sensor has phase-detection pixels (`PDAFInfoGet` reports them).
+  uint8_t reserved[2];
+  uint32_t configuration;  ///< `ConfigurationCurrentGet`'s index.
+  uint64_t afeBufferSize;  ///< `ConfigurationGet`'s AFE buffer size.
+};
+static_assert(sizeof(ChannelRecord) == 40 && offsetof(ChannelRecord, width) == 16 &&
+              offsetof(ChannelRecord, configuration) == 24 &&
+              offsetof(ChannelRecord, afeBufferSize) == 32);
+
+/// The frames that the frame-history double posts on a channel's "ChronelOut" (output 0.0): 10
+/// buffers (raw frame, `sMetaData`, host metadata, hue map, then the rest) and an `sFrameExtraInfo`
+/// with the channel record's size. They start when the channel starts, one every 1/fps of virtual
+/// time, until `count` are posted or the channel stops.
+struct FrameStream {
+  uint32_t framesPerSecond;  ///< 0: no frames.
+  uint32_t count;
+  uint8_t option;         ///< `sFrameExtraInfo::option`.
+  uint8_t frameKind;      ///< `sFrameExtraInfo::frameKind`.
+  uint8_t syncGroupSize;  ///< `sFrameExtraInfo::syncGroupSize`.
+  uint8_t captureMode;    ///< `sFrameExtraInfo::captureMode`.
+  /// Each message carries the channel's semaphore S in `semaphoreA`; whether anyone signalled it
+  /// is kept (FrameCounts::semaphoreSignalled).
+  uint8_t liveSemaphore;
+  uint8_t reserved[3];
+};
+static_assert(sizeof(FrameStream) == 16 && offsetof(FrameStream, option) == 8);
+
+/// What the frame-history double did on a channel.
+struct FrameCounts {
+  uint32_t posted;   ///< Messages that "ChronelOut" took.
+  uint32_t refused;  ///< Posts that the full pipe refused (the double released their buffers).
+  uint32_t semaphoreSignalled;  ///< 1 once S was found signalled.
+  uint32_t reserved;
+};
+static_assert(sizeof(FrameCounts) == 16);
+
+/// The video-flow double: per frame on its input 0.0 ("AlgoOutVFlow") it posts one carrier (15
+/// buffer references, from its pool slot 6) on output 0.1 ("VFlowAlgDataOut") with the slots in
+/// `carrierSlots` holding a reference each, and releases the frame; while `hold` is set it takes
+/// nothing from its input, so the pipe fills.
+struct FlowControl {
+  uint16_t carrierSlots;  ///< Bit n: carrier slot n gets a buffer (slots 0-14).
+  uint8_t hold;
+  uint8_t reserved[5];
+};
+static_assert(sizeof(FlowControl) == 8);
+
+/// Which double took a call.
+enum class Target : uint8_t {
+  kCapture,       ///< A channel's capture filter.
+  kWrapper,       ///< A capture wrapper (channel: the wrapper's first channel).
+  kChronel,       ///< The frame history.
+  kVideoFlow,     ///< "VFlow".
+  kStillFlow,     ///< "SFlow".
+  kSyncSink,      ///< "Sink".
+  kVisionResize,  ///< A channel's vision resize.
+  kAFEProc,       ///< A channel's AFE processing.
+};
+
+/// The operations that the doubles record, by the names that the graph calls.
+enum class Op : uint16_t {
+  // Capture filters.
+  kHwInfoGet = 1,
+  kSensorInfoGet,
+  kConfigurationGet,
+  kConfigurationCurrentGet,
+  kStreamingModeSet,
+  kStreamingStart,
+  kPostStreamingStart,
+  kCaptureStart,
+  kCaptureStop,
+  kRegisterBankOpModeSet,
+  kPDAFInfoGet,
+  kPropertyWrite,
+  kPropertyRead,
+  kCommand,  ///< Any other numbered capture command: argument 0 is its number.
+  // Capture wrappers.
+  kRun = 100,
+  kChannelStartAsync,
+  kWaitForAsyncStartDone,
+  kChannelReset,
+  kCmdSessionStatusGet,
+  kGetSensorHandles,
+  // The frame history.
+  kCaptureConfig = 200,
+  kLockLTM,
+  kSlaveCameraProcessingConfig,
+  kGeneralProcessSessionStart,
+  kGeneralProcessSessionStop,
+  kFlushCapturedFrames,
+  kFlushMasterSlaveSyncFrames,
+  kCmdReleaseInternalBuffers,
+  kSnapShot,
+  kMultiCamSessionsCreate,
+  kReset,
+  kPDEEnable,
+  // The flows.
+  kSetupFlow = 300,
+  kStartFlow,
+  kUpdateInputConfig,
+  kStopFlow,
+  kExitFlow,
+  kSetVIODownScaleFactor,
+  // The vision resize.
+  kInputCropSet = 400,
+  kOutputSizeSet,
+  kOutputFormatSet,
+  kPDPEnable,
+  kRadialGainInit,
+  // The AFE processing.
+  kConfigSensorSet = 500,
+  // Every filter double: the framework's channel calls, seen by their hooks.
+  kChannelStarted = 600,
+  kChannelStopped,
+  kStarted,
+  kStopped,
+};
+
+/// One call, with up to three of its arguments as the double names them.
+struct Call {
+  Target target;
+  uint8_t channel;
+  Op op;
+  uint32_t sequence;  ///< Counts from 1 over all calls.
+  std::array<uint64_t, 3> args;
+};
+static_assert(sizeof(Call) == 32 && offsetof(Call, args) == 8);
+
+/// Every call since the boot or the last Clear, up to kMostCalls; later calls are only counted.
+class CallLog {
+ public:
+  constexpr CallLog() = default;
+
+  static constexpr size_t kMostCalls = 2048;
+
+  void Record(Target target, size_t channel, Op op, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0);
+  /// How many calls of `op` on `target` for `channel` (any channel when `channel` is kAny).
+  uint32_t Count(Target target, Op op, size_t channel) const;
+  /// The last such call; null when there is none among the kept ones.
+  const Call* Last(Target target, Op op, size_t channel) const;
+  std::span<const Call> calls() const;
+  /// Calls beyond kMostCalls, not kept.
+  uint32_t overflow() const { return overflow_; }
+  void Clear();
+
+  static constexpr size_t kAny = SIZE_MAX;
+
+ private:
+  std::array<Call, kMostCalls> calls_{};
+  std::atomic<uint32_t> count_{0};
+  uint32_t overflow_ = 0;
+};
+
+/// Board 174's cameras as the scenarios find them: a sensor on channels 0 and 2, neither able to
+/// focus, with raw frames of 10 bits (3840 x 2160 and 4096 x 2304).
+constexpr std::array<ChannelRecord, kChannels> BootChannels() {
+  std::array<ChannelRecord, kChannels> channels{};
+  channels[0] = {.sensorPresent = 1, .width = 3840, .height = 2160, .pixelFormat = 1};
+  channels[2] = {.sensorPresent = 1, .width = 4096, .height = 2304, .pixelFormat = 1};
+  return channels;
+}
+
+/// The image's settings and call record; the doubles and the steps share them. At boot no channel
+/// has frames, and the carriers hold references in slots 0, 2 and 7.
+struct State {
+  std::array<ChannelRecord, kChannels> channels = BootChannels();
+  std::array<FrameStream, kChannels> streams{};
+  std::array<FrameCounts, kChannels> frames{};
+  FlowControl flow{.carrierSlots = 1u << 0 | 1u << 2 | 1u << 7};
+  CallLog log;
+};
+
+State& Doubles();
+
+}  // namespace graph_test::doubles

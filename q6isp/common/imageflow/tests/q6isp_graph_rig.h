@@ -1,0 +1,97 @@
+// Board 174 with the graph test image, for its scenarios: the camera board, the back channel's
+// host, the host's camera client, and the debug agent's client with the harness's steps over it;
+// the ISP's whole register window, and in the peer window the PMP and id-clear registers with the
+// ISP's power domains at kPmuBase. The configuration block's sensor-interface queue chains are
+// read through `camera.configuration()`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "q6isp/common/imageflow/tests/graph_doubles.h"
+#include "q6isp/common/imageflow/tests/graph_steps.h"
+#include "q6isp/common/imageflow/tests/q6isp_graph.h"
+#include "q6isp/tests/drivers/drv_test_board.h"
+#include "rig/devices/camera/isp_window.h"
+#include "rig/devices/camera/peer_registers.h"
+#include "rig/devices/camera/power_domains.h"
+#include "rig/hosts/camera/camera_board.h"
+#include "rig/hosts/camera/camera_client.h"
+#include "rig/hosts/vrn/debug_client.h"
+#include "rig/testing/scenario.h"
+
+namespace graph_test {
+
+/// Where the scenarios' host places the ISP's power domains (in the peer window).
+inline constexpr uint64_t kPmuBase = 0xF140'0000;
+
+class GraphScenario : public rig::Scenario {
+ protected:
+  /// Boots the image and waits until its rows have built, the controller is on and the harness
+  /// answers.
+  void Boot() {
+    camera.Boot();
+    client.AwaitReady();
+    host.AwaitLog(kReady);
+    steps_.FindHarness();
+  }
+  /// Runs a step of the harness and answers its result.
+  uint64_t Step(std::string_view name, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
+    return steps_.Run(name, a, b, c);
+  }
+  const std::string& log() { return host.log().text(); }
+
+  // The doubles, through the shell's steps.
+
+  /// The sensor that channel `ch`'s capture double reports.
+  void SetSensor(uint64_t ch, bool present, bool focusCapable, bool phaseDetection = false) {
+    const uint64_t flags = sensor_word::kPresent.of(present) |
+                           sensor_word::kFocusCapable.of(focusCapable) |
+                           sensor_word::kPhaseDetection.of(phaseDetection);
+    Expect(Step("rgsensor", ch, flags, 0));
+  }
+  /// The size and raw format of channel `ch`'s frames.
+  void SetFrameSize(uint64_t ch, uint16_t width, uint16_t height, uint8_t pixelFormat = 1) {
+    Expect(Step("rgsize", ch, width | uint64_t{height} << 16, pixelFormat));
+  }
+  /// Channel `ch`'s frame stream, which starts with the channel: `count` frames at `fps`.
+  void SetStream(uint64_t ch, uint32_t fps, uint32_t count, const doubles::FrameStream& fields) {
+    const uint64_t word = stream_word::kOption.of(fields.option) |
+                          stream_word::kFrameKind.of(fields.frameKind) |
+                          stream_word::kSyncGroupSize.of(fields.syncGroupSize) |
+                          stream_word::kCaptureMode.of(fields.captureMode) |
+                          stream_word::kLiveSemaphore.of(fields.liveSemaphore != 0);
+    Expect(Step("rgstream", ch, fps | uint64_t{count} << 32, word));
+  }
+  /// The video-flow double's carrier slots, and whether it holds its input.
+  void SetFlow(uint16_t carrierSlots, bool hold) { Expect(Step("rgflow", carrierSlots, hold)); }
+  uint32_t FramesPosted(uint64_t ch) { return static_cast<uint32_t>(Step("rgframes", ch)); }
+  uint32_t FramesRefused(uint64_t ch) { return static_cast<uint32_t>(Step("rgframes", ch) >> 32); }
+  bool SemaphoreSignalled(uint64_t ch) { return Step("rgsem", ch) != 0; }
+  /// How many calls of `op` the doubles of `target` took for channel `ch` (any by default).
+  uint64_t Calls(doubles::Target target, doubles::Op op, uint64_t ch = kAnyChannel) {
+    return Step("rgcount", What(target, op), ch);
+  }
+  /// Argument `n` of the last such call; kNoCall when there was none.
+  uint64_t LastArgument(doubles::Target target, doubles::Op op, uint64_t ch, uint64_t n) {
+    return Step("rgarg", What(target, op), ch, n);
+  }
+  void ClearCalls() { Expect(Step("rgclear")); }
+
+  rig::CameraBoard camera{board, kImageName};
+  rig::VrnHost& host = camera.host();
+  rig::CameraClient client{host};
+  rig::camera::BackChannelHost& back_channel = camera.back_channel();
+  rig::DebugClient debug{host};
+  rig::camera::IspWindow isp_window{board};
+  rig::camera::PeerRegisters peer{board};
+  rig::camera::PowerDomainUnit pmu{board, kPmuBase};
+
+ private:
+  static void Expect(uint64_t result) { EXPECT_EQ(result, 0u) << "a shell step refused"; }
+
+  drv_test::HarnessSteps steps_{host, debug};
+};
+
+}  // namespace graph_test

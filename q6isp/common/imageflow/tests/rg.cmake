@@ -1,0 +1,4 @@
+# The shell's boot scenario under three seeds on both cores.
+if(TARGET q6isp_graph_scenario)
+  fw_scenario_seeds(q6isp_graph_scenario ARM64 GROUP rg FILTER "GraphImage.*" SEEDS 1 2 3)
+endif()
