@@ -265,9 +265,10 @@ void CIspHWRegConfigQ8::ApplyTuning() {
   const uint32_t* words = wire::TunableTableDefault().data();
   size_t entries = wire::mTunableTableDefaultSize / 3;
   if (CSystemConfigurator::instance != nullptr && TunableManager::instance != nullptr) {
-    size_t count = 0;
-    const TunableManager::sTunableEntry* table =
-        TunableManager::instance->GetTunableTable(0, &count);
+    uint32_t tableWords = 0;
+    const sTunableEntry* table =
+        TunableManager::instance->GetTunableTable(tableWords, kTunableModeDefault);
+    const size_t count = tableWords / 3;
     if (table != nullptr) {
       if (count == 0) return;
       words = &table->offset;

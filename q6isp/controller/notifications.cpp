@@ -160,8 +160,9 @@ void CDualStreamControllerBase::Resuming() {
   }
   if (TunableManager* tunables = TunableManager::instance) {
     tunables->ReLoadAllTunables();
-    size_t count = 0;
-    const TunableManager::sTunableEntry* table = tunables->GetTunableTable(0, &count);
+    uint32_t words = 0;
+    const sTunableEntry* table = tunables->GetTunableTable(words, kTunableModeDefault);
+    const size_t count = words / 3;
     for (size_t i = 0; table != nullptr && CIspHWRegConfigQ8::instance != nullptr && i < count;
          ++i) {
       CIspHWRegConfigQ8& shadow = *CIspHWRegConfigQ8::instance;

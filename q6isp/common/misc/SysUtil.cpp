@@ -42,22 +42,6 @@ uint64_t IspTimeCodeGet() {
 
 uint64_t IspTimeStampGet(uint64_t) { return IspTimeCodeGet(); }
 
-uint32_t RawPixelCountGet(eFEPixelFormat format) {
-  switch (format) {
-    case kFEPixelFormatRaw8:
-      return 8;
-    case kFEPixelFormatRaw10:
-      return 10;
-    case kFEPixelFormatRaw12:
-      return 12;
-    case kFEPixelFormatRaw14:
-      return 14;
-    case kFEPixelFormatRaw16:
-      return 16;
-  }
-  return 0;
-}
-
 uint32_t IspTimestampFrequency() { return CConfigDrvQ8::Instance()->IspTimestampFrequency(); }
 
 void IspClockOff() { CConfigDrvQ8::Instance()->IspClockOff(); }

@@ -1,26 +1,22 @@
 #include "q6isp/tests/support/Q8TunableManagerDouble.h"
 
 #include "hal/cpu.h"
-#include "q6isp/common/misc/Q8TunableManager.h"
+#include "q6isp/common/misc/TunableManager.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
 
 constexpr char kLogSource[] = "q6isp/tests/support/Q8TunableManagerDouble";
 
-class TunableManagerDouble final : public Q8TunableManager {
+class TunableManagerDouble final : public TunableManager {
  public:
-  explicit TunableManagerDouble(CObject* parent) : Q8TunableManager("TunableManager", parent) {}
+  explicit TunableManagerDouble(CObject* parent) : TunableManager("TunableManager", parent, 2) {}
 
-  int ReLoadAllTunables() override { Refuse("ReLoadAllTunables"); }
-  const sTunableEntry* GetTunableTable(uint32_t, size_t* count) override {
-    if (count != nullptr) *count = 0;
-    return nullptr;
-  }
-  int ConfigRTDma(uint32_t channel, bool realTime, uint32_t dma, uint32_t flags) override {
+  void LoadTunables(uint32_t, eTunableMode) override { Refuse("LoadTunables"); }
+  void ReLoadAllTunables() override { Refuse("ReLoadAllTunables"); }
+  void ConfigRTDma(uint32_t channel, bool realTime, uint32_t dma, uint32_t flags) override {
     markings[total % test_support::kRtDmaMarkings] = {channel, realTime, dma, flags};
     ++total;
-    return 0;
   }
 
   test_support::RtDmaMarking markings[test_support::kRtDmaMarkings] = {};

@@ -8,7 +8,7 @@
 #include "base/arithmetic.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/CIspRTResourceManagerQ8.h"
-#include "q6isp/common/misc/Q8TunableManager.h"
+#include "q6isp/common/misc/TunableManager.h"
 #include "q6isp/wire/host_metadata.h"
 #include "vrn/buffer/CBuffer.h"
 
@@ -125,11 +125,11 @@ void CFEStatQ8::UpdateHostMetaAFWindow(sProcessingFrameDescr* slot) {
 void CFEStatQ8::ConfigRTDMAs(sProcessingFrameDescr* slot) {
   // The statistics DMAs of engine 0 and of engine 1, in the order they are marked.
   static constexpr uint32_t kDMAs[2][5] = {{10, 22, 23, 25, 24}, {14, 35, 36, 38, 37}};
-  auto* tunables = static_cast<Q8TunableManager*>(TunableManager::GetInstance());
+  TunableManager* tunables = TunableManager::GetInstance();
   if (tunables == nullptr) return;
   const bool realTime = slot->mode == 1 || slot->mode == 2 || slot->mode == 4;
   for (const uint32_t dma : kDMAs[statIndex != 0 ? 1 : 0]) {
-    static_cast<void>(tunables->ConfigRTDma(static_cast<uint32_t>(ChannelGet()), realTime, dma, 0));
+    tunables->ConfigRTDma(static_cast<uint32_t>(ChannelGet()), realTime, dma, 0);
   }
 }
 

@@ -1,0 +1,65 @@
+// The sensor probe lists of the boards' positions, a probe and its tuning class a row. The chips
+// of the IMX353, IMX354, IMX356, IMX372, IMX403 and IMX503 families have no driver in this image
+// yet, so their rows are left out: the lists that hold nothing else end at once.
+#include "q6isp/common/misc/Q8/position_probe_lists.h"
+
+#include "q6isp/bases/CSensorTuningParam.h"
+#include "q6isp/bases/sensor_tuning_classes.h"
+#include "q6isp/drivers/SENSOR/IMX229/CImageSensorIMX229.h"
+#include "q6isp/drivers/SENSOR/IMX257/CImageSensorIMX257.h"
+#include "q6isp/drivers/SENSOR/IMX343/CImageSensorIMX343.h"
+#include "q6isp/drivers/SENSOR/IMX405/CImageSensorIMX405.h"
+#include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
+#include "q6isp/drivers/SENSOR/IMX505/CImageSensorIMX505.h"
+#include "q6isp/drivers/SENSOR/IMX514/CImageSensorIMX514.h"
+#include "q6isp/drivers/SENSOR/OV7739/CImageSensorOV7739.h"
+#include "q6isp/drivers/SENSOR/OV9762/CImageSensorOV9762.h"
+#include "q6isp/drivers/SENSOR/VD56G0/CImageSensorVD56G0.h"
+
+namespace {
+
+/// The probe of a chip whose class has a second, shorter IsAttached.
+template <class Sensor>
+constexpr SensorProbe kProbe = static_cast<SensorProbe>(&Sensor::IsAttached);
+
+constexpr sSensorProbeRow kEnd = {nullptr, nullptr};
+
+}  // namespace
+
+constinit const sSensorProbeRow _sensorArray[] = {
+    {CImageSensorIMX343::IsAttached, CSensorTuningParamIMX343::Create},
+    {CImageSensorIMX414::IsAttached, CSensorTuningParamIMX414::Create},
+    {CImageSensorIMX514::IsAttached, CSensorTuningParamIMX514::Create},
+    {CImageSensorVD56G0::IsAttached, CSensorTuningParamVD56G0::Create},
+    {CImageSensorIMX405::IsAttached, CSensorTuningParamIMX405::Create},
+    {CImageSensorIMX505::IsAttached, CSensorTuningParamIMX505::Create},
+    {CImageSensorIMX229::IsAttached, CSensorTuningParamIMX229::Create},
+    {CImageSensorOV9762::IsAttached, CSensorTuningParamOV9762::Create},
+    {kProbe<CImageSensorOV7736>, CSensorTuningParam::Create},
+    {kProbe<CImageSensorOV7739>, CSensorTuningParam::Create},
+    {kProbe<CImageSensorIMX257>, CSensorTuningParam::Create},
+    kEnd,
+};
+constinit const sSensorProbeRow _sensorArrayT8QFCAM[] = {kEnd};
+constinit const sSensorProbeRow _sensorArrayW905Wide[] = {kEnd};
+constinit const sSensorProbeRow _sensorArrayW905Front[] = {
+    {CImageSensorIMX514::IsAttached, CSensorTuningParamIMX514::Create},
+    {CImageSensorIMX414::IsAttached, CSensorTuningParamIMX414::Create},
+    kEnd,
+};
+constinit const sSensorProbeRow _sensorArrayW905SWide[] = {kEnd};
+constinit const sSensorProbeRow _sensorArrayW905Cevarn[] = {
+    {CImageSensorVD56G0::IsAttached, CSensorTuningParamVD56G0::Create},
+    kEnd,
+};
+constinit const sSensorProbeRow _sensorArrayZ7vWide[] = {kEnd};
+constinit const sSensorProbeRow _sensorArrayZ7vTele[] = {kEnd};
+constinit const sSensorProbeRow _sensorArrayZ7vFront[] = {
+    {CImageSensorIMX514::IsAttached, CSensorTuningParamIMX514::Create},
+    kEnd,
+};
+constinit const sSensorProbeRow _sensorArrayZ7vSWide[] = {kEnd};
+constinit const sSensorProbeRow _sensorArrayZ7vCevarn[] = {
+    {CImageSensorVD56G0::IsAttached, CSensorTuningParamVD56G0::Create},
+    kEnd,
+};
