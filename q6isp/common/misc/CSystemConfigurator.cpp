@@ -1,12 +1,10 @@
-// The configurator's life: construction in the board's order, the host state that a reset clears,
-// the debug agent's functions and the description.
+// The configurator's tear-down, the host state that a reset clears, the memory-cache stream table
+// and the id-clear bases that the host gives, the debug agent's functions and the description.
 #include "q6isp/common/misc/CSystemConfigurator.h"
 
 #include <cstdio>
 
-#include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/misc/CMemoryDump.h"
-#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/common/misc/TunableManager.h"
 #include "q6isp/drivers/FE/CConfigDrv.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
@@ -18,11 +16,6 @@
 
 namespace {
 
-constexpr char kLogSource[] = "./q6isp/common/misc/CSystemConfigurator";
-
-/// The pipes that the tunable manager keeps save lists for.
-constexpr uint32_t kTunablePipes = 2;
-
 /// The debug agent's functions.
 enum SpecialFunction : uint64_t {
   kAuxSet = 1010,
@@ -33,55 +26,10 @@ enum SpecialFunction : uint64_t {
 constexpr uint64_t kGpioInfoKey = 0x2018'0323;
 constexpr uint64_t kGpioLevelsKey = 0x2018'0322;
 
-/// Each stream's entry before its first grant: no size, the ids that the back end starts with.
-constexpr CSystemConfigurator::sMCacheStreamTable kInitialStreams{{
-    {.size = 0, .count = 1, .ids = {4}},
-    {.size = 0, .count = 3, .ids = {10, 11, 12}},
-    {.size = 0, .count = 1, .ids = {4}},
-    {.size = 0, .count = 1, .ids = {4}},
-    {.size = 0, .count = 1, .ids = {13}},
-}};
-
 }  // namespace
 
 CSystemConfigurator::CSystemConfigurator(const char* name, CObject* parent)
     : CObject(name, parent) {}
-
-CSystemConfigurator::CSystemConfigurator(const char* name, CObject* parent, bool restore)
-    : CObject(name, parent), mcacheStreams(kInitialStreams), boardBuilt(true) {
-  instance = this;
-  restoreTunables = restore;
-  memoryDump = new CMemoryDump(NameAppend("MemDump"), this, memoryDumpArea);
-  configDrv = CConfigDrv::Instance(this);
-  TraceEvent(KTRACE_EVENT_MSC_CONFIGDRV_AVAILABLE);
-  tunableManager = TunableManager::Create(ChipIDGet(), kTunablePipes, this);
-  TraceEvent(KTRACE_EVENT_MSC_TUNABLE_DONE);
-  for (TimerSlot& slot : timers) slot = {nullptr, false};
-  ChannelMappingInit();
-  SmbChannelInit();
-  dummyBus = new CSMBusControllerDummy(NameAppend("DummySmb", 0), this);
-  TraceEvent(KTRACE_EVENT_MSC_SMB_DONE);
-  TraceEvent(KTRACE_EVENT_MSC_LPDP_DONE);
-  powerSupply = PowerDiscoverSMB("PowerSupplyDrv", this);
-  gpioConfig = {};
-  (void)GeneralGpioInit();
-  if (powerSupply != nullptr) {
-    powerSupply->WaitTaskReady();
-    (void)powerSupply->TurnOnAllRail();
-  }
-  pmpControlEnable = false;
-  ClearHostState();
-  sysConfig.defaultClock = kISPClock300MHz;
-  sysConfig.defaultClockMHz = 0;
-  irRgbMode = 0;
-  if (restoreTunables && tunableManager != nullptr) {
-    tunableManager->RestoreTunables(0);
-    tunableManager->RestoreTunables(1);
-  }
-  AlgoMisc::CreateInstance();
-  mcacheRotationCounter = 0;
-  for (uint32_t& base : idClearRegisters) base = 0;
-}
 
 CSystemConfigurator::~CSystemConfigurator() {
   // A stand-in built none of it.
@@ -120,9 +68,6 @@ CSystemConfigurator::~CSystemConfigurator() {
   for (uint32_t& base : idClearRegisters) base = 0;
 }
 
-void CSystemConfigurator::TraceEvent(uint32_t event) {
-  KTraceMarker(static_cast<eKTraceEventLog>(event));
-}
 
 void CSystemConfigurator::ClearHostState() {
   sysConfig.hostWord[0] = 0;

@@ -16,6 +16,7 @@ namespace smb = q6isp::wire::i2c_master;
 /// The bus mask has a bit for each of buses 0 to 31; the ISP's masters are buses 0 to 3.
 constexpr uint32_t kMaskBits = 32;
 constexpr int32_t kNoBus = -1;
+constexpr int kBusDebugLevel = 20;
 
 }  // namespace
 
@@ -47,12 +48,13 @@ void CSystemConfigurator::SmbChannelInit() {
   for (uint32_t bus = 0; bus < kISPBuses; ++bus) {
     if ((smbBusMask >> bus & 1) == 0) {
       ispBuses[bus] = new CSMBusControllerDummy(NameAppend("DummySmb1", 0), this);
+      (void)ispBuses[bus]->DbgLevelSet(kBusDebugLevel);
       continue;
     }
     auto* master = new CSMBusController(
         NameAppend("Smb", static_cast<int>(bus)), this, hal::Window(hal::Address(smb::Base(bus))),
         static_cast<uint32_t>(smb::kFirstLine) + bus, CSMBusController::kTaskPriority);
-    (void)master->DbgLevelSet(20);
+    (void)master->DbgLevelSet(kBusDebugLevel);
     master->SetSMBRegisters(bus, false);
     ispBuses[bus] = master;
   }

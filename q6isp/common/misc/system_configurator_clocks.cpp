@@ -92,7 +92,7 @@ void CSystemConfigurator::DsIdClrRegClear(uint32_t, uint32_t) {}
 
 uint32_t CSystemConfigurator::DsIdClrRegCheck(uint32_t) { return 0; }
 
-bool CSystemConfigurator::IsHWBlockSupported(uint32_t) { return true; }
+bool CSystemConfigurator::IsHWBlockSupported(eISPHWBlock) { return true; }
 
 CDebugUtility* CSystemConfigurator::GetDebugUtility() { return nullptr; }
 

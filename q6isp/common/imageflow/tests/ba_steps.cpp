@@ -125,7 +125,24 @@ uint64_t Aux(uint64_t channel, uint64_t, uint64_t) {
 
 uint64_t Channels(uint64_t, uint64_t, uint64_t) { return CSystemConfigurator::totVCs; }
 
-constexpr std::array<DrvStep, 14> kRows{{
+/// What the frame path asks of the configurator and the resource manager for one frame of a
+/// channel: its front end, statistics unit and driver, masters and wiring, the bandwidth that each
+/// vertical sync repeats, and the id-clear state of the tile stream's ids.
+uint64_t FramePathCalls(uint64_t channel, uint64_t, uint64_t) {
+  const auto ch = static_cast<uint32_t>(channel % CIspRTResourceManager::kChannels);
+  CSystemConfigurator& c = Configurator();
+  CIspRTResourceManagerQ8& m = Manager();
+  uint64_t sum = m.GetFEPIndex(ch) + m.GetStatsMode(m.GetStatsIndex(ch));
+  sum += m.GetStatsDrvHandle(ch) != nullptr ? 1 : 0;
+  sum += c.MasterChannelGet(ch) + c.Master3AChannelGet(ch) + c.MultiCamChannelMaskGet();
+  sum += c.ConnectivitiesGet(ch) != nullptr ? 1 : 0;
+  c.PMPBandWidthRequest(1'000, 500);
+  const CSystemConfigurator::sMCacheStream& tiles = c.MCacheStreamGet(1);
+  for (uint8_t i = 0; i < tiles.count && i < 3; ++i) sum += c.DsIdClrRegCheck(tiles.ids[i]);
+  return sum;
+}
+
+constexpr std::array<DrvStep, 15> kRows{{
     {"basessn", Session},
     {"badestry", Destroy},
     {"baassign", Assignment},
@@ -140,6 +157,7 @@ constexpr std::array<DrvStep, 14> kRows{{
     {"bamhz", Frequency},
     {"baaux", Aux},
     {"batotvc", Channels},
+    {"baframe", FramePathCalls},
 }};
 
 }  // namespace

@@ -46,6 +46,8 @@ CSystemConfiguratorQ8::CSystemConfiguratorQ8(const char* name, CObject* parent, 
 
 CSystemConfiguratorQ8::~CSystemConfiguratorQ8() {
   if (powerSupply != nullptr) (void)powerSupply->WaitHWReady();
+  // The PMUs' GPIO drivers de-initialise over their SPMI masters: before those go.
+  GeneralGpioDeinit();
   for (size_t bus = kISPBuses; bus < kBuses; ++bus) {
     delete buses[bus];
     buses[bus] = nullptr;
@@ -101,7 +103,7 @@ CSpmiController* CSystemConfiguratorQ8::SpmiInstanceGet(uint32_t bus) {
   return spmi[bus];
 }
 
-bool CSystemConfiguratorQ8::IsHWBlockSupported(uint32_t block) {
+bool CSystemConfiguratorQ8::IsHWBlockSupported(eISPHWBlock block) {
   return block != 0 || block0Supported;
 }
 

@@ -67,12 +67,13 @@ uint32_t CSystemConfiguratorQ8::SpmiControllerInit() {
   }
   const hal::Window words{hal::Address(block)};
   const uint32_t configuration = words.read32(kConfigurationWord * 4);
-  uint32_t result = 0;
   if (configuration == 0) {
     VRN_ERROR("Invalid SOC_SPMI_CSR base address %#08zx", static_cast<size_t>(configuration));
-    result = 1;
+    if (mmu != nullptr) (void)mmu->UnwireShared(hal::Address(block), kBlockBytes, 0, __LINE__);
+    return 1;
   }
-  for (uint32_t bus = 0; result == 0 && bus < kSpmiBuses; ++bus) {
+  uint32_t result = 0;
+  for (uint32_t bus = 0; bus < kSpmiBuses; ++bus) {
     if (!SpmiBusUsed(bus)) continue;
     const uint32_t base = words.read32((kFirstBusWord + bus) * 4);
     if (base == 0) {
