@@ -145,6 +145,10 @@ class CGPIODriver : public CDeviceDriverPeripheral {
   virtual uint32_t GpioInterruptRegister(unsigned int, long) { return 1; }            // 41
   virtual uint32_t GpioInterruptUnregister(unsigned int, long) { return 1; }          // 42
   virtual uint32_t GpioInterruptClear(unsigned int) { return 1; }                     // 43
+  /// The configuration the board's drivers run once after power-on.
+  virtual uint32_t OneTimeConfig() { return Initialize(false); }  // 44
+  /// Whether the chip is configured already, so that its set-up may keep what it holds.
+  virtual bool OneTimeConfigDone() { return false; }  // 45
 
  protected:
   uint64_t interruptRegistration = ~uint64_t{0};

@@ -67,6 +67,8 @@ class CGPIODriverPemberk : public CGPIODriver {
   /// The 2-bit code of a drive strength for the chip's revision.
   uint8_t ClockDrvStrengthRegVal(unsigned int milliamps);
 
+  /// The OTP trim byte that Initialize read (0 before).
+  uint8_t OtpTrimGet() const { return otpTrim_; }
   /// The chip revision code, all ones until Initialize has read it.
   uint64_t ChipRevisionGet() const { return interruptRegistration; }
   CSpmiController* SpmiControllerGet() const { return spmi_; }

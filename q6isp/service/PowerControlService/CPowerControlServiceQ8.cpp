@@ -110,12 +110,3 @@ int CPowerControlServiceQ8::RegisterDomainClientPriv(_ePowerDomainId domain, boo
   if (--clientCount[domain] == 0) (void)PowerControl(domain, false);
   return 1;
 }
-
-int CPowerControlServiceQ8::Info() const {
-  int printed = CObject::Info();
-  printed +=
-      CLogger::Print("  PMU base %s, enabled %u, switched on %u, off %u\n",
-                     pmuBase ? "set" : "none", static_cast<unsigned>(powerServiceEnable),
-                     static_cast<unsigned>(powerOnCount), static_cast<unsigned>(powerOffCount));
-  return printed;
-}

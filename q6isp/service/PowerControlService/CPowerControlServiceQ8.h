@@ -18,8 +18,6 @@ class CPowerControlServiceQ8 : public CPowerControlService {
   int Resume() override;
   int RegisterDomainClientPriv(_ePowerDomainId domain, bool add) override;
 
-  int Info() const override;
-
   uint32_t PowerOnCount() const { return powerOnCount; }
   uint32_t PowerOffCount() const { return powerOffCount; }
   uint32_t ClientCount(_ePowerDomainId domain) const { return clientCount[domain]; }

@@ -146,10 +146,10 @@ class CProcWindowService : public CObject {
   static constexpr uint8_t kDefaultChannels = 6;
   static constexpr uint16_t kDefaultDepth = 32;
 
-  // Transitional: the two-argument form keeps the test images' doubles building until they link
-  // the service itself.
-  using CObject::CObject;
-  CProcWindowService(const char* name, CObject* parent, uint8_t numChannels, uint16_t depth);
+  /// Takes the channels and their histories and sets `instance`.
+  CProcWindowService(const char* name, CObject* parent, uint8_t numChannels = kDefaultChannels,
+                     uint16_t depth = kDefaultDepth);
+  ~CProcWindowService() override;
 
   // Writers.
 

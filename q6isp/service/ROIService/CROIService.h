@@ -25,11 +25,10 @@ class CROIService : public CObject {
   static constexpr uint32_t kDefaultCapacity = 35;
   static constexpr uint32_t kDefaultGuard = 5;
 
-  // Transitional: the two-argument form keeps the test images' doubles building until they link
-  // the service itself.
-  using CObject::CObject;
-  /// A capacity or guard of 0 keeps the default.
-  CROIService(const char* name, CObject* parent, uint32_t capacity, uint32_t guard);
+  /// Takes the lock and the 18 histories and sets `instance`. A capacity or guard of 0 keeps the
+  /// default.
+  CROIService(const char* name, CObject* parent, uint32_t capacity = 0, uint32_t guard = 0);
+  ~CROIService() override;
 
   // Histories.
 
@@ -92,8 +91,19 @@ class CROIService : public CObject {
  private:
   using History = CHistoryRing<_sROIInfoNode>;
 
+  bool StreamAndTagMatch(uint32_t stream, uint32_t tag) const;
+  /// The newest node of the history, copied under the lock if it is still readable.
+  bool CopyNewest(_eROIIndex kind, uint32_t channel, _sROIInfoNode& node);
+  /// Whether an overlay node stamped `stamp` is recent enough to draw now.
+  static bool OverlayCurrent(uint64_t stamp);
+
   History* rings[kROIIndexCount][kChannels] = {};
   sROIDisplayNode displayNodes[kDisplayCount][kChannels] = {};
   sROISaliencyNode saliencyNodes[kChannels] = {};
   os::Mutex lock = 0;
+  // What a drawing call copies its node into, off the caller's stack; one call draws at a time.
+  os::Mutex drawLock = 0;
+  _sROIInfoNode drawNode = {};
+  sROIDisplayNode drawDisplayNode = {};
+  sROISaliencyNode drawSaliencyNode = {};
 };

@@ -155,6 +155,11 @@ const sSensorNoiseModel* CNoiseModel::SensorNoiseModelGet(uint8_t camera) {
   return camera < kChannels && noise_models[camera] ? &*noise_models[camera] : nullptr;
 }
 
+// The double keeps no records.
+CProcWindowService::CProcWindowService(const char* name, CObject* parent, uint8_t, uint16_t)
+    : CObject(name, parent) {}
+CProcWindowService::~CProcWindowService() = default;
+
 const sProcWindowSize* CProcWindowService::ProcWindowOutputSizeGet(uint8_t, eProcWindowSize kind,
                                                                    uint32_t) {
   return kind <= kProcWindowSizeLast ? &window_sizes[kind] : nullptr;
@@ -214,6 +219,11 @@ int CProcWindowService::NormalizeRawRect(uint8_t, const q6isp::wire::sBTRect& re
   normalized.height = scale(rect.height, raw.height);
   return 0;
 }
+
+// The double keeps no histories: no storage and no lock.
+CROIService::CROIService(const char* name, CObject* parent, uint32_t, uint32_t)
+    : CObject(name, parent) {}
+CROIService::~CROIService() = default;
 
 int CROIService::GetIndexByTs(_eROIIndex kind, uint64_t timestamp, uint64_t& index,
                               uint64_t& foundTimestamp, bool& flag, uint32_t channel) {

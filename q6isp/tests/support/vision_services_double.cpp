@@ -103,6 +103,11 @@ uint32_t CServices::GetCameraOrientationByChannelId(uint64_t) { return 0; }
 
 // The ROI service: a record of the nodes.
 
+// The double keeps no histories: no storage and no lock.
+CROIService::CROIService(const char* name, CObject* parent, uint32_t, uint32_t)
+    : CObject(name, parent) {}
+CROIService::~CROIService() = default;
+
 int CROIService::AddROI(_eROIIndex kind, const _sROIInfoNode& node) {
   if (kind >= kRoiKinds) NotDoubled("CROIService::AddROI of a region kind past the last");
   Record& kept = Recorded();
@@ -137,6 +142,11 @@ void CROIService::DisplaySetNode(uint32_t, eDisplayID, const sROIDisplayNode&) {
 void CROIService::DisplayEnable(eDisplayID, bool) { NotDoubled("CROIService::DisplayEnable"); }
 
 // The processing window: window 8's size, domain 12 doubled into domain 0, a 2560 x 1600 raw frame.
+
+// The double keeps no records.
+CProcWindowService::CProcWindowService(const char* name, CObject* parent, uint8_t, uint16_t)
+    : CObject(name, parent) {}
+CProcWindowService::~CProcWindowService() = default;
 
 const sProcWindowSize* CProcWindowService::ProcWindowOutputSizeGet(uint8_t channel,
                                                                    eProcWindowSize kind, uint32_t) {

@@ -61,10 +61,10 @@ static_assert(sizeof(FrameStream) == 16 && offsetof(FrameStream, option) == 8);
 
 /// What the frame-history double did on a channel.
 struct FrameCounts {
-  uint32_t posted;   ///< Messages that "ChronelOut" took.
-  uint32_t refused;  ///< Posts that the full pipe refused (the double released their buffers).
+  uint32_t posted;              ///< Messages that "ChronelOut" took.
+  uint32_t refused;             ///< Posts that the full (or unbound) pipe refused.
+  uint32_t starved;             ///< Frames that found no free buffer for a slot.
   uint32_t semaphoreSignalled;  ///< 1 once S was found signalled.
-  uint32_t reserved;
 };
 static_assert(sizeof(FrameCounts) == 16);
 

@@ -31,6 +31,34 @@ inline constexpr base::Field kCaptureMode{.shift = 24, .width = 8};
 inline constexpr base::Bit kLiveSemaphore{32};
 }  // namespace stream_word
 
+/// "rgframes" (channel, which): the frame-history double's counts of a channel's frames.
+enum class FrameCount : uint64_t { kPosted, kRefused, kStarved, kSemaphoreSignalled };
+
+/// "rgvflow" (flow target, channel, which): the flow double's counts of a channel's frames.
+enum class FlowCount : uint64_t { kFrames, kFramesAsSent, kCarriersPosted, kCarriersRefused };
+
+/// "rgsetup" (flow target, channel, field): the last flow commands' records of a channel.
+enum class FlowField : uint64_t {
+  kPplMode,
+  kDstEn,
+  kMpMode,
+  kPassCount,
+  kStreamCount,
+  kInputX,
+  kInputY,
+  kInputWidth,
+  kInputHeight,
+  kFrameSemaphore,
+  kStream0Format,
+  kStream0Width,
+  kStream0Height,
+  kStartRequestSlot,
+  kStartPassIndex,
+  kUpdateWidth,
+  kUpdateHeight,
+  kUpdateFormat,
+};
+
 /// "rgcount" (what, channel) and "rgarg" (what, channel, n): which calls.
 constexpr uint64_t What(doubles::Target target, doubles::Op op) {
   return uint64_t{static_cast<uint8_t>(target)} << 16 | static_cast<uint16_t>(op);

@@ -66,9 +66,18 @@ class GraphScenario : public rig::Scenario {
   }
   /// The video-flow double's carrier slots, and whether it holds its input.
   void SetFlow(uint16_t carrierSlots, bool hold) { Expect(Step("rgflow", carrierSlots, hold)); }
-  uint32_t FramesPosted(uint64_t ch) { return static_cast<uint32_t>(Step("rgframes", ch)); }
-  uint32_t FramesRefused(uint64_t ch) { return static_cast<uint32_t>(Step("rgframes", ch) >> 32); }
-  bool SemaphoreSignalled(uint64_t ch) { return Step("rgsem", ch) != 0; }
+  /// What the frame-history double counted of channel `ch`'s frames since its stream started.
+  uint64_t Frames(uint64_t ch, FrameCount which) {
+    return Step("rgframes", ch, static_cast<uint64_t>(which));
+  }
+  /// What the flow double `flow` (kVideoFlow or kStillFlow) counted of channel `ch`'s frames.
+  uint64_t FlowFrames(doubles::Target flow, uint64_t ch, FlowCount which) {
+    return Step("rgvflow", static_cast<uint64_t>(flow), ch, static_cast<uint64_t>(which));
+  }
+  /// A field of the last flow commands that `flow` took for channel `ch`.
+  uint64_t FlowSetup(doubles::Target flow, uint64_t ch, FlowField field) {
+    return Step("rgsetup", static_cast<uint64_t>(flow), ch, static_cast<uint64_t>(field));
+  }
   /// How many calls of `op` the doubles of `target` took for channel `ch` (any by default).
   uint64_t Calls(doubles::Target target, doubles::Op op, uint64_t ch = kAnyChannel) {
     return Step("rgcount", What(target, op), ch);

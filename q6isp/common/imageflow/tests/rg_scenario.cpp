@@ -25,8 +25,8 @@ TEST_F(GraphImage, TheDoublesRecordsAreSetAndTheirCallsCountedOverTheHarness) {
   SetStream(1, 25, 75, {.option = 0x19, .frameKind = 2, .syncGroupSize = 2, .liveSemaphore = 1});
   SetFlow(1u << 0 | 1u << 2 | 1u << 7, false);
   EXPECT_EQ(Step("rgsensor", graph_test::doubles::kChannels, 1), graph_test::kBadArgument);
-  EXPECT_EQ(FramesPosted(1), 0u) << "the channel has not started";
-  EXPECT_FALSE(SemaphoreSignalled(1));
+  EXPECT_EQ(Frames(1, graph_test::FrameCount::kPosted), 0u) << "the channel has not started";
+  EXPECT_EQ(Frames(1, graph_test::FrameCount::kSemaphoreSignalled), 0u);
   using graph_test::doubles::Op;
   using graph_test::doubles::Target;
   EXPECT_EQ(Calls(Target::kCapture, Op::kCaptureStop), 0u);

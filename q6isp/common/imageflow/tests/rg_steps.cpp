@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 
+#include "q6isp/common/imageflow/tests/chronel_double.h"
 #include "q6isp/common/imageflow/tests/graph_construction.h"
 #include "q6isp/common/imageflow/tests/graph_doubles.h"
 #include "q6isp/common/imageflow/tests/graph_steps.h"
+#include "q6isp/common/imageflow/tests/video_flow_double.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 
 namespace graph_test {
@@ -70,18 +72,104 @@ uint64_t Stream(uint64_t channel, uint64_t rateAndCount, uint64_t message) {
 uint64_t Flow(uint64_t carrierSlots, uint64_t hold, uint64_t) {
   Doubles().flow.carrierSlots = static_cast<uint16_t>(carrierSlots);
   Doubles().flow.hold = hold != 0 ? 1 : 0;
+  if (hold != 0) return 0;
+  for (doubles::VideoFlowDouble* flow : {doubles::VideoFlow(), doubles::StillFlow()}) {
+    if (flow != nullptr) flow->Resume();
+  }
   return 0;
 }
 
-uint64_t Frames(uint64_t channel, uint64_t, uint64_t) {
-  if (channel >= doubles::kChannels) return kBadArgument;
-  const doubles::FrameCounts& counts = Doubles().frames[channel];
-  return uint64_t{counts.posted} | uint64_t{counts.refused} << 32;
+doubles::VideoFlowDouble* FlowOf(uint64_t target) {
+  switch (static_cast<doubles::Target>(target)) {
+    case doubles::Target::kVideoFlow:
+      return doubles::VideoFlow();
+    case doubles::Target::kStillFlow:
+      return doubles::StillFlow();
+    default:
+      return nullptr;
+  }
 }
 
-uint64_t Semaphore(uint64_t channel, uint64_t, uint64_t) {
+uint64_t FlowFrames(uint64_t target, uint64_t channel, uint64_t which) {
+  const doubles::VideoFlowDouble* flow = FlowOf(target);
+  if (flow == nullptr || channel >= doubles::kChannels) return kBadArgument;
+  const doubles::FlowCounts& counts = flow->counts(channel);
+  switch (static_cast<FlowCount>(which)) {
+    case FlowCount::kFrames:
+      return counts.frames;
+    case FlowCount::kFramesAsSent:
+      return counts.framesAsSent;
+    case FlowCount::kCarriersPosted:
+      return counts.carriersPosted;
+    case FlowCount::kCarriersRefused:
+      return counts.carriersRefused;
+  }
+  return kBadArgument;
+}
+
+uint64_t SetupField(const doubles::VideoFlowDouble& flow, size_t ch, FlowField field) {
+  const sFlowBaseSetupInfo& setup = flow.setup(ch);
+  switch (field) {
+    case FlowField::kPplMode:
+      return setup.pplMode;
+    case FlowField::kDstEn:
+      return setup.dstEn;
+    case FlowField::kMpMode:
+      return setup.mpMode;
+    case FlowField::kPassCount:
+      return setup.passCount;
+    case FlowField::kStreamCount:
+      return setup.streamCount;
+    case FlowField::kInputX:
+      return setup.input.x;
+    case FlowField::kInputY:
+      return setup.input.y;
+    case FlowField::kInputWidth:
+      return setup.input.width;
+    case FlowField::kInputHeight:
+      return setup.input.height;
+    case FlowField::kFrameSemaphore:
+      return static_cast<uint64_t>(setup.frameSemaphore);
+    case FlowField::kStream0Format:
+      return setup.streams[0].dmaFormat;
+    case FlowField::kStream0Width:
+      return setup.streams[0].width;
+    case FlowField::kStream0Height:
+      return setup.streams[0].height;
+    case FlowField::kStartRequestSlot:
+      return flow.start(ch).requestSlot;
+    case FlowField::kStartPassIndex:
+      return flow.start(ch).passIndex;
+    case FlowField::kUpdateWidth:
+      return flow.input(ch).width;
+    case FlowField::kUpdateHeight:
+      return flow.input(ch).height;
+    case FlowField::kUpdateFormat:
+      return flow.input(ch).dmaFormat;
+  }
+  return kBadArgument;
+}
+
+uint64_t Setup(uint64_t target, uint64_t channel, uint64_t field) {
+  const doubles::VideoFlowDouble* flow = FlowOf(target);
+  if (flow == nullptr || channel >= doubles::kChannels) return kBadArgument;
+  return SetupField(*flow, channel, static_cast<FlowField>(field));
+}
+
+uint64_t Frames(uint64_t channel, uint64_t which, uint64_t) {
   if (channel >= doubles::kChannels) return kBadArgument;
-  return Doubles().frames[channel].semaphoreSignalled;
+  const doubles::FrameCounts& counts = Doubles().frames[channel];
+  switch (static_cast<FrameCount>(which)) {
+    case FrameCount::kPosted:
+      return counts.posted;
+    case FrameCount::kRefused:
+      return counts.refused;
+    case FrameCount::kStarved:
+      return counts.starved;
+    case FrameCount::kSemaphoreSignalled:
+      return counts.semaphoreSignalled != 0 || doubles::FrameSemaphoreSignalled(channel);
+  }
+  return kBadArgument;
 }
 
 uint64_t Count(uint64_t what, uint64_t channel, uint64_t) {
@@ -101,7 +189,7 @@ uint64_t Clear(uint64_t, uint64_t, uint64_t) {
   return 0;
 }
 
-constexpr std::array<DrvStep, 11> kRows{{
+constexpr std::array<DrvStep, 12> kRows{{
     {"rgbuilt", Built},
     {"rgsensor", Sensor},
     {"rgsize", Size},
@@ -109,9 +197,10 @@ constexpr std::array<DrvStep, 11> kRows{{
     {"rgstream", Stream},
     {"rgflow", Flow},
     {"rgframes", Frames},
-    {"rgsem", Semaphore},
     {"rgcount", Count},
     {"rgarg", Argument},
+    {"rgvflow", FlowFrames},
+    {"rgsetup", Setup},
     {"rgclear", Clear},
 }};
 

@@ -15,7 +15,7 @@ constexpr char kLogSource[] = "q6isp/common/misc/Q8/Q8TunableManager";
 using namespace q8_tunables;
 
 /// The power domain that a mode table's registers lie in.
-constexpr uint32_t kTunablePowerDomain = 7;
+constexpr _ePowerDomainId kTunablePowerDomain = kPowerDomainWarpEngine;
 
 constexpr uint32_t Words(uint32_t bytes) { return bytes / sizeof(uint32_t); }
 constexpr uint32_t Words64(uint32_t bytes) { return bytes / sizeof(uint64_t); }
@@ -25,7 +25,7 @@ class PowerDomainHold {
  public:
   PowerDomainHold() {
     service_ = CPowerControlService::instance;
-    if (service_ != nullptr && false) {
+    if (service_ != nullptr && service_->GetPowerStatus(kTunablePowerDomain) == 0) {
       switchedOn_ = true;
       service_->PowerControl(kTunablePowerDomain, true);
     }

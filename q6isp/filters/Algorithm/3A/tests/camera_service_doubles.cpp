@@ -39,6 +39,11 @@ int CMotionService::GetQuaternionByTs(uint64_t, _sQuaternion& /*attitude*/, bool
 
 int CMotionService::GetLatestBrevantState(sBrevantState& /*state*/, uint32_t) { return -1; }
 
+// The double keeps no records.
+CProcWindowService::CProcWindowService(const char* name, CObject* parent, uint8_t, uint16_t)
+    : CObject(name, parent) {}
+CProcWindowService::~CProcWindowService() = default;
+
 const sProcWindowSize* CProcWindowService::ProcWindowOutputSizeGet(uint8_t, eProcWindowSize kind,
                                                                    uint32_t) {
   return kind <= kProcWindowSizeLast ? &kWindow : nullptr;
@@ -64,6 +69,11 @@ void CProcWindowService::MapRawNormalizedRect(float, const q6isp::wire::sCIspRec
                                               q6isp::wire::sCIspRectNormalized& output) {
   output = input;
 }
+
+// The double keeps no histories: no storage and no lock.
+CROIService::CROIService(const char* name, CObject* parent, uint32_t, uint32_t)
+    : CObject(name, parent) {}
+CROIService::~CROIService() = default;
 
 int CROIService::GetIndexByTs(_eROIIndex, uint64_t, uint64_t&, uint64_t&, bool&, uint32_t) {
   return -1;

@@ -46,6 +46,11 @@ void _vrnFree(void* memory) { std::free(memory); }
 /// A 6 MHz time code.
 uint32_t ClockToMicroSecondConvert(uint32_t ticks) { return ticks / 6; }
 
+// The double keeps no records.
+CProcWindowService::CProcWindowService(const char* name, CObject* parent, uint8_t, uint16_t)
+    : CObject(name, parent) {}
+CProcWindowService::~CProcWindowService() = default;
+
 const sProcWindowSize* CProcWindowService::ProcWindowOutputSizeGet(uint8_t, eProcWindowSize,
                                                                    uint32_t) {
   return &face_test::kWindow;
@@ -61,6 +66,11 @@ void CProcWindowService::MapRawNormalizedRect(float factor, const sFloatRect& in
   output = {(source.x - margin) / factor, (source.y - margin) / factor, source.width / factor,
             source.height / factor};
 }
+
+// The double keeps no histories: no storage and no lock.
+CROIService::CROIService(const char* name, CObject* parent, uint32_t, uint32_t)
+    : CObject(name, parent) {}
+CROIService::~CROIService() = default;
 
 int CROIService::GetIndexByTs(_eROIIndex, uint64_t, uint64_t& index, uint64_t& found, bool&,
                               uint32_t) {

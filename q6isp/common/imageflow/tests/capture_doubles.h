@@ -1,0 +1,109 @@
+// The capture line's doubles for the graph test image: a channel's capture filter, which keeps the
+// pins that the graph binds (inputs 0-10, outputs 0-12, pools 0-10 of port 0 of its channel) and
+// answers the capture commands from the channel's record, and the three wrappers that hold one
+// capture double a camera. Every call is recorded and acknowledged with 0. A capture double's
+// streaming start begins its channel's frames at the frame-history double, and its capture stop
+// ends them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "q6isp/common/imageflow/capture_line.h"
+#include "q6isp/common/imageflow/tests/graph_doubles.h"
+
+namespace graph_test::doubles {
+
+class CaptureDouble final : public CMultiFilter, public CICBase {
+ public:
+  static constexpr size_t kInputPins = 11, kOutputPins = 13, kPoolPins = 11;
+
+  /// The capture filter of graph channel `channel`.
+  CaptureDouble(const char* name, CObject* parent, int priority, size_t channel);
+  ~CaptureDouble() override;
+
+  int PropertyWrite(unsigned long channel, unsigned int property, unsigned int value) override;
+  CObject* FilterObjectGet() override { return this; }
+  int BindInput(size_t channel, size_t port, size_t pin, CPipe* pipe) override;
+  int BindOutput(size_t channel, size_t port, size_t pin, CPipe* pipe) override;
+  int BindBufferPool(size_t channel, size_t port, size_t pin, CBufferPool* pool) override;
+  int HwInfoGet(unsigned long channel, q6isp::sCICHwInfo* info, bool flag) override;
+  int SensorInfoGet(unsigned long channel, q6isp::sCICSensorInfo* info) override;
+  int ConfigurationGet(unsigned long channel, unsigned int configuration,
+                       sCICConfigurationGet* record, eContextSwitchConfiguration context) override;
+  int ConfigurationCurrentGet(unsigned long channel, unsigned int* index) override;
+  int CaptureStop(unsigned long channel, unsigned int timeoutMs) override;
+  int StreamingModeSet(unsigned long channel, uint32_t mode, bool flag) override;
+  int StreamingStart(unsigned long channel) override;
+  int PostStreamingStart(unsigned long channel) override;
+  int RegisterBankOpModeSet(unsigned long channel, eBankOpMode mode) override;
+  int PDAFInfoGet(unsigned long channel, int index, PDAF::Sensor* sensor) override;
+
+  CImageSensor* ImageSensorGet() override { return nullptr; }
+  CAutoFocusDevice* FocusActuatorGet() override { return nullptr; }
+  COisDevice* StabiliserGet() override { return nullptr; }
+  CStrobeDriver* StrobeGet() override { return nullptr; }
+  void* LensDataGet() override { return nullptr; }
+  void LensControllerSet(CLensController* controller) override { lensController_ = controller; }
+
+  CLensController* lensController() const { return lensController_; }
+
+ protected:
+  void Started() override;
+  void Stopped() override;
+
+ private:
+  void Note(Op op, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) const;
+
+  const size_t channel_;
+  CLensController* lensController_ = nullptr;
+};
+
+/// What the three wrappers share: `count` capture doubles for the graph channels `channels`.
+template <typename Wrapper>
+class WrapperDouble : public Wrapper {
+ public:
+  static constexpr size_t kMostCameras = 4;
+
+  WrapperDouble(const char* name, CObject* parent, int priority,
+                std::array<size_t, kMostCameras> channels, size_t count);
+  ~WrapperDouble() override;
+
+  void Run(bool wait) override;
+  CICBase* ImageCaptureChannelGet(size_t subIndex) override;
+  int ChannelStartAsync(size_t subIndex) override;
+  int WaitForAsyncStartDone(size_t index) override;
+  void CmdSessionStatusGet(sCIspCmdMultiCamSessionStatus* status) override;
+
+ protected:
+  void Note(Op op, uint64_t a = 0, uint64_t b = 0) const;
+
+ private:
+  std::array<CaptureDouble*, kMostCameras> cameras_{};
+  std::array<size_t, kMostCameras> channels_{};
+  size_t count_;
+};
+
+class DualPrimeDouble final : public WrapperDouble<CImageCaptureQ8DualPrime> {
+ public:
+  DualPrimeDouble(const char* name, CObject* parent, int priority, size_t first, size_t count);
+  void GetSensorHandles(CImageSensor** first, CImageSensor** second) override;
+  CDistDrv* DistortionDriverGet() override { return nullptr; }
+};
+
+class DualFrontDouble final : public WrapperDouble<CImageCaptureQ8DualFront> {
+ public:
+  DualFrontDouble(const char* name, CObject* parent, int priority, size_t first, size_t count);
+  int ChannelReset(size_t channel) override;
+};
+
+/// Its sub-indices 0-3 are channels 0, 1, 4 and 5.
+class MultiSyncCamsDouble final : public WrapperDouble<CImageCaptureQ8MultiSyncCams> {
+ public:
+  MultiSyncCamsDouble(const char* name, CObject* parent, int priority, size_t first, size_t count);
+  int ChannelReset(size_t channel) override;
+  CDistMultiDrv* DistMultiDrvGet() override { return nullptr; }
+};
+
+}  // namespace graph_test::doubles

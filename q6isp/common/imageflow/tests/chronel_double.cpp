@@ -1,0 +1,299 @@
+// The frame-history double: commands recorded, and the frames at their cadence.
+#include "q6isp/common/imageflow/tests/chronel_double.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/wire.h"
+#include "hal/cpu.h"
+#include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/wire/frame_extra_info.h"
+#include "vrn/buffer/local_pools.h"
+
+namespace graph_test::doubles {
+namespace {
+
+constexpr size_t kStackSize = 4096;
+constexpr size_t kClockStackSize = 2048;
+/// Room for 12 frames' own buffers (all but the metadata record and the hue map) in flight.
+constexpr size_t kOwnBuffers = 12 * (ChronelDouble::kFrameBuffers - 2);
+constexpr size_t kOwnBufferBytes = 64;
+constexpr vrn::PlaneFormat kOwnBufferPlane{.size = kOwnBufferBytes};
+constexpr uint64_t kTicksPerMs = base::kCounterHz / 1000;
+
+/// The slots of the 10-buffer message that come from the frame history's pools.
+constexpr size_t kMetaDataSlot = 1, kHueMapSlot = 3;
+constexpr size_t kMetaDataPool = 1, kHueMapPool = 2;
+
+constexpr CMultiFilter::Layout kLayout{
+    .input_channels = kChannels,
+    .output_channels = kChannels,
+    .input_ports = 1,
+    .output_ports = 1,
+    .input_pins = ChronelDouble::kInputPins,
+    .output_pins = ChronelDouble::kOutputPins,
+    .pool_pins = ChronelDouble::kPoolPins,
+};
+
+ChronelDouble* chronel = nullptr;
+
+}  // namespace
+
+ChronelDouble* Chronel() { return chronel; }
+void RegisterChronel(ChronelDouble* double_) { chronel = double_; }
+void StartFrames(size_t ch) {
+  if (chronel != nullptr) chronel->StreamStart(ch);
+}
+void StopFrames(size_t ch) {
+  if (chronel != nullptr) chronel->StreamStop(ch);
+}
+bool FrameSemaphoreSignalled(size_t ch) {
+  return chronel != nullptr && ch < kChannels && chronel->SemaphoreSignalled(ch);
+}
+
+ChronelDouble::ChronelDouble(const char* name, CObject* parent, int priority, unsigned, unsigned)
+    : CChronelQ5(name, parent, priority, kLayout),
+      tick_(os::AcquireSemaphore()),
+      wake_(os::AcquireSemaphore()) {
+  for (os::Semaphore& semaphore : frameSemaphores_) semaphore = os::AcquireSemaphore();
+  buffers_ = new CBufferPoolStatic(NameAppend("Frames"), this, kOwnBuffers,
+                                   std::span(&kOwnBufferPlane, 1));
+  const os::Semaphore extra[] = {tick_};
+  Spawn(kStackSize, extra);
+  clock_ = os::Spawn(NameGet(), priority, kClockStackSize, &ChronelDouble::ClockTask, this);
+}
+
+ChronelDouble::~ChronelDouble() {
+  EndTask();
+  os::Terminate(clock_);
+  if (chronel == this) chronel = nullptr;
+  os::ReturnSemaphore(wake_);
+  for (const os::Semaphore semaphore : frameSemaphores_) os::ReturnSemaphore(semaphore);
+  delete buffers_;
+}
+
+void ChronelDouble::Note(size_t ch, Op op, uint64_t a, uint64_t b, uint64_t c) const {
+  Doubles().log.Record(Target::kChronel, ch, op, a, b, c);
+}
+
+// The graph's commands.
+
+int ChronelDouble::Reset(size_t ch) {
+  Note(ch, Op::kReset);
+  return 0;
+}
+int ChronelDouble::PropertyWrite(unsigned long ch, unsigned int id, unsigned int value) {
+  Note(ch, Op::kPropertyWrite, id, value);
+  return 0;
+}
+int ChronelDouble::SnapShot(unsigned long ch, sChronelSnapShot*) {
+  Note(ch, Op::kSnapShot);
+  return 0;
+}
+int ChronelDouble::GeneralProcessSessionStart(unsigned int type, uint16_t* session) {
+  Note(0, Op::kGeneralProcessSessionStart, type);
+  *session = 0;
+  return 0;
+}
+int ChronelDouble::GeneralProcessSessionStop(uint16_t session, uint16_t* out) {
+  Note(0, Op::kGeneralProcessSessionStop, session);
+  *out = session;
+  return 0;
+}
+int ChronelDouble::CaptureConfig(unsigned long ch, unsigned int mode) {
+  Note(ch, Op::kCaptureConfig, mode);
+  return 0;
+}
+int ChronelDouble::LockLTM(unsigned long ch, bool lock) {
+  Note(ch, Op::kLockLTM, lock);
+  return 0;
+}
+int ChronelDouble::SlaveCameraProcessingConfig(unsigned long ch, unsigned int mode) {
+  Note(ch, Op::kSlaveCameraProcessingConfig, mode);
+  return 0;
+}
+int ChronelDouble::MultiCamSessionsCreate(unsigned int active, unsigned int count, const uint32_t*,
+                                          const uint8_t*) {
+  Note(0, Op::kMultiCamSessionsCreate, active, count);
+  return 0;
+}
+int ChronelDouble::FlushCapturedFrames(unsigned long ch) {
+  Note(ch, Op::kFlushCapturedFrames);
+  return 0;
+}
+int ChronelDouble::FlushMasterSlaveSyncFrames(unsigned long ch) {
+  Note(ch, Op::kFlushMasterSlaveSyncFrames);
+  return 0;
+}
+int ChronelDouble::CmdReleaseInternalBuffers(unsigned long ch) {
+  Note(ch, Op::kCmdReleaseInternalBuffers);
+  return 0;
+}
+int ChronelDouble::RegisterBankOpModeSet(unsigned long ch, eBankOpMode mode) {
+  Note(ch, Op::kRegisterBankOpModeSet, mode);
+  return 0;
+}
+int ChronelDouble::PDEEnable(unsigned long ch, bool enable, bool flag) {
+  Note(ch, Op::kPDEEnable, enable, flag);
+  return 0;
+}
+
+void ChronelDouble::Started() { Note(0, Op::kStarted); }
+void ChronelDouble::Stopped() { Note(0, Op::kStopped); }
+void ChronelDouble::ChannelStarted(size_t ch) { Note(ch, Op::kChannelStarted); }
+void ChronelDouble::ChannelStopped(size_t ch) {
+  Note(ch, Op::kChannelStopped);
+  StreamStop(ch);
+}
+
+// The frames.
+
+void ChronelDouble::StreamStart(size_t ch) {
+  if (ch >= kChannels) return;
+  Doubles().frames[ch] = {};
+  live_[ch].sent.store(0, std::memory_order_relaxed);
+  live_[ch].start.store(hal::Counter().count(), std::memory_order_relaxed);
+  live_[ch].running.store(true, std::memory_order_release);
+  os::Signal(wake_);
+}
+
+void ChronelDouble::StreamStop(size_t ch) {
+  if (ch < kChannels) live_[ch].running.store(false, std::memory_order_release);
+}
+
+uint64_t ChronelDouble::DueOf(size_t ch, uint32_t n) const {
+  const uint32_t fps = Doubles().streams[ch].framesPerSecond;
+  return live_[ch].start.load(std::memory_order_relaxed) +
+         (uint64_t{n} + 1) * base::kCounterHz / fps;
+}
+
+void ChronelDouble::ClockTask() { static_cast<ChronelDouble*>(os::TaskArgument())->Clock(); }
+
+/// Sleeps until the next frame of any channel is due, then has the double's task post it.
+void ChronelDouble::Clock() {
+  while (true) {
+    uint64_t next = UINT64_MAX;
+    for (size_t ch = 0; ch < kChannels; ++ch) {
+      const FrameStream& stream = Doubles().streams[ch];
+      if (!live_[ch].running.load(std::memory_order_acquire) || stream.framesPerSecond == 0 ||
+          live_[ch].sent >= stream.count) {
+        continue;
+      }
+      next = std::min(next, DueOf(ch, live_[ch].sent));
+    }
+    if (next == UINT64_MAX) {
+      os::Wait(wake_);
+      continue;
+    }
+    const uint64_t now = hal::Counter().count();
+    const uint64_t wait = next > now ? (next - now + kTicksPerMs - 1) / kTicksPerMs : 1;
+    os::Sleep(static_cast<int>(wait));
+    os::Signal(tick_);
+  }
+}
+
+int ChronelDouble::SignalProcessor(os::Semaphore semaphore) {
+  if (semaphore != tick_) return 0;
+  const uint64_t now = hal::Counter().count();
+  for (size_t ch = 0; ch < kChannels; ++ch) PostDue(ch, now);
+  return 0;
+}
+
+void ChronelDouble::PostDue(size_t ch, uint64_t now) {
+  const FrameStream& stream = Doubles().streams[ch];
+  Live& live = live_[ch];
+  while (live.running.load(std::memory_order_acquire) && stream.framesPerSecond != 0 &&
+         live.sent < stream.count && DueOf(ch, live.sent) <= now) {
+    PostFrame(ch, live.sent);
+    live.sent.fetch_add(1, std::memory_order_release);
+  }
+}
+
+void ChronelDouble::PostFrame(size_t ch, uint32_t number) {
+  FrameCounts& counts = Doubles().frames[ch];
+  std::array<CBuffer*, kFrameBuffers> buffers{};
+  if (!FillBuffers(ch, buffers)) {
+    ++counts.starved;
+  } else {
+    FillMetaData(ch, number, *buffers[kMetaDataSlot]);
+    const FrameStream& stream = Doubles().streams[ch];
+    const ChannelRecord& record = Doubles().channels[ch];
+    const q6isp::wire::sFrameExtraInfo info{
+        .frameNumber = number,
+        .width = record.width,
+        .height = record.height,
+        .bank = number & 1,
+        .semaphoreA = stream.liveSemaphore != 0 ? static_cast<uint64_t>(frameSemaphores_[ch]) : 0,
+        .captureMode = stream.captureMode,
+        .syncGroupSize = stream.syncGroupSize,
+        .frameKind = stream.frameKind,
+        .option = stream.option,
+    };
+    sent_[ch][number % kRemembered] = {
+        .number = number, .firstThree = {buffers[0], buffers[1], buffers[2]}, .info = info};
+    CPipe* out = OutputGet(ch, 0, 0);
+    const vrnMsg message = vrnMsg::Buffers(NextMessageSequence(), buffers, base::BytesOf(info));
+    if (out != nullptr && out->Post(message, os::kNoWait) == 0) {
+      ++counts.posted;
+    } else {
+      ++counts.refused;
+    }
+  }
+  for (CBuffer* buffer : buffers) {
+    if (buffer != nullptr) buffer->Release();
+  }
+  if (os::IsSignalled(frameSemaphores_[ch])) counts.semaphoreSignalled = 1;
+}
+
+bool ChronelDouble::OwnBuffersBack() const {
+  return buffers_->BufferInPoolGet() == buffers_->BufferTotGet();
+}
+
+bool ChronelDouble::RoutedAsSent(size_t ch, uint32_t number, std::span<CBuffer* const> firstThree,
+                                 const q6isp::wire::sFrameExtraInfo& info) const {
+  if (ch >= kChannels || firstThree.size() != 3) return false;
+  const Sent& sent = sent_[ch][number % kRemembered];
+  const q6isp::wire::sFrameExtraInfo expected{.frameNumber = sent.info.frameNumber,
+                                              .width = sent.info.width,
+                                              .height = sent.info.height,
+                                              .bank = sent.info.bank,
+                                              .captureMode = sent.info.captureMode};
+  return sent.number == number && std::ranges::equal(sent.firstThree, firstThree) &&
+         std::memcmp(&expected, &info, sizeof info) == 0;
+}
+
+/// Every slot's buffer, or false when one is missing (the slots taken stay for the caller to
+/// release).
+bool ChronelDouble::FillBuffers(size_t ch, std::array<CBuffer*, kFrameBuffers>& buffers) {
+  CBufferPool* meta = BufferPoolGet(ch, 0, kMetaDataPool);
+  if (meta == nullptr) return false;
+  buffers[kMetaDataSlot] = meta->Get(os::kNoWait);
+  if (buffers[kMetaDataSlot] == nullptr) return false;
+  if (CBufferPool* hueMaps = BufferPoolGet(ch, 0, kHueMapPool)) {
+    buffers[kHueMapSlot] = hueMaps->Get(os::kNoWait);
+  }
+  for (size_t slot = 0; slot < kFrameBuffers; ++slot) {
+    if (slot == kMetaDataSlot || slot == kHueMapSlot) continue;
+    buffers[slot] = buffers_->Get(os::kNoWait);
+    if (buffers[slot] == nullptr) return false;
+  }
+  return true;
+}
+
+void ChronelDouble::FillMetaData(size_t ch, uint32_t number, CBuffer& buffer) const {
+  const std::span<std::byte> bytes = buffer.DataGet(0);
+  if (bytes.size() < sizeof(q6isp::sMetaData)) return;
+  std::memset(bytes.data(), 0, sizeof(q6isp::sMetaData));
+  const ChannelRecord& record = Doubles().channels[ch];
+  auto& head = base::View<q6isp::sMetaData>(bytes)->head;
+  head.valid = 1;
+  head.frameNumber = number;
+  head.width = record.width;
+  head.height = record.height;
+  head.dataSource = static_cast<uint32_t>(ch);
+  head.pixelFormat = record.pixelFormat;
+  head.streamWord = q6isp::stream_word::kPixelFormat.of(record.pixelFormat);
+  buffer.PayloadSet(sizeof(q6isp::sMetaData));
+}
+
+}  // namespace graph_test::doubles
