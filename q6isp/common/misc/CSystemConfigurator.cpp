@@ -68,7 +68,6 @@ CSystemConfigurator::~CSystemConfigurator() {
   for (uint32_t& base : idClearRegisters) base = 0;
 }
 
-
 void CSystemConfigurator::ClearHostState() {
   sysConfig.hostWord[0] = 0;
   sysConfig.hostWord[1] = 0;

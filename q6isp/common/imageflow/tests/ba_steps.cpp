@@ -1,10 +1,11 @@
 // The board configuration's steps: sessions and their assignment, the back end's set-up, the
 // timer pool, the id-clear registers, the PMP requests that no host command makes, and the
 // channels' connectivity as the configurator keeps it.
+#include "q6isp/common/imageflow/tests/ba_steps.h"
+
 #include <array>
 #include <cstdint>
 
-#include "q6isp/common/imageflow/tests/ba_steps.h"
 #include "q6isp/common/imageflow/tests/graph_steps.h"
 #include "q6isp/common/misc/CIspRTResourceManagerQ8.h"
 #include "q6isp/common/misc/Q8/CSystemConfiguratorQ8.h"
@@ -45,9 +46,8 @@ uint64_t Assignment(uint64_t channel, uint64_t, uint64_t) {
 }
 
 uint64_t Property(uint64_t channel, uint64_t id, uint64_t value) {
-  return static_cast<uint64_t>(Manager().PropertyWrite(static_cast<uint32_t>(channel),
-                                                       static_cast<uint32_t>(id),
-                                                       static_cast<uint32_t>(value)));
+  return static_cast<uint64_t>(Manager().PropertyWrite(
+      static_cast<uint32_t>(channel), static_cast<uint32_t>(id), static_cast<uint32_t>(value)));
 }
 
 uint64_t StatsModeFor(uint64_t channel, uint64_t config, uint64_t) {
