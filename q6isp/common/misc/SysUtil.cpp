@@ -6,6 +6,7 @@
 #include "base/time.h"
 #include "hal/cpu.h"
 #include "hal/registers.h"
+#include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/controller/CDualStreamControllerBase.h"
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
 #include "q6isp/drivers/FE/wire/config_block.h"
@@ -42,12 +43,45 @@ uint64_t IspTimeCodeGet() {
 
 uint64_t IspTimeStampGet(uint64_t) { return IspTimeCodeGet(); }
 
-uint32_t IspTimestampFrequency() { return CConfigDrvQ8::Instance()->IspTimestampFrequency(); }
+uint32_t IspTimestampFrequency() {
+  if (CSystemConfigurator* configurator = CSystemConfigurator::instance) {
+    return configurator->IspTimestampFrequency();
+  }
+  return CConfigDrvQ8::Instance()->IspTimestampFrequency();
+}
 
-void IspClockOff() { CConfigDrvQ8::Instance()->IspClockOff(); }
+void IspClockOff() {
+  if (CSystemConfigurator* configurator = CSystemConfigurator::instance) {
+    configurator->IspClockOff();
+    return;
+  }
+  CConfigDrvQ8::Instance()->IspClockOff();
+}
 
 uint32_t ClockToMicroSecondConvert(uint32_t ticks) {
+  if (CSystemConfigurator* configurator = CSystemConfigurator::instance) {
+    return configurator->ClockToMicroSecondConvert(ticks);
+  }
   return CConfigDrvQ8::Instance()->ClockToMicroSecondConvert(ticks);
+}
+
+uint32_t IspSensorInputClockInit(uint32_t port, uint32_t frequency, bool flag) {
+  CSystemConfigurator* configurator = CSystemConfigurator::instance;
+  if (configurator == nullptr) return 0;
+  return static_cast<uint32_t>(configurator->IspSensorInputClockInit(port, frequency, flag));
+}
+
+uint32_t IspSensorInputClockOff(uint32_t port) {
+  if (CSystemConfigurator* configurator = CSystemConfigurator::instance) {
+    configurator->IspSensorInputClockOff(port);
+  }
+  return 0;
+}
+
+uint32_t SensorInputClockGet(uint64_t port) {
+  CSystemConfigurator* configurator = CSystemConfigurator::instance;
+  return configurator != nullptr ? configurator->SensorInputClockGet(static_cast<uint32_t>(port))
+                                 : 0;
 }
 
 float ClockToSecondConvert(uint32_t ticks) {

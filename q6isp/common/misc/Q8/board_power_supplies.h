@@ -19,9 +19,9 @@ class CCD3710;
 namespace power_request {
 inline constexpr uint32_t kRailBits = 0x00FF'FFFF;
 inline constexpr uint32_t kChannelShift = 24;
-inline constexpr uint32_t kSensor = 0x1;      ///< Rail 0.
-inline constexpr uint32_t kFocus = 0x4;       ///< Rail 2.
-inline constexpr uint32_t kThird = 0x8;       ///< Rail 3.
+inline constexpr uint32_t kSensor = 0x1;       ///< Rail 0.
+inline constexpr uint32_t kFocus = 0x4;        ///< Rail 2.
+inline constexpr uint32_t kThird = 0x8;        ///< Rail 3.
 inline constexpr uint32_t kPhotometer = 0x10;  ///< Rail 4.
 /// A request without a settling delay.
 inline constexpr uint32_t kNoSettling = 0x20;
@@ -72,6 +72,9 @@ class CPowerSupplyT8Q final : public CPowerSupply {
   /// Builds the base with device id 0xFFFF, starts its task and becomes the instance.
   CPowerSupplyT8Q(const char* name, CObject* parent);
   ~CPowerSupplyT8Q() override;
+
+  /// Nothing to do without a PMU: 1, as the PMU boards' supplies answer.
+  uint32_t Standby(bool) override { return 1; }
 
   void CmdInit(bool turnOn) override;
   uint32_t CmdTurnOnDevicePower(uint32_t request) override;

@@ -15,6 +15,7 @@ class CGPIODriverPemberkPMU1 final : public CGPIODriverPemberk {
   CGPIODriverPemberkPMU1(const char* name, CObject* parent, CSpmiController* spmi);
   ~CGPIODriverPemberkPMU1() override;
 
+  using CGPIODriverPemberk::Reset;
   uint32_t Reset() override;
   uint32_t OneTimeConfig() override;
   bool OneTimeConfigDone() override;
@@ -32,6 +33,7 @@ class CGPIODriverPemberkPMU2 final : public CGPIODriverPemberk {
   CGPIODriverPemberkPMU2(const char* name, CObject* parent, CSpmiController* spmi);
   ~CGPIODriverPemberkPMU2() override;
 
+  using CGPIODriverPemberk::Reset;
   uint32_t Reset() override;
   uint32_t OneTimeConfig() override;
   bool OneTimeConfigDone() override;
@@ -49,6 +51,7 @@ class CGPIODriverPemberkPMU final : public CGPIODriverPemberk {
   CGPIODriverPemberkPMU(const char* name, CObject* parent, CSpmiController* spmi);
   ~CGPIODriverPemberkPMU() override;
 
+  using CGPIODriverPemberk::Reset;
   uint32_t Reset() override;
   uint32_t OneTimeConfig() override;
   bool OneTimeConfigDone() override;
