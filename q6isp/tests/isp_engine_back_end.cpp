@@ -384,7 +384,7 @@ void Fusion(CIspHWRegConfigQ8& shadow) {
 
 void BackEndNoiseVisionFusion() {
   auto* shadow = new CIspHWRegConfigQ8("BackEndShadow", nullptr, 1, 0);
-  auto* noise = new CNoiseModel("NoiseModel", nullptr);
+  auto* noise = new CNoiseModel("NoiseModel", nullptr, 6);
   CNoiseModel::instance = noise;
   Noise(*shadow);
   Vision(*shadow);

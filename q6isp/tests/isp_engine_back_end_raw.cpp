@@ -347,7 +347,7 @@ void MultiScale(CIspHWRegConfigQ8& shadow) {
 
 void BackEndRawProcessing() {
   auto* shadow = new CIspHWRegConfigQ8("BackEndShadow", nullptr, 1, 0);
-  auto* noise = new CNoiseModel("NoiseModel", nullptr);
+  auto* noise = new CNoiseModel("NoiseModel", nullptr, 6);
   CNoiseModel::instance = noise;
   auto* raw = new CISPRawProcDrvQ8("RawProcDrv0", nullptr, shadow);
   LifeCycle(*shadow, *raw);

@@ -1,17 +1,24 @@
-// The lens service: per camera channel a ring of focal-length entries, which the lens control
-// fills as the lens moves and the exposure filter reads to scale its target with the zoom. Declared
-// here for its callers; it is built with the camera services, and until then `instance` stays
-// null (or a test image's double), which every caller tests first. It locks internally.
+// The lens service: for each of the six camera channels what the camera filters need to know of
+// the lens: time-stamped histories of its focus (Z) moves and stabiliser (XY) positions, averages
+// of both over an exposure window, the lens calibration that matches the camera module, the
+// absolute-position-system run mode and the last open-loop focus position. The camera services'
+// registry creates it (capacity 1024, guard 20); every caller tests `instance` for null first.
+//
+// One lock, which nests, guards everything but the matched calibrations, which
+// GetLenCharacterizationData and GetLenPosition read without it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/service/CHistoryRing.h"
 #include "rtxc/rtxc.h"
 #include "vrn/core/CObject.h"
 
-template <typename Entry>
-class CHistoryRing;
+namespace q6isp::wire {
+struct sCIspCmdChSensorLensCalibrationDataSet;
+struct sCIspCmdChSensorLensCalibrationDataGet;
+}  // namespace q6isp::wire
 /// Lens control's stabiliser position record, 80 bytes: the service takes and returns X, Y, two
 /// carried words and the time stamp from its bytes 56-79.
 struct _sLenPositionXY;
@@ -125,9 +132,49 @@ static_assert(sizeof(_sLenPositionXY) == 80 && offsetof(_sLenPositionXY, boost) 
               offsetof(_sLenPositionXY, temperature) == 50 && offsetof(_sLenPositionXY, x) == 56 &&
               offsetof(_sLenPositionXY, words) == 64 && offsetof(_sLenPositionXY, timestamp) == 72);
 
+/// A record of a channel's XY history (56 bytes): the position with its running integrals.
+struct sLenXYRecord {
+  float x;
+  float y;
+  float words[2];      ///< Copied unchanged from the caller's record.
+  uint64_t timestamp;  ///< ISP time code.
+  int64_t positiveXIntegral;
+  int64_t negativeXIntegral;
+  int64_t positiveYIntegral;
+  int64_t negativeYIntegral;
+};
+static_assert(sizeof(sLenXYRecord) == 56 && offsetof(sLenXYRecord, timestamp) == 16 &&
+              offsetof(sLenXYRecord, positiveXIntegral) == 24 &&
+              offsetof(sLenXYRecord, negativeYIntegral) == 48);
+
+/// The host debug block that GetLenServiceDebugInfo fills (1,568 bytes of at least 1,592).
+struct sLenServiceDebugInfo {
+  static constexpr uint32_t kVersion = 0x10001;
+  static constexpr size_t kMostRecords = 32;
+  static constexpr size_t kLeastSize = 1592;
+
+  uint32_t version;  ///< kVersion.
+  uint16_t recordCount;
+  uint16_t matched;  ///< Channel 0's matched flag, low 16 bits.
+  _sLenPositionZ records[kMostRecords];
+  float lensCoefficients[5];  ///< Channel 0's, written only while it has a match.
+  float gravityFactor;
+};
+static_assert(offsetof(sLenServiceDebugInfo, records) == 8 &&
+              offsetof(sLenServiceDebugInfo, lensCoefficients) == 1544 &&
+              offsetof(sLenServiceDebugInfo, gravityFactor) == 1564 &&
+              sizeof(sLenServiceDebugInfo) == 1568);
+
 class CLensService : public CObject {
  public:
-  using CObject::CObject;
+  static constexpr uint32_t kChannels = 6;
+  static constexpr uint32_t kQueuedItems = 10;
+
+  /// Capacity 0 means 1024, guard 0 means 20; the readable window is capacity - guard - 1.
+  CLensService(const char* name, CObject* parent, uint32_t capacity, uint32_t guard);
+  ~CLensService() override;
+  /// Channel 0's matched calibration item, when it has one.
+  int Info() const override;
 
   /// The newest entry of the channel's ring, copied under the service's lock; false when the
   /// channel has none.
@@ -166,6 +213,23 @@ class CLensService : public CObject {
   int GetAvgXYPos(uint32_t channel, uint64_t start, uint64_t end, float& x, float& y);
   /// Empties the XY histories of all six channels.
   void ResetLenXY();
+  /// The time-weighted mean focus position over [start, end]: 0, -1 (not found) or -8 (an
+  /// empty interval); `position` is untouched on failure.
+  int GetAvgZPos(uint64_t start, uint64_t end, uint32_t channel, float& position);
+
+  /// Records the channel's module identity and looks its calibration up in the board's table
+  /// or among the queued items; ignored past channel 5.
+  void SetSensorModuleInfo(uint32_t channel, uint32_t sensorId, uint32_t lensId,
+                           uint32_t actuatorId, uint32_t integratorId);
+  /// Stores or queues the host's calibration item for the channel.
+  void SetLensCalibrationInfo(uint32_t channel,
+                              const q6isp::wire::sCIspCmdChSensorLensCalibrationDataSet& command);
+  /// Writes the channel's matched item into the host's reply.
+  void GetLensCalibrationInfo(uint32_t channel,
+                              q6isp::wire::sCIspCmdChSensorLensCalibrationDataGet& reply);
+  /// Fills the host's debug block (sLenServiceDebugInfo) with the channel's newest Z records
+  /// since the last call; nothing for a null buffer or one below 1,592 bytes.
+  void GetLenServiceDebugInfo(void* buffer, size_t size, uint32_t channel);
   /// The channel's matched calibration, the built-in default without one; null past channel 5.
   /// Takes no lock.
   const sLenCharacterizationData* GetLenCharacterizationData(uint32_t channel);
@@ -188,4 +252,44 @@ class CLensService : public CObject {
   RESOURCE ServiceLock();
 
   static inline CLensService* instance = nullptr;
+
+ private:
+  /// What the service keeps of one channel.
+  struct sChannelState {
+    sLensCalibrationItem matchedItem;
+    uint32_t matched;  ///< 1: `matchedItem` holds the channel's calibration.
+    // The module identity.
+    uint32_t moduleValid;
+    uint32_t lensId;
+    uint32_t actuatorId;
+    uint32_t sensorId;
+    uint32_t integratorId;
+    // The XY history, held directly; capacity and window are the service's.
+    sLenXYRecord* xyStorage;
+    uint64_t xyWriteCount;
+    uint32_t xyCount;
+    CHistoryRing<_sLenPositionZ>* zHistory;
+    uint64_t debugCursor;  ///< The next Z index that GetLenServiceDebugInfo reports.
+    eLCAbsolutePositionSystemMode apsRunMode;
+    uint16_t logicalOLPosition;
+  };
+
+  class XYView;
+
+  void MatchModule(sChannelState& channel, const sLensCalibrationItem* items, uint32_t count);
+  const sLenXYRecord& XYAt(const sChannelState& channel, uint64_t index) const;
+  bool XYReadable(const sChannelState& channel, uint64_t index) const;
+  /// The last Z record at or before `ts` (the newest for 0 or a later ts); -1 before the oldest.
+  int ZIndexAtOrBefore(uint64_t ts, uint32_t channel, uint64_t& index);
+  /// Record `r`'s share of the Z mean over [a, b]: its area.
+  float ZArea(const _sLenPositionZ& r, uint64_t a, uint64_t b) const;
+
+  uint32_t capacity_;
+  uint32_t window_;
+  sChannelState channels_[kChannels];
+  sLensCalibrationItem* queuedItems_;  ///< kQueuedItems, zeroed at construction.
+  uint32_t queuedCount_ = 0;
+  CHistoryRing<sLensRecordEntry>* lensRecordHistories_[kLensRecordHistories];
+  CHistoryRing<sLensTemperatureEntry>* temperatureHistories_[kTemperatureHistories];
+  RESOURCE lock_;
 };

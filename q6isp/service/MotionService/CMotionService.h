@@ -1,12 +1,19 @@
-// The motion service: the gravity samples of the motion sensors and the latest presence-scan
-// state that the always-on processor reports. Declared here for its callers; it is built with the
-// camera services, and until then `instance` stays null (or a test image's double), which every
-// caller tests first.
+// The motion service: the history of decoded motion records that the motion-capture filter
+// appends, which the exposure, focus, lens-control, flow and vision filters ask for the device's
+// attitude and gravity at a frame's time stamp, and the newest presence-scan states that arrive on
+// the face-depth endpoint, one history per message type. The camera services' registry creates it;
+// every caller tests `instance` for null first.
+//
+// The motion history has one writer and many readers and takes no lock (CHistoryRing's rules:
+// capacity 1024 and guard 20 give 1,003 readable records). The presence-scan histories and the
+// scratch state are guarded by the service's lock.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/service/CHistoryRing.h"
+#include "rtxc/rtxc.h"
 #include "vrn/core/CObject.h"
 
 /// The motion-capture filter's decoded record, 168 bytes.
@@ -37,9 +44,22 @@ enum eMotionCaptureBrevantMessageType : uint8_t {
   kBrevantMessageDetectionMode = 1,
 };
 
+/// A presence-scan state as the state histories hold it: the state and a copy of its time stamp.
+struct sBrevantHistoryEntry {
+  sBrevantState state;
+  uint64_t timestamp;
+};
+static_assert(sizeof(sBrevantHistoryEntry) == 32 &&
+              offsetof(sBrevantHistoryEntry, timestamp) == 24);
+
 class CMotionService : public CObject {
  public:
-  using CObject::CObject;
+  /// Capacity 0 means 1024, guard 0 means 20; the readable window is capacity - guard - 1.
+  CMotionService(const char* name, CObject* parent, uint32_t capacity, uint32_t guard);
+  ~CMotionService() override;
+
+  /// Prints nothing.
+  int Info() const override;
 
   /// The gravity vector at `timestamp` (ISP time code; 0: the latest sample), interpolated
   /// between the two samples around it; with `allowLatest` a time after the newest sample takes
@@ -71,4 +91,21 @@ class CMotionService : public CObject {
   int AddBrevantState(const sBrevantState& state);
 
   static inline CMotionService* instance = nullptr;
+
+ private:
+  /// Record `index` (any slot, readable or not).
+  const sMotionDataMeta& RecordAt(uint64_t index) const;
+  CHistoryRing<sBrevantHistoryEntry>& BrevantHistoryOf(uint32_t messageType);
+
+  // The motion history, held directly: storage for `capacity` records from the framework heap,
+  // then the write count, count, capacity and readable window.
+  sMotionDataMeta* motionStorage_;
+  HistoryCounters motionCounters_;
+  /// Message type 0 (the scanner's state report), then every other type.
+  CHistoryRing<sBrevantHistoryEntry>* brevantReports_;
+  CHistoryRing<sBrevantHistoryEntry>* brevantOthers_;
+  /// Guards the presence-scan histories and the scratch state.
+  RESOURCE lock_;
+  /// The state last passed in or read out, with its time stamp.
+  sBrevantHistoryEntry scratch_{};
 };

@@ -52,7 +52,7 @@ constinit Rig rig = {};
 uint64_t NewStep(uint64_t channel, uint64_t, uint64_t) {
   CObject* parent = CObject::GetByName("SystemConfigurator");
   if (CNoiseModel::instance == nullptr)
-    CNoiseModel::instance = new CNoiseModel("NoiseModel", parent);
+    CNoiseModel::instance = new CNoiseModel("NoiseModel", parent, 6);
   if (CTuningParamService::instance == nullptr) {
     CTuningParamService::instance = new CTuningParamService("TuningParamService", parent);
   }

@@ -15,6 +15,10 @@ constinit std::array<CSensorTuningParam*, test_support::kSensorTuningCount> tuni
 
 }  // namespace
 
+CTuningParamService::CTuningParamService(const char* name, CObject* parent)
+    : CObject(name, parent) {}
+CTuningParamService::~CTuningParamService() = default;
+
 CSensorTuningParam* CTuningParamService::TuningParamsByID(uint32_t sensorId) {
   if (tunings[0] == nullptr) {
     for (size_t i = 0; i < tunings.size(); ++i)

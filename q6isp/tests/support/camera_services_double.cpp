@@ -26,6 +26,10 @@ void AnswerSet(size_t level, uint32_t sigma) {
 
 }  // namespace noise_model_double
 
+CNoiseModel::CNoiseModel(const char* name, CObject* parent, uint8_t cameraCount)
+    : CObject(name, parent), cameraCount_(cameraCount), records_(nullptr) {}
+CNoiseModel::~CNoiseModel() = default;
+
 void CNoiseModel::GetStdTable(uint8_t, bool, bool, bool, bool, bool, uint16_t, uint16_t, uint16_t,
                               uint16_t, uint16_t, const uint16_t*, uint8_t count, uint32_t* out,
                               bool) {

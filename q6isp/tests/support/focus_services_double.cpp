@@ -9,6 +9,7 @@
 #include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/drivers/Algorithm/3A/Q8/CDervoAETracking.h"
 #include "q6isp/service/CServices.h"
+#include "q6isp/service/MotionService/sMotionDataMeta.h"
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "q6isp/tests/support/CTuningParamServiceDouble.h"
@@ -89,11 +90,10 @@ constinit std::array<History<_sROIInfoNode, 8>, kChannels> neural_nodes{};
 }  // namespace
 
 void CreateFocusServiceDoubles(CObject* parent) {
-  CMotionService::instance = new CMotionService("MotionService", parent);
-  motion::CreateHistory();
-  CLensService::instance = new CLensService("LensService", parent);
+  CMotionService::instance = new CMotionService("MotionService", parent, 0, 0);
+  CLensService::instance = new CLensService("LensService", parent, 0, 0);
   lens::CreateHistories();
-  CNoiseModel::instance = new CNoiseModel("NoiseModel", parent);
+  CNoiseModel::instance = new CNoiseModel("NoiseModel", parent, kChannels);
   CProcWindowService::instance = new CProcWindowService("ProcWindowService", parent);
   CROIService::instance = new CROIService("ROIService", parent);
   (void)test_support::CreateTuningParamService(parent);
@@ -113,6 +113,27 @@ bool AfStatsSet(uint32_t sensorId, const AfStats& stats) {
   return true;
 }
 }  // namespace tuning
+
+namespace motion {
+bool Inject(uint64_t timestamp, const float gravity[3], const _sQuaternion& attitude) {
+  CMotionService* service = CMotionService::instance;
+  if (service == nullptr) return false;
+  uint64_t newest = 0;
+  if (service->GetLatestIndex(newest)) {
+    const sMotionDataMeta* last = service->GetRawMotionDataByIndex(newest);
+    if (last != nullptr && timestamp <= last->ispTimeCode) return false;
+  }
+  sMotionDataMeta record{};
+  record.ispTimeCode = timestamp;
+  record.packType = kMotionPackDecoded;
+  record.attitude = attitude;
+  std::copy_n(gravity, 3, record.gravity);
+  return service->AddMotionData(record) == 0;
+}
+void Clear() {
+  if (CMotionService::instance != nullptr) CMotionService::instance->Reset();
+}
+}  // namespace motion
 
 namespace noise {
 void ModelSet(uint8_t camera, const sSensorNoiseModel& model) {
@@ -150,6 +171,10 @@ using namespace focus_services;
 
 /// Every channel of the test images is rear-facing.
 uint32_t CServices::GetCameraOrientationByChannelId(uint64_t) { return 0; }
+
+CNoiseModel::CNoiseModel(const char* name, CObject* parent, uint8_t cameraCount)
+    : CObject(name, parent), cameraCount_(cameraCount), records_(nullptr) {}
+CNoiseModel::~CNoiseModel() = default;
 
 const sSensorNoiseModel* CNoiseModel::SensorNoiseModelGet(uint8_t camera) {
   return camera < kChannels && noise_models[camera] ? &*noise_models[camera] : nullptr;

@@ -1,11 +1,12 @@
-// The camera services as the focus test image's filters see them, until the services are built:
-// doubles that answer from what the scenario gave them, through these faces, and from nothing
-// else. Without an injected sample the motion service has none; without a set record the noise
-// model has none; the lens service's histories are empty and its run mode 0; the processing window
-// has the sizes set here (4032 x 3024 unless set) and maps between its domains by the scales set
-// here (one to one unless set); the ROI service has the neural face-and-body nodes added here,
-// none of the other kinds, and an empty saliency node unless one is set. CreateFocusServiceDoubles
-// makes the instances; the tuning service's double is CTuningParamServiceDouble.h.
+// The camera services as the focus test image's filters see them: the motion service itself, fed
+// through these faces, and doubles of the others that answer from what the scenario gave them,
+// and from nothing else. Without an injected sample the motion service has none; without a set
+// record the noise model has none; the lens service's histories are empty and its run mode 0; the
+// processing window has the sizes set here (4032 x 3024 unless set) and maps between its domains by
+// the scales set here (one to one unless set); the ROI service has the neural face-and-body nodes
+// added here, none of the other kinds, and an empty saliency node unless one is set.
+// CreateFocusServiceDoubles makes the instances; the tuning service's double is
+// CTuningParamServiceDouble.h.
 #pragma once
 
 #include <cstddef>
@@ -26,10 +27,8 @@ inline constexpr size_t kChannels = 6;
 void CreateFocusServiceDoubles(CObject* parent);
 
 namespace motion {
-/// Makes the motion service's histories and lock; the first use does it otherwise.
-void CreateHistory();
-/// Adds a decoded record at `timestamp` (ISP time code), newer than any before, as the motion
-/// capture filter would.
+/// Adds a decoded record at `timestamp` (ISP time code) to the motion service, newer than any
+/// before, as the motion capture filter would.
 bool Inject(uint64_t timestamp, const float gravity[3], const _sQuaternion& attitude);
 void Clear();
 }  // namespace motion

@@ -14,7 +14,7 @@ namespace {
 using namespace focus_services;
 
 TEST(FocusServiceDoubles, MotionHasNoSampleUntilOneIsInjected) {
-  CMotionService service("MotionService", nullptr);
+  CMotionService service("MotionService", nullptr, 0, 0);
   motion::Clear();
   float gravity[3] = {7, 7, 7};
   _sQuaternion attitude{2, 2, 2, 2};
@@ -55,7 +55,7 @@ sMotionDataMeta Record(uint64_t timestamp, float gravityZ, uint32_t packType = k
 }
 
 TEST(FocusServiceDoubles, MotionHistoryKeepsTheReadableWindowAndTestsValidity) {
-  CMotionService service("MotionService", nullptr);
+  CMotionService service("MotionService", nullptr, 0, 0);
   motion::Clear();
   uint64_t index = 77;
   EXPECT_FALSE(service.GetLatestIndex(index));
@@ -101,7 +101,7 @@ TEST(FocusServiceDoubles, MotionHistoryKeepsTheReadableWindowAndTestsValidity) {
 }
 
 TEST(FocusServiceDoubles, PresenceScanStatesKeepOnlyNewerOnesOfTheirType) {
-  CMotionService service("MotionService", nullptr);
+  CMotionService service("MotionService", nullptr, 0, 0);
   sBrevantState state{};
   EXPECT_EQ(service.GetLatestBrevantState(state, kBrevantMessageDetectionMode), -1);
   sBrevantState mode{
@@ -118,7 +118,7 @@ TEST(FocusServiceDoubles, PresenceScanStatesKeepOnlyNewerOnesOfTheirType) {
 }
 
 TEST(FocusServiceDoubles, LensMoveHistoryKeepsTheNewestWindowAndBracketsTimes) {
-  CLensService service("LensService", nullptr);
+  CLensService service("LensService", nullptr, 0, 0);
   // Capacity 1024, guard 20: of 1,100 moves only the newest 1,003 (indices 97 to 1,099) are read.
   for (uint64_t i = 0; i < 1100; ++i) {
     ASSERT_TRUE(
@@ -161,7 +161,7 @@ TEST(FocusServiceDoubles, LensMoveHistoryKeepsTheNewestWindowAndBracketsTimes) {
 }
 
 TEST(FocusServiceDoubles, ASingleLensMoveIsFoundOnlyExactlyOrAsTheLatest) {
-  CLensService service("LensService", nullptr);
+  CLensService service("LensService", nullptr, 0, 0);
   ASSERT_TRUE(lens::AddZ(2, {.startPosition = 5, .timestamp = 1000}));
   uint64_t lower = 9, upper = 9;
   bool latest = false;
@@ -178,7 +178,7 @@ TEST(FocusServiceDoubles, ASingleLensMoveIsFoundOnlyExactlyOrAsTheLatest) {
 }
 
 TEST(FocusServiceDoubles, StabiliserPositionsIntegrateBySignAndAverageOverAWindow) {
-  CLensService service("LensService", nullptr);
+  CLensService service("LensService", nullptr, 0, 0);
   const auto sample = [](uint64_t timestamp, float x, float y) {
     _sLenPositionXY position{};
     position.x = x;
@@ -213,7 +213,7 @@ TEST(FocusServiceDoubles, StabiliserPositionsIntegrateBySignAndAverageOverAWindo
 }
 
 TEST(FocusServiceDoubles, RunModesMapToTheirPositionSystemTypes) {
-  CLensService service("LensService", nullptr);
+  CLensService service("LensService", nullptr, 0, 0);
   // Modes 1 to 9 give {2, 1, 2, 1, 0, 2, 2, 0, 1}; any other mode 0.
   const uint32_t types[] = {0, 2, 1, 2, 1, 0, 2, 2, 0, 1, 0};
   for (uint32_t mode = 0; mode < std::size(types); ++mode) {
@@ -233,7 +233,7 @@ TEST(FocusServiceDoubles, RunModesMapToTheirPositionSystemTypes) {
 }
 
 TEST(FocusServiceDoubles, NoiseModelAndWindowAnswerWhatWasSet) {
-  CNoiseModel noise("NoiseModel", nullptr);
+  CNoiseModel noise("NoiseModel", nullptr, kChannels);
   EXPECT_EQ(noise.SensorNoiseModelGet(3), nullptr);
   noise::ModelSet(3, {0, 1u << 16, 2u << 16, 3u << 16});
   ASSERT_NE(noise.SensorNoiseModelGet(3), nullptr);

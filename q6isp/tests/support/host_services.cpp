@@ -1,12 +1,13 @@
 // What the service doubles' unit test runs on in the test thread: the camera's 6 MHz time code,
 // and a lock that locks nothing.
 #include "q6isp/common/misc/SysUtil.h"
-#include "q6isp/tests/support/service_lock.h"
+#include "q6isp/service/service_lock.h"
 
 uint32_t IspTimestampFrequency() { return 6'000'000; }
 
 namespace service_lock {
 RESOURCE Make() { return 0; }
+void Return(RESOURCE) {}
 void Take(RESOURCE) {}
 void Give(RESOURCE) {}
 }  // namespace service_lock

@@ -12,9 +12,9 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/service/CHistoryRing.h"
 #include "q6isp/service/LensService/CLensService.h"
+#include "q6isp/service/history_lookup.h"
+#include "q6isp/service/service_lock.h"
 #include "q6isp/tests/support/focus_services_double.h"
-#include "q6isp/tests/support/history_lookup.h"
-#include "q6isp/tests/support/service_lock.h"
 
 namespace {
 
@@ -77,15 +77,6 @@ constexpr uint32_t kApsTypes[] = {2, 1, 2, 1, 0, 2, 2, 0, 1};
 
 constexpr service_history::LookupRules kMoveRules{.singleLatest = true};
 constexpr service_history::LookupRules kPositionRules{.singleLatest = false};
-
-template <typename Entry>
-uint64_t TimeOf(const Entry& entry) {
-  return entry.timestamp;
-}
-template <typename Entry>
-bool AlwaysValid(const Entry&) {
-  return true;
-}
 
 /// d of the integrals: the interval in 2^-18 s, its low 32 bits as a float.
 float IntegralInterval(uint64_t from, uint64_t to) {
@@ -163,6 +154,11 @@ int CLensService::GetLenPosition(float& position, uint32_t channel, uint32_t dac
   return 0;
 }
 
+CLensService::CLensService(const char* name, CObject* parent, uint32_t, uint32_t)
+    : CObject(name, parent) {}
+CLensService::~CLensService() = default;
+int CLensService::Info() const { return 0; }
+
 int CLensService::AddLenZPos(const _sLenPositionZ& record, uint32_t channel) {
   return AddMove(record, channel);
 }
@@ -171,8 +167,10 @@ int CLensService::GetLenZIndexByTs(uint64_t timestamp, uint64_t& lower, uint64_t
                                    bool& allowLatest, uint32_t channel) {
   if (channel >= kChannels) return -1;
   const ServiceGuard guard;
-  return service_history::LookUp(*State().moves[channel], timestamp, lower, upper, allowLatest,
-                                 kMoveRules, TimeOf<_sLenPositionZ>, AlwaysValid<_sLenPositionZ>);
+  const CHistoryRing<_sLenPositionZ>& ring = *State().moves[channel];
+  return service_history::LookUp(
+      ring.Counters(), timestamp, lower, upper, allowLatest, kMoveRules,
+      [&](uint64_t i) { return ring.At(i).timestamp; }, [](uint64_t) { return true; });
 }
 
 int CLensService::GetLenZByIndex(uint64_t index, _sLenPositionZ& record, uint32_t channel) {
@@ -225,8 +223,10 @@ int CLensService::GetLenXYIndexByTs(uint32_t channel, uint64_t timestamp, uint64
                                     uint64_t& upper, bool& allowLatest) {
   if (channel >= kChannels) return -1;
   const ServiceGuard guard;
-  return service_history::LookUp(*State().positions[channel], timestamp, lower, upper, allowLatest,
-                                 kPositionRules, TimeOf<XYRecord>, AlwaysValid<XYRecord>);
+  const CHistoryRing<XYRecord>& ring = *State().positions[channel];
+  return service_history::LookUp(
+      ring.Counters(), timestamp, lower, upper, allowLatest, kPositionRules,
+      [&](uint64_t i) { return ring.At(i).timestamp; }, [](uint64_t) { return true; });
 }
 
 int CLensService::GetAvgXYPos(uint32_t channel, uint64_t start, uint64_t end, float& x, float& y) {

@@ -46,7 +46,7 @@ Record& Recorded() {
 
 void CreateVisionServiceDoubles(CObject* parent) {
   (void)Recorded();
-  CMotionService::instance = new CMotionService("MotionService", parent);
+  CMotionService::instance = new CMotionService("MotionService", parent, 0, 0);
   CROIService::instance = new CROIService("ROI", parent);
   CProcWindowService::instance = new CProcWindowService("ProcWindow", parent);
 }
@@ -71,6 +71,11 @@ using namespace vision_services;
 namespace wire = q6isp::wire;
 
 // The motion service: one gravity at every time.
+
+CMotionService::CMotionService(const char* name, CObject* parent, uint32_t capacity, uint32_t guard)
+    : CObject(name, parent), motionCounters_(capacity, guard) {}
+CMotionService::~CMotionService() = default;
+int CMotionService::Info() const { return 0; }
 
 int CMotionService::GetGravityByTs(uint64_t, float gravity[3], bool) {
   std::copy_n(kGravity, 3, gravity);

@@ -23,6 +23,19 @@ constinit std::array<std::array<test3a::DisplayRecord, kDisplayCount>, kChannels
 
 }  // namespace
 
+CLensService::CLensService(const char* name, CObject* parent, uint32_t, uint32_t)
+    : CObject(name, parent) {}
+CLensService::~CLensService() = default;
+int CLensService::Info() const { return 0; }
+
+CMotionService::CMotionService(const char* name, CObject* parent, uint32_t capacity, uint32_t guard)
+    : CObject(name, parent), motionCounters_(capacity, guard) {}
+CMotionService::~CMotionService() = default;
+int CMotionService::Info() const { return 0; }
+
+CClassifierService::CClassifierService(const char* name, CObject* parent) : CObject(name, parent) {}
+CClassifierService::~CClassifierService() = default;
+
 bool CLensService::FocalLengthLatestGet(uint32_t /*channel*/, sLensFocalLengthEntry& entry) {
   entry = {test3a::kFocalLength, test3a::kFocalLength};
   return true;
@@ -110,9 +123,10 @@ int CMotionCaptureAOP::SendHalvexCmdToAOP(uint32_t command) {
 namespace test3a {
 
 void CreateServiceDoubles(CObject* parent, uint32_t services) {
-  if (services & service::kLens) CLensService::instance = new CLensService("LensService", parent);
+  if (services & service::kLens)
+    CLensService::instance = new CLensService("LensService", parent, 0, 0);
   if (services & service::kMotion) {
-    CMotionService::instance = new CMotionService("MotionService", parent);
+    CMotionService::instance = new CMotionService("MotionService", parent, 0, 0);
   }
   if (services & service::kProcWindow) {
     CProcWindowService::instance = new CProcWindowService("ProcWindowService", parent);

@@ -1,6 +1,7 @@
-// The camera services' lock in their doubles: a task-kernel resource from the framework's pool,
-// defined with priority inheritance, which nests. Held by ServiceGuard for a scope. A host unit
-// test links its own versions of these three, which lock nothing.
+// The camera services' locks: task-kernel resources from the framework's pool, defined with
+// attribute 1 (priority inheritance), which nests, so a service may take its own lock again.
+// Held by ServiceGuard for a scope. A host unit test links its own versions of these, which lock
+// nothing.
 #pragma once
 
 #include "rtxc/rtxc.h"
@@ -9,6 +10,8 @@ namespace service_lock {
 
 /// A new resource from the pool, or 0 without one.
 RESOURCE Make();
+/// Gives the resource back to the pool; 0 is ignored.
+void Return(RESOURCE lock);
 void Take(RESOURCE lock);
 void Give(RESOURCE lock);
 

@@ -1,5 +1,5 @@
-// The services' lock on the task kernel; see service_lock.h.
-#include "q6isp/tests/support/service_lock.h"
+// The services' locks on the task kernel; see service_lock.h.
+#include "q6isp/service/service_lock.h"
 
 #include "vrn/os/pools.h"
 
@@ -10,6 +10,10 @@ RESOURCE Make() {
   const RESOURCE lock = CResourcePool::instance->Acquire();
   KS_defres(lock, PRIORITY_INHERITANCE);
   return lock;
+}
+
+void Return(RESOURCE lock) {
+  if (lock != 0 && CResourcePool::instance != nullptr) (void)CResourcePool::instance->Return(lock);
 }
 
 void Take(RESOURCE lock) {
