@@ -30,7 +30,7 @@ class CFEStatsDrv : public CDeviceDriver {
   using sFEStatColorHistConfig = q6isp::sFEStatColorHistConfig;
   using ResumeHook = void (*)();
   /// Reprograms every pipe's defaults; null until a generation's driver exists.
-  static ResumeHook resumeFunc;
+  static inline ResumeHook resumeFunc = nullptr;
 
   /// `configBlock`: the configuration block's bus address, the driver's identity.
   CFEStatsDrv(const char* name, CObject* parent, unsigned long configBlock)

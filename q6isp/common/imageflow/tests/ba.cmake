@@ -1,6 +1,7 @@
 # The board's configuration in the graph test image, and its scenarios under three seeds on both
 # cores.
-target_link_libraries(q6isp_graph PRIVATE q6isp_configurator_q8 q6isp_resource_manager)
+# The sensors of the board tables read their module storage.
+target_link_libraries(q6isp_graph PRIVATE q6isp_configurator_q8 q6isp_resource_manager q6isp_nv_storage)
 if(TARGET q6isp_graph_scenario)
   fw_scenario_seeds(q6isp_graph_scenario ARM64 GROUP ba FILTER "BoardConfiguration.*" SEEDS 1 2 3)
 endif()

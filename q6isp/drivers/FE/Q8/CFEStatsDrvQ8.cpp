@@ -17,8 +17,6 @@
 using namespace q6isp::wire::statistics_pipe;
 using fe_stats::kDefaults;
 
-CFEStatsDrv::ResumeHook CFEStatsDrv::resumeFunc = nullptr;
-
 namespace {
 
 namespace block_words = q6isp::wire::config_block;
