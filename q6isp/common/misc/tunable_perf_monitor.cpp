@@ -2,6 +2,8 @@
 // queue and DMA stall counters once a period until it is told to stop. Host property 3840 starts
 // it (argument = counter selector | period << 16), 3841 stops it. No generation overrides the
 // counter operations, so the monitor only logs.
+#include <algorithm>
+
 #include "q6isp/common/misc/TunableManager.h"
 #include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"

@@ -141,7 +141,8 @@ const sTunableEntry* Q8TunableManager::GetTunableTable(uint32_t& words, eTunable
 void Q8TunableManager::ApplyToDefaultImage(eTunableMode mode) {
   CIspHWRegConfig* image = CIspHWRegConfig::pDefaultHWRegValue;
   uint32_t words = 0;
-  const sTunableEntry* table = instance != nullptr ? instance->GetTunableTable(words, mode) : nullptr;
+  const sTunableEntry* table =
+      instance != nullptr ? instance->GetTunableTable(words, mode) : nullptr;
   if (table == nullptr || image == nullptr) return;
   for (uint32_t i = 0; i < words / 3; ++i) {
     const sTunableEntry& entry = table[i];
@@ -219,11 +220,10 @@ bool Q8TunableManager::CheckStaticTunables() {
   for (const sCheck& check : checks) {
     CLogger::Log("%s", check.heading);
     // The one 64-bit table is checked with 64-bit reads.
-    const bool matched =
-        check.table != nullptr
-            ? CheckStaticTunableTable(check.base, check.table, Words(check.bytes))
-            : CheckStaticTunableTable(check.base, mTunableTableObkKorvash,
-                                      Words64(mTunableTableObkKorvashSize));
+    const bool matched = check.table != nullptr
+                             ? CheckStaticTunableTable(check.base, check.table, Words(check.bytes))
+                             : CheckStaticTunableTable(check.base, mTunableTableObkKorvash,
+                                                       Words64(mTunableTableObkKorvashSize));
     if (matched) CLogger::Log("Matched!\n");
     all = all && matched;
   }

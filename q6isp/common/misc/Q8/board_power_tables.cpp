@@ -41,12 +41,11 @@ constexpr std::array<sConfigScript, kSteps + 1> Script(const sStep (&steps)[kSte
 }
 
 constexpr sStep kZ7vTwoPmuSteps[] = {
-    Off(9), Off(10), On(28), W(1),   On(31), On(19), On(22), W(1),   On(35), On(49), W(2),
-    On(11), On(12),  On(14), W(1),   On(20), W(7),   On(57), On(33), On(34), W(1),   On(21),
-    On(37), On(29),  W(2),   On(16), On(36), On(32), On(13), W(2),   On(15), On(47), On(56),
-    On(43), On(51),  On(46), W(1),   On(48), On(50), On(55), On(9),  On(52), On(54), On(53),
-    W(2),   On(39),  On(40), On(41), W(1),   On(42), On(10), On(23), On(17), On(25), On(26),
-    On(30),
+    Off(9), Off(10), On(28), W(1),   On(31), On(19), On(22), W(1),   On(35), On(49), W(2),   On(11),
+    On(12), On(14),  W(1),   On(20), W(7),   On(57), On(33), On(34), W(1),   On(21), On(37), On(29),
+    W(2),   On(16),  On(36), On(32), On(13), W(2),   On(15), On(47), On(56), On(43), On(51), On(46),
+    W(1),   On(48),  On(50), On(55), On(9),  On(52), On(54), On(53), W(2),   On(39), On(40), On(41),
+    W(1),   On(42),  On(10), On(23), On(17), On(25), On(26), On(30),
 };
 constexpr sStep kZ7vOnePmuSteps[] = {
     On(28), On(31), On(19), On(22), W(1),   On(35), On(49), W(2),   On(11), On(12),
@@ -55,10 +54,9 @@ constexpr sStep kZ7vOnePmuSteps[] = {
     W(2),   On(39), On(41), W(1),   On(42), On(23), On(17), On(25), On(26), On(30),
 };
 constexpr sStep kW905Steps[] = {
-    On(21), W(1),   On(24), On(12), On(15), W(1),  On(28), W(2),  On(4),  On(5),
-    On(7),  On(26), On(27), On(15), W(1),   On(13), On(14), W(7), On(32), On(30),
-    On(22), W(2),   On(9),  On(29), On(25), On(6),  W(2),   On(8), On(12), On(7),
-    On(33), On(16), On(10), On(18), On(19), On(23),
+    On(21), W(1),   On(24), On(12), On(15), W(1),  On(28), W(2),   On(4),  On(5),  On(7),  On(26),
+    On(27), On(15), W(1),   On(13), On(14), W(7),  On(32), On(30), On(22), W(2),   On(9),  On(29),
+    On(25), On(6),  W(2),   On(8),  On(12), On(7), On(33), On(16), On(10), On(18), On(19), On(23),
 };
 
 constexpr auto kZ7vTwoPmu = Script(kZ7vTwoPmuSteps);
@@ -89,7 +87,8 @@ const sPowerRailDescr kZ7vQuillon[] = {{kShutdown, 30}, kEnd};
 const sPowerRailDescr kW905Wide[] = {{kClock, 4},  {kShutdown, 13}, {kAvdd1, 12},
                                      {kAvdd2, 28}, {kDvdd, 12},     kEnd};
 const sPowerRailDescr kW905WideAF[] = {{kAf, 32}, kEnd};
-const sPowerRailDescr kW905SWide[] = {{kClock, 5}, {kShutdown, 14}, {kAvdd2, 26}, {kDvdd, 15}, kEnd};
+const sPowerRailDescr kW905SWide[] = {
+    {kClock, 5}, {kShutdown, 14}, {kAvdd2, 26}, {kDvdd, 15}, kEnd};
 const sPowerRailDescr kW905SWideBeforeEvt[] = {{kClock, 5},  {kShutdown, 14}, {kAvdd1, 27},
                                                {kAvdd2, 26}, {kDvdd, 15},     kEnd};
 const sPowerRailDescr kW905FCAM[] = {{kClock, 6}, {kShutdown, 8}, {kAvdd1, 25}, {kDvdd, 29}, kEnd};

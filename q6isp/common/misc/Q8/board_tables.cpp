@@ -31,8 +31,7 @@ void LogNoCard(const sBoardIdentity& id) {
 sBoardSelection Chosen(std::span<const sVirtualChannel> channels,
                        std::span<const sMultiChannelGroup> groups, const char* board,
                        const char* build, const sBoardIdentity& id) {
-  CLogger::Log("%s: %s %s, optical card %d\n", kSelector, board, build,
-               static_cast<int>(id.card));
+  CLogger::Log("%s: %s %s, optical card %d\n", kSelector, board, build, static_cast<int>(id.card));
   return {channels, groups, build};
 }
 

@@ -63,7 +63,7 @@ constexpr sRTDmaRow kRTDmaRows[TunableManager::kRTDmaRecords] = {
 
 using RTDmaConfig = std::array<sRTDmaConfig, TunableManager::kRTDmaRecords>;
 
-template <bool sRTDmaRow::*kEnabled>
+template <bool sRTDmaRow::* kEnabled>
 constexpr RTDmaConfig Configuration() {
   RTDmaConfig records{};
   for (size_t i = 0; i < records.size(); ++i) {

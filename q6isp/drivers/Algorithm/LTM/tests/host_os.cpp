@@ -22,3 +22,8 @@ int CProcWindowService::MapAbsoluteRect(uint8_t, uint32_t, uint32_t,
   output = input;
   return 0;
 }
+
+// The double keeps no records.
+CProcWindowService::CProcWindowService(const char* name, CObject* parent, uint8_t, uint16_t)
+    : CObject(name, parent) {}
+CProcWindowService::~CProcWindowService() = default;
