@@ -40,7 +40,6 @@ ChronelDouble* chronel = nullptr;
 }  // namespace
 
 ChronelDouble* Chronel() { return chronel; }
-void RegisterChronel(ChronelDouble* double_) { chronel = double_; }
 void StartFrames(size_t ch) {
   if (chronel != nullptr) chronel->StreamStart(ch);
 }
@@ -52,6 +51,11 @@ bool FrameSemaphoreSignalled(size_t ch) {
 }
 
 ChronelDouble::ChronelDouble(const char* name, CObject* parent, int priority, unsigned, unsigned)
+    : ChronelDouble(name, parent, priority, Unregistered{}) {
+  chronel = this;
+}
+
+ChronelDouble::ChronelDouble(const char* name, CObject* parent, int priority, Unregistered)
     : CChronelQ5(name, parent, priority, kLayout),
       tick_(os::AcquireSemaphore()),
       wake_(os::AcquireSemaphore()) {
@@ -60,7 +64,8 @@ ChronelDouble::ChronelDouble(const char* name, CObject* parent, int priority, un
                                    std::span(&kOwnBufferPlane, 1));
   const os::Semaphore extra[] = {tick_};
   Spawn(kStackSize, extra);
-  clock_ = os::Spawn(NameGet(), priority, kClockStackSize, &ChronelDouble::ClockTask, this);
+  clockName_ = NameAppend("Clock");
+  clock_ = os::Spawn(clockName_, priority, kClockStackSize, &ChronelDouble::ClockTask, this);
 }
 
 ChronelDouble::~ChronelDouble() {

@@ -19,6 +19,7 @@
 #include "q6isp/common/imageflow/flow_line.h"
 #include "q6isp/common/imageflow/tests/graph_doubles.h"
 #include "q6isp/wire/frame_extra_info.h"
+#include "vrn/core/CObject.h"
 #include "vrn/os/os.h"
 
 class CBuffer;
@@ -31,7 +32,11 @@ class ChronelDouble final : public CChronelQ5 {
   static constexpr size_t kInputPins = 6, kOutputPins = 8, kPoolPins = 3;
   static constexpr size_t kFrameBuffers = 10;
 
+  /// The graph's frame history, as its creation table makes it: the running image's Chronel().
   ChronelDouble(const char* name, CObject* parent, int priority, unsigned, unsigned);
+  /// One of a test's own, which capture doubles do not reach.
+  struct Unregistered {};
+  ChronelDouble(const char* name, CObject* parent, int priority, Unregistered);
   ~ChronelDouble() override;
 
   int Reset(size_t ch) override;
@@ -102,13 +107,12 @@ class ChronelDouble final : public CChronelQ5 {
   os::Semaphore tick_ = 0;  ///< The clock's signal to the double's task.
   os::Semaphore wake_ = 0;  ///< A stream started: the clock looks again.
   os::Task clock_ = 0;
+  vrn::Name clockName_;
   CBufferPoolStatic* buffers_ = nullptr;
 };
 
-/// The frame history double of the running image's graph; null before the back end is made. The
-/// graph's creation registers it; a double that a test makes itself stays unregistered.
+/// The frame history double of the running image's graph; null before the back end is made.
 ChronelDouble* Chronel();
-void RegisterChronel(ChronelDouble* chronel);
 /// From the capture doubles: channel `ch`'s camera streams, or stops.
 void StartFrames(size_t ch);
 void StopFrames(size_t ch);

@@ -18,7 +18,7 @@ State& Doubles() { return state; }
 void CallLog::Record(Target target, size_t channel, Op op, uint64_t a, uint64_t b, uint64_t c) {
   const uint32_t n = count_.fetch_add(1, std::memory_order_acq_rel);
   if (n >= kMostCalls) {
-    ++overflow_;
+    overflow_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   calls_[n] = {.target = target,
@@ -49,7 +49,7 @@ const Call* CallLog::Last(Target target, Op op, size_t channel) const {
 
 void CallLog::Clear() {
   count_.store(0, std::memory_order_release);
-  overflow_ = 0;
+  overflow_.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace graph_test::doubles

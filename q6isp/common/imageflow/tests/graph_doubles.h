@@ -174,7 +174,7 @@ class CallLog {
   const Call* Last(Target target, Op op, size_t channel) const;
   std::span<const Call> calls() const;
   /// Calls beyond kMostCalls, not kept.
-  uint32_t overflow() const { return overflow_; }
+  uint32_t overflow() const { return overflow_.load(std::memory_order_relaxed); }
   void Clear();
 
   static constexpr size_t kAny = SIZE_MAX;
@@ -182,7 +182,7 @@ class CallLog {
  private:
   std::array<Call, kMostCalls> calls_{};
   std::atomic<uint32_t> count_{0};
-  uint32_t overflow_ = 0;
+  std::atomic<uint32_t> overflow_{0};
 };
 
 /// Board 174's cameras as the scenarios find them: a sensor on channels 0 and 2, neither able to

@@ -59,6 +59,9 @@ enum class FlowField : uint64_t {
   kUpdateFormat,
 };
 
+/// "rgback": every one of the doubles' own buffers back.
+inline constexpr uint64_t kDoublesBuffersBack = 0x7;
+
 /// "rgcount" (what, channel) and "rgarg" (what, channel, n): which calls.
 constexpr uint64_t What(doubles::Target target, doubles::Op op) {
   return uint64_t{static_cast<uint8_t>(target)} << 16 | static_cast<uint16_t>(op);

@@ -31,17 +31,11 @@ CImageCaptureQ8DualFront* MakeDualFront(const char* name, CObject* parent, int p
 }
 
 CChronelQ5* MakeChronel(const char* name, CObject* parent, int priority, unsigned a, unsigned b) {
-  auto* chronel = new ChronelDouble(name, parent, priority, a, b);
-  RegisterChronel(chronel);
-  return chronel;
+  return new ChronelDouble(name, parent, priority, a, b);
 }
 
-/// The graph makes the video flow first, then the still flow.
-CVideoFlowQ8* MakeVideoFlow(const char* name, CObject* parent, int priority, size_t, size_t) {
-  const Target target = VideoFlow() == nullptr ? Target::kVideoFlow : Target::kStillFlow;
-  auto* flow = new VideoFlowDouble(name, parent, priority, target, Chronel());
-  RegisterFlow(flow);
-  return flow;
+CVideoFlowQ8* MakeVideoFlow(const char* name, CObject* parent, int priority, size_t a, size_t b) {
+  return new VideoFlowDouble(name, parent, priority, a, b);
 }
 
 CVisionResizeQ8* MakeVisionResize(const char* name, CObject* parent, int priority, unsigned,

@@ -87,6 +87,9 @@ class GraphScenario : public rig::Scenario {
     return Step("rgarg", What(target, op), ch, n);
   }
   void ClearCalls() { Expect(Step("rgclear")); }
+  /// Whether every buffer that the frame-history and flow doubles drew from pools of their own is
+  /// back (the graph's pools are the graph's to judge).
+  bool DoublesBuffersBack() { return Step("rgback") == kDoublesBuffersBack; }
 
   rig::CameraBoard camera{board, kImageName};
   rig::VrnHost& host = camera.host();

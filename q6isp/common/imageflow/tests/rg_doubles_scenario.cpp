@@ -3,8 +3,13 @@
 // flow checks what it is routed, answers each frame with a carrier whose references sit in the
 // slots asked for, and, holding, lets its input fill; every buffer comes back.
 #include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "q6isp/common/imageflow/tests/q6isp_graph_rig.h"
+#include "q6isp/tests/support/task_stacks.h"
 
 namespace {
 
@@ -86,6 +91,28 @@ TEST_F(GraphDoubles, AStopEndsTheFramesAndAHeldFlowLetsItsInputFill) {
   board.RunFor(10ms);
   (void)Step("rgdcarr");
   EXPECT_EQ(Step("rgdfull"), kAllBack);
+}
+
+TEST_F(GraphDoubles, Arm64OnlyTheDoublesTasksKeepAQuarterOfTheirStacks) {
+  Boot();
+  ASSERT_EQ(Step("rgdmake"), 0u);
+  Start(50, 8);
+  board.RunFor(100ms);
+  (void)Step("rgdroute", 8);
+  board.RunFor(100ms);
+  (void)Step("rgdroute", 8);
+  board.RunFor(10ms);
+  (void)Step("rgdcarr");
+  const std::string listing = debug.Info("TaskPool");
+  for (const auto& [name, size] :
+       {std::pair{"RgdChronel", 4096u}, std::pair{"RgdChronelClock", 2048u},
+        std::pair{"RgdVFlow", 4096u}}) {
+    const std::optional<task_stacks::Task> task = task_stacks::Find(listing, name);
+    ASSERT_TRUE(task.has_value()) << name;
+    EXPECT_EQ(task->asked, size) << name;
+    std::printf("%-16s asked %5u, used %5zu\n", name, size, task->used);
+    EXPECT_TRUE(task_stacks::KeepsAQuarter(*task)) << name;
+  }
 }
 
 }  // namespace

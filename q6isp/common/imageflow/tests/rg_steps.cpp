@@ -184,12 +184,23 @@ uint64_t Argument(uint64_t what, uint64_t channel, uint64_t n) {
   return call->args[n];
 }
 
+/// Bit 0: the frame-history double's own buffers are all back; 1: the video flow's carrier
+/// references; 2: the still flow's. A double that does not exist counts as back.
+uint64_t Back(uint64_t, uint64_t, uint64_t) {
+  const doubles::ChronelDouble* chronel = doubles::Chronel();
+  const doubles::VideoFlowDouble* video = doubles::VideoFlow();
+  const doubles::VideoFlowDouble* still = doubles::StillFlow();
+  return uint64_t{chronel == nullptr || chronel->OwnBuffersBack()} |
+         uint64_t{video == nullptr || video->ReferencesBack()} << 1 |
+         uint64_t{still == nullptr || still->ReferencesBack()} << 2;
+}
+
 uint64_t Clear(uint64_t, uint64_t, uint64_t) {
   Doubles().log.Clear();
   return 0;
 }
 
-constexpr std::array<DrvStep, 12> kRows{{
+constexpr std::array<DrvStep, 13> kRows{{
     {"rgbuilt", Built},
     {"rgsensor", Sensor},
     {"rgsize", Size},
@@ -201,6 +212,7 @@ constexpr std::array<DrvStep, 12> kRows{{
     {"rgarg", Argument},
     {"rgvflow", FlowFrames},
     {"rgsetup", Setup},
+    {"rgback", Back},
     {"rgclear", Clear},
 }};
 

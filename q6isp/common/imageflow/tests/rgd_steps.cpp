@@ -60,7 +60,8 @@ CPipe* Pipe(const char* name, bool drained) {
 uint64_t Make(uint64_t, uint64_t, uint64_t) {
   if (bench != nullptr) return 0;
   bench = new Bench{
-      .chronel = new ChronelDouble("RgdChronel", CRoot::Instance(), kPriority, 16, 16),
+      .chronel = new ChronelDouble("RgdChronel", CRoot::Instance(), kPriority,
+                                   ChronelDouble::Unregistered{}),
       .meta = Pool("RgdMeta", kMetaBuffers, kMetaPlane),
       .hue = Pool("RgdHue", kHueBuffers, kHuePlane),
       .carriers = Pool("RgdAlgoBuf", kCarriers, kCarrierPlane),

@@ -39,11 +39,18 @@ VideoFlowDouble*& Registered(Target target) {
   return target == Target::kVideoFlow ? videoFlow : stillFlow;
 }
 
+/// The graph makes the video flow first, then the still flow.
+Target NextFlow() { return videoFlow == nullptr ? Target::kVideoFlow : Target::kStillFlow; }
+
 }  // namespace
 
 VideoFlowDouble* VideoFlow() { return videoFlow; }
 VideoFlowDouble* StillFlow() { return stillFlow; }
-void RegisterFlow(VideoFlowDouble* flow) { Registered(flow->target()) = flow; }
+
+VideoFlowDouble::VideoFlowDouble(const char* name, CObject* parent, int priority, size_t, size_t)
+    : VideoFlowDouble(name, parent, priority, NextFlow(), Chronel()) {
+  Registered(target_) = this;
+}
 
 VideoFlowDouble::VideoFlowDouble(const char* name, CObject* parent, int priority, Target target,
                                  const ChronelDouble* source)

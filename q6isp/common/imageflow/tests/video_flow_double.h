@@ -42,8 +42,11 @@ class VideoFlowDouble final : public CVideoFlowQ8 {
   static constexpr size_t kCarrierSlots = 15;
   static constexpr size_t kMessageBuffers = 14;
 
-  /// `target`: kVideoFlow or kStillFlow, as the call record names it; `source`: the frame history
-  /// whose frames the flow checks.
+  /// The graph's flows, as its creation table makes them: the first the running image's
+  /// VideoFlow(), the second its StillFlow(); both check the frames of its Chronel().
+  VideoFlowDouble(const char* name, CObject* parent, int priority, size_t, size_t);
+  /// One of a test's own: `target` (kVideoFlow or kStillFlow) as the call record names it, checking
+  /// the frames of `source`.
   VideoFlowDouble(const char* name, CObject* parent, int priority, Target target,
                   const ChronelDouble* source);
   ~VideoFlowDouble() override;
@@ -86,9 +89,7 @@ class VideoFlowDouble final : public CVideoFlowQ8 {
 };
 
 /// The running image's video ("VFlow") and still ("SFlow") flow doubles; null before the back end.
-/// The graph's creation registers them.
 VideoFlowDouble* VideoFlow();
 VideoFlowDouble* StillFlow();
-void RegisterFlow(VideoFlowDouble* flow);
 
 }  // namespace graph_test::doubles
