@@ -68,6 +68,7 @@ class BoardConfiguration : public graph_test::GraphScenario {
     return {assignment_word::kUnit.in(word), assignment_word::kMode.in(word),
             assignment_word::kFep.in(word)};
   }
+  uint32_t Read32(uint64_t address) { return board.bus().Read32(address); }
   uint64_t QueueChain(unsigned sif) { return camera.configuration().SifQueueChain(sif); }
   std::vector<uint64_t> QueueChains() {
     std::vector<uint64_t> chains;
@@ -90,13 +91,14 @@ class BoardConfiguration : public graph_test::GraphScenario {
   static constexpr uint64_t kClockData = 0x0120'0100, kClockDoorbell = 0x0120'0104;
   static constexpr uint64_t kBandwidthData = 0x0120'0108, kBandwidthDoorbell = 0x0120'010C;
   static constexpr uint64_t kWindow = 0xF000'0000;
+  static constexpr unsigned kMsBESource = 27;
 };
 
 TEST_F(BoardConfiguration, PmpClockIsStoredOnlyOnceSetUpAndOnlyWhenItChanges) {
   Boot();
   TakeStores();
   EXPECT_EQ(ClockSet(1), Status{0});
-  EXPECT_EQ(Step("babw", 100, 200), 300u);
+  EXPECT_EQ(Step("babw", 100, 200), 0u) << "not even the total is kept";
   EXPECT_TRUE(TakeStores().empty()) << "no PMP request before its set-up";
 
   EXPECT_EQ(PmpSetup(kClockData, kClockDoorbell, 1, kBandwidthData, kBandwidthDoorbell, 2),
@@ -112,13 +114,13 @@ TEST_F(BoardConfiguration, PmpClockIsStoredOnlyOnceSetUpAndOnlyWhenItChanges) {
   EXPECT_EQ(TakeStores(), (std::vector<Stored>{{clockData, 427}, {clockBell, 1u << 1}}));
   EXPECT_EQ(ClockSet(7), Status{0});
   EXPECT_EQ(TakeStores(), (std::vector<Stored>{{clockData, 300}, {clockBell, 1u << 1}}));
-  EXPECT_NE(log().find("ISP_CLOCK_UNDEFINED !!"), std::string::npos);
+  host.AwaitLog("ISP_CLOCK_UNDEFINED !!");
 
   // F15: the data register 0x100 becomes 0xF000_0100, outside the peer window.
   EXPECT_NE(PmpSetup(0x0000'0100, kClockDoorbell, 1, kBandwidthData, kBandwidthDoorbell, 2),
             Status{0});
   EXPECT_TRUE(TakeStores().empty());
-  EXPECT_NE(log().find("PMP register outside the register windows"), std::string::npos);
+  host.AwaitLog("PMP register outside the register windows");
   EXPECT_EQ(ClockSet(2), Status{0});
   EXPECT_EQ(TakeStores(), (std::vector<Stored>{{clockData, 533}, {clockBell, 1u << 1}}))
       << "the descriptors of the refused command are not taken";
@@ -235,7 +237,7 @@ TEST_F(BoardConfiguration, AHostileHostNamesNoRecordOrRegisterOutsideTheBoard) {
       << "a table that runs out of the window";
   Step("baidclr", 21, 1);
   EXPECT_TRUE(TakeStores().empty()) << "no base was taken";
-  EXPECT_NE(log().find("outside the register windows"), std::string::npos);
+  host.AwaitLog("outside the register windows");
 
   // A table base of 0 is a table that is not used.
   EXPECT_EQ(IdClearBases({base, base + 0x1000, 0, base + 0x3000}), Status{0});
@@ -256,31 +258,34 @@ TEST_F(BoardConfiguration, AHostileHostNamesNoRecordOrRegisterOutsideTheBoard) {
 }
 
 TEST_F(BoardConfiguration, TheBackEndIsSetUpOncePerPowerCycle) {
+  // The set-up ends with the back end's data source (27) started once.
+  unsigned goes = 0;
+  camera.configuration().OnGo(kMsBESource, [&](const auto&) { ++goes; });
   Boot();
   EXPECT_EQ(Step("bareset"), 0u) << "a new power cycle, whatever the boot set up";
   EXPECT_EQ(Step("bamsbe", 2, 4000 | 3000 << 16), 0u) << "set up";
   const uint64_t dma = 0x2'2B89'41E8;
-  EXPECT_EQ(isp_window.Register(dma + 0x10), kMsBEMainAddress & ~0x3Fu);
-  EXPECT_EQ(isp_window.Register(dma + 0x14), kMsBEMainSize >> 3);
-  EXPECT_EQ(isp_window.Register(dma) & 1, 1u);
-  EXPECT_EQ(isp_window.Register(dma + 0x4C),
-            static_cast<uint32_t>(kMsBEPlaneAddresses[0]) & ~0x3Fu);
-  EXPECT_EQ(isp_window.Register(dma + 0x50), kMsBEPlaneSizes[0] >> 3);
-  EXPECT_EQ(isp_window.Register(dma + 64 + 0x4C), kMsBEPlaneAddresses[1] & ~0x3Fu);
-  EXPECT_EQ(isp_window.Register(dma + 64 + 0x50), kMsBEPlaneSizes[1] >> 2);
-  EXPECT_EQ(isp_window.Register(dma + 64 + 0x3C) & 1, 1u);
-  EXPECT_EQ(isp_window.Register(dma + 124 + 0x4C), 0u) << "two planes only";
-  EXPECT_EQ(isp_window.Register(0x2'2B85'8000), 4000u | 3000u << 16);
-  EXPECT_EQ(isp_window.Register(0x2'2B85'8004), 1u);
-  EXPECT_EQ(isp_window.Register(0x2'2B80'0190), 0x80u);
-  EXPECT_EQ(isp_window.Register(0x2'2B80'0340), 1u);
+  EXPECT_EQ(Read32(dma + 0x10), kMsBEMainAddress & ~0x3Fu);
+  EXPECT_EQ(Read32(dma + 0x14), kMsBEMainSize >> 3);
+  EXPECT_EQ(Read32(dma) & 1, 1u);
+  EXPECT_EQ(Read32(dma + 0x4C), static_cast<uint32_t>(kMsBEPlaneAddresses[0]) & ~0x3Fu);
+  EXPECT_EQ(Read32(dma + 0x50), kMsBEPlaneSizes[0] >> 3);
+  EXPECT_EQ(Read32(dma + 64 + 0x4C), kMsBEPlaneAddresses[1] & ~0x3Fu);
+  EXPECT_EQ(Read32(dma + 64 + 0x50), kMsBEPlaneSizes[1] >> 2);
+  EXPECT_EQ(Read32(dma + 64 + 0x3C) & 1, 1u);
+  EXPECT_EQ(Read32(dma + 124 + 0x4C), 0u) << "two planes only";
+  EXPECT_EQ(Read32(0x2'2B85'8000), 4000u | 3000u << 16);
+  EXPECT_EQ(Read32(0x2'2B85'8004), 1u);
+  EXPECT_EQ(Read32(0x2'2B80'0190), 0x80u);
 
+  EXPECT_EQ(goes, 1u) << "the go word reads back clear";
   EXPECT_EQ(Step("bamsbe", 0, 100 | 100 << 16), 0u);
-  EXPECT_EQ(isp_window.Register(0x2'2B85'8004), 1u) << "once a power cycle";
+  EXPECT_EQ(Read32(0x2'2B85'8004), 1u) << "once a power cycle";
+  EXPECT_EQ(goes, 1u);
   EXPECT_EQ(Step("bareset"), 0u);
   EXPECT_EQ(Step("bamsbe", 0, 0x2100 | 0x2100 << 16), 0u);
-  EXPECT_EQ(isp_window.Register(0x2'2B85'8004), 3u) << "count 0 writes (0 - 1) & 3";
-  EXPECT_EQ(isp_window.Register(0x2'2B85'8000), 0x100u | 0x100u << 16) << "13 bits each";
+  EXPECT_EQ(Read32(0x2'2B85'8004), 3u) << "count 0 writes (0 - 1) & 3";
+  EXPECT_EQ(Read32(0x2'2B85'8000), 0x100u | 0x100u << 16) << "13 bits each";
 }
 
 TEST_F(BoardConfiguration, TheTimerPoolLendsFourTimers) {

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr char kLogSource[] = "./q6isp/common/misc/Q8/CSystemConfiguratorQ8";
+
 /// The clock that each `eISPClock` asks for, MHz.
 constexpr uint32_t kClockMHz[] = {300, 427, 533};
 constexpr uint32_t kUndefinedClockMHz = 300;
@@ -50,7 +52,7 @@ void CSystemConfiguratorQ8::PMPFrequencyRequest(eISPClock clock) {
   if (clock < std::size(kClockMHz)) {
     mhz = kClockMHz[clock];
   } else {
-    CLogger::Log("ISP_CLOCK_UNDEFINED !!");
+    VRN_ERROR("ISP_CLOCK_UNDEFINED !!");
   }
   if (mhz == sysConfig.currentPMPMHz) return;
   PMPRing(pmpFrequency, mhz);
