@@ -97,8 +97,9 @@ void CDualStreamControllerBase::PmuBaseSet() {
   Print("PMU base is 0x%x\n", static_cast<unsigned>(address));
   // The service makes raw stores at this base: the whole block must lie in a register window.
   if (!InRegisterWindow(address, CPowerControlService::kPMUBlockBytes)) {
-    Print("PMU base 0x%llx outside the register windows: ignored\n",
-          static_cast<unsigned long long>(address));
+    CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
+                   "PMU base 0x%llx outside the register windows: ignored",
+                   static_cast<unsigned long long>(address));
     return Reply(Status::kFailed);
   }
   if (CPowerControlService::instance != nullptr) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hal/address.h"
 #include "vrn/core/CObject.h"
 #include "vrn/os/os.h"
 
@@ -277,10 +278,10 @@ class CImageFlow : public CObject {
   virtual int RequestClrBeTileBuffers(size_t, uint32_t, uint32_t, uint32_t, eCIspOutputFormats) {
     return 0;
   }
-  virtual void* CTFBufferMalloc(size_t, uint32_t, uint32_t) { return nullptr; }
-  virtual void* CTFBufferMalloc(size_t, uint32_t, uint32_t, bool) { return nullptr; }
+  virtual hal::Address CTFBufferMalloc(size_t, uint32_t, uint32_t) { return {}; }
+  virtual hal::Address CTFBufferMalloc(size_t, uint32_t, uint32_t, bool) { return {}; }
   virtual int CTFBufferFree(size_t) { return 0; }
-  virtual void StatAlgoControlEnable(size_t, bool) {}
+  virtual int StatAlgoControlEnable(size_t, bool) { return 0; }
   virtual void StatAlgoControlReset(size_t) {}
   virtual CFlowBase* VideoFlowGet() const { return mpVideoFlow; }
   virtual CFlowBase* StillFlowGet() const { return mpStillFlow; }

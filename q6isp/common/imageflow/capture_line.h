@@ -33,8 +33,10 @@ struct sCICSensorInfo;
 enum eContextSwitchConfiguration : uint32_t;
 /// The register-bank mode of capture, frame history and statistics.
 using eBankOpMode = uint32_t;
-/// ConfigurationGet's record; the capture line defines it.
-struct sCICConfigurationGet;
+/// ConfigurationGet's answer, as far as the graph reads it.
+struct sCICConfigurationGet {
+  uint64_t afeBufferSize;  ///< Bytes of the AFE buffers that the configuration needs.
+};
 
 /// A channel's capture filter: its commands and the drivers it holds.
 class CICBase {
@@ -43,7 +45,8 @@ class CICBase {
   virtual int PropertyWrite(unsigned long channel, unsigned int property, unsigned int value) = 0;
 
   // The graph's calls. Each answers 0 on success.
-  virtual CObject* FilterObjectGet() = 0;  ///< The filter in the object tree, for pool names.
+  /// The capture filter itself, a multi-channel filter (CaptureFilterOf).
+  virtual CObject* FilterObjectGet() = 0;
   virtual int BindInput(size_t channel, size_t port, size_t pin, CPipe* pipe) = 0;
   virtual int BindOutput(size_t channel, size_t port, size_t pin, CPipe* pipe) = 0;
   virtual int BindBufferPool(size_t channel, size_t port, size_t pin, CBufferPool* pool) = 0;
@@ -74,6 +77,11 @@ class CICBase {
  protected:
   ~CICBase() = default;
 };
+
+/// The capture filter as the framework filter it is, for its task's start and stop.
+inline CMultiFilter* CaptureFilterOf(CICBase* ic) {
+  return static_cast<CMultiFilter*>(ic->FilterObjectGet());
+}
 
 /// What both lines' wrappers answer. A wrapper is a multi-channel filter whose channels are its
 /// cameras (sub-indices).

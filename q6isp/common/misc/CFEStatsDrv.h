@@ -1,5 +1,5 @@
-// The front-end statistics driver's hook into the platform's resume, which the controller's
-// suspend hook calls when it is set: the driver base's own, one class for both.
+// The front-end statistics driver's hook into the platform's resume, for the controller's suspend
+// hook, which calls it when it is set: the driver's own declaration.
 #pragma once
 
-#include "q6isp/drivers/FE/CFEStatsDrv.h"
+#include "q6isp/drivers/FE/CFEStatsDrv.h"  // IWYU pragma: export

@@ -1,7 +1,8 @@
 // The regions handed to the region-of-interest service: faces and objects clamped to the detection
-// frame, scaled to the output and clipped to it, the largest object the selected one; the salient
-// region with its map. The node keeps a face's frontal flag and region type (2 square, 13 other)
-// but no primary face, and an object's two rectangles but no region type.
+// frame, scaled to the output and clipped to it, the largest square face the primary one and the
+// largest object the selected one; the salient region with its map. Each entry keeps both
+// rectangles (normalised to the processing window and over the output) and its region type, which
+// the overlays draw as its colour.
 #include <algorithm>
 #include <cstring>
 
@@ -13,6 +14,10 @@ namespace {
 
 constexpr float kFrameWidth = 608.0f, kFrameHeight = 448.0f;
 constexpr uint32_t kSquareFaceRegion = 2, kOtherFaceRegion = 13;
+/// The region type of an object, by object type 1 to 5.
+constexpr uint32_t kObjectRegion[] = {0, 4, 21, 33, 41, 29};
+/// What the saliency node carries beside its map.
+constexpr uint8_t kSaliencyValue = 12;
 
 /// A network box clamped to the detection frame, scaled and clipped to the output.
 struct OutputBox {
@@ -66,10 +71,14 @@ _sWindowtem WindowNormalised(uint32_t channel, const OutputBox& box, uint32_t fr
 void CAICamMetaDervo2::ReportROI(const AcResult& result, uint32_t channel) {
   roiNode_ = {};
   saliencyNode_ = {};
+  // The channel's own history holds the node.
+  roiNode_.channel = channel;
+  roiNode_.historyChannel = channel;
   roiNode_.timestamp = timestamp_;
   roiNode_.frameNumber = frameNumber_;
   saliencyNode_.timestamp = timestamp_;
   roiNode_.faceCount = 0;
+  roiNode_.primaryFaceIndex = -1;
   roiNode_.objectCount = 0;
   roiNode_.selectedObjectIndex = 0;
 
@@ -84,19 +93,27 @@ void CAICamMetaDervo2::ReportROI(const AcResult& result, uint32_t channel) {
   }
   const float scale = Scale(outWidth, outHeight);
 
+  uint64_t largestFace = 0;
   for (uint32_t i = 0; i < std::min(result.numFaces, kAcMaxFaces); ++i) {
     const AcFace& face = result.faces[i];
     if (face.type != kAcFaceType || roiNode_.faceCount >= _sROIInfoNode::kFaces) continue;
     const OutputBox box =
         ClampScaleClip(face.x, face.y, face.width, face.height, scale, outWidth, outHeight);
     if (!box.inside) continue;
+    const uint64_t area = uint64_t{box.width} * box.height;
+    if (face.square != 0 && area > largestFace) {
+      largestFace = area;
+      roiNode_.primaryFaceIndex = static_cast<int32_t>(roiNode_.faceCount);
+    }
     _sROIItem& entry = roiNode_.faces[roiNode_.faceCount++];
     entry.identifier = face.id;
     entry.face = WindowNormalised(channel, box, frameNumber_);
+    entry.overlay = OverOutput(box, outWidth, outHeight);
     entry.haveFace = 1;
     entry.confidence = static_cast<float>(face.confidence);
     entry.faceColour = face.square != 0 ? kSquareFaceRegion : kOtherFaceRegion;
     entry.frontal = face.square;
+    roiNode_.valid = 1;
   }
 
   uint64_t largestObject = 0;
@@ -118,7 +135,9 @@ void CAICamMetaDervo2::ReportROI(const AcResult& result, uint32_t channel) {
     entry.category = object.type;
     entry.rect = WindowNormalised(channel, box, frameNumber_);
     entry.overlay = OverOutput(box, outWidth, outHeight);
+    entry.valid = 1;
     entry.score = static_cast<float>(object.confidence);
+    entry.colour = kObjectRegion[object.type];
   }
 
   ReportSaliency(result, channel, scale, outWidth, outHeight);
@@ -158,6 +177,7 @@ void CAICamMetaDervo2::ReportSaliency(const AcResult& result, uint32_t channel, 
   saliencyNode_.mapHeight = result.saliencyMapHeight;
   saliencyNode_.mapStride = result.saliencyMapStride;
   saliencyNode_.mapValid = result.saliencyMapValid;
+  saliencyNode_.saliencyValue = kSaliencyValue;
   if (result.saliencyMapValid != 0) {
     std::memcpy(saliencyNode_.map, result.saliencyMap, sizeof(result.saliencyMap));
   }

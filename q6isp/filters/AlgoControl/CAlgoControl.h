@@ -261,12 +261,16 @@ class CAlgoControl : public CMultiFilter {
   int EchoProcess(const algo_command::Row& row, sAlgoRequest& request);
   int LifeProcess(algo_command::Code code, sAlgoRequest& request);
   int PropertyProcess(algo_command::Code code, sAlgoRequest& request);
+  int FEStatProcess(int code, sAlgoRequest& request);
   ChannelState* StateOf(size_t channel) const;
 
   const unsigned int queueDepth_;
   const size_t channelCount_;
   ChannelState* channels_ = nullptr;
   algo_command::SettingStore* store_ = nullptr;
+  class FEStatStore;
+  FEStatStore* feStatStore_ = nullptr;
+  static void FEStatStoreDelete(FEStatStore* store);
   uint32_t msControlMask_ = 0;
   bool fdSuspended_ = false;
 };

@@ -37,7 +37,7 @@ class CAlgoControlProcBase : public CObject {
   /// `operation` on the primary and the secondary, statuses ORed; -1 without a primary.
   template <typename... Parameters, typename... Arguments>
   int Both(int (CAlgoControl::*operation)(unsigned long, Parameters...), unsigned long channel,
-           Arguments... arguments) {
+           Arguments&&... arguments) {
     if (primary_ == nullptr) return -1;
     int status = (primary_->*operation)(Map(channel), arguments...);
     if (secondary_ != nullptr) status |= (secondary_->*operation)(Map(channel), arguments...);
@@ -46,7 +46,7 @@ class CAlgoControlProcBase : public CObject {
   /// `operation` on the primary alone; -1 without one.
   template <typename... Parameters, typename... Arguments>
   int Primary(int (CAlgoControl::*operation)(unsigned long, Parameters...), unsigned long channel,
-              Arguments... arguments) {
+              Arguments&&... arguments) {
     if (primary_ == nullptr) return -1;
     return (primary_->*operation)(Map(channel), arguments...);
   }

@@ -35,10 +35,12 @@ class CISPRawProcDrvQ8;
 class CISPVisionStatsDrvQ8;
 class CISPLogicalFDDMAQ8;
 class CIspEngineClientQ8;
-struct sLensShadingMeta;
 namespace q6isp {
 struct sMetaData;
+namespace wire {
+struct sLensShadingMeta;
 }
+}  // namespace q6isp
 
 /// Where things arrive and leave: (port, pin) of a channel.
 namespace algo_pin {
@@ -96,6 +98,8 @@ class CAlgoControlQ8 : public CAlgoControl {
   CImageSensor* SWideSensorGet() const { return swideSensor_; }
   CVisCtrlDrv* VisCtrlDrvGet(unsigned long channel) const;
   const sRawProcDPCQ4Settings* PDCSettingsGet(unsigned long channel) const;
+  /// The channel's raw processing driver, whose shading block the lens-shading records program.
+  CISPRawProcDrvQ8* RawProcDrvGet(unsigned long channel) const;
   /// Whether the channel's flows were set up and started.
   bool FlowsStartedGet(unsigned long channel) const;
 
@@ -120,10 +124,10 @@ class CAlgoControlQ8 : public CAlgoControl {
   static void ReleaseAll(std::span<CBuffer*> buffers);
 
   // Per-frame back-end set-up (back_end_setup.cpp).
-  void BackEndSetup(size_t channel, std::span<CBuffer*> buffers);
+  void BackEndSetup(size_t channel, std::span<CBuffer*> buffers, const q6isp::sMetaData& metaData);
   void LensShadingRecordTake(size_t channel, CBuffer* record);
   void LensShadingRoundTrip(size_t channel, CBuffer* metaData);
-  void LensShadingProgram(size_t channel, const sLensShadingMeta& record);
+  void LensShadingProgram(size_t channel, const q6isp::wire::sLensShadingMeta& record);
   void DpcSettingsTake(size_t channel, std::span<CBuffer*> buffers);
   void DpcInputsKeep(size_t channel, const q6isp::sMetaData& metaData);
   void VisControlProcess(size_t channel, std::span<CBuffer*> buffers,

@@ -164,14 +164,17 @@ enum class Kind : uint8_t {
   kAction,  ///< The filter's own handler.
 };
 
-/// One command. `keys` is how many keys a setter stores apart (a use case, an output, an index);
-/// a getter's `source` is the setter whose store it answers from.
+/// One command. `keys` is how many keys a setter stores apart (a use case, an output, an index).
+/// A setter's `source` is the setter whose slot it writes (itself, or the suspend of a resume); a
+/// getter's is the setter whose slot it answers from, with the status `absent` when that slot was
+/// never written.
 struct Row {
   Code code;
   Kind kind;
   uint8_t keys;
   uint16_t size;  ///< Of the value.
   Code source;
+  int8_t absent;
   const char* name;
 };
 

@@ -1,5 +1,6 @@
 // The lens service's host debug block: a channel's Z records since the last report (the newest 32
 // at most, each reported once) and channel 0's matched calibration.
+#include <algorithm>
 #include <cstring>
 
 #include "q6isp/service/LensService/CLensService.h"

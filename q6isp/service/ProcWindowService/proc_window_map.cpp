@@ -17,17 +17,17 @@ constexpr bool kUnclamped = false;
 /// What one mapping reads of the record: the reference origin and the mode flags.
 struct Mode {
   const sProcWindowRectDatabase& d;
-  float rx, ry;  ///< Crop 1's origin, or the ISP input crop's in still mode.
-  bool sbs;
-  bool fscl;
-  float k;  ///< 2 when the front-end scaler's input is halved.
+  float rx, ry;   ///< Crop 1's origin, or the ISP input crop's in still mode.
+  bool sbsMode;   ///< Side by side: `sbsStillEnable` in still mode, else `sbsEnable`.
+  bool fsclMode;  ///< `fsclStillEnable` in still mode, else `fsclEnable`.
+  float k;        ///< 2 when the front-end scaler's input is halved.
 
-  bool FsclScales() const { return fscl && (!sbs || d.sbsFsclScale != 0); }
+  bool FsclScales() const { return fsclMode && (!sbsMode || d.sbsFsclScale != 0); }
   bool BesBelow() const { return d.visionPipe0Config == 1; }
   float x0() const { return static_cast<float>(d.crop[PW_CROP_SENSOR].x); }
   float y0() const { return static_cast<float>(d.crop[PW_CROP_SENSOR].y); }
-  float ox() const { return fscl ? static_cast<float>(d.crop[PW_CROP_FSCL].x) : 0.0f; }
-  float oy() const { return fscl ? static_cast<float>(d.crop[PW_CROP_FSCL].y) : 0.0f; }
+  float ox() const { return fsclMode ? static_cast<float>(d.crop[PW_CROP_FSCL].x) : 0.0f; }
+  float oy() const { return fsclMode ? static_cast<float>(d.crop[PW_CROP_FSCL].y) : 0.0f; }
   Rect Bes(const Rect& r) const { return Forward(d, r, PW_CROP_BES, PW_SIZE_BES); }
   Rect BesBack(const Rect& r, bool clamped) const {
     return Backward(d, r, PW_CROP_BES, PW_SIZE_BES, clamped);
@@ -66,7 +66,7 @@ Rect FrontEndBackward(const Mode& m, const Rect& raw) {
   const float x = x1 - m.ox() > 0.0f ? x1 - m.ox() : 0.0f;
   const float dy = raw.y - m.y0() - m.ry - m.oy();
   Rect r{x, dy > 0.0f ? dy : 0.0f, m.k == 2.0f ? raw.w / 2.0f : raw.w, raw.h};
-  if (!m.fscl) return r;
+  if (!m.fsclMode) return r;
   const sProcWindowRect& c2 = m.d.crop[PW_CROP_FSCL];
   const auto w2 = static_cast<float>(c2.width), h2 = static_cast<float>(c2.height);
   if (r.x + r.w > w2) r.w = w2 - r.x;
@@ -126,7 +126,7 @@ Rect ToRaw(const Mode& m, uint32_t domain, const Rect& r) {
     case PW_DOMAIN_FSCL_INPUT:
       return {m.k * r.x + m.x0() + m.rx, r.y + m.y0() + m.ry, m.k * r.w, r.h};
     case PW_DOMAIN_FSCL_HALF:
-      return FrontEndForward(m, m.sbs ? Rect{2 * r.x, 2 * r.y, 2 * r.w, 2 * r.h} : r);
+      return FrontEndForward(m, m.sbsMode ? Rect{2 * r.x, 2 * r.y, 2 * r.w, 2 * r.h} : r);
     case PW_DOMAIN_FSCL:
       return FrontEndForward(m, r);
     case PW_DOMAIN_15:
@@ -189,7 +189,7 @@ Rect FromRaw(const Mode& m, uint32_t domain, const Rect& raw) {
     }
     case PW_DOMAIN_FSCL_HALF: {
       const Rect r = FrontEndBackward(m, raw);
-      return m.sbs ? Rect{r.x / 2, r.y / 2, r.w / 2, r.h / 2} : r;
+      return m.sbsMode ? Rect{r.x / 2, r.y / 2, r.w / 2, r.h / 2} : r;
     }
     case PW_DOMAIN_FSCL:
       return FrontEndBackward(m, raw);

@@ -88,20 +88,32 @@ TEST_F(AICamMetadata, TheRegionReportClipsTheFaceToTheOutput) {
   ASSERT_EQ(Step("acmwr", 65536, 1), 0u);
   ASSERT_EQ(Step("prroin"), 1u);
   EXPECT_EQ(Step("prroik", 0), 1u) << "region index 1";
-  // Node: time stamp (8), frame (4), face count (4), orientation (4), then face 0: identifier,
-  // its rectangle (four floats), three flag bytes, the confidence, ...
-  EXPECT_EQ(Step("prroiw", 0, 8), 65536u);
-  EXPECT_EQ(Step("prroiw", 0, 12), 1u);
-  EXPECT_EQ(Step("prroiw", 0, 20), 1u) << "identifier";
+  // Node: selector (4), channel (4), time stamp (8), frame (4), face count (4), history channel
+  // (4), orientation (4), primary face (4), then face 0 from byte 36: identifier, its rectangle
+  // (four floats), a second rectangle, the box over the output, three flag bytes, the confidence,
+  // ..., the region type at 84.
+  constexpr uint64_t kFace0 = 36;
+  EXPECT_EQ(Step("prroiw", 0, 4), 0u) << "channel";
+  EXPECT_EQ(Step("prroiw", 0, 16), 65536u);
+  EXPECT_EQ(Step("prroiw", 0, 20), 1u);
+  EXPECT_EQ(Step("prroiw", 0, 24), 0u) << "history channel";
+  EXPECT_EQ(Step("prroiw", 0, 32), 0u) << "the square face is the primary one";
+  EXPECT_EQ(Step("prroiw", 0, kFace0), 1u) << "identifier";
   // The box loses a pixel of width and height before scaling: 69.102 · f = 145, so (649, 350,
   // 145, 145), doubled and over 2,560 x 1,600.
   const float rectangle[4] = {1298.0f / 2560, 700.0f / 1600, 290.0f / 2560, 290.0f / 1600};
   for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(Step("prroiw", 0, 24 + 4 * k), std::bit_cast<uint32_t>(rectangle[k])) << k;
+    EXPECT_EQ(Step("prroiw", 0, kFace0 + 4 + 4 * k), std::bit_cast<uint32_t>(rectangle[k])) << k;
   }
-  EXPECT_EQ(Step("prroiw", 0, 40) >> 16 & 0xFF, 1u) << "have face";
-  EXPECT_EQ(Step("prroiw", 0, 44), std::bit_cast<uint32_t>(880.0f));
-  EXPECT_EQ(Step("prroiw", 0, 72), 2u) << "region type of a square face";
+  // Over the 1,280 x 800 output: (649, 350, 145, 145).
+  const float overOutput[4] = {649.0f / 1280, 350.0f / 800, 145.0f / 1280, 145.0f / 800};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(Step("prroiw", 0, kFace0 + 36 + 4 * k), std::bit_cast<uint32_t>(overOutput[k])) << k;
+  }
+  EXPECT_EQ(Step("prroiw", 0, kFace0 + 52) >> 16 & 0xFF, 1u) << "have face";
+  EXPECT_EQ(Step("prroiw", 0, kFace0 + 56), std::bit_cast<uint32_t>(880.0f));
+  EXPECT_EQ(Step("prroiw", 0, kFace0 + 84), 2u) << "region type of a square face";
+  EXPECT_EQ(Step("prroiw", 0, 2100) & 0xFF, 1u) << "the node's valid byte";
   EXPECT_EQ(Step("prsalw", 0, 8), 1u) << "one salient rectangle";
   EXPECT_EQ(Step("prsalw", 0, 12), std::bit_cast<uint32_t>(505.0f / 1280));
 }
@@ -115,7 +127,8 @@ TEST_F(AICamMetadata, AResultWithoutFacesLeavesBothFaceArraysZero) {
   EXPECT_EQ(Step("acmw", kFaces), 0u);
   EXPECT_EQ(Step("acmw", kNetworkFaces), 0u);
   EXPECT_EQ(Step("acmx", 12), 0u);
-  EXPECT_EQ(Step("prroiw", 0, 12), 0u) << "no face in the region node";
+  EXPECT_EQ(Step("prroiw", 0, 20), 0u) << "no face in the region node";
+  EXPECT_EQ(Step("prroiw", 0, 32), 0xFFFF'FFFFu) << "no primary face";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hal/address.h"
 #include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/common/imageflow/Q8/buffer_records.h"
 #include "q6isp/common/imageflow/Q8/creation_table.h"
@@ -54,12 +55,14 @@ struct sImageFlowChDescrQ8 {
   CBlurM* hBlurM;        ///< Only on a focus-capable channel.
   eLocalRawPool localRawPool;
   uint8_t dualStatEnabled;  ///< The channel's capture also feeds the other rear statistics.
-  uint8_t dualStatWithAF;   ///< The secondary binding also routes focus statistics.
+  uint8_t dualStatAF;       ///< The secondary binding also routes focus statistics.
+  eImageFlowConnectionType flowConnectionType;  ///< The cross connection in force.
   sImageFlowChBuffersQ8 buffers;
 };
 static_assert(offsetof(sImageFlowChDescrQ8, hBlurM) == 40 &&
               offsetof(sImageFlowChDescrQ8, localRawPool) == 48 &&
-              offsetof(sImageFlowChDescrQ8, buffers) == 56);
+              offsetof(sImageFlowChDescrQ8, flowConnectionType) == 56 &&
+              offsetof(sImageFlowChDescrQ8, buffers) == 64);
 
 /// The graph-wide descriptor `descrCommon`, allocated zero-filled by Setup.
 struct sImageFlowDescrCommon {
@@ -67,13 +70,13 @@ struct sImageFlowDescrCommon {
   CPipe** motionCaptureOutuPipe;    ///< motionOutputCount entries.
   CBufferPool* motionCaptureInPool;
   CPipe* motionCaptureInPipe;
-  void* visSDetKeyBuffer;
-  void* pdeDxAfBuffer;
-  void* pdeScoreAfBuffer;
-  void* pdeGmsLoopInBuffer;
-  void* pdeGmsInternalBuffer;
-  void* downScaleRawBuffer;
-  void* irBuffer;
+  hal::Address visSDetKeyBuffer;
+  hal::Address pdeDxAfBuffer;
+  hal::Address pdeScoreAfBuffer;
+  hal::Address pdeGmsLoopInBuffer;
+  hal::Address pdeGmsInternalBuffer;
+  hal::Address downScaleRawBuffer;
+  hal::Address irBuffer;
   sImageFlowCommonBuffersQ8 buffers;
 };
 static_assert(offsetof(sImageFlowDescrCommon, visSDetKeyBuffer) == 32 &&
@@ -84,7 +87,7 @@ class CImageFlowQ8 : public CImageFlow {
  public:
   static constexpr size_t kChannels = 6;
   static constexpr size_t kCommonRawBuffers = 48;
-  static constexpr uint32_t kCMotionCapturePoolFrame = 0;  ///< CMOTIONCAPTURE_POOL_FRAME.
+  static constexpr uint32_t CMOTIONCAPTURE_POOL_FRAME = 0;  ///< CMOTIONCAPTURE_POOL_FRAME.
 
   CImageFlowQ8(const char* name, CObject* parent, int priority, CBufferPoolDynamicManager* pools,
                size_t channelCount,
@@ -170,7 +173,7 @@ class CImageFlowQ8 : public CImageFlow {
   int ChannelStop(size_t ch) override;
   int GeneralProcessStart(size_t ch) override;
   int GeneralProcessStop(size_t ch) override;
-  void StatAlgoControlEnable(size_t ch, bool enable) override;
+  int StatAlgoControlEnable(size_t ch, bool enable) override;
   void StatAlgoControlReset(size_t ch) override;
   int Reset(size_t ch) override;
   void MultiCamSesionStatusGet(sCIspCmdMultiCamSessionStatus* status) override;
@@ -178,7 +181,7 @@ class CImageFlowQ8 : public CImageFlow {
 
   // Buffer planning.
   void AllocateRawBuf(size_t ch, CBufferPoolDiscrete* pool, uint32_t& count, uint32_t& bufferSize,
-                      uint32_t wanted, void** buffers, uint32_t stride, uint32_t width,
+                      uint32_t wanted, hal::Address* buffers, uint32_t stride, uint32_t width,
                       uint32_t lines);
   int AllocateBufForSplitPD(size_t ch, uint32_t totalBytes, uint32_t packetBytes,
                             uint32_t count) override;
@@ -204,8 +207,9 @@ class CImageFlowQ8 : public CImageFlow {
   void AllocatePDEBuffers() override;
   void AllocateFDMapPool() override {}
   void FreeFDMapPool() override {}
-  void* CTFBufferMalloc(size_t ch, uint32_t bufferSize, uint32_t stride, bool shared) override;
-  void* CTFBufferMalloc(size_t ch, uint32_t bufferSize, uint32_t stride) override {
+  hal::Address CTFBufferMalloc(size_t ch, uint32_t bufferSize, uint32_t stride,
+                               bool shared) override;
+  hal::Address CTFBufferMalloc(size_t ch, uint32_t bufferSize, uint32_t stride) override {
     return CTFBufferMalloc(ch, bufferSize, stride, false);
   }
   int CTFBufferFree(size_t ch) override;
@@ -244,7 +248,7 @@ class CImageFlowQ8 : public CImageFlow {
   void CreateMotionCaptureLinks();
   void CreateGraphPools();
   void CreateStatisticsFilters();
-  void DeleteMotionCaptureLinks();
+  int DeleteMotionCaptureLinks();
   void FreeCommonBuffers();
 
   // Initialisation steps.
@@ -309,10 +313,10 @@ class CImageFlowQ8 : public CImageFlow {
   CAEVelmoIR* hAEFCAMIR = nullptr;
   CAWBVelmo* hAWBBCAM = nullptr;
   CAWBVelmo* hAWBFCAMRGB = nullptr;
-  void* icAFEBufferMem = nullptr;
+  hal::Address icAFEBufferMem{};
   CBufferPool* icAFEBufferPool = nullptr;
   CBufferPoolDiscrete* commonRawPool[2] = {};
-  void* commonRawBuffer[2][kCommonRawBuffers] = {};
+  hal::Address commonRawBuffer[2][kCommonRawBuffers] = {};
   uint32_t commonRawBufCount[2] = {};
   uint32_t commonRawBufSize[2] = {};
   size_t motionOutputCount = 0;

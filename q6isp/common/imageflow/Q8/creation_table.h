@@ -7,9 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
-
-#include "q6isp/filters/Algorithm/3A/ae_commands.h"
-#include "q6isp/filters/Algorithm/3A/awb_commands.h"
+#include <type_traits>
 
 class CAEVelmo;
 class CAEVelmoIR;
@@ -52,6 +50,8 @@ class CVioProcQ8;
 class CVisionResizeQ8;
 class FOD;
 enum eAlgoControlMapping : uint32_t;
+enum eAEMultiChUseCase : uint32_t;
+enum eAWBMultiChUseCase : uint32_t;
 
 template <typename T, typename... Args>
 using ImageFlowCreator = T* (*)(const char* name, CObject* parent, Args... args);
@@ -106,6 +106,13 @@ struct sImageFlowCreators {
   ImageFlowCreator<CIspEngineClientQ8, uint32_t, bool> ispEngineClient;
   ImageFlowCreator<CBlurM, int, size_t> blurM;
 };
+
+/// Makes one object through `creator`; null when the entry is empty or the creation failed.
+template <typename T, typename... Args>
+T* Make(ImageFlowCreator<T, Args...> creator, const char* name, CObject* parent,
+        std::type_identity_t<Args>... args) {
+  return creator != nullptr ? creator(name, parent, args...) : nullptr;
+}
 
 /// The real image's table.
 const sImageFlowCreators& ImageFlowProductCreators();

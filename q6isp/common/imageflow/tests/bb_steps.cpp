@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "q6isp/common/imageflow/tests/graph_steps.h"
-#include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/common/misc/TunableManager.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
@@ -12,11 +11,10 @@
 namespace graph_test {
 namespace {
 
-/// The configurator's check of the static tunables: 1 when every table matches.
+/// The check of the static tunables: 1 when every table matches.
 uint64_t Check(uint64_t, uint64_t, uint64_t) {
-  CSystemConfigurator* configurator = CSystemConfigurator::instance;
-  return configurator != nullptr ? static_cast<uint64_t>(configurator->StaticTunablesCheck())
-                                 : kBadArgument;
+  TunableManager* manager = TunableManager::GetInstance();
+  return manager != nullptr ? static_cast<uint64_t>(manager->CheckStaticTunables()) : kBadArgument;
 }
 
 /// LoadTunables (pipe, mode); answers the current mode.
@@ -42,9 +40,8 @@ uint64_t RTDma(uint64_t channel, uint64_t disable, uint64_t) {
 uint64_t MarkDma(uint64_t channelAndEnable, uint64_t index, uint64_t bwr) {
   TunableManager* manager = TunableManager::GetInstance();
   if (manager == nullptr) return kBadArgument;
-  manager->ConfigRTDma(static_cast<uint32_t>(channelAndEnable & 0xFF),
-                       (channelAndEnable >> 8) != 0, static_cast<uint32_t>(index),
-                       static_cast<uint32_t>(bwr));
+  manager->ConfigRTDma(static_cast<uint32_t>(channelAndEnable & 0xFF), (channelAndEnable >> 8) != 0,
+                       static_cast<uint32_t>(index), static_cast<uint32_t>(bwr));
   return 0;
 }
 

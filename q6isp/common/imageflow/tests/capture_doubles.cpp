@@ -133,7 +133,7 @@ int CaptureDouble::RegisterBankOpModeSet(unsigned long channel, eBankOpMode mode
 }
 
 int CaptureDouble::PDAFInfoGet(unsigned long channel, int index, PDAF::Sensor*) {
-  Note(Op::kPDAFInfoGet, channel, static_cast<uint64_t>(index), RecordOf(channel).phaseDetection);
+  Note(Op::kPDAFInfoGet, channel, static_cast<uint64_t>(index));
   return 0;
 }
 

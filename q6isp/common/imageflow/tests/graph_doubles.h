@@ -25,6 +25,8 @@ struct ChannelRecord {
   uint8_t sensorPresent;  ///< `SensorInfoGet`'s presence byte, `HwInfoGet`'s sensor-attached byte.
   uint8_t focusCapable;   ///< `SensorInfoGet`'s first flag; bit 0 of `HwInfoGet`'s capabilities.
   uint8_t sensorFlagA;    ///< `SensorInfoGet`'s second flag.
+  /// `SensorInfoGet`'s third flag: with focus, the sensor has phase-detection pixels, and the
+  /// graph gives the channel an AFE processing filter.
   uint8_t sensorFlagB;
   uint32_t sensorKind;
   uint32_t attribute;       ///< `HwInfoGet`'s attribute word (1: the depth engine feeds exposure).

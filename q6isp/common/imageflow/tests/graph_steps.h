@@ -16,7 +16,8 @@ inline constexpr uint64_t kNoCall = 0xCA11'0000'0000'0000;
 /// The channel argument of "rgcount" and "rgarg" that matches any channel.
 inline constexpr uint64_t kAnyChannel = UINT64_MAX;
 
-/// "rgsensor" (channel, word, kind | attribute << 32): the sensor's flags.
+/// "rgsensor" (channel, word, kind | attribute << 32): the sensor's flags. kPhaseDetection sets
+/// the third flag (`sensorFlagB`) to 1, as does a kFlagB field that is not 0.
 namespace sensor_word {
 inline constexpr base::Bit kPresent{0}, kFocusCapable{1}, kPhaseDetection{2};
 inline constexpr base::Field kFlagA{.shift = 8, .width = 8}, kFlagB{.shift = 16, .width = 8};

@@ -44,7 +44,8 @@ class GraphScenario : public rig::Scenario {
 
   // The doubles, through the shell's steps.
 
-  /// The sensor that channel `ch`'s capture double reports.
+  /// The sensor that channel `ch`'s capture double reports; one with focus and phase detection
+  /// gets an AFE processing filter from the graph.
   void SetSensor(uint64_t ch, bool present, bool focusCapable, bool phaseDetection = false) {
     const uint64_t flags = sensor_word::kPresent.of(present) |
                            sensor_word::kFocusCapable.of(focusCapable) |

@@ -30,9 +30,8 @@ uint64_t Sensor(uint64_t channel, uint64_t flags, uint64_t kindAndAttribute) {
   if (record == nullptr) return kBadArgument;
   record->sensorPresent = sensor_word::kPresent.in(flags);
   record->focusCapable = sensor_word::kFocusCapable.in(flags);
-  record->phaseDetection = sensor_word::kPhaseDetection.in(flags);
   record->sensorFlagA = sensor_word::kFlagA.in(flags);
-  record->sensorFlagB = sensor_word::kFlagB.in(flags);
+  record->sensorFlagB = sensor_word::kPhaseDetection.in(flags) ? 1 : sensor_word::kFlagB.in(flags);
   record->sensorKind = static_cast<uint32_t>(kindAndAttribute);
   record->attribute = static_cast<uint32_t>(kindAndAttribute >> 32);
   return 0;

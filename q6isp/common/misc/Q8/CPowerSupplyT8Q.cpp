@@ -54,8 +54,8 @@ namespace {
 /// Device power of T8Q: each switched rail's registered device, or in a diagnostics image the
 /// rail's descriptor.
 template <class Supply>
-void SwitchDevices(Supply& supply, CDeviceDriverPeripheral* const (&devices)[6][5], uint32_t request,
-                   bool on) {
+void SwitchDevices(Supply& supply, CDeviceDriverPeripheral* const (&devices)[6][5],
+                   uint32_t request, bool on) {
   const unsigned long channel = request >> power_request::kChannelShift;
   const uint32_t bits = request & power_request::kRailBits;
   if (channel >= CPowerSupply::kPositions) return;

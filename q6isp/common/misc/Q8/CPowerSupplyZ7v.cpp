@@ -73,8 +73,15 @@ void CPowerSupplyZ7v::CmdInit(bool turnOn) {
     }
     for (const int gpio : {58, 59}) SlotConfigure(*this, kInit, gpio, 0);
   } else {
-    for (const auto& [gpio, mv] : {std::pair{32, 2925}, {34, 2925}, {36, 1200}, {47, 3300},
-                                   {48, 3000}, {50, 3300}, {51, 2925}, {52, 2925}, {55, 1200}}) {
+    for (const auto& [gpio, mv] : {std::pair{32, 2925},
+                                   {34, 2925},
+                                   {36, 1200},
+                                   {47, 3300},
+                                   {48, 3000},
+                                   {50, 3300},
+                                   {51, 2925},
+                                   {52, 2925},
+                                   {55, 1200}}) {
       VoltageSet(*this, kInit, gpio, mv);
     }
     for (const int gpio : {11, 12, 39}) ClockConfigure(*this, kInit, gpio, false, 8);

@@ -20,7 +20,8 @@ int32_t BootArg(uint32_t index, int32_t absent) {
 }  // namespace
 
 sBoardIdentity sBoardIdentity::Current() {
-  const uint32_t board = CEnvironment::instance != nullptr ? CEnvironment::instance->PlatformId() : 0;
+  const uint32_t board =
+      CEnvironment::instance != nullptr ? CEnvironment::instance->PlatformId() : 0;
   return {.board = board,
           .testWord = BootArg(kBootArgTestWord, 0),
           .revision = BootArg(kBootArgRevision, kNoBootArg),

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 template <class Record>
 Record* HeapCopy(std::span<const Record> table) {
   if (table.empty()) return nullptr;
@@ -80,9 +79,8 @@ bool CSystemConfigurator::SpmiBusUsed(uint32_t bus) {
 }
 
 uint32_t CSystemConfigurator::GetDeviceSMBRegisterMap(unsigned long bus, sSMBSetupRegs* regs) {
-  return board_tables::SmbRegisterMap(board_tables::sBoardIdentity::Current().board, bus, regs)
-             ? 0
-             : 1;
+  return board_tables::SmbRegisterMap(board_tables::sBoardIdentity::Current().board, bus, regs) ? 0
+                                                                                                : 1;
 }
 
 uint32_t CSystemConfigurator::GetDeviceSensorResetMap(uint32_t) {

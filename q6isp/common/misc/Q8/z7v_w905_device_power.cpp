@@ -55,11 +55,13 @@ void DevicePower(CPowerSupply& supply, const sDevicePowerBoard& board,
   if (channel < CPowerSupply::kPositions) {
     const sSwitch s{supply, devices, bits, on, board.photometerSupply, poweredMask};
     if ((bits & power_request::kSensor) != 0) {
-      for (const sDevicePowerRow& row : board.sensorFirst) s.Device(channel, row, kPowerRailSensor, true);
+      for (const sDevicePowerRow& row : board.sensorFirst)
+        s.Device(channel, row, kPowerRailSensor, true);
     }
     if ((bits & power_request::kPhotometer) != 0) Switch({board.photometerSupply}, on);
     if ((bits & power_request::kSensor) != 0) {
-      for (const sDevicePowerRow& row : board.sensorThen) s.Device(channel, row, kPowerRailSensor, true);
+      for (const sDevicePowerRow& row : board.sensorThen)
+        s.Device(channel, row, kPowerRailSensor, true);
     }
     if ((bits & power_request::kFocus) != 0) {
       for (const sDevicePowerRow& row : board.focus) s.Device(channel, row, kPowerRailFocus, true);

@@ -1,10 +1,10 @@
 // The board selection and the Z7v, W905, T8Q and default tables, against the boards' own rows.
 #include "q6isp/common/misc/Q8/board_tables.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "q6isp/common/misc/Q8/position_probe_lists.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
@@ -65,8 +65,8 @@ TEST(BoardTables, LogsTheArgumentsAndTheWarnings) {
   thread_log::ClearLog();
   (void)board_tables::Select({175, 0, kNone, 0});
   (void)board_tables::Select({172, 0, kNone, 5});
-  EXPECT_EQ(thread_log::LinesWith("ChannelMappingInit: testECCvar 0 boardRev 0xffffffff opticalBdId"),
-            2);
+  EXPECT_EQ(
+      thread_log::LinesWith("ChannelMappingInit: testECCvar 0 boardRev 0xffffffff opticalBdId"), 2);
   EXPECT_EQ(thread_log::LinesWith("opticalBdId 0x5"), 1);
   EXPECT_EQ(thread_log::LinesWith("ChannelMappingInit: Warning: BRINGUP optical card support "
                                   "deprecated"),

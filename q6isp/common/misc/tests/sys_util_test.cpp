@@ -1,9 +1,9 @@
 // The system utilities' pure helpers against the rules they implement: pixel formats and the raw
 // buffer size, the sensor configuration mode, the integer parser, the XOR digest and the serial
 // text's bounds.
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
@@ -50,10 +50,10 @@ TEST(SysUtil, SensorConfigMode) {
     bool d, e;
     uint32_t mode;
   } rows[] = {
-      {1, 0, 4, false, false, 8}, {2, 2, 2, false, false, 12}, {0, 0, 1, false, true, 11},
-      {1, 1, 2, true, true, 10},  {0, 0, 4, false, false, 0},  {1, 1, 2, false, false, 1},
-      {0, 1, 2, false, false, 3}, {1, 1, 1, false, false, 4},  {1, 0, 1, false, false, 5},
-      {0, 1, 1, false, false, 6}, {1, 1, 4, false, false, 7},  {0, 1, 4, false, false, 9},
+      {1, 0, 4, false, false, 8},  {2, 2, 2, false, false, 12}, {0, 0, 1, false, true, 11},
+      {1, 1, 2, true, true, 10},   {0, 0, 4, false, false, 0},  {1, 1, 2, false, false, 1},
+      {0, 1, 2, false, false, 3},  {1, 1, 1, false, false, 4},  {1, 0, 1, false, false, 5},
+      {0, 1, 1, false, false, 6},  {1, 1, 4, false, false, 7},  {0, 1, 4, false, false, 9},
       {1, 0, 3, false, false, 12},
   };
   for (const auto& r : rows) {
@@ -67,9 +67,9 @@ TEST(SysUtil, NewAtoiParsesModulo32Bits) {
     const char* text;
     uint32_t value;
   } rows[] = {
-      {"0x1aF", 431},       {"-12", 0xFFFFFFF4}, {"+7", 7},      {"abc", 0},
-      {"12abc", 12},        {"0X10", 16},        {"++3", 3},     {"-+5", 0xFFFFFFFB},
-      {"4294967297", 1},    {"0xg", 0},          {"", 0},        {"-0x10", 0xFFFFFFF0},
+      {"0x1aF", 431},    {"-12", 0xFFFFFFF4}, {"+7", 7},  {"abc", 0},
+      {"12abc", 12},     {"0X10", 16},        {"++3", 3}, {"-+5", 0xFFFFFFFB},
+      {"4294967297", 1}, {"0xg", 0},          {"", 0},    {"-0x10", 0xFFFFFFF0},
   };
   for (const auto& r : rows) EXPECT_EQ(NewAtoi(r.text), r.value) << r.text;
 }

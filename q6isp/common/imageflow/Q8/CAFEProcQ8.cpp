@@ -1,0 +1,32 @@
+#include "q6isp/common/imageflow/Q8/CAFEProcQ8.h"
+
+#include <array>
+
+#include "vrn/core/CLogger.h"
+
+namespace {
+constexpr char kLogSource[] = "CAFEProcQ8";
+
+/// What each of the two AFE-processing banks uses.
+struct AFEBank {
+  uint32_t pipeInterrupt;
+  uint32_t processorInterrupt;
+  uint32_t rtDma;
+};
+constexpr std::array<AFEBank, 2> kBanks = {{{59, 60, 43}, {61, 62, 44}}};
+
+const AFEBank& BankOf(uint32_t bank) {
+  VRN_ASSERT_TEXT(bank < kBanks.size(), "false");
+  return kBanks[bank < kBanks.size() ? bank : 0];
+}
+}  // namespace
+
+uint32_t CAFEProcQ8::AFEPipeInterruptSourceGet(uint32_t bank) const {
+  return BankOf(bank).pipeInterrupt;
+}
+
+uint32_t CAFEProcQ8::AFEProcInterruptSourceGet(uint32_t bank) const {
+  return BankOf(bank).processorInterrupt;
+}
+
+uint32_t CAFEProcQ8::RTDmaNumberGet(uint32_t bank) const { return BankOf(bank).rtDma; }

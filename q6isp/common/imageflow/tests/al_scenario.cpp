@@ -1,0 +1,211 @@
+// Algorithm control on its own in the graph test image: the frames it routes to the video flow
+// and the carriers it empties, the flow set-up at a channel's start and stop, and the getters
+// that size the graph's buffers. Expected values are worked out here from the rules.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+#include "q6isp/common/imageflow/tests/al_steps.h"
+#include "q6isp/common/imageflow/tests/q6isp_graph_rig.h"
+#include "q6isp/tests/support/task_stacks.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace algo_test::al_step;
+
+constexpr uint64_t kChannel = 0;
+constexpr int kFrames = 75;
+constexpr auto kFramePeriod = 40ms;  ///< 25 frames a second.
+/// The flow pipe's depth, and the frame the held flow double takes before it stops.
+constexpr uint32_t kFlowPipeDepth = 8, kTakenBeforeHold = 1;
+
+class AlgoControl : public graph_test::GraphScenario {
+ protected:
+  void SetUp() override {
+    Boot();
+    ASSERT_EQ(Step("albuilt"), 1u);
+  }
+  uint64_t Field(uint64_t field) { return Step("alfield", kChannel, field); }
+  void Frames(int count, uint64_t channel = kChannel) {
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(Step("alframe", channel), 1u) << "frame " << i;
+      board.RunFor(kFramePeriod);
+    }
+    board.RunFor(200ms);
+  }
+  uint32_t Received() { return static_cast<uint32_t>(Step("alrecv", kChannel)); }
+  uint32_t Good() { return static_cast<uint32_t>(Step("alrecv", kChannel) >> 32); }
+};
+
+TEST_F(AlgoControl, RoutesEachFrameToTheFlowWithAFreshRecordAndGivesEveryBufferBack) {
+  ASSERT_EQ(Step("alstart", kChannel), 0u);
+  Frames(kFrames);
+  EXPECT_EQ(Received(), static_cast<uint32_t>(kFrames));
+  EXPECT_EQ(Good(), static_cast<uint32_t>(kFrames))
+      << "buffers 0-2 as posted, 3-13 empty, number, size, bank and capture mode alone copied";
+  EXPECT_EQ(Step("alcarry", kChannel), static_cast<uint64_t>(kFrames));
+  EXPECT_EQ(Step("aldrops", kChannel), 0u);
+  EXPECT_EQ(Step("alsem", kChannel), 0u) << "the frame's semaphore is the statistics' own";
+  EXPECT_EQ(Step("alpools"), 1u) << "every frame, carrier and carried buffer is back";
+}
+
+TEST_F(AlgoControl, CountsADropForEachFrameTheHeldFlowCannotTakeAndStillReleasesIt) {
+  ASSERT_EQ(Step("alstart", kChannel), 0u);
+  ASSERT_EQ(Step("alhold", 1), 0u);
+  Frames(kFrames);
+  EXPECT_EQ(Step("aldrops", kChannel), kFrames - kFlowPipeDepth - kTakenBeforeHold);
+  ASSERT_EQ(Step("alhold", 0), 0u);
+  board.RunFor(200ms);
+  EXPECT_EQ(Received(), kFlowPipeDepth + kTakenBeforeHold);
+  EXPECT_EQ(Step("alpools"), 1u);
+  EXPECT_EQ(Step("alreset", kChannel), 0u);
+  EXPECT_EQ(Step("aldrops", kChannel), 0u) << "Reset clears the channel's drop count";
+}
+
+TEST_F(AlgoControl, SetsBothFlowsUpAtTheStartWithoutTheScalerAndStopsThemAtTheEnd) {
+  ASSERT_EQ(Step("alcrop", kChannel, 16 | 8 << 16, 4000 | 3000 << 16), 0u);
+  const uint64_t indicesBefore = Step("alindex");
+  ASSERT_EQ(Step("alstart", kChannel), 0u);
+  EXPECT_EQ(Step("alcmds", kChannel, 0), 1u) << "SetupFlow";
+  EXPECT_EQ(Step("alcmds", kChannel, 1), 1u) << "StartFlow";
+  EXPECT_EQ(Field(kPplMode), 3u);
+  EXPECT_EQ(Field(kDstEn), 0u);
+  EXPECT_EQ(Field(kMpMode), 0u);
+  EXPECT_EQ(Field(kPassCount), 1u);
+  EXPECT_EQ(Field(kInputOrigin), 16u | 8u << 16);
+  EXPECT_EQ(Field(kInputSize), 4000u | 3000u << 16);
+  EXPECT_EQ(Field(kSemaphore), 0u);
+  EXPECT_EQ(Field(kOwnClient), 1u);
+  EXPECT_EQ(Field(kStreamCount), 0u);
+  EXPECT_EQ(Field(kPassIndex), 0u);
+  EXPECT_EQ(Step("alindex"), indicesBefore + 1) << "one request index from the engine's pool";
+  EXPECT_EQ(Step("alcmds", kChannel, 6), 0u) << "no input before the first frame";
+
+  Frames(2);
+  EXPECT_EQ(Step("alcmds", kChannel, 6), 1u) << "UpdateInputConfig at the first frame only";
+  EXPECT_EQ(Field(kUpdateSize), kRawWidth | kRawHeight << 16);
+  EXPECT_EQ(Field(kUpdateFormat), kRawFormat);
+  EXPECT_EQ(Field(kUpdatePack), kRawPack);
+
+  ASSERT_EQ(Step("alstop", kChannel), 0u);
+  EXPECT_EQ(Step("alcmds", kChannel, 2), 1u) << "StopFlow";
+  EXPECT_EQ(Step("alcmds", kChannel, 3), 1u) << "ExitFlow";
+  EXPECT_EQ(Step("alindex"), indicesBefore) << "the index is back";
+}
+
+TEST_F(AlgoControl, CopiesTheRawInputToTheScalerWhenItsOutputZeroIsEnabled) {
+  constexpr uint64_t kFormat = 0x12, kWidth = 1920, kHeight = 1080;
+  ASSERT_EQ(Step("alscaler", kChannel, kWidth | kHeight << 16, kFormat), 0u);
+  ASSERT_EQ(Step("alstart", kChannel), 0u);
+  EXPECT_EQ(Field(kPplMode), 5u);
+  EXPECT_EQ(Field(kDstEn), 0x200u);
+  EXPECT_EQ(Field(kStreamCount), 1u);
+  EXPECT_EQ(Field(kStream0Format), kFormat);
+  EXPECT_EQ(Field(kStream0Size), kWidth | kHeight << 16);
+  EXPECT_EQ(Step("alecho", kChannel, kEchoScalerRect), kWidth | kHeight << 16)
+      << "the valid rectangle of output 0 is its size at the origin";
+}
+
+TEST_F(AlgoControl, RoutingKeepsAQuarterOfItsStackUnusedArm64Only) {
+  ASSERT_EQ(Step("alstart", kChannel), 0u);
+  Frames(10);
+  const std::optional<task_stacks::Task> task =
+      task_stacks::Find(debug.Info("TaskPool"), "AlgoCtrlT");
+  ASSERT_TRUE(task.has_value());
+  EXPECT_EQ(task->asked, 4096u);
+  std::printf("AlgoCtrlT asked %zu, used %zu\n", task->asked, task->used);
+  EXPECT_GT(task->used, 0u);
+  EXPECT_TRUE(task_stacks::KeepsAQuarter(*task));
+}
+
+TEST_F(AlgoControl, FillsTheDefectPixelRecordOfEachCarriersStatisticsFromItsFramesMetaData) {
+  constexpr uint64_t kDpcChannel = 1;
+  constexpr int kDpcFrames = 5;
+  ASSERT_EQ(Step("alstart", kDpcChannel), 0u);
+  Frames(kDpcFrames, kDpcChannel);
+  EXPECT_EQ(Step("aldpc", kDpcMessages), static_cast<uint64_t>(kDpcFrames));
+  EXPECT_EQ(Step("aldpc", kDpcFrame), kDpcFrames - 1u) << "the carrier's own frame";
+  EXPECT_EQ(Step("aldpc", kDpcLux), kLux);
+  EXPECT_EQ(Step("aldpc", kDpcAnalogGain), kAnalogGain);
+  EXPECT_EQ(Step("aldpc", kDpcTuningId), kTuningId);
+  EXPECT_EQ(Step("aldpc", kDpcCombined), 1u) << "horizontal binning";
+  EXPECT_EQ(Step("aldpc", kDpcWhiteBalance), kWhiteBalance[0] | uint64_t{kWhiteBalance[1]} << 16 |
+                                                 uint64_t{kWhiteBalance[2]} << 32 |
+                                                 uint64_t{kWhiteBalance[3]} << 48);
+  EXPECT_EQ(Step("aldpc", kDpcFirstPixel), kFirstPixel);
+  EXPECT_EQ(Step("aldpc", kDpcWhiteLevel), kWhiteLevelGain);
+  EXPECT_EQ(Step("alpools"), 1u);
+}
+
+TEST_F(AlgoControl, ComputesTheDefectPixelSettingsItselfOnlyWhileTheFilterGaveNone) {
+  constexpr uint64_t kDpcChannel = 2;
+  EXPECT_EQ(Step("alpdc", kDpcChannel), kBadArgument) << "nothing before a frame";
+  ASSERT_EQ(Step("alstart", kDpcChannel), 0u);
+  Frames(4, kDpcChannel);
+  // No static defects: the control word of the defect-pixel filter's configuration.
+  EXPECT_EQ(Step("alpdc", kDpcChannel), 0x21578u);
+  EXPECT_EQ(Step("alpools"), 1u) << "the filter's outputs came back and were released";
+}
+
+TEST_F(AlgoControl, ProgramsTheShadingBlockFromEachRecordAndReturnsItWithTheNextFrame) {
+  constexpr uint64_t kLscChannel = 3;
+  ASSERT_EQ(Step("alstart", kLscChannel), 0u);
+  Frames(1, kLscChannel);
+  EXPECT_EQ(Step("allsc", kLscMessages), 1u);
+  EXPECT_EQ(Step("allsc", kLscRecord), 0u) << "no record yet";
+  ASSERT_EQ(Step("allscput"), 1u);
+  board.RunFor(10ms);
+  EXPECT_EQ(Step("allsc", kLscRegion), kLscWidth | uint64_t{kLscHeight} << 16);
+  Frames(1, kLscChannel);
+  EXPECT_EQ(Step("allsc", kLscMessages), 2u);
+  EXPECT_EQ(Step("allsc", kLscFrameMetaData), 1u);
+  EXPECT_EQ(Step("allsc", kLscRecord), 1u) << "the record goes back with the next frame";
+  Frames(1, kLscChannel);
+  EXPECT_EQ(Step("allsc", kLscRecord), 0u) << "and only once";
+  EXPECT_EQ(Step("alpools"), 1u);
+}
+
+TEST_F(AlgoControl, GettersEchoTheirSettersAndZeroBeforeAny) {
+  constexpr uint64_t kUseCase = uint64_t{2} << 32;
+  EXPECT_EQ(Step("alecho", kChannel, kEchoSharpness, kNoSet | kUseCase), 0u);
+  EXPECT_EQ(Step("alecho", kChannel, kEchoSharpness, 7 | kUseCase), 7u);
+  EXPECT_EQ(Step("alecho", kChannel, kEchoSharpness, kNoSet), 0u) << "another use case";
+  EXPECT_EQ(Step("alecho", 1, kEchoSharpness, kNoSet | kUseCase), 0u) << "another channel";
+  constexpr uint64_t kId = uint64_t{0x123} << 32;
+  EXPECT_EQ(Step("alecho", kChannel, kEchoProperty, 99 | kId), 99u);
+  EXPECT_EQ(Step("alecho", kChannel, kEchoLuxTable, kNoSet | uint64_t{3} << 32),
+            uint64_t{0xFFFF'FFFF} << 32)
+      << "a table never set answers -1";
+  EXPECT_EQ(Step("alecho", kChannel, kEchoLuxTable, 0x5A | uint64_t{3} << 32), 0x5Au);
+  EXPECT_EQ(Step("alecho", kChannel, kEchoMaxGdc), 0u) << "strength 0.0";
+}
+
+TEST_F(AlgoControl, SizesTheHistogramBufferAndTheNoiseReductionLevels) {
+  constexpr uint64_t kHith = 64 * 48 * 4 * 2 + 48 * 64 * 2 + 4 * 256 * 4;
+  EXPECT_EQ(Step("alecho", kChannel, kEchoHith), kHith);
+
+  constexpr uint64_t kWidth = 4033, kLines = 3025;
+  const auto up = [](uint64_t size, unsigned k) { return (size + (1u << k) - 1) >> k; };
+  for (const uint64_t levels : {0u, 3u, 5u}) {
+    auto field = [&](LevelField which, unsigned k = 0) {
+      return Step("allevel", kChannel, kWidth | kLines << 32, levels | which << 8 | k << 16);
+    };
+    EXPECT_EQ(field(kLevelFlag), 1u);
+    EXPECT_EQ(field(kLevelCount), levels);
+    for (unsigned k = 0; k < 6; ++k) {
+      const unsigned level = k < levels ? k : static_cast<unsigned>(levels);
+      EXPECT_EQ(field(kLevelLines, k), up(kLines, level)) << levels << " levels, k " << k;
+      EXPECT_EQ(field(kLevelBytes, k), up(kWidth, level)) << levels << " levels, k " << k;
+      if (k < 5) {
+        EXPECT_EQ(field(kLevelHeights, k), up(kLines, level));
+        EXPECT_EQ(field(kLevelWidths, k), up(kWidth, level));
+      }
+      if (k < 4) EXPECT_EQ(field(kLevelEnable, k), k < levels && k < 4 ? 1u : 0u);
+    }
+    EXPECT_EQ(field(kLevelExtra), up(kLines, static_cast<unsigned>(levels)));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,407 @@
+// The "al" steps: they play the frame history and the channel controller for algorithm control on
+// its own (al_fixture.h), and answer what the flow double and algorithm control did.
+#include "q6isp/common/imageflow/tests/al_steps.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "q6isp/IspEngine/CIspEngineClientQ8.h"
+#include "q6isp/IspEngine/CPoolSecured.h"
+#include "q6isp/IspEngine/driver/Q8/CISPGOCDrvQ8.h"
+#include "q6isp/IspEngine/driver/Q8/CISPRawProcDrvQ8.h"
+#include "q6isp/common/imageflow/tests/al_fixture.h"
+#include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
+#include "q6isp/filters/AlgoControl/CAlgoControlQ8.h"
+#include "q6isp/filters/DPC/dpc_records.h"
+#include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/wire/lens_shading.h"
+#include "vrn/buffer/CBufferPool.h"
+#include "vrn/core/CPipe.h"
+
+namespace algo_test {
+namespace {
+
+using namespace al_step;
+
+constexpr int kFrameWaitMs = 100;
+
+Fixture* F() { return Built(); }
+bool Bad(uint64_t channel) { return F() == nullptr || channel >= kChannels; }
+
+/// A raw frame's metadata: its size, format and packing, as the capture line writes them.
+void FillMetaData(CBuffer& buffer, uint32_t frame) {
+  auto& meta = *reinterpret_cast<q6isp::sMetaData*>(buffer.DataGet(0).data());
+  std::memset(&meta, 0, sizeof(meta));
+  meta.head.frameNumber = frame;
+  meta.head.width = kRawWidth;
+  meta.head.height = kRawHeight;
+  meta.head.pixelFormat = kRawFormat;
+  meta.head.streamWord =
+      q6isp::stream_word::kPackType.of(kRawPack) | q6isp::stream_word::kFirstPixel.of(kFirstPixel);
+  meta.head.binningHorizontal = 1;
+  meta.head.colourGains = {kWhiteBalance[0], kWhiteBalance[1], kWhiteBalance[2], kWhiteBalance[3]};
+  meta.sensor.tuningParamId = kTuningId;
+  meta.sensor.whiteLevelGain = kWhiteLevelGain;
+  q6isp::sAEMetaData exposure{};
+  exposure.lux = kLux;
+  exposure.analogGain = kAnalogGain;
+  q6isp::AERecordSet(meta.exposure, exposure);
+  buffer.PayloadSet(sizeof(meta));
+}
+
+/// One frame as the frame history posts it: ten buffers and the frame record.
+uint64_t PostFrame(uint64_t channel, uint64_t, uint64_t) {
+  if (Bad(channel)) return kBadArgument;
+  Fixture& f = *F();
+  const uint32_t frame = f.nextFrame[channel]++;
+  CBuffer* buffers[10] = {f.raw->Get(os::Milliseconds(kFrameWaitMs)),
+                          f.metaData->Get(os::Milliseconds(kFrameWaitMs)),
+                          f.hostMetaData->Get(os::Milliseconds(kFrameWaitMs))};
+  for (size_t slot = 3; slot < 10; ++slot) {
+    buffers[slot] = f.companions->Get(os::Milliseconds(kFrameWaitMs));
+  }
+  for (CBuffer* buffer : buffers) {
+    if (buffer == nullptr) return kNoBuffer;
+  }
+  FillMetaData(*buffers[1], frame);
+  std::memcpy(f.posted[frame % kFramesKept], buffers, sizeof(f.posted[0]));
+  const q6isp::wire::sFrameExtraInfo record = PostedRecord(channel, frame);
+  const int posted =
+      f.frames[channel]->Post(vrnMsg::Buffers(frame, buffers, vrn::BytesOf(record)), os::kNoWait);
+  for (CBuffer* buffer : buffers) buffer->Release();
+  return posted == 0 ? 1 : 0;
+}
+
+uint64_t Start(uint64_t channel, uint64_t, uint64_t) {
+  if (Bad(channel)) return kBadArgument;
+  return static_cast<uint64_t>(F()->algo->ChannelStart(channel));
+}
+
+uint64_t Stop(uint64_t channel, uint64_t, uint64_t) {
+  if (Bad(channel)) return kBadArgument;
+  return static_cast<uint64_t>(F()->algo->ChannelStop(channel, 1500));
+}
+
+/// The full-size scaler's crop, through the Bayer processor.
+uint64_t Crop(uint64_t channel, uint64_t origin, uint64_t size) {
+  if (Bad(channel)) return kBadArgument;
+  const q6isp::wire::sBTRect crop{
+      static_cast<int32_t>(origin & 0xFFFF), static_cast<int32_t>(origin >> 16 & 0xFFFF),
+      static_cast<uint32_t>(size & 0xFFFF), static_cast<uint32_t>(size >> 16 & 0xFFFF)};
+  return static_cast<uint64_t>(F()->bayer->FSCLCropSet(channel, &crop));
+}
+
+/// The back-end scaler's output 0: format and size, then enabled; through its processor.
+uint64_t Scaler(uint64_t channel, uint64_t size, uint64_t format) {
+  if (Bad(channel)) return kBadArgument;
+  CAlgoControlBESProc& bes = *F()->backEnd;
+  int status = bes.OutputFormatSet(channel, 0, static_cast<unsigned>(format));
+  status |=
+      bes.OutputSizeSet(channel, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size >> 16));
+  status |= bes.OutputStreamEnable(channel, 0, true, 0);
+  return static_cast<uint64_t>(status);
+}
+
+uint64_t Hold(uint64_t on, uint64_t, uint64_t) {
+  if (F() == nullptr) return kBadArgument;
+  F()->flow->Hold(on != 0);
+  return 0;
+}
+
+/// Frames the flow double took (low word) and those as expected (high word).
+uint64_t Received(uint64_t channel, uint64_t, uint64_t) {
+  if (Bad(channel)) return kBadArgument;
+  const FlowRecord& record = F()->flow->RecordOf(channel);
+  return uint64_t{record.frames} | uint64_t{record.goodFrames} << 32;
+}
+
+uint64_t Carriers(uint64_t channel, uint64_t, uint64_t) {
+  if (Bad(channel)) return kBadArgument;
+  return F()->flow->RecordOf(channel).carriers;
+}
+
+uint64_t Drops(uint64_t channel, uint64_t, uint64_t) {
+  if (Bad(channel)) return kBadArgument;
+  return F()->algo->DropCountGet(channel);
+}
+
+uint64_t Reset(uint64_t channel, uint64_t, uint64_t) {
+  if (Bad(channel)) return kBadArgument;
+  return static_cast<uint64_t>(F()->algo->Reset(channel));
+}
+
+/// 1 when every pool of the fixture holds all its buffers.
+uint64_t PoolsFull(uint64_t, uint64_t, uint64_t) {
+  if (F() == nullptr) return kBadArgument;
+  Fixture& f = *F();
+  for (CBufferPool* pool : {f.raw, f.metaData, f.hostMetaData, f.companions, f.algoBuf, f.carried,
+                            f.dpcStats, f.dpcOutputs, f.lensShading}) {
+    if (pool->BufferInPoolGet() != pool->BufferTotGet()) return 0;
+  }
+  return 1;
+}
+
+uint64_t Signalled(uint64_t channel, uint64_t, uint64_t) {
+  if (Bad(channel)) return kBadArgument;
+  return os::IsSignalled(F()->frameSemaphores[channel]) ? 1 : 0;
+}
+
+uint64_t Commands(uint64_t channel, uint64_t code, uint64_t) {
+  if (Bad(channel) || code >= 8) return kBadArgument;
+  return F()->flow->RecordOf(channel).commands[code];
+}
+
+/// A field of the last set-up, start or input the flow double took.
+uint64_t FlowField(uint64_t channel, uint64_t field, uint64_t) {
+  if (Bad(channel)) return kBadArgument;
+  const FlowRecord& record = F()->flow->RecordOf(channel);
+  const sFlowBaseSetupInfo& setup = record.setup;
+  switch (field) {
+    case kPplMode:
+      return setup.pplMode;
+    case kDstEn:
+      return setup.dstEn;
+    case kMpMode:
+      return setup.mpMode;
+    case kPassCount:
+      return setup.passCount;
+    case kInputOrigin:
+      return setup.input.x | uint64_t{setup.input.y} << 16;
+    case kInputSize:
+      return setup.input.width | uint64_t{setup.input.height} << 16;
+    case kSemaphore:
+      return static_cast<uint64_t>(setup.frameSemaphore);
+    case kOwnClient:
+      return setup.engineClient == F()->clients[channel] ? 1 : 0;
+    case kStreamCount:
+      return setup.streamCount;
+    case kStream0Format:
+      return setup.streams[0].dmaFormat;
+    case kStream0Size:
+      return setup.streams[0].width | uint64_t{setup.streams[0].height} << 16;
+    case kRequestSlot:
+      return record.start.requestSlot;
+    case kPassIndex:
+      return record.start.passIndex;
+    case kUpdateSize:
+      return record.input.width | uint64_t{record.input.height} << 16;
+    case kUpdateFormat:
+      return record.input.dmaFormat;
+    case kUpdatePack:
+      return record.input.packType;
+    default:
+      return kBadArgument;
+  }
+}
+
+/// The request indices out of the engine's pool.
+uint64_t IndicesOut(uint64_t, uint64_t, uint64_t) {
+  const CPoolSecured* pool = CIspEngineClientQ8::pReqIndexPool;
+  return pool == nullptr ? kBadArgument : static_cast<uint64_t>(-pool->CounterGet());
+}
+
+/// A setter and its getter, by case: the getter's answer after the setter ran (the high word
+/// holds the getter's status).
+uint64_t Echo(uint64_t channel, uint64_t which, uint64_t value) {
+  if (Bad(channel)) return kBadArgument;
+  CAlgoControlQ8& algo = *F()->algo;
+  auto answer = [](int status, uint64_t got) {
+    return (got & 0xFFFF'FFFF) | uint64_t{static_cast<uint32_t>(status)} << 32;
+  };
+  unsigned got = 0;
+  switch (which) {
+    case kEchoSharpness: {  // Use case in bits 32-39.
+      const auto useCase = static_cast<eCIspNoiseReductionUseCase>(value >> 32);
+      if ((value & 0xFFFF'FFFF) != kNoSet) {
+        static_cast<void>(algo.SHKnobSet(channel, value & 0xFFFF'FFFF, useCase));
+      }
+      const int status = algo.SHKnobGet(channel, &got, useCase);
+      return answer(status, got);
+    }
+    case kEchoProperty: {  // Id in bits 32-63.
+      if ((value & 0xFFFF'FFFF) != kNoSet) {
+        static_cast<void>(algo.PropertyWrite(channel, value >> 32, value & 0xFFFF'FFFF));
+      }
+      const int status = algo.PropertyRead(channel, value >> 32, &got);
+      return answer(status, got);
+    }
+    case kEchoLuxTable: {  // Table id in bits 32-47; the first byte set.
+      sAlgoLuxAdaptationTable table{};
+      const auto id = static_cast<uint16_t>(value >> 32);
+      if ((value & 0xFFFF'FFFF) != kNoSet) {
+        table.first = static_cast<uint8_t>(value);
+        static_cast<void>(F()->noiseColour->LuxAdaptationTableSet(channel, id, &table));
+      }
+      sAlgoLuxAdaptationTable read{};
+      const int status = F()->noiseColour->LuxAdaptationTableGet(channel, id, &read);
+      return answer(status, read.first);
+    }
+    case kEchoScalerRect: {
+      q6isp::wire::sBTRect rect{};
+      const int status = algo.BESOutputValidRectGet(channel, 0, &rect);
+      return answer(status, rect.width | rect.height << 16);
+    }
+    case kEchoHith: {
+      uint32_t size = 0;
+      const int status = F()->noiseColour->HITHBufferSizeGet(channel, size);
+      return answer(status, size);
+    }
+    case kEchoMaxGdc: {
+      float strength = -1.0f;
+      const int status = algo.MaxGDCStrengthGet(channel, 0, &strength);
+      uint32_t bits = 0;
+      std::memcpy(&bits, &strength, sizeof(bits));
+      return answer(status, bits);
+    }
+    default:
+      return kBadArgument;
+  }
+}
+
+/// One field of the multi-scale noise reduction's answer for (width, lines, levels).
+uint64_t Levels(uint64_t channel, uint64_t size, uint64_t levelsAndField) {
+  if (Bad(channel)) return kBadArgument;
+  sMsMbnrM$ConfigInfo info{};
+  const int status = F()->algo->MsMBNRM$ConfigGet(channel, size & 0xFFFF'FFFF, size >> 32,
+                                                  levelsAndField & 0xFF, &info);
+  if (status != 0) return kBadArgument;
+  const unsigned k = levelsAndField >> 16 & 0xFF;
+  switch (levelsAndField >> 8 & 0xFF) {
+    case kLevelFlag:
+      return info.flag;
+    case kLevelCount:
+      return info.levels;
+    case kLevelEnable:
+      return k < 4 ? info.levelEnable[k] : kBadArgument;
+    case kLevelLines:
+      return k < 6 ? info.lines[k].get() : kBadArgument;
+    case kLevelBytes:
+      return k < 6 ? info.bytes[k].get() : kBadArgument;
+    case kLevelHeights:
+      return k < 5 ? info.heights[k].get() : kBadArgument;
+    case kLevelWidths:
+      return k < 5 ? info.widths[k].get() : kBadArgument;
+    case kLevelExtra:
+      return info.extraHeight;
+    default:
+      return kBadArgument;
+  }
+}
+
+uint64_t DpcRecord(uint64_t field, uint64_t, uint64_t) {
+  if (F() == nullptr) return kBadArgument;
+  const SinkRecord& sink = F()->dpcRecorder->RecordOf(kDpcRecordChannel);
+  dpc::sDPCStatsRecord record;
+  std::memcpy(&record, sink.statistics, sizeof(record));
+  switch (field) {
+    case kDpcMessages:
+      return sink.messages;
+    case kDpcFrame:
+      return static_cast<uint32_t>(record.frameNumber);
+    case kDpcLux:
+      return record.lux;
+    case kDpcAnalogGain:
+      return record.analogGain;
+    case kDpcTuningId:
+      return record.tuningId;
+    case kDpcCombined:
+      return record.combinedPixel;
+    case kDpcWhiteBalance:
+      return record.whiteBalanceGains.r | uint64_t{record.whiteBalanceGains.gr} << 16 |
+             uint64_t{record.whiteBalanceGains.gb} << 32 |
+             uint64_t{record.whiteBalanceGains.b} << 48;
+    case kDpcFirstPixel:
+      return record.firstPixelType;
+    case kDpcWhiteLevel:
+      return record.whiteLevelGain;
+    default:
+      return kBadArgument;
+  }
+}
+
+/// The control word of the defect-pixel settings computed for the channel.
+uint64_t PdcControl(uint64_t channel, uint64_t, uint64_t) {
+  if (Bad(channel)) return kBadArgument;
+  const sRawProcDPCQ4Settings* settings = F()->algo->PDCSettingsGet(channel);
+  return settings != nullptr ? settings->control : kBadArgument;
+}
+
+CBuffer* postedRecord = nullptr;
+
+/// A lens-shading record as the lens-shading filter posts it: its adjusted configuration
+/// enabled, over the window kLscWidth x kLscHeight.
+uint64_t LensShadingPost(uint64_t, uint64_t, uint64_t) {
+  if (F() == nullptr) return kBadArgument;
+  CBuffer* record = F()->lensShading->Get(os::Milliseconds(kFrameWaitMs));
+  if (record == nullptr) return kNoBuffer;
+  auto& meta = *reinterpret_cast<q6isp::wire::sLensShadingMeta*>(record->DataGet(0).data());
+  std::memset(&meta, 0, sizeof(meta));
+  meta.adjustedConfig.enable = 1;
+  meta.adjustedConfig.spacingX = 3;
+  meta.adjustedConfig.spacingY = 3;
+  meta.adjustedConfig.pitch = 128;
+  meta.window[2] = kLscWidth;
+  meta.window[3] = kLscHeight;
+  record->PayloadSet(sizeof(meta));
+  postedRecord = record;
+  CBuffer* const references[] = {record};
+  const int posted = F()->lensShadingRecords->Post(vrnMsg::Buffers(0, references), os::kNoWait);
+  record->Release();
+  return posted == 0 ? 1 : 0;
+}
+
+uint64_t LensShading(uint64_t field, uint64_t, uint64_t) {
+  if (F() == nullptr) return kBadArgument;
+  Fixture& f = *F();
+  const SinkRecord& sink = f.lensShadingRecorder->RecordOf(kLensShadingChannel);
+  const uint32_t last = f.nextFrame[kLensShadingChannel] - 1;
+  switch (field) {
+    case kLscMessages:
+      return sink.messages;
+    case kLscFrameMetaData:
+      return sink.first[0] == f.posted[last % kFramesKept][1] ? 1 : 0;
+    case kLscRecord:
+      return sink.first[1] != nullptr && sink.first[1] == postedRecord ? 1 : 0;
+    case kLscRegion: {
+      CISPRawProcDrvQ8* raw = f.algo->RawProcDrvGet(kLensShadingChannel);
+      if (raw == nullptr || raw->LSCDrvGet() == nullptr) return kBadArgument;
+      q6isp::wire::sBTRect region{};
+      raw->LSCDrvGet()->RegionGet(&region);
+      return region.width | uint64_t{region.height} << 16;
+    }
+    default:
+      return kBadArgument;
+  }
+}
+
+constexpr std::array<DrvStep, 22> kRows{{
+    {"aldpc", DpcRecord},
+    {"alpdc", PdcControl},
+    {"allscput", LensShadingPost},
+    {"allsc", LensShading},
+    {"alframe", PostFrame},
+    {"alstart", Start},
+    {"alstop", Stop},
+    {"alcrop", Crop},
+    {"alscaler", Scaler},
+    {"alhold", Hold},
+    {"alrecv", Received},
+    {"alcarry", Carriers},
+    {"aldrops", Drops},
+    {"alreset", Reset},
+    {"alpools", PoolsFull},
+    {"alsem", Signalled},
+    {"alcmds", Commands},
+    {"alfield", FlowField},
+    {"alindex", IndicesOut},
+    {"alecho", Echo},
+    {"allevel", Levels},
+    {"albuilt", [](uint64_t, uint64_t, uint64_t) -> uint64_t { return F() != nullptr; }},
+}};
+
+}  // namespace
+}  // namespace algo_test
+
+DRV_STEPS(al, algo_test::kRows);

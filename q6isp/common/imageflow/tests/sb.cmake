@@ -1,0 +1,8 @@
+# The camera services of the region-of-interest, processing-window and power-control packages in
+# the graph image, and their scenarios under three seeds on both cores.
+target_link_libraries(q6isp_graph PRIVATE q6isp_roi_service q6isp_procwin_service
+                      q6isp_power_service)
+if(TARGET q6isp_graph_scenario)
+  fw_scenario_seeds(q6isp_graph_scenario ARM64 GROUP sb FILTER "ServiceWindows.*:PowerControl.*:RoiOverlays.*"
+                    SEEDS 1 2 3)
+endif()
