@@ -3,14 +3,14 @@
 // five mode tables (535 each: default, M2M, QVN, M2MStats0, M2MStats1), each entry {offset, mask,
 // value} with the value inside its mask.
 //
-// Offsets are word-aligned registers of the back end's sections (0x40000 up to the DMA blocks,
-// and below 0x58000 for the Halvex table, whose second base lies 0x40000 into its bank): words of
-// the register map's segments that no hole, table segment, result range or shared control
-// register covers. So the configuration block (the identification register at 0, the word at 0x8,
-// the time code) and the front end's statistics pipes are never touched. The static and Halvex
-// tables take words of their own; the mode tables share one set of words and tell themselves
-// apart by their values. Every mode table holds at least two DMA channel configurations (mask
-// 0x0F0000F0).
+// Offsets are word-aligned registers of the back end's sections (0x40000 up to the DMA blocks):
+// words of the register map's segments that no hole, table segment, result range or shared
+// control register covers. The Halvex table's second base lies 0x40000 into its bank, so each of
+// its offsets is such a word both as it stands and 0x40000 higher. So the configuration block (the
+// identification register at 0, the word at 0x8, the time code) and the front end's statistics
+// pipes are never touched. The static and Halvex tables take words of their own; the mode tables
+// share one set of words and tell themselves apart by their values. Every mode table holds at least
+// two DMA channel configurations (mask 0x0F0000F0).
 #include <algorithm>
 #include <cstdint>
 #include <set>
@@ -25,7 +25,8 @@ namespace {
 namespace map = q6isp::wire;
 
 constexpr uint32_t kBackEnd = 0x4'0000;
-constexpr uint32_t kHalvexTop = 0x5'8000;
+/// The Halvex table's second base, from its first.
+constexpr uint32_t kHalvexSecondBase = 0x4'0000;
 constexpr unsigned kStaticEntries = 391;
 constexpr unsigned kHalvexEntries = 144;
 constexpr unsigned kModeEntries = 535;
@@ -102,15 +103,17 @@ std::vector<uint32_t> Entries(const std::vector<uint32_t>& offsets, uint32_t see
 }
 
 void Generate(DataWriter& w) {
-  std::vector<uint32_t> backEnd = FreeWords();
+  std::vector<uint32_t> others = FreeWords();
+  const std::set<uint32_t> free(others.begin(), others.end());
   std::vector<uint32_t> halvexPool;
-  std::vector<uint32_t> others;
-  for (const uint32_t offset : backEnd) {
-    (offset < kHalvexTop ? halvexPool : others).push_back(offset);
+  for (const uint32_t offset : others) {
+    if (free.count(offset + kHalvexSecondBase) != 0) halvexPool.push_back(offset);
   }
   const std::vector<uint32_t> halvex = Spread(halvexPool, kHalvexEntries);
-  for (const uint32_t offset : halvexPool) others.push_back(offset);
-  std::sort(others.begin(), others.end());
+  // The Halvex words and those 0x40000 above them are the Halvex table's alone.
+  std::set<uint32_t> taken;
+  for (const uint32_t offset : halvex) taken.insert({offset, offset + kHalvexSecondBase});
+  std::erase_if(others, [&](uint32_t offset) { return taken.count(offset) != 0; });
   const std::vector<uint32_t> statics = Spread(others, kStaticEntries);
   const std::vector<uint32_t> modes = Spread(others, kModeEntries);
 

@@ -55,13 +55,22 @@ uint64_t Monitor(uint64_t start, uint64_t argument, uint64_t) {
 
 uint64_t Frequency(uint64_t, uint64_t, uint64_t) { return IspTimestampFrequency(); }
 
-constexpr std::array<DrvStep, 6> kRows{{
+/// ReLoadAllTunables, as the suspend hook's resume runs it.
+uint64_t ReLoad(uint64_t, uint64_t, uint64_t) {
+  TunableManager* manager = TunableManager::GetInstance();
+  if (manager == nullptr) return kBadArgument;
+  manager->ReLoadAllTunables();
+  return manager->CurrentModeGet();
+}
+
+constexpr std::array<DrvStep, 7> kRows{{
     {"bbcheck", Check},
     {"bbload", Load},
     {"bbrtdma", RTDma},
     {"bbmark", MarkDma},
     {"bbmon", Monitor},
     {"bbfreq", Frequency},
+    {"bbreload", ReLoad},
 }};
 
 }  // namespace

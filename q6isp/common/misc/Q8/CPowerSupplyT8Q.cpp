@@ -87,9 +87,7 @@ int CPowerSupplyT8Q::GetPowerRail(unsigned long channel, ePowerRail rail, void**
   if (channel == 0 && sensor) list = kT8QWide;
   if (channel == 0 && rail == kPowerRailFocus) list = kT8QWideAF;
   if (channel == 2 && sensor) list = kT8QFCAM;
-  if (list == nullptr || descriptor == nullptr) return 0;
-  *descriptor = const_cast<sPowerRailDescr*>(list);
-  return 1;
+  return RailFound(list, descriptor);
 }
 
 void CPowerSupplyT8Q::EnablePowerRail(bool on, unsigned long channel, uint32_t bits) {

@@ -20,24 +20,24 @@ constexpr char kInit[] = "CmdInit";
 constexpr int kFocusMotorSupply = 32;
 constexpr int kPhotometerSupply = 23;
 constexpr int kIrcamAvdd = 22;
-constexpr uint8_t kLowTrims[] = {2, 4, 5, 6, 7};
 
 bool SWideBeforeEvt() {
   return board_tables::IsW905SWideBeforeEvt(board_tables::sBoardIdentity::Current());
 }
 
-bool LowTrim(const CGPIODriverPemberk* pmu) {
-  if (pmu == nullptr) return false;
-  for (const uint8_t trim : kLowTrims) {
-    if (pmu->OtpTrimGet() == trim) return true;
-  }
-  return false;
-}
-
 constexpr sDevicePowerBoard kW905Devices = {
-    .sensorFirst = {{2, "FCAM CAM2_SHUTDOWN", 8, 0x4}, {3, "CEVARN_SHUTDOWN", 9, 0x8}},
-    .sensorThen = {{0, "WIDE_SHUTDOWN", 13, 0x1}, {4, "SWIDE_SHUTDOWN", 14, 0x80}, {-1, "", 0, 0}},
-    .focus = {{0, "WIDE_AF_SHUTDOWN", kFocusMotorSupply, 0x400}, {-1, "", 0, 0}},
+    .sensorFirst = {{2, "%s: TS: %f Enable FCAM CAM2_SHUTDOWN=%x\n",
+                     "%s: TS: %f Disable FCAM CAM2_SHUTDOWN=%x\n", 8, 0x4},
+                    {3, "%s: TS: %f Enable CEVARN_SHUTDOWN=%x\n",
+                     "%s: TS: %f Disable CEVARN_SHUTDOWN=%x\n", 9, 0x8}},
+    .sensorThen = {{0, "%s: TS: %f Enable WIDE_SHUTDOWN=%x\n",
+                    "%s: TS: %f Disable WIDE_SHUTDOWN=%x\n", 13, 0x1},
+                   {4, "%s: TS: %f Enable SWIDE_SHUTDOWN=%x\n",
+                    "%s: TS: %f Disable SWIDE_SHUTDOWN=%x\n", 14, 0x80},
+                   {-1, "", "", 0, 0}},
+    .focus = {{0, "%s: TS: %f Enable WIDE_AF_SHUTDOWN=%x\n",
+               "%s: TS: %f Disable WIDE_AF_SHUTDOWN=%x\n", kFocusMotorSupply, 0x400},
+              {-1, "", "", 0, 0}},
     .thirdRailChannels = {0, 4, -1},
     .photometerSupply = kPhotometerSupply,
 };
@@ -52,7 +52,7 @@ void CPowerSupplyW905::CmdInit(bool turnOn) {
   CLogger::Log("%s: TS: %f \n", kInit, Seconds());
   if (SWideBeforeEvt()) VoltageSet(*this, kInit, 27, 2925);
   VoltageSet(*this, kInit, 25, 2925);
-  if (LowTrim(CGPIODriverPemberkPMU::Instance())) {
+  if (IsLowOtpTrim(CGPIODriverPemberkPMU::Instance())) {
     VoltageSet(*this, kInit, 26, 1950);
     VoltageSet(*this, kInit, 28, 1950);
   }
@@ -114,9 +114,7 @@ int CPowerSupplyW905::GetPowerRail(unsigned long channel, ePowerRail rail, void*
   } else if (rail == kPowerRailPhotometer) {
     list = kW905Quillon;
   }
-  if (list == nullptr || descriptor == nullptr) return 0;
-  *descriptor = const_cast<sPowerRailDescr*>(list);
-  return 1;
+  return RailFound(list, descriptor);
 }
 
 void CPowerSupplyW905::EnablePowerRail(bool on, unsigned long channel, uint32_t bits) {

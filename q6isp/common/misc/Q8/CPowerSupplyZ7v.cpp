@@ -23,27 +23,25 @@ constexpr char kInit[] = "CmdInit";
 constexpr int kFocusMotorSupply = 57;
 constexpr int kPhotometerSupply = 30;
 constexpr uint32_t kVspadBus = 10;
-/// The OTP trims whose parts want the lower supplies.
-constexpr uint8_t kLowTrims[] = {2, 4, 5, 6, 7};
 
 bool TwoPmu() { return board_tables::IsZ7vTwoPmu(board_tables::sBoardIdentity::Current()); }
 
-bool LowTrim(const CGPIODriverPemberk* pmu) {
-  if (pmu == nullptr) return false;
-  for (const uint8_t trim : kLowTrims) {
-    if (pmu->OtpTrimGet() == trim) return true;
-  }
-  return false;
-}
-
 /// Z7v's device-power rows: what each channel's rails are called in the log, and the mask bits.
 constexpr sDevicePowerBoard kZ7vDevices = {
-    .sensorFirst = {{2, "FCAM CAM2_SHUTDOWN", 15, 0x4}, {3, "CEVARN_SHUTDOWN", 16, 0x8}},
-    .sensorThen = {{0, "WIDE_SHUTDOWN", 20, 0x1},
-                   {4, "SWIDE_SHUTDOWN", 21, 0x80},
-                   {1, "TELE_SHUTDOWN", 42, 0x2}},
-    .focus = {{0, "WIDE_AF_SHUTDOWN", kFocusMotorSupply, 0x400},
-              {1, "TELE_AF_SHUTDOWN", kFocusMotorSupply, 0x800}},
+    .sensorFirst = {{2, "%s: TS: %f Enable FCAM CAM2_SHUTDOWN=%x\n",
+                     "%s: TS: %f Disable FCAM CAM2_SHUTDOWN=%x\n", 15, 0x4},
+                    {3, "%s: TS: %f Enable CEVARN_SHUTDOWN=%x\n",
+                     "%s: TS: %f Disable CEVARN_SHUTDOWN=%x\n", 16, 0x8}},
+    .sensorThen = {{0, "%s: TS: %f Enable WIDE_SHUTDOWN=%x\n",
+                    "%s: TS: %f Disable WIDE_SHUTDOWN=%x\n", 20, 0x1},
+                   {4, "%s: TS: %f Enable SWIDE_SHUTDOWN=%x\n",
+                    "%s: TS: %f Disable SWIDE_SHUTDOWN=%x\n", 21, 0x80},
+                   {1, "%s: TS: %f Enable TELE_SHUTDOWN=%x\n",
+                    "%s: TS: %f Disable TELE_SHUTDOWN=%x\n", 42, 0x2}},
+    .focus = {{0, "%s: TS: %f Enable WIDE_AF_SHUTDOWN=%x\n",
+               "%s: TS: %f Disable WIDE_AF_SHUTDOWN=%x\n", kFocusMotorSupply, 0x400},
+              {1, "%s: TS: %f Enable TELE_AF_SHUTDOWN=%x\n",
+               "%s: TS: %f Disable TELE_AF_SHUTDOWN=%x\n", kFocusMotorSupply, 0x800}},
     .thirdRailChannels = {0, 1, 4},
     .photometerSupply = kPhotometerSupply,
 };
@@ -58,7 +56,7 @@ CPowerSupplyZ7v::~CPowerSupplyZ7v() { delete pVSPAD; }
 void CPowerSupplyZ7v::CmdInit(bool turnOn) {
   KTraceMarker(KTRACE_EVENT_PEMBERK_INIT_START);
   CLogger::Log("%s: TS: %f \n", kInit, Seconds());
-  if (LowTrim(CGPIODriverPemberkPMU1::Instance())) {
+  if (IsLowOtpTrim(CGPIODriverPemberkPMU1::Instance())) {
     VoltageSet(*this, kInit, 30, 3000);
     VoltageSet(*this, kInit, 33, 1950);
     VoltageSet(*this, kInit, 35, 1950);
@@ -135,9 +133,7 @@ int CPowerSupplyZ7v::GetPowerRail(unsigned long channel, ePowerRail rail, void**
   } else if (rail == kPowerRailPhotometer) {
     list = kZ7vQuillon;
   }
-  if (list == nullptr || descriptor == nullptr) return 0;
-  *descriptor = const_cast<sPowerRailDescr*>(list);
-  return 1;
+  return RailFound(list, descriptor);
 }
 
 void CPowerSupplyZ7v::EnablePowerRail(bool on, unsigned long channel, uint32_t bits) {

@@ -4,6 +4,7 @@
 #include "q6isp/bases/CDeviceDriver.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/GPIO/CGPIODriverPemberk.h"
 #include "vrn/core/CLogger.h"
 
 namespace board_power {
@@ -66,23 +67,23 @@ uint32_t Level(int gpio) {
   return configurator != nullptr ? configurator->GpioRead(gpio) : 0;
 }
 
-double Seconds() {
-  return static_cast<double>(ClockToSecondConvert(static_cast<uint32_t>(IspTimeCodeGet())));
+bool IsLowOtpTrim(const CGPIODriverPemberk* pmu) {
+  constexpr uint8_t kLowTrims[] = {2, 4, 5, 6, 7};
+  if (pmu == nullptr) return false;
+  for (const uint8_t trim : kLowTrims) {
+    if (pmu->OtpTrimGet() == trim) return true;
+  }
+  return false;
 }
 
-uint32_t RailRequest(const uint32_t (&table)[6], unsigned long channel, ePowerRail rail,
-                     bool photometerBit) {
-  uint32_t bits = 0;
-  if (channel < 6) {
-    if (rail == kPowerRailAll) {
-      bits = table[channel];
-    } else if (rail == kPowerRailPhotometer && photometerBit) {
-      bits = 0x10;
-    } else if (rail <= kPowerRailPhotometer) {
-      bits = table[channel] & (1u << rail);
-    }
-  }
-  return static_cast<uint32_t>(channel << 24) | (bits & 0x00FF'FFFF);
+int RailFound(const sPowerRailDescr* list, void** descriptor) {
+  if (list == nullptr || descriptor == nullptr) return 0;
+  *descriptor = const_cast<sPowerRailDescr*>(list);
+  return 1;
+}
+
+double Seconds() {
+  return static_cast<double>(ClockToSecondConvert(static_cast<uint32_t>(IspTimeCodeGet())));
 }
 
 int FocusSupplySet(const CObject& supply, int gpio, float millivolts, bool integerText) {

@@ -9,6 +9,7 @@
 #include "q6isp/drivers/POWER/CPowerSupply.h"
 
 class CGPIODriver;
+class CGPIODriverPemberk;
 
 namespace board_power {
 
@@ -25,12 +26,14 @@ void AttributeSet(const CObject& supply, const char* operation, int gpio, unsign
 void Switch(std::initializer_list<int> gpios, bool on);
 uint32_t Level(int gpio);
 
+/// Whether a camera PMU's OTP trim (2, 4, 5, 6 or 7) asks for the lower analogue supplies.
+bool IsLowOtpTrim(const CGPIODriverPemberk* pmu);
+
+/// GetPowerRail's answer: 1 with the list stored, or 0 for none or a null out pointer.
+int RailFound(const sPowerRailDescr* list, void** descriptor);
+
 /// The ISP time in seconds, for the supplies' log lines.
 double Seconds();
-
-/// channel << 24 | the rail's bits of the channel's word, in 24 bits.
-uint32_t RailRequest(const uint32_t (&table)[6], unsigned long channel, ePowerRail rail,
-                     bool photometerBit);
 
 /// The focus-motor supply to `millivolts`; 1, or 0 after "%s: voltage set failed ..." or the
 /// missing-entry log.

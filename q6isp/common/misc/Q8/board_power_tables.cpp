@@ -99,6 +99,21 @@ const sPowerRailDescr kT8QWide[] = {{kClock, 0}, {kShutdown, 2}, kEnd};
 const sPowerRailDescr kT8QWideAF[] = {{kAf, 8}, kEnd};
 const sPowerRailDescr kT8QFCAM[] = {{kClock, 1}, {kShutdown, 3}, kEnd};
 
+uint32_t RailRequest(const uint32_t (&table)[6], unsigned long channel, ePowerRail rail,
+                     bool photometerBit) {
+  uint32_t bits = 0;
+  if (channel < 6) {
+    if (rail == kPowerRailAll) {
+      bits = table[channel];
+    } else if (rail == kPowerRailPhotometer && photometerBit) {
+      bits = 0x10;
+    } else if (rail <= kPowerRailPhotometer) {
+      bits = table[channel] & (1u << rail);
+    }
+  }
+  return static_cast<uint32_t>(channel << 24) | (bits & 0x00FF'FFFF);
+}
+
 const std::span<const sConfigScript> kScriptZ7vTwoPmu = kZ7vTwoPmu;
 const std::span<const sConfigScript> kScriptZ7vOnePmu = kZ7vOnePmu;
 const std::span<const sConfigScript> kScriptW905 = kW905;

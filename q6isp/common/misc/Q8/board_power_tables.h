@@ -14,6 +14,12 @@ namespace board_power {
 using RailBits = uint32_t[6];
 extern const RailBits kRailBitsZ7v, kRailBitsW905, kRailBitsT8Q;
 
+/// A device-power request: channel << 24 | the rail's bits of the channel's word (rail 5: the
+/// whole word; rail 4 on the PMU boards: the photometer bit 0x10), in 24 bits. Nothing for a
+/// channel of 6 or more or another rail.
+uint32_t RailRequest(const uint32_t (&table)[6], unsigned long channel, ePowerRail rail,
+                     bool photometerBit);
+
 // Rail-token lists.
 extern const sPowerRailDescr kZ7vWide[], kZ7vWideAF[], kZ7vTele[], kZ7vTeleAF[], kZ7vSWide[],
     kZ7vFCAM[], kZ7vCevarn[], kZ7vQuillon[];

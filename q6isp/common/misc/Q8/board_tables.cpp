@@ -108,6 +108,31 @@ sBoardSelection Select(const sBoardIdentity& id) {
   return {t.defaults, t.defaultGroups, "default"};
 }
 
+void AssignGroups(std::span<sVirtualChannel> channels, std::span<const sMultiChannelGroup> groups) {
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const sMultiChannelGroup& group = groups[g];
+    for (uint64_t m = 0; m < group.count && m < sMultiChannelGroup::kMembers; ++m) {
+      if (group.members[m] < channels.size()) {
+        channels[group.members[m]].group = static_cast<int32_t>(g);
+      }
+    }
+  }
+}
+
+const sChannelConnectivity* ConnectivityOf(std::span<sVirtualChannel> channels,
+                                           unsigned long channel) {
+  // A board may have fewer records than channels (four on the default board, none on the cards
+  // without a table).
+  return channel < channels.size() ? &channels[channel].connectivity : nullptr;
+}
+
+sMultiChannelGroup* GroupOf(std::span<const sVirtualChannel> channels,
+                            std::span<sMultiChannelGroup> groups, unsigned long channel) {
+  if (channel >= channels.size()) return nullptr;
+  const int32_t group = channels[channel].group;
+  return group >= 0 && static_cast<size_t>(group) < groups.size() ? &groups[group] : nullptr;
+}
+
 bool IsZ7vTwoPmu(const sBoardIdentity& id) {
   return DevelopmentBit(id) || id.card == 2 || id.card == 6 || id.card == 10 || CardNone(id, 1);
 }

@@ -46,6 +46,17 @@ struct sBoardSelection {
 /// The first matching row of the selection table; logs its warnings and the chosen table.
 sBoardSelection Select(const sBoardIdentity& identity);
 
+// The configurator's lookups in its copies of the tables.
+
+/// Sets each member's group word to its group's index.
+void AssignGroups(std::span<sVirtualChannel> channels, std::span<const sMultiChannelGroup> groups);
+/// The channel's connectivity; null for a channel past the records, read as not connected.
+const sChannelConnectivity* ConnectivityOf(std::span<sVirtualChannel> channels,
+                                           unsigned long channel);
+/// The channel's group; null when it has none.
+sMultiChannelGroup* GroupOf(std::span<const sVirtualChannel> channels,
+                            std::span<sMultiChannelGroup> groups, unsigned long channel);
+
 /// Z7v's configurations with a second camera PMU (and SPMI bus 1, I2C bus 10).
 bool IsZ7vTwoPmu(const sBoardIdentity& identity);
 /// W905's configurations whose super-wide camera still has its first analogue supply (entry 27).

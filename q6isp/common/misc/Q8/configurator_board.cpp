@@ -7,27 +7,32 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/Q8/board_tables.h"
 #include "vrn/core/CLogger.h"
-#include "vrn/os/heap.h"
 
 namespace {
 
+/// A heap copy of a board table, which the configurator's destructor deletes.
 template <class Record>
 Record* HeapCopy(std::span<const Record> table) {
   if (table.empty()) return nullptr;
-  auto* copy = static_cast<Record*>(_vrnMalloc(table.size_bytes()));
+  auto* copy = new (std::nothrow) Record[table.size()];
   if (copy == nullptr) return nullptr;
-  for (size_t i = 0; i < table.size(); ++i) new (&copy[i]) Record(table[i]);
+  for (size_t i = 0; i < table.size(); ++i) copy[i] = table[i];
   return copy;
 }
 
-/// The group of a channel, or null when it has none.
+std::span<sVirtualChannel> Channels() {
+  return {CSystemConfigurator::vcList, CSystemConfigurator::vcList != nullptr
+                                           ? static_cast<size_t>(CSystemConfigurator::totVCs)
+                                           : 0};
+}
+
 sMultiChannelGroup* GroupOf(unsigned long channel) {
-  if (channel >= CSystemConfigurator::totVCs) return nullptr;
-  const int32_t group = CSystemConfigurator::vcList[channel].group;
-  if (group < 0 || static_cast<uint64_t>(group) >= CSystemConfigurator::totMultiChannels) {
-    return nullptr;
-  }
-  return &CSystemConfigurator::multiChannelList[group];
+  const std::span<sMultiChannelGroup> groups{
+      CSystemConfigurator::multiChannelList,
+      CSystemConfigurator::multiChannelList != nullptr
+          ? static_cast<size_t>(CSystemConfigurator::totMultiChannels)
+          : 0};
+  return board_tables::GroupOf(Channels(), groups, channel);
 }
 
 }  // namespace
@@ -40,19 +45,11 @@ void CSystemConfigurator::ChannelMappingInit() {
   multiChannelList = HeapCopy(chosen.groups);
   totMultiChannels = multiChannelList != nullptr ? chosen.groups.size() : 0;
   // Each member's record names its group.
-  for (uint64_t g = 0; g < totMultiChannels; ++g) {
-    const sMultiChannelGroup& group = multiChannelList[g];
-    for (uint64_t m = 0; m < group.count && m < sMultiChannelGroup::kMembers; ++m) {
-      if (group.members[m] < totVCs) vcList[group.members[m]].group = static_cast<int32_t>(g);
-    }
-  }
+  board_tables::AssignGroups(Channels(), {multiChannelList, static_cast<size_t>(totMultiChannels)});
 }
 
 const sChannelConnectivity* CSystemConfigurator::ConnectivitiesGet(unsigned long channel) {
-  // A board may have fewer records than channels (four on the default board, none on the cards
-  // without a table): a channel past them is not connected.
-  if (vcList == nullptr || channel >= totVCs) return nullptr;
-  return &vcList[channel].connectivity;
+  return board_tables::ConnectivityOf(Channels(), channel);
 }
 
 void CSystemConfigurator::MasterChannelSet(unsigned long channel, unsigned long master) {
@@ -104,5 +101,6 @@ uint32_t CSystemConfigurator::GetDeviceStrobeIVFMVoltageMap() {
 }
 
 void CSystemConfigurator::SifInterfaceUpdate(uint32_t channel, int32_t sif) {
-  if (channel < totVCs) vcList[channel].connectivity.sif = sif;
+  const std::span<sVirtualChannel> channels = Channels();
+  if (channel < channels.size()) channels[channel].connectivity.sif = sif;
 }

@@ -36,8 +36,8 @@ struct sSwitch {
     if (row.channel < 0 || static_cast<unsigned long>(row.channel) != channel) return;
     Rail(channel, rail);
     if (print) {
-      CLogger::Log("%s: TS: %f %s %s=%x\n", supply.NameGet(), Seconds(), on ? "Enable" : "Disable",
-                   row.label, static_cast<unsigned>(Level(row.shutdownGpio)));
+      CLogger::Log(on ? row.enabled : row.disabled, supply.NameGet(), Seconds(),
+                   static_cast<unsigned>(Level(row.shutdownGpio)));
     }
     if (!on) mask &= ~row.maskBit;
   }

@@ -15,11 +15,13 @@ inline constexpr ePowerOutputSrc kPowerOutputAnalogTrim = static_cast<ePowerOutp
 /// ManualConversionRead's source of the expander.
 inline constexpr uint16_t kConversionExpander = 0x10;
 
-/// One device of the device-power order: its channel, the name its shutdown line is printed
-/// under, that line's board GPIO, and its bit of the powered mask.
+/// One device of the device-power order: its channel, the lines that print its shutdown level
+/// (supply name, ISP seconds, level) when it comes on and goes off, that line's board GPIO, and
+/// its bit of the powered mask.
 struct sDevicePowerRow {
-  int channel;  ///< -1 ends a list.
-  const char* label;
+  int channel;  ///< -1: no device.
+  const char* enabled;
+  const char* disabled;
   int shutdownGpio;
   uint32_t maskBit;
 };

@@ -3,9 +3,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "q6isp/common/misc/Q8/gpio_tables.h"
 #include "q6isp/common/misc/Q8/position_probe_lists.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/tests/support/thread_log.h"
@@ -232,6 +234,72 @@ TEST(BoardTables, BusesAndLimitsByBoard) {
   EXPECT_EQ(board_tables::StrobeNTCVoltage(175), 450u);
   EXPECT_EQ(board_tables::StrobeIVFMVoltage(174), 3100u);
   EXPECT_EQ(board_tables::StrobeIVFMVoltage(172), 2900u);
+}
+
+/// A configurator's copies of the chosen tables, as ChannelMappingInit makes them.
+struct Copies {
+  explicit Copies(const board_tables::sBoardSelection& s)
+      : channels(s.channels.begin(), s.channels.end()), groups(s.groups.begin(), s.groups.end()) {
+    board_tables::AssignGroups(channels, groups);
+  }
+  const sChannelConnectivity* Connectivity(unsigned long channel) {
+    return board_tables::ConnectivityOf(channels, channel);
+  }
+  sMultiChannelGroup* Group(unsigned long channel) {
+    return board_tables::GroupOf(channels, groups, channel);
+  }
+  std::vector<sVirtualChannel> channels;
+  std::vector<sMultiChannelGroup> groups;
+};
+
+TEST(BoardTables, AChannelPastTheBoardsRecordsIsNotConnected) {
+  // The default board has four records for six channels; a "BRINGUP" card has none.
+  Copies defaults(board_tables::Select({224, 0, kNone, kNone}));
+  EXPECT_NE(defaults.Connectivity(3), nullptr);
+  EXPECT_EQ(defaults.Connectivity(4), nullptr);
+  EXPECT_EQ(defaults.Connectivity(5), nullptr);
+  EXPECT_EQ(defaults.Group(4), nullptr);
+  Copies bringup(board_tables::Select({175, 0, kNone, 0}));
+  for (unsigned long channel = 0; channel < 6; ++channel) {
+    EXPECT_EQ(bringup.Connectivity(channel), nullptr) << channel;
+    EXPECT_EQ(bringup.Group(channel), nullptr) << channel;
+  }
+}
+
+TEST(BoardTables, GroupsAreAssignedToTheirMembers) {
+  Copies z7v(board_tables::Select({172, 0, 1, kNone}));
+  const int32_t expected[6] = {0, 0, 1, 1, 0, -1};
+  for (size_t ch = 0; ch < 6; ++ch) EXPECT_EQ(z7v.channels[ch].group, expected[ch]) << ch;
+  // A master set through one member is every member's.
+  z7v.Group(0)->master = 4;
+  EXPECT_EQ(z7v.Group(1)->master, 4);
+  EXPECT_EQ(z7v.Group(4)->master, 4);
+  EXPECT_EQ(z7v.Group(2)->master, -1);
+  EXPECT_EQ(z7v.Group(5), nullptr);
+  Copies w905(board_tables::Select({175, 0, 1, kNone}));
+  EXPECT_EQ(w905.channels[1].group, -1);
+  EXPECT_EQ(w905.channels[4].group, 0);
+}
+
+TEST(GpioTables, TheBoardsTablesAndW905sEntry27) {
+  using namespace gpio_tables;
+  EXPECT_STREQ(kZ7vTwoPmu[39].name, "Z7v_CLK_CAM_PMU2_TO_TELE");
+  EXPECT_EQ(kZ7vTwoPmu[39].pin, 0);
+  EXPECT_EQ(kZ7vOnePmu[39].pin, 2) << "moved to PMU1";
+  EXPECT_NE(kZ7vOnePmu[39].driver, kZ7vTwoPmu[39].driver);
+  EXPECT_EQ(kZ7vOnePmu[40].driver, nullptr);
+  EXPECT_EQ(kZ7vOnePmu[40].pin, kNotConnectedPin);
+  EXPECT_EQ(kZ7vTwoPmu[58].driver, nullptr);
+  EXPECT_EQ(kZ7vOnePmu[58].pin, 4);
+  EXPECT_STREQ(kT8Q[8].name, "T8Q_PP_CAM_VCM_PVDD_WIDE");
+  EXPECT_EQ(kT8Q[7].pin, 17);
+  // Entry 27 is not connected in the image and is connected to the PMU's pin 23 at start-up.
+  EXPECT_EQ(gW905[kW905SWideAvdd1].driver, nullptr);
+  EXPECT_EQ(gW905[kW905SWideAvdd1].pin, kNotConnectedPin);
+  ConnectW905SWideAvdd1();
+  EXPECT_EQ(gW905[kW905SWideAvdd1].driver, gW905[26].driver);
+  EXPECT_EQ(gW905[kW905SWideAvdd1].pin, 23);
+  EXPECT_STREQ(gW905[kW905SWideAvdd1].name, "W905_PMU1_PP2V85_SWIDE_AVDD1");
 }
 
 }  // namespace
