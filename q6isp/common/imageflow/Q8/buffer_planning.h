@@ -11,6 +11,7 @@
 #include "base/arithmetic.h"
 #include "hal/address.h"
 #include "hal/memory.h"
+#include "q6isp/filters/neighbour_services.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/link/CSharedMemory.h"
@@ -88,6 +89,25 @@ struct ClrBeTilePlan {
 };
 ClrBeTilePlan PlanClrBeTiles(uint32_t width, uint32_t lines, uint32_t format, uint32_t bits,
                              uint32_t tileLines);
+
+/// The planes of one "SBSLow" (2) and one "SBSHigh" (4) buffer, from algorithm control's 5-level
+/// and 2-level answers for the largest input.
+struct MBNRPlan {
+  std::array<vrn::PlaneFormat, 2> low;
+  std::array<vrn::PlaneFormat, 4> high;
+};
+MBNRPlan PlanMBNR(const sMsMbnrM$ConfigInfo& fiveLevels, const sMsMbnrM$ConfigInfo& twoLevels);
+
+/// The auxiliary scaler's pyramid: the scale-0 plane, and the Y and UV planes of `levels` (at
+/// most 4) levels. Width or lines 0 plan the largest input, 4224 x 3184.
+struct PyramidPlan {
+  vrn::PlaneFormat scale0;
+  std::array<vrn::PlaneFormat, 4> y;
+  std::array<vrn::PlaneFormat, 4> uv;
+  size_t levels;
+};
+PyramidPlan PlanPyramid(uint32_t width, uint32_t lines, uint32_t levels, uint32_t format,
+                        bool withScale0);
 
 /// Asks the host's memory cache for `size` bytes on `stream` as the graph's planning does: a
 /// request when nothing is granted (after releasing a stream still marked active), an update when

@@ -19,6 +19,33 @@ constexpr bool IsPackedFormat(uint32_t format) {
   return format == 18 || format == 19 || format == 25 || format == 26;
 }
 
+constexpr uint32_t kPyrDefaultWidth = 4224;
+constexpr uint32_t kPyrDefaultLines = 3184;
+constexpr size_t kPyrAlignment = 64;
+constexpr size_t kPyrMaxLevels = 4;
+constexpr size_t kMBNRAlignment = 64;
+
+/// Bytes of a line of `pixels` in the output format: 16 bits (18, 25), 10-bit packed three to four
+/// bytes (19, 26), or a byte.
+uint64_t PyramidLineBytes(uint32_t format, uint64_t pixels) {
+  switch (format) {
+    case 18:
+    case 25:
+      return 2 * pixels;
+    case 19:
+    case 26:
+      return 4 * ((pixels + 2) / 3);
+    default:
+      return pixels;
+  }
+}
+
+/// A plane of whole 128-byte strides.
+vrn::PlaneFormat StridedPlane(uint64_t lineBytes, uint64_t lines, size_t alignment) {
+  const uint64_t stride = imageflow_q8::RoundUp<uint64_t>(lineBytes, 128);
+  return {.size = lines * stride, .alignment = alignment, .stride = stride};
+}
+
 /// Bytes of phase-detection side band that a line of `width` pixels carries.
 uint64_t SideBandBytes(uint64_t width) {
   return imageflow_q8::RoundUp<uint64_t>(((width + 127) >> 5) & ~uint64_t{3}, 128);
@@ -87,6 +114,38 @@ ClrBeTilePlan PlanClrBeTiles(uint32_t w, uint32_t h, uint32_t format, uint32_t b
                          .payload_size = RoundUp<uint64_t>((d * h) >> half, 128),
                          .layout_flag = 1,
                          .valid = 1};
+  return plan;
+}
+
+MBNRPlan PlanMBNR(const sMsMbnrM$ConfigInfo& five, const sMsMbnrM$ConfigInfo& two) {
+  const auto level = [](const sMsMbnrM$ConfigInfo& info, size_t k) {
+    return StridedPlane(info.bytes[k], info.lines[k], kMBNRAlignment);
+  };
+  MBNRPlan plan{};
+  plan.low = {level(two, 5), level(five, 0)};
+  for (size_t j = 0; j < plan.high.size(); ++j) plan.high[j] = level(five, j + 1);
+  return plan;
+}
+
+PyramidPlan PlanPyramid(uint32_t w, uint32_t h, uint32_t levels, uint32_t format, bool withScale0) {
+  uint64_t lines = RoundUp<uint64_t>(h, 16);
+  if (w == 0 || h == 0) {
+    w = kPyrDefaultWidth;
+    lines = kPyrDefaultLines;
+  }
+  PyramidPlan plan{};
+  plan.levels = levels < kPyrMaxLevels ? levels : kPyrMaxLevels;
+  plan.scale0 = StridedPlane(PyramidLineBytes(format, w), lines, kPyrAlignment);
+  for (size_t j = 0; j < plan.levels; ++j) {
+    plan.y[j] = StridedPlane(PyramidLineBytes(format, uint64_t{w} >> (j + 1)), lines >> (j + 1),
+                             kPyrAlignment);
+    plan.uv[j] =
+        StridedPlane(PyramidLineBytes(format, uint64_t{w} >> j), lines >> (j + 1), kPyrAlignment);
+  }
+  // Without scale 0 the first UV level is a 128-byte stand-in.
+  if (!withScale0 && plan.levels > 0) {
+    plan.uv[0] = {.size = 128, .alignment = kPyrAlignment, .stride = 128};
+  }
   return plan;
 }
 

@@ -17,7 +17,6 @@ constexpr char kLogSource[] = "./q6isp/common/imageflow/Q8/mbnr_buffers";
 constexpr uint32_t kMBNRStream = 2;
 constexpr uint32_t kPlanWidth = 4224;
 constexpr uint32_t kPlanLines = 3176;
-constexpr size_t kMBNRAlignment = 64;
 
 /// The multi-scale back end's one-time set-up runs over a picture of this size, and a scratch
 /// block that holds its levels.
@@ -26,10 +25,6 @@ constexpr uint32_t kMsBELines = 1026;
 constexpr size_t kMsBEScratchBytes = 2'823'616;
 constexpr size_t kMsBEPlanes = 4;
 
-vrn::PlaneFormat LevelPlane(const sMsMbnrM$ConfigInfo& info, size_t level) {
-  const uint64_t stride = imageflow_q8::RoundUp<uint64_t>(info.bytes[level], 128);
-  return {.size = info.lines[level] * stride, .alignment = kMBNRAlignment, .stride = stride};
-}
 }  // namespace
 
 using namespace imageflow_q8;
@@ -45,14 +40,14 @@ int CImageFlowQ8::RequestMBNRBuffers(size_t ch, uint32_t /*width*/, uint32_t /*l
   (void)mpAlgoControl->MsMBNRM$ConfigGet(ch, kPlanWidth, kPlanLines, 5, &five);
   (void)mpAlgoControl->MsMBNRM$ConfigGet(ch, kPlanWidth, kPlanLines, 2, &two);
 
-  const vrn::PlaneFormat low[2] = {LevelPlane(two, 5), LevelPlane(five, 0)};
-  const vrn::PlaneFormat high[4] = {LevelPlane(five, 1), LevelPlane(five, 2), LevelPlane(five, 3),
-                                    LevelPlane(five, 4)};
+  const MBNRPlan plan = PlanMBNR(five, two);
+  const vrn::Geometry low(plan.low.data(), plan.low.size());
+  const vrn::Geometry high(plan.high.data(), plan.high.size());
   int result = 0;
-  common.sbsLowBufSize = CBufferPoolDiscrete::BufferSizeGet(vrn::Geometry(low, 2));
-  if (FillDiscretePool(DiscretePool(Q8BUFFPOOL_SBS_LOW), vrn::Geometry(low, 2), nullptr,
-                       Tag("LOWB"), common.sbsLowBuffer, common.sbsLowBufCount,
-                       kImageFlowSBSBuffers, DbgLevelGet(), [](int level, long size, int index) {
+  common.sbsLowBufSize = CBufferPoolDiscrete::BufferSizeGet(low);
+  if (FillDiscretePool(DiscretePool(Q8BUFFPOOL_SBS_LOW), low, nullptr, Tag("LOWB"),
+                       common.sbsLowBuffer, common.sbsLowBufCount, kImageFlowSBSBuffers,
+                       DbgLevelGet(), [](int level, long size, int index) {
                          VRN_LOG_AT(
                              level, vrn::kErrorLevel, vrn::prefix::kError,
                              "Shared Malloc failed for SBSLow buf: mallocSize=%ld, %dth buffer",
@@ -60,10 +55,10 @@ int CImageFlowQ8::RequestMBNRBuffers(size_t ch, uint32_t /*width*/, uint32_t /*l
                        }) != 0) {
     result = -1;
   }
-  common.sbsHighBufSize = CBufferPoolDiscrete::BufferSizeGet(vrn::Geometry(high, 4));
-  if (FillDiscretePool(DiscretePool(Q8BUFFPOOL_SBS_HIGH), vrn::Geometry(high, 4), nullptr,
-                       Tag("HIGB"), common.sbsHighBuffer, common.sbsHighBufCount,
-                       kImageFlowSBSBuffers, DbgLevelGet(), [](int level, long size, int index) {
+  common.sbsHighBufSize = CBufferPoolDiscrete::BufferSizeGet(high);
+  if (FillDiscretePool(DiscretePool(Q8BUFFPOOL_SBS_HIGH), high, nullptr, Tag("HIGB"),
+                       common.sbsHighBuffer, common.sbsHighBufCount, kImageFlowSBSBuffers,
+                       DbgLevelGet(), [](int level, long size, int index) {
                          VRN_LOG_AT(
                              level, vrn::kErrorLevel, vrn::prefix::kError,
                              "Shared Malloc failed for SBSHigh buf: mallocSize=%ld, %dth buffer",

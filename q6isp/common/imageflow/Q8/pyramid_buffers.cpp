@@ -1,7 +1,6 @@
 // The auxiliary scaler's pyramid: five "AuxsclPyrY" and five "AuxsclPyrUV" buffers of up to four
 // levels, and four single-plane "AuxsclPyrScale0" buffers of the full picture, shared by every
 // channel. They go when the last started channel stops.
-#include <algorithm>
 
 #include "q6isp/common/imageflow/Q8/buffer_planning.h"
 #include "q6isp/common/imageflow/Q8/graph_members.h"
@@ -10,29 +9,7 @@
 namespace {
 constexpr char kLogSource[] = "./q6isp/common/imageflow/Q8/pyramid_buffers";
 
-constexpr uint32_t kDefaultWidth = 4224;
-constexpr uint32_t kDefaultLines = 3184;
-constexpr size_t kPyrAlignment = 64;
 constexpr size_t kMaxLevels = 4;
-
-/// Bytes of a line of `pixels` in the output format.
-uint64_t LineBytes(uint32_t format, uint64_t pixels) {
-  switch (format) {
-    case 18:
-    case 25:
-      return 2 * pixels;
-    case 19:
-    case 26:
-      return 4 * ((pixels + 2) / 3);
-    default:
-      return pixels;
-  }
-}
-
-vrn::PlaneFormat Plane(uint64_t lineBytes, uint64_t lines) {
-  const uint64_t stride = imageflow_q8::RoundUp<uint64_t>(lineBytes, 128);
-  return {.size = lines * stride, .alignment = kPyrAlignment, .stride = stride};
-}
 }  // namespace
 
 using namespace imageflow_q8;
@@ -40,60 +17,43 @@ using namespace imageflow_q8;
 int CImageFlowQ8::RequestAuxsclPYRBuffers(size_t /*ch*/, uint32_t w, uint32_t h, bool withUV,
                                           uint32_t levels, uint32_t format, bool withScale0) {
   sImageFlowCommonBuffersQ8& common = descrCommon->buffers;
-  uint64_t lines = RoundUp<uint64_t>(h, 16);
-  if (w == 0 || h == 0) {
-    w = kDefaultWidth;
-    lines = kDefaultLines;
-  }
+  const PyramidPlan plan = PlanPyramid(w, h, levels, format, withScale0);
   int result = 0;
   if (withScale0 && common.pyrScale0BufCount != kImageFlowPyrScale0Buffers) {
-    const vrn::PlaneFormat plane = Plane(LineBytes(format, w), lines);
-    result |= FillDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_SCALE0), vrn::Geometry(&plane, 1),
-                               nullptr, Tag("PYR0"), common.pyrScale0Buffer,
-                               common.pyrScale0BufCount, kImageFlowPyrScale0Buffers, DbgLevelGet(),
-                               [](int level, long size, int index) {
-                                 VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
-                                            "Shared Malloc failed for AuxsclPyrScale0 buf: "
-                                            "mallocSize=%ld, %dth buffer",
-                                            size, index);
-                               });
+    result |= FillDiscretePool(
+        DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_SCALE0), vrn::Geometry(&plan.scale0, 1), nullptr,
+        Tag("PYR0"), common.pyrScale0Buffer, common.pyrScale0BufCount, kImageFlowPyrScale0Buffers,
+        DbgLevelGet(), [](int level, long size, int index) {
+          VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
+                     "Shared Malloc failed for AuxsclPyrScale0 buf: "
+                     "mallocSize=%ld, %dth buffer",
+                     size, index);
+        });
   }
   if (common.pyrYBufCount == kImageFlowPyrBuffers && common.pyrUVBufCount == kImageFlowPyrBuffers) {
     return result;
   }
-  const size_t count = std::min<size_t>(levels, kMaxLevels);
   if (common.pyrYBufCount < kImageFlowPyrBuffers) {
-    vrn::PlaneFormat planes[kMaxLevels]{};
-    for (size_t j = 0; j < count; ++j) {
-      planes[j] = Plane(LineBytes(format, uint64_t{w} >> (j + 1)), lines >> (j + 1));
-    }
-    result |=
-        FillDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_Y), vrn::Geometry(planes, count),
-                         nullptr, Tag("PYRY"), common.pyrYBuffer, common.pyrYBufCount,
-                         kImageFlowPyrBuffers, DbgLevelGet(), [](int level, long size, int index) {
-                           VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
-                                      "Shared Malloc failed for AuxsclPyrY buf: "
-                                      "mallocSize=%ld, %dth buffer",
-                                      size, index);
-                         });
+    result |= FillDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_Y),
+                               vrn::Geometry(plan.y.data(), plan.levels), nullptr, Tag("PYRY"),
+                               common.pyrYBuffer, common.pyrYBufCount, kImageFlowPyrBuffers,
+                               DbgLevelGet(), [](int level, long size, int index) {
+                                 VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
+                                            "Shared Malloc failed for AuxsclPyrY buf: "
+                                            "mallocSize=%ld, %dth buffer",
+                                            size, index);
+                               });
   }
   if (withUV && common.pyrUVBufCount <= kImageFlowPyrBuffers - 1) {
-    vrn::PlaneFormat planes[kMaxLevels]{};
-    for (size_t j = 0; j < count; ++j) {
-      planes[j] = Plane(LineBytes(format, uint64_t{w} >> j), lines >> (j + 1));
-    }
-    if (!withScale0 && count > 0) {
-      planes[0] = {.size = 128, .alignment = kPyrAlignment, .stride = 128};
-    }
-    result |=
-        FillDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_UV), vrn::Geometry(planes, count),
-                         nullptr, Tag("PYRU"), common.pyrUVBuffer, common.pyrUVBufCount,
-                         kImageFlowPyrBuffers, DbgLevelGet(), [](int level, long size, int index) {
-                           VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
-                                      "Shared Malloc failed for AuxsclPyrUV buf: "
-                                      "mallocSize=%ld, %dth buffer",
-                                      size, index);
-                         });
+    result |= FillDiscretePool(DiscretePool(Q8BUFFPOOL_AUXSCL_PYR_UV),
+                               vrn::Geometry(plan.uv.data(), plan.levels), nullptr, Tag("PYRU"),
+                               common.pyrUVBuffer, common.pyrUVBufCount, kImageFlowPyrBuffers,
+                               DbgLevelGet(), [](int level, long size, int index) {
+                                 VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
+                                            "Shared Malloc failed for AuxsclPyrUV buf: "
+                                            "mallocSize=%ld, %dth buffer",
+                                            size, index);
+                               });
   }
   return result;
 }

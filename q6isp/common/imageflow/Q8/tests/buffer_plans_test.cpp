@@ -92,4 +92,49 @@ TEST(RawPlan, CarriesThePhaseDetectionSideBandOnEveryLine) {
   EXPECT_EQ(plain.plane.stride, 5000u);
 }
 
+TEST(PyramidPlan, HalvesEachLevelInTheOutputFormatsLineBytes) {
+  // Format 19 packs three pixels in four bytes: level 1 of 3000 pixels is 4 * 500 = 2000 bytes.
+  const auto packed = imageflow_q8::PlanPyramid(3000, 2000, 4, 19, true);
+  EXPECT_EQ(packed.levels, 4u);
+  EXPECT_EQ(packed.y[0].stride, 2048u);
+  EXPECT_EQ(packed.y[0].size, 2048u * 1000);
+  EXPECT_EQ(packed.uv[0].stride, 4096u) << "UV level 0 keeps the full width";
+  EXPECT_EQ(packed.scale0.stride, 4096u);
+  EXPECT_EQ(packed.scale0.size, 4096u * 2000);
+
+  // No size: the largest input, 4224 x 3184; 16-bit pixels; levels capped at four; no scale 0
+  // makes the first UV level a 128-byte stand-in.
+  const auto largest = imageflow_q8::PlanPyramid(0, 0, 6, 18, false);
+  EXPECT_EQ(largest.levels, 4u);
+  EXPECT_EQ(largest.y[3].stride, (2 * (4224u >> 4) + 127) / 128 * 128);
+  EXPECT_EQ(largest.y[3].size, largest.y[3].stride * (3184u >> 4));
+  EXPECT_EQ(largest.uv[0].size, 128u);
+  EXPECT_EQ(largest.uv[1].size, 4224u * (3184u >> 2));
+}
+
+/// Algorithm control's answer by the board's rule: ceil(H / 2^k) lines of ceil(W / 2^k) bytes
+/// below `levels`, the last level's from there on.
+sMsMbnrM$ConfigInfo Levels(uint32_t w, uint32_t h, uint32_t levels) {
+  sMsMbnrM$ConfigInfo info{};
+  info.levels = static_cast<uint8_t>(levels);
+  for (uint32_t k = 0; k < 6; ++k) {
+    const uint32_t shift = k < levels ? k : levels;
+    info.lines[k] = static_cast<uint16_t>((h + (1u << shift) - 1) >> shift);
+    info.bytes[k] = (w + (1u << shift) - 1) >> shift;
+  }
+  return info;
+}
+
+TEST(MBNRPlan, TakesTheLowBufferFromBothAnswersAndTheHighFromTheFiveLevels) {
+  const auto plan = imageflow_q8::PlanMBNR(Levels(4224, 3176, 5), Levels(4224, 3176, 2));
+  // Low: level 5 of the 2-level answer (794 lines of 1056 bytes, stride 1152), level 0 of the
+  // 5-level one (3176 of 4224).
+  EXPECT_EQ(plan.low[0].size, 794u * 1152);
+  EXPECT_EQ(plan.low[1].size, 3176u * 4224);
+  // High: levels 1 to 4 of the 5-level answer.
+  const uint64_t high[4] = {1588u * 2176, 794u * 1152, 397u * 640, 199u * 384};
+  for (size_t j = 0; j < 4; ++j) EXPECT_EQ(plan.high[j].size, high[j]) << j;
+  for (const auto& plane : plan.high) EXPECT_EQ(plane.alignment, 64u);
+}
+
 }  // namespace
