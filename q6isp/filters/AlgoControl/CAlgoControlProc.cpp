@@ -2,8 +2,6 @@
 // primary and the secondary instance (setters) or on the primary alone (getters).
 #include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
 
-using q6isp::wire::sBTRect;
-
 CAlgoControlProcBase::CAlgoControlProcBase(const char* name, CObject* parent,
                                            unsigned long channelCount, eAlgoControlMapping mapping)
     : CObject(name, parent), channelCount_(channelCount), mapping_(mapping) {}
