@@ -20,11 +20,11 @@ unsigned long CAlgoControlProcBase::Map(unsigned long channel) const { return ch
 
 int CAlgoControlProcBase::Info() const {
   int length = CObject::Info();
-  length += InfoPrint("  channels = %lu, mapping = %u\n", channelCount_,
-                      static_cast<unsigned>(mapping_));
-  length += InfoPrint("  primary = %s, secondary = %s\n",
-                      primary_ != nullptr ? primary_->NameGet() : "-",
-                      secondary_ != nullptr ? secondary_->NameGet() : "-");
+  length +=
+      InfoPrint("  channels = %lu, mapping = %u\n", channelCount_, static_cast<unsigned>(mapping_));
+  length +=
+      InfoPrint("  primary = %s, secondary = %s\n", primary_ != nullptr ? primary_->NameGet() : "-",
+                secondary_ != nullptr ? secondary_->NameGet() : "-");
   return length;
 }
 
