@@ -38,6 +38,7 @@ class CImageCaptureWrapper;
 class CIspEngineAgentQ8;
 class CIspEngineClientQ8;
 class CKeypointQ8;
+class CMultiFilter;
 class CNccProcQ8;
 class CPCEAlgoProcessor;
 class CPDEProc;

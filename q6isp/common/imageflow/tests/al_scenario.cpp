@@ -212,6 +212,10 @@ TEST_F(AlgoControl, CreatesEachChannelsBlockDriversAndStabilisationDriver) {
   }
 }
 
+TEST_F(AlgoControl, NoSyntheticTuningRecordAsksForStatisticsThroughAlgorithmControl) {
+  EXPECT_EQ(Step("alflow3"), 0u) << "flow type 3 would starve exposure, focus and white balance";
+}
+
 TEST_F(AlgoControl, GettersEchoTheirSettersAndZeroBeforeAny) {
   constexpr uint64_t kUseCase = uint64_t{2} << 32;
   EXPECT_EQ(Step("alecho", kChannel, kEchoSharpness, kNoSet | kUseCase), 0u);
@@ -230,6 +234,7 @@ TEST_F(AlgoControl, GettersEchoTheirSettersAndZeroBeforeAny) {
 TEST_F(AlgoControl, SizesTheHistogramBufferAndTheNoiseReductionLevels) {
   constexpr uint64_t kHith = 64 * 48 * 4 * 2 + 48 * 64 * 2 + 4 * 256 * 4;
   EXPECT_EQ(Step("alecho", kChannel, kEchoHith), kHith);
+  EXPECT_EQ(Step("alecho", kChannel, kEchoTileLines), 3176u) << "the configurator's input lines";
 
   constexpr uint64_t kWidth = 4033, kLines = 3025;
   const auto up = [](uint64_t size, unsigned k) { return (size + (1u << k) - 1) >> k; };

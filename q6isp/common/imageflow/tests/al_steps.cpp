@@ -10,6 +10,7 @@
 #include "q6isp/IspEngine/CPoolSecured.h"
 #include "q6isp/IspEngine/driver/Q8/CISPGOCDrvQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CISPRawProcDrvQ8.h"
+#include "q6isp/bases/sensor_tuning_records.h"
 #include "q6isp/common/imageflow/tests/al_fixture.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlFEStat.h"
@@ -18,6 +19,7 @@
 #include "q6isp/filters/DPC/dpc_records.h"
 #include "q6isp/filters/FESTAT/fe_stat_commands.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/support/sensor_tuning_factories.h"
 #include "q6isp/wire/lens_shading.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/core/CPipe.h"
@@ -257,6 +259,8 @@ uint64_t Echo(uint64_t channel, uint64_t which, uint64_t value) {
       std::memcpy(&bits, &strength, sizeof(bits));
       return answer(status, bits);
     }
+    case kEchoTileLines:
+      return algo.MaxInputTileLinesGet(channel, 0);
     default:
       return kBadArgument;
   }
@@ -435,7 +439,25 @@ uint64_t Pair(uint64_t channel, uint64_t mode, uint64_t knob) {
   }
 }
 
-constexpr std::array<DrvStep, 27> kRows{{
+/// How many configurations of the synthetic tuning records (the base's and every chip's, each
+/// configuration index) ask for statistics through algorithm control, which nothing here makes.
+uint64_t StatisticsThroughAlgo(uint64_t, uint64_t, uint64_t) {
+  constexpr unsigned kConfigurations = 256;
+  uint64_t found = 0;
+  for (const test_support::SensorTuningFactory make : test_support::kSensorTuningFactories) {
+    CSensorTuningParam* tuning = make("AlTuning", CRoot::Instance());
+    for (unsigned configuration = 0; configuration < kConfigurations; ++configuration) {
+      const sSensorConfigRecord* record =
+          tuning->ConfigRecordGet(static_cast<unsigned short>(configuration));
+      if (record != nullptr && record->flowType == kFlowTypeStatsThroughAlgo) ++found;
+    }
+    delete tuning;
+  }
+  return found;
+}
+
+constexpr std::array<DrvStep, 28> kRows{{
+    {"alflow3", StatisticsThroughAlgo},
     {"alfesat", StatisticsRouteSet},
     {"alfeswin", StatisticsWindowSet},
     {"alfesget", StatisticsWindowGet},

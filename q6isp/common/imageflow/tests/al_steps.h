@@ -78,6 +78,7 @@ enum Echo : uint64_t {
   kEchoScalerRect,  ///< The back-end scaler's valid output: width | height << 16.
   kEchoHith,        ///< The histogram and thumbnail buffer's size.
   kEchoMaxGdc,      ///< The float's bits.
+  kEchoTileLines,   ///< The maximum input lines of a tile.
 };
 inline constexpr uint64_t kNoSet = 0xFFFF'FFFF;
 

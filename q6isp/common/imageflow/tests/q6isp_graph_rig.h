@@ -59,6 +59,10 @@ class GraphScenario : public rig::Scenario {
                            sensor_word::kPhaseDetection.of(phaseDetection);
     Expect(Step("rgsensor", ch, flags, 0));
   }
+  /// Channel `ch`'s current sensor configuration and the AFE buffer size of every configuration.
+  void SetConfiguration(uint64_t ch, uint32_t index, uint64_t afeBufferSize) {
+    Expect(Step("rgconfig", ch, index, afeBufferSize));
+  }
   /// The size and raw format of channel `ch`'s frames.
   void SetFrameSize(uint64_t ch, uint16_t width, uint16_t height, uint8_t pixelFormat = 1) {
     Expect(Step("rgsize", ch, width | uint64_t{height} << 16, pixelFormat));
