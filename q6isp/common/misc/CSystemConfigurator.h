@@ -360,6 +360,8 @@ class CSystemConfigurator : public CObject {
   uint32_t IdClearRegister(size_t table) const { return idClearRegisters[table]; }
   /// The store of one PMP request: the data register, then the doorbell.
   void PMPRing(const sPMPDescriptor& descriptor, uint32_t value);
+  /// The configuration block's driver that the clock queries forward to.
+  CConfigDrv& ConfigDrv();
   /// De-initialises and deletes the GPIO drivers and returns the lock; the map is then empty.
   void GeneralGpioDeinit();
 

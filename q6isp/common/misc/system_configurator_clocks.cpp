@@ -16,6 +16,11 @@ constexpr uint32_t kDefaultInputClock = 18;
 
 }  // namespace
 
+CConfigDrv& CSystemConfigurator::ConfigDrv() {
+  // A stand-in took none at construction: the driver's own singleton.
+  return configDrv != nullptr ? *configDrv : *CConfigDrv::Instance();
+}
+
 uint32_t CSystemConfigurator::SpmiControllerInit() { return 1; }
 
 void CSystemConfigurator::IspClockInit() {
@@ -24,7 +29,7 @@ void CSystemConfigurator::IspClockInit() {
 }
 
 int CSystemConfigurator::IspSensorInputClockInit(uint32_t source, uint32_t frequency, bool) {
-  configDrv->SensorClockEnable(source, true, frequency);
+  ConfigDrv().SensorClockEnable(source, true, frequency);
   return 0;
 }
 
@@ -32,16 +37,18 @@ void CSystemConfigurator::IspSensorInputClockOff(uint32_t) {}
 
 uint32_t CSystemConfigurator::SensorInputClockGet(uint32_t) { return 0; }
 
-uint32_t CSystemConfigurator::IspTimestampFrequency() { return configDrv->IspTimestampFrequency(); }
+uint32_t CSystemConfigurator::IspTimestampFrequency() {
+  return ConfigDrv().IspTimestampFrequency();
+}
 
-uint32_t CSystemConfigurator::IspTimerFrequency() { return configDrv->IspTimerFrequency(); }
+uint32_t CSystemConfigurator::IspTimerFrequency() { return ConfigDrv().IspTimerFrequency(); }
 
-uint32_t CSystemConfigurator::IspSMBFrequency() { return configDrv->IspSMBFrequency(); }
+uint32_t CSystemConfigurator::IspSMBFrequency() { return ConfigDrv().IspSMBFrequency(); }
 
-void CSystemConfigurator::IspClockOff() { configDrv->IspClockOff(); }
+void CSystemConfigurator::IspClockOff() { ConfigDrv().IspClockOff(); }
 
 uint32_t CSystemConfigurator::ClockToMicroSecondConvert(uint32_t ticks) {
-  return configDrv->ClockToMicroSecondConvert(ticks);
+  return ConfigDrv().ClockToMicroSecondConvert(ticks);
 }
 
 void CSystemConfigurator::DefaultISPClkControlSet(uint8_t clock, int mhz) {
