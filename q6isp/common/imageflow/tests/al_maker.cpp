@@ -29,6 +29,7 @@ constexpr int kAlgoPriorityOffset = 5;
 constexpr int kFlowPriorityOffset = 6;
 constexpr unsigned kQueueDepth = 16;
 constexpr unsigned kClientSlots = 6;
+constexpr size_t kLinkedChannels = kLensShadingChannel + 1;
 constexpr unsigned long kSecondaryChannels = 2;
 constexpr int kStatsPriority = 255;
 
@@ -70,7 +71,11 @@ int BindChannel(Fixture& fixture, CObject* parent, size_t channel) {
     fixture.clients[0] = new CIspEngineClientQ8("AlIspEngClient", parent, kClientSlots, true);
   }
   fixture.clients[channel] = fixture.clients[0];
-  algo.DownstreamInit(channel, fixture.flow, nullptr, fixture.clients[channel]);
+  // The channels the scenarios use get their flows and block drivers; the others stay as the
+  // filter starts, so that the fixture takes little of the image's memory beside the graph.
+  if (channel < kLinkedChannels) {
+    algo.DownstreamInit(channel, fixture.flow, nullptr, fixture.clients[channel]);
+  }
   return status;
 }
 
