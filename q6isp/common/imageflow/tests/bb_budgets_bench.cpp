@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "q6isp/common/imageflow/tests/q6isp_graph.h"
+#include "q6isp/common/imageflow/tests/q6isp_graph_rig.h"
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "rig/bench/instructions.h"
 #include "rig/hosts/camera/camera_board.h"
@@ -32,6 +33,10 @@ class Bench {
  private:
   rig::Board board_;
   rig::CameraBoard camera_{board_, graph_test::kImageName};
+  // The models that the graph image's fixture adds to the board.
+  rig::camera::IspWindow isp_window_{board_};
+  rig::camera::PeerRegisters peer_{board_};
+  rig::camera::PowerDomainUnit pmu_{board_, graph_test::kPmuBase};
   rig::VrnHost& host_ = camera_.host();
   rig::CameraClient client_{host_};
   rig::DebugClient debug_{host_};
