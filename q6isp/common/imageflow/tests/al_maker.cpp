@@ -64,9 +64,12 @@ int BindChannel(Fixture& fixture, CObject* parent, size_t channel) {
   status |= fixture.flow->BindOutput(channel, 0, 1, carriers);
   status |= fixture.flow->BindBufferPool(channel, 0, 6, fixture.algoBuf);
   fixture.frameSemaphores[channel] = os::AcquireSemaphore();
-  char name[vrn::kNameSize];
-  std::snprintf(name, sizeof(name), "AlIspEngClient%02zu", channel);
-  fixture.clients[channel] = new CIspEngineClientQ8(name, parent, kClientSlots, true);
+  // One engine client serves every channel here, so that the fixture takes one register shadow
+  // of the engine's pool beside the graph's own.
+  if (fixture.clients[0] == nullptr) {
+    fixture.clients[0] = new CIspEngineClientQ8("AlIspEngClient", parent, kClientSlots, true);
+  }
+  fixture.clients[channel] = fixture.clients[0];
   algo.DownstreamInit(channel, fixture.flow, nullptr, fixture.clients[channel]);
   return status;
 }
