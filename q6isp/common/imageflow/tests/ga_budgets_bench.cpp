@@ -1,6 +1,7 @@
 // What the graph costs the test image in memory and tasks: the firmware heap that its
 // construction and the controller's set-up take (graph-wide), the heap that one channel's set-up
-// (Init to Bind) adds, and the tasks in use after the boot and with all six channels set up.
+// (Init to Bind) adds, and the tasks in use after the boot and with the two sensor channels set
+// up.
 #include <charconv>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "q6isp/common/imageflow/tests/q6isp_graph.h"
+#include "q6isp/common/imageflow/tests/q6isp_graph_rig.h"
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
@@ -44,6 +46,9 @@ class GraphRig {
   rig::VrnHost& host_ = camera_.host();
   rig::CameraClient client_{host_};
   rig::DebugClient debug_{host_};
+  rig::camera::IspWindow isp_window_{board_};
+  rig::camera::PeerRegisters peer_{board_};
+  rig::camera::PowerDomainUnit pmu_{board_, graph_test::kPmuBase};
   drv_test::HarnessSteps steps_{host_, debug_};
 };
 
@@ -55,11 +60,9 @@ void Memory(benchmark::State& state) {
     const uint64_t before = rig.Step("gaheap");
     (void)rig.Step("gaup", 0);
     state.counters["channel 0 heap bytes"] = static_cast<double>(rig.Step("gaheap") - before);
-    for (uint64_t ch = 1; ch < graph_test::kChannels; ++ch) {
-      if (ch != 2) (void)rig.Step("gasethw", ch);
-      (void)rig.Step("gaup", ch);
-    }
-    state.counters["tasks with 6 channels"] = rig.TasksInUse();
+    (void)rig.Step("gaup", 2);
+    state.counters["tasks with channels 0 and 2"] = rig.TasksInUse();
+    state.counters["heap with channels 0 and 2"] = static_cast<double>(rig.Step("gaheap"));
   }
 }
 BENCHMARK(Memory)->Iterations(1)->Unit(benchmark::kMillisecond);

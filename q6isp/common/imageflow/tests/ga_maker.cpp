@@ -66,7 +66,7 @@ constexpr Maker kRows[] = {
     {"graph Setup", Order::kSetup, &RunSetup},
     {"graph SetupAE", Order::kSetupAE, &RunSetupAE},
     {"graph SetupAWB", Order::kSetupAWB, &RunSetupAWB},
-    {"heap after the set-up", After(Order::kSetupAWB, 9), &NoteHeapAfter},
+    {"heap after the set-up", After(Order::kSetupAWB, 4), &NoteHeapAfter},
 };
 
 }  // namespace
