@@ -131,6 +131,24 @@ TEST_F(GraphObjects, DeInitDeletesWhatInitMadeAndASecondRunOfEitherDoesNothing) 
   EXPECT_NE(debug.Find("FlowFEStat05"), std::nullopt) << "the statistics filter is the set-up's";
 }
 
+TEST_F(GraphObjects, TheControllersTearDownDeletesTheGraphWidePoolsLinksAndBackEnd) {
+  Boot();
+  EXPECT_EQ(Step("gainit", 0), 0u);
+  EXPECT_EQ(Step("gadeinit", 0), 0u);
+  EXPECT_EQ(Step("gaend"), 0u);
+  for (const char* name :
+       {"FlowZRMeta", "FlowPCEAFDX", "FlowMotionOut0", "FlowMotionIn", "Flow00MotionOut",
+        "FlowFEStat00", "FlowChronel", "FlowPDAF", "FlowVFlow", "FlowSFlow", "AlgoCtrl",
+        "FlowAFDualPrime", "FlowAE00", "FlowAWBBRGB00", "PDE", "FOD", "NCC"}) {
+    EXPECT_EQ(debug.Find(name), std::nullopt) << name;
+  }
+  // The capture line, the lens controller and the motion-capture filter live as long as the graph.
+  for (const char* name : {"ICWrapperMultiSyncCams", "ICWrapperDualFront", "FlowQ8LensController",
+                           "FlowMotionCaptureAOP"}) {
+    EXPECT_NE(debug.Find(name), std::nullopt) << name;
+  }
+}
+
 /// The image on the classic rear capture line: boot argument 16 with bit 1 set.
 class ClassicLine : public rig::Scenario {
  protected:

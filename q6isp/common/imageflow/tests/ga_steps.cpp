@@ -78,6 +78,13 @@ uint64_t TeardownHardware(uint64_t ch, uint64_t, uint64_t) {
 uint64_t DeInit(uint64_t ch, uint64_t, uint64_t) {
   return OnChannel(ch, [](CImageFlowQ8& g, size_t c) { return g.DeInit(c); });
 }
+/// The controller's tear-down: the graph's TearDown, then its back end deleted.
+uint64_t GraphTearDown(uint64_t, uint64_t, uint64_t) {
+  CImageFlowQ8* graph = Graph();
+  if (graph == nullptr) return kBadArgument;
+  graph->TearDown();
+  return static_cast<uint64_t>(static_cast<int64_t>(graph->DeleteProcessBackEnd()));
+}
 /// The channel's descriptor flags: inited (bit 0), an AFE processing filter (1), a blur metric
 /// (2), a depth histogram (3), tables allocated (4).
 uint64_t ChannelState(uint64_t ch, uint64_t, uint64_t) {
@@ -107,7 +114,8 @@ uint64_t Heap(uint64_t which, uint64_t, uint64_t) {
   return which == 0 ? heap_space_allocated() : GraphHeapBytes();
 }
 
-constexpr std::array<DrvStep, 14> kRows{{
+constexpr std::array<DrvStep, 15> kRows{{
+    {"gaend", GraphTearDown},
     {"gaafe", AFEBank},
     {"gaheap", Heap},
     {"gasensor", SensorInfo},
