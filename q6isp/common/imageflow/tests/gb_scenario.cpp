@@ -24,6 +24,8 @@ using graph_test::doubles::Target;
 
 constexpr uint16_t kRequest = 0x0E06, kUpdate = 0x0E07, kRelease = 0x0E08;
 constexpr uint32_t kTileStream = 1, kMBNRStream = 2;
+/// The multi-scale back end's data source in the configuration block.
+constexpr unsigned kMsBESource = 27;
 
 /// The tiles' memory-cache size at a 1 degree margin for 8-bit lines of x bytes
 /// and h lines: m = round(tan(1 deg) x/2 + 4.5), v = min(2m, h/2), L = 4
@@ -133,7 +135,12 @@ TEST_F(GraphRun, ASecondStopOfATornDownChannelLeavesTheOtherRunning) {
   StartChannel(0);
   StartChannel(2);
   EXPECT_EQ(StartedCount(), 2u);
+  // The first MBNR request also runs the multi-scale back end's one-time set-up: one start of
+  // its data source.
+  unsigned msbeStarts = 0;
+  camera.configuration().OnGo(kMsBESource, [&](const auto&) { ++msbeStarts; });
   EXPECT_EQ(Step("gbmbnr", 0), 0u);
+  EXPECT_EQ(msbeStarts, 1u);
   Settle();
   ASSERT_EQ(RecordsOf(kRequest), 1u);
   EXPECT_EQ(As<sMCacheRequest>(back_channel.RecordsOf(kRequest)[0]).stream, kMBNRStream);
