@@ -218,4 +218,21 @@ TEST_F(GraphRun, HostRequestsLargerThanTheSharedBuffersAreRefused) {
   EXPECT_EQ(Step("gbctf", 0, 50'000 | uint64_t{128} << 32, 1), 1u) << "a smaller one fits";
 }
 
+// A channel's own raw pool asked for fewer buffers than it holds gives the surplus back to the
+// host; a larger size replaces them all.
+TEST_F(GraphRun, AShrinkingRawRequestFreesTheBuffersItNoLongerCounts) {
+  Boot();
+  SetSensor(0, true, false);
+  ASSERT_EQ(Step("gaup", 0), 0u);
+  const auto blocks = [this] { return host.memory().blocks().size(); };
+  const size_t before = blocks();
+  const uint64_t shape = 4096 | uint64_t{4000} << 32;
+  EXPECT_EQ(Step("gbraw", 0, shape, 1000 | uint64_t{8} << 32), 0u);
+  EXPECT_EQ(blocks(), before + 8);
+  EXPECT_EQ(Step("gbraw", 0, shape, 1000 | uint64_t{4} << 32), 0u);
+  EXPECT_EQ(blocks(), before + 4) << "the four past the count go back to the host";
+  EXPECT_EQ(Step("gbraw", 0, shape, 2000 | uint64_t{6} << 32), 0u);
+  EXPECT_EQ(blocks(), before + 6);
+}
+
 }  // namespace
