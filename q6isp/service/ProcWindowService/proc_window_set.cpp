@@ -13,7 +13,9 @@ constexpr uint32_t kChipWithoutSbsScaling = 9;
 
 bool Named(uint32_t mask, uint32_t slot) { return ((mask >> slot) & 1) != 0; }
 
-/// Steps 3 to 5 of a write into `target`, from `base` in new-record mode (null: in place).
+/// Steps 3 to 5 of a write into `target`, from `base` in new-record mode (null: in place). The
+/// sizes that follow crops 6 and 7 are not taken from `base` once the call has written those crops,
+/// so a new record's YCC size is always its own YCC crop's unless the call names the size.
 void WriteRecord(sProcWindowRectDatabase& target, const sProcWindowRectDatabase* base,
                  const sProcWindowRectDatabase& current, const sProcWindowRect* crops,
                  const sProcWindowSize* sizes, uint32_t cropMask, uint32_t sizeMask) {
@@ -22,6 +24,7 @@ void WriteRecord(sProcWindowRectDatabase& target, const sProcWindowRectDatabase*
   target.fsclStillEnable = current.fsclStillEnable;
   target.auxSclCascade = current.auxSclCascade;
   target.ispInputCrop = current.ispInputCrop;
+  uint32_t followed = 0;  // The sizes written from their crops.
   for (uint32_t c = 0; c < kProcWindowCropLast; ++c) {
     if (!Named(cropMask, c)) {
       if (base != nullptr) target.crop[c] = base->crop[c];
@@ -33,14 +36,16 @@ void WriteRecord(sProcWindowRectDatabase& target, const sProcWindowRectDatabase*
       target.crop[c].y += target.ispInputCrop.y.get();
     } else if (c == PW_CROP_YCC) {
       target.size[PW_SIZE_YCC] = {target.crop[c].width, target.crop[c].height};
+      followed |= 1u << PW_SIZE_YCC;
     } else if (c == PW_CROP_7) {
       target.size[PW_SIZE_6] = {target.crop[c].width, target.crop[c].height};
+      followed |= 1u << PW_SIZE_6;
     }
   }
   for (uint32_t s = 0; s < kProcWindowSizeLast; ++s) {
     if (Named(sizeMask, s)) {
       target.size[s] = sizes[s];
-    } else if (base != nullptr) {
+    } else if (base != nullptr && !Named(followed, s)) {
       target.size[s] = base->size[s];
     }
   }

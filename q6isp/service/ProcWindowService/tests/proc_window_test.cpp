@@ -129,6 +129,24 @@ TEST_F(ProcWindow, FrontEndCropCarriesTheInputOriginAndYccSetsItsSize) {
   EXPECT_EQ(service.ProcWindowAbsoluteCropGet(4, PW_CROP_FRONT_END, 0)->x, 18);
   EXPECT_EQ(service.ProcWindowAbsoluteCropGet(4, PW_CROP_FRONT_END, 0)->y, 16);
   EXPECT_EQ(service.ProcWindowOutputSizeGet(4, PW_SIZE_YCC, 0)->width, 320u);
+
+  // A new per-frame record keeps the sizes of the crops it writes, not the previous record's;
+  // a size that the call names still wins.
+  sProcWindowSize sizes[kProcWindowSizeLast] = {};
+  sizes[PW_SIZE_6] = {64, 48};
+  crops[PW_CROP_YCC] = {0, 0, 640, 360};
+  crops[PW_CROP_7] = {0, 0, 200, 100};
+  const uint32_t yccAnd7 = (1u << PW_CROP_YCC) | (1u << PW_CROP_7);
+  service.ProcWindowSet(4, 5, crops, sizes, true, yccAnd7, 0, {}, {}, false, 0, false, false);
+  crops[PW_CROP_YCC] = {0, 0, 1280, 720};
+  service.ProcWindowSet(4, 6, crops, sizes, true, yccAnd7, 1u << PW_SIZE_6, {}, {}, false, 0, false,
+                        false);
+  const sProcWindowSize* ycc = service.ProcWindowOutputSizeGet(4, PW_SIZE_YCC, 6);
+  EXPECT_EQ(ycc->width, 1280u);
+  EXPECT_EQ(ycc->height, 720u);
+  EXPECT_EQ(service.ProcWindowOutputSizeGet(4, PW_SIZE_6, 6)->width, 64u) << "named";
+  EXPECT_EQ(service.ProcWindowOutputSizeGet(4, PW_SIZE_YCC, 5)->width, 640u);
+  EXPECT_EQ(service.ProcWindowOutputSizeGet(4, PW_SIZE_6, 5)->width, 200u);
 }
 
 TEST_F(ProcWindow, ZoomWindowClipsHostRectangles) {
