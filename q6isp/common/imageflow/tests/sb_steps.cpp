@@ -23,29 +23,59 @@ using sb::kNoService;
 using sb::PowerOp;
 namespace rect_word = sb::rect_word;
 
+/// The services scenario's windows: crops 0-3 and sizes 0-2.
+struct ScenarioWindows {
+  static constexpr uint32_t kCrops =
+      1u << PW_CROP_SENSOR | 1u << PW_CROP_FRONT_END | 1u << PW_CROP_FSCL | 1u << PW_CROP_BES;
+  static constexpr uint32_t kSizes = 1u << PW_SIZE_RAW | 1u << PW_SIZE_FSCL | 1u << PW_SIZE_BES;
+
+  ScenarioWindows() {
+    crops[PW_CROP_SENSOR] = {40, 30, 4080, 3060};
+    crops[PW_CROP_FRONT_END] = {10, 10, 4060, 3040};
+    crops[PW_CROP_FSCL] = {20, 10, 3840, 2880};
+    crops[PW_CROP_BES] = {60, 45, 2400, 1800};
+    sizes[PW_SIZE_RAW] = {4128, 3096};
+    sizes[PW_SIZE_FSCL] = {2880, 2160};
+    sizes[PW_SIZE_BES] = {1200, 900};
+  }
+  sProcWindowRect crops[kProcWindowCropLast] = {};
+  sProcWindowSize sizes[kProcWindowSizeLast] = {};
+};
+
 /// a: channel. Writes the services scenario's windows into the channel's standing record.
 uint64_t Windows(uint64_t channel, uint64_t, uint64_t) {
   CProcWindowService* service = CProcWindowService::instance;
   if (service == nullptr) return kNoService;
   const auto c = static_cast<uint8_t>(channel);
-  sProcWindowRect crops[kProcWindowCropLast] = {};
-  sProcWindowSize sizes[kProcWindowSizeLast] = {};
-  crops[PW_CROP_SENSOR] = {40, 30, 4080, 3060};
-  crops[PW_CROP_FRONT_END] = {10, 10, 4060, 3040};
-  crops[PW_CROP_FSCL] = {20, 10, 3840, 2880};
-  crops[PW_CROP_BES] = {60, 45, 2400, 1800};
-  sizes[PW_SIZE_RAW] = {4128, 3096};
-  sizes[PW_SIZE_FSCL] = {2880, 2160};
-  sizes[PW_SIZE_BES] = {1200, 900};
+  const ScenarioWindows w;
   service->FsclEnableSet(c, true, false);
-  constexpr uint32_t kCrops =
-      1u << PW_CROP_SENSOR | 1u << PW_CROP_FRONT_END | 1u << PW_CROP_FSCL | 1u << PW_CROP_BES;
-  constexpr uint32_t kSizes = 1u << PW_SIZE_RAW | 1u << PW_SIZE_FSCL | 1u << PW_SIZE_BES;
-  service->ProcWindowSet(c, 0, crops, sizes, false, kCrops, kSizes, {}, {}, false, 0, false, false);
+  service->ProcWindowSet(c, 0, w.crops, w.sizes, false, w.kCrops, w.kSizes, {}, {}, false, 0, false,
+                         false);
   return 0;
 }
 
-/// a: channel | still << 8, b: from | to << 8, c: the rectangle.
+/// a: channel, b: frame id. The same windows as the frame's own record, with every slot named.
+uint64_t FrameWindows(uint64_t channel, uint64_t frame, uint64_t) {
+  CProcWindowService* service = CProcWindowService::instance;
+  if (service == nullptr) return kNoService;
+  const ScenarioWindows w;
+  service->ProcWindowSet(static_cast<uint8_t>(channel), static_cast<uint32_t>(frame), w.crops,
+                         w.sizes, true, (1u << kProcWindowCropLast) - 1,
+                         (1u << kProcWindowSizeLast) - 1, {}, {}, false, 0, false, false);
+  return 0;
+}
+
+/// a: channel, b: size slot, c: frame id. Answers width | height << 32.
+uint64_t OutputSize(uint64_t channel, uint64_t kind, uint64_t frame) {
+  CProcWindowService* service = CProcWindowService::instance;
+  if (service == nullptr) return kNoService;
+  const sProcWindowSize* size = service->ProcWindowOutputSizeGet(static_cast<uint8_t>(channel),
+                                                                 static_cast<eProcWindowSize>(kind),
+                                                                 static_cast<uint32_t>(frame));
+  return uint64_t{size->width} | uint64_t{size->height} << 32;
+}
+
+/// a: channel | still << 8 | frame id << 16, b: from | to << 8, c: the rectangle.
 uint64_t Map(uint64_t channel, uint64_t domains, uint64_t rect) {
   CProcWindowService* service = CProcWindowService::instance;
   if (service == nullptr) return kNoService;
@@ -55,7 +85,8 @@ uint64_t Map(uint64_t channel, uint64_t domains, uint64_t rect) {
                                 static_cast<uint32_t>(rect_word::kHeight.in(rect))};
   q6isp::wire::sBTRect out{};
   (void)service->MapAbsoluteRect(static_cast<uint8_t>(channel), domains & 0xFF, domains >> 8 & 0xFF,
-                                 in, out, 0, (channel >> 8 & 1) != 0);
+                                 in, out, static_cast<uint32_t>(channel >> 16),
+                                 (channel >> 8 & 1) != 0);
   return sb::PackRect(out.x.get(), out.y.get(), out.width.get(), out.height.get());
 }
 
@@ -181,8 +212,10 @@ uint64_t Draw(uint64_t op, uint64_t a, uint64_t b) {
   return kBadArgument;
 }
 
-constexpr std::array<DrvStep, 4> kRows{{
+constexpr std::array<DrvStep, 6> kRows{{
     {"sbwin", Windows},
+    {"sbframe", FrameWindows},
+    {"sbsize", OutputSize},
     {"sbmap", Map},
     {"sbpower", Power},
     {"sbdraw", Draw},

@@ -8,8 +8,10 @@
 
 namespace graph_test::sb {
 
-/// "sbmap" (channel | still << 8, from | to << 8, rect) answers the mapped rect the same way: x,
-/// y, width and height as 16 bits each, x and y signed.
+/// "sbmap" (channel | still << 8 | frame << 16, from | to << 8, rect) answers the mapped rect the
+/// same way: x, y, width and height as 16 bits each, x and y signed. "sbframe" (channel, frame)
+/// writes the scenario's windows as the frame's record; "sbsize" (channel, size, frame) answers
+/// width | height << 32.
 namespace rect_word {
 inline constexpr base::Field kX{.shift = 0, .width = 16}, kY{.shift = 16, .width = 16};
 inline constexpr base::Field kWidth{.shift = 32, .width = 16}, kHeight{.shift = 48, .width = 16};
