@@ -112,6 +112,25 @@ TEST_F(GraphObjects, TheAFEProcessingFilterAnswersItsBanksInterruptsAndDma) {
   EXPECT_EQ(Step("gaafe", 1), 61u | 62u << 8 | 44u << 16);
 }
 
+TEST_F(GraphObjects, DeInitDeletesWhatInitMadeAndASecondRunOfEitherDoesNothing) {
+  Boot();
+  EXPECT_EQ(Step("gainit", 5), 0u);
+  EXPECT_EQ(Step("gainit", 5), 0u) << "an initialised channel is left as it is";
+  EXPECT_EQ(Step("gastate", 5), 1u | 8u) << "channel 5 alone has a depth histogram";
+  for (const char* name :
+       {"FlowLSC205", "FlowToneCurve05", "FlowDPC05", "FlowLTM05", "FlowDepthHist05",
+        "FlowVisionRes05", "FlowAlgoCtrlFEStat05", "FlowIspEngClient05"}) {
+    EXPECT_NE(debug.Find(name), std::nullopt) << name;
+  }
+  EXPECT_EQ(Step("gadeinit", 5), 0u);
+  EXPECT_EQ(Step("gadeinit", 5), 0u);
+  EXPECT_EQ(Step("gastate", 5), 0u);
+  for (const char* name : {"FlowLSC205", "FlowDepthHist05", "FlowIspEngClient05"}) {
+    EXPECT_EQ(debug.Find(name), std::nullopt) << name;
+  }
+  EXPECT_NE(debug.Find("FlowFEStat05"), std::nullopt) << "the statistics filter is the set-up's";
+}
+
 /// The image on the classic rear capture line: boot argument 16 with bit 1 set.
 class ClassicLine : public rig::Scenario {
  protected:
