@@ -10,6 +10,7 @@
 //    histograms of 64 16-bit counts and 4 global histograms of 256 32-bit counts.
 #include <cstring>
 
+#include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/filters/AlgoControl/CAlgoControl.h"
 #include "q6isp/filters/AlgoControl/algo_values.h"
 
@@ -53,6 +54,13 @@ sMsMbnrM$ConfigInfo MultiScaleLevels(uint32_t width, uint32_t height, uint32_t l
 }
 
 }  // namespace
+
+/// The configurator's, which is this filter's default when there is no configurator.
+unsigned int CAlgoControl::MaxInputTileLinesGet(unsigned long, unsigned int) {
+  constexpr unsigned int kDefaultMaxInputTileLines = 3176;
+  CSystemConfigurator* configurator = CSystemConfigurator::instance;
+  return configurator != nullptr ? configurator->MaxInputLinesGet() : kDefaultMaxInputTileLines;
+}
 
 /// The sizing getters and the generation-independent actions.
 int CAlgoControl::ActionProcess(Code code, sAlgoRequest& request) {

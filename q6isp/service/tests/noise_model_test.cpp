@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
+#include "q6isp/service/TuningParamService/CTuningParamService.h"
 
 namespace {
 
@@ -137,6 +139,53 @@ TEST_F(NoiseModelTest, OwnLevelsInterpolateBetweenTheStandardOnes) {
     }
     EXPECT_NEAR(out[n], want, 2e-6 * want + 2) << "level " << x;
   }
+}
+
+/// The standard level index of `level`, or -1.
+int StdIndexOf(double level) {
+  for (uint32_t i = 0; i < kLevels; ++i) {
+    if (CNoiseModel::kStdLevel[i] == level) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TEST_F(NoiseModelTest, ALevelScaleStretchesTheCurveOverTheLevels) {
+  // w = 512: the curve's levels and sigmas halve, its first point goes; each standard level x
+  // whose double 2x is a standard level reads sigma(2x) / 2, and above the last point (511) the
+  // line through the last two continues.
+  const auto one = ReferenceTable(kModel, 1);
+  const Table got = Get({.precomputed = false, .scale = 512});
+  for (uint32_t j = 0; j < kLevels; ++j) {
+    const int doubled = StdIndexOf(2.0 * CNoiseModel::kStdLevel[j]);
+    if (doubled <= 0) continue;
+    EXPECT_NEAR(got[j], one[doubled] / 2, 2e-6 * one[doubled] + 2) << CNoiseModel::kStdLevel[j];
+  }
+  const double top = one[32] / 2 + (one[32] / 2 - one[31] / 2) * (1023.0 - 511) / (511 - 448);
+  EXPECT_NEAR(got[32], top, 2e-6 * top + 4);
+}
+
+class NonMonotonicTuning : public CSensorTuningParam {
+ public:
+  NonMonotonicTuning() : CSensorTuningParam("Tuning", nullptr) {}
+  int NoiseModelNonMonotonicGet() override { return 1; }
+};
+
+TEST_F(NoiseModelTest, ANonMonotonicSensorsTopHalvesItsSignalVariance) {
+  CTuningParamService tuning("tuning", nullptr);
+  NonMonotonicTuning params;
+  tuning.TuningParamRegister(0, &params);
+  noise.SensorNoiseModelSet(0, 0x229, kModel, kCIspCameraConfigModeNormal, false);
+  // Scaled points stay below the level of point n - 5 (256); above the level of point n - 2
+  // (448) come the standard levels with sqrt(t0^2 + (t^2 - t0^2) / 2) x 2^17.
+  const auto one = ReferenceTable(kModel, 1);
+  const Table got = Get({.precomputed = false, .scale = 512});
+  const double t0 = one[0] / 65536;
+  for (uint32_t j : {28u, 29u, 30u, 31u, 32u}) {  // 512, 640, 768, 896, 1023.
+    const double t = one[j] / 65536;
+    const double want = std::sqrt(t0 * t0 + (t * t - t0 * t0) * 0.5) * 131072;
+    EXPECT_NEAR(got[j], want, 2e-6 * want + 2) << CNoiseModel::kStdLevel[j];
+  }
+  EXPECT_NEAR(got[20], one[24] / 2, 2e-6 * one[24] + 2) << "level 128 keeps its scaled point";
 }
 
 TEST_F(NoiseModelTest, AnUnknownSensorTakesCameraZero) {

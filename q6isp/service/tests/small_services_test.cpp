@@ -73,6 +73,20 @@ TEST_F(DecimationTest, StageTenIsDecidedAfreshAndALargeStepAlwaysRuns) {
   }
 }
 
+TEST_F(DecimationTest, StepsBelowOneFrameSpreadTheRunsOverMoreFrames) {
+  int32_t slot = -1, row = -1;
+  ASSERT_EQ(decimation.AddOrModifyOneConfig(11, 0, 0b01, 2, slot, row), 0);
+  // Half a cycle position a frame: the last position is still ahead after the wrap; after the
+  // first cycle every fourth frame runs (as 100, 103, 107 with whole steps), and no decision
+  // runs away.
+  std::vector<uint32_t> runs;
+  for (uint32_t f = 10; f < 20; ++f) {
+    float mean = 0;
+    if (decimation.IsSlotReadyToRun(11, 0, f, mean, slot, 0.5f, row)) runs.push_back(f);
+  }
+  EXPECT_EQ(runs, (std::vector<uint32_t>{10, 13, 17}));
+}
+
 TEST_F(DecimationTest, RestartAndAFullRow) {
   int32_t slot = -1, row = 2;
   for (uint16_t stage = 0; stage < 26; ++stage) {

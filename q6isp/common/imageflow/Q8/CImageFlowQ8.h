@@ -38,6 +38,7 @@ class CImageCaptureWrapper;
 class CIspEngineAgentQ8;
 class CIspEngineClientQ8;
 class CKeypointQ8;
+class CMultiFilter;
 class CNccProcQ8;
 class CPCEAlgoProcessor;
 class CPDEProc;
@@ -327,5 +328,62 @@ class CImageFlowQ8 : public CImageFlow {
   // Tear-down, binding, start and stop, and buffer planning: their private state and steps.
   // (This block belongs to those files; construction and set-up do not touch it.)
   // -- begin tear-down/binding/start/buffers block --
+ public:
+  /// For the test images: channels started and not stopped, and the tile users' mask.
+  uint64_t StartedChannelCountGet() const { return startedChannelCount; }
+  uint64_t ClrBeTileChannelMaskGet() const { return clrBeTileChannelMask; }
+
+ private:
+  /// The other rear channel of dual statistics and the cross connections: 1 for 0, else 0.
+  static constexpr size_t OtherRearChannel(size_t ch) { return ch == 0 ? 1 : 0; }
+  /// A channel's table entries; null where the kind's array or the entry is missing.
+  CPipe* PipeOf(size_t ch, size_t kind, size_t pin) const;
+  CBufferPool* PoolOf(size_t ch, size_t kind, size_t slot) const;
+  void StorePool(size_t ch, size_t kind, size_t slot, CBufferPool* pool);
+  CBufferPoolDiscrete* DiscretePool(size_t poolId) const;
+
+  // Tear-down steps (channel_teardown.cpp, channel_objects_delete.cpp).
+  void ForgetSharedPools(size_t ch);
+  void DeleteChannelObjects(size_t ch);
+  void DeleteLastChannelPools();
+  void FreeChannelTables(size_t ch);
+
+  // Binding steps (bind_*.cpp, flow_connections.cpp).
+  bool TakesDepthExposureInput(size_t ch);
+  void BindFEStatistics(size_t ch);
+  void BindFEFrameHistory(size_t ch);
+  void BindFEDepthEngine(size_t ch);
+  void BindFEAlgoControl(size_t ch);
+  void BindFEFlow(CFlowBase* flow, size_t ch, size_t kind, CPipe* const* inputs, size_t inputCount);
+  void BindFEVisionResize(size_t ch);
+  void BindStatsConsumers(size_t ch, size_t kind, size_t aePin, size_t afPin, size_t awbPin,
+                          size_t lscPin);
+  int BindFaceNetworks(size_t ch, bool fromAlgo);
+  bool VioRunsOn(size_t ch);
+
+  // Start and stop steps (channel_start.cpp, channel_stop.cpp).
+  void StartStatistics(size_t ch);
+  void StartChannelProcessing(size_t ch);
+  uint32_t CaptureStopTimeoutMs(size_t ch);
+  void StopStatisticsSide(size_t ch);
+  void StopBackEnd(size_t ch);
+  void ReleaseChannelMemories(size_t ch);
+  void ReleaseGraphMemoriesAfterStop(size_t ch);
+
+  // Buffer-planning steps (*_buffers.cpp, clr_be_tiles.cpp).
+  uint32_t ConfigurationIndexOf(size_t ch);
+  uint64_t AFEBufferSizeOf(size_t ch, uint32_t configuration);
+  void ReleaseChannelRaw(size_t ch, size_t alignment);
+  void InitMsBEOnce(size_t ch);
+  hal::Address SharedCTFBufferMalloc(size_t ch, uint64_t size, uint64_t stride);
+  hal::Address ChannelCTFBufferMalloc(size_t ch, uint64_t size, uint64_t stride);
+  void BindCTFPool(size_t ch, CBufferPool* pool);
+
+  uint64_t startedChannelCount = 0;   ///< Channels between ChannelStart and ChannelStop.
+  uint64_t clrBeTileChannelMask = 0;  ///< Bit ch: channel ch uses the colour back-end tiles.
+  uint64_t ctfChannelMask = 0;        ///< Channels that draw on the shared CTF pool.
+  uint8_t ctfShared = 0;              ///< The last CTF request was for the shared pool.
+  /// Channels with face detection enabled, over every graph of the image.
+  static inline uint32_t fdActiveCnt = 0;
   // -- end tear-down/binding/start/buffers block --
 };

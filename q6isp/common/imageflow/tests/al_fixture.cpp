@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "q6isp/filters/AlgoControl/CAlgoControlQ8.h"
+#include "q6isp/filters/FESTAT/fe_stat_commands.h"
 #include "q6isp/filters/neighbour_services.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/core/CPipe.h"
@@ -152,6 +153,23 @@ void AlRecorder::BufferProcessor(size_t input, std::span<CBuffer*> buffers, std:
   for (CBuffer* buffer : buffers) {
     if (buffer != nullptr) buffer->Release();
   }
+}
+
+AlStatisticsSink::AlStatisticsSink(const char* name, CObject* parent, int priority)
+    : CFEStat(name, parent, priority, 4, 0, 1, 7, 2) {
+  Spawn(kStack);
+}
+
+AlStatisticsSink::~AlStatisticsSink() { EndTask(); }
+
+int AlStatisticsSink::CmdProcessor(int kind, size_t, size_t, void* arguments) {
+  if (kind >= 0 && kind < static_cast<int>(counts_.size())) ++counts_[kind];
+  if (kind == fe_stat::kConfigGet) {
+    auto& answer = *static_cast<fe_stat::ConfigAnswer*>(arguments);
+    answer.size = kBufferSize;
+    answer.alignment = kAlignment;
+  }
+  return 0;
 }
 
 int AlFlowDouble::CmdProcessor(int kind, size_t, size_t, void* arguments) {

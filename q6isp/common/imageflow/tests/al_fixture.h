@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "q6isp/filters/AlgoControl/flow_commands.h"
+#include "q6isp/filters/FESTAT/CFEStat.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "vrn/core/CFilter.h"
 #include "vrn/os/os.h"
@@ -19,6 +20,7 @@ class CAlgoControlQ8;
 class CAlgoControlBayerProc;
 class CAlgoControlNoiClrProc;
 class CAlgoControlBESProc;
+class CAlgoControlFEStat;
 class CBuffer;
 class CBufferPool;
 class CIspEngineClientQ8;
@@ -95,6 +97,21 @@ class AlRecorder : public CMultiSink {
   std::array<SinkRecord, kChannels> records_{};
 };
 
+/// A statistics filter that counts the commands it takes and sizes the statistics buffers.
+class AlStatisticsSink : public CFEStat {
+ public:
+  static constexpr uint64_t kBufferSize = 0x12340, kAlignment = 256;
+  AlStatisticsSink(const char* name, CObject* parent, int priority);
+  ~AlStatisticsSink() override;
+  uint32_t CountOf(int code) const { return code >= 0 && code < 128 ? counts_[code] : 0; }
+
+ protected:
+  int CmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments) override;
+
+ private:
+  std::array<uint32_t, 128> counts_{};
+};
+
 /// The channels of the round trips: defect-pixel statistics to a recorder, the defect-pixel
 /// filter both ways, and the lens-shading records.
 inline constexpr size_t kDpcRecordChannel = 1, kDpcFilterChannel = 2, kLensShadingChannel = 3;
@@ -105,6 +122,11 @@ struct Fixture {
   CAlgoControlBayerProc* bayer = nullptr;
   CAlgoControlNoiClrProc* noiseColour = nullptr;
   CAlgoControlBESProc* backEnd = nullptr;
+  /// A second instance of two channels, and a Bayer processor over both.
+  CAlgoControlQ8* secondary = nullptr;
+  CAlgoControlBayerProc* pair = nullptr;
+  CAlgoControlFEStat* statistics = nullptr;  ///< Channel 0's statistics stage.
+  AlStatisticsSink* statisticsSink = nullptr;
   AlFlowDouble* flow = nullptr;
   CIspEngineClientQ8* clients[kChannels] = {};
   CPipe* frames[kChannels] = {};  ///< Into in 1.6.

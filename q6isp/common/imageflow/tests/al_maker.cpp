@@ -12,6 +12,7 @@
 #include "q6isp/common/imageflow/tests/graph_construction.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/filters/AlgoControl/CAlgoControlFEStat.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlQ8.h"
 #include "q6isp/filters/DPC/CDPCVelmoQ5.h"
@@ -28,6 +29,8 @@ constexpr int kAlgoPriorityOffset = 5;
 constexpr int kFlowPriorityOffset = 6;
 constexpr unsigned kQueueDepth = 16;
 constexpr unsigned kClientSlots = 6;
+constexpr unsigned long kSecondaryChannels = 2;
+constexpr int kStatsPriority = 255;
 
 // The pools: the carriers as the graph's "algoBuf", and what the frames and carriers hold.
 constexpr vrn::PlaneFormat kCarrier[] = {{.size = 120, .alignment = 64}};
@@ -61,9 +64,12 @@ int BindChannel(Fixture& fixture, CObject* parent, size_t channel) {
   status |= fixture.flow->BindOutput(channel, 0, 1, carriers);
   status |= fixture.flow->BindBufferPool(channel, 0, 6, fixture.algoBuf);
   fixture.frameSemaphores[channel] = os::AcquireSemaphore();
-  char name[vrn::kNameSize];
-  std::snprintf(name, sizeof(name), "AlIspEngClient%02zu", channel);
-  fixture.clients[channel] = new CIspEngineClientQ8(name, parent, kClientSlots, true);
+  // One engine client serves every channel here, so that the fixture takes one register shadow
+  // of the engine's pool beside the graph's own.
+  if (fixture.clients[0] == nullptr) {
+    fixture.clients[0] = new CIspEngineClientQ8("AlIspEngClient", parent, kClientSlots, true);
+  }
+  fixture.clients[channel] = fixture.clients[0];
   algo.DownstreamInit(channel, fixture.flow, nullptr, fixture.clients[channel]);
   return status;
 }
@@ -121,6 +127,15 @@ int Make(graph_test::Construction& construction) {
   int status = fixture->bayer->InitHandle(0, fixture->algo, nullptr);
   status |= fixture->noiseColour->InitHandle(0, fixture->algo, nullptr);
   status |= fixture->backEnd->InitHandle(0, fixture->algo, nullptr);
+  fixture->secondary =
+      new CAlgoControlQ8("AlgoCtrlT2", parent, construction.priority + kAlgoPriorityOffset,
+                         kQueueDepth, kSecondaryChannels);
+  fixture->pair =
+      new CAlgoControlBayerProc("AlBayerPair", parent, kChannels, kAlgoControlMappingIdentity);
+  status |= fixture->pair->InitHandle(0, fixture->algo, fixture->secondary);
+  fixture->statisticsSink = new AlStatisticsSink("AlFEStat", parent, construction.priority);
+  fixture->statistics = new CAlgoControlFEStat("AlAlgoCtrlFEStat00", parent, kStatsPriority, 1, 0);
+  status |= fixture->statistics->InitHandle(fixture->algo, nullptr, fixture->statisticsSink, 0, 0);
   fixture->flow = new AlFlowDouble("AlVFlow", parent, construction.priority + kFlowPriorityOffset);
   fixture->algoBuf = new CBufferPoolStatic("AlAlgoBuf", parent, kCarriers, kCarrier);
   fixture->raw = new CBufferPoolStatic("AlRaw", parent, kFrameBuffers, kRaw);
@@ -137,6 +152,8 @@ int Make(graph_test::Construction& construction) {
   }
   status |= BindRoundTrips(*fixture, parent, construction.priority + kFlowPriorityOffset);
   status |= fixture->algo->Start();
+  status |= fixture->secondary->Start();
+  status |= fixture->statisticsSink->Start();
   status |= fixture->flow->Start();
   for (size_t channel = 0; channel < kChannels; ++channel) {
     status |= fixture->flow->ChannelStart(channel);

@@ -167,6 +167,55 @@ TEST_F(AlgoControl, ProgramsTheShadingBlockFromEachRecordAndReturnsItWithTheNext
   EXPECT_EQ(Step("alpools"), 1u);
 }
 
+TEST_F(AlgoControl, TheStatisticsStageSendsItsCommandsWhereTheChannelsStatisticsRun) {
+  constexpr uint64_t kAEWindowSet = 2, kAEWindowGet = 3, kConfigSize = 0xFF;
+  constexpr uint64_t kSinkBufferSize = 0x12340;
+  ASSERT_EQ(Step("alfesat", kRouteBoth), 0u);
+  EXPECT_EQ(Step("alfeswin", 2, 11), 0u);
+  EXPECT_EQ(Step("alfesaw", kAEWindowSet), 1u) << "with a statistics filter, to it";
+
+  ASSERT_EQ(Step("alfesat", kRouteAlgo), 0u);
+  EXPECT_EQ(Step("alfeswin", 2, 22), 0u);
+  EXPECT_EQ(Step("alfeswin", 3, 33), 0u);
+  EXPECT_EQ(Step("alfesaw", kAEWindowSet), 1u) << "without one, to algorithm control";
+  EXPECT_EQ(Step("alfesget", 2), 22u) << "which keeps each window apart";
+  EXPECT_EQ(Step("alfesget", 3), 33u);
+  EXPECT_EQ(Step("alfesget", 4), 0u);
+  EXPECT_EQ(Step("alfesaw", kConfigSize), kSinkBufferSize)
+      << "the configuration still comes from the first statistics filter";
+
+  ASSERT_EQ(Step("alfesat", kRouteStatistics), 0u);
+  EXPECT_EQ(Step("alfesget", 2), 0u);
+  EXPECT_EQ(Step("alfesaw", kAEWindowGet), 1u);
+  EXPECT_NE(Step("alfesat", kRouteNone), 0u) << "neither is refused";
+}
+
+TEST_F(AlgoControl, BlockProcessorsSetBothInstancesAndAskThePrimary) {
+  constexpr uint64_t kSet = 0, kGet = 1, kSetSecondary = 2, kPrimary = 3, kSecondary = 4;
+  EXPECT_EQ(Step("alpair", 1, kSet, 5), 0u);
+  EXPECT_EQ(Step("alpair", 1, kPrimary), 5u);
+  EXPECT_EQ(Step("alpair", 1, kSecondary), 5u);
+  EXPECT_EQ(Step("alpair", 1, kSetSecondary, 9), 0u);
+  EXPECT_EQ(Step("alpair", 1, kGet), 5u) << "a getter asks the primary alone";
+  EXPECT_EQ(Step("alpair", 1, kSecondary), 9u);
+  EXPECT_EQ(Step("alpair", 4, kSet, 6), 0u) << "each setter answers 0 once acknowledged";
+  EXPECT_EQ(Step("alpair", 4, kSecondary), 0u) << "the two-channel secondary kept nothing";
+  EXPECT_EQ(Step("alpair", 4, kPrimary), 6u);
+}
+
+TEST_F(AlgoControl, CreatesEachChannelsBlockDriversAndStabilisationDriver) {
+  for (const char* name :
+       {"AlgoCtrlTClrProcDrv00", "AlgoCtrlTFEStatsProcDrv00", "AlgoCtrlTFDDrv00",
+        "AlgoCtrlTBESProcDrv00", "AlgoCtrlTRawProcDrv00", "AlgoCtrlTFuseProcDrv00",
+        "AlgoCtrlTVisStatsDrv00", "AlgoCtrlTRawProcDrv05", "VisCtrlDrv0", "VisCtrlDrv5"}) {
+    EXPECT_NE(debug.Find(name), std::nullopt) << name;
+  }
+}
+
+TEST_F(AlgoControl, NoSyntheticTuningRecordAsksForStatisticsThroughAlgorithmControl) {
+  EXPECT_EQ(Step("alflow3"), 0u) << "flow type 3 would starve exposure, focus and white balance";
+}
+
 TEST_F(AlgoControl, GettersEchoTheirSettersAndZeroBeforeAny) {
   constexpr uint64_t kUseCase = uint64_t{2} << 32;
   EXPECT_EQ(Step("alecho", kChannel, kEchoSharpness, kNoSet | kUseCase), 0u);
@@ -185,6 +234,7 @@ TEST_F(AlgoControl, GettersEchoTheirSettersAndZeroBeforeAny) {
 TEST_F(AlgoControl, SizesTheHistogramBufferAndTheNoiseReductionLevels) {
   constexpr uint64_t kHith = 64 * 48 * 4 * 2 + 48 * 64 * 2 + 4 * 256 * 4;
   EXPECT_EQ(Step("alecho", kChannel, kEchoHith), kHith);
+  EXPECT_EQ(Step("alecho", kChannel, kEchoTileLines), 3176u) << "the configurator's input lines";
 
   constexpr uint64_t kWidth = 4033, kLines = 3025;
   const auto up = [](uint64_t size, unsigned k) { return (size + (1u << k) - 1) >> k; };

@@ -10,12 +10,16 @@
 #include "q6isp/IspEngine/CPoolSecured.h"
 #include "q6isp/IspEngine/driver/Q8/CISPGOCDrvQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CISPRawProcDrvQ8.h"
+#include "q6isp/bases/sensor_tuning_records.h"
 #include "q6isp/common/imageflow/tests/al_fixture.h"
 #include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/filters/AlgoControl/CAlgoControlFEStat.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlQ8.h"
 #include "q6isp/filters/DPC/dpc_records.h"
+#include "q6isp/filters/FESTAT/fe_stat_commands.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/support/sensor_tuning_factories.h"
 #include "q6isp/wire/lens_shading.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/core/CPipe.h"
@@ -255,6 +259,8 @@ uint64_t Echo(uint64_t channel, uint64_t which, uint64_t value) {
       std::memcpy(&bits, &strength, sizeof(bits));
       return answer(status, bits);
     }
+    case kEchoTileLines:
+      return algo.MaxInputTileLinesGet(channel, 0);
     default:
       return kBadArgument;
   }
@@ -376,7 +382,87 @@ uint64_t LensShading(uint64_t field, uint64_t, uint64_t) {
   }
 }
 
-constexpr std::array<DrvStep, 22> kRows{{
+uint64_t StatisticsRouteSet(uint64_t route, uint64_t, uint64_t) {
+  if (F() == nullptr) return kBadArgument;
+  Fixture& f = *F();
+  CAlgoControl* algo = route == kRouteBoth || route == kRouteAlgo ? f.algo : nullptr;
+  CFEStat* statistics =
+      route == kRouteBoth || route == kRouteStatistics ? f.statisticsSink : nullptr;
+  return static_cast<uint32_t>(f.statistics->InitHandle(algo, nullptr, statistics, 0, 0));
+}
+
+/// AE window `index` at x through the statistics stage.
+uint64_t StatisticsWindowSet(uint64_t index, uint64_t x, uint64_t) {
+  if (F() == nullptr) return kBadArgument;
+  const q6isp::wire::sBTRect rect{static_cast<int32_t>(x), 0, 64, 48};
+  return static_cast<uint32_t>(F()->statistics->AEWindowSet(static_cast<int>(index), &rect, true));
+}
+
+uint64_t StatisticsWindowGet(uint64_t index, uint64_t, uint64_t) {
+  if (F() == nullptr) return kBadArgument;
+  q6isp::wire::sBTRect rect{};
+  static_cast<void>(F()->statistics->AEWindowGet(static_cast<int>(index), &rect));
+  return static_cast<uint32_t>(rect.x.get());
+}
+
+/// What the statistics filter took of one command code; with code 0xFF the buffer size that the
+/// stage's configuration getter answers.
+uint64_t StatisticsSeen(uint64_t code, uint64_t, uint64_t) {
+  if (F() == nullptr) return kBadArgument;
+  if (code == 0xFF) {
+    sCFEStatConfig config{};
+    static_cast<void>(F()->statistics->ConfigGet(&config));
+    return config.size;
+  }
+  return F()->statisticsSink->CountOf(static_cast<int>(code));
+}
+
+/// The pair of instances: a Bayer knob set through the processor (mode 0), read through it (1),
+/// set on the secondary alone (2), read from the primary (3) or the secondary (4).
+uint64_t Pair(uint64_t channel, uint64_t mode, uint64_t knob) {
+  if (F() == nullptr) return kBadArgument;
+  Fixture& f = *F();
+  unsigned got = 0;
+  switch (mode) {
+    case 0:
+      return static_cast<uint32_t>(f.pair->RNFKnobSet(channel, static_cast<unsigned>(knob)));
+    case 1:
+      return f.pair->RNFKnobGet(channel, &got) == 0 ? got : kBadArgument;
+    case 2:
+      return static_cast<uint32_t>(f.secondary->RNFKnobSet(channel, static_cast<unsigned>(knob)));
+    case 3:
+      return f.algo->RNFKnobGet(channel, &got) == 0 ? got : kBadArgument;
+    case 4:
+      return f.secondary->RNFKnobGet(channel, &got) == 0 ? got : kBadArgument;
+    default:
+      return kBadArgument;
+  }
+}
+
+/// How many configurations of the synthetic tuning records (the base's and every chip's, each
+/// configuration index) ask for statistics through algorithm control, which nothing here makes.
+uint64_t StatisticsThroughAlgo(uint64_t, uint64_t, uint64_t) {
+  constexpr unsigned kConfigurations = 256;
+  uint64_t found = 0;
+  for (const test_support::SensorTuningFactory make : test_support::kSensorTuningFactories) {
+    CSensorTuningParam* tuning = make("AlTuning", CRoot::Instance());
+    for (unsigned configuration = 0; configuration < kConfigurations; ++configuration) {
+      const sSensorConfigRecord* record =
+          tuning->ConfigRecordGet(static_cast<unsigned short>(configuration));
+      if (record != nullptr && record->flowType == kFlowTypeStatsThroughAlgo) ++found;
+    }
+    delete tuning;
+  }
+  return found;
+}
+
+constexpr std::array<DrvStep, 28> kRows{{
+    {"alflow3", StatisticsThroughAlgo},
+    {"alfesat", StatisticsRouteSet},
+    {"alfeswin", StatisticsWindowSet},
+    {"alfesget", StatisticsWindowGet},
+    {"alfesaw", StatisticsSeen},
+    {"alpair", Pair},
     {"aldpc", DpcRecord},
     {"alpdc", PdcControl},
     {"allscput", LensShadingPost},

@@ -41,6 +41,14 @@ enum LensShadingField : uint64_t {
 /// The record "allscpost" posts: its window.
 inline constexpr uint32_t kLscWidth = 1280, kLscHeight = 720;
 
+/// "alfesat" (route): where channel 0's statistics stage sends its commands.
+enum StatisticsRoute : uint64_t {
+  kRouteBoth,        ///< Algorithm control and the statistics filter given: the filter.
+  kRouteAlgo,        ///< Algorithm control alone.
+  kRouteStatistics,  ///< The statistics filter alone.
+  kRouteNone,
+};
+
 /// "alfield" (channel, field).
 enum FlowField : uint64_t {
   kPplMode,
@@ -70,6 +78,7 @@ enum Echo : uint64_t {
   kEchoScalerRect,  ///< The back-end scaler's valid output: width | height << 16.
   kEchoHith,        ///< The histogram and thumbnail buffer's size.
   kEchoMaxGdc,      ///< The float's bits.
+  kEchoTileLines,   ///< The maximum input lines of a tile.
 };
 inline constexpr uint64_t kNoSet = 0xFFFF'FFFF;
 

@@ -94,8 +94,10 @@ int CaptureDouble::SensorInfoGet(unsigned long channel, q6isp::sCICSensorInfo* i
 }
 
 int CaptureDouble::ConfigurationGet(unsigned long channel, unsigned int configuration,
-                                    sCICConfigurationGet*, eContextSwitchConfiguration context) {
+                                    sCICConfigurationGet* record,
+                                    eContextSwitchConfiguration context) {
   Note(Op::kConfigurationGet, channel, configuration, context);
+  *record = {.afeBufferSize = RecordOf(channel).afeBufferSize};
   return 0;
 }
 

@@ -1,7 +1,8 @@
 // The frame history's double for the graph test image: the pins that the graph binds (inputs 0-5,
 // outputs 0-7 and pools 0-2 of port 0 of each channel), every command recorded and acknowledged
-// with 0, and a channel's live frames. From its capture double's streaming start until its
-// capture stop or its channel stop, a channel whose frame stream is set gets one 10-buffer message
+// with 0, and a channel's live frames. While the filter is started (the graph's Start), from its
+// capture double's streaming start until its capture stop or its channel stop, a channel whose
+// frame stream is set gets one 10-buffer message
 // on output 0.0 ("ChronelOut") every 1/fps of virtual time: slot 0 a raw frame, slot 1 an
 // `sMetaData` from pool 0.1, slot 2 a host-metadata buffer, slot 3 a hue map from pool 0.2 (when
 // one is free), slots 4-9 further buffers, and an `sFrameExtraInfo` with the channel record's size

@@ -5,6 +5,7 @@
 // read through `camera.configuration()`.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,11 +30,17 @@ inline constexpr uint64_t kPmuBase = 0xF140'0000;
 class GraphScenario : public rig::Scenario {
  protected:
   /// Boots the image and waits until its rows have built, the controller is on and the harness
-  /// answers.
+  /// answers. A row that fails ends the scenario with the boot's log.
   void Boot() {
     camera.Boot();
     client.AwaitReady();
-    host.AwaitLog(kReady);
+    board.RunUntil(
+        [&] {
+          return log().find(kReady) != std::string::npos ||
+                 log().find(kNotBuilt) != std::string::npos;
+        },
+        std::chrono::seconds(10), "the graph image's boot rows");
+    ASSERT_EQ(log().find(kNotBuilt), std::string::npos) << log();
     steps_.FindHarness();
   }
   /// Runs a step of the harness and answers its result.
@@ -51,6 +58,10 @@ class GraphScenario : public rig::Scenario {
                            sensor_word::kFocusCapable.of(focusCapable) |
                            sensor_word::kPhaseDetection.of(phaseDetection);
     Expect(Step("rgsensor", ch, flags, 0));
+  }
+  /// Channel `ch`'s current sensor configuration and the AFE buffer size of every configuration.
+  void SetConfiguration(uint64_t ch, uint32_t index, uint64_t afeBufferSize) {
+    Expect(Step("rgconfig", ch, index, afeBufferSize));
   }
   /// The size and raw format of channel `ch`'s frames.
   void SetFrameSize(uint64_t ch, uint16_t width, uint16_t height, uint8_t pixelFormat = 1) {

@@ -2,7 +2,8 @@
 // a motion look-up with its interpolation over a full readable window (1,003 records), a noise
 // table from the cache and computed afresh, a decimation decision, a DMA entry reserved in a
 // frame's metadata, and a mean focus position over a window of lens moves; each counted inside
-// the service's own operation, with what it calls. Then whether a look-up allocates.
+// the step that makes the call (the release build inlines some services into it), with what it
+// calls. Then whether the frame path's calls allocate.
 #include <benchmark/benchmark.h>
 
 #include "q6isp/common/imageflow/tests/q6isp_graph.h"
@@ -27,11 +28,11 @@ class Bench {
     camera_.Boot();
     host_.AwaitLog(graph_test::kReady);
     steps_.FindHarness();
-    (void)steps_.Run("samotion", 0, 1100);  // More than the window: 1,003 readable.
-    (void)steps_.Run("sanmodel");
-    (void)steps_.Run("sanoise", 384, 1);
+    (void)steps_.Run("samotion", 0, 1100, 0);  // More than the window: 1,003 readable.
+    (void)steps_.Run("sanmodel", 0, 0, 0);
+    (void)steps_.Run("sanoise", 384, 1, 0);
     (void)steps_.Run("sadecset", 6, 0b0101, 8);
-    (void)steps_.Run("salens", 12);
+    (void)steps_.Run("salens", 12, 0, 0);
   }
   uint64_t Run(const char* step, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
     return steps_.Run(step, a, b, c);
@@ -48,7 +49,7 @@ class Bench {
 struct Case {
   const char* step;
   uint64_t a, b, c;
-  const char* function;  ///< Where the instructions are counted.
+  const char* function;  ///< The step that calls the service, where instructions are counted.
   bool freshB = false;   ///< b is a frame or key not asked before.
 };
 
@@ -78,26 +79,27 @@ void Allocations(benchmark::State& state, const char* name) {
   }
 }
 
-BENCHMARK_CAPTURE(Within, gravity, "Motion/gravity",
-                  {"sagrav", kMidWindow, 0, 0, "CMotionService::GetGravityByTs*"})
+BENCHMARK_CAPTURE(Within, gravity, "Within/gravity", {"sagrav", kMidWindow, 0, 0, "*::Gravity(*"})
     ->Iterations(1);
-BENCHMARK_CAPTURE(Within, attitude, "Motion/attitude",
-                  {"saquat", kMidWindow, 0, 3, "CMotionService::GetQuaternionByTs*"})
+BENCHMARK_CAPTURE(Within, attitude, "Within/attitude",
+                  {"saquat", kMidWindow, 0, 3, "*::Attitude(*"})
     ->Iterations(1);
-BENCHMARK_CAPTURE(Within, noise_hit, "Noise/hit",
-                  {"sanoise", 384, 1, 0, "CNoiseModel::GetStdTable*"})
+BENCHMARK_CAPTURE(Within, noise_hit, "Within/noise_hit", {"sanoise", 384, 1, 0, "*::NoiseTable(*"})
     ->Iterations(1);
-BENCHMARK_CAPTURE(Within, noise_miss, "Noise/miss",
-                  {"sanoise", 384, 0, 0, "CNoiseModel::GetStdTable*", true})
+BENCHMARK_CAPTURE(Within, noise_miss, "Within/noise_miss",
+                  {"sanoise", 384, 0, 0, "*::NoiseTable(*", true})
     ->Iterations(1);
-BENCHMARK_CAPTURE(Within, decimation, "Decimation/stage",
-                  {"sadecim", 6, 0, 256, "CPipelineDecimationService::IsSlotReadyToRun*", true})
+BENCHMARK_CAPTURE(Within, decimation, "Within/decimation",
+                  {"sadecim", 6, 0, 256, "*::Decimation(*", true})
     ->Iterations(1);
-BENCHMARK_CAPTURE(Within, dma_entry, "HostMetaData/entry",
-                  {"sadma", 0, 1, 0, "CHostMetaDataService::DMAConfigOneSectionGet*"})
+BENCHMARK_CAPTURE(Within, dma_entry, "Within/dma_entry", {"sadma", 0, 1, 0, "*::DmaEntry(*"})
     ->Iterations(1);
-BENCHMARK_CAPTURE(Within, average_z, "Lens/averageZ",
-                  {"sazmean", 1'000'000, 1'130'000, 0, "CLensService::GetAvgZPos*"})
+// An exposure over three records of the lens's moves, and one over eleven.
+BENCHMARK_CAPTURE(Within, average_z, "Within/average_z",
+                  {"sazmean", 1'010'000, 1'030'000, 0, "*::LensMean(*"})
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, average_z_long, "Within/average_z_long",
+                  {"sazmean", 1'000'000, 1'130'000, 0, "*::LensMean(*"})
     ->Iterations(1);
 BENCHMARK_CAPTURE(Allocations, frame_path, "Allocations/frame_path")->Iterations(1);
 

@@ -181,4 +181,23 @@ TEST_F(RoiOverlays, ADisplaysOverlayIsDrawnWhileItIsEnabledAndRecent) {
   EXPECT_TRUE(Blank()) << "older than 999,999 µs";
 }
 
+// The aspect gate a of a 64 x 40 frame: a > 0 draws when 9 x 64 <= 40a, a < 0 when 9 x 64 >=
+// 40|a|. A drawn inset's first cell holds the false colour of 128: R 128, G 255, B 128.
+TEST_F(RoiOverlays, TheSaliencyInsetFollowsTheAspectGate) {
+  Boot();
+  constexpr int r = 128, g = 255, b = 128;
+  constexpr uint64_t kY = ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16;
+  const struct {
+    int8_t gate;
+    bool drawn;
+  } cases[] = {{0, true}, {14, false}, {15, true}, {-15, false}, {-14, true}};
+  for (const auto& c : cases) {
+    Draw(DrawOp::kClear);
+    Draw(DrawOp::kSaliency, static_cast<uint8_t>(c.gate));
+    EXPECT_EQ(Draw(DrawOp::kLuma, 0, 0), c.drawn ? kY : 0u) << int{c.gate};
+    EXPECT_EQ(Draw(DrawOp::kLuma, 23, 23), c.drawn ? kY : 0u) << int{c.gate};
+    EXPECT_EQ(Draw(DrawOp::kLuma, 24, 24), 0u) << "beyond the 4 x 6-pixel inset";
+  }
+}
+
 }  // namespace

@@ -103,6 +103,13 @@ DrawFrame& Frame() {
   return *frame;
 }
 
+/// The saliency node's storage, off the harness task's stack.
+sROISaliencyNode& SaliencyNode() {
+  static sROISaliencyNode* node = nullptr;
+  if (node == nullptr) node = new sROISaliencyNode{};
+  return *node;
+}
+
 uint64_t AddFace(CROIService& service, uint64_t identifier, uint64_t channel) {
   _sROIInfoNode node{};
   node.timestamp = IspTimeCodeGet();
@@ -120,6 +127,20 @@ void SetDisplay(CROIService& service, uint64_t display) {
   node.count = 1;
   node.entries[0] = {sb::kBoxX, sb::kBoxY, sb::kBoxWidth, sb::kBoxHeight, kColorWhite};
   service.DisplaySetNode(0, static_cast<eDisplayID>(display), node);
+}
+
+void ShowSaliency(CROIService& service, DrawFrame& frame, uint64_t gate) {
+  sROISaliencyNode& node = SaliencyNode();
+  node = {};
+  node.timestamp = IspTimeCodeGet();
+  node.mapWidth = node.mapHeight = node.mapStride = 4;
+  node.mapValid = 1;
+  std::fill(std::begin(node.map), std::end(node.map), 128);
+  service.SaliencySetNode(0, node);
+  service.saliencyConfig = 1 | static_cast<uint32_t>(gate & 0xFF) << 24;
+  service.saliencyCorner = 0;
+  service.SaliencyDisplay(0, &frame.buffer, static_cast<int32_t>(sb::kFrameWidth),
+                          static_cast<int32_t>(sb::kFrameHeight), 0, 0, 0);
 }
 
 /// a: DrawOp; b, c: its arguments.
@@ -152,6 +173,9 @@ uint64_t Draw(uint64_t op, uint64_t a, uint64_t b) {
       return 0;
     case DrawOp::kShow:
       service->Display(static_cast<eDisplayID>(a), 0, &frame.buffer, kWidth, kHeight, 0, 0, 0, 0);
+      return 0;
+    case DrawOp::kSaliency:
+      ShowSaliency(*service, frame, a);
       return 0;
   }
   return kBadArgument;

@@ -40,6 +40,9 @@ enum class DrawOp : uint64_t {
   kMask = 4,     ///< overlayMask = a, overlayStream = b.
   kDisplay = 5,  ///< Stores an overlay of one entry (colour 1) for display a of channel 0.
   kShow = 6,     ///< Display(display a, channel 0, frame, stream 0, tag 0).
+  /// Stores channel 0's saliency node (a 4 x 4 map of 128, stamped now) and draws it with the
+  /// signed aspect gate a, 6-pixel cells at margin 0 in the top-left corner.
+  kSaliency = 7,
 };
 inline constexpr uint32_t kFrameWidth = 64, kFrameHeight = 40;
 /// The face of kFace and the entry of kDisplay, normalised.

@@ -142,4 +142,74 @@ TEST_F(ProcWindow, ZoomWindowClipsHostRectangles) {
   EXPECT_EQ(out.height.get(), 1000u);
 }
 
+// Crop 3 (60, 45, 2400, 1800) lies in the scaler's output; over crop 2 / size 1 = 4/3 it is
+// (80, 60, 3200, 2400), then moved by crop 2's, crop 1's and crop 0's origins: (150, 110) of the
+// 4,128 x 3,096 raw frame. Channel 1's crop 3 is its whole raw frame, so A's corners in it are its
+// own normalised crop.
+TEST_F(ProcWindow, NormalisedCropsGiveTheRelativeFieldOfView) {
+  WriteScenarioWindows(0);
+  sProcWindowRect crops[kProcWindowCropLast] = {};
+  sProcWindowSize sizes[kProcWindowSizeLast] = {};
+  for (const uint32_t c : {PW_CROP_SENSOR, PW_CROP_FRONT_END, PW_CROP_FSCL, PW_CROP_BES}) {
+    crops[c] = {0, 0, 1000, 500};
+  }
+  sizes[PW_SIZE_RAW] = sizes[PW_SIZE_FSCL] = sizes[PW_SIZE_BES] = {1000, 500};
+  service.ProcWindowSet(1, 0, crops, sizes, false, 0xF, 0x7, {}, {}, false, 0, false, false);
+  float points[8] = {};
+  service.GetRelativeFOV(0, 1, PW_CROP_BES, 0, 0, 1.0f, points);
+  const float left = 150.0f / 4128, top = 110.0f / 3096;
+  const float right = left + 3200.0f / 4128, bottom = top + 2400.0f / 3096;
+  const float expected[8] = {left, top, right, top, left, bottom, right, bottom};
+  for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(points[i], expected[i]) << i;
+  // Zoomed by 0.5 about the centre: m = 0.25, so A's left edge moves to 0.25 + left / 2.
+  service.GetRelativeFOV(0, 1, PW_CROP_BES, 0, 0, 0.5f, points);
+  EXPECT_FLOAT_EQ(points[0], 0.25f + left * 0.5f);
+}
+
+// A new per-frame record takes the windows it does not name from the previous record, or from
+// `current` for frame 0.
+TEST_F(ProcWindow, NewRecordsInheritFromThePreviousRecordOrFromCurrent) {
+  sProcWindowSize sizes[kProcWindowSizeLast] = {};
+  sizes[PW_SIZE_FD] = {11, 11};
+  service.ProcWindowSet(5, 0, nullptr, sizes, false, 0, 1u << PW_SIZE_FD, {}, {}, false, 0, false,
+                        false);
+  sizes[PW_SIZE_FD] = {22, 22};
+  service.ProcWindowSet(5, 7, nullptr, sizes, true, 0, 1u << PW_SIZE_FD, {}, {}, false, 0, false,
+                        false);
+  sProcWindowRect crops[kProcWindowCropLast] = {};
+  crops[PW_CROP_FD] = {1, 2, 3, 4};
+  service.ProcWindowSet(5, 8, crops, nullptr, true, 1u << PW_CROP_FD, 0, {}, {}, false, 0, false,
+                        false);
+  EXPECT_EQ(service.ProcWindowOutputSizeGet(5, PW_SIZE_FD, 8)->width, 22u) << "from frame 7";
+  service.ProcWindowSet(5, 0, crops, nullptr, true, 1u << PW_CROP_FD, 0, {}, {}, false, 0, false,
+                        false);
+  EXPECT_EQ(service.ProcWindowOutputSizeGet(5, PW_SIZE_FD, 0)->width, 11u) << "from current";
+  // A frame already held is written in place: frame 7 again does not take a new slot.
+  sizes[PW_SIZE_FD] = {33, 33};
+  service.ProcWindowSet(5, 7, nullptr, sizes, true, 0, 1u << PW_SIZE_FD, {}, {}, false, 0, false,
+                        false);
+  EXPECT_EQ(service.ProcWindowOutputSizeGet(5, PW_SIZE_FD, 7)->width, 33u);
+  EXPECT_EQ(service.ProcWindowOutputSizeGet(5, PW_SIZE_FD, 8)->width, 22u);
+}
+
+// Side by side, domain 4 is domain 5 halved in all four fields; without it they map alike.
+TEST_F(ProcWindow, HalfDomainFollowsTheSideBySideMode) {
+  WriteScenarioWindows(0);
+  sBTRect half{}, full{};
+  (void)service.MapAbsoluteRect(0, PW_DOMAIN_RAW, PW_DOMAIN_FSCL_HALF, Rect(950, 510, 1600, 1200),
+                                half, 0, false);
+  (void)service.MapAbsoluteRect(0, PW_DOMAIN_RAW, PW_DOMAIN_FSCL, Rect(950, 510, 1600, 1200), full,
+                                0, false);
+  ExpectRect(full, 660, 345, 1200, 900);
+  ExpectRect(half, 660, 345, 1200, 900);
+  service.SbsStillEnableSet(0, true);
+  sProcWindowRect crops[kProcWindowCropLast] = {};
+  service.ProcWindowSet(0, 0, crops, nullptr, false, 0, 0, {}, {}, false, 0, false, false);
+  (void)service.MapAbsoluteRect(0, PW_DOMAIN_RAW, PW_DOMAIN_FSCL_HALF, Rect(950, 510, 1600, 1200),
+                                half, 0, true);
+  // Still mode takes the ISP input crop's origin (0, 0) as the reference instead of crop 1's, and
+  // no front-end scaler (stills not enabled): x = 950 - 40 - 0 = 910, halved.
+  ExpectRect(half, 455, 240, 800, 600);
+}
+
 }  // namespace

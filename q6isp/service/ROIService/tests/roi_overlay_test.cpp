@@ -62,6 +62,29 @@ TEST(RoiOverlay, OutlinesASemiPlanarRectangle) {
   EXPECT_TRUE(frame.GuardsIntact());
 }
 
+// A packed frame of 32 x 20 pixels, 64 bytes a row: r0 = 5, c0 = 8, rh = 10, c1 = 24; the edges
+// are Y Cb Y Cr quadruples over bytes 16 to 48, and one quadruple at bytes 16 and 48.
+TEST(RoiOverlay, OutlinesAPackedRectangle) {
+  std::vector<uint8_t> bytes(64 * 20, 0);
+  const Canvas canvas = roi_overlay::CanvasOver(bytes, {}, 32, 20, 64);
+  ASSERT_TRUE(canvas.packed);
+  const Yuv red = roi_overlay::ColourOf(2);
+  roi_overlay::OutlineRect(canvas, red, 0, 0, {0.25f, 0.25f, 0.5f, 0.5f});
+  std::vector<uint8_t> expected(64 * 20, 0);
+  const auto quad = [&](int row, int byte) {
+    const uint8_t q[4] = {red.y, red.cb, red.y, red.cr};
+    std::copy(std::begin(q), std::end(q), expected.begin() + row * 64 + byte);
+  };
+  for (const int row : {5, 6, 15, 16}) {
+    for (int byte = 16; byte < 48; byte += 4) quad(row, byte);
+  }
+  for (int row = 5; row < 15; ++row) {
+    quad(row, 16);
+    quad(row, 48);
+  }
+  EXPECT_EQ(bytes, expected);
+}
+
 TEST(RoiOverlay, SkipsRectanglesOutsideTheFrameOrNotANumber) {
   Frame frame(64, 40);
   const float nan = std::numeric_limits<float>::quiet_NaN();
