@@ -181,8 +181,10 @@ uint32_t Narrow(int64_t value) {
   return value < 0 || value >= 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
 }
 
-/// Steps 3 to 7 into the camera's cached result.
-void Compute(CNoiseModel::sCameraRecord& record, const sRequest& q) {
+/// Steps 3 to 7 into the camera's cached result. Out of line: a request that the cache answers,
+/// the common one, needs neither its frame (the curves and the point list, 1.7 KB) nor its
+/// registers.
+[[gnu::noinline]] void Compute(CNoiseModel::sCameraRecord& record, const sRequest& q) {
   Sigmas sigma{};
   const bool precomputed = q.levelScale == kUnityGain && q.allowPrecomputed;
   const bool scaleNext = precomputed ? FromTables(record, q, sigma) : FromModel(record, q, sigma);
