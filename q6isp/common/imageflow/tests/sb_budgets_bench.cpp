@@ -2,7 +2,8 @@
 // instructions: a per-frame write of every window, a look-up of the oldest frame that the ring
 // holds (the longest search), and a rectangle mapped from the back end's output to the raw frame
 // with a held frame's record. The write is counted inside the service's function; the release
-// build inlines the other two into the steps that call them, so they are counted there.
+// build inlines the other two into the steps that call them, so they are counted there. Then
+// whether those calls allocate.
 #include <benchmark/benchmark.h>
 
 #include "q6isp/common/imageflow/tests/q6isp_graph.h"
@@ -19,6 +20,8 @@ constexpr uint64_t kChannel = 0;
 /// Frames 1 to 40 written: the ring of 32 holds 9 to 40.
 constexpr uint64_t kFrames = 40, kOldestHeld = 9;
 constexpr uint64_t kBackEndToRaw = 6 | 0 << 8;
+/// The firmware heap's allocator, behind operator new and malloc.
+constexpr char kAllocator[] = "_vrnMalloc";
 
 class Bench {
  public:
@@ -55,6 +58,19 @@ void Within(benchmark::State& state, const char* name, Case c) {
   }
 }
 
+void Allocations(benchmark::State& state, const char* name) {
+  Bench bench;
+  for (auto _ : state) {
+    state.counters["allocations"] =
+        static_cast<double>(rig::MeasureImage(name, graph_test::kImageName, kAllocator, [&] {
+                              (void)bench.Run("sbframe", kChannel, kFrames + 1, 0);
+                              (void)bench.Run("sbsize", kChannel, PW_SIZE_BES, kOldestHeld);
+                              (void)bench.Run("sbmap", kChannel | 20 << 16, kBackEndToRaw,
+                                              graph_test::sb::PackRect(300, 150, 600, 450));
+                            }).calls);
+  }
+}
+
 BENCHMARK_CAPTURE(Within, proc_window_set, "Within/proc_window_set",
                   {"sbframe", kChannel, kFrames + 1, 0, "CProcWindowService::ProcWindowSet(*"})
     ->Iterations(1);
@@ -65,5 +81,6 @@ BENCHMARK_CAPTURE(Within, map_absolute_rect, "Within/map_absolute_rect",
                   {"sbmap", kChannel | 20 << 16, kBackEndToRaw,
                    graph_test::sb::PackRect(300, 150, 600, 450), "graph_test::*::Map(*"})
     ->Iterations(1);
+BENCHMARK_CAPTURE(Allocations, frame_path, "Allocations/frame_path")->Iterations(1);
 
 }  // namespace
