@@ -38,7 +38,8 @@ sCIspCmdBackChannelDbgRPCFileInfo InfoRecord(const char* name, size_t length) {
 CDebugUtility::CDebugUtility(const char* name, CObject* parent) : CObject(name, parent) {
   nameLock_ = CResourcePool::instance->Acquire();
   KS_defres(nameLock_, 1);
-  tailWord_ = 0;
+  receivedFrames = 0;
+  finishedFrames = 0;
   instance = this;
 }
 

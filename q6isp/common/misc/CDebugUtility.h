@@ -42,10 +42,6 @@ class CDebugUtility : public CObject {
 
   static inline CDebugUtility* instance = nullptr;
 
-  // Frame counters that the vision filters keep here.
-  uint32_t receivedFrames = 0;
-  uint32_t finishedFrames = 0;
-
  private:
   /// Formats into the name buffer (cut at 127 characters); the caller holds the lock.
   size_t FormatName(const char* format, va_list arguments);
@@ -54,5 +50,9 @@ class CDebugUtility : public CObject {
   RESOURCE nameLock_ = 0;
   char nameBuffer_[kNameBytes] = {};
   uint8_t scratch_[kScratchBytes] = {};
-  uint64_t tailWord_ = 0;
+
+ public:
+  // The tail word, cleared at construction: the frame counters that the vision filters keep here.
+  uint32_t receivedFrames = 0;
+  uint32_t finishedFrames = 0;
 };

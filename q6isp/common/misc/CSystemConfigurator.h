@@ -42,6 +42,8 @@ enum eISPClock : uint32_t {
 
 /// How a channel streams (the graph's).
 using eImageFlowStreamingMode = uint32_t;
+/// An optional hardware block of the ISP; block 0 is the face-detection section.
+using eISPHWBlock = uint32_t;
 
 /// Where the PMP wants its requests: a data register and a doorbell, as the host gives them. Each
 /// address is ORed with kPMPRegisterWindow before the 32-bit store.
@@ -227,7 +229,7 @@ class CSystemConfigurator : public CObject {
   /// The OR of the two low bits of the id's register over the tables.
   virtual uint32_t DsIdClrRegCheck(uint32_t id);
   /// Whether the board's ISP has the optional hardware block `block`.
-  virtual bool IsHWBlockSupported(uint32_t block);
+  virtual bool IsHWBlockSupported(eISPHWBlock block);
   virtual CDebugUtility* GetDebugUtility();
   virtual uint32_t HalvexInterruptCtrl(bool enable, SEMA semaphore);
   virtual uint32_t HalvexIntEventClear();
@@ -358,6 +360,10 @@ class CSystemConfigurator : public CObject {
   uint32_t IdClearRegister(size_t table) const { return idClearRegisters[table]; }
   /// The store of one PMP request: the data register, then the doorbell.
   void PMPRing(const sPMPDescriptor& descriptor, uint32_t value);
+  /// The configuration block's driver that the clock queries forward to.
+  CConfigDrv& ConfigDrv();
+  /// De-initialises and deletes the GPIO drivers and returns the lock; the map is then empty.
+  void GeneralGpioDeinit();
 
   CSMBusController* ispBuses[kISPBuses] = {};
   CSMBusController* dummyBus = nullptr;
@@ -391,11 +397,9 @@ class CSystemConfigurator : public CObject {
   // Construction and tear-down steps.
   void TraceEvent(uint32_t event);
   void ClearHostState();
-  void GeneralGpioDeinit();
   /// The driver behind a GPIO index, checked; null after logging why.
   CGPIODriver* GpioDriverOf(int index, const char* missingText);
   bool IsSharedGpio(int index) const;
-  uint32_t memoryDumpArea[kMemoryDumpBytes / 4] = {};
   /// False for a stand-in, whose tear-down has nothing of the board to undo.
   bool boardBuilt = false;
 };

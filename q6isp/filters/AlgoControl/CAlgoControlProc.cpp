@@ -2,8 +2,6 @@
 // primary and the secondary instance (setters) or on the primary alone (getters).
 #include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
 
-using q6isp::wire::sBTRect;
-
 CAlgoControlProcBase::CAlgoControlProcBase(const char* name, CObject* parent,
                                            unsigned long channelCount, eAlgoControlMapping mapping)
     : CObject(name, parent), channelCount_(channelCount), mapping_(mapping) {}
@@ -16,12 +14,18 @@ int CAlgoControlProcBase::InitHandle(unsigned long instance, CAlgoControl* prima
   return 0;
 }
 
-/// Every mapping this system builds keeps the channel; a channel past the count stays as given,
-/// and the instance refuses it.
-unsigned long CAlgoControlProcBase::Map(unsigned long channel) const {
-  static_cast<void>(mapping_);
-  static_cast<void>(channelCount_);
-  return channel;
+/// Mapping 1, the only one the graph gives, keeps the channel; a channel past the count stays as
+/// given, and the instance does not keep it.
+unsigned long CAlgoControlProcBase::Map(unsigned long channel) const { return channel; }
+
+int CAlgoControlProcBase::Info() const {
+  int length = CObject::Info();
+  length +=
+      InfoPrint("  channels = %lu, mapping = %u\n", channelCount_, static_cast<unsigned>(mapping_));
+  length +=
+      InfoPrint("  primary = %s, secondary = %s\n", primary_ != nullptr ? primary_->NameGet() : "-",
+                secondary_ != nullptr ? secondary_->NameGet() : "-");
+  return length;
 }
 
 int CAlgoControlProcBase::PropertyWrite(unsigned long channel, unsigned int id,

@@ -29,6 +29,7 @@ class CAlgoControlProcBase : public CObject {
   int ComponentEnable(unsigned long channel, unsigned int component, bool on, bool apply);
 
   CAlgoControl* PrimaryGet() const { return primary_; }
+  int Info() const override;
   CAlgoControl* SecondaryGet() const { return secondary_; }
 
  protected:

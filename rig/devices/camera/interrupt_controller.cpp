@@ -62,8 +62,19 @@ uint32_t InterruptController::TakeEvent() {
   return EventOf(number);
 }
 
+/// The last word written, with each event's bit as its mask stands now.
+uint32_t InterruptController::MailboxMaskWord() const {
+  uint32_t word = Peek32(kMailboxMask);
+  for (int index = 0; index < kMailboxEvents; ++index) {
+    const bool masked = masked_[kFirstMailboxEvent + index];
+    word = masked ? word | kMailboxBits[index] : word & ~kMailboxBits[index];
+  }
+  return word;
+}
+
 uint64_t InterruptController::Read(uint64_t offset, unsigned size) {
   if (offset == kEvent) return TakeEvent();
+  if (offset == kMailboxMask && size == sizeof(uint32_t)) return MailboxMaskWord();
   if (const auto word = WordAt(offset, kMaskSet)) {
     return (masked_ >> *word * kLinesPerWord & Sources(UINT32_MAX)).to_ulong();
   }
@@ -96,6 +107,7 @@ std::optional<InterruptController::MaskChange> InterruptController::Decode(uint6
 void InterruptController::Write(uint64_t offset, unsigned size, uint64_t value) {
   if (const auto change = Decode(offset, value)) {
     masked_ = change->masked ? masked_ | change->sources : masked_ & ~change->sources;
+    if (offset == kMailboxMask) Poke(offset, size, value);
   } else {
     Poke(offset, size, value);
   }

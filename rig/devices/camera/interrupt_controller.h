@@ -1,5 +1,6 @@
 // The camera processor's interrupt controller. Its inputs are levels. Reading the event register
-// names the first unmasked high input and masks it; the output is high while there is one.
+// names the first unmasked high input and masks it; the output is high while there is one. The
+// mailbox mask word reads back the last word written to it, each event's bit as its mask stands.
 #pragma once
 
 #include <bitset>
@@ -44,6 +45,7 @@ class InterruptController : public Storage {
   static std::optional<MaskChange> Decode(uint64_t offset, uint32_t value);
   Sources Deliverable() const;
   uint32_t TakeEvent();
+  uint32_t MailboxMaskWord() const;
   void Update() { output_.Set(Deliverable().any()); }
 
   Sources levels_;

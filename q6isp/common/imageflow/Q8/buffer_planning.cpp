@@ -1,11 +1,10 @@
 // The helpers that every buffer-planning file of the graph uses.
 #include "q6isp/common/imageflow/Q8/buffer_planning.h"
 
-#include <cstdlib>
-
 #include "q6isp/common/framework/CRPCClient.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/os/heap.h"
 #include "vrn/os/os.h"
 
 namespace {
@@ -54,14 +53,14 @@ void LayStaticPoolOnHeap(CBufferPool* pool, const vrn::PlaneFormat& plane, size_
                          void*& memory, uint64_t& recorded) {
   const vrn::Geometry geometry(&plane, 1);
   const size_t block = CBufferPoolStatic::PoolSizeGet(count, geometry);
-  void* const fresh = std::malloc(block);
+  void* const fresh = _vrnMalloc(block);
   if (fresh == nullptr) {
     memory = nullptr;  // The caller's assertion stops the processor.
     return;
   }
   (void)static_cast<CBufferPoolStatic*>(pool)->Configure(hal::AddressOf(fresh), block, count,
                                                          geometry);
-  std::free(memory);
+  _vrnFree(memory);
   memory = fresh;
   recorded = block;
 }

@@ -3,7 +3,6 @@
 // set-up made is deleted, kind by kind; the common tear-down and the tables follow. The channel's
 // filters stay until DeInit. A pool's memory is freed only once the pool holds all its buffers
 // again and no longer refers to it.
-#include <cstdlib>
 #include <initializer_list>
 
 #include "q6isp/common/imageflow/Q8/buffer_planning.h"
@@ -11,6 +10,7 @@
 #include "q6isp/filters/FESTAT/CFEStat.h"
 #include "q6isp/filters/FESTAT/fe_stat_records.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/os/heap.h"
 
 namespace {
 
@@ -65,14 +65,14 @@ int CImageFlowQ8::HITHBufferFree(size_t ch) {
   if (q8.hithOutputBuffer != nullptr) {
     EmptyStaticPool(static_cast<CBufferPoolStatic*>(PoolOf(ch, FILTER_VIDEOFLOW, kHITHPoolSlot)),
                     kHITHAlignment);
-    std::free(q8.hithOutputBuffer);
+    _vrnFree(q8.hithOutputBuffer);
     q8.hithOutputBuffer = nullptr;
     q8.hithOutputBufferSize = 0;
   }
   if (q8.hithOutputBufferStill != nullptr) {
     EmptyStaticPool(static_cast<CBufferPoolStatic*>(PoolOf(ch, FILTER_STILLFLOW, kHITHPoolSlot)),
                     kHITHAlignment);
-    std::free(q8.hithOutputBufferStill);
+    _vrnFree(q8.hithOutputBufferStill);
     q8.hithOutputBufferStill = nullptr;
     q8.hithOutputBufferStillSize = 0;
   }

@@ -23,8 +23,16 @@ hal::Address CImageFlowQ8::CTFBufferMalloc(size_t ch, uint32_t bufferSize, uint3
   uint64_t stride = bufferStride;
   sImageFlowCommonBuffersQ8& common = descrCommon->buffers;
   if (shared && common.ctfBufCount != 0) {
-    VRN_ASSERT_TEXT(common.ctfBufSize >= size, "descrCommon->ctfBufSize >= bufferSize");
-    VRN_ASSERT_TEXT(common.ctfBufStride >= stride, "descrCommon->ctfBufStride >= stride");
+    // The shared buffers serve every sharing channel: a larger request is a host configuration
+    // they cannot hold, refused (no reference buffer) rather than fatal.
+    if (common.ctfBufSize < size) {
+      VRN_ERROR("%s", "descrCommon->ctfBufSize >= bufferSize");
+      return {};
+    }
+    if (common.ctfBufStride < stride) {
+      VRN_ERROR("%s", "descrCommon->ctfBufStride >= stride");
+      return {};
+    }
     size = common.ctfBufSize;
     stride = common.ctfBufStride;
   } else {

@@ -2,14 +2,13 @@
 // "SBSHigh" (four planes), shared by every channel and sized for the largest input, 4224 x 3176.
 // They are backed by the host's memory-cache stream 2 and, once per boot, the multi-scale back end
 // is initialised over a scratch block. They go when the last started channel stops.
-#include <cstdlib>
-
 #include "hal/memory.h"
 #include "q6isp/common/imageflow/Q8/buffer_planning.h"
 #include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/filters/AlgoControl/CAlgoControl.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/os/heap.h"
 
 namespace {
 constexpr char kLogSource[] = "./q6isp/common/imageflow/Q8/mbnr_buffers";
@@ -83,7 +82,7 @@ void CImageFlowQ8::InitMsBEOnce(size_t ch) {
   if (configurator == nullptr || !configurator->IsMsBEInitRequried()) return;
   sMsMbnrM$ConfigInfo info{};
   (void)mpAlgoControl->MsMBNRM$ConfigGet(ch, kMsBEWidth, kMsBELines, 5, &info);
-  void* const scratch = std::malloc(kMsBEScratchBytes);
+  void* const scratch = _vrnMalloc(kMsBEScratchBytes);
   if (scratch == nullptr) return;
 
   const uint64_t bus = hal::BusAddressOf(scratch).value_or(hal::BusAddress{}).value();
@@ -101,7 +100,7 @@ void CImageFlowQ8::InitMsBEOnce(size_t ch) {
   param.width = kMsBEWidth / 2;
   param.height = kMsBELines / 2;
   configurator->MsBEInit(&param);
-  std::free(scratch);
+  _vrnFree(scratch);
 }
 
 int CImageFlowQ8::ReleaseMBNRBuffers() {

@@ -14,9 +14,11 @@ constexpr eStreamingMode kCaptureModeStatsViaAlgo = static_cast<eStreamingMode>(
 int CImageFlowQ8::StatAlgoControlEnable(size_t ch, bool /*enable*/) {
   sImageFlowChDescrQ8& q8 = chDescrQ8[ch];
   const uint32_t configuration = ConfigurationIndexOf(ch);
+  // Without a resource manager the channel keeps unit 0 and the unit's own statistics.
   CIspRTResourceManager* const manager = CIspRTResourceManager::instance;
-  const uint32_t unit = manager->GetStatsIndex(ch);
-  const uint32_t mode = manager->GenerateStatsModeForConfigIndex(ch, configuration);
+  const uint32_t unit = manager != nullptr ? manager->GetStatsIndex(ch) : 0;
+  const uint32_t mode =
+      manager != nullptr ? manager->GenerateStatsModeForConfigIndex(ch, configuration) : 0;
   q8.hFEStat->AssignStatDrv(ch);
 
   bool viaAlgo = false;

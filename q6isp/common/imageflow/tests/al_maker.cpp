@@ -29,6 +29,7 @@ constexpr int kAlgoPriorityOffset = 5;
 constexpr int kFlowPriorityOffset = 6;
 constexpr unsigned kQueueDepth = 16;
 constexpr unsigned kClientSlots = 6;
+constexpr size_t kLinkedChannels = kLensShadingChannel + 1;
 constexpr unsigned long kSecondaryChannels = 2;
 constexpr int kStatsPriority = 255;
 
@@ -64,10 +65,17 @@ int BindChannel(Fixture& fixture, CObject* parent, size_t channel) {
   status |= fixture.flow->BindOutput(channel, 0, 1, carriers);
   status |= fixture.flow->BindBufferPool(channel, 0, 6, fixture.algoBuf);
   fixture.frameSemaphores[channel] = os::AcquireSemaphore();
-  char name[vrn::kNameSize];
-  std::snprintf(name, sizeof(name), "AlIspEngClient%02zu", channel);
-  fixture.clients[channel] = new CIspEngineClientQ8(name, parent, kClientSlots, true);
-  algo.DownstreamInit(channel, fixture.flow, nullptr, fixture.clients[channel]);
+  // One engine client serves every channel here, so that the fixture takes one register shadow
+  // of the engine's pool beside the graph's own.
+  if (fixture.clients[0] == nullptr) {
+    fixture.clients[0] = new CIspEngineClientQ8("AlIspEngClient", parent, kClientSlots, true);
+  }
+  fixture.clients[channel] = fixture.clients[0];
+  // The channels the scenarios use get their flows and block drivers; the others stay as the
+  // filter starts, so that the fixture takes little of the image's memory beside the graph.
+  if (channel < kLinkedChannels) {
+    algo.DownstreamInit(channel, fixture.flow, nullptr, fixture.clients[channel]);
+  }
   return status;
 }
 

@@ -203,13 +203,15 @@ TEST_F(AlgoControl, BlockProcessorsSetBothInstancesAndAskThePrimary) {
   EXPECT_EQ(Step("alpair", 4, kPrimary), 6u);
 }
 
-TEST_F(AlgoControl, CreatesEachChannelsBlockDriversAndStabilisationDriver) {
+TEST_F(AlgoControl, CreatesAChannelsBlockDriversOnceItsEngineClientIsKnown) {
   for (const char* name :
        {"AlgoCtrlTClrProcDrv00", "AlgoCtrlTFEStatsProcDrv00", "AlgoCtrlTFDDrv00",
         "AlgoCtrlTBESProcDrv00", "AlgoCtrlTRawProcDrv00", "AlgoCtrlTFuseProcDrv00",
-        "AlgoCtrlTVisStatsDrv00", "AlgoCtrlTRawProcDrv05", "VisCtrlDrv0", "VisCtrlDrv5"}) {
+        "AlgoCtrlTVisStatsDrv00", "AlgoCtrlTRawProcDrv03", "VisCtrlDrv0", "VisCtrlDrv5"}) {
     EXPECT_NE(debug.Find(name), std::nullopt) << name;
   }
+  EXPECT_EQ(debug.Find("AlgoCtrlTRawProcDrv05"), std::nullopt)
+      << "channel 5 had no DownstreamInit, so no engine client";
 }
 
 TEST_F(AlgoControl, NoSyntheticTuningRecordAsksForStatisticsThroughAlgorithmControl) {

@@ -55,6 +55,11 @@ uint64_t Monitor(uint64_t start, uint64_t argument, uint64_t) {
 
 uint64_t Frequency(uint64_t, uint64_t, uint64_t) { return IspTimestampFrequency(); }
 
+/// 1 when the boot made a tunable manager.
+uint64_t Manager(uint64_t, uint64_t, uint64_t) {
+  return TunableManager::GetInstance() != nullptr ? 1 : 0;
+}
+
 /// ReLoadAllTunables, as the suspend hook's resume runs it.
 uint64_t ReLoad(uint64_t, uint64_t, uint64_t) {
   TunableManager* manager = TunableManager::GetInstance();
@@ -63,7 +68,7 @@ uint64_t ReLoad(uint64_t, uint64_t, uint64_t) {
   return manager->CurrentModeGet();
 }
 
-constexpr std::array<DrvStep, 7> kRows{{
+constexpr std::array<DrvStep, 8> kRows{{
     {"bbcheck", Check},
     {"bbload", Load},
     {"bbrtdma", RTDma},
@@ -71,6 +76,7 @@ constexpr std::array<DrvStep, 7> kRows{{
     {"bbmon", Monitor},
     {"bbfreq", Frequency},
     {"bbreload", ReLoad},
+    {"bbmanager", Manager},
 }};
 
 }  // namespace

@@ -38,7 +38,7 @@ class CSystemConfiguratorQ8 : public CSystemConfigurator {
   uint32_t ReservedSlot1() override { return kIdClearTableBytes; }
   void DsIdClrRegClear(uint32_t id, uint32_t value) override;
   uint32_t DsIdClrRegCheck(uint32_t id) override;
-  bool IsHWBlockSupported(uint32_t block) override;
+  bool IsHWBlockSupported(eISPHWBlock block) override;
   CDebugUtility* GetDebugUtility() override { return debugUtility; }
   uint32_t HalvexInterruptCtrl(bool enable, SEMA semaphore) override;
   uint32_t HalvexIntEventClear() override;

@@ -80,21 +80,27 @@ TEST_F(IspWindowTest, TheInterruptControllerKeepsDeliveringThroughTheStartUpsWri
   Write(bsp_wire::kInterruptControllerBase + controller::kHold, 0);
   Write(bsp_wire::kInterruptControllerBase + controller::kConfiguration, controller::kDeliverAll);
   Write(bsp_wire::kRunControlRegister, bsp_wire::kRun.mask());
+  // The start-up masks every mailbox event, then unmasks events 0 and 3.
+  Write(bsp_wire::kInterruptControllerBase + controller::kMailboxMask, controller::kAllMailboxBits);
+  Write(bsp_wire::kInterruptControllerBase + controller::kMailboxUnmask, 0x10 | 0x100);
   Write(bsp_wire::kInterruptControllerBase + controller::kMaskClear, 1u << 20);
   // The three entries' read-modify-writes.
   Or(bsp_wire::kRunControlRegister, 0xFF00, 0x400);
   Or(bsp_wire::kInterruptControllerBase + controller::kConfiguration, 0x6000'0001, 0x6000'0001);
   Or(bsp_wire::kInterruptControllerBase + controller::kMailboxMask, 0x1111'1001, 0x1111'1001);
   EXPECT_EQ(Read(bsp_wire::kRunControlRegister), 0x401u) << "running, with the new field";
+  EXPECT_EQ(Read(bsp_wire::kInterruptControllerBase + controller::kConfiguration) & 0x6000'0001,
+            0x6000'0001u);
+  EXPECT_EQ(Read(bsp_wire::kInterruptControllerBase + controller::kMailboxMask) & 0x1111'1001,
+            0x1111'1001u)
+      << "the mailbox mask reads back what was written";
   line.Set(true);
   EXPECT_TRUE(interrupts.output().level());
   EXPECT_TRUE(interrupts.masked(bsp_wire::interrupt::kFirstMailboxEvent + 1));
   EXPECT_TRUE(interrupts.masked(bsp_wire::interrupt::kFirstMailboxEvent + 2));
-  Write(bsp_wire::kInterruptControllerBase + controller::kMailboxUnmask, 0x10 | 0x100);
-  EXPECT_FALSE(interrupts.masked(bsp_wire::interrupt::kFirstMailboxEvent + 0));
+  EXPECT_FALSE(interrupts.masked(bsp_wire::interrupt::kFirstMailboxEvent + 0))
+      << "the read-modify-write leaves the used events unmasked";
   EXPECT_FALSE(interrupts.masked(bsp_wire::interrupt::kFirstMailboxEvent + 3));
-  EXPECT_TRUE(interrupts.masked(bsp_wire::interrupt::kFirstMailboxEvent + 1))
-      << "events 1 and 2 stay masked";
 }
 
 TEST_F(IspWindowTest, TheSensorInterfacesQueueChainsReadAsWritten) {

@@ -38,7 +38,7 @@ TEST(ClrBeTileMCacheSize, FollowsTheRotationMarginRule) {
 
 TEST(ClrBeTileMCacheSize, WrapsTwiceLAt16BitsAndTheProductAt32Bits) {
   // x = 4,000,000 bytes, h large: m = round(0.0174461 * 2e6 + 4.5), v = 2m; L = 4 (round((v + 15)
-  // / 8 + 0.5) + 2). Worked in the test from the same rule, in 64 bits, then wrapped as specified.
+  // / 8 + 0.5) + 2). Worked in the test from the same rule in 64 bits, then wrapped to 16 and 32.
   const double m = std::round(std::tan(6.28 / 360.0) * 2'000'000.0 + 4.5);
   const double t = 2 * m + 15;
   const uint64_t l = 4 * (static_cast<uint64_t>(std::round(t / 8.0 + 0.5)) + 2);

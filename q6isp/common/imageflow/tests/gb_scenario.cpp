@@ -1,0 +1,238 @@
+// The graph's channels at run time: the colour back-end tiles and the memory
+// cache behind them, two channels stopped and torn down in the controller's
+// order, and a tear-down that leaves the graph as it was before the set-up.
+// Expected values are the closed forms of the planning rules, worked out here;
+// the host's records and the peer window's registers are the rig's.
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "q6isp/common/imageflow/tests/q6isp_graph_rig.h"
+#include "q6isp/wire/back_channel.h"
+#include "q6isp/wire/command.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using q6isp::wire::sMCacheRelease;
+using q6isp::wire::sMCacheRequest;
+using q6isp::wire::sMCacheUpdate;
+using Grant = rig::camera::BackChannelHost::MCacheGrant;
+using graph_test::doubles::Op;
+using graph_test::doubles::Target;
+
+constexpr uint16_t kRequest = 0x0E06, kUpdate = 0x0E07, kRelease = 0x0E08;
+constexpr uint32_t kTileStream = 1, kMBNRStream = 2;
+/// The multi-scale back end's data source in the configuration block.
+constexpr unsigned kMsBESource = 27;
+
+/// The tiles' memory-cache size at a 1 degree margin for 8-bit lines of x bytes
+/// and h lines: m = round(tan(1 deg) x/2 + 4.5), v = min(2m, h/2), L = 4
+/// (round((v + 15)/8 + 0.5) + 2), and 3 L S for 4:2:0 output (format 0), 2 L S
+/// otherwise, S = roundup128(x).
+uint32_t TileCacheBytes(uint32_t x, uint32_t h, bool halfChroma) {
+  const double m = std::round(std::tan(6.28 / 360.0) * x * 0.5 + 4.5);
+  const double v = std::min(2 * m, static_cast<double>(h >> 1));
+  const double l = 4 * (std::round((v + 15) / 8 + 0.5) + 2);
+  const uint32_t stride = (x + 127) / 128 * 128;
+  return static_cast<uint32_t>((halfChroma ? 3 : 2) * l) * stride;
+}
+
+template <typename Record>
+Record As(const rig::camera::BackChannelHost::Record* record) {
+  Record out{};
+  std::memcpy(&out, record->bytes.data(), std::min(sizeof(out), record->bytes.size()));
+  return out;
+}
+
+class GraphRun : public graph_test::GraphScenario {
+ protected:
+  void BootWithBackChannel() {
+    Boot();
+    client.Call(q6isp::wire::CISP_CMD_RPC_ENABLE, q6isp::wire::WordCommand{.value = 1});
+    SetSensor(0, true, false);
+    SetSensor(2, true, false);
+    ASSERT_EQ(Step("gbgstart"), 0u) << "the graph's filters run their tasks";
+  }
+  /// The controller's set-up of a channel, then its start.
+  void StartChannel(uint64_t ch) {
+    ASSERT_EQ(Step("gaup", ch), 0u) << ch;
+    ASSERT_EQ(Step("gbstart", ch), 0u) << ch;
+  }
+  uint64_t StartedCount() { return Step("gbcount") & 0xFFFF'FFFF; }
+  size_t RecordsOf(uint16_t id) { return back_channel.RecordsOf(id).size(); }
+  /// Frames of channel `ch` that reached the video flow.
+  uint64_t FramesAtFlow(uint64_t ch) {
+    return FlowFrames(Target::kVideoFlow, ch, graph_test::FlowCount::kFrames);
+  }
+  void Settle() { board.RunFor(5ms); }
+};
+
+// 0x3203 with four tables; channel 0 asks for 3840 x 2160 tiles of format 0,
+// channel 2 for 4096 x 2304: a request, then an update; a smaller request asks
+// nothing; the last tile user's stop clears the three granted stream ids in
+// every table, then releases the stream.
+TEST_F(GraphRun, TilesAreBackedByTheMemoryCacheUntilTheirLastUserStops) {
+  BootWithBackChannel();
+  const std::array<uint64_t, 4> bases = {0xF130'0000, 0xF130'1000, 0xF130'2000, 0xF130'3000};
+  peer.SetIdClearBases(bases);
+  ASSERT_EQ(Step("gbidclr", bases[0] | bases[1] << 32, bases[2] | bases[3] << 32), 0u);
+  back_channel.GrantMCache(kTileStream, {.kind = Grant::Kind::kAll, .ids = {21, 22, 23}});
+
+  StartChannel(0);
+  EXPECT_EQ(Step("gbtiles", 0, 3840 | uint64_t{2160} << 32, 0), 0u);
+  Settle();
+  ASSERT_EQ(RecordsOf(kRequest), 1u);
+  const auto request = As<sMCacheRequest>(back_channel.RecordsOf(kRequest)[0]);
+  EXPECT_EQ(request.stream, kTileStream);
+  EXPECT_EQ(request.requested, TileCacheBytes(3840, 2160, true));
+  EXPECT_EQ(request.requested, 645'120u);
+
+  StartChannel(2);
+  EXPECT_EQ(Step("gbtiles", 2, 4096 | uint64_t{2304} << 32, 0), 0u);
+  Settle();
+  ASSERT_EQ(RecordsOf(kUpdate), 1u);
+  const auto update = As<sMCacheUpdate>(back_channel.RecordsOf(kUpdate)[0]);
+  EXPECT_EQ(update.stream, kTileStream);
+  EXPECT_EQ(update.requested, TileCacheBytes(4096, 2304, true));
+
+  // Format 1 at 3840 x 2160 needs 2 L S = 430,080 bytes, within the grant.
+  EXPECT_EQ(Step("gbtiles", 0, 3840 | uint64_t{2160} << 32, 1), 0u);
+  Settle();
+  EXPECT_EQ(RecordsOf(kRequest) + RecordsOf(kUpdate), 2u);
+  EXPECT_EQ(Step("gbshared") & 0xFF, 2u) << "two tile buffers, shared";
+
+  EXPECT_EQ(Step("gbstop", 2), 0u);
+  Settle();
+  EXPECT_EQ(RecordsOf(kRelease), 0u) << "channel 0 still uses the tiles";
+  for (unsigned table = 0; table < 4; ++table) {
+    for (uint32_t id : {21u, 22u, 23u}) EXPECT_EQ(peer.IdClearRegister(table, id) & 3, 0u);
+  }
+
+  EXPECT_EQ(Step("gbstop", 0), 0u);
+  Settle();
+  for (unsigned table = 0; table < 4; ++table) {
+    for (uint32_t id : {21u, 22u, 23u}) {
+      EXPECT_EQ(peer.IdClearRegister(table, id) & 3, 1u) << "table " << table << ", id " << id;
+    }
+  }
+  ASSERT_EQ(RecordsOf(kRelease), 1u);
+  EXPECT_EQ(As<sMCacheRelease>(back_channel.RecordsOf(kRelease)[0]).stream, kTileStream);
+  EXPECT_EQ(Step("gbshared") & 0xFF, 0u);
+}
+
+// Channels 0 and 2 run with MBNR buffers; channel 2 is stopped, then torn down
+// as the controller does (a second stop on the way): one capture stop for
+// channel 2 only, channel 0 keeps streaming and keeps the MBNR buffers and
+// their memory cache; channel 0's stop then releases them.
+TEST_F(GraphRun, ASecondStopOfATornDownChannelLeavesTheOtherRunning) {
+  BootWithBackChannel();
+  back_channel.GrantMCache(kMBNRStream, {.kind = Grant::Kind::kAll});
+  SetFrameSize(0, 1920, 1080);
+  SetStream(0, 30, 1'000'000, {.option = 0, .frameKind = 2, .syncGroupSize = 1});
+  SetFlow(0, false);
+  StartChannel(0);
+  StartChannel(2);
+  EXPECT_EQ(StartedCount(), 2u);
+  // The first MBNR request also runs the multi-scale back end's one-time set-up: one start of
+  // its data source.
+  unsigned msbeStarts = 0;
+  camera.configuration().OnGo(kMsBESource, [&](const auto&) { ++msbeStarts; });
+  EXPECT_EQ(Step("gbmbnr", 0), 0u);
+  EXPECT_EQ(msbeStarts, 1u);
+  Settle();
+  ASSERT_EQ(RecordsOf(kRequest), 1u);
+  EXPECT_EQ(As<sMCacheRequest>(back_channel.RecordsOf(kRequest)[0]).stream, kMBNRStream);
+  EXPECT_EQ(Step("gbshared") >> 8 & 0xFFFF, 4u | 4u << 8) << "four SBSLow, four SBSHigh";
+  ClearCalls();
+
+  EXPECT_EQ(Step("gbstop", 2), 0u);
+  EXPECT_EQ(Step("gbdown", 2), 0u);
+  EXPECT_EQ(Calls(Target::kCapture, Op::kCaptureStop, 2), 1u);
+  EXPECT_EQ(Calls(Target::kCapture, Op::kCaptureStop, 0), 0u);
+  EXPECT_EQ(StartedCount(), 1u);
+  const uint64_t before = FramesAtFlow(0);
+  board.RunFor(200ms);
+  EXPECT_GT(FramesAtFlow(0), before) << "channel 0's frames still reach the video flow";
+  EXPECT_EQ(RecordsOf(kRelease), 0u) << "no MBNR release under channel 0";
+  EXPECT_EQ(Step("gbshared") >> 8 & 0xFFFF, 4u | 4u << 8);
+
+  EXPECT_EQ(Step("gbstop", 0), 0u);
+  EXPECT_EQ(Calls(Target::kCapture, Op::kCaptureStop, 0), 1u);
+  const uint64_t stopped = FramesAtFlow(0);
+  board.RunFor(200ms);
+  EXPECT_EQ(FramesAtFlow(0), stopped) << "no frame after the stop";
+  ASSERT_EQ(RecordsOf(kRelease), 1u);
+  EXPECT_EQ(As<sMCacheRelease>(back_channel.RecordsOf(kRelease)[0]).stream, kMBNRStream);
+  EXPECT_EQ(Step("gbshared") >> 8 & 0xFFFF, 0u);
+  EXPECT_EQ(StartedCount(), 0u);
+  EXPECT_EQ(Step("gbstop", 0), 0u) << "a stop with nothing started touches nothing";
+  EXPECT_EQ(Calls(Target::kCapture, Op::kCaptureStop, 0), 1u);
+}
+
+// After Unbind and ChannelTearDown alone, no pipe or pool of channel 0 remains,
+// nor "AFECommonPool"; the graph-wide pools stay, and a new set-up makes
+// "AFECommonPool" again.
+TEST_F(GraphRun, ATearDownRemovesTheChannelsObjectsAndKeepsTheGraphs) {
+  Boot();
+  SetSensor(0, true, false);
+  ASSERT_EQ(Step("gaup", 0), 0u);
+  EXPECT_NE(debug.Find("AFECommonPool"), std::nullopt);
+  EXPECT_NE(debug.Find("FlowChronelStripProcess00"), std::nullopt);
+  EXPECT_EQ(Step("gbunbind", 0), 0u);
+  EXPECT_EQ(Step("gbtear", 0), 0u);
+  for (const char* name :
+       {"FlowAlgoOutLTM00", "FlowVFlowAlgDataOut00", "FlowISPEngeVFlowACK00",
+        "FlowChronelStripProcess00", "FlowICOut00", "FlowChronelOut00", "AFECommonPool"}) {
+    EXPECT_EQ(debug.Find(name), std::nullopt) << name;
+  }
+  for (const char* name : {"FlowZRMeta", "FlowalgoBuf", "FlowMeshGrid", "FlowPCEAFDX"}) {
+    EXPECT_NE(debug.Find(name), std::nullopt) << name;
+  }
+  EXPECT_EQ(Step("gacount"), 0u);
+  EXPECT_EQ(Step("gasetup", 0), 0u);
+  EXPECT_NE(debug.Find("AFECommonPool"), std::nullopt);
+}
+
+// The common raw pools serve every rear channel at the size of their first
+// request; a larger request from the host, and a shared temporal-filter
+// reference larger than the shared buffers, are refused with the condition
+// logged as an error, and the image runs on.
+TEST_F(GraphRun, HostRequestsLargerThanTheSharedBuffersAreRefused) {
+  Boot();
+  SetSensor(0, true, false);
+  ASSERT_EQ(Step("gaup", 0), 0u);
+  EXPECT_EQ(Step("gbrawsel", 0, 0), 0u);
+  const uint64_t small = 4096 | uint64_t{4000} << 32;  // Stride 4096, 4000 pixels.
+  EXPECT_EQ(Step("gbraw", 0, small, 1000 | uint64_t{4} << 32), 0u);
+  EXPECT_EQ(Step("gbraw", 0, small, 2000 | uint64_t{4} << 32), uint64_t(-1));
+  EXPECT_NE(log().find("bufferSize <= commonRawBufSize[localRawPool]"), std::string::npos);
+  EXPECT_EQ(Step("gbraw", 0, small, 800 | uint64_t{4} << 32), 0u) << "a smaller one fits";
+
+  EXPECT_EQ(Step("gbctf", 0, 100'000 | uint64_t{256} << 32, 1), 1u);
+  EXPECT_EQ(Step("gbctf", 0, 200'000 | uint64_t{256} << 32, 1), 0u);
+  EXPECT_NE(log().find("descrCommon->ctfBufSize >= bufferSize"), std::string::npos);
+  EXPECT_EQ(Step("gbctf", 0, 100'000 | uint64_t{512} << 32, 1), 0u);
+  EXPECT_NE(log().find("descrCommon->ctfBufStride >= stride"), std::string::npos);
+  EXPECT_EQ(Step("gbctf", 0, 50'000 | uint64_t{128} << 32, 1), 1u) << "a smaller one fits";
+}
+
+// A channel's own raw pool asked for fewer buffers than it holds gives the surplus back to the
+// host; a larger size replaces them all.
+TEST_F(GraphRun, AShrinkingRawRequestFreesTheBuffersItNoLongerCounts) {
+  Boot();
+  SetSensor(0, true, false);
+  ASSERT_EQ(Step("gaup", 0), 0u);
+  const auto blocks = [this] { return host.memory().blocks().size(); };
+  const size_t before = blocks();
+  const uint64_t shape = 4096 | uint64_t{4000} << 32;
+  EXPECT_EQ(Step("gbraw", 0, shape, 1000 | uint64_t{8} << 32), 0u);
+  EXPECT_EQ(blocks(), before + 8);
+  EXPECT_EQ(Step("gbraw", 0, shape, 1000 | uint64_t{4} << 32), 0u);
+  EXPECT_EQ(blocks(), before + 4) << "the four past the count go back to the host";
+  EXPECT_EQ(Step("gbraw", 0, shape, 2000 | uint64_t{6} << 32), 0u);
+  EXPECT_EQ(blocks(), before + 6);
+}
+
+}  // namespace
