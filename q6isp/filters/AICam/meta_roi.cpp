@@ -108,7 +108,9 @@ void CAICamMetaDervo2::ReportROI(const AcResult& result, uint32_t channel) {
     _sROIItem& entry = roiNode_.faces[roiNode_.faceCount++];
     entry.identifier = face.id;
     entry.face = WindowNormalised(channel, box, frameNumber_);
+    // The box over the output is both the label's anchor and the face's second rectangle.
     entry.overlay = OverOutput(box, outWidth, outHeight);
+    entry.faceAlt = entry.overlay;
     entry.haveFace = 1;
     entry.confidence = static_cast<float>(face.confidence);
     entry.faceColour = face.square != 0 ? kSquareFaceRegion : kOtherFaceRegion;

@@ -105,10 +105,12 @@ TEST_F(AICamMetadata, TheRegionReportClipsTheFaceToTheOutput) {
   for (int k = 0; k < 4; ++k) {
     EXPECT_EQ(Step("prroiw", 0, kFace0 + 4 + 4 * k), std::bit_cast<uint32_t>(rectangle[k])) << k;
   }
-  // Over the 1,280 x 800 output: (649, 350, 145, 145).
+  // Over the 1,280 x 800 output: (649, 350, 145, 145), as the second rectangle and as the box.
   const float overOutput[4] = {649.0f / 1280, 350.0f / 800, 145.0f / 1280, 145.0f / 800};
-  for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(Step("prroiw", 0, kFace0 + 36 + 4 * k), std::bit_cast<uint32_t>(overOutput[k])) << k;
+  for (const uint64_t at : {kFace0 + 20, kFace0 + 36}) {
+    for (uint64_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(Step("prroiw", 0, at + 4 * k), std::bit_cast<uint32_t>(overOutput[k])) << at << k;
+    }
   }
   EXPECT_EQ(Step("prroiw", 0, kFace0 + 52) >> 16 & 0xFF, 1u) << "have face";
   EXPECT_EQ(Step("prroiw", 0, kFace0 + 56), std::bit_cast<uint32_t>(880.0f));
