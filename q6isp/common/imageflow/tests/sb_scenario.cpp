@@ -62,6 +62,10 @@ TEST_F(PowerControl, TheHostsBaseIsTakenOnlyInsideTheRegisterWindows) {
   EXPECT_TRUE(pmu.writes().empty());
   EXPECT_EQ(Power(PowerOp::kValid, 0), 0u);
   EXPECT_EQ(Power(PowerOp::kControl, 3, 1), 0u) << "no base: nothing done";
+  // The service checks a base of its own callers too.
+  EXPECT_EQ(Power(PowerOp::kBase, 0, 0x2000), 0u);
+  host.AwaitLog("PMU base 0x2000 outside the register windows: ignored\n");
+  EXPECT_EQ(Power(PowerOp::kValid, 0), 0u);
   EXPECT_TRUE(pmu.writes().empty());
 
   EXPECT_EQ(SetBase(graph_test::kPmuBase), Status::kDone);

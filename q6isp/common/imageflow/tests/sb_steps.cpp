@@ -109,6 +109,8 @@ uint64_t Power(uint64_t op, uint64_t domain, uint64_t flag) {
       return 0;
     case PowerOp::kResume:
       return static_cast<uint64_t>(service->Resume());
+    case PowerOp::kBase:
+      return service->SetPMUBaseAddress(hal::Address(flag)) ? 1 : 0;
   }
   return kNoService;
 }

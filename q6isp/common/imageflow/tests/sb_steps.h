@@ -31,6 +31,7 @@ enum class PowerOp : uint64_t {
   kValid = 3,    ///< IsPMUValid()
   kEnable = 4,   ///< PowerServiceEnable(flag)
   kResume = 5,   ///< Resume()
+  kBase = 6,     ///< SetPMUBaseAddress(flag), straight to the service: 1 when taken.
 };
 
 /// "sbdraw" (operation, a, b) over a small semi-planar frame of the step's own.
