@@ -1,14 +1,13 @@
-// Algorithm control on its own in the graph test image: the frames it routes to the video flow
-// and the carriers it empties, the flow set-up at a channel's start and stop, and the getters
-// that size the graph's buffers. Expected values are worked out here from the rules.
+// Algorithm control on its own in the graph test image, for what the graph does not reach: the
+// defect-pixel and lens-shading round trips, the statistics stage's routes, a pair of instances,
+// the flow set-up's packing, and the getters that size the graph's buffers (the graph's own
+// algorithm control: al_graph_scenario.cpp). Expected values are worked out here from the rules.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 
 #include "q6isp/common/imageflow/tests/al_steps.h"
 #include "q6isp/common/imageflow/tests/q6isp_graph_rig.h"
-#include "q6isp/tests/support/task_stacks.h"
 
 namespace {
 
@@ -16,10 +15,7 @@ using namespace std::chrono_literals;
 using namespace algo_test::al_step;
 
 constexpr uint64_t kChannel = 0;
-constexpr int kFrames = 75;
 constexpr auto kFramePeriod = 40ms;  ///< 25 frames a second.
-/// The flow pipe's depth, and the frame the held flow double takes before it stops.
-constexpr uint32_t kFlowPipeDepth = 8, kTakenBeforeHold = 1;
 
 class AlgoControl : public graph_test::GraphScenario {
  protected:
@@ -35,34 +31,7 @@ class AlgoControl : public graph_test::GraphScenario {
     }
     board.RunFor(200ms);
   }
-  uint32_t Received() { return static_cast<uint32_t>(Step("alrecv", kChannel)); }
-  uint32_t Good() { return static_cast<uint32_t>(Step("alrecv", kChannel) >> 32); }
 };
-
-TEST_F(AlgoControl, RoutesEachFrameToTheFlowWithAFreshRecordAndGivesEveryBufferBack) {
-  ASSERT_EQ(Step("alstart", kChannel), 0u);
-  Frames(kFrames);
-  EXPECT_EQ(Received(), static_cast<uint32_t>(kFrames));
-  EXPECT_EQ(Good(), static_cast<uint32_t>(kFrames))
-      << "buffers 0-2 as posted, 3-13 empty, number, size, bank and capture mode alone copied";
-  EXPECT_EQ(Step("alcarry", kChannel), static_cast<uint64_t>(kFrames));
-  EXPECT_EQ(Step("aldrops", kChannel), 0u);
-  EXPECT_EQ(Step("alsem", kChannel), 0u) << "the frame's semaphore is the statistics' own";
-  EXPECT_EQ(Step("alpools"), 1u) << "every frame, carrier and carried buffer is back";
-}
-
-TEST_F(AlgoControl, CountsADropForEachFrameTheHeldFlowCannotTakeAndStillReleasesIt) {
-  ASSERT_EQ(Step("alstart", kChannel), 0u);
-  ASSERT_EQ(Step("alhold", 1), 0u);
-  Frames(kFrames);
-  EXPECT_EQ(Step("aldrops", kChannel), kFrames - kFlowPipeDepth - kTakenBeforeHold);
-  ASSERT_EQ(Step("alhold", 0), 0u);
-  board.RunFor(200ms);
-  EXPECT_EQ(Received(), kFlowPipeDepth + kTakenBeforeHold);
-  EXPECT_EQ(Step("alpools"), 1u);
-  EXPECT_EQ(Step("alreset", kChannel), 0u);
-  EXPECT_EQ(Step("aldrops", kChannel), 0u) << "Reset clears the channel's drop count";
-}
 
 TEST_F(AlgoControl, SetsBothFlowsUpAtTheStartWithoutTheScalerAndStopsThemAtTheEnd) {
   ASSERT_EQ(Step("alcrop", kChannel, 16 | 8 << 16, 4000 | 3000 << 16), 0u);
@@ -93,31 +62,6 @@ TEST_F(AlgoControl, SetsBothFlowsUpAtTheStartWithoutTheScalerAndStopsThemAtTheEn
   EXPECT_EQ(Step("alcmds", kChannel, 2), 1u) << "StopFlow";
   EXPECT_EQ(Step("alcmds", kChannel, 3), 1u) << "ExitFlow";
   EXPECT_EQ(Step("alindex"), indicesBefore) << "the index is back";
-}
-
-TEST_F(AlgoControl, CopiesTheRawInputToTheScalerWhenItsOutputZeroIsEnabled) {
-  constexpr uint64_t kFormat = 0x12, kWidth = 1920, kHeight = 1080;
-  ASSERT_EQ(Step("alscaler", kChannel, kWidth | kHeight << 16, kFormat), 0u);
-  ASSERT_EQ(Step("alstart", kChannel), 0u);
-  EXPECT_EQ(Field(kPplMode), 5u);
-  EXPECT_EQ(Field(kDstEn), 0x200u);
-  EXPECT_EQ(Field(kStreamCount), 1u);
-  EXPECT_EQ(Field(kStream0Format), kFormat);
-  EXPECT_EQ(Field(kStream0Size), kWidth | kHeight << 16);
-  EXPECT_EQ(Step("alecho", kChannel, kEchoScalerRect), kWidth | kHeight << 16)
-      << "the valid rectangle of output 0 is its size at the origin";
-}
-
-TEST_F(AlgoControl, RoutingKeepsAQuarterOfItsStackUnusedArm64Only) {
-  ASSERT_EQ(Step("alstart", kChannel), 0u);
-  Frames(10);
-  const std::optional<task_stacks::Task> task =
-      task_stacks::Find(debug.Info("TaskPool"), "AlgoCtrlT");
-  ASSERT_TRUE(task.has_value());
-  EXPECT_EQ(task->asked, 4096u);
-  std::printf("AlgoCtrlT asked %zu, used %zu\n", task->asked, task->used);
-  EXPECT_GT(task->used, 0u);
-  EXPECT_TRUE(task_stacks::KeepsAQuarter(*task));
 }
 
 TEST_F(AlgoControl, FillsTheDefectPixelRecordOfEachCarriersStatisticsFromItsFramesMetaData) {

@@ -1,9 +1,11 @@
 // The "al" steps: they play the frame history and the channel controller for algorithm control on
-// its own (al_fixture.h), and answer what the flow double and algorithm control did.
+// its own (al_fixture.h), and answer what the flow double and algorithm control did; the "alg"
+// steps reach the graph's own algorithm control and its pools, beside the graph's channel steps.
 #include "q6isp/common/imageflow/tests/al_steps.h"
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "q6isp/IspEngine/CIspEngineClientQ8.h"
@@ -11,7 +13,10 @@
 #include "q6isp/IspEngine/driver/Q8/CISPGOCDrvQ8.h"
 #include "q6isp/IspEngine/driver/Q8/CISPRawProcDrvQ8.h"
 #include "q6isp/bases/sensor_tuning_records.h"
+#include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
 #include "q6isp/common/imageflow/tests/al_fixture.h"
+#include "q6isp/common/imageflow/tests/graph_construction.h"
+#include "q6isp/common/imageflow/tests/video_flow_double.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlFEStat.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
@@ -88,24 +93,32 @@ uint64_t Stop(uint64_t channel, uint64_t, uint64_t) {
   return static_cast<uint64_t>(F()->algo->ChannelStop(channel, 1500));
 }
 
-/// The full-size scaler's crop, through the Bayer processor.
-uint64_t Crop(uint64_t channel, uint64_t origin, uint64_t size) {
-  if (Bad(channel)) return kBadArgument;
+/// The full-size scaler's crop, through a Bayer processor.
+uint64_t CropThrough(CAlgoControlBayerProc& bayer, uint64_t channel, uint64_t origin,
+                     uint64_t size) {
   const q6isp::wire::sBTRect crop{
       static_cast<int32_t>(origin & 0xFFFF), static_cast<int32_t>(origin >> 16 & 0xFFFF),
       static_cast<uint32_t>(size & 0xFFFF), static_cast<uint32_t>(size >> 16 & 0xFFFF)};
-  return static_cast<uint64_t>(F()->bayer->FSCLCropSet(channel, &crop));
+  return static_cast<uint64_t>(bayer.FSCLCropSet(channel, &crop));
 }
 
-/// The back-end scaler's output 0: format and size, then enabled; through its processor.
-uint64_t Scaler(uint64_t channel, uint64_t size, uint64_t format) {
-  if (Bad(channel)) return kBadArgument;
-  CAlgoControlBESProc& bes = *F()->backEnd;
+/// The back-end scaler's output 0: format and size, then enabled; through a scaler processor.
+uint64_t ScalerThrough(CAlgoControlBESProc& bes, uint64_t channel, uint64_t size, uint64_t format) {
   int status = bes.OutputFormatSet(channel, 0, static_cast<unsigned>(format));
   status |=
       bes.OutputSizeSet(channel, 0, static_cast<uint16_t>(size), static_cast<uint16_t>(size >> 16));
   status |= bes.OutputStreamEnable(channel, 0, true, 0);
   return static_cast<uint64_t>(status);
+}
+
+uint64_t Crop(uint64_t channel, uint64_t origin, uint64_t size) {
+  if (Bad(channel)) return kBadArgument;
+  return CropThrough(*F()->bayer, channel, origin, size);
+}
+
+uint64_t Scaler(uint64_t channel, uint64_t size, uint64_t format) {
+  if (Bad(channel)) return kBadArgument;
+  return ScalerThrough(*F()->backEnd, channel, size, format);
 }
 
 uint64_t Hold(uint64_t on, uint64_t, uint64_t) {
@@ -456,7 +469,114 @@ uint64_t StatisticsThroughAlgo(uint64_t, uint64_t, uint64_t) {
   return found;
 }
 
-constexpr std::array<DrvStep, 28> kRows{{
+// Algorithm control inside the graph: the graph's own "AlgoCtrl" and block processors, made by the
+// graph at boot, with the graph's pipes and pools and the shell's frame-history and flow doubles.
+
+CImageFlowQ8* Graph() {
+  graph_test::Construction* built = graph_test::Built();
+  return built != nullptr ? built->graph : nullptr;
+}
+
+/// The graph's child named `name`; null when the graph or the child is missing.
+CObject* GraphChild(const char* name) {
+  CImageFlowQ8* graph = Graph();
+  CObject* object = graph != nullptr ? CObject::GetByName(name) : nullptr;
+  return object != nullptr && object->Parent() == graph ? object : nullptr;
+}
+
+CAlgoControlQ8* GraphAlgo() { return static_cast<CAlgoControlQ8*>(GraphChild("AlgoCtrl")); }
+
+template <typename Processor>
+Processor* GraphProcessor(const char* suffix) {
+  CImageFlowQ8* graph = Graph();
+  return graph != nullptr ? static_cast<Processor*>(GraphChild(graph->NameAppend(suffix)))
+                          : nullptr;
+}
+
+bool BadInGraph(uint64_t channel) { return GraphAlgo() == nullptr || channel >= kChannels; }
+
+uint64_t GraphDrops(uint64_t channel, uint64_t, uint64_t) {
+  if (BadInGraph(channel)) return kBadArgument;
+  return GraphAlgo()->DropCountGet(channel);
+}
+
+uint64_t GraphReset(uint64_t channel, uint64_t, uint64_t) {
+  if (BadInGraph(channel)) return kBadArgument;
+  return static_cast<uint64_t>(GraphAlgo()->Reset(channel));
+}
+
+uint64_t GraphCrop(uint64_t channel, uint64_t origin, uint64_t size) {
+  auto* bayer = GraphProcessor<CAlgoControlBayerProc>("AlgoCtrlBayerProc");
+  if (BadInGraph(channel) || bayer == nullptr) return kBadArgument;
+  return CropThrough(*bayer, channel, origin, size);
+}
+
+uint64_t GraphScaler(uint64_t channel, uint64_t size, uint64_t format) {
+  auto* bes = GraphProcessor<CAlgoControlBESProc>("AlgoCtrlBESProc");
+  if (BadInGraph(channel) || bes == nullptr) return kBadArgument;
+  return ScalerThrough(*bes, channel, size, format);
+}
+
+/// 1 when every graph pool of the channel that the frames and carriers are drawn from holds all
+/// its buffers: the frame history's metadata and hue-map pools, the flows' carriers.
+uint64_t GraphPoolsFull(uint64_t channel, uint64_t, uint64_t) {
+  CImageFlowQ8* graph = Graph();
+  if (graph == nullptr || channel >= kChannels) return kBadArgument;
+  CBufferPool** const* pools = graph->ChannelDescrGet(channel).pool;
+  if (pools == nullptr) return kBadArgument;
+  constexpr size_t kMetaDataSlot = 1, kHueMapSlot = 2, kCarrierSlot = 6;
+  const CBufferPool* drawn[] = {
+      pools[FILTER_CHRONEL][kMetaDataSlot], pools[FILTER_CHRONEL][kHueMapSlot],
+      pools[FILTER_VIDEOFLOW][kCarrierSlot],
+      pools[FILTER_STILLFLOW] != nullptr ? pools[FILTER_STILLFLOW][kCarrierSlot] : nullptr};
+  for (const CBufferPool* pool : drawn) {
+    if (pool != nullptr && pool->BufferInPoolGet() != pool->BufferTotGet()) return 0;
+  }
+  return drawn[0] != nullptr && drawn[2] != nullptr ? 1 : 0;
+}
+
+/// 1 when the flows' last set-up of the channel names the channel's engine client
+/// ("FlowIspEngClient" and the channel's two digits).
+uint64_t GraphClient(uint64_t channel, uint64_t, uint64_t) {
+  if (BadInGraph(channel)) return kBadArgument;
+  char name[vrn::kNameSize];
+  std::snprintf(name, sizeof(name), "FlowIspEngClient%02u", static_cast<unsigned>(channel));
+  const CObject* client = GraphChild(name);
+  if (client == nullptr) return kBadArgument;
+  for (const graph_test::doubles::VideoFlowDouble* flow :
+       {graph_test::doubles::VideoFlow(), graph_test::doubles::StillFlow()}) {
+    if (flow == nullptr || flow->setup(channel).engineClient != client) return 0;
+  }
+  return 1;
+}
+
+/// 1 when each flow took the channel's SetupFlow, then its StartFlow, before its own channel
+/// start.
+uint64_t GraphFlowOrder(uint64_t channel, uint64_t, uint64_t) {
+  using graph_test::doubles::Op;
+  using graph_test::doubles::Target;
+  if (channel >= kChannels) return kBadArgument;
+  const graph_test::doubles::CallLog& log = graph_test::doubles::Doubles().log;
+  for (const Target flow : {Target::kVideoFlow, Target::kStillFlow}) {
+    const graph_test::doubles::Call* setup = log.Last(flow, Op::kSetupFlow, channel);
+    const graph_test::doubles::Call* start = log.Last(flow, Op::kStartFlow, channel);
+    const graph_test::doubles::Call* started = log.Last(flow, Op::kChannelStarted, channel);
+    if (setup == nullptr || start == nullptr || started == nullptr ||
+        !(setup->sequence < start->sequence && start->sequence < started->sequence)) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+constexpr std::array<DrvStep, 35> kRows{{
+    {"algdrops", GraphDrops},
+    {"algreset", GraphReset},
+    {"algcrop", GraphCrop},
+    {"algscale", GraphScaler},
+    {"algpools", GraphPoolsFull},
+    {"algclien", GraphClient},
+    {"algorder", GraphFlowOrder},
     {"alflow3", StatisticsThroughAlgo},
     {"alfesat", StatisticsRouteSet},
     {"alfeswin", StatisticsWindowSet},
