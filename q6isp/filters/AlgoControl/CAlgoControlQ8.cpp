@@ -77,12 +77,14 @@ int CAlgoControlQ8::ActionProcess(Code code, sAlgoRequest& request) {
   }
 }
 
-/// The channel's drivers on its engine client's register shadow, once, when the client is known.
-/// They are created and kept; this generation gives them no per-frame values.
+/// The channel's drivers on its engine client's register shadow, made when the graph hands the
+/// client over and kept until it hands one over again; this generation gives them no per-frame
+/// values. A channel set up anew comes with a new client, the old one and its shadow being gone
+/// with the old set-up, so the drivers of the old one go first.
 void CAlgoControlQ8::CreateHWDriver(unsigned long channel) {
   if (channel >= ChannelCountGet()) return;
   HwDrivers& drivers = Q8Of(channel).drivers;
-  if (drivers.raw != nullptr) return;
+  HwDriversDelete(channel);
   auto* client = static_cast<CIspEngineClientQ8*>(LinksGet(channel).engineClient);
   if (client == nullptr) return;
   auto* shadow = static_cast<CIspHWRegConfigQ8*>(client->ClientRegConfigGet());
@@ -103,6 +105,7 @@ void CAlgoControlQ8::CreateHWDriver(unsigned long channel) {
   drivers.fusion = new CISPFuseProcDrvQ8(NameAppend("FuseProcDrv", number), this, shadow);
   drivers.visionStats = new CISPVisionStatsDrvQ8(NameAppend("VisStatsDrv", number), this, shadow);
   drivers.raw->HRBlockInit();
+  drivers.client = client;
 }
 
 void CAlgoControlQ8::HwDriversDelete(size_t channel) {
@@ -133,6 +136,10 @@ const sRawProcDPCQ4Settings* CAlgoControlQ8::PDCSettingsGet(unsigned long channe
 
 CISPRawProcDrvQ8* CAlgoControlQ8::RawProcDrvGet(unsigned long channel) const {
   return channel < ChannelCountGet() ? q8_[channel].drivers.raw : nullptr;
+}
+
+const CIspEngineClient* CAlgoControlQ8::HwDriversClientGet(unsigned long channel) const {
+  return channel < ChannelCountGet() ? q8_[channel].drivers.client : nullptr;
 }
 
 bool CAlgoControlQ8::FlowsStartedGet(unsigned long channel) const {

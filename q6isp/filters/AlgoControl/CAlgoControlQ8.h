@@ -34,6 +34,7 @@ class CISPFuseProcDrvQ8;
 class CISPRawProcDrvQ8;
 class CISPVisionStatsDrvQ8;
 class CISPLogicalFDDMAQ8;
+class CIspEngineClient;
 class CIspEngineClientQ8;
 namespace q6isp {
 struct sMetaData;
@@ -100,6 +101,8 @@ class CAlgoControlQ8 : public CAlgoControl {
   const sRawProcDPCQ4Settings* PDCSettingsGet(unsigned long channel) const;
   /// The channel's raw processing driver, whose shading block the lens-shading records program.
   CISPRawProcDrvQ8* RawProcDrvGet(unsigned long channel) const;
+  /// The engine client whose register shadow the channel's block drivers program; null without.
+  const CIspEngineClient* HwDriversClientGet(unsigned long channel) const;
   /// Whether the channel's flows were set up and started.
   bool FlowsStartedGet(unsigned long channel) const;
 

@@ -14,6 +14,9 @@ class CISPKELMIN1p4Drv;
 struct CAlgoControlQ8::HwDrivers {
   static constexpr unsigned kStatsPipes = 2;
 
+  /// The engine client on whose register shadow they were made.
+  const CIspEngineClient* client = nullptr;
+
   CISPCLRProcDrvQ8* colour = nullptr;
   CISPFEStatsDrvQ8* statistics[kStatsPipes] = {};
   CISPKELMIN1p4Drv* faceDetection = nullptr;

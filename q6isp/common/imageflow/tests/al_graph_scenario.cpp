@@ -23,7 +23,7 @@ using graph_test::FrameCount;
 using graph_test::doubles::Op;
 using graph_test::doubles::Target;
 
-constexpr uint64_t kChannel = 0;
+constexpr uint64_t kChannel = 0, kOtherChannel = 2;
 constexpr uint32_t kFrames = 75, kFramesPerSecond = 25;
 constexpr auto kFramePeriod = 40ms;
 /// The channel controller's depth D, that of "AlgoOutVFlow".
@@ -175,6 +175,24 @@ TEST_F(AlgoControlInGraph, CopiesTheRawInputToTheScalerWhenItsOutputZeroIsEnable
     EXPECT_EQ(Video(field), expected) << static_cast<int>(field);
     EXPECT_EQ(Still(field), expected) << static_cast<int>(field);
   }
+  EXPECT_EQ(Step("gbstop", kChannel), 0u);
+}
+
+TEST_F(AlgoControlInGraph, AChannelSetUpAgainGetsBlockDriversOnItsNewEngineClient) {
+  SetUpChannel();
+  EXPECT_EQ(Step("algshado", kChannel), 1u);
+  // The controller's tear-down half: the channel's engine client goes with its set-up.
+  for (const char* step : {"gbunbind", "gbtear", "gatearhw", "gadeinit"}) {
+    ASSERT_EQ(Step(step, kChannel), 0u) << step;
+  }
+  // Channel 2 set up in between takes the memory that channel 0's old client had.
+  ASSERT_EQ(Step("gaup", kOtherChannel), 0u);
+  SetUpChannel();
+  EXPECT_EQ(Step("algshado", kChannel), 1u) << "no driver left on the old client's shadow";
+  EXPECT_EQ(Step("algshado", kOtherChannel), 1u);
+  StartChannel();
+  board.RunFor(5 * kFramePeriod);
+  EXPECT_GE(AtFlow(Target::kVideoFlow, FlowCount::kFramesAsSent), 4u);
   EXPECT_EQ(Step("gbstop", kChannel), 0u);
 }
 

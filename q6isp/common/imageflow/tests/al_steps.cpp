@@ -569,7 +569,20 @@ uint64_t GraphFlowOrder(uint64_t channel, uint64_t, uint64_t) {
   return 1;
 }
 
-constexpr std::array<DrvStep, 35> kRows{{
+/// 1 when the channel's block drivers program the register shadow of the engine client that the
+/// channel has now.
+uint64_t GraphDriverShadow(uint64_t channel, uint64_t, uint64_t) {
+  CImageFlowQ8* graph = Graph();
+  if (BadInGraph(channel) || graph == nullptr) return kBadArgument;
+  const CIspEngineClient* client = graph->ChannelDescrQ8Get(channel).pIspEngClient;
+  return client != nullptr && GraphAlgo()->HwDriversClientGet(channel) == client &&
+                 GraphAlgo()->RawProcDrvGet(channel) != nullptr
+             ? 1
+             : 0;
+}
+
+constexpr std::array<DrvStep, 36> kRows{{
+    {"algshado", GraphDriverShadow},
     {"algdrops", GraphDrops},
     {"algreset", GraphReset},
     {"algcrop", GraphCrop},
