@@ -251,8 +251,9 @@ class CAlgoControl : public CMultiFilter {
   unsigned int QueueDepthGet() const { return queueDepth_; }
   size_t ChannelCountGet() const { return channelCount_; }
 
-  /// Task stack, bytes.
-  static constexpr size_t kStackSize = 4096;
+  /// Task stack, bytes. A frame whose defect-pixel settings are computed on this task takes about
+  /// 3.4 KiB (arm64), more than three quarters of 4 KiB; 5 KiB keeps a quarter free.
+  static constexpr size_t kStackSize = 5120;
 
  private:
   struct ChannelState;

@@ -196,6 +196,7 @@ TEST_F(AlgoControlInGraph, AChannelSetUpAgainGetsBlockDriversOnItsNewEngineClien
   EXPECT_EQ(Step("gbstop", kChannel), 0u);
 }
 
+// The channel has a defect-pixel filter, so its settings are computed on the task each frame.
 TEST_F(AlgoControlInGraph, RoutingKeepsAQuarterOfItsStackUnusedArm64Only) {
   SetUpChannel();
   StartChannel();
@@ -203,7 +204,7 @@ TEST_F(AlgoControlInGraph, RoutingKeepsAQuarterOfItsStackUnusedArm64Only) {
   const std::optional<task_stacks::Task> task =
       task_stacks::Find(debug.Info("TaskPool"), "AlgoCtrl");
   ASSERT_TRUE(task.has_value());
-  EXPECT_EQ(task->asked, 4096u);
+  EXPECT_EQ(task->asked, 5120u);
   std::printf("AlgoCtrl asked %zu, used %zu\n", task->asked, task->used);
   EXPECT_GT(task->used, 0u);
   EXPECT_TRUE(task_stacks::KeepsAQuarter(*task));
