@@ -45,9 +45,12 @@ int CAlgoControl::MBNREnable(unsigned long channel, eCIspMBNRMode mode, bool chr
   return Set(Code::kMBNREnable, channel, useCase, MBNRMode{mode, B(chroma)});
 }
 
+/// Bands 0 to 4 of a use case; any other band is no slot of the store (refused and logged), so
+/// that it never lands on a band of the next use case.
 int CAlgoControl::MBNRConfig(unsigned long channel, uint8_t first, uint8_t second, uint8_t band,
                              eCIspNoiseReductionUseCase useCase) {
-  return Set(Code::kMBNRConfig, channel, useCase * kBands + band, MBNRBand{first, second});
+  const uint32_t key = band < kBands ? useCase * kBands + band : uint32_t{kUseCases} * kBands;
+  return Set(Code::kMBNRConfig, channel, key, MBNRBand{first, second});
 }
 
 int CAlgoControl::MBNRConfigGet(unsigned long channel, eCIspNoiseReductionUseCase useCase,

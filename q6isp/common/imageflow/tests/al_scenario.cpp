@@ -177,6 +177,16 @@ TEST_F(AlgoControl, GettersEchoTheirSettersAndZeroBeforeAny) {
   EXPECT_EQ(Step("alecho", kChannel, kEchoMaxGdc), 0u) << "strength 0.0";
 }
 
+TEST_F(AlgoControl, ANoiseReductionBandBeyondTheFifthChangesNoOtherUseCase) {
+  const auto mbnr = [&](uint64_t first, uint64_t band, uint64_t set, uint64_t read) {
+    return Step("alecho", kChannel, kEchoMBNRBand, first | band << 8 | set << 16 | read << 24);
+  };
+  EXPECT_EQ(mbnr(7, 4, 0, 0), uint64_t{7} << 32) << "band 4 of use case 0";
+  EXPECT_EQ(mbnr(9, 5, 0, 1), 0u) << "band 5 of use case 0 is no band 0 of use case 1";
+  EXPECT_EQ(mbnr(9, 5, 0, 0), uint64_t{7} << 32);
+  EXPECT_EQ(mbnr(3, 0, 1, 1), 3u);
+}
+
 TEST_F(AlgoControl, SizesTheHistogramBufferAndTheNoiseReductionLevels) {
   constexpr uint64_t kHith = 64 * 48 * 4 * 2 + 48 * 64 * 2 + 4 * 256 * 4;
   EXPECT_EQ(Step("alecho", kChannel, kEchoHith), kHith);

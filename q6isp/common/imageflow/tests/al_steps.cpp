@@ -274,6 +274,17 @@ uint64_t Echo(uint64_t channel, uint64_t which, uint64_t value) {
     }
     case kEchoTileLines:
       return algo.MaxInputTileLinesGet(channel, 0);
+    case kEchoMBNRBand: {
+      const auto useCase = [](uint64_t v) { return static_cast<eCIspNoiseReductionUseCase>(v); };
+      static_cast<void>(algo.MBNRConfig(channel, static_cast<uint8_t>(value), 0,
+                                        static_cast<uint8_t>(value >> 8),
+                                        useCase(value >> 16 & 0xFF)));
+      sIspMBNRConfigInfo info{};
+      const int status = algo.MBNRConfigGet(channel, useCase(value >> 24 & 0xFF), &info);
+      uint64_t bands = 0;
+      for (unsigned band = 0; band < 5; ++band) bands |= uint64_t{info.bands[band][0]} << 8 * band;
+      return status == 0 ? bands : kBadArgument;
+    }
     default:
       return kBadArgument;
   }

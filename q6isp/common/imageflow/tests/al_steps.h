@@ -79,6 +79,8 @@ enum Echo : uint64_t {
   kEchoHith,        ///< The histogram and thumbnail buffer's size.
   kEchoMaxGdc,      ///< The float's bits.
   kEchoTileLines,   ///< The maximum input lines of a tile.
+  kEchoMBNRBand,    ///< Value: first | band << 8 | set use case << 16 | read use case << 24; the
+                    ///< answer: the first value of bands 0-4 of the read use case, a byte each.
 };
 inline constexpr uint64_t kNoSet = 0xFFFF'FFFF;
 
