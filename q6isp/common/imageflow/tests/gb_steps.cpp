@@ -9,51 +9,51 @@
 #include "q6isp/common/imageflow/tests/graph_steps.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "vrn/buffer/CBuffer.h"
+#include "vrn/buffer/CBufferPool.h"
+#include "vrn/os/os.h"
 
 namespace graph_test {
 namespace {
 
-CImageFlowQ8 *Graph() {
-  Construction *built = graph_test::Built();
+CImageFlowQ8* Graph() {
+  Construction* built = graph_test::Built();
   return built != nullptr ? built->graph : nullptr;
 }
 
-template <typename Step> uint64_t OnChannel(uint64_t ch, Step step) {
-  CImageFlowQ8 *graph = Graph();
-  if (graph == nullptr || ch >= kChannels)
-    return kBadArgument;
-  return static_cast<uint64_t>(
-      static_cast<int64_t>(step(*graph, static_cast<size_t>(ch))));
+template <typename Step>
+uint64_t OnChannel(uint64_t ch, Step step) {
+  CImageFlowQ8* graph = Graph();
+  if (graph == nullptr || ch >= kChannels) return kBadArgument;
+  return static_cast<uint64_t>(static_cast<int64_t>(step(*graph, static_cast<size_t>(ch))));
 }
 
 /// b: the capture streaming mode.
 uint64_t Start(uint64_t ch, uint64_t mode, uint64_t) {
-  return OnChannel(ch, [mode](CImageFlowQ8 &g, size_t c) {
+  return OnChannel(ch, [mode](CImageFlowQ8& g, size_t c) {
     return g.ChannelStart(c, static_cast<eStreamingMode>(mode));
   });
 }
 uint64_t Stop(uint64_t ch, uint64_t, uint64_t) {
-  return OnChannel(ch,
-                   [](CImageFlowQ8 &g, size_t c) { return g.ChannelStop(c); });
+  return OnChannel(ch, [](CImageFlowQ8& g, size_t c) { return g.ChannelStop(c); });
 }
 uint64_t Unbind(uint64_t ch, uint64_t, uint64_t) {
-  return OnChannel(ch, [](CImageFlowQ8 &g, size_t c) { return g.Unbind(c); });
+  return OnChannel(ch, [](CImageFlowQ8& g, size_t c) { return g.Unbind(c); });
 }
 uint64_t TearDown(uint64_t ch, uint64_t, uint64_t) {
-  return OnChannel(
-      ch, [](CImageFlowQ8 &g, size_t c) { return g.ChannelTearDown(c); });
+  return OnChannel(ch, [](CImageFlowQ8& g, size_t c) { return g.ChannelTearDown(c); });
 }
 /// The channel controller's tear-down half: unbinding, then the graph's channel
 /// tear-down.
 uint64_t Down(uint64_t ch, uint64_t, uint64_t) {
-  return OnChannel(ch, [](CImageFlowQ8 &g, size_t c) {
+  return OnChannel(ch, [](CImageFlowQ8& g, size_t c) {
     const int result = g.Unbind(c);
     return result | g.ChannelTearDown(c);
   });
 }
 /// b: width | lines << 32; c: output format | tile argument << 32.
 uint64_t Tiles(uint64_t ch, uint64_t size, uint64_t format) {
-  return OnChannel(ch, [size, format](CImageFlowQ8 &g, size_t c) {
+  return OnChannel(ch, [size, format](CImageFlowQ8& g, size_t c) {
     return g.RequestClrBeTileBuffers(
         c, static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32),
         static_cast<uint32_t>(format >> 32),
@@ -61,64 +61,55 @@ uint64_t Tiles(uint64_t ch, uint64_t size, uint64_t format) {
   });
 }
 uint64_t MBNR(uint64_t ch, uint64_t, uint64_t) {
-  return OnChannel(ch, [](CImageFlowQ8 &g, size_t c) {
-    return g.RequestMBNRBuffers(c, 0, 0);
-  });
+  return OnChannel(ch, [](CImageFlowQ8& g, size_t c) { return g.RequestMBNRBuffers(c, 0, 0); });
 }
 uint64_t GraphStart(uint64_t, uint64_t, uint64_t) {
-  CImageFlowQ8 *graph = Graph();
-  return graph != nullptr ? static_cast<uint64_t>(graph->Start())
-                          : kBadArgument;
+  CImageFlowQ8* graph = Graph();
+  return graph != nullptr ? static_cast<uint64_t>(graph->Start()) : kBadArgument;
 }
 uint64_t GraphStop(uint64_t, uint64_t, uint64_t) {
-  CImageFlowQ8 *graph = Graph();
+  CImageFlowQ8* graph = Graph();
   return graph != nullptr ? static_cast<uint64_t>(graph->Stop()) : kBadArgument;
 }
 /// The started channels' count, and the tile users' mask << 32.
 uint64_t Counts(uint64_t, uint64_t, uint64_t) {
-  CImageFlowQ8 *graph = Graph();
-  if (graph == nullptr)
-    return kBadArgument;
-  return graph->StartedChannelCountGet() | graph->ClrBeTileChannelMaskGet()
-                                               << 32;
+  CImageFlowQ8* graph = Graph();
+  if (graph == nullptr) return kBadArgument;
+  return graph->StartedChannelCountGet() | graph->ClrBeTileChannelMaskGet() << 32;
 }
 /// The graph's shared buffers: tiles, then "SBSLow", "SBSHigh", pyramid Y, UV
 /// and scale 0, a byte each.
 uint64_t SharedBuffers(uint64_t, uint64_t, uint64_t) {
-  CImageFlowQ8 *graph = Graph();
-  if (graph == nullptr || graph->DescrCommonGet() == nullptr)
-    return kBadArgument;
-  const sImageFlowCommonBuffersQ8 &b = graph->DescrCommonGet()->buffers;
+  CImageFlowQ8* graph = Graph();
+  if (graph == nullptr || graph->DescrCommonGet() == nullptr) return kBadArgument;
+  const sImageFlowCommonBuffersQ8& b = graph->DescrCommonGet()->buffers;
   return b.clrBeTileBufCount | b.sbsLowBufCount << 8 | b.sbsHighBufCount << 16 |
-         b.pyrYBufCount << 24 | b.pyrUVBufCount << 32 |
-         b.pyrScale0BufCount << 40;
+         b.pyrYBufCount << 24 | b.pyrUVBufCount << 32 | b.pyrScale0BufCount << 40;
 }
 /// b: stride | width << 32; c: lines | count << 32 | still << 62 | withPD
 /// << 63.
 uint64_t Raw(uint64_t ch, uint64_t shape, uint64_t lines) {
-  return OnChannel(ch, [shape, lines](CImageFlowQ8 &g, size_t c) {
+  return OnChannel(ch, [shape, lines](CImageFlowQ8& g, size_t c) {
     return g.ImageCaptureLocalRawOutEnable(
         c, static_cast<uint32_t>(shape), static_cast<uint32_t>(shape >> 32),
-        static_cast<uint32_t>(lines & 0xFFFF'FFFF),
-        static_cast<uint32_t>(lines >> 32 & 0xFFFF), (lines >> 63 & 1) != 0,
-        (lines >> 62 & 1) != 0);
+        static_cast<uint32_t>(lines & 0xFFFF'FFFF), static_cast<uint32_t>(lines >> 32 & 0xFFFF),
+        (lines >> 63 & 1) != 0, (lines >> 62 & 1) != 0);
   });
 }
 /// b: the eLocalRawPool the channel's capture filter writes to (0: the common
 /// pools).
 uint64_t RawPool(uint64_t ch, uint64_t pool, uint64_t) {
-  return OnChannel(ch, [pool](CImageFlowQ8 &g, size_t c) {
-    g.LocalRawPoolSelect(
-        c, static_cast<eLocalRawPool>(static_cast<int32_t>(pool)));
+  return OnChannel(ch, [pool](CImageFlowQ8& g, size_t c) {
+    g.LocalRawPoolSelect(c, static_cast<eLocalRawPool>(static_cast<int32_t>(pool)));
     return 0;
   });
 }
 /// b: size | stride << 32; c: shared. Answers whether a reference buffer came
 /// back.
 uint64_t TemporalReference(uint64_t ch, uint64_t shape, uint64_t shared) {
-  return OnChannel(ch, [shape, shared](CImageFlowQ8 &g, size_t c) {
-    return g.CTFBufferMalloc(c, static_cast<uint32_t>(shape),
-                             static_cast<uint32_t>(shape >> 32), shared != 0)
+  return OnChannel(ch, [shape, shared](CImageFlowQ8& g, size_t c) {
+    return g.CTFBufferMalloc(c, static_cast<uint32_t>(shape), static_cast<uint32_t>(shape >> 32),
+                             shared != 0)
                ? 1
                : 0;
   });
@@ -126,8 +117,7 @@ uint64_t TemporalReference(uint64_t ch, uint64_t shape, uint64_t shared) {
 /// The host's id-clear table bases as 0x3203 gives them: a = bases 0 | 1 << 32,
 /// b = 2 | 3 << 32.
 uint64_t IdClearBases(uint64_t first, uint64_t second, uint64_t) {
-  if (CSystemConfigurator::instance == nullptr)
-    return kBadArgument;
+  if (CSystemConfigurator::instance == nullptr) return kBadArgument;
   const uint32_t bases[CSystemConfigurator::kIdClearTables] = {
       static_cast<uint32_t>(first), static_cast<uint32_t>(first >> 32),
       static_cast<uint32_t>(second), static_cast<uint32_t>(second >> 32)};
@@ -135,7 +125,42 @@ uint64_t IdClearBases(uint64_t first, uint64_t second, uint64_t) {
   return 0;
 }
 
-constexpr std::array<DrvStep, 15> kRows{{
+/// b: width | lines << 32; c: thumbnail count | common blocks << 32.
+uint64_t Sifr(uint64_t ch, uint64_t size, uint64_t count) {
+  return OnChannel(ch, [size, count](CImageFlowQ8& g, size_t c) {
+    g.ThumbnailBufCountSet(c, static_cast<uint32_t>(count));
+    g.EnableCommonHRBuffer(c, (count >> 32) != 0);
+    return g.AllocateBufForSifr(c, static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32));
+  });
+}
+/// The free buffers of a SIFR pool, and the address of the first of them << 32
+/// (0 when it has none). b: BUFFPOOL_THUMBNAIL or BUFFPOOL_HUEMAP; c: 0 for the
+/// graph's common pool, 1 for channel a's own ("FEPThumb" of its capture
+/// filter, "HueMap" of the frame history).
+uint64_t SifrPoolBuffers(uint64_t ch, uint64_t id, uint64_t own) {
+  CImageFlowQ8* graph = Graph();
+  if (graph == nullptr || ch >= kChannels || (id != BUFFPOOL_THUMBNAIL && id != BUFFPOOL_HUEMAP))
+    return kBadArgument;
+  CBufferPool* pool = nullptr;
+  if (own == 0) {
+    pool = graph->GraphPoolGet(static_cast<eImageFlowBufferPool>(id));
+  } else {
+    const sImageFlowChDescr& entry = graph->ChannelDescrGet(ch);
+    const size_t kind = id == BUFFPOOL_THUMBNAIL ? FILTER_IC : FILTER_CHRONEL;
+    const size_t slot = id == BUFFPOOL_THUMBNAIL ? 8 : 2;
+    if (entry.pool != nullptr && entry.pool[kind] != nullptr) pool = entry.pool[kind][slot];
+  }
+  if (pool == nullptr) return kBadArgument;
+  const uint64_t free = pool->BufferInPoolGet();
+  uint64_t address = 0;
+  if (CBuffer* buffer = pool->Get(os::kNoWait); buffer != nullptr) {
+    address = buffer->AddressGet().value();
+    buffer->Release();
+  }
+  return free | address << 32;
+}
+
+constexpr std::array<DrvStep, 17> kRows{{
     {"gbstart", Start},
     {"gbstop", Stop},
     {"gbunbind", Unbind},
@@ -151,9 +176,11 @@ constexpr std::array<DrvStep, 15> kRows{{
     {"gbraw", Raw},
     {"gbrawsel", RawPool},
     {"gbctf", TemporalReference},
+    {"gbsifr", Sifr},
+    {"gbsifrq", SifrPoolBuffers},
 }};
 
-} // namespace
-} // namespace graph_test
+}  // namespace
+}  // namespace graph_test
 
 DRV_STEPS(gb, graph_test::kRows);
