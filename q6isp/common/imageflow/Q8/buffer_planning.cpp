@@ -29,10 +29,12 @@ void FreeSharedBuffers(hal::Address* blocks, size_t first, size_t end) {
   }
 }
 
-void EmptyStaticPool(CBufferPoolStatic* pool, size_t alignment) {
+void EmptyStaticPool(CBufferPoolStatic* pool, size_t alignment, Laid laid) {
   const os::Semaphore sema = os::AcquireSemaphore();
   VRN_ASSERT_TEXT(sema != 0, "sema != (SEMA)0");
-  (void)pool->WaitUntilFull(sema, os::kForever);
+  // A pool laid over fewer buffers than it has room for never reads full; Configure takes each of
+  // its buffers back, waiting as long as a holder keeps one, before it lets go of the memory.
+  if (laid == Laid::kEveryBuffer) (void)pool->WaitUntilFull(sema, os::kForever);
   const vrn::PlaneFormat none{.size = 0, .alignment = alignment, .stride = 0};
   (void)pool->Configure({}, 0, 0, vrn::Geometry(&none, 1));
   os::ReturnSemaphore(sema);

@@ -45,10 +45,14 @@ void SharedFree(hal::Address block);
 /// Frees blocks[first..end) and clears the entries.
 void FreeSharedBuffers(hal::Address* blocks, size_t first, size_t end);
 
+/// How many of a static pool's buffers its memory was laid over: all of them, or a count that the
+/// host chose and that may be below the pool's room (the SIFR pools).
+enum class Laid : uint8_t { kEveryBuffer, kHostCount };
+
 /// Waits until every buffer of `pool` is back (no time limit, on a semaphore of the pool's), then
 /// lays the static pool out over no memory: one plane of size 0 at `alignment`. A missing semaphore
 /// stops the processor.
-void EmptyStaticPool(CBufferPoolStatic* pool, size_t alignment);
+void EmptyStaticPool(CBufferPoolStatic* pool, size_t alignment, Laid laid = Laid::kEveryBuffer);
 
 /// A new shared block for `count` buffers of `plane`, laid into the static pool; `old` goes once
 /// the pool no longer refers to it. Null (and the pool and `old` untouched) when the host has no

@@ -66,13 +66,13 @@ void CImageFlowQ8::ReleaseBufForSifr(size_t ch) {
   sImageFlowCommonBuffersQ8& common = descrCommon->buffers;
   if (q8.thumbnailBuffer) {
     EmptyStaticPool(static_cast<CBufferPoolStatic*>(PoolOf(ch, FILTER_IC, kThumbnailPoolPin)),
-                    kSifrAlignment);
+                    kSifrAlignment, Laid::kHostCount);
     SharedFree(q8.thumbnailBuffer);
     q8.thumbnailBuffer = {};
   }
   if (q8.hueMapBuffer) {
     EmptyStaticPool(static_cast<CBufferPoolStatic*>(PoolOf(ch, FILTER_CHRONEL, kHueMapPoolPin)),
-                    kSifrAlignment);
+                    kSifrAlignment, Laid::kHostCount);
     SharedFree(q8.hueMapBuffer);
     q8.hueMapBuffer = {};
   }
@@ -81,12 +81,14 @@ void CImageFlowQ8::ReleaseBufForSifr(size_t ch) {
   }
   // The common pools are emptied before their blocks go, as the channels' are.
   if (common.thumbnailBuffer) {
-    EmptyStaticPool(static_cast<CBufferPoolStatic*>(buffPools[BUFFPOOL_THUMBNAIL]), kSifrAlignment);
+    EmptyStaticPool(static_cast<CBufferPoolStatic*>(buffPools[BUFFPOOL_THUMBNAIL]), kSifrAlignment,
+                    Laid::kHostCount);
     SharedFree(common.thumbnailBuffer);
     common.thumbnailBuffer = {};
   }
   if (common.hueMapBuffer) {
-    EmptyStaticPool(static_cast<CBufferPoolStatic*>(buffPools[BUFFPOOL_HUEMAP]), kSifrAlignment);
+    EmptyStaticPool(static_cast<CBufferPoolStatic*>(buffPools[BUFFPOOL_HUEMAP]), kSifrAlignment,
+                    Laid::kHostCount);
     SharedFree(common.hueMapBuffer);
     common.hueMapBuffer = {};
   }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/common/imageflow/tests/q6isp_graph_rig.h"
 #include "q6isp/wire/back_channel.h"
 #include "q6isp/wire/command.h"
@@ -233,6 +234,49 @@ TEST_F(GraphRun, AShrinkingRawRequestFreesTheBuffersItNoLongerCounts) {
   EXPECT_EQ(blocks(), before + 4) << "the four past the count go back to the host";
   EXPECT_EQ(Step("gbraw", 0, shape, 2000 | uint64_t{6} << 32), 0u);
   EXPECT_EQ(blocks(), before + 6);
+}
+
+/// The host block that holds `address`, if any.
+std::optional<rig::HostMemory::Block> BlockHolding(const rig::HostMemory& memory,
+                                                   uint64_t address) {
+  for (const auto& [handle, block] : memory.blocks()) {
+    if (address >= block.address && address < uint64_t{block.address} + block.size) return block;
+  }
+  return std::nullopt;
+}
+
+/// gbsifrq's answer: the pool's free buffers, and the first one's address above.
+uint64_t FreeOf(uint64_t answer) { return answer & 0xFFFF'FFFF; }
+uint64_t AddressOf(uint64_t answer) { return answer >> 32; }
+
+// A stopped channel's SIFR blocks go, and with the last started channel the
+// common ones; each pool is emptied first, so that none hands out buffers in
+// memory the host has taken back. The pools have room for more buffers than
+// the host asked for.
+TEST_F(GraphRun, TheSifrPoolsAreEmptiedBeforeTheirBlocksGo) {
+  Boot();
+  SetSensor(0, true, false);
+  ASSERT_EQ(Step("gbgstart"), 0u);
+  for (const uint64_t common : {1u, 0u}) {
+    SCOPED_TRACE(common ? "the graph's common blocks" : "the channel's own blocks");
+    const uint64_t own = common ^ 1;
+    StartChannel(0);
+    // 640 x 480, four thumbnails.
+    EXPECT_EQ(Step("gbsifr", 0, 640 | uint64_t{480} << 32, 4 | common << 32), 0u);
+    const uint64_t thumbnails = Step("gbsifrq", 0, BUFFPOOL_THUMBNAIL, own);
+    const uint64_t hueMaps = Step("gbsifrq", 0, BUFFPOOL_HUEMAP, own);
+    EXPECT_EQ(FreeOf(thumbnails), 4u);
+    EXPECT_EQ(FreeOf(hueMaps), 8u) << "at least eight hue maps";
+    ASSERT_TRUE(BlockHolding(host.memory(), AddressOf(thumbnails)).has_value());
+    ASSERT_TRUE(BlockHolding(host.memory(), AddressOf(hueMaps)).has_value());
+
+    EXPECT_EQ(Step("gbstop", 0), 0u);
+    EXPECT_EQ(FreeOf(Step("gbsifrq", 0, BUFFPOOL_THUMBNAIL, own)), 0u);
+    EXPECT_EQ(FreeOf(Step("gbsifrq", 0, BUFFPOOL_HUEMAP, own)), 0u);
+    Settle();
+    EXPECT_FALSE(BlockHolding(host.memory(), AddressOf(thumbnails)).has_value());
+    EXPECT_FALSE(BlockHolding(host.memory(), AddressOf(hueMaps)).has_value());
+  }
 }
 
 }  // namespace

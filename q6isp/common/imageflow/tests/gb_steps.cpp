@@ -9,6 +9,9 @@
 #include "q6isp/common/imageflow/tests/graph_steps.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "vrn/buffer/CBuffer.h"
+#include "vrn/buffer/CBufferPool.h"
+#include "vrn/os/os.h"
 
 namespace graph_test {
 namespace {
@@ -122,7 +125,42 @@ uint64_t IdClearBases(uint64_t first, uint64_t second, uint64_t) {
   return 0;
 }
 
-constexpr std::array<DrvStep, 15> kRows{{
+/// b: width | lines << 32; c: thumbnail count | common blocks << 32.
+uint64_t Sifr(uint64_t ch, uint64_t size, uint64_t count) {
+  return OnChannel(ch, [size, count](CImageFlowQ8& g, size_t c) {
+    g.ThumbnailBufCountSet(c, static_cast<uint32_t>(count));
+    g.EnableCommonHRBuffer(c, (count >> 32) != 0);
+    return g.AllocateBufForSifr(c, static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32));
+  });
+}
+/// The free buffers of a SIFR pool, and the address of the first of them << 32
+/// (0 when it has none). b: BUFFPOOL_THUMBNAIL or BUFFPOOL_HUEMAP; c: 0 for the
+/// graph's common pool, 1 for channel a's own ("FEPThumb" of its capture
+/// filter, "HueMap" of the frame history).
+uint64_t SifrPoolBuffers(uint64_t ch, uint64_t id, uint64_t own) {
+  CImageFlowQ8* graph = Graph();
+  if (graph == nullptr || ch >= kChannels || (id != BUFFPOOL_THUMBNAIL && id != BUFFPOOL_HUEMAP))
+    return kBadArgument;
+  CBufferPool* pool = nullptr;
+  if (own == 0) {
+    pool = graph->GraphPoolGet(static_cast<eImageFlowBufferPool>(id));
+  } else {
+    const sImageFlowChDescr& entry = graph->ChannelDescrGet(ch);
+    const size_t kind = id == BUFFPOOL_THUMBNAIL ? FILTER_IC : FILTER_CHRONEL;
+    const size_t slot = id == BUFFPOOL_THUMBNAIL ? 8 : 2;
+    if (entry.pool != nullptr && entry.pool[kind] != nullptr) pool = entry.pool[kind][slot];
+  }
+  if (pool == nullptr) return kBadArgument;
+  const uint64_t free = pool->BufferInPoolGet();
+  uint64_t address = 0;
+  if (CBuffer* buffer = pool->Get(os::kNoWait); buffer != nullptr) {
+    address = buffer->AddressGet().value();
+    buffer->Release();
+  }
+  return free | address << 32;
+}
+
+constexpr std::array<DrvStep, 17> kRows{{
     {"gbstart", Start},
     {"gbstop", Stop},
     {"gbunbind", Unbind},
@@ -138,6 +176,8 @@ constexpr std::array<DrvStep, 15> kRows{{
     {"gbraw", Raw},
     {"gbrawsel", RawPool},
     {"gbctf", TemporalReference},
+    {"gbsifr", Sifr},
+    {"gbsifrq", SifrPoolBuffers},
 }};
 
 }  // namespace
