@@ -279,4 +279,73 @@ TEST_F(GraphRun, TheSifrPoolsAreEmptiedBeforeTheirBlocksGo) {
   }
 }
 
+// The graph's streaming mode chooses the register-bank modes at once and the
+// capture's streaming mode at the next start: mode 2 starts the capture in
+// mode 4, mode 3 in mode 7 whatever the start asks for.
+TEST_F(GraphRun, TheStreamingModeChoosesTheCapturesBanksAndStartMode) {
+  struct Case {
+    uint64_t graphMode, startMode, captureMode, bankMode;
+  };
+  constexpr Case kCases[] = {{0, 1, 1, 0}, {0, 2, 4, 0}, {2, 1, 1, 1}, {3, 1, 7, 1}, {1, 2, 4, 1}};
+  Boot();
+  SetSensor(0, true, false);
+  ASSERT_EQ(Step("gbgstart"), 0u);
+  ASSERT_EQ(Step("gaup", 0), 0u);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "graph mode " << c.graphMode << ", start " << c.startMode);
+    ClearCalls();
+    Step("gbsmode", 0, c.graphMode, 0);
+    EXPECT_EQ(LastArgument(Target::kCapture, Op::kRegisterBankOpModeSet, 0, 1), c.bankMode);
+    EXPECT_EQ(LastArgument(Target::kChronel, Op::kRegisterBankOpModeSet, 0, 0), c.bankMode);
+    ClearCalls();
+    EXPECT_EQ(Step("gbstart", 0, c.startMode), 0u);
+    EXPECT_EQ(LastArgument(Target::kCapture, Op::kStreamingModeSet, 0, 1), c.captureMode);
+    EXPECT_EQ(Step("gbstop", 0), 0u);
+  }
+}
+
+// General processing runs a channel's back end without its sensor: a channel
+// stopped while it is active gives the frame history's buffers back instead of
+// stopping its channel there; on a streaming channel its start only sets the
+// flag.
+TEST_F(GraphRun, GeneralProcessingKeepsTheFrameHistoryChannel) {
+  Boot();
+  SetSensor(0, true, false);
+  ASSERT_EQ(Step("gbgstart"), 0u);
+  ASSERT_EQ(Step("gaup", 0), 0u);
+  ClearCalls();
+  EXPECT_EQ(Step("gbgpst", 0), 0u);
+  EXPECT_EQ(Step("gbstart", 0), 0u);
+  EXPECT_EQ(Step("gbstop", 0), 0u);
+  EXPECT_EQ(Calls(Target::kChronel, Op::kFlushMasterSlaveSyncFrames, 0), 1u);
+  EXPECT_EQ(Calls(Target::kChronel, Op::kCmdReleaseInternalBuffers, 0), 1u);
+  EXPECT_EQ(Calls(Target::kCapture, Op::kCaptureStop, 0), 1u);
+  EXPECT_EQ(Step("gbgpsp", 0), 0u);
+
+  ClearCalls();
+  EXPECT_EQ(Step("gbstart", 0), 0u);
+  EXPECT_EQ(Step("gbgpst", 0), 0u) << "on a streaming channel: the flag alone";
+  EXPECT_EQ(Step("gbgpsp", 0), 0u);
+  EXPECT_EQ(Step("gbstop", 0), 0u);
+  EXPECT_EQ(Calls(Target::kChronel, Op::kFlushMasterSlaveSyncFrames, 0), 0u);
+}
+
+// A channel's reset goes to the wrapper its channel belongs to; the session
+// status is zeroed, then each wrapper fills its part.
+TEST_F(GraphRun, ResetAndSessionStatusGoToTheChannelsWrappers) {
+  Boot();
+  SetSensor(0, true, false);
+  SetSensor(2, true, false);
+  ClearCalls();
+  EXPECT_EQ(Step("gbreset", 0), 0u);
+  EXPECT_EQ(Step("gbreset", 2), 0u);
+  // A wrapper's calls are recorded under its first channel: 0 for the rear wrapper, 2 for the
+  // front one.
+  EXPECT_EQ(Calls(Target::kWrapper, Op::kChannelReset, 0), 1u);
+  EXPECT_EQ(Calls(Target::kWrapper, Op::kChannelReset, 2), 1u);
+  EXPECT_EQ(LastArgument(Target::kWrapper, Op::kChannelReset, 2, 0), 2u);
+  EXPECT_EQ(Step("gbsess"), uint64_t{1} << 32) << "the 180 bytes are zeroed first, no more";
+  EXPECT_EQ(Calls(Target::kWrapper, Op::kCmdSessionStatusGet), 2u);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // select: each takes the channel in a and answers the graph's result.
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
 #include "q6isp/common/imageflow/tests/graph_construction.h"
@@ -160,7 +161,38 @@ uint64_t SifrPoolBuffers(uint64_t ch, uint64_t id, uint64_t own) {
   return free | address << 32;
 }
 
-constexpr std::array<DrvStep, 17> kRows{{
+/// b: the eImageFlowStreamingMode; c: algorithm-control enable | dual << 1.
+uint64_t StreamingMode(uint64_t ch, uint64_t mode, uint64_t flags) {
+  return OnChannel(ch, [mode, flags](CImageFlowQ8& g, size_t c) {
+    return g.StreamingModeSet(c, static_cast<eImageFlowStreamingMode>(mode), (flags & 2) != 0,
+                              (flags & 1) != 0);
+  });
+}
+uint64_t GeneralStart(uint64_t ch, uint64_t, uint64_t) {
+  return OnChannel(ch, [](CImageFlowQ8& g, size_t c) { return g.GeneralProcessStart(c); });
+}
+uint64_t GeneralStop(uint64_t ch, uint64_t, uint64_t) {
+  return OnChannel(ch, [](CImageFlowQ8& g, size_t c) { return g.GeneralProcessStop(c); });
+}
+uint64_t Reset(uint64_t ch, uint64_t, uint64_t) {
+  return OnChannel(ch, [](CImageFlowQ8& g, size_t c) { return g.Reset(c); });
+}
+/// The host's 180-byte multi-camera session status over a buffer of 0xA5: the
+/// bytes of the record that are not 0, and whether the byte after it kept its
+/// 0xA5 << 32.
+uint64_t SessionStatus(uint64_t, uint64_t, uint64_t) {
+  constexpr size_t kRecordBytes = 180;
+  CImageFlowQ8* graph = Graph();
+  if (graph == nullptr) return kBadArgument;
+  alignas(8) std::array<uint8_t, kRecordBytes + 8> bytes;
+  bytes.fill(0xA5);
+  graph->MultiCamSesionStatusGet(reinterpret_cast<sCIspCmdMultiCamSessionStatus*>(bytes.data()));
+  uint64_t set = 0;
+  for (size_t i = 0; i < kRecordBytes; ++i) set += bytes[i] != 0 ? 1 : 0;
+  return set | uint64_t{bytes[kRecordBytes] == 0xA5} << 32;
+}
+
+constexpr std::array<DrvStep, 22> kRows{{
     {"gbstart", Start},
     {"gbstop", Stop},
     {"gbunbind", Unbind},
@@ -178,6 +210,11 @@ constexpr std::array<DrvStep, 17> kRows{{
     {"gbctf", TemporalReference},
     {"gbsifr", Sifr},
     {"gbsifrq", SifrPoolBuffers},
+    {"gbsmode", StreamingMode},
+    {"gbgpst", GeneralStart},
+    {"gbgpsp", GeneralStop},
+    {"gbreset", Reset},
+    {"gbsess", SessionStatus},
 }};
 
 }  // namespace
