@@ -348,4 +348,50 @@ TEST_F(GraphRun, ResetAndSessionStatusGoToTheChannelsWrappers) {
   EXPECT_EQ(Calls(Target::kWrapper, Op::kCmdSessionStatusGet), 2u);
 }
 
+/// The host blocks asked for with a four-character tag.
+size_t BlocksTagged(const rig::HostMemory& memory, const char (&tag)[5]) {
+  const uint32_t word =
+      uint32_t(tag[0]) << 24 | uint32_t(tag[1]) << 16 | uint32_t(tag[2]) << 8 | uint32_t(tag[3]);
+  size_t count = 0;
+  for (const auto& [handle, block] : memory.blocks()) count += block.tag_word == word ? 1 : 0;
+  return count;
+}
+
+// The pyramid is the graph's and goes with the last started channel; a
+// channel's VHDR registration buffers go with its own stop. Format 19 packs
+// three pixels into four bytes: level 1 of 3000 pixels has 4 x 500 = 2000
+// bytes a line, 2048 with its stride.
+TEST_F(GraphRun, ThePyramidOutlivesAStopAndTheRegistrationBuffersDoNot) {
+  Boot();
+  SetSensor(0, true, false);
+  SetSensor(2, true, false);
+  ASSERT_EQ(Step("gbgstart"), 0u);
+  StartChannel(0);
+  StartChannel(2);
+  const auto pyramidBlocks = [this] {
+    return BlocksTagged(host.memory(), "PYRY") | BlocksTagged(host.memory(), "PYRU") << 8 |
+           BlocksTagged(host.memory(), "PYR0") << 16;
+  };
+  constexpr size_t kWholePyramid = 5 | 5 << 8 | 4 << 16;  // Y, UV, scale 0.
+  const uint64_t pyramid = 2 | uint64_t{19} << 8 | uint64_t{1} << 16 | uint64_t{1} << 17;
+  EXPECT_EQ(Step("gbpyr", 0, 3000 | uint64_t{2000} << 32, pyramid), 0u);
+  EXPECT_EQ(pyramidBlocks(), kWholePyramid);
+  EXPECT_EQ(Step("gbchbuf", 0, 0) >> 32, 2048u) << "level 1's Y stride";
+  EXPECT_EQ(Step("gbpyr", 2, 3000 | uint64_t{2000} << 32, pyramid), 0u);
+  EXPECT_EQ(pyramidBlocks(), kWholePyramid) << "a complete pyramid asks for nothing more";
+  EXPECT_EQ(Step("gbvhdr", 2, 1920 | uint64_t{1080} << 32), 0u);
+  EXPECT_EQ(Step("gbchbuf", 2) & 0xFFFF'FFFF, 8u);
+  EXPECT_EQ(BlocksTagged(host.memory(), "VREG"), 8u);
+
+  EXPECT_EQ(Step("gbstop", 2), 0u);
+  Settle();
+  EXPECT_EQ(Step("gbchbuf", 2) & 0xFFFF'FFFF, 0u);
+  EXPECT_EQ(BlocksTagged(host.memory(), "VREG"), 0u);
+  EXPECT_EQ(pyramidBlocks(), kWholePyramid) << "channel 0 runs on";
+  EXPECT_EQ(Step("gbstop", 0), 0u);
+  Settle();
+  EXPECT_EQ(Step("gbshared") >> 24 & 0xFF'FFFF, 0u);
+  EXPECT_EQ(pyramidBlocks(), 0u);
+}
+
 }  // namespace

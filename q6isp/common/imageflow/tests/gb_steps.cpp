@@ -192,7 +192,33 @@ uint64_t SessionStatus(uint64_t, uint64_t, uint64_t) {
   return set | uint64_t{bytes[kRecordBytes] == 0xA5} << 32;
 }
 
-constexpr std::array<DrvStep, 22> kRows{{
+/// b: width | lines << 32; c: levels | format << 8 | with UV << 16 | with
+/// scale 0 << 17.
+uint64_t Pyramid(uint64_t ch, uint64_t size, uint64_t shape) {
+  return OnChannel(ch, [size, shape](CImageFlowQ8& g, size_t c) {
+    return g.RequestAuxsclPYRBuffers(
+        c, static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32), (shape >> 16 & 1) != 0,
+        static_cast<uint32_t>(shape & 0xFF), static_cast<uint32_t>(shape >> 8 & 0xFF),
+        (shape >> 17 & 1) != 0);
+  });
+}
+/// b: width | lines << 32.
+uint64_t VHDRRegistration(uint64_t ch, uint64_t size, uint64_t) {
+  return OnChannel(ch, [size](CImageFlowQ8& g, size_t c) {
+    return g.RequestVHDRRegistrationBuffers(c, static_cast<uint32_t>(size),
+                                            static_cast<uint32_t>(size >> 32));
+  });
+}
+/// The channel's VHDR registration buffers, and the pyramid's Y stride of level b << 32.
+uint64_t ChannelBuffers(uint64_t ch, uint64_t level, uint64_t) {
+  return OnChannel(ch, [level](CImageFlowQ8& g, size_t c) -> int64_t {
+    return static_cast<int64_t>(g.ChannelDescrQ8Get(c).buffers.vhdrRegBufCount |
+                                uint64_t{g.AuxSclPYRYOutputStrideGet(static_cast<uint32_t>(level))}
+                                    << 32);
+  });
+}
+
+constexpr std::array<DrvStep, 25> kRows{{
     {"gbstart", Start},
     {"gbstop", Stop},
     {"gbunbind", Unbind},
@@ -215,6 +241,9 @@ constexpr std::array<DrvStep, 22> kRows{{
     {"gbgpsp", GeneralStop},
     {"gbreset", Reset},
     {"gbsess", SessionStatus},
+    {"gbpyr", Pyramid},
+    {"gbvhdr", VHDRRegistration},
+    {"gbchbuf", ChannelBuffers},
 }};
 
 }  // namespace
