@@ -279,10 +279,14 @@ class CLensService : public CObject {
   void MatchModule(sChannelState& channel, const sLensCalibrationItem* items, uint32_t count);
   const sLenXYRecord& XYAt(const sChannelState& channel, uint64_t index) const;
   bool XYReadable(const sChannelState& channel, uint64_t index) const;
+  /// The Z look-up of GetLenZIndexByTs, for a caller that holds the lock already.
+  static int ZLookUp(const CHistoryRing<_sLenPositionZ>& history, uint64_t ts, uint64_t& lower,
+                     uint64_t& upper, bool& allowLatest);
   /// The last Z record at or before `ts` (the newest for 0 or a later ts); -1 before the oldest.
-  int ZIndexAtOrBefore(uint64_t ts, uint32_t channel, uint64_t& index);
-  /// Record `r`'s share of the Z mean over [a, b]: its area.
-  float ZArea(const _sLenPositionZ& r, uint64_t a, uint64_t b) const;
+  static int ZIndexAtOrBefore(const CHistoryRing<_sLenPositionZ>& history, uint64_t ts,
+                              uint64_t& index);
+  /// Record `r`'s share of the Z mean over [a, b]: its area, with the time code's `ticksPerUs`.
+  static float ZArea(const _sLenPositionZ& r, uint64_t a, uint64_t b, float ticksPerUs);
 
   uint32_t capacity_;
   uint32_t window_;

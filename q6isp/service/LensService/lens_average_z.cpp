@@ -16,19 +16,19 @@ constexpr int kEmptyInterval = -8;
 
 }  // namespace
 
-int CLensService::ZIndexAtOrBefore(uint64_t ts, uint32_t channel, uint64_t& index) {
+int CLensService::ZIndexAtOrBefore(const CHistoryRing<_sLenPositionZ>& history, uint64_t ts,
+                                   uint64_t& index) {
   uint64_t upper = 0;
   bool latest = true;
-  return GetLenZIndexByTs(ts, index, upper, latest, channel);
+  return ZLookUp(history, ts, index, upper, latest);
 }
 
-float CLensService::ZArea(const _sLenPositionZ& r, uint64_t a, uint64_t b) const {
+float CLensService::ZArea(const _sLenPositionZ& r, uint64_t a, uint64_t b, float ticksPerUs) {
   const float start = r.startPosition;
   const float target = r.targetPosition;
   const float span = static_cast<float>(b - a);
   if (r.moveKind == _sLenPositionZ::kAtRest) return span * start;
-  const float frequencyMHz = static_cast<float>(IspTimestampFrequency()) * 1e-6f;
-  const float d = static_cast<float>(r.moveDurationUs) * frequencyMHz;
+  const float d = static_cast<float>(r.moveDurationUs) * ticksPerUs;
   const float tr = static_cast<float>(r.timestamp);
   const float m = std::trunc(d + tr);
   const float fa = static_cast<float>(a);
@@ -45,10 +45,14 @@ int CLensService::GetAvgZPos(uint64_t start, uint64_t end, uint32_t channel, flo
   const CHistoryRing<_sLenPositionZ>& history = *channels_[channel].zHistory;
   if (history.Empty()) return kNotFound;
   uint64_t first = 0, last = 0;
-  if (ZIndexAtOrBefore(start, channel, first) != 0) return kNotFound;
-  if (ZIndexAtOrBefore(end, channel, last) != 0) return kNotFound;
+  if (ZIndexAtOrBefore(history, start, first) != 0) return kNotFound;
+  if (ZIndexAtOrBefore(history, end, last) != 0) return kNotFound;
   if (!history.IsReadable(first)) return kNotFound;
   if (first > last) return kEmptyInterval;
+  // D = duration × (f × 10^-6), in single precision.
+  const float ticksPerUs = static_cast<float>(IspTimestampFrequency()) * 1e-6f;
+  // No append can come under the lock: every record from `first` to the newest stays readable.
+  const uint64_t written = history.WriteCount();
   float sum = 0.0f;
   float weight = 0.0f;
   for (uint64_t k = first; k <= last; ++k) {
@@ -56,12 +60,12 @@ int CLensService::GetAvgZPos(uint64_t start, uint64_t end, uint32_t channel, flo
     if (r.timestamp >= end) return kNotFound;
     const uint64_t a = std::max(r.timestamp, start);
     uint64_t b = end;
-    if (history.IsReadable(k + 1)) {
+    if (k + 1 < written) {
       const uint64_t next = history.At(k + 1).timestamp;
       if (next <= a) return kNotFound;
       b = std::min(next, end);
     }
-    sum += ZArea(r, a, b);
+    sum += ZArea(r, a, b, ticksPerUs);
     weight += static_cast<float>(b - a);
   }
   if (weight == 0.0f) return kEmptyInterval;

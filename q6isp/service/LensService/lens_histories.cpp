@@ -117,13 +117,17 @@ int CLensService::GetLenXYIndexByTs(uint32_t channel, uint64_t timestamp, uint64
       [&](uint64_t i) { return XYAt(state, i).timestamp; }, kAlwaysValid);
 }
 
+int CLensService::ZLookUp(const CHistoryRing<_sLenPositionZ>& history, uint64_t ts, uint64_t& lower,
+                          uint64_t& upper, bool& allowLatest) {
+  return service_history::LookUp(
+      history.Counters(), ts, lower, upper, allowLatest, kZRules,
+      [&](uint64_t i) { return history.At(i).timestamp; }, kAlwaysValid);
+}
+
 int CLensService::GetLenZIndexByTs(uint64_t timestamp, uint64_t& lower, uint64_t& upper,
                                    bool& allowLatest, uint32_t channel) {
   service_lock::ServiceGuard guard(lock_);
-  const CHistoryRing<_sLenPositionZ>& history = *channels_[channel].zHistory;
-  return service_history::LookUp(
-      history.Counters(), timestamp, lower, upper, allowLatest, kZRules,
-      [&](uint64_t i) { return history.At(i).timestamp; }, kAlwaysValid);
+  return ZLookUp(*channels_[channel].zHistory, timestamp, lower, upper, allowLatest);
 }
 
 void CLensService::ResetLenXY() {

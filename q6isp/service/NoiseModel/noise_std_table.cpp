@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/arithmetic.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
@@ -180,8 +181,10 @@ uint32_t Narrow(int64_t value) {
   return value < 0 || value >= 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
 }
 
-/// Steps 3 to 7 into the camera's cached result.
-void Compute(CNoiseModel::sCameraRecord& record, const sRequest& q) {
+/// Steps 3 to 7 into the camera's cached result. Out of line: a request that the cache answers,
+/// the common one, needs neither its frame (the curves and the point list, 1.7 KB) nor its
+/// registers.
+[[gnu::noinline]] void Compute(CNoiseModel::sCameraRecord& record, const sRequest& q) {
   Sigmas sigma{};
   const bool precomputed = q.levelScale == kUnityGain && q.allowPrecomputed;
   const bool scaleNext = precomputed ? FromTables(record, q, sigma) : FromModel(record, q, sigma);
@@ -197,14 +200,12 @@ void Compute(CNoiseModel::sCameraRecord& record, const sRequest& q) {
   record.cacheValid = 1;
 }
 
-/// Step 1: a request of other levels than the 33 standard ones, or one that asks for them.
+/// Step 1: a request of other levels than the 33 standard ones, or one that asks for them. The
+/// sum of |levels[i] - L[i]| is 0 exactly when every level is the standard one, which a
+/// comparison of the two lists tells word by word.
 bool WantsPerLevel(const uint16_t* levels, uint8_t count, bool perLevel) {
   if (count != kLevels || perLevel || levels == nullptr) return true;
-  uint32_t distance = 0;
-  for (uint32_t i = 0; i < kLevels; ++i) {
-    distance += static_cast<uint32_t>(std::abs(levels[i] - CNoiseModel::kStdLevel[i]));
-  }
-  return distance != 0;
+  return std::memcmp(levels, CNoiseModel::kStdLevel, sizeof(CNoiseModel::kStdLevel)) != 0;
 }
 
 /// Step 8, per level: between the neighbouring standard levels.

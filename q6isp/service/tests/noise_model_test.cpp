@@ -1,6 +1,7 @@
 // The noise-model service against the model's closed form, evaluated here in double precision:
 // sigma(g, L) = a 2^22 sqrt(R^2 + g^2 P^2 + g L / a) with P^2 = (64 c^2 - b^2) / 63 and
 // R^2 = 64 (b^2 - c^2) / 63, a, b and c the model's 16.16 words.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -139,6 +140,21 @@ TEST_F(NoiseModelTest, OwnLevelsInterpolateBetweenTheStandardOnes) {
     }
     EXPECT_NEAR(out[n], want, 2e-6 * want + 2) << "level " << x;
   }
+
+  // 33 levels that differ from the standard ones in one place ask per level: 900 lies between
+  // 896 and 1023, and 1023 is asked as 1024, which reads the last entry.
+  std::array<uint16_t, kLevels> nearly{};
+  std::copy_n(CNoiseModel::kStdLevel, kLevels, nearly.begin());
+  nearly[31] = 900;
+  nearly[32] = 1024;
+  Table per{};
+  noise.GetStdTableByID(0x229, false, false, false, true, false, 0, 512, 256, 0, 256, nearly.data(),
+                        kLevels, per.data(), false);
+  const Table standard = Get({.analog = 512});
+  for (uint32_t i = 0; i < 31; ++i) EXPECT_EQ(per[i], standard[i]) << i;
+  const uint64_t at900 = (uint64_t{standard[31]} * (1023 - 900) + uint64_t{standard[32]} * 4) / 127;
+  EXPECT_EQ(per[31], at900);
+  EXPECT_EQ(per[32], standard[32]);
 }
 
 /// The standard level index of `level`, or -1.

@@ -6,6 +6,7 @@
 
 #include "q6isp/common/imageflow/tests/ba_steps.h"
 #include "q6isp/common/imageflow/tests/q6isp_graph.h"
+#include "q6isp/common/imageflow/tests/q6isp_graph_rig.h"
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "rig/bench/instructions.h"
 #include "rig/hosts/camera/camera_board.h"
@@ -38,6 +39,10 @@ class Bench {
   rig::CameraBoard camera_{board_, graph_test::kImageName};
   rig::VrnHost& host_ = camera_.host();
   rig::DebugClient debug_{host_};
+  // The models that the graph fixture adds to the board.
+  rig::camera::IspWindow isp_window_{board_};
+  rig::camera::PeerRegisters peer_{board_};
+  rig::camera::PowerDomainUnit pmu_{board_, graph_test::kPmuBase};
   drv_test::HarnessSteps steps_{host_, debug_};
 };
 

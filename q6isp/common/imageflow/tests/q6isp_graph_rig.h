@@ -26,9 +26,17 @@ namespace graph_test {
 
 /// Where the scenarios' host places the ISP's power domains (in the peer window).
 inline constexpr uint64_t kPmuBase = 0xF140'0000;
+/// The data source that the multi-scale back end's one-time set-up starts.
+inline constexpr unsigned kMsBESetupSource = 27;
 
 class GraphScenario : public rig::Scenario {
  protected:
+  GraphScenario() {
+    // The multi-scale back end takes its set-up at once: its busy bits stay 0.
+    camera.configuration().OnGo(kMsBESetupSource,
+                                [](const rig::camera::ConfigurationBlock::LatchedGo&) {});
+  }
+
   /// Boots the image and waits until its rows have built, the controller is on and the harness
   /// answers. A row that fails ends the scenario with the boot's log.
   void Boot() {
