@@ -4,9 +4,11 @@
 // grid's computed here from the largest input.
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "q6isp/common/imageflow/tests/q6isp_graph_rig.h"
 
@@ -90,6 +92,73 @@ TEST_F(GraphObjects, AChannelsSetUpMakesItsPipesAndTheSharedAFEPool) {
   EXPECT_EQ(debug.Find("FlowIC2AFEProc00"), std::nullopt);
   EXPECT_EQ(Step("gacount"), 1u);
   EXPECT_EQ(Step("gastate", 0), 1u | 16u) << "inited, tables allocated, nothing optional";
+}
+
+TEST_F(GraphObjects, AlgorithmControlsPipesComeInTheSetUpsOrderAroundTheKeyPointPool) {
+  Boot();
+  EXPECT_EQ(Step("gaup", 0), 0u);
+  const std::optional<rig::DebugClient::Object> graph = debug.Find("Flow");
+  ASSERT_NE(graph, std::nullopt);
+  const std::vector<rig::DebugClient::Object> children = debug.Children(graph->handle);
+  const auto position = [&children](std::string_view name) {
+    for (size_t n = 0; n < children.size(); ++n) {
+      if (children[n].name == name) return static_cast<long>(n);
+    }
+    ADD_FAILURE() << name << " is not a child of the graph";
+    return -1L;
+  };
+  // Pins 0 to 7 and 9 to 13 first, then the key-point pool, then pins 17, 14, 15, 16; the list
+  // runs either way, so it is read against two objects whose order is not in question.
+  const long last = position("FlowAlgo2PDE00");
+  const long pool = position("FlowKey00keyPool");
+  const long late = position("FlowAlgo2KEY00");
+  const long dpm = position("FlowAlgo2DPM00");
+  ASSERT_NE(last, pool);
+  const bool forward = last < pool;
+  EXPECT_EQ(forward, pool < late);
+  EXPECT_EQ(forward, last < dpm);
+  EXPECT_EQ(forward, dpm < pool) << "Algo2DPM is one of the pipes made before the pool";
+}
+
+TEST_F(GraphObjects, AChannelsSetUpTakesTheHeapOfItsOwnPoolsAndLittleMore) {
+  Boot();
+  // The buffers of the pools a set-up makes with memory (depth 3, no extra buffer): capture
+  // metadata, flash record (the smaller one: channel 0's capture double has no attribute word),
+  // white balance, focus, shading, depth histogram, tone curve, LTM, defect pixels, phase
+  // detection, key points, depth QVN.
+  constexpr uint64_t kD = 3;
+  constexpr uint64_t kOwnPools = 30 * 10'752 + kD * 8'008 + (kD + 4) * 912 + kD * 1'152 +
+                                 7 * 157'120 + 256 + kD * 4'644 + 12 * 96'208 + kD * 4'136 +
+                                 kD * 30'320 + kD * 108 + kD * 32'768;
+  static_assert(kOwnPools == 2'826'944);
+  // Room for the pipes, the pool records and their buffers' descriptors, and each buffer's
+  // rounding to its alignment.
+  constexpr uint64_t kObjects = 192 * 1024;
+  const auto heap = [this] { return Step("gaheap"); };
+  // The engine's register spaces: the channel's engine client takes one for its own shadow.
+  const auto spaces = [this] { return Field(debug.Info("IspQ8RegPool"), "available = "); };
+  const std::optional<uint64_t> spacesBefore = spaces();
+  ASSERT_NE(spacesBefore, std::nullopt);
+  const uint64_t before = heap();
+  EXPECT_EQ(Step("gainit", 0), 0u);
+  const uint64_t afterInit = heap();
+  EXPECT_EQ(spaces(), *spacesBefore - 1);
+  EXPECT_EQ(Step("gawaithw", 0), 0u);
+  EXPECT_EQ(Step("gamotion", 0), 0u);
+  const uint64_t beforeSetup = heap();
+  EXPECT_EQ(Step("gasetup", 0), 0u);
+  const uint64_t afterSetup = heap();
+  EXPECT_EQ(Step("gabind", 0), 0u);
+  const uint64_t afterBind = heap();
+  const uint64_t setup = afterSetup - beforeSetup;
+  EXPECT_GE(setup, kOwnPools);
+  EXPECT_LE(setup, kOwnPools + kObjects);
+  std::printf(
+      "register spaces free at boot %llu; channel 0 heap: Init %llu, set-up %llu, "
+      "Bind %llu bytes\n",
+      static_cast<unsigned long long>(*spacesBefore),
+      static_cast<unsigned long long>(afterInit - before), static_cast<unsigned long long>(setup),
+      static_cast<unsigned long long>(afterBind - afterSetup));
 }
 
 TEST_F(GraphObjects, AFocusCapableChannelGetsItsBlurMetric) {
