@@ -94,6 +94,47 @@ TEST_F(GraphObjects, AChannelsSetUpMakesItsPipesAndTheSharedAFEPool) {
   EXPECT_EQ(Step("gastate", 0), 1u | 16u) << "inited, tables allocated, nothing optional";
 }
 
+/// The bracketed name on the line of `channel`'s block in the graph's description that starts
+/// with `key`; empty when there is none.
+std::string ChannelHandleName(const std::string& info, int channel, std::string_view key) {
+  const std::string heading = "  Channel " + std::to_string(channel) + ":\n";
+  size_t at = info.find(heading);
+  if (at == std::string::npos) return {};
+  const size_t end = info.find("  Channel ", at + heading.size());
+  at = info.find(key, at);
+  if (at == std::string::npos || at > end) return {};
+  const size_t open = info.find('[', at), close = info.find("]\n", at);
+  if (open == std::string::npos || close == std::string::npos) return {};
+  return info.substr(open + 1, close - open - 1);
+}
+
+TEST_F(GraphObjects, TheGraphDescribesEachChannelsFiltersWithADashForNone) {
+  Boot();
+  const std::string info = debug.Info("Flow");
+  EXPECT_NE(info.find("  Channels = 6\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("  SINK = "), std::string::npos);
+  // Exposure: rear on 0, 1, 4, 5, front colour on 2, infrared on 3; white balance: rear on 0, 1,
+  // 4, front on 2, none on 3 and 5; the focus filter comes with each channel's Init.
+  const struct {
+    int channel;
+    const char* ae;
+    const char* awb;
+  } rows[] = {
+      {0, "FlowAE00", "FlowAWBBRGB00"}, {1, "FlowAE00", "FlowAWBBRGB00"},
+      {2, "FlowAE02", "FlowAWBFRGB02"}, {3, "FlowAEIR03", "-"},
+      {4, "FlowAE00", "FlowAWBBRGB00"}, {5, "FlowAE00", "-"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.channel);
+    EXPECT_EQ(ChannelHandleName(info, row.channel, "    AE = "), row.ae);
+    EXPECT_EQ(ChannelHandleName(info, row.channel, "    AWB = "), row.awb);
+    EXPECT_EQ(ChannelHandleName(info, row.channel, "    AF = "), "-");
+    EXPECT_NE(ChannelHandleName(info, row.channel, "    IC = "), "-");
+  }
+  EXPECT_EQ(Step("gainit", 0), 0u);
+  EXPECT_EQ(ChannelHandleName(debug.Info("Flow"), 0, "    AF = "), "FlowAFDualPrime");
+}
+
 TEST_F(GraphObjects, AlgorithmControlsPipesComeInTheSetUpsOrderAroundTheKeyPointPool) {
   Boot();
   EXPECT_EQ(Step("gaup", 0), 0u);
