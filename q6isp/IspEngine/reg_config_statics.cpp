@@ -12,6 +12,7 @@
 #include "q6isp/IspEngine/reg_config_layout.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/TunableManager.h"
+#include "q6isp/wire/board174_synthetic_data.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
@@ -262,8 +263,9 @@ void CIspHWRegConfigQ8::Init(uint32_t tablePoolCount, uint32_t regPoolCount) {
 }
 
 void CIspHWRegConfigQ8::ApplyTuning() {
-  const uint32_t* words = wire::TunableTableDefault().data();
-  size_t entries = wire::mTunableTableDefaultSize / 3;
+  // Without a tunable manager, its default mode table (the board's data) all the same.
+  const uint32_t* words = q6isp::board174::tunable_tables::kDefault;
+  size_t entries = std::size(q6isp::board174::tunable_tables::kDefault) / 3;
   if (CSystemConfigurator::instance != nullptr && TunableManager::instance != nullptr) {
     uint32_t tableWords = 0;
     const sTunableEntry* table =

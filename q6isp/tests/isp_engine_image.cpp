@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 #include "hal/memory.h"
 #include "q6isp/IspEngine/CIspHWRegConfigQ8.h"
@@ -18,6 +19,7 @@
 #include "q6isp/tests/isp_engine_steps.h"
 #include "q6isp/tests/isp_engine_warp.h"
 #include "q6isp/tests/support/isp_engine_creation.h"
+#include "q6isp/wire/board174_synthetic_data.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
@@ -73,6 +75,13 @@ void EngineUp(const isp_engine_support::Engine& engine) {
   CIspHWRegConfigQ8* shadow = CIspHWRegConfigQ8::instance;
   Check("instance is the default shadow", shadow == CIspHWRegConfig::pDefaultHWRegValue, 1);
   CLogger::Print("default 0x8 = 0x%x\n", shadow->ReadRegValue(0x8));
+  // Without a tunable manager the default shadow takes the board's default mode table.
+  const auto& table = q6isp::board174::tunable_tables::kDefault;
+  unsigned tuned = 0;
+  for (size_t i = 0; i + 2 < std::size(table); i += 3) {
+    tuned += (shadow->ReadRegValue(table[i]) & table[i + 1]) == table[i + 2];
+  }
+  CLogger::Print("default mode table %u of %zu entries\n", tuned, std::size(table) / 3);
   CLogger::Print("pool block %" PRIu64 " register pool %u\n", CIspHWRegConfigQ8::shareMemorySize,
                  CIspHWRegConfigQ8::memoryRegSize);
   size_t tableItems = 0;

@@ -86,6 +86,8 @@ TEST_F(IspEngine, UpWithBothEnginesSetAndTheDefaultShadowTuned) {
   }
   // Tuned by (0x8, 0xFF01, 0x1).
   EXPECT_THAT(log(), HasSubstr("default 0x8 = 0x1\n"));
+  // With no tunable manager in the image, every entry of the board's default mode table.
+  EXPECT_THAT(log(), HasSubstr("default mode table 535 of 535 entries\n"));
   for (const char* name :
        {"myPIODMA", "myPIODMA2", "IspQ8UUId", "DefaultQ8HWBank0", "DefaultQ8HWBank1",
         "DefaultQ8HWRegValue", "IspQ8TablePool_000", "IspQ8TablePool_143", "IspQ8RegPool",
