@@ -332,6 +332,7 @@ class CImageFlowQ8 : public CImageFlow {
   /// For the test images: channels started and not stopped, and the tile users' mask.
   uint64_t StartedChannelCountGet() const { return startedChannelCount; }
   uint64_t ClrBeTileChannelMaskGet() const { return clrBeTileChannelMask; }
+  static uint32_t FDActiveCountGet() { return fdActiveCnt; }
 
  private:
   /// The other rear channel of dual statistics and the cross connections: 1 for 0, else 0.

@@ -394,4 +394,46 @@ TEST_F(GraphRun, ThePyramidOutlivesAStopAndTheRegistrationBuffersDoNot) {
   EXPECT_EQ(pyramidBlocks(), 0u);
 }
 
+// Classic face detection is counted over the image's channels; a channel that
+// the host gives to the AI camera takes no classic detection until it gets it
+// back.
+TEST_F(GraphRun, FaceDetectionIsCountedAndTheAiCameraTakesAChannelFromIt) {
+  Boot();
+  SetSensor(0, true, false);
+  SetSensor(2, true, false);
+  ASSERT_EQ(Step("gbgstart"), 0u);
+  ASSERT_EQ(Step("gaup", 0), 0u);
+  ASSERT_EQ(Step("gaup", 2), 0u);
+  const auto enabled = [this](uint64_t ch) { return Step("gbfd", ch) & 0xFF; };
+  const auto permitted = [this](uint64_t ch) { return Step("gbfd", ch) >> 8 & 0xFF; };
+  const auto aiCam = [this](uint64_t ch) { return Step("gbfd", ch) >> 16 & 0xFF; };
+  const auto count = [this] { return Step("gbfd", 0) >> 32; };
+  const uint64_t before = count();
+  EXPECT_EQ(permitted(0), 1u) << "after the set-up";
+
+  EXPECT_EQ(Step("gbfdon", 0, 1), 0u);
+  EXPECT_EQ(Step("gbfdon", 0, 1), 0u);
+  EXPECT_EQ(enabled(0), 1u);
+  EXPECT_EQ(count(), before + 1) << "a second enable counts nothing";
+
+  EXPECT_EQ(Step("gbcfgfd", 2, 1), 0u);
+  EXPECT_NE(log().find("Config FD 1 (AiCam 2)\n"), std::string::npos);
+  EXPECT_EQ(permitted(2), 0u);
+  EXPECT_EQ(aiCam(2), 1u);
+  EXPECT_EQ(Step("gbfdon", 2, 1), 0u);
+  EXPECT_EQ(enabled(2), 0u) << "the AI camera has the channel";
+  EXPECT_EQ(count(), before + 1);
+
+  EXPECT_EQ(Step("gbcfgfd", 2, 0), 0u);
+  EXPECT_EQ(permitted(2), 1u);
+  EXPECT_EQ(aiCam(2), 0u);
+  EXPECT_EQ(Step("gbfdon", 2, 1), 0u);
+  EXPECT_EQ(count(), before + 2);
+  EXPECT_EQ(Step("gbfdoff", 2, 1), 0u);
+  EXPECT_EQ(Step("gbfdoff", 0, 1), 0u);
+  EXPECT_EQ(Step("gbfdoff", 0, 1), 0u);
+  EXPECT_EQ(enabled(0), 0u);
+  EXPECT_EQ(count(), before) << "a second disable counts nothing";
+}
+
 }  // namespace

@@ -218,7 +218,33 @@ uint64_t ChannelBuffers(uint64_t ch, uint64_t level, uint64_t) {
   });
 }
 
-constexpr std::array<DrvStep, 25> kRows{{
+/// b: the face-detection mask.
+uint64_t FDOn(uint64_t ch, uint64_t mask, uint64_t) {
+  return OnChannel(ch, [mask](CImageFlowQ8& g, size_t c) {
+    return g.FDEnable(c, static_cast<unsigned int>(mask));
+  });
+}
+uint64_t FDOff(uint64_t ch, uint64_t mask, uint64_t) {
+  return OnChannel(ch, [mask](CImageFlowQ8& g, size_t c) {
+    return g.FDDisable(c, static_cast<unsigned int>(mask));
+  });
+}
+/// a: the channel, b: the mode (0 classic detection, 1 the AI camera).
+uint64_t ConfigFD(uint64_t ch, uint64_t mode, uint64_t) {
+  return OnChannel(
+      ch, [mode](CImageFlowQ8& g, size_t c) { return g.ConfigDervo(static_cast<int>(mode), c); });
+}
+/// The channel's detection flags: enabled | permitted << 8 | AI camera bound << 16, and the
+/// image's count of channels with detection << 32.
+uint64_t FDState(uint64_t ch, uint64_t, uint64_t) {
+  CImageFlowQ8* graph = Graph();
+  if (graph == nullptr || ch >= kChannels) return kBadArgument;
+  const sImageFlowChDescr& entry = graph->ChannelDescrGet(ch);
+  return uint64_t{entry.fdEnabled} | uint64_t{entry.fdPermitted} << 8 |
+         uint64_t{entry.aiCamBound} << 16 | uint64_t{CImageFlowQ8::FDActiveCountGet()} << 32;
+}
+
+constexpr std::array<DrvStep, 29> kRows{{
     {"gbstart", Start},
     {"gbstop", Stop},
     {"gbunbind", Unbind},
@@ -244,6 +270,10 @@ constexpr std::array<DrvStep, 25> kRows{{
     {"gbpyr", Pyramid},
     {"gbvhdr", VHDRRegistration},
     {"gbchbuf", ChannelBuffers},
+    {"gbfdon", FDOn},
+    {"gbfdoff", FDOff},
+    {"gbcfgfd", ConfigFD},
+    {"gbfd", FDState},
 }};
 
 }  // namespace
