@@ -436,4 +436,49 @@ TEST_F(GraphRun, FaceDetectionIsCountedAndTheAiCameraTakesAChannelFromIt) {
   EXPECT_EQ(count(), before) << "a second disable counts nothing";
 }
 
+// Host-fed pools are recorded in the slots their ids name, for the binding of
+// the front end to hand on; ids 18 and 25 are recorded nowhere.
+TEST_F(GraphRun, HostFedPoolsLandInTheSlotsTheirIdsName) {
+  struct Slot {
+    uint64_t kind, slot;
+  };
+  struct Case {
+    uint64_t id;
+    std::vector<Slot> slots;
+  };
+  const std::vector<Case> cases = {
+      {1, {{FILTER_VIDEOFLOW, 0}}},
+      {4, {{FILTER_IC, 6}}},
+      {5, {{FILTER_STILLFLOW, 18}, {FILTER_VIDEOFLOW, 18}}},
+      {6, {{FILTER_VIDEOFLOW, 3}}},
+      {7, {{FILTER_STILLFLOW, 2}}},  // The still flow exists.
+      {9, {{FILTER_VIDEOFLOW, 1}}},
+      {12, {{FILTER_PDEPROC, 0}}},
+      {16, {{FILTER_PDEPROC, 6}}},
+      {17, {{FILTER_PDEPROC, 4}}},
+      {19, {{FILTER_STILLFLOW, 5}}},
+      {20, {{FILTER_STILLFLOW, 4}}},
+      {21, {{FILTER_VISRESIZE, 2}}},
+      {22, {{FILTER_STILLFLOW, 25}}},
+      {23, {{FILTER_STILLFLOW, 26}}},
+      {26, {{FILTER_IC, 9}}},
+      {28, {{FILTER_PDEPROC, 9}}},
+  };
+  Boot();
+  SetSensor(0, true, false);
+  ASSERT_EQ(Step("gaup", 0), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "id " << c.id);
+    for (const Slot& s : c.slots) EXPECT_NE(Step("gbslot", 0, s.kind, s.slot), 1u);
+    EXPECT_EQ(Step("gbdyn", 0, c.id), 0u);
+    for (const Slot& s : c.slots) {
+      EXPECT_EQ(Step("gbslot", 0, s.kind, s.slot), 1u) << "kind " << s.kind << ", slot " << s.slot;
+    }
+  }
+  for (const uint64_t ignored : {18u, 25u}) {
+    EXPECT_EQ(Step("gbdyn", 0, ignored), 0u);
+  }
+  EXPECT_EQ(Step("gbslot", 0, FILTER_VIDEOFLOW, 18), 1u) << "from id 5, untouched";
+}
+
 }  // namespace

@@ -244,7 +244,26 @@ uint64_t FDState(uint64_t ch, uint64_t, uint64_t) {
          uint64_t{entry.aiCamBound} << 16 | uint64_t{CImageFlowQ8::FDActiveCountGet()} << 32;
 }
 
-constexpr std::array<DrvStep, 29> kRows{{
+/// A host-fed pool of id b recorded for the channel; the graph's common thumbnail pool stands in
+/// for the host's, which gbslot then looks for.
+uint64_t DynamicPool(uint64_t ch, uint64_t id, uint64_t) {
+  return OnChannel(ch, [id](CImageFlowQ8& g, size_t c) {
+    return g.BindDynamicBufferPool(c, static_cast<CImageFlowDynamicPooID>(id),
+                                   g.GraphPoolGet(BUFFPOOL_THUMBNAIL));
+  });
+}
+/// Whether slot c of kind b in the channel's pool table holds gbdyn's pool (1), another (2) or
+/// none (0).
+uint64_t PoolSlot(uint64_t ch, uint64_t kind, uint64_t slot) {
+  CImageFlowQ8* graph = Graph();
+  if (graph == nullptr || ch >= kChannels || kind >= kFilterKinds) return kBadArgument;
+  CBufferPool** const pools = graph->ChannelDescrGet(ch).pool[kind];
+  if (pools == nullptr) return kBadArgument;
+  CBufferPool* const pool = pools[slot];
+  return pool == nullptr ? 0 : pool == graph->GraphPoolGet(BUFFPOOL_THUMBNAIL) ? 1 : 2;
+}
+
+constexpr std::array<DrvStep, 31> kRows{{
     {"gbstart", Start},
     {"gbstop", Stop},
     {"gbunbind", Unbind},
@@ -274,6 +293,8 @@ constexpr std::array<DrvStep, 29> kRows{{
     {"gbfdoff", FDOff},
     {"gbcfgfd", ConfigFD},
     {"gbfd", FDState},
+    {"gbdyn", DynamicPool},
+    {"gbslot", PoolSlot},
 }};
 
 }  // namespace
