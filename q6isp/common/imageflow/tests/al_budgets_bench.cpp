@@ -1,9 +1,11 @@
-// What algorithm control's routing costs the graph test image, in its own native instructions: the
-// graph's channel 0, set up and started as the channel controller does, with the frame history's
-// double posting 25 frames a second and the video flow's double answering each with a carrier;
-// the graph's algorithm control's buffer processor (the frame on in 1.6 with its back-end set-up,
-// the carrier on in 0.4), averaged over 100 frames; and the calls to the heap's allocator that the
-// same frames make anywhere in the image.
+// What algorithm control's routing costs the graph test image, in its own native instructions,
+// averaged over 100 frames at 25 a second, each with the flow's carrier, through the filter's
+// buffer processor (the frame on in 1.6 with its back-end set-up, the carrier on in 0.4):
+//  - Routing: the stand-alone instance's channel 0, which has no defect-pixel filter;
+//  - RoutingInGraph: the graph's own, on channel 0 set up and started as the channel controller
+//    does, with the frame history's and video flow's doubles; the channel's defect-pixel filter
+//    gets no statistics from these carriers, so its settings are computed on every frame;
+// and the calls to the heap's allocator that the graph's frames make anywhere in the image.
 #include <chrono>
 
 #include <benchmark/benchmark.h>
@@ -30,24 +32,39 @@ constexpr uint64_t kCarrierSlots = 1u << 0 | 1u << 2 | 1u << 7;
 
 class GraphRig {
  public:
-  GraphRig() {
+  enum class Instance { kStandAlone, kGraph };
+  explicit GraphRig(Instance instance) : instance_(instance) {
     camera_.Boot();
     client_.AwaitReady();
     host_.AwaitLog(graph_test::kReady);
     steps_.FindHarness();
-    (void)Step("gbgstart");
-    (void)Step("rgstream", kChannel, kFramesPerSecond | kStreamFrames << 32, 0);
-    (void)Step("rgflow", kCarrierSlots, 0);
-    (void)Step("gaup", kChannel);
-    (void)Step("gbstart", kChannel);
+    if (instance_ == Instance::kGraph) {
+      (void)Step("gbgstart");
+      (void)Step("rgstream", kChannel, kFramesPerSecond | kStreamFrames << 32, 0);
+      (void)Step("rgflow", kCarrierSlots, 0);
+      (void)Step("gaup", kChannel);
+      (void)Step("gbstart", kChannel);
+    } else {
+      (void)Step("alstart", kChannel);
+    }
     Frames(2);  // The first frame's input update is not a frame's routing.
   }
   uint64_t Step(const char* name, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
     return steps_.Run(name, a, b, c);
   }
-  void Frames(uint64_t count) { board_.RunFor(count * kFramePeriod); }
+  void Frames(uint64_t count) {
+    if (instance_ == Instance::kGraph) {
+      board_.RunFor(count * kFramePeriod);
+      return;
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+      (void)Step("alframe", kChannel);
+      board_.RunFor(kFramePeriod);
+    }
+  }
 
  private:
+  const Instance instance_;
   rig::Board board_;
   rig::CameraBoard camera_{board_, kImageName};
   rig::camera::IspWindow window_{board_};
@@ -58,18 +75,25 @@ class GraphRig {
   drv_test::HarnessSteps steps_{host_, debug_};
 };
 
-void Routing(benchmark::State& state) {
-  GraphRig rig;
+void RoutingOn(benchmark::State& state, const char* label, GraphRig::Instance instance) {
+  GraphRig rig(instance);
   const auto frames = [&] { rig.Frames(kFrames); };
   for (auto _ : state) {
     const uint64_t instructions =
-        rig::CountInstructionsIn("Routing", kImageName, "CAlgoControlQ8::BufferProcessor*", frames);
+        rig::CountInstructionsIn(label, kImageName, "CAlgoControlQ8::BufferProcessor*", frames);
     state.counters["instructions/frame"] = static_cast<double>(instructions) / kFrames;
   }
 }
 
+void Routing(benchmark::State& state) {
+  RoutingOn(state, "Routing", GraphRig::Instance::kStandAlone);
+}
+void RoutingInGraph(benchmark::State& state) {
+  RoutingOn(state, "RoutingInGraph", GraphRig::Instance::kGraph);
+}
+
 void Allocation(benchmark::State& state) {
-  GraphRig rig;
+  GraphRig rig(GraphRig::Instance::kGraph);
   const auto frames = [&] { rig.Frames(kFrames); };
   for (auto _ : state) {
     const rig::ImageCost cost = rig::MeasureImage("Allocation", kImageName, "operator new", frames);
@@ -78,6 +102,7 @@ void Allocation(benchmark::State& state) {
 }
 
 BENCHMARK(Routing)->Iterations(1);
+BENCHMARK(RoutingInGraph)->Iterations(1);
 BENCHMARK(Allocation)->Iterations(1);
 
 }  // namespace
