@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "q6isp/common/imageflow/tests/q6isp_graph_rig.h"
 #include "q6isp/tests/support/task_stacks.h"
