@@ -379,14 +379,15 @@ void CDualStreamControllerBase::DsIdClearSet() {
 void CDualStreamControllerBase::MultiSessionCreate() {
   const auto record = Arguments<sCIspCmdMultiCamSessionCreate>();
   Print("[%s]  CMD = %#04x [%s]\n", NameGet(), current_.id, CommandName());
-  const uint32_t mask = record.chMask;
+  // Bits 0 to 5 name the session's channels; the host's higher bits name none and are dropped.
+  const uint32_t mask = record.chMask & ((1u << sCIspCmdMultiCamSessionCreate::kChannels) - 1);
   const uint32_t groups = record.numGrps;
-  // Groups index three masks, and channels six records.
+  // Groups index three masks, and channels the controller's records.
   if (groups > sCIspCmdMultiCamSessionCreate::kMaxGroups || (mask >> channel_count_) != 0) {
     return Reply(Status::kFailed);
   }
   Print("[%s] Create Session numCh %d, chMask %x numGrps %d\n", NameGet(),
-        static_cast<int>(record.numCh.get()), mask, groups);
+        static_cast<int>(record.numCh.get()), static_cast<unsigned>(record.chMask.get()), groups);
   for (uint32_t g = 0; g < groups; ++g) {
     const auto& group = record.groups[g];
     Print("[%s] numChInGrp %u, chMaskInGrp %x, syncType %u\n", NameGet(),
