@@ -1,6 +1,7 @@
 // The board configuration on board 174, from outside: the PMP's clock and bandwidth as the peer
 // registers record the stores, multi-camera sessions as the configuration block's queue chains
 // and the assignment show them, and what a hostile host may not make the configurator do.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include "q6isp/common/imageflow/tests/ba_steps.h"
 #include "q6isp/common/imageflow/tests/q6isp_graph_rig.h"
 #include "q6isp/wire/command.h"
+#include "q6isp/wire/multicam_session.h"
 #include "vrn/wire/debug.h"
 
 namespace {
@@ -53,6 +55,13 @@ class BoardConfiguration : public graph_test::GraphScenario {
                vrn::wire::DebugSpecialFn{handle, {code, a, b, 0}});
   }
 
+  /// The host's session command; its data rates are the channel controller's.
+  Status HostSession(uint16_t count, uint16_t mask) {
+    sCIspCmdMultiCamSessionCreate record{};
+    record.numCh = count;
+    record.chMask = mask;
+    return client.Call(CISP_CMD_MULTICAM_SESSION_CREATE, record).status;
+  }
   uint64_t Session(uint32_t count, uint32_t mask, uint32_t preferred, double rate0, double rate1) {
     return Step("basessn",
                 session_word::kCount.of(count) | session_word::kMask.of(mask) |
@@ -148,6 +157,56 @@ TEST_F(BoardConfiguration, PmpBandwidthAndDitheredClockAreStoredWhenTheyChange) 
       << "a new dither mode alone is asked";
 }
 
+TEST_F(BoardConfiguration, TheConfiguratorsInfoListsThePmpStateAndEveryChannelRecord) {
+  Boot();
+  const auto info = [&] {
+    const size_t from = log().size();
+    const std::string text = debug.Info(kConfiguratorName);
+    return text + log().substr(from);
+  };
+  const auto count = [](const std::string& text, const std::string& what) {
+    size_t found = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++found;
+    return found;
+  };
+  const std::string before = info();
+  EXPECT_NE(before.find(",IR-RGB=0,rBWR=0,wBWR=0 MBs,PMPCtrlEn=0\n"), std::string::npos) << before;
+  EXPECT_EQ(count(before, "   VC ("), Step("batotvc")) << before;
+  EXPECT_NE(before.find("   VC (0) "), std::string::npos) << before;
+
+  ASSERT_EQ(PmpSetup(kClockData, kClockDoorbell, 1, kBandwidthData, kBandwidthDoorbell, 2),
+            Status{0});
+  EXPECT_EQ(Step("babw", 100, 200), 300u);
+  const std::string after = info();
+  EXPECT_NE(after.find(",rBWR=100,wBWR=200 MBs,PMPCtrlEn=1\n"), std::string::npos) << after;
+}
+
+TEST_F(BoardConfiguration, ARealTimeDmasBandwidthIsItsEighthOfTheAreaOverTheRateRoundedUp) {
+  Boot();
+  struct Case {
+    uint32_t width, height;
+    float rate;
+    uint32_t bandwidth;  ///< Worked by hand: trunc(f32(((w × h) >> 3) / rate) + 0.99).
+  };
+  const Case cases[] = {
+      {4000, 12, 1.5f, 4000},              // exact: 0.99 does not carry it up
+      {1920, 10, 7.0f, 343},               // 342.857
+      {19'200, 1, 2.399f, 1001},           // 1000.417
+      {80, 1, 0.9995f, 10},                // 10.005: 0.99 short of the next
+      {134'217'736, 1, 1.0f, 16'777'216},  // 2^24 + 1 in single precision
+      {1920, 1080, 0.0f, UINT32_MAX},      // no rate saturates
+  };
+  // Each case a channel of its own, so the manager's sum for it is the one DMA's.
+  uint64_t channel = 0x40;
+  for (const Case& c : cases) {
+    const uint64_t word =
+        rate_word::kRate.of(std::bit_cast<uint32_t>(c.rate)) | rate_word::kDma.of(3);
+    EXPECT_EQ(Step("bartdma", channel++, c.width | uint64_t{c.height} << 32, word), c.bandwidth)
+        << c.width << " x " << c.height << " at " << c.rate;
+  }
+}
+
 TEST_F(BoardConfiguration, SessionsShareOutUnitsFepsAndSifQueues) {
   Boot();
   EXPECT_EQ(QueueChains(), std::vector<uint64_t>(kSifs, 0));
@@ -181,6 +240,16 @@ TEST_F(BoardConfiguration, SessionsShareOutUnitsFepsAndSifQueues) {
   EXPECT_EQ(QueueChains(), (std::vector<uint64_t>{Run(q0, 0), 0, 0, 0, 0}));
   EXPECT_EQ(AssignmentOf(0), (Assigned{0, 0, 0}));
   EXPECT_EQ(assignment_word::kSessionCount.in(Step("baassign", 0)), 1u);
+  EXPECT_EQ(Step("badestry"), 0u);
+
+  // The same through the host's command: the refusal is the command's failure, and the bits
+  // above channel 5 reach the manager as no channel.
+  EXPECT_NE(HostSession(1, 0x03), Status{0});
+  EXPECT_TRUE(assignment_word::kStatic.in(Step("baassign", 0)));
+  EXPECT_EQ(HostSession(1, 0x41), Status{0});
+  EXPECT_FALSE(assignment_word::kStatic.in(Step("baassign", 0)));
+  EXPECT_EQ(assignment_word::kSessionCount.in(Step("baassign", 0)), 1u);
+  EXPECT_EQ(AssignmentOf(0), (Assigned{0, 0, 0}));
   EXPECT_EQ(Step("badestry"), 0u);
 }
 

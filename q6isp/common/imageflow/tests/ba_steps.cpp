@@ -4,6 +4,7 @@
 #include "q6isp/common/imageflow/tests/ba_steps.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "q6isp/common/imageflow/tests/graph_steps.h"
@@ -125,6 +126,18 @@ uint64_t Aux(uint64_t channel, uint64_t, uint64_t) {
 
 uint64_t Channels(uint64_t, uint64_t, uint64_t) { return CSystemConfigurator::totVCs; }
 
+/// A real-time DMA's bandwidth as the tunable manager then holds it for the channel.
+uint64_t RealTimeDma(uint64_t channel, uint64_t size, uint64_t rate) {
+  const auto ch = static_cast<uint32_t>(channel);
+  Configurator().ConfigRTDma(
+      ch, static_cast<uint32_t>(rate_word::kDma.in(rate)),
+      static_cast<uint32_t>(size & 0xFFFF'FFFF), static_cast<uint32_t>(size >> 32),
+      std::bit_cast<float>(static_cast<uint32_t>(rate_word::kRate.in(rate))));
+  uint32_t read = 0;
+  uint32_t write = 0;
+  return Configurator().GetRTBWR(ch, read, write);
+}
+
 /// What the frame path asks of the configurator and the resource manager for one frame of a
 /// channel: its front end, statistics unit and driver, masters and wiring, the bandwidth that each
 /// vertical sync repeats, and the id-clear state of the tile stream's ids.
@@ -142,7 +155,7 @@ uint64_t FramePathCalls(uint64_t channel, uint64_t, uint64_t) {
   return sum;
 }
 
-constexpr std::array<DrvStep, 15> kRows{{
+constexpr std::array<DrvStep, 16> kRows{{
     {"basessn", Session},
     {"badestry", Destroy},
     {"baassign", Assignment},
@@ -157,6 +170,7 @@ constexpr std::array<DrvStep, 15> kRows{{
     {"bamhz", Frequency},
     {"baaux", Aux},
     {"batotvc", Channels},
+    {"bartdma", RealTimeDma},
     {"baframe", FramePathCalls},
 }};
 

@@ -40,4 +40,10 @@ inline constexpr base::Field kAfterForeign{.shift = 8, .width = 8};
 inline constexpr base::Field kAfterReturn{.shift = 16, .width = 8};
 }  // namespace timer_word
 
+/// "bartdma" (channel, width | height << 32, word): the real-time DMA and its rate in f32 bits.
+namespace rate_word {
+inline constexpr base::Field kRate{.shift = 0, .width = 32};
+inline constexpr base::Field kDma{.shift = 32, .width = 8};
+}  // namespace rate_word
+
 }  // namespace graph_test::board_steps
