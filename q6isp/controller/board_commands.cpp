@@ -383,7 +383,10 @@ void CDualStreamControllerBase::MultiSessionCreate() {
   const uint32_t mask = record.chMask & ((1u << sCIspCmdMultiCamSessionCreate::kChannels) - 1);
   const uint32_t groups = record.numGrps;
   // Groups index three masks, and channels the controller's records.
-  if (groups > sCIspCmdMultiCamSessionCreate::kMaxGroups || (mask >> channel_count_) != 0) {
+  // A mask whose every bit lies above channel 5 names no channel at all: the command fails.
+  const bool noChannelNamed = record.chMask != 0 && mask == 0;
+  if (groups > sCIspCmdMultiCamSessionCreate::kMaxGroups || (mask >> channel_count_) != 0 ||
+      noChannelNamed) {
     return Reply(Status::kFailed);
   }
   Print("[%s] Create Session numCh %d, chMask %x numGrps %d\n", NameGet(),
