@@ -18,7 +18,7 @@ class BoardTunables : public graph_test::GraphScenario {
   void SetUp() override {
     GraphScenario::SetUp();
     Boot();
-    if (Step("bbmanager") == 0) GTEST_SKIP() << "the boot's rows made no tunable manager";
+    ASSERT_NE(Step("bbmanager"), 0u) << "the boot's rows made no tunable manager";
   }
 };
 
