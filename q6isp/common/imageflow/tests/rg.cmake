@@ -5,3 +5,8 @@ endif()
 fw_benchmark(q6isp_graph_rig_budgets_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rg_budgets_bench.cpp
   USES rig_bench rig_camera_board IMAGES q6isp_graph)
+if(TARGET q6isp_graph_scenario)
+  fw_benchmark(q6isp_graph_frame_budgets_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/rg_frame_budgets_bench.cpp
+    USES rig_bench rig_camera_board IMAGES q6isp_graph)
+endif()
