@@ -7,6 +7,7 @@
 
 #include "q6isp/common/imageflow/Q8/CAFEProcQ8.h"
 #include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
+#include "q6isp/common/imageflow/tests/graph_channel_steps.h"
 #include "q6isp/common/imageflow/tests/graph_construction.h"
 #include "q6isp/common/imageflow/tests/graph_steps.h"
 #include "q6isp/common/imageflow/tests/graph_test_creators.h"
@@ -22,19 +23,6 @@ namespace {
 
 /// The channel controller's FIFO depth, the pipes' depth D.
 constexpr uint64_t kControllerDepth = 3;
-
-CImageFlowQ8* Graph() {
-  Construction* built = graph_test::Built();
-  return built != nullptr ? built->graph : nullptr;
-}
-
-/// Runs `step` on the graph for a valid channel.
-template <typename Step>
-uint64_t OnChannel(uint64_t ch, Step step) {
-  CImageFlowQ8* graph = Graph();
-  if (graph == nullptr || ch >= kChannels) return kBadArgument;
-  return static_cast<uint64_t>(static_cast<int64_t>(step(*graph, static_cast<size_t>(ch))));
-}
 
 uint64_t SensorInfo(uint64_t ch, uint64_t, uint64_t) {
   return OnChannel(ch, [](CImageFlowQ8& g, size_t c) { return g.GetSensorInfo(c); });

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
+#include "q6isp/common/imageflow/tests/graph_channel_steps.h"
 #include "q6isp/common/imageflow/tests/graph_construction.h"
 #include "q6isp/common/imageflow/tests/graph_steps.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
@@ -16,18 +17,6 @@
 
 namespace graph_test {
 namespace {
-
-CImageFlowQ8* Graph() {
-  Construction* built = graph_test::Built();
-  return built != nullptr ? built->graph : nullptr;
-}
-
-template <typename Step>
-uint64_t OnChannel(uint64_t ch, Step step) {
-  CImageFlowQ8* graph = Graph();
-  if (graph == nullptr || ch >= kChannels) return kBadArgument;
-  return static_cast<uint64_t>(static_cast<int64_t>(step(*graph, static_cast<size_t>(ch))));
-}
 
 /// b: the capture streaming mode.
 uint64_t Start(uint64_t ch, uint64_t mode, uint64_t) {
