@@ -160,9 +160,8 @@ struct sCIspCmdChSifPixelFormatSet {
   uint8_t packType;
   uint8_t dmaCompress;
   uint8_t companding;
-  std::byte reserved16[4];
 };
-static_assert(sizeof(sCIspCmdChSifPixelFormatSet) == 20 &&
+static_assert(sizeof(sCIspCmdChSifPixelFormatSet) == 16 &&
               offsetof(sCIspCmdChSifPixelFormatSet, companding) == 15);
 inline constexpr size_t kSifPixelFormatCompandingLength = 20;
 
