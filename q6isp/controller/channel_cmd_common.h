@@ -16,8 +16,7 @@
 
 class CAEBase;
 class CAWBBase;
-class CLSC;
-class CLTM;
+class CBuffer;
 
 namespace q6isp::controller {
 
@@ -33,8 +32,16 @@ consteval BaseRow BaseRowOf(uint16_t id, BaseRow::Handler handler, const char* t
 // The channel's filters, as the rows call them; null when the channel has none.
 CAEBase* ExposureFilterOf(const CommandCall& call);
 CAWBBase* WhiteBalanceFilterOf(const CommandCall& call);
-CLSC* ShadingFilterOf(const CommandCall& call);
-CLTM* ToneMappingFilterOf(const CommandCall& call);
+
+// The lens-shading and tone-mapping filters' calls that the rows make; nothing without the filter.
+/// The shading table follows the exposure's modulation table (true) or not.
+void ShadingModulationSelect(const CommandCall& call, bool modulated);
+/// The shading filter prepares its tables for a reprocessed frame's metadata.
+void ShadingRawReprocessPrepare(const CommandCall& call, CBuffer* metadata);
+/// A property of the tone-curve filter; -1 without the filter.
+int ToneCurvePropertyWrite(const CommandCall& call, unsigned int id, unsigned int value);
+/// The tone-mapping filter's strength, at once.
+void ToneMappingStrengthSet(const CommandCall& call, unsigned int strength);
 
 /// A value widened for a "%u" or "%d" of a trace line.
 template <typename T>

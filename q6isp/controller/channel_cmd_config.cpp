@@ -25,6 +25,7 @@ namespace wire = q6isp::wire;
 
 namespace {
 
+constexpr const char* kLogSource = log_source::kBaseChannelCmd;
 constexpr auto kAnyContext = static_cast<eContextSwitchConfiguration>(-1);
 constexpr uint32_t kMinBufferCount = 4;
 constexpr uint32_t kMaxBufferCount = 16;
@@ -187,9 +188,9 @@ void ReplayFormatForce(const CDSControllerBase& self, const sDSCChannelInfo& inf
                        wire::sCIspCmdChSifPixelFormatSet& record) {
   constexpr uint32_t kReplayInput = 2;
   constexpr uint32_t kSifDmaOffBit = 2;
-  uint64_t bootArgument = 0;
+  uint32_t bootArgument = 0;
   if (info.commands.inputMode != kReplayInput || CEnvironment::instance == nullptr ||
-      !CEnvironment::instance->BootArgGet(0x10, &bootArgument) ||
+      CEnvironment::instance->BootArg(0x10, &bootArgument) != 0 ||
       (bootArgument >> kSifDmaOffBit & 1) == 0) {
     return;
   }
@@ -223,9 +224,9 @@ int ConfigCommands::SifPixelFormatSet(Self& self, Call& call) {
   const uint8_t requested = info.commands.dmaCompressOverride != 0xFF
                                 ? info.commands.dmaCompressOverride
                                 : uint8_t{record.dmaCompress};
-  const uint32_t interfaceKind = connectivity != nullptr ? connectivity->interfaceKind & ~1u : 0;
+  const uint32_t interfaceKind = connectivity != nullptr ? static_cast<uint32_t>(connectivity->linkWord) & ~1u : 0;
   bool dmaCompress = requested != 0 && interfaceKind != 2;
-  if (q6isp::ChipIDGet() == 10 && q6isp::ChipRevisionGet() == 0) dmaCompress = false;
+  if (ChipIDGet() == 10 && ChipRevGet() == 0) dmaCompress = false;
   bool companding = false;
   if (call.length() >= wire::kSifPixelFormatCompandingLength) {
     companding = record.companding != 0;
@@ -381,8 +382,7 @@ int ConfigCommands::BufferRecycleStop(Self& self, Call& call) {
 
 int ConfigCommands::BufferPoolConfigGet(Self& self, Call& call) {
   const int entries = self.BufferPoolInfoGet(
-      call.info, reinterpret_cast<wire::sCIspCmdChBufferPoolInfoGet*>(call.record.data()),
-      call.length());
+      call.info, reinterpret_cast<wire::sCIspCmdChBufferPoolInfoGet*>(call.record.data()));
   call.As<U32>().value = static_cast<uint32_t>(entries);
   return kDone;
 }
@@ -438,11 +438,11 @@ int ConfigCommands::RawBufferCountGet(Self& self, Call& call) {
   auto& reply = call.As<wire::sCIspCmdChRawBufferCountGet>();
   reply.count = static_cast<uint8_t>(self.LocalStreamingBufferCountGet(&info, false));
   uint32_t width = info.pools.rawWidth, height = info.pools.rawHeight;
-  const auto& pools = info.pools;
-  if (pools.rawSourceKind == 3 || pools.sensorRawEnable) {
-    width = pools.sensorRawWidth;
-    height = pools.sensorRawHeight;
-    if (pools.sensorRawEnable && info.commands.cameraControl3 == 1 &&
+  const auto& raw = info.commands;
+  if (raw.rawSourceKind == 3 || raw.sensorRawEnable) {
+    width = raw.sensorRawWidth;
+    height = raw.sensorRawHeight;
+    if (raw.sensorRawEnable && info.commands.cameraControl3 == 1 &&
         info.commands.cameraControl4 == 0) {
       height /= 2;
     }

@@ -14,11 +14,8 @@
 #include "q6isp/controller/log_sources.h"
 #include "q6isp/controller/rows_exposure.h"
 #include "q6isp/controller/sync_set.h"
-#include "q6isp/filters/Algorithm/3A/Q8/CLTMQ8.h"
 #include "q6isp/filters/Algorithm/AF/CAFBase.h"
 #include "q6isp/filters/Algorithm/CAFilterBase.h"
-#include "q6isp/filters/Algorithm/CLSC2.h"
-#include "q6isp/filters/Algorithm/CToneCurve.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "vrn/core/CLogger.h"
 
@@ -150,7 +147,7 @@ int ExposureCommands::IntegrationTimeMaxSet(CDSControllerBase& self, CommandCall
   return result;
 }
 
-int ParamGet(CDSControllerBase&, CommandCall& call) {
+int ExposureCommands::ParamGet(CDSControllerBase&, CommandCall& call) {
   CAEBase* ae = ExposureFilterOf(call);
   if (ae == nullptr) return kFailed;
   sAEControlParam params{};
@@ -164,7 +161,7 @@ int ParamGet(CDSControllerBase&, CommandCall& call) {
   return result;
 }
 
-int SpeedGet(CDSControllerBase&, CommandCall& call) {
+int ExposureCommands::SpeedGet(CDSControllerBase&, CommandCall& call) {
   CAEBase* ae = ExposureFilterOf(call);
   if (ae == nullptr) return kFailed;
   // Both speeds are answered into the same byte: the second one stays.
@@ -176,7 +173,7 @@ int SpeedGet(CDSControllerBase&, CommandCall& call) {
 
 namespace {
 void ToneMappingStrengthRestore(const CommandCall& call) {
-  if (CLTM* ltm = ToneMappingFilterOf(call)) (void)ltm->FilterStrengthSet(kSpeedFilterStrength, true);
+  ToneMappingStrengthSet(call, kSpeedFilterStrength);
 }
 }  // namespace
 
@@ -201,7 +198,7 @@ int ExposureCommands::TwoWaySpeedSet(CDSControllerBase& self, CommandCall& call)
   return result;
 }
 
-int TwoWaySpeedGet(CDSControllerBase&, CommandCall& call) {
+int ExposureCommands::TwoWaySpeedGet(CDSControllerBase&, CommandCall& call) {
   CAEBase* ae = ExposureFilterOf(call);
   if (ae == nullptr) return kFailed;
   uint8_t lightToShadow = 0, shadowToLight = 0;
@@ -214,15 +211,18 @@ int TwoWaySpeedGet(CDSControllerBase&, CommandCall& call) {
   return result;
 }
 
-int LuxCalcParamsSet(CDSControllerBase&, CommandCall& call) {
+int ExposureCommands::LuxCalcParamsSet(CDSControllerBase&, CommandCall& call) {
   const auto request = call.Copy<wire::sCIspCmdChAELuxCalcParamsSet>();
   CAEBase* ae = ExposureFilterOf(call);
   if (ae == nullptr) return kFailed;
-  const sLuxCalcParams params{{request.params[0], request.params[1]}};
+  const uint32_t words[2] = {request.params[0], request.params[1]};
+  sLuxCalcParams params{};
+  static_assert(sizeof(params) == sizeof(words));
+  std::memcpy(&params, words, sizeof(words));
   return ae->LuxCalcParamsSet(call.info->channel, &params, true);
 }
 
-int PreflashParamSet(CDSControllerBase&, CommandCall& call) {
+int ExposureCommands::PreflashParamSet(CDSControllerBase&, CommandCall& call) {
   const uint32_t first = call.Copy<U32>().value;
   CAEBase* ae = ExposureFilterOf(call);
   if (ae == nullptr) return kFailed;
@@ -233,14 +233,14 @@ int PreflashParamSet(CDSControllerBase&, CommandCall& call) {
   return ae->MainFlashParamsSet(call.info->channel, &params, true);
 }
 
-int ManualModeSet(CDSControllerBase&, CommandCall& call) {
+int ExposureCommands::ManualModeSet(CDSControllerBase&, CommandCall& call) {
   const uint8_t mode = call.Copy<U8>().value;
   CAEBase* ae = ExposureFilterOf(call);
   if (ae == nullptr) return kFailed;
   return ae->ManualModeSet(call.info->channel, static_cast<eAEManualMode>(mode == 1), true);
 }
 
-int ModeGet(CDSControllerBase&, CommandCall& call) {
+int ExposureCommands::ModeGet(CDSControllerBase&, CommandCall& call) {
   CAEBase* ae = ExposureFilterOf(call);
   if (ae == nullptr) return kFailed;
   eAEMode mode{};
@@ -268,7 +268,7 @@ int ExposureCommands::PanoMaxExposureAdjustmentSet(CDSControllerBase& self, Comm
   return result;
 }
 
-int PanoMaxExposureAdjustmentGet(CDSControllerBase&, CommandCall& call) {
+int ExposureCommands::PanoMaxExposureAdjustmentGet(CDSControllerBase&, CommandCall& call) {
   CAEBase* ae = ExposureFilterOf(call);
   if (ae == nullptr) return kFailed;
   uint32_t value = 0;
@@ -277,14 +277,12 @@ int PanoMaxExposureAdjustmentGet(CDSControllerBase&, CommandCall& call) {
   return result;
 }
 
-int ExposureRatioUpdateSuspend(CDSControllerBase&, CommandCall& call) {
-  CAFilterBase* tone = call.info->toneCurveFilter;
-  return tone != nullptr ? tone->PropertyWrite(kToneCurveRatioSuspend, 1, -1) : kFailed;
+int ExposureCommands::ExposureRatioUpdateSuspend(CDSControllerBase&, CommandCall& call) {
+  return ToneCurvePropertyWrite(call, kToneCurveRatioSuspend, 1);
 }
 
-int ExposureRatioUpdateResume(CDSControllerBase&, CommandCall& call) {
-  CAFilterBase* tone = call.info->toneCurveFilter;
-  return tone != nullptr ? tone->PropertyWrite(kToneCurveRatioResume, 1, -1) : kFailed;
+int ExposureCommands::ExposureRatioUpdateResume(CDSControllerBase&, CommandCall& call) {
+  return ToneCurvePropertyWrite(call, kToneCurveRatioResume, 1);
 }
 
 int ExposureCommands::EVMinusMinMaxSet(CDSControllerBase& self, CommandCall& call) {
@@ -297,7 +295,7 @@ int ExposureCommands::EVMinusMinMaxSet(CDSControllerBase& self, CommandCall& cal
   return result;
 }
 
-int EVMinusMinMaxGet(CDSControllerBase&, CommandCall& call) {
+int ExposureCommands::EVMinusMinMaxGet(CDSControllerBase&, CommandCall& call) {
   CAEBase* ae = ExposureFilterOf(call);
   if (ae == nullptr) return kFailed;
   uint16_t minimum = 0, maximum = 0;
@@ -333,7 +331,7 @@ int ExposureCommands::StableGet(CDSControllerBase& self, CommandCall& call) {
   return result;
 }
 
-int SlowSyncFlashGet(CDSControllerBase&, CommandCall& call) {
+int ExposureCommands::SlowSyncFlashGet(CDSControllerBase&, CommandCall& call) {
   CAEBase* ae = ExposureFilterOf(call);
   if (ae == nullptr) return kFailed;
   bool enable = false;
@@ -351,13 +349,13 @@ int ExposureCommands::SlowSyncFlashSet(CDSControllerBase& self, CommandCall& cal
   return result;
 }
 
-int StageDetectEnableSet(CDSControllerBase&, CommandCall& call) {
+int ExposureCommands::StageDetectEnableSet(CDSControllerBase&, CommandCall& call) {
   const uint8_t value = call.Copy<U8>().value;
   CAEBase* ae = ExposureFilterOf(call);
   return ae != nullptr ? ae->StageDetectEnableSet(call.info->channel, value) : kFailed;
 }
 
-int StageDetectEnableGet(CDSControllerBase&, CommandCall& call) {
+int ExposureCommands::StageDetectEnableGet(CDSControllerBase&, CommandCall& call) {
   CAEBase* ae = ExposureFilterOf(call);
   if (ae == nullptr) return kFailed;
   uint8_t value = 0;
@@ -408,7 +406,7 @@ int ExposureCommands::FrameRateMaxSet(CDSControllerBase& self, CommandCall& call
              info.captureFilter->InitFrameRateSet(info.channel, rate);
     if (result == 0) {
       info.commands.aeMaxFrameRate = static_cast<uint16_t>(rate);
-      (void)self.SlaveCameraFrameSkippingControl(info.channel);
+      (void)self.SlaveCameraFrameSkippingControl(&info);
       (void)self.PipelineFrequencyRequest(&info);
     }
   }
@@ -430,7 +428,7 @@ int ExposureCommands::FrameRateMinSet(CDSControllerBase& self, CommandCall& call
   return result;
 }
 
-int SensorIntegrationTimeMinGet(CDSControllerBase&, CommandCall& call) {
+int ExposureCommands::SensorIntegrationTimeMinGet(CDSControllerBase&, CommandCall& call) {
   sCICConfigurationGet mode{};
   const int result = SelectedModeGet(call, mode);
   if (result != 0) return result;
@@ -439,7 +437,7 @@ int SensorIntegrationTimeMinGet(CDSControllerBase&, CommandCall& call) {
   return result;
 }
 
-int SensorIntegrationTimeMaxGet(CDSControllerBase&, CommandCall& call) {
+int ExposureCommands::SensorIntegrationTimeMaxGet(CDSControllerBase&, CommandCall& call) {
   sCICConfigurationGet mode{};
   const int result = SelectedModeGet(call, mode);
   if (result != 0) return result;
@@ -565,10 +563,7 @@ int ExposureCommands::IntegrationTableSet(CDSControllerBase& self, CommandCall& 
   }
   const int result = ae->ExpGainTableSet(info.channel, static_cast<eCAETableType>(type), count,
                                          entries, flag, true);
-  if (CLSC* lsc = ShadingFilterOf(call)) {
-    const bool modulated = type == wire::sCIspCmdChAEIntegrationTable::kKeptType && flag == 3;
-    lsc->LensShadingModulationModeSelect(static_cast<eLSModulationMode>(modulated ? 1 : 0));
-  }
+  ShadingModulationSelect(call, type == wire::sCIspCmdChAEIntegrationTable::kKeptType && flag == 3);
   if (count != 0 && uint64_t{request.entries[count - 1].exposureNs} <= kFlickerFreeNs) {
     self.Print(
         "[%s] CH = 0x%x AE ExpGainTable Set range too small to be flicker free!!! last entry exp "
@@ -609,8 +604,8 @@ int ExposureCommands::BracketingModeSet(CDSControllerBase& self, CommandCall& ca
   sDSCChannelInfo& info = *call.info;
   const int32_t mode = int16_t{request.bracketingMode};
   info.brackets.bracketMode = mode;
-  if (self.multiCamSync && self.sysConfigurator != nullptr) {
-    const uint32_t master = self.sysConfigurator->MasterChannelGet(info.channel);
+  if (self.multiCamSync && CSystemConfigurator::instance != nullptr) {
+    const uint32_t master = CSystemConfigurator::instance->MasterChannelGet(info.channel);
     sDSCChannelInfo* masterInfo = master != info.channel ? self.ChannelInfoGet(master) : nullptr;
     if (masterInfo != nullptr) masterInfo->brackets.bracketMode = mode;
   }
@@ -652,8 +647,8 @@ struct FlashChannels {
 };
 
 FlashChannels FlashChannelsOf(const CDSControllerBase& self, uint32_t channel) {
-  if (!self.multiCamSync || self.sysConfigurator == nullptr) return {channel, channel};
-  CSystemConfigurator& configurator = *self.sysConfigurator;
+  if (!self.multiCamSync || CSystemConfigurator::instance == nullptr) return {channel, channel};
+  CSystemConfigurator& configurator = *CSystemConfigurator::instance;
   const uint32_t master = configurator.MasterChannelGet(channel);
   const uint32_t exposure =
       configurator.StatsMasterModeGet() != 0 ? configurator.StatsMasterGet() : master;
@@ -711,7 +706,7 @@ int ExposureCommands::StrobeParamSet(CDSControllerBase& self, CommandCall& call)
   const uint8_t focus = FlashFocusFlag(self, call, cameras, request.focusHint);
   const bool master = Word::kMaster.in(call.channelWord);
 
-  sCICFlashParam flash{};
+  q6isp::sCICFlashParam flash{};
   flash.master = master;
   flash.focus = focus;
   flash.oisBracketingMode = ois;
@@ -738,8 +733,8 @@ int ExposureCommands::StrobeParamSet(CDSControllerBase& self, CommandCall& call)
   const uint32_t named = Word::kChannelMask.as<uint32_t>(call.channelWord);
   (void)info.captureFilter->PropertyWrite(call.channelWord, kCaptureFlashCameraMask,
                                           master ? named : 1u << call.channel);
-  if (master && self.chronel != nullptr) {
-    result = self.chronel->PropertyWrite(call.channelWord, kChronelFlashMask, named);
+  if (master && self.chronel_ != nullptr) {
+    result = self.chronel_->PropertyWrite(call.channelWord, kChronelFlashMask, named);
   }
   sDSCChannelInfo* capture = self.ChannelInfoGet(channels.capture);
   result |= capture != nullptr ? capture->captureFilter->DoFlash(channels.capture, &flash) : kFailed;

@@ -7,13 +7,14 @@
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/controller/rows_config.h"
 #include "q6isp/filters/AlgoControl/CAlgoControl.h"
-#include "q6isp/filters/Algorithm/CLSC2.h"
 #include "q6isp/filters/LensController/CMotionCaptureBase.h"
 #include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/service/MotionService/CMotionService.h"
 #include "q6isp/wire/host_metadata.h"
 #include "rtxc/rtxc.h"
 #include "vrn/buffer/CBufferPoolDynamic.h"
+#include "q6isp/controller/log_sources.h"
+#include "vrn/core/CLogger.h"
 #include "vrn/core/CPipe.h"
 #include "vrn/link/host_memory.h"
 #include "vrn/os/environment.h"
@@ -82,11 +83,12 @@ std::byte* OutputSectionOf(std::span<std::byte> meta) {
   constexpr size_t kSectionBytes = 4;
   const auto header = base::Load<wire::sCIspMetaDataShared>(meta);
   if (!header) return nullptr;
-  const uint32_t offset = header->sectionOffset[wire::kSectionReprocessOutput];
+  const uint32_t offset = header->sectionOffset[wire::kReprocessOutputSection];
   if (offset == 0) return nullptr;
   if (offset > meta.size() || meta.size() - offset < kSectionBytes) {
-    VRN_ERROR("reprocess: output section at %u lies outside the %zu bytes of metadata", offset,
-              meta.size());
+    CLogger::Error(vrn::prefix::kError, q6isp::controller::log_source::kBaseChannelCmd, __LINE__,
+                   "reprocess: output section at %u lies outside the %zu bytes of metadata\n",
+                   offset, meta.size());
     return nullptr;
   }
   return meta.data() + offset;
@@ -130,7 +132,7 @@ void ConfigCommands::RawFrameLink(Self& self, Call& call) {
     const size_t count = OutputPlanesOf(format);
     if (count != 0) output = Link(pool, request.outputTag, std::span(planes, count));
     if (const uint16_t planeClass = PlaneClassOf(format); planeClass != 0) {
-      base::Store(std::span(section + 2, 2), base::Le<uint16_t>(planeClass));
+      (void)base::Store(std::span(section + 2, 2), base::Le<uint16_t>(planeClass));
     }
     info.commands.rawReprocessFormat = format;
   }
@@ -139,9 +141,7 @@ void ConfigCommands::RawFrameLink(Self& self, Call& call) {
     (void)self.RawReprocessConfigurationUpdate(
         &info, reinterpret_cast<wire::sCIspMetaDataShared*>(metaBytes.data()), false);
   }
-  if (auto* lsc = static_cast<CLSC*>(info.lscFilter)) {
-    (void)lsc->ConfigRawReprocessLSC(nullptr, meta, nullptr, true);
-  }
+  ShadingRawReprocessPrepare(call, meta);
   CBuffer* const buffers[] = {raw, meta, output};
   int posted = -1;
   if (info.reprocessPipe != nullptr) {

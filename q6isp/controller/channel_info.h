@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/controller/channel_command_state.h"
 #include "q6isp/controller/zoom_geometry.h"
 #include "q6isp/wire/geometry.h"
 #include "q6isp/wire/pdaf_properties.h"
@@ -250,7 +251,10 @@ struct sDSCChannelInfo {
   q6isp::sDSCWindows windows;
   q6isp::sDSCBrackets brackets;
   q6isp::sDSCGeneralProcess generalProcess;
+
+  // The command families' own state.
+  q6isp::sDSCChannelCommandState commands;
 };
-static_assert(sizeof(sDSCChannelInfo) == 1536 && offsetof(sDSCChannelInfo, pools) == 128 &&
+static_assert(sizeof(sDSCChannelInfo) == 2024 && offsetof(sDSCChannelInfo, pools) == 128 &&
               offsetof(sDSCChannelInfo, config) == 560 && offsetof(sDSCChannelInfo, zoom) == 744 &&
               offsetof(sDSCChannelInfo, windows) == 1088);

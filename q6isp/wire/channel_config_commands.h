@@ -202,6 +202,10 @@ static_assert(sizeof(sCIspCmdChRawFrameProcess) == 112 &&
               offsetof(sCIspCmdChRawFrameProcess, meta2Address) == 96 &&
               offsetof(sCIspCmdChRawFrameProcess, meta2Tag) == 104);
 
+/// The section of a reprocessed frame's metadata that names its output: the output's pixel format
+/// (u16), then the plane class that the firmware writes for it (u16).
+inline constexpr unsigned kReprocessOutputSection = 6;
+
 /// A frame of a replay from host memory.
 struct sCIspReplayBuffer {
   Le<uint32_t> buffer;  ///< The plane's address; 0: none.
