@@ -4,10 +4,9 @@
 //
 // Sub-addresses and data travel in 4-byte big-endian words, so a length of 1 to 4 bytes goes out;
 // a longer one answers -1, and a length of 0 sends no bytes.
-#include <numeric>
-
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/controller/channel_cmd_math.h"
 #include "q6isp/controller/log_sources.h"
 #include "q6isp/controller/rows_config.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
@@ -40,12 +39,6 @@ void CheckFailed(const CDSControllerBase& self, int line, const char* format, Va
 #pragma clang diagnostic pop
 }
 
-/// The `length` low bytes of `value`, most significant first, in a 4-byte word.
-std::array<uint8_t, 4> BigEndianBytes(uint32_t value, uint32_t length) {
-  const uint32_t shifted = length == 0 ? 0 : value << (32 - 8 * length);
-  return {static_cast<uint8_t>(shifted >> 24), static_cast<uint8_t>(shifted >> 16),
-          static_cast<uint8_t>(shifted >> 8), static_cast<uint8_t>(shifted)};
-}
 
 struct BusRequest {
   uint32_t bus;
@@ -86,7 +79,7 @@ BusRequest BusRequestOf(const CommandCall& call, const wire::sCIspCmdChI2C& reco
           .device = static_cast<uint16_t>(uint32_t{record.deviceAddress}),
           .subAddressLength = subAddressLength,
           .dataLength = record.dataLength,
-          .subAddress = BigEndianBytes(record.subAddress, std::min(subAddressLength, 4u))};
+          .subAddress = math::BigEndianBytes(record.subAddress, std::min(subAddressLength, 4u))};
 }
 
 }  // namespace
@@ -132,7 +125,7 @@ int ConfigCommands::I2CWrite(Self& self, Call& call) {
   }
   CSMBusController* bus = BusOf(self, request);
   if (bus == nullptr) return kFailed;
-  const auto data = BigEndianBytes(record.data, request.dataLength);
+  const auto data = math::BigEndianBytes(record.data, request.dataLength);
   return bus->Write(request.device, request.subAddress.data(), request.subAddressLength,
                     data.data(), request.dataLength, kBusTimeout);
 }
@@ -178,12 +171,7 @@ namespace {
 bool ProjectorKeyValid(const CDSControllerBase& self, std::span<const std::byte> data,
                        uint32_t size) {
   const auto key = base::Load<wire::sSysCfgProjectorCurrentKey>(data);
-  const auto summed = data.first(size - 1);
-  const uint8_t sum = std::accumulate(summed.begin(), summed.end(), uint8_t{0},
-                                      [](uint8_t total, std::byte b) {
-                                        return static_cast<uint8_t>(total + uint8_t(b));
-                                      });
-  const uint8_t check = static_cast<uint8_t>(-sum);
+  const uint8_t check = math::CheckByte(data.first(size - 1));
   if (key->check == check && key->version == wire::sSysCfgProjectorCurrentKey::kVersion) {
     return true;
   }

@@ -9,6 +9,7 @@
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/controller/channel_cmd_math.h"
 #include "q6isp/controller/log_sources.h"
 #include "q6isp/controller/rows_config.h"
 #include "q6isp/filters/IC/CICCommand.h"
@@ -110,13 +111,6 @@ void ConfigReplyFlag(const sCICConfigurationGet& mode, wire::sCIspCmdChCameraCon
   reply.flags = static_cast<uint16_t>((uint16_t{reply.flags} & ~1u) | (mode.flagByte & 1u));
 }
 
-/// The time of one line in µs, at least 1; no pixel clock gives 1.
-uint32_t LineTime(uint64_t length, uint32_t pixelClock, bool rounded) {
-  const uint64_t scaled = length * 1'000'000;
-  const uint64_t time = rounded ? base::DivideOrZero(scaled + pixelClock / 2, uint64_t{pixelClock})
-                                : base::DivideOrZero(scaled, uint64_t{pixelClock});
-  return std::max<uint32_t>(1, base::SaturateCast<uint32_t>(time));
-}
 
 /// Whether the sensor's tuning enables the FHS raw-processing stage in the configuration.
 uint8_t FhsEnabled(const sDSCChannelInfo& info, uint32_t configuration) {
@@ -141,7 +135,7 @@ int ConfigCommands::CameraConfigCurrentGet(Self& self, Call& call) {
     ConfigReplyPools(info, reply);
     ConfigReplyCopy(mode, reply);
     ConfigReplyFlag(mode, reply);
-    reply.lineTime = LineTime(mode.lineLength, mode.pixelClock, true);
+    reply.lineTime = math::LineTime(mode.lineLength, mode.pixelClock, true);
     uint32_t iso = 0;
     if (info.captureFilter->ISOBaseGet(info.channel, index, &iso) == 0) reply.isoBase = iso;
     reply.maxAEGain = static_cast<uint16_t>(self.GetAEMaxGain(&info, index));
@@ -165,7 +159,7 @@ int ConfigCommands::CameraConfigGet(Self& self, Call& call) {
     uint32_t modes = 0;
     result = info.captureFilter->SensorBinningModeSupportGet(info.channel, index, &modes);
     reply.binningModes = modes & kBinningModeBits;
-    reply.lineTime = LineTime(mode.lineTime32, mode.pixelClock, false);
+    reply.lineTime = math::LineTime(mode.lineTime32, mode.pixelClock, false);
     uint32_t iso = 0;
     if (info.captureFilter->ISOBaseGet(info.channel, index, &iso) == 0) reply.isoBase = iso;
     reply.maxAEGain = static_cast<uint16_t>(self.GetAEMaxGain(&info, index));

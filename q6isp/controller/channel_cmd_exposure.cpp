@@ -5,12 +5,11 @@
 //
 // Frame rates are 8.8 frames per second; 256,000,000 ÷ a frame rate is a frame time in µs. A
 // minimum frame rate of 0 sets no limit.
-#include <cinttypes>
-
 #include "base/arithmetic.h"
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/common/imageflow/flow_line.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/controller/channel_cmd_math.h"
 #include "q6isp/controller/log_sources.h"
 #include "q6isp/controller/rows_exposure.h"
 #include "q6isp/controller/sync_set.h"
@@ -26,8 +25,6 @@ namespace wire = q6isp::wire;
 namespace {
 
 constexpr auto kAnyContext = static_cast<eContextSwitchConfiguration>(-1);
-/// 256,000,000 ÷ an 8.8 frame rate: µs a frame.
-constexpr uint64_t kFrameTimeScale = 256'000'000;
 /// The last entry of a flicker-free table lasts longer than 1/90 s.
 constexpr uint64_t kFlickerFreeNs = 11'111'111;
 // Properties.
@@ -52,14 +49,6 @@ bool NoSensorMode(const sDSCChannelInfo& info) {
   return info.config.sensorConfig == 0xFFFF || info.config.sensorConfig == 0xFFFFFFFF;
 }
 
-/// The longest frame of the mode, in µs; 0 (no limit) for a minimum frame rate of 0.
-uint32_t LongestFrame(const sCICConfigurationGet& mode) {
-  return static_cast<uint32_t>(base::DivideOrZero(kFrameTimeScale, uint64_t{mode.minFrameRate}));
-}
-
-uint32_t LimitedTo(uint32_t time, uint32_t limit) {
-  return limit != 0 && time > limit ? limit : time;
-}
 
 int SelectedModeGet(const CommandCall& call, sCICConfigurationGet& mode) {
   return call.info->captureFilter->ConfigurationGet(call.info->channel,
@@ -67,10 +56,6 @@ int SelectedModeGet(const CommandCall& call, sCICConfigurationGet& mode) {
                                                     kAnyContext);
 }
 
-/// OIS bracketing modes of the bracketing-mode set: 0-2 and 4-9.
-constexpr bool BracketingOisModeValid(uint32_t mode) { return mode <= 9 && mode != 3; }
-/// Those of the flash trigger: 0-2 and 4-8.
-constexpr bool FlashOisModeValid(uint32_t mode) { return mode <= 8 && mode != 3; }
 
 void LogInvalidOisMode(const CDSControllerBase& self, uint32_t mode) {
   if (self.DbgLevelGet() < 10) return;
@@ -441,7 +426,7 @@ int ExposureCommands::SensorIntegrationTimeMaxGet(CDSControllerBase&, CommandCal
   sCICConfigurationGet mode{};
   const int result = SelectedModeGet(call, mode);
   if (result != 0) return result;
-  call.As<U32>().value = LongestFrame(mode);
+  call.As<U32>().value = math::LongestFrame(mode.minFrameRate);
   return result;
 }
 
@@ -460,7 +445,7 @@ int ExposureCommands::IntegrationTimeSet(CDSControllerBase& self, CommandCall& c
       Line(self, call, result, requested);
       return result;
     }
-    time = LimitedTo(time, LongestFrame(mode));
+    time = math::LimitedTo(time, math::LongestFrame(mode.minFrameRate));
   }
   int result;
   if (info.switches.aeEnabled && !info.switches.aeSuspended) {
@@ -474,18 +459,10 @@ int ExposureCommands::IntegrationTimeSet(CDSControllerBase& self, CommandCall& c
 }
 
 namespace {
-/// The mode's frame-rate range admits `rate`, its maximum rounded to a whole frame a second, and
-/// the exposure fits one frame of it.
-bool ManualRateAdmitted(const sCICConfigurationGet& mode, uint32_t rate, uint32_t exposure) {
-  const uint32_t ceiling = (uint32_t{mode.maxFrameRate} + 0x80) & 0xFF00;
-  return mode.minFrameRate <= rate && rate <= ceiling &&
-         exposure <= base::DivideOrZero(kFrameTimeScale, uint64_t{rate});
-}
-
 int ManualExposureApply(sDSCChannelInfo& info, CAEBase& ae,
                         const wire::sCIspCmdChAEIntegrationGainSet& request, uint32_t exposure) {
   const uint16_t analog = request.analogGain, isp = request.ispGain, digital = request.digitalGain;
-  const uint32_t total = ((uint32_t{analog} * isp) >> 8) * digital >> 8;
+  const uint32_t total = math::TotalGain(analog, isp, digital);
   if (info.switches.aeEnabled && !info.switches.aeSuspended) return kFailed;
   if (info.switches.aeEnabled && info.streaming) {
     return ae.ManualExposureGainSet(info.channel, exposure, analog, isp, digital,
@@ -506,7 +483,7 @@ int ExposureCommands::IntegrationGainSet(CDSControllerBase& self, CommandCall& c
   const auto request = call.Copy<wire::sCIspCmdChAEIntegrationGainSet>();
   sDSCChannelInfo& info = *call.info;
   const uint16_t analog = request.analogGain, isp = request.ispGain, digital = request.digitalGain;
-  const uint32_t total = ((uint32_t{analog} * isp) >> 8) * digital >> 8;
+  const uint32_t total = math::TotalGain(analog, isp, digital);
   self.Print(
       "[%s] CH = %u cfg %d, Manual AE  [EXP %d, GAIN 0x%x (AG: 0x%x, ISP: 0x%x DG: 0x%x), "
       "FRAMERATE %f fps, tag %u]\n",
@@ -520,10 +497,10 @@ int ExposureCommands::IntegrationGainSet(CDSControllerBase& self, CommandCall& c
     sCICConfigurationGet mode{};
     result = SelectedModeGet(call, mode);
     if (result == 0 && request.frameRate != 0 &&
-        !ManualRateAdmitted(mode, request.frameRate, exposure)) {
+        !math::ManualRateAdmitted(mode.minFrameRate, mode.maxFrameRate, request.frameRate, exposure)) {
       result = kFailed;
     }
-    exposure = LimitedTo(exposure, LongestFrame(mode));
+    exposure = math::LimitedTo(exposure, math::LongestFrame(mode.minFrameRate));
   }
   if (result == 0) result = ManualExposureApply(info, *ae, request, exposure);
   if (result == 0) {
@@ -543,9 +520,14 @@ int ExposureCommands::IntegrationTableSet(CDSControllerBase& self, CommandCall& 
   const uint16_t count = request.count;
   const uint8_t flag = request.flag;
   CAEBase* ae = ExposureFilterOf(call);
+  if (type >= wire::sCIspCmdChAEIntegrationTable::kTypeCount) {
+    call.Untraced();
+    self.Print("[%s] CH = 0x%x AE ExpGainTable Set invalid type %u, count %u, %d, %s\n",
+               self.NameGet(), call.channelWord, type, unsigned{count}, int{flag}, kFailedText);
+    return kFailed;
+  }
   // A table holds at most 16 entries: a longer one is refused whole.
-  if (ae == nullptr || type >= wire::sCIspCmdChAEIntegrationTable::kTypeCount ||
-      count > wire::sCIspCmdChAEIntegrationTable::kMostEntries) {
+  if (ae == nullptr || count > wire::sCIspCmdChAEIntegrationTable::kMostEntries) {
     Line(self, call, kFailed, type, Printable(count), Printable(flag));
     return kFailed;
   }
@@ -554,8 +536,9 @@ int ExposureCommands::IntegrationTableSet(CDSControllerBase& self, CommandCall& 
     for (size_t n = 0; n < count; ++n) {
       entries[n].eitNs = request.entries[n].exposureNs;
       entries[n].gain = request.entries[n].gain;
-      self.Print("[%s] CH = 0x%x AE ExpGainTable Set exp %" PRIu64 ",  gain 0x%x\n",
-                 self.NameGet(), call.channelWord, entries[n].eitNs, entries[n].gain);
+      self.Print("[%s] CH = 0x%x AE ExpGainTable Set exp %llu,  gain 0x%x\n", self.NameGet(),
+                 call.channelWord, static_cast<unsigned long long>(entries[n].eitNs),
+                 entries[n].gain);
     }
   }
   if (type == wire::sCIspCmdChAEIntegrationTable::kKeptType) {
@@ -567,8 +550,9 @@ int ExposureCommands::IntegrationTableSet(CDSControllerBase& self, CommandCall& 
   if (count != 0 && uint64_t{request.entries[count - 1].exposureNs} <= kFlickerFreeNs) {
     self.Print(
         "[%s] CH = 0x%x AE ExpGainTable Set range too small to be flicker free!!! last entry exp "
-        "%" PRIu64 " ns smaller than 1/90s\n",
-        self.NameGet(), call.channelWord, uint64_t{request.entries[count - 1].exposureNs});
+        "%llu ns smaller than 1/90s\n",
+        self.NameGet(), call.channelWord,
+        static_cast<unsigned long long>(request.entries[count - 1].exposureNs));
   }
   Line(self, call, result, type, Printable(count), Printable(flag));
   return result;
@@ -611,7 +595,7 @@ int ExposureCommands::BracketingModeSet(CDSControllerBase& self, CommandCall& ca
   }
   const uint32_t ois = request.oisBracketingMode;
   int result = kDone;
-  if (BracketingOisModeValid(ois)) {
+  if (math::BracketingOisModeValid(ois)) {
     info.commands.oisBracketingMode = ois;
   } else {
     LogInvalidOisMode(self, ois);
@@ -673,7 +657,7 @@ uint8_t FlashFocusFlag(CDSControllerBase& self, const CommandCall& call, uint32_
   (void)af->PropertyRead(channel, kFocusPreFlashHint, &preFlashHint);
   size_t focusing = 0;
   for (size_t n = 0; n < self.ChannelCountGet(); ++n) {
-    const sDSCChannelInfo* other = self.ChannelInfoGet(n);
+    const ::sDSCChannelInfo* other = self.ChannelInfoGet(n);
     if ((cameras >> n & 1) != 0 && other->focusSupported &&
         other->config.sensorConfig != 0xFFFFFFFF) {
       ++focusing;
@@ -701,7 +685,7 @@ int ExposureCommands::StrobeParamSet(CDSControllerBase& self, CommandCall& call)
                                : 0;
   const FlashChannels channels = FlashChannelsOf(self, call.channel);
   const uint32_t ois = request.oisBracketingMode;
-  if (!FlashOisModeValid(ois)) LogInvalidOisMode(self, ois);
+  if (!math::FlashOisModeValid(ois)) LogInvalidOisMode(self, ois);
   const uint32_t cameras = FlashCameraSet(self, call);
   const uint8_t focus = FlashFocusFlag(self, call, cameras, request.focusHint);
   const bool master = Word::kMaster.in(call.channelWord);

@@ -3,6 +3,7 @@
 // property 0x749), whatever the torch answered.
 #include "base/arithmetic.h"
 #include "q6isp/common/imageflow/capture_line.h"
+#include "q6isp/controller/channel_cmd_math.h"
 #include "q6isp/controller/rows_flash.h"
 #include "q6isp/filters/Algorithm/AF/CAFBase.h"
 #include "q6isp/filters/IC/CICCommand.h"
@@ -23,10 +24,6 @@ void FocusTorchState(const CommandCall& call, uint32_t on) {
   if (CAFBase* af = call.info->afFilter) (void)af->PropertyWrite(call.info->channel, kFocusTorchOn, on, -1);
 }
 
-/// A temperature in hundredths of a degree, truncated toward zero.
-int32_t Hundredths(float celsius) {
-  return base::SaturateCast<int32_t>(static_cast<double>(celsius) * 100.0);
-}
 
 }  // namespace
 
@@ -111,12 +108,11 @@ int FlashCommands::LedSelectOn(Self&, Call& call) {
 int FlashCommands::ProjectorTemperatureGet(Self& self, Call& call) {
   q6isp::sCICProjectorTemp record{};
   const int result = Capture(call).ProjectorTemperatureGet(call.info->channel, &record);
-  float value[7];
+  std::array<float, 7> value{};
   for (size_t n = 0; n < 7; ++n) value[n] = std::bit_cast<float>(uint32_t{record.word[n]});
-  // Each group of three goes out turned by one place: 2, 3, 1 and 5, 6, 4; then the seventh.
-  constexpr size_t kReplyOrder[7] = {1, 2, 0, 4, 5, 3, 6};
+  const auto hundredths = math::ProjectorTemperatureReply(value);
   auto& reply = call.As<wire::sCIspCmdChProjectorTemperatureGet>();
-  for (size_t n = 0; n < 7; ++n) reply.temperature[n] = Hundredths(value[kReplyOrder[n]]);
+  for (size_t n = 0; n < 7; ++n) reply.temperature[n] = hundredths[n];
   Line(self, call, result, double{value[0]}, double{value[1]}, double{value[2]}, double{value[3]},
        double{value[4]}, double{value[5]}, double{value[6]});
   return result;

@@ -13,6 +13,7 @@
 #include "q6isp/wire/host_metadata.h"
 #include "rtxc/rtxc.h"
 #include "vrn/buffer/CBufferPoolDynamic.h"
+#include "q6isp/controller/channel_cmd_math.h"
 #include "q6isp/controller/log_sources.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CPipe.h"
@@ -58,24 +59,6 @@ void MetadataRead(CDSControllerBase& self, uint32_t address, uint32_t size) {
   if (mmu != nullptr) (void)mmu->UnwireShared(host, size, 0, __LINE__);
 }
 
-/// The plane class that the output's pixel format asks for; 0 leaves the section's unchanged.
-constexpr uint16_t PlaneClassOf(uint16_t format) {
-  if (format <= 1) return 4;
-  if (format == 2) return 3;
-  if (format == 3) return 2;
-  if (format == 13) return 5;
-  if (format == 17) return 8;
-  if (format >= 20 && format <= 24) return 9;
-  if (format == 16 || format == 18 || format == 19 || format > 24) return 0;
-  return 1;  // 4 to 12, 14 and 15.
-}
-
-/// Planes of the output for the pixel format: two, one or none.
-constexpr size_t OutputPlanesOf(uint16_t format) {
-  if (format == 0) return 2;
-  if (format <= 15 || format == 17 || (format >= 20 && format <= 24)) return 1;
-  return 0;
-}
 
 /// The output section of the linked metadata: its first u16 is the output format, its second the
 /// plane class. Null when the header names none or the section does not lie within the metadata.
@@ -129,9 +112,9 @@ void ConfigCommands::RawFrameLink(Self& self, Call& call) {
     const vrn::Plane planes[] = {
         PlaneOf(request.output0.address, request.output0.size, request.output0.third),
         PlaneOf(request.output1.address, request.output1.size, request.output1.third)};
-    const size_t count = OutputPlanesOf(format);
+    const size_t count = math::OutputPlanesOf(format);
     if (count != 0) output = Link(pool, request.outputTag, std::span(planes, count));
-    if (const uint16_t planeClass = PlaneClassOf(format); planeClass != 0) {
+    if (const uint16_t planeClass = math::PlaneClassOf(format); planeClass != 0) {
       (void)base::Store(std::span(section + 2, 2), base::Le<uint16_t>(planeClass));
     }
     info.commands.rawReprocessFormat = format;

@@ -4,6 +4,7 @@
 #include "q6isp/bases/image_sensor_types.h"
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/controller/channel_cmd_math.h"
 #include "q6isp/controller/rows_sensor.h"
 #include "q6isp/drivers/LPDP/CLPDPQ8.h"
 #include "q6isp/filters/IC/CICCommand.h"
@@ -29,12 +30,6 @@ uint8_t* RecordBytes(CommandCall& call, size_t offset) {
   return reinterpret_cast<uint8_t*>(call.record.data()) + offset;
 }
 
-/// The binning type of a host binning mode.
-constexpr eImageSensorBinningType BinningTypeOf(uint16_t mode) {
-  if (mode >= 4 && mode <= 6) return static_cast<eImageSensorBinningType>(1);
-  if (mode >= 7 && mode <= 9) return static_cast<eImageSensorBinningType>(4);
-  return static_cast<eImageSensorBinningType>(2);
-}
 
 /// The lens service keeps entries for channels 0 to 5: a word with bits above the channel index
 /// names none of them.
@@ -175,7 +170,7 @@ int SensorCommands::HdrRatioSet(Self&, Call& call) {
 
 int SensorCommands::BinningModeSet(Self&, Call& call) {
   return Capture(call).SensorBinningModeSet(call.info->channel,
-                                            BinningTypeOf(call.Copy<U16>().value));
+                                            static_cast<eImageSensorBinningType>(math::BinningTypeOf(call.Copy<U16>().value)));
 }
 
 int SensorCommands::SidebandEnableSet(Self&, Call& call) {

@@ -35,24 +35,24 @@ using Header = wire::sCIspControllerCmdHdrCh;
 using A = AwbCommands;
 
 inline constexpr std::array kRows{
-    BaseRowOf<Header>(0x0300, &A::Start),
-    BaseRowOf<Header>(0x0301, &A::Stop),
-    BaseRowOf<wire::sCIspCmdChValue<uint32_t>>(0x0304, &A::CctGet),
-    BaseRowOf<wire::sCIspCmdChAWBCCTManual>(0x0305, &A::CctManual,
+    BaseRowOf<Header>(wire::CISP_CMD_CH_AWB_START, &A::Start),
+    BaseRowOf<Header>(wire::CISP_CMD_CH_AWB_STOP, &A::Stop),
+    BaseRowOf<wire::sCIspCmdChValue<uint32_t>>(wire::CISP_CMD_CH_AWB_CCT_GET, &A::CctGet),
+    BaseRowOf<wire::sCIspCmdChAWBCCTManual>(wire::CISP_CMD_CH_AWB_CCT_MANUAL, &A::CctManual,
                                             "[%s] CH = 0x%x   AWB CCT Manual %u, tag %u %s\n"),
-    BaseRowOf<wire::sCIspCmdChValue<uint32_t>>(0x0307, &A::BracketingParamsSet),
-    BaseRowOf<wire::sCIspCmdChAWB2ndGainManual>(0x030C, &A::SecondGainManual,
+    BaseRowOf<wire::sCIspCmdChValue<uint32_t>>(wire::CISP_CMD_CH_AWB_BRACKETING_PARAMS_SET, &A::BracketingParamsSet),
+    BaseRowOf<wire::sCIspCmdChAWB2ndGainManual>(wire::CISP_CMD_CH_AWB_2ND_GAIN_MANUAL, &A::SecondGainManual,
                                                 "[%s] CH = 0x%x   AWB 2nd Gain Manual %s %s\n"),
-    BaseRowOf<wire::sCIspCmdChAWB2ndGainGet>(0x030D, &A::SecondGainGet),
-    BaseRowOf<wire::sCIspCmdChAWBFlashGainSet>(0x030E, &A::FlashGainSet),
-    BaseRowOf<Header>(0x030F, &A::UpdateSuspend),
-    BaseRowOf<Header>(0x0310, &A::UpdateResume),
+    BaseRowOf<wire::sCIspCmdChAWB2ndGainGet>(wire::CISP_CMD_CH_AWB_2ND_GAIN_GET, &A::SecondGainGet),
+    BaseRowOf<wire::sCIspCmdChAWBFlashGainSet>(wire::CISP_CMD_CH_AWB_FLASH_GAIN_SET, &A::FlashGainSet),
+    BaseRowOf<Header>(wire::CISP_CMD_CH_AWB_UPDATE_SUSPEND, &A::UpdateSuspend),
+    BaseRowOf<Header>(wire::CISP_CMD_CH_AWB_UPDATE_RESUME, &A::UpdateResume),
     BaseRowOf<wire::sCIspCmdChAWBManualWBGainSet>(
-        0x0312, &A::ManualWbGainSet,
+        wire::CISP_CMD_CH_AWB_MANUAL_WB_GAIN_SET, &A::ManualWbGainSet,
         "[%s] CH = 0x%x   AWB Manual WB Gain [R 0x%x, G 0x%x, B 0x%x] tag %u,  %s\n"),
-    BaseRowOf<wire::sCIspCmdChAWBManualCCTRangeGet>(0x0313, &A::ManualCctRangeGet),
+    BaseRowOf<wire::sCIspCmdChAWBManualCCTRangeGet>(wire::CISP_CMD_CH_AWB_MANUAL_CCT_RANGE_GET, &A::ManualCctRangeGet),
     BaseRowOf<wire::sCIspCmdChAWBManualColorCalGainSet>(
-        0x0314, &A::ManualColorCalGainSet,
+        wire::CISP_CMD_CH_AWB_MANUAL_COLORCAL_GAIN_SET, &A::ManualColorCalGainSet,
         "[%s] CH = 0x%x   AWB Manual ColorCal Gain [rg 0x%x, bg 0x%x] %s\n"),
 };
 
