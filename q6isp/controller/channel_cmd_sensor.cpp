@@ -100,7 +100,7 @@ int SensorCommands::CustomSettingConfig(Self&, Call& call) {
 int SensorCommands::TemperatureGet(Self& self, Call& call) {
   sCICSensorTemp temperature{};
   const int result = Capture(call).SensorTemperatureGet(call.info->channel, &temperature);
-  const int32_t celsius = int16_t{temperature.temperature};
+  const int32_t celsius = static_cast<int16_t>(uint16_t{temperature.temperature});
   call.As<wire::sCIspCmdChValue<int32_t>>().value = celsius;
   Line(self, call, result, static_cast<int>(celsius));
   return result;
