@@ -28,7 +28,7 @@ int CDSControllerBase::ConfigDualColorReCalData(sDSCChannelInfo*) { return 0; }
 int CDSControllerBase::GetIdealColorCalData(sDSCChannelInfo*) { return 0; }
 int CDSControllerBase::GetAbsColorCalBias(sDSCChannelInfo*) { return 0; }
 int CDSControllerBase::BufferPoolInfoGet(sDSCChannelInfo*,
-                                         q6isp::wire::sCIspCmdChBufferPoolInfoGet*) {
+                                         q6isp::wire::sCIspCmdChBufferPoolInfoGet*, uint32_t) {
   return 0;
 }
 int CDSControllerBase::BufferPoolConfig(sDSCChannelInfo*,
@@ -56,3 +56,30 @@ int CDSControllerBase::ChannelCommandPreprocess(unsigned long, q6isp::wire::uCIs
   return 0;
 }
 int CDSControllerBase::PipelineFrequencyRequest(sDSCChannelInfo*) { return 0; }
+
+void CDSControllerBase::BufferInputConfigure(sDSCChannelInfo*) {}
+void CDSControllerBase::BufferOutputConfigure(sDSCChannelInfo*,
+                                              const q6isp::wire::sCIspCmdChOutputConfigSet*,
+                                              eBackEndOutput) {}
+int CDSControllerBase::OutputBufferInfoGet(sDSCChannelInfo*,
+                                           q6isp::wire::sCIspCmdOutputBufferInfoGet*) {
+  return 0;
+}
+void CDSControllerBase::BufferReturn(sDSCChannelInfo*) {}
+void CDSControllerBase::BufferRecycleStart(sDSCChannelInfo*) {}
+void CDSControllerBase::BufferRecycleStop(sDSCChannelInfo*) {}
+uint32_t CDSControllerBase::StatPixelOutputSrcConvert(uint32_t) { return 0xFFFFFFFF; }
+void CDSControllerBase::StatPixelOutputWidthRatioGet(const sDSCChannelInfo*, uint32_t,
+                                                     sStatPixelOutputInfo*) const {}
+int CDSControllerBase::StatPixelOutputBufferConfigure(const sDSCChannelInfo*, sDSCChannelInfo*,
+                                                      uint32_t) {
+  return 0;
+}
+int CDSControllerBase::SetFileLoad(sDSCChannelInfo*, const void*, uint32_t) { return 0; }
+int CDSControllerBase::RawReprocessMetadataProcess(std::span<const std::byte>) { return 0; }
+int CDSControllerBase::ControlLoopInit(unsigned long, int) { return 0; }
+int CDSControllerBase::AEConfigure(sDSCChannelInfo*, int, const sCICConfigurationGet*) { return 0; }
+int CDSControllerBase::AEMinMaxFrameRateSet(sDSCChannelInfo*, uint32_t, bool) { return 0; }
+uint32_t CDSControllerBase::AEMinMaxFrameRateGet(sDSCChannelInfo*, bool) { return 0; }
+uint32_t CDSControllerBase::GetAEMaxGain(sDSCChannelInfo*, uint32_t) { return 0; }
+int CDSControllerBase::DeterminePreviewScaler(sDSCChannelInfo*, unsigned long) { return 0; }
