@@ -127,7 +127,7 @@ uint8_t FhsEnabled(const sDSCChannelInfo& info, uint32_t configuration) {
 int ConfigCommands::CameraConfigCurrentGet(Self& self, Call& call) {
   sDSCChannelInfo& info = *call.info;
   auto& reply = call.As<wire::sCIspCmdChCameraConfigGet>();
-  const uint32_t index = info.commands.currentConfig;
+  const uint32_t index = info.config.currentConfig;
   reply.configIndex = index;
   sCICConfigurationGet mode{};
   const int result = info.captureFilter->ConfigurationGet(info.channel, index, &mode, kAnyContext);
@@ -183,7 +183,7 @@ void ReplayFormatForce(const CDSControllerBase& self, const sDSCChannelInfo& inf
   constexpr uint32_t kReplayInput = 2;
   constexpr uint32_t kSifDmaOffBit = 2;
   uint32_t bootArgument = 0;
-  if (info.commands.inputMode != kReplayInput || CEnvironment::instance == nullptr ||
+  if (info.config.inputMode != kReplayInput || CEnvironment::instance == nullptr ||
       CEnvironment::instance->BootArg(0x10, &bootArgument) != 0 ||
       (bootArgument >> kSifDmaOffBit & 1) == 0) {
     return;
@@ -432,7 +432,7 @@ int ConfigCommands::RawBufferCountGet(Self& self, Call& call) {
   auto& reply = call.As<wire::sCIspCmdChRawBufferCountGet>();
   reply.count = static_cast<uint8_t>(self.LocalStreamingBufferCountGet(&info, false));
   uint32_t width = info.pools.rawWidth, height = info.pools.rawHeight;
-  const auto& raw = info.commands;
+  const auto& raw = info.pools;
   if (raw.rawSourceKind == 3 || raw.sensorRawEnable) {
     width = raw.sensorRawWidth;
     height = raw.sensorRawHeight;
@@ -448,6 +448,6 @@ int ConfigCommands::RawBufferCountGet(Self& self, Call& call) {
 }
 
 int ConfigCommands::StreamingModeSet(Self&, Call& call) {
-  call.info->commands.streamingMode = call.Copy<U16>().value;
+  call.info->config.streamingMode = call.Copy<U16>().value;
   return kDone;
 }

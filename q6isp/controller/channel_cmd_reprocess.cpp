@@ -194,7 +194,7 @@ int ConfigCommands::Replay(Self& self, Call& call) {
   auto& request = call.As<wire::sCIspCmdChReplay>();
   sDSCChannelInfo& info = *call.info;
   self.replayPending_ = false;
-  info.commands.inputMode = kReplayInput;
+  info.config.inputMode = kReplayInput;
   char name[wire::sCIspCmdChReplay::kNameLength];
   char second[wire::sCIspCmdChReplay::kNameLength];
   std::memcpy(name, request.fileName, sizeof(name));

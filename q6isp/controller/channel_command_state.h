@@ -68,13 +68,6 @@ struct sDSCChannelCommandState {
   uint32_t contextSwitchMode;
 
   // The configuration, exposure and sensor families.
-  /// The current configuration index, and the one before the last selection.
-  uint32_t currentConfig;
-  uint32_t previousConfig;
-  /// 2: the frames come from the host (replay).
-  uint32_t inputMode;
-  /// The dual-stream machine's streaming mode, as the host set it.
-  uint32_t streamingMode;
   /// The sensor interface: pixel format, pack type, DMA compression and companding.
   uint32_t sifPixelFormat;
   uint32_t sifPackType;
@@ -84,11 +77,6 @@ struct sDSCChannelCommandState {
   uint8_t dmaCompressOverride;
   /// The output format of the last raw reprocessing.
   uint32_t rawReprocessFormat;
-  /// The sensor raw image and where the raw frames come from (3: the sensor's own raw output).
-  uint16_t sensorRawWidth;
-  uint16_t sensorRawHeight;
-  uint32_t rawSourceKind;
-  bool sensorRawEnable;
   /// Set: a buffer return also returns the pair's other channel. Nothing sets it.
   bool pairedReturn;
   /// Set: the recycle mode stays as it is. Nothing sets it.
