@@ -50,7 +50,8 @@ int AwbCommands::BracketingParamsSet(Self&, Call& call) {
   params.words[0] = count;
   for (size_t n = 0; n < count; ++n) {
     params.words[1 + n] =
-        base::Load<base::Le<uint32_t>>(call.record.subspan(offsetof(Record, values) + 4 * n))->get();
+        base::Load<base::Le<uint32_t>>(call.record.subspan(offsetof(Record, values) + 4 * n))
+            ->get();
   }
   return awb->BracketingParamsSet(call.channelWord, &params, true);
 }

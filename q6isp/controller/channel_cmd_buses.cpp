@@ -39,7 +39,6 @@ void CheckFailed(const CDSControllerBase& self, int line, const char* format, Va
 #pragma clang diagnostic pop
 }
 
-
 struct BusRequest {
   uint32_t bus;
   uint16_t device;
@@ -97,8 +96,8 @@ int ConfigCommands::I2CRead(Self& self, Call& call) {
   const int result = bus->Read(request.device, request.subAddress.data(), request.subAddressLength,
                                data, request.dataLength, kBusTimeout);
   if (result == 0) {
-    call.As<wire::sCIspCmdChI2C>().data = uint32_t{data[0]} << 24 | uint32_t{data[1]} << 16 |
-                                          uint32_t{data[2]} << 8 | data[3];
+    call.As<wire::sCIspCmdChI2C>().data =
+        uint32_t{data[0]} << 24 | uint32_t{data[1]} << 16 | uint32_t{data[2]} << 8 | data[3];
   }
   return result;
 }
@@ -157,7 +156,8 @@ int ConfigCommands::DeviceNvmGet(Self& self, Call& call) {
   const uint32_t size = request.size;
   if (size > room) return kFailed;
   uint32_t read = 0;
-  uint8_t* data = reinterpret_cast<uint8_t*>(call.record.data()) + sizeof(wire::sCIspCmdChDeviceNVMGet);
+  uint8_t* data =
+      reinterpret_cast<uint8_t*>(call.record.data()) + sizeof(wire::sCIspCmdChDeviceNVMGet);
   const int result = call.info->captureFilter->DeviceNVMGet(
       call.info->channel, static_cast<eCICDevice>(device), data, size, &read);
   if (result == 0) call.As<wire::sCIspCmdChDeviceNVMGet>().lengthRead = read;

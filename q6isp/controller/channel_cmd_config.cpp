@@ -97,8 +97,7 @@ void ConfigReplyCopy(const sCICConfigurationGet& mode, wire::sCIspCmdChCameraCon
 }
 
 /// The copied fields that only CONFIG_GET writes (CURRENT_GET leaves the host's bytes).
-void ConfigReplyCopyTail(const sCICConfigurationGet& mode,
-                         wire::sCIspCmdChCameraConfigGet& reply) {
+void ConfigReplyCopyTail(const sCICConfigurationGet& mode, wire::sCIspCmdChCameraConfigGet& reply) {
   for (size_t n = 0; n < 3; ++n) {
     reply.configBytes156[n] = mode.bytes156[n];
     reply.configLow162[n] = static_cast<uint16_t>(mode.words162[n]);
@@ -110,7 +109,6 @@ void ConfigReplyCopyTail(const sCICConfigurationGet& mode,
 void ConfigReplyFlag(const sCICConfigurationGet& mode, wire::sCIspCmdChCameraConfigGet& reply) {
   reply.flags = static_cast<uint16_t>((uint16_t{reply.flags} & ~1u) | (mode.flagByte & 1u));
 }
-
 
 /// Whether the sensor's tuning enables the FHS raw-processing stage in the configuration.
 uint8_t FhsEnabled(const sDSCChannelInfo& info, uint32_t configuration) {
@@ -218,7 +216,8 @@ int ConfigCommands::SifPixelFormatSet(Self& self, Call& call) {
   const uint8_t requested = info.commands.dmaCompressOverride != 0xFF
                                 ? info.commands.dmaCompressOverride
                                 : uint8_t{record.dmaCompress};
-  const uint32_t interfaceKind = connectivity != nullptr ? static_cast<uint32_t>(connectivity->linkWord) & ~1u : 0;
+  const uint32_t interfaceKind =
+      connectivity != nullptr ? static_cast<uint32_t>(connectivity->linkWord) & ~1u : 0;
   bool dmaCompress = requested != 0 && interfaceKind != 2;
   if (ChipIDGet() == 10 && ChipRevGet() == 0) dmaCompress = false;
   bool companding = false;
@@ -376,7 +375,8 @@ int ConfigCommands::BufferRecycleStop(Self& self, Call& call) {
 
 int ConfigCommands::BufferPoolConfigGet(Self& self, Call& call) {
   const int entries = self.BufferPoolInfoGet(
-      call.info, reinterpret_cast<wire::sCIspCmdChBufferPoolInfoGet*>(call.record.data()));
+      call.info, reinterpret_cast<wire::sCIspCmdChBufferPoolInfoGet*>(call.record.data()),
+      call.length());
   call.As<U32>().value = static_cast<uint32_t>(entries);
   return kDone;
 }

@@ -49,13 +49,10 @@ bool NoSensorMode(const sDSCChannelInfo& info) {
   return info.config.sensorConfig == 0xFFFF || info.config.sensorConfig == 0xFFFFFFFF;
 }
 
-
 int SelectedModeGet(const CommandCall& call, sCICConfigurationGet& mode) {
-  return call.info->captureFilter->ConfigurationGet(call.info->channel,
-                                                    call.info->config.sensorConfig, &mode,
-                                                    kAnyContext);
+  return call.info->captureFilter->ConfigurationGet(
+      call.info->channel, call.info->config.sensorConfig, &mode, kAnyContext);
 }
-
 
 void LogInvalidOisMode(const CDSControllerBase& self, uint32_t mode) {
   if (self.DbgLevelGet() < 10) return;
@@ -139,9 +136,9 @@ int ExposureCommands::ParamGet(CDSControllerBase&, CommandCall& call) {
   const int result = ae->ControlParamGet(call.info->channel, &params);
   if (result != 0) return result;
   auto& reply = call.As<wire::sCIspCmdChAEParamGet>();
-  const uint32_t words[] = {params.brightnessConvSpeed, params.stableRangeGoOut,
-                            params.outlierClipCnt,      params.maxEITOfOneFrameMs,
-                            params.maxAGC,              params.flickerFreq};
+  const uint32_t words[] = {
+      params.brightnessConvSpeed, params.stableRangeGoOut, params.outlierClipCnt,
+      params.maxEITOfOneFrameMs,  params.maxAGC,           params.flickerFreq};
   for (size_t n = 0; n < std::size(words); ++n) reply.words[n] = words[n];
   return result;
 }
@@ -465,12 +462,11 @@ int ManualExposureApply(sDSCChannelInfo& info, CAEBase& ae,
   const uint32_t total = math::TotalGain(analog, isp, digital);
   if (info.switches.aeEnabled && !info.switches.aeSuspended) return kFailed;
   if (info.switches.aeEnabled && info.streaming) {
-    return ae.ManualExposureGainSet(info.channel, exposure, analog, isp, digital,
-                                    request.frameRate, request.tag, true);
+    return ae.ManualExposureGainSet(info.channel, exposure, analog, isp, digital, request.frameRate,
+                                    request.tag, true);
   }
-  int result = info.captureFilter->ManualExposureGainSet(info.channel, exposure, analog, isp,
-                                                         digital, request.frameRate, request.tag,
-                                                         true);
+  int result = info.captureFilter->ManualExposureGainSet(
+      info.channel, exposure, analog, isp, digital, request.frameRate, request.tag, true);
   if (result == 0) {
     result = ae.IntegrationTimeSet(info.channel, exposure, true) |
              ae.GainSet(info.channel, static_cast<uint16_t>(total), true);
@@ -497,7 +493,8 @@ int ExposureCommands::IntegrationGainSet(CDSControllerBase& self, CommandCall& c
     sCICConfigurationGet mode{};
     result = SelectedModeGet(call, mode);
     if (result == 0 && request.frameRate != 0 &&
-        !math::ManualRateAdmitted(mode.minFrameRate, mode.maxFrameRate, request.frameRate, exposure)) {
+        !math::ManualRateAdmitted(mode.minFrameRate, mode.maxFrameRate, request.frameRate,
+                                  exposure)) {
       result = kFailed;
     }
     exposure = math::LimitedTo(exposure, math::LongestFrame(mode.minFrameRate));
@@ -616,7 +613,8 @@ int ExposureCommands::ModeSet(CDSControllerBase& self, CommandCall& call) {
   }
   CAEBase* ae = ExposureFilterOf(call);
   if (ae == nullptr) return kFailed;
-  if (info.ltmFilter != nullptr) (void)info.ltmFilter->PropertyWrite(kToneMappingAEMode, mode == 1, -1);
+  if (info.ltmFilter != nullptr)
+    (void)info.ltmFilter->PropertyWrite(kToneMappingAEMode, mode == 1, -1);
   const int result = ae->OperationModeSet(info.channel, static_cast<eAEMode>(mode), true);
   Line(self, call, result, static_cast<int>(mode));
   return result;
@@ -701,15 +699,18 @@ int ExposureCommands::StrobeParamSet(CDSControllerBase& self, CommandCall& call)
   flash.value20 = uint32_t{request.value40};
   flash.value24 = value44;
   const uint32_t exposureWord = request.value24;
-  const sAEFlashManualExposure manual{.strobeManualOverride = request.value16,
-                                      .flashRecordWord = request.value40,
-                                      .manualITime = request.value20,
-                                      .manualAnalogGain = static_cast<uint16_t>(exposureWord),
-                                      .manualDigitalGain = static_cast<uint16_t>(exposureWord >> 16)};
+  const sAEFlashManualExposure manual{
+      .strobeManualOverride = request.value16,
+      .flashRecordWord = request.value40,
+      .manualITime = request.value20,
+      .manualAnalogGain = static_cast<uint16_t>(exposureWord),
+      .manualDigitalGain = static_cast<uint16_t>(exposureWord >> 16)};
 
-  if (info.afFilter != nullptr) (void)info.afFilter->PropertyWrite(info.channel, kFocusFlashPending, 1, -1);
+  if (info.afFilter != nullptr)
+    (void)info.afFilter->PropertyWrite(info.channel, kFocusFlashPending, 1, -1);
   CAEBase* ae = ExposureFilterOf(call);
-  int result = ae != nullptr ? ae->ManualFlashExposureSet(channels.exposure, &manual, true) : kFailed;
+  int result =
+      ae != nullptr ? ae->ManualFlashExposureSet(channels.exposure, &manual, true) : kFailed;
   if (ae != nullptr && !info.commands.capturePrepared) {
     result = ae->ConvergeAndSaveAEParams(channels.exposure, false, true);
   }
@@ -721,9 +722,9 @@ int ExposureCommands::StrobeParamSet(CDSControllerBase& self, CommandCall& call)
     result = self.chronel_->PropertyWrite(call.channelWord, kChronelFlashMask, named);
   }
   sDSCChannelInfo* capture = self.ChannelInfoGet(channels.capture);
-  result |= capture != nullptr ? capture->captureFilter->DoFlash(channels.capture, &flash) : kFailed;
+  result |=
+      capture != nullptr ? capture->captureFilter->DoFlash(channels.capture, &flash) : kFailed;
   Line(self, call, result, static_cast<int>(channels.capture), static_cast<int>(channels.exposure),
        Printable(focus), ois, uint32_t{request.cameraMask});
   return result;
 }
-

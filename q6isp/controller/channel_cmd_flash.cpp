@@ -21,9 +21,9 @@ constexpr uint16_t kLastColorMode = 3;
 CICBase& Capture(const CommandCall& call) { return *call.info->captureFilter; }
 
 void FocusTorchState(const CommandCall& call, uint32_t on) {
-  if (CAFBase* af = call.info->afFilter) (void)af->PropertyWrite(call.info->channel, kFocusTorchOn, on, -1);
+  if (CAFBase* af = call.info->afFilter)
+    (void)af->PropertyWrite(call.info->channel, kFocusTorchOn, on, -1);
 }
-
 
 }  // namespace
 
@@ -149,8 +149,7 @@ int FlashCommands::TorchMaxCurrentSet(Self&, Call& call) {
 
 int FlashCommands::TotalStrobeOverrideSet(Self&, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChPair<uint32_t>>();
-  return Capture(call).LEDTotalStrobeOverrideSet(call.info->channel, request.first,
-                                                 request.second);
+  return Capture(call).LEDTotalStrobeOverrideSet(call.info->channel, request.first, request.second);
 }
 
 int FlashCommands::FlashlightMaxCurrentSet(Self&, Call& call) {

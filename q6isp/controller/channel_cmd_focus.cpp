@@ -98,7 +98,8 @@ int FocusCommands::OneShot(Self& self, Call& call) {
   } else if (self.multiCamSync != 0) {
     master = self.multiBitEnable;
   }
-  if (CAFBase* af = Focus(call)) (void)af->PropertyWrite(call.channel, kFocusPairMaster, master, -1);
+  if (CAFBase* af = Focus(call))
+    (void)af->PropertyWrite(call.channel, kFocusPairMaster, master, -1);
   return self.AFOneShot(call.channel);
 }
 

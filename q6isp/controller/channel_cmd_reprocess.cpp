@@ -5,6 +5,8 @@
 // the host's tag. A range outside host memory links nothing, as a failed link does, and the frame
 // goes on with the buffers that were linked.
 #include "q6isp/common/imageflow/capture_line.h"
+#include "q6isp/controller/channel_cmd_math.h"
+#include "q6isp/controller/log_sources.h"
 #include "q6isp/controller/rows_config.h"
 #include "q6isp/filters/AlgoControl/CAlgoControl.h"
 #include "q6isp/filters/LensController/CMotionCaptureBase.h"
@@ -13,8 +15,6 @@
 #include "q6isp/wire/host_metadata.h"
 #include "rtxc/rtxc.h"
 #include "vrn/buffer/CBufferPoolDynamic.h"
-#include "q6isp/controller/channel_cmd_math.h"
-#include "q6isp/controller/log_sources.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CPipe.h"
 #include "vrn/link/host_memory.h"
@@ -58,7 +58,6 @@ void MetadataRead(CDSControllerBase& self, uint32_t address, uint32_t size) {
   }
   if (mmu != nullptr) (void)mmu->UnwireShared(host, size, 0, __LINE__);
 }
-
 
 /// The output section of the linked metadata: its first u16 is the output format, its second the
 /// plane class. Null when the header names none or the section does not lie within the metadata.
@@ -104,9 +103,8 @@ void ConfigCommands::RawFrameLink(Self& self, Call& call) {
       section = OutputSectionOf(metaBytes);
     }
   }
-  const uint16_t format = section != nullptr ? base::Load<base::Le<uint16_t>>(
-                                                   std::span(section, 2))->get()
-                                             : 0;
+  const uint16_t format =
+      section != nullptr ? base::Load<base::Le<uint16_t>>(std::span(section, 2))->get() : 0;
   CBuffer* output = nullptr;
   if (request.output0.address != 0 && section != nullptr) {
     const vrn::Plane planes[] = {

@@ -30,7 +30,6 @@ uint8_t* RecordBytes(CommandCall& call, size_t offset) {
   return reinterpret_cast<uint8_t*>(call.record.data()) + offset;
 }
 
-
 /// The lens service keeps entries for channels 0 to 5: a word with bits above the channel index
 /// names none of them.
 bool LensServiceReaches(const CommandCall& call) {
@@ -57,10 +56,9 @@ int SensorCommands::NvmGet(Self&, Call& call) {
   const uint32_t size = call.Copy<wire::sCIspCmdChSensorNVMGet>().size;
   if (size > RoomFrom(call, sizeof(wire::sCIspCmdChSensorNVMGet))) return kFailed;
   uint32_t read = 0;
-  const int result =
-      Capture(call).DeviceNVMGet(call.info->channel, static_cast<eCICDevice>(kSensorDevice),
-                                 RecordBytes(call, sizeof(wire::sCIspCmdChSensorNVMGet)), size,
-                                 &read);
+  const int result = Capture(call).DeviceNVMGet(
+      call.info->channel, static_cast<eCICDevice>(kSensorDevice),
+      RecordBytes(call, sizeof(wire::sCIspCmdChSensorNVMGet)), size, &read);
   if (result == 0) call.As<wire::sCIspCmdChSensorNVMGet>().lengthRead = read;
   return result;
 }
@@ -169,8 +167,9 @@ int SensorCommands::HdrRatioSet(Self&, Call& call) {
 }
 
 int SensorCommands::BinningModeSet(Self&, Call& call) {
-  return Capture(call).SensorBinningModeSet(call.info->channel,
-                                            static_cast<eImageSensorBinningType>(math::BinningTypeOf(call.Copy<U16>().value)));
+  return Capture(call).SensorBinningModeSet(
+      call.info->channel,
+      static_cast<eImageSensorBinningType>(math::BinningTypeOf(call.Copy<U16>().value)));
 }
 
 int SensorCommands::SidebandEnableSet(Self&, Call& call) {
@@ -222,8 +221,8 @@ int SensorCommands::PowerOff(Self&, Call& call) {
 int SensorCommands::StaticDpcInfoGet(Self&, Call& call) {
   const uint32_t selector = call.Copy<wire::sCIspCmdChSensorStaticDPC>().selector;
   uint32_t count = 0;
-  const int result = Capture(call).SensorDefectTableGet(call.channelWord, selector, nullptr,
-                                                        &count, nullptr, false);
+  const int result = Capture(call).SensorDefectTableGet(call.channelWord, selector, nullptr, &count,
+                                                        nullptr, false);
   if (result == 0) call.As<wire::sCIspCmdChSensorStaticDPC>().count = count;
   return result;
 }
@@ -270,10 +269,10 @@ int SensorCommands::PublicKey(Self&, Call& call) {
   switch (request) {
     case 0:
       result = Capture(call).SensorPublicKey(call.info->channel, true, data, &length, 0, extra, 8);
-      record.reply[0] = uint32_t{extra[0]} << 24 | uint32_t{extra[1]} << 16 |
-                        uint32_t{extra[2]} << 8 | extra[3];
-      record.reply[1] = uint32_t{extra[4]} << 24 | uint32_t{extra[5]} << 16 |
-                        uint32_t{extra[6]} << 8 | extra[7];
+      record.reply[0] =
+          uint32_t{extra[0]} << 24 | uint32_t{extra[1]} << 16 | uint32_t{extra[2]} << 8 | extra[3];
+      record.reply[1] =
+          uint32_t{extra[4]} << 24 | uint32_t{extra[5]} << 16 | uint32_t{extra[6]} << 8 | extra[7];
       break;
     case 2:
       return Capture(call).SensorPublicKey(call.info->channel, false, nullptr, nullptr, value,
@@ -281,8 +280,8 @@ int SensorCommands::PublicKey(Self&, Call& call) {
     case 4:
       std::memcpy(extra, record.extra0, 16);
       std::memcpy(extra + 16, record.extra1, 16);
-      result = Capture(call).SensorPublicKey(call.info->channel, false, data, &length, value,
-                                             extra, sizeof(extra));
+      result = Capture(call).SensorPublicKey(call.info->channel, false, data, &length, value, extra,
+                                             sizeof(extra));
       break;
     default:  // 1 and 3.
       result = Capture(call).SensorPublicKey(call.info->channel, false, data, &length, value,

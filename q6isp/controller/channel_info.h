@@ -137,7 +137,7 @@ struct sDSCChannelConfig {
   /// The pending set-file size. Nothing writes it: stays 0.
   uint32_t setFileSize;
 };
-static_assert(sizeof(sDSCChannelConfig) == 120 && offsetof(sDSCChannelConfig, cachedConfig) == 24);
+static_assert(sizeof(sDSCChannelConfig) == 216 && offsetof(sDSCChannelConfig, cachedConfig) == 24);
 
 /// Exposure, white balance, focus and tone switches.
 struct sDSC3ASwitches {
@@ -285,5 +285,5 @@ struct sDSCChannelInfo {
   q6isp::sDSCChannelCommandState commands;
 };
 static_assert(sizeof(sDSCChannelInfo) == 2256 && offsetof(sDSCChannelInfo, pools) == 144 &&
-              offsetof(sDSCChannelInfo, config) == 688 && offsetof(sDSCChannelInfo, zoom) == 904 &&
-              offsetof(sDSCChannelInfo, windows) == 1248);
+              offsetof(sDSCChannelInfo, config) == 688 && offsetof(sDSCChannelInfo, zoom) == 1000 &&
+              offsetof(sDSCChannelInfo, windows) == 1344);

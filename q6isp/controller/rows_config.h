@@ -7,6 +7,7 @@
 #include <array>
 
 #include "q6isp/controller/channel_cmd_common.h"
+#include "q6isp/wire/buffer_pool_commands.h"
 #include "q6isp/wire/channel_config_commands.h"
 
 /// The configuration family: its handlers, friends of the controller, and its rows.
@@ -68,7 +69,8 @@ inline constexpr std::array kRows{
         wire::CISP_CMD_CH_CAMERA_CONFIG_CURRENT_GET, &C::CameraConfigCurrentGet,
         "[%s] CH = 0x%x   Camera current config Get [%u] %s\n"),
     BaseRowOf<wire::sCIspCmdChCameraConfigGet>(
-        wire::CISP_CMD_CH_CAMERA_CONFIG_GET, &C::CameraConfigGet, "[%s] CH = 0x%x   Camera current config Get [%u] %s\n"),
+        wire::CISP_CMD_CH_CAMERA_CONFIG_GET, &C::CameraConfigGet,
+        "[%s] CH = 0x%x   Camera current config Get [%u] %s\n"),
     BaseRowOf<U32>(wire::CISP_CMD_CH_CAMERA_CONFIG_SELECT, &C::CameraConfigSelect,
                    "[%s] CH = 0x%x   Camera set to config -> %u %s\n"),
     BaseRowOf<wire::sCIspCmdChRawFrameProcess>(
@@ -95,7 +97,8 @@ inline constexpr std::array kRows{
         wire::CISP_CMD_CH_SIF_PIXEL_FORMAT_SET, &C::SifPixelFormatSet,
         "[%s] CH = 0x%x   Sif Pixel Format%x, type %x DmaCompress %d Companding %d %s\n"),
     BaseRowOf<U32>(wire::CISP_CMD_CH_BUFFER_POOL_CONFIG_GET, &C::BufferPoolConfigGet),
-    BaseRowOf<Header>(wire::CISP_CMD_CH_BUFFER_POOL_CONFIG_SET, &C::BufferPoolConfigSet),
+    BaseRowOf<wire::sCIspCmdChBufferPoolInfoSet>(wire::CISP_CMD_CH_BUFFER_POOL_CONFIG_SET,
+                                                 &C::BufferPoolConfigSet),
     BaseRowOf<U16>(wire::CISP_CMD_CH_LOCAL_RAW_BUFFER_ENABLE, &C::LocalRawBufferEnable),
     BaseRowOf<U16>(wire::CISP_CMD_CH_DSC_STREAMING_MODE_SET, &C::StreamingModeSet),
     BaseRowOf<wire::sCIspCmdChDeviceNVMGet>(wire::CISP_CMD_CH_DEVICE_NVM_GET, &C::DeviceNvmGet),
@@ -104,11 +107,14 @@ inline constexpr std::array kRows{
                                       "[%s] CH = 0x%x   Replay [%s, %d, loopback %d] %s\n"),
     BaseRowOf<U32>(wire::CISP_CMD_CH_RAW_FRAME_PROCESS_STILL_FLOW, &C::RawFrameProcessStillFlow),
     BaseRowOf<wire::sCIspCmdChDiag>(wire::CISP_CMD_CH_DIAG, &C::Diag),
-    BaseRowOf<wire::sCIspCmdChRawBufferCountGet>(
-        wire::CISP_CMD_CH_RAW_BUFFER_COUNT_GET, &C::RawBufferCountGet, "[%s] CH = 0x%x rawWidth %d, rawHeight %d\n"),
+    BaseRowOf<wire::sCIspCmdChRawBufferCountGet>(wire::CISP_CMD_CH_RAW_BUFFER_COUNT_GET,
+                                                 &C::RawBufferCountGet,
+                                                 "[%s] CH = 0x%x rawWidth %d, rawHeight %d\n"),
     BaseRowOf<wire::sCIspCmdChHwInfoGet>(wire::CISP_CMD_CH_HW_INFO_GET, &C::HwInfoGet),
-    BaseRowOf<U32>(wire::CISP_CMD_CH_BUFFER_POOL_RETURN, &C::BufferPoolReturn, "[%s] CH = 0x%x   Return pool %d\n"),
-    BaseRowOf<U8>(wire::CISP_CMD_CH_YUV_REPLAY_ENABLE, &C::YuvReplayEnable, "[%s] CH = 0x%zx YUV replay enable=%d\n"),
+    BaseRowOf<U32>(wire::CISP_CMD_CH_BUFFER_POOL_RETURN, &C::BufferPoolReturn,
+                   "[%s] CH = 0x%x   Return pool %d\n"),
+    BaseRowOf<U8>(wire::CISP_CMD_CH_YUV_REPLAY_ENABLE, &C::YuvReplayEnable,
+                  "[%s] CH = 0x%zx YUV replay enable=%d\n"),
     BaseRowOf<U32>(wire::CISP_CMD_CH_REPLAY_SIFDMA_ENABLE, &C::ReplaySifDmaEnable),
 };
 

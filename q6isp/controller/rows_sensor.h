@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "q6isp/bases/image_sensor_types.h"
 #include "q6isp/controller/channel_cmd_common.h"
 #include "q6isp/wire/camera_service_commands.h"
 #include "q6isp/wire/sensor_commands.h"
@@ -56,36 +57,50 @@ using U32 = wire::sCIspCmdChValue<uint32_t>;
 using S = SensorCommands;
 
 inline constexpr std::array kRows{
-    BaseRowOf<U16>(wire::CISP_CMD_CH_SENSOR_FRAME_RATE_SET, &S::FrameRateSet, "[%s] CH = 0x%x   Sensor Frame rate Set [%u] %s\n"),
+    BaseRowOf<U16>(wire::CISP_CMD_CH_SENSOR_FRAME_RATE_SET, &S::FrameRateSet,
+                   "[%s] CH = 0x%x   Sensor Frame rate Set [%u] %s\n"),
     BaseRowOf<wire::sCIspCmdChSensorNVMGet>(wire::CISP_CMD_CH_SENSOR_NVM_GET, &S::NvmGet),
     BaseRowOf<wire::sCIspCmdChPair<uint32_t>>(wire::CISP_CMD_CH_SENSOR_NVM_RELOAD, &S::NvmReload),
     BaseRowOf<wire::sCIspCmdChPair<uint16_t>>(
-        wire::CISP_CMD_CH_SENSOR_TEST_PATTERN_CONFIG, &S::TestPatternConfig, "[%s] CH = 0x%x   Sensor Test Pattern Config [%d] %s\n"),
+        wire::CISP_CMD_CH_SENSOR_TEST_PATTERN_CONFIG, &S::TestPatternConfig,
+        "[%s] CH = 0x%x   Sensor Test Pattern Config [%d] %s\n"),
     BaseRowOf<U16>(wire::CISP_CMD_CH_SENSOR_WARM_STARTUP_CONFIG, &S::WarmStartupConfig),
-    BaseRowOf<wire::sCIspCmdChSensorCustomSettingConfig>(wire::CISP_CMD_CH_SENSOR_CUSTOM_SETTING_CONFIG, &S::CustomSettingConfig),
-    BaseRowOf<wire::sCIspCmdChValue<int32_t>>(
-        wire::CISP_CMD_CH_SENSOR_TEMPERATURE_GET, &S::TemperatureGet, "[%s] CH = 0x%x   Sensor Temperature Get [%d] %s\n"),
-    BaseRowOf<wire::sCIspCmdChSensorPerModuleLSCInfoGet>(wire::CISP_CMD_CH_SENSOR_PERMODULE_LSC_INFO_GET, &S::PerModuleLscInfoGet),
-    BaseRowOf<wire::sCIspCmdChPair<uint8_t>>(wire::CISP_CMD_CH_SENSOR_PERMODULE_LSC_GET, &S::PerModuleLscGet),
+    BaseRowOf<wire::sCIspCmdChSensorCustomSettingConfig>(
+        wire::CISP_CMD_CH_SENSOR_CUSTOM_SETTING_CONFIG, &S::CustomSettingConfig),
+    BaseRowOf<wire::sCIspCmdChValue<int32_t>>(wire::CISP_CMD_CH_SENSOR_TEMPERATURE_GET,
+                                              &S::TemperatureGet,
+                                              "[%s] CH = 0x%x   Sensor Temperature Get [%d] %s\n"),
+    BaseRowOf<wire::sCIspCmdChSensorPerModuleLSCInfoGet>(
+        wire::CISP_CMD_CH_SENSOR_PERMODULE_LSC_INFO_GET, &S::PerModuleLscInfoGet),
+    BaseRowOf<wire::sCIspCmdChPair<uint8_t>>(wire::CISP_CMD_CH_SENSOR_PERMODULE_LSC_GET,
+                                             &S::PerModuleLscGet),
     BaseRowOf<Header>(wire::CISP_CMD_CH_SENSOR_BLC_UPDATE_SUSPEND, &S::BlcUpdateSuspend),
     BaseRowOf<Header>(wire::CISP_CMD_CH_SENSOR_BLC_UPDATE_RESUME, &S::BlcUpdateResume),
     BaseRowOf<U32>(wire::CISP_CMD_CH_SENSOR_INSTALL, &S::Install),
     BaseRowOf<U16>(wire::CISP_CMD_CH_SENSOR_HDR_RATIO_SET, &S::HdrRatioSet),
     BaseRowOf<U16>(wire::CISP_CMD_CH_SENSOR_BINNING_MODE_SET, &S::BinningModeSet),
     BaseRowOf<U8>(wire::CISP_CMD_CH_SENSOR_SIDEBAND_ENABLE_SET, &S::SidebandEnableSet),
-    BaseRowOf<wire::sCIspCmdChSensorLensCalibrationDataSet>(wire::CISP_CMD_CH_SENSOR_LENS_CALIBRATION_DATA_SET, &S::LensCalibrationDataSet),
-    BaseRowOf<wire::sCIspCmdChSensorConfigurationCreate>(wire::CISP_CMD_CH_SENSOR_CONFIGURATION_CREATE, &S::ConfigurationCreate),
-    BaseRowOf<wire::sCIspCmdChSensorPerModuleLSCGridGet>(wire::CISP_CMD_CH_SENSOR_PERMODULE_LSC_GRID_GET, &S::PerModuleLscGridGet),
+    BaseRowOf<wire::sCIspCmdChSensorLensCalibrationDataSet>(
+        wire::CISP_CMD_CH_SENSOR_LENS_CALIBRATION_DATA_SET, &S::LensCalibrationDataSet),
+    BaseRowOf<wire::sCIspCmdChSensorConfigurationCreate>(
+        wire::CISP_CMD_CH_SENSOR_CONFIGURATION_CREATE, &S::ConfigurationCreate),
+    BaseRowOf<wire::sCIspCmdChSensorPerModuleLSCGridGet>(
+        wire::CISP_CMD_CH_SENSOR_PERMODULE_LSC_GRID_GET, &S::PerModuleLscGridGet),
     BaseRowOf<U8>(wire::CISP_CMD_CH_DYNAMIC_BLC_ENABLE, &S::DynamicBlcEnable),
-    BaseRowOf<wire::sCIspCmdChPair<uint8_t>>(wire::CISP_CMD_CH_DYNAMIC_BLC_CONFIG, &S::DynamicBlcConfig),
+    BaseRowOf<wire::sCIspCmdChPair<uint8_t>>(wire::CISP_CMD_CH_DYNAMIC_BLC_CONFIG,
+                                             &S::DynamicBlcConfig),
     BaseRowOf<U8>(wire::CISP_CMD_CH_SENSOR_BLC_READ_ENABLE, &S::BlcReadEnable),
     BaseRowOf<Header>(wire::CISP_CMD_CH_SENSOR_POWER_ON, &S::PowerOn),
     BaseRowOf<Header>(wire::CISP_CMD_CH_SENSOR_POWER_OFF, &S::PowerOff),
-    BaseRowOf<wire::sCIspCmdChSensorStaticDPC>(wire::CISP_CMD_CH_SENSOR_STATIC_DPC_INFO_GET, &S::StaticDpcInfoGet),
-    BaseRowOf<wire::sCIspCmdChSensorStaticDPC>(wire::CISP_CMD_CH_SENSOR_STATIC_DPC_GET, &S::StaticDpcGet),
-    BaseRowOf<wire::sCIspCmdChSensorLensCalibrationDataGet>(wire::CISP_CMD_CH_SENSOR_LENS_CALIBRATION_DATA_GET, &S::LensCalibrationDataGet),
+    BaseRowOf<wire::sCIspCmdChSensorStaticDPC>(wire::CISP_CMD_CH_SENSOR_STATIC_DPC_INFO_GET,
+                                               &S::StaticDpcInfoGet),
+    BaseRowOf<wire::sCIspCmdChSensorStaticDPC>(wire::CISP_CMD_CH_SENSOR_STATIC_DPC_GET,
+                                               &S::StaticDpcGet),
+    BaseRowOf<wire::sCIspCmdChSensorLensCalibrationDataGet>(
+        wire::CISP_CMD_CH_SENSOR_LENS_CALIBRATION_DATA_GET, &S::LensCalibrationDataGet),
     BaseRowOf<U16>(wire::CISP_CMD_CH_SENSOR_HS_OUTPUT_LEVEL_SET, &S::HsOutputLevelSet),
-    BaseRowOf<wire::sCIspCmdChLpdpHsReceiverTuningSet>(wire::CISP_CMD_CH_LPDP_HS_RECEIVER_TUNING_SET, &S::LpdpHsReceiverTuningSet),
+    BaseRowOf<wire::sCIspCmdChLpdpHsReceiverTuningSet>(
+        wire::CISP_CMD_CH_LPDP_HS_RECEIVER_TUNING_SET, &S::LpdpHsReceiverTuningSet),
     BaseRowOf<wire::sCIspCmdChSensorPublicKey>(wire::CISP_CMD_CH_SENSOR_PUBLIC_KEY, &S::PublicKey),
     BaseRowOf<sCIspCmdChSensorFPDCGet>(
         wire::CISP_CMD_CH_SENSOR_FPDC_GET, &S::FpdcGet,

@@ -13,8 +13,8 @@ constexpr uint32_t kRearPair = 0x3;
 }  // namespace
 
 uint32_t SynchronisedSetDefault(const CDSControllerBase& self, uint32_t channel) {
-  const uint8_t group =
-      channel < CDSControllerBase::kMaxChannels ? self.cameraGroup[channel] : CDSControllerBase::kNoGroup;
+  const uint8_t group = channel < CDSControllerBase::kMaxChannels ? self.cameraGroup[channel]
+                                                                  : CDSControllerBase::kNoGroup;
   const uint32_t mask = group < CDSControllerBase::kMaxSessions ? self.sessionMask[group] : 0;
   if (mask != 0) return mask;
   if (channel == 2 || channel == 3) return kFrontPair;

@@ -74,9 +74,9 @@ TEST(ChannelCmdMath, ReprocessedOutputPlanesAndPlaneClass) {
     uint16_t planeClass;
   };
   const Case cases[] = {
-      {0, 2, 4},  {1, 1, 4},  {2, 1, 3},  {3, 1, 2},  {4, 1, 1},  {12, 1, 1}, {13, 1, 5},
-      {14, 1, 1}, {15, 1, 1}, {16, 0, 0}, {17, 1, 8}, {18, 0, 0}, {19, 0, 0}, {20, 1, 9},
-      {24, 1, 9}, {25, 0, 0}, {0xFFFF, 0, 0},
+      {0, 2, 4},  {1, 1, 4},  {2, 1, 3},  {3, 1, 2},  {4, 1, 1},      {12, 1, 1},
+      {13, 1, 5}, {14, 1, 1}, {15, 1, 1}, {16, 0, 0}, {17, 1, 8},     {18, 0, 0},
+      {19, 0, 0}, {20, 1, 9}, {24, 1, 9}, {25, 0, 0}, {0xFFFF, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(OutputPlanesOf(c.format), c.planes) << c.format;
@@ -85,7 +85,7 @@ TEST(ChannelCmdMath, ReprocessedOutputPlanesAndPlaneClass) {
 }
 
 TEST(ChannelCmdMath, BinningTypes) {
-  const std::pair<uint16_t, uint32_t> cases[] = {{0, 2}, {3, 2},  {4, 1}, {6, 1},
+  const std::pair<uint16_t, uint32_t> cases[] = {{0, 2}, {3, 2}, {4, 1}, {6, 1},
                                                  {7, 4}, {8, 4}, {9, 4}, {10, 2}};
   for (const auto& [mode, type] : cases) EXPECT_EQ(BinningTypeOf(mode), type) << mode;
 }
