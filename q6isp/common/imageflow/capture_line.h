@@ -93,22 +93,44 @@ using eFEPixelPackType = uint32_t;
 using eDMACompandExpandType = uint32_t;
 /// The register-bank mode of capture, frame history and statistics.
 using eBankOpMode = uint32_t;
-/// ConfigurationGet's answer, as far as the graph and the channel controller read it. The first
-/// three words are the terms of the exposure's frame-size limits: W2 × 256 ÷ W0 lines a second,
-/// times 256.
+/// ConfigurationGet's answer: a sensor mode as the capture filter describes it. The first three
+/// words W0-W2 are the terms of the exposure's frame-size limits (W2 × 256 ÷ W0 lines a second,
+/// times 256; W1 the frame length in lines). Fields whose meaning the capture line keeps to itself
+/// are named by where the configuration replies put them.
 struct sCICConfigurationGet {
-  uint32_t lineLength;   ///< W0.
-  uint32_t frameLength;  ///< W1: lines a frame.
-  uint32_t frameTime;    ///< W2: the 32-bit frame-time field.
-  uint32_t width;        ///< The mode's frames, pixels.
+  uint32_t frameSizeWords[3];  ///< W0, W1, W2.
+  uint32_t width;              ///< The mode's frames, pixels.
   uint32_t height;
+  uint8_t mode24;
+  uint8_t mode26;
   uint16_t maxFrameRate;  ///< Frames a second × 256.
   uint16_t minFrameRate;
+  uint16_t lineLength;  ///< The first 16-bit field: clock units a line.
+  uint32_t word80;
+  uint32_t word84;
+  uint32_t pixelClock;  ///< The time per line's divisor.
+  uint32_t word112;
+  uint32_t lineTime32;  ///< The 32-bit field of the configuration get's time per line.
+  uint32_t frameTime;   ///< The 32-bit frame-time field.
+  uint8_t byte104;
+  uint8_t byte105;
+  uint8_t flagByte;  ///< Bit 0 goes out.
+  uint32_t words140[4];
+  uint8_t bytes156[3];
+  uint32_t words162[3];  ///< Their low 16 bits go out.
+  uint32_t word168;
   uint64_t afeBufferSize;  ///< Bytes of the AFE buffers that the configuration needs.
 };
-static_assert(sizeof(sCICConfigurationGet) == 32 &&
-              offsetof(sCICConfigurationGet, maxFrameRate) == 20 &&
-              offsetof(sCICConfigurationGet, afeBufferSize) == 24);
+static_assert(sizeof(sCICConfigurationGet) == 104 &&
+              offsetof(sCICConfigurationGet, afeBufferSize) == 96);
+
+/// The capture filter's special functions (CObject::SpecialFn(0, selector, value, 0)) that the
+/// channel controller calls.
+namespace cic_special {
+/// Turns the proximity sensing off; the value is 0, or kProximityOffMarker for a non-zero word.
+inline constexpr uint64_t kProximityOff = 0x5058'4F46;
+inline constexpr uint64_t kProximityOffMarker = 0x4D52'4B31;
+}  // namespace cic_special
 
 /// One argument of a capture command's setter, in the order of its command's row (kCICCommands):
 /// a value, a pointer into the poster's memory, a record copied whole, or a field that the

@@ -85,6 +85,12 @@ int CaptureDouble::PropertyRead(unsigned long channel, unsigned int property, un
   return 0;
 }
 
+uint64_t CaptureDouble::SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) {
+  Doubles().log.Record(Target::kCapture, channel_, Op::kSpecialFn, {function, a, b},
+                       std::as_bytes(std::span(&c, 1)));
+  return 0;
+}
+
 int CaptureDouble::BindInput(size_t channel, size_t port, size_t pin, CPipe* pipe) {
   return CMultiFilter::BindInput(channel, port, pin, pipe);
 }

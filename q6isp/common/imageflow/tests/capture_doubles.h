@@ -25,6 +25,8 @@ class CaptureDouble final : public CMultiFilter, public CICBase {
 
   int PropertyWrite(unsigned long channel, unsigned int property, unsigned int value) override;
   int PropertyRead(unsigned long channel, unsigned int property, unsigned int* value) override;
+  /// Recorded with its function and arguments; answers 0.
+  uint64_t SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) override;
   CObject* FilterObjectGet() override { return this; }
   int BindInput(size_t channel, size_t port, size_t pin, CPipe* pipe) override;
   int BindOutput(size_t channel, size_t port, size_t pin, CPipe* pipe) override;

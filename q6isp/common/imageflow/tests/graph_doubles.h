@@ -113,6 +113,7 @@ enum class Op : uint16_t {
   kPropertyWrite,
   kPropertyRead,
   kCommand,  ///< Any other numbered capture command: argument 0 is its number.
+  kSpecialFn,
   // Capture wrappers.
   kRun = 100,
   kChannelStartAsync,
@@ -133,6 +134,9 @@ enum class Op : uint16_t {
   kMultiCamSessionsCreate,
   kReset,
   kPDEEnable,
+  /// A message taken from a channel's general-process pipe: argument 0 its buffer count, 1 the
+  /// bytes beside them, 2 its place among the kept messages (GeneralProcessMessage).
+  kGeneralProcessMessage,
   // The flows.
   kSetupFlow = 300,
   kStartFlow,
@@ -157,7 +161,14 @@ enum class Op : uint16_t {
   // setters post (CaptureOp).
   kPropertyReadOf = 700,
   kCaptureCommandBase = 1000,
+  kChronelCommandBase = 1300,
 };
+
+/// The frame-history double's record of a numbered command that a CChronel setter posted: its
+/// arguments 0-2 are the words of the command's first 24 bytes, and it keeps them all.
+constexpr Op ChronelOp(uint32_t kind) {
+  return static_cast<Op>(static_cast<uint16_t>(Op::kChronelCommandBase) + kind);
+}
 
 /// A capture double's record of capture command `code` (eCICCmd): its arguments 0-2 are the
 /// first three arguments of the command's row, and it keeps the command's argument area, then
