@@ -11,8 +11,9 @@
 #include <cstdint>
 #include <span>
 
+#include "q6isp/controller/buffer_geometry.h"
 #include "q6isp/controller/channel_info.h"
-#include "q6isp/controller/zoom_limits.h"
+#include "q6isp/controller/max_zoom_factor.h"
 #include "q6isp/wire/command.h"
 #include "vrn/core/CObject.h"
 
@@ -44,7 +45,6 @@ struct sCIspCmdChOutputConfigSet;
 struct sCIspCmdOutputBufferInfoGet;
 }  // namespace q6isp::wire
 class CPDEProc;
-struct sStatPixelOutputInfo;
 enum eContextSwitchConfiguration : uint32_t;
 namespace q6isp::controller {
 struct ChannelCommandArgs;

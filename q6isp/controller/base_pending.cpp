@@ -31,11 +31,6 @@ int CDSControllerBase::BufferPoolInfoGet(sDSCChannelInfo*,
                                          q6isp::wire::sCIspCmdChBufferPoolInfoGet*, uint32_t) {
   return 0;
 }
-int CDSControllerBase::BufferPoolConfig(sDSCChannelInfo*,
-                                        q6isp::wire::sCIspCmdChBufferPoolInfoSet*) {
-  return 0;
-}
-uint32_t CDSControllerBase::LocalStreamingBufferCountGet(const sDSCChannelInfo*, bool) { return 0; }
 int CDSControllerBase::CommonInitialization() { return 0; }
 int CDSControllerBase::PropertyWrite(unsigned long, uint32_t, uint32_t) { return 0; }
 int CDSControllerBase::PropertyRead(unsigned long, uint32_t, uint32_t*) { return 0; }
@@ -57,24 +52,6 @@ int CDSControllerBase::ChannelCommandPreprocess(unsigned long, q6isp::wire::uCIs
 }
 int CDSControllerBase::PipelineFrequencyRequest(sDSCChannelInfo*) { return 0; }
 
-void CDSControllerBase::BufferInputConfigure(sDSCChannelInfo*) {}
-void CDSControllerBase::BufferOutputConfigure(sDSCChannelInfo*,
-                                              const q6isp::wire::sCIspCmdChOutputConfigSet*,
-                                              eBackEndOutput) {}
-int CDSControllerBase::OutputBufferInfoGet(sDSCChannelInfo*,
-                                           q6isp::wire::sCIspCmdOutputBufferInfoGet*) {
-  return 0;
-}
-void CDSControllerBase::BufferReturn(sDSCChannelInfo*) {}
-void CDSControllerBase::BufferRecycleStart(sDSCChannelInfo*) {}
-void CDSControllerBase::BufferRecycleStop(sDSCChannelInfo*) {}
-uint32_t CDSControllerBase::StatPixelOutputSrcConvert(uint32_t) { return 0xFFFFFFFF; }
-void CDSControllerBase::StatPixelOutputWidthRatioGet(const sDSCChannelInfo*, uint32_t,
-                                                     sStatPixelOutputInfo*) const {}
-int CDSControllerBase::StatPixelOutputBufferConfigure(const sDSCChannelInfo*, sDSCChannelInfo*,
-                                                      uint32_t) {
-  return 0;
-}
 int CDSControllerBase::SetFileLoad(sDSCChannelInfo*, const void*, uint32_t) { return 0; }
 int CDSControllerBase::RawReprocessMetadataProcess(std::span<const std::byte>) { return 0; }
 int CDSControllerBase::ControlLoopInit(unsigned long, int) { return 0; }

@@ -262,9 +262,11 @@ struct sDSCChannelInfo {
   /// Multi-camera switch of the channel, and its word (-1 when the switch is cleared).
   bool multiCamEnable;
   uint32_t multiCamWord;
-  /// The second camera of a synchronised pair skips frames: its switch and ratio.
+  /// The second camera of a synchronised pair skips frames: its switch, its ratio and the least
+  /// ratio of its group.
   bool slaveFrameSkipping;
-  uint32_t frameSkipRatio;
+  uint32_t frameSkippingRatio;
+  uint32_t minFrameSkippingRatio;
   /// The preview scaler chosen (0, 1, 2) and the window set it uses.
   uint8_t previewScaler;
   /// A zoom of CISP_CMD_MULTICAM_ZOOM was taken for the channel, and its entry.
@@ -284,6 +286,6 @@ struct sDSCChannelInfo {
   // The command families' own state.
   q6isp::sDSCChannelCommandState commands;
 };
-static_assert(sizeof(sDSCChannelInfo) == 2256 && offsetof(sDSCChannelInfo, pools) == 144 &&
-              offsetof(sDSCChannelInfo, config) == 688 && offsetof(sDSCChannelInfo, zoom) == 1000 &&
-              offsetof(sDSCChannelInfo, windows) == 1344);
+static_assert(sizeof(sDSCChannelInfo) == 2264 && offsetof(sDSCChannelInfo, pools) == 152 &&
+              offsetof(sDSCChannelInfo, config) == 696 && offsetof(sDSCChannelInfo, zoom) == 1008 &&
+              offsetof(sDSCChannelInfo, windows) == 1352);

@@ -37,14 +37,21 @@ static_assert(sizeof(sCIspCmdChBufferPoolInfoGet) == 496 &&
 /// CISP_CMD_CH_BUFFER_POOL_CONFIG_SET: one pool's planes.
 struct sCIspCmdChBufferPoolInfoSet {
   static constexpr size_t kMaxPlanes = 4;
-  /// An uncompressed plane is {size, stride}; a compressed one two u16 and six u32, of which the
-  /// first, third and fifth are the parts of its size and the second its stride.
+  /// An uncompressed plane.
   struct Plane {
+    Le<uint32_t> size;
+    Le<uint32_t> stride;
+    std::byte rest[24];
+  };
+  static_assert(sizeof(Plane) == 32);
+  /// The same 32 bytes of a compressed plane: the first, third and fifth words are the parts of
+  /// its size, the second its stride.
+  struct CompressedPlane {
     Le<uint16_t> head[2];
     Le<uint32_t> words[6];
     std::byte reserved[4];
   };
-  static_assert(sizeof(Plane) == 32);
+  static_assert(sizeof(CompressedPlane) == 32);
 
   sCIspControllerCmdHdrCh head;
   Le<uint16_t> slot;
