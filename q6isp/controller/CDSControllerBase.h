@@ -231,6 +231,13 @@ class CDSControllerBase : public CObject {
   void ChannelCommonInit(unsigned long channel);
   int ChannelSetupBase(sDSCChannelInfo* info);
   int ChannelTearDownBase(sDSCChannelInfo* info);
+  // Face detection (face_detection.cpp).
+  int FDEnable(sDSCChannelInfo* info);
+  int FDDisable(sDSCChannelInfo* info);
+  int FDStart(sDSCChannelInfo* info);
+  int FDStop(sDSCChannelInfo* info);
+  int UpdateFDCrop(sDSCChannelInfo* info);
+
   // Buffers and pools (channel_buffers.cpp).
   void BufferInputConfigure(sDSCChannelInfo* info);
   void BufferOutputConfigure(sDSCChannelInfo* info,
@@ -338,6 +345,11 @@ class CDSControllerBase : public CObject {
   bool replayPending_ = false;
 
  private:
+  // Channel set-up's steps (channel_setup.cpp).
+  void ClearWindows(sDSCChannelInfo* info);
+  void CreatePools(sDSCChannelInfo* info);
+  int CreatePipes(sDSCChannelInfo* info, int result);
+
   friend struct BaseChannelCommands;
   friend struct FaceDetectionCommands;
   friend struct ConfigCommands;

@@ -268,6 +268,8 @@ struct sDSCChannelInfo {
   uint32_t minFrameSkippingRatio;
   /// The preview scaler chosen (0, 1, 2) and the window set it uses.
   uint8_t previewScaler;
+  /// Set on the boards 44, 45 and 180-183.
+  bool boardFlag;
   /// A zoom of CISP_CMD_MULTICAM_ZOOM was taken for the channel, and its entry.
   uint16_t multiCamZoomSet;
   q6isp::wire::sCIspMultiCamZoomEntry multiCamZoomEntry;
