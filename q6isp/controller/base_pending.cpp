@@ -31,25 +31,11 @@ int CDSControllerBase::BufferPoolInfoGet(sDSCChannelInfo*,
                                          q6isp::wire::sCIspCmdChBufferPoolInfoGet*, uint32_t) {
   return 0;
 }
-int CDSControllerBase::CommonInitialization() { return 0; }
 int CDSControllerBase::PropertyWrite(unsigned long, uint32_t, uint32_t) { return 0; }
 int CDSControllerBase::PropertyRead(unsigned long, uint32_t, uint32_t*) { return 0; }
 int CDSControllerBase::ChannelConfigSelect(unsigned long, int, bool, uint32_t) { return 0; }
 int CDSControllerBase::InitProcWindowService(unsigned long) { return 0; }
-int CDSControllerBase::Setup(uint32_t) { return 0; }
-int CDSControllerBase::TearDown(uint32_t) { return 0; }
-int CDSControllerBase::ChannelSensorInfoGet(unsigned long) { return 0; }
-uint64_t CDSControllerBase::ChannelSensorPresenceGet(unsigned long) { return 0; }
-int CDSControllerBase::ChannelHardwareSetup(unsigned long) { return 0; }
 int CDSControllerBase::MasterChannelReset(unsigned long) { return 0; }
-void CDSControllerBase::ChannelCommonInit(unsigned long) {}
-int CDSControllerBase::ChannelSetupBase(sDSCChannelInfo*) { return 0; }
-int CDSControllerBase::ChannelTearDownBase(sDSCChannelInfo*) { return 0; }
-int CDSControllerBase::DetermineFlowType(sDSCChannelInfo*) { return 0; }
-int CDSControllerBase::ChannelCommandPreprocess(unsigned long, q6isp::wire::uCIspCmd*, uint32_t,
-                                                uint32_t*, uint32_t*, bool) {
-  return 0;
-}
 int CDSControllerBase::PipelineFrequencyRequest(sDSCChannelInfo*) { return 0; }
 
 int CDSControllerBase::SetFileLoad(sDSCChannelInfo*, const void*, uint32_t) { return 0; }

@@ -3,6 +3,7 @@
 // channel's set-up (module information, pools, pipes, bindings) and tear-down in the reverse order.
 #include <algorithm>
 
+#include "base/arithmetic.h"
 #include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/imageflow/CImageFlow.h"
@@ -17,13 +18,13 @@
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CPipe.h"
+#include "vrn/link/CBufferPoolDynamicManager.h"
 #include "vrn/os/environment.h"
 
 namespace {
 
 using q6isp::kPoolSlots;
 using q6isp::kPoolsPerChannel;
-constexpr const char* kLogSource = q6isp::controller::log_source::kBase;
 
 /// "BPDummy": the pool of host-supplied reprocessing buffers.
 constexpr size_t kDummyPoolIndex = 29;
@@ -42,11 +43,11 @@ struct PoolRow {
   bool synced;
 };
 constexpr PoolRow kSetupPools[] = {
-    {"BPMeta", 0, false},          {"FullResMeta", 8, true},      {"BPFaceDet", 2, false},
-    {"DepthMeta", 28, false},      {"SensorRaw", 3, true},        {"RawProc", 5, false},
-    {"RawProc", 18, false},        {"Preview", 1, true},          {"PreviewScl1", 9, true},
-    {"YCCProcDMA", 6, true},       {"CaptureOutput", 7, true},    {"CaptureOutputYCC", 19, true},
-    {"RenderedRaw", 20, false},    {"VisionResizeRaw", 21, false}, {"splitPD", 26, true},
+    {"BPMeta", 0, false},       {"FullResMeta", 8, true},       {"BPFaceDet", 2, false},
+    {"DepthMeta", 28, false},   {"SensorRaw", 3, true},         {"RawProc", 5, false},
+    {"RawProc", 18, false},     {"Preview", 1, true},           {"PreviewScl1", 9, true},
+    {"YCCProcDMA", 6, true},    {"CaptureOutput", 7, true},     {"CaptureOutputYCC", 19, true},
+    {"RenderedRaw", 20, false}, {"VisionResizeRaw", 21, false}, {"splitPD", 26, true},
 };
 
 /// The channel's pipes: name, depth and the graph input they feed.
@@ -54,7 +55,7 @@ struct PipeRow {
   const char* name;
   int depth;
   eCImageFlowInput input;
-  CPipe* sDSCChannelInfo::*member;
+  CPipe* sDSCChannelInfo::* member;
 };
 constexpr PipeRow kPipes[] = {
     {"PipeReprocess", 16, eCImageFlowInput{0}, &sDSCChannelInfo::reprocessPipe},
@@ -157,7 +158,13 @@ void CDSControllerBase::ChannelCommonInit(unsigned long channel) {
   info->switches.ltmToneCurveSelect = 0;
   info->streaming = false;
   for (uint16_t& factor : info->zoom.zoomFactor) factor = q6isp::kZoom1x;
-  const uint32_t board = CEnvironment::instance != nullptr ? CEnvironment::instance->PlatformId() : 0;
+  info->fd.state = 0;
+  info->fd.maxFaceCount = 10;
+  info->fd.faceCount = 10;
+  info->fd.enableMask = 1;
+  info->fd.reference = &info->zoom.besCrop[0];
+  const uint32_t board =
+      CEnvironment::instance != nullptr ? CEnvironment::instance->PlatformId() : 0;
   info->boardFlag = Listed(kFlagBoards, board);
 }
 
@@ -182,8 +189,7 @@ int CDSControllerBase::ChannelSensorInfoGet(unsigned long channel) {
 }
 
 uint64_t CDSControllerBase::ChannelSensorPresenceGet(unsigned long channel) {
-  if (imageFlow_ == nullptr || channel >= imageFlow_->ChannelCountGet()) return 0;
-  return imageFlow_->chDescr[channel].sensorPresent;
+  return imageFlow_ != nullptr ? imageFlow_->SensorWordGet(channel) : 0;
 }
 
 int CDSControllerBase::ChannelHardwareSetup(unsigned long channel) {
@@ -202,17 +208,15 @@ namespace {
 
 /// The ids that a generation serves whatever its own list says.
 constexpr uint16_t kPassedCommands[] = {
-    0x0004, 0x001A, 0x001B, 0x0020, 0x0100, 0x0101, 0x0104, 0x0106, 0x0107, 0x0108,
-    0x0109, 0x010A, 0x010D, 0x010E, 0x010F, 0x0111, 0x0113, 0x0128, 0x015A, 0x0407,
-    0x0801, 0x080A, 0x080C, 0x0900, 0x0901, 0x0902, 0x0B01, 0x0B07, 0x0B09, 0x0B0B,
-    0x4700,
+    0x0004, 0x001A, 0x001B, 0x0020, 0x0100, 0x0101, 0x0104, 0x0106, 0x0107, 0x0108, 0x0109,
+    0x010A, 0x010D, 0x010E, 0x010F, 0x0111, 0x0113, 0x0128, 0x015A, 0x0407, 0x0801, 0x080A,
+    0x080C, 0x0900, 0x0901, 0x0902, 0x0B01, 0x0B07, 0x0B09, 0x0B0B, 0x4700,
 };
 
 }  // namespace
 
 int CDSControllerBase::ChannelCommandPreprocess(unsigned long, q6isp::wire::uCIspCmd* command,
-                                                uint32_t, uint32_t*, uint32_t* detail,
-                                                bool quiet) {
+                                                uint32_t, uint32_t*, uint32_t* detail, bool quiet) {
   *detail = 0;
   const uint16_t id = command->id;
   if (std::ranges::find(kPassedCommands, id) != std::end(kPassedCommands)) return 0;
@@ -236,14 +240,15 @@ int CDSControllerBase::ChannelSetupBase(sDSCChannelInfo* info) {
         BayerFirstPixelConvert(static_cast<eFEFirstPixelType>(module::FirstPixel(hw)));
     info->config.sensorId = hw.sensorId;
     uint32_t gains[2] = {module::ColourGain(hw, 0), module::ColourGain(hw, 1)};
-    const bool valid = std::ranges::all_of(gains, [](uint32_t g) {
-      return g >= kGainLow && g <= kGainHigh;
-    });
+    const bool valid =
+        std::ranges::all_of(gains, [](uint32_t g) { return g >= kGainLow && g <= kGainHigh; });
     if (!valid) gains[0] = gains[1] = kUnitGain;
     for (size_t n = 0; n < 2; ++n) {
-      info->config.inverseGain[n] = static_cast<uint16_t>(base::DivideOrZero(kInverseUnit, gains[n]));
+      info->config.inverseGain[n] =
+          static_cast<uint16_t>(base::DivideOrZero(kInverseUnit, gains[n]));
     }
-    if (info->config.sensorType == 1 || info->config.sensorType == 3) info->switches.awbEnabled = false;
+    if (info->config.sensorType == 1 || info->config.sensorType == 3)
+      info->switches.awbEnabled = false;
   } else {
     info->config.inverseGain[0] = info->config.inverseGain[1] = kUnitGain;
     info->config.sensorId = 0;
@@ -278,11 +283,14 @@ int CDSControllerBase::ChannelSetupBase(sDSCChannelInfo* info) {
   }
   result = CreatePipes(info, result);
 
-  info->pools.metaPool = new CBufferPoolStatic(NameAppend("ControllerMetaBP", static_cast<int>(c)),
-                                               this, kMetaBuffers,
-                                               std::span<const vrn::PlaneFormat>(
-                                                   {vrn::PlaneFormat{kMetaSize, 64, 0}}));
+  info->pools.metaPool = new CBufferPoolStatic(
+      NameAppend("ControllerMetaBP", static_cast<int>(c)), this, kMetaBuffers,
+      std::span<const vrn::PlaneFormat>({vrn::PlaneFormat{kMetaSize, 64, 0}}));
   CConfigDrv::Instance()->BEIFConfig(static_cast<unsigned>(c), 2, 0, 1, 0);
+
+  info->fd.inputWidth = 448;
+  info->fd.inputHeight = 336;
+  info->fd.inputMode = 1;
 
   const uint32_t board = CEnvironment::instance->PlatformId();
   info->config.zoomThreshold = q6isp::kZoom1x;
@@ -308,8 +316,8 @@ void CDSControllerBase::CreatePools(sDSCChannelInfo* info) {
     switch (row.slot) {
       case 0:
       case 8:
-        plane = {RoundUp64(capture != nullptr ? capture->MetaDataSizeGet(c) : 0),
-                 metaDataAlignment, row.slot == 8 ? 1u : 0u};
+        plane = {RoundUp64(capture != nullptr ? capture->MetaDataSizeGet(c) : 0), metaDataAlignment,
+                 row.slot == 8 ? 1u : 0u};
         planes = 1;
         break;
       case 2:
@@ -359,15 +367,15 @@ int CDSControllerBase::ChannelTearDownBase(sDSCChannelInfo* info) {
     result = imageFlow_->Unbind(c);
   }
   for (const PipeRow& row : kPipes) {
-    delete info->*row.member;
+    delete (info->*row.member);
     info->*row.member = nullptr;
   }
   (void)FDStop(info);
   BufferReturn(info);
   for (uint32_t slot = 0; slot < kPoolSlots; ++slot) {
     if (imageFlow_ != nullptr) {
-      result = imageFlow_->BindDynamicBufferPool(c, static_cast<CImageFlowDynamicPooID>(slot),
-                                                 nullptr);
+      result =
+          imageFlow_->BindDynamicBufferPool(c, static_cast<CImageFlowDynamicPooID>(slot), nullptr);
     }
     delete info->pools.slot[slot];
     info->pools.slot[slot] = nullptr;
