@@ -6,6 +6,7 @@
 // locked. The generation layers keep their own per-channel records beside it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -141,8 +142,18 @@ struct sDSCChannelConfig {
   uint32_t localBufferDepth;
   /// The pending set-file size. Nothing writes it: stays 0.
   uint32_t setFileSize;
+  /// The set files of every channel: id and version.
+  uint32_t setFileId[6];
+  uint32_t setFileVersion[6];
+  /// The tuning's down-scaling shift of the configuration.
+  uint8_t tuningShift;
+  /// Full-resolution capture of a quad sensor, and its mode.
+  bool quadCapture;
+  uint32_t quadCaptureMode;
+  /// The auxiliary pyramid output is on.
+  bool auxPyramid;
 };
-static_assert(sizeof(sDSCChannelConfig) == 224);
+static_assert(sizeof(sDSCChannelConfig) == 288);
 
 /// Exposure, white balance, focus and tone switches.
 struct sDSC3ASwitches {
@@ -238,8 +249,13 @@ struct sDSCWindows {
   wire::sBTRect lensShadingCrop;
   /// The host's last focus-now parameters, as received.
   std::byte lastFocusNow[44];
+  /// The window block (48 bytes of coordinates) and its copy across a context switch.
+  std::array<uint16_t, 24> block;
+  std::array<uint16_t, 24> savedBlock;
+  uint32_t weights[2];
+  uint16_t blockSize[2];
 };
-static_assert(sizeof(sDSCWindows) == 152 && offsetof(sDSCWindows, aeWindows) == 16);
+static_assert(sizeof(sDSCWindows) == 256 && offsetof(sDSCWindows, aeWindows) == 16);
 
 /// Brackets and multi-frame captures.
 struct sDSCBrackets {
@@ -324,6 +340,6 @@ struct sDSCChannelInfo {
   q6isp::sDSCGeneralProcess generalProcess;
 };
 
-static_assert(sizeof(sDSCChannelInfo) == 1752 && offsetof(sDSCChannelInfo, pools) == 152 &&
-              offsetof(sDSCChannelInfo, config) == 696 && offsetof(sDSCChannelInfo, zoom) == 1120 &&
-              offsetof(sDSCChannelInfo, windows) == 1464);
+static_assert(sizeof(sDSCChannelInfo) == 1920 && offsetof(sDSCChannelInfo, pools) == 152 &&
+              offsetof(sDSCChannelInfo, config) == 696 && offsetof(sDSCChannelInfo, zoom) == 1184 &&
+              offsetof(sDSCChannelInfo, windows) == 1528);
