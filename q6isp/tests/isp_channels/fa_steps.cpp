@@ -98,7 +98,8 @@ class RecordingCapture final : public CICBase {
   int answer = 0;
   uint32_t lastProperty = 0;
   uint32_t lastPropertyValue = 0;
-  sCICConfigurationGet mode{};
+  /// 24 clock units a line at 2,232,000 a second.
+  sCICConfigurationGet mode{.lineLength = 24, .pixelClock = 2'232'000, .lineTime32 = 24};
 };
 
 /// One field of the message: its byte (52 and up) and width.
@@ -121,7 +122,8 @@ struct Case {
   uint8_t replyByte = 0;  ///< 0: no reply to check.
   uint8_t replyWidth = 0;
   uint64_t reply = 0;
-  int answer = 0;  ///< The capture filter's answer.
+  int answer = 0;    ///< The capture filter's answer.
+  size_t calls = 1;  ///< Commands posted when `posts`; the first is checked.
 };
 
 constexpr uint32_t kChannel = 5;
@@ -297,6 +299,89 @@ constexpr Case kCases[] = {
      -1},
     // A record shorter than its row's least length fails with nothing done.
     {kId(CISP_CMD_CH_SENSOR_INSTALL), 14, {0x34, 0x12}, false, {}, {}, -1},
+    // A configuration: the channel's pools (31 × 5 + slot) whatever the answer, the sensor's
+    // binning modes and base ISO, and 1,000,000 × 24 ÷ 2,232,000 µs a line, truncated.
+    {kId(CISP_CMD_CH_CAMERA_CONFIG_GET),
+     172,
+     {},
+     true,
+     eCICCmd::SensorBinningModeSupportGet,
+     {{kOnChannel, {68, 4, 0}}},
+     0,
+     32,
+     4,
+     31 * 5 + 1,
+     0,
+     2},
+    {kId(CISP_CMD_CH_CAMERA_CONFIG_GET),
+     172,
+     {},
+     true,
+     eCICCmd::SensorBinningModeSupportGet,
+     {{kOnChannel}},
+     0,
+     116,
+     4,
+     10,
+     0,
+     2},
+    {kId(CISP_CMD_CH_CAMERA_CONFIG_GET),
+     172,
+     {},
+     true,
+     eCICCmd::SensorBinningModeSupportGet,
+     {{kOnChannel}},
+     0,
+     132,
+     4,
+     31 * 5 + 21,
+     0,
+     2},
+    // The current configuration's line time is rounded: 10.75 gives 11.
+    {kId(CISP_CMD_CH_CAMERA_CONFIG_CURRENT_GET),
+     172,
+     {},
+     true,
+     eCICCmd::ISOBaseGet,
+     {{kOnChannel}},
+     0,
+     116,
+     4,
+     11,
+     0,
+     1},
+    // A write to a bus that is a camera channel asks its capture filter first; not allowed: -1.
+    {kId(CISP_CMD_CH_I2C_WRITE),
+     32,
+     {0x36, 0, 0, 0, 0x12, 0, 0, 0, 1, 0, 0, 0, 0xAB, 0, 0, 0, 1},
+     true,
+     eCICCmd::DevAccessAllowed,
+     {{{68, 4, 0x36}}},
+     -1},
+    // Pool 37 is slot 6 of the channel, which has none: done, nothing asked.
+    {kId(CISP_CMD_CH_BUFFER_POOL_RETURN), 16, {37}, false, {}, {}, 0},
+    // Devices other than 0, 4, 10 and 11 are unknown; key type 9 too.
+    {kId(CISP_CMD_CH_DEVICE_NVM_GET), 40, {3, 0, 0, 0, 4}, false, {}, {}, -1},
+    {kId(CISP_CMD_CH_SYSCFG_KEY_SET), 40, {0, 0, 9, 0, 4}, false, {}, {}, -1},
+    // The flood illuminator's key with a wrong check byte (byte 35) is corrupted.
+    {kId(CISP_CMD_CH_SYSCFG_KEY_SET),
+     40,
+     {0, 0, 0, 0, 16, 0, 0, 0, 0x00, 0x02, 5},
+     false,
+     {},
+     {},
+     -1},
+    // A 16-byte pixel-format record has no companding, and byte 15 goes back cleared.
+    {kId(CISP_CMD_CH_SIF_PIXEL_FORMAT_SET),
+     16,
+     {1, 2, 0, 1},
+     true,
+     eCICCmd::SensorInterfaceConfig,
+     {{{68, 4, 1}, {72, 4, 2}, {80, 1, 0}}},
+     0,
+     15,
+     1,
+     0},
     // A sensor temperature of -5 °C goes out sign-extended, also when the filter fails.
     {kId(CISP_CMD_CH_SENSOR_TEMPERATURE_GET),
      16,
@@ -329,7 +414,7 @@ bool Matches(const Case& c, const RecordingCapture& capture, int result,
              std::span<const std::byte> record) {
   if (result != c.result) return false;
   if (!c.posts) return capture.count == 0;
-  if (capture.count != 1 || capture.taken[0].code != c.code) return false;
+  if (capture.count != c.calls || capture.taken[0].code != c.code) return false;
   for (const Field& field : c.expected) {
     if (field.width != 0 && FieldOf(capture.taken[0].area, field) != field.value) return false;
   }
