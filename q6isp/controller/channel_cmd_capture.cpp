@@ -26,8 +26,9 @@
 #include "vrn/core/CLogger.h"
 #include "vrn/platform/CEnvironment.h"
 
-namespace q6isp::controller::capture_commands {
 namespace {
+using namespace q6isp::controller;
+using Call = CommandCall;
 
 constexpr const char* kLogSource = log_source::kBaseChannelCmd;
 
@@ -127,15 +128,15 @@ uint32_t SynchronisedSet(const CDSControllerBase& self, unsigned long channel) {
 
 // Sensor clocks.
 
-int MipiFreqCurrentGet(CDSControllerBase&, Call& call) {
+int SyncCommands::MipiFreqCurrentGet(CDSControllerBase&, Call& call) {
   return CurrentGet<sCICCurrentMipi>(call, &CICBase::SensorCurrentMipiFreqGet);
 }
 
-int MipiFrequencyGet(CDSControllerBase&, Call& call) {
+int SyncCommands::MipiFrequencyGet(CDSControllerBase&, Call& call) {
   return EntryGet<sCICMipiFreq>(call, &CICBase::SensorMipiFrequencyGet);
 }
 
-int MipiFreqSelect(CDSControllerBase& self, Call& call) {
+int SyncCommands::MipiFreqSelect(CDSControllerBase& self, Call& call) {
   const uint32_t index = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   auto record = SelectRecord<sCICCmdSensorCurrentMipiFreqSet>(index);
   const int result = CaptureOf(call).SensorMipiFreqSet(ChannelOf(call), &record);
@@ -143,19 +144,19 @@ int MipiFreqSelect(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int MipiFrequencyTotalGet(CDSControllerBase&, Call& call) {
+int SyncCommands::MipiFrequencyTotalGet(CDSControllerBase&, Call& call) {
   return CurrentGet<sCICCurrCfgMIPITotal>(call, &CICBase::SensorCurrentMipiFrequencyTotalGet);
 }
 
-int PixFreqCurrentGet(CDSControllerBase&, Call& call) {
+int SyncCommands::PixFreqCurrentGet(CDSControllerBase&, Call& call) {
   return CurrentGet<sCICCurrentPix>(call, &CICBase::SensorCurrentPixFreqGet);
 }
 
-int PixFrequencyGet(CDSControllerBase&, Call& call) {
+int SyncCommands::PixFrequencyGet(CDSControllerBase&, Call& call) {
   return EntryGet<sCICPixFreq>(call, &CICBase::SensorPixFrequencyGet);
 }
 
-int PixFreqSelect(CDSControllerBase& self, Call& call) {
+int SyncCommands::PixFreqSelect(CDSControllerBase& self, Call& call) {
   // A new pixel clock changes the sensor's frame timing: the exposure limits are recomputed
   // from the refreshed configuration.
   sDSCChannelInfo& info = *call.info;
@@ -172,20 +173,20 @@ int PixFreqSelect(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int ChargePumpFrequencyTotalGet(CDSControllerBase&, Call& call) {
+int SyncCommands::ChargePumpFrequencyTotalGet(CDSControllerBase&, Call& call) {
   return CurrentGet<sCICCurrCfgChargePumpTotal>(
       call, &CICBase::SensorCurrentChargePumpFrequencyTotalGet);
 }
 
-int ChargePumpFreqCurrentGet(CDSControllerBase&, Call& call) {
+int SyncCommands::ChargePumpFreqCurrentGet(CDSControllerBase&, Call& call) {
   return CurrentGet<sCICCurrentChargePump>(call, &CICBase::SensorCurrentChargePumpFreqGet);
 }
 
-int ChargePumpFrequencyGet(CDSControllerBase&, Call& call) {
+int SyncCommands::ChargePumpFrequencyGet(CDSControllerBase&, Call& call) {
   return EntryGet<sCICChargePumpFreq>(call, &CICBase::SensorChargePumpFrequencyGet);
 }
 
-int ChargePumpFreqSelect(CDSControllerBase& self, Call& call) {
+int SyncCommands::ChargePumpFreqSelect(CDSControllerBase& self, Call& call) {
   const uint32_t index = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   auto record = SelectRecord<sCICCmdSensorCurrentChargePumpFreqSet>(index);
   const int result = CaptureOf(call).SensorChargePumpFreqSet(ChannelOf(call), &record);
@@ -193,7 +194,7 @@ int ChargePumpFreqSelect(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int AgileFreqArrayCurrentSet(CDSControllerBase& self, Call& call) {
+int SyncCommands::AgileFreqArrayCurrentSet(CDSControllerBase& self, Call& call) {
   using Request = wire::sCIspCmdChCameraAgileFreqArraySet;
   const Request request = call.Copy<Request>();
   const bool explicitList = request.index == Request::kExplicitList;
@@ -225,15 +226,15 @@ int AgileFreqArrayCurrentSet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int AgileFreqArrayCurrentGet(CDSControllerBase&, Call& call) {
+int SyncCommands::AgileFreqArrayCurrentGet(CDSControllerBase&, Call& call) {
   return CurrentGet<sCICCurrentAgileFreqArray>(call, &CICBase::SensorCurrentAgileFreqArrayGet);
 }
 
-int AgileFreqArrayTotalGet(CDSControllerBase&, Call& call) {
+int SyncCommands::AgileFreqArrayTotalGet(CDSControllerBase&, Call& call) {
   return CurrentGet<sCICAgileFreqArrayTotal>(call, &CICBase::SensorAgileFreqArrayTotalGet);
 }
 
-int LpdpFrequencyGet(CDSControllerBase&, Call& call) {
+int SyncCommands::LpdpFrequencyGet(CDSControllerBase&, Call& call) {
   CLogger::Print("CISP_CMD_CH_CAMERA_LPDP_FREQUENCY_GET: Line:%d \n", __LINE__);
   const uint32_t index = call.Copy<wire::sCIspCmdChLpdpFrequencyGet>().index;
   sCICLpdpFreq record{};
@@ -242,7 +243,7 @@ int LpdpFrequencyGet(CDSControllerBase&, Call& call) {
   return result;
 }
 
-int LpdpEqualization(CDSControllerBase&, Call& call) {
+int SyncCommands::LpdpEqualization(CDSControllerBase&, Call& call) {
   CLPDPQ8* lpdp = CSystemConfigurator::instance != nullptr
                       ? CSystemConfigurator::instance->LPDPInstanceGet()
                       : nullptr;
@@ -253,7 +254,7 @@ int LpdpEqualization(CDSControllerBase&, Call& call) {
   return kDone;
 }
 
-int LpdpEqualizationCoefficientsGet(CDSControllerBase&, Call& call) {
+int SyncCommands::LpdpEqualizationCoefficientsGet(CDSControllerBase&, Call& call) {
   using Reply = wire::sCIspCmdChLpdpEqualizationCoefficients;
   CLPDPQ8* lpdp = CSystemConfigurator::instance != nullptr
                       ? CSystemConfigurator::instance->LPDPInstanceGet()
@@ -271,7 +272,7 @@ int LpdpEqualizationCoefficientsGet(CDSControllerBase&, Call& call) {
 
 // Properties, calibration and metadata.
 
-int IsoParamsSet(CDSControllerBase&, Call& call) {
+int SyncCommands::IsoParamsSet(CDSControllerBase&, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChIsoParams>();
   if (request.index >= wire::sCIspCmdChIsoParams::kEntries) return kFailed;
   auto& entry = call.info->commands.isoTable[request.index];
@@ -282,7 +283,7 @@ int IsoParamsSet(CDSControllerBase&, Call& call) {
                                                request.first, request.second);
 }
 
-int IsoParamsGet(CDSControllerBase&, Call& call) {
+int SyncCommands::IsoParamsGet(CDSControllerBase&, Call& call) {
   const uint32_t index = call.Copy<wire::sCIspCmdChIsoParams>().index;
   if (index >= wire::sCIspCmdChIsoParams::kEntries) return kFailed;
   const auto& entry = call.info->commands.isoTable[index];
@@ -292,7 +293,7 @@ int IsoParamsGet(CDSControllerBase&, Call& call) {
   return kDone;
 }
 
-int ErrCountGet(CDSControllerBase& self, Call& call) {
+int SyncCommands::ErrCountGet(CDSControllerBase& self, Call& call) {
   const uint16_t source = call.Copy<wire::sCIspCmdChErrCountGet>().source;
   if (source > wire::sCIspCmdChErrCountGet::kLastSource) return kFailed;
   uint32_t count = 0;
@@ -304,14 +305,14 @@ int ErrCountGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int PropertyWrite(CDSControllerBase& self, Call& call) {
+int SyncCommands::PropertyWrite(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChProperty>();
   const int result = self.PropertyWrite(call.channelWord, request.property, request.value);
   Line(self, call, result, uint32_t{request.property}, uint32_t{request.value});
   return result;
 }
 
-int PropertyRead(CDSControllerBase& self, Call& call) {
+int SyncCommands::PropertyRead(CDSControllerBase& self, Call& call) {
   const uint32_t property = call.Copy<wire::sCIspCmdChProperty>().property;
   uint32_t value = call.Copy<wire::sCIspCmdChProperty>().value;
   const int result = self.PropertyRead(call.channelWord, property, &value);
@@ -319,7 +320,7 @@ int PropertyRead(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int CameraControl(CDSControllerBase& self, Call& call) {
+int SyncCommands::CameraControl(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChProperty>();
   const uint32_t control = request.property;
   const uint32_t value = request.value;
@@ -341,7 +342,7 @@ int CameraControl(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int MinimumGainPriorityEnable(CDSControllerBase& self, Call& call) {
+int SyncCommands::MinimumGainPriorityEnable(CDSControllerBase& self, Call& call) {
   const uint32_t value = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   const int result =
       CaptureOf(call).PropertyWrite(ChannelOf(call), kPropertyMinimumGainPriority, value);
@@ -366,14 +367,14 @@ const std::byte* SizedData(CDSControllerBase& self, Call& call, uint32_t* size) 
 
 }  // namespace
 
-int AlignmentCalSet(CDSControllerBase& self, Call& call) {
+int SyncCommands::AlignmentCalSet(CDSControllerBase& self, Call& call) {
   uint32_t size = 0;
   const std::byte* data = SizedData(self, call, &size);
   if (data == nullptr) return kFailed;
   return CaptureOf(call).CameraAlignmentCalSet(ChannelOf(call), data, size);
 }
 
-int ApsRecalSet(CDSControllerBase& self, Call& call) {
+int SyncCommands::ApsRecalSet(CDSControllerBase& self, Call& call) {
   uint32_t size = 0;
   const std::byte* data = SizedData(self, call, &size);
   if (data == nullptr) return kFailed;
@@ -381,12 +382,12 @@ int ApsRecalSet(CDSControllerBase& self, Call& call) {
   return self.lensController->ApsReCalSet(ChannelOf(call), data, size);
 }
 
-int OisExtendedStrokeSet(CDSControllerBase&, Call& call) {
+int SyncCommands::OisExtendedStrokeSet(CDSControllerBase&, Call& call) {
   const uint8_t enable = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   return CaptureOf(call).CameraOisVideoExtendedStroke(ChannelOf(call), enable != 0);
 }
 
-int LscPolynomialCoeffGet(CDSControllerBase&, Call& call) {
+int SyncCommands::LscPolynomialCoeffGet(CDSControllerBase&, Call& call) {
   using Reply = wire::sCIspCmdChLscPolynomialCoeffGet;
   const uint16_t index = call.Copy<Reply>().index;
   double coefficients[Reply::kCoefficients] = {};
@@ -408,13 +409,13 @@ int LscPolynomialCoeffGet(CDSControllerBase&, Call& call) {
   return kDone;
 }
 
-int MetaDataDebugInfoEnable(CDSControllerBase&, Call& call) {
+int SyncCommands::MetaDataDebugInfoEnable(CDSControllerBase&, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChMetaDataDebugInfoEnable>();
   if (request.selector != 0) return kDone;
   return CaptureOf(call).MetaDataNVMEnable(ChannelOf(call), request.enable != 0);
 }
 
-int MetaDataEnable(CDSControllerBase& self, Call& call) {
+int SyncCommands::MetaDataEnable(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChMetaDataEnable>();
   const unsigned long channel = ChannelOf(call);
   const bool on = request.on != 0;
@@ -431,8 +432,8 @@ int MetaDataEnable(CDSControllerBase& self, Call& call) {
   }
   const uint32_t size = (CaptureOf(call).MetaDataSizeGet(channel) + 63) / 64 * 64;
   call.As<wire::sCIspCmdChMetaDataEnable>().size = size;
-  if (request.field == kPdafDebugField && self.pdaf != nullptr) {
-    (void)self.pdaf->setDebug(channel, 1, on);
+  if (request.field == kPdafDebugField && self.pdaf_ != nullptr) {
+    (void)self.pdaf_->setDebug(channel, 1, on);
   }
   self.Print("[%s] CH = %zu Meta Data [%d] On [%d], size %d\n", self.NameGet(),
              size_t{call.channelWord}, int{request.field}, int{request.on},
@@ -440,9 +441,9 @@ int MetaDataEnable(CDSControllerBase& self, Call& call) {
   return kDone;
 }
 
-int SetMetaDataRequired(CDSControllerBase& self, Call& call) {
+int SyncCommands::SetMetaDataRequired(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChSetMetaDataRequired>();
-  (void)self.algoControl->SetMetaDataRequired(ChannelOf(call), request.field, request.enable != 0,
+  (void)self.algoControl_->SetMetaDataRequired(ChannelOf(call), request.field, request.enable != 0,
                                               static_cast<eCIspMetaDataUseCase>(request.useCase));
   self.Print("[%s] CH = %zu Set Meta Data Required %#x, en=%d, %d\n", self.NameGet(),
              size_t{call.channelWord}, unsigned{request.field}, int{request.enable},
@@ -450,7 +451,7 @@ int SetMetaDataRequired(CDSControllerBase& self, Call& call) {
   return kDone;
 }
 
-int MetaDataSectionReset(CDSControllerBase& self, Call& call) {
+int SyncCommands::MetaDataSectionReset(CDSControllerBase& self, Call& call) {
   const unsigned long channel = ChannelOf(call);
   (void)CaptureOf(call).PropertyWrite(channel, kPropertyMetaDataSections, 0);
   for (uint32_t field : kLensMetaDataFields) {
@@ -459,16 +460,16 @@ int MetaDataSectionReset(CDSControllerBase& self, Call& call) {
   return kDone;
 }
 
-int OutOfBoundDepthEnable(CDSControllerBase& self, Call& call) {
+int SyncCommands::OutOfBoundDepthEnable(CDSControllerBase& self, Call& call) {
   const uint8_t enable = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   call.info->commands.outOfBoundDepth = enable != 0;
-  if (self.pde != nullptr) (void)self.pde->EnableOutOfBoundDepth(call.channelWord, enable != 0);
+  if (self.pde_ != nullptr) (void)self.pde_->EnableOutOfBoundDepth(call.channelWord, enable != 0);
   self.Print("[%s] CH = 0x%zx Out of bound depth enable: %d\n", self.NameGet(),
              size_t{call.channelWord}, int{enable});
   return kDone;
 }
 
-int AeEvMinusEnable(CDSControllerBase&, Call& call) {
+int SyncCommands::AeEvMinusEnable(CDSControllerBase&, Call& call) {
   const uint16_t value = call.Copy<wire::sCIspCmdChValue<uint16_t>>().value;
   (void)call.info->aeFilter->PropertyWrite(ChannelOf(call), kAeEvMinus, value, -1);
   return kDone;
@@ -476,15 +477,15 @@ int AeEvMinusEnable(CDSControllerBase&, Call& call) {
 
 // Frame history.
 
-int ChronelDepthSet(CDSControllerBase& self, Call& call) {
+int SyncCommands::ChronelDepthSet(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChChronelDepthSet>();
   call.info->config.localBufferDepth = request.depth;
-  const int result = self.chronel->DepthSet(call.channelWord, request.depth, request.second);
+  const int result = self.chronel_->DepthSet(call.channelWord, request.depth, request.second);
   Line(self, call, result, unsigned{request.depth}, unsigned{request.second});
   return result;
 }
 
-int ChronelCaptureNow(CDSControllerBase& self, Call& call) {
+int SyncCommands::ChronelCaptureNow(CDSControllerBase& self, Call& call) {
   using Request = wire::sCIspCmdChChronelCaptureNow;
   const Request request = call.Copy<Request>();
   // The snapshot has room for eight frames.
@@ -503,32 +504,32 @@ int ChronelCaptureNow(CDSControllerBase& self, Call& call) {
     snapshot.frameIndex[i] = static_cast<int8_t>(request.frames[i].entry);
     snapshot.frameType[i] = request.frames[i].word;
   }
-  const int result = self.chronel->SnapShot(call.channelWord, &snapshot);
+  const int result = self.chronel_->SnapShot(call.channelWord, &snapshot);
   info.brackets.bracketMode = -1;
   Line(self, call, result, unsigned{request.retain}, unsigned{request.frameCount},
        unsigned{request.mode}, unsigned{request.type});
   return result;
 }
 
-int ChronelAttachOldFrame(CDSControllerBase& self, Call& call) {
+int SyncCommands::ChronelAttachOldFrame(CDSControllerBase& self, Call& call) {
   const uint16_t value = call.Copy<wire::sCIspCmdChValue<uint16_t>>().value;
-  const int result = self.chronel->PropertyWrite(call.channelWord, kChronelAttachOldFrame, value);
+  const int result = self.chronel_->PropertyWrite(call.channelWord, kChronelAttachOldFrame, value);
   Line(self, call, result, unsigned{value});
   return result;
 }
 
-int ChronelSuspendQueue(CDSControllerBase& self, Call& call) {
+int SyncCommands::ChronelSuspendQueue(CDSControllerBase& self, Call& call) {
   const uint16_t value = call.Copy<wire::sCIspCmdChValue<uint16_t>>().value;
-  const int result = self.chronel->SuspendQueue(call.channelWord, value);
+  const int result = self.chronel_->SuspendQueue(call.channelWord, value);
   Line(self, call, result, unsigned{value});
   return result;
 }
 
-int ChronelPtsRangeGet(CDSControllerBase& self, Call& call) {
+int SyncCommands::ChronelPtsRangeGet(CDSControllerBase& self, Call& call) {
   auto range = call.Copy<wire::sCIspCmdChChronelPtsRangeGet>();
   unsigned long long first = range.first;
   unsigned long long last = range.last;
-  const int result = self.chronel->PTSRangeGet(call.channelWord, &first, &last);
+  const int result = self.chronel_->PTSRangeGet(call.channelWord, &first, &last);
   auto& reply = call.As<wire::sCIspCmdChChronelPtsRangeGet>();
   reply.first = first;
   reply.last = last;
@@ -565,7 +566,7 @@ int QuadCaptureFlashParamsSet(Call& call) {
 
 }  // namespace
 
-int QuadraFullResCaptureEnable(CDSControllerBase&, Call& call) {
+int SyncCommands::QuadraFullResCaptureEnable(CDSControllerBase&, Call& call) {
   const uint16_t mode = call.Copy<wire::sCIspCmdChValue<uint16_t>>().value;
   auto& state = call.info->commands;
   if (mode <= 2) state.quadCaptureMode = mode;
@@ -575,19 +576,19 @@ int QuadraFullResCaptureEnable(CDSControllerBase&, Call& call) {
   return QuadCaptureFlashParamsSet(call);
 }
 
-int QuadraFullResCaptureConfig(CDSControllerBase&, Call& call) {
+int SyncCommands::QuadraFullResCaptureConfig(CDSControllerBase&, Call& call) {
   const uint8_t enable = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   return CaptureOf(call).QuadraFullResCaptureConfig(call.channelWord, enable != 0);
 }
 
-int CaptureNow(CDSControllerBase&, Call& call) {
+int SyncCommands::CaptureNow(CDSControllerBase&, Call& call) {
   const uint32_t option = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   sCICCaptureNowOptions options{};
   std::memcpy(options.options, &option, sizeof(option));
   return CaptureOf(call).CaptureNow(call.channelWord, &options);
 }
 
-int CapturePrepare(CDSControllerBase& self, Call& call) {
+int SyncCommands::CapturePrepare(CDSControllerBase& self, Call& call) {
   const uint32_t request = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   sDSCChannelInfo& info = *call.info;
   int result = kDone;
@@ -605,7 +606,7 @@ int CapturePrepare(CDSControllerBase& self, Call& call) {
 
 // Multi-camera synchronisation.
 
-int MultiCamEnable(CDSControllerBase& self, Call& call) {
+int SyncCommands::MultiCamEnable(CDSControllerBase& self, Call& call) {
   const uint8_t enable = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   call.info->multiCamEnable = enable != 0;
   self.Print("[%s] CH = 0x%x  multiCam enable [%u]\n", self.NameGet(), call.channelWord,
@@ -613,18 +614,17 @@ int MultiCamEnable(CDSControllerBase& self, Call& call) {
   return kDone;
 }
 
-namespace {
 
 /// Modes 0, 3 and 4: the channel leaves the synchronised pair.
-int SyncOff(CDSControllerBase& self, Call& call, uint32_t mode) {
+int SyncCommands::SyncOff(CDSControllerBase& self, Call& call, uint32_t mode) {
   const unsigned long channel = ChannelOf(call);
   CSystemConfigurator* configurator = CSystemConfigurator::instance;
   (void)CaptureOf(call).PropertyWrite(channel, kPropertySyncMode, 2);
   if (mode == 0) {
     configurator->multiCamChannelMask &= ~(1u << channel);
     if (!SessionActive(self)) {
-      (void)self.algoControl->MSControlEnable(0);
-      (void)self.chronel->MSControlEnable(0);
+      (void)self.algoControl_->MSControlEnable(0);
+      (void)self.chronel_->MSControlEnable(0);
     }
   }
   // The configurator's master tables are per channel: they take the channel index.
@@ -632,7 +632,7 @@ int SyncOff(CDSControllerBase& self, Call& call, uint32_t mode) {
   CSystemConfigurator::Master3AChannelSet(channel, kNoMaster);
   int result = ToneMappingFilterOf(*call.info)->MSControlEnable(false);
   if (!SessionActive(self)) {
-    result |= self.chronel->PropertyWrite(channel, kChronelSynchronised, 0);
+    result |= self.chronel_->PropertyWrite(channel, kChronelSynchronised, 0);
   }
   const uint32_t variant = mode == 3 ? 3 : mode == 4 ? 1 : 0;
   (void)CaptureOf(call).PropertyWrite(channel, kPropertySyncVariant, variant);
@@ -640,7 +640,7 @@ int SyncOff(CDSControllerBase& self, Call& call, uint32_t mode) {
 }
 
 /// Modes 1 and 2: the channel joins a synchronised set.
-int SyncOn(CDSControllerBase& self, Call& call, uint32_t mode) {
+int SyncCommands::SyncOn(CDSControllerBase& self, Call& call, uint32_t mode) {
   const unsigned long channel = ChannelOf(call);
   CSystemConfigurator* configurator = CSystemConfigurator::instance;
   int result = CaptureOf(call).PropertyWrite(channel, kPropertySyncMode, 3);
@@ -649,24 +649,23 @@ int SyncOn(CDSControllerBase& self, Call& call, uint32_t mode) {
     configurator->multiCamChannelMask |= kFrontPairMask;
     const int ltmResult = ltm->MSControlEnable(false);
     if (SessionActive(self)) return ltmResult;
-    result = self.algoControl->MSControlEnable(0);
-    result |= self.chronel->MSControlEnable(kFrontPairMask);
-    result |= self.chronel->PropertyWrite(channel, kChronelSynchronised, 1);
+    result = self.algoControl_->MSControlEnable(0);
+    result |= self.chronel_->MSControlEnable(kFrontPairMask);
+    result |= self.chronel_->PropertyWrite(channel, kChronelSynchronised, 1);
     return result;
   }
   const int ltmResult = ltm->MSControlEnable(true);
   const uint32_t set = SynchronisedSet(self, channel);
   configurator->multiCamChannelMask |= set;
   if (SessionActive(self)) return ltmResult;
-  result = self.algoControl->MSControlEnable(channel == 2 || channel == 3 ? 0 : set);
-  result |= self.chronel->MSControlEnable(set);
-  result |= self.chronel->PropertyWrite(channel, kChronelSynchronised, 1);
+  result = self.algoControl_->MSControlEnable(channel == 2 || channel == 3 ? 0 : set);
+  result |= self.chronel_->MSControlEnable(set);
+  result |= self.chronel_->PropertyWrite(channel, kChronelSynchronised, 1);
   return result;
 }
 
-}  // namespace
 
-int MsSyncSet(CDSControllerBase& self, Call& call) {
+int SyncCommands::MsSyncSet(CDSControllerBase& self, Call& call) {
   const uint32_t mode = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   int result = kDone;
   if (mode == 0 || mode == 3 || mode == 4) {
@@ -679,7 +678,7 @@ int MsSyncSet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int MsSelectMaster(CDSControllerBase& self, Call& call) {
+int SyncCommands::MsSelectMaster(CDSControllerBase& self, Call& call) {
   const uint32_t master = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   // The master indexes the configurator's per-channel tables.
   if (master >= self.ChannelCountGet()) {
@@ -699,7 +698,7 @@ int MsSelectMaster(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int FrameSkippingRatio(CDSControllerBase& self, Call& call) {
+int SyncCommands::FrameSkippingRatio(CDSControllerBase& self, Call& call) {
   const uint32_t ratio = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   auto& state = call.info->commands;
   state.slaveFrameSkipping = self.multiCamSync != 0 && ratio == 0;
@@ -719,13 +718,12 @@ int FrameSkippingRatio(CDSControllerBase& self, Call& call) {
   return kDone;
 }
 
-int MinFrameSkippingRatio(CDSControllerBase& self, Call& call) {
+int SyncCommands::MinFrameSkippingRatio(CDSControllerBase& self, Call& call) {
   const uint32_t ratio = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   call.info->commands.minFrameSkippingRatio = ratio;
-  (void)self.chronel->EnqueueFrameEnable(
+  (void)self.chronel_->EnqueueFrameEnable(
       ChannelOf(call), ratio < 2, wire::sCIspControllerCmdHdrCh::kMaster.in(call.channelWord));
   Line(self, call, kDone, ratio);
   return kDone;
 }
 
-}  // namespace q6isp::controller::capture_commands

@@ -15,8 +15,9 @@
 #include "q6isp/filters/LensController/lens_calibration_records.h"
 #include "vrn/core/CLogger.h"
 
-namespace q6isp::controller::lens_commands {
 namespace {
+using namespace q6isp::controller;
+using Call = CommandCall;
 
 constexpr const char* kLogSource = log_source::kBaseChannelCmd;
 
@@ -122,7 +123,7 @@ int CapturePropertyWrite(Call& call, uint32_t property) {
 
 // Focus. The channel's availability check has let only a channel that can focus through.
 
-int FocusLimitsSet(CDSControllerBase& self, Call& call) {
+int LensCommands::FocusLimitsSet(CDSControllerBase& self, Call& call) {
   const auto limits = call.Copy<wire::sCIspCmdChPair<uint16_t>>();
   const int result =
       call.info->captureFilter->FocusLimitsSet(ChannelOf(call), limits.first, limits.second, kNow);
@@ -130,7 +131,7 @@ int FocusLimitsSet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int FocusLimitsGet(CDSControllerBase&, Call& call) {
+int LensCommands::FocusLimitsGet(CDSControllerBase&, Call& call) {
   sCICFocusConfig config{};
   const int result = FocusConfigRead(call, &config);
   // The configuration's first 32 bits: the two limits.
@@ -139,11 +140,11 @@ int FocusLimitsGet(CDSControllerBase&, Call& call) {
   return result;
 }
 
-int FocusPositionSet(CDSControllerBase& self, Call& call) {
+int LensCommands::FocusPositionSet(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChFocusPositionSet>();
   const unsigned long channel = ChannelOf(call);
   int result;
-  if (self.afRouting != 0) {
+  if (self.focusRouting != 0) {
     result = call.info->captureFilter->FocusPositionSet(channel, request.position, request.mode,
                                                         kNow);
     result |= self.lensController->FocusPositionSet(channel, request.position, request.mode);
@@ -156,7 +157,7 @@ int FocusPositionSet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int FocusPositionGet(CDSControllerBase& self, Call& call) {
+int LensCommands::FocusPositionGet(CDSControllerBase& self, Call& call) {
   sCICFocusConfig config{};
   const int result = FocusConfigRead(call, &config);
   const uint8_t position = static_cast<uint8_t>(config.position);
@@ -165,14 +166,14 @@ int FocusPositionGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int FocusStepSizeSet(CDSControllerBase& self, Call& call) {
+int LensCommands::FocusStepSizeSet(CDSControllerBase& self, Call& call) {
   const uint8_t step = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   const int result = call.info->captureFilter->FocusStepSizeSet(ChannelOf(call), step, kNow);
   Line(self, call, result, unsigned{step});
   return result;
 }
 
-int FocusStepSizeGet(CDSControllerBase& self, Call& call) {
+int LensCommands::FocusStepSizeGet(CDSControllerBase& self, Call& call) {
   sCICFocusConfig config{};
   const int result = FocusConfigRead(call, &config);
   const uint8_t step = static_cast<uint8_t>(config.stepSize);
@@ -181,7 +182,7 @@ int FocusStepSizeGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int FocusCalBitShiftSet(CDSControllerBase&, Call& call) {
+int LensCommands::FocusCalBitShiftSet(CDSControllerBase&, Call& call) {
   const auto shifts = call.Copy<wire::sCIspCmdChFocusCalBitShiftSet>();
   // Shifts of 32 or more move every bit out of the 16 kept.
   const auto shifted = [](uint16_t limit, uint8_t shift) {
@@ -192,7 +193,7 @@ int FocusCalBitShiftSet(CDSControllerBase&, Call& call) {
       shifted(call.info->config.nativeFocusMax, shifts.highShift), kNow);
 }
 
-int FocusDacLimitingEnable(CDSControllerBase& self, Call& call) {
+int LensCommands::FocusDacLimitingEnable(CDSControllerBase& self, Call& call) {
   const uint8_t enable = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   const int result =
       call.info->captureFilter->FocusDACLimitingEnable(ChannelOf(call), enable != 0, kNow);
@@ -200,14 +201,14 @@ int FocusDacLimitingEnable(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int FocusDacPositionGet(CDSControllerBase&, Call& call) {
+int LensCommands::FocusDacPositionGet(CDSControllerBase&, Call& call) {
   sCICFocusConfig config{};
   const int result = FocusConfigRead(call, &config);
   call.As<wire::sCIspCmdChValue<uint16_t>>().value = config.dacPosition;
   return result;
 }
 
-int FocusEnable(CDSControllerBase& self, Call& call) {
+int LensCommands::FocusEnable(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChFocusEnable>();
   uint32_t notSupported = 0;
   const int result = call.info->captureFilter->FocusEnable(
@@ -218,7 +219,7 @@ int FocusEnable(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int FocusGravityZOverride(CDSControllerBase& self, Call& call) {
+int LensCommands::FocusGravityZOverride(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChFocusGravityZOverride>();
   const unsigned long channel = ChannelOf(call);
   int result = call.info->captureFilter->FocusGravityZOverride(channel, request.enable != 0,
@@ -228,7 +229,7 @@ int FocusGravityZOverride(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int FocusNativeLimitsSet(CDSControllerBase& self, Call& call) {
+int LensCommands::FocusNativeLimitsSet(CDSControllerBase& self, Call& call) {
   const auto limits = call.Copy<wire::sCIspCmdChPair<uint16_t>>();
   const int result = call.info->captureFilter->NativeFocusLimitsSet(ChannelOf(call), limits.first,
                                                                     limits.second, kNow);
@@ -236,7 +237,7 @@ int FocusNativeLimitsSet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int FocusNativeLimitsGet(CDSControllerBase& self, Call& call) {
+int LensCommands::FocusNativeLimitsGet(CDSControllerBase& self, Call& call) {
   uint16_t low = 0, high = 0, bits = 0;
   const int result =
       call.info->captureFilter->NativeFocusLimitsGet(ChannelOf(call), &low, &high, &bits, kNow);
@@ -248,12 +249,12 @@ int FocusNativeLimitsGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int FocusRingingControlSet(CDSControllerBase& self, Call& call) {
+int LensCommands::FocusRingingControlSet(CDSControllerBase& self, Call& call) {
   const uint8_t setting = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   return self.lensController->EnableAFRingingControlSet(ChannelOf(call), setting);
 }
 
-int FocusRingingControlGet(CDSControllerBase& self, Call& call) {
+int LensCommands::FocusRingingControlGet(CDSControllerBase& self, Call& call) {
   uint8_t setting = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   const int result = self.lensController->EnableAFRingingControlGet(ChannelOf(call), &setting);
   call.As<wire::sCIspCmdChValue<uint8_t>>().value = setting;
@@ -262,7 +263,7 @@ int FocusRingingControlGet(CDSControllerBase& self, Call& call) {
 
 // The optical stabiliser.
 
-int OisPositionSet(CDSControllerBase& self, Call& call) {
+int LensCommands::OisPositionSet(CDSControllerBase& self, Call& call) {
   if (!HasOis(call)) return kFailed;
   const auto position = call.Copy<wire::sCIspCmdChPair<int32_t>>();
   const int result =
@@ -271,7 +272,7 @@ int OisPositionSet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int OisPositionGet(CDSControllerBase& self, Call& call) {
+int LensCommands::OisPositionGet(CDSControllerBase& self, Call& call) {
   if (!HasOis(call)) return kFailed;
   sLCOisPosition position{};
   const int result = self.lensController->OisPositionGet(ChannelOf(call), &position);
@@ -283,7 +284,7 @@ int OisPositionGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int OisRunModeSet(CDSControllerBase& self, Call& call) {
+int LensCommands::OisRunModeSet(CDSControllerBase& self, Call& call) {
   if (!HasOis(call)) return kFailed;
   const uint32_t mode = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   int result = kFailed;
@@ -298,7 +299,7 @@ int OisRunModeSet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int OisTemperatureGet(CDSControllerBase& self, Call& call) {
+int LensCommands::OisTemperatureGet(CDSControllerBase& self, Call& call) {
   if (!HasOis(call)) return kFailed;
   sLCCmdOisTemperatureGet answer{};
   const int result = self.lensController->OisTemperatureGet(ChannelOf(call), &answer);
@@ -306,7 +307,7 @@ int OisTemperatureGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int OisStatusGet(CDSControllerBase&, Call& call) {
+int LensCommands::OisStatusGet(CDSControllerBase&, Call& call) {
   if (!HasOis(call)) return kFailed;
   sCICOisStatus status{};
   const int result = call.info->captureFilter->OisStatusGet(ChannelOf(call), &status);
@@ -314,7 +315,7 @@ int OisStatusGet(CDSControllerBase&, Call& call) {
   return result;
 }
 
-int OisRunModeGet(CDSControllerBase& self, Call& call) {
+int LensCommands::OisRunModeGet(CDSControllerBase& self, Call& call) {
   if (!HasOis(call)) return kFailed;
   sLCCmdOisRunModeGet answer{};
   const int result = self.lensController->OisRunModeGet(ChannelOf(call), &answer);
@@ -322,7 +323,7 @@ int OisRunModeGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int OisAbwcParamSet(CDSControllerBase&, Call& call) {
+int LensCommands::OisAbwcParamSet(CDSControllerBase&, Call& call) {
   if (!HasOis(call)) return kFailed;
   const auto words = call.Copy<wire::sCIspCmdChArray<uint32_t, 6>>();
   int result = 0;
@@ -333,7 +334,7 @@ int OisAbwcParamSet(CDSControllerBase&, Call& call) {
   return result;
 }
 
-int OisAbwcParamGet(CDSControllerBase&, Call& call) {
+int LensCommands::OisAbwcParamGet(CDSControllerBase&, Call& call) {
   if (!HasOis(call)) return kFailed;
   auto& reply = call.As<wire::sCIspCmdChArray<uint32_t, 6>>();
   int result = 0;
@@ -345,13 +346,13 @@ int OisAbwcParamGet(CDSControllerBase&, Call& call) {
   return result;
 }
 
-int OisActuatorSet(CDSControllerBase& self, Call& call) {
+int LensCommands::OisActuatorSet(CDSControllerBase& self, Call& call) {
   if (!HasOis(call)) return kFailed;
   const auto actuator = call.Copy<wire::sCIspCmdChPair<int16_t>>();
   return self.lensController->OisActuatorSet(ChannelOf(call), actuator.first, actuator.second);
 }
 
-int OisBoostModeSet(CDSControllerBase& self, Call& call) {
+int LensCommands::OisBoostModeSet(CDSControllerBase& self, Call& call) {
   if (!HasOis(call)) return kFailed;
   const uint32_t mode = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   int result = kFailed;
@@ -366,7 +367,7 @@ int OisBoostModeSet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int OisBoostModeGet(CDSControllerBase& self, Call& call) {
+int LensCommands::OisBoostModeGet(CDSControllerBase& self, Call& call) {
   if (!HasOis(call)) return kFailed;
   sLCCmdOisBoostModeGet answer{};
   const int result = self.lensController->OisBoostModeGet(ChannelOf(call), &answer);
@@ -374,7 +375,7 @@ int OisBoostModeGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int OisEndstopGet(CDSControllerBase& self, Call& call) {
+int LensCommands::OisEndstopGet(CDSControllerBase& self, Call& call) {
   if (!HasOis(call)) return kFailed;
   sLCCmdOisEndstopGet answer{};
   const int result = self.lensController->OisEndstopGet(ChannelOf(call), &answer);
@@ -386,13 +387,13 @@ int OisEndstopGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int OisActivePreviewLimit(CDSControllerBase& self, Call& call) {
+int LensCommands::OisActivePreviewLimit(CDSControllerBase& self, Call& call) {
   if (!HasOis(call)) return kFailed;
   const int32_t limit = call.Copy<wire::sCIspCmdChValue<int32_t>>().value;
   return self.lensController->OisActivePreviewLimit(ChannelOf(call), limit);
 }
 
-int OisActuatorGet(CDSControllerBase& self, Call& call) {
+int LensCommands::OisActuatorGet(CDSControllerBase& self, Call& call) {
   if (!HasOis(call)) return kFailed;
   int16_t x = 0, y = 0;
   const int result = self.lensController->OisActuatorGet(ChannelOf(call), &x, &y);
@@ -402,12 +403,12 @@ int OisActuatorGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int OisVideoContactStopSet(CDSControllerBase& self, Call& call) {
+int LensCommands::OisVideoContactStopSet(CDSControllerBase& self, Call& call) {
   if (!HasOis(call)) return kFailed;
   return LensPropertyWrite<uint32_t>(self, call, kOisVideoContactStopProperty);
 }
 
-int OisAfeOn(CDSControllerBase& self, Call& call) {
+int LensCommands::OisAfeOn(CDSControllerBase& self, Call& call) {
   if (!HasOis(call)) return kFailed;
   const uint8_t on = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   const int result = self.lensController->OisAFEOn(ChannelOf(call), on != 0);
@@ -417,7 +418,7 @@ int OisAfeOn(CDSControllerBase& self, Call& call) {
 
 // The absolute position sensor.
 
-int ApsPositionSet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsPositionSet(CDSControllerBase& self, Call& call) {
   if (!HasAps(call)) return kFailed;
   const int32_t position = call.Copy<wire::sCIspCmdChValue<int32_t>>().value;
   const int result = self.lensController->ApsPositionSet(ChannelOf(call), position);
@@ -425,7 +426,7 @@ int ApsPositionSet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int ApsPositionGet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsPositionGet(CDSControllerBase& self, Call& call) {
   if (!HasAps(call)) return kFailed;
   sLCApsPosition position{};
   const int result = self.lensController->ApsPositionGet(ChannelOf(call), &position);
@@ -434,7 +435,7 @@ int ApsPositionGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int ApsDistanceSet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsDistanceSet(CDSControllerBase& self, Call& call) {
   if (!HasAps(call)) return kFailed;
   const int32_t distance = call.Copy<wire::sCIspCmdChValue<int32_t>>().value;
   const int result = self.lensController->ApsDistanceSet(ChannelOf(call), distance);
@@ -442,7 +443,7 @@ int ApsDistanceSet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int ApsDistanceGet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsDistanceGet(CDSControllerBase& self, Call& call) {
   if (!HasAps(call)) return kFailed;
   sLCCmdApsDistanceGet answer{};
   const int result = self.lensController->ApsDistanceGet(ChannelOf(call), &answer);
@@ -452,7 +453,7 @@ int ApsDistanceGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int ApsRunModeSet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsRunModeSet(CDSControllerBase& self, Call& call) {
   if (!HasAps(call)) return kFailed;
   const uint32_t mode = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   // Flag A takes every mode below 10; a sensor of the second kind only 0, 3, 6 and 8.
@@ -476,7 +477,7 @@ int ApsRunModeSet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int ApsRunModeGet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsRunModeGet(CDSControllerBase& self, Call& call) {
   if (!HasAps(call)) return kFailed;
   sLCCmdApsRunModeGet answer{};
   const int result = self.lensController->ApsRunModeGet(ChannelOf(call), &answer);
@@ -487,7 +488,7 @@ int ApsRunModeGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int ApsFocusOffsetOverwrite(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsFocusOffsetOverwrite(CDSControllerBase& self, Call& call) {
   if (!HasAps(call)) return kFailed;
   const auto request = call.Copy<wire::sCIspCmdChApsFocusOffsetOverwrite>();
   const int result =
@@ -496,7 +497,7 @@ int ApsFocusOffsetOverwrite(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int ApsGetEfl(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsGetEfl(CDSControllerBase& self, Call& call) {
   if (!HasAps(call)) return kFailed;
   sLCApsGetEFL answer{};
   const int result = self.lensController->ApsGetEFL(ChannelOf(call), &answer);
@@ -504,13 +505,13 @@ int ApsGetEfl(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int ApsActuatorSet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsActuatorSet(CDSControllerBase& self, Call& call) {
   if (!HasAps(call)) return kFailed;
   const int16_t value = call.Copy<wire::sCIspCmdChValue<int16_t>>().value;
   return self.lensController->ApsActuatorSet(ChannelOf(call), value);
 }
 
-int ApsRawOffset(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsRawOffset(CDSControllerBase& self, Call& call) {
   if (!HasApsA(call)) return kFailed;
   const auto offsets = call.Copy<wire::sCIspCmdChApsRawOffset>();
   const int16_t v[5] = {offsets.values[0], offsets.values[1], offsets.values[2], offsets.values[3],
@@ -522,7 +523,7 @@ int ApsRawOffset(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int PwmModeSet(CDSControllerBase& self, Call& call) {
+int LensCommands::PwmModeSet(CDSControllerBase& self, Call& call) {
   if (!HasApsA(call)) return kFailed;
   const auto modes = call.Copy<wire::sCIspCmdChPair<int8_t>>();
   const int result = self.lensController->PWMModeSet(ChannelOf(call), modes.first, modes.second);
@@ -532,7 +533,7 @@ int PwmModeSet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int ApsAfSearchLimitsSet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsAfSearchLimitsSet(CDSControllerBase& self, Call& call) {
   if (!HasAps(call)) return kFailed;
   const auto limits = call.Copy<wire::sCIspCmdChPair<uint32_t>>();
   const int result =
@@ -542,12 +543,12 @@ int ApsAfSearchLimitsSet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int ApsFieldCalibration(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsFieldCalibration(CDSControllerBase& self, Call& call) {
   return CalibrationGet<sLCApsFieldCalibration, wire::sCIspCmdChApsFieldCalibration>(
       self, call, &CLensController::ApsFieldCalibration, true);
 }
 
-int ApsFieldCalibrationSet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsFieldCalibrationSet(CDSControllerBase& self, Call& call) {
   sLCApsFieldCalibration record;
   std::memcpy(&record, call.Copy<wire::sCIspCmdChApsFieldCalibration>().record, sizeof(record));
   // Only the focus-actuator rail.
@@ -555,7 +556,7 @@ int ApsFieldCalibrationSet(CDSControllerBase& self, Call& call) {
   return self.lensController->ApsFieldCalibrationSet(ChannelOf(call), record);
 }
 
-int ApsClampingModeSet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsClampingModeSet(CDSControllerBase& self, Call& call) {
   uint32_t mode = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   if (mode >= kApsClampingModes) {
     VRN_LOG_AT(self.DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
@@ -566,7 +567,7 @@ int ApsClampingModeSet(CDSControllerBase& self, Call& call) {
                                                  static_cast<eLCAPSClampingMode>(mode));
 }
 
-int ApsClampingModeGet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsClampingModeGet(CDSControllerBase& self, Call& call) {
   sLCApsClampingMode answer{};
   const int result = self.lensController->APSClampingModeGet(ChannelOf(call), &answer);
   call.As<wire::sCIspCmdChValue<uint32_t>>().value =
@@ -574,7 +575,7 @@ int ApsClampingModeGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int ApsAfeOn(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsAfeOn(CDSControllerBase& self, Call& call) {
   if (!HasApsA(call)) return kFailed;
   const uint8_t on = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   const int result = self.lensController->ApsAFEOn(ChannelOf(call), on != 0);
@@ -582,47 +583,47 @@ int ApsAfeOn(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int TlrIdentCalibration(CDSControllerBase& self, Call& call) {
+int LensCommands::TlrIdentCalibration(CDSControllerBase& self, Call& call) {
   return CalibrationGet<sLCTlrIdentCalibration, wire::sCIspCmdChTlrIdentCalibration>(
       self, call, &CLensController::TlrIdentCalibration, false);
 }
 
-int TlrIdentCalibrationSet(CDSControllerBase& self, Call& call) {
+int LensCommands::TlrIdentCalibrationSet(CDSControllerBase& self, Call& call) {
   return CalibrationSet<sLCTlrIdentCalibration, wire::sCIspCmdChTlrIdentCalibration>(
       self, call, &CLensController::TlrIdentCalibrationSet, false);
 }
 
-int AfIdentCalibration(CDSControllerBase& self, Call& call) {
+int LensCommands::AfIdentCalibration(CDSControllerBase& self, Call& call) {
   return CalibrationGet<sLCAfIdentCalibration, wire::sCIspCmdChAfIdentCalibration>(
       self, call, &CLensController::AfIdentCalibration, false);
 }
 
-int AfIdentCalibrationSet(CDSControllerBase& self, Call& call) {
+int LensCommands::AfIdentCalibrationSet(CDSControllerBase& self, Call& call) {
   return CalibrationSet<sLCAfIdentCalibration, wire::sCIspCmdChAfIdentCalibration>(
       self, call, &CLensController::AfIdentCalibrationSet, false);
 }
 
-int ApsTlrIntrCalibration(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsTlrIntrCalibration(CDSControllerBase& self, Call& call) {
   return CalibrationGet<sLCApsTlrIntrCalibration, wire::sCIspCmdChApsTlrIntrCalibration>(
       self, call, &CLensController::ApsTlrIntrCalibration, false);
 }
 
-int ApsTlrIntrCalibrationSet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsTlrIntrCalibrationSet(CDSControllerBase& self, Call& call) {
   return CalibrationSet<sLCApsTlrIntrCalibration, wire::sCIspCmdChApsTlrIntrCalibration>(
       self, call, &CLensController::ApsTlrIntrCalibrationSet, false);
 }
 
-int TlrEndStopCalibration(CDSControllerBase& self, Call& call) {
+int LensCommands::TlrEndStopCalibration(CDSControllerBase& self, Call& call) {
   return CalibrationGet<sLCTlrEndStopCalibration, wire::sCIspCmdChTlrEndStopCalibration>(
       self, call, &CLensController::TlrEndStopCalibration, true);
 }
 
-int TlrEndStopCalibrationSet(CDSControllerBase& self, Call& call) {
+int LensCommands::TlrEndStopCalibrationSet(CDSControllerBase& self, Call& call) {
   return CalibrationSet<sLCTlrEndStopCalibration, wire::sCIspCmdChTlrEndStopCalibration>(
       self, call, &CLensController::TlrEndStopCalibrationSet, true);
 }
 
-int ApsRunModeInUseGet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsRunModeInUseGet(CDSControllerBase& self, Call& call) {
   if (!HasAps(call)) return kFailed;
   sLCCmdApsRunModeInUseGet answer{};
   const int result = self.lensController->ApsRunModeInUseGet(ChannelOf(call), &answer);
@@ -633,7 +634,7 @@ int ApsRunModeInUseGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int PflDacFitGet(CDSControllerBase& self, Call& call) {
+int LensCommands::PflDacFitGet(CDSControllerBase& self, Call& call) {
   sLCPflDacGet answer{};
   const int result = self.lensController->PflDacFitGet(ChannelOf(call), &answer);
   auto& reply = call.As<wire::sCIspCmdChArray<uint32_t, 3>>();
@@ -641,42 +642,42 @@ int PflDacFitGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int ApsModeSwitchEnableSet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsModeSwitchEnableSet(CDSControllerBase& self, Call& call) {
   return LensPropertyWrite<uint8_t>(self, call, kApsModeSwitchProperty);
 }
 
-int ApsOffsetCalculationEnableSet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsOffsetCalculationEnableSet(CDSControllerBase& self, Call& call) {
   return LensPropertyWrite<uint8_t>(self, call, kApsOffsetCalculationProperty);
 }
 
-int ApsOffsetCorrectionEnableSet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsOffsetCorrectionEnableSet(CDSControllerBase& self, Call& call) {
   return LensPropertyWrite<uint8_t>(self, call, kApsOffsetCorrectionProperty);
 }
 
-int DacClampEnableSet(CDSControllerBase&, Call& call) {
+int LensCommands::DacClampEnableSet(CDSControllerBase&, Call& call) {
   return CapturePropertyWrite<uint8_t>(call, kDacClampProperty);
 }
 
-int ApsOffsetManualSet(CDSControllerBase&, Call& call) {
+int LensCommands::ApsOffsetManualSet(CDSControllerBase&, Call& call) {
   return CapturePropertyWrite<uint32_t>(call, kApsOffsetManualProperty);
 }
 
-int ApsOffsetEstCalibrationGet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsOffsetEstCalibrationGet(CDSControllerBase& self, Call& call) {
   return CalibrationGet<sLCApsOffsetEstCal, wire::sCIspCmdChApsOffsetEstCalibration>(
       self, call, &CLensController::ApsOffsetEstCalibrationGet, false);
 }
 
-int ApsOffsetEstCalibrationSet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsOffsetEstCalibrationSet(CDSControllerBase& self, Call& call) {
   return CalibrationSet<sLCApsOffsetEstCal, wire::sCIspCmdChApsOffsetEstCalibration>(
       self, call, &CLensController::ApsOffsetEstCalibrationSet, false);
 }
 
-int ApsStartupCalStatsGet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsStartupCalStatsGet(CDSControllerBase& self, Call& call) {
   return CalibrationGet<sLCApsStartupCalStats, wire::sCIspCmdChApsStartupCalStats>(
       self, call, &CLensController::ApsStartupCalibrationGet, false);
 }
 
-int ApsOffsetCorrectionSchemeSet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsOffsetCorrectionSchemeSet(CDSControllerBase& self, Call& call) {
   uint32_t scheme = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   if (scheme >= kApsOffsetCorrectionSchemes) {
     VRN_LOG_AT(self.DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
@@ -687,7 +688,7 @@ int ApsOffsetCorrectionSchemeSet(CDSControllerBase& self, Call& call) {
       ChannelOf(call), static_cast<eLCAPSOffsetCorrScheme>(scheme));
 }
 
-int ApsActuatorGet(CDSControllerBase& self, Call& call) {
+int LensCommands::ApsActuatorGet(CDSControllerBase& self, Call& call) {
   if (!HasAps(call)) return kFailed;
   int16_t value = 0;
   const int result = self.lensController->ApsActuatorGet(ChannelOf(call), &value);
@@ -695,7 +696,7 @@ int ApsActuatorGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int LensTemperatureGet(CDSControllerBase& self, Call& call) {
+int LensCommands::LensTemperatureGet(CDSControllerBase& self, Call& call) {
   if (!HasFocus(call)) return kFailed;
   sLCCmdLensTemperatureGet answer{};
   const int result = self.lensController->LensTemperatureGet(ChannelOf(call), &answer);
@@ -703,4 +704,3 @@ int LensTemperatureGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-}  // namespace q6isp::controller::lens_commands

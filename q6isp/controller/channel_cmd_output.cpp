@@ -21,8 +21,9 @@
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
 #include "vrn/core/CLogger.h"
 
-namespace q6isp::controller::output_commands {
 namespace {
+using namespace q6isp::controller;
+using Call = CommandCall;
 
 constexpr const char* kLogSource = log_source::kBaseChannelCmd;
 
@@ -61,10 +62,10 @@ int CropReply(CDSControllerBase& self, Call& call, size_t output) {
 
 // Crops and colour calibration.
 
-int CropGet(CDSControllerBase& self, Call& call) { return CropReply(self, call, 0); }
-int CropScl1Get(CDSControllerBase& self, Call& call) { return CropReply(self, call, 1); }
+int OutputCommands::CropGet(CDSControllerBase& self, Call& call) { return CropReply(self, call, 0); }
+int OutputCommands::CropScl1Get(CDSControllerBase& self, Call& call) { return CropReply(self, call, 1); }
 
-int ColorCalDataSet(CDSControllerBase&, Call& call) {
+int OutputCommands::ColorCalDataSet(CDSControllerBase&, Call& call) {
   const auto ratios = call.Copy<wire::sCIspCmdChPair<uint16_t>>();
   constexpr uint32_t kOne28 = 1u << 28;
   // 2^28 / ratio kept in 16 bits, as the ratios have always been kept.
@@ -74,7 +75,7 @@ int ColorCalDataSet(CDSControllerBase&, Call& call) {
   return kDone;
 }
 
-int ColorCalDataGet(CDSControllerBase&, Call& call) {
+int OutputCommands::ColorCalDataGet(CDSControllerBase&, Call& call) {
   sCICHwInfo hardware{};
   const int result = CaptureOf(call).HwInfoGet(ChannelOf(call), &hardware, false);
   const bool valid = hw_info::ColorCalValid(hardware);
@@ -85,7 +86,7 @@ int ColorCalDataGet(CDSControllerBase&, Call& call) {
   return result;
 }
 
-int ColorCalIdealSet(CDSControllerBase&, Call& call) {
+int OutputCommands::ColorCalIdealSet(CDSControllerBase&, Call& call) {
   const auto values = call.Copy<wire::sCIspCmdChArray<uint16_t, 4>>();
   auto& colorCal = call.info->colorCal;
   colorCal.ideal = {values.values[0], values.values[1], values.values[2], values.values[3]};
@@ -93,7 +94,7 @@ int ColorCalIdealSet(CDSControllerBase&, Call& call) {
   return kDone;
 }
 
-int ColorCalIdealGet(CDSControllerBase&, Call& call) {
+int OutputCommands::ColorCalIdealGet(CDSControllerBase&, Call& call) {
   const auto& colorCal = call.info->colorCal;
   auto& reply = call.As<wire::sCIspCmdChColorCalValues>();
   reply.values[0] = colorCal.ideal.r;
@@ -104,7 +105,7 @@ int ColorCalIdealGet(CDSControllerBase&, Call& call) {
   return kDone;
 }
 
-int ColorCalAbsGet(CDSControllerBase&, Call& call) {
+int OutputCommands::ColorCalAbsGet(CDSControllerBase&, Call& call) {
   sCICHwInfo hardware{};
   const int result = CaptureOf(call).HwInfoGet(ChannelOf(call), &hardware, false);
   const auto& state = call.info->commands;
@@ -122,7 +123,7 @@ int ColorCalAbsGet(CDSControllerBase&, Call& call) {
   return result;
 }
 
-int ColorCalAbsOverride(CDSControllerBase&, Call& call) {
+int OutputCommands::ColorCalAbsOverride(CDSControllerBase&, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChColorCalValues>();
   auto& state = call.info->commands;
   for (int n = 0; n < 4; ++n) state.colorCalAbsOverride[n] = request.values[n];
@@ -132,12 +133,12 @@ int ColorCalAbsOverride(CDSControllerBase&, Call& call) {
 
 // Colour, shading and noise reduction.
 
-int HistogramEnable(CDSControllerBase&, Call& call) {
+int OutputCommands::HistogramEnable(CDSControllerBase&, Call& call) {
   const uint8_t enable = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   return call.info->toneCurveFilter->HistogramOutputEnable(enable != 0);
 }
 
-int FullResLscTableSet(CDSControllerBase&, Call& call) {
+int OutputCommands::FullResLscTableSet(CDSControllerBase&, Call& call) {
   const auto values = call.Copy<wire::sCIspCmdChArray<uint16_t, 4>>();
   auto& state = call.info->commands;
   // The values at 16 and 18 are the first pair, those at 12 and 14 the second.
@@ -149,28 +150,28 @@ int FullResLscTableSet(CDSControllerBase&, Call& call) {
   return kDone;
 }
 
-int AlsEnable(CDSControllerBase&, Call& call) {
+int OutputCommands::AlsEnable(CDSControllerBase&, Call& call) {
   const uint32_t method = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   return ShadingFilterOf(*call.info)->ALSEnableSet(true, static_cast<eCIspALSMethod>(method), kNow);
 }
 
-int AlsDisable(CDSControllerBase&, Call& call) {
+int OutputCommands::AlsDisable(CDSControllerBase&, Call& call) {
   return ShadingFilterOf(*call.info)
       ->ALSEnableSet(false, static_cast<eCIspALSMethod>(kAlsDisableMethod), kNow);
 }
 
-int AlsModeSet(CDSControllerBase&, Call& call) {
+int OutputCommands::AlsModeSet(CDSControllerBase&, Call& call) {
   const uint8_t mode = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   const uint32_t mapped = mode == 1 || mode == 2 ? mode : 0;
   return ShadingFilterOf(*call.info)->ALSCOperationModeSet(static_cast<eALSCOpMode>(mapped), kNow);
 }
 
-int AlsCctManual(CDSControllerBase&, Call& call) {
+int OutputCommands::AlsCctManual(CDSControllerBase&, Call& call) {
   const auto values = call.Copy<wire::sCIspCmdChPair<uint32_t>>();
   return ShadingFilterOf(*call.info)->ALSManualCCTSet(values.first, values.second, kNow);
 }
 
-int AlsPolynomialSet(CDSControllerBase& self, Call& call) {
+int OutputCommands::AlsPolynomialSet(CDSControllerBase& self, Call& call) {
   using Request = wire::sCIspCmdChAlsPolynomial;
   const Request request = call.Copy<Request>();
   // The coefficients the filter reads must lie within the record.
@@ -190,7 +191,7 @@ int AlsPolynomialSet(CDSControllerBase& self, Call& call) {
                                                             request.value, coefficients, kNow);
 }
 
-int AlsPolynomialGet(CDSControllerBase& self, Call& call) {
+int OutputCommands::AlsPolynomialGet(CDSControllerBase& self, Call& call) {
   using Reply = wire::sCIspCmdChAlsPolynomial;
   const uint8_t table = call.Copy<Reply>().table;
   unsigned char count = 0;
@@ -215,44 +216,44 @@ int AlsPolynomialGet(CDSControllerBase& self, Call& call) {
   return result;
 }
 
-int AlsTestPatternSet(CDSControllerBase&, Call& call) {
+int OutputCommands::AlsTestPatternSet(CDSControllerBase&, Call& call) {
   const uint8_t pattern = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   return ShadingFilterOf(*call.info)
       ->ALSTestPatternSet(static_cast<eALSTestPattern>(pattern == 1 ? 1 : 0), kNow);
 }
 
-int AlsCctLimitSet(CDSControllerBase&, Call& call) {
+int OutputCommands::AlsCctLimitSet(CDSControllerBase&, Call& call) {
   const auto limits = call.Copy<wire::sCIspCmdChPair<uint32_t>>();
   return ShadingFilterOf(*call.info)->ALSCCTLimitSet(limits.first, limits.second, kNow);
 }
 
-int LscTableSourceSet(CDSControllerBase&, Call& call) {
+int OutputCommands::LscTableSourceSet(CDSControllerBase&, Call& call) {
   const uint8_t source = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   return CaptureOf(call).LSCTableSourceSet(ChannelOf(call), source);
 }
 
-int AlsSuspend(CDSControllerBase&, Call& call) {
+int OutputCommands::AlsSuspend(CDSControllerBase&, Call& call) {
   return ShadingFilterOf(*call.info)->ALSSuspend(kNow);
 }
 
-int AlsResume(CDSControllerBase&, Call& call) { return ShadingFilterOf(*call.info)->ALSResume(kNow); }
+int OutputCommands::AlsResume(CDSControllerBase&, Call& call) { return ShadingFilterOf(*call.info)->ALSResume(kNow); }
 
-int LscModulationEnableSet(CDSControllerBase&, Call& call) {
+int OutputCommands::LscModulationEnableSet(CDSControllerBase&, Call& call) {
   const uint8_t value = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   return ShadingFilterOf(*call.info)->LSCModulationEnableSet(value, kNow);
 }
 
-int LscModulationSuspendSet(CDSControllerBase&, Call& call) {
+int OutputCommands::LscModulationSuspendSet(CDSControllerBase&, Call& call) {
   const uint8_t value = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   return ShadingFilterOf(*call.info)->LSCModulationSuspendSet(value, kNow);
 }
 
-int SqrtToneCurveEnable(CDSControllerBase& self, Call& call) {
+int OutputCommands::SqrtToneCurveEnable(CDSControllerBase& self, Call& call) {
   const uint8_t enable = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
-  return self.algoControl->SqrtToneCurveEnable(ChannelOf(call), enable != 0);
+  return self.algoControl_->SqrtToneCurveEnable(ChannelOf(call), enable != 0);
 }
 
-int MbnrEnable(CDSControllerBase& self, Call& call) {
+int OutputCommands::MbnrEnable(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChMbnrEnable>();
   const unsigned long channel = ChannelOf(call);
   self.Print("ch=%ld,mbnrMode=%d,useCase=%d,enChrom=%d\n", static_cast<long>(channel),
@@ -261,51 +262,51 @@ int MbnrEnable(CDSControllerBase& self, Call& call) {
   if (request.mode == 1) {
     const auto& state = call.info->commands;
     const int result =
-        self.imageFlow->RequestMBNRBuffers(channel, state.mbnrBufferWidth, state.mbnrBufferHeight);
+        self.imageFlow_->RequestMBNRBuffers(channel, state.mbnrBufferWidth, state.mbnrBufferHeight);
     if (result != 0) return result;
   }
-  return self.algoControl->MBNREnable(channel, static_cast<eCIspMBNRMode>(request.mode),
+  return self.algoControl_->MBNREnable(channel, static_cast<eCIspMBNRMode>(request.mode),
                                       request.chromaEnable != 0,
                                       static_cast<eCIspNoiseReductionUseCase>(request.useCase));
 }
 
-int MbnrConfig(CDSControllerBase& self, Call& call) {
+int OutputCommands::MbnrConfig(CDSControllerBase& self, Call& call) {
   using Request = wire::sCIspCmdChMbnrConfig;
   const Request request = call.Copy<Request>();
   const auto useCase = static_cast<eCIspNoiseReductionUseCase>(request.useCase);
   int result = kDone;
   for (uint8_t band = 0; band < Request::kPairs; ++band) {
     if (request.enables[band] == 0) continue;
-    result = self.algoControl->MBNRConfig(ChannelOf(call), request.pairs[band][0],
+    result = self.algoControl_->MBNRConfig(ChannelOf(call), request.pairs[band][0],
                                           request.pairs[band][1], band, useCase);
   }
   return result;
 }
 
-int MbnrConfigGet(CDSControllerBase& self, Call& call) {
+int OutputCommands::MbnrConfigGet(CDSControllerBase& self, Call& call) {
   using Reply = wire::sCIspCmdChMbnrConfigGet;
   static_assert(sizeof(sIspMBNRConfigInfo) == Reply::kRecordSize);
   auto& reply = call.As<Reply>();
   int result = kDone;
   for (uint32_t useCase = 0; useCase < Reply::kUseCases; ++useCase) {
     sIspMBNRConfigInfo config{};
-    result = self.algoControl->MBNRConfigGet(
+    result = self.algoControl_->MBNRConfigGet(
         ChannelOf(call), static_cast<eCIspNoiseReductionUseCase>(useCase), &config);
     std::memcpy(reply.configs[useCase], &config, sizeof(config));
   }
   return result;
 }
 
-int RnfStrengthSet(CDSControllerBase& self, Call& call) {
+int OutputCommands::RnfStrengthSet(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChRnfStrength>();
-  return self.algoControl->RNFStrengthSet(
+  return self.algoControl_->RNFStrengthSet(
       ChannelOf(call), request.strength, static_cast<eCIspNoiseReductionUseCase>(request.useCase));
 }
 
-int RnfStrengthGet(CDSControllerBase& self, Call& call) {
+int OutputCommands::RnfStrengthGet(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChRnfStrength>();
   uint8_t strength = request.strength;
-  const int result = self.algoControl->RNFStrengthGet(
+  const int result = self.algoControl_->RNFStrengthGet(
       ChannelOf(call), strength, static_cast<eCIspNoiseReductionUseCase>(request.useCase));
   call.As<wire::sCIspCmdChRnfStrength>().strength = strength;
   return result;
@@ -326,7 +327,7 @@ void TuningLog(const sCIspBracketingTuningInfo::Entry& e) {
 
 }  // namespace
 
-int BracketingTuningSet(CDSControllerBase& self, Call& call) {
+int OutputCommands::BracketingTuningSet(CDSControllerBase& self, Call& call) {
   const sCIspBracketingTuningInfo& host = call.As<wire::sCIspCmdChBracketingTuningSet>().info;
   sCIspBracketingTuningInfo tuning{};
   tuning.count = host.count;
@@ -337,16 +338,16 @@ int BracketingTuningSet(CDSControllerBase& self, Call& call) {
   if (tuning.count > sCIspBracketingTuningInfo::kMaxEntries) return kFailed;
   std::memcpy(tuning.entries, host.entries, sizeof(tuning.entries));
   for (size_t i = 0; i < tuning.count; ++i) TuningLog(tuning.entries[i]);
-  (void)self.chronel->BracketingTuningSet(ChannelOf(call), &tuning);
-  return self.algoControl->BracketingTuningSet(ChannelOf(call), &tuning);
+  (void)self.chronel_->BracketingTuningSet(ChannelOf(call), &tuning);
+  return self.algoControl_->BracketingTuningSet(ChannelOf(call), &tuning);
 }
 
-int AlsFastmodeEnable(CDSControllerBase&, Call& call) {
+int OutputCommands::AlsFastmodeEnable(CDSControllerBase&, Call& call) {
   const uint8_t value = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   return ShadingFilterOf(*call.info)->ALSFastmodeEnable(value != 0, kNow);
 }
 
-int FlashLscEnable(CDSControllerBase&, Call& call) {
+int OutputCommands::FlashLscEnable(CDSControllerBase&, Call& call) {
   const uint8_t value = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
   return ShadingFilterOf(*call.info)->FlashLSCEnable(value != 0, kNow);
 }
@@ -407,24 +408,6 @@ void AuxScalerRatioCheck(const CDSControllerBase& self, const sDSCChannelInfo& i
   }
 }
 
-int ScalerOutputConfigSet(CDSControllerBase& self, Call& call, size_t n) {
-  sDSCChannelInfo& info = *call.info;
-  const bool configuredBefore = info.commands.outputConfigured[n];
-  info.commands.outputConfigured[n] = true;
-  const wire::sCIspCmdChOutputConfigSet config = OutputConfigOf(call);
-  (void)self.DeterminePreviewScaler(&info, ChannelOf(call));
-  (void)self.BufferOutputConfigure(&info, &config, static_cast<eBackEndOutput>(n));
-  (void)self.OutputConfigSet(&info);
-  if (configuredBefore && info.streaming) {
-    (void)self.algoControl->WaitOutputStreamChangeReady(ChannelOf(call));
-  }
-  if (n == 1) AuxScalerRatioCheck(self, info, config);
-  Line(self, call, kDone, static_cast<int>(n), static_cast<int>(config.format),
-       static_cast<int>(config.range), static_cast<int>(config.width),
-       static_cast<int>(config.height), static_cast<int>(config.paddingRows),
-       int{config.compressionEnable});
-  return kDone;
-}
 
 /// The capture output's size, or its crop, in the processing-window service while idle.
 void CaptureWindowSet(const Call& call, const sProcWindowRect* crops, const sProcWindowSize* sizes,
@@ -441,19 +424,38 @@ void CaptureWindowSet(const Call& call, const sProcWindowRect* crops, const sPro
 
 }  // namespace
 
-int OutputConfigGet(CDSControllerBase& self, Call& call) { return OutputConfigReply(self, call, 0); }
-int OutputConfigScl1Get(CDSControllerBase& self, Call& call) {
+int OutputCommands::ScalerOutputConfigSet(CDSControllerBase& self, Call& call, size_t n) {
+  sDSCChannelInfo& info = *call.info;
+  const bool configuredBefore = info.commands.outputConfigured[n];
+  info.commands.outputConfigured[n] = true;
+  const wire::sCIspCmdChOutputConfigSet config = OutputConfigOf(call);
+  (void)self.DeterminePreviewScaler(&info, ChannelOf(call));
+  (void)self.BufferOutputConfigure(&info, &config, static_cast<eBackEndOutput>(n));
+  (void)self.OutputConfigSet(&info);
+  if (configuredBefore && info.streaming) {
+    (void)self.algoControl_->WaitOutputStreamChangeReady(ChannelOf(call));
+  }
+  if (n == 1) AuxScalerRatioCheck(self, info, config);
+  Line(self, call, kDone, static_cast<int>(n), static_cast<int>(config.format),
+       static_cast<int>(config.range), static_cast<int>(config.width),
+       static_cast<int>(config.height), static_cast<int>(config.paddingRows),
+       int{config.compressionEnable});
+  return kDone;
+}
+
+int OutputCommands::OutputConfigGet(CDSControllerBase& self, Call& call) { return OutputConfigReply(self, call, 0); }
+int OutputCommands::OutputConfigScl1Get(CDSControllerBase& self, Call& call) {
   return OutputConfigReply(self, call, 1);
 }
 
-int OutputConfigSet(CDSControllerBase& self, Call& call) {
+int OutputCommands::OutputConfigSet(CDSControllerBase& self, Call& call) {
   return ScalerOutputConfigSet(self, call, 0);
 }
-int OutputConfigScl1Set(CDSControllerBase& self, Call& call) {
+int OutputCommands::OutputConfigScl1Set(CDSControllerBase& self, Call& call) {
   return ScalerOutputConfigSet(self, call, 1);
 }
 
-int CaptureOutputConfigSet(CDSControllerBase& self, Call& call) {
+int OutputCommands::CaptureOutputConfigSet(CDSControllerBase& self, Call& call) {
   sDSCChannelInfo& info = *call.info;
   const wire::sCIspCmdChOutputConfigSet config = OutputConfigOf(call);
   (void)self.BufferOutputConfigure(&info, &config, static_cast<eBackEndOutput>(2));
@@ -467,7 +469,7 @@ int CaptureOutputConfigSet(CDSControllerBase& self, Call& call) {
   return kDone;
 }
 
-int CaptureOutputCropSet(CDSControllerBase& self, Call& call) {
+int OutputCommands::CaptureOutputCropSet(CDSControllerBase& self, Call& call) {
   sDSCChannelInfo& info = *call.info;
   auto& state = info.commands;
   const wire::sBTRect crop = call.Copy<wire::sCIspCmdChCaptureOutputCrop>().crop;
@@ -485,12 +487,12 @@ int CaptureOutputCropSet(CDSControllerBase& self, Call& call) {
   return kDone;
 }
 
-int CaptureOutputCropGet(CDSControllerBase&, Call& call) {
+int OutputCommands::CaptureOutputCropGet(CDSControllerBase&, Call& call) {
   call.As<wire::sCIspCmdChCaptureOutputCrop>().crop = call.info->commands.captureCrop;
   return kDone;
 }
 
-int PreviewStreamSet(CDSControllerBase& self, Call& call) {
+int OutputCommands::PreviewStreamSet(CDSControllerBase& self, Call& call) {
   const uint32_t selection = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   auto& state = call.info->commands;
   state.previewStream = selection >= 4 ? 1 : selection;
@@ -500,14 +502,13 @@ int PreviewStreamSet(CDSControllerBase& self, Call& call) {
                                           static_cast<ePreviewStreamSel>(state.previewStream));
 }
 
-int AuxSclPyrConfigSet(CDSControllerBase& self, Call& call) {
+int OutputCommands::AuxSclPyrConfigSet(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChAuxSclPyrConfigSet>();
   auto& pyramid = call.info->commands.auxPyramid;
   pyramid[0] = request.first;
   pyramid[1] = request.second;
   pyramid[2] = request.third;
-  return self.algoControl->AuxSclPyrConfig(ChannelOf(call), request.first != 0,
+  return self.algoControl_->AuxSclPyrConfig(ChannelOf(call), request.first != 0,
                                            request.second != 0, request.third);
 }
 
-}  // namespace q6isp::controller::output_commands

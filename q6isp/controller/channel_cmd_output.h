@@ -12,58 +12,58 @@
 #include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/output_commands.h"
 
-namespace q6isp::controller::output_commands {
+struct OutputCommands {
 
-using Row = CommandRow<CDSControllerBase>;
-using Call = CommandCall;
+using Row = q6isp::controller::CommandRow<CDSControllerBase>;
+using Call = q6isp::controller::CommandCall;
 using Handler = Row::Handler;
 
 // Crops and colour calibration.
-int CropGet(CDSControllerBase& self, Call& call);
-int CropScl1Get(CDSControllerBase& self, Call& call);
-int ColorCalDataSet(CDSControllerBase& self, Call& call);
-int ColorCalDataGet(CDSControllerBase& self, Call& call);
-int ColorCalIdealSet(CDSControllerBase& self, Call& call);
-int ColorCalIdealGet(CDSControllerBase& self, Call& call);
-int ColorCalAbsGet(CDSControllerBase& self, Call& call);
-int ColorCalAbsOverride(CDSControllerBase& self, Call& call);
+static int CropGet(CDSControllerBase& self, Call& call);
+static int CropScl1Get(CDSControllerBase& self, Call& call);
+static int ColorCalDataSet(CDSControllerBase& self, Call& call);
+static int ColorCalDataGet(CDSControllerBase& self, Call& call);
+static int ColorCalIdealSet(CDSControllerBase& self, Call& call);
+static int ColorCalIdealGet(CDSControllerBase& self, Call& call);
+static int ColorCalAbsGet(CDSControllerBase& self, Call& call);
+static int ColorCalAbsOverride(CDSControllerBase& self, Call& call);
 
 // Colour, shading and noise reduction.
-int HistogramEnable(CDSControllerBase& self, Call& call);
-int FullResLscTableSet(CDSControllerBase& self, Call& call);
-int AlsEnable(CDSControllerBase& self, Call& call);
-int AlsDisable(CDSControllerBase& self, Call& call);
-int AlsModeSet(CDSControllerBase& self, Call& call);
-int AlsCctManual(CDSControllerBase& self, Call& call);
-int AlsPolynomialSet(CDSControllerBase& self, Call& call);
-int AlsPolynomialGet(CDSControllerBase& self, Call& call);
-int AlsTestPatternSet(CDSControllerBase& self, Call& call);
-int AlsCctLimitSet(CDSControllerBase& self, Call& call);
-int LscTableSourceSet(CDSControllerBase& self, Call& call);
-int AlsSuspend(CDSControllerBase& self, Call& call);
-int AlsResume(CDSControllerBase& self, Call& call);
-int LscModulationEnableSet(CDSControllerBase& self, Call& call);
-int LscModulationSuspendSet(CDSControllerBase& self, Call& call);
-int SqrtToneCurveEnable(CDSControllerBase& self, Call& call);
-int MbnrEnable(CDSControllerBase& self, Call& call);
-int MbnrConfig(CDSControllerBase& self, Call& call);
-int MbnrConfigGet(CDSControllerBase& self, Call& call);
-int RnfStrengthSet(CDSControllerBase& self, Call& call);
-int RnfStrengthGet(CDSControllerBase& self, Call& call);
-int BracketingTuningSet(CDSControllerBase& self, Call& call);
-int AlsFastmodeEnable(CDSControllerBase& self, Call& call);
-int FlashLscEnable(CDSControllerBase& self, Call& call);
+static int HistogramEnable(CDSControllerBase& self, Call& call);
+static int FullResLscTableSet(CDSControllerBase& self, Call& call);
+static int AlsEnable(CDSControllerBase& self, Call& call);
+static int AlsDisable(CDSControllerBase& self, Call& call);
+static int AlsModeSet(CDSControllerBase& self, Call& call);
+static int AlsCctManual(CDSControllerBase& self, Call& call);
+static int AlsPolynomialSet(CDSControllerBase& self, Call& call);
+static int AlsPolynomialGet(CDSControllerBase& self, Call& call);
+static int AlsTestPatternSet(CDSControllerBase& self, Call& call);
+static int AlsCctLimitSet(CDSControllerBase& self, Call& call);
+static int LscTableSourceSet(CDSControllerBase& self, Call& call);
+static int AlsSuspend(CDSControllerBase& self, Call& call);
+static int AlsResume(CDSControllerBase& self, Call& call);
+static int LscModulationEnableSet(CDSControllerBase& self, Call& call);
+static int LscModulationSuspendSet(CDSControllerBase& self, Call& call);
+static int SqrtToneCurveEnable(CDSControllerBase& self, Call& call);
+static int MbnrEnable(CDSControllerBase& self, Call& call);
+static int MbnrConfig(CDSControllerBase& self, Call& call);
+static int MbnrConfigGet(CDSControllerBase& self, Call& call);
+static int RnfStrengthSet(CDSControllerBase& self, Call& call);
+static int RnfStrengthGet(CDSControllerBase& self, Call& call);
+static int BracketingTuningSet(CDSControllerBase& self, Call& call);
+static int AlsFastmodeEnable(CDSControllerBase& self, Call& call);
+static int FlashLscEnable(CDSControllerBase& self, Call& call);
 
 // Outputs.
-int OutputConfigGet(CDSControllerBase& self, Call& call);
-int OutputConfigSet(CDSControllerBase& self, Call& call);
-int CaptureOutputConfigSet(CDSControllerBase& self, Call& call);
-int OutputConfigScl1Get(CDSControllerBase& self, Call& call);
-int OutputConfigScl1Set(CDSControllerBase& self, Call& call);
-int CaptureOutputCropSet(CDSControllerBase& self, Call& call);
-int CaptureOutputCropGet(CDSControllerBase& self, Call& call);
-int PreviewStreamSet(CDSControllerBase& self, Call& call);
-int AuxSclPyrConfigSet(CDSControllerBase& self, Call& call);
+static int OutputConfigGet(CDSControllerBase& self, Call& call);
+static int OutputConfigSet(CDSControllerBase& self, Call& call);
+static int CaptureOutputConfigSet(CDSControllerBase& self, Call& call);
+static int OutputConfigScl1Get(CDSControllerBase& self, Call& call);
+static int OutputConfigScl1Set(CDSControllerBase& self, Call& call);
+static int CaptureOutputCropSet(CDSControllerBase& self, Call& call);
+static int CaptureOutputCropGet(CDSControllerBase& self, Call& call);
+static int PreviewStreamSet(CDSControllerBase& self, Call& call);
+static int AuxSclPyrConfigSet(CDSControllerBase& self, Call& call);
 
 /// The output configuration without the buffer width: a record of 55 bytes or less.
 struct sCIspCmdChOutputConfigShort {
@@ -74,89 +74,93 @@ struct sCIspCmdChOutputConfigGetHead {
   std::byte bytes[offsetof(wire::sCIspCmdChOutputConfigGet, unwritten48)];
 };
 
-using namespace q6isp::wire;
 template <typename Record>
-consteval Row OutputRow(uint16_t id, Handler handler, const char* trace = nullptr) {
-  return Row<Record, CDSControllerBase>(id, handler, trace);
+static consteval Row OutputRow(uint16_t id, Handler handler, const char* trace = nullptr) {
+  return q6isp::controller::Row<Record, CDSControllerBase>(id, handler, trace);
 }
-consteval Row Done(uint16_t id) { return FixedRow<CDSControllerBase, kDone>(id); }
+static consteval Row Done(uint16_t id) {
+  return q6isp::controller::FixedRow<CDSControllerBase, q6isp::controller::kDone>(id);
+}
 
-inline constexpr std::array kRows{
-    OutputRow<sCIspCmdChCropGet>(
-        CISP_CMD_CH_CROP_GET, CropGet,
+static constexpr std::array kRows{
+    OutputRow<q6isp::wire::sCIspCmdChCropGet>(
+        q6isp::wire::CISP_CMD_CH_CROP_GET, CropGet,
         "[%s] CH = 0x%x   CROP <- [%d, %d][%d, %d] within [%d, %d][%d, %d]\n"),
-    Done(CISP_CMD_CH_BPC_START),
-    Done(CISP_CMD_CH_BPC_STOP),
-    OutputRow<sCIspCmdChPair<uint16_t>>(CISP_CMD_CH_COLOR_CAL_DATA_SET, ColorCalDataSet),
-    OutputRow<sCIspCmdChColorCalDataGet>(CISP_CMD_CH_COLOR_CAL_DATA_GET, ColorCalDataGet),
-    OutputRow<sCIspCmdChArray<uint16_t, 4>>(CISP_CMD_CH_COLOR_CAL_IDEAL_SET, ColorCalIdealSet),
-    OutputRow<sCIspCmdChColorCalValues>(CISP_CMD_CH_COLOR_CAL_IDEAL_GET, ColorCalIdealGet),
-    OutputRow<sCIspCmdChColorCalValues>(CISP_CMD_CH_COLOR_CAL_ABS_GET, ColorCalAbsGet),
-    OutputRow<sCIspCmdChColorCalValues>(CISP_CMD_CH_COLOR_CAL_ABS_OVERRIDE, ColorCalAbsOverride),
-    OutputRow<sCIspCmdChCropGet>(
-        CISP_CMD_CH_CROP_SCL1_GET, CropScl1Get,
+    Done(q6isp::wire::CISP_CMD_CH_BPC_START),
+    Done(q6isp::wire::CISP_CMD_CH_BPC_STOP),
+    OutputRow<q6isp::wire::sCIspCmdChPair<uint16_t>>(q6isp::wire::CISP_CMD_CH_COLOR_CAL_DATA_SET, ColorCalDataSet),
+    OutputRow<q6isp::wire::sCIspCmdChColorCalDataGet>(q6isp::wire::CISP_CMD_CH_COLOR_CAL_DATA_GET, ColorCalDataGet),
+    OutputRow<q6isp::wire::sCIspCmdChArray<uint16_t, 4>>(q6isp::wire::CISP_CMD_CH_COLOR_CAL_IDEAL_SET, ColorCalIdealSet),
+    OutputRow<q6isp::wire::sCIspCmdChColorCalValues>(q6isp::wire::CISP_CMD_CH_COLOR_CAL_IDEAL_GET, ColorCalIdealGet),
+    OutputRow<q6isp::wire::sCIspCmdChColorCalValues>(q6isp::wire::CISP_CMD_CH_COLOR_CAL_ABS_GET, ColorCalAbsGet),
+    OutputRow<q6isp::wire::sCIspCmdChColorCalValues>(q6isp::wire::CISP_CMD_CH_COLOR_CAL_ABS_OVERRIDE, ColorCalAbsOverride),
+    OutputRow<q6isp::wire::sCIspCmdChCropGet>(
+        q6isp::wire::CISP_CMD_CH_CROP_SCL1_GET, CropScl1Get,
         "[%s] CH = 0x%x   CROP <- [%d, %d][%d, %d] within [%d, %d][%d, %d]\n"),
-    Done(CISP_CMD_CH_TONE_CURVE_CUSTOM_SET),
-    Done(CISP_CMD_CH_COLOR_LSC_START),
-    Done(CISP_CMD_CH_COLOR_LSC_STOP),
-    Done(CISP_CMD_CH_NOISE_REDUCTION_SET),
-    OutputRow<sCIspCmdChValue<uint8_t>>(CISP_CMD_CH_HISTOGRAM_ENABLE, HistogramEnable),
-    OutputRow<sCIspCmdChArray<uint16_t, 4>>(CISP_CMD_CH_COLOR_FULL_RES_LSC_TABLE_SET,
+    Done(q6isp::wire::CISP_CMD_CH_TONE_CURVE_CUSTOM_SET),
+    Done(q6isp::wire::CISP_CMD_CH_COLOR_LSC_START),
+    Done(q6isp::wire::CISP_CMD_CH_COLOR_LSC_STOP),
+    Done(q6isp::wire::CISP_CMD_CH_NOISE_REDUCTION_SET),
+    OutputRow<q6isp::wire::sCIspCmdChValue<uint8_t>>(q6isp::wire::CISP_CMD_CH_HISTOGRAM_ENABLE, HistogramEnable),
+    OutputRow<q6isp::wire::sCIspCmdChArray<uint16_t, 4>>(q6isp::wire::CISP_CMD_CH_COLOR_FULL_RES_LSC_TABLE_SET,
                                             FullResLscTableSet),
-    OutputRow<sCIspCmdChValue<uint32_t>>(CISP_CMD_CH_ALS_ENABLE, AlsEnable),
-    OutputRow<sCIspControllerCmdHdrCh>(CISP_CMD_CH_ALS_DISABLE, AlsDisable),
-    OutputRow<sCIspCmdChValue<uint8_t>>(CISP_CMD_CH_ALS_MODE_SET, AlsModeSet),
-    OutputRow<sCIspCmdChPair<uint32_t>>(CISP_CMD_CH_ALS_CCT_MANUAL, AlsCctManual),
-    OutputRow<sCIspCmdChAlsPolynomial>(CISP_CMD_CH_ALS_POLYNOMIAL_SET, AlsPolynomialSet),
-    OutputRow<sCIspCmdChAlsPolynomial>(CISP_CMD_CH_ALS_POLYNOMIAL_GET, AlsPolynomialGet),
-    OutputRow<sCIspCmdChValue<uint8_t>>(CISP_CMD_CH_ALS_TEST_PATTERN_SET, AlsTestPatternSet),
-    Done(CISP_CMD_CH_COLOR_LSC_IDEAL_TABLE_SET),
-    OutputRow<sCIspCmdChPair<uint32_t>>(CISP_CMD_CH_ALS_CCT_LIMIT_SET, AlsCctLimitSet),
-    Done(CISP_CMD_CH_TONE_CURVE_CUSTOM_BRACKETING_SET),
-    Done(CISP_CMD_CH_MANUAL_BPC_GAIN_THRESHOLD_SET),
-    OutputRow<sCIspCmdChValue<uint8_t>>(CISP_CMD_CH_COLOR_LSC_TABLE_SOURCE_SET, LscTableSourceSet),
-    OutputRow<sCIspControllerCmdHdrCh>(CISP_CMD_CH_ALS_SUSPEND, AlsSuspend),
-    OutputRow<sCIspControllerCmdHdrCh>(CISP_CMD_CH_ALS_RESUME, AlsResume),
-    OutputRow<sCIspCmdChValue<uint8_t>>(CISP_CMD_CH_LSC_MODULATION_ENABLE_SET,
+    OutputRow<q6isp::wire::sCIspCmdChValue<uint32_t>>(q6isp::wire::CISP_CMD_CH_ALS_ENABLE, AlsEnable),
+    OutputRow<q6isp::wire::sCIspControllerCmdHdrCh>(q6isp::wire::CISP_CMD_CH_ALS_DISABLE, AlsDisable),
+    OutputRow<q6isp::wire::sCIspCmdChValue<uint8_t>>(q6isp::wire::CISP_CMD_CH_ALS_MODE_SET, AlsModeSet),
+    OutputRow<q6isp::wire::sCIspCmdChPair<uint32_t>>(q6isp::wire::CISP_CMD_CH_ALS_CCT_MANUAL, AlsCctManual),
+    OutputRow<q6isp::wire::sCIspCmdChAlsPolynomial>(q6isp::wire::CISP_CMD_CH_ALS_POLYNOMIAL_SET, AlsPolynomialSet),
+    OutputRow<q6isp::wire::sCIspCmdChAlsPolynomial>(q6isp::wire::CISP_CMD_CH_ALS_POLYNOMIAL_GET, AlsPolynomialGet),
+    OutputRow<q6isp::wire::sCIspCmdChValue<uint8_t>>(q6isp::wire::CISP_CMD_CH_ALS_TEST_PATTERN_SET, AlsTestPatternSet),
+    Done(q6isp::wire::CISP_CMD_CH_COLOR_LSC_IDEAL_TABLE_SET),
+    OutputRow<q6isp::wire::sCIspCmdChPair<uint32_t>>(q6isp::wire::CISP_CMD_CH_ALS_CCT_LIMIT_SET, AlsCctLimitSet),
+    Done(q6isp::wire::CISP_CMD_CH_TONE_CURVE_CUSTOM_BRACKETING_SET),
+    Done(q6isp::wire::CISP_CMD_CH_MANUAL_BPC_GAIN_THRESHOLD_SET),
+    OutputRow<q6isp::wire::sCIspCmdChValue<uint8_t>>(q6isp::wire::CISP_CMD_CH_COLOR_LSC_TABLE_SOURCE_SET, LscTableSourceSet),
+    OutputRow<q6isp::wire::sCIspControllerCmdHdrCh>(q6isp::wire::CISP_CMD_CH_ALS_SUSPEND, AlsSuspend),
+    OutputRow<q6isp::wire::sCIspControllerCmdHdrCh>(q6isp::wire::CISP_CMD_CH_ALS_RESUME, AlsResume),
+    OutputRow<q6isp::wire::sCIspCmdChValue<uint8_t>>(q6isp::wire::CISP_CMD_CH_LSC_MODULATION_ENABLE_SET,
                                         LscModulationEnableSet),
-    OutputRow<sCIspCmdChValue<uint8_t>>(CISP_CMD_CH_LSC_MODULATION_SUSPEND_SET,
+    OutputRow<q6isp::wire::sCIspCmdChValue<uint8_t>>(q6isp::wire::CISP_CMD_CH_LSC_MODULATION_SUSPEND_SET,
                                         LscModulationSuspendSet),
-    Done(CISP_CMD_CH_ALS2_PROFILE_SET),
-    OutputRow<sCIspCmdChValue<uint8_t>>(CISP_CMD_CH_SQRT_TONECURVE_ENABLE, SqrtToneCurveEnable),
-    OutputRow<sCIspCmdChMbnrEnable>(CISP_CMD_CH_MBNR_ENABLE, MbnrEnable),
-    OutputRow<sCIspCmdChMbnrConfig>(CISP_CMD_CH_MBNR_CONFIG, MbnrConfig),
-    OutputRow<sCIspCmdChMbnrConfigGet>(CISP_CMD_CH_MBNR_CONFIG_GET, MbnrConfigGet),
-    OutputRow<sCIspCmdChRnfStrength>(CISP_CMD_CH_RNF_STRENGTH_SET, RnfStrengthSet),
-    OutputRow<sCIspCmdChRnfStrength>(CISP_CMD_CH_RNF_STRENGTH_GET, RnfStrengthGet),
-    OutputRow<sCIspCmdChBracketingTuningSet>(CISP_CMD_CH_BRACKETING_TUNING_SET,
+    Done(q6isp::wire::CISP_CMD_CH_ALS2_PROFILE_SET),
+    OutputRow<q6isp::wire::sCIspCmdChValue<uint8_t>>(q6isp::wire::CISP_CMD_CH_SQRT_TONECURVE_ENABLE, SqrtToneCurveEnable),
+    OutputRow<q6isp::wire::sCIspCmdChMbnrEnable>(q6isp::wire::CISP_CMD_CH_MBNR_ENABLE, MbnrEnable),
+    OutputRow<q6isp::wire::sCIspCmdChMbnrConfig>(q6isp::wire::CISP_CMD_CH_MBNR_CONFIG, MbnrConfig),
+    OutputRow<q6isp::wire::sCIspCmdChMbnrConfigGet>(q6isp::wire::CISP_CMD_CH_MBNR_CONFIG_GET, MbnrConfigGet),
+    OutputRow<q6isp::wire::sCIspCmdChRnfStrength>(q6isp::wire::CISP_CMD_CH_RNF_STRENGTH_SET, RnfStrengthSet),
+    OutputRow<q6isp::wire::sCIspCmdChRnfStrength>(q6isp::wire::CISP_CMD_CH_RNF_STRENGTH_GET, RnfStrengthGet),
+    OutputRow<q6isp::wire::sCIspCmdChBracketingTuningSet>(q6isp::wire::CISP_CMD_CH_BRACKETING_TUNING_SET,
                                              BracketingTuningSet),
-    OutputRow<sCIspCmdChValue<uint8_t>>(CISP_CMD_CH_ALS_FASTMODE_ENABLE, AlsFastmodeEnable),
-    OutputRow<sCIspCmdChValue<uint8_t>>(CISP_CMD_CH_FLASH_LSC_ENABLE, FlashLscEnable),
-    OutputRow<sCIspCmdChOutputConfigGetHead>(
-        CISP_CMD_CH_OUTPUT_CONFIG_GET, OutputConfigGet,
+    OutputRow<q6isp::wire::sCIspCmdChValue<uint8_t>>(q6isp::wire::CISP_CMD_CH_ALS_FASTMODE_ENABLE, AlsFastmodeEnable),
+    OutputRow<q6isp::wire::sCIspCmdChValue<uint8_t>>(q6isp::wire::CISP_CMD_CH_FLASH_LSC_ENABLE, FlashLscEnable),
+    OutputRow<q6isp::wire::sCIspCmdChOutputConfigGetHead>(
+        q6isp::wire::CISP_CMD_CH_OUTPUT_CONFIG_GET, OutputConfigGet,
         "[%s] CH = 0x%x   Current output config -> format = %d, size = %dx%d\n"),
-    OutputRow<sCIspCmdChOutputConfigShort>(
-        CISP_CMD_CH_OUTPUT_CONFIG_SET, OutputConfigSet,
+    OutputRow<q6isp::wire::sCIspCmdChOutputConfigShort>(
+        q6isp::wire::CISP_CMD_CH_OUTPUT_CONFIG_SET, OutputConfigSet,
         "[%s] CH = 0x%x Scl=%d Output Config: format=%d,range=%d,size=%dx%d,paddingRows=%d,"
         "cmpEn=%d\n"),
-    OutputRow<sCIspCmdChOutputConfigShort>(
-        CISP_CMD_CH_CAPTURE_OUTPUT_CONFIG_SET, CaptureOutputConfigSet,
+    OutputRow<q6isp::wire::sCIspCmdChOutputConfigShort>(
+        q6isp::wire::CISP_CMD_CH_CAPTURE_OUTPUT_CONFIG_SET, CaptureOutputConfigSet,
         "[%s] CH = 0x%x   Capture Output config -> format = %d, range %d, size = %dx%d, "
         "bufferWidth=%d, bufHeight=%d\n"),
-    OutputRow<sCIspCmdChOutputConfigGetHead>(
-        CISP_CMD_CH_OUTPUT_CONFIG_SCL1_GET, OutputConfigScl1Get,
+    OutputRow<q6isp::wire::sCIspCmdChOutputConfigGetHead>(
+        q6isp::wire::CISP_CMD_CH_OUTPUT_CONFIG_SCL1_GET, OutputConfigScl1Get,
         "[%s] CH = 0x%x   Current output config -> format = %d, size = %dx%d\n"),
-    OutputRow<sCIspCmdChOutputConfigShort>(
-        CISP_CMD_CH_OUTPUT_CONFIG_SCL1_SET, OutputConfigScl1Set,
+    OutputRow<q6isp::wire::sCIspCmdChOutputConfigShort>(
+        q6isp::wire::CISP_CMD_CH_OUTPUT_CONFIG_SCL1_SET, OutputConfigScl1Set,
         "[%s] CH = 0x%x Scl=%d Output Config: format=%d,range=%d,size=%dx%d,paddingRows=%d,"
         "cmpEn=%d\n"),
-    OutputRow<sCIspCmdChCaptureOutputCrop>(CISP_CMD_CH_CAPTURE_OUTPUT_CROP_SET,
+    OutputRow<q6isp::wire::sCIspCmdChCaptureOutputCrop>(q6isp::wire::CISP_CMD_CH_CAPTURE_OUTPUT_CROP_SET,
                                            CaptureOutputCropSet,
                                            "[%s] CH = 0x%x  CAPTURE CROP -> [%d, %d][%d, %d]\n"),
-    OutputRow<sCIspCmdChCaptureOutputCrop>(CISP_CMD_CH_CAPTURE_OUTPUT_CROP_GET,
+    OutputRow<q6isp::wire::sCIspCmdChCaptureOutputCrop>(q6isp::wire::CISP_CMD_CH_CAPTURE_OUTPUT_CROP_GET,
                                            CaptureOutputCropGet),
-    OutputRow<sCIspCmdChValue<uint32_t>>(CISP_CMD_CH_PREVIEW_STREAM_SET, PreviewStreamSet),
-    OutputRow<sCIspCmdChAuxSclPyrConfigSet>(CISP_CMD_CH_AUXSCL_PYR_CONFIG_SET, AuxSclPyrConfigSet),
+    OutputRow<q6isp::wire::sCIspCmdChValue<uint32_t>>(q6isp::wire::CISP_CMD_CH_PREVIEW_STREAM_SET, PreviewStreamSet),
+    OutputRow<q6isp::wire::sCIspCmdChAuxSclPyrConfigSet>(q6isp::wire::CISP_CMD_CH_AUXSCL_PYR_CONFIG_SET, AuxSclPyrConfigSet),
 };
 
-}  // namespace q6isp::controller::output_commands
+ private:
+  /// Outputs 0 and 1.
+  static int ScalerOutputConfigSet(CDSControllerBase& self, Call& call, size_t output);
+};
