@@ -3,6 +3,12 @@
 #pragma once
 
 #include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/controller/channel_cmd_capture.h"
+#include "q6isp/controller/channel_cmd_extension.h"
+#include "q6isp/controller/channel_cmd_lens.h"
+#include "q6isp/controller/channel_cmd_output.h"
+#include "q6isp/controller/channel_cmd_platform.h"
+#include "q6isp/controller/channel_cmd_scene.h"
 #include "q6isp/controller/command_rows.h"
 
 /// The base layer's own rows: fixed answers.
@@ -22,7 +28,9 @@ struct BaseChannelCommands {
 
 namespace q6isp::controller {
 
-inline constexpr auto kBaseCommandRows = JoinSortedRows(BaseChannelCommands::kRows);
+inline constexpr auto kBaseCommandRows = JoinSortedRows(
+    BaseChannelCommands::kRows, SyncCommands::kRows, LensCommands::kRows, OutputCommands::kRows,
+    PlatformCommands::kRows, SceneCommands::kRows, ExtensionCommands::kRows);
 static_assert(RowsSortedUnique(kBaseCommandRows), "the base layer's ids: sorted, one row each");
 
 }  // namespace q6isp::controller

@@ -11,24 +11,27 @@
 #include "q6isp/common/imageflow/chronel_commands.h"
 #include "q6isp/common/imageflow/flow_line.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
-#include "q6isp/controller/channel_filters.h"
 #include "q6isp/controller/channel_info.h"
 #include "q6isp/controller/hw_info_fields.h"
 #include "q6isp/controller/log_sources.h"
 #include "q6isp/controller/powered_rails.h"
 #include "q6isp/drivers/LPDP/CLPDPQ8.h"
 #include "q6isp/filters/AlgoControl/CAlgoControl.h"
+#include "q6isp/filters/Algorithm/3A/CAEVelmo.h"
+#include "q6isp/filters/Algorithm/3A/Q8/CLTMQ8.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/filters/LensController/CLensController.h"
 #include "q6isp/filters/PDAF/CPDAF.h"
 #include "q6isp/filters/PDE/CPDEProc.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "vrn/core/CLogger.h"
-#include "vrn/platform/CEnvironment.h"
+#include "vrn/os/environment.h"
 
-namespace {
+using namespace q6isp;
 using namespace q6isp::controller;
 using Call = CommandCall;
+
+namespace {
 
 constexpr const char* kLogSource = log_source::kBaseChannelCmd;
 
@@ -63,6 +66,12 @@ constexpr uint32_t kDefaultPairMask = 0x03;
 unsigned long ChannelOf(const Call& call) { return call.info->channel; }
 
 CICBase& CaptureOf(const Call& call) { return *call.info->captureFilter; }
+CAEVelmo* ExposureFilterOf(const sDSCChannelInfo& info) {
+  return static_cast<CAEVelmo*>(info.aeFilter);
+}
+CLTM* ToneMappingFilterOf(const sDSCChannelInfo& info) {
+  return static_cast<CLTM*>(info.ltmFilter);
+}
 
 /// The first word of an answer record, as the host reads it.
 template <typename Word, typename Record>
@@ -121,7 +130,7 @@ uint32_t SynchronisedSet(const CDSControllerBase& self, unsigned long channel) {
   if (const uint32_t mask = SessionGroupMask(self, channel); mask != 0) return mask;
   if (channel == 2 || channel == 3) return kFrontPairMask;
   return CEnvironment::instance->PlatformId() == kPlatformWithWidePair ? kWidePairMask
-                                                                      : kDefaultPairMask;
+                                                                       : kDefaultPairMask;
 }
 
 }  // namespace
@@ -164,18 +173,18 @@ int SyncCommands::PixFreqSelect(CDSControllerBase& self, Call& call) {
   auto record = SelectRecord<sCICCmdSensorCurrentPixFreqSet>(index);
   const unsigned long channel = ChannelOf(call);
   int result = CaptureOf(call).SensorPixFreqSet(channel, &record);
-  result |= CaptureOf(call).ConfigurationGet(channel, info.config.sensorConfig,
-                                             &info.config.cachedConfig,
-                                             static_cast<eContextSwitchConfiguration>(-1));
-  result |= self.AEMinMaxFrameRateSet(&info, info.switches.aeMinFrameRate, false);
-  result |= self.AEMinMaxFrameRateSet(&info, info.switches.aeMaxFrameRate, true);
+  result |=
+      CaptureOf(call).ConfigurationGet(channel, info.config.sensorConfig, &info.config.cachedConfig,
+                                       static_cast<eContextSwitchConfiguration>(-1));
+  result |= self.AEMinMaxFrameRateSet(&info, info.commands.aeMinFrameRate, false);
+  result |= self.AEMinMaxFrameRateSet(&info, info.commands.aeMaxFrameRate, true);
   result |= self.AEConfigure(&info, info.config.sensorConfig, &info.config.cachedConfig);
   return result;
 }
 
 int SyncCommands::ChargePumpFrequencyTotalGet(CDSControllerBase&, Call& call) {
-  return CurrentGet<sCICCurrCfgChargePumpTotal>(
-      call, &CICBase::SensorCurrentChargePumpFrequencyTotalGet);
+  return CurrentGet<sCICCurrCfgChargePumpTotal>(call,
+                                                &CICBase::SensorCurrentChargePumpFrequencyTotalGet);
 }
 
 int SyncCommands::ChargePumpFreqCurrentGet(CDSControllerBase&, Call& call) {
@@ -278,8 +287,7 @@ int SyncCommands::IsoParamsSet(CDSControllerBase&, Call& call) {
   auto& entry = call.info->commands.isoTable[request.index];
   entry[0] = request.first;
   entry[1] = request.second;
-  return CaptureOf(call).ISOChareterizationSet(ChannelOf(call),
-                                               static_cast<uint8_t>(request.index),
+  return CaptureOf(call).ISOChareterizationSet(ChannelOf(call), static_cast<uint8_t>(request.index),
                                                request.first, request.second);
 }
 
@@ -297,8 +305,8 @@ int SyncCommands::ErrCountGet(CDSControllerBase& self, Call& call) {
   const uint16_t source = call.Copy<wire::sCIspCmdChErrCountGet>().source;
   if (source > wire::sCIspCmdChErrCountGet::kLastSource) return kFailed;
   uint32_t count = 0;
-  const int result = CaptureOf(call).ErrorCountGet(ChannelOf(call),
-                                                   static_cast<eCICErrorSource>(source), &count);
+  const int result =
+      CaptureOf(call).ErrorCountGet(ChannelOf(call), static_cast<eCICErrorSource>(source), &count);
   call.As<wire::sCIspCmdChErrCountGet>().count = count;
   self.Print("CISP_CMD_CH_CAMERA_ERR_COUNT_GET ch %zu src %d count %d\n", size_t{ChannelOf(call)},
              int{source}, static_cast<int>(count));
@@ -436,15 +444,14 @@ int SyncCommands::MetaDataEnable(CDSControllerBase& self, Call& call) {
     (void)self.pdaf_->setDebug(channel, 1, on);
   }
   self.Print("[%s] CH = %zu Meta Data [%d] On [%d], size %d\n", self.NameGet(),
-             size_t{call.channelWord}, int{request.field}, int{request.on},
-             static_cast<int>(size));
+             size_t{call.channelWord}, int{request.field}, int{request.on}, static_cast<int>(size));
   return kDone;
 }
 
 int SyncCommands::SetMetaDataRequired(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChSetMetaDataRequired>();
   (void)self.algoControl_->SetMetaDataRequired(ChannelOf(call), request.field, request.enable != 0,
-                                              static_cast<eCIspMetaDataUseCase>(request.useCase));
+                                               static_cast<eCIspMetaDataUseCase>(request.useCase));
   self.Print("[%s] CH = %zu Set Meta Data Required %#x, en=%d, %d\n", self.NameGet(),
              size_t{call.channelWord}, unsigned{request.field}, int{request.enable},
              static_cast<int>(request.useCase));
@@ -614,7 +621,6 @@ int SyncCommands::MultiCamEnable(CDSControllerBase& self, Call& call) {
   return kDone;
 }
 
-
 /// Modes 0, 3 and 4: the channel leaves the synchronised pair.
 int SyncCommands::SyncOff(CDSControllerBase& self, Call& call, uint32_t mode) {
   const unsigned long channel = ChannelOf(call);
@@ -663,7 +669,6 @@ int SyncCommands::SyncOn(CDSControllerBase& self, Call& call, uint32_t mode) {
   result |= self.chronel_->PropertyWrite(channel, kChronelSynchronised, 1);
   return result;
 }
-
 
 int SyncCommands::MsSyncSet(CDSControllerBase& self, Call& call) {
   const uint32_t mode = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
@@ -726,4 +731,3 @@ int SyncCommands::MinFrameSkippingRatio(CDSControllerBase& self, Call& call) {
   Line(self, call, kDone, ratio);
   return kDone;
 }
-

@@ -15,9 +15,11 @@
 #include "q6isp/filters/LensController/lens_calibration_records.h"
 #include "vrn/core/CLogger.h"
 
-namespace {
+using namespace q6isp;
 using namespace q6isp::controller;
 using Call = CommandCall;
+
+namespace {
 
 constexpr const char* kLogSource = log_source::kBaseChannelCmd;
 
@@ -47,11 +49,9 @@ const char* OnOff(uint8_t on) { return on != 0 ? "ON" : "OFF"; }
 unsigned long ChannelOf(const Call& call) { return call.info->channel; }
 
 // The gates.
-bool HasOis(const Call& call) { return call.info->config.oisKind != 0; }
-bool HasAps(const Call& call) {
-  return call.info->config.apsFlagA || call.info->config.apsFlagB;
-}
-bool HasApsA(const Call& call) { return call.info->config.apsFlagA; }
+bool HasOis(const Call& call) { return call.info->config.hwInfoWord != 0; }
+bool HasAps(const Call& call) { return call.info->config.hwFlag1 || call.info->config.hwFlag2; }
+bool HasApsA(const Call& call) { return call.info->config.hwFlag1; }
 bool HasFocus(const Call& call) { return call.info->focusSupported; }
 
 /// A run mode as the getters report it: 1 to 9 as they are, anything else 0.
@@ -145,8 +145,8 @@ int LensCommands::FocusPositionSet(CDSControllerBase& self, Call& call) {
   const unsigned long channel = ChannelOf(call);
   int result;
   if (self.focusRouting != 0) {
-    result = call.info->captureFilter->FocusPositionSet(channel, request.position, request.mode,
-                                                        kNow);
+    result =
+        call.info->captureFilter->FocusPositionSet(channel, request.position, request.mode, kNow);
     result |= self.lensController->FocusPositionSet(channel, request.position, request.mode);
   } else {
     (void)call.info->afFilter->PropertyWrite(channel, kAfMasterProperty,
@@ -211,8 +211,8 @@ int LensCommands::FocusDacPositionGet(CDSControllerBase&, Call& call) {
 int LensCommands::FocusEnable(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChFocusEnable>();
   uint32_t notSupported = 0;
-  const int result = call.info->captureFilter->FocusEnable(
-      ChannelOf(call), request.enable != 0, request.value, &notSupported, kNow);
+  const int result = call.info->captureFilter->FocusEnable(ChannelOf(call), request.enable != 0,
+                                                           request.value, &notSupported, kNow);
   call.As<wire::sCIspCmdChFocusEnable>().notSupported = notSupported;
   Line(self, call, result, unsigned{request.enable}, unsigned{request.value}, notSupported,
        notSupported != 0 ? "Not Supported" : "");
@@ -289,8 +289,8 @@ int LensCommands::OisRunModeSet(CDSControllerBase& self, Call& call) {
   const uint32_t mode = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   int result = kFailed;
   if (mode < kOisModes) {
-    result = self.lensController->OisRunModeSet(ChannelOf(call),
-                                                static_cast<eLCOpticalImageStabilizationMode>(mode));
+    result = self.lensController->OisRunModeSet(
+        ChannelOf(call), static_cast<eLCOpticalImageStabilizationMode>(mode));
   } else {
     VRN_LOG_AT(self.DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
                "Invalid OIS mode  0x%08x\n", mode);
@@ -458,9 +458,9 @@ int LensCommands::ApsRunModeSet(CDSControllerBase& self, Call& call) {
   const uint32_t mode = call.Copy<wire::sCIspCmdChValue<uint32_t>>().value;
   // Flag A takes every mode below 10; a sensor of the second kind only 0, 3, 6 and 8.
   const int32_t signedMode = static_cast<int32_t>(mode);
-  const bool accepted = HasApsA(call) ? mode < kApsModes
-                                      : signedMode == 0 || signedMode == 3 || signedMode == 6 ||
-                                            signedMode == 8;
+  const bool accepted =
+      HasApsA(call) ? mode < kApsModes
+                    : signedMode == 0 || signedMode == 3 || signedMode == 6 || signedMode == 8;
   if (!accepted) {
     VRN_LOG_AT(self.DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
                "Invalid APS mode  0x%08x\n", mode);
@@ -483,16 +483,16 @@ int LensCommands::ApsRunModeGet(CDSControllerBase& self, Call& call) {
   const int result = self.lensController->ApsRunModeGet(ChannelOf(call), &answer);
   const uint32_t mode = ReportedMode(answer.mode);
   call.As<wire::sCIspCmdChValue<uint32_t>>().value = mode;
-  CLogger::Print("CISP_CMD_CH_APS_RUN_MODE_GET ch %zu modeRequested %d\n",
-                 size_t{call.channelWord}, static_cast<int>(mode));
+  CLogger::Print("CISP_CMD_CH_APS_RUN_MODE_GET ch %zu modeRequested %d\n", size_t{call.channelWord},
+                 static_cast<int>(mode));
   return result;
 }
 
 int LensCommands::ApsFocusOffsetOverwrite(CDSControllerBase& self, Call& call) {
   if (!HasAps(call)) return kFailed;
   const auto request = call.Copy<wire::sCIspCmdChApsFocusOffsetOverwrite>();
-  const int result =
-      self.lensController->ApsFocusOffsetOverwrite(ChannelOf(call), request.offset, request.flag != 0);
+  const int result = self.lensController->ApsFocusOffsetOverwrite(ChannelOf(call), request.offset,
+                                                                  request.flag != 0);
   Line(self, call, result, Fraction8(request.offset), int{request.flag});
   return result;
 }
@@ -703,4 +703,3 @@ int LensCommands::LensTemperatureGet(CDSControllerBase& self, Call& call) {
   call.As<wire::sCIspCmdChValue<uint32_t>>().value = static_cast<uint32_t>(answer.temperature);
   return result;
 }
-

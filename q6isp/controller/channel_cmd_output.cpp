@@ -10,20 +10,22 @@
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/common/imageflow/flow_line.h"
 #include "q6isp/common/misc/SysUtil.h"
-#include "q6isp/controller/channel_filters.h"
 #include "q6isp/controller/channel_info.h"
 #include "q6isp/controller/hw_info_fields.h"
 #include "q6isp/controller/log_sources.h"
-#include "q6isp/filters/Algorithm/CToneCurve.h"
 #include "q6isp/filters/AlgoControl/CAlgoControl.h"
 #include "q6isp/filters/AlgoControl/algo_commands.h"
+#include "q6isp/filters/Algorithm/CLSC2.h"
+#include "q6isp/filters/Algorithm/CToneCurve.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
 #include "vrn/core/CLogger.h"
 
-namespace {
+using namespace q6isp;
 using namespace q6isp::controller;
 using Call = CommandCall;
+
+namespace {
 
 constexpr const char* kLogSource = log_source::kBaseChannelCmd;
 
@@ -43,6 +45,7 @@ constexpr uint32_t kCaptureCropSelector = 1u << kCaptureCropSlot;
 
 unsigned long ChannelOf(const Call& call) { return call.info->channel; }
 CICBase& CaptureOf(const Call& call) { return *call.info->captureFilter; }
+CLSC* ShadingFilterOf(const sDSCChannelInfo& info) { return static_cast<CLSC*>(info.lscFilter); }
 
 /// Output n's crop and the crop it lies within at 1x.
 int CropReply(CDSControllerBase& self, Call& call, size_t output) {
@@ -62,8 +65,12 @@ int CropReply(CDSControllerBase& self, Call& call, size_t output) {
 
 // Crops and colour calibration.
 
-int OutputCommands::CropGet(CDSControllerBase& self, Call& call) { return CropReply(self, call, 0); }
-int OutputCommands::CropScl1Get(CDSControllerBase& self, Call& call) { return CropReply(self, call, 1); }
+int OutputCommands::CropGet(CDSControllerBase& self, Call& call) {
+  return CropReply(self, call, 0);
+}
+int OutputCommands::CropScl1Get(CDSControllerBase& self, Call& call) {
+  return CropReply(self, call, 1);
+}
 
 int OutputCommands::ColorCalDataSet(CDSControllerBase&, Call& call) {
   const auto ratios = call.Copy<wire::sCIspCmdChPair<uint16_t>>();
@@ -187,8 +194,8 @@ int OutputCommands::AlsPolynomialSet(CDSControllerBase& self, Call& call) {
   for (size_t i = 0; i < std::min<size_t>(request.count, kMaxAlsCoefficients); ++i) {
     coefficients[i] = *base::Load<base::Le<int64_t>>(call.record, sizeof(Request) + 8 * i);
   }
-  return ShadingFilterOf(*call.info)->ALSPolynomialTableSet(request.table, request.count,
-                                                            request.value, coefficients, kNow);
+  return ShadingFilterOf(*call.info)
+      ->ALSPolynomialTableSet(request.table, request.count, request.value, coefficients, kNow);
 }
 
 int OutputCommands::AlsPolynomialGet(CDSControllerBase& self, Call& call) {
@@ -236,7 +243,9 @@ int OutputCommands::AlsSuspend(CDSControllerBase&, Call& call) {
   return ShadingFilterOf(*call.info)->ALSSuspend(kNow);
 }
 
-int OutputCommands::AlsResume(CDSControllerBase&, Call& call) { return ShadingFilterOf(*call.info)->ALSResume(kNow); }
+int OutputCommands::AlsResume(CDSControllerBase&, Call& call) {
+  return ShadingFilterOf(*call.info)->ALSResume(kNow);
+}
 
 int OutputCommands::LscModulationEnableSet(CDSControllerBase&, Call& call) {
   const uint8_t value = call.Copy<wire::sCIspCmdChValue<uint8_t>>().value;
@@ -265,20 +274,20 @@ int OutputCommands::MbnrEnable(CDSControllerBase& self, Call& call) {
         self.imageFlow_->RequestMBNRBuffers(channel, state.mbnrBufferWidth, state.mbnrBufferHeight);
     if (result != 0) return result;
   }
-  return self.algoControl_->MBNREnable(channel, static_cast<eCIspMBNRMode>(request.mode),
-                                      request.chromaEnable != 0,
-                                      static_cast<eCIspNoiseReductionUseCase>(request.useCase));
+  return self.algoControl_->MBNREnable(
+      channel, static_cast<eCIspMBNRMode>(uint32_t{request.mode}), request.chromaEnable != 0,
+      static_cast<eCIspNoiseReductionUseCase>(uint32_t{request.useCase}));
 }
 
 int OutputCommands::MbnrConfig(CDSControllerBase& self, Call& call) {
   using Request = wire::sCIspCmdChMbnrConfig;
   const Request request = call.Copy<Request>();
-  const auto useCase = static_cast<eCIspNoiseReductionUseCase>(request.useCase);
+  const auto useCase = static_cast<eCIspNoiseReductionUseCase>(uint32_t{request.useCase});
   int result = kDone;
   for (uint8_t band = 0; band < Request::kPairs; ++band) {
     if (request.enables[band] == 0) continue;
     result = self.algoControl_->MBNRConfig(ChannelOf(call), request.pairs[band][0],
-                                          request.pairs[band][1], band, useCase);
+                                           request.pairs[band][1], band, useCase);
   }
   return result;
 }
@@ -300,14 +309,16 @@ int OutputCommands::MbnrConfigGet(CDSControllerBase& self, Call& call) {
 int OutputCommands::RnfStrengthSet(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChRnfStrength>();
   return self.algoControl_->RNFStrengthSet(
-      ChannelOf(call), request.strength, static_cast<eCIspNoiseReductionUseCase>(request.useCase));
+      ChannelOf(call), request.strength,
+      static_cast<eCIspNoiseReductionUseCase>(uint32_t{request.useCase}));
 }
 
 int OutputCommands::RnfStrengthGet(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChRnfStrength>();
   uint8_t strength = request.strength;
   const int result = self.algoControl_->RNFStrengthGet(
-      ChannelOf(call), strength, static_cast<eCIspNoiseReductionUseCase>(request.useCase));
+      ChannelOf(call), strength,
+      static_cast<eCIspNoiseReductionUseCase>(uint32_t{request.useCase}));
   call.As<wire::sCIspCmdChRnfStrength>().strength = strength;
   return result;
 }
@@ -369,9 +380,10 @@ int OutputConfigReply(CDSControllerBase& self, Call& call, size_t n) {
   reply.range = output.range;
   reply.paddingRows = output.paddingRows;
   reply.bufferHeight = output.bufferHeight;
-  const size_t planes = output.format == 0 ? 2 : output.format == 1 || output.format == 28 ? 1
-                                               : output.format == 2                       ? 3
-                                                                                          : 0;
+  const size_t planes = output.format == 0                          ? 2
+                        : output.format == 1 || output.format == 28 ? 1
+                        : output.format == 2                        ? 3
+                                                                    : 0;
   for (size_t p = 0; p < planes; ++p) reply.strides[p] = output.stride[p];
   std::memcpy(call.record.data(), &reply, kReplyEnd);
   if (call.length() == sizeof(reply)) {
@@ -408,7 +420,6 @@ void AuxScalerRatioCheck(const CDSControllerBase& self, const sDSCChannelInfo& i
   }
 }
 
-
 /// The capture output's size, or its crop, in the processing-window service while idle.
 void CaptureWindowSet(const Call& call, const sProcWindowRect* crops, const sProcWindowSize* sizes,
                       uint32_t selector) {
@@ -443,7 +454,9 @@ int OutputCommands::ScalerOutputConfigSet(CDSControllerBase& self, Call& call, s
   return kDone;
 }
 
-int OutputCommands::OutputConfigGet(CDSControllerBase& self, Call& call) { return OutputConfigReply(self, call, 0); }
+int OutputCommands::OutputConfigGet(CDSControllerBase& self, Call& call) {
+  return OutputConfigReply(self, call, 0);
+}
 int OutputCommands::OutputConfigScl1Get(CDSControllerBase& self, Call& call) {
   return OutputConfigReply(self, call, 1);
 }
@@ -509,6 +522,5 @@ int OutputCommands::AuxSclPyrConfigSet(CDSControllerBase& self, Call& call) {
   pyramid[1] = request.second;
   pyramid[2] = request.third;
   return self.algoControl_->AuxSclPyrConfig(ChannelOf(call), request.first != 0,
-                                           request.second != 0, request.third);
+                                            request.second != 0, request.third);
 }
-

@@ -9,6 +9,8 @@
 
 #include "q6isp/wire/geometry.h"
 
+struct sSensorNoiseModel;
+
 namespace q6isp {
 
 struct sDSCChannelCommandState {
@@ -66,6 +68,11 @@ struct sDSCChannelCommandState {
   bool toneCurveSuspended;
   /// The exposure filter's context-switch mode: 0 off, 1 to 3.
   uint32_t contextSwitchMode;
+
+  // The sensor noise model of each camera-configuration mode.
+  static constexpr size_t kNoiseModels = 13;
+  /// kNoiseModels entries, the generation controller's; null while it has given none.
+  sSensorNoiseModel* noiseModels;
 };
 
 }  // namespace q6isp

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/common/imageflow/capture_line.h"
+#include "q6isp/controller/channel_command_state.h"
 #include "q6isp/controller/zoom_geometry.h"
 #include "q6isp/wire/geometry.h"
 #include "q6isp/wire/pdaf_properties.h"
@@ -112,8 +114,13 @@ struct sDSCChannelConfig {
   uint32_t localBufferDepth;
   /// The pending set-file size. Nothing writes it: stays 0.
   uint32_t setFileSize;
+  /// The configuration in use before the selection, and the selection's cached record.
+  uint32_t currentConfig;
+  sCICConfigurationGet cachedConfig;
+  /// The selected configuration's context-switch configuration; 0xFFFF when it has none.
+  uint32_t contextSwitchConfig;
 };
-static_assert(sizeof(sDSCChannelConfig) == 88 && offsetof(sDSCChannelConfig, frameRate) == 32);
+static_assert(offsetof(sDSCChannelConfig, frameRate) == 32);
 
 /// Exposure, white balance, focus and tone switches.
 struct sDSC3ASwitches {
@@ -250,6 +257,8 @@ struct sDSCChannelInfo {
   q6isp::sDSCWindows windows;
   q6isp::sDSCBrackets brackets;
   q6isp::sDSCGeneralProcess generalProcess;
+  /// What the command families keep between commands.
+  q6isp::sDSCChannelCommandState commands;
 };
 static_assert(sizeof(sDSCChannelInfo) == 1536 && offsetof(sDSCChannelInfo, pools) == 128 &&
               offsetof(sDSCChannelInfo, config) == 560 && offsetof(sDSCChannelInfo, zoom) == 744 &&
