@@ -216,8 +216,9 @@ int SyncCommands::AgileFreqArrayCurrentSet(CDSControllerBase& self, Call& call) 
                static_cast<uint32_t>(room));
     return kFailed;
   }
+  uint32_t taken = 0;
   const int result = CaptureOf(call).SensorCurrentAgileFreqArraySet(
-      ChannelOf(call), reinterpret_cast<Request*>(call.record.data()));
+      ChannelOf(call), request.index, request.count, call.record.data() + sizeof(Request), &taken);
   const auto& config = call.info->config;
   if (!explicitList) {
     self.Print("[%s] CH = 0x%x  AGILE_FREQ_ARRAY Set [%u] in config [%u/%u] %s\n", self.NameGet(),
@@ -435,7 +436,7 @@ int SyncCommands::MetaDataEnable(CDSControllerBase& self, Call& call) {
     if (std::ranges::find(kLensMetaDataFields, uint32_t{request.field}) !=
         std::end(kLensMetaDataFields)) {
       self.lensController->HostMetaDataEnable(channel,
-                                              static_cast<eCISPMetaDataField>(request.field), on);
+                                              static_cast<eCISPMetaDataField>(uint32_t{request.field}), on);
     }
   }
   const uint32_t size = (CaptureOf(call).MetaDataSizeGet(channel) + 63) / 64 * 64;
@@ -451,7 +452,7 @@ int SyncCommands::MetaDataEnable(CDSControllerBase& self, Call& call) {
 int SyncCommands::SetMetaDataRequired(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChSetMetaDataRequired>();
   (void)self.algoControl_->SetMetaDataRequired(ChannelOf(call), request.field, request.enable != 0,
-                                               static_cast<eCIspMetaDataUseCase>(request.useCase));
+                                               static_cast<eCIspMetaDataUseCase>(uint32_t{request.useCase}));
   self.Print("[%s] CH = %zu Set Meta Data Required %#x, en=%d, %d\n", self.NameGet(),
              size_t{call.channelWord}, unsigned{request.field}, int{request.enable},
              static_cast<int>(request.useCase));
@@ -564,7 +565,7 @@ int QuadCaptureFlashParamsSet(Call& call) {
   result |= exposure->MainFlashParamsGet(channel, &flash);
   const uint32_t halfRate = hw_info::LineRate(hardware) / 2;
   const uint32_t lineTime = base::DivideRoundingUp<uint32_t>(1000, halfRate);
-  const uint32_t lines = lineTime * configuration.firstField;
+  const uint32_t lines = lineTime * configuration.lineLength;
   flash.words[3] = static_cast<uint32_t>(base::DivideOrZero(configuration.frameTime, lines) + 1);
   flash.words[5] = static_cast<uint32_t>(uint64_t{configuration.frameTime} * 64 / 1000);
   result |= exposure->MainFlashParamsSet(channel, &flash, true);

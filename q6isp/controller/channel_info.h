@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/controller/channel_command_state.h"
 #include "q6isp/controller/zoom_geometry.h"
 #include "q6isp/wire/geometry.h"
@@ -114,13 +113,8 @@ struct sDSCChannelConfig {
   uint32_t localBufferDepth;
   /// The pending set-file size. Nothing writes it: stays 0.
   uint32_t setFileSize;
-  /// The configuration in use before the selection, and the selection's cached record.
-  uint32_t currentConfig;
-  sCICConfigurationGet cachedConfig;
-  /// The selected configuration's context-switch configuration; 0xFFFF when it has none.
-  uint32_t contextSwitchConfig;
 };
-static_assert(offsetof(sDSCChannelConfig, frameRate) == 32);
+static_assert(sizeof(sDSCChannelConfig) == 88 && offsetof(sDSCChannelConfig, frameRate) == 32);
 
 /// Exposure, white balance, focus and tone switches.
 struct sDSC3ASwitches {
