@@ -435,8 +435,8 @@ int SyncCommands::MetaDataEnable(CDSControllerBase& self, Call& call) {
     (void)CaptureOf(call).PropertyWrite(channel, kPropertyMetaDataField, request.field);
     if (std::ranges::find(kLensMetaDataFields, uint32_t{request.field}) !=
         std::end(kLensMetaDataFields)) {
-      self.lensController->HostMetaDataEnable(channel,
-                                              static_cast<eCISPMetaDataField>(uint32_t{request.field}), on);
+      self.lensController->HostMetaDataEnable(
+          channel, static_cast<eCISPMetaDataField>(uint32_t{request.field}), on);
     }
   }
   const uint32_t size = (CaptureOf(call).MetaDataSizeGet(channel) + 63) / 64 * 64;
@@ -451,8 +451,9 @@ int SyncCommands::MetaDataEnable(CDSControllerBase& self, Call& call) {
 
 int SyncCommands::SetMetaDataRequired(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChSetMetaDataRequired>();
-  (void)self.algoControl_->SetMetaDataRequired(ChannelOf(call), request.field, request.enable != 0,
-                                               static_cast<eCIspMetaDataUseCase>(uint32_t{request.useCase}));
+  (void)self.algoControl_->SetMetaDataRequired(
+      ChannelOf(call), request.field, request.enable != 0,
+      static_cast<eCIspMetaDataUseCase>(uint32_t{request.useCase}));
   self.Print("[%s] CH = %zu Set Meta Data Required %#x, en=%d, %d\n", self.NameGet(),
              size_t{call.channelWord}, unsigned{request.field}, int{request.enable},
              static_cast<int>(request.useCase));

@@ -364,9 +364,9 @@ int ExtensionCommands::AfFocusModeSet(CDSControllerBase& self, Call& call) {
 }
 
 int ExtensionCommands::AfFocusModeGet(CDSControllerBase& self, Call& call) {
-  uint16_t mode = call.Copy<wire::sCIspCmdChValue<uint16_t>>().value;
+  uint32_t mode = call.Copy<wire::sCIspCmdChValue<uint16_t>>().value;
   const int result = self.AFFocusModeGet(ChannelOf(call), &mode);
-  call.As<wire::sCIspCmdChValue<uint16_t>>().value = mode;
+  call.As<wire::sCIspCmdChValue<uint16_t>>().value = static_cast<uint16_t>(mode);
   return result;
 }
 

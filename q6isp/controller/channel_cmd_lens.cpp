@@ -49,9 +49,9 @@ const char* OnOff(uint8_t on) { return on != 0 ? "ON" : "OFF"; }
 unsigned long ChannelOf(const Call& call) { return call.info->channel; }
 
 // The gates.
-bool HasOis(const Call& call) { return call.info->config.hwInfoWord != 0; }
-bool HasAps(const Call& call) { return call.info->config.hwFlag1 || call.info->config.hwFlag2; }
-bool HasApsA(const Call& call) { return call.info->config.hwFlag1; }
+bool HasOis(const Call& call) { return call.info->config.oisKind != 0; }
+bool HasAps(const Call& call) { return call.info->config.apsFlagA || call.info->config.apsFlagB; }
+bool HasApsA(const Call& call) { return call.info->config.apsFlagA; }
 bool HasFocus(const Call& call) { return call.info->focusSupported; }
 
 /// A run mode as the getters report it: 1 to 9 as they are, anything else 0.
@@ -144,7 +144,7 @@ int LensCommands::FocusPositionSet(CDSControllerBase& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChFocusPositionSet>();
   const unsigned long channel = ChannelOf(call);
   int result;
-  if (self.focusRouting != 0) {
+  if (self.afRouting != 0) {
     result =
         call.info->captureFilter->FocusPositionSet(channel, request.position, request.mode, kNow);
     result |= self.lensController->FocusPositionSet(channel, request.position, request.mode);

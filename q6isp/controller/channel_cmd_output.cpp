@@ -96,7 +96,7 @@ int OutputCommands::ColorCalDataGet(CDSControllerBase&, Call& call) {
 int OutputCommands::ColorCalIdealSet(CDSControllerBase&, Call& call) {
   const auto values = call.Copy<wire::sCIspCmdChArray<uint16_t, 4>>();
   auto& colorCal = call.info->colorCal;
-  colorCal.ideal = {values.values[0], values.values[1], values.values[2], values.values[3]};
+  for (int n = 0; n < 4; ++n) colorCal.ideal[n] = values.values[n];
   colorCal.idealValid = true;
   return kDone;
 }
@@ -104,10 +104,7 @@ int OutputCommands::ColorCalIdealSet(CDSControllerBase&, Call& call) {
 int OutputCommands::ColorCalIdealGet(CDSControllerBase&, Call& call) {
   const auto& colorCal = call.info->colorCal;
   auto& reply = call.As<wire::sCIspCmdChColorCalValues>();
-  reply.values[0] = colorCal.ideal.r;
-  reply.values[1] = colorCal.ideal.gr;
-  reply.values[2] = colorCal.ideal.gb;
-  reply.values[3] = colorCal.ideal.b;
+  for (int n = 0; n < 4; ++n) reply.values[n] = colorCal.ideal[n];
   reply.flag = colorCal.idealValid ? 1 : 0;
   return kDone;
 }
@@ -494,7 +491,7 @@ int OutputCommands::CaptureOutputCropSet(CDSControllerBase& self, Call& call) {
   sProcWindowRect crops[kProcWindowCropLast] = {};
   crops[kCaptureCropSlot] = {.x = crop.x, .y = crop.y, .width = crop.width, .height = crop.height};
   CaptureWindowSet(call, crops, nullptr, kCaptureCropSelector);
-  if (info.zoom.fesSizeSet && info.zoom.fesAutoAdjust) self.ApplyFESAdjustment(ChannelOf(call));
+  if (state.fesSizeSet && state.fesAutoAdjust) self.ApplyFESAdjustment(ChannelOf(call));
   Line(self, call, kDone, int{crop.x}, int{crop.y}, static_cast<int>(crop.width),
        static_cast<int>(crop.height));
   return kDone;

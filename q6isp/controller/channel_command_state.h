@@ -19,6 +19,11 @@ struct sDSCChannelCommandState {
   /// The ISO characterisation table, two values an entry.
   uint32_t isoTable[kIsoEntries][2];
 
+  // Exposure.
+  /// The AE frame-rate limits, 8.8 frames per second.
+  uint16_t aeMaxFrameRate;
+  uint16_t aeMinFrameRate;
+
   // Capture.
   /// 0 to 2 as the host last set it.
   uint32_t quadCaptureMode;
@@ -66,6 +71,9 @@ struct sDSCChannelCommandState {
   /// 1 after the record's initialisation.
   bool ltmRunning;
   bool toneCurveSuspended;
+  /// Set by the front-end-scaler commands: a size was set, and its adjustment follows the crops.
+  bool fesSizeSet;
+  bool fesAutoAdjust;
   /// The exposure filter's context-switch mode: 0 off, 1 to 3.
   uint32_t contextSwitchMode;
 
@@ -74,5 +82,7 @@ struct sDSCChannelCommandState {
   /// kNoiseModels entries, the generation controller's; null while it has given none.
   sSensorNoiseModel* noiseModels;
 };
+static_assert(sizeof(sDSCChannelCommandState) == 232 &&
+              offsetof(sDSCChannelCommandState, noiseModels) == 224);
 
 }  // namespace q6isp

@@ -137,7 +137,7 @@ struct sDSCChannelConfig {
   /// The pending set-file size. Nothing writes it: stays 0.
   uint32_t setFileSize;
 };
-static_assert(sizeof(sDSCChannelConfig) == 120 && offsetof(sDSCChannelConfig, cachedConfig) == 24);
+static_assert(sizeof(sDSCChannelConfig) == 216 && offsetof(sDSCChannelConfig, cachedConfig) == 24);
 
 /// Exposure, white balance, focus and tone switches.
 struct sDSC3ASwitches {
@@ -285,6 +285,7 @@ struct sDSCChannelInfo {
   /// What the command families keep between commands.
   q6isp::sDSCChannelCommandState commands;
 };
-static_assert(sizeof(sDSCChannelInfo) == 1704 && offsetof(sDSCChannelInfo, pools) == 152 &&
-              offsetof(sDSCChannelInfo, config) == 696 && offsetof(sDSCChannelInfo, zoom) == 912 &&
-              offsetof(sDSCChannelInfo, windows) == 1256);
+static_assert(offsetof(sDSCChannelInfo, commands) == 1800 &&
+              offsetof(sDSCChannelInfo, pools) == 152 && offsetof(sDSCChannelInfo, config) == 696 &&
+              offsetof(sDSCChannelInfo, zoom) == 1008 &&
+              offsetof(sDSCChannelInfo, windows) == 1352);
