@@ -10,6 +10,12 @@
 #include "q6isp/controller/channel_cmd_platform.h"
 #include "q6isp/controller/channel_cmd_scene.h"
 #include "q6isp/controller/command_rows.h"
+#include "q6isp/controller/rows_awb.h"
+#include "q6isp/controller/rows_config.h"
+#include "q6isp/controller/rows_exposure.h"
+#include "q6isp/controller/rows_flash.h"
+#include "q6isp/controller/rows_focus.h"
+#include "q6isp/controller/rows_sensor.h"
 
 /// The base layer's own rows: fixed answers.
 struct BaseChannelCommands {
@@ -29,7 +35,8 @@ struct BaseChannelCommands {
 namespace q6isp::controller {
 
 inline constexpr auto kBaseCommandRows = JoinSortedRows(
-    BaseChannelCommands::kRows, SyncCommands::kRows, LensCommands::kRows, OutputCommands::kRows,
+    BaseChannelCommands::kRows, config::kRows, exposure::kRows, awb::kRows, focus::kRows,
+    sensor::kRows, flash::kRows, SyncCommands::kRows, LensCommands::kRows, OutputCommands::kRows,
     PlatformCommands::kRows, SceneCommands::kRows, ExtensionCommands::kRows);
 static_assert(RowsSortedUnique(kBaseCommandRows), "the base layer's ids: sorted, one row each");
 

@@ -19,11 +19,6 @@ struct sDSCChannelCommandState {
   /// The ISO characterisation table, two values an entry.
   uint32_t isoTable[kIsoEntries][2];
 
-  // Exposure.
-  /// The AE frame-rate limits, 8.8 frames per second.
-  uint16_t aeMaxFrameRate;
-  uint16_t aeMinFrameRate;
-
   // Capture.
   /// 0 to 2 as the host last set it.
   uint32_t quadCaptureMode;
@@ -81,8 +76,36 @@ struct sDSCChannelCommandState {
   static constexpr size_t kNoiseModels = 13;
   /// kNoiseModels entries, the generation controller's; null while it has given none.
   sSensorNoiseModel* noiseModels;
+
+  // The configuration, exposure and sensor families.
+  /// The sensor interface: pixel format, pack type, DMA compression and companding.
+  uint32_t sifPixelFormat;
+  uint32_t sifPackType;
+  bool dmaCompress;
+  bool companding;
+  /// 0xFF: the host's DMA compression holds.
+  uint8_t dmaCompressOverride;
+  /// The output format of the last raw reprocessing.
+  uint32_t rawReprocessFormat;
+  /// Set: a buffer return also returns the pair's other channel. Nothing sets it.
+  bool pairedReturn;
+  /// Set: the recycle mode stays as it is. Nothing sets it.
+  bool recycleModeLock;
+  /// The lens controller recovers the lens when the check byte is the two's complement of the
+  /// 8-bit sum of the other two. Nothing writes them.
+  uint8_t lensRecovery[2];
+  uint8_t lensRecoveryCheck;
+  /// 8.8 frames per second, as the host last set them.
+  uint16_t aeMaxFrameRate;
+  uint16_t aeMinFrameRate;
+  uint32_t gainCap;
+  uint32_t oisBracketingMode;
+  /// The first 212 bytes of the last exposure/gain table of type 4.
+  std::byte aeTableType4[212];
+  /// The sensor id that the last successful install gave.
+  uint32_t installedSensorId;
 };
-static_assert(sizeof(sDSCChannelCommandState) == 232 &&
-              offsetof(sDSCChannelCommandState, noiseModels) == 224);
+static_assert(sizeof(sDSCChannelCommandState) == 480 &&
+              offsetof(sDSCChannelCommandState, noiseModels) == 216);
 
 }  // namespace q6isp

@@ -282,7 +282,8 @@ struct sDSCChannelInfo {
   q6isp::sDSCWindows windows;
   q6isp::sDSCBrackets brackets;
   q6isp::sDSCGeneralProcess generalProcess;
-  /// What the command families keep between commands.
+
+  // The command families' own state.
   q6isp::sDSCChannelCommandState commands;
 };
 static_assert(offsetof(sDSCChannelInfo, commands) == 1800 &&

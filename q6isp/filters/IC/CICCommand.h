@@ -782,6 +782,13 @@ struct sCICCmdSensorCurrentPixFreqSet {
 };
 static_assert(sizeof(sCICCmdSensorCurrentPixFreqSet) == 4);
 
+/// SensorTemperatureGet's answer: the sensor's reading in °C as the filter writes it, 0xFFFF
+/// without a sensor; the channel controller reads it as signed.
+struct sCICSensorTemp {
+  base::Le<uint16_t> temperature;
+};
+static_assert(sizeof(sCICSensorTemp) == 2);
+
 // The sensor-clock answers as the channel commands read them (channel command families): the
 // capture filter fills each record; the host is given its first word.
 struct sCICCurrentMipi {
