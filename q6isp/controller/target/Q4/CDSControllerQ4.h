@@ -156,7 +156,8 @@ class CDSControllerQ4 : public CDSControllerBase {
   static void Ch0ContextSwitchRejected(void* owner, int result);
   static void Ch1ContextSwitchRejected(void* owner, int result);
   // What the actions share.
-  int StartLastChannel(uint32_t mode, bool resumeMode);
+  int StartLastChannel(uint32_t mode, uint32_t resumeMode);
+  void ContextSwitchRejected(unsigned long channel);
   int StopLastChannel();
   int StopLastChannelDual(unsigned long partner);
   int RawStartLastChannel();

@@ -12,7 +12,6 @@ int CDSControllerQ4::ChannelStart(unsigned long) { return 0; }
 int CDSControllerQ4::ChannelStop(unsigned long, bool) { return 0; }
 int CDSControllerQ4::ChannelReset(unsigned long, int) { return 0; }
 int CDSControllerQ4::ChannelConfigurationApply(sDSCChannelInfo*) { return 0; }
-void CDSControllerQ4::ContextSwitchNotificaiton(unsigned long, const sContextSwitchParams*) {}
 int CDSControllerQ4::FlowConfigurationApply(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::StaticDPCSetup(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::CropRegionSet(sDSCChannelInfo*) { return 0; }
