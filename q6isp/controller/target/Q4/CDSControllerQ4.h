@@ -25,10 +25,18 @@
 #include "q6isp/controller/target/Q4/sDSCChannelInfoQ4.h"
 #include "vrn/core/CFSM.h"
 
+class CAlgoControlBayerProc;
+class CAlgoControlBESProc;
+class CAlgoControlNoiClrProc;
 class CFEStat;
+class CImageFlowQ8;
+class CSystemConfiguratorQ8;
 
 class CDSControllerQ4 : public CDSControllerBase {
  public:
+  /// A selected configuration of none.
+  static constexpr uint32_t kNoSelection = 0xFFFFFFFF;
+
   /// The priority and the last flag are the generation's; this layer does not use them.
   CDSControllerQ4(const char* name, CObject* parent, int priority, bool sharedCached,
                   CBufferPoolDynamicManager* poolManager, size_t channelCount, bool printFlag,
@@ -62,13 +70,13 @@ class CDSControllerQ4 : public CDSControllerBase {
   int OutputConfigSet(sDSCChannelInfo* info) override;
   int OutputCropSet(sDSCChannelInfo* info) override;
   int OutputCropSet(sDSCChannelInfo* info, eBackEndOutput output) override;
-  int OutputColorRangeConfig(sDSCChannelInfo* info) override;
-  int OutputColorRangeConfig(sDSCChannelInfo* info, uint32_t mode, eBackEndOutput output);
+  int OutputColorRangeConfig(sDSCChannelInfo* info, eCIspVOutputColorRangeModes mode,
+                             eBackEndOutput output) override;
   int RawReprocessEnable(unsigned long channel, bool enable) override;
   int RawReprocessConfigurationApply(sDSCChannelInfo* info) override;
-  int RawReprocessConfigurationUpdate(sDSCChannelInfo* info, sCIspMetaDataShared* meta,
+  int RawReprocessConfigurationUpdate(sDSCChannelInfo* info, q6isp::wire::sCIspMetaDataShared* meta,
                                       bool force) override;
-  int RestoreSettingsFromSetfile(unsigned long channel) override;
+  int RestoreSettingsFromSetfile(sDSCChannelInfo* info) override;
   int DetermineFlowType(sDSCChannelInfo* info) override;
   void DMAInfo() const override;
   virtual int ProcWindowRegionSet(unsigned long channel, int flag);
@@ -85,7 +93,7 @@ class CDSControllerQ4 : public CDSControllerBase {
                                        const sContextSwitchParams* parameters);
 
   // ---- Default configuration (default_config.cpp) ----
-  int DefaultConfigurationSetup(unsigned long channel) override;
+  int DefaultConfigurationSetup(sDSCChannelInfo* info) override;
 
   // ---- Geometry: zoom, multi-camera zoom, crops, sessions and properties, focus windows and
   // brackets, statistics windows (zoom*.cpp, crop*.cpp, session*.cpp, focus_windows.cpp,
@@ -97,11 +105,14 @@ class CDSControllerQ4 : public CDSControllerBase {
   int EnableMultiCamSession(bool enable,
                             q6isp::wire::sCIspCmdMultiCamSessionCreate* session) override;
   void ApplyFESAdjustment(unsigned long channel) override;
-  int ProcessMulitCamZoomCommand(sCIspCmdMultiCamZoom* command, bool* handled) override;
+  int ProcessMulitCamZoomCommand(q6isp::wire::sCIspCmdMultiCamZoom* command, bool* handled) override;
   int ProcessMultiCamSessionStatusCommand(sCIspCmdMultiCamSessionStatus* status) override;
   void FEStatSWReset(unsigned long channel) override;
   void ImageFlowReset() override;
   virtual int SecondaryStatPipeConfig(sDSCChannelInfo* info);
+  int ApplyZoomFactor(unsigned long channel, uint16_t* zoom, bool configApply,
+                      bool recomputeSensorCrop, const uint16_t achievedZoom[2], bool perOutput);
+  int UpdateSetFileParams(unsigned long channel);
   // ---- end of the geometry ----
 
   // ---- Command layer (CDSControllerQ4CmdProcess.cpp and its family files) ----
@@ -120,9 +131,19 @@ class CDSControllerQ4 : public CDSControllerBase {
   void DualStreamMachineCreate();
   fsm::Machine* DualStreamMachine() const { return dscMachine_; }
 
+  // What the generation's construction and back end make and copy; null until then.
+  CImageFlowQ8* flowQ8_ = nullptr;
+  CSystemConfiguratorQ8* configurator_ = nullptr;
+  CAlgoControlBayerProc* bayerProc_ = nullptr;
+  CAlgoControlNoiClrProc* noiClrProc_ = nullptr;
+  CAlgoControlBESProc* besProc_ = nullptr;
+
   // The dual-stream machine's context, set by ChannelStart and ChannelStop before they post.
   unsigned long lastChannel_ = 0;
   unsigned long roleChannel_[2] = {0, 1};
+
+  /// Set when a synchronised multi-camera group streams.
+  bool syncGroupActive_ = false;
 
   /// General-process strip requests posted so far.
   uint32_t stripRequestCount = 0;
@@ -163,13 +184,26 @@ class CDSControllerQ4 : public CDSControllerBase {
   int RawStartLastChannel();
   int StreamingModeSet(unsigned long channel, uint32_t mode);
 
+  // The default configuration's steps (default_config.cpp).
+  void StatisticsGeometryDefaults(sDSCChannelInfoQ4& q);
+  void ColourStatisticsDefaults(sDSCChannelInfo& info, sDSCChannelInfoQ4& q);
+  void DutyCycleDefaults();
+
+  // Steps of a channel's set-up and configuration (lifecycle.cpp).
+  void ChannelFiltersCopy(unsigned long channel);
+  void ChannelRecordQ4Init(unsigned long channel);
+  void RawNoiseFilterInit(unsigned long channel);
+  void ZoomRequestApply(sDSCChannelInfo& info);
+  int AFFilterStart(unsigned long channel);
+
   // Steps of a channel's start and stop (channel_start_stop.cpp).
   void AuxiliaryPyramidRequest(sDSCChannelInfo& info);
   void ColourTileRequest(sDSCChannelInfo& info);
   void PipelineFrequencyStart(unsigned long channel, sDSCChannelInfo& info);
   void LensChannelStart(unsigned long channel);
+  void ProjectorExposureStart(unsigned long channel, sDSCChannelInfo& info);
   void MasterResumeForSlave(unsigned long channel);
-  int StartEventPost(unsigned long channel, const sDSCChannelInfo& info);
+  int StartEventPost(unsigned long channel, const sDSCChannelInfo& info, int captureInit);
   void LensChannelStop(unsigned long channel);
   int StopEventPost(unsigned long channel, bool standby);
   void ActiveChannelRelease(unsigned long channel);

@@ -14,6 +14,7 @@
 #include "q6isp/wire/geometry.h"
 #include "q6isp/wire/pdaf_properties.h"
 
+class CDepthHistProc;
 class CDPCVelmo;
 class CFEStat;
 class CVisionResize;
@@ -99,7 +100,15 @@ struct sDSCChannelLifecycle {
   uint32_t syncLag;
   uint32_t sessionCount;
   uint32_t setFileVersion[2];
+  uint32_t cameraProcessingMode;  ///< 2: bypass; configuration applies only the mode.
+  /// Pending zoom factors in 1/1024 (1024: none), their target and flags, applied with the next
+  /// configuration.
+  uint16_t zoomRequest[3];
+  uint8_t zoomTarget;
+  uint8_t zoomRequestFlags[2];
+  uint16_t fovDelta[2];  ///< The multi-camera field-of-view deltas, given to the capture filter.
   sContextSwitchParams contextSwitch;
+  CDepthHistProc* depthHist;
 };
 
 struct sDSCChannelInfoQ4 {

@@ -22,7 +22,19 @@
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
 
 class CBufferPoolStatic;
+class CFDDcnProcQ8;
+class CDcnAttnQ8;
+class CAICamProcDervo2;
+class CFlowBase;
+class CIspEngineAgentQ8;
+class CIspRTResourceManagerQ8;
+class CNccProcQ8;
+class CPDEProc;
+class CSyncSink;
 class CVideoBufferPoolDynamicDummy;
+class CVioProcQ8;
+class FOD;
+struct sImageFlowCreators;
 
 class CDSControllerQ8 : public CDSControllerQ4 {
  public:
@@ -54,7 +66,7 @@ class CDSControllerQ8 : public CDSControllerQ4 {
   int PreCameraStartConfig(sDSCChannelInfo* info) override;
   int PostCameraStopConfig(sDSCChannelInfo* info) override;
   int PipelineFrequencyRequest(sDSCChannelInfo* info) override;
-  int RawReprocessConfigurationUpdate(sDSCChannelInfo* info, sCIspMetaDataShared* meta,
+  int RawReprocessConfigurationUpdate(sDSCChannelInfo* info, q6isp::wire::sCIspMetaDataShared* meta,
                                       bool changed) override;
   int ProcessDataFile(uint32_t channel, void* command) override;
   int PerformDiagnosis(sDSCChannelInfo* info, eCIspDiagMode mode, uint32_t argument) override;
@@ -90,7 +102,7 @@ class CDSControllerQ8 : public CDSControllerQ4 {
   void ConfiguratorCreate();
   void ResourceManagerCreate();
   void EngineCreate();
-  void GraphCreate(int priority);
+  void GraphCreate(int priority, const sImageFlowCreators& creators);
   void NeuralClientCreate();
 
   // The processing back end (back_end.cpp).
@@ -99,6 +111,20 @@ class CDSControllerQ8 : public CDSControllerQ4 {
   // A channel's generation pools (channel_setup.cpp).
   void ChannelPoolsCreate(unsigned long channel);
   void ChannelPoolsDestroy(unsigned long channel);
+
+  CIspRTResourceManagerQ8* resourceManager_ = nullptr;
+  // The back end's references, copied from the graph.
+  CFlowBase* videoFlow_ = nullptr;
+  CFlowBase* stillFlow_ = nullptr;
+  CSyncSink* syncSink_ = nullptr;
+  CPDEProc* depthFilter_ = nullptr;
+  CNccProcQ8* crossCorrelation_ = nullptr;
+  FOD* fingerOcclusion_ = nullptr;
+  CIspEngineAgentQ8* userAgent_ = nullptr;
+  CFDDcnProcQ8* faceNetwork_ = nullptr;
+  CDcnAttnQ8* attentionNetwork_ = nullptr;
+  CAICamProcDervo2* aiCam_ = nullptr;
+  CVioProcQ8* vio_ = nullptr;
 
   CBufferPoolStatic* genProIODescrPool_ = nullptr;
   CVideoBufferPoolDynamicDummy* videoDummyPool_ = nullptr;
