@@ -181,7 +181,7 @@ class CDSControllerBase : public CObject {
                                             unsigned long* targets);
   virtual int PerformDiagnosis(sDSCChannelInfo*, eCIspDiagMode, uint32_t) { return 0; }
   virtual void DMAInfo() const = 0;
-  virtual int MaxDataRateGet(uint32_t channelMask, uint32_t channelCount, uint32_t* rates);
+  virtual int MaxDataRateGet(uint32_t channelMask, uint32_t channelCount, uint64_t* rates);
   virtual void SetMultiCamBit(uint32_t channel, uint32_t channelMask, bool set);
   virtual int EnableMultiCamSession(bool enable,
                                     q6isp::wire::sCIspCmdMultiCamSessionCreate* session);
@@ -211,7 +211,7 @@ class CDSControllerBase : public CObject {
   /// -1 when the channel has none. The mode is not the filter's concern.
   int SetStatsMaster(unsigned int channel, eCIspStatsMasterMode mode);
   /// 8.8 frames per second; all bits set while the host has set none.
-  void SetPreviewFrameRate(uint16_t frameRate) { previewFrameRate = frameRate; }
+  void SetPreviewFrameRate(uint16_t frameRate);
   size_t ChannelCountGet() const { return channelCount_; }
   sDSCChannelInfo* ChannelInfoGet(size_t channel) {
     return channel < channelCount_ ? &channels_[channel] : nullptr;
@@ -228,6 +228,14 @@ class CDSControllerBase : public CObject {
   int ComputeMaxZoomFactor(unsigned long channel, sMaxZoomFactor* limits);
   /// 1 when the normalised rectangle does not lie within 0..1000 or is empty, else 0.
   static uint32_t WindowParamsValidate(const q6isp::wire::sCIspRectNormalized& window);
+  /// The statistics master is the wide camera (channel 0) of the synchronised pair.
+  bool UseWideAsStats3AMaster(const sDSCChannelInfo* info) const;
+  /// The largest front-end scaler output over the active channels.
+  void GetMaxFESOutputSize(unsigned long* width, unsigned long* height);
+  /// Hands each {stage, run mask, period} row to the pipeline decimation for the channel, then
+  /// the preview decimation of the initial mode.
+  int PipelineDutyCyclControlInit(unsigned long channel, const uint32_t* entries,
+                                  unsigned long count, uint32_t mode);
 
   // The multi-camera state, read and written by the layers above.
   /// Session switch.

@@ -74,8 +74,10 @@ static_assert(sizeof(sDSCChannelPools) == 432 && offsetof(sDSCChannelPools, meta
 
 /// The selected sensor configuration and what the module told at set-up.
 struct sDSCChannelConfig {
-  /// 0xFFFF (or all bits) when none is selected.
+  /// The selected configuration: 0xFFFF (or all bits) when none is selected.
   uint32_t sensorConfig;
+  /// The configuration last put into effect (printed as configNum).
+  uint32_t currentConfig;
   uint32_t sensorId;
   uint32_t bayerFirstPixel;
   uint32_t sensorType;
@@ -113,7 +115,7 @@ struct sDSCChannelConfig {
   /// The pending set-file size. Nothing writes it: stays 0.
   uint32_t setFileSize;
 };
-static_assert(sizeof(sDSCChannelConfig) == 88 && offsetof(sDSCChannelConfig, frameRate) == 32);
+static_assert(sizeof(sDSCChannelConfig) == 92 && offsetof(sDSCChannelConfig, frameRate) == 36);
 
 /// Exposure, white balance, focus and tone switches.
 struct sDSC3ASwitches {
@@ -235,8 +237,14 @@ struct sDSCChannelInfo {
   bool streaming;
   /// The focus actuator of the module.
   bool focusSupported;
-  /// Multi-camera switch of the channel.
+  /// Multi-camera switch of the channel, and its word (-1 when the switch is cleared).
   bool multiCamEnable;
+  uint32_t multiCamWord;
+  /// The second camera of a synchronised pair skips frames: its switch and ratio.
+  bool slaveFrameSkipping;
+  uint32_t frameSkipRatio;
+  /// The preview scaler chosen (0, 1, 2) and the window set it uses.
+  uint8_t previewScaler;
   /// A zoom of CISP_CMD_MULTICAM_ZOOM was taken for the channel, and its entry.
   uint16_t multiCamZoomSet;
   q6isp::wire::sCIspMultiCamZoomEntry multiCamZoomEntry;
@@ -251,6 +259,6 @@ struct sDSCChannelInfo {
   q6isp::sDSCBrackets brackets;
   q6isp::sDSCGeneralProcess generalProcess;
 };
-static_assert(sizeof(sDSCChannelInfo) == 1536 && offsetof(sDSCChannelInfo, pools) == 128 &&
-              offsetof(sDSCChannelInfo, config) == 560 && offsetof(sDSCChannelInfo, zoom) == 744 &&
-              offsetof(sDSCChannelInfo, windows) == 1088);
+static_assert(sizeof(sDSCChannelInfo) == 1552 && offsetof(sDSCChannelInfo, pools) == 144 &&
+              offsetof(sDSCChannelInfo, config) == 576 && offsetof(sDSCChannelInfo, zoom) == 764 &&
+              offsetof(sDSCChannelInfo, windows) == 1104);

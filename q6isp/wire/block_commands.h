@@ -77,7 +77,7 @@ struct sCIspCmdChMaxGDCStrengthGet {
   Le<uint32_t> configuration;  ///< The first word of the 52-byte distortion set-up.
   uint8_t setup[48];
   uint8_t reserved64[16];
-  float strength;
+  Le<float> strength;
 };
 static_assert(sizeof(sCIspCmdChMaxGDCStrengthGet) == 84 &&
               offsetof(sCIspCmdChMaxGDCStrengthGet, strength) == 80);
@@ -85,8 +85,8 @@ static_assert(sizeof(sCIspCmdChMaxGDCStrengthGet) == 84 &&
 /// CISP_CMD_CH_GDC_STRENGTH_SET (0x0A47).
 struct sCIspCmdChGDCStrengthSet {
   sCIspControllerCmdHdrCh head;
-  float first;
-  float second;
+  Le<float> first;
+  Le<float> second;
 };
 static_assert(sizeof(sCIspCmdChGDCStrengthSet) == 20);
 

@@ -96,7 +96,7 @@ class CDSControllerInterim : public CDSControllerBase {
   int ChannelStart(unsigned long) override { return 0; }
   int ChannelStop(unsigned long, bool) override { return 0; }
   void DMAInfo() const override {}
-  int MaxDataRateGet(uint32_t, uint32_t, uint32_t*) override { return 0; }
+  int MaxDataRateGet(uint32_t, uint32_t, uint64_t*) override { return 0; }
   void SetMultiCamBit(uint32_t, uint32_t, bool) override {}
   int EnableMultiCamSession(bool, q6isp::wire::sCIspCmdMultiCamSessionCreate*) override {
     return 0;
