@@ -244,10 +244,23 @@ class CImageFlowQ8 : public CImageFlow {
     CVioProcQ8* vio;
   };
   BackEndRefs BackEndRefsGet() const {
-    return {mpAlgoControl, hAlgoCtrlBayerProc, hAlgoCtrlNoiClrProc, hAlgoCtrlBESProc, hPDAF,
-            hChronel,      mpVideoFlow,        mpStillFlow,         sink,             hPDEProc,
-            hNccProc,      hFOD,               hUserAgent,          hFDDcnProc,       hADDcnProc,
-            hAICamProc,    hVioProc};
+    return {mpAlgoControl,
+            hAlgoCtrlBayerProc,
+            hAlgoCtrlNoiClrProc,
+            hAlgoCtrlBESProc,
+            hPDAF,
+            hChronel,
+            mpVideoFlow,
+            mpStillFlow,
+            sink,
+            hPDEProc,
+            hNccProc,
+            hFOD,
+            hUserAgent,
+            hFDDcnProc,
+            hADDcnProc,
+            hAICamProc,
+            hVioProc};
   }
   const sImageFlowChDescrQ8& ChannelDescrQ8Get(size_t ch) const { return chDescrQ8[ch]; }
   const sImageFlowDescrCommon* DescrCommonGet() const { return descrCommon; }

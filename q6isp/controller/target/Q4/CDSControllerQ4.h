@@ -28,7 +28,9 @@
 class CAlgoControlBayerProc;
 class CAlgoControlBESProc;
 class CAlgoControlNoiClrProc;
+class CAFilterBase;
 class CFEStat;
+class CLSC;
 class CImageFlowQ8;
 class CSystemConfiguratorQ8;
 
@@ -105,7 +107,8 @@ class CDSControllerQ4 : public CDSControllerBase {
   int EnableMultiCamSession(bool enable,
                             q6isp::wire::sCIspCmdMultiCamSessionCreate* session) override;
   void ApplyFESAdjustment(unsigned long channel) override;
-  int ProcessMulitCamZoomCommand(q6isp::wire::sCIspCmdMultiCamZoom* command, bool* handled) override;
+  int ProcessMulitCamZoomCommand(q6isp::wire::sCIspCmdMultiCamZoom* command,
+                                 bool* handled) override;
   int ProcessMultiCamSessionStatusCommand(sCIspCmdMultiCamSessionStatus* status) override;
   void FEStatSWReset(unsigned long channel) override;
   void ImageFlowReset() override;
@@ -191,6 +194,11 @@ class CDSControllerQ4 : public CDSControllerBase {
 
   // Steps of a channel's set-up and configuration (lifecycle.cpp).
   void ChannelFiltersCopy(unsigned long channel);
+  /// The lens-shading filter as the channel record holds it (its header is kept apart from the
+  /// exposure filter's).
+  static CAFilterBase* LscAsFilter(CLSC* lsc);
+  /// Answers the old priority.
+  static int LscPriorityAdjust(CAFilterBase* lsc, int priority);
   void ChannelRecordQ4Init(unsigned long channel);
   void RawNoiseFilterInit(unsigned long channel);
   void ZoomRequestApply(sDSCChannelInfo& info);

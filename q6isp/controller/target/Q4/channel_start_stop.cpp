@@ -12,7 +12,6 @@
 #include "q6isp/filters/Algorithm/3A/CAEBase.h"
 #include "q6isp/filters/Algorithm/3A/CAWBBase.h"
 #include "q6isp/filters/Algorithm/3A/CAWBVelmo.h"
-#include "q6isp/filters/Algorithm/CLSC2.h"
 #include "q6isp/filters/LensController/CLensController.h"
 #include "q6isp/filters/LensController/CMotionCaptureBase.h"
 #include "q6isp/service/PipelineDecimationService/CPipelineDecimationService.h"
@@ -40,12 +39,12 @@ int CDSControllerQ4::ChannelStart(unsigned long channel) {
   lastChannel_ = channel;
   sDSCChannelInfo& info = *ChannelInfoGet(channel);
   sDSCChannelLifecycle& life = ChannelInfoQ4Get(channel)->lifecycle;
-  CLSC* lsc = static_cast<CLSC*>(info.lscFilter);
+  CAFilterBase* lsc = info.lscFilter;
   int oldPriority = 0;
   if (lsc != nullptr) {
-    oldPriority = lsc->AdjustTaskPriority(flowQ8_->PriorityGet() + kLscPriorityRaise);
-    Print("[%s] LSC new priority %d, old %d\n", NameGet(), flowQ8_->PriorityGet() +
-          kLscPriorityRaise, oldPriority);
+    oldPriority = LscPriorityAdjust(lsc, flowQ8_->BasePriorityGet() + kLscPriorityRaise);
+    Print("[%s] LSC new priority %d, old %d\n", NameGet(),
+          flowQ8_->BasePriorityGet() + kLscPriorityRaise, oldPriority);
   }
   AuxiliaryPyramidRequest(info);
   ColourTileRequest(info);
@@ -84,7 +83,7 @@ int CDSControllerQ4::ChannelStart(unsigned long channel) {
   result = StartEventPost(channel, info, result);
   if (lensController != nullptr) lensController->OisMotionProcessStart(channel, true);
   if (lsc != nullptr) {
-    lsc->AdjustTaskPriority(oldPriority);
+    LscPriorityAdjust(lsc, oldPriority);
     Print("[%s] LSC Restore priority %d\n", NameGet(), oldPriority);
   }
   return result;
@@ -118,8 +117,8 @@ void CDSControllerQ4::ColourTileRequest(sDSCChannelInfo& info) {
   }
   const uint32_t maxWidth = CSystemConfigurator::instance->MaxInputWidthGet();
   const uint32_t maxLines = CSystemConfigurator::instance->MaxInputLinesGet();
-  flowQ8_->RequestClrBeTileBuffers(info.channel, maxWidth, maxLines,
-                                   (maxLines - previewHeight) / 2, life.tileParameter);
+  flowQ8_->RequestClrBeTileBuffers(info.channel, maxWidth, maxLines, (maxLines - previewHeight) / 2,
+                                   life.tileParameter);
 }
 
 /// Step 7: the configurator's frequency request, when the channel starts alone or in its group.
@@ -131,7 +130,7 @@ void CDSControllerQ4::PipelineFrequencyStart(unsigned long channel, sDSCChannelI
   if (otherStarted && !syncGroupActive_) return;
   if (multiCamCount < 2) {
     syncGroupActive_ = false;
-  } else if (syncGroupActive_ && DebugLevelGet() >= 20) {
+  } else if (syncGroupActive_ && DbgLevelGet() >= 20) {
     VRN_WARNING("activeChCnt %d activeChMask %x activeSyncGroupChMask %x",
                 static_cast<int>(multiCamCount), multiCamMask, sessionMask[0]);
   }
@@ -154,7 +153,7 @@ void CDSControllerQ4::ProjectorExposureStart(unsigned long channel, sDSCChannelI
   if (info.captureFilter->ProjectorSpecGet(channel, &current) == 0 && ae != nullptr) {
     ae->CaptureStartInit(channel, current);
   }
-  if (ae != nullptr) ae->PropertyWrite(channel, kAEProperty111, 0);
+  if (ae != nullptr) ae->PropertyWrite(channel, kAEProperty111, 0, os::kForever);
 }
 
 /// Step 14: a slave of a streaming master makes the master's exposure resume after suspending.
@@ -169,9 +168,9 @@ void CDSControllerQ4::MasterResumeForSlave(unsigned long channel) {
   CPipelineDecimationService* decimation = CPipelineDecimationService::instance;
   int32_t slot = -1, row = -1;
   uint32_t runMask = 0, period = 0;
-  const bool kept = decimation != nullptr &&
-                    decimation->GetConfigSetting(kMasterResumeStage, slot, row, runMask, period) !=
-                        -1;
+  const bool kept =
+      decimation != nullptr &&
+      decimation->GetConfigSetting(kMasterResumeStage, slot, row, runMask, period) != -1;
   if (kept) {
     int32_t s = -1, r = -1;
     decimation->AddOrModifyOneConfig(kMasterResumeStage, 0, 1, 1, s, r);
@@ -192,8 +191,8 @@ int CDSControllerQ4::StartEventPost(unsigned long channel, const sDSCChannelInfo
   const bool role0 = dsc::PlaysRole0(channel);
   roleChannel_[role0 ? 0 : 1] = channel;
   const bool dma = StartsByDMA(info.config.pipeMode);
-  const dsc::Event event = role0 ? (dma ? dsc::Ch0StartDMA : dsc::Ch0Start)
-                                 : (dma ? dsc::Ch1StartDMA : dsc::Ch1Start);
+  const dsc::Event event =
+      role0 ? (dma ? dsc::Ch0StartDMA : dsc::Ch0Start) : (dma ? dsc::Ch1StartDMA : dsc::Ch1Start);
   return CFSM::PostCallback(dscMachine_, event);
 }
 

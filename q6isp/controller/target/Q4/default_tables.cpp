@@ -5,17 +5,21 @@
 #include <cmath>
 #include <cstring>
 
+#include "q6isp/bases/CSensorTuningParam.h"
+#include "q6isp/bases/sensor_tuning_records.h"
+#include "q6isp/service/TuningParamService/CTuningParamService.h"
+
 namespace default_config {
 namespace {
 
-constexpr int16_t kCscWords[30] = {4096, 0,    0,    989,   2994, 113,   0,     0,    4096, 0,
-                                   4096, 0,    2213, 1233,  -3446, 3446, -5660, 2213, 0,    28592,
-                                   16989, 0,   0,    0,     -1,    -1,   -1,    8192, 8192, 0};
-constexpr int16_t kCsc2Words[21] = {1024, 2560, 512, 0,  0,  0,  0,    0,    0, 0, 0,
+constexpr int16_t kCscWords[30] = {4096,  0, 0,    989,  2994,  113,  0,     0,    4096, 0,
+                                   4096,  0, 2213, 1233, -3446, 3446, -5660, 2213, 0,    28592,
+                                   16989, 0, 0,    0,    -1,    -1,   -1,    8192, 8192, 0};
+constexpr int16_t kCsc2Words[21] = {1024, 2560, 512, 0, 0,  0,  0,  0,    0,    0, 0,
                                     0,    0,    0,   0, -1, -1, -1, 8192, 8192, 0};
-constexpr int16_t kColorHistWords[30] = {221, 223, 226, 228, 230, 232, 234, 237, 239, 242,
-                                         244, 246, 248, 251, 253, 512, 514, 514, 770, 771,
-                                         771, 771, 3,   0,   16384, 0, 0,   0,   0,   1};
+constexpr int16_t kColorHistWords[30] = {221, 223, 226, 228, 230,   232, 234, 237, 239, 242,
+                                         244, 246, 248, 251, 253,   512, 514, 514, 770, 771,
+                                         771, 771, 3,   0,   16384, 0,   0,   0,   0,   1};
 
 /// A record from its little-endian words.
 template <typename Record, size_t kWords>
@@ -34,26 +38,26 @@ Record FromWords(const int16_t (&words)[kWords]) {
 
 using Rows = std::array<uint32_t, 3 * kDutyCycleRows>;
 
-constexpr Rows kMode0 = {5,  1, 1, 6,  1, 1, 7,  1, 1, 8,  1, 1, 3,  1, 1, 9,  1, 1,
-                         10, 1, 1, 11, 1, 1, 12, 1, 1, 13, 1, 1, 14, 1, 1, 15, 1, 1,
-                         16, 1, 1, 17, 1, 1, 18, 1, 1, 19, 1, 1, 20, 1, 1, 21, 1, 1,
-                         22, 1, 1, 23, 1, 1, 24, 1, 1, 25, 1, 1};
-constexpr Rows kMode1 = {5,  1, 4,  6,  1, 4,  7,  1, 8,  8,  2,  16, 3,  4, 16, 12, 8, 16,
-                         9,  1, 8,  10, 1, 8,  11, 1, 16, 13, 4,  16, 14, 8, 16, 15, 2, 16,
-                         16, 16, 16, 17, 1, 4, 18, 1, 16, 19, 1,  16, 20, 1, 8,  21, 1, 8,
-                         22, 1, 8,  23, 1, 8,  24, 1, 8,  25, 1,  8};
-constexpr Rows kMode2 = {5,  1, 1, 6,  1, 1, 7,  1, 2, 8,  2, 2, 3,  3, 4, 9,  1, 1,
-                         10, 1, 2, 11, 1, 2, 12, 2, 4, 13, 3, 4, 14, 2, 4, 15, 2, 2,
-                         16, 1, 2, 17, 1, 1, 18, 1, 1, 19, 1, 4, 20, 1, 2, 21, 1, 2,
-                         22, 1, 2, 23, 1, 2, 24, 1, 2, 25, 1, 2};
-constexpr Rows kMode3 = {5,  1, 2, 6,  1, 2, 7,  4, 4, 8,  2, 4, 3,  4, 4, 12, 8, 4,
-                         9,  1, 2, 10, 1, 4, 11, 1, 2, 13, 4, 4, 14, 8, 4, 15, 2, 4,
-                         16, 1, 4, 17, 1, 2, 18, 1, 2, 19, 1, 2, 20, 4, 4, 21, 1, 4,
-                         22, 1, 4, 23, 1, 4, 24, 1, 4, 25, 1, 4};
-constexpr Rows kMode4 = {5,  1, 4, 6,  1, 4, 7,  4, 4, 8,  2, 4, 3,  4, 4, 12, 8, 4,
-                         9,  1, 4, 10, 1, 4, 11, 1, 4, 13, 4, 4, 14, 8, 4, 15, 2, 8,
-                         16, 1, 4, 17, 1, 2, 18, 1, 4, 19, 1, 4, 20, 4, 8, 21, 1, 4,
-                         22, 1, 4, 23, 1, 4, 24, 1, 8, 25, 1, 4};
+constexpr Rows kMode0 = {5,  1,  1,  6,  1,  1,  7,  1,  1,  8,  1,  1,  3,  1,  1,  9, 1,
+                         1,  10, 1,  1,  11, 1,  1,  12, 1,  1,  13, 1,  1,  14, 1,  1, 15,
+                         1,  1,  16, 1,  1,  17, 1,  1,  18, 1,  1,  19, 1,  1,  20, 1, 1,
+                         21, 1,  1,  22, 1,  1,  23, 1,  1,  24, 1,  1,  25, 1,  1};
+constexpr Rows kMode1 = {5,  1,  4,  6,  1,  4,  7,  1,  8,  8,  2,  16, 3,  4,  16, 12, 8,
+                         16, 9,  1,  8,  10, 1,  8,  11, 1,  16, 13, 4,  16, 14, 8,  16, 15,
+                         2,  16, 16, 16, 16, 17, 1,  4,  18, 1,  16, 19, 1,  16, 20, 1,  8,
+                         21, 1,  8,  22, 1,  8,  23, 1,  8,  24, 1,  8,  25, 1,  8};
+constexpr Rows kMode2 = {5,  1,  1,  6,  1,  1,  7,  1,  2,  8,  2,  2,  3,  3,  4,  9, 1,
+                         1,  10, 1,  2,  11, 1,  2,  12, 2,  4,  13, 3,  4,  14, 2,  4, 15,
+                         2,  2,  16, 1,  2,  17, 1,  1,  18, 1,  1,  19, 1,  4,  20, 1, 2,
+                         21, 1,  2,  22, 1,  2,  23, 1,  2,  24, 1,  2,  25, 1,  2};
+constexpr Rows kMode3 = {5,  1, 2,  6,  1,  2,  7,  4,  4,  8,  2,  4,  3,  4,  4,  12, 8,
+                         4,  9, 1,  2,  10, 1,  4,  11, 1,  2,  13, 4,  4,  14, 8,  4,  15,
+                         2,  4, 16, 1,  4,  17, 1,  2,  18, 1,  2,  19, 1,  2,  20, 4,  4,
+                         21, 1, 4,  22, 1,  4,  23, 1,  4,  24, 1,  4,  25, 1,  4};
+constexpr Rows kMode4 = {5,  1, 4,  6,  1,  4,  7,  4,  4,  8,  2,  4,  3,  4,  4,  12, 8,
+                         4,  9, 1,  4,  10, 1,  4,  11, 1,  4,  13, 4,  4,  14, 8,  4,  15,
+                         2,  8, 16, 1,  4,  17, 1,  2,  18, 1,  4,  19, 1,  4,  20, 4,  8,
+                         21, 1, 4,  22, 1,  4,  23, 1,  4,  24, 1,  8,  25, 1,  4};
 
 /// `rows` with the stage's second value replaced.
 constexpr Rows WithSecond(Rows rows, uint32_t identifier, uint32_t second) {
@@ -79,6 +83,18 @@ q6isp::sFEStatCSCConfig CscConfig() { return FromWords<q6isp::sFEStatCSCConfig>(
 q6isp::sFEStatCSC2Config Csc2Config() { return FromWords<q6isp::sFEStatCSC2Config>(kCsc2Words); }
 q6isp::sFEStatColorHistConfig ColorHistConfig() {
   return FromWords<q6isp::sFEStatColorHistConfig>(kColorHistWords);
+}
+
+uint32_t RawNoiseKnob(unsigned long channel) {
+  if (CTuningParamService::instance == nullptr) return 0;
+  CSensorTuningParam* tuning =
+      CTuningParamService::instance->ChannelTuningParams(static_cast<uint32_t>(channel));
+  if (tuning == nullptr) return 0;
+  const sRNFSettings* settings = tuning->RNFSettings();
+  if (settings == nullptr) return 0;
+  uint32_t knob = 0;
+  std::memcpy(&knob, settings->bytes, sizeof(knob));
+  return knob;
 }
 
 std::array<uint16_t, kGammaEntries> CscGamma() {

@@ -24,6 +24,9 @@ q6isp::sFEStatColorHistConfig ColorHistConfig();
 /// A logarithmic curve: 0, 16, then min(255, 32 log2 i) rounded to nearest.
 std::array<uint16_t, kGammaEntries> CscGamma();
 
+/// The raw noise filter's knob of the channel's tuning: its record's one word; 0 without tuning.
+uint32_t RawNoiseKnob(unsigned long channel);
+
 /// One processing stage's duty cycle: {identifier, first value, second value}.
 inline constexpr size_t kDutyCycleRows = 22;
 struct DutyCycleTable {

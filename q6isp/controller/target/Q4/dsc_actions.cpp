@@ -10,7 +10,12 @@ namespace {
 /// The graph's streaming modes of a channel start.
 enum GraphStart : uint32_t { kStartDMA = 1, kStartStreaming = 2, kStartRaw = 5 };
 /// The capture filter's streaming modes.
-enum CaptureMode : uint32_t { kCaptureOff = 0, kCaptureDMA = 1, kCaptureResume = 4, kCaptureRaw = 5 };
+enum CaptureMode : uint32_t {
+  kCaptureOff = 0,
+  kCaptureDMA = 1,
+  kCaptureResume = 4,
+  kCaptureRaw = 5
+};
 
 bool DeliversByDMA(uint32_t pipeMode) { return pipeMode == 1 || pipeMode == 3; }
 

@@ -3,23 +3,20 @@
 // start and stop are channel_start_stop.cpp.
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
+#include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
+#include "q6isp/controller/target/Q4/default_tables.h"
 #include "q6isp/filters/AlgoControl/CAlgoControl.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlFEStat.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
 #include "q6isp/filters/AlgoControl/algo_commands.h"
-#include "q6isp/filters/Algorithm/3A/CAEVelmo.h"
-#include "q6isp/filters/Algorithm/3A/CAWBVelmo.h"
-#include "q6isp/filters/Algorithm/3A/Q8/CLTMQ8.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
-#include "q6isp/filters/Algorithm/CLSC2.h"
-#include "q6isp/filters/Algorithm/CToneCurve.h"
-#include "q6isp/bases/CSensorTuningParam.h"
-#include "q6isp/service/TuningParamService/CTuningParamService.h"
+#include "vrn/core/CLogger.h"
 
 namespace {
 
+constexpr const char* kLogSource = "q6isp/controller/target/Q4/lifecycle";
 constexpr uint32_t kProperty6080 = 0x6080;
 /// The graph's pipe depth of a channel's set-up.
 constexpr size_t kSetupDepth = 3;
@@ -73,7 +70,8 @@ int CDSControllerQ4::Reset() {
     if (configurator_ != nullptr) {
       sDSCChannelLifecycle& life = ChannelInfoQ4Get(ch)->lifecycle;
       life.maxInputWidth = static_cast<uint16_t>(CSystemConfigurator::instance->MaxInputWidthGet());
-      life.maxInputHeight = static_cast<uint16_t>(CSystemConfigurator::instance->MaxInputLinesGet());
+      life.maxInputHeight =
+          static_cast<uint16_t>(CSystemConfigurator::instance->MaxInputLinesGet());
     }
     ChannelCommonInit(ch);
   }
@@ -109,23 +107,6 @@ int CDSControllerQ4::Stop() {
   return result;
 }
 
-/// The channel's filters from the graph into its two records.
-void CDSControllerQ4::ChannelFiltersCopy(unsigned long channel) {
-  sDSCChannelInfo& info = *ChannelInfoGet(channel);
-  sDSCChannelInfoQ4& q = *ChannelInfoQ4Get(channel);
-  const sImageFlowChDescr& graph = imageFlow_->ChannelDescrGet(channel);
-  info.captureFilter = graph.hIC;
-  info.ltmFilter = graph.hLTM;
-  info.toneCurveFilter = graph.hGammaCurve;
-  q.dpcFilter = graph.hDpc;
-  q.statStage = imageFlow_->AlgoCtrlFEStatGet(channel);
-  info.afFilter = graph.hAF;
-  info.aeFilter = graph.hAE;
-  info.awbFilter = graph.hAWB;
-  info.lscFilter = graph.hLSC;
-  q.lifecycle.depthHist = graph.hDepthHist;
-}
-
 /// The set-up values of the Q4 record.
 void CDSControllerQ4::ChannelRecordQ4Init(unsigned long channel) {
   sDSCChannelInfoQ4& q = *ChannelInfoQ4Get(channel);
@@ -145,12 +126,7 @@ void CDSControllerQ4::ChannelRecordQ4Init(unsigned long channel) {
 /// Static and dynamic defect correction and the raw noise filter at the tuning's knob.
 void CDSControllerQ4::RawNoiseFilterInit(unsigned long channel) {
   VRN_ASSERT(channel < kMaxChannels);
-  uint32_t knob = 0;
-  if (CTuningParamService::instance != nullptr) {
-    if (CSensorTuningParam* tuning = CTuningParamService::instance->ChannelTuningParams(channel)) {
-      if (const sRNFSettings* settings = tuning->RNFSettings()) knob = settings->knob;
-    }
-  }
+  const uint32_t knob = default_config::RawNoiseKnob(channel);
   bayerProc_->DPCEnable(channel, true);
   bayerProc_->RNFKnobSet(channel, knob);
   sAlgoGainAdaptationTable table{.count = sAlgoGainAdaptationTable::kEntries};

@@ -74,7 +74,7 @@ struct sDSCChannelLifecycle {
   uint8_t sensorCropRequest;
   uint8_t decimationEnable[2];
   uint8_t hrStatEnable;
-  uint8_t hold;  ///< Data files of type 18 are not kept.
+  uint8_t hold;                ///< Data files of type 18 are not kept.
   uint32_t pipeModeRequest;    ///< All bits: none.
   uint32_t decimationRequest;  ///< All bits: none.
   uint32_t pipeCount;

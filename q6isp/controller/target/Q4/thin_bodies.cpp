@@ -14,7 +14,8 @@ int CDSControllerQ4::OutputColorRangeConfig(sDSCChannelInfo*, eCIspVOutputColorR
 }
 int CDSControllerQ4::RawReprocessEnable(unsigned long, bool) { return 0; }
 int CDSControllerQ4::RawReprocessConfigurationApply(sDSCChannelInfo*) { return 0; }
-int CDSControllerQ4::RawReprocessConfigurationUpdate(sDSCChannelInfo*, q6isp::wire::sCIspMetaDataShared*, bool) {
+int CDSControllerQ4::RawReprocessConfigurationUpdate(sDSCChannelInfo*,
+                                                     q6isp::wire::sCIspMetaDataShared*, bool) {
   return 0;
 }
 int CDSControllerQ4::RestoreSettingsFromSetfile(sDSCChannelInfo*) { return 0; }
@@ -83,7 +84,8 @@ int CDSControllerQ8::PropertyRead(unsigned long channel, uint32_t property, uint
   return CDSControllerQ4::PropertyRead(channel, property, value);
 }
 // The geometry's zoom and set-file parameters.
-int CDSControllerQ4::ApplyZoomFactor(unsigned long, uint16_t*, bool, bool, const uint16_t[2], bool) {
+int CDSControllerQ4::ApplyZoomFactor(unsigned long, uint16_t*, bool, bool, const uint16_t[2],
+                                     bool) {
   return 0;
 }
 int CDSControllerQ4::UpdateSetFileParams(unsigned long) { return 0; }

@@ -45,9 +45,9 @@ CDSControllerBase* CDSControllerQ8::ControllerCreate(const char* name, CObject* 
                              printFlag, restoreFlag, creators);
 }
 
-CDSControllerQ8::CDSControllerQ8(const char* name, CObject* parent, int priority,
-                                 bool sharedCached, CBufferPoolDynamicManager* poolManager,
-                                 size_t channelCount, bool printFlag, bool restoreFlag,
+CDSControllerQ8::CDSControllerQ8(const char* name, CObject* parent, int priority, bool sharedCached,
+                                 CBufferPoolDynamicManager* poolManager, size_t channelCount,
+                                 bool printFlag, bool restoreFlag,
                                  const sImageFlowCreators& creators)
     : CDSControllerQ4(name, parent, priority, sharedCached, poolManager, channelCount, printFlag,
                       restoreFlag, false) {
@@ -93,8 +93,7 @@ void CDSControllerQ8::EngineCreate() {
 }
 
 void CDSControllerQ8::GraphCreate(int priority, const sImageFlowCreators& creators) {
-  flowQ8_ =
-      new CImageFlowQ8("Flow", this, priority, poolManager_, ChannelCountGet(), creators);
+  flowQ8_ = new CImageFlowQ8("Flow", this, priority, poolManager_, ChannelCountGet(), creators);
   imageFlow_ = flowQ8_;
   motionCapture = flowQ8_->MotionCaptureGet();
   lensController = flowQ8_->LensControllerGet();

@@ -38,16 +38,18 @@ struct sImageFlowCreators;
 
 class CDSControllerQ8 : public CDSControllerQ4 {
  public:
-  /// The factory: a new controller, which the object tree owns under `parent`.
+  /// The factory: a new controller, which the object tree owns under `parent`. The graph makes
+  /// its filters through `creators`: the product's table, or a test image's.
   static CDSControllerBase* ControllerCreate(const char* name, CObject* parent, int priority,
                                              bool sharedCached,
                                              CBufferPoolDynamicManager* poolManager,
-                                             size_t channelCount, bool printFlag, bool restoreFlag);
+                                             size_t channelCount, bool printFlag, bool restoreFlag,
+                                             const sImageFlowCreators& creators);
 
   /// The priority is the graph's.
   CDSControllerQ8(const char* name, CObject* parent, int priority, bool sharedCached,
                   CBufferPoolDynamicManager* poolManager, size_t channelCount, bool printFlag,
-                  bool restoreFlag);
+                  bool restoreFlag, const sImageFlowCreators& creators);
   ~CDSControllerQ8() override;
 
   // ---- Back end and channels (back_end.cpp, channel_setup.cpp) ----

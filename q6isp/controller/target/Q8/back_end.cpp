@@ -5,6 +5,7 @@
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
 #include "vrn/buffer/CBufferPoolDynamic.h"
 #include "vrn/buffer/local_pools.h"
+#include "vrn/link/CBufferPoolDynamicManager.h"
 
 namespace {
 
@@ -18,13 +19,13 @@ CBufferPoolStatic* OnePlanePool(const vrn::Name& name, CObject* parent, size_t c
 
 int CDSControllerQ8::ProcessBackEndInit() {
   const int result = flowQ8_->CreateProcessBackEnd();
-  genProIODescrPool_ = OnePlanePool(NameAppend("ControllerGenProIODescrBP"), this,
-                                    kIODescriptors, kIODescriptorBytes, kPoolAlignment);
+  genProIODescrPool_ = OnePlanePool(NameAppend("ControllerGenProIODescrBP"), this, kIODescriptors,
+                                    kIODescriptorBytes, kPoolAlignment);
   BackEndReferencesCopy();
   KTraceMarker(KTRACE_EVENT_COMPONENTS_CREATED);
-  videoDummyPool_ = new CVideoBufferPoolDynamicDummy(NameAppend("BPVideoDummy"), this,
-                                                     poolManager_, sharedCached_, kVideoDummyPool,
-                                                     kVideoDummyBuffers, false);
+  videoDummyPool_ =
+      new CVideoBufferPoolDynamicDummy(NameAppend("BPVideoDummy"), this, poolManager_,
+                                       sharedCached_, kVideoDummyPool, kVideoDummyBuffers, false);
   genProcInfoPool_ = OnePlanePool(NameAppend("ControllerGenProcInfo"), this, kProcessInfos,
                                   kProcessInfoBytes, kPoolAlignment);
   backEndInitialised_ = true;

@@ -3,8 +3,10 @@
 // have the same names; the pool manager tells them apart by index (31 per channel).
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
+#include "q6isp/common/imageflow/flow_line.h"
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
 #include "vrn/buffer/CBufferPoolDynamic.h"
+#include "vrn/link/CBufferPoolDynamicManager.h"
 
 namespace {
 
@@ -28,9 +30,9 @@ constexpr NamedSlot kChannelPools[] = {
 void CDSControllerQ8::ChannelPoolsCreate(unsigned long channel) {
   sDSCChannelInfo& info = *ChannelInfoGet(channel);
   auto create = [&](const vrn::Name& name, size_t slot) {
-    info.pools.slot[slot] = new CBufferPoolDynamic(
-        name, this, poolManager_, channel * q6isp::kPoolsPerChannel + slot,
-        kChannelPoolDescriptors, {}, {.cached = sharedCached_});
+    info.pools.slot[slot] =
+        new CBufferPoolDynamic(name, this, poolManager_, channel * q6isp::kPoolsPerChannel + slot,
+                               kChannelPoolDescriptors, {}, {.cached = sharedCached_});
   };
   for (size_t slot = kShiftSlotFirst; slot <= kShiftSlotLast; ++slot) {
     create(NameAppend("PDEShifts", static_cast<int>(slot)), slot);

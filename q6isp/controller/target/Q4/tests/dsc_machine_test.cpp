@@ -1,10 +1,10 @@
 // The dual-stream machine's table against the transitions of the two roles, written out here as
 // the machine is meant to move: each state's accepted events and where they lead, and that every
 // other event is rejected.
-#include <gtest/gtest.h>
-
 #include <map>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
 
@@ -59,16 +59,10 @@ Moves Expected() {
              {Ch1ContextSwitch, Dual},
              {Ch0Standby, S0R1},
              {Ch1Standby, S1R0}});
-  add(S0R1, {{Ch0Stop, R1},
-             {Ch0Start, Dual},
-             {Ch0RawStart, Raw0R1},
-             {Ch1Standby, S0S1},
-             {Ch1Stop, S0}});
-  add(S1R0, {{Ch1Stop, R0},
-             {Ch1Start, Dual},
-             {Ch1RawStart, R0Raw1},
-             {Ch0Standby, S0S1},
-             {Ch0Stop, S1}});
+  add(S0R1,
+      {{Ch0Stop, R1}, {Ch0Start, Dual}, {Ch0RawStart, Raw0R1}, {Ch1Standby, S0S1}, {Ch1Stop, S0}});
+  add(S1R0,
+      {{Ch1Stop, R0}, {Ch1Start, Dual}, {Ch1RawStart, R0Raw1}, {Ch0Standby, S0S1}, {Ch0Stop, S1}});
   add(S0S1, {{Ch0Stop, S1},
              {Ch1Stop, S0},
              {Ch0Start, S1R0},
@@ -112,7 +106,7 @@ TEST(DualStreamMachine, EveryStateMovesAsTheRolesDo) {
   }
   EXPECT_EQ(table, Expected());
   // The machine starts in Idle, its first state; then the states in the table's order.
-  const std::vector<int> order = {Idle, Raw0, Raw1,  R0,   R1,     R0DMA,  R1DMA,  S0,    S1,
+  const std::vector<int> order = {Idle, Raw0, Raw1, R0,   R1,     R0DMA,  R1DMA,  S0,     S1,
                                   Dual, S0R1, S1R0, S0S1, Raw0R1, R0Raw1, Raw0S1, S0Raw1, Raw0Raw1};
   EXPECT_EQ(stateOrder, order);
 }
