@@ -148,10 +148,14 @@ void CDSControllerQ4::LensChannelStart(unsigned long channel) {
 
 /// Step 13: the projector's value to the exposure filter, and its property 0x111 cleared.
 void CDSControllerQ4::ProjectorExposureStart(unsigned long channel, sDSCChannelInfo& info) {
-  uint32_t current = 0;
+  // The specification's words; the first is the projector's current value.
+  uint64_t spec[6] = {};
   auto* ae = static_cast<CAEBase*>(info.aeFilter);
-  if (info.captureFilter->ProjectorSpecGet(channel, &current) == 0 && ae != nullptr) {
-    ae->CaptureStartInit(channel, current);
+  const int hasProjector = info.captureFilter->ProjectorSpecGet(channel, &spec[0], &spec[1],
+                                                                &spec[2], &spec[3], &spec[4],
+                                                                &spec[5]);
+  if (hasProjector == 0 && ae != nullptr) {
+    ae->CaptureStartInit(channel, static_cast<uint32_t>(spec[0]));
   }
   if (ae != nullptr) ae->PropertyWrite(channel, kAEProperty111, 0, os::kForever);
 }

@@ -54,21 +54,12 @@ int CDSControllerQ4::ChannelCommand(q6isp::wire::uCIspCmd*, uint32_t, uint32_t*,
 // The generation's configuration.
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
 
-int CDSControllerQ8::ChannelConfigSelect(unsigned long, int, bool, uint32_t) { return 0; }
-int CDSControllerQ8::DetermineFlowType(sDSCChannelInfo*) { return 0; }
-int CDSControllerQ8::SensorInterfacesConfig(sDSCChannelInfo*) { return 0; }
-int CDSControllerQ8::PreCameraStartConfig(sDSCChannelInfo*) { return 0; }
-int CDSControllerQ8::PostCameraStopConfig(sDSCChannelInfo*) { return 0; }
-int CDSControllerQ8::PipelineFrequencyRequest(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ8::RawReprocessConfigurationUpdate(sDSCChannelInfo*,
                                                      q6isp::wire::sCIspMetaDataShared*, bool) {
   return 0;
 }
 int CDSControllerQ8::ProcessDataFile(uint32_t, void*) { return 0; }
 int CDSControllerQ8::PerformDiagnosis(sDSCChannelInfo*, eCIspDiagMode, uint32_t) { return 0; }
-uint32_t CDSControllerQ8::LocalStreamingBufferCountGet(const sDSCChannelInfo*, bool) { return 0; }
-bool CDSControllerQ8::ShouldEnableSharedCTFPool() { return false; }
-int CDSControllerQ8::UpdateDecimationConfig(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ8::UpdateLTMParam(unsigned long, const q6isp::wire::sBTRect&) { return 0; }
 int CDSControllerQ8::ProcWindowRegionSet(unsigned long, int) { return 0; }
 int CDSControllerQ8::FEStatPipeInit(unsigned long, int, CFEStat*) { return 0; }

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
+#include "q6isp/controller/target/Q8/pipeline_clock.h"
 
 class CBufferPoolStatic;
 class CFDDcnProcQ8;
@@ -32,6 +33,7 @@ class CNccProcQ8;
 class CPDEProc;
 class CSyncSink;
 class CVideoBufferPoolDynamicDummy;
+class CSensorTuningParam;
 class CVioProcQ8;
 class FOD;
 struct sImageFlowCreators;
@@ -109,6 +111,16 @@ class CDSControllerQ8 : public CDSControllerQ4 {
 
   // The processing back end (back_end.cpp).
   void BackEndReferencesCopy();
+
+  // The flow type's steps and the sensor interfaces' queues (config_select.cpp).
+  void CropOptionsRead(sDSCChannelInfo& info, CSensorTuningParam* tuning);
+  void PipeModeChoose(sDSCChannelInfo& info, CSensorTuningParam* tuning);
+  void StatisticsDecimationChoose(sDSCChannelInfo& info, CSensorTuningParam* tuning);
+  void QueueChainSet(unsigned long channel, uint64_t chain);
+  uint64_t QueueWord(unsigned long channel);
+
+  // The pipeline clock (pipeline_frequency.cpp): a streaming channel's load.
+  q8_clock::ChannelLoad ChannelLoadGet(unsigned long channel);
 
   // A channel's generation pools (channel_setup.cpp).
   void ChannelPoolsCreate(unsigned long channel);
