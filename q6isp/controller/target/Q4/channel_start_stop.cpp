@@ -151,9 +151,8 @@ void CDSControllerQ4::ProjectorExposureStart(unsigned long channel, sDSCChannelI
   // The specification's words; the first is the projector's current value.
   uint64_t spec[6] = {};
   auto* ae = static_cast<CAEBase*>(info.aeFilter);
-  const int hasProjector = info.captureFilter->ProjectorSpecGet(channel, &spec[0], &spec[1],
-                                                                &spec[2], &spec[3], &spec[4],
-                                                                &spec[5]);
+  const int hasProjector = info.captureFilter->ProjectorSpecGet(
+      channel, &spec[0], &spec[1], &spec[2], &spec[3], &spec[4], &spec[5]);
   if (hasProjector == 0 && ae != nullptr) {
     ae->CaptureStartInit(channel, static_cast<uint32_t>(spec[0]));
   }

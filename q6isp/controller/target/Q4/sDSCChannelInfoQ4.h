@@ -74,9 +74,10 @@ struct sDSCChannelLifecycle {
   uint8_t sensorCropRequest;
   uint8_t decimationEnable[2];
   uint8_t hrStatEnable;
-  uint8_t hold;                ///< Data files of type 18 are not kept.
-  uint32_t pipeModeRequest;    ///< All bits: none.
-  uint32_t decimationRequest;  ///< All bits: none.
+  uint8_t hold;                 ///< Data files of type 18 are not kept.
+  uint8_t calibrationConsumer;  ///< Channel 0 hands the depth calibration to its capture filter.
+  uint32_t pipeModeRequest;     ///< All bits: none.
+  uint32_t decimationRequest;   ///< All bits: none.
   uint32_t pipeCount;
   uint32_t flowKind;
   uint32_t captureMode;

@@ -37,6 +37,12 @@ class CSensorTuningParam;
 class CVioProcQ8;
 class FOD;
 struct sImageFlowCreators;
+namespace q6isp::wire {
+struct sCIspCmdChDataFileLoad;
+}
+namespace reprocess {
+class Metadata;
+}
 
 class CDSControllerQ8 : public CDSControllerQ4 {
  public:
@@ -118,6 +124,14 @@ class CDSControllerQ8 : public CDSControllerQ4 {
   void StatisticsDecimationChoose(sDSCChannelInfo& info, CSensorTuningParam* tuning);
   void QueueChainSet(unsigned long channel, uint64_t chain);
   uint64_t QueueWord(unsigned long channel);
+
+  // Data files and the reprocessed frame's metadata (channel_config.cpp).
+  int FocusTestScript(uint32_t channel, const q6isp::wire::sCIspCmdChDataFileLoad& file,
+                      bool append);
+  int ProjectorCalibrationLoad(uint32_t channel, const q6isp::wire::sCIspCmdChDataFileLoad& file);
+  int ProjectorParametersLoad(uint32_t channel, const q6isp::wire::sCIspCmdChDataFileLoad& file);
+  int DepthCalibrationLoad(const q6isp::wire::sCIspCmdChDataFileLoad& file, void* command);
+  int NoiseReductionApply(sDSCChannelInfo& info, const reprocess::Metadata& metadata);
 
   // The pipeline clock (pipeline_frequency.cpp): a streaming channel's load.
   q8_clock::ChannelLoad ChannelLoadGet(unsigned long channel);

@@ -68,8 +68,8 @@ int CDSControllerQ8::DetermineFlowType(sDSCChannelInfo* info) {
   CSensorTuningParam* tuning = TuningOf(channel);
   if (tuning != nullptr) {
     info->windows.useSecondaryStatAF = tuning->UseSecondaryStatAF(configuration) != 0;
-    zoom.sbsEnable = life.sbsOverride != 0xFF ? life.sbsOverride != 0
-                                              : tuning->EnableSBS(configuration) != 0;
+    zoom.sbsEnable =
+        life.sbsOverride != 0xFF ? life.sbsOverride != 0 : tuning->EnableSBS(configuration) != 0;
   }
   info->captureFilter->AFStatConfig(channel, info->windows.useSecondaryStatAF);
   info->captureFilter->SBSEnable(channel, zoom.sbsEnable);
@@ -150,8 +150,7 @@ int CDSControllerQ8::SensorInterfacesConfig(sDSCChannelInfo* info) {
   const uint32_t factor =
       CSystemConfigurator::instance->GetRTBWR(static_cast<uint32_t>(channel), read, write);
   if (own != nullptr) {
-    CConfigDrvQ8::Instance()->SIFLatencyToleranceFactorSet(static_cast<unsigned>(own->sif),
-                                                          factor);
+    CConfigDrvQ8::Instance()->SIFLatencyToleranceFactorSet(static_cast<unsigned>(own->sif), factor);
   }
   CIspRTResourceManager* resources = CIspRTResourceManager::instance;
   if (resources != nullptr && !resources->StaticAssignGet()) return 0;

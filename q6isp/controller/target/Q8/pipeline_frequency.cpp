@@ -66,8 +66,8 @@ q8_clock::ChannelLoad CDSControllerQ8::ChannelLoadGet(unsigned long channel) {
       .statPixels = life.hrStatPixels,
   };
   // 10^6 x width over the line time (µs) is the interface's pixels a second.
-  CImageSensor* sensor = info.captureFilter != nullptr ? info.captureFilter->ImageSensorGet()
-                                                       : nullptr;
+  CImageSensor* sensor =
+      info.captureFilter != nullptr ? info.captureFilter->ImageSensorGet() : nullptr;
   if (sensor != nullptr && !load.pipeMode3) {
     const double perSecond =
         base::DivideOrZero(1e6 * zoom.sensorSize[0], static_cast<double>(sensor->LineTimeGet()));
@@ -91,8 +91,8 @@ int CDSControllerQ8::PipelineFrequencyRequest(sDSCChannelInfo* info) {
   if (started == 0) return 0;
   bool backEndOver = false;
   uint64_t backEndClock = 0;
-  const uint64_t total = q8_clock::TotalRate(std::span(loads).first(started), &backEndClock,
-                                             &backEndOver);
+  const uint64_t total =
+      q8_clock::TotalRate(std::span(loads).first(started), &backEndClock, &backEndOver);
   if (backEndOver && DbgLevelGet() >= 20) {
     CLogger::Log("Required BE freq = %d is more than ISP_BE_PIPELINE_CLOCK = %d\n",
                  static_cast<int>(backEndClock), static_cast<int>(q8_clock::kBackEndPipelineClock));
