@@ -112,6 +112,23 @@ struct sDSCChannelLifecycle {
   CDepthHistProc* depthHist;
 };
 
+/// What the pipeline's configuration reads of the selected sensor mode and keeps between calls.
+struct sDSCChannelPipeline {
+  uint16_t binningH;  ///< Binning shifts of the sensor mode.
+  uint16_t binningV;
+  q6isp::wire::sBTRect readoutWindow;  ///< In binned units.
+  uint16_t readoutOrigin[2];
+  uint16_t lensShadingSize[2];
+  uint8_t lensShadingCropOn;  ///< The lens-shading stage works on the cropped image.
+  uint8_t skipRawTunables;
+  uint8_t statWindowsSet;
+  uint8_t outputCropDirty;
+  uint32_t defectTableSource;  ///< 1: by defectTableConfig; 2: by the selected configuration.
+  uint32_t defectTableConfig;
+  uint32_t sensorModeFlags;
+  q6isp::wire::sBTRect reprocessOutputCrop;
+};
+
 struct sDSCChannelInfoQ4 {
   // Set up with the channel.
   /// The channel's front-end statistics stage: algorithm control's adapter of the channel.
@@ -181,6 +198,7 @@ struct sDSCChannelInfoQ4 {
   uint32_t visionRawFormat;
 
   sDSCChannelLifecycle lifecycle;
+  sDSCChannelPipeline pipeline;
 };
 static_assert(offsetof(sDSCChannelInfoQ4, rawNoiseFilterEnable) == 24 &&
               offsetof(sDSCChannelInfoQ4, statModeWord) == 28 &&
