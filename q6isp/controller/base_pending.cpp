@@ -28,14 +28,9 @@ int CDSControllerBase::ConfigDualColorReCalData(sDSCChannelInfo*) { return 0; }
 int CDSControllerBase::GetIdealColorCalData(sDSCChannelInfo*) { return 0; }
 int CDSControllerBase::GetAbsColorCalBias(sDSCChannelInfo*) { return 0; }
 int CDSControllerBase::BufferPoolInfoGet(sDSCChannelInfo*,
-                                         q6isp::wire::sCIspCmdChBufferPoolInfoGet*) {
+                                         q6isp::wire::sCIspCmdChBufferPoolInfoGet*, uint32_t) {
   return 0;
 }
-int CDSControllerBase::BufferPoolConfig(sDSCChannelInfo*,
-                                        q6isp::wire::sCIspCmdChBufferPoolInfoSet*) {
-  return 0;
-}
-uint32_t CDSControllerBase::LocalStreamingBufferCountGet(const sDSCChannelInfo*, bool) { return 0; }
 int CDSControllerBase::CommonInitialization() { return 0; }
 int CDSControllerBase::PropertyWrite(unsigned long, uint32_t, uint32_t) { return 0; }
 int CDSControllerBase::PropertyRead(unsigned long, uint32_t, uint32_t*) { return 0; }
@@ -56,3 +51,12 @@ int CDSControllerBase::ChannelCommandPreprocess(unsigned long, q6isp::wire::uCIs
   return 0;
 }
 int CDSControllerBase::PipelineFrequencyRequest(sDSCChannelInfo*) { return 0; }
+
+int CDSControllerBase::SetFileLoad(sDSCChannelInfo*, const void*, uint32_t) { return 0; }
+int CDSControllerBase::RawReprocessMetadataProcess(std::span<const std::byte>) { return 0; }
+int CDSControllerBase::ControlLoopInit(unsigned long, int) { return 0; }
+int CDSControllerBase::AEConfigure(sDSCChannelInfo*, int, const sCICConfigurationGet*) { return 0; }
+int CDSControllerBase::AEMinMaxFrameRateSet(sDSCChannelInfo*, uint32_t, bool) { return 0; }
+uint32_t CDSControllerBase::AEMinMaxFrameRateGet(sDSCChannelInfo*, bool) { return 0; }
+uint32_t CDSControllerBase::GetAEMaxGain(sDSCChannelInfo*, uint32_t) { return 0; }
+int CDSControllerBase::DeterminePreviewScaler(sDSCChannelInfo*, unsigned long) { return 0; }

@@ -87,7 +87,7 @@ int CDSControllerBase::SlaveCameraFrameSkippingControl(sDSCChannelInfo* info) {
   const sDSCChannelInfo* leader = ChannelInfoGet(std::min<uint32_t>(master, 2));
   if (slave == nullptr || leader == nullptr || !slave->slaveFrameSkipping) return 0;
   const uint32_t ratio = (leader->config.frameRate + kTenFps - 1) / kTenFps;
-  slave->frameSkipRatio = ratio;
+  slave->frameSkippingRatio = ratio;
   if (ratio == 0) {
     VRN_LOG_AT(DbgLevelGet(), vrn::kWarningLevel, vrn::prefix::kWarning, "skipRatio=0 ch%d\n",
                static_cast<int>(second));
