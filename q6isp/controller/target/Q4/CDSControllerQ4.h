@@ -72,13 +72,12 @@ class CDSControllerQ4 : public CDSControllerBase {
   int OutputConfigSet(sDSCChannelInfo* info) override;
   int OutputCropSet(sDSCChannelInfo* info) override;
   int OutputCropSet(sDSCChannelInfo* info, eBackEndOutput output) override;
-  int OutputColorRangeConfig(sDSCChannelInfo* info, eCIspVOutputColorRangeModes mode,
-                             eBackEndOutput output) override;
+  int OutputColorRangeConfig(sDSCChannelInfo* info, uint32_t mode, eBackEndOutput output) override;
   int RawReprocessEnable(unsigned long channel, bool enable) override;
   int RawReprocessConfigurationApply(sDSCChannelInfo* info) override;
   int RawReprocessConfigurationUpdate(sDSCChannelInfo* info, q6isp::wire::sCIspMetaDataShared* meta,
                                       bool force) override;
-  int RestoreSettingsFromSetfile(sDSCChannelInfo* info) override;
+  int RestoreSettingsFromSetfile(unsigned long channel) override;
   int DetermineFlowType(sDSCChannelInfo* info) override;
   void DMAInfo() const override;
   virtual int ProcWindowRegionSet(unsigned long channel, int flag);
@@ -95,7 +94,7 @@ class CDSControllerQ4 : public CDSControllerBase {
                                        const sContextSwitchParams* parameters);
 
   // ---- Default configuration (default_config.cpp) ----
-  int DefaultConfigurationSetup(sDSCChannelInfo* info) override;
+  int DefaultConfigurationSetup(unsigned long channel) override;
 
   // ---- Geometry: zoom, multi-camera zoom, crops, sessions and properties, focus windows and
   // brackets, statistics windows (zoom*.cpp, crop*.cpp, session*.cpp, focus_windows.cpp,
@@ -124,7 +123,8 @@ class CDSControllerQ4 : public CDSControllerBase {
                      uint32_t* statusDetail, bool flag) override;
   // ---- end of the command layer ----
 
-  static const sCFSMElem fsmDSC[];
+  /// The dual-stream machine's table (dsc_table.h over this class).
+  static const sCFSMElem* const fsmDSC;
 
  protected:
   /// The generation's construction: zeroed records for every channel, and the channel records'
@@ -152,6 +152,9 @@ class CDSControllerQ4 : public CDSControllerBase {
   uint32_t stripRequestCount = 0;
 
  private:
+  template <typename>
+  friend struct dsc::Table;
+
   // The dual-stream machine's actions (dsc_actions.cpp): each answers 0 for success.
   int Ch0StartEvent();
   int Ch1StartEvent();

@@ -51,7 +51,7 @@ int CDSControllerQ4::ChannelStart(unsigned long channel) {
   if (CPowerSupply::instance != nullptr) {
     CPowerSupply::instance->TurnOnPower(channel, kPowerRailAll);
     CPowerSupply::instance->WaitHWReady();
-    info.captureFilter->RailFlagSet(channel, 1);
+    info.captureFilter->RailFlagSet(channel, true);
   }
   UpdateDecimationConfig(&info);
   PipelineFrequencyStart(channel, info);
@@ -148,14 +148,14 @@ void CDSControllerQ4::LensChannelStart(unsigned long channel) {
 
 /// Step 13: the projector's value to the exposure filter, and its property 0x111 cleared.
 void CDSControllerQ4::ProjectorExposureStart(unsigned long channel, sDSCChannelInfo& info) {
-  // The specification's words; the first is the projector's current value.
-  uint64_t spec[6] = {};
+  // The specification's tables hold one entry a projector mode.
+  constexpr size_t kModes = 16;
+  uint16_t vendor = 0, capabilities = 0, entries = 0;
+  uint32_t currents[kModes] = {}, delays[kModes] = {}, widths[kModes] = {};
   auto* ae = static_cast<CAEBase*>(info.aeFilter);
-  const int hasProjector = info.captureFilter->ProjectorSpecGet(
-      channel, &spec[0], &spec[1], &spec[2], &spec[3], &spec[4], &spec[5]);
-  if (hasProjector == 0 && ae != nullptr) {
-    ae->CaptureStartInit(channel, static_cast<uint32_t>(spec[0]));
-  }
+  const int projector = info.captureFilter->ProjectorSpecGet(channel, &vendor, &capabilities,
+                                                             currents, delays, widths, &entries);
+  if (projector == 0 && ae != nullptr) ae->CaptureStartInit(channel, currents[0]);
   if (ae != nullptr) ae->PropertyWrite(channel, kAEProperty111, 0, os::kForever);
 }
 
@@ -224,7 +224,7 @@ int CDSControllerQ4::ChannelStop(unsigned long channel, bool standby) {
   }
   if (CPowerSupply::instance != nullptr) {
     CPowerSupply::instance->TurnOffPower(channel, kPowerRailAll);
-    info.captureFilter->RailFlagSet(channel, 0);
+    info.captureFilter->RailFlagSet(channel, false);
   }
   return result;
 }

@@ -16,8 +16,8 @@ constexpr uint32_t kPixelOutputDestination = 0;
 
 }  // namespace
 
-int CDSControllerQ4::DefaultConfigurationSetup(sDSCChannelInfo* info) {
-  const unsigned long channel = info->channel;
+int CDSControllerQ4::DefaultConfigurationSetup(unsigned long channel) {
+  sDSCChannelInfo* info = ChannelInfoGet(channel);
   sDSCChannelInfoQ4& q = *ChannelInfoQ4Get(channel);
   StatisticsGeometryDefaults(q);
   DefaultSetupAE(channel);

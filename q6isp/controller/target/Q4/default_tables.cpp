@@ -5,10 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "q6isp/bases/CSensorTuningParam.h"
-#include "q6isp/bases/sensor_tuning_records.h"
-#include "q6isp/service/TuningParamService/CTuningParamService.h"
-
 namespace default_config {
 namespace {
 
@@ -83,18 +79,6 @@ q6isp::sFEStatCSCConfig CscConfig() { return FromWords<q6isp::sFEStatCSCConfig>(
 q6isp::sFEStatCSC2Config Csc2Config() { return FromWords<q6isp::sFEStatCSC2Config>(kCsc2Words); }
 q6isp::sFEStatColorHistConfig ColorHistConfig() {
   return FromWords<q6isp::sFEStatColorHistConfig>(kColorHistWords);
-}
-
-uint32_t RawNoiseKnob(unsigned long channel) {
-  if (CTuningParamService::instance == nullptr) return 0;
-  CSensorTuningParam* tuning =
-      CTuningParamService::instance->ChannelTuningParams(static_cast<uint32_t>(channel));
-  if (tuning == nullptr) return 0;
-  const sRNFSettings* settings = tuning->RNFSettings();
-  if (settings == nullptr) return 0;
-  uint32_t knob = 0;
-  std::memcpy(&knob, settings->bytes, sizeof(knob));
-  return knob;
 }
 
 std::array<uint16_t, kGammaEntries> CscGamma() {

@@ -73,25 +73,25 @@ int CDSControllerQ4::FlowConfigurationApply(sDSCChannelInfo* info) {
   int result = 0;
   if (ae != nullptr) {
     result |= ae->PropertyWrite(channel, kAEProperty104, 0, os::kForever);
-    const bool branch = info->config.sensorId == kBranchSensor &&
-                        info->config.sensorConfig == kBranchConfiguration;
+    const bool branch =
+        info->config.sensorId == kBranchSensor && info->config.sensorConfig == kBranchConfiguration;
     result |= ae->ProcessFreqSet(channel, branch ? 4 : 1, true);
   }
   // The frame rate over 60, rounded; a tone filter always runs at least every frame.
   const uint32_t toneFrequency = (info->config.frameRate + 0x1E00) / 0x3C00;
   if (info->toneCurveFilter != nullptr) {
-    result |= reinterpret_cast<CAFilterBase*>(info->toneCurveFilter)
-                  ->ProcessFreqSet(static_cast<uint16_t>(toneFrequency < 1 ? 1 : toneFrequency),
-                                   true);
+    result |=
+        reinterpret_cast<CAFilterBase*>(info->toneCurveFilter)
+            ->ProcessFreqSet(static_cast<uint16_t>(toneFrequency < 1 ? 1 : toneFrequency), true);
   }
-  result |= imageFlow_->MakeFlowConnection(channel, info->config.flowType,
-                                           info->config.pipeMode == 3,
-                                           info->config.rawReprocessMode == 1);
+  result |=
+      imageFlow_->MakeFlowConnection(channel, info->config.flowType, info->config.pipeMode == 3,
+                                     info->config.rawReprocessMode == 1);
   result |= info->captureFilter->StatsUseSlinForBLC(channel, false);
   uint32_t ev = 0;
   if (CTuningParamService::instance != nullptr && channel < CTuningParamService::kChannels) {
-    if (CSensorTuningParam* tuning = CTuningParamService::instance->ChannelTuningParams(
-            static_cast<uint32_t>(channel))) {
+    if (CSensorTuningParam* tuning =
+            CTuningParamService::instance->ChannelTuningParams(static_cast<uint32_t>(channel))) {
       ev = tuning->EVMinusGet(info->config.flowType);
     }
   }

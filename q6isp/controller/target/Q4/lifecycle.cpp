@@ -149,7 +149,7 @@ int CDSControllerQ4::ChannelSetup(unsigned long channel) {
   const uint16_t* delta = ChannelInfoQ4Get(channel)->lifecycle.fovDelta;
   const int result = info.captureFilter->MultiCamFOVDeltaSet(channel, delta[0], delta[1]);
   KTraceMarker(KTRACE_EVENT_DSC_DEFAULT_CONFIG);
-  DefaultConfigurationSetup(&info);
+  DefaultConfigurationSetup(channel);
   KTraceMarker(KTRACE_EVENT_DSC_CH_SETUP_DONE);
   return result;
 }
@@ -169,7 +169,7 @@ int CDSControllerQ4::ChannelTearDown(unsigned long channel) {
 int CDSControllerQ4::ChannelReset(unsigned long channel, int pipe) {
   sDSCChannelInfo& info = *ChannelInfoGet(channel);
   CDSControllerBase::ChannelReset(channel, pipe);
-  RestoreSettingsFromSetfile(&info);
+  RestoreSettingsFromSetfile(channel);
   if (info.config.pipeMode == 3) imageFlow_->StatAlgoControlEnable(channel, true);
   FEStatPipeInit(channel, pipe, ChannelInfoQ4Get(channel)->statStage);
   KTraceMarker(KTRACE_EVENT_DSC_STAT_INIT);

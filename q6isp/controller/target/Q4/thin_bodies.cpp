@@ -8,8 +8,7 @@ int CDSControllerQ4::CropRegionSet(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::OutputConfigSet(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::OutputCropSet(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::OutputCropSet(sDSCChannelInfo*, eBackEndOutput) { return 0; }
-int CDSControllerQ4::OutputColorRangeConfig(sDSCChannelInfo*, eCIspVOutputColorRangeModes,
-                                            eBackEndOutput) {
+int CDSControllerQ4::OutputColorRangeConfig(sDSCChannelInfo*, uint32_t, eBackEndOutput) {
   return 0;
 }
 int CDSControllerQ4::RawReprocessEnable(unsigned long, bool) { return 0; }
@@ -18,7 +17,7 @@ int CDSControllerQ4::RawReprocessConfigurationUpdate(sDSCChannelInfo*,
                                                      q6isp::wire::sCIspMetaDataShared*, bool) {
   return 0;
 }
-int CDSControllerQ4::RestoreSettingsFromSetfile(sDSCChannelInfo*) { return 0; }
+int CDSControllerQ4::RestoreSettingsFromSetfile(unsigned long) { return 0; }
 int CDSControllerQ4::DetermineFlowType(sDSCChannelInfo*) { return 0; }
 void CDSControllerQ4::DMAInfo() const {}
 int CDSControllerQ4::ProcWindowRegionSet(unsigned long, int) { return 0; }

@@ -6,11 +6,28 @@
 
 #include <gtest/gtest.h>
 
-#include "q6isp/controller/target/Q4/CDSControllerQ4.h"
+#include "q6isp/controller/target/Q4/dsc_table.h"
 
 namespace {
 
 using namespace dsc;
+
+/// The actions by name, so that the table can be read without the controller.
+struct Actions {
+#define ACTION(name) \
+  int name() { return 0; }
+  ACTION(Ch0StartEvent)
+  ACTION(Ch1StartEvent) ACTION(Ch0StartEventDMA) ACTION(Ch1StartEventDMA) ACTION(Ch0RawStartEvent)
+      ACTION(Ch1RawStartEvent) ACTION(Ch1StartEventInRawCh0Event) ACTION(Ch0StartEventInRawCh1Event)
+          ACTION(Ch1StartEventDual) ACTION(Ch0StartEventDual) ACTION(Ch0StopEvent)
+              ACTION(Ch1StopEvent) ACTION(Ch0StopEventDual) ACTION(Ch1StopEventDual)
+                  ACTION(Ch0ContextSwitchEvent) ACTION(Ch1ContextSwitchEvent)
+                      ACTION(Ch1RawStartInCh0Event) ACTION(Ch0RawStartInCh1Event)
+                          ACTION(Ch0Standby2RawEvent) ACTION(Ch1Standby2RawEvent)
+                              ACTION(Ch1RawStartInS0Event) ACTION(Ch0RawStartInS1Event)
+                                  ACTION(Ch0RawStartInS0R1Event) ACTION(Ch1RawStartInS1R0Event)
+#undef ACTION
+};
 
 using Moves = std::map<std::pair<int, int>, int>;  // {state, event} -> next state
 
@@ -89,7 +106,7 @@ TEST(DualStreamMachine, EveryStateMovesAsTheRolesDo) {
   Moves table;
   std::vector<int> stateOrder;
   int state = -1;
-  const sCFSMElem* row = CDSControllerQ4::fsmDSC;
+  const sCFSMElem* row = Table<Actions>::rows;
   ASSERT_EQ(row->kind, sCFSMElem::Kind::kBegin);
   for (++row; row->kind != sCFSMElem::Kind::kEnd; ++row) {
     if (row->kind == sCFSMElem::Kind::kState) {
