@@ -1,5 +1,7 @@
 // What a channel's start decides about the whole pipeline: its decimation configuration, the
 // local buffers of a stream, and whether the channels share one temporal-filter pool.
+#include <algorithm>
+
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
 #include "q6isp/controller/target/Q8/decimation_level.h"
 #include "q6isp/controller/target/Q8/streaming_buffers.h"
