@@ -4,6 +4,7 @@
 
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/controller/command_rows.h"
+#include "q6isp/controller/face_detection.h"
 
 /// The base layer's own rows: fixed answers.
 struct BaseChannelCommands {
@@ -22,7 +23,8 @@ struct BaseChannelCommands {
 
 namespace q6isp::controller {
 
-inline constexpr auto kBaseCommandRows = JoinSortedRows(BaseChannelCommands::kRows);
+inline constexpr auto kBaseCommandRows =
+    JoinSortedRows(BaseChannelCommands::kRows, FaceDetectionCommands::kRows);
 static_assert(RowsSortedUnique(kBaseCommandRows), "the base layer's ids: sorted, one row each");
 
 }  // namespace q6isp::controller
