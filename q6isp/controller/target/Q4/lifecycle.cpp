@@ -84,7 +84,7 @@ int CDSControllerQ4::Reset() {
 int CDSControllerQ4::Resume() {
   // The graph keeps its hardware set up across a suspend.
   for (unsigned long ch = 0; ch < ChannelCountGet(); ++ch) {
-    ChannelInfoGet(ch)->backEndInitialised = true;
+    ChannelInfoGet(ch)->backEndInited = true;
   }
   return 0;
 }

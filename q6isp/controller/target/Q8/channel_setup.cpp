@@ -55,7 +55,7 @@ int CDSControllerQ8::ChannelSetup(unsigned long channel) {
   ChannelPoolsCreate(channel);
   flowQ8_->Init(channel);
   flowQ8_->WaitHardware(channel);
-  info.backEndInitialised = true;
+  info.backEndInited = true;
   KTraceMarker(KTRACE_EVENT_IMAGEFLOW_HW_INITED);
   flowQ8_->BindICMotionCapture(channel);
   ChannelInfoQ4Get(channel)->visionResize = flowQ8_->ChannelDescrQ8Get(channel).hVisionRes;
@@ -68,7 +68,7 @@ int CDSControllerQ8::ChannelTearDown(unsigned long channel) {
   flowQ8_->DeInit(channel);
   ChannelPoolsDestroy(channel);
   sDSCChannelInfo& info = *ChannelInfoGet(channel);
-  info.backEndInitialised = false;
+  info.backEndInited = false;
   info.setUp = false;
   info.config.sensorConfig = kNoSelection;
   return 0;
