@@ -453,7 +453,8 @@ void CDualStreamControllerBase::MultiCamZoom() {
   }
   if (channel_controller_ != nullptr) {
     channel_controller_->ProcessMulitCamZoomCommand(
-        reinterpret_cast<sCIspCmdMultiCamZoom*>(current_.record.bytes.data()), unflagged);
+        reinterpret_cast<q6isp::wire::sCIspCmdMultiCamZoom*>(current_.record.bytes.data()),
+        unflagged);
   }
   Reply();
 }
