@@ -43,7 +43,7 @@ wire::sBTRect Widened(const wire::sCIspRectNormalized& rect) {
 bool CropRequestTakenByFes(CDSControllerQ4& self, CommandCall& call, const wire::sBTRect& rect,
                            const char* message, int index) {
   sDSCChannelInfo& info = *call.info;
-  const sDSCStreamRequests& requests = info.requests;
+  const sDSCStreamRequests& requests = self.RequestsOf(info);
   if (!info.zoom.fsclEnable) return false;
   const uint64_t right = int64_t{rect.x} + uint64_t{rect.width};
   const uint64_t bottom = int64_t{rect.y} + uint64_t{rect.height};
@@ -68,7 +68,7 @@ bool CropRequestTakenByFes(CDSControllerQ4& self, CommandCall& call, const wire:
 int Q4StreamCommands::CropSet(CDSControllerQ4& self, CommandCall& call) {
   const size_t i = call.id == wire::CISP_CMD_CH_CROP_SET ? 0 : 1;
   const wire::sBTRect rect = call.Copy<wire::sCIspCmdChRect>().rect;
-  sDSCStreamRequests& requests = call.info->requests;
+  sDSCStreamRequests& requests = self.RequestsOf(*call.info);
   requests.besCropRequest[i] = rect;
   requests.besCropSet[i] = true;
   if (CropRequestTakenByFes(self, call, rect,
@@ -82,7 +82,7 @@ int Q4StreamCommands::CropSet(CDSControllerQ4& self, CommandCall& call) {
 
 int Q4StreamCommands::YccCropSet(CDSControllerQ4& self, CommandCall& call) {
   const wire::sBTRect rect = call.Copy<wire::sCIspCmdChRect>().rect;
-  sDSCStreamRequests& requests = call.info->requests;
+  sDSCStreamRequests& requests = self.RequestsOf(*call.info);
   requests.yccCropRequest = rect;
   requests.yccCropSet = true;
   if (CropRequestTakenByFes(self, call, rect,
@@ -159,10 +159,10 @@ int Q4StreamCommands::ZoomFactorSet(CDSControllerQ4& self, CommandCall& call) {
   if (wire::sCIspControllerCmdHdrCh::kMaster.in(call.channelWord)) {
     for (size_t pair : {0u, 1u}) {
       sDSCChannelInfo* member = self.ChannelInfoGet(pair);
-      if (member != nullptr) member->requests.keptZoomCommand = kept;
+      if (member != nullptr) self.RequestsOf(*member).keptZoomCommand = kept;
     }
   } else {
-    info.requests.keptZoomCommand = kept;
+    self.RequestsOf(info).keptZoomCommand = kept;
   }
   self.ProcessZoomCommand(kept, recompute);
   return kDone;
@@ -184,7 +184,7 @@ int Q4StreamCommands::CfovEnable(CDSControllerQ4& self, CommandCall& call) {
   const int result =
       self.besProc != nullptr ? self.besProc->PropertyWrite(call.channelWord, kCfovProperty, enable)
                               : kDone;
-  call.info->requests.cfovEnable = enable;
+  self.RequestsOf(*call.info).cfovEnable = enable;
   return result;
 }
 
@@ -219,7 +219,7 @@ int Q4StreamCommands::CameraControlROISet(CDSControllerQ4& self, CommandCall& ca
   }
   const uint32_t channel = call.channel;
   const bool master = wire::sCIspControllerCmdHdrCh::kMaster.in(call.channelWord);
-  const bool pdafOn = self.pdaf != nullptr && self.pdaf->isEnabled(channel);
+  const bool pdafOn = self.pdaf_ != nullptr && self.pdaf_->isEnabled(channel);
   const bool grouped = (master || (self.multiCamSync != 0 && self.multiBitEnable)) &&
                        (channel == 0 || channel == 1 || channel == 4);
   const auto serve = [&](uint32_t target, const wire::sCIspRectNormalized& mapped) {
@@ -228,7 +228,7 @@ int Q4StreamCommands::CameraControlROISet(CDSControllerQ4& self, CommandCall& ca
     const int served = capture != nullptr ? capture->CameraControlROISet(target, Widened(mapped))
                                           : kFailed;
     if (pdafOn) {
-      (void)self.pdaf->setVisibleRect(target, mapped,
+      (void)self.pdaf_->setVisibleRect(target, mapped,
                                       info->config.frameRate < kPdafWaitBelowFrameRate);
     }
     return served;
@@ -250,8 +250,8 @@ int Q4StreamCommands::CameraControlROISet(CDSControllerQ4& self, CommandCall& ca
 int Q4StreamCommands::SecondaryScalerSourceSet(CDSControllerQ4& self, CommandCall& call) {
   sDSCZoomGeometry& zoom = call.info->zoom;
   zoom.cascadeOutputs = call.Copy<wire::sCIspCmdChValue32>().value == 1;
-  if (self.algoControl != nullptr) {
-    (void)self.algoControl->AuxSclCascadeEnable(call.channel, zoom.cascadeOutputs);
+  if (self.algoControl_ != nullptr) {
+    (void)self.algoControl_->AuxSclCascadeEnable(call.channel, zoom.cascadeOutputs);
   }
   if (CProcWindowService::instance != nullptr) {
     CProcWindowService::instance->AuxSclCascadeEn(static_cast<uint8_t>(call.channel),
@@ -262,14 +262,14 @@ int Q4StreamCommands::SecondaryScalerSourceSet(CDSControllerQ4& self, CommandCal
 
 int Q4StreamCommands::FesCropSet(CDSControllerQ4& self, CommandCall& call) {
   const wire::sBTRect rect = call.Copy<wire::sCIspCmdChRect>().rect;
-  call.info->requests.fesCropRequest = rect;
+  self.RequestsOf(*call.info).fesCropRequest = rect;
   self.ComputeSinglePipelineMaxFESOutputSize(call.channel);
   return self.ProcessFESCropCommand(call.channel, rect);
 }
 
 int Q4StreamCommands::FesOutputSizeSet(CDSControllerQ4& self, CommandCall& call) {
   const auto command = call.Copy<wire::sCIspCmdChSize>();
-  sDSCStreamRequests& requests = call.info->requests;
+  sDSCStreamRequests& requests = self.RequestsOf(*call.info);
   requests.fesSizeRequest[0] = static_cast<uint16_t>(command.width);
   requests.fesSizeRequest[1] = static_cast<uint16_t>(command.height);
   self.ComputeSinglePipelineMaxFESOutputSize(call.channel);
@@ -286,7 +286,7 @@ int Q4StreamCommands::FesCropSizeGet(CDSControllerQ4&, CommandCall& call) {
 }
 
 int Q4StreamCommands::FesAutoAdjustEnable(CDSControllerQ4&, CommandCall& call) {
-  call.info->requests.fesAutoAdjust = call.Copy<wire::sCIspCmdChValue8>().value != 0;
+  self.RequestsOf(*call.info).fesAutoAdjust = call.Copy<wire::sCIspCmdChValue8>().value != 0;
   return kDone;
 }
 
@@ -308,7 +308,7 @@ int Q4StreamCommands::ExtraCropSet(CDSControllerQ4& self, CommandCall& call) {
         static_cast<uint8_t>(call.channel), 0, crops, nullptr, false, 1u << PW_CROP_7, 0,
         kProcWindowConfig, kProcWindowPdeConfig, zoom.sbsEnable, zoom.sbsShift, true, true);
   }
-  if (zoom.fsclEnable && info.requests.fesAutoAdjust) self.ApplyFESAdjustment(call.channel);
+  if (zoom.fsclEnable && self.RequestsOf(info).fesAutoAdjust) self.ApplyFESAdjustment(call.channel);
   return result;
 }
 

@@ -69,7 +69,10 @@ constexpr bool ValidEntrySize(uint16_t size) {
 class GeneralProcessRequest {
  public:
   GeneralProcessRequest(CDSControllerQ4& self, CommandCall& call)
-      : self_(self), info_(*call.info), request_(call.As<Request>()) {}
+      : self_(self),
+        info_(*call.info),
+        request_(call.As<Request>()),
+        linked_(GeneralProcessLinks::Of(info_)) {}
 
   int Run() {
     self_.ReleaseGeneralProcessBuffers(info_);
@@ -126,9 +129,9 @@ class GeneralProcessRequest {
   void LinkParameters() {
     const vrn::Plane plane{
         .address = hal::Address(request_.paramAddress), .size = request_.paramSize, .stride = 1};
-    info_.generalProcess.pGenProcessInputParamBuffer =
+    linked_.param =
         Link(request_.paramHandle, std::span(&plane, 1));
-    if (info_.generalProcess.pGenProcessInputParamBuffer == nullptr) {
+    if (linked_.param == nullptr) {
       flags_ |= kResource;
       Error(__LINE__, "%s: pGenProcessInputParamBuffer == 0\n");
       return;
@@ -177,7 +180,7 @@ class GeneralProcessRequest {
 
   /// Step 5.
   void LinkMetadata() {
-    CBuffer*& meta = info_.generalProcess.pGenProcessOutputMetaDataBuffer;
+    LinkedSlot& meta = linked_.meta;
     if (request_.metaAddress == 0) {
       meta = nullptr;
       return;
@@ -193,7 +196,7 @@ class GeneralProcessRequest {
 
   /// Step 6. A format past the table is invalid, and the input is then missing too.
   void LinkInput() {
-    CBuffer*& input = info_.generalProcess.pGenProcessInputBuffer;
+    LinkedSlot& input = linked_.input;
     const size_t planes = InputPlanes(request_.inputFormat);
     if (planes == 0) {
       flags_ = kInvalid;
@@ -211,7 +214,7 @@ class GeneralProcessRequest {
     const size_t count = std::min<size_t>(request_.outputCount, Request::kMaxOutputs);
     for (size_t n = 0; n < count && flags_ == 0; ++n) {
       const wire::sCIspGeneralProcessOutputDescr& output = request_.outputs[n];
-      CBuffer*& linked = info_.generalProcess.pGenProcessOutputBuffer[n];
+      LinkedSlot linked = linked_.Output(n);
       const size_t planes = OutputPlanes(output.Format());
       if (planes == 0) {
         flags_ = kInvalid;
@@ -266,7 +269,7 @@ class GeneralProcessRequest {
       to.half24 = from.half24;
       to.half26 = from.half26;
       to.word28 = from.word28;
-      to.buffer = info_.generalProcess.pGenProcessOutputBuffer[n];
+      to.buffer = linked_.Output(n);
     }
     std::memcpy(bytes->data(), &descr, sizeof(descr));
     return true;
@@ -275,9 +278,9 @@ class GeneralProcessRequest {
   bool PostMessage(CBuffer* descr) {
     if (info_.generalProcessPipe == nullptr) return false;
     const std::array<CBuffer*, 4> references{
-        info_.generalProcess.pGenProcessInputBuffer,
-        info_.generalProcess.pGenProcessInputParamBuffer,
-        info_.generalProcess.pGenProcessOutputMetaDataBuffer, descr};
+        linked_.input,
+        linked_.param,
+        linked_.meta, descr};
     // The pipe retains what it carries: the link's own references go in step 11.
     const int posted =
         info_.generalProcessPipe->Post(vrnMsg::Buffers(0, references), os::kNoWait);
@@ -287,13 +290,12 @@ class GeneralProcessRequest {
   /// Step 11: the pipe holds the input, parameter and metadata buffers now; the outputs belong to
   /// the descriptor.
   void ReleaseLinked() {
-    sDSCGeneralProcess& linked = info_.generalProcess;
-    for (CBuffer** buffer : {&linked.pGenProcessInputBuffer, &linked.pGenProcessInputParamBuffer,
-                             &linked.pGenProcessOutputMetaDataBuffer}) {
-      if (*buffer != nullptr) (*buffer)->Release();
-      *buffer = nullptr;
+    for (LinkedSlot* slot : {&linked_.input, &linked_.param, &linked_.meta}) {
+      CBuffer* buffer = *slot;
+      if (buffer != nullptr) buffer->Release();
+      *slot = nullptr;
     }
-    for (CBuffer*& output : linked.pGenProcessOutputBuffer) output = nullptr;
+    for (size_t n = 0; n < GeneralProcessLinks::kOutputs; ++n) linked_.Output(n) = nullptr;
   }
 
   template <typename... Values>
@@ -308,6 +310,7 @@ class GeneralProcessRequest {
   CDSControllerQ4& self_;
   sDSCChannelInfo& info_;
   Request& request_;
+  GeneralProcessLinks linked_;
   uint16_t flags_ = 0;
 };
 
@@ -316,33 +319,33 @@ class GeneralProcessRequest {
 int Q4GeneralProcessCommands::SessionStart(CDSControllerQ4& self, CommandCall& call) {
   auto& command = call.As<wire::sCIspCmdChGeneralProcessStart>();
   const uint16_t type = command.sessionType;
-  if (type > wire::sCIspCmdChGeneralProcessStart::kMaxSessionType || self.chronel == nullptr) {
+  if (type > wire::sCIspCmdChGeneralProcessStart::kMaxSessionType || self.chronel_ == nullptr) {
     return kFailed;
   }
   uint16_t session = 0;
-  const int started = self.chronel->GeneralProcessSessionStart(type, &session);
+  const int started = self.chronel_->GeneralProcessSessionStart(type, &session);
   command.sessionId = session;
   if (started != 0) return started;
   // The frame-history filter numbers sessions; only the table's ten are kept.
   if (session >= CDSControllerQ4::kGeneralProcessSessions) return kFailed;
   self.generalProcessSessions[session] = {.type = type, .active = true};
-  return self.imageFlow != nullptr ? self.imageFlow->GeneralProcessStart(call.channel) : kFailed;
+  return self.imageFlow_ != nullptr ? self.imageFlow_->GeneralProcessStart(call.channel) : kFailed;
 }
 
 int Q4GeneralProcessCommands::SessionStop(CDSControllerQ4& self, CommandCall& call) {
   const uint16_t session = call.Copy<wire::sCIspCmdChGeneralProcessStop>().sessionId;
-  if (self.chronel == nullptr) return kFailed;
+  if (self.chronel_ == nullptr) return kFailed;
   uint16_t remaining = 0;
-  const int stopped = self.chronel->GeneralProcessSessionStop(session, &remaining);
+  const int stopped = self.chronel_->GeneralProcessSessionStop(session, &remaining);
   if (stopped != 0) return stopped;
   if (session < CDSControllerQ4::kGeneralProcessSessions) {
     self.generalProcessSessions[session].active = false;
   }
   if (remaining != 0) return kDone;
   int result = kFailed;
-  if (self.imageFlow != nullptr) {
-    (void)self.imageFlow->GeneralProcessStop(0);
-    result = self.imageFlow->GeneralProcessStop(1);
+  if (self.imageFlow_ != nullptr) {
+    (void)self.imageFlow_->GeneralProcessStop(0);
+    result = self.imageFlow_->GeneralProcessStop(1);
   }
   self.ReleaseGeneralProcessBuffers(*call.info);
   return result;

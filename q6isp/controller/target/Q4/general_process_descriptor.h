@@ -7,9 +7,43 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/controller/channel_info.h"
+
 class CBuffer;
 
 namespace q6isp::controller {
+
+/// One of the channel record's general-process buffer slots, as the buffer it holds.
+class LinkedSlot {
+ public:
+  explicit LinkedSlot(void*& slot) : slot_(slot) {}
+  LinkedSlot& operator=(CBuffer* buffer) {
+    slot_ = buffer;
+    return *this;
+  }
+  operator CBuffer*() const { return static_cast<CBuffer*>(slot_); }
+
+ private:
+  void*& slot_;
+};
+
+/// The buffers of the request in flight, in the channel record's slots: the parameter buffer,
+/// the metadata buffer, the input, then the five outputs.
+struct GeneralProcessLinks {
+  static constexpr size_t kOutputs = 5;
+  static GeneralProcessLinks Of(sDSCChannelInfo& info) {
+    return GeneralProcessLinks(info.generalProcess.generalProcessBuffers);
+  }
+  LinkedSlot Output(size_t n) { return LinkedSlot(slots[3 + n]); }
+
+  explicit GeneralProcessLinks(void** all)
+      : slots(all), param(all[0]), meta(all[1]), input(all[2]) {}
+  void** slots;
+  LinkedSlot param;  ///< pGenProcessInputParamBuffer
+  LinkedSlot meta;   ///< pGenProcessOutputMetaDataBuffer
+  LinkedSlot input;  ///< pGenProcessInputBuffer
+};
+static_assert(q6isp::sDSCGeneralProcess::kBuffers == 3 + GeneralProcessLinks::kOutputs);
 
 struct sGeneralProcessIODescriptor {
   static constexpr size_t kMaxOutputs = 5;

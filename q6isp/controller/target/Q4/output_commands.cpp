@@ -39,18 +39,12 @@ int StreamEnable(CDSControllerQ4& self, unsigned long channel, uint32_t output, 
                                  : kDone;
 }
 
-void PoolConfigure(CDSControllerQ4& self, sDSCChannelInfo& info, size_t slot,
-                   std::span<const vrn::PlaneFormat> planes) {
-  CBufferPoolDynamic* pool = info.pools.slot[slot];
-  if (pool != nullptr) pool->Configure(planes);
-  (void)self;
-}
 
 }  // namespace
 
 void Q4StreamCommands::ZoomReapply(CDSControllerQ4& self, sDSCChannelInfo& info) {
   if (info.multiCamZoomSet == 0) {
-    self.ProcessZoomCommand(info.requests.keptZoomCommand, true);
+    self.ProcessZoomCommand(self.RequestsOf(info).keptZoomCommand, true);
     return;
   }
   wire::sCIspCmdMultiCamZoom& kept = self.keptMultiCamZoom;
@@ -99,10 +93,10 @@ int Q4StreamCommands::YccOutputConfigSet(CDSControllerQ4& self, CommandCall& cal
   sDSCZoomGeometry& zoom = info.zoom;
   const uint32_t stride = command.stride;
   const uint32_t height = command.height;
-  info.requests.yccStride = stride;
+  self.RequestsOf(info).yccStride = stride;
   zoom.yccCropAlign = compression;
   if (compression) {
-    if (zoom.fsclEnable && info.requests.fesAutoAdjust) {
+    if (zoom.fsclEnable && self.RequestsOf(info).fesAutoAdjust) {
       zoom.yccCrop.x = zoom.yccCrop.x & ~(kCompressionAlignX - 1);
       zoom.yccCrop.y = zoom.yccCrop.y & ~(kCompressionAlignY - 1);
       (void)self.ProcessYCCCropCommand(call.channel, zoom.yccCrop);
@@ -115,21 +109,21 @@ int Q4StreamCommands::YccOutputConfigSet(CDSControllerQ4& self, CommandCall& cal
     }
   }
   const std::array<vrn::PlaneFormat, 2> planes{{
-      {.size = size_t{height} * stride, .alignment = self.outputAlignment, .stride = stride},
-      {.size = size_t{height / 2} * stride, .alignment = self.outputAlignment, .stride = stride},
+      {.size = size_t{height} * stride, .alignment = self.outputAlignment[0], .stride = stride},
+      {.size = size_t{height / 2} * stride, .alignment = self.outputAlignment[0], .stride = stride},
   }};
-  PoolConfigure(self, info, kYccOutputPoolSlot, planes);
+  self.ChannelPoolConfigure(info, kYccOutputPoolSlot, planes);
   zoom.yccCropEnable = true;
   self.DeterminePreviewScaler(&info, call.channel);
   if (info.streaming) ZoomReapply(self, info);
   const uint32_t range = command.colorRange;
   int result = self.OutputColorRangeConfig(&info, range, 0);
-  info.requests.yccOutputFormat = command.outputFormat;
+  self.RequestsOf(info).yccOutputFormat = command.outputFormat;
   info.pools.outputs[0].range = range;
   info.pools.outputs[1].range = range;
-  if (full && self.algoControl != nullptr) {
-    (void)self.algoControl->ClrProcOutputFormatSet(call.channel, command.outputFormat, compression);
-    result = self.algoControl->ClrProcOutputEnable(call.channel, true, SequenceWhileStreaming(info));
+  if (full && self.algoControl_ != nullptr) {
+    (void)self.algoControl_->ClrProcOutputFormatSet(call.channel, command.outputFormat, compression);
+    result = self.algoControl_->ClrProcOutputEnable(call.channel, true, SequenceWhileStreaming(info));
   }
   return result;
 }
@@ -147,15 +141,15 @@ int Q4StreamCommands::YccCaptureOutputConfigSet(CDSControllerQ4& self, CommandCa
   const auto command = call.Copy<wire::sCIspCmdChYccCaptureDmaOutConfigSet>();
   sDSCChannelInfo& info = *call.info;
   const uint32_t stride = command.stride;
-  info.requests.yccCaptureStride = stride;
+  self.RequestsOf(info).yccCaptureStride = stride;
   const vrn::PlaneFormat plane{.size = size_t{command.height} * stride,
-                               .alignment = self.outputAlignment,
+                               .alignment = self.outputAlignment[0],
                                .stride = stride};
-  PoolConfigure(self, info, kYccCapturePoolSlot, std::span(&plane, 1));
+  self.ChannelPoolConfigure(info, kYccCapturePoolSlot, std::span(&plane, 1));
   info.zoom.yccCropEnable = true;
   (void)self.OutputColorRangeConfig(&info, command.colorRange, kCaptureOutput);
-  return self.algoControl != nullptr
-             ? self.algoControl->ClrProcOutputEnable(call.channel, true,
+  return self.algoControl_ != nullptr
+             ? self.algoControl_->ClrProcOutputEnable(call.channel, true,
                                                      SequenceWhileStreaming(info))
              : kDone;
 }
@@ -177,37 +171,37 @@ int Q4StreamCommands::OutputEnable(CDSControllerQ4& self, CommandCall& call) {
       previous = zoom.outputEnable[index];
       zoom.outputEnable[index] = enable;
       if (!enable) {
-        info.requests.besCropSet[index] = false;
+        self.RequestsOf(info).besCropSet[index] = false;
         if (index == 0) zoom.outputEnable[2] = false;
       }
       break;
     case 2:
-      if (self.algoControl != nullptr) {
-        (void)self.algoControl->ClrProcOutputEnable(call.channel, enable, sequence);
+      if (self.algoControl_ != nullptr) {
+        (void)self.algoControl_->ClrProcOutputEnable(call.channel, enable, sequence);
       }
       previous = zoom.yccCropEnable;
       zoom.yccCropEnable = enable;
       if (!enable) {
-        info.requests.yccCropSet = false;
+        self.RequestsOf(info).yccCropSet = false;
         zoom.extraCropEnable = false;
       }
       break;
     default:
       return kDone;
   }
-  if (previous && !enable && self.algoControl != nullptr) {
-    (void)self.algoControl->WaitOutputStreamChangeReady(call.channel);
+  if (previous && !enable && self.algoControl_ != nullptr) {
+    (void)self.algoControl_->WaitOutputStreamChangeReady(call.channel);
   }
   return kDone;
 }
 
 int Q4StreamCommands::BesOutputValidRectGet(CDSControllerQ4& self, CommandCall& call) {
   auto& command = call.As<wire::sCIspCmdChBESOutputValidRectGet>();
-  if (self.algoControl == nullptr) return kDone;
+  if (self.algoControl_ == nullptr) return kDone;
   // Algorithm control takes the query by its first word.
   const uint32_t configuration = *base::Load<base::Le<uint32_t>>(std::span(command.config));
   wire::sBTRect valid{};
-  (void)self.algoControl->BESOutputValidRectGet(call.channel, configuration, &valid);
+  (void)self.algoControl_->BESOutputValidRectGet(call.channel, configuration, &valid);
   command.validRect = valid;
   return kDone;
 }

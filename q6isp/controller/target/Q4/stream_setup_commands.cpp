@@ -76,18 +76,18 @@ int Q4StreamCommands::DataFileMultipleLoad(CDSControllerQ4& self, CommandCall& c
 }
 
 int Q4StreamCommands::SbsEnable(CDSControllerQ4&, CommandCall& call) {
-  call.info->requests.sbsRequest = call.Copy<wire::sCIspCmdChValue8>().value != 0;
+  self.RequestsOf(*call.info).sbsRequest = call.Copy<wire::sCIspCmdChValue8>().value != 0;
   return kDone;
 }
 
 int Q4StreamCommands::SlaveCameraProcessingConfig(CDSControllerQ4& self, CommandCall& call) {
   const uint32_t raw = call.Copy<wire::sCIspCmdChValue32>().value;
   const uint32_t mode = NormalisedMode(raw);
-  if (self.algoControl != nullptr) {
-    (void)self.algoControl->SlaveCameraProcessingConfig(call.channel, mode);
+  if (self.algoControl_ != nullptr) {
+    (void)self.algoControl_->SlaveCameraProcessingConfig(call.channel, mode);
   }
   const int result =
-      self.chronel != nullptr ? self.chronel->SlaveCameraProcessingConfig(call.channel, mode) : 0;
+      self.chronel_ != nullptr ? self.chronel_->SlaveCameraProcessingConfig(call.channel, mode) : 0;
   self.Print("[%s] CH = 0x%x Slave Processing Config [%d]\n", self.NameGet(), call.channelWord,
              static_cast<int>(raw));
   return result;
@@ -101,10 +101,10 @@ int Q4StreamCommands::MultiBitEnableSet(CDSControllerQ4& self, CommandCall& call
 int Q4StreamCommands::CaptureConfig(CDSControllerQ4& self, CommandCall& call) {
   const auto command = call.Copy<wire::sCIspCmdChCaptureConfig>();
   const uint32_t mode = NormalisedMode(command.mode);
-  int result = self.chronel != nullptr ? self.chronel->CaptureConfig(call.channel, mode) : 0;
-  if (self.algoControl != nullptr) {
-    result |= self.algoControl->PDCRawEnable(call.channel, false, command.pdcRawEnable != 0);
-    result |= self.algoControl->FPCDataEnable(call.channel, false, command.fpcDataEnable != 0);
+  int result = self.chronel_ != nullptr ? self.chronel_->CaptureConfig(call.channel, mode) : 0;
+  if (self.algoControl_ != nullptr) {
+    result |= self.algoControl_->PDCRawEnable(call.channel, false, command.pdcRawEnable != 0);
+    result |= self.algoControl_->FPCDataEnable(call.channel, false, command.fpcDataEnable != 0);
   }
   return result;
 }
@@ -112,7 +112,7 @@ int Q4StreamCommands::CaptureConfig(CDSControllerQ4& self, CommandCall& call) {
 int Q4StreamCommands::CameraProcessingConfig(CDSControllerQ4& self, CommandCall& call) {
   const uint32_t mode = call.Copy<wire::sCIspCmdChValue32>().value;
   const int result =
-      self.algoControl != nullptr ? self.algoControl->CameraProcessingConfig(call.channel, mode) : 0;
+      self.algoControl_ != nullptr ? self.algoControl_->CameraProcessingConfig(call.channel, mode) : 0;
   self.Print("[%s] CH = 0x%x Cam Processing Config [%d]\n", self.NameGet(), call.channelWord,
              static_cast<int>(mode));
   return result;
@@ -125,7 +125,7 @@ int Q4StreamCommands::ManualControlEnable(CDSControllerQ4& self, CommandCall& ca
   const uint32_t mode = NormalisedMode(raw);
   const uint32_t word = call.channelWord;
   sDSCChannelInfo& info = *call.info;
-  CAlgoControl* algo = self.algoControl;
+  CAlgoControl* algo = self.algoControl_;
   const auto enable = [&](unsigned type) {
     return algo != nullptr ? algo->ManualControlEnable(word, type, mode) : 0;
   };
@@ -176,7 +176,7 @@ int Q4StreamCommands::ManualControlConfig(CDSControllerQ4& self, CommandCall& ca
   const uint32_t control = call.Copy<wire::sCIspCmdChValue32>().value;
   const uint32_t word = call.channelWord;
   sDSCChannelInfo& info = *call.info;
-  CAlgoControl* algo = self.algoControl;
+  CAlgoControl* algo = self.algoControl_;
   constexpr size_t kValues = sizeof(wire::sCIspCmdChValue32);
   // The least bytes of each control's values.
   const auto needs = [&](size_t bytes) { return call.length() >= kValues + bytes; };
@@ -228,18 +228,18 @@ int Q4StreamCommands::VhdrEnable(CDSControllerQ4& self, CommandCall& call) {
   const bool enable = call.Copy<wire::sCIspCmdChValue8>().value != 0;
   CICBase* capture = info.captureFilter;
   if (!enable) {
-    info.requests.vhdrFlags[0] = info.requests.vhdrFlags[1] = false;
+    self.RequestsOf(info).vhdrFlags[0] = self.RequestsOf(info).vhdrFlags[1] = false;
     return capture != nullptr ? capture->VHDREnable(call.channel, false) : 0;
   }
-  info.requests.vhdrFlags[0] = info.requests.vhdrFlags[1] = true;
+  self.RequestsOf(info).vhdrFlags[0] = self.RequestsOf(info).vhdrFlags[1] = true;
   int result = kDone;
-  if (self.imageFlow != nullptr) {
-    result |= self.imageFlow->RequestMBNRBuffers(call.channel, info.zoom.fsclOutputSize[0],
+  if (self.imageFlow_ != nullptr) {
+    result |= self.imageFlow_->RequestMBNRBuffers(call.channel, info.zoom.fsclOutputSize[0],
                                                  info.zoom.fsclOutputSize[1]);
   }
-  if (self.algoControl != nullptr) {
-    result |= self.algoControl->MBNREnable(call.channel, static_cast<eCIspMBNRMode>(kMBNRModeVhdrValue), true, static_cast<eCIspNoiseReductionUseCase>(kUseCasePreviewValue));
-    result |= self.algoControl->MBNREnable(call.channel, static_cast<eCIspMBNRMode>(kMBNRModeVhdrValue), true, static_cast<eCIspNoiseReductionUseCase>(kUseCaseCaptureValue));
+  if (self.algoControl_ != nullptr) {
+    result |= self.algoControl_->MBNREnable(call.channel, static_cast<eCIspMBNRMode>(kMBNRModeVhdrValue), true, static_cast<eCIspNoiseReductionUseCase>(kUseCasePreviewValue));
+    result |= self.algoControl_->MBNREnable(call.channel, static_cast<eCIspMBNRMode>(kMBNRModeVhdrValue), true, static_cast<eCIspNoiseReductionUseCase>(kUseCaseCaptureValue));
   }
   if (capture != nullptr) result |= capture->VHDREnable(call.channel, true);
   return result;
@@ -247,21 +247,21 @@ int Q4StreamCommands::VhdrEnable(CDSControllerQ4& self, CommandCall& call) {
 
 int Q4StreamCommands::VisionResEnable(CDSControllerQ4& self, CommandCall& call) {
   const auto command = call.Copy<wire::sCIspCmdChVisionResEnable>();
-  if (self.algoControl == nullptr) return kDone;
-  return self.algoControl->VisionResEnable(call.channel, command.enable != 0,
+  if (self.algoControl_ == nullptr) return kDone;
+  return self.algoControl_->VisionResEnable(call.channel, command.enable != 0,
                                            VisionResizeId(command.id));
 }
 
 int Q4StreamCommands::VisionResCropSet(CDSControllerQ4& self, CommandCall& call) {
   const auto command = call.Copy<wire::sCIspCmdChVisionResCropSet>();
-  if (self.algoControl == nullptr) return kDone;
-  return self.algoControl->VisionResCropSet(call.channel, command.rect, VisionResizeId(command.id));
+  if (self.algoControl_ == nullptr) return kDone;
+  return self.algoControl_->VisionResCropSet(call.channel, command.rect, VisionResizeId(command.id));
 }
 
 int Q4StreamCommands::VisionResSizeSet(CDSControllerQ4& self, CommandCall& call) {
   const auto command = call.Copy<wire::sCIspCmdChVisionSizeSet>();
-  if (self.algoControl == nullptr) return kDone;
-  return self.algoControl->VisionResSizeSet(call.channel, command.width, command.height,
+  if (self.algoControl_ == nullptr) return kDone;
+  return self.algoControl_->VisionResSizeSet(call.channel, command.width, command.height,
                                             VisionResizeId(command.word));
 }
 
@@ -294,8 +294,10 @@ int Q4StreamCommands::VisionRawResizeOutputSet(CDSControllerQ4& self, CommandCal
     result |= q4.visionResize->OutputSizeSet(width, height);
   }
   const uint32_t stride = VisionRawStride(q4.visionRawFormat, width);
-  self.PoolConfigureOnePlane(*call.info, kVisionRawResizePoolSlot, uint64_t{stride} * height,
-                             stride);
+  const vrn::PlaneFormat plane{.size = size_t{stride} * height,
+                               .alignment = self.outputAlignment[0],
+                               .stride = stride};
+  self.ChannelPoolConfigure(*call.info, kVisionRawResizePoolSlot, std::span(&plane, 1));
   return result;
 }
 

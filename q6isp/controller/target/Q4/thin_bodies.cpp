@@ -51,8 +51,3 @@ int CDSControllerQ4::ProcessMultiCamSessionStatusCommand(sCIspCmdMultiCamSession
 void CDSControllerQ4::FEStatSWReset(unsigned long) {}
 void CDSControllerQ4::ImageFlowReset() {}
 int CDSControllerQ4::SecondaryStatPipeConfig(sDSCChannelInfo*) { return 0; }
-
-// The command layer.
-int CDSControllerQ4::ChannelCommand(q6isp::wire::uCIspCmd*, uint32_t, uint32_t*, uint32_t*, bool) {
-  return -1;
-}

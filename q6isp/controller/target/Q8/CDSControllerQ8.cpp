@@ -44,13 +44,3 @@ int CDSControllerQ8::UpdateLTMParam(unsigned long, const q6isp::wire::sBTRect&) 
 int CDSControllerQ8::ProcWindowRegionSet(unsigned long, int) { return 0; }
 int CDSControllerQ8::FEStatPipeInit(unsigned long, int, CFEStat*) { return 0; }
 uint32_t CDSControllerQ8::GetCTFDataBitDepth(uint32_t) { return 16; }
-int CDSControllerQ8::ChannelCommand(q6isp::wire::uCIspCmd* command, uint32_t length,
-                                    uint32_t* replyLength, uint32_t* statusDetail, bool flag) {
-  return CDSControllerQ4::ChannelCommand(command, length, replyLength, statusDetail, flag);
-}
-int CDSControllerQ8::PropertyWrite(unsigned long channel, uint32_t property, uint32_t value) {
-  return CDSControllerQ4::PropertyWrite(channel, property, value);
-}
-int CDSControllerQ8::PropertyRead(unsigned long channel, uint32_t property, uint32_t* value) {
-  return CDSControllerQ4::PropertyRead(channel, property, value);
-}

@@ -3,6 +3,7 @@
 // channel's records only for rows that use them, and only for a channel below the count.
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
 #include "q6isp/controller/target/Q8/q8_rows.h"
+#include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
 
 namespace {
 
@@ -24,3 +25,5 @@ int CDSControllerQ8::ChannelCommand(q6isp::wire::uCIspCmd* command, uint32_t len
     return CDSControllerQ4::ChannelCommand(command, length, replyLength, statusDetail, flag);
   });
 }
+
+CImageFlowQ8* CDSControllerQ8::GraphQ8() const { return static_cast<CImageFlowQ8*>(imageFlow_); }

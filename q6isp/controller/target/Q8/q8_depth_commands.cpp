@@ -45,10 +45,10 @@ int Q8ChannelCommands::PDEOutputEnable(CDSControllerQ8& self, CommandCall& call)
   const auto command = call.Copy<wire::sCIspCmdChPDEOutputEnable>();
   const bool preview = command.preview != 0;
   const bool still = command.still != 0;
-  if ((preview || still) && self.imageFlow != nullptr) self.imageFlow->AllocatePDEBuffers();
-  if (self.algoControl != nullptr) (void)self.algoControl->PDEEnable(call.channel, preview);
+  if ((preview || still) && self.imageFlow_ != nullptr) self.imageFlow_->AllocatePDEBuffers();
+  if (self.algoControl_ != nullptr) (void)self.algoControl_->PDEEnable(call.channel, preview);
   const int result =
-      self.chronel != nullptr ? self.chronel->PDEEnable(call.channel, preview, still) : kDone;
+      self.chronel_ != nullptr ? self.chronel_->PDEEnable(call.channel, preview, still) : kDone;
   if (CSystemConfigurator::instance != nullptr) {
     CSystemConfigurator::instance->IsPortraitModeSet(self.multiCamSync != 0 && preview);
   }
@@ -58,44 +58,44 @@ int Q8ChannelCommands::PDEOutputEnable(CDSControllerQ8& self, CommandCall& call)
 
 int Q8ChannelCommands::PDECropSet(CDSControllerQ8& self, CommandCall& call) {
   const wire::sBTRect rect = call.Copy<wire::sCIspCmdChRect>().rect;
-  return self.algoControl != nullptr
-             ? self.algoControl->VisionResCropSet(call.channel, rect, kDepthResizeId)
+  return self.algoControl_ != nullptr
+             ? self.algoControl_->VisionResCropSet(call.channel, rect, kDepthResizeId)
              : kDone;
 }
 
 int Q8ChannelCommands::PDEOutputSizeSet(CDSControllerQ8& self, CommandCall& call) {
   const auto command = call.Copy<wire::sCIspCmdChSizeSet16>();
-  return self.algoControl != nullptr
-             ? self.algoControl->VisionResSizeSet(call.channel, command.width, command.height,
+  return self.algoControl_ != nullptr
+             ? self.algoControl_->VisionResSizeSet(call.channel, command.width, command.height,
                                                   kDepthResizeId)
              : kDone;
 }
 
 int Q8ChannelCommands::BodyDetectionControl(CDSControllerQ8& self, CommandCall& call) {
   const uint32_t enable = call.Copy<wire::sCIspCmdChValue32>().value;
-  if (call.channel == kNoBodyDetectionChannel || self.algoControl == nullptr) return kDone;
+  if (call.channel == kNoBodyDetectionChannel || self.algoControl_ == nullptr) return kDone;
   // This generation's graph needs no preparation for body detection.
-  return self.algoControl->PropertyWrite(call.channel, kBodyDetectionProperty, enable);
+  return self.algoControl_->PropertyWrite(call.channel, kBodyDetectionProperty, enable);
 }
 
 int Q8ChannelCommands::KeyPointConfigSet(CDSControllerQ8& self, CommandCall& call) {
   const auto command = call.Copy<wire::sCIspCmdChKeyPointConfig>();
   sAlgoKeyPointConfig config{};
   for (size_t n = 0; n < 4; ++n) config.words[n] = command.values[n];
-  return self.algoControl != nullptr ? self.algoControl->KeyPointConfigSet(call.channel, &config)
+  return self.algoControl_ != nullptr ? self.algoControl_->KeyPointConfigSet(call.channel, &config)
                                      : kDone;
 }
 
 int Q8ChannelCommands::KeyPointEnableSet(CDSControllerQ8& self, CommandCall& call) {
   const bool on = call.Copy<wire::sCIspCmdChValue8>().value != 0;
-  return self.algoControl != nullptr ? self.algoControl->KeyPointEnableSet(call.channel, on)
+  return self.algoControl_ != nullptr ? self.algoControl_->KeyPointEnableSet(call.channel, on)
                                      : kDone;
 }
 
 int Q8ChannelCommands::KeyPointConfigGet(CDSControllerQ8& self, CommandCall& call) {
   sAlgoKeyPointConfig config{};
-  const int result = self.algoControl != nullptr
-                         ? self.algoControl->KeyPointConfigGet(call.channel, &config)
+  const int result = self.algoControl_ != nullptr
+                         ? self.algoControl_->KeyPointConfigGet(call.channel, &config)
                          : kDone;
   auto& reply = call.As<wire::sCIspCmdChKeyPointConfig>();
   for (size_t n = 0; n < 4; ++n) reply.values[n] = config.words[n];
@@ -106,8 +106,8 @@ int Q8ChannelCommands::KeyPointConfigGet(CDSControllerQ8& self, CommandCall& cal
 
 int Q8ChannelCommands::KeyPointEnableGet(CDSControllerQ8& self, CommandCall& call) {
   bool on = false;
-  const int result = self.algoControl != nullptr
-                         ? self.algoControl->KeyPointEnableGet(call.channel, &on)
+  const int result = self.algoControl_ != nullptr
+                         ? self.algoControl_->KeyPointEnableGet(call.channel, &on)
                          : kDone;
   call.As<wire::sCIspCmdChValue8>().value = on ? 1 : 0;
   Line(self, call, result, unsigned{on});

@@ -120,8 +120,8 @@ int CDSControllerQ8::PropertyWrite(unsigned long channel, uint32_t id, uint32_t 
       if (aiCam == nullptr) return 0;
       const int result = aiCam->PropertyWrite(channel, id, value);
       sDSCChannelInfo* info = ChannelInfoGet(channel);
-      if (id == kAiCamFdOutput && info != nullptr && imageFlow != nullptr) {
-        const uint32_t size = imageFlow->FDBufferOutputSize();
+      if (id == kAiCamFdOutput && info != nullptr && imageFlow_ != nullptr) {
+        const uint32_t size = imageFlow_->FDBufferOutputSize();
         const vrn::PlaneFormat plane{.size = size,
                                      .alignment = fdDataAlignment,
                                      .stride = base::DivideOrZero(size, fdDataStrideDivider)};
@@ -157,10 +157,8 @@ int CDSControllerQ8::PropertyWrite(unsigned long channel, uint32_t id, uint32_t 
                : 0;
   }
   if (id == kFdFrontEnd) {
-    sDSCChannelInfo* info = ChannelInfoGet(channel);
-    if (info != nullptr) info->fd.frontEndPending = false;
     const int result = CDSControllerQ4::PropertyWrite(channel, kFdFrontEndQ4Property, value & 1);
-    if (imageFlow != nullptr) (void)imageFlow->ConfigDervo(static_cast<int>(value & 1), channel);
+    if (imageFlow_ != nullptr) (void)imageFlow_->ConfigDervo(static_cast<int>(value & 1), channel);
     if (aiCam != nullptr) (void)aiCam->PropertyWrite(channel, kAiCamFrontEndProperty, value);
     return result;
   }
@@ -172,7 +170,7 @@ int CDSControllerQ8::PropertyRead(unsigned long channel, uint32_t id, uint32_t* 
     case group::kRegion:
       return 0;
     case group::kAlgoControl:
-      if (algoControl != nullptr) (void)algoControl->PropertyRead(channel, id, value);
+      if (algoControl_ != nullptr) (void)algoControl_->PropertyRead(channel, id, value);
       return 0;
     case group::kBackChannel:
       return BackChannelProperty(CRPCClient::kPropertyRead, id, value);

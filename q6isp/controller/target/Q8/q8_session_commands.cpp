@@ -55,10 +55,8 @@ float AppliedExposureRatio(float requested, float module) {
 
 int Q8ChannelCommands::MultiCamEnable(CDSControllerQ8& self, CommandCall& call) {
   if (self.multiCamEnabled != 0) {
-    if (self.DbgLevelGet() >= vrn::kWarningLevel) {
-      self.CommandLog("MultiCamSession Active, ignore old API, Cnt %d activeChMask %x",
-                      static_cast<int>(self.multiCamCount), self.multiCamMask);
-    }
+    self.CommandWarning(__LINE__, "MultiCamSession Active, ignore old API, Cnt %d activeChMask %x",
+                        static_cast<int>(self.multiCamCount), self.multiCamMask);
     return kDone;
   }
   const bool enable = call.Copy<wire::sCIspCmdChValue8>().value != 0;
@@ -116,7 +114,7 @@ int Q8ChannelCommands::AEMasterSlaveRatioSet(CDSControllerQ8& self, CommandCall&
   const int result = info.aeFilter != nullptr
                          ? info.aeFilter->PropertyWrite(kAERatioProperty, fixed, kWaitForever)
                          : kDone;
-  if (self.algoControl != nullptr) (void)self.algoControl->AEMasterSlaveRatioSet(call.channel, fixed);
+  if (self.algoControl_ != nullptr) (void)self.algoControl_->AEMasterSlaveRatioSet(call.channel, fixed);
   if (self.fod != nullptr) self.fod->SetSyncExposureRatio(applied);
   Line(self, call, result, static_cast<double>(requested), static_cast<double>(applied));
   return result;
@@ -132,8 +130,8 @@ int Q8ChannelCommands::HREnable(CDSControllerQ8& self, CommandCall& call) {
   if (channel != 2 && channel != 3 && useCase == 0 && info.captureFilter != nullptr) {
     result |= info.captureFilter->PropertyWrite(channel, kHREnableProperty, enable);
   }
-  info.hrEnable = enable != 0;
-  if (self.algoControl != nullptr) result |= self.algoControl->HREnable(channel, enable != 0);
+  self.hrEnable[channel] = enable != 0;
+  if (self.algoControl_ != nullptr) result |= self.algoControl_->HREnable(channel, enable != 0);
   Line(self, call, result, enable, static_cast<int>(useCase));
   return result;
 }
@@ -174,13 +172,13 @@ int Q8ChannelCommands::LtmUpdate(CDSControllerQ8&, CommandCall& call) {
 
 int Q8ChannelCommands::LtmMetaDataConfig(CDSControllerQ8& self, CommandCall& call) {
   const bool on = call.Copy<wire::sCIspCmdChValue8>().value != 0;
-  return self.algoControl != nullptr ? self.algoControl->LTMMetaDataConfig(call.channel, on) : 0;
+  return self.algoControl_ != nullptr ? self.algoControl_->LTMMetaDataConfig(call.channel, on) : 0;
 }
 
 int Q8ChannelCommands::LtmStaticClutEnable(CDSControllerQ8& self, CommandCall& call) {
   const uint8_t value = call.Copy<wire::sCIspCmdChValue8>().value;
-  return self.algoControl != nullptr
-             ? self.algoControl->PropertyWrite(call.channel, kStaticClutProperty, value)
+  return self.algoControl_ != nullptr
+             ? self.algoControl_->PropertyWrite(call.channel, kStaticClutProperty, value)
              : kDone;
 }
 

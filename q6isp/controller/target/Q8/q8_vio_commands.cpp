@@ -56,16 +56,16 @@ uint32_t DecimationOf(uint16_t stage) {
 /// The auxiliary pyramid that the enabled filter reads: its buffers at the front-end scaler's
 /// largest output, unless the factor lies in 1.0 to below 2.0, then algorithm control's set-up.
 int PyramidRequest(CDSControllerQ8& self, sDSCChannelInfo& info, uint32_t channel) {
-  const sDSCChannelInfoQ4& q4 = *self.ChannelInfoQ4Get(channel);
+  const CDSControllerQ8::VioInput& q4 = self.vioInput[channel];
   int result = kDone;
   CImageFlowQ8* graph = self.GraphQ8();
-  if ((q4.vioScaleFactor & kFactorWholeMask) != kFactorOne && graph != nullptr) {
+  if ((q4.scaleFactor & kFactorWholeMask) != kFactorOne && graph != nullptr) {
     result |= graph->RequestAuxsclPYRBuffers(channel, info.zoom.fsclMaxOutput[0],
                                              info.zoom.fsclMaxOutput[1], q4.pyrScale0,
                                              q4.pyrLevels, q4.previewScaler, false);
   }
-  if (self.algoControl != nullptr) {
-    result |= self.algoControl->AuxSclPyrConfig(channel, q4.pyrEnable, q4.pyrScale0, q4.pyrLevels);
+  if (self.algoControl_ != nullptr) {
+    result |= self.algoControl_->AuxSclPyrConfig(channel, q4.pyrEnable, q4.pyrScale0, q4.pyrLevels);
   }
   return result;
 }
@@ -136,7 +136,7 @@ int Q8ChannelCommands::VioSetEnable(CDSControllerQ8& self, CommandCall& call) {
   const uint32_t channel = call.channel;
   int result = self.vio->SetEnable(channel, enable);
   CImageFlowQ8* graph = self.GraphQ8();
-  if (self.algoControl != nullptr) (void)self.algoControl->VIOEnable(channel, enable != 0);
+  if (self.algoControl_ != nullptr) (void)self.algoControl_->VIOEnable(channel, enable != 0);
   if (graph != nullptr) {
     if (enable != 0) {
       (void)graph->BindVio(channel);
@@ -154,16 +154,16 @@ int Q8ChannelCommands::VioSetEnable(CDSControllerQ8& self, CommandCall& call) {
 
 int Q8ChannelCommands::VioInputConfigGet(CDSControllerQ8& self, CommandCall& call) {
   auto& reply = call.As<wire::sCIspCmdChVioInputConfigGet>();
-  const sDSCChannelInfoQ4& q4 = *self.ChannelInfoQ4Get(call.channel);
+  const CDSControllerQ8::VioInput& q4 = self.vioInput[call.channel];
   sAlgoPyrVioOutputConfig config{};
-  const int result = self.algoControl != nullptr
-                         ? self.algoControl->PYRVIOOutputConfig(call.channel, &config)
+  const int result = self.algoControl_ != nullptr
+                         ? self.algoControl_->PYRVIOOutputConfig(call.channel, &config)
                          : kDone;
-  const uint32_t whole = q4.vioScaleFactor >> 10;
+  const uint32_t whole = q4.scaleFactor >> 10;
   uint32_t stride = 0;
   if (CImageFlowQ8* graph = self.GraphQ8(); graph != nullptr) {
     const uint32_t level = whole >= 4 ? static_cast<uint32_t>(std::bit_width(whole) - 2) : 0;
-    stride = whole == 1 ? graph->PreviewOutputStrideGet(call.channel, q4.previewScaler)
+    stride = whole == 1 ? graph->PreviewOutputStrideGet(call.channel, static_cast<ePreviewScaler>(q4.previewScaler))
                         : graph->AuxSclPYRYOutputStrideGet(level);
   }
   reply.format = config.format;
@@ -179,16 +179,16 @@ int Q8ChannelCommands::VioInputConfigGet(CDSControllerQ8& self, CommandCall& cal
 
 int Q8ChannelCommands::VioDownScaleFactorSet(CDSControllerQ8& self, CommandCall& call) {
   auto& command = call.As<wire::sCIspCmdChVioDownScaleFactorSet>();
-  sDSCChannelInfoQ4& q4 = *self.ChannelInfoQ4Get(call.channel);
+  CDSControllerQ8::VioInput& q4 = self.vioInput[call.channel];
   uint16_t factor = command.factor;
   const uint32_t whole = factor >> 10;
   if (!SupportedWholePart(whole)) {
-    self.CommandWarning("unsupported downscale factor=%#x,%d!", static_cast<unsigned>(factor),
+    self.CommandWarning(__LINE__, "unsupported downscale factor=%#x,%d!", static_cast<unsigned>(factor),
                         static_cast<int>(factor));
     factor = kFallbackFactor;
     command.factor = factor;
   }
-  q4.vioScaleFactor = factor;
+  q4.scaleFactor = factor;
   const bool fd = command.enableFD != 0;
   if (!q4.pyrEnable) {
     q4.pyrLevels = fd ? kFaceDetectionLevels
