@@ -36,7 +36,8 @@ uint32_t BoardId() {
 }
 
 wire::sBTRect Widened(const wire::sCIspRectNormalized& rect) {
-  return {.x = rect.x, .y = rect.y, .width = rect.width, .height = rect.height};
+  return {.x = int32_t{rect.x}, .y = int32_t{rect.y}, .width = uint32_t{rect.width},
+          .height = uint32_t{rect.height}};
 }
 
 /// Steps 1 and 2 of a back-end or YCC crop request: false when the FES adjustment takes it up.
@@ -285,7 +286,7 @@ int Q4StreamCommands::FesCropSizeGet(CDSControllerQ4&, CommandCall& call) {
   return kDone;
 }
 
-int Q4StreamCommands::FesAutoAdjustEnable(CDSControllerQ4&, CommandCall& call) {
+int Q4StreamCommands::FesAutoAdjustEnable(CDSControllerQ4& self, CommandCall& call) {
   self.RequestsOf(*call.info).fesAutoAdjust = call.Copy<wire::sCIspCmdChValue8>().value != 0;
   return kDone;
 }

@@ -30,9 +30,9 @@ namespace {
 
 constexpr const char* kLogSource = log_source::kQ4CmdProcess;
 
-using Request = wire::sCIspCmdChGeneralProcess;
-constexpr uint16_t kResource = Request::kFlagResource;
-constexpr uint16_t kInvalid = Request::kFlagInvalid;
+using RequestRecord = wire::sCIspCmdChGeneralProcess;
+constexpr uint16_t kResource = RequestRecord::kFlagResource;
+constexpr uint16_t kInvalid = RequestRecord::kFlagInvalid;
 
 /// Strip requests that may be outstanding before the next one is refused.
 constexpr uint32_t kMaxStripsInFlight = 7;
@@ -65,13 +65,15 @@ constexpr bool ValidEntrySize(uint16_t size) {
   return size == 16 || size == 32 || size == 64 || size == 128;
 }
 
+}  // namespace
+
 /// One request, step by step. `flags` is the record's error-flag word.
-class GeneralProcessRequest {
+class Q4GeneralProcessCommands::Steps {
  public:
-  GeneralProcessRequest(CDSControllerQ4& self, CommandCall& call)
+  Steps(CDSControllerQ4& self, CommandCall& call)
       : self_(self),
         info_(*call.info),
-        request_(call.As<Request>()),
+        request_(call.As<RequestRecord>()),
         linked_(GeneralProcessLinks::Of(info_)) {}
 
   int Run() {
@@ -110,7 +112,7 @@ class GeneralProcessRequest {
     for (const vrn::Plane& plane : planes) {
       if (!vrn::InHostWindow(plane.address, plane.size)) return nullptr;
     }
-    return self_.dummyPool != nullptr ? self_.dummyPool->BufferLink(handle, planes) : nullptr;
+    return self_.dummyPool_ != nullptr ? self_.dummyPool_->BufferLink(handle, planes) : nullptr;
   }
 
   CBuffer* Link(const wire::sCIspGeneralProcessBufferDescr& descr, size_t planes) {
@@ -211,7 +213,7 @@ class GeneralProcessRequest {
 
   /// Step 7.
   void LinkOutputs() {
-    const size_t count = std::min<size_t>(request_.outputCount, Request::kMaxOutputs);
+    const size_t count = std::min<size_t>(request_.outputCount, RequestRecord::kMaxOutputs);
     for (size_t n = 0; n < count && flags_ == 0; ++n) {
       const wire::sCIspGeneralProcessOutputDescr& output = request_.outputs[n];
       LinkedSlot linked = linked_.Output(n);
@@ -261,7 +263,7 @@ class GeneralProcessRequest {
     descr.half30 = request_.half38;
     descr.word32 = request_.word40;
     descr.outputCount = request_.outputCount;
-    const size_t count = std::min<size_t>(request_.outputCount, Request::kMaxOutputs);
+    const size_t count = std::min<size_t>(request_.outputCount, RequestRecord::kMaxOutputs);
     for (size_t n = 0; n < count; ++n) {
       const wire::sCIspGeneralProcessOutputDescr& from = request_.outputs[n];
       sGeneralProcessIODescriptor::Output& to = descr.outputs[n];
@@ -309,12 +311,10 @@ class GeneralProcessRequest {
 
   CDSControllerQ4& self_;
   sDSCChannelInfo& info_;
-  Request& request_;
+  RequestRecord& request_;
   GeneralProcessLinks linked_;
   uint16_t flags_ = 0;
 };
-
-}  // namespace
 
 int Q4GeneralProcessCommands::SessionStart(CDSControllerQ4& self, CommandCall& call) {
   auto& command = call.As<wire::sCIspCmdChGeneralProcessStart>();
@@ -352,7 +352,7 @@ int Q4GeneralProcessCommands::SessionStop(CDSControllerQ4& self, CommandCall& ca
 }
 
 int Q4GeneralProcessCommands::Request(CDSControllerQ4& self, CommandCall& call) {
-  return GeneralProcessRequest(self, call).Run();
+  return Steps(self, call).Run();
 }
 
 int Q4GeneralProcessCommands::CompressConfig(CDSControllerQ4& self, CommandCall& call) {

@@ -47,8 +47,11 @@ void Q4StreamCommands::ZoomReapply(CDSControllerQ4& self, sDSCChannelInfo& info)
     self.ProcessZoomCommand(self.RequestsOf(info).keptZoomCommand, true);
     return;
   }
-  wire::sCIspCmdMultiCamZoom& kept = self.keptMultiCamZoom;
-  const size_t count = std::min<size_t>(info.multiCamZoomSet, wire::sCIspCmdMultiCamZoom::kMaxEntries);
+  // The multi-camera zoom keeps the channel's own entry in its record.
+  wire::sCIspCmdMultiCamZoom kept{};
+  const size_t count = std::min<size_t>(info.multiCamZoomSet, 1);
+  kept.count = static_cast<uint16_t>(count);
+  kept.entries[0] = info.multiCamZoomEntry;
   bool recompute[wire::sCIspCmdMultiCamZoom::kMaxEntries] = {};
   for (size_t n = 0; n < count; ++n) recompute[n] = kept.entries[n].channel == info.channel;
   (void)self.ProcessMulitCamZoomCommand(&kept, recompute);
@@ -117,7 +120,7 @@ int Q4StreamCommands::YccOutputConfigSet(CDSControllerQ4& self, CommandCall& cal
   self.DeterminePreviewScaler(&info, call.channel);
   if (info.streaming) ZoomReapply(self, info);
   const uint32_t range = command.colorRange;
-  int result = self.OutputColorRangeConfig(&info, range, 0);
+  int result = self.OutputColorRangeConfig(&info, static_cast<eCIspVOutputColorRangeModes>(range), 0);
   self.RequestsOf(info).yccOutputFormat = command.outputFormat;
   info.pools.outputs[0].range = range;
   info.pools.outputs[1].range = range;
@@ -147,7 +150,8 @@ int Q4StreamCommands::YccCaptureOutputConfigSet(CDSControllerQ4& self, CommandCa
                                .stride = stride};
   self.ChannelPoolConfigure(info, kYccCapturePoolSlot, std::span(&plane, 1));
   info.zoom.yccCropEnable = true;
-  (void)self.OutputColorRangeConfig(&info, command.colorRange, kCaptureOutput);
+  (void)self.OutputColorRangeConfig(
+      &info, static_cast<eCIspVOutputColorRangeModes>(uint32_t{command.colorRange}), kCaptureOutput);
   return self.algoControl_ != nullptr
              ? self.algoControl_->ClrProcOutputEnable(call.channel, true,
                                                      SequenceWhileStreaming(info))

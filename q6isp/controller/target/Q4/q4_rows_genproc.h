@@ -17,6 +17,9 @@ struct Q4GeneralProcessCommands {
   static int SessionStop(CDSControllerQ4& self, CommandCall& call);
   static int Request(CDSControllerQ4& self, CommandCall& call);
   static int CompressConfig(CDSControllerQ4& self, CommandCall& call);
+
+ private:
+  class Steps;
 };
 
 inline constexpr auto kQ4GenProcRows = std::to_array<CommandRow<CDSControllerQ4>>({

@@ -75,7 +75,7 @@ int Q4StreamCommands::DataFileMultipleLoad(CDSControllerQ4& self, CommandCall& c
   return result;
 }
 
-int Q4StreamCommands::SbsEnable(CDSControllerQ4&, CommandCall& call) {
+int Q4StreamCommands::SbsEnable(CDSControllerQ4& self, CommandCall& call) {
   self.RequestsOf(*call.info).sbsRequest = call.Copy<wire::sCIspCmdChValue8>().value != 0;
   return kDone;
 }

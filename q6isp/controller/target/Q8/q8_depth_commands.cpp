@@ -1,6 +1,7 @@
 // The depth outputs, key points and body detection: depth buffers and their pools, the depth
 // engine's calibration and output configuration, and algorithm control's vision-resize crop and
 // size of the depth path.
+#include "vrn/buffer/CBufferPool.h"
 #include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/common/imageflow/flow_line.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
@@ -123,7 +124,7 @@ int Q8ChannelCommands::PDEOutputConfig(CDSControllerQ8& self, CommandCall& call)
   const auto command = call.Copy<wire::sCIspCmdChPDEOutputConfig>();
   const uint32_t stride = command.stride;
   const vrn::PlaneFormat plane{.size = size_t{stride} * command.height,
-                               .alignment = self.outputAlignment,
+                               .alignment = self.outputAlignment[0],
                                .stride = stride};
   self.ChannelPoolConfigure(*call.info, DepthOutputSlot(command.output), std::span(&plane, 1));
   const CPDEProc::sOutputConfig config{.output = command.output,

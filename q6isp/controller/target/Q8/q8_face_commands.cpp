@@ -48,14 +48,14 @@ void NetworkWrite(CInertVisionFilter* filter, unsigned long channel, unsigned id
 /// The start's frame rate: AE limits and the capture's initial rate, then the pipeline follows.
 void QVNFrameRateApply(CDSControllerQ8& self, sDSCChannelInfo& info, uint32_t channel,
                        uint32_t frameRate) {
-  if (frameRate == 0 || info.config.sensorConfig == kNoConfiguration16) return;
+  if (frameRate == 0 || info.config.sensorConfig == CDSControllerBase::kNoConfiguration) return;
   int result = self.AEMinMaxFrameRateSet(channel, frameRate, false);
   result |= self.AEMinMaxFrameRateSet(channel, frameRate, true);
   result |= info.captureFilter != nullptr ? info.captureFilter->InitFrameRateSet(channel, frameRate)
                                           : kFailed;
   if (result != 0) return;
   info.config.frameRate = frameRate;
-  (void)self.SlaveCameraFrameSkippingControl(channel);
+  (void)self.SlaveCameraFrameSkippingControl(&info);
   (void)self.PipelineFrequencyRequest(&info);
 }
 

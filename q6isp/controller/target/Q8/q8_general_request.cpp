@@ -61,7 +61,9 @@ constexpr size_t OutputPlanes(uint16_t type) {
   }
 }
 
-class GenericRequest {
+}  // namespace
+
+class Q8ChannelCommands::GenericRequest {
  public:
   GenericRequest(CDSControllerQ8& self, CommandCall& call)
       : self_(self), info_(*call.info), request_(call.As<Generic>()) {}
@@ -88,8 +90,8 @@ class GenericRequest {
   CBuffer* LinkList(const wire::sCIspGeneralProcessList& list) {
     const uint64_t address = list.address.value();
     const vrn::Plane plane{.address = hal::Address(address), .size = list.size, .stride = list.stride};
-    if (!vrn::InHostWindow(plane.address, plane.size) || self_.dummyPool == nullptr) return nullptr;
-    return Keep(self_.dummyPool->BufferLink(address, std::span(&plane, 1)));
+    if (!vrn::InHostWindow(plane.address, plane.size) || self_.dummyPool_ == nullptr) return nullptr;
+    return Keep(self_.dummyPool_->BufferLink(address, std::span(&plane, 1)));
   }
 
   void LinkLists() {
@@ -193,8 +195,6 @@ class GenericRequest {
   std::array<CBuffer*, 3 + Generic::kMaxOutputs> linked_{};
   size_t linkedCount_ = 0;
 };
-
-}  // namespace
 
 int Q8ChannelCommands::GeneralProcessGenericRequest(CDSControllerQ8& self, CommandCall& call) {
   return GenericRequest(self, call).Run();

@@ -15,6 +15,7 @@
 #include "q6isp/filters/Vision/Ombrel/COmbrelClient.h"
 #include "q6isp/filters/Vision/VIO/CVioProcQ8.h"
 #include "q6isp/IspEngine/agent/CIspEngineAgent.h"
+#include "base/arithmetic.h"
 #include "rtxc/rtxc.h"
 #include "vrn/buffer/CBufferPool.h"
 

@@ -14,6 +14,7 @@
 #include "q6isp/wire/vio.h"
 
 class CDSControllerQ8;
+struct sDSCChannelInfo;
 
 namespace q6isp::controller {
 
@@ -62,11 +63,11 @@ struct Q8ChannelCommands {
 
   // The generic general-process request (q8_general_request.cpp).
   static int GeneralProcessGenericRequest(CDSControllerQ8& self, CommandCall& call);
-};
 
-/// 0x0245: the module's ratio (inverted below 1) replaces the requested one when the two lie
-/// within 15 % of each other; 0 means the module names none.
-float AppliedExposureRatio(float requested, float module);
+ private:
+  class GenericRequest;
+  static int PyramidRequest(CDSControllerQ8& self, sDSCChannelInfo& info, uint32_t channel);
+};
 
 namespace q8_rows {
 using C = CDSControllerQ8;

@@ -7,6 +7,7 @@
 #include "base/arithmetic.h"
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
+#include "q6isp/controller/target/Q8/exposure_ratio.h"
 #include "q6isp/controller/target/Q8/q8_rows.h"
 #include "q6isp/filters/AlgoControl/CAlgoControl.h"
 #include "q6isp/filters/Algorithm/3A/CAEBase.h"
@@ -27,9 +28,6 @@ constexpr unsigned kStaticClutProperty = 0x1404;
 /// The AI camera's output: metadata bytes and output bytes.
 constexpr uint32_t kAiCamMetaSize = 4096;
 constexpr uint32_t kAiCamOutputSize = 512000;
-/// Accepted window of a module ratio against the requested one.
-constexpr float kRatioWindowLow = 0.85f;
-constexpr float kRatioWindowHigh = 1.15f;
 constexpr int kWaitForever = -1;
 
 CLTM* LtmOf(const sDSCChannelInfo& info) { return static_cast<CLTM*>(info.ltmFilter); }
@@ -45,13 +43,6 @@ void GroupsForFirstEnable(CDSControllerQ8& self, uint32_t channel) {
 }
 
 }  // namespace
-
-float AppliedExposureRatio(float requested, float module) {
-  if (module > 0.0f && module < 1.0f) module = 1.0f / module;
-  if (module == 0.0f) return requested;
-  const float quotient = base::DivideOrZero(module, requested);
-  return quotient > kRatioWindowLow && quotient < kRatioWindowHigh ? module : requested;
-}
 
 int Q8ChannelCommands::MultiCamEnable(CDSControllerQ8& self, CommandCall& call) {
   if (self.multiCamEnabled != 0) {
@@ -112,7 +103,7 @@ int Q8ChannelCommands::AEMasterSlaveRatioSet(CDSControllerQ8& self, CommandCall&
     (void)info.captureFilter->PropertyWrite(call.channel, kMasterSlaveRatioProperty, fixed);
   }
   const int result = info.aeFilter != nullptr
-                         ? info.aeFilter->PropertyWrite(kAERatioProperty, fixed, kWaitForever)
+                         ? info.aeFilter->PropertyWrite(call.channel, kAERatioProperty, fixed, kWaitForever)
                          : kDone;
   if (self.algoControl_ != nullptr) (void)self.algoControl_->AEMasterSlaveRatioSet(call.channel, fixed);
   if (self.fod != nullptr) self.fod->SetSyncExposureRatio(applied);

@@ -4,6 +4,9 @@
 // every command is done with nothing to do.
 #include <bit>
 
+#include "base/arithmetic.h"
+
+#include "vrn/buffer/CBufferPool.h"
 #include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
 #include "q6isp/common/imageflow/flow_line.h"
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
@@ -53,9 +56,12 @@ uint32_t DecimationOf(uint16_t stage) {
   return base::SaturateCast<uint32_t>(interval);
 }
 
+}  // namespace
+
 /// The auxiliary pyramid that the enabled filter reads: its buffers at the front-end scaler's
 /// largest output, unless the factor lies in 1.0 to below 2.0, then algorithm control's set-up.
-int PyramidRequest(CDSControllerQ8& self, sDSCChannelInfo& info, uint32_t channel) {
+int Q8ChannelCommands::PyramidRequest(CDSControllerQ8& self, sDSCChannelInfo& info,
+                                      uint32_t channel) {
   const CDSControllerQ8::VioInput& q4 = self.vioInput[channel];
   int result = kDone;
   CImageFlowQ8* graph = self.GraphQ8();
@@ -69,8 +75,6 @@ int PyramidRequest(CDSControllerQ8& self, sDSCChannelInfo& info, uint32_t channe
   }
   return result;
 }
-
-}  // namespace
 
 int Q8ChannelCommands::VioSetConfig(CDSControllerQ8& self, CommandCall& call) {
   const auto& command = call.As<wire::sCIspCmdChVioSetConfig>();
