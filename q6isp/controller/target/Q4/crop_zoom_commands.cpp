@@ -29,7 +29,7 @@ constexpr uint32_t kFrontPairBoard = 175;
 constexpr uint32_t kFrontPairMask = 0x11;
 constexpr uint32_t kRearPairMask = 0x03;
 /// The capture filter's processing window of the extra crop.
-constexpr uint32_t kExtraCropWindow = 6;
+constexpr auto kExtraCropWindow = static_cast<eProcWindow>(6);
 
 uint32_t BoardId() {
   return CEnvironment::instance != nullptr ? CEnvironment::instance->PlatformId() : 0;

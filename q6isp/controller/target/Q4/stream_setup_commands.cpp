@@ -35,8 +35,12 @@ constexpr unsigned kLtmConfigProperty5 = 0x205;
 constexpr unsigned kLtmConfigProperty6 = 0x206;
 constexpr int kWaitForever = -1;
 
+bool InWindow(uint32_t address, uint32_t size) {
+  return vrn::InHostWindow(hal::Address(address), size);
+}
+
 int WireDataFile(uint32_t address, uint32_t size, size_t tag) {
-  if (!vrn::InHostWindow(hal::Address(address), size) || CMMU::instance == nullptr) return kFailed;
+  if (CMMU::instance == nullptr) return kFailed;
   return CMMU::instance->WireShared(hal::Address(address), size, kDataFileCache, tag, false);
 }
 
@@ -49,7 +53,9 @@ int LtmUpdate(CAFilterBase* ltm, uint32_t rawMode) {
 
 int Q4StreamCommands::DataFileLoad(CDSControllerQ4& self, CommandCall& call) {
   auto& command = call.As<wire::sCIspCmdChDataFileLoad>();
-  if (WireDataFile(command.address, command.size, kDataFileTag) != 0) return kFailed;
+  // A file outside the host window is refused before anything is wired.
+  if (!InWindow(command.address, command.size)) return kFailed;
+  (void)WireDataFile(command.address, command.size, kDataFileTag);
   return self.ProcessDataFile(call.channel, &command);
 }
 
@@ -68,9 +74,13 @@ int Q4StreamCommands::DataFileMultipleLoad(CDSControllerQ4& self, CommandCall& c
     single.fileType = entry.fileType;
     single.address = entry.address;
     single.size = entry.size;
+    // Every entry runs; a file outside the host window fails alone, with nothing wired.
+    if (!InWindow(entry.address, entry.size)) {
+      result |= kFailed;
+      continue;
+    }
     const int wired = WireDataFile(entry.address, entry.size, kMultipleDataFileTag);
-    const int processed = wired == 0 ? self.ProcessDataFile(call.channel, &single) : kDone;
-    result |= wired | processed;
+    result |= wired | self.ProcessDataFile(call.channel, &single);
   }
   return result;
 }

@@ -128,11 +128,21 @@ int Q8ChannelCommands::HREnable(CDSControllerQ8& self, CommandCall& call) {
 }
 
 int Q8ChannelCommands::AiCamLog(CDSControllerQ8& self, CommandCall& call) {
-  const char* action = call.id == wire::CISP_CMD_CH_AICAM_ENABLE    ? "Enable"
-                       : call.id == wire::CISP_CMD_CH_AICAM_DISABLE ? "Disable"
-                       : call.id == wire::CISP_CMD_CH_AICAM_START   ? "Start"
-                                                                    : "Stop";
-  self.Print("[%s] CH = 0x%zx Set AiCam %s\n", self.NameGet(), size_t{call.channelWord}, action);
+  const size_t word = call.channelWord;
+  switch (call.id) {
+    case wire::CISP_CMD_CH_AICAM_ENABLE:
+      self.Print("[%s] CH = 0x%zx Set AiCam Enable\n", self.NameGet(), word);
+      break;
+    case wire::CISP_CMD_CH_AICAM_DISABLE:
+      self.Print("[%s] CH = 0x%zx Set AiCam Disable\n", self.NameGet(), word);
+      break;
+    case wire::CISP_CMD_CH_AICAM_START:
+      self.Print("[%s] CH = 0x%zx Set AiCam Start\n", self.NameGet(), word);
+      break;
+    default:
+      self.Print("[%s] CH = 0x%zx Set AiCam Stop\n", self.NameGet(), word);
+      break;
+  }
   return kDone;
 }
 
