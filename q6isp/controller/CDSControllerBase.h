@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
+#include "q6isp/controller/buffer_geometry.h"
 #include "q6isp/controller/channel_info.h"
-#include "q6isp/controller/zoom_limits.h"
+#include "q6isp/controller/max_zoom_factor.h"
 #include "q6isp/wire/command.h"
 #include "vrn/core/CObject.h"
 
@@ -39,14 +41,17 @@ struct sCIspCmdMultiCamZoom;
 struct sCIspMetaDataShared;
 struct sCIspCmdChBufferPoolInfoGet;
 struct sCIspCmdChBufferPoolInfoSet;
+struct sCIspCmdChOutputConfigSet;
+struct sCIspCmdOutputBufferInfoGet;
 }  // namespace q6isp::wire
+class CPDEProc;
+enum eContextSwitchConfiguration : uint32_t;
 namespace q6isp::controller {
 struct ChannelCommandArgs;
 }
 using eBackEndOutput = uint32_t;
 enum eCIspDiagMode : uint32_t;
 enum eCIspStatsMasterMode : uint32_t;
-enum eCIspVOutputColorRangeModes : uint32_t;
 
 // The families of the base layer's channel commands: each a class of static handlers with its
 // rows, in files of its own, over the controller's state.
@@ -98,7 +103,8 @@ class CDSControllerBase : public CObject {
   virtual int RawReprocessConfigurationUpdate(sDSCChannelInfo* info,
                                               q6isp::wire::sCIspMetaDataShared* meta,
                                               bool flag) = 0;
-  virtual int OutputColorRangeConfig(sDSCChannelInfo* info, eCIspVOutputColorRangeModes mode,
+  /// `mode` is an eCIspVOutputColorRangeModes.
+  virtual int OutputColorRangeConfig(sDSCChannelInfo* info, uint32_t mode,
                                      eBackEndOutput output) = 0;
   virtual int DetermineFlowType(sDSCChannelInfo* info);
   virtual void Set1xZoomFactor(unsigned long) {}
@@ -130,8 +136,8 @@ class CDSControllerBase : public CObject {
   virtual int GetAbsColorCalBias(sDSCChannelInfo* info);
   virtual int CropRegionSet(sDSCChannelInfo* info) = 0;
   virtual int StaticDPCSetup(sDSCChannelInfo* info) = 0;
-  virtual int DefaultConfigurationSetup(sDSCChannelInfo* info) = 0;
-  virtual int RestoreSettingsFromSetfile(sDSCChannelInfo* info) = 0;
+  virtual int DefaultConfigurationSetup(unsigned long channel) = 0;
+  virtual int RestoreSettingsFromSetfile(unsigned long channel) = 0;
   virtual int FlowConfigurationApply(sDSCChannelInfo* info) = 0;
   virtual int PipelineFrequencyRequest(sDSCChannelInfo* info);
   virtual int SlaveCameraFrameSkippingControl(sDSCChannelInfo* info);
@@ -139,8 +145,9 @@ class CDSControllerBase : public CObject {
   virtual int ChannelCommandPreprocess(unsigned long channel, q6isp::wire::uCIspCmd* command,
                                        uint32_t length, uint32_t* replyLength, uint32_t* detail,
                                        bool quiet);
+  /// The pool report: the number of entries written, never past `length` bytes of the record.
   virtual int BufferPoolInfoGet(sDSCChannelInfo* info,
-                                q6isp::wire::sCIspCmdChBufferPoolInfoGet* command);
+                                q6isp::wire::sCIspCmdChBufferPoolInfoGet* command, uint32_t length);
   virtual int BufferPoolConfig(sDSCChannelInfo* info,
                                q6isp::wire::sCIspCmdChBufferPoolInfoSet* command);
   virtual int SensorInterfacesConfig(sDSCChannelInfo*) { return 0; }
@@ -156,8 +163,8 @@ class CDSControllerBase : public CObject {
   /// The base layer of channel commands: a result word, the detail and reply length by address.
   virtual int ChannelCommand(q6isp::wire::uCIspCmd* command, uint32_t length, uint32_t* replyLength,
                              uint32_t* detail, bool flag);
-  virtual int ChannelConfigSelect(unsigned long channel, int configuration, bool flag,
-                                  uint32_t contextSwitch);
+  virtual int ChannelConfigSelect(unsigned long channel, int configuration, bool contextSwitch,
+                                  uint32_t contextSwitchConfiguration);
   virtual int ChannelReset(unsigned long channel, int configuration) = 0;
   virtual int InitProcWindowService(unsigned long channel);
   virtual int Reset() = 0;
@@ -181,7 +188,7 @@ class CDSControllerBase : public CObject {
                                             unsigned long* targets);
   virtual int PerformDiagnosis(sDSCChannelInfo*, eCIspDiagMode, uint32_t) { return 0; }
   virtual void DMAInfo() const = 0;
-  virtual int MaxDataRateGet(uint32_t channelMask, uint32_t channelCount, uint32_t* rates);
+  virtual int MaxDataRateGet(uint32_t channelMask, uint32_t channelCount, uint64_t* rates);
   virtual void SetMultiCamBit(uint32_t channel, uint32_t channelMask, bool set);
   virtual int EnableMultiCamSession(bool enable,
                                     q6isp::wire::sCIspCmdMultiCamSessionCreate* session);
@@ -211,7 +218,7 @@ class CDSControllerBase : public CObject {
   /// -1 when the channel has none. The mode is not the filter's concern.
   int SetStatsMaster(unsigned int channel, eCIspStatsMasterMode mode);
   /// 8.8 frames per second; all bits set while the host has set none.
-  void SetPreviewFrameRate(uint16_t frameRate) { previewFrameRate = frameRate; }
+  void SetPreviewFrameRate(uint16_t frameRate);
   size_t ChannelCountGet() const { return channelCount_; }
   sDSCChannelInfo* ChannelInfoGet(size_t channel) {
     return channel < channelCount_ ? &channels_[channel] : nullptr;
@@ -224,10 +231,52 @@ class CDSControllerBase : public CObject {
   void ChannelCommonInit(unsigned long channel);
   int ChannelSetupBase(sDSCChannelInfo* info);
   int ChannelTearDownBase(sDSCChannelInfo* info);
+  // Buffers and pools (channel_buffers.cpp).
+  void BufferInputConfigure(sDSCChannelInfo* info);
+  void BufferOutputConfigure(sDSCChannelInfo* info,
+                             const q6isp::wire::sCIspCmdChOutputConfigSet* command,
+                             eBackEndOutput output);
+  int OutputBufferInfoGet(sDSCChannelInfo* info, q6isp::wire::sCIspCmdOutputBufferInfoGet* command);
+  void BufferReturn(sDSCChannelInfo* info);
+  void BufferRecycleStart(sDSCChannelInfo* info);
+  void BufferRecycleStop(sDSCChannelInfo* info);
+  static uint32_t StatPixelOutputSrcConvert(uint32_t source);
+  void StatPixelOutputWidthRatioGet(const sDSCChannelInfo* info, uint32_t source,
+                                    sStatPixelOutputInfo* out) const;
+  int StatPixelOutputBufferConfigure(const sDSCChannelInfo* sizes, sDSCChannelInfo* pools,
+                                     uint32_t source);
+
+  // Configuration (channel_config.cpp).
+  /// Runs the set file's commands on the channel; -1 when one fails or the image is malformed.
+  int SetFileLoad(sDSCChannelInfo* info, const void* image, uint32_t size);
+  /// Replays a reprocessed frame's metadata into the lens and motion services; `metadata` bounds
+  /// every section read.
+  int RawReprocessMetadataProcess(std::span<const std::byte> metadata);
+  int ControlLoopInit(unsigned long channel, int configuration);
+
+  // Exposure, white balance, focus and tone (channel_3a.cpp).
+  int AEConfigure(sDSCChannelInfo* info, int configuration, const sCICConfigurationGet* config);
+  /// Derives a frame-rate limit from the configuration's timing and gives it to the AE filter as
+  /// its minimum (or maximum) frame size; the AE filter's status.
+  int AEMinMaxFrameRateSet(sDSCChannelInfo* info, uint32_t frameRate, bool maximum);
+  uint32_t AEMinMaxFrameRateGet(sDSCChannelInfo* info, bool maximum);
+  uint32_t GetAEMaxGain(sDSCChannelInfo* info, uint32_t configuration);
+
+  /// Chooses the preview scaler after an output change; the capture filter's answer.
+  int DeterminePreviewScaler(sDSCChannelInfo* info, unsigned long channel);
+
   /// Fills the ten zoom limits of the channel; 512.
   int ComputeMaxZoomFactor(unsigned long channel, sMaxZoomFactor* limits);
   /// 1 when the normalised rectangle does not lie within 0..1000 or is empty, else 0.
   static uint32_t WindowParamsValidate(const q6isp::wire::sCIspRectNormalized& window);
+  /// The statistics master is the wide camera (channel 0) of the synchronised pair.
+  bool UseWideAsStats3AMaster(const sDSCChannelInfo* info) const;
+  /// The largest front-end scaler output over the active channels.
+  void GetMaxFESOutputSize(unsigned long* width, unsigned long* height);
+  /// Hands each {stage, run mask, period} row to the pipeline decimation for the channel, then
+  /// the preview decimation of the initial mode.
+  int PipelineDutyCyclControlInit(unsigned long channel, const uint32_t* entries,
+                                  unsigned long count, uint32_t mode);
 
   // The multi-camera state, read and written by the layers above.
   /// Session switch.
@@ -252,7 +301,7 @@ class CDSControllerBase : public CObject {
   uint32_t currentChannel = 0;
   uint16_t previewFrameRate = 0xFFFF;
   /// Property 0x710: focus commands go to the focus routing.
-  uint8_t focusRouting = 0;
+  uint8_t afRouting = 0;
   /// The graph's links to the always-on processor and the lenses; null until the graph exists.
   CMotionCaptureBase* motionCapture = nullptr;
   CLensController* lensController = nullptr;
@@ -272,6 +321,7 @@ class CDSControllerBase : public CObject {
   // Links set by the generation controller.
   CImageFlow* imageFlow_ = nullptr;
   CPDAF* pdaf_ = nullptr;
+  CPDEProc* pde_ = nullptr;
   CChronel* chronel_ = nullptr;
   CAlgoControl* algoControl_ = nullptr;
   /// Take the controller properties whose high byte is 0x20 and 0x21.
@@ -284,6 +334,8 @@ class CDSControllerBase : public CObject {
   /// "BPDummy": the host-supplied reprocessing buffers.
   CBufferPoolDynamicDummy* dummyPool_ = nullptr;
   uint32_t poolSlots_ = 0;
+  /// A raw frame of the host waits to be replayed.
+  bool replayPending_ = false;
 
  private:
   friend struct BaseChannelCommands;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/controller/zoom_geometry.h"
 #include "q6isp/wire/geometry.h"
 #include "q6isp/wire/pdaf_properties.h"
@@ -28,24 +29,26 @@ namespace q6isp {
 /// The channel's buffer-pool slots; the global pool index is 31 × channel + slot.
 inline constexpr size_t kPoolSlots = 29;
 inline constexpr size_t kPoolsPerChannel = 31;
-inline constexpr size_t kOutputCount = 3;
+/// Back-end outputs 0 and 1, the capture output 2, and output 3 (stored, with no pool).
+inline constexpr size_t kOutputCount = 4;
 
 /// One back-end output as the host configured it (0x0B01, 0x0B09 and the YCC output).
 struct sDSCOutput {
+  /// Cleared on every configure.
+  uint32_t leading[2];
   /// Size and place of the output image: width and height are the output size.
   wire::sBTRect window;
   uint32_t format;
   uint32_t range;
-  /// Bytes a line, planes 0 and 1, as the host gave them.
-  uint32_t stride[2];
+  /// Bytes a line of each plane, as the host gave them.
+  uint32_t stride[3];
   uint32_t bufferWidth;
   uint32_t bufferHeight;
   uint32_t paddingRows;
   bool compression;
   bool enable;
 };
-static_assert(sizeof(sDSCOutput) == 48 && offsetof(sDSCOutput, format) == 16 &&
-              offsetof(sDSCOutput, bufferWidth) == 32);
+static_assert(sizeof(sDSCOutput) == 60 && offsetof(sDSCOutput, window) == 8);
 
 /// Pools and outputs.
 struct sDSCChannelPools {
@@ -58,10 +61,20 @@ struct sDSCChannelPools {
   bool packedRaw;
   uint32_t rawFormat;
   uint32_t rawPackType;
-  /// Raw pool sizes: the configured raw image, and the local raw output.
+  /// The raw image of the configuration.
   uint32_t rawWidth;
   uint32_t rawHeight;
+  /// What the sensor delivers, and what the pipeline processes (width shifted by the tuning).
+  uint16_t sensorRawWidth;
+  uint16_t sensorRawHeight;
+  uint16_t processingRawWidth;
+  uint16_t processingRawHeight;
+  /// The raw source (3.121) and the sensor-raw output switch.
+  uint32_t rawSourceKind;
+  bool sensorRawEnable;
+  /// 1: the local raw pool is the shared one.
   uint32_t localRawPool;
+  uint8_t localCaptureCount;
   uint32_t thumbnailCount;
   bool splitPDEnable;
   uint32_t splitPDSize;
@@ -69,21 +82,31 @@ struct sDSCChannelPools {
   sDSCOutput outputs[kOutputCount];
   bool outputConfigPending;
 };
-static_assert(sizeof(sDSCChannelPools) == 432 && offsetof(sDSCChannelPools, metaPool) == 232 &&
-              offsetof(sDSCChannelPools, outputs) == 280);
+static_assert(sizeof(sDSCChannelPools) == 544 && offsetof(sDSCChannelPools, outputs) == 300);
 
 /// The selected sensor configuration and what the module told at set-up.
 struct sDSCChannelConfig {
-  /// 0xFFFF (or all bits) when none is selected.
+  /// The selected configuration: 0xFFFF (or all bits) when none is selected.
   uint32_t sensorConfig;
+  /// The configuration last put into effect (printed as configNum), and the one before it.
+  uint32_t currentConfig;
+  uint32_t previousConfig;
+  /// The context-switch configuration; 0xFFFF for none.
+  uint32_t contextSwitchConfig;
+  /// 2: frames are replayed from the host.
+  uint32_t inputMode;
+  uint32_t streamingMode;
+  /// What the capture filter answered for the current configuration.
+  sCICConfigurationGet cachedConfig;
   uint32_t sensorId;
   uint32_t bayerFirstPixel;
   uint32_t sensorType;
-  /// The hardware information's word after the recycle bytes.
-  uint32_t hwInfoWord;
-  /// Hardware-information flag bits 1 and 2, and the module byte.
-  bool hwFlag1;
-  bool hwFlag2;
+  /// The module's stabiliser: 0 none.
+  uint32_t oisKind;
+  /// The lens-position sensor's flags (hardware-information flag bits 1 and 2), and the module
+  /// byte.
+  bool apsFlagA;
+  bool apsFlagB;
   uint8_t moduleByte;
   /// 16384 = 1.0.
   uint16_t inverseGain[2];
@@ -113,7 +136,7 @@ struct sDSCChannelConfig {
   /// The pending set-file size. Nothing writes it: stays 0.
   uint32_t setFileSize;
 };
-static_assert(sizeof(sDSCChannelConfig) == 88 && offsetof(sDSCChannelConfig, frameRate) == 32);
+static_assert(sizeof(sDSCChannelConfig) == 216 && offsetof(sDSCChannelConfig, cachedConfig) == 24);
 
 /// Exposure, white balance, focus and tone switches.
 struct sDSC3ASwitches {
@@ -131,11 +154,11 @@ struct sDSCColorCal {
   bool absCalValid;
   bool dualReCalValid;
   bool idealValid;
-  /// Bias of the module against the ideal, per channel {R, Gr, Gb, B}; 16384 = 1.0.
-  wire::sBTRGGB16 bias;
-  wire::sBTRGGB16 ideal;
+  /// Low-CCT R/G and B/G, high-CCT R/G and B/G; 16384 = 1.0.
+  uint16_t ideal[4];
+  uint16_t bias[4];
 };
-static_assert(sizeof(sDSCColorCal) == 19 && offsetof(sDSCColorCal, bias) == 3);
+static_assert(sizeof(sDSCColorCal) == 20);
 
 /// Face detection.
 struct sDSCFaceDetection {
@@ -154,7 +177,7 @@ struct sDSCFaceDetection {
   uint32_t scaleV;
   wire::sBTRect mappingRegion;
 };
-static_assert(sizeof(sDSCFaceDetection) == 68 && offsetof(sDSCFaceDetection, crop) == 25);
+static_assert(sizeof(sDSCFaceDetection) == 68);
 
 /// Statistics and focus windows.
 struct sDSCWindows {
@@ -235,8 +258,16 @@ struct sDSCChannelInfo {
   bool streaming;
   /// The focus actuator of the module.
   bool focusSupported;
-  /// Multi-camera switch of the channel.
+  /// Multi-camera switch of the channel, and its word (-1 when the switch is cleared).
   bool multiCamEnable;
+  uint32_t multiCamWord;
+  /// The second camera of a synchronised pair skips frames: its switch, its ratio and the least
+  /// ratio of its group.
+  bool slaveFrameSkipping;
+  uint32_t frameSkippingRatio;
+  uint32_t minFrameSkippingRatio;
+  /// The preview scaler chosen (0, 1, 2) and the window set it uses.
+  uint8_t previewScaler;
   /// A zoom of CISP_CMD_MULTICAM_ZOOM was taken for the channel, and its entry.
   uint16_t multiCamZoomSet;
   q6isp::wire::sCIspMultiCamZoomEntry multiCamZoomEntry;
@@ -251,6 +282,6 @@ struct sDSCChannelInfo {
   q6isp::sDSCBrackets brackets;
   q6isp::sDSCGeneralProcess generalProcess;
 };
-static_assert(sizeof(sDSCChannelInfo) == 1536 && offsetof(sDSCChannelInfo, pools) == 128 &&
-              offsetof(sDSCChannelInfo, config) == 560 && offsetof(sDSCChannelInfo, zoom) == 744 &&
-              offsetof(sDSCChannelInfo, windows) == 1088);
+static_assert(sizeof(sDSCChannelInfo) == 1800 && offsetof(sDSCChannelInfo, pools) == 152 &&
+              offsetof(sDSCChannelInfo, config) == 696 && offsetof(sDSCChannelInfo, zoom) == 1008 &&
+              offsetof(sDSCChannelInfo, windows) == 1352);

@@ -27,10 +27,7 @@ class CDSControllerInterim : public CDSControllerBase {
                                       bool) override {
     return 0;
   }
-  int OutputColorRangeConfig(sDSCChannelInfo*, eCIspVOutputColorRangeModes,
-                             eBackEndOutput) override {
-    return 0;
-  }
+  int OutputColorRangeConfig(sDSCChannelInfo*, uint32_t, eBackEndOutput) override { return 0; }
   int DetermineFlowType(sDSCChannelInfo*) override { return 0; }
   int AFOneShot(unsigned long) override { return 0; }
   int AFEnable(unsigned long, bool) override { return 0; }
@@ -60,8 +57,8 @@ class CDSControllerInterim : public CDSControllerBase {
   int GetAbsColorCalBias(sDSCChannelInfo*) override { return 0; }
   int CropRegionSet(sDSCChannelInfo*) override { return 0; }
   int StaticDPCSetup(sDSCChannelInfo*) override { return 0; }
-  int DefaultConfigurationSetup(sDSCChannelInfo*) override { return 0; }
-  int RestoreSettingsFromSetfile(sDSCChannelInfo*) override { return 0; }
+  int DefaultConfigurationSetup(unsigned long) override { return 0; }
+  int RestoreSettingsFromSetfile(unsigned long) override { return 0; }
   int FlowConfigurationApply(sDSCChannelInfo*) override { return 0; }
   int PipelineFrequencyRequest(sDSCChannelInfo*) override { return 0; }
   int SlaveCameraFrameSkippingControl(sDSCChannelInfo*) override { return 0; }
@@ -69,7 +66,8 @@ class CDSControllerInterim : public CDSControllerBase {
                                uint32_t*, bool) override {
     return 0;
   }
-  int BufferPoolInfoGet(sDSCChannelInfo*, q6isp::wire::sCIspCmdChBufferPoolInfoGet*) override {
+  int BufferPoolInfoGet(sDSCChannelInfo*, q6isp::wire::sCIspCmdChBufferPoolInfoGet*,
+                        uint32_t) override {
     return 0;
   }
   int BufferPoolConfig(sDSCChannelInfo*, q6isp::wire::sCIspCmdChBufferPoolInfoSet*) override {
@@ -96,7 +94,7 @@ class CDSControllerInterim : public CDSControllerBase {
   int ChannelStart(unsigned long) override { return 0; }
   int ChannelStop(unsigned long, bool) override { return 0; }
   void DMAInfo() const override {}
-  int MaxDataRateGet(uint32_t, uint32_t, uint32_t*) override { return 0; }
+  int MaxDataRateGet(uint32_t, uint32_t, uint64_t*) override { return 0; }
   void SetMultiCamBit(uint32_t, uint32_t, bool) override {}
   int EnableMultiCamSession(bool, q6isp::wire::sCIspCmdMultiCamSessionCreate*) override {
     return 0;

@@ -74,13 +74,12 @@ class CDSControllerQ4 : public CDSControllerBase {
   int OutputConfigSet(sDSCChannelInfo* info) override;
   int OutputCropSet(sDSCChannelInfo* info) override;
   int OutputCropSet(sDSCChannelInfo* info, eBackEndOutput output) override;
-  int OutputColorRangeConfig(sDSCChannelInfo* info, eCIspVOutputColorRangeModes mode,
-                             eBackEndOutput output) override;
+  int OutputColorRangeConfig(sDSCChannelInfo* info, uint32_t mode, eBackEndOutput output) override;
   int RawReprocessEnable(unsigned long channel, bool enable) override;
   int RawReprocessConfigurationApply(sDSCChannelInfo* info) override;
-  int RawReprocessConfigurationUpdate(sDSCChannelInfo* info,
-                                      q6isp::wire::sCIspMetaDataShared* meta, bool force) override;
-  int RestoreSettingsFromSetfile(sDSCChannelInfo* info) override;
+  int RawReprocessConfigurationUpdate(sDSCChannelInfo* info, q6isp::wire::sCIspMetaDataShared* meta,
+                                      bool force) override;
+  int RestoreSettingsFromSetfile(unsigned long channel) override;
   int DetermineFlowType(sDSCChannelInfo* info) override;
   void DMAInfo() const override;
   virtual int ProcWindowRegionSet(unsigned long channel, int flag);
@@ -97,7 +96,7 @@ class CDSControllerQ4 : public CDSControllerBase {
                                        const sContextSwitchParams* parameters);
 
   // ---- Default configuration (default_config.cpp) ----
-  int DefaultConfigurationSetup(sDSCChannelInfo* info) override;
+  int DefaultConfigurationSetup(unsigned long channel) override;
 
   // ---- Geometry: zoom, multi-camera zoom, crops, sessions and properties, focus windows and
   // brackets, statistics windows (zoom*.cpp, crop*.cpp, session*.cpp, focus_windows.cpp,
@@ -109,7 +108,8 @@ class CDSControllerQ4 : public CDSControllerBase {
   int EnableMultiCamSession(bool enable,
                             q6isp::wire::sCIspCmdMultiCamSessionCreate* session) override;
   void ApplyFESAdjustment(unsigned long channel) override;
-  int ProcessMulitCamZoomCommand(q6isp::wire::sCIspCmdMultiCamZoom* command, bool* handled) override;
+  int ProcessMulitCamZoomCommand(q6isp::wire::sCIspCmdMultiCamZoom* command,
+                                 bool* handled) override;
   int ProcessMultiCamSessionStatusCommand(sCIspCmdMultiCamSessionStatus* status) override;
   void FEStatSWReset(unsigned long channel) override;
   void ImageFlowReset() override;
@@ -127,9 +127,6 @@ class CDSControllerQ4 : public CDSControllerBase {
                                          const q6isp::wire::sCIspRectNormalized& in,
                                          q6isp::wire::sCIspRectNormalized* out);
   int FDRecMappingReionSet(sDSCChannelInfo* info);
-  void DeterminePreviewScaler(sDSCChannelInfo* info, unsigned long channel);
-  int OutputBufferInfoGet(sDSCChannelInfo* info, void* record);
-  int AEMinMaxFrameRateSet(unsigned long channel, uint32_t frameRate, bool maximum);
   // ---- end of the geometry ----
 
   // ---- Command layer (CDSControllerQ4CmdProcess.cpp and its family files) ----

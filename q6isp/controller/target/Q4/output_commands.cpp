@@ -117,10 +117,10 @@ int Q4StreamCommands::YccOutputConfigSet(CDSControllerQ4& self, CommandCall& cal
   }};
   self.ChannelPoolConfigure(info, kYccOutputPoolSlot, planes);
   zoom.yccCropEnable = true;
-  self.DeterminePreviewScaler(&info, call.channel);
+  (void)self.DeterminePreviewScaler(&info, call.channel);
   if (info.streaming) ZoomReapply(self, info);
   const uint32_t range = command.colorRange;
-  int result = self.OutputColorRangeConfig(&info, static_cast<eCIspVOutputColorRangeModes>(range), 0);
+  int result = self.OutputColorRangeConfig(&info, range, 0);
   self.RequestsOf(info).yccOutputFormat = command.outputFormat;
   info.pools.outputs[0].range = range;
   info.pools.outputs[1].range = range;
@@ -151,7 +151,7 @@ int Q4StreamCommands::YccCaptureOutputConfigSet(CDSControllerQ4& self, CommandCa
   self.ChannelPoolConfigure(info, kYccCapturePoolSlot, std::span(&plane, 1));
   info.zoom.yccCropEnable = true;
   (void)self.OutputColorRangeConfig(
-      &info, static_cast<eCIspVOutputColorRangeModes>(uint32_t{command.colorRange}), kCaptureOutput);
+      &info, command.colorRange, kCaptureOutput);
   return self.algoControl_ != nullptr
              ? self.algoControl_->ClrProcOutputEnable(call.channel, true,
                                                      SequenceWhileStreaming(info))

@@ -312,7 +312,7 @@ int Q4StreamCommands::VisionRawResizeOutputSet(CDSControllerQ4& self, CommandCal
 }
 
 int Q4StreamCommands::BufferInfoSetGet(CDSControllerQ4& self, CommandCall& call) {
-  (void)self.OutputBufferInfoGet(call.info, call.record.data());
+  (void)self.OutputBufferInfoGet(call.info, &call.As<wire::sCIspCmdOutputBufferInfoGet>());
   return kDone;
 }
 

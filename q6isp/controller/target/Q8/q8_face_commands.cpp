@@ -49,8 +49,8 @@ void NetworkWrite(CInertVisionFilter* filter, unsigned long channel, unsigned id
 void QVNFrameRateApply(CDSControllerQ8& self, sDSCChannelInfo& info, uint32_t channel,
                        uint32_t frameRate) {
   if (frameRate == 0 || info.config.sensorConfig == CDSControllerBase::kNoConfiguration) return;
-  int result = self.AEMinMaxFrameRateSet(channel, frameRate, false);
-  result |= self.AEMinMaxFrameRateSet(channel, frameRate, true);
+  int result = self.AEMinMaxFrameRateSet(&info, frameRate, false);
+  result |= self.AEMinMaxFrameRateSet(&info, frameRate, true);
   result |= info.captureFilter != nullptr ? info.captureFilter->InitFrameRateSet(channel, frameRate)
                                           : kFailed;
   if (result != 0) return;
