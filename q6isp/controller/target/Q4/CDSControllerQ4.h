@@ -114,19 +114,6 @@ class CDSControllerQ4 : public CDSControllerBase {
   void FEStatSWReset(unsigned long channel) override;
   void ImageFlowReset() override;
   virtual int SecondaryStatPipeConfig(sDSCChannelInfo* info);
-  void ProcessZoomCommand(const q6isp::wire::sCIspCmdChZoomFactorSet& command,
-                          bool recomputeSensorCrop);
-  int ProcessFESSizeCommand(unsigned long channel, uint32_t width, uint32_t height);
-  int ProcessFESCropCommand(unsigned long channel, const q6isp::wire::sBTRect& crop);
-  int ProcessBESCropCommand(unsigned long channel, const q6isp::wire::sBTRect& crop,
-                            uint32_t output);
-  int ProcessYCCCropCommand(unsigned long channel, const q6isp::wire::sBTRect& crop);
-  void ComputeSinglePipelineMaxFESOutputSize(unsigned long channel);
-  void ReleaseGeneralProcessBuffers(sDSCChannelInfo& info);
-  void MapRefCamNormalizedRect2TargetCam(unsigned long channel,
-                                         const q6isp::wire::sCIspRectNormalized& in,
-                                         q6isp::wire::sCIspRectNormalized* out);
-  int FDRecMappingReionSet(sDSCChannelInfo* info);
   // ---- end of the geometry ----
 
   // ---- Command layer (CDSControllerQ4CmdProcess.cpp and its family files) ----

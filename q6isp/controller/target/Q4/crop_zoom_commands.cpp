@@ -36,7 +36,9 @@ uint32_t BoardId() {
 }
 
 wire::sBTRect Widened(const wire::sCIspRectNormalized& rect) {
-  return {.x = int32_t{rect.x}, .y = int32_t{rect.y}, .width = uint32_t{rect.width},
+  return {.x = int32_t{rect.x},
+          .y = int32_t{rect.y},
+          .width = uint32_t{rect.width},
           .height = uint32_t{rect.height}};
 }
 
@@ -54,8 +56,8 @@ bool CropRequestTakenByFes(CDSControllerQ4& self, CommandCall& call, const wire:
                         uint32_t{rect.width}, uint32_t{rect.height}, requests.fesSizeRequest[0],
                         requests.fesSizeRequest[1], call.channel);
     } else {
-      self.CommandError(__LINE__, message, int32_t{rect.x}, int32_t{rect.y},
-                        uint32_t{rect.width}, uint32_t{rect.height}, requests.fesSizeRequest[0],
+      self.CommandError(__LINE__, message, int32_t{rect.x}, int32_t{rect.y}, uint32_t{rect.width},
+                        uint32_t{rect.height}, requests.fesSizeRequest[0],
                         requests.fesSizeRequest[1], call.channel);
     }
   }
@@ -148,10 +150,8 @@ int Q4StreamCommands::ZoomFactorSet(CDSControllerQ4& self, CommandCall& call) {
   if (info.zoom.cascadeOutputs) {
     wire::sCIspCmdMultiCamZoom multi{};
     multi.count = 1;
-    multi.entries[0] = {.channel = static_cast<uint16_t>(call.channel),
-                        .zoomMain = z,
-                        .zoomAux = z,
-                        .zoomYcc = z};
+    multi.entries[0] = {
+        .channel = static_cast<uint16_t>(call.channel), .zoomMain = z, .zoomAux = z, .zoomYcc = z};
     bool flags[1] = {recompute};
     (void)self.ProcessMulitCamZoomCommand(&multi, flags);
     return kDone;
@@ -182,9 +182,9 @@ int Q4StreamCommands::CurrentZoomFactorGet(CDSControllerQ4&, CommandCall& call) 
 
 int Q4StreamCommands::CfovEnable(CDSControllerQ4& self, CommandCall& call) {
   const bool enable = call.Copy<wire::sCIspCmdChValue16>().value != 0;
-  const int result =
-      self.besProc != nullptr ? self.besProc->PropertyWrite(call.channelWord, kCfovProperty, enable)
-                              : kDone;
+  const int result = self.besProc != nullptr
+                         ? self.besProc->PropertyWrite(call.channelWord, kCfovProperty, enable)
+                         : kDone;
   self.RequestsOf(*call.info).cfovEnable = enable;
   return result;
 }
@@ -226,11 +226,11 @@ int Q4StreamCommands::CameraControlROISet(CDSControllerQ4& self, CommandCall& ca
   const auto serve = [&](uint32_t target, const wire::sCIspRectNormalized& mapped) {
     sDSCChannelInfo* info = self.ChannelInfoGet(target);
     CICBase* capture = info != nullptr ? info->captureFilter : nullptr;
-    const int served = capture != nullptr ? capture->CameraControlROISet(target, Widened(mapped))
-                                          : kFailed;
+    const int served =
+        capture != nullptr ? capture->CameraControlROISet(target, Widened(mapped)) : kFailed;
     if (pdafOn) {
       (void)self.pdaf_->setVisibleRect(target, mapped,
-                                      info->config.frameRate < kPdafWaitBelowFrameRate);
+                                       info->config.frameRate < kPdafWaitBelowFrameRate);
     }
     return served;
   };
@@ -298,9 +298,8 @@ int Q4StreamCommands::ExtraCropSet(CDSControllerQ4& self, CommandCall& call) {
   zoom.extraCropEnable = true;
   zoom.extraCrop = rect;
   CICBase* capture = info.captureFilter;
-  const int result = capture != nullptr ? capture->ProcWindowSizeSet(call.channel,
-                                                                     kExtraCropWindow, &rect,
-                                                                     nullptr)
+  const int result = capture != nullptr ? capture->ProcWindowSizeSet(call.channel, kExtraCropWindow,
+                                                                     &rect, nullptr)
                                         : kDone;
   if (!info.streaming && CProcWindowService::instance != nullptr) {
     sProcWindowRect crops[kProcWindowCropLast]{};

@@ -131,8 +131,7 @@ class Q4GeneralProcessCommands::Steps {
   void LinkParameters() {
     const vrn::Plane plane{
         .address = hal::Address(request_.paramAddress), .size = request_.paramSize, .stride = 1};
-    linked_.param =
-        Link(request_.paramHandle, std::span(&plane, 1));
+    linked_.param = Link(request_.paramHandle, std::span(&plane, 1));
     if (linked_.param == nullptr) {
       flags_ |= kResource;
       Error(__LINE__, "%s: pGenProcessInputParamBuffer == 0\n");
@@ -147,8 +146,8 @@ class Q4GeneralProcessCommands::Steps {
     using List = wire::sCIspGeneralProcessParamList;
     const auto buffer =
         vrn::ResolveHostMemory(hal::Address(request_.paramAddress), request_.paramSize);
-    const auto offsetWord = buffer ? base::Load<base::Le<uint32_t>>(
-                                         buffer->subspan(std::min(buffer->size(), List::kOffsetWord)))
+    const auto offsetWord = buffer ? base::Load<base::Le<uint32_t>>(buffer->subspan(
+                                         std::min(buffer->size(), List::kOffsetWord)))
                                    : std::nullopt;
     if (!offsetWord) {
       flags_ |= kInvalid;
@@ -174,8 +173,8 @@ class Q4GeneralProcessCommands::Steps {
       return;
     }
     for (size_t n = 0; n < entries; ++n) {
-      const auto entry = *base::Load<List::Entry>(
-          list.subspan(offsetof(List, entries) + n * sizeof(List::Entry)));
+      const auto entry =
+          *base::Load<List::Entry>(list.subspan(offsetof(List, entries) + n * sizeof(List::Entry)));
       if (entry.operation > List::kMaxOperation || !ValidEntrySize(entry.size)) flags_ |= kInvalid;
     }
   }
@@ -279,13 +278,9 @@ class Q4GeneralProcessCommands::Steps {
 
   bool PostMessage(CBuffer* descr) {
     if (info_.generalProcessPipe == nullptr) return false;
-    const std::array<CBuffer*, 4> references{
-        linked_.input,
-        linked_.param,
-        linked_.meta, descr};
+    const std::array<CBuffer*, 4> references{linked_.input, linked_.param, linked_.meta, descr};
     // The pipe retains what it carries: the link's own references go in step 11.
-    const int posted =
-        info_.generalProcessPipe->Post(vrnMsg::Buffers(0, references), os::kNoWait);
+    const int posted = info_.generalProcessPipe->Post(vrnMsg::Buffers(0, references), os::kNoWait);
     return posted == 0;
   }
 

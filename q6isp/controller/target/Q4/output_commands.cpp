@@ -39,7 +39,6 @@ int StreamEnable(CDSControllerQ4& self, unsigned long channel, uint32_t output, 
                                  : kDone;
 }
 
-
 }  // namespace
 
 void Q4StreamCommands::ZoomReapply(CDSControllerQ4& self, sDSCChannelInfo& info) {
@@ -68,9 +67,8 @@ int Q4StreamCommands::OutputConfigSet(CDSControllerQ4& self, CommandCall& call) 
     sProcWindowSize sizes[kProcWindowSizeLast]{};
     sizes[k] = {.width = size.width, .height = size.height};
     CProcWindowService::instance->ProcWindowSet(
-        static_cast<uint8_t>(call.channel), 0, nullptr, sizes, false, 0, 1u << k,
-        kProcWindowConfig, kProcWindowPdeConfig, info.zoom.sbsEnable, info.zoom.sbsShift, true,
-        true);
+        static_cast<uint8_t>(call.channel), 0, nullptr, sizes, false, 0, 1u << k, kProcWindowConfig,
+        kProcWindowPdeConfig, info.zoom.sbsEnable, info.zoom.sbsShift, true, true);
   }
   if (info.streaming) ZoomReapply(self, info);
   (void)StreamEnable(self, call.channel, output, true, SequenceWhileStreaming(info));
@@ -105,10 +103,10 @@ int Q4StreamCommands::YccOutputConfigSet(CDSControllerQ4& self, CommandCall& cal
       (void)self.ProcessYCCCropCommand(call.channel, zoom.yccCrop);
     }
     if (zoom.yccCrop.x % kCompressionAlignX != 0 || zoom.yccCrop.y % kCompressionAlignY != 0) {
-      self.CommandError(__LINE__, "YCC compression constraint not met! crop = [%d %d %d %d] ch = %d",
+      self.CommandError(__LINE__,
+                        "YCC compression constraint not met! crop = [%d %d %d %d] ch = %d",
                         int32_t{zoom.yccCrop.x}, int32_t{zoom.yccCrop.y},
-                        uint32_t{zoom.yccCrop.width}, uint32_t{zoom.yccCrop.height},
-                        call.channel);
+                        uint32_t{zoom.yccCrop.width}, uint32_t{zoom.yccCrop.height}, call.channel);
     }
   }
   const std::array<vrn::PlaneFormat, 2> planes{{
@@ -125,8 +123,10 @@ int Q4StreamCommands::YccOutputConfigSet(CDSControllerQ4& self, CommandCall& cal
   info.pools.outputs[0].range = range;
   info.pools.outputs[1].range = range;
   if (full && self.algoControl_ != nullptr) {
-    (void)self.algoControl_->ClrProcOutputFormatSet(call.channel, command.outputFormat, compression);
-    result = self.algoControl_->ClrProcOutputEnable(call.channel, true, SequenceWhileStreaming(info));
+    (void)self.algoControl_->ClrProcOutputFormatSet(call.channel, command.outputFormat,
+                                                    compression);
+    result =
+        self.algoControl_->ClrProcOutputEnable(call.channel, true, SequenceWhileStreaming(info));
   }
   return result;
 }
@@ -150,12 +150,10 @@ int Q4StreamCommands::YccCaptureOutputConfigSet(CDSControllerQ4& self, CommandCa
                                .stride = stride};
   self.ChannelPoolConfigure(info, kYccCapturePoolSlot, std::span(&plane, 1));
   info.zoom.yccCropEnable = true;
-  (void)self.OutputColorRangeConfig(
-      &info, command.colorRange, kCaptureOutput);
-  return self.algoControl_ != nullptr
-             ? self.algoControl_->ClrProcOutputEnable(call.channel, true,
-                                                     SequenceWhileStreaming(info))
-             : kDone;
+  (void)self.OutputColorRangeConfig(&info, command.colorRange, kCaptureOutput);
+  return self.algoControl_ != nullptr ? self.algoControl_->ClrProcOutputEnable(
+                                            call.channel, true, SequenceWhileStreaming(info))
+                                      : kDone;
 }
 
 int Q4StreamCommands::OutputEnable(CDSControllerQ4& self, CommandCall& call) {

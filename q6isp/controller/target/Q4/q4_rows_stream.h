@@ -8,6 +8,7 @@
 
 #include "q6isp/controller/command_rows.h"
 #include "q6isp/controller/target/row_length.h"
+#include "q6isp/wire/buffer_pool_commands.h"
 #include "q6isp/wire/stream_commands.h"
 #include "q6isp/wire/zoom_commands.h"
 
@@ -147,9 +148,8 @@ inline constexpr auto kQ4StreamRows = [] {
       Row<sCIspCmdChRect, C>(CISP_CMD_CH_VISION_RAWRESIZE_CROP_SET, &S::VisionRawResizeCropSet),
       Row<sCIspCmdChVisionSizeSet, C>(CISP_CMD_CH_VISION_RAWRESIZE_OUTPUT_SET,
                                       &S::VisionRawResizeOutputSet),
-      // The base layer's record; it checks the length itself.
-      Row<wire::sCIspControllerCmdHdrCh, C>(CISP_CMD_VELMO_BUFFER_INFO_SET_GET,
-                                            &S::BufferInfoSetGet),
+      // The output-buffer query of the base layer.
+      Row<sCIspCmdOutputBufferInfoGet, C>(CISP_CMD_VELMO_BUFFER_INFO_SET_GET, &S::BufferInfoSetGet),
   });
 }();
 

@@ -87,14 +87,13 @@ constexpr uint16_t SwitchoverRatio(uint32_t board, uint32_t c, uint16_t tele, ui
 constexpr wire::sBTRect FesInputRect(const wire::sBTRect& r, const wire::sBTRect& fesCrop,
                                      uint16_t fsclWidth, uint16_t fsclHeight, uint8_t sbsShift) {
   const auto quotient = [](uint64_t a, uint64_t b) { return base::DivideOrZero(a, b); };
-  const int64_t x =
-      int64_t{fesCrop.x} + static_cast<int64_t>(quotient(uint64_t{fesCrop.width} *
-                                                             static_cast<uint32_t>(int32_t{r.x}),
-                                                         fsclWidth));
+  const int64_t x = int64_t{fesCrop.x} +
+                    static_cast<int64_t>(quotient(
+                        uint64_t{fesCrop.width} * static_cast<uint32_t>(int32_t{r.x}), fsclWidth));
   const int64_t y =
-      int64_t{fesCrop.y} + static_cast<int64_t>(quotient(uint64_t{fesCrop.height} *
-                                                             static_cast<uint32_t>(int32_t{r.y}),
-                                                         fsclHeight));
+      int64_t{fesCrop.y} +
+      static_cast<int64_t>(
+          quotient(uint64_t{fesCrop.height} * static_cast<uint32_t>(int32_t{r.y}), fsclHeight));
   const uint64_t w = quotient(uint64_t{r.width} * fesCrop.width, fsclWidth);
   const uint64_t h = quotient(uint64_t{r.height} * fesCrop.height, fsclHeight);
   return {.x = static_cast<int32_t>(x << sbsShift),

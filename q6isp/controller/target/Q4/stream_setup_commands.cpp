@@ -6,14 +6,15 @@
 // and moves nothing. A multiple load answers the OR of every entry's results.
 #include <algorithm>
 
+#include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/common/imageflow/flow_line.h"
-#include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
 #include "q6isp/controller/target/Q4/q4_rows_stream.h"
 #include "q6isp/controller/target/Q4/stream_math.h"
 #include "q6isp/filters/AlgoControl/CAlgoControl.h"
 #include "q6isp/filters/Algorithm/CAFilterBase.h"
+#include "q6isp/wire/buffer_pool_commands.h"
 #include "vrn/buffer/CBufferPoolDynamic.h"
 #include "vrn/link/host_memory.h"
 #include "vrn/os/mmu.h"
@@ -121,8 +122,9 @@ int Q4StreamCommands::CaptureConfig(CDSControllerQ4& self, CommandCall& call) {
 
 int Q4StreamCommands::CameraProcessingConfig(CDSControllerQ4& self, CommandCall& call) {
   const uint32_t mode = call.Copy<wire::sCIspCmdChValue32>().value;
-  const int result =
-      self.algoControl_ != nullptr ? self.algoControl_->CameraProcessingConfig(call.channel, mode) : 0;
+  const int result = self.algoControl_ != nullptr
+                         ? self.algoControl_->CameraProcessingConfig(call.channel, mode)
+                         : 0;
   self.Print("[%s] CH = 0x%x Cam Processing Config [%d]\n", self.NameGet(), call.channelWord,
              static_cast<int>(mode));
   return result;
@@ -148,7 +150,8 @@ int Q4StreamCommands::ManualControlEnable(CDSControllerQ4& self, CommandCall& ca
     case 2: {
       result = enable(2);
       auto* tone = reinterpret_cast<CAFilterBase*>(info.toneCurveFilter);
-      if (tone != nullptr) result |= raw == 1 ? tone->UpdateSuspend(true) : tone->UpdateResume(true);
+      if (tone != nullptr)
+        result |= raw == 1 ? tone->UpdateSuspend(true) : tone->UpdateResume(true);
       break;
     }
     case 3:
@@ -245,11 +248,15 @@ int Q4StreamCommands::VhdrEnable(CDSControllerQ4& self, CommandCall& call) {
   int result = kDone;
   if (self.imageFlow_ != nullptr) {
     result |= self.imageFlow_->RequestMBNRBuffers(call.channel, info.zoom.fsclOutputSize[0],
-                                                 info.zoom.fsclOutputSize[1]);
+                                                  info.zoom.fsclOutputSize[1]);
   }
   if (self.algoControl_ != nullptr) {
-    result |= self.algoControl_->MBNREnable(call.channel, static_cast<eCIspMBNRMode>(kMBNRModeVhdrValue), true, static_cast<eCIspNoiseReductionUseCase>(kUseCasePreviewValue));
-    result |= self.algoControl_->MBNREnable(call.channel, static_cast<eCIspMBNRMode>(kMBNRModeVhdrValue), true, static_cast<eCIspNoiseReductionUseCase>(kUseCaseCaptureValue));
+    result |= self.algoControl_->MBNREnable(
+        call.channel, static_cast<eCIspMBNRMode>(kMBNRModeVhdrValue), true,
+        static_cast<eCIspNoiseReductionUseCase>(kUseCasePreviewValue));
+    result |= self.algoControl_->MBNREnable(
+        call.channel, static_cast<eCIspMBNRMode>(kMBNRModeVhdrValue), true,
+        static_cast<eCIspNoiseReductionUseCase>(kUseCaseCaptureValue));
   }
   if (capture != nullptr) result |= capture->VHDREnable(call.channel, true);
   return result;
@@ -259,20 +266,21 @@ int Q4StreamCommands::VisionResEnable(CDSControllerQ4& self, CommandCall& call) 
   const auto command = call.Copy<wire::sCIspCmdChVisionResEnable>();
   if (self.algoControl_ == nullptr) return kDone;
   return self.algoControl_->VisionResEnable(call.channel, command.enable != 0,
-                                           VisionResizeId(command.id));
+                                            VisionResizeId(command.id));
 }
 
 int Q4StreamCommands::VisionResCropSet(CDSControllerQ4& self, CommandCall& call) {
   const auto command = call.Copy<wire::sCIspCmdChVisionResCropSet>();
   if (self.algoControl_ == nullptr) return kDone;
-  return self.algoControl_->VisionResCropSet(call.channel, command.rect, VisionResizeId(command.id));
+  return self.algoControl_->VisionResCropSet(call.channel, command.rect,
+                                             VisionResizeId(command.id));
 }
 
 int Q4StreamCommands::VisionResSizeSet(CDSControllerQ4& self, CommandCall& call) {
   const auto command = call.Copy<wire::sCIspCmdChVisionSizeSet>();
   if (self.algoControl_ == nullptr) return kDone;
   return self.algoControl_->VisionResSizeSet(call.channel, command.width, command.height,
-                                            VisionResizeId(command.word));
+                                             VisionResizeId(command.word));
 }
 
 int Q4StreamCommands::VisionRawResizeEnable(CDSControllerQ4& self, CommandCall& call) {
@@ -304,9 +312,8 @@ int Q4StreamCommands::VisionRawResizeOutputSet(CDSControllerQ4& self, CommandCal
     result |= q4.visionResize->OutputSizeSet(width, height);
   }
   const uint32_t stride = VisionRawStride(q4.visionRawFormat, width);
-  const vrn::PlaneFormat plane{.size = size_t{stride} * height,
-                               .alignment = self.outputAlignment[0],
-                               .stride = stride};
+  const vrn::PlaneFormat plane{
+      .size = size_t{stride} * height, .alignment = self.outputAlignment[0], .stride = stride};
   self.ChannelPoolConfigure(*call.info, kVisionRawResizePoolSlot, std::span(&plane, 1));
   return result;
 }

@@ -1,9 +1,9 @@
 // The current generation's switch of channel commands. An id with a row here runs it; every
 // other id goes to the two-channel layer with the same five arguments. The dispatcher forms the
 // channel's records only for rows that use them, and only for a channel below the count.
+#include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
 #include "q6isp/controller/target/Q8/q8_rows.h"
-#include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
 
 namespace {
 

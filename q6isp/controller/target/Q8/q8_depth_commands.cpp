@@ -1,7 +1,6 @@
 // The depth outputs, key points and body detection: depth buffers and their pools, the depth
 // engine's calibration and output configuration, and algorithm control's vision-resize crop and
 // size of the depth path.
-#include "vrn/buffer/CBufferPool.h"
 #include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/common/imageflow/flow_line.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
@@ -10,6 +9,7 @@
 #include "q6isp/filters/AlgoControl/CAlgoControl.h"
 #include "q6isp/filters/AlgoControl/algo_commands.h"
 #include "q6isp/filters/PDE/CPDEProc.h"
+#include "vrn/buffer/CBufferPool.h"
 
 namespace q6isp::controller {
 namespace {
@@ -68,7 +68,7 @@ int Q8ChannelCommands::PDEOutputSizeSet(CDSControllerQ8& self, CommandCall& call
   const auto command = call.Copy<wire::sCIspCmdChSizeSet16>();
   return self.algoControl_ != nullptr
              ? self.algoControl_->VisionResSizeSet(call.channel, command.width, command.height,
-                                                  kDepthResizeId)
+                                                   kDepthResizeId)
              : kDone;
 }
 
@@ -84,13 +84,13 @@ int Q8ChannelCommands::KeyPointConfigSet(CDSControllerQ8& self, CommandCall& cal
   sAlgoKeyPointConfig config{};
   for (size_t n = 0; n < 4; ++n) config.words[n] = command.values[n];
   return self.algoControl_ != nullptr ? self.algoControl_->KeyPointConfigSet(call.channel, &config)
-                                     : kDone;
+                                      : kDone;
 }
 
 int Q8ChannelCommands::KeyPointEnableSet(CDSControllerQ8& self, CommandCall& call) {
   const bool on = call.Copy<wire::sCIspCmdChValue8>().value != 0;
   return self.algoControl_ != nullptr ? self.algoControl_->KeyPointEnableSet(call.channel, on)
-                                     : kDone;
+                                      : kDone;
 }
 
 int Q8ChannelCommands::KeyPointConfigGet(CDSControllerQ8& self, CommandCall& call) {

@@ -42,8 +42,7 @@ static_assert(offsetof(sGeneralProcessInfo, operationList) == 8 &&
               offsetof(sGeneralProcessInfo, actionList) == 16 &&
               offsetof(sGeneralProcessInfo, outputMetaData) == 24 &&
               offsetof(sGeneralProcessInfo, timeCode) == 32 &&
-              offsetof(sGeneralProcessInfo, outputs) == 48 &&
-              sizeof(sGeneralProcessInfo) == 176);
+              offsetof(sGeneralProcessInfo, outputs) == 48 && sizeof(sGeneralProcessInfo) == 176);
 
 /// Planes of an output type; 0 for a type that has none.
 constexpr size_t OutputPlanes(uint16_t type) {
@@ -89,8 +88,10 @@ class Q8ChannelCommands::GenericRequest {
 
   CBuffer* LinkList(const wire::sCIspGeneralProcessList& list) {
     const uint64_t address = list.address.value();
-    const vrn::Plane plane{.address = hal::Address(address), .size = list.size, .stride = list.stride};
-    if (!vrn::InHostWindow(plane.address, plane.size) || self_.dummyPool_ == nullptr) return nullptr;
+    const vrn::Plane plane{
+        .address = hal::Address(address), .size = list.size, .stride = list.stride};
+    if (!vrn::InHostWindow(plane.address, plane.size) || self_.dummyPool_ == nullptr)
+      return nullptr;
     return Keep(self_.dummyPool_->BufferLink(address, std::span(&plane, 1)));
   }
 
@@ -115,7 +116,9 @@ class Q8ChannelCommands::GenericRequest {
       }
       const uint64_t base = output.address.value();
       const std::array<vrn::Plane, 2> both{{
-          {.address = hal::Address(base), .size = output.plane0.size, .stride = output.plane0.stride},
+          {.address = hal::Address(base),
+           .size = output.plane0.size,
+           .stride = output.plane0.stride},
           {.address = hal::Address(base + output.plane0.size),
            .size = output.plane1.size,
            .stride = output.plane1.stride},

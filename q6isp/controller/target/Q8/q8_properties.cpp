@@ -2,6 +2,8 @@
 // it: the back channel, the network filters, the vision resize, the AI camera, the depth engine,
 // the engine agent, the visual-inertial filter, the neural-engine client, the debug switches and
 // the blur metric. A few single ids follow; every other id goes to the two-channel layer.
+#include "base/arithmetic.h"
+#include "q6isp/IspEngine/agent/CIspEngineAgent.h"
 #include "q6isp/common/framework/CRPCClient.h"
 #include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
 #include "q6isp/common/imageflow/flow_line.h"
@@ -14,8 +16,6 @@
 #include "q6isp/filters/Vision/Inert/CInertVisionFilter.h"
 #include "q6isp/filters/Vision/Ombrel/COmbrelClient.h"
 #include "q6isp/filters/Vision/VIO/CVioProcQ8.h"
-#include "q6isp/IspEngine/agent/CIspEngineAgent.h"
-#include "base/arithmetic.h"
 #include "rtxc/rtxc.h"
 #include "vrn/buffer/CBufferPool.h"
 
@@ -67,8 +67,7 @@ constexpr bool IgnoredId(uint32_t id) {
 int BackChannelProperty(int kind, uint32_t id, uint32_t* value) {
   if (CRPCClient::instance == nullptr) return 0;
   CRPCClient::Arguments arguments{.property = id, .value = *value};
-  auto command =
-      sCIOObjectCmd::With(CRPCClient::instance->CommandSequenceNext(), kind, arguments);
+  auto command = sCIOObjectCmd::With(CRPCClient::instance->CommandSequenceNext(), kind, arguments);
   const int result = CRPCClient::instance->Cmd(&command, os::kForever);
   if (kind == CRPCClient::kPropertyRead && result == 0) {
     *value = command.As<CRPCClient::Arguments>().value;

@@ -102,10 +102,12 @@ int Q8ChannelCommands::AEMasterSlaveRatioSet(CDSControllerQ8& self, CommandCall&
   if (info.captureFilter != nullptr) {
     (void)info.captureFilter->PropertyWrite(call.channel, kMasterSlaveRatioProperty, fixed);
   }
-  const int result = info.aeFilter != nullptr
-                         ? info.aeFilter->PropertyWrite(call.channel, kAERatioProperty, fixed, kWaitForever)
-                         : kDone;
-  if (self.algoControl_ != nullptr) (void)self.algoControl_->AEMasterSlaveRatioSet(call.channel, fixed);
+  const int result =
+      info.aeFilter != nullptr
+          ? info.aeFilter->PropertyWrite(call.channel, kAERatioProperty, fixed, kWaitForever)
+          : kDone;
+  if (self.algoControl_ != nullptr)
+    (void)self.algoControl_->AEMasterSlaveRatioSet(call.channel, fixed);
   if (self.fod != nullptr) self.fod->SetSyncExposureRatio(applied);
   Line(self, call, result, static_cast<double>(requested), static_cast<double>(applied));
   return result;

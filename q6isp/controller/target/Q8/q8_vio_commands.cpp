@@ -5,8 +5,6 @@
 #include <bit>
 
 #include "base/arithmetic.h"
-
-#include "vrn/buffer/CBufferPool.h"
 #include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
 #include "q6isp/common/imageflow/flow_line.h"
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
@@ -15,6 +13,7 @@
 #include "q6isp/filters/AlgoControl/algo_commands.h"
 #include "q6isp/filters/Vision/VIO/CVioProcQ8.h"
 #include "q6isp/service/PipelineDecimationService/CPipelineDecimationService.h"
+#include "vrn/buffer/CBufferPool.h"
 
 namespace q6isp::controller {
 namespace {
@@ -41,8 +40,8 @@ void DecimationSet(uint16_t stage, uint32_t channel, uint32_t divider) {
   if (CPipelineDecimationService::instance == nullptr) return;
   int32_t slot = -1;
   int32_t row = -1;
-  (void)CPipelineDecimationService::instance->AddOrModifyOneConfig(stage, channel, 1, divider,
-                                                                   slot, row);
+  (void)CPipelineDecimationService::instance->AddOrModifyOneConfig(stage, channel, 1, divider, slot,
+                                                                   row);
 }
 
 /// The stage's present divider: frames per run; 0 when the service has none.
@@ -67,8 +66,8 @@ int Q8ChannelCommands::PyramidRequest(CDSControllerQ8& self, sDSCChannelInfo& in
   CImageFlowQ8* graph = self.GraphQ8();
   if ((q4.scaleFactor & kFactorWholeMask) != kFactorOne && graph != nullptr) {
     result |= graph->RequestAuxsclPYRBuffers(channel, info.zoom.fsclMaxOutput[0],
-                                             info.zoom.fsclMaxOutput[1], q4.pyrScale0,
-                                             q4.pyrLevels, q4.previewScaler, false);
+                                             info.zoom.fsclMaxOutput[1], q4.pyrScale0, q4.pyrLevels,
+                                             q4.previewScaler, false);
   }
   if (self.algoControl_ != nullptr) {
     result |= self.algoControl_->AuxSclPyrConfig(channel, q4.pyrEnable, q4.pyrScale0, q4.pyrLevels);
@@ -85,8 +84,8 @@ int Q8ChannelCommands::VioSetConfig(CDSControllerQ8& self, CommandCall& call) {
   if (size > room) return kFailed;
   if (self.vio == nullptr) return kDone;
   const int result = self.vio->SetConfig(call.channel, type, command.data, size);
-  self.Print("[%s] CH = 0x%zx Set VIO action config: type %d, config %p size %d\n",
-             self.NameGet(), size_t{call.channelWord}, static_cast<int>(type),
+  self.Print("[%s] CH = 0x%zx Set VIO action config: type %d, config %p size %d\n", self.NameGet(),
+             size_t{call.channelWord}, static_cast<int>(type),
              static_cast<const void*>(command.data), static_cast<int>(size));
   return result;
 }
@@ -114,8 +113,8 @@ int Q8ChannelCommands::VioGetOutputSize(CDSControllerQ8& self, CommandCall& call
   if (self.vio == nullptr) return kDone;
   const uint32_t size = self.vio->GetOutputSize(call.channel);
   call.As<wire::sCIspCmdChVioGetOutputSize>().size = size;
-  self.Print("[%s] CH = 0x%zx Get VIO output size: %d\n", self.NameGet(),
-             size_t{call.channelWord}, static_cast<int>(size));
+  self.Print("[%s] CH = 0x%zx Get VIO output size: %d\n", self.NameGet(), size_t{call.channelWord},
+             static_cast<int>(size));
   const vrn::PlaneFormat plane{.size = size, .alignment = kVioPoolAlignment, .stride = size};
   self.ChannelPoolConfigure(*call.info, kVioRawPoolSlot, std::span(&plane, 1));
   return kDone;
@@ -167,7 +166,8 @@ int Q8ChannelCommands::VioInputConfigGet(CDSControllerQ8& self, CommandCall& cal
   uint32_t stride = 0;
   if (CImageFlowQ8* graph = self.GraphQ8(); graph != nullptr) {
     const uint32_t level = whole >= 4 ? static_cast<uint32_t>(std::bit_width(whole) - 2) : 0;
-    stride = whole == 1 ? graph->PreviewOutputStrideGet(call.channel, static_cast<ePreviewScaler>(q4.previewScaler))
+    stride = whole == 1 ? graph->PreviewOutputStrideGet(
+                              call.channel, static_cast<ePreviewScaler>(q4.previewScaler))
                         : graph->AuxSclPYRYOutputStrideGet(level);
   }
   reply.format = config.format;
@@ -187,8 +187,8 @@ int Q8ChannelCommands::VioDownScaleFactorSet(CDSControllerQ8& self, CommandCall&
   uint16_t factor = command.factor;
   const uint32_t whole = factor >> 10;
   if (!SupportedWholePart(whole)) {
-    self.CommandWarning(__LINE__, "unsupported downscale factor=%#x,%d!", static_cast<unsigned>(factor),
-                        static_cast<int>(factor));
+    self.CommandWarning(__LINE__, "unsupported downscale factor=%#x,%d!",
+                        static_cast<unsigned>(factor), static_cast<int>(factor));
     factor = kFallbackFactor;
     command.factor = factor;
   }

@@ -53,9 +53,9 @@ TEST(StreamMath, SwitchoverRatioByBoard) {
     uint16_t ratio;
   };
   const Case cases[] = {
-      {80, 0, kSecond},  {83, 1, 1024},  {175, 0, kSecond}, {175, 1, 1024},
+      {80, 0, kSecond},  {83, 1, 1024},   {175, 0, kSecond}, {175, 1, 1024},
       {172, 0, kSecond}, {173, 1, 3072},  // 1536 x 2048 >> 10
-      {174, 0, 1024},    {174, 1, kTele}, {174, 2, 1024},   {172, 4, 1024},
+      {174, 0, 1024},    {174, 1, kTele}, {174, 2, 1024},    {172, 4, 1024},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SwitchoverRatio(c.board, c.channel, kTele, kSecond), c.ratio)
@@ -66,11 +66,11 @@ TEST(StreamMath, SwitchoverRatioByBoard) {
 TEST(StreamMath, ScalerCropMapsToTheFrontEndInput) {
   const sBTRect fes = Rect(1000, 750, 2000, 1500);
   // x = 1000 + 2000 x 100 / 1000, y = 750 + 1500 x 50 / 750, and the sizes doubled.
-  EXPECT_TRUE(Same(FesInputRect(Rect(100, 50, 400, 300), fes, 1000, 750, 0),
-                   Rect(1200, 850, 800, 600)));
+  EXPECT_TRUE(
+      Same(FesInputRect(Rect(100, 50, 400, 300), fes, 1000, 750, 0), Rect(1200, 850, 800, 600)));
   // Side by side: x and width are shifted.
-  EXPECT_TRUE(Same(FesInputRect(Rect(100, 50, 400, 300), fes, 1000, 750, 1),
-                   Rect(2400, 850, 1600, 600)));
+  EXPECT_TRUE(
+      Same(FesInputRect(Rect(100, 50, 400, 300), fes, 1000, 750, 1), Rect(2400, 850, 1600, 600)));
   // No FSCL output yet: every quotient is 0.
   EXPECT_TRUE(Same(FesInputRect(Rect(100, 50, 400, 300), fes, 0, 0, 0), Rect(1000, 750, 0, 0)));
 }
