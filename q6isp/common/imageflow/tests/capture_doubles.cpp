@@ -32,6 +32,8 @@ constexpr CMultiFilter::Layout WrapperLayout(size_t cameras) {
           .pool_pins = 1};
 }
 
+constinit std::array<CaptureDouble*, kChannels> captures{};
+
 const ChannelRecord& RecordOf(unsigned long channel) {
   return Doubles().channels[channel < kChannels ? channel : 0];
 }
@@ -40,10 +42,16 @@ const ChannelRecord& RecordOf(unsigned long channel) {
 
 CaptureDouble::CaptureDouble(const char* name, CObject* parent, int priority, size_t channel)
     : CMultiFilter(name, parent, priority, kCaptureLayout), channel_(channel) {
+  if (channel_ < kChannels) captures[channel_] = this;
   Spawn(kStackSize);
 }
 
-CaptureDouble::~CaptureDouble() { EndTask(); }
+CaptureDouble::~CaptureDouble() {
+  EndTask();
+  if (channel_ < kChannels && captures[channel_] == this) captures[channel_] = nullptr;
+}
+
+CaptureDouble* CaptureOf(size_t ch) { return ch < kChannels ? captures[ch] : nullptr; }
 
 void CaptureDouble::Note(Op op, uint64_t a, uint64_t b, uint64_t c) const {
   Doubles().log.Record(Target::kCapture, channel_, op, a, b, c);

@@ -71,6 +71,9 @@ class CaptureDouble final : public CMultiFilter, public CICBase {
   CLensController* lensController_ = nullptr;
 };
 
+/// The capture double of graph channel `ch` in the running image; null before its wrapper exists.
+CaptureDouble* CaptureOf(size_t ch);
+
 /// What the three wrappers share: `count` capture doubles for the graph channels `channels`.
 template <typename Wrapper>
 class WrapperDouble : public Wrapper {
