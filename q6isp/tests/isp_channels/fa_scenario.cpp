@@ -17,4 +17,14 @@ TEST_F(FamilyRows, PostTheCaptureCommandsTheirFieldsAsk) {
                          << (Step("farowsat", failure) >> 32) << " commands";
 }
 
+/// A channel without a capture filter answers its rows failed, whatever they would ask of it.
+TEST_F(FamilyRows, FailOnAChannelWithoutACaptureFilter) {
+  Boot();
+  for (const uint16_t id : {uint16_t{q6isp::wire::CISP_CMD_CH_SENSOR_INSTALL},
+                            uint16_t{q6isp::wire::CISP_CMD_CH_LED_TORCH_OFF},
+                            uint16_t{q6isp::wire::CISP_CMD_CH_SENSOR_POWER_ON}}) {
+    EXPECT_EQ(static_cast<int32_t>(Step("faabsent", id)), -1) << std::hex << id;
+  }
+}
+
 }  // namespace

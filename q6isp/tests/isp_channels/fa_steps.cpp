@@ -5,6 +5,7 @@
 //   farows          runs kCases on channel 5's record with a recording capture filter in place of
 //                   its own; 0 when every case matched, else 1 + the first case that did not.
 //   farowsat (n)    what case n - 1 did: result | calls << 32 (for a failing case's report).
+//   faabsent (id)   command id's result on channel 4, which has no capture filter.
 #include <array>
 #include <cstring>
 #include <span>
@@ -454,6 +455,20 @@ uint64_t RunRows(uint64_t, uint64_t, uint64_t) {
   return firstFailure;
 }
 
+/// "faabsent" (id): the result of command `id` (a 32-byte record of zeros) on channel 4, whose
+/// record has no capture filter.
+uint64_t WithoutCaptureFilter(uint64_t id, uint64_t, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(4) : nullptr;
+  if (info == nullptr || info->captureFilter != nullptr) return ~uint64_t{0};
+  alignas(8) std::array<std::byte, 32> record{};
+  (void)base::Store(std::span(record), CommandHeader{1, static_cast<uint16_t>(id), Status::kDone});
+  (void)base::Store(std::span(record).subspan(8), base::Le<uint32_t>(4));
+  uint32_t replyLength = record.size(), detail = 0;
+  return static_cast<uint32_t>(controller->CDSControllerBase::ChannelCommand(
+      reinterpret_cast<uCIspCmd*>(record.data()), record.size(), &replyLength, &detail, false));
+}
+
 uint64_t OutcomeOf(uint64_t n, uint64_t, uint64_t) {
   if (n == 0 || n > outcomes.size()) return ~uint64_t{0};
   return static_cast<uint32_t>(outcomes[n - 1].result) | uint64_t{outcomes[n - 1].calls} << 32;
@@ -463,6 +478,7 @@ constexpr DrvStep kRows[] = {
     {"faaevfs", &VirtualFrameSizes},
     {"farows", &RunRows},
     {"farowsat", &OutcomeOf},
+    {"faabsent", &WithoutCaptureFilter},
 };
 
 }  // namespace
