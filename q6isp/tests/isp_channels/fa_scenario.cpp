@@ -17,6 +17,18 @@ TEST_F(FamilyRows, PostTheCaptureCommandsTheirFieldsAsk) {
                          << (Step("farowsat", failure) >> 32) << " commands";
 }
 
+/// The exposure rows that decide: manual exposure and integration time against the mode's
+/// frame-rate range and the exposure filter's state, the tables' limits, the bracketing modes,
+/// the exposure mode and the flash trigger.
+TEST_F(FamilyRows, ExposureRowsDecideByTheModeAndTheExposureFiltersState) {
+  Boot();
+  const uint64_t failure = Step("faexp");
+  const uint64_t outcome = Step("faexpat", failure);
+  EXPECT_EQ(failure, 0u) << "case " << failure << " gave result " << static_cast<int32_t>(outcome)
+                         << ", " << (outcome >> 32 & 0xFFFF) << " capture commands and "
+                         << (outcome >> 48) << " exposure operations";
+}
+
 /// A channel without a capture filter answers its rows failed, whatever they would ask of it.
 TEST_F(FamilyRows, FailOnAChannelWithoutACaptureFilter) {
   Boot();
