@@ -29,6 +29,12 @@ TEST_F(FamilyRows, ExposureRowsDecideByTheModeAndTheExposureFiltersState) {
                          << (outcome >> 48) << " exposure operations";
 }
 
+/// The frame-rate limits follow the selected mode and clamp to its range (T = 23,808,000).
+TEST_F(FamilyRows, FrameRateLimitsFollowTheModesClosedForm) {
+  Boot();
+  EXPECT_EQ(Step("fafrl"), 0u);
+}
+
 /// A channel without a capture filter answers its rows failed, whatever they would ask of it.
 TEST_F(FamilyRows, FailOnAChannelWithoutACaptureFilter) {
   Boot();

@@ -6,6 +6,7 @@
 //                   its own; 0 when every case matched, else 1 + the first case that did not.
 //   farowsat (n)    what case n - 1 did: result | calls << 32 (for a failing case's report).
 //   faabsent (id)   command id's result on channel 4, which has no capture filter.
+//   fafrl           the frame-rate limits' closed form on channel 5 (0: all steps matched).
 //   faexp, faexpat  the same for the exposure rows, with a recording exposure filter too:
 //                   faexpat gives result | commands << 32 | exposure operations << 48.
 #include <array>
@@ -149,9 +150,26 @@ class RecordingExposure final : public CAEBase {
   int ConvergeAndSaveAEParams(size_t channel, bool, bool) override {
     return Take(kConverge, channel);
   }
+  /// Keeps the frame sizes, which the control parameters then report, as the filter does.
+  int VirtualFrameSizeSet(size_t, uint32_t, uint32_t size, uint32_t largest, uint32_t clock,
+                          bool) override {
+    frameSize = size;
+    largestFrameSize = largest;
+    frameClock = clock;
+    ++frameSizeSets;
+    return 0;
+  }
+  int ControlParamGet(size_t, sAEControlParam* params) override {
+    *params = {};
+    params->virtFrmHeight = frameSize;
+    params->maxVirtFrmHeight = largestFrameSize;
+    return 0;
+  }
 
   std::array<Taken, 4> taken{};
   size_t count = 0;
+  uint32_t frameSize = 0, largestFrameSize = 0, frameClock = 0;
+  size_t frameSizeSets = 0;
 
  protected:
   CmdHandler HandlerFor(int) const override { return nullptr; }
@@ -868,6 +886,68 @@ uint64_t ExposureOutcomeOf(uint64_t n, uint64_t, uint64_t) {
          uint64_t{outcome.ops} << 48;
 }
 
+/// "fafrl": the frame-rate limits of channel 5 on a mode of 7.5 to 30 frames a second with
+/// W0 = 24, W1 = 3100 lines and W2 = 2,232,000 (T = W2 × 256 ÷ W0 = 23,808,000; f gives T ÷ f
+/// lines): 0 when every step matched the closed form, else 1 + the first that did not.
+uint64_t FrameRateLimits(uint64_t, uint64_t, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(kChannel) : nullptr;
+  if (info == nullptr) return ~uint64_t{0};
+  const sDSCChannelInfo saved = *info;
+  RecordingExposure ae;
+  RecordingCapture capture;
+  capture.mode.frameSizeWords[0] = 24;
+  capture.mode.frameSizeWords[1] = 3100;
+  capture.mode.frameSizeWords[2] = 2'232'000;
+  capture.mode.minFrameRate = 1920;
+  capture.mode.maxFrameRate = 7680;
+  info->captureFilter = &capture;
+  info->aeFilter = &ae;
+  info->config.frameRate = 7680;
+  info->config.currentConfig = 0;
+  // What selecting the mode leaves: its frame length, and twice it at the most.
+  info->switches.minVirtualFrameSize = 3100;
+  info->switches.maxVirtualFrameSize = 6200;
+  info->config.sensorConfig = CDSControllerBase::kNoConfiguration;
+  const auto send = [&](uint16_t id, uint32_t value, uint32_t* reply = nullptr) {
+    alignas(8) std::array<std::byte, 16> record{};
+    (void)base::Store(std::span(record), CommandHeader{1, id, Status::kDone});
+    (void)base::Store(std::span(record).subspan(8), base::Le<uint32_t>(kChannel));
+    (void)base::Store(std::span(record).subspan(12), base::Le<uint32_t>(value));
+    uint32_t replyLength = record.size(), detail = 0;
+    const int result = controller->CDSControllerBase::ChannelCommand(
+        reinterpret_cast<uCIspCmd*>(record.data()), record.size(), &replyLength, &detail, false);
+    if (reply != nullptr)
+      *reply = base::Load<base::Le<uint32_t>>(std::span(record).subspan(12))->get();
+    return result;
+  };
+  uint32_t rate = 0;
+  const bool checks[] = {
+      // No mode selected: done, and neither filter is told.
+      send(CISP_CMD_CH_AE_FRAME_RATE_MAX_SET, 7680) == 0 && ae.frameSizeSets == 0 &&
+          capture.count == 0,
+      (info->config.sensorConfig = 0, send(CISP_CMD_CH_AE_FRAME_RATE_MAX_SET, 7680) == 0),
+      ae.frameSize == 3100 && ae.largestFrameSize == 6200 && ae.frameClock == 2'232'000,
+      capture.count == 1 && capture.taken[0].code == eCICCmd::InitFrameRateSet &&
+          FieldOf(capture.taken[0].area, {68, 4, 0}) == 7680,
+      send(CISP_CMD_CH_AE_FRAME_RATE_MIN_SET, 2560) == 0 && ae.frameSize == 3100 &&
+          ae.largestFrameSize == 9300,
+      send(CISP_CMD_CH_AE_FRAME_RATE_MAX_GET, 0, &rate) == 0 && rate == 7680,
+      send(CISP_CMD_CH_AE_FRAME_RATE_MIN_GET, 0, &rate) == 0 && rate == 2560,
+      // Below the mode's 7.5 frames a second: 12,400 lines, 3100 × 7680 ÷ 12,400 = 1920.
+      send(CISP_CMD_CH_AE_FRAME_RATE_MIN_SET, 1280) == 0 && ae.largestFrameSize == 12400,
+      send(CISP_CMD_CH_AE_FRAME_RATE_MIN_GET, 0, &rate) == 0 && rate == 1920,
+      // Above its 30: 3100 lines.
+      send(CISP_CMD_CH_AE_FRAME_RATE_MAX_SET, 15360) == 0 && ae.frameSize == 3100,
+      send(CISP_CMD_CH_AE_FRAME_RATE_MAX_GET, 0, &rate) == 0 && rate == 7680,
+  };
+  *info = saved;
+  for (size_t n = 0; n < std::size(checks); ++n) {
+    if (!checks[n]) return n + 1;
+  }
+  return 0;
+}
+
 uint64_t OutcomeOf(uint64_t n, uint64_t, uint64_t) {
   if (n == 0 || n > outcomes.size()) return ~uint64_t{0};
   return static_cast<uint32_t>(outcomes[n - 1].result) | uint64_t{outcomes[n - 1].calls} << 32;
@@ -877,6 +957,7 @@ constexpr DrvStep kRows[] = {
     {"faaevfs", &VirtualFrameSizes}, {"farows", &RunRows},
     {"farowsat", &OutcomeOf},        {"faabsent", &WithoutCaptureFilter},
     {"faexp", &RunExposureRows},     {"faexpat", &ExposureOutcomeOf},
+    {"fafrl", &FrameRateLimits},
 };
 
 }  // namespace
