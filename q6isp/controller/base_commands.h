@@ -10,6 +10,7 @@
 #include "q6isp/controller/channel_cmd_platform.h"
 #include "q6isp/controller/channel_cmd_scene.h"
 #include "q6isp/controller/command_rows.h"
+#include "q6isp/controller/face_detection.h"
 #include "q6isp/controller/rows_awb.h"
 #include "q6isp/controller/rows_config.h"
 #include "q6isp/controller/rows_exposure.h"
@@ -34,10 +35,11 @@ struct BaseChannelCommands {
 
 namespace q6isp::controller {
 
-inline constexpr auto kBaseCommandRows = JoinSortedRows(
-    BaseChannelCommands::kRows, config::kRows, exposure::kRows, awb::kRows, focus::kRows,
-    sensor::kRows, flash::kRows, SyncCommands::kRows, LensCommands::kRows, OutputCommands::kRows,
-    PlatformCommands::kRows, SceneCommands::kRows, ExtensionCommands::kRows);
+inline constexpr auto kBaseCommandRows =
+    JoinSortedRows(BaseChannelCommands::kRows, config::kRows, exposure::kRows, awb::kRows,
+                   focus::kRows, sensor::kRows, flash::kRows, SyncCommands::kRows,
+                   LensCommands::kRows, OutputCommands::kRows, PlatformCommands::kRows,
+                   SceneCommands::kRows, ExtensionCommands::kRows, FaceDetectionCommands::kRows);
 static_assert(RowsSortedUnique(kBaseCommandRows), "the base layer's ids: sorted, one row each");
 
 }  // namespace q6isp::controller
