@@ -30,6 +30,9 @@ class BaseFamilies : public channels_test::ChannelsScenario {
  protected:
   void SetUp() override {
     Boot();
+    PrintEnableCommand print{};
+    print.enable = 1;
+    ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, print).status, Status::kDone);
     ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone) << log();
   }
 
