@@ -16,6 +16,7 @@ namespace PDAF {
 struct Sensor;
 }
 struct sChronelSnapShot;
+struct sCIspBracketingTuningInfo;
 
 using eBankOpMode = uint32_t;
 
@@ -38,6 +39,19 @@ class CChronel : public CMultiFilter {
   virtual int CmdReleaseInternalBuffers(unsigned long ch) = 0;
   virtual int RegisterBankOpModeSet(unsigned long ch, eBankOpMode mode) = 0;
   virtual int PDEEnable(unsigned long ch, bool enable, bool flag) = 0;
+
+  // The channel commands' setters. Each posts its command through the filter's own Cmd, waits
+  // without limit and answers 0 once the filter has acknowledged it.
+  /// Drops the stored frames; `depth` frames are kept from then on, replaced by `scheme`.
+  int DepthSet(unsigned long ch, uint16_t depth, uint16_t scheme);
+  /// No channel: the mask of channels that the master/slave synchronisation covers.
+  int MSControlEnable(unsigned int mask);
+  int SuspendQueue(unsigned long ch, uint16_t suspend);
+  /// Both values are written only when the command was acknowledged.
+  int PTSRangeGet(unsigned long ch, unsigned long long* oldest, unsigned long long* newest);
+  /// The record must stay valid until the filter has copied it, which it has on return.
+  int BracketingTuningSet(unsigned long ch, const sCIspBracketingTuningInfo* tuning);
+  int EnqueueFrameEnable(unsigned long ch, bool enable, bool second);
 
  protected:
   CChronel(const char* name, CObject* parent, int priority, const Layout& layout)

@@ -1,6 +1,5 @@
 #include "q6isp/controller/target/CDualStreamController.h"
 
-#include "q6isp/controller/target/CDSControllerInterim.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
@@ -29,13 +28,3 @@ const char* CDualStreamController::CmdStringGet(uint32_t id) const {
   VRN_ERROR("ID 0x%x not supported!", id);
   return "UNKNOWN ID";
 }
-
-CDSControllerBase* CDualStreamController::ControllerCreate(const char* name, int priority,
-                                                           CBufferPoolDynamicManager* poolManager,
-                                                           bool sharedCached,
-                                                           unsigned long channels) {
-  return new CDSControllerInterim(name, this, priority, sharedCached, poolManager, channels,
-                                  PrintEnabled(), KeptFlag());
-}
-
-void CDualStreamController::ControllerDelete(CDSControllerBase* controller) { delete controller; }

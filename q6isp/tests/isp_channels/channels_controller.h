@@ -1,0 +1,26 @@
+// The channel test image's camera controller "ISP" on "IO", built as the product image builds it
+// (its stack, its priority, its host channels), whose power-on creates the channel controller
+// "MSC". The harness's steps run on the controller's task, one at a time, as the channel
+// controller's jobs run there, so a step may call the channel controller as its commands do.
+#pragma once
+
+#include <cstdint>
+
+#include "q6isp/tests/drivers/DrvHarness.h"
+
+class CDSControllerBase;
+class CDualStreamController;
+
+namespace channels_test {
+
+/// Builds "ISP" and powers it on; once, from target_task.
+void MakeController();
+
+/// "ISP", and the channel controller that its power-on created (null before, or when it failed).
+CDualStreamController* TopController();
+CDSControllerBase* ChannelController();
+
+/// Runs `step` with a, b and c on the controller's task and answers its result; the caller waits.
+uint64_t RunOnController(const DrvStep& step, uint64_t a, uint64_t b, uint64_t c);
+
+}  // namespace channels_test
