@@ -7,6 +7,7 @@
 // Setter failures are ORed into the status; the stored crops are kept in any case.
 #include <bit>
 
+#include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
 #include "q6isp/controller/target/Q4/fscl_sizing.h"
@@ -227,4 +228,8 @@ void CDSControllerQ4::ApplyFESAdjustment(unsigned long channel) {
 void CDSControllerQ4::FEStatSWReset(unsigned long channel) {
   sDSCChannelInfoQ4* q4 = ChannelInfoQ4Get(channel);
   if (q4 != nullptr && q4->statStage != nullptr) q4->statStage->Reset(true);
+}
+
+void CDSControllerQ4::ImageFlowReset(unsigned long channel) {
+  if (imageFlow_ != nullptr) imageFlow_->Reset(channel);
 }

@@ -330,14 +330,29 @@ int CDSControllerQ4::BracketingParamSet(const q6isp::wire::sCIspCmdChAEBracketin
   }
   if (chronel) status |= ChronelCapture(info, header, copy.capture);
 
-  Print("[%s] CH = 0x%x %zu AE %s Bracketing Set [count #%d, mode %d, GB 0x%x, MaxInt %d, "
-        "maxGain 0x%x], afWin #%dZR %d [%d %d] %s\n",
-        NameGet(), static_cast<unsigned>(channel), static_cast<size_t>(target),
-        infrared ? "RGB+IR" : "DUAL", static_cast<int>(frames), static_cast<int>(record.mode),
-        static_cast<unsigned>(info.brackets.bracketTag), static_cast<int>(record.maxIntegration),
-        static_cast<unsigned>(record.maxGain), static_cast<int>(uint16_t{copy.focusWindowCount}),
-        chronel ? 1 : 0, static_cast<int>(uint16_t{copy.capture.retain}),
-        static_cast<int>(uint16_t{copy.capture.frameCount}), status != 0 ? kFailed : "");
+  const unsigned word32 = static_cast<unsigned>(channel);
+  const size_t master = target;
+  const int count = frames;
+  const int modeOut = static_cast<int>(record.mode);
+  const unsigned tag = info.brackets.bracketTag;
+  const int maxIntegration = static_cast<int>(record.maxIntegration);
+  const unsigned maxGain = record.maxGain;
+  const int windowCount = uint16_t{copy.focusWindowCount};
+  const int zr = chronel ? 1 : 0;
+  const int retain = uint16_t{copy.capture.retain};
+  const int zrFrames = uint16_t{copy.capture.frameCount};
+  const char* failed = status != 0 ? kFailed : "";
+  if (infrared) {
+    Print("[%s] CH = 0x%x %zu AE RGB+IR Bracketing Set [count #%d, mode %d, GB 0x%x, MaxInt %d, "
+          "maxGain 0x%x], afWin #%dZR %d [%d %d] %s\n",
+          NameGet(), word32, master, count, modeOut, tag, maxIntegration, maxGain, windowCount, zr,
+          retain, zrFrames, failed);
+  } else {
+    Print("[%s] CH = 0x%x %zu AE DUAL Bracketing Set [count #%d, mode %d, GB 0x%x, MaxInt %d, "
+          "maxGain 0x%x], afWin #%dZR %d [%d %d] %s\n",
+          NameGet(), word32, master, count, modeOut, tag, maxIntegration, maxGain, windowCount, zr,
+          retain, zrFrames, failed);
+  }
   return status;
 }
 

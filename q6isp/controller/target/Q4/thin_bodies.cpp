@@ -33,24 +33,7 @@ int CDSControllerQ4::UpdateLTMParam(unsigned long, const q6isp::wire::sBTRect&) 
 int CDSControllerQ4::ProcessingPipeInit(unsigned long, int) { return 0; }
 uint32_t CDSControllerQ4::GetCTFDataBitDepth(uint32_t) { return 16; }
 int CDSControllerQ4::SecondaryStatPipeSetup(sDSCChannelInfo*) { return 0; }
-int CDSControllerQ4::FEStatPipeInit(unsigned long, int, CFEStat*) { return 0; }
 int CDSControllerQ4::DefaultConfigurationSetup(unsigned long) { return 0; }
-
-// The geometry.
-void CDSControllerQ4::Set1xZoomFactor(unsigned long) {}
-int CDSControllerQ4::PropertyWrite(unsigned long, uint32_t, uint32_t) { return 0; }
-int CDSControllerQ4::PropertyRead(unsigned long, uint32_t, uint32_t*) { return 0; }
-int CDSControllerQ4::EnableMultiCamSession(bool, q6isp::wire::sCIspCmdMultiCamSessionCreate*) {
-  return 0;
-}
-void CDSControllerQ4::ApplyFESAdjustment(unsigned long) {}
-int CDSControllerQ4::ProcessMulitCamZoomCommand(sCIspCmdMultiCamZoom*, bool*) { return 0; }
-int CDSControllerQ4::ProcessMultiCamSessionStatusCommand(sCIspCmdMultiCamSessionStatus*) {
-  return 0;
-}
-void CDSControllerQ4::FEStatSWReset(unsigned long) {}
-void CDSControllerQ4::ImageFlowReset() {}
-int CDSControllerQ4::SecondaryStatPipeConfig(sDSCChannelInfo*) { return 0; }
 
 // The command layer.
 int CDSControllerQ4::ChannelCommand(q6isp::wire::uCIspCmd*, uint32_t, uint32_t*, uint32_t*, bool) {
