@@ -22,9 +22,9 @@
 
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/controller/target/Q4/dsc_machine.h"
+#include "q6isp/controller/target/Q4/sDSCChannelInfoQ4.h"
 #include "q6isp/controller/target/Q4/zoom_mapping.h"
 #include "q6isp/controller/target/Q4/zoom_records.h"
-#include "q6isp/controller/target/Q4/sDSCChannelInfoQ4.h"
 #include "vrn/core/CFSM.h"
 
 class CAFVelmo;
@@ -156,8 +156,7 @@ class CDSControllerQ4 : public CDSControllerBase {
                       q6isp::wire::sCIspCmdVelmoChAFFocusNow& command);
   int BracketingCaptureFocusHelper(uint16_t count,
                                    const q6isp::wire::sCIspBracketFocusWindow* windows,
-                                   sDSCChannelInfo& info, sDSCChannelInfoQ4& q4,
-                                   bool synchronised);
+                                   sDSCChannelInfo& info, sDSCChannelInfoQ4& q4, bool synchronised);
   /// `statusOut` 1 when refused (not streaming, no frames); -1 beyond 12 frames.
   int BracketingDualRGBParamSet(const q6isp::wire::sCIspCmdChAEBracketingParams& command,
                                 sDSCChannelInfo& info, sDSCChannelInfoQ4& q4,

@@ -47,8 +47,7 @@ void WindowsCrop(const sDSCChannelInfo& info, unsigned long channel, uint32_t bi
 
 }  // namespace
 
-int CDSControllerQ4::ProcessFESSizeCommand(unsigned long channel, uint32_t width,
-                                           uint32_t height) {
+int CDSControllerQ4::ProcessFESSizeCommand(unsigned long channel, uint32_t width, uint32_t height) {
   sDSCChannelInfo& info = *ChannelInfoGet(channel);
   q6isp::sDSCZoomGeometry& g = info.zoom;
   const uint16_t w = static_cast<uint16_t>(width);
@@ -110,14 +109,14 @@ int CDSControllerQ4::ProcessFESCropCommand(unsigned long channel,
     WindowsCrop(info, channel, kFsclCropBit, crop);
   }
   if (!info.streaming && info.captureFilter != nullptr) {
-    status |= info.captureFilter->FSCLSizeSet(channel, crop, g.fsclOutputSize[0],
-                                              g.fsclOutputSize[1]);
+    status |=
+        info.captureFilter->FSCLSizeSet(channel, crop, g.fsclOutputSize[0], g.fsclOutputSize[1]);
   }
   Print("[%s] CH = 0x%x  FES CROP -> [%d, %d][%d, %d] sensor [%d, %d], FSCL output [%d, %d]\n",
         NameGet(), static_cast<unsigned>(channel), int32_t{crop.x}, int32_t{crop.y},
         static_cast<int>(uint32_t{crop.width}), static_cast<int>(uint32_t{crop.height}),
-        static_cast<int>(g.sensorSize[0]), static_cast<int>(g.sensorSize[1]),
-        g.fsclOutputSize[0], g.fsclOutputSize[1]);
+        static_cast<int>(g.sensorSize[0]), static_cast<int>(g.sensorSize[1]), g.fsclOutputSize[0],
+        g.fsclOutputSize[1]);
   return status;
 }
 
@@ -129,13 +128,14 @@ int CDSControllerQ4::ProcessBESCropCommand(unsigned long channel, const q6isp::w
   const uint32_t frameW = g.fsclEnable ? g.fsclOutputSize[0] : g.sensorSize[0];
   const uint32_t frameH = g.fsclEnable ? g.fsclOutputSize[1] : g.sensorSize[1];
   const q6isp::wire::sBTRect& original = g.hostCrop[output];
-  Print("[%s] CH = 0x%x  BES[%d] CROP -> [%d, %d][%d, %d] within [%d, %d][%d, %d]  original crop = "
-        "[%d %d %d %d]\n",
-        NameGet(), static_cast<unsigned>(channel), static_cast<int>(output), int32_t{crop.x},
-        int32_t{crop.y}, static_cast<int>(uint32_t{crop.width}),
-        static_cast<int>(uint32_t{crop.height}), 0, 0, static_cast<int>(frameW),
-        static_cast<int>(frameH), int32_t{original.x}, int32_t{original.y},
-        static_cast<int>(uint32_t{original.width}), static_cast<int>(uint32_t{original.height}));
+  Print(
+      "[%s] CH = 0x%x  BES[%d] CROP -> [%d, %d][%d, %d] within [%d, %d][%d, %d]  original crop = "
+      "[%d %d %d %d]\n",
+      NameGet(), static_cast<unsigned>(channel), static_cast<int>(output), int32_t{crop.x},
+      int32_t{crop.y}, static_cast<int>(uint32_t{crop.width}),
+      static_cast<int>(uint32_t{crop.height}), 0, 0, static_cast<int>(frameW),
+      static_cast<int>(frameH), int32_t{original.x}, int32_t{original.y},
+      static_cast<int>(uint32_t{original.width}), static_cast<int>(uint32_t{original.height}));
 
   int status = 0;
   if (!SameRect(crop, g.besCrop[output])) {
@@ -169,8 +169,8 @@ int CDSControllerQ4::ProcessYCCCropCommand(unsigned long channel,
   sDSCChannelInfo& info = *ChannelInfoGet(channel);
   q6isp::sDSCZoomGeometry& g = info.zoom;
   const q6isp::wire::sBTRect& original = g.hostCrop[2];
-  Print("[%s] CH = 0x%x  YCC CROP -> [%d, %d][%d, %d]  original crop = [%d %d %d %d]\n",
-        NameGet(), static_cast<unsigned>(channel), int32_t{crop.x}, int32_t{crop.y},
+  Print("[%s] CH = 0x%x  YCC CROP -> [%d, %d][%d, %d]  original crop = [%d %d %d %d]\n", NameGet(),
+        static_cast<unsigned>(channel), int32_t{crop.x}, int32_t{crop.y},
         static_cast<int>(uint32_t{crop.width}), static_cast<int>(uint32_t{crop.height}),
         int32_t{original.x}, int32_t{original.y}, static_cast<int>(uint32_t{original.width}),
         static_cast<int>(uint32_t{original.height}));

@@ -74,8 +74,9 @@ struct BracketRecord {
   uint8_t pad308[816];
 };
 static_assert(sizeof(BracketRecord) == sizeof(sAEBracketingParams) &&
-              offsetof(BracketRecord, maxIntegration) == 8 && offsetof(BracketRecord, count) == 16 &&
-              offsetof(BracketRecord, values) == 20 && offsetof(BracketRecord, secondValues) == 44 &&
+              offsetof(BracketRecord, maxIntegration) == 8 &&
+              offsetof(BracketRecord, count) == 16 && offsetof(BracketRecord, values) == 20 &&
+              offsetof(BracketRecord, secondValues) == 44 &&
               offsetof(BracketRecord, focusPosition) == 212 &&
               offsetof(BracketRecord, focusSecond) == 236 &&
               offsetof(BracketRecord, infraredPattern) == 260);
@@ -157,9 +158,8 @@ int CDSControllerQ4::ProcessAFWindowWeightSet(
     sDSCChannelInfo& info, sDSCChannelInfoQ4& q4,
     const q6isp::wire::sCIspCmdVelmoChAFWindowWeightSet& command) {
   const unsigned long channel = info.channel;
-  int status = info.afFilter != nullptr
-                   ? info.afFilter->WindowWeightSet(channel, command.weights, true)
-                   : 0;
+  int status =
+      info.afFilter != nullptr ? info.afFilter->WindowWeightSet(channel, command.weights, true) : 0;
   sCFEStatAFWindowsSet record{};
   for (size_t i = 0; i < kWindows; ++i) {
     const uint8_t weight = command.weights[i];
@@ -178,8 +178,8 @@ int CDSControllerQ4::ProcessAFWindowWeightSet(
   }
   if (q4.statStage != nullptr) q4.statStage->AFWindowsSet(&record, true);
   if (pdaf_ != nullptr && pdaf_->isEnabled(channel)) {
-    const bool own = info.config.frameRate < kUserWindowsFrameRate &&
-                     multiCamCount < kUserWindowsCameras;
+    const bool own =
+        info.config.frameRate < kUserWindowsFrameRate && multiCamCount < kUserWindowsCameras;
     uint8_t enables[kWindows];
     for (size_t i = 0; i < kWindows; ++i) enables[i] = info.windows.afWindowEnable[i] ? 1 : 0;
     return pdaf_->setUserDefinedROI(channel, info.windows.afWindows, enables, own);
@@ -222,10 +222,9 @@ int CDSControllerQ4::ProcessFocusNow(sDSCChannelInfo& info, sDSCChannelInfoQ4& q
   return focus->FocusNow(channel, &command);
 }
 
-int CDSControllerQ4::BracketingCaptureFocusHelper(uint16_t count,
-                                                  const q6isp::wire::sCIspBracketFocusWindow* windows,
-                                                  sDSCChannelInfo& info, sDSCChannelInfoQ4& q4,
-                                                  bool synchronised) {
+int CDSControllerQ4::BracketingCaptureFocusHelper(
+    uint16_t count, const q6isp::wire::sCIspBracketFocusWindow* windows, sDSCChannelInfo& info,
+    sDSCChannelInfoQ4& q4, bool synchronised) {
   if (info.config.rawReprocessMode == 2) return 0;
   const unsigned long channel = info.channel;
   unsigned long master = channel;
@@ -258,8 +257,10 @@ int CDSControllerQ4::BracketingCaptureFocusHelper(uint16_t count,
     sBTRect rect{};
     StatWindowMap(info, q4, windows[i].rect, &rect);
     const int index = static_cast<int>(uint32_t{windows[i].index});
-    if (q4.statStage != nullptr) status |= q4.statStage->AFWindow4BracketCaptureSet(index, &rect, true);
-    if (partnerStat != nullptr) status |= partnerStat->AFWindow4BracketCaptureSet(index, &rect, true);
+    if (q4.statStage != nullptr)
+      status |= q4.statStage->AFWindow4BracketCaptureSet(index, &rect, true);
+    if (partnerStat != nullptr)
+      status |= partnerStat->AFWindow4BracketCaptureSet(index, &rect, true);
   }
   if (q4.statStage != nullptr) status |= q4.statStage->AFWindow4BracketCaptureConfigured(true);
   if (partnerStat != nullptr) status |= partnerStat->AFWindow4BracketCaptureConfigured(true);
@@ -343,15 +344,17 @@ int CDSControllerQ4::BracketingParamSet(const q6isp::wire::sCIspCmdChAEBracketin
   const int zrFrames = uint16_t{copy.capture.frameCount};
   const char* failed = status != 0 ? kFailed : "";
   if (infrared) {
-    Print("[%s] CH = 0x%x %zu AE RGB+IR Bracketing Set [count #%d, mode %d, GB 0x%x, MaxInt %d, "
-          "maxGain 0x%x], afWin #%dZR %d [%d %d] %s\n",
-          NameGet(), word32, master, count, modeOut, tag, maxIntegration, maxGain, windowCount, zr,
-          retain, zrFrames, failed);
+    Print(
+        "[%s] CH = 0x%x %zu AE RGB+IR Bracketing Set [count #%d, mode %d, GB 0x%x, MaxInt %d, "
+        "maxGain 0x%x], afWin #%dZR %d [%d %d] %s\n",
+        NameGet(), word32, master, count, modeOut, tag, maxIntegration, maxGain, windowCount, zr,
+        retain, zrFrames, failed);
   } else {
-    Print("[%s] CH = 0x%x %zu AE DUAL Bracketing Set [count #%d, mode %d, GB 0x%x, MaxInt %d, "
-          "maxGain 0x%x], afWin #%dZR %d [%d %d] %s\n",
-          NameGet(), word32, master, count, modeOut, tag, maxIntegration, maxGain, windowCount, zr,
-          retain, zrFrames, failed);
+    Print(
+        "[%s] CH = 0x%x %zu AE DUAL Bracketing Set [count #%d, mode %d, GB 0x%x, MaxInt %d, "
+        "maxGain 0x%x], afWin #%dZR %d [%d %d] %s\n",
+        NameGet(), word32, master, count, modeOut, tag, maxIntegration, maxGain, windowCount, zr,
+        retain, zrFrames, failed);
   }
   return status;
 }
@@ -395,8 +398,8 @@ int CDSControllerQ4::ChronelCapture(sDSCChannelInfo& info,
     snapshot.frameIndex[i] = command.frames[i].index;
     snapshot.frameType[i] = command.frames[i].type;
     Print("-- frameIdx[%d]:%u frameType[%d]:%u\n", static_cast<int>(i),
-          static_cast<unsigned>(static_cast<uint8_t>(snapshot.frameIndex[i])),
-          static_cast<int>(i), snapshot.frameType[i]);
+          static_cast<unsigned>(static_cast<uint8_t>(snapshot.frameIndex[i])), static_cast<int>(i),
+          snapshot.frameType[i]);
   }
   if (info.captureFilter != nullptr) {
     info.captureFilter->PropertyWrite(channel, kSnapshotMaskProperty, snapshot.channelMask);

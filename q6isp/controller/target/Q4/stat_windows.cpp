@@ -37,9 +37,6 @@ constexpr unsigned kNoiseColourThumbnails = 0x16;
 constexpr unsigned kNoiseColourLocalHist = 0x15;
 /// Frame rate 120 (8.8) divides the output configurations.
 constexpr uint32_t kHighFrameRate = 0x7800;
-/// The focus statistics' gain, 2^24 / g, and the linear range 2^32.
-constexpr uint64_t kGainOne = uint64_t{1} << 24;
-constexpr uint64_t kRange = uint64_t{1} << 32;
 
 sBTRect Rect(int64_t x, int64_t y, int64_t w, int64_t h) {
   sBTRect r;
@@ -72,8 +69,7 @@ static_assert(kSecondaryLinearisation[13] == 0 && kSecondaryLinearisation[256] =
 
 unsigned long CDSControllerQ4::PartnerOf(unsigned long channel) { return channel == 0 ? 1 : 0; }
 
-sBTRect CDSControllerQ4::StatViewGet(const sDSCChannelInfo& info,
-                                     const sDSCChannelInfoQ4&) const {
+sBTRect CDSControllerQ4::StatViewGet(const sDSCChannelInfo& info, const sDSCChannelInfoQ4&) const {
   const sBTRect* followed = info.windows.statViewRect;
   return followed != nullptr ? q6isp::StatView(info.zoom, *followed) : sBTRect{};
 }
@@ -162,19 +158,13 @@ int CDSControllerQ4::FEStatPipeInit(unsigned long channel, int, CFEStat* stat) {
 void CDSControllerQ4::BlackLevelsConfigure(const sDSCChannelInfo& info, CFEStat& stat) {
   const uint32_t bits = RawPixelCountGet(static_cast<eFEPixelFormat>(info.config.pixelFormat));
   const uint32_t shift = bits < 16 ? 16 - bits : 0;
-  const uint64_t black = info.config.blackLevel;
-  const uint64_t white = info.config.whiteLevel;
-  const uint64_t offset = black << shift;
-  // The white level's top bits fill the bits below it; a depth under 8 has none to fill with.
-  const uint64_t fill = bits >= shift ? white >> (bits - shift) : 0;
-  const int64_t range = static_cast<int64_t>(((white << shift) | fill) - offset + 1);
-  const uint64_t g = range > 0 ? (kRange / static_cast<uint64_t>(range) >> 4) & 0xFFFF : 0;
-  const uint16_t gain = static_cast<uint16_t>(base::DivideOrZero(kGainOne, g) & 0xFFFF);
+  const q6isp::FocusBlackLevel focus =
+      q6isp::FocusBlackLevelOf(info.config.blackLevel, info.config.whiteLevel, bits);
   for (eColorChannel c = 0; c < 4; ++c) {
     stat.BLCConfig(c, 0x1000, info.config.blackLevel, 0, 0x1FBEF, 0xFF7F, info.config.whiteLevel,
                    bits);
     stat.IBLCConfig(c, 0x1000, 0, 0, 0, 0xFFFF);
-    stat.AFIBLCConfig(c, gain, 0, static_cast<unsigned>(offset), 0, 0xFFFF);
+    stat.AFIBLCConfig(c, focus.gain, 0, focus.offset, 0, 0xFFFF);
   }
   sCFEStatHist1Config hist{};
   for (uint32_t& scale : hist.scale) scale = 0x10000u >> shift;
@@ -216,7 +206,8 @@ int CDSControllerQ4::StatWindowsSet(unsigned long channel, CFEStat* stat) {
   stat->ComponentEnable(kComponentLSC, info.windows.lensShadingCrop, true);
 
   ThumbnailsSet(channel, info, *stat);
-  if (info.captureFilter != nullptr) info.captureFilter->PropertyWrite(channel, kStatFollowProperty, 1);
+  if (info.captureFilter != nullptr)
+    info.captureFilter->PropertyWrite(channel, kStatFollowProperty, 1);
   stat->ComponentEnable(kComponentDPR, false, true);
   TilesSet(q4, v, *stat);
   ViewWindowsSet(info, q4, v, *stat);
@@ -288,10 +279,10 @@ void CDSControllerQ4::TilesSet(const sDSCChannelInfoQ4& q4, const sBTRect& v, CF
   const int64_t vh = v.height;
   const int64_t x = vw * q4.statMarginLeft / 1000 + v.x;
   const int64_t y = vh * q4.statMarginTop / 1000 + v.y;
-  const int64_t nH =
-      base::AlignDown<int64_t>(base::DivideOrZero(vw * q4.statSpanH / 1000, int64_t{q4.statBlockH}), 4);
-  const int64_t nV =
-      base::AlignDown<int64_t>(base::DivideOrZero(vh * q4.statSpanV / 1000, int64_t{q4.statBlockV}), 4);
+  const int64_t nH = base::AlignDown<int64_t>(
+      base::DivideOrZero(vw * q4.statSpanH / 1000, int64_t{q4.statBlockH}), 4);
+  const int64_t nV = base::AlignDown<int64_t>(
+      base::DivideOrZero(vh * q4.statSpanV / 1000, int64_t{q4.statBlockV}), 4);
   const sBTRect tiles = Rect(x, y, nH * q4.statBlockH, nV * q4.statBlockV);
   stat.TileSetup(static_cast<uint16_t>(nH), static_cast<uint16_t>(nV), &tiles, true);
   stat.ComponentEnable(kComponentTiles, true, true);
@@ -353,8 +344,7 @@ void CDSControllerQ4::LocalHistogramWindowSet(unsigned long channel, CFEStat* st
       .blockHeight = static_cast<uint16_t>(uint32_t{r.height} / 48 * 8)};
   const uint32_t width = uint32_t{r.width} & 0x7FFC0u;
   const uint32_t height = (uint32_t{r.height} / 6 & ~7u) * 6;
-  const sBTRect window =
-      Rect(int32_t{r.x} >> dh, int32_t{r.y} >> dv, width >> dh, height >> dv);
+  const sBTRect window = Rect(int32_t{r.x} >> dh, int32_t{r.y} >> dv, width >> dh, height >> dv);
   stat->LocalhistConfigSet(&config, true);
   stat->ComponentRegionSet(kComponentLocalHist, &window, true);
   stat->ComponentEnable(kComponentLocalHist, true, true);

@@ -49,8 +49,8 @@ q6isp::SensorCropLimit CDSControllerQ4::SensorCropLimitFor(const sDSCChannelInfo
                                                            uint16_t zoom) const {
   q6isp::SensorCropLimit limit;
   if (CTuningParamService::instance == nullptr || info.channel >= kMaxChannels) return limit;
-  CSensorTuningParam* tuning = CTuningParamService::instance->ChannelTuningParams(
-      static_cast<uint32_t>(info.channel));
+  CSensorTuningParam* tuning =
+      CTuningParamService::instance->ChannelTuningParams(static_cast<uint32_t>(info.channel));
   if (tuning == nullptr) return limit;
   tuning->SensorCropLimitGet(static_cast<uint16_t>(info.config.sensorConfig),
                              static_cast<uint16_t>(info.zoom.rawImageWidth),
@@ -66,8 +66,7 @@ void CDSControllerQ4::WithZoomInputs(unsigned long channel, Map&& map) {
   sMaxZoomFactor limits{};
   ComputeMaxZoomFactor(channel, &limits);
   const auto cropLimit = [&](uint16_t zoom) { return SensorCropLimitFor(info, zoom); };
-  const bool direct =
-      !g.fsclEnable || (g.sbsEnable && ChipIDGet() == kSideBySideDirectChip);
+  const bool direct = !g.fsclEnable || (g.sbsEnable && ChipIDGet() == kSideBySideDirectChip);
   const q6isp::ZoomMapInputs inputs{
       g,
       limits,
@@ -89,12 +88,10 @@ void CDSControllerQ4::MapZoomFactor(unsigned long channel, uint16_t zoom, bool r
 
 void CDSControllerQ4::MapPerOutputZoomFactor(unsigned long channel, uint16_t zoom[3],
                                              bool recomputeSensorCrop,
-                                             const q6isp::sCropOption& cropOption,
-                                             uint32_t sensorW, uint32_t sensorH,
-                                             q6isp::sZoomMapping* out) {
+                                             const q6isp::sCropOption& cropOption, uint32_t sensorW,
+                                             uint32_t sensorH, q6isp::sZoomMapping* out) {
   WithZoomInputs(channel, [&](const q6isp::ZoomMapInputs& inputs) {
-    q6isp::MapPerOutputZoom(inputs, zoom, recomputeSensorCrop, cropOption, sensorW, sensorH,
-                            out);
+    q6isp::MapPerOutputZoom(inputs, zoom, recomputeSensorCrop, cropOption, sensorW, sensorH, out);
   });
 }
 
@@ -114,8 +111,8 @@ void CDSControllerQ4::ZoomCropsStore(sDSCChannelInfo& info, const q6isp::sZoomMa
   g.besCrop[1] = mapping.besCrop[1];
   // Side by side without the FSCL, the front end's output is what the back end takes.
   if (g.sbsEnable && !g.fsclEnable) {
-    g.fsclOutputSize[0] = static_cast<uint16_t>(
-        base::ShiftRight(uint32_t{mapping.frontEndCrop.width}, g.sbsShift));
+    g.fsclOutputSize[0] =
+        static_cast<uint16_t>(base::ShiftRight(uint32_t{mapping.frontEndCrop.width}, g.sbsShift));
     g.fsclOutputSize[1] = static_cast<uint16_t>(uint32_t{mapping.frontEndCrop.height});
   }
 }
@@ -123,9 +120,8 @@ void CDSControllerQ4::ZoomCropsStore(sDSCChannelInfo& info, const q6isp::sZoomMa
 void CDSControllerQ4::ZoomUpdateFill(const sDSCChannelInfo& info,
                                      const q6isp::sZoomMapping& mapping, uint16_t zoom2,
                                      uint8_t applySensorCrop, q6isp::sZoomParam* record) const {
-  const q6isp::wire::sBTRect windows[3] = {info.pools.outputs[0].window,
-                                           info.pools.outputs[1].window,
-                                           info.pools.outputs[2].window};
+  const q6isp::wire::sBTRect windows[3] = {
+      info.pools.outputs[0].window, info.pools.outputs[1].window, info.pools.outputs[2].window};
   q6isp::FillZoomUpdate(info.zoom, mapping, windows, zoom2, applySensorCrop, record);
 }
 
@@ -199,8 +195,8 @@ void CDSControllerQ4::StatZoomApply(unsigned long channel,
   const q6isp::StatZoomSettings settings{q4->statBlockH,    q4->statBlockV, q4->statMarginLeft,
                                          q4->statMarginTop, q4->statSpanH,  q4->statSpanV};
   const q6isp::StatZoom s = q6isp::ComputeStatZoom(g, followed, output, settings);
-  q4->statStage->StatZoomUpdate(
-      static_cast<uint16_t>(uint32_t{s.output.width}),
-      static_cast<uint16_t>(uint32_t{s.output.height}), &s.fieldOfView, s.tilesH, s.tilesV,
-      &s.tileRegion, &s.fieldOfView, &s.histRegion, &s.thumbnailRegion, s.columns, s.rows);
+  q4->statStage->StatZoomUpdate(static_cast<uint16_t>(uint32_t{s.output.width}),
+                                static_cast<uint16_t>(uint32_t{s.output.height}), &s.fieldOfView,
+                                s.tilesH, s.tilesV, &s.tileRegion, &s.fieldOfView, &s.histRegion,
+                                &s.thumbnailRegion, s.columns, s.rows);
 }

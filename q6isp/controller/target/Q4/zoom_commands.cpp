@@ -4,6 +4,8 @@
 //
 // A channel that does not stream keeps its factors for its start. Channels and group members
 // outside the controller's channels are skipped.
+#include "q6isp/wire/zoom_commands.h"
+
 #include <algorithm>
 
 #include "base/arithmetic.h"
@@ -11,7 +13,6 @@
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
 #include "q6isp/controller/target/Q4/zoom_update.h"
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
-#include "q6isp/wire/zoom_commands.h"
 #include "vrn/os/environment.h"
 
 namespace {
@@ -61,9 +62,8 @@ void CDSControllerQ4::ZoomWindowsInform(unsigned long channel, const q6isp::sZoo
   sProcWindowRect crops[kProcWindowCropLast] = {};
   MappingToWindows(mapping, crops);
   CProcWindowService::instance->ProcWindowSet(
-      static_cast<uint8_t>(channel), 0, crops, nullptr, false, cropMask, 0,
-      eVisionPipe0Config{}, ePDEPipelineConfig{}, info.zoom.sbsEnable, info.zoom.sbsShift, false,
-      false);
+      static_cast<uint8_t>(channel), 0, crops, nullptr, false, cropMask, 0, eVisionPipe0Config{},
+      ePDEPipelineConfig{}, info.zoom.sbsEnable, info.zoom.sbsShift, false, false);
 }
 
 void CDSControllerQ4::RearPairAchievedZoom(unsigned long leading, unsigned long commanded,
@@ -101,9 +101,9 @@ void CDSControllerQ4::ProcessZoomCommand(const q6isp::wire::sCIspCmdChZoomFactor
   if (pair) {
     if (ChannelCountGet() < 2) return;
     const uint32_t r = ChannelInfoGet(commanded)->zoom.teleRatio;
-    const uint16_t zt = z > r ? base::SaturateCast<uint16_t>(
-                                    base::DivideOrZero(uint64_t{z} << 10, uint64_t{r}))
-                              : kZoom1x;
+    const uint16_t zt =
+        z > r ? base::SaturateCast<uint16_t>(base::DivideOrZero(uint64_t{z} << 10, uint64_t{r}))
+              : kZoom1x;
     channels[0] = 0;
     channels[1] = 1;
     factors[1] = zt;
@@ -137,7 +137,7 @@ void CDSControllerQ4::ProcessZoomCommand(const q6isp::wire::sCIspCmdChZoomFactor
 }
 
 q6isp::sSyncGroupZoomFactor& CDSControllerQ4::ZoomGroupOf(q6isp::sSyncGroupZoomFactor groups[3],
-                                                         uint16_t channel, bool classicLine) {
+                                                          uint16_t channel, bool classicLine) {
   if (channel == 2 || channel == 3) return groups[2];
   return classicLine && channel == kClassicGroupChannel ? groups[1] : groups[0];
 }
