@@ -77,7 +77,7 @@ struct sCIspCmdChMaxGDCStrengthGet {
   Le<uint32_t> configuration;  ///< The first word of the 52-byte distortion set-up.
   uint8_t setup[48];
   uint8_t reserved64[16];
-  float strength;
+  Le<float> strength;
 };
 static_assert(sizeof(sCIspCmdChMaxGDCStrengthGet) == 84 &&
               offsetof(sCIspCmdChMaxGDCStrengthGet, strength) == 80);
@@ -85,8 +85,8 @@ static_assert(sizeof(sCIspCmdChMaxGDCStrengthGet) == 84 &&
 /// CISP_CMD_CH_GDC_STRENGTH_SET (0x0A47).
 struct sCIspCmdChGDCStrengthSet {
   sCIspControllerCmdHdrCh head;
-  float first;
-  float second;
+  Le<float> first;
+  Le<float> second;
 };
 static_assert(sizeof(sCIspCmdChGDCStrengthSet) == 20);
 
@@ -120,15 +120,28 @@ static_assert(sizeof(sCIspCmdVelmoChCTFParamSet) == 80 &&
               offsetof(sCIspCmdVelmoChCTFParamSet, third) == 52 &&
               offsetof(sCIspCmdVelmoChCTFParamSet, fourth) == 64);
 
-/// CISP_CMD_VELMO_CH_SNF_RADIAL_GAIN_SET (0xC404): the low byte of the scale counts the gains.
+/// CISP_CMD_VELMO_CH_SNF_RADIAL_GAIN_SET (0xC404): the radial gains (u16 each) follow the record;
+/// the low byte of the scale counts them.
 struct sCIspCmdVelmoChSNFRadialGain {
   static constexpr size_t kMaxGains = 255;
 
   sCIspControllerCmdHdrCh head;
   Le<uint16_t> radiusScale;
-  Le<uint16_t> gains[kMaxGains];
 };
-static_assert(offsetof(sCIspCmdVelmoChSNFRadialGain, gains) == 14);
+static_assert(sizeof(sCIspCmdVelmoChSNFRadialGain) == 14);
+
+/// CISP_CMD_CH_ALS_POLYNOMIAL_SET (0x0A20): the ambient-light polynomial; its s64 coefficients
+/// follow the record. Algorithm control takes the table from `first` on.
+struct sCIspCmdChALSPolynomial {
+  sCIspControllerCmdHdrCh head;
+  uint8_t first;
+  uint8_t reserved13[3];
+  uint8_t second;
+  uint8_t reserved17[3];
+  Le<uint32_t> word;
+};
+static_assert(sizeof(sCIspCmdChALSPolynomial) == 24 &&
+              offsetof(sCIspCmdChALSPolynomial, word) == 20);
 
 /// The defect-pixel overrides of one value (0xC503, 0xC504), four plane values (0xC505-0xC508)
 /// or five bytes (0xC509-0xC50B). The byte after the values enables the override.

@@ -223,7 +223,7 @@ struct sCIspMultiUnifiedBracketFrame {
   uint8_t secondRatioMode;
   uint8_t captureType;
   uint8_t focusFlag;  ///< 1: lengthen the frame for the lens.
-  float gain;
+  Le<float> gain;
   Le<uint32_t> exposureTime;  ///< µs.
   Le<uint32_t> flickerRounding;
   Le<uint32_t> reflow;

@@ -63,8 +63,15 @@ int CImageFlow::GetSensorInfo(size_t ch) {
 }
 
 int CImageFlow::BindInput(size_t ch, eCImageFlowInput input, CPipe* pipe) {
-  if (input != kImageFlowInputHostFrame) return 0;
-  return chDescr[ch].hIC->BindInput(ch, 0, 3, pipe);
+  switch (input) {
+    case kImageFlowInputHostFrame:
+      return chDescr[ch].hIC->BindInput(ch, 0, 3, pipe);
+    case kImageFlowInputGeneralProcess:
+      // Input 3 of the frame history's channel port.
+      return hChronel != nullptr ? hChronel->BindInput(ch, 0, 3, pipe) : 0;
+    default:
+      return 0;
+  }
 }
 
 int CImageFlow::BindNotificationChannel(size_t ch, CPipe* pipe) {

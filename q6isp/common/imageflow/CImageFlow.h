@@ -140,6 +140,8 @@ enum CImageFlowDynamicPooID : uint32_t {
 /// Inputs from outside the graph; 0 is the host's frame input.
 enum eCImageFlowInput : uint32_t {
   kImageFlowInputHostFrame = 0,
+  /// The channel's general-process requests, which the frame history serves.
+  kImageFlowInputGeneralProcess = 3,
 };
 
 /// The common raw pools of the rear capture line; -1 is none.

@@ -53,10 +53,11 @@ class CAlgoControl : public CMultiFilter {
   int SHKnobGet(unsigned long channel, unsigned int* knob, eCIspNoiseReductionUseCase);  // 50
   int LTMProcModeSet(unsigned long channel, unsigned int mode);                          // 73
   int CTFParamSet(unsigned long channel, const uint32_t*, const uint32_t*, const uint32_t*,
-                  const uint32_t*);                                                   // 76
-  int SqrtToneCurveEnable(unsigned long channel, bool);                               // 77
-  int LCEKnobSet(unsigned long channel, unsigned int knob);                           // 78
-  int LCEKnobGet(unsigned long channel, unsigned int* knob);                          // 79
+                  const uint32_t*);                      // 76
+  int SqrtToneCurveEnable(unsigned long channel, bool);  // 77
+  /// Kept by use case.
+  int LCEKnobSet(unsigned long channel, unsigned int knob, uint32_t useCase = 0);     // 78
+  int LCEKnobGet(unsigned long channel, unsigned int* knob, uint32_t useCase = 0);    // 79
   int ClrProcOutputFormatSet(unsigned long channel, unsigned int format, bool flag);  // 80
   int ClrProcCropSet(unsigned long channel, const q6isp::wire::sBTRect* crop);        // 81
   int ClrProcOutputEnable(unsigned long channel, bool on, unsigned int value);        // 82
@@ -110,8 +111,8 @@ class CAlgoControl : public CMultiFilter {
   int FSCLOutputSizeSet(unsigned long channel, uint16_t width, uint16_t height);
   int BLCConfig(unsigned long channel, unsigned int, unsigned int, unsigned int, unsigned int,
                 unsigned int, unsigned int, unsigned int, unsigned int);
-  int DPCEnable(unsigned long channel, bool);
-  int RNFEnable(unsigned long channel, bool);
+  int DPCEnable(unsigned long channel, bool on, bool apply = true);
+  int RNFEnable(unsigned long channel, bool on, bool apply = true);
   int RNFBinningModeSet(unsigned long channel, unsigned int mode);
   int RNFOptCenterSet(unsigned long channel, unsigned int x, unsigned int y);
   int RNFRadiusScaleSet(unsigned long channel, unsigned int scale);
@@ -127,7 +128,8 @@ class CAlgoControl : public CMultiFilter {
   int LsParamsFullImageSet(unsigned long channel, const void* parameters);
   int FlashLsParamsFullImageSet(unsigned long channel, const void* parameters);
   int LensShadingModeSet(unsigned long channel, unsigned int mode);
-  int ALSEnableSet(unsigned long channel, bool);
+  /// `method`: how the ambient light is measured; 2 when switching it off.
+  int ALSEnableSet(unsigned long channel, bool on, uint32_t method = 2);
   int ALSCOperationModeSet(unsigned long channel, unsigned int mode);
   int ALSPolynomialTableSet(unsigned long channel, const void* table);
   int ALSTestPatternSet(unsigned long channel, unsigned int pattern);
@@ -143,15 +145,19 @@ class CAlgoControl : public CMultiFilter {
   int LTMGridConfig(unsigned long channel, const void* config);
   int LTMCompGainConfig(unsigned long channel, const void* config);
   int TFConfig(unsigned long channel, const void* config);
-  int TFEnable(unsigned long channel, bool);
-  int TFTNRAverageEnable(unsigned long channel, bool);
+  /// The temporal filter's two configuration values and whether the motion history runs.
+  int TFConfig(unsigned long channel, uint16_t first, uint16_t second, bool motionHistory,
+               bool apply);
+  int TFEnable(unsigned long channel, bool on, bool apply = true);
+  int TFTNRAverageEnable(unsigned long channel, bool on, uint32_t mode = 1);
   int TFTNRAverageFrameCountSet(unsigned long channel, unsigned int count);
   int BufConfig(unsigned long channel, const void* config);
   int NFKnobSet(unsigned long channel, unsigned int knob);
   int NFKnobGet(unsigned long channel, unsigned int* knob);
   int CNFKnobSet(unsigned long channel, unsigned int knob);
   int CNFKnobGet(unsigned long channel, unsigned int* knob);
-  int CNFEnable(unsigned long channel, bool);
+  /// `capture`: the still-capture path's, not the preview's.
+  int CNFEnable(unsigned long channel, bool on, bool capture = false);
   int LuxAdaptationSuspend(unsigned long channel, uint16_t tableId);
   int LuxAdaptationResume(unsigned long channel, uint16_t tableId);
   int LuxAdaptationTableSet(unsigned long channel, uint16_t tableId,
@@ -161,8 +167,10 @@ class CAlgoControl : public CMultiFilter {
                             sAlgoLuxAdaptationTable* table);
   int LuxAdaptationInputModeSet(unsigned long channel, unsigned int mode);
   int LuxAdaptationInputModeGet(unsigned long channel, unsigned int* mode);
-  int LuxAdaptationOpModeSet(unsigned long channel, unsigned int mode);
-  int SubBlockLock(unsigned long channel, bool);
+  /// Kept by lux-adaptation table.
+  int LuxAdaptationOpModeSet(unsigned long channel, uint16_t tableId, unsigned int mode);
+  /// Kept by sub-block.
+  int SubBlockLock(unsigned long channel, unsigned int component, bool lock, bool apply);
   int HITHBufferSizeGet(unsigned long channel, uint32_t& size);
 
   // The back-end scaler's operations.

@@ -60,12 +60,12 @@ int CAlgoControlBayerProc::BLCConfig(unsigned long channel, unsigned int w0, uns
   return Both(&CAlgoControl::BLCConfig, channel, w0, w1, w2, w3, w4, w5, w6, w7);
 }
 
-int CAlgoControlBayerProc::DPCEnable(unsigned long channel, bool on) {
-  return Both(&CAlgoControl::DPCEnable, channel, on);
+int CAlgoControlBayerProc::DPCEnable(unsigned long channel, bool on, bool apply) {
+  return Both(&CAlgoControl::DPCEnable, channel, on, apply);
 }
 
-int CAlgoControlBayerProc::RNFEnable(unsigned long channel, bool on) {
-  return Both(&CAlgoControl::RNFEnable, channel, on);
+int CAlgoControlBayerProc::RNFEnable(unsigned long channel, bool on, bool apply) {
+  return Both(&CAlgoControl::RNFEnable, channel, on, apply);
 }
 
 int CAlgoControlBayerProc::RNFBinningModeSet(unsigned long channel, unsigned int mode) {
@@ -135,8 +135,8 @@ int CAlgoControlBayerProc::LensShadingModeSet(unsigned long channel, unsigned in
   return Both(&CAlgoControl::LensShadingModeSet, channel, mode);
 }
 
-int CAlgoControlBayerProc::ALSEnableSet(unsigned long channel, bool on) {
-  return Both(&CAlgoControl::ALSEnableSet, channel, on);
+int CAlgoControlBayerProc::ALSEnableSet(unsigned long channel, bool on, uint32_t method) {
+  return Both(&CAlgoControl::ALSEnableSet, channel, on, method);
 }
 
 int CAlgoControlBayerProc::ALSCOperationModeSet(unsigned long channel, unsigned int mode) {
@@ -190,15 +190,24 @@ int CAlgoControlNoiClrProc::LTMCompGainConfig(unsigned long channel, const void*
 }
 
 int CAlgoControlNoiClrProc::TFConfig(unsigned long channel, const void* config) {
-  return Both(&CAlgoControl::TFConfig, channel, config);
+  return Both(
+      static_cast<int (CAlgoControl::*)(unsigned long, const void*)>(&CAlgoControl::TFConfig),
+      channel, config);
 }
 
-int CAlgoControlNoiClrProc::TFEnable(unsigned long channel, bool on) {
-  return Both(&CAlgoControl::TFEnable, channel, on);
+int CAlgoControlNoiClrProc::TFConfig(unsigned long channel, uint16_t first, uint16_t second,
+                                     bool motionHistory, bool apply) {
+  return Both(static_cast<int (CAlgoControl::*)(unsigned long, uint16_t, uint16_t, bool, bool)>(
+                  &CAlgoControl::TFConfig),
+              channel, first, second, motionHistory, apply);
 }
 
-int CAlgoControlNoiClrProc::TFTNRAverageEnable(unsigned long channel, bool on) {
-  return Both(&CAlgoControl::TFTNRAverageEnable, channel, on);
+int CAlgoControlNoiClrProc::TFEnable(unsigned long channel, bool on, bool apply) {
+  return Both(&CAlgoControl::TFEnable, channel, on, apply);
+}
+
+int CAlgoControlNoiClrProc::TFTNRAverageEnable(unsigned long channel, bool on, uint32_t mode) {
+  return Both(&CAlgoControl::TFTNRAverageEnable, channel, on, mode);
 }
 
 int CAlgoControlNoiClrProc::TFTNRAverageFrameCountSet(unsigned long channel, unsigned int count) {
@@ -225,8 +234,8 @@ int CAlgoControlNoiClrProc::CNFKnobGet(unsigned long channel, unsigned int* knob
   return Primary(&CAlgoControl::CNFKnobGet, channel, knob);
 }
 
-int CAlgoControlNoiClrProc::CNFEnable(unsigned long channel, bool on) {
-  return Both(&CAlgoControl::CNFEnable, channel, on);
+int CAlgoControlNoiClrProc::CNFEnable(unsigned long channel, bool on, bool capture) {
+  return Both(&CAlgoControl::CNFEnable, channel, on, capture);
 }
 
 int CAlgoControlNoiClrProc::LuxAdaptationSuspend(unsigned long channel, uint16_t tableId) {
@@ -255,12 +264,14 @@ int CAlgoControlNoiClrProc::LuxAdaptationInputModeGet(unsigned long channel, uns
   return Primary(&CAlgoControl::LuxAdaptationInputModeGet, channel, mode);
 }
 
-int CAlgoControlNoiClrProc::LuxAdaptationOpModeSet(unsigned long channel, unsigned int mode) {
-  return Both(&CAlgoControl::LuxAdaptationOpModeSet, channel, mode);
+int CAlgoControlNoiClrProc::LuxAdaptationOpModeSet(unsigned long channel, uint16_t tableId,
+                                                   unsigned int mode) {
+  return Both(&CAlgoControl::LuxAdaptationOpModeSet, channel, tableId, mode);
 }
 
-int CAlgoControlNoiClrProc::SubBlockLock(unsigned long channel, bool on) {
-  return Both(&CAlgoControl::SubBlockLock, channel, on);
+int CAlgoControlNoiClrProc::SubBlockLock(unsigned long channel, unsigned int component, bool lock,
+                                         bool apply) {
+  return Both(&CAlgoControl::SubBlockLock, channel, component, lock, apply);
 }
 
 int CAlgoControlNoiClrProc::HITHBufferSizeGet(unsigned long channel, uint32_t& size) {

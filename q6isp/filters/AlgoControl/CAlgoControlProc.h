@@ -66,8 +66,8 @@ class CAlgoControlBayerProc : public CAlgoControlProcBase {
   int FSCLOutputSizeSet(unsigned long channel, uint16_t width, uint16_t height);
   int BLCConfig(unsigned long channel, unsigned int, unsigned int, unsigned int, unsigned int,
                 unsigned int, unsigned int, unsigned int, unsigned int);
-  int DPCEnable(unsigned long channel, bool);
-  int RNFEnable(unsigned long channel, bool);
+  int DPCEnable(unsigned long channel, bool on, bool apply = true);
+  int RNFEnable(unsigned long channel, bool on, bool apply = true);
   int RNFBinningModeSet(unsigned long channel, unsigned int mode);
   int RNFOptCenterSet(unsigned long channel, unsigned int x, unsigned int y);
   int RNFRadiusScaleSet(unsigned long channel, unsigned int scale);
@@ -84,7 +84,7 @@ class CAlgoControlBayerProc : public CAlgoControlProcBase {
   int LsParamsFullImageSet(unsigned long channel, const void* parameters);
   int FlashLsParamsFullImageSet(unsigned long channel, const void* parameters);
   int LensShadingModeSet(unsigned long channel, unsigned int mode);
-  int ALSEnableSet(unsigned long channel, bool);
+  int ALSEnableSet(unsigned long channel, bool on, uint32_t method = 2);
   int ALSCOperationModeSet(unsigned long channel, unsigned int mode);
   int ALSPolynomialTableSet(unsigned long channel, const void* table);
   int ALSTestPatternSet(unsigned long channel, unsigned int pattern);
@@ -103,15 +103,17 @@ class CAlgoControlNoiClrProc : public CAlgoControlProcBase {
   int LTMGridConfig(unsigned long channel, const void* config);
   int LTMCompGainConfig(unsigned long channel, const void* config);
   int TFConfig(unsigned long channel, const void* config);
-  int TFEnable(unsigned long channel, bool);
-  int TFTNRAverageEnable(unsigned long channel, bool);
+  int TFConfig(unsigned long channel, uint16_t first, uint16_t second, bool motionHistory,
+               bool apply);
+  int TFEnable(unsigned long channel, bool on, bool apply = true);
+  int TFTNRAverageEnable(unsigned long channel, bool on, uint32_t mode = 1);
   int TFTNRAverageFrameCountSet(unsigned long channel, unsigned int count);
   int BufConfig(unsigned long channel, const void* config);
   int NFKnobSet(unsigned long channel, unsigned int knob);
   int NFKnobGet(unsigned long channel, unsigned int* knob);
   int CNFKnobSet(unsigned long channel, unsigned int knob);
   int CNFKnobGet(unsigned long channel, unsigned int* knob);
-  int CNFEnable(unsigned long channel, bool);
+  int CNFEnable(unsigned long channel, bool on, bool capture = false);
   int LuxAdaptationSuspend(unsigned long channel, uint16_t tableId);
   int LuxAdaptationResume(unsigned long channel, uint16_t tableId);
   int LuxAdaptationTableSet(unsigned long channel, uint16_t tableId,
@@ -120,8 +122,8 @@ class CAlgoControlNoiClrProc : public CAlgoControlProcBase {
                             sAlgoLuxAdaptationTable* table);
   int LuxAdaptationInputModeSet(unsigned long channel, unsigned int mode);
   int LuxAdaptationInputModeGet(unsigned long channel, unsigned int* mode);
-  int LuxAdaptationOpModeSet(unsigned long channel, unsigned int mode);
-  int SubBlockLock(unsigned long channel, bool);
+  int LuxAdaptationOpModeSet(unsigned long channel, uint16_t tableId, unsigned int mode);
+  int SubBlockLock(unsigned long channel, unsigned int component, bool lock, bool apply);
   int HITHBufferSizeGet(unsigned long channel, uint32_t& size);
 };
 

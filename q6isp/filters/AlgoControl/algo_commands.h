@@ -151,6 +151,7 @@ enum Code : int {
   kStatEnable,
   kDistortionDriverSet,
   kSetSWideDistCalFromSensor,
+  kTFConfigValues,  ///< TFConfig by its values rather than a record's address.
   kCodeEnd,
 
   /// The statistics adapter's commands: this plus the statistics filter's code.

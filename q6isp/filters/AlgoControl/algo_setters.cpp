@@ -97,13 +97,13 @@ int CAlgoControl::SqrtToneCurveEnable(unsigned long channel, bool on) {
   return Set(Code::kSqrtToneCurveEnable, channel, Flag{B(on)});
 }
 
-int CAlgoControl::LCEKnobSet(unsigned long channel, unsigned int knob) {
-  return Set(Code::kLCEKnobSet, channel, Word{knob});
+int CAlgoControl::LCEKnobSet(unsigned long channel, unsigned int knob, uint32_t useCase) {
+  return Set(Code::kLCEKnobSet, channel, useCase, Word{knob});
 }
 
-int CAlgoControl::LCEKnobGet(unsigned long channel, unsigned int* knob) {
+int CAlgoControl::LCEKnobGet(unsigned long channel, unsigned int* knob, uint32_t useCase) {
   Word value{};
-  const int status = Get(Code::kLCEKnobGet, channel, 0, value);
+  const int status = Get(Code::kLCEKnobGet, channel, useCase, value);
   *knob = value.value;
   return status;
 }
@@ -318,12 +318,12 @@ int CAlgoControl::BLCConfig(unsigned long channel, unsigned int a, unsigned int 
   return Set(Code::kBLCConfig, channel, Words8{{a, b, c, d, e, f, g, h}});
 }
 
-int CAlgoControl::DPCEnable(unsigned long channel, bool on) {
-  return Set(Code::kDPCEnable, channel, Flag{B(on)});
+int CAlgoControl::DPCEnable(unsigned long channel, bool on, bool apply) {
+  return Set(Code::kDPCEnable, channel, Flags2{B(on), B(apply)});
 }
 
-int CAlgoControl::RNFEnable(unsigned long channel, bool on) {
-  return Set(Code::kRNFEnable, channel, Flag{B(on)});
+int CAlgoControl::RNFEnable(unsigned long channel, bool on, bool apply) {
+  return Set(Code::kRNFEnable, channel, Flags2{B(on), B(apply)});
 }
 
 int CAlgoControl::RNFBinningModeSet(unsigned long channel, unsigned int mode) {
@@ -391,8 +391,8 @@ int CAlgoControl::LensShadingModeSet(unsigned long channel, unsigned int mode) {
   return Set(Code::kLensShadingModeSet, channel, Word{mode});
 }
 
-int CAlgoControl::ALSEnableSet(unsigned long channel, bool on) {
-  return Set(Code::kALSEnableSet, channel, Flag{B(on)});
+int CAlgoControl::ALSEnableSet(unsigned long channel, bool on, uint32_t method) {
+  return Set(Code::kALSEnableSet, channel, WordFlag{method, B(on)});
 }
 
 int CAlgoControl::ALSCOperationModeSet(unsigned long channel, unsigned int mode) {
@@ -449,12 +449,18 @@ int CAlgoControl::TFConfig(unsigned long channel, const void* config) {
   return Set(Code::kTFConfig, channel, Address{config});
 }
 
-int CAlgoControl::TFEnable(unsigned long channel, bool on) {
-  return Set(Code::kTFEnable, channel, Flag{B(on)});
+int CAlgoControl::TFConfig(unsigned long channel, uint16_t first, uint16_t second,
+                           bool motionHistory, bool apply) {
+  return Set(Code::kTFConfigValues, channel,
+             TFConfigValues{first, second, B(motionHistory), B(apply)});
 }
 
-int CAlgoControl::TFTNRAverageEnable(unsigned long channel, bool on) {
-  return Set(Code::kTFTNRAverageEnable, channel, Flag{B(on)});
+int CAlgoControl::TFEnable(unsigned long channel, bool on, bool apply) {
+  return Set(Code::kTFEnable, channel, Flags2{B(on), B(apply)});
+}
+
+int CAlgoControl::TFTNRAverageEnable(unsigned long channel, bool on, uint32_t mode) {
+  return Set(Code::kTFTNRAverageEnable, channel, WordFlag{mode, B(on)});
 }
 
 int CAlgoControl::TFTNRAverageFrameCountSet(unsigned long channel, unsigned int count) {
@@ -487,8 +493,8 @@ int CAlgoControl::CNFKnobGet(unsigned long channel, unsigned int* knob) {
   return status;
 }
 
-int CAlgoControl::CNFEnable(unsigned long channel, bool on) {
-  return Set(Code::kCNFEnable, channel, Flag{B(on)});
+int CAlgoControl::CNFEnable(unsigned long channel, bool on, bool capture) {
+  return Set(Code::kCNFEnable, channel, Flags2{B(on), B(capture)});
 }
 
 int CAlgoControl::LuxAdaptationSuspend(unsigned long channel, uint16_t tableId) {
@@ -520,12 +526,14 @@ int CAlgoControl::LuxAdaptationInputModeGet(unsigned long channel, unsigned int*
   return status;
 }
 
-int CAlgoControl::LuxAdaptationOpModeSet(unsigned long channel, unsigned int mode) {
-  return Set(Code::kLuxAdaptationOpModeSet, channel, Word{mode});
+int CAlgoControl::LuxAdaptationOpModeSet(unsigned long channel, uint16_t tableId,
+                                         unsigned int mode) {
+  return Set(Code::kLuxAdaptationOpModeSet, channel, tableId, Word{mode});
 }
 
-int CAlgoControl::SubBlockLock(unsigned long channel, bool on) {
-  return Set(Code::kSubBlockLock, channel, Flag{B(on)});
+int CAlgoControl::SubBlockLock(unsigned long channel, unsigned int component, bool lock,
+                               bool apply) {
+  return Set(Code::kSubBlockLock, channel, component, Component{B(lock), B(apply)});
 }
 
 int CAlgoControl::HITHBufferSizeGet(unsigned long channel, uint32_t& size) {

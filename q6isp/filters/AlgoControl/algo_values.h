@@ -80,6 +80,11 @@ struct MetaDataRequired {
   uint8_t on;
   uint32_t useCase;
 };
+/// The temporal filter's configuration values.
+struct TFConfigValues {
+  uint16_t first, second;
+  uint8_t motionHistory, apply;
+};
 /// The back-end scaler's OutputStreamEnable, under the output.
 struct StreamEnable {
   uint8_t on;

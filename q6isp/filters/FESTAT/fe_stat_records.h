@@ -110,10 +110,14 @@ struct sCFEStatFPNSConfig {
   uint32_t word[16];
 };
 
+/// The row and column sums' extent: two words the controller leaves 0, then the lengths of both
+/// sums, which the controller sets to the window's height.
 struct sCFEStatFPNSSize {
-  uint32_t width;
-  uint32_t height;
+  uint32_t reserved[2];
+  uint16_t rowLength;
+  uint16_t columnLength;
 };
+static_assert(sizeof(sCFEStatFPNSSize) == 12);
 
 /// How the statistics buffers are handed to the consumers; byte 0 set keeps the host metadata in
 /// the white-balance message even when a statistics buffer exists.

@@ -673,6 +673,18 @@ struct sCICProjectorTemp {
 };
 static_assert(sizeof(sCICProjectorTemp) == 28);
 
+/// PowerSupplyInfoGet's answer: the caller puts its request word first; temperatures in degrees
+/// Celsius, voltages in volts.
+struct sCICPowerSupplyInfo {
+  Le<uint32_t> request;
+  Le<float> temperature[4];
+  Le<float> voltage[4];
+  uint8_t status;
+  std::byte pad37[3];
+};
+static_assert(sizeof(sCICPowerSupplyInfo) == 40 && offsetof(sCICPowerSupplyInfo, voltage) == 20 &&
+              offsetof(sCICPowerSupplyInfo, status) == 36);
+
 /// ZoomUpdate's staged windows, zero-filled and then set.
 struct sZoomParam {
   uint8_t applySensorCrop;
@@ -742,3 +754,29 @@ static_assert(
     CICCommandRowGet(eCICCmd::Zoom1xFESCropSet)->arguments[0].width == sizeof(wire::sBTRect));
 
 }  // namespace q6isp
+
+/// OisStatusGet's answer: the stabiliser's status word.
+struct sCICOisStatus {
+  base::Le<uint32_t> status;
+};
+static_assert(sizeof(sCICOisStatus) == 4);
+
+/// SensorMipiFreqSet's request: the frequency index asked for, and the one the sensor took.
+struct sCICCmdSensorCurrentMipiFreqSet {
+  base::Le<uint32_t> index;
+  base::Le<uint32_t> taken;
+};
+static_assert(sizeof(sCICCmdSensorCurrentMipiFreqSet) == 8);
+
+/// SensorChargePumpFreqSet's request, as the MIPI one.
+struct sCICCmdSensorCurrentChargePumpFreqSet {
+  base::Le<uint32_t> index;
+  base::Le<uint32_t> taken;
+};
+static_assert(sizeof(sCICCmdSensorCurrentChargePumpFreqSet) == 8);
+
+/// SensorPixFreqSet's request: the pixel-frequency index asked for.
+struct sCICCmdSensorCurrentPixFreqSet {
+  base::Le<uint32_t> index;
+};
+static_assert(sizeof(sCICCmdSensorCurrentPixFreqSet) == 4);

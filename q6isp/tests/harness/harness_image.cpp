@@ -128,6 +128,8 @@ class RecordingCapture final : public CICBase {
     return 0;
   }
   // The controller reaches nothing else of the capture filter in this image.
+  int PropertyRead(unsigned long, unsigned int, unsigned int*) override { return -1; }
+  int Command(q6isp::eCICCmd, q6isp::sCICCommandArea&) override { return -1; }
   CObject* FilterObjectGet() override { return nullptr; }
   int BindInput(size_t, size_t, size_t, CPipe*) override { return -1; }
   int BindOutput(size_t, size_t, size_t, CPipe*) override { return -1; }

@@ -4,6 +4,7 @@
 // driver does and read the stand-ins of the capture lines, the flows and the frame history
 // through the harness's steps.
 #include "q6isp/drivers/FE/Q8/CConfigDrvQ8.h"
+#include "q6isp/tests/isp_channels/channels_board.h"
 #include "q6isp/tests/isp_channels/channels_controller.h"
 #include "q6isp/tests/isp_channels/channels_harness.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
@@ -13,6 +14,7 @@
 
 void target_task() {
   (void)CConfigDrvQ8::Instance();
+  channels_test::InstallBoard();
   channels_test::MakeController();
   new channels_test::ChannelsHarness(CRoot::Instance());
   const bool built = channels_test::ChannelController() != nullptr;

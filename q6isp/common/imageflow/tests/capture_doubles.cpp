@@ -54,6 +54,40 @@ void CaptureDouble::Stopped() { Note(Op::kStopped); }
 
 int CaptureDouble::PropertyWrite(unsigned long channel, unsigned int property, unsigned int value) {
   Note(Op::kPropertyWrite, channel, property, value);
+  KeptCaptureState& kept = Kept();
+  for (size_t n = 0; n < kept.propertyCount; ++n) {
+    if (kept.properties[n].property == property) {
+      kept.properties[n].value = value;
+      return 0;
+    }
+  }
+  if (kept.propertyCount < kept.properties.size()) {
+    kept.properties[kept.propertyCount++] = {.property = property, .value = value};
+  }
+  return 0;
+}
+
+int CaptureDouble::PropertyRead(unsigned long channel, unsigned int property, unsigned int* value) {
+  Note(Op::kPropertyReadOf, channel, property);
+  const KeptCaptureState& kept = Kept();
+  for (size_t n = 0; n < kept.propertyCount; ++n) {
+    if (kept.properties[n].property == property) {
+      *value = kept.properties[n].value;
+      return 0;
+    }
+  }
+  *value = 0;
+  if (const ModuleAnswers* module = Module()) {
+    for (const PropertyDefault& entry : module->properties) {
+      if (entry.property == property) *value = entry.value;
+    }
+  }
+  return 0;
+}
+
+uint64_t CaptureDouble::SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) {
+  Doubles().log.Record(Target::kCapture, channel_, Op::kSpecialFn, {function, a, b},
+                       std::as_bytes(std::span(&c, 1)));
   return 0;
 }
 
@@ -71,6 +105,10 @@ int CaptureDouble::BindBufferPool(size_t channel, size_t port, size_t pin, CBuff
 
 int CaptureDouble::HwInfoGet(unsigned long channel, q6isp::sCICHwInfo* info, bool flag) {
   Note(Op::kHwInfoGet, channel, flag);
+  if (const ModuleAnswers* module = Module(); module != nullptr && module->hwInfo != nullptr) {
+    *info = *module->hwInfo;
+    return 0;
+  }
   const ChannelRecord& record = RecordOf(channel);
   *info = {};
   info->sensorPresent = record.sensorPresent;
@@ -82,6 +120,10 @@ int CaptureDouble::HwInfoGet(unsigned long channel, q6isp::sCICHwInfo* info, boo
 
 int CaptureDouble::SensorInfoGet(unsigned long channel, q6isp::sCICSensorInfo* info) {
   Note(Op::kSensorInfoGet, channel);
+  if (const ModuleAnswers* module = Module(); module != nullptr && module->sensorInfo != nullptr) {
+    *info = *module->sensorInfo;
+    return 0;
+  }
   const ChannelRecord& record = RecordOf(channel);
   *info = {};
   if (record.sensorPresent == 0) return 0;
@@ -97,6 +139,12 @@ int CaptureDouble::ConfigurationGet(unsigned long channel, unsigned int configur
                                     sCICConfigurationGet* record,
                                     eContextSwitchConfiguration context) {
   Note(Op::kConfigurationGet, channel, configuration, context);
+  if (const ModuleAnswers* module = Module()) {
+    // A mode that the sensor does not have fails, as the capture filter's does.
+    if (configuration >= module->configurations.size()) return -1;
+    *record = module->configurations[configuration];
+    return 0;
+  }
   *record = {.afeBufferSize = RecordOf(channel).afeBufferSize};
   return 0;
 }
@@ -115,6 +163,7 @@ int CaptureDouble::CaptureStop(unsigned long channel, unsigned int timeoutMs) {
 
 int CaptureDouble::StreamingModeSet(unsigned long channel, uint32_t mode, bool flag) {
   Note(Op::kStreamingModeSet, channel, mode, flag);
+  Kept().streamingMode = mode;
   return 0;
 }
 

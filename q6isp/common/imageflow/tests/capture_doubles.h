@@ -24,6 +24,9 @@ class CaptureDouble final : public CMultiFilter, public CICBase {
   ~CaptureDouble() override;
 
   int PropertyWrite(unsigned long channel, unsigned int property, unsigned int value) override;
+  int PropertyRead(unsigned long channel, unsigned int property, unsigned int* value) override;
+  /// Recorded with its function and arguments; answers 0.
+  uint64_t SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) override;
   CObject* FilterObjectGet() override { return this; }
   int BindInput(size_t channel, size_t port, size_t pin, CPipe* pipe) override;
   int BindOutput(size_t channel, size_t port, size_t pin, CPipe* pipe) override;
@@ -46,6 +49,9 @@ class CaptureDouble final : public CMultiFilter, public CICBase {
   CStrobeDriver* StrobeGet() override { return nullptr; }
   void* LensDataGet() override { return nullptr; }
   void LensControllerSet(CLensController* controller) override { lensController_ = controller; }
+  /// Records the command (CaptureOp) and answers it: the getters of the channel's ModuleAnswers
+  /// and of what the double keeps, every other command 0 with nothing written.
+  int Command(q6isp::eCICCmd code, q6isp::sCICCommandArea& area) override;
 
   CLensController* lensController() const { return lensController_; }
 
@@ -55,6 +61,10 @@ class CaptureDouble final : public CMultiFilter, public CICBase {
 
  private:
   void Note(Op op, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) const;
+  const ModuleAnswers* Module() const { return Doubles().modules[channel_]; }
+  KeptCaptureState& Kept() const { return Doubles().kept[channel_]; }
+  void KeepCommand(q6isp::eCICCmd code, const q6isp::sCICCommandArea& area) const;
+  void AnswerCommand(q6isp::eCICCmd code, q6isp::sCICCommandArea& area) const;
 
   const size_t channel_;
   CLensController* lensController_ = nullptr;

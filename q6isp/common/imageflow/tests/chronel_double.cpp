@@ -96,8 +96,8 @@ int ChronelDouble::SnapShot(unsigned long ch, sChronelSnapShot*) {
   return 0;
 }
 int ChronelDouble::GeneralProcessSessionStart(unsigned int type, uint16_t* session) {
-  Note(0, Op::kGeneralProcessSessionStart, type);
-  *session = 0;
+  *session = nextSession_++;
+  Note(0, Op::kGeneralProcessSessionStart, type, *session);
   return 0;
 }
 int ChronelDouble::GeneralProcessSessionStop(uint16_t session, uint16_t* out) {
@@ -140,6 +140,60 @@ int ChronelDouble::RegisterBankOpModeSet(unsigned long ch, eBankOpMode mode) {
 }
 int ChronelDouble::PDEEnable(unsigned long ch, bool enable, bool flag) {
   Note(ch, Op::kPDEEnable, enable, flag);
+  return 0;
+}
+
+void ChronelDouble::BufferProcessor(size_t input, std::span<CBuffer*> buffers,
+                                    std::span<std::byte> extra) {
+  const size_t ch = ChannelOfIndex(input);
+  if (ch < kChannels && input == PipeIndexGet(ch, 0, kGeneralProcessPin)) {
+    KeepGeneralProcessMessage(ch, buffers, extra.size());
+    return;
+  }
+  CChronelQ5::BufferProcessor(input, buffers, extra);
+}
+
+void ChronelDouble::KeepGeneralProcessMessage(size_t ch, std::span<CBuffer*> buffers,
+                                              size_t extraSize) {
+  const uint32_t taken = generalProcessTaken_[ch]++;
+  GeneralProcessMessage& kept = generalProcess_[ch][taken % kKeptMessages];
+  // The message that this one displaces gives its references back.
+  for (CBuffer*& buffer : kept.buffers) {
+    if (buffer != nullptr) buffer->Release();
+    buffer = nullptr;
+  }
+  kept.bufferCount = static_cast<uint32_t>(buffers.size());
+  kept.extraSize = static_cast<uint32_t>(extraSize);
+  for (size_t n = 0; n < buffers.size(); ++n) {
+    if (n < kept.buffers.size()) {
+      kept.buffers[n] = buffers[n];
+    } else if (buffers[n] != nullptr) {
+      buffers[n]->Release();
+    }
+  }
+  Note(ch, Op::kGeneralProcessMessage, buffers.size(), extraSize, taken);
+}
+
+const ChronelDouble::GeneralProcessMessage* ChronelDouble::GeneralProcessMessageGet(
+    size_t ch, size_t n) const {
+  const uint32_t taken = generalProcessTaken_[ch];
+  const uint32_t kept = taken < kKeptMessages ? taken : kKeptMessages;
+  if (ch >= kChannels || n >= kept) return nullptr;
+  return &generalProcess_[ch][(taken - kept + n) % kKeptMessages];
+}
+
+int ChronelDouble::CmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments) {
+  constexpr int kMostSetterKind = 63;
+  if (kind <= 0 || kind > kMostSetterKind) {
+    return CChronelQ5::CmdProcessor(kind, length, reply_capacity, arguments);
+  }
+  const auto bytes = std::span(static_cast<const std::byte*>(arguments), length);
+  std::array<uint64_t, 3> words{};
+  for (size_t n = 0; n < words.size() && (n + 1) * sizeof(uint64_t) <= bytes.size(); ++n) {
+    std::memcpy(&words[n], &bytes[n * sizeof(uint64_t)], sizeof(uint64_t));
+  }
+  Doubles().log.Record(Target::kChronel, words[0] < kChannels ? words[0] : 0,
+                       ChronelOp(static_cast<uint32_t>(kind)), words, bytes);
   return 0;
 }
 

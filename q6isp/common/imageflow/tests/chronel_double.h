@@ -57,6 +57,20 @@ class ChronelDouble final : public CChronelQ5 {
   int PDEEnable(unsigned long ch, bool enable, bool flag) override;
   void CurrZRSyncInfo() override {}
 
+  /// A message taken from a channel's general-process pipe (input 3 of its port 0), with the
+  /// references it brought, which the double holds until kKeptMessages later ones displace it.
+  struct GeneralProcessMessage {
+    static constexpr size_t kMostBuffers = 8;
+    std::array<CBuffer*, kMostBuffers> buffers{};
+    uint32_t bufferCount = 0;
+    uint32_t extraSize = 0;
+  };
+  static constexpr size_t kKeptMessages = 8;
+  static constexpr size_t kGeneralProcessPin = 3;
+  /// The n-th kept message of channel `ch`, oldest first; null past the kept ones.
+  const GeneralProcessMessage* GeneralProcessMessageGet(size_t ch, size_t n) const;
+  uint32_t GeneralProcessMessageCount(size_t ch) const { return generalProcessTaken_[ch]; }
+
   /// The channel's frames begin one period from now, or end.
   void StreamStart(size_t ch);
   void StreamStop(size_t ch);
@@ -75,6 +89,10 @@ class ChronelDouble final : public CChronelQ5 {
   void ChannelStarted(size_t ch) override;
   void ChannelStopped(size_t ch) override;
   int SignalProcessor(os::Semaphore semaphore) override;
+  void BufferProcessor(size_t input, std::span<CBuffer*> buffers,
+                       std::span<std::byte> extra) override;
+  /// The numbered commands of CChronel's setters: recorded (ChronelOp) and answered 0.
+  int CmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments) override;
 
  private:
   /// A channel's stream as both tasks see it.
@@ -102,6 +120,12 @@ class ChronelDouble final : public CChronelQ5 {
   };
   static constexpr size_t kRemembered = 32;
 
+  void KeepGeneralProcessMessage(size_t ch, std::span<CBuffer*> buffers, size_t extraSize);
+
+  std::array<std::array<GeneralProcessMessage, kKeptMessages>, kChannels> generalProcess_{};
+  std::array<uint32_t, kChannels> generalProcessTaken_{};
+  /// Session ids are handed out from 0.
+  uint16_t nextSession_ = 0;
   std::array<Live, kChannels> live_{};
   std::array<std::array<Sent, kRemembered>, kChannels> sent_{};
   std::array<os::Semaphore, kChannels> frameSemaphores_{};

@@ -1,6 +1,8 @@
 // The doubles' shared state and the call record.
 #include "q6isp/common/imageflow/tests/graph_doubles.h"
 
+#include <cstring>
+
 namespace graph_test::doubles {
 namespace {
 
@@ -21,11 +23,39 @@ void CallLog::Record(Target target, size_t channel, Op op, uint64_t a, uint64_t 
     overflow_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
+  kept_[n] = {};
   calls_[n] = {.target = target,
                .channel = static_cast<uint8_t>(channel),
                .op = op,
                .sequence = n + 1,
                .args = {a, b, c}};
+}
+
+void CallLog::Record(Target target, size_t channel, Op op, const std::array<uint64_t, 3>& args,
+                     std::span<const std::byte> record) {
+  const uint32_t n = count_.fetch_add(1, std::memory_order_acq_rel);
+  if (n >= kMostCalls) {
+    overflow_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  kept_[n] = {};
+  const uint32_t size = static_cast<uint32_t>(record.size());
+  const uint32_t offset = used_.fetch_add(size, std::memory_order_acq_rel);
+  if (size != 0 && offset <= kRecordBytes - size) {
+    std::memcpy(&bytes_[offset], record.data(), size);
+    kept_[n] = {.offset = offset, .size = size};
+  }
+  calls_[n] = {.target = target,
+               .channel = static_cast<uint8_t>(channel),
+               .op = op,
+               .sequence = n + 1,
+               .args = args};
+}
+
+std::span<const std::byte> CallLog::RecordOf(const Call& call) const {
+  const size_t n = call.sequence - 1;
+  if (n >= kMostCalls) return {};
+  return std::span(bytes_).subspan(kept_[n].offset, kept_[n].size);
 }
 
 std::span<const Call> CallLog::calls() const {
@@ -49,6 +79,7 @@ const Call* CallLog::Last(Target target, Op op, size_t channel) const {
 
 void CallLog::Clear() {
   count_.store(0, std::memory_order_release);
+  used_.store(0, std::memory_order_release);
   overflow_.store(0, std::memory_order_relaxed);
 }
 

@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <span>
 
+#include "q6isp/common/imageflow/capture_line.h"
+#include "q6isp/filters/IC/CICCommand.h"
+
 namespace graph_test::doubles {
 
 inline constexpr size_t kChannels = 6;
@@ -110,6 +113,7 @@ enum class Op : uint16_t {
   kPropertyWrite,
   kPropertyRead,
   kCommand,  ///< Any other numbered capture command: argument 0 is its number.
+  kSpecialFn,
   // Capture wrappers.
   kRun = 100,
   kChannelStartAsync,
@@ -130,6 +134,9 @@ enum class Op : uint16_t {
   kMultiCamSessionsCreate,
   kReset,
   kPDEEnable,
+  /// A message taken from a channel's general-process pipe: argument 0 its buffer count, 1 the
+  /// bytes beside them, 2 its place among the kept messages (GeneralProcessMessage).
+  kGeneralProcessMessage,
   // The flows.
   kSetupFlow = 300,
   kStartFlow,
@@ -150,7 +157,25 @@ enum class Op : uint16_t {
   kChannelStopped,
   kStarted,
   kStopped,
+  // The capture filters: PropertyRead, and the numbered commands that the channel controller's
+  // setters post (CaptureOp).
+  kPropertyReadOf = 700,
+  kCaptureCommandBase = 1000,
+  kChronelCommandBase = 1300,
 };
+
+/// The frame-history double's record of a numbered command that a CChronel setter posted: its
+/// arguments 0-2 are the words of the command's first 24 bytes, and it keeps them all.
+constexpr Op ChronelOp(uint32_t kind) {
+  return static_cast<Op>(static_cast<uint16_t>(Op::kChronelCommandBase) + kind);
+}
+
+/// A capture double's record of capture command `code` (eCICCmd): its arguments 0-2 are the
+/// first three arguments of the command's row, and it keeps the command's argument area, then
+/// the records that its pointers name (kPointedRecords).
+constexpr Op CaptureOp(uint32_t code) {
+  return static_cast<Op>(static_cast<uint16_t>(Op::kCaptureCommandBase) + code);
+}
 
 /// One call, with up to three of its arguments as the double names them.
 struct Call {
@@ -162,14 +187,21 @@ struct Call {
 };
 static_assert(sizeof(Call) == 32 && offsetof(Call, args) == 8);
 
-/// Every call since the boot or the last Clear, up to kMostCalls; later calls are only counted.
+/// Every call since the boot or the last Clear, up to kMostCalls; later calls are only counted. A
+/// call may keep a record of its own (its argument area, a record it was given) while the room of
+/// kRecordBytes lasts; past that the call is kept without it.
 class CallLog {
  public:
   constexpr CallLog() = default;
 
   static constexpr size_t kMostCalls = 2048;
+  static constexpr size_t kRecordBytes = 96 * 1024;
 
   void Record(Target target, size_t channel, Op op, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0);
+  void Record(Target target, size_t channel, Op op, const std::array<uint64_t, 3>& args,
+              std::span<const std::byte> record);
+  /// What `call` kept; empty when it kept nothing.
+  std::span<const std::byte> RecordOf(const Call& call) const;
   /// How many calls of `op` on `target` for `channel` (any channel when `channel` is kAny).
   uint32_t Count(Target target, Op op, size_t channel) const;
   /// The last such call; null when there is none among the kept ones.
@@ -182,9 +214,53 @@ class CallLog {
   static constexpr size_t kAny = SIZE_MAX;
 
  private:
+  struct Kept {
+    uint32_t offset;
+    uint32_t size;
+  };
+
   std::array<Call, kMostCalls> calls_{};
+  std::array<Kept, kMostCalls> kept_{};
+  std::array<std::byte, kRecordBytes> bytes_{};
   std::atomic<uint32_t> count_{0};
   std::atomic<uint32_t> overflow_{0};
+  std::atomic<uint32_t> used_{0};
+};
+
+/// A capture-filter property that reads back as `value` until it is written.
+struct PropertyDefault {
+  uint32_t property;
+  uint32_t value;
+};
+
+/// What a channel's capture double answers beyond its ChannelRecord, from a board file: the
+/// hardware and sensor information, the configurations by index, the metadata size, the
+/// distortion, power-supply and projector-temperature records, the properties' values at boot
+/// and the focus configuration at boot. A channel without one answers from its ChannelRecord, and
+/// its other getters leave what they are given.
+struct ModuleAnswers {
+  const q6isp::sCICHwInfo* hwInfo;
+  const q6isp::sCICSensorInfo* sensorInfo;
+  std::span<const sCICConfigurationGet> configurations;
+  uint32_t metaDataSize;
+  const q6isp::sCICCmdDistortionInfo* distortion;
+  const q6isp::sCICPowerSupplyInfo* powerSupply;
+  const q6isp::sCICProjectorTemp* projectorTemperature;
+  std::span<const PropertyDefault> properties;
+  q6isp::sCICFocusConfig focus;
+  uint16_t nativeFocusLow, nativeFocusHigh, nativeFocusBits;
+};
+
+/// What a capture double keeps that a later call reads back: the properties written, the focus
+/// configuration and the streaming mode.
+struct KeptCaptureState {
+  static constexpr size_t kMostProperties = 64;
+
+  std::array<PropertyDefault, kMostProperties> properties{};
+  size_t propertyCount = 0;
+  q6isp::sCICFocusConfig focus{};
+  uint32_t streamingMode = 0;
+  uint16_t nativeFocusLow = 0, nativeFocusHigh = 0, nativeFocusBits = 0;
 };
 
 /// Board 174's cameras as the scenarios find them: a sensor on channels 0 and 2, neither able to
@@ -200,6 +276,9 @@ constexpr std::array<ChannelRecord, kChannels> BootChannels() {
 /// has frames, and the carriers hold references in slots 0, 2 and 7.
 struct State {
   std::array<ChannelRecord, kChannels> channels = BootChannels();
+  /// Null: the channel answers from its record alone.
+  std::array<const ModuleAnswers*, kChannels> modules{};
+  std::array<KeptCaptureState, kChannels> kept{};
   std::array<FrameStream, kChannels> streams{};
   std::array<FrameCounts, kChannels> frames{};
   FlowControl flow{.carrierSlots = 1u << 0 | 1u << 2 | 1u << 7};

@@ -1,0 +1,169 @@
+// The exposure filter's bracketing record as the channel controller fills it from the host's
+// bracketing commands, and the bracket tag that the frame-history snapshot carries. The record is
+// handed to the exposure filter as its `sAEBracketingParams`; both are the same 0x464 bytes.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "base/bits.h"
+#include "q6isp/filters/Algorithm/3A/ae_commands.h"
+#include "q6isp/filters/IC/ProjectorMode.h"
+#include "q6isp/wire/bracketing.h"
+
+namespace q6isp::controller {
+
+inline constexpr size_t kBracketFrames = wire::kBracketMaxFrames;
+
+/// Bracketing modes, as the exposure filter tells them apart.
+enum class BracketMode : uint32_t {
+  kDefault = 1,  ///< Taken when `bracketMode` is unset.
+  kOis = 3,
+  kDualOis = 8,
+  kDualManual = 9,
+  kQvnProjectorManual = 10,
+  kQvnDoublet = 11,
+  kQvnSecretValidation = 12,
+  kProjectorManual = 14,
+  kUnified = 15,
+  kDualUnified = 16,
+  kMultiUnified = 17,
+};
+/// `bracketMode` while no bracket has named one.
+inline constexpr uint32_t kBracketModeUnset = 0xFFFFFFFF;
+
+/// The face-identification part that follows the pattern codes.
+struct sBracketFaceIdentification {
+  uint32_t patterns[kBracketFrames];  ///< Projector pattern codes, mapped.
+  uint32_t words[3];
+  uint16_t probes[kBracketFrames];
+  uint16_t orders[wire::kBracketMaxPairs];
+};
+static_assert(sizeof(sBracketFaceIdentification) == 96);
+
+/// The per-frame values of an exposure-value bracket: EV in 8.8 or a code, and the second camera's
+/// (or the stabilised frame's) value.
+struct sBracketFrameValues {
+  uint16_t values[kBracketFrames];
+  uint16_t secondValues[kBracketFrames];
+};
+
+struct sAEBracketingRecord {
+  uint32_t mode;
+  uint8_t master;  ///< Bit 31 of the command's channel word.
+  uint8_t manual;
+  uint8_t kind;  ///< 0.
+  uint8_t reserved7;
+  uint32_t limitA;  ///< Maximum integration, µs.
+  uint32_t limitB;  ///< Maximum gain, 8.8.
+  uint8_t frameCount;
+  uint8_t reserved17[3];
+  union {
+    sBracketFrameValues ev;
+    uint32_t exposures[kBracketFrames];  ///< µs, of a manual bracket.
+  };
+  uint16_t gains[kBracketFrames];
+  uint32_t slaveExposures[kBracketFrames];
+  uint16_t slaveGains[kBracketFrames];
+  uint32_t frameWords[kBracketFrames];
+  uint16_t focusPositions[kBracketFrames];
+  uint16_t focusSeconds[kBracketFrames];
+  union {
+    sBracketFaceIdentification face;
+    ProjectorMode projectors[kBracketFrames];
+  };
+};
+static_assert(sizeof(sAEBracketingRecord) == sizeof(sAEBracketingParams) &&
+              offsetof(sAEBracketingRecord, master) == 4 &&
+              offsetof(sAEBracketingRecord, limitA) == 8 &&
+              offsetof(sAEBracketingRecord, frameCount) == 16 &&
+              offsetof(sAEBracketingRecord, ev.values) == 20 &&
+              offsetof(sAEBracketingRecord, ev.secondValues) == 44 &&
+              offsetof(sAEBracketingRecord, gains) == 68 &&
+              offsetof(sAEBracketingRecord, slaveExposures) == 92 &&
+              offsetof(sAEBracketingRecord, slaveGains) == 140 &&
+              offsetof(sAEBracketingRecord, frameWords) == 164 &&
+              offsetof(sAEBracketingRecord, focusPositions) == 212 &&
+              offsetof(sAEBracketingRecord, focusSeconds) == 236 &&
+              offsetof(sAEBracketingRecord, face) == 260 &&
+              offsetof(sAEBracketingRecord, face.words) == 308 &&
+              offsetof(sAEBracketingRecord, face.probes) == 320 &&
+              offsetof(sAEBracketingRecord, face.orders) == 344);
+
+/// One camera's frames of a unified bracket.
+struct sUnifiedBracketCamera {
+  uint8_t tableMode[kBracketFrames];  ///< The host's exposure type.
+  uint8_t secondRatioMode[kBracketFrames];
+  uint8_t captureType[kBracketFrames];
+  uint16_t exposureRatio[kBracketFrames];
+  uint16_t secondRatio[kBracketFrames];
+};
+static_assert(sizeof(sUnifiedBracketCamera) == 84);
+
+/// The exposure filter's unified bracket as this layer fills it (its `sAEUnifiedBracketingParams`).
+struct sAEUnifiedBracketingRecord {
+  uint32_t mode;
+  uint8_t master;
+  uint8_t fixedFrames;
+  uint8_t frameCount;
+  uint8_t reserved7;
+  sUnifiedBracketCamera cameras[2];  ///< The master camera's, then the slave's.
+  uint32_t fixedValues[kBracketFrames];
+};
+static_assert(sizeof(sAEUnifiedBracketingRecord) == sizeof(sAEUnifiedBracketingParams));
+
+/// Fills one camera's frames of a unified bracket from the host's.
+inline void FillUnifiedCamera(const wire::sCIspUnifiedBracketFrame* frames, size_t count,
+                              sUnifiedBracketCamera& camera) {
+  for (size_t i = 0; i < count; ++i) {
+    camera.tableMode[i] = frames[i].exposureType;
+    camera.secondRatioMode[i] = frames[i].secondRatioMode;
+    camera.captureType[i] = frames[i].captureType;
+    camera.exposureRatio[i] = frames[i].exposureRatio;
+    camera.secondRatio[i] = frames[i].secondRatio;
+  }
+}
+
+/// The record as the exposure filter takes it.
+inline sAEBracketingParams AsAEBracketingParams(const sAEBracketingRecord& record) {
+  return std::bit_cast<sAEBracketingParams>(record);
+}
+
+/// The host's projector pattern codes as the exposure filter numbers them; the flood (0x1000) is 3,
+/// anything unknown 0.
+constexpr uint32_t ProjectorPatternCode(int32_t host) {
+  switch (host) {
+    case 1:
+      return 5;
+    case 2:
+      return 4;
+    case 3:
+      return 6;
+    case 4:
+      return 7;
+    case wire::kProjectorPatternFlood:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+/// The bracket tag of a channel: a sequence number, and which parts of the last bracket are
+/// pending. Bits 18-31 belong to others and are kept.
+namespace bracket_tag {
+inline constexpr base::Field kSequence{.shift = 0, .width = 4};
+inline constexpr base::Bit kAEPending{16};
+inline constexpr base::Bit kCapturePending{17};
+inline constexpr base::Field kKept{.shift = 18, .width = 14};
+
+/// The tag after one more bracket: the next sequence number, the exposure part pending when
+/// `exposure`, the capture part when `capture`.
+constexpr uint32_t Next(uint32_t tag, bool exposure, bool capture) {
+  const uint64_t sequence = (kSequence.in(tag) + 1) & kSequence.max();
+  return static_cast<uint32_t>((tag & kKept.mask()) | kSequence.of(sequence) |
+                               kAEPending.of(exposure) | kCapturePending.of(capture));
+}
+}  // namespace bracket_tag
+
+}  // namespace q6isp::controller
