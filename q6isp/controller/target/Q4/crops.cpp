@@ -80,7 +80,7 @@ int CDSControllerQ4::ProcessFESSizeCommand(unsigned long channel, uint32_t width
     g.yccCrop.width = width;
     g.yccCrop.height = height;
   }
-  if (g.fsclBufferStride != 0 && !info.streaming) status |= BufferInputConfigure(&info);
+  if (g.fsclBufferStride != 0 && !info.streaming) BufferInputConfigure(&info);
   g.fsclRequestedWidth = w;
   g.fsclEnable = true;
   if (CProcWindowService::instance != nullptr) {
@@ -190,10 +190,11 @@ int CDSControllerQ4::ProcessYCCCropCommand(unsigned long channel,
 
 void CDSControllerQ4::ComputeSinglePipelineMaxFESOutputSize(unsigned long channel) {
   sDSCChannelInfo& info = *ChannelInfoGet(channel);
-  uint32_t limitW = 0xFFFF;
-  uint32_t limitH = 0xFFFF;
+  unsigned long limitW = 0xFFFF;
+  unsigned long limitH = 0xFFFF;
   GetMaxFESOutputSize(&limitW, &limitH);
-  q6isp::SinglePipelineMaxFESOutputSize(info.zoom, limitW, limitH, info.zoom.fsclMaxOutput);
+  q6isp::SinglePipelineMaxFESOutputSize(info.zoom, static_cast<uint32_t>(limitW),
+                                        static_cast<uint32_t>(limitH), info.zoom.fsclMaxOutput);
 }
 
 int CDSControllerQ4::OptimizeFESSize(unsigned long channel) {

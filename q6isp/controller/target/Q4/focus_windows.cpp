@@ -13,6 +13,7 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
+#include "q6isp/controller/target/Q4/bracket_record.h"
 #include "q6isp/filters/Algorithm/3A/CAEVelmo.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
 #include "q6isp/filters/FESTAT/CFEStat.h"
@@ -53,43 +54,10 @@ constexpr uint32_t kSnapshotMaskProperty = 0x5A6;
 constexpr uint16_t kSdofDualBracket = 0x24F;
 constexpr const char kFailed[] = "--- FAILED!!!";
 
-/// The exposure filter's bracketing record as this layer fills it, byte for byte.
-struct BracketRecord {
-  uint32_t mode;
-  uint8_t master;
-  uint8_t zero;
-  /// 0 dual RGB, 1 RGB plus infrared.
-  uint8_t kind;
-  uint8_t pad7;
-  uint32_t maxIntegration;
-  uint32_t maxGain;
-  uint8_t count;
-  uint8_t pad17[3];
-  uint16_t values[12];
-  uint32_t secondValues[12];
-  uint8_t pad92[120];
-  uint16_t focusPosition[12];
-  uint16_t focusSecond[12];
-  uint32_t infraredPattern[12];
-  uint8_t pad308[816];
-};
-static_assert(sizeof(BracketRecord) == sizeof(sAEBracketingParams) &&
-              offsetof(BracketRecord, maxIntegration) == 8 &&
-              offsetof(BracketRecord, count) == 16 && offsetof(BracketRecord, values) == 20 &&
-              offsetof(BracketRecord, secondValues) == 44 &&
-              offsetof(BracketRecord, focusPosition) == 212 &&
-              offsetof(BracketRecord, focusSecond) == 236 &&
-              offsetof(BracketRecord, infraredPattern) == 260);
-
 /// Command code → record code of the infrared pattern.
 uint32_t InfraredPattern(uint32_t code) {
   constexpr uint32_t kMap[] = {0, 5, 4, 6, 7};
   return code < std::size(kMap) ? kMap[code] : 0;
-}
-
-/// The tag: bits 0-3 count the brackets, bit 16 is set, bit 17 is the frame-history flag.
-uint32_t NextBracketTag(uint32_t tag, bool chronel) {
-  return (tag & 0xFFFC0000u) | ((tag + 1) & 0xFu) | (chronel ? 1u << 17 : 0) | 0x10000u;
 }
 
 }  // namespace
@@ -273,7 +241,7 @@ int CDSControllerQ4::BracketingParamSet(const q6isp::wire::sCIspCmdChAEBracketin
                                         uint32_t* statusOut, bool infrared) {
   using Header = q6isp::wire::sCIspControllerCmdHdrCh;
   const q6isp::wire::sCIspCmdChAEBracketingParams copy = command;
-  BracketRecord record{};
+  q6isp::controller::sAEBracketingRecord record{};
   const uint16_t frames = copy.frameCount;
   if (!info.streaming || frames == 0) {
     *statusOut = 1;
@@ -296,33 +264,32 @@ int CDSControllerQ4::BracketingParamSet(const q6isp::wire::sCIspCmdChAEBracketin
     record.mode = mode == -1 ? 1 : static_cast<uint32_t>(mode);
   }
   record.master = synchronised ? 1 : 0;
-  info.brackets.bracketTag = NextBracketTag(info.brackets.bracketTag, chronel);
-  record.count = static_cast<uint8_t>(frames);
-  record.maxIntegration = copy.maxIntegration;
-  record.maxGain = copy.maxGain;
+  info.brackets.bracketTag =
+      q6isp::controller::bracket_tag::Next(info.brackets.bracketTag, true, chronel);
+  record.frameCount = static_cast<uint8_t>(frames);
+  record.limitA = copy.maxIntegration;
+  record.limitB = copy.maxGain;
   const unsigned long channel = info.channel;
   for (size_t i = 0; i < frames; ++i) {
-    record.values[i] = copy.values[i];
+    record.ev.values[i] = copy.values[i];
     if (infrared) {
-      record.infraredPattern[i] = InfraredPattern(copy.secondValues[i]);
+      record.face.patterns[i] = InfraredPattern(copy.secondValues[i]);
       Print("[%s] CH = 0x%x:RGB+IR BKT mode %d: IR pat[%i] = %d\n", NameGet(),
             static_cast<unsigned>(channel), static_cast<int>(record.mode), static_cast<int>(i),
-            static_cast<int>(record.infraredPattern[i]));
+            static_cast<int>(record.face.patterns[i]));
     } else {
-      record.secondValues[i] = copy.secondValues[i];
+      record.ev.secondValues[i] = copy.secondValues[i];
     }
   }
   if (!infrared && uint16_t{copy.head.header.id} == kSdofDualBracket) {
     const q6isp::sDSCBrackets::FocusList& list = info.brackets.bracketFocusList;
     const size_t n = std::min<size_t>(list.count, q6isp::sDSCBrackets::kFocusFrames);
     for (size_t i = 0; i < n; ++i) {
-      record.focusPosition[i] = list.position[i];
-      record.focusSecond[i] = list.second[i];
+      record.focusPositions[i] = list.position[i];
+      record.focusSeconds[i] = list.second[i];
     }
   }
-  sAEBracketingParams params;
-  static_assert(std::is_trivially_copyable_v<sAEBracketingParams>);
-  std::memcpy(&params, &record, sizeof(params));
+  const sAEBracketingParams params = q6isp::controller::AsAEBracketingParams(record);
   const unsigned long target = Header::kChannel.in(word);
   if (imageFlow_ != nullptr && target < imageFlow_->ChannelCountGet()) {
     if (CAEVelmo* exposure = imageFlow_->ChannelDescrGet(target).hAE) {
@@ -336,8 +303,8 @@ int CDSControllerQ4::BracketingParamSet(const q6isp::wire::sCIspCmdChAEBracketin
   const int count = frames;
   const int modeOut = static_cast<int>(record.mode);
   const unsigned tag = info.brackets.bracketTag;
-  const int maxIntegration = static_cast<int>(record.maxIntegration);
-  const unsigned maxGain = record.maxGain;
+  const int maxIntegration = static_cast<int>(record.limitA);
+  const unsigned maxGain = record.limitB;
   const int windowCount = uint16_t{copy.focusWindowCount};
   const int zr = chronel ? 1 : 0;
   const int retain = uint16_t{copy.capture.retain};

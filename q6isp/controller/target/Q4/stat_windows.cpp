@@ -216,7 +216,7 @@ int CDSControllerQ4::StatWindowsSet(unsigned long channel, CFEStat* stat) {
   const q6isp::wire::sCIspRectNormalized& fpns = info.windows.fpnsWindow;
   if (info.windows.fpnsWindowEnable && Active(fpns) && q4.statStage != nullptr) {
     const sBTRect window = q6isp::NormalizedViewToStat(v, fpns);
-    const sCFEStatFPNSSize size{window.width, window.height};
+    const sCFEStatFPNSSize size{uint32_t{window.width}, uint32_t{window.height}};
     q4.statStage->FPNSSizeSet(&window, &size, true);
   }
 
@@ -242,8 +242,8 @@ void CDSControllerQ4::ThumbnailsSet(unsigned long channel, const sDSCChannelInfo
       stat.ThumbnailConfigSet(&off, true);
     }
   } else {
-    const sLtmBlockLayout layout =
-        CLTMComputeLTM52::GetLTMBlockSize(g.sensorSize[0], g.sensorSize[1]);
+    const q6isp::sLtmBlockLayout layout =
+        q6isp::CLTMComputeLTM52::GetLTMBlockSize(g.sensorSize[0], g.sensorSize[1]);
     constexpr uint32_t kInputs[4] = {4, 5, 6, 0};
     for (uint16_t i = 0; i < 4; ++i) {
       const sCFEStatThumbnailConfig on = Thumbnail(i, 1, kInputs[i]);

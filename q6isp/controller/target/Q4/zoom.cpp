@@ -119,7 +119,7 @@ void CDSControllerQ4::ZoomCropsStore(sDSCChannelInfo& info, const q6isp::sZoomMa
 
 void CDSControllerQ4::ZoomUpdateFill(const sDSCChannelInfo& info,
                                      const q6isp::sZoomMapping& mapping, uint16_t zoom2,
-                                     uint8_t applySensorCrop, q6isp::sZoomParam* record) const {
+                                     uint8_t applySensorCrop, q6isp::sZoomParam* record) {
   const q6isp::wire::sBTRect windows[3] = {
       info.pools.outputs[0].window, info.pools.outputs[1].window, info.pools.outputs[2].window};
   q6isp::FillZoomUpdate(info.zoom, mapping, windows, zoom2, applySensorCrop, record);

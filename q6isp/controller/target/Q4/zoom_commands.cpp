@@ -203,7 +203,7 @@ void CDSControllerQ4::ProcessSyncGroupZoomCommand(q6isp::sSyncGroupZoomFactor& g
                              info.zoom.sensorImageSize[0], info.zoom.sensorImageSize[1], &m);
       ZoomWindowsInform(channel, m, kMultiCamCropMask);
     }
-    Print("[%s] CH = %d  Set multi-cam zoom factor [BES %.2f AUX %.2f YCC %.2f]\n", Name(),
+    Print("[%s] CH = %d  Set multi-cam zoom factor [BES %.2f AUX %.2f YCC %.2f]\n", NameGet(),
           static_cast<int>(channel), group.zoom[i][0] / 1024.0, group.zoom[i][1] / 1024.0,
           group.zoom[i][2] / 1024.0);
   }
