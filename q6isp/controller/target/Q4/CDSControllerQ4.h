@@ -76,11 +76,10 @@ class CDSControllerQ4 : public CDSControllerBase {
   int OutputConfigSet(sDSCChannelInfo* info) override;
   int OutputCropSet(sDSCChannelInfo* info) override;
   int OutputCropSet(sDSCChannelInfo* info, eBackEndOutput output) override;
-  int OutputColorRangeConfig(sDSCChannelInfo* info) override;
-  int OutputColorRangeConfig(sDSCChannelInfo* info, uint32_t mode, eBackEndOutput output);
+  int OutputColorRangeConfig(sDSCChannelInfo* info, uint32_t mode, eBackEndOutput output) override;
   int RawReprocessEnable(unsigned long channel, bool enable) override;
   int RawReprocessConfigurationApply(sDSCChannelInfo* info) override;
-  int RawReprocessConfigurationUpdate(sDSCChannelInfo* info, sCIspMetaDataShared* meta,
+  int RawReprocessConfigurationUpdate(sDSCChannelInfo* info, q6isp::wire::sCIspMetaDataShared* meta,
                                       bool force) override;
   int RestoreSettingsFromSetfile(unsigned long channel) override;
   int DetermineFlowType(sDSCChannelInfo* info) override;

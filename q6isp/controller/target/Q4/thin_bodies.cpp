@@ -19,10 +19,10 @@ int CDSControllerQ4::CropRegionSet(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::OutputConfigSet(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::OutputCropSet(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::OutputCropSet(sDSCChannelInfo*, eBackEndOutput) { return 0; }
-int CDSControllerQ4::OutputColorRangeConfig(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::RawReprocessEnable(unsigned long, bool) { return 0; }
 int CDSControllerQ4::RawReprocessConfigurationApply(sDSCChannelInfo*) { return 0; }
-int CDSControllerQ4::RawReprocessConfigurationUpdate(sDSCChannelInfo*, sCIspMetaDataShared*, bool) {
+int CDSControllerQ4::RawReprocessConfigurationUpdate(sDSCChannelInfo*,
+                                                     q6isp::wire::sCIspMetaDataShared*, bool) {
   return 0;
 }
 int CDSControllerQ4::RestoreSettingsFromSetfile(unsigned long) { return 0; }
