@@ -136,7 +136,7 @@ struct sDSCChannelConfig {
   /// The pending set-file size. Nothing writes it: stays 0.
   uint32_t setFileSize;
 };
-static_assert(sizeof(sDSCChannelConfig) == 120 && offsetof(sDSCChannelConfig, cachedConfig) == 24);
+static_assert(sizeof(sDSCChannelConfig) == 216 && offsetof(sDSCChannelConfig, cachedConfig) == 24);
 
 /// Exposure, white balance, focus and tone switches.
 struct sDSC3ASwitches {
@@ -282,6 +282,6 @@ struct sDSCChannelInfo {
   q6isp::sDSCBrackets brackets;
   q6isp::sDSCGeneralProcess generalProcess;
 };
-static_assert(sizeof(sDSCChannelInfo) == 1704 && offsetof(sDSCChannelInfo, pools) == 152 &&
-              offsetof(sDSCChannelInfo, config) == 696 && offsetof(sDSCChannelInfo, zoom) == 912 &&
-              offsetof(sDSCChannelInfo, windows) == 1256);
+static_assert(sizeof(sDSCChannelInfo) == 1800 && offsetof(sDSCChannelInfo, pools) == 152 &&
+              offsetof(sDSCChannelInfo, config) == 696 && offsetof(sDSCChannelInfo, zoom) == 1008 &&
+              offsetof(sDSCChannelInfo, windows) == 1352);
