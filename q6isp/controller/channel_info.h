@@ -196,14 +196,16 @@ struct sDSCWindows {
   wire::sCIspRectNormalized fpnsWindow;
   bool localHistEnable;
   bool localHistForce;
-  wire::sBTRect secondaryStatBound;
+  /// This channel's statistics pipe serves its partner as secondary pipe.
+  bool secondaryStatBound;
   bool secondaryStatActive;
   bool useSecondaryStatAF;
-  wire::sBTRect lensShadingCrop;
+  /// The lens-shading statistics region is in use.
+  bool lensShadingCrop;
   /// The host's last focus-now parameters, as received.
   std::byte lastFocusNow[44];
 };
-static_assert(sizeof(sDSCWindows) == 312 && offsetof(sDSCWindows, afWindows) == 10);
+static_assert(sizeof(sDSCWindows) == 280 && offsetof(sDSCWindows, afWindows) == 10);
 
 /// Brackets and multi-frame captures.
 struct sDSCBrackets {
@@ -286,6 +288,6 @@ struct sDSCChannelInfo {
   // The command families' own state.
   q6isp::sDSCChannelCommandState commands;
 };
-static_assert(sizeof(sDSCChannelInfo) == 2264 && offsetof(sDSCChannelInfo, pools) == 152 &&
+static_assert(sizeof(sDSCChannelInfo) == 2232 && offsetof(sDSCChannelInfo, pools) == 152 &&
               offsetof(sDSCChannelInfo, config) == 696 && offsetof(sDSCChannelInfo, zoom) == 1008 &&
               offsetof(sDSCChannelInfo, windows) == 1352);
