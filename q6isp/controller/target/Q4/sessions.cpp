@@ -180,8 +180,9 @@ int CDSControllerQ4::BlackLevelSet(unsigned long channel, uint32_t value) {
   int status = 0;
   for (uint32_t c = 0; c < 4; ++c) {
     if (algoControl_ != nullptr) {
+      // The Bayer stage's record has a word more than it is given here: 0.
       algoControl_->BLCConfig(channel, c, kUnityGain, level, 0, kBayerClip, info.config.whiteLevel,
-                              depth);
+                              depth, 0);
     }
     if (stat != nullptr) {
       status = stat->BLCConfig(static_cast<eColorChannel>(c), kUnityGain, level, 0, kStatClipLow,

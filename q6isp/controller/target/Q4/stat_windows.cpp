@@ -216,7 +216,9 @@ int CDSControllerQ4::StatWindowsSet(unsigned long channel, CFEStat* stat) {
   const q6isp::wire::sCIspRectNormalized& fpns = info.windows.fpnsWindow;
   if (info.windows.fpnsWindowEnable && Active(fpns) && q4.statStage != nullptr) {
     const sBTRect window = q6isp::NormalizedViewToStat(v, fpns);
-    const sCFEStatFPNSSize size{uint32_t{window.width}, uint32_t{window.height}};
+    sCFEStatFPNSSize size{};
+    size.rowLength = static_cast<uint16_t>(uint32_t{window.height});
+    size.columnLength = size.rowLength;
     q4.statStage->FPNSSizeSet(&window, &size, true);
   }
 
