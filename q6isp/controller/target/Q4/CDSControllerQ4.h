@@ -198,6 +198,8 @@ class CDSControllerQ4 : public CDSControllerBase {
   static void ZoomCropsStore(sDSCChannelInfo& info, const q6isp::sZoomMapping& mapping);
   static void ZoomUpdateFill(const sDSCChannelInfo& info, const q6isp::sZoomMapping& mapping,
                              uint16_t zoom2, uint8_t applySensorCrop, q6isp::sZoomParam* record);
+  /// The face-detection crop and scale parameters of a zoom update.
+  void ZoomFaceDetectionFill(sDSCChannelInfo& info, q6isp::sZoomParam& record);
   static uint8_t SensorCropApplyFlag(const q6isp::sCropOption& option, bool kept);
   /// The statistics zoom; `firstStage` is a cascaded back end's first stage, or null.
   void StatZoomApply(unsigned long channel, const q6isp::wire::sRectSize* firstStage);

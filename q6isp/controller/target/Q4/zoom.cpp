@@ -156,16 +156,17 @@ void CDSControllerQ4::ApplyZoomFactor(unsigned long channel, uint16_t* zoom, boo
   record.configApply = configApply ? 1 : 0;
   record.zoomUpdateSeq = g.zoomUpdateSeq;
 
-  UpdateFDCrop(&info);
-  q6isp::wire::sBTRect fdCrop{};
-  uint32_t fdScale[2] = {};
-  ComputeFDParam(&info, &fdCrop, &fdScale[0], &fdScale[1]);
-  record.fdCrop = fdCrop;
-  record.fdScale[0] = fdScale[0];
-  record.fdScale[1] = fdScale[1];
+  ZoomFaceDetectionFill(info, record);
 
   if (info.captureFilter != nullptr) info.captureFilter->ZoomUpdate(channel, &record);
   StatZoomApply(channel, nullptr);
+}
+
+void CDSControllerQ4::ZoomFaceDetectionFill(sDSCChannelInfo& info, q6isp::sZoomParam& record) {
+  // FD-PENDING: UpdateFDCrop(&info), then ComputeFDParam(&info, &record.fdCrop, ...) into the
+  // record, once the base's face-detection crop is on main.
+  (void)info;
+  (void)record;
 }
 
 void CDSControllerQ4::StatZoomApply(unsigned long channel,

@@ -238,7 +238,7 @@ void CDSControllerQ4::ApplySynchronziedZoomFactor(const q6isp::sSyncGroupZoomFac
   }
   if (count != 0) {
     CICBase* capture = ChannelInfoGet(last)->captureFilter;
-    if (capture != nullptr) capture->MultiCamZoomUpdate(static_cast<uint8_t>(count), records);
+    if (capture != nullptr) capture->MultiCamZoomUpdate(last, static_cast<uint8_t>(count), records);
   }
   for (size_t i = 0; i < count; ++i) {
     if (!valid[i]) continue;
