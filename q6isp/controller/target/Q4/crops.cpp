@@ -147,7 +147,7 @@ int CDSControllerQ4::ProcessBESCropCommand(unsigned long channel, const q6isp::w
       info.captureFilter->StreamingModeSet(channel, 0, true);
     }
     g.besCrop[output] = crop;
-    // FD-PENDING: UpdateFDCrop(&info).
+    UpdateFDCrop(&info);
     if (!info.pools.outputConfigPending) status = CropRegionSet(&info);
     if (!info.streaming && info.captureFilter != nullptr) {
       info.captureFilter->StreamingModeSet(channel, savedMode, true);

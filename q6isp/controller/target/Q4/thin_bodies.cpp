@@ -2,23 +2,15 @@
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
 
 // The pipeline configuration.
-int CDSControllerQ4::Reset() { return 0; }
-int CDSControllerQ4::Resume() { return 0; }
-int CDSControllerQ4::Start() { return 0; }
-int CDSControllerQ4::Stop() { return 0; }
-int CDSControllerQ4::ChannelSetup(unsigned long) { return 0; }
-int CDSControllerQ4::ChannelTearDown(unsigned long) { return 0; }
-int CDSControllerQ4::ChannelStart(unsigned long) { return 0; }
-int CDSControllerQ4::ChannelStop(unsigned long, bool) { return 0; }
-int CDSControllerQ4::ChannelReset(unsigned long, int) { return 0; }
-int CDSControllerQ4::ChannelConfigurationApply(sDSCChannelInfo*) { return 0; }
-void CDSControllerQ4::ContextSwitchNotificaiton(unsigned long, const sContextSwitchParams*) {}
 int CDSControllerQ4::FlowConfigurationApply(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::StaticDPCSetup(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::CropRegionSet(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::OutputConfigSet(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::OutputCropSet(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::OutputCropSet(sDSCChannelInfo*, eBackEndOutput) { return 0; }
+int CDSControllerQ4::OutputColorRangeConfig(sDSCChannelInfo*, uint32_t, eBackEndOutput) {
+  return 0;
+}
 int CDSControllerQ4::RawReprocessEnable(unsigned long, bool) { return 0; }
 int CDSControllerQ4::RawReprocessConfigurationApply(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::RawReprocessConfigurationUpdate(sDSCChannelInfo*,
@@ -35,7 +27,8 @@ uint32_t CDSControllerQ4::GetCTFDataBitDepth(uint32_t) { return 16; }
 int CDSControllerQ4::SecondaryStatPipeSetup(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::DefaultConfigurationSetup(unsigned long) { return 0; }
 
-// The command layer.
-int CDSControllerQ4::ChannelCommand(q6isp::wire::uCIspCmd*, uint32_t, uint32_t*, uint32_t*, bool) {
-  return -1;
-}
+// The generation's configuration.
+#include "q6isp/controller/target/Q8/CDSControllerQ8.h"
+
+int CDSControllerQ8::UpdateLTMParam(unsigned long, const q6isp::wire::sBTRect&) { return 0; }
+int CDSControllerQ8::ProcWindowRegionSet(unsigned long, int) { return 0; }

@@ -163,10 +163,13 @@ void CDSControllerQ4::ApplyZoomFactor(unsigned long channel, uint16_t* zoom, boo
 }
 
 void CDSControllerQ4::ZoomFaceDetectionFill(sDSCChannelInfo& info, q6isp::sZoomParam& record) {
-  // FD-PENDING: UpdateFDCrop(&info), then ComputeFDParam(&info, &record.fdCrop, ...) into the
-  // record, once the base's face-detection crop is on main.
-  (void)info;
-  (void)record;
+  UpdateFDCrop(&info);
+  q6isp::wire::sBTRect crop{};
+  uint32_t scale[2] = {};
+  ComputeFDParam(&info, &crop, &scale[0], &scale[1]);
+  record.fdCrop = crop;
+  record.fdScale[0] = scale[0];
+  record.fdScale[1] = scale[1];
 }
 
 void CDSControllerQ4::StatZoomApply(unsigned long channel,
