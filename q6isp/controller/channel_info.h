@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "q6isp/common/imageflow/capture_line.h"
+#include "q6isp/controller/channel_command_state.h"
 #include "q6isp/controller/zoom_geometry.h"
 #include "q6isp/wire/geometry.h"
 #include "q6isp/wire/pdaf_properties.h"
@@ -281,7 +282,10 @@ struct sDSCChannelInfo {
   q6isp::sDSCWindows windows;
   q6isp::sDSCBrackets brackets;
   q6isp::sDSCGeneralProcess generalProcess;
+
+  // The command families' own state.
+  q6isp::sDSCChannelCommandState commands;
 };
-static_assert(sizeof(sDSCChannelInfo) == 1800 && offsetof(sDSCChannelInfo, pools) == 152 &&
+static_assert(sizeof(sDSCChannelInfo) == 2264 && offsetof(sDSCChannelInfo, pools) == 152 &&
               offsetof(sDSCChannelInfo, config) == 696 && offsetof(sDSCChannelInfo, zoom) == 1008 &&
               offsetof(sDSCChannelInfo, windows) == 1352);

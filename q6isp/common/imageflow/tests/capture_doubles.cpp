@@ -91,6 +91,11 @@ uint64_t CaptureDouble::SpecialFn(uint64_t function, uint64_t a, uint64_t b, uin
   return 0;
 }
 
+void CaptureDouble::RailFlagSet(unsigned long channel, bool on) {
+  Note(Op::kRailFlagSet, channel, on);
+  Kept().railOn = on;
+}
+
 int CaptureDouble::BindInput(size_t channel, size_t port, size_t pin, CPipe* pipe) {
   return CMultiFilter::BindInput(channel, port, pin, pipe);
 }

@@ -49,6 +49,7 @@ class CaptureDouble final : public CMultiFilter, public CICBase {
   CStrobeDriver* StrobeGet() override { return nullptr; }
   void* LensDataGet() override { return nullptr; }
   void LensControllerSet(CLensController* controller) override { lensController_ = controller; }
+  void RailFlagSet(unsigned long channel, bool on) override;
   /// Records the command (CaptureOp) and answers it: the getters of the channel's ModuleAnswers
   /// and of what the double keeps, every other command 0 with nothing written.
   int Command(q6isp::eCICCmd code, q6isp::sCICCommandArea& area) override;

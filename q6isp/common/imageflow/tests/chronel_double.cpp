@@ -89,6 +89,25 @@ int ChronelDouble::Reset(size_t ch) {
 }
 int ChronelDouble::PropertyWrite(unsigned long ch, unsigned int id, unsigned int value) {
   Note(ch, Op::kPropertyWrite, id, value);
+  if (ch >= kChannels) return 0;
+  std::span<Property> kept = std::span(properties_[ch]).first(propertyCount_[ch]);
+  for (Property& property : kept) {
+    if (property.id == id) {
+      property.value = value;
+      return 0;
+    }
+  }
+  if (propertyCount_[ch] < kMostProperties) properties_[ch][propertyCount_[ch]++] = {id, value};
+  return 0;
+}
+
+int ChronelDouble::PropertyRead(unsigned long ch, unsigned int id, unsigned int* value) {
+  Note(ch, Op::kPropertyRead, id);
+  *value = 0;
+  if (ch >= kChannels) return 0;
+  for (const Property& property : std::span(properties_[ch]).first(propertyCount_[ch])) {
+    if (property.id == id) *value = property.value;
+  }
   return 0;
 }
 int ChronelDouble::SnapShot(unsigned long ch, sChronelSnapShot*) {
