@@ -4,6 +4,7 @@
 
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/controller/command_rows.h"
+#include "q6isp/controller/face_detection.h"
 #include "q6isp/controller/rows_awb.h"
 #include "q6isp/controller/rows_config.h"
 #include "q6isp/controller/rows_exposure.h"
@@ -30,7 +31,7 @@ namespace q6isp::controller {
 
 inline constexpr auto kBaseCommandRows =
     JoinSortedRows(BaseChannelCommands::kRows, config::kRows, exposure::kRows, awb::kRows,
-                   focus::kRows, sensor::kRows, flash::kRows);
+                   focus::kRows, sensor::kRows, flash::kRows, FaceDetectionCommands::kRows);
 static_assert(RowsSortedUnique(kBaseCommandRows), "the base layer's ids: sorted, one row each");
 
 }  // namespace q6isp::controller

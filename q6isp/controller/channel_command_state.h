@@ -74,7 +74,7 @@ struct sDSCChannelCommandState {
   bool dmaCompress;
   bool companding;
   /// 0xFF: the host's DMA compression holds.
-  uint8_t dmaCompressOverride;
+  uint8_t dmaCompressOverride = 0xFF;
   /// The output format of the last raw reprocessing.
   uint32_t rawReprocessFormat;
   /// Set: a buffer return also returns the pair's other channel. Nothing sets it.
