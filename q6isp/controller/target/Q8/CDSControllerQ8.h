@@ -28,7 +28,6 @@ class CImageFlowQ8;
 class CInertVisionFilter;
 class CPDEProc;
 class CVioProcQ8;
-class FOD;
 namespace q6isp::controller {
 struct Q8ChannelCommands;
 }
@@ -108,8 +107,6 @@ class CDSControllerQ8 : public CDSControllerQ4 {
   CInertVisionFilter* attnNet = nullptr;
   CAICamProcDervo2* aiCam = nullptr;
   CVioProcQ8* vio = nullptr;
-  CPDEProc* pde = nullptr;
-  FOD* fod = nullptr;
   CFlowBase* videoFlow = nullptr;
   friend struct q6isp::controller::Q8ChannelCommands;
   // ---- end of the command layer ----
