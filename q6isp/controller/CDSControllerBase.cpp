@@ -3,11 +3,12 @@
 
 #include <cstdarg>
 
+#include "q6isp/controller/log_sources.h"
 #include "q6isp/filters/neighbour_services.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
-constexpr char kLogSource[] = "q6isp/controller/CDSControllerBase";
+constexpr const char* kLogSource = q6isp::controller::log_source::kBase;
 /// The capture filter's property that names the statistics master; its value is the channel.
 constexpr unsigned int kStatsMasterProperty = 0x545;
 }  // namespace
@@ -49,13 +50,15 @@ int CDSControllerBase::ProcessBackEndDeInit() {
 
 int CDSControllerBase::BuffersToHost(void*, vrn::wire::vrnInterProcMsgBuff*) { return 0; }
 
-void CDSControllerBase::NotificationPipeInstall(unsigned long channel, CPipe* pipe) {
+int CDSControllerBase::NotificationPipeInstall(unsigned long channel, CPipe* pipe) {
   if (sDSCChannelInfo* info = ChannelInfoGet(channel)) info->notificationPipe = pipe;
+  return 0;
 }
 
-void CDSControllerBase::NotificationAckProcess(unsigned long channel, uint32_t kind) {
+int CDSControllerBase::NotificationAckProcess(unsigned long channel, uint32_t kind) {
   VRN_LOG_AT(DbgLevelGet(), vrn::kWarningLevel, vrn::prefix::kWarning,
              "[%s] CH = 0x%lx notification %u acknowledged", NameGet(), channel, kind);
+  return 0;
 }
 
 int CDSControllerBase::SetStatsMaster(unsigned int channel, eCIspStatsMasterMode) {

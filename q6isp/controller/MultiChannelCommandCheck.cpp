@@ -6,12 +6,13 @@
 
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/controller/log_sources.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
 
 namespace {
 
-constexpr char kLogSource[] = "q6isp/controller/CDSControllerBase";
+constexpr const char* kLogSource = q6isp::controller::log_source::kBase;
 
 using namespace q6isp::wire;
 using Header = sCIspControllerCmdHdrCh;

@@ -398,7 +398,7 @@ void CDualStreamControllerBase::MultiSessionCreate() {
           static_cast<unsigned>(group.chMaskInGrp.get()), group.syncType.get());
   }
   if (channel_controller_ == nullptr) return Reply();
-  uint32_t rates[CDSControllerBase::kMaxChannels] = {};
+  uint64_t rates[CDSControllerBase::kMaxChannels] = {};
   channel_controller_->MaxDataRateGet(mask, record.numCh, rates);
   auto* session = reinterpret_cast<sCIspCmdMultiCamSessionCreate*>(current_.record.bytes.data());
   channel_controller_->EnableMultiCamSession(true, session);
@@ -406,9 +406,7 @@ void CDualStreamControllerBase::MultiSessionCreate() {
     if ((mask >> n & 1) != 0) channel_controller_->SetMultiCamBit(n, mask, true);
   }
   if (CIspRTResourceManager::instance != nullptr) {
-    uint64_t wide[CDSControllerBase::kMaxChannels];
-    std::copy(std::begin(rates), std::end(rates), std::begin(wide));
-    if (CIspRTResourceManager::instance->CreateSession(session, wide) != 0) {
+    if (CIspRTResourceManager::instance->CreateSession(session, rates) != 0) {
       return Reply(Status::kFailed);
     }
   }
@@ -453,7 +451,8 @@ void CDualStreamControllerBase::MultiCamZoom() {
   }
   if (channel_controller_ != nullptr) {
     channel_controller_->ProcessMulitCamZoomCommand(
-        reinterpret_cast<sCIspCmdMultiCamZoom*>(current_.record.bytes.data()), unflagged);
+        reinterpret_cast<q6isp::wire::sCIspCmdMultiCamZoom*>(current_.record.bytes.data()),
+        unflagged);
   }
   Reply();
 }

@@ -2,6 +2,7 @@
 // scaler and the back-end scaler of each output can zoom from their 1x crops, and the products.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct sMaxZoomFactor {
@@ -20,4 +21,5 @@ struct sMaxZoomFactor {
   /// min(fesH, fesV).
   uint16_t fesMin;
 };
-static_assert(sizeof(sMaxZoomFactor) == 20);
+static_assert(sizeof(sMaxZoomFactor) == 20 && offsetof(sMaxZoomFactor, bes0V) == 8 &&
+              offsetof(sMaxZoomFactor, total) == 12 && offsetof(sMaxZoomFactor, fesMin) == 18);

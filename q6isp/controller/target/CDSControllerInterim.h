@@ -23,10 +23,11 @@ class CDSControllerInterim : public CDSControllerBase {
   int OutputConfigSet(sDSCChannelInfo*) override { return 0; }
   int ChannelConfigurationApply(sDSCChannelInfo*) override { return 0; }
   int RawReprocessConfigurationApply(sDSCChannelInfo*) override { return 0; }
-  int RawReprocessConfigurationUpdate(sDSCChannelInfo*, sCIspMetaDataShared*, bool) override {
+  int RawReprocessConfigurationUpdate(sDSCChannelInfo*, q6isp::wire::sCIspMetaDataShared*,
+                                      bool) override {
     return 0;
   }
-  int OutputColorRangeConfig(sDSCChannelInfo*) override { return 0; }
+  int OutputColorRangeConfig(sDSCChannelInfo*, uint32_t, eBackEndOutput) override { return 0; }
   int DetermineFlowType(sDSCChannelInfo*) override { return 0; }
   int AFOneShot(unsigned long) override { return 0; }
   int AFEnable(unsigned long, bool) override { return 0; }
@@ -44,26 +45,34 @@ class CDSControllerInterim : public CDSControllerBase {
   int AFOverrideFocusPos(unsigned long, uint32_t) override { return 0; }
   int RawReprocessEnable(unsigned long, bool) override { return 0; }
   int ImageCaptureInit(unsigned long, int) override { return 0; }
-  uint32_t GetNumberOfChannelsInSync() override { return 0; }
+  uint32_t GetNumberOfChannelsInSync(unsigned long) override { return 0; }
   int DefaultSetupAE(unsigned long) override { return 0; }
   int DefaultSetupAF(unsigned long) override { return 0; }
   int DefaultSetupAWB(unsigned long) override { return 0; }
   int DefaultSetupLSC(unsigned long) override { return 0; }
   int DefaultSetupToneCurve(unsigned long) override { return 0; }
-  int ConfigABSColorCal(unsigned long) override { return 0; }
-  int ConfigDualColorReCalData(unsigned long) override { return 0; }
-  int GetIdealColorCalData(unsigned long) override { return 0; }
-  int GetAbsColorCalBias(unsigned long) override { return 0; }
+  int ConfigABSColorCal(sDSCChannelInfo*) override { return 0; }
+  int ConfigDualColorReCalData(sDSCChannelInfo*) override { return 0; }
+  int GetIdealColorCalData(sDSCChannelInfo*) override { return 0; }
+  int GetAbsColorCalBias(sDSCChannelInfo*) override { return 0; }
   int CropRegionSet(sDSCChannelInfo*) override { return 0; }
   int StaticDPCSetup(sDSCChannelInfo*) override { return 0; }
   int DefaultConfigurationSetup(unsigned long) override { return 0; }
   int RestoreSettingsFromSetfile(unsigned long) override { return 0; }
   int FlowConfigurationApply(sDSCChannelInfo*) override { return 0; }
   int PipelineFrequencyRequest(sDSCChannelInfo*) override { return 0; }
-  int SlaveCameraFrameSkippingControl(unsigned long) override { return 0; }
-  int ChannelCommandPreprocess(q6isp::wire::uCIspCmd*) override { return 0; }
-  int BufferPoolInfoGet(unsigned long, void*) override { return 0; }
-  int BufferPoolConfig(unsigned long, void*) override { return 0; }
+  int SlaveCameraFrameSkippingControl(sDSCChannelInfo*) override { return 0; }
+  int ChannelCommandPreprocess(unsigned long, q6isp::wire::uCIspCmd*, uint32_t, uint32_t*,
+                               uint32_t*, bool) override {
+    return 0;
+  }
+  int BufferPoolInfoGet(sDSCChannelInfo*, q6isp::wire::sCIspCmdChBufferPoolInfoGet*,
+                        uint32_t) override {
+    return 0;
+  }
+  int BufferPoolConfig(sDSCChannelInfo*, q6isp::wire::sCIspCmdChBufferPoolInfoSet*) override {
+    return 0;
+  }
   uint32_t LocalStreamingBufferCountGet(const sDSCChannelInfo*, bool) override { return 0; }
   int CommonInitialization() override { return 0; }
   int PropertyWrite(unsigned long, uint32_t, uint32_t) override { return 0; }
@@ -85,7 +94,7 @@ class CDSControllerInterim : public CDSControllerBase {
   int ChannelStart(unsigned long) override { return 0; }
   int ChannelStop(unsigned long, bool) override { return 0; }
   void DMAInfo() const override {}
-  int MaxDataRateGet(uint32_t, uint32_t, uint32_t*) override { return 0; }
+  int MaxDataRateGet(uint32_t, uint32_t, uint64_t*) override { return 0; }
   void SetMultiCamBit(uint32_t, uint32_t, bool) override {}
   int EnableMultiCamSession(bool, q6isp::wire::sCIspCmdMultiCamSessionCreate*) override {
     return 0;

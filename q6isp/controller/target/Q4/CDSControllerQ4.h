@@ -62,11 +62,10 @@ class CDSControllerQ4 : public CDSControllerBase {
   int OutputConfigSet(sDSCChannelInfo* info) override;
   int OutputCropSet(sDSCChannelInfo* info) override;
   int OutputCropSet(sDSCChannelInfo* info, eBackEndOutput output) override;
-  int OutputColorRangeConfig(sDSCChannelInfo* info) override;
-  int OutputColorRangeConfig(sDSCChannelInfo* info, uint32_t mode, eBackEndOutput output);
+  int OutputColorRangeConfig(sDSCChannelInfo* info, uint32_t mode, eBackEndOutput output) override;
   int RawReprocessEnable(unsigned long channel, bool enable) override;
   int RawReprocessConfigurationApply(sDSCChannelInfo* info) override;
-  int RawReprocessConfigurationUpdate(sDSCChannelInfo* info, sCIspMetaDataShared* meta,
+  int RawReprocessConfigurationUpdate(sDSCChannelInfo* info, q6isp::wire::sCIspMetaDataShared* meta,
                                       bool force) override;
   int RestoreSettingsFromSetfile(unsigned long channel) override;
   int DetermineFlowType(sDSCChannelInfo* info) override;
@@ -97,7 +96,8 @@ class CDSControllerQ4 : public CDSControllerBase {
   int EnableMultiCamSession(bool enable,
                             q6isp::wire::sCIspCmdMultiCamSessionCreate* session) override;
   void ApplyFESAdjustment(unsigned long channel) override;
-  int ProcessMulitCamZoomCommand(sCIspCmdMultiCamZoom* command, bool* handled) override;
+  int ProcessMulitCamZoomCommand(q6isp::wire::sCIspCmdMultiCamZoom* command,
+                                 bool* handled) override;
   int ProcessMultiCamSessionStatusCommand(sCIspCmdMultiCamSessionStatus* status) override;
   void FEStatSWReset(unsigned long channel) override;
   void ImageFlowReset() override;

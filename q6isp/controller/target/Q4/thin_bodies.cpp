@@ -19,10 +19,10 @@ int CDSControllerQ4::CropRegionSet(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::OutputConfigSet(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::OutputCropSet(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::OutputCropSet(sDSCChannelInfo*, eBackEndOutput) { return 0; }
-int CDSControllerQ4::OutputColorRangeConfig(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::RawReprocessEnable(unsigned long, bool) { return 0; }
 int CDSControllerQ4::RawReprocessConfigurationApply(sDSCChannelInfo*) { return 0; }
-int CDSControllerQ4::RawReprocessConfigurationUpdate(sDSCChannelInfo*, sCIspMetaDataShared*, bool) {
+int CDSControllerQ4::RawReprocessConfigurationUpdate(sDSCChannelInfo*,
+                                                     q6isp::wire::sCIspMetaDataShared*, bool) {
   return 0;
 }
 int CDSControllerQ4::RestoreSettingsFromSetfile(unsigned long) { return 0; }
@@ -44,7 +44,9 @@ int CDSControllerQ4::EnableMultiCamSession(bool, q6isp::wire::sCIspCmdMultiCamSe
   return 0;
 }
 void CDSControllerQ4::ApplyFESAdjustment(unsigned long) {}
-int CDSControllerQ4::ProcessMulitCamZoomCommand(sCIspCmdMultiCamZoom*, bool*) { return 0; }
+int CDSControllerQ4::ProcessMulitCamZoomCommand(q6isp::wire::sCIspCmdMultiCamZoom*, bool*) {
+  return 0;
+}
 int CDSControllerQ4::ProcessMultiCamSessionStatusCommand(sCIspCmdMultiCamSessionStatus*) {
   return 0;
 }

@@ -32,7 +32,8 @@ int CDSControllerQ8::SensorInterfacesConfig(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ8::PreCameraStartConfig(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ8::PostCameraStopConfig(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ8::PipelineFrequencyRequest(sDSCChannelInfo*) { return 0; }
-int CDSControllerQ8::RawReprocessConfigurationUpdate(sDSCChannelInfo*, sCIspMetaDataShared*, bool) {
+int CDSControllerQ8::RawReprocessConfigurationUpdate(sDSCChannelInfo*,
+                                                     q6isp::wire::sCIspMetaDataShared*, bool) {
   return 0;
 }
 int CDSControllerQ8::ProcessDataFile(uint32_t, void*) { return 0; }

@@ -54,7 +54,7 @@ class CDSControllerQ8 : public CDSControllerQ4 {
   int PreCameraStartConfig(sDSCChannelInfo* info) override;
   int PostCameraStopConfig(sDSCChannelInfo* info) override;
   int PipelineFrequencyRequest(sDSCChannelInfo* info) override;
-  int RawReprocessConfigurationUpdate(sDSCChannelInfo* info, sCIspMetaDataShared* meta,
+  int RawReprocessConfigurationUpdate(sDSCChannelInfo* info, q6isp::wire::sCIspMetaDataShared* meta,
                                       bool changed) override;
   int ProcessDataFile(uint32_t channel, void* command) override;
   int PerformDiagnosis(sDSCChannelInfo* info, eCIspDiagMode mode, uint32_t argument) override;
