@@ -18,6 +18,13 @@
 #include "vrn/core/CObject.h"
 
 class CAlgoControl;
+class CAlgoControlBayerProc;
+class CAlgoControlBESProc;
+class CAlgoControlNoiClrProc;
+class CIspEngineAgent;
+class CIspRTResourceManager;
+class CSystemConfigurator;
+class FOD;
 class CBufferPoolDynamicDummy;
 class CBufferPoolDynamicManager;
 class CChronel;
@@ -115,7 +122,7 @@ class CDSControllerBase : public CObject {
   virtual int ToneCurveEnable(unsigned long channel, bool enable);
   virtual int LTMRGBToneCurveEnable(unsigned long channel, bool enable);
   virtual int AFPeakTrackingEnable(unsigned long channel, bool enable);
-  virtual int AFPeakTrackingStart(unsigned long channel);
+  virtual int AFPeakTrackingStart(unsigned long channel, uint32_t direction, uint32_t speed);
   virtual int AFFocusModeSet(unsigned long channel, uint32_t mode);
   virtual int AFFocusModeGet(unsigned long channel, uint32_t* mode);
   virtual int AFMatrixModeConfigSet(unsigned long channel, const void* config);
@@ -165,6 +172,7 @@ class CDSControllerBase : public CObject {
                              uint32_t* detail, bool flag);
   virtual int ChannelConfigSelect(unsigned long channel, int configuration, bool contextSwitch,
                                   uint32_t contextSwitchConfiguration);
+  /// The generation's; its reset calls the base part, CDSControllerBase::ChannelReset.
   virtual int ChannelReset(unsigned long channel, int configuration) = 0;
   virtual int InitProcWindowService(unsigned long channel);
   virtual int Reset() = 0;
@@ -231,6 +239,16 @@ class CDSControllerBase : public CObject {
   void ChannelCommonInit(unsigned long channel);
   int ChannelSetupBase(sDSCChannelInfo* info);
   int ChannelTearDownBase(sDSCChannelInfo* info);
+  // Face detection (face_detection.cpp).
+  int FDEnable(sDSCChannelInfo* info);
+  int FDDisable(sDSCChannelInfo* info);
+  int FDStart(sDSCChannelInfo* info);
+  int FDStop(sDSCChannelInfo* info);
+  int UpdateFDCrop(sDSCChannelInfo* info);
+  /// The detector's input rectangle and output size for the channel's crop.
+  void ComputeFDParam(const sDSCChannelInfo* info, q6isp::wire::sBTRect* rect, uint32_t* outWidth,
+                      uint32_t* outHeight) const;
+
   // Buffers and pools (channel_buffers.cpp).
   void BufferInputConfigure(sDSCChannelInfo* info);
   void BufferOutputConfigure(sDSCChannelInfo* info,
@@ -264,6 +282,8 @@ class CDSControllerBase : public CObject {
 
   /// Chooses the preview scaler after an output change; the capture filter's answer.
   int DeterminePreviewScaler(sDSCChannelInfo* info, unsigned long channel);
+  /// Does nothing: the face-detection mapping follows the crop.
+  int FDRecMappingReionSet(sDSCChannelInfo* info);
 
   /// Fills the ten zoom limits of the channel; 512.
   int ComputeMaxZoomFactor(unsigned long channel, sMaxZoomFactor* limits);
@@ -312,6 +332,8 @@ class CDSControllerBase : public CObject {
   /// Whether the channel offers the command: white balance needs the channel's filter, focus its
   /// focus flag.
   bool ChannelAvailable(uint32_t id, const sDSCChannelInfo& info) const;
+  /// The channels of the master's session group; the default pair when it has none.
+  uint32_t GroupMask(uint32_t master) const;
 
   const bool sharedCached_;
   CBufferPoolDynamicManager* const poolManager_;
@@ -329,6 +351,16 @@ class CDSControllerBase : public CObject {
   CObject* propertyTarget21_ = nullptr;
   /// The face-detection processor: none in this image.
   CObject* fdProcessor_ = nullptr;
+  /// The back end's references, which the generation copies from the graph.
+  CAlgoControlBayerProc* bayerProc_ = nullptr;
+  CAlgoControlNoiClrProc* noiClrProc_ = nullptr;
+  CAlgoControlBESProc* besProc_ = nullptr;
+  FOD* fod_ = nullptr;
+  CIspEngineAgent* engineAgent_ = nullptr;
+  CSystemConfigurator* sysConfigurator_ = nullptr;
+  CIspRTResourceManager* resourceManager_ = nullptr;
+  /// Set while the vision raw-resize output feeds face detection.
+  bool visionRawResizeForFaces_ = false;
   CTimeProfiler* timeProfiler_ = nullptr;
   CServices* services_ = nullptr;
   /// "BPDummy": the host-supplied reprocessing buffers.
@@ -338,6 +370,13 @@ class CDSControllerBase : public CObject {
   bool replayPending_ = false;
 
  private:
+  // Channel set-up's steps (channel_setup.cpp).
+  void ClearWindows(sDSCChannelInfo* info);
+  void CreatePools(sDSCChannelInfo* info);
+  int CreatePipes(sDSCChannelInfo* info, int result);
+  /// Writes a property to its owner (properties.cpp).
+  int PropertyForward(unsigned long channel, uint32_t id, uint32_t value, uint32_t owner);
+
   friend struct BaseChannelCommands;
   friend struct FaceDetectionCommands;
   friend struct ConfigCommands;
@@ -355,7 +394,6 @@ class CDSControllerBase : public CObject {
 
   bool StatsMasterRoutes(uint32_t id, const q6isp::wire::sCIspControllerCmdHdrCh& header,
                          uint32_t channel) const;
-  uint32_t GroupMask(uint32_t master) const;
 
   const size_t channelCount_;
   sDSCChannelInfo* channels_;

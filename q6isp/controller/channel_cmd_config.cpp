@@ -133,6 +133,9 @@ int ConfigCommands::CameraConfigCurrentGet(Self& self, Call& call) {
     ConfigReplyPools(info, reply);
     ConfigReplyCopy(mode, reply);
     ConfigReplyFlag(mode, reply);
+    // Bytes 160 to 171 stay as the host sent them.
+    reply.configBytes156[0] = mode.bytes156[0];
+    reply.configBytes156[1] = mode.bytes156[1];
     reply.lineTime = math::LineTime(mode.lineLength, mode.pixelClock, true);
     uint32_t iso = 0;
     if (info.captureFilter->ISOBaseGet(info.channel, index, &iso) == 0) reply.isoBase = iso;

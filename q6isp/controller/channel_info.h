@@ -6,6 +6,7 @@
 // locked. The generation layers keep their own per-channel records beside it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,6 +25,7 @@ class CBufferPoolStatic;
 class CICBase;
 class CPipe;
 class CToneCurve;
+struct sSensorNoiseModel;
 
 namespace q6isp {
 
@@ -115,7 +117,12 @@ struct sDSCChannelConfig {
   uint16_t nativeFocusMax;
   /// 8.8 frames per second.
   uint32_t frameRate;
+  /// The flow's streaming mode, and the one the host asked for.
   uint32_t pipeMode;
+  uint32_t pipeModeRequest;
+  /// The largest input the channel's flow takes.
+  uint32_t maxInputWidth;
+  uint32_t maxInputHeight;
   /// SIFR: the front end halves the image; its capture mode.
   bool sifrEnable;
   uint32_t sifrMode;
@@ -136,19 +143,43 @@ struct sDSCChannelConfig {
   uint32_t localBufferDepth;
   /// The pending set-file size. Nothing writes it: stays 0.
   uint32_t setFileSize;
+  /// The set files of every channel: id and version.
+  uint32_t setFileId[6];
+  uint32_t setFileVersion[6];
+  /// The tuning's down-scaling shift of the configuration.
+  uint8_t tuningShift;
+  /// Full-resolution capture of a quad sensor, and its mode.
+  bool quadCapture;
+  uint32_t quadCaptureMode;
+  /// The auxiliary pyramid output is on.
+  bool auxPyramid;
 };
-static_assert(sizeof(sDSCChannelConfig) == 216 && offsetof(sDSCChannelConfig, cachedConfig) == 24);
+static_assert(sizeof(sDSCChannelConfig) == 288);
 
 /// Exposure, white balance, focus and tone switches.
 struct sDSC3ASwitches {
   bool aeEnabled;
+  /// Set by a successful exposure update-suspend, cleared by the resume.
   bool aeSuspended;
   bool awbEnabled;
   bool highFrameRateFocus;
   bool toneCurveEnabled;
+  /// The LTM path leaves the tone curve alone.
+  bool toneCurveHeld;
   uint8_t ltmToneCurveSelect;
+  /// As the tuning gives it (4096 for none), and the context switch's limit.
+  uint32_t aeMaxGain;
+  uint32_t contextSwitchGainLimit;
+  /// The exposure filter's virtual frame sizes, lines.
+  uint32_t minVirtualFrameSize;
+  uint32_t maxVirtualFrameSize;
+  /// The context switch, and its largest capture size.
+  uint32_t contextSwitch;
+  uint64_t contextSwitchCaptureSize[2];
+  /// The flash word of the main-flash parameters (4096 by default).
+  uint32_t flashWord;
 };
-static_assert(sizeof(sDSC3ASwitches) == 6);
+static_assert(sizeof(sDSC3ASwitches) == 56);
 
 /// Colour calibration of the module.
 struct sDSCColorCal {
@@ -163,34 +194,51 @@ static_assert(sizeof(sDSCColorCal) == 20);
 
 /// Face detection.
 struct sDSCFaceDetection {
-  bool enabled;
-  bool started;
-  bool offline;
-  uint32_t mode;
+  /// 0 disabled, 1 enabled, 2 running.
+  uint32_t state;
+  uint32_t maxFaceCount;
+  uint32_t faceCount;
+  /// Bit 0 the neural detector, bit 1 the one fed by the vision raw-resize output.
+  uint32_t enableMask;
+  /// What the detector is fed.
+  uint32_t inputWidth;
+  uint32_t inputHeight;
+  /// x, y, width, height in thousandths of the reference rectangle.
+  uint32_t window[4];
+  /// x, y, width, height in pixels of the scaler input.
+  uint32_t crop[4];
+  /// 1: the crop is mapped into the front-end domain.
   uint32_t inputMode;
-  uint32_t orientation;
-  /// The host's window on the 0..1000 scale, and whether it set one.
-  wire::sCIspRectNormalized window;
-  bool windowSet;
-  /// The input crop and its two scale parameters.
-  wire::sBTRect crop;
-  uint32_t scaleH;
-  uint32_t scaleV;
-  wire::sBTRect mappingRegion;
+  /// The output-0 crop the window is relative to.
+  const wire::sBTRect* reference;
+  /// The detector's input rectangle as the processor reports it.
+  uint16_t processorRect[4];
+  // From the selected sensor configuration.
+  uint8_t scaleCode[2];
+  bool doubling;
+  bool fesSizeSet;
+  uint32_t fesOutput[2];
+  uint16_t sourceSize[2];
+  uint32_t frontEndRect[4];
+  uint32_t domainSize[2];
 };
-static_assert(sizeof(sDSCFaceDetection) == 68);
+static_assert(sizeof(sDSCFaceDetection) == 120 && offsetof(sDSCFaceDetection, reference) == 64);
 
-/// Statistics and focus windows.
+/// Statistics and focus windows. The host's window tables live in the generation's per-channel
+/// tables; the record points at them (null until the generation sets them).
 struct sDSCWindows {
   static constexpr size_t kAfWindows = 16;
   static constexpr size_t kAeWindows = 8;
+  static constexpr size_t kAwbWindows = 8;
   /// The view that the statistics windows are relative to; null until the statistics exist.
   const wire::sBTRect* statViewRect;
   uint8_t statDecimationH;
   uint8_t statDecimationV;
-  wire::sCIspRectNormalized afWindows[kAfWindows];
-  bool afWindowEnable[kAfWindows];
-  wire::sCIspRectNormalized aeWindows[kAeWindows];
+  wire::sCIspRectNormalized* aeWindows;
+  wire::sCIspRectNormalized* awbWindows;
+  wire::sCIspRectNormalized* afWindows;
+  uint8_t* afWindowEnable;
+  sSensorNoiseModel* noiseModels;
   bool fdStatWindowEnable;
   bool fpnsWindowEnable;
   wire::sCIspRectNormalized fpnsWindow;
@@ -202,8 +250,13 @@ struct sDSCWindows {
   wire::sBTRect lensShadingCrop;
   /// The host's last focus-now parameters, as received.
   std::byte lastFocusNow[44];
+  /// The window block (48 bytes of coordinates) and its copy across a context switch.
+  std::array<uint16_t, 24> block;
+  std::array<uint16_t, 24> savedBlock;
+  uint32_t weights[2];
+  uint16_t blockSize[2];
 };
-static_assert(sizeof(sDSCWindows) == 312 && offsetof(sDSCWindows, afWindows) == 10);
+static_assert(sizeof(sDSCWindows) == 256 && offsetof(sDSCWindows, aeWindows) == 16);
 
 /// Brackets and multi-frame captures.
 struct sDSCBrackets {
@@ -252,9 +305,11 @@ struct sDSCChannelInfo {
   CPipe* userAgentPipe;
   CPipe* offlineFDDcnPipe;
 
-  /// The channel is set up; its back end is initialised.
+  /// The channel is set up; its back end is initialised; it stands by (or is asked to).
   bool setUp;
-  bool backEndInitialised;
+  bool backEndInited;
+  bool standby;
+  bool standbyRequest;
   /// The camera is started: the channel streams.
   bool streaming;
   /// The focus actuator of the module.
@@ -269,6 +324,12 @@ struct sDSCChannelInfo {
   uint32_t minFrameSkippingRatio;
   /// The preview scaler chosen (0, 1, 2) and the window set it uses.
   uint8_t previewScaler;
+  /// Set on the boards 44, 45 and 180-183.
+  bool boardFlag;
+  /// Controller properties kept in the record: 1 (the requested rate), 4, and 4352-4353.
+  uint32_t requestedRate;
+  uint32_t property4;
+  uint8_t property4352[2];
   /// A zoom of CISP_CMD_MULTICAM_ZOOM was taken for the channel, and its entry.
   uint16_t multiCamZoomSet;
   q6isp::wire::sCIspMultiCamZoomEntry multiCamZoomEntry;
@@ -286,6 +347,7 @@ struct sDSCChannelInfo {
   // The command families' own state.
   q6isp::sDSCChannelCommandState commands;
 };
-static_assert(sizeof(sDSCChannelInfo) == 2264 && offsetof(sDSCChannelInfo, pools) == 152 &&
-              offsetof(sDSCChannelInfo, config) == 696 && offsetof(sDSCChannelInfo, zoom) == 1008 &&
-              offsetof(sDSCChannelInfo, windows) == 1352);
+
+static_assert(sizeof(sDSCChannelInfo) == 2408 && offsetof(sDSCChannelInfo, pools) == 160 &&
+              offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1192 &&
+              offsetof(sDSCChannelInfo, windows) == 1536);

@@ -1,0 +1,174 @@
+// Exposure for a selected configuration (its integration-time limits and virtual frame sizes),
+// the host's frame-rate limits as virtual frame sizes, and the exposure, white-balance and focus
+// switches of a channel.
+#include <algorithm>
+
+#include "base/arithmetic.h"
+#include "q6isp/bases/CSensorTuningParam.h"
+#include "q6isp/common/ae_records.h"
+#include "q6isp/common/imageflow/CImageFlow.h"
+#include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/controller/tuning_access.h"
+#include "q6isp/filters/Algorithm/3A/CAEVelmo.h"
+#include "q6isp/filters/Algorithm/AF/CAFBase.h"
+#include "q6isp/service/TuningParamService/CTuningParamService.h"
+#include "vrn/os/environment.h"
+
+namespace {
+
+constexpr uint32_t kDefaultMaxGain = 4096;
+/// Sensors whose frame-rate limits follow their own timing.
+constexpr uint32_t kFrameLengthSensor = 4496;
+constexpr uint32_t kHalvedTimingSensors[] = {771, 787};
+constexpr uint32_t kHalvedTimingConfiguration = 7;
+/// Above 120 frames a second (8.8) the exposure filter takes property 264 = 14.
+constexpr uint32_t kFastFrameRate = 30721;
+constexpr uint32_t kFastProperty = 264;
+constexpr uint32_t kFastValue = 14;
+
+CAEBase* AeOf(const sDSCChannelInfo* info) { return static_cast<CAEBase*>(info->aeFilter); }
+
+CSensorTuningParam* TuningOf(uint32_t channel) {
+  CTuningParamService* service = CTuningParamService::instance;
+  return service != nullptr ? service->ChannelTuningParams(channel) : nullptr;
+}
+
+}  // namespace
+
+void q6isp::controller::TuningPropertyWrite(uint32_t channel, uint32_t id, uint32_t value) {
+  if (CSensorTuningParam* tuning = TuningOf(channel)) tuning->PropertyWrite(id, value);
+}
+
+void q6isp::controller::TuningPropertyRead(uint32_t channel, uint32_t id, uint32_t* value) {
+  if (CSensorTuningParam* tuning = TuningOf(channel)) tuning->PropertyRead(id, value);
+}
+
+uint32_t CDSControllerBase::GetAEMaxGain(sDSCChannelInfo* info, uint32_t configuration) {
+  CTuningParamService* service = CTuningParamService::instance;
+  CSensorTuningParam* tuning =
+      service != nullptr ? service->ChannelTuningParams(static_cast<uint32_t>(info->channel))
+                         : nullptr;
+  unsigned int gain = kDefaultMaxGain;
+  if (tuning != nullptr) (void)tuning->MaxGainCap(static_cast<int>(configuration), &gain);
+  return gain;
+}
+
+int CDSControllerBase::AEConfigure(sDSCChannelInfo* info, int configuration,
+                                   const sCICConfigurationGet* config) {
+  const size_t c = static_cast<size_t>(info->channel);
+  CAEBase* ae = AeOf(info);
+  info->switches.aeMaxGain = GetAEMaxGain(info, info->config.currentConfig);
+  const uint32_t lines = config->frameSizeWords[1];
+  info->switches.minVirtualFrameSize = lines;
+  info->switches.maxVirtualFrameSize = 2 * lines;
+  if (ae == nullptr) return 0;
+  sEITParams eit{};
+  eit.configuration = static_cast<uint32_t>(configuration);
+  eit.virtFrmWidth = config->frameSizeWords[0];
+  eit.virtFrmHeight = lines;
+  eit.maxVirtFrmHeight = 2 * lines;
+  eit.maxAGC = info->switches.aeMaxGain;
+  eit.maxFrameRate = config->maxFrameRate;
+  eit.modeWord = 3 | 0x80000000u;
+  eit.kind = 4;
+  int result = ae->EITBoundariesSet(c, eContextSwitchConfiguration{0}, &eit, true);
+  result = ae->EITBoundariesUpdate(c, eContextSwitchConfiguration{0}, true);
+  if (info->config.frameRate >= kFastFrameRate) {
+    result = ae->PropertyWrite(c, kFastProperty, kFastValue, -1);
+  }
+  return result;
+}
+
+int CDSControllerBase::AEMinMaxFrameRateSet(sDSCChannelInfo* info, uint32_t frameRate,
+                                            bool maximum) {
+  const size_t c = static_cast<size_t>(info->channel);
+  CAEBase* ae = AeOf(info);
+  if (ae == nullptr || info->captureFilter == nullptr) return -1;
+  sCICConfigurationGet config{};
+  (void)info->captureFilter->ConfigurationGet(c, info->config.currentConfig, &config,
+                                              static_cast<eContextSwitchConfiguration>(-1));
+  sAEControlParam control{};
+  (void)ae->ControlParamGet(c, &control);
+  const uint64_t w0 = config.frameSizeWords[0];
+  const uint32_t w1 = config.frameSizeWords[1];
+  const uint32_t w2 = config.frameSizeWords[2];
+  uint64_t timing = base::DivideOrZero(uint64_t{w2} * 256, w0);
+  const uint32_t sensor = info->config.sensorId;
+  if (std::ranges::find(kHalvedTimingSensors, sensor) != std::end(kHalvedTimingSensors) &&
+      info->config.currentConfig == kHalvedTimingConfiguration) {
+    timing /= 2;
+  }
+  uint32_t size = w1;
+  if (sensor != kFrameLengthSensor) {
+    // A limit of 0 is no limit: the configuration's own range holds.
+    const uint64_t wanted = base::DivideOrZero(timing, uint64_t{frameRate});
+    const uint64_t slowest = base::DivideOrZero(timing, uint64_t{config.minFrameRate});
+    const uint64_t fastest = base::DivideOrZero(timing, uint64_t{config.maxFrameRate});
+    const uint64_t limited = frameRate == 0 ? slowest : std::min(wanted, slowest);
+    size = base::SaturateCast<uint32_t>(std::max(limited, fastest));
+  }
+  q6isp::sDSC3ASwitches& switches = info->switches;
+  if (maximum) {
+    switches.minVirtualFrameSize = size;
+    return ae->VirtualFrameSizeSet(c, control.virtFrmWidth, size,
+                                   std::max(switches.maxVirtualFrameSize, size), w2, true);
+  }
+  switches.maxVirtualFrameSize = size;
+  return ae->VirtualFrameSizeSet(c, control.virtFrmWidth,
+                                 std::min(size, switches.minVirtualFrameSize), size, w2, true);
+}
+
+uint32_t CDSControllerBase::AEMinMaxFrameRateGet(sDSCChannelInfo* info, bool maximum) {
+  const size_t c = static_cast<size_t>(info->channel);
+  CAEBase* ae = AeOf(info);
+  if (ae == nullptr || info->captureFilter == nullptr) return 0;
+  sCICConfigurationGet config{};
+  (void)info->captureFilter->ConfigurationGet(c, info->config.currentConfig, &config,
+                                              static_cast<eContextSwitchConfiguration>(-1));
+  sAEControlParam control{};
+  (void)ae->ControlParamGet(c, &control);
+  const uint32_t divisor = maximum ? control.virtFrmHeight : control.maxVirtFrmHeight;
+  return static_cast<uint32_t>(base::DivideOrZero(
+      uint64_t{config.frameSizeWords[1]} * info->config.frameRate, uint64_t{divisor}));
+}
+
+int CDSControllerBase::AEEnable(unsigned long channel, bool enable) {
+  sDSCChannelInfo* info = ChannelInfoGet(channel);
+  if (info == nullptr) return -1;
+  info->switches.aeEnabled = enable;
+  if (CAEBase* ae = AeOf(info)) {
+    if (enable) {
+      ae->ChannelStart(channel);
+    } else {
+      ae->ChannelStop(channel, -1);
+    }
+  }
+  return 0;
+}
+
+int CDSControllerBase::AWBEnable(unsigned long channel, bool enable) {
+  sDSCChannelInfo* info = ChannelInfoGet(channel);
+  if (info == nullptr) return -1;
+  info->switches.awbEnabled = enable;
+  if (info->awbFilter != nullptr) {
+    if (enable) {
+      info->awbFilter->ChannelStart(channel);
+    } else {
+      info->awbFilter->ChannelStop(channel, -1);
+    }
+  }
+  return 0;
+}
+
+int CDSControllerBase::AFEnable(unsigned long, bool) { return 0; }
+
+int CDSControllerBase::AFOneShot(unsigned long channel) {
+  sDSCChannelInfo* info = ChannelInfoGet(channel);
+  if (info == nullptr) return -1;
+  const bool restore = info->switches.aeEnabled ? info->switches.aeSuspended : true;
+  if (info->captureFilter != nullptr)
+    (void)info->captureFilter->HighFPSAFRestoreAEEnable(channel, restore);
+  CAFBase* af =
+      imageFlow_ != nullptr ? reinterpret_cast<CAFBase*>(imageFlow_->AFGet(channel)) : nullptr;
+  return af != nullptr ? af->OneShot(channel, true) : 0;
+}
