@@ -115,6 +115,7 @@ class CDSControllerQ4 : public CDSControllerBase {
   int ApplyZoomFactor(unsigned long channel, uint16_t* zoom, bool configApply,
                       bool recomputeSensorCrop, const uint16_t achievedZoom[2], bool perOutput);
   int UpdateSetFileParams(unsigned long channel);
+  int StatWindowsSet(unsigned long channel, CFEStat* stat);
   // ---- end of the geometry ----
 
   // ---- Command layer (CDSControllerQ4CmdProcess.cpp and its family files) ----
@@ -189,6 +190,10 @@ class CDSControllerQ4 : public CDSControllerBase {
   int StopLastChannelDual(unsigned long partner);
   int RawStartLastChannel();
   int StreamingModeSet(unsigned long channel, uint32_t mode);
+
+  // The processing pipe's noise models (flow_config.cpp).
+  int NoiseModelsInit(unsigned long channel);
+  static uint32_t RawBitDepth(uint32_t pixelFormat);
 
   // The default configuration's steps (default_config.cpp).
   void StatisticsGeometryDefaults(sDSCChannelInfoQ4& q);
