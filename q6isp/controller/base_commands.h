@@ -5,6 +5,12 @@
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/controller/command_rows.h"
 #include "q6isp/controller/face_detection.h"
+#include "q6isp/controller/rows_awb.h"
+#include "q6isp/controller/rows_config.h"
+#include "q6isp/controller/rows_exposure.h"
+#include "q6isp/controller/rows_flash.h"
+#include "q6isp/controller/rows_focus.h"
+#include "q6isp/controller/rows_sensor.h"
 
 /// The base layer's own rows: fixed answers.
 struct BaseChannelCommands {
@@ -24,7 +30,8 @@ struct BaseChannelCommands {
 namespace q6isp::controller {
 
 inline constexpr auto kBaseCommandRows =
-    JoinSortedRows(BaseChannelCommands::kRows, FaceDetectionCommands::kRows);
+    JoinSortedRows(BaseChannelCommands::kRows, FaceDetectionCommands::kRows, config::kRows, exposure::kRows, awb::kRows,
+                   focus::kRows, sensor::kRows, flash::kRows);
 static_assert(RowsSortedUnique(kBaseCommandRows), "the base layer's ids: sorted, one row each");
 
 }  // namespace q6isp::controller

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "q6isp/common/imageflow/capture_line.h"
+#include "q6isp/controller/channel_command_state.h"
 #include "q6isp/controller/zoom_geometry.h"
 #include "q6isp/wire/geometry.h"
 #include "q6isp/wire/pdaf_properties.h"
@@ -338,8 +339,10 @@ struct sDSCChannelInfo {
   q6isp::sDSCWindows windows;
   q6isp::sDSCBrackets brackets;
   q6isp::sDSCGeneralProcess generalProcess;
-};
 
-static_assert(sizeof(sDSCChannelInfo) == 1920 && offsetof(sDSCChannelInfo, pools) == 152 &&
+  // The command families' own state.
+  q6isp::sDSCChannelCommandState commands;
+};
+static_assert(sizeof(sDSCChannelInfo) == 2384 && offsetof(sDSCChannelInfo, pools) == 152 &&
               offsetof(sDSCChannelInfo, config) == 696 && offsetof(sDSCChannelInfo, zoom) == 1184 &&
               offsetof(sDSCChannelInfo, windows) == 1528);

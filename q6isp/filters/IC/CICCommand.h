@@ -780,3 +780,10 @@ struct sCICCmdSensorCurrentPixFreqSet {
   base::Le<uint32_t> index;
 };
 static_assert(sizeof(sCICCmdSensorCurrentPixFreqSet) == 4);
+
+/// SensorTemperatureGet's answer: the sensor's reading in °C as the filter writes it, 0xFFFF
+/// without a sensor; the channel controller reads it as signed.
+struct sCICSensorTemp {
+  base::Le<uint16_t> temperature;
+};
+static_assert(sizeof(sCICSensorTemp) == 2);
