@@ -30,8 +30,8 @@ struct BaseChannelCommands {
 namespace q6isp::controller {
 
 inline constexpr auto kBaseCommandRows =
-    JoinSortedRows(BaseChannelCommands::kRows, FaceDetectionCommands::kRows, config::kRows, exposure::kRows, awb::kRows,
-                   focus::kRows, sensor::kRows, flash::kRows);
+    JoinSortedRows(BaseChannelCommands::kRows, FaceDetectionCommands::kRows, config::kRows,
+                   exposure::kRows, awb::kRows, focus::kRows, sensor::kRows, flash::kRows);
 static_assert(RowsSortedUnique(kBaseCommandRows), "the base layer's ids: sorted, one row each");
 
 }  // namespace q6isp::controller
