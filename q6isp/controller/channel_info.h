@@ -188,8 +188,11 @@ struct sDSCColorCal {
   /// Low-CCT R/G and B/G, high-CCT R/G and B/G; 16384 = 1.0.
   uint16_t ideal[4];
   uint16_t bias[4];
+  /// The host's values that replace the module's while the switch is set.
+  bool absOverrideEnable;
+  uint16_t absOverride[4];
 };
-static_assert(sizeof(sDSCColorCal) == 20);
+static_assert(sizeof(sDSCColorCal) == 30 && offsetof(sDSCColorCal, absOverride) == 22);
 
 /// Face detection.
 struct sDSCFaceDetection {
@@ -343,7 +346,6 @@ struct sDSCChannelInfo {
   q6isp::sDSCBrackets brackets;
   q6isp::sDSCGeneralProcess generalProcess;
 };
-
-static_assert(sizeof(sDSCChannelInfo) == 1928 && offsetof(sDSCChannelInfo, pools) == 160 &&
-              offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1192 &&
-              offsetof(sDSCChannelInfo, windows) == 1536);
+static_assert(sizeof(sDSCChannelInfo) == 1936 && offsetof(sDSCChannelInfo, pools) == 160 &&
+              offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1200 &&
+              offsetof(sDSCChannelInfo, windows) == 1544);
