@@ -152,8 +152,11 @@ struct sDSCChannelConfig {
   uint32_t quadCaptureMode;
   /// The auxiliary pyramid output is on.
   bool auxPyramid;
+  /// The focus default block and its switch.
+  uint16_t focusDefaults[4];
+  bool focusDefaultsSet;
 };
-static_assert(sizeof(sDSCChannelConfig) == 288);
+static_assert(sizeof(sDSCChannelConfig) == 296);
 
 /// Exposure, white balance, focus and tone switches.
 struct sDSC3ASwitches {
@@ -324,8 +327,9 @@ struct sDSCChannelInfo {
   bool slaveFrameSkipping;
   uint32_t frameSkippingRatio;
   uint32_t minFrameSkippingRatio;
-  /// The preview scaler chosen (0, 1, 2) and the window set it uses.
+  /// The preview scaler chosen (0, 1, 2), and the preview-scaler switch.
   uint8_t previewScaler;
+  bool previewScalerEnable;
   /// Set on the boards 44, 45 and 180-183.
   bool boardFlag;
   /// Controller properties kept in the record: 1 (the requested rate), 4, and 4352-4353.
@@ -346,6 +350,6 @@ struct sDSCChannelInfo {
   q6isp::sDSCBrackets brackets;
   q6isp::sDSCGeneralProcess generalProcess;
 };
-static_assert(sizeof(sDSCChannelInfo) == 1936 && offsetof(sDSCChannelInfo, pools) == 160 &&
-              offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1200 &&
-              offsetof(sDSCChannelInfo, windows) == 1544);
+static_assert(sizeof(sDSCChannelInfo) == 1944 && offsetof(sDSCChannelInfo, pools) == 160 &&
+              offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1208 &&
+              offsetof(sDSCChannelInfo, windows) == 1552);
