@@ -71,7 +71,7 @@ struct sDSCChannelPools {
   uint16_t sensorRawHeight;
   uint16_t processingRawWidth;
   uint16_t processingRawHeight;
-  /// The raw source (3.121) and the sensor-raw output switch.
+  /// The raw source that the host chose, and the sensor-raw output switch.
   uint32_t rawSourceKind;
   bool sensorRawEnable;
   /// 1: the local raw pool is the shared one.

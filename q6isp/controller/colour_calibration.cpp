@@ -1,6 +1,8 @@
 // Colour calibration of the camera modules: the module's absolute values (or the host's
 // override) against the ideal give the AWB filter's sensor biases for every channel it serves;
 // the ideal values and the dual-camera re-calibration go to it as they are.
+#include <span>
+
 #include "base/arithmetic.h"
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/filters/Algorithm/3A/CAWBVelmo.h"
@@ -31,6 +33,21 @@ uint16_t ReCalibrationPair(const q6isp::sCICHwInfo& hw, size_t n) {
 }  // namespace module
 
 CAWBVelmo* AwbOf(const sDSCChannelInfo* info) { return static_cast<CAWBVelmo*>(info->awbFilter); }
+
+/// Runs `apply` for every set-up channel that `awb` serves and whose module information reads;
+/// the last result, or the failed read's.
+template <typename Apply>
+int ForServedModules(CAWBVelmo* awb, std::span<sDSCChannelInfo> channels, Apply&& apply) {
+  int result = 0;
+  for (size_t k = 0; k < channels.size(); ++k) {
+    sDSCChannelInfo& other = channels[k];
+    if (!awb->ChannelInMF(k) || other.captureFilter == nullptr || !other.setUp) continue;
+    q6isp::sCICHwInfo hw{};
+    result = other.captureFilter->HwInfoGet(k, &hw, false);
+    if (result == 0) result = apply(k, other, hw, result);
+  }
+  return result;
+}
 
 }  // namespace
 
@@ -78,20 +95,14 @@ int CDSControllerBase::GetAbsColorCalBias(sDSCChannelInfo* info) {
 int CDSControllerBase::ConfigABSColorCal(sDSCChannelInfo* info) {
   CAWBVelmo* awb = AwbOf(info);
   if (awb == nullptr || channelCount_ == 0) return 0;
-  int result = 0;
-  for (size_t k = 0; k < channelCount_; ++k) {
-    if (!awb->ChannelInMF(k)) continue;
-    sDSCChannelInfo& other = channels_[k];
-    if (other.captureFilter == nullptr || !other.setUp) continue;
-    q6isp::sCICHwInfo hw{};
-    result = other.captureFilter->HwInfoGet(k, &hw, false);
-    if (result != 0) continue;
-    uint16_t bias[4];
-    if (!AbsColorCalBias(&other, hw, bias)) continue;
-    if (k == info->channel) result = awb->SensorCalBiasSet(k, bias);
-    result = awb->SensorCalBiasChannelSet(k, bias);
-  }
-  return result;
+  return ForServedModules(
+      awb, std::span(channels_, channelCount_),
+      [&](size_t k, sDSCChannelInfo& other, const q6isp::sCICHwInfo& hw, int result) {
+        uint16_t bias[4];
+        if (!AbsColorCalBias(&other, hw, bias)) return result;
+        if (k == info->channel) result = awb->SensorCalBiasSet(k, bias);
+        return awb->SensorCalBiasChannelSet(k, bias);
+      });
 }
 
 int CDSControllerBase::GetIdealColorCalData(sDSCChannelInfo* info) {
@@ -111,23 +122,16 @@ int CDSControllerBase::GetIdealColorCalData(sDSCChannelInfo* info) {
 int CDSControllerBase::ConfigDualColorReCalData(sDSCChannelInfo* info) {
   CAWBVelmo* awb = AwbOf(info);
   if (awb == nullptr || channelCount_ == 0) return 0;
-  int result = 0;
-  for (size_t k = 0; k < channelCount_; ++k) {
-    if (!awb->ChannelInMF(k)) continue;
-    sDSCChannelInfo& other = channels_[k];
-    if (other.captureFilter == nullptr || !other.setUp) continue;
-    q6isp::sCICHwInfo hw{};
-    result = other.captureFilter->HwInfoGet(k, &hw, false);
-    if (result != 0) continue;
-    const uint16_t kind = module::ReCalibrationKind(hw);
-    if (kind == 0) continue;
-    const uint16_t gains[4] = {
-        kind == 2 ? module::KindTwoPair(hw, 0) : module::Absolute(hw, 0),
-        kind == 2 ? module::KindTwoPair(hw, 1) : module::Absolute(hw, 1),
-        module::ReCalibrationPair(hw, 0),
-        module::ReCalibrationPair(hw, 1),
-    };
-    result = awb->MultiSensorColorCalAbsSet(k, gains);
-  }
-  return result;
+  return ForServedModules(awb, std::span(channels_, channelCount_),
+                          [&](size_t k, sDSCChannelInfo&, const q6isp::sCICHwInfo& hw, int result) {
+                            const uint16_t kind = module::ReCalibrationKind(hw);
+                            if (kind == 0) return result;
+                            const uint16_t gains[4] = {
+                                kind == 2 ? module::KindTwoPair(hw, 0) : module::Absolute(hw, 0),
+                                kind == 2 ? module::KindTwoPair(hw, 1) : module::Absolute(hw, 1),
+                                module::ReCalibrationPair(hw, 0),
+                                module::ReCalibrationPair(hw, 1),
+                            };
+                            return awb->MultiSensorColorCalAbsSet(k, gains);
+                          });
 }
