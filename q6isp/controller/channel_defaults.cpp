@@ -86,9 +86,10 @@ int CDSControllerBase::AFPeakTrackingEnable(unsigned long channel, bool enable) 
   return af != nullptr ? af->PeakTrackingEnable(channel, enable, true) : 0;
 }
 
-int CDSControllerBase::AFPeakTrackingStart(unsigned long channel) {
+int CDSControllerBase::AFPeakTrackingStart(unsigned long channel, uint32_t direction,
+                                           uint32_t speed) {
   CAFVelmo* af = FocusOf(imageFlow_, channel);
-  return af != nullptr ? af->PeakTrackingStart(channel, 0, 0, true) : 0;
+  return af != nullptr ? af->PeakTrackingStart(channel, direction, speed, true) : 0;
 }
 
 int CDSControllerBase::AFFocusModeSet(unsigned long channel, uint32_t mode) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "q6isp/common/imageflow/capture_line.h"
+#include "q6isp/controller/channel_command_state.h"
 #include "q6isp/controller/zoom_geometry.h"
 #include "q6isp/wire/geometry.h"
 #include "q6isp/wire/pdaf_properties.h"
@@ -349,7 +350,10 @@ struct sDSCChannelInfo {
   q6isp::sDSCWindows windows;
   q6isp::sDSCBrackets brackets;
   q6isp::sDSCGeneralProcess generalProcess;
+
+  // The command families' own state.
+  q6isp::sDSCChannelCommandState commands;
 };
-static_assert(sizeof(sDSCChannelInfo) == 1944 && offsetof(sDSCChannelInfo, pools) == 160 &&
+static_assert(sizeof(sDSCChannelInfo) == 2424 && offsetof(sDSCChannelInfo, pools) == 160 &&
               offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1208 &&
               offsetof(sDSCChannelInfo, windows) == 1552);

@@ -160,9 +160,8 @@ struct sCIspCmdChSifPixelFormatSet {
   uint8_t packType;
   uint8_t dmaCompress;
   uint8_t companding;
-  std::byte reserved16[4];
 };
-static_assert(sizeof(sCIspCmdChSifPixelFormatSet) == 20 &&
+static_assert(sizeof(sCIspCmdChSifPixelFormatSet) == 16 &&
               offsetof(sCIspCmdChSifPixelFormatSet, companding) == 15);
 inline constexpr size_t kSifPixelFormatCompandingLength = 20;
 
@@ -202,6 +201,10 @@ static_assert(sizeof(sCIspCmdChRawFrameProcess) == 112 &&
               offsetof(sCIspCmdChRawFrameProcess, hold) == 92 &&
               offsetof(sCIspCmdChRawFrameProcess, meta2Address) == 96 &&
               offsetof(sCIspCmdChRawFrameProcess, meta2Tag) == 104);
+
+/// The section of a reprocessed frame's metadata that names its output: the output's pixel format
+/// (u16), then the plane class that the firmware writes for it (u16).
+inline constexpr unsigned kReprocessOutputSection = 6;
 
 /// A frame of a replay from host memory.
 struct sCIspReplayBuffer {

@@ -54,12 +54,8 @@ static_assert(sizeof(sCIspCmdChAEIntegrationGainSet) == 32 &&
               offsetof(sCIspCmdChAEIntegrationGainSet, tag) == 24 &&
               offsetof(sCIspCmdChAEIntegrationGainSet, frameRate) == 28);
 
-/// CISP_CMD_CH_AE_STROBE_PARAM_SET (0x021C): the flash trigger. `value44` is read only from a
-/// record of exactly `kLongLength` bytes.
+/// CISP_CMD_CH_AE_STROBE_PARAM_SET (0x021C): the flash trigger.
 struct sCIspCmdChAEStrobeParamSet {
-  static constexpr size_t kShortLength = 44;
-  static constexpr size_t kLongLength = 48;
-
   sCIspControllerCmdHdrCh head;
   Le<uint16_t> focusHint;
   Le<uint16_t> value14;
@@ -71,14 +67,18 @@ struct sCIspCmdChAEStrobeParamSet {
   Le<uint32_t> oisBracketingMode;
   Le<uint32_t> cameraMask;
   Le<uint32_t> value40;
-  Le<uint32_t> value44;
 };
-static_assert(sizeof(sCIspCmdChAEStrobeParamSet) == sCIspCmdChAEStrobeParamSet::kLongLength &&
+static_assert(sizeof(sCIspCmdChAEStrobeParamSet) == 44 &&
               offsetof(sCIspCmdChAEStrobeParamSet, value28) == 28 &&
               offsetof(sCIspCmdChAEStrobeParamSet, oisBracketingMode) == 32 &&
-              offsetof(sCIspCmdChAEStrobeParamSet, value40) == 40 &&
-              offsetof(sCIspCmdChAEStrobeParamSet, value44) ==
-                  sCIspCmdChAEStrobeParamSet::kShortLength);
+              offsetof(sCIspCmdChAEStrobeParamSet, value40) == 40);
+
+/// The same with the word at 44, which is read only from a record of exactly this length.
+struct sCIspCmdChAEStrobeParamSetLong {
+  sCIspCmdChAEStrobeParamSet params;
+  Le<uint32_t> value44;
+};
+static_assert(sizeof(sCIspCmdChAEStrobeParamSetLong) == 48);
 
 /// CISP_CMD_CH_AE_PARAM_GET (0x0212) reply: words 1-4, 8 and 10 of the exposure filter's
 /// control parameters.

@@ -100,6 +100,12 @@ class CEnvironment : public CObject {
   void UnitTestStatusGet(bool* flag, uint32_t* passes, uint32_t* fails, uint32_t* elapsed_ms) const;
 
   uint32_t PlatformId() const { return platform_id_; }
+  /// The reprocessing word: 1 while the host reprocesses raw frames; and the marker of the frame
+  /// in hand, 0xFFFF for none. The camera's controller writes them, its capture line reads them.
+  uint32_t ReprocessingGet() const { return reprocessing_; }
+  void ReprocessingSet(uint32_t on) { reprocessing_ = on; }
+  uint16_t ReprocessingFrameMarkerGet() const { return reprocessing_frame_; }
+  void ReprocessingFrameMarkerSet(uint16_t marker) { reprocessing_frame_ = marker; }
   uint64_t SystemClockHz() const { return system_clock_hz_; }
   void SystemClockSet(uint64_t hz) { system_clock_hz_ = hz; }
   vrn::ClockPairRing& ClockPairs() { return clock_pairs_; }
@@ -159,6 +165,8 @@ class CEnvironment : public CObject {
   vrn::MemoryRange extra_heap_;
   size_t extra_heap_minimum_ = 0;
   uint32_t platform_id_ = 0;
+  uint32_t reprocessing_ = 0;
+  uint16_t reprocessing_frame_ = 0xFFFF;
   std::array<uint32_t, 2> hardware_version_{};
   bool simulated_host_ = false;
 

@@ -250,9 +250,8 @@ int CICBase::SetImageOrientation(unsigned long channel, int orientation) {
   return Post(eCICCmd::SetImageOrientation, channel, true, {CICArg::Value(orientation)});
 }
 
-int CICBase::UBCaptureFramePropertySet(unsigned long channel,
-                                       const sCICUBCaptureTypes* captureTypes,
-                                       const sAWBReflowParam* reflow, uint8_t frameCount) {
+int CICBase::UBCaptureFramePropertySet(unsigned long channel, const uint8_t* captureTypes,
+                                       const sAWBReflowParam* reflow, uint32_t frameCount) {
   return Post(eCICCmd::UBCaptureFramePropertySet, channel, true,
               {CICArg::Record(captureTypes), CICArg::Record(reflow), CICArg::Value(frameCount)});
 }
@@ -287,8 +286,9 @@ int CICBase::ZoomUpdate(unsigned long channel, const q6isp::sZoomParam* zoom) {
   return Post(eCICCmd::ZoomUpdate, channel, true, {CICArg::Pointer(zoom)});
 }
 
-int CICBase::MultiCamZoomUpdate(uint8_t count, const q6isp::sMultiCamZoomCmdParam* entries) {
-  return Post(eCICCmd::MultiCamZoomUpdate, 0, true,
+int CICBase::MultiCamZoomUpdate(unsigned long channel, uint8_t count,
+                                const q6isp::sMultiCamZoomCmdParam* entries) {
+  return Post(eCICCmd::MultiCamZoomUpdate, channel, true,
               {CICArg::Value(count), CICArg::Pointer(entries)});
 }
 
@@ -350,16 +350,15 @@ int CICBase::ManualExposureGainSet(unsigned long channel, unsigned int exposureT
        CICArg::Value(digitalGain), CICArg::Value(frameLength), CICArg::Value(lineTime)});
 }
 
-int CICBase::ManualExposureGainProjectorSet(unsigned long channel, unsigned int exposureTime,
-                                            unsigned short analogGain,
-                                            unsigned short sensorDigitalGain,
-                                            unsigned short digitalGain, unsigned int frameLength,
-                                            unsigned int lineTime, const void* projector,
+int CICBase::ManualExposureGainProjectorSet(unsigned long channel, uint32_t exposureTime,
+                                            uint16_t analogGain, uint16_t ispGain,
+                                            uint16_t digitalGain, uint32_t frameRate,
+                                            const q6isp::ProjectorMode* projector, uint32_t tag,
                                             bool applyNow) {
   return Post(eCICCmd::ManualExposureGainProjectorSet, channel, applyNow,
-              {CICArg::Value(exposureTime), CICArg::Value(analogGain),
-               CICArg::Value(sensorDigitalGain), CICArg::Value(digitalGain),
-               CICArg::Value(frameLength), CICArg::Value(lineTime), CICArg::Pointer(projector)});
+              {CICArg::Value(exposureTime), CICArg::Value(analogGain), CICArg::Value(ispGain),
+               CICArg::Value(digitalGain), CICArg::Value(frameRate), CICArg::Value(tag),
+               CICArg::Pointer(projector)});
 }
 
 int CICBase::ISOChareterizationSet(unsigned long channel, unsigned char index, unsigned int gain,
@@ -820,21 +819,22 @@ int CICBase::ProjectorTemperatureGet(unsigned long channel, q6isp::sCICProjector
   return Post(eCICCmd::ProjectorTemperatureGet, channel, true, {CICArg::Pointer(temperature)});
 }
 
-int CICBase::ProjectorSpecGet(unsigned long channel, void* a, void* b, void* c, void* d, void* e,
-                              void* f) {
+int CICBase::ProjectorSpecGet(unsigned long channel, uint16_t* vendor, uint16_t* capabilities,
+                              uint32_t* currents, uint32_t* delays, uint32_t* widths,
+                              uint16_t* entryCount) {
   return Post(eCICCmd::ProjectorSpecGet, channel, true,
-              {CICArg::Pointer(a), CICArg::Pointer(b), CICArg::Pointer(c), CICArg::Pointer(d),
-               CICArg::Pointer(e), CICArg::Pointer(f)});
+              {CICArg::Pointer(vendor), CICArg::Pointer(capabilities), CICArg::Pointer(currents),
+               CICArg::Pointer(delays), CICArg::Pointer(widths), CICArg::Pointer(entryCount)});
 }
 
-int CICBase::ProjectorRequest(unsigned long channel, uint32_t kind, uint32_t value, void* first,
-                              void* second, void* third, uint64_t size) {
+int CICBase::ProjectorRequest(unsigned long channel, uint32_t kind, uint32_t value) {
+  // The request's further places (three addresses and a size) stay empty.
   return Post(eCICCmd::ProjectorRequest, channel, true,
-              {CICArg::Value(kind), CICArg::Value(value), CICArg::Pointer(first),
-               CICArg::Pointer(second), CICArg::Pointer(third), CICArg::Value(size)});
+              {CICArg::Value(kind), CICArg::Value(value), CICArg::Pointer(nullptr),
+               CICArg::Pointer(nullptr), CICArg::Pointer(nullptr), CICArg::Value(0)});
 }
 
-int CICBase::ProjectorUsageGet(unsigned long channel, sProjectorUsage* usage) {
+int CICBase::ProjectorUsageGet(unsigned long channel, q6isp::wire::sProjectorUsage* usage) {
   return Post(eCICCmd::ProjectorUsageGet, channel, true, {CICArg::Pointer(usage)});
 }
 

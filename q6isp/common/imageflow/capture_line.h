@@ -43,13 +43,11 @@ struct sCICMipiFreq;
 struct sCICOisStatus;
 struct sCICPixFreq;
 struct sCICSensorTemp;
-struct sCICUBCaptureTypes;
 struct sCImageSensorStaticDefecTableInfo;
 struct sCIspCmdChSensorFPDCGet;
 struct sCIspCmdMultiCamSessionStatus;
 struct sCIspMultiCamSlaveConfig;
 struct sCIspStaticDPCData;
-struct sProjectorUsage;
 struct sSensorNoiseModel;
 namespace PDAF {
 struct Sensor;
@@ -74,6 +72,9 @@ struct sCICProjectorTemp;
 struct sCICSensorInfo;
 struct sMultiCamZoomCmdParam;
 struct sZoomParam;
+namespace wire {
+struct sProjectorUsage;
+}  // namespace wire
 }  // namespace q6isp
 
 /// The capture line's context-switch configuration selector.
@@ -153,7 +154,9 @@ struct CICArg {
   template <typename T>
   static constexpr CICArg Out(T* out) {
     uint64_t value = 0;
-    if constexpr (std::is_arithmetic_v<T>) value = static_cast<uint64_t>(*out);
+    if constexpr (std::is_arithmetic_v<T>) {
+      if (out != nullptr) value = static_cast<uint64_t>(*out);
+    }
     return {.kind = Kind::kOut, .value = value, .out = out, .size = sizeof(T)};
   }
 
@@ -202,6 +205,10 @@ class CICBase {
   virtual void* LensDataGet() = 0;
   virtual void LensControllerSet(CLensController* controller) = 0;
 
+  /// Whether the channel's camera rail is on, as the channel's start and stop switch it; no
+  /// command carries it.
+  virtual void RailFlagSet(unsigned long channel, bool on) = 0;
+
   /// Posts capture command `code` with its argument area to the filter's task and answers once
   /// it is acknowledged: 0, or the filter's failure. The setters below all come here.
   virtual int Command(q6isp::eCICCmd code, q6isp::sCICCommandArea& area) = 0;
@@ -234,8 +241,9 @@ class CICBase {
   int HighFPSAFConfig(unsigned long channel, bool enable);
   int HighFPSAFRestoreAEEnable(unsigned long channel, bool restore);
   int SetImageOrientation(unsigned long channel, int orientation);
-  int UBCaptureFramePropertySet(unsigned long channel, const sCICUBCaptureTypes* captureTypes,
-                                const sAWBReflowParam* reflow, uint8_t frameCount);
+  /// `captureTypes`: 12 bytes; `reflow` may be null.
+  int UBCaptureFramePropertySet(unsigned long channel, const uint8_t* captureTypes,
+                                const sAWBReflowParam* reflow, uint32_t frameCount);
   int VHDREnable(unsigned long channel, bool enable);
   int SBSEnable(unsigned long channel, bool enable);
   int AFStatConfig(unsigned long channel, bool enable);
@@ -245,7 +253,9 @@ class CICBase {
   // Windows and zoom.
   int Zoom1xFESCropSet(unsigned long channel, q6isp::wire::sBTRect crop);
   int ZoomUpdate(unsigned long channel, const q6isp::sZoomParam* zoom);
-  int MultiCamZoomUpdate(uint8_t count, const q6isp::sMultiCamZoomCmdParam* entries);
+  /// The command carries no channel: it goes to `channel`'s filter, which serves the group.
+  int MultiCamZoomUpdate(unsigned long channel, uint8_t count,
+                         const q6isp::sMultiCamZoomCmdParam* entries);
   int FSCLSizeSet(unsigned long channel, q6isp::wire::sBTRect crop, uint16_t width,
                   uint16_t height);
   int ProcWindowSizeSet(unsigned long channel, eProcWindow window, const q6isp::wire::sBTRect* rect,
@@ -264,10 +274,10 @@ class CICBase {
                             unsigned short analogGain, unsigned short sensorDigitalGain,
                             unsigned short digitalGain, unsigned int frameLength,
                             unsigned int lineTime, bool applyNow);
-  int ManualExposureGainProjectorSet(unsigned long channel, unsigned int exposureTime,
-                                     unsigned short analogGain, unsigned short sensorDigitalGain,
-                                     unsigned short digitalGain, unsigned int frameLength,
-                                     unsigned int lineTime, const void* projector, bool applyNow);
+  int ManualExposureGainProjectorSet(unsigned long channel, uint32_t exposureTime,
+                                     uint16_t analogGain, uint16_t ispGain, uint16_t digitalGain,
+                                     uint32_t frameRate, const q6isp::ProjectorMode* projector,
+                                     uint32_t tag, bool applyNow);
   int ISOChareterizationSet(unsigned long channel, unsigned char index, unsigned int gain,
                             unsigned int iso);
   int ISOBaseGet(unsigned long channel, unsigned int index, unsigned int* iso);
@@ -402,12 +412,14 @@ class CICBase {
   int ProjectorSerialNumSet(unsigned long channel, unsigned int kind, const void* serial,
                             unsigned int size);
   int ProjectorTemperatureGet(unsigned long channel, q6isp::sCICProjectorTemp* temperature);
-  int ProjectorSpecGet(unsigned long channel, void* a, void* b, void* c, void* d, void* e, void* f);
-  int ProjectorRequest(unsigned long channel, uint32_t kind, uint32_t value, void* first,
-                       void* second, void* third, uint64_t size);
-  int ProjectorUsageGet(unsigned long channel, sProjectorUsage* usage);
-  int ProjectorChangeOTPPage(unsigned long channel, uint32_t page, uint32_t* result);
-  int ProjectorEnableTestMode(unsigned long channel, bool enable, uint32_t* result);
+  /// 0 when the sensor has a projector, with its specification.
+  int ProjectorSpecGet(unsigned long channel, uint16_t* vendor, uint16_t* capabilities,
+                       uint32_t* currents, uint32_t* delays, uint32_t* widths,
+                       uint16_t* entryCount);
+  int ProjectorRequest(unsigned long channel, uint32_t kind, uint32_t value);
+  int ProjectorUsageGet(unsigned long channel, q6isp::wire::sProjectorUsage* usage);
+  int ProjectorChangeOTPPage(unsigned long channel, uint32_t page, uint32_t* result = nullptr);
+  int ProjectorEnableTestMode(unsigned long channel, bool enable, uint32_t* result = nullptr);
   int ProjectorValidateConfig(unsigned long channel, int32_t word, uint32_t* result);
   int ProjectorScriptSet(unsigned long channel, uint32_t address, uint32_t size);
   // Time of flight.

@@ -25,12 +25,14 @@ class CChronel : public CMultiFilter {
  public:
   virtual int Reset(size_t ch) = 0;
   virtual int PropertyWrite(unsigned long ch, unsigned int id, unsigned int value) = 0;  // 1
-  virtual int SnapShot(unsigned long ch, sChronelSnapShot* record) = 0;                  // 5
-  virtual int GeneralProcessSessionStart(unsigned int type, uint16_t* session) = 0;      // 6
-  virtual int GeneralProcessSessionStop(uint16_t session, uint16_t* out) = 0;            // 7
-  virtual int CaptureConfig(unsigned long ch, unsigned int mode) = 0;                    // 9
-  virtual int LockLTM(unsigned long ch, bool lock) = 0;                                  // 14
-  virtual int SlaveCameraProcessingConfig(unsigned long ch, unsigned int mode) = 0;      // 16
+  /// Reads one of the frame history's properties into `value`.
+  virtual int PropertyRead(unsigned long ch, unsigned int id, unsigned int* value) = 0;
+  virtual int SnapShot(unsigned long ch, sChronelSnapShot* record) = 0;              // 5
+  virtual int GeneralProcessSessionStart(unsigned int type, uint16_t* session) = 0;  // 6
+  virtual int GeneralProcessSessionStop(uint16_t session, uint16_t* out) = 0;        // 7
+  virtual int CaptureConfig(unsigned long ch, unsigned int mode) = 0;                // 9
+  virtual int LockLTM(unsigned long ch, bool lock) = 0;                              // 14
+  virtual int SlaveCameraProcessingConfig(unsigned long ch, unsigned int mode) = 0;  // 16
   virtual int MultiCamSessionsCreate(unsigned int active, unsigned int count,
                                      const uint32_t* sessionMasks,
                                      const uint8_t* channelSessions) = 0;  // 20

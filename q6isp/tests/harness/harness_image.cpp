@@ -153,6 +153,7 @@ class RecordingCapture final : public CICBase {
   CStrobeDriver* StrobeGet() override { return nullptr; }
   void* LensDataGet() override { return nullptr; }
   void LensControllerSet(CLensController*) override {}
+  void RailFlagSet(unsigned long, bool) override {}
 };
 
 /// A neural-engine client that logs how its endpoint is opened and closed.

@@ -1,17 +1,29 @@
 // Board 174 with the channel test image, for its scenarios: the camera board with its rails, the
 // host's camera client on "IO", the back channel's host, and the debug agent's client with the
-// harness's steps over it. Boot() waits until power-on has made the channel controller.
+// harness's steps over it. Boot() waits until power-on has made the channel controller. The
+// helpers send channel commands, read the stand-ins' call record and what they keep, and the
+// power model's rail switches, and give the host's buffer books and memory.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "q6isp/common/imageflow/tests/graph_doubles.h"
+#include "q6isp/common/imageflow/tests/graph_steps.h"
+#include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
+#include "rig/hosts/vrn/buffer_lender.h"
 #include "rig/hosts/vrn/debug_client.h"
 #include "rig/testing/scenario.h"
 
@@ -39,6 +51,109 @@ class ChannelsScenario : public rig::Scenario {
   }
   const std::string& log() { return host.log().text(); }
 
+  // Commands on a channel, as the host's driver sends them.
+
+  /// Sends `record` (its first `length` bytes) as channel command `id` on channel word `word`
+  /// (rig::CameraClient::ChannelWord); the answer holds the status (u16 at 6) and the reply.
+  template <typename Record>
+  rig::CameraClient::ChannelAnswer Command(uint16_t id, uint32_t word, const Record& record,
+                                           size_t length = sizeof(Record)) {
+    return client.Channel(id, word, record, length);
+  }
+  rig::CameraClient::ChannelAnswer Command(uint16_t id, uint32_t word) {
+    return client.Channel(id, word);
+  }
+
+  // The stand-ins' call record, through the shell's steps.
+
+  /// Calls of `op` that the stand-ins of `target` took on channel `ch` (any by default).
+  uint64_t Calls(graph_test::doubles::Target target, graph_test::doubles::Op op,
+                 uint64_t ch = graph_test::kAnyChannel) {
+    return Step("chcount", graph_test::What(target, op), ch);
+  }
+  /// Argument `n` (0-2) of the last such call; graph_test::kNoCall without one.
+  uint64_t LastArgument(graph_test::doubles::Target target, graph_test::doubles::Op op, uint64_t ch,
+                        uint64_t n) {
+    return Step("charg", graph_test::What(target, op), ch, n);
+  }
+  /// The field of type T at byte `offset` of what the last such call kept (its argument area,
+  /// then the records it pointed at, for a capture command).
+  template <typename T>
+  T Kept(graph_test::doubles::Target target, graph_test::doubles::Op op, uint64_t ch,
+         size_t offset) {
+    std::array<std::byte, sizeof(T)> bytes{};
+    for (size_t at = 0; at < sizeof(T); at += sizeof(uint64_t)) {
+      const uint64_t word = Step("chrec", graph_test::What(target, op), ch, offset + at);
+      std::memcpy(bytes.data() + at, &word,
+                  sizeof(T) - at < sizeof(word) ? sizeof(T) - at : sizeof(word));
+    }
+    return std::bit_cast<T>(bytes);
+  }
+  uint64_t KeptSize(graph_test::doubles::Target target, graph_test::doubles::Op op, uint64_t ch) {
+    return Step("chrecsz", graph_test::What(target, op), ch);
+  }
+  void ClearCalls() { EXPECT_EQ(Step("chclear"), 0u); }
+
+  // Capture commands (eCICCmd), as the capture stand-ins record them.
+
+  uint64_t CaptureCalls(q6isp::eCICCmd code, uint64_t ch = graph_test::kAnyChannel) {
+    return Calls(graph_test::doubles::Target::kCapture, CaptureOpOf(code), ch);
+  }
+  /// Argument `n` (0-2, in the command's row order) of the last such command.
+  uint64_t CaptureArgument(q6isp::eCICCmd code, uint64_t ch, uint64_t n) {
+    return LastArgument(graph_test::doubles::Target::kCapture, CaptureOpOf(code), ch, n);
+  }
+  /// The field at message byte `messageByte` of the last such command's argument area.
+  template <typename T>
+  T CaptureField(q6isp::eCICCmd code, uint64_t ch, size_t messageByte) {
+    return Kept<T>(graph_test::doubles::Target::kCapture, CaptureOpOf(code), ch,
+                   messageByte - q6isp::kCICCommandAreaOffset);
+  }
+  /// The record that the last such command pointed at (ZoomUpdate's sZoomParam, ...), from its
+  /// byte `offset` on; records after the first follow it.
+  template <typename T>
+  T CapturePointed(q6isp::eCICCmd code, uint64_t ch, size_t offset = 0) {
+    return Kept<T>(graph_test::doubles::Target::kCapture, CaptureOpOf(code), ch,
+                   sizeof(q6isp::sCICCommandArea) + offset);
+  }
+  /// A capture property as the stand-in reads it back (board-file default until written).
+  uint64_t CaptureProperty(uint64_t ch, uint32_t property) { return Step("chprop", ch, property); }
+
+  // The frame history's general-process messages.
+
+  uint64_t GeneralProcessMessages(uint64_t ch) { return Step("chgpcnt", ch); }
+  bool GeneralProcessBuffer(uint64_t ch, uint64_t n, uint64_t slot) {
+    return Step("chgpbuf", ch, n, slot) == 1;
+  }
+  uint64_t GeneralProcessData(uint64_t ch, uint64_t n, uint64_t slot, uint64_t offset) {
+    return Step("chgpdat", ch, n, slot | offset << 8);
+  }
+
+  // The models' truth.
+
+  /// Every rail switch of the camera power model since the fixture began, in order.
+  struct RailSwitch {
+    rig::camera::CameraPower::Rail rail;
+    bool on;
+    bool operator==(const RailSwitch&) const = default;
+  };
+  const std::vector<RailSwitch>& rail_switches() const { return rail_switches_; }
+  void ClearRailSwitches() { rail_switches_.clear(); }
+  bool RailOn(rig::camera::CameraPower::Rail rail) { return camera.power().on(rail); }
+  /// What the debug agent describes of object `name` (pools, pipes, filters).
+  std::string Describe(std::string_view name) { return debug.Info(name); }
+  /// The host's buffer books on "BUF_T2H", taken over at the first call (after Boot()).
+  rig::BufferLender& Lender() {
+    if (!lender_) lender_.emplace(host);
+    return *lender_;
+  }
+  /// The host memory that the host's records and buffers lie in.
+  rig::HostMemory& host_memory() { return camera.memory(); }
+
+  static graph_test::doubles::Op CaptureOpOf(q6isp::eCICCmd code) {
+    return graph_test::doubles::CaptureOp(static_cast<uint32_t>(code));
+  }
+
   rig::CameraBoard camera{board, kImageName};
   rig::VrnHost& host = camera.host();
   rig::CameraClient client{host};
@@ -47,6 +162,14 @@ class ChannelsScenario : public rig::Scenario {
 
  private:
   drv_test::HarnessSteps steps_{host, debug};
+  std::vector<RailSwitch> rail_switches_;
+  std::optional<rig::BufferLender> lender_;
+  bool listening_ = [this] {
+    camera.power().OnSwitch([this](rig::camera::CameraPower::Rail rail, bool on) {
+      rail_switches_.push_back({rail, on});
+    });
+    return true;
+  }();
 };
 
 }  // namespace channels_test

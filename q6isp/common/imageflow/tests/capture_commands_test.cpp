@@ -61,6 +61,7 @@ class AreaRecorder final : public CICBase {
   CStrobeDriver* StrobeGet() override { return nullptr; }
   void* LensDataGet() override { return nullptr; }
   void LensControllerSet(CLensController*) override {}
+  void RailFlagSet(unsigned long, bool) override {}
 
  private:
   static std::byte* Byte(sCICCommandArea& area, size_t messageByte) {

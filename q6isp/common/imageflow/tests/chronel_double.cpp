@@ -6,6 +6,7 @@
 
 #include "base/wire.h"
 #include "hal/cpu.h"
+#include "q6isp/common/imageflow/chronel_commands.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "vrn/buffer/local_pools.h"
@@ -89,10 +90,36 @@ int ChronelDouble::Reset(size_t ch) {
 }
 int ChronelDouble::PropertyWrite(unsigned long ch, unsigned int id, unsigned int value) {
   Note(ch, Op::kPropertyWrite, id, value);
+  if (ch >= kChannels) return 0;
+  std::span<Property> kept = std::span(properties_[ch]).first(propertyCount_[ch]);
+  for (Property& property : kept) {
+    if (property.id == id) {
+      property.value = value;
+      return 0;
+    }
+  }
+  if (propertyCount_[ch] < kMostProperties) properties_[ch][propertyCount_[ch]++] = {id, value};
   return 0;
 }
-int ChronelDouble::SnapShot(unsigned long ch, sChronelSnapShot*) {
-  Note(ch, Op::kSnapShot);
+
+int ChronelDouble::PropertyRead(unsigned long ch, unsigned int id, unsigned int* value) {
+  Note(ch, Op::kPropertyRead, id);
+  *value = 0;
+  if (ch >= kChannels) return 0;
+  for (const Property& property : std::span(properties_[ch]).first(propertyCount_[ch])) {
+    if (property.id == id) *value = property.value;
+  }
+  return 0;
+}
+int ChronelDouble::SnapShot(unsigned long ch, sChronelSnapShot* record) {
+  // Arguments: retain, the frame count and the bracket tag; the record is kept whole.
+  if (record == nullptr) {
+    Note(ch, Op::kSnapShot);
+    return 0;
+  }
+  Doubles().log.Record(Target::kChronel, ch, Op::kSnapShot,
+                       {record->retain, record->frameCount, record->bracketTag},
+                       std::as_bytes(std::span(record, 1)));
   return 0;
 }
 int ChronelDouble::GeneralProcessSessionStart(unsigned int type, uint16_t* session) {

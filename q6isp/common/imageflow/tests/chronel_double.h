@@ -42,6 +42,8 @@ class ChronelDouble final : public CChronelQ5 {
 
   int Reset(size_t ch) override;
   int PropertyWrite(unsigned long ch, unsigned int id, unsigned int value) override;
+  /// What was last written to the property on the channel, 0 before.
+  int PropertyRead(unsigned long ch, unsigned int id, unsigned int* value) override;
   int SnapShot(unsigned long ch, sChronelSnapShot* record) override;
   int GeneralProcessSessionStart(unsigned int type, uint16_t* session) override;
   int GeneralProcessSessionStop(uint16_t session, uint16_t* out) override;
@@ -122,6 +124,13 @@ class ChronelDouble final : public CChronelQ5 {
 
   void KeepGeneralProcessMessage(size_t ch, std::span<CBuffer*> buffers, size_t extraSize);
 
+  struct Property {
+    uint32_t id;
+    uint32_t value;
+  };
+  static constexpr size_t kMostProperties = 32;
+  std::array<std::array<Property, kMostProperties>, kChannels> properties_{};
+  std::array<size_t, kChannels> propertyCount_{};
   std::array<std::array<GeneralProcessMessage, kKeptMessages>, kChannels> generalProcess_{};
   std::array<uint32_t, kChannels> generalProcessTaken_{};
   /// Session ids are handed out from 0.

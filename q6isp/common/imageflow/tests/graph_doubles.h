@@ -114,6 +114,7 @@ enum class Op : uint16_t {
   kPropertyRead,
   kCommand,  ///< Any other numbered capture command: argument 0 is its number.
   kSpecialFn,
+  kRailFlagSet,
   // Capture wrappers.
   kRun = 100,
   kChannelStartAsync,
@@ -252,7 +253,7 @@ struct ModuleAnswers {
 };
 
 /// What a capture double keeps that a later call reads back: the properties written, the focus
-/// configuration and the streaming mode.
+/// configuration, the streaming mode and the rail flag.
 struct KeptCaptureState {
   static constexpr size_t kMostProperties = 64;
 
@@ -260,6 +261,7 @@ struct KeptCaptureState {
   size_t propertyCount = 0;
   q6isp::sCICFocusConfig focus{};
   uint32_t streamingMode = 0;
+  bool railOn = false;
   uint16_t nativeFocusLow = 0, nativeFocusHigh = 0, nativeFocusBits = 0;
 };
 

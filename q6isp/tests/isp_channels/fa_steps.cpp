@@ -1,0 +1,470 @@
+// The command families' steps: what the exposure filter of a channel holds after the host's
+// frame-rate limits, and the families' rows through the base layer's dispatcher against a
+// recording capture filter.
+//   faaevfs (ch)    the exposure filter's virtual frame sizes: height | largest height << 32.
+//   farows          runs kCases on channel 5's record with a recording capture filter in place of
+//                   its own; 0 when every case matched, else 1 + the first case that did not.
+//   farowsat (n)    what case n - 1 did: result | calls << 32 (for a failing case's report).
+#include <array>
+#include <cstring>
+#include <span>
+
+#include "q6isp/common/ae_records.h"
+#include "q6isp/common/imageflow/capture_line.h"
+#include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/filters/Algorithm/3A/CAEBase.h"
+#include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/isp_channels/channels_controller.h"
+#include "q6isp/wire/command.h"
+
+namespace {
+
+using q6isp::eCICCmd;
+using q6isp::kCICCommandAreaOffset;
+using q6isp::sCICCommandArea;
+
+uint64_t VirtualFrameSizes(uint64_t channel, uint64_t, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(channel) : nullptr;
+  auto* ae = info != nullptr ? static_cast<CAEBase*>(info->aeFilter) : nullptr;
+  sAEControlParam params{};
+  if (ae == nullptr || ae->ControlParamGet(channel, &params) != 0) return ~uint64_t{0};
+  return uint64_t{params.virtFrmHeight} | uint64_t{params.maxVirtFrmHeight} << 32;
+}
+
+/// A capture filter that records each command with its argument area and acknowledges it with
+/// `answer`; it answers property reads with 0.
+class RecordingCapture final : public CICBase {
+ public:
+  struct Taken {
+    eCICCmd code;
+    sCICCommandArea area;
+  };
+  static constexpr size_t kMostTaken = 4;
+
+  int PropertyWrite(unsigned long, unsigned int property, unsigned int value) override {
+    lastProperty = property;
+    lastPropertyValue = value;
+    return 0;
+  }
+  int PropertyRead(unsigned long, unsigned int, unsigned int* value) override {
+    *value = 0;
+    return 0;
+  }
+  CObject* FilterObjectGet() override { return nullptr; }
+  int BindInput(size_t, size_t, size_t, CPipe*) override { return 0; }
+  int BindOutput(size_t, size_t, size_t, CPipe*) override { return 0; }
+  int BindBufferPool(size_t, size_t, size_t, CBufferPool*) override { return 0; }
+  int HwInfoGet(unsigned long, q6isp::sCICHwInfo*, bool) override { return 0; }
+  int SensorInfoGet(unsigned long, q6isp::sCICSensorInfo*) override { return 0; }
+  int ConfigurationGet(unsigned long, unsigned int, sCICConfigurationGet* record,
+                       eContextSwitchConfiguration) override {
+    *record = mode;
+    return 0;
+  }
+  int ConfigurationCurrentGet(unsigned long, unsigned int* index) override {
+    *index = 0;
+    return 0;
+  }
+  int CaptureStop(unsigned long, unsigned int) override { return 0; }
+  int StreamingModeSet(unsigned long, uint32_t, bool) override { return 0; }
+  int StreamingStart(unsigned long) override { return 0; }
+  int PostStreamingStart(unsigned long) override { return 0; }
+  int RegisterBankOpModeSet(unsigned long, eBankOpMode) override { return 0; }
+  int PDAFInfoGet(unsigned long, int, PDAF::Sensor*) override { return 0; }
+  CImageSensor* ImageSensorGet() override { return nullptr; }
+  CAutoFocusDevice* FocusActuatorGet() override { return nullptr; }
+  COisDevice* StabiliserGet() override { return nullptr; }
+  CStrobeDriver* StrobeGet() override { return nullptr; }
+  void* LensDataGet() override { return nullptr; }
+  void LensControllerSet(CLensController*) override {}
+  void RailFlagSet(unsigned long, bool) override {}
+  int Command(eCICCmd code, sCICCommandArea& area) override {
+    if (code == eCICCmd::SensorTemperatureGet) {
+      // The reading goes where the setter's pointer (message byte 68) says.
+      uint64_t address = 0;
+      std::memcpy(&address, area.arguments, sizeof(address));
+      const uint16_t reading = static_cast<uint16_t>(-5);
+      std::memcpy(reinterpret_cast<void*>(address), &reading, sizeof(reading));
+    }
+    if (count < kMostTaken) taken[count] = {code, area};
+    ++count;
+    return answer;
+  }
+
+  std::array<Taken, kMostTaken> taken{};
+  size_t count = 0;
+  int answer = 0;
+  uint32_t lastProperty = 0;
+  uint32_t lastPropertyValue = 0;
+  /// 24 clock units a line at 2,232,000 a second.
+  sCICConfigurationGet mode{.lineLength = 24, .pixelClock = 2'232'000, .lineTime32 = 24};
+};
+
+/// One field of the message: its byte (52 and up) and width.
+struct Field {
+  uint8_t byte;
+  uint8_t width;
+  uint64_t value;
+};
+
+/// One command on channel 5: the host's fields from byte 12, the capture command it must post
+/// (or none) with some of its fields, its result and a reply field.
+struct Case {
+  uint16_t id;
+  uint16_t length;
+  std::array<uint8_t, 20> fields;
+  bool posts;
+  eCICCmd code;
+  std::array<Field, 3> expected;
+  int result;
+  uint8_t replyByte = 0;  ///< 0: no reply to check.
+  uint8_t replyWidth = 0;
+  uint64_t reply = 0;
+  int answer = 0;    ///< The capture filter's answer.
+  size_t calls = 1;  ///< Commands posted when `posts`; the first is checked.
+};
+
+constexpr uint32_t kChannel = 5;
+constexpr uint16_t kId(q6isp::wire::eCIspCmdID id) { return static_cast<uint16_t>(id); }
+
+using namespace q6isp::wire;
+
+// Message bytes: the channel at 52 (8 bytes), the apply-now flag at 60, arguments from 68.
+constexpr Field kOnChannel{52, 8, kChannel};
+constexpr Field kNow{60, 1, 1};
+
+constexpr Case kCases[] = {
+    // Exposure gains: the capture filter's manual gains, applied at once.
+    {kId(CISP_CMD_CH_AE_SDGC_PARAM_SET),
+     14,
+     {0x00, 0x02},
+     true,
+     eCICCmd::ManualSensorDigitalGainSet,
+     {{kOnChannel, kNow, {68, 2, 0x200}}},
+     0},
+    {kId(CISP_CMD_CH_AE_DGC_PARAM_SET),
+     14,
+     {0x40, 0x01},
+     true,
+     eCICCmd::ManualDigitalGainSet,
+     {{kOnChannel, kNow, {68, 2, 0x140}}},
+     0},
+    // The sensor's frame rate without a selected mode: done, nothing posted.
+    {kId(CISP_CMD_CH_SENSOR_FRAME_RATE_SET), 14, {0x00, 0x1E}, false, {}, {}, 0},
+    {kId(CISP_CMD_CH_SENSOR_TEST_PATTERN_CONFIG),
+     16,
+     {5, 0, 7, 0},
+     true,
+     eCICCmd::TestPatternConfig,
+     {{kOnChannel, {68, 2, 5}, {70, 2, 7}}},
+     0},
+    {kId(CISP_CMD_CH_SENSOR_WARM_STARTUP_CONFIG),
+     14,
+     {3, 0},
+     true,
+     eCICCmd::WarmStartupSet,
+     {{kOnChannel, kNow, {68, 1, 1}}},
+     0},
+    // Binning modes 7 to 9 are type 4, 4 to 6 type 1, every other mode type 2.
+    {kId(CISP_CMD_CH_SENSOR_BINNING_MODE_SET),
+     14,
+     {8, 0},
+     true,
+     eCICCmd::SensorBinningModeSet,
+     {{kOnChannel, {68, 4, 4}}},
+     0},
+    {kId(CISP_CMD_CH_SENSOR_BINNING_MODE_SET),
+     14,
+     {5, 0},
+     true,
+     eCICCmd::SensorBinningModeSet,
+     {{kOnChannel, {68, 4, 1}}},
+     0},
+    {kId(CISP_CMD_CH_SENSOR_BINNING_MODE_SET),
+     14,
+     {0, 0},
+     true,
+     eCICCmd::SensorBinningModeSet,
+     {{kOnChannel, {68, 4, 2}}},
+     0},
+    {kId(CISP_CMD_CH_SENSOR_INSTALL),
+     16,
+     {0x34, 0x12},
+     true,
+     eCICCmd::SensorInstall,
+     {{kOnChannel, {68, 4, 0x1234}}},
+     0},
+    {kId(CISP_CMD_CH_SENSOR_CONFIGURATION_CREATE),
+     22,
+     {3, 0, 1, 0, 2, 0, 3, 0, 4, 0},
+     true,
+     eCICCmd::CreateNewConfig,
+     {{{68, 1, 3}, {70, 2, 1}, {76, 2, 4}}},
+     0},
+    {kId(CISP_CMD_CH_DYNAMIC_BLC_CONFIG),
+     14,
+     {9, 7},
+     true,
+     eCICCmd::DynamicBLCConfig,
+     {{kOnChannel, {68, 1, 1}, {69, 1, 7}}},
+     0},
+    // A failure of the filter is the row's result.
+    {kId(CISP_CMD_CH_SENSOR_POWER_ON),
+     12,
+     {},
+     true,
+     eCICCmd::SensorPowerOnCmd,
+     {{kOnChannel}},
+     7,
+     0,
+     0,
+     0,
+     7},
+    // More custom settings than the record holds: nothing posted.
+    {kId(CISP_CMD_CH_SENSOR_CUSTOM_SETTING_CONFIG), 206, {65, 0}, false, {}, {}, -1},
+    // A public-key request above 4 asks nothing.
+    {kId(CISP_CMD_CH_SENSOR_PUBLIC_KEY), 196, {5}, false, {}, {}, 0},
+    // Torch and projector on share the torch's set.
+    {kId(CISP_CMD_CH_LED_TORCH_ON),
+     16,
+     {77},
+     true,
+     eCICCmd::LEDTorchSet,
+     {{kOnChannel, {68, 4, 77}}},
+     0},
+    {kId(CISP_CMD_CH_PROJECTOR_ON),
+     16,
+     {78},
+     true,
+     eCICCmd::LEDTorchSet,
+     {{kOnChannel, {68, 4, 78}}},
+     0},
+    {kId(CISP_CMD_CH_PROJECTOR_OFF), 12, {}, true, eCICCmd::LEDTurnOff, {{kOnChannel}}, 0},
+    // Colour mode 3 is passed on, 4 is done with no call.
+    {kId(CISP_CMD_CH_LED_TORCH_COLOR_MODE_SET),
+     16,
+     {3, 0, 9, 0},
+     true,
+     eCICCmd::LEDTorchColorModeSet,
+     {{kOnChannel, {68, 1, 3}, {70, 2, 9}}},
+     0},
+    {kId(CISP_CMD_CH_LED_TORCH_COLOR_MODE_SET), 16, {4, 0, 9, 0}, false, {}, {}, 0},
+    {kId(CISP_CMD_CH_LED_PREFLASH_MAX_CURR_SET),
+     16,
+     {10, 0, 20, 0},
+     true,
+     eCICCmd::LEDPreFlashCurrentSet,
+     {{kOnChannel, {68, 2, 10}, {70, 2, 20}}},
+     0},
+    {kId(CISP_CMD_CH_LED_TOTAL_STROBE_OVERRIDE_SET),
+     20,
+     {1, 0, 0, 0, 2},
+     true,
+     eCICCmd::LEDTotalStrobeOverrideSet,
+     {{kOnChannel, {68, 4, 1}, {72, 4, 2}}},
+     0},
+    // The status LED's commands carry no channel: their arguments start at byte 52.
+    {kId(CISP_CMD_CH_STATUS_LED_DEBUG_SET),
+     18,
+     {6, 0, 2, 0, 3, 0},
+     true,
+     eCICCmd::StatusLEDDebugSet,
+     {{{53, 1, 6}, {54, 2, 2}, {56, 2, 3}}},
+     0},
+    // Soft landing: three words to the filter.
+    {kId(CISP_CMD_CH_AF_SOFTLANDING_SET),
+     24,
+     {1, 0, 0, 0, 2, 0, 0, 0, 3},
+     true,
+     eCICCmd::FocusSoftLandingConfigSet,
+     {{kOnChannel, {68, 4, 1}, {76, 4, 3}}},
+     0},
+    // High-frame-rate focus on with no context switch asks the filter for off.
+    {kId(CISP_CMD_CH_AF_HIGH_FRAMERATE_ENABLE),
+     13,
+     {1},
+     true,
+     eCICCmd::HighFPSAFConfig,
+     {{kOnChannel, {68, 2, 0}}},
+     0},
+    // Bus transfers longer than 4 bytes and bus 16 fail before any bus.
+    {kId(CISP_CMD_CH_I2C_READ),
+     32,
+     {0x36, 0, 0, 0, 0x12, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 5},
+     false,
+     {},
+     {},
+     -1},
+    // A record shorter than its row's least length fails with nothing done.
+    {kId(CISP_CMD_CH_SENSOR_INSTALL), 14, {0x34, 0x12}, false, {}, {}, -1},
+    // A configuration: the channel's pools (31 × 5 + slot) whatever the answer, the sensor's
+    // binning modes and base ISO, and 1,000,000 × 24 ÷ 2,232,000 µs a line, truncated.
+    {kId(CISP_CMD_CH_CAMERA_CONFIG_GET),
+     172,
+     {},
+     true,
+     eCICCmd::SensorBinningModeSupportGet,
+     {{kOnChannel, {68, 4, 0}}},
+     0,
+     32,
+     4,
+     31 * 5 + 1,
+     0,
+     2},
+    {kId(CISP_CMD_CH_CAMERA_CONFIG_GET),
+     172,
+     {},
+     true,
+     eCICCmd::SensorBinningModeSupportGet,
+     {{kOnChannel}},
+     0,
+     116,
+     4,
+     10,
+     0,
+     2},
+    {kId(CISP_CMD_CH_CAMERA_CONFIG_GET),
+     172,
+     {},
+     true,
+     eCICCmd::SensorBinningModeSupportGet,
+     {{kOnChannel}},
+     0,
+     132,
+     4,
+     31 * 5 + 21,
+     0,
+     2},
+    // The current configuration's line time is rounded: 10.75 gives 11.
+    {kId(CISP_CMD_CH_CAMERA_CONFIG_CURRENT_GET),
+     172,
+     {},
+     true,
+     eCICCmd::ISOBaseGet,
+     {{kOnChannel}},
+     0,
+     116,
+     4,
+     11,
+     0,
+     1},
+    // A write to a bus that is a camera channel asks its capture filter first; not allowed: -1.
+    {kId(CISP_CMD_CH_I2C_WRITE),
+     32,
+     {0x36, 0, 0, 0, 0x12, 0, 0, 0, 1, 0, 0, 0, 0xAB, 0, 0, 0, 1},
+     true,
+     eCICCmd::DevAccessAllowed,
+     {{{68, 4, 0x36}}},
+     -1},
+    // Pool 37 is slot 6 of the channel, which has none: done, nothing asked.
+    {kId(CISP_CMD_CH_BUFFER_POOL_RETURN), 16, {37}, false, {}, {}, 0},
+    // Devices other than 0, 4, 10 and 11 are unknown; key type 9 too.
+    {kId(CISP_CMD_CH_DEVICE_NVM_GET), 40, {3, 0, 0, 0, 4}, false, {}, {}, -1},
+    {kId(CISP_CMD_CH_SYSCFG_KEY_SET), 40, {0, 0, 9, 0, 4}, false, {}, {}, -1},
+    // The flood illuminator's key with a wrong check byte (byte 35) is corrupted.
+    {kId(CISP_CMD_CH_SYSCFG_KEY_SET),
+     40,
+     {0, 0, 0, 0, 16, 0, 0, 0, 0x00, 0x02, 5},
+     false,
+     {},
+     {},
+     -1},
+    // A 16-byte pixel-format record has no companding, and byte 15 goes back cleared.
+    {kId(CISP_CMD_CH_SIF_PIXEL_FORMAT_SET),
+     16,
+     {1, 2, 0, 1},
+     true,
+     eCICCmd::SensorInterfaceConfig,
+     {{{68, 4, 1}, {72, 4, 2}, {80, 1, 0}}},
+     0,
+     15,
+     1,
+     0},
+    // A sensor temperature of -5 °C goes out sign-extended, also when the filter fails.
+    {kId(CISP_CMD_CH_SENSOR_TEMPERATURE_GET),
+     16,
+     {},
+     true,
+     eCICCmd::SensorTemperatureGet,
+     {{kOnChannel}},
+     3,
+     12,
+     4,
+     0xFFFFFFFB,
+     3},
+};
+
+struct Outcome {
+  int result;
+  size_t calls;
+};
+std::array<Outcome, std::size(kCases)> outcomes{};
+
+uint64_t FieldOf(const sCICCommandArea& area, const Field& field) {
+  uint64_t value = 0;
+  std::memcpy(&value,
+              reinterpret_cast<const std::byte*>(&area) + field.byte - kCICCommandAreaOffset,
+              field.width);
+  return value;
+}
+
+bool Matches(const Case& c, const RecordingCapture& capture, int result,
+             std::span<const std::byte> record) {
+  if (result != c.result) return false;
+  if (!c.posts) return capture.count == 0;
+  if (capture.count != c.calls || capture.taken[0].code != c.code) return false;
+  for (const Field& field : c.expected) {
+    if (field.width != 0 && FieldOf(capture.taken[0].area, field) != field.value) return false;
+  }
+  if (c.replyWidth != 0) {
+    uint64_t reply = 0;
+    std::memcpy(&reply, record.data() + c.replyByte, c.replyWidth);
+    if (reply != c.reply) return false;
+  }
+  return true;
+}
+
+uint64_t RunRows(uint64_t, uint64_t, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(kChannel) : nullptr;
+  if (info == nullptr) return ~uint64_t{0};
+  const sDSCChannelInfo saved = *info;
+  RecordingCapture capture;
+  info->captureFilter = &capture;
+  info->focusSupported = true;
+  info->config.sensorConfig = CDSControllerBase::kNoConfiguration;
+  uint64_t firstFailure = 0;
+  for (size_t n = 0; n < std::size(kCases); ++n) {
+    const Case& c = kCases[n];
+    alignas(8) std::array<std::byte, 256> record{};
+    (void)base::Store(std::span(record), CommandHeader{1, c.id, Status::kDone});
+    (void)base::Store(std::span(record).subspan(8), base::Le<uint32_t>(kChannel));
+    std::memcpy(record.data() + 12, c.fields.data(), c.fields.size());
+    capture.count = 0;
+    capture.answer = c.answer;
+    uint32_t replyLength = c.length, detail = 0;
+    const int result = controller->CDSControllerBase::ChannelCommand(
+        reinterpret_cast<uCIspCmd*>(record.data()), c.length, &replyLength, &detail, false);
+    outcomes[n] = {result, capture.count};
+    if (firstFailure == 0 && !Matches(c, capture, result, record)) firstFailure = n + 1;
+  }
+  *info = saved;
+  return firstFailure;
+}
+
+uint64_t OutcomeOf(uint64_t n, uint64_t, uint64_t) {
+  if (n == 0 || n > outcomes.size()) return ~uint64_t{0};
+  return static_cast<uint32_t>(outcomes[n - 1].result) | uint64_t{outcomes[n - 1].calls} << 32;
+}
+
+constexpr DrvStep kRows[] = {
+    {"faaevfs", &VirtualFrameSizes},
+    {"farows", &RunRows},
+    {"farowsat", &OutcomeOf},
+};
+
+}  // namespace
+
+DRV_STEPS(fa, kRows);
