@@ -19,16 +19,37 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/controller/stream_requests.h"
 #include "q6isp/controller/target/Q4/dsc_machine.h"
 #include "q6isp/controller/target/Q4/sDSCChannelInfoQ4.h"
 #include "vrn/core/CFSM.h"
 
+class CAlgoControlBayerProc;
+class CAlgoControlBESProc;
+class CAlgoControlNoiClrProc;
+class CAFilterBase;
 class CFEStat;
+class CLSC;
+class CImageFlowQ8;
+class CSystemConfiguratorQ8;
+class CBufferPoolStatic;
+class CIspEngineAgent;
+namespace vrn {
+struct PlaneFormat;
+}
+namespace q6isp::controller {
+struct Q4StreamCommands;
+struct Q4GeneralProcessCommands;
+}  // namespace q6isp::controller
 
 class CDSControllerQ4 : public CDSControllerBase {
  public:
+  /// A selected configuration of none.
+  static constexpr uint32_t kNoSelection = 0xFFFFFFFF;
+
   /// The priority and the last flag are the generation's; this layer does not use them.
   CDSControllerQ4(const char* name, CObject* parent, int priority, bool sharedCached,
                   CBufferPoolDynamicManager* poolManager, size_t channelCount, bool printFlag,
@@ -102,15 +123,51 @@ class CDSControllerQ4 : public CDSControllerBase {
   void FEStatSWReset(unsigned long channel) override;
   void ImageFlowReset() override;
   virtual int SecondaryStatPipeConfig(sDSCChannelInfo* info);
+  int ApplyZoomFactor(unsigned long channel, uint16_t* zoom, bool configApply,
+                      bool recomputeSensorCrop, const uint16_t achievedZoom[2], bool perOutput);
+  int UpdateSetFileParams(unsigned long channel);
   // ---- end of the geometry ----
 
   // ---- Command layer (CDSControllerQ4CmdProcess.cpp and its family files) ----
-  // (the layer's members and family handlers go here)
+  // The stream commands (stream_setup_commands.cpp, crop_zoom_commands.cpp, output_commands.cpp)
+  // and the general-process commands (general_process_commands.cpp) are rows of the layer's
+  // table (q4_rows.h) over these members.
   int ChannelCommand(q6isp::wire::uCIspCmd* command, uint32_t length, uint32_t* replyLength,
                      uint32_t* statusDetail, bool flag) override;
+
+  static constexpr size_t kGeneralProcessSessions = 10;
+  struct GeneralProcessSession {
+    uint32_t type;
+    bool active;
+  };
+  /// Indexed by the session id that the frame-history filter assigns.
+  GeneralProcessSession generalProcessSessions[kGeneralProcessSessions] = {};
+  /// The last state sent by CISP_CMD_CH_VISION_RAWRESIZE_ENABLE.
+  bool visionRawResizeEnable = false;
+  /// What the host last asked of each channel's stream geometry and outputs.
+  q6isp::sDSCStreamRequests streamRequests[kMaxChannels] = {};
+  /// The back-end scaler's processor and the engine agent; set with the back end.
+  CAlgoControlBESProc* besProc = nullptr;
+  CIspEngineAgent* engineAgent = nullptr;
+
+  q6isp::sDSCStreamRequests& RequestsOf(const sDSCChannelInfo& info) {
+    return streamRequests[info.channel < kMaxChannels ? info.channel : 0];
+  }
+  /// The pool of a channel's slot takes the planes; nothing for a slot without a pool.
+  void ChannelPoolConfigure(sDSCChannelInfo& info, size_t slot,
+                            std::span<const vrn::PlaneFormat> planes);
+  /// "ControllerGenProIODescrBP": the general-process I/O descriptors; null before the back end.
+  virtual CBufferPoolStatic* GenProIODescrPoolGet() { return nullptr; }
+  /// An error line of the layer (debug level 10 or more), under the layer's source name.
+  [[gnu::format(printf, 3, 4)]] void CommandError(int line, const char* format, ...) const;
+  /// A warning line of the layer (debug level 20 or more).
+  [[gnu::format(printf, 3, 4)]] void CommandWarning(int line, const char* format, ...) const;
+  friend struct q6isp::controller::Q4StreamCommands;
+  friend struct q6isp::controller::Q4GeneralProcessCommands;
   // ---- end of the command layer ----
 
-  static const sCFSMElem fsmDSC[];
+  /// The dual-stream machine's table (dsc_table.h over this class).
+  static const sCFSMElem* const fsmDSC;
 
  protected:
   /// The generation's construction: zeroed records for every channel, and the channel records'
@@ -120,14 +177,27 @@ class CDSControllerQ4 : public CDSControllerBase {
   void DualStreamMachineCreate();
   fsm::Machine* DualStreamMachine() const { return dscMachine_; }
 
+  // What the generation's construction and back end make and copy; null until then.
+  CImageFlowQ8* flowQ8_ = nullptr;
+  CSystemConfiguratorQ8* configurator_ = nullptr;
+  CAlgoControlBayerProc* bayerProc_ = nullptr;
+  CAlgoControlNoiClrProc* noiClrProc_ = nullptr;
+  CAlgoControlBESProc* besProc_ = nullptr;
+
   // The dual-stream machine's context, set by ChannelStart and ChannelStop before they post.
   unsigned long lastChannel_ = 0;
   unsigned long roleChannel_[2] = {0, 1};
+
+  /// Set when a synchronised multi-camera group streams.
+  bool syncGroupActive_ = false;
 
   /// General-process strip requests posted so far.
   uint32_t stripRequestCount = 0;
 
  private:
+  template <typename>
+  friend struct dsc::Table;
+
   // The dual-stream machine's actions (dsc_actions.cpp): each answers 0 for success.
   int Ch0StartEvent();
   int Ch1StartEvent();
@@ -156,19 +226,38 @@ class CDSControllerQ4 : public CDSControllerBase {
   static void Ch0ContextSwitchRejected(void* owner, int result);
   static void Ch1ContextSwitchRejected(void* owner, int result);
   // What the actions share.
-  int StartLastChannel(uint32_t mode, bool resumeMode);
+  int StartLastChannel(uint32_t mode, uint32_t resumeMode);
+  void ContextSwitchRejected(unsigned long channel);
   int StopLastChannel();
   int StopLastChannelDual(unsigned long partner);
   int RawStartLastChannel();
   int StreamingModeSet(unsigned long channel, uint32_t mode);
+
+  // The default configuration's steps (default_config.cpp).
+  void StatisticsGeometryDefaults(sDSCChannelInfoQ4& q);
+  void ColourStatisticsDefaults(sDSCChannelInfo& info, sDSCChannelInfoQ4& q);
+  void DutyCycleDefaults();
+
+  // Steps of a channel's set-up and configuration (lifecycle.cpp).
+  void ChannelFiltersCopy(unsigned long channel);
+  /// The lens-shading filter as the channel record holds it (its header is kept apart from the
+  /// exposure filter's).
+  static CAFilterBase* LscAsFilter(CLSC* lsc);
+  /// Answers the old priority.
+  static int LscPriorityAdjust(CAFilterBase* lsc, int priority);
+  void ChannelRecordQ4Init(unsigned long channel);
+  void RawNoiseFilterInit(unsigned long channel);
+  void ZoomRequestApply(sDSCChannelInfo& info);
+  int AFFilterStart(unsigned long channel);
 
   // Steps of a channel's start and stop (channel_start_stop.cpp).
   void AuxiliaryPyramidRequest(sDSCChannelInfo& info);
   void ColourTileRequest(sDSCChannelInfo& info);
   void PipelineFrequencyStart(unsigned long channel, sDSCChannelInfo& info);
   void LensChannelStart(unsigned long channel);
+  void ProjectorExposureStart(unsigned long channel, sDSCChannelInfo& info);
   void MasterResumeForSlave(unsigned long channel);
-  int StartEventPost(unsigned long channel, const sDSCChannelInfo& info);
+  int StartEventPost(unsigned long channel, const sDSCChannelInfo& info, int captureInit);
   void LensChannelStop(unsigned long channel);
   int StopEventPost(unsigned long channel, bool standby);
   void ActiveChannelRelease(unsigned long channel);

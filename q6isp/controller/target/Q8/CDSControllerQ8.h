@@ -20,22 +20,49 @@
 #include <cstdint>
 
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
+#include "q6isp/controller/target/Q8/pipeline_clock.h"
 
+class CAICamProcDervo2;
 class CBufferPoolStatic;
+class CFDDcnProcQ8;
+class CDcnAttnQ8;
+class CFlowBase;
+class CIspEngineAgentQ8;
+class CIspRTResourceManagerQ8;
+class CNccProcQ8;
+class CPDEProc;
+class CSyncSink;
+class CImageFlowQ8;
+class CInertVisionFilter;
+class CVioProcQ8;
+class FOD;
+namespace q6isp::controller {
+struct Q8ChannelCommands;
+}
 class CVideoBufferPoolDynamicDummy;
+class CSensorTuningParam;
+struct sImageFlowCreators;
+namespace q6isp::wire {
+struct sCIspCmdChDataFileLoad;
+}
+namespace reprocess {
+class Metadata;
+}
 
 class CDSControllerQ8 : public CDSControllerQ4 {
  public:
-  /// The factory: a new controller, which the object tree owns under `parent`.
+  /// The factory: a new controller, which the object tree owns under `parent`. The graph makes
+  /// its filters through `creators`: the product's table, or a test image's.
   static CDSControllerBase* ControllerCreate(const char* name, CObject* parent, int priority,
                                              bool sharedCached,
                                              CBufferPoolDynamicManager* poolManager,
-                                             size_t channelCount, bool printFlag, bool restoreFlag);
+                                             size_t channelCount, bool printFlag, bool restoreFlag,
+                                             const sImageFlowCreators& creators);
 
   /// The priority is the graph's.
   CDSControllerQ8(const char* name, CObject* parent, int priority, bool sharedCached,
                   CBufferPoolDynamicManager* poolManager, size_t channelCount, bool printFlag,
-                  bool restoreFlag);
+                  bool restoreFlag, const sImageFlowCreators& creators);
   ~CDSControllerQ8() override;
 
   // ---- Back end and channels (back_end.cpp, channel_setup.cpp) ----
@@ -66,12 +93,42 @@ class CDSControllerQ8 : public CDSControllerQ4 {
   int FEStatPipeInit(unsigned long channel, int pipe, CFEStat* statistics) override;
   uint32_t GetCTFDataBitDepth(uint32_t pixelFormat) override;
 
-  // ---- Command layer (channel_commands_q8.cpp and its family files) ----
-  // (the layer's members and handlers go here)
+  // ---- Command layer (channel_commands_q8.cpp and its family files: q8_session_commands.cpp,
+  // q8_face_commands.cpp, q8_vio_commands.cpp, q8_depth_commands.cpp, q8_general_request.cpp;
+  // the property routes in q8_properties.cpp) ----
   int ChannelCommand(q6isp::wire::uCIspCmd* command, uint32_t length, uint32_t* replyLength,
                      uint32_t* statusDetail, bool flag) override;
   int PropertyWrite(unsigned long channel, uint32_t property, uint32_t value) override;
   int PropertyRead(unsigned long channel, uint32_t property, uint32_t* value) override;
+  CBufferPoolStatic* GenProIODescrPoolGet() override { return genProIODescrPool_; }
+  CVideoBufferPoolDynamicDummy* VideoDummyPoolGet() const { return videoDummyPool_; }
+  CBufferPoolStatic* GenProcInfoPoolGet() const { return genProcInfoPool_; }
+  CImageFlowQ8* GraphQ8() const;
+
+  /// The visual-inertial input of a channel: the down-scale factor (10 fractional bits) and the
+  /// auxiliary pyramid it asks for.
+  struct VioInput {
+    uint16_t scaleFactor = 0x400;
+    bool pyrEnable = false;
+    bool pyrScale0 = false;
+    uint8_t pyrLevels = 0;
+    /// 0 none, 1-3 the first to third scaler.
+    uint8_t previewScaler = 0;
+  };
+  VioInput vioInput[kMaxChannels] = {};
+  /// Per channel: the HR enable last set.
+  bool hrEnable[kMaxChannels] = {};
+  /// Bit 0: the debug switch of property group 0x6400.
+  uint32_t debugFlags = 0;
+  // The generation's filters that only its commands reach; null while the graph lacks them.
+  CInertVisionFilter* fdNet = nullptr;
+  CInertVisionFilter* attnNet = nullptr;
+  CAICamProcDervo2* aiCam = nullptr;
+  CVioProcQ8* vio = nullptr;
+  CPDEProc* pde = nullptr;
+  FOD* fod = nullptr;
+  CFlowBase* videoFlow = nullptr;
+  friend struct q6isp::controller::Q8ChannelCommands;
   // ---- end of the command layer ----
 
   // The general-process pools' shapes.
@@ -90,15 +147,47 @@ class CDSControllerQ8 : public CDSControllerQ4 {
   void ConfiguratorCreate();
   void ResourceManagerCreate();
   void EngineCreate();
-  void GraphCreate(int priority);
+  void GraphCreate(int priority, const sImageFlowCreators& creators);
   void NeuralClientCreate();
 
   // The processing back end (back_end.cpp).
   void BackEndReferencesCopy();
 
+  // The flow type's steps and the sensor interfaces' queues (config_select.cpp).
+  void CropOptionsRead(sDSCChannelInfo& info, CSensorTuningParam* tuning);
+  void PipeModeChoose(sDSCChannelInfo& info, CSensorTuningParam* tuning);
+  void StatisticsDecimationChoose(sDSCChannelInfo& info, CSensorTuningParam* tuning);
+  void QueueChainSet(unsigned long channel, uint64_t chain);
+  uint64_t QueueWord(unsigned long channel);
+
+  // Data files and the reprocessed frame's metadata (channel_config.cpp).
+  int FocusTestScript(uint32_t channel, const q6isp::wire::sCIspCmdChDataFileLoad& file,
+                      bool append);
+  int ProjectorCalibrationLoad(uint32_t channel, const q6isp::wire::sCIspCmdChDataFileLoad& file);
+  int ProjectorParametersLoad(uint32_t channel, const q6isp::wire::sCIspCmdChDataFileLoad& file);
+  int DepthCalibrationLoad(const q6isp::wire::sCIspCmdChDataFileLoad& file, void* command);
+  int NoiseReductionApply(sDSCChannelInfo& info, const reprocess::Metadata& metadata);
+
+  // The pipeline clock (pipeline_frequency.cpp): a streaming channel's load.
+  q8_clock::ChannelLoad ChannelLoadGet(unsigned long channel);
+
   // A channel's generation pools (channel_setup.cpp).
   void ChannelPoolsCreate(unsigned long channel);
   void ChannelPoolsDestroy(unsigned long channel);
+
+  CIspRTResourceManagerQ8* resourceManager_ = nullptr;
+  // The back end's references, copied from the graph.
+  CFlowBase* videoFlow_ = nullptr;
+  CFlowBase* stillFlow_ = nullptr;
+  CSyncSink* syncSink_ = nullptr;
+  CPDEProc* depthFilter_ = nullptr;
+  CNccProcQ8* crossCorrelation_ = nullptr;
+  FOD* fingerOcclusion_ = nullptr;
+  CIspEngineAgentQ8* userAgent_ = nullptr;
+  CFDDcnProcQ8* faceNetwork_ = nullptr;
+  CDcnAttnQ8* attentionNetwork_ = nullptr;
+  CAICamProcDervo2* aiCam_ = nullptr;
+  CVioProcQ8* vio_ = nullptr;
 
   CBufferPoolStatic* genProIODescrPool_ = nullptr;
   CVideoBufferPoolDynamicDummy* videoDummyPool_ = nullptr;
