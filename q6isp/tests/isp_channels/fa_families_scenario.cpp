@@ -126,6 +126,38 @@ TEST_F(ChannelFamilies, OneValueRowsHandTheHostsFieldsToTheCaptureFilter) {
   }
 }
 
+TEST_F(ChannelFamilies, ConfigurationAndInformationRepliesCarryTheModeAndTheChannelsPools) {
+  SetUpChannels();
+  // Channel 1, the tele module: its pools are 31 + slot.
+  const uint32_t tele = 1;
+  sCIspCmdChCameraConfigGet config{};
+  const auto answer = Command(CISP_CMD_CH_CAMERA_CONFIG_GET, tele, config);
+  EXPECT_EQ(answer.status, Status::kDone);
+  EXPECT_EQ(answer.At<uint32_t>(offsetof(sCIspCmdChCameraConfigGet, width)), 3264u);
+  EXPECT_EQ(answer.At<uint32_t>(offsetof(sCIspCmdChCameraConfigGet, height)), 2448u);
+  EXPECT_EQ(answer.At<uint32_t>(offsetof(sCIspCmdChCameraConfigGet, maxFrameRate)), 7680u);
+  EXPECT_EQ(answer.At<uint32_t>(32), 31u + 1);    // preview
+  EXPECT_EQ(answer.At<uint32_t>(60), 31u + 3);    // sensor raw
+  EXPECT_EQ(answer.At<uint32_t>(132), 31u + 21);  // vision-resize raw
+  for (size_t at : {36u, 40u, 44u, 48u, 52u, 56u, 64u, 68u}) {
+    EXPECT_EQ(answer.At<uint32_t>(at), 64u) << at;
+  }
+
+  // The wide module's information: metadata of 10,000 bytes goes out as 10,048.
+  const auto info = Command(CISP_CMD_CH_INFO_GET, 0, sCIspCmdChInfoGet{});
+  EXPECT_EQ(info.status, Status::kDone);
+  EXPECT_EQ(info.At<uint32_t>(88), 4u);
+  EXPECT_EQ(info.At<uint32_t>(92), 16u);
+  EXPECT_EQ(info.At<uint32_t>(100), 0u);
+  EXPECT_EQ(info.At<uint32_t>(104), 10'048u);
+  EXPECT_EQ(info.At<uint32_t>(108), 64u);
+  EXPECT_EQ(info.At<uint32_t>(116), 2u);
+  EXPECT_EQ(info.At<uint32_t>(180), 8u);
+  EXPECT_EQ(info.At<uint32_t>(232), 28u);
+  EXPECT_EQ(info.At<uint32_t>(240), 4u);
+  EXPECT_EQ(info.At<uint32_t>(244), 4u);
+}
+
 TEST_F(ChannelFamilies, RefusedFieldsCallNothing) {
   SetUpChannels();
   // Colour mode 4 is done with no call.
