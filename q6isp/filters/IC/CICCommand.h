@@ -755,7 +755,6 @@ static_assert(
 
 }  // namespace q6isp
 
-
 /// OisStatusGet's answer: the stabiliser's status word.
 struct sCICOisStatus {
   base::Le<uint32_t> status;

@@ -1,8 +1,9 @@
 // Board 174 with the channel test image, for its scenarios: the camera board with its rails, the
-// host's camera client on "IO", the back channel's host, and the debug agent's client with the
-// harness's steps over it. Boot() waits until power-on has made the channel controller. The
+// host's camera client on "IO", the back channel's host, the debug agent's client with the
+// harness's steps over it, the ISP's whole register window and the peer window's PMP, id-clear
+// and power-domain registers. Boot() waits until power-on has made the channel controller. The
 // helpers send channel commands, read the stand-ins' call record and what they keep, and the
-// power model's rail switches.
+// power model's rail switches, and give the host's buffer books and memory.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,15 +22,30 @@
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
+#include "rig/devices/camera/isp_window.h"
+#include "rig/devices/camera/peer_registers.h"
+#include "rig/devices/camera/power_domains.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
+#include "rig/hosts/vrn/buffer_lender.h"
 #include "rig/hosts/vrn/debug_client.h"
 #include "rig/testing/scenario.h"
 
 namespace channels_test {
 
+/// Where the scenarios' host places the ISP's power domains (in the peer window).
+inline constexpr uint64_t kPmuBase = 0xF140'0000;
+/// The data source that the multi-scale back end's one-time set-up starts.
+inline constexpr unsigned kMsBESetupSource = 27;
+
 class ChannelsScenario : public rig::Scenario {
  protected:
+  ChannelsScenario() {
+    // The multi-scale back end takes its set-up at once: its busy bits stay 0.
+    camera.configuration().OnGo(kMsBESetupSource,
+                                [](const rig::camera::ConfigurationBlock::LatchedGo&) {});
+  }
+
   /// Boots the image and waits until "ISP" is on with its channel controller and the harness
   /// answers; without a channel controller the scenario ends with the boot's log.
   void Boot() {
@@ -140,6 +157,13 @@ class ChannelsScenario : public rig::Scenario {
   bool RailOn(rig::camera::CameraPower::Rail rail) { return camera.power().on(rail); }
   /// What the debug agent describes of object `name` (pools, pipes, filters).
   std::string Describe(std::string_view name) { return debug.Info(name); }
+  /// The host's buffer books on "BUF_T2H", taken over at the first call (after Boot()).
+  rig::BufferLender& Lender() {
+    if (!lender_) lender_.emplace(host);
+    return *lender_;
+  }
+  /// The host memory that the host's records and buffers lie in.
+  rig::HostMemory& host_memory() { return camera.memory(); }
 
   static graph_test::doubles::Op CaptureOpOf(q6isp::eCICCmd code) {
     return graph_test::doubles::CaptureOp(static_cast<uint32_t>(code));
@@ -150,10 +174,16 @@ class ChannelsScenario : public rig::Scenario {
   rig::CameraClient client{host};
   rig::camera::BackChannelHost& back_channel = camera.back_channel();
   rig::DebugClient debug{host};
+  /// The ISP's whole register window, and in the peer window the PMP and id-clear registers with
+  /// the ISP's power domains, as the graph's set-up reaches them.
+  rig::camera::IspWindow isp_window{board};
+  rig::camera::PeerRegisters peer{board};
+  rig::camera::PowerDomainUnit pmu{board, kPmuBase};
 
  private:
   drv_test::HarnessSteps steps_{host, debug};
   std::vector<RailSwitch> rail_switches_;
+  std::optional<rig::BufferLender> lender_;
   bool listening_ = [this] {
     camera.power().OnSwitch([this](rig::camera::CameraPower::Rail rail, bool on) {
       rail_switches_.push_back({rail, on});

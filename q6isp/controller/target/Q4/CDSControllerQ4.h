@@ -19,8 +19,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/controller/stream_requests.h"
 #include "q6isp/controller/target/Q4/dsc_machine.h"
 #include "q6isp/controller/target/Q4/sDSCChannelInfoQ4.h"
 #include "vrn/core/CFSM.h"
@@ -33,6 +35,15 @@ class CFEStat;
 class CLSC;
 class CImageFlowQ8;
 class CSystemConfiguratorQ8;
+class CBufferPoolStatic;
+class CIspEngineAgent;
+namespace vrn {
+struct PlaneFormat;
+}
+namespace q6isp::controller {
+struct Q4StreamCommands;
+struct Q4GeneralProcessCommands;
+}  // namespace q6isp::controller
 
 class CDSControllerQ4 : public CDSControllerBase {
  public:
@@ -118,9 +129,41 @@ class CDSControllerQ4 : public CDSControllerBase {
   // ---- end of the geometry ----
 
   // ---- Command layer (CDSControllerQ4CmdProcess.cpp and its family files) ----
-  // (the layer's members and family handlers go here)
+  // The stream commands (stream_setup_commands.cpp, crop_zoom_commands.cpp, output_commands.cpp)
+  // and the general-process commands (general_process_commands.cpp) are rows of the layer's
+  // table (q4_rows.h) over these members.
   int ChannelCommand(q6isp::wire::uCIspCmd* command, uint32_t length, uint32_t* replyLength,
                      uint32_t* statusDetail, bool flag) override;
+
+  static constexpr size_t kGeneralProcessSessions = 10;
+  struct GeneralProcessSession {
+    uint32_t type;
+    bool active;
+  };
+  /// Indexed by the session id that the frame-history filter assigns.
+  GeneralProcessSession generalProcessSessions[kGeneralProcessSessions] = {};
+  /// The last state sent by CISP_CMD_CH_VISION_RAWRESIZE_ENABLE.
+  bool visionRawResizeEnable = false;
+  /// What the host last asked of each channel's stream geometry and outputs.
+  q6isp::sDSCStreamRequests streamRequests[kMaxChannels] = {};
+  /// The back-end scaler's processor and the engine agent; set with the back end.
+  CAlgoControlBESProc* besProc = nullptr;
+  CIspEngineAgent* engineAgent = nullptr;
+
+  q6isp::sDSCStreamRequests& RequestsOf(const sDSCChannelInfo& info) {
+    return streamRequests[info.channel < kMaxChannels ? info.channel : 0];
+  }
+  /// The pool of a channel's slot takes the planes; nothing for a slot without a pool.
+  void ChannelPoolConfigure(sDSCChannelInfo& info, size_t slot,
+                            std::span<const vrn::PlaneFormat> planes);
+  /// "ControllerGenProIODescrBP": the general-process I/O descriptors; null before the back end.
+  virtual CBufferPoolStatic* GenProIODescrPoolGet() { return nullptr; }
+  /// An error line of the layer (debug level 10 or more), under the layer's source name.
+  [[gnu::format(printf, 3, 4)]] void CommandError(int line, const char* format, ...) const;
+  /// A warning line of the layer (debug level 20 or more).
+  [[gnu::format(printf, 3, 4)]] void CommandWarning(int line, const char* format, ...) const;
+  friend struct q6isp::controller::Q4StreamCommands;
+  friend struct q6isp::controller::Q4GeneralProcessCommands;
   // ---- end of the command layer ----
 
   /// The dual-stream machine's table (dsc_table.h over this class).

@@ -18,8 +18,9 @@ struct Actions {
   int name() { return 0; }
   ACTION(Ch0StartEvent)
   ACTION(Ch1StartEvent)
-  ACTION(Ch0StartEventDMA) ACTION(Ch1StartEventDMA) ACTION(Ch0RawStartEvent)
-      ACTION(Ch1RawStartEvent) ACTION(Ch1StartEventInRawCh0Event) ACTION(Ch0StartEventInRawCh1Event)
+  ACTION(Ch0StartEventDMA)
+  ACTION(Ch1StartEventDMA) ACTION(Ch0RawStartEvent) ACTION(Ch1RawStartEvent)
+      ACTION(Ch1StartEventInRawCh0Event) ACTION(Ch0StartEventInRawCh1Event)
           ACTION(Ch1StartEventDual) ACTION(Ch0StartEventDual) ACTION(Ch0StopEvent)
               ACTION(Ch1StopEvent) ACTION(Ch0StopEventDual) ACTION(Ch1StopEventDual)
                   ACTION(Ch0ContextSwitchEvent) ACTION(Ch1ContextSwitchEvent)
