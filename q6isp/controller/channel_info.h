@@ -356,6 +356,6 @@ struct sDSCChannelInfo {
   // The command families' own state.
   q6isp::sDSCChannelCommandState commands;
 };
-static_assert(sizeof(sDSCChannelInfo) == 2392 && offsetof(sDSCChannelInfo, pools) == 160 &&
+static_assert(sizeof(sDSCChannelInfo) == 2384 && offsetof(sDSCChannelInfo, pools) == 160 &&
               offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1208 &&
               offsetof(sDSCChannelInfo, windows) == 1552);
