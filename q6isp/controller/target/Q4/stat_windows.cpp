@@ -9,6 +9,7 @@
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
+#include "q6isp/controller/target/Q4/plain_rect.h"
 #include "q6isp/controller/target/Q4/stat_rects.h"
 #include "q6isp/drivers/Algorithm/CToneCurveDrv.h"
 #include "q6isp/drivers/Algorithm/LTM/CLTMComputeLTM52.h"
@@ -37,15 +38,6 @@ constexpr unsigned kNoiseColourThumbnails = 0x16;
 constexpr unsigned kNoiseColourLocalHist = 0x15;
 /// Frame rate 120 (8.8) divides the output configurations.
 constexpr uint32_t kHighFrameRate = 0x7800;
-
-sBTRect Rect(int64_t x, int64_t y, int64_t w, int64_t h) {
-  sBTRect r;
-  r.x = base::SaturateCast<int32_t>(x);
-  r.y = base::SaturateCast<int32_t>(y);
-  r.width = base::SaturateCast<uint32_t>(w);
-  r.height = base::SaturateCast<uint32_t>(h);
-  return r;
-}
 
 bool AtLeastLeast(uint32_t w, uint32_t h) { return w >= kLeastWidth && h >= kLeastHeight; }
 
@@ -129,8 +121,8 @@ int CDSControllerQ4::FEStatPipeInit(unsigned long channel, int, CFEStat* stat) {
 
   const uint32_t w = info.zoom.sensorSize[0];
   const uint32_t h = info.zoom.sensorSize[1];
-  const sBTRect fours = Rect(0, 0, w & ~3u, h & ~3u);
-  const sBTRect evens = Rect(0, 0, w & ~1u, h & ~1u);
+  const sBTRect fours = q6isp::geometry::To(0, 0, w & ~3u, h & ~3u);
+  const sBTRect evens = q6isp::geometry::To(0, 0, w & ~1u, h & ~1u);
   stat->ComponentRegionSet(kComponentSDEC, &fours, true);
   stat->DecimationConfig(info.windows.statDecimationH, info.windows.statDecimationV);
   stat->ComponentRegionSet(kComponentBLC, &evens, true);
@@ -201,7 +193,7 @@ int CDSControllerQ4::StatWindowsSet(unsigned long channel, CFEStat* stat) {
   stat->InputSizeConfig(g.sensorSize[0], g.sensorSize[1]);
   stat->CropScaleWindowSet(static_cast<uint16_t>(uint32_t{followed.width}),
                            static_cast<uint16_t>(uint32_t{followed.height}), &v, true);
-  const sBTRect sensor = Rect(0, 0, g.sensorSize[0], g.sensorSize[1]);
+  const sBTRect sensor = q6isp::geometry::To(0, 0, g.sensorSize[0], g.sensorSize[1]);
   stat->ComponentRegionSet(kComponentLSC, &sensor, true);
   stat->ComponentEnable(kComponentLSC, info.windows.lensShadingCrop, true);
 
@@ -251,7 +243,7 @@ void CDSControllerQ4::ThumbnailsSet(unsigned long channel, const sDSCChannelInfo
       const sCFEStatThumbnailConfig on = Thumbnail(i, 1, kInputs[i]);
       stat.ThumbnailConfigSet(&on, true);
     }
-    const sBTRect region = Rect(0, 0, layout.gridWidth, layout.gridHeight);
+    const sBTRect region = q6isp::geometry::To(0, 0, layout.gridWidth, layout.gridHeight);
     stat.ComponentRegionSet(kComponentThumbnail, &region, true);
     stat.ThumbnailDownsampleSet(static_cast<uint16_t>(layout.blockWidth),
                                 static_cast<uint16_t>(layout.blockHeight), true);
@@ -285,7 +277,7 @@ void CDSControllerQ4::TilesSet(const sDSCChannelInfoQ4& q4, const sBTRect& v, CF
       base::DivideOrZero(vw * q4.statSpanH / 1000, int64_t{q4.statBlockH}), 4);
   const int64_t nV = base::AlignDown<int64_t>(
       base::DivideOrZero(vh * q4.statSpanV / 1000, int64_t{q4.statBlockV}), 4);
-  const sBTRect tiles = Rect(x, y, nH * q4.statBlockH, nV * q4.statBlockV);
+  const sBTRect tiles = q6isp::geometry::To(x, y, nH * q4.statBlockH, nV * q4.statBlockV);
   stat.TileSetup(static_cast<uint16_t>(nH), static_cast<uint16_t>(nV), &tiles, true);
   stat.ComponentEnable(kComponentTiles, true, true);
 }
@@ -346,7 +338,8 @@ void CDSControllerQ4::LocalHistogramWindowSet(unsigned long channel, CFEStat* st
       .blockHeight = static_cast<uint16_t>(uint32_t{r.height} / 48 * 8)};
   const uint32_t width = uint32_t{r.width} & 0x7FFC0u;
   const uint32_t height = (uint32_t{r.height} / 6 & ~7u) * 6;
-  const sBTRect window = Rect(int32_t{r.x} >> dh, int32_t{r.y} >> dv, width >> dh, height >> dv);
+  const sBTRect window =
+      q6isp::geometry::To(int32_t{r.x} >> dh, int32_t{r.y} >> dv, width >> dh, height >> dv);
   stat->LocalhistConfigSet(&config, true);
   stat->ComponentRegionSet(kComponentLocalHist, &window, true);
   stat->ComponentEnable(kComponentLocalHist, true, true);

@@ -6,41 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "q6isp/controller/target/Q4/tests/rect_expect.h"
+
 namespace q6isp {
 namespace {
 
-wire::sBTRect R(int32_t x, int32_t y, uint32_t w, uint32_t h) {
-  wire::sBTRect r;
-  r.x = x;
-  r.y = y;
-  r.width = w;
-  r.height = h;
-  return r;
-}
-
-wire::sCIspRectNormalized N(uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
-  wire::sCIspRectNormalized n;
-  n.x = x;
-  n.y = y;
-  n.width = w;
-  n.height = h;
-  return n;
-}
-
-void ExpectRect(const wire::sBTRect& r, int32_t x, int32_t y, uint32_t w, uint32_t h) {
-  EXPECT_EQ(int32_t{r.x}, x);
-  EXPECT_EQ(int32_t{r.y}, y);
-  EXPECT_EQ(uint32_t{r.width}, w);
-  EXPECT_EQ(uint32_t{r.height}, h);
-}
-
-void ExpectNormalized(const wire::sCIspRectNormalized& n, uint16_t x, uint16_t y, uint16_t w,
-                      uint16_t h) {
-  EXPECT_EQ(uint16_t{n.x}, x);
-  EXPECT_EQ(uint16_t{n.y}, y);
-  EXPECT_EQ(uint16_t{n.width}, w);
-  EXPECT_EQ(uint16_t{n.height}, h);
-}
+using geometry_test::ExpectNormalized;
+using geometry_test::ExpectRect;
+using geometry_test::N;
+using geometry_test::R;
 
 // The whole 4000 × 3000 view: a window placed and read back loses what the fours cut.
 TEST(StatRects, ViewWindowsRoundTrip) {
