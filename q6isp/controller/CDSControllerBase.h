@@ -122,7 +122,7 @@ class CDSControllerBase : public CObject {
   virtual int ToneCurveEnable(unsigned long channel, bool enable);
   virtual int LTMRGBToneCurveEnable(unsigned long channel, bool enable);
   virtual int AFPeakTrackingEnable(unsigned long channel, bool enable);
-  virtual int AFPeakTrackingStart(unsigned long channel);
+  virtual int AFPeakTrackingStart(unsigned long channel, uint32_t direction, uint32_t speed);
   virtual int AFFocusModeSet(unsigned long channel, uint32_t mode);
   virtual int AFFocusModeGet(unsigned long channel, uint32_t* mode);
   virtual int AFMatrixModeConfigSet(unsigned long channel, const void* config);

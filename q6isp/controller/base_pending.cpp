@@ -4,7 +4,7 @@
 int CDSControllerBase::ToneCurveEnable(unsigned long, bool) { return 0; }
 int CDSControllerBase::LTMRGBToneCurveEnable(unsigned long, bool) { return 0; }
 int CDSControllerBase::AFPeakTrackingEnable(unsigned long, bool) { return 0; }
-int CDSControllerBase::AFPeakTrackingStart(unsigned long) { return 0; }
+int CDSControllerBase::AFPeakTrackingStart(unsigned long, uint32_t, uint32_t) { return 0; }
 int CDSControllerBase::AFFocusModeSet(unsigned long, uint32_t) { return 0; }
 int CDSControllerBase::AFFocusModeGet(unsigned long, uint32_t*) { return 0; }
 int CDSControllerBase::AFMatrixModeConfigSet(unsigned long, const void*) { return 0; }

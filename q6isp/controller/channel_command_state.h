@@ -9,6 +9,8 @@
 
 #include "q6isp/wire/geometry.h"
 
+struct sSensorNoiseModel;
+
 namespace q6isp {
 
 struct sDSCChannelCommandState {
@@ -64,8 +66,16 @@ struct sDSCChannelCommandState {
   /// 1 after the record's initialisation.
   bool ltmRunning;
   bool toneCurveSuspended;
+  /// Set by the front-end-scaler commands: a size was set, and its adjustment follows the crops.
+  bool fesSizeSet;
+  bool fesAutoAdjust;
   /// The exposure filter's context-switch mode: 0 off, 1 to 3.
   uint32_t contextSwitchMode;
+
+  // The sensor noise model of each camera-configuration mode.
+  static constexpr size_t kNoiseModels = 13;
+  /// kNoiseModels entries, the generation controller's; null while it has given none.
+  sSensorNoiseModel* noiseModels;
 
   // The configuration, exposure and sensor families.
   /// The sensor interface: pixel format, pack type, DMA compression and companding.
@@ -95,5 +105,7 @@ struct sDSCChannelCommandState {
   /// The sensor id that the last successful install gave.
   uint32_t installedSensorId;
 };
+static_assert(sizeof(sDSCChannelCommandState) == 480 &&
+              offsetof(sDSCChannelCommandState, noiseModels) == 216);
 
 }  // namespace q6isp

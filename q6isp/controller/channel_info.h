@@ -348,6 +348,6 @@ struct sDSCChannelInfo {
   q6isp::sDSCChannelCommandState commands;
 };
 
-static_assert(sizeof(sDSCChannelInfo) == 2392 && offsetof(sDSCChannelInfo, pools) == 160 &&
+static_assert(sizeof(sDSCChannelInfo) == 2408 && offsetof(sDSCChannelInfo, pools) == 160 &&
               offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1192 &&
               offsetof(sDSCChannelInfo, windows) == 1536);

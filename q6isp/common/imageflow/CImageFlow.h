@@ -312,6 +312,8 @@ class CImageFlow : public CObject {
   CLSC* LSCGet(size_t ch) const { return chDescr[ch].hLSC; }
   CDepthHistProc* DepthHistProcGet(size_t ch) const { return chDescr[ch].hDepthHist; }
   size_t ChannelCountGet() const { return channelCount; }
+  /// The graph's base priority; its filters run at offsets from it.
+  int BasePriorityGet() const { return priority; }
   /// The channel's sensor word: bit 0 set when it has a sensor.
   uint64_t SensorWordGet(size_t ch) const {
     return ch < channelCount ? chDescr[ch].sensorPresent : 0;

@@ -117,6 +117,14 @@ class CLensController : public CMultiFilter {
   int TlrEndStopCalibration(unsigned long channel, sLCTlrEndStopCalibration* out);
   int TlrEndStopCalibrationSet(unsigned long channel, sLCTlrEndStopCalibration record);
   int ChannelPrepareToStop(unsigned long channel);
+  /// The channel's lens control driver; null for none or a channel past the table.
+  CLensCtrlDrv* LensCtrlDrvGet(unsigned long channel) const {
+    return channel < kChannels ? ch[channel].lensCtrlDrv : nullptr;
+  }
+  /// Whether the channel (0 to 5) has a lens control driver.
+  bool LensCtrlDrvPresent(unsigned long channel) const {
+    return channel < kChannels && ch[channel].lensCtrlDrv != nullptr;
+  }
   int ApsMotionProcessStart(unsigned long channel, bool on);
   int OisMotionProcessStart(unsigned long channel, bool on);
   /// Does not wait: returns before the lens moves.

@@ -2,7 +2,7 @@
 // host's camera client on "IO", the back channel's host, and the debug agent's client with the
 // harness's steps over it. Boot() waits until power-on has made the channel controller. The
 // helpers send channel commands, read the stand-ins' call record and what they keep, and the
-// power model's rail switches.
+// power model's rail switches, and give the host's buffer books and memory.
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "q6isp/tests/isp_channels/isp_channels.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
+#include "rig/hosts/vrn/buffer_lender.h"
 #include "rig/hosts/vrn/debug_client.h"
 #include "rig/testing/scenario.h"
 
@@ -140,6 +142,13 @@ class ChannelsScenario : public rig::Scenario {
   bool RailOn(rig::camera::CameraPower::Rail rail) { return camera.power().on(rail); }
   /// What the debug agent describes of object `name` (pools, pipes, filters).
   std::string Describe(std::string_view name) { return debug.Info(name); }
+  /// The host's buffer books on "BUF_T2H", taken over at the first call (after Boot()).
+  rig::BufferLender& Lender() {
+    if (!lender_) lender_.emplace(host);
+    return *lender_;
+  }
+  /// The host memory that the host's records and buffers lie in.
+  rig::HostMemory& host_memory() { return camera.memory(); }
 
   static graph_test::doubles::Op CaptureOpOf(q6isp::eCICCmd code) {
     return graph_test::doubles::CaptureOp(static_cast<uint32_t>(code));
@@ -154,6 +163,7 @@ class ChannelsScenario : public rig::Scenario {
  private:
   drv_test::HarnessSteps steps_{host, debug};
   std::vector<RailSwitch> rail_switches_;
+  std::optional<rig::BufferLender> lender_;
   bool listening_ = [this] {
     camera.power().OnSwitch([this](rig::camera::CameraPower::Rail rail, bool on) {
       rail_switches_.push_back({rail, on});

@@ -223,6 +223,45 @@ class CImageFlowQ8 : public CImageFlow {
 
   // Read by the controller and the test images.
   bool UsesMultiSyncCams() const { return useMultiSyncCams != 0; }
+  /// What the channel controller copies once the back end exists; null where the graph has none.
+  struct BackEndRefs {
+    CAlgoControl* algoControl;
+    CAlgoControlBayerProc* bayerProc;
+    CAlgoControlNoiClrProc* noiClrProc;
+    CAlgoControlBESProc* besProc;
+    CPDAF* pdaf;
+    CChronel* chronel;
+    CFlowBase* videoFlow;
+    CFlowBase* stillFlow;
+    CSyncSink* sink;
+    CPDEProc* pde;
+    CNccProcQ8* ncc;
+    FOD* fod;
+    CIspEngineAgentQ8* userAgent;
+    CFDDcnProcQ8* fdNet;
+    CDcnAttnQ8* attnNet;
+    CAICamProcDervo2* aiCam;
+    CVioProcQ8* vio;
+  };
+  BackEndRefs BackEndRefsGet() const {
+    return {mpAlgoControl,
+            hAlgoCtrlBayerProc,
+            hAlgoCtrlNoiClrProc,
+            hAlgoCtrlBESProc,
+            hPDAF,
+            hChronel,
+            mpVideoFlow,
+            mpStillFlow,
+            sink,
+            hPDEProc,
+            hNccProc,
+            hFOD,
+            hUserAgent,
+            hFDDcnProc,
+            hADDcnProc,
+            hAICamProc,
+            hVioProc};
+  }
   const sImageFlowChDescrQ8& ChannelDescrQ8Get(size_t ch) const { return chDescrQ8[ch]; }
   const sImageFlowDescrCommon* DescrCommonGet() const { return descrCommon; }
   CBufferPool* AFECommonPoolGet() const { return icAFEBufferPool; }

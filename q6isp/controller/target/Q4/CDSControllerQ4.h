@@ -27,8 +27,16 @@
 #include "q6isp/controller/target/Q4/sDSCChannelInfoQ4.h"
 #include "vrn/core/CFSM.h"
 
-class CBufferPoolStatic;
+class CAlgoControlBayerProc;
+class CAlgoControlBESProc;
+class CAlgoControlNoiClrProc;
+class CAFilterBase;
 class CFEStat;
+class CLSC;
+class CImageFlowQ8;
+class CSystemConfiguratorQ8;
+class CBufferPoolStatic;
+class CIspEngineAgent;
 namespace vrn {
 struct PlaneFormat;
 }
@@ -39,6 +47,9 @@ struct Q4GeneralProcessCommands;
 
 class CDSControllerQ4 : public CDSControllerBase {
  public:
+  /// A selected configuration of none.
+  static constexpr uint32_t kNoSelection = 0xFFFFFFFF;
+
   /// The priority and the last flag are the generation's; this layer does not use them.
   CDSControllerQ4(const char* name, CObject* parent, int priority, bool sharedCached,
                   CBufferPoolDynamicManager* poolManager, size_t channelCount, bool printFlag,
@@ -112,6 +123,9 @@ class CDSControllerQ4 : public CDSControllerBase {
   void FEStatSWReset(unsigned long channel) override;
   void ImageFlowReset() override;
   virtual int SecondaryStatPipeConfig(sDSCChannelInfo* info);
+  int ApplyZoomFactor(unsigned long channel, uint16_t* zoom, bool configApply,
+                      bool recomputeSensorCrop, const uint16_t achievedZoom[2], bool perOutput);
+  int UpdateSetFileParams(unsigned long channel);
   // ---- end of the geometry ----
 
   // ---- Command layer (CDSControllerQ4CmdProcess.cpp and its family files) ----
@@ -149,7 +163,8 @@ class CDSControllerQ4 : public CDSControllerBase {
   friend struct q6isp::controller::Q4GeneralProcessCommands;
   // ---- end of the command layer ----
 
-  static const sCFSMElem fsmDSC[];
+  /// The dual-stream machine's table (dsc_table.h over this class).
+  static const sCFSMElem* const fsmDSC;
 
  protected:
   /// The generation's construction: zeroed records for every channel, and the channel records'
@@ -159,14 +174,27 @@ class CDSControllerQ4 : public CDSControllerBase {
   void DualStreamMachineCreate();
   fsm::Machine* DualStreamMachine() const { return dscMachine_; }
 
+  // What the generation's construction and back end make and copy; null until then.
+  CImageFlowQ8* flowQ8_ = nullptr;
+  CSystemConfiguratorQ8* configurator_ = nullptr;
+  CAlgoControlBayerProc* bayerProc_ = nullptr;
+  CAlgoControlNoiClrProc* noiClrProc_ = nullptr;
+  CAlgoControlBESProc* besProc_ = nullptr;
+
   // The dual-stream machine's context, set by ChannelStart and ChannelStop before they post.
   unsigned long lastChannel_ = 0;
   unsigned long roleChannel_[2] = {0, 1};
+
+  /// Set when a synchronised multi-camera group streams.
+  bool syncGroupActive_ = false;
 
   /// General-process strip requests posted so far.
   uint32_t stripRequestCount = 0;
 
  private:
+  template <typename>
+  friend struct dsc::Table;
+
   // The dual-stream machine's actions (dsc_actions.cpp): each answers 0 for success.
   int Ch0StartEvent();
   int Ch1StartEvent();
@@ -195,19 +223,38 @@ class CDSControllerQ4 : public CDSControllerBase {
   static void Ch0ContextSwitchRejected(void* owner, int result);
   static void Ch1ContextSwitchRejected(void* owner, int result);
   // What the actions share.
-  int StartLastChannel(uint32_t mode, bool resumeMode);
+  int StartLastChannel(uint32_t mode, uint32_t resumeMode);
+  void ContextSwitchRejected(unsigned long channel);
   int StopLastChannel();
   int StopLastChannelDual(unsigned long partner);
   int RawStartLastChannel();
   int StreamingModeSet(unsigned long channel, uint32_t mode);
+
+  // The default configuration's steps (default_config.cpp).
+  void StatisticsGeometryDefaults(sDSCChannelInfoQ4& q);
+  void ColourStatisticsDefaults(sDSCChannelInfo& info, sDSCChannelInfoQ4& q);
+  void DutyCycleDefaults();
+
+  // Steps of a channel's set-up and configuration (lifecycle.cpp).
+  void ChannelFiltersCopy(unsigned long channel);
+  /// The lens-shading filter as the channel record holds it (its header is kept apart from the
+  /// exposure filter's).
+  static CAFilterBase* LscAsFilter(CLSC* lsc);
+  /// Answers the old priority.
+  static int LscPriorityAdjust(CAFilterBase* lsc, int priority);
+  void ChannelRecordQ4Init(unsigned long channel);
+  void RawNoiseFilterInit(unsigned long channel);
+  void ZoomRequestApply(sDSCChannelInfo& info);
+  int AFFilterStart(unsigned long channel);
 
   // Steps of a channel's start and stop (channel_start_stop.cpp).
   void AuxiliaryPyramidRequest(sDSCChannelInfo& info);
   void ColourTileRequest(sDSCChannelInfo& info);
   void PipelineFrequencyStart(unsigned long channel, sDSCChannelInfo& info);
   void LensChannelStart(unsigned long channel);
+  void ProjectorExposureStart(unsigned long channel, sDSCChannelInfo& info);
   void MasterResumeForSlave(unsigned long channel);
-  int StartEventPost(unsigned long channel, const sDSCChannelInfo& info);
+  int StartEventPost(unsigned long channel, const sDSCChannelInfo& info, int captureInit);
   void LensChannelStop(unsigned long channel);
   int StopEventPost(unsigned long channel, bool standby);
   void ActiveChannelRelease(unsigned long channel);

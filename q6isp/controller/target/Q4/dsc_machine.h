@@ -51,6 +51,10 @@ inline constexpr size_t kEventRing = 10;
 /// The machine's debug level: failed actions are logged.
 inline constexpr int kDebugLevel = 10;
 
+/// The table over an owner's actions (dsc_table.h).
+template <typename Owner>
+struct Table;
+
 /// The physical channels that play role 0.
 constexpr bool PlaysRole0(unsigned long channel) { return channel == 0 || channel == 3; }
 

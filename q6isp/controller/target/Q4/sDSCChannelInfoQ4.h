@@ -14,6 +14,7 @@
 #include "q6isp/wire/geometry.h"
 #include "q6isp/wire/pdaf_properties.h"
 
+class CDepthHistProc;
 class CDPCVelmo;
 class CFEStat;
 class CVisionResize;
@@ -42,6 +43,91 @@ static_assert(offsetof(sDSCChannelTablesQ8, awbWindows) == 64 &&
 
 /// The channel's temporal-filter working buffers while temporal filtering runs.
 struct sTFBuffers;
+
+/// What a context switch of the capture line tells the controller: two words kept for the
+/// dual-stream machine's action.
+struct sContextSwitchParams {
+  uint32_t first;
+  uint32_t second;
+};
+
+/// The channel's part in the lifecycle: standby, the requests that the configuration reads, and
+/// what the start and stop keep between them.
+struct sDSCChannelLifecycle {
+  uint8_t standby;         ///< The graph channel runs while the capture filter delivers nothing.
+  uint8_t standbyRequest;  ///< The last stop asked for standby.
+  uint8_t maxClock;        ///< The channel asks for the highest pipeline clock.
+  uint8_t secondOutput;    ///< The channel's second output is in use.
+  uint8_t property802;     ///< Set by property 0x802; cleared at stop.
+  uint8_t ltmEnable[2];    ///< Both set: the local tone mapping runs with the stream.
+  uint8_t pyramidEnable;   ///< The auxiliary scaler's pyramid.
+  uint8_t pyramidScale0;
+  uint8_t pyramidLevels;
+  uint8_t stillCaptureFlag[2];
+  uint8_t previewFlag;
+  uint8_t clrBeTileRequest;
+  uint8_t previewScaler;  ///< 1 or 2: the first or second preview scaler; 0 none.
+  uint8_t sbsOverride;    ///< 255: none.
+  uint8_t rescale;        ///< Dual rescaling in algorithm control.
+  uint8_t dualRescale;    ///< The second dual-rescale flag, as last sent.
+  uint8_t statsSource;    ///< The secondary statistics feed this channel's statistics.
+  uint8_t sensorCropRequest;
+  uint8_t decimationEnable[2];
+  uint8_t hrStatEnable;
+  uint8_t hold;                 ///< Data files of type 18 are not kept.
+  uint8_t calibrationConsumer;  ///< Channel 0 hands the depth calibration to its capture filter.
+  uint32_t pipeModeRequest;     ///< All bits: none.
+  uint32_t decimationRequest;   ///< All bits: none.
+  uint32_t pipeCount;
+  uint32_t flowKind;
+  uint32_t captureMode;
+  uint32_t captureConfig;
+  uint32_t pyramidStill;
+  uint32_t pyramidPreview;
+  uint32_t tileParameter;
+  uint32_t tuningMark;  ///< 0xBEEF: the tuning's pipe mode is not taken.
+  uint32_t sensorCropUseCase;
+  uint16_t cropValues[5];
+  uint16_t maxInputWidth;
+  uint16_t maxInputHeight;
+  uint16_t hrStatLines;
+  uint16_t hrStatPixels;
+  uint16_t ltmWidth;
+  uint16_t ltmHeight;
+  uint32_t ltmMode;
+  uint32_t skipRatio;
+  uint32_t syncCount;  ///< S: the channels in sync with this one.
+  uint32_t syncDepth;
+  uint32_t syncLag;
+  uint32_t sessionCount;
+  uint32_t setFileVersion[2];
+  uint32_t cameraProcessingMode;  ///< 2: bypass; configuration applies only the mode.
+  /// Pending zoom factors in 1/1024 (1024: none), their target and flags, applied with the next
+  /// configuration.
+  uint16_t zoomRequest[3];
+  uint8_t zoomTarget;
+  uint8_t zoomRequestFlags[2];
+  uint16_t fovDelta[2];  ///< The multi-camera field-of-view deltas, given to the capture filter.
+  sContextSwitchParams contextSwitch;
+  CDepthHistProc* depthHist;
+};
+
+/// What the pipeline's configuration reads of the selected sensor mode and keeps between calls.
+struct sDSCChannelPipeline {
+  uint16_t binningH;  ///< Binning shifts of the sensor mode.
+  uint16_t binningV;
+  q6isp::wire::sBTRect readoutWindow;  ///< In binned units.
+  uint16_t readoutOrigin[2];
+  uint16_t lensShadingSize[2];
+  uint8_t lensShadingCropOn;  ///< The lens-shading stage works on the cropped image.
+  uint8_t skipRawTunables;
+  uint8_t statWindowsSet;
+  uint8_t outputCropDirty;
+  uint32_t defectTableSource;  ///< 1: by defectTableConfig; 2: by the selected configuration.
+  uint32_t defectTableConfig;
+  uint32_t sensorModeFlags;
+  q6isp::wire::sBTRect reprocessOutputCrop;
+};
 
 struct sDSCChannelInfoQ4 {
   // Set up with the channel.
@@ -110,6 +196,9 @@ struct sDSCChannelInfoQ4 {
   uint16_t visionRawWidth;
   uint16_t visionRawHeight;
   uint32_t visionRawFormat;
+
+  sDSCChannelLifecycle lifecycle;
+  sDSCChannelPipeline pipeline;
 };
 static_assert(offsetof(sDSCChannelInfoQ4, rawNoiseFilterEnable) == 24 &&
               offsetof(sDSCChannelInfoQ4, statModeWord) == 28 &&
@@ -123,4 +212,4 @@ static_assert(offsetof(sDSCChannelInfoQ4, rawNoiseFilterEnable) == 24 &&
               offsetof(sDSCChannelInfoQ4, tfBuffers) == 264 &&
               offsetof(sDSCChannelInfoQ4, tfBuffer) == 288 &&
               offsetof(sDSCChannelInfoQ4, visionRawCrop) == 312 &&
-              sizeof(sDSCChannelInfoQ4) == 336);
+              offsetof(sDSCChannelInfoQ4, lifecycle) == 336);

@@ -2,23 +2,15 @@
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
 
 // The pipeline configuration.
-int CDSControllerQ4::Reset() { return 0; }
-int CDSControllerQ4::Resume() { return 0; }
-int CDSControllerQ4::Start() { return 0; }
-int CDSControllerQ4::Stop() { return 0; }
-int CDSControllerQ4::ChannelSetup(unsigned long) { return 0; }
-int CDSControllerQ4::ChannelTearDown(unsigned long) { return 0; }
-int CDSControllerQ4::ChannelStart(unsigned long) { return 0; }
-int CDSControllerQ4::ChannelStop(unsigned long, bool) { return 0; }
-int CDSControllerQ4::ChannelReset(unsigned long, int) { return 0; }
-int CDSControllerQ4::ChannelConfigurationApply(sDSCChannelInfo*) { return 0; }
-void CDSControllerQ4::ContextSwitchNotificaiton(unsigned long, const sContextSwitchParams*) {}
 int CDSControllerQ4::FlowConfigurationApply(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::StaticDPCSetup(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::CropRegionSet(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::OutputConfigSet(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::OutputCropSet(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::OutputCropSet(sDSCChannelInfo*, eBackEndOutput) { return 0; }
+int CDSControllerQ4::OutputColorRangeConfig(sDSCChannelInfo*, uint32_t, eBackEndOutput) {
+  return 0;
+}
 int CDSControllerQ4::RawReprocessEnable(unsigned long, bool) { return 0; }
 int CDSControllerQ4::RawReprocessConfigurationApply(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::RawReprocessConfigurationUpdate(sDSCChannelInfo*,
@@ -34,7 +26,6 @@ int CDSControllerQ4::ProcessingPipeInit(unsigned long, int) { return 0; }
 uint32_t CDSControllerQ4::GetCTFDataBitDepth(uint32_t) { return 16; }
 int CDSControllerQ4::SecondaryStatPipeSetup(sDSCChannelInfo*) { return 0; }
 int CDSControllerQ4::FEStatPipeInit(unsigned long, int, CFEStat*) { return 0; }
-int CDSControllerQ4::DefaultConfigurationSetup(unsigned long) { return 0; }
 
 // The geometry.
 void CDSControllerQ4::Set1xZoomFactor(unsigned long) {}
@@ -53,3 +44,15 @@ int CDSControllerQ4::ProcessMultiCamSessionStatusCommand(sCIspCmdMultiCamSession
 void CDSControllerQ4::FEStatSWReset(unsigned long) {}
 void CDSControllerQ4::ImageFlowReset() {}
 int CDSControllerQ4::SecondaryStatPipeConfig(sDSCChannelInfo*) { return 0; }
+
+// The generation's configuration.
+#include "q6isp/controller/target/Q8/CDSControllerQ8.h"
+
+int CDSControllerQ8::UpdateLTMParam(unsigned long, const q6isp::wire::sBTRect&) { return 0; }
+int CDSControllerQ8::ProcWindowRegionSet(unsigned long, int) { return 0; }
+// The geometry's zoom and set-file parameters.
+int CDSControllerQ4::ApplyZoomFactor(unsigned long, uint16_t*, bool, bool, const uint16_t[2],
+                                     bool) {
+  return 0;
+}
+int CDSControllerQ4::UpdateSetFileParams(unsigned long) { return 0; }

@@ -1,47 +1,107 @@
-// The generation's channel controller: its factory, construction and destruction.
+// The generation's channel controller: its factory, construction and destruction. Construction
+// builds, in this order, what every channel runs on; a child that cannot be made stops the
+// firmware with its own assertion, so no step checks for failure.
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
+
+#include "q6isp/common/framework/trace_marker.h"
+#include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
+#include "q6isp/common/misc/CIspRTResourceManagerQ8.h"
+#include "q6isp/common/misc/Q8/CSystemConfiguratorQ8.h"
+#include "q6isp/filters/Vision/Ombrel/COmbrelClient.h"
+#include "vrn/os/environment.h"
+#include "vrn/os/mmu.h"
+
+namespace {
+
+constexpr int kNeuralClientPriority = 50;
+/// Boot argument 16, bit 5: check every DMA range against the MMU.
+constexpr size_t kDebugBootArgument = 16;
+constexpr uint32_t kDmaSanityCheckBit = 1u << 5;
+
+/// The ISP engine's priority on each board.
+int EnginePriority(uint32_t board) {
+  switch (board) {
+    case 172:
+    case 173:
+      return 34;
+    case 174:
+      return 31;
+    case 175:
+      return 32;
+    default:
+      return 50;
+  }
+}
+
+}  // namespace
+
+CDSControllerBase* CDSControllerQ8::ControllerCreate(const char* name, CObject* parent,
+                                                     int priority, bool sharedCached,
+                                                     CBufferPoolDynamicManager* poolManager,
+                                                     size_t channelCount, bool printFlag,
+                                                     bool restoreFlag,
+                                                     const sImageFlowCreators& creators) {
+  return new CDSControllerQ8(name, parent, priority, sharedCached, poolManager, channelCount,
+                             printFlag, restoreFlag, creators);
+}
 
 CDSControllerQ8::CDSControllerQ8(const char* name, CObject* parent, int priority, bool sharedCached,
                                  CBufferPoolDynamicManager* poolManager, size_t channelCount,
-                                 bool printFlag, bool restoreFlag)
+                                 bool printFlag, bool restoreFlag,
+                                 const sImageFlowCreators& creators)
     : CDSControllerQ4(name, parent, priority, sharedCached, poolManager, channelCount, printFlag,
-                      restoreFlag, false) {}
-
-CDSControllerQ8::~CDSControllerQ8() = default;
-
-CDSControllerQ4::CDSControllerQ4(const char* name, CObject* parent, int /*priority*/,
-                                 bool sharedCached, CBufferPoolDynamicManager* poolManager,
-                                 size_t channelCount, bool printFlag, bool restoreFlag,
-                                 bool /*unusedFlag*/)
-    : CDSControllerBase(name, parent, sharedCached, poolManager, channelCount, printFlag,
-                        restoreFlag) {}
-
-CDSControllerQ4::~CDSControllerQ4() = default;
-
-int CDSControllerQ8::ProcessBackEndInit() { return 0; }
-int CDSControllerQ8::ProcessBackEndDeInit() { return 0; }
-int CDSControllerQ8::ChannelSetup(unsigned long channel) {
-  return CDSControllerQ4::ChannelSetup(channel);
+                      restoreFlag, false) {
+  backEndInitialised_ = false;
+  ConfiguratorCreate();
+  ResourceManagerCreate();
+  EngineCreate();
+  CommonInitialization();
+  ChannelRecordsQ4Create();
+  DualStreamMachineCreate();
+  KTraceMarker(KTRACE_EVENT_MSC_FSM_CREATED);
+  GraphCreate(priority, creators);
+  NeuralClientCreate();
+  KTraceMarker(KTRACE_EVENT_DSC_CREATED);
 }
-int CDSControllerQ8::ChannelTearDown(unsigned long channel) {
-  return CDSControllerQ4::ChannelTearDown(channel);
+
+CDSControllerQ8::~CDSControllerQ8() {
+  if (backEndInitialised_) ProcessBackEndDeInit();
+  delete ombrelClient;
+  ombrelClient = nullptr;
+  delete flowQ8_;
+  flowQ8_ = nullptr;
+  imageFlow_ = nullptr;
 }
-int CDSControllerQ8::ChannelConfigSelect(unsigned long, int, bool, uint32_t) { return 0; }
-int CDSControllerQ8::DetermineFlowType(sDSCChannelInfo*) { return 0; }
-int CDSControllerQ8::SensorInterfacesConfig(sDSCChannelInfo*) { return 0; }
-int CDSControllerQ8::PreCameraStartConfig(sDSCChannelInfo*) { return 0; }
-int CDSControllerQ8::PostCameraStopConfig(sDSCChannelInfo*) { return 0; }
-int CDSControllerQ8::PipelineFrequencyRequest(sDSCChannelInfo*) { return 0; }
-int CDSControllerQ8::RawReprocessConfigurationUpdate(sDSCChannelInfo*,
-                                                     q6isp::wire::sCIspMetaDataShared*, bool) {
-  return 0;
+
+void CDSControllerQ8::ConfiguratorCreate() {
+  configurator_ = new CSystemConfiguratorQ8(NameAppend("SysConfigurator"), this, restore_);
+  KTraceMarker(KTRACE_EVENT_MSC_SYSCONFIG_CREATED);
 }
-int CDSControllerQ8::ProcessDataFile(uint32_t, void*) { return 0; }
-int CDSControllerQ8::PerformDiagnosis(sDSCChannelInfo*, eCIspDiagMode, uint32_t) { return 0; }
-uint32_t CDSControllerQ8::LocalStreamingBufferCountGet(const sDSCChannelInfo*, bool) { return 0; }
-bool CDSControllerQ8::ShouldEnableSharedCTFPool() { return false; }
-int CDSControllerQ8::UpdateDecimationConfig(sDSCChannelInfo*) { return 0; }
-int CDSControllerQ8::UpdateLTMParam(unsigned long, const q6isp::wire::sBTRect&) { return 0; }
-int CDSControllerQ8::ProcWindowRegionSet(unsigned long, int) { return 0; }
-int CDSControllerQ8::FEStatPipeInit(unsigned long, int, CFEStat*) { return 0; }
-uint32_t CDSControllerQ8::GetCTFDataBitDepth(uint32_t) { return 16; }
+
+void CDSControllerQ8::ResourceManagerCreate() {
+  resourceManager_ = new CIspRTResourceManagerQ8(NameAppend("ResourceMgr"), this);
+}
+
+void CDSControllerQ8::EngineCreate() {
+  const int priority = EnginePriority(CEnvironment::instance->PlatformId());
+  uint32_t debug = 0;
+  if (CEnvironment::instance->BootArg(kDebugBootArgument, &debug) == 0 &&
+      (debug & kDmaSanityCheckBit) != 0 && CMMU::instance != nullptr) {
+    CMMU::instance->EnableDMASanityCheck(true);
+  }
+  configurator_->CreateISPEngine(static_cast<uint32_t>(priority));
+}
+
+void CDSControllerQ8::GraphCreate(int priority, const sImageFlowCreators& creators) {
+  flowQ8_ = new CImageFlowQ8("Flow", this, priority, poolManager_, ChannelCountGet(), creators);
+  imageFlow_ = flowQ8_;
+  motionCapture = flowQ8_->MotionCaptureGet();
+  lensController = flowQ8_->LensControllerGet();
+  for (size_t ch = 0; ch < ChannelCountGet(); ++ch) {
+    ChannelInfoGet(ch)->captureFilter = flowQ8_->ICGet(ch);
+  }
+}
+
+void CDSControllerQ8::NeuralClientCreate() {
+  ombrelClient = new COmbrelClient("OmbrelClient", this, kNeuralClientPriority);
+}

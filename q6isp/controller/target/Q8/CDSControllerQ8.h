@@ -20,31 +20,48 @@
 #include <cstdint>
 
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
+#include "q6isp/controller/target/Q8/pipeline_clock.h"
 
 class CAICamProcDervo2;
 class CBufferPoolStatic;
+class CFDDcnProcQ8;
+class CDcnAttnQ8;
 class CFlowBase;
+class CIspEngineAgentQ8;
+class CIspRTResourceManagerQ8;
+class CNccProcQ8;
+class CPDEProc;
+class CSyncSink;
 class CImageFlowQ8;
 class CInertVisionFilter;
-class CPDEProc;
 class CVioProcQ8;
 namespace q6isp::controller {
 struct Q8ChannelCommands;
 }
 class CVideoBufferPoolDynamicDummy;
+class CSensorTuningParam;
+struct sImageFlowCreators;
+namespace q6isp::wire {
+struct sCIspCmdChDataFileLoad;
+}
+namespace reprocess {
+class Metadata;
+}
 
 class CDSControllerQ8 : public CDSControllerQ4 {
  public:
-  /// The factory: a new controller, which the object tree owns under `parent`.
+  /// The factory: a new controller, which the object tree owns under `parent`. The graph makes
+  /// its filters through `creators`: the product's table, or a test image's.
   static CDSControllerBase* ControllerCreate(const char* name, CObject* parent, int priority,
                                              bool sharedCached,
                                              CBufferPoolDynamicManager* poolManager,
-                                             size_t channelCount, bool printFlag, bool restoreFlag);
+                                             size_t channelCount, bool printFlag, bool restoreFlag,
+                                             const sImageFlowCreators& creators);
 
   /// The priority is the graph's.
   CDSControllerQ8(const char* name, CObject* parent, int priority, bool sharedCached,
                   CBufferPoolDynamicManager* poolManager, size_t channelCount, bool printFlag,
-                  bool restoreFlag);
+                  bool restoreFlag, const sImageFlowCreators& creators);
   ~CDSControllerQ8() override;
 
   // ---- Back end and channels (back_end.cpp, channel_setup.cpp) ----
@@ -127,15 +144,47 @@ class CDSControllerQ8 : public CDSControllerQ4 {
   void ConfiguratorCreate();
   void ResourceManagerCreate();
   void EngineCreate();
-  void GraphCreate(int priority);
+  void GraphCreate(int priority, const sImageFlowCreators& creators);
   void NeuralClientCreate();
 
   // The processing back end (back_end.cpp).
   void BackEndReferencesCopy();
 
+  // The flow type's steps and the sensor interfaces' queues (config_select.cpp).
+  void CropOptionsRead(sDSCChannelInfo& info, CSensorTuningParam* tuning);
+  void PipeModeChoose(sDSCChannelInfo& info, CSensorTuningParam* tuning);
+  void StatisticsDecimationChoose(sDSCChannelInfo& info, CSensorTuningParam* tuning);
+  void QueueChainSet(unsigned long channel, uint64_t chain);
+  uint64_t QueueWord(unsigned long channel);
+
+  // Data files and the reprocessed frame's metadata (channel_config.cpp).
+  int FocusTestScript(uint32_t channel, const q6isp::wire::sCIspCmdChDataFileLoad& file,
+                      bool append);
+  int ProjectorCalibrationLoad(uint32_t channel, const q6isp::wire::sCIspCmdChDataFileLoad& file);
+  int ProjectorParametersLoad(uint32_t channel, const q6isp::wire::sCIspCmdChDataFileLoad& file);
+  int DepthCalibrationLoad(const q6isp::wire::sCIspCmdChDataFileLoad& file, void* command);
+  int NoiseReductionApply(sDSCChannelInfo& info, const reprocess::Metadata& metadata);
+
+  // The pipeline clock (pipeline_frequency.cpp): a streaming channel's load.
+  q8_clock::ChannelLoad ChannelLoadGet(unsigned long channel);
+
   // A channel's generation pools (channel_setup.cpp).
   void ChannelPoolsCreate(unsigned long channel);
   void ChannelPoolsDestroy(unsigned long channel);
+
+  CIspRTResourceManagerQ8* resourceManager_ = nullptr;
+  // The back end's references, copied from the graph.
+  CFlowBase* videoFlow_ = nullptr;
+  CFlowBase* stillFlow_ = nullptr;
+  CSyncSink* syncSink_ = nullptr;
+  CPDEProc* depthFilter_ = nullptr;
+  CNccProcQ8* crossCorrelation_ = nullptr;
+  FOD* fingerOcclusion_ = nullptr;
+  CIspEngineAgentQ8* userAgent_ = nullptr;
+  CFDDcnProcQ8* faceNetwork_ = nullptr;
+  CDcnAttnQ8* attentionNetwork_ = nullptr;
+  CAICamProcDervo2* aiCam_ = nullptr;
+  CVioProcQ8* vio_ = nullptr;
 
   CBufferPoolStatic* genProIODescrPool_ = nullptr;
   CVideoBufferPoolDynamicDummy* videoDummyPool_ = nullptr;

@@ -1,4 +1,5 @@
 // The factory of the images whose channel controller is the current generation's.
+#include "q6isp/common/imageflow/Q8/creation_table.h"
 #include "q6isp/controller/target/CDualStreamController.h"
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
 
@@ -7,7 +8,8 @@ CDSControllerBase* CDualStreamController::ControllerCreate(const char* name, int
                                                            bool sharedCached,
                                                            unsigned long channels) {
   return CDSControllerQ8::ControllerCreate(name, this, priority, sharedCached, poolManager,
-                                           channels, PrintEnabled(), KeptFlag());
+                                           channels, PrintEnabled(), KeptFlag(),
+                                           ImageFlowProductCreators());
 }
 
 void CDualStreamController::ControllerDelete(CDSControllerBase* controller) { delete controller; }
