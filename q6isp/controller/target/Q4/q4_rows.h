@@ -4,10 +4,13 @@
 
 #include "q6isp/controller/command_rows.h"
 #include "q6isp/controller/target/Q4/q4_rows_fixed.h"
+#include "q6isp/controller/target/Q4/q4_rows_genproc.h"
+#include "q6isp/controller/target/Q4/q4_rows_stream.h"
 
 namespace q6isp::controller {
 
-inline constexpr auto kQ4Rows = JoinSortedRows<CDSControllerQ4>(kQ4FixedRows);
+inline constexpr auto kQ4Rows =
+    JoinSortedRows<CDSControllerQ4>(kQ4FixedRows, kQ4StreamRows, kQ4GenProcRows);
 static_assert(RowsSortedUnique(kQ4Rows), "a Q4 id has two rows");
 
 }  // namespace q6isp::controller
