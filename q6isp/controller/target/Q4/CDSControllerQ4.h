@@ -25,6 +25,7 @@
 #include "q6isp/controller/stream_requests.h"
 #include "q6isp/controller/target/Q4/dsc_machine.h"
 #include "q6isp/controller/target/Q4/sDSCChannelInfoQ4.h"
+#include "q6isp/wire/stat_window_commands.h"
 #include "vrn/core/CFSM.h"
 
 class CAlgoControlBayerProc;
@@ -32,6 +33,10 @@ class CAlgoControlBESProc;
 class CAlgoControlNoiClrProc;
 class CAFilterBase;
 class CFEStat;
+class FOD;
+namespace q6isp::controller::q4 {
+struct Q4Call;
+}  // namespace q6isp::controller::q4
 class CLSC;
 class CImageFlowQ8;
 class CSystemConfiguratorQ8;
@@ -164,6 +169,17 @@ class CDSControllerQ4 : public CDSControllerBase {
   [[gnu::format(printf, 3, 4)]] void CommandWarning(int line, const char* format, ...) const;
   friend struct q6isp::controller::Q4StreamCommands;
   friend struct q6isp::controller::Q4GeneralProcessCommands;
+  // The bracketing, window, projector and block families (q4_command_call.h).
+  friend struct q6isp::controller::q4::Q4Call;
+
+ protected:
+  /// The host's statistics gamma table of each channel, as 0xC00B sent it.
+  q6isp::wire::sCIspCmdVelmoChCSCGammaSet hostGamma_[kMaxChannels] = {};
+  /// The finger-occlusion filter, which the block commands reach; the generation copies it from
+  /// the graph, null until then.
+  FOD* fod_ = nullptr;
+
+ public:
   // ---- end of the command layer ----
 
   /// The dual-stream machine's table (dsc_table.h over this class).

@@ -3,11 +3,14 @@
 #pragma once
 
 #include "q6isp/controller/command_rows.h"
+#include "q6isp/controller/target/Q4/q4_rows_blocks.h"
 #include "q6isp/controller/target/Q4/q4_rows_fixed.h"
+#include "q6isp/controller/target/Q4/q4_rows_projector.h"
 
 namespace q6isp::controller {
 
-inline constexpr auto kQ4Rows = JoinSortedRows<CDSControllerQ4>(kQ4FixedRows);
+inline constexpr auto kQ4Rows =
+    JoinSortedRows<CDSControllerQ4>(kQ4FixedRows, q4::kQ4ProjectorRows, q4::kQ4BlockRows);
 static_assert(RowsSortedUnique(kQ4Rows), "a Q4 id has two rows");
 
 }  // namespace q6isp::controller
