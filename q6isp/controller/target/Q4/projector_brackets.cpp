@@ -8,7 +8,7 @@
 #include "q6isp/controller/target/Q4/bracket_record.h"
 #include "q6isp/controller/target/Q4/projector_exposure.h"
 #include "q6isp/controller/target/Q4/projector_modes.h"
-#include "q6isp/controller/target/Q4/q4_rows_bracket.h"
+#include "q6isp/controller/target/Q4/q4_rows_projector_brackets.h"
 #include "q6isp/filters/Algorithm/3A/CAEVelmo.h"
 #include "q6isp/filters/IC/CICCommand.h"
 

@@ -6,11 +6,14 @@
 #include "q6isp/controller/target/Q4/q4_rows_blocks.h"
 #include "q6isp/controller/target/Q4/q4_rows_fixed.h"
 #include "q6isp/controller/target/Q4/q4_rows_projector.h"
+#include "q6isp/controller/target/Q4/q4_rows_projector_brackets.h"
+#include "q6isp/controller/target/Q4/q4_rows_stat_config.h"
 
 namespace q6isp::controller {
 
 inline constexpr auto kQ4Rows =
-    JoinSortedRows<CDSControllerQ4>(kQ4FixedRows, q4::kQ4ProjectorRows, q4::kQ4BlockRows);
+    JoinSortedRows<CDSControllerQ4>(kQ4FixedRows, q4::kQ4ProjectorRows, q4::kQ4BlockRows,
+                                    q4::kQ4ProjectorBracketRows, q4::kQ4StatConfigRows);
 static_assert(RowsSortedUnique(kQ4Rows), "a Q4 id has two rows");
 
 }  // namespace q6isp::controller

@@ -23,16 +23,9 @@ int AEBracketingSdofParamsSet(Q4Call& call);
 int AEBracketingSdofOisParamsSet(Q4Call& call);
 int AEBracketingSdofDualParamsSet(Q4Call& call);
 int AEBracketingSdofDualOisParamsSet(Q4Call& call);
-int AEBracketingProjectorManualSet(Q4Call& call);
-int AEIntegrationGainProjectorSet(Q4Call& call);
-int AEProjectorRepeatSequenceSet(Q4Call& call);
-int AEProjectorRepeatSequenceCancel(Q4Call& call);
 int UnifiedBracketingParamsSet(Q4Call& call);
 int DualUnifiedBracketingParamsSet(Q4Call& call);
 int MultiUnifiedBracketingParamsSet(Q4Call& call);
-int QvnProjectorBracketingManualSet(Q4Call& call);
-int QvnDoubletBracketingSet(Q4Call& call);
-int QvnSecretValidation(Q4Call& call);
 
 // clang-format off
 inline constexpr std::array kQ4BracketRows{
@@ -52,16 +45,9 @@ inline constexpr std::array kQ4BracketRows{
     Q4Row<wire::sCIspCmdChAEBracketingDualManual, &AEBracketingDualManualSet, kNeedsCapture>(wire::CISP_CMD_CH_AE_BRACKETING_SDOF_DUAL_MANUAL_SET),
     Q4Row<wire::sCIspCmdChAEBracketingParams, &AEBracketingSdofDualParamsSet, kNeedsCapture>(wire::CISP_CMD_CH_AE_BRACKETING_SDOF_DUAL_PARAMS_SET),
     Q4Row<wire::sCIspCmdChAEBracketingParams, &AEBracketingSdofDualOisParamsSet, kNeedsCapture>(wire::CISP_CMD_CH_AE_BRACKETING_SDOF_DUAL_OISPARAMS_SET),
-    Q4Row<wire::sCIspCmdChAEBracketingProjectorManual, &AEBracketingProjectorManualSet, kNeedsCapture>(wire::CISP_CMD_CH_AE_BRACKETING_PROJECTOR_MANUAL_SET),
-    Q4Row<wire::sCIspCmdChAEIntegrationGainProjector, &AEIntegrationGainProjectorSet, kNeedsCapture>(wire::CISP_CMD_CH_AE_INTEGRATION_GAIN_PROJECTOR_SET),
-    Q4Row<wire::sCIspCmdChAEProjectorRepeatSequence, &AEProjectorRepeatSequenceSet, kNeedsCapture>(wire::CISP_CMD_CH_AE_PROJECTOR_REPEAT_SEQUENCE_SET),
-    Q4Row<wire::sCIspControllerCmdHdrCh, &AEProjectorRepeatSequenceCancel, kNeedsCapture>(wire::CISP_CMD_CH_AE_PROJECTOR_REPEAT_SEQUENCE_CANCEL),
     Q4Row<wire::sCIspCmdChUnifiedBracketing, &UnifiedBracketingParamsSet, kNeedsCapture>(wire::CISP_CMD_CH_UNIFIED_BRACKETING_PARAMS_SET),
     Q4Row<wire::sCIspCmdChDualUnifiedBracketing, &DualUnifiedBracketingParamsSet, kNeedsCapture>(wire::CISP_CMD_CH_DUAL_UNIFIED_BRACKETING_PARAMS_SET),
     Q4Row<wire::sCIspCmdChMultiUnifiedBracketing, &MultiUnifiedBracketingParamsSet, kNeedsCapture>(wire::CISP_CMD_CH_MULTI_UNIFIED_BRACKETING_PARAMS_SET),
-    Q4Row<wire::sCIspCmdChQvnProjectorBracketingManual, &QvnProjectorBracketingManualSet, kNeedsCapture>(wire::CISP_CMD_CH_QVN_PROJECTOR_BRACKETING_MANUAL_SET),
-    Q4Row<wire::sCIspCmdChQvnDoubletBracketing, &QvnDoubletBracketingSet, kNeedsCapture>(wire::CISP_CMD_CH_QVN_DOUBLET_BRACKETING_SET),
-    Q4Row<wire::sCIspCmdChQvnSecretValidation, &QvnSecretValidation, kNeedsCapture>(wire::CISP_CMD_CH_QVN_SECRET_VALIDATION),
 };
 // clang-format on
 

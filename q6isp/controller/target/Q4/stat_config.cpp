@@ -4,7 +4,7 @@
 // and its focus filters.
 #include <algorithm>
 
-#include "q6isp/controller/target/Q4/q4_rows_stats.h"
+#include "q6isp/controller/target/Q4/q4_rows_stat_config.h"
 #include "q6isp/filters/Algorithm/3A/CAWBVelmo.h"
 #include "q6isp/filters/FESTAT/CFEStat.h"
 #include "q6isp/filters/FESTAT/fe_stat_records.h"

@@ -11,13 +11,16 @@
 #include "q6isp/controller/target/Q4/q4_rows_blocks.h"
 #include "q6isp/controller/target/Q4/q4_rows_bracket.h"
 #include "q6isp/controller/target/Q4/q4_rows_projector.h"
+#include "q6isp/controller/target/Q4/q4_rows_projector_brackets.h"
+#include "q6isp/controller/target/Q4/q4_rows_stat_config.h"
 #include "q6isp/controller/target/Q4/q4_rows_stats.h"
 
 namespace q6isp::controller {
 namespace {
 
-constexpr auto kRows = JoinSortedRows<CDSControllerQ4>(q4::kQ4BracketRows, q4::kQ4StatsRows,
-                                                       q4::kQ4ProjectorRows, q4::kQ4BlockRows);
+constexpr auto kRows = JoinSortedRows<CDSControllerQ4>(
+    q4::kQ4BracketRows, q4::kQ4ProjectorBracketRows, q4::kQ4StatsRows, q4::kQ4StatConfigRows,
+    q4::kQ4ProjectorRows, q4::kQ4BlockRows);
 static_assert(RowsSortedUnique(kRows), "a family id has two rows");
 
 struct IdLength {
