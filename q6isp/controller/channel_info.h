@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "q6isp/common/imageflow/capture_line.h"
-#include "q6isp/controller/channel_command_state.h"
 #include "q6isp/controller/block_switches.h"
+#include "q6isp/controller/channel_command_state.h"
 #include "q6isp/controller/zoom_geometry.h"
 #include "q6isp/wire/geometry.h"
 #include "q6isp/wire/pdaf_properties.h"

@@ -6,8 +6,8 @@
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
 #include "q6isp/filters/FESTAT/CFEStat.h"
 #include "q6isp/filters/PDAF/CPDAF.h"
-#include "q6isp/wire/stream_commands.h"
 #include "q6isp/wire/pdaf.h"
+#include "q6isp/wire/stream_commands.h"
 
 namespace q6isp::controller::q4 {
 namespace {
