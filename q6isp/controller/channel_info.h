@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "q6isp/common/imageflow/capture_line.h"
+#include "q6isp/controller/block_switches.h"
 #include "q6isp/controller/channel_command_state.h"
 #include "q6isp/controller/zoom_geometry.h"
 #include "q6isp/wire/geometry.h"
@@ -353,9 +354,12 @@ struct sDSCChannelInfo {
   q6isp::sDSCBrackets brackets;
   q6isp::sDSCGeneralProcess generalProcess;
 
+  /// The processing-block commands' switches.
+  q6isp::sDSCBlockSwitches blocks;
+
   // The command families' own state.
   q6isp::sDSCChannelCommandState commands;
 };
-static_assert(sizeof(sDSCChannelInfo) == 2384 && offsetof(sDSCChannelInfo, pools) == 160 &&
+static_assert(sizeof(sDSCChannelInfo) == 2392 && offsetof(sDSCChannelInfo, pools) == 160 &&
               offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1208 &&
               offsetof(sDSCChannelInfo, windows) == 1552);

@@ -27,6 +27,7 @@
 #include "q6isp/controller/target/Q4/sDSCChannelInfoQ4.h"
 #include "q6isp/controller/target/Q4/zoom_mapping.h"
 #include "q6isp/controller/target/Q4/zoom_records.h"
+#include "q6isp/wire/stat_window_commands.h"
 #include "vrn/core/CFSM.h"
 
 class CAlgoControlBayerProc;
@@ -36,6 +37,10 @@ class CAFilterBase;
 class CAFVelmo;
 class CFEStat;
 struct sCFEStatsOutConfig;
+class FOD;
+namespace q6isp::controller::q4 {
+struct Q4Call;
+}  // namespace q6isp::controller::q4
 class CLSC;
 class CImageFlowQ8;
 class CSystemConfiguratorQ8;
@@ -287,6 +292,17 @@ class CDSControllerQ4 : public CDSControllerBase {
   [[gnu::format(printf, 3, 4)]] void CommandWarning(int line, const char* format, ...) const;
   friend struct q6isp::controller::Q4StreamCommands;
   friend struct q6isp::controller::Q4GeneralProcessCommands;
+  // The bracketing, window, projector and block families (q4_command_call.h).
+  friend struct q6isp::controller::q4::Q4Call;
+
+ protected:
+  /// The host's statistics gamma table of each channel, as 0xC00B sent it.
+  q6isp::wire::sCIspCmdVelmoChCSCGammaSet hostGamma_[kMaxChannels] = {};
+  /// The finger-occlusion filter, which the block commands reach; the generation copies it from
+  /// the graph, null until then.
+  FOD* fod_ = nullptr;
+
+ public:
   // ---- end of the command layer ----
 
   /// The dual-stream machine's table (dsc_table.h over this class).
