@@ -244,10 +244,12 @@ struct sDSCWindows {
   wire::sCIspRectNormalized fpnsWindow;
   bool localHistEnable;
   bool localHistForce;
-  wire::sBTRect secondaryStatBound;
+  /// This channel's statistics pipe serves its partner as secondary pipe.
+  bool secondaryStatBound;
   bool secondaryStatActive;
   bool useSecondaryStatAF;
-  wire::sBTRect lensShadingCrop;
+  /// The lens-shading statistics region is in use.
+  bool lensShadingCrop;
   /// The host's last focus-now parameters, as received.
   std::byte lastFocusNow[44];
   /// The window block (48 bytes of coordinates) and its copy across a context switch.
@@ -256,7 +258,7 @@ struct sDSCWindows {
   uint32_t weights[2];
   uint16_t blockSize[2];
 };
-static_assert(sizeof(sDSCWindows) == 256 && offsetof(sDSCWindows, aeWindows) == 16);
+static_assert(sizeof(sDSCWindows) == 224 && offsetof(sDSCWindows, aeWindows) == 16);
 
 /// Brackets and multi-frame captures.
 struct sDSCBrackets {
@@ -348,6 +350,6 @@ struct sDSCChannelInfo {
   q6isp::sDSCChannelCommandState commands;
 };
 
-static_assert(sizeof(sDSCChannelInfo) == 2408 && offsetof(sDSCChannelInfo, pools) == 160 &&
+static_assert(sizeof(sDSCChannelInfo) == 2376 && offsetof(sDSCChannelInfo, pools) == 160 &&
               offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1192 &&
               offsetof(sDSCChannelInfo, windows) == 1536);

@@ -95,4 +95,18 @@ float RefCamScale(uint32_t mask, uint32_t channel, const uint16_t tele[6], const
   return 1.0f;
 }
 
+FocusBlackLevel FocusBlackLevelOf(uint32_t blackLevel, uint32_t whiteLevel, uint32_t bitDepth) {
+  constexpr uint64_t kRange = uint64_t{1} << 32;
+  constexpr uint64_t kGainOne = uint64_t{1} << 24;
+  const uint32_t shift = bitDepth < 16 ? 16 - bitDepth : 0;
+  const uint64_t white = whiteLevel;
+  const uint64_t offset = uint64_t{blackLevel} << shift;
+  // The white level's top bits fill the bits below it; a depth under 8 has none to fill with.
+  const uint64_t fill = bitDepth >= shift ? white >> (bitDepth - shift) : 0;
+  const int64_t range = static_cast<int64_t>(((white << shift) | fill) - offset + 1);
+  const uint64_t g = range > 0 ? (kRange / static_cast<uint64_t>(range) >> 4) & 0xFFFF : 0;
+  return {static_cast<uint32_t>(offset),
+          static_cast<uint16_t>(base::DivideOrZero(kGainOne, g) & 0xFFFF)};
+}
+
 }  // namespace q6isp

@@ -25,34 +25,10 @@ int CDSControllerQ4::UpdateLTMParam(unsigned long, const q6isp::wire::sBTRect&) 
 int CDSControllerQ4::ProcessingPipeInit(unsigned long, int) { return 0; }
 uint32_t CDSControllerQ4::GetCTFDataBitDepth(uint32_t) { return 16; }
 int CDSControllerQ4::SecondaryStatPipeSetup(sDSCChannelInfo*) { return 0; }
-int CDSControllerQ4::FEStatPipeInit(unsigned long, int, CFEStat*) { return 0; }
-
-// The geometry.
-void CDSControllerQ4::Set1xZoomFactor(unsigned long) {}
-int CDSControllerQ4::PropertyWrite(unsigned long, uint32_t, uint32_t) { return 0; }
-int CDSControllerQ4::PropertyRead(unsigned long, uint32_t, uint32_t*) { return 0; }
-int CDSControllerQ4::EnableMultiCamSession(bool, q6isp::wire::sCIspCmdMultiCamSessionCreate*) {
-  return 0;
-}
-void CDSControllerQ4::ApplyFESAdjustment(unsigned long) {}
-int CDSControllerQ4::ProcessMulitCamZoomCommand(q6isp::wire::sCIspCmdMultiCamZoom*, bool*) {
-  return 0;
-}
-int CDSControllerQ4::ProcessMultiCamSessionStatusCommand(sCIspCmdMultiCamSessionStatus*) {
-  return 0;
-}
-void CDSControllerQ4::FEStatSWReset(unsigned long) {}
-void CDSControllerQ4::ImageFlowReset() {}
-int CDSControllerQ4::SecondaryStatPipeConfig(sDSCChannelInfo*) { return 0; }
+int CDSControllerQ4::DefaultConfigurationSetup(unsigned long) { return 0; }
 
 // The generation's configuration.
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
 
 int CDSControllerQ8::UpdateLTMParam(unsigned long, const q6isp::wire::sBTRect&) { return 0; }
 int CDSControllerQ8::ProcWindowRegionSet(unsigned long, int) { return 0; }
-// The geometry's zoom and set-file parameters.
-int CDSControllerQ4::ApplyZoomFactor(unsigned long, uint16_t*, bool, bool, const uint16_t[2],
-                                     bool) {
-  return 0;
-}
-int CDSControllerQ4::UpdateSetFileParams(unsigned long) { return 0; }

@@ -116,4 +116,14 @@ StatZoom ComputeStatZoom(const sDSCZoomGeometry& g, const wire::sBTRect& followe
   return out;
 }
 
+wire::sBTRect FirstStageToFsclOutput(const wire::sBTRect& r, const wire::sBTRect& main,
+                                     const wire::sRectSize& stage) {
+  const int64_t sw = stage.width;
+  const int64_t sh = stage.height;
+  return Rect(main.x + base::DivideOrZero(int64_t{main.width} * r.x, sw),
+              main.y + base::DivideOrZero(int64_t{main.height} * r.y, sh),
+              base::DivideOrZero(int64_t{r.width} * main.width, sw),
+              base::DivideOrZero(int64_t{r.height} * main.height, sh));
+}
+
 }  // namespace q6isp

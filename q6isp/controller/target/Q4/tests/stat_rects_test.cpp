@@ -116,3 +116,23 @@ TEST(StatRects, ReferenceCameraScaleBySession) {
 
 }  // namespace
 }  // namespace q6isp
+
+namespace q6isp {
+namespace {
+
+// 10 bits: s = 6; white 1023 fills to 0xFFFF; black 64 → 4096: range 61440, g = 4369, gain 3840.
+TEST(FocusBlackLevel, InvertsTheRangeAndGivesNothingForAnEmptyOne) {
+  const uint64_t range = ((uint64_t{1023} << 6) | (1023 >> 4)) - (64u << 6) + 1;
+  const uint64_t g = ((uint64_t{1} << 32) / range >> 4) & 0xFFFF;
+  const FocusBlackLevel f = FocusBlackLevelOf(64, 1023, 10);
+  EXPECT_EQ(f.offset, 64u << 6);
+  EXPECT_EQ(f.gain, ((uint64_t{1} << 24) / g) & 0xFFFF);
+  EXPECT_EQ(f.gain, 3840);
+  // Black above white: no range, no gain.
+  EXPECT_EQ(FocusBlackLevelOf(2000, 1023, 10).gain, 0);
+  // A range of one sample: 2^32 / 1 >> 4 keeps 0 in 16 bits, so g is 0 too.
+  EXPECT_EQ(FocusBlackLevelOf(0, 0, 16).gain, 0);
+}
+
+}  // namespace
+}  // namespace q6isp
