@@ -444,6 +444,10 @@ constexpr Case kCases[] = {
      -1},
     // Pool 37 is slot 6 of the channel, which has none: done, nothing asked.
     {kId(CISP_CMD_CH_BUFFER_POOL_RETURN), 16, {37}, false, {}, {}, 0},
+    // Pool numbers whose slot is 29 or 30 name no pool of the channel.
+    {kId(CISP_CMD_CH_BUFFER_POOL_RETURN), 16, {29 + 31}, false, {}, {}, -1},
+    // A key longer than the data area is refused.
+    {kId(CISP_CMD_CH_SENSOR_PUBLIC_KEY), 196, {1, 0, 0, 0, 129}, false, {}, {}, -1},
     // Devices other than 0, 4, 10 and 11 are unknown; key type 9 too.
     {kId(CISP_CMD_CH_DEVICE_NVM_GET), 40, {3, 0, 0, 0, 4}, false, {}, {}, -1},
     {kId(CISP_CMD_CH_SYSCFG_KEY_SET), 40, {0, 0, 9, 0, 4}, false, {}, {}, -1},
