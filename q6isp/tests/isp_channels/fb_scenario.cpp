@@ -307,4 +307,46 @@ TEST_F(BaseFamilies, PlatformInformationAnswersInTheHostsOrderAndOtherKindsAreDo
   EXPECT_EQ(done.At<uint32_t>(20), 0xABCDu);
 }
 
+/// Commands whose answer is the controller's own: fixed answers, refused values and their lines.
+TEST_F(BaseFamilies, OwnAnswersAndLines) {
+  struct Case {
+    uint16_t id;
+    uint32_t value;  ///< At byte 12, as wide as the record below.
+    size_t length;
+    Status status;
+    const char* line;  ///< Null: none expected.
+  };
+  const Case kCases[] = {
+      {CISP_CMD_VELMO_CH_AWB_SCHEME_SET, 5, sizeof(sCIspCmdChValue<uint8_t>), Status::kFailed,
+       nullptr},
+      {CISP_CMD_VELMO_CH_AE_METERING_MODE_SET, 4, sizeof(sCIspCmdChValue<uint8_t>), Status::kDone,
+       "AE Metering Mode Set [4] \n"},
+      {CISP_CMD_VELMO_CH_CONTEXTSWITCH_SET, 9, sizeof(sCIspCmdChValue<uint16_t>), Status::kFailed,
+       "Context Switch Mode Set [9]\n"},
+      {CISP_CMD_CH_LTM_MODE_SET, 9, sizeof(sCIspCmdChValue<uint16_t>), Status::kDone,
+       "LTM Mode Set [9] \n"},
+      {CISP_CMD_CH_NVSTORAGE_DATA_SET, 2, sizeof(sCIspCmdChValue<uint32_t>), Status::kDone,
+       nullptr},
+      {CISP_CMD_CH_NVSTORAGE_DATA_SET, 6, sizeof(sCIspCmdChValue<uint32_t>), Status::kFailed,
+       nullptr},
+      {CISP_CMD_CH_APS_BETA_OVERWRITE, 0, sizeof(sCIspCmdChValue<uint32_t>), Status::kDone,
+       nullptr},
+      {CISP_CMD_CH_MS_SYNC_SET, 7, sizeof(sCIspCmdChValue<uint32_t>), Status::kDone,
+       "MS_SYNC_SET mode [7] \n"},
+      {CISP_CMD_CH_TONE_CURVE_CUSTOM_BRACKETING_SET, 0, sizeof(sCIspCmdChValue<uint32_t>),
+       Status::kDone, nullptr},
+      {CISP_CMD_CH_CAMERA_ERR_COUNT_GET, 9, sizeof(sCIspCmdChErrCountGet), Status::kFailed,
+       nullptr},
+  };
+  for (const Case& c : kCases) {
+    sCIspCmdChValue<uint32_t> record{};
+    record.value = c.value;
+    const auto answer = Command(c.id, Word(kWide), record, c.length);
+    EXPECT_EQ(answer.status, c.status) << std::hex << c.id;
+    if (c.line != nullptr) EXPECT_TRUE(Logged(c.line)) << std::hex << c.id << "\n" << log();
+  }
+  EXPECT_EQ(CaptureCalls(eCICCmd::ErrorCountGet, kWide), 0u);
+  EXPECT_FALSE(Logged("CISP_CMD_CH_CAMERA_ERR_COUNT_GET ch "));
+}
+
 }  // namespace
