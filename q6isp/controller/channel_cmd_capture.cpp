@@ -110,9 +110,9 @@ int EntryGet(Call& call, int (CICBase::*get)(unsigned long, Record*, unsigned in
   return result;
 }
 
-/// "in config [current/selected]".
+/// "in config [previous/selected]".
 void SelectLine(const CDSControllerBase& self, Call& call, int result, uint32_t index) {
-  Line(self, call, result, index, call.info->config.currentConfig, call.info->config.sensorConfig);
+  Line(self, call, result, index, call.info->config.previousConfig, call.info->config.sensorConfig);
 }
 
 bool SessionActive(const CDSControllerBase& self) { return self.multiCamEnabled != 0; }
@@ -222,8 +222,8 @@ int SyncCommands::AgileFreqArrayCurrentSet(CDSControllerBase& self, Call& call) 
   const auto& config = call.info->config;
   if (!explicitList) {
     self.Print("[%s] CH = 0x%x  AGILE_FREQ_ARRAY Set [%u] in config [%u/%u] %s\n", self.NameGet(),
-               call.channelWord, uint32_t{request.index}, config.currentConfig, config.sensorConfig,
-               FailedText(result));
+               call.channelWord, uint32_t{request.index}, config.previousConfig,
+               config.sensorConfig, FailedText(result));
   } else if (request.count >= 4) {
     uint32_t first[4];
     for (size_t i = 0; i < 4; ++i) {
@@ -231,7 +231,7 @@ int SyncCommands::AgileFreqArrayCurrentSet(CDSControllerBase& self, Call& call) 
     }
     self.Print("[%s] CH = 0x%x  AGILE_FREQ_ARRAY Set [%u %u, %u %u] in config [%u/%u] %s\n",
                self.NameGet(), call.channelWord, first[0], first[1], first[2], first[3],
-               config.currentConfig, config.sensorConfig, FailedText(result));
+               config.previousConfig, config.sensorConfig, FailedText(result));
   }
   return result;
 }

@@ -85,16 +85,21 @@ int PlatformCommands::NVStorageDataSet(CDSControllerBase& self, Call& call) {
 
 // The white-balance filter's high-rate path.
 
+// A channel without white balance has no high-rate path to address.
+
 int PlatformCommands::HrUpdateSuspend(CDSControllerBase&, Call& call) {
-  return WhiteBalanceOf(call)->HRUpdateSuspend(call.channelWord, true);
+  CAWBBase* awb = WhiteBalanceOf(call);
+  return awb != nullptr ? awb->HRUpdateSuspend(call.channelWord, true) : kFailed;
 }
 
 int PlatformCommands::HrUpdateResume(CDSControllerBase&, Call& call) {
-  return WhiteBalanceOf(call)->HRUpdateResume(call.channelWord, true);
+  CAWBBase* awb = WhiteBalanceOf(call);
+  return awb != nullptr ? awb->HRUpdateResume(call.channelWord, true) : kFailed;
 }
 
 int PlatformCommands::HrParamsSet(CDSControllerBase&, Call& call) {
-  return WhiteBalanceOf(call)->HRParamSet(call.channelWord, call.record.data(), true);
+  CAWBBase* awb = WhiteBalanceOf(call);
+  return awb != nullptr ? awb->HRParamSet(call.channelWord, call.record.data(), true) : kFailed;
 }
 
 // Local tone mapping.

@@ -5,6 +5,10 @@
 //   farows          runs kCases on channel 5's record with a recording capture filter in place of
 //                   its own; 0 when every case matched, else 1 + the first case that did not.
 //   farowsat (n)    what case n - 1 did: result | calls << 32 (for a failing case's report).
+//   faabsent (id)   command id's result on channel 4, which has no capture filter.
+//   fafrl           the frame-rate limits' closed form on channel 5 (0: all steps matched).
+//   faexp, faexpat  the same for the exposure rows, with a recording exposure filter too:
+//                   faexpat gives result | commands << 32 | exposure operations << 48.
 #include <array>
 #include <cstring>
 #include <span>
@@ -100,6 +104,82 @@ class RecordingCapture final : public CICBase {
   uint32_t lastPropertyValue = 0;
   /// 24 clock units a line at 2,232,000 a second.
   sCICConfigurationGet mode{.lineLength = 24, .pixelClock = 2'232'000, .lineTime32 = 24};
+};
+
+/// An exposure filter that records the operations the exposure rows decide between, with their
+/// first two values, and answers 0; it has no task, so nothing is posted.
+class RecordingExposure final : public CAEBase {
+ public:
+  enum Op : uint32_t {
+    kNone,
+    kIntegrationTime,
+    kGain,
+    kManualExposureGain,
+    kTable,
+    kMode,
+    kFlash,
+    kConverge
+  };
+  struct Taken {
+    Op op;
+    uint64_t first;
+    uint64_t second;
+  };
+
+  RecordingExposure() : CAEBase("FaAE", nullptr, 60, 6) {}
+
+  int IntegrationTimeSet(size_t, uint32_t time, bool) override {
+    return Take(kIntegrationTime, time);
+  }
+  int GainSet(size_t, uint16_t gain, bool) override { return Take(kGain, gain); }
+  int ManualExposureGainSet(size_t, uint32_t time, uint16_t analog, uint16_t, uint16_t, uint32_t,
+                            uint32_t, bool) override {
+    return Take(kManualExposureGain, time, analog);
+  }
+  int ExpGainTableSet(size_t, eCAETableType type, uint16_t count, const sCAEExpGainEntry*, uint8_t,
+                      bool) override {
+    return Take(kTable, static_cast<uint32_t>(type), count);
+  }
+  int OperationModeSet(size_t, eAEMode mode, bool) override {
+    return Take(kMode, static_cast<uint32_t>(mode));
+  }
+  int ManualFlashExposureSet(size_t channel, const sAEFlashManualExposure* exposure,
+                             bool) override {
+    return Take(kFlash, channel, exposure->manualITime);
+  }
+  int ConvergeAndSaveAEParams(size_t channel, bool, bool) override {
+    return Take(kConverge, channel);
+  }
+  /// Keeps the frame sizes, which the control parameters then report, as the filter does.
+  int VirtualFrameSizeSet(size_t, uint32_t, uint32_t size, uint32_t largest, uint32_t clock,
+                          bool) override {
+    frameSize = size;
+    largestFrameSize = largest;
+    frameClock = clock;
+    ++frameSizeSets;
+    return 0;
+  }
+  int ControlParamGet(size_t, sAEControlParam* params) override {
+    *params = {};
+    params->virtFrmHeight = frameSize;
+    params->maxVirtFrmHeight = largestFrameSize;
+    return 0;
+  }
+
+  std::array<Taken, 4> taken{};
+  size_t count = 0;
+  uint32_t frameSize = 0, largestFrameSize = 0, frameClock = 0;
+  size_t frameSizeSets = 0;
+
+ protected:
+  CmdHandler HandlerFor(int) const override { return nullptr; }
+
+ private:
+  int Take(Op op, uint64_t first, uint64_t second = 0) {
+    if (count < taken.size()) taken[count] = {op, first, second};
+    ++count;
+    return 0;
+  }
 };
 
 /// One field of the message: its byte (52 and up) and width.
@@ -454,15 +534,430 @@ uint64_t RunRows(uint64_t, uint64_t, uint64_t) {
   return firstFailure;
 }
 
+/// "faabsent" (id): the result of command `id` (a 32-byte record of zeros) on channel 4, whose
+/// record has no capture filter.
+uint64_t WithoutCaptureFilter(uint64_t id, uint64_t, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(4) : nullptr;
+  if (info == nullptr || info->captureFilter != nullptr) return ~uint64_t{0};
+  alignas(8) std::array<std::byte, 32> record{};
+  (void)base::Store(std::span(record), CommandHeader{1, static_cast<uint16_t>(id), Status::kDone});
+  (void)base::Store(std::span(record).subspan(8), base::Le<uint32_t>(4));
+  uint32_t replyLength = record.size(), detail = 0;
+  return static_cast<uint32_t>(controller->CDSControllerBase::ChannelCommand(
+      reinterpret_cast<uCIspCmd*>(record.data()), record.size(), &replyLength, &detail, false));
+}
+
+/// An exposure row on channel 5 while it streams, with the exposure filter in a state: the
+/// capture command it posts (or none) with one field, and the exposure filter's first operation.
+struct ExposureCase {
+  uint16_t id;
+  uint16_t length;
+  std::array<uint8_t, 24> fields;
+  bool streaming;
+  bool aeEnabled;
+  bool aeSuspended;
+  int result;
+  bool posts;
+  eCICCmd code;
+  Field field;
+  RecordingExposure::Op op;
+  uint64_t opValue;
+  size_t ops;
+};
+
+// Manual exposure records: 12 exposure, 16 analog, 18 ISP, 20 digital gain, 24 tag, 28 rate.
+#define FA_MANUAL(exposure, rate)          \
+  {static_cast<uint8_t>(exposure),         \
+   static_cast<uint8_t>((exposure) >> 8),  \
+   static_cast<uint8_t>((exposure) >> 16), \
+   0,                                      \
+   0x00,                                   \
+   0x01,                                   \
+   0x00,                                   \
+   0x01,                                   \
+   0x00,                                   \
+   0x01,                                   \
+   0,                                      \
+   0,                                      \
+   9,                                      \
+   0,                                      \
+   0,                                      \
+   0,                                      \
+   static_cast<uint8_t>(rate),             \
+   static_cast<uint8_t>((rate) >> 8)}
+
+using Exp = RecordingExposure;
+// The mode of the recording capture filter: 7.5 to 29.97 frames a second.
+constexpr ExposureCase kExposureCases[] = {
+    // 30 frames a second on a 29.97 mode: the maximum rounds up; with the exposure filter off the
+    // capture filter applies it, then the exposure filter hears the time and the total gain.
+    {kId(CISP_CMD_CH_AE_INTEGRATION_GAIN_SET),
+     32,
+     FA_MANUAL(30000, 7680),
+     true,
+     false,
+     false,
+     0,
+     true,
+     eCICCmd::ManualExposureGainSet,
+     {68, 4, 30000},
+     Exp::kIntegrationTime,
+     30000,
+     2},
+    {kId(CISP_CMD_CH_AE_INTEGRATION_GAIN_SET),
+     32,
+     FA_MANUAL(30000, 7681),
+     true,
+     false,
+     false,
+     -1,
+     false,
+     {},
+     {},
+     Exp::kNone,
+     0,
+     0},
+    // Longer than a frame at the rate asked.
+    {kId(CISP_CMD_CH_AE_INTEGRATION_GAIN_SET),
+     32,
+     FA_MANUAL(33334, 7680),
+     true,
+     false,
+     false,
+     -1,
+     false,
+     {},
+     {},
+     Exp::kNone,
+     0,
+     0},
+    // While the exposure filter runs unsuspended, manual exposure is refused.
+    {kId(CISP_CMD_CH_AE_INTEGRATION_GAIN_SET),
+     32,
+     FA_MANUAL(30000, 7680),
+     true,
+     true,
+     false,
+     -1,
+     false,
+     {},
+     {},
+     Exp::kNone,
+     0,
+     0},
+    // Suspended: the exposure filter alone takes it.
+    {kId(CISP_CMD_CH_AE_INTEGRATION_GAIN_SET),
+     32,
+     FA_MANUAL(30000, 7680),
+     true,
+     true,
+     true,
+     0,
+     false,
+     {},
+     {},
+     Exp::kManualExposureGain,
+     30000,
+     1},
+    // No rate: the exposure is cut to the longest frame, 256,000,000 / 1920 µs.
+    {kId(CISP_CMD_CH_AE_INTEGRATION_GAIN_SET),
+     32,
+     FA_MANUAL(200000, 0),
+     true,
+     false,
+     false,
+     0,
+     true,
+     eCICCmd::ManualExposureGainSet,
+     {68, 4, 133333},
+     Exp::kIntegrationTime,
+     133333,
+     2},
+    {kId(CISP_CMD_CH_AE_INTEGRATION_TIME_SET),
+     16,
+     {0x40, 0x0D, 0x03},
+     true,
+     false,
+     false,
+     0,
+     true,
+     eCICCmd::ManualExposureTimeSet,
+     {68, 4, 133333},
+     Exp::kIntegrationTime,
+     133333,
+     1},
+    {kId(CISP_CMD_CH_AE_INTEGRATION_TIME_SET),
+     16,
+     {0x40, 0x0D, 0x03},
+     true,
+     true,
+     false,
+     0,
+     false,
+     {},
+     {},
+     Exp::kIntegrationTime,
+     133333,
+     1},
+    // Not streaming: the time as it is.
+    {kId(CISP_CMD_CH_AE_INTEGRATION_TIME_SET),
+     16,
+     {0x40, 0x0D, 0x03},
+     false,
+     true,
+     false,
+     0,
+     false,
+     {},
+     {},
+     Exp::kIntegrationTime,
+     200000,
+     1},
+    // Tables: types 0 to 8, at most 16 entries.
+    {kId(CISP_CMD_CH_AE_INTEGRATION_TABLE_SET),
+     212,
+     {9},
+     true,
+     false,
+     false,
+     -1,
+     false,
+     {},
+     {},
+     Exp::kNone,
+     0,
+     0},
+    {kId(CISP_CMD_CH_AE_INTEGRATION_TABLE_SET),
+     212,
+     {1, 0, 0, 0, 17},
+     true,
+     false,
+     false,
+     -1,
+     false,
+     {},
+     {},
+     Exp::kNone,
+     0,
+     0},
+    {kId(CISP_CMD_CH_AE_INTEGRATION_TABLE_SET),
+     212,
+     {1, 0, 0, 0, 2},
+     true,
+     false,
+     false,
+     0,
+     false,
+     {},
+     {},
+     Exp::kTable,
+     1,
+     1},
+    // OIS bracketing mode 3 is refused; 9 is taken.
+    {kId(CISP_CMD_CH_AE_BRACKETING_MODE_SET),
+     20,
+     {2, 0, 0, 0, 3},
+     true,
+     false,
+     false,
+     -1,
+     false,
+     {},
+     {},
+     Exp::kNone,
+     0,
+     0},
+    {kId(CISP_CMD_CH_AE_BRACKETING_MODE_SET),
+     20,
+     {2, 0, 0, 0, 9},
+     true,
+     false,
+     false,
+     0,
+     false,
+     {},
+     {},
+     Exp::kNone,
+     0,
+     0},
+    // The exposure mode applies only while streaming.
+    {kId(CISP_CMD_CH_AE_MODE_SET),
+     14,
+     {2},
+     false,
+     false,
+     false,
+     0,
+     false,
+     {},
+     {},
+     Exp::kNone,
+     0,
+     0},
+    {kId(CISP_CMD_CH_AE_MODE_SET), 14, {2}, true, false, false, 0, false, {}, {}, Exp::kMode, 2, 1},
+    // The flash trigger: the manual flash exposure to the exposure filter, its state saved,
+    // then the flash with the host's focus hint.
+    {kId(CISP_CMD_CH_AE_STROBE_PARAM_SET),
+     44,
+     {1, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x4E},
+     true,
+     false,
+     false,
+     0,
+     true,
+     eCICCmd::DoFlash,
+     {69, 1, 1},
+     Exp::kFlash,
+     5,
+     2},
+    {kId(CISP_CMD_CH_AE_STROBE_PARAM_SET),
+     44,
+     {1},
+     false,
+     false,
+     false,
+     0,
+     false,
+     {},
+     {},
+     Exp::kNone,
+     0,
+     0},
+};
+#undef FA_MANUAL
+
+struct ExposureOutcome {
+  int result;
+  size_t posted;
+  size_t ops;
+};
+std::array<ExposureOutcome, std::size(kExposureCases)> exposureOutcomes{};
+
+bool ExposureMatches(const ExposureCase& c, const RecordingCapture& capture,
+                     const RecordingExposure& ae, int result) {
+  if (result != c.result || ae.count != c.ops) return false;
+  if (c.ops != 0 && (ae.taken[0].op != c.op || ae.taken[0].first != c.opValue)) return false;
+  if (!c.posts) return capture.count == 0;
+  return capture.count == 1 && capture.taken[0].code == c.code &&
+         FieldOf(capture.taken[0].area, c.field) == c.field.value;
+}
+
+/// "faexp": kExposureCases on channel 5; 0 when all matched, else 1 + the first that did not.
+uint64_t RunExposureRows(uint64_t, uint64_t, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(kChannel) : nullptr;
+  if (info == nullptr) return ~uint64_t{0};
+  const sDSCChannelInfo saved = *info;
+  static RecordingExposure* ae = new RecordingExposure;
+  RecordingCapture capture;
+  capture.mode.minFrameRate = 1920;
+  capture.mode.maxFrameRate = 7672;
+  info->captureFilter = &capture;
+  info->aeFilter = ae;
+  info->config.sensorConfig = 0;
+  uint64_t firstFailure = 0;
+  for (size_t n = 0; n < std::size(kExposureCases); ++n) {
+    const ExposureCase& c = kExposureCases[n];
+    alignas(8) std::array<std::byte, 256> record{};
+    (void)base::Store(std::span(record), CommandHeader{1, c.id, Status::kDone});
+    (void)base::Store(std::span(record).subspan(8), base::Le<uint32_t>(kChannel));
+    std::memcpy(record.data() + 12, c.fields.data(), c.fields.size());
+    info->streaming = c.streaming;
+    info->switches.aeEnabled = c.aeEnabled;
+    info->switches.aeSuspended = c.aeSuspended;
+    info->commands.capturePrepared = false;
+    capture.count = 0;
+    ae->count = 0;
+    uint32_t replyLength = c.length, detail = 0;
+    const int result = controller->CDSControllerBase::ChannelCommand(
+        reinterpret_cast<uCIspCmd*>(record.data()), c.length, &replyLength, &detail, false);
+    exposureOutcomes[n] = {result, capture.count, ae->count};
+    if (firstFailure == 0 && !ExposureMatches(c, capture, *ae, result)) firstFailure = n + 1;
+  }
+  *info = saved;
+  return firstFailure;
+}
+
+uint64_t ExposureOutcomeOf(uint64_t n, uint64_t, uint64_t) {
+  if (n == 0 || n > exposureOutcomes.size()) return ~uint64_t{0};
+  const ExposureOutcome& outcome = exposureOutcomes[n - 1];
+  return static_cast<uint32_t>(outcome.result) | uint64_t{outcome.posted} << 32 |
+         uint64_t{outcome.ops} << 48;
+}
+
+/// "fafrl": the frame-rate limits of channel 5 on a mode of 7.5 to 30 frames a second with
+/// W0 = 24, W1 = 3100 lines and W2 = 2,232,000 (T = W2 × 256 ÷ W0 = 23,808,000; f gives T ÷ f
+/// lines): 0 when every step matched the closed form, else 1 + the first that did not.
+uint64_t FrameRateLimits(uint64_t, uint64_t, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(kChannel) : nullptr;
+  if (info == nullptr) return ~uint64_t{0};
+  const sDSCChannelInfo saved = *info;
+  RecordingExposure ae;
+  RecordingCapture capture;
+  capture.mode.frameSizeWords[0] = 24;
+  capture.mode.frameSizeWords[1] = 3100;
+  capture.mode.frameSizeWords[2] = 2'232'000;
+  capture.mode.minFrameRate = 1920;
+  capture.mode.maxFrameRate = 7680;
+  info->captureFilter = &capture;
+  info->aeFilter = &ae;
+  info->config.frameRate = 7680;
+  info->config.currentConfig = 0;
+  // What selecting the mode leaves: its frame length, and twice it at the most.
+  info->switches.minVirtualFrameSize = 3100;
+  info->switches.maxVirtualFrameSize = 6200;
+  info->config.sensorConfig = CDSControllerBase::kNoConfiguration;
+  const auto send = [&](uint16_t id, uint32_t value, uint32_t* reply = nullptr) {
+    alignas(8) std::array<std::byte, 16> record{};
+    (void)base::Store(std::span(record), CommandHeader{1, id, Status::kDone});
+    (void)base::Store(std::span(record).subspan(8), base::Le<uint32_t>(kChannel));
+    (void)base::Store(std::span(record).subspan(12), base::Le<uint32_t>(value));
+    uint32_t replyLength = record.size(), detail = 0;
+    const int result = controller->CDSControllerBase::ChannelCommand(
+        reinterpret_cast<uCIspCmd*>(record.data()), record.size(), &replyLength, &detail, false);
+    if (reply != nullptr)
+      *reply = base::Load<base::Le<uint32_t>>(std::span(record).subspan(12))->get();
+    return result;
+  };
+  uint32_t rate = 0;
+  const bool checks[] = {
+      // No mode selected: done, and neither filter is told.
+      send(CISP_CMD_CH_AE_FRAME_RATE_MAX_SET, 7680) == 0 && ae.frameSizeSets == 0 &&
+          capture.count == 0,
+      (info->config.sensorConfig = 0, send(CISP_CMD_CH_AE_FRAME_RATE_MAX_SET, 7680) == 0),
+      ae.frameSize == 3100 && ae.largestFrameSize == 6200 && ae.frameClock == 2'232'000,
+      capture.count == 1 && capture.taken[0].code == eCICCmd::InitFrameRateSet &&
+          FieldOf(capture.taken[0].area, {68, 4, 0}) == 7680,
+      send(CISP_CMD_CH_AE_FRAME_RATE_MIN_SET, 2560) == 0 && ae.frameSize == 3100 &&
+          ae.largestFrameSize == 9300,
+      send(CISP_CMD_CH_AE_FRAME_RATE_MAX_GET, 0, &rate) == 0 && rate == 7680,
+      send(CISP_CMD_CH_AE_FRAME_RATE_MIN_GET, 0, &rate) == 0 && rate == 2560,
+      // Below the mode's 7.5 frames a second: 12,400 lines, 3100 × 7680 ÷ 12,400 = 1920.
+      send(CISP_CMD_CH_AE_FRAME_RATE_MIN_SET, 1280) == 0 && ae.largestFrameSize == 12400,
+      send(CISP_CMD_CH_AE_FRAME_RATE_MIN_GET, 0, &rate) == 0 && rate == 1920,
+      // Above its 30: 3100 lines.
+      send(CISP_CMD_CH_AE_FRAME_RATE_MAX_SET, 15360) == 0 && ae.frameSize == 3100,
+      send(CISP_CMD_CH_AE_FRAME_RATE_MAX_GET, 0, &rate) == 0 && rate == 7680,
+  };
+  *info = saved;
+  for (size_t n = 0; n < std::size(checks); ++n) {
+    if (!checks[n]) return n + 1;
+  }
+  return 0;
+}
+
 uint64_t OutcomeOf(uint64_t n, uint64_t, uint64_t) {
   if (n == 0 || n > outcomes.size()) return ~uint64_t{0};
   return static_cast<uint32_t>(outcomes[n - 1].result) | uint64_t{outcomes[n - 1].calls} << 32;
 }
 
 constexpr DrvStep kRows[] = {
-    {"faaevfs", &VirtualFrameSizes},
-    {"farows", &RunRows},
-    {"farowsat", &OutcomeOf},
+    {"faaevfs", &VirtualFrameSizes}, {"farows", &RunRows},
+    {"farowsat", &OutcomeOf},        {"faabsent", &WithoutCaptureFilter},
+    {"faexp", &RunExposureRows},     {"faexpat", &ExposureOutcomeOf},
+    {"fafrl", &FrameRateLimits},
 };
 
 }  // namespace

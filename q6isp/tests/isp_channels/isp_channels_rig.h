@@ -1,6 +1,7 @@
 // Board 174 with the channel test image, for its scenarios: the camera board with its rails, the
-// host's camera client on "IO", the back channel's host, and the debug agent's client with the
-// harness's steps over it. Boot() waits until power-on has made the channel controller. The
+// host's camera client on "IO", the back channel's host, the debug agent's client with the
+// harness's steps over it, the ISP's whole register window and the peer window's PMP, id-clear
+// and power-domain registers. Boot() waits until power-on has made the channel controller. The
 // helpers send channel commands, read the stand-ins' call record and what they keep, and the
 // power model's rail switches, and give the host's buffer books and memory.
 #pragma once
@@ -21,6 +22,9 @@
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
+#include "rig/devices/camera/isp_window.h"
+#include "rig/devices/camera/peer_registers.h"
+#include "rig/devices/camera/power_domains.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/vrn/buffer_lender.h"
@@ -29,8 +33,19 @@
 
 namespace channels_test {
 
+/// Where the scenarios' host places the ISP's power domains (in the peer window).
+inline constexpr uint64_t kPmuBase = 0xF140'0000;
+/// The data source that the multi-scale back end's one-time set-up starts.
+inline constexpr unsigned kMsBESetupSource = 27;
+
 class ChannelsScenario : public rig::Scenario {
  protected:
+  ChannelsScenario() {
+    // The multi-scale back end takes its set-up at once: its busy bits stay 0.
+    camera.configuration().OnGo(kMsBESetupSource,
+                                [](const rig::camera::ConfigurationBlock::LatchedGo&) {});
+  }
+
   /// Boots the image and waits until "ISP" is on with its channel controller and the harness
   /// answers; without a channel controller the scenario ends with the boot's log.
   void Boot() {
@@ -159,6 +174,11 @@ class ChannelsScenario : public rig::Scenario {
   rig::CameraClient client{host};
   rig::camera::BackChannelHost& back_channel = camera.back_channel();
   rig::DebugClient debug{host};
+  /// The ISP's whole register window, and in the peer window the PMP and id-clear registers with
+  /// the ISP's power domains, as the graph's set-up reaches them.
+  rig::camera::IspWindow isp_window{board};
+  rig::camera::PeerRegisters peer{board};
+  rig::camera::PowerDomainUnit pmu{board, kPmuBase};
 
  private:
   drv_test::HarnessSteps steps_{host, debug};

@@ -272,9 +272,6 @@ class CDSControllerQ4 : public CDSControllerBase {
   bool visionRawResizeEnable = false;
   /// What the host last asked of each channel's stream geometry and outputs.
   q6isp::sDSCStreamRequests streamRequests[kMaxChannels] = {};
-  /// The back-end scaler's processor and the engine agent; set with the back end.
-  CAlgoControlBESProc* besProc = nullptr;
-  CIspEngineAgent* engineAgent = nullptr;
 
   q6isp::sDSCStreamRequests& RequestsOf(const sDSCChannelInfo& info) {
     return streamRequests[info.channel < kMaxChannels ? info.channel : 0];

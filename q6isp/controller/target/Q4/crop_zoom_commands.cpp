@@ -42,7 +42,8 @@ wire::sBTRect Widened(const wire::sCIspRectNormalized& rect) {
           .height = uint32_t{rect.height}};
 }
 
-/// Steps 1 and 2 of a back-end or YCC crop request: false when the FES adjustment takes it up.
+/// A back-end or YCC crop request against the FES output: logged when it leaves it; true when
+/// the FES adjustment takes the crop up.
 bool CropRequestTakenByFes(CDSControllerQ4& self, CommandCall& call, const wire::sBTRect& rect,
                            const char* message, int index) {
   sDSCChannelInfo& info = *call.info;
@@ -182,8 +183,8 @@ int Q4StreamCommands::CurrentZoomFactorGet(CDSControllerQ4&, CommandCall& call) 
 
 int Q4StreamCommands::CfovEnable(CDSControllerQ4& self, CommandCall& call) {
   const bool enable = call.Copy<wire::sCIspCmdChValue16>().value != 0;
-  const int result = self.besProc != nullptr
-                         ? self.besProc->PropertyWrite(call.channelWord, kCfovProperty, enable)
+  const int result = self.besProc_ != nullptr
+                         ? self.besProc_->PropertyWrite(call.channelWord, kCfovProperty, enable)
                          : kDone;
   self.RequestsOf(*call.info).cfovEnable = enable;
   return result;

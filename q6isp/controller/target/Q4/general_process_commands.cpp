@@ -92,7 +92,7 @@ class Q4GeneralProcessCommands::Steps {
   }
 
  private:
-  /// Step 3: a strip session off the stream counts the requests the engine has not finished.
+  /// A strip session off the stream counts the requests the engine has not finished.
   bool StripThrottle() {
     const uint16_t session = request_.sessionId;
     if (info_.streaming || session >= CDSControllerQ4::kGeneralProcessSessions ||
@@ -100,7 +100,7 @@ class Q4GeneralProcessCommands::Steps {
       return false;
     }
     uint32_t done = 0;
-    if (self_.engineAgent != nullptr) (void)self_.engineAgent->StripProcessingFrameCntGet(&done);
+    if (self_.engineAgent_ != nullptr) (void)self_.engineAgent_->StripProcessingFrameCntGet(&done);
     // Unsigned on purpose: the engine's count may run ahead of ours after a wrap.
     if (self_.stripRequestCount - done >= kMaxStripsInFlight) flags_ |= kResource;
     return true;
@@ -127,7 +127,7 @@ class Q4GeneralProcessCommands::Steps {
     return Link(descr.handle, std::span(both).first(planes));
   }
 
-  /// Step 4.
+  /// The parameter buffer, and its operation list.
   void LinkParameters() {
     const vrn::Plane plane{
         .address = hal::Address(request_.paramAddress), .size = request_.paramSize, .stride = 1};
@@ -179,7 +179,7 @@ class Q4GeneralProcessCommands::Steps {
     }
   }
 
-  /// Step 5.
+  /// The metadata buffer, when the request names one.
   void LinkMetadata() {
     LinkedSlot& meta = linked_.meta;
     if (request_.metaAddress == 0) {
@@ -195,7 +195,8 @@ class Q4GeneralProcessCommands::Steps {
     }
   }
 
-  /// Step 6. A format past the table is invalid, and the input is then missing too.
+  /// The input, by its format's planes. A format past the table is invalid, and the input is
+  /// then missing too.
   void LinkInput() {
     LinkedSlot& input = linked_.input;
     const size_t planes = InputPlanes(request_.inputFormat);
@@ -210,7 +211,7 @@ class Q4GeneralProcessCommands::Steps {
     }
   }
 
-  /// Step 7.
+  /// Each output, by its format's planes.
   void LinkOutputs() {
     const size_t count = std::min<size_t>(request_.outputCount, RequestRecord::kMaxOutputs);
     for (size_t n = 0; n < count && flags_ == 0; ++n) {
@@ -229,7 +230,7 @@ class Q4GeneralProcessCommands::Steps {
     }
   }
 
-  /// Steps 9 to 12: the descriptor, the post, and the buffers that the pipe now holds.
+  /// The descriptor, the post, and the buffers that the pipe now holds.
   int Post(bool strip) {
     CBufferPoolStatic* pool = self_.GenProIODescrPoolGet();
     CBuffer* descr = pool != nullptr ? pool->Get(os::kNoWait) : nullptr;
@@ -279,12 +280,12 @@ class Q4GeneralProcessCommands::Steps {
   bool PostMessage(CBuffer* descr) {
     if (info_.generalProcessPipe == nullptr) return false;
     const std::array<CBuffer*, 4> references{linked_.input, linked_.param, linked_.meta, descr};
-    // The pipe retains what it carries: the link's own references go in step 11.
+    // The pipe retains what it carries: the link's own references go after the post.
     const int posted = info_.generalProcessPipe->Post(vrnMsg::Buffers(0, references), os::kNoWait);
     return posted == 0;
   }
 
-  /// Step 11: the pipe holds the input, parameter and metadata buffers now; the outputs belong to
+  /// After the post the pipe holds the input, parameter and metadata buffers; the outputs belong to
   /// the descriptor.
   void ReleaseLinked() {
     for (LinkedSlot* slot : {&linked_.input, &linked_.param, &linked_.meta}) {
@@ -351,8 +352,8 @@ int Q4GeneralProcessCommands::Request(CDSControllerQ4& self, CommandCall& call) 
 }
 
 int Q4GeneralProcessCommands::CompressConfig(CDSControllerQ4& self, CommandCall& call) {
-  if (self.engineAgent == nullptr) return kFailed;
-  return self.engineAgent->StripProcessingCompressConfigSet(
+  if (self.engineAgent_ == nullptr) return kFailed;
+  return self.engineAgent_->StripProcessingCompressConfigSet(
       &call.As<wire::sCIspCmdChGeneralProcessCompressConfig>());
 }
 

@@ -33,13 +33,13 @@ uint32_t SequenceWhileStreaming(const sDSCChannelInfo& info) {
   return info.streaming ? info.zoom.zoomUpdateSeq : 0;
 }
 
-int StreamEnable(CDSControllerQ4& self, unsigned long channel, uint32_t output, bool on,
-                 uint32_t sequence) {
-  return self.besProc != nullptr ? self.besProc->OutputStreamEnable(channel, output, on, sequence)
-                                 : kDone;
-}
-
 }  // namespace
+
+int Q4StreamCommands::StreamEnable(CDSControllerQ4& self, unsigned long channel, uint32_t output,
+                                   bool on, uint32_t sequence) {
+  return self.besProc_ != nullptr ? self.besProc_->OutputStreamEnable(channel, output, on, sequence)
+                                  : kDone;
+}
 
 void Q4StreamCommands::ZoomReapply(CDSControllerQ4& self, sDSCChannelInfo& info) {
   if (info.multiCamZoomSet == 0) {
@@ -133,9 +133,9 @@ int Q4StreamCommands::YccOutputConfigSet(CDSControllerQ4& self, CommandCall& cal
 
 int Q4StreamCommands::ChromaSampleOffsetSet(CDSControllerQ4& self, CommandCall& call) {
   const auto command = call.Copy<wire::sCIspCmdChChromaSampleOffsetSet>();
-  if (self.besProc != nullptr) {
-    (void)self.besProc->ChromaSampleOffsetSet(call.channel, ChromaOutput(command.output),
-                                              command.horizontal, command.vertical);
+  if (self.besProc_ != nullptr) {
+    (void)self.besProc_->ChromaSampleOffsetSet(call.channel, ChromaOutput(command.output),
+                                               command.horizontal, command.vertical);
   }
   return kDone;
 }

@@ -67,6 +67,10 @@ struct Q4StreamCommands {
 
   /// While streaming, an output change re-applies the channel's kept zoom.
   static void ZoomReapply(CDSControllerQ4& self, sDSCChannelInfo& info);
+
+ private:
+  static int StreamEnable(CDSControllerQ4& self, unsigned long channel, uint32_t output, bool on,
+                          uint32_t sequence);
 };
 
 namespace q4_stream {

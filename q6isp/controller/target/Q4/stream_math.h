@@ -83,7 +83,7 @@ constexpr uint16_t SwitchoverRatio(uint32_t board, uint32_t c, uint16_t tele, ui
   return 1024;
 }
 
-/// 0x080A step 4: a back-end crop in FSCL-output pixels as a front-end input rectangle.
+/// 0x080A: a back-end crop in FSCL-output pixels as a front-end input rectangle.
 constexpr wire::sBTRect FesInputRect(const wire::sBTRect& r, const wire::sBTRect& fesCrop,
                                      uint16_t fsclWidth, uint16_t fsclHeight, uint8_t sbsShift) {
   const auto quotient = [](uint64_t a, uint64_t b) { return base::DivideOrZero(a, b); };
@@ -102,7 +102,7 @@ constexpr wire::sBTRect FesInputRect(const wire::sBTRect& r, const wire::sBTRect
           .height = static_cast<uint32_t>(h)};
 }
 
-/// 0x080A step 5's layout of the statistics: margins and spans in thousandths of the window.
+/// 0x080A's layout of the statistics window: margins and spans in thousandths of the window.
 struct StatLayout {
   uint16_t marginLeft;
   uint16_t marginTop;

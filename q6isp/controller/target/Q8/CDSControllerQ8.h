@@ -35,7 +35,6 @@ class CSyncSink;
 class CImageFlowQ8;
 class CInertVisionFilter;
 class CVioProcQ8;
-class FOD;
 namespace q6isp::controller {
 struct Q8ChannelCommands;
 }
@@ -125,8 +124,6 @@ class CDSControllerQ8 : public CDSControllerQ4 {
   CInertVisionFilter* attnNet = nullptr;
   CAICamProcDervo2* aiCam = nullptr;
   CVioProcQ8* vio = nullptr;
-  CPDEProc* pde = nullptr;
-  FOD* fod = nullptr;
   CFlowBase* videoFlow = nullptr;
   friend struct q6isp::controller::Q8ChannelCommands;
   // ---- end of the command layer ----

@@ -117,7 +117,7 @@ int Q8ChannelCommands::KeyPointEnableGet(CDSControllerQ8& self, CommandCall& cal
 
 int Q8ChannelCommands::PDECalDataGet(CDSControllerQ8& self, CommandCall& call) {
   auto& command = call.As<wire::sCIspCmdChPDECalData>();
-  return self.pde != nullptr ? self.pde->CalDataGet(call.channel, command.data) : kDone;
+  return self.pde_ != nullptr ? self.pde_->CalDataGet(call.channel, command.data) : kDone;
 }
 
 int Q8ChannelCommands::PDEOutputConfig(CDSControllerQ8& self, CommandCall& call) {
@@ -132,12 +132,12 @@ int Q8ChannelCommands::PDEOutputConfig(CDSControllerQ8& self, CommandCall& call)
                                        .height = command.height,
                                        .reserved = 0,
                                        .format = command.format};
-  return self.pde != nullptr ? self.pde->OutputConfig(call.channel, &config) : kDone;
+  return self.pde_ != nullptr ? self.pde_->OutputConfig(call.channel, &config) : kDone;
 }
 
 int Q8ChannelCommands::PDECalDataSet(CDSControllerQ8& self, CommandCall& call) {
   const auto& command = call.As<wire::sCIspCmdChPDECalData>();
-  return self.pde != nullptr ? self.pde->CalDataSet(call.channel, command.data) : kDone;
+  return self.pde_ != nullptr ? self.pde_->CalDataSet(call.channel, command.data) : kDone;
 }
 
 }  // namespace q6isp::controller

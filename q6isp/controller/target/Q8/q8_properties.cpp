@@ -130,9 +130,9 @@ int CDSControllerQ8::PropertyWrite(unsigned long channel, uint32_t id, uint32_t 
       return result;
     }
     case group::kDepth:
-      return pde != nullptr ? pde->PropertyWrite(channel, id, value) : 0;
+      return pde_ != nullptr ? pde_->PropertyWrite(channel, id, value) : 0;
     case group::kEngineAgent:
-      return engineAgent != nullptr ? engineAgent->PropertyWrite(channel, id, value) : 0;
+      return engineAgent_ != nullptr ? engineAgent_->PropertyWrite(channel, id, value) : 0;
     case group::kVio:
       return vio != nullptr ? vio->PropertyWrite(0, id, value) : 0;
     case group::kOmbrel:

@@ -108,7 +108,7 @@ int Q8ChannelCommands::AEMasterSlaveRatioSet(CDSControllerQ8& self, CommandCall&
           : kDone;
   if (self.algoControl_ != nullptr)
     (void)self.algoControl_->AEMasterSlaveRatioSet(call.channel, fixed);
-  if (self.fod != nullptr) self.fod->SetSyncExposureRatio(applied);
+  if (self.fod_ != nullptr) self.fod_->SetSyncExposureRatio(applied);
   Line(self, call, result, static_cast<double>(requested), static_cast<double>(applied));
   return result;
 }

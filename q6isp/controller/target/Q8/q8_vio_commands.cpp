@@ -163,9 +163,10 @@ int Q8ChannelCommands::VioInputConfigGet(CDSControllerQ8& self, CommandCall& cal
                          ? self.algoControl_->PYRVIOOutputConfig(call.channel, &config)
                          : kDone;
   const uint32_t whole = q4.scaleFactor >> 10;
+  // The pyramid level: one a halving of the whole part from 4.0 on.
+  const uint32_t level = whole >= 4 ? static_cast<uint32_t>(std::bit_width(whole) - 2) : 0;
   uint32_t stride = 0;
   if (CImageFlowQ8* graph = self.GraphQ8(); graph != nullptr) {
-    const uint32_t level = whole >= 4 ? static_cast<uint32_t>(std::bit_width(whole) - 2) : 0;
     stride = whole == 1 ? graph->PreviewOutputStrideGet(
                               call.channel, static_cast<ePreviewScaler>(q4.previewScaler))
                         : graph->AuxSclPYRYOutputStrideGet(level);
@@ -177,7 +178,7 @@ int Q8ChannelCommands::VioInputConfigGet(CDSControllerQ8& self, CommandCall& cal
   self.Print("[%s] CH = 0x%zx VIO input format %d [%d, %d], stride[%d] %zu rc= %d\n",
              self.NameGet(), size_t{call.channelWord}, static_cast<int>(config.format),
              static_cast<int>(config.width), static_cast<int>(config.height),
-             static_cast<int>(stride), size_t{stride}, result);
+             static_cast<int>(level), size_t{stride}, result);
   return result;
 }
 

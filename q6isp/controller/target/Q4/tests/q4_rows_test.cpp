@@ -62,13 +62,31 @@ static_assert(LeastLength(kQ8Rows, 0x0139) == 1240);
 static_assert(LeastLength(kQ8Rows, 0x6001) == 1036);
 static_assert(LeastLength(kQ8Rows, 0x3100) == 20);
 
+/// The table's rows without their handlers: what the lookup reads.
+template <class Rows>
+constexpr Rows Ids(Rows rows) {
+  for (auto& row : rows) row.handler = nullptr;
+  return rows;
+}
+constexpr auto kQ4Ids = Ids(kQ4Rows);
+constexpr auto kQ8Ids = Ids(kQ8Rows);
+
 TEST(ChannelCommandTables, RowsAreSortedAndBounded) {
-  EXPECT_TRUE(RowsSortedUnique(kQ4Rows));
-  EXPECT_TRUE(RowsSortedUnique(kQ8Rows));
+  EXPECT_TRUE(RowsSortedUnique(kQ4Ids));
+  EXPECT_TRUE(RowsSortedUnique(kQ8Ids));
   // Read-only rows, 32 bytes at most each.
   EXPECT_LE(sizeof(kQ4Rows[0]), 32u);
   // The generation's table: 47 ids, counted from its rows.
   EXPECT_EQ(kQ8Rows.size(), 47u);
+}
+
+TEST(ChannelCommandTables, LookupBySortedIdAnswersAsALinearScan) {
+  for (uint32_t id = 0; id <= 0xFFFF; ++id) {
+    ASSERT_EQ(FindRow<CDSControllerQ4>(kQ4Ids, id), Find(kQ4Ids, static_cast<uint16_t>(id)))
+        << std::hex << id;
+    ASSERT_EQ(FindRow<CDSControllerQ8>(kQ8Ids, id), Find(kQ8Ids, static_cast<uint16_t>(id)))
+        << std::hex << id;
+  }
 }
 
 }  // namespace
