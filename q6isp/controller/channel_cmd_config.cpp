@@ -286,9 +286,10 @@ void InfoReplyCopy(const q6isp::sCICHwInfo& hw, wire::sCIspCmdChInfoGet& reply) 
   reply.hwHalf156 = hw.moduleDataA;
   std::memcpy(reply.hwData158, hw.moduleData18, sizeof(reply.hwData158));
   reply.hwByte176 = hw.strobeStatus;
-  reply.hwHalf184 = hw.moduleDataB;
+  reply.hwHalf184 = hw.moduleH;
   reply.modeIsOne = hw.one == 1 ? 1 : 0;
-  reply.hwHalf192 = hw.moduleH;
+  // The module data block in its order: 132, 156, 158, 192, 196, 200, 202 and 222.
+  reply.hwHalf192 = hw.moduleDataB;
   reply.hwWord196 = hw.moduleDataC;
   reply.hwHalf200 = hw.moduleDataD;
   std::memcpy(reply.hwData202, hw.moduleData20, sizeof(reply.hwData202));

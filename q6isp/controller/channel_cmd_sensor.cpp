@@ -5,10 +5,13 @@
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/controller/channel_cmd_math.h"
+#include "q6isp/controller/log_sources.h"
 #include "q6isp/controller/rows_sensor.h"
 #include "q6isp/drivers/LPDP/CLPDPQ8.h"
+#include "q6isp/drivers/SENSOR/static_defects.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/service/LensService/CLensService.h"
+#include "vrn/core/CLogger.h"
 
 using namespace q6isp::controller;
 using namespace q6isp::controller::sensor;
@@ -225,12 +228,27 @@ int SensorCommands::StaticDpcInfoGet(Self&, Call& call) {
   return result;
 }
 
-int SensorCommands::StaticDpcGet(Self&, Call& call) {
+int SensorCommands::StaticDpcGet(Self& self, Call& call) {
+  constexpr size_t kDefectsAt = offsetof(wire::sCIspCmdChSensorStaticDPC, count);
   const uint32_t selector = call.Copy<wire::sCIspCmdChSensorStaticDPC>().selector;
+  CICBase& capture = CaptureOf(call);
+  // The sensor writes its whole table: it must fit the host's record from byte 16.
   uint32_t count = 0;
-  auto* defects = reinterpret_cast<sCIspStaticDPCData*>(RecordBytes(call, 16));
-  return CaptureOf(call).SensorDefectTableGet(call.channelWord, selector, nullptr, &count, defects,
-                                              false);
+  if (const int result =
+          capture.SensorDefectTableGet(call.channelWord, selector, nullptr, &count, nullptr, false);
+      result != 0) {
+    return result;
+  }
+  if (uint64_t{count} * sizeof(sCIspStaticDPCData) > RoomFrom(call, kDefectsAt)) {
+    if (self.DbgLevelGet() >= 10) {
+      CLogger::Error(vrn::prefix::kError, log_source::kBaseChannelCmd, __LINE__,
+                     "[%s] CH = 0x%x   %u defects do not fit the %u bytes of the record\n",
+                     self.NameGet(), call.channelWord, count, RoomFrom(call, kDefectsAt));
+    }
+    return kFailed;
+  }
+  auto* defects = reinterpret_cast<sCIspStaticDPCData*>(RecordBytes(call, kDefectsAt));
+  return capture.SensorDefectTableGet(call.channelWord, selector, nullptr, &count, defects, false);
 }
 
 int SensorCommands::HsOutputLevelSet(Self&, Call& call) {

@@ -14,6 +14,8 @@
 #include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
+#include "q6isp/wire/host_metadata.h"
+#include "rig/hosts/vrn/host_memory.h"
 
 namespace {
 
@@ -178,6 +180,126 @@ TEST_F(ChannelFamilies, RefusedFieldsCallNothing) {
   settings[12] = std::byte{65};
   EXPECT_EQ(Command(CISP_CMD_CH_SENSOR_CUSTOM_SETTING_CONFIG, 0, settings).status, Status::kFailed);
   EXPECT_EQ(CaptureCalls(eCICCmd::SensorCustomSettingsSet, 0), 0u);
+}
+
+/// Raw processing of a host frame: the metadata's output section (directory word 6) names the
+/// output's pixel format, and the firmware writes the format's plane class after it in host
+/// memory. A section past the metadata's end, or metadata outside host memory, is not written.
+TEST_F(ChannelFamilies, RawProcessingWritesThePlaneClassIntoTheHostsMetadata) {
+  SetUpChannels();
+  rig::HostMemory& memory = host_memory();
+  constexpr uint32_t kMetaBytes = 1024;
+  constexpr uint32_t kSection = 512;
+  constexpr uint16_t kUnwritten = 0xBEEF;
+  const uint32_t meta = memory.Allocate(kMetaBytes + 64);
+  const uint32_t raw = memory.Allocate(4096);
+  const uint32_t output = memory.Allocate(8192);
+
+  // The plane class that the frame's section holds after 0x0108 with output format `format`.
+  const auto process = [&](uint16_t format, uint32_t outputAddress, uint32_t section = kSection,
+                           uint32_t metaSize = kMetaBytes) {
+    memory.WriteBytes(meta, std::vector<std::byte>(kMetaBytes + 64));
+    memory.Write(meta + 20 + 4 * kReprocessOutputSection, base::Le<uint32_t>{section});
+    memory.Write(meta + section, base::Le<uint16_t>{format});
+    memory.Write(meta + section + 2, base::Le<uint16_t>{kUnwritten});
+    sCIspCmdChRawFrameProcess request{};
+    request.raw = {.address = raw, .size = 4096, .third = 0};
+    request.rawTag = 0x11;
+    request.metaAddress = meta;
+    request.metaSize = metaSize;
+    request.metaTag = 0x22;
+    request.output0 = {.address = outputAddress, .size = 4096, .third = 0};
+    request.output1 = {.address = outputAddress + 4096, .size = 4096, .third = 0};
+    request.outputTag = 0x33;
+    request.hold = 1;
+    EXPECT_EQ(Command(CISP_CMD_CH_RAW_FRAME_PROCESS, 0, request).status, Status::kDone) << format;
+    return memory.Read<base::Le<uint16_t>>(meta + section + 2).get();
+  };
+
+  struct Case {
+    uint16_t format;
+    uint16_t planeClass;
+  };
+  for (const Case& c :
+       {Case{0, 4}, Case{1, 4}, Case{2, 3}, Case{3, 2}, Case{4, 1}, Case{12, 1}, Case{13, 5},
+        Case{14, 1}, Case{15, 1}, Case{16, kUnwritten}, Case{17, 8}, Case{18, kUnwritten},
+        Case{19, kUnwritten}, Case{20, 9}, Case{24, 9}, Case{25, kUnwritten}}) {
+    EXPECT_EQ(process(c.format, output), c.planeClass) << "format " << c.format;
+  }
+  // No output: the section is left alone.
+  EXPECT_EQ(process(1, 0), kUnwritten);
+  // A section whose plane class would lie past the metadata's 1,024 bytes.
+  EXPECT_EQ(process(1, output, kMetaBytes - 2), kUnwritten);
+  // Metadata that runs out of host memory links nothing.
+  EXPECT_EQ(process(1, output, kSection, 0xFFFFF000), kUnwritten);
+}
+
+/// A replay from host memory (no file name) needs both frames' buffer words; the frames reach
+/// the capture filter's replay as buffers linked over host memory.
+TEST_F(ChannelFamilies, ReplayFromHostMemoryHandsTheLinkedFramesToTheCaptureFilter) {
+  SetUpChannels();
+  rig::HostMemory& memory = host_memory();
+  const uint32_t raw = memory.Allocate(4096);
+  const uint32_t meta = memory.Allocate(1024);
+  sCIspCmdChReplay request{};
+  request.fileArgument = 7;
+  request.loopback = 1;
+  request.inputOption = 5;  // Neither 1 nor 2: 0.
+  request.rawData = {.buffer = raw, .size = 4096, .third = 0, .address = 0x1234};
+  EXPECT_EQ(Command(CISP_CMD_CH_REPLAY, 0, request).status, Status::kFailed);
+  EXPECT_EQ(CaptureCalls(eCICCmd::Replay, 0), 0u);
+
+  request.metaData = {.buffer = meta, .size = 1024, .third = 1, .address = 0x5678};
+  EXPECT_EQ(Command(CISP_CMD_CH_REPLAY, 0, request).status, Status::kDone);
+  ASSERT_EQ(CaptureCalls(eCICCmd::Replay, 0), 1u);
+  // Message bytes: name 68, argument 76, loopback 84, option 88, second 92, frames 100 and 108.
+  EXPECT_EQ(CaptureField<uint32_t>(eCICCmd::Replay, 0, 76), 7u);
+  EXPECT_EQ(CaptureField<uint8_t>(eCICCmd::Replay, 0, 84), 1u);
+  EXPECT_EQ(CaptureField<uint32_t>(eCICCmd::Replay, 0, 88), 0u);
+  EXPECT_NE(CaptureField<uint64_t>(eCICCmd::Replay, 0, 100), 0u);
+  EXPECT_NE(CaptureField<uint64_t>(eCICCmd::Replay, 0, 108), 0u);
+
+  // A frame outside host memory links nothing, and the replay goes on without it.
+  request.metaData.size = 0xFFFFF000;
+  EXPECT_EQ(Command(CISP_CMD_CH_REPLAY, 0, request).status, Status::kDone);
+  EXPECT_NE(CaptureField<uint64_t>(eCICCmd::Replay, 0, 100), 0u);
+  EXPECT_EQ(CaptureField<uint64_t>(eCICCmd::Replay, 0, 108), 0u);
+}
+
+/// The focus filter's parameters that the host sets come back through their get rows, byte 12
+/// in and out, from channel 0's focus filter.
+TEST_F(ChannelFamilies, FocusParametersComeBackFromTheFocusFilter) {
+  SetUpChannels();
+  struct Case {
+    uint16_t set, get;
+    uint8_t value;
+  };
+  for (const Case& c :
+       {Case{CISP_CMD_CH_AF_EARLYOUT_SET, CISP_CMD_CH_AF_EARLYOUT_GET, 0x5A},
+        Case{CISP_CMD_CH_AF_FOCUSNOWHINTFW_SET, CISP_CMD_CH_AF_FOCUSNOWHINTFW_GET, 1},
+        Case{CISP_CMD_CH_AF_NEWCBAFSTATS_SET, CISP_CMD_CH_AF_NEWCBAFSTATS_GET, 1},
+        Case{CISP_CMD_CH_AF_FOCUS_RANGE_RESTRICTION_SET, CISP_CMD_CH_AF_FOCUS_RANGE_RESTRICTION_GET,
+             2},
+        Case{CISP_CMD_CH_AF_QUADRANE_SET, CISP_CMD_CH_AF_QUADRANE_GET, 1}}) {
+    EXPECT_EQ(Value(c.set, c.value).status, Status::kDone) << std::hex << c.set;
+    const auto answer = Value(c.get);
+    EXPECT_EQ(answer.status, Status::kDone) << std::hex << c.get;
+    EXPECT_EQ(answer.At<uint8_t>(12), c.value) << std::hex << c.get;
+  }
+}
+
+/// White-balance bracketing: no values is done without effect; more values than the filter's
+/// record holds, or than the host's record carries, fail.
+TEST_F(ChannelFamilies, WhiteBalanceRowsReachTheWhiteBalanceFilter) {
+  SetUpChannels();
+  std::array<std::byte, 52> bracket{};
+  EXPECT_EQ(Command(CISP_CMD_CH_AWB_BRACKETING_PARAMS_SET, 0, bracket).status, Status::kDone);
+  bracket[12] = std::byte{9};
+  EXPECT_EQ(Command(CISP_CMD_CH_AWB_BRACKETING_PARAMS_SET, 0, bracket).status, Status::kFailed);
+  bracket[12] = std::byte{8};
+  EXPECT_EQ(Command(CISP_CMD_CH_AWB_BRACKETING_PARAMS_SET, 0, bracket).status, Status::kDone);
+  // Eight values need 48 bytes.
+  EXPECT_EQ(Command(CISP_CMD_CH_AWB_BRACKETING_PARAMS_SET, 0, bracket, 44).status, Status::kFailed);
 }
 
 }  // namespace

@@ -38,6 +38,24 @@ TEST_F(FamilyRows, FrameRateLimitsFollowTheModesClosedForm) {
   EXPECT_EQ(Step("fafrl"), 0u);
 }
 
+/// The sensor's defect table goes into the host's record from byte 16, ten bytes a defect: a
+/// table that does not fit is refused after the count, and nothing past the record changes.
+TEST_F(FamilyRows, DefectTableFitsTheHostsRecordOrIsRefused) {
+  Boot();
+  struct Case {
+    uint64_t defects, length;
+    int32_t result;
+    uint64_t commands;
+  };
+  for (const Case& c :
+       {Case{3, 46, 0, 2}, Case{4, 46, -1, 1}, Case{0, 20, 0, 2}, Case{1000, 200, -1, 1}}) {
+    const uint64_t outcome = Step("fadpc", c.defects, c.length);
+    EXPECT_EQ(static_cast<int32_t>(outcome), c.result) << c.defects << " in " << c.length;
+    EXPECT_EQ(outcome >> 32 & 0xFFFF, c.commands) << c.defects << " in " << c.length;
+    EXPECT_EQ(outcome >> 48, 0u) << c.defects << " in " << c.length << ": written past the record";
+  }
+}
+
 /// Every case runs on the controller's task: its stack keeps a quarter unused after them all.
 TEST_F(FamilyRows, Arm64OnlyTheControllersTaskKeepsAQuarterOfItsStackAfterTheRows) {
   Boot();

@@ -7,8 +7,10 @@
 //   farowsat (n)    what case n - 1 did: result | calls << 32 (for a failing case's report).
 //   faabsent (id)   command id's result on channel 4, which has no capture filter.
 //   fafrl           the frame-rate limits' closed form on channel 5 (0: all steps matched).
+//   fadpc (n, len)  the defect table of a sensor with n defects in a record of len bytes.
 //   faexp, faexpat  the same for the exposure rows, with a recording exposure filter too:
 //                   faexpat gives result | commands << 32 | exposure operations << 48.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <span>
@@ -60,7 +62,12 @@ class RecordingCapture final : public CICBase {
   int BindInput(size_t, size_t, size_t, CPipe*) override { return 0; }
   int BindOutput(size_t, size_t, size_t, CPipe*) override { return 0; }
   int BindBufferPool(size_t, size_t, size_t, CBufferPool*) override { return 0; }
-  int HwInfoGet(unsigned long, q6isp::sCICHwInfo*, bool) override { return 0; }
+  /// Two of the module's u16 values, which the information reply places apart.
+  int HwInfoGet(unsigned long, q6isp::sCICHwInfo* info, bool) override {
+    info->moduleH = 0x1111;
+    info->moduleDataB = 0x2222;
+    return 0;
+  }
   int SensorInfoGet(unsigned long, q6isp::sCICSensorInfo*) override { return 0; }
   int ConfigurationGet(unsigned long, unsigned int, sCICConfigurationGet* record,
                        eContextSwitchConfiguration) override {
@@ -92,6 +99,18 @@ class RecordingCapture final : public CICBase {
       const uint16_t reading = static_cast<uint16_t>(-5);
       std::memcpy(reinterpret_cast<void*>(address), &reading, sizeof(reading));
     }
+    if (code == eCICCmd::SensorDefectTableGet) {
+      // The count at message byte 84; with a table (byte 92) every defect, as a sensor writes
+      // them: column n, row n, 0, 255, 255.
+      std::memcpy(area.arguments + 16, &defects, sizeof(defects));
+      uint64_t address = 0;
+      std::memcpy(&address, area.arguments + 24, sizeof(address));
+      for (uint32_t n = 0; address != 0 && n < defects; ++n) {
+        const uint16_t entry[5] = {static_cast<uint16_t>(n), static_cast<uint16_t>(n), 0, 255, 255};
+        std::memcpy(reinterpret_cast<std::byte*>(address) + n * sizeof(entry), entry,
+                    sizeof(entry));
+      }
+    }
     if (count < kMostTaken) taken[count] = {code, area};
     ++count;
     return answer;
@@ -102,6 +121,7 @@ class RecordingCapture final : public CICBase {
   int answer = 0;
   uint32_t lastProperty = 0;
   uint32_t lastPropertyValue = 0;
+  uint32_t defects = 0;  ///< The sensor's defect count.
   /// 24 clock units a line at 2,232,000 a second, 7.5 frames a second at the least.
   sCICConfigurationGet mode{.minFrameRate = 1920,
                             .lineLength = 24,
@@ -381,6 +401,27 @@ constexpr Case kCases[] = {
      {},
      {},
      -1},
+    // The information reply: a module value at 184, the module data block's second u16 at 192.
+    {kId(CISP_CMD_CH_INFO_GET),
+     248,
+     {},
+     true,
+     eCICCmd::MetaDataSizeGet,
+     {{kOnChannel}},
+     0,
+     184,
+     2,
+     0x1111},
+    {kId(CISP_CMD_CH_INFO_GET),
+     248,
+     {},
+     true,
+     eCICCmd::MetaDataSizeGet,
+     {{kOnChannel}},
+     0,
+     192,
+     2,
+     0x2222},
     // A record shorter than its row's least length fails with nothing done.
     {kId(CISP_CMD_CH_SENSOR_INSTALL), 14, {0x34, 0x12}, false, {}, {}, -1},
     // A configuration: the channel's pools (31 × 5 + slot) whatever the answer, the sensor's
@@ -970,6 +1011,32 @@ uint64_t FrameRateLimits(uint64_t, uint64_t, uint64_t) {
   return 0;
 }
 
+/// "fadpc" (defects, length): 0x0518 on channel 5 in a record of `length` bytes whose sensor has
+/// `defects` defects: result | commands << 32 | 1 << 48 when a byte past the record changed.
+uint64_t DefectTable(uint64_t defects, uint64_t length, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(kChannel) : nullptr;
+  if (info == nullptr || length < 20 || length > 200) return ~uint64_t{0};
+  const sDSCChannelInfo saved = *info;
+  RecordingCapture capture;
+  capture.defects = static_cast<uint32_t>(defects);
+  info->captureFilter = &capture;
+  constexpr std::byte kUntouched{0xA5};
+  alignas(8) std::array<std::byte, 256> record{};
+  std::fill(record.begin() + length, record.end(), kUntouched);
+  (void)base::Store(std::span(record),
+                    CommandHeader{1, kId(CISP_CMD_CH_SENSOR_STATIC_DPC_GET), Status::kDone});
+  (void)base::Store(std::span(record).subspan(8), base::Le<uint32_t>(kChannel));
+  uint32_t replyLength = static_cast<uint32_t>(length), detail = 0;
+  const int result = controller->CDSControllerBase::ChannelCommand(
+      reinterpret_cast<uCIspCmd*>(record.data()), static_cast<uint32_t>(length), &replyLength,
+      &detail, false);
+  *info = saved;
+  const bool spilled = std::any_of(record.begin() + length, record.end(),
+                                   [](std::byte b) { return b != kUntouched; });
+  return static_cast<uint32_t>(result) | uint64_t{capture.count} << 32 | uint64_t{spilled} << 48;
+}
+
 uint64_t OutcomeOf(uint64_t n, uint64_t, uint64_t) {
   if (n == 0 || n > outcomes.size()) return ~uint64_t{0};
   return static_cast<uint32_t>(outcomes[n - 1].result) | uint64_t{outcomes[n - 1].calls} << 32;
@@ -979,7 +1046,7 @@ constexpr DrvStep kRows[] = {
     {"faaevfs", &VirtualFrameSizes}, {"farows", &RunRows},
     {"farowsat", &OutcomeOf},        {"faabsent", &WithoutCaptureFilter},
     {"faexp", &RunExposureRows},     {"faexpat", &ExposureOutcomeOf},
-    {"fafrl", &FrameRateLimits},
+    {"fafrl", &FrameRateLimits},     {"fadpc", &DefectTable},
 };
 
 }  // namespace
