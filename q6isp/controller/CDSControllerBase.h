@@ -374,6 +374,8 @@ class CDSControllerBase : public CObject {
   void ClearWindows(sDSCChannelInfo* info);
   void CreatePools(sDSCChannelInfo* info);
   int CreatePipes(sDSCChannelInfo* info, int result);
+  /// Writes a property to its owner (properties.cpp).
+  int PropertyForward(unsigned long channel, uint32_t id, uint32_t value, uint32_t owner);
 
   friend struct BaseChannelCommands;
   friend struct FaceDetectionCommands;

@@ -25,8 +25,6 @@ int CDSControllerBase::BufferPoolInfoGet(sDSCChannelInfo*,
                                          q6isp::wire::sCIspCmdChBufferPoolInfoGet*, uint32_t) {
   return 0;
 }
-int CDSControllerBase::PropertyWrite(unsigned long, uint32_t, uint32_t) { return 0; }
-int CDSControllerBase::PropertyRead(unsigned long, uint32_t, uint32_t*) { return 0; }
 int CDSControllerBase::PipelineFrequencyRequest(sDSCChannelInfo*) { return 0; }
 
 int CDSControllerBase::RawReprocessMetadataProcess(std::span<const std::byte>) { return 0; }

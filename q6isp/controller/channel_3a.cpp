@@ -8,7 +8,7 @@
 #include "q6isp/common/ae_records.h"
 #include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/controller/CDSControllerBase.h"
-#include "q6isp/controller/log_sources.h"
+#include "q6isp/controller/tuning_access.h"
 #include "q6isp/filters/Algorithm/3A/CAEVelmo.h"
 #include "q6isp/filters/Algorithm/AF/CAFBase.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
@@ -28,7 +28,20 @@ constexpr uint32_t kFastValue = 14;
 
 CAEBase* AeOf(const sDSCChannelInfo* info) { return static_cast<CAEBase*>(info->aeFilter); }
 
+CSensorTuningParam* TuningOf(uint32_t channel) {
+  CTuningParamService* service = CTuningParamService::instance;
+  return service != nullptr ? service->ChannelTuningParams(channel) : nullptr;
+}
+
 }  // namespace
+
+void q6isp::controller::TuningPropertyWrite(uint32_t channel, uint32_t id, uint32_t value) {
+  if (CSensorTuningParam* tuning = TuningOf(channel)) tuning->PropertyWrite(id, value);
+}
+
+void q6isp::controller::TuningPropertyRead(uint32_t channel, uint32_t id, uint32_t* value) {
+  if (CSensorTuningParam* tuning = TuningOf(channel)) tuning->PropertyRead(id, value);
+}
 
 uint32_t CDSControllerBase::GetAEMaxGain(sDSCChannelInfo* info, uint32_t configuration) {
   CTuningParamService* service = CTuningParamService::instance;

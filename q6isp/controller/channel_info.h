@@ -326,6 +326,10 @@ struct sDSCChannelInfo {
   uint8_t previewScaler;
   /// Set on the boards 44, 45 and 180-183.
   bool boardFlag;
+  /// Controller properties kept in the record: 1 (the requested rate), 4, and 4352-4353.
+  uint32_t requestedRate;
+  uint32_t property4;
+  uint8_t property4352[2];
   /// A zoom of CISP_CMD_MULTICAM_ZOOM was taken for the channel, and its entry.
   uint16_t multiCamZoomSet;
   q6isp::wire::sCIspMultiCamZoomEntry multiCamZoomEntry;
@@ -343,6 +347,6 @@ struct sDSCChannelInfo {
   // The command families' own state.
   q6isp::sDSCChannelCommandState commands;
 };
-static_assert(sizeof(sDSCChannelInfo) == 2384 && offsetof(sDSCChannelInfo, pools) == 152 &&
-              offsetof(sDSCChannelInfo, config) == 696 && offsetof(sDSCChannelInfo, zoom) == 1184 &&
-              offsetof(sDSCChannelInfo, windows) == 1528);
+static_assert(sizeof(sDSCChannelInfo) == 2392 && offsetof(sDSCChannelInfo, pools) == 160 &&
+              offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1192 &&
+              offsetof(sDSCChannelInfo, windows) == 1536);
