@@ -2,13 +2,8 @@
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
 
 // The pipeline configuration.
-int CDSControllerQ4::RestoreSettingsFromSetfile(unsigned long) { return 0; }
-int CDSControllerQ4::DetermineFlowType(sDSCChannelInfo*) { return 0; }
-void CDSControllerQ4::DMAInfo() const {}
 int CDSControllerQ4::ProcWindowRegionSet(unsigned long, int) { return 0; }
 int CDSControllerQ4::UpdateLTMParam(unsigned long, const q6isp::wire::sBTRect&) { return 0; }
-uint32_t CDSControllerQ4::GetCTFDataBitDepth(uint32_t) { return 16; }
-int CDSControllerQ4::FEStatPipeInit(unsigned long, int, CFEStat*) { return 0; }
 
 // The geometry.
 void CDSControllerQ4::Set1xZoomFactor(unsigned long) {}
