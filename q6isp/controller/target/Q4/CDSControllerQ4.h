@@ -31,6 +31,7 @@ class CAlgoControlNoiClrProc;
 class CAFilterBase;
 class CFEStat;
 class CLSC;
+class CToneCurve;
 class CImageFlowQ8;
 class CSystemConfiguratorQ8;
 
@@ -205,6 +206,7 @@ class CDSControllerQ4 : public CDSControllerBase {
   /// The lens-shading filter as the channel record holds it (its header is kept apart from the
   /// exposure filter's).
   static CAFilterBase* LscAsFilter(CLSC* lsc);
+  static CAFilterBase* ToneAsFilter(CToneCurve* tone);
   /// Answers the old priority.
   static int LscPriorityAdjust(CAFilterBase* lsc, int priority);
   void ChannelRecordQ4Init(unsigned long channel);

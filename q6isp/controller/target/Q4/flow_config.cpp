@@ -10,6 +10,7 @@
 #include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
+#include "q6isp/controller/target/Q8/decimation_level.h"
 #include "q6isp/drivers/FE/eFEPixelFormat.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
 #include "q6isp/filters/Algorithm/3A/CAMFBase.h"
