@@ -31,8 +31,6 @@ int CDSControllerQ4::ChannelCommand(q6isp::wire::uCIspCmd*, uint32_t, uint32_t*,
 // The generation's configuration.
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
 
-int CDSControllerQ8::UpdateLTMParam(unsigned long, const q6isp::wire::sBTRect&) { return 0; }
-int CDSControllerQ8::ProcWindowRegionSet(unsigned long, int) { return 0; }
 int CDSControllerQ8::ChannelCommand(q6isp::wire::uCIspCmd* command, uint32_t length,
                                     uint32_t* replyLength, uint32_t* statusDetail, bool flag) {
   return CDSControllerQ4::ChannelCommand(command, length, replyLength, statusDetail, flag);
