@@ -24,8 +24,9 @@ void CDSControllerQ4::ImageFlowReset() {}
 int CDSControllerQ4::SecondaryStatPipeConfig(sDSCChannelInfo*) { return 0; }
 
 // The command layer.
-int CDSControllerQ4::ChannelCommand(q6isp::wire::uCIspCmd*, uint32_t, uint32_t*, uint32_t*, bool) {
-  return -1;
+int CDSControllerQ4::ChannelCommand(q6isp::wire::uCIspCmd* command, uint32_t length,
+                                    uint32_t* replyLength, uint32_t* statusDetail, bool) {
+  return CDSControllerBase::ChannelCommand(command, length, replyLength, statusDetail, false);
 }
 
 // The generation's configuration.
