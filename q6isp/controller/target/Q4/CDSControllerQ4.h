@@ -372,6 +372,10 @@ class CDSControllerQ4 : public CDSControllerBase {
   int RawStartLastChannel();
   int StreamingModeSet(unsigned long channel, uint32_t mode);
 
+  // The processing pipe's noise models (flow_config.cpp).
+  int NoiseModelsInit(unsigned long channel);
+  static uint32_t RawBitDepth(uint32_t pixelFormat);
+
   // The default configuration's steps (default_config.cpp).
   void StatisticsGeometryDefaults(sDSCChannelInfoQ4& q);
   void ColourStatisticsDefaults(sDSCChannelInfo& info, sDSCChannelInfoQ4& q);
