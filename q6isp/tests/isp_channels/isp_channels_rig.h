@@ -134,6 +134,13 @@ class ChannelsScenario : public rig::Scenario {
   /// A capture property as the stand-in reads it back (board-file default until written).
   uint64_t CaptureProperty(uint64_t ch, uint32_t property) { return Step("chprop", ch, property); }
 
+  /// The board file's zoom ratios (teleRatio, wideRatio, secondRatio) into the records of the
+  /// module channels 0 and 1, which no command writes; after the start that sets them up.
+  void ApplyBoardRatios() {
+    EXPECT_EQ(Step("chratio", 0), 0u);
+    EXPECT_EQ(Step("chratio", 1), 0u);
+  }
+
   // The frame history's general-process messages.
 
   uint64_t GeneralProcessMessages(uint64_t ch) { return Step("chgpcnt", ch); }
