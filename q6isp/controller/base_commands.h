@@ -3,6 +3,12 @@
 #pragma once
 
 #include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/controller/channel_cmd_capture.h"
+#include "q6isp/controller/channel_cmd_extension.h"
+#include "q6isp/controller/channel_cmd_lens.h"
+#include "q6isp/controller/channel_cmd_output.h"
+#include "q6isp/controller/channel_cmd_platform.h"
+#include "q6isp/controller/channel_cmd_scene.h"
 #include "q6isp/controller/command_rows.h"
 #include "q6isp/controller/face_detection.h"
 #include "q6isp/controller/rows_awb.h"
@@ -30,8 +36,10 @@ struct BaseChannelCommands {
 namespace q6isp::controller {
 
 inline constexpr auto kBaseCommandRows =
-    JoinSortedRows(BaseChannelCommands::kRows, FaceDetectionCommands::kRows, config::kRows,
-                   exposure::kRows, awb::kRows, focus::kRows, sensor::kRows, flash::kRows);
+    JoinSortedRows(BaseChannelCommands::kRows, config::kRows, exposure::kRows, awb::kRows,
+                   focus::kRows, sensor::kRows, flash::kRows, SyncCommands::kRows,
+                   LensCommands::kRows, OutputCommands::kRows, PlatformCommands::kRows,
+                   SceneCommands::kRows, ExtensionCommands::kRows, FaceDetectionCommands::kRows);
 static_assert(RowsSortedUnique(kBaseCommandRows), "the base layer's ids: sorted, one row each");
 
 }  // namespace q6isp::controller

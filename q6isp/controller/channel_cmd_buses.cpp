@@ -158,7 +158,7 @@ int ConfigCommands::DeviceNvmGet(Self& self, Call& call) {
   uint32_t read = 0;
   uint8_t* data =
       reinterpret_cast<uint8_t*>(call.record.data()) + sizeof(wire::sCIspCmdChDeviceNVMGet);
-  const int result = call.info->captureFilter->DeviceNVMGet(
+  const int result = CaptureOf(call).DeviceNVMGet(
       call.info->channel, static_cast<eCICDevice>(device), data, size, &read);
   if (result == 0) call.As<wire::sCIspCmdChDeviceNVMGet>().lengthRead = read;
   return result;
@@ -203,7 +203,7 @@ int ConfigCommands::SysCfgKeySet(Self& self, Call& call) {
   const std::span<const std::byte> data = call.record.subspan(sizeof(request), size);
   const std::span<const std::byte> rest = call.record.subspan(sizeof(request));
   sDSCChannelInfo& info = *call.info;
-  CICBase& capture = *info.captureFilter;
+  CICBase& capture = CaptureOf(call);
   using Key = wire::eSysCfgKey;
   switch (static_cast<Key>(type)) {
     case Key::kProjectorCalibratedCurrent: {

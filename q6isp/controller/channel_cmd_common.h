@@ -29,6 +29,10 @@ consteval BaseRow BaseRowOf(uint16_t id, BaseRow::Handler handler, const char* t
   return Row<Record, CDSControllerBase>(id, handler, trace, needs);
 }
 
+/// The channel's capture filter; a channel without one gets a filter that fails every operation,
+/// so that its rows answer -1.
+CICBase& CaptureOf(const CommandCall& call);
+
 // The channel's filters, as the rows call them; null when the channel has none.
 CAEBase* ExposureFilterOf(const CommandCall& call);
 CAWBBase* WhiteBalanceFilterOf(const CommandCall& call);

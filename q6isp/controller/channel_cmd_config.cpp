@@ -128,14 +128,17 @@ int ConfigCommands::CameraConfigCurrentGet(Self& self, Call& call) {
   const uint32_t index = info.config.currentConfig;
   reply.configIndex = index;
   sCICConfigurationGet mode{};
-  const int result = info.captureFilter->ConfigurationGet(info.channel, index, &mode, kAnyContext);
+  const int result = CaptureOf(call).ConfigurationGet(info.channel, index, &mode, kAnyContext);
   if (result == 0) {
     ConfigReplyPools(info, reply);
     ConfigReplyCopy(mode, reply);
     ConfigReplyFlag(mode, reply);
+    // Bytes 160 to 171 stay as the host sent them.
+    reply.configBytes156[0] = mode.bytes156[0];
+    reply.configBytes156[1] = mode.bytes156[1];
     reply.lineTime = math::LineTime(mode.lineLength, mode.pixelClock, true);
     uint32_t iso = 0;
-    if (info.captureFilter->ISOBaseGet(info.channel, index, &iso) == 0) reply.isoBase = iso;
+    if (CaptureOf(call).ISOBaseGet(info.channel, index, &iso) == 0) reply.isoBase = iso;
     reply.maxAEGain = static_cast<uint16_t>(self.GetAEMaxGain(&info, index));
   }
   Line(self, call, result, index);
@@ -147,7 +150,7 @@ int ConfigCommands::CameraConfigGet(Self& self, Call& call) {
   auto& reply = call.As<wire::sCIspCmdChCameraConfigGet>();
   const uint32_t index = reply.configIndex;
   sCICConfigurationGet mode{};
-  int result = info.captureFilter->ConfigurationGet(info.channel, index, &mode, kAnyContext);
+  int result = CaptureOf(call).ConfigurationGet(info.channel, index, &mode, kAnyContext);
   ConfigReplyPools(info, reply);
   reply.fhsEnable = FhsEnabled(info, index);
   if (result == 0) {
@@ -155,11 +158,11 @@ int ConfigCommands::CameraConfigGet(Self& self, Call& call) {
     ConfigReplyCopyTail(mode, reply);
     ConfigReplyFlag(mode, reply);
     uint32_t modes = 0;
-    result = info.captureFilter->SensorBinningModeSupportGet(info.channel, index, &modes);
+    result = CaptureOf(call).SensorBinningModeSupportGet(info.channel, index, &modes);
     reply.binningModes = modes & kBinningModeBits;
     reply.lineTime = math::LineTime(mode.lineTime32, mode.pixelClock, false);
     uint32_t iso = 0;
-    if (info.captureFilter->ISOBaseGet(info.channel, index, &iso) == 0) reply.isoBase = iso;
+    if (CaptureOf(call).ISOBaseGet(info.channel, index, &iso) == 0) reply.isoBase = iso;
     reply.maxAEGain = static_cast<uint16_t>(self.GetAEMaxGain(&info, index));
   }
   Line(self, call, result, index);
@@ -176,7 +179,7 @@ int ConfigCommands::CameraConfigSelect(Self& self, Call& call) {
 
 namespace {
 /// The replay file's pixel format replaces the host's when the replay runs with the SIF DMA off.
-void ReplayFormatForce(const CDSControllerBase& self, const sDSCChannelInfo& info,
+void ReplayFormatForce(const CommandCall& call, const sDSCChannelInfo& info,
                        wire::sCIspCmdChSifPixelFormatSet& record) {
   constexpr uint32_t kReplayInput = 2;
   constexpr uint32_t kSifDmaOffBit = 2;
@@ -190,8 +193,7 @@ void ReplayFormatForce(const CDSControllerBase& self, const sDSCChannelInfo& inf
   eFEPixelPackType pack{};
   bool compress = false;
   eDMACompandExpandType companding{};
-  (void)info.captureFilter->ReplayPixelFormatGet(info.channel, &format, &pack, &compress,
-                                                 &companding);
+  (void)CaptureOf(call).ReplayPixelFormatGet(info.channel, &format, &pack, &compress, &companding);
   CLogger::Log("Reply with SIFDMA disable\n");
   CLogger::Log(
       "Forcing this format:  Fmt %d (was %d) packType %d (was %d) DmaCompress %d (was %d) "
@@ -202,7 +204,6 @@ void ReplayFormatForce(const CDSControllerBase& self, const sDSCChannelInfo& inf
   record.packType = static_cast<uint8_t>(pack);
   record.dmaCompress = compress ? 1 : 0;
   record.companding = static_cast<uint8_t>(companding);
-  (void)self;
 }
 }  // namespace
 
@@ -212,7 +213,7 @@ int ConfigCommands::SifPixelFormatSet(Self& self, Call& call) {
   CSystemConfigurator* configurator = CSystemConfigurator::instance;
   const sChannelConnectivity* connectivity =
       configurator != nullptr ? configurator->ConnectivitiesGet(info.channel) : nullptr;
-  ReplayFormatForce(self, info, record);
+  ReplayFormatForce(call, info, record);
   const uint8_t requested = info.commands.dmaCompressOverride != 0xFF
                                 ? info.commands.dmaCompressOverride
                                 : uint8_t{record.dmaCompress};
@@ -241,7 +242,7 @@ int ConfigCommands::SifPixelFormatSet(Self& self, Call& call) {
     info.commands.companding = false;
   }
   const uint8_t pack = record.packType;
-  const int result = info.captureFilter->SensorInterfaceConfig(
+  const int result = CaptureOf(call).SensorInterfaceConfig(
       info.channel, static_cast<eFEPixelFormat>(format), static_cast<eFEPixelPackType>(pack),
       dmaCompress, companding);
   info.commands.sifPixelFormat = format;
@@ -301,13 +302,13 @@ void InfoReplyCopy(const q6isp::sCICHwInfo& hw, wire::sCIspCmdChInfoGet& reply) 
 int ConfigCommands::InfoGet(Self& self, Call& call) {
   sDSCChannelInfo& info = *call.info;
   q6isp::sCICHwInfo hw{};
-  const int result = info.captureFilter->HwInfoGet(info.channel, &hw, true);
+  const int result = CaptureOf(call).HwInfoGet(info.channel, &hw, true);
   auto& reply = call.As<wire::sCIspCmdChInfoGet>();
   InfoReplyCopy(hw, reply);
   reply.minBufferCount = kMinBufferCount;
   reply.maxBufferCount = kMaxBufferCount;
   reply.metaPool = PoolNumber(info, kMeta);
-  reply.metaDataSize = RoundUp64(info.captureFilter->MetaDataSizeGet(info.channel));
+  reply.metaDataSize = RoundUp64(CaptureOf(call).MetaDataSizeGet(info.channel));
   reply.metaDataAlignment = CDSControllerBase::metaDataAlignment;
   reply.metaDataStrideDivider = kMetaDataStrideDivider;
   reply.faceDetectionPool = PoolNumber(info, kFaceDetection);
@@ -329,7 +330,7 @@ int ConfigCommands::InfoGet(Self& self, Call& call) {
 
 int ConfigCommands::HwInfoGet(Self&, Call& call) {
   q6isp::sCICSensorInfo sensor{};
-  const int result = call.info->captureFilter->SensorInfoGet(call.info->channel, &sensor);
+  const int result = CaptureOf(call).SensorInfoGet(call.info->channel, &sensor);
   auto& reply = call.As<wire::sCIspCmdChHwInfoGet>();
   reply.present = sensor.present;
   reply.sensorId = sensor.sensorId;
@@ -389,16 +390,15 @@ int ConfigCommands::BufferPoolConfigSet(Self& self, Call& call) {
 
 namespace {
 /// The lens controller recovers the lens when the recovery bytes check and the module says so.
-void LensRecoverIfAsked(CDSControllerBase& self, sDSCChannelInfo& info, CLensController* lens) {
+void LensRecoverIfAsked(const CommandCall& call, sDSCChannelInfo& info, CLensController* lens) {
   if (lens == nullptr) return;
   q6isp::sCICHwInfo hw{};
-  (void)info.captureFilter->HwInfoGet(info.channel, &hw, true);
+  (void)CaptureOf(call).HwInfoGet(info.channel, &hw, true);
   const auto& bytes = info.commands;
   const uint8_t check = static_cast<uint8_t>(-(bytes.lensRecovery[0] + bytes.lensRecovery[1]));
   if (bytes.lensRecoveryCheck == check && (hw.focusStatus & 1) != 0) {
     (void)lens->Recover(info.channel);
   }
-  (void)self;
 }
 }  // namespace
 
@@ -418,7 +418,7 @@ int ConfigCommands::BufferPoolReturn(Self& self, Call& call) {
     self.poolManager_->Recycle(number,
                                info.pools.recycleMode == 1 ? Mode::kIfUnwritten : Mode::kAlways);
   }
-  LensRecoverIfAsked(self, info, self.lensController);
+  LensRecoverIfAsked(call, info, self.lensController);
   return kDone;
 }
 

@@ -50,8 +50,8 @@ bool NoSensorMode(const sDSCChannelInfo& info) {
 }
 
 int SelectedModeGet(const CommandCall& call, sCICConfigurationGet& mode) {
-  return call.info->captureFilter->ConfigurationGet(
-      call.info->channel, call.info->config.sensorConfig, &mode, kAnyContext);
+  return CaptureOf(call).ConfigurationGet(call.info->channel, call.info->config.sensorConfig, &mode,
+                                          kAnyContext);
 }
 
 void LogInvalidOisMode(const CDSControllerBase& self, uint32_t mode) {
@@ -74,7 +74,7 @@ int ExposureCommands::AGCParamSet(CDSControllerBase& self, CommandCall& call) {
   const uint16_t gain = call.Copy<U16>().value;
   CAEBase* ae = ExposureFilterOf(call);
   if (ae == nullptr) return kFailed;
-  int result = call.info->captureFilter->ManualAnalogGainSet(call.info->channel, gain, true);
+  int result = CaptureOf(call).ManualAnalogGainSet(call.info->channel, gain, true);
   if (result == 0) result = ae->GainSet(call.info->channel, gain, true);
   Line(self, call, result, Printable(gain));
   return result;
@@ -82,15 +82,14 @@ int ExposureCommands::AGCParamSet(CDSControllerBase& self, CommandCall& call) {
 
 int ExposureCommands::SDGCParamSet(CDSControllerBase& self, CommandCall& call) {
   const uint16_t gain = call.Copy<U16>().value;
-  const int result =
-      call.info->captureFilter->ManualSensorDigitalGainSet(call.info->channel, gain, true);
+  const int result = CaptureOf(call).ManualSensorDigitalGainSet(call.info->channel, gain, true);
   Line(self, call, result, Printable(gain));
   return result;
 }
 
 int ExposureCommands::DGCParamSet(CDSControllerBase& self, CommandCall& call) {
   const uint16_t gain = call.Copy<U16>().value;
-  const int result = call.info->captureFilter->ManualDigitalGainSet(call.info->channel, gain, true);
+  const int result = CaptureOf(call).ManualDigitalGainSet(call.info->channel, gain, true);
   Line(self, call, result, Printable(gain));
   return result;
 }
@@ -112,7 +111,7 @@ int ExposureCommands::GainCapSet(CDSControllerBase& self, CommandCall& call) {
   int result = ae->GainCapSet(call.info->channel, cap, true);
   if (result == 0) {
     call.info->commands.gainCap = cap;
-    result = call.info->captureFilter->PropertyWrite(call.channelWord, kCaptureGainCap, cap);
+    result = CaptureOf(call).PropertyWrite(call.channelWord, kCaptureGainCap, cap);
   }
   Line(self, call, result, cap);
   return result;
@@ -124,7 +123,7 @@ int ExposureCommands::IntegrationTimeMaxSet(CDSControllerBase& self, CommandCall
   if (ae == nullptr) return kFailed;
   const int result =
       ae->MaxIntegrationTimeSet(call.info->channel, time, true) |
-      call.info->captureFilter->PropertyWrite(call.channelWord, kCaptureIntegrationTimeMax, time);
+      CaptureOf(call).PropertyWrite(call.channelWord, kCaptureIntegrationTimeMax, time);
   Line(self, call, result, time);
   return result;
 }
@@ -293,7 +292,7 @@ int ExposureCommands::EVMinusMinMaxGet(CDSControllerBase&, CommandCall& call) {
 int ExposureCommands::MasterSlaveRatioSet(CDSControllerBase& self, CommandCall& call) {
   const uint32_t ratio = call.Copy<U32>().value;
   const int result =
-      call.info->captureFilter->PropertyWrite(call.channelWord, kCaptureMasterSlaveRatio, ratio);
+      CaptureOf(call).PropertyWrite(call.channelWord, kCaptureMasterSlaveRatio, ratio);
   Line(self, call, result, ratio);
   return result;
 }
@@ -385,7 +384,7 @@ int ExposureCommands::FrameRateMaxSet(CDSControllerBase& self, CommandCall& call
     *call.detail = kDetailNotApplied;
   } else {
     result = self.AEMinMaxFrameRateSet(&info, rate, true) |
-             info.captureFilter->InitFrameRateSet(info.channel, rate);
+             CaptureOf(call).InitFrameRateSet(info.channel, rate);
     if (result == 0) {
       info.commands.aeMaxFrameRate = static_cast<uint16_t>(rate);
       (void)self.SlaveCameraFrameSkippingControl(&info);
@@ -415,7 +414,7 @@ int ExposureCommands::SensorIntegrationTimeMinGet(CDSControllerBase&, CommandCal
   const int result = SelectedModeGet(call, mode);
   if (result != 0) return result;
   call.As<U32>().value = static_cast<uint32_t>(
-      base::DivideOrZero(uint64_t{mode.lineLength} * 1'000'000, uint64_t{mode.pixelClock}));
+      base::DivideOrZero(uint64_t{mode.lineLength} * 1'000'000, uint64_t{mode.frameTime}));
   return result;
 }
 
@@ -448,7 +447,7 @@ int ExposureCommands::IntegrationTimeSet(CDSControllerBase& self, CommandCall& c
   if (info.switches.aeEnabled && !info.switches.aeSuspended) {
     result = ae->IntegrationTimeSet(info.channel, time, true);
   } else {
-    result = info.captureFilter->ManualExposureTimeSet(info.channel, time, true);
+    result = CaptureOf(call).ManualExposureTimeSet(info.channel, time, true);
     if (result == 0) result = ae->IntegrationTimeSet(info.channel, time, true);
   }
   Line(self, call, result, requested);
@@ -456,7 +455,7 @@ int ExposureCommands::IntegrationTimeSet(CDSControllerBase& self, CommandCall& c
 }
 
 namespace {
-int ManualExposureApply(sDSCChannelInfo& info, CAEBase& ae,
+int ManualExposureApply(const CommandCall& call, sDSCChannelInfo& info, CAEBase& ae,
                         const wire::sCIspCmdChAEIntegrationGainSet& request, uint32_t exposure) {
   const uint16_t analog = request.analogGain, isp = request.ispGain, digital = request.digitalGain;
   const uint32_t total = math::TotalGain(analog, isp, digital);
@@ -465,8 +464,8 @@ int ManualExposureApply(sDSCChannelInfo& info, CAEBase& ae,
     return ae.ManualExposureGainSet(info.channel, exposure, analog, isp, digital, request.frameRate,
                                     request.tag, true);
   }
-  int result = info.captureFilter->ManualExposureGainSet(
-      info.channel, exposure, analog, isp, digital, request.frameRate, request.tag, true);
+  int result = CaptureOf(call).ManualExposureGainSet(info.channel, exposure, analog, isp, digital,
+                                                     request.frameRate, request.tag, true);
   if (result == 0) {
     result = ae.IntegrationTimeSet(info.channel, exposure, true) |
              ae.GainSet(info.channel, static_cast<uint16_t>(total), true);
@@ -499,7 +498,7 @@ int ExposureCommands::IntegrationGainSet(CDSControllerBase& self, CommandCall& c
     }
     exposure = math::LimitedTo(exposure, math::LongestFrame(mode.minFrameRate));
   }
-  if (result == 0) result = ManualExposureApply(info, *ae, request, exposure);
+  if (result == 0) result = ManualExposureApply(call, info, *ae, request, exposure);
   if (result == 0) {
     call.Untraced();
   } else {
@@ -716,14 +715,15 @@ int ExposureCommands::StrobeParamSet(CDSControllerBase& self, CommandCall& call)
   }
   info.commands.capturePrepared = false;
   const uint32_t named = Word::kChannelMask.as<uint32_t>(call.channelWord);
-  (void)info.captureFilter->PropertyWrite(call.channelWord, kCaptureFlashCameraMask,
-                                          master ? named : 1u << call.channel);
+  (void)CaptureOf(call).PropertyWrite(call.channelWord, kCaptureFlashCameraMask,
+                                      master ? named : 1u << call.channel);
   if (master && self.chronel_ != nullptr) {
     result = self.chronel_->PropertyWrite(call.channelWord, kChronelFlashMask, named);
   }
   sDSCChannelInfo* capture = self.ChannelInfoGet(channels.capture);
-  result |=
-      capture != nullptr ? capture->captureFilter->DoFlash(channels.capture, &flash) : kFailed;
+  result |= capture != nullptr && capture->captureFilter != nullptr
+                ? capture->captureFilter->DoFlash(channels.capture, &flash)
+                : kFailed;
   Line(self, call, result, static_cast<int>(channels.capture), static_cast<int>(channels.exposure),
        Printable(focus), ois, uint32_t{request.cameraMask});
   return result;

@@ -18,8 +18,6 @@ namespace {
 constexpr uint32_t kFocusTorchOn = 0x749;
 constexpr uint16_t kLastColorMode = 3;
 
-CICBase& Capture(const CommandCall& call) { return *call.info->captureFilter; }
-
 void FocusTorchState(const CommandCall& call, uint32_t on) {
   if (CAFBase* af = call.info->afFilter)
     (void)af->PropertyWrite(call.info->channel, kFocusTorchOn, on, -1);
@@ -28,38 +26,38 @@ void FocusTorchState(const CommandCall& call, uint32_t on) {
 }  // namespace
 
 int FlashCommands::TorchOn(Self&, Call& call) {
-  const int result = Capture(call).LEDTorchSet(call.info->channel, call.Copy<U32>().value);
+  const int result = CaptureOf(call).LEDTorchSet(call.info->channel, call.Copy<U32>().value);
   FocusTorchState(call, 1);
   return result;
 }
 
 int FlashCommands::TorchOff(Self&, Call& call) {
-  const int result = Capture(call).LEDTurnOff(call.info->channel);
+  const int result = CaptureOf(call).LEDTurnOff(call.info->channel);
   FocusTorchState(call, 0);
   return result;
 }
 
 int FlashCommands::TorchOnIndicator(Self&, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChLEDTorchOnIndicator>();
-  return Capture(call).LEDIndicatorSet(call.info->channel, request.values[0], request.values[1],
-                                       request.values[2]);
+  return CaptureOf(call).LEDIndicatorSet(call.info->channel, request.values[0], request.values[1],
+                                         request.values[2]);
 }
 
 int FlashCommands::TorchManualSet(Self&, Call& call) {
-  return Capture(call).LEDTorchManualSet(call.info->channel, call.Copy<U16>().value);
+  return CaptureOf(call).LEDTorchManualSet(call.info->channel, call.Copy<U16>().value);
 }
 
 int FlashCommands::TorchColorModeSet(Self&, Call& call) {
   const auto request = call.Copy<U16Pair>();
   const uint16_t mode = request.first;
   if (mode > kLastColorMode) return kDone;
-  return Capture(call).LEDTorchColorModeSet(call.info->channel, static_cast<uint8_t>(mode),
-                                            request.second);
+  return CaptureOf(call).LEDTorchColorModeSet(call.info->channel, static_cast<uint8_t>(mode),
+                                              request.second);
 }
 
 int FlashCommands::TorchCurrentsGet(Self& self, Call& call) {
   uint16_t first = 0, second = 0;
-  const int result = Capture(call).LEDTorchCurrentsGet(call.info->channel, &first, &second);
+  const int result = CaptureOf(call).LEDTorchCurrentsGet(call.info->channel, &first, &second);
   auto& reply = call.As<U16Pair>();
   if (result == 0) {
     reply.first = first;
@@ -71,7 +69,7 @@ int FlashCommands::TorchCurrentsGet(Self& self, Call& call) {
 
 int FlashCommands::NtcStatusGet(Self& self, Call& call) {
   uint8_t status = 0;
-  const int result = Capture(call).StrobeNTCStatusGet(call.info->channel, &status);
+  const int result = CaptureOf(call).StrobeNTCStatusGet(call.info->channel, &status);
   auto& reply = call.As<U8>();
   if (result == 0) reply.value = status;
   Line(self, call, result, int{reply.value});
@@ -80,34 +78,34 @@ int FlashCommands::NtcStatusGet(Self& self, Call& call) {
 
 int FlashCommands::NtcStatusEnable(Self& self, Call& call) {
   const uint8_t enable = call.Copy<U8>().value;
-  const int result = Capture(call).StrobeNTCStatusGetEnable(call.info->channel, enable != 0);
+  const int result = CaptureOf(call).StrobeNTCStatusGetEnable(call.info->channel, enable != 0);
   Line(self, call, result, int{enable});
   return result;
 }
 
 int FlashCommands::StatusLedBrightnessSet(Self&, Call& call) {
-  return Capture(call).StatusLEDBrightnessManSet(call.Copy<U16>().value);
+  return CaptureOf(call).StatusLEDBrightnessManSet(call.Copy<U16>().value);
 }
 
 int FlashCommands::StatusLedBrightnessGet(Self&, Call& call) {
   uint16_t brightness = 0;
-  const int result = Capture(call).StatusLEDBrightnessManGet(&brightness);
+  const int result = CaptureOf(call).StatusLEDBrightnessManGet(&brightness);
   if (result == 0) call.As<U16>().value = brightness;
   return result;
 }
 
 int FlashCommands::StatusLedDebugSet(Self&, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChStatusLEDDebugSet>();
-  return Capture(call).StatusLEDDebugSet(request.mode, request.first, request.second);
+  return CaptureOf(call).StatusLEDDebugSet(request.mode, request.first, request.second);
 }
 
 int FlashCommands::LedSelectOn(Self&, Call& call) {
-  return Capture(call).LEDFlashlightSelectSet(call.info->channel, call.Copy<U32>().value);
+  return CaptureOf(call).LEDFlashlightSelectSet(call.info->channel, call.Copy<U32>().value);
 }
 
 int FlashCommands::ProjectorTemperatureGet(Self& self, Call& call) {
   q6isp::sCICProjectorTemp record{};
-  const int result = Capture(call).ProjectorTemperatureGet(call.info->channel, &record);
+  const int result = CaptureOf(call).ProjectorTemperatureGet(call.info->channel, &record);
   std::array<float, 7> value{};
   for (size_t n = 0; n < 7; ++n) value[n] = std::bit_cast<float>(uint32_t{record.word[n]});
   const auto hundredths = math::ProjectorTemperatureReply(value);
@@ -120,41 +118,42 @@ int FlashCommands::ProjectorTemperatureGet(Self& self, Call& call) {
 
 int FlashCommands::LedColorConfigParamsSet(Self&, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChLEDColorConfigParamsSet>();
-  return Capture(call).LEDColorConfigParamsSet(
+  return CaptureOf(call).LEDColorConfigParamsSet(
       call.channelWord, request.values[0], request.values[1], request.values[2],
       call.record.data() + sizeof(wire::sCIspCmdChLEDColorConfigParamsSet));
 }
 
 int FlashCommands::LedLumaConfigParamsSet(Self&, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChLEDLumaConfigParamsSet>();
-  return Capture(call).LEDLumaConfigParamsSet(
+  return CaptureOf(call).LEDLumaConfigParamsSet(
       call.channelWord, request.values[0], request.values[1],
       call.record.data() + sizeof(wire::sCIspCmdChLEDLumaConfigParamsSet));
 }
 
 int FlashCommands::PreflashMaxCurrentSet(Self&, Call& call) {
   const auto request = call.Copy<U16Pair>();
-  return Capture(call).LEDPreFlashCurrentSet(call.info->channel, request.first, request.second);
+  return CaptureOf(call).LEDPreFlashCurrentSet(call.info->channel, request.first, request.second);
 }
 
 int FlashCommands::MainflashMaxCurrentSet(Self&, Call& call) {
   const auto request = call.Copy<U16Pair>();
-  return Capture(call).LEDMainFlashCurrentSet(call.info->channel, request.first, request.second);
+  return CaptureOf(call).LEDMainFlashCurrentSet(call.info->channel, request.first, request.second);
 }
 
 int FlashCommands::TorchMaxCurrentSet(Self&, Call& call) {
   const auto request = call.Copy<U16Pair>();
-  return Capture(call).LEDTorchCurrentSet(call.info->channel, request.first, request.second);
+  return CaptureOf(call).LEDTorchCurrentSet(call.info->channel, request.first, request.second);
 }
 
 int FlashCommands::TotalStrobeOverrideSet(Self&, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChPair<uint32_t>>();
-  return Capture(call).LEDTotalStrobeOverrideSet(call.info->channel, request.first, request.second);
+  return CaptureOf(call).LEDTotalStrobeOverrideSet(call.info->channel, request.first,
+                                                   request.second);
 }
 
 int FlashCommands::FlashlightMaxCurrentSet(Self&, Call& call) {
   const auto request = call.Copy<U16Pair>();
-  return Capture(call).LEDFlashlightCurrentSet(call.info->channel, request.first, request.second);
+  return CaptureOf(call).LEDFlashlightCurrentSet(call.info->channel, request.first, request.second);
 }
 
 int FlashCommands::DynamicVoltageEnable(Self& self, Call& call) {

@@ -53,7 +53,7 @@ int FocusCommands::EarlyOutSet(Self&, Call& call) {
 
 int FocusCommands::FocusPosGet(Self& self, Call& call) {
   q6isp::sCICFocusConfig config{};
-  const int result = call.info->captureFilter->FocusConfigGet(call.info->channel, &config);
+  const int result = CaptureOf(call).FocusConfigGet(call.info->channel, &config);
   const uint8_t position = static_cast<uint8_t>(uint16_t{config.position});
   call.As<U8>().value = position;
   Line(self, call, result, unsigned{position});
@@ -117,13 +117,12 @@ int FocusCommands::SoftLandingSet(Self&, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChAFSoftLanding>();
   q6isp::sCICFocusSoftLandingConfig config{};
   for (size_t n = 0; n < 3; ++n) config.value[n] = request.value[n];
-  return call.info->captureFilter->FocusSoftLandingConfigSet(call.info->channel, &config);
+  return CaptureOf(call).FocusSoftLandingConfigSet(call.info->channel, &config);
 }
 
 int FocusCommands::SoftLandingGet(Self&, Call& call) {
   q6isp::sCICFocusSoftLandingConfig config{};
-  const int result =
-      call.info->captureFilter->FocusSoftLandingConfigGet(call.info->channel, &config);
+  const int result = CaptureOf(call).FocusSoftLandingConfigGet(call.info->channel, &config);
   if (result != 0) return result;
   auto& reply = call.As<wire::sCIspCmdChAFSoftLanding>();
   for (size_t n = 0; n < 3; ++n) reply.value[n] = config.value[n];
@@ -134,7 +133,7 @@ int FocusCommands::HighFrameRateEnable(Self& self, Call& call) {
   sDSCChannelInfo& info = *call.info;
   info.switches.highFrameRateFocus = call.Copy<U8>().value != 0;
   const bool on = info.switches.highFrameRateFocus && info.commands.contextSwitchMode != 0;
-  const int result = info.captureFilter->HighFPSAFConfig(info.channel, on);
+  const int result = CaptureOf(call).HighFPSAFConfig(info.channel, on);
   Line(self, call, result, info.switches.highFrameRateFocus ? "ON" : "OFF");
   return result;
 }

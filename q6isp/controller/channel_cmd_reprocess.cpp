@@ -221,8 +221,8 @@ int ConfigCommands::Replay(Self& self, Call& call) {
   }
   if (result == 0) {
     if (self.motionCapture != nullptr) (void)self.motionCapture->MotionDataPostPause();
-    result = info.captureFilter->Replay(info.channel, name, argument, loopback != 0, option, second,
-                                        raw, meta);
+    result = CaptureOf(call).Replay(info.channel, name, argument, loopback != 0, option, second,
+                                    raw, meta);
     if (self.motionCapture != nullptr) (void)self.motionCapture->MotionDataPostUnpause();
   }
   Line(self, call, result, name, static_cast<int>(argument), static_cast<int>(loopback));
@@ -241,5 +241,5 @@ int ConfigCommands::YuvReplayEnable(Self& self, Call& call) {
 
 int ConfigCommands::ReplaySifDmaEnable(Self&, Call& call) {
   const uint32_t enable = call.Copy<U32>().value;
-  return call.info->captureFilter->ReplaySifDMAEn(call.info->channel, enable != 0);
+  return CaptureOf(call).ReplaySifDMAEn(call.info->channel, enable != 0);
 }

@@ -19,8 +19,6 @@ namespace {
 constexpr uint32_t kSensorDevice = 0;
 constexpr uint32_t kManualFrameRateMode = 2;
 
-CICBase& Capture(const CommandCall& call) { return *call.info->captureFilter; }
-
 /// Bytes of the record from `offset` on.
 uint32_t RoomFrom(const CommandCall& call, size_t offset) {
   return call.length() > offset ? static_cast<uint32_t>(call.length() - offset) : 0;
@@ -45,7 +43,7 @@ int SensorCommands::FrameRateSet(Self& self, Call& call) {
   if (selected == CDSControllerBase::kNoConfiguration || selected == 0xFFFFFFFF) {
     *call.detail = kDetailNotApplied;
   } else {
-    result = Capture(call).ManualFrameRateSet(
+    result = CaptureOf(call).ManualFrameRateSet(
         call.info->channel, rate, static_cast<eCICManualFrameRateMode>(kManualFrameRateMode), true);
   }
   Line(self, call, result, unsigned{rate});
@@ -56,7 +54,7 @@ int SensorCommands::NvmGet(Self&, Call& call) {
   const uint32_t size = call.Copy<wire::sCIspCmdChSensorNVMGet>().size;
   if (size > RoomFrom(call, sizeof(wire::sCIspCmdChSensorNVMGet))) return kFailed;
   uint32_t read = 0;
-  const int result = Capture(call).DeviceNVMGet(
+  const int result = CaptureOf(call).DeviceNVMGet(
       call.info->channel, static_cast<eCICDevice>(kSensorDevice),
       RecordBytes(call, sizeof(wire::sCIspCmdChSensorNVMGet)), size, &read);
   if (result == 0) call.As<wire::sCIspCmdChSensorNVMGet>().lengthRead = read;
@@ -65,21 +63,21 @@ int SensorCommands::NvmGet(Self&, Call& call) {
 
 int SensorCommands::NvmReload(Self&, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChPair<uint32_t>>();
-  return Capture(call).DeviceNVMReload(call.info->channel, static_cast<eCICDevice>(kSensorDevice),
-                                       request.first, request.second);
+  return CaptureOf(call).DeviceNVMReload(call.info->channel, static_cast<eCICDevice>(kSensorDevice),
+                                         request.first, request.second);
 }
 
 int SensorCommands::TestPatternConfig(Self& self, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChPair<uint16_t>>();
   const uint16_t pattern = request.first;
   const int result =
-      Capture(call).TestPatternConfig(call.info->channel, pattern, request.second, true);
+      CaptureOf(call).TestPatternConfig(call.info->channel, pattern, request.second, true);
   Line(self, call, result, int{pattern});
   return result;
 }
 
 int SensorCommands::WarmStartupConfig(Self&, Call& call) {
-  return Capture(call).WarmStartupSet(call.info->channel, call.Copy<U16>().value != 0, true);
+  return CaptureOf(call).WarmStartupSet(call.info->channel, call.Copy<U16>().value != 0, true);
 }
 
 int SensorCommands::CustomSettingConfig(Self&, Call& call) {
@@ -92,12 +90,12 @@ int SensorCommands::CustomSettingConfig(Self&, Call& call) {
     registers[n] = request.registers[n];
     values[n] = request.values[n];
   }
-  return Capture(call).SensorCustomSettingsSet(call.info->channel, count, registers, values);
+  return CaptureOf(call).SensorCustomSettingsSet(call.info->channel, count, registers, values);
 }
 
 int SensorCommands::TemperatureGet(Self& self, Call& call) {
   sCICSensorTemp temperature{};
-  const int result = Capture(call).SensorTemperatureGet(call.info->channel, &temperature);
+  const int result = CaptureOf(call).SensorTemperatureGet(call.info->channel, &temperature);
   const int32_t celsius = static_cast<int16_t>(uint16_t{temperature.temperature});
   call.As<wire::sCIspCmdChValue<int32_t>>().value = celsius;
   Line(self, call, result, static_cast<int>(celsius));
@@ -108,7 +106,7 @@ int SensorCommands::PerModuleLscInfoGet(Self&, Call& call) {
   uint8_t first = 0, second = 0;
   uint16_t third = 0;
   const int result =
-      Capture(call).SensorPerModuleLSCInfoGet(call.info->channel, &first, &second, &third);
+      CaptureOf(call).SensorPerModuleLSCInfoGet(call.info->channel, &first, &second, &third);
   if (result == 0) {
     auto& reply = call.As<wire::sCIspCmdChSensorPerModuleLSCInfoGet>();
     reply.first = first;
@@ -121,7 +119,7 @@ int SensorCommands::PerModuleLscInfoGet(Self&, Call& call) {
 int SensorCommands::PerModuleLscGet(Self&, Call& call) {
   uint8_t first = 0, second = 0;
   const int result =
-      Capture(call).SensorPerModuleLSCGet(call.info->channel, &first, &second, nullptr, nullptr);
+      CaptureOf(call).SensorPerModuleLSCGet(call.info->channel, &first, &second, nullptr, nullptr);
   if (result == 0) {
     auto& reply = call.As<wire::sCIspCmdChPair<uint8_t>>();
     reply.first = first;
@@ -136,7 +134,7 @@ int SensorCommands::PerModuleLscGridGet(Self&, Call& call) {
   float gridA[std::size(Grid{}.gridA)] = {};
   float gridB[std::size(Grid{}.gridB)] = {};
   const int result =
-      Capture(call).SensorPerModuleLSCGet(call.info->channel, &first, &second, gridA, gridB);
+      CaptureOf(call).SensorPerModuleLSCGet(call.info->channel, &first, &second, gridA, gridB);
   if (result == 0) {
     auto& reply = call.As<Grid>();
     reply.first = first;
@@ -148,32 +146,32 @@ int SensorCommands::PerModuleLscGridGet(Self&, Call& call) {
 }
 
 int SensorCommands::BlcUpdateSuspend(Self&, Call& call) {
-  return Capture(call).SensorBLCUpdateSuspend(call.info->channel);
+  return CaptureOf(call).SensorBLCUpdateSuspend(call.info->channel);
 }
 
 int SensorCommands::BlcUpdateResume(Self&, Call& call) {
-  return Capture(call).SensorBLCUpdateResume(call.info->channel);
+  return CaptureOf(call).SensorBLCUpdateResume(call.info->channel);
 }
 
 int SensorCommands::Install(Self&, Call& call) {
   const uint32_t id = call.Copy<U32>().value;
-  const int result = Capture(call).SensorInstall(call.info->channel, id);
+  const int result = CaptureOf(call).SensorInstall(call.info->channel, id);
   if (result == 0) call.info->commands.installedSensorId = id;
   return result;
 }
 
 int SensorCommands::HdrRatioSet(Self&, Call& call) {
-  return Capture(call).SensorHdrRatioSet(call.info->channel, call.Copy<U16>().value);
+  return CaptureOf(call).SensorHdrRatioSet(call.info->channel, call.Copy<U16>().value);
 }
 
 int SensorCommands::BinningModeSet(Self&, Call& call) {
-  return Capture(call).SensorBinningModeSet(
+  return CaptureOf(call).SensorBinningModeSet(
       call.info->channel,
       static_cast<eImageSensorBinningType>(math::BinningTypeOf(call.Copy<U16>().value)));
 }
 
 int SensorCommands::SidebandEnableSet(Self&, Call& call) {
-  return Capture(call).SensorEnableSideband(call.info->channel, call.Copy<U8>().value, 1);
+  return CaptureOf(call).SensorEnableSideband(call.info->channel, call.Copy<U8>().value, 1);
 }
 
 int SensorCommands::LensCalibrationDataSet(Self&, Call& call) {
@@ -193,36 +191,36 @@ int SensorCommands::LensCalibrationDataGet(Self&, Call& call) {
 
 int SensorCommands::ConfigurationCreate(Self&, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChSensorConfigurationCreate>();
-  return Capture(call).CreateNewConfig(call.info->channel, request.base, request.values[0],
-                                       request.values[1], request.values[2], request.values[3]);
+  return CaptureOf(call).CreateNewConfig(call.info->channel, request.base, request.values[0],
+                                         request.values[1], request.values[2], request.values[3]);
 }
 
 int SensorCommands::DynamicBlcEnable(Self&, Call& call) {
-  return Capture(call).DynamicBLCEnable(call.channelWord, call.Copy<U8>().value != 0);
+  return CaptureOf(call).DynamicBLCEnable(call.channelWord, call.Copy<U8>().value != 0);
 }
 
 int SensorCommands::DynamicBlcConfig(Self&, Call& call) {
   const auto request = call.Copy<wire::sCIspCmdChPair<uint8_t>>();
-  return Capture(call).DynamicBLCConfig(call.channelWord, request.first != 0, request.second);
+  return CaptureOf(call).DynamicBLCConfig(call.channelWord, request.first != 0, request.second);
 }
 
 int SensorCommands::BlcReadEnable(Self&, Call& call) {
-  return Capture(call).SensorBLCReadEnable(call.channelWord, call.Copy<U8>().value != 0);
+  return CaptureOf(call).SensorBLCReadEnable(call.channelWord, call.Copy<U8>().value != 0);
 }
 
 int SensorCommands::PowerOn(Self&, Call& call) {
-  return Capture(call).SensorPowerOnCmd(call.info->channel);
+  return CaptureOf(call).SensorPowerOnCmd(call.info->channel);
 }
 
 int SensorCommands::PowerOff(Self&, Call& call) {
-  return Capture(call).SensorPowerOffCmd(call.info->channel);
+  return CaptureOf(call).SensorPowerOffCmd(call.info->channel);
 }
 
 int SensorCommands::StaticDpcInfoGet(Self&, Call& call) {
   const uint32_t selector = call.Copy<wire::sCIspCmdChSensorStaticDPC>().selector;
   uint32_t count = 0;
-  const int result = Capture(call).SensorDefectTableGet(call.channelWord, selector, nullptr, &count,
-                                                        nullptr, false);
+  const int result = CaptureOf(call).SensorDefectTableGet(call.channelWord, selector, nullptr,
+                                                          &count, nullptr, false);
   if (result == 0) call.As<wire::sCIspCmdChSensorStaticDPC>().count = count;
   return result;
 }
@@ -231,12 +229,12 @@ int SensorCommands::StaticDpcGet(Self&, Call& call) {
   const uint32_t selector = call.Copy<wire::sCIspCmdChSensorStaticDPC>().selector;
   uint32_t count = 0;
   auto* defects = reinterpret_cast<sCIspStaticDPCData*>(RecordBytes(call, 16));
-  return Capture(call).SensorDefectTableGet(call.channelWord, selector, nullptr, &count, defects,
-                                            false);
+  return CaptureOf(call).SensorDefectTableGet(call.channelWord, selector, nullptr, &count, defects,
+                                              false);
 }
 
 int SensorCommands::HsOutputLevelSet(Self&, Call& call) {
-  return Capture(call).SensorHsOutputLevelSet(call.info->channel, call.Copy<U16>().value);
+  return CaptureOf(call).SensorHsOutputLevelSet(call.info->channel, call.Copy<U16>().value);
 }
 
 int SensorCommands::LpdpHsReceiverTuningSet(Self&, Call& call) {
@@ -268,24 +266,25 @@ int SensorCommands::PublicKey(Self&, Call& call) {
   int result;
   switch (request) {
     case 0:
-      result = Capture(call).SensorPublicKey(call.info->channel, true, data, &length, 0, extra, 8);
+      result =
+          CaptureOf(call).SensorPublicKey(call.info->channel, true, data, &length, 0, extra, 8);
       record.reply[0] =
           uint32_t{extra[0]} << 24 | uint32_t{extra[1]} << 16 | uint32_t{extra[2]} << 8 | extra[3];
       record.reply[1] =
           uint32_t{extra[4]} << 24 | uint32_t{extra[5]} << 16 | uint32_t{extra[6]} << 8 | extra[7];
       break;
     case 2:
-      return Capture(call).SensorPublicKey(call.info->channel, false, nullptr, nullptr, value,
-                                           nullptr, 0);
+      return CaptureOf(call).SensorPublicKey(call.info->channel, false, nullptr, nullptr, value,
+                                             nullptr, 0);
     case 4:
       std::memcpy(extra, record.extra0, 16);
       std::memcpy(extra + 16, record.extra1, 16);
-      result = Capture(call).SensorPublicKey(call.info->channel, false, data, &length, value, extra,
-                                             sizeof(extra));
+      result = CaptureOf(call).SensorPublicKey(call.info->channel, false, data, &length, value,
+                                               extra, sizeof(extra));
       break;
     default:  // 1 and 3.
-      result = Capture(call).SensorPublicKey(call.info->channel, false, data, &length, value,
-                                             nullptr, 0);
+      result = CaptureOf(call).SensorPublicKey(call.info->channel, false, data, &length, value,
+                                               nullptr, 0);
       break;
   }
   std::memcpy(record.data, data, sizeof(data));
@@ -295,7 +294,7 @@ int SensorCommands::PublicKey(Self&, Call& call) {
 
 int SensorCommands::FpdcGet(Self& self, Call& call) {
   auto record = call.Copy<sCIspCmdChSensorFPDCGet>();
-  const int result = Capture(call).SensorFPDCGet(call.info->channel, &record);
+  const int result = CaptureOf(call).SensorFPDCGet(call.info->channel, &record);
   call.As<sCIspCmdChSensorFPDCGet>() = record;
   Line(self, call, result, uint32_t{record.revision}, uint32_t{record.valid});
   return result;
@@ -303,7 +302,7 @@ int SensorCommands::FpdcGet(Self& self, Call& call) {
 
 int SensorCommands::StreamStandby(Self& self, Call& call) {
   const uint8_t standby = call.Copy<U8>().value;
-  const int result = Capture(call).SensorStreamingStandby(call.info->channel, standby != 0);
+  const int result = CaptureOf(call).SensorStreamingStandby(call.info->channel, standby != 0);
   Line(self, call, result, unsigned{standby});
   return result;
 }

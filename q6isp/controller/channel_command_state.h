@@ -64,6 +64,9 @@ struct sDSCChannelCommandState {
   /// 1 after the record's initialisation.
   bool ltmRunning;
   bool toneCurveSuspended;
+  /// Set by the front-end-scaler commands: a size was set, and its adjustment follows the crops.
+  bool fesSizeSet;
+  bool fesAutoAdjust;
   /// The exposure filter's context-switch mode: 0 off, 1 to 3.
   uint32_t contextSwitchMode;
 
@@ -74,7 +77,7 @@ struct sDSCChannelCommandState {
   bool dmaCompress;
   bool companding;
   /// 0xFF: the host's DMA compression holds.
-  uint8_t dmaCompressOverride;
+  uint8_t dmaCompressOverride = 0xFF;
   /// The output format of the last raw reprocessing.
   uint32_t rawReprocessFormat;
   /// Set: a buffer return also returns the pair's other channel. Nothing sets it.

@@ -72,7 +72,7 @@ struct sDSCChannelPools {
   uint16_t sensorRawHeight;
   uint16_t processingRawWidth;
   uint16_t processingRawHeight;
-  /// The raw source (3.121) and the sensor-raw output switch.
+  /// The raw source that the host chose, and the sensor-raw output switch.
   uint32_t rawSourceKind;
   bool sensorRawEnable;
   /// 1: the local raw pool is the shared one.
@@ -153,8 +153,11 @@ struct sDSCChannelConfig {
   uint32_t quadCaptureMode;
   /// The auxiliary pyramid output is on.
   bool auxPyramid;
+  /// The focus default block and its switch.
+  uint16_t focusDefaults[4];
+  bool focusDefaultsSet;
 };
-static_assert(sizeof(sDSCChannelConfig) == 288);
+static_assert(sizeof(sDSCChannelConfig) == 296);
 
 /// Exposure, white balance, focus and tone switches.
 struct sDSC3ASwitches {
@@ -189,8 +192,11 @@ struct sDSCColorCal {
   /// Low-CCT R/G and B/G, high-CCT R/G and B/G; 16384 = 1.0.
   uint16_t ideal[4];
   uint16_t bias[4];
+  /// The host's values that replace the module's while the switch is set.
+  bool absOverrideEnable;
+  uint16_t absOverride[4];
 };
-static_assert(sizeof(sDSCColorCal) == 20);
+static_assert(sizeof(sDSCColorCal) == 30 && offsetof(sDSCColorCal, absOverride) == 22);
 
 /// Face detection.
 struct sDSCFaceDetection {
@@ -244,10 +250,12 @@ struct sDSCWindows {
   wire::sCIspRectNormalized fpnsWindow;
   bool localHistEnable;
   bool localHistForce;
-  wire::sBTRect secondaryStatBound;
+  /// This channel's statistics pipe serves its partner as secondary pipe.
+  bool secondaryStatBound;
   bool secondaryStatActive;
   bool useSecondaryStatAF;
-  wire::sBTRect lensShadingCrop;
+  /// The lens-shading statistics region is in use.
+  bool lensShadingCrop;
   /// The host's last focus-now parameters, as received.
   std::byte lastFocusNow[44];
   /// The window block (48 bytes of coordinates) and its copy across a context switch.
@@ -256,7 +264,7 @@ struct sDSCWindows {
   uint32_t weights[2];
   uint16_t blockSize[2];
 };
-static_assert(sizeof(sDSCWindows) == 256 && offsetof(sDSCWindows, aeWindows) == 16);
+static_assert(sizeof(sDSCWindows) == 224 && offsetof(sDSCWindows, aeWindows) == 16);
 
 /// Brackets and multi-frame captures.
 struct sDSCBrackets {
@@ -322,8 +330,9 @@ struct sDSCChannelInfo {
   bool slaveFrameSkipping;
   uint32_t frameSkippingRatio;
   uint32_t minFrameSkippingRatio;
-  /// The preview scaler chosen (0, 1, 2) and the window set it uses.
+  /// The preview scaler chosen (0, 1, 2), and the preview-scaler switch.
   uint8_t previewScaler;
+  bool previewScalerEnable;
   /// Set on the boards 44, 45 and 180-183.
   bool boardFlag;
   /// Controller properties kept in the record: 1 (the requested rate), 4, and 4352-4353.
@@ -347,6 +356,6 @@ struct sDSCChannelInfo {
   // The command families' own state.
   q6isp::sDSCChannelCommandState commands;
 };
-static_assert(sizeof(sDSCChannelInfo) == 2392 && offsetof(sDSCChannelInfo, pools) == 160 &&
-              offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1192 &&
-              offsetof(sDSCChannelInfo, windows) == 1536);
+static_assert(sizeof(sDSCChannelInfo) == 2384 && offsetof(sDSCChannelInfo, pools) == 160 &&
+              offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1208 &&
+              offsetof(sDSCChannelInfo, windows) == 1552);

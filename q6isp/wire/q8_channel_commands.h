@@ -122,4 +122,12 @@ struct sCIspCmdChPDEOutputConfig {
 static_assert(sizeof(sCIspCmdChPDEOutputConfig) == 24 &&
               offsetof(sCIspCmdChPDEOutputConfig, format) == 20);
 
+/// CISP_CMD_CH_PDE_CALDATA_GET and _SET: the depth engine's calibration of the channel.
+struct sCIspCmdChPDECalData {
+  static constexpr size_t kBytes = 1024;
+  sCIspControllerCmdHdrCh header;
+  std::byte data[kBytes];
+};
+static_assert(sizeof(sCIspCmdChPDECalData) == 1036);
+
 }  // namespace q6isp::wire

@@ -104,13 +104,14 @@ struct sCIspCmdChCameraControlROISet {
 };
 static_assert(sizeof(sCIspCmdChCameraControlROISet) == 20);
 
-/// CISP_CMD_CH_FES_OUTPUT_SIZE_SET.
-struct sCIspCmdChFESOutputSizeSet {
+/// CISP_CMD_CH_FES_OUTPUT_SIZE_SET, and the output size at the start of
+/// CISP_CMD_CH_OUTPUT_CONFIG_SET's and _SCL1_SET's records.
+struct sCIspCmdChSize {
   sCIspControllerCmdHdrCh header;
   Le<uint32_t> width;
   Le<uint32_t> height;
 };
-static_assert(sizeof(sCIspCmdChFESOutputSizeSet) == 20);
+static_assert(sizeof(sCIspCmdChSize) == 20);
 
 /// CISP_CMD_CH_FES_CROP_SIZE_GET's reply.
 struct sCIspCmdChFESCropSizeGet {

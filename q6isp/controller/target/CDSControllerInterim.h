@@ -36,7 +36,7 @@ class CDSControllerInterim : public CDSControllerBase {
   int ToneCurveEnable(unsigned long, bool) override { return 0; }
   int LTMRGBToneCurveEnable(unsigned long, bool) override { return 0; }
   int AFPeakTrackingEnable(unsigned long, bool) override { return 0; }
-  int AFPeakTrackingStart(unsigned long) override { return 0; }
+  int AFPeakTrackingStart(unsigned long, uint32_t, uint32_t) override { return 0; }
   int AFFocusModeSet(unsigned long, uint32_t) override { return 0; }
   int AFFocusModeGet(unsigned long, uint32_t*) override { return 0; }
   int AFMatrixModeConfigSet(unsigned long, const void*) override { return 0; }

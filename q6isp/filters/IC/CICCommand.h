@@ -787,3 +787,40 @@ struct sCICSensorTemp {
   base::Le<uint16_t> temperature;
 };
 static_assert(sizeof(sCICSensorTemp) == 2);
+
+// The sensor-clock answers as the channel commands read them (channel command families): the
+// capture filter fills each record; the host is given its first word.
+struct sCICCurrentMipi {
+  base::Le<uint32_t> frequency;
+};
+struct sCICMipiFreq {
+  base::Le<uint32_t> frequency;
+};
+struct sCICCurrCfgMIPITotal {
+  base::Le<uint32_t> total;
+};
+struct sCICCurrentPix {
+  base::Le<uint32_t> frequency;
+};
+struct sCICPixFreq {
+  base::Le<uint32_t> frequency;
+};
+struct sCICCurrentChargePump {
+  base::Le<uint32_t> frequency;
+};
+struct sCICChargePumpFreq {
+  base::Le<uint32_t> frequency;
+};
+struct sCICCurrCfgChargePumpTotal {
+  base::Le<uint32_t> total;
+};
+struct sCICCurrentAgileFreqArray {
+  base::Le<uint32_t> index;
+};
+struct sCICAgileFreqArrayTotal {
+  base::Le<uint32_t> total;
+};
+/// LPDP frequencies are 64-bit.
+struct sCICLpdpFreq {
+  base::Le<uint64_t> frequency;
+};

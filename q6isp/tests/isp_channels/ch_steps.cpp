@@ -10,9 +10,13 @@
 //   chgpcnt (ch)                   messages taken from the channel's general-process pipe.
 //   chgpbuf (ch, n, slot)          1 when buffer `slot` of kept message n is there.
 //   chgpdat (ch, n, slot | offset << 8)  the 8 bytes at `offset` of that buffer's plane 0.
+//   chic    (ch, call, value)      a capture operation on the channel's stand-in (StandInCall).
+//   chgps   (type)                 a general-process session from the frame history: its id.
+//   chratio (ch)                   the board file's zoom ratios into the channel's record.
 #include <cstring>
 #include <span>
 
+#include "q6isp/common/imageflow/tests/capture_doubles.h"
 #include "q6isp/common/imageflow/tests/chronel_double.h"
 #include "q6isp/common/imageflow/tests/graph_doubles.h"
 #include "q6isp/common/imageflow/tests/graph_steps.h"
@@ -20,6 +24,7 @@
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/isp_channels/channels_controller.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
+#include "q6isp/tests/support/synthetic_camera_modules.h"
 #include "vrn/buffer/CBuffer.h"
 
 namespace {
@@ -127,7 +132,82 @@ uint64_t MessageData(uint64_t ch, uint64_t n, uint64_t where) {
   return WordAt(buffer->DataGet(0), where >> kSlotBits);
 }
 
+uint64_t Answer(int result, uint64_t value) {
+  return result == 0 ? value : static_cast<uint64_t>(static_cast<int64_t>(result));
+}
+
+uint64_t CallStandIn(uint64_t ch, uint64_t call, uint64_t value) {
+  using channels_test::StandInCall;
+  graph_test::doubles::CaptureDouble* ic = graph_test::doubles::CaptureOf(ch);
+  if (ic == nullptr) return kBadArgument;
+  switch (static_cast<StandInCall>(call)) {
+    case StandInCall::kPropertyRead: {
+      unsigned int read = 0;
+      return Answer(ic->PropertyRead(ch, static_cast<unsigned>(value), &read), read);
+    }
+    case StandInCall::kFocusPosition: {
+      q6isp::sCICFocusConfig focus{};
+      int result = ic->FocusLimitsSet(ch, 100, 900, true);
+      result |= ic->FocusPositionSet(ch, static_cast<uint32_t>(value), 0, true);
+      result |= ic->FocusConfigGet(ch, &focus);
+      return Answer(result, uint64_t{focus.nearLimit} | uint64_t{focus.farLimit} << 16 |
+                                uint64_t{focus.position} << 32);
+    }
+    case StandInCall::kMetaDataSize:
+      return ic->MetaDataSizeGet(ch);
+    case StandInCall::kStreamingMode: {
+      uint32_t mode = 0;
+      int result = ic->StreamingModeSet(ch, static_cast<uint32_t>(value), true);
+      result |= ic->StreamingModeGet(ch, &mode);
+      return Answer(result, mode);
+    }
+    case StandInCall::kZoomUpdate: {
+      q6isp::sZoomParam zoom{};
+      zoom.zoomUpdateSeq = static_cast<uint32_t>(value);
+      zoom.fsclCrop = {.x = 1000, .y = 750, .width = 2000, .height = 1500};
+      return Answer(ic->ZoomUpdate(ch, &zoom), 0);
+    }
+    case StandInCall::kPowerSupply: {
+      q6isp::sCICPowerSupplyInfo info{};
+      info.request = static_cast<uint32_t>(value);
+      const int result = ic->PowerSupplyInfoGet(ch, &info);
+      return Answer(result, info.request.get() |
+                                static_cast<uint64_t>(info.temperature[0].get() * 100.0f) << 32);
+    }
+    case StandInCall::kConfiguration: {
+      sCICConfigurationGet mode{};
+      const int result = ic->ConfigurationGet(ch, static_cast<unsigned>(value), &mode,
+                                              static_cast<eContextSwitchConfiguration>(-1));
+      return Answer(result, mode.frameSizeWords[1] | uint64_t{mode.width} << 32);
+    }
+  }
+  return kBadArgument;
+}
+
+uint64_t StartSession(uint64_t type, uint64_t, uint64_t) {
+  graph_test::doubles::ChronelDouble* chronel = graph_test::doubles::Chronel();
+  if (chronel == nullptr) return kBadArgument;
+  uint16_t session = 0xFFFF;
+  return Answer(chronel->GeneralProcessSessionStart(static_cast<unsigned>(type), &session),
+                session);
+}
+
+/// The board file's zoom ratios into the channel's record, as a set-up that read them would.
+uint64_t ApplyRatios(uint64_t ch, uint64_t, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(ch) : nullptr;
+  if (info == nullptr) return kBadArgument;
+  const synthetic_modules::ZoomRatios ratios = ch < synthetic_modules::kModules
+                                                   ? synthetic_modules::kZoomRatios[ch]
+                                                   : synthetic_modules::ZoomRatios{};
+  info->zoom.teleRatio = ratios.teleRatio;
+  info->zoom.wideRatio = ratios.wideRatio;
+  info->zoom.secondRatio = ratios.secondRatio;
+  return 0;
+}
+
 constexpr DrvStep kRows[] = {
+    {"chratio", &ApplyRatios}, {"chic", &CallStandIn},     {"chgps", &StartSession},
     {"chbuilt", &Built},       {"chcount", &Count},        {"charg", &LastArgument},
     {"chrec", &RecordWord},    {"chrecsz", &RecordSize},   {"chclear", &Clear},
     {"chprop", &Property},     {"chgpcnt", &MessageCount}, {"chgpbuf", &MessageHasBuffer},

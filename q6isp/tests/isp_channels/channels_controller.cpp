@@ -1,8 +1,9 @@
 // "ISP" over the channel controller of the image's factory, and the steps as its jobs.
 #include "q6isp/tests/isp_channels/channels_controller.h"
 
-#include "q6isp/controller/target/CDSControllerInterim.h"
+#include "q6isp/common/imageflow/tests/graph_test_creators.h"
 #include "q6isp/controller/target/CDualStreamController.h"
+#include "q6isp/controller/target/Q8/CDSControllerQ8.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
 #include "vrn/bsp/startup.h"
 
@@ -33,8 +34,11 @@ class ChannelsController final : public CDualStreamController {
   CDSControllerBase* ControllerCreate(const char* name, int priority,
                                       CBufferPoolDynamicManager* poolManager, bool sharedCached,
                                       unsigned long channels) override {
-    channelController_ = new CDSControllerInterim(name, this, priority, sharedCached, poolManager,
-                                                  channels, PrintEnabled(), KeptFlag());
+    // The generation's factory, with the graph's filters of the capture lines, the flows and
+    // the frame history made by the stand-ins.
+    channelController_ = CDSControllerQ8::ControllerCreate(
+        name, this, priority, sharedCached, poolManager, channels, PrintEnabled(), KeptFlag(),
+        graph_test::GraphTestCreators());
     return channelController_;
   }
 

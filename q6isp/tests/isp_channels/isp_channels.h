@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace channels_test {
 
@@ -18,5 +19,19 @@ inline constexpr size_t kChannels = 6;
 inline constexpr char kReady[] = "isp_channels: ready\n";
 /// Logged instead when power-on made no channel controller.
 inline constexpr char kNotBuilt[] = "isp_channels: no channel controller\n";
+
+/// "chic" (channel, call, value): a capture operation that the step calls on the channel's capture
+/// stand-in through CICBase, as the controller's commands do; its answer is what the operation
+/// gave back.
+enum class StandInCall : uint64_t {
+  kPropertyRead = 1,  ///< PropertyRead(value): the value read.
+  kFocusPosition,     ///< FocusLimitsSet(100, 900), FocusPositionSet(value), FocusConfigGet: near
+                      ///< | far << 16 | position << 32.
+  kMetaDataSize,      ///< MetaDataSizeGet.
+  kStreamingMode,     ///< StreamingModeSet(value), StreamingModeGet: the mode.
+  kZoomUpdate,        ///< ZoomUpdate with zoomUpdateSeq = value: its result.
+  kPowerSupply,       ///< PowerSupplyInfoGet with request word `value`: request | T0 × 100 << 32.
+  kConfiguration,     ///< ConfigurationGet(value): W1 | width << 32, or the failure.
+};
 
 }  // namespace channels_test

@@ -16,7 +16,7 @@ void target_task() {
   (void)CConfigDrvQ8::Instance();
   channels_test::InstallBoard();
   channels_test::MakeController();
-  new channels_test::ChannelsHarness(CRoot::Instance());
+  channels_test::MakeHarness(CRoot::Instance());
   const bool built = channels_test::ChannelController() != nullptr;
   CLogger::Log("%s", built ? channels_test::kReady : channels_test::kNotBuilt);
   os::Terminate(os::kThisTask);

@@ -1,16 +1,17 @@
 // Board 174 with the channel test image, for its scenarios: the camera board with its rails, the
-// host's camera client on "IO", the back channel's host, and the debug agent's client with the
-// harness's steps over it. Boot() waits until power-on has made the channel controller. The
+// host's camera client on "IO", the back channel's host, the debug agent's client with the
+// harness's steps over it, the ISP's whole register window and the peer window's PMP, id-clear
+// and power-domain registers. Boot() waits until power-on has made the channel controller. The
 // helpers send channel commands, read the stand-ins' call record and what they keep, and the
-// power model's rail switches.
+// power model's rail switches, and give the host's buffer books and memory.
 #pragma once
 
 #include <array>
 #include <bit>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,36 +19,21 @@
 #include "q6isp/common/imageflow/tests/graph_doubles.h"
 #include "q6isp/common/imageflow/tests/graph_steps.h"
 #include "q6isp/filters/IC/CICCommand.h"
-#include "q6isp/tests/drivers/drv_test_board.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
+#include "q6isp/tests/support/camera_image_scenario.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
-#include "rig/hosts/vrn/debug_client.h"
-#include "rig/testing/scenario.h"
+#include "rig/hosts/vrn/buffer_lender.h"
 
 namespace channels_test {
 
-class ChannelsScenario : public rig::Scenario {
+class ChannelsScenario : public test_support::CameraImageScenario {
  protected:
+  ChannelsScenario() : CameraImageScenario(kImageName) {}
+
   /// Boots the image and waits until "ISP" is on with its channel controller and the harness
   /// answers; without a channel controller the scenario ends with the boot's log.
-  void Boot() {
-    camera.Boot();
-    client.AwaitReady();
-    board.RunUntil(
-        [&] {
-          return log().find(kReady) != std::string::npos ||
-                 log().find(kNotBuilt) != std::string::npos;
-        },
-        std::chrono::seconds(10), "the channel image's power-on");
-    ASSERT_EQ(log().find(kNotBuilt), std::string::npos) << log();
-    steps_.FindHarness();
-  }
-  /// Runs a step of the harness and answers its result.
-  uint64_t Step(std::string_view name, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
-    return steps_.Run(name, a, b, c);
-  }
-  const std::string& log() { return host.log().text(); }
+  void Boot() { BootUntil(kReady, kNotBuilt, "the channel image's power-on"); }
 
   // Commands on a channel, as the host's driver sends them.
 
@@ -117,6 +103,13 @@ class ChannelsScenario : public rig::Scenario {
   /// A capture property as the stand-in reads it back (board-file default until written).
   uint64_t CaptureProperty(uint64_t ch, uint32_t property) { return Step("chprop", ch, property); }
 
+  /// The board file's zoom ratios (teleRatio, wideRatio, secondRatio) into the records of the
+  /// module channels 0 and 1, which no command writes; after the start that sets them up.
+  void ApplyBoardRatios() {
+    EXPECT_EQ(Step("chratio", 0), 0u);
+    EXPECT_EQ(Step("chratio", 1), 0u);
+  }
+
   // The frame history's general-process messages.
 
   uint64_t GeneralProcessMessages(uint64_t ch) { return Step("chgpcnt", ch); }
@@ -140,20 +133,21 @@ class ChannelsScenario : public rig::Scenario {
   bool RailOn(rig::camera::CameraPower::Rail rail) { return camera.power().on(rail); }
   /// What the debug agent describes of object `name` (pools, pipes, filters).
   std::string Describe(std::string_view name) { return debug.Info(name); }
+  /// The host's buffer books on "BUF_T2H", taken over at the first call (after Boot()).
+  rig::BufferLender& Lender() {
+    if (!lender_) lender_.emplace(host);
+    return *lender_;
+  }
+  /// The host memory that the host's records and buffers lie in.
+  rig::HostMemory& host_memory() { return camera.memory(); }
 
   static graph_test::doubles::Op CaptureOpOf(q6isp::eCICCmd code) {
     return graph_test::doubles::CaptureOp(static_cast<uint32_t>(code));
   }
 
-  rig::CameraBoard camera{board, kImageName};
-  rig::VrnHost& host = camera.host();
-  rig::CameraClient client{host};
-  rig::camera::BackChannelHost& back_channel = camera.back_channel();
-  rig::DebugClient debug{host};
-
  private:
-  drv_test::HarnessSteps steps_{host, debug};
   std::vector<RailSwitch> rail_switches_;
+  std::optional<rig::BufferLender> lender_;
   bool listening_ = [this] {
     camera.power().OnSwitch([this](rig::camera::CameraPower::Rail rail, bool on) {
       rail_switches_.push_back({rail, on});

@@ -1,8 +1,10 @@
 // The capture doubles: records, answers from the channel's record, and the frames' start and stop.
 #include "q6isp/common/imageflow/tests/capture_doubles.h"
 
+#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/common/imageflow/tests/chronel_double.h"
 #include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/service/TuningParamService/CTuningParamService.h"
 
 namespace graph_test::doubles {
 namespace {
@@ -32,6 +34,8 @@ constexpr CMultiFilter::Layout WrapperLayout(size_t cameras) {
           .pool_pins = 1};
 }
 
+constinit std::array<CaptureDouble*, kChannels> captures{};
+
 const ChannelRecord& RecordOf(unsigned long channel) {
   return Doubles().channels[channel < kChannels ? channel : 0];
 }
@@ -40,10 +44,28 @@ const ChannelRecord& RecordOf(unsigned long channel) {
 
 CaptureDouble::CaptureDouble(const char* name, CObject* parent, int priority, size_t channel)
     : CMultiFilter(name, parent, priority, kCaptureLayout), channel_(channel) {
+  if (channel_ < kChannels) captures[channel_] = this;
+  RegisterTuning();
   Spawn(kStackSize);
 }
 
-CaptureDouble::~CaptureDouble() { EndTask(); }
+CaptureDouble::~CaptureDouble() {
+  EndTask();
+  if (tuning_ != nullptr && CTuningParamService::instance != nullptr) {
+    CTuningParamService::instance->TuningParamUnregister(static_cast<uint32_t>(channel_));
+  }
+  if (channel_ < kChannels && captures[channel_] == this) captures[channel_] = nullptr;
+}
+
+void CaptureDouble::RegisterTuning() {
+  // As a capture filter with a sensor driver registers its sensor's tuning: the board file's
+  // modules tune as the default tuning does.
+  if (Module() == nullptr || CTuningParamService::instance == nullptr) return;
+  tuning_ = CSensorTuningParam::Create(NameAppend("Tuning"), this);
+  CTuningParamService::instance->TuningParamRegister(static_cast<uint32_t>(channel_), tuning_);
+}
+
+CaptureDouble* CaptureOf(size_t ch) { return ch < kChannels ? captures[ch] : nullptr; }
 
 void CaptureDouble::Note(Op op, uint64_t a, uint64_t b, uint64_t c) const {
   Doubles().log.Record(Target::kCapture, channel_, op, a, b, c);

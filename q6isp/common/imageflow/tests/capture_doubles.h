@@ -13,6 +13,8 @@
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/common/imageflow/tests/graph_doubles.h"
 
+class CSensorTuningParam;
+
 namespace graph_test::doubles {
 
 class CaptureDouble final : public CMultiFilter, public CICBase {
@@ -67,9 +69,15 @@ class CaptureDouble final : public CMultiFilter, public CICBase {
   void KeepCommand(q6isp::eCICCmd code, const q6isp::sCICCommandArea& area) const;
   void AnswerCommand(q6isp::eCICCmd code, q6isp::sCICCommandArea& area) const;
 
+  void RegisterTuning();
+
   const size_t channel_;
   CLensController* lensController_ = nullptr;
+  CSensorTuningParam* tuning_ = nullptr;
 };
+
+/// The capture double of graph channel `ch` in the running image; null before its wrapper exists.
+CaptureDouble* CaptureOf(size_t ch);
 
 /// What the three wrappers share: `count` capture doubles for the graph channels `channels`.
 template <typename Wrapper>

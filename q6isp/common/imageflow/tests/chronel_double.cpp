@@ -6,6 +6,7 @@
 
 #include "base/wire.h"
 #include "hal/cpu.h"
+#include "q6isp/common/imageflow/chronel_commands.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "vrn/buffer/local_pools.h"
@@ -110,8 +111,15 @@ int ChronelDouble::PropertyRead(unsigned long ch, unsigned int id, unsigned int*
   }
   return 0;
 }
-int ChronelDouble::SnapShot(unsigned long ch, sChronelSnapShot*) {
-  Note(ch, Op::kSnapShot);
+int ChronelDouble::SnapShot(unsigned long ch, sChronelSnapShot* record) {
+  // Arguments: retain, the frame count and the bracket tag; the record is kept whole.
+  if (record == nullptr) {
+    Note(ch, Op::kSnapShot);
+    return 0;
+  }
+  Doubles().log.Record(Target::kChronel, ch, Op::kSnapShot,
+                       {record->retain, record->frameCount, record->bracketTag},
+                       std::as_bytes(std::span(record, 1)));
   return 0;
 }
 int ChronelDouble::GeneralProcessSessionStart(unsigned int type, uint16_t* session) {

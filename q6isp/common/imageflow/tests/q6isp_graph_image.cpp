@@ -14,7 +14,7 @@
 void target_task() {
   (void)CConfigDrvQ8::Instance();
   const bool built = graph_test::MakeController();
-  new graph_test::GraphHarness(CRoot::Instance());
+  graph_test::MakeHarness(CRoot::Instance());
   CLogger::Log("%s", built ? graph_test::kReady : graph_test::kNotBuilt);
   os::Terminate(os::kThisTask);
 }

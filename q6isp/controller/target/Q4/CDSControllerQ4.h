@@ -19,21 +19,46 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/controller/stream_requests.h"
 #include "q6isp/controller/target/Q4/dsc_machine.h"
 #include "q6isp/controller/target/Q4/sDSCChannelInfoQ4.h"
+#include "q6isp/controller/target/Q4/zoom_mapping.h"
+#include "q6isp/controller/target/Q4/zoom_records.h"
 #include "vrn/core/CFSM.h"
 
 class CAlgoControlBayerProc;
 class CAlgoControlBESProc;
 class CAlgoControlNoiClrProc;
 class CAFilterBase;
+class CAFVelmo;
 class CFEStat;
+struct sCFEStatsOutConfig;
 class CLSC;
 class CToneCurve;
 class CImageFlowQ8;
 class CSystemConfiguratorQ8;
+class CBufferPoolStatic;
+class CIspEngineAgent;
+namespace vrn {
+struct PlaneFormat;
+}
+namespace q6isp::controller {
+struct Q4StreamCommands;
+struct Q4GeneralProcessCommands;
+}  // namespace q6isp::controller
+namespace q6isp::wire {
+struct sCIspBracketFocusWindow;
+struct sCIspCmdChAEBracketingParams;
+struct sCIspCmdChChronelCapture;
+struct sCIspCmdChZoomFactorSet;
+struct sCIspCmdMultiCamZoom;
+struct sCIspCmdVelmoChAFFocusNow;
+struct sCIspCmdVelmoChAFWindowWeightSet;
+struct sCIspRectNormalized;
+}  // namespace q6isp::wire
 
 class CDSControllerQ4 : public CDSControllerBase {
  public:
@@ -98,31 +123,171 @@ class CDSControllerQ4 : public CDSControllerBase {
   int DefaultConfigurationSetup(unsigned long channel) override;
 
   // ---- Geometry: zoom, multi-camera zoom, crops, sessions and properties, focus windows and
-  // brackets, statistics windows (zoom*.cpp, crop*.cpp, session*.cpp, focus_windows.cpp,
-  // stat_windows.cpp) ----
-  // (helpers and overrides of the geometry go here)
+  // brackets, statistics windows (zoom.cpp, zoom_commands.cpp, crops.cpp, sessions.cpp,
+  // focus_windows.cpp, stat_windows.cpp; their arithmetic in zoom_mapping.cpp, zoom_update.cpp,
+  // fscl_sizing.cpp, stat_rects.cpp) ----
+  // Zoom (zoom.cpp).
   void Set1xZoomFactor(unsigned long channel) override;
-  int PropertyWrite(unsigned long channel, uint32_t property, uint32_t value) override;
-  int PropertyRead(unsigned long channel, uint32_t property, uint32_t* value) override;
+  void MapZoomFactor(unsigned long channel, uint16_t zoom, bool recomputeSensorCrop,
+                     const q6isp::sCropOption& cropOption, uint32_t sensorW, uint32_t sensorH,
+                     q6isp::sZoomMapping* out);
+  /// Clamps `zoom` in place.
+  void MapPerOutputZoomFactor(unsigned long channel, uint16_t zoom[3], bool recomputeSensorCrop,
+                              const q6isp::sCropOption& cropOption, uint32_t sensorW,
+                              uint32_t sensorH, q6isp::sZoomMapping* out);
+  void ComputeBESZoomParam(unsigned long channel, uint16_t besZoomH[2], uint16_t besZoomV[2],
+                           q6isp::sZoomMapping* out);
+  void ApplyZoomFactor(unsigned long channel, uint16_t* zoom, bool configApply,
+                       bool recomputeSensorCrop, const uint16_t achievedZoom[2], bool perOutput);
+  // Zoom commands (zoom_commands.cpp).
+  void ProcessZoomCommand(const q6isp::wire::sCIspCmdChZoomFactorSet& command,
+                          bool recomputeSensorCrop);
+  /// -1, with nothing changed, beyond six entries, four members a group or the channels.
+  int ProcessMulitCamZoomCommand(q6isp::wire::sCIspCmdMultiCamZoom* command,
+                                 bool* recomputeSensorCrop) override;
+  void ProcessSyncGroupZoomCommand(q6isp::sSyncGroupZoomFactor& group);
+  void ApplySynchronziedZoomFactor(const q6isp::sSyncGroupZoomFactor& group,
+                                   const uint16_t achievedZoom[2]);
+  // Crops (crops.cpp).
+  int ProcessFESSizeCommand(unsigned long channel, uint32_t width, uint32_t height);
+  int ProcessFESCropCommand(unsigned long channel, const q6isp::wire::sBTRect& crop);
+  /// Outputs 0 and 1; -1 for another.
+  int ProcessBESCropCommand(unsigned long channel, const q6isp::wire::sBTRect& crop,
+                            uint32_t output);
+  int ProcessYCCCropCommand(unsigned long channel, const q6isp::wire::sBTRect& crop);
+  int OptimizeFESSize(unsigned long channel);
+  void ComputeSinglePipelineMaxFESOutputSize(unsigned long channel);
+  void ApplyFESAdjustment(unsigned long channel) override;
+  void FEStatSWReset(unsigned long channel) override;
+  using CDSControllerBase::ImageFlowReset;
+  void ImageFlowReset(unsigned long channel);
+  // Sessions and properties (sessions.cpp).
   int EnableMultiCamSession(bool enable,
                             q6isp::wire::sCIspCmdMultiCamSessionCreate* session) override;
-  void ApplyFESAdjustment(unsigned long channel) override;
-  int ProcessMulitCamZoomCommand(q6isp::wire::sCIspCmdMultiCamZoom* command,
-                                 bool* handled) override;
   int ProcessMultiCamSessionStatusCommand(sCIspCmdMultiCamSessionStatus* status) override;
-  void FEStatSWReset(unsigned long channel) override;
-  void ImageFlowReset() override;
-  virtual int SecondaryStatPipeConfig(sDSCChannelInfo* info);
-  int ApplyZoomFactor(unsigned long channel, uint16_t* zoom, bool configApply,
-                      bool recomputeSensorCrop, const uint16_t achievedZoom[2], bool perOutput);
-  int UpdateSetFileParams(unsigned long channel);
+  int PropertyWrite(unsigned long channel, uint32_t property, uint32_t value) override;
+  int PropertyRead(unsigned long channel, uint32_t property, uint32_t* value) override;
+  // Focus windows and brackets (focus_windows.cpp).
+  void DrawAFWindows(sDSCChannelInfo& info, sDSCChannelInfoQ4& q4, uint32_t colour,
+                     bool fromStatistics);
+  int ProcessAFWindowWeightSet(sDSCChannelInfo& info, sDSCChannelInfoQ4& q4,
+                               const q6isp::wire::sCIspCmdVelmoChAFWindowWeightSet& command);
+  /// 1 without a focus filter.
+  int ProcessFocusNow(sDSCChannelInfo& info, sDSCChannelInfoQ4& q4,
+                      q6isp::wire::sCIspCmdVelmoChAFFocusNow& command);
+  int BracketingCaptureFocusHelper(uint16_t count,
+                                   const q6isp::wire::sCIspBracketFocusWindow* windows,
+                                   sDSCChannelInfo& info, sDSCChannelInfoQ4& q4, bool synchronised);
+  /// `statusOut` 1 when refused (not streaming, no frames); -1 beyond 12 frames.
+  int BracketingDualRGBParamSet(const q6isp::wire::sCIspCmdChAEBracketingParams& command,
+                                sDSCChannelInfo& info, sDSCChannelInfoQ4& q4,
+                                const q6isp::wire::sCIspControllerCmdHdrCh& header,
+                                uint32_t* statusOut);
+  int BracketingDualRGBIRParamSet(const q6isp::wire::sCIspCmdChAEBracketingParams& command,
+                                  sDSCChannelInfo& info, sDSCChannelInfoQ4& q4,
+                                  const q6isp::wire::sCIspControllerCmdHdrCh& header,
+                                  uint32_t* statusOut);
+  /// -1 beyond eight frames.
+  int ChronelCapture(sDSCChannelInfo& info, const q6isp::wire::sCIspControllerCmdHdrCh& header,
+                     const q6isp::wire::sCIspCmdChChronelCapture& command);
+  void ReleaseGeneralProcessBuffers(sDSCChannelInfo& info);
+  // Statistics windows (stat_windows.cpp).
   int StatWindowsSet(unsigned long channel, CFEStat* stat);
+  // FEStatPipeInit (above, with the pipeline's configuration) is in stat_windows.cpp.
+  virtual int SecondaryStatPipeConfig(sDSCChannelInfo* info);
+  void LocalHistogramWindowSet(unsigned long channel, CFEStat* stat);
+  int UpdateSetFileParams(unsigned long channel);
+  /// V: the crop the statistics follow, in statistics pixels.
+  q6isp::wire::sBTRect StatViewGet(const sDSCChannelInfo& info, const sDSCChannelInfoQ4& q4) const;
+  void StatWindowMap(const sDSCChannelInfo& info, const sDSCChannelInfoQ4& q4,
+                     const q6isp::wire::sCIspRectNormalized& in, q6isp::wire::sBTRect* out) const;
+  void MapNormalizedRawRect2Stat(const sDSCChannelInfo& info,
+                                 const q6isp::wire::sCIspRectNormalized& in,
+                                 q6isp::wire::sBTRect* out) const;
+  void StatWindow2User(const sDSCChannelInfo& info, const sDSCChannelInfoQ4& q4,
+                       const q6isp::wire::sBTRect& in, q6isp::wire::sCIspRectNormalized* out) const;
+  void MapRefCamNormalizedRect2TargetCam(unsigned long channel,
+                                         const q6isp::wire::sCIspRectNormalized& in,
+                                         q6isp::wire::sCIspRectNormalized* out);
+  /// The rear pair's other camera: 1 for channel 0, else 0.
+  static unsigned long PartnerOf(unsigned long channel);
+
+ private:
+  // What the geometry's operations share.
+  q6isp::SensorCropLimit SensorCropLimitFor(const sDSCChannelInfo& info, uint16_t zoom) const;
+  template <typename Map>
+  void WithZoomInputs(unsigned long channel, Map&& map);
+  static void ZoomCropsStore(sDSCChannelInfo& info, const q6isp::sZoomMapping& mapping);
+  static void ZoomUpdateFill(const sDSCChannelInfo& info, const q6isp::sZoomMapping& mapping,
+                             uint16_t zoom2, uint8_t applySensorCrop, q6isp::sZoomParam* record);
+  /// The face-detection crop and scale parameters of a zoom update.
+  void ZoomFaceDetectionFill(sDSCChannelInfo& info, q6isp::sZoomParam& record);
+  static uint8_t SensorCropApplyFlag(const q6isp::sCropOption& option, bool kept);
+  /// The statistics zoom; `firstStage` is a cascaded back end's first stage, or null.
+  void StatZoomApply(unsigned long channel, const q6isp::wire::sRectSize* firstStage);
+  void ZoomWindowsInform(unsigned long channel, const q6isp::sZoomMapping& mapping,
+                         uint32_t cropMask);
+  void RearPairAchievedZoom(unsigned long leading, unsigned long commanded, uint16_t zoom,
+                            bool recomputeSensorCrop, uint32_t ratio, bool tele,
+                            uint16_t achieved[2]);
+  static q6isp::sSyncGroupZoomFactor& ZoomGroupOf(q6isp::sSyncGroupZoomFactor groups[3],
+                                                  uint16_t channel, bool classicLine);
+  void SessionTablePush(uint32_t channel);
+  int SessionsCreate(const q6isp::wire::sCIspCmdMultiCamSessionCreate& command);
+  int SessionsEnd();
+  void ChronelSyncInfoPrint();
+  int BlackLevelSet(unsigned long channel, uint32_t value);
+  int SensorCropRequestSet(unsigned long channel, uint32_t value);
+  int FloatingWindowSet(const sDSCChannelInfo& info, uint16_t mask);
+  CAFVelmo* FocusFilterOf(unsigned long channel) const;
+  int BracketingParamSet(const q6isp::wire::sCIspCmdChAEBracketingParams& command,
+                         sDSCChannelInfo& info, sDSCChannelInfoQ4& q4,
+                         const q6isp::wire::sCIspControllerCmdHdrCh& header, uint32_t* statusOut,
+                         bool infrared);
+  void BlackLevelsConfigure(const sDSCChannelInfo& info, CFEStat& stat);
+  static sCFEStatsOutConfig OutputStatsConfigFor(uint32_t frameRate);
+  void ThumbnailsSet(unsigned long channel, const sDSCChannelInfo& info, CFEStat& stat);
+  static void TilesSet(const sDSCChannelInfoQ4& q4, const q6isp::wire::sBTRect& v, CFEStat& stat);
+  void ViewWindowsSet(const sDSCChannelInfo& info, const sDSCChannelInfoQ4& q4,
+                      const q6isp::wire::sBTRect& v, CFEStat& stat);
+  void HostWindowsSet(const sDSCChannelInfo& info, CFEStat& stat);
+
+ public:
   // ---- end of the geometry ----
 
   // ---- Command layer (CDSControllerQ4CmdProcess.cpp and its family files) ----
-  // (the layer's members and family handlers go here)
+  // The stream commands (stream_setup_commands.cpp, crop_zoom_commands.cpp, output_commands.cpp)
+  // and the general-process commands (general_process_commands.cpp) are rows of the layer's
+  // table (q4_rows.h) over these members.
   int ChannelCommand(q6isp::wire::uCIspCmd* command, uint32_t length, uint32_t* replyLength,
                      uint32_t* statusDetail, bool flag) override;
+
+  static constexpr size_t kGeneralProcessSessions = 10;
+  struct GeneralProcessSession {
+    uint32_t type;
+    bool active;
+  };
+  /// Indexed by the session id that the frame-history filter assigns.
+  GeneralProcessSession generalProcessSessions[kGeneralProcessSessions] = {};
+  /// The last state sent by CISP_CMD_CH_VISION_RAWRESIZE_ENABLE.
+  bool visionRawResizeEnable = false;
+  /// What the host last asked of each channel's stream geometry and outputs.
+  q6isp::sDSCStreamRequests streamRequests[kMaxChannels] = {};
+
+  q6isp::sDSCStreamRequests& RequestsOf(const sDSCChannelInfo& info) {
+    return streamRequests[info.channel < kMaxChannels ? info.channel : 0];
+  }
+  /// The pool of a channel's slot takes the planes; nothing for a slot without a pool.
+  void ChannelPoolConfigure(sDSCChannelInfo& info, size_t slot,
+                            std::span<const vrn::PlaneFormat> planes);
+  /// "ControllerGenProIODescrBP": the general-process I/O descriptors; null before the back end.
+  virtual CBufferPoolStatic* GenProIODescrPoolGet() { return nullptr; }
+  /// An error line of the layer (debug level 10 or more), under the layer's source name.
+  [[gnu::format(printf, 3, 4)]] void CommandError(int line, const char* format, ...) const;
+  /// A warning line of the layer (debug level 20 or more).
+  [[gnu::format(printf, 3, 4)]] void CommandWarning(int line, const char* format, ...) const;
+  friend struct q6isp::controller::Q4StreamCommands;
+  friend struct q6isp::controller::Q4GeneralProcessCommands;
   // ---- end of the command layer ----
 
   /// The dual-stream machine's table (dsc_table.h over this class).

@@ -4,36 +4,15 @@
 #include <algorithm>
 
 #include "base/arithmetic.h"
+#include "q6isp/controller/target/Q4/plain_rect.h"
 
 namespace q6isp {
 namespace {
 
-struct Rect {
-  int64_t x = 0;
-  int64_t y = 0;
-  int64_t width = 0;
-  int64_t height = 0;
-};
-
-Rect From(const wire::sBTRect& r) { return {r.x, r.y, r.width, r.height}; }
-
-wire::sBTRect To(const Rect& r) {
-  wire::sBTRect out;
-  out.x = base::SaturateCast<int32_t>(r.x);
-  out.y = base::SaturateCast<int32_t>(r.y);
-  out.width = base::SaturateCast<uint32_t>(r.width);
-  out.height = base::SaturateCast<uint32_t>(r.height);
-  return out;
-}
-
-void Join(Rect& u, const Rect& r) {
-  const int64_t right = std::max(u.x + u.width, r.x + r.width);
-  const int64_t bottom = std::max(u.y + u.height, r.y + r.height);
-  u.x = std::min(u.x, r.x);
-  u.y = std::min(u.y, r.y);
-  u.width = right - u.x;
-  u.height = bottom - u.y;
-}
+using geometry::From;
+using geometry::Join;
+using geometry::Rect;
+using geometry::To;
 
 int64_t Round(double v) { return base::RoundHalfAwayFromZero<int64_t>(v); }
 int64_t Even(int64_t v) { return v & ~int64_t{1}; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/arithmetic.h"
+#include "q6isp/controller/target/Q4/plain_rect.h"
 
 namespace q6isp {
 namespace {
@@ -11,15 +12,6 @@ namespace {
 /// Statistics positions and sizes are multiples of 4 below 2^23.
 constexpr int64_t kStatMask = 0x7FFFFC;
 constexpr int64_t kLeast = 4;
-
-wire::sBTRect Rect(int64_t x, int64_t y, int64_t width, int64_t height) {
-  wire::sBTRect r;
-  r.x = base::SaturateCast<int32_t>(x);
-  r.y = base::SaturateCast<int32_t>(y);
-  r.width = base::SaturateCast<uint32_t>(width);
-  r.height = base::SaturateCast<uint32_t>(height);
-  return r;
-}
 
 int64_t Thousandths(int64_t whole, int64_t part) { return whole * part / 1000; }
 
@@ -34,14 +26,15 @@ wire::sBTRect StatView(const sDSCZoomGeometry& g, const wire::sBTRect& r) {
   const int64_t y = c.y + base::DivideOrZero(int64_t{c.height} * r.y, fh);
   const int64_t width = base::DivideOrZero(int64_t{r.width} * c.width, fw) << shift;
   const int64_t height = base::DivideOrZero(int64_t{r.height} * c.height, fh);
-  return Rect(x, y, width, height);
+  return geometry::To(x, y, width, height);
 }
 
 wire::sBTRect NormalizedRawToStat(uint32_t rawWidth, uint32_t rawHeight,
                                   const wire::sCIspRectNormalized& n) {
-  return Rect(Thousandths(rawWidth, n.x) & kStatMask, Thousandths(rawHeight, n.y) & kStatMask,
-              std::max(Thousandths(rawWidth, n.width) & kStatMask, kLeast),
-              std::max(Thousandths(rawHeight, n.height) & kStatMask, kLeast));
+  return geometry::To(Thousandths(rawWidth, n.x) & kStatMask,
+                      Thousandths(rawHeight, n.y) & kStatMask,
+                      std::max(Thousandths(rawWidth, n.width) & kStatMask, kLeast),
+                      std::max(Thousandths(rawHeight, n.height) & kStatMask, kLeast));
 }
 
 wire::sBTRect NormalizedViewToStat(const wire::sBTRect& v, const wire::sCIspRectNormalized& n) {
@@ -49,9 +42,9 @@ wire::sBTRect NormalizedViewToStat(const wire::sBTRect& v, const wire::sCIspRect
   const int64_t offsetY = Thousandths(v.height, n.y);
   const int64_t width = std::min(Thousandths(v.width, n.width), int64_t{v.width} - offsetX);
   const int64_t height = std::min(Thousandths(v.height, n.height), int64_t{v.height} - offsetY);
-  return Rect(base::AlignDown<int64_t>(offsetX + v.x, 4),
-              base::AlignDown<int64_t>(offsetY + v.y, 4), std::max(width & kStatMask, kLeast),
-              std::max(height & kStatMask, kLeast));
+  return geometry::To(base::AlignDown<int64_t>(offsetX + v.x, 4),
+                      base::AlignDown<int64_t>(offsetY + v.y, 4),
+                      std::max(width & kStatMask, kLeast), std::max(height & kStatMask, kLeast));
 }
 
 wire::sCIspRectNormalized StatToNormalizedView(const wire::sBTRect& v, const wire::sBTRect& s) {
@@ -93,6 +86,20 @@ float RefCamScale(uint32_t mask, uint32_t channel, const uint16_t tele[6], const
   if (channel == 4) return ratio(t * w, kOne * kOne);
   if (channel == 0) return ratio(t, kOne);
   return 1.0f;
+}
+
+FocusBlackLevel FocusBlackLevelOf(uint32_t blackLevel, uint32_t whiteLevel, uint32_t bitDepth) {
+  constexpr uint64_t kRange = uint64_t{1} << 32;
+  constexpr uint64_t kGainOne = uint64_t{1} << 24;
+  const uint32_t shift = bitDepth < 16 ? 16 - bitDepth : 0;
+  const uint64_t white = whiteLevel;
+  const uint64_t offset = uint64_t{blackLevel} << shift;
+  // The white level's top bits fill the bits below it; a depth under 8 has none to fill with.
+  const uint64_t fill = bitDepth >= shift ? white >> (bitDepth - shift) : 0;
+  const int64_t range = static_cast<int64_t>(((white << shift) | fill) - offset + 1);
+  const uint64_t g = range > 0 ? (kRange / static_cast<uint64_t>(range) >> 4) & 0xFFFF : 0;
+  return {static_cast<uint32_t>(offset),
+          static_cast<uint16_t>(base::DivideOrZero(kGainOne, g) & 0xFFFF)};
 }
 
 }  // namespace q6isp

@@ -32,4 +32,13 @@ wire::sCIspRectNormalized StatToNormalizedView(const wire::sBTRect& view, const 
 float RefCamScale(uint32_t mask, uint32_t channel, const uint16_t teleRatio[6],
                   const uint16_t wideRatio[6]);
 
+/// The focus statistics' black-level inverse: the offset of the black level in 16-bit samples and
+/// the gain 2^24 / g with g = (2^32 / range) >> 4 over the range from black to white. A range that
+/// is empty gives gain 0.
+struct FocusBlackLevel {
+  uint32_t offset;
+  uint16_t gain;
+};
+FocusBlackLevel FocusBlackLevelOf(uint32_t blackLevel, uint32_t whiteLevel, uint32_t bitDepth);
+
 }  // namespace q6isp

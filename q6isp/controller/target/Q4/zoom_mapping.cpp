@@ -9,27 +9,14 @@
 #include <algorithm>
 
 #include "base/arithmetic.h"
+#include "q6isp/controller/target/Q4/plain_rect.h"
 
 namespace q6isp {
 namespace {
 
-struct Rect {
-  int64_t x = 0;
-  int64_t y = 0;
-  int64_t width = 0;
-  int64_t height = 0;
-};
-
-Rect From(const wire::sBTRect& r) { return {r.x, r.y, r.width, r.height}; }
-
-wire::sBTRect To(const Rect& r) {
-  wire::sBTRect out;
-  out.x = base::SaturateCast<int32_t>(r.x);
-  out.y = base::SaturateCast<int32_t>(r.y);
-  out.width = base::SaturateCast<uint32_t>(r.width);
-  out.height = base::SaturateCast<uint32_t>(r.height);
-  return out;
-}
+using geometry::From;
+using geometry::Rect;
+using geometry::To;
 
 int64_t Div(int64_t a, int64_t b) { return base::DivideOrZero(a, b); }
 int64_t Down(int64_t v, int64_t granule) { return Div(v, granule) * granule; }
@@ -49,15 +36,7 @@ Rect ShrinkAround(const Rect& oneX, int64_t w1, int64_t h1, uint16_t zoomH, uint
   return crop;
 }
 
-/// Grows `region` to hold `r`: the smaller origin, the larger far edge.
-void Join(Rect& region, const Rect& r) {
-  const int64_t right = std::max(region.x + region.width, r.x + r.width);
-  const int64_t bottom = std::max(region.y + region.height, r.y + r.height);
-  region.x = std::min(region.x, r.x);
-  region.y = std::min(region.y, r.y);
-  region.width = right - region.x;
-  region.height = bottom - region.y;
-}
+using geometry::Join;
 
 /// The zoom the FSCL and back end realise between them for each output, and the factors.
 struct Split {

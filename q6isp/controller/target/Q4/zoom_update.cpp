@@ -4,18 +4,10 @@
 #include <algorithm>
 
 #include "base/arithmetic.h"
+#include "q6isp/controller/target/Q4/plain_rect.h"
 
 namespace q6isp {
 namespace {
-
-wire::sBTRect Rect(int64_t x, int64_t y, int64_t width, int64_t height) {
-  wire::sBTRect r;
-  r.x = base::SaturateCast<int32_t>(x);
-  r.y = base::SaturateCast<int32_t>(y);
-  r.width = base::SaturateCast<uint32_t>(width);
-  r.height = base::SaturateCast<uint32_t>(height);
-  return r;
-}
 
 wire::sRectSize SizeOf(const wire::sBTRect& r) { return {r.width, r.height}; }
 
@@ -32,8 +24,8 @@ wire::sBTRect ResidualWindow(const wire::sBTRect& window, uint16_t residual,
   if (residualMode == 0 || residual <= kZoom1x) return window;
   const int64_t width = std::min<int64_t>(ShrunkSide(window.width, residual), window.width);
   const int64_t height = std::min<int64_t>(ShrunkSide(window.height, residual), window.height);
-  return Rect(window.x + (window.width - width) / 2, window.y + (window.height - height) / 2, width,
-              height);
+  return geometry::To(window.x + (window.width - width) / 2,
+                      window.y + (window.height - height) / 2, width, height);
 }
 
 void FillZoomUpdate(const sDSCZoomGeometry& geometry, const sZoomMapping& mapping,
@@ -64,7 +56,7 @@ void FillZoomUpdate(const sDSCZoomGeometry& geometry, const sZoomMapping& mappin
       record->cascadeWindow[i] = mapping.stageWindow[i];
     }
     record->cascadeSize[2] = third;
-    record->cascadeWindow[2] = Rect(0, 0, third.width, third.height);
+    record->cascadeWindow[2] = geometry::To(0, 0, third.width, third.height);
   }
   record->yccCrop = mapping.yccCrop;
   record->extraCrop = geometry.extraCrop;
@@ -105,15 +97,25 @@ StatZoom ComputeStatZoom(const sDSCZoomGeometry& g, const wire::sBTRect& followe
 
   StatZoom out;
   out.output = output;
-  out.fieldOfView = Rect(x, y, width, height);
+  out.fieldOfView = geometry::To(x, y, width, height);
   out.tilesH = base::SaturateCast<uint16_t>(nH);
   out.tilesV = base::SaturateCast<uint16_t>(nV);
-  out.tileRegion = Rect(X, Y, Wg, Hg);
-  out.histRegion = Rect(X4, Y4, Wg, Hg);
-  out.thumbnailRegion = Rect(X4, Y4, Wg / 32 * 32, Hg / 24 * 24);
+  out.tileRegion = geometry::To(X, Y, Wg, Hg);
+  out.histRegion = geometry::To(X4, Y4, Wg, Hg);
+  out.thumbnailRegion = geometry::To(X4, Y4, Wg / 32 * 32, Hg / 24 * 24);
   out.columns = base::SaturateCast<uint16_t>(Wg / 32);
   out.rows = base::SaturateCast<uint16_t>(Hg / 24);
   return out;
+}
+
+wire::sBTRect FirstStageToFsclOutput(const wire::sBTRect& r, const wire::sBTRect& main,
+                                     const wire::sRectSize& stage) {
+  const int64_t sw = stage.width;
+  const int64_t sh = stage.height;
+  return geometry::To(main.x + base::DivideOrZero(int64_t{main.width} * r.x, sw),
+                      main.y + base::DivideOrZero(int64_t{main.height} * r.y, sh),
+                      base::DivideOrZero(int64_t{r.width} * main.width, sw),
+                      base::DivideOrZero(int64_t{r.height} * main.height, sh));
 }
 
 }  // namespace q6isp

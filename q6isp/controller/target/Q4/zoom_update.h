@@ -52,4 +52,9 @@ wire::sBTRect ResidualWindow(const wire::sBTRect& window, uint16_t residual, uin
 StatZoom ComputeStatZoom(const sDSCZoomGeometry& geometry, const wire::sBTRect& followed,
                          const wire::sRectSize& output, const StatZoomSettings& settings);
 
+/// A crop `r` of a cascaded back end's first-stage result (size `stage`) in the FSCL output
+/// pixels of the main output's crop `main` that the stage scaled.
+wire::sBTRect FirstStageToFsclOutput(const wire::sBTRect& r, const wire::sBTRect& main,
+                                     const wire::sRectSize& stage);
+
 }  // namespace q6isp

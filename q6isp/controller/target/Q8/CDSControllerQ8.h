@@ -22,20 +22,24 @@
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
 #include "q6isp/controller/target/Q8/pipeline_clock.h"
 
+class CAICamProcDervo2;
 class CBufferPoolStatic;
 class CFDDcnProcQ8;
 class CDcnAttnQ8;
-class CAICamProcDervo2;
 class CFlowBase;
 class CIspEngineAgentQ8;
 class CIspRTResourceManagerQ8;
 class CNccProcQ8;
 class CPDEProc;
 class CSyncSink;
+class CImageFlowQ8;
+class CInertVisionFilter;
+class CVioProcQ8;
+namespace q6isp::controller {
+struct Q8ChannelCommands;
+}
 class CVideoBufferPoolDynamicDummy;
 class CSensorTuningParam;
-class CVioProcQ8;
-class FOD;
 struct sImageFlowCreators;
 namespace q6isp::wire {
 struct sCIspCmdChDataFileLoad;
@@ -88,12 +92,40 @@ class CDSControllerQ8 : public CDSControllerQ4 {
   int FEStatPipeInit(unsigned long channel, int pipe, CFEStat* statistics) override;
   uint32_t GetCTFDataBitDepth(uint32_t pixelFormat) override;
 
-  // ---- Command layer (channel_commands_q8.cpp and its family files) ----
-  // (the layer's members and handlers go here)
+  // ---- Command layer (channel_commands_q8.cpp and its family files: q8_session_commands.cpp,
+  // q8_face_commands.cpp, q8_vio_commands.cpp, q8_depth_commands.cpp, q8_general_request.cpp;
+  // the property routes in q8_properties.cpp) ----
   int ChannelCommand(q6isp::wire::uCIspCmd* command, uint32_t length, uint32_t* replyLength,
                      uint32_t* statusDetail, bool flag) override;
   int PropertyWrite(unsigned long channel, uint32_t property, uint32_t value) override;
   int PropertyRead(unsigned long channel, uint32_t property, uint32_t* value) override;
+  CBufferPoolStatic* GenProIODescrPoolGet() override { return genProIODescrPool_; }
+  CVideoBufferPoolDynamicDummy* VideoDummyPoolGet() const { return videoDummyPool_; }
+  CBufferPoolStatic* GenProcInfoPoolGet() const { return genProcInfoPool_; }
+  CImageFlowQ8* GraphQ8() const;
+
+  /// The visual-inertial input of a channel: the down-scale factor (10 fractional bits) and the
+  /// auxiliary pyramid it asks for.
+  struct VioInput {
+    uint16_t scaleFactor = 0x400;
+    bool pyrEnable = false;
+    bool pyrScale0 = false;
+    uint8_t pyrLevels = 0;
+    /// 0 none, 1-3 the first to third scaler.
+    uint8_t previewScaler = 0;
+  };
+  VioInput vioInput[kMaxChannels] = {};
+  /// Per channel: the HR enable last set.
+  bool hrEnable[kMaxChannels] = {};
+  /// Bit 0: the debug switch of property group 0x6400.
+  uint32_t debugFlags = 0;
+  // The generation's filters that only its commands reach; null while the graph lacks them.
+  CInertVisionFilter* fdNet = nullptr;
+  CInertVisionFilter* attnNet = nullptr;
+  CAICamProcDervo2* aiCam = nullptr;
+  CVioProcQ8* vio = nullptr;
+  CFlowBase* videoFlow = nullptr;
+  friend struct q6isp::controller::Q8ChannelCommands;
   // ---- end of the command layer ----
 
   // The general-process pools' shapes.

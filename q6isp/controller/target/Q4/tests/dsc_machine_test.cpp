@@ -16,20 +16,30 @@ using namespace dsc;
 struct Actions {
 #define ACTION(name) \
   int name() { return 0; }
-  ACTION(Ch0StartEvent)
-  ACTION(Ch1StartEvent)
-  ACTION(Ch0StartEventDMA)
-  ACTION(Ch1StartEventDMA)
-  ACTION(Ch0RawStartEvent)
-  ACTION(Ch1RawStartEvent)
-  ACTION(Ch1StartEventInRawCh0Event)
-  ACTION(Ch0StartEventInRawCh1Event)
-  ACTION(Ch1StartEventDual)
-  ACTION(Ch0StartEventDual) ACTION(Ch0StopEvent) ACTION(Ch1StopEvent) ACTION(Ch0StopEventDual)
-      ACTION(Ch1StopEventDual) ACTION(Ch0ContextSwitchEvent) ACTION(Ch1ContextSwitchEvent)
-          ACTION(Ch1RawStartInCh0Event) ACTION(Ch0RawStartInCh1Event) ACTION(Ch0Standby2RawEvent)
-              ACTION(Ch1Standby2RawEvent) ACTION(Ch1RawStartInS0Event) ACTION(Ch0RawStartInS1Event)
-                  ACTION(Ch0RawStartInS0R1Event) ACTION(Ch1RawStartInS1R0Event)
+  ACTION(Ch0StartEvent);
+  ACTION(Ch1StartEvent);
+  ACTION(Ch0StartEventDMA);
+  ACTION(Ch1StartEventDMA);
+  ACTION(Ch0RawStartEvent);
+  ACTION(Ch1RawStartEvent);
+  ACTION(Ch1StartEventInRawCh0Event);
+  ACTION(Ch0StartEventInRawCh1Event);
+  ACTION(Ch1StartEventDual);
+  ACTION(Ch0StartEventDual);
+  ACTION(Ch0StopEvent);
+  ACTION(Ch1StopEvent);
+  ACTION(Ch0StopEventDual);
+  ACTION(Ch1StopEventDual);
+  ACTION(Ch0ContextSwitchEvent);
+  ACTION(Ch1ContextSwitchEvent);
+  ACTION(Ch1RawStartInCh0Event);
+  ACTION(Ch0RawStartInCh1Event);
+  ACTION(Ch0Standby2RawEvent);
+  ACTION(Ch1Standby2RawEvent);
+  ACTION(Ch1RawStartInS0Event);
+  ACTION(Ch0RawStartInS1Event);
+  ACTION(Ch0RawStartInS0R1Event);
+  ACTION(Ch1RawStartInS1R0Event);
 #undef ACTION
 };
 

@@ -6,41 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "q6isp/controller/target/Q4/tests/rect_expect.h"
+
 namespace q6isp {
 namespace {
 
-wire::sBTRect R(int32_t x, int32_t y, uint32_t w, uint32_t h) {
-  wire::sBTRect r;
-  r.x = x;
-  r.y = y;
-  r.width = w;
-  r.height = h;
-  return r;
-}
-
-wire::sCIspRectNormalized N(uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
-  wire::sCIspRectNormalized n;
-  n.x = x;
-  n.y = y;
-  n.width = w;
-  n.height = h;
-  return n;
-}
-
-void ExpectRect(const wire::sBTRect& r, int32_t x, int32_t y, uint32_t w, uint32_t h) {
-  EXPECT_EQ(int32_t{r.x}, x);
-  EXPECT_EQ(int32_t{r.y}, y);
-  EXPECT_EQ(uint32_t{r.width}, w);
-  EXPECT_EQ(uint32_t{r.height}, h);
-}
-
-void ExpectNormalized(const wire::sCIspRectNormalized& n, uint16_t x, uint16_t y, uint16_t w,
-                      uint16_t h) {
-  EXPECT_EQ(uint16_t{n.x}, x);
-  EXPECT_EQ(uint16_t{n.y}, y);
-  EXPECT_EQ(uint16_t{n.width}, w);
-  EXPECT_EQ(uint16_t{n.height}, h);
-}
+using geometry_test::ExpectNormalized;
+using geometry_test::ExpectRect;
+using geometry_test::N;
+using geometry_test::R;
 
 // The whole 4000 × 3000 view: a window placed and read back loses what the fours cut.
 TEST(StatRects, ViewWindowsRoundTrip) {
@@ -112,6 +86,26 @@ TEST(StatRects, ReferenceCameraScaleBySession) {
   EXPECT_FLOAT_EQ(RefCamScale(0x3, 1, none, wide), 1.0f);
   EXPECT_FLOAT_EQ(RefCamScale(0x11, 1, tele, none), 1.0f);
   EXPECT_FLOAT_EQ(RefCamScale(0x2, 4, none, wide), 1.0f);
+}
+
+}  // namespace
+}  // namespace q6isp
+
+namespace q6isp {
+namespace {
+
+// 10 bits: s = 6; white 1023 fills to 0xFFFF; black 64 → 4096: range 61440, g = 4369, gain 3840.
+TEST(FocusBlackLevel, InvertsTheRangeAndGivesNothingForAnEmptyOne) {
+  const uint64_t range = ((uint64_t{1023} << 6) | (1023 >> 4)) - (64u << 6) + 1;
+  const uint64_t g = ((uint64_t{1} << 32) / range >> 4) & 0xFFFF;
+  const FocusBlackLevel f = FocusBlackLevelOf(64, 1023, 10);
+  EXPECT_EQ(f.offset, 64u << 6);
+  EXPECT_EQ(f.gain, ((uint64_t{1} << 24) / g) & 0xFFFF);
+  EXPECT_EQ(f.gain, 3840);
+  // Black above white: no range, no gain.
+  EXPECT_EQ(FocusBlackLevelOf(2000, 1023, 10).gain, 0);
+  // A range of one sample: 2^32 / 1 >> 4 keeps 0 in 16 bits, so g is 0 too.
+  EXPECT_EQ(FocusBlackLevelOf(0, 0, 16).gain, 0);
 }
 
 }  // namespace

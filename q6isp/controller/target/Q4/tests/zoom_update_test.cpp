@@ -6,24 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "q6isp/controller/target/Q4/tests/rect_expect.h"
+
 namespace q6isp {
 namespace {
 
-wire::sBTRect R(int32_t x, int32_t y, uint32_t w, uint32_t h) {
-  wire::sBTRect r;
-  r.x = x;
-  r.y = y;
-  r.width = w;
-  r.height = h;
-  return r;
-}
-
-void ExpectRect(const wire::sBTRect& r, int32_t x, int32_t y, uint32_t w, uint32_t h) {
-  EXPECT_EQ(int32_t{r.x}, x);
-  EXPECT_EQ(int32_t{r.y}, y);
-  EXPECT_EQ(uint32_t{r.width}, w);
-  EXPECT_EQ(uint32_t{r.height}, h);
-}
+using geometry_test::ExpectNormalized;
+using geometry_test::ExpectRect;
+using geometry_test::N;
+using geometry_test::R;
 
 constexpr StatZoomSettings kGrid{.statBlockH = 16,
                                  .statBlockV = 16,
