@@ -24,15 +24,8 @@ constexpr uint64_t kDutyCycleStages = 22;
 /// The modes 0 to 6 of the default duty cycles.
 constexpr uint64_t kModes = 7;
 
-/// The image makes the interim channel controller until its factory is the generation's.
-bool GenerationsController(rig::DebugClient& debug) {
-  return debug.Find("MSCSysConfigurator") != std::nullopt;
-}
-
 TEST_F(BringUp, StartSetsUpTheChannelsWithSensorsOverTheGenerationsController) {
   Boot();
-  if (!GenerationsController(debug))
-    GTEST_SKIP() << "the image's channel controller is the interim one";
   for (const char* name :
        {"MSCSysConfigurator", "MSCResourceMgr", "MSCServices", "Flow", "OmbrelClient"}) {
     EXPECT_NE(debug.Find(name), std::nullopt) << name;
@@ -74,8 +67,6 @@ TEST_F(BringUp, StartSetsUpTheChannelsWithSensorsOverTheGenerationsController) {
 /// The channels' set-up runs on the controller's task: its stack keeps a quarter free.
 TEST_F(BringUp, Arm64OnlyTheControllersTaskKeepsAQuarterOfItsStackAfterTheSetUp) {
   Boot();
-  if (!GenerationsController(debug))
-    GTEST_SKIP() << "the image's channel controller is the interim one";
   ASSERT_EQ(
       client.Call(q6isp::wire::CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele})
           .status,

@@ -252,7 +252,10 @@ void CDSControllerQ4::DMAInfo() const {
 }
 
 // The two-channel layer's own forms of what the generation replaces: the set file keeps nothing
-// to restore, and the flow type and reference bit depth are the generation's.
+// to restore, and the flow type, reference bit depth, processing windows and
+// local tone-mapping grid are the generation's.
 int CDSControllerQ4::RestoreSettingsFromSetfile(unsigned long) { return 0; }
 int CDSControllerQ4::DetermineFlowType(sDSCChannelInfo*) { return 0; }
 uint32_t CDSControllerQ4::GetCTFDataBitDepth(uint32_t) { return 16; }
+int CDSControllerQ4::ProcWindowRegionSet(unsigned long, int) { return 0; }
+int CDSControllerQ4::UpdateLTMParam(unsigned long, const q6isp::wire::sBTRect&) { return 0; }
