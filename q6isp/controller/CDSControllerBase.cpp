@@ -5,10 +5,15 @@
 
 #include "q6isp/controller/log_sources.h"
 #include "q6isp/filters/neighbour_services.h"
+#include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/link/CBufferPoolDynamicManager.h"
 
 namespace {
 constexpr const char* kLogSource = q6isp::controller::log_source::kBase;
+/// Ticks between the descriptions of a streaming channel's capture filter, and of the targets.
+constexpr int kStreamingInfoWait = 10;
+constexpr int kTargetInfoWait = 5;
 /// The capture filter's property that names the statistics master; its value is the channel.
 constexpr unsigned int kStatsMasterProperty = 0x545;
 }  // namespace
@@ -30,11 +35,24 @@ CDSControllerBase::~CDSControllerBase() { delete[] channels_; }
 
 int CDSControllerBase::Info() const {
   int printed = CObject::Info();
+  printed += InfoPrint("  Channels = %d\n", static_cast<int>(channelCount_));
+  printed += InfoPrint("  hPoolMan = %p, [%s]\n", static_cast<const void*>(poolManager_),
+                       poolManager_ != nullptr ? poolManager_->NameGet() : "");
+  printed += InfoPrint("  sharedCached = %s\n", sharedCached_ ? "true" : "false");
   for (size_t n = 0; n < channelCount_; ++n) {
-    printed += InfoPrint("  CH %zu: AWB filter %p, focus %u, notification pipe %p\n", n,
-                         channels_[n].awbFilter, channels_[n].focusSupported,
-                         static_cast<void*>(channels_[n].notificationPipe));
+    const sDSCChannelInfo& info = channels_[n];
+    if (info.streaming && info.captureFilter != nullptr) {
+      if (CObject* filter = info.captureFilter->FilterObjectGet()) printed += filter->Info();
+      KS_delay(SELFTASK, kStreamingInfoWait);
+    }
+    printed +=
+        InfoPrint("   configNum=%d,rawFormat=%d,rawPackType=%d\n",
+                  static_cast<int>(info.config.currentConfig),
+                  static_cast<int>(info.pools.rawFormat), static_cast<int>(info.pools.rawPackType));
   }
+  if (propertyTarget20_ != nullptr) printed += propertyTarget20_->Info();
+  KS_delay(SELFTASK, kTargetInfoWait);
+  if (propertyTarget21_ != nullptr) printed += propertyTarget21_->Info();
   return printed;
 }
 

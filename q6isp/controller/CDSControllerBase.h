@@ -52,6 +52,9 @@ struct sCIspCmdChOutputConfigSet;
 struct sCIspCmdOutputBufferInfoGet;
 }  // namespace q6isp::wire
 class CPDEProc;
+namespace q6isp {
+struct sCICHwInfo;
+}
 enum eContextSwitchConfiguration : uint32_t;
 namespace q6isp::controller {
 struct ChannelCommandArgs;
@@ -374,6 +377,10 @@ class CDSControllerBase : public CObject {
   void ClearWindows(sDSCChannelInfo* info);
   void CreatePools(sDSCChannelInfo* info);
   int CreatePipes(sDSCChannelInfo* info, int result);
+  /// The biases of the module's absolute colour calibration (or the host's override) against the
+  /// ideal; false when there are none (colour_calibration.cpp).
+  bool AbsColorCalBias(const sDSCChannelInfo* info, const q6isp::sCICHwInfo& hw,
+                       uint16_t bias[4]) const;
   /// Writes a property to its owner (properties.cpp).
   int PropertyForward(unsigned long channel, uint32_t id, uint32_t value, uint32_t owner);
 

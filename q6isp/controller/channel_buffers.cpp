@@ -5,16 +5,19 @@
 
 #include "base/arithmetic.h"
 #include "q6isp/common/imageflow/CImageFlow.h"
+#include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/controller/buffer_geometry.h"
 #include "q6isp/controller/log_sources.h"
+#include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/wire/buffer_pool_commands.h"
 #include "q6isp/wire/output_commands.h"
 #include "rtxc/rtxc.h"
 #include "vrn/buffer/CBufferPoolDynamic.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/link/CBufferPoolDynamicManager.h"
+#include "vrn/os/environment.h"
 
 namespace {
 
@@ -345,4 +348,121 @@ void CDSControllerBase::BufferReturn(sDSCChannelInfo* info) {
     (void)pool->Info();
   }
   if (recycling) BufferRecycleStart(info);
+}
+
+int CDSControllerBase::BufferPoolInfoGet(sDSCChannelInfo* info,
+                                         q6isp::wire::sCIspCmdChBufferPoolInfoGet* command,
+                                         uint32_t length) {
+  using Record = q6isp::wire::sCIspCmdChBufferPoolInfoGet;
+  const size_t c = static_cast<size_t>(info->channel);
+  CICBase* capture = info->captureFilter;
+  q6isp::sCICHwInfo hw{};
+  sCICConfigurationGet config{};
+  if (capture != nullptr) {
+    (void)capture->HwInfoGet(c, &hw, false);
+    (void)capture->ConfigurationGet(c, 0, &config, static_cast<eContextSwitchConfiguration>(-1));
+  }
+  const PoolReportSizes sizes{
+      .metaDataSize = capture != nullptr ? capture->MetaDataSizeGet(c) : 0,
+      .fdOutputSize = imageFlow_ != nullptr ? imageFlow_->FDBufferOutputSize() : 0,
+      .depthMetaDataSize = imageFlow_ != nullptr ? imageFlow_->GetDepthMetaDataBufferSize(c) : 0,
+      .sensorRawWidth = info->pools.sensorRawWidth,
+      .sensorRawHeight = info->pools.sensorRawHeight,
+      .secondWidth = config.width,
+      .secondHeight = config.height,
+      .configurationSize = static_cast<uint32_t>(config.afeBufferSize),
+      .splitPDSize = info->pools.splitPDSize,
+      .splitPDAlignment = info->pools.splitPDAlignment,
+  };
+  const uint32_t accepted = command->count;
+  // The report never runs past the record the host gave.
+  const size_t room = length > offsetof(Record, entries)
+                          ? (length - offsetof(Record, entries)) / sizeof(Record::Entry)
+                          : 0;
+  const size_t limit = std::min(room, Record::kMaxEntries);
+  uint32_t written = 0;
+  for (uint32_t slot = 0; slot < kPoolSlots && written < limit; ++slot) {
+    const PoolReportEntry entry = PoolReportFor(slot, sizes);
+    if (!entry.reported) continue;
+    Record::Entry& out = command->entries[written++];
+    out.kind = entry.kind;
+    out.index = static_cast<uint16_t>(q6isp::kPoolsPerChannel * c + slot);
+    out.descriptors = 64;
+    out.alignment = entry.alignment;
+    out.size = entry.size;
+    out.limit = 0x100000;
+    if (written > accepted) {
+      VRN_ERROR("Not all the supported pools are reported!\n");
+      break;
+    }
+  }
+  command->count = written;
+  return static_cast<int>(written);
+}
+
+int CDSControllerBase::ImageCaptureInit(unsigned long channel, int) {
+  sDSCChannelInfo* info = ChannelInfoGet(channel);
+  if (info == nullptr || imageFlow_ == nullptr) return -1;
+  const q6isp::sDSCChannelPools& pools = info->pools;
+  uint64_t width = 0;
+  uint64_t height = 0;
+  if (info->switches.contextSwitch != 0) {
+    width = info->switches.contextSwitchCaptureSize[0];
+    height = info->switches.contextSwitchCaptureSize[1];
+  }
+  const uint32_t kind = pools.rawSourceKind;
+  if (pools.sensorRawEnable && (info->multiCamEnable || kind == 1 || kind == 3)) {
+    const bool configured =
+        ((!info->multiCamEnable && kind == 1) || (info->multiCamEnable && kind != 3)) &&
+        !info->config.sifrEnable;
+    width = std::max<uint64_t>(width, configured ? pools.rawWidth : pools.sensorRawWidth);
+    height = std::max<uint64_t>(height, configured ? pools.rawHeight : pools.sensorRawHeight);
+  }
+  const CSystemConfigurator* configurator = CSystemConfigurator::instance;
+  const uint32_t synchronisedMask =
+      configurator != nullptr ? configurator->MultiCamChannelMaskGet() : 0;
+  const bool synchronised =
+      (synchronisedMask >> channel & 1) != 0 && (channel == 0 || channel == 1 || channel == 4);
+  const uint32_t n = LocalStreamingBufferCountGet(info, synchronised);
+  const uint32_t k = synchronised ? pools.localCaptureCount * GetNumberOfChannelsInSync(channel)
+                                  : pools.localCaptureCount;
+  imageFlow_->EnableCommonHRBuffer(channel, synchronised);
+  imageFlow_->ThumbnailBufCountSet(channel, n);
+  int result = 0;
+  if (width != 0 && height != 0) {
+    imageFlow_->LocalRawPoolSelect(channel, synchronised ? eLocalRawPool{0} : eLocalRawPool{-1});
+    uint64_t line = pools.rawFormat == 0 ? width : 2 * width;
+    if (pools.rawFormat == 1 && pools.rawPackType == 0) line = (width + 15) / 16 * 20;
+    if (pools.packedRaw) {
+      const uint64_t bits = RawPixelCountGet(static_cast<eFEPixelFormat>(pools.rawFormat));
+      line = ((7 + width * bits) / 8 + 127) & ~uint64_t{127};
+    } else {
+      line = RoundUp64(line);
+    }
+    uint64_t rows = height;
+    if (info->config.sifrEnable && info->config.sifrMode == 1) rows /= 2;
+    uint32_t argument = 0;
+    if (info->config.inputMode == 2 && CEnvironment::instance != nullptr &&
+        CEnvironment::instance->BootArg(16, &argument) == 0 && (argument & 4) != 0) {
+      rows = height;
+    }
+    result = imageFlow_->ImageCaptureLocalRawOutEnable(
+        channel, static_cast<uint32_t>(line), static_cast<uint32_t>(width),
+        static_cast<uint32_t>(rows), n, pools.packedRaw, false);
+    if (rows != height && pools.localCaptureCount != 0) {
+      result = imageFlow_->ImageCaptureLocalRawOutEnable(
+          channel, static_cast<uint32_t>(line), static_cast<uint32_t>(width),
+          static_cast<uint32_t>(height), k, pools.packedRaw, true);
+    }
+  }
+  if (pools.splitPDEnable) {
+    (void)imageFlow_->AllocateBufForSplitPD(channel, pools.splitPDSize,
+                                            info->config.cachedConfig.word80, 3);
+  }
+  if (info->config.sifrEnable) {
+    (void)imageFlow_->AllocateBufForSifr(channel, info->config.cachedConfig.word84,
+                                         info->config.cachedConfig.word112);
+    if (info->captureFilter != nullptr) result = info->captureFilter->InitSifrBufferConfig(channel);
+  }
+  return result;
 }

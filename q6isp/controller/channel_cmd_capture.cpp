@@ -15,6 +15,7 @@
 #include "q6isp/controller/hw_info_fields.h"
 #include "q6isp/controller/log_sources.h"
 #include "q6isp/controller/powered_rails.h"
+#include "q6isp/controller/sync_set.h"
 #include "q6isp/drivers/LPDP/CLPDPQ8.h"
 #include "q6isp/filters/AlgoControl/CAlgoControl.h"
 #include "q6isp/filters/Algorithm/3A/CAEVelmo.h"
@@ -25,7 +26,6 @@
 #include "q6isp/filters/PDE/CPDEProc.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "vrn/core/CLogger.h"
-#include "vrn/os/environment.h"
 
 using namespace q6isp;
 using namespace q6isp::controller;
@@ -59,9 +59,6 @@ constexpr uint32_t kPdafDebugField = 14;
 
 constexpr uint32_t kNoMaster = 0xFFFFFFFF;
 constexpr uint32_t kFrontPairMask = 0x0C;
-constexpr uint32_t kPlatformWithWidePair = 0xAF;
-constexpr uint32_t kWidePairMask = 0x11;
-constexpr uint32_t kDefaultPairMask = 0x03;
 
 unsigned long ChannelOf(const Call& call) { return call.info->channel; }
 
@@ -116,22 +113,6 @@ void SelectLine(const CDSControllerBase& self, Call& call, int result, uint32_t 
 }
 
 bool SessionActive(const CDSControllerBase& self) { return self.multiCamEnabled != 0; }
-
-/// The channel's session-group mask; 0 when the channel is in no group (a group byte of 3 or
-/// more, 0xFF among them, names none).
-uint32_t SessionGroupMask(const CDSControllerBase& self, unsigned long channel) {
-  const uint8_t group = self.cameraGroup[channel];
-  return group < CDSControllerBase::kMaxSessions ? self.sessionMask[group] : 0;
-}
-
-/// The set that mode 1 synchronises: the channel's session group, else the front pair for the
-/// front channels, else the board's rear pair.
-uint32_t SynchronisedSet(const CDSControllerBase& self, unsigned long channel) {
-  if (const uint32_t mask = SessionGroupMask(self, channel); mask != 0) return mask;
-  if (channel == 2 || channel == 3) return kFrontPairMask;
-  return CEnvironment::instance->PlatformId() == kPlatformWithWidePair ? kWidePairMask
-                                                                       : kDefaultPairMask;
-}
 
 }  // namespace
 
@@ -663,7 +644,7 @@ int SyncCommands::SyncOn(CDSControllerBase& self, Call& call, uint32_t mode) {
     return result;
   }
   const int ltmResult = ltm->MSControlEnable(true);
-  const uint32_t set = SynchronisedSet(self, channel);
+  const uint32_t set = SynchronisedSetDefault(self, static_cast<uint32_t>(channel));
   configurator->multiCamChannelMask |= set;
   if (SessionActive(self)) return ltmResult;
   result = self.algoControl_->MSControlEnable(channel == 2 || channel == 3 ? 0 : set);

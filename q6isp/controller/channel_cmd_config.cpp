@@ -407,8 +407,9 @@ int ConfigCommands::BufferPoolReturn(Self& self, Call& call) {
   sDSCChannelInfo& info = *call.info;
   const uint32_t slot = number % q6isp::kPoolsPerChannel;
   Line(self, call, kDone, static_cast<int>(slot));
-  // Slots 29 and 30 are the graph's dummies: no pool of the channel.
-  CBufferPoolDynamic* pool = slot < q6isp::kPoolSlots ? info.pools.slot[slot] : nullptr;
+  // Slots 29 and 30 are the graph's dummies: a number that names them names no pool.
+  if (slot >= q6isp::kPoolSlots) return kFailed;
+  CBufferPoolDynamic* pool = info.pools.slot[slot];
   if (pool != nullptr && self.poolManager_ != nullptr) {
     using Mode = CBufferPoolDynamicManager::eRecycleMode;
     self.poolManager_->Recycle(number, Mode::kNever);

@@ -414,7 +414,7 @@ int ExposureCommands::SensorIntegrationTimeMinGet(CDSControllerBase&, CommandCal
   const int result = SelectedModeGet(call, mode);
   if (result != 0) return result;
   call.As<U32>().value = static_cast<uint32_t>(
-      base::DivideOrZero(uint64_t{mode.lineLength} * 1'000'000, uint64_t{mode.pixelClock}));
+      base::DivideOrZero(uint64_t{mode.lineLength} * 1'000'000, uint64_t{mode.frameTime}));
   return result;
 }
 

@@ -29,6 +29,8 @@ constexpr uint32_t kPropertyContextSwitch = 0x532;
 /// The selected configuration has no context-switch configuration.
 constexpr uint32_t kNoContextSwitchConfig = 0xFFFF;
 constexpr uint32_t kMeteringModes = 4;
+/// The entries of a channel's noise-model table, one a camera-configuration mode.
+constexpr uint32_t kNoiseModels = 13;
 constexpr uint16_t kMaxFlickerFrequencies = wire::sCIspCmdVelmoChAEFlickerFreqSet::kMaxFrequencies;
 
 unsigned long ChannelOf(const Call& call) { return call.info->channel; }
@@ -46,8 +48,8 @@ int ContextSwitchTell(Call& call, uint32_t mode) {
 
 /// The entry of a configuration mode in the channel's noise-model table; null beyond it.
 sSensorNoiseModel* NoiseModelEntry(const Call& call, uint32_t index) {
-  sSensorNoiseModel* table = call.info->commands.noiseModels;
-  if (table == nullptr || index >= sDSCChannelCommandState::kNoiseModels) return nullptr;
+  sSensorNoiseModel* table = call.info->windows.noiseModels;
+  if (table == nullptr || index >= kNoiseModels) return nullptr;
   return &table[index];
 }
 

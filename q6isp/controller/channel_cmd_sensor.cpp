@@ -257,8 +257,9 @@ int SensorCommands::PublicKey(Self&, Call& call) {
   auto& record = call.As<Key>();
   const uint32_t request = record.request;
   if (request > Key::kLastRequest) return kDone;
-  // The sensor fills at most the data area, and says how much it filled.
-  uint32_t length = std::min<uint32_t>(record.length, Key::kDataSize);
+  // The key's data lie in the record's data area: a longer length is refused.
+  if (record.length > Key::kDataSize) return kFailed;
+  uint32_t length = record.length;
   uint8_t data[Key::kDataSize];
   std::memcpy(data, record.data, sizeof(data));
   const uint64_t value = request == 0 || request == 1 ? 0 : uint64_t{record.value};

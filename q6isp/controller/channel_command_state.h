@@ -9,8 +9,6 @@
 
 #include "q6isp/wire/geometry.h"
 
-struct sSensorNoiseModel;
-
 namespace q6isp {
 
 struct sDSCChannelCommandState {
@@ -72,11 +70,6 @@ struct sDSCChannelCommandState {
   /// The exposure filter's context-switch mode: 0 off, 1 to 3.
   uint32_t contextSwitchMode;
 
-  // The sensor noise model of each camera-configuration mode.
-  static constexpr size_t kNoiseModels = 13;
-  /// kNoiseModels entries, the generation controller's; null while it has given none.
-  sSensorNoiseModel* noiseModels;
-
   // The configuration, exposure and sensor families.
   /// The sensor interface: pixel format, pack type, DMA compression and companding.
   uint32_t sifPixelFormat;
@@ -105,7 +98,5 @@ struct sDSCChannelCommandState {
   /// The sensor id that the last successful install gave.
   uint32_t installedSensorId;
 };
-static_assert(sizeof(sDSCChannelCommandState) == 480 &&
-              offsetof(sDSCChannelCommandState, noiseModels) == 216);
 
 }  // namespace q6isp

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "q6isp/common/imageflow/capture_line.h"
+#include "q6isp/controller/block_switches.h"
 #include "q6isp/controller/channel_command_state.h"
 #include "q6isp/controller/zoom_geometry.h"
 #include "q6isp/wire/geometry.h"
@@ -72,7 +73,7 @@ struct sDSCChannelPools {
   uint16_t sensorRawHeight;
   uint16_t processingRawWidth;
   uint16_t processingRawHeight;
-  /// The raw source (3.121) and the sensor-raw output switch.
+  /// The raw source that the host chose, and the sensor-raw output switch.
   uint32_t rawSourceKind;
   bool sensorRawEnable;
   /// 1: the local raw pool is the shared one.
@@ -153,8 +154,11 @@ struct sDSCChannelConfig {
   uint32_t quadCaptureMode;
   /// The auxiliary pyramid output is on.
   bool auxPyramid;
+  /// The focus default block and its switch.
+  uint16_t focusDefaults[4];
+  bool focusDefaultsSet;
 };
-static_assert(sizeof(sDSCChannelConfig) == 288);
+static_assert(sizeof(sDSCChannelConfig) == 296);
 
 /// Exposure, white balance, focus and tone switches.
 struct sDSC3ASwitches {
@@ -189,8 +193,11 @@ struct sDSCColorCal {
   /// Low-CCT R/G and B/G, high-CCT R/G and B/G; 16384 = 1.0.
   uint16_t ideal[4];
   uint16_t bias[4];
+  /// The host's values that replace the module's while the switch is set.
+  bool absOverrideEnable;
+  uint16_t absOverride[4];
 };
-static_assert(sizeof(sDSCColorCal) == 20);
+static_assert(sizeof(sDSCColorCal) == 30 && offsetof(sDSCColorCal, absOverride) == 22);
 
 /// Face detection.
 struct sDSCFaceDetection {
@@ -324,8 +331,9 @@ struct sDSCChannelInfo {
   bool slaveFrameSkipping;
   uint32_t frameSkippingRatio;
   uint32_t minFrameSkippingRatio;
-  /// The preview scaler chosen (0, 1, 2) and the window set it uses.
+  /// The preview scaler chosen (0, 1, 2), and the preview-scaler switch.
   uint8_t previewScaler;
+  bool previewScalerEnable;
   /// Set on the boards 44, 45 and 180-183.
   bool boardFlag;
   /// Controller properties kept in the record: 1 (the requested rate), 4, and 4352-4353.
@@ -346,10 +354,12 @@ struct sDSCChannelInfo {
   q6isp::sDSCBrackets brackets;
   q6isp::sDSCGeneralProcess generalProcess;
 
+  /// The processing-block commands' switches.
+  q6isp::sDSCBlockSwitches blocks;
+
   // The command families' own state.
   q6isp::sDSCChannelCommandState commands;
 };
-
-static_assert(sizeof(sDSCChannelInfo) == 2376 && offsetof(sDSCChannelInfo, pools) == 160 &&
-              offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1192 &&
-              offsetof(sDSCChannelInfo, windows) == 1536);
+static_assert(sizeof(sDSCChannelInfo) == 2392 && offsetof(sDSCChannelInfo, pools) == 160 &&
+              offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1208 &&
+              offsetof(sDSCChannelInfo, windows) == 1552);

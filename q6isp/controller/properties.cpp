@@ -19,6 +19,9 @@
 
 namespace {
 
+/// 1: the video flow's output to the visual-inertial filter is suspended.
+constexpr uint32_t kVioSuspendProperty = 24720;
+
 /// Who owns a property.
 enum class Owner : uint8_t {
   kNothing,
@@ -266,6 +269,14 @@ int CDSControllerBase::PropertyWrite(unsigned long channel, uint32_t id, uint32_
                                             : 0;
     case 1808:
       afRouting = value != 0;
+      return 0;
+    case kVioSuspendProperty:
+      if (imageFlow_ != nullptr) {
+        (void)(value != 0 ? imageFlow_->UnbindVFlowOutputVio(channel)
+                          : imageFlow_->BindVFlowOutputVio(channel));
+      }
+      Print("[%s] CH = 0x%zx PropertyWrite VIO set suspend: %d\n", NameGet(),
+            static_cast<size_t>(channel), static_cast<int>(value));
       return 0;
     case 4352:
     case 4353:

@@ -1,6 +1,6 @@
 // The host's processing-block commands on a camera channel that carry more than one plain word:
 // lux adaptation, gain adaptation, tile distortion correction, the VIS block, temporal filtering
-// and the defect-pixel overrides. The rest take one word (channel_arguments.h) or records of the
+// and the defect-pixel overrides. The rest take one word (channel_values.h) or records of the
 // block they tune (lens_shading.h).
 #pragma once
 
@@ -11,6 +11,15 @@
 #include "q6isp/wire/command.h"
 
 namespace q6isp::wire {
+
+/// A knob of one use case (0x0A09, 0x0A0A, 0x0A40, 0x0A41): u32 use case at 12, the knob byte
+/// at 16.
+struct sCIspCmdChUseCaseKnob {
+  sCIspControllerCmdHdrCh head;
+  Le<uint32_t> useCase;
+  uint8_t knob;
+};
+static_assert(sizeof(sCIspCmdChUseCaseKnob) == 17);
 
 /// CISP_CMD_CH_BE_LASETTING_SET and _GET (0x0A15, 0x0A16): one lux-adaptation table, ids 0-4.
 struct sCIspCmdChBELASetting {
@@ -71,11 +80,18 @@ struct sCIspCmdChTileGDCEnable {
 };
 static_assert(sizeof(sCIspCmdChTileGDCEnable) == 16);
 
+/// The distortion set-up whose strongest correction 0x0A46 asks for; algorithm control reads its
+/// first word, the configuration.
+struct sAlgoCtrlMaxGDCStrengthGetConfig {
+  Le<uint32_t> configuration;
+  uint8_t setup[48];
+};
+static_assert(sizeof(sAlgoCtrlMaxGDCStrengthGetConfig) == 52);
+
 /// CISP_CMD_CH_MAX_GDC_STRENGTH_GET (0x0A46), answered at `strength`.
 struct sCIspCmdChMaxGDCStrengthGet {
   sCIspControllerCmdHdrCh head;
-  Le<uint32_t> configuration;  ///< The first word of the 52-byte distortion set-up.
-  uint8_t setup[48];
+  sAlgoCtrlMaxGDCStrengthGetConfig config;
   uint8_t reserved64[16];
   Le<float> strength;
 };

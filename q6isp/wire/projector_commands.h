@@ -87,6 +87,14 @@ static_assert(sizeof(sCIspCmdChProjectorSpecGet) == 80 &&
               offsetof(sCIspCmdChProjectorSpecGet, entryCount) == 76 &&
               offsetof(sCIspCmdChProjectorSpecGet, vendor) == 78);
 
+/// CISP_CMD_CH_PROJECTOR_REQUEST (0x0622).
+struct sCIspCmdChProjectorRequest {
+  sCIspControllerCmdHdrCh head;
+  Le<uint32_t> first;
+  Le<uint32_t> second;
+};
+static_assert(sizeof(sCIspCmdChProjectorRequest) == 20);
+
 /// CISP_CMD_CH_PROJECTOR_PATTERN_SET (0x0623): a pattern value for each of the 64 LUT entries.
 struct sCIspCmdChProjectorPatternSet {
   sCIspControllerCmdHdrCh head;
@@ -119,7 +127,7 @@ struct sCIspCmdChProjectorSequenceSetShort {
 static_assert(sizeof(sCIspCmdChProjectorSequenceSetShort) == 76 &&
               offsetof(sCIspCmdChProjectorSequenceSetShort, values) == 44);
 
-/// The projector's use so far, as the capture filter keeps it.
+/// The projector's use so far, as the capture filter keeps it and the host reads it.
 struct sProjectorUsage {
   Le<uint32_t> dotHigh;
   Le<uint32_t> dotLow;

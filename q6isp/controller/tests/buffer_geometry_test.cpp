@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "q6isp/controller/zoom_limits_math.h"
+
 namespace {
 
 using namespace q6isp::controller;
@@ -121,6 +123,69 @@ TEST(PoolReport, ReportsTheSlotsOfTheTable) {
   }
   for (const uint32_t slot : {4u, 10u, 11u, 27u, 29u})
     EXPECT_FALSE(PoolReportFor(slot, sizes).reported);
+}
+
+}  // namespace
+
+namespace {
+
+using q6isp::controller::MaxZoomFactors;
+
+/// Scenario 4's channel: the FSCL halves 4000 x 3000, output 0 is 960 x 720 of a 2000 x 1500 crop.
+sDSCChannelInfo ZoomedChannel() {
+  sDSCChannelInfo info{};
+  info.zoom.fsclEnable = true;
+  info.zoom.fes1xCrop = {0, 0, 4000, 3000};
+  info.zoom.fsclOutputSize[0] = 2000;
+  info.zoom.fsclOutputSize[1] = 1500;
+  info.zoom.fsclRequestedWidth = 2000;
+  info.zoom.outputEnable[0] = true;
+  info.zoom.bes1xCrop[0] = {0, 0, 2000, 1500};
+  info.pools.outputs[0].window = {0, 0, 960, 720};
+  return info;
+}
+
+TEST(MaxZoomFactors, MultiplyTheFrontEndAndBackEndRatios) {
+  sMaxZoomFactor limits{};
+  MaxZoomFactors(ZoomedChannel(), 174, 0, &limits);
+  EXPECT_EQ(limits.fesH, 2048);  // 4000 / 2000
+  EXPECT_EQ(limits.fesV, 2048);
+  EXPECT_EQ(limits.bes0H, 2133);  // 2000 / 960, truncated
+  EXPECT_EQ(limits.bes0V, 2133);
+  EXPECT_EQ(limits.bes1H, 1024);  // output 1 is off
+  EXPECT_EQ(limits.bes1V, 1024);
+  EXPECT_EQ(limits.total, 4266);  // (512 + 2133 x 2048) >> 10
+  EXPECT_EQ(limits.total0, 4266);
+  EXPECT_EQ(limits.total1, 2048);
+  EXPECT_EQ(limits.fesMin, 2048);
+}
+
+TEST(MaxZoomFactors, GrowTheOutputByTheMarginAndTheUpscale) {
+  sDSCChannelInfo info = ZoomedChannel();
+  info.config.sensorId = 553;
+  sMaxZoomFactor limits{};
+  MaxZoomFactors(info, 61, 0, &limits);  // margin 256/4096: 960 -> 1020
+  EXPECT_EQ(limits.bes0H, 2000 * 1024 / 1020);
+  info.config.sensorId = 1;
+  info.zoom.overscanEnable = true;  // 410/4096: 960 -> 1056
+  MaxZoomFactors(info, 61, 0, &limits);
+  EXPECT_EQ(limits.bes0H, 2000 * 1024 / 1056);
+}
+
+TEST(MaxZoomFactors, AreOneWithEveryStageOffAndNeverDivideByZero) {
+  sMaxZoomFactor limits{};
+  MaxZoomFactors(sDSCChannelInfo{}, 174, 0, &limits);
+  for (const uint16_t value :
+       {limits.fesH, limits.fesV, limits.bes0H, limits.bes1H, limits.bes0V, limits.bes1V,
+        limits.total, limits.total0, limits.total1, limits.fesMin}) {
+    EXPECT_EQ(value, 1024);
+  }
+  sDSCChannelInfo empty = ZoomedChannel();
+  empty.zoom.fsclOutputSize[0] = 0;
+  empty.pools.outputs[0].window.width = 0;
+  MaxZoomFactors(empty, 174, 0, &limits);
+  EXPECT_EQ(limits.fesH, 0);
+  EXPECT_EQ(limits.bes0H, 0);
 }
 
 }  // namespace

@@ -199,6 +199,76 @@ TEST_F(DispatchTest, ACommandTheChannelDoesNotOfferIsDoneUntouched) {
   EXPECT_EQ(self_.calls.size(), 1u);
 }
 
+// Three layers over the one dispatcher, as the Q8, Q4 and base layers stand: each answers its own
+// rows and passes every other id down with the same record, length and words.
+int Answer(Recorder& self, CommandCall& call) {
+  self.calls.push_back(std::to_string(call.id));
+  return 0;
+}
+// Each layer's table is joined and sorted as the layers' own are.
+constexpr auto kOuter = JoinSortedRows(
+    std::array<TestRow, 2>{FixedRow<Recorder, kFailed>(0x1004), FixedRow<Recorder, kDone>(0x1000)});
+constexpr auto kMiddle = JoinSortedRows(std::array<TestRow, 4>{
+    FixedRow<Recorder, kFailed>(0x1000), FixedRow<Recorder, kFailed>(0xC104),
+    FixedRow<Recorder, kDone>(0xC117), Row<WordRecord, Recorder>(0x0810, &Answer, nullptr)});
+constexpr auto kInner = JoinSortedRows(std::array<TestRow, 2>{
+    FixedRow<Recorder, kDone>(0x0112), Row<WordRecord, Recorder>(0x0A31, &Answer, nullptr)});
+static_assert(RowsSortedUnique(kOuter) && RowsSortedUnique(kMiddle) && RowsSortedUnique(kInner));
+
+struct Layers {
+  Recorder self;
+  std::vector<std::string> path;
+  int Run(uint16_t id, uint32_t length) {
+    WordRecord record{};
+    record.header.header.id = id;
+    uint32_t reply = length;
+    uint32_t detail = 7;
+    const ChannelCommandArgs args{&record.header.header, length, &reply, &detail};
+    const CommandLayer<Recorder> outer{.rows = kOuter, .logSource = "q8"};
+    const CommandLayer<Recorder> middle{.rows = kMiddle, .logSource = "q4"};
+    const CommandLayer<Recorder> inner{.rows = kInner, .logSource = "base"};
+    return Dispatch(self, outer, args, [&] {
+      path.emplace_back("q4");
+      return Dispatch(self, middle, args, [&] {
+        path.emplace_back("base");
+        return Dispatch(self, inner, args, [&] {
+          path.emplace_back("unknown");
+          return kFailed;
+        });
+      });
+    });
+  }
+};
+
+TEST(ThreeLayers, AnswerAtTheFirstLayerThatHasTheRow) {
+  struct Expected {
+    uint16_t id;
+    uint32_t length;
+    int result;
+    const char* path;  ///< The layers passed below the outer one.
+    bool called;
+  };
+  const Expected cases[] = {
+      {0x1004, 16, -1, "", false},        // the outer layer answers
+      {0x1000, 16, 0, "", false},         // ... though the middle one would reject it
+      {0xC104, 16, -1, "q4", false},      // the middle one rejects
+      {0xC117, 16, 0, "q4", false},       // ... or accepts without action
+      {0x0A31, 16, 0, "q4 base", true},   // the base layer serves it
+      {0x0112, 16, 0, "q4 base", false},  // a fixed answer of the base
+      {0x0C00, 16, -1, "q4 base unknown", false},
+      {0x0810, 12, -1, "q4", false},  // too short for its row: nothing called
+  };
+  for (const Expected& e : cases) {
+    SCOPED_TRACE(e.id);
+    Layers layers;
+    EXPECT_EQ(layers.Run(e.id, e.length), e.result);
+    std::string path;
+    for (const std::string& layer : layers.path) path += (path.empty() ? "" : " ") + layer;
+    EXPECT_EQ(path, e.path);
+    EXPECT_EQ(!layers.self.calls.empty(), e.called);
+  }
+}
+
 /// The binary search finds what a scan of the table finds, for every id.
 TEST(FindRow, AnswersAsALinearScan) {
   std::vector<TestRow> rows;

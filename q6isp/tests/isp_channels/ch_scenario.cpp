@@ -19,6 +19,8 @@ TEST_F(ChannelsImage, BootsMakesTheChannelControllerAndAnswersOverTheHarness) {
   EXPECT_NE(debug.Find(channels_test::kControllerName), std::nullopt);
   EXPECT_EQ(Step("chbuilt"), 1u);
   EXPECT_EQ(Step("nosuch"), drv_test::kNoSuchStep);
+  ApplyBoardRatios();
+  EXPECT_EQ(Step("chratio", channels_test::kChannels), graph_test::kBadArgument);
 }
 
 /// Power-on and every step run on the controller's task, as the product image's commands do.

@@ -12,6 +12,7 @@
 //   chgpdat (ch, n, slot | offset << 8)  the 8 bytes at `offset` of that buffer's plane 0.
 //   chic    (ch, call, value)      a capture operation on the channel's stand-in (StandInCall).
 //   chgps   (type)                 a general-process session from the frame history: its id.
+//   chratio (ch)                   the board file's zoom ratios into the channel's record.
 #include <cstring>
 #include <span>
 
@@ -23,6 +24,7 @@
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/isp_channels/channels_controller.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
+#include "q6isp/tests/support/synthetic_camera_modules.h"
 #include "vrn/buffer/CBuffer.h"
 
 namespace {
@@ -190,18 +192,25 @@ uint64_t StartSession(uint64_t type, uint64_t, uint64_t) {
                 session);
 }
 
+/// The board file's zoom ratios into the channel's record, as a set-up that read them would.
+uint64_t ApplyRatios(uint64_t ch, uint64_t, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(ch) : nullptr;
+  if (info == nullptr) return kBadArgument;
+  const synthetic_modules::ZoomRatios ratios = ch < synthetic_modules::kModules
+                                                   ? synthetic_modules::kZoomRatios[ch]
+                                                   : synthetic_modules::ZoomRatios{};
+  info->zoom.teleRatio = ratios.teleRatio;
+  info->zoom.wideRatio = ratios.wideRatio;
+  info->zoom.secondRatio = ratios.secondRatio;
+  return 0;
+}
+
 constexpr DrvStep kRows[] = {
-    {"chic", &CallStandIn},
-    {"chgps", &StartSession},
-    {"chbuilt", &Built},
-    {"chcount", &Count},
-    {"charg", &LastArgument},
-    {"chrec", &RecordWord},
-    {"chrecsz", &RecordSize},
-    {"chclear", &Clear},
-    {"chprop", &Property},
-    {"chgpcnt", &MessageCount},
-    {"chgpbuf", &MessageHasBuffer},
+    {"chratio", &ApplyRatios}, {"chic", &CallStandIn},     {"chgps", &StartSession},
+    {"chbuilt", &Built},       {"chcount", &Count},        {"charg", &LastArgument},
+    {"chrec", &RecordWord},    {"chrecsz", &RecordSize},   {"chclear", &Clear},
+    {"chprop", &Property},     {"chgpcnt", &MessageCount}, {"chgpbuf", &MessageHasBuffer},
     {"chgpdat", &MessageData},
 };
 

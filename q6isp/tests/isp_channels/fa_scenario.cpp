@@ -2,8 +2,11 @@
 // filter a recording one stands in for: the host's fields in, the capture command that goes out
 // with its fields, the result and the reply (the cases are fa_steps.cpp's table).
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 
 #include "q6isp/tests/isp_channels/isp_channels_rig.h"
+#include "q6isp/tests/support/task_stacks.h"
 
 namespace {
 
@@ -33,6 +36,19 @@ TEST_F(FamilyRows, ExposureRowsDecideByTheModeAndTheExposureFiltersState) {
 TEST_F(FamilyRows, FrameRateLimitsFollowTheModesClosedForm) {
   Boot();
   EXPECT_EQ(Step("fafrl"), 0u);
+}
+
+/// Every case runs on the controller's task: its stack keeps a quarter unused after them all.
+TEST_F(FamilyRows, Arm64OnlyTheControllersTaskKeepsAQuarterOfItsStackAfterTheRows) {
+  Boot();
+  EXPECT_EQ(Step("farows"), 0u);
+  EXPECT_EQ(Step("faexp"), 0u);
+  EXPECT_EQ(Step("fafrl"), 0u);
+  const std::optional<task_stacks::Task> task =
+      task_stacks::Find(debug.Info("TaskPool"), channels_test::kTopControllerName);
+  ASSERT_TRUE(task.has_value());
+  std::printf("ISP asked %zu, used %zu\n", task->asked, task->used);
+  EXPECT_TRUE(task_stacks::KeepsAQuarter(*task));
 }
 
 /// A channel without a capture filter answers its rows failed, whatever they would ask of it.

@@ -102,8 +102,12 @@ class RecordingCapture final : public CICBase {
   int answer = 0;
   uint32_t lastProperty = 0;
   uint32_t lastPropertyValue = 0;
-  /// 24 clock units a line at 2,232,000 a second.
-  sCICConfigurationGet mode{.lineLength = 24, .pixelClock = 2'232'000, .lineTime32 = 24};
+  /// 24 clock units a line at 2,232,000 a second, 7.5 frames a second at the least.
+  sCICConfigurationGet mode{.minFrameRate = 1920,
+                            .lineLength = 24,
+                            .pixelClock = 2'232'000,
+                            .lineTime32 = 24,
+                            .frameTime = 2'232'000};
 };
 
 /// An exposure filter that records the operations the exposure rows decide between, with their
@@ -440,6 +444,10 @@ constexpr Case kCases[] = {
      -1},
     // Pool 37 is slot 6 of the channel, which has none: done, nothing asked.
     {kId(CISP_CMD_CH_BUFFER_POOL_RETURN), 16, {37}, false, {}, {}, 0},
+    // Pool numbers whose slot is 29 or 30 name no pool of the channel.
+    {kId(CISP_CMD_CH_BUFFER_POOL_RETURN), 16, {29 + 31}, false, {}, {}, -1},
+    // A key longer than the data area is refused.
+    {kId(CISP_CMD_CH_SENSOR_PUBLIC_KEY), 196, {1, 0, 0, 0, 129}, false, {}, {}, -1},
     // Devices other than 0, 4, 10 and 11 are unknown; key type 9 too.
     {kId(CISP_CMD_CH_DEVICE_NVM_GET), 40, {3, 0, 0, 0, 4}, false, {}, {}, -1},
     {kId(CISP_CMD_CH_SYSCFG_KEY_SET), 40, {0, 0, 9, 0, 4}, false, {}, {}, -1},
@@ -462,6 +470,20 @@ constexpr Case kCases[] = {
      15,
      1,
      0},
+    // The mode's shortest integration, 24 × 1,000,000 ÷ 2,232,000 µs, and its longest frame.
+    {kId(CISP_CMD_CH_AE_SENSOR_INTEGRATION_TIME_MIN_GET), 16, {}, false, {}, {}, 0, 12, 4, 10},
+    {kId(CISP_CMD_CH_AE_SENSOR_INTEGRATION_TIME_MAX_GET), 16, {}, false, {}, {}, 0, 12, 4, 133333},
+    // Data lengths beyond the record fail with nothing read.
+    {kId(CISP_CMD_CH_DEVICE_NVM_GET), 40, {0, 0, 0, 0, 17}, false, {}, {}, -1},
+    {kId(CISP_CMD_CH_SENSOR_NVM_GET), 40, {21}, false, {}, {}, -1},
+    {kId(CISP_CMD_CH_DEVICE_NVM_GET),
+     40,
+     {0, 0, 0, 0, 16},
+     true,
+     eCICCmd::DeviceNVMGet,
+     {{kOnChannel, {68, 4, 0}}},
+     0},
+    {kId(CISP_CMD_CH_SYSCFG_KEY_SET), 40, {0, 0, 1, 0, 21}, false, {}, {}, -1},
     // A sensor temperature of -5 °C goes out sign-extended, also when the filter fails.
     {kId(CISP_CMD_CH_SENSOR_TEMPERATURE_GET),
      16,
@@ -493,15 +515,15 @@ uint64_t FieldOf(const sCICCommandArea& area, const Field& field) {
 bool Matches(const Case& c, const RecordingCapture& capture, int result,
              std::span<const std::byte> record) {
   if (result != c.result) return false;
-  if (!c.posts) return capture.count == 0;
-  if (capture.count != c.calls || capture.taken[0].code != c.code) return false;
-  for (const Field& field : c.expected) {
-    if (field.width != 0 && FieldOf(capture.taken[0].area, field) != field.value) return false;
-  }
   if (c.replyWidth != 0) {
     uint64_t reply = 0;
     std::memcpy(&reply, record.data() + c.replyByte, c.replyWidth);
     if (reply != c.reply) return false;
+  }
+  if (!c.posts) return capture.count == 0;
+  if (capture.count != c.calls || capture.taken[0].code != c.code) return false;
+  for (const Field& field : c.expected) {
+    if (field.width != 0 && FieldOf(capture.taken[0].area, field) != field.value) return false;
   }
   return true;
 }

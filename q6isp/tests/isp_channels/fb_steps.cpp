@@ -64,11 +64,19 @@ uint64_t Session(uint64_t channel, uint64_t group, uint64_t mask) {
   return 0;
 }
 
+/// "fbnative" a = channel, b = native focus minimum, c = maximum: the channel record's native
+/// focus limits, as the channel's set-up takes them from the module.
+uint64_t NativeLimits(uint64_t channel, uint64_t low, uint64_t high) {
+  sDSCChannelInfo* info = InfoOf(channel);
+  if (info == nullptr) return kNone;
+  info->config.nativeFocusMin = static_cast<uint16_t>(low);
+  info->config.nativeFocusMax = static_cast<uint16_t>(high);
+  return 0;
+}
+
 constexpr DrvStep kRows[] = {
-    {"fbrail", &Rail},
-    {"fbtlr", &EndStopRecord},
-    {"fbgroup", &GroupMaxima},
-    {"fbsession", &Session},
+    {"fbnative", &NativeLimits}, {"fbrail", &Rail},       {"fbtlr", &EndStopRecord},
+    {"fbgroup", &GroupMaxima},   {"fbsession", &Session},
 };
 
 }  // namespace

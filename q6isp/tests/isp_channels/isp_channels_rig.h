@@ -8,7 +8,6 @@
 
 #include <array>
 #include <bit>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,51 +19,21 @@
 #include "q6isp/common/imageflow/tests/graph_doubles.h"
 #include "q6isp/common/imageflow/tests/graph_steps.h"
 #include "q6isp/filters/IC/CICCommand.h"
-#include "q6isp/tests/drivers/drv_test_board.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
-#include "rig/devices/camera/isp_window.h"
-#include "rig/devices/camera/peer_registers.h"
-#include "rig/devices/camera/power_domains.h"
+#include "q6isp/tests/support/camera_image_scenario.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/vrn/buffer_lender.h"
-#include "rig/hosts/vrn/debug_client.h"
-#include "rig/testing/scenario.h"
 
 namespace channels_test {
 
-/// Where the scenarios' host places the ISP's power domains (in the peer window).
-inline constexpr uint64_t kPmuBase = 0xF140'0000;
-/// The data source that the multi-scale back end's one-time set-up starts.
-inline constexpr unsigned kMsBESetupSource = 27;
-
-class ChannelsScenario : public rig::Scenario {
+class ChannelsScenario : public test_support::CameraImageScenario {
  protected:
-  ChannelsScenario() {
-    // The multi-scale back end takes its set-up at once: its busy bits stay 0.
-    camera.configuration().OnGo(kMsBESetupSource,
-                                [](const rig::camera::ConfigurationBlock::LatchedGo&) {});
-  }
+  ChannelsScenario() : CameraImageScenario(kImageName) {}
 
   /// Boots the image and waits until "ISP" is on with its channel controller and the harness
   /// answers; without a channel controller the scenario ends with the boot's log.
-  void Boot() {
-    camera.Boot();
-    client.AwaitReady();
-    board.RunUntil(
-        [&] {
-          return log().find(kReady) != std::string::npos ||
-                 log().find(kNotBuilt) != std::string::npos;
-        },
-        std::chrono::seconds(10), "the channel image's power-on");
-    ASSERT_EQ(log().find(kNotBuilt), std::string::npos) << log();
-    steps_.FindHarness();
-  }
-  /// Runs a step of the harness and answers its result.
-  uint64_t Step(std::string_view name, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
-    return steps_.Run(name, a, b, c);
-  }
-  const std::string& log() { return host.log().text(); }
+  void Boot() { BootUntil(kReady, kNotBuilt, "the channel image's power-on"); }
 
   // Commands on a channel, as the host's driver sends them.
 
@@ -134,6 +103,13 @@ class ChannelsScenario : public rig::Scenario {
   /// A capture property as the stand-in reads it back (board-file default until written).
   uint64_t CaptureProperty(uint64_t ch, uint32_t property) { return Step("chprop", ch, property); }
 
+  /// The board file's zoom ratios (teleRatio, wideRatio, secondRatio) into the records of the
+  /// module channels 0 and 1, which no command writes; after the start that sets them up.
+  void ApplyBoardRatios() {
+    EXPECT_EQ(Step("chratio", 0), 0u);
+    EXPECT_EQ(Step("chratio", 1), 0u);
+  }
+
   // The frame history's general-process messages.
 
   uint64_t GeneralProcessMessages(uint64_t ch) { return Step("chgpcnt", ch); }
@@ -169,19 +145,7 @@ class ChannelsScenario : public rig::Scenario {
     return graph_test::doubles::CaptureOp(static_cast<uint32_t>(code));
   }
 
-  rig::CameraBoard camera{board, kImageName};
-  rig::VrnHost& host = camera.host();
-  rig::CameraClient client{host};
-  rig::camera::BackChannelHost& back_channel = camera.back_channel();
-  rig::DebugClient debug{host};
-  /// The ISP's whole register window, and in the peer window the PMP and id-clear registers with
-  /// the ISP's power domains, as the graph's set-up reaches them.
-  rig::camera::IspWindow isp_window{board};
-  rig::camera::PeerRegisters peer{board};
-  rig::camera::PowerDomainUnit pmu{board, kPmuBase};
-
  private:
-  drv_test::HarnessSteps steps_{host, debug};
   std::vector<RailSwitch> rail_switches_;
   std::optional<rig::BufferLender> lender_;
   bool listening_ = [this] {

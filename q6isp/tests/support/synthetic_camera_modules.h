@@ -73,8 +73,17 @@ inline constexpr std::array<uint16_t, 6> kTeleColorRatios{16056, 16384, 15401, 1
 inline constexpr std::array<uint16_t, 4> kWideAbsoluteColor{512, 1024, 1024, 768};
 inline constexpr std::array<uint16_t, 4> kTeleAbsoluteColor{540, 1024, 1024, 740};
 
-/// Board data that no Part writes (0 is none): the zoom ratios of the pair, × 1024.
-inline constexpr uint32_t kTeleRatio = 4096, kWideRatio = 1024, kSecondRatio = 1024;
+/// Board data that the controller reads but no command writes: a module's zoom ratios to its
+/// neighbours (× 1024, 0 is none). The tele module's field of view equals the wide one's at 4×.
+struct ZoomRatios {
+  uint16_t teleRatio;
+  uint16_t wideRatio;
+  uint16_t secondRatio;
+};
+inline constexpr std::array<ZoomRatios, kModules> kZoomRatios{{
+    {.teleRatio = 0, .wideRatio = 0, .secondRatio = 0},
+    {.teleRatio = 4096, .wideRatio = 1024, .secondRatio = 1024},
+}};
 
 /// The host's noise models of the sensors' modes (a, c and b in 16.16), one a configuration
 /// index; the 13 that the controller's table holds.

@@ -5,57 +5,25 @@
 // read through `camera.configuration()`.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "q6isp/common/imageflow/tests/graph_doubles.h"
 #include "q6isp/common/imageflow/tests/graph_steps.h"
 #include "q6isp/common/imageflow/tests/q6isp_graph.h"
-#include "q6isp/tests/drivers/drv_test_board.h"
-#include "rig/devices/camera/isp_window.h"
-#include "rig/devices/camera/peer_registers.h"
-#include "rig/devices/camera/power_domains.h"
-#include "rig/hosts/camera/camera_board.h"
-#include "rig/hosts/camera/camera_client.h"
-#include "rig/hosts/vrn/debug_client.h"
-#include "rig/testing/scenario.h"
+#include "q6isp/tests/support/camera_image_scenario.h"
 
 namespace graph_test {
 
-/// Where the scenarios' host places the ISP's power domains (in the peer window).
-inline constexpr uint64_t kPmuBase = 0xF140'0000;
-/// The data source that the multi-scale back end's one-time set-up starts.
-inline constexpr unsigned kMsBESetupSource = 27;
+using test_support::kMsBESetupSource;
+using test_support::kPmuBase;
 
-class GraphScenario : public rig::Scenario {
+class GraphScenario : public test_support::CameraImageScenario {
  protected:
-  GraphScenario() {
-    // The multi-scale back end takes its set-up at once: its busy bits stay 0.
-    camera.configuration().OnGo(kMsBESetupSource,
-                                [](const rig::camera::ConfigurationBlock::LatchedGo&) {});
-  }
+  GraphScenario() : CameraImageScenario(kImageName) {}
 
   /// Boots the image and waits until its rows have built, the controller is on and the harness
   /// answers. A row that fails ends the scenario with the boot's log.
-  void Boot() {
-    camera.Boot();
-    client.AwaitReady();
-    board.RunUntil(
-        [&] {
-          return log().find(kReady) != std::string::npos ||
-                 log().find(kNotBuilt) != std::string::npos;
-        },
-        std::chrono::seconds(10), "the graph image's boot rows");
-    ASSERT_EQ(log().find(kNotBuilt), std::string::npos) << log();
-    steps_.FindHarness();
-  }
-  /// Runs a step of the harness and answers its result.
-  uint64_t Step(std::string_view name, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
-    return steps_.Run(name, a, b, c);
-  }
-  const std::string& log() { return host.log().text(); }
+  void Boot() { BootUntil(kReady, kNotBuilt, "the graph image's boot rows"); }
 
   // The doubles, through the shell's steps.
 
@@ -111,19 +79,8 @@ class GraphScenario : public rig::Scenario {
   /// back (the graph's pools are the graph's to judge).
   bool DoublesBuffersBack() { return Step("rgback") == kDoublesBuffersBack; }
 
-  rig::CameraBoard camera{board, kImageName};
-  rig::VrnHost& host = camera.host();
-  rig::CameraClient client{host};
-  rig::camera::BackChannelHost& back_channel = camera.back_channel();
-  rig::DebugClient debug{host};
-  rig::camera::IspWindow isp_window{board};
-  rig::camera::PeerRegisters peer{board};
-  rig::camera::PowerDomainUnit pmu{board, kPmuBase};
-
  private:
   static void Expect(uint64_t result) { EXPECT_EQ(result, 0u) << "a shell step refused"; }
-
-  drv_test::HarnessSteps steps_{host, debug};
 };
 
 }  // namespace graph_test

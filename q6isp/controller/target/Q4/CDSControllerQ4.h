@@ -27,6 +27,7 @@
 #include "q6isp/controller/target/Q4/sDSCChannelInfoQ4.h"
 #include "q6isp/controller/target/Q4/zoom_mapping.h"
 #include "q6isp/controller/target/Q4/zoom_records.h"
+#include "q6isp/wire/stat_window_commands.h"
 #include "vrn/core/CFSM.h"
 
 class CAlgoControlBayerProc;
@@ -36,7 +37,12 @@ class CAFilterBase;
 class CAFVelmo;
 class CFEStat;
 struct sCFEStatsOutConfig;
+class FOD;
+namespace q6isp::controller::q4 {
+struct Q4Call;
+}  // namespace q6isp::controller::q4
 class CLSC;
+class CToneCurve;
 class CImageFlowQ8;
 class CSystemConfiguratorQ8;
 class CBufferPoolStatic;
@@ -287,6 +293,17 @@ class CDSControllerQ4 : public CDSControllerBase {
   [[gnu::format(printf, 3, 4)]] void CommandWarning(int line, const char* format, ...) const;
   friend struct q6isp::controller::Q4StreamCommands;
   friend struct q6isp::controller::Q4GeneralProcessCommands;
+  // The bracketing, window, projector and block families (q4_command_call.h).
+  friend struct q6isp::controller::q4::Q4Call;
+
+ protected:
+  /// The host's statistics gamma table of each channel, as 0xC00B sent it.
+  q6isp::wire::sCIspCmdVelmoChCSCGammaSet hostGamma_[kMaxChannels] = {};
+  /// The finger-occlusion filter, which the block commands reach; the generation copies it from
+  /// the graph, null until then.
+  FOD* fod_ = nullptr;
+
+ public:
   // ---- end of the command layer ----
 
   /// The dual-stream machine's table (dsc_table.h over this class).
@@ -356,6 +373,10 @@ class CDSControllerQ4 : public CDSControllerBase {
   int RawStartLastChannel();
   int StreamingModeSet(unsigned long channel, uint32_t mode);
 
+  // The processing pipe's noise models (flow_config.cpp).
+  int NoiseModelsInit(unsigned long channel);
+  static uint32_t RawBitDepth(uint32_t pixelFormat);
+
   // The default configuration's steps (default_config.cpp).
   void StatisticsGeometryDefaults(sDSCChannelInfoQ4& q);
   void ColourStatisticsDefaults(sDSCChannelInfo& info, sDSCChannelInfoQ4& q);
@@ -366,6 +387,7 @@ class CDSControllerQ4 : public CDSControllerBase {
   /// The lens-shading filter as the channel record holds it (its header is kept apart from the
   /// exposure filter's).
   static CAFilterBase* LscAsFilter(CLSC* lsc);
+  static CAFilterBase* ToneAsFilter(CToneCurve* tone);
   /// Answers the old priority.
   static int LscPriorityAdjust(CAFilterBase* lsc, int priority);
   void ChannelRecordQ4Init(unsigned long channel);

@@ -2,18 +2,25 @@
 // statistics pipe of the partner channel, the processing pipe's initial settings with the noise
 // models, and the static defect tables.
 #include <cmath>
+#include <cstring>
 
 #include "base/arithmetic.h"
 #include "q6isp/bases/CSensorTuningParam.h"
+#include "q6isp/bases/image_sensor_types.h"
 #include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
+#include "q6isp/controller/target/Q8/decimation_level.h"
+#include "q6isp/drivers/FE/eFEPixelFormat.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
 #include "q6isp/filters/Algorithm/3A/CAMFBase.h"
 #include "q6isp/filters/Algorithm/CAFilterBase.h"
 #include "q6isp/filters/DPC/CDPCVelmo.h"
 #include "q6isp/filters/FESTAT/CFEStat.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensor.h"
+#include "q6isp/service/NoiseModel/CNoiseModel.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
+#include "vrn/core/CLogger.h"
 
 namespace {
 
@@ -30,6 +37,13 @@ constexpr eCFEStatComponent kComponentAWB = 2;
 constexpr eCFEStatComponent kComponentAF = 8;
 constexpr eCFEStatComponent kComponentSecondaryAF = 12;
 constexpr size_t kGammaEntries = 0x101;
+
+/// The sensor configuration mode of the binning and the mode flags: 0 full, 1 to 3 binned
+/// horizontally, vertically or both, shifted by the mode flags' two low bits.
+size_t SensorConfigMode(const sDSCChannelPipeline& pipe) {
+  const size_t binned = (pipe.binningH != 0 ? 1 : 0) | (pipe.binningV != 0 ? 2 : 0);
+  return binned + 4 * (pipe.sensorModeFlags & 3);
+}
 
 /// The partner of a rear channel: 1 for 0, 0 for any other.
 constexpr unsigned long Partner(unsigned long channel) { return channel == 0 ? 1 : 0; }
@@ -146,8 +160,99 @@ int CDSControllerQ4::ProcessingPipeInit(unsigned long channel, int) {
   result |= noiClrProc_->GammaMemAccess(channel, gamma, true);
   result |= noiClrProc_->ComponentEnable(channel, 0x10, false, true);
   result |= noiClrProc_->ComponentEnable(channel, 0x11, false, true);
-  PDAF::Sensor* sensor = nullptr;
-  result |= bayerProc_->PDAFSensorSet(channel, sensor);
+  PDAF::Sensor sensor{};
+  info.captureFilter->PDAFInfoGet(channel, static_cast<int>(info.config.sensorConfig), &sensor);
+  result |= bayerProc_->PDAFSensorSet(channel, &sensor);
   result |= NoiseModelsInit(channel);
   return result;
 }
+
+int CDSControllerQ4::StaticDPCSetup(sDSCChannelInfo* info) {
+  const unsigned long channel = info->channel;
+  const sDSCChannelPipeline& pipe = ChannelInfoQ4Get(channel)->pipeline;
+  const uint32_t selected = info->config.sensorConfig;
+  const bool bySelection = pipe.defectTableSource == 2 ||
+                           (pipe.defectTableSource != 1 && pipe.defectTableConfig == 0xFFFF);
+  const uint32_t tableConfig = bySelection ? selected : pipe.defectTableConfig;
+  int result = 0;
+  sCImageSensorStaticDefecTableInfo table{};
+  uint32_t count = 0;
+  result |= info->captureFilter->SensorDefectTableGet(channel, tableConfig, &table, &count, nullptr,
+                                                      false);
+  result |= bayerProc_->DefectivePixelTableConfig(channel, &table);
+  sCImageSensorStaticDefecTableInfo own{};
+  result |=
+      info->captureFilter->SensorDefectTableGet(channel, selected, &own, &count, nullptr, false);
+  CDPCVelmo* dpc = ChannelInfoQ4Get(channel)->dpcFilter;
+  if (dpc != nullptr && own.entries != nullptr) {
+    result |= dpc->StaticDefectsTableSet(own.entries, own.count);
+  }
+  result |= bayerProc_->DefectivePixelTableConfig(channel, &own);
+  return result;
+}
+
+uint32_t CDSControllerQ4::RawBitDepth(uint32_t pixelFormat) {
+  switch (pixelFormat) {
+    case kFEPixelFormatRaw8:
+      return 8;
+    case kFEPixelFormatRaw10:
+      return 10;
+    case kFEPixelFormatRaw12:
+      return 12;
+    case kFEPixelFormatRaw14:
+      return 14;
+    default:
+      return 16;
+  }
+}
+
+/// Entries 10 and 11 take entry 0 when they are empty and it is not; the service gets entry 0 and
+/// the entry of the sensor mode.
+int CDSControllerQ4::NoiseModelsInit(unsigned long channel) {
+  sSensorNoiseModel* models = tables_[channel].noiseModels;
+  auto empty = [](const sSensorNoiseModel& model) {
+    uint32_t first = 0;
+    std::memcpy(&first, &model, sizeof(first));
+    return first == 0;
+  };
+  if (!empty(models[0])) {
+    for (size_t n : {size_t{10}, size_t{11}}) {
+      if (empty(models[n])) models[n] = models[0];
+    }
+  }
+  CNoiseModel* service = CNoiseModel::instance;
+  if (service == nullptr) return 0;
+  const sDSCChannelInfo& info = *ChannelInfoGet(channel);
+  const auto camera = static_cast<uint8_t>(channel);
+  service->SensorNoiseModelSet(camera, info.config.sensorId, models[0], kCIspCameraConfigModeNormal,
+                               false);
+  const size_t mode = SensorConfigMode(ChannelInfoQ4Get(channel)->pipeline);
+  if (mode < sDSCChannelTablesQ8::kNoiseModels) {
+    service->SensorNoiseModelSet(camera, info.config.sensorId, models[mode],
+                                 static_cast<eCIspCameraConfigModeEnum>(mode), false);
+  }
+  return 0;
+}
+
+void CDSControllerQ4::DMAInfo() const {
+  CLogger::Log("Sys DMA info:\n");
+  CLogger::Log("- SIF & STAT\n");
+  for (size_t ch = 0; ch < ChannelCountGet(); ++ch) {
+    CLogger::Log(" Ch: %zu\n", ch);
+    const sDSCChannelInfo& info = *ChannelInfoGet(ch);
+    if (info.captureFilter != nullptr) CaptureFilterOf(info.captureFilter)->Info();
+    if (channelsQ4_ != nullptr && channelsQ4_[ch].statStage != nullptr) {
+      channelsQ4_[ch].statStage->DMAInfo();
+    }
+    CLogger::Log("\n");
+  }
+  CLogger::Log("- RAW/RGB/YCC/BES\n");
+  CLogger::Log("- FD\n");
+  CLogger::Log("=============\n");
+}
+
+// The two-channel layer's own forms of what the generation replaces: the set file keeps nothing
+// to restore, and the flow type and reference bit depth are the generation's.
+int CDSControllerQ4::RestoreSettingsFromSetfile(unsigned long) { return 0; }
+int CDSControllerQ4::DetermineFlowType(sDSCChannelInfo*) { return 0; }
+uint32_t CDSControllerQ4::GetCTFDataBitDepth(uint32_t) { return 16; }

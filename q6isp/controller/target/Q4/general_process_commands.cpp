@@ -144,8 +144,10 @@ class Q4GeneralProcessCommands::Steps {
   /// engine's tables, and the whole list within the buffer.
   void CheckParameterList() {
     using List = wire::sCIspGeneralProcessParamList;
-    const auto buffer =
-        vrn::ResolveHostMemory(hal::Address(request_.paramAddress), request_.paramSize);
+    // Reachable for the check, and written back for the engine.
+    vrn::ScopedHostRecord record(hal::Address(request_.paramAddress), request_.paramSize);
+    const std::optional<std::span<std::byte>> buffer =
+        record ? std::optional(record.bytes()) : std::nullopt;
     const auto offsetWord = buffer ? base::Load<base::Le<uint32_t>>(buffer->subspan(
                                          std::min(buffer->size(), List::kOffsetWord)))
                                    : std::nullopt;

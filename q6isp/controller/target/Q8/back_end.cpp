@@ -46,6 +46,7 @@ void CDSControllerQ8::BackEndReferencesCopy() {
   depthFilter_ = refs.pde;
   crossCorrelation_ = refs.ncc;
   fingerOcclusion_ = refs.fod;
+  fod_ = refs.fod;  // The two-channel layer's finger-occlusion commands.
   userAgent_ = refs.userAgent;
   faceNetwork_ = refs.fdNet;
   attentionNetwork_ = refs.attnNet;

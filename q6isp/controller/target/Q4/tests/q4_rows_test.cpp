@@ -52,6 +52,16 @@ static_assert(AllFixed<CDSControllerQ4, kFailed>(
               0xC10C, 0xC10D, 0xC110, 0xC118, 0xC119, 0xC11A, 0xC200, 0xC201, 0xC202, 0xC405}));
 // Ids of no Q4 row fall through to the base layer: among them the neighbours of the fixed runs.
 static_assert(NoneOf(kQ4Rows, {0x0112, 0x0A31, 0x0A32, 0x0C00, 0xC10E, 0xC10F, 0xC203}));
+// The stream and general-process families.
+static_assert(!NoneOf(kQ4Rows,
+                      {0x0118, 0x0153, 0x0801, 0x080A, 0x0810, 0x0815, 0x0900, 0x0B01, 0x0B06,
+                       0x0B12, 0x1006, 0x5009, 0x8001, 0x012D, 0x012F, 0x0130, 0x015C}));
+static_assert(LeastLength(kQ4Rows, 0x012D) == 484);
+static_assert(LeastLength(kQ4Rows, 0x0810) == 14);
+// A YCC output record of 28 bytes is served; the compression byte is read only when present.
+static_assert(LeastLength(kQ4Rows, 0x0B06) == 28);
+static_assert(LeastLength(kQ4Rows, 0x0153) == 16);
+
 // The generation's layer: the HR family and the identification enable.
 static_assert(AllFixed<CDSControllerQ8, kDone>(kQ8Rows, {0x1000, 0x1001, 0x1002, 0x1003, 0x3007}));
 static_assert(AllFixed<CDSControllerQ8, kFailed>(kQ8Rows, {0x1004}));

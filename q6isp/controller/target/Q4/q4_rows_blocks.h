@@ -1,0 +1,172 @@
+// The Q4 layer's rows of the processing-block commands.
+#pragma once
+
+#include <array>
+
+#include "q6isp/controller/target/Q4/q4_command_call.h"
+#include "q6isp/wire/block_commands.h"
+#include "q6isp/wire/lens_shading.h"
+#include "q6isp/wire/stream_commands.h"
+
+namespace q6isp::controller::q4 {
+
+int ColorLSCStart(Q4Call& call);
+int ColorLSCStop(Q4Call& call);
+int ScalerSharpnessSet(Q4Call& call);
+int ScalerSharpnessGet(Q4Call& call);
+int SharpnessSet(Q4Call& call);
+int SharpnessGet(Q4Call& call);
+int NoiseReductionSet(Q4Call& call);
+int NoiseReductionGet(Q4Call& call);
+int KnobManualControlEnable(Q4Call& call);
+int KnobManualControlDisable(Q4Call& call);
+int LuxAdaptationSettingSet(Q4Call& call);
+int LuxAdaptationSettingGet(Q4Call& call);
+int LuxAdaptationInputModeSet(Q4Call& call);
+int LuxAdaptationInputModeGet(Q4Call& call);
+int ALSEnable(Q4Call& call);
+int ALSDisable(Q4Call& call);
+int ALSModeSet(Q4Call& call);
+int ALSPolynomialSet(Q4Call& call);
+int ALSTestPatternSet(Q4Call& call);
+int LuxAdaptationSuspend(Q4Call& call);
+int LuxAdaptationResume(Q4Call& call);
+int CNRSet(Q4Call& call);
+int CNRGet(Q4Call& call);
+int CNRStart(Q4Call& call);
+int CNRStop(Q4Call& call);
+int GainAdaptationEnable(Q4Call& call);
+int GainAdaptationTableSet(Q4Call& call);
+int GainAdaptationTableGet(Q4Call& call);
+int CNRCaptureEnable(Q4Call& call);
+int ALS2ProfileSet(Q4Call& call);
+int YCCHistogramEnable(Q4Call& call);
+int LCEKnobSet(Q4Call& call);
+int LCEKnobGet(Q4Call& call);
+int TileGDCEnable(Q4Call& call);
+int ALSFastmodeEnable(Q4Call& call);
+int LTMProcessingModeSet(Q4Call& call);
+int FlashLSCEnable(Q4Call& call);
+int MaxGDCStrengthGet(Q4Call& call);
+int GDCStrengthSet(Q4Call& call);
+int LTMUpdateSuspend(Q4Call& call);
+int LTMUpdateResume(Q4Call& call);
+int VISControl(Q4Call& call);
+int VISAlgParameter(Q4Call& call);
+int FODEnable(Q4Call& call);
+int FODEnableGet(Q4Call& call);
+int HardwareBlockEnable(Q4Call& call);
+int HardwareBlockDisable(Q4Call& call);
+int ColorLSCTableSet(Q4Call& call);
+int FlashLSCTableSet(Q4Call& call);
+int TemporalFilterStart(Q4Call& call);
+int TemporalFilterStop(Q4Call& call);
+int MotionHistoryStart(Q4Call& call);
+int MotionHistoryStop(Q4Call& call);
+int TNRAverageStart(Q4Call& call);
+int TNRAverageStop(Q4Call& call);
+int TemporalFilterEnable(Q4Call& call);
+int TemporalFilterDisable(Q4Call& call);
+int TNRAverageFrameCountSet(Q4Call& call);
+int CTFParamSet(Q4Call& call);
+int SNFStart(Q4Call& call);
+int SNFStop(Q4Call& call);
+int SNFSet(Q4Call& call);
+int SNFGet(Q4Call& call);
+int SNFRadialGainSet(Q4Call& call);
+int DPCEnable(Q4Call& call);
+int DPCCtrlValueOverride(Q4Call& call);
+int DPCMaxDynCountOverride(Q4Call& call);
+int DPCPlaneOverride(Q4Call& call);
+int DPCByteOverride(Q4Call& call);
+int DPCCorrectionModeSet(Q4Call& call);
+int DPCStart(Q4Call& call);
+int DPCStop(Q4Call& call);
+int FocusPixelEnable(Q4Call& call);
+int RawPDPEnable(Q4Call& call);
+
+// clang-format off
+inline constexpr std::array kQ4BlockRows{
+    Q4Row<wire::sCIspControllerCmdHdrCh, &ColorLSCStart, kNeedsAlgoControl>(wire::CISP_CMD_CH_COLOR_LSC_START),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &ColorLSCStop, kNeedsAlgoControl>(wire::CISP_CMD_CH_COLOR_LSC_STOP),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &ScalerSharpnessSet, kNeedsAlgoControl>(wire::CISP_CMD_CH_SCALER_SHARPNESS_SET),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &ScalerSharpnessGet, kNeedsAlgoControl>(wire::CISP_CMD_CH_SCALER_SHARPNESS_GET),
+    Q4Row<wire::sCIspCmdChUseCaseKnob, &SharpnessSet, kNeedsAlgoControl>(wire::CISP_CMD_CH_SHARPNESS_SET),
+    Q4Row<wire::sCIspCmdChUseCaseKnob, &SharpnessGet, kNeedsAlgoControl>(wire::CISP_CMD_CH_SHARPNESS_GET),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &NoiseReductionSet, kNeedsAlgoControl>(wire::CISP_CMD_CH_NOISE_REDUCTION_SET),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &NoiseReductionGet, kNeedsAlgoControl>(wire::CISP_CMD_CH_NOISE_REDUCTION_GET),
+    Q4Row<wire::sCIspCmdChValue<uint32_t>, &KnobManualControlEnable, kNeedsAlgoControl>(wire::CISP_CMD_CH_KNOB_MANUAL_CONTROL_ENABLE),
+    Q4Row<wire::sCIspCmdChValue<uint32_t>, &KnobManualControlDisable, kNeedsAlgoControl>(wire::CISP_CMD_CH_KNOB_MANUAL_CONTROL_DISABLE),
+    Q4Row<wire::sCIspCmdChBELASetting, &LuxAdaptationSettingSet, kNeedsAlgoControl>(wire::CISP_CMD_CH_BE_LASETTING_SET),
+    Q4Row<wire::sCIspCmdChBELASetting, &LuxAdaptationSettingGet, kNeedsAlgoControl>(wire::CISP_CMD_CH_BE_LASETTING_GET),
+    Q4Row<wire::sCIspCmdChBELAInputMode, &LuxAdaptationInputModeSet, kNeedsAlgoControl>(wire::CISP_CMD_CH_BE_LA_INPUTMODE_SET),
+    Q4Row<wire::sCIspCmdChBELAInputMode, &LuxAdaptationInputModeGet, kNeedsAlgoControl>(wire::CISP_CMD_CH_BE_LA_INPUTMODE_GET),
+    Q4Row<wire::sCIspCmdChValue<uint32_t>, &ALSEnable, kNeedsAlgoControl>(wire::CISP_CMD_CH_ALS_ENABLE),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &ALSDisable, kNeedsAlgoControl>(wire::CISP_CMD_CH_ALS_DISABLE),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &ALSModeSet, kNeedsAlgoControl>(wire::CISP_CMD_CH_ALS_MODE_SET),
+    Q4Row<wire::sCIspCmdChALSPolynomial, &ALSPolynomialSet, kNeedsAlgoControl>(wire::CISP_CMD_CH_ALS_POLYNOMIAL_SET),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &ALSTestPatternSet, kNeedsAlgoControl>(wire::CISP_CMD_CH_ALS_TEST_PATTERN_SET),
+    Q4Row<wire::sCIspCmdChValue<uint16_t>, &LuxAdaptationSuspend, kNeedsAlgoControl>(wire::CISP_CMD_CH_BE_LA_SUSPEND),
+    Q4Row<wire::sCIspCmdChValue<uint16_t>, &LuxAdaptationResume, kNeedsAlgoControl>(wire::CISP_CMD_CH_BE_LA_RESUME),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &CNRSet, kNeedsAlgoControl>(wire::CISP_CMD_CH_CNR_SET),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &CNRGet, kNeedsAlgoControl>(wire::CISP_CMD_CH_CNR_GET),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &CNRStart, kNeedsAlgoControl>(wire::CISP_CMD_CH_CNR_START),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &CNRStop, kNeedsAlgoControl>(wire::CISP_CMD_CH_CNR_STOP),
+    Q4Row<wire::sCIspCmdChGainAdaptationEnable, &GainAdaptationEnable, kNeedsAlgoControl>(wire::CISP_CMD_CH_GAIN_ADAPTATION_ENABLE),
+    Q4Row<wire::sCIspCmdChGainAdaptationTable, &GainAdaptationTableSet, kNeedsAlgoControl>(wire::CISP_CMD_CH_GAIN_ADAPTATION_TABLE_SET),
+    Q4Row<wire::sCIspCmdChGainAdaptationTable, &GainAdaptationTableGet, kNeedsAlgoControl>(wire::CISP_CMD_CH_GAIN_ADAPTATION_TABLE_GET),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &CNRCaptureEnable, kNeedsAlgoControl>(wire::CISP_CMD_CH_CNR_CAPTURE_ENABLE),
+    Q4Row<wire::sCIspCmdChAls2ProfileSet, &ALS2ProfileSet, kNeedsAlgoControl>(wire::CISP_CMD_CH_ALS2_PROFILE_SET),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &YCCHistogramEnable, kNeedsAlgoControl>(wire::CISP_CMD_CH_YCCHISTOGRAM_ENABLE),
+    Q4Row<wire::sCIspCmdChUseCaseKnob, &LCEKnobSet, kNeedsAlgoControl>(wire::CISP_CMD_CH_LCE_KNOB_SET),
+    Q4Row<wire::sCIspCmdChUseCaseKnob, &LCEKnobGet, kNeedsAlgoControl>(wire::CISP_CMD_CH_LCE_KNOB_GET),
+    Q4Row<wire::sCIspCmdChTileGDCEnable, &TileGDCEnable, kNeedsAlgoControl>(wire::CISP_CMD_CH_TILE_GDC_ENABLE),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &ALSFastmodeEnable, kNeedsAlgoControl>(wire::CISP_CMD_CH_ALS_FASTMODE_ENABLE),
+    Q4Row<wire::sCIspCmdChValue<uint32_t>, &LTMProcessingModeSet, kNeedsAlgoControl>(wire::CISP_CMD_CH_LTM_PROCESSING_MODE_SET),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &FlashLSCEnable, kNeedsAlgoControl>(wire::CISP_CMD_CH_FLASH_LSC_ENABLE),
+    Q4Row<wire::sCIspCmdChMaxGDCStrengthGet, &MaxGDCStrengthGet, kNeedsAlgoControl>(wire::CISP_CMD_CH_MAX_GDC_STRENGTH_GET),
+    Q4Row<wire::sCIspCmdChGDCStrengthSet, &GDCStrengthSet, kNeedsAlgoControl>(wire::CISP_CMD_CH_GDC_STRENGTH_SET),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &LTMUpdateSuspend, kNeedsAlgoControl>(wire::CISP_CMD_CH_LTM_UPDATE_SUSPEND),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &LTMUpdateResume, kNeedsAlgoControl>(wire::CISP_CMD_CH_LTM_UPDATE_RESUME),
+    Q4Row<wire::sCIspCmdChVISControl, &VISControl, kNeedsAlgoControl>(wire::CISP_CMD_CH_VIS_CONTROL),
+    Q4Row<wire::sCIspCmdChVISAlgParameter, &VISAlgParameter, kNeedsAlgoControl>(wire::CISP_CMD_CH_VIS_ALG_PARAMETER),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &FODEnable, kNeedsAlgoControl>(wire::CISP_CMD_CH_FOD_ENABLE),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &FODEnableGet, kNeedsAlgoControl>(wire::CISP_CMD_CH_FOD_ENABLE_GET),
+    Q4Row<wire::sCIspCmdChValue<uint32_t>, &HardwareBlockEnable, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_HARDWARE_BLOCK_ENABLE),
+    Q4Row<wire::sCIspCmdChValue<uint32_t>, &HardwareBlockDisable, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_HARDWARE_BLOCK_DISABLE),
+    Q4Row<wire::sCIspCmdVelmoChLSCConfigure, &ColorLSCTableSet, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_COLOR_LSC_TABLE_SET),
+    Q4Row<wire::sCIspCmdVelmoChFlashLSCConfigure, &FlashLSCTableSet, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_FLASH_LSC_TABLE_SET),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &TemporalFilterStart, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_TEMPORAL_FILTER_START),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &TemporalFilterStop, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_TEMPORAL_FILTER_STOP),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &MotionHistoryStart, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_MOTION_HISTORY_START),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &MotionHistoryStop, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_MOTION_HISTORY_STOP),
+    Q4Row<wire::sCIspCmdChValue<uint32_t>, &TNRAverageStart, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_TNR_AVERAGE_START),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &TNRAverageStop, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_TNR_AVERAGE_STOP),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &TemporalFilterEnable, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_TEMPORAL_FILTER_ENABLE),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &TemporalFilterDisable, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_TEMPORAL_FILTER_DISABLE),
+    Q4Row<wire::sCIspCmdChValue<uint32_t>, &TNRAverageFrameCountSet, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_TNR_AVERAGE_FRAME_COUNT_SET),
+    Q4Row<wire::sCIspCmdVelmoChCTFParamSet, &CTFParamSet, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_CTF_PARAM_SET),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &SNFStart, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_SNF_START),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &SNFStop, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_SNF_STOP),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &SNFSet, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_SNF_SET),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &SNFGet, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_SNF_GET),
+    Q4Row<wire::sCIspCmdVelmoChSNFRadialGain, &SNFRadialGainSet, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_SNF_RADIAL_GAIN_SET),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &DPCEnable, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_DPC_ENABLE),
+    Q4Row<wire::sCIspCmdVelmoChDPCValueOverride, &DPCCtrlValueOverride, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_DPC_CTRLVALUE_OVERRIDE),
+    Q4Row<wire::sCIspCmdVelmoChDPCValueOverride, &DPCMaxDynCountOverride, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_DPC_MAX_DYN_COUNT_OVERRIDE),
+    Q4Row<wire::sCIspCmdVelmoChDPCPlaneOverride, &DPCPlaneOverride, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_DPC_DYN_THRESHOLD0_OVERRIDE),
+    Q4Row<wire::sCIspCmdVelmoChDPCPlaneOverride, &DPCPlaneOverride, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_DPC_DYN_THRESHOLD1_OVERRIDE),
+    Q4Row<wire::sCIspCmdVelmoChDPCPlaneOverride, &DPCPlaneOverride, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_DPC_DESP_THRESHOLD0_OVERRIDE),
+    Q4Row<wire::sCIspCmdVelmoChDPCPlaneOverride, &DPCPlaneOverride, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_DPC_DESP_THRESHOLD1_OVERRIDE),
+    Q4Row<wire::sCIspCmdVelmoChDPCByteOverride, &DPCByteOverride, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_DPC_MAX_CORNER_OVERRIDE),
+    Q4Row<wire::sCIspCmdVelmoChDPCByteOverride, &DPCByteOverride, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_DPC_MAX_EDGE_OVERRIDE),
+    Q4Row<wire::sCIspCmdVelmoChDPCByteOverride, &DPCByteOverride, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_DPC_MAX_CENTER_OVERRIDE),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &DPCCorrectionModeSet, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_DPC_CORRECTION_MODE_SET),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &DPCStart, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_DPC_START),
+    Q4Row<wire::sCIspControllerCmdHdrCh, &DPCStop, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_DPC_STOP),
+    Q4Row<wire::sCIspCmdChValue<uint32_t>, &FocusPixelEnable, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_FOCUSPIXEL_ENABLE),
+    Q4Row<wire::sCIspCmdChValue<uint8_t>, &RawPDPEnable, kNeedsAlgoControl>(wire::CISP_CMD_VELMO_CH_RAW_PDP_ENABLE),
+};
+// clang-format on
+
+}  // namespace q6isp::controller::q4

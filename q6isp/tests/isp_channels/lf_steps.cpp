@@ -1,0 +1,106 @@
+// Steps of the bring-up scenario: what the channel controller built for a channel and what the
+// decimation service holds.
+//   lfpool  (ch, slot)   the pool in the channel's slot: its manager index + 1 when its name is
+//                        "MSCPDEShifts<slot>" (slots 12-17) or the channel's named pool; else 0.
+//   lfdecim (row)        the configured stages of the decimation service's row.
+//   lfstage (row, stage) 1 when the row configures the stage.
+//   lfclock (fps)        the pipeline clock's request with all six channels streaming at `fps`
+//                        (4000 x 3000 sensors, 1920 x 1080 outputs), then their records as they
+//                        were; the request's result.
+#include <cstdio>
+#include <cstring>
+
+#include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/service/PipelineDecimationService/CPipelineDecimationService.h"
+#include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/isp_channels/channels_controller.h"
+#include "vrn/buffer/CBufferPoolDynamic.h"
+
+namespace {
+
+constexpr uint64_t kNone = 0;
+
+/// The request the bench counts, on its own frame.
+[[gnu::noinline]] int RequestClock(CDSControllerBase& controller, sDSCChannelInfo& info) {
+  return controller.PipelineFrequencyRequest(&info);
+}
+
+struct NamedSlot {
+  uint64_t slot;
+  const char* stem;
+};
+constexpr NamedSlot kNamedPools[] = {
+    {22, "MSCCapturePDCRaw"}, {23, "MSCCaptureFPCData"}, {24, "MSCVIORaw"}, {25, "MSCAiCamSeg"}};
+
+uint64_t Pool(uint64_t ch, uint64_t slot, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(ch) : nullptr;
+  if (info == nullptr || slot >= q6isp::kPoolSlots || info->pools.slot[slot] == nullptr) {
+    return kNone;
+  }
+  const CBufferPoolDynamic& pool = *info->pools.slot[slot];
+  char name[32] = {};
+  if (slot >= 12 && slot <= 17) {
+    std::snprintf(name, sizeof(name), "MSCPDEShifts%02d", static_cast<int>(slot));
+  }
+  for (const NamedSlot& named : kNamedPools) {
+    if (named.slot == slot) {
+      std::snprintf(name, sizeof(name), "%s%02d", named.stem, static_cast<int>(ch));
+    }
+  }
+  if (std::strcmp(pool.NameGet(), name) != 0) return kNone;
+  return pool.ManagerIndexGet() + 1;
+}
+
+uint64_t RowStages(uint64_t row, uint64_t, uint64_t) {
+  const CPipelineDecimationService* service = CPipelineDecimationService::instance;
+  if (service == nullptr || row >= service->numRows) return kNone;
+  uint64_t count = 0;
+  for (uint32_t slot = 0; slot < service->numSlots; ++slot) {
+    count += service->records[row * service->numSlots + slot].inUse != 0;
+  }
+  return count;
+}
+
+uint64_t RowHasStage(uint64_t row, uint64_t stage, uint64_t) {
+  const CPipelineDecimationService* service = CPipelineDecimationService::instance;
+  if (service == nullptr || row >= service->numRows) return kNone;
+  for (uint32_t slot = 0; slot < service->numSlots; ++slot) {
+    const sDecimationRecord& record = service->records[row * service->numSlots + slot];
+    if (record.inUse != 0 && record.stageId == stage) return 1;
+  }
+  return kNone;
+}
+
+/// Six channels streaming: the request's cost grows with their number.
+uint64_t Clock(uint64_t fps, uint64_t, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  if (controller == nullptr || controller->ChannelCountGet() < 6) return kNone;
+  sDSCChannelInfo saved[6];
+  for (size_t ch = 0; ch < 6; ++ch) {
+    sDSCChannelInfo& info = *controller->ChannelInfoGet(ch);
+    saved[ch] = info;
+    info.streaming = true;
+    info.config.frameRate = static_cast<uint32_t>(fps << 8);
+    info.zoom.sensorSize[0] = 4000;
+    info.zoom.sensorSize[1] = 3000;
+    info.zoom.fsclOutputSize[0] = 2000;
+    info.zoom.fsclOutputSize[1] = 1500;
+    info.pools.outputs[0].window.width = 1920;
+    info.pools.outputs[0].window.height = 1080;
+  }
+  const int result = RequestClock(*controller, *controller->ChannelInfoGet(0));
+  for (size_t ch = 0; ch < 6; ++ch) *controller->ChannelInfoGet(ch) = saved[ch];
+  return static_cast<uint32_t>(result);
+}
+
+constexpr DrvStep kSteps[] = {
+    {"lfpool", Pool},
+    {"lfdecim", RowStages},
+    {"lfstage", RowHasStage},
+    {"lfclock", Clock},
+};
+
+}  // namespace
+
+DRV_STEPS(lf, kSteps);
