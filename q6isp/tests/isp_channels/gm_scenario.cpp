@@ -122,8 +122,7 @@ TEST_F(GeometryScenario, ZoomCommandOnAStoppedChannelOnlyStoresAndLogs) {
 }
 
 /// The processing-window service's centred map of a rectangle in thousandths by a scale s: about
-/// the centre 500, each
-/// coordinate (c - 500) / s + 500, the size / s, then cut to 0..1000.
+/// the centre 500, each coordinate (c - 500) / s + 500, the size / s, then cut to 0..1000.
 Rect CentredMap(double s, double x, double y, double w, double h) {
   const auto cut = [](double v) { return std::clamp(v, 0.0, 1000.0); };
   const double x0 = cut((x - 500) / s + 500), y0 = cut((y - 500) / s + 500);
