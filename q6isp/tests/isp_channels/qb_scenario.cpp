@@ -12,7 +12,6 @@
 
 #include "q6isp/tests/isp_channels/isp_channels_rig.h"
 #include "q6isp/wire/bracketing.h"
-#include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/output_commands.h"
 #include "q6isp/wire/stat_window_commands.h"
@@ -40,7 +39,7 @@ class Q4WindowsAndBrackets : public channels_test::ChannelsScenario {
   void WindowSetUp() {
     Expect(CISP_CMD_CH_CAMERA_CONFIG_SELECT, sCIspCmdChValue<uint32_t>{Head(kChannel), 0});
     Expect(CISP_CMD_CH_FES_CROP_SET, sCIspCmdChRect{Head(kChannel), {0, 0, 4000, 3000}});
-    Expect(CISP_CMD_CH_FES_OUTPUT_SIZE_SET, sCIspCmdChFESOutputSizeSet{Head(kChannel), 2000, 1500});
+    Expect(CISP_CMD_CH_FES_OUTPUT_SIZE_SET, sCIspCmdChSize{Head(kChannel), 2000, 1500});
     sCIspCmdChOutputConfigSet output{};
     output.head = Head(kChannel);
     output.width = 960;
@@ -56,7 +55,7 @@ class Q4WindowsAndBrackets : public channels_test::ChannelsScenario {
 
   template <typename Record>
   void Expect(uint16_t id, const Record& record) {
-    ASSERT_EQ(Command(id, record.head.channel, record).status, Status::kDone) << std::hex << id;
+    ASSERT_EQ(Command(id, kChannel, record).status, Status::kDone) << std::hex << id;
   }
 
   struct WindowAnswer {
