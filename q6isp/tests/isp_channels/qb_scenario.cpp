@@ -23,6 +23,8 @@ using namespace q6isp::wire;
 using Status = q6isp::wire::Status;
 
 constexpr uint32_t kChannel = 0;
+/// Mode 1 with channels 0 and 1.
+constexpr uint32_t kStartWideAndTele = 0x031;
 
 sCIspControllerCmdHdrCh Head(uint32_t channel) { return {{}, channel}; }
 
@@ -30,14 +32,14 @@ class Q4WindowsAndBrackets : public channels_test::ChannelsScenario {
  protected:
   void SetUp() override {
     Boot();
-    ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, WordCommand{{}, 1}).status, Status::kDone);
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{{}, 0}).status, Status::kDone);
+    ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, WordCommand{.value = 1}).status, Status::kDone);
+    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele}).status, Status::kDone);
   }
 
   /// The windows' set-up on channel 0: configuration 0, the FES crop and size, output 0 of
   /// 960 x 720, and its crop.
   void WindowSetUp() {
-    Expect(CISP_CMD_CH_CAMERA_CONFIG_SELECT, sCIspCmdChValue<uint32_t>{Head(kChannel), 0});
+    Expect(CISP_CMD_CH_CAMERA_CONFIG_SELECT, sCIspCmdChValue32{Head(kChannel), 0});
     Expect(CISP_CMD_CH_FES_CROP_SET, sCIspCmdChRect{Head(kChannel), {0, 0, 4000, 3000}});
     Expect(CISP_CMD_CH_FES_OUTPUT_SIZE_SET, sCIspCmdChSize{Head(kChannel), 2000, 1500});
     sCIspCmdChOutputConfigSet output{};
@@ -115,6 +117,7 @@ TEST_F(Q4WindowsAndBrackets, ARectangleOutsideTheImageFailsAndNoConfigurationLea
 
 }  // namespace
 
+
 namespace {
 
 using namespace q6isp::wire;
@@ -141,8 +144,8 @@ class Q4Bracket : public channels_test::ChannelsScenario {
  protected:
   void SetUp() override {
     Boot();
-    ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, WordCommand{{}, 1}).status, Status::kDone);
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{{}, 0}).status, Status::kDone);
+    ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, WordCommand{.value = 1}).status, Status::kDone);
+    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele}).status, Status::kDone);
   }
 };
 
@@ -153,7 +156,7 @@ TEST_F(Q4Bracket, ANotStreamingChannelAnswersDoneWithNothingSent) {
 }
 
 TEST_F(Q4Bracket, StreamingTagsTheBracketAndTakesItsFramesFromTheHistory) {
-  ASSERT_EQ(client.Call(CISP_CMD_CH_CAMERA_CONFIG_SELECT, sCIspCmdChValue<uint32_t>{{{}, 0}, 0})
+  ASSERT_EQ(client.Call(CISP_CMD_CH_CAMERA_CONFIG_SELECT, sCIspCmdChValue32{{{}, 0}, 0})
                 .status,
             Status::kDone);
   ASSERT_EQ(client.Call(CISP_CMD_CH_START, sCIspControllerCmdHdrCh{{}, 0}).status, Status::kDone);

@@ -8,7 +8,6 @@ void CDSControllerQ4::DMAInfo() const {}
 int CDSControllerQ4::ProcWindowRegionSet(unsigned long, int) { return 0; }
 int CDSControllerQ4::UpdateLTMParam(unsigned long, const q6isp::wire::sBTRect&) { return 0; }
 uint32_t CDSControllerQ4::GetCTFDataBitDepth(uint32_t) { return 16; }
-int CDSControllerQ4::DefaultConfigurationSetup(unsigned long) { return 0; }
 
 // The generation's configuration.
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
