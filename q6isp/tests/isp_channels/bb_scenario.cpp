@@ -9,6 +9,7 @@
 #include "q6isp/wire/af_commands.h"
 #include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
+#include "q6isp/wire/face_detection_commands.h"
 
 namespace {
 
@@ -33,6 +34,15 @@ class ThreeLayers : public channels_test::ChannelsScenario {
     sCIspCmdChValue<uint32_t> record{};
     record.value = value;
     return Command(id, kChannel0, record, length).status;
+  }
+
+  /// The offline face-detection pipe of channel 0 took `messages` messages with `buffers` buffers.
+  bool Posted(size_t messages, size_t buffers) {
+    const std::string pipe = Describe("MSCPipeOfflineFD00");
+    const std::string counts = "messages:\n    posted = " + std::to_string(messages) + "\n";
+    const std::string references =
+        "buffer ref messages:\n    posted = " + std::to_string(buffers) + "\n";
+    return pipe.find(counts) != std::string::npos && pipe.find(references) != std::string::npos;
   }
 
   /// What step `name` answers once the filter's task has taken the command (a few tries).
@@ -114,6 +124,27 @@ TEST_F(ThreeLayers, TheFocusMatrixModeIsTheFocusFiltersOwn) {
   ASSERT_EQ(answer.status, Status::kDone);
   const auto got = answer.As<q6isp::wire::sCIspCmdVelmoChAFMatrixModeConfigGet>();
   for (size_t n = 0; n < 5; ++n) EXPECT_EQ(got.values[n].get(), values[n]) << "parameter " << n;
+}
+
+/// An offline detection posts one buffer message on the channel's offline pipe, with whatever
+/// buffers it could link: an image outside the shared window links none, and it still posts.
+TEST_F(ThreeLayers, AnOfflineDetectionPostsItsBuffersOnTheOfflinePipe) {
+  constexpr uint32_t kImageBytes = 640 * 480;
+  constexpr uint32_t kOutputBytes = 4096;
+  q6isp::wire::sCIspCmdChFaceDetectionOffline record{};
+  record.request = 7;
+  record.imageKind = 1;
+  record.plane0 = {host_memory().Allocate(kImageBytes), kImageBytes, 640};
+  record.imageTag = 0x11;
+  record.outputAddress = host_memory().Allocate(kOutputBytes);
+  record.outputSize = kOutputBytes;
+  record.outputTag = 0x22;
+  // Image, metadata and output on the first message; no image on the second.
+  EXPECT_EQ(Command(0x0D08, kChannel0, record).status, Status::kDone);
+  EXPECT_TRUE(Posted(1, 3)) << Describe("MSCPipeOfflineFD00");
+  record.plane0.address = 0xFFFFF000;
+  EXPECT_EQ(Command(0x0D08, kChannel0, record).status, Status::kDone);
+  EXPECT_TRUE(Posted(2, 5)) << Describe("MSCPipeOfflineFD00");
 }
 
 /// The size of a channel's synchronised group is its session group's mask; a channel in no group,
