@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/tests/isp_channels/isp_channels_rig.h"
@@ -26,6 +27,15 @@ constexpr uint32_t kTele = 1;
 constexpr uint64_t kSensorRail = 0;
 constexpr uint64_t kFocusRail = 2;
 
+/// A switch of the wide module's rails as the camera power model saw it, by the module's rail
+/// group (board 174's wiring: the sensor's clock and enable lines are group 0, the focus-motor
+/// supply on the expander group 2). A run of switches of one group in one direction counts once.
+struct GroupSwitch {
+  uint64_t group;
+  bool on;
+  bool operator==(const GroupSwitch&) const = default;
+};
+
 class BaseFamilies : public channels_test::ChannelsScenario {
  protected:
   void SetUp() override {
@@ -43,6 +53,8 @@ class BaseFamilies : public channels_test::ChannelsScenario {
     return Step("fbrail", channel, rail, what);
   }
   bool Logged(const std::string& text) { return log().find(text) != std::string::npos; }
+  /// The wide module's rail switches since the last ClearRailSwitches(), by group.
+  std::vector<GroupSwitch> GroupSwitches() const;
 };
 
 /// A record of one value, as the host sends it.
@@ -53,26 +65,42 @@ sCIspCmdChValue<T> Value(T value) {
   return record;
 }
 
-// The power supply's rail commands of board 174 do not yet switch the camera power model's rails
-// (the rig's board wiring): until they do, the two calibrations below cannot be judged by it.
-TEST_F(BaseFamilies, DISABLED_EndStopCalibrationPowersTheModuleForItsLengthAndOnlyWhenItWasOff) {
+std::vector<GroupSwitch> BaseFamilies::GroupSwitches() const {
+  const auto& rails = camera.rails();
+  std::vector<GroupSwitch> groups;
+  for (const RailSwitch& s : rail_switches()) {
+    const uint64_t group = s.rail == rails.channel0_focus ? kFocusRail
+                           : s.rail == rails.channel0_clock || s.rail == rails.channel0_enable
+                               ? kSensorRail
+                               : ~uint64_t{0};
+    if (groups.empty() || groups.back() != GroupSwitch{group, s.on})
+      groups.push_back({group, s.on});
+  }
+  return groups;
+}
+
+TEST_F(BaseFamilies, EndStopCalibrationPowersTheModuleForItsLengthAndOnlyWhenItWasOff) {
   ASSERT_EQ(Rail(kWide, kSensorRail, 0), 0u);
   ASSERT_EQ(Rail(kWide, kFocusRail, 0), 0u);
+  ASSERT_FALSE(RailOn(camera.rails().channel0_clock));
+  ASSERT_FALSE(RailOn(camera.rails().channel0_enable));
+  ASSERT_FALSE(RailOn(camera.rails().channel0_focus));
   ClearRailSwitches();
 
   const auto answer = Command(CISP_CMD_CH_CAMERA_TLR_ENDSTOP_CALIBRATION, Word(kWide),
                               sCIspCmdChTlrEndStopCalibration{});
   EXPECT_EQ(answer.status, Status::kDone);
-  // The module's rails went on, the focus supply last; then off in the reverse order.
-  const auto& switches = rail_switches();
-  ASSERT_GE(switches.size(), 4u);
-  const size_t half = switches.size() / 2;
-  for (size_t i = 0; i < half; ++i) EXPECT_TRUE(switches[i].on) << i;
-  for (size_t i = half; i < switches.size(); ++i) EXPECT_FALSE(switches[i].on) << i;
-  for (size_t i = 0; i < half; ++i) {
-    EXPECT_EQ(switches[switches.size() - 1 - i].rail, switches[i].rail) << i;
-  }
-  EXPECT_EQ(camera.power().name(switches[half - 1].rail), "focus supply");
+  // The sensor's rails went on, then the focus supply; then off in the reverse order.
+  EXPECT_EQ(GroupSwitches(), (std::vector<GroupSwitch>{
+                                 {kSensorRail, true},
+                                 {kFocusRail, true},
+                                 {kFocusRail, false},
+                                 {kSensorRail, false},
+                             }));
+  EXPECT_EQ(rail_switches().size(), 6u);
+  EXPECT_FALSE(RailOn(camera.rails().channel0_clock));
+  EXPECT_FALSE(RailOn(camera.rails().channel0_enable));
+  EXPECT_FALSE(RailOn(camera.rails().channel0_focus));
   EXPECT_EQ(Rail(kWide, kSensorRail), 0u);
   EXPECT_EQ(Rail(kWide, kFocusRail), 0u);
   // The reply is the lens controller's own record.
@@ -85,15 +113,18 @@ TEST_F(BaseFamilies, DISABLED_EndStopCalibrationPowersTheModuleForItsLengthAndOn
   // With both rails on, nothing is switched.
   ASSERT_EQ(Rail(kWide, kSensorRail, 1), 1u);
   ASSERT_EQ(Rail(kWide, kFocusRail, 1), 1u);
+  ASSERT_TRUE(RailOn(camera.rails().channel0_focus));
   ClearRailSwitches();
   EXPECT_EQ(Command(CISP_CMD_CH_CAMERA_TLR_ENDSTOP_CALIBRATION, Word(kWide),
                     sCIspCmdChTlrEndStopCalibration{})
                 .status,
             Status::kDone);
   EXPECT_TRUE(rail_switches().empty());
+  EXPECT_TRUE(RailOn(camera.rails().channel0_clock));
+  EXPECT_TRUE(RailOn(camera.rails().channel0_focus));
 }
 
-TEST_F(BaseFamilies, DISABLED_FieldCalibrationSetPowersTheFocusRailAlone) {
+TEST_F(BaseFamilies, FieldCalibrationSetPowersTheFocusRailAlone) {
   ASSERT_EQ(Rail(kWide, kSensorRail, 0), 0u);
   ASSERT_EQ(Rail(kWide, kFocusRail, 0), 0u);
   ClearRailSwitches();
@@ -101,11 +132,8 @@ TEST_F(BaseFamilies, DISABLED_FieldCalibrationSetPowersTheFocusRailAlone) {
                     sCIspCmdChApsFieldCalibration{})
                 .status,
             Status::kDone);
-  const auto& switches = rail_switches();
-  ASSERT_FALSE(switches.empty());
-  for (const auto& s : switches) EXPECT_EQ(camera.power().name(s.rail), "focus supply");
-  EXPECT_TRUE(switches.front().on);
-  EXPECT_FALSE(switches.back().on);
+  EXPECT_EQ(GroupSwitches(), (std::vector<GroupSwitch>{{kFocusRail, true}, {kFocusRail, false}}));
+  EXPECT_FALSE(RailOn(camera.rails().channel0_focus));
 }
 
 TEST_F(BaseFamilies, StabiliserCommandsOnAModuleWithoutOneFailWithNoLine) {
@@ -276,7 +304,7 @@ TEST_F(BaseFamilies, CameraControlsAndPreviewStreamReachTheCaptureFilter) {
 }
 
 // The generation controller does not yet point the channel record at its noise-model table.
-TEST_F(BaseFamilies, DISABLED_NoiseModelsComeBackInTheHostsWordOrder) {
+TEST_F(BaseFamilies, NoiseModelsComeBackInTheHostsWordOrder) {
   sCIspCmdVelmoChSensorNoiseModel model{};
   model.index = 12;
   for (uint32_t i = 0; i < 4; ++i) model.words[i] = 0x100 + i;
