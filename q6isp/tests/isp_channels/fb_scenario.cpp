@@ -247,6 +247,57 @@ TEST_F(BaseFamilies, HostSizesAndCountsAreBoundedByTheRecord) {
   EXPECT_EQ(CaptureCalls(eCICCmd::SensorCurrentAgileFreqArraySet, kWide), 0u);
 }
 
+/// The distortion data as text, by the generation that the extrinsic base's version names: the
+/// board file's values in the fields that the two layouts place them in.
+TEST_F(BaseFamilies, DistortionDataIsPrintedInTheLayoutOfItsGeneration) {
+  struct Case {
+    uint32_t channel;
+    std::vector<std::string> lines;  ///< In this order.
+    std::vector<std::string> absent;
+  };
+  const Case kCases[] = {
+      {kWide,
+       {"        Ext Base version = 0x9030\n", "        TELE_WIDE\n", "        transX = 1.500000\n",
+        "        transY = -2.250000\n", "        rotZ = 2.000000\n",
+        "        Cal data version = 0xc306\n", "        temperature = 25.500000\n",
+        "        efl = 4.250000\n", "        oc_Y = 1500.250000\n",
+        "        base[1] = 1.500000 order 2\n", "        base_inverse[3] = -3.000000 order 6\n",
+        "        dynamic[2] = 0.500000 order 5\n",
+        "        dynamic_inverse[7] = 0.875000 order 15\n", "        apsModelLinearM = 1.250000\n",
+        "        apsModelLinearB = -3.500000\n", "        focusPFLChartMax = 900.000000\n",
+        "        pixSize_um = 1.375000\n", "        Distortion params version = 0x201\n"},
+       {"WIDE_SWIDE", "transX = 7.000000", "errReprojection"}},
+      {kTele,
+       {"        Cal data version = 0xc302\n", "        temperature = 31.000000\n",
+        "        errReprojectionMean = 0.250000\n", "        errReprojectionMax = 1.500000\n",
+        "        efl = 9.000000\n", "        dynamic_approx_inverse_coef_order_14 = 0.500000\n",
+        "        base_approx_coef_order_4 = -0.062500\n", "        apsModelLinearM = 2.500000\n",
+        "        apsOpticalOffset = 0.125000\n", "        Distortion params version = 0x101\n",
+        "        transX = 10.500000\n", "        rotZ = -1.500000\n"},
+       {"Ext Base version", "TELE_WIDE", "focusPFLChartMin"}},
+  };
+  for (const Case& c : kCases) {
+    const size_t from = log().size();
+    const auto answer =
+        Command(CISP_CMD_CH_DISTORTION_DATA_GET, Word(c.channel), sCIspCmdChDistortionDataGet{});
+    EXPECT_EQ(answer.status, Status::kDone) << c.channel;
+    const std::string printed = log().substr(from);
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const size_t found = printed.find(line, at);
+      EXPECT_NE(found, std::string::npos) << c.channel << ": " << line << printed;
+      if (found != std::string::npos) at = found + line.size();
+    }
+    for (const std::string& text : c.absent) {
+      EXPECT_EQ(printed.find(text), std::string::npos) << c.channel << ": " << text;
+    }
+    // The reply carries the records as the capture filter gave them.
+    EXPECT_EQ(answer.At<uint32_t>(12), c.channel == kWide ? 0xC306u : 0xC302u);
+    EXPECT_EQ(answer.At<uint32_t>(1776), c.channel == kWide ? 0x9030u : 0x9020u);
+    EXPECT_EQ(answer.At<uint32_t>(2160), c.channel == kWide ? 0x0201u : 0x0101u);
+  }
+}
+
 TEST_F(BaseFamilies, ShortRecordsAreRefusedBeforeAnythingRuns) {
   // The distortion areas end at byte 4,364.
   EXPECT_EQ(
