@@ -24,6 +24,8 @@ using rig::CameraClient;
 
 constexpr uint32_t kWide = 0;
 constexpr uint32_t kTele = 1;
+/// Mode 1 with channels 0 and 1: mode 0 lets board 174 choose channels 0 and 2.
+constexpr uint32_t kStartWideAndTele = 0x031;
 constexpr uint64_t kSensorRail = 0;
 constexpr uint64_t kFocusRail = 2;
 
@@ -43,7 +45,9 @@ class BaseFamilies : public channels_test::ChannelsScenario {
     PrintEnableCommand print{};
     print.enable = 1;
     ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, print).status, Status::kDone);
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone) << log();
+    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele}).status,
+              Status::kDone)
+        << log();
   }
 
   static uint32_t Word(uint32_t channel, uint32_t mask = 0, bool master = false) {
