@@ -50,6 +50,8 @@ struct sCIspCmdChBufferPoolInfoGet;
 struct sCIspCmdChBufferPoolInfoSet;
 struct sCIspCmdChOutputConfigSet;
 struct sCIspCmdOutputBufferInfoGet;
+struct sCIspCmdChFaceDetectionConfigGet;
+struct sCIspCmdChFaceDetectionConfigSet;
 }  // namespace q6isp::wire
 class CPDEProc;
 namespace q6isp {
@@ -248,6 +250,11 @@ class CDSControllerBase : public CObject {
   int FDStart(sDSCChannelInfo* info);
   int FDStop(sDSCChannelInfo* info);
   int UpdateFDCrop(sDSCChannelInfo* info);
+  int FDConfigGet(sDSCChannelInfo* info, q6isp::wire::sCIspCmdChFaceDetectionConfigGet* reply);
+  int FDConfigSet(sDSCChannelInfo* info,
+                  const q6isp::wire::sCIspCmdChFaceDetectionConfigSet* record);
+  /// The detector's input for the window: the crop (no processor to configure here).
+  int FDInputSizeConfig(sDSCChannelInfo* info);
   /// The detector's input rectangle and output size for the channel's crop.
   void ComputeFDParam(const sDSCChannelInfo* info, q6isp::wire::sBTRect* rect, uint32_t* outWidth,
                       uint32_t* outHeight) const;

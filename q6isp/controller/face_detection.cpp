@@ -204,16 +204,32 @@ int FaceDetectionCommands::Stop(CDSControllerBase& self, CommandCall& call) {
   return self.FDStop(call.info);
 }
 
-int FaceDetectionCommands::ConfigGet(CDSControllerBase& self, CommandCall& call) {
-  auto& reply = call.As<sCIspCmdChFaceDetectionConfigGet>();
-  const q6isp::sDSCFaceDetection& fd = call.info->fd;
-  reply.state = fd.state;
-  reply.maxFaceCount = fd.maxFaceCount;
-  reply.faceCount = fd.faceCount;
+int CDSControllerBase::FDConfigGet(sDSCChannelInfo* info,
+                                   q6isp::wire::sCIspCmdChFaceDetectionConfigGet* reply) {
+  const q6isp::sDSCFaceDetection& fd = info->fd;
+  reply->state = fd.state;
+  reply->maxFaceCount = fd.maxFaceCount;
+  reply->faceCount = fd.faceCount;
   const uint64_t line = std::max<size_t>(CMMU::cacheLineSize, 1);
-  const uint64_t size = self.imageFlow_ != nullptr ? self.imageFlow_->FDBufferOutputSize() : 0;
-  reply.bufferSize = static_cast<uint32_t>((size + line - 1) / line * line);
+  const uint64_t size = imageFlow_ != nullptr ? imageFlow_->FDBufferOutputSize() : 0;
+  reply->bufferSize = static_cast<uint32_t>((size + line - 1) / line * line);
   return 0;
+}
+
+int CDSControllerBase::FDConfigSet(sDSCChannelInfo* info,
+                                   const q6isp::wire::sCIspCmdChFaceDetectionConfigSet* record) {
+  info->fd.faceCount = record->faceCount;
+  return 0;
+}
+
+int CDSControllerBase::FDInputSizeConfig(sDSCChannelInfo* info) {
+  // No face-detection processor in this image: nothing to configure beyond the crop.
+  info->fd.inputMode = 0;
+  return UpdateFDCrop(info);
+}
+
+int FaceDetectionCommands::ConfigGet(CDSControllerBase& self, CommandCall& call) {
+  return self.FDConfigGet(call.info, &call.As<sCIspCmdChFaceDetectionConfigGet>());
 }
 
 int FaceDetectionCommands::ConfigSet(CDSControllerBase& self, CommandCall& call) {
@@ -222,7 +238,7 @@ int FaceDetectionCommands::ConfigSet(CDSControllerBase& self, CommandCall& call)
   q6isp::sDSCFaceDetection& fd = call.info->fd;
   const uint32_t count = std::clamp<uint32_t>(copy.faceCount, 1, std::max(fd.maxFaceCount, 1u));
   record.faceCount = count;
-  fd.faceCount = count;
+  (void)self.FDConfigSet(call.info, &record);
   const bool detectors = copy.detectors[0] != 0 || copy.detectors[1] != 0 || copy.detectors[2] != 0;
   (void)self.PropertyWrite(call.channel, kDetectorsProperty, detectors ? 1 : 0);
   (void)self.PropertyWrite(call.channel, kProperty1B19, copy.byte19 == 0 ? 1 : 0);
@@ -293,9 +309,7 @@ int FaceDetectionCommands::WindowSet(CDSControllerBase& self, CommandCall& call)
   fd.window[1] = record.y;
   fd.window[2] = record.width;
   fd.window[3] = record.height;
-  // No processor to configure: input mode 0 and the crop follow the window.
-  fd.inputMode = 0;
-  return self.UpdateFDCrop(call.info);
+  return self.FDInputSizeConfig(call.info);
 }
 
 int FaceDetectionCommands::WindowGet(CDSControllerBase&, CommandCall& call) {

@@ -6,7 +6,11 @@
 
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
+#include "q6isp/tests/isp_channels/isp_channels_rig.h"
 #include "rig/bench/instructions.h"
+#include "rig/devices/camera/isp_window.h"
+#include "rig/devices/camera/peer_registers.h"
+#include "rig/devices/camera/power_domains.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/vrn/debug_client.h"
@@ -19,6 +23,9 @@ constexpr uint64_t kZoom = 3584;
 class Bench {
  public:
   Bench() {
+    // As the image's scenarios board it: the multi-scale back end takes its set-up at once.
+    camera_.configuration().OnGo(channels_test::kMsBESetupSource,
+                                 [](const rig::camera::ConfigurationBlock::LatchedGo&) {});
     camera_.Boot();
     client_.AwaitReady();
     host_.AwaitLog(channels_test::kReady);
@@ -31,6 +38,9 @@ class Bench {
  private:
   rig::Board board_;
   rig::CameraBoard camera_{board_, channels_test::kImageName};
+  rig::camera::IspWindow isp_window_{board_};
+  rig::camera::PeerRegisters peer_{board_};
+  rig::camera::PowerDomainUnit pmu_{board_, channels_test::kPmuBase};
   rig::VrnHost& host_ = camera_.host();
   rig::CameraClient client_{host_};
   rig::DebugClient debug_{host_};

@@ -121,8 +121,8 @@ TEST_F(GeometryScenario, ZoomCommandOnAStoppedChannelOnlyStoresAndLogs) {
   EXPECT_NE(log().find("[MSC] CH = 0  Set Zoom factor [3.50]"), std::string::npos);
 }
 
-/// 4.122's centred map of a rectangle in thousandths by a scale s: about the centre 500, each
-/// coordinate (c - 500) / s + 500, the size / s, then cut to 0..1000.
+/// The processing-window service's centred map of a rectangle in thousandths by a scale s: about
+/// the centre 500, each coordinate (c - 500) / s + 500, the size / s, then cut to 0..1000.
 Rect CentredMap(double s, double x, double y, double w, double h) {
   const auto cut = [](double v) { return std::clamp(v, 0.0, 1000.0); };
   const double x0 = cut((x - 500) / s + 500), y0 = cut((y - 500) / s + 500);

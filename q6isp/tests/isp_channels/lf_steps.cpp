@@ -4,6 +4,9 @@
 //                        "MSCPDEShifts<slot>" (slots 12-17) or the channel's named pool; else 0.
 //   lfdecim (row)        the configured stages of the decimation service's row.
 //   lfstage (row, stage) 1 when the row configures the stage.
+//   lfclock (fps)        the pipeline clock's request with all six channels streaming at `fps`
+//                        (4000 x 3000 sensors, 1920 x 1080 outputs), then their records as they
+//                        were; the request's result.
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +19,11 @@
 namespace {
 
 constexpr uint64_t kNone = 0;
+
+/// The request the bench counts, on its own frame.
+[[gnu::noinline]] int RequestClock(CDSControllerBase& controller, sDSCChannelInfo& info) {
+  return controller.PipelineFrequencyRequest(&info);
+}
 
 struct NamedSlot {
   uint64_t slot;
@@ -64,10 +72,33 @@ uint64_t RowHasStage(uint64_t row, uint64_t stage, uint64_t) {
   return kNone;
 }
 
+/// Six channels streaming: the request's cost grows with their number.
+uint64_t Clock(uint64_t fps, uint64_t, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  if (controller == nullptr || controller->ChannelCountGet() < 6) return kNone;
+  sDSCChannelInfo saved[6];
+  for (size_t ch = 0; ch < 6; ++ch) {
+    sDSCChannelInfo& info = *controller->ChannelInfoGet(ch);
+    saved[ch] = info;
+    info.streaming = true;
+    info.config.frameRate = static_cast<uint32_t>(fps << 8);
+    info.zoom.sensorSize[0] = 4000;
+    info.zoom.sensorSize[1] = 3000;
+    info.zoom.fsclOutputSize[0] = 2000;
+    info.zoom.fsclOutputSize[1] = 1500;
+    info.pools.outputs[0].window.width = 1920;
+    info.pools.outputs[0].window.height = 1080;
+  }
+  const int result = RequestClock(*controller, *controller->ChannelInfoGet(0));
+  for (size_t ch = 0; ch < 6; ++ch) *controller->ChannelInfoGet(ch) = saved[ch];
+  return static_cast<uint32_t>(result);
+}
+
 constexpr DrvStep kSteps[] = {
     {"lfpool", Pool},
     {"lfdecim", RowStages},
     {"lfstage", RowHasStage},
+    {"lfclock", Clock},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "q6isp/tests/isp_channels/isp_channels_rig.h"
 #include "q6isp/wire/general_process_commands.h"
+#include "q6isp/wire/output_commands.h"
 #include "q6isp/wire/stream_commands.h"
 
 namespace {
@@ -202,6 +203,67 @@ TEST_F(GeneralProcess, AChannelPastTheCountIsRefused) {
       Command(CISP_CMD_CH_GENERAL_PROCESS, Client::ChannelWord(7), Request(session));
   EXPECT_NE(answer.status, Status::kDone);
   EXPECT_EQ(GeneralProcessMessages(0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using q6isp::wire::sCIspCmdChOutputConfigSet;
+
+class ChannelOutputs : public channels_test::ChannelsScenario {
+ protected:
+  void SetUp() override {
+    Boot();
+    const auto started = client.Call(q6isp::wire::CISP_CMD_START, q6isp::wire::StartStopCommand{});
+    ASSERT_EQ(started.status, Status::kDone);
+  }
+  /// 1280 x 720, range 2, format 0, strides 1280/1280, padding 4, buffer 1280 x `bufferHeight`.
+  static sCIspCmdChOutputConfigSet Preview(uint32_t bufferHeight) {
+    sCIspCmdChOutputConfigSet record{};
+    record.width = 1280;
+    record.height = 720;
+    record.range = 2;
+    record.format = 0;
+    record.strides[0] = 1280;
+    record.strides[1] = 1280;
+    record.paddingRows = 4;
+    record.bufferHeight = bufferHeight;
+    record.bufferWidth = 1280;
+    return record;
+  }
+};
+
+/// "size = N" of the pool's plane `plane`, as the debug agent describes it; 0 without one.
+uint64_t PlaneSize(const std::string& description, int plane) {
+  const std::string key = "block[" + std::to_string(plane) + "] size = ";
+  const size_t at = description.find(key);
+  return at == std::string::npos ? 0 : std::stoull(description.substr(at + key.size()));
+}
+
+TEST_F(ChannelOutputs, AnOutputConfigurationReachesThePools) {
+  // Buffer height 736 over 720 lines: 8 rows of pad above, and 4 of padding.
+  const uint64_t luma = 1280 * (720 + (736 - 720) / 2 + 4);
+  const auto answer = Command(q6isp::wire::CISP_CMD_CH_OUTPUT_CONFIG_SET, kChannel0, Preview(736));
+  ASSERT_EQ(answer.status, Status::kDone);
+  const std::string preview = Describe("MSCPreview00");
+  EXPECT_EQ(PlaneSize(preview, 0), luma);
+  EXPECT_EQ(PlaneSize(preview, 1), luma / 2);
+  EXPECT_NE(preview.find("alignment = 64, stride = 1280"), std::string::npos) << preview;
+
+  // A buffer lower than the image has no pad (it would wrap in unsigned arithmetic).
+  ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_OUTPUT_CONFIG_SET, kChannel0, Preview(700)).status,
+            Status::kDone);
+  const std::string low = Describe("MSCPreview00");
+  EXPECT_EQ(PlaneSize(low, 0), 1280u * (720 + 4));
+  EXPECT_EQ(PlaneSize(low, 1), 1280u * (720 + 4) / 2);
+}
+
+TEST_F(ChannelOutputs, AShortOutputRecordChangesNothing) {
+  const auto answer =
+      Command(q6isp::wire::CISP_CMD_CH_OUTPUT_CONFIG_SET, kChannel0, Preview(736), 19);
+  EXPECT_EQ(answer.status, Status::kFailed);
+  EXPECT_EQ(PlaneSize(Describe("MSCPreview00"), 0), 0u);
 }
 
 }  // namespace

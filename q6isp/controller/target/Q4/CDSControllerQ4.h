@@ -42,6 +42,7 @@ namespace q6isp::controller::q4 {
 struct Q4Call;
 }  // namespace q6isp::controller::q4
 class CLSC;
+class CToneCurve;
 class CImageFlowQ8;
 class CSystemConfiguratorQ8;
 class CBufferPoolStatic;
@@ -386,6 +387,7 @@ class CDSControllerQ4 : public CDSControllerBase {
   /// The lens-shading filter as the channel record holds it (its header is kept apart from the
   /// exposure filter's).
   static CAFilterBase* LscAsFilter(CLSC* lsc);
+  static CAFilterBase* ToneAsFilter(CToneCurve* tone);
   /// Answers the old priority.
   static int LscPriorityAdjust(CAFilterBase* lsc, int priority);
   void ChannelRecordQ4Init(unsigned long channel);

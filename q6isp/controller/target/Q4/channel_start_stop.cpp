@@ -148,7 +148,7 @@ void CDSControllerQ4::LensChannelStart(unsigned long channel) {
 
 /// Step 13: the projector's value to the exposure filter, and its property 0x111 cleared.
 void CDSControllerQ4::ProjectorExposureStart(unsigned long channel, sDSCChannelInfo& info) {
-  // The specification's tables hold one entry a projector mode.
+  // The projector's tables hold one entry a mode.
   constexpr size_t kModes = 16;
   uint16_t vendor = 0, capabilities = 0, entries = 0;
   uint32_t currents[kModes] = {}, delays[kModes] = {}, widths[kModes] = {};

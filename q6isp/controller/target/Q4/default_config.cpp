@@ -13,6 +13,8 @@
 namespace {
 
 constexpr uint32_t kPixelOutputDestination = 0;
+/// Adaptive lens shading's method while it is off.
+constexpr uint32_t kAlsMethod = 2;
 
 }  // namespace
 
@@ -26,7 +28,7 @@ int CDSControllerQ4::DefaultConfigurationSetup(unsigned long channel) {
   DefaultSetupLSC(channel);
   DefaultSetupToneCurve(channel);
   bayerProc_->ALSCOperationModeSet(channel, 0);
-  bayerProc_->ALSEnableSet(channel, false);
+  bayerProc_->ALSEnableSet(channel, false, kAlsMethod);
   ColourStatisticsDefaults(*info, q);
   const int result = q.statStage->StatPixelOutputConfig(
       static_cast<eFEStatsPixelOutputDest>(kPixelOutputDestination),

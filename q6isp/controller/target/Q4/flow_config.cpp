@@ -10,6 +10,7 @@
 #include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
+#include "q6isp/controller/target/Q8/decimation_level.h"
 #include "q6isp/drivers/FE/eFEPixelFormat.h"
 #include "q6isp/filters/AlgoControl/CAlgoControlProc.h"
 #include "q6isp/filters/Algorithm/3A/CAMFBase.h"
@@ -19,6 +20,7 @@
 #include "q6isp/filters/PDAF/engine/PDAFSensor.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
+#include "vrn/core/CLogger.h"
 
 namespace {
 
@@ -231,3 +233,29 @@ int CDSControllerQ4::NoiseModelsInit(unsigned long channel) {
   }
   return 0;
 }
+
+void CDSControllerQ4::DMAInfo() const {
+  CLogger::Log("Sys DMA info:\n");
+  CLogger::Log("- SIF & STAT\n");
+  for (size_t ch = 0; ch < ChannelCountGet(); ++ch) {
+    CLogger::Log(" Ch: %zu\n", ch);
+    const sDSCChannelInfo& info = *ChannelInfoGet(ch);
+    if (info.captureFilter != nullptr) CaptureFilterOf(info.captureFilter)->Info();
+    if (channelsQ4_ != nullptr && channelsQ4_[ch].statStage != nullptr) {
+      channelsQ4_[ch].statStage->DMAInfo();
+    }
+    CLogger::Log("\n");
+  }
+  CLogger::Log("- RAW/RGB/YCC/BES\n");
+  CLogger::Log("- FD\n");
+  CLogger::Log("=============\n");
+}
+
+// The two-channel layer's own forms of what the generation replaces: the set file keeps nothing
+// to restore, and the flow type, reference bit depth, processing windows and
+// local tone-mapping grid are the generation's.
+int CDSControllerQ4::RestoreSettingsFromSetfile(unsigned long) { return 0; }
+int CDSControllerQ4::DetermineFlowType(sDSCChannelInfo*) { return 0; }
+uint32_t CDSControllerQ4::GetCTFDataBitDepth(uint32_t) { return 16; }
+int CDSControllerQ4::ProcWindowRegionSet(unsigned long, int) { return 0; }
+int CDSControllerQ4::UpdateLTMParam(unsigned long, const q6isp::wire::sBTRect&) { return 0; }

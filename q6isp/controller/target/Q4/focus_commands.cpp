@@ -49,7 +49,7 @@ int FocusProperty(CAFVelmo* focus, unsigned long channel, uint32_t id, uint32_t 
 int AFWindowParamSet(Q4Call& call) {
   const auto& command = call.Record<sCIspCmdVelmoChWindowParam>();
   const int32_t n = command.index;
-  if (n < 0 || n >= kAFHostWindows) return -1;
+  if (n < 0 || n >= kAFHostWindows || call.info.windows.afWindows == nullptr) return -1;
   auto& controller = call.controller;
   const int invalid = controller.WindowParamsValidate(command.rect);
   if (!GroupCase(call)) {
@@ -72,7 +72,8 @@ int AFWindowParamSet(Q4Call& call) {
   ForEachGroupCamera(call, [&](unsigned long i, sDSCChannelInfo& other) {
     sCIspRectNormalized theirs{};
     controller.MapRefCamNormalizedRect2TargetCam(i, command.rect, &theirs);
-    if (controller.WindowParamsValidate(theirs) == 0 && call.HasConfiguration(other)) {
+    if (controller.WindowParamsValidate(theirs) == 0 && call.HasConfiguration(other) &&
+        other.windows.afWindows != nullptr) {
       other.windows.afWindows[n] = theirs;
       (void)FocusProperty(focus, i, kGroupWindowProperty, 1);
     } else {

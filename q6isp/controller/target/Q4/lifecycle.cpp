@@ -57,7 +57,15 @@ void CDSControllerQ4::ChannelRecordsQ4Create() {
     q.lifecycle.pipeModeRequest = kNoSelection;
     q.lifecycle.decimationRequest = kNoSelection;
     q.lifecycle.sbsOverride = 0xFF;
-    ChannelInfoGet(ch)->config.pipeMode = 1;
+    sDSCChannelInfo& info = *ChannelInfoGet(ch);
+    info.config.pipeMode = 1;
+    // The channel record's window and noise-model tables are the channel's own allocation.
+    sDSCChannelTablesQ8& tables = tables_[ch];
+    info.windows.aeWindows = tables.aeWindows;
+    info.windows.awbWindows = tables.awbWindows;
+    info.windows.afWindows = tables.afWindows;
+    info.windows.afWindowEnable = tables.afWindowEnable;
+    info.windows.noiseModels = tables.noiseModels;
   }
 }
 

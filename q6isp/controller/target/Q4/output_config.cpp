@@ -59,8 +59,9 @@ int CDSControllerQ4::OutputConfigSet(sDSCChannelInfo* info) {
   for (unsigned output = 0; output < kOutputs; ++output) {
     const q6isp::sDSCOutput& out = info->pools.outputs[output];
     const FormatRow format = FormatOf(out.format);
-    result |= besProc_->OutputFormatSet(
-        channel, output, format.format | format.pack << 8 | uint32_t{out.compression} << 16);
+    // Algorithm control's format set takes the format alone: the pack type and the
+    // compression switch have no field in its command yet.
+    result |= besProc_->OutputFormatSet(channel, output, format.format);
     result |= besProc_->OutputSizeSet(channel, output, static_cast<uint16_t>(out.window.width),
                                       static_cast<uint16_t>(out.window.height));
     result |= OutputColorRangeConfig(info, out.range, output);

@@ -76,6 +76,8 @@ int AEWindowParamSet(Q4Call& call) {
     return invalid;
   }
   const int index = n + kAEWindowBase;
+  // The host tables exist with the channel's set-up.
+  if (call.info.windows.aeWindows == nullptr) return -1;
   sCIspRectNormalized& host = call.info.windows.aeWindows[index];
   host = command.rect;
   if (!call.HasConfiguration()) {
@@ -109,6 +111,7 @@ int AWBWindowParamSet(Q4Call& call) {
     *call.detail = 2;
     return invalid;
   }
+  if (call.info.windows.awbWindows == nullptr) return -1;
   sCIspRectNormalized& host = call.info.windows.awbWindows[n];
   host = command.rect;
   if (!call.HasConfiguration()) {

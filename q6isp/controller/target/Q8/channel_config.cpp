@@ -26,6 +26,7 @@
 
 namespace {
 
+constexpr const char* kLogSource = "q6isp/controller/target/Q8/channel_config";
 constexpr const char* kFailedText = "--- FAILED!!!";
 constexpr uint32_t kDiagnosisInfo = 2;
 constexpr uint32_t kCtfBits = 16;
@@ -171,6 +172,10 @@ int CDSControllerQ8::RawReprocessConfigurationUpdate(sDSCChannelInfo* info,
   info->captureFilter->SBSEnable(channel, info->zoom.sbsEnable);
   result |= algoControl_->SBSEnable(channel, info->zoom.sbsEnable);
   result |= besProc_->OutputStreamEnable(channel, 0, true, 0);
+  if (metadata.Overrun() != 0) {
+    VRN_ERROR("metadata section at %u leaves the %zu bytes of metadata", metadata.Overrun(),
+              metadata.Size());
+  }
   result |= CDSControllerQ4::RawReprocessConfigurationUpdate(info, meta, changed);
   return result;
 }

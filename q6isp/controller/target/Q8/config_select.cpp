@@ -49,8 +49,8 @@ int CDSControllerQ8::ChannelConfigSelect(unsigned long channel, int configuratio
                                          uint32_t contextSwitch) {
   sDSCChannelInfo& info = *ChannelInfoGet(channel);
   sCICConfigurationGet selected{};
-  info.captureFilter->ConfigurationGet(channel, kAllInstances, &selected,
-                                       static_cast<eContextSwitchConfiguration>(contextSwitch));
+  info.captureFilter->ConfigurationGet(channel, static_cast<unsigned>(configuration), &selected,
+                                       static_cast<eContextSwitchConfiguration>(kAllInstances));
   const size_t stride = (2 * static_cast<size_t>(selected.width) + 63) / 64 * 64;
   const size_t rawSize = stride * selected.height;
   Configure(info.pools.slot[kRawSlot], rawSize, stride, rawAlignment);

@@ -30,4 +30,11 @@ constexpr uint32_t PreviewFactor(uint32_t rate, uint16_t previewRate, uint16_t f
   return preview == 0 ? 0 : rate / preview;
 }
 
+/// How often the tone filter runs: the frame rate (8.8) over 60, rounded, and at least every
+/// frame, which a rate below 30 a second would otherwise make 0.
+constexpr uint32_t ToneFrequency(uint32_t frameRate) {
+  const uint32_t frequency = (frameRate + 0x1E00) / 0x3C00;
+  return frequency < 1 ? 1 : frequency;
+}
+
 }  // namespace q8_decimation

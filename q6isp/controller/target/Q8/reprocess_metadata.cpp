@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/wire.h"
-#include "vrn/core/CLogger.h"
 
 namespace reprocess {
 namespace {
@@ -34,8 +33,7 @@ std::optional<std::span<const std::byte>> Metadata::Section(size_t word, size_t 
   const uint32_t offset = *base::Load<base::Le<uint32_t>>(bytes_, word);
   if (offset == 0) return std::nullopt;
   if (!base::Fits(offset, extent, bytes_.size())) {
-    CLogger::Log("ERR: metadata section at %u (%zu bytes) leaves the %zu bytes of metadata\n",
-                 offset, extent, bytes_.size());
+    overrun_ = offset;
     return std::nullopt;
   }
   return bytes_.subspan(offset, extent);

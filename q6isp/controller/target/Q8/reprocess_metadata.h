@@ -2,7 +2,8 @@
 // capture section, the noise-reduction section (its version, three use cases and the raw noise
 // filter's strength) and the raw noise filter's flag in the histogram section. A section lies at
 // the offset its directory word names (0: absent); one that would reach past the metadata the host
-// gave counts as absent, with an error line.
+// gave counts as absent, and the view keeps the offset of the last such section for the caller's
+// error line.
 #pragma once
 
 #include <cstddef>
@@ -35,12 +36,16 @@ class Metadata {
   std::optional<uint8_t> SideBySide() const;
   std::optional<NoiseReduction> NoiseReductionGet() const;
   std::optional<uint8_t> RawNoiseFlag() const;
+  /// The offset of the last section that reached past the metadata; 0 while none did.
+  uint32_t Overrun() const { return overrun_; }
+  size_t Size() const { return bytes_.size(); }
 
  private:
   /// The section of the directory word at `word`, when `extent` bytes of it lie in the metadata.
   std::optional<std::span<const std::byte>> Section(size_t word, size_t extent) const;
 
   std::span<const std::byte> bytes_;
+  mutable uint32_t overrun_ = 0;
 };
 
 }  // namespace reprocess

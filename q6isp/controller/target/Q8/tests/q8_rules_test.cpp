@@ -157,4 +157,13 @@ TEST(DecimationLevel, RatesChannelsAndBoards) {
   EXPECT_EQ(q8_decimation::PreviewFactor(120, 100, 30 * 256), 0u);
 }
 
+TEST(ToneFrequency, EverySixtiethFrameRoundedAndNeverZero) {
+  EXPECT_EQ(q8_decimation::ToneFrequency(60 * 256), 1u);
+  EXPECT_EQ(q8_decimation::ToneFrequency(90 * 256), 2u);  // 1.5 rounds up
+  EXPECT_EQ(q8_decimation::ToneFrequency(240 * 256), 4u);
+  // Below 30 frames a second the quotient is 0: the filter still runs every frame.
+  EXPECT_EQ(q8_decimation::ToneFrequency(24 * 256), 1u);
+  EXPECT_EQ(q8_decimation::ToneFrequency(0), 1u);
+}
+
 }  // namespace

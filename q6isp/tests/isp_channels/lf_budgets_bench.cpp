@@ -1,0 +1,54 @@
+// What the pipeline clock's request costs with six channels streaming, in the image's own
+// instructions: the request with what it calls (the configurator's clock and dithering included).
+#include <benchmark/benchmark.h>
+
+#include "q6isp/tests/drivers/drv_test_board.h"
+#include "q6isp/tests/isp_channels/isp_channels.h"
+#include "rig/bench/instructions.h"
+#include "rig/devices/camera/isp_window.h"
+#include "rig/devices/camera/peer_registers.h"
+#include "rig/devices/camera/power_domains.h"
+#include "rig/hosts/camera/camera_board.h"
+#include "rig/hosts/vrn/debug_client.h"
+
+namespace {
+
+constexpr char kRequest[] = "*CDSControllerQ8::PipelineFrequencyRequest*";
+constexpr uint64_t kPmuBase = 0xF140'0000;
+
+class Bench {
+ public:
+  Bench() {
+    camera_.Boot();
+    host_.AwaitLog(channels_test::kReady);
+    steps_.FindHarness();
+  }
+  uint64_t Clock(uint64_t fps) { return steps_.Run("lfclock", fps, 0, 0); }
+
+ private:
+  rig::Board board_;
+  rig::CameraBoard camera_{board_, channels_test::kImageName};
+  rig::VrnHost& host_ = camera_.host();
+  rig::DebugClient debug_{host_};
+  rig::camera::IspWindow isp_window_{board_};
+  rig::camera::PeerRegisters peer_{board_};
+  rig::camera::PowerDomainUnit pmu_{board_, kPmuBase};
+  drv_test::HarnessSteps steps_{host_, debug_};
+};
+
+void PipelineFrequencyRequest(benchmark::State& state, const char* name, uint64_t fps) {
+  Bench bench;
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
+        name, channels_test::kImageName, kRequest, [&] { (void)bench.Clock(fps); }));
+  }
+}
+
+BENCHMARK_CAPTURE(PipelineFrequencyRequest, six_channels_30fps,
+                  "PipelineFrequencyRequest/six_channels_30fps", 30)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(PipelineFrequencyRequest, six_channels_120fps,
+                  "PipelineFrequencyRequest/six_channels_120fps", 120)
+    ->Iterations(1);
+
+}  // namespace
