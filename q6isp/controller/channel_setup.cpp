@@ -301,7 +301,13 @@ int CDSControllerBase::ChannelSetupBase(sDSCChannelInfo* info) {
 }
 
 void CDSControllerBase::ClearWindows(sDSCChannelInfo* info) {
-  info->windows = q6isp::sDSCWindows{};
+  // The window and noise-model tables are the generation's allocation: the record keeps them.
+  q6isp::sDSCWindows& windows = info->windows;
+  windows = q6isp::sDSCWindows{.aeWindows = windows.aeWindows,
+                               .awbWindows = windows.awbWindows,
+                               .afWindows = windows.afWindows,
+                               .afWindowEnable = windows.afWindowEnable,
+                               .noiseModels = windows.noiseModels};
   info->pools.sensorRawWidth = info->pools.sensorRawHeight = 0;
   info->pools.processingRawWidth = info->pools.processingRawHeight = 0;
 }
