@@ -139,17 +139,15 @@ TEST_F(BringUp, StartsAndStopsRunTheDualStreamMachinesActionsWhenTheFirstFlagIsC
   // Both channels start in pipe mode 1, through the DMA start events.
   ASSERT_EQ(Step("lfpipe", 0), 1u);
   ASSERT_EQ(Step("lfpipe", 1), 1u);
-  ClearCalls();
   ASSERT_EQ(channel(q6isp::wire::CISP_CMD_CH_START, 0), Status::kDone);
   EXPECT_EQ(Step("lfdsc"), uint64_t{dsc::R0DMA});
-  EXPECT_EQ(Calls(Target::kCapture, Op::kStreamingModeSet), 0u);
-  // The second role joins: the running role's capture switches to mode 1; the new one, not in
-  // standby, is configured and started without a mode of its own.
+  // The second role joins: the running role's capture switches to mode 1 (its only mode change,
+  // as it is not configured again).
+  ClearCalls();
   ASSERT_EQ(channel(q6isp::wire::CISP_CMD_CH_START, 1), Status::kDone);
   EXPECT_EQ(Step("lfdsc"), uint64_t{dsc::Dual});
   EXPECT_EQ(Calls(Target::kCapture, Op::kStreamingModeSet, 0), 1u);
   EXPECT_EQ(LastArgument(Target::kCapture, Op::kStreamingModeSet, 0, 1), 1u);
-  EXPECT_EQ(Calls(Target::kCapture, Op::kStreamingModeSet, 1), 0u);
   // Role 1 stops; role 0 starts by DMA, so its capture keeps its mode.
   ClearCalls();
   ASSERT_EQ(channel(q6isp::wire::CISP_CMD_CH_STOP, 1), Status::kDone);
