@@ -66,16 +66,17 @@ BENCHMARK_CAPTURE(PipelineFrequencyRequest, six_channels_120fps,
     ->Iterations(1);
 
 /// The update's own work; the reprocessing command waits its 10 ticks after it.
-void RawReprocessConfigurationUpdate(benchmark::State& state) {
+void RawReprocessConfigurationUpdate(benchmark::State& state, const char* name) {
   Bench bench;
   bench.Start();
   for (auto _ : state) {
     state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
-        "RawReprocessConfigurationUpdate/channel_0", channels_test::kImageName, kRawUpdate,
-        [&] { (void)bench.RawUpdate(); }));
+        name, channels_test::kImageName, kRawUpdate, [&] { (void)bench.RawUpdate(); }));
   }
 }
 
-BENCHMARK(RawReprocessConfigurationUpdate)->Iterations(1);
+BENCHMARK_CAPTURE(RawReprocessConfigurationUpdate, channel_0,
+                  "RawReprocessConfigurationUpdate/channel_0")
+    ->Iterations(1);
 
 }  // namespace
