@@ -1,12 +1,14 @@
 // The geometry's steps: a channel's zoom geometry set as the host's crop and output commands leave
 // it, a zoom applied through the channel controller, the same mapping alone (for the bench), the
 // crops the channel keeps, the last zoom update the capture stand-in took, and a recorder in place
-// of the channel's statistics stage that keeps the last statistics zoom it was given.
+// of the channel's statistics stage that keeps the last statistics zoom it was given, and the
+// session mask that algorithm control last took.
 #include <cstdint>
 #include <cstring>
 
 #include "q6isp/common/imageflow/tests/graph_doubles.h"
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
+#include "q6isp/filters/AlgoControl/CAlgoControl.h"
 #include "q6isp/filters/FESTAT/CFEStat.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
@@ -312,11 +314,36 @@ uint64_t Ratios(uint64_t channel, uint64_t tele, uint64_t wide) {
   return 1;
 }
 
+/// Algorithm control as the channel controller holds it.
+struct AlgoControlOf : CDSControllerBase {
+  static CAlgoControl* Get(CDSControllerBase& controller) {
+    return controller.*(&AlgoControlOf::algoControl_);
+  }
+};
+
+/// "gmmsce": the session mask algorithm control last took (MSControlEnable); all bits set when it
+/// took none.
+uint64_t SessionControlMask(uint64_t, uint64_t, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  CAlgoControl* algo = controller != nullptr ? AlgoControlOf::Get(*controller) : nullptr;
+  if (algo == nullptr) return ~uint64_t{0};
+  return algo->StoredOr<uint32_t>(algo_command::kMSControlEnable, 0, 0, ~uint32_t{0});
+}
+
 constexpr DrvStep kRows[] = {
-    {"gmratio", &Ratios},       {"gmprop", &Property},   {"gmrefmap", &RefMap},
-    {"gmzcmd", &ZoomCommand},   {"gmroi", &Roi},         {"gmcalls", &Calls},
-    {"gmstrec", &StatRecorder}, {"gmstat", &StatRecord}, {"gmzrec", &ZoomRecord},
-    {"gmgeo", &Geometry},       {"gmzoom", &Zoom},       {"gmmap", &Map},
+    {"gmmsce", &SessionControlMask},
+    {"gmratio", &Ratios},
+    {"gmprop", &Property},
+    {"gmrefmap", &RefMap},
+    {"gmzcmd", &ZoomCommand},
+    {"gmroi", &Roi},
+    {"gmcalls", &Calls},
+    {"gmstrec", &StatRecorder},
+    {"gmstat", &StatRecord},
+    {"gmzrec", &ZoomRecord},
+    {"gmgeo", &Geometry},
+    {"gmzoom", &Zoom},
+    {"gmmap", &Map},
     {"gmcrop", &Crop},
 };
 
