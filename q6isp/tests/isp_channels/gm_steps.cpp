@@ -303,17 +303,6 @@ uint64_t ZoomCommand(uint64_t word, uint64_t zoom, uint64_t) {
   return 1;
 }
 
-/// "gmratio" (channel, tele, wide): the board's zoom ratios of the channel's module (Q10), as the
-/// channel's set-up takes them from the board file.
-uint64_t Ratios(uint64_t channel, uint64_t tele, uint64_t wide) {
-  CDSControllerQ4* controller = Controller();
-  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(channel) : nullptr;
-  if (info == nullptr) return 0;
-  info->zoom.teleRatio = static_cast<uint16_t>(tele);
-  info->zoom.wideRatio = static_cast<uint16_t>(wide);
-  return 1;
-}
-
 /// Algorithm control as the channel controller holds it.
 struct AlgoControlOf : CDSControllerBase {
   static CAlgoControl* Get(CDSControllerBase& controller) {
@@ -332,7 +321,6 @@ uint64_t SessionControlMask(uint64_t, uint64_t, uint64_t) {
 
 constexpr DrvStep kRows[] = {
     {"gmmsce", &SessionControlMask},
-    {"gmratio", &Ratios},
     {"gmprop", &Property},
     {"gmrefmap", &RefMap},
     {"gmzcmd", &ZoomCommand},
