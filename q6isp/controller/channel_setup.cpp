@@ -301,7 +301,14 @@ int CDSControllerBase::ChannelSetupBase(sDSCChannelInfo* info) {
 }
 
 void CDSControllerBase::ClearWindows(sDSCChannelInfo* info) {
+  // The window and noise-model tables are the generation's allocation: the record keeps them.
+  const q6isp::sDSCWindows kept = info->windows;
   info->windows = q6isp::sDSCWindows{};
+  info->windows.aeWindows = kept.aeWindows;
+  info->windows.awbWindows = kept.awbWindows;
+  info->windows.afWindows = kept.afWindows;
+  info->windows.afWindowEnable = kept.afWindowEnable;
+  info->windows.noiseModels = kept.noiseModels;
   info->pools.sensorRawWidth = info->pools.sensorRawHeight = 0;
   info->pools.processingRawWidth = info->pools.processingRawHeight = 0;
 }

@@ -303,10 +303,15 @@ uint64_t ZoomCommand(uint64_t word, uint64_t zoom, uint64_t) {
   return 1;
 }
 
-/// Algorithm control as the channel controller holds it.
+/// Algorithm control as the channel controller holds it, and what its dispatcher stored.
 struct AlgoControlOf : CDSControllerBase {
   static CAlgoControl* Get(CDSControllerBase& controller) {
     return controller.*(&AlgoControlOf::algoControl_);
+  }
+};
+struct StoredIn : CAlgoControl {
+  static const std::byte* Get(const CAlgoControl& algo, algo_command::Code code) {
+    return (algo.*(&StoredIn::StoredGet))(code, 0, 0);
   }
 };
 
@@ -315,8 +320,12 @@ struct AlgoControlOf : CDSControllerBase {
 uint64_t SessionControlMask(uint64_t, uint64_t, uint64_t) {
   CDSControllerBase* controller = channels_test::ChannelController();
   CAlgoControl* algo = controller != nullptr ? AlgoControlOf::Get(*controller) : nullptr;
-  if (algo == nullptr) return ~uint64_t{0};
-  return algo->StoredOr<uint32_t>(algo_command::kMSControlEnable, 0, 0, ~uint32_t{0});
+  const std::byte* stored =
+      algo != nullptr ? StoredIn::Get(*algo, algo_command::kMSControlEnable) : nullptr;
+  if (stored == nullptr) return ~uint64_t{0};
+  uint32_t mask;
+  std::memcpy(&mask, stored, sizeof(mask));
+  return mask;
 }
 
 constexpr DrvStep kRows[] = {
