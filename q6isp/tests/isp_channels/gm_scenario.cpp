@@ -125,6 +125,21 @@ TEST_F(GeometryScenario, ZoomCommandOnAStoppedChannelOnlyStoresAndLogs) {
   EXPECT_NE(log().find("[MSC] CH = 0  Set Zoom factor [3.50]"), std::string::npos);
 }
 
+// A channel's start programs the statistics windows from the host's window tables, which its
+// set-up clears but keeps.
+TEST_F(GeometryScenario, AChannelStartsWithItsWindowTables) {
+  Boot();
+  ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  ASSERT_EQ(Step("gmstrec", 0, 1), 1u);
+  const uint32_t ch0 = rig::CameraClient::ChannelWord(0);
+  ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, ch0, sCIspCmdChValue32{}).status,
+            Status::kDone);
+  const uint64_t before = Step("gmstat", 0, 0);
+  EXPECT_EQ(Command(CISP_CMD_CH_START, ch0).status, Status::kDone);
+  EXPECT_GT(Step("gmstat", 0, 0), before);
+  EXPECT_EQ(Command(CISP_CMD_CH_STOP, ch0).status, Status::kDone);
+}
+
 // The multi-camera zoom sorts its entries into the pair's, the classic line's and the front
 // pair's groups: an entry past the command's six, or a fifth member of one group, refuses the whole
 // command before any channel takes its zoom (the top controller answers the command either way).
