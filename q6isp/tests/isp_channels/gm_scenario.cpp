@@ -180,9 +180,9 @@ uint64_t Packed(const sBTRect& r) {
 
 // The same zoom as the host drives it: channel 0's crops, scaler output and enable through the
 // channel commands, the limits the controller reports, the rail that the start turns on, the zoom
-// while streaming, what it reports after, and the stop. Off until the channel's start keeps the
-// crops the host set: after CH_START the zoom update carries sensor and front-end crops of 0 and
-// an FSCL crop of no size, and the zoom logs no line.
+// while streaming, what it reports after, and the stop. Off until the configuration stores the
+// sensor's size (sensorSize, sensorImageSize; only the raw reprocess writes them now): after
+// CH_START the zoom update carries sensor and front-end crops of 0 and an FSCL crop of no size.
 TEST_F(GeometryScenario, DISABLED_TheHostsCommandsZoomAStreamingChannel) {
   Boot();
   PrintEnableCommand print{};
