@@ -94,6 +94,24 @@ TEST_F(GeneralProcess, ARequestOfAStripSessionIsAccepted) {
   EXPECT_EQ(Flags(answer), 0);
 }
 
+TEST_F(GeneralProcess, TheRequestReachesTheFrameHistoryWithItsBuffers) {
+  const uint16_t session = SessionStart(1);
+  const auto answer = Send(Request(session));
+  ASSERT_EQ(answer.status, Status::kDone);
+  EXPECT_EQ(Flags(answer), 0);
+  ASSERT_EQ(GeneralProcessMessages(0), 1u);
+  // Input at A, parameters at P, no metadata, then the I/O descriptor.
+  EXPECT_EQ(Step("qagpaddr", 0, 0, 0), input_);
+  EXPECT_EQ(Step("qagpaddr", 0, 0, 1), params_);
+  EXPECT_FALSE(GeneralProcessBuffer(0, 0, 2));
+  ASSERT_TRUE(GeneralProcessBuffer(0, 0, 3));
+  // The descriptor: session 0, no strip posted before, one output, linked at O.
+  EXPECT_EQ(GeneralProcessData(0, 0, 3, 0) & 0xFFFF, 0u);
+  EXPECT_EQ(GeneralProcessData(0, 0, 3, 4) & 0xFFFFFFFF, 0u);
+  EXPECT_EQ(GeneralProcessData(0, 0, 3, 48) & 0xFFFFFFFF, 1u);
+  EXPECT_EQ(Step("qagpout", 0, 0, 0), output_);
+}
+
 TEST_F(GeneralProcess, SevenStripsMayBeOutstanding) {
   const uint16_t session = SessionStart(1);
   for (int n = 0; n < 7; ++n) {
@@ -104,6 +122,7 @@ TEST_F(GeneralProcess, SevenStripsMayBeOutstanding) {
   const auto eighth = Send(Request(session));
   EXPECT_EQ(eighth.status, Status::kFailed);
   EXPECT_EQ(Flags(eighth), sCIspCmdChGeneralProcess::kFlagResource);
+  EXPECT_EQ(GeneralProcessMessages(0), 7u);
 }
 
 TEST_F(GeneralProcess, OtherSessionsAreNotThrottled) {
