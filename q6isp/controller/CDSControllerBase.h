@@ -390,6 +390,12 @@ class CDSControllerBase : public CObject {
                        uint16_t bias[4]) const;
   /// Writes a property to its owner (properties.cpp).
   int PropertyForward(unsigned long channel, uint32_t id, uint32_t value, uint32_t owner);
+  /// The writes that act on the platform's services: the clocks, the event loggers, the I2C
+  /// controllers, the tunable manager, the processing blocks' buffers, the power service and the
+  /// resource manager (property_services.cpp). False when `id` is none of them.
+  bool PropertyWriteService(unsigned long channel, uint32_t id, uint32_t value, int* result);
+  /// The same for the reads of the strobe, the lens objects and the resource manager.
+  bool PropertyReadService(unsigned long channel, uint32_t id, uint32_t* value);
 
   friend struct BaseChannelCommands;
   friend struct FaceDetectionCommands;

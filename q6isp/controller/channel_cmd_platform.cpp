@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/arithmetic.h"
 #include "q6isp/common/imageflow/CImageFlow.h"
@@ -12,6 +13,7 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/controller/channel_info.h"
 #include "q6isp/controller/log_sources.h"
+#include "q6isp/drivers/NVMParser/distortion_calibration.h"
 #include "q6isp/filters/AlgoControl/CAlgoControl.h"
 #include "q6isp/filters/Algorithm/3A/CAWBBase.h"
 #include "q6isp/filters/Algorithm/3A/Q8/CLTMQ8.h"
@@ -375,98 +377,150 @@ uint32_t VersionOf(const std::byte* area) {
   return version;
 }
 
-/// The calibration records hold their doubles packed after a 32-bit tag: 4-byte aligned.
-double DoubleAt(const std::byte* area, size_t offset) {
-  double value;
-  std::memcpy(&value, area + offset, sizeof(value));
-  return value;
+// The reply's areas hold the calibration records as the capture filter wrote them (packed, no
+// alignment beyond a byte).
+const sDistortionCalData& CalibrationOf(const wire::sCIspCmdChDistortionDataGet& reply) {
+  static_assert(alignof(sDistortionCalData) == 1 &&
+                sizeof(sDistortionCalData) == wire::sCIspCmdChDistortionDataGet::kCalibrationSize);
+  return *reinterpret_cast<const sDistortionCalData*>(reply.calibration);
+}
+const sExtBaseCalData& ExtrinsicOf(const wire::sCIspCmdChDistortionDataGet& reply) {
+  static_assert(alignof(sExtBaseCalData) == 1 &&
+                sizeof(sExtBaseCalData) == wire::sCIspCmdChDistortionDataGet::kExtrinsicSize);
+  return *reinterpret_cast<const sExtBaseCalData*>(reply.extrinsic);
 }
 
-// Where the dump finds the fields of each record layout, by the records' version tags.
-constexpr uint32_t kExtBaseMultiPair = 0x9030;
-constexpr uint32_t kExtBaseOlder[] = {0x6550, 0x9010, 0x9020, 0xC300};
-constexpr uint32_t kCalibrationPolynomials = 0xC306;
-constexpr size_t kPolynomialTerms = 8;
-constexpr size_t kApproximateOrders = 7;
+/// The extrinsic-base versions that choose the dump's layout.
+constexpr uint32_t kExtBaseOlder[] = {kExtBaseWhole1, kExtBaseWhole2, kExtBaseWhole3,
+                                      kExtBaseSensor};
+constexpr const char* kCameraPairs[] = {"TELE_WIDE", "WIDE_SWIDE"};
 
-void PolynomialPrint(const CDSControllerBase& self, const char* name, const std::byte* area,
-                     size_t offset, const std::byte* orders) {
-  for (size_t k = 0; k < kPolynomialTerms; ++k) {
-    self.Print("        %s[%zu] = %f order %u\n", name, k, DoubleAt(area, offset + 8 * k),
-               orders != nullptr ? unsigned{std::to_integer<uint8_t>(orders[k])} : unsigned(k));
-  }
+void ValuePrint(const CDSControllerBase& self, const char* name, const base::Le<double>& value) {
+  self.Print("        %s = %f\n", name, value.get());
 }
 
-/// The calibration data: layout B (tag 0xC306) with its polynomials and focus model, the older
-/// layout with its reprojection errors and approximate coefficients of orders 2 to 14.
-void CalibrationPrint(const CDSControllerBase& self, const std::byte* cal) {
-  const uint32_t version = VersionOf(cal);
-  self.Print("        Cal data version = 0x%x\n", version);
-  if (version == kCalibrationPolynomials) {
-    constexpr const char* kHead[] = {"efl", "radius", "oc_X", "oc_Y", "dis_oc_x", "dis_oc_y"};
-    for (size_t i = 0; i < std::size(kHead); ++i) {
-      self.Print("        %s = %f\n", kHead[i], DoubleAt(cal, 4 + 8 * i));
-    }
-    PolynomialPrint(self, "base_inverse", cal, 52, cal + 308);
-    PolynomialPrint(self, "dynamic_inverse", cal, 116, cal + 316);
-    PolynomialPrint(self, "base", cal, 180, cal + 308);
-    PolynomialPrint(self, "dynamic", cal, 244, cal + 316);
-    constexpr const char* kFocus[] = {"apsModelLinearM",  "apsModelLinearB",  "apsOpticalOffset",
-                                      "focusPFLChartMin", "focusPFLChartMax", "pixSize_um"};
-    for (size_t i = 0; i < std::size(kFocus); ++i) {
-      self.Print("        %s = %f\n", kFocus[i], DoubleAt(cal, 388 + 8 * i));
-    }
-    return;
-  }
-  constexpr const char* kHead[] = {"errReprojectionMean",
-                                   "errReprojectionMax",
-                                   "efl",
-                                   "radius",
-                                   "oc_X",
-                                   "oc_Y",
-                                   "dis_oc_x",
-                                   "dis_oc_y"};
-  for (size_t i = 0; i < std::size(kHead); ++i) {
-    self.Print("        %s = %f\n", kHead[i], DoubleAt(cal, 4 + 8 * i));
-  }
-  constexpr const char* kApproximate[] = {"base_approx_inverse", "dynamic_approx_inverse",
-                                          "base_approx", "dynamic_approx"};
-  for (size_t p = 0; p < std::size(kApproximate); ++p) {
-    for (size_t k = 0; k < kApproximateOrders; ++k) {
-      self.Print("        %s_coef_order_%zu = %f\n", kApproximate[p], 2 * (k + 1),
-                 DoubleAt(cal, 292 + 64 * p + 8 * k));
-    }
+template <size_t kTerms>
+void PolynomialPrint(const CDSControllerBase& self, const char* name,
+                     const base::Le<double> (&terms)[kTerms], const uint8_t (&orders)[kTerms]) {
+  for (size_t k = 0; k < kTerms; ++k) {
+    self.Print("        %s[%zu] = %f order %u\n", name, k, terms[k].get(), unsigned{orders[k]});
   }
 }
 
-/// The extrinsic base: per camera pair that it marks present, or its one pair.
-void ExtrinsicPrint(const CDSControllerBase& self, const std::byte* ext, bool multiPair) {
-  constexpr const char* kPairs[] = {"TELE_WIDE", "WIDE_SWIDE"};
-  constexpr const char* kValues[] = {"transX", "transY", "transZ", "rotX", "rotY", "rotZ"};
-  for (size_t pair = 0; pair < (multiPair ? 2 : 1); ++pair) {
-    if (multiPair && std::to_integer<uint8_t>(ext[100 + pair]) != 1) continue;
-    if (multiPair) self.Print("        %s\n", kPairs[pair]);
-    for (size_t v = 0; v < std::size(kValues); ++v) {
-      const size_t offset = multiPair ? 4 + 16 * v + 8 * pair : 4 + 8 * v;
-      self.Print("        %s = %f\n", kValues[v], DoubleAt(ext, offset));
+/// The calibration data of the multi-pair generation (layout B): centres, the four polynomials
+/// with their orders and the focus model.
+void CalibrationPrint(const CDSControllerBase& self, const sDistortionCalData& cal) {
+  const sDistortionCalLayoutB& b = cal.layout.b;
+  self.Print("        Cal data version = 0x%x\n", cal.version.get());
+  ValuePrint(self, "temperature", cal.calTemperature);
+  using Field = base::Le<double> sDistortionCalLayoutB::*;
+  constexpr std::pair<const char*, Field> kHead[] = {
+      {"efl", &sDistortionCalLayoutB::efl},
+      {"radius", &sDistortionCalLayoutB::radius},
+      {"oc_X", &sDistortionCalLayoutB::oc_x},
+      {"oc_Y", &sDistortionCalLayoutB::oc_y},
+      {"dis_oc_x", &sDistortionCalLayoutB::dis_oc_x},
+      {"dis_oc_y", &sDistortionCalLayoutB::dis_oc_y},
+  };
+  for (const auto& [name, field] : kHead) ValuePrint(self, name, b.*field);
+  PolynomialPrint(self, "base", b.baseCoef, b.basePolynomialOrder);
+  PolynomialPrint(self, "base_inverse", b.baseInverseCoef, b.basePolynomialOrder);
+  PolynomialPrint(self, "dynamic", b.dynCoef, b.dynPolynomialOrder);
+  PolynomialPrint(self, "dynamic_inverse", b.dynInverseCoef, b.dynPolynomialOrder);
+  constexpr std::pair<const char*, Field> kFocus[] = {
+      {"apsModelLinearM", &sDistortionCalLayoutB::aps_model_linear_m},
+      {"apsModelLinearB", &sDistortionCalLayoutB::aps_model_linear_b},
+      {"apsOpticalOffset", &sDistortionCalLayoutB::apsOpticalOffset},
+      {"focusPFLChartMin", &sDistortionCalLayoutB::focusPFLChartMin},
+      {"focusPFLChartMax", &sDistortionCalLayoutB::focusPFLChartMax},
+      {"pixSize_um", &sDistortionCalLayoutB::pixelSize},
+  };
+  for (const auto& [name, field] : kFocus) ValuePrint(self, name, b.*field);
+}
+
+/// The calibration data of the older generations (layout A): reprojection errors, centres, the
+/// approximate coefficients of orders 2 to 14 and the focus model.
+void OlderCalibrationPrint(const CDSControllerBase& self, const sDistortionCalData& cal) {
+  const sDistortionCalLayoutA& a = cal.layout.a;
+  self.Print("        Cal data version = 0x%x\n", cal.version.get());
+  ValuePrint(self, "temperature", cal.calTemperature);
+  using Field = base::Le<double> sDistortionCalLayoutA::*;
+  constexpr std::pair<const char*, Field> kHead[] = {
+      {"errReprojectionMean", &sDistortionCalLayoutA::error_reprojection_mean},
+      {"errReprojectionMax", &sDistortionCalLayoutA::error_reprojection_max},
+      {"efl", &sDistortionCalLayoutA::efl},
+      {"radius", &sDistortionCalLayoutA::radius},
+      {"oc_X", &sDistortionCalLayoutA::oc_x},
+      {"oc_Y", &sDistortionCalLayoutA::oc_y},
+      {"dis_oc_x", &sDistortionCalLayoutA::dis_oc_x},
+      {"dis_oc_y", &sDistortionCalLayoutA::dis_oc_y},
+  };
+  for (const auto& [name, field] : kHead) ValuePrint(self, name, a.*field);
+  // Each polynomial's seven even orders lie one after another.
+  constexpr std::pair<const char*, Field> kApproximate[] = {
+      {"base_approx_inverse", &sDistortionCalLayoutA::base_approx_inverse_coef_order_2},
+      {"dynamic_approx_inverse", &sDistortionCalLayoutA::dynamic_approx_inverse_coef_order_2},
+      {"base_approx", &sDistortionCalLayoutA::base_approx_coef_order_2},
+      {"dynamic_approx", &sDistortionCalLayoutA::dynamic_approx_coef_order_2},
+  };
+  for (const auto& [name, first] : kApproximate) {
+    const base::Le<double>* terms = &(a.*first);
+    for (int k = 0; k < 7; ++k) {
+      self.Print("        %s_coef_order_%d = %f\n", name, 2 * k + 2, terms[k].get());
     }
+  }
+  constexpr std::pair<const char*, Field> kFocus[] = {
+      {"apsModelLinearM", &sDistortionCalLayoutA::aps_model_linear_m},
+      {"apsModelLinearB", &sDistortionCalLayoutA::aps_model_linear_b},
+      {"apsOpticalOffset", &sDistortionCalLayoutA::apsOpticalOffset},
+      {"pixSize_um", &sDistortionCalLayoutA::pixSize_um},
+  };
+  for (const auto& [name, field] : kFocus) ValuePrint(self, name, a.*field);
+}
+
+/// Translation and rotation of each camera pair that the multi-pair base marks present.
+void CameraPairsPrint(const CDSControllerBase& self, const sExtBaseCalLayoutM& m) {
+  using Pair = base::Le<double>(sExtBaseCalLayoutM::*)[2];
+  constexpr std::pair<const char*, Pair> kValues[] = {
+      {"transX", &sExtBaseCalLayoutM::transX}, {"transY", &sExtBaseCalLayoutM::transY},
+      {"transZ", &sExtBaseCalLayoutM::transZ}, {"rotX", &sExtBaseCalLayoutM::rotX},
+      {"rotY", &sExtBaseCalLayoutM::rotY},     {"rotZ", &sExtBaseCalLayoutM::rotZ},
+  };
+  for (size_t pair = 0; pair < std::size(kCameraPairs); ++pair) {
+    if (m.pairValid[pair] != 1) continue;
+    self.Print("        %s\n", kCameraPairs[pair]);
+    for (const auto& [name, values] : kValues) ValuePrint(self, name, (m.*values)[pair]);
   }
 }
 
-/// The three areas as text, by the extrinsic base's version; other versions print nothing.
+/// The older base's one translation and rotation.
+void TranslationRotationPrint(const CDSControllerBase& self, const sExtBaseCalLayoutP& p) {
+  using Field = base::Le<double> sExtBaseCalLayoutP::*;
+  constexpr std::pair<const char*, Field> kValues[] = {
+      {"transX", &sExtBaseCalLayoutP::transX}, {"transY", &sExtBaseCalLayoutP::transY},
+      {"transZ", &sExtBaseCalLayoutP::transZ}, {"rotX", &sExtBaseCalLayoutP::rotX},
+      {"rotY", &sExtBaseCalLayoutP::rotY},     {"rotZ", &sExtBaseCalLayoutP::rotZ},
+  };
+  for (const auto& [name, field] : kValues) ValuePrint(self, name, p.*field);
+}
+
+/// The three areas as text, by the extrinsic base's version; other versions print nothing. The
+/// distortion parameters show their version: their other fields have no layout in this system.
 void DistortionDataPrint(const CDSControllerBase& self,
                          const wire::sCIspCmdChDistortionDataGet& reply) {
   if (!self.PrintGet()) return;
-  const uint32_t version = VersionOf(reply.extrinsic);
-  const bool multiPair = version == kExtBaseMultiPair;
-  if (!multiPair && std::ranges::find(kExtBaseOlder, version) == std::end(kExtBaseOlder)) return;
-  if (multiPair) {
+  const sExtBaseCalData& extrinsic = ExtrinsicOf(reply);
+  const uint32_t version = extrinsic.version.get();
+  if (version == kExtBasePairs) {
     self.Print("        Ext Base version = 0x%x\n", version);
-    ExtrinsicPrint(self, reply.extrinsic, true);
+    CameraPairsPrint(self, extrinsic.layout.m);
+    CalibrationPrint(self, CalibrationOf(reply));
+    self.Print("        Distortion params version = 0x%x\n", VersionOf(reply.parameters));
+  } else if (std::ranges::find(kExtBaseOlder, version) != std::end(kExtBaseOlder)) {
+    OlderCalibrationPrint(self, CalibrationOf(reply));
+    self.Print("        Distortion params version = 0x%x\n", VersionOf(reply.parameters));
+    TranslationRotationPrint(self, extrinsic.layout.p);
   }
-  CalibrationPrint(self, reply.calibration);
-  self.Print("        Distortion params version = 0x%x\n", VersionOf(reply.parameters));
-  if (!multiPair) ExtrinsicPrint(self, reply.extrinsic, false);
 }
 
 }  // namespace

@@ -73,6 +73,8 @@ int CDSControllerBase::ChannelConfigSelect(unsigned long channel, int configurat
     info->pools.rawHeight = cfg.height;
     info->pools.sensorRawWidth = static_cast<uint16_t>(cfg.width);
     info->pools.sensorRawHeight = static_cast<uint16_t>(cfg.height);
+    info->zoom.rawImageWidth = cfg.width;
+    info->zoom.rawImageHeight = cfg.height;
     info->config.frameRate = cfg.maxFrameRate;
     info->config.currentConfig = n;
     if (!contextSwitch) {
@@ -87,6 +89,8 @@ int CDSControllerBase::ChannelConfigSelect(unsigned long channel, int configurat
     info->pools.rawHeight = kAbsentHeight;
     info->pools.sensorRawWidth = kAbsentWidth;
     info->pools.sensorRawHeight = kAbsentHeight;
+    info->zoom.rawImageWidth = kAbsentWidth;
+    info->zoom.rawImageHeight = kAbsentHeight;
     info->config.bayerFirstPixel = 0;
   }
   const uint32_t shift = info->config.tuningShift;

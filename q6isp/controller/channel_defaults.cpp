@@ -1,5 +1,6 @@
 // The start-up values of a channel's exposure, white-balance, focus and tone loops, the tone and
 // focus switches the channel commands use, and the preview scaler's choice.
+#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/controller/log_sources.h"
@@ -8,6 +9,8 @@
 #include "q6isp/filters/Algorithm/3A/awb_commands.h"
 #include "q6isp/filters/Algorithm/AF/CAFVelmo.h"
 #include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/service/TuningParamService/CTuningParamService.h"
+#include "q6isp/wire/af_commands.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
@@ -23,6 +26,12 @@ constexpr uint16_t kUnity = 16384;
 /// The focus default block: {50, 50, 900, 900}.
 constexpr uint16_t kFocusDefaults[4] = {50, 50, 900, 900};
 
+CSensorTuningParam* TuningOf(unsigned long channel) {
+  CTuningParamService* service = CTuningParamService::instance;
+  return service != nullptr ? service->ChannelTuningParams(static_cast<uint32_t>(channel))
+                            : nullptr;
+}
+
 }  // namespace
 
 int CDSControllerBase::DefaultSetupAE(unsigned long channel) {
@@ -32,6 +41,16 @@ int CDSControllerBase::DefaultSetupAE(unsigned long channel) {
   int result = ae->StabilityToUnstableSet(channel, kStabilityToUnstable, true);
   result = ae->EVMinusMinMaxSet(channel, kEvMinusLow, kEvMinusHigh, true);
   result = ae->ConvergenceSpeedSet(channel, kConvergenceSpeed, kConvergenceSpeed, true);
+  if (CSensorTuningParam* tuning = TuningOf(channel)) {
+    if (const sLuxCalcParams* lux = tuning->LuxCalcParams()) {
+      result = ae->LuxCalcParamsSet(channel, lux, true);
+    }
+    // The tuning's flicker record is the detector's tuning as the exposure filter takes it.
+    if (const sFlickerParameters* flicker = tuning->FlickerParameters()) {
+      result = ae->FlickerDetectionTuningParamsConfigure(
+          channel, reinterpret_cast<const sAntiFlickerTuningParamters*>(flicker));
+    }
+  }
   if (info->config.sensorId == kTransitionSensor) {
     result = ae->ContextSwitchTransitionPointSet(channel, kTransitionPoint);
   }
@@ -62,12 +81,6 @@ int CDSControllerBase::DefaultSetupAF(unsigned long channel) {
   if (info == nullptr) return 0;
   for (size_t n = 0; n < 4; ++n) info->config.focusDefaults[n] = kFocusDefaults[n];
   info->config.focusDefaultsSet = true;
-  return 0;
-}
-
-int CDSControllerBase::DefaultSetupLSC(unsigned long channel) {
-  sDSCChannelInfo* info = ChannelInfoGet(channel);
-  if (info == nullptr || info->lscFilter == nullptr) return 0;
   return 0;
 }
 
@@ -105,9 +118,33 @@ int CDSControllerBase::AFFocusModeGet(unsigned long channel, uint32_t* mode) {
   return result;
 }
 
-int CDSControllerBase::AFMatrixModeConfigSet(unsigned long, const void*) { return 0; }
-int CDSControllerBase::AFMatrixModeConfigGet(unsigned long, void*) { return 0; }
-int CDSControllerBase::AFMatrixModeDebugGet(unsigned long, void*) { return 0; }
+int CDSControllerBase::AFMatrixModeConfigSet(unsigned long channel, const void* config) {
+  CAFVelmo* af = FocusOf(imageFlow_, channel);
+  return af != nullptr
+             ? af->MatrixModeConfigSet(
+                   channel,
+                   static_cast<const q6isp::wire::sCIspCmdVelmoChAFMatrixModeConfigSet*>(config),
+                   true)
+             : 0;
+}
+
+int CDSControllerBase::AFMatrixModeConfigGet(unsigned long channel, void* config) {
+  CAFVelmo* af = FocusOf(imageFlow_, channel);
+  return af != nullptr
+             ? af->MatrixModeConfigGet(
+                   channel, static_cast<q6isp::wire::sCIspCmdVelmoChAFMatrixModeConfigGet*>(config),
+                   true)
+             : 0;
+}
+
+int CDSControllerBase::AFMatrixModeDebugGet(unsigned long channel, void* record) {
+  CAFVelmo* af = FocusOf(imageFlow_, channel);
+  return af != nullptr
+             ? af->MatrixModeDebugGet(
+                   channel, static_cast<q6isp::wire::sCIspCmdVelmoChAFMatrixModeDebugGet*>(record),
+                   true)
+             : 0;
+}
 
 int CDSControllerBase::AFOverrideFocusPos(unsigned long channel, uint32_t position) {
   CAFVelmo* af = FocusOf(imageFlow_, channel);

@@ -301,16 +301,15 @@ int CDSControllerBase::ChannelSetupBase(sDSCChannelInfo* info) {
 }
 
 void CDSControllerBase::ClearWindows(sDSCChannelInfo* info) {
-  // The window fields only: the links to the generation's window tables and the statistics view
-  // stay, since the statistics set-up of the channel's start reads through them.
+  // The window and noise-model tables are the channel's own for its lifetime: only the fields go.
   const q6isp::sDSCWindows kept = info->windows;
   info->windows = q6isp::sDSCWindows{};
-  info->windows.statViewRect = kept.statViewRect;
   info->windows.aeWindows = kept.aeWindows;
   info->windows.awbWindows = kept.awbWindows;
   info->windows.afWindows = kept.afWindows;
   info->windows.afWindowEnable = kept.afWindowEnable;
   info->windows.noiseModels = kept.noiseModels;
+  info->windows.statViewRect = q6isp::FollowedCrop(info->zoom);
   info->pools.sensorRawWidth = info->pools.sensorRawHeight = 0;
   info->pools.processingRawWidth = info->pools.processingRawHeight = 0;
 }

@@ -11,6 +11,7 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/controller/CDSControllerBase.h"
 #include "q6isp/controller/log_sources.h"
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/service/PipelineDecimationService/CPipelineDecimationService.h"
 #include "q6isp/wire/pdaf_properties.h"
 #include "vrn/core/CLogger.h"
@@ -114,7 +115,10 @@ int CDSControllerBase::MaxDataRateGet(uint32_t channelMask, uint32_t channelCoun
     }
     const uint64_t laneRate =
         sensor->InterfaceType() != 0 ? sensor->LpdpFreqGet(0) : sensor->MipiFreqGet(0);
-    rates[n] = laneRate;
+    // The mode record's lane word counts the lanes less one.
+    const sCImageSensorConfig* mode = sensor->ConfigGet(0);
+    const uint64_t lanes = mode != nullptr ? uint64_t{mode->modeFlags} + 1 : 1;
+    rates[n] = laneRate * lanes;
   }
   return 0;
 }

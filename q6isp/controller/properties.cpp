@@ -19,6 +19,10 @@
 
 namespace {
 
+/// The tone curve's property that also sets the exposure compensation window (its second half is
+/// a service write).
+constexpr uint32_t kToneCurveEVProperty = 2656;
+
 /// 1: the video flow's output to the visual-inertial filter is suspended.
 constexpr uint32_t kVioSuspendProperty = 24720;
 
@@ -229,10 +233,10 @@ int CDSControllerBase::PropertyForward(unsigned long channel, uint32_t id, uint3
 int CDSControllerBase::PropertyWrite(unsigned long channel, uint32_t id, uint32_t value) {
   sDSCChannelInfo* info = ChannelInfoGet(channel);
   CSystemConfigurator* configurator = CSystemConfigurator::instance;
+  if (id == kToneCurveEVProperty)
+    (void)PropertyForward(channel, id, value, static_cast<uint32_t>(Owner::kToneCurve));
+  if (int result = 0; PropertyWriteService(channel, id, value, &result)) return result;
   switch (id) {
-    case 1:
-      if (info != nullptr) info->requestedRate = value;
-      return 0;
     case 3:
       if (configurator != nullptr) (void)configurator->StaticTunablesCheck();
       return 0;
@@ -303,6 +307,7 @@ int CDSControllerBase::PropertyWrite(unsigned long channel, uint32_t id, uint32_
 int CDSControllerBase::PropertyRead(unsigned long channel, uint32_t id, uint32_t* value) {
   sDSCChannelInfo* info = ChannelInfoGet(channel);
   const size_t c = channel;
+  if (PropertyReadService(channel, id, value)) return 0;
   switch (id) {
     case 1:
       if (info != nullptr) *value = info->pools.rawSourceKind;
@@ -360,6 +365,8 @@ int CDSControllerBase::PropertyRead(unsigned long channel, uint32_t id, uint32_t
     case Owner::kTuning:
       q6isp::controller::TuningPropertyRead(static_cast<uint32_t>(c), id, value);
       return 0;
+    case Owner::kFrameHistory:
+      return chronel_ != nullptr ? chronel_->PropertyRead(c, id, value) : 0;
     default:
       return 0;
   }

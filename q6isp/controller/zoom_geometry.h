@@ -121,4 +121,18 @@ struct sDSCZoomGeometry {
   uint16_t hostRefSize[2];
 };
 
+/// The crop the statistics follow (the channel record's `statViewRect`): the main or auxiliary
+/// output's back-end crop, or the YCC crop.
+inline const wire::sBTRect* FollowedCrop(const sDSCZoomGeometry& geometry) {
+  switch (geometry.statSource) {
+    case StatSource::kAux:
+      return &geometry.besCrop[1];
+    case StatSource::kYcc:
+      return &geometry.yccCrop;
+    case StatSource::kMain:
+      break;
+  }
+  return &geometry.besCrop[0];
+}
+
 }  // namespace q6isp

@@ -8,23 +8,16 @@
 #include <cstdint>
 
 #include "base/wire.h"
+#include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/geometry.h"
 #include "q6isp/wire/pdaf_properties.h"
 
 namespace q6isp::wire {
 
-/// A command with one argument at byte 12: an enable, a mode or an index.
-template <typename T>
-struct sCIspCmdChValue {
-  sCIspControllerCmdHdrCh header;
-  Le<T> value;
-};
 using sCIspCmdChValue8 = sCIspCmdChValue<uint8_t>;
 using sCIspCmdChValue16 = sCIspCmdChValue<uint16_t>;
 using sCIspCmdChValue32 = sCIspCmdChValue<uint32_t>;
-static_assert(sizeof(sCIspCmdChValue8) == 13 && sizeof(sCIspCmdChValue16) == 14 &&
-              sizeof(sCIspCmdChValue32) == 16);
 
 /// A command with one rectangle at byte 12.
 struct sCIspCmdChRect {

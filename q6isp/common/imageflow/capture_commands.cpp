@@ -242,6 +242,10 @@ int CICBase::HighFPSAFConfig(unsigned long channel, bool enable) {
   return Post(eCICCmd::HighFPSAFConfig, channel, true, {CICArg::Value(enable)});
 }
 
+int CICBase::WaitDeviceReady(unsigned long channel, uint32_t device) {
+  return Post(eCICCmd::WaitDeviceReady, channel, true, {CICArg::Value(device)});
+}
+
 int CICBase::HighFPSAFRestoreAEEnable(unsigned long channel, bool restore) {
   return Post(eCICCmd::HighFPSAFRestoreAEEnable, channel, true, {CICArg::Value(restore)});
 }

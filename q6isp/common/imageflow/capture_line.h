@@ -240,6 +240,8 @@ class CICBase {
   int QuadraFullResCaptureConfig(unsigned long channel, bool enable);
   int HighFPSAFConfig(unsigned long channel, bool enable);
   int HighFPSAFRestoreAEEnable(unsigned long channel, bool restore);
+  /// Acknowledged once the device (an `eCICDevice`) is ready.
+  int WaitDeviceReady(unsigned long channel, uint32_t device);
   int SetImageOrientation(unsigned long channel, int orientation);
   /// `captureTypes`: 12 bytes; `reflow` may be null.
   int UBCaptureFramePropertySet(unsigned long channel, const uint8_t* captureTypes,

@@ -346,6 +346,9 @@ class CSystemConfigurator : public CObject {
   /// Which local tone-mapping driver the LTM filter runs: the current generation's filter sets it
   /// to 1 when it is made, and its property 0x202 stores and reads it.
   uint32_t ltmSelection = 0;
+  /// The channel controller's property 2: a switch (bits 16-19 of the value) and a 6-bit value.
+  bool property2Switch = false;
+  uint32_t property2Value = 0;
   uint32_t multiCamChannelMask = 0;
   uint32_t master3AChannelMask = 0;
   uint32_t sharedFDChannelMask = 0;

@@ -123,6 +123,10 @@ class EventLogger {
   void Stop();
   void Reset();
   void Report();
+  /// Runs a paused logger again ("%s Resumed"); a running one only says so.
+  void Resume();
+  /// Holds a running logger ("%s Paused"); one that does not run only says so.
+  void Pause();
   bool IsRunning() const { return running; }
 
   static inline EventLogger** mEventLoggerList = nullptr;

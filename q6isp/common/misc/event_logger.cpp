@@ -45,6 +45,24 @@ void EventLogger::Stop() {
   CLogger::Log("%s stopped\n", loggerName);
 }
 
+void EventLogger::Resume() {
+  if (running) {
+    CLogger::Log("%s is already running yet\n", loggerName);
+    return;
+  }
+  running = true;
+  CLogger::Log("%s Resumed\n", loggerName);
+}
+
+void EventLogger::Pause() {
+  if (!running) {
+    CLogger::Log("%s is not started yet\n", loggerName);
+    return;
+  }
+  running = false;
+  CLogger::Log("%s Paused\n", loggerName);
+}
+
 void EventLogger::Reset() { recorded = 0; }
 
 void EventLogger::Report() {

@@ -178,8 +178,12 @@ class CAlgoControl : public CMultiFilter {
                     unsigned int output);
   int ScalerCropSet(unsigned long channel, const q6isp::wire::sBTRect* rectangle,
                     unsigned int output);
-  int OutputFormatSet(unsigned long channel, unsigned int output, unsigned int format);
-  int OutputSizeSet(unsigned long channel, unsigned int output, uint16_t width, uint16_t height);
+  /// The pack type and the compression switch default to a plain packed output.
+  int OutputFormatSet(unsigned long channel, unsigned int output, unsigned int format,
+                      unsigned int pack = 1, bool compression = false);
+  /// The buffer's width, height and padding rows follow the output size.
+  int OutputSizeSet(unsigned long channel, unsigned int output, uint16_t width, uint16_t height,
+                    uint32_t bufferWidth = 0, uint32_t bufferHeight = 0, uint32_t paddingRows = 0);
   int ChromaSampleOffsetSet(unsigned long channel, unsigned int output, int x, int y);
   int ScalerSharpnessKnobSet(unsigned long channel, unsigned int output, unsigned int knob);
   int ScalerSharpnessKnobGet(unsigned long channel, unsigned int output, unsigned int* knob);
@@ -207,6 +211,17 @@ class CAlgoControl : public CMultiFilter {
 
   int Info() const override;
 
+  /// What the dispatcher stored for the channel (null before any); for the generation's steps.
+  const std::byte* StoredGet(algo_command::Code code, size_t channel, uint32_t key = 0) const;
+  template <typename Value>
+  Value StoredOr(algo_command::Code code, size_t channel, uint32_t key, Value fallback) const {
+    const std::byte* bytes = StoredGet(code, channel, key);
+    if (bytes == nullptr) return fallback;
+    Value value;
+    __builtin_memcpy(&value, bytes, sizeof(Value));
+    return value;
+  }
+
  protected:
   /// Posts command `code` for the channel with `value` and waits; answers 0.
   template <typename Value>
@@ -233,17 +248,6 @@ class CAlgoControl : public CMultiFilter {
   /// The request of a command whose row is an action or is handled by the generation: its status
   /// is the answer. Called on the task.
   virtual int ActionProcess(algo_command::Code code, sAlgoRequest& request);
-
-  /// What the dispatcher stored for the channel (null before any); for the generation's steps.
-  const std::byte* StoredGet(algo_command::Code code, size_t channel, uint32_t key = 0) const;
-  template <typename Value>
-  Value StoredOr(algo_command::Code code, size_t channel, uint32_t key, Value fallback) const {
-    const std::byte* bytes = StoredGet(code, channel, key);
-    if (bytes == nullptr) return fallback;
-    Value value;
-    __builtin_memcpy(&value, bytes, sizeof(Value));
-    return value;
-  }
 
   // Per channel, on the task.
   struct ChannelLinks {

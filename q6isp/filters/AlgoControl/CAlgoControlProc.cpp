@@ -291,13 +291,15 @@ int CAlgoControlBESProc::ScalerCropSet(unsigned long channel, const q6isp::wire:
 }
 
 int CAlgoControlBESProc::OutputFormatSet(unsigned long channel, unsigned int output,
-                                         unsigned int format) {
-  return Both(&CAlgoControl::OutputFormatSet, channel, output, format);
+                                         unsigned int format, unsigned int pack, bool compression) {
+  return Both(&CAlgoControl::OutputFormatSet, channel, output, format, pack, compression);
 }
 
 int CAlgoControlBESProc::OutputSizeSet(unsigned long channel, unsigned int output, uint16_t width,
-                                       uint16_t height) {
-  return Both(&CAlgoControl::OutputSizeSet, channel, output, width, height);
+                                       uint16_t height, uint32_t bufferWidth, uint32_t bufferHeight,
+                                       uint32_t paddingRows) {
+  return Both(&CAlgoControl::OutputSizeSet, channel, output, width, height, bufferWidth,
+              bufferHeight, paddingRows);
 }
 
 int CAlgoControlBESProc::ChromaSampleOffsetSet(unsigned long channel, unsigned int output, int x,

@@ -134,8 +134,12 @@ class CAlgoControlBESProc : public CAlgoControlProcBase {
                     unsigned int output);
   int ScalerCropSet(unsigned long channel, const q6isp::wire::sBTRect* rectangle,
                     unsigned int output);
-  int OutputFormatSet(unsigned long channel, unsigned int output, unsigned int format);
-  int OutputSizeSet(unsigned long channel, unsigned int output, uint16_t width, uint16_t height);
+  /// The pack type and the compression switch default to a plain packed output.
+  int OutputFormatSet(unsigned long channel, unsigned int output, unsigned int format,
+                      unsigned int pack = 1, bool compression = false);
+  /// The buffer's width, height and padding rows follow the output size.
+  int OutputSizeSet(unsigned long channel, unsigned int output, uint16_t width, uint16_t height,
+                    uint32_t bufferWidth = 0, uint32_t bufferHeight = 0, uint32_t paddingRows = 0);
   int ChromaSampleOffsetSet(unsigned long channel, unsigned int output, int x, int y);
   int ScalerSharpnessKnobSet(unsigned long channel, unsigned int output, unsigned int knob);
   int ScalerSharpnessKnobGet(unsigned long channel, unsigned int output, unsigned int* knob);

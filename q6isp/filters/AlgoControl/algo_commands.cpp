@@ -150,8 +150,8 @@ constexpr Row kRows[] = {
     // Back-end scaler.
     Set<sBTRect>(kZoom1xCropSet, "Zoom1xCropSet", kOutputs),
     Set<sBTRect>(kScalerCropSet, "ScalerCropSet", kOutputs),
-    Set<Word>(kOutputFormatSet, "OutputFormatSet", kOutputs),
-    Set<Size>(kOutputSizeSet, "OutputSizeSet", kOutputs),
+    Set<OutputFormat>(kOutputFormatSet, "OutputFormatSet", kOutputs),
+    Set<OutputSize>(kOutputSizeSet, "OutputSizeSet", kOutputs),
     Set<Offset>(kChromaSampleOffsetSet, "ChromaSampleOffsetSet", kOutputs),
     Set<Word>(kScalerSharpnessKnobSet, "ScalerSharpnessKnobSet", kOutputs),
     Get<Word>(kScalerSharpnessKnobGet, "ScalerSharpnessKnobGet", kScalerSharpnessKnobSet,

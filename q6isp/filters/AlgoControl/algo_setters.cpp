@@ -555,13 +555,16 @@ int CAlgoControl::ScalerCropSet(unsigned long channel, const sBTRect* rectangle,
   return Set(Code::kScalerCropSet, channel, output, *rectangle);
 }
 
-int CAlgoControl::OutputFormatSet(unsigned long channel, unsigned int output, unsigned int format) {
-  return Set(Code::kOutputFormatSet, channel, output, Word{format});
+int CAlgoControl::OutputFormatSet(unsigned long channel, unsigned int output, unsigned int format,
+                                  unsigned int pack, bool compression) {
+  return Set(Code::kOutputFormatSet, channel, output, OutputFormat{format, pack, B(compression)});
 }
 
 int CAlgoControl::OutputSizeSet(unsigned long channel, unsigned int output, uint16_t width,
-                                uint16_t height) {
-  return Set(Code::kOutputSizeSet, channel, output, Size{width, height});
+                                uint16_t height, uint32_t bufferWidth, uint32_t bufferHeight,
+                                uint32_t paddingRows) {
+  return Set(Code::kOutputSizeSet, channel, output,
+             OutputSize{width, height, bufferWidth, bufferHeight, paddingRows});
 }
 
 int CAlgoControl::ChromaSampleOffsetSet(unsigned long channel, unsigned int output, int x, int y) {

@@ -85,6 +85,18 @@ struct TFConfigValues {
   uint16_t first, second;
   uint8_t motionHistory, apply;
 };
+/// The back-end scaler's OutputFormatSet, under the output: the format first, as a Word.
+struct OutputFormat {
+  uint32_t value;
+  uint32_t pack;
+  uint8_t compression;
+};
+/// The back-end scaler's OutputSizeSet, under the output: the size first, as a Size; then the
+/// buffer's width and height and its padding rows.
+struct OutputSize {
+  uint16_t width, height;
+  uint32_t bufferWidth, bufferHeight, paddingRows;
+};
 /// The back-end scaler's OutputStreamEnable, under the output.
 struct StreamEnable {
   uint8_t on;

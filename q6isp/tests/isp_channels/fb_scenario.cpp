@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/tests/isp_channels/isp_channels_rig.h"
@@ -23,8 +24,19 @@ using rig::CameraClient;
 
 constexpr uint32_t kWide = 0;
 constexpr uint32_t kTele = 1;
+/// Mode 1 with channels 0 and 1: mode 0 lets board 174 choose channels 0 and 2.
+constexpr uint32_t kStartWideAndTele = 0x031;
 constexpr uint64_t kSensorRail = 0;
 constexpr uint64_t kFocusRail = 2;
+
+/// A switch of the wide module's rails as the camera power model saw it, by the module's rail
+/// group (board 174's wiring: the sensor's clock and enable lines are group 0, the focus-motor
+/// supply on the expander group 2). A run of switches of one group in one direction counts once.
+struct GroupSwitch {
+  uint64_t group;
+  bool on;
+  bool operator==(const GroupSwitch&) const = default;
+};
 
 class BaseFamilies : public channels_test::ChannelsScenario {
  protected:
@@ -33,7 +45,9 @@ class BaseFamilies : public channels_test::ChannelsScenario {
     PrintEnableCommand print{};
     print.enable = 1;
     ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, print).status, Status::kDone);
-    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone) << log();
+    ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele}).status,
+              Status::kDone)
+        << log();
   }
 
   static uint32_t Word(uint32_t channel, uint32_t mask = 0, bool master = false) {
@@ -43,6 +57,8 @@ class BaseFamilies : public channels_test::ChannelsScenario {
     return Step("fbrail", channel, rail, what);
   }
   bool Logged(const std::string& text) { return log().find(text) != std::string::npos; }
+  /// The wide module's rail switches since the last ClearRailSwitches(), by group.
+  std::vector<GroupSwitch> GroupSwitches() const;
 };
 
 /// A record of one value, as the host sends it.
@@ -53,26 +69,42 @@ sCIspCmdChValue<T> Value(T value) {
   return record;
 }
 
-// The power supply's rail commands of board 174 do not yet switch the camera power model's rails
-// (the rig's board wiring): until they do, the two calibrations below cannot be judged by it.
-TEST_F(BaseFamilies, DISABLED_EndStopCalibrationPowersTheModuleForItsLengthAndOnlyWhenItWasOff) {
+std::vector<GroupSwitch> BaseFamilies::GroupSwitches() const {
+  const auto& rails = camera.rails();
+  std::vector<GroupSwitch> groups;
+  for (const RailSwitch& s : rail_switches()) {
+    const uint64_t group = s.rail == rails.channel0_focus ? kFocusRail
+                           : s.rail == rails.channel0_clock || s.rail == rails.channel0_enable
+                               ? kSensorRail
+                               : ~uint64_t{0};
+    if (groups.empty() || groups.back() != GroupSwitch{group, s.on})
+      groups.push_back({group, s.on});
+  }
+  return groups;
+}
+
+TEST_F(BaseFamilies, EndStopCalibrationPowersTheModuleForItsLengthAndOnlyWhenItWasOff) {
   ASSERT_EQ(Rail(kWide, kSensorRail, 0), 0u);
   ASSERT_EQ(Rail(kWide, kFocusRail, 0), 0u);
+  ASSERT_FALSE(RailOn(camera.rails().channel0_clock));
+  ASSERT_FALSE(RailOn(camera.rails().channel0_enable));
+  ASSERT_FALSE(RailOn(camera.rails().channel0_focus));
   ClearRailSwitches();
 
   const auto answer = Command(CISP_CMD_CH_CAMERA_TLR_ENDSTOP_CALIBRATION, Word(kWide),
                               sCIspCmdChTlrEndStopCalibration{});
   EXPECT_EQ(answer.status, Status::kDone);
-  // The module's rails went on, the focus supply last; then off in the reverse order.
-  const auto& switches = rail_switches();
-  ASSERT_GE(switches.size(), 4u);
-  const size_t half = switches.size() / 2;
-  for (size_t i = 0; i < half; ++i) EXPECT_TRUE(switches[i].on) << i;
-  for (size_t i = half; i < switches.size(); ++i) EXPECT_FALSE(switches[i].on) << i;
-  for (size_t i = 0; i < half; ++i) {
-    EXPECT_EQ(switches[switches.size() - 1 - i].rail, switches[i].rail) << i;
-  }
-  EXPECT_EQ(camera.power().name(switches[half - 1].rail), "focus supply");
+  // The sensor's rails went on, then the focus supply; then off in the reverse order.
+  EXPECT_EQ(GroupSwitches(), (std::vector<GroupSwitch>{
+                                 {kSensorRail, true},
+                                 {kFocusRail, true},
+                                 {kFocusRail, false},
+                                 {kSensorRail, false},
+                             }));
+  EXPECT_EQ(rail_switches().size(), 6u);
+  EXPECT_FALSE(RailOn(camera.rails().channel0_clock));
+  EXPECT_FALSE(RailOn(camera.rails().channel0_enable));
+  EXPECT_FALSE(RailOn(camera.rails().channel0_focus));
   EXPECT_EQ(Rail(kWide, kSensorRail), 0u);
   EXPECT_EQ(Rail(kWide, kFocusRail), 0u);
   // The reply is the lens controller's own record.
@@ -85,15 +117,18 @@ TEST_F(BaseFamilies, DISABLED_EndStopCalibrationPowersTheModuleForItsLengthAndOn
   // With both rails on, nothing is switched.
   ASSERT_EQ(Rail(kWide, kSensorRail, 1), 1u);
   ASSERT_EQ(Rail(kWide, kFocusRail, 1), 1u);
+  ASSERT_TRUE(RailOn(camera.rails().channel0_focus));
   ClearRailSwitches();
   EXPECT_EQ(Command(CISP_CMD_CH_CAMERA_TLR_ENDSTOP_CALIBRATION, Word(kWide),
                     sCIspCmdChTlrEndStopCalibration{})
                 .status,
             Status::kDone);
   EXPECT_TRUE(rail_switches().empty());
+  EXPECT_TRUE(RailOn(camera.rails().channel0_clock));
+  EXPECT_TRUE(RailOn(camera.rails().channel0_focus));
 }
 
-TEST_F(BaseFamilies, DISABLED_FieldCalibrationSetPowersTheFocusRailAlone) {
+TEST_F(BaseFamilies, FieldCalibrationSetPowersTheFocusRailAlone) {
   ASSERT_EQ(Rail(kWide, kSensorRail, 0), 0u);
   ASSERT_EQ(Rail(kWide, kFocusRail, 0), 0u);
   ClearRailSwitches();
@@ -101,11 +136,8 @@ TEST_F(BaseFamilies, DISABLED_FieldCalibrationSetPowersTheFocusRailAlone) {
                     sCIspCmdChApsFieldCalibration{})
                 .status,
             Status::kDone);
-  const auto& switches = rail_switches();
-  ASSERT_FALSE(switches.empty());
-  for (const auto& s : switches) EXPECT_EQ(camera.power().name(s.rail), "focus supply");
-  EXPECT_TRUE(switches.front().on);
-  EXPECT_FALSE(switches.back().on);
+  EXPECT_EQ(GroupSwitches(), (std::vector<GroupSwitch>{{kFocusRail, true}, {kFocusRail, false}}));
+  EXPECT_FALSE(RailOn(camera.rails().channel0_focus));
 }
 
 TEST_F(BaseFamilies, StabiliserCommandsOnAModuleWithoutOneFailWithNoLine) {
@@ -219,6 +251,57 @@ TEST_F(BaseFamilies, HostSizesAndCountsAreBoundedByTheRecord) {
   EXPECT_EQ(CaptureCalls(eCICCmd::SensorCurrentAgileFreqArraySet, kWide), 0u);
 }
 
+/// The distortion data as text, by the generation that the extrinsic base's version names: the
+/// board file's values in the fields that the two layouts place them in.
+TEST_F(BaseFamilies, DistortionDataIsPrintedInTheLayoutOfItsGeneration) {
+  struct Case {
+    uint32_t channel;
+    std::vector<std::string> lines;  ///< In this order.
+    std::vector<std::string> absent;
+  };
+  const Case kCases[] = {
+      {kWide,
+       {"        Ext Base version = 0x9030\n", "        TELE_WIDE\n", "        transX = 1.500000\n",
+        "        transY = -2.250000\n", "        rotZ = 2.000000\n",
+        "        Cal data version = 0xc306\n", "        temperature = 25.500000\n",
+        "        efl = 4.250000\n", "        oc_Y = 1500.250000\n",
+        "        base[1] = 1.500000 order 2\n", "        base_inverse[3] = -3.000000 order 6\n",
+        "        dynamic[2] = 0.500000 order 5\n",
+        "        dynamic_inverse[7] = 0.875000 order 15\n", "        apsModelLinearM = 1.250000\n",
+        "        apsModelLinearB = -3.500000\n", "        focusPFLChartMax = 900.000000\n",
+        "        pixSize_um = 1.375000\n", "        Distortion params version = 0x201\n"},
+       {"WIDE_SWIDE", "transX = 7.000000", "errReprojection"}},
+      {kTele,
+       {"        Cal data version = 0xc302\n", "        temperature = 31.000000\n",
+        "        errReprojectionMean = 0.250000\n", "        errReprojectionMax = 1.500000\n",
+        "        efl = 9.000000\n", "        dynamic_approx_inverse_coef_order_14 = 0.500000\n",
+        "        base_approx_coef_order_4 = -0.062500\n", "        apsModelLinearM = 2.500000\n",
+        "        apsOpticalOffset = 0.125000\n", "        Distortion params version = 0x101\n",
+        "        transX = 10.500000\n", "        rotZ = -1.500000\n"},
+       {"Ext Base version", "TELE_WIDE", "focusPFLChartMin"}},
+  };
+  for (const Case& c : kCases) {
+    const size_t from = log().size();
+    const auto answer =
+        Command(CISP_CMD_CH_DISTORTION_DATA_GET, Word(c.channel), sCIspCmdChDistortionDataGet{});
+    EXPECT_EQ(answer.status, Status::kDone) << c.channel;
+    const std::string printed = log().substr(from);
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const size_t found = printed.find(line, at);
+      EXPECT_NE(found, std::string::npos) << c.channel << ": " << line << printed;
+      if (found != std::string::npos) at = found + line.size();
+    }
+    for (const std::string& text : c.absent) {
+      EXPECT_EQ(printed.find(text), std::string::npos) << c.channel << ": " << text;
+    }
+    // The reply carries the records as the capture filter gave them.
+    EXPECT_EQ(answer.At<uint32_t>(12), c.channel == kWide ? 0xC306u : 0xC302u);
+    EXPECT_EQ(answer.At<uint32_t>(1776), c.channel == kWide ? 0x9030u : 0x9020u);
+    EXPECT_EQ(answer.At<uint32_t>(2160), c.channel == kWide ? 0x0201u : 0x0101u);
+  }
+}
+
 TEST_F(BaseFamilies, ShortRecordsAreRefusedBeforeAnythingRuns) {
   // The distortion areas end at byte 4,364.
   EXPECT_EQ(
@@ -276,7 +359,7 @@ TEST_F(BaseFamilies, CameraControlsAndPreviewStreamReachTheCaptureFilter) {
 }
 
 // The generation controller does not yet point the channel record at its noise-model table.
-TEST_F(BaseFamilies, DISABLED_NoiseModelsComeBackInTheHostsWordOrder) {
+TEST_F(BaseFamilies, NoiseModelsComeBackInTheHostsWordOrder) {
   sCIspCmdVelmoChSensorNoiseModel model{};
   model.index = 12;
   for (uint32_t i = 0; i < 4; ++i) model.words[i] = 0x100 + i;

@@ -4,12 +4,16 @@
 // from the sizes alone. Then a session of the rear pair, and a region of its reference camera
 // mapped into the tele camera against the centred map worked out here.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "q6isp/tests/isp_channels/isp_channels_rig.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/multicam_session.h"
+#include "q6isp/wire/output_commands.h"
+#include "q6isp/wire/stream_commands.h"
+#include "q6isp/wire/zoom_commands.h"
 
 namespace {
 
@@ -121,6 +125,154 @@ TEST_F(GeometryScenario, ZoomCommandOnAStoppedChannelOnlyStoresAndLogs) {
   EXPECT_NE(log().find("[MSC] CH = 0  Set Zoom factor [3.50]"), std::string::npos);
 }
 
+// A channel's start programs the statistics windows from the host's window tables, which its
+// set-up clears but keeps.
+TEST_F(GeometryScenario, AChannelStartsWithItsWindowTables) {
+  Boot();
+  ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  ASSERT_EQ(Step("gmstrec", 0, 1), 1u);
+  const uint32_t ch0 = rig::CameraClient::ChannelWord(0);
+  ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, ch0, sCIspCmdChValue32{}).status,
+            Status::kDone);
+  const uint64_t before = Step("gmstat", 0, 0);
+  EXPECT_EQ(Command(CISP_CMD_CH_START, ch0).status, Status::kDone);
+  EXPECT_GT(Step("gmstat", 0, 0), before);
+  EXPECT_EQ(Command(CISP_CMD_CH_STOP, ch0).status, Status::kDone);
+}
+
+// The multi-camera zoom sorts its entries into the pair's, the classic line's and the front
+// pair's groups: an entry past the command's six, or a fifth member of one group, refuses the whole
+// command before any channel takes its zoom (the top controller answers the command either way).
+TEST_F(GeometryScenario, TheMultiCameraZoomRefusesEntriesBeyondItsGroups) {
+  SetUpZoom();
+  struct Case {
+    const char* what;
+    uint16_t count;
+    std::array<uint16_t, 6> channels;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"seven entries", 7, {0, 1, 0, 1, 0, 1}, false},
+      {"five in the rear group", 5, {0, 1, 0, 1, 0, 0}, false},
+      {"four in the rear group", 4, {0, 1, 0, 1, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sCIspCmdMultiCamZoom zoom{};
+    zoom.count = c.count;
+    for (size_t e = 0; e < c.channels.size(); ++e) {
+      zoom.entries[e].channel = c.channels[e];
+      zoom.entries[e].zoomMain = 2048;
+    }
+    const size_t before = log().size();
+    EXPECT_EQ(client.Call(CISP_CMD_MULTICAM_ZOOM, zoom).status, Status::kDone);
+    EXPECT_EQ(log().find("Set multi-cam zoom factor [BES 2.00", before) != std::string::npos,
+              c.applied);
+  }
+}
+
+/// x, y, width and height of a host rectangle, 16 bits each.
+uint64_t Packed(const sBTRect& r) {
+  return Rect{static_cast<uint64_t>(int32_t{r.x}), static_cast<uint64_t>(int32_t{r.y}),
+              uint64_t{r.width}, uint64_t{r.height}}
+      .Packed();
+}
+
+// The same zoom as the host drives it: channel 0's crops, scaler output and enable through the
+// channel commands, the limits the controller reports, the rail that the start turns on, the zoom
+// while streaming, what it reports after, and the stop. Off until the configuration stores the
+// sensor's size (sensorSize, sensorImageSize; only the raw reprocess writes them now): after
+// CH_START the zoom update carries sensor and front-end crops of 0 and an FSCL crop of no size.
+TEST_F(GeometryScenario, DISABLED_TheHostsCommandsZoomAStreamingChannel) {
+  Boot();
+  PrintEnableCommand print{};
+  print.enable = 1;
+  client.Call(CISP_CMD_PRINT_ENABLE, print);
+  ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  ASSERT_EQ(Step("gmstrec", 0, 1), 1u);
+  const uint32_t ch0 = rig::CameraClient::ChannelWord(0);
+
+  sCIspCmdChValue32 select{};
+  ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, ch0, select).status, Status::kDone);
+  sCIspCmdChRect fes{};
+  fes.rect.width = 4000;
+  fes.rect.height = 3000;
+  ASSERT_EQ(Command(CISP_CMD_CH_FES_CROP_SET, ch0, fes).status, Status::kDone);
+  sCIspCmdChSize fsclOut{};
+  fsclOut.width = 2000;
+  fsclOut.height = 1500;
+  ASSERT_EQ(Command(CISP_CMD_CH_FES_OUTPUT_SIZE_SET, ch0, fsclOut).status, Status::kDone);
+  sCIspCmdChOutputConfigSet output{};
+  output.width = 960;
+  output.height = 720;
+  output.strides[0] = 960;
+  output.strides[1] = 960;
+  output.bufferHeight = 720;
+  output.bufferWidth = 960;
+  ASSERT_EQ(Command(CISP_CMD_CH_OUTPUT_CONFIG_SET, ch0, output).status, Status::kDone);
+  sCIspCmdChOutputEnable enable{};
+  enable.enable = 1;
+  ASSERT_EQ(Command(CISP_CMD_CH_OUTPUT_ENABLE, ch0, enable).status, Status::kDone);
+  sCIspCmdChRect crop{};
+  crop.rect.width = 2000;
+  crop.rect.height = 1500;
+  ASSERT_EQ(Command(CISP_CMD_CH_CROP_SET, ch0, crop).status, Status::kDone);
+
+  // The FSCL takes up to 4000 / 2000 = 2x, the back end up to 2000 / 960 (2133 / 1024).
+  const auto limits = Command(CISP_CMD_CH_MAX_ZOOM_FACTOR_GET, ch0, sCIspCmdChZoomFactorsGet{});
+  ASSERT_EQ(limits.status, Status::kDone);
+  EXPECT_EQ(limits.At<uint16_t>(12), 2048u * 2133 / 1024);
+  EXPECT_EQ(limits.At<uint16_t>(14), 1024u);
+
+  // The module's rails (5: all of them) go on with the start, off with the stop.
+  EXPECT_EQ(Step("fbrail", 0, 5, 2), 0u);
+  ASSERT_EQ(Command(CISP_CMD_CH_START, ch0).status, Status::kDone);
+  EXPECT_EQ(Step("fbrail", 0, 5, 2), 1u);
+
+  const uint64_t before = Step("gmzrec", 0, 8);
+  const uint64_t statsBefore = Step("gmstat", 0, 0);
+  sCIspCmdChZoomFactorSet zoom{};
+  zoom.zoomFactor = 3584;
+  const auto zoomed = Command(CISP_CMD_CH_ZOOM_FACTOR_SET, ch0, zoom);
+  EXPECT_EQ(zoomed.status, Status::kDone);
+  EXPECT_EQ(zoomed.At<uint16_t>(12), 3584u);
+  EXPECT_NE(log().find("[MSC] CH = 0  Set Zoom factor [3.50]"), std::string::npos);
+
+  const Expected e(3584);
+  EXPECT_EQ(Step("gmzrec", 0, 8), (before == ~uint64_t{0} ? 0 : before) + 1);
+  EXPECT_EQ(Step("gmzrec", 0, 0), (Rect{0, 0, 4000, 3000}.Packed()));
+  EXPECT_EQ(Step("gmzrec", 0, 1), (Rect{0, 0, 4000, 3000}.Packed()));
+  EXPECT_EQ(Step("gmzrec", 0, 2), e.fscl.Packed());
+  EXPECT_EQ(Step("gmzrec", 0, 3), 2000u | uint64_t{1500} << 32);
+  EXPECT_EQ(Step("gmzrec", 0, 4), e.backEnd.Packed());
+  EXPECT_EQ(Step("gmzrec", 0, 6), (Rect{0, 0, 960, 720}.Packed()));
+  EXPECT_EQ(Step("gmzrec", 0, 7), 1024u | 1024u << 16);
+  EXPECT_EQ(Step("gmstat", 0, 0), statsBefore + 1);
+  EXPECT_EQ(Step("gmstat", 0, 1), 960u | 720u << 16);
+  EXPECT_EQ(Step("gmstat", 0, 2), e.tileCount);
+  EXPECT_EQ(Step("gmstat", 0, 4), e.view.Packed());
+  EXPECT_EQ(Step("gmstat", 0, 5), e.tiles.Packed());
+  EXPECT_EQ(Step("gmstat", 0, 7), e.hist.Packed());
+  EXPECT_EQ(Step("gmstat", 0, 8), e.thumbnail.Packed());
+  EXPECT_EQ(e.tileCount, 64u | 48u << 16);
+  EXPECT_EQ(e.hist.Packed(), (Rect{1484, 1112, 1024, 768}.Packed()));
+
+  const auto fesNow = Command(CISP_CMD_CH_FES_CROP_SIZE_GET, ch0, sCIspCmdChFESCropSizeGet{});
+  ASSERT_EQ(fesNow.status, Status::kDone);
+  const auto reply = fesNow.As<sCIspCmdChFESCropSizeGet>();
+  EXPECT_EQ(Packed(reply.fesCrop), e.fscl.Packed());
+  EXPECT_EQ(uint32_t{reply.outputWidth}, 2000u);
+  EXPECT_EQ(uint32_t{reply.outputHeight}, 1500u);
+  // Without the local raw pool the present zoom is the FSCL's alone, for both outputs.
+  const auto now = Command(CISP_CMD_CH_CURRENT_ZOOM_FACTOR_GET, ch0, sCIspCmdChZoomFactorsGet{});
+  ASSERT_EQ(now.status, Status::kDone);
+  EXPECT_EQ(now.At<uint16_t>(12), 2048u);
+  EXPECT_EQ(now.At<uint16_t>(14), 2048u);
+
+  ASSERT_EQ(Command(CISP_CMD_CH_STOP, ch0).status, Status::kDone);
+  EXPECT_EQ(Step("fbrail", 0, 5, 2), 0u);
+}
+
 /// The processing-window service's centred map of a rectangle in thousandths by a scale s: about
 /// the centre 500, each coordinate (c - 500) / s + 500, the size / s, then cut to 0..1000.
 Rect CentredMap(double s, double x, double y, double w, double h) {
@@ -146,6 +298,32 @@ class SessionScenario : public channels_test::ChannelsScenario {
     EXPECT_EQ(Step("gmrefmap", 0, Rect{375, 500, 125, 250}.Packed()),
               (Rect{375, 500, 125, 250}.Packed()));
   }
+  /// The host's region of the pair, sent to channel 0 with the master bit: each camera of the
+  /// pair gets its own rectangle.
+  void HostRegionReachesBothCameras() {
+    sCIspCmdChCameraControlROISet roi{};
+    roi.rect.x = 375;
+    roi.rect.y = 500;
+    roi.rect.width = 125;
+    roi.rect.height = 250;
+    const uint64_t before0 = Calls(kRoiWhat, 0), before1 = Calls(kRoiWhat, 1);
+    const auto answer = Command(CISP_CMD_CH_CAMERA_CONTROL_ROI_SET,
+                                rig::CameraClient::ChannelWord(0, 0, true), roi);
+    EXPECT_EQ(answer.status, Status::kDone);
+    EXPECT_EQ(Calls(kRoiWhat, 0), before0 + 1);
+    EXPECT_EQ(Calls(kRoiWhat, 1), before1 + 1);
+    EXPECT_EQ(Step("gmroi", 0), (Rect{375, 500, 125, 250}.Packed()));
+    EXPECT_EQ(Step("gmroi", 1), CentredMap(1024.0 / 4096, 375, 500, 125, 250).Packed());
+  }
+  uint64_t Calls(uint64_t what, uint64_t channel) { return Step("gmcalls", what, channel, 0); }
+
+  static constexpr uint64_t kRoiWhat =
+      kCaptureTarget | uint64_t{static_cast<uint16_t>(graph_test::doubles::CaptureOp(
+                           static_cast<uint32_t>(q6isp::eCICCmd::CameraControlROISet)))}
+                           << 8;
+  static constexpr uint64_t kSessionsWhat =
+      kChronelTarget |
+      uint64_t{static_cast<uint16_t>(graph_test::doubles::Op::kMultiCamSessionsCreate)} << 8;
 };
 
 TEST_F(SessionScenario, OneSynchronisedPairAndTheRegionMappedIntoTheTeleCamera) {
@@ -154,8 +332,8 @@ TEST_F(SessionScenario, OneSynchronisedPairAndTheRegionMappedIntoTheTeleCamera) 
   print.enable = 1;
   client.Call(CISP_CMD_PRINT_ENABLE, print);
   ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
-  // The board file's ratios of the tele module (channel 1): tele 4096, wide 1024.
-  ASSERT_EQ(Step("gmratio", 1, 4096, 1024), 1u);
+  // The board file's ratios of the modules: the tele module (channel 1) 4096, wide 1024.
+  ApplyBoardRatios();
   sCIspCmdMultiCamSessionCreate create{};
   create.numCh = 2;
   create.chMask = 0x3;
@@ -164,15 +342,25 @@ TEST_F(SessionScenario, OneSynchronisedPairAndTheRegionMappedIntoTheTeleCamera) 
   create.groups[0].chMaskInGrp = 0x3;
   create.groups[0].syncType = 1;
   ASSERT_EQ(client.Call(CISP_CMD_MULTICAM_SESSION_CREATE, create).status, Status::kDone);
-  // Channel 0 is the first member; the frame history's session switch is on.
+  // Channel 0 is the first member; the frame history's session switch is on, and it takes one
+  // active session; algorithm control the rear session's mask.
   EXPECT_EQ(Step("gmprop", kCaptureTarget, 0, 0x535), 0u);
   EXPECT_EQ(Step("gmprop", kCaptureTarget, 1, 0x535), ~uint64_t{0});
   EXPECT_EQ(Step("gmprop", kChronelTarget, 0, 0xD01), 1u);
+  EXPECT_EQ(Calls(kSessionsWhat, ~uint64_t{0}), 1u);
+  EXPECT_EQ(Step("gmcalls", kSessionsWhat, ~uint64_t{0}, 1), 1u);
+  EXPECT_EQ(Step("gmcalls", kSessionsWhat, ~uint64_t{0}, 2), 1u);
+  EXPECT_EQ(Step("gmmsce"), 3u);
   RegionOnTheTeleCamera();
+  HostRegionReachesBothCameras();
 
   ASSERT_EQ(client.Call(CISP_CMD_MULTICAM_SESSION_DESTROY, create).status, Status::kDone);
+  // The frame history is told that no session is active.
+  EXPECT_EQ(Calls(kSessionsWhat, ~uint64_t{0}), 2u);
+  EXPECT_EQ(Step("gmcalls", kSessionsWhat, ~uint64_t{0}, 1), 0u);
   // No session: the pair's mask falls back to channels 0 and 1, and the map is the same.
   RegionOnTheTeleCamera();
+  HostRegionReachesBothCameras();
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The geometry's steps: a channel's zoom geometry set as the host's crop and output commands leave
 // it, a zoom applied through the channel controller, the same mapping alone (for the bench), the
 // crops the channel keeps, the last zoom update the capture stand-in took, and a recorder in place
-// of the channel's statistics stage that keeps the last statistics zoom it was given.
+// of the channel's statistics stage that keeps the last statistics zoom it was given, and the
+// session mask that algorithm control last took.
 #include <cstdint>
 #include <cstring>
 
 #include "q6isp/common/imageflow/tests/graph_doubles.h"
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
+#include "q6isp/filters/AlgoControl/CAlgoControl.h"
 #include "q6isp/filters/FESTAT/CFEStat.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
@@ -301,22 +303,44 @@ uint64_t ZoomCommand(uint64_t word, uint64_t zoom, uint64_t) {
   return 1;
 }
 
-/// "gmratio" (channel, tele, wide): the board's zoom ratios of the channel's module (Q10), as the
-/// channel's set-up takes them from the board file.
-uint64_t Ratios(uint64_t channel, uint64_t tele, uint64_t wide) {
-  CDSControllerQ4* controller = Controller();
-  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(channel) : nullptr;
-  if (info == nullptr) return 0;
-  info->zoom.teleRatio = static_cast<uint16_t>(tele);
-  info->zoom.wideRatio = static_cast<uint16_t>(wide);
-  return 1;
+/// Algorithm control as the channel controller holds it, and what its dispatcher stored.
+struct AlgoControlOf : CDSControllerBase {
+  static CAlgoControl* Get(CDSControllerBase& controller) {
+    return controller.*(&AlgoControlOf::algoControl_);
+  }
+};
+struct StoredIn : CAlgoControl {
+  static const std::byte* Get(const CAlgoControl& algo, algo_command::Code code) {
+    return (algo.*(&StoredIn::StoredGet))(code, 0, 0);
+  }
+};
+
+/// "gmmsce": the session mask algorithm control last took (MSControlEnable); all bits set when it
+/// took none.
+uint64_t SessionControlMask(uint64_t, uint64_t, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  CAlgoControl* algo = controller != nullptr ? AlgoControlOf::Get(*controller) : nullptr;
+  const std::byte* stored =
+      algo != nullptr ? StoredIn::Get(*algo, algo_command::kMSControlEnable) : nullptr;
+  if (stored == nullptr) return ~uint64_t{0};
+  uint32_t mask;
+  std::memcpy(&mask, stored, sizeof(mask));
+  return mask;
 }
 
 constexpr DrvStep kRows[] = {
-    {"gmratio", &Ratios},       {"gmprop", &Property},   {"gmrefmap", &RefMap},
-    {"gmzcmd", &ZoomCommand},   {"gmroi", &Roi},         {"gmcalls", &Calls},
-    {"gmstrec", &StatRecorder}, {"gmstat", &StatRecord}, {"gmzrec", &ZoomRecord},
-    {"gmgeo", &Geometry},       {"gmzoom", &Zoom},       {"gmmap", &Map},
+    {"gmmsce", &SessionControlMask},
+    {"gmprop", &Property},
+    {"gmrefmap", &RefMap},
+    {"gmzcmd", &ZoomCommand},
+    {"gmroi", &Roi},
+    {"gmcalls", &Calls},
+    {"gmstrec", &StatRecorder},
+    {"gmstat", &StatRecord},
+    {"gmzrec", &ZoomRecord},
+    {"gmgeo", &Geometry},
+    {"gmzoom", &Zoom},
+    {"gmmap", &Map},
     {"gmcrop", &Crop},
 };
 

@@ -1,19 +1,25 @@
-// What the pipeline clock's request costs with six channels streaming, in the image's own
-// instructions: the request with what it calls (the configurator's clock and dithering included).
+// What the pipeline clock's request costs with six channels streaming, and the reprocessed frame's
+// configuration update of a set-up channel, in the image's own instructions: each with what it
+// calls (the configurator's clock and dithering, the filters' posts and acknowledgements).
 #include <benchmark/benchmark.h>
 
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
+#include "q6isp/wire/command.h"
 #include "rig/bench/instructions.h"
 #include "rig/devices/camera/isp_window.h"
 #include "rig/devices/camera/peer_registers.h"
 #include "rig/devices/camera/power_domains.h"
 #include "rig/hosts/camera/camera_board.h"
+#include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/vrn/debug_client.h"
 
 namespace {
 
 constexpr char kRequest[] = "*CDSControllerQ8::PipelineFrequencyRequest*";
+constexpr char kRawUpdate[] = "*CDSControllerQ8::RawReprocessConfigurationUpdate*";
+/// Mode 1 with channels 0 and 1.
+constexpr uint32_t kStartWideAndTele = 0x031;
 constexpr uint64_t kPmuBase = 0xF140'0000;
 
 class Bench {
@@ -24,11 +30,19 @@ class Bench {
     steps_.FindHarness();
   }
   uint64_t Clock(uint64_t fps) { return steps_.Run("lfclock", fps, 0, 0); }
+  /// Sets up channels 0 and 1 as the host's start does.
+  void Start() {
+    (void)client_.Call(q6isp::wire::CISP_CMD_START,
+                       q6isp::wire::StartStopCommand{.selection = kStartWideAndTele});
+    (void)RawUpdate();  // the first posts' one-off work
+  }
+  uint64_t RawUpdate() { return steps_.Run("lfraw", 0, 0, 0); }
 
  private:
   rig::Board board_;
   rig::CameraBoard camera_{board_, channels_test::kImageName};
   rig::VrnHost& host_ = camera_.host();
+  rig::CameraClient client_{host_};
   rig::DebugClient debug_{host_};
   rig::camera::IspWindow isp_window_{board_};
   rig::camera::PeerRegisters peer_{board_};
@@ -49,6 +63,20 @@ BENCHMARK_CAPTURE(PipelineFrequencyRequest, six_channels_30fps,
     ->Iterations(1);
 BENCHMARK_CAPTURE(PipelineFrequencyRequest, six_channels_120fps,
                   "PipelineFrequencyRequest/six_channels_120fps", 120)
+    ->Iterations(1);
+
+/// The update's own work; the reprocessing command waits its 10 ticks after it.
+void RawReprocessConfigurationUpdate(benchmark::State& state, const char* name) {
+  Bench bench;
+  bench.Start();
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
+        name, channels_test::kImageName, kRawUpdate, [&] { (void)bench.RawUpdate(); }));
+  }
+}
+
+BENCHMARK_CAPTURE(RawReprocessConfigurationUpdate, channel_0,
+                  "RawReprocessConfigurationUpdate/channel_0")
     ->Iterations(1);
 
 }  // namespace

@@ -2,12 +2,16 @@
 // channel controller, which built its configurator, resource manager, services, graph, neural
 // client and back end at power-on; each channel gets its generation pools, and channel 0 the
 // default duty cycles of every pipeline mode.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "q6isp/controller/target/Q4/dsc_machine.h"
 #include "q6isp/tests/isp_channels/isp_channels_rig.h"
 #include "q6isp/tests/support/task_stacks.h"
+#include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
 
 namespace {
@@ -23,6 +27,31 @@ constexpr uint32_t kStartWideAndTele = 0x031;
 constexpr uint64_t kDutyCycleStages = 22;
 /// The modes 0 to 6 of the default duty cycles.
 constexpr uint64_t kModes = 7;
+/// The stage that the duty cycle's frame-rate step would re-time.
+constexpr uint64_t kRateStage = 17;
+
+/// Every object of the debug agent's tree named `name`, with what it says of itself.
+std::vector<std::string> DescriptionsOf(rig::DebugClient& debug, const std::string& name) {
+  std::vector<std::string> found;
+  std::vector<uint32_t> pending{debug.Root().handle};
+  while (!pending.empty()) {
+    const uint32_t handle = pending.back();
+    pending.pop_back();
+    for (const rig::DebugClient::Object& child : debug.Children(handle)) {
+      if (child.name == name) {
+        found.push_back(debug.Text(rig::DebugClient::Command::kObjectInfo, child.handle));
+      }
+      if (child.child_count != 0) pending.push_back(child.handle);
+    }
+  }
+  return found;
+}
+
+/// The pool manager's index that a dynamic pool's description gives; -1 without one.
+long ManagerIndexOf(const std::string& description) {
+  const size_t at = description.find(", id = ");
+  return at == std::string::npos ? -1 : std::stol(description.substr(at + 7));
+}
 
 TEST_F(BringUp, StartSetsUpTheChannelsWithSensorsOverTheGenerationsController) {
   Boot();
@@ -56,12 +85,77 @@ TEST_F(BringUp, StartSetsUpTheChannelsWithSensorsOverTheGenerationsController) {
       EXPECT_EQ(Step("lfpool", ch, slot), kPoolsPerChannel * ch + slot + 1) << ch << " " << slot;
     }
   }
-  // Channel 0's seven duty-cycle configurations; channel 1 adds none.
+  // The same six names on both channels in the object tree, at 31c + slot in the pool manager.
+  for (uint64_t slot = 12; slot <= 17; ++slot) {
+    const std::string name = "MSCPDEShifts" + std::to_string(slot);
+    std::vector<long> indexes;
+    for (const std::string& description : DescriptionsOf(debug, name)) {
+      indexes.push_back(ManagerIndexOf(description));
+    }
+    std::sort(indexes.begin(), indexes.end());
+    EXPECT_EQ(indexes, (std::vector<long>{static_cast<long>(slot),
+                                          static_cast<long>(kPoolsPerChannel + slot)}))
+        << name;
+  }
+  // Channel 0's seven duty-cycle configurations; channel 1 adds none. The preview rate is unset at
+  // set-up, so no row's rate stage is re-timed: each keeps its table's run mask and period.
+  constexpr uint64_t kRateStageOfRow[kModes][2] = {{1, 1}, {1, 4}, {1, 1}, {1, 2},
+                                                   {1, 2}, {1, 1}, {1, 4}};
   for (uint64_t row = 0; row < kModes; ++row) {
     EXPECT_EQ(Step("lfdecim", row), kDutyCycleStages) << row;
     EXPECT_EQ(Step("lfstage", row, 3), 1u) << row;
+    EXPECT_EQ(Step("lfrec", row, kRateStage),
+              kRateStageOfRow[row][0] | kRateStageOfRow[row][1] << 32)
+        << row;
   }
   EXPECT_EQ(Step("lfdecim", kModes), 0u);
+}
+
+/// Starts and stops of both roles go through the dual-stream machine once the host clears the
+/// system configuration's first flag; while it is set, the start runs the DMA start directly and
+/// the machine stays idle.
+TEST_F(BringUp, StartsAndStopsRunTheDualStreamMachinesActionsWhenTheFirstFlagIsClear) {
+  using graph_test::doubles::Op;
+  using graph_test::doubles::Target;
+  using q6isp::wire::sCIspCmdChValue;
+  Boot();
+  ASSERT_EQ(
+      client.Call(q6isp::wire::CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele})
+          .status,
+      Status::kDone);
+  const auto channel = [this](uint16_t id, uint32_t ch) {
+    return Command(id, rig::CameraClient::ChannelWord(ch), sCIspCmdChValue<uint32_t>{}).status;
+  };
+  for (uint32_t ch = 0; ch < 2; ++ch) {
+    ASSERT_EQ(channel(q6isp::wire::CISP_CMD_CH_CAMERA_CONFIG_SELECT, ch), Status::kDone) << ch;
+  }
+  // The flag as construction leaves it: no event reaches the machine.
+  ASSERT_EQ(channel(q6isp::wire::CISP_CMD_CH_START, 0), Status::kDone);
+  EXPECT_EQ(Step("lfdsc"), uint64_t{dsc::Idle});
+  ASSERT_EQ(channel(q6isp::wire::CISP_CMD_CH_STOP, 0), Status::kDone);
+  EXPECT_EQ(Step("lfdsc"), uint64_t{dsc::Idle});
+
+  ASSERT_EQ(Step("lfsysflg", 0), 0u);
+  // Both channels start in pipe mode 1, through the DMA start events.
+  ASSERT_EQ(Step("lfpipe", 0), 1u);
+  ASSERT_EQ(Step("lfpipe", 1), 1u);
+  ASSERT_EQ(channel(q6isp::wire::CISP_CMD_CH_START, 0), Status::kDone);
+  EXPECT_EQ(Step("lfdsc"), uint64_t{dsc::R0DMA});
+  // The second role joins: the running role's capture switches to mode 1 (its only mode change,
+  // as it is not configured again).
+  ClearCalls();
+  ASSERT_EQ(channel(q6isp::wire::CISP_CMD_CH_START, 1), Status::kDone);
+  EXPECT_EQ(Step("lfdsc"), uint64_t{dsc::Dual});
+  EXPECT_EQ(Calls(Target::kCapture, Op::kStreamingModeSet, 0), 1u);
+  EXPECT_EQ(LastArgument(Target::kCapture, Op::kStreamingModeSet, 0, 1), 1u);
+  // Role 1 stops; role 0 starts by DMA, so its capture keeps its mode.
+  ClearCalls();
+  ASSERT_EQ(channel(q6isp::wire::CISP_CMD_CH_STOP, 1), Status::kDone);
+  EXPECT_EQ(Step("lfdsc"), uint64_t{dsc::R0});
+  EXPECT_EQ(Calls(Target::kCapture, Op::kStreamingModeSet), 0u);
+  ASSERT_EQ(channel(q6isp::wire::CISP_CMD_CH_STOP, 0), Status::kDone);
+  EXPECT_EQ(Step("lfdsc"), uint64_t{dsc::Idle});
+  ASSERT_EQ(Step("lfsysflg", 1), 0u);
 }
 
 /// The channels' set-up runs on the controller's task: its stack keeps a quarter free.

@@ -7,10 +7,19 @@
 //   lfclock (fps)        the pipeline clock's request with all six channels streaming at `fps`
 //                        (4000 x 3000 sensors, 1920 x 1080 outputs), then their records as they
 //                        were; the request's result.
+//   lfrec   (row, stage) the row's record of the stage: run mask | period << 32; 0 without one.
+//   lfraw   (ch)         the reprocessed frame's configuration update of the channel for empty
+//                        metadata of its own size; its result.
+//   lfsysflg (value)     the system configuration's first flag := value; 0.
+//   lfdsc                the dual-stream machine's state.
+//   lfpipe  (ch)         the channel's pipe mode.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
+#include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/controller/CDSControllerBase.h"
+#include "q6isp/controller/target/Q4/CDSControllerQ4.h"
 #include "q6isp/service/PipelineDecimationService/CPipelineDecimationService.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/isp_channels/channels_controller.h"
@@ -23,6 +32,12 @@ constexpr uint64_t kNone = 0;
 /// The request the bench counts, on its own frame.
 [[gnu::noinline]] int RequestClock(CDSControllerBase& controller, sDSCChannelInfo& info) {
   return controller.PipelineFrequencyRequest(&info);
+}
+
+/// The update the bench counts, on its own frame.
+[[gnu::noinline]] int UpdateForRawFrame(CDSControllerBase& controller, sDSCChannelInfo& info,
+                                        q6isp::wire::sCIspMetaDataShared* meta) {
+  return controller.RawReprocessConfigurationUpdate(&info, meta, false);
 }
 
 struct NamedSlot {
@@ -72,6 +87,18 @@ uint64_t RowHasStage(uint64_t row, uint64_t stage, uint64_t) {
   return kNone;
 }
 
+uint64_t StageRecord(uint64_t row, uint64_t stage, uint64_t) {
+  const CPipelineDecimationService* service = CPipelineDecimationService::instance;
+  if (service == nullptr || row >= service->numRows) return kNone;
+  for (uint32_t slot = 0; slot < service->numSlots; ++slot) {
+    const sDecimationRecord& record = service->records[row * service->numSlots + slot];
+    if (record.inUse != 0 && record.stageId == stage) {
+      return record.runMask | uint64_t{record.period} << 32;
+    }
+  }
+  return kNone;
+}
+
 /// Six channels streaming: the request's cost grows with their number.
 uint64_t Clock(uint64_t fps, uint64_t, uint64_t) {
   CDSControllerBase* controller = channels_test::ChannelController();
@@ -94,11 +121,57 @@ uint64_t Clock(uint64_t fps, uint64_t, uint64_t) {
   return static_cast<uint32_t>(result);
 }
 
+/// The board's largest metadata record.
+constexpr size_t kMetadataRoom = 16 * 1024;
+alignas(8) std::byte rawFrameMetadata[kMetadataRoom];
+
+uint64_t RawFrameUpdate(uint64_t ch, uint64_t, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(ch) : nullptr;
+  if (info == nullptr || info->captureFilter == nullptr ||
+      info->captureFilter->MetaDataSizeGet(ch) > kMetadataRoom) {
+    return ~uint64_t{0};
+  }
+  std::memset(rawFrameMetadata, 0, sizeof(rawFrameMetadata));
+  return static_cast<uint32_t>(UpdateForRawFrame(
+      *controller, *info, reinterpret_cast<q6isp::wire::sCIspMetaDataShared*>(rawFrameMetadata)));
+}
+
+uint64_t SystemFlagSet(uint64_t value, uint64_t, uint64_t) {
+  if (CSystemConfigurator::instance == nullptr) return 1;
+  CSystemConfigurator::instance->SysConfigGet()->flag = static_cast<uint8_t>(value);
+  return 0;
+}
+
+/// The machine through the generation's own accessor.
+struct MachineOf : CDSControllerQ4 {
+  static fsm::Machine* Get(const CDSControllerQ4& controller) {
+    return (controller.*&MachineOf::DualStreamMachine)();
+  }
+};
+
+uint64_t MachineState(uint64_t, uint64_t, uint64_t) {
+  auto* controller = static_cast<CDSControllerQ4*>(channels_test::ChannelController());
+  if (controller == nullptr) return ~uint64_t{0};
+  return static_cast<uint64_t>(CFSM::Get(MachineOf::Get(*controller)));
+}
+
+uint64_t PipeMode(uint64_t ch, uint64_t, uint64_t) {
+  CDSControllerBase* controller = channels_test::ChannelController();
+  sDSCChannelInfo* info = controller != nullptr ? controller->ChannelInfoGet(ch) : nullptr;
+  return info != nullptr ? info->config.pipeMode : ~uint64_t{0};
+}
+
 constexpr DrvStep kSteps[] = {
     {"lfpool", Pool},
     {"lfdecim", RowStages},
     {"lfstage", RowHasStage},
+    {"lfrec", StageRecord},
     {"lfclock", Clock},
+    {"lfraw", RawFrameUpdate},
+    {"lfsysflg", SystemFlagSet},
+    {"lfdsc", MachineState},
+    {"lfpipe", PipeMode},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "q6isp/filters/AlgoControl/algo_commands.h"
 #include "q6isp/tests/isp_channels/isp_channels_rig.h"
 #include "q6isp/wire/general_process_commands.h"
 #include "q6isp/wire/output_commands.h"
@@ -93,6 +94,24 @@ TEST_F(GeneralProcess, ARequestOfAStripSessionIsAccepted) {
   EXPECT_EQ(Flags(answer), 0);
 }
 
+TEST_F(GeneralProcess, TheRequestReachesTheFrameHistoryWithItsBuffers) {
+  const uint16_t session = SessionStart(1);
+  const auto answer = Send(Request(session));
+  ASSERT_EQ(answer.status, Status::kDone);
+  EXPECT_EQ(Flags(answer), 0);
+  ASSERT_EQ(GeneralProcessMessages(0), 1u);
+  // Input at A, parameters at P, no metadata, then the I/O descriptor.
+  EXPECT_EQ(Step("qagpaddr", 0, 0, 0), input_);
+  EXPECT_EQ(Step("qagpaddr", 0, 0, 1), params_);
+  EXPECT_FALSE(GeneralProcessBuffer(0, 0, 2));
+  ASSERT_TRUE(GeneralProcessBuffer(0, 0, 3));
+  // The descriptor: session 0, no strip posted before, one output, linked at O.
+  EXPECT_EQ(GeneralProcessData(0, 0, 3, 0) & 0xFFFF, 0u);
+  EXPECT_EQ(GeneralProcessData(0, 0, 3, 4) & 0xFFFFFFFF, 0u);
+  EXPECT_EQ(GeneralProcessData(0, 0, 3, 48) & 0xFFFFFFFF, 1u);
+  EXPECT_EQ(Step("qagpout", 0, 0, 0), output_);
+}
+
 TEST_F(GeneralProcess, SevenStripsMayBeOutstanding) {
   const uint16_t session = SessionStart(1);
   for (int n = 0; n < 7; ++n) {
@@ -103,6 +122,7 @@ TEST_F(GeneralProcess, SevenStripsMayBeOutstanding) {
   const auto eighth = Send(Request(session));
   EXPECT_EQ(eighth.status, Status::kFailed);
   EXPECT_EQ(Flags(eighth), sCIspCmdChGeneralProcess::kFlagResource);
+  EXPECT_EQ(GeneralProcessMessages(0), 7u);
 }
 
 TEST_F(GeneralProcess, OtherSessionsAreNotThrottled) {
@@ -257,6 +277,56 @@ TEST_F(ChannelOutputs, AnOutputConfigurationReachesThePools) {
   const std::string low = Describe("MSCPreview00");
   EXPECT_EQ(PlaneSize(low, 0), 1280u * (720 + 4));
   EXPECT_EQ(PlaneSize(low, 1), 1280u * (720 + 4) / 2);
+}
+
+TEST_F(ChannelOutputs, TheBackEndTakesTheOutputAndStartsItsStream) {
+  ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_OUTPUT_CONFIG_SET, kChannel0, Preview(736)).status,
+            Status::kDone);
+  // What algorithm control keeps for output 0 of channel 0.
+  const auto kept = [this](algo_command::Code code) { return Step("qaacval", code, 0, 0); };
+  const auto next = [this](algo_command::Code code) { return Step("qaacval2", code, 0, 0); };
+  // Host format 0 is the back end's format 4, packed, without compression.
+  const uint64_t format = kept(algo_command::kOutputFormatSet);
+  EXPECT_EQ(format & 0xFFFFFFFF, 4u);
+  EXPECT_EQ(format >> 32, 1u);
+  EXPECT_EQ(next(algo_command::kOutputFormatSet) & 0xFF, 0u);
+  // 1280 x 720, then the buffer's 1280 x 736 and 4 padding rows.
+  const uint64_t size = kept(algo_command::kOutputSizeSet);
+  EXPECT_EQ(size & 0xFFFF, 1280u);
+  EXPECT_EQ((size >> 16) & 0xFFFF, 720u);
+  EXPECT_EQ(size >> 32, 1280u);
+  EXPECT_EQ(next(algo_command::kOutputSizeSet), 736u | uint64_t{4} << 32);
+  // Output 0 on, with sequence 0 while the channel does not stream.
+  const uint64_t stream = kept(algo_command::kOutputStreamEnable);
+  EXPECT_EQ(stream & 0xFF, 1u);
+  EXPECT_EQ(stream >> 32, 0u);
+}
+
+TEST_F(ChannelOutputs, TheSecondScalerAndTheReadBack) {
+  // The same record for the second scaler sizes its own pool: 1280 x (720 + 8) = 931,840 bytes
+  // and half that.
+  ASSERT_EQ(
+      Command(q6isp::wire::CISP_CMD_CH_OUTPUT_CONFIG_SCL1_SET, kChannel0, Preview(736)).status,
+      Status::kDone);
+  const std::string scaler1 = Describe("MSCPreviewScl100");
+  EXPECT_EQ(PlaneSize(scaler1, 0), 931840u) << scaler1;
+  EXPECT_EQ(PlaneSize(scaler1, 1), 465920u) << scaler1;
+
+  ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_OUTPUT_CONFIG_SET, kChannel0, Preview(736)).status,
+            Status::kDone);
+  const auto answer = Command(q6isp::wire::CISP_CMD_CH_OUTPUT_CONFIG_GET, kChannel0,
+                              q6isp::wire::sCIspCmdChOutputConfigGet{});
+  ASSERT_EQ(answer.status, Status::kDone);
+  const auto got = answer.As<q6isp::wire::sCIspCmdChOutputConfigGet>();
+  EXPECT_EQ(uint32_t{got.width}, 1280u);
+  EXPECT_EQ(uint32_t{got.height}, 720u);
+  EXPECT_EQ(uint32_t{got.format}, 0u);
+  EXPECT_EQ(uint32_t{got.range}, 2u);
+  EXPECT_EQ(uint32_t{got.strides[0]}, 1280u);
+  EXPECT_EQ(uint32_t{got.strides[1]}, 1280u);
+  EXPECT_EQ(uint32_t{got.paddingRows}, 4u);
+  EXPECT_EQ(uint32_t{got.bufferHeight}, 736u);
+  EXPECT_EQ(uint32_t{got.bufferWidth}, 1280u);
 }
 
 TEST_F(ChannelOutputs, AShortOutputRecordChangesNothing) {

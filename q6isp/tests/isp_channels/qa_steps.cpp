@@ -3,11 +3,16 @@
 //
 //   qagpaddr (ch, n, slot)   plane 0's address of buffer `slot` of kept message n; 0 for none.
 //   qagpout  (ch, n, o)      plane 0's address of output o that message n's I/O descriptor names.
+//   qaacval  (code, ch, key) the first 8 bytes of what algorithm control keeps for the setter
+//                            `code` on the channel under `key`; kNoCall before any.
+//   qaacval2 (code, ch, key) the next 8 bytes of it.
+#include <algorithm>
 #include <cstring>
 
 #include "q6isp/common/imageflow/tests/chronel_double.h"
 #include "q6isp/common/imageflow/tests/graph_steps.h"
 #include "q6isp/controller/target/Q4/general_process_descriptor.h"
+#include "q6isp/filters/AlgoControl/CAlgoControl.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
 #include "vrn/buffer/CBuffer.h"
@@ -44,9 +49,33 @@ uint64_t OutputAddress(uint64_t ch, uint64_t n, uint64_t output) {
   return linked != nullptr ? linked->AddressGet(0).value() : 0;
 }
 
+const CAlgoControl* Algo() {
+  for (const char* name : {"FlowAlgoCtrl", "AlgoCtrl"}) {
+    if (CObject* object = CObject::GetByName(name)) return static_cast<const CAlgoControl*>(object);
+  }
+  return nullptr;
+}
+
+uint64_t Kept(uint64_t code, uint64_t ch, uint64_t key, size_t from) {
+  const CAlgoControl* algo = Algo();
+  const algo_command::Row* row = algo_command::RowOf(static_cast<int>(code));
+  if (algo == nullptr || row == nullptr || ch >= channels_test::kChannels) return kNoCall;
+  const std::byte* bytes =
+      algo->StoredGet(static_cast<algo_command::Code>(code), ch, static_cast<uint32_t>(key));
+  if (bytes == nullptr || from >= row->size) return kNoCall;
+  uint64_t value = 0;
+  std::memcpy(&value, bytes + from, std::min<size_t>(sizeof(value), row->size - from));
+  return value;
+}
+
+uint64_t AlgoKept(uint64_t code, uint64_t ch, uint64_t key) { return Kept(code, ch, key, 0); }
+uint64_t AlgoKeptNext(uint64_t code, uint64_t ch, uint64_t key) { return Kept(code, ch, key, 8); }
+
 constexpr DrvStep kRows[] = {
     {"qagpaddr", &Address},
     {"qagpout", &OutputAddress},
+    {"qaacval", &AlgoKept},
+    {"qaacval2", &AlgoKeptNext},
 };
 
 }  // namespace

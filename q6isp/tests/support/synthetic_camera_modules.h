@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/filters/IC/CICCommand.h"
@@ -102,6 +103,12 @@ inline constexpr std::array<sSensorNoiseModel, kNoiseModels> kNoiseModelTable = 
 const q6isp::sCICHwInfo& HwInfo(size_t module);
 const q6isp::sCICSensorInfo& SensorInfo(size_t module);
 const q6isp::sCICCmdDistortionInfo& Distortion(size_t module);
+/// The distortion-data records of module `module`: the wide module's calibration is of the
+/// multi-pair generation (extrinsic base 0x9030, calibration layout 0xC306, the tele-wide pair
+/// present), the tele module's of the older one (0x9020 and layout 0xC302).
+std::span<const std::byte> DistortionCalibration(size_t module);
+std::span<const std::byte> DistortionParameters(size_t module);
+std::span<const std::byte> DistortionExtrinsic(size_t module);
 const q6isp::sCICPowerSupplyInfo& PowerSupply(size_t module);
 const q6isp::sCICProjectorTemp& ProjectorTemperature(size_t module);
 

@@ -81,6 +81,11 @@ void Answer(const sCICCommandArea& area, const Arguments& given, size_t n, const
   if (void* out = PointerArgument<void>(area, given, n)) std::memcpy(out, &value, sizeof(T));
 }
 
+/// Copies a board-file record where `out` points, when it points anywhere.
+void CopyTo(void* out, std::span<const std::byte> record) {
+  if (out != nullptr && !record.empty()) std::memcpy(out, record.data(), record.size());
+}
+
 }  // namespace
 
 int CaptureDouble::Command(eCICCmd code, sCICCommandArea& area) {
@@ -151,6 +156,15 @@ void CaptureDouble::AnswerCommand(eCICCmd code, sCICCommandArea& area) const {
     case eCICCmd::DistortionInfoGet:
       if (module != nullptr && module->distortion != nullptr) {
         Answer(area, given, 0, *module->distortion);
+      }
+      break;
+    case eCICCmd::DistortionDataGet:
+      if (module != nullptr) {
+        if (const auto* data = PointerArgument<q6isp::sCICCmdDistortionData>(area, given, 0)) {
+          CopyTo(data->calibration, module->distortionCalibration);
+          CopyTo(data->parameters, module->distortionParameters);
+          CopyTo(data->extrinsic, module->distortionExtrinsic);
+        }
       }
       break;
     case eCICCmd::ProjectorTemperatureGet:

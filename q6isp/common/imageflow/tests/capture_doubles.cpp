@@ -42,10 +42,38 @@ const ChannelRecord& RecordOf(unsigned long channel) {
 
 }  // namespace
 
+ModuleDeviceDouble::ModuleDeviceDouble(const char* name, CObject* parent, size_t channel,
+                                       ePowerRail group)
+    : CDeviceDriverPeripheral(name, parent, kNoId),
+      channel_(channel),
+      group_(group),
+      supply_(CPowerSupply::instance) {
+  if (supply_ != nullptr) (void)supply_->RegisterDevice(this, channel_, group_);
+}
+
+ModuleDeviceDouble::~ModuleDeviceDouble() {
+  if (supply_ != nullptr && supply_ == CPowerSupply::instance) {
+    (void)supply_->RegisterDevice(nullptr, channel_, group_);
+  }
+}
+
+void ModuleDeviceDouble::Switch(bool on) {
+  void* rails = nullptr;
+  if (supply_ == nullptr || supply_->GetPowerRail(channel_, group_, &rails) == 0) return;
+  supply_->ForceTurnOnPowerRail(on, static_cast<const sPowerRailDescr*>(rails));
+}
+
 CaptureDouble::CaptureDouble(const char* name, CObject* parent, int priority, size_t channel)
     : CMultiFilter(name, parent, priority, kCaptureLayout), channel_(channel) {
   if (channel_ < kChannels) captures[channel_] = this;
   RegisterTuning();
+  // As the capture filter's device discovery registers the module's sensor and focus actuator.
+  if (Module() != nullptr) {
+    sensor_.emplace(NameAppend("Sensor"), this, channel_, kPowerRailSensor);
+    if (RecordOf(channel_).focusCapable != 0) {
+      focus_.emplace(NameAppend("AutoFocus"), this, channel_, kPowerRailFocus);
+    }
+  }
   Spawn(kStackSize);
 }
 

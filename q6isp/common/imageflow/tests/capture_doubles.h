@@ -9,13 +9,38 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/common/imageflow/tests/graph_doubles.h"
+#include "q6isp/drivers/POWER/CPowerSupply.h"
 
 class CSensorTuningParam;
 
 namespace graph_test::doubles {
+
+/// A module's device as its capture filter registers it with the power supply (the sensor on rail
+/// 0, the focus actuator on rail 2): powering it on or off drives the board's rails of its channel
+/// and rail group, as the sensor's and the actuator's drivers do.
+class ModuleDeviceDouble final : public CDeviceDriverPeripheral {
+ public:
+  /// Registers the device with the power supply of the moment, when there is one.
+  ModuleDeviceDouble(const char* name, CObject* parent, size_t channel, ePowerRail group);
+  /// Takes the registration back from the supply that it was given to, if that one still lives.
+  ~ModuleDeviceDouble() override;
+
+  uint32_t Reset() override { return 0; }
+  uint32_t Standby(bool) override { return 0; }
+  void PowerOn() override { Switch(true); }
+  void PowerOff() override { Switch(false); }
+
+ private:
+  void Switch(bool on);
+
+  const size_t channel_;
+  const ePowerRail group_;
+  CPowerSupply* const supply_;
+};
 
 class CaptureDouble final : public CMultiFilter, public CICBase {
  public:
@@ -74,6 +99,10 @@ class CaptureDouble final : public CMultiFilter, public CICBase {
   const size_t channel_;
   CLensController* lensController_ = nullptr;
   CSensorTuningParam* tuning_ = nullptr;
+  /// The channel's sensor and focus actuator as the power supply switches them; only a channel
+  /// with a module has them.
+  std::optional<ModuleDeviceDouble> sensor_;
+  std::optional<ModuleDeviceDouble> focus_;
 };
 
 /// The capture double of graph channel `ch` in the running image; null before its wrapper exists.

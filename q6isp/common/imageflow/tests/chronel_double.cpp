@@ -173,7 +173,8 @@ int ChronelDouble::PDEEnable(unsigned long ch, bool enable, bool flag) {
 void ChronelDouble::BufferProcessor(size_t input, std::span<CBuffer*> buffers,
                                     std::span<std::byte> extra) {
   const size_t ch = ChannelOfIndex(input);
-  if (ch < kChannels && input == PipeIndexGet(ch, 0, kGeneralProcessPin)) {
+  if (ch < kChannels && (input == PipeIndexGet(ch, 0, kGeneralProcessPin) ||
+                         input == PipeIndexGet(ch, 0, kCommonGeneralProcessPin))) {
     KeepGeneralProcessMessage(ch, buffers, extra.size());
     return;
   }

@@ -59,7 +59,8 @@ class ChronelDouble final : public CChronelQ5 {
   int PDEEnable(unsigned long ch, bool enable, bool flag) override;
   void CurrZRSyncInfo() override {}
 
-  /// A message taken from a channel's general-process pipe (input 3 of its port 0), with the
+  /// A message taken from a channel's general-process pipe (input 1 of its port 0 in the
+  /// generation's graph, input 3 in the common one), with the
   /// references it brought, which the double holds until kKeptMessages later ones displace it.
   struct GeneralProcessMessage {
     static constexpr size_t kMostBuffers = 8;
@@ -68,7 +69,9 @@ class ChronelDouble final : public CChronelQ5 {
     uint32_t extraSize = 0;
   };
   static constexpr size_t kKeptMessages = 8;
-  static constexpr size_t kGeneralProcessPin = 3;
+  /// Where the generation's graph binds the general-process input, and where the common graph does.
+  static constexpr size_t kGeneralProcessPin = 1;
+  static constexpr size_t kCommonGeneralProcessPin = 3;
   /// The n-th kept message of channel `ch`, oldest first; null past the kept ones.
   const GeneralProcessMessage* GeneralProcessMessageGet(size_t ch, size_t n) const;
   uint32_t GeneralProcessMessageCount(size_t ch) const { return generalProcessTaken_[ch]; }

@@ -245,6 +245,9 @@ struct ModuleAnswers {
   std::span<const sCICConfigurationGet> configurations;
   uint32_t metaDataSize;
   const q6isp::sCICCmdDistortionInfo* distortion;
+  /// DistortionDataGet's records (calibration data, distortion parameters, extrinsic base), each
+  /// copied where its pointer names; empty: that record is left as the caller cleared it.
+  std::span<const std::byte> distortionCalibration, distortionParameters, distortionExtrinsic;
   const q6isp::sCICPowerSupplyInfo* powerSupply;
   const q6isp::sCICProjectorTemp* projectorTemperature;
   std::span<const PropertyDefault> properties;

@@ -128,6 +128,7 @@ int Q4StreamCommands::PreviewScalerSet(CDSControllerQ4& self, CommandCall& call)
   const uint8_t output = call.Copy<wire::sCIspCmdChValue8>().value;
   if (output > 2) return kFailed;
   call.info->zoom.statSource = static_cast<StatSource>(output);
+  call.info->windows.statViewRect = FollowedCrop(call.info->zoom);
   return self.FDRecMappingReionSet(call.info);
 }
 

@@ -302,7 +302,8 @@ int CDSControllerQ4::BracketingParamSet(const q6isp::wire::sCIspCmdChAEBracketin
   const size_t master = target;
   const int count = frames;
   const int modeOut = static_cast<int>(record.mode);
-  const unsigned tag = info.brackets.bracketTag;
+  // "GB": the group bits of the command's channel word (its mask, bits 16-30).
+  const unsigned groupBits = static_cast<unsigned>(Header::kChannelMask.in(word));
   const int maxIntegration = static_cast<int>(record.limitA);
   const unsigned maxGain = record.limitB;
   const int windowCount = uint16_t{copy.focusWindowCount};
@@ -314,14 +315,14 @@ int CDSControllerQ4::BracketingParamSet(const q6isp::wire::sCIspCmdChAEBracketin
     Print(
         "[%s] CH = 0x%x %zu AE RGB+IR Bracketing Set [count #%d, mode %d, GB 0x%x, MaxInt %d, "
         "maxGain 0x%x], afWin #%dZR %d [%d %d] %s\n",
-        NameGet(), word32, master, count, modeOut, tag, maxIntegration, maxGain, windowCount, zr,
-        retain, zrFrames, failed);
+        NameGet(), word32, master, count, modeOut, groupBits, maxIntegration, maxGain, windowCount,
+        zr, retain, zrFrames, failed);
   } else {
     Print(
         "[%s] CH = 0x%x %zu AE DUAL Bracketing Set [count #%d, mode %d, GB 0x%x, MaxInt %d, "
         "maxGain 0x%x], afWin #%dZR %d [%d %d] %s\n",
-        NameGet(), word32, master, count, modeOut, tag, maxIntegration, maxGain, windowCount, zr,
-        retain, zrFrames, failed);
+        NameGet(), word32, master, count, modeOut, groupBits, maxIntegration, maxGain, windowCount,
+        zr, retain, zrFrames, failed);
   }
   return status;
 }

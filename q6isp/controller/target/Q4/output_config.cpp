@@ -59,11 +59,11 @@ int CDSControllerQ4::OutputConfigSet(sDSCChannelInfo* info) {
   for (unsigned output = 0; output < kOutputs; ++output) {
     const q6isp::sDSCOutput& out = info->pools.outputs[output];
     const FormatRow format = FormatOf(out.format);
-    // Algorithm control's format set takes the format alone: the pack type and the
-    // compression switch have no field in its command yet.
-    result |= besProc_->OutputFormatSet(channel, output, format.format);
+    result |=
+        besProc_->OutputFormatSet(channel, output, format.format, format.pack, out.compression);
     result |= besProc_->OutputSizeSet(channel, output, static_cast<uint16_t>(out.window.width),
-                                      static_cast<uint16_t>(out.window.height));
+                                      static_cast<uint16_t>(out.window.height), out.bufferWidth,
+                                      out.bufferHeight, out.paddingRows);
     result |= OutputColorRangeConfig(info, out.range, output);
     const q6isp::wire::sRectSize size{.width = out.window.width, .height = out.window.height};
     result |= info->captureFilter->ProcWindowSizeSet(channel, static_cast<eProcWindow>(1 + output),

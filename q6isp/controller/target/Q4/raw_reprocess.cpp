@@ -144,6 +144,7 @@ int CDSControllerQ4::RawReprocessConfigurationUpdate(sDSCChannelInfo* info,
                        s.U16(kFsclOutput + 2) != pipe.lensShadingSize[1];
   zoom.statSource =
       static_cast<q6isp::StatSource>(version >= kStatSourceVersion ? s.U8(kStatSource) : 0);
+  info->windows.statViewRect = q6isp::FollowedCrop(zoom);
   if (!changed) return 0;
   if (s.U16(kModeWord) > 3) {
     zoom.sensorSize[0] = s.U16(kFullSensor);

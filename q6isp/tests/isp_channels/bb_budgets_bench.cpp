@@ -1,0 +1,80 @@
+// What a channel command's route costs the channel test image, in its own instructions: from the
+// channel state machine's action through the generation's, the Q4 and the base layer to the row
+// that serves it. The base's fixed answer (0x0112) is a row whose handler only answers, so its
+// figure is the route alone; 0x0A31's route reaches the shading filter's post, which its own
+// figure shows apart. The face-detection parameters of a zoom (ComputeFDParam) are counted on a
+// zoom of 3.5 over a 4000 x 3000 sensor. Budgets: the route 2,000, ComputeFDParam 500.
+#include <cstdint>
+
+#include <benchmark/benchmark.h>
+
+#include "q6isp/tests/drivers/drv_test_board.h"
+#include "q6isp/tests/isp_channels/isp_channels.h"
+#include "q6isp/wire/channel_values.h"
+#include "q6isp/wire/command.h"
+#include "rig/bench/instructions.h"
+#include "rig/hosts/camera/camera_board.h"
+#include "rig/hosts/camera/camera_client.h"
+#include "rig/hosts/vrn/debug_client.h"
+
+namespace {
+
+constexpr uint64_t kChannel = 0;
+constexpr uint32_t kChannelWord = rig::CameraClient::ChannelWord(0);
+constexpr const char* kAction = "CDualStreamControllerBase::ChannelCmd(*";
+
+class Bench {
+ public:
+  Bench() {
+    camera_.Boot();
+    client_.AwaitReady();
+    host_.AwaitLog(channels_test::kReady);
+    steps_.FindHarness();
+    (void)client_.Call(q6isp::wire::CISP_CMD_START, q6isp::wire::StartStopCommand{});
+  }
+  /// Command `id` on channel 0 with the value 0 in a 16-byte record.
+  void Send(uint16_t id) {
+    q6isp::wire::sCIspCmdChValue<uint32_t> record{};
+    (void)client_.Channel(id, kChannelWord, record);
+  }
+  void Step(const char* name, uint64_t a, uint64_t b) { (void)steps_.Run(name, a, b, 0); }
+
+ private:
+  rig::Board board_;
+  rig::CameraBoard camera_{board_, channels_test::kImageName};
+  rig::VrnHost& host_ = camera_.host();
+  rig::CameraClient client_{host_};
+  rig::DebugClient debug_{host_};
+  drv_test::HarnessSteps steps_{host_, debug_};
+};
+
+void Route(benchmark::State& state, const char* name, uint16_t id, const char* function) {
+  Bench bench;
+  bench.Send(id);  // the first command's one-off work
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
+        name, channels_test::kImageName, function, [&] { bench.Send(id); }));
+  }
+}
+
+void FaceDetectionParameters(benchmark::State& state) {
+  Bench bench;
+  bench.Step("gmgeo", kChannel, 0);
+  bench.Step("gmzoom", kChannel, 2048);
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
+        "FaceDetectionParameters", channels_test::kImageName, "CDSControllerBase::ComputeFDParam(*",
+        [&] { bench.Step("gmzoom", kChannel, 3584); }));
+  }
+}
+
+BENCHMARK_CAPTURE(Route, fixed_answer_route, "Route/fixed_answer_route", 0x0112, kAction)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Route, shading_row_route, "Route/shading_row_route", 0x0A31, kAction)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Route, shading_row_callee, "Route/shading_row_callee", 0x0A31,
+                  "OutputCommands::LscModulationEnableSet(*")
+    ->Iterations(1);
+BENCHMARK(FaceDetectionParameters)->Iterations(1);
+
+}  // namespace
