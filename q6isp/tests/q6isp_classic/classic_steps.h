@@ -20,6 +20,17 @@ enum class FrameMessageField : uint64_t {
   kCounter,       ///< The counter's tick at arrival.
 };
 
+/// "qrsbcall" (n, field): a field of the strobe double's ProjectorModeControl call n; fields 0-17
+/// are the words of the mode it was given (form 2) or made (form 1).
+enum class StrobeCallField : uint64_t {
+  kModeWords = 0,
+  kForm = 18,
+  kType,
+  kExposure,
+  kIntensity,
+  kCounter,
+};
+
 /// "qrafe" (channel, which): the AFE processing double's counts.
 enum class AFECount : uint64_t { kMessages, kSignalled };
 

@@ -8,7 +8,14 @@
 //                             one on the channel.
 //   qrtrace ()                the trace trigger's writes: the unlock key, both trigger words and
 //                             the trace-control register.
+//   qrsbmake ()               makes the projector driver's double (once); 0.
+//   qrsbcnt (which)           a count of the double's (StrobeDouble::Count).
+//   qrsbcall (n, field)       a field (StrobeCallField) of its ProjectorModeControl call n;
+//                             kNothingYet for a call that is not (or no longer) kept.
+//   qrsblim (limit)           the pulse limit that it reports from now on; 0.
+//   qrsbfire ()               whether it fires now (1) or not (0).
 #include <cstdint>
+#include <cstring>
 
 #include "hal/cpu.h"
 #include "hal/registers.h"
@@ -18,7 +25,9 @@
 #include "q6isp/tests/q6isp_classic/classic_steps.h"
 #include "q6isp/tests/q6isp_classic/frame_history_double.h"
 #include "q6isp/tests/q6isp_classic/q6isp_classic.h"
+#include "q6isp/tests/q6isp_classic/strobe_double.h"
 #include "q6isp/wire/trace_unit.h"
+#include "vrn/core/CObject.h"
 
 namespace {
 
@@ -91,11 +100,70 @@ uint64_t TraceTrigger(uint64_t, uint64_t, uint64_t) {
   return hal::Read<trace::kTraceControl>();
 }
 
+using classic_test::StrobeDouble;
+
+uint64_t StrobeMake(uint64_t, uint64_t, uint64_t) {
+  // The object tree owns it.
+  if (classic_test::Strobe() == nullptr) new StrobeDouble("ProjectorDouble", CRoot::Instance());
+  return 0;
+}
+
+uint64_t StrobeCount(uint64_t which, uint64_t, uint64_t) {
+  const StrobeDouble* strobe = classic_test::Strobe();
+  if (strobe == nullptr) return kNothingYet;
+  if (which >= static_cast<uint64_t>(StrobeDouble::Count::kCount)) return kBadArgument;
+  return strobe->CountOf(static_cast<StrobeDouble::Count>(which));
+}
+
+uint64_t StrobeCallFieldOf(const StrobeDouble::ModeCall& call, uint64_t field) {
+  using enum classic_test::StrobeCallField;
+  constexpr uint64_t kModeWordCount = sizeof(call.mode) / sizeof(uint32_t);
+  if (field < kModeWordCount) {
+    uint32_t word = 0;
+    std::memcpy(&word, reinterpret_cast<const std::byte*>(&call.mode) + field * sizeof(word),
+                sizeof(word));
+    return word;
+  }
+  switch (static_cast<classic_test::StrobeCallField>(field)) {
+    case kForm:
+      return call.form;
+    case kType:
+      return call.type;
+    case kExposure:
+      return call.exposure;
+    case kIntensity:
+      return call.intensity;
+    case kCounter:
+      return call.counter;
+    default:
+      return kBadArgument;
+  }
+}
+
+uint64_t StrobeCall(uint64_t n, uint64_t field, uint64_t) {
+  const StrobeDouble* strobe = classic_test::Strobe();
+  if (strobe == nullptr || n > UINT32_MAX) return kBadArgument;
+  const StrobeDouble::ModeCall* call = strobe->ModeCallGet(static_cast<uint32_t>(n));
+  return call != nullptr ? StrobeCallFieldOf(*call, field) : kNothingYet;
+}
+
+uint64_t StrobeLimit(uint64_t limit, uint64_t, uint64_t) {
+  StrobeDouble* strobe = classic_test::Strobe();
+  if (strobe == nullptr || limit > UINT32_MAX) return kBadArgument;
+  strobe->SetPulseLimit(static_cast<uint32_t>(limit));
+  return 0;
+}
+
+uint64_t StrobeFiring(uint64_t, uint64_t, uint64_t) {
+  const StrobeDouble* strobe = classic_test::Strobe();
+  if (strobe == nullptr) return kNothingYet;
+  return strobe->firing() ? 1 : 0;
+}
+
 constexpr DrvStep kRows[] = {
-    {"qrfhcnt", FrameMessageCount},
-    {"qrfhrec", FrameMessageRecord},
-    {"qrafe", AFEProcessingCount},
-    {"qrtrace", TraceTrigger},
+    {"qrfhcnt", FrameMessageCount}, {"qrfhrec", FrameMessageRecord}, {"qrafe", AFEProcessingCount},
+    {"qrtrace", TraceTrigger},      {"qrsbmake", StrobeMake},        {"qrsbcnt", StrobeCount},
+    {"qrsbcall", StrobeCall},       {"qrsblim", StrobeLimit},        {"qrsbfire", StrobeFiring},
 };
 
 }  // namespace
