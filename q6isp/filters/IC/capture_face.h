@@ -95,7 +95,7 @@ static_assert(sizeof(sCaptureFrameTimes) == 80 &&
 
 /// The side-band (SDP) configuration word.
 namespace sdp_config {
-inline constexpr uint32_t kChannels = 0x7;          ///< SDP channels 0-2 configured.
+inline constexpr uint32_t kChannels = 0x7;           ///< SDP channels 0-2 configured.
 inline constexpr uint32_t kFrameHasData = 1u << 13;  ///< The frame in work brought SDP data.
 inline constexpr uint32_t kIgnoreNextError = 1u << 14;
 inline constexpr uint32_t kMode = 1u << 15;  ///< SDP mode: the layer programs and arms itself.
@@ -119,8 +119,8 @@ struct sCaptureLineState {
   uint32_t rawStride;  ///< Of the frame's raw buffer; 0 without one.
   uint32_t configIndex;
   q6isp::wire::sBTRect crop;
-  uint32_t sifrControl;   ///< Capture property 1393.
-  uint32_t property1396;  ///< Capture property 1396.
+  uint32_t sifrControl;      ///< Capture property 1393.
+  uint32_t property1396;     ///< Capture property 1396.
   CBuffer* rawBuffer;        ///< The frame's, retained.
   CBuffer* thumbnailBuffer;  ///< Pending until the thumbnail release event.
   CBuffer* sideBandBuffer;

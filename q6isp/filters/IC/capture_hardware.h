@@ -35,9 +35,9 @@ namespace capture_source {
 inline constexpr uint32_t kAxiError2 = 0;  ///< Status bits 0xF0.
 inline constexpr uint32_t kAxiError = 1;   ///< Status bits 0xDF03F.
 inline constexpr uint32_t kSensorInterface0 = 2;
-inline constexpr uint32_t kSideBandIn0 = 8;    ///< + 2 k.
-inline constexpr uint32_t kSideBandOut0 = 9;   ///< + 2 k.
-inline constexpr uint32_t kFepDma0 = 18;       ///< + front-end processing index.
+inline constexpr uint32_t kSideBandIn0 = 8;   ///< + 2 k.
+inline constexpr uint32_t kSideBandOut0 = 9;  ///< + 2 k.
+inline constexpr uint32_t kFepDma0 = 18;      ///< + front-end processing index.
 inline constexpr uint32_t kProjectorGroup = 65;
 inline constexpr uint32_t kSourceDone = 67;
 inline constexpr uint32_t kSifDma0 = 72;
@@ -78,13 +78,13 @@ struct sCaptureLineRow {
   bool tofOnEverySideBand;  ///< `TofFrameSeqOnFrameDone` without an active sequence.
   bool sdpArmHook;          ///< `SensorInterfaceGo` calls the sensor-interface arm hook.
   bool warnMissedArm;
-  bool createsMipi;            ///< `InstallDevices` creates the MIPI receiver driver.
-  bool checkPoolSizeAlways;    ///< Pools 1 and 3 are size-checked with compression too.
-  bool warnSmallBuffer;        ///< The "Buffer too small" lines.
-  bool sifrCropFullReport;     ///< "SIFR en ..." before the SIFR crop's size line.
-  bool validateSifDma;         ///< `ValidateSifDMAConfig` after the raw buffer is taken.
-  bool sideBandDmaSwitching;   ///< `SplitPDLumiOutEnable`, enabling, the "not ARMed" check.
-  bool sideBandPrintAlways;    ///< The side-band request line without debug bit 0.
+  bool createsMipi;           ///< `InstallDevices` creates the MIPI receiver driver.
+  bool checkPoolSizeAlways;   ///< Pools 1 and 3 are size-checked with compression too.
+  bool warnSmallBuffer;       ///< The "Buffer too small" lines.
+  bool sifrCropFullReport;    ///< "SIFR en ..." before the SIFR crop's size line.
+  bool validateSifDma;        ///< `ValidateSifDMAConfig` after the raw buffer is taken.
+  bool sideBandDmaSwitching;  ///< `SplitPDLumiOutEnable`, enabling, the "not ARMed" check.
+  bool sideBandPrintAlways;   ///< The side-band request line without debug bit 0.
 };
 
 /// The core line's layer.
@@ -200,7 +200,15 @@ class CCaptureHardware {
 
  private:
   /// Which AXI error word the routines keep.
-  enum AxiWord : uint8_t { kAxiStatus, kAxiStatus2, kReadFE, kReadBE, kWriteFE, kWriteFE2, kWriteBE };
+  enum AxiWord : uint8_t {
+    kAxiStatus,
+    kAxiStatus2,
+    kReadFE,
+    kReadBE,
+    kWriteFE,
+    kWriteFE2,
+    kWriteBE
+  };
 
   void Raise(eCaptureEvent event) const { KS_ISRsignal(eventSignals_[static_cast<size_t>(event)]); }
   /// SIF DMA and FEP DMA: the frame completes here when the source done came first.
