@@ -20,6 +20,8 @@
 #include "vrn/core/message.h"
 
 class CDeviceDriver;
+/// The capture filter's device kinds (the hardware face defines them).
+enum eDeviceType : uint32_t;
 
 namespace q6isp::ic {
 
@@ -94,7 +96,7 @@ class CWrappedCamera {
   virtual bool StreamingGet() const = 0;
   virtual const sMultiCamSessionEntry& SessionEntryGet() const = 0;
   virtual void ProcessZoomUpdate(const sZoomParam& zoom) = 0;
-  virtual void AttachDevice(uint32_t kind, CDeviceDriver* driver) = 0;
+  virtual int AttachDevice(eDeviceType kind, CDeviceDriver* driver) = 0;
 };
 
 /// What a camera filter calls of its wrapper: its commands and bindings go to the wrapper's task,

@@ -101,7 +101,7 @@ struct sFrameSignals {
 /// The camera filter of a dual wrapper.
 class CSyncCamera : public CWrappedCamera {
  public:
-  virtual CImageSensor* SensorGet() = 0;
+  virtual CImageSensor* SensorGet() const = 0;
   virtual bool SensorStreamingGet() = 0;
   virtual int SensorDiscover() = 0;
   virtual void SifIndexSet(uint32_t index) = 0;

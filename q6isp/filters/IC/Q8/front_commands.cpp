@@ -159,8 +159,9 @@ void CImageCaptureQ8DualFront::SifSelect(size_t camera, uint32_t index) {
   cameraInterface& interfaces = interfaces_[camera];
   auto* sif = static_cast<CSensorInterface*>(interfaces.sensorInterface);
   interfaces.outputDma = sif != nullptr ? sif->OutputDMAGet() : nullptr;
-  filter->AttachDevice(kAttachSensorInterface, interfaces.sensorInterface);
-  filter->AttachDevice(kAttachOutputDma, interfaces.outputDma);
+  (void)filter->AttachDevice(static_cast<eDeviceType>(kAttachSensorInterface),
+                             interfaces.sensorInterface);
+  (void)filter->AttachDevice(static_cast<eDeviceType>(kAttachOutputDma), interfaces.outputDma);
 }
 
 void CImageCaptureQ8DualFront::SyncControl(uint32_t value) {
