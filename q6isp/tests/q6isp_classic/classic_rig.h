@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,6 +126,22 @@ class ClassicScenario : public test_support::CameraImageScenario {
   /// The front colour camera's sensor interface: its arming and done order, its errors.
   rig::camera::sensors::SifArming& front_sif() { return *front_placed.feed().arming(); }
   const rig::camera::sensors::FrameFeed& front_feed() { return front_placed.feed(); }
+  /// Whether the raw frame at host address `address` (lines `stride` bytes apart, a 16-bit word a
+  /// sample) is what the front sensor sent for `frame`, sample for sample.
+  bool RawMatchesFrame(uint64_t address, uint64_t stride,
+                       const rig::camera::sensors::FrameRecord& frame) {
+    const rig::camera::sensors::FrameGeometry& g = front_sensor.geometry();
+    std::vector<uint16_t> expected(size_t{g.width} * g.height);
+    front_sensor.Render(frame, expected, g.width);
+    const size_t line_bytes = size_t{g.width} * sizeof(uint16_t);
+    for (uint32_t row = 0; row < g.height; ++row) {
+      const auto got = board.bus().Bytes(address + row * stride, line_bytes);
+      if (std::memcmp(got.data(), expected.data() + size_t{row} * g.width, line_bytes) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
   /// The front module's memory as the sensor holds it (2,176 bytes).
   const std::vector<uint8_t>& front_otp() const { return front_otp_; }
   /// A word of the trace unit's block, as last written.
