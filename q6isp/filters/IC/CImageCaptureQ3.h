@@ -20,6 +20,7 @@
 
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/filters/IC/command_queue.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CFilter.h"
 #include "vrn/core/CMsgQueue.h"
@@ -31,11 +32,13 @@ class CBufferPool;
 class CDeviceDriver;
 class CDMADrv;
 class CImageCaptureAEMultiQ;
+class CImageCaptureQ3;
 class CImageSensor;
 class CISPTimer;
 class CLPDPQ8;
 class CMipiCsi2;
 class CNVStorage;
+class CNVStorageSection;
 class COisDevice;
 class CPool;
 class CSensorInterface;
@@ -47,9 +50,6 @@ struct sAEMetaData;
 struct sCImageSensorConfig;
 struct sMetaData;
 struct sUpdateUnit;
-namespace q6isp::wire {
-struct sBTRect;
-}  // namespace q6isp::wire
 /// Which companion device `AttachDevice` fills: 0 bus controller, 1 MIPI receiver, 2 sensor
 /// interface, 3 its input DMA, 4 its output DMA, 5 sensor, 6 focus actuator, 7 strobe, 8 LPDP
 /// receiver, 9 a further front-end device (the hardware face names them).
@@ -96,10 +96,8 @@ enum class eICSemaphore : uint8_t {
 inline constexpr size_t kWaitSemaphoreCount = 30;
 inline constexpr size_t kSemaphoreCount = 31;
 
-/// The command pool and its two queues: records of the framework's message-queue entry (sEntry,
-/// 200 bytes, whose argument copy holds the message's argument area from the camera channel on).
-inline constexpr int kCommandRecordCount = 12;
-inline constexpr size_t kCommandQueueDepth = 8;
+/// The deferred commands' records are the framework's message-queue entry (sEntry, 200 bytes,
+/// whose argument copy holds the message's argument area from the camera channel on).
 inline constexpr size_t kCommandRecordSize = sizeof(sEntry);
 /// A deferred command's argument copy: the area from the channel on, then, in the copy's last
 /// bytes, the token of a deferred acknowledgement (codes 16 and 166), which no message reaches.
@@ -141,7 +139,7 @@ inline constexpr size_t kPositionCount = 6;
 
 /// "Capture_start"'s argument.
 struct sCapturePrepRecord {
-  class CImageCaptureQ3* filter;
+  ::CImageCaptureQ3* filter;
   uint32_t argument;
   bool restart;
 };
@@ -338,8 +336,10 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   /// The two auxiliary tasks' entries: "Capture_start" and "SensorBootTask".
   static void CapturePrepTask();
   static void SensorBootTask();
-  /// Spawns "Capture_start" for `record`; false when it could not be spawned.
-  bool CapturePrepSpawn();
+  /// Runs CaptureDataStartExecute(argument, restart) on "Capture_start", which signals the
+  /// capture-preparation semaphore when it is done; when that task cannot be spawned, runs it on
+  /// the calling task and signals the semaphore all the same.
+  void CapturePrepStart(unsigned int argument, bool restart);
   /// The semaphore of a role.
   os::Semaphore SemaphoreGet(eICSemaphore role) const;
   /// The 30 semaphores of the wait list.
@@ -350,15 +350,21 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   /// and a deferred acknowledgement it carries is given.
   static void CmdRejected(void* filter, int result);
   /// Gives the deferred acknowledgement a deferred command's record carries (codes 16 and 166).
-  void CommandRecordAcknowledge(const void* argumentCopy);
+  virtual void CommandRecordAcknowledge(const void* argumentCopy);
   /// The record offered to the main machine by the last command event.
-  sEntry* CurrentCommandGet() const { return currentCommand_; }
-  CMsgQueue* ReadyQueueGet() const { return readyQueue_; }
-  CMsgQueue* PendingQueueGet() const { return pendingQueue_; }
-  CPool* CommandPoolGet() const { return commandPool_; }
+  sEntry* CurrentCommandGet() const { return commands_.Current(); }
+  CMsgQueue* ReadyQueueGet() const { return commands_.Ready(); }
+  CMsgQueue* PendingQueueGet() const { return commands_.Pending(); }
+  CPool* CommandPoolGet() const { return commands_.Pool(); }
   /// Gives the acknowledgement that StreamingStart (8) or WaitDeviceReady (213) holds back.
   void StreamingStartAcknowledge();
   void WaitDeviceReadyAcknowledge();
+  bool StrobeIsProjector() const { return strobe_ != nullptr && (strobeType_ & ~1U) == 4; }
+  bool StrobeIsTofEmitter() const { return strobe_ != nullptr && strobeType_ == 12; }
+  /// Whether all rails of the camera position are on; true without a power supply.
+  bool PositionPowered() const;
+  /// Whether a replay runs: the replay machine is out of its idle state.
+  bool ReplayActive() const;
 
   // The deferred commands' handlers of the capture command handlers (ic-props), by code.
   static void CmdTrigger(void* filter, int code, size_t length, const void* arguments);
@@ -450,9 +456,13 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   CAutoFocusDevice* focus_ = nullptr;
   COisDevice* ois_ = nullptr;
   CStrobeDriver* strobe_ = nullptr;  ///< Owned.
+  /// The strobe's kind, as discovery found it: 4 and 5 a projector, 12 a time-of-flight emitter.
+  uint32_t strobeType_ = 0;
   CDeviceDriver* led_ = nullptr;
-  /// Main, serial number, colour, lens-shading, defect-pixel and display-light calibration.
-  std::array<CNVStorage*, 6> nvStorage_{};
+  CNVStorage* nvStorage_ = nullptr;  ///< The module's whole memory.
+  /// Its sections: serial number, colour, lens-shading, defect-pixel and display-light
+  /// calibration.
+  std::array<CNVStorageSection*, 5> nvSections_{};
   CSensorTuningParam* tuning_ = nullptr;  ///< Owned.
   CSMBusController* bus_ = nullptr;
   CLPDPQ8* lpdp_ = nullptr;
@@ -470,10 +480,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   intptr_t resource_ = 0;  ///< Held for the filter's life; nothing locks it.
 
   // ---- Queues and pools ----
-  CPool* commandPool_ = nullptr;
-  CMsgQueue* readyQueue_ = nullptr;
-  CMsgQueue* pendingQueue_ = nullptr;
-  sEntry* currentCommand_ = nullptr;
+  /// The deferred commands' pool, ready and pending queues and current record.
+  q6isp::capture::CaptureCommandQueue commands_;
   CPool* pendingFocusPool_ = nullptr;
   CFifo* pendingFocus_ = nullptr;
   std::array<CImageCaptureAEMultiQ*, 2> aeQueues_{};
@@ -513,6 +521,14 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   uint8_t traceTrigger_ = 0;
   uint8_t traceTriggerNext_ = 1;
 
+  // ---- The frame record, as the frame path keeps it (ic-frame) ----
+  int32_t frameCount_ = 0;                ///< Frames processed since the start.
+  CBuffer* currentMetaBuffer_ = nullptr;  ///< The current frame's metadata buffer.
+  sMetaData* currentMeta_ = nullptr;      ///< Its record; null without a frame.
+  uint32_t hostMetaSize_ = 0;             ///< A host-metadata buffer's bytes (MetaDataSizeGet).
+  uint8_t hostMetaInitialised_ = 0;       ///< The section directory is built.
+  uint16_t focusSettleCount_ = 0;         ///< Frames a focus move still settles (ic-sched).
+
   // ---- Defaults that CommonInitialization sets for the other concerns ----
   uint32_t watchdogFrames_ = 4;
   uint32_t oisLoopRate_ = 1000;             ///< Hz.
@@ -530,14 +546,87 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   uint8_t replayThroughSifDma_ = 1;
   uint8_t perFrameProperties_[36] = {};
   uint8_t streamingMode_ = 0;
-  uint8_t registerBankOpMode_ = 0;
+
+  // ---- What the direct commands store, for the concerns that read it ----
+  uint32_t registerBankOpMode_ = 0;      ///< 91.
+  uint8_t strobeNtcEnable_ = 0;          ///< 38.
+  uint8_t highFpsAf_ = 0;                ///< 81.
+  uint8_t restoreAe_ = 0;                ///< 82.
+  uint8_t metaNvmEnabled_ = 0;           ///< 86: the sensor's NVM travels in the host metadata.
+  uint32_t metaNvmSize_ = 0;             ///< 86: its size.
+  uint8_t powerOutputForced_ = 0;        ///< 107.
+  uint32_t powerOutputValue_ = 0;        ///< 107.
+  uint32_t apsOverride_ = 0;             ///< 112.
+  uint8_t apsByte_ = 0;                  ///< 125, 126.
+  uint8_t sbsEnable_ = 0;                ///< 186.
+  uint8_t visionRawResize_ = 0;          ///< 190.
+  uint8_t previewScaler_ = 0;            ///< 197.
+  uint8_t videoHdr_[2] = {};             ///< 210: the flag and its copy.
+  uint8_t moduleInfoRead_ = 0;           ///< 26: since the last sensor install.
+  uint8_t deviceDebugRaised_ = 0;        ///< 9 lowers the devices' debug levels when set.
+  uint8_t flashRequested_ = 0;           ///< 36, cleared by 9.
+  q6isp::sCICFlashParam flashParams_{};  ///< 36: the seven flash parameters.
+  uint8_t torchOn_ = 0;                  ///< 33, 35.
+  uint64_t torchOnTime_ = 0;             ///< Time codes.
+  uint64_t torchOffTime_ = 0;
+  uint32_t captureNowCount_ = 0;      ///< 154: requests counted.
+  uint8_t captureNowInProgress_ = 0;  ///< 154.
+  uint8_t quadraFullRes_ = 0;         ///< The quadra full-resolution mode (153's handler).
+  q6isp::sCameraCalibrationData calibration_{};  ///< 198.
+  uint8_t calibrationValid_ = 0;                 ///< 198.
+  /// 202: the frame property bytes, the reflow parameters (2 × count bytes) and the count.
+  struct UBCaptureProperties {
+    uint8_t properties[12];
+    uint8_t reflow[24];
+    uint8_t count;
+  } ubCapture_{};
+  /// 68: the sensor interface's error count, two further interface counters and two of the filter
+  /// (the hardware layer counts them).
+  uint32_t sifErrorCount_ = 0;
+  uint32_t interfaceErrorCount_[2] = {};
+  uint32_t filterErrorCount_[2] = {};
+  q6isp::wire::sBTRect cameraControlRoi_{};  ///< 200: copied into the frame metadata.
+  /// 192: the replay request (the message's first 64 bytes from the channel on), and whether a
+  /// loop-back replay runs.
+  std::byte replayRequest_[64] = {};
+  uint8_t replayLoopBack_ = 0;
+  uint32_t notArmedCount_ = 0;         ///< Frames that met an unarmed sensor interface.
+  uint32_t errorCounterSelector_ = 0;  ///< 2 keeps a short start-stop quiet.
 
  private:
+  // CommonInitialization's steps.
+  void ClearFrameWork();
+  void ReadBootArguments();
+  void CreateCommandQueues();
+  void AcquireSemaphores();
+  void ReturnSpareSemaphore();
+  void CreateUpdateQueues();
+  void FirmwareStringsFill();
+
+  // The direct commands: one row a code over the one dispatcher, each family in its file.
+  struct DirectCall;
+  struct DirectRow;
+  struct StateCommands;    // capture_direct_state.cpp
+  struct SensorCommands;   // capture_direct_sensor.cpp
+  struct FocusCommands;    // capture_direct_focus.cpp
+  struct StrobeCommands;   // capture_direct_strobe.cpp
+  struct StorageCommands;  // capture_direct_storage.cpp
+  static std::span<const DirectRow> StateRows();
+  static std::span<const DirectRow> SensorRows();
+  static std::span<const DirectRow> FocusRows();
+  static std::span<const DirectRow> StrobeRows();
+  static std::span<const DirectRow> StorageRows();
+  static const DirectRow* DirectRowOf(int code);
+  /// Posts the area as command `code` and waits at most `timeout`; 0, or -1 when it ran out.
+  int PostArea(q6isp::eCICCmd code, q6isp::sCICCommandArea& area, os::Timeout timeout);
+
   // ---- Command interface state ----
   /// PostStreamingStart's message: its post does not wait.
   sCIOObjectCmd streamingStartMessage_{};
   /// The acknowledgements that StreamingStart and WaitDeviceReady hold back.
   vrn::CmdToken streamingStartToken_;
   vrn::CmdToken waitDeviceReadyToken_;
+  vrn::CmdToken replayToken_;
   bool railFlag_ = false;
+  uint64_t firstChannel_;  ///< The system-wide camera channel of the filter's channel 0.
 };
