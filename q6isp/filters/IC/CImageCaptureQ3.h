@@ -46,9 +46,11 @@ class CSensorTuningParam;
 class CSMBusController;
 class CStrobeDriver;
 struct _clkblk;
-struct sAEMetaData;
 struct sCImageSensorConfig;
+namespace q6isp {
+struct sAEMetaData;
 struct sMetaData;
+}  // namespace q6isp
 struct sUpdateUnit;
 /// Which companion device `AttachDevice` fills: 0 bus controller, 1 MIPI receiver, 2 sensor
 /// interface, 3 its input DMA, 4 its output DMA, 5 sensor, 6 focus actuator, 7 strobe, 8 LPDP
@@ -244,7 +246,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   virtual void NewFrameProcessing(uint32_t mode);
   virtual int OneFrameDone();
   // ic-sched (exposure schedule).
-  virtual int AEUpdateSplitAndEnque(sAEMetaData* result, bool force, sUpdateUnit* projectorUnit,
+  virtual int AEUpdateSplitAndEnque(q6isp::sAEMetaData* result, bool force, sUpdateUnit* projectorUnit,
                                     unsigned int* projectorExposure, sUpdateUnit* settingsUnit);
   // ic-frame.
   virtual int CaptureDataConfig();
@@ -295,7 +297,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   virtual bool CheckBusySource() = 0;
   virtual int VisionResizeSetup() = 0;
   virtual int SifCompressedSizeProcess(CBuffer* hostMeta) = 0;
-  virtual int AFEProcSetup(const sMetaData* meta) = 0;
+  virtual int AFEProcSetup(const q6isp::sMetaData* meta) = 0;
   // ic-frame.
   virtual int CaptureDataStop(bool projectorOff);
   // The Q8 layer (ic-hw).
@@ -365,6 +367,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   bool PositionPowered() const;
   /// Whether a replay runs: the replay machine is out of its idle state.
   bool ReplayActive() const;
+  /// The per-mode table's entry of a sensor configuration (its binning, HDR and quadra form).
+  size_t SensorModeOf(uint32_t configuration) const;
 
   // The deferred commands' handlers of the capture command handlers (ic-props), by code.
   static void CmdTrigger(void* filter, int code, size_t length, const void* arguments);
@@ -458,6 +462,13 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   CStrobeDriver* strobe_ = nullptr;  ///< Owned.
   /// The strobe's kind, as discovery found it: 4 and 5 a projector, 12 a time-of-flight emitter.
   uint32_t strobeType_ = 0;
+  /// The sensor's basic module information, recorded at discovery.
+  struct SensorDiscovery {
+    uint8_t flagA;
+    uint8_t flagB;
+    uint32_t sensorType;
+    uint8_t flagC;
+  } sensorDiscovery_{};
   CDeviceDriver* led_ = nullptr;
   CNVStorage* nvStorage_ = nullptr;  ///< The module's whole memory.
   /// Its sections: serial number, colour, lens-shading, defect-pixel and display-light
@@ -524,7 +535,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   // ---- The frame record, as the frame path keeps it (ic-frame) ----
   int32_t frameCount_ = 0;                ///< Frames processed since the start.
   CBuffer* currentMetaBuffer_ = nullptr;  ///< The current frame's metadata buffer.
-  sMetaData* currentMeta_ = nullptr;      ///< Its record; null without a frame.
+  q6isp::sMetaData* currentMeta_ = nullptr;      ///< Its record; null without a frame.
   uint32_t hostMetaSize_ = 0;             ///< A host-metadata buffer's bytes (MetaDataSizeGet).
   uint8_t hostMetaInitialised_ = 0;       ///< The section directory is built.
   uint16_t focusSettleCount_ = 0;         ///< Frames a focus move still settles (ic-sched).
@@ -566,6 +577,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   uint8_t deviceDebugRaised_ = 0;        ///< 9 lowers the devices' debug levels when set.
   uint8_t flashRequested_ = 0;           ///< 36, cleared by 9.
   q6isp::sCICFlashParam flashParams_{};  ///< 36: the seven flash parameters.
+  uint32_t strobeMaxLoad_ = 0;           ///< 36: the strobe's maximum load.
   uint8_t torchOn_ = 0;                  ///< 33, 35.
   uint64_t torchOnTime_ = 0;             ///< Time codes.
   uint64_t torchOffTime_ = 0;
