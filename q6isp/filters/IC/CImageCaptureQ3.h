@@ -20,6 +20,7 @@
 
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/command_queue.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CFilter.h"
@@ -52,10 +53,6 @@ struct sAEMetaData;
 struct sMetaData;
 }  // namespace q6isp
 struct sUpdateUnit;
-/// Which companion device `AttachDevice` fills: 0 bus controller, 1 MIPI receiver, 2 sensor
-/// interface, 3 its input DMA, 4 its output DMA, 5 sensor, 6 focus actuator, 7 strobe, 8 LPDP
-/// receiver, 9 a further front-end device (the hardware face names them).
-enum eDeviceType : uint32_t;
 
 namespace q6isp::capture {
 
@@ -160,7 +157,7 @@ enum class eSensorBoot : uint32_t { kNotBooted, kBooting, kBooted };
 
 }  // namespace q6isp::capture
 
-class CImageCaptureQ3 : public CMultiFilter, public CICBase {
+class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilterFace {
  public:
   using eICSemaphore = q6isp::capture::eICSemaphore;
   /// A deferred command's handler: (filter, code, argument length, argument copy).
@@ -226,7 +223,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   // ic-frame.
   virtual int CaptureDataStartExecute(unsigned int argument, bool restart);
   // ic-hw (the hardware face).
-  virtual int AttachDevice(eDeviceType type, CDeviceDriver* driver);
+  int AttachDevice(eDeviceType type, CDeviceDriver* driver) override;
   /// The deferred path (capture_command_processor.cpp).
   virtual int CmdProcessorCommon(int code, size_t length, size_t replyCapacity, void* arguments);
   // The Q8 layer (ic-hw).
@@ -246,8 +243,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   virtual void NewFrameProcessing(uint32_t mode);
   virtual int OneFrameDone();
   // ic-sched (exposure schedule).
-  virtual int AEUpdateSplitAndEnque(q6isp::sAEMetaData* result, bool force, sUpdateUnit* projectorUnit,
-                                    unsigned int* projectorExposure, sUpdateUnit* settingsUnit);
+  virtual int AEUpdateSplitAndEnque(q6isp::sAEMetaData* result, bool force,
+                                    sUpdateUnit* projectorUnit, unsigned int* projectorExposure,
+                                    sUpdateUnit* settingsUnit);
   // ic-frame.
   virtual int CaptureDataConfig();
   virtual int CaptureDataSend(CBuffer* metadata);
@@ -265,7 +263,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   virtual int ReplayTriggerSIFRFrame() = 0;
   virtual int ReplayStart() = 0;
   virtual int ReplayStop() = 0;
-  virtual int ReplayGetDMAInputIndex() = 0;
+  int ReplayGetDMAInputIndex() override = 0;
   // ic-frame.
   virtual int SetOutputSize(const sCImageSensorConfig* config, unsigned short width,
                             unsigned short height);
@@ -295,6 +293,10 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   virtual int InterruptsUnregister() = 0;
   virtual int CheckDestinations(unsigned tries) = 0;
   virtual bool CheckBusySource() = 0;
+  // ic-wrap (the wrapped filter's exposure hooks).
+  virtual void UpdaetAEParameters(q6isp::sAEMetaData* destination,
+                                  const q6isp::sAEMetaData* source);
+  // The Q8 layer (ic-hw).
   virtual int VisionResizeSetup() = 0;
   virtual int SifCompressedSizeProcess(CBuffer* hostMeta) = 0;
   virtual int AFEProcSetup(const q6isp::sMetaData* meta) = 0;
@@ -421,11 +423,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   static const sCFSMElem icFSMDefinitionReplay[];
 
   // Per-position tables of the class: where discovery continues, and the set-file versions.
-  static uint64_t sensorDiscoverIndex[q6isp::capture::kPositionCount];
-  static uint64_t fakeSensorDiscoverIndex[q6isp::capture::kPositionCount];
-  static uint64_t autoFocusDiscoverIndex[q6isp::capture::kPositionCount];
-  static uint64_t strobeDiscoverIndex[q6isp::capture::kPositionCount];
-  static uint64_t nvStorageDiscoverIndex[q6isp::capture::kPositionCount];
+  static sDiscoverIndexTables discoverIndex;
   static uint32_t setfileMainVersion[q6isp::capture::kPositionCount];
   static uint32_t setfileSubVersion[q6isp::capture::kPositionCount];
   // The firmware's strings, read by the host metadata.
@@ -469,12 +467,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
     uint32_t sensorType;
     uint8_t flagC;
   } sensorDiscovery_{};
-  CDeviceDriver* led_ = nullptr;
-  CNVStorage* nvStorage_ = nullptr;  ///< The module's whole memory.
-  /// Its sections: serial number, colour, lens-shading, defect-pixel and display-light
-  /// calibration.
-  std::array<CNVStorageSection*, 5> nvSections_{};
-  CSensorTuningParam* tuning_ = nullptr;  ///< Owned.
   CSMBusController* bus_ = nullptr;
   CLPDPQ8* lpdp_ = nullptr;
   CMipiCsi2* mipi_ = nullptr;
@@ -516,7 +508,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   std::array<q6isp::capture::sICRing<uint16_t, 250>, 2> sampleRings_{};
   std::array<std::byte, q6isp::capture::kSideBandAreaSize> sideBand_{};
   uint32_t sideBandIndex_[2] = {};
-  uint32_t axiError_[2] = {};
 
   // ---- Lifecycle flags ----
   uint8_t running_ = 0;
@@ -532,25 +523,25 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   uint8_t traceTrigger_ = 0;
   uint8_t traceTriggerNext_ = 1;
 
+  // ---- The hardware face's records (the face's overrides are ic-hw's) ----
+  sCaptureFrameTimes frameTimes_{};
+  sCaptureLineState lineState_{};
+  sCaptureModule module_{};  ///< The storage, LED, dummy sensor and tuning (owned) found.
+
   // ---- The frame record, as the frame path keeps it (ic-frame) ----
-  int32_t frameCount_ = 0;                ///< Frames processed since the start.
-  CBuffer* currentMetaBuffer_ = nullptr;  ///< The current frame's metadata buffer.
-  q6isp::sMetaData* currentMeta_ = nullptr;      ///< Its record; null without a frame.
-  uint32_t hostMetaSize_ = 0;             ///< A host-metadata buffer's bytes (MetaDataSizeGet).
-  uint8_t hostMetaInitialised_ = 0;       ///< The section directory is built.
-  uint16_t focusSettleCount_ = 0;         ///< Frames a focus move still settles (ic-sched).
+  int32_t frameCount_ = 0;                   ///< Frames processed since the start.
+  CBuffer* currentMetaBuffer_ = nullptr;     ///< The current frame's metadata buffer.
+  q6isp::sMetaData* currentMeta_ = nullptr;  ///< Its record; null without a frame.
+  uint32_t hostMetaSize_ = 0;                ///< A host-metadata buffer's bytes (MetaDataSizeGet).
+  uint8_t hostMetaInitialised_ = 0;          ///< The section directory is built.
+  uint16_t focusSettleCount_ = 0;            ///< Frames a focus move still settles (ic-sched).
 
   // ---- Defaults that CommonInitialization sets for the other concerns ----
   uint32_t watchdogFrames_ = 4;
-  uint32_t oisLoopRate_ = 1000;             ///< Hz.
-  float sensorTemperature_ = 25.0F;         ///< Degrees Celsius.
-  float moduleTemperature_ = 25.0F;         ///< Of the focus and projector paths.
-  uint32_t stagedScale_[2] = {1024, 1024};  ///< Of the staged windows.
-  uint32_t blackLevelWindow_ = 64;          ///< Samples.
-  uint8_t uniformBlackLevel_ = 1;
-  int32_t blackLevelOverride_ = -1;  ///< None.
+  uint32_t oisLoopRate_ = 1000;      ///< Hz.
+  float sensorTemperature_ = 25.0F;  ///< Degrees Celsius.
+  float moduleTemperature_ = 25.0F;  ///< Of the focus and projector paths.
   int32_t projectorModeWord_ = -1;
-  uint32_t sideBandFlags_ = 0x8000;
   uint8_t countDroppedFrames_ = 1;
   float zoomRatios_[4] = {2.0F, 0.5F, 2.0F, 0.5F};
   uint32_t replayOptions_ = 1;

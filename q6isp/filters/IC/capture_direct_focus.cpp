@@ -19,7 +19,8 @@ struct CImageCaptureQ3::FocusCommands {
     if (f.focus_ != nullptr) f.focus_->StepSizeSet(call.Arg<uint16_t>(68));
   }
   static void Limits(CImageCaptureQ3& f, Call& call) {
-    if (f.focus_ != nullptr) f.focus_->FocusLimitsSet(call.Arg<uint16_t>(68), call.Arg<uint16_t>(70));
+    if (f.focus_ != nullptr)
+      f.focus_->FocusLimitsSet(call.Arg<uint16_t>(68), call.Arg<uint16_t>(70));
   }
 
   // 13.
@@ -98,8 +99,8 @@ struct CImageCaptureQ3::FocusCommands {
 
   // 162: 1 when it failed or there is no actuator.
   static void Enable(CImageCaptureQ3& f, Call& call) {
-    const bool failed = f.focus_ == nullptr ||
-                        f.focus_->FocusEnable(call.Arg<uint8_t>(68) != 0, call.Arg<uint16_t>(70)) != 0;
+    const bool failed = f.focus_ == nullptr || f.focus_->FocusEnable(call.Arg<uint8_t>(68) != 0,
+                                                                     call.Arg<uint16_t>(70)) != 0;
     call.Reply<uint32_t>(72, failed ? 1 : 0);
   }
 
@@ -125,13 +126,17 @@ struct CImageCaptureQ3::FocusCommands {
   }
 
   static constexpr DirectRow kRows[] = {
-      {11, &StepSize},          {12, &Limits},           {13, &Configuration},
-      {58, &SearchLimits},      {100, &OisTemperature},  {104, &OisTemperature},
-      {108, &OisLoopRate},      {112, &ApsOverride},     {116, &RecalibratedBeta},
-      {124, &Pwm},              {125, &ApsByteSet},      {126, &ApsByteGet},
-      {129, &EndStopClampSet},  {130, &EndStopClampGet}, {131, &ApsBias},
-      {132, &OisBias},          {136, &DacLimiting},     {162, &Enable},
-      {165, &GravityOverride},  {169, &NativeLimitsSet}, {170, &NativeLimitsGet},
+      {11, &StepSize},          {12, &Limits},
+      {13, &Configuration},     {58, &SearchLimits},
+      {100, &OisTemperature},   {104, &OisTemperature},
+      {108, &OisLoopRate},      {112, &ApsOverride},
+      {116, &RecalibratedBeta}, {124, &Pwm},
+      {125, &ApsByteSet},       {126, &ApsByteGet},
+      {129, &EndStopClampSet},  {130, &EndStopClampGet},
+      {131, &ApsBias},          {132, &OisBias},
+      {136, &DacLimiting},      {162, &Enable},
+      {165, &GravityOverride},  {169, &NativeLimitsSet},
+      {170, &NativeLimitsGet},
   };
 };
 

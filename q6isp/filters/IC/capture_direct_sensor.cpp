@@ -39,10 +39,9 @@ struct CImageCaptureQ3::SensorCommands {
 
   // 41: whole degrees; 0xFFFF without a sensor.
   static void Temperature(CImageCaptureQ3& f, Call& call) {
-    const uint16_t value =
-        f.sensor_ == nullptr
-            ? 0xFFFF
-            : static_cast<uint16_t>(base::SaturateCast<int16_t>(f.sensor_->SensorTemperatureReadGet()));
+    const uint16_t value = f.sensor_ == nullptr ? 0xFFFF
+                                                : static_cast<uint16_t>(base::SaturateCast<int16_t>(
+                                                      f.sensor_->SensorTemperatureReadGet()));
     Answer<uint16_t>(call, 68, value);
   }
 
@@ -51,7 +50,8 @@ struct CImageCaptureQ3::SensorCommands {
     if (f.sensor_ != nullptr) Answer<uint32_t>(call, 68, f.sensor_->MipiFreqSelectedGet());
   }
   static void MipiFrequency(CImageCaptureQ3& f, Call& call) {
-    if (f.sensor_ != nullptr) Answer<uint32_t>(call, 76, f.sensor_->MipiFreqGet(call.Arg<uint32_t>(68)));
+    if (f.sensor_ != nullptr)
+      Answer<uint32_t>(call, 76, f.sensor_->MipiFreqGet(call.Arg<uint32_t>(68)));
   }
   static void MipiSet(CImageCaptureQ3& f, Call& call) {
     if (f.sensor_ == nullptr) return;
@@ -145,7 +145,8 @@ struct CImageCaptureQ3::SensorCommands {
     if (f.sensor_ != nullptr) Answer<uint32_t>(call, 68, f.sensor_->PixFreqSelectedGet());
   }
   static void PixFrequency(CImageCaptureQ3& f, Call& call) {
-    if (f.sensor_ != nullptr) Answer<uint32_t>(call, 76, f.sensor_->PixFreqGet(call.Arg<uint32_t>(68)));
+    if (f.sensor_ != nullptr)
+      Answer<uint32_t>(call, 76, f.sensor_->PixFreqGet(call.Arg<uint32_t>(68)));
   }
   static void PixSet(CImageCaptureQ3& f, Call& call) {
     if (f.sensor_ != nullptr) (void)f.sensor_->PixFreqConfigSet(call.Arg<uint32_t>(68));
@@ -209,9 +210,9 @@ struct CImageCaptureQ3::SensorCommands {
       return;
     }
     const int32_t requested = call.Arg<int32_t>(68);
-    const unsigned int configuration = requested < 0
-                                           ? static_cast<unsigned int>(f.sensor_->CurrentConfigGet())
-                                           : static_cast<unsigned int>(requested);
+    const unsigned int configuration =
+        requested < 0 ? static_cast<unsigned int>(f.sensor_->CurrentConfigGet())
+                      : static_cast<unsigned int>(requested);
     f.sensor_->PDAFInfoGet(configuration, reinterpret_cast<PDAF::Sensor*>(call.At(76)));
   }
 
@@ -247,7 +248,8 @@ struct CImageCaptureQ3::SensorCommands {
   }
 
   static void LpdpFrequency(CImageCaptureQ3& f, Call& call) {
-    if (f.sensor_ != nullptr) Answer<uint64_t>(call, 76, f.sensor_->LpdpFreqGet(call.Arg<uint32_t>(68)));
+    if (f.sensor_ != nullptr)
+      Answer<uint64_t>(call, 76, f.sensor_->LpdpFreqGet(call.Arg<uint32_t>(68)));
   }
 
   // 212.
@@ -258,18 +260,41 @@ struct CImageCaptureQ3::SensorCommands {
   }
 
   static constexpr DirectRow kRows[] = {
-      {3, &CurrentConfiguration}, {40, &CustomSettings},     {41, &Temperature},
-      {47, &CurrentMipi},         {48, &MipiFrequency},      {49, &MipiSet},
-      {50, &MipiTotal},           {51, &CurrentChargePump},  {52, &ChargePumpFrequency},
-      {53, &ChargePumpSet},       {54, &ChargePumpTotal},    {55, &CurrentAgile},
-      {56, &AgileSet},            {57, &AgileTotal},         {59, &NoiseModelSet},
-      {60, &IsoSet},              {61, &IsoBase},            {63, &PerModuleLscInfo},
-      {64, &PerModuleLsc},        {65, &CurrentPix},         {66, &PixFrequency},
-      {67, &PixSet},              {70, &BlcSuspend},         {71, &BlcResume},
-      {76, &PublicKey},           {77, &Fpdc},               {84, &BinningSet},
-      {85, &BinningSupport},      {135, &PdafInfo},          {137, &Sideband},
-      {155, &NewConfig},          {184, &HsOutputLevel},     {199, &Info},
-      {211, &LpdpFrequency},      {212, &StreamingStandby},
+      {3, &CurrentConfiguration},
+      {40, &CustomSettings},
+      {41, &Temperature},
+      {47, &CurrentMipi},
+      {48, &MipiFrequency},
+      {49, &MipiSet},
+      {50, &MipiTotal},
+      {51, &CurrentChargePump},
+      {52, &ChargePumpFrequency},
+      {53, &ChargePumpSet},
+      {54, &ChargePumpTotal},
+      {55, &CurrentAgile},
+      {56, &AgileSet},
+      {57, &AgileTotal},
+      {59, &NoiseModelSet},
+      {60, &IsoSet},
+      {61, &IsoBase},
+      {63, &PerModuleLscInfo},
+      {64, &PerModuleLsc},
+      {65, &CurrentPix},
+      {66, &PixFrequency},
+      {67, &PixSet},
+      {70, &BlcSuspend},
+      {71, &BlcResume},
+      {76, &PublicKey},
+      {77, &Fpdc},
+      {84, &BinningSet},
+      {85, &BinningSupport},
+      {135, &PdafInfo},
+      {137, &Sideband},
+      {155, &NewConfig},
+      {184, &HsOutputLevel},
+      {199, &Info},
+      {211, &LpdpFrequency},
+      {212, &StreamingStandby},
   };
 };
 

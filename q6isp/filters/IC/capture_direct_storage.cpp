@@ -24,6 +24,8 @@ constexpr uint32_t kDeviceMainStorage = 4;
 constexpr uint32_t kDeviceLastSection = 9;
 constexpr uint32_t kDeviceStrobeFirst = 10;
 constexpr uint32_t kDeviceStrobeSecond = 11;
+/// The whole memory and the four calibration sections.
+constexpr size_t kCalibrationSections = 5;
 
 /// The missing-device text of each storage device 4-9.
 constexpr const char* kMissingStorage[] = {
@@ -63,10 +65,31 @@ struct CImageCaptureQ3::StorageCommands {
     return f.sensor_->NVMDataGet(static_cast<unsigned int>(offset), buffer, span, false);
   }
 
+  /// The whole memory (0), then the sections: serial number, colour, lens shading, defect pixels.
+  /// The display-light section's driver has no class in this tree: it reads as absent.
+  static CNVStorage* StorageOf(CImageCaptureQ3& f, size_t index) {
+    if (index == 0) return static_cast<CNVStorage*>(f.module_.nvStorage);
+    return SectionOf(f, index);
+  }
+  static CNVStorageSection* SectionOf(CImageCaptureQ3& f, size_t index) {
+    switch (index) {
+      case 1:
+        return f.module_.serialNumber;
+      case 2:
+        return f.module_.colorCal;
+      case 3:
+        return f.module_.lscCal;
+      case 4:
+        return f.module_.dpc;
+      default:
+        return nullptr;
+    }
+  }
+
   static uint32_t StorageRead(CImageCaptureQ3& f, uint32_t device, uint64_t offset, uint8_t* buffer,
                               uint32_t length) {
     const size_t index = device - kDeviceMainStorage;
-    CNVStorage* storage = index == 0 ? f.nvStorage_ : f.nvSections_[index - 1];
+    CNVStorage* storage = StorageOf(f, index);
     if (storage == nullptr) {
       CAPTURE_ERROR(f, kMissingStorage[index], f.NameGet());
       return 0;
@@ -185,20 +208,16 @@ struct CImageCaptureQ3::StorageCommands {
     auto* out = call.Pointer<q6isp::sCICNVStorageInfo>(60);
     if (out == nullptr) return;
     *out = {};
-    if (f.nvStorage_ != nullptr) {
-      StateOf(*f.nvStorage_, out->entry[0]);
+    if (CNVStorage* storage = StorageOf(f, 0)) {
+      StateOf(*storage, out->entry[0]);
       out->entry[0].valid = 1;
     }
-    for (size_t n = 0; n < f.nvSections_.size(); ++n) {
-      CNVStorageSection* section = f.nvSections_[n];
+    for (size_t n = 1; n < kCalibrationSections; ++n) {
+      CNVStorageSection* section = SectionOf(f, n);
       if (section == nullptr) continue;
-      q6isp::sCICNVStorageInfo::Entry& entry = out->entry[n + 1];
+      q6isp::sCICNVStorageInfo::Entry& entry = out->entry[n];
       StateOf(*section, entry);
-      if (n + 1 == f.nvSections_.size()) {
-        entry.valid = 1;  // The display-light section: 1 and its size.
-      } else {
-        entry.valid = static_cast<uint8_t>(section->Validate());
-      }
+      entry.valid = static_cast<uint8_t>(section->Validate());
       entry.size = section->GetSize();
     }
   }

@@ -131,7 +131,8 @@ struct CImageCaptureQ3::StrobeCommands {
   }
 
   static void ColorMode(CImageCaptureQ3& f, Call& call) {
-    if (f.strobe_ != nullptr) f.strobe_->SetColorMode(call.Arg<uint8_t>(68), call.Arg<uint16_t>(70));
+    if (f.strobe_ != nullptr)
+      f.strobe_->SetColorMode(call.Arg<uint8_t>(68), call.Arg<uint16_t>(70));
   }
 
   // 80: without a strobe the first reply word is 0.
@@ -229,8 +230,7 @@ struct CImageCaptureQ3::StrobeCommands {
   }
   static void FlashlightLimit(CImageCaptureQ3& f, Call& call) {
     if (LedStrobe(f)) {
-      (void)f.strobe_->LEDFlashlightCurrentLimitSet(call.Arg<uint16_t>(68),
-                                                    call.Arg<uint16_t>(70));
+      (void)f.strobe_->LEDFlashlightCurrentLimitSet(call.Arg<uint16_t>(68), call.Arg<uint16_t>(70));
     }
   }
 
@@ -248,8 +248,7 @@ struct CImageCaptureQ3::StrobeCommands {
   }
   static void PerModuleCalibration(CImageCaptureQ3& f, Call& call) {
     if (f.strobe_ != nullptr) {
-      f.strobe_->SetLEDPerModuleCalibData(call.Pointer<unsigned char>(68),
-                                          call.Arg<uint64_t>(76));
+      f.strobe_->SetLEDPerModuleCalibData(call.Pointer<unsigned char>(68), call.Arg<uint64_t>(76));
     }
   }
 
@@ -266,15 +265,32 @@ struct CImageCaptureQ3::StrobeCommands {
   }
 
   static constexpr DirectRow kRows[] = {
-      {33, &TorchSet},          {34, &Indicator},        {35, &TurnOff},
-      {36, &Flash},             {37, &NtcStatus},        {38, &NtcEnable},
-      {39, &LedType},           {78, &TorchManual},      {79, &ColorMode},
-      {80, &TorchCurrents},     {138, &WatchdogInterval}, {143, &CalCurrents},
-      {144, &SerialNumber},     {148, &BrindoParams},    {150, &OtpPage},
-      {151, &TestMode},         {172, &FlashlightSelect}, {173, &PreFlashLimit},
-      {174, &MainFlashLimit},   {175, &TorchLimit},      {176, &TotalOverride},
-      {177, &FlashlightLimit},  {179, &ColorParams},     {180, &LumaParams},
-      {181, &PerModuleCalibration}, {191, &AccessAllowed},
+      {33, &TorchSet},
+      {34, &Indicator},
+      {35, &TurnOff},
+      {36, &Flash},
+      {37, &NtcStatus},
+      {38, &NtcEnable},
+      {39, &LedType},
+      {78, &TorchManual},
+      {79, &ColorMode},
+      {80, &TorchCurrents},
+      {138, &WatchdogInterval},
+      {143, &CalCurrents},
+      {144, &SerialNumber},
+      {148, &BrindoParams},
+      {150, &OtpPage},
+      {151, &TestMode},
+      {172, &FlashlightSelect},
+      {173, &PreFlashLimit},
+      {174, &MainFlashLimit},
+      {175, &TorchLimit},
+      {176, &TotalOverride},
+      {177, &FlashlightLimit},
+      {179, &ColorParams},
+      {180, &LumaParams},
+      {181, &PerModuleCalibration},
+      {191, &AccessAllowed},
   };
 };
 

@@ -63,11 +63,7 @@ void MachineDelete(fsm::Machine*& machine) {
 }
 }  // namespace
 
-uint64_t CImageCaptureQ3::sensorDiscoverIndex[kPositionCount];
-uint64_t CImageCaptureQ3::fakeSensorDiscoverIndex[kPositionCount];
-uint64_t CImageCaptureQ3::autoFocusDiscoverIndex[kPositionCount];
-uint64_t CImageCaptureQ3::strobeDiscoverIndex[kPositionCount];
-uint64_t CImageCaptureQ3::nvStorageDiscoverIndex[kPositionCount];
+sDiscoverIndexTables CImageCaptureQ3::discoverIndex;
 uint32_t CImageCaptureQ3::setfileMainVersion[kPositionCount];
 uint32_t CImageCaptureQ3::setfileSubVersion[kPositionCount];
 char CImageCaptureQ3::fwVersion[32];
@@ -114,11 +110,11 @@ CImageCaptureQ3::~CImageCaptureQ3() {
   delete strobe_;
   delete[] hostMetaSections_;
   delete[] sensorModes_;
-  if (tuning_ != nullptr) {
+  if (module_.tuning != nullptr) {
     if (CTuningParamService::instance != nullptr) {
       CTuningParamService::instance->TuningParamUnregister(static_cast<uint32_t>(channel_));
     }
-    delete tuning_;
+    delete module_.tuning;
   }
 }
 
@@ -143,6 +139,8 @@ void CImageCaptureQ3::ClearFrameWork() {
   hostMetaSections_ = ZeroedBytes(q6isp::capture::kHostMetaSectionCount *
                                   q6isp::capture::kHostMetaSectionEntrySize);
   ProjectorReset();
+  PropsDefaultsSet();
+  lineState_.sdpConfig = sdp_config::kMode;
   watchdogFrames_ = 4;
   sensorTemperature_ = 25.0F;
   moduleTemperature_ = 25.0F;
@@ -160,11 +158,12 @@ void CImageCaptureQ3::ReadBootArguments() {
   const bool coldStart =
       CEnvironment::instance == nullptr || CEnvironment::instance->RestartCounter() == 0;
   if (!coldStart) return;
-  sensorDiscoverIndex[position_] = 0;
-  fakeSensorDiscoverIndex[position_] = 0;
-  autoFocusDiscoverIndex[position_] = 0;
-  strobeDiscoverIndex[position_] = 0;
-  nvStorageDiscoverIndex[position_] = 0;
+  discoverIndex.sensorDiscoverIndex[position_] = 0;
+  discoverIndex.fakeSensorDiscoverIndex[position_] = 0;
+  discoverIndex.autoFocusDiscoverIndex[position_] = 0;
+  discoverIndex.strobeDiscoverIndex[position_] = 0;
+  discoverIndex.nvStorageDiscoverIndex[position_] = 0;
+  discoverIndex.ledDiscoverIndex[position_] = 0;
 }
 
 // Step 6.
@@ -200,7 +199,7 @@ void CImageCaptureQ3::CreateUpdateQueues() {
       CPool(q6isp::capture::kPendingFocusCount, q6isp::capture::kPendingFocusSize, 8);
   pendingFocus_ = new (std::nothrow) CFifo(q6isp::capture::kPendingFocusCount);
   for (CImageCaptureAEMultiQ*& queues : aeQueues_) {
-    queues = new (std::nothrow) CImageCaptureAEMultiQ();
+    queues = new (std::nothrow) CImageCaptureAEMultiQ(kUpdateUnitKinds, kUpdateQueueDepth);
   }
   VRN_ASSERT(pendingFocusPool_ != nullptr && pendingFocus_ != nullptr && aeQueues_[0] != nullptr &&
              aeQueues_[1] != nullptr);
