@@ -119,7 +119,7 @@ int CImageCaptureQ3::CmdProcessorCommon(int code, size_t length, size_t /*replyC
                                   arguments, handler);
   if (record == nullptr) {
     CLogger::Print("Error, no messages, dropping this command id=%zd \n",
-                   static_cast<ssize_t>(code));
+                   static_cast<ptrdiff_t>(code));
     return -1;
   }
   if (HoldsAcknowledgement(code)) TokenPut(*record, CmdDeferringRequest());
