@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
+#include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
+#include "q6isp/filters/IC/command_paths.h"
 #include "q6isp/filters/IC/direct_commands.h"
 #include "vrn/core/CLogger.h"
 
@@ -16,24 +18,9 @@ namespace {
 
 using Handler = CImageCaptureQ3::CommandHandler;
 
-// The main state machine's events that the processor posts.
-constexpr int kEventCommand = 3;
-
-constexpr int kTriggerCode = 0;
-constexpr int kStreamingModeSetCode = 16;
-constexpr int kCapturePrepareCode = 166;
-constexpr int kLastCode = 214;
-
-/// The codes between 2 and 214 that take the deferred path.
-constexpr std::array<uint8_t, 39> kDeferredCodes = {
-    4,   5,   6,   10,  16,  18,  20,  21,  22,  23,  24,  25,  30,
-    42,  45,  62,  88,  92,  93,  96,  101, 102, 103, 106, 117, 118,
-    119, 120, 133, 152, 153, 163, 164, 166, 167, 171, 178, 196, 208};
-
-constexpr bool IsDeferred(int code) {
-  if (code < 2 || code > kLastCode) return true;
-  return std::ranges::find(kDeferredCodes, code) != kDeferredCodes.end();
-}
+using q6isp::capture::HoldsAcknowledgement;
+using q6isp::capture::IsDeferred;
+using q6isp::capture::kTriggerCode;
 
 struct DeferredRow {
   int code;
@@ -83,10 +70,6 @@ constexpr Handler DeferredHandlerOf(int code) {
   return nullptr;
 }
 
-constexpr bool HoldsAcknowledgement(int code) {
-  return code == kStreamingModeSetCode || code == kCapturePrepareCode;
-}
-
 vrn::CmdToken TokenOf(const void* argumentCopy) {
   vrn::CmdToken token;
   std::memcpy(&token,
@@ -127,7 +110,7 @@ int CImageCaptureQ3::CmdProcessorCommon(int code, size_t length, size_t /*replyC
     CmdRejected(this, -1);
     return -1;
   }
-  const int result = CFSM::PostCallback(fsm_, kEventCommand, &CImageCaptureQ3::CmdRejected);
+  const int result = CFSM::PostCallback(fsm_, ic_fsm::kQueueCommand, &CImageCaptureQ3::CmdRejected);
   // A full event ring refuses without calling back: the record is still the current one.
   if (result != 0 && commands_.Current() == record) CmdRejected(this, result);
   return result;

@@ -9,17 +9,13 @@
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
+#include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
 #include "q6isp/filters/IC/direct_commands.h"
 #include "vrn/core/CFifo.h"
 
 namespace {
 constexpr char kLogSource[] = "q6isp/filters/IC/CImageCaptureQ3Cmd";
 
-// Main machine events and states.
-constexpr int kEventStart = 0;
-constexpr int kEventStop = 1;
-constexpr int kEventConfigurationWait = 17;
-constexpr int kStateStopped = 15;
 // Flash machine: the stop event.
 constexpr int kFlashEventStop = 12;
 // Context-switch machine: configured, not configured.
@@ -59,7 +55,7 @@ struct CImageCaptureQ3::StateCommands {
     }
     f.startStreamingWhenReady_ = false;
     f.captureStartTask_ = kCaptureStartStarted;
-    (void)CFSM::PostCallback(f.fsm_, kEventStart);
+    (void)CFSM::PostCallback(f.fsm_, ic_fsm::kStart);
   }
 
   // 8: streaming starts now when the capture start is done, else when it is.
@@ -87,7 +83,7 @@ struct CImageCaptureQ3::StateCommands {
       CAPTURE_WARNING(f, "%s: very short start-stop duraton  (%f seconds, fc %d)!", f.NameGet(),
                       seconds, static_cast<int>(f.frameCount_));
     }
-    (void)CFSM::PostCallback(f.fsm_, kEventStop);
+    (void)CFSM::PostCallback(f.fsm_, ic_fsm::kStop);
     if (f.fsmFlash_ != nullptr) (void)CFSM::PostCallback(f.fsmFlash_, kFlashEventStop);
     if (f.ReplayActive()) (void)f.ReplayStop();
     if (f.deviceDebugRaised_ != 0) {
@@ -115,7 +111,7 @@ struct CImageCaptureQ3::StateCommands {
 
   // 43.
   static void ConfigurationWait(CImageCaptureQ3& f, Call&) {
-    (void)CFSM::PostCallback(f.fsm_, kEventConfigurationWait);
+    (void)CFSM::PostCallback(f.fsm_, ic_fsm::kRawInputReady);
   }
 
   // 44.
@@ -137,7 +133,7 @@ struct CImageCaptureQ3::StateCommands {
       f.metaNvmSize_ = 0;
       return;
     }
-    if (CFSM::Get(f.fsm_) != kStateStopped || f.sensor_ == nullptr) return;
+    if (CFSM::Get(f.fsm_) != ic_fsm::kIdle || f.sensor_ == nullptr) return;
     f.metaNvmEnabled_ = 1;
     f.metaNvmSize_ = f.sensor_->NVMDataSizeGet();
   }

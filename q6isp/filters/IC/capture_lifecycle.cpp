@@ -11,6 +11,7 @@
 #include "q6isp/drivers/POWER/CPowerSupply.h"
 #include "q6isp/drivers/timer/CISPTimer.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
+#include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
 #include "q6isp/filters/IC/update_queue.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "vrn/core/CLogger.h"
@@ -34,9 +35,6 @@ constexpr size_t kBootArgCapture = 16;
 constexpr uint32_t kReplayNotThroughSifDma = 1U << 2;
 /// The replay option word's defaults: bit 0 set, bits 30 and 31 clear.
 constexpr uint32_t kReplayOptionsDefault = 1;
-// Main machine events of the life.
-constexpr int kEventSetUp = 24;
-constexpr int kEventTearDown = 30;
 /// A projector strobe's kinds, bit 0 apart.
 constexpr uint32_t kStrobeKindProjector = 4;
 
@@ -232,13 +230,13 @@ void CImageCaptureQ3::SetupExecute() {
   }
   KTraceMarker(KTRACE_EVENT_IC_POWERON);
   (void)InstallDevices();
-  (void)CFSM::PostCallback(fsm_, kEventSetUp);
+  (void)CFSM::PostCallback(fsm_, ic_fsm::kSetUpEvent);
   setfileMainVersion[position_] = 0;
   setfileSubVersion[position_] = 0;
 }
 
 void CImageCaptureQ3::TearDownExecute() {
-  (void)CFSM::PostCallback(fsm_, kEventTearDown);
+  (void)CFSM::PostCallback(fsm_, ic_fsm::kTearDown);
   if (CPowerSupply::instance != nullptr) {
     (void)CPowerSupply::instance->TurnOffPower(position_, kPowerRailAll);
   }
