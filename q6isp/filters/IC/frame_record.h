@@ -91,9 +91,7 @@ struct sAECaptureBlock {
   Le<uint32_t> clockRate;       ///< The third exposure word: the sensor's clock, Hz.
   Le<uint32_t> bracketMinimum;  ///< Lines.
   uint8_t queueChoice;          ///< The exposure schedule's queue-choice byte.
-  uint8_t pad93[3];
-  Le<uint32_t> sifrExposureUs;  ///< The second readout's exposure; its clocks are `sifrExposure`.
-  std::byte reserved[398];
+  std::byte reserved[405];
 };
 static_assert(sizeof(sAECaptureBlock) == sizeof(sAEMetaData::reserved));
 

@@ -230,7 +230,8 @@ void SifrSectionFill(sCIspMetaDataSharedSIFR& s, const sMetaData& record,
   s.request = in.sifrRequest;
   if (mark != 0) {
     const uint16_t ispGain = IspGainScaled(in, ae.sifrIspGain);
-    s.exposureUs = block.sifrExposureUs.get();
+    s.exposureUs = static_cast<uint32_t>(
+        base::DivideOrZero(uint64_t{ae.sifrExposure} * 1'000'000, uint64_t{block.clockRate.get()}));
     s.analogGain = ae.sifrAnalogGain;
     s.ispGain32 = ispGain;
     s.ispGain = ispGain;
