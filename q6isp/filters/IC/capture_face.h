@@ -205,6 +205,11 @@ class CCaptureFilterFace {
   /// The kernel signal that `event` raises.
   virtual SEMA EventSignalGet(eCaptureEvent event) const = 0;
 
+  // The projector (the strobe when it is one) and its options word (bit 0: leave its error
+  // interrupt unchecked; bit 1: do not enable that interrupt).
+  virtual CStrobeDriver* ProjectorDriverGet() = 0;
+  virtual uint32_t ProjectorOptionsGet() const = 0;
+
   // What the other subsystems of the line answer. A filter without replay answers a frame count
   // of 0; one without a time-of-flight sequence answers false.
   virtual uint32_t ReplayFrameCountGet() const = 0;

@@ -240,6 +240,7 @@ class CCaptureHardware {
   CLPDPQ8* lpdp_ = nullptr;
   uint32_t lpdpState_ = 0;
   uint32_t sifIndex_ = 0xFFFF'FFFF;
+  int replayInput_ = -1;  ///< The replay DMA input, 0-3.
   uint32_t channel_ = 0;
   CBufferPoolProxy* rawProxy_ = nullptr;
   CSensorInterface::PDMParams pdmParams_{};
