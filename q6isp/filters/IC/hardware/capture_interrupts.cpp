@@ -16,9 +16,8 @@ constexpr char kLogSource[] = "./q6isp/filters/IC/hardware/capture_interrupts";
 
 using Routine = int (*)(void*, uint32_t, q6isp::wire::eQeltInterruptSource);
 constexpr Routine kSideBandOut[CCaptureHardware::kSideBands] = {
-    CCaptureHardware::SideBand0ISR, CCaptureHardware::SideBand1ISR,
-    CCaptureHardware::SideBand2ISR, CCaptureHardware::SideBand3ISR,
-    CCaptureHardware::SideBand4ISR};
+    CCaptureHardware::SideBand0ISR, CCaptureHardware::SideBand1ISR, CCaptureHardware::SideBand2ISR,
+    CCaptureHardware::SideBand3ISR, CCaptureHardware::SideBand4ISR};
 constexpr Routine kSideBandIn[CCaptureHardware::kSideBands] = {
     CCaptureHardware::SideBandIn0ISR, CCaptureHardware::SideBandIn1ISR,
     CCaptureHardware::SideBandIn2ISR, CCaptureHardware::SideBandIn3ISR,
@@ -32,8 +31,7 @@ uint32_t FepIndex(uint32_t channel) {
 }
 
 uint32_t Register(uint32_t source, Routine routine, void* context) {
-  return static_cast<uint32_t>(
-      CConfigDrv::Instance()->InterruptRegister(source, routine, context));
+  return static_cast<uint32_t>(CConfigDrv::Instance()->InterruptRegister(source, routine, context));
 }
 void Unregister(uint32_t& handle) {
   CConfigDrv::Instance()->InterruptUnregister(static_cast<int>(handle));
@@ -44,8 +42,8 @@ void Unregister(uint32_t& handle) {
 
 CCaptureHardware::CCaptureHardware(CCaptureFilterFace& filter, const sCaptureLineRow& row)
     : filter_(filter), row_(row), times_(filter.FrameTimesGet()), line_(filter.LineStateGet()) {
-  rawProxy_ = new CBufferPoolProxy("RawProxy", filter.FilterObjectGet(), kRawProxies,
-                                   vrn::Geometry{.planes = 1});
+  static constexpr vrn::PlaneFormat kOnePlane[1] = {{}};
+  rawProxy_ = new CBufferPoolProxy("RawProxy", filter.FilterObjectGet(), kRawProxies, kOnePlane);
 }
 
 CCaptureHardware::~CCaptureHardware() {
@@ -62,9 +60,8 @@ void CCaptureHardware::CacheSignals() {
   }
   sifIndex_ = filter_.SifIndexGet();
   channel_ = filter_.CameraChannelGet();
-  replayInput_ = row_.replayDmaInputs != nullptr && channel_ < 6
-                     ? row_.replayDmaInputs[channel_]
-                     : filter_.ReplayGetDMAInputIndex();
+  replayInput_ = row_.replayDmaInputs != nullptr && channel_ < 6 ? row_.replayDmaInputs[channel_]
+                                                                 : filter_.ReplayGetDMAInputIndex();
 }
 
 void CCaptureHardware::RegisterSideBands(const sChannelConnectivity& connectivity) {

@@ -49,8 +49,8 @@ void CCaptureHardware::SideBandOutput(size_t k, uint32_t status) {
     sdpTime_ = IspTimeCodeGet() / kTicksPerMicrosecond;
     static_cast<void>(block.read32(capture_registers::kSideBandInStatus));
     sdpInterruptStatus_ = block.read32(capture_registers::kSideBandOutStatus);
-    const hal::Window sdp = capture_registers::At(capture_registers::kSdpData0 +
-                                                  capture_registers::kSdpDataStride * k);
+    const hal::Window sdp =
+        capture_registers::At(capture_registers::kSdpData0 + capture_registers::kSdpDataStride * k);
     const uint64_t high = sdp.read32(0);
     sdpData_ = (high << 32) | sdp.read32(4);
     intCollectedDMA |= collect_bits::kSideBandData;
@@ -182,8 +182,7 @@ void CCaptureHardware::CompleteCheck() {
   }
 }
 
-int CCaptureHardware::SifDMAISR(void* context, uint32_t status,
-                                q6isp::wire::eQeltInterruptSource) {
+int CCaptureHardware::SifDMAISR(void* context, uint32_t status, q6isp::wire::eQeltInterruptSource) {
   CCaptureHardware& self = Self(context);
   if (self.sifIndex_ > 4) return 1;
   const uint32_t doneBit = 1u << (1 + 2 * self.sifIndex_);
@@ -195,8 +194,7 @@ int CCaptureHardware::SifDMAISR(void* context, uint32_t status,
   return 1;
 }
 
-int CCaptureHardware::FepDMAISR(void* context, uint32_t status,
-                                q6isp::wire::eQeltInterruptSource) {
+int CCaptureHardware::FepDMAISR(void* context, uint32_t status, q6isp::wire::eQeltInterruptSource) {
   CCaptureHardware& self = Self(context);
   if (status != 0) {
     self.intCollectedDMA |= collect_bits::kFepDma;

@@ -37,9 +37,7 @@ inline constexpr uint64_t kMipiWrapper = 0x2'2BAF'8000;
 inline constexpr unsigned kMipiWrapperShift = 13;
 inline constexpr int kMipiInterruptLine = 22;
 
-inline hal::Window Block(size_t index) {
-  return hal::Window(hal::Address(kFrontEndBlock[index]));
-}
+inline hal::Window Block(size_t index) { return hal::Window(hal::Address(kFrontEndBlock[index])); }
 inline hal::Window At(uint64_t address) { return hal::Window(hal::Address(address)); }
 
 }  // namespace capture_registers
