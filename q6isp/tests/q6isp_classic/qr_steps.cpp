@@ -14,12 +14,17 @@
 //                             kNothingYet for a call that is not (or no longer) kept.
 //   qrsblim (limit)           the pulse limit that it reports from now on; 0.
 //   qrsbfire ()               whether it fires now (1) or not (0).
+//   qrsbatt (ch)              attaches the double to front channel ch's classic capture filter as
+//                             its strobe, in place of what discovery found; 0, or kBadArgument
+//                             without a double, without classic filters or for another channel.
 #include <cstdint>
 #include <cstring>
 
 #include "hal/cpu.h"
 #include "hal/registers.h"
 #include "hal/system_registers.h"
+#include "q6isp/common/imageflow/Q8/creation_table.h"
+#include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/q6isp_classic/afe_processing_double.h"
 #include "q6isp/tests/q6isp_classic/classic_steps.h"
@@ -160,10 +165,28 @@ uint64_t StrobeFiring(uint64_t, uint64_t, uint64_t) {
   return strobe->firing() ? 1 : 0;
 }
 
+/// The classic capture filter of a front channel; null while the wrappers are doubles.
+CCaptureFilterFace* FrontFilter(uint64_t ch) {
+  if (ImageFlowProductCreators().dualFront == nullptr) return nullptr;
+  const char* name = ch == classic_test::kFrontRgbChannel  ? classic_test::kFrontRgbName
+                     : ch == classic_test::kFrontIrChannel ? classic_test::kFrontIrName
+                                                           : nullptr;
+  CObject* object = name != nullptr ? CObject::GetByName(name) : nullptr;
+  return object != nullptr ? static_cast<CImageCaptureQ3*>(object) : nullptr;
+}
+
+uint64_t StrobeAttach(uint64_t ch, uint64_t, uint64_t) {
+  StrobeDouble* strobe = classic_test::Strobe();
+  CCaptureFilterFace* filter = FrontFilter(ch);
+  if (strobe == nullptr || filter == nullptr) return kBadArgument;
+  return static_cast<uint32_t>(filter->AttachDevice(kDeviceStrobe, strobe));
+}
+
 constexpr DrvStep kRows[] = {
     {"qrfhcnt", FrameMessageCount}, {"qrfhrec", FrameMessageRecord}, {"qrafe", AFEProcessingCount},
     {"qrtrace", TraceTrigger},      {"qrsbmake", StrobeMake},        {"qrsbcnt", StrobeCount},
     {"qrsbcall", StrobeCall},       {"qrsblim", StrobeLimit},        {"qrsbfire", StrobeFiring},
+    {"qrsbatt", StrobeAttach},
 };
 
 }  // namespace
