@@ -4,6 +4,8 @@
 //   qrfhcnt (ch)              frame messages that the frame history took from the channel.
 //   qrfhrec (ch, n, field)    a field (FrameMessageField) of frame message n; kNothingYet for a
 //                             message that is not (or no longer) kept.
+//   qrfhsig (mode)            when the frame history signals semaphore A of a frame's record
+//                             (FrameHistoryDouble::HandShake); 0, kNothingYet before the graph.
 //   qrafe   (ch, which)       the AFE processing double's counts (AFECount); kNothingYet without
 //                             one on the channel.
 //   qrtrace ()                the trace trigger's writes: the unlock key, both trigger words and
@@ -81,6 +83,15 @@ uint64_t FrameMessageRecord(uint64_t ch, uint64_t n, uint64_t field) {
   const auto* message = history->FrameMessageGet(ch, static_cast<uint32_t>(n));
   if (message == nullptr) return kNothingYet;
   return FieldOf(*message, static_cast<classic_test::FrameMessageField>(field));
+}
+
+uint64_t FrameHandShake(uint64_t mode, uint64_t, uint64_t) {
+  using HandShake = classic_test::FrameHistoryDouble::HandShake;
+  classic_test::FrameHistoryDouble* history = classic_test::FrameHistory();
+  if (history == nullptr) return kNothingYet;
+  if (mode > static_cast<uint64_t>(HandShake::kAtNextFrame)) return kBadArgument;
+  history->SetHandShake(static_cast<HandShake>(mode));
+  return 0;
 }
 
 uint64_t AFEProcessingCount(uint64_t ch, uint64_t which, uint64_t) {
@@ -183,10 +194,10 @@ uint64_t StrobeAttach(uint64_t ch, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"qrfhcnt", FrameMessageCount}, {"qrfhrec", FrameMessageRecord}, {"qrafe", AFEProcessingCount},
-    {"qrtrace", TraceTrigger},      {"qrsbmake", StrobeMake},        {"qrsbcnt", StrobeCount},
-    {"qrsbcall", StrobeCall},       {"qrsblim", StrobeLimit},        {"qrsbfire", StrobeFiring},
-    {"qrsbatt", StrobeAttach},
+    {"qrfhcnt", FrameMessageCount}, {"qrfhrec", FrameMessageRecord}, {"qrfhsig", FrameHandShake},
+    {"qrafe", AFEProcessingCount},  {"qrtrace", TraceTrigger},       {"qrsbmake", StrobeMake},
+    {"qrsbcnt", StrobeCount},       {"qrsbcall", StrobeCall},        {"qrsblim", StrobeLimit},
+    {"qrsbfire", StrobeFiring},     {"qrsbatt", StrobeAttach},
 };
 
 }  // namespace
