@@ -355,6 +355,11 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint32_t IsExternalNVMDataLoaded(unsigned int, unsigned int) const;
 
   uint32_t EventCounterGet() const { return eventCounter; }
+  /// The sensor times its updates against the vertical-blank margin: a driven sensor does, a
+  /// simulated one has no blank to time against.
+  bool VBlankMarginEnabled() const { return fake == 0; }
+  /// 1 when the update timing counts from the rising sync over the whole frame length.
+  uint32_t FrameStartTimingGet() const { return frameStartTiming; }
   const sCImageSensorModuleInfo& ModuleRecordGet() const { return *moduleRecord; }
   /// The module is synchronised for factory focus: lens control re-applies a position after a
   /// run-mode change.
@@ -444,6 +449,8 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint16_t lensShadingOffset = 0;
   /// Set by the time-of-flight base: the driver is a CTOFSensor.
   uint8_t tofCapable = 0;
+  /// Set by a driver whose updates count from the rising sync (FrameStartTimingGet).
+  uint8_t frameStartTiming = 0;
 
  private:
   uint8_t factoryAfSync = 0;
