@@ -87,9 +87,7 @@ void CImageCaptureQ3::AdjustExposureHelper(unsigned int* exposure, unsigned shor
   q6isp::ic_exposure::AdjustExposureHelper(schedule_.LimitsGet(), exposure, gain, frameLength,
                                            compensateGain, flags, splitPD);
 }
-void CImageCaptureQ3::AdjustAEGains(q6isp::sAEMetaData* result) {
-  schedule_.AdjustAEGains(result);
-}
+void CImageCaptureQ3::AdjustAEGains(q6isp::sAEMetaData* result) { schedule_.AdjustAEGains(result); }
 void CImageCaptureQ3::AdjustAEGainsHelper(unsigned short* analog, unsigned short* second,
                                           unsigned short* third, unsigned short minimumSecond,
                                           float ceiling) {
@@ -113,8 +111,7 @@ void CImageCaptureQ3::SaveEitParams(q6isp::sAEMetaData* out, const q6isp::sAEMet
                                     unsigned short flags, unsigned int restoreExposure) {
   schedule_.SaveEitParams(out, current, flags, restoreExposure);
 }
-void CImageCaptureQ3::SaveExposureParams(q6isp::sAEMetaData* out,
-                                         const q6isp::sAEMetaData* in) {
+void CImageCaptureQ3::SaveExposureParams(q6isp::sAEMetaData* out, const q6isp::sAEMetaData* in) {
   schedule_.SaveExposureParams(out, in);
 }
 void CImageCaptureQ3::CaptureRequestProcess() { schedule_.CaptureRequestProcess(); }

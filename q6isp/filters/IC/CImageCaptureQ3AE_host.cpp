@@ -11,9 +11,9 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/LensCtrlDrv/CLensCtrlDrv.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
-#include "q6isp/filters/LensController/CLensController.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
+#include "q6isp/filters/LensController/CLensController.h"
 #include "rtxc/rtxc.h"
 
 namespace {
@@ -29,8 +29,9 @@ uBTColorEntry16 Pair(uint16_t first, uint16_t second) {
 }
 
 const sCImageSensorConfig* CurrentConfig(CImageSensor* sensor) {
-  return sensor != nullptr ? sensor->ConfigGet(static_cast<unsigned long>(sensor->CurrentConfigGet()))
-                           : nullptr;
+  return sensor != nullptr
+             ? sensor->ConfigGet(static_cast<unsigned long>(sensor->CurrentConfigGet()))
+             : nullptr;
 }
 
 }  // namespace
@@ -56,7 +57,7 @@ bool Q3ScheduleHost::ProjectorStrobe() const {
   return kind == kProjectorKinds[0] || kind == kProjectorKinds[1];
 }
 bool Q3ScheduleHost::HasFocus() const { return filter_.focus_ != nullptr; }
-bool Q3ScheduleHost::HasLensController() const { return filter_.lensController_ != nullptr; }
+bool Q3ScheduleHost::HasLensController() const { return filter_.LensControllerGet() != nullptr; }
 int Q3ScheduleHost::DebugLevel() const { return filter_.DbgLevelGet(); }
 const char* Q3ScheduleHost::Name() const { return filter_.NameGet(); }
 uint32_t Q3ScheduleHost::PixelRate() const {
@@ -146,7 +147,7 @@ void Q3ScheduleHost::RestartFrameWatchdog(uint32_t milliseconds) {
 void Q3ScheduleHost::LensHold() {
   // The stabiliser holds while the flash fires: property 0x523 of the position's lens driver.
   constexpr uint32_t kHoldProperty = 0x523;
-  CLensCtrlDrv* driver = filter_.lensController_->LensCtrlDrvGet(filter_.position_);
+  CLensCtrlDrv* driver = filter_.LensControllerGet()->LensCtrlDrvGet(filter_.position_);
   if (driver != nullptr) (void)driver->PropertyAccess(kHoldProperty, 1, true);
 }
 bool Q3ScheduleHost::ContextSwitchIdle() const {

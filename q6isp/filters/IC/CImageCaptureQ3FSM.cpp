@@ -6,11 +6,15 @@
 #include "base/arithmetic.h"
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
+#include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/FE/CDMADrv.h"
+#include "q6isp/drivers/FE/CSensorInterface.h"
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/drivers/timer/CISPTimer.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
+#include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
@@ -219,12 +223,26 @@ int CImageCaptureQ3::MainEventPost(int event) { return CFSM::PostCallback(fsm_, 
 
 // ---- Queued commands ----
 
+namespace {
+
+/// A deferred record's copy starts with the command area: its apply-now byte decides the queue.
+bool RunsNow(const sEntry& record) {
+  const auto* area = reinterpret_cast<const std::byte*>(record.command.arguments);
+  return std::to_integer<uint8_t>(area[offsetof(q6isp::sCICCommandArea, applyNow)]) == 1;
+}
+
+void RunRecord(CImageCaptureQ3& filter, sEntry& record) {
+  record.command.handler(&filter, record.command.kind, record.command.length,
+                         record.command.arguments);
+}
+
+}  // namespace
+
 int CImageCaptureQ3::FSMCmdMore(int) {
-  sEntry* entry = readyQueue_->Get(nullptr);
+  sEntry* entry = commands_.Ready()->Get(nullptr);
   if (entry == nullptr) return 0;
-  entry->command.handler(this, entry->command.kind, entry->command.length,
-                         entry->command.arguments);
-  (void)commandPool_->Return(entry);
+  RunRecord(*this, *entry);
+  commands_.Return(entry);
   (void)MainEventPost(kCommandDone);
   return 0;
 }
@@ -232,22 +250,19 @@ int CImageCaptureQ3::FSMCmdMore(int) {
 int CImageCaptureQ3::FSMCmdProcessor(int) { return FSMEventExeCmd(); }
 
 int CImageCaptureQ3::FSMEventExeCmd() {
-  while (sEntry* entry = readyQueue_->Get(nullptr)) {
-    entry->command.handler(this, entry->command.kind, entry->command.length,
-                           entry->command.arguments);
-    (void)commandPool_->Return(entry);
+  while (sEntry* entry = commands_.Ready()->Get(nullptr)) {
+    RunRecord(*this, *entry);
+    commands_.Return(entry);
   }
   return 0;
 }
 
 int CImageCaptureQ3::FSMEventQueueCmd() {
-  sEntry* entry = currentCommand_;
+  sEntry* entry = commands_.Current();
   if (entry == nullptr) return -1;
-  CMsgQueue* queue = CommandRunsNow(*entry) ? readyQueue_ : pendingQueue_;
+  CMsgQueue* queue = RunsNow(*entry) ? commands_.Ready() : commands_.Pending();
   // A refused entry stays current: the event's completion returns it to the pool.
-  if (queue->Put(entry) != 0) return -1;
-  currentCommand_ = nullptr;
-  return 0;
+  return queue->Put(entry) == 0 ? 0 : -1;
 }
 
 int CImageCaptureQ3::FSMEventQueueAndExeCmd() {
@@ -268,9 +283,8 @@ int CImageCaptureQ3::FSMPowerUp(void* owner, int) {
   filter.sensorInterface_ = nullptr;
   filter.sifOutputDma_ = nullptr;
   filter.sifInputDma_ = nullptr;
-  filter.StreamStatePowerUp();
+  filter.StreamStatePowerUp(kStartupFrames);
   filter.ModuleGet().dummySensor = new CImageSensorDummy("DummySensor", &filter);
-  filter.startupFrames_ = kStartupFrames;
   return 0;
 }
 
@@ -284,29 +298,35 @@ int CImageCaptureQ3::FSMTearDown() {
 }
 
 int CImageCaptureQ3::FSMReset() {
-  KTraceMarker(KTRACE_EVENT_IC_RESET);
-  (void)DiscoverDevices();
+  KTraceMarker(KTRACE_EVENT_IC_RESET_START);
+  DevicesDiscover();
   if (initialised_ == 0) Initialization();
   StreamStateReset();
   if (sensor_ != nullptr) CaptureDataReset();
-  sErrorCounters& errors = ErrorCountersGet();
-  if (errors.AnyNonZero()) {
+  const bool anyError = sifErrorCount_ != 0 || motionPacketErrors_ != 0 || lpdpErrors_ != 0 ||
+                        notArmedCount_ != 0 || projectorErrors_ != 0 || throttleFlag_ != 0;
+  if (anyError) {
     if (DbgLevelGet() >= kTraceLevel) {
       CLogger::Print(
           "Error counter not zero, sifErrorCount: %d, motionPktErrorCount %d, lpdpErrorCount %d, "
           "missedArmCount %d, projErrorCount %d, flagThrottle %d\n",
-          static_cast<int>(errors.sif), static_cast<int>(errors.motionPacket),
-          static_cast<int>(errors.lpdp), static_cast<int>(errors.missedArm),
-          static_cast<int>(errors.projector), static_cast<int>(errors.throttle));
+          static_cast<int>(sifErrorCount_), static_cast<int>(motionPacketErrors_),
+          static_cast<int>(lpdpErrors_), static_cast<int>(notArmedCount_),
+          static_cast<int>(projectorErrors_), static_cast<int>(throttleFlag_));
     }
-    errors = {};
+    sifErrorCount_ = 0;
+    motionPacketErrors_ = 0;
+    lpdpErrors_ = 0;
+    notArmedCount_ = 0;
+    projectorErrors_ = 0;
+    throttleFlag_ = 0;
   }
   return 0;
 }
 
 int CImageCaptureQ3::FSMStart() {
   StreamStateStart();
-  AttachFEP(CameraChannelGet());
+  if (sensorInterface_ != nullptr) sensorInterface_->AttachFEP(CameraChannelGet());
   (void)GetThumbOutputDMA();
   (void)InterruptsRegister();
   (void)InterruptsControl(false, -1);
@@ -345,7 +365,7 @@ int CImageCaptureQ3::FSMStoppedOTF() {
     CLogger::Print("%s: #%d pending AE Updates at stop", NameGet(), pending);
   }
   if (FrameInCapture() && !FrameSent()) return 0;
-  OutputDmaDisable();
+  if (sifOutputDma_ != nullptr) sifOutputDma_->Enable(false);
   (void)MainEventPost(kFrameDoneEvent);
   return 0;
 }
@@ -353,7 +373,7 @@ int CImageCaptureQ3::FSMStoppedOTF() {
 int CImageCaptureQ3::FSMStopStreaming() {
   StopStreaming();
   if (focus_ != nullptr) {
-    focusRecord().resume = focus_->CurrentPositionGet();
+    FocusRecord().resume = focus_->CurrentPositionGet();
     (void)StartMoveToPosition(0, true);
   } else {
     (void)MainEventPost(kLensParked);
@@ -382,7 +402,7 @@ int CImageCaptureQ3::FSMStopped() {
 }
 
 int CImageCaptureQ3::FSMEventStopInIdle() {
-  if (focus_ != nullptr && focus_->StateGet() != CDeviceDriver::kPowerStandby) {
+  if (focus_ != nullptr && focus_->PowerStateGet() != CDeviceDriver::kPowerStandby) {
     (void)StartMoveToPosition(0, true);
   } else {
     (void)MainEventPost(kLensParked);
@@ -409,7 +429,7 @@ int CImageCaptureQ3::FSMEventStoppingFocusSettled() {
 
 int CImageCaptureQ3::FSMEventStoppingAckReady() {
   (void)SensorInterfaceGo(static_cast<int>(SifIndexGet()));
-  if (focus_ != nullptr && focus_->StateGet() != CDeviceDriver::kPowerStandby) {
+  if (focus_ != nullptr && focus_->PowerStateGet() != CDeviceDriver::kPowerStandby) {
     (void)StartMoveToPosition(0, true);
   } else {
     (void)MainEventPost(kLensParked);
@@ -465,7 +485,7 @@ int CImageCaptureQ3::FSMEventMipiRecovery() {
 }
 
 int CImageCaptureQ3::FSMEventFrameDoneTimeout() {
-  if ((FrameErrorMaskGet() & kRecoveryErrors) != 0) return MipiErrorRecovery();
+  if ((properties_.sifModeWord & kRecoveryErrors) != 0) return MipiErrorRecovery();
   return 0;
 }
 
@@ -478,7 +498,7 @@ int CImageCaptureQ3::FSMRisingVsync() {
     TilvarBoostModeProcess();
     boostRequested_ = 0;
   }
-  if (MipiErrorCheck() && (FrameErrorMaskGet() & kRecoveryErrors) != 0) {
+  if (MipiErrorCheck() && (properties_.sifModeWord & kRecoveryErrors) != 0) {
     (void)MainEventPost(kMipiErrorEvent);
   }
   return 0;
@@ -489,10 +509,67 @@ int CImageCaptureQ3::FSMRisingVsync() {
 int CImageCaptureQ3::FSMSifDMAInGO() {
   (void)RawInputTrigger();
   (void)CheckDestinations(kDestinationTries);
-  SifDmaInputDisable();
+  if (sifInputDma_ != nullptr) sifInputDma_->Enable(false);
   KS_delay(0, kSifDmaInSettleTicks);
   (void)MainEventPost(kRawInputStarted);
   return 0;
 }
 
 int CImageCaptureQ3::FSMReProcesingDone() { return RawProcessingDone(); }
+
+// ---- The stop's shared steps ----
+
+void CImageCaptureQ3::RestartFrameDoneTimer(uint32_t milliseconds) {
+  if (frameDoneTimer_ != nullptr) {
+    KS_restart_timer(frameDoneTimer_, base::SaturateCast<TICKS>(milliseconds), 0);
+  }
+}
+
+void CImageCaptureQ3::DeferStopAcknowledgement() { stopToken_ = CmdDeferringRequest(); }
+
+void CImageCaptureQ3::PauseRestartForStop(const char* who) {
+  if (pauseState_ == kPaused) {
+    const uint64_t now = IspTimeCodeToMicroSeconds(IspTimeCodeGet());
+    CLogger::Print("sensor in pause state, restarting %llu\n",
+                   static_cast<unsigned long long>(now));
+    if (pauseStartUs_ != 0 && now < pauseStartUs_ + pauseMinimumUs_) {
+      CLogger::Print("%s %s: stream pause too short @ %llu - %llu, min %d uS\n", NameGet(), who,
+                     static_cast<unsigned long long>(pauseStartUs_),
+                     static_cast<unsigned long long>(now), static_cast<int>(pauseMinimumUs_));
+      // The rest of the pause and 0.9 ms, in whole milliseconds.
+      const uint64_t rest = pauseStartUs_ + pauseMinimumUs_ - now + 900;
+      ISP_delay(0, static_cast<int32_t>(rest / 1000));
+      pauseMinimumUs_ = 65535;
+    }
+    if (sensor_ != nullptr) (void)sensor_->StreamingStart();
+    UpdateCoolDownState();
+  }
+  pauseState_ = 0;
+  projectorState_ = 2;
+}
+
+void CImageCaptureQ3::StopStreaming() {
+  if (FrameInCapture() && streamingMode_ == 1 && currentMetaBuffer_ != nullptr) {
+    MarkLastFrame();
+    (void)CaptureDataSend(currentMetaBuffer_);
+  }
+  BuffersRelease();
+  if (CDMADrv* thumbnail = GetThumbOutputDMA()) thumbnail->Enable(false);
+  if (sensorInterface_ != nullptr) sensorInterface_->Enable(false, true);
+  FrameSentClear();
+}
+
+void CImageCaptureQ3::ProcessStopped() {
+  if (sensor_ != nullptr && streamingMode_ != 5 && streamingMode_ != 6) {
+    (void)CaptureDataStop(false);
+  }
+  PendingControlFlush();
+  MetaBufferRelease();
+  if (sensor_ != nullptr) (void)InterruptsControl(true, static_cast<int>(SifIndexGet()));
+  (void)InterruptsControl(true, -1);
+  (void)InterruptsUnregister();
+  if (sensorInterface_ != nullptr) sensorInterface_->DettachFEP();
+  pauseState_ = 0;
+  frameTimes_.frameStartTime = 0;
+  CmdAcknowledge(stopToken_);
+}

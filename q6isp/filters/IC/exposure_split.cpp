@@ -90,11 +90,11 @@ void ExposureSchedule::Place(Row* rows, int queued, int r, eUpdateUnitID kind,
       break;
     case kUnitExposure:
       (void)Main().UpdateUnitInsert(&unit.exposure.exposure, &unit.exposure.splitPD, &edge, index,
-                                   kind);
+                                    kind);
       break;
     case kUnitFrameLength:
       (void)Main().UpdateUnitInsert(&unit.frameLength.frameLength,
-                                   &unit.frameLength.sifrReadoutOffset, nullptr, index, kind);
+                                    &unit.frameLength.sifrReadoutOffset, nullptr, index, kind);
       break;
     case kUnitAnalogGain:
       (void)Main().UpdateUnitInsert(&unit.gain, nullptr, &edge, index, kind);
@@ -106,14 +106,14 @@ void ExposureSchedule::Place(Row* rows, int queued, int r, eUpdateUnitID kind,
       const uint8_t bytes[5] = {unit.flash.fieldD, unit.flash.typeCode, unit.flash.active,
                                 unit.flash.fire, unit.flash.preFlash};
       (void)Main().UpdateUnitInsert(bytes, &unit.flash.valueA, &unit.flash.stabiliserHold, index,
-                                   kind);
+                                    kind);
       break;
     }
     case kUnitStrobe:
       (void)Main().UpdateUnitInsert(unit.strobe.mode == sUpdateStrobe::kExposureTimed
-                                       ? static_cast<const void*>(&unit.strobe.timed)
-                                       : static_cast<const void*>(&unit.strobe.projector),
-                                   &unit.strobe.mode, &edge, index, kind);
+                                        ? static_cast<const void*>(&unit.strobe.timed)
+                                        : static_cast<const void*>(&unit.strobe.projector),
+                                    &unit.strobe.mode, &edge, index, kind);
       break;
     case kUnitFocus:
     case kUnitSetControl:
