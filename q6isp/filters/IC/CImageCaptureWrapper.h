@@ -99,6 +99,9 @@ class CWrappedCamera {
   virtual int AttachDevice(eDeviceType kind, CDeviceDriver* driver) = 0;
 };
 
+/// Attaches the record's drivers to the camera filter in the fixed kind order.
+void CameraInterfaceSelect(CWrappedCamera& camera, const cameraInterface& interfaces);
+
 /// What a camera filter calls of its wrapper: its commands and bindings go to the wrapper's task,
 /// and the command in process there is the wrapper's.
 class CWrapperLink {
@@ -173,8 +176,6 @@ class CImageCaptureWrapper : public Face, public CWrapperLink {
 
   /// Applies every pending zoom in camera order, for the synchronised frame.
   void ApplySynchronizedZoom();
-  /// Attaches the record's drivers to the camera filter in the fixed kind order.
-  static void CameraInterfaceSelect(CWrappedCamera& camera, const cameraInterface& interfaces);
 
  protected:
   /// Creates the camera filters and fills the camera table.

@@ -112,6 +112,8 @@ class CSyncCamera : public CWrappedCamera {
   virtual uint16_t StreamingFrameRateGet() const = 0;  ///< 8.8 frames a second.
   virtual uint32_t ConfigIndexGet() const = 0;
   virtual uint32_t SensorFrameLengthGet() = 0;  ///< Lines.
+  /// The sensor size of the configuration set last.
+  virtual void ConfiguredSensorSizeGet(uint16_t* width, uint16_t* height) const = 0;
   virtual int64_t FrameCountGet() const = 0;
   /// Non-zero during a counted capture.
   virtual uint64_t CountedCaptureFramesGet() const = 0;
@@ -126,6 +128,12 @@ class CSyncCamera : public CWrappedCamera {
   virtual void IRByteCopyFrom(CSyncCamera& other) = 0;
   /// Working metadata mode word 1 with an infrared record whose flag bit 1 is set.
   virtual bool IRRepeatFrameGet() = 0;
+  /// The held record's SIFR skip value.
+  virtual uint32_t StoredSifrSkipGet() = 0;
+  virtual void StoredSifrSkipSet(uint32_t skip) = 0;
+  /// The tuning lets the current configuration process every focus frame, and the focus result
+  /// asked for it.
+  virtual bool AFSkipOverrideGet() = 0;
   /// The held record's infrared-mode word.
   virtual void StoredIRModeSet(uint16_t mode) = 0;
   /// The working metadata's frame-length word into the word that follows it.
@@ -167,5 +175,18 @@ struct sSyncCameraRecord {
 
 /// 3 × (256,000 / rate) ms: the watchdog of three slave frames; 0 for a rate of 0.
 uint32_t WatchdogMs(uint32_t frameRate);
+
+/// The sensor interface `index` (0 to 4; none above) for a camera of host channel `channel`.
+CDeviceDriver* NewSyncSensorInterface(CObject& wrapper, size_t channel, uint32_t index);
+/// The MIPI receiver `index` (0 only; none otherwise).
+CDeviceDriver* NewSyncMipiReceiver(CObject& wrapper, uint32_t index);
+/// One camera of a dual wrapper, from its channel's connectivity record: its bus controller, its
+/// LPDP block or MIPI receiver, its sensor interface and output DMA, the camera filter with
+/// those attached, and the filter's sensor discovery.
+/// After property 0x508 replaced a camera's sensor interface: the filter takes the new index, the
+/// new interface and its output DMA, in place of the deleted ones it held.
+void SensorInterfaceReattach(CSyncCamera& filter, cameraInterface& interfaces, uint32_t index);
+CSyncCamera* InstallSyncCamera(CObject& wrapper, CWrapperLink& link, size_t channel,
+                               cameraInterface& interfaces, SyncCameraMaker maker, int priority);
 
 }  // namespace q6isp::ic
