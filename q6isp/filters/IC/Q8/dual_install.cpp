@@ -27,10 +27,6 @@ constexpr uint32_t kNone = 0xFFFF'FFFF;
 
 }  // namespace
 
-uint32_t WatchdogMs(uint32_t frameRate) {
-  return 3 * static_cast<uint32_t>(base::DivideOrZero(uint64_t{256000}, uint64_t{frameRate}));
-}
-
 CDeviceDriver* NewSyncSensorInterface(CObject& wrapper, size_t channel, uint32_t index) {
   if (index >= kSifInterfaces) return nullptr;
   const uint64_t first = kSifPrimaryBlock + kSifStride * index;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/arithmetic.h"
 #include "q6isp/filters/IC/CImageCaptureWrapper.h"
 #include "vrn/core/CFSM.h"
 
@@ -173,8 +174,11 @@ struct sSyncCameraRecord {
   CBuffer* heldAE = nullptr;  ///< An AE result held until the machine's exit.
 };
 
-/// 3 × (256,000 / rate) ms: the watchdog of three slave frames; 0 for a rate of 0.
-uint32_t WatchdogMs(uint32_t frameRate);
+/// 3 × (256,000 / rate) ms, the rate in 8.8 frames a second: the watchdog of three slave frames;
+/// 0 ms for a rate of 0.
+constexpr uint32_t WatchdogMs(uint32_t frameRate) {
+  return 3 * static_cast<uint32_t>(base::DivideOrZero(uint64_t{256000}, uint64_t{frameRate}));
+}
 
 /// The sensor interface `index` (0 to 4; none above) for a camera of host channel `channel`.
 CDeviceDriver* NewSyncSensorInterface(CObject& wrapper, size_t channel, uint32_t index);
