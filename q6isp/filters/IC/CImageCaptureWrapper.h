@@ -109,6 +109,8 @@ class CWrapperLink {
   virtual int GroupCmd(sCIOObjectCmd* command, os::Timeout timeout) = 0;
   virtual vrn::CmdToken GroupCmdDeferringRequest() = 0;
   virtual void GroupCmdAcknowledge() = 0;
+  /// Acknowledges the deferred command that `token` names.
+  virtual void GroupCmdAcknowledge(vrn::CmdToken token) = 0;
   virtual int GroupBindInput(size_t camera, size_t port, size_t pin, CPipe* pipe) = 0;
   virtual int GroupBindBufferPool(size_t camera, size_t port, size_t pin, CBufferPool* pool) = 0;
   virtual int GroupBindOutput(size_t camera, size_t port, size_t pin, CPipe* pipe) = 0;
@@ -157,6 +159,7 @@ class CImageCaptureWrapper : public Face, public CWrapperLink {
   }
   vrn::CmdToken GroupCmdDeferringRequest() override { return this->CmdDeferringRequest(); }
   void GroupCmdAcknowledge() override { this->CmdAcknowledge(); }
+  void GroupCmdAcknowledge(vrn::CmdToken token) override { this->CmdAcknowledge(token); }
   int GroupBindInput(size_t camera, size_t port, size_t pin, CPipe* pipe) override {
     return BindInput(camera, port, pin, pipe);
   }

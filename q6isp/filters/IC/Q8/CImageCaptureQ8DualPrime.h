@@ -88,7 +88,6 @@ class CImageCaptureQ8DualPrime final : public CImageCaptureWrapper<::CImageCaptu
   static int FSMSlaveSyncExit(void* record);
   void StatsRolesSet();
   size_t AEMasterSet();
-  void StrobeFrameSet();
   uint32_t MasterSlaveSynchronousUpdate(size_t cam);
   void StoredUpdateEnqueue(size_t cam);
   void SyncExit(size_t camera);

@@ -8,6 +8,7 @@
 
 #include "base/arithmetic.h"
 #include "q6isp/filters/IC/CImageCaptureWrapper.h"
+#include "q6isp/filters/IC/group_sync.h"
 #include "vrn/core/CFSM.h"
 
 class CBuffer;
@@ -77,20 +78,6 @@ inline constexpr int kSlaveExit = 20;
 inline constexpr int kHwSyncTrigger = 21;
 }  // namespace sync_event
 
-/// What a dual wrapper reads and sets of a camera filter while the pair is synchronised.
-struct sGroupSyncFields {
-  uint8_t statsMaster = 1;  ///< Leads statistics.
-  uint8_t aeMaster = 1;     ///< Leads auto-exposure.
-  uint8_t syncActive = 0;   ///< SyncCaptureActiveGet, as the last frame start recorded it.
-  uint32_t syncTag = 0;
-  uint16_t afSkipPeriod = 1;
-  uint16_t afSkipConfiguredPeriod = 0;
-  uint16_t afSkipPhase = 0;
-  uint16_t afSkipPreviousPhase = 0;
-  uint32_t syncFrameLength = 0;  ///< Lines.
-  sMultiCamSessionEntry session{};
-};
-
 /// A camera filter's four frame signals.
 struct sFrameSignals {
   os::Semaphore frameStart;
@@ -125,34 +112,17 @@ class CSyncCamera : public CWrappedCamera {
   virtual int AEUpdateSplitAndEnque(sAEMetaData* record, bool force) = 0;
   /// The repeating-infrared path with the held record.
   virtual int AEUpdateRepeatingIRVsize(sAEMetaData* record) = 0;
-  /// Takes the infrared byte of the other camera's working metadata.
-  virtual void IRByteCopyFrom(CSyncCamera& other) = 0;
-  /// Working metadata mode word 1 with an infrared record whose flag bit 1 is set.
-  virtual bool IRRepeatFrameGet() = 0;
   /// The held record's SIFR skip value.
   virtual uint32_t StoredSifrSkipGet() = 0;
   virtual void StoredSifrSkipSet(uint32_t skip) = 0;
-  /// The tuning lets the current configuration process every focus frame, and the focus result
-  /// asked for it.
-  virtual bool AFSkipOverrideGet() = 0;
   /// The held record's infrared-mode word.
   virtual void StoredIRModeSet(uint16_t mode) = 0;
-  /// The working metadata's frame-length word into the word that follows it.
-  virtual void FrameLengthWordCopy() = 0;
-  /// The current frame's metadata buffer takes the sync tag, the first strobe flag and the
-  /// strobe word of the working metadata.
+  /// The current frame's record takes the sync tag.
   virtual void MetaSyncTagStamp() = 0;
   virtual void OutOfSyncErrorRecoverStart() = 0;
   virtual void SignalFlashAFDone(uint32_t value) = 0;
   /// The exposure filter's bracketing request, run by the classic exposure control.
   virtual int AeControlRequest(CBuffer* request) = 0;
-  /// The sensor's optical centre into the working metadata's three centre pairs.
-  virtual void OpticalCentreSet(float x, float y) = 0;
-  virtual uint32_t StrobeFrameIndexGet() const = 0;
-  /// The working metadata's two strobe flags; -1 leaves one as it is.
-  virtual void StrobeFlagsSet(int first, int second) = 0;
-  /// Takes the other camera's strobe byte, and its second strobe flag when asked.
-  virtual void StrobeByteCopyFrom(CSyncCamera& other, bool secondFlag) = 0;
 };
 
 /// Makes a dual wrapper's camera filter: (name, wrapper, priority, host channel, SIF index).

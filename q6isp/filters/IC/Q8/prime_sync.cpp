@@ -1,7 +1,6 @@
 // A rear pair's master and slave machines and the master's per-frame step: the statistics and
 // exposure roles, strobe frames, the sync tag and the capture counters.
 #include "q6isp/bases/CImageSensor.h"
-#include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureQ8DualPrime.h"
 #include "vrn/buffer/CBuffer.h"
@@ -85,7 +84,6 @@ int CImageCaptureQ8DualPrime::FSMMasterSyncingRising() { return 0; }
 int CImageCaptureQ8DualPrime::FSMMasterSyncProcessFrame() {
   StatsRolesSet();
   const size_t aeMaster = AEMasterSet();
-  StrobeFrameSet();
   const uint32_t r = MasterSlaveSynchronousUpdate(aeMaster);
   uint32_t tag = (syncFrameCount_ & kSyncTagCount) | (r & 0xF) << 24;
   if (syncState_ != 0) tag |= kSyncTagSynced;
@@ -123,14 +121,9 @@ void CImageCaptureQ8DualPrime::StatsRolesSet() {
         sync.afSkipPhase = 0;
       } else {
         sync.statsMaster = 0;
-        if (filter->AFSkipOverrideGet()) {
-          sync.afSkipPeriod = 1;
-          sync.afSkipPhase = 0;
-        } else {
-          sync.afSkipPeriod =
-              sync.afSkipConfiguredPeriod != 0 ? sync.afSkipConfiguredPeriod : kDefaultSkipPeriod;
-          if (sync.afSkipPeriod == 1) sync.afSkipPhase = 0;
-        }
+        sync.afSkipPeriod =
+            sync.afSkipConfiguredPeriod != 0 ? sync.afSkipConfiguredPeriod : kDefaultSkipPeriod;
+        if (sync.afSkipPeriod == 1) sync.afSkipPhase = 0;
       }
     }
     sSyncCameraRecord& record = records_[camera];
@@ -151,26 +144,6 @@ size_t CImageCaptureQ8DualPrime::AEMasterSet() {
     }
   }
   return aeMaster;
-}
-
-void CImageCaptureQ8DualPrime::StrobeFrameSet() {
-  const size_t leadCamera =
-      ConfiguratorCase() ? 0 : (statsMaster_ < kDualCameras ? statsMaster_ : 0);
-  CSyncCamera* const lead = SyncCameraGet(leadCamera);
-  CSyncCamera* const other = SyncCameraGet(1 - leadCamera);
-  if (lead == nullptr || other == nullptr) return;
-  CStrobeDriver* const strobe = lead->CaptureChannelGet()->StrobeGet();
-  const uint32_t period = strobe != nullptr ? strobe->strobe_hi_period_frames : 0;
-  const uint32_t index = lead->StrobeFrameIndexGet();
-  const bool strobeFrame = (period == 2 && index == 1) || (period >= 3 && index == 2);
-  if (strobeFrame) {
-    lead->StrobeFlagsSet(1, 1);
-    other->StrobeByteCopyFrom(*lead, /*secondFlag=*/false);
-  } else {
-    lead->StrobeFlagsSet(0, -1);
-    other->StrobeFlagsSet(0, -1);
-    other->StrobeByteCopyFrom(*lead, /*secondFlag=*/true);
-  }
 }
 
 uint32_t CImageCaptureQ8DualPrime::MasterSlaveSynchronousUpdate(size_t cam) {
