@@ -614,11 +614,18 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   struct FocusCommands;    // capture_direct_focus.cpp
   struct StrobeCommands;   // capture_direct_strobe.cpp
   struct StorageCommands;  // capture_direct_storage.cpp
+  struct RecordCommands;   // capture_sensor_records.cpp
   static std::span<const DirectRow> StateRows();
   static std::span<const DirectRow> SensorRows();
   static std::span<const DirectRow> FocusRows();
   static std::span<const DirectRow> StrobeRows();
   static std::span<const DirectRow> StorageRows();
+  static std::span<const DirectRow> RecordRows();
+  // The records of commands 2 and 26, with a sensor.
+  void ConfigurationFill(uint32_t configuration, uint32_t context, sCICConfigurationGet& out);
+  void HardwareInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
+  void FocusInfoFill(q6isp::sCICHwInfo& out);
+  void StrobeInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
   static const DirectRow* DirectRowOf(int code);
   /// Posts the area as command `code` and waits at most `timeout`; 0, or -1 when it ran out.
   int PostArea(q6isp::eCICCmd code, q6isp::sCICCommandArea& area, os::Timeout timeout);

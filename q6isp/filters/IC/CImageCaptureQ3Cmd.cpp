@@ -134,7 +134,7 @@ void CImageCaptureQ3::CommandRecordAcknowledge(const void* argumentCopy) {
 
 const CImageCaptureQ3::DirectRow* CImageCaptureQ3::DirectRowOf(int code) {
   for (const std::span<const DirectRow> family :
-       {StateRows(), SensorRows(), FocusRows(), StrobeRows(), StorageRows()}) {
+       {StateRows(), RecordRows(), SensorRows(), FocusRows(), StrobeRows(), StorageRows()}) {
     for (const DirectRow& row : family) {
       if (row.code == code) return &row;
     }
