@@ -22,6 +22,7 @@
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/command_queue.h"
+#include "q6isp/filters/IC/projector/projector_records.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CFilter.h"
 #include "vrn/core/CMsgQueue.h"
@@ -595,6 +596,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint8_t replayLoopBack_ = 0;
   uint32_t notArmedCount_ = 0;         ///< Frames that met an unarmed sensor interface.
   uint32_t errorCounterSelector_ = 0;  ///< 2 keeps a short start-stop quiet.
+  ProjectorSpec projectorSpec_{};       ///< 140, 146: the driver's, as last read.
+  uint32_t lastMailboxStatus_ = 0;      ///< 147: the projector's last mailbox status.
 
  private:
   // CommonInitialization's steps.
@@ -615,12 +618,14 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   struct StrobeCommands;   // capture_direct_strobe.cpp
   struct StorageCommands;  // capture_direct_storage.cpp
   struct RecordCommands;   // capture_sensor_records.cpp
+  struct ProjectorCommands;  // capture_direct_projector.cpp
   static std::span<const DirectRow> StateRows();
   static std::span<const DirectRow> SensorRows();
   static std::span<const DirectRow> FocusRows();
   static std::span<const DirectRow> StrobeRows();
   static std::span<const DirectRow> StorageRows();
   static std::span<const DirectRow> RecordRows();
+  static std::span<const DirectRow> ProjectorRows();
   // The records of commands 2 and 26, with a sensor.
   void ConfigurationFill(uint32_t configuration, uint32_t context, sCICConfigurationGet& out);
   void HardwareInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
