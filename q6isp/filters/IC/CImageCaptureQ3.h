@@ -19,8 +19,10 @@
 #include <span>
 
 #include "q6isp/common/imageflow/capture_line.h"
+#include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/filters/IC/capture_face.h"
+#include "q6isp/filters/IC/capture_settings.h"
 #include "q6isp/filters/IC/command_queue.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
 #include "vrn/core/CFSM.h"
@@ -529,6 +531,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   sCaptureLineState lineState_{};
   sCaptureModule module_{};  ///< The storage, LED, dummy sensor and tuning (owned) found.
 
+  /// The capture configuration: sizes, crops, rates and the start's settings (ic-frame's record).
+  q6isp::capture::sCaptureSettings capture_{};
+
   // ---- The frame record, as the frame path keeps it (ic-frame) ----
   int32_t frameCount_ = 0;                   ///< Frames processed since the start.
   CBuffer* currentMetaBuffer_ = nullptr;     ///< The current frame's metadata buffer.
@@ -594,10 +599,14 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// loop-back replay runs.
   std::byte replayRequest_[64] = {};
   uint8_t replayLoopBack_ = 0;
-  uint32_t notArmedCount_ = 0;         ///< Frames that met an unarmed sensor interface.
-  uint32_t errorCounterSelector_ = 0;  ///< 2 keeps a short start-stop quiet.
-  ProjectorSpec projectorSpec_{};       ///< 140, 146: the driver's, as last read.
-  uint32_t lastMailboxStatus_ = 0;      ///< 147: the projector's last mailbox status.
+  uint32_t notArmedCount_ = 0;            ///< Frames that met an unarmed sensor interface.
+  uint32_t errorCounterSelector_ = 0;     ///< 2 keeps a short start-stop quiet.
+  q6isp::wire::sBTRect zoom1xFesCrop_{};  ///< 94: the 1x front-end crop.
+  uint16_t sensorBlackLevel_ = 0;         ///< 182: the sensor's black level.
+  /// 83: the current frame's exposure with a new HDR ratio, as the schedule takes it.
+  q6isp::sAEMetaData hdrRatioRequest_{};
+  ProjectorSpec projectorSpec_{};   ///< 140, 146: the driver's, as last read.
+  uint32_t lastMailboxStatus_ = 0;  ///< 147: the projector's last mailbox status.
 
  private:
   // CommonInitialization's steps.
@@ -612,13 +621,15 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // The direct commands: one row a code over the one dispatcher, each family in its file.
   struct DirectCall;
   struct DirectRow;
-  struct StateCommands;    // capture_direct_state.cpp
-  struct SensorCommands;   // capture_direct_sensor.cpp
-  struct FocusCommands;    // capture_direct_focus.cpp
-  struct StrobeCommands;   // capture_direct_strobe.cpp
-  struct StorageCommands;  // capture_direct_storage.cpp
-  struct RecordCommands;   // capture_sensor_records.cpp
+  struct StateCommands;      // capture_direct_state.cpp
+  struct SensorCommands;     // capture_direct_sensor.cpp
+  struct FocusCommands;      // capture_direct_focus.cpp
+  struct StrobeCommands;     // capture_direct_strobe.cpp
+  struct StorageCommands;    // capture_direct_storage.cpp
+  struct RecordCommands;     // capture_sensor_records.cpp
   struct ProjectorCommands;  // capture_direct_projector.cpp
+  struct WindowCommands;     // capture_direct_windows.cpp
+  struct HookCommands;       // capture_direct_hooks.cpp
   static std::span<const DirectRow> StateRows();
   static std::span<const DirectRow> SensorRows();
   static std::span<const DirectRow> FocusRows();
@@ -626,6 +637,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   static std::span<const DirectRow> StorageRows();
   static std::span<const DirectRow> RecordRows();
   static std::span<const DirectRow> ProjectorRows();
+  static std::span<const DirectRow> WindowRows();
+  static std::span<const DirectRow> HookRows();
   // The records of commands 2 and 26, with a sensor.
   void ConfigurationFill(uint32_t configuration, uint32_t context, sCICConfigurationGet& out);
   void HardwareInfoFill(bool withSerial, q6isp::sCICHwInfo& out);

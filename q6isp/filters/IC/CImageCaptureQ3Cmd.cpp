@@ -135,7 +135,7 @@ void CImageCaptureQ3::CommandRecordAcknowledge(const void* argumentCopy) {
 const CImageCaptureQ3::DirectRow* CImageCaptureQ3::DirectRowOf(int code) {
   for (const std::span<const DirectRow> family :
        {StateRows(), RecordRows(), SensorRows(), FocusRows(), StrobeRows(), ProjectorRows(),
-        StorageRows()}) {
+        WindowRows(), HookRows(), StorageRows()}) {
     for (const DirectRow& row : family) {
       if (row.code == code) return &row;
     }

@@ -220,8 +220,8 @@ struct CImageCaptureQ3::ProjectorCommands {
   }
 
   static constexpr DirectRow kRows[] = {
-      {122, &Script},       {139, &ForceOff}, {140, &AllowOn},     {141, &LutSet},
-      {142, &SequenceSet},  {145, &Temperature}, {146, &SpecGet}, {147, &Request},
+      {122, &Script},      {139, &ForceOff},    {140, &AllowOn}, {141, &LutSet},
+      {142, &SequenceSet}, {145, &Temperature}, {146, &SpecGet}, {147, &Request},
   };
 };
 
