@@ -95,7 +95,7 @@ struct CImageCaptureQ3::HookCommands {
   static void ProjectorUsage(CImageCaptureQ3& f, Call& call) {
     auto* out = call.Pointer<q6isp::wire::sProjectorUsage>(68);
     if (out == nullptr) return;
-    const UsageCounters& usage = f.projector.Usage();
+    const q6isp::projector::UsageCounters& usage = f.projector.Usage();
     out->dotHigh = usage.channel1High;
     out->dotLow = usage.channel1Low;
     out->spotHigh = usage.channel2High;
