@@ -22,10 +22,10 @@
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/filters/IC/CImageCaptureQ3Sched.h"
-#include "q6isp/filters/IC/group_sync.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/capture_settings.h"
 #include "q6isp/filters/IC/command_queue.h"
+#include "q6isp/filters/IC/group_sync.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CFilter.h"
@@ -369,6 +369,13 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// Gives the acknowledgement that StreamingStart (8) or WaitDeviceReady (213) holds back.
   void StreamingStartAcknowledge();
   void WaitDeviceReadyAcknowledge();
+  /// Whether a deferred command's record asks to run at the next command step (its apply-now
+  /// flag, argument byte 8), rather than to wait for a trigger.
+  static bool CommandRunsNow(const sEntry& record) {
+    return record.command.arguments[kApplyNowByte] != std::byte{0};
+  }
+  /// The lens controller that the graph handed over; null before.
+  CLensController* LensControllerGet() const { return lensController_; }
   bool StrobeIsProjector() const { return strobe_ != nullptr && (strobeType_ & ~1U) == 4; }
   bool StrobeIsTofEmitter() const { return strobe_ != nullptr && strobeType_ == 12; }
   /// Whether all rails of the camera position are on; true without a power supply.
@@ -377,6 +384,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   bool ReplayActive() const;
   /// The per-mode table's entry of a sensor configuration (its binning, HDR and quadra form).
   size_t SensorModeOf(uint32_t configuration) const;
+
+  /// The apply-now flag's byte in a command's argument area.
+  static constexpr size_t kApplyNowByte = offsetof(q6isp::sCICCommandArea, applyNow);
 
   // The deferred commands' handlers of the capture command handlers (ic-props), by code.
   static void CmdTrigger(void* filter, int code, size_t length, const void* arguments);
@@ -884,6 +894,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   vrn::CmdToken streamingStartToken_;
   vrn::CmdToken waitDeviceReadyToken_;
   vrn::CmdToken replayToken_;
+  CLensController* lensController_ = nullptr;
   bool railFlag_ = false;
   uint64_t firstChannel_;  ///< The system-wide camera channel of the filter's channel 0.
 };

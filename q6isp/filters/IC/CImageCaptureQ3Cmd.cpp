@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
@@ -130,6 +131,15 @@ void CImageCaptureQ3::CmdRejected(void* filter, int result) {
 void CImageCaptureQ3::CommandRecordAcknowledge(const void* argumentCopy) {
   const vrn::CmdToken token = TokenOf(argumentCopy);
   if (token) CmdAcknowledge(token);
+}
+
+void CImageCaptureQ3::StreamingStartAcknowledge() {
+  startStreamingWhenReady_ = false;
+  if (streamingStartToken_) CmdAcknowledge(std::exchange(streamingStartToken_, {}));
+}
+
+void CImageCaptureQ3::WaitDeviceReadyAcknowledge() {
+  if (waitDeviceReadyToken_) CmdAcknowledge(std::exchange(waitDeviceReadyToken_, {}));
 }
 
 const CImageCaptureQ3::DirectRow* CImageCaptureQ3::DirectRowOf(int code) {
