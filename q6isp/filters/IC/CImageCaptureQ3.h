@@ -361,6 +361,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   static void CmdRejected(void* filter, int result);
   /// Gives the deferred acknowledgement a deferred command's record carries (codes 16 and 166).
   virtual void CommandRecordAcknowledge(const void* argumentCopy);
+  /// Gives the acknowledgement that `token` holds back; a wrapped filter's tokens are its
+  /// group's, whose task took the command.
+  virtual void TokenAcknowledge(vrn::CmdToken token) { CmdAcknowledge(token); }
   /// The record offered to the main machine by the last command event.
   sEntry* CurrentCommandGet() const { return commands_.Current(); }
   CMsgQueue* ReadyQueueGet() const { return commands_.Ready(); }

@@ -130,16 +130,16 @@ void CImageCaptureQ3::CmdRejected(void* filter, int result) {
 
 void CImageCaptureQ3::CommandRecordAcknowledge(const void* argumentCopy) {
   const vrn::CmdToken token = TokenOf(argumentCopy);
-  if (token) CmdAcknowledge(token);
+  if (token) TokenAcknowledge(token);
 }
 
 void CImageCaptureQ3::StreamingStartAcknowledge() {
   startStreamingWhenReady_ = false;
-  if (streamingStartToken_) CmdAcknowledge(std::exchange(streamingStartToken_, {}));
+  if (streamingStartToken_) TokenAcknowledge(std::exchange(streamingStartToken_, {}));
 }
 
 void CImageCaptureQ3::WaitDeviceReadyAcknowledge() {
-  if (waitDeviceReadyToken_) CmdAcknowledge(std::exchange(waitDeviceReadyToken_, {}));
+  if (waitDeviceReadyToken_) TokenAcknowledge(std::exchange(waitDeviceReadyToken_, {}));
 }
 
 const CImageCaptureQ3::DirectRow* CImageCaptureQ3::DirectRowOf(int code) {
