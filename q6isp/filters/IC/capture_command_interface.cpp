@@ -194,9 +194,10 @@ int CImageCaptureQ3::ChannelStop(unsigned long channel, int timeout) {
   return CMultiFilter::ChannelStop(channel - firstChannel_, timeout);
 }
 
+// The filter has one channel: its start's result is the answer.
 int CImageCaptureQ3::Start() {
-  const int result = CIOObject::Start();
-  return ChannelStart(firstChannel_) != 0 ? -1 : result;
+  (void)CIOObject::Start();
+  return ChannelStart(firstChannel_);
 }
 
 int CImageCaptureQ3::Stop() {
