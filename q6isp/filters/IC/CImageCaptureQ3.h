@@ -19,11 +19,14 @@
 #include <span>
 
 #include "q6isp/common/imageflow/capture_line.h"
+#include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/filters/IC/CImageCaptureQ3Sched.h"
 #include "q6isp/filters/IC/capture_face.h"
+#include "q6isp/filters/IC/capture_settings.h"
 #include "q6isp/filters/IC/command_queue.h"
 #include "q6isp/filters/IC/group_sync.h"
+#include "q6isp/filters/IC/projector/projector_records.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CFilter.h"
 #include "vrn/core/CMsgQueue.h"
@@ -358,6 +361,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   static void CmdRejected(void* filter, int result);
   /// Gives the deferred acknowledgement a deferred command's record carries (codes 16 and 166).
   virtual void CommandRecordAcknowledge(const void* argumentCopy);
+  /// Gives the acknowledgement that `token` holds back; a wrapped filter's tokens are its
+  /// group's, whose task took the command.
+  virtual void TokenAcknowledge(vrn::CmdToken token) { CmdAcknowledge(token); }
   /// The record offered to the main machine by the last command event.
   sEntry* CurrentCommandGet() const { return commands_.Current(); }
   CMsgQueue* ReadyQueueGet() const { return commands_.Ready(); }
@@ -366,6 +372,13 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// Gives the acknowledgement that StreamingStart (8) or WaitDeviceReady (213) holds back.
   void StreamingStartAcknowledge();
   void WaitDeviceReadyAcknowledge();
+  /// Whether a deferred command's record asks to run at the next command step (its apply-now
+  /// flag, argument byte 8), rather than to wait for a trigger.
+  static bool CommandRunsNow(const sEntry& record) {
+    return record.command.arguments[kApplyNowByte] != std::byte{0};
+  }
+  /// The lens controller that the graph handed over; null before.
+  CLensController* LensControllerGet() const { return lensController_; }
   bool StrobeIsProjector() const { return strobe_ != nullptr && (strobeType_ & ~1U) == 4; }
   bool StrobeIsTofEmitter() const { return strobe_ != nullptr && strobeType_ == 12; }
   /// Whether all rails of the camera position are on; true without a power supply.
@@ -374,6 +387,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   bool ReplayActive() const;
   /// The per-mode table's entry of a sensor configuration (its binning, HDR and quadra form).
   size_t SensorModeOf(uint32_t configuration) const;
+
+  /// The apply-now flag's byte in a command's argument area.
+  static constexpr size_t kApplyNowByte = offsetof(q6isp::sCICCommandArea, applyNow);
 
   // The deferred commands' handlers of the capture command handlers (ic-props), by code.
   static void CmdTrigger(void* filter, int code, size_t length, const void* arguments);
@@ -757,6 +773,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   sCaptureLineState lineState_{};
   sCaptureModule module_{};  ///< The storage, LED, dummy sensor and tuning (owned) found.
 
+  /// The capture configuration: sizes, crops, rates and the start's settings (ic-frame's record).
+  q6isp::capture::sCaptureSettings capture_{};
+
   // ---- The frame record, as the frame path keeps it (ic-frame) ----
   int32_t frameCount_ = 0;                   ///< Frames processed since the start.
   CBuffer* currentMetaBuffer_ = nullptr;     ///< The current frame's metadata buffer.
@@ -822,8 +841,14 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// loop-back replay runs.
   std::byte replayRequest_[64] = {};
   uint8_t replayLoopBack_ = 0;
-  uint32_t notArmedCount_ = 0;         ///< Frames that met an unarmed sensor interface.
-  uint32_t errorCounterSelector_ = 0;  ///< 2 keeps a short start-stop quiet.
+  uint32_t notArmedCount_ = 0;            ///< Frames that met an unarmed sensor interface.
+  uint32_t errorCounterSelector_ = 0;     ///< 2 keeps a short start-stop quiet.
+  q6isp::wire::sBTRect zoom1xFesCrop_{};  ///< 94: the 1x front-end crop.
+  uint16_t sensorBlackLevel_ = 0;         ///< 182: the sensor's black level.
+  /// 83: the current frame's exposure with a new HDR ratio, as the schedule takes it.
+  q6isp::sAEMetaData hdrRatioRequest_{};
+  ProjectorSpec projectorSpec_{};   ///< 140, 146: the driver's, as last read.
+  uint32_t lastMailboxStatus_ = 0;  ///< 147: the projector's last mailbox status.
 
  private:
   // CommonInitialization's steps.
@@ -838,16 +863,29 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // The direct commands: one row a code over the one dispatcher, each family in its file.
   struct DirectCall;
   struct DirectRow;
-  struct StateCommands;    // capture_direct_state.cpp
-  struct SensorCommands;   // capture_direct_sensor.cpp
-  struct FocusCommands;    // capture_direct_focus.cpp
-  struct StrobeCommands;   // capture_direct_strobe.cpp
-  struct StorageCommands;  // capture_direct_storage.cpp
+  struct StateCommands;      // capture_direct_state.cpp
+  struct SensorCommands;     // capture_direct_sensor.cpp
+  struct FocusCommands;      // capture_direct_focus.cpp
+  struct StrobeCommands;     // capture_direct_strobe.cpp
+  struct StorageCommands;    // capture_direct_storage.cpp
+  struct RecordCommands;     // capture_sensor_records.cpp
+  struct ProjectorCommands;  // capture_direct_projector.cpp
+  struct WindowCommands;     // capture_direct_windows.cpp
+  struct HookCommands;       // capture_direct_hooks.cpp
   static std::span<const DirectRow> StateRows();
   static std::span<const DirectRow> SensorRows();
   static std::span<const DirectRow> FocusRows();
   static std::span<const DirectRow> StrobeRows();
   static std::span<const DirectRow> StorageRows();
+  static std::span<const DirectRow> RecordRows();
+  static std::span<const DirectRow> ProjectorRows();
+  static std::span<const DirectRow> WindowRows();
+  static std::span<const DirectRow> HookRows();
+  // The records of commands 2 and 26, with a sensor.
+  void ConfigurationFill(uint32_t configuration, uint32_t context, sCICConfigurationGet& out);
+  void HardwareInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
+  void FocusInfoFill(q6isp::sCICHwInfo& out);
+  void StrobeInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
   static const DirectRow* DirectRowOf(int code);
   /// Posts the area as command `code` and waits at most `timeout`; 0, or -1 when it ran out.
   int PostArea(q6isp::eCICCmd code, q6isp::sCICCommandArea& area, os::Timeout timeout);
@@ -859,6 +897,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   vrn::CmdToken streamingStartToken_;
   vrn::CmdToken waitDeviceReadyToken_;
   vrn::CmdToken replayToken_;
+  CLensController* lensController_ = nullptr;
   bool railFlag_ = false;
   uint64_t firstChannel_;  ///< The system-wide camera channel of the filter's channel 0.
 };
