@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "base/wire.h"
 #include "q6isp/common/metadata/sMetaData.h"
@@ -224,6 +226,10 @@ struct sFrameLensShading {
   uint8_t secondReadoutFrame = 0;  ///< The filter's active byte when the buffer's flag is set.
   uint32_t gain[2]{};              ///< The buffer's first and third gain.
 };
+
+/// The first and third lens-shading gains of a lens-shading filter's output record: the peaks of
+/// its base and adjusted profiles (8192 when not normalised); nothing for a shorter payload.
+std::optional<std::array<uint32_t, 2>> LensShadingGainsOf(std::span<const std::byte> table);
 
 /// The per-record steps after the template: lens shading, black level and binning, the per-frame
 /// flags and, with projector state, the projector mode's exposure.
