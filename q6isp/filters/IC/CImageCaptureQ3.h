@@ -451,7 +451,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// The per-frame fill; a null buffer only clears the record's flash duration.
   void UpdateHostMetaData(CBuffer* hostMetadata);
   void ComputeCameraCalData();
-  const HostMetaDataLayout& HostMetaLayoutGet() const { return hostMetaLayout_; }
+  const q6isp::HostMetaDataLayout& HostMetaLayoutGet() const { return hostMetaLayout_; }
   /// Property 0x502: one section on or off; the directory is laid out again.
   bool HostMetaSectionEnable(unsigned section, bool on);
   // The frame path (capture_signals.cpp, capture_inputs.cpp, capture_new_frame.cpp,
@@ -487,11 +487,11 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::capture::sStreamPause pause_;
   q6isp::wire::sFrameExtraInfo ownFrameInfo_{};
   q6isp::wire::sFrameExtraInfo* frameInfo_ = &ownFrameInfo_;
-  HostMetaDataLayout hostMetaLayout_ = q6isp::capture::HostMetadataSectionInit({});
+  q6isp::HostMetaDataLayout hostMetaLayout_ = q6isp::capture::HostMetadataSectionInit({});
   q6isp::capture::sPowerStore powerStore_;
   q6isp::capture::sCalibrationPoint calibrationPoint_;
   /// The record the next one copies; null builds the next from defaults.
-  sMetaData* templateRecord_ = nullptr;
+  q6isp::sMetaData* templateRecord_ = nullptr;
   q6isp::capture::sFlashStateBlock flashState_ = q6isp::capture::FlashStateDefaults();
   // What decides the sections the directory starts with (CommonInitialization sets them).
   bool powerSupplyPresent_ = false;
@@ -500,6 +500,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// The AXI status words that the AXI interrupt stores: front-end and back-end reads, the front
   /// end's two writes, the back end's write and two more.
   std::array<uint32_t, 7> axiErrors_{};
+  /// The sensor keeps its configuration across a warm start.
+  uint8_t sensorConfigRetained_ = 0;
 
  private:
   // The steps of the frame path.
@@ -528,7 +530,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void StreamPauseRequest(uint32_t word);
   void NewFrameRecordFields();
   void QuadraFrame();
-  void HdrCurvesAtSOF(sMetaData& record, uint32_t mode);
+  void HdrCurvesAtSOF(q6isp::sMetaData& record, uint32_t mode);
   void SecondReadoutMark();
   uint32_t ModeEvent(uint32_t mode) const;
   bool VisionResizeWanted() const;
@@ -537,14 +539,14 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void ProjectorFrameMeta();
   void FrameSend(CBuffer* metadata);
   void DisarmOutputDma();
-  void StampRecord(sMetaData& record);
+  void StampRecord(q6isp::sMetaData& record);
   int PostFrame(size_t port, std::span<CBuffer* const> buffers);
   void PostAndWait(size_t port, std::span<CBuffer* const> buffers, os::Timeout ticks,
                    const char* caller);
-  void LensShadingFeedback(CBuffer* metadata, sMetaData& record);
+  void LensShadingFeedback(CBuffer* metadata, q6isp::sMetaData& record);
   q6isp::capture::sFrameDefaults FrameDefaultsGather(const sCImageSensorConfig* config) const;
   q6isp::capture::sFrameRefresh FrameRefreshGather() const;
-  q6isp::capture::sHostFrameSource HostSourceGather(const sMetaData& record) const;
+  q6isp::capture::sHostFrameSource HostSourceGather(const q6isp::sMetaData& record) const;
   void CaptureGeometryStart(const sCImageSensorConfig& config);
   void SensorConfigurationStart(const sCImageSensorConfig& config);
   void ReceiverStart(const sCImageSensorConfig& config, unsigned int argument);
@@ -555,6 +557,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void SensorInterfaceStart();
   void SideBandConfigure(const sCImageSensorConfig& config);
   void SideBandStop();
+  void BlackLevelStart(const sCImageSensorConfig& config);
   void StreamResume();
   void StreamPause(bool debug);
   void ReleaseHeld(CBuffer*& buffer);

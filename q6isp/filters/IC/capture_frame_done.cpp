@@ -1,6 +1,7 @@
 // The end of each frame on the classic capture filter: the frame's record is completed and
 // stamped, the frame is handed to the frame history, the statistics filters, front-end processing
 // and the lens controller, and the buffers of the frame are released.
+#include "base/arithmetic.h"
 #include <cstring>
 
 #include "q6isp/bases/CImageSensor.h"
@@ -14,6 +15,7 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/wire/lens_shading.h"
 
+using namespace q6isp;
 using namespace q6isp::capture;
 using q6isp::wire::sFrameExtraInfo;
 
@@ -54,19 +56,19 @@ bool Idle(const fsm::Machine* machine) { return machine == nullptr || CFSM::Get(
 }  // namespace
 
 void CImageCaptureQ3::DisarmOutputDma() {
-  auto* dma = static_cast<CDMADrvQ8Dst*>(sifOutputDma_);
+  CDMADrv* dma = sifOutputDma_;
   if (dma == nullptr) return;
   const bool compressed = stream_word::kCompressedOutput.in(capture_.streamWord);
   auto disable = [&] { compressed ? dma->CmpEnable(false) : dma->Enable(false); };
   disable();
   if (capture_.sifrDualBank != 0) {
-    dma->RegisterBankSelect(1);
+    dma->RegisterBankSelect(kRegisterBank1);
     disable();
-    dma->RegisterBankSelect(0);
+    dma->RegisterBankSelect(kRegisterBank0);
   }
 }
 
-void CImageCaptureQ3::StampRecord(sMetaData& record) {
+void CImageCaptureQ3::StampRecord(q6isp::sMetaData& record) {
   record.head.timestamp = frameTimes_.sifDmaDoneTime;
   record.head.streamWord = stream_word::kStreamingMode.with(record.head.streamWord.get(), 1);
   record.head.pixelFormat = static_cast<uint32_t>(stream_word::kPixelFormat.in(capture_.streamWord));
@@ -105,7 +107,7 @@ int CImageCaptureQ3::OneFrameDone() {
     DisarmOutputDma();
     CBuffer* previous = held_.previousMetadata;
     if (lineState_.rawBuffer != nullptr && previous != nullptr) {
-      StampRecord(*reinterpret_cast<sMetaData*>(previous->DataGet().data()));
+      StampRecord(*reinterpret_cast<q6isp::sMetaData*>(previous->DataGet().data()));
       CaptureDataSend(previous);
       if (held_.previousMetadata == previous) held_.previousMetadata = nullptr;
       previous->Release();
@@ -173,7 +175,7 @@ void CImageCaptureQ3::SplitPDMetaData() {
 
 void CImageCaptureQ3::ProjectorFrameMeta() {
   if (currentMeta_ == nullptr || strobe_ == nullptr || !projector.HasTable()) return;
-  sMetaData& record = *currentMeta_;
+  q6isp::sMetaData& record = *currentMeta_;
   if (record.sensor.strobeOn.get() != 1) return;
   // Whether the strobe can serve the frame's projector mode is the projector control's.
   projector.FrameDoneMeta(record);
@@ -181,7 +183,7 @@ void CImageCaptureQ3::ProjectorFrameMeta() {
 
 int CImageCaptureQ3::CaptureDataSend(CBuffer* metadata) {
   if (metadata == nullptr) return -1;
-  auto& record = *reinterpret_cast<sMetaData*>(metadata->DataGet().data());
+  auto& record = *reinterpret_cast<q6isp::sMetaData*>(metadata->DataGet().data());
   // Step 1: the lens controller.
   if ((focus_ != nullptr || ois_ != nullptr) && capture_.streamingStarted != 0 &&
       frame_.replay == 0 && OutputGet(kPortLensController) != nullptr &&
@@ -193,7 +195,7 @@ int CImageCaptureQ3::CaptureDataSend(CBuffer* metadata) {
   }
   // Step 3: a projector frame whose strobe is active is not sent.
   if (strobe_ != nullptr && projector.HasTable() && (record.sensor.strobeOn.get() & 1) != 0 &&
-      (record.tail.appliedProjector.word[1] & 1) != 0) {
+      (record.tail.appliedProjector.flags.get() & 1) != 0) {
     return 0;
   }
   FrameSend(metadata);
@@ -202,7 +204,7 @@ int CImageCaptureQ3::CaptureDataSend(CBuffer* metadata) {
 }
 
 void CImageCaptureQ3::FrameSend(CBuffer* metadata) {
-  auto& record = *reinterpret_cast<sMetaData*>(metadata->DataGet().data());
+  auto& record = *reinterpret_cast<q6isp::sMetaData*>(metadata->DataGet().data());
   // Steps 4 to 6: lens shading.
   LensShadingFeedback(metadata, record);
   if (OutputGet(kPortToneMapping) != nullptr && held_.toneMapping != nullptr) {
@@ -249,7 +251,7 @@ void CImageCaptureQ3::FrameSend(CBuffer* metadata) {
   }
 }
 
-void CImageCaptureQ3::LensShadingFeedback(CBuffer* metadata, sMetaData& record) {
+void CImageCaptureQ3::LensShadingFeedback(CBuffer* metadata, q6isp::sMetaData& record) {
   CBuffer* table = held_.lensShading;
   if (table == nullptr) return;
   const auto data = table->DataGet();

@@ -1,6 +1,7 @@
 // The classic capture filter's frame records: taking the next record from the channel's metadata
 // pool (a copy of the last one, or defaults for a stream's first), and releasing what the filter
 // holds for frames.
+#include "base/arithmetic.h"
 #include <cstring>
 
 #include "q6isp/bases/CAutoFocusDevice.h"
@@ -11,6 +12,7 @@
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/CBufferPool.h"
 
+using namespace q6isp;
 using namespace q6isp::capture;
 
 namespace {
@@ -115,19 +117,19 @@ void CImageCaptureQ3::MetaBufferGet() {
   }
   buffer->PayloadSet(buffer->PlaneGet().size);
   auto bytes = buffer->DataGet();
-  if (bytes.size() < sizeof(sMetaData)) {
+  if (bytes.size() < sizeof(q6isp::sMetaData)) {
     buffer->Release();
     VRN_ERROR("%s: Meta data buffer unavailable!\n", NameGet());
     return;
   }
-  auto* record = reinterpret_cast<sMetaData*>(bytes.data());
+  auto* record = reinterpret_cast<q6isp::sMetaData*>(bytes.data());
   // Step 3.
   const sCImageSensorConfig* config =
       sensor_ != nullptr ? sensor_->ConfigGet(capture_.configIndex) : nullptr;
   // Steps 4 and 5: a copy of the template, which is the record itself when the previous
   // record's buffer came back from the pool.
   if (templateRecord_ != nullptr) {
-    if (templateRecord_ != record) std::memcpy(record, templateRecord_, sizeof(sMetaData));
+    if (templateRecord_ != record) std::memcpy(record, templateRecord_, sizeof(q6isp::sMetaData));
   } else {
     FrameRecordDefaultsFill(*record, FrameDefaultsGather(config));
     flashState_ = FlashStateDefaults();

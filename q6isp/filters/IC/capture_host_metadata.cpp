@@ -1,6 +1,7 @@
 // The classic capture filter's host metadata: the directory of a channel's initialisation, the
 // header of every buffer the frame path takes, and the once-a-frame fill from what the filter and
 // its devices report.
+#include "base/arithmetic.h"
 #include <cstring>
 
 #include "q6isp/bases/CAutoFocusDevice.h"
@@ -11,6 +12,7 @@
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "vrn/buffer/CBuffer.h"
 
+using namespace q6isp;
 using namespace q6isp::capture;
 
 namespace {
@@ -46,7 +48,7 @@ void CImageCaptureQ3::HostMetaBufferPrepare(CBuffer* buffer) {
   if (hostMetaLayout_.Enabled(q6isp::wire::kSectionProjector)) projector.ProjectorMetaUpdate(true);
 }
 
-sHostFrameSource CImageCaptureQ3::HostSourceGather(const sMetaData& record) const {
+sHostFrameSource CImageCaptureQ3::HostSourceGather(const q6isp::sMetaData& record) const {
   sHostFrameSource in;
   const uint32_t mode = static_cast<uint32_t>(stream_word::kStreamingMode.in(capture_.streamWord));
   in.chipId = static_cast<uint16_t>(ChipIDGet());
@@ -81,7 +83,11 @@ sHostFrameSource CImageCaptureQ3::HostSourceGather(const sMetaData& record) cons
   in.previewScaler = previewScaler_;
   in.ntcEnabled = strobeNtcEnable_;
   in.flashPending = flashRequested_ != 0;
-  in.lastReachedFocusId = frame_.lastReachedFocusId;
+  in.lastReachedFocusId = commandSettings_.lastReachedFocusRequestId;
+  in.imageOrientation = commandSettings_.imageOrientation;
+  in.perChannelBlackLevel = blackLevel_.PerChannelDynamic() ? 1 : 0;
+  in.logicalPositionFlag = properties_.logicalFocusPosition != 0;
+  in.property509 = static_cast<uint8_t>(projector.ControlTableIndex() + 1);
   in.windows.fsclOutputWidth = capture_.fsclScaledWidth;
   in.windows.fsclOutputHeight = capture_.fsclScaledHeight;
   in.windows.fsclCrop = capture_.fsclCrop;
@@ -140,7 +146,7 @@ sHostFrameSource CImageCaptureQ3::HostSourceGather(const sMetaData& record) cons
 
 void CImageCaptureQ3::UpdateHostMetaData(CBuffer* hostMetadata) {
   if (currentMeta_ == nullptr) return;
-  sMetaData& record = *currentMeta_;
+  q6isp::sMetaData& record = *currentMeta_;
   if (hostMetadata != nullptr) {
     const uint32_t mode =
         static_cast<uint32_t>(stream_word::kStreamingMode.in(capture_.streamWord));

@@ -2,6 +2,7 @@
 // results into the frame in work, the lens-shading and tone-mapping tables it forwards, motion
 // samples for the host metadata, and the exposure filter's and depth side's data messages. Every
 // buffer a pin does not keep is released.
+#include "base/arithmetic.h"
 #include <cstring>
 
 #include "q6isp/bases/CImageSensor.h"
@@ -11,6 +12,7 @@
 #include "q6isp/wire/host_metadata.h"
 #include "vrn/buffer/CBuffer.h"
 
+using namespace q6isp;
 using namespace q6isp::capture;
 
 namespace {
@@ -104,7 +106,7 @@ void CImageCaptureQ3::BufferProcessor(size_t input, std::span<CBuffer*> buffers,
 void CImageCaptureQ3::AwbInput(CBuffer* result, CBuffer* companion) {
   if (result != nullptr) {
     const auto data = result->DataGet();
-    sMetaData* record = currentMeta_;
+    q6isp::sMetaData* record = currentMeta_;
     if (record != nullptr && CaptureExposureOf(*record).sequenceActive == 0 &&
         data.size() >= kAwbBlockBytes) {
       std::memcpy(&record->awb, data.data(), kAwbBlockBytes);

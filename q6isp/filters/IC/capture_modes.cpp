@@ -1,9 +1,11 @@
 // The per-frame mode handlers of the classic capture filter, which the main machine calls once a
 // frame's mode is chosen: DMA, on-the-fly, DMA with on-the-fly, second-readout DMA, standby and a
 // skipped frame, and the re-arm after an arming that failed.
+#include "base/arithmetic.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
 
+using namespace q6isp;
 using namespace q6isp::capture;
 
 namespace {

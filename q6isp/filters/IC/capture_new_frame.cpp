@@ -1,19 +1,20 @@
 // The start of each frame on the classic capture filter: the rising sync's per-frame work
 // (sensor temperature, frame period, HDR curves) and the new-frame processing that fills the
 // frame's record and hand-shake record and chooses the frame's mode.
+#include "base/arithmetic.h"
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/common/framework/CRPCClient.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/common/misc/TunableManager.h"
 #include "q6isp/drivers/FE/CSensorInterface.h"
-#include "q6isp/drivers/FE/Q8/CSensorInterfaceQ8.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
 #include "vrn/core/CFifo.h"
 
+using namespace q6isp;
 using namespace q6isp::capture;
 
 namespace {
@@ -44,7 +45,7 @@ bool Idle(const fsm::Machine* machine) { return machine == nullptr || CFSM::Get(
 
 void CImageCaptureQ3::ProcessAtSOF() {
   if (sensor_ != nullptr) frame_.sensorTemperature = sensor_->SensorTemperatureReadGet();
-  sMetaData* record = currentMeta_;
+  q6isp::sMetaData* record = currentMeta_;
   if (record == nullptr) return;
   record->linearisation.curveScale[0] = kUnity;
   record->linearisation.curveScale[1] = kUnity;
@@ -62,7 +63,7 @@ void CImageCaptureQ3::ProcessAtSOF() {
   }
 }
 
-void CImageCaptureQ3::HdrCurvesAtSOF(sMetaData& record, uint32_t mode) {
+void CImageCaptureQ3::HdrCurvesAtSOF(q6isp::sMetaData& record, uint32_t mode) {
   sSensorHDRInfo info{};
   const uint32_t config = static_cast<uint32_t>(capture_.configIndex);
   if (mode == 7) {
@@ -127,9 +128,9 @@ uint32_t CImageCaptureQ3::ModeEvent(uint32_t mode) const {
 
 void CImageCaptureQ3::QuadraFrame() {
   if (currentMeta_ == nullptr) return;
-  sMetaData& record = *currentMeta_;
-  auto* dma = static_cast<CDMADrvQ8Dst*>(sifOutputDma_);
-  auto* sif = static_cast<CSensorInterfaceQ8*>(sensorInterface_);
+  q6isp::sMetaData& record = *currentMeta_;
+  CDMADrv* dma = sifOutputDma_;
+  CSensorInterface* sif = sensorInterface_;
   constexpr uint32_t kQuadraMode2 = 2;
   if (frame_.quadraRequestState == 2 || frame_.quadraRequestState == 3) {
     if (frame_.quadraMode == kQuadraMode2 && dma != nullptr && sif != nullptr) {
@@ -153,7 +154,7 @@ void CImageCaptureQ3::QuadraFrame() {
 }
 
 void CImageCaptureQ3::NewFrameRecordFields() {
-  sMetaData& record = *currentMeta_;
+  q6isp::sMetaData& record = *currentMeta_;
   // Step 7: the lens position, when the frame's own is not known yet.
   const sAFMetaData& af = record.focus.result;
   const bool known = frame_.frameNumber >= kLensKnownFrames &&
@@ -205,7 +206,7 @@ void CImageCaptureQ3::SecondReadoutMark() {
   }
   frame_.sifrMark = mark;
   if (currentMeta_ != nullptr) currentMeta_->tail.secondReadoutMark = mark;
-  if (auto* sif = static_cast<CSensorInterfaceQ8*>(sensorInterface_)) {
+  if (CSensorInterface* sif = sensorInterface_) {
     sif->EnableFEPDualBankWr(mark != 0);
   }
 }
@@ -214,7 +215,7 @@ void CImageCaptureQ3::UpdateAFDelayedList() {
   if (pendingFocus_ == nullptr) return;
   const size_t count = pendingFocus_->CountGet();
   for (size_t i = 0; i < count; ++i) {
-    auto* update = static_cast<sTimeSensitiveUpdate*>(pendingFocus_->Get());
+    auto* update = static_cast<q6isp::capture::sTimeSensitiveUpdate*>(pendingFocus_->Get());
     if (update == nullptr) break;
     if (update->settleCountdown > 0) --update->settleCountdown;
     if (update->settleCountdown != 0) {
@@ -223,7 +224,9 @@ void CImageCaptureQ3::UpdateAFDelayedList() {
     }
     if (currentMeta_ != nullptr) {
       sAFMetaData& af = currentMeta_->focus.result;
-      if (af.moveQueued != 0) frame_.lastReachedFocusId = frame_.lastFocusId;
+      if (af.moveQueued != 0) {
+        commandSettings_.lastReachedFocusRequestId = commandSettings_.lastFocusRequestId;
+      }
       af.moveQueued = 0;
     }
     UpdateMetaData(update);
@@ -231,7 +234,7 @@ void CImageCaptureQ3::UpdateAFDelayedList() {
   }
 }
 
-void CImageCaptureQ3::UpdateMetaData(sTimeSensitiveUpdate* update) {
+void CImageCaptureQ3::UpdateMetaData(q6isp::capture::sTimeSensitiveUpdate* update) {
   if (currentMeta_ != nullptr && update != nullptr) {
     sAFMetaData& af = currentMeta_->focus.result;
     af.focusRequestWord = update->focus.focusRequestWord.get();

@@ -1,6 +1,7 @@
 // The classic capture filter's semaphores, turned into the main machine's events: the frame
 // edges, the errors, the devices' machines and the auxiliary tasks' completions. The interrupt
 // routines stored their time codes and status words before they signalled.
+#include "base/arithmetic.h"
 #include <cinttypes>
 
 #include "q6isp/bases/CImageSensor.h"
@@ -18,6 +19,7 @@
 #include "hal/registers.h"
 #include "hal/system_registers.h"
 
+using namespace q6isp;
 using namespace q6isp::capture;
 
 namespace {
@@ -97,9 +99,9 @@ int CImageCaptureQ3::SignalDevices(os::Semaphore semaphore) {
   using enum eICSemaphore;
   if (semaphore == SemaphoreGet(kFlashTimer)) {
     CFSM::PostCallback(fsmFlash_, 10);
-    if (frame_.commandWaitsFlash != 0) {
-      frame_.commandWaitsFlash = 0;
-      CommandRecordAcknowledge(nullptr);
+    if (commandSettings_.capturePrepareAckPending != 0) {
+      commandSettings_.capturePrepareAckPending = 0;
+      CapturePrepareAcknowledge();
     }
   } else if (semaphore == SemaphoreGet(kFocus)) {
     CFSM::PostCallback(fsmFocus_, 2);

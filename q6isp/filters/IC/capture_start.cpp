@@ -1,6 +1,7 @@
 // The classic capture filter's capture start: the reset to configuration 0, the programming of
 // the sensor interface and its output DMA for the current sizes, and the capture preparation that
 // configures the sensor, the receiver, the first exposure and gains and the frame rate.
+#include "base/arithmetic.h"
 #include <algorithm>
 
 #include "q6isp/bases/CAutoFocusDevice.h"
@@ -14,8 +15,12 @@
 #include "q6isp/drivers/LPDP/CLPDPQ8.h"
 #include "q6isp/drivers/MIPI/CMipiCsi2.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
+#include "q6isp/bases/CSensorTuningParam.h"
+#include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
+#include "q6isp/service/TuningParamService/CTuningParamService.h"
 
+using namespace q6isp;
 using namespace q6isp::capture;
 
 namespace {
@@ -130,8 +135,7 @@ int CImageCaptureQ3::SetOutputSize(const sCImageSensorConfig* /*config*/, unsign
 
 int CImageCaptureQ3::CaptureDataStart(unsigned int argument, bool restart) {
   if (capturePrepInTask_ == 0) return CaptureDataStartExecute(argument, restart);
-  capturePrep_ = {.filter = this, .argument = argument, .restart = restart};
-  if (!CapturePrepSpawn()) return CaptureDataStartExecute(argument, restart);
+  CapturePrepStart(argument, restart);
   return 0;
 }
 
@@ -198,16 +202,14 @@ void CImageCaptureQ3::CaptureGeometryStart(const sCImageSensorConfig& config) {
   if (sensorInterface_ != nullptr) sensorInterface_->EnableFEPDualBankWr(capture_.sifrDualBank != 0);
   capture_.preIspCrop = {0, 0, capture_.sifCrop.width.get(), capture_.sifCrop.height.get()};
   CaptureDataConfig();
-  if (bus_ != nullptr) bus_->VBlankCallbackSet(&CImageCaptureQ3::GetVBlankMargin, this);
+  if (bus_ != nullptr) bus_->RegisterVBlankMargin(&CImageCaptureQ3::GetVBlankMargin, this);
   projector.TestMiscUpdate(true);
   projector.ProjectorStart();
 }
 
 void CImageCaptureQ3::SensorConfigurationStart(const sCImageSensorConfig& /*config*/) {
-  // Step 4: the NV data the sensor still owes, then its configuration unless a warm start keeps
-  // the one it has.
-  NVDataLoadPending();
-  const bool retained = capture_.warmStartup != 0 && sensorConfigRetained_ &&
+  // Step 4: the configuration, unless a warm start keeps the one the sensor has.
+  const bool retained = capture_.warmStartup != 0 && sensorConfigRetained_ != 0 &&
                         capture_.configIndex == capture_.previousConfigIndex;
   if (!retained) {
     sensor_->ConfigSet(static_cast<unsigned long>(capture_.configIndex));
@@ -237,7 +239,6 @@ void CImageCaptureQ3::ReceiverStart(const sCImageSensorConfig& config, unsigned 
     CLogger::Print("%s: sensW: %d, sensH: %d\n", NameGet(), capture_.captureWidth,
                    capture_.captureHeight);
     lpdp_->ResolSet(capture_.captureWidth, capture_.captureHeight);
-    lpdp_->FrequencySet(sensor_->LpdpFreqGet(0));
     const int assignment = sensor_->GetLPDPChannelAssignment(static_cast<int>(position_));
     lpdp_->LinkTraining(static_cast<int>(position_), static_cast<uint16_t>(capture_.configIndex),
                         assignment);
@@ -275,18 +276,18 @@ void CImageCaptureQ3::MipiLinkStart(const sCImageSensorConfig& config, unsigned 
   const auto lanes = static_cast<eCSO2LaneCnt>(config.modeBytes[0]);
   mipi_->DataLaneCountSet(lanes);
   const auto speed = static_cast<uint8_t>(config.modeBytes[1] + argument);
-  mipi_->DphyControl(true, lanes, speed, sensor_->MipiFreqGet(mipiFrequencyIndex_));
+  mipi_->DphyControl(true, lanes, speed, sensor_->MipiFreqGet(0));
   if (CSystemConfigurator* configurator = CSystemConfigurator::instance) {
     if (const sChannelConnectivity* link = configurator->ConnectivitiesGet(position_)) {
-      mipi_->DphyPolarityControlData(link->dataPolarity);
-      mipi_->DphyPolarityControlClock(link->clockPolarity != 0);
+      mipi_->DphyPolarityControlData(static_cast<uint32_t>(link->linkWord));
+      mipi_->DphyPolarityControlClock(link->linkFlag != 0);
     }
   }
   mipi_->OnOff(true);
 }
 
 void CImageCaptureQ3::FirstExposureStart(const sCImageSensorConfig& config) {
-  sMetaData* record = currentMeta_;
+  q6isp::sMetaData* record = currentMeta_;
   const sWarmStartStore& store = capture_.warmStart;
   sFirstFrameSettings& first = capture_.firstFrame;
   // Step 10.
@@ -303,9 +304,7 @@ void CImageCaptureQ3::FirstExposureStart(const sCImageSensorConfig& config) {
   sAECaptureBlock block = CaptureExposureOf(*record);
   if (!store.valid) {
     ae.strobeType = first.strobeType;
-    const ProjectorMode mode = ProjectorModeConvert(first.strobeType);
-    record->tail.projectorMode = mode.word[0];
-    record->tail.projectorParameter = mode.word[1];
+    record->tail.projectorMode = ProjectorModeConvert(first.strobeType);
     block.strobeWordE = first.strobeWord;
     block.strobeSequenceMarker = first.strobeSequenceMarker;
     block.requestCounter = 0;
@@ -355,7 +354,7 @@ void CImageCaptureQ3::FirstExposureStart(const sCImageSensorConfig& config) {
 }
 
 void CImageCaptureQ3::SecondReadoutStart(const sCImageSensorConfig& config) {
-  sMetaData* record = currentMeta_;
+  q6isp::sMetaData* record = currentMeta_;
   if (record == nullptr) return;
   sAEMetaData ae = AERecordOf(record->exposure);
   sAECaptureBlock block = CaptureExposureOf(*record);
@@ -373,7 +372,6 @@ void CImageCaptureQ3::SecondReadoutStart(const sCImageSensorConfig& config) {
   ae.vFrameSize = sensor_->TotalVSizeGet();
   ae.minFrameLength = config.frameLength;
   block.bracketMinimum = sensor_->GetMinVSizeForBracketing();
-  ae.projectorLimitUs = projectorExposureLimitUs_;
   ae.splitPDOn = static_cast<uint8_t>(sensor_->SplitPDOnGet());
   AERecordSet(record->exposure, ae);
   CaptureExposureSet(*record, block);
@@ -402,4 +400,18 @@ void CImageCaptureQ3::SensorInterfaceStart() {
   sif->SifDMAPacked(false);
   sif->BinConfig(horizontal != 0 || vertical != 0, capture_.outputWidth >> horizontal,
                  height >> vertical);
+}
+
+void CImageCaptureQ3::BlackLevelStart(const sCImageSensorConfig& config) {
+  const uint32_t bits = RawPixelCountGet(config.pixelFormat);
+  blackLevel_.Restart();
+  blackLevel_.SetStaticBlack16(bits <= 16 ? uint32_t{config.blackLevel} << (16 - bits) : 0);
+  CTuningParamService* service = CTuningParamService::instance;
+  if (service == nullptr || position_ >= kPositionCount) return;
+  CSensorTuningParam* tuning = service->ChannelTuningParams(static_cast<uint32_t>(position_));
+  if (tuning == nullptr || sensor_ == nullptr) return;
+  bool perChannel = false;
+  tuning->DynamicBLCSettingGet(static_cast<unsigned short>(capture_.configIndex), &perChannel);
+  blackLevel_.SetPerChannelDynamic(perChannel ? 1 : 0);
+  sensor_->BlackLevelClampEnable(!perChannel);
 }

@@ -1,12 +1,14 @@
 // The classic capture filter's capture stop: the watchdog, the sensor interface, its DMA, the
 // receiver, the strobe and the sensor are stopped, the last frame is sent, and with the
 // keep-values option the last record's white balance and exposure become the warm-start store.
+#include "base/arithmetic.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/drivers/LPDP/CLPDPQ8.h"
 #include "q6isp/drivers/MIPI/CMipiCsi2.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 
+using namespace q6isp;
 using namespace q6isp::capture;
 
 namespace {
@@ -15,7 +17,7 @@ constexpr uint32_t kInterfaceMipi = 0;
 constexpr uint32_t kInterfaceLpdp = 1;
 constexpr uint32_t kSplitPDOn = 0x4000;
 
-void StoreFrom(sWarmStartStore& store, const sMetaData& record) {
+void StoreFrom(sWarmStartStore& store, const q6isp::sMetaData& record) {
   const sAWBMetaData& awb = record.awb;
   for (size_t i = 0; i < 4; ++i) {
     store.awbGain[i] = awb.wbGain[i].get();
@@ -80,7 +82,7 @@ int CImageCaptureQ3::CaptureDataStop(bool keepQuadraMode) {
   capture_.frameRateOverride = 0;
   capture_.frameRateOverrideNext = 0;
   frame_.ltmFrameWord = 0;
-  StagedWindowsDrop();
+  zoomStaging_.DropSecondStage();
   if (!keepQuadraMode) frame_.quadraMode = 0;
   capture_.streamingStarted = 0;
   capture_.fsclCrop = {};
@@ -112,7 +114,9 @@ void CImageCaptureQ3::SideBandStop() {
       lpdp_->SidebandDataConfigure(position, capture_.configIndex, type, entry.sideBandWord,
                                    false);
     } else if (entry.selection != nullptr && entry.selectionCount != 0) {
-      lpdp_->SidebandDataConfigure(position, false, type, entry.selection, entry.selectionCount);
+      lpdp_->SidebandDataConfigure(position, false, type,
+                                   static_cast<const sStreamIDSel*>(entry.selection),
+                                   entry.selectionCount);
     }
     return;
   }

@@ -1,13 +1,16 @@
 // The classic capture filter's streaming start, the sensor's stream start with its side-band
 // data, the exposure-requested stream pause and the restart after an out-of-sync error.
+#include "base/arithmetic.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/framework/CRPCClient.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/LPDP/CLPDPQ8.h"
+#include "q6isp/drivers/timer/CISPTimer.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
 
+using namespace q6isp;
 using namespace q6isp::capture;
 
 namespace {
@@ -25,6 +28,7 @@ constexpr uint32_t kPauseMarginUs = 1000;
 constexpr uint32_t kPauseLimits[3] = {600'000, 1'500'000, 2'400'000};
 constexpr uint32_t kProjectorFirstFrameNs = 11'000'000;
 constexpr uint32_t kProjectorTimerSource = 0x300000;
+constexpr size_t kProjectorIspTimer = 0;  ///< Of the filter's ISP timers.
 
 void Trace(uint32_t event) {
   if (CRPCClient::instance != nullptr) {
@@ -62,7 +66,9 @@ void CImageCaptureQ3::SideBandConfigure(const sCImageSensorConfig& /*config*/) {
   if (used->sideBandWord != 0) {
     lpdp_->SidebandDataConfigure(position, capture_.configIndex, 0, used->sideBandWord, true);
   } else if (used->selection != nullptr && used->selectionCount != 0) {
-    lpdp_->SidebandDataConfigure(position, true, 0, used->selection, used->selectionCount);
+    lpdp_->SidebandDataConfigure(position, true, 0,
+                                 static_cast<const sStreamIDSel*>(used->selection),
+                                 used->selectionCount);
   }
   CLogger::Print("%s StartDeviceStreaming: cfg %d sdp %x ON size %d @ %llu\n", NameGet(),
                  static_cast<int>(capture_.configIndex), lineState_.sdpConfig,
@@ -81,7 +87,7 @@ int CImageCaptureQ3::StartDeviceStreaming(unsigned int frameLength, unsigned int
                               ? sensor_->StreamingStart()
                               : sensor_->StreamingStart(frameLength, exposure, gain);
   const bool projectorStrobe = strobeType_ == 4 || strobeType_ == 5;
-  CISPTimer* timer = ispTimers_[kProjectorTimer];
+  CISPTimer* timer = ispTimers_[kProjectorIspTimer];
   if (pause_.state == 0 && projectorStrobe && timer != nullptr) {
     frame_.projectorFirstFrame = 1;
     timer->Start(kProjectorFirstFrameNs, 1, &q6isp::projector::CaptureProjector::ProjectorTimerISRCallBack,
@@ -97,7 +103,7 @@ int CImageCaptureQ3::StartStreaming() {
   sideBandIndex_[0] = 0;
   sideBandIndex_[1] = 0;
   sideBand_.fill(std::byte{0});
-  StagedWindowsTake();
+  zoomStaging_.TakeSecondStage();
   capture_.lastStartFrameRate = capture_.frameRate;
   if (currentMeta_ != nullptr) currentMeta_->head.frameRate = static_cast<uint16_t>(capture_.frameRate);
   const int result = StartDeviceStreaming(0, 0, 0);
@@ -112,7 +118,6 @@ int CImageCaptureQ3::StartStreaming() {
   KS_start_timer(frameDoneTimer_, static_cast<TICKS>(os::Milliseconds(static_cast<int>(ms))), 0,
                  SemaphoreGet(eICSemaphore::kFrameDoneTimeout));
   Trace(kTraceStarted);
-  if (profiler_ != nullptr) profiler_->ProfilingEnd();
   return 0;
 }
 
@@ -121,7 +126,7 @@ void CImageCaptureQ3::StreamPauseRequest(uint32_t word) {
   if (!resume) {
     if (pause_.state != 0) return;
     pause_.state = 1;
-    if ((properties_.debugPrint & kDebugPause) != 0) {
+    if ((properties_.debugWord & kDebugPause) != 0) {
       CLogger::Print("%s AE pause stream @ %llu\n", NameGet(),
                      static_cast<unsigned long long>(IspTimeCodeGet()));
     }
@@ -157,7 +162,7 @@ void CImageCaptureQ3::StreamResume() {
   if (pause_.startTime != 0) {
     CountPause(pause_.durations, static_cast<uint32_t>(IspTimeCodeGet() - pause_.startTime));
   }
-  if ((properties_.debugPrint & kDebugPause) != 0 || pause_.minimum == sStreamPause::kLengthened) {
+  if ((properties_.debugWord & kDebugPause) != 0 || pause_.minimum == sStreamPause::kLengthened) {
     CLogger::Print("%s AE stream restarted %d @ %llu\n", NameGet(), CFSM::Get(fsm_),
                    static_cast<unsigned long long>(IspTimeCodeGet()));
   }
@@ -167,7 +172,7 @@ void CImageCaptureQ3::StreamResume() {
 }
 
 void CImageCaptureQ3::StreamPauseStep() {
-  const bool debug = (properties_.debugPrint & kDebugPause) != 0;
+  const bool debug = (properties_.debugWord & kDebugPause) != 0;
   switch (pause_.state) {
     case 0:
       if (frame_.replay == 0) WatchdogRestart(capture_.frameRate);

@@ -142,6 +142,24 @@ inline constexpr uint16_t kRedBlueGain = 16384;
 inline constexpr uint32_t kUnsetMarker = 0xDEADBEEF;
 }  // namespace awb_defaults
 
+/// The projector mode of a strobe type, written into a record at capture start.
+constexpr uint32_t ProjectorModeConvert(uint32_t strobeType) {
+  switch (strobeType) {
+    case 3:
+      return 4096;
+    case 4:
+      return 2;
+    case 5:
+      return 1;
+    case 6:
+      return 3;
+    case 7:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
 /// A statistics mode setting of the channel (default 1) as the record's statistics mode word;
 /// 1 in the word means no statistics for the frame.
 constexpr uint32_t StatisticsModeWord(uint32_t setting) {
