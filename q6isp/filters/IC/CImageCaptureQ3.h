@@ -488,7 +488,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::wire::sFrameExtraInfo ownFrameInfo_{};
   q6isp::wire::sFrameExtraInfo* frameInfo_ = &ownFrameInfo_;
   q6isp::HostMetaDataLayout hostMetaLayout_ = q6isp::capture::HostMetadataSectionInit({});
-  q6isp::capture::sPowerStore powerStore_;
+  sPowerSupplyMeasurements powerStore_{};
   q6isp::capture::sCalibrationPoint calibrationPoint_;
   /// The record the next one copies; null builds the next from defaults.
   q6isp::sMetaData* templateRecord_ = nullptr;
@@ -547,6 +547,10 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::capture::sFrameDefaults FrameDefaultsGather(const sCImageSensorConfig* config) const;
   q6isp::capture::sFrameRefresh FrameRefreshGather() const;
   q6isp::capture::sHostFrameSource HostSourceGather(const q6isp::sMetaData& record) const;
+  void StrobeReportGather(q6isp::capture::sHostStrobeReport& report) const;
+  void SplitPDPrint(const q6isp::sMetaData& record) const;
+  void ServicesGather(q6isp::capture::sHostFrameSource& in);
+  void ServiceSectionsFill(std::span<std::byte> buffer);
   void CaptureGeometryStart(const sCImageSensorConfig& config);
   void SensorConfigurationStart(const sCImageSensorConfig& config);
   void ReceiverStart(const sCImageSensorConfig& config, unsigned int argument);

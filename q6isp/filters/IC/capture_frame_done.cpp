@@ -48,6 +48,7 @@ constexpr uint32_t kSideBandStream3 = 0x4;
 constexpr size_t kLensShadingCropOffset = offsetof(q6isp::wire::sLensShadingMeta, window);
 constexpr size_t kLensShadingCropCheck = offsetof(q6isp::wire::sLensShadingMeta, changed);
 constexpr size_t kLensShadingAwbOffset = offsetof(q6isp::wire::sLensShadingMeta, colourPointX);
+constexpr uint32_t kDebugSplitPD = 1u << 1;  ///< Of the debug word: split-readout prints.
 constexpr os::Timeout kStatisticsWait = 10;  ///< Kernel ticks.
 constexpr os::Timeout kFrontEndWait = 3;
 
@@ -242,6 +243,16 @@ void CImageCaptureQ3::FrameSend(CBuffer* metadata) {
       record.head.secondReadoutFrame != 0 ? held_.sifrRaw : held_.statisticsSide[1],
       record.tail.pdBuffer != 0 ? held_.phaseDetect : (splitPD ? lineState_.sideBandBuffer : nullptr),
       mode == 7 ? held_.lensShading : nullptr};
+  if ((properties_.debugWord & kDebugSplitPD) != 0) {
+    const uint64_t rise = frameTimes_.frameStartTime;
+    const uint64_t fall = frameTimes_.frameEndTime;
+    CLogger::Print("%s spd Frame[%d] sifr %d spd mode %x %d %s ptr %p delt %lld. Rvsync@%lld Fvsync@%lld\n",
+                   NameGet(), static_cast<int>(frame_.frameNumber),
+                   static_cast<int>(record.head.secondReadoutFrame), lineState_.sdpConfig,
+                   static_cast<int>(record.splitPD.splitPDOn), splitPD ? "ON" : "OFF",
+                   static_cast<void*>(slots[8]), static_cast<long long>(fall - rise),
+                   static_cast<long long>(rise), static_cast<long long>(fall));
+  }
   if (PostFrame(kPortFrameHistory, slots) != 0) {
     ++frame_.droppedFrames;
     if (DbgLevelGet() >= vrn::kWarningLevel) {

@@ -1,7 +1,6 @@
 // What the classic capture filter keeps of the frame in work: the frame path's counters and times
 // beside the hardware layer's, the buffers held for the frame (each a counted reference: every
-// hold retains and every drop releases), the exposure-requested stream pause and the power
-// measurement store of the host metadata.
+// hold retains and every drop releases) and the exposure-requested stream pause.
 #pragma once
 
 #include <array>
@@ -13,6 +12,7 @@
 #include "q6isp/wire/frame_extra_info.h"
 
 class CBuffer;
+struct sPowerSupplyMeasurements;
 
 namespace q6isp::capture {
 
@@ -99,10 +99,5 @@ struct sStreamPause {
   static constexpr uint16_t kLengthened = 0xFFFF;
 };
 
-/// The power supply's measurements of the host metadata: a selector and eight values.
-struct sPowerStore {
-  uint32_t selector = 0;
-  std::array<float, 8> values{};
-};
 
 }  // namespace q6isp::capture

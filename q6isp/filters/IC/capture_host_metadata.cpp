@@ -2,12 +2,16 @@
 // header of every buffer the frame path takes, and the once-a-frame fill from what the filter and
 // its devices report.
 #include "base/arithmetic.h"
+#include <bit>
 #include <cstring>
 
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/FE/CDMADrv.h"
+#include "q6isp/drivers/POWER/CPowerSupply.h"
+#include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "vrn/buffer/CBuffer.h"
@@ -19,6 +23,9 @@ namespace {
 
 constexpr char kLogSource[] = "q6isp/filters/IC/capture_host_metadata";
 constexpr float kNoMeasurement = -1000.0f;
+constexpr unsigned kLensDebugSection = 12;
+constexpr uint32_t kDebugSplitPD = 1u << 1;       ///< Of the debug word.
+constexpr uint32_t kDebugHostMetaData = 1u << 4;  ///< Of the debug word.
 
 }  // namespace
 
@@ -30,7 +37,7 @@ void CImageCaptureQ3::HostMetadataSectionInit() {
   hostMetaLayout_ = q6isp::capture::HostMetadataSectionInit(start);
   if (start.powerSupply) {
     powerStore_.selector = 0;
-    powerStore_.values.fill(kNoMeasurement);
+    for (float& value : powerStore_.values) value = kNoMeasurement;
   }
   hostMetaSize_ = hostMetaLayout_.BufferSize();
   hostMetaInitialised_ = 1;
@@ -101,6 +108,7 @@ sHostFrameSource CImageCaptureQ3::HostSourceGather(const q6isp::sMetaData& recor
   if (held_.lensShading != nullptr) {
     in.lensShading = held_.lensShading->DataGet().first(held_.lensShading->PlaneGet().payload);
   }
+  if (strobe_ != nullptr) StrobeReportGather(in.strobe);
   if (sensor_ == nullptr) return in;
   const sCImageSensorConfig* config = sensor_->ConfigGet(capture_.configIndex);
   const sCImageSensorConfig* config0 = sensor_->ConfigGet(0);
@@ -144,6 +152,20 @@ sHostFrameSource CImageCaptureQ3::HostSourceGather(const q6isp::sMetaData& recor
   return in;
 }
 
+void CImageCaptureQ3::StrobeReportGather(sHostStrobeReport& report) const {
+  report.present = true;
+  strobe_->StrobeCurrentGet(&report.current[0], &report.current[1]);
+  report.preFlashCct = strobe_->PreFlashCCTEstimateGet();
+  report.mainFlashCurrentLimit = strobe_->CurrentLimitGet(CStrobeDriver::kMainFlashLimit0);
+  sPerModuleLEDCalibData calibration{};
+  strobe_->GetLEDPerModuleCalibData(&calibration);
+  report.ledCalibrationValid = calibration.value != 0;
+  for (size_t i = 0; i < 4; ++i) {
+    report.ledCalibration[i] = std::bit_cast<float>(calibration.words[i]);
+  }
+  report.ntcStatus = static_cast<uint8_t>(strobe_->StrobeNTCStatusGet());
+}
+
 void CImageCaptureQ3::UpdateHostMetaData(CBuffer* hostMetadata) {
   if (currentMeta_ == nullptr) return;
   q6isp::sMetaData& record = *currentMeta_;
@@ -151,7 +173,16 @@ void CImageCaptureQ3::UpdateHostMetaData(CBuffer* hostMetadata) {
     const uint32_t mode =
         static_cast<uint32_t>(stream_word::kStreamingMode.in(capture_.streamWord));
     if (sensor_ != nullptr && mode != 5 && mode != 6) sensor_->SensorAgileMipiTrigger();
-    HostMetaDataFill(hostMetadata->DataGet(), hostMetaLayout_, record, HostSourceGather(record));
+    sHostFrameSource source = HostSourceGather(record);
+    ServicesGather(source);
+    auto bytes = hostMetadata->DataGet();
+    HostMetaDataFill(bytes, hostMetaLayout_, record, source);
+    ServiceSectionsFill(bytes);
+    if ((properties_.debugWord & kDebugHostMetaData) != 0) {
+      CLogger::Print("UpdateHostMetaData: %8.8f\n",
+                     static_cast<double>(IspTimeCodeGet()) / IspTimestampFrequency());
+    }
+    SplitPDPrint(record);
     if (hostMetaLayout_.Enabled(13)) {
       torchOnTime_ = 0;
       torchOffTime_ = 0;
@@ -160,6 +191,51 @@ void CImageCaptureQ3::UpdateHostMetaData(CBuffer* hostMetadata) {
   sAECaptureBlock block = CaptureExposureOf(record);
   block.flashDuration = 0;
   CaptureExposureSet(record, block);
+}
+
+void CImageCaptureQ3::ServicesGather(sHostFrameSource& in) {
+  if (CPowerSupply* power = CPowerSupply::instance;
+      power != nullptr && hostMetaLayout_.Enabled(q6isp::wire::kSectionPowerMeasurements)) {
+    in.powerMeasured = (power->MeasurementsReadGet(&powerStore_) & 1) == 0;
+    for (size_t i = 0; i < in.power.size(); ++i) in.power[i] = powerStore_.values[i];
+  }
+  if (CLensService* lens = CLensService::instance) {
+    const auto position = static_cast<uint32_t>(position_);
+    in.apsType2 = lens->GetApsType(position) == 2;
+    if (in.apsType2) in.apsLogicalPosition = lens->GetLogicalOLPosFromDAC(position);
+  }
+}
+
+void CImageCaptureQ3::ServiceSectionsFill(std::span<std::byte> buffer) {
+  const auto header = base::Load<q6isp::wire::sCIspMetaDataShared>(buffer);
+  if (!header) return;
+  // Sections 12 and 23 are found through the buffer's own directory.
+  const uint32_t lens = header->sectionOffset[kLensDebugSection].get();
+  const uint32_t lensSize = kCaptureSectionSizes[kLensDebugSection];
+  if (CLensService* service = CLensService::instance;
+      service != nullptr && lens != 0 && base::Fits(lens, lensSize, buffer.size())) {
+    service->GetLenServiceDebugInfo(buffer.data() + lens, lensSize,
+                                    static_cast<uint32_t>(position_));
+  }
+  const uint32_t dma = header->sectionOffset[q6isp::wire::kSectionDMAConfig].get();
+  if (sifOutputDma_ != nullptr && dma != 0) {
+    sifOutputDma_->DMAConfigInfoGet(static_cast<uint32_t>(position_),
+                                    reinterpret_cast<q6isp::wire::sCIspMetaDataShared*>(buffer.data()));
+  }
+}
+
+void CImageCaptureQ3::SplitPDPrint(const q6isp::sMetaData& record) const {
+  const sMetaDataSplitPD& pd = record.splitPD;
+  if ((properties_.debugWord & kDebugSplitPD) == 0 || pd.splitPDOn == 0 ||
+      !hostMetaLayout_.Enabled(q6isp::wire::kSectionSplitPD)) {
+    return;
+  }
+  CLogger::Print("%s SplitPD Host Meta[%d]: %s ROI {%d, %d, %d, %d}, RAW1%d stride %d, {%d %x}\n",
+                 NameGet(), static_cast<int>(frameTimes_.frameStartCount), "ON",
+                 static_cast<int>(pd.startX.get()), static_cast<int>(pd.startY.get()),
+                 static_cast<int>(pd.offsetPitch[1].get()), static_cast<int>(pd.offsetPitch[4].get()),
+                 pd.pattern.get() == 2 ? 2 : 0, static_cast<int>(pd.offsetPitch[3].get()),
+                 static_cast<int>(pd.lineMask), static_cast<unsigned>(pd.pixelCount.get()));
 }
 
 void CImageCaptureQ3::ComputeCameraCalData() {

@@ -39,6 +39,7 @@ enum ePin : size_t {
 constexpr uint32_t kKindBrevant = 1;
 constexpr uint32_t kKindFirstFrame = 2;
 constexpr uint32_t kKindPause = 3;
+constexpr uint32_t kDebugBrevant = 1u << 3;  ///< Of the debug word.
 
 void ReleaseAll(std::span<CBuffer*> buffers) {
   for (CBuffer* buffer : buffers) {
@@ -187,6 +188,9 @@ void CImageCaptureQ3::DataProcessor(size_t input, std::span<std::byte> payload) 
       if (capture_.streamingStarted != 0) StreamPauseRequest(words[0]);
       return;
     case kKindBrevant:
+      if ((properties_.debugWord & kDebugBrevant) != 0) {
+        CLogger::Print(" %s CIC_INPUT_AE Brevant: %08x %08x\n", NameGet(), words[0], words[1]);
+      }
       projector.ScannerInput(words[0], words[1]);
       return;
     default:

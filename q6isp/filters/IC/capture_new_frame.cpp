@@ -5,6 +5,7 @@
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/common/misc/TunableManager.h"
 #include "q6isp/drivers/FE/CSensorInterface.h"
@@ -20,8 +21,6 @@ using namespace q6isp::capture;
 namespace {
 
 constexpr char kLogSource[] = "q6isp/filters/IC/capture_new_frame";
-constexpr uint32_t kTraceEnterNfp = 0x145;
-constexpr uint32_t kTraceExitNfp = 0x146;
 constexpr uint16_t kUnity = 256;
 constexpr uint32_t kLensKnownFrames = 5;
 constexpr uint32_t kSixtyFps = 0x3C00;
@@ -32,12 +31,6 @@ constexpr int kNoPosition = 2;  ///< The focus state of a lens whose position is
 constexpr int kModeEvents[8] = {ic_fsm::kModeStandby, ic_fsm::kModeDMA,    ic_fsm::kModeOTF,
                                 ic_fsm::kModeOTF,     ic_fsm::kModeDMAOTF, ic_fsm::kModeOTF,
                                 ic_fsm::kModeOTF,     ic_fsm::kModeSifDMA};
-
-void Trace(uint32_t event) {
-  if (CRPCClient::instance != nullptr) {
-    CRPCClient::instance->TracePost2Host(8, 8, event, static_cast<uint32_t>(KS_inqtask()), 0, 0);
-  }
-}
 
 bool Idle(const fsm::Machine* machine) { return machine == nullptr || CFSM::Get(machine) == 0; }
 
@@ -77,7 +70,7 @@ void CImageCaptureQ3::HdrCurvesAtSOF(q6isp::sMetaData& record, uint32_t mode) {
 
 void CImageCaptureQ3::NewFrameProcessing(uint32_t mode) {
   // Step 1.
-  Trace(kTraceEnterNfp);
+  KTraceMarker(KTRACE_EVENT_ENTER_NFP);
   frame_.inProcessing = 1;
   if (currentMeta_ != nullptr) {
     currentMeta_->head.controlA = frame_.control[0];
@@ -119,7 +112,7 @@ void CImageCaptureQ3::NewFrameProcessing(uint32_t mode) {
   if ((properties_.sifModeWord & 0xF0) != 0) event = ic_fsm::kModeStandby;
   // Step 12.
   CFSM::PostCallback(fsm_, event);
-  Trace(kTraceExitNfp);
+  KTraceMarker(KTRACE_EVENT_EXIT_NFP);
 }
 
 uint32_t CImageCaptureQ3::ModeEvent(uint32_t mode) const {

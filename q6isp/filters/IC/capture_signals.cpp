@@ -7,6 +7,7 @@
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/common/misc/TunableManager.h"
@@ -15,6 +16,8 @@
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
+#include "q6isp/wire/trace_unit.h"
+#include "vrn/core/CTimeProfiler.h"
 #include "hal/cpu.h"
 #include "hal/registers.h"
 #include "hal/system_registers.h"
@@ -25,27 +28,16 @@ using namespace q6isp::capture;
 namespace {
 
 constexpr char kLogSource[] = "q6isp/filters/IC/capture_signals";
-constexpr uint32_t kTraceGroup = 8;
-constexpr uint32_t kTraceDmaDone = 0x144;
 constexpr uint32_t kSensorDumpFunction = 0xEAA0A;
 constexpr uint32_t kErrorEscalation = 0x7F;  ///< Every 128th sensor-interface error.
 constexpr int kStateCameraPosition3Stop = ic_fsm::kStopping;
 constexpr uint64_t kTicksPerMicrosecond = 6;
 
-/// The trace unit's words that the rising sync's debug trigger writes, and the implementation-
-/// defined register that starts it.
-constexpr uint64_t kTraceUnit = 0x2'1002'0000;
-constexpr uint64_t kTraceLockAccess = 0xFB0;
-constexpr uint32_t kTraceUnlockKey = 0xC5ACCE55;
-constexpr uint64_t kTraceControl0 = 0x000;
-constexpr uint64_t kTraceControl1 = 0x020;
-constexpr hal::SystemRegister kTraceStart{3, 5, 15, 2, 1};
-constexpr uint32_t kTraceStartValue = 0xF;
+namespace trace = q6isp::wire::trace_unit;
 
-void Trace(uint32_t event) {
-  if (CRPCClient::instance != nullptr) {
-    CRPCClient::instance->TracePost2Host(kTraceGroup, 8, event,
-                                         static_cast<uint32_t>(KS_inqtask()), 0, 0);
+void ProfileAt(const char* label, uint64_t timeCode) {
+  if (CTimeProfiler::instance != nullptr) {
+    CTimeProfiler::instance->Profiling(label, static_cast<uint32_t>(timeCode));
   }
 }
 
@@ -147,6 +139,7 @@ void CImageCaptureQ3::FallingSync() {
     sensor_->EventLog(kEvtFVSync, frameTimes_.frameEndTime, frameTimes_.frameStartCount);
   }
   if (capture_.streamingStarted == 0) return;
+  ProfileAt("\tFVSYNC", frameTimes_.frameEndTime);
   if (sensor_ != nullptr && !Idle(fsmCS_)) CFSM::PostCallback(fsmCS_, 19);
   if (!Idle(fsmFlash_)) CFSM::PostCallback(fsmFlash_, 3);
   const bool channel3Stop = position_ == 3 && CFSM::Get(fsm_) == kStateCameraPosition3Stop;
@@ -155,7 +148,7 @@ void CImageCaptureQ3::FallingSync() {
 }
 
 void CImageCaptureQ3::DmaDone() {
-  Trace(kTraceDmaDone);
+  KTraceMarker(KTRACE_EVENT_DMADONE);
   if (sensor_ != nullptr) {
     sensor_->EventLog(kEvtDmaDone, frameTimes_.sifDmaDoneTime, frameTimes_.frameStartCount);
   }
@@ -176,6 +169,7 @@ void CImageCaptureQ3::RisingSync() {
     frame_.lastLpdpError = lpdp_->ErrorCheck(assignment);
   }
   if (CFSM::Get(fsm_) != ic_fsm::kIdle && capture_.streamingStarted != 0) StreamPauseStep();
+  ProfileAt("\tRVSYNC", frameTimes_.frameStartTime);
   if (sensor_ != nullptr) {
     sensor_->EventLog(kEvtRVSync, frameTimes_.frameStartTime, frameTimes_.frameStartCount);
   }
@@ -186,11 +180,11 @@ void CImageCaptureQ3::RisingSync() {
 }
 
 void CImageCaptureQ3::TraceTrigger() {
-  const hal::Window trace{hal::Address(kTraceUnit)};
-  trace.write32(kTraceLockAccess, kTraceUnlockKey);
-  trace.write32(kTraceControl0, 1);
-  trace.write32(kTraceControl1, 1);
-  hal::Write<kTraceStart>(kTraceStartValue);
+  const hal::Window unit{hal::Address(trace::kBase)};
+  unit.write32(trace::kLockAccess, trace::kUnlockKey);
+  unit.write32(trace::kTriggerA, trace::kTriggerValue);
+  unit.write32(trace::kTriggerB, trace::kTriggerValue);
+  hal::Write<trace::kTraceControl>(trace::kTraceStart);
   hal::DataBarrier();
   hal::InstructionBarrier();
 }

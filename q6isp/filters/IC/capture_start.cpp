@@ -7,6 +7,7 @@
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/common/misc/channel_connectivity.h"
@@ -26,9 +27,6 @@ using namespace q6isp::capture;
 namespace {
 
 constexpr char kLogSource[] = "q6isp/filters/IC/capture_start";
-constexpr uint32_t kTraceStartExecute = 0x147;
-constexpr uint32_t kTraceInitSensor = 0x148;
-constexpr uint32_t kTraceStartExecuteDone = 0x149;
 constexpr uint32_t kInterfaceMipi = 0;
 constexpr uint32_t kInterfaceLpdp = 1;
 constexpr uint32_t kCaptureStartDone = 2;
@@ -45,12 +43,6 @@ constexpr int32_t kDmaPixelFormats[16] = {0, 1, 2, 3, 9, -1, -1, 18, -1, -1, -1,
 eDMAPixelFormat DmaFormatOf(uint64_t pixelFormat) {
   const int32_t format = pixelFormat < 16 ? kDmaPixelFormats[pixelFormat] : -1;
   return static_cast<eDMAPixelFormat>(static_cast<uint32_t>(format));
-}
-
-void Trace(uint32_t event) {
-  if (CRPCClient::instance != nullptr) {
-    CRPCClient::instance->TracePost2Host(8, 8, event, static_cast<uint32_t>(KS_inqtask()), 0, 0);
-  }
 }
 
 }  // namespace
@@ -144,7 +136,7 @@ int CImageCaptureQ3::CaptureDataStartExecute(unsigned int argument, bool restart
   pause_.startTime = 0;
   pause_.durations = {};
   pause_.minimum = 0;
-  Trace(kTraceStartExecute);
+  KTraceMarker(KTRACE_EVENT_CaptureDataStartExecute);
   const sCImageSensorConfig* config =
       sensor_ != nullptr ? sensor_->ConfigGet(capture_.configIndex) : nullptr;
   if (currentMeta_ != nullptr) {
@@ -155,7 +147,7 @@ int CImageCaptureQ3::CaptureDataStartExecute(unsigned int argument, bool restart
   // Step 2.
   if (!restart && config != nullptr) CaptureGeometryStart(*config);
   // Steps 3 to 6.
-  Trace(kTraceInitSensor);
+  KTraceMarker(KTRACE_EVENT_INIT_SENSOR);
   if (sensor_ != nullptr && config != nullptr) {
     sensor_->InputClockSet(SensorInputClockGet(position_));
     SensorConfigurationStart(*config);
@@ -184,7 +176,7 @@ int CImageCaptureQ3::CaptureDataStartExecute(unsigned int argument, bool restart
   if (config != nullptr) BlackLevelStart(*config);
   // Step 17.
   captureStartTask_ = kCaptureStartDone;
-  Trace(kTraceStartExecuteDone);
+  KTraceMarker(KTRACE_EVENT_CaptureDataStartExecuteDone);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/LPDP/CLPDPQ8.h"
 #include "q6isp/drivers/timer/CISPTimer.h"
@@ -16,7 +17,6 @@ using namespace q6isp::capture;
 namespace {
 
 constexpr char kLogSource[] = "q6isp/filters/IC/capture_streaming";
-constexpr uint32_t kTraceStarted = 0x14A;
 constexpr uint32_t kImageStream = 0x8000;
 constexpr uint32_t kSideBandStreams = 0x7;
 constexpr uint32_t kDebugPause = 1u << 31;
@@ -29,12 +29,6 @@ constexpr uint32_t kPauseLimits[3] = {600'000, 1'500'000, 2'400'000};
 constexpr uint32_t kProjectorFirstFrameNs = 11'000'000;
 constexpr uint32_t kProjectorTimerSource = 0x300000;
 constexpr size_t kProjectorIspTimer = 0;  ///< Of the filter's ISP timers.
-
-void Trace(uint32_t event) {
-  if (CRPCClient::instance != nullptr) {
-    CRPCClient::instance->TracePost2Host(8, 8, event, static_cast<uint32_t>(KS_inqtask()), 0, 0);
-  }
-}
 
 void CountPause(std::array<uint16_t, 4>& counters, uint32_t ticks) {
   size_t slot = 3;
@@ -117,7 +111,7 @@ int CImageCaptureQ3::StartStreaming() {
   const uint32_t ms = watchdogFrames_ * base::DivideOrZero(256000u, capture_.frameRate);
   KS_start_timer(frameDoneTimer_, static_cast<TICKS>(os::Milliseconds(static_cast<int>(ms))), 0,
                  SemaphoreGet(eICSemaphore::kFrameDoneTimeout));
-  Trace(kTraceStarted);
+  KTraceMarker(KTRACE_EVENT_CH_STARTED);
   return 0;
 }
 
