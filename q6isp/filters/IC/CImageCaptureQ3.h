@@ -488,7 +488,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::wire::sFrameExtraInfo ownFrameInfo_{};
   q6isp::wire::sFrameExtraInfo* frameInfo_ = &ownFrameInfo_;
   q6isp::HostMetaDataLayout hostMetaLayout_ = q6isp::capture::HostMetadataSectionInit({});
-  sPowerSupplyMeasurements powerStore_{};
+  q6isp::capture::sPowerStore powerStore_;
   q6isp::capture::sCalibrationPoint calibrationPoint_;
   /// The record the next one copies; null builds the next from defaults.
   q6isp::sMetaData* templateRecord_ = nullptr;

@@ -12,7 +12,6 @@
 #include "q6isp/wire/frame_extra_info.h"
 
 class CBuffer;
-struct sPowerSupplyMeasurements;
 
 namespace q6isp::capture {
 
@@ -99,5 +98,12 @@ struct sStreamPause {
   static constexpr uint16_t kLengthened = 0xFFFF;
 };
 
+
+/// The power supply's measurements kept for the host metadata: eight values, -1000.0 until the
+/// first measurement.
+struct sPowerStore {
+  uint32_t selector = 0;
+  std::array<float, 8> values{};
+};
 
 }  // namespace q6isp::capture

@@ -196,7 +196,12 @@ void CImageCaptureQ3::UpdateHostMetaData(CBuffer* hostMetadata) {
 void CImageCaptureQ3::ServicesGather(sHostFrameSource& in) {
   if (CPowerSupply* power = CPowerSupply::instance;
       power != nullptr && hostMetaLayout_.Enabled(q6isp::wire::kSectionPowerMeasurements)) {
-    in.powerMeasured = (power->MeasurementsReadGet(&powerStore_) & 1) == 0;
+    sPowerSupplyMeasurements measured{.selector = powerStore_.selector};
+    for (size_t i = 0; i < powerStore_.values.size(); ++i) measured.values[i] = powerStore_.values[i];
+    in.powerMeasured = (power->MeasurementsReadGet(&measured) & 1) == 0;
+    if (in.powerMeasured) {
+      for (size_t i = 0; i < powerStore_.values.size(); ++i) powerStore_.values[i] = measured.values[i];
+    }
     for (size_t i = 0; i < in.power.size(); ++i) in.power[i] = powerStore_.values[i];
   }
   if (CLensService* lens = CLensService::instance) {
