@@ -478,10 +478,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// The frame hand-shake record the filter's messages carry (FSMPowerUp points it at its own).
   void FrameInfoRecordSet(q6isp::wire::sFrameExtraInfo* record) { frameInfo_ = record; }
   q6isp::wire::sFrameExtraInfo* OwnFrameInfoGet() { return &ownFrameInfo_; }
-  q6isp::capture::sCaptureSettings& CaptureSettingsGet() { return capture_; }
 
  protected:
-  q6isp::capture::sCaptureSettings capture_;
   q6isp::capture::sFramePathState frame_;
   q6isp::capture::sHeldBuffers held_;
   q6isp::capture::sStreamPause pause_;
@@ -568,6 +566,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
 
   q6isp::capture::sFrameDefaults defaultsScratch_{};
   q6isp::capture::sFrameFocusValues focusValues_{};
+
  public:
   // ---- end of ic-frame ----
 

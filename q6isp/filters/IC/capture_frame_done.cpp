@@ -1,19 +1,19 @@
 // The end of each frame on the classic capture filter: the frame's record is completed and
 // stamped, the frame is handed to the frame history, the statistics filters, front-end processing
 // and the lens controller, and the buffers of the frame are released.
-#include "base/arithmetic.h"
 #include <cstring>
 
+#include "base/arithmetic.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
+#include "q6isp/wire/lens_shading.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/core/CPipe.h"
-#include "q6isp/common/misc/SysUtil.h"
-#include "q6isp/wire/lens_shading.h"
 
 using namespace q6isp;
 using namespace q6isp::capture;
@@ -72,9 +72,11 @@ void CImageCaptureQ3::DisarmOutputDma() {
 void CImageCaptureQ3::StampRecord(q6isp::sMetaData& record) {
   record.head.timestamp = frameTimes_.sifDmaDoneTime;
   record.head.streamWord = stream_word::kStreamingMode.with(record.head.streamWord.get(), 1);
-  record.head.pixelFormat = static_cast<uint32_t>(stream_word::kPixelFormat.in(capture_.streamWord));
+  record.head.pixelFormat =
+      static_cast<uint32_t>(stream_word::kPixelFormat.in(capture_.streamWord));
   const uint64_t compression = stream_word::kCompression.in(capture_.streamWord);
-  record.head.streamWord = stream_word::kCompression.with(record.head.streamWord.get(), compression);
+  record.head.streamWord =
+      stream_word::kCompression.with(record.head.streamWord.get(), compression);
   record.head.firstFrames = frame_.firstFrames > 0 ? 1 : 0;
   frameInfo_->semaphoreA = 0;
 }
@@ -126,11 +128,13 @@ int CImageCaptureQ3::OneFrameDone() {
     auto host = held_.hostMetadata->DataGet();
     if (auto* frame = base::View<q6isp::wire::sCIspMetaDataSharedInput>(
             host.subspan(std::min<size_t>(hostMetaLayout_.Offset(0), host.size())))) {
-      frame->strobeWord = static_cast<uint16_t>(strobe_ != nullptr ? strobe_->StrobePulseCountGet(false) : 0xFF);
+      frame->strobeWord =
+          static_cast<uint16_t>(strobe_ != nullptr ? strobe_->StrobePulseCountGet(false) : 0xFF);
       frame->sensorTimingWord[0] = frame_.errorFlags;
     }
     const bool keep = (frame_.errorKeep & 1) != 0 && (frame_.errorFlags & frame_error::kKeptOnFlag);
-    frame_.errorFlags = keep ? static_cast<uint16_t>(frame_.errorFlags & frame_error::kKeptMask) : 0;
+    frame_.errorFlags =
+        keep ? static_cast<uint16_t>(frame_.errorFlags & frame_error::kKeptMask) : 0;
   }
   BuffersRelease();
   if (CFSM::Get(fsmCS_) == 4) {
@@ -216,7 +220,8 @@ void CImageCaptureQ3::FrameSend(CBuffer* metadata) {
     ReleaseHeld(held_.toneMapping);
   }
   // Step 7: the frame message.
-  const bool skip = CaptureExposureOf(record).lowLightRequest == 2 && (frame_.newFrameCount & 1) == 0;
+  const bool skip =
+      CaptureExposureOf(record).lowLightRequest == 2 && (frame_.newFrameCount & 1) == 0;
   if (skip || OutputGet(kPortFrameHistory) == nullptr) return;
   if (registerBankOpMode_ == 1) frameInfo_->bank = (~frameTimes_.frameStartCount) & 1;
   if (held_.hostMetadata != nullptr) {
@@ -227,7 +232,8 @@ void CImageCaptureQ3::FrameSend(CBuffer* metadata) {
       frame->vblankMarginCheck = record.head.controlB;
     }
   }
-  CBuffer* lensShading = held_.lensShading != nullptr ? held_.lensShading : held_.previousLensShading;
+  CBuffer* lensShading =
+      held_.lensShading != nullptr ? held_.lensShading : held_.previousLensShading;
   const bool splitPD = record.splitPD.splitPDOn != 0 &&
                        (lineState_.sdpConfig & kSideBandSplitPD) != 0 &&
                        (lineState_.sdpConfig & kSideBandStream3) != 0;
@@ -241,17 +247,19 @@ void CImageCaptureQ3::FrameSend(CBuffer* metadata) {
       lineState_.proxyBuffer,
       held_.statisticsSide[0],
       record.head.secondReadoutFrame != 0 ? held_.sifrRaw : held_.statisticsSide[1],
-      record.tail.pdBuffer != 0 ? held_.phaseDetect : (splitPD ? lineState_.sideBandBuffer : nullptr),
+      record.tail.pdBuffer != 0 ? held_.phaseDetect
+                                : (splitPD ? lineState_.sideBandBuffer : nullptr),
       mode == 7 ? held_.lensShading : nullptr};
   if ((properties_.debugWord & kDebugSplitPD) != 0) {
     const uint64_t rise = frameTimes_.frameStartTime;
     const uint64_t fall = frameTimes_.frameEndTime;
-    CLogger::Print("%s spd Frame[%d] sifr %d spd mode %x %d %s ptr %p delt %lld. Rvsync@%lld Fvsync@%lld\n",
-                   NameGet(), static_cast<int>(frame_.frameNumber),
-                   static_cast<int>(record.head.secondReadoutFrame), lineState_.sdpConfig,
-                   static_cast<int>(record.splitPD.splitPDOn), splitPD ? "ON" : "OFF",
-                   static_cast<void*>(slots[8]), static_cast<long long>(fall - rise),
-                   static_cast<long long>(rise), static_cast<long long>(fall));
+    CLogger::Print(
+        "%s spd Frame[%d] sifr %d spd mode %x %d %s ptr %p delt %lld. Rvsync@%lld Fvsync@%lld\n",
+        NameGet(), static_cast<int>(frame_.frameNumber),
+        static_cast<int>(record.head.secondReadoutFrame), lineState_.sdpConfig,
+        static_cast<int>(record.splitPD.splitPDOn), splitPD ? "ON" : "OFF",
+        static_cast<void*>(slots[8]), static_cast<long long>(fall - rise),
+        static_cast<long long>(rise), static_cast<long long>(fall));
   }
   if (PostFrame(kPortFrameHistory, slots) != 0) {
     ++frame_.droppedFrames;
@@ -271,12 +279,14 @@ void CImageCaptureQ3::LensShadingFeedback(CBuffer* metadata, q6isp::sMetaData& r
     changed = data.size() > kLensShadingCropCheck && data[kLensShadingCropCheck] != std::byte{0} &&
               std::memcmp(&*crop, &record.windows.captureCrop, sizeof(*crop)) != 0;
   }
-  (void)base::Store(data, base::Load<std::array<Le<int32_t>, 2>>(base::BytesOf(record.awb),
-                                                                 offsetof(sAWBMetaData, wpPair))
-                              .value(),
+  (void)base::Store(data,
+                    base::Load<std::array<Le<int32_t>, 2>>(base::BytesOf(record.awb),
+                                                           offsetof(sAWBMetaData, wpPair))
+                        .value(),
                     kLensShadingAwbOffset);
   CBuffer* slots[2] = {metadata, table};
-  const bool stageDefault = FlashStateOf(record).stageWord[2].get() == sFlashStateBlock::kStageDefault;
+  const bool stageDefault =
+      FlashStateOf(record).stageWord[2].get() == sFlashStateBlock::kStageDefault;
   if (held_.lensShadingTwice && stageDefault) {
     held_.lensShadingTwice = false;
     ReleaseHeld(held_.previousLensShading);
@@ -300,14 +310,15 @@ int CImageCaptureQ3::PostFrame(size_t port, std::span<CBuffer* const> buffers) {
   return pipe->Post(message, os::kNoWait) == 0 ? 0 : -1;
 }
 
-void CImageCaptureQ3::PostAndWait(size_t port, std::span<CBuffer* const> buffers,
-                                  os::Timeout ticks, const char* caller) {
+void CImageCaptureQ3::PostAndWait(size_t port, std::span<CBuffer* const> buffers, os::Timeout ticks,
+                                  const char* caller) {
   const uint64_t start = IspTimeCodeGet();
   const os::Semaphore answer = SemaphoreGet(eICSemaphore::kHandshakeA);
   int result = PostFrame(port, buffers);
   if (result == 0 && !os::Wait(answer, ticks)) {
-    CLogger::Print("%s %s zirSemaWait timeout! %llu\n", NameGet(), caller,
-                   static_cast<unsigned long long>(IspTimeCodeToMicroSeconds(IspTimeCodeGet() - start)));
+    CLogger::Print(
+        "%s %s zirSemaWait timeout! %llu\n", NameGet(), caller,
+        static_cast<unsigned long long>(IspTimeCodeToMicroSeconds(IspTimeCodeGet() - start)));
     result = -1;
   }
   if (result != 0 && port != kPortFrontEndProcessing) {
@@ -321,13 +332,9 @@ int CImageCaptureQ3::CaptureDataSend2Stat(CBuffer* /*ignored*/, CBuffer* raw) {
   const uint32_t decimation = properties_.statsDecimation;
   if (base::Remainder(frameTimes_.frameStartCount, decimation) != 0) return 0;
   if (currentMeta_->windows.statsMode.get() == kNoStatistics) return 0;
-  CBuffer* slots[7] = {raw,
-                       held_.metadata,
-                       held_.hostMetadata,
-                       held_.awbCompanion,
-                       held_.lensShading,
-                       nullptr,
-                       held_.statisticsSide[0]};
+  CBuffer* slots[7] = {
+      raw,     held_.metadata,         held_.hostMetadata, held_.awbCompanion, held_.lensShading,
+      nullptr, held_.statisticsSide[0]};
   PostAndWait(kPortStatistics, slots, kStatisticsWait, "CaptureDataSend2Stat");
   if (OutputGet(kPortStatisticsSecond) != nullptr) {
     slots[6] = held_.statisticsSide[1];

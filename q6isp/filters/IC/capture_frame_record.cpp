@@ -1,9 +1,9 @@
 // The classic capture filter's frame records: taking the next record from the channel's metadata
 // pool (a copy of the last one, or defaults for a stream's first), and releasing what the filter
 // holds for frames.
-#include "base/arithmetic.h"
 #include <cstring>
 
+#include "base/arithmetic.h"
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/common/misc/SysUtil.h"
@@ -54,8 +54,8 @@ sFrameDefaults CImageCaptureQ3::FrameDefaultsGather(const sCImageSensorConfig* c
   in.lowestFrameRate = config->minFrameRate;
   in.hdrRatio = static_cast<uint16_t>(sensor_->HdrRatioGet());
   in.hdrConfiguration = static_cast<uint8_t>(sensor_->IsHDRConfiguration(capture_.configIndex));
-  const uint32_t mode = SensorConfigMode(config->hBinning, config->vBinning, 1,
-                                         in.hdrConfiguration != 0, false);
+  const uint32_t mode =
+      SensorConfigMode(config->hBinning, config->vBinning, 1, in.hdrConfiguration != 0, false);
   if (sensorModes_ != nullptr) {
     const uint32_t iso = sensorModes_[mode].iso[0];
     in.isoBase = iso != 0 ? iso : sensorModes_[0].iso[0];

@@ -92,12 +92,11 @@ struct sHeldBuffers {
 /// The exposure filter's stream pause: 0 running, 1 requested, 2 and 3 waiting, 4 paused.
 struct sStreamPause {
   uint32_t state = 0;
-  uint64_t startTime = 0;  ///< Time code; 0: none.
+  uint64_t startTime = 0;               ///< Time code; 0: none.
   std::array<uint16_t, 4> durations{};  ///< At most 100 ms, 250 ms, 400 ms, longer.
   uint16_t minimum = 0;                 ///< 100 µs units; kLengthened marks a lengthened pause.
   static constexpr uint16_t kLengthened = 0xFFFF;
 };
-
 
 /// The power supply's measurements kept for the host metadata: eight values, -1000.0 until the
 /// first measurement.

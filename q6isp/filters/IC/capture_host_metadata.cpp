@@ -1,19 +1,19 @@
 // The classic capture filter's host metadata: the directory of a channel's initialisation, the
 // header of every buffer the frame path takes, and the once-a-frame fill from what the filter and
 // its devices report.
-#include "base/arithmetic.h"
 #include <bit>
 #include <cstring>
 
+#include "base/arithmetic.h"
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/POWER/CPowerSupply.h"
-#include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
+#include "q6isp/service/LensService/CLensService.h"
 #include "vrn/buffer/CBuffer.h"
 
 using namespace q6isp;
@@ -127,9 +127,9 @@ sHostFrameSource CImageCaptureQ3::HostSourceGather(const q6isp::sMetaData& recor
     r.binning[1] = config->vBinning;
     r.bitsPerPixel = RawPixelCountGet(config->pixelFormat);
     r.configBlackLevel = config->blackLevel;
-    r.configMode = SensorConfigMode(config->hBinning, config->vBinning,
-                                    static_cast<uint8_t>(r.inverseBinningMode),
-                                    r.hdrConfiguration, false);
+    r.configMode =
+        SensorConfigMode(config->hBinning, config->vBinning,
+                         static_cast<uint8_t>(r.inverseBinningMode), r.hdrConfiguration, false);
   }
   if (config0 != nullptr) {
     r.fullWidth = config0->width;
@@ -145,8 +145,8 @@ sHostFrameSource CImageCaptureQ3::HostSourceGather(const q6isp::sMetaData& recor
     std::memcpy(noise0, row0.noiseModel, sizeof(noise0));
     // Words 0, 1, 3 and 2 of the noise model, then the two ISO words; a zero from row 0.
     const uint32_t words[6] = {noise[0], noise[1], noise[3], noise[2], row.iso[0], row.iso[1]};
-    const uint32_t words0[6] = {noise0[0], noise0[1], noise0[3], noise0[2], row0.iso[0],
-                                row0.iso[1]};
+    const uint32_t words0[6] = {noise0[0], noise0[1],   noise0[3],
+                                noise0[2], row0.iso[0], row0.iso[1]};
     for (size_t i = 0; i < 6; ++i) r.characterisation[i] = words[i] != 0 ? words[i] : words0[i];
   }
   return in;
@@ -197,10 +197,12 @@ void CImageCaptureQ3::ServicesGather(sHostFrameSource& in) {
   if (CPowerSupply* power = CPowerSupply::instance;
       power != nullptr && hostMetaLayout_.Enabled(q6isp::wire::kSectionPowerMeasurements)) {
     sPowerSupplyMeasurements measured{.selector = powerStore_.selector};
-    for (size_t i = 0; i < powerStore_.values.size(); ++i) measured.values[i] = powerStore_.values[i];
+    for (size_t i = 0; i < powerStore_.values.size(); ++i)
+      measured.values[i] = powerStore_.values[i];
     in.powerMeasured = (power->MeasurementsReadGet(&measured) & 1) == 0;
     if (in.powerMeasured) {
-      for (size_t i = 0; i < powerStore_.values.size(); ++i) powerStore_.values[i] = measured.values[i];
+      for (size_t i = 0; i < powerStore_.values.size(); ++i)
+        powerStore_.values[i] = measured.values[i];
     }
     for (size_t i = 0; i < in.power.size(); ++i) in.power[i] = powerStore_.values[i];
   }
@@ -224,8 +226,9 @@ void CImageCaptureQ3::ServiceSectionsFill(std::span<std::byte> buffer) {
   }
   const uint32_t dma = header->sectionOffset[q6isp::wire::kSectionDMAConfig].get();
   if (sifOutputDma_ != nullptr && dma != 0) {
-    sifOutputDma_->DMAConfigInfoGet(static_cast<uint32_t>(position_),
-                                    reinterpret_cast<q6isp::wire::sCIspMetaDataShared*>(buffer.data()));
+    sifOutputDma_->DMAConfigInfoGet(
+        static_cast<uint32_t>(position_),
+        reinterpret_cast<q6isp::wire::sCIspMetaDataShared*>(buffer.data()));
   }
 }
 
@@ -238,9 +241,10 @@ void CImageCaptureQ3::SplitPDPrint(const q6isp::sMetaData& record) const {
   CLogger::Print("%s SplitPD Host Meta[%d]: %s ROI {%d, %d, %d, %d}, RAW1%d stride %d, {%d %x}\n",
                  NameGet(), static_cast<int>(frameTimes_.frameStartCount), "ON",
                  static_cast<int>(pd.startX.get()), static_cast<int>(pd.startY.get()),
-                 static_cast<int>(pd.offsetPitch[1].get()), static_cast<int>(pd.offsetPitch[4].get()),
-                 pd.pattern.get() == 2 ? 2 : 0, static_cast<int>(pd.offsetPitch[3].get()),
-                 static_cast<int>(pd.lineMask), static_cast<unsigned>(pd.pixelCount.get()));
+                 static_cast<int>(pd.offsetPitch[1].get()),
+                 static_cast<int>(pd.offsetPitch[4].get()), pd.pattern.get() == 2 ? 2 : 0,
+                 static_cast<int>(pd.offsetPitch[3].get()), static_cast<int>(pd.lineMask),
+                 static_cast<unsigned>(pd.pixelCount.get()));
 }
 
 void CImageCaptureQ3::ComputeCameraCalData() {

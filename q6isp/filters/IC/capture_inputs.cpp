@@ -2,9 +2,9 @@
 // results into the frame in work, the lens-shading and tone-mapping tables it forwards, motion
 // samples for the host metadata, and the exposure filter's and depth side's data messages. Every
 // buffer a pin does not keep is released.
-#include "base/arithmetic.h"
 #include <cstring>
 
+#include "base/arithmetic.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"

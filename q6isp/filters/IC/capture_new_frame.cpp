@@ -8,8 +8,8 @@
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/common/misc/TunableManager.h"
-#include "q6isp/drivers/FE/CSensorInterface.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
+#include "q6isp/drivers/FE/CSensorInterface.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
@@ -49,7 +49,8 @@ void CImageCaptureQ3::ProcessAtSOF() {
       (record->linearisation.hdrConfiguration != 0 || record->sensor.linearisationRequest != 0)) {
     HdrCurvesAtSOF(*record, mode);
   }
-  if (mode == 1 && lineState_.rawBuffer == nullptr && CFSM::Get(fsm_) != ic_fsm::kStoppingParkLens &&
+  if (mode == 1 && lineState_.rawBuffer == nullptr &&
+      CFSM::Get(fsm_) != ic_fsm::kStoppingParkLens &&
       CFSM::Get(fsm_) != ic_fsm::kStoppingLastFrame && countDroppedFrames_ != 0 &&
       CaptureExposureOf(*record).captureRequest != 0) {
     VRN_ERROR("%s: Raw buffer unavailable!\n", NameGet());
@@ -193,8 +194,7 @@ void CImageCaptureQ3::NewFrameRecordFields() {
 
 void CImageCaptureQ3::SecondReadoutMark() {
   uint8_t mark = 0;
-  if (sensor_ != nullptr &&
-      (sensor_->SifrSkipRatioGet() > 0 || frame_.replay != 0)) {
+  if (sensor_ != nullptr && (sensor_->SifrSkipRatioGet() > 0 || frame_.replay != 0)) {
     mark = sensor_->IsSifrOnGet(capture_.configIndex) != 0 ? capture_.sifrRequest : 0;
   }
   frame_.sifrMark = mark;

@@ -1,9 +1,12 @@
 // The classic capture filter's semaphores, turned into the main machine's events: the frame
 // edges, the errors, the devices' machines and the auxiliary tasks' completions. The interrupt
 // routines stored their time codes and status words before they signalled.
-#include "base/arithmetic.h"
 #include <cinttypes>
 
+#include "base/arithmetic.h"
+#include "hal/cpu.h"
+#include "hal/registers.h"
+#include "hal/system_registers.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/framework/CRPCClient.h"
@@ -18,9 +21,6 @@
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
 #include "q6isp/wire/trace_unit.h"
 #include "vrn/core/CTimeProfiler.h"
-#include "hal/cpu.h"
-#include "hal/registers.h"
-#include "hal/system_registers.h"
 
 using namespace q6isp;
 using namespace q6isp::capture;
@@ -32,6 +32,7 @@ constexpr uint32_t kSensorDumpFunction = 0xEAA0A;
 constexpr uint32_t kErrorEscalation = 0x7F;  ///< Every 128th sensor-interface error.
 constexpr int kStateCameraPosition3Stop = ic_fsm::kStopping;
 constexpr uint64_t kTicksPerMicrosecond = 6;
+constexpr uint32_t kCaptureStartDone = 2;
 
 namespace trace = q6isp::wire::trace_unit;
 
@@ -233,11 +234,12 @@ void CImageCaptureQ3::FrameDoneTimeout() {
     return;
   }
   CMipiCsi2* mipi = mipi_;
-  CLogger::Print("%s: Frame done timeout! rvsync signaled %d, proccessed %d. mipi errcnt %d @%llu uS\n",
-                 NameGet(), static_cast<int>(frameTimes_.frameStartCount),
-                 static_cast<int>(frameTimes_.processedCount),
-                 mipi != nullptr ? static_cast<int>(mipi->ErrorCountGet()) : 0,
-                 static_cast<unsigned long long>(IspTimeCodeToMicroSeconds(IspTimeCodeGet())));
+  CLogger::Print(
+      "%s: Frame done timeout! rvsync signaled %d, proccessed %d. mipi errcnt %d @%llu uS\n",
+      NameGet(), static_cast<int>(frameTimes_.frameStartCount),
+      static_cast<int>(frameTimes_.processedCount),
+      mipi != nullptr ? static_cast<int>(mipi->ErrorCountGet()) : 0,
+      static_cast<unsigned long long>(IspTimeCodeToMicroSeconds(IspTimeCodeGet())));
   if (mipi != nullptr) mipi->ErrorReport();
   if (sensor_ != nullptr) {
     CLogger::Print("Sensor frm cnt: %d\n", sensor_->GetFrameCount());
@@ -254,9 +256,9 @@ void CImageCaptureQ3::FrameDoneTimeout() {
 
 void CImageCaptureQ3::AxiErrors() {
   static constexpr const char* kTexts[7] = {
-      "%s: AXIError: R FE (0x%x) # %d ",  "%s: AXIError: R BE (0x%x) # %d ",
-      "%s: AXIError: W FE (0x%x) # %d ",  "%s: AXIError: W FE2 (0x%x) # %d ",
-      "%s: AXIError: W BE (0x%x) # %d ",  "%s: axiError: (0x%x) # %d ",
+      "%s: AXIError: R FE (0x%x) # %d ", "%s: AXIError: R BE (0x%x) # %d ",
+      "%s: AXIError: W FE (0x%x) # %d ", "%s: AXIError: W FE2 (0x%x) # %d ",
+      "%s: AXIError: W BE (0x%x) # %d ", "%s: axiError: (0x%x) # %d ",
       "%s: axiError2: (0x%x) # %d "};
   std::span<uint32_t> words = axiErrors_;
   for (size_t i = 0; i < words.size() && i < 7; ++i) {
@@ -267,6 +269,8 @@ void CImageCaptureQ3::AxiErrors() {
 }
 
 void CImageCaptureQ3::CapturePrepDone() {
+  captureStartTask_ = kCaptureStartDone;
+  WaitDeviceReadyAcknowledge();
   if (startStreamingWhenReady_) {
     StartStreaming();
     StreamingStartAcknowledge();
@@ -293,10 +297,9 @@ void CImageCaptureQ3::ProjectorTimer() {
 
 void CImageCaptureQ3::SensorBootDone() {
   sensorBoot_ = eSensorBoot::kBooted;
-  CLogger::Print("%s SensorBootDone. ictask %d @ %llu\n", NameGet(),
-                 static_cast<int>(KS_inqtask()),
+  CLogger::Print("%s SensorBootDone. ictask %d @ %llu\n", NameGet(), static_cast<int>(KS_inqtask()),
                  static_cast<unsigned long long>(IspTimeCodeToMicroSeconds(IspTimeCodeGet())));
-  CommandRecordAcknowledge(nullptr);
+  WaitDeviceReadyAcknowledge();
 }
 
 void CImageCaptureQ3::FakeMipiErrCallBack(unsigned long, void* filter) {

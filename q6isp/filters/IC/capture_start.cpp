@@ -1,11 +1,12 @@
 // The classic capture filter's capture start: the reset to configuration 0, the programming of
 // the sensor interface and its output DMA for the current sizes, and the capture preparation that
 // configures the sensor, the receiver, the first exposure and gains and the frame rate.
-#include "base/arithmetic.h"
 #include <algorithm>
 
+#include "base/arithmetic.h"
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
+#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/common/framework/CRPCClient.h"
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
@@ -13,11 +14,10 @@
 #include "q6isp/common/misc/channel_connectivity.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/FE/CSensorInterface.h"
+#include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/LPDP/CLPDPQ8.h"
 #include "q6isp/drivers/MIPI/CMipiCsi2.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
-#include "q6isp/bases/CSensorTuningParam.h"
-#include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 
@@ -191,7 +191,8 @@ void CImageCaptureQ3::CaptureGeometryStart(const sCImageSensorConfig& config) {
     capture_.sifrActive = 1;
     capture_.sifrExpectedSkipRatio = 1;
   }
-  if (sensorInterface_ != nullptr) sensorInterface_->EnableFEPDualBankWr(capture_.sifrDualBank != 0);
+  if (sensorInterface_ != nullptr)
+    sensorInterface_->EnableFEPDualBankWr(capture_.sifrDualBank != 0);
   capture_.preIspCrop = {0, 0, capture_.sifCrop.width.get(), capture_.sifCrop.height.get()};
   CaptureDataConfig();
   if (bus_ != nullptr) bus_->RegisterVBlankMargin(&CImageCaptureQ3::GetVBlankMargin, this);
@@ -317,14 +318,14 @@ void CImageCaptureQ3::FirstExposureStart(const sCImageSensorConfig& config) {
     ae.digitalGain = store.ispGain;
     block.compensationGain = store.compensationGain;
     block.hdrSecondary = store.hdrSecondary;
-    const float scale = exposure == 0 ? 0.0f
-                                      : static_cast<float>(store.exposureUs) /
-                                            static_cast<float>(exposure);
+    const float scale =
+        exposure == 0 ? 0.0f : static_cast<float>(store.exposureUs) / static_cast<float>(exposure);
     ae.analogGain = base::SaturateCast<uint16_t>(static_cast<float>(ae.analogGain) * scale);
     gains = true;
   } else if (first.analogGain != -1) {
     ae.analogGain = static_cast<uint16_t>(first.analogGain);
-    ae.digitalGain = capture_.initial.ispGain != -1 ? static_cast<uint16_t>(capture_.initial.ispGain) : kUnity;
+    ae.digitalGain =
+        capture_.initial.ispGain != -1 ? static_cast<uint16_t>(capture_.initial.ispGain) : kUnity;
     block.sensorDigitalGain = capture_.initial.sensorDigitalGain != -1
                                   ? static_cast<uint16_t>(capture_.initial.sensorDigitalGain)
                                   : kUnity;

@@ -111,8 +111,7 @@ void CImageCaptureQ3::SideBandStop() {
     const uint32_t type = k == 2 ? 1 : 0;
     const auto position = static_cast<int>(position_);
     if (entry.sideBandWord != 0) {
-      lpdp_->SidebandDataConfigure(position, capture_.configIndex, type, entry.sideBandWord,
-                                   false);
+      lpdp_->SidebandDataConfigure(position, capture_.configIndex, type, entry.sideBandWord, false);
     } else if (entry.selection != nullptr && entry.selectionCount != 0) {
       lpdp_->SidebandDataConfigure(position, false, type,
                                    static_cast<const sStreamIDSel*>(entry.selection),

@@ -60,9 +60,8 @@ void CImageCaptureQ3::SideBandConfigure(const sCImageSensorConfig& /*config*/) {
   if (used->sideBandWord != 0) {
     lpdp_->SidebandDataConfigure(position, capture_.configIndex, 0, used->sideBandWord, true);
   } else if (used->selection != nullptr && used->selectionCount != 0) {
-    lpdp_->SidebandDataConfigure(position, true, 0,
-                                 static_cast<const sStreamIDSel*>(used->selection),
-                                 used->selectionCount);
+    lpdp_->SidebandDataConfigure(
+        position, true, 0, static_cast<const sStreamIDSel*>(used->selection), used->selectionCount);
   }
   CLogger::Print("%s StartDeviceStreaming: cfg %d sdp %x ON size %d @ %llu\n", NameGet(),
                  static_cast<int>(capture_.configIndex), lineState_.sdpConfig,
@@ -84,8 +83,9 @@ int CImageCaptureQ3::StartDeviceStreaming(unsigned int frameLength, unsigned int
   CISPTimer* timer = ispTimers_[kProjectorIspTimer];
   if (pause_.state == 0 && projectorStrobe && timer != nullptr) {
     frame_.projectorFirstFrame = 1;
-    timer->Start(kProjectorFirstFrameNs, 1, &q6isp::projector::CaptureProjector::ProjectorTimerISRCallBack,
-                 &projector, 0, kProjectorTimerSource, 0);
+    timer->Start(kProjectorFirstFrameNs, 1,
+                 &q6isp::projector::CaptureProjector::ProjectorTimerISRCallBack, &projector, 0,
+                 kProjectorTimerSource, 0);
   } else {
     frame_.projectorFirstFrame = 0;
   }
@@ -99,12 +99,14 @@ int CImageCaptureQ3::StartStreaming() {
   sideBand_.fill(std::byte{0});
   zoomStaging_.TakeSecondStage();
   capture_.lastStartFrameRate = capture_.frameRate;
-  if (currentMeta_ != nullptr) currentMeta_->head.frameRate = static_cast<uint16_t>(capture_.frameRate);
+  if (currentMeta_ != nullptr)
+    currentMeta_->head.frameRate = static_cast<uint16_t>(capture_.frameRate);
   const int result = StartDeviceStreaming(0, 0, 0);
   const bool strobeWordSet =
       currentMeta_ != nullptr && CaptureExposureOf(*currentMeta_).strobeWordE.get() != 0xFFFFFFFF;
   if ((strobeWordSet || (lineState_.sdpConfig & kImageStream) == 0) && frame_.replay == 0) {
-    CFSM::PostCallback(fsm_, result == 0 ? ic_fsm::kStreamingStarted : ic_fsm::kStreamingStartFailed);
+    CFSM::PostCallback(fsm_,
+                       result == 0 ? ic_fsm::kStreamingStarted : ic_fsm::kStreamingStartFailed);
   }
   if (sensor_ != nullptr) sensor_->StreamingStartSimulate();
   capture_.streamingStarted = 1;
