@@ -19,6 +19,7 @@
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
+#include "q6isp/filters/IC/capture_timing.h"
 #include "q6isp/wire/trace_unit.h"
 #include "vrn/core/CTimeProfiler.h"
 
@@ -157,7 +158,7 @@ void CImageCaptureQ3::DmaDone() {
 }
 
 void CImageCaptureQ3::WatchdogRestart(uint32_t frameRate) {
-  const uint32_t ms = watchdogFrames_ * base::DivideOrZero(256000u, frameRate);
+  const uint32_t ms = WatchdogMilliseconds(watchdogFrames_, frameRate);
   KS_restart_timer(frameDoneTimer_, static_cast<TICKS>(os::Milliseconds(static_cast<int>(ms))), 0);
 }
 

@@ -2,6 +2,7 @@
 // the sensor interface and its output DMA for the current sizes, and the capture preparation that
 // configures the sensor, the receiver, the first exposure and gains and the frame rate.
 #include <algorithm>
+#include <cstring>
 
 #include "base/arithmetic.h"
 #include "q6isp/bases/CAutoFocusDevice.h"
@@ -19,6 +20,7 @@
 #include "q6isp/drivers/MIPI/CMipiCsi2.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
+#include "q6isp/filters/IC/capture_timing.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 
 using namespace q6isp;
@@ -31,11 +33,6 @@ constexpr uint32_t kInterfaceMipi = 0;
 constexpr uint32_t kInterfaceLpdp = 1;
 constexpr uint32_t kCaptureStartDone = 2;
 constexpr uint16_t kUnity = 256;
-/// The second readout's offset is taken 7.8 ms into a frame above 58 frames a second, else
-/// 16.086 ms.
-constexpr double kSifrOffsetFast = 0.0078;
-constexpr double kSifrOffsetSlow = 0.016086;
-constexpr uint32_t kFastRate = 58;
 
 /// The output DMA's pixel format of each capture pixel format 0-15; -1 none.
 constexpr int32_t kDmaPixelFormats[16] = {0, 1, 2, 3, 9, -1, -1, 18, -1, -1, -1, 16, -1, -1, 10, 4};
@@ -257,9 +254,8 @@ void CImageCaptureQ3::FrameRateStart(const sCImageSensorConfig& config) {
         static_cast<unsigned short>(std::min(capture_.frameRateOverride, maximum)));
     capture_.frameRate = capture_.frameRateOverride;
   } else {
-    const uint64_t divisor = uint64_t{sensor_->TotalVSizeGet()} * config.lineLength;
     capture_.frameRate =
-        static_cast<uint32_t>(base::DivideOrZero(uint64_t{config.pixelClock} << 8, divisor));
+        FrameRateOf(config.pixelClock, sensor_->TotalVSizeGet(), config.lineLength);
   }
 }
 
@@ -283,6 +279,9 @@ void CImageCaptureQ3::FirstExposureStart(const sCImageSensorConfig& config) {
   q6isp::sMetaData* record = currentMeta_;
   const sWarmStartStore& store = capture_.warmStart;
   sFirstFrameSettings& first = capture_.firstFrame;
+  // The record's exposure core, or a scratch one while the stream has no record yet.
+  sAEMetaData ae = record != nullptr ? AERecordOf(record->exposure) : sAEMetaData{};
+  sAECaptureBlock block = record != nullptr ? CaptureExposureOf(*record) : sAECaptureBlock{};
   // Step 10.
   uint32_t exposure = 0;
   if (store.valid) {
@@ -292,12 +291,9 @@ void CImageCaptureQ3::FirstExposureStart(const sCImageSensorConfig& config) {
   } else if (capture_.initial.exposureUs != 0xFFFFFFFF) {
     exposure = capture_.initial.exposureUs;
   }
-  if (record == nullptr) return;
-  sAEMetaData ae = AERecordOf(record->exposure);
-  sAECaptureBlock block = CaptureExposureOf(*record);
   if (!store.valid) {
     ae.strobeType = first.strobeType;
-    record->tail.projectorMode = ProjectorModeConvert(first.strobeType);
+    if (record != nullptr) record->tail.projectorMode = ProjectorModeConvert(first.strobeType);
     block.strobeWordE = first.strobeWord;
     block.strobeSequenceMarker = first.strobeSequenceMarker;
     block.requestCounter = 0;
@@ -313,36 +309,38 @@ void CImageCaptureQ3::FirstExposureStart(const sCImageSensorConfig& config) {
   // Step 12.
   bool gains = false;
   if (store.valid) {
-    ae.analogGain = store.analogGain;
     block.sensorDigitalGain = store.sensorDigitalGain;
     ae.digitalGain = store.ispGain;
     block.compensationGain = store.compensationGain;
     block.hdrSecondary = store.hdrSecondary;
+    // The stored gain, scaled to keep the brightness of the stored exposure.
     const float scale =
         exposure == 0 ? 0.0f : static_cast<float>(store.exposureUs) / static_cast<float>(exposure);
-    ae.analogGain = base::SaturateCast<uint16_t>(static_cast<float>(ae.analogGain) * scale);
+    ae.analogGain = base::SaturateCast<uint16_t>(static_cast<float>(store.analogGain) * scale);
     gains = true;
   } else if (first.analogGain != -1) {
     ae.analogGain = static_cast<uint16_t>(first.analogGain);
-    ae.digitalGain =
-        capture_.initial.ispGain != -1 ? static_cast<uint16_t>(capture_.initial.ispGain) : kUnity;
-    block.sensorDigitalGain = capture_.initial.sensorDigitalGain != -1
-                                  ? static_cast<uint16_t>(capture_.initial.sensorDigitalGain)
-                                  : kUnity;
+    const int16_t isp = capture_.initial.ispGain;
+    const int16_t digital = capture_.initial.sensorDigitalGain;
+    ae.digitalGain = isp != -1 ? static_cast<uint16_t>(isp) : kUnity;
+    block.sensorDigitalGain = digital != -1 ? static_cast<uint16_t>(digital) : kUnity;
     first.analogGain = -1;
     capture_.initial.ispGain = -1;
     capture_.initial.sensorDigitalGain = -1;
     gains = true;
   }
-  AERecordSet(record->exposure, ae);
-  CaptureExposureSet(*record, block);
   if (gains) {
-    sAEMetaData adjusted = AERecordOf(record->exposure);
-    AdjustAEGains(&adjusted);
-    AERecordSet(record->exposure, adjusted);
+    // The gain adjustment reads and writes the capture words too.
+    std::memcpy(ae.reserved, &block, sizeof(block));
+    AdjustAEGains(&ae);
+    std::memcpy(&block, ae.reserved, sizeof(block));
     uBTColorEntry16 analog{};
-    for (auto& channel : analog.channel) channel = adjusted.analogGain;
+    for (auto& channel : analog.channel) channel = ae.analogGain;
     sensor_->AnalogGainUpdate(analog);
+  }
+  if (record != nullptr) {
+    AERecordSet(record->exposure, ae);
+    CaptureExposureSet(*record, block);
   }
 }
 
@@ -357,9 +355,7 @@ void CImageCaptureQ3::SecondReadoutStart(const sCImageSensorConfig& config) {
   ae.sifrAnalogGain = ae.analogGain;
   ae.sifrDigitalGain = block.sensorDigitalGain.get();
   ae.sifrIspGain = ae.digitalGain;
-  const double t = (capture_.frameRate >> 8) > kFastRate ? kSifrOffsetFast : kSifrOffsetSlow;
-  const auto lines = base::SaturateCast<uint32_t>(
-      base::DivideOrZero(t * clock, static_cast<double>(config.lineLength)));
+  const uint32_t lines = SifrOffsetLines(capture_.frameRate, clock, config.lineLength);
   ae.sifrRDOffset = sensor_->SifrReadoutOffsetQuery(lines);
   block.clockRate = clock;
   ae.vFrameSize = sensor_->TotalVSizeGet();

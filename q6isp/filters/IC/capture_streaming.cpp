@@ -10,6 +10,7 @@
 #include "q6isp/drivers/timer/CISPTimer.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
+#include "q6isp/filters/IC/capture_timing.h"
 
 using namespace q6isp;
 using namespace q6isp::capture;
@@ -110,7 +111,7 @@ int CImageCaptureQ3::StartStreaming() {
   }
   if (sensor_ != nullptr) sensor_->StreamingStartSimulate();
   capture_.streamingStarted = 1;
-  const uint32_t ms = watchdogFrames_ * base::DivideOrZero(256000u, capture_.frameRate);
+  const uint32_t ms = WatchdogMilliseconds(watchdogFrames_, capture_.frameRate);
   KS_start_timer(frameDoneTimer_, static_cast<TICKS>(os::Milliseconds(static_cast<int>(ms))), 0,
                  SemaphoreGet(eICSemaphore::kFrameDoneTimeout));
   KTraceMarker(KTRACE_EVENT_CH_STARTED);
