@@ -125,12 +125,15 @@ int CImageCaptureQ3::OneFrameDone() {
     if (hostMetaLayout_.Enabled(q6isp::wire::kSectionProjector)) {
       projector.ProjectorMetaUpdate(false);
     }
-    auto host = held_.hostMetadata->DataGet();
-    if (auto* frame = base::View<q6isp::wire::sCIspMetaDataSharedInput>(
-            host.subspan(std::min<size_t>(hostMetaLayout_.Offset(0), host.size())))) {
-      frame->strobeWord =
+    const auto host = held_.hostMetadata->DataGet();
+    const uint32_t frame = hostMetaLayout_.Offset(q6isp::wire::kSectionInput);
+    if (frame != 0) {
+      const auto pulses =
           static_cast<uint16_t>(strobe_ != nullptr ? strobe_->StrobePulseCountGet(false) : 0xFF);
-      frame->sensorTimingWord[0] = frame_.errorFlags;
+      namespace input = q6isp::wire::input_section;
+      (void)base::Store(host, Le<uint16_t>{pulses}, uint64_t{frame} + input::kStrobePulseCount);
+      (void)base::Store(host, Le<uint16_t>{frame_.errorFlags},
+                        uint64_t{frame} + input::kFrameErrorFlags);
     }
     const bool keep = (frame_.errorKeep & 1) != 0 && (frame_.errorFlags & frame_error::kKeptOnFlag);
     frame_.errorFlags =
