@@ -52,9 +52,7 @@ class CStrobeDriver;
 struct _clkblk;
 struct sCImageSensorConfig;
 namespace q6isp {
-namespace q6isp {
 struct sAEMetaData;
-}  // namespace q6isp
 }  // namespace q6isp
 struct sUpdateUnit;
 

@@ -226,9 +226,8 @@ void CImageCaptureQ3::ServiceSectionsFill(std::span<std::byte> buffer) {
   }
   const uint32_t dma = header->sectionOffset[q6isp::wire::kSectionDMAConfig].get();
   if (sifOutputDma_ != nullptr && dma != 0) {
-    sifOutputDma_->DMAConfigInfoGet(
-        static_cast<uint32_t>(position_),
-        reinterpret_cast<q6isp::wire::sCIspMetaDataShared*>(buffer.data()));
+    sifOutputDma_->DMAConfigInfoGet(static_cast<uint32_t>(position_),
+                                    reinterpret_cast<::sCIspMetaDataShared*>(buffer.data()));
   }
 }
 

@@ -13,6 +13,7 @@
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
+#include "q6isp/filters/IC/CImageCaptureQ3Sched.h"
 #include "vrn/core/CFifo.h"
 
 using namespace q6isp;
@@ -210,8 +211,8 @@ void CImageCaptureQ3::UpdateAFDelayedList() {
   for (size_t i = 0; i < count; ++i) {
     auto* update = static_cast<q6isp::capture::sTimeSensitiveUpdate*>(pendingFocus_->Get());
     if (update == nullptr) break;
-    if (update->settleCountdown > 0) --update->settleCountdown;
-    if (update->settleCountdown != 0) {
+    if (update->settleCount > 0) --update->settleCount;
+    if (update->settleCount != 0) {
       pendingFocus_->Put(update);
       continue;
     }
@@ -230,7 +231,7 @@ void CImageCaptureQ3::UpdateAFDelayedList() {
 void CImageCaptureQ3::UpdateMetaData(q6isp::capture::sTimeSensitiveUpdate* update) {
   if (currentMeta_ != nullptr && update != nullptr) {
     sAFMetaData& af = currentMeta_->focus.result;
-    af.focusRequestWord = update->focus.focusRequestWord.get();
+    af.focusRequestWord = update->result.focusRequestWord.get();
     af.secondFlagWord = static_cast<uint16_t>(af.secondFlagWord.get() & ~0x7u);
   }
   if (!Idle(fsmFlash_)) CFSM::PostCallback(fsmFlash_, 8);
