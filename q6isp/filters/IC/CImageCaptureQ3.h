@@ -463,14 +463,21 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void UpdateAFDelayedList();
   void UpdateMetaData(q6isp::capture::sTimeSensitiveUpdate* update);
   void ProcessAtSOF();
-  // The capture modes (capture_modes.cpp), called by the main machine.
-  void DMAModeGo();
-  void DMAOTFModeGo();
-  void OTFModeGo();
-  void SifDMAModeGo();
-  void StandbyModeGo();
-  void SkipOneFrameGo();
-  void ReadyToArm(bool dma);
+  // The capture modes (capture_modes.cpp), called by the main machine, which uses no result.
+  int DMAModeGo();
+  int DMAOTFModeGo();
+  int OTFModeGo();
+  int SifDMAModeGo();
+  int StandbyModeGo();
+  int SkipOneFrameGo();
+  int ReadyToArm(bool dma);
+  /// The power-up's frame state: no frame buffers, the filter's own hand-shake record, RVSYNC
+  /// counters at -1 so that the first sync gives 0, `startupFrames` first frames.
+  void StreamStatePowerUp(int32_t startupFrames);
+  /// A stream's start: its first record is built from defaults.
+  void StreamStateReset();
+  /// The host-metadata buffer of the frame in work; null without one.
+  CBuffer* CurrentHostMetaBufferGet() const { return held_.hostMetadata; }
   // Start and stop (capture_start.cpp, capture_streaming.cpp, capture_stop.cpp).
   void CaptureDataReset();
   int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned short gain);

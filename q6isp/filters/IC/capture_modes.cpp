@@ -16,8 +16,7 @@ enum eFrameMode : uint64_t { kModeDma = 1, kModeOtf = 2, kModeDmaOtf = 4 };
 
 }  // namespace
 
-/// Arms the sensor interface for the next frame; bit 0 of the answer set: armed.
-void CImageCaptureQ3::DMAModeGo() {
+int CImageCaptureQ3::DMAModeGo() {
   const bool noRaw = RawBufferRequest(true) != 0;
   if (currentMeta_ != nullptr) {
     currentMeta_->head.streamWord =
@@ -32,9 +31,10 @@ void CImageCaptureQ3::DMAModeGo() {
   SensorInterfaceGo(static_cast<int>(SifIndexGet()));
   MetaBufferGet();
   if (noRaw) CFSM::PostCallback(fsm_, ic_fsm::kDMAPartDone);
+  return 0;
 }
 
-void CImageCaptureQ3::DMAOTFModeGo() {
+int CImageCaptureQ3::DMAOTFModeGo() {
   const bool noRaw = RawBufferRequest(false) != 0;
   if (currentMeta_ != nullptr) {
     currentMeta_->head.streamWord =
@@ -45,9 +45,10 @@ void CImageCaptureQ3::DMAOTFModeGo() {
   if (VisionResizeWanted()) VisionResizeSetup();
   CaptureDataSend(held_.metadata);
   if (noRaw) CFSM::PostCallback(fsm_, ic_fsm::kDMAPartDone);
+  return 0;
 }
 
-void CImageCaptureQ3::OTFModeGo() {
+int CImageCaptureQ3::OTFModeGo() {
   if (currentMeta_ != nullptr) {
     currentMeta_->head.streamWord =
         stream_word::kStreamingMode.with(currentMeta_->head.streamWord.get(), kModeOtf);
@@ -55,9 +56,10 @@ void CImageCaptureQ3::OTFModeGo() {
   CaptureDataSend2Stat(held_.metadata, nullptr);
   CaptureDataSend2AFEProc(held_.metadata);
   CaptureDataSend(held_.metadata);
+  return 0;
 }
 
-void CImageCaptureQ3::SifDMAModeGo() {
+int CImageCaptureQ3::SifDMAModeGo() {
   const bool noRaw = RawBufferRequest(true) != 0;
   if (currentMeta_ != nullptr) {
     currentMeta_->head.streamWord =
@@ -68,31 +70,51 @@ void CImageCaptureQ3::SifDMAModeGo() {
   AFEProcSetup(currentMeta_);
   SensorInterfaceGo(static_cast<int>(SifIndexGet()));
   if (noRaw) CFSM::PostCallback(fsm_, ic_fsm::kDMAPartDone);
+  return 0;
 }
 
-void CImageCaptureQ3::StandbyModeGo() {
+int CImageCaptureQ3::StandbyModeGo() {
   ReleaseHeld(held_.hostMetadata);
   ReleaseHeld(held_.statisticsSide[0]);
   ReleaseHeld(held_.statisticsSide[1]);
   SensorInterfaceUnArm();
   MetaBufferGet();
+  return 0;
 }
 
-void CImageCaptureQ3::SkipOneFrameGo() {
+int CImageCaptureQ3::SkipOneFrameGo() {
   SensorInterfaceUnArm();
   MetaBufferGet();
+  return 0;
 }
 
-void CImageCaptureQ3::ReadyToArm(bool dma) {
+int CImageCaptureQ3::ReadyToArm(bool dma) {
   const int armed = SensorInterfaceGo(static_cast<int>(SifIndexGet()));
   MetaBufferGet();
   if ((armed & 1) == 0) {
     CFSM::PostCallback(fsm_, dma ? ic_fsm::kArmFailedDMA : ic_fsm::kArmFailedStandby);
   }
+  return 0;
 }
 
 bool CImageCaptureQ3::VisionResizeWanted() const {
   if (visionRawResize_ != 0) return true;
   return currentMeta_ != nullptr && currentMeta_->head.vision != 0 &&
          currentMeta_->tail.secondReadoutMark != 0;
+}
+
+void CImageCaptureQ3::StreamStatePowerUp(int32_t startupFrames) {
+  MetaBufferRelease();
+  BuffersRelease();
+  templateRecord_ = nullptr;
+  frameInfo_ = &ownFrameInfo_;
+  frameTimes_.frameStartCount = 0xFFFFFFFF;
+  frameTimes_.processedCount = 0xFFFFFFFF;
+  frame_.firstFrames = startupFrames;
+}
+
+void CImageCaptureQ3::StreamStateReset() {
+  templateRecord_ = nullptr;
+  frame_.newFrameCount = 0;
+  frame_.errorFlags = 0;
 }

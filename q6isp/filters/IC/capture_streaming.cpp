@@ -226,7 +226,7 @@ void CImageCaptureQ3::OutOfSyncErrorRecoverStart() {
   frame_.inProcessing = 0;
   frame_.frameSent = 0;
   ReleaseHeld(lineState_.rawBuffer);
-  frame_.mipiRecoveryCountdown = 2;
+  mipiRecoveryCountdown_ = 2;
   MetaBufferGet();
   CaptureDataStartExecute(0, true);
   StartStreaming();
