@@ -24,6 +24,7 @@
 #include "q6isp/filters/IC/CImageCaptureQ3Sched.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/capture_settings.h"
+#include "q6isp/filters/IC/capture_frame_state.h"
 #include "q6isp/filters/IC/command_queue.h"
 #include "q6isp/filters/IC/group_sync.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
@@ -54,9 +55,7 @@ class CStrobeDriver;
 struct _clkblk;
 struct sCImageSensorConfig;
 namespace q6isp {
-namespace q6isp {
 struct sAEMetaData;
-}  // namespace q6isp
 }  // namespace q6isp
 struct sUpdateUnit;
 
@@ -455,6 +454,144 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // ---- end of ic-props ----
 
   // ---- ic-frame: metadata record, frame path, streaming start and stop, host metadata ----
+  // The frame record (capture_frame_record.cpp).
+  /// Makes the next frame's record current: a copy of the last one, or defaults for a stream's
+  /// first.
+  void MetaBufferGet();
+  /// Releases every buffer the filter holds for frames.
+  void MetaBufferRelease();
+  /// The address of `section` inside a host-metadata buffer that starts at `hostMetadata`.
+  void* MetaDataOffsetGet(const void* hostMetadata, unsigned long section) const;
+  // The host metadata (capture_host_metadata.cpp).
+  /// The header and per-buffer resets of a buffer just taken from pool 5.
+  void HostMetaBufferPrepare(CBuffer* buffer);
+  /// The per-frame fill; a null buffer only clears the record's flash duration.
+  void UpdateHostMetaData(CBuffer* hostMetadata);
+  void ComputeCameraCalData();
+  const q6isp::HostMetaDataLayout& HostMetaLayoutGet() const { return hostMetaLayout_; }
+  /// Property 0x502: one section on or off; the directory is laid out again.
+  bool HostMetaSectionEnable(unsigned section, bool on);
+  // The frame path (capture_signals.cpp, capture_inputs.cpp, capture_new_frame.cpp,
+  // capture_frame_done.cpp).
+  static void FakeMipiErrCallBack(unsigned long unused, void* filter);
+  int MiscBufferRequest();
+  void BuffersRelease();
+  void UpdateAFDelayedList();
+  void UpdateMetaData(q6isp::capture::sTimeSensitiveUpdate* update);
+  void ProcessAtSOF();
+  // The capture modes (capture_modes.cpp), called by the main machine, which uses no result.
+  int DMAModeGo();
+  int DMAOTFModeGo();
+  int OTFModeGo();
+  int SifDMAModeGo();
+  int StandbyModeGo();
+  int SkipOneFrameGo();
+  int ReadyToArm(bool dma);
+  /// The power-up's frame state: no frame buffers, the filter's own hand-shake record, RVSYNC
+  /// counters at -1 so that the first sync gives 0, `startupFrames` first frames.
+  void StreamStatePowerUp(int32_t startupFrames);
+  /// A stream's start: its first record is built from defaults.
+  void StreamStateReset();
+  /// The host-metadata buffer of the frame in work; null without one.
+  CBuffer* CurrentHostMetaBufferGet() const { return held_.hostMetadata; }
+  // Start and stop (capture_start.cpp, capture_streaming.cpp, capture_stop.cpp).
+  void CaptureDataReset();
+  int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned short gain);
+  void OutOfSyncErrorRecoverStart();
+  void UpdateCoolDownState();
+  /// The frame hand-shake record the filter's messages carry (FSMPowerUp points it at its own).
+  void FrameInfoRecordSet(q6isp::wire::sFrameExtraInfo* record) { frameInfo_ = record; }
+  q6isp::wire::sFrameExtraInfo* OwnFrameInfoGet() { return &ownFrameInfo_; }
+
+ protected:
+  q6isp::capture::sFramePathState frame_;
+  q6isp::capture::sHeldBuffers held_;
+  q6isp::capture::sStreamPause pause_;
+  q6isp::wire::sFrameExtraInfo ownFrameInfo_{};
+  q6isp::wire::sFrameExtraInfo* frameInfo_ = &ownFrameInfo_;
+  q6isp::HostMetaDataLayout hostMetaLayout_ = q6isp::capture::HostMetadataSectionInit({});
+  q6isp::capture::sPowerStore powerStore_;
+  q6isp::capture::sCalibrationPoint calibrationPoint_;
+  /// The record the next one copies; null builds the next from defaults.
+  q6isp::sMetaData* templateRecord_ = nullptr;
+  q6isp::capture::sFlashStateBlock flashState_ = q6isp::capture::FlashStateDefaults();
+  // What decides the sections the directory starts with (CommonInitialization sets them).
+  bool powerSupplyPresent_ = false;
+  bool projectorSection_ = false;
+  uint32_t statisticsSectionSize_ = 0;
+  /// The AXI status words that the AXI interrupt stores: front-end and back-end reads, the front
+  /// end's two writes, the back end's write and two more.
+  std::array<uint32_t, 7> axiErrors_{};
+  /// The sensor keeps its configuration across a warm start.
+  uint8_t sensorConfigRetained_ = 0;
+
+ private:
+  // The steps of the frame path.
+  int SignalFrameEdges(os::Semaphore semaphore);
+  int SignalErrors(os::Semaphore semaphore);
+  int SignalDevices(os::Semaphore semaphore);
+  void FallingSync();
+  void DmaDone();
+  void RisingSync();
+  void NotArmed();
+  void MipiError();
+  void SifError();
+  void FrameDoneTimeout();
+  void AxiErrors();
+  void CapturePrepDone();
+  void ProjectorTimer();
+  void SensorBootDone();
+  void BandwidthRefresh();
+  void TraceTrigger();
+  void StreamPauseStep();
+  void WatchdogRestart(uint32_t frameRate);
+  void AwbInput(CBuffer* result, CBuffer* companion);
+  void LensShadingInput(CBuffer* buffer);
+  void MotionInput(CBuffer* buffer);
+  void FirstFrameSettings(const uint32_t* words);
+  void StreamPauseRequest(uint32_t word);
+  void NewFrameRecordFields();
+  void QuadraFrame();
+  void HdrCurvesAtSOF(q6isp::sMetaData& record, uint32_t mode);
+  void SecondReadoutMark();
+  uint32_t ModeEvent(uint32_t mode) const;
+  bool VisionResizeWanted() const;
+  void SplitPDReadout();
+  void SplitPDMetaData();
+  void ProjectorFrameMeta();
+  void FrameSend(CBuffer* metadata);
+  void DisarmOutputDma();
+  void StampRecord(q6isp::sMetaData& record);
+  int PostFrame(size_t port, std::span<CBuffer* const> buffers);
+  void PostAndWait(size_t port, std::span<CBuffer* const> buffers, os::Timeout ticks,
+                   const char* caller);
+  void LensShadingFeedback(CBuffer* metadata, q6isp::sMetaData& record);
+  q6isp::capture::sFrameDefaults FrameDefaultsGather(const sCImageSensorConfig* config) const;
+  q6isp::capture::sFrameRefresh FrameRefreshGather() const;
+  q6isp::capture::sHostFrameSource HostSourceGather(const q6isp::sMetaData& record) const;
+  void StrobeReportGather(q6isp::capture::sHostStrobeReport& report) const;
+  void SplitPDPrint(const q6isp::sMetaData& record) const;
+  void ServicesGather(q6isp::capture::sHostFrameSource& in);
+  void ServiceSectionsFill(std::span<std::byte> buffer);
+  void CaptureGeometryStart(const sCImageSensorConfig& config);
+  void SensorConfigurationStart(const sCImageSensorConfig& config);
+  void ReceiverStart(const sCImageSensorConfig& config, unsigned int argument);
+  void MipiLinkStart(const sCImageSensorConfig& config, unsigned int argument);
+  void FrameRateStart(const sCImageSensorConfig& config);
+  void FirstExposureStart(const sCImageSensorConfig& config);
+  void SecondReadoutStart(const sCImageSensorConfig& config);
+  void SensorInterfaceStart();
+  void SideBandConfigure(const sCImageSensorConfig& config);
+  void SideBandStop();
+  void BlackLevelStart(const sCImageSensorConfig& config);
+  void StreamResume();
+  void StreamPause(bool debug);
+  void ReleaseHeld(CBuffer*& buffer);
+
+  q6isp::capture::sFrameDefaults defaultsScratch_{};
+  q6isp::capture::sFrameFocusValues focusValues_{};
+
+ public:
   // ---- end of ic-frame ----
 
   // ---- ic-sched: exposure schedule, focus movement, the machines' actions ----
