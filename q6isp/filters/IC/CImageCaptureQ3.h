@@ -434,6 +434,20 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   // ---- end of ic-sched ----
 
   // ---- ic-hw: the hardware face, discovery, flash, sensor-interface arming ----
+  /// The face the shared hardware, discovery and flash operations see of this filter; the Q8
+  /// layer's constructor sets it (CImageCaptureQ8 implements the face).
+  class CCaptureFilterFace* HardwareFaceGet() const { return hardwareFace_; }
+  /// Installs the simulated sensor `id`: 0xBEEF the dummy sensor, 0 refused (answers 0), any
+  /// other a probe of the simulated-sensor table. Answers the table index.
+  int InstallFakeSensor(uint32_t id);
+  /// The reset's discovery: calibration memory, the sensor's start-up, focus, strobe, LED; only
+  /// while the devices are not initialised and the bus works.
+  void DevicesDiscover();
+
+ protected:
+  class CCaptureFilterFace* hardwareFace_ = nullptr;
+
+ public:
   // ---- end of ic-hw ----
 
   // ---- ic-proj: projector control, safety and scripts ----

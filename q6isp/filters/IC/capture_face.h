@@ -30,7 +30,9 @@ class CPipe;
 class CSensorTuningParam;
 class CStrobeDriver;
 struct sCImageSensorInfo;
+namespace q6isp {
 struct sMetaData;
+}  // namespace q6isp
 
 /// The device slots of a capture filter (`AttachDevice`).
 enum eDeviceType : uint32_t {
@@ -236,7 +238,7 @@ class CCaptureFilterFace {
   virtual sCaptureFrameTimes& FrameTimesGet() = 0;
   virtual sCaptureLineState& LineStateGet() = 0;
   /// The record of the frame in work; null between frames.
-  virtual sMetaData* FrameRecordGet() = 0;
+  virtual q6isp::sMetaData* FrameRecordGet() = 0;
   /// The frame in work's SIFR and thumbnail fields.
   virtual sCaptureFrameSifr& FrameSifrGet() = 0;
   virtual bool StreamingGet() const = 0;
