@@ -445,6 +445,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   void DevicesDiscover();
 
  protected:
+  /// A new sensor's capture configuration: configuration 0, the sensor interface reset, the raw
+  /// output size of the sensor's first mode.
+  void CaptureConfigurationRestart();
   class CCaptureFilterFace* hardwareFace_ = nullptr;
 
  public:
