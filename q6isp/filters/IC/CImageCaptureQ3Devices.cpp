@@ -61,69 +61,52 @@ constexpr uint32_t kRealSensorId = 0;
 }  // namespace
 
 int CImageCaptureQ3::SensorDiscover() {
-  if (hardwareFace_ == nullptr) return 0;
-  capture_discovery::CDeviceDiscovery discovery(*hardwareFace_,
-                                                capture_discovery::kClassicDiscovery);
+  capture_discovery::CDeviceDiscovery discovery(*this, capture_discovery::kClassicDiscovery);
   return static_cast<int>(discovery.SensorDiscover(sensorPowered_ != 0));
 }
 
 int CImageCaptureQ3::FakeSensorDiscover(uint64_t index, const char* name, const void* table,
                                         uint32_t fakeId) {
-  if (hardwareFace_ == nullptr) return static_cast<int>(index);
-  capture_discovery::CDeviceDiscovery discovery(*hardwareFace_,
-                                                capture_discovery::kClassicDiscovery);
+  capture_discovery::CDeviceDiscovery discovery(*this, capture_discovery::kClassicDiscovery);
   return static_cast<int>(discovery.FakeSensorDiscover(
       index, name, static_cast<const sFakeSensorProbeRow*>(table), fakeId));
 }
 
 int CImageCaptureQ3::AutoFocusDiscover(uint64_t index, const char* name, const void* table,
                                        unsigned long /*channel*/) {
-  if (hardwareFace_ == nullptr) return static_cast<int>(index);
-  capture_discovery::CDeviceDiscovery discovery(*hardwareFace_,
-                                                capture_discovery::kClassicDiscovery);
+  capture_discovery::CDeviceDiscovery discovery(*this, capture_discovery::kClassicDiscovery);
   return static_cast<int>(
       discovery.AutoFocusDiscover(index, name, static_cast<const AutoFocusProbe*>(table)));
 }
 
 int CImageCaptureQ3::StrobeDiscover(uint64_t index, const char* name) {
-  if (hardwareFace_ == nullptr) return static_cast<int>(index);
-  capture_discovery::CDeviceDiscovery discovery(*hardwareFace_,
-                                                capture_discovery::kClassicDiscovery);
+  capture_discovery::CDeviceDiscovery discovery(*this, capture_discovery::kClassicDiscovery);
   return static_cast<int>(discovery.StrobeDiscover(index, name));
 }
 
 int CImageCaptureQ3::NVStorageDiscover(uint64_t index, const char* name) {
-  if (hardwareFace_ == nullptr) return static_cast<int>(index);
-  capture_discovery::CDeviceDiscovery discovery(*hardwareFace_,
-                                                capture_discovery::kClassicDiscovery);
+  capture_discovery::CDeviceDiscovery discovery(*this, capture_discovery::kClassicDiscovery);
   return static_cast<int>(discovery.NVStorageDiscover(index, name));
 }
 
 int CImageCaptureQ3::LEDDiscover(uint64_t index, const char* name) {
-  if (hardwareFace_ == nullptr) return static_cast<int>(index);
-  capture_discovery::CDeviceDiscovery discovery(*hardwareFace_,
-                                                capture_discovery::kClassicDiscovery);
+  capture_discovery::CDeviceDiscovery discovery(*this, capture_discovery::kClassicDiscovery);
   return static_cast<int>(discovery.LEDDiscover(index, name));
 }
 
 int CImageCaptureQ3::ProcessNVStorage() {
-  if (hardwareFace_ == nullptr) return 0;
-  capture_discovery::CDeviceDiscovery discovery(*hardwareFace_,
-                                                capture_discovery::kClassicDiscovery);
+  capture_discovery::CDeviceDiscovery discovery(*this, capture_discovery::kClassicDiscovery);
   discovery.ProcessNVStorage();
   return 0;
 }
 
 void CImageCaptureQ3::DevicesDiscover() {
-  if (hardwareFace_ == nullptr) return;
-  capture_discovery::CDeviceDiscovery discovery(*hardwareFace_,
-                                                capture_discovery::kClassicDiscovery);
+  capture_discovery::CDeviceDiscovery discovery(*this, capture_discovery::kClassicDiscovery);
   discovery.DevicesDiscover(nullptr);
 }
 
 int CImageCaptureQ3::InstallFakeSensor(uint32_t id) {
-  if (hardwareFace_ == nullptr) return 0;
-  CCaptureFilterFace& face = *hardwareFace_;
+  CCaptureFilterFace& face = *this;
   capture_discovery::CDeviceDiscovery discovery(face, capture_discovery::kClassicDiscovery);
   sCaptureModule& module = face.ModuleGet();
   sCImageSensorInfo& info = face.SensorInfoRecordGet();
@@ -163,7 +146,7 @@ int CImageCaptureQ3::InstallFakeSensor(uint32_t id) {
 }
 
 void CImageCaptureQ3::CaptureConfigurationRestart() {
-  sCaptureLineState& line = hardwareFace_->LineStateGet();
+  sCaptureLineState& line = lineState_;
   line.configIndex = 0;
   if (sensorInterface_ != nullptr) sensorInterface_->Reset();
   if (sensor_ == nullptr) return;

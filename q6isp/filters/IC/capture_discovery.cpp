@@ -278,7 +278,7 @@ uint64_t CDeviceDiscovery::NVStorageDiscover(uint64_t index, const char* name) {
       });
   filter_.DiscoverIndexTablesGet().nvStorageDiscoverIndex[filter_.CameraChannelGet()] = found;
   if (memory != nullptr) {
-    module.nvStorage = memory;
+    module.nvStorage = static_cast<CNVStorage*>(memory);
     ProcessNVStorage();
   }
   return found;
@@ -291,7 +291,7 @@ uint64_t CDeviceDiscovery::LEDDiscover(uint64_t index, const char* /*name*/) {
 
 void CDeviceDiscovery::ProcessNVStorage() {
   sCaptureModule& module = filter_.ModuleGet();
-  auto* memory = static_cast<CNVStorage*>(module.nvStorage);
+  CNVStorage* memory = module.nvStorage;
   if (memory == nullptr) return;
   uint8_t head[kNVHeaderBytes] = {};
   if (memory->Read(0, head, sizeof(head)) == 0) return;

@@ -19,6 +19,7 @@ class CBufferPool;
 class CDeviceDriver;
 class CImageSensor;
 class CImageSensorDummy;
+class CNVStorage;
 class CNVStorageColorCal;
 class CNVStorageDispAlsCal;
 class CNVStorageDpc;
@@ -136,7 +137,7 @@ static_assert(sizeof(sCaptureLineState) == 88 && offsetof(sCaptureLineState, raw
 /// What device discovery finds and keeps beside the device slots of eDeviceType and the
 /// stabiliser.
 struct sCaptureModule {
-  CObject* nvStorage;  ///< The calibration memory.
+  CNVStorage* nvStorage;  ///< The calibration memory.
   CDeviceDriver* led;
   CImageSensor* discoveredSensor;  ///< Kept apart from the sensor in use.
   CImageSensorDummy* dummySensor;  ///< "DummySensor", made at power-up.

@@ -57,12 +57,9 @@ constexpr uint32_t kCaptureStopped = 4;
 
 }  // namespace
 
-sDiscoverIndexTables CImageCaptureQ8::discoverIndexTables{};
-
 CImageCaptureQ8::CImageCaptureQ8(const char* name, CObject* parent, int debugLevel,
                                  unsigned long channel, bool run)
     : CImageCaptureQ3(parent, name, debugLevel, channel), hw_(*this, kClassicLineRow) {
-  hardwareFace_ = this;
   CommonInitialization();
   hw_.intCollectDMA = 0;
   hw_.intCollectedDMA = 0;
@@ -181,10 +178,6 @@ CDeviceDriver* CImageCaptureQ8::DeviceGet(eDeviceType type) const {
     default:
       return nullptr;
   }
-}
-
-int CImageCaptureQ8::AttachDevice(eDeviceType type, CDeviceDriver* device) {
-  return CImageCaptureQ3::AttachDevice(type, device);
 }
 
 uint32_t CImageCaptureQ8::CaptureStateGet() const {

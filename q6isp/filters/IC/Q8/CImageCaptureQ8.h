@@ -5,8 +5,9 @@
 // commands and bindings to the wrapper whose task runs it.
 //
 // The layer owns its MIPI receiver driver. It has no replay of its own: the replay hooks answer
-// that none runs. The class implements the capture-filter face over the classic filter's fields
-// and keeps the face's own records (frame times, line state, module, the frame's SIFR fields).
+// that none runs. The class implements the capture-filter face over the classic filter's fields,
+// and keeps the face's records that the classic filter lacks (the frame's SIFR fields, the
+// sensor information).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/hardware/capture_hardware.h"
 
-class CImageCaptureQ8 : public CImageCaptureQ3, public CCaptureFilterFace {
+class CImageCaptureQ8 : public CImageCaptureQ3 {
  public:
   /// Runs CommonInitialization, clears the completion words, makes "RawProxy" and runs the task
   /// when `run` is set.
@@ -57,26 +58,23 @@ class CImageCaptureQ8 : public CImageCaptureQ3, public CCaptureFilterFace {
   bool CheckBusySource() override;
   int VisionResizeSetup() override;
   int SifCompressedSizeProcess(CBuffer* hostMeta) override;
-  int AFEProcSetup(const sMetaData* meta) override;
+  int AFEProcSetup(const q6isp::sMetaData* meta) override;
   int CaptureDataStop(bool projectorOff) override;
   int SensorInterfaceGo2(int index) override;
   int PDMGetParams(void* out, unsigned long parts, const q6isp::wire::sBTRect* crop) override;
 
   // The capture-filter face.
-  CObject* FilterObjectGet() override { return this; }
   uint32_t CameraChannelGet() const override { return static_cast<uint32_t>(channel_); }
   /// The channel's connectivity record's sensor-interface unit (it may change at run time).
   uint32_t SifIndexGet() const override;
   CDeviceDriver* DeviceGet(eDeviceType type) const override;
-  int AttachDevice(eDeviceType type, CDeviceDriver* device) override;
-  COisDevice* StabiliserGet() override { return ois_; }
   void StabiliserAttach(COisDevice* stabiliser) override { ois_ = stabiliser; }
   sCaptureModule& ModuleGet() override { return module_; }
   sCImageSensorInfo& SensorInfoRecordGet() override { return sensorInfo_; }
-  sDiscoverIndexTables& DiscoverIndexTablesGet() override { return discoverIndexTables; }
+  sDiscoverIndexTables& DiscoverIndexTablesGet() override { return discoverIndex; }
   sCaptureFrameTimes& FrameTimesGet() override { return frameTimes_; }
   sCaptureLineState& LineStateGet() override { return lineState_; }
-  q6isp::sMetaData* FrameRecordGet() override { return frameRecord_; }
+  q6isp::sMetaData* FrameRecordGet() override { return currentMeta_; }
   sCaptureFrameSifr& FrameSifrGet() override { return frameSifr_; }
   bool StreamingGet() const override { return streamingMode_ != 0; }
   uint32_t CaptureStateGet() const override;
@@ -95,27 +93,18 @@ class CImageCaptureQ8 : public CImageCaptureQ3, public CCaptureFilterFace {
 
   CCaptureHardware& HardwareGet() { return hw_; }
   const CCaptureHardware& HardwareGet() const { return hw_; }
-  /// The frame path hands the record of the frame in work (null between frames).
-  void FrameRecordSet(q6isp::sMetaData* record) { frameRecord_ = record; }
   /// The projector options word (bit 0: leave its error interrupt unchecked; bit 1: do not
   /// enable it).
   void ProjectorOptionsSet(uint32_t options) { projectorOptions_ = options; }
-
-  /// Where discovery continues, per channel and kind of device; cleared on a cold start.
-  static sDiscoverIndexTables discoverIndexTables;
 
  private:
   /// The capture-DMA-done event: traced, then the main machine's frame-done event (event 21),
   /// or, with dual-bank writing on a single-bank frame, the second bank's frame.
   void CaptureDmaDoneProcess();
 
-  // The face's records; declared before the component, which keeps references to them.
-  sCaptureFrameTimes frameTimes_{};
-  sCaptureLineState lineState_{};
-  sCaptureModule module_{};
+  // The face's records beside the classic filter's.
   sCaptureFrameSifr frameSifr_{};
   sCImageSensorInfo sensorInfo_{};
-  q6isp::sMetaData* frameRecord_ = nullptr;
   uint32_t projectorOptions_ = 0;
   CCaptureHardware hw_;
   /// 1: the sensor-interface bit-9 event re-arms the interface. 0 at construction; nothing

@@ -32,6 +32,6 @@ int CImageCaptureQ8::SifCompressedSizeProcess(CBuffer* hostMeta) {
 
 // The frame record carries no AFE-processing route, and the frame path hands this layer neither
 // of the frame's metadata buffers: neither hand-over is made here.
-int CImageCaptureQ8::AFEProcSetup(const sMetaData* /*meta*/) { return 0; }
+int CImageCaptureQ8::AFEProcSetup(const q6isp::sMetaData* /*meta*/) { return 0; }
 
 int CImageCaptureQ8::VisionResizeSetup() { return 0; }
