@@ -25,6 +25,7 @@
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/capture_settings.h"
 #include "q6isp/filters/IC/capture_frame_state.h"
+#include "q6isp/filters/IC/capture_flash.h"
 #include "q6isp/filters/IC/command_queue.h"
 #include "q6isp/filters/IC/group_sync.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
@@ -816,6 +817,53 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // ---- end of ic-sched ----
 
   // ---- ic-hw: the hardware face, discovery, flash, sensor-interface arming ----
+  /// Installs the simulated sensor `id`: 0xBEEF the dummy sensor, 0 refused (answers 0), any
+  /// other a probe of the simulated-sensor table. Answers the table index.
+  int InstallFakeSensor(uint32_t id);
+  /// The reset's discovery: calibration memory, the sensor's start-up, focus, strobe, LED; only
+  /// while the devices are not initialised and the bus works.
+  void DevicesDiscover();
+
+ protected:
+  /// A new sensor's capture configuration: configuration 0, the sensor interface reset, the raw
+  /// output size of the sensor's first mode.
+  void CaptureConfigurationRestart();
+
+  // The flash sequence's actions (CImageCaptureQ3Flash.cpp).
+  int FSMFlashOffFrameDone();
+  int FSMFlashPreflash1Start();
+  int FSMFlashPreflash1AEUpdate();
+  int FSMFlashPreflash1AWBUpdate();
+  int FSMFlashPreflash2Start();
+  int FSMFlashPreflash2AEUpdate();
+  int FSMFlashPreflashAFUpdate();
+  int FSMFlashPreflash2AWBUpdate();
+  int FSMPreflashDone();
+  int FSMPMainflashDelayDone();
+  int FSMPMainflashAEDone();
+  int FSMFlashMainFlashSettingApplied();
+  int FSMFlashMainFlash1FrameDone();
+  int FSMFlashMainFlash1Done();
+  int FSMFlashMainFlash2FrameDone();
+  int FSMFlashMainFlash2Done();
+  /// Pre-flash programming of the strobe.
+  void FSMFlashPreflashCommon();
+  /// Starts the flash timer for `ms` milliseconds.
+  void FlashTimerStart(uint32_t ms);
+
+  /// The request's own words beside the flash command's (flashParams_), and the flash words the
+  /// frame path reports with each frame.
+  capture_flash::sFlashRequest flashRequest_{};
+  capture_flash::sFlashFrameWords flashWords_{.strengthRatio = 256,
+                                              .ratioBase = 256,
+                                              .flashStage = capture_flash::kStageIdle,
+                                              .whiteBalanceStage = capture_flash::kStageIdle,
+                                              .focusStage = capture_flash::kStageIdle};
+  uint8_t mainFlashArmed_ = 0;
+  uint64_t preflashStartTime_ = 0;  ///< Time codes.
+  uint64_t preflashEndTime_ = 0;
+
+ public:
   // ---- end of ic-hw ----
 
   // ---- ic-proj: projector control, safety and scripts ----
