@@ -22,11 +22,15 @@ class ProjectorHost {
 
   // The filter and its devices.
   virtual const char* Name() const = 0;
+  /// The filter's debug level: errors log from 10, warnings from 20.
+  virtual int DebugLevel() const = 0;
   virtual uint32_t CameraChannel() const = 0;
   virtual CStrobeDriver* Strobe() const = 0;
   virtual CImageSensor* Sensor() const = 0;
   /// The sensor's configuration in use, for its maximum frame rate.
   virtual uint32_t ConfigurationIndex() const = 0;
+  /// The sensor applies a new frame rate a frame late (the infrared sensors of the front pair).
+  virtual bool SensorDelaysFrameRate() const = 0;
 
   // The stream.
   virtual bool Streaming() const = 0;
