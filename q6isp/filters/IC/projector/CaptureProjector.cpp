@@ -105,7 +105,8 @@ void CaptureProjector::LoadDefaultModes(CStrobeDriver* driver) {
   if (modes_ == nullptr || driver == nullptr) return;
   ProjectorMode* scratch = new (std::nothrow) ProjectorMode[kModes]{};
   if (scratch == nullptr) return;
-  const uint32_t count = std::min<uint32_t>(driver->GetProjectorDefaultLUT(scratch, kModes), kModes);
+  const uint32_t count =
+      std::min<uint32_t>(driver->GetProjectorDefaultLUT(scratch, kModes), kModes);
   for (uint32_t i = 0; i < count; ++i) ProjectorLUTUpdate(&scratch[i], i, scratch[i].lutEntry);
   IRProjectorControl& filler = Filler();
   filler.mode = scratch[0];

@@ -86,7 +86,8 @@ void CaptureProjector::CheckBeforeTrigger() {
                    static_cast<unsigned long long>(r.pulseStart),
                    static_cast<int>(h.usage.withoutFiring),
                    static_cast<unsigned long long>(frameStart));
-    h.dumpFlags = static_cast<uint16_t>(HistoryBlock::kSummaryPending.with(uint32_t{h.dumpFlags}, false));
+    h.dumpFlags =
+        static_cast<uint16_t>(HistoryBlock::kSummaryPending.with(uint32_t{h.dumpFlags}, false));
   }
   Driver()->StrobePulseCountGet(true);
   if (runState_ == RunState::kPowerOffRequested) {
@@ -103,7 +104,8 @@ void CaptureProjector::CountFloods(const HistoryRecord& r, uint64_t frameStart) 
   HistoryBlock& h = history_;
   if (r.depthCode == kFloodCode) {
     if (h.consecutiveFloods == 0) h.firstFloodStart = frameStart;
-    if (r.framePeriod < kConsecutivePeriod && h.consecutiveFloods < UINT8_MAX) ++h.consecutiveFloods;
+    if (r.framePeriod < kConsecutivePeriod && h.consecutiveFloods < UINT8_MAX)
+      ++h.consecutiveFloods;
   } else {
     h.consecutiveFloods = 0;
     if (r.depthCode != 0) {
@@ -138,18 +140,17 @@ void CaptureProjector::CheckAfterControl() {
   const uint64_t now = NowUs();
   const uint64_t frameStart = host_.FrameStartUs();
   if (now - frameStart > kJitter && runState_ != RunState::kStopped) {
-    PROJECTOR_WARNING("A big jitter detected frm %d @%llu, %llu\n",
-                      static_cast<int>(host_.FrameCount()),
-                      static_cast<unsigned long long>(frameStart),
-                      static_cast<unsigned long long>(now));
+    PROJECTOR_WARNING(
+        "A big jitter detected frm %d @%llu, %llu\n", static_cast<int>(host_.FrameCount()),
+        static_cast<unsigned long long>(frameStart), static_cast<unsigned long long>(now));
   }
   if (Debug(stream_debug::kStartTrace)) {
     const ProjectorMode::Pulse* p = mode.pulses;
-    CLogger::Print("ProjectorConfig: expo %d {%d, %d, %d, %d, %d} - @ %llu uS\n",
-                   static_cast<int>(pw), static_cast<int>(uint32_t{p[0].current}),
-                   static_cast<int>(uint32_t{p[1].current}), static_cast<int>(uint32_t{p[2].current}),
-                   static_cast<int>(uint32_t{p[3].current}), static_cast<int>(uint32_t{p[4].current}),
-                   static_cast<unsigned long long>(now));
+    CLogger::Print(
+        "ProjectorConfig: expo %d {%d, %d, %d, %d, %d} - @ %llu uS\n", static_cast<int>(pw),
+        static_cast<int>(uint32_t{p[0].current}), static_cast<int>(uint32_t{p[1].current}),
+        static_cast<int>(uint32_t{p[2].current}), static_cast<int>(uint32_t{p[3].current}),
+        static_cast<int>(uint32_t{p[4].current}), static_cast<unsigned long long>(now));
   }
   h.strobeLatch = frameStart - pw + host_.FramePeriodUs();
   if (h.strobeLatch < h.lastFiring + kLatchMargin) {
@@ -232,7 +233,8 @@ void CaptureProjector::DumpHistory(int phase) {
     const size_t index = (h.last + HistoryBlock::kRecords - k) % HistoryBlock::kRecords;
     const HistoryRecord& r = h.records[index];
     if (r.pulseStart == 0 && r.pulseWidth == 0 && r.frameNumber == 0) continue;
-    const uint64_t gap = newerStart > r.pulseStart ? newerStart - r.pulseStart : r.pulseStart - newerStart;
+    const uint64_t gap =
+        newerStart > r.pulseStart ? newerStart - r.pulseStart : r.pulseStart - newerStart;
     if (gap > uint64_t{newerPeriod} + kStrobeGap) {
       PROJECTOR_ERROR("missing track of strobes! %llu - %llu\n",
                       static_cast<unsigned long long>(newerStart),
@@ -243,11 +245,11 @@ void CaptureProjector::DumpHistory(int phase) {
                       static_cast<int>(r.sensorExposure));
     }
     CLogger::Log("    -%02d: st %llu, pw %d, fl %d, nexp %d, {%d, %d, %d}, fc %d, rv %llu\n",
-                    static_cast<int>(k), static_cast<unsigned long long>(r.pulseStart),
-                    static_cast<int>(r.pulseWidth), static_cast<int>(r.framePeriod),
-                    static_cast<int>(r.sensorExposure), int{r.current[0]}, int{r.current[1]},
-                    int{r.current[2]}, int{r.frameNumber},
-                    static_cast<unsigned long long>(r.previousFrameStart));
+                 static_cast<int>(k), static_cast<unsigned long long>(r.pulseStart),
+                 static_cast<int>(r.pulseWidth), static_cast<int>(r.framePeriod),
+                 static_cast<int>(r.sensorExposure), int{r.current[0]}, int{r.current[1]},
+                 int{r.current[2]}, int{r.frameNumber},
+                 static_cast<unsigned long long>(r.previousFrameStart));
     newerStart = r.pulseStart;
     newerPeriod = r.framePeriod;
     newerWidth = r.pulseWidth;

@@ -35,18 +35,18 @@ int CaptureProjector::ProjectorDeviceControl(bool on, uint32_t trigger) {
     return 0;
   }
   driver->LEDTorchControl(trigger);
-  const bool stopped =
-      runState_ == RunState::kStopped || runState_ == RunState::kStopRequested;
+  const bool stopped = runState_ == RunState::kStopped || runState_ == RunState::kStopRequested;
   if (stopped && (trigger == kFrame || trigger == kFrameB)) {
     const ProjectorMode& mode = DriverMode();
     const ProjectorMode::Pulse* p = mode.pulses;
     if (p[0].current != 0u || p[1].current != 0u || p[2].current != 0u) {
       CLogger::Print("trying to config projector in OFF state!\n");
-      CLogger::Print("ProjectorDeviceControl: expo %d {%d, %d, %d, %d, %d} - @ %llu uS\n",
-                     static_cast<int>(uint32_t{mode.lutEntry}), static_cast<int>(uint32_t{p[0].current}),
-                     static_cast<int>(uint32_t{p[1].current}), static_cast<int>(uint32_t{p[2].current}),
-                     static_cast<int>(uint32_t{p[3].current}), static_cast<int>(uint32_t{p[4].current}),
-                     static_cast<unsigned long long>(NowUs()));
+      CLogger::Print(
+          "ProjectorDeviceControl: expo %d {%d, %d, %d, %d, %d} - @ %llu uS\n",
+          static_cast<int>(uint32_t{mode.lutEntry}), static_cast<int>(uint32_t{p[0].current}),
+          static_cast<int>(uint32_t{p[1].current}), static_cast<int>(uint32_t{p[2].current}),
+          static_cast<int>(uint32_t{p[3].current}), static_cast<int>(uint32_t{p[4].current}),
+          static_cast<unsigned long long>(NowUs()));
     }
   } else if (trigger == kPowerUp) {
     PowerUpWait(driver);
@@ -125,8 +125,7 @@ void CaptureProjector::PowerUpWait(CStrobeDriver* driver) {
 
 void CaptureProjector::TracePowerUp(uint8_t state) {
   if (line_ != Line::kClassic || powerUpTraceCount_ >= kPowerUpTraceEntries) return;
-  powerUpTrace_[powerUpTraceCount_++] = {.state = state,
-                                         .timeUs = static_cast<uint32_t>(NowUs())};
+  powerUpTrace_[powerUpTraceCount_++] = {.state = state, .timeUs = static_cast<uint32_t>(NowUs())};
 }
 
 void CaptureProjector::PrintPowerUpTrace() {

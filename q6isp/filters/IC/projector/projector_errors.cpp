@@ -1,5 +1,6 @@
 // The error filter: a driver error becomes two error words for section 28, frame-error flags, host
 // notifications and log lines; over-current interrupts are tracked over the following frames.
+#include "base/arithmetic.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/framework/CRPCClient.h"
 #include "q6isp/filters/IC/projector/CaptureProjector.h"
@@ -71,8 +72,8 @@ void CaptureProjector::TakeErrorReport(CStrobeDriver* driver) {
   }
   if (Has(s[1], 2) || Has(s[3], 4)) {
     flags |= frame_error::kThrottle;
-    errors_.throttle = (uint32_t{report.throttle[0]} | ErrorBlock::kThrottleUnreported) +
-                       report.throttle[1];
+    errors_.throttle =
+        (uint32_t{report.throttle[0]} | ErrorBlock::kThrottleUnreported) + report.throttle[1];
     PROJECTOR_ERROR("THROTTLE DETECTED!\n");
   }
   host_.RaiseFrameErrors(flags);

@@ -37,8 +37,8 @@ void CaptureProjector::ReadTemperature(uint8_t request, bool linkWanted) {
   CStrobeDriver* driver = Driver();
   if (driver == nullptr) return;
   temperature_.request = request;
-  temperature_.linkAllowed = linkWanted && CMotionCaptureAOP::instance != nullptr &&
-                             !Debug(stream_debug::kNoLinkMessages);
+  temperature_.linkAllowed =
+      linkWanted && CMotionCaptureAOP::instance != nullptr && !Debug(stream_debug::kNoLinkMessages);
   driver->ProjectorTemperatureReadGet(&temperature_);
 }
 
@@ -57,8 +57,8 @@ void CaptureProjector::RetimeSensor(uint32_t pulseWidth, bool atStart) {
 void CaptureProjector::PlayEntry(IRProjectorControl& copy) {
   const uint32_t exposure = host_.CurrentExposureUs();
   const bool exposureUnset = exposure == kExposureUnset;
-  const bool fits = copy.pulseWidth >= exposure ||
-                    (exposureUnset && host_.HasFrame() && copy.pulseWidth >= host_.FrameExposureUs());
+  const bool fits = copy.pulseWidth >= exposure || (exposureUnset && host_.HasFrame() &&
+                                                    copy.pulseWidth >= host_.FrameExposureUs());
   if (armed_ == 0 || !fits) {
     copy.flags &= ~IRProjectorControl::kFired.mask();
     return;
@@ -276,7 +276,8 @@ void CaptureProjector::ProjectorStop(bool full) {
   CMotionCaptureAOP* link = CMotionCaptureAOP::instance;
   if ((window_.subscribed != 0 || !Debug(stream_debug::kNoScannerCoexistence)) && link != nullptr) {
     if (host_.HasFrame() && host_.FrameScannerState() != WindowBlock::kNoState) {
-      static_cast<void>(ProjectorBrevantSignal(host_.FrameScannerState(), WindowBlock::kStopped, 0));
+      static_cast<void>(
+          ProjectorBrevantSignal(host_.FrameScannerState(), WindowBlock::kStopped, 0));
       host_.SetFrameScannerState(WindowBlock::kNoState);
     }
     link->UnsubscribeBrevantReport();

@@ -58,7 +58,8 @@ int CaptureProjector::ProjectorSafetyCheck() {
     return 1;
   }
   if (s.countedFrames == 0) s.detectionAtCountStart = s.earliestDetection;
-  const uint16_t driverLimit = static_cast<uint16_t>(std::min<uint32_t>(limit, SafetyBlock::kNoLimit));
+  const uint16_t driverLimit =
+      static_cast<uint16_t>(std::min<uint32_t>(limit, SafetyBlock::kNoLimit));
   (flood ? s.floodLimit : s.dotLimit) = driverLimit;
   if (s.countedFrames < UINT16_MAX) ++s.countedFrames;
   if (Debug(stream_debug::kSafetyTrace)) {
@@ -146,7 +147,8 @@ void CaptureProjector::ProjectorSafetyQuery(uint32_t* state, uint32_t* switchOff
     words[3] = static_cast<uint32_t>(s.switchOffTime >> 32);
     words[4] = static_cast<uint32_t>(s.detectionAtSwitchOff);
     words[5] = static_cast<uint32_t>(s.detectionAtSwitchOff >> 32);
-    words[6] = static_cast<uint32_t>(s.switchOffTime) - static_cast<uint32_t>(s.detectionAtSwitchOff);
+    words[6] =
+        static_cast<uint32_t>(s.switchOffTime) - static_cast<uint32_t>(s.detectionAtSwitchOff);
   }
   if (Debug(stream_debug::kSafetyQueryTrace)) {
     CLogger::Print(

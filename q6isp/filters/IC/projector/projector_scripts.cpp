@@ -162,12 +162,11 @@ void CaptureProjector::TraceScript() const {
     CLogger::Print("%s: %d proj params loaded.\n", host_.Name(), static_cast<int>(scriptCount_));
     for (uint32_t i = 0; i < scriptCount_; ++i) {
       const IRProjectorControl& e = script_[i];
-      CLogger::Print("#%d: %x, %d, %d, %d, %d, %d\n", static_cast<int>(i),
-                     uint32_t{e.mode.flags}, static_cast<int>(e.repeat),
-                     static_cast<int>(uint32_t{e.mode.pulses[0].current}),
-                     static_cast<int>(uint32_t{e.mode.pulses[1].current}),
-                     static_cast<int>(uint32_t{e.mode.pulses[2].current}),
-                     static_cast<int>(e.pulseWidth));
+      CLogger::Print(
+          "#%d: %x, %d, %d, %d, %d, %d\n", static_cast<int>(i), uint32_t{e.mode.flags},
+          static_cast<int>(e.repeat), static_cast<int>(uint32_t{e.mode.pulses[0].current}),
+          static_cast<int>(uint32_t{e.mode.pulses[1].current}),
+          static_cast<int>(uint32_t{e.mode.pulses[2].current}), static_cast<int>(e.pulseWidth));
     }
     return;
   }

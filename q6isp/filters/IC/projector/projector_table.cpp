@@ -230,21 +230,21 @@ void CaptureProjector::TraceModes() const {
   for (uint32_t i = 0; i < kModes; ++i) {
     const IRProjectorControl& e = modes_[i];
     const ProjectorMode::Pulse* p = e.mode.pulses;
-    CLogger::Print(
-        "    #%02d:  %x, %d, {%d %d, %d}, {%d, %d, %d}, {%d, %d, %d}, {%d, %d, %d}\n",
-        static_cast<int>(i), Word(e.mode.flags), static_cast<int>(e.pulseWidth),
-        static_cast<int>(Word(p[0].current)), static_cast<int>(Word(p[0].delay)),
-        static_cast<int>(Word(p[0].width)), static_cast<int>(Word(p[1].current)),
-        static_cast<int>(Word(p[1].delay)), static_cast<int>(Word(p[1].width)),
-        static_cast<int>(Word(p[2].current)), static_cast<int>(Word(p[2].delay)),
-        static_cast<int>(Word(p[2].width)), static_cast<int>(Word(p[3].current)),
-        static_cast<int>(Word(p[3].delay)), static_cast<int>(Word(p[3].width)));
+    CLogger::Print("    #%02d:  %x, %d, {%d %d, %d}, {%d, %d, %d}, {%d, %d, %d}, {%d, %d, %d}\n",
+                   static_cast<int>(i), Word(e.mode.flags), static_cast<int>(e.pulseWidth),
+                   static_cast<int>(Word(p[0].current)), static_cast<int>(Word(p[0].delay)),
+                   static_cast<int>(Word(p[0].width)), static_cast<int>(Word(p[1].current)),
+                   static_cast<int>(Word(p[1].delay)), static_cast<int>(Word(p[1].width)),
+                   static_cast<int>(Word(p[2].current)), static_cast<int>(Word(p[2].delay)),
+                   static_cast<int>(Word(p[2].width)), static_cast<int>(Word(p[3].current)),
+                   static_cast<int>(Word(p[3].delay)), static_cast<int>(Word(p[3].width)));
   }
   char pattern[kTracedSlots * 12 + 1] = {};
   size_t used = 0;
   for (size_t s = 0; s < kTracedSlots; ++s) {
-    const int n = snprintf(pattern + used, sizeof pattern - used, " %d.%d,",
-                           static_cast<int>(sequence_[s].mode), static_cast<int>(sequence_[s].count));
+    const int n =
+        snprintf(pattern + used, sizeof pattern - used, " %d.%d,",
+                 static_cast<int>(sequence_[s].mode), static_cast<int>(sequence_[s].count));
     if (n < 0 || static_cast<size_t>(n) >= sizeof pattern - used) break;
     used += static_cast<size_t>(n);
   }
@@ -255,15 +255,15 @@ void CaptureProjector::TraceTable(const IRProjectorControl* table, uint32_t leng
   for (uint32_t i = 0; i <= length; ++i) {
     const IRProjectorControl& e = table[i];
     const ProjectorMode::Pulse* p = e.mode.pulses;
-    CLogger::Print(
-        "%s - %d:  %x, %d, {%d %d, %d}, {%d, %d, %d}, {%d, %d, %d}, {%d, %d, %d}\n", host_.Name(),
-        static_cast<int>(i), Word(e.mode.flags), static_cast<int>(e.pulseWidth),
-        static_cast<int>(Word(p[0].current)), static_cast<int>(Word(p[0].delay)),
-        static_cast<int>(Word(p[0].width)), static_cast<int>(Word(p[1].current)),
-        static_cast<int>(Word(p[1].delay)), static_cast<int>(Word(p[1].width)),
-        static_cast<int>(Word(p[2].current)), static_cast<int>(Word(p[2].delay)),
-        static_cast<int>(Word(p[2].width)), static_cast<int>(Word(p[3].current)),
-        static_cast<int>(Word(p[3].delay)), static_cast<int>(Word(p[3].width)));
+    CLogger::Print("%s - %d:  %x, %d, {%d %d, %d}, {%d, %d, %d}, {%d, %d, %d}, {%d, %d, %d}\n",
+                   host_.Name(), static_cast<int>(i), Word(e.mode.flags),
+                   static_cast<int>(e.pulseWidth), static_cast<int>(Word(p[0].current)),
+                   static_cast<int>(Word(p[0].delay)), static_cast<int>(Word(p[0].width)),
+                   static_cast<int>(Word(p[1].current)), static_cast<int>(Word(p[1].delay)),
+                   static_cast<int>(Word(p[1].width)), static_cast<int>(Word(p[2].current)),
+                   static_cast<int>(Word(p[2].delay)), static_cast<int>(Word(p[2].width)),
+                   static_cast<int>(Word(p[3].current)), static_cast<int>(Word(p[3].delay)),
+                   static_cast<int>(Word(p[3].width)));
   }
 }
 

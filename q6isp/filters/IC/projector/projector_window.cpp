@@ -29,6 +29,10 @@ constexpr uint64_t kNsPerUs = 1000;
 constexpr auto kTimerTrigger = static_cast<eTrigger>(0);
 constexpr auto kTimerSource = static_cast<eExternalTriggerSource>(0x300000);
 constexpr auto kTimerEdge = static_cast<eExternalTriggerEdge>(0);
+/// The driver's debug function of the capacitance monitor: (9, 3, 1) requests a capture,
+/// (9, 3, 2) reads and prints it.
+constexpr uint64_t kCapacitanceFunction = 9, kCapacitanceMonitor = 3, kCaptureRequest = 1,
+                   kCaptureRead = 2;
 
 }  // namespace
 
@@ -74,7 +78,8 @@ uint32_t CaptureProjector::ProjectorBrevantSignal(uint32_t state, uint32_t phase
       break;
     default:
       if (record) host_.SetFrameScannerState(state);
-      history_.dumpFlags = static_cast<uint16_t>(history_.dumpFlags | HistoryBlock::kScannerChanged.mask());
+      history_.dumpFlags =
+          static_cast<uint16_t>(history_.dumpFlags | HistoryBlock::kScannerChanged.mask());
       break;
   }
   if (Debug(stream_debug::kTableTrace)) {
@@ -85,8 +90,9 @@ uint32_t CaptureProjector::ProjectorBrevantSignal(uint32_t state, uint32_t phase
   if (record) host_.SetFrameScannerWindow(phase);
   if (Debug(stream_debug::kNoLinkMessages)) return 0;
   CMotionCaptureAOP* link = CMotionCaptureAOP::instance;
-  return link != nullptr ? static_cast<uint32_t>(link->SendHalvexSignalToBrevant(state, phase, value))
-                         : 0;
+  return link != nullptr
+             ? static_cast<uint32_t>(link->SendHalvexSignalToBrevant(state, phase, value))
+             : 0;
 }
 
 bool CaptureProjector::CapacitanceTestSelected() const {
@@ -109,8 +115,8 @@ void CaptureProjector::ProjectorUpdateBrevantWindow() {
     AnnounceFiring(period);
   }
   const uint64_t sinceStart = NowUs() - host_.FrameStartUs();
-  int64_t lead = int64_t{period} - int64_t{uint32_t{DriverMode().lutEntry}} -
-                 static_cast<int64_t>(sinceStart);
+  int64_t lead =
+      int64_t{period} - int64_t{uint32_t{DriverMode().lutEntry}} - static_cast<int64_t>(sinceStart);
   if (host_.ProjectorFrameStartPending()) lead -= kPendingStartShift;
   window_.lead = static_cast<int32_t>(lead);
   if (lead >= int64_t{window_.threshold}) OpenWindow(lead - WindowBlock::kCloseAhead);
@@ -126,7 +132,8 @@ void CaptureProjector::AnnounceFiring(uint32_t period) {
     static_cast<void>(ProjectorBrevantSignal(1, WindowBlock::kAnnounced, period));
   } else if (host_.HasFrame() &&
              (period != window_.announcedPeriod || host_.FrameScannerState() != window_.lastSent)) {
-    history_.dumpFlags = static_cast<uint16_t>(history_.dumpFlags | HistoryBlock::kScannerChanged.mask());
+    history_.dumpFlags =
+        static_cast<uint16_t>(history_.dumpFlags | HistoryBlock::kScannerChanged.mask());
     const uint32_t state = host_.FrameScannerState();
     if (Debug(stream_debug::kTableTrace)) {
       CLogger::Print("ProjectorBrevantSignal %d %d %d @ %llu\n", static_cast<int>(state),
@@ -135,7 +142,8 @@ void CaptureProjector::AnnounceFiring(uint32_t period) {
     }
     host_.SetFrameScannerWindow(WindowBlock::kAnnounced);
     if (!Debug(stream_debug::kNoLinkMessages) && CMotionCaptureAOP::instance != nullptr) {
-      CMotionCaptureAOP::instance->SendHalvexSignalToBrevant(state, WindowBlock::kAnnounced, period);
+      CMotionCaptureAOP::instance->SendHalvexSignalToBrevant(state, WindowBlock::kAnnounced,
+                                                             period);
     }
   }
   window_.announcedPeriod = period;
@@ -151,12 +159,11 @@ void CaptureProjector::OpenWindow(int64_t windowUs) {
   if (answer < 0) return;
   const uint64_t now = NowUs();
   if (timer_->IsStarted()) {
-    PROJECTOR_WARNING("%s brvwin overlapped: rv0 %llu %d {%d %d}, st %llu rv1 %llu\n",
-                      host_.Name(), static_cast<unsigned long long>(host_.FrameStartUs()),
-                      static_cast<int>(windowUs), static_cast<int>(window_.count),
-                      static_cast<int>(window_.openedAt),
-                      static_cast<unsigned long long>(interruptTimeUs_),
-                      static_cast<unsigned long long>(now));
+    PROJECTOR_WARNING(
+        "%s brvwin overlapped: rv0 %llu %d {%d %d}, st %llu rv1 %llu\n", host_.Name(),
+        static_cast<unsigned long long>(host_.FrameStartUs()), static_cast<int>(windowUs),
+        static_cast<int>(window_.count), static_cast<int>(window_.openedAt),
+        static_cast<unsigned long long>(interruptTimeUs_), static_cast<unsigned long long>(now));
   }
   timer_->Start(static_cast<uint32_t>(static_cast<uint64_t>(windowUs) * kNsPerUs), 1,
                 &ProjectorTimerISRCallBack, this, kTimerTrigger, kTimerSource, kTimerEdge);
@@ -184,7 +191,8 @@ void CaptureProjector::OnTimerSignal() {
 }
 
 void CaptureProjector::CapacitanceStep(CStrobeDriver* driver) {
-  if (window_.count != 0) driver->SpecialFn(kCapacitanceFunction, kCapacitanceMonitor, kCaptureRead, 0);
+  if (window_.count != 0)
+    driver->SpecialFn(kCapacitanceFunction, kCapacitanceMonitor, kCaptureRead, 0);
   const uint64_t since = NowUs() - host_.FrameStartUs();
   const auto lead = static_cast<uint64_t>(window_.lead);
   if (since + kCapacitanceMargin < lead) {
