@@ -26,11 +26,6 @@ struct sCIspMetaDataSharedProjector;
 
 namespace q6isp::projector {
 
-/// Reads one line of a script: blanks and tabs skipped, "#" or "/" a comment, then up to
-/// `maximum` numbers in decimal or "0x" hexadecimal. The count of numbers after the first; 0 for a
-/// blank, comment or one-number line. `mode` 0 is the only form.
-int ParseScriptCmd(char* line, int32_t* values, int maximum, int mode);
-
 /// Which capture line's copy: the classic one also traces its power-up wait and keeps the cold
 /// reading of −273 °C and below at full intensity.
 enum class Line : uint8_t { kClassic, kCore };
@@ -188,7 +183,9 @@ class CaptureProjector {
   void ClearSafety();
 
   // Table building (projector_table.cpp).
-  void ApplyModeRequest(IRProjectorControl& entry, const ProjectorMode& request);
+  /// The request with its placeholders replaced by the module's values (with a driver).
+  ProjectorMode ResolveRequest(const ProjectorMode& request);
+  static void StoreChannels(IRProjectorControl& entry, const ProjectorMode& resolved);
   uint32_t SequenceLength() const;
   uint32_t WriteSequence(IRProjectorControl* table) const;
   void TraceModes() const;

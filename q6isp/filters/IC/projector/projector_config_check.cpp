@@ -2,7 +2,6 @@
 // pulse against the sensor's exposure, the strobe's timing, the usage counters, and the flood
 // checks that switch the projector off; and the dump of the history.
 #include "base/arithmetic.h"
-#include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/filters/IC/projector/CaptureProjector.h"
 #include "q6isp/filters/IC/projector/projector_log.h"
@@ -35,8 +34,7 @@ bool Differ(uint32_t a, uint32_t b) { return (a > b ? a - b : b - a) >= kDiffer;
 }  // namespace
 
 uint32_t CaptureProjector::SensorExposure() const {
-  CImageSensor* sensor = host_.Sensor();
-  return sensor != nullptr ? static_cast<uint32_t>(sensor->SpecialFn(1, 1, 0, 0)) : 0;
+  return host_.HasSensor() ? host_.SensorExposureReport() : 0;
 }
 
 int CaptureProjector::ProjectorConfigCheck(int phase) {

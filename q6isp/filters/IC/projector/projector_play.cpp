@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "base/arithmetic.h"
-#include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/timer/CISPTimer.h"
@@ -43,9 +42,8 @@ void CaptureProjector::ReadTemperature(uint8_t request, bool linkWanted) {
 }
 
 void CaptureProjector::RetimeSensor(uint32_t pulseWidth, bool atStart) {
-  CImageSensor* sensor = host_.Sensor();
-  if (sensor == nullptr || pulseWidth == 0 || pulseWidth == host_.CurrentExposureUs()) return;
-  if (sensor->ExposureTimeUpdate(pulseWidth) == 0) {
+  if (!host_.HasSensor() || pulseWidth == 0 || pulseWidth == host_.CurrentExposureUs()) return;
+  if (host_.SensorExposureTimeUpdate(pulseWidth) == 0) {
     host_.SetCurrentExposureUs(pulseWidth);
   } else if (atStart) {
     PROJECTOR_ERROR("ProjectorStart ExposureTimeUpdate FAILed.\n");
@@ -183,9 +181,8 @@ void CaptureProjector::ProjectorStart() {
     static_cast<void>(ProjectorDeviceControl(true, kPowerUp));
     driver->IsPDECompatible(&RecordMode(), nullptr, &history_.records[history_.next].depthCode,
                             nullptr);
-    CImageSensor* sensor = host_.Sensor();
-    const uint64_t clock = sensor != nullptr ? sensor->MainClockGet() : 0;
-    pulseDurationUnits_ = static_cast<uint32_t>(uint64_t{spec_.pulseDuration} * clock / 1'000'000);
+    pulseDurationUnits_ =
+        static_cast<uint32_t>(uint64_t{spec_.pulseDuration} * host_.SensorClockHz() / 1'000'000);
   }
   SubscribeScanner();
   runState_ = RunState::kRunning;

@@ -6,10 +6,9 @@
 #include <new>
 
 #include "base/arithmetic.h"
-#include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/misc/SysUtil.h"
-#include "q6isp/drivers/SENSOR/sensor_records.h"
+#include "q6isp/filters/IC/ic_properties.h"
 #include "q6isp/filters/IC/projector/CaptureProjector.h"
 #include "q6isp/filters/IC/projector/projector_lock.h"
 #include "q6isp/filters/IC/projector/projector_log.h"
@@ -23,6 +22,8 @@ constexpr char kTestScriptMark[] = "#!framelength";
 /// Bytes after the copied text: two terminating zeros and room for the parser.
 constexpr uint64_t kTextSlack = 2 + 80;
 constexpr int kMaxNumbers = 20;
+/// The script-line parser's integer form.
+constexpr int kIntegers = 0;
 /// Control-script line kinds, by their first number.
 constexpr int32_t kLoopStartLine = 0xF0, kLoopEndLine = 0xF1;
 /// A loop-end count from which the loop runs for ever.
@@ -31,22 +32,7 @@ constexpr uint32_t kForeverFrom = 0xFFFFFF;
 constexpr uint32_t kNoCurrentFrom = 0xFFFF;
 constexpr size_t kScriptChannels = 3;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 }  // namespace
-
-int ParseScriptCmd(char* line, int32_t* values, int maximum, int) {
-  char* p = line;
-  while (IsBlank(*p)) ++p;
-  if (*p == '#' || *p == '/' || *p == '\0') return 0;
-  int read = 0;
-  while (*p != '\0' && read < maximum) {
-    values[read++] = static_cast<int32_t>(NewAtoi(p));
-    while (*p != '\0' && !IsBlank(*p)) ++p;
-    while (IsBlank(*p)) ++p;
-  }
-  return read > 0 ? read - 1 : 0;
-}
 
 uint32_t CaptureProjector::CmdProjectorScriptSet(uint32_t length, uint32_t address) {
   const vrn::ScopedHostRecord host(hal::Address(address), length);
@@ -105,7 +91,7 @@ uint32_t CaptureProjector::LoadScript(char* text, uint32_t length) {
   int32_t loopStart = -1;
   for (char* line = text; line < text + length + 1; line += std::strlen(line) + 1) {
     int32_t values[kMaxNumbers] = {};
-    if (ParseScriptCmd(line, values, kMaxNumbers, 0) == 0) continue;
+    if (ParseScriptLine(line, values, kMaxNumbers, kIntegers) == 0) continue;
     if (test) {
       TakeTestLine(values);
     } else {
@@ -197,27 +183,24 @@ void CaptureProjector::TestMiscUpdate(bool atStart) {
     testIndex_ = 0;
     return;
   }
-  CImageSensor* sensor = host_.Sensor();
+  const bool sensor = host_.HasSensor();
   const bool delayed = host_.SensorDelaysFrameRate();
   if (host_.HasFrame()) host_.SetFrameAnalogGain(host_.AnalogGain());
   const TestScriptRecord& current = testScript_[testIndex_];
-  if (current.analogGain != 0 && sensor != nullptr) {
-    uBTColorEntry16 gain{};
-    std::fill(std::begin(gain.channel), std::end(gain.channel), current.analogGain);
-    sensor->AnalogGainUpdate(gain);
+  if (current.analogGain != 0 && sensor) {
+    host_.SensorAnalogGainUpdate(current.analogGain);
     host_.SetAnalogGain(current.analogGain);
   }
   if (delayed) ApplyPendingRate();
   if (host_.HasFrame()) {
     host_.SetFrameRateWord(static_cast<uint16_t>(host_.FrameRate()));
-    if (sensor != nullptr) host_.SetFrameLength(sensor->TotalVSizeGet());
+    if (sensor) host_.SetFrameLength(host_.SensorFrameLength());
   }
   testIndex_ = base::Remainder(testIndex_ + 1, testCount_);
   const TestScriptRecord& next = testScript_[testIndex_];
-  if (next.frameRate != 0 && sensor != nullptr) {
-    const sCImageSensorConfig* config = sensor->ConfigGet(host_.ConfigurationIndex());
-    const uint16_t most = config != nullptr ? config->maxFrameRate : next.frameRate;
-    host_.SetPendingFrameRate(sensor->FrameRateSet(std::min(next.frameRate, most)));
+  if (next.frameRate != 0 && sensor) {
+    host_.SetPendingFrameRate(
+        host_.SensorFrameRateSet(std::min(next.frameRate, host_.SensorMaxFrameRate())));
   }
   if (!delayed) ApplyPendingRate();
   if (Debug(stream_debug::kStartTrace)) {

@@ -27,30 +27,38 @@ uint32_t Word(const base::Le<uint32_t>& word) { return word; }
 
 }  // namespace
 
-void CaptureProjector::ApplyModeRequest(IRProjectorControl& entry, const ProjectorMode& request) {
-  const bool attached = Present();
+ProjectorMode CaptureProjector::ResolveRequest(const ProjectorMode& request) {
+  ProjectorMode resolved = request;
+  if (!Present()) return resolved;
   for (size_t c = 0; c < kChannels; ++c) {
-    const ProjectorMode::Pulse& asked = request.pulses[c];
-    ProjectorMode::Pulse& stored = entry.mode.pulses[c];
-    uint32_t current = asked.current;
-    uint32_t width = asked.width;
-    if (attached) {
-      if (current == placeholder::kMaximum) {
-        current = spec_.maxCurrent[c];
-      } else if (current == placeholder::kCalibrated) {
-        current = spec_.calibratedCurrent[c];
-        if (current == 0) PROJECTOR_ERROR("Vosmere max current unavailable. Set as ZERO.\n");
-      }
-      if (c == kFloodChannel) {
-        if (width == placeholder::kCalibrated) width = spec_.floodPulseWidth;
-        if (width == placeholder::kHalf) width = spec_.floodPulseWidth / 2;
-      } else if (width == placeholder::kCalibrated || width == placeholder::kHalf) {
-        width = 0;
+    ProjectorMode::Pulse& pulse = resolved.pulses[c];
+    const uint32_t current = pulse.current;
+    if (current == placeholder::kMaximum) {
+      pulse.current = spec_.maxCurrent[c];
+    } else if (current == placeholder::kCalibrated) {
+      pulse.current = spec_.calibratedCurrent[c];
+      if (spec_.calibratedCurrent[c] == 0) {
+        PROJECTOR_ERROR("Vosmere max current unavailable. Set as ZERO.\n");
       }
     }
-    if (current != placeholder::kUnset) stored.current = current;
+    const uint32_t width = pulse.width;
+    if (c == kFloodChannel) {
+      if (width == placeholder::kCalibrated) pulse.width = spec_.floodPulseWidth;
+      if (width == placeholder::kHalf) pulse.width = spec_.floodPulseWidth / 2;
+    } else if (width == placeholder::kCalibrated || width == placeholder::kHalf) {
+      pulse.width = 0;
+    }
+  }
+  return resolved;
+}
+
+void CaptureProjector::StoreChannels(IRProjectorControl& entry, const ProjectorMode& resolved) {
+  for (size_t c = 0; c < kChannels; ++c) {
+    const ProjectorMode::Pulse& asked = resolved.pulses[c];
+    ProjectorMode::Pulse& stored = entry.mode.pulses[c];
+    if (asked.current != placeholder::kUnset) stored.current = asked.current;
     if (asked.delay != placeholder::kUnset) stored.delay = asked.delay;
-    if (width != placeholder::kUnset) stored.width = width;
+    if (asked.width != placeholder::kUnset) stored.width = asked.width;
   }
 }
 
@@ -68,9 +76,11 @@ int CaptureProjector::ProjectorLUTUpdate(const ProjectorMode* request, uint32_t 
   const uint32_t control = request->flags;
   if (!control_word::kKeepChannels.in(control)) {
     entry.flags |= IRProjectorControl::kDefined.mask();
-    ApplyModeRequest(entry, *request);
-    ProjectorMode asked = *request;
-    if (driver != nullptr) entry.pulseWidth = driver->GetPrimaryPulseWidth(&asked);
+    // The pulse width is the request's once its placeholders stand for the module's values: a
+    // placeholder is no pulse width of its own.
+    ProjectorMode resolved = ResolveRequest(*request);
+    StoreChannels(entry, resolved);
+    if (driver != nullptr) entry.pulseWidth = driver->GetPrimaryPulseWidth(&resolved);
   }
   if (!control_word::kKeepControl.in(control) && IRProjectorControl::kDefined.in(entry.flags)) {
     entry.mode.flags = static_cast<uint32_t>(control_word::kSequenceFlags.in(control));
