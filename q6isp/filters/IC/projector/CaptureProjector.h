@@ -76,7 +76,8 @@ class CaptureProjector {
   void LUTSetCommand(const ProjectorMode& row, uint32_t count);
   /// Command 142: a mode index and a count for each slot, up to the first index above 63.
   void SequenceSetCommand(const uint32_t* modes, const uint32_t* counts);
-  /// Properties 0x509 (value − 1) and 0x5A4 (the byte itself).
+  /// Properties 0x509 (value − 1) and 0x5A4 (the byte itself): a changed count rebuilds a held
+  /// control table under the lock.
   void FillerCountSet(uint8_t count);
   uint8_t FillerCount() const { return fillerCount_; }
 

@@ -130,6 +130,7 @@ void CaptureProjector::SequenceSetCommand(const uint32_t* modes, const uint32_t*
 
 void CaptureProjector::FillerCountSet(uint8_t count) {
   ProjectorLock lock(lock_);
+  if (count == fillerCount_) return;
   fillerCount_ = count;
   if (table_ != nullptr) ProjectorBuildCtrlTbl();
 }
