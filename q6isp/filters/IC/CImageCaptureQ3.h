@@ -20,6 +20,10 @@
 
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/filters/IC/CImageCaptureQ3Sched.h"
+#include "q6isp/filters/IC/group_sync.h"
+#include "q6isp/filters/IC/capture_face.h"
+#include "q6isp/filters/IC/command_queue.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CFilter.h"
 #include "vrn/core/CMsgQueue.h"
@@ -31,11 +35,13 @@ class CBufferPool;
 class CDeviceDriver;
 class CDMADrv;
 class CImageCaptureAEMultiQ;
+class CImageCaptureQ3;
 class CImageSensor;
 class CISPTimer;
 class CLPDPQ8;
 class CMipiCsi2;
 class CNVStorage;
+class CNVStorageSection;
 class COisDevice;
 class CPool;
 class CSensorInterface;
@@ -43,17 +49,13 @@ class CSensorTuningParam;
 class CSMBusController;
 class CStrobeDriver;
 struct _clkblk;
-struct sAEMetaData;
 struct sCImageSensorConfig;
-struct sMetaData;
+namespace q6isp {
+namespace q6isp {
+struct sAEMetaData;
+}  // namespace q6isp
+}  // namespace q6isp
 struct sUpdateUnit;
-namespace q6isp::wire {
-struct sBTRect;
-}  // namespace q6isp::wire
-/// Which companion device `AttachDevice` fills: 0 bus controller, 1 MIPI receiver, 2 sensor
-/// interface, 3 its input DMA, 4 its output DMA, 5 sensor, 6 focus actuator, 7 strobe, 8 LPDP
-/// receiver, 9 a further front-end device (the hardware face names them).
-enum eDeviceType : uint32_t;
 
 namespace q6isp::capture {
 
@@ -96,10 +98,8 @@ enum class eICSemaphore : uint8_t {
 inline constexpr size_t kWaitSemaphoreCount = 30;
 inline constexpr size_t kSemaphoreCount = 31;
 
-/// The command pool and its two queues: records of the framework's message-queue entry (sEntry,
-/// 200 bytes, whose argument copy holds the message's argument area from the camera channel on).
-inline constexpr int kCommandRecordCount = 12;
-inline constexpr size_t kCommandQueueDepth = 8;
+/// The deferred commands' records are the framework's message-queue entry (sEntry, 200 bytes,
+/// whose argument copy holds the message's argument area from the camera channel on).
 inline constexpr size_t kCommandRecordSize = sizeof(sEntry);
 /// A deferred command's argument copy: the area from the channel on, then, in the copy's last
 /// bytes, the token of a deferred acknowledgement (codes 16 and 166), which no message reaches.
@@ -141,7 +141,7 @@ inline constexpr size_t kPositionCount = 6;
 
 /// "Capture_start"'s argument.
 struct sCapturePrepRecord {
-  class CImageCaptureQ3* filter;
+  ::CImageCaptureQ3* filter;
   uint32_t argument;
   bool restart;
 };
@@ -160,7 +160,7 @@ enum class eSensorBoot : uint32_t { kNotBooted, kBooting, kBooted };
 
 }  // namespace q6isp::capture
 
-class CImageCaptureQ3 : public CMultiFilter, public CICBase {
+class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilterFace {
  public:
   using eICSemaphore = q6isp::capture::eICSemaphore;
   /// A deferred command's handler: (filter, code, argument length, argument copy).
@@ -226,7 +226,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   // ic-frame.
   virtual int CaptureDataStartExecute(unsigned int argument, bool restart);
   // ic-hw (the hardware face).
-  virtual int AttachDevice(eDeviceType type, CDeviceDriver* driver);
+  int AttachDevice(eDeviceType type, CDeviceDriver* driver) override;
   /// The deferred path (capture_command_processor.cpp).
   virtual int CmdProcessorCommon(int code, size_t length, size_t replyCapacity, void* arguments);
   // The Q8 layer (ic-hw).
@@ -246,8 +246,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   virtual void NewFrameProcessing(uint32_t mode);
   virtual int OneFrameDone();
   // ic-sched (exposure schedule).
-  virtual int AEUpdateSplitAndEnque(sAEMetaData* result, bool force, sUpdateUnit* projectorUnit,
-                                    unsigned int* projectorExposure, sUpdateUnit* settingsUnit);
+  virtual int AEUpdateSplitAndEnque(q6isp::sAEMetaData* result, bool force,
+                                    sUpdateUnit* projectorUnit, unsigned int* projectorExposure,
+                                    sUpdateUnit* settingsUnit);
   // ic-frame.
   virtual int CaptureDataConfig();
   virtual int CaptureDataSend(CBuffer* metadata);
@@ -265,7 +266,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   virtual int ReplayTriggerSIFRFrame() = 0;
   virtual int ReplayStart() = 0;
   virtual int ReplayStop() = 0;
-  virtual int ReplayGetDMAInputIndex() = 0;
+  int ReplayGetDMAInputIndex() override = 0;
   // ic-frame.
   virtual int SetOutputSize(const sCImageSensorConfig* config, unsigned short width,
                             unsigned short height);
@@ -295,9 +296,13 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   virtual int InterruptsUnregister() = 0;
   virtual int CheckDestinations(unsigned tries) = 0;
   virtual bool CheckBusySource() = 0;
+  // ic-wrap (the wrapped filter's exposure hooks).
+  virtual void UpdaetAEParameters(q6isp::sAEMetaData* destination,
+                                  const q6isp::sAEMetaData* source);
+  // The Q8 layer (ic-hw).
   virtual int VisionResizeSetup() = 0;
   virtual int SifCompressedSizeProcess(CBuffer* hostMeta) = 0;
-  virtual int AFEProcSetup(const sMetaData* meta) = 0;
+  virtual int AFEProcSetup(const q6isp::sMetaData* meta) = 0;
   // ic-frame.
   virtual int CaptureDataStop(bool projectorOff);
   // The Q8 layer (ic-hw).
@@ -338,8 +343,10 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   /// The two auxiliary tasks' entries: "Capture_start" and "SensorBootTask".
   static void CapturePrepTask();
   static void SensorBootTask();
-  /// Spawns "Capture_start" for `record`; false when it could not be spawned.
-  bool CapturePrepSpawn();
+  /// Runs CaptureDataStartExecute(argument, restart) on "Capture_start", which signals the
+  /// capture-preparation semaphore when it is done; when that task cannot be spawned, runs it on
+  /// the calling task and signals the semaphore all the same.
+  void CapturePrepStart(unsigned int argument, bool restart);
   /// The semaphore of a role.
   os::Semaphore SemaphoreGet(eICSemaphore role) const;
   /// The 30 semaphores of the wait list.
@@ -350,15 +357,23 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   /// and a deferred acknowledgement it carries is given.
   static void CmdRejected(void* filter, int result);
   /// Gives the deferred acknowledgement a deferred command's record carries (codes 16 and 166).
-  void CommandRecordAcknowledge(const void* argumentCopy);
+  virtual void CommandRecordAcknowledge(const void* argumentCopy);
   /// The record offered to the main machine by the last command event.
-  sEntry* CurrentCommandGet() const { return currentCommand_; }
-  CMsgQueue* ReadyQueueGet() const { return readyQueue_; }
-  CMsgQueue* PendingQueueGet() const { return pendingQueue_; }
-  CPool* CommandPoolGet() const { return commandPool_; }
+  sEntry* CurrentCommandGet() const { return commands_.Current(); }
+  CMsgQueue* ReadyQueueGet() const { return commands_.Ready(); }
+  CMsgQueue* PendingQueueGet() const { return commands_.Pending(); }
+  CPool* CommandPoolGet() const { return commands_.Pool(); }
   /// Gives the acknowledgement that StreamingStart (8) or WaitDeviceReady (213) holds back.
   void StreamingStartAcknowledge();
   void WaitDeviceReadyAcknowledge();
+  bool StrobeIsProjector() const { return strobe_ != nullptr && (strobeType_ & ~1U) == 4; }
+  bool StrobeIsTofEmitter() const { return strobe_ != nullptr && strobeType_ == 12; }
+  /// Whether all rails of the camera position are on; true without a power supply.
+  bool PositionPowered() const;
+  /// Whether a replay runs: the replay machine is out of its idle state.
+  bool ReplayActive() const;
+  /// The per-mode table's entry of a sensor configuration (its binning, HDR and quadra form).
+  size_t SensorModeOf(uint32_t configuration) const;
 
   // The deferred commands' handlers of the capture command handlers (ic-props), by code.
   static void CmdTrigger(void* filter, int code, size_t length, const void* arguments);
@@ -411,11 +426,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   static const sCFSMElem icFSMDefinitionReplay[];
 
   // Per-position tables of the class: where discovery continues, and the set-file versions.
-  static uint64_t sensorDiscoverIndex[q6isp::capture::kPositionCount];
-  static uint64_t fakeSensorDiscoverIndex[q6isp::capture::kPositionCount];
-  static uint64_t autoFocusDiscoverIndex[q6isp::capture::kPositionCount];
-  static uint64_t strobeDiscoverIndex[q6isp::capture::kPositionCount];
-  static uint64_t nvStorageDiscoverIndex[q6isp::capture::kPositionCount];
+  static sDiscoverIndexTables discoverIndex;
   static uint32_t setfileMainVersion[q6isp::capture::kPositionCount];
   static uint32_t setfileSubVersion[q6isp::capture::kPositionCount];
   // The firmware's strings, read by the host metadata.
@@ -431,6 +442,224 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   // ---- end of ic-frame ----
 
   // ---- ic-sched: exposure schedule, focus movement, the machines' actions ----
+  // The exposure schedule (CImageCaptureQ3AE*.cpp over exposure_schedule.h). `unused` is the
+  // pin's word; `fromWrapper` is handed on and not read.
+  int AeControl(unsigned long unused, void* result, bool fromWrapper);
+  int AeControlRegular(unsigned long unused, void* result, bool fromWrapper);
+  int AeControlSequence(unsigned long unused, void* result, bool fromWrapper);
+  int AeControlRepeatIREnque(unsigned long unused, void* result, bool fromWrapper);
+  int AEUpdateSplitAndEnqueDropBKT(q6isp::sAEMetaData* result, bool unused);
+  int AEUpdateTrigger(bool risingSync);
+  int AEUpdateSplitAndEnqueRepeatingIR(q6isp::sAEMetaDataIR* result);
+  int AEUpdateRepeatingIRexp(q6isp::sAEMetaDataIR* result);
+  int AEUpdateRepeatingIRVsize(q6isp::sAEMetaDataIR* result);
+  int AEUpdateCancelRepeatingIR(q6isp::sAEMetaDataIR* result);
+  int AERepeatingIRLeadingEntries(q6isp::sAEMetaDataIR* result, sUpdateUnit* lead,
+                                  sUpdateUnit* next, bool cancel);
+  int SplitAEIRLeadingBKT(q6isp::sAEMetaDataIR* result, sUpdateUnit* first, unsigned int* exposure,
+                          sUpdateUnit* next);
+  void AdjustExposure(q6isp::sAEMetaData* result, bool compensateGain);
+  uint32_t AdjustExposure(unsigned int exposure, unsigned int frameLength);
+  void AdjustExposureHelper(unsigned int* exposure, unsigned short* gain, unsigned int frameLength,
+                            bool compensateGain, unsigned short flags, bool splitPD);
+  void AdjustAEGains(q6isp::sAEMetaData* result);
+  void AdjustAEGainsHelper(unsigned short* analog, unsigned short* second, unsigned short* third,
+                           unsigned short minimumSecond, float ceiling);
+  uint32_t GetMinExposure(unsigned int config);
+  uint32_t GetMaxExposure(unsigned int config);
+  void GetEitParams(q6isp::sAEMetaDataExt* result, const q6isp::EITUpdateParams* entry,
+                    unsigned int currentFocusPosition, const q6isp::ProjectorMode* projector,
+                    const q6isp::sAEStrobeEntry* strobe);
+  void SaveEitParams(q6isp::sAEMetaData* out, const q6isp::sAEMetaData* current,
+                     unsigned short flags, unsigned int restoreExposure);
+  void SaveExposureParams(q6isp::sAEMetaData* out, const q6isp::sAEMetaData* in);
+  void CaptureRequestProcess();
+  /// The microseconds left before the sensor latches an update of `type`; 0xFFFFFFFF for no
+  /// limit. Registered with the sensor's bus controller.
+  static uint32_t GetVBlankMargin(void* filter, eDeviceI2CUpdateType type);
+  q6isp::ic_exposure::ExposureSchedule& ScheduleGet() { return schedule_; }
+
+  // The main machine (CImageCaptureQ3FSM.cpp): state procedures and actions.
+  static int FSMPowerUp(void* owner, int repeat);
+  int FSMCmdMore(int repeat);
+  int FSMCmdProcessor(int repeat);
+  int FSMProcessOneFrame(int repeat);
+  int FSMOneFrameDone(int repeat);
+  int FSMReset();
+  int FSMTearDown();
+  int FSMStart();
+  int FSMEventQueueCmd();
+  int FSMEventQueueAndExeCmd();
+  int FSMEventExeCmd();
+  int FSMSifDMAInGO();
+  int FSMReProcesingDone();
+  int FSMStopped();
+  int FSMStopping();
+  int FSMStoppedOTF();
+  int FSMStopStreaming();
+  int FSMAbort();
+  int FSMEventFVInIdle();
+  int FSMEventStopInIdle();
+  int FSMRisingVsync();
+  int FSMDMAModeGo();
+  int FSMOTFModeGo();
+  int FSMDMAOTFModeGo();
+  int FSMStandbyModeGo();
+  int FSMSIFDMAModeGo();
+  int FSMSkipFrame();
+  int FSMEventAckReady();
+  int FSMEventAckReadyDMA();
+  int FSMEventAckReadyMIPIError();
+  int FSMEventMipiError();
+  int FSMEventMipiRecovery();
+  int FSMEventFrameDoneTimeout();
+  int FSMEventStoppingFocusSettled();
+  int FSMEventStoppingAckReady();
+  /// Posts `event` to the main machine.
+  int MainEventPost(int event);
+  // The stop's steps that both stop paths share.
+  void RestartFrameDoneTimer(uint32_t milliseconds);
+  void DeferStopAcknowledgement();
+  /// A paused stream restarts before it stops (at most its minimum pause late).
+  void PauseRestartForStop(const char* who);
+  void StopStreaming();
+  void ProcessStopped();
+  q6isp::capture::sMultiStepFocus& FocusRecord() {
+    return *reinterpret_cast<q6isp::capture::sMultiStepFocus*>(multiStepFocus_);
+  }
+
+  // Focus movement (CImageCaptureQ3Focus*.cpp).
+  int AfControl(unsigned long unused, void* result);
+  void FocusPositionUpdate(uint16_t position);
+  int ProcessAFSensitiveUpdate(q6isp::capture::sTimeSensitiveUpdate* update);
+  uint32_t StartMoveToPosition(uint16_t target, bool finalMove);
+  uint32_t PrepareToMove(uint16_t target, bool finalMove, uint8_t* final, uint32_t* nextPosition,
+                         uint16_t* nextFraction, uint32_t* stepDelay);
+  void GetNextMove(uint32_t* nextPosition, uint16_t* nextFraction, uint32_t* stepDelay);
+  int FSMFocusMovement2Next();
+  int FSMFocusMovement2ParkDone();
+  int FSMFocusMovementDone();
+  int FSMFocusStandby2Inf(int repeat);
+  static void TimerISRCallBack(unsigned long expirations, void* filter);
+  void AFMultistepVCMReset();
+  void FocusInit();
+  void FocusStart();
+  void FocusDeinit();
+  void FocusDriverInitCheck();
+  void FocusDriverReset();
+  void SignalFlashAFDone(bool done);
+
+  // The sensor-mode context switch (CImageCaptureQ3CS.cpp).
+  int FSMEventNormal2LowLight();
+  int FSMEventNormal2QudraFullRes();
+  int FSMEventNormal2HighFPS();
+  int FSMEventQudraFullRes2Normal();
+  int FSMEventLowLigth2Normal();
+  int FSMEventLowLigth2HighFPS();
+  int FSMEventLowLightHighFPS2LowLight();
+  int FSMEventHighFPS2Normal();
+  int FSMEventAEHighFPS2Normal();
+  int FSMContextSwitchInit();
+  int FSMEventContextSwitchFsync();
+  int FSMEventContextSwitchCompleted();
+  int FSMEventContextSwitchStop();
+  int ContextSwitchInit();
+  int SensorConfigurationSwitch();
+  int ContextSwitchAEUpdate(const sCImageSensorConfig* old, const sCImageSensorConfig* next);
+
+  // Stabilisation and closed-loop focus hooks (CImageCaptureQ3OIS.cpp).
+  int OisSignalProcess(COisDevice* stabiliser);
+  int ApsSignalProcess(CAutoFocusDevice* focus);
+  static void OisTimerISRCallBack(unsigned long expirations, void* filter);
+  void OisLoopRateAdjust(uint32_t rate);
+  void OisStop();
+  int FSMSOisEventProcessNext();
+  int FSMSOisEventNextDropped();
+  int FSMSOisEventHallReady();
+  int FSMSApsEventProcessNext();
+  int FSMSApsEventNextDropped();
+  int FSMSApsEventSensorReady();
+  void FieldEndstopCalibration(sCICApsFieldCalibration* record);
+  void FieldEndstopCalibrationSet(const sCICApsFieldCalibration* record);
+  int CameraAlignmentCalibrationDataSet(const void* record);
+  void CameraOisExtendedStrokeSet(bool extended);
+  void TriggerOisModeSwitchEnter(uint32_t mode);
+  void TriggerOisModeSwitchExit();
+  void TilvarBoostModeProcess();
+  void NoGelDetection();
+
+ protected:
+  friend class Q3ScheduleHost;
+  Q3ScheduleHost scheduleHost_{*this};
+  q6isp::ic_exposure::ExposureSchedule schedule_{scheduleHost_, aeQueues_};
+  q6isp::ic_exposure::ImageSensorTiming sensorTiming_;
+  uint8_t vblankMarginOn_ = 1;        ///< The margin switch; the wrappers may turn it off.
+  uint16_t latchWindowOverride_ = 0;  ///< Non-zero: the latch window ends 8 lines early.
+  uint8_t frameDropped_ = 0;          ///< A frame was dropped in the current one.
+  uint8_t exposureLogging_ = 0;       ///< The infrared camera logs each applied row.
+  uint8_t csPending_ = 0;             ///< A result waits in a context slot.
+  /// The reset's error counters beside sifErrorCount_ and notArmedCount_: their producers count
+  /// them, the reset reports and clears all six.
+  uint32_t motionPacketErrors_ = 0;
+  uint32_t lpdpErrors_ = 0;
+  uint32_t projectorErrors_ = 0;
+  uint32_t throttleFlag_ = 0;
+  /// The pause: 4 while the stream is paused; its start and the shortest pause, µs.
+  static constexpr uint32_t kPaused = 4;
+  uint32_t pauseState_ = 0;
+  uint64_t pauseStartUs_ = 0;
+  uint32_t pauseMinimumUs_ = 0;
+  uint32_t projectorState_ = 0;  ///< 2 after a stop.
+  vrn::CmdToken stopToken_{};    ///< The stop's acknowledgement, given when it has stopped.
+  /// Of ispTimers_: the focus timer, taken at the start with a focus actuator.
+  static constexpr size_t kFocusTimer = 0;
+  /// The sensor's largest analogue gain, read when the sensor is installed.
+  uint32_t mipiRecoveryCountdown_ = 0;
+  uint8_t boostRequested_ = 0;  ///< The command processor sets it with boostModeRequest_.
+  uint32_t boostModeRequest_ = 0;
+  uint32_t boostModeApplied_ = 0;
+  uint32_t oisRunState_ = 4;  ///< 4 stopped, 0 running.
+  CISPTimer* oisTimer_ = nullptr;
+  void* oisModel_ = nullptr;  ///< The stabiliser model driver; nothing gives the filter one.
+  uint64_t oisDroppedTicks_ = 0;
+  uint64_t apsDroppedTicks_ = 0;
+  uint32_t oisTickCount_ = 0;
+  uint8_t oisLoopRestart_ = 0;
+  float cameraAlignment_[3] = {};
+  uint8_t oisExtendedStroke_ = 0;
+  /// Gel detection: two rings of samples, their sums, the frame counter and thresholds.
+  int32_t gelSums_[2] = {};
+  uint32_t gelFrameCounter_ = 0;
+  uint32_t gelFrameThreshold_ = 0;
+  uint32_t gelThresholdUm_ = 0;
+  uint8_t gelDetected_ = 0;
+  uint32_t gelRingIndex_ = 0;
+  // Focus movement.
+  uint16_t pendingFocusCount_ = 0;
+  uint8_t fastMove_ = 0;
+  uint8_t flashAFDone_ = 0;
+  uint8_t fineFocus_ = 1;
+  uint32_t lastFocusRequestId_ = 0;
+  uint32_t lastFocusReachedId_ = 0;
+  uint8_t newFrameProcessed_ = 0;  ///< The new-frame processing of the current frame has run.
+  // The sensor-mode context switch: the switch record.
+  uint32_t csFrom_ = 0;
+  uint32_t csTo_ = 0;
+  uint32_t csCountdown_ = 0;
+  uint8_t csSavedState_ = 0;
+  uint8_t csSequence_ = 0;
+  uint8_t csRestore_ = 0;
+  uint32_t csSavedExposure_ = 0;
+  uint32_t csSavedExposureUs_ = 0;
+  uint32_t csSavedFrameLength_ = 0;
+  uint16_t csSavedGains_[3] = {};
+  uint32_t csAppliedFrameLength_ = 0;  ///< Saved on the way to quad full resolution.
+  uint8_t highFpsStep_ = 0;
+  uint32_t currentContext_ = 0;
+  uint32_t idleFrameCount_ = 0;
+  q6isp::sAEMetaDataExt* csResult_ = nullptr;  ///< Two context slots.
+
+ public:
   // ---- end of ic-sched ----
 
   // ---- ic-hw: the hardware face, discovery, flash, sensor-interface arming ----
@@ -440,6 +669,14 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   // ---- end of ic-proj ----
 
   // ---- ic-wrap: the wrapped filter's streaming and exposure hooks ----
+  /// The group roles, sync tag and focus frame skipping that a camera-group wrapper sets.
+  q6isp::ic::sGroupSyncFields& GroupSyncGet() { return groupSync_; }
+  const q6isp::ic::sGroupSyncFields& GroupSyncGet() const { return groupSync_; }
+
+ protected:
+  q6isp::ic::sGroupSyncFields groupSync_{};
+
+ public:
   // ---- end of ic-wrap ----
 
  protected:
@@ -450,10 +687,15 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   CAutoFocusDevice* focus_ = nullptr;
   COisDevice* ois_ = nullptr;
   CStrobeDriver* strobe_ = nullptr;  ///< Owned.
-  CDeviceDriver* led_ = nullptr;
-  /// Main, serial number, colour, lens-shading, defect-pixel and display-light calibration.
-  std::array<CNVStorage*, 6> nvStorage_{};
-  CSensorTuningParam* tuning_ = nullptr;  ///< Owned.
+  /// The strobe's kind, as discovery found it: 4 and 5 a projector, 12 a time-of-flight emitter.
+  uint32_t strobeType_ = 0;
+  /// The sensor's basic module information, recorded at discovery.
+  struct SensorDiscovery {
+    uint8_t flagA;
+    uint8_t flagB;
+    uint32_t sensorType;
+    uint8_t flagC;
+  } sensorDiscovery_{};
   CSMBusController* bus_ = nullptr;
   CLPDPQ8* lpdp_ = nullptr;
   CMipiCsi2* mipi_ = nullptr;
@@ -470,10 +712,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   intptr_t resource_ = 0;  ///< Held for the filter's life; nothing locks it.
 
   // ---- Queues and pools ----
-  CPool* commandPool_ = nullptr;
-  CMsgQueue* readyQueue_ = nullptr;
-  CMsgQueue* pendingQueue_ = nullptr;
-  sEntry* currentCommand_ = nullptr;
+  /// The deferred commands' pool, ready and pending queues and current record.
+  q6isp::capture::CaptureCommandQueue commands_;
   CPool* pendingFocusPool_ = nullptr;
   CFifo* pendingFocus_ = nullptr;
   std::array<CImageCaptureAEMultiQ*, 2> aeQueues_{};
@@ -497,7 +737,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   std::array<q6isp::capture::sICRing<uint16_t, 250>, 2> sampleRings_{};
   std::array<std::byte, q6isp::capture::kSideBandAreaSize> sideBand_{};
   uint32_t sideBandIndex_[2] = {};
-  uint32_t axiError_[2] = {};
 
   // ---- Lifecycle flags ----
   uint8_t running_ = 0;
@@ -513,31 +752,113 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   uint8_t traceTrigger_ = 0;
   uint8_t traceTriggerNext_ = 1;
 
+  // ---- The hardware face's records (the face's overrides are ic-hw's) ----
+  sCaptureFrameTimes frameTimes_{};
+  sCaptureLineState lineState_{};
+  sCaptureModule module_{};  ///< The storage, LED, dummy sensor and tuning (owned) found.
+
+  // ---- The frame record, as the frame path keeps it (ic-frame) ----
+  int32_t frameCount_ = 0;                   ///< Frames processed since the start.
+  CBuffer* currentMetaBuffer_ = nullptr;     ///< The current frame's metadata buffer.
+  q6isp::sMetaData* currentMeta_ = nullptr;  ///< Its record; null without a frame.
+  uint32_t hostMetaSize_ = 0;                ///< A host-metadata buffer's bytes (MetaDataSizeGet).
+  uint8_t hostMetaInitialised_ = 0;          ///< The section directory is built.
+  uint16_t focusSettleCount_ = 0;            ///< Frames a focus move still settles (ic-sched).
+
   // ---- Defaults that CommonInitialization sets for the other concerns ----
   uint32_t watchdogFrames_ = 4;
-  uint32_t oisLoopRate_ = 1000;             ///< Hz.
-  float sensorTemperature_ = 25.0F;         ///< Degrees Celsius.
-  float moduleTemperature_ = 25.0F;         ///< Of the focus and projector paths.
-  uint32_t stagedScale_[2] = {1024, 1024};  ///< Of the staged windows.
-  uint32_t blackLevelWindow_ = 64;          ///< Samples.
-  uint8_t uniformBlackLevel_ = 1;
-  int32_t blackLevelOverride_ = -1;  ///< None.
+  uint32_t oisLoopRate_ = 1000;      ///< Hz.
+  float sensorTemperature_ = 25.0F;  ///< Degrees Celsius.
+  float moduleTemperature_ = 25.0F;  ///< Of the focus and projector paths.
   int32_t projectorModeWord_ = -1;
-  uint32_t sideBandFlags_ = 0x8000;
   uint8_t countDroppedFrames_ = 1;
   float zoomRatios_[4] = {2.0F, 0.5F, 2.0F, 0.5F};
   uint32_t replayOptions_ = 1;
   uint8_t replayThroughSifDma_ = 1;
   uint8_t perFrameProperties_[36] = {};
   uint8_t streamingMode_ = 0;
-  uint8_t registerBankOpMode_ = 0;
+
+  // ---- What the direct commands store, for the concerns that read it ----
+  uint32_t registerBankOpMode_ = 0;      ///< 91.
+  uint8_t strobeNtcEnable_ = 0;          ///< 38.
+  uint8_t highFpsAf_ = 0;                ///< 81.
+  uint8_t restoreAe_ = 0;                ///< 82.
+  uint8_t metaNvmEnabled_ = 0;           ///< 86: the sensor's NVM travels in the host metadata.
+  uint32_t metaNvmSize_ = 0;             ///< 86: its size.
+  uint8_t powerOutputForced_ = 0;        ///< 107.
+  uint32_t powerOutputValue_ = 0;        ///< 107.
+  uint32_t apsOverride_ = 0;             ///< 112.
+  uint8_t apsByte_ = 0;                  ///< 125, 126.
+  uint8_t sbsEnable_ = 0;                ///< 186.
+  uint8_t visionRawResize_ = 0;          ///< 190.
+  uint8_t previewScaler_ = 0;            ///< 197.
+  uint8_t videoHdr_[2] = {};             ///< 210: the flag and its copy.
+  uint8_t moduleInfoRead_ = 0;           ///< 26: since the last sensor install.
+  uint8_t deviceDebugRaised_ = 0;        ///< 9 lowers the devices' debug levels when set.
+  uint8_t flashRequested_ = 0;           ///< 36, cleared by 9.
+  q6isp::sCICFlashParam flashParams_{};  ///< 36: the seven flash parameters.
+  uint32_t strobeMaxLoad_ = 0;           ///< 36: the strobe's maximum load.
+  uint8_t torchOn_ = 0;                  ///< 33, 35.
+  uint64_t torchOnTime_ = 0;             ///< Time codes.
+  uint64_t torchOffTime_ = 0;
+  uint32_t captureNowCount_ = 0;      ///< 154: requests counted.
+  uint8_t captureNowInProgress_ = 0;  ///< 154.
+  uint8_t quadraFullRes_ = 0;         ///< The quadra full-resolution mode (153's handler).
+  q6isp::sCameraCalibrationData calibration_{};  ///< 198.
+  uint8_t calibrationValid_ = 0;                 ///< 198.
+  /// 202: the frame property bytes, the reflow parameters (2 × count bytes) and the count.
+  struct UBCaptureProperties {
+    uint8_t properties[12];
+    uint8_t reflow[24];
+    uint8_t count;
+  } ubCapture_{};
+  /// 68: the sensor interface's error count, two further interface counters and two of the filter
+  /// (the hardware layer counts them).
+  uint32_t sifErrorCount_ = 0;
+  uint32_t interfaceErrorCount_[2] = {};
+  uint32_t filterErrorCount_[2] = {};
+  q6isp::wire::sBTRect cameraControlRoi_{};  ///< 200: copied into the frame metadata.
+  /// 192: the replay request (the message's first 64 bytes from the channel on), and whether a
+  /// loop-back replay runs.
+  std::byte replayRequest_[64] = {};
+  uint8_t replayLoopBack_ = 0;
+  uint32_t notArmedCount_ = 0;         ///< Frames that met an unarmed sensor interface.
+  uint32_t errorCounterSelector_ = 0;  ///< 2 keeps a short start-stop quiet.
 
  private:
+  // CommonInitialization's steps.
+  void ClearFrameWork();
+  void ReadBootArguments();
+  void CreateCommandQueues();
+  void AcquireSemaphores();
+  void ReturnSpareSemaphore();
+  void CreateUpdateQueues();
+  void FirmwareStringsFill();
+
+  // The direct commands: one row a code over the one dispatcher, each family in its file.
+  struct DirectCall;
+  struct DirectRow;
+  struct StateCommands;    // capture_direct_state.cpp
+  struct SensorCommands;   // capture_direct_sensor.cpp
+  struct FocusCommands;    // capture_direct_focus.cpp
+  struct StrobeCommands;   // capture_direct_strobe.cpp
+  struct StorageCommands;  // capture_direct_storage.cpp
+  static std::span<const DirectRow> StateRows();
+  static std::span<const DirectRow> SensorRows();
+  static std::span<const DirectRow> FocusRows();
+  static std::span<const DirectRow> StrobeRows();
+  static std::span<const DirectRow> StorageRows();
+  static const DirectRow* DirectRowOf(int code);
+  /// Posts the area as command `code` and waits at most `timeout`; 0, or -1 when it ran out.
+  int PostArea(q6isp::eCICCmd code, q6isp::sCICCommandArea& area, os::Timeout timeout);
+
   // ---- Command interface state ----
   /// PostStreamingStart's message: its post does not wait.
   sCIOObjectCmd streamingStartMessage_{};
   /// The acknowledgements that StreamingStart and WaitDeviceReady hold back.
   vrn::CmdToken streamingStartToken_;
   vrn::CmdToken waitDeviceReadyToken_;
+  vrn::CmdToken replayToken_;
   bool railFlag_ = false;
+  uint64_t firstChannel_;  ///< The system-wide camera channel of the filter's channel 0.
 };

@@ -5,6 +5,7 @@
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
 #include "q6isp/tests/q6isp_classic/classic_creators.h"
 #include "q6isp/tests/q6isp_classic/q6isp_classic.h"
+#include "q6isp/tests/support/step_jobs.h"
 #include "vrn/bsp/startup.h"
 
 namespace classic_test {
@@ -13,23 +14,17 @@ namespace {
 /// The product image's.
 constexpr int kControllerPriority = 56;
 
-class ClassicController final : public CDualStreamController {
+class ClassicController final : public test_support::StepJobs<CDualStreamController> {
  public:
   ClassicController(const Channels& channels, const bsp::StartFlags& flags)
-      : CDualStreamController(kTopControllerName, CRoot::Instance(), kControllerPriority, channels,
-                              /*controllerFlag=*/flags.first, /*poolFlag=*/flags.second, kChannels,
-                              /*keptFlag=*/false, PowerOnLater{}) {
+      : StepJobs(kTopControllerName, CRoot::Instance(), kControllerPriority, channels,
+                 /*controllerFlag=*/flags.first, /*poolFlag=*/flags.second, kChannels,
+                 /*keptFlag=*/false, PowerOnLater{}) {
     Setup();
   }
 
   CDSControllerBase* channelController() const { return channelController_; }
   CBufferPoolDynamicManager* poolManager() const { return poolManager_; }
-
-  uint64_t Run(const DrvStep& step, uint64_t a, uint64_t b, uint64_t c) {
-    job_ = {.step = &step, .a = a, .b = b, .c = c};
-    CmdInternal(kRunStep);
-    return job_.result;
-  }
 
  protected:
   CDSControllerBase* ControllerCreate(const char* name, int priority,
@@ -47,27 +42,9 @@ class ClassicController final : public CDualStreamController {
     CDualStreamController::ControllerDelete(controller);
   }
 
-  void CmdInternalProcessor(uint32_t command) override {
-    if (command == kRunStep) {
-      job_.result = job_.step->run(job_.a, job_.b, job_.c);
-      return;
-    }
-    CDualStreamController::CmdInternalProcessor(command);
-  }
-
  private:
-  /// Past the power commands of the base.
-  static constexpr uint32_t kRunStep = 0x5157;
-
-  struct Job {
-    const DrvStep* step = nullptr;
-    uint64_t a = 0, b = 0, c = 0;
-    uint64_t result = 0;
-  };
-
   CDSControllerBase* channelController_ = nullptr;
   CBufferPoolDynamicManager* poolManager_ = nullptr;
-  Job job_{};
 };
 
 ClassicController* controller = nullptr;

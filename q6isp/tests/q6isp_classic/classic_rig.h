@@ -7,14 +7,19 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "q6isp/common/imageflow/CImageFlow.h"
+#include "q6isp/controller/channel_info.h"
+#include "q6isp/tests/q6isp_classic/classic_board.h"
 #include "q6isp/tests/q6isp_classic/classic_steps.h"
 #include "q6isp/tests/q6isp_classic/q6isp_classic.h"
 #include "q6isp/tests/support/camera_image_scenario.h"
+#include "q6isp/wire/command.h"
 #include "q6isp/wire/trace_unit.h"
 #include "rig/devices/camera/calibration/sensor_otp/sensor_otp.h"
 #include "rig/devices/camera/sensors/base/sif_arming.h"
@@ -22,8 +27,22 @@
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/camera/sensor_placement.h"
 #include "rig/hosts/vrn/buffer_lender.h"
+#include "vrn/wire/debug.h"
 
 namespace classic_test {
+
+/// The IMX354's mode 4, as its documentation gives it: the scenarios' closed forms start here.
+namespace front_mode4 {
+inline constexpr uint32_t kConfiguration = 4;
+inline constexpr uint32_t kWidth = 3856, kHeight = 1170;
+inline constexpr uint32_t kLineLength = 4616, kFrameLength = 1264;
+inline constexpr uint64_t kPixelClockHz = 349'714'284;
+/// Frames a second in 8.8: (clock << 8) / (frame length x line length).
+inline constexpr uint32_t kMaximumRate = 15'344;
+/// Pixel clocks a frame.
+inline constexpr uint64_t kFrameClocks = uint64_t{kFrameLength} * kLineLength;
+static_assert((kPixelClockHz << 8) / kFrameClocks == kMaximumRate && kFrameClocks == 5'834'624);
+}  // namespace front_mode4
 
 class ClassicScenario : public test_support::CameraImageScenario {
  protected:
@@ -57,6 +76,20 @@ class ClassicScenario : public test_support::CameraImageScenario {
   rig::CameraClient::ChannelAnswer Command(uint16_t id, uint32_t word) {
     return client.Channel(id, word);
   }
+  /// Stops channel `ch`'s exposure filter, as every scenario does before a start: it then gives
+  /// no first-frame rate.
+  rig::CameraClient::ChannelAnswer StopExposure(uint32_t ch) {
+    return Command(q6isp::wire::CISP_CMD_CH_AE_STOP, rig::CameraClient::ChannelWord(ch));
+  }
+
+  /// Calls SpecialFn(function, a, b, c) of the object named `name` over the debug agent, as the
+  /// debug tool does (board::kSpecialFnConfirmation is what it passes to confirm).
+  void SpecialFn(std::string_view name, uint64_t function, uint64_t a, uint64_t b, uint64_t c) {
+    const auto object = debug.Find(name);
+    ASSERT_TRUE(object.has_value()) << name;
+    debug.Call(vrn::wire::DebugCommand::kSpecialFn,
+               vrn::wire::DebugSpecialFn{object->handle, {function, a, b, c}});
+  }
 
   // The host's buffers.
 
@@ -66,6 +99,24 @@ class ClassicScenario : public test_support::CameraImageScenario {
       lender_->Consume([this](const rig::BufferLender::Delivery& d) { deliveries_.push_back(d); });
     }
     return *lender_;
+  }
+  /// The host's pool of a channel's pool slot: 31 a channel.
+  static constexpr uint32_t HostPool(uint32_t ch, uint32_t slot) {
+    return static_cast<uint32_t>(q6isp::kPoolsPerChannel * ch + slot);
+  }
+  /// The slots that feed the capture filter's raw pool (0) and host-metadata pool (5).
+  static constexpr uint32_t kRawSlot = kDynamicPoolICSlot0;
+  static constexpr uint32_t kHostMetaDataSlot = kDynamicPoolICSlot5;
+  /// Lends `count` buffers of one plane of `bytes` to pool slot `slot` of channel `ch`.
+  std::vector<rig::BufferLender::Buffer> LendBuffers(uint32_t ch, uint32_t slot, size_t count,
+                                                     uint32_t bytes) {
+    std::vector<rig::BufferLender::Buffer> lent;
+    const uint32_t planes[] = {bytes};
+    for (size_t n = 0; n < count; ++n)
+      lent.push_back(Lender().Allocate(HostPool(ch, slot), planes));
+    Lender().Lend(lent);
+    Lender().AwaitTaken();
+    return lent;
   }
   /// Every message of the image's on "BUF_T2H" since Lender() was first called, oldest first.
   const std::vector<rig::BufferLender::Delivery>& deliveries() const { return deliveries_; }
@@ -86,6 +137,22 @@ class ClassicScenario : public test_support::CameraImageScenario {
   /// The front colour camera's sensor interface: its arming and done order, its errors.
   rig::camera::sensors::SifArming& front_sif() { return *front_placed.feed().arming(); }
   const rig::camera::sensors::FrameFeed& front_feed() { return front_placed.feed(); }
+  /// Whether the raw frame at host address `address` (lines `stride` bytes apart, a 16-bit word a
+  /// sample) is what the front sensor sent for `frame`, sample for sample.
+  bool RawMatchesFrame(uint64_t address, uint64_t stride,
+                       const rig::camera::sensors::FrameRecord& frame) {
+    const rig::camera::sensors::FrameGeometry& g = front_sensor.geometry();
+    std::vector<uint16_t> expected(size_t{g.width} * g.height);
+    front_sensor.Render(frame, expected, g.width);
+    const size_t line_bytes = size_t{g.width} * sizeof(uint16_t);
+    for (uint32_t row = 0; row < g.height; ++row) {
+      const auto got = board.bus().Bytes(address + row * stride, line_bytes);
+      if (std::memcmp(got.data(), expected.data() + size_t{row} * g.width, line_bytes) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
   /// The front module's memory as the sensor holds it (2,176 bytes).
   const std::vector<uint8_t>& front_otp() const { return front_otp_; }
   /// A word of the trace unit's block, as last written.
