@@ -250,13 +250,13 @@ uint64_t ModeRow(uint64_t index, uint64_t currents, uint64_t widths) {
 
 uint64_t Sequence(uint64_t modes, uint64_t counts, uint64_t everyCount) {
   if (fixture == nullptr) return kNothingYet;
-  uint32_t modeList[q6isp::projector::kModes] = {};
-  uint32_t countList[q6isp::projector::kModes] = {};
+  uint16_t modeList[q6isp::projector::kModes] = {};
+  uint16_t countList[q6isp::projector::kModes] = {};
   for (size_t k = 0; k < q6isp::projector::kModes; ++k) {
     const uint64_t mode = k < 8 ? (modes >> (8 * k)) & 0xFF : kEndOfSlots;
-    modeList[k] = mode == kEndOfSlots ? q6isp::projector::kModes : static_cast<uint32_t>(mode);
-    countList[k] = k < 8 ? static_cast<uint32_t>((counts >> (8 * k)) & 0xFF) : 0;
-    if (everyCount != 0) countList[k] = static_cast<uint32_t>(everyCount);
+    modeList[k] = mode == kEndOfSlots ? q6isp::projector::kModes : static_cast<uint16_t>(mode);
+    countList[k] = k < 8 ? static_cast<uint16_t>((counts >> (8 * k)) & 0xFF) : 0;
+    if (everyCount != 0) countList[k] = static_cast<uint16_t>(everyCount);
   }
   fixture->control.SequenceSetCommand(modeList, countList);
   return fixture->control.TableLength();

@@ -75,7 +75,7 @@ class CaptureProjector {
   /// Command 141: one mode row and the count after it.
   void LUTSetCommand(const ProjectorMode& row, uint32_t count);
   /// Command 142: a mode index and a count for each slot, up to the first index above 63.
-  void SequenceSetCommand(const uint32_t* modes, const uint32_t* counts);
+  void SequenceSetCommand(const uint16_t* modes, const uint16_t* counts);
   /// Properties 0x509 (value − 1) and 0x5A4 (the byte itself): a changed count rebuilds a held
   /// control table under the lock.
   void FillerCountSet(uint8_t count);

@@ -109,7 +109,7 @@ void CaptureProjector::LUTSetCommand(const ProjectorMode& row, uint32_t count) {
   if (index < kModes) static_cast<void>(ProjectorLUTUpdate(&row, index, count));
 }
 
-void CaptureProjector::SequenceSetCommand(const uint32_t* modes, const uint32_t* counts) {
+void CaptureProjector::SequenceSetCommand(const uint16_t* modes, const uint16_t* counts) {
   if (!Present() || modes == nullptr || counts == nullptr) return;
   ProjectorMode row{};
   row.flags = control_word::kKeepChannels.mask() | control_word::kStoreSequence.mask();
