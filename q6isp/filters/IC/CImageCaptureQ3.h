@@ -21,6 +21,7 @@
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/filters/IC/CImageCaptureQ3Projector.h"
 #include "q6isp/filters/IC/CImageCaptureQ3Sched.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/capture_settings.h"
@@ -29,6 +30,7 @@
 #include "q6isp/filters/IC/command_queue.h"
 #include "q6isp/filters/IC/group_sync.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
+#include "q6isp/filters/IC/projector/CaptureProjector.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CFilter.h"
 #include "vrn/core/CMsgQueue.h"
@@ -867,6 +869,36 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // ---- end of ic-hw ----
 
   // ---- ic-proj: projector control, safety and scripts ----
+  // The projector control (projector/) over this filter's face (CImageCaptureQ3Projector.cpp,
+  // which also holds the members below).
+  void ProjectorReset();
+  void ProjectorInit();
+  void ProjectorRelease();
+  int ProjectorPowerOn();
+  int ProjectorPowerOff();
+  /// Code 139: off at the next frame check, and the strobe locked down.
+  void ProjectorForceOff();
+  int ProjectorLUTUpdate(const q6isp::ProjectorMode* request, uint32_t index, uint32_t value);
+  int ProjectorSeqCreate(bool arm);
+  void ProjectorSafetyQuery(uint32_t* state, uint32_t* switchOffs, uint32_t* words,
+                            uint64_t ignored);
+  /// The flood frame of a manual start, queued only while one is pending.
+  void ProjectorAddFloodFrame();
+  /// Code 122: a script from host memory; 0, 0xFFFFFFFB (bad parameters) or 0xFFFFFFFF.
+  static int CmdProjectorScriptSet(void* filter, int code, size_t length, const void* arguments);
+
+  q6isp::projector::ClassicProjectorHost projectorHost{*this};
+  q6isp::projector::CaptureProjector projector{projectorHost, q6isp::projector::Line::kClassic};
+
+ protected:
+  friend class q6isp::projector::ClassicProjectorHost;
+  /// The exposure the projector's pulses run at, µs; 0xFFFFFFFF before one is set.
+  uint32_t projectorExposureUs_ = 0xFFFFFFFF;
+  /// A manual start's flood frame: its result record and whether one is due.
+  q6isp::sAEMetaData floodResult_{};
+  uint8_t floodPending_ = 0;
+
+ public:
   // ---- end of ic-proj ----
 
   // ---- ic-wrap: the wrapped filter's streaming and exposure hooks ----
