@@ -15,7 +15,10 @@ enum eFlashLEDType : uint32_t;
 enum eStrobeType : uint32_t;
 enum eProjectorComponent : uint32_t;
 enum eProjectorOutputParam : uint32_t;
+namespace q6isp {
 struct ProjectorMode;
+}
+using q6isp::ProjectorMode;
 struct ProjectorError;
 struct ProjectorSpec;
 struct sProjectorTemperature;
@@ -133,25 +136,27 @@ class CStrobeDriver : public CDeviceDriverPeripheral {
                               unsigned int) {  // 76
     return 0;
   }
-  virtual void SetCalCurrents(unsigned int*) {}                                           // 77
-  virtual void SetVosmereSN(unsigned char*) {}                                            // 78
-  virtual void SetBrindoParams(unsigned char*, unsigned int) {}                           // 79
-  virtual void SetLEDPerModuleCalibData(unsigned char*, unsigned long) {}                 // 80
-  virtual void GetLEDPerModuleCalibData(sPerModuleLEDCalibData* record);                  // 81
-  virtual void LockDown();                                                                // 82
-  virtual void AllowOn();                                                                 // 83
-  virtual void DenyOn();                                                                  // 84
-  virtual void ResetWDTimer();                                                            // 85
-  virtual void SetWDTInterval(unsigned int milliseconds);                                 // 86
-  virtual uint32_t WDTExpired();                                                          // 87
-  virtual uint32_t GetSerialNumberString(char*, unsigned int) { return 1; }               // 88
-  virtual void SetErrorRecovery(bool) {}                                                  // 89
-  virtual int32_t GetProjectorStatus(eProjectorComponent, bool) { return -1; }            // 90
-  virtual uint32_t ProjectorReservedGetA() { return 0; }                                  // 91
-  virtual uint32_t ProjectorIsFiring(unsigned int, bool*, unsigned int*) { return 0; }    // 92
-  virtual uint32_t EnterProtectionMode(bool, unsigned int) { return 0; }                  // 93
-  virtual uint32_t ProjectorReservedGetB() { return 0; }                                  // 94
-  virtual uint32_t ProjectorReservedGetC() { return 0; }                                  // 95
+  virtual void SetCalCurrents(unsigned int*) {}                                         // 77
+  virtual void SetVosmereSN(unsigned char*) {}                                          // 78
+  virtual void SetBrindoParams(unsigned char*, unsigned int) {}                         // 79
+  virtual void SetLEDPerModuleCalibData(unsigned char*, unsigned long) {}               // 80
+  virtual void GetLEDPerModuleCalibData(sPerModuleLEDCalibData* record);                // 81
+  virtual void LockDown();                                                              // 82
+  virtual void AllowOn();                                                               // 83
+  virtual void DenyOn();                                                                // 84
+  virtual void ResetWDTimer();                                                          // 85
+  virtual void SetWDTInterval(unsigned int milliseconds);                               // 86
+  virtual uint32_t WDTExpired();                                                        // 87
+  virtual uint32_t GetSerialNumberString(char*, unsigned int) { return 1; }             // 88
+  virtual void SetErrorRecovery(bool) {}                                                // 89
+  virtual int32_t GetProjectorStatus(eProjectorComponent, bool) { return -1; }          // 90
+  virtual uint32_t ProjectorHardwareVersionGet() { return 0; }                          // 91
+  virtual uint32_t ProjectorIsFiring(unsigned int, bool*, unsigned int*) { return 0; }  // 92
+  virtual uint32_t EnterProtectionMode(bool, unsigned int) { return 0; }                // 93
+  /// Non-zero while the driver holds the projector in its protection mode.
+  virtual uint32_t ProjectorProtectionModeGet() { return 0; }  // 94
+  /// The mode last given to ProjectorModeControl; null when none was.
+  virtual const ProjectorMode* ProjectorCurrentModeGet() { return nullptr; }              // 95
   virtual uint32_t ProjectorState(bool, unsigned char*) { return 0; }                     // 96
   virtual uint32_t StrobePulseCountGet(bool) { return 0; }                                // 97
   virtual uint32_t ChangeOTPPage(unsigned int) { return 0; }                              // 98

@@ -19,11 +19,14 @@ class HostMetaDataLayout {
     uint32_t statisticsSize = 0;  ///< Enables section 11 when not 0 (boot argument 1 set).
     bool projector = false;  ///< Section 28: a strobe with exposure-result mode 1 or 2, or replay.
     bool powerSupply = false;  ///< Section 33: a power-supply driver exists.
+    /// The writer's section sizes; null keeps the host's table.
+    const std::array<uint32_t, wire::kHostMetaDataSectionCount>* sizes = nullptr;
   };
 
   /// Sections 0 to 10 and 29, and those that `start` asks for.
   static constexpr HostMetaDataLayout Initial(const Start& start) {
     HostMetaDataLayout layout;
+    if (start.sizes != nullptr) layout.size_ = *start.sizes;
     for (unsigned section = wire::kSectionInput; section <= 10; ++section) {
       layout.enabled_[section] = true;
     }

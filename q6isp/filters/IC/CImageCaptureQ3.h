@@ -1,0 +1,543 @@
+// The classic capture filter: one active object per camera channel that owns the channel's image
+// sensor and its companion devices, receives the sensor's frames and hands them on. It is the
+// framework filter behind the capture command interface `CICBase`: every setter posts a command
+// message to this filter's task, whose command processor runs it at once (queries, driver calls)
+// or copies it into a command record for the main state machine, which runs it in step with the
+// frames.
+//
+// One class over one file a concern (this folder). The class is never instantiated by itself: its
+// pure slots are the Q8 hardware layer's (CImageCaptureQ8, Q8/), and every other slot has its body
+// in the file of the concern that owns it (the blocks below name them).
+//
+// Everything runs on the filter's task (or, for a wrapped filter, on its wrapper's task): no lock
+// is taken. Interrupt handlers only store time codes and status words and signal semaphores.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "q6isp/common/imageflow/capture_line.h"
+#include "q6isp/filters/IC/CICCommand.h"
+#include "vrn/core/CFSM.h"
+#include "vrn/core/CFilter.h"
+#include "vrn/core/CMsgQueue.h"
+#include "vrn/os/os.h"
+
+class CAutoFocusDevice;
+class CBuffer;
+class CBufferPool;
+class CDeviceDriver;
+class CDMADrv;
+class CImageCaptureAEMultiQ;
+class CImageSensor;
+class CISPTimer;
+class CLPDPQ8;
+class CMipiCsi2;
+class CNVStorage;
+class COisDevice;
+class CPool;
+class CSensorInterface;
+class CSensorTuningParam;
+class CSMBusController;
+class CStrobeDriver;
+struct _clkblk;
+struct sAEMetaData;
+struct sCImageSensorConfig;
+struct sMetaData;
+struct sUpdateUnit;
+namespace q6isp::wire {
+struct sBTRect;
+}  // namespace q6isp::wire
+/// Which companion device `AttachDevice` fills: 0 bus controller, 1 MIPI receiver, 2 sensor
+/// interface, 3 its input DMA, 4 its output DMA, 5 sensor, 6 focus actuator, 7 strobe, 8 LPDP
+/// receiver, 9 a further front-end device (the hardware face names them).
+enum eDeviceType : uint32_t;
+
+namespace q6isp::capture {
+
+/// The roles of the 30 semaphores of the task's wait list, in their order, and the 31st, which is
+/// only acquired and returned. Their handling is the frame path's; the handlers that signal them
+/// are named beside each.
+enum class eICSemaphore : uint8_t {
+  kHandshakeA,         ///< The frame hand-shake record's first: the receiver's answer.
+  kHandshakeB,         ///< Its second: statistics skipped.
+  kAxiError,           ///< The AXI error ISR.
+  kSifError,           ///< The sensor-interface ISR.
+  kMipiError,          ///< The MIPI receiver's callback, the fake-error property.
+  kSifGoRequest,       ///< A go request of the sensor interface.
+  kSifNotArmed,        ///< A frame met an unarmed sensor interface.
+  kRvsync,             ///< Rising vertical sync: frame start.
+  kSideBandWarning,    ///< Side-band data warning.
+  kSideBandData,       ///< Side-band data.
+  kFvsync,             ///< Falling vertical sync: frame end.
+  kFrameDone,          ///< Source done or DMA done.
+  kFlashTimer,         ///< The flash timer.
+  kOisMachine,         ///< The stabiliser state machine.
+  kOisLoopRate,        ///< The stabiliser loop rate.
+  kFrameDoneTimeout,   ///< The frame-done watchdog expired.
+  kOisSample,          ///< A stabiliser sample.
+  kFocus,              ///< The focus timer.
+  kCapturePrepDone,    ///< "Capture_start" ended.
+  kApsMachine,         ///< The closed-loop focus machine.
+  kApsSample,          ///< A closed-loop focus sample.
+  kSideBandInError,    ///< A side-band input error.
+  kStrobeError,        ///< The strobe's error line.
+  kHardware23,         ///< Kept for the Q8 layer.
+  kProjector,          ///< The projector's timer and interrupts.
+  kBufferRelease,      ///< A buffer came back.
+  kSensorBootDone,     ///< "SensorBootTask" ended.
+  kTofFrameSyncTimer,  ///< The time-of-flight frame-sync timer.
+  kHardware28,         ///< Kept for the Q8 layer.
+  kHardware29,         ///< Kept for the Q8 layer.
+  kSpare,              ///< The 31st: acquired and returned, never waited on.
+};
+inline constexpr size_t kWaitSemaphoreCount = 30;
+inline constexpr size_t kSemaphoreCount = 31;
+
+/// The command pool and its two queues: records of the framework's message-queue entry (sEntry,
+/// 200 bytes, whose argument copy holds the message's argument area from the camera channel on).
+inline constexpr int kCommandRecordCount = 12;
+inline constexpr size_t kCommandQueueDepth = 8;
+inline constexpr size_t kCommandRecordSize = sizeof(sEntry);
+/// A deferred command's argument copy: the area from the channel on, then, in the copy's last
+/// bytes, the token of a deferred acknowledgement (codes 16 and 166), which no message reaches.
+inline constexpr size_t kCommandTokenOffset = sizeof(sEntry::Command::arguments) - 8;
+constexpr size_t LongestCommandArguments() {
+  size_t longest = 0;
+  for (const CICCommandRow& row : kCICCommands) longest = row.size > longest ? row.size : longest;
+  return longest - sizeof(uint32_t);
+}
+static_assert(kCommandRecordSize == 200 && LongestCommandArguments() <= kCommandTokenOffset);
+static_assert(sizeof(vrn::CmdToken) <= 8);
+
+/// The pending focus updates: 8 entries of 1,168 bytes with a FIFO of depth 8.
+inline constexpr int kPendingFocusCount = 8;
+inline constexpr size_t kPendingFocusSize = 1168;
+
+/// One entry of the per-mode characterisation table: the sensor's noise model (16 bytes, code 59)
+/// and the two ISO words (code 60; word 0 is the ISO base that code 61 answers).
+struct sICSensorModeEntry {
+  std::byte noiseModel[16];
+  uint32_t iso[2];
+};
+static_assert(sizeof(sICSensorModeEntry) == 24 && offsetof(sICSensorModeEntry, iso) == 16);
+inline constexpr size_t kSensorModeCount = 13;
+
+/// The host-metadata section directory's size: 62 entries of 12 bytes.
+inline constexpr size_t kHostMetaSectionCount = 62;
+inline constexpr size_t kHostMetaSectionEntrySize = 12;
+
+/// The exposure sequence area, bytes.
+inline constexpr size_t kSequenceAreaSize = 16040;
+/// The multi-step focus record, bytes.
+inline constexpr size_t kMultiStepFocusSize = 92;
+/// The side-band area, bytes.
+inline constexpr size_t kSideBandAreaSize = 3840;
+
+/// Camera positions 0-5: the size of every per-position table.
+inline constexpr size_t kPositionCount = 6;
+
+/// "Capture_start"'s argument.
+struct sCapturePrepRecord {
+  class CImageCaptureQ3* filter;
+  uint32_t argument;
+  bool restart;
+};
+static_assert(sizeof(sCapturePrepRecord) == 16 && offsetof(sCapturePrepRecord, restart) == 12);
+
+/// A ring of the stabilisation and focus code: `N` entries and a scale.
+template <typename T, size_t N>
+struct sICRing {
+  std::array<T, N> entries;
+  float scale;
+  uint32_t index;
+};
+
+/// Sensor boot states.
+enum class eSensorBoot : uint32_t { kNotBooted, kBooting, kBooted };
+
+}  // namespace q6isp::capture
+
+class CImageCaptureQ3 : public CMultiFilter, public CICBase {
+ public:
+  using eICSemaphore = q6isp::capture::eICSemaphore;
+  /// A deferred command's handler: (filter, code, argument length, argument copy).
+  using CommandHandler = sEntry::Handler;
+
+  /// Builds the base with one channel, 12 inputs, 14 outputs and 12 pools; creates no kernel
+  /// object (CommonInitialization does, from the Q8 constructor).
+  CImageCaptureQ3(CObject* parent, const char* name, int priority, unsigned long channel);
+  ~CImageCaptureQ3() override;
+
+  CImageCaptureQ3(const CImageCaptureQ3&) = delete;
+  CImageCaptureQ3& operator=(const CImageCaptureQ3&) = delete;
+
+  // ---- Virtual slots, in their order ----
+  // Framework slots (SpecialFn, Info, BufferPool: capture_debug.cpp, ic-props; the processors:
+  // the frame path, ic-frame).
+  uint64_t SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) override;
+  int Info() const override;
+
+ protected:
+  void SetupExecute() override;
+  void TearDownExecute() override;
+  int BufferPool(size_t index, CBufferPool* pool) override;
+  void Started() override;
+  void Stopped() override;
+  void BufferProcessor(size_t input, std::span<CBuffer*> buffers,
+                       std::span<std::byte> extra) override;
+
+ public:
+  void DataProcessor(size_t input, std::span<std::byte> payload) override;
+  /// The command processor (capture_command_processor.cpp). Public: a wrapper calls it for its
+  /// member filter from its own task.
+  int CmdProcessor(int code, size_t length, size_t replyCapacity, void* arguments) override;
+  int SignalProcessor(os::Semaphore semaphore) override;
+
+  // CICBase's start and stop: the task, then each channel in ascending order.
+  int Start() override;
+  int Stop() override;
+  /// Runs the task (6,144-byte stack, the 30 semaphores) and the framework set-up.
+  virtual int Run();
+  // Rebased from the system-wide camera channel to the filter's channel index.
+  int BindInput(size_t channel, size_t port, size_t pin, CPipe* pipe) override;
+  int BindOutput(size_t channel, size_t port, size_t pin, CPipe* pipe) override;
+  int BindBufferPool(size_t channel, size_t port, size_t pin, CBufferPool* pool) override;
+  virtual int ChannelStart(unsigned long channel);
+  virtual int ChannelStop(unsigned long channel, int timeout);
+  // Codes 89 and 90 through the command path.
+  int PropertyWrite(unsigned long channel, unsigned int property, unsigned int value) override;
+  int PropertyRead(unsigned long channel, unsigned int property, unsigned int* value) override;
+  /// The sensor interface's input and output DMAs' descriptions.
+  virtual void DMAInfo(unsigned long unused) const;
+  virtual CImageSensor* SensorGet() const { return sensor_; }
+  virtual void SensorPoweredSet(bool powered) { sensorPowered_ = powered; }
+  /// ic-props (capture_properties.cpp).
+  virtual int ChannelReset();
+  // ic-frame (capture_streaming.cpp).
+  virtual int CaptureDataStart(unsigned int argument, bool restart);
+  virtual int StartStreaming();
+  // ic-wrap (capture_wrapped.cpp).
+  virtual int StartStreamingSlaveVUpdate(uint32_t frameRate);
+  virtual int StartStreamingSlave(unsigned int frameLength, unsigned int exposure,
+                                  unsigned int gain);
+  // ic-frame.
+  virtual int CaptureDataStartExecute(unsigned int argument, bool restart);
+  // ic-hw (the hardware face).
+  virtual int AttachDevice(eDeviceType type, CDeviceDriver* driver);
+  /// The deferred path (capture_command_processor.cpp).
+  virtual int CmdProcessorCommon(int code, size_t length, size_t replyCapacity, void* arguments);
+  // The Q8 layer (ic-hw).
+  virtual bool IsSifrFrameDisableInDMA() = 0;
+  // ic-frame.
+  virtual int SifBinParamGet(unsigned int* horizontal, unsigned int* vertical);
+  // The Q8 layer (ic-hw).
+  virtual CDMADrv* GetThumbOutputDMA() = 0;
+  /// Creates the kernel objects, queues and machines and sets the defaults (capture_lifecycle.cpp).
+  virtual void CommonInitialization();
+  // ic-frame (host_metadata*.cpp).
+  virtual void HostMetadataSectionInit();
+  // capture_lifecycle.cpp.
+  virtual void Initialization();
+  virtual void DeInitialization();
+  // ic-frame (capture_frame*.cpp).
+  virtual void NewFrameProcessing(uint32_t mode);
+  virtual int OneFrameDone();
+  // ic-sched (exposure schedule).
+  virtual int AEUpdateSplitAndEnque(sAEMetaData* result, bool force, sUpdateUnit* projectorUnit,
+                                    unsigned int* projectorExposure, sUpdateUnit* settingsUnit);
+  // ic-frame.
+  virtual int CaptureDataConfig();
+  virtual int CaptureDataSend(CBuffer* metadata);
+  virtual int CaptureDataSend2Stat(CBuffer* ignored, CBuffer* raw);
+  virtual int CaptureDataSend2AFEProc(CBuffer* metadata);
+  // The Q8 layer (ic-hw): buffers, and the replay hooks, which answer no replay on this line.
+  virtual int RawBufferRequest(bool request) = 0;
+  virtual int RawImageProcessIOSetup() = 0;
+  virtual int RawImageProcessSizeSetup() = 0;
+  virtual int RawInputTrigger() = 0;
+  virtual int RawProcessingDone() = 0;
+  virtual int ReplayFrameMetaInputSetup() = 0;
+  virtual int ReplayFrameRawInputSetup() = 0;
+  virtual int ReplayFrameTrigger() = 0;
+  virtual int ReplayTriggerSIFRFrame() = 0;
+  virtual int ReplayStart() = 0;
+  virtual int ReplayStop() = 0;
+  virtual int ReplayGetDMAInputIndex() = 0;
+  // ic-frame.
+  virtual int SetOutputSize(const sCImageSensorConfig* config, unsigned short width,
+                            unsigned short height);
+  // The Q8 layer (ic-hw).
+  virtual int SensorInterfaceGo(int index) = 0;
+  virtual int SensorInterfaceUnArm() = 0;
+  // ic-props (capture_properties.cpp): answers the value read, or the write's status.
+  virtual unsigned int PropertyAccess(unsigned int property, unsigned int value, bool write);
+  // The Q8 layer (ic-hw).
+  virtual int InputSourceGet(int mode) = 0;
+  virtual uint32_t RawHeightGet(uint32_t height) = 0;
+  virtual int InitSifrBuffer() = 0;
+  // ic-hw (shared discovery).
+  virtual int SensorDiscover();
+  virtual int FakeSensorDiscover(uint64_t index, const char* name, const void* table,
+                                 uint32_t fakeId);
+  virtual int AutoFocusDiscover(uint64_t index, const char* name, const void* table,
+                                unsigned long channel);
+  virtual int StrobeDiscover(uint64_t index, const char* name);
+  virtual int NVStorageDiscover(uint64_t index, const char* name);
+  virtual int LEDDiscover(uint64_t index, const char* name);
+  virtual int ProcessNVStorage();
+  // The Q8 layer (ic-hw).
+  virtual int InstallDevices() = 0;
+  virtual int InterruptsRegister() = 0;
+  virtual int InterruptsControl(bool enable, int index) = 0;
+  virtual int InterruptsUnregister() = 0;
+  virtual int CheckDestinations(unsigned tries) = 0;
+  virtual bool CheckBusySource() = 0;
+  virtual int VisionResizeSetup() = 0;
+  virtual int SifCompressedSizeProcess(CBuffer* hostMeta) = 0;
+  virtual int AFEProcSetup(const sMetaData* meta) = 0;
+  // ic-frame.
+  virtual int CaptureDataStop(bool projectorOff);
+  // The Q8 layer (ic-hw).
+  virtual int SensorInterfaceGo2(int index) = 0;
+  virtual int PDMGetParams(void* out, unsigned long parts, const q6isp::wire::sBTRect* crop) = 0;
+  // ---- end of the virtual slots ----
+
+  // ---- CICBase: the graph's and the controller's calls (capture_command_interface.cpp) ----
+  CObject* FilterObjectGet() override { return this; }
+  int Command(q6isp::eCICCmd code, q6isp::sCICCommandArea& area) override;
+  int HwInfoGet(unsigned long channel, q6isp::sCICHwInfo* info, bool flag) override;
+  int SensorInfoGet(unsigned long channel, q6isp::sCICSensorInfo* info) override;
+  int ConfigurationGet(unsigned long channel, unsigned int configuration,
+                       sCICConfigurationGet* record, eContextSwitchConfiguration context) override;
+  int ConfigurationCurrentGet(unsigned long channel, unsigned int* index) override;
+  /// Waits at most `timeoutMs`; a time-out is logged and answered 0xFFFFFFFF.
+  int CaptureStop(unsigned long channel, unsigned int timeoutMs) override;
+  int StreamingModeSet(unsigned long channel, uint32_t mode, bool flag) override;
+  /// Records trace event 361, then posts code 8.
+  int StreamingStart(unsigned long channel) override;
+  /// Posts code 195 and does not wait: one may be outstanding.
+  int PostStreamingStart(unsigned long channel) override;
+  int RegisterBankOpModeSet(unsigned long channel, eBankOpMode mode) override;
+  int PDAFInfoGet(unsigned long channel, int index, PDAF::Sensor* sensor) override;
+  CImageSensor* ImageSensorGet() override { return sensor_; }
+  CAutoFocusDevice* FocusActuatorGet() override { return focus_; }
+  COisDevice* StabiliserGet() override { return ois_; }
+  CStrobeDriver* StrobeGet() override { return strobe_; }
+  void* LensDataGet() override;
+  void LensControllerSet(CLensController* controller) override;
+  void RailFlagSet(unsigned long channel, bool on) override;
+
+  // ---- Construction and lifecycle (capture_lifecycle.cpp, capture_tasks.cpp) ----
+  /// Returns every pending focus update to its pool and flushes both exposure queue sets.
+  void PendingControlFlush();
+  void SensorPowerOn();
+  void SensorPowerOff();
+  /// The two auxiliary tasks' entries: "Capture_start" and "SensorBootTask".
+  static void CapturePrepTask();
+  static void SensorBootTask();
+  /// Spawns "Capture_start" for `record`; false when it could not be spawned.
+  bool CapturePrepSpawn();
+  /// The semaphore of a role.
+  os::Semaphore SemaphoreGet(eICSemaphore role) const;
+  /// The 30 semaphores of the wait list.
+  std::span<const os::Semaphore> WaitSemaphoresGet() const;
+
+  // ---- Command processor (capture_command_processor.cpp, capture_direct_*.cpp) ----
+  /// The completion of the main machine's command event: a refused record returns to the pool,
+  /// and a deferred acknowledgement it carries is given.
+  static void CmdRejected(void* filter, int result);
+  /// Gives the deferred acknowledgement a deferred command's record carries (codes 16 and 166).
+  void CommandRecordAcknowledge(const void* argumentCopy);
+  /// The record offered to the main machine by the last command event.
+  sEntry* CurrentCommandGet() const { return currentCommand_; }
+  CMsgQueue* ReadyQueueGet() const { return readyQueue_; }
+  CMsgQueue* PendingQueueGet() const { return pendingQueue_; }
+  CPool* CommandPoolGet() const { return commandPool_; }
+  /// Gives the acknowledgement that StreamingStart (8) or WaitDeviceReady (213) holds back.
+  void StreamingStartAcknowledge();
+  void WaitDeviceReadyAcknowledge();
+
+  // The deferred commands' handlers of the capture command handlers (ic-props), by code.
+  static void CmdTrigger(void* filter, int code, size_t length, const void* arguments);
+  static void CmdReset(void* filter, int code, size_t length, const void* arguments);
+  static void CmdConfigurationSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdCaptureSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdCaptureConfig(void* filter, int code, size_t length, const void* arguments);
+  static void CmdFocusPositionSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdStreamingModeSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdExposureTimeSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdInitExposureTimeSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdAGCSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdSDGCSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdDGCSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdFrameRateSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdTestPatternConfig(void* filter, int code, size_t length, const void* arguments);
+  static void CmdWarmStartupSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdSifConfig(void* filter, int code, size_t length, const void* arguments);
+  static void CmdSetfileInfoSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdLSCTableSourceSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdInitFrameRateSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdExposureGainSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdExposureGainProjectorSet(void* filter, int code, size_t length,
+                                          const void* arguments);
+  static void CmdSetImageOrientation(void* filter, int code, size_t length, const void* arguments);
+  static void CmdPreviewStreamSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdQudraFullResCaptureEnable(void* filter, int code, size_t length,
+                                           const void* arguments);
+  static void CmdStatsUseSlinForBLC(void* filter, int code, size_t length, const void* arguments);
+  static void CmdQuadraFullResCaptureConfig(void* filter, int code, size_t length,
+                                            const void* arguments);
+  static void CmdCapturePrepare(void* filter, int code, size_t length, const void* arguments);
+  static void CmdAFStatConfig(void* filter, int code, size_t length, const void* arguments);
+  static void CmdMultiCamFOVDeltaSet(void* filter, int code, size_t length, const void* arguments);
+  // The stabiliser and closed-loop focus hooks' handlers (ic-sched).
+  static void CmdOisActuatorSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdOisParamSet(void* filter, int code, size_t length, const void* arguments);
+  static void CmdApsActuatorSet(void* filter, int code, size_t length, const void* arguments);
+
+  // The state machines' tables, each in the file of its owner: the main machine and the focus,
+  // context-switch and stabiliser machines (ic-sched), the flash sequence (ic-hw), replay (ic-hw,
+  // which answers no replay on this line).
+  static const sCFSMElem icFSMDefinition[];
+  static const sCFSMElem icFSMDefinitionFlash[];
+  static const sCFSMElem icFSMDefinitionFocus[];
+  static const sCFSMElem icFSMDefinitionCS[];
+  static const sCFSMElem icFSMDefinitionContexts[];
+  static const sCFSMElem icFSMDefinitionOIS[];
+  static const sCFSMElem icFSMDefinitionAPS[];
+  static const sCFSMElem icFSMDefinitionReplay[];
+
+  // Per-position tables of the class: where discovery continues, and the set-file versions.
+  static uint64_t sensorDiscoverIndex[q6isp::capture::kPositionCount];
+  static uint64_t fakeSensorDiscoverIndex[q6isp::capture::kPositionCount];
+  static uint64_t autoFocusDiscoverIndex[q6isp::capture::kPositionCount];
+  static uint64_t strobeDiscoverIndex[q6isp::capture::kPositionCount];
+  static uint64_t nvStorageDiscoverIndex[q6isp::capture::kPositionCount];
+  static uint32_t setfileMainVersion[q6isp::capture::kPositionCount];
+  static uint32_t setfileSubVersion[q6isp::capture::kPositionCount];
+  // The firmware's strings, read by the host metadata.
+  static char fwVersion[32];
+  static char fwLinkedTime[32];
+  static char fwToolChain[32];
+  static char fwRepositories[128];
+
+  // ---- ic-props: command handlers, properties and debug output ----
+  // ---- end of ic-props ----
+
+  // ---- ic-frame: metadata record, frame path, streaming start and stop, host metadata ----
+  // ---- end of ic-frame ----
+
+  // ---- ic-sched: exposure schedule, focus movement, the machines' actions ----
+  // ---- end of ic-sched ----
+
+  // ---- ic-hw: the hardware face, discovery, flash, sensor-interface arming ----
+  // ---- end of ic-hw ----
+
+  // ---- ic-proj: projector control, safety and scripts ----
+  // ---- end of ic-proj ----
+
+  // ---- ic-wrap: the wrapped filter's streaming and exposure hooks ----
+  // ---- end of ic-wrap ----
+
+ protected:
+  // ---- Identity and devices (8.110's state; AttachDevice fills the devices) ----
+  uint64_t channel_;   ///< The system-wide camera channel of the filter's channel 0.
+  uint64_t position_;  ///< The camera position (0-5): indexes every per-position table.
+  CImageSensor* sensor_ = nullptr;
+  CAutoFocusDevice* focus_ = nullptr;
+  COisDevice* ois_ = nullptr;
+  CStrobeDriver* strobe_ = nullptr;  ///< Owned.
+  CDeviceDriver* led_ = nullptr;
+  /// Main, serial number, colour, lens-shading, defect-pixel and display-light calibration.
+  std::array<CNVStorage*, 6> nvStorage_{};
+  CSensorTuningParam* tuning_ = nullptr;  ///< Owned.
+  CSMBusController* bus_ = nullptr;
+  CLPDPQ8* lpdp_ = nullptr;
+  CMipiCsi2* mipi_ = nullptr;
+  CSensorInterface* sensorInterface_ = nullptr;
+  CDMADrv* sifOutputDma_ = nullptr;
+  CDMADrv* sifInputDma_ = nullptr;
+  CDeviceDriver* frontEndDevice_ = nullptr;
+
+  // ---- Kernel objects ----
+  std::array<os::Semaphore, q6isp::capture::kSemaphoreCount> semaphores_{};
+  _clkblk* frameDoneTimer_ = nullptr;  ///< The frame-done watchdog.
+  _clkblk* flashTimer_ = nullptr;
+  std::array<CISPTimer*, 3> ispTimers_{};
+  intptr_t resource_ = 0;  ///< Held for the filter's life; nothing locks it.
+
+  // ---- Queues and pools ----
+  CPool* commandPool_ = nullptr;
+  CMsgQueue* readyQueue_ = nullptr;
+  CMsgQueue* pendingQueue_ = nullptr;
+  sEntry* currentCommand_ = nullptr;
+  CPool* pendingFocusPool_ = nullptr;
+  CFifo* pendingFocus_ = nullptr;
+  std::array<CImageCaptureAEMultiQ*, 2> aeQueues_{};
+
+  // ---- State machines ----
+  fsm::Machine* fsm_ = nullptr;  ///< "FSM".
+  fsm::Machine* fsmFlash_ = nullptr;
+  fsm::Machine* fsmFocus_ = nullptr;
+  fsm::Machine* fsmCS_ = nullptr;
+  fsm::Machine* fsmCSs_ = nullptr;
+  fsm::Machine* fsmOis_ = nullptr;
+  fsm::Machine* fsmAps_ = nullptr;
+  fsm::Machine* fsmReplay_ = nullptr;
+
+  // ---- Work areas ----
+  q6isp::capture::sICSensorModeEntry* sensorModes_ = nullptr;  ///< 13 entries.
+  std::byte* hostMetaSections_ = nullptr;  ///< 62 entries of 12 bytes (ic-frame's records).
+  std::byte* sequenceArea_ = nullptr;      ///< 16,040 bytes.
+  std::byte* multiStepFocus_ = nullptr;    ///< 92 bytes, with a focus actuator.
+  std::array<q6isp::capture::sICRing<uint32_t, 9>, 3> wordRings_{};
+  std::array<q6isp::capture::sICRing<uint16_t, 250>, 2> sampleRings_{};
+  std::array<std::byte, q6isp::capture::kSideBandAreaSize> sideBand_{};
+  uint32_t sideBandIndex_[2] = {};
+  uint32_t axiError_[2] = {};
+
+  // ---- Lifecycle flags ----
+  uint8_t running_ = 0;
+  uint8_t initialised_ = 0;
+  q6isp::capture::eSensorBoot sensorBoot_ = q6isp::capture::eSensorBoot::kNotBooted;
+  uint8_t sensorPowered_ = 0;
+  uint8_t capturePrepInTask_ = 1;
+  q6isp::capture::sCapturePrepRecord capturePrep_{};
+  /// 0 idle, 1 started, 2 done.
+  uint32_t captureStartTask_ = 0;
+  bool startStreamingWhenReady_ = false;
+  uint64_t streamingStartTime_ = 0;  ///< Time code of the last streaming start.
+  uint8_t traceTrigger_ = 0;
+  uint8_t traceTriggerNext_ = 1;
+
+  // ---- Defaults that CommonInitialization sets for the other concerns ----
+  uint32_t watchdogFrames_ = 4;
+  uint32_t oisLoopRate_ = 1000;             ///< Hz.
+  float sensorTemperature_ = 25.0F;         ///< Degrees Celsius.
+  float moduleTemperature_ = 25.0F;         ///< Of the focus and projector paths.
+  uint32_t stagedScale_[2] = {1024, 1024};  ///< Of the staged windows.
+  uint32_t blackLevelWindow_ = 64;          ///< Samples.
+  uint8_t uniformBlackLevel_ = 1;
+  int32_t blackLevelOverride_ = -1;  ///< None.
+  int32_t projectorModeWord_ = -1;
+  uint32_t sideBandFlags_ = 0x8000;
+  uint8_t countDroppedFrames_ = 1;
+  float zoomRatios_[4] = {2.0F, 0.5F, 2.0F, 0.5F};
+  uint32_t replayOptions_ = 1;
+  uint8_t replayThroughSifDma_ = 1;
+  uint8_t perFrameProperties_[36] = {};
+  uint8_t streamingMode_ = 0;
+  uint8_t registerBankOpMode_ = 0;
+
+ private:
+  // ---- Command interface state ----
+  /// PostStreamingStart's message: its post does not wait.
+  sCIOObjectCmd streamingStartMessage_{};
+  /// The acknowledgements that StreamingStart and WaitDeviceReady hold back.
+  vrn::CmdToken streamingStartToken_;
+  vrn::CmdToken waitDeviceReadyToken_;
+  bool railFlag_ = false;
+};

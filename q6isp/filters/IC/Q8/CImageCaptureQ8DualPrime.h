@@ -1,0 +1,108 @@
+// A rear camera pair's group wrapper on the classic line: "ICWrapperDualPrime" (channels 0 and 1)
+// and "ICWrapperDualPrimeNew" (4 and 5), made when boot argument 16 asks for the classic line.
+// One camera is the timing master, the other its slave; while synchronised the wrapper decides on
+// every master frame which camera's exposure drives both, matches the slave's exposure, frame
+// length, white balance and focus to it, tags both cameras' frames with one sync tag and orders
+// the slave's frame end after the master's. It also keeps the lens pair's distortion driver and
+// answers the host's distortion queries.
+//
+// Files: installation, interfaces and the distortion calibration (CImageCaptureQ8DualPrime.cpp),
+// host commands and properties (prime_commands.cpp), the machines and the per-frame step
+// (prime_sync.cpp), the routing (prime_routing.cpp), the distortion queries
+// (prime_distortion.cpp).
+#pragma once
+
+#include <array>
+
+#include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
+#include "q6isp/filters/IC/Q8/dual_sync.h"
+
+class CAMSAFWrapper;
+class CDistDrv;
+
+namespace q6isp::ic {
+
+class CImageCaptureQ8DualPrime final : public CImageCaptureWrapper<::CImageCaptureQ8DualPrime> {
+ public:
+  CImageCaptureQ8DualPrime(const char* name, CObject* parent, int priority, size_t firstChannel,
+                           size_t cameraCount);
+  ~CImageCaptureQ8DualPrime() override;
+
+  int Info() const override;
+  void GetSensorHandles(CImageSensor** first, CImageSensor** second) override;
+  CDistDrv* DistortionDriverGet() override { return distortion_; }
+  bool SyncCaptureActiveGet(size_t camera) override;
+  void AllChannelsReady() override;
+
+  virtual void SelectSifInterface(size_t camera, uint32_t index);
+  virtual void SelectMIPIInterface(size_t camera, uint32_t index);
+
+  static constexpr int kIdle = 0, kSynced = 4, kSlaveWaitFirst = 6;
+  static const sCFSMElem MasterFSMDefinition[];
+  static const sCFSMElem SlaveFSMDefinition[];
+
+  // The distortion queries, codes 178 and 183.
+  void GetDistortionInfo(size_t camera, sCICCmdDistortionInfo* info);
+  void GetDistortionData(size_t camera, sCICCmdDistortionData* data);
+
+ protected:
+  void InstallDevices() override;
+  int CmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments) override;
+  void BufferProcessor(size_t index, std::span<CBuffer*> buffers,
+                       std::span<std::byte> extra) override;
+  int SignalProcessor(os::Semaphore signal) override;
+
+ private:
+  CSyncCamera* SyncCameraGet(size_t camera) const {
+    return static_cast<CSyncCamera*>(CameraGet(camera));
+  }
+  bool HasSensor(size_t camera) const;
+  uint32_t LensOf(size_t camera) const;
+
+  // Commands and properties.
+  int PropertyWrite(size_t camera, uint32_t property, uint32_t value, int kind, size_t length,
+                    size_t reply_capacity, void* arguments);
+  void SyncControl(uint32_t value);
+  void ReevaluateStatsMaster();
+
+  // The machines' actions.
+  int FSMMasterHWSyncTrigger();
+  int FSMMasterCaptureFrame();
+  int FSMMasterSyncingRising();
+  int FSMMasterSyncProcessFrame();
+  int FSMMasterSyncExit();
+  static int FSMSlaveHWSyncTrigger(void* record);
+  static int FSMSlaveSyncProcessFrame(void* record);
+  static int FSMSlaveSyncingRising(void* record);
+  static int FSMSlaveFirstSyncingRising(void* record);
+  static int FSMSlaveSyncExit(void* record);
+  void SyncExit(size_t camera);
+  void Post(fsm::Machine* machine, int event);
+
+  std::array<cameraInterface, kDualCameras> interfaces_{};
+  uint32_t masterCamera_ = 0;
+  uint32_t statsMaster_ = 0;
+  int32_t startupCountdown_ = 0;
+  uint64_t captureFrames_ = 0;
+  float exposureRatio_ = 2.8286F;
+  float maxExposureRatio_ = 1.0F;
+  uint8_t ratioOverride_ = 0;
+  uint32_t lastSifrSkip_ = 0;
+  fsm::Machine* master_ = nullptr;  ///< "MASTER".
+  std::array<sSyncCameraRecord, kDualCameras> records_{};
+  std::array<sAEMetaDataExt, kDualCameras> scratch_{};
+  CDistDrv* distortion_ = nullptr;
+  struct PrincipalPoint {
+    double x;
+    double y;
+    double scale;
+    int64_t index;
+  } principal_{};
+  float afDefaultOffset_ = -4.2F;
+  float afDefaultSlope_ = 2.72F;
+  float afElapsed_ = 0.0F;  ///< s.
+  uint64_t afStart_ = 0;
+  CAMSAFWrapper* afEstimator_ = nullptr;  ///< "AMSAFDrv".
+};
+
+}  // namespace q6isp::ic

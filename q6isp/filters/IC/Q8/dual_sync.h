@@ -1,0 +1,161 @@
+// What the two dual wrappers (rear pair, front pair) share: the camera filter's face for
+// hardware-synchronised streaming, the per-camera sync record, the sync properties and the
+// master/slave machines' events. A camera's "slave" is the camera of the other record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "q6isp/filters/IC/CImageCaptureWrapper.h"
+#include "vrn/core/CFSM.h"
+
+class CBuffer;
+class CImageSensor;
+
+namespace q6isp {
+struct sAEMetaData;
+}  // namespace q6isp
+
+namespace q6isp::ic {
+
+inline constexpr size_t kDualCameras = 2;
+
+/// The sync properties that the dual wrappers take before their camera filter does.
+namespace sync_property {
+inline constexpr uint32_t kSifSelect = 0x508;
+inline constexpr uint32_t kFillerCount = 0x509;
+inline constexpr uint32_t kSyncControl = 0x533;
+inline constexpr uint32_t kExposureRatio = 0x534;  ///< Value / 256.
+inline constexpr uint32_t kClockMaster = 0x535;
+inline constexpr uint32_t kStatsMaster = 0x536;
+inline constexpr uint32_t kMaxExposureRatio = 0x538;  ///< Value / 256.
+inline constexpr uint32_t kGainCap = 0x53A;
+inline constexpr uint32_t kExposureCap = 0x53B;
+inline constexpr uint32_t kRatioOverride = 0x53D;
+inline constexpr uint32_t kConsumed = 0x545;
+}  // namespace sync_property
+
+/// Property 0x533's values.
+namespace sync_control {
+inline constexpr uint32_t kCapture = 1;
+inline constexpr uint32_t kStop = 2;
+inline constexpr uint32_t kStart = 3;
+inline constexpr uint32_t kStartOwnRate = 4;  ///< The front pair's sync state 2.
+}  // namespace sync_control
+
+/// The capture codes the dual wrappers look at.
+namespace sync_code {
+inline constexpr int kConfigurationSet = 4;
+inline constexpr int kCaptureStart = 7;
+inline constexpr int kCaptureStop = 9;
+inline constexpr int kPropertyWrite = 89;
+inline constexpr int kPropertyRead = 90;
+inline constexpr int kCaptureNow = 154;
+inline constexpr int kDistortionInfoGet = 178;
+inline constexpr int kDistortionDataGet = 183;
+}  // namespace sync_code
+
+/// The machines' events.
+namespace sync_event {
+inline constexpr int kCaptureFrame = 0;
+inline constexpr int kMasterFrameDone = 2;  ///< The rear pair: master frame end.
+inline constexpr int kMasterFrameStart = 3;
+inline constexpr int kSlaveFrameEndEarly = 6;
+inline constexpr int kSlaveFrameEnd = 7;
+inline constexpr int kMasterFrameEndFree = 8;
+inline constexpr int kSlaveFirstFrameStart = 9;
+inline constexpr int kSlaveLost = 10;
+inline constexpr int kSlaveEnd = 12;
+inline constexpr int kSlaveStart = 13;
+inline constexpr int kResync = 15;
+inline constexpr int kSlaveMasterDone = 16;
+inline constexpr int kSlaveMasterDoneInStep = 17;
+inline constexpr int kSlaveEndFree = 18;
+inline constexpr int kMasterExit = 19;
+inline constexpr int kSlaveExit = 20;
+inline constexpr int kHwSyncTrigger = 21;
+}  // namespace sync_event
+
+/// What a dual wrapper reads and sets of a camera filter while the pair is synchronised.
+struct sGroupSyncFields {
+  uint8_t statsMaster = 1;  ///< Leads statistics.
+  uint8_t aeMaster = 1;     ///< Leads auto-exposure.
+  uint8_t syncActive = 0;   ///< SyncCaptureActiveGet, as the last frame start recorded it.
+  uint32_t syncTag = 0;
+  uint16_t afSkipPeriod = 1;
+  uint16_t afSkipConfiguredPeriod = 0;
+  uint16_t afSkipPhase = 0;
+  uint16_t afSkipPreviousPhase = 0;
+  uint32_t syncFrameLength = 0;  ///< Lines.
+  sMultiCamSessionEntry session{};
+};
+
+/// A camera filter's four frame signals.
+struct sFrameSignals {
+  os::Semaphore frameStart;
+  os::Semaphore frameEnd;
+  os::Semaphore frameDone;
+  os::Semaphore frameDoneTimeout;
+};
+
+/// The camera filter of a dual wrapper.
+class CSyncCamera : public CWrappedCamera {
+ public:
+  virtual CImageSensor* SensorGet() = 0;
+  virtual bool SensorStreamingGet() = 0;
+  virtual int SensorDiscover() = 0;
+  virtual void SifIndexSet(uint32_t index) = 0;
+  virtual int CameraChannelReset() = 0;
+  virtual sGroupSyncFields& SyncFieldsGet() = 0;
+  /// The update held while the pair is synchronised.
+  virtual sAEMetaData& StoredAEGet() = 0;
+  virtual uint16_t StreamingFrameRateGet() const = 0;  ///< 8.8 frames a second.
+  virtual uint32_t ConfigIndexGet() const = 0;
+  virtual uint32_t SensorFrameLengthGet() = 0;  ///< Lines.
+  virtual int64_t FrameCountGet() const = 0;
+  /// Non-zero during a counted capture.
+  virtual uint64_t CountedCaptureFramesGet() const = 0;
+  virtual sFrameSignals FrameSignalsGet() const = 0;
+  virtual void SensorEventLogDump() = 0;
+  virtual int StartStreamingSlaveVUpdate(uint32_t frameRate) = 0;
+  virtual int StartStreamingSlave(uint32_t frameLength, uint32_t exposure, uint32_t gain) = 0;
+  virtual int AEUpdateSplitAndEnque(sAEMetaData* record, bool force) = 0;
+  /// The repeating-infrared path with the held record.
+  virtual int AEUpdateRepeatingIRVsize(sAEMetaData* record) = 0;
+  /// Takes the infrared byte of the other camera's working metadata.
+  virtual void IRByteCopyFrom(CSyncCamera& other) = 0;
+  /// Working metadata mode word 1 with an infrared record whose flag bit 1 is set.
+  virtual bool IRRepeatFrameGet() = 0;
+  /// The held record's infrared-mode word.
+  virtual void StoredIRModeSet(uint16_t mode) = 0;
+  /// The working metadata's frame-length word into the word that follows it.
+  virtual void FrameLengthWordCopy() = 0;
+  /// The current frame's metadata buffer takes the sync tag, the first strobe flag and the
+  /// strobe word of the working metadata.
+  virtual void MetaSyncTagStamp() = 0;
+  virtual void OutOfSyncErrorRecoverStart() = 0;
+  virtual void SignalFlashAFDone(uint32_t value) = 0;
+  /// Mode 0 frames are processed without statistics; the wrappers' frame processing.
+  virtual void CameraSignalFrameEnd() = 0;
+  virtual void CameraSignalFrameDone() = 0;
+};
+
+/// One camera's record in a dual wrapper.
+struct sSyncCameraRecord {
+  uint64_t captureCounter = 0;  ///< Frames of synchronised capture left.
+  uint32_t camera = 0;
+  void* wrapper = nullptr;
+  fsm::Machine* slave = nullptr;  ///< "SLAVE".
+  uint8_t startup = 0;
+  uint8_t syncCapture = 0;  ///< What SyncCaptureActiveGet answers.
+  uint8_t captureRequest = 0;
+  uint8_t firstSync = 0;
+  uint8_t reevaluate = 0;
+  uint8_t frameEndOrder = 0;  ///< 0 or 1.
+  CBuffer* heldAE = nullptr;  ///< An AE result held until the machine's exit.
+};
+
+/// 3 × (256,000 / rate) ms: the watchdog of three slave frames; 0 for a rate of 0.
+uint32_t WatchdogMs(uint32_t frameRate);
+
+}  // namespace q6isp::ic

@@ -1,0 +1,217 @@
+// What the operations that both capture lines share (the Q8 hardware layer's interrupts, sensor
+// interface, buffers and front-end set-up, the device discovery, the flash sequence) need of the
+// capture filter they serve. The classic filter implements this face; so does the core filter.
+//
+// The shared operations run on the filter's task, except the interrupt routines, which touch only
+// the records below that they own (frame counters and times) and the hardware component's words;
+// nothing here takes a lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "q6isp/wire/geometry.h"
+#include "rtxc/rtxc.h"
+
+class CAutoFocusDevice;
+class CBuffer;
+class CBufferPool;
+class CDeviceDriver;
+class CImageSensor;
+class CImageSensorDummy;
+class CNVStorageColorCal;
+class CNVStorageDispAlsCal;
+class CNVStorageDpc;
+class CNVStorageLscCal;
+class CNVStorageSerialNumber;
+class CObject;
+class COisDevice;
+class CPipe;
+class CSensorTuningParam;
+class CStrobeDriver;
+struct sCImageSensorInfo;
+struct sMetaData;
+
+/// The device slots of a capture filter (`AttachDevice`).
+enum eDeviceType : uint32_t {
+  kDeviceI2C = 0,               ///< `CSMBusController`.
+  kDeviceMipi = 1,              ///< The MIPI CSI-2 receiver.
+  kDeviceSensorController = 2,  ///< The sensor interface.
+  kDeviceSifDmaIn = 3,          ///< The sensor interface's DMA input.
+  kDeviceDmaOut = 4,            ///< The sensor interface's raw output DMA.
+  kDeviceImageSensor = 5,
+  kDeviceFocus = 6,
+  kDeviceStrobe = 7,
+  kDeviceLpdp = 8,
+  kDeviceFurther = 9,
+  kDeviceTypes = 10,
+};
+
+/// The events the hardware layer raises, each a kernel signal of the filter.
+enum class eCaptureEvent : uint8_t {
+  kFrameStart,       ///< Sensor-interface bit 0x4.
+  kFrameEnd,         ///< Sensor-interface bit 0x8; the replay input's source done.
+  kCaptureDmaDone,   ///< Every expected output of the frame is written.
+  kSourceDone,       ///< Source done of the live source (the core line only).
+  kSifArm,           ///< Sensor-interface bit 0x100.
+  kSifError,         ///< Sensor-interface bits 0xCE0.
+  kSifBit9,          ///< Sensor-interface bit 0x200.
+  kMipiError,        ///< MIPI callback bit 0.
+  kMipiNonImage,     ///< MIPI callback bit 0x2000.
+  kSideBandData,     ///< Side-band output bit 1.
+  kSideBandError,    ///< A side-band output status to report.
+  kSideBandInError,  ///< A side-band input status to report.
+  kAxiError,
+  kProjectorInterrupt,
+  kThumbnailRelease,
+  kTofFakeFrameSync,
+  kCount,
+};
+inline constexpr size_t kCaptureEvents = static_cast<size_t>(eCaptureEvent::kCount);
+
+/// Frame counters and times that the interrupt routines write and the task reads. Times are ISP
+/// time codes (6 a microsecond) unless the name says otherwise.
+struct sCaptureFrameTimes {
+  uint32_t frameStartCount;  ///< The RVSYNC count: +1 each frame start; -1 after power-up.
+  uint32_t processedCount;   ///< Frame starts the task has taken.
+  uint64_t frameStartTime;   ///< The sensor interface's latched time, or the time code.
+  uint64_t lastHardwareTime;
+  uint64_t frameStartTimeUs;  ///< frameStartTime / 6, by the task.
+  uint64_t frameEndTime;
+  uint64_t sifDmaDoneTime;
+  uint64_t sourceDoneTime;
+  uint64_t bit10Time;  ///< Of sensor-interface status bit 0x10.
+  uint64_t sifGoTime;
+  uint32_t armCounter;  ///< Arm interrupts and missed arms.
+  uint8_t frameEndSeen;
+  uint8_t statusBytes[2];  ///< Cleared with frameEndSeen at frame start.
+  uint8_t reserved;
+};
+static_assert(sizeof(sCaptureFrameTimes) == 80 &&
+              offsetof(sCaptureFrameTimes, frameStartTime) == 8 &&
+              offsetof(sCaptureFrameTimes, sifGoTime) == 64 &&
+              offsetof(sCaptureFrameTimes, armCounter) == 72 &&
+              offsetof(sCaptureFrameTimes, frameEndSeen) == 76);
+
+/// The side-band (SDP) configuration word.
+namespace sdp_config {
+inline constexpr uint32_t kChannels = 0x7;           ///< SDP channels 0-2 configured.
+inline constexpr uint32_t kFrameHasData = 1u << 13;  ///< The frame in work brought SDP data.
+inline constexpr uint32_t kIgnoreNextError = 1u << 14;
+inline constexpr uint32_t kMode = 1u << 15;  ///< SDP mode: the layer programs and arms itself.
+}  // namespace sdp_config
+
+/// Fields of the filter that the hardware layer drives and reads, beside the frame times: the raw
+/// output's form and the buffers the layer takes for each frame.
+struct sCaptureLineState {
+  uint32_t sdpConfig;        ///< sdp_config; 0x8000 by default.
+  uint32_t debugPrintFlags;  ///< Bits 0 and 11: side-band prints.
+  uint8_t fepDualBankWrite;  ///< Front-end processing writes both register banks.
+  uint8_t singleBank;        ///< Set by raw reprocessing.
+  uint8_t sideBandCapture;   ///< Side-band capture enabled.
+  uint8_t rawSampleSize;     ///< 0: a byte a pixel; else two (1 with packing 0: packed 10-bit).
+  uint8_t rawPacking;
+  uint8_t rawCompression;
+  uint8_t replaySifDmaEnable;  ///< Capture command 194.
+  uint8_t binningMode;         ///< The SIF binning pair's third value.
+  uint32_t rawWidth;           ///< The configured sensor output size.
+  uint32_t rawHeight;
+  uint32_t rawStride;  ///< Of the frame's raw buffer; 0 without one.
+  uint32_t configIndex;
+  q6isp::wire::sBTRect crop;
+  uint32_t sifrControl;      ///< Capture property 1393.
+  uint32_t property1396;     ///< Capture property 1396.
+  CBuffer* rawBuffer;        ///< The frame's, retained.
+  CBuffer* thumbnailBuffer;  ///< Pending until the thumbnail release event.
+  CBuffer* sideBandBuffer;
+  CBuffer* proxyBuffer;  ///< The raw buffer linked into "RawProxy" this frame.
+};
+static_assert(sizeof(sCaptureLineState) == 88 && offsetof(sCaptureLineState, rawWidth) == 16 &&
+              offsetof(sCaptureLineState, crop) == 32 &&
+              offsetof(sCaptureLineState, sifrControl) == 48 &&
+              offsetof(sCaptureLineState, rawBuffer) == 56);
+
+/// What device discovery finds and keeps beside the device slots of eDeviceType and the
+/// stabiliser.
+struct sCaptureModule {
+  CObject* nvStorage;  ///< The calibration memory.
+  CDeviceDriver* led;
+  CImageSensor* discoveredSensor;  ///< Kept apart from the sensor in use.
+  CImageSensorDummy* dummySensor;  ///< "DummySensor", made at power-up.
+  CSensorTuningParam* tuning;      ///< Owned by the filter.
+  CNVStorageSerialNumber* serialNumber;
+  CNVStorageColorCal* colorCal;
+  CNVStorageLscCal* lscCal;
+  CNVStorageDpc* dpc;
+  CNVStorageDispAlsCal* dispAlsCal;
+  bool moduleFlagA;  ///< GetBasicModuleInfo's answers.
+  bool moduleFlagB;
+  bool moduleFlagD;
+  uint8_t devicesInitialised;
+  uint32_t sensorType;
+};
+static_assert(sizeof(sCaptureModule) == 88 && offsetof(sCaptureModule, moduleFlagA) == 80 &&
+              offsetof(sCaptureModule, sensorType) == 84);
+
+/// The last probe-table index that answered, per channel and kind of device (a filter class's
+/// static tables; cleared on a cold start).
+struct sDiscoverIndexTables {
+  static constexpr size_t kChannels = 6;
+  uint64_t sensorDiscoverIndex[kChannels];
+  uint64_t fakeSensorDiscoverIndex[kChannels];
+  uint64_t autoFocusDiscoverIndex[kChannels];
+  uint64_t strobeDiscoverIndex[kChannels];
+  uint64_t nvStorageDiscoverIndex[kChannels];
+  uint64_t ledDiscoverIndex[kChannels];
+};
+static_assert(sizeof(sDiscoverIndexTables) == 6 * 6 * 8);
+
+/// The capture filter as the shared operations see it.
+class CCaptureFilterFace {
+ public:
+  /// The filter as an object: its name, debug level and the parent of what it creates.
+  virtual CObject* FilterObjectGet() = 0;
+  /// Camera channel, 0-5.
+  virtual uint32_t CameraChannelGet() const = 0;
+  /// The channel's sensor-interface index, 0-4 (another value: none).
+  virtual uint32_t SifIndexGet() const = 0;
+
+  // Devices.
+  virtual CDeviceDriver* DeviceGet(eDeviceType type) const = 0;
+  /// Other types are ignored; answers 0.
+  virtual int AttachDevice(eDeviceType type, CDeviceDriver* device) = 0;
+  virtual COisDevice* StabiliserGet() = 0;
+  virtual void StabiliserAttach(COisDevice* stabiliser) = 0;
+  virtual sCaptureModule& ModuleGet() = 0;
+  virtual sCImageSensorInfo& SensorInfoRecordGet() = 0;
+  virtual sDiscoverIndexTables& DiscoverIndexTablesGet() = 0;
+
+  // Frames.
+  virtual sCaptureFrameTimes& FrameTimesGet() = 0;
+  virtual sCaptureLineState& LineStateGet() = 0;
+  /// The record of the frame in work; null between frames.
+  virtual sMetaData* FrameRecordGet() = 0;
+  virtual bool StreamingGet() const = 0;
+  /// The streaming-mode word (1: the sensor interface runs continuously).
+  virtual uint32_t StreamingModeWordGet() const = 0;
+  /// The filter's buffer pool `index` of its channel; null when unbound.
+  virtual CBufferPool* PoolGet(size_t index) = 0;
+  /// The output pipe of `port`; null when unbound.
+  virtual CPipe* OutputPipeGet(size_t port) = 0;
+
+  // Signals.
+  /// The wait-list semaphores; `count` gets their number (30).
+  virtual const SEMA* SignalListGet(uint32_t* count) const = 0;
+  /// The kernel signal that `event` raises.
+  virtual SEMA EventSignalGet(eCaptureEvent event) const = 0;
+
+  // What the other subsystems of the line answer. A filter without replay answers a frame count
+  // of 0; one without a time-of-flight sequence answers false.
+  virtual uint32_t ReplayFrameCountGet() const = 0;
+  virtual int ReplayGetDMAInputIndex() = 0;
+  virtual bool ReplayThroughSifGet() const = 0;
+  virtual bool TofFrameSeqActiveGet() const = 0;
+
+ protected:
+  ~CCaptureFilterFace() = default;
+};

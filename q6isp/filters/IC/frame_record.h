@@ -1,0 +1,175 @@
+// How the classic capture filter builds each frame's `sMetaData` record. A stream's first record is
+// built from defaults; every later one starts as a copy of the previous record, so that a value
+// nobody refreshes carries over, and then gets the per-record refresh. The filter gathers what a
+// record takes from itself and its devices into the plain settings below, so that building a record
+// needs neither the filter's task nor its drivers. Integers are 8.8 where a gain or rate says so.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "base/wire.h"
+#include "q6isp/common/metadata/sMetaData.h"
+
+namespace q6isp::capture {
+
+using base::Le;
+
+/// The flash state machine's block of a record (`sMetaData::flash`). Defaults are zero but the
+/// three stage words; in second-readout DMA mode the filter keeps its own copy and copies it into
+/// every new record at frame done.
+struct sFlashStateBlock {
+  static constexpr uint32_t kStageDefault = 1;
+
+  Le<uint16_t> hostWord;  ///< The host frame section's word at 0x028.
+  uint8_t flashFired;     ///< The flash fired on the frame.
+  uint8_t hostByte;       ///< The host frame section's byte at 0x048.
+  /// Statistics on every frame during a flash sequence, read by the statistics filters.
+  uint8_t everyFrameStatistics[2];
+  std::byte reserved6[2];
+  /// The third at its default lets the lens-shading feedback run at frame send.
+  Le<uint32_t> stageWord[3];
+  std::byte sequence[60];
+  Le<uint32_t> lastWord;  ///< Cleared in every record.
+};
+static_assert(sizeof(sFlashStateBlock) == sizeof(sMetaDataFlash));
+static_assert(offsetof(sFlashStateBlock, stageWord) == 8 &&
+              offsetof(sFlashStateBlock, lastWord) == 80);
+
+/// The flash block of `record`, and its defaults.
+sFlashStateBlock FlashStateOf(const sMetaData& record);
+void FlashStateSet(sMetaData& record, const sFlashStateBlock& block);
+sFlashStateBlock FlashStateDefaults();
+
+/// What the capture stop keeps of the last record for the next stream's first record and start.
+struct sWarmStartStore {
+  bool valid = false;
+  uint16_t awbGain[4]{};
+  uint16_t appliedGain[4]{};
+  uint16_t furtherGain[4]{};
+  uint16_t globalColourGain = 0;
+  uint16_t globalColourGainNext = 0;  ///< The u16 after it.
+  int16_t colourMatrix[9]{};
+  uint16_t redBlueGain[2]{};  ///< Unity 16384.
+  uint16_t headColourGain[4]{};
+  uint32_t exposureClocks = 0;
+  uint32_t exposureUs = 0;
+  uint16_t analogGain = 0;
+  uint16_t sensorDigitalGain = 0;
+  uint16_t ispGain = 0;
+  uint16_t compensationGain = 0;
+  uint16_t hdrSecondary = 0;
+};
+
+/// The white-balance defaults of a record built without a warm start.
+namespace awb_defaults {
+inline constexpr std::array<uint16_t, 4> kGain{7611, 4096, 4096, 9183};
+inline constexpr std::array<uint16_t, 4> kFurtherGain{3086, 1661, 1661, 3724};
+inline constexpr uint16_t kGlobalColourGain = 8192;
+inline constexpr std::array<int16_t, 9> kColourMatrix{6876,  -2423, -357,  -1144, 6600,
+                                                      -1361, 189,   -3088, 6996};
+inline constexpr uint16_t kRedBlueGain = 16384;
+inline constexpr uint32_t kUnsetMarker = 0xDEADBEEF;
+}  // namespace awb_defaults
+
+/// A statistics mode setting of the channel (default 1) as the record's statistics mode word;
+/// 1 in the word means no statistics for the frame.
+constexpr uint32_t StatisticsModeWord(uint32_t setting) {
+  constexpr std::array<uint32_t, 4> kWords{2, 0, 3, 4};
+  return setting < kWords.size() ? kWords[setting] : 0;
+}
+inline constexpr uint32_t kNoStatistics = 1;
+
+/// The sensor configuration's part in a record; `present` false without a sensor.
+struct sFrameSensor {
+  bool present = false;
+  uint16_t blackLevel = 0;    ///< At the configuration's pixel depth.
+  uint32_t bitsPerPixel = 0;  ///< Of the configuration's pixel format.
+  uint8_t binning[2]{};
+  uint32_t sensorId = 0;
+  uint16_t outputWidth = 0;
+  uint16_t outputHeight = 0;
+};
+
+/// What a record built from defaults takes besides the refreshed fields.
+struct sFrameDefaults {
+  sFrameSensor sensor;
+  uint8_t cameraPosition = 0;
+  uint32_t clockRate = 0;          ///< The sensor's current clock, Hz.
+  uint32_t initialExposureUs = 0;  ///< From the exposure filter's first-frame settings.
+  uint32_t lineLength = 0;         ///< Clocks a line.
+  uint32_t minFrameLength = 0;     ///< Lines.
+  uint16_t lowestFrameRate = 0;    ///< 8.8.
+  uint16_t hdrRatio = 0x800;
+  uint16_t isoBase = 0;
+  uint32_t focusPosition = 0;  ///< The actuator's current position; 0 without one.
+  uint8_t hdrConfiguration = 0;
+  uint8_t linearisationRequest = 0;
+  uint16_t readOutOffset[2]{};
+  uint32_t sifrReadoutOffset = 0;  ///< Lines: the filter's offset and the sensor's.
+  uint8_t sifrSkipRatio = 0;
+  uint8_t splitPDOn = 0;
+  uint8_t sifrOn = 0;
+  uint8_t strobeFlag = 0;
+  uint32_t strobeOn = 0;
+  std::array<float, 4> zoomRatio{2.0f, 0.5f, 2.0f, 0.5f};
+  /// The module's colour calibration, applied as the head's colour gains when present.
+  bool colourCalibration = false;
+  std::array<uint16_t, 4> colourCalibrationGain{};
+  const sWarmStartStore* warmStart = nullptr;
+};
+
+/// Fills `record` from nothing.
+void FrameRecordDefaultsFill(sMetaData& record, const sFrameDefaults& defaults);
+
+/// The focus actuator's values that every record gets while one is attached.
+struct sFrameFocusValues {
+  uint32_t apsRunMode = 0;
+  float sensitivity = 0;  ///< µm per firmware DAC step.
+  float focalLength = 0;
+  float hyperfocalDistance = 0;
+  std::array<float, 3> defaultFocus{};
+  int32_t logicalFocusPosition = 0;
+};
+
+/// What every record gets, defaults or copy.
+struct sFrameRefresh {
+  float decimationFactor = 1.0f;
+  uint8_t firstFrames = 0;
+  uint64_t streamWord = 0;
+  uint64_t pipelineWord = 0;
+  uint32_t pixelFormat = 0;
+  uint8_t control[2]{};
+  uint32_t streamingMode = 0;
+  uint32_t frameTag = 0;
+  uint8_t followMaster = 0;
+  std::array<uint32_t, 7> followWords{};
+  const sFrameFocusValues* focus = nullptr;  ///< Null without a focus actuator.
+  /// The filter's per-channel black levels: none, one for all channels, or four.
+  uint32_t blackLevelCount = 0;
+  std::array<std::array<uint32_t, 4>, 4> blackLevel{};
+  uint32_t statisticsModeSetting = 1;
+  wire::sBTRect cameraControlROI{};
+};
+
+/// The per-record refresh, in its order.
+void FrameRecordRefresh(sMetaData& record, const sFrameRefresh& refresh);
+
+/// The held lens-shading buffer's part in a record.
+struct sFrameLensShading {
+  bool held = false;
+  uint8_t secondReadoutFrame = 0;  ///< The filter's active byte when the buffer's flag is set.
+  uint32_t gain[2]{};              ///< The buffer's first and third gain.
+};
+
+/// The per-record steps after the template: lens shading, black level and binning, the per-frame
+/// flags and, with projector state, the projector mode's exposure.
+void FrameRecordFinish(sMetaData& record, const sFrameSensor& sensor,
+                       const sFrameLensShading& lensShading, const uint32_t* projectorExposureUs);
+
+/// Black level on a 16-bit scale and its 8.8 gain.
+int16_t BlackLevel16(const sFrameSensor& sensor);
+uint16_t BlackLevelGain(const sFrameSensor& sensor);
+
+}  // namespace q6isp::capture
