@@ -191,6 +191,11 @@ class CImageSensor : public CDeviceDriverPeripheral {
   void IdleTemperatureReadSet(bool allowed) { idleTemperatureAllowed = allowed ? 1 : 0; }
   /// The time-of-flight capability: true for the drivers on the time-of-flight base.
   bool TofCapableGet() const { return tofCapable != 0; }
+  /// The pixel clock in Hz: exposure × 1,000,000 / clock is microseconds.
+  [[nodiscard]] uint64_t PixelClockGet() const { return mainClock; }
+  /// Whether the sensor times its updates against the vertical-blank margin; it also allows
+  /// TestPatternSet.
+  [[nodiscard]] bool VBlankMarginEnabled() const { return vblankMarginEnabled != 0; }
   virtual void SensorAgileMipiTrigger();  // 103
 
   // Sensor information, latch points, context switch and defect table.
@@ -444,6 +449,8 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint16_t lensShadingOffset = 0;
   /// Set by the time-of-flight base: the driver is a CTOFSensor.
   uint8_t tofCapable = 0;
+  /// Cleared by a driver whose sensor does not time its updates against the vertical blank.
+  uint8_t vblankMarginEnabled = 1;
 
  private:
   uint8_t factoryAfSync = 0;

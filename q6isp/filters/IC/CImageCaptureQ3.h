@@ -20,6 +20,10 @@
 
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/filters/IC/ic_black_level.h"
+#include "q6isp/filters/IC/ic_properties.h"
+#include "q6isp/filters/IC/ic_zoom_window.h"
+#include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CFilter.h"
 #include "vrn/core/CMsgQueue.h"
@@ -42,9 +46,12 @@ class CSensorInterface;
 class CSensorTuningParam;
 class CSMBusController;
 class CStrobeDriver;
+class CTOFSensor;
+class COisModelDrv;
 struct _clkblk;
 struct sAEMetaData;
 struct sCImageSensorConfig;
+struct sSensorHDRInfo;
 struct sMetaData;
 struct sUpdateUnit;
 namespace q6isp::wire {
@@ -425,6 +432,141 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   static char fwRepositories[128];
 
   // ---- ic-props: command handlers, properties and debug output ----
+  // The deferred handlers above, the two direct window commands and SpecialFn (ic_handlers.cpp,
+  // ic_exposure_handlers.cpp, ic_special_functions.cpp); the property table (ic_properties.cpp);
+  // Info, BufferPool, MIPI recovery, the binned defect table, the script commands and the channel
+  // reset (ic_debug_output.cpp, ic_service.cpp); the staged windows (ic_zoom_window.cpp); the
+  // dynamic black level and the linearisation curves (ic_black_level_step.cpp).
+  /// The defaults of this block's state, set by CommonInitialization.
+  void PropsDefaultsSet();
+  /// Code 95, also called directly by the command processor.
+  void ProcessZoomUpdate(const q6isp::sZoomParam* zoom);
+  /// Code 98, also called directly.
+  static void CmdProcWindowSizeSet(void* filter, int code, size_t length, const void* arguments);
+  /// A capture reset's windows for the configuration's size.
+  void InitProcWindow(unsigned short width, unsigned short height);
+  /// At each frame start with a metadata record: applies the first stage.
+  void UpdateZoomParam();
+  void UpdateProcWindow();
+  /// At each rising sync: the frame's black levels and white-level gain.
+  void ComputeBLC();
+  void HDRSlinCurveUpdate(const sSensorHDRInfo* info);
+  /// Restarts the capture after a MIPI receiver error.
+  void MipiErrorRecovery();
+  /// Converts a defect table to 2 × 2 binned coordinates in place.
+  void UpdateDPCForSIFBinning(sCImageSensorStaticDefecTableInfo* table);
+  /// Codes 123 and 121.
+  static int CmdSensorSecureBootSeqSet(void* filter, int code, size_t length,
+                                       const void* arguments);
+  static int CmdAFTestScriptSet(void* filter, int code, size_t length, const void* arguments);
+  /// One script line as numbers (mode 0 integers, 10 floats): the index of the last field read.
+  static int ParseScriptCmd(char* line, void* out, int maxCount, int mode);
+  q6isp::sICPropertySettings& PropertySettingsGet() { return properties_; }
+  q6isp::sICCommandSettings& CommandSettingsGet() { return commandSettings_; }
+  q6isp::CZoomStaging& ZoomStagingGet() { return zoomStaging_; }
+  q6isp::CDynamicBlackLevel& BlackLevelGet() { return blackLevel_; }
+  /// The strobe is a projector (kinds 4 and 5).
+  bool ProjectorAttached() const;
+  /// The sensor as a time-of-flight sensor, or null.
+  CTOFSensor* TimeOfFlightSensor() const;
+
+ protected:
+  q6isp::sICPropertySettings properties_{};
+  q6isp::sICCommandSettings commandSettings_{};
+  q6isp::CZoomStaging zoomStaging_{};
+  q6isp::CDynamicBlackLevel blackLevel_{};
+  // What the handlers write for the frame path and the streaming start.
+  int32_t currentConfig_ = -1;  ///< The sensor configuration in use; -1 none.
+  uint16_t captureWidth_ = 0;
+  uint16_t captureHeight_ = 0;
+  uint32_t capturePixelFormat_ = 0;
+  q6isp::wire::sBTRect imageRegion_{};  ///< The configuration's image data region.
+  q6isp::wire::sBTRect captureRect_{};
+  q6isp::wire::sBTRect regionRect_{};
+  q6isp::wire::sBTRect cropRect_{};  ///< Code 6.
+  uint16_t outputWidth_ = 0;
+  uint16_t outputHeight_ = 0;
+  uint8_t captureConfigured_ = 0;
+  uint8_t streamingStarted_ = 0;
+  uint8_t flashRequested_ = 0;  ///< From the flash command until capture stops.
+  uint32_t frameRate_ = 0;      ///< Frames a second × 256.
+  uint32_t startFrameRate_ = 0;  ///< At streaming start.
+  // First-frame values of the manual commands before streaming starts.
+  uint32_t initialExposureUs_ = 0;
+  uint16_t initialAnalogGain_ = 0;
+  uint16_t initialSensorDigitalGain_ = 0;
+  uint16_t initialIspGain_ = 0;
+  uint32_t initialFrameRate_ = 0;
+  uint32_t initExposureTimeUs_ = 0;  ///< Code 20.
+  uint32_t initFrameRate_ = 0;       ///< Code 88.
+  /// The sensor interface's stream word: format in bits 16-23, pack type 32-35, interface mode
+  /// 36-39, code 42's flag in bit 48.
+  uint64_t streamConfigWord_ = 0;
+  struct sFrameSkipping {
+    uint16_t interval;
+    uint16_t working;
+    uint16_t counter;
+  } frameSkip_{};  ///< Property 0x509.
+  uint32_t errorRecoveryCount_ = 0;
+  uint32_t binningMode_ = 0;  ///< SifBinParamGet's third word.
+  // The manual commands' scratch results and the HDR-ratio property's request.
+  q6isp::sAEMetaDataExt aeManual_{};
+  q6isp::sAEMetaDataIR aeManualExtended_{};
+  q6isp::sAEMetaDataExt hdrRatioRequest_{};
+  uint32_t busSelection_ = 0;  ///< Property 0x599.
+  /// A replay from a store that property 0x53E requests.
+  struct sReplayRequest {
+    const char* path;
+    uint8_t source;
+    uint32_t secondWord;
+    uint32_t frameCount;
+    uint8_t requested;
+  } replayRequest_{};
+
+ public: // TEMP-DECLS-BEGIN
+  q6isp::sMetaData* FrameRecordGet();
+  bool HostMetaSectionEnabled(uint32_t id) const;
+  void HostMetaSectionToggle(uint32_t id);
+  static void FakeMipiErrCallBack(uint64_t, void*);
+  void WarmStartForget();
+  uint32_t& SplitPDStateRef();
+  void ComputeCameraCalData();
+  void FocusPositionUpdate(uint16_t);
+  void FocusDriverInitCheck();
+  COisModelDrv* OisModelGet();
+  CISPTimer*& FocusTimerSlot();
+  bool SensorBootSpawn();
+  int InstallFakeSensor(uint32_t);
+  struct FakeProjector { uint32_t Options() const; void SetOptions(uint32_t); uint32_t StreamDebug() const; void SetStreamDebug(uint32_t); uint32_t WindowThreshold() const; void SetWindowThreshold(uint32_t); uint8_t FillerCount() const; void FillerCountSet(uint8_t); void ProjectorStop(bool); int ProjectorScriptEnable(); } projector;
+  uint32_t RvsyncCountGet();
+  void MetaBuffersRelease();
+  void BuffersRelease();
+  void OutOfSyncRestartSteps();
+  int Reset(unsigned long, bool);
+  // TEMP-DECLS-END
+ private:
+  struct PropertyRow;
+  static const PropertyRow* PropertyRowFind(uint32_t id);
+  uint32_t PropertyProjectorGuard();
+  uint32_t PropertyMipiErrorInject(uint32_t count);
+  uint32_t PropertyMetaDataSection(uint32_t id, bool write);
+  uint32_t PropertyHdrRatio(uint32_t ratio, bool write);
+  uint32_t PropertyFrameSkipping(uint32_t value, bool write);
+  uint32_t PropertyOisCalibration(uint32_t value);
+  uint32_t PropertyWarmStartKeep(uint32_t value, bool write);
+  uint32_t PropertyBioCapReplay();
+  uint32_t PropertyDeviceReset(uint32_t device);
+  void SensorBootReset();
+  uint32_t PropertySplitPD(uint32_t value, bool write);
+  uint32_t PropertyBusSelect(uint32_t value, bool write);
+  uint32_t PropertyProjectorOptions(uint32_t value, bool write);
+  uint32_t PropertyDebugPrint(uint32_t value, bool write);
+  uint32_t PropertyStrobeSetting(void (CStrobeDriver::*setter)(uint32_t), uint32_t value,
+                                 const char* text);
+  uint32_t PropertyStrobeLimit(uint32_t (CStrobeDriver::*setter)(unsigned short, unsigned short),
+                               uint32_t value, const char* text);
+
+ public:
   // ---- end of ic-props ----
 
   // ---- ic-frame: metadata record, frame path, streaming start and stop, host metadata ----
