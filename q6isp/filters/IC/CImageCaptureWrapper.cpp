@@ -389,13 +389,14 @@ void CImageCaptureWrapper<Face>::SessionStatusAppend(sCIspCmdMultiCamSessionStat
 template <typename Face>
 void CImageCaptureWrapper<Face>::CameraInterfaceSelect(CWrappedCamera& camera,
                                                        const cameraInterface& interfaces) {
-  camera.AttachDevice(kAttachBus, interfaces.busController);
-  camera.AttachDevice(kAttachSensorInterface, interfaces.sensorInterface);
-  camera.AttachDevice(kAttachLpdp, interfaces.lpdp);
-  camera.AttachDevice(kAttachMipi, interfaces.mipiReceiver);
-  camera.AttachDevice(kAttachDmaSource, interfaces.dmaSource);
-  camera.AttachDevice(kAttachOutputDma, interfaces.outputDma);
-  camera.AttachDevice(kAttachKind9, interfaces.kind9);
+  (void)camera.AttachDevice(static_cast<eDeviceType>(kAttachBus), interfaces.busController);
+  (void)camera.AttachDevice(static_cast<eDeviceType>(kAttachSensorInterface),
+                            interfaces.sensorInterface);
+  (void)camera.AttachDevice(static_cast<eDeviceType>(kAttachLpdp), interfaces.lpdp);
+  (void)camera.AttachDevice(static_cast<eDeviceType>(kAttachMipi), interfaces.mipiReceiver);
+  (void)camera.AttachDevice(static_cast<eDeviceType>(kAttachDmaSource), interfaces.dmaSource);
+  (void)camera.AttachDevice(static_cast<eDeviceType>(kAttachOutputDma), interfaces.outputDma);
+  (void)camera.AttachDevice(static_cast<eDeviceType>(kAttachKind9), interfaces.kind9);
 }
 
 template class CImageCaptureWrapper<::CImageCaptureQ8DualPrime>;

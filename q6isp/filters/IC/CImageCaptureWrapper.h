@@ -20,6 +20,8 @@
 #include "vrn/core/message.h"
 
 class CDeviceDriver;
+/// The capture filter's device kinds (the hardware face defines them).
+enum eDeviceType : uint32_t;
 
 namespace q6isp::ic {
 
@@ -94,7 +96,26 @@ class CWrappedCamera {
   virtual bool StreamingGet() const = 0;
   virtual const sMultiCamSessionEntry& SessionEntryGet() const = 0;
   virtual void ProcessZoomUpdate(const sZoomParam& zoom) = 0;
-  virtual void AttachDevice(uint32_t kind, CDeviceDriver* driver) = 0;
+  virtual int AttachDevice(eDeviceType kind, CDeviceDriver* driver) = 0;
+};
+
+/// What a camera filter calls of its wrapper: its commands and bindings go to the wrapper's task,
+/// and the command in process there is the wrapper's.
+class CWrapperLink {
+ public:
+  virtual int GroupCmd(sCIOObjectCmd* command, os::Timeout timeout) = 0;
+  virtual vrn::CmdToken GroupCmdDeferringRequest() = 0;
+  virtual void GroupCmdAcknowledge() = 0;
+  virtual int GroupBindInput(size_t camera, size_t port, size_t pin, CPipe* pipe) = 0;
+  virtual int GroupBindBufferPool(size_t camera, size_t port, size_t pin, CBufferPool* pool) = 0;
+  virtual int GroupBindOutput(size_t camera, size_t port, size_t pin, CPipe* pipe) = 0;
+  virtual bool SyncCaptureActiveGet(size_t camera) = 0;
+  virtual uint32_t SyncStateGet() const = 0;
+  virtual size_t FirstChannelGet() const = 0;
+  virtual CObject* GroupObjectGet() = 0;
+
+ protected:
+  ~CWrapperLink() = default;
 };
 
 /// The four-slot tables of a group and their bookkeeping, apart from the task that serves them.
@@ -109,7 +130,7 @@ struct sWrapperCameraSlots {
 /// The base of the classic line's group wrappers, over the graph's face `Face` of them
 /// (::CImageCaptureQ8DualPrime or ::CImageCaptureQ8DualFront).
 template <typename Face>
-class CImageCaptureWrapper : public Face {
+class CImageCaptureWrapper : public Face, public CWrapperLink {
  public:
   CImageCaptureWrapper(const char* name, CObject* parent, int priority, size_t firstChannel,
                        size_t cameraCount);
@@ -127,17 +148,28 @@ class CImageCaptureWrapper : public Face {
   int BindBufferPool(size_t camera, size_t port, size_t pin, CBufferPool* pool);
   int BindOutput(size_t camera, size_t port, size_t pin, CPipe* pipe);
 
-  // Reached through the camera filters' forwarding: the command in process is this mailbox's.
-  using Face::Cmd;
-  vrn::CmdToken CmdDeferringRequest() override { return Face::CmdDeferringRequest(); }
-  void CmdAcknowledge() override { Face::CmdAcknowledge(); }
+  // The camera filters' link.
+  int GroupCmd(sCIOObjectCmd* command, os::Timeout timeout) override {
+    return this->Cmd(command, timeout);
+  }
+  vrn::CmdToken GroupCmdDeferringRequest() override { return this->CmdDeferringRequest(); }
+  void GroupCmdAcknowledge() override { this->CmdAcknowledge(); }
+  int GroupBindInput(size_t camera, size_t port, size_t pin, CPipe* pipe) override {
+    return BindInput(camera, port, pin, pipe);
+  }
+  int GroupBindBufferPool(size_t camera, size_t port, size_t pin, CBufferPool* pool) override {
+    return BindBufferPool(camera, port, pin, pool);
+  }
+  int GroupBindOutput(size_t camera, size_t port, size_t pin, CPipe* pipe) override {
+    return BindOutput(camera, port, pin, pipe);
+  }
+  bool SyncCaptureActiveGet(size_t camera) override;
+  uint32_t SyncStateGet() const override { return syncState_; }
+  size_t FirstChannelGet() const override { return firstChannel_; }
+  CObject* GroupObjectGet() override { return this; }
 
-  virtual bool SyncCaptureActiveGet(size_t camera);
   virtual void AllChannelsReady() {}
-
-  size_t FirstChannelGet() const { return firstChannel_; }
   size_t CameraCountGet() const { return cameraCount_; }
-  uint32_t SyncStateGet() const { return syncState_; }
 
   /// Applies every pending zoom in camera order, for the synchronised frame.
   void ApplySynchronizedZoom();

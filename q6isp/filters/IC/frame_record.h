@@ -42,6 +42,73 @@ sFlashStateBlock FlashStateOf(const sMetaData& record);
 void FlashStateSet(sMetaData& record, const sFlashStateBlock& block);
 sFlashStateBlock FlashStateDefaults();
 
+/// The capture line's own words of a frame's exposure record, which the exposure engine's core
+/// leaves unnamed: they lie in the core's reserved bytes (`sAEMetaData::reserved`), so a copy of an
+/// engine result leaves them as the capture line set them only where the engine writes zeros.
+/// Exposure in sensor clocks is the core's `exposure`, the ISP gain its `digitalGain`, the frame
+/// length `vFrameSize`, the HDR ratio `hdrExposureRatio`, the strobe type `strobeType`.
+struct sAECaptureBlock {
+  static constexpr uint32_t kUnset = 0xDEADBEEF;
+  static constexpr uint8_t kNoFlashType = 0xFF;
+
+  Le<uint16_t> secondaryFlags;
+  Le<uint16_t> sensorDigitalGain;  ///< 8.8.
+  Le<uint32_t> requestCounter;
+  Le<uint32_t> exposureUs;
+  Le<uint32_t> limitWords[2];  ///< 60 and 180 in a record built from defaults.
+  Le<uint16_t> binningUnity;   ///< 4096 beside the inverse binning gain `binningGain`.
+  uint8_t captureRequest;
+  uint8_t flashTypeCode;  ///< kNoFlashType by default.
+  /// 4 skips the statistics, 2 sends to the frame history on odd frames only.
+  Le<int32_t> lowLightRequest;
+  uint8_t sequenceActive;  ///< A flash or bracket sequence runs: AWB results stay out.
+  uint8_t flashFieldC;
+  uint8_t lastOfSequence;
+  uint8_t flashFieldD;
+  Le<uint32_t> flashValueA;   ///< 256 by default.
+  Le<uint32_t> flashPair[2];  ///< {180, 200} by default.
+  Le<uint32_t> bookkeeping;
+  Le<uint16_t> hdrSecondary;  ///< 256 by default.
+  Le<uint16_t> hdrFollowing;  ///< 256 by default.
+  Le<int32_t> pairZeroMinusOne[2];
+  Le<uint32_t> unsetMarker[2];  ///< kUnset.
+  Le<uint16_t> flashDuration;
+  uint8_t flashFollowsAE;
+  uint8_t exposureMode;
+  Le<uint32_t> isoBase;
+  Le<uint32_t> strobeParameterC;      ///< -1 by default.
+  Le<uint32_t> strobeWordE;           ///< -1 by default; set by the capture start.
+  Le<uint32_t> strobeSequenceMarker;  ///< 3, or 6 with a strobe sequence.
+  Le<float> unityScale;               ///< 1.0.
+  Le<uint32_t> targetWord[2];         ///< A and B of the host's exposure section.
+  Le<float> statisticsWord;           ///< The first exposure statistics word.
+  Le<uint16_t> compensationGain;      ///< The exposure-change compensation gain: 256.
+  uint8_t sifrAvailable;              ///< The configuration has a second readout.
+  uint8_t sifrMode;
+  Le<uint32_t> sifrFactor;  ///< 256: the 8.8 factor behind the second-readout fields.
+  Le<uint16_t> sifrTail;
+  Le<uint16_t> sifrRatio;       ///< 4096 by default: the second-readout ratio word.
+  Le<uint32_t> clockRate;       ///< The third exposure word: the sensor's clock, Hz.
+  Le<uint32_t> bracketMinimum;  ///< Lines.
+  uint8_t queueChoice;          ///< The exposure schedule's queue-choice byte.
+  std::byte reserved[405];
+};
+static_assert(sizeof(sAECaptureBlock) == sizeof(sAEMetaData::reserved));
+
+/// The capture block of a record's exposure core, and back.
+sAECaptureBlock CaptureExposureOf(const sMetaData& record);
+void CaptureExposureSet(sMetaData& record, const sAECaptureBlock& block);
+
+/// Frame words of the projector control that the record keeps in its reserved bytes after the
+/// focus scan block.
+struct sFrameProjectorWords {
+  Le<uint32_t> presenceState;  ///< 0xFF: none.
+  Le<uint32_t> presenceWindow;
+  Le<uint32_t> temperature;
+};
+sFrameProjectorWords ProjectorWordsOf(const sMetaData& record);
+void ProjectorWordsSet(sMetaData& record, const sFrameProjectorWords& words);
+
 /// What the capture stop keeps of the last record for the next stream's first record and start.
 struct sWarmStartStore {
   bool valid = false;

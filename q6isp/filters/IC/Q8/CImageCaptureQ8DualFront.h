@@ -21,8 +21,9 @@ namespace q6isp::ic {
 
 class CImageCaptureQ8DualFront final : public CImageCaptureWrapper<::CImageCaptureQ8DualFront> {
  public:
+  /// The camera filters have the priority kCameraPriority and are made by `maker`.
   CImageCaptureQ8DualFront(const char* name, CObject* parent, int priority, size_t firstChannel,
-                           size_t cameraCount);
+                           size_t cameraCount, SyncCameraMaker maker);
   ~CImageCaptureQ8DualFront() override;
 
   int Info() const override;
@@ -41,6 +42,7 @@ class CImageCaptureQ8DualFront final : public CImageCaptureWrapper<::CImageCaptu
                        kSlaveError = 9;
   static const sCFSMElem MasterFSMDefinition[];
   static const sCFSMElem SlaveFSMDefinition[];
+  static constexpr int kCameraPriority = 60;
 
   uint32_t StatsMasterGet() const { return statsMaster_; }
   uint32_t ClockMasterGet() const { return clockMaster_; }
@@ -64,6 +66,7 @@ class CImageCaptureQ8DualFront final : public CImageCaptureWrapper<::CImageCaptu
                     size_t reply_capacity, void* arguments);
   int PropertyRead(size_t camera, uint32_t property, void* arguments, int kind, size_t length,
                    size_t reply_capacity);
+  void SifSelect(size_t camera, uint32_t index);
   void SyncControl(uint32_t value);
   void SyncStop(bool clearState);
   void AFSkipPeriodsSet();
@@ -82,21 +85,28 @@ class CImageCaptureQ8DualFront final : public CImageCaptureWrapper<::CImageCaptu
   static int FSMSlaveFirstSyncingRising(void* record);
   static int FSMSlaveSyncExit(void* record);
   static int FSMSlaveErrorHandling(void* record);
+  void RolesSet();
+  void StrobeMatch();
+  void SyncTagSet(uint32_t r);
+  void MasterCounterStep();
   uint32_t MasterSlaveSynchronousUpdate(size_t cam);
   void SlaveStartup(size_t cam, size_t slave);
   void SlaveUpdate(size_t cam, size_t slave);
+  static uint32_t MatchedFrameLength(CSyncCamera& lead, CSyncCamera& follower);
   void SyncExit(size_t camera);
   void WatchdogStart(uint32_t frameRate);
   void Post(fsm::Machine* machine, int event);
   bool Idle(const fsm::Machine* machine) const;
 
   // Routing (front_routing.cpp).
+  void FrameStartEvents(size_t camera);
   int RouteFreeRunning(os::Semaphore signal, size_t camera, const sFrameSignals& frame);
   int RouteSynced(os::Semaphore signal, size_t camera, const sFrameSignals& frame);
   void SessionEntryRefresh(size_t camera, bool synced);
-  void FrameDoneTimeout(size_t camera, bool synced, int line);
   void FrameDoneStamp();
+  static const char* NameOf(CSyncCamera& filter);
 
+  const SyncCameraMaker maker_;
   std::array<cameraInterface, kDualCameras> interfaces_{};
   uint32_t clockMaster_ = 0;
   uint32_t statsMaster_ = 0;

@@ -101,7 +101,7 @@ struct sFrameSignals {
 /// The camera filter of a dual wrapper.
 class CSyncCamera : public CWrappedCamera {
  public:
-  virtual CImageSensor* SensorGet() = 0;
+  virtual CImageSensor* SensorGet() const = 0;
   virtual bool SensorStreamingGet() = 0;
   virtual int SensorDiscover() = 0;
   virtual void SifIndexSet(uint32_t index) = 0;
@@ -135,10 +135,20 @@ class CSyncCamera : public CWrappedCamera {
   virtual void MetaSyncTagStamp() = 0;
   virtual void OutOfSyncErrorRecoverStart() = 0;
   virtual void SignalFlashAFDone(uint32_t value) = 0;
-  /// Mode 0 frames are processed without statistics; the wrappers' frame processing.
-  virtual void CameraSignalFrameEnd() = 0;
-  virtual void CameraSignalFrameDone() = 0;
+  /// The exposure filter's bracketing request, run by the classic exposure control.
+  virtual int AeControlRequest(CBuffer* request) = 0;
+  /// The sensor's optical centre into the working metadata's three centre pairs.
+  virtual void OpticalCentreSet(float x, float y) = 0;
+  virtual uint32_t StrobeFrameIndexGet() const = 0;
+  /// The working metadata's two strobe flags; -1 leaves one as it is.
+  virtual void StrobeFlagsSet(int first, int second) = 0;
+  /// Takes the other camera's strobe byte, and its second strobe flag when asked.
+  virtual void StrobeByteCopyFrom(CSyncCamera& other, bool secondFlag) = 0;
 };
+
+/// Makes a dual wrapper's camera filter: (name, wrapper, priority, host channel, SIF index).
+using SyncCameraMaker = CSyncCamera* (*)(const char* name, CWrapperLink* wrapper, int priority,
+                                         size_t channel, uint32_t sifIndex);
 
 /// One camera's record in a dual wrapper.
 struct sSyncCameraRecord {

@@ -1,0 +1,109 @@
+// The sensor's limits on an exposure result, and the time left before the sensor latches an
+// update. Settings, state and one step: nothing here holds a task or a device of its own, so the
+// exposure scheduling of both capture lines calls the same arithmetic.
+//
+// Units: exposures in sensor main-clock ticks, frame lengths in lines, gains 8.8 (256 = x1),
+// times in microseconds.
+#pragma once
+
+#include <cstdint>
+
+class CImageSensor;
+
+namespace q6isp::ic_exposure {
+
+inline constexpr uint32_t kUnityGain = 0x100;
+/// The default maximum ISP gain M: at most M - 1 is used.
+inline constexpr uint32_t kDefaultMaxIspGain = 0x10000;
+
+/// What the limits ask of the sensor.
+class SensorTiming {
+ public:
+  /// Lines between the frame length and the longest integration.
+  virtual uint32_t CoarseIntegrationMargin() = 0;
+  /// The nearest exposure the sensor can set.
+  virtual uint32_t ShutterValue(uint32_t exposure) = 0;
+  /// The nearest analogue gain the sensor can set.
+  virtual uint16_t AnalogGain(uint16_t gain) = 0;
+  /// Ticks a line: with the split phase-detection readout, and as the sensor now runs.
+  virtual uint32_t SplitPDLineLength() = 0;
+  virtual uint32_t CurrentLineLength() = 0;
+  virtual uint32_t MinExposure(unsigned config) = 0;
+  virtual uint32_t MaxExposure(unsigned config) = 0;
+
+ protected:
+  ~SensorTiming() = default;
+};
+
+/// A sensor driver as SensorTiming.
+class ImageSensorTiming final : public SensorTiming {
+ public:
+  explicit ImageSensorTiming(CImageSensor& sensor) : sensor_(sensor) {}
+  uint32_t CoarseIntegrationMargin() override;
+  uint32_t ShutterValue(uint32_t exposure) override;
+  uint16_t AnalogGain(uint16_t gain) override;
+  uint32_t SplitPDLineLength() override;
+  uint32_t CurrentLineLength() override;
+  uint32_t MinExposure(unsigned config) override;
+  uint32_t MaxExposure(unsigned config) override;
+
+ private:
+  CImageSensor& sensor_;
+};
+
+/// What limits a camera's exposure.
+struct Limits {
+  SensorTiming* sensor = nullptr;  ///< Null without a sensor.
+  unsigned config = 0;             ///< The sensor configuration index.
+  uint32_t lineLength = 0;         ///< Of the configuration, ticks a line.
+  uint16_t maxAnalogGain = 0;      ///< The sensor's largest analogue gain.
+  uint32_t maxIspGain = kDefaultMaxIspGain;
+  /// The projector's shortest exposure; it applies while the strobe device is a projector.
+  uint32_t projectorMinExposure = 0;
+  bool projectorStrobe = false;
+};
+
+/// The shortest exposure of the configuration, raised to the projector's for projector strobes.
+uint32_t MinExposure(const Limits& limits, unsigned config);
+/// The longest integration of the configuration; 0 without a sensor.
+uint32_t MaxExposure(const Limits& limits, unsigned config);
+
+/// Caps `exposure` at (frame length - margin) × line length (no cap for a frame length of 0),
+/// quantises it and raises it to the minimum. With `compensate`, the gain grows by the ratio the
+/// exposure lost, within 0x100..0xFFFF. Nothing changes when flags, exposure and gain are all 0.
+void AdjustExposureHelper(const Limits& limits, uint32_t* exposure, uint16_t* gain,
+                          uint32_t frameLength, bool compensate, uint16_t flags, bool splitPD);
+/// The same cap against the sensor's current line length, without a gain: the usable exposure.
+uint32_t AdjustExposure(const Limits& limits, uint32_t exposure, uint32_t frameLength);
+
+/// Splits a total gain over the analogue gain `a`, the second stage `s` and the third `t` (all
+/// 8.8): the analogue gain within the sensor's limit (lowered to `ceiling` when above 1.0) and
+/// quantised, `s` at least `minimumSecond`, what neither stage holds in `t`.
+void AdjustAEGainsHelper(const Limits& limits, uint16_t* a, uint16_t* s, uint16_t* t,
+                         uint16_t minimumSecond, float ceiling);
+
+/// An exposure-change compensation gain split over the analogue, ISP and sensor digital gains.
+struct CompensationGains {
+  uint16_t analog;
+  uint16_t isp;
+  uint16_t digital;
+};
+CompensationGains SplitCompensation(const Limits& limits, uint32_t compensation);
+
+/// The inputs of the vertical-blank margin of one update, all of the current frame.
+struct MarginInputs {
+  bool frameStartTiming = false;  ///< The sensor counts from the rising sync over the whole frame.
+  bool fallingSeen = false;
+  int64_t sinceRisingUs = 0;
+  int64_t sinceFallingUs = 0;
+  float lineTimeUs = 0.0F;
+  uint32_t outputHeight = 0;
+  uint32_t frameLength = 0;
+  uint32_t latchLine = 0;  ///< Where the sensor latches the update.
+  bool latchWindowOverride = false;
+  bool sifrSkipBelowOne = false;  ///< The frame's second-readout skip ratio is below 1.
+};
+/// Microseconds left before the latch; negative margins give 0.
+uint32_t VBlankMarginUs(const MarginInputs& in);
+
+}  // namespace q6isp::ic_exposure
