@@ -196,6 +196,8 @@ class CImageSensor : public CDeviceDriverPeripheral {
   /// Whether the sensor times its updates against the vertical-blank margin; it also allows
   /// TestPatternSet.
   [[nodiscard]] bool VBlankMarginEnabled() const { return vblankMarginEnabled != 0; }
+  /// Whether the sensor changes its second readout's skip ratio on the fly.
+  [[nodiscard]] bool SifrSkipChangeSupported() const { return sifrSkipChangeSupported != 0; }
   virtual void SensorAgileMipiTrigger();  // 103
 
   // Sensor information, latch points, context switch and defect table.
@@ -451,6 +453,8 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint8_t tofCapable = 0;
   /// Cleared by a driver whose sensor does not time its updates against the vertical blank.
   uint8_t vblankMarginEnabled = 1;
+  /// Set by a driver whose sensor changes its second readout's skip ratio on the fly.
+  uint8_t sifrSkipChangeSupported = 0;
 
  private:
   uint8_t factoryAfSync = 0;

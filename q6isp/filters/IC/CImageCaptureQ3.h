@@ -16,13 +16,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/filters/IC/capture_settings.h"
 #include "q6isp/filters/IC/ic_black_level.h"
+#include "q6isp/filters/IC/ic_manual_exposure.h"
 #include "q6isp/filters/IC/ic_properties.h"
 #include "q6isp/filters/IC/ic_zoom_window.h"
+#include "q6isp/filters/IC/projector/projector_records.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CFilter.h"
@@ -49,11 +53,15 @@ class CStrobeDriver;
 class CTOFSensor;
 class COisModelDrv;
 struct _clkblk;
-struct sAEMetaData;
 struct sCImageSensorConfig;
 struct sSensorHDRInfo;
-struct sMetaData;
 struct sUpdateUnit;
+namespace q6isp {
+struct sMetaData;
+struct sMetaDataWindows;
+}  // namespace q6isp
+struct sCaptureFrameTimes;
+enum eDMAPixelFormat : uint32_t;
 namespace q6isp::wire {
 struct sBTRect;
 }  // namespace q6isp::wire
@@ -253,7 +261,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   virtual void NewFrameProcessing(uint32_t mode);
   virtual int OneFrameDone();
   // ic-sched (exposure schedule).
-  virtual int AEUpdateSplitAndEnque(sAEMetaData* result, bool force, sUpdateUnit* projectorUnit,
+  virtual int AEUpdateSplitAndEnque(q6isp::sAEMetaData* result, bool force, sUpdateUnit* projectorUnit,
                                     unsigned int* projectorExposure, sUpdateUnit* settingsUnit);
   // ic-frame.
   virtual int CaptureDataConfig();
@@ -304,7 +312,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   virtual bool CheckBusySource() = 0;
   virtual int VisionResizeSetup() = 0;
   virtual int SifCompressedSizeProcess(CBuffer* hostMeta) = 0;
-  virtual int AFEProcSetup(const sMetaData* meta) = 0;
+  virtual int AFEProcSetup(const q6isp::sMetaData* meta) = 0;
   // ic-frame.
   virtual int CaptureDataStop(bool projectorOff);
   // The Q8 layer (ic-hw).
@@ -465,6 +473,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   q6isp::sICCommandSettings& CommandSettingsGet() { return commandSettings_; }
   q6isp::CZoomStaging& ZoomStagingGet() { return zoomStaging_; }
   q6isp::CDynamicBlackLevel& BlackLevelGet() { return blackLevel_; }
+  /// The flash sequence's completion gives code 166's held acknowledgement.
+  void CapturePrepareAcknowledge();
   /// The strobe is a projector (kinds 4 and 5).
   bool ProjectorAttached() const;
   /// The sensor as a time-of-flight sensor, or null.
@@ -475,33 +485,16 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   q6isp::sICCommandSettings commandSettings_{};
   q6isp::CZoomStaging zoomStaging_{};
   q6isp::CDynamicBlackLevel blackLevel_{};
-  // What the handlers write for the frame path and the streaming start.
-  int32_t currentConfig_ = -1;  ///< The sensor configuration in use; -1 none.
-  uint16_t captureWidth_ = 0;
-  uint16_t captureHeight_ = 0;
-  uint32_t capturePixelFormat_ = 0;
+  // What 8.103's handlers write that the capture settings do not hold yet.
   q6isp::wire::sBTRect imageRegion_{};  ///< The configuration's image data region.
   q6isp::wire::sBTRect captureRect_{};
   q6isp::wire::sBTRect regionRect_{};
-  q6isp::wire::sBTRect cropRect_{};  ///< Code 6.
-  uint16_t outputWidth_ = 0;
-  uint16_t outputHeight_ = 0;
-  uint8_t captureConfigured_ = 0;
-  uint8_t streamingStarted_ = 0;
-  uint8_t flashRequested_ = 0;  ///< From the flash command until capture stops.
-  uint32_t frameRate_ = 0;      ///< Frames a second × 256.
-  uint32_t startFrameRate_ = 0;  ///< At streaming start.
-  // First-frame values of the manual commands before streaming starts.
-  uint32_t initialExposureUs_ = 0;
-  uint16_t initialAnalogGain_ = 0;
-  uint16_t initialSensorDigitalGain_ = 0;
-  uint16_t initialIspGain_ = 0;
-  uint32_t initialFrameRate_ = 0;
+  uint8_t captureConfigured_ = 0;  ///< Code 6.
+  uint8_t flashRequested_ = 0;     ///< From the flash command until capture stops.
+  int16_t initialAnalogGain_ = -1;
+  uint32_t initialFrameRate_ = 0;    ///< The exposure command's, 8.8.
   uint32_t initExposureTimeUs_ = 0;  ///< Code 20.
   uint32_t initFrameRate_ = 0;       ///< Code 88.
-  /// The sensor interface's stream word: format in bits 16-23, pack type 32-35, interface mode
-  /// 36-39, code 42's flag in bit 48.
-  uint64_t streamConfigWord_ = 0;
   struct sFrameSkipping {
     uint16_t interval;
     uint16_t working;
@@ -514,6 +507,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   q6isp::sAEMetaDataIR aeManualExtended_{};
   q6isp::sAEMetaDataExt hdrRatioRequest_{};
   uint32_t busSelection_ = 0;  ///< Property 0x599.
+  uint32_t boundPools_ = 0;    ///< Buffer pools bound to the filter's ports.
   /// A replay from a store that property 0x53E requests.
   struct sReplayRequest {
     const char* path;
@@ -528,7 +522,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   bool HostMetaSectionEnabled(uint32_t id) const;
   void HostMetaSectionToggle(uint32_t id);
   static void FakeMipiErrCallBack(uint64_t, void*);
-  void WarmStartForget();
   uint32_t& SplitPDStateRef();
   void ComputeCameraCalData();
   void FocusPositionUpdate(uint16_t);
@@ -537,14 +530,74 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   CISPTimer*& FocusTimerSlot();
   bool SensorBootSpawn();
   int InstallFakeSensor(uint32_t);
-  struct FakeProjector { uint32_t Options() const; void SetOptions(uint32_t); uint32_t StreamDebug() const; void SetStreamDebug(uint32_t); uint32_t WindowThreshold() const; void SetWindowThreshold(uint32_t); uint8_t FillerCount() const; void FillerCountSet(uint8_t); void ProjectorStop(bool); int ProjectorScriptEnable(); } projector;
-  uint32_t RvsyncCountGet();
+  struct FakeProjector { void SetBrevantWindowValue(uint32_t); void ProjectorBrevantDump(); const q6isp::projector::HistoryBlock& History() const; int ProjectorConfigCheck(int); uint32_t Options() const; void SetOptions(uint32_t); uint32_t StreamDebug() const; void SetStreamDebug(uint32_t); uint32_t WindowThreshold() const; void SetWindowThreshold(uint32_t); uint8_t FillerCount() const; void FillerCountSet(uint8_t); void ProjectorStop(bool); int ProjectorScriptEnable(); } projector;
+  uint32_t RvsyncCountGet() const;
+  q6isp::wire::sBTRect Zoom1xCropGet() const;
+  bool SideBySideGet() const;
+  void ZoomSkipMark();
+  struct sOutputDmaFormat { eDMAPixelFormat format; eFEPixelPackType pack; eDMACompandExpandType compression; };
+  sOutputDmaFormat OutputDmaFormatGet() const;
+  void OutputDmaBankSelect(uint32_t);
+  void HandshakeOutputSizeSet(uint32_t, uint32_t);
+  void BinningApply(uint32_t, uint32_t);
+  uint8_t PreviewScalerGet() const;
+  uint32_t CompressedHeightWordGet() const;
+  void SplitPDBlockFill(q6isp::sMetaData&);
+  const sCaptureFrameTimes& FrameTimesGet();
   void MetaBuffersRelease();
   void BuffersRelease();
   void OutOfSyncRestartSteps();
   int Reset(unsigned long, bool);
+  q6isp::capture::sCaptureSettings capture_;
+  uint32_t quadraFullRes_;
+  struct FakeSchedule { void AdjustExposure(q6isp::sAEMetaData*, bool); void AdjustAEGains(q6isp::sAEMetaData*); uint16_t lastRequestCounter; uint16_t lastRequestFlags; uint8_t splitPDState; } schedule_;
+  void QuadraCaptureRestoreSave(const q6isp::sAEMetaData&);
+  std::array<uint16_t, 3>& StreamPauseCountersGet();
+  uint32_t& ErrorFlagsRef();
+  uint32_t& ProjectorFlagsRef();
+  void StreamPauseMessagePost(uint32_t);
+  uint32_t SifIndexGet() const;
+  struct sInfoCounters { uint32_t missedArms, rvsyncs, droppedFrames, lscFrame, lscRetained, ltmFrame; const void* heldSecondAwb; };
+  sInfoCounters InfoCountersGet() const;
+  bool ReplayRunning() const;
+  q6isp::sMetaData* PreviousFrameRecordGet();
+  std::byte* HostMetaSectionGet(uint32_t);
   // TEMP-DECLS-END
  private:
+  // SpecialFn's families (ic_special_functions.cpp).
+  uint64_t SpecialFlags(uint64_t a, uint64_t b, uint64_t c);
+  void SpecialBrevantWindow(uint64_t a, uint64_t b, uint64_t c);
+  void SpecialProjectorDebug(uint64_t a, uint64_t b);
+  // The manual exposure commands' steps (ic_exposure_handlers.cpp).
+  std::optional<q6isp::sAEMetaData> FrameExposureGet();
+  const sCImageSensorConfig* SensorCurrentConfig() const;
+  void ManualSubmit(q6isp::sAEMetaData& record, bool haveFrame);
+  void ManualGainSet(int code, const void* arguments);
+  uint32_t ProjectorExposureUs(uint32_t exposureUs) const;
+  void SecondReadoutSet(q6isp::sAEMetaData& record, const q6isp::sSecondReadoutPlan& plan,
+                        uint16_t analogGain, uint16_t sensorDigitalGain, uint16_t ispGain);
+  void ExposureGainFinish(q6isp::sAEMetaData& record,
+                          const std::optional<q6isp::sAEMetaData>& frame);
+  /// Code 166's acknowledgement while the flash sequence runs.
+  vrn::CmdToken capturePrepareToken_{};
+  // The staged windows' steps (ic_zoom_window.cpp).
+  void FrameWindowsCarry(q6isp::sMetaData& m, int shift);
+  static void AltCropSet(q6isp::sMetaDataWindows& windows, const q6isp::wire::sBTRect& crop);
+  bool InputWindowChanges(const q6isp::sMetaData& m) const;
+  void ApplyInputWindow(q6isp::sMetaData& m);
+  void ReadOutWindowSet(q6isp::sMetaData& m, const q6isp::wire::sBTRect& window);
+  void SecondReadoutTrack(q6isp::sMetaData& m);
+  void OutputDmaWindowSet(const q6isp::wire::sBTRect& window, uint32_t rawHeight);
+  void SifCropSet(q6isp::sMetaData& m, const q6isp::wire::sBTRect& window, uint32_t rawHeight);
+  void ApplyScalerCrop(q6isp::sMetaData& m);
+  void ApplyBackEndWindows(q6isp::sMetaData& m);
+  void ApplySplitPDCrop(q6isp::sMetaData& m);
+  // The black level's steps (ic_black_level_step.cpp).
+  int32_t TuningBlackAdjustment(const q6isp::sMetaData& record) const;
+  int32_t BlackLevelSample(q6isp::sMetaData& record);
+  // Info's groups (ic_debug_output.cpp).
+  void InfoFramePath() const;
+  void InfoDevices() const;
   struct PropertyRow;
   static const PropertyRow* PropertyRowFind(uint32_t id);
   uint32_t PropertyProjectorGuard();

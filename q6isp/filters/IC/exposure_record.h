@@ -1,22 +1,23 @@
 // The capture line's view of an exposure result and of a frame's applied exposure record. The
 // record is the exposure engine's (`sAEMetaData`, in the engine's order); the capture line reads
-// it by its own names, and keeps what the engine has no field for (its request counter, the flash
-// and strobe words it carries from a result to the frame, the applied projector row) in the
-// record's reserved tail as `sAECaptureFields`. The engine writes none of those, so they are 0 in
-// a result; a frame's copy holds what the capture line applied.
+// it by its own names. What the engine has no field for lies in the record's reserved tail: the
+// frame record's capture block (`capture::sAECaptureBlock`, frame_record.h) and, in that block's
+// own reserved bytes, what only the exposure schedule carries from a result to its frame
+// (`sAEScheduleFields`). The engine writes none of those, so they are 0 in a result.
 //
-// Names: the capture line's ISP gain is the engine's `digitalGain`; its compensation gain and
-// bookkeeping word are `intermediateGain` and `intermediateEIT`; its frame length `vFrameSize`;
-// its exposure mode `manualValue`; its low-light request `contextSwitchDecision`; its HDR
-// secondary value `evMinusRatio`; its inverse binning gain `binningGain`; its exposure
-// bookkeeping word `currentEIT`; its statistics weight block `tileBrightness`.
+// Names: the capture line's ISP gain is the engine's `digitalGain`; its frame length
+// `vFrameSize`; its exposure mode `manualValue`; its inverse binning gain `binningGain`; its
+// exposure bookkeeping word `currentEIT` and the compensation's `intermediateEIT`; its second
+// readout available `sifrPresent`; its statistics weight block `tileBrightness`.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "base/wire.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/IC/ProjectorMode.h"
+#include "q6isp/filters/IC/frame_record.h"
 
 namespace q6isp {
 
@@ -53,72 +54,58 @@ inline constexpr uint32_t kRegularMoved = 257;
 inline constexpr uint32_t kManual = 258;  ///< No gain move, no compensation.
 }  // namespace ae_mode
 
-/// What the capture line keeps of a result that the engine has no field for.
-struct sAECaptureFields {
-  uint16_t secondaryFlags;
-  uint16_t requestCounter;
-  uint32_t exposureUs;
-  uint16_t sensorDigitalGain;  ///< 8.8.
-  uint8_t captureRequest;      ///< Non-zero: an update for the flash; 2: quadra full resolution.
-  uint8_t flashTypeCode;
+/// What only the exposure schedule keeps of a result and of its frame.
+struct sAEScheduleFields {
   uint8_t flashSubMode;
-  uint8_t sequenceActive;  ///< A flash or bracket sequence.
-  uint8_t flashFieldC;
   uint8_t flashFire;
-  uint8_t lastOfSequence;
-  uint8_t flashFieldD;
   uint8_t flashSuppressed;
   uint8_t bracketPreEntry;
-  uint8_t flashFollowsAE;
   uint8_t preFlashMarker;
   uint8_t stabiliserHold;
   uint8_t statisticsFlag;
-  uint8_t sifrMode;
   uint8_t flashOn;
   uint8_t flashActive;
   uint8_t splitPD;
-  uint16_t focusPosition;
-  uint16_t flashDuration;
-  uint16_t frameType;
-  uint32_t flashValueA;
-  uint32_t flashValueB;
-  uint32_t targetA;
-  uint32_t targetB;
-  uint32_t strobeParameterA;
-  uint32_t strobeLevel;
-  uint32_t strobeParameterB;
-  uint32_t strobeParameterC;
-  uint32_t strobeWordE;
-  uint32_t strobeWordF;
-  uint32_t strobeOn;
-  uint32_t projectorMode;  ///< The control-table value for strobe types 3 to 7.
-  uint32_t projectorParameter;
-  uint32_t projectorExposureUs;
-  uint32_t statistics[3];
-  uint32_t exposureModeWord;
-  uint32_t sifrExposureUs;
-  uint32_t sifrSkipRatio;
-  uint32_t gainLimit;
-  float gainCeiling;   ///< A factor; 1.0 or less means none.
-  uint32_t frameRate;  ///< 8.8 frames a second, of the applied frame length.
-  uint8_t window[40];  ///< The exposure window block.
+  Le<uint16_t> focusPosition;
+  Le<uint16_t> frameType;
+  Le<uint32_t> flashValueB;
+  Le<uint32_t> strobeParameterA;
+  Le<uint32_t> strobeLevel;
+  Le<uint32_t> strobeParameterB;
+  Le<uint32_t> strobeWordF;
+  Le<uint32_t> strobeOn;
+  Le<uint32_t> projectorMode;  ///< The control-table value for strobe types 3 to 7.
+  Le<uint32_t> projectorParameter;
+  Le<uint32_t> projectorExposureUs;
+  Le<uint32_t> statistics[3];
+  Le<uint32_t> exposureModeWord;
+  Le<uint32_t> sifrExposureUs;
+  Le<uint32_t> sifrSkipRatio;
+  Le<uint32_t> gainLimit;
+  Le<float> gainCeiling;     ///< A factor; 1.0 or less means none.
+  Le<uint16_t> frameRate;    ///< 8.8 frames a second, of the applied frame length.
+  Le<uint16_t> lastRequest;  ///< The request bits the trigger applied (2, 0x10, 4, 0x400).
+  uint8_t window[40];        ///< The exposure window block.
   ProjectorMode appliedProjector;
 };
-static_assert(sizeof(sAECaptureFields) == 240 && offsetof(sAECaptureFields, flashValueA) == 36 &&
-              offsetof(sAECaptureFields, statistics) == 92 &&
-              offsetof(sAECaptureFields, window) == 128 &&
-              offsetof(sAECaptureFields, appliedProjector) == 168);
+static_assert(sizeof(sAEScheduleFields) == 198 &&
+              offsetof(sAEScheduleFields, focusPosition) == 10 &&
+              offsetof(sAEScheduleFields, window) == 86 &&
+              offsetof(sAEScheduleFields, appliedProjector) == 126);
+static_assert(sizeof(sAEScheduleFields) <= sizeof(capture::sAECaptureBlock::reserved));
 
-/// Where the capture fields lie in the record's reserved tail: 8-byte aligned.
-inline constexpr size_t kCaptureFieldsOffset = 2;
-static_assert((offsetof(sAEMetaData, reserved) + kCaptureFieldsOffset) % 8 == 0 &&
-              kCaptureFieldsOffset + sizeof(sAECaptureFields) <= sizeof(sAEMetaData::reserved));
-
-inline sAECaptureFields& CaptureFieldsOf(sAEMetaData& record) {
-  return *reinterpret_cast<sAECaptureFields*>(record.reserved + kCaptureFieldsOffset);
+/// The capture block and the schedule's fields of a result or a frame's exposure record.
+inline capture::sAECaptureBlock& CaptureBlockOf(sAEMetaData& record) {
+  return *reinterpret_cast<capture::sAECaptureBlock*>(record.reserved);
 }
-inline const sAECaptureFields& CaptureFieldsOf(const sAEMetaData& record) {
-  return *reinterpret_cast<const sAECaptureFields*>(record.reserved + kCaptureFieldsOffset);
+inline const capture::sAECaptureBlock& CaptureBlockOf(const sAEMetaData& record) {
+  return *reinterpret_cast<const capture::sAECaptureBlock*>(record.reserved);
+}
+inline sAEScheduleFields& ScheduleFieldsOf(sAEMetaData& record) {
+  return *reinterpret_cast<sAEScheduleFields*>(CaptureBlockOf(record).reserved);
+}
+inline const sAEScheduleFields& ScheduleFieldsOf(const sAEMetaData& record) {
+  return *reinterpret_cast<const sAEScheduleFields*>(CaptureBlockOf(record).reserved);
 }
 
 }  // namespace q6isp

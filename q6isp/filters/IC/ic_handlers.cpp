@@ -69,11 +69,11 @@ void CImageCaptureQ3::CmdCaptureSet(void*, int, size_t, const void*) {
 
 void CImageCaptureQ3::CmdCaptureConfig(void* filter, int, size_t, const void* arguments) {
   CImageCaptureQ3& self = FilterOf(filter);
-  self.captureWidth_ = ArgumentAt<uint16_t>(arguments, 68);
-  self.captureHeight_ = ArgumentAt<uint16_t>(arguments, 70);
-  self.cropRect_ = ArgumentAt<q6isp::wire::sBTRect>(arguments, 72);
-  self.outputWidth_ = ArgumentAt<uint16_t>(arguments, 88);
-  self.outputHeight_ = ArgumentAt<uint16_t>(arguments, 90);
+  self.capture_.captureWidth = ArgumentAt<uint16_t>(arguments, 68);
+  self.capture_.captureHeight = ArgumentAt<uint16_t>(arguments, 70);
+  self.capture_.captureConfigCrop = ArgumentAt<q6isp::wire::sBTRect>(arguments, 72);
+  self.capture_.configuredOutputWidth = ArgumentAt<uint16_t>(arguments, 88);
+  self.capture_.configuredOutputHeight = ArgumentAt<uint16_t>(arguments, 90);
   self.captureConfigured_ = 1;
 }
 
@@ -82,15 +82,15 @@ void CImageCaptureQ3::CmdConfigurationSet(void* filter, int, size_t, const void*
   CImageSensor* sensor = self.sensor_;
   if (sensor == nullptr) return;
   const uint32_t k = ArgumentAt<uint32_t>(arguments, 68);
-  self.currentConfig_ = static_cast<int32_t>(k);
+  self.capture_.configIndex = static_cast<int32_t>(k);
   sensor->ConfigUpdate(k);
   const sCImageSensorConfig* config = sensor->ConfigGet(k);
   sensor->ImageDataRegionGet(k, &self.imageRegion_);
   if (config == nullptr) return;
   const bool secondReadout = sensor->IsSifrOnGet(k) != 0;
-  self.captureWidth_ = config->width;
-  self.captureHeight_ = config->height;
-  self.capturePixelFormat_ = config->pixelFormat;
+  self.capture_.captureWidth = config->width;
+  self.capture_.captureHeight = config->height;
+  self.capture_.sensorPixelFormat = config->pixelFormat;
   // With a second readout the capture takes the image region's height only.
   const uint32_t height = secondReadout ? self.imageRegion_.height.get() : config->height;
   self.captureRect_ = {.x = 0, .y = 0, .width = config->width, .height = height};
@@ -100,7 +100,7 @@ void CImageCaptureQ3::CmdConfigurationSet(void* filter, int, size_t, const void*
                       .height = self.imageRegion_.height.get()};
   self.InitProcWindow(config->width, static_cast<unsigned short>(height));
   const uint64_t frameClocks = uint64_t{sensor->TotalVSizeGet()} * config->lineLength;
-  self.frameRate_ = base::SaturateCast<uint32_t>(
+  self.capture_.frameRate = base::SaturateCast<uint32_t>(
       base::DivideOrZero(uint64_t{config->pixelClock} * 256, frameClocks));
   self.FocusDriverInitCheck();
   self.ComputeCameraCalData();
@@ -143,12 +143,12 @@ void CImageCaptureQ3::CmdTestPatternConfig(void* filter, int, size_t, const void
   if (self.sensor_ == nullptr) return;
   const uint16_t enable = ArgumentAt<uint16_t>(arguments, 68);
   const uint16_t pattern = ArgumentAt<uint16_t>(arguments, 70);
-  self.commandSettings_.testPattern = enable != 0 ? pattern : 0xFFFFFFFFu;
+  self.capture_.testPattern = enable != 0 ? pattern : -1;
   if (self.sensor_->VBlankMarginEnabled()) self.sensor_->TestPatternSet(pattern, enable != 0);
 }
 
 void CImageCaptureQ3::CmdWarmStartupSet(void* filter, int, size_t, const void* arguments) {
-  FilterOf(filter).commandSettings_.warmStartup = ArgumentAt<uint8_t>(arguments, 68);
+  FilterOf(filter).capture_.warmStartup = ArgumentAt<uint8_t>(arguments, 68);
 }
 
 void CImageCaptureQ3::CmdSifConfig(void* filter, int, size_t, const void* arguments) {
@@ -157,12 +157,12 @@ void CImageCaptureQ3::CmdSifConfig(void* filter, int, size_t, const void* argume
   const uint32_t packType = ArgumentAt<uint32_t>(arguments, 72);
   const uint32_t mode = ArgumentAt<uint32_t>(arguments, 76);
   const uint8_t flag = ArgumentAt<uint8_t>(arguments, 80);
-  uint64_t word = self.streamConfigWord_;
+  uint64_t word = self.capture_.streamWord;
   word = stream_config::kPixelFormat.with(word, format & 0xFF);
   word = stream_config::kPackType.with(word, packType & 0xF);
   word = stream_config::kInterfaceMode.with(word, mode & 0xF);
   word = stream_config::kFlagByte.with(word, flag != 0 ? 1u : 0u);
-  self.streamConfigWord_ = word;
+  self.capture_.streamWord = word;
 
   CSystemConfigurator* configurator = CSystemConfigurator::instance;
   if (self.sensor_ == nullptr || configurator == nullptr) return;
@@ -170,7 +170,7 @@ void CImageCaptureQ3::CmdSifConfig(void* filter, int, size_t, const void* argume
   if (wiring == nullptr) return;
   // The stream's real-time DMA is its sensor interface's output.
   configurator->SensorRTDmaConfig(static_cast<uint32_t>(self.position_),
-                                  static_cast<uint32_t>(wiring->sif), self.captureWidth_,
+                                  static_cast<uint32_t>(wiring->sif), self.capture_.captureWidth,
                                   BitsPerPixelOf(format, packType), self.sensor_->LineTimeGet());
 }
 
@@ -188,7 +188,7 @@ void CImageCaptureQ3::CmdLSCTableSourceSet(void* filter, int, size_t, const void
 void CImageCaptureQ3::CmdInitFrameRateSet(void* filter, int, size_t, const void* arguments) {
   CImageCaptureQ3& self = FilterOf(filter);
   self.initFrameRate_ = ArgumentAt<uint32_t>(arguments, 68);
-  self.startFrameRate_ = self.initFrameRate_;
+  self.capture_.lastStartFrameRate = self.initFrameRate_;
 }
 
 void CImageCaptureQ3::CmdSetImageOrientation(void* filter, int, size_t, const void* arguments) {
@@ -201,7 +201,7 @@ void CImageCaptureQ3::CmdPreviewStreamSet(void* filter, int, size_t, const void*
 
 void CImageCaptureQ3::CmdQudraFullResCaptureEnable(void* filter, int, size_t,
                                                    const void* arguments) {
-  FilterOf(filter).commandSettings_.quadraFullResMode = ArgumentAt<uint32_t>(arguments, 68);
+  FilterOf(filter).quadraFullRes_ = ArgumentAt<uint32_t>(arguments, 68);
 }
 
 void CImageCaptureQ3::CmdStatsUseSlinForBLC(void* filter, int, size_t, const void* arguments) {

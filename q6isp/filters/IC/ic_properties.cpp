@@ -199,7 +199,12 @@ const CImageCaptureQ3::PropertyRow* CImageCaptureQ3::PropertyRowFind(uint32_t id
                  return 0;
                }),
       Row::Word(P::kRawQuadraMode, &S::rawQuadraMode),
-      Row::Flag(P::kSifrRequest, &S::sifrRequest),
+      Row::Act(P::kSifrRequest, A::kReadWrite,
+               [](Self& f, uint32_t v, bool w) -> uint32_t {
+                 if (!w) return f.capture_.sifrRequest;
+                 f.capture_.sifrRequest = v != 0 ? 1 : 0;
+                 return 0;
+               }),
       Row::Word(P::kCaptureOptions, &S::captureOptions),
       Row::Word(P::kRawBinningOverride, &S::rawBinningOverride),
       Row::Act(P::kSplitPD, A::kReadWrite,

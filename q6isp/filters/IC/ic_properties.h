@@ -131,25 +131,21 @@ struct sICPropertySettings {
   uint32_t tofInternalFSyncRate = 30;                                 ///< 0x5D4.
   uint8_t flag507 = 0;
   uint8_t flag528 = 0;
-  uint8_t warmStartKeepValues = 0;  ///< 0x53C.
   uint8_t replayFlag = 0;           ///< 0x53F.
   uint8_t flag543 = 0;
-  uint8_t sifrRequest = 0;      ///< 0x572.
   uint8_t reportErrors = 0;     ///< 0x5A0.
   uint8_t visionRawResize = 0;  ///< 0x5C0, also command 190.
   uint8_t flag5C1 = 0;
   uint8_t logicalFocusPosition = 0;  ///< 0x5C2.
 };
-static_assert(sizeof(sICPropertySettings) == 64 && offsetof(sICPropertySettings, flag507) == 52 &&
-              offsetof(sICPropertySettings, logicalFocusPosition) == 61);
+static_assert(sizeof(sICPropertySettings) == 60 && offsetof(sICPropertySettings, flag507) == 52 &&
+              offsetof(sICPropertySettings, logicalFocusPosition) == 59);
 
-/// Values that the stored-value capture commands keep.
+/// Values that the stored-value capture commands keep besides the capture settings (the warm
+/// start, the test pattern, the quadra mode and the second-readout request live there).
 struct sICCommandSettings {
-  uint32_t warmStartup = 0;           ///< Code 30.
   int32_t imageOrientation = 0;       ///< Code 133.
   uint32_t previewStream = 0;         ///< Code 152.
-  uint32_t quadraFullResMode = 0;     ///< Code 153; 1: capture with the context switch.
-  uint32_t testPattern = 0xFFFFFFFF;  ///< Code 25; all ones: none.
   uint32_t lastFocusRequestId = 0;    ///< Code 10.
   uint32_t lastReachedFocusRequestId = 0;
   float fovFactor[4] = {};  ///< Code 196: a / 1024, 1024 / a, b / 1024, 1024 / b.
@@ -161,8 +157,8 @@ struct sICCommandSettings {
   uint8_t capturePrepareAckPending = 0;  ///< Code 166, until the flash sequence completes.
   uint8_t pad;
 };
-static_assert(sizeof(sICCommandSettings) == 52 && offsetof(sICCommandSettings, fovFactor) == 28 &&
-              offsetof(sICCommandSettings, capturePrepareAckPending) == 50);
+static_assert(sizeof(sICCommandSettings) == 40 && offsetof(sICCommandSettings, fovFactor) == 16 &&
+              offsetof(sICCommandSettings, capturePrepareAckPending) == 38);
 
 /// Code 196's field-of-view factors of a pair of u16 ratios (1024 = 1.0); a zero ratio gives 0.0
 /// for its inverse.

@@ -115,7 +115,7 @@ uint32_t CImageCaptureQ3::PropertyHdrRatio(uint32_t ratio, bool write) {
   std::memcpy(&hdrRatioRequest_, &frame->exposure, sizeof hdrRatioRequest_);
   hdrRatioRequest_.core.hdrExposureRatio = static_cast<uint16_t>(ratio);
   hdrRatioRequest_.core.status = kHdrRatioUpdateFlags;
-  (void)AEUpdateSplitAndEnque(reinterpret_cast<::sAEMetaData*>(&hdrRatioRequest_.core), false, nullptr, nullptr, nullptr);  // TEMP-CAST
+  (void)AEUpdateSplitAndEnque(&hdrRatioRequest_.core, false, nullptr, nullptr, nullptr);
   return 0;
 }
 
@@ -147,9 +147,9 @@ uint32_t CImageCaptureQ3::PropertyOisCalibration(uint32_t value) {
 }
 
 uint32_t CImageCaptureQ3::PropertyWarmStartKeep(uint32_t value, bool write) {
-  if (!write) return properties_.warmStartKeepValues;
-  properties_.warmStartKeepValues = value != 0 ? 1 : 0;
-  if (value == 0) WarmStartForget();
+  if (!write) return capture_.keepValues;
+  capture_.keepValues = value != 0 ? 1 : 0;
+  if (value == 0) capture_.warmStart.valid = false;
   return 0;
 }
 

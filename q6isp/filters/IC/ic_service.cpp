@@ -111,7 +111,7 @@ int CImageCaptureQ3::SifBinParamGet(unsigned int* horizontal, unsigned int* vert
                            : nullptr;
     const sSIFBinningConfig* binning =
         tuning != nullptr
-            ? tuning->IspConfigurationParamGet(static_cast<unsigned short>(currentConfig_))
+            ? tuning->IspConfigurationParamGet(static_cast<unsigned short>(capture_.configIndex))
             : nullptr;
     if (binning != nullptr) {
       h = binning->horizontalBinning;
