@@ -362,6 +362,17 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint32_t IsExternalNVMDataLoaded(unsigned int, unsigned int) const;
 
   uint32_t EventCounterGet() const { return eventCounter; }
+  // The frequency settings of the link: how many each table holds and which one is selected.
+  [[nodiscard]] uint32_t MipiFreqCountGet() const {
+    return mipi.count > 0 ? static_cast<uint32_t>(mipi.count) : 0;
+  }
+  [[nodiscard]] uint32_t MipiFreqSelectedGet() const { return mipi.selected; }
+  [[nodiscard]] uint32_t PixFreqSelectedGet() const { return pixelFrequency.selected; }
+  [[nodiscard]] uint32_t ChargePumpFreqSelectedGet() const { return chargePump.selected; }
+  [[nodiscard]] uint32_t AgileFreqCountGet() const {
+    return agile.count > 0 ? static_cast<uint32_t>(agile.count) : 0;
+  }
+  [[nodiscard]] uint32_t AgileFreqSelectedGet() const { return agile.selected; }
   const sCImageSensorModuleInfo& ModuleRecordGet() const { return *moduleRecord; }
   /// The module is synchronised for factory focus: lens control re-applies a position after a
   /// run-mode change.

@@ -21,13 +21,15 @@
 
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
+#include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/capture_settings.h"
+#include "q6isp/filters/IC/command_queue.h"
 #include "q6isp/filters/IC/ic_black_level.h"
 #include "q6isp/filters/IC/ic_manual_exposure.h"
 #include "q6isp/filters/IC/ic_properties.h"
 #include "q6isp/filters/IC/ic_zoom_window.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
-#include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CFilter.h"
 #include "vrn/core/CMsgQueue.h"
@@ -39,11 +41,13 @@ class CBufferPool;
 class CDeviceDriver;
 class CDMADrv;
 class CImageCaptureAEMultiQ;
+class CImageCaptureQ3;
 class CImageSensor;
 class CISPTimer;
 class CLPDPQ8;
 class CMipiCsi2;
 class CNVStorage;
+class CNVStorageSection;
 class COisDevice;
 class CPool;
 class CSensorInterface;
@@ -55,20 +59,13 @@ class COisModelDrv;
 struct _clkblk;
 struct sCImageSensorConfig;
 struct sSensorHDRInfo;
-struct sUpdateUnit;
 namespace q6isp {
+struct sAEMetaData;
 struct sMetaData;
 struct sMetaDataWindows;
 }  // namespace q6isp
-struct sCaptureFrameTimes;
+struct sUpdateUnit;
 enum eDMAPixelFormat : uint32_t;
-namespace q6isp::wire {
-struct sBTRect;
-}  // namespace q6isp::wire
-/// Which companion device `AttachDevice` fills: 0 bus controller, 1 MIPI receiver, 2 sensor
-/// interface, 3 its input DMA, 4 its output DMA, 5 sensor, 6 focus actuator, 7 strobe, 8 LPDP
-/// receiver, 9 a further front-end device (the hardware face names them).
-enum eDeviceType : uint32_t;
 
 namespace q6isp::capture {
 
@@ -111,10 +108,8 @@ enum class eICSemaphore : uint8_t {
 inline constexpr size_t kWaitSemaphoreCount = 30;
 inline constexpr size_t kSemaphoreCount = 31;
 
-/// The command pool and its two queues: records of the framework's message-queue entry (sEntry,
-/// 200 bytes, whose argument copy holds the message's argument area from the camera channel on).
-inline constexpr int kCommandRecordCount = 12;
-inline constexpr size_t kCommandQueueDepth = 8;
+/// The deferred commands' records are the framework's message-queue entry (sEntry, 200 bytes,
+/// whose argument copy holds the message's argument area from the camera channel on).
 inline constexpr size_t kCommandRecordSize = sizeof(sEntry);
 /// A deferred command's argument copy: the area from the channel on, then, in the copy's last
 /// bytes, the token of a deferred acknowledgement (codes 16 and 166), which no message reaches.
@@ -156,7 +151,7 @@ inline constexpr size_t kPositionCount = 6;
 
 /// "Capture_start"'s argument.
 struct sCapturePrepRecord {
-  class CImageCaptureQ3* filter;
+  ::CImageCaptureQ3* filter;
   uint32_t argument;
   bool restart;
 };
@@ -175,7 +170,7 @@ enum class eSensorBoot : uint32_t { kNotBooted, kBooting, kBooted };
 
 }  // namespace q6isp::capture
 
-class CImageCaptureQ3 : public CMultiFilter, public CICBase {
+class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilterFace {
  public:
   using eICSemaphore = q6isp::capture::eICSemaphore;
   /// A deferred command's handler: (filter, code, argument length, argument copy).
@@ -241,7 +236,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   // ic-frame.
   virtual int CaptureDataStartExecute(unsigned int argument, bool restart);
   // ic-hw (the hardware face).
-  virtual int AttachDevice(eDeviceType type, CDeviceDriver* driver);
+  int AttachDevice(eDeviceType type, CDeviceDriver* driver) override;
   /// The deferred path (capture_command_processor.cpp).
   virtual int CmdProcessorCommon(int code, size_t length, size_t replyCapacity, void* arguments);
   // The Q8 layer (ic-hw).
@@ -261,8 +256,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   virtual void NewFrameProcessing(uint32_t mode);
   virtual int OneFrameDone();
   // ic-sched (exposure schedule).
-  virtual int AEUpdateSplitAndEnque(q6isp::sAEMetaData* result, bool force, sUpdateUnit* projectorUnit,
-                                    unsigned int* projectorExposure, sUpdateUnit* settingsUnit);
+  virtual int AEUpdateSplitAndEnque(q6isp::sAEMetaData* result, bool force,
+                                    sUpdateUnit* projectorUnit, unsigned int* projectorExposure,
+                                    sUpdateUnit* settingsUnit);
   // ic-frame.
   virtual int CaptureDataConfig();
   virtual int CaptureDataSend(CBuffer* metadata);
@@ -280,7 +276,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   virtual int ReplayTriggerSIFRFrame() = 0;
   virtual int ReplayStart() = 0;
   virtual int ReplayStop() = 0;
-  virtual int ReplayGetDMAInputIndex() = 0;
+  int ReplayGetDMAInputIndex() override = 0;
   // ic-frame.
   virtual int SetOutputSize(const sCImageSensorConfig* config, unsigned short width,
                             unsigned short height);
@@ -310,6 +306,10 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   virtual int InterruptsUnregister() = 0;
   virtual int CheckDestinations(unsigned tries) = 0;
   virtual bool CheckBusySource() = 0;
+  // ic-wrap (the wrapped filter's exposure hooks).
+  virtual void UpdaetAEParameters(q6isp::sAEMetaData* destination,
+                                  const q6isp::sAEMetaData* source);
+  // The Q8 layer (ic-hw).
   virtual int VisionResizeSetup() = 0;
   virtual int SifCompressedSizeProcess(CBuffer* hostMeta) = 0;
   virtual int AFEProcSetup(const q6isp::sMetaData* meta) = 0;
@@ -353,8 +353,10 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   /// The two auxiliary tasks' entries: "Capture_start" and "SensorBootTask".
   static void CapturePrepTask();
   static void SensorBootTask();
-  /// Spawns "Capture_start" for `record`; false when it could not be spawned.
-  bool CapturePrepSpawn();
+  /// Runs CaptureDataStartExecute(argument, restart) on "Capture_start", which signals the
+  /// capture-preparation semaphore when it is done; when that task cannot be spawned, runs it on
+  /// the calling task and signals the semaphore all the same.
+  void CapturePrepStart(unsigned int argument, bool restart);
   /// The semaphore of a role.
   os::Semaphore SemaphoreGet(eICSemaphore role) const;
   /// The 30 semaphores of the wait list.
@@ -365,15 +367,23 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   /// and a deferred acknowledgement it carries is given.
   static void CmdRejected(void* filter, int result);
   /// Gives the deferred acknowledgement a deferred command's record carries (codes 16 and 166).
-  void CommandRecordAcknowledge(const void* argumentCopy);
+  virtual void CommandRecordAcknowledge(const void* argumentCopy);
   /// The record offered to the main machine by the last command event.
-  sEntry* CurrentCommandGet() const { return currentCommand_; }
-  CMsgQueue* ReadyQueueGet() const { return readyQueue_; }
-  CMsgQueue* PendingQueueGet() const { return pendingQueue_; }
-  CPool* CommandPoolGet() const { return commandPool_; }
+  sEntry* CurrentCommandGet() const { return commands_.Current(); }
+  CMsgQueue* ReadyQueueGet() const { return commands_.Ready(); }
+  CMsgQueue* PendingQueueGet() const { return commands_.Pending(); }
+  CPool* CommandPoolGet() const { return commands_.Pool(); }
   /// Gives the acknowledgement that StreamingStart (8) or WaitDeviceReady (213) holds back.
   void StreamingStartAcknowledge();
   void WaitDeviceReadyAcknowledge();
+  bool StrobeIsProjector() const { return strobe_ != nullptr && (strobeType_ & ~1U) == 4; }
+  bool StrobeIsTofEmitter() const { return strobe_ != nullptr && strobeType_ == 12; }
+  /// Whether all rails of the camera position are on; true without a power supply.
+  bool PositionPowered() const;
+  /// Whether a replay runs: the replay machine is out of its idle state.
+  bool ReplayActive() const;
+  /// The per-mode table's entry of a sensor configuration (its binning, HDR and quadra form).
+  size_t SensorModeOf(uint32_t configuration) const;
 
   // The deferred commands' handlers of the capture command handlers (ic-props), by code.
   static void CmdTrigger(void* filter, int code, size_t length, const void* arguments);
@@ -426,11 +436,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   static const sCFSMElem icFSMDefinitionReplay[];
 
   // Per-position tables of the class: where discovery continues, and the set-file versions.
-  static uint64_t sensorDiscoverIndex[q6isp::capture::kPositionCount];
-  static uint64_t fakeSensorDiscoverIndex[q6isp::capture::kPositionCount];
-  static uint64_t autoFocusDiscoverIndex[q6isp::capture::kPositionCount];
-  static uint64_t strobeDiscoverIndex[q6isp::capture::kPositionCount];
-  static uint64_t nvStorageDiscoverIndex[q6isp::capture::kPositionCount];
+  static sDiscoverIndexTables discoverIndex;
   static uint32_t setfileMainVersion[q6isp::capture::kPositionCount];
   static uint32_t setfileSubVersion[q6isp::capture::kPositionCount];
   // The firmware's strings, read by the host metadata.
@@ -490,7 +496,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   q6isp::wire::sBTRect captureRect_{};
   q6isp::wire::sBTRect regionRect_{};
   uint8_t captureConfigured_ = 0;  ///< Code 6.
-  uint8_t flashRequested_ = 0;     ///< From the flash command until capture stops.
   int16_t initialAnalogGain_ = -1;
   uint32_t initialFrameRate_ = 0;    ///< The exposure command's, 8.8.
   uint32_t initExposureTimeUs_ = 0;  ///< Code 20.
@@ -506,19 +511,26 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   q6isp::sAEMetaDataExt aeManual_{};
   q6isp::sAEMetaDataIR aeManualExtended_{};
   q6isp::sAEMetaDataExt hdrRatioRequest_{};
+  /// What Info prints of the frame path.
+  struct sInfoFrameWords {
+    uint32_t droppedFrames;
+    uint32_t lscFrame;     ///< The lens-shading frame word.
+    uint32_t lscRetained;  ///< The retained-twice mark.
+    uint32_t ltmFrame;     ///< The pin-5 frame word.
+    const void* heldSecondAwb;
+  };
   uint32_t busSelection_ = 0;  ///< Property 0x599.
   uint32_t boundPools_ = 0;    ///< Buffer pools bound to the filter's ports.
   /// A replay from a store that property 0x53E requests.
-  struct sReplayRequest {
+  struct sStoreReplay {
     const char* path;
     uint8_t source;
     uint32_t secondWord;
     uint32_t frameCount;
     uint8_t requested;
-  } replayRequest_{};
+  } storeReplay_{};
 
  public: // TEMP-DECLS-BEGIN
-  q6isp::sMetaData* FrameRecordGet();
   bool HostMetaSectionEnabled(uint32_t id) const;
   void HostMetaSectionToggle(uint32_t id);
   static void FakeMipiErrCallBack(uint64_t, void*);
@@ -531,37 +543,30 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   bool SensorBootSpawn();
   int InstallFakeSensor(uint32_t);
   struct FakeProjector { void SetBrevantWindowValue(uint32_t); void ProjectorBrevantDump(); const q6isp::projector::HistoryBlock& History() const; int ProjectorConfigCheck(int); uint32_t Options() const; void SetOptions(uint32_t); uint32_t StreamDebug() const; void SetStreamDebug(uint32_t); uint32_t WindowThreshold() const; void SetWindowThreshold(uint32_t); uint8_t FillerCount() const; void FillerCountSet(uint8_t); void ProjectorStop(bool); int ProjectorScriptEnable(); } projector;
-  uint32_t RvsyncCountGet() const;
   q6isp::wire::sBTRect Zoom1xCropGet() const;
-  bool SideBySideGet() const;
   void ZoomSkipMark();
   struct sOutputDmaFormat { eDMAPixelFormat format; eFEPixelPackType pack; eDMACompandExpandType compression; };
   sOutputDmaFormat OutputDmaFormatGet() const;
   void OutputDmaBankSelect(uint32_t);
   void HandshakeOutputSizeSet(uint32_t, uint32_t);
   void BinningApply(uint32_t, uint32_t);
-  uint8_t PreviewScalerGet() const;
   uint32_t CompressedHeightWordGet() const;
   void SplitPDBlockFill(q6isp::sMetaData&);
-  const sCaptureFrameTimes& FrameTimesGet();
   void MetaBuffersRelease();
   void BuffersRelease();
   void OutOfSyncRestartSteps();
   int Reset(unsigned long, bool);
   q6isp::capture::sCaptureSettings capture_;
-  uint32_t quadraFullRes_;
   struct FakeSchedule { void AdjustExposure(q6isp::sAEMetaData*, bool); void AdjustAEGains(q6isp::sAEMetaData*); uint16_t lastRequestCounter; uint16_t lastRequestFlags; uint8_t splitPDState; } schedule_;
   void QuadraCaptureRestoreSave(const q6isp::sAEMetaData&);
   std::array<uint16_t, 3>& StreamPauseCountersGet();
   uint32_t& ErrorFlagsRef();
   uint32_t& ProjectorFlagsRef();
   void StreamPauseMessagePost(uint32_t);
-  uint32_t SifIndexGet() const;
-  struct sInfoCounters { uint32_t missedArms, rvsyncs, droppedFrames, lscFrame, lscRetained, ltmFrame; const void* heldSecondAwb; };
-  sInfoCounters InfoCountersGet() const;
   bool ReplayRunning() const;
   q6isp::sMetaData* PreviousFrameRecordGet();
   std::byte* HostMetaSectionGet(uint32_t);
+  sInfoFrameWords InfoFrameWordsGet() const;
   // TEMP-DECLS-END
  private:
   // SpecialFn's families (ic_special_functions.cpp).
@@ -595,6 +600,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   // The black level's steps (ic_black_level_step.cpp).
   int32_t TuningBlackAdjustment(const q6isp::sMetaData& record) const;
   int32_t BlackLevelSample(q6isp::sMetaData& record);
+  /// The RVSYNC count: +1 each frame start.
+  uint32_t RvsyncCountGet() const { return frameTimes_.frameStartCount; }
   // Info's groups (ic_debug_output.cpp).
   void InfoFramePath() const;
   void InfoDevices() const;
@@ -645,10 +652,15 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   CAutoFocusDevice* focus_ = nullptr;
   COisDevice* ois_ = nullptr;
   CStrobeDriver* strobe_ = nullptr;  ///< Owned.
-  CDeviceDriver* led_ = nullptr;
-  /// Main, serial number, colour, lens-shading, defect-pixel and display-light calibration.
-  std::array<CNVStorage*, 6> nvStorage_{};
-  CSensorTuningParam* tuning_ = nullptr;  ///< Owned.
+  /// The strobe's kind, as discovery found it: 4 and 5 a projector, 12 a time-of-flight emitter.
+  uint32_t strobeType_ = 0;
+  /// The sensor's basic module information, recorded at discovery.
+  struct SensorDiscovery {
+    uint8_t flagA;
+    uint8_t flagB;
+    uint32_t sensorType;
+    uint8_t flagC;
+  } sensorDiscovery_{};
   CSMBusController* bus_ = nullptr;
   CLPDPQ8* lpdp_ = nullptr;
   CMipiCsi2* mipi_ = nullptr;
@@ -665,10 +677,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   intptr_t resource_ = 0;  ///< Held for the filter's life; nothing locks it.
 
   // ---- Queues and pools ----
-  CPool* commandPool_ = nullptr;
-  CMsgQueue* readyQueue_ = nullptr;
-  CMsgQueue* pendingQueue_ = nullptr;
-  sEntry* currentCommand_ = nullptr;
+  /// The deferred commands' pool, ready and pending queues and current record.
+  q6isp::capture::CaptureCommandQueue commands_;
   CPool* pendingFocusPool_ = nullptr;
   CFifo* pendingFocus_ = nullptr;
   std::array<CImageCaptureAEMultiQ*, 2> aeQueues_{};
@@ -692,7 +702,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   std::array<q6isp::capture::sICRing<uint16_t, 250>, 2> sampleRings_{};
   std::array<std::byte, q6isp::capture::kSideBandAreaSize> sideBand_{};
   uint32_t sideBandIndex_[2] = {};
-  uint32_t axiError_[2] = {};
 
   // ---- Lifecycle flags ----
   uint8_t running_ = 0;
@@ -708,31 +717,113 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase {
   uint8_t traceTrigger_ = 0;
   uint8_t traceTriggerNext_ = 1;
 
+  // ---- The hardware face's records (the face's overrides are ic-hw's) ----
+  sCaptureFrameTimes frameTimes_{};
+  sCaptureLineState lineState_{};
+  sCaptureModule module_{};  ///< The storage, LED, dummy sensor and tuning (owned) found.
+
+  // ---- The frame record, as the frame path keeps it (ic-frame) ----
+  int32_t frameCount_ = 0;                   ///< Frames processed since the start.
+  CBuffer* currentMetaBuffer_ = nullptr;     ///< The current frame's metadata buffer.
+  q6isp::sMetaData* currentMeta_ = nullptr;  ///< Its record; null without a frame.
+  uint32_t hostMetaSize_ = 0;                ///< A host-metadata buffer's bytes (MetaDataSizeGet).
+  uint8_t hostMetaInitialised_ = 0;          ///< The section directory is built.
+  uint16_t focusSettleCount_ = 0;            ///< Frames a focus move still settles (ic-sched).
+
   // ---- Defaults that CommonInitialization sets for the other concerns ----
   uint32_t watchdogFrames_ = 4;
-  uint32_t oisLoopRate_ = 1000;             ///< Hz.
-  float sensorTemperature_ = 25.0F;         ///< Degrees Celsius.
-  float moduleTemperature_ = 25.0F;         ///< Of the focus and projector paths.
-  uint32_t stagedScale_[2] = {1024, 1024};  ///< Of the staged windows.
-  uint32_t blackLevelWindow_ = 64;          ///< Samples.
-  uint8_t uniformBlackLevel_ = 1;
-  int32_t blackLevelOverride_ = -1;  ///< None.
+  uint32_t oisLoopRate_ = 1000;      ///< Hz.
+  float sensorTemperature_ = 25.0F;  ///< Degrees Celsius.
+  float moduleTemperature_ = 25.0F;  ///< Of the focus and projector paths.
   int32_t projectorModeWord_ = -1;
-  uint32_t sideBandFlags_ = 0x8000;
   uint8_t countDroppedFrames_ = 1;
   float zoomRatios_[4] = {2.0F, 0.5F, 2.0F, 0.5F};
   uint32_t replayOptions_ = 1;
   uint8_t replayThroughSifDma_ = 1;
   uint8_t perFrameProperties_[36] = {};
   uint8_t streamingMode_ = 0;
-  uint8_t registerBankOpMode_ = 0;
+
+  // ---- What the direct commands store, for the concerns that read it ----
+  uint32_t registerBankOpMode_ = 0;      ///< 91.
+  uint8_t strobeNtcEnable_ = 0;          ///< 38.
+  uint8_t highFpsAf_ = 0;                ///< 81.
+  uint8_t restoreAe_ = 0;                ///< 82.
+  uint8_t metaNvmEnabled_ = 0;           ///< 86: the sensor's NVM travels in the host metadata.
+  uint32_t metaNvmSize_ = 0;             ///< 86: its size.
+  uint8_t powerOutputForced_ = 0;        ///< 107.
+  uint32_t powerOutputValue_ = 0;        ///< 107.
+  uint32_t apsOverride_ = 0;             ///< 112.
+  uint8_t apsByte_ = 0;                  ///< 125, 126.
+  uint8_t sbsEnable_ = 0;                ///< 186.
+  uint8_t visionRawResize_ = 0;          ///< 190.
+  uint8_t previewScaler_ = 0;            ///< 197.
+  uint8_t videoHdr_[2] = {};             ///< 210: the flag and its copy.
+  uint8_t moduleInfoRead_ = 0;           ///< 26: since the last sensor install.
+  uint8_t deviceDebugRaised_ = 0;        ///< 9 lowers the devices' debug levels when set.
+  uint8_t flashRequested_ = 0;           ///< 36, cleared by 9.
+  q6isp::sCICFlashParam flashParams_{};  ///< 36: the seven flash parameters.
+  uint32_t strobeMaxLoad_ = 0;           ///< 36: the strobe's maximum load.
+  uint8_t torchOn_ = 0;                  ///< 33, 35.
+  uint64_t torchOnTime_ = 0;             ///< Time codes.
+  uint64_t torchOffTime_ = 0;
+  uint32_t captureNowCount_ = 0;      ///< 154: requests counted.
+  uint8_t captureNowInProgress_ = 0;  ///< 154.
+  uint8_t quadraFullRes_ = 0;         ///< The quadra full-resolution mode (153's handler).
+  q6isp::sCameraCalibrationData calibration_{};  ///< 198.
+  uint8_t calibrationValid_ = 0;                 ///< 198.
+  /// 202: the frame property bytes, the reflow parameters (2 × count bytes) and the count.
+  struct UBCaptureProperties {
+    uint8_t properties[12];
+    uint8_t reflow[24];
+    uint8_t count;
+  } ubCapture_{};
+  /// 68: the sensor interface's error count, two further interface counters and two of the filter
+  /// (the hardware layer counts them).
+  uint32_t sifErrorCount_ = 0;
+  uint32_t interfaceErrorCount_[2] = {};
+  uint32_t filterErrorCount_[2] = {};
+  q6isp::wire::sBTRect cameraControlRoi_{};  ///< 200: copied into the frame metadata.
+  /// 192: the replay request (the message's first 64 bytes from the channel on), and whether a
+  /// loop-back replay runs.
+  std::byte replayRequest_[64] = {};
+  uint8_t replayLoopBack_ = 0;
+  uint32_t notArmedCount_ = 0;         ///< Frames that met an unarmed sensor interface.
+  uint32_t errorCounterSelector_ = 0;  ///< 2 keeps a short start-stop quiet.
 
  private:
+  // CommonInitialization's steps.
+  void ClearFrameWork();
+  void ReadBootArguments();
+  void CreateCommandQueues();
+  void AcquireSemaphores();
+  void ReturnSpareSemaphore();
+  void CreateUpdateQueues();
+  void FirmwareStringsFill();
+
+  // The direct commands: one row a code over the one dispatcher, each family in its file.
+  struct DirectCall;
+  struct DirectRow;
+  struct StateCommands;    // capture_direct_state.cpp
+  struct SensorCommands;   // capture_direct_sensor.cpp
+  struct FocusCommands;    // capture_direct_focus.cpp
+  struct StrobeCommands;   // capture_direct_strobe.cpp
+  struct StorageCommands;  // capture_direct_storage.cpp
+  static std::span<const DirectRow> StateRows();
+  static std::span<const DirectRow> SensorRows();
+  static std::span<const DirectRow> FocusRows();
+  static std::span<const DirectRow> StrobeRows();
+  static std::span<const DirectRow> StorageRows();
+  static const DirectRow* DirectRowOf(int code);
+  /// Posts the area as command `code` and waits at most `timeout`; 0, or -1 when it ran out.
+  int PostArea(q6isp::eCICCmd code, q6isp::sCICCommandArea& area, os::Timeout timeout);
+
   // ---- Command interface state ----
   /// PostStreamingStart's message: its post does not wait.
   sCIOObjectCmd streamingStartMessage_{};
   /// The acknowledgements that StreamingStart and WaitDeviceReady hold back.
   vrn::CmdToken streamingStartToken_;
   vrn::CmdToken waitDeviceReadyToken_;
+  vrn::CmdToken replayToken_;
   bool railFlag_ = false;
+  uint64_t firstChannel_;  ///< The system-wide camera channel of the filter's channel 0.
 };

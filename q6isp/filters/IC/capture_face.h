@@ -30,7 +30,10 @@ class CPipe;
 class CSensorTuningParam;
 class CStrobeDriver;
 struct sCImageSensorInfo;
+namespace q6isp {
 struct sMetaData;
+}  // namespace q6isp
+using q6isp::sMetaData;
 
 /// The device slots of a capture filter (`AttachDevice`).
 enum eDeviceType : uint32_t {
@@ -153,6 +156,52 @@ struct sCaptureModule {
 static_assert(sizeof(sCaptureModule) == 88 && offsetof(sCaptureModule, moduleFlagA) == 80 &&
               offsetof(sCaptureModule, sensorType) == 84);
 
+/// What the buffer requests read and set of the frame in work: its SIFR and thumbnail choices
+/// and the thumbnail's inputs and results (the frame record's).
+struct sCaptureFrameSifr {
+  uint8_t sifrOn;           ///< The frame reads out a reduced stream.
+  uint8_t sifrEnableCount;  ///< Frames with SIFR still wanted.
+  uint8_t sifrFrame;        ///< The frame is a SIFR frame.
+  uint8_t sifrControl;      ///< 2: into pool 3 when the filter's SIFR control is 1.
+  uint8_t thumbnailRequest;
+  uint8_t sifrDma;    ///< The reduced stream goes to the raw DMA.
+  uint8_t sifrProxy;  ///< Its part of the raw buffer travels as a proxy.
+  uint8_t reserved;
+  uint32_t processedWidth;
+  uint32_t processedHeight;
+  // The thumbnail's inputs.
+  uint32_t exposureTime;  ///< µs.
+  uint32_t analogGain;    ///< 8.8.
+  uint32_t sifrExposureTime;
+  uint32_t sifrGain;
+  uint16_t wbGains[4];        ///< 4.12, first set.
+  uint16_t wbGainsSecond[4];  ///< 4.12.
+  uint16_t blackLevel16;
+  uint16_t reserved2;
+  float exposureResultFactor;
+  // The thumbnail's fields.
+  struct Thumbnail {
+    uint32_t width;
+    uint32_t height;  ///< RawHeightGet of the processed height.
+    uint32_t scaledHeight;
+    uint32_t scaledWidth;
+    uint32_t hRatio;
+    uint32_t vRatio;
+    uint16_t marker;  ///< 0xDEFF.
+    uint16_t blackLevel16;
+    float constant;  ///< 1.148.
+    float blackScale;
+    float gainRatio;
+    float gainRatioMinusOne;
+    float exposureResultFactor;
+    uint16_t clipLevel;
+    uint16_t reserved;
+    float knee;
+    float gains[3];
+  } thumbnail;
+};
+static_assert(sizeof(sCaptureFrameSifr) == 124 && offsetof(sCaptureFrameSifr, thumbnail) == 56);
+
 /// The last probe-table index that answered, per channel and kind of device (a filter class's
 /// static tables; cleared on a cold start).
 struct sDiscoverIndexTables {
@@ -191,7 +240,13 @@ class CCaptureFilterFace {
   virtual sCaptureLineState& LineStateGet() = 0;
   /// The record of the frame in work; null between frames.
   virtual sMetaData* FrameRecordGet() = 0;
+  /// The frame in work's SIFR and thumbnail fields.
+  virtual sCaptureFrameSifr& FrameSifrGet() = 0;
   virtual bool StreamingGet() const = 0;
+  /// 3 while capture stops, 4 once stopped.
+  virtual uint32_t CaptureStateGet() const = 0;
+  /// The channel's MIPI link, for the SIF error's report.
+  virtual int32_t MipiLinkGet() const = 0;
   /// The streaming-mode word (1: the sensor interface runs continuously).
   virtual uint32_t StreamingModeWordGet() const = 0;
   /// The filter's buffer pool `index` of its channel; null when unbound.
@@ -205,12 +260,19 @@ class CCaptureFilterFace {
   /// The kernel signal that `event` raises.
   virtual SEMA EventSignalGet(eCaptureEvent event) const = 0;
 
+  // The projector (the strobe when it is one) and its options word (bit 0: leave its error
+  // interrupt unchecked; bit 1: do not enable that interrupt).
+  virtual CStrobeDriver* ProjectorDriverGet() = 0;
+  virtual uint32_t ProjectorOptionsGet() const = 0;
+
   // What the other subsystems of the line answer. A filter without replay answers a frame count
   // of 0; one without a time-of-flight sequence answers false.
   virtual uint32_t ReplayFrameCountGet() const = 0;
   virtual int ReplayGetDMAInputIndex() = 0;
   virtual bool ReplayThroughSifGet() const = 0;
   virtual bool TofFrameSeqActiveGet() const = 0;
+  /// The core filter's check of the SIF DMA's programming; the classic line has none.
+  virtual void ValidateSifDMAConfig() = 0;
 
  protected:
   ~CCaptureFilterFace() = default;

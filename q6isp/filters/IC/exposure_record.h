@@ -20,6 +20,7 @@
 #include "q6isp/filters/IC/frame_record.h"
 
 namespace q6isp {
+using capture::sAECaptureBlock;
 
 /// Bits of the update flags (`sAEMetaData::status`) as the capture line reads them.
 namespace ae_update {

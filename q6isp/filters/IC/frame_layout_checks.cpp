@@ -1,5 +1,6 @@
 // The host-metadata directory that the classic capture filter starts with, on both ports: sections
 // 0 to 10 and 29, with a power supply 33, and where a section switched on later lands.
+#include "q6isp/filters/IC/capture_settings.h"
 #include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/filters/IC/host_metadata_fill.h"
 

@@ -192,10 +192,7 @@ void FrameRecordDefaultsFill(sMetaData& record, const sFrameDefaults& defaults);
 
 /// The focus actuator's values that every record gets while one is attached.
 struct sFrameFocusValues {
-  uint32_t apsRunMode = 0;
-  float sensitivity = 0;  ///< µm per firmware DAC step.
-  float focalLength = 0;
-  float hyperfocalDistance = 0;
+  float sensitivity = 0;  ///< µm per firmware DAC step, in the position's run mode.
   std::array<float, 3> defaultFocus{};
   int32_t logicalFocusPosition = 0;
 };
@@ -210,8 +207,6 @@ struct sFrameRefresh {
   uint8_t control[2]{};
   uint32_t streamingMode = 0;
   uint32_t frameTag = 0;
-  uint8_t followMaster = 0;
-  std::array<uint32_t, 7> followWords{};
   const sFrameFocusValues* focus = nullptr;  ///< Null without a focus actuator.
   /// The filter's per-channel black levels: none, one for all channels, or four.
   uint32_t blackLevelCount = 0;

@@ -139,6 +139,8 @@ struct sHostFrameSource {
   uint32_t lastReachedFocusId = 0;
   // The held lens-shading buffer's payload; empty when none is held.
   std::span<const std::byte> lensShading;
+  // Section 54: the filter's second-readout request of the frame.
+  uint8_t sifrRequest = 0;
   // Section 7.
   uint8_t perChannelBlackLevel = 0;
   // Section 18.

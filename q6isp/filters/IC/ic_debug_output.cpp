@@ -49,10 +49,10 @@ int CImageCaptureQ3::Info() const {
 
 void CImageCaptureQ3::InfoFramePath() const {
   const auto print = &CLogger::Print;
-  const sInfoCounters counters = InfoCountersGet();
-  print("  missedArmCount = %d\n", static_cast<int>(counters.missedArms));
+  const sInfoFrameWords counters = InfoFrameWordsGet();
+  print("  missedArmCount = %d\n", static_cast<int>(notArmedCount_));
   print("  Current configuration index = %d \n", static_cast<int>(capture_.configIndex));
-  print("  Output frames = %d, droppedFrames = %d\n", static_cast<int>(counters.rvsyncs),
+  print("  Output frames = %d, droppedFrames = %d\n", static_cast<int>(RvsyncCountGet()),
         static_cast<int>(counters.droppedFrames));
   print("  lastAEUpdateRequest = 0x%x, lastAEUpdateCounter= %d\n",
         static_cast<unsigned>(schedule_.lastRequestFlags),
@@ -62,7 +62,7 @@ void CImageCaptureQ3::InfoFramePath() const {
   print("  lscCounter %d, lscPending %d\n", static_cast<int>(counters.lscFrame),
         static_cast<int>(counters.lscRetained));
   print("  ltmCounter %d\n", static_cast<int>(counters.ltmFrame));
-  const q6isp::sMetaData* record = const_cast<CImageCaptureQ3*>(this)->FrameRecordGet();
+  const q6isp::sMetaData* record = currentMeta_;
   print("  currSettingHRLTM %p, HRon %d\n", counters.heldSecondAwb,
         record != nullptr ? static_cast<int>(record->tail.secondReadoutOn) : 0);
   for (uint32_t id = 0; id < q6isp::capture::kHostMetaSectionCount; ++id) {

@@ -233,7 +233,12 @@ const CImageCaptureQ3::PropertyRow* CImageCaptureQ3::PropertyRowFind(uint32_t id
                  (void)f.InstallFakeSensor(v);
                  return 0;
                }),
-      Row::Flag(P::kVisionRawResize, &S::visionRawResize),
+      Row::Act(P::kVisionRawResize, A::kReadWrite,
+               [](Self& f, uint32_t v, bool w) -> uint32_t {
+                 if (!w) return f.visionRawResize_;
+                 f.visionRawResize_ = v != 0 ? 1 : 0;
+                 return 0;
+               }),
       Row::Flag(P::kFlag5C1, &S::flag5C1),
       Row::Flag(P::kLogicalFocusPosition, &S::logicalFocusPosition),
       Row::Act(P::kTofOption, A::kReadWrite,

@@ -134,12 +134,11 @@ struct sICPropertySettings {
   uint8_t replayFlag = 0;           ///< 0x53F.
   uint8_t flag543 = 0;
   uint8_t reportErrors = 0;     ///< 0x5A0.
-  uint8_t visionRawResize = 0;  ///< 0x5C0, also command 190.
   uint8_t flag5C1 = 0;
   uint8_t logicalFocusPosition = 0;  ///< 0x5C2.
 };
 static_assert(sizeof(sICPropertySettings) == 60 && offsetof(sICPropertySettings, flag507) == 52 &&
-              offsetof(sICPropertySettings, logicalFocusPosition) == 59);
+              offsetof(sICPropertySettings, logicalFocusPosition) == 58);
 
 /// Values that the stored-value capture commands keep besides the capture settings (the warm
 /// start, the test pattern, the quadra mode and the second-readout request live there).

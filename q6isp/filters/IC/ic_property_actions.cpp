@@ -156,13 +156,13 @@ uint32_t CImageCaptureQ3::PropertyWarmStartKeep(uint32_t value, bool write) {
 uint32_t CImageCaptureQ3::PropertyBioCapReplay() {
   static constexpr char kBioCapStore[] = "/BioCap";
   static constexpr uint32_t kBioCapFrames = 10;
-  replayRequest_.path = kBioCapStore;
-  replayRequest_.source = 0;
-  replayRequest_.secondWord = 0;
-  replayRequest_.frameCount = kBioCapFrames;
+  storeReplay_.path = kBioCapStore;
+  storeReplay_.source = 0;
+  storeReplay_.secondWord = 0;
+  storeReplay_.frameCount = kBioCapFrames;
   if (CFSM::Get(fsm_) == ic_fsm::kFrameDone) {
     (void)CFSM::PostCallback(fsm_, ic_fsm::kNextFrame);
-    replayRequest_.requested = 1;
+    storeReplay_.requested = 1;
     CmdDeferringRequest();
   }
   return 0;

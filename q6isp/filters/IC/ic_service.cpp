@@ -40,7 +40,7 @@ void CImageCaptureQ3::PropsDefaultsSet() {
   blackLevel_ = {};
   frameSkip_ = {};
   busSelection_ = 0;
-  replayRequest_ = {};
+  storeReplay_ = {};
 }
 
 void CImageCaptureQ3::MipiErrorRecovery() {

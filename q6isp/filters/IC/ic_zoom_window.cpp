@@ -93,7 +93,7 @@ void CImageCaptureQ3::UpdateZoomParam() {
     frontEndApplied = true;
   }
   ApplyScalerCrop(*m);
-  if (chip == kSideBySideChip && SideBySideGet()) {
+  if (chip == kSideBySideChip && (sbsEnable_ != 0)) {
     w.scaledHeight = static_cast<uint16_t>(w.preIspCrop.height);
     w.scaledWidth = static_cast<uint16_t>(w.preIspCrop.width >> shift);
   }
@@ -278,7 +278,7 @@ void CImageCaptureQ3::ApplyBackEndWindows(q6isp::sMetaData& m) {
   w.scale[0] = stage.achievedZoom[0];
   w.scale[1] = stage.achievedZoom[1];
   w.zoomWord = stage.zoomUpdateSeq;
-  w.previewScaler = PreviewScalerGet();
+  w.previewScaler = previewScaler_;
   m.head.compressedHeight = CompressedHeightWordGet();
 }
 
@@ -292,7 +292,7 @@ void CImageCaptureQ3::ApplySplitPDCrop(q6isp::sMetaData& m) {
   if (sensor_->SplitPDOnGet() == 0) return;
   (void)sensor_->SplitPDEnable(true);
   SplitPDBlockFill(m);
-  const sCaptureFrameTimes& times = FrameTimesGet();
+  const sCaptureFrameTimes& times = frameTimes_;
   CLogger::Print("%s SplitPD zoom: Frame[%d] @%lld. rv %lld fv %lld\n", NameGet(),
                  static_cast<int>(m.head.frameNumber.get()),
                  static_cast<long long>(IspTimeCodeGet()),
@@ -327,6 +327,6 @@ void CImageCaptureQ3::UpdateProcWindow() {
       tuning != nullptr ? tuning->EnableFHS(static_cast<unsigned short>(capture_.configIndex)) : 0;
   service->ProcWindowSet(static_cast<uint8_t>(position_), RvsyncCountGet(), rects, sizes, true,
                          kRectMask, kSizeMask, static_cast<eVisionPipe0Config>(1),
-                         static_cast<ePDEPipelineConfig>(1), SideBySideGet(),
+                         static_cast<ePDEPipelineConfig>(1), (sbsEnable_ != 0),
                          static_cast<uint8_t>(fhs != 0), true, true);
 }

@@ -1,6 +1,7 @@
 #include "rig/devices/camera/processor.h"
 
 #include "q6isp/drivers/timer/wire/isp_timer.h"
+#include "q6isp/wire/trace_unit.h"
 #include "vrn/bsp/wire/counters.h"
 #include "vrn/bsp/wire/host_interface.h"
 #include "vrn/bsp/wire/memory_map.h"
@@ -47,6 +48,9 @@ Processor::Processor(Board& board, std::string image)
   bus_.AddStorage("camera pins", wire::kPinsBase, kPinsSize);
   bus_.AddStorage("camera clock", wire::kClockRegister, sizeof(uint32_t));
   bus_.AddStorage("camera power", wire::kPowerRegister, sizeof(uint64_t));
+  // The trace unit keeps what is written; no trace is modelled.
+  trace_unit_ = &bus_.AddStorage("camera trace unit", q6isp::wire::trace_unit::kBase,
+                                 q6isp::wire::trace_unit::kSize);
   SetClockMhz(kDefaultClockMhz);
 
   interrupts_.output().Connect([this](bool level) { core_->SetIrq(level); });

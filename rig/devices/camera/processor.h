@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "rig/board/storage.h"
 #include "rig/cores/core.h"
 #include "rig/devices/camera/counters.h"
 #include "rig/devices/camera/host_interface.h"
@@ -35,6 +36,8 @@ class Processor {
   InterruptController& interrupts() { return interrupts_; }
   HostInterface& host_interface() { return host_interface_; }
   Uart& uart() { return uart_; }
+  /// The trace unit's register block, as plain storage.
+  Storage& trace_unit() { return *trace_unit_; }
 
  private:
   Bus& bus_;
@@ -42,6 +45,7 @@ class Processor {
   HostInterface host_interface_;
   Uart uart_;
   Counters counters_;
+  Storage* trace_unit_ = nullptr;
   std::unique_ptr<Core> core_;
 };
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
-#include "q6isp/filters/IC/capture_hardware.h"
+#include "q6isp/filters/IC/hardware/capture_hardware.h"
 
 class CImageCaptureQ8 : public CImageCaptureQ3 {
  public:

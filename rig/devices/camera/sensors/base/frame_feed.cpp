@@ -34,6 +34,11 @@ FrameFeed::FrameFeed(Board& board, ConfigurationBlock& configuration, Storage& r
 
 FrameFeed::~FrameFeed() { chip_.ConnectFrames(nullptr); }
 
+SifArming& FrameFeed::RequireArming() {
+  if (!arming_) arming_ = std::make_unique<SifArming>(board_, configuration_, sif_);
+  return *arming_;
+}
+
 void FrameFeed::FrameStarted(const FrameRecord&) {
   carrying_ = !link_up_ || link_up_();
   if (!carrying_) {
@@ -42,14 +47,17 @@ void FrameFeed::FrameStarted(const FrameRecord&) {
   }
   configuration_.LatchSifTimeCode(sif_);
   configuration_.Raise(kFrameStartSource + sif_, kFrameStartBit);
+  armed_ = !arming_ || arming_->FrameStarts();
 }
 
 void FrameFeed::FrameEnded(const FrameRecord& frame) {
   if (!std::exchange(carrying_, false)) return;
   configuration_.Raise(kFrameStartSource + sif_, kFrameEndBit);
-  if (!dma::kEnable.in(bank_.Peek32(Word(sif_, dma::kEnableWord)))) return;
+  if (arming_) arming_->FrameEnds();
+  if (!armed_ || !dma::kEnable.in(bank_.Peek32(Word(sif_, dma::kEnableWord)))) return;
   WriteFrame(frame);
   ++delivered_;
+  if (arming_) return arming_->FrameWritten();
   // The channel's done bit within source 72 + n, then the sensor interface's data source.
   configuration_.Raise(kFirstDoneSource + sif_, 0x2u << (2 * sif_));
   configuration_.SourceDone(sif_);

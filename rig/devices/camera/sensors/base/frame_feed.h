@@ -4,16 +4,19 @@
 // 16-bit word a sample), and data source 72 + n reports done. Frames flow only while the chip's
 // link is up: its MIPI port started, or its LPDP lanes up and trained. Only unpacked RAW10 is
 // modelled; any other format that the channel is enabled with fails the run, and so does a
-// channel whose size is not the frame's (the front end does not crop here).
+// channel whose size is not the frame's (the front end does not crop here). Once arming is
+// required (sif_arming.h) a frame is written only when a go armed the interface for it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "rig/board/board.h"
 #include "rig/devices/camera/configuration_block.h"
 #include "rig/devices/camera/sensors/base/sensor_model.h"
+#include "rig/devices/camera/sensors/base/sif_arming.h"
 
 namespace rig::camera::sensors {
 
@@ -42,6 +45,10 @@ class FrameFeed final : public FrameSink {
   /// Frames that reached memory, and those that started while the link was down.
   uint64_t delivered() const { return delivered_; }
   uint64_t dropped() const { return dropped_; }
+  /// From now on the interface writes a frame only when armed for it; the arming's plain face.
+  SifArming& RequireArming();
+  /// Null until arming is required.
+  SifArming* arming() { return arming_.get(); }
 
   void FrameStarted(const FrameRecord& frame) override;
   void FrameEnded(const FrameRecord& frame) override;
@@ -56,6 +63,8 @@ class FrameFeed final : public FrameSink {
   const unsigned sif_;
   LinkUp link_up_;
   bool carrying_ = false;  ///< The frame in progress started with the link up.
+  bool armed_ = true;      ///< The frame in progress may be written.
+  std::unique_ptr<SifArming> arming_;
   uint64_t delivered_ = 0, dropped_ = 0;
   std::vector<uint16_t> samples_;
 };

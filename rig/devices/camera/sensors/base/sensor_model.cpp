@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "rig/board/failure.h"
 
@@ -194,12 +195,21 @@ void SensorModel::StartStreaming() {
   frames_.clear();
   next_.frame_length = Value(description_.timing.frame_length);
   next_.exposure_lines = Value(description_.exposure.coarse_integration);
+  next_latched_ = board_.now();
+  held_ = false;
   frame_start_.Start(description_.start_delay);
+}
+
+void SensorModel::Resume() {
+  stop_after_.reset();
+  if (!std::exchange(held_, false) || !streaming_) return;
+  frame_start_.Start(Duration::zero());
 }
 
 void SensorModel::StopStreaming() {
   if (!streaming_) return;
   streaming_ = false;
+  held_ = false;
   frame_start_.Stop();
   latch_point_.Stop();
   frame_end_.Stop();
@@ -239,6 +249,10 @@ Duration SensorModel::LinesTime(uint64_t lines) const {
 void SensorModel::FrameStart() {
   CheckPower();
   if (!streaming_) return;
+  if (stop_after_ && frame_ >= *stop_after_) {
+    held_ = true;
+    return;
+  }
   ReadGeometry();
   current_.frame_length = next_.frame_length;
   current_.exposure_lines = next_.exposure_lines;
@@ -252,7 +266,8 @@ void SensorModel::FrameStart() {
                      .exposure_lines = current_.exposure_lines,
                      .analogue_code = Value(description_.exposure.analogue_code),
                      .digital_gain = DigitalGain(),
-                     .pattern = pattern});
+                     .pattern = pattern,
+                     .latched = next_latched_});
   latch_point_.Start(std::min(LinesTime(description_.latch_line), period_));
   frame_end_.Start(std::min(LinesTime(geometry_.height), period_));
   frame_start_.Start(period_);
@@ -263,6 +278,7 @@ void SensorModel::LatchPoint() {
   const ExposureRegisters& e = description_.exposure;
   next_.frame_length = Value(description_.timing.frame_length);
   next_.exposure_lines = Value(e.coarse_integration);
+  next_latched_ = board_.now();
   FrameRecord& frame = frames_.back();
   frame.analogue_code = Value(e.analogue_code);
   frame.digital_gain = DigitalGain();

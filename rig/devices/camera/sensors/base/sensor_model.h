@@ -46,6 +46,9 @@ struct FrameRecord {
   uint32_t analogue_code;
   uint32_t digital_gain;  ///< 8.8.
   uint32_t pattern;       ///< The pattern mode, 0 for the scene.
+  /// When this frame's exposure and frame length were taken: the latch line of the frame before,
+  /// or the start of streaming for the first frame.
+  Time latched;
 };
 
 /// One byte written over the bus.
@@ -142,6 +145,13 @@ class SensorModel : public I2cRegisterChip {
   // Streaming.
 
   bool streaming() const { return streaming_; }
+  /// Streaming stays on, but after `frames` frames of this stream (records 0 to frames - 1) no
+  /// frame starts until Resume: the sensor's output stops as a stalled chip's does.
+  void StopAfter(uint64_t frames) { stop_after_ = frames; }
+  /// Frames start again, the next one at once.
+  void Resume();
+  /// Whether the chip streams but holds its frames back (StopAfter reached).
+  bool held() const { return held_; }
   void ConnectFrames(FrameSink* sink) { sink_ = sink; }
   void ConnectAux(AuxPort* port) { aux_ = port; }
   const std::vector<FrameRecord>& frames() const { return frames_; }
@@ -222,6 +232,9 @@ class SensorModel : public I2cRegisterChip {
   Duration period_{};
   Latched next_;     ///< Taken at frame n's latch line for frame n + 1.
   Latched current_;  ///< Of the frame in progress.
+  Time next_latched_{};
+  std::optional<uint64_t> stop_after_;
+  bool held_ = false;
   std::vector<FrameRecord> frames_;
   std::vector<RegisterWrite> writes_;
   Timer frame_start_;

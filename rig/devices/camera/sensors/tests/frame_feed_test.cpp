@@ -1,11 +1,15 @@
 // The frame feed against the ISP's words: time code and frame start, frame end, the frame in
 // memory through the SIF's output DMA channel, and its done bits; nothing while the link is down.
+// With arming required: a frame is written only after a go armed it, a late go shows at once, the
+// dones come in the chosen order, and error bits can be injected.
 #include "rig/devices/camera/sensors/base/frame_feed.h"
 
 #include <cstring>
 
 #include <gtest/gtest.h>
 
+#include "q6isp/drivers/FE/wire/config_block.h"
+#include "q6isp/drivers/FE/wire/interrupt_lines.h"
 #include "rig/board/failure.h"
 #include "rig/devices/camera/isp_banks.h"
 #include "rig/devices/camera/sensors/tests/test_chip.h"
@@ -122,6 +126,102 @@ TEST_F(FrameFeedTest, APackedOrOtherFormatIsNotModelled) {
     ASSERT_TRUE(m.Write(0x0100, {1}));
     EXPECT_THROW(b.RunFor(20ms), Failure) << std::hex << format;
   }
+}
+
+class ArmedFrameFeedTest : public FrameFeedTest {
+ protected:
+  static constexpr uint32_t kArmed = 0x100, kBusySif1 = 0x2;
+  static constexpr uint32_t kBusyWord = 0x514;
+
+  ArmedFrameFeedTest() { ArmChannel(); }
+  void Go() { banks.configuration().Write(q6isp::wire::config_block::Go(1), 4, 1); }
+  uint32_t FrameStatus() { return bank0().Peek32(kFrameStatus); }
+  uint32_t DmaDone() { return bank0().Peek32(kDmaStatus) & 0xC; }
+  uint32_t SourceDone() { return bank0().Peek32(kSourceDoneStatus) & kBusySif1; }
+  void Clear() {
+    for (const uint32_t status : {kFrameStatus, kDmaStatus, kSourceDoneStatus}) {
+      bank0().Poke32(status, 0);
+    }
+  }
+  /// Runs until frame n (from 0) has started, then 1 us more.
+  void RunToStartOf(size_t n) {
+    board.RunUntil([&] { return chip.frames().size() > n; }, 100ms, "a frame start");
+    board.RunFor(1us);
+  }
+  /// Runs from a frame's start past its end (3024 lines: 15,761.45 us), by 1 us.
+  void RunPastEnd() { board.RunFor(15'761us); }
+
+  SifArming& arming = feed.RequireArming();
+  const uint32_t kSourceDoneStatus = q6isp::wire::SourceEntry(67)->status;
+};
+
+TEST_F(ArmedFrameFeedTest, AFrameIsWrittenOnlyWhenAGoBeforeItsStartArmedIt) {
+  Stream();
+  RunToStartOf(0);
+  EXPECT_EQ(FrameStatus() & (0x4 | kArmed), 0x4u) << "no go yet: the frame is not armed";
+  EXPECT_EQ(bank0().Peek32(kBusyWord) & kBusySif1, 0u);
+  RunPastEnd();
+  EXPECT_EQ(FrameStatus() & 0x8, 0x8u) << "the frame ends either way";
+  EXPECT_EQ(DmaDone() | SourceDone(), 0u);
+  EXPECT_EQ(feed.delivered(), 0u);
+  EXPECT_EQ(arming.unarmed_frames(), 1u);
+
+  Clear();
+  Go();
+  EXPECT_EQ(FrameStatus() & kArmed, 0u) << "a go between frames arms the next one";
+  RunToStartOf(1);
+  EXPECT_EQ(FrameStatus() & (0x4 | kArmed), 0x4u | kArmed);
+  EXPECT_EQ(bank0().Peek32(kBusyWord) & kBusySif1, kBusySif1) << "busy while the frame comes";
+  RunPastEnd();
+  EXPECT_EQ(bank0().Peek32(kBusyWord) & kBusySif1, 0u);
+  EXPECT_EQ(feed.delivered(), 1u);
+  EXPECT_EQ(SampleAt(1, 0), 1023);
+  EXPECT_EQ(arming.armed_frames(), 1u);
+
+  Clear();
+  RunToStartOf(2);
+  RunPastEnd();
+  EXPECT_EQ(feed.delivered(), 1u) << "one go arms one frame";
+}
+
+TEST_F(ArmedFrameFeedTest, AGoDuringAnUnarmedFrameShowsAtOnceAndArmsTheNext) {
+  Stream();
+  RunToStartOf(0);
+  Clear();
+  Go();
+  EXPECT_EQ(FrameStatus() & kArmed, kArmed) << "later than the frame's rising sync";
+  EXPECT_EQ(arming.late_gos(), 1u);
+  RunPastEnd();
+  EXPECT_EQ(feed.delivered(), 0u);
+  RunToStartOf(1);
+  RunPastEnd();
+  EXPECT_EQ(feed.delivered(), 1u);
+}
+
+TEST_F(ArmedFrameFeedTest, TheDonesComeInTheChosenOrder) {
+  Stream();
+  for (const auto order : {SifArming::DoneOrder::kDmaFirst, SifArming::DoneOrder::kSourceFirst}) {
+    arming.SetDoneOrder(order, 20us);
+    Go();
+    const size_t next = chip.frames().size();
+    RunToStartOf(next);
+    Clear();
+    RunPastEnd();
+    const bool dma_first = order == SifArming::DoneOrder::kDmaFirst;
+    EXPECT_EQ(DmaDone() != 0, dma_first);
+    EXPECT_EQ(SourceDone() != 0, !dma_first);
+    board.RunFor(20us);
+    EXPECT_EQ(DmaDone(), 0x8u);
+    EXPECT_EQ(SourceDone(), kBusySif1);
+  }
+  EXPECT_EQ(feed.delivered(), 2u);
+}
+
+TEST_F(ArmedFrameFeedTest, InjectedErrorsReachTheStatusAndOthersAreRefused) {
+  arming.InjectError(0xCE0);
+  EXPECT_EQ(FrameStatus() & 0xCE0, 0xCE0u);
+  EXPECT_THROW(arming.InjectError(0x100), Failure);
+  EXPECT_THROW(arming.InjectError(0), Failure);
 }
 
 }  // namespace

@@ -123,6 +123,35 @@ TEST_F(SensorModelTest, AWriteBeforeTheLatchLineSetsExposureNextFrameAndGainsThi
   EXPECT_EQ(chip.frames()[2].start - f1.start, 20'848'485ns);
 }
 
+TEST_F(SensorModelTest, EachFrameRecordsWhenItsExposureWasLatched) {
+  Stream();
+  const Time started = board.now();
+  board.RunFor(kPeriod * 3);
+  ASSERT_GE(chip.frames().size(), 3u);
+  const Duration latch_line(static_cast<int64_t>(std::llround(kLineNs * 100)));
+  EXPECT_EQ(chip.frames()[0].latched, started) << "the stream's start";
+  for (size_t n = 1; n < chip.frames().size(); ++n) {
+    EXPECT_EQ(chip.frames()[n].latched, chip.frames()[n - 1].start + latch_line) << n;
+  }
+}
+
+TEST_F(SensorModelTest, StopAfterHoldsTheFramesBackUntilResume) {
+  chip.StopAfter(3);
+  Stream();
+  board.RunFor(kPeriod * 6);
+  EXPECT_EQ(chip.frames().size(), 3u);
+  EXPECT_TRUE(chip.streaming());
+  EXPECT_TRUE(chip.held());
+  const Time resumed = board.now();
+  chip.Resume();
+  EXPECT_FALSE(chip.held());
+  board.RunFor(kPeriod * 2 - 1ns);
+  ASSERT_EQ(chip.frames().size(), 5u);
+  EXPECT_EQ(chip.frames()[3].start, resumed) << "at once";
+  EXPECT_EQ(chip.frames()[3].frame, 3u) << "the stream goes on";
+  EXPECT_EQ(chip.frames()[4].start, resumed + kPeriod);
+}
+
 TEST_F(SensorModelTest, AWriteAfterTheLatchLineWaitsAFrameMore) {
   Stream();
   // Frame 0 latches at 100 lines, 521.2 us after its start.

@@ -20,6 +20,7 @@
 #include "q6isp/drivers/FE/Q8/CSensorInterfaceQ8.h"
 #include "q6isp/drivers/FE/wire/interrupt_lines.h"
 #include "q6isp/filters/IC/capture_face.h"
+#include "q6isp/filters/IC/hardware/capture_buffer_sizes.h"
 
 class CBufferPoolProxy;
 class CDMADrv;
@@ -65,6 +66,7 @@ inline constexpr uint32_t kErrors = 0xCE0;
 
 /// How one capture line's hardware layer differs from the other's.
 struct sCaptureLineRow {
+  bool lpdpLinkWide;           ///< The size report prints the link as a size_t.
   const char* lpdpSizeFormat;  ///< The SIF error's LPDP size report.
   /// Replay DMA input of each channel; null: `ReplayGetDMAInputIndex` of the filter.
   const int8_t* replayDmaInputs;
@@ -157,22 +159,16 @@ class CCaptureHardware {
   /// The SIF error's LPDP size report, after the filter's own handling.
   void SifErrorReport();
 
-  // Buffers and front-end set-up (capture_raw_buffers.cpp, capture_non_image.cpp,
-  // capture_front_end.cpp).
+  // Buffers (capture_raw_buffers.cpp, capture_non_image.cpp, capture_front_end.cpp).
   /// 0 when the frame got its raw buffer; 1 when its raw output is dropped.
   uint32_t RawBufferRequest(bool request);
   [[nodiscard]] bool NonImageBufferRequest(bool sideBand);
   void InitSifrBuffer();
   /// "RawProxy" back to one empty plane (the filter then runs its own capture stop).
   void CaptureDataStop();
-  void SetOutputSize();
   uint32_t RawHeightGet(uint32_t height) const;
   uint32_t IsSifrFrameDisableInDMA() const;
-  void SifBinParamGet(uint32_t* horizontal, uint32_t* vertical);
   CDMADrv* GetThumbOutputDMA();
-  void SifCompressedSizeProcess(CBuffer* hostMeta);
-  void VisionResizeSetup();
-  void AFEProcSetup(const sMetaData* meta);
   /// Total grid points of the regions written.
   uint32_t PDMGetParams(CSensorInterface::PDMParams* out, unsigned long parts,
                         const q6isp::wire::sBTRect* crop);
@@ -224,9 +220,15 @@ class CCaptureHardware {
   /// Links the raw buffer into "RawProxy" once a frame.
   void LinkRawProxy();
   void ThumbnailPathOff();
+  void SifrCrop(CBuffer* buffer, bool expected, const raw_sizes::RawForm& form);
+  void ProgramRawDma(CBuffer* buffer, bool expected);
+  void ProgramDestinations(bool expected, bool replay);
+  void ThumbnailAndSifr();
   void SideBandRequest();
-  void ThumbnailFields(sMetaData& meta, uint32_t hRatio, uint32_t vRatio, uint32_t height);
-  void ThumbnailProgram(const sMetaData& meta, uint32_t hRatio, uint32_t vRatio);
+  /// False when the frame's white-balance gains leave no thumbnail.
+  bool ThumbnailFields(sCaptureFrameSifr& frame, uint32_t hRatio, uint32_t vRatio);
+  void ThumbnailProgram(const sCaptureFrameSifr& frame, CBuffer* target, uint32_t hRatio,
+                        uint32_t vRatio);
 
   CCaptureFilterFace& filter_;
   const sCaptureLineRow& row_;
@@ -240,6 +242,7 @@ class CCaptureHardware {
   CLPDPQ8* lpdp_ = nullptr;
   uint32_t lpdpState_ = 0;
   uint32_t sifIndex_ = 0xFFFF'FFFF;
+  int replayInput_ = -1;  ///< The replay DMA input, 0-3.
   uint32_t channel_ = 0;
   CBufferPoolProxy* rawProxy_ = nullptr;
   CSensorInterface::PDMParams pdmParams_{};

@@ -1,0 +1,270 @@
+// The infrared camera's repeating cycle in the repeating queue set. Its rows come in pairs: an R
+// row (applied at the rising sync, with the exposure, frame length and strobe units, the strobe
+// type in its marker) and an F row (at the frame start, with the gain and frame-settings units);
+// both carry repeat, so each goes back to the tail once applied. Rows taken out to read their
+// values always go back to the pool.
+#include <algorithm>
+#include <cstring>
+
+#include "q6isp/filters/IC/exposure_schedule.h"
+#include "vrn/core/CLogger.h"
+
+namespace q6isp::ic_exposure {
+
+namespace {
+
+namespace flags = ae_update;
+
+using RowUnits = sUpdateUnit* [kUpdateUnitKinds];
+
+bool IsFallingRow(sUpdateUnit* const* row) {
+  return row[kUnitSetControl]->id == kUnitSetControl &&
+         row[kUnitSetControl]->control.risingSync == 0;
+}
+
+void Mark(sUpdateUnit* const* row, uint8_t rising, uint8_t repeat, uint32_t strobeType) {
+  sUpdateUnit& marker = *row[kUnitSetControl];
+  marker.id = kUnitSetControl;
+  marker.control = {.risingSync = rising, .repeat = repeat, .strobeType = strobeType};
+}
+
+uint32_t StrobeTypeOf(sUpdateUnit* const* row) {
+  return row[kUnitSetControl]->id == kUnitSetControl ? row[kUnitSetControl]->control.strobeType : 0;
+}
+
+}  // namespace
+
+bool ExposureSchedule::IsRepeatingRow(sUpdateUnit* const* row) const {
+  return row[kUnitSetControl]->id == kUnitSetControl && row[kUnitSetControl]->control.repeat != 0;
+}
+
+bool ExposureSchedule::TakeRepeatingLeads(sUpdateUnit* lead, sUpdateUnit* next) {
+  RowUnits head;
+  if (repeat_.UpdateQueueSize() <= 2 || repeat_.UpdatePeek(head) == 0 || !IsRepeatingRow(head)) {
+    return false;
+  }
+  lead->id = kUnitEmpty;
+  next->id = kUnitEmpty;
+  RowUnits row;
+  if (IsFallingRow(head)) {
+    (void)repeat_.UpdateGet(row);
+    std::memcpy(lead, row[kUnitFrameSettings], sizeof(sUpdateUnit));
+    repeat_.UpdateReturn(row);
+  }
+  // The next R row and the F row after it.
+  (void)repeat_.UpdateGet(row);
+  repeat_.UpdateReturn(row);
+  if (repeat_.UpdateGet(row) == 1) {
+    std::memcpy(next, row[kUnitFrameSettings], sizeof(sUpdateUnit));
+    repeat_.UpdateReturn(row);
+  }
+  return true;
+}
+
+int ExposureSchedule::AEUpdateSplitAndEnqueRepeatingIR(sAEMetaDataIR* result) {
+  sAEMetaData& r = result->record.core;
+  if (r.status == 0) return 0;
+  sUpdateUnit lead{};
+  sUpdateUnit next{};
+  const bool leads = TakeRepeatingLeads(&lead, &next);
+  (void)AERepeatingIRLeadingEntries(
+      result, leads && lead.id == kUnitFrameSettings ? &lead : nullptr,
+      leads && next.id == kUnitFrameSettings ? &next : nullptr, false);
+  const size_t count = std::clamp<size_t>(result->record.frameCount, 1, kMaxEntries);
+  const size_t cycle = std::max<size_t>(count, 2);
+  const EITUpdateParams* entries = result->record.records.sets.a;
+  const sAEStrobeEntry* strobes = result->record.strobe.entries;
+  const sAECaptureBlock& b = CaptureBlockOf(r);
+  for (size_t i = 0; i < cycle; ++i) {
+    const EITUpdateParams& entry = entries[i % count];
+    const EITUpdateParams& following = entries[(i + 1) % count];
+    const sAEStrobeEntry& strobe = strobes[i % count];
+    const sAEStrobeEntry& nextStrobe = strobes[(i + 1) % count];
+    const uint32_t previous = AdjustExposure(entry.exposure, entry.vFrameSize);
+    RowUnits rising;
+    RowUnits falling;
+    if (!repeat_.UpdateFetchFromPool(rising, true)) return 0;
+    if (!repeat_.UpdateFetchFromPool(falling, false)) {
+      repeat_.UpdateReturn(rising);
+      return 0;
+    }
+    rising[kUnitExposure]->id = kUnitExposure;
+    rising[kUnitExposure]->exposure = {
+        .exposure = AdjustExposure(following.exposure, following.vFrameSize)};
+    rising[kUnitFrameLength]->id = kUnitFrameLength;
+    rising[kUnitFrameLength]->frameLength = {.frameLength = following.vFrameSize};
+    rising[kUnitStrobe]->id = kUnitStrobe;
+    rising[kUnitStrobe]->strobe.mode = sUpdateStrobe::kExposureTimed;
+    rising[kUnitStrobe]->strobe.timed = {
+        .exposure = previous, .strobeType = strobe.strobeType, .parameter = strobe.strobeParameter};
+    Mark(rising, 1, 1, nextStrobe.strobeType);
+
+    falling[kUnitAnalogGain]->id = kUnitAnalogGain;
+    falling[kUnitAnalogGain]->gain = {.analogGain = entry.analogGain};
+    falling[kUnitFrameSettings]->id = kUnitFrameSettings;
+    sUpdateFrameSettings& s = falling[kUnitFrameSettings]->settings;
+    s = SettingsOf(r);
+    s.frameLength = entry.vFrameSize;
+    s.exposure = previous;
+    s.analogGain = entry.analogGain;
+    s.ispGain = entry.digitalGain;
+    s.strobe = {.strobeType = strobe.strobeType,
+                .parameterB = strobe.strobeParameterB,
+                .parameterA = strobe.strobeParameter,
+                .parameterC = strobe.strobeParameterC};
+    s.requestCounter = static_cast<uint16_t>(b.requestCounter);
+    s.flashOn = 0;
+    s.flashFire = 0;
+    s.flashFieldC = 0;
+    s.lastOfSequence = 0;
+    s.flashFollowsAE = 0;
+    Mark(falling, 0, 1, strobe.strobeType);
+    repeat_.UpdatePut(rising);
+    repeat_.UpdatePut(falling);
+  }
+  return 1;
+}
+
+int ExposureSchedule::AERepeatingIRLeadingEntries(sAEMetaDataIR* result, const sUpdateUnit* lead,
+                                                  const sUpdateUnit* next, bool cancel) {
+  repeat_.UpdateFlush();
+  const EITUpdateParams& first = result->record.records.sets.a[0];
+  const sAEStrobeEntry& strobe = result->record.strobe.entries[0];
+  RowUnits row;
+  if (lead != nullptr && repeat_.UpdateFetchFromPool(row, false)) {
+    std::memcpy(row[kUnitFrameSettings], lead, sizeof(sUpdateUnit));
+    repeat_.UpdatePut(row);
+  }
+  if (!repeat_.UpdateFetchFromPool(row, true)) return 0;
+  Mark(row, 1, 0, strobe.strobeType);
+  if (!cancel) {
+    row[kUnitExposure]->id = kUnitExposure;
+    row[kUnitExposure]->exposure = {.exposure = AdjustExposure(first.exposure, first.vFrameSize)};
+    row[kUnitFrameLength]->id = kUnitFrameLength;
+    row[kUnitFrameLength]->frameLength = {.frameLength = first.vFrameSize};
+  }
+  if (next != nullptr) {
+    row[kUnitStrobe]->id = kUnitStrobe;
+    row[kUnitStrobe]->strobe.mode = sUpdateStrobe::kExposureTimed;
+    row[kUnitStrobe]->strobe.timed = {.exposure = next->settings.exposure};
+  }
+  repeat_.UpdatePut(row);
+  if (next != nullptr && repeat_.UpdateFetchFromPool(row, false)) {
+    std::memcpy(row[kUnitFrameSettings], next, sizeof(sUpdateUnit));
+    row[kUnitFrameSettings]->settings.strobe = {};
+    repeat_.UpdatePut(row);
+  }
+  return 1;
+}
+
+int ExposureSchedule::AEUpdateCancelRepeatingIR(sAEMetaDataIR* result) {
+  sUpdateUnit lead{};
+  sUpdateUnit next{};
+  const bool leads = TakeRepeatingLeads(&lead, &next);
+  return AERepeatingIRLeadingEntries(
+      result, leads && lead.id == kUnitFrameSettings ? &lead : nullptr,
+      leads && next.id == kUnitFrameSettings ? &next : nullptr, true);
+}
+
+int ExposureSchedule::AEUpdateRepeatingIRexp(sAEMetaDataIR* result) {
+  const sAEMetaData& r = result->record.core;
+  const uint32_t exposure = AdjustExposure(r.exposure, r.vFrameSize);
+  const uint32_t type = r.strobeType;
+  const int rows = repeat_.UpdateQueueSize();
+  RowUnits head;
+  if (rows > 2 && repeat_.UpdatePeek(head) == 1 && IsRepeatingRow(head)) {
+    // The next two or three rows play once more as they are, then fresh copies carry the new
+    // exposure after the rest of the cycle.
+    static constexpr int kMaxReplayed = 3;
+    const int replayed = IsFallingRow(head) ? 3 : 2;
+    sUpdateUnit* kept[kMaxReplayed][kUpdateUnitKinds];
+    sUpdateUnit* copies[kMaxReplayed][kUpdateUnitKinds];
+    int copied = 0;
+    for (int k = 0; k < replayed; ++k) {
+      (void)repeat_.UpdateGet(kept[k]);
+      if (repeat_.UpdateFetchFromPool(copies[copied], false)) {
+        for (int kind = 0; kind < kUpdateUnitKinds; ++kind) {
+          std::memcpy(copies[copied][kind], kept[k][kind], sizeof(sUpdateUnit));
+        }
+        ++copied;
+      }
+      kept[k][kUnitSetControl]->control.repeat = 0;
+      if (!IsFallingRow(kept[k]) && StrobeTypeOf(kept[k]) == type &&
+          kept[k][kUnitExposure]->id == kUnitExposure) {
+        kept[k][kUnitExposure]->exposure.exposure = exposure;
+      }
+    }
+    // The played-once rows go first: the rest of the cycle turns once behind them.
+    const int rest = rows - replayed;
+    for (int k = 0; k < replayed; ++k) repeat_.UpdatePut(kept[k]);
+    RowUnits row;
+    for (int k = 0; k < rest; ++k) {
+      (void)repeat_.UpdateGet(row);
+      repeat_.UpdatePut(row);
+    }
+    for (int k = 0; k < copied; ++k) repeat_.UpdatePut(copies[k]);
+  }
+  // Every repeating row of the result's strobe type takes the new exposure.
+  const int total = repeat_.UpdateQueueSize();
+  RowUnits row;
+  for (int k = 0; k < total; ++k) {
+    (void)repeat_.UpdateGet(row);
+    if (IsRepeatingRow(row) && StrobeTypeOf(row) == type) {
+      if (!IsFallingRow(row)) {
+        if (row[kUnitExposure]->id == kUnitExposure)
+          row[kUnitExposure]->exposure.exposure = exposure;
+        if (row[kUnitStrobe]->id == kUnitStrobe) row[kUnitStrobe]->strobe.timed.exposure = exposure;
+      } else if (row[kUnitFrameSettings]->id == kUnitFrameSettings) {
+        row[kUnitFrameSettings]->settings.exposure = exposure;
+        row[kUnitFrameSettings]->settings.requestCounter =
+            static_cast<uint16_t>(CaptureBlockOf(r).requestCounter);
+      }
+    }
+    repeat_.UpdatePut(row);
+  }
+  return 1;
+}
+
+int ExposureSchedule::AEUpdateRepeatingIRVsize(sAEMetaDataIR* result) {
+  sAEMetaData& r = result->record.core;
+  const int rows = repeat_.UpdateQueueSize();
+  if (r.status == 0 || (rows != 0 && host_.StreamingMode() == 5)) return 0;
+  if (rows == 0 || infraredBracket != 0) {
+    return AEUpdateSplitAndEnque(&r, &result->record, nullptr, nullptr, nullptr);
+  }
+  RowUnits row;
+  for (int k = 0; k < rows; ++k) {
+    (void)repeat_.UpdateGet(row);
+    if (IsRepeatingRow(row)) {
+      if (!IsFallingRow(row)) {
+        row[kUnitFrameLength]->id = kUnitFrameLength;
+        row[kUnitFrameLength]->frameLength.frameLength = r.vFrameSize;
+      } else if (row[kUnitFrameSettings]->id == kUnitFrameSettings) {
+        row[kUnitFrameSettings]->settings.frameLength = r.vFrameSize;
+      }
+    }
+    repeat_.UpdatePut(row);
+  }
+  return 1;
+}
+
+int ExposureSchedule::SplitAEIRLeadingBKT(sAEMetaDataIR*, sUpdateUnit* first,
+                                          unsigned int* exposure, sUpdateUnit* next) {
+  if (repeat_.UpdateQueueSize() <= 3) return 0;
+  RowUnits row;
+  (void)repeat_.UpdatePeek(row);
+  if (IsFallingRow(row) || row[kUnitSetControl]->id != kUnitSetControl) {
+    (void)repeat_.UpdateGet(row);
+    if (first != nullptr) std::memcpy(first, row[kUnitFrameSettings], sizeof(sUpdateUnit));
+    repeat_.UpdatePut(row);
+  }
+  (void)repeat_.UpdateGet(row);
+  if (exposure != nullptr) *exposure = row[kUnitExposure]->exposure.exposure;
+  repeat_.UpdatePut(row);
+  (void)repeat_.UpdateGet(row);
+  if (next != nullptr) std::memcpy(next, row[kUnitFrameSettings], sizeof(sUpdateUnit));
+  repeat_.UpdatePut(row);
+  return 1;
+}
+
+}  // namespace q6isp::ic_exposure

@@ -1,0 +1,366 @@
+// The exposure schedule on a host double: where a result's units land, what each frame edge writes
+// to the sensor and the frame, and how failures and limits are met. The sensor is the IMX354's
+// mode 4 (349,714,284 Hz, line 4616, frame 1264) with the base's delays unless a test says.
+#include "q6isp/filters/IC/exposure_schedule.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "q6isp/common/metadata/sMetaData.h"
+#include "vrn/core/CLogger.h"
+
+namespace q6isp::ic_exposure {
+namespace {
+
+namespace flags = ae_update;
+
+std::string printed;
+int Capture(const char* format, va_list arguments) {
+  char line[512];
+  const int n = std::vsnprintf(line, sizeof(line), format, arguments);
+  printed += line;
+  return n;
+}
+
+constexpr uint32_t kClock = 349'714'284;
+constexpr uint32_t kLine = 4616;
+
+class Timing final : public SensorTiming {
+ public:
+  uint32_t CoarseIntegrationMargin() override { return 10; }
+  uint32_t ShutterValue(uint32_t e) override { return e < kLine ? kLine : e - e % kLine; }
+  uint16_t AnalogGain(uint16_t gain) override { return gain; }
+  uint32_t SplitPDLineLength() override { return kLine; }
+  uint32_t CurrentLineLength() override { return kLine; }
+  uint32_t MinExposure(unsigned) override { return kLine; }
+  uint32_t MaxExposure(unsigned) override { return 0; }
+};
+
+/// The filter and sensor double: writes are recorded as text, in order.
+class Host final : public ScheduleHost {
+ public:
+  sMetaData* FrameRecord() override { return hasFrame ? &frame : nullptr; }
+  SensorTiming* Timing() override { return &timing; }
+  uint32_t CameraPosition() const override { return 0; }
+  uint32_t StreamingMode() const override { return 1; }
+  bool RawReplayActive() const override { return false; }
+  bool InfraredCamera() const override { return false; }
+  bool HasStrobe() const override { return strobe; }
+  bool ProjectorStrobe() const override { return strobe; }
+  bool HasFocus() const override { return false; }
+  bool HasLensController() const override { return false; }
+  int DebugLevel() const override { return 20; }
+  const char* Name() const override { return "FrontRGB"; }
+  uint32_t PixelRate() const override { return kClock; }
+  uint32_t ConfigLineLength() const override { return kLine; }
+  unsigned ConfigIndex() const override { return 4; }
+  uint32_t ExposureDelay() override { return exposureDelay; }
+  uint32_t GainDelay() override { return gainDelay; }
+  uint32_t HdrDelay(uint16_t, uint16_t) override { return 0; }
+  bool HdrConfiguration() override { return false; }
+  uint32_t SensorExtraVB() override { return 0; }
+  uint32_t SifrReadoutOffsetQuery(uint32_t lines) override { return lines; }
+  uint32_t UpdateHdrRatio(uint16_t) override { return 0; }
+  uint32_t HdrRatio() override { return 0x100; }
+  uint32_t SplitPDOn() override { return 0; }
+  bool HasSplitPD() override { return false; }
+  void SplitPDLineTimeUpdate(bool) override {}
+  uint32_t ExposureWithTotalV(uint32_t length, uint32_t, uint32_t exposure, uint32_t) override {
+    return Write("exposure+length " + std::to_string(exposure) + " " + std::to_string(length),
+                 length);
+  }
+  uint32_t Exposure(uint32_t exposure, uint32_t) override {
+    return Write("exposure " + std::to_string(exposure), 0);
+  }
+  uint32_t TotalV(uint32_t length, uint32_t) override {
+    return Write("length " + std::to_string(length), length);
+  }
+  uint32_t TotalVGet() override { return totalV; }
+  uint32_t SplitPDLineLength() override { return kLine; }
+  void SifrSkipRatio(uint32_t) override {}
+  uint32_t AnalogGain(uint16_t gain, uint16_t) override {
+    return Write("gain " + std::to_string(gain), 0);
+  }
+  uint32_t InverseBinningGain(uint16_t) override { return 0; }
+  uint32_t DigitalGain(uint16_t gain, uint16_t) override {
+    return Write("digital " + std::to_string(gain), 0);
+  }
+  uint64_t PixelClock() override { return kClock; }
+  void FocusPositionUpdate(uint16_t) override {}
+  uint16_t FocusPosition() override { return 0; }
+  void StrobeTimed(uint32_t type, uint32_t, uint32_t, uint32_t us, const ProjectorMode&) override {
+    writes.push_back("strobe " + std::to_string(type) + " " + std::to_string(us));
+  }
+  void StrobeRow(const ProjectorMode&) override { writes.push_back("strobe row"); }
+  void ProjectorRowStore(const ProjectorMode&) override {}
+  void ProjectorDeviceOn() override {}
+  uint32_t ProjectorTableMode(uint32_t) override { return 0; }
+  void RestartFrameWatchdog(uint32_t ms) override { watchdogMs.push_back(ms); }
+  void LensHold() override {}
+  bool ContextSwitchIdle() const override { return true; }
+  int ContextsState() const override { return 0; }
+  void PostContexts(int) override {}
+  bool FlashIdle() const override { return true; }
+  void PostFlash(int) override {}
+  uint8_t QuadraCaptureEnable() const override { return 0; }
+  uint32_t WatchdogFrames() const override { return 4; }
+  void ContextSlotStore(int, const void*, size_t) override {}
+  void ContextPendingClear() override {}
+  bool ReprocessPending() const override { return false; }
+  bool ReprocessExposure(const sAEMetaData&, uint32_t) override { return false; }
+  void TraceResult(bool) override {}
+  bool FallingSyncSeen() const override { return true; }
+  SyncTimes SyncTimesGet() const override { return {}; }
+  bool ExposureLogging() const override { return false; }
+
+  uint32_t Write(const std::string& what, uint32_t length) {
+    if (failNext) {
+      failNext = false;
+      return 1;
+    }
+    writes.push_back(what);
+    if (length != 0) totalV = length;
+    return 0;
+  }
+
+  class Timing timing;
+  sMetaData frame{};
+  bool hasFrame = true;
+  bool strobe = false;
+  bool failNext = false;
+  uint32_t exposureDelay = 1;
+  uint32_t gainDelay = 0;
+  uint32_t totalV = 1264;
+  std::vector<std::string> writes;
+  std::vector<uint32_t> watchdogMs;
+};
+
+class ScheduleTest : public testing::Test {
+ protected:
+  ScheduleTest() {
+    printed.clear();
+    schedule.maxAnalogGain = 2048;
+    sAEMetaData exposure{};
+    exposure.exposure = 1000 * kLine;
+    exposure.vFrameSize = 1264;
+    exposure.analogGain = 0x100;
+    AERecordSet(host.frame.exposure, exposure);
+  }
+
+  /// A regular result: exposure and frame length as the manual command sends them.
+  static sAEMetaDataExt Result(uint16_t status, uint32_t exposure, uint32_t length,
+                               uint16_t counter = 7) {
+    sAEMetaDataExt result{};
+    result.core.status = status;
+    result.core.exposure = exposure;
+    result.core.vFrameSize = length;
+    result.core.analogGain = 0x100;
+    result.core.digitalGain = 0x100;
+    result.core.manualValue = ae_mode::kManual;
+    CaptureBlockOf(result.core).requestCounter = counter;
+    CaptureBlockOf(result.core).lowLightRequest = -1;
+    return result;
+  }
+
+  sAEMetaData Frame() const { return AERecordOf(host.frame.exposure); }
+  int Rows() const { return main.UpdateQueueSize(); }
+
+  CLogger logger{&Capture, &std::vsnprintf};
+  Host host;
+  CImageCaptureAEMultiQ main{kUpdateUnitKinds, kUpdateQueueDepth};
+  CImageCaptureAEMultiQ repeat{kUpdateUnitKinds, kUpdateQueueDepth};
+  ExposureSchedule schedule{host, main, repeat};
+};
+
+TEST_F(ScheduleTest, ManualExposureReachesTheSensorOneFrameBeforeItsFrame) {
+  // 6,500 µs: 2,273,142 clocks, clamped to 492 lines; flags 0x12.
+  sAEMetaDataExt result = Result(0x12, 2'273'142, 1264);
+  ASSERT_EQ(schedule.AeControl(&result), 1);
+  ASSERT_EQ(Rows(), 2);
+  EXPECT_EQ(schedule.AEUpdateTrigger(true), 0);  // no rising-sync row
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 1);
+  ASSERT_EQ(host.writes, std::vector<std::string>{"exposure+length 2271072 1264"});
+  EXPECT_EQ(Frame().exposure, 1000u * kLine);  // the frame in work keeps its own
+  EXPECT_EQ(schedule.frameRate, 15'344);
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 1);
+  EXPECT_EQ(host.writes.size(), 1u);
+  const sAEMetaData frame = Frame();
+  EXPECT_EQ(frame.exposure, 492u * kLine);
+  EXPECT_EQ(CaptureBlockOf(frame).exposureUs, 6'494u);  // 492 lines × 13.19935 µs
+  EXPECT_EQ(CaptureBlockOf(frame).requestCounter, 7u);
+  EXPECT_EQ(ScheduleFieldsOf(frame).frameRate, 15'344);
+  EXPECT_EQ(schedule.lastRequestCounter, 8);
+  EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(ScheduleTest, UnitsLandTheirDelayAheadOrInQueuedRows) {
+  host.exposureDelay = 2;
+  host.gainDelay = 1;
+  sAEMetaData first = Result(0x06, 800 * kLine, 1264).core;
+  ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&first, nullptr, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Rows(), 3);
+  sUpdateUnit* row[kUpdateUnitKinds];
+  ASSERT_EQ(main.UpdatePeek(row), 1);
+  EXPECT_EQ(row[kUnitExposure]->id, kUnitExposure);
+  EXPECT_EQ(row[kUnitSetControl]->id, kUnitSetControl);
+  EXPECT_EQ(row[kUnitAnalogGain]->id, kUnitEmpty);
+  // One row applied: two wait. The next result gets only its settings row.
+  ASSERT_EQ(schedule.AEUpdateTrigger(false), 1);
+  ASSERT_EQ(Rows(), 2);
+  sAEMetaData second = Result(0x06, 900 * kLine, 1264, 8).core;
+  second.analogGain = 0x200;
+  ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&second, nullptr, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Rows(), 3);
+  EXPECT_EQ(printed, "");  // the queued gain row held no exposure
+  host.writes.clear();
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(schedule.AEUpdateTrigger(false), 1);
+  EXPECT_EQ(host.writes, (std::vector<std::string>{"exposure 4154400", "gain 256", "gain 512"}));
+}
+
+TEST_F(ScheduleTest, AProjectorStrobeShiftsByWholePairsAndWaitsForTheRisingSync) {
+  host.strobe = true;
+  sAEMetaData result = Result(flags::kExposure | flags::kStrobe, 800 * kLine, 1264).core;
+  result.strobeType = 4;
+  ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result, nullptr, nullptr, nullptr, nullptr), 1);
+  // E = 1 + 2, P = 1: four rows; the exposure row and the strobe row wait for a rising sync.
+  ASSERT_EQ(Rows(), 4);
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 0);
+  EXPECT_EQ(schedule.AEUpdateTrigger(true), 1);
+  EXPECT_EQ(host.writes, std::vector<std::string>{"exposure 3692800"});
+  // Three rows queued: the next split shortens by two rows, keeping the pattern's parity.
+  result.exposure = 700 * kLine;
+  ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(Rows(), 3 + 2);
+}
+
+TEST_F(ScheduleTest, AFailedWriteKeepsTheRowForTheNextEdge) {
+  sAEMetaDataExt result = Result(0x12, 600 * kLine, 1264);
+  ASSERT_EQ(schedule.AeControl(&result), 1);
+  host.failNext = true;
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 0);
+  EXPECT_EQ(Rows(), 2);
+  EXPECT_EQ(printed.find("FrontRGB: AETrigger i2c fail! # 0 rc 1 (1 1)") != std::string::npos, true)
+      << printed;
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 1);
+  EXPECT_EQ(host.writes, std::vector<std::string>{"exposure+length 2769600 1264"});
+}
+
+TEST_F(ScheduleTest, OnlyALongerFrameRestartsTheWatchdog) {
+  schedule.frameRate = 15'344;
+  sAEMetaDataExt longer = Result(flags::kFrameLength, 0, 2528);
+  ASSERT_EQ(schedule.AeControl(&longer), 1);
+  while (schedule.AEUpdateTrigger(false) == 1) {
+  }
+  // 349,714,284 × 256 / (4616 × 2528) = 7,672; 4 × (256,000 / 7,672) ms.
+  EXPECT_EQ(schedule.frameRate, 7'672);
+  EXPECT_EQ(host.watchdogMs, std::vector<uint32_t>{4 * 33});
+  sAEMetaDataExt shorter = Result(flags::kFrameLength, 0, 1264);
+  ASSERT_EQ(schedule.AeControl(&shorter), 1);
+  while (schedule.AEUpdateTrigger(false) == 1) {
+  }
+  EXPECT_EQ(schedule.frameRate, 15'344);
+  EXPECT_EQ(host.watchdogMs.size(), 1u);
+}
+
+TEST_F(ScheduleTest, AZeroFrameRateGivesNoWatchdogPeriod) {
+  schedule.frameRate = 15'344;
+  host.totalV = 0;
+  sUpdateUnit* row[kUpdateUnitKinds];
+  ASSERT_TRUE(main.UpdateFetchFromPool(row, false));
+  row[kUnitFrameLength]->id = kUnitFrameLength;
+  row[kUnitFrameLength]->frameLength = {.frameLength = 0};
+  main.UpdatePut(row);
+  // The sensor reports a frame length of 0: the rate is 0 and the watchdog gets 0 ms.
+  ASSERT_EQ(schedule.AEUpdateTrigger(false), 1);
+  EXPECT_EQ(schedule.frameRate, 0);
+  EXPECT_EQ(host.watchdogMs, std::vector<uint32_t>{0});
+}
+
+TEST_F(ScheduleTest, NothingNewQueuesNothing) {
+  sAEMetaDataExt windowOnly = Result(flags::kWindow, 0, 0);
+  ASSERT_EQ(schedule.AeControl(&windowOnly), 1);
+  EXPECT_EQ(Rows(), 0);
+  // The frame's own exposure: the flags go to 0, so the row carries neither an exposure nor
+  // settings; it is applied as an empty row.
+  sAEMetaDataExt same = Result(flags::kExposure, 1000 * kLine, 1264);
+  ASSERT_EQ(schedule.AeControl(&same), 1);
+  ASSERT_EQ(Rows(), 1);
+  sUpdateUnit* row[kUpdateUnitKinds];
+  ASSERT_EQ(main.UpdatePeek(row), 1);
+  EXPECT_EQ(row[kUnitExposure]->id, kUnitEmpty);
+  EXPECT_EQ(row[kUnitFrameSettings]->id, kUnitEmpty);
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 1);
+  EXPECT_TRUE(host.writes.empty());
+}
+
+TEST_F(ScheduleTest, ManualModeKeepsItsGainAndRegularModesMoveTheIspGain) {
+  // 10,000 lines cannot fit 1264: mode 258 keeps the gain, mode 0 compensates it.
+  sAEMetaDataExt manual = Result(0x16, 10'000 * kLine, 1264);
+  ASSERT_EQ(schedule.AeControl(&manual), 1);
+  EXPECT_EQ(manual.core.analogGain, 0x100);
+  sAEMetaDataExt regular = Result(0x16, 10'000 * kLine, 1264);
+  regular.core.manualValue = ae_mode::kRegular;
+  regular.core.digitalGain = 0x180;
+  ASSERT_EQ(schedule.AeControl(&regular), 1);
+  // 10,000 / 1,254 lines × 256, rounded, then within the 2,048 analogue limit.
+  EXPECT_EQ(regular.core.analogGain, 2041);
+  EXPECT_EQ(CaptureBlockOf(regular.core).sensorDigitalGain, 0x180);
+  EXPECT_EQ(regular.core.digitalGain, 0x100);
+}
+
+TEST_F(ScheduleTest, ACancellingFlashClearsTheFramesFlashMarks) {
+  sAEMetaData result = Result(flags::kExposure, 700 * kLine, 1264).core;
+  CaptureBlockOf(result).sequenceActive = 1;
+  CaptureBlockOf(result).flashTypeCode = ExposureSchedule::kFlashCancel;
+  ScheduleFieldsOf(result).flashFire = 2;
+  ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result, nullptr, nullptr, nullptr, nullptr), 1);
+  while (schedule.AEUpdateTrigger(false) == 1) {
+  }
+  const sAEMetaData frame = Frame();
+  EXPECT_EQ(CaptureBlockOf(frame).flashTypeCode, 0xFF);
+  EXPECT_EQ(ScheduleFieldsOf(frame).flashFire, 0);
+  EXPECT_EQ(ScheduleFieldsOf(frame).flashActive, 0);
+}
+
+TEST_F(ScheduleTest, AnExhaustedPoolDropsTheSplitWithAnErrorLine) {
+  sAEMetaData result = Result(0x12, 700 * kLine, 1264).core;
+  int splits = 0;
+  while (schedule.AEUpdateSplitAndEnque(&result, nullptr, nullptr, nullptr, nullptr) == 1) {
+    ++splits;
+    ASSERT_LE(splits, kUpdateQueueDepth);
+  }
+  // The first split takes two rows; each later one inserts into the last queued row and adds one.
+  EXPECT_EQ(splits, kUpdateQueueDepth - 1);
+  EXPECT_EQ(Rows(), kUpdateQueueDepth);
+  EXPECT_EQ(printed, "FrontRGB: AE update pool exhausted, request 7 dropped\n");
+}
+
+TEST_F(ScheduleTest, OneRepeatingEntryMakesTwoIdenticalPairs) {
+  sAEMetaDataIR infrared{};
+  infrared.record.core.status = 0x16;
+  infrared.record.core.manualValue = ae_mode::kRepeatStart;
+  infrared.record.frameCount = 1;
+  infrared.record.records.sets.a[0].exposure = 300 * kLine;
+  infrared.record.records.sets.a[0].vFrameSize = 1264;
+  infrared.record.records.sets.a[0].analogGain = 0x200;
+  ASSERT_EQ(schedule.AeControl(&infrared.record), 1);
+  // The leading R row, then R F R F, each with repeat.
+  ASSERT_EQ(repeat.UpdateQueueSize(), 5);
+  EXPECT_EQ(schedule.AEUpdateTrigger(true), 1);
+  host.writes.clear();
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(schedule.AEUpdateTrigger(k % 2 == 0), 1) << k;
+  }
+  EXPECT_EQ(repeat.UpdateQueueSize(), 4);
+  EXPECT_EQ(host.writes, (std::vector<std::string>{"exposure+length 1384800 1264", "gain 512",
+                                                   "exposure+length 1384800 1264", "gain 512",
+                                                   "exposure+length 1384800 1264", "gain 512",
+                                                   "exposure+length 1384800 1264", "gain 512"}));
+}
+
+}  // namespace
+}  // namespace q6isp::ic_exposure
