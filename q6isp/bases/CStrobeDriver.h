@@ -124,7 +124,7 @@ class CStrobeDriver : public CDeviceDriverPeripheral {
   virtual void StrobeWordASet(unsigned int word) { wordA = word; }                             // 67
   virtual void StrobeWordBSet(unsigned int word) { wordB = word; }                             // 68
   virtual void StrobeWordCSet(unsigned int word) { wordC = word; }                             // 69
-  virtual void SetDebugEntry(unsigned int entry) { moduleSettings.debugEntry = entry; }       // 70
+  virtual void SetDebugEntry(unsigned int entry) { moduleSettings.debugEntry = entry; }        // 70
   virtual uint32_t StrobeWordDGet() { return wordD; }                                          // 71
   virtual uint32_t MainFlashCurrentLimit1Get() {                                               // 72
     return currentLimits[kMainFlashLimit1];

@@ -20,8 +20,8 @@
 #include <span>
 
 #include "q6isp/common/imageflow/capture_line.h"
-#include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
+#include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/capture_settings.h"
 #include "q6isp/filters/IC/command_queue.h"
@@ -530,44 +530,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
     uint8_t requested;
   } storeReplay_{};
 
- public: // TEMP-DECLS-BEGIN
-  bool HostMetaSectionEnabled(uint32_t id) const;
-  void HostMetaSectionToggle(uint32_t id);
-  static void FakeMipiErrCallBack(uint64_t, void*);
-  uint32_t& SplitPDStateRef();
-  void ComputeCameraCalData();
-  void FocusPositionUpdate(uint16_t);
-  void FocusDriverInitCheck();
-  COisModelDrv* OisModelGet();
-  CISPTimer*& FocusTimerSlot();
-  bool SensorBootSpawn();
-  int InstallFakeSensor(uint32_t);
-  struct FakeProjector { void SetBrevantWindowValue(uint32_t); void ProjectorBrevantDump(); const q6isp::projector::HistoryBlock& History() const; int ProjectorConfigCheck(int); uint32_t Options() const; void SetOptions(uint32_t); uint32_t StreamDebug() const; void SetStreamDebug(uint32_t); uint32_t WindowThreshold() const; void SetWindowThreshold(uint32_t); uint8_t FillerCount() const; void FillerCountSet(uint8_t); void ProjectorStop(bool); int ProjectorScriptEnable(); } projector;
-  q6isp::wire::sBTRect Zoom1xCropGet() const;
-  void ZoomSkipMark();
-  struct sOutputDmaFormat { eDMAPixelFormat format; eFEPixelPackType pack; eDMACompandExpandType compression; };
-  sOutputDmaFormat OutputDmaFormatGet() const;
-  void OutputDmaBankSelect(uint32_t);
-  void HandshakeOutputSizeSet(uint32_t, uint32_t);
-  void BinningApply(uint32_t, uint32_t);
-  uint32_t CompressedHeightWordGet() const;
-  void SplitPDBlockFill(q6isp::sMetaData&);
-  void MetaBuffersRelease();
-  void BuffersRelease();
-  void OutOfSyncRestartSteps();
-  int Reset(unsigned long, bool);
-  q6isp::capture::sCaptureSettings capture_;
-  struct FakeSchedule { void AdjustExposure(q6isp::sAEMetaData*, bool); void AdjustAEGains(q6isp::sAEMetaData*); uint16_t lastRequestCounter; uint16_t lastRequestFlags; uint8_t splitPDState; } schedule_;
-  void QuadraCaptureRestoreSave(const q6isp::sAEMetaData&);
-  std::array<uint16_t, 3>& StreamPauseCountersGet();
-  uint32_t& ErrorFlagsRef();
-  uint32_t& ProjectorFlagsRef();
-  void StreamPauseMessagePost(uint32_t);
-  bool ReplayRunning() const;
-  q6isp::sMetaData* PreviousFrameRecordGet();
-  std::byte* HostMetaSectionGet(uint32_t);
-  sInfoFrameWords InfoFrameWordsGet() const;
-  // TEMP-DECLS-END
  private:
   // SpecialFn's families (ic_special_functions.cpp).
   uint64_t SpecialFlags(uint64_t a, uint64_t b, uint64_t c);

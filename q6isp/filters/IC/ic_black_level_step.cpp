@@ -42,7 +42,9 @@ int32_t CImageCaptureQ3::TuningBlackAdjustment(const q6isp::sMetaData& record) c
 }
 
 void CImageCaptureQ3::ComputeBLC() {
-  if (streamingMode_ == kReplayModeA || streamingMode_ == kReplayModeB || ReplayRunning()) return;
+  if (streamingMode_ == kReplayModeA || streamingMode_ == kReplayModeB ||
+      ReplayFrameCountGet() != 0)
+    return;
   int32_t black = 0;
   if (blackLevel_.Enabled()) {
     q6isp::sMetaData* record =
@@ -51,7 +53,8 @@ void CImageCaptureQ3::ComputeBLC() {
   }
   q6isp::sMetaData* current = FrameRecordGet();
   if (current == nullptr) return;
-  current->sensor.whiteLevelGain = blackLevel_.WhiteLevelGain(black, TuningBlackAdjustment(*current));
+  current->sensor.whiteLevelGain =
+      blackLevel_.WhiteLevelGain(black, TuningBlackAdjustment(*current));
 }
 
 int32_t CImageCaptureQ3::BlackLevelSample(q6isp::sMetaData& record) {
@@ -88,10 +91,10 @@ void CImageCaptureQ3::HDRSlinCurveUpdate(const sSensorHDRInfo* info) {
   q6isp::sMetaData* record = FrameRecordGet();
   if (info == nullptr || record == nullptr) return;
   const unsigned bits = RawPixelCountGet(static_cast<eFEPixelFormat>(capture_.sensorPixelFormat));
-  const int32_t adjustment = CTuningParamService::instance != nullptr &&
-                                     blackLevel_.PerChannelDynamic()
-                                 ? TuningBlackAdjustment(*record)
-                                 : 0;
+  const int32_t adjustment =
+      CTuningParamService::instance != nullptr && blackLevel_.PerChannelDynamic()
+          ? TuningBlackAdjustment(*record)
+          : 0;
   q6isp::HDRSlinCurvesWrite(*info, bits, blackLevel_.Override(), adjustment, *record);
   // The exposure-change compensation gain of the frame's exposure record is unity.
   constexpr size_t kCompensationGain = offsetof(q6isp::sAEMetaData, reserved) +

@@ -34,7 +34,8 @@ int CImageCaptureQ3::Info() const {
   const auto print = &CLogger::Print;
   print("  Channel = %d SIF %d frameSkippingInterval %d\n", static_cast<int>(position_),
         static_cast<int>(SifIndexGet()), static_cast<int>(frameSkip_.interval));
-  print("  Pending Updates = AE %d+%d\n", aeQueues_[0] != nullptr ? aeQueues_[0]->UpdateQueueSize() : 0,
+  print("  Pending Updates = AE %d+%d\n",
+        aeQueues_[0] != nullptr ? aeQueues_[0]->UpdateQueueSize() : 0,
         aeQueues_[1] != nullptr ? aeQueues_[1]->UpdateQueueSize() : 0);
   print("  Delayed Updates = AF %d\n",
         pendingFocus_ != nullptr ? static_cast<int>(pendingFocus_->CountGet()) : 0);
@@ -66,7 +67,8 @@ void CImageCaptureQ3::InfoFramePath() const {
   print("  currSettingHRLTM %p, HRon %d\n", counters.heldSecondAwb,
         record != nullptr ? static_cast<int>(record->tail.secondReadoutOn) : 0);
   for (uint32_t id = 0; id < q6isp::capture::kHostMetaSectionCount; ++id) {
-    if (HostMetaSectionEnabled(id)) print("  Meta data section %d enabled.\n", static_cast<int>(id));
+    if (HostMetaSectionEnabled(id))
+      print("  Meta data section %d enabled.\n", static_cast<int>(id));
   }
 }
 
@@ -81,11 +83,11 @@ void CImageCaptureQ3::InfoDevices() const {
         NameOf(sensorInterface_));
   print("  DMA out = %p [%s]\n", static_cast<const void*>(sifOutputDma_), NameOf(sifOutputDma_));
   print("  Image sensor = %p [%zu] [%s]\n", static_cast<const void*>(sensor_),
-        static_cast<size_t>(sensorDiscoverIndex[position_]), NameOf(sensor_));
+        static_cast<size_t>(discoverIndex.sensorDiscoverIndex[position_]), NameOf(sensor_));
   print("  Auto Focus = %p [%zu] [%s]\n", static_cast<const void*>(focus_),
-        static_cast<size_t>(autoFocusDiscoverIndex[position_]), NameOf(focus_));
+        static_cast<size_t>(discoverIndex.autoFocusDiscoverIndex[position_]), NameOf(focus_));
   print("  Strobe = %p [%zu] [%s]\n", static_cast<const void*>(strobe_),
-        static_cast<size_t>(strobeDiscoverIndex[position_]), NameOf(strobe_));
+        static_cast<size_t>(discoverIndex.strobeDiscoverIndex[position_]), NameOf(strobe_));
 }
 
 int CImageCaptureQ3::BufferPool(size_t index, CBufferPool* pool) {

@@ -28,9 +28,8 @@ constexpr uint16_t kUnity = 0x100;
 constexpr uint32_t kProjectorExposureMarker = 0xCA1B;
 /// Code 92's default target word A.
 constexpr uint32_t kTargetWordUnset = 0xDEADBEEF;
-constexpr uint16_t kExposureGainFlags =
-    update::kExposure | update::kAnalogGain | update::kIspGain | update::kFrameLength |
-    update::kDigitalGain;  // 0x3E.
+constexpr uint16_t kExposureGainFlags = update::kExposure | update::kAnalogGain | update::kIspGain |
+                                        update::kFrameLength | update::kDigitalGain;  // 0x3E.
 constexpr uint16_t kRateFlags =
     update::kExposure | update::kAnalogGain | update::kIspGain | update::kFrameLength;  // 0x1E.
 
@@ -90,14 +89,15 @@ void CImageCaptureQ3::CmdExposureTimeSet(void* filter, int, size_t, const void* 
 
 void CImageCaptureQ3::ManualGainSet(int code, const void* arguments) {
   const uint16_t gain = ArgumentAt<uint16_t>(arguments, 68);
-  if (code == static_cast<int>(q6isp::eCICCmd::ManualAnalogGainSet)) initialAnalogGain_ =
-      static_cast<int16_t>(gain);
+  if (code == static_cast<int>(q6isp::eCICCmd::ManualAnalogGainSet))
+    initialAnalogGain_ = static_cast<int16_t>(gain);
   if (flashRequested_ != 0 || sensor_ == nullptr) return;
   const std::optional<sAEMetaData> frame = FrameExposureGet();
   sAEMetaData& record = aeManual_.core;
   record = {};
   q6isp::capture::sAECaptureBlock& block = q6isp::CaptureBlockOf(record);
-  const q6isp::capture::sAECaptureBlock* frameBlock = frame ? &q6isp::CaptureBlockOf(*frame) : nullptr;
+  const q6isp::capture::sAECaptureBlock* frameBlock =
+      frame ? &q6isp::CaptureBlockOf(*frame) : nullptr;
   // What every gain command takes of the frame: the exposure, the HDR secondary value and the
   // inverse binning gain.
   record.exposure = frame ? frame->exposure : 1;
@@ -121,7 +121,8 @@ void CImageCaptureQ3::ManualGainSet(int code, const void* arguments) {
       record.status = update::kIspGain;
       record.digitalGain = gain;
       record.analogGain = frame ? frame->analogGain : kUnity;
-      block.sensorDigitalGain = frameBlock != nullptr ? frameBlock->sensorDigitalGain.get() : kUnity;
+      block.sensorDigitalGain =
+          frameBlock != nullptr ? frameBlock->sensorDigitalGain.get() : kUnity;
       break;
   }
   ManualSubmit(record, frame.has_value());
@@ -169,16 +170,16 @@ void CImageCaptureQ3::CmdExposureGainSet(void* filter, int, size_t, const void* 
   q6isp::capture::sAECaptureBlock& block = q6isp::CaptureBlockOf(record);
   const uint64_t clockMicroseconds = self.sensor_->PixelClockGet() * exposureUs;
   record.exposure = static_cast<uint32_t>(clockMicroseconds / 1'000'000);
-  record.sifrPresent = self.sensor_->IsSifrOnGet(static_cast<unsigned long>(
-                           self.sensor_->CurrentConfigGet())) != 0
-                           ? 1
-                           : 0;
+  record.sifrPresent =
+      self.sensor_->IsSifrOnGet(static_cast<unsigned long>(self.sensor_->CurrentConfigGet())) != 0
+          ? 1
+          : 0;
   const q6isp::sSecondReadoutPlan second =
       q6isp::SecondReadoutPlan(record.sifrPresent != 0, clockMicroseconds, exposureUs, rate,
                                self.capture_.frameRate, self.sensor_->LineTimeGet());
-  record.vFrameSize = rate == 0 ? q6isp::FreeFrameLength(mode, uint64_t{record.exposure} +
-                                                                   second.exposure)
-                                : q6isp::RateFrameLength(mode, rate);
+  record.vFrameSize =
+      rate == 0 ? q6isp::FreeFrameLength(mode, uint64_t{record.exposure} + second.exposure)
+                : q6isp::RateFrameLength(mode, rate);
   record.analogGain = analogGain;
   block.sensorDigitalGain = sensorDigitalGain;
   record.digitalGain = ispGain;
@@ -207,7 +208,8 @@ void CImageCaptureQ3::ExposureGainFinish(sAEMetaData& record,
   record.hdrExposureRatio = frame ? frame->hdrExposureRatio : kUnity;
   block.hdrSecondary = frame ? q6isp::CaptureBlockOf(*frame).hdrSecondary.get() : kUnity;
   record.binningGain = frame ? frame->binningGain : kUnity;
-  block.targetWord[0] = frame ? q6isp::CaptureBlockOf(*frame).targetWord[0].get() : kTargetWordUnset;
+  block.targetWord[0] =
+      frame ? q6isp::CaptureBlockOf(*frame).targetWord[0].get() : kTargetWordUnset;
   schedule_.AdjustExposure(&record, false);
   schedule_.AdjustAEGains(&record);
   ManualSubmit(record, frame.has_value());

@@ -16,7 +16,8 @@ template <typename T>
   requires std::is_trivially_copyable_v<T>
 T ArgumentAt(const void* arguments, size_t messageOffset) {
   T value;
-  std::memcpy(&value, static_cast<const std::byte*>(arguments) + (messageOffset - kArgumentAreaStart),
+  std::memcpy(&value,
+              static_cast<const std::byte*>(arguments) + (messageOffset - kArgumentAreaStart),
               sizeof value);
   return value;
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 namespace q6isp {
 
@@ -116,24 +118,24 @@ inline constexpr uint64_t kSpecialFnConfirmation = 0x4252'5657;  // "BRVW"
 /// print word (0x5A2), the window threshold (0x5A3) and the control-table index (0x509, 0x5A4) are
 /// the projector control's.
 struct sICPropertySettings {
-  uint32_t sifModeWord = 0;           ///< 0x500; 0 in a wrapped filter.
-  uint32_t rawReprocessOption = 255;  ///< 0x503.
-  uint32_t debugWord = 0;             ///< 0x521.
-  uint32_t noGelThresholdUm = 0;      ///< 0x526.
-  uint32_t noGelFrames = 0;           ///< 0x527.
-  uint32_t statsDecimation = 1;       ///< 0x530; never 0.
-  uint32_t gainCap = 0;               ///< 0x53A.
-  uint32_t exposureCapUs = 0;         ///< 0x53B.
-  uint32_t rawQuadraMode = 0;         ///< 0x571.
-  uint32_t captureOptions = 0;        ///< 0x573.
-  uint32_t rawBinningOverride = 0;    ///< 0x574.
-  uint32_t tofOption = 0;                                             ///< 0x5D0.
-  uint32_t tofInternalFSyncRate = 30;                                 ///< 0x5D4.
+  uint32_t sifModeWord = 0;            ///< 0x500; 0 in a wrapped filter.
+  uint32_t rawReprocessOption = 255;   ///< 0x503.
+  uint32_t debugWord = 0;              ///< 0x521.
+  uint32_t noGelThresholdUm = 0;       ///< 0x526.
+  uint32_t noGelFrames = 0;            ///< 0x527.
+  uint32_t statsDecimation = 1;        ///< 0x530; never 0.
+  uint32_t gainCap = 0;                ///< 0x53A.
+  uint32_t exposureCapUs = 0;          ///< 0x53B.
+  uint32_t rawQuadraMode = 0;          ///< 0x571.
+  uint32_t captureOptions = 0;         ///< 0x573.
+  uint32_t rawBinningOverride = 0;     ///< 0x574.
+  uint32_t tofOption = 0;              ///< 0x5D0.
+  uint32_t tofInternalFSyncRate = 30;  ///< 0x5D4.
   uint8_t flag507 = 0;
   uint8_t flag528 = 0;
-  uint8_t replayFlag = 0;           ///< 0x53F.
+  uint8_t replayFlag = 0;  ///< 0x53F.
   uint8_t flag543 = 0;
-  uint8_t reportErrors = 0;     ///< 0x5A0.
+  uint8_t reportErrors = 0;  ///< 0x5A0.
   uint8_t flag5C1 = 0;
   uint8_t logicalFocusPosition = 0;  ///< 0x5C2.
 };
@@ -143,9 +145,9 @@ static_assert(sizeof(sICPropertySettings) == 60 && offsetof(sICPropertySettings,
 /// Values that the stored-value capture commands keep besides the capture settings (the warm
 /// start, the test pattern, the quadra mode and the second-readout request live there).
 struct sICCommandSettings {
-  int32_t imageOrientation = 0;       ///< Code 133.
-  uint32_t previewStream = 0;         ///< Code 152.
-  uint32_t lastFocusRequestId = 0;    ///< Code 10.
+  int32_t imageOrientation = 0;     ///< Code 133.
+  uint32_t previewStream = 0;       ///< Code 152.
+  uint32_t lastFocusRequestId = 0;  ///< Code 10.
   uint32_t lastReachedFocusRequestId = 0;
   float fovFactor[4] = {};  ///< Code 196: a / 1024, 1024 / a, b / 1024, 1024 / b.
   uint16_t lastFocusTarget = 0;
@@ -167,5 +169,9 @@ void FovFactorsSet(sICCommandSettings& settings, uint16_t a, uint16_t b);
 /// counted). Answers the index of the last field read, 0 for a comment, a blank or a one-number
 /// line, at most `maxCount`.
 [[nodiscard]] int ParseScriptLine(char* line, void* out, int maxCount, int mode);
+
+/// A host script of `length` bytes at the host address `address` (capture command 123): the
+/// readable span, or none for a zero length or address, or a range the processor cannot read.
+[[nodiscard]] std::optional<std::span<std::byte>> HostScriptSpan(uint32_t address, uint32_t length);
 
 }  // namespace q6isp

@@ -30,8 +30,12 @@ constexpr char kLogSource[] = "q6isp/filters/IC/CImageCaptureQ3";
 namespace bits = q6isp::ic_property_bits;
 
 /// Split phase-detection states: off, switch-off requested, on, switch-on requested.
-enum SplitPDState : uint32_t { kSplitPDOff = 0, kSplitPDOffRequested = 1, kSplitPDOn = 2,
-                               kSplitPDOnRequested = 3 };
+enum SplitPDState : uint32_t {
+  kSplitPDOff = 0,
+  kSplitPDOffRequested = 1,
+  kSplitPDOn = 2,
+  kSplitPDOnRequested = 3
+};
 
 /// Devices that property 0x541 resets.
 enum DeviceResetTarget : uint32_t {
@@ -204,7 +208,7 @@ void CImageCaptureQ3::SensorBootReset() {
 }
 
 uint32_t CImageCaptureQ3::PropertySplitPD(uint32_t value, bool write) {
-  uint32_t& state = SplitPDStateRef();
+  uint8_t& state = schedule_.splitPDState;
   if (!write) return state;
   if (value == 0) {
     if (state != kSplitPDOff) state = kSplitPDOffRequested;
@@ -270,7 +274,7 @@ uint32_t CImageCaptureQ3::PropertyStrobeSetting(void (CStrobeDriver::*setter)(ui
 }
 
 uint32_t CImageCaptureQ3::PropertyStrobeLimit(uint32_t (CStrobeDriver::*setter)(unsigned short,
-                                                                                 unsigned short),
+                                                                                unsigned short),
                                               uint32_t value, const char* text) {
   if (strobe_ == nullptr) return 0;
   (void)(strobe_->*setter)(0, static_cast<unsigned short>(value & 0xFFFF));

@@ -77,9 +77,7 @@ int CImageCaptureQ3::CmdSensorSecureBootSeqSet(void* filter, int, size_t, const 
   const uint32_t address = ArgumentAt<uint32_t>(arguments, 72);
   const uint64_t channel = ArgumentAt<uint64_t>(arguments, 52);
   // The sequence lies in host memory: only a span the processor can read is handed on.
-  const auto sequence = length != 0 && address != 0
-                            ? hal::Resolve(hal::Address(address), length, hal::Access::kRead)
-                            : std::nullopt;
+  const auto sequence = q6isp::HostScriptSpan(address, length);
   if (!sequence) {
     CLogger::Print("%s ERROR: ch %lu, script parameters invalid %x %u\n",
                    "CmdSensorSecureBootSeqSet", static_cast<unsigned long>(channel), address,

@@ -61,7 +61,8 @@ Span RegionInWindow(int32_t regionOrigin, uint32_t regionLength, int32_t windowO
 
 void CImageCaptureQ3::InitProcWindow(unsigned short width, unsigned short height) {
   zoomStaging_.Init(width, height, capture_.sifCrop);
-  if (q6isp::sMetaData* record = FrameRecordGet()) record->tail.cameraControlROI = kWholeFramePerMille;
+  if (q6isp::sMetaData* record = FrameRecordGet())
+    record->tail.cameraControlROI = kWholeFramePerMille;
   if (CProcWindowService* service = CProcWindowService::instance) {
     service->ISPInputCropSet(static_cast<uint8_t>(position_), &capture_.sifCrop);
   }
@@ -115,7 +116,8 @@ void CImageCaptureQ3::FrameWindowsCarry(q6isp::sMetaData& m, int shift) {
   }
   w.feCrop1x = Zoom1xCropGet();
   AltCropSet(w, capture_.sifCrop);
-  if (!(ReplayRunning() && zoomStaging_.ReplayWindow())) w.fullInput = capture_.fullInputRegion;
+  if (!((ReplayFrameCountGet() != 0) && zoomStaging_.ReplayWindow()))
+    w.fullInput = capture_.fullInputRegion;
   w.preIspCrop = capture_.preIspCrop;
   for (size_t k = 0; k < 3; ++k) {
     w.sizeD[k] = stage.cascadeSize[k];
@@ -145,7 +147,7 @@ void CImageCaptureQ3::ApplyInputWindow(q6isp::sMetaData& m) {
   q6isp::sZoomParam& stage = zoomStaging_.First();
   q6isp::sMetaDataWindows& w = m.windows;
   const sBTRect window = stage.sensorCrop;
-  if (!(ReplayRunning() && zoomStaging_.ReplayWindow())) w.fullInput = window;
+  if (!((ReplayFrameCountGet() != 0) && zoomStaging_.ReplayWindow())) w.fullInput = window;
   capture_.fullInputRegion = window;
   ReadOutWindowSet(m, window);
   const uint32_t rawHeight = RawHeightGet(window.height);
@@ -154,8 +156,8 @@ void CImageCaptureQ3::ApplyInputWindow(q6isp::sMetaData& m) {
   if (sensorInterface_ != nullptr) {
     sensorInterface_->Config(window.width, rawHeight,
                              static_cast<eFEPixelFormat>(capture_.sensorPixelFormat));
-    sensorInterface_->ConfigFEPSrcSize(window.width,
-                                       capture_.sifrDualBank != 0 ? window.height.get() : rawHeight);
+    sensorInterface_->ConfigFEPSrcSize(
+        window.width, capture_.sifrDualBank != 0 ? window.height.get() : rawHeight);
   }
   SifCropSet(m, window, rawHeight);
   BinningApply(window.width, capture_.sifrDualBank != 0 ? window.height.get() : rawHeight);
@@ -177,10 +179,9 @@ void CImageCaptureQ3::ReadOutWindowSet(q6isp::sMetaData& m, const sBTRect& windo
   }
   const int32_t x0 = window.x + ox;
   const int32_t y0 = window.y + oy;
-  sensor_->ReadOutSizeSet(true, static_cast<uint16_t>(x0 - cx),
-                          static_cast<uint16_t>(window.width + x0 - 1),
-                          static_cast<uint16_t>(y0 - cy),
-                          static_cast<uint16_t>(window.height + y0 - 1), false);
+  sensor_->ReadOutSizeSet(
+      true, static_cast<uint16_t>(x0 - cx), static_cast<uint16_t>(window.width + x0 - 1),
+      static_cast<uint16_t>(y0 - cy), static_cast<uint16_t>(window.height + y0 - 1), false);
   m.windows.readOutOffsetX = static_cast<uint16_t>(ox + window.x - cx);
   m.windows.readOutOffsetY = static_cast<uint16_t>(oy + window.y - cy);
   // The split phase-detection crop keeps inside the window and the digital crop.
@@ -199,8 +200,8 @@ void CImageCaptureQ3::SecondReadoutTrack(q6isp::sMetaData& m) {
       sensor_ != nullptr &&
       sensor_->IsSifrOnGet(static_cast<unsigned long>(capture_.configIndex)) != 0;
   if (ratio > 0 && !configured) {
-    VRN_WARNING("Sensor config %d but currSifrSkipRatio %d\n", static_cast<int>(capture_.configIndex),
-                static_cast<int>(ratio));
+    VRN_WARNING("Sensor config %d but currSifrSkipRatio %d\n",
+                static_cast<int>(capture_.configIndex), static_cast<int>(ratio));
     capture_.sifrActive = 0;
   }
   m.head.secondReadoutFrame = ratio > 0 ? capture_.sifrActive : 0;
@@ -215,12 +216,13 @@ void CImageCaptureQ3::OutputDmaWindowSet(const sBTRect& window, uint32_t rawHeig
     sifOutputDma_->Config(window.width, rawHeight, format.format, format.pack, format.compression);
     return;
   }
-  for (uint32_t bank = 0; bank < 2; ++bank) {
-    OutputDmaBankSelect(bank);
+  for (const eRegisterBankSelection bank : {kRegisterBank0, kRegisterBank1}) {
+    sifOutputDma_->RegisterBankSelect(bank);
     sifOutputDma_->RegionSet(0, 0, window.width, window.height);
     sifOutputDma_->Config(window.width, window.height, format.format, format.pack,
                           format.compression);
   }
+  sifOutputDma_->RegisterBankSelect(kRegisterBank0);
 }
 
 void CImageCaptureQ3::SifCropSet(q6isp::sMetaData& m, const sBTRect& window, uint32_t rawHeight) {
@@ -285,19 +287,17 @@ void CImageCaptureQ3::ApplyBackEndWindows(q6isp::sMetaData& m) {
 void CImageCaptureQ3::ApplySplitPDCrop(q6isp::sMetaData& m) {
   if (sensor_ == nullptr) return;
   const sBTRect& crop = m.windows.splitPDCrop;
-  (void)sensor_->SplitPDCropSet(static_cast<uint16_t>(crop.x.get()),
-                                static_cast<uint16_t>(crop.y.get()),
-                                static_cast<uint16_t>(crop.width.get()),
-                                static_cast<uint16_t>(crop.height.get()));
+  (void)sensor_->SplitPDCropSet(
+      static_cast<uint16_t>(crop.x.get()), static_cast<uint16_t>(crop.y.get()),
+      static_cast<uint16_t>(crop.width.get()), static_cast<uint16_t>(crop.height.get()));
   if (sensor_->SplitPDOnGet() == 0) return;
   (void)sensor_->SplitPDEnable(true);
   SplitPDBlockFill(m);
   const sCaptureFrameTimes& times = frameTimes_;
-  CLogger::Print("%s SplitPD zoom: Frame[%d] @%lld. rv %lld fv %lld\n", NameGet(),
-                 static_cast<int>(m.head.frameNumber.get()),
-                 static_cast<long long>(IspTimeCodeGet()),
-                 static_cast<long long>(times.frameStartTime),
-                 static_cast<long long>(times.frameEndTime));
+  CLogger::Print(
+      "%s SplitPD zoom: Frame[%d] @%lld. rv %lld fv %lld\n", NameGet(),
+      static_cast<int>(m.head.frameNumber.get()), static_cast<long long>(IspTimeCodeGet()),
+      static_cast<long long>(times.frameStartTime), static_cast<long long>(times.frameEndTime));
 }
 
 void CImageCaptureQ3::UpdateProcWindow() {
