@@ -193,9 +193,6 @@ class CImageSensor : public CDeviceDriverPeripheral {
   bool TofCapableGet() const { return tofCapable != 0; }
   /// The pixel clock in Hz: exposure × 1,000,000 / clock is microseconds.
   [[nodiscard]] uint64_t PixelClockGet() const { return mainClock; }
-  /// Whether the sensor times its updates against the vertical-blank margin; it also allows
-  /// TestPatternSet.
-  [[nodiscard]] bool VBlankMarginEnabled() const { return vblankMarginEnabled != 0; }
   /// Whether the sensor changes its second readout's skip ratio on the fly.
   [[nodiscard]] bool SifrSkipChangeSupported() const { return sifrSkipChangeSupported != 0; }
   virtual void SensorAgileMipiTrigger();  // 103
@@ -362,6 +359,11 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint32_t IsExternalNVMDataLoaded(unsigned int, unsigned int) const;
 
   uint32_t EventCounterGet() const { return eventCounter; }
+  /// The sensor times its updates against the vertical-blank margin: a driven sensor does, a
+  /// simulated one has no blank to time against.
+  bool VBlankMarginEnabled() const { return fake == 0; }
+  /// 1 when the update timing counts from the rising sync over the whole frame length.
+  uint32_t FrameStartTimingGet() const { return frameStartTiming; }
   // The frequency settings of the link: how many each table holds and which one is selected.
   [[nodiscard]] uint32_t MipiFreqCountGet() const {
     return mipi.count > 0 ? static_cast<uint32_t>(mipi.count) : 0;
@@ -462,10 +464,10 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint16_t lensShadingOffset = 0;
   /// Set by the time-of-flight base: the driver is a CTOFSensor.
   uint8_t tofCapable = 0;
-  /// Cleared by a driver whose sensor does not time its updates against the vertical blank.
-  uint8_t vblankMarginEnabled = 1;
   /// Set by a driver whose sensor changes its second readout's skip ratio on the fly.
   uint8_t sifrSkipChangeSupported = 0;
+  /// Set by a driver whose updates count from the rising sync (FrameStartTimingGet).
+  uint8_t frameStartTiming = 0;
 
  private:
   uint8_t factoryAfSync = 0;

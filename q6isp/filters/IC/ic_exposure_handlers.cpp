@@ -79,7 +79,7 @@ void CImageCaptureQ3::CmdExposureTimeSet(void* filter, int, size_t, const void* 
   record.hdrExposureRatio = frame ? frame->hdrExposureRatio : kUnity;
   block.hdrSecondary = frame ? q6isp::CaptureBlockOf(*frame).hdrSecondary.get() : kUnity;
   // Without a frame-length cap the exposure is only quantised and raised to the minimum.
-  self.schedule_.AdjustExposure(&record, true);
+  self.AdjustExposure(&record, true);
   if (const sCImageSensorConfig* config = self.SensorCurrentConfig()) {
     record.vFrameSize = q6isp::FreeFrameLength(q6isp::ModeTermsOf(*config), record.exposure);
     record.status |= update::kFrameLength;
@@ -109,7 +109,7 @@ void CImageCaptureQ3::ManualGainSet(int code, const void* arguments) {
       record.analogGain = gain;
       block.sensorDigitalGain = kUnity;
       record.digitalGain = kUnity;
-      schedule_.AdjustAEGains(&record);
+      AdjustAEGains(&record);
       break;
     case q6isp::eCICCmd::ManualSensorDigitalGainSet:
       // The ISP gain stays 0.
@@ -210,8 +210,8 @@ void CImageCaptureQ3::ExposureGainFinish(sAEMetaData& record,
   record.binningGain = frame ? frame->binningGain : kUnity;
   block.targetWord[0] =
       frame ? q6isp::CaptureBlockOf(*frame).targetWord[0].get() : kTargetWordUnset;
-  schedule_.AdjustExposure(&record, false);
-  schedule_.AdjustAEGains(&record);
+  AdjustExposure(&record, false);
+  AdjustAEGains(&record);
   ManualSubmit(record, frame.has_value());
 }
 

@@ -103,13 +103,13 @@ const CImageCaptureQ3::PropertyRow* CImageCaptureQ3::PropertyRowFind(uint32_t id
       Row::Act(P::kNoGelThreshold, A::kAny,
                [](Self& f, uint32_t v, bool w) -> uint32_t {
                  CLogger::Print("No Gel Detection threshold changed to %d um", static_cast<int>(v));
-                 if (w) f.properties_.noGelThresholdUm = v;
+                 if (w) f.gelThresholdUm_ = v;
                  return 0;
                }),
       Row::Act(P::kNoGelFrames, A::kAny,
                [](Self& f, uint32_t v, bool w) -> uint32_t {
                  CLogger::Print("No gel Detection #frame changed to %d ", static_cast<int>(v));
-                 if (w) f.properties_.noGelFrames = v;
+                 if (w) f.gelFrameThreshold_ = v;
                  return 0;
                }),
       Row::Flag(P::kFlag528, &S::flag528, A::kWrite),

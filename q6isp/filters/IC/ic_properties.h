@@ -121,8 +121,6 @@ struct sICPropertySettings {
   uint32_t sifModeWord = 0;            ///< 0x500; 0 in a wrapped filter.
   uint32_t rawReprocessOption = 255;   ///< 0x503.
   uint32_t debugWord = 0;              ///< 0x521.
-  uint32_t noGelThresholdUm = 0;       ///< 0x526.
-  uint32_t noGelFrames = 0;            ///< 0x527.
   uint32_t statsDecimation = 1;        ///< 0x530; never 0.
   uint32_t gainCap = 0;                ///< 0x53A.
   uint32_t exposureCapUs = 0;          ///< 0x53B.
@@ -139,17 +137,15 @@ struct sICPropertySettings {
   uint8_t flag5C1 = 0;
   uint8_t logicalFocusPosition = 0;  ///< 0x5C2.
 };
-static_assert(sizeof(sICPropertySettings) == 60 && offsetof(sICPropertySettings, flag507) == 52 &&
-              offsetof(sICPropertySettings, logicalFocusPosition) == 58);
+static_assert(sizeof(sICPropertySettings) == 52 && offsetof(sICPropertySettings, flag507) == 44 &&
+              offsetof(sICPropertySettings, logicalFocusPosition) == 50);
 
 /// Values that the stored-value capture commands keep besides the capture settings (the warm
 /// start, the test pattern, the quadra mode and the second-readout request live there).
 struct sICCommandSettings {
-  int32_t imageOrientation = 0;     ///< Code 133.
-  uint32_t previewStream = 0;       ///< Code 152.
-  uint32_t lastFocusRequestId = 0;  ///< Code 10.
-  uint32_t lastReachedFocusRequestId = 0;
-  float fovFactor[4] = {};  ///< Code 196: a / 1024, 1024 / a, b / 1024, 1024 / b.
+  int32_t imageOrientation = 0;  ///< Code 133.
+  uint32_t previewStream = 0;    ///< Code 152.
+  float fovFactor[4] = {};       ///< Code 196: a / 1024, 1024 / a, b / 1024, 1024 / b.
   uint16_t lastFocusTarget = 0;
   uint8_t lscTableSource = 0;            ///< Code 62.
   uint8_t quadraFullResConfig = 0;       ///< Code 164.
@@ -158,8 +154,8 @@ struct sICCommandSettings {
   uint8_t capturePrepareAckPending = 0;  ///< Code 166, until the flash sequence completes.
   uint8_t pad;
 };
-static_assert(sizeof(sICCommandSettings) == 40 && offsetof(sICCommandSettings, fovFactor) == 16 &&
-              offsetof(sICCommandSettings, capturePrepareAckPending) == 38);
+static_assert(sizeof(sICCommandSettings) == 32 && offsetof(sICCommandSettings, fovFactor) == 8 &&
+              offsetof(sICCommandSettings, capturePrepareAckPending) == 30);
 
 /// Code 196's field-of-view factors of a pair of u16 ratios (1024 = 1.0); a zero ratio gives 0.0
 /// for its inverse.

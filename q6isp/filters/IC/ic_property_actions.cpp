@@ -22,6 +22,7 @@
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
 #include "q6isp/filters/IC/projector/CaptureProjector.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/os/pools.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ uint32_t CImageCaptureQ3::PropertyMipiErrorInject(uint32_t count) {
     os::Signal(SemaphoreGet(eICSemaphore::kMipiError));
     return 0;
   }
-  CISPTimer*& timer = FocusTimerSlot();
+  CISPTimer*& timer = ispTimers_[kFocusTimer];
   if (timer == nullptr && CSystemConfigurator::instance != nullptr) {
     timer = CSystemConfigurator::instance->ISPTimerGet();
   }
@@ -142,7 +143,7 @@ uint32_t CImageCaptureQ3::PropertyOisCalibration(uint32_t value) {
   if (sensor_->OisCalFudgeFactorSet(static_cast<float>(value) / 256.0f) != 0) return 0;
   q6isp::sOisCalData record{};
   (void)sensor_->OisCalDataGet(&record);
-  COisModelDrv* model = OisModelGet();
+  auto* model = static_cast<COisModelDrv*>(oisModel_);
   if (ois_ != nullptr && model != nullptr) {
     (void)ois_->OisCalibrationDataSet(&record);
     model->SetCalibrationData(&record);
@@ -205,6 +206,15 @@ void CImageCaptureQ3::SensorBootReset() {
   if (!SensorBootSpawn()) return;
   CLogger::Print("%s sensor task scheduled @%llu\n", NameGet(),
                  static_cast<unsigned long long>(IspTimeCodeGet()));
+}
+
+bool CImageCaptureQ3::SensorBootSpawn() {
+  static constexpr size_t kSensorBootStack = 1536;
+  CTaskPool* tasks = CTaskPool::instance;
+  if (tasks == nullptr) return false;
+  // One above the calling task's priority, with the floating-point unit.
+  return tasks->Spawn("SensorBootTask", CTaskPool::PriorityGet(0) + 1, kSensorBootStack,
+                      &CImageCaptureQ3::SensorBootTask, this, true) != 0;
 }
 
 uint32_t CImageCaptureQ3::PropertySplitPD(uint32_t value, bool write) {
