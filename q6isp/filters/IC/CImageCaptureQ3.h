@@ -493,7 +493,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::sICCommandSettings commandSettings_{};
   q6isp::CZoomStaging zoomStaging_{};
   q6isp::CDynamicBlackLevel blackLevel_{};
-  // What 8.103's handlers write that the capture settings do not hold yet.
+  // What the command handlers write beside the capture settings.
   q6isp::wire::sBTRect imageRegion_{};  ///< The configuration's image data region.
   q6isp::wire::sBTRect captureRect_{};
   q6isp::wire::sBTRect regionRect_{};
