@@ -493,6 +493,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::sICCommandSettings commandSettings_{};
   q6isp::CZoomStaging zoomStaging_{};
   q6isp::CDynamicBlackLevel blackLevel_{};
+  /// The capture configuration that the commands set and the streaming start, the frame path and
+  /// the stop read.
+  q6isp::capture::sCaptureSettings capture_{};
   // What the command handlers write beside the capture settings.
   q6isp::wire::sBTRect imageRegion_{};  ///< The configuration's image data region.
   q6isp::wire::sBTRect captureRect_{};
@@ -508,7 +511,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
     uint16_t counter;
   } frameSkip_{};  ///< Property 0x509.
   uint32_t errorRecoveryCount_ = 0;
-  uint32_t binningMode_ = 0;  ///< SifBinParamGet's third word.
   // The manual commands' scratch results and the HDR-ratio property's request.
   q6isp::sAEMetaDataExt aeManual_{};
   q6isp::sAEMetaDataIR aeManualExtended_{};

@@ -101,7 +101,7 @@ int CImageCaptureQ3::SifBinParamGet(unsigned int* horizontal, unsigned int* vert
   unsigned int h = 0;
   unsigned int v = 0;
   if (streamingMode_ == kSifDmaStreamingMode) {
-    binningMode_ = kSifDmaBinningMode;
+    lineState_.binningMode = kSifDmaBinningMode;
   } else {
     CTuningParamService* service = CTuningParamService::instance;
     CSensorTuningParam* tuning =
@@ -114,7 +114,7 @@ int CImageCaptureQ3::SifBinParamGet(unsigned int* horizontal, unsigned int* vert
     if (binning != nullptr) {
       h = binning->horizontalBinning;
       v = binning->verticalBinning;
-      binningMode_ = binning->binningMode;
+      lineState_.binningMode = static_cast<uint8_t>(binning->binningMode);
     }
   }
   if (horizontal != nullptr) *horizontal = h;
