@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "q6isp/common/imageflow/capture_line.h"
@@ -31,6 +32,12 @@
 #include "q6isp/filters/IC/group_sync.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
 #include "q6isp/filters/IC/projector/CaptureProjector.h"
+#include "q6isp/filters/IC/command_queue.h"
+#include "q6isp/filters/IC/ic_black_level.h"
+#include "q6isp/filters/IC/ic_manual_exposure.h"
+#include "q6isp/filters/IC/ic_properties.h"
+#include "q6isp/filters/IC/ic_zoom_window.h"
+#include "q6isp/filters/IC/projector/projector_records.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CFilter.h"
 #include "vrn/core/CMsgQueue.h"
@@ -55,12 +62,18 @@ class CSensorInterface;
 class CSensorTuningParam;
 class CSMBusController;
 class CStrobeDriver;
+class CTOFSensor;
+class COisModelDrv;
 struct _clkblk;
 struct sCImageSensorConfig;
+struct sSensorHDRInfo;
 namespace q6isp {
 struct sAEMetaData;
+struct sMetaData;
+struct sMetaDataWindows;
 }  // namespace q6isp
 struct sUpdateUnit;
+enum eDMAPixelFormat : uint32_t;
 
 namespace q6isp::capture {
 
@@ -454,6 +467,151 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   static char fwRepositories[128];
 
   // ---- ic-props: command handlers, properties and debug output ----
+  // The deferred handlers above, the two direct window commands and SpecialFn (ic_handlers.cpp,
+  // ic_exposure_handlers.cpp, ic_special_functions.cpp); the property table (ic_properties.cpp);
+  // Info, BufferPool, MIPI recovery, the binned defect table, the script commands and the channel
+  // reset (ic_debug_output.cpp, ic_service.cpp); the staged windows (ic_zoom_window.cpp); the
+  // dynamic black level and the linearisation curves (ic_black_level_step.cpp).
+  /// The defaults of this block's state, set by CommonInitialization.
+  void PropsDefaultsSet();
+  /// Code 95, also called directly by the command processor.
+  void ProcessZoomUpdate(const q6isp::sZoomParam* zoom);
+  /// Code 98, also called directly.
+  static void CmdProcWindowSizeSet(void* filter, int code, size_t length, const void* arguments);
+  /// A capture reset's windows for the configuration's size.
+  void InitProcWindow(unsigned short width, unsigned short height);
+  /// At each frame start with a metadata record: applies the first stage.
+  void UpdateZoomParam();
+  void UpdateProcWindow();
+  /// At each rising sync: the frame's black levels and white-level gain.
+  void ComputeBLC();
+  void HDRSlinCurveUpdate(const sSensorHDRInfo* info);
+  /// Restarts the capture after a MIPI receiver error.
+  void MipiErrorRecovery();
+  /// Converts a defect table to 2 × 2 binned coordinates in place.
+  void UpdateDPCForSIFBinning(sCImageSensorStaticDefecTableInfo* table);
+  /// Codes 123 and 121.
+  static int CmdSensorSecureBootSeqSet(void* filter, int code, size_t length,
+                                       const void* arguments);
+  static int CmdAFTestScriptSet(void* filter, int code, size_t length, const void* arguments);
+  /// One script line as numbers (mode 0 integers, 10 floats): the index of the last field read.
+  static int ParseScriptCmd(char* line, void* out, int maxCount, int mode);
+  q6isp::sICPropertySettings& PropertySettingsGet() { return properties_; }
+  q6isp::sICCommandSettings& CommandSettingsGet() { return commandSettings_; }
+  q6isp::CZoomStaging& ZoomStagingGet() { return zoomStaging_; }
+  q6isp::CDynamicBlackLevel& BlackLevelGet() { return blackLevel_; }
+  /// The flash sequence's completion gives code 166's held acknowledgement.
+  void CapturePrepareAcknowledge();
+  /// The strobe is a projector (kinds 4 and 5).
+  bool ProjectorAttached() const;
+  /// The sensor as a time-of-flight sensor, or null.
+  CTOFSensor* TimeOfFlightSensor() const;
+
+ protected:
+  q6isp::sICPropertySettings properties_{};
+  q6isp::sICCommandSettings commandSettings_{};
+  q6isp::CZoomStaging zoomStaging_{};
+  q6isp::CDynamicBlackLevel blackLevel_{};
+  // The capture configuration `capture_` is in the shared section.
+  // What the command handlers write beside the capture settings.
+  q6isp::wire::sBTRect imageRegion_{};  ///< The configuration's image data region.
+  q6isp::wire::sBTRect captureRect_{};
+  q6isp::wire::sBTRect regionRect_{};
+  uint8_t captureConfigured_ = 0;  ///< Code 6.
+  int16_t initialAnalogGain_ = -1;
+  uint32_t initialFrameRate_ = 0;    ///< The exposure command's, 8.8.
+  uint32_t initExposureTimeUs_ = 0;  ///< Code 20.
+  uint32_t initFrameRate_ = 0;       ///< Code 88.
+  struct sFrameSkipping {
+    uint16_t interval;
+    uint16_t working;
+    uint16_t counter;
+  } frameSkip_{};  ///< Property 0x509.
+  uint32_t errorRecoveryCount_ = 0;
+  // The manual commands' scratch results and the HDR-ratio property's request.
+  q6isp::sAEMetaDataExt aeManual_{};
+  q6isp::sAEMetaDataIR aeManualExtended_{};
+  q6isp::sAEMetaDataExt hdrRatioRequest_{};
+  /// What Info prints of the frame path.
+  struct sInfoFrameWords {
+    uint32_t droppedFrames;
+    uint32_t lscFrame;     ///< The lens-shading frame word.
+    uint32_t lscRetained;  ///< The retained-twice mark.
+    uint32_t ltmFrame;     ///< The pin-5 frame word.
+    const void* heldSecondAwb;
+  };
+  uint32_t busSelection_ = 0;  ///< Property 0x599.
+  uint32_t boundPools_ = 0;    ///< Buffer pools bound to the filter's ports.
+  /// A replay from a store that property 0x53E requests.
+  struct sStoreReplay {
+    const char* path;
+    uint8_t source;
+    uint32_t secondWord;
+    uint32_t frameCount;
+    uint8_t requested;
+  } storeReplay_{};
+
+ private:
+  // SpecialFn's families (ic_special_functions.cpp).
+  uint64_t SpecialFlags(uint64_t a, uint64_t b, uint64_t c);
+  void SpecialBrevantWindow(uint64_t a, uint64_t b, uint64_t c);
+  void SpecialProjectorDebug(uint64_t a, uint64_t b);
+  // The manual exposure commands' steps (ic_exposure_handlers.cpp).
+  std::optional<q6isp::sAEMetaData> FrameExposureGet();
+  const sCImageSensorConfig* SensorCurrentConfig() const;
+  void ManualSubmit(q6isp::sAEMetaData& record, bool haveFrame);
+  void ManualGainSet(int code, const void* arguments);
+  uint32_t ProjectorExposureUs(uint32_t exposureUs) const;
+  void SecondReadoutSet(q6isp::sAEMetaData& record, const q6isp::sSecondReadoutPlan& plan,
+                        uint16_t analogGain, uint16_t sensorDigitalGain, uint16_t ispGain);
+  void ExposureGainFinish(q6isp::sAEMetaData& record,
+                          const std::optional<q6isp::sAEMetaData>& frame);
+  /// Code 166's acknowledgement while the flash sequence runs.
+  vrn::CmdToken capturePrepareToken_{};
+  // The staged windows' steps (ic_zoom_window.cpp).
+  void FrameWindowsCarry(q6isp::sMetaData& m, int shift);
+  static void AltCropSet(q6isp::sMetaDataWindows& windows, const q6isp::wire::sBTRect& crop);
+  bool InputWindowChanges(const q6isp::sMetaData& m) const;
+  void ApplyInputWindow(q6isp::sMetaData& m);
+  void ReadOutWindowSet(q6isp::sMetaData& m, const q6isp::wire::sBTRect& window);
+  void SecondReadoutTrack(q6isp::sMetaData& m);
+  void OutputDmaWindowSet(const q6isp::wire::sBTRect& window, uint32_t rawHeight);
+  void SifCropSet(q6isp::sMetaData& m, const q6isp::wire::sBTRect& window, uint32_t rawHeight);
+  void ApplyScalerCrop(q6isp::sMetaData& m);
+  void ApplyBackEndWindows(q6isp::sMetaData& m);
+  void ApplySplitPDCrop(q6isp::sMetaData& m);
+  // The black level's steps (ic_black_level_step.cpp).
+  int32_t TuningBlackAdjustment(const q6isp::sMetaData& record) const;
+  int32_t BlackLevelSample(q6isp::sMetaData& record);
+  /// The RVSYNC count: +1 each frame start.
+  uint32_t RvsyncCountGet() const { return frameTimes_.frameStartCount; }
+  // Info's groups (ic_debug_output.cpp).
+  void InfoFramePath() const;
+  void InfoDevices() const;
+  struct PropertyRow;
+  static const PropertyRow* PropertyRowFind(uint32_t id);
+  uint32_t PropertyProjectorGuard();
+  uint32_t PropertyMipiErrorInject(uint32_t count);
+  uint32_t PropertyMetaDataSection(uint32_t id, bool write);
+  uint32_t PropertyHdrRatio(uint32_t ratio, bool write);
+  uint32_t PropertyFrameSkipping(uint32_t value, bool write);
+  uint32_t PropertyOisCalibration(uint32_t value);
+  uint32_t PropertyWarmStartKeep(uint32_t value, bool write);
+  uint32_t PropertyBioCapReplay();
+  uint32_t PropertyDeviceReset(uint32_t device);
+  void SensorBootReset();
+  /// "SensorBootTask"; false when it could not be spawned.
+  bool SensorBootSpawn();
+  uint32_t PropertySplitPD(uint32_t value, bool write);
+  uint32_t PropertyBusSelect(uint32_t value, bool write);
+  uint32_t PropertyProjectorOptions(uint32_t value, bool write);
+  uint32_t PropertyDebugPrint(uint32_t value, bool write);
+  uint32_t PropertyStrobeSetting(void (CStrobeDriver::*setter)(uint32_t), uint32_t value,
+                                 const char* text);
+  uint32_t PropertyStrobeLimit(uint32_t (CStrobeDriver::*setter)(unsigned short, unsigned short),
+                               uint32_t value, const char* text);
+
+ public:
   // ---- end of ic-props ----
 
   // ---- ic-frame: metadata record, frame path, streaming start and stop, host metadata ----
