@@ -539,7 +539,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   int FSMFocusMovement2ParkDone();
   int FSMFocusMovementDone();
   int FSMFocusStandby2Inf(int repeat);
-  static void TimerISRCallBack(unsigned long expirations, void* filter);
+  static void TimerISRCallBack(uint64_t expirations, void* filter);
   void AFMultistepVCMReset();
   void FocusInit();
   void FocusStart();
@@ -569,7 +569,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // Stabilisation and closed-loop focus hooks (CImageCaptureQ3OIS.cpp).
   int OisSignalProcess(COisDevice* stabiliser);
   int ApsSignalProcess(CAutoFocusDevice* focus);
-  static void OisTimerISRCallBack(unsigned long expirations, void* filter);
+  static void OisTimerISRCallBack(uint64_t expirations, void* filter);
   void OisLoopRateAdjust(uint32_t rate);
   void OisStop();
   int FSMSOisEventProcessNext();
@@ -586,6 +586,11 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void TriggerOisModeSwitchExit();
   void TilvarBoostModeProcess();
   void NoGelDetection();
+  /// The raw actuator command's steps; its result.
+  int OisActuatorSet(const void* arguments);
+  void OisFlashModePost(uint32_t mode, bool enter);
+  /// Marks section 0 of the host-metadata buffer in hand: the stabiliser was set by hand.
+  void MarkHostMetaStabiliserSet();
 
  protected:
   friend class Q3ScheduleHost;
@@ -603,23 +608,17 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint32_t lpdpErrors_ = 0;
   uint32_t projectorErrors_ = 0;
   uint32_t throttleFlag_ = 0;
-  /// The pause: 4 while the stream is paused; its start and the shortest pause, µs.
-  static constexpr uint32_t kPaused = 4;
-  uint32_t pauseState_ = 0;
-  uint64_t pauseStartUs_ = 0;
-  uint32_t pauseMinimumUs_ = 0;
   uint32_t projectorState_ = 0;  ///< 2 after a stop.
   vrn::CmdToken stopToken_{};    ///< The stop's acknowledgement, given when it has stopped.
   /// Of ispTimers_: the focus timer, taken at the start with a focus actuator.
   static constexpr size_t kFocusTimer = 0;
   /// The sensor's largest analogue gain, read when the sensor is installed.
-  uint32_t mipiRecoveryCountdown_ = 0;
   uint8_t boostRequested_ = 0;  ///< The command processor sets it with boostModeRequest_.
   uint32_t boostModeRequest_ = 0;
   uint32_t boostModeApplied_ = 0;
   uint32_t oisRunState_ = 4;  ///< 4 stopped, 0 running.
   CISPTimer* oisTimer_ = nullptr;
-  void* oisModel_ = nullptr;  ///< The stabiliser model driver; nothing gives the filter one.
+  COisModelDrv* oisModel_ = nullptr;  ///< Nothing gives the classic filter one.
   uint64_t oisDroppedTicks_ = 0;
   uint64_t apsDroppedTicks_ = 0;
   uint32_t oisTickCount_ = 0;

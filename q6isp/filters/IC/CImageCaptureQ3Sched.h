@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "q6isp/filters/Algorithm/AF/sAFMetaData.h"
 #include "q6isp/filters/IC/exposure_schedule.h"
 
 class CImageCaptureQ3;
+class COisModelDrv;
 struct sCICApsFieldCalibration;
 enum eDeviceI2CUpdateType : uint32_t;
 
@@ -86,6 +86,9 @@ class Q3ScheduleHost final : public q6isp::ic_exposure::ScheduleHost {
 
 namespace q6isp::capture {
 
+/// A pending focus update (the frame path's record).
+struct sTimeSensitiveUpdate;
+
 /// One step parameter set of the multi-step focus record.
 struct sFocusStepSet {
   uint16_t slewB;
@@ -117,13 +120,6 @@ struct sMultiStepFocus {
   uint32_t nextDelayUs;
   uint8_t debugPrint;
   uint8_t frameOverlap;  ///< A frame more when exposure, window and settling overlap.
-};
-
-/// A focus update waiting for its settle count (an entry of the pending focus list). Of the
-/// result the moves read its request word, target, final-move request and focus mode.
-struct sTimeSensitiveUpdate {
-  uint16_t settleCount;  ///< Frames.
-  sAFMetaData result;
 };
 
 }  // namespace q6isp::capture
