@@ -547,6 +547,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void FocusDriverInitCheck();
   void FocusDriverReset();
   void SignalFlashAFDone(bool done);
+  /// The frames until a move to the update's target has settled; starts the move.
+  uint32_t FocusSettleCount(const q6isp::capture::sTimeSensitiveUpdate& update);
+  void FocusTimerStart(uint32_t periodNs);
 
   // The sensor-mode context switch (CImageCaptureQ3CS.cpp).
   int FSMEventNormal2LowLight();
@@ -639,7 +642,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint8_t fineFocus_ = 1;
   uint32_t lastFocusRequestId_ = 0;
   uint32_t lastFocusReachedId_ = 0;
-  uint8_t newFrameProcessed_ = 0;  ///< The new-frame processing of the current frame has run.
+  uint8_t newFrameProcessed_ = 0;    ///< The new-frame processing of the current frame has run.
+  uint8_t frameRateTransition_ = 0;  ///< Reset by a focus result that moves the lens.
+  static constexpr int kFlashFocusUpdate = 6;  ///< "FSMFlash"'s focus-update event.
   // The sensor-mode context switch: the switch record.
   uint32_t csFrom_ = 0;
   uint32_t csTo_ = 0;
