@@ -568,6 +568,14 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   int ContextSwitchInit();
   int SensorConfigurationSwitch();
   int ContextSwitchAEUpdate(const sCImageSensorConfig* old, const sCImageSensorConfig* next);
+  /// Asks the sensor; true when a switch is needed. `out` gets the configuration it names.
+  bool ContextSwitchQuery(uint32_t from, uint32_t to, uint32_t* out) const;
+  /// Records the switch, takes the new configuration's frame rate when asked, requests it.
+  void ContextSwitchRequest(uint32_t from, uint32_t to, bool withRate);
+  void FlashSwitchDonePost();
+  static uint16_t BinningFactor(const sCImageSensorConfig& config);
+  /// A sequence's entries clamped again in the new configuration.
+  void ContextSequenceExpand();
 
   // Stabilisation and closed-loop focus hooks (CImageCaptureQ3OIS.cpp).
   int OisSignalProcess(COisDevice* stabiliser);
@@ -661,6 +669,11 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint32_t currentContext_ = 0;
   uint32_t idleFrameCount_ = 0;
   q6isp::sAEMetaDataExt* csResult_ = nullptr;  ///< Two context slots.
+  uint32_t csFramesUsed_ = 0;                  ///< Of the stored sequence before the switch.
+  uint8_t flashWaitsForExposure_ =
+      0;                          ///< The flash request waits for the exposure (the flash sets it).
+  uint8_t hdrConfiguration_ = 0;  ///< The configuration switched to is an HDR one.
+  uint8_t mipiSettleOffset_ = 0;  ///< Added to a configuration's lane-speed byte.
 
  public:
   // ---- end of ic-sched ----

@@ -352,8 +352,7 @@ int CImageCaptureQ3::FSMStopping() {
   PauseRestartForStop("FSMStopping");
   if (ReplayFrameCountGet() == 0) {
     // Twice the usual period: the stop ends at a later frame.
-    RestartFrameDoneTimer(2 * watchdogFrames_ *
-                          base::DivideOrZero(256000u, uint32_t{schedule_.frameRate}));
+    RestartFrameDoneTimer(2 * watchdogFrames_ * base::DivideOrZero(256000u, capture_.frameRate));
   }
   DeferStopAcknowledgement();
   return 0;
@@ -414,8 +413,7 @@ int CImageCaptureQ3::FSMEventStopInIdle() {
 
 int CImageCaptureQ3::FSMEventStoppingFocusSettled() {
   if (sensor_ != nullptr && sensor_->IsStreamingGet() != 0) {
-    RestartFrameDoneTimer(watchdogFrames_ *
-                          base::DivideOrZero(256000u, uint32_t{schedule_.frameRate}));
+    RestartFrameDoneTimer(watchdogFrames_ * base::DivideOrZero(256000u, capture_.frameRate));
     if (FramesOutstanding()) (void)MainEventPost(kFrameDoneContinue);
     return 0;
   }

@@ -197,7 +197,7 @@ uint32_t CImageCaptureQ3::FocusSettleCount(const sTimeSensitiveUpdate& update) {
   const bool finalMove = update.focus.finalMoveRequest != 0 && FocusRecord().finalMoveEnable != 0;
   const uint32_t t = StartMoveToPosition(target, finalMove);
   // A frame in microseconds; a zero rate gives 0.
-  const uint32_t frameUs = base::DivideOrZero(256'000'000u, uint32_t{schedule_.frameRate});
+  const uint32_t frameUs = base::DivideOrZero(256'000'000u, capture_.frameRate);
   if (large) {
     const uint32_t settle = t == 0 ? 1 : base::DivideRoundingUp(t, frameUs);
     return settle + 1;

@@ -71,6 +71,8 @@ class Q3ScheduleHost final : public q6isp::ic_exposure::ScheduleHost {
   void PostFlash(int event) override;
   uint8_t QuadraCaptureEnable() const override;
   uint32_t WatchdogFrames() const override;
+  uint32_t FrameRateGet() const override;
+  void FrameRateSet(uint32_t rate) override;
   void ContextSlotStore(int slot, const void* result, size_t bytes) override;
   void ContextPendingClear() override;
   bool ReprocessPending() const override;
