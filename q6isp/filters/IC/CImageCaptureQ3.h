@@ -854,7 +854,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   int FSMFocusMovement2ParkDone();
   int FSMFocusMovementDone();
   int FSMFocusStandby2Inf(int repeat);
-  static void TimerISRCallBack(unsigned long expirations, void* filter);
+  static void TimerISRCallBack(uint64_t expirations, void* filter);
   void AFMultistepVCMReset();
   void FocusInit();
   void FocusStart();
@@ -862,6 +862,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void FocusDriverInitCheck();
   void FocusDriverReset();
   void SignalFlashAFDone(bool done);
+  /// The frames until a move to the update's target has settled; starts the move.
+  uint32_t FocusSettleCount(const q6isp::capture::sTimeSensitiveUpdate& update);
+  void FocusTimerStart(uint32_t periodNs);
 
   // The sensor-mode context switch (CImageCaptureQ3CS.cpp).
   int FSMEventNormal2LowLight();
@@ -880,11 +883,19 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   int ContextSwitchInit();
   int SensorConfigurationSwitch();
   int ContextSwitchAEUpdate(const sCImageSensorConfig* old, const sCImageSensorConfig* next);
+  /// Asks the sensor; true when a switch is needed. `out` gets the configuration it names.
+  bool ContextSwitchQuery(uint32_t from, uint32_t to, uint32_t* out) const;
+  /// Records the switch, takes the new configuration's frame rate when asked, requests it.
+  void ContextSwitchRequest(uint32_t from, uint32_t to, bool withRate);
+  void FlashSwitchDonePost();
+  static uint16_t BinningFactor(const sCImageSensorConfig& config);
+  /// A sequence's entries clamped again in the new configuration.
+  void ContextSequenceExpand();
 
   // Stabilisation and closed-loop focus hooks (CImageCaptureQ3OIS.cpp).
   int OisSignalProcess(COisDevice* stabiliser);
   int ApsSignalProcess(CAutoFocusDevice* focus);
-  static void OisTimerISRCallBack(unsigned long expirations, void* filter);
+  static void OisTimerISRCallBack(uint64_t expirations, void* filter);
   void OisLoopRateAdjust(uint32_t rate);
   void OisStop();
   int FSMSOisEventProcessNext();
@@ -901,6 +912,11 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void TriggerOisModeSwitchExit();
   void TilvarBoostModeProcess();
   void NoGelDetection();
+  /// The raw actuator command's steps; its result.
+  int OisActuatorSet(const void* arguments);
+  void OisFlashModePost(uint32_t mode, bool enter);
+  /// Marks section 0 of the host-metadata buffer in hand: the stabiliser was set by hand.
+  void MarkHostMetaStabiliserSet();
 
  protected:
   friend class Q3ScheduleHost;
@@ -918,23 +934,17 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint32_t lpdpErrors_ = 0;
   uint32_t projectorErrors_ = 0;
   uint32_t throttleFlag_ = 0;
-  /// The pause: 4 while the stream is paused; its start and the shortest pause, µs.
-  static constexpr uint32_t kPaused = 4;
-  uint32_t pauseState_ = 0;
-  uint64_t pauseStartUs_ = 0;
-  uint32_t pauseMinimumUs_ = 0;
   uint32_t projectorState_ = 0;  ///< 2 after a stop.
   vrn::CmdToken stopToken_{};    ///< The stop's acknowledgement, given when it has stopped.
   /// Of ispTimers_: the focus timer, taken at the start with a focus actuator.
   static constexpr size_t kFocusTimer = 0;
   /// The sensor's largest analogue gain, read when the sensor is installed.
-  uint32_t mipiRecoveryCountdown_ = 0;
   uint8_t boostRequested_ = 0;  ///< The command processor sets it with boostModeRequest_.
   uint32_t boostModeRequest_ = 0;
   uint32_t boostModeApplied_ = 0;
   uint32_t oisRunState_ = 4;  ///< 4 stopped, 0 running.
   CISPTimer* oisTimer_ = nullptr;
-  void* oisModel_ = nullptr;  ///< The stabiliser model driver; nothing gives the filter one.
+  COisModelDrv* oisModel_ = nullptr;  ///< Nothing gives the classic filter one.
   uint64_t oisDroppedTicks_ = 0;
   uint64_t apsDroppedTicks_ = 0;
   uint32_t oisTickCount_ = 0;
@@ -955,7 +965,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint8_t fineFocus_ = 1;
   uint32_t lastFocusRequestId_ = 0;
   uint32_t lastFocusReachedId_ = 0;
-  uint8_t newFrameProcessed_ = 0;  ///< The new-frame processing of the current frame has run.
+  uint8_t newFrameProcessed_ = 0;    ///< The new-frame processing of the current frame has run.
+  uint8_t frameRateTransition_ = 0;  ///< Reset by a focus result that moves the lens.
+  static constexpr int kFlashFocusUpdate = 6;  ///< "FSMFlash"'s focus-update event.
   // The sensor-mode context switch: the switch record.
   uint32_t csFrom_ = 0;
   uint32_t csTo_ = 0;
@@ -972,6 +984,11 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint32_t currentContext_ = 0;
   uint32_t idleFrameCount_ = 0;
   q6isp::sAEMetaDataExt* csResult_ = nullptr;  ///< Two context slots.
+  uint32_t csFramesUsed_ = 0;                  ///< Of the stored sequence before the switch.
+  uint8_t flashWaitsForExposure_ =
+      0;                          ///< The flash request waits for the exposure (the flash sets it).
+  uint8_t hdrConfiguration_ = 0;  ///< The configuration switched to is an HDR one.
+  uint8_t mipiSettleOffset_ = 0;  ///< Added to a configuration's lane-speed byte.
 
  public:
   // ---- end of ic-sched ----
