@@ -20,9 +20,9 @@
 
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/filters/IC/CICCommand.h"
-#include "q6isp/filters/IC/group_sync.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/command_queue.h"
+#include "q6isp/filters/IC/group_sync.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CFilter.h"
 #include "vrn/core/CMsgQueue.h"
