@@ -30,7 +30,10 @@ class CPipe;
 class CSensorTuningParam;
 class CStrobeDriver;
 struct sCImageSensorInfo;
+namespace q6isp {
 struct sMetaData;
+}  // namespace q6isp
+using q6isp::sMetaData;
 
 /// The device slots of a capture filter (`AttachDevice`).
 enum eDeviceType : uint32_t {
