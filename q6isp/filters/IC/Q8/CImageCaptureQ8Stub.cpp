@@ -11,6 +11,7 @@
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/frame_record.h"
 #include "rtxc/rtxc.h"
+#include "vrn/buffer/CBuffer.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ int CImageCaptureQ8Stub::CaptureDataStartExecute(unsigned int argument, bool res
   return result;
 }
 
-int CImageCaptureQ8Stub::AEUpdateSplitAndEnque(sAEMetaData* result, bool force,
+int CImageCaptureQ8Stub::AEUpdateSplitAndEnque(q6isp::sAEMetaData* result, bool force,
                                                sUpdateUnit* projectorUnit,
                                                unsigned int* projectorExposure,
                                                sUpdateUnit* settingsUnit) {
@@ -331,7 +332,10 @@ int CImageCaptureQ8Stub::StartStreamingSlaveVUpdate(uint32_t frameRate) {
 }
 
 int CImageCaptureQ8Stub::AEUpdateRepeatingIRVsize(q6isp::sAEMetaData* record) {
-  return CImageCaptureQ8::AEUpdateRepeatingIRVsize(record);
+  if (record == nullptr) return -1;
+  scratchIR_ = {};
+  scratchIR_.record.core = *record;
+  return CImageCaptureQ8::AEUpdateRepeatingIRVsize(&scratchIR_);
 }
 
 void CImageCaptureQ8Stub::StoredIRModeSet(uint16_t mode) { storedAE_.manualValue = mode; }

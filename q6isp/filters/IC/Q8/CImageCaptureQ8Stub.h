@@ -41,7 +41,7 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   int CaptureDataStartExecute(unsigned int argument, bool restart) override;
   void NewFrameProcessing(uint32_t mode) override;
   using CImageCaptureQ8::AEUpdateSplitAndEnque;
-  int AEUpdateSplitAndEnque(sAEMetaData* result, bool force, sUpdateUnit* projectorUnit,
+  int AEUpdateSplitAndEnque(q6isp::sAEMetaData* result, bool force, sUpdateUnit* projectorUnit,
                             unsigned int* projectorExposure, sUpdateUnit* settingsUnit) override;
   int InstallDevices() override;
   /// Exposure (ticks and µs), frame length, the four gains and three further words.
@@ -65,7 +65,9 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   void CameraTearDownExecute() override;
   uint32_t SensorBootInProgressGet() const override;
   bool StreamingGet() const override;
-  const q6isp::ic::sMultiCamSessionEntry& SessionEntryGet() const override { return sync_.session; }
+  const q6isp::ic::sMultiCamSessionEntry& SessionEntryGet() const override {
+    return groupSync_.session;
+  }
   void ProcessZoomUpdate(const q6isp::sZoomParam& zoom) override;
   int AttachDevice(eDeviceType kind, CDeviceDriver* driver) override;
 
@@ -104,5 +106,7 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   uint64_t hostChannel_;
   q6isp::ic::CWrapperLink* const wrapper_;
   q6isp::sAEMetaData storedAE_{};  ///< The latest update held while synchronised; flags 0: none.
+  /// The held update as the repeating-infrared path takes it.
+  q6isp::sAEMetaDataIR scratchIR_{};
   uint16_t storedIRMode_ = 0;
 };
