@@ -363,3 +363,11 @@ void CImageCaptureQ8Stub::ConfiguredSensorSizeGet(uint16_t* width, uint16_t* hei
   if (width != nullptr) *width = static_cast<uint16_t>(capture_.captureWidth);
   if (height != nullptr) *height = static_cast<uint16_t>(capture_.captureHeight);
 }
+
+q6isp::sAEMetaData CImageCaptureQ8Stub::WorkingExposureGet() const {
+  return currentMeta_ != nullptr ? q6isp::AERecordOf(currentMeta_->exposure) : q6isp::sAEMetaData{};
+}
+
+uint32_t CImageCaptureQ8Stub::ExposureCapGet() const { return properties_.exposureCapUs; }
+
+uint32_t CImageCaptureQ8Stub::GainCapGet() const { return properties_.gainCap; }

@@ -93,6 +93,15 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   void OutOfSyncErrorRecoverStart() override;
   void SignalFlashAFDone(uint32_t value) override;
   int AeControlRequest(CBuffer* request) override;
+  void AdjustExposure(q6isp::sAEMetaData* record, bool compensateGain) override {
+    CImageCaptureQ8::AdjustExposure(record, compensateGain);
+  }
+  void AdjustAEGains(q6isp::sAEMetaData* record) override {
+    CImageCaptureQ8::AdjustAEGains(record);
+  }
+  q6isp::sAEMetaData WorkingExposureGet() const override;
+  uint32_t ExposureCapGet() const override;
+  uint32_t GainCapGet() const override;
   uint32_t StoredSifrSkipGet() override { return storedAE_.sifrSkip; }
   void StoredSifrSkipSet(uint32_t skip) override;
   void ConfiguredSensorSizeGet(uint16_t* width, uint16_t* height) const override;

@@ -112,6 +112,14 @@ class CSyncCamera : public CWrappedCamera {
   virtual int AEUpdateSplitAndEnque(sAEMetaData* record, bool force) = 0;
   /// The repeating-infrared path with the held record.
   virtual int AEUpdateRepeatingIRVsize(sAEMetaData* record) = 0;
+  /// The classic filter's own adjustment of an update to its sensor, and of its gains.
+  virtual void AdjustExposure(sAEMetaData* record, bool compensateGain) = 0;
+  virtual void AdjustAEGains(sAEMetaData* record) = 0;
+  /// The working metadata's exposure part: what the camera applies now.
+  virtual sAEMetaData WorkingExposureGet() const = 0;
+  /// Properties 0x53B (µs) and 0x53A (8.8); 0 means none.
+  virtual uint32_t ExposureCapGet() const = 0;
+  virtual uint32_t GainCapGet() const = 0;
   /// The held record's SIFR skip value.
   virtual uint32_t StoredSifrSkipGet() = 0;
   virtual void StoredSifrSkipSet(uint32_t skip) = 0;

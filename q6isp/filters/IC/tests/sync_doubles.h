@@ -123,6 +123,11 @@ class Camera final : public q6isp::ic::CSyncCamera {
   int StartStreamingSlave(uint32_t, uint32_t, uint32_t) override { return 0; }
   int AEUpdateSplitAndEnque(q6isp::sAEMetaData*, bool) override { return 0; }
   int AEUpdateRepeatingIRVsize(q6isp::sAEMetaData*) override { return 0; }
+  void AdjustExposure(q6isp::sAEMetaData*, bool) override {}
+  void AdjustAEGains(q6isp::sAEMetaData*) override {}
+  q6isp::sAEMetaData WorkingExposureGet() const override { return {}; }
+  uint32_t ExposureCapGet() const override { return 0; }
+  uint32_t GainCapGet() const override { return 0; }
   uint32_t StoredSifrSkipGet() override { return 0; }
   void StoredSifrSkipSet(uint32_t) override {}
   void StoredIRModeSet(uint16_t) override {}
