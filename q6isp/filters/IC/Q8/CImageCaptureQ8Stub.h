@@ -30,7 +30,8 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   int Cmd(sCIOObjectCmd* command, os::Timeout timeout) override;
   vrn::CmdToken CmdDeferringRequest() override;
   void CmdAcknowledge() override;
-  void CommandRecordAcknowledge(const void* argumentCopy) override;
+  /// A held acknowledgement's token is the wrapper's: its port holds the command.
+  void TokenAcknowledge(vrn::CmdToken token) override;
   int Start() override;
   int Stop() override;
   int BindInput(size_t channel, size_t port, size_t pin, CPipe* pipe) override;
@@ -74,7 +75,9 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   CImageSensor* SensorGet() const override;
   bool SensorStreamingGet() override;
   int SensorDiscover() override;
-  void SifIndexSet(uint32_t index) override;
+  void SifIndexSet(uint32_t index) override { sifIndex_ = index; }
+  /// The index the wrapper gave, in place of the connectivity record's.
+  uint32_t SifIndexGet() const override { return sifIndex_; }
   int CameraChannelReset() override;
   q6isp::ic::sGroupSyncFields& SyncFieldsGet() override { return groupSync_; }
   q6isp::sAEMetaData& StoredAEGet() override { return storedAE_; }
@@ -113,6 +116,7 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   void SyncReadoutSet(uint16_t phase);
 
   uint64_t hostChannel_;
+  uint32_t sifIndex_ = 0;
   q6isp::ic::CWrapperLink* const wrapper_;
   q6isp::sAEMetaData storedAE_{};  ///< The latest update held while synchronised; flags 0: none.
   /// The held update as the repeating-infrared path takes it.
