@@ -75,15 +75,6 @@ vrn::CmdToken CImageCaptureQ8Stub::CmdDeferringRequest() {
 
 void CImageCaptureQ8Stub::CmdAcknowledge() { wrapper_->GroupCmdAcknowledge(); }
 
-void CImageCaptureQ8Stub::CommandRecordAcknowledge(const void* argumentCopy) {
-  // The token of a deferred acknowledgement is the wrapper's: its port holds the command.
-  vrn::CmdToken token;
-  std::memcpy(&token,
-              static_cast<const std::byte*>(argumentCopy) + q6isp::capture::kCommandTokenOffset,
-              sizeof(token));
-  wrapper_->GroupCmdAcknowledge(token);
-}
-
 int CImageCaptureQ8Stub::Start() { return 0; }
 int CImageCaptureQ8Stub::Stop() { return 0; }
 
