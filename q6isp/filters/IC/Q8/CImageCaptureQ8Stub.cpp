@@ -75,6 +75,10 @@ vrn::CmdToken CImageCaptureQ8Stub::CmdDeferringRequest() {
 
 void CImageCaptureQ8Stub::CmdAcknowledge() { wrapper_->GroupCmdAcknowledge(); }
 
+void CImageCaptureQ8Stub::TokenAcknowledge(vrn::CmdToken token) {
+  wrapper_->GroupCmdAcknowledge(token);
+}
+
 int CImageCaptureQ8Stub::Start() { return 0; }
 int CImageCaptureQ8Stub::Stop() { return 0; }
 
