@@ -69,10 +69,7 @@ bool CImageCaptureQ8DualPrime::Idle(const fsm::Machine* machine) const {
 int CImageCaptureQ8DualPrime::FSMMasterHWSyncTrigger() {
   captureFrames_ = 0;
   syncFrameCount_ = 0;
-  CSyncCamera* const master = SyncCameraGet(masterCamera_);
-  if (master != nullptr && master->SensorGet() != nullptr) {
-    master->SensorGet()->SetSyncMode(kSyncMaster);
-  }
+  SyncModeSet(SyncCameraGet(masterCamera_), kSyncMaster);
   return 0;
 }
 
@@ -304,40 +301,19 @@ int CImageCaptureQ8DualPrime::FSMMasterSyncExit() {
 }
 
 void CImageCaptureQ8DualPrime::SyncExit(size_t camera) {
-  sSyncCameraRecord& record = records_[camera];
-  record.syncCapture = 0;
-  CSyncCamera* const filter = SyncCameraGet(camera);
-  if (filter == nullptr) return;
-  // A held result reaches its filter before the sensor leaves its sync mode.
-  if (record.heldAE != nullptr) {
-    CBuffer* held = record.heldAE;
-    record.heldAE = nullptr;
-    filter->CameraBufferProcessor(0, std::span(&held, 1), {});
-  }
-  if (filter->SensorGet() != nullptr) filter->SensorGet()->SetSyncMode(kSyncFreeRunning);
-  filter->SyncFieldsGet().aeMaster = 1;
-  filter->SyncFieldsGet().statsMaster = 1;
+  SyncRecordExit(records_[camera], SyncCameraGet(camera), /*clearTag=*/false);
 }
 
 int CImageCaptureQ8DualPrime::FSMSlaveHWSyncTrigger(void* context) {
   auto& record = *static_cast<sSyncCameraRecord*>(context);
-  CSyncCamera* const filter = PrimeOf(context).SyncCameraGet(record.camera);
-  if (filter != nullptr && filter->SensorGet() != nullptr) {
-    filter->SensorGet()->SetSyncMode(kSyncSlave);
-  }
+  SyncModeSet(PrimeOf(context).SyncCameraGet(record.camera), kSyncSlave);
   return 0;
 }
 
 int CImageCaptureQ8DualPrime::FSMSlaveSyncProcessFrame(void* context) {
   auto& record = *static_cast<sSyncCameraRecord*>(context);
-  if (record.captureCounter != 0) {
-    record.syncCapture = 1;
-    --record.captureCounter;
-    return 0;
-  }
-  record.syncCapture = 0;
   Prime& prime = PrimeOf(context);
-  if (prime.syncState_ == 0) prime.Post(record.slave, kSlaveExit);
+  if (SlaveCaptureStep(record) && prime.syncState_ == 0) prime.Post(record.slave, kSlaveExit);
   return 0;
 }
 
