@@ -25,18 +25,16 @@
 #include "q6isp/filters/IC/CImageCaptureQ3Projector.h"
 #include "q6isp/filters/IC/CImageCaptureQ3Sched.h"
 #include "q6isp/filters/IC/capture_face.h"
-#include "q6isp/filters/IC/capture_settings.h"
-#include "q6isp/filters/IC/capture_frame_state.h"
 #include "q6isp/filters/IC/capture_flash.h"
+#include "q6isp/filters/IC/capture_frame_state.h"
+#include "q6isp/filters/IC/capture_settings.h"
 #include "q6isp/filters/IC/command_queue.h"
 #include "q6isp/filters/IC/group_sync.h"
-#include "q6isp/filters/IC/projector/projector_records.h"
-#include "q6isp/filters/IC/projector/CaptureProjector.h"
-#include "q6isp/filters/IC/command_queue.h"
 #include "q6isp/filters/IC/ic_black_level.h"
 #include "q6isp/filters/IC/ic_manual_exposure.h"
 #include "q6isp/filters/IC/ic_properties.h"
 #include "q6isp/filters/IC/ic_zoom_window.h"
+#include "q6isp/filters/IC/projector/CaptureProjector.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CFilter.h"
@@ -1237,8 +1235,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint32_t errorCounterSelector_ = 0;     ///< 2 keeps a short start-stop quiet.
   q6isp::wire::sBTRect zoom1xFesCrop_{};  ///< 94: the 1x front-end crop.
   uint16_t sensorBlackLevel_ = 0;         ///< 182: the sensor's black level.
-  ProjectorSpec projectorSpec_{};   ///< 140, 146: the driver's, as last read.
-  uint32_t lastMailboxStatus_ = 0;  ///< 147: the projector's last mailbox status.
+  ProjectorSpec projectorSpec_{};         ///< 140, 146: the driver's, as last read.
+  uint32_t lastMailboxStatus_ = 0;        ///< 147: the projector's last mailbox status.
 
  private:
   // CommonInitialization's steps.
