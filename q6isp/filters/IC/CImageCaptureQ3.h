@@ -1234,8 +1234,11 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint32_t errorCounterSelector_ = 0;     ///< 2 keeps a short start-stop quiet.
   q6isp::wire::sBTRect zoom1xFesCrop_{};  ///< 94: the 1x front-end crop.
   uint16_t sensorBlackLevel_ = 0;         ///< 182: the sensor's black level.
-  ProjectorSpec projectorSpec_{};         ///< 140, 146: the driver's, as last read.
-  uint32_t lastMailboxStatus_ = 0;        ///< 147: the projector's last mailbox status.
+  /// 83 and the HDR-ratio property: the current frame's exposure record (its 8,008 bytes) with a
+  /// new ratio, as the schedule takes it.
+  q6isp::sAEMetaDataExt hdrRatioRequest_{};
+  ProjectorSpec projectorSpec_{};   ///< 140, 146: the driver's, as last read.
+  uint32_t lastMailboxStatus_ = 0;  ///< 147: the projector's last mailbox status.
 
  private:
   // CommonInitialization's steps.
