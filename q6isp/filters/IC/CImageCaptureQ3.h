@@ -1085,7 +1085,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // ---- end of ic-wrap ----
 
  protected:
-  // ---- Identity and devices (8.110's state; AttachDevice fills the devices) ----
+  // ---- Identity and devices (AttachDevice fills the devices) ----
   uint64_t channel_;   ///< The system-wide camera channel of the filter's channel 0.
   uint64_t position_;  ///< The camera position (0-5): indexes every per-position table.
   CImageSensor* sensor_ = nullptr;
