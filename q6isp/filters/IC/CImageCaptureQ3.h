@@ -1085,7 +1085,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // ---- end of ic-wrap ----
 
  protected:
-  // ---- Identity and devices (8.110's state; AttachDevice fills the devices) ----
+  // ---- Identity and devices (AttachDevice fills the devices) ----
   uint64_t channel_;   ///< The system-wide camera channel of the filter's channel 0.
   uint64_t position_;  ///< The camera position (0-5): indexes every per-position table.
   CImageSensor* sensor_ = nullptr;
@@ -1234,8 +1234,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint32_t errorCounterSelector_ = 0;     ///< 2 keeps a short start-stop quiet.
   q6isp::wire::sBTRect zoom1xFesCrop_{};  ///< 94: the 1x front-end crop.
   uint16_t sensorBlackLevel_ = 0;         ///< 182: the sensor's black level.
-  /// 83: the current frame's exposure with a new HDR ratio, as the schedule takes it.
-  q6isp::sAEMetaData hdrRatioRequest_{};
+  /// 83 and the HDR-ratio property: the current frame's exposure record (its 8,008 bytes) with a
+  /// new ratio, as the schedule takes it.
+  q6isp::sAEMetaDataExt hdrRatioRequest_{};
   ProjectorSpec projectorSpec_{};   ///< 140, 146: the driver's, as last read.
   uint32_t lastMailboxStatus_ = 0;  ///< 147: the projector's last mailbox status.
 
