@@ -94,7 +94,7 @@ sHostFrameSource CImageCaptureQ3::HostSourceGather(const q6isp::sMetaData& recor
   in.imageOrientation = commandSettings_.imageOrientation;
   in.perChannelBlackLevel = blackLevel_.PerChannelDynamic() ? 1 : 0;
   in.logicalPositionFlag = properties_.logicalFocusPosition != 0;
-  in.property509 = static_cast<uint8_t>(projector.ControlTableIndex() + 1);
+  in.property509 = static_cast<uint8_t>(projector.FillerCount() + 1);
   in.windows.fsclOutputWidth = capture_.fsclScaledWidth;
   in.windows.fsclOutputHeight = capture_.fsclScaledHeight;
   in.windows.fsclCrop = capture_.fsclCrop;
