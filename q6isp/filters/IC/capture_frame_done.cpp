@@ -21,8 +21,6 @@ using q6isp::wire::sFrameExtraInfo;
 
 namespace {
 
-constexpr char kLogSource[] = "q6isp/filters/IC/capture_frame_done";
-
 enum ePort : size_t {
   kPortFrameHistory = 0,
   kPortStatistics = 1,
@@ -51,8 +49,6 @@ constexpr size_t kLensShadingAwbOffset = offsetof(q6isp::wire::sLensShadingMeta,
 constexpr uint32_t kDebugSplitPD = 1u << 1;  ///< Of the debug word: split-readout prints.
 constexpr os::Timeout kStatisticsWait = 10;  ///< Kernel ticks.
 constexpr os::Timeout kFrontEndWait = 3;
-
-bool Idle(const fsm::Machine* machine) { return machine == nullptr || CFSM::Get(machine) == 0; }
 
 }  // namespace
 

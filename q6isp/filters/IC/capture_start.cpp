@@ -28,7 +28,6 @@ using namespace q6isp::capture;
 
 namespace {
 
-constexpr char kLogSource[] = "q6isp/filters/IC/capture_start";
 constexpr uint32_t kInterfaceMipi = 0;
 constexpr uint32_t kInterfaceLpdp = 1;
 constexpr uint32_t kCaptureStartDone = 2;
