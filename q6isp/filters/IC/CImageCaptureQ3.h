@@ -660,6 +660,16 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// The frame hand-shake record the filter's messages carry (FSMPowerUp points it at its own).
   void FrameInfoRecordSet(q6isp::wire::sFrameExtraInfo* record) { frameInfo_ = record; }
   q6isp::wire::sFrameExtraInfo* OwnFrameInfoGet() { return &ownFrameInfo_; }
+  /// The output size in the hand-shake record.
+  void HandshakeOutputSizeSet(uint32_t width, uint32_t height);
+  /// The sensor interface's binning for an output of `width` × `height`.
+  void BinningApply(uint32_t width, uint32_t height);
+  /// The output height << 8 with compressed output, else 0.
+  uint32_t CompressedHeightWordGet() const;
+  /// The split phase-detection block of a record.
+  void SplitPDBlockFill(q6isp::sMetaData& record);
+  /// The exposure filter's pause (low 28 bits 0) or resume request.
+  void StreamPauseRequest(uint32_t word);
 
  protected:
   q6isp::capture::sFramePathState frame_;
@@ -699,6 +709,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void CapturePrepDone();
   void ProjectorTimer();
   void SensorBootDone();
+  void OisLoopRateSignal();
   void BandwidthRefresh();
   void TraceTrigger();
   void StreamPauseStep();
@@ -707,7 +718,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void LensShadingInput(CBuffer* buffer);
   void MotionInput(CBuffer* buffer);
   void FirstFrameSettings(const uint32_t* words);
-  void StreamPauseRequest(uint32_t word);
   void NewFrameRecordFields();
   void QuadraFrame();
   void HdrCurvesAtSOF(q6isp::sMetaData& record, uint32_t mode);
