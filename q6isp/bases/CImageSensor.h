@@ -355,6 +355,11 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint32_t IsExternalNVMDataLoaded(unsigned int, unsigned int) const;
 
   uint32_t EventCounterGet() const { return eventCounter; }
+  /// The sensor times its updates against the vertical-blank margin: a driven sensor does, a
+  /// simulated one has no blank to time against.
+  bool VBlankMarginEnabled() const { return fake == 0; }
+  /// 1 when the update timing counts from the rising sync over the whole frame length.
+  uint32_t FrameStartTimingGet() const { return frameStartTiming; }
   // The frequency settings of the link: how many each table holds and which one is selected.
   [[nodiscard]] uint32_t MipiFreqCountGet() const {
     return mipi.count > 0 ? static_cast<uint32_t>(mipi.count) : 0;
@@ -455,6 +460,8 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint16_t lensShadingOffset = 0;
   /// Set by the time-of-flight base: the driver is a CTOFSensor.
   uint8_t tofCapable = 0;
+  /// Set by a driver whose updates count from the rising sync (FrameStartTimingGet).
+  uint8_t frameStartTiming = 0;
 
  private:
   uint8_t factoryAfSync = 0;

@@ -20,9 +20,11 @@
 
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/filters/IC/CImageCaptureQ3Sched.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/capture_flash.h"
 #include "q6isp/filters/IC/command_queue.h"
+#include "q6isp/filters/IC/group_sync.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CFilter.h"
 #include "vrn/core/CMsgQueue.h"
@@ -50,8 +52,9 @@ class CStrobeDriver;
 struct _clkblk;
 struct sCImageSensorConfig;
 namespace q6isp {
+namespace q6isp {
 struct sAEMetaData;
-struct sMetaData;
+}  // namespace q6isp
 }  // namespace q6isp
 struct sUpdateUnit;
 
@@ -440,6 +443,224 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // ---- end of ic-frame ----
 
   // ---- ic-sched: exposure schedule, focus movement, the machines' actions ----
+  // The exposure schedule (CImageCaptureQ3AE*.cpp over exposure_schedule.h). `unused` is the
+  // pin's word; `fromWrapper` is handed on and not read.
+  int AeControl(unsigned long unused, void* result, bool fromWrapper);
+  int AeControlRegular(unsigned long unused, void* result, bool fromWrapper);
+  int AeControlSequence(unsigned long unused, void* result, bool fromWrapper);
+  int AeControlRepeatIREnque(unsigned long unused, void* result, bool fromWrapper);
+  int AEUpdateSplitAndEnqueDropBKT(q6isp::sAEMetaData* result, bool unused);
+  int AEUpdateTrigger(bool risingSync);
+  int AEUpdateSplitAndEnqueRepeatingIR(q6isp::sAEMetaDataIR* result);
+  int AEUpdateRepeatingIRexp(q6isp::sAEMetaDataIR* result);
+  int AEUpdateRepeatingIRVsize(q6isp::sAEMetaDataIR* result);
+  int AEUpdateCancelRepeatingIR(q6isp::sAEMetaDataIR* result);
+  int AERepeatingIRLeadingEntries(q6isp::sAEMetaDataIR* result, sUpdateUnit* lead,
+                                  sUpdateUnit* next, bool cancel);
+  int SplitAEIRLeadingBKT(q6isp::sAEMetaDataIR* result, sUpdateUnit* first, unsigned int* exposure,
+                          sUpdateUnit* next);
+  void AdjustExposure(q6isp::sAEMetaData* result, bool compensateGain);
+  uint32_t AdjustExposure(unsigned int exposure, unsigned int frameLength);
+  void AdjustExposureHelper(unsigned int* exposure, unsigned short* gain, unsigned int frameLength,
+                            bool compensateGain, unsigned short flags, bool splitPD);
+  void AdjustAEGains(q6isp::sAEMetaData* result);
+  void AdjustAEGainsHelper(unsigned short* analog, unsigned short* second, unsigned short* third,
+                           unsigned short minimumSecond, float ceiling);
+  uint32_t GetMinExposure(unsigned int config);
+  uint32_t GetMaxExposure(unsigned int config);
+  void GetEitParams(q6isp::sAEMetaDataExt* result, const q6isp::EITUpdateParams* entry,
+                    unsigned int currentFocusPosition, const q6isp::ProjectorMode* projector,
+                    const q6isp::sAEStrobeEntry* strobe);
+  void SaveEitParams(q6isp::sAEMetaData* out, const q6isp::sAEMetaData* current,
+                     unsigned short flags, unsigned int restoreExposure);
+  void SaveExposureParams(q6isp::sAEMetaData* out, const q6isp::sAEMetaData* in);
+  void CaptureRequestProcess();
+  /// The microseconds left before the sensor latches an update of `type`; 0xFFFFFFFF for no
+  /// limit. Registered with the sensor's bus controller.
+  static uint32_t GetVBlankMargin(void* filter, eDeviceI2CUpdateType type);
+  q6isp::ic_exposure::ExposureSchedule& ScheduleGet() { return schedule_; }
+
+  // The main machine (CImageCaptureQ3FSM.cpp): state procedures and actions.
+  static int FSMPowerUp(void* owner, int repeat);
+  int FSMCmdMore(int repeat);
+  int FSMCmdProcessor(int repeat);
+  int FSMProcessOneFrame(int repeat);
+  int FSMOneFrameDone(int repeat);
+  int FSMReset();
+  int FSMTearDown();
+  int FSMStart();
+  int FSMEventQueueCmd();
+  int FSMEventQueueAndExeCmd();
+  int FSMEventExeCmd();
+  int FSMSifDMAInGO();
+  int FSMReProcesingDone();
+  int FSMStopped();
+  int FSMStopping();
+  int FSMStoppedOTF();
+  int FSMStopStreaming();
+  int FSMAbort();
+  int FSMEventFVInIdle();
+  int FSMEventStopInIdle();
+  int FSMRisingVsync();
+  int FSMDMAModeGo();
+  int FSMOTFModeGo();
+  int FSMDMAOTFModeGo();
+  int FSMStandbyModeGo();
+  int FSMSIFDMAModeGo();
+  int FSMSkipFrame();
+  int FSMEventAckReady();
+  int FSMEventAckReadyDMA();
+  int FSMEventAckReadyMIPIError();
+  int FSMEventMipiError();
+  int FSMEventMipiRecovery();
+  int FSMEventFrameDoneTimeout();
+  int FSMEventStoppingFocusSettled();
+  int FSMEventStoppingAckReady();
+  /// Posts `event` to the main machine.
+  int MainEventPost(int event);
+  // The stop's steps that both stop paths share.
+  void RestartFrameDoneTimer(uint32_t milliseconds);
+  void DeferStopAcknowledgement();
+  /// A paused stream restarts before it stops (at most its minimum pause late).
+  void PauseRestartForStop(const char* who);
+  void StopStreaming();
+  void ProcessStopped();
+  q6isp::capture::sMultiStepFocus& FocusRecord() {
+    return *reinterpret_cast<q6isp::capture::sMultiStepFocus*>(multiStepFocus_);
+  }
+
+  // Focus movement (CImageCaptureQ3Focus*.cpp).
+  int AfControl(unsigned long unused, void* result);
+  void FocusPositionUpdate(uint16_t position);
+  int ProcessAFSensitiveUpdate(q6isp::capture::sTimeSensitiveUpdate* update);
+  uint32_t StartMoveToPosition(uint16_t target, bool finalMove);
+  uint32_t PrepareToMove(uint16_t target, bool finalMove, uint8_t* final, uint32_t* nextPosition,
+                         uint16_t* nextFraction, uint32_t* stepDelay);
+  void GetNextMove(uint32_t* nextPosition, uint16_t* nextFraction, uint32_t* stepDelay);
+  int FSMFocusMovement2Next();
+  int FSMFocusMovement2ParkDone();
+  int FSMFocusMovementDone();
+  int FSMFocusStandby2Inf(int repeat);
+  static void TimerISRCallBack(unsigned long expirations, void* filter);
+  void AFMultistepVCMReset();
+  void FocusInit();
+  void FocusStart();
+  void FocusDeinit();
+  void FocusDriverInitCheck();
+  void FocusDriverReset();
+  void SignalFlashAFDone(bool done);
+
+  // The sensor-mode context switch (CImageCaptureQ3CS.cpp).
+  int FSMEventNormal2LowLight();
+  int FSMEventNormal2QudraFullRes();
+  int FSMEventNormal2HighFPS();
+  int FSMEventQudraFullRes2Normal();
+  int FSMEventLowLigth2Normal();
+  int FSMEventLowLigth2HighFPS();
+  int FSMEventLowLightHighFPS2LowLight();
+  int FSMEventHighFPS2Normal();
+  int FSMEventAEHighFPS2Normal();
+  int FSMContextSwitchInit();
+  int FSMEventContextSwitchFsync();
+  int FSMEventContextSwitchCompleted();
+  int FSMEventContextSwitchStop();
+  int ContextSwitchInit();
+  int SensorConfigurationSwitch();
+  int ContextSwitchAEUpdate(const sCImageSensorConfig* old, const sCImageSensorConfig* next);
+
+  // Stabilisation and closed-loop focus hooks (CImageCaptureQ3OIS.cpp).
+  int OisSignalProcess(COisDevice* stabiliser);
+  int ApsSignalProcess(CAutoFocusDevice* focus);
+  static void OisTimerISRCallBack(unsigned long expirations, void* filter);
+  void OisLoopRateAdjust(uint32_t rate);
+  void OisStop();
+  int FSMSOisEventProcessNext();
+  int FSMSOisEventNextDropped();
+  int FSMSOisEventHallReady();
+  int FSMSApsEventProcessNext();
+  int FSMSApsEventNextDropped();
+  int FSMSApsEventSensorReady();
+  void FieldEndstopCalibration(sCICApsFieldCalibration* record);
+  void FieldEndstopCalibrationSet(const sCICApsFieldCalibration* record);
+  int CameraAlignmentCalibrationDataSet(const void* record);
+  void CameraOisExtendedStrokeSet(bool extended);
+  void TriggerOisModeSwitchEnter(uint32_t mode);
+  void TriggerOisModeSwitchExit();
+  void TilvarBoostModeProcess();
+  void NoGelDetection();
+
+ protected:
+  friend class Q3ScheduleHost;
+  Q3ScheduleHost scheduleHost_{*this};
+  q6isp::ic_exposure::ExposureSchedule schedule_{scheduleHost_, aeQueues_};
+  q6isp::ic_exposure::ImageSensorTiming sensorTiming_;
+  uint8_t vblankMarginOn_ = 1;        ///< The margin switch; the wrappers may turn it off.
+  uint16_t latchWindowOverride_ = 0;  ///< Non-zero: the latch window ends 8 lines early.
+  uint8_t frameDropped_ = 0;          ///< A frame was dropped in the current one.
+  uint8_t exposureLogging_ = 0;       ///< The infrared camera logs each applied row.
+  uint8_t csPending_ = 0;             ///< A result waits in a context slot.
+  /// The reset's error counters beside sifErrorCount_ and notArmedCount_: their producers count
+  /// them, the reset reports and clears all six.
+  uint32_t motionPacketErrors_ = 0;
+  uint32_t lpdpErrors_ = 0;
+  uint32_t projectorErrors_ = 0;
+  uint32_t throttleFlag_ = 0;
+  /// The pause: 4 while the stream is paused; its start and the shortest pause, µs.
+  static constexpr uint32_t kPaused = 4;
+  uint32_t pauseState_ = 0;
+  uint64_t pauseStartUs_ = 0;
+  uint32_t pauseMinimumUs_ = 0;
+  uint32_t projectorState_ = 0;  ///< 2 after a stop.
+  vrn::CmdToken stopToken_{};    ///< The stop's acknowledgement, given when it has stopped.
+  /// Of ispTimers_: the focus timer, taken at the start with a focus actuator.
+  static constexpr size_t kFocusTimer = 0;
+  /// The sensor's largest analogue gain, read when the sensor is installed.
+  uint32_t mipiRecoveryCountdown_ = 0;
+  uint8_t boostRequested_ = 0;  ///< The command processor sets it with boostModeRequest_.
+  uint32_t boostModeRequest_ = 0;
+  uint32_t boostModeApplied_ = 0;
+  uint32_t oisRunState_ = 4;  ///< 4 stopped, 0 running.
+  CISPTimer* oisTimer_ = nullptr;
+  void* oisModel_ = nullptr;  ///< The stabiliser model driver; nothing gives the filter one.
+  uint64_t oisDroppedTicks_ = 0;
+  uint64_t apsDroppedTicks_ = 0;
+  uint32_t oisTickCount_ = 0;
+  uint8_t oisLoopRestart_ = 0;
+  float cameraAlignment_[3] = {};
+  uint8_t oisExtendedStroke_ = 0;
+  /// Gel detection: two rings of samples, their sums, the frame counter and thresholds.
+  int32_t gelSums_[2] = {};
+  uint32_t gelFrameCounter_ = 0;
+  uint32_t gelFrameThreshold_ = 0;
+  uint32_t gelThresholdUm_ = 0;
+  uint8_t gelDetected_ = 0;
+  uint32_t gelRingIndex_ = 0;
+  // Focus movement.
+  uint16_t pendingFocusCount_ = 0;
+  uint8_t fastMove_ = 0;
+  uint8_t flashAFDone_ = 0;
+  uint8_t fineFocus_ = 1;
+  uint32_t lastFocusRequestId_ = 0;
+  uint32_t lastFocusReachedId_ = 0;
+  uint8_t newFrameProcessed_ = 0;  ///< The new-frame processing of the current frame has run.
+  // The sensor-mode context switch: the switch record.
+  uint32_t csFrom_ = 0;
+  uint32_t csTo_ = 0;
+  uint32_t csCountdown_ = 0;
+  uint8_t csSavedState_ = 0;
+  uint8_t csSequence_ = 0;
+  uint8_t csRestore_ = 0;
+  uint32_t csSavedExposure_ = 0;
+  uint32_t csSavedExposureUs_ = 0;
+  uint32_t csSavedFrameLength_ = 0;
+  uint16_t csSavedGains_[3] = {};
+  uint32_t csAppliedFrameLength_ = 0;  ///< Saved on the way to quad full resolution.
+  uint8_t highFpsStep_ = 0;
+  uint32_t currentContext_ = 0;
+  uint32_t idleFrameCount_ = 0;
+  q6isp::sAEMetaDataExt* csResult_ = nullptr;  ///< Two context slots.
+
+ public:
   // ---- end of ic-sched ----
 
   // ---- ic-hw: the hardware face, discovery, flash, sensor-interface arming ----
@@ -496,6 +717,14 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // ---- end of ic-proj ----
 
   // ---- ic-wrap: the wrapped filter's streaming and exposure hooks ----
+  /// The group roles, sync tag and focus frame skipping that a camera-group wrapper sets.
+  q6isp::ic::sGroupSyncFields& GroupSyncGet() { return groupSync_; }
+  const q6isp::ic::sGroupSyncFields& GroupSyncGet() const { return groupSync_; }
+
+ protected:
+  q6isp::ic::sGroupSyncFields groupSync_{};
+
+ public:
   // ---- end of ic-wrap ----
 
  protected:

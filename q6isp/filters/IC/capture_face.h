@@ -34,6 +34,7 @@ struct sCImageSensorInfo;
 namespace q6isp {
 struct sMetaData;
 }  // namespace q6isp
+using q6isp::sMetaData;
 
 /// The device slots of a capture filter (`AttachDevice`).
 enum eDeviceType : uint32_t {

@@ -33,19 +33,19 @@ uint32_t CappedExposure(const Limits& limits, uint32_t exposure, uint32_t frameL
 
 }  // namespace
 
-uint32_t ImageSensorTiming::CoarseIntegrationMargin() { return sensor_.ExposureMarginGet(); }
+uint32_t ImageSensorTiming::CoarseIntegrationMargin() { return sensor_->ExposureMarginGet(); }
 uint32_t ImageSensorTiming::ShutterValue(uint32_t exposure) {
-  return sensor_.SensorShutterValueQuery(exposure);
+  return sensor_->SensorShutterValueQuery(exposure);
 }
 uint16_t ImageSensorTiming::AnalogGain(uint16_t gain) {
-  (void)sensor_.SensorAnalogGainQuery(gain);
+  (void)sensor_->SensorAnalogGainQuery(gain);
   return gain;
 }
-uint32_t ImageSensorTiming::SplitPDLineLength() { return sensor_.TotalHSizeSPDGet(); }
-uint32_t ImageSensorTiming::CurrentLineLength() { return sensor_.TotalHSizeGet(); }
-uint32_t ImageSensorTiming::MinExposure(unsigned config) { return sensor_.MinEITGet(config); }
+uint32_t ImageSensorTiming::SplitPDLineLength() { return sensor_->TotalHSizeSPDGet(); }
+uint32_t ImageSensorTiming::CurrentLineLength() { return sensor_->TotalHSizeGet(); }
+uint32_t ImageSensorTiming::MinExposure(unsigned config) { return sensor_->MinEITGet(config); }
 uint32_t ImageSensorTiming::MaxExposure(unsigned config) {
-  return sensor_.MaxIntegrationTimeGet(config);
+  return sensor_->MaxIntegrationTimeGet(config);
 }
 
 uint32_t MinExposure(const Limits& limits, unsigned config) {

@@ -38,7 +38,9 @@ class SensorTiming {
 /// A sensor driver as SensorTiming.
 class ImageSensorTiming final : public SensorTiming {
  public:
-  explicit ImageSensorTiming(CImageSensor& sensor) : sensor_(sensor) {}
+  ImageSensorTiming() = default;
+  explicit ImageSensorTiming(CImageSensor& sensor) : sensor_(&sensor) {}
+  void Bind(CImageSensor& sensor) { sensor_ = &sensor; }
   uint32_t CoarseIntegrationMargin() override;
   uint32_t ShutterValue(uint32_t exposure) override;
   uint16_t AnalogGain(uint16_t gain) override;
@@ -48,7 +50,7 @@ class ImageSensorTiming final : public SensorTiming {
   uint32_t MaxExposure(unsigned config) override;
 
  private:
-  CImageSensor& sensor_;
+  CImageSensor* sensor_ = nullptr;
 };
 
 /// What limits a camera's exposure.

@@ -40,23 +40,23 @@ bool ExposureSchedule::IsRepeatingRow(sUpdateUnit* const* row) const {
 
 bool ExposureSchedule::TakeRepeatingLeads(sUpdateUnit* lead, sUpdateUnit* next) {
   RowUnits head;
-  if (repeat_.UpdateQueueSize() <= 2 || repeat_.UpdatePeek(head) == 0 || !IsRepeatingRow(head)) {
+  if (Repeat().UpdateQueueSize() <= 2 || Repeat().UpdatePeek(head) == 0 || !IsRepeatingRow(head)) {
     return false;
   }
   lead->id = kUnitEmpty;
   next->id = kUnitEmpty;
   RowUnits row;
   if (IsFallingRow(head)) {
-    (void)repeat_.UpdateGet(row);
+    (void)Repeat().UpdateGet(row);
     std::memcpy(lead, row[kUnitFrameSettings], sizeof(sUpdateUnit));
-    repeat_.UpdateReturn(row);
+    Repeat().UpdateReturn(row);
   }
   // The next R row and the F row after it.
-  (void)repeat_.UpdateGet(row);
-  repeat_.UpdateReturn(row);
-  if (repeat_.UpdateGet(row) == 1) {
+  (void)Repeat().UpdateGet(row);
+  Repeat().UpdateReturn(row);
+  if (Repeat().UpdateGet(row) == 1) {
     std::memcpy(next, row[kUnitFrameSettings], sizeof(sUpdateUnit));
-    repeat_.UpdateReturn(row);
+    Repeat().UpdateReturn(row);
   }
   return true;
 }
@@ -83,9 +83,9 @@ int ExposureSchedule::AEUpdateSplitAndEnqueRepeatingIR(sAEMetaDataIR* result) {
     const uint32_t previous = AdjustExposure(entry.exposure, entry.vFrameSize);
     RowUnits rising;
     RowUnits falling;
-    if (!repeat_.UpdateFetchFromPool(rising, true)) return 0;
-    if (!repeat_.UpdateFetchFromPool(falling, false)) {
-      repeat_.UpdateReturn(rising);
+    if (!Repeat().UpdateFetchFromPool(rising, true)) return 0;
+    if (!Repeat().UpdateFetchFromPool(falling, false)) {
+      Repeat().UpdateReturn(rising);
       return 0;
     }
     rising[kUnitExposure]->id = kUnitExposure;
@@ -119,23 +119,23 @@ int ExposureSchedule::AEUpdateSplitAndEnqueRepeatingIR(sAEMetaDataIR* result) {
     s.lastOfSequence = 0;
     s.flashFollowsAE = 0;
     Mark(falling, 0, 1, strobe.strobeType);
-    repeat_.UpdatePut(rising);
-    repeat_.UpdatePut(falling);
+    Repeat().UpdatePut(rising);
+    Repeat().UpdatePut(falling);
   }
   return 1;
 }
 
 int ExposureSchedule::AERepeatingIRLeadingEntries(sAEMetaDataIR* result, const sUpdateUnit* lead,
                                                   const sUpdateUnit* next, bool cancel) {
-  repeat_.UpdateFlush();
+  Repeat().UpdateFlush();
   const EITUpdateParams& first = result->record.records.sets.a[0];
   const sAEStrobeEntry& strobe = result->record.strobe.entries[0];
   RowUnits row;
-  if (lead != nullptr && repeat_.UpdateFetchFromPool(row, false)) {
+  if (lead != nullptr && Repeat().UpdateFetchFromPool(row, false)) {
     std::memcpy(row[kUnitFrameSettings], lead, sizeof(sUpdateUnit));
-    repeat_.UpdatePut(row);
+    Repeat().UpdatePut(row);
   }
-  if (!repeat_.UpdateFetchFromPool(row, true)) return 0;
+  if (!Repeat().UpdateFetchFromPool(row, true)) return 0;
   Mark(row, 1, 0, strobe.strobeType);
   if (!cancel) {
     row[kUnitExposure]->id = kUnitExposure;
@@ -148,11 +148,11 @@ int ExposureSchedule::AERepeatingIRLeadingEntries(sAEMetaDataIR* result, const s
     row[kUnitStrobe]->strobe.mode = sUpdateStrobe::kExposureTimed;
     row[kUnitStrobe]->strobe.timed = {.exposure = next->settings.exposure};
   }
-  repeat_.UpdatePut(row);
-  if (next != nullptr && repeat_.UpdateFetchFromPool(row, false)) {
+  Repeat().UpdatePut(row);
+  if (next != nullptr && Repeat().UpdateFetchFromPool(row, false)) {
     std::memcpy(row[kUnitFrameSettings], next, sizeof(sUpdateUnit));
     row[kUnitFrameSettings]->settings.strobe = {};
-    repeat_.UpdatePut(row);
+    Repeat().UpdatePut(row);
   }
   return 1;
 }
@@ -170,9 +170,9 @@ int ExposureSchedule::AEUpdateRepeatingIRexp(sAEMetaDataIR* result) {
   const sAEMetaData& r = result->record.core;
   const uint32_t exposure = AdjustExposure(r.exposure, r.vFrameSize);
   const uint32_t type = r.strobeType;
-  const int rows = repeat_.UpdateQueueSize();
+  const int rows = Repeat().UpdateQueueSize();
   RowUnits head;
-  if (rows > 2 && repeat_.UpdatePeek(head) == 1 && IsRepeatingRow(head)) {
+  if (rows > 2 && Repeat().UpdatePeek(head) == 1 && IsRepeatingRow(head)) {
     // The next two or three rows play once more as they are, then fresh copies carry the new
     // exposure after the rest of the cycle.
     static constexpr int kMaxReplayed = 3;
@@ -181,8 +181,8 @@ int ExposureSchedule::AEUpdateRepeatingIRexp(sAEMetaDataIR* result) {
     sUpdateUnit* copies[kMaxReplayed][kUpdateUnitKinds];
     int copied = 0;
     for (int k = 0; k < replayed; ++k) {
-      (void)repeat_.UpdateGet(kept[k]);
-      if (repeat_.UpdateFetchFromPool(copies[copied], false)) {
+      (void)Repeat().UpdateGet(kept[k]);
+      if (Repeat().UpdateFetchFromPool(copies[copied], false)) {
         for (int kind = 0; kind < kUpdateUnitKinds; ++kind) {
           std::memcpy(copies[copied][kind], kept[k][kind], sizeof(sUpdateUnit));
         }
@@ -196,19 +196,19 @@ int ExposureSchedule::AEUpdateRepeatingIRexp(sAEMetaDataIR* result) {
     }
     // The played-once rows go first: the rest of the cycle turns once behind them.
     const int rest = rows - replayed;
-    for (int k = 0; k < replayed; ++k) repeat_.UpdatePut(kept[k]);
+    for (int k = 0; k < replayed; ++k) Repeat().UpdatePut(kept[k]);
     RowUnits row;
     for (int k = 0; k < rest; ++k) {
-      (void)repeat_.UpdateGet(row);
-      repeat_.UpdatePut(row);
+      (void)Repeat().UpdateGet(row);
+      Repeat().UpdatePut(row);
     }
-    for (int k = 0; k < copied; ++k) repeat_.UpdatePut(copies[k]);
+    for (int k = 0; k < copied; ++k) Repeat().UpdatePut(copies[k]);
   }
   // Every repeating row of the result's strobe type takes the new exposure.
-  const int total = repeat_.UpdateQueueSize();
+  const int total = Repeat().UpdateQueueSize();
   RowUnits row;
   for (int k = 0; k < total; ++k) {
-    (void)repeat_.UpdateGet(row);
+    (void)Repeat().UpdateGet(row);
     if (IsRepeatingRow(row) && StrobeTypeOf(row) == type) {
       if (!IsFallingRow(row)) {
         if (row[kUnitExposure]->id == kUnitExposure)
@@ -220,21 +220,21 @@ int ExposureSchedule::AEUpdateRepeatingIRexp(sAEMetaDataIR* result) {
             static_cast<uint16_t>(CaptureBlockOf(r).requestCounter);
       }
     }
-    repeat_.UpdatePut(row);
+    Repeat().UpdatePut(row);
   }
   return 1;
 }
 
 int ExposureSchedule::AEUpdateRepeatingIRVsize(sAEMetaDataIR* result) {
   sAEMetaData& r = result->record.core;
-  const int rows = repeat_.UpdateQueueSize();
+  const int rows = Repeat().UpdateQueueSize();
   if (r.status == 0 || (rows != 0 && host_.StreamingMode() == 5)) return 0;
   if (rows == 0 || infraredBracket != 0) {
     return AEUpdateSplitAndEnque(&r, &result->record, nullptr, nullptr, nullptr);
   }
   RowUnits row;
   for (int k = 0; k < rows; ++k) {
-    (void)repeat_.UpdateGet(row);
+    (void)Repeat().UpdateGet(row);
     if (IsRepeatingRow(row)) {
       if (!IsFallingRow(row)) {
         row[kUnitFrameLength]->id = kUnitFrameLength;
@@ -243,27 +243,27 @@ int ExposureSchedule::AEUpdateRepeatingIRVsize(sAEMetaDataIR* result) {
         row[kUnitFrameSettings]->settings.frameLength = r.vFrameSize;
       }
     }
-    repeat_.UpdatePut(row);
+    Repeat().UpdatePut(row);
   }
   return 1;
 }
 
 int ExposureSchedule::SplitAEIRLeadingBKT(sAEMetaDataIR*, sUpdateUnit* first,
                                           unsigned int* exposure, sUpdateUnit* next) {
-  if (repeat_.UpdateQueueSize() <= 3) return 0;
+  if (Repeat().UpdateQueueSize() <= 3) return 0;
   RowUnits row;
-  (void)repeat_.UpdatePeek(row);
+  (void)Repeat().UpdatePeek(row);
   if (IsFallingRow(row) || row[kUnitSetControl]->id != kUnitSetControl) {
-    (void)repeat_.UpdateGet(row);
+    (void)Repeat().UpdateGet(row);
     if (first != nullptr) std::memcpy(first, row[kUnitFrameSettings], sizeof(sUpdateUnit));
-    repeat_.UpdatePut(row);
+    Repeat().UpdatePut(row);
   }
-  (void)repeat_.UpdateGet(row);
+  (void)Repeat().UpdateGet(row);
   if (exposure != nullptr) *exposure = row[kUnitExposure]->exposure.exposure;
-  repeat_.UpdatePut(row);
-  (void)repeat_.UpdateGet(row);
+  Repeat().UpdatePut(row);
+  (void)Repeat().UpdateGet(row);
   if (next != nullptr) std::memcpy(next, row[kUnitFrameSettings], sizeof(sUpdateUnit));
-  repeat_.UpdatePut(row);
+  Repeat().UpdatePut(row);
   return 1;
 }
 

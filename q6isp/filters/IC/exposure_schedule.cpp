@@ -449,7 +449,7 @@ void ExposureSchedule::CaptureRequestProcess() {
     case 2:
       if (quadraCountdown == 0) {
         sUpdateUnit* head[kUpdateUnitKinds];
-        if (main_.UpdatePeek(head) == 1 && head[kUnitFrameSettings]->id == kUnitFrameSettings &&
+        if (Main().UpdatePeek(head) == 1 && head[kUnitFrameSettings]->id == kUnitFrameSettings &&
             head[kUnitFrameSettings]->settings.lastOfSequence != 0) {
           quadraRequestState = 3;
         }

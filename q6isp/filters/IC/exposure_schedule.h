@@ -12,6 +12,7 @@
 // frames a second, times in microseconds unless named otherwise.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "q6isp/filters/IC/exposure_limits.h"
@@ -132,8 +133,10 @@ class ExposureSchedule {
   /// Of `eventFlags`: the exposure turned the split phase-detection readout on.
   static constexpr uint32_t kSplitPDEventFlag = 0x4000;
 
-  ExposureSchedule(ScheduleHost& host, CImageCaptureAEMultiQ& main, CImageCaptureAEMultiQ& repeat)
-      : host_(host), main_(main), repeat_(repeat) {}
+  /// The queue sets are the filter's: [0] the main set, [1] the repeating set. They are made
+  /// after the schedule, so it holds where they will be.
+  using QueueSets = std::array<CImageCaptureAEMultiQ*, 2>;
+  ExposureSchedule(ScheduleHost& host, QueueSets& queues) : host_(host), queues_(queues) {}
 
   // Results.
   int AeControl(sAEMetaDataExt* result);
@@ -237,9 +240,11 @@ class ExposureSchedule {
   void RowApplied(CImageCaptureAEMultiQ& queue, sUpdateUnit** row, bool repeat);
   bool SequenceActive(const sAEMetaData& r) const { return CaptureBlockOf(r).sequenceActive != 0; }
 
+  CImageCaptureAEMultiQ& Main() const { return *queues_[0]; }
+  CImageCaptureAEMultiQ& Repeat() const { return *queues_[1]; }
+
   ScheduleHost& host_;
-  CImageCaptureAEMultiQ& main_;
-  CImageCaptureAEMultiQ& repeat_;
+  QueueSets& queues_;
   sAEMetaData restore_{};
   sAEMetaData preEntry_{};
 };

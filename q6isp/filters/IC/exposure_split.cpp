@@ -86,39 +86,39 @@ void ExposureSchedule::Place(Row* rows, int queued, int r, eUpdateUnitID kind,
   const int index = r + queued;
   switch (kind) {
     case kUnitHdrRatio:
-      (void)main_.UpdateUnitInsert(&unit.hdr.ratio, nullptr, nullptr, index, kind);
+      (void)Main().UpdateUnitInsert(&unit.hdr.ratio, nullptr, nullptr, index, kind);
       break;
     case kUnitExposure:
-      (void)main_.UpdateUnitInsert(&unit.exposure.exposure, &unit.exposure.splitPD, &edge, index,
-                                   kind);
+      (void)Main().UpdateUnitInsert(&unit.exposure.exposure, &unit.exposure.splitPD, &edge, index,
+                                    kind);
       break;
     case kUnitFrameLength:
-      (void)main_.UpdateUnitInsert(&unit.frameLength.frameLength,
-                                   &unit.frameLength.sifrReadoutOffset, nullptr, index, kind);
+      (void)Main().UpdateUnitInsert(&unit.frameLength.frameLength,
+                                    &unit.frameLength.sifrReadoutOffset, nullptr, index, kind);
       break;
     case kUnitAnalogGain:
-      (void)main_.UpdateUnitInsert(&unit.gain, nullptr, &edge, index, kind);
+      (void)Main().UpdateUnitInsert(&unit.gain, nullptr, &edge, index, kind);
       break;
     case kUnitFrameSettings:
-      (void)main_.UpdateUnitInsert(&unit.settings.requestCounter, nullptr, nullptr, index, kind);
+      (void)Main().UpdateUnitInsert(&unit.settings.requestCounter, nullptr, nullptr, index, kind);
       break;
     case kUnitFlash: {
       const uint8_t bytes[5] = {unit.flash.fieldD, unit.flash.typeCode, unit.flash.active,
                                 unit.flash.fire, unit.flash.preFlash};
-      (void)main_.UpdateUnitInsert(bytes, &unit.flash.valueA, &unit.flash.stabiliserHold, index,
-                                   kind);
+      (void)Main().UpdateUnitInsert(bytes, &unit.flash.valueA, &unit.flash.stabiliserHold, index,
+                                    kind);
       break;
     }
     case kUnitStrobe:
-      (void)main_.UpdateUnitInsert(unit.strobe.mode == sUpdateStrobe::kExposureTimed
-                                       ? static_cast<const void*>(&unit.strobe.timed)
-                                       : static_cast<const void*>(&unit.strobe.projector),
-                                   &unit.strobe.mode, &edge, index, kind);
+      (void)Main().UpdateUnitInsert(unit.strobe.mode == sUpdateStrobe::kExposureTimed
+                                        ? static_cast<const void*>(&unit.strobe.timed)
+                                        : static_cast<const void*>(&unit.strobe.projector),
+                                    &unit.strobe.mode, &edge, index, kind);
       break;
     case kUnitFocus:
     case kUnitSetControl:
     case kUnitEmpty:
-      (void)main_.UpdateUnitInsert(nullptr, nullptr, nullptr, index, kind);
+      (void)Main().UpdateUnitInsert(nullptr, nullptr, nullptr, index, kind);
       break;
   }
 }
@@ -173,7 +173,7 @@ int ExposureSchedule::AEUpdateSplitAndEnque(sAEMetaData* result, const sAEMetaDa
   if ((r.status & flags::kDropBracket) != 0) return AEUpdateSplitAndEnqueDropBKT(result);
 
   const Delays d = DelaysFor(r);
-  const int queued = main_.UpdateQueueSize();
+  const int queued = Main().UpdateQueueSize();
   const bool sequence = SequenceActive(r);
   if (r.status < 2 && !sequence) return 0;
   if (host_.InfraredCamera() && sequence) infraredBracket = 1;
@@ -206,9 +206,9 @@ int ExposureSchedule::AEUpdateSplitAndEnque(sAEMetaData* result, const sAEMetaDa
 
   Row rows[kMaxRows];
   for (int k = 0; k <= last; ++k) {
-    if (!main_.UpdateFetchFromPool(rows[k].units, false)) {
+    if (!Main().UpdateFetchFromPool(rows[k].units, false)) {
       // The pool holds fewer units than a row: the whole split goes back.
-      for (int j = 0; j < k; ++j) main_.UpdateReturn(rows[j].units);
+      for (int j = 0; j < k; ++j) Main().UpdateReturn(rows[j].units);
       CLogger::Print("%s: AE update pool exhausted, request %u dropped\n", host_.Name(),
                      static_cast<unsigned>(CaptureBlockOf(r).requestCounter));
       return 0;
@@ -377,13 +377,13 @@ int ExposureSchedule::AEUpdateSplitAndEnque(sAEMetaData* result, const sAEMetaDa
 
   if (lead != nullptr) {
     sUpdateUnit* leadRow[kUpdateUnitKinds];
-    if (main_.UpdateFetchFromPool(leadRow, false)) {
+    if (Main().UpdateFetchFromPool(leadRow, false)) {
       std::memcpy(leadRow[kUnitFrameSettings], lead, sizeof(sUpdateUnit));
       leadRow[kUnitFrameSettings]->id = kUnitFrameSettings;
-      main_.UpdatePut(leadRow);
+      Main().UpdatePut(leadRow);
     }
   }
-  for (int k = 0; k <= last; ++k) main_.UpdatePut(rows[k].units);
+  for (int k = 0; k <= last; ++k) Main().UpdatePut(rows[k].units);
   return 1;
 }
 
@@ -392,7 +392,7 @@ int ExposureSchedule::AEUpdateSplitAndEnqueDropBKT(const sAEMetaData* result) {
   const sAECaptureBlock& b = CaptureBlockOf(r);
   const sAEScheduleFields& s = ScheduleFieldsOf(r);
   Row row;
-  if (!main_.UpdateFetchFromPool(row.units, false)) {
+  if (!Main().UpdateFetchFromPool(row.units, false)) {
     CLogger::Print("%s: AE update pool exhausted, request %u dropped\n", host_.Name(),
                    static_cast<unsigned>(b.requestCounter));
     return 0;
@@ -429,7 +429,7 @@ int ExposureSchedule::AEUpdateSplitAndEnqueDropBKT(const sAEMetaData* result) {
                  .followsAE = b.flashFollowsAE,
                  .preFlash = 0,
                  .stabiliserHold = 0};
-  main_.UpdatePut(row.units);
+  Main().UpdatePut(row.units);
   return 1;
 }
 

@@ -41,7 +41,7 @@ uint32_t ExposureSchedule::FrameRateOf(uint32_t frameLength, uint32_t lineLength
 
 int ExposureSchedule::AEUpdateTrigger(bool risingSync) {
   CImageCaptureAEMultiQ& queue =
-      repeat_.UpdateQueueSize() > 0 && infraredBracket == 0 ? repeat_ : main_;
+      Repeat().UpdateQueueSize() > 0 && infraredBracket == 0 ? Repeat() : Main();
   sUpdateUnit* row[kUpdateUnitKinds];
   if (queue.UpdatePeek(row) == 0 || host_.FrameRecord() == nullptr) return 0;
   bool repeat = false;

@@ -172,7 +172,7 @@ static_assert(sizeof(sUpdateUnit) == 192 && offsetof(sUpdateUnit, settings) == 8
 /// N parallel FIFOs of update units that move in lockstep, over one pool.
 class CImageCaptureMultiQ {
  public:
-  CImageCaptureMultiQ(int n, int depth);
+  explicit CImageCaptureMultiQ(int n = kUpdateUnitKinds, int depth = kUpdateQueueDepth);
   virtual ~CImageCaptureMultiQ();
   CImageCaptureMultiQ(const CImageCaptureMultiQ&) = delete;
   CImageCaptureMultiQ& operator=(const CImageCaptureMultiQ&) = delete;

@@ -173,7 +173,8 @@ class ScheduleTest : public testing::Test {
   Host host;
   CImageCaptureAEMultiQ main{kUpdateUnitKinds, kUpdateQueueDepth};
   CImageCaptureAEMultiQ repeat{kUpdateUnitKinds, kUpdateQueueDepth};
-  ExposureSchedule schedule{host, main, repeat};
+  ExposureSchedule::QueueSets queues{&main, &repeat};
+  ExposureSchedule schedule{host, queues};
 };
 
 TEST_F(ScheduleTest, ManualExposureReachesTheSensorOneFrameBeforeItsFrame) {
