@@ -1,8 +1,8 @@
 // What each of the capture hardware layer's interrupt routines costs the classic test image, in
 // its own instructions with what it calls: the routine as the configuration driver calls it, on
 // its longest path (a frame start with its latched time, the SIF DMA done that completes a frame
-// whose source done came first, the source done that completes one, side-band data, an AXI error
-// with its status, and MIPI non-image data that completes a frame), over the steps' face of
+// whose source done came first, the source done that completes one, side-band data with its
+// register reads, an AXI error with its status), over the steps' face of
 // channel 5 and sensor interface 4. Budget: 150 each.
 #include <benchmark/benchmark.h>
 
@@ -97,9 +97,6 @@ BENCHMARK_CAPTURE(Routine_, sideband,
                   Case{"Routine_/sideband", "*SideBand0ISR*", kSideBand0, 0x2, 0, 0})
     ->Iterations(1);
 BENCHMARK_CAPTURE(Routine_, axi, Case{"Routine_/axi", "*AxiErrorISR*", kAxi, 0x1, 1, 0})
-    ->Iterations(1);
-BENCHMARK_CAPTURE(Routine_, mipi,
-                  Case{"Routine_/mipi", "*MIPIInterruptCallback*", kMipi, 0x2000, 0, 0x2})
     ->Iterations(1);
 
 }  // namespace

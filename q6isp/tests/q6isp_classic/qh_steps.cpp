@@ -12,6 +12,7 @@
 //   qhdrop ()                   unregisters the sources and deletes both; 0.
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/hardware/capture_hardware.h"
@@ -123,10 +124,13 @@ enum class HardwareWord : uint64_t {
   kAxiStatus,
 };
 
+void RoutinesFill();
+
 uint64_t Make(uint64_t sif, uint64_t ch, uint64_t) {
   if (face != nullptr || sif > 4 || ch > 5) return kBadArgument;
   face = new FaceDouble(static_cast<uint32_t>(sif), static_cast<uint32_t>(ch));
   hardware = new CCaptureHardware(*face, kClassicLineRow);
+  RoutinesFill();
   hardware->InterruptsRegister();
   face->TakeRaised();
   return 0;
@@ -141,37 +145,34 @@ uint64_t Expect(uint64_t bits, uint64_t dual, uint64_t) {
   return 0;
 }
 
+/// The routines as the configuration driver holds them: called through these pointers, which
+/// qhmake fills, as an interrupt would call them.
+using IsrRoutine = int (*)(void*, uint32_t, Source);
+IsrRoutine isrRoutines[7] = {};
+void (*mipiCallback)(void*, uint32_t, uint32_t) = nullptr;
+
+void RoutinesFill() {
+  isrRoutines[static_cast<size_t>(HardwareRoutine::kSensorInterface)] =
+      CCaptureHardware::SensorInterfaceISR;
+  isrRoutines[static_cast<size_t>(HardwareRoutine::kSifDma)] = CCaptureHardware::SifDMAISR;
+  isrRoutines[static_cast<size_t>(HardwareRoutine::kFepDma)] = CCaptureHardware::FepDMAISR;
+  isrRoutines[static_cast<size_t>(HardwareRoutine::kSourceDone)] = CCaptureHardware::SrcDoneISR;
+  isrRoutines[static_cast<size_t>(HardwareRoutine::kAxi)] = CCaptureHardware::AxiErrorISR;
+  isrRoutines[static_cast<size_t>(HardwareRoutine::kSideBand0)] = CCaptureHardware::SideBand0ISR;
+  isrRoutines[static_cast<size_t>(HardwareRoutine::kSideBandIn0)] =
+      CCaptureHardware::SideBandIn0ISR;
+  mipiCallback = CCaptureHardware::MIPIInterruptCallback;
+}
+
 uint64_t RunRoutine(uint64_t routine, uint64_t status, uint64_t source) {
   if (hardware == nullptr) return kNothingYet;
   const auto s = static_cast<uint32_t>(status);
-  const auto from = static_cast<Source>(source);
-  switch (static_cast<HardwareRoutine>(routine)) {
-    case HardwareRoutine::kSensorInterface:
-      CCaptureHardware::SensorInterfaceISR(hardware, s, from);
-      break;
-    case HardwareRoutine::kSifDma:
-      CCaptureHardware::SifDMAISR(hardware, s, from);
-      break;
-    case HardwareRoutine::kFepDma:
-      CCaptureHardware::FepDMAISR(hardware, s, from);
-      break;
-    case HardwareRoutine::kSourceDone:
-      CCaptureHardware::SrcDoneISR(hardware, s, from);
-      break;
-    case HardwareRoutine::kAxi:
-      CCaptureHardware::AxiErrorISR(hardware, s, from);
-      break;
-    case HardwareRoutine::kSideBand0:
-      CCaptureHardware::SideBand0ISR(hardware, s, from);
-      break;
-    case HardwareRoutine::kSideBandIn0:
-      CCaptureHardware::SideBandIn0ISR(hardware, s, from);
-      break;
-    case HardwareRoutine::kMipi:
-      CCaptureHardware::MIPIInterruptCallback(hardware, 0, s);
-      break;
-    default:
-      return kBadArgument;
+  if (routine == static_cast<uint64_t>(HardwareRoutine::kMipi)) {
+    mipiCallback(hardware, 0, s);
+  } else if (routine < std::size(isrRoutines)) {
+    isrRoutines[routine](hardware, s, static_cast<Source>(source));
+  } else {
+    return kBadArgument;
   }
   return face->TakeRaised();
 }
