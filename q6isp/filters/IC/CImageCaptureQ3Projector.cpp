@@ -104,6 +104,9 @@ void ClassicProjectorHost::RaiseFrameErrors(uint16_t flags) {
   filter_.frame_.errorFlags = static_cast<uint16_t>(filter_.frame_.errorFlags | flags);
 }
 void ClassicProjectorHost::ClearInfraredBracketing() { filter_.ScheduleGet().infraredBracket = 0; }
+bool ClassicProjectorHost::InfraredBracketing() const {
+  return filter_.schedule_.infraredBracket != 0;
+}
 void ClassicProjectorHost::AddFloodFrame() { filter_.ProjectorAddFloodFrame(); }
 
 bool ClassicProjectorHost::HasFrame() const { return filter_.currentMeta_ != nullptr; }

@@ -158,6 +158,19 @@ TEST_F(ProjectorControl, FillersComeBeforeEveryProjectorFrame) {
   EXPECT_EQ(Entry(2, EntryField::kModeWord2), kDotWidth);
 }
 
+TEST_F(ProjectorControl, FrameDoneMarksFillersAndTheFiredModesDepthCode) {
+  LoadDotAndFlood();
+  ASSERT_EQ(Step("qjfill", 1), 0u);
+  ASSERT_EQ(Step("qjseq", Slots({1}), Counts({1})), 2u);  // a filler, then the flood
+  Set(HostWord::kStreaming, 1);
+  Step("qjpon");
+  ASSERT_EQ(Step("qjstart"), 0u);
+  ASSERT_EQ(Step("qjplay", 1), 1u);
+  EXPECT_EQ(Step("qjfdm"), (uint64_t{1} << 31) | 1u) << "a filler, fired with the dot's code";
+  ASSERT_EQ(Step("qjplay", 1), 2u);
+  EXPECT_EQ(Step("qjfdm"), 0x1000u) << "the flood";
+}
+
 TEST_F(ProjectorControl, AShorterSequenceEndsWhereItsListEnds) {
   LoadDotAndFlood();
   ASSERT_EQ(Step("qjseq", Slots({0, 1, 0}), Counts({1, 1, 1})), 3u);

@@ -29,6 +29,8 @@
 //   qjscen  ()                  the script-enable property (0x731); its lock status.
 //   qjtms   (atStart)           the test script's step; 0.
 //   qjsig   ()                  the projector semaphore as the filter's task takes it; 0.
+//   qjfdm   ()                  frame done's projector words of a record: its depth-engine code,
+//                               bit 31 its filler mark.
 //   qjsec   (offset, width)     bytes of section 28 as last written (width 1, 2 or 4).
 #include "q6isp/tests/q6isp_classic/qj_steps.h"
 
@@ -36,6 +38,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/timer/CISPTimer.h"
 #include "q6isp/filters/IC/projector/CaptureProjector.h"
@@ -121,6 +124,7 @@ class FilterStandIn final : public q6isp::projector::ProjectorHost {
     Set(HostWord::kFrameErrors, Get(HostWord::kFrameErrors) | flags);
   }
   void ClearInfraredBracketing() override {}
+  bool InfraredBracketing() const override { return false; }
   void AddFloodFrame() override {}
   bool HasFrame() const override { return true; }
   ProjectorMode& FrameMode() override { return mode; }
@@ -426,6 +430,18 @@ uint64_t ScriptEnable(uint64_t, uint64_t, uint64_t) {
                             : kNothingYet;
 }
 
+/// "qjfdm": frame done's projector words on a record whose strobe is on; the record's
+/// depth-engine code, and bit 31 for its filler mark.
+uint64_t FrameDone(uint64_t, uint64_t, uint64_t) {
+  if (fixture == nullptr) return kNothingYet;
+  static q6isp::sMetaData record;
+  record = q6isp::sMetaData{};
+  record.sensor.strobeOn = 1;
+  fixture->control.FrameDoneMeta(record);
+  return uint32_t{record.tail.projectorMode} |
+         (uint64_t{record.tail.appliedProjector.flags & 1} << 31);
+}
+
 uint64_t TimerSignal(uint64_t, uint64_t, uint64_t) {
   if (fixture == nullptr) return kNothingYet;
   fixture->control.OnTimerSignal();
@@ -457,6 +473,7 @@ constexpr DrvStep kRows[] = {
     {"qjfrm", PlayedField},    {"qjpde", DepthEngine},  {"qjerr", ErrorFilter},
     {"qjqry", SafetyQuery},    {"qjscr", Script},       {"qjscen", ScriptEnable},
     {"qjtms", TestScriptStep}, {"qjsec", SectionBytes}, {"qjsig", TimerSignal},
+    {"qjfdm", FrameDone},
 };
 
 }  // namespace
