@@ -483,6 +483,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::CDynamicBlackLevel& BlackLevelGet() { return blackLevel_; }
   /// The flash sequence's completion gives code 166's held acknowledgement.
   void CapturePrepareAcknowledge();
+  /// The task's wait list, the one Run hands to the task, and its length (30).
+  const os::Semaphore* SemaphoreListGet(unsigned int* count) const;
   /// The strobe is a projector (kinds 4 and 5).
   bool ProjectorAttached() const;
   /// The sensor as a time-of-flight sensor, or null.
@@ -539,6 +541,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint64_t SpecialFlags(uint64_t a, uint64_t b, uint64_t c);
   void SpecialBrevantWindow(uint64_t a, uint64_t b, uint64_t c);
   void SpecialProjectorDebug(uint64_t a, uint64_t b);
+  /// The exposure filter's stream pause (0x30000001) or resume (0x30000000) on pin 0.
+  void StreamPauseMessagePost(uint32_t word);
   // The manual exposure commands' steps (ic_exposure_handlers.cpp).
   std::optional<q6isp::sAEMetaData> FrameExposureGet();
   const sCImageSensorConfig* SensorCurrentConfig() const;
@@ -563,6 +567,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void ApplyScalerCrop(q6isp::sMetaData& m);
   void ApplyBackEndWindows(q6isp::sMetaData& m);
   void ApplySplitPDCrop(q6isp::sMetaData& m);
+  /// The sensor interface's binning of a window, as the capture start sets it.
+  void BinningApply(uint32_t width, uint32_t height);
   // The black level's steps (ic_black_level_step.cpp).
   int32_t TuningBlackAdjustment(const q6isp::sMetaData& record) const;
   int32_t BlackLevelSample(q6isp::sMetaData& record);

@@ -122,6 +122,12 @@ int CImageCaptureQ3::SifBinParamGet(unsigned int* horizontal, unsigned int* vert
   return 0;
 }
 
+const os::Semaphore* CImageCaptureQ3::SemaphoreListGet(unsigned int* count) const {
+  const std::span<const os::Semaphore> list = WaitSemaphoresGet();
+  if (count != nullptr) *count = static_cast<unsigned int>(list.size());
+  return list.data();
+}
+
 int CImageCaptureQ3::ChannelReset() {
   (void)PropertyWrite(channel_, static_cast<unsigned>(q6isp::eICProperty::kMultiSync),
                       kChannelResetSync);

@@ -8,6 +8,8 @@
 #include "q6isp/filters/IC/projector/CaptureProjector.h"
 #include "q6isp/service/MotionCaptureAOP/CMotionCaptureAOP.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/core/CPipe.h"
+#include "vrn/core/message.h"
 
 namespace {
 
@@ -89,6 +91,12 @@ uint64_t CImageCaptureQ3::SpecialFn(uint64_t function, uint64_t a, uint64_t b, u
   }
 }
 
+void CImageCaptureQ3::StreamPauseMessagePost(uint32_t word) {
+  // The exposure filter's pin: the message is served on the capture task like the filter's own.
+  CPipe* pin = InputGet(0);
+  if (pin != nullptr) (void)pin->Post(vrnMsg::Data(0, vrn::BytesOf(word)), os::kNoWait);
+}
+
 uint64_t CImageCaptureQ3::SpecialFlags(uint64_t a, uint64_t b, uint64_t c) {
   switch (a) {
     case special::kStreamPauseCounters: {
@@ -110,11 +118,14 @@ uint64_t CImageCaptureQ3::SpecialFlags(uint64_t a, uint64_t b, uint64_t c) {
 
 void CImageCaptureQ3::SpecialBrevantWindow(uint64_t a, uint64_t b, uint64_t c) {
   uint32_t& debug = properties_.debugWord;
-  uint32_t& flags = ProjectorFlagsRef();
+  // The projector's flag bits 28-30 lie in its window word, which the filter's task also writes
+  // (property 0x5A3): the word is read and written once here.
+  const uint32_t window = projector.WindowThreshold();
   if (b != q6isp::kSpecialFnConfirmation) {
     ClearBits(debug, kDebugBrevantOff | kDebugBrevantValue);
-    ClearBits(flags, kProjectorBrevantOff);
-    CLogger::Print("%s: enable brevant window %x %x\n", NameGet(), debug, flags);
+    projector.SetWindowThreshold(window & ~kProjectorBrevantOff);
+    CLogger::Print("%s: enable brevant window %x %x\n", NameGet(), debug,
+                   projector.WindowThreshold());
     return;
   }
   if (a == special::kBrevantWindowValue) {
@@ -124,8 +135,9 @@ void CImageCaptureQ3::SpecialBrevantWindow(uint64_t a, uint64_t b, uint64_t c) {
     (void)CMotionCaptureAOP::instance->SendHalvexSignalToBrevant(1, 1, static_cast<uint32_t>(c));
   }
   SetBits(debug, kDebugBrevantOff);
-  SetBits(flags, kProjectorBrevantOff);
-  CLogger::Print("%s: disable brevant window %x %x\n", NameGet(), debug, flags);
+  projector.SetWindowThreshold(window | kProjectorBrevantOff);
+  CLogger::Print("%s: disable brevant window %x %x\n", NameGet(), debug,
+                 projector.WindowThreshold());
 }
 
 void CImageCaptureQ3::SpecialProjectorDebug(uint64_t a, uint64_t b) {

@@ -242,6 +242,20 @@ void CImageCaptureQ3::SifCropSet(q6isp::sMetaData& m, const sBTRect& window, uin
   }
 }
 
+void CImageCaptureQ3::BinningApply(uint32_t width, uint32_t height) {
+  CSensorInterface* sif = sensorInterface_;
+  if (sif == nullptr) return;
+  if (CTuningParamService::instance == nullptr) {
+    sif->BinConfig(false, width, height);
+    return;
+  }
+  unsigned int horizontal = 0;
+  unsigned int vertical = 0;
+  (void)SifBinParamGet(&horizontal, &vertical);
+  sif->SifDMAPacked(false);
+  sif->BinConfig(horizontal != 0 || vertical != 0, width >> horizontal, height >> vertical);
+}
+
 void CImageCaptureQ3::ApplyScalerCrop(q6isp::sMetaData& m) {
   q6isp::sZoomParam& stage = zoomStaging_.First();
   q6isp::sMetaDataWindows& w = m.windows;
@@ -281,7 +295,10 @@ void CImageCaptureQ3::ApplyBackEndWindows(q6isp::sMetaData& m) {
   w.scale[1] = stage.achievedZoom[1];
   w.zoomWord = stage.zoomUpdateSeq;
   w.previewScaler = previewScaler_;
-  m.head.compressedHeight = CompressedHeightWordGet();
+  // The output height << 8 with compressed output, else 0.
+  m.head.compressedHeight = q6isp::stream_word::kCompressedOutput.in(capture_.streamWord) != 0
+                                ? uint32_t{capture_.outputHeight} << 8
+                                : 0;
 }
 
 void CImageCaptureQ3::ApplySplitPDCrop(q6isp::sMetaData& m) {
