@@ -76,6 +76,10 @@ class CAutoFocusDevice : public CDeviceDriverPeripheral {
   /// The position the host last asked for, before any mapping (0 to 255).
   void RequestedPositionSet(uint16_t position) { requestedPosition = position; }
   [[nodiscard]] uint16_t RequestedPositionGet() const { return requestedPosition; }
+  /// The final-move value a stepped move gives the actuator with its next step (1: the step
+  /// lands on the target).
+  void FinalMoveSet(uint8_t final) { finalMove = final; }
+  [[nodiscard]] uint8_t FinalMoveGet() const { return finalMove; }
   /// The closed-loop range ends, APS units.
   void APSGetLinearEnds(int* top, int* bottom) const {
     if (top != nullptr) *top = linearTop;
@@ -249,6 +253,7 @@ class CAutoFocusDevice : public CDeviceDriverPeripheral {
   CSMBusController* focusBusController;
   uint8_t slewRateControl = 1;
   uint16_t deviceError = 0;
+  uint8_t finalMove = 0;
   uint16_t currentPosition = 0;
   uint16_t resetPosition = 0;
   uint16_t stepSize = 10;

@@ -22,10 +22,16 @@
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/filters/IC/CImageCaptureQ3Projector.h"
 #include "q6isp/filters/IC/CImageCaptureQ3Sched.h"
-#include "q6isp/filters/IC/group_sync.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/capture_settings.h"
+#include "q6isp/filters/IC/capture_frame_state.h"
+#include "q6isp/filters/IC/capture_flash.h"
+#include "q6isp/filters/IC/command_queue.h"
+#include "q6isp/filters/IC/group_sync.h"
+#include "q6isp/filters/IC/projector/projector_records.h"
+#include "q6isp/filters/IC/projector/CaptureProjector.h"
 #include "q6isp/filters/IC/command_queue.h"
 #include "q6isp/filters/IC/ic_black_level.h"
 #include "q6isp/filters/IC/ic_manual_exposure.h"
@@ -370,6 +376,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   static void CmdRejected(void* filter, int result);
   /// Gives the deferred acknowledgement a deferred command's record carries (codes 16 and 166).
   virtual void CommandRecordAcknowledge(const void* argumentCopy);
+  /// Gives the acknowledgement that `token` holds back; a wrapped filter's tokens are its
+  /// group's, whose task took the command.
+  virtual void TokenAcknowledge(vrn::CmdToken token) { CmdAcknowledge(token); }
   /// The record offered to the main machine by the last command event.
   sEntry* CurrentCommandGet() const { return commands_.Current(); }
   CMsgQueue* ReadyQueueGet() const { return commands_.Ready(); }
@@ -378,6 +387,13 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// Gives the acknowledgement that StreamingStart (8) or WaitDeviceReady (213) holds back.
   void StreamingStartAcknowledge();
   void WaitDeviceReadyAcknowledge();
+  /// Whether a deferred command's record asks to run at the next command step (its apply-now
+  /// flag, argument byte 8), rather than to wait for a trigger.
+  static bool CommandRunsNow(const sEntry& record) {
+    return record.command.arguments[kApplyNowByte] != std::byte{0};
+  }
+  /// The lens controller that the graph handed over; null before.
+  CLensController* LensControllerGet() const { return lensController_; }
   bool StrobeIsProjector() const { return strobe_ != nullptr && (strobeType_ & ~1U) == 4; }
   bool StrobeIsTofEmitter() const { return strobe_ != nullptr && strobeType_ == 12; }
   /// Whether all rails of the camera position are on; true without a power supply.
@@ -386,6 +402,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   bool ReplayActive() const;
   /// The per-mode table's entry of a sensor configuration (its binning, HDR and quadra form).
   size_t SensorModeOf(uint32_t configuration) const;
+
+  /// The apply-now flag's byte in a command's argument area.
+  static constexpr size_t kApplyNowByte = offsetof(q6isp::sCICCommandArea, applyNow);
 
   // The deferred commands' handlers of the capture command handlers (ic-props), by code.
   static void CmdTrigger(void* filter, int code, size_t length, const void* arguments);
@@ -495,9 +514,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::sICCommandSettings commandSettings_{};
   q6isp::CZoomStaging zoomStaging_{};
   q6isp::CDynamicBlackLevel blackLevel_{};
-  /// The capture configuration that the commands set and the streaming start, the frame path and
-  /// the stop read.
-  q6isp::capture::sCaptureSettings capture_{};
+  // The capture configuration `capture_` is in the shared section.
   // What the command handlers write beside the capture settings.
   q6isp::wire::sBTRect imageRegion_{};  ///< The configuration's image data region.
   q6isp::wire::sBTRect captureRect_{};
@@ -604,6 +621,144 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // ---- end of ic-props ----
 
   // ---- ic-frame: metadata record, frame path, streaming start and stop, host metadata ----
+  // The frame record (capture_frame_record.cpp).
+  /// Makes the next frame's record current: a copy of the last one, or defaults for a stream's
+  /// first.
+  void MetaBufferGet();
+  /// Releases every buffer the filter holds for frames.
+  void MetaBufferRelease();
+  /// The address of `section` inside a host-metadata buffer that starts at `hostMetadata`.
+  void* MetaDataOffsetGet(const void* hostMetadata, unsigned long section) const;
+  // The host metadata (capture_host_metadata.cpp).
+  /// The header and per-buffer resets of a buffer just taken from pool 5.
+  void HostMetaBufferPrepare(CBuffer* buffer);
+  /// The per-frame fill; a null buffer only clears the record's flash duration.
+  void UpdateHostMetaData(CBuffer* hostMetadata);
+  void ComputeCameraCalData();
+  const q6isp::HostMetaDataLayout& HostMetaLayoutGet() const { return hostMetaLayout_; }
+  /// Property 0x502: one section on or off; the directory is laid out again.
+  bool HostMetaSectionEnable(unsigned section, bool on);
+  // The frame path (capture_signals.cpp, capture_inputs.cpp, capture_new_frame.cpp,
+  // capture_frame_done.cpp).
+  static void FakeMipiErrCallBack(unsigned long unused, void* filter);
+  int MiscBufferRequest();
+  void BuffersRelease();
+  void UpdateAFDelayedList();
+  void UpdateMetaData(q6isp::capture::sTimeSensitiveUpdate* update);
+  void ProcessAtSOF();
+  // The capture modes (capture_modes.cpp), called by the main machine, which uses no result.
+  int DMAModeGo();
+  int DMAOTFModeGo();
+  int OTFModeGo();
+  int SifDMAModeGo();
+  int StandbyModeGo();
+  int SkipOneFrameGo();
+  int ReadyToArm(bool dma);
+  /// The power-up's frame state: no frame buffers, the filter's own hand-shake record, RVSYNC
+  /// counters at -1 so that the first sync gives 0, `startupFrames` first frames.
+  void StreamStatePowerUp(int32_t startupFrames);
+  /// A stream's start: its first record is built from defaults.
+  void StreamStateReset();
+  /// The host-metadata buffer of the frame in work; null without one.
+  CBuffer* CurrentHostMetaBufferGet() const { return held_.hostMetadata; }
+  // Start and stop (capture_start.cpp, capture_streaming.cpp, capture_stop.cpp).
+  void CaptureDataReset();
+  int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned short gain);
+  void OutOfSyncErrorRecoverStart();
+  void UpdateCoolDownState();
+  /// The frame hand-shake record the filter's messages carry (FSMPowerUp points it at its own).
+  void FrameInfoRecordSet(q6isp::wire::sFrameExtraInfo* record) { frameInfo_ = record; }
+  q6isp::wire::sFrameExtraInfo* OwnFrameInfoGet() { return &ownFrameInfo_; }
+
+ protected:
+  q6isp::capture::sFramePathState frame_;
+  q6isp::capture::sHeldBuffers held_;
+  q6isp::capture::sStreamPause pause_;
+  q6isp::wire::sFrameExtraInfo ownFrameInfo_{};
+  q6isp::wire::sFrameExtraInfo* frameInfo_ = &ownFrameInfo_;
+  q6isp::HostMetaDataLayout hostMetaLayout_ = q6isp::capture::HostMetadataSectionInit({});
+  q6isp::capture::sPowerStore powerStore_;
+  q6isp::capture::sCalibrationPoint calibrationPoint_;
+  /// The record the next one copies; null builds the next from defaults.
+  q6isp::sMetaData* templateRecord_ = nullptr;
+  q6isp::capture::sFlashStateBlock flashState_ = q6isp::capture::FlashStateDefaults();
+  // What decides the sections the directory starts with (CommonInitialization sets them).
+  bool powerSupplyPresent_ = false;
+  bool projectorSection_ = false;
+  uint32_t statisticsSectionSize_ = 0;
+  /// The AXI status words that the AXI interrupt stores: front-end and back-end reads, the front
+  /// end's two writes, the back end's write and two more.
+  std::array<uint32_t, 7> axiErrors_{};
+  /// The sensor keeps its configuration across a warm start.
+  uint8_t sensorConfigRetained_ = 0;
+
+ private:
+  // The steps of the frame path.
+  int SignalFrameEdges(os::Semaphore semaphore);
+  int SignalErrors(os::Semaphore semaphore);
+  int SignalDevices(os::Semaphore semaphore);
+  void FallingSync();
+  void DmaDone();
+  void RisingSync();
+  void NotArmed();
+  void MipiError();
+  void SifError();
+  void FrameDoneTimeout();
+  void AxiErrors();
+  void CapturePrepDone();
+  void ProjectorTimer();
+  void SensorBootDone();
+  void BandwidthRefresh();
+  void TraceTrigger();
+  void StreamPauseStep();
+  void WatchdogRestart(uint32_t frameRate);
+  void AwbInput(CBuffer* result, CBuffer* companion);
+  void LensShadingInput(CBuffer* buffer);
+  void MotionInput(CBuffer* buffer);
+  void FirstFrameSettings(const uint32_t* words);
+  void StreamPauseRequest(uint32_t word);
+  void NewFrameRecordFields();
+  void QuadraFrame();
+  void HdrCurvesAtSOF(q6isp::sMetaData& record, uint32_t mode);
+  void SecondReadoutMark();
+  uint32_t ModeEvent(uint32_t mode) const;
+  bool VisionResizeWanted() const;
+  void SplitPDReadout();
+  void SplitPDMetaData();
+  void ProjectorFrameMeta();
+  void FrameSend(CBuffer* metadata);
+  void DisarmOutputDma();
+  void StampRecord(q6isp::sMetaData& record);
+  int PostFrame(size_t port, std::span<CBuffer* const> buffers);
+  void PostAndWait(size_t port, std::span<CBuffer* const> buffers, os::Timeout ticks,
+                   const char* caller);
+  void LensShadingFeedback(CBuffer* metadata, q6isp::sMetaData& record);
+  q6isp::capture::sFrameDefaults FrameDefaultsGather(const sCImageSensorConfig* config) const;
+  q6isp::capture::sFrameRefresh FrameRefreshGather() const;
+  q6isp::capture::sHostFrameSource HostSourceGather(const q6isp::sMetaData& record) const;
+  void StrobeReportGather(q6isp::capture::sHostStrobeReport& report) const;
+  void SplitPDPrint(const q6isp::sMetaData& record) const;
+  void ServicesGather(q6isp::capture::sHostFrameSource& in);
+  void ServiceSectionsFill(std::span<std::byte> buffer);
+  void CaptureGeometryStart(const sCImageSensorConfig& config);
+  void SensorConfigurationStart(const sCImageSensorConfig& config);
+  void ReceiverStart(const sCImageSensorConfig& config, unsigned int argument);
+  void MipiLinkStart(const sCImageSensorConfig& config, unsigned int argument);
+  void FrameRateStart(const sCImageSensorConfig& config);
+  void FirstExposureStart(const sCImageSensorConfig& config);
+  void SecondReadoutStart(const sCImageSensorConfig& config);
+  void SensorInterfaceStart();
+  void SideBandConfigure(const sCImageSensorConfig& config);
+  void SideBandStop();
+  void BlackLevelStart(const sCImageSensorConfig& config);
+  void StreamResume();
+  void StreamPause(bool debug);
+  void ReleaseHeld(CBuffer*& buffer);
+
+  q6isp::capture::sFrameDefaults defaultsScratch_{};
+  q6isp::capture::sFrameFocusValues focusValues_{};
+
+ public:
   // ---- end of ic-frame ----
 
   // ---- ic-sched: exposure schedule, focus movement, the machines' actions ----
@@ -705,7 +860,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   int FSMFocusMovement2ParkDone();
   int FSMFocusMovementDone();
   int FSMFocusStandby2Inf(int repeat);
-  static void TimerISRCallBack(unsigned long expirations, void* filter);
+  static void TimerISRCallBack(uint64_t expirations, void* filter);
   void AFMultistepVCMReset();
   void FocusInit();
   void FocusStart();
@@ -713,6 +868,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void FocusDriverInitCheck();
   void FocusDriverReset();
   void SignalFlashAFDone(bool done);
+  /// The frames until a move to the update's target has settled; starts the move.
+  uint32_t FocusSettleCount(const q6isp::capture::sTimeSensitiveUpdate& update);
+  void FocusTimerStart(uint32_t periodNs);
 
   // The sensor-mode context switch (CImageCaptureQ3CS.cpp).
   int FSMEventNormal2LowLight();
@@ -731,11 +889,19 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   int ContextSwitchInit();
   int SensorConfigurationSwitch();
   int ContextSwitchAEUpdate(const sCImageSensorConfig* old, const sCImageSensorConfig* next);
+  /// Asks the sensor; true when a switch is needed. `out` gets the configuration it names.
+  bool ContextSwitchQuery(uint32_t from, uint32_t to, uint32_t* out) const;
+  /// Records the switch, takes the new configuration's frame rate when asked, requests it.
+  void ContextSwitchRequest(uint32_t from, uint32_t to, bool withRate);
+  void FlashSwitchDonePost();
+  static uint16_t BinningFactor(const sCImageSensorConfig& config);
+  /// A sequence's entries clamped again in the new configuration.
+  void ContextSequenceExpand();
 
   // Stabilisation and closed-loop focus hooks (CImageCaptureQ3OIS.cpp).
   int OisSignalProcess(COisDevice* stabiliser);
   int ApsSignalProcess(CAutoFocusDevice* focus);
-  static void OisTimerISRCallBack(unsigned long expirations, void* filter);
+  static void OisTimerISRCallBack(uint64_t expirations, void* filter);
   void OisLoopRateAdjust(uint32_t rate);
   void OisStop();
   int FSMSOisEventProcessNext();
@@ -752,6 +918,11 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void TriggerOisModeSwitchExit();
   void TilvarBoostModeProcess();
   void NoGelDetection();
+  /// The raw actuator command's steps; its result.
+  int OisActuatorSet(const void* arguments);
+  void OisFlashModePost(uint32_t mode, bool enter);
+  /// Marks section 0 of the host-metadata buffer in hand: the stabiliser was set by hand.
+  void MarkHostMetaStabiliserSet();
 
  protected:
   friend class Q3ScheduleHost;
@@ -769,23 +940,17 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint32_t lpdpErrors_ = 0;
   uint32_t projectorErrors_ = 0;
   uint32_t throttleFlag_ = 0;
-  /// The pause: 4 while the stream is paused; its start and the shortest pause, µs.
-  static constexpr uint32_t kPaused = 4;
-  uint32_t pauseState_ = 0;
-  uint64_t pauseStartUs_ = 0;
-  uint32_t pauseMinimumUs_ = 0;
   uint32_t projectorState_ = 0;  ///< 2 after a stop.
   vrn::CmdToken stopToken_{};    ///< The stop's acknowledgement, given when it has stopped.
   /// Of ispTimers_: the focus timer, taken at the start with a focus actuator.
   static constexpr size_t kFocusTimer = 0;
   /// The sensor's largest analogue gain, read when the sensor is installed.
-  uint32_t mipiRecoveryCountdown_ = 0;
   uint8_t boostRequested_ = 0;  ///< The command processor sets it with boostModeRequest_.
   uint32_t boostModeRequest_ = 0;
   uint32_t boostModeApplied_ = 0;
   uint32_t oisRunState_ = 4;  ///< 4 stopped, 0 running.
   CISPTimer* oisTimer_ = nullptr;
-  void* oisModel_ = nullptr;  ///< The stabiliser model driver; nothing gives the filter one.
+  COisModelDrv* oisModel_ = nullptr;  ///< Nothing gives the classic filter one.
   uint64_t oisDroppedTicks_ = 0;
   uint64_t apsDroppedTicks_ = 0;
   uint32_t oisTickCount_ = 0;
@@ -806,7 +971,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint8_t fineFocus_ = 1;
   uint32_t lastFocusRequestId_ = 0;
   uint32_t lastFocusReachedId_ = 0;
-  uint8_t newFrameProcessed_ = 0;  ///< The new-frame processing of the current frame has run.
+  uint8_t newFrameProcessed_ = 0;    ///< The new-frame processing of the current frame has run.
+  uint8_t frameRateTransition_ = 0;  ///< Reset by a focus result that moves the lens.
+  static constexpr int kFlashFocusUpdate = 6;  ///< "FSMFlash"'s focus-update event.
   // The sensor-mode context switch: the switch record.
   uint32_t csFrom_ = 0;
   uint32_t csTo_ = 0;
@@ -823,14 +990,96 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint32_t currentContext_ = 0;
   uint32_t idleFrameCount_ = 0;
   q6isp::sAEMetaDataExt* csResult_ = nullptr;  ///< Two context slots.
+  uint32_t csFramesUsed_ = 0;                  ///< Of the stored sequence before the switch.
+  uint8_t flashWaitsForExposure_ =
+      0;                          ///< The flash request waits for the exposure (the flash sets it).
+  uint8_t hdrConfiguration_ = 0;  ///< The configuration switched to is an HDR one.
+  uint8_t mipiSettleOffset_ = 0;  ///< Added to a configuration's lane-speed byte.
 
  public:
   // ---- end of ic-sched ----
 
   // ---- ic-hw: the hardware face, discovery, flash, sensor-interface arming ----
+  /// Installs the simulated sensor `id`: 0xBEEF the dummy sensor, 0 refused (answers 0), any
+  /// other a probe of the simulated-sensor table. Answers the table index.
+  int InstallFakeSensor(uint32_t id);
+  /// The reset's discovery: calibration memory, the sensor's start-up, focus, strobe, LED; only
+  /// while the devices are not initialised and the bus works.
+  void DevicesDiscover();
+
+ protected:
+  /// A new sensor's capture configuration: configuration 0, the sensor interface reset, the raw
+  /// output size of the sensor's first mode.
+  void CaptureConfigurationRestart();
+
+  // The flash sequence's actions (CImageCaptureQ3Flash.cpp).
+  int FSMFlashOffFrameDone();
+  int FSMFlashPreflash1Start();
+  int FSMFlashPreflash1AEUpdate();
+  int FSMFlashPreflash1AWBUpdate();
+  int FSMFlashPreflash2Start();
+  int FSMFlashPreflash2AEUpdate();
+  int FSMFlashPreflashAFUpdate();
+  int FSMFlashPreflash2AWBUpdate();
+  int FSMPreflashDone();
+  int FSMPMainflashDelayDone();
+  int FSMPMainflashAEDone();
+  int FSMFlashMainFlashSettingApplied();
+  int FSMFlashMainFlash1FrameDone();
+  int FSMFlashMainFlash1Done();
+  int FSMFlashMainFlash2FrameDone();
+  int FSMFlashMainFlash2Done();
+  /// Pre-flash programming of the strobe.
+  void FSMFlashPreflashCommon();
+  /// Starts the flash timer for `ms` milliseconds.
+  void FlashTimerStart(uint32_t ms);
+
+  /// The request's own words beside the flash command's (flashParams_), and the flash words the
+  /// frame path reports with each frame.
+  capture_flash::sFlashRequest flashRequest_{};
+  capture_flash::sFlashFrameWords flashWords_{.strengthRatio = 256,
+                                              .ratioBase = 256,
+                                              .flashStage = capture_flash::kStageIdle,
+                                              .whiteBalanceStage = capture_flash::kStageIdle,
+                                              .focusStage = capture_flash::kStageIdle};
+  uint8_t mainFlashArmed_ = 0;
+  uint64_t preflashStartTime_ = 0;  ///< Time codes.
+  uint64_t preflashEndTime_ = 0;
+
+ public:
   // ---- end of ic-hw ----
 
   // ---- ic-proj: projector control, safety and scripts ----
+  // The projector control (projector/) over this filter's face (CImageCaptureQ3Projector.cpp,
+  // which also holds the members below).
+  void ProjectorReset();
+  void ProjectorInit();
+  void ProjectorRelease();
+  int ProjectorPowerOn();
+  int ProjectorPowerOff();
+  /// Code 139: off at the next frame check, and the strobe locked down.
+  void ProjectorForceOff();
+  int ProjectorLUTUpdate(const q6isp::ProjectorMode* request, uint32_t index, uint32_t value);
+  int ProjectorSeqCreate(bool arm);
+  void ProjectorSafetyQuery(uint32_t* state, uint32_t* switchOffs, uint32_t* words,
+                            uint64_t ignored);
+  /// The flood frame of a manual start, queued only while one is pending.
+  void ProjectorAddFloodFrame();
+  /// Code 122: a script from host memory; 0, 0xFFFFFFFB (bad parameters) or 0xFFFFFFFF.
+  static int CmdProjectorScriptSet(void* filter, int code, size_t length, const void* arguments);
+
+  q6isp::projector::ClassicProjectorHost projectorHost{*this};
+  q6isp::projector::CaptureProjector projector{projectorHost, q6isp::projector::Line::kClassic};
+
+ protected:
+  friend class q6isp::projector::ClassicProjectorHost;
+  /// The exposure the projector's pulses run at, µs; 0xFFFFFFFF before one is set.
+  uint32_t projectorExposureUs_ = 0xFFFFFFFF;
+  /// A manual start's flood frame: its result record and whether one is due.
+  q6isp::sAEMetaData floodResult_{};
+  uint8_t floodPending_ = 0;
+
+ public:
   // ---- end of ic-proj ----
 
   // ---- ic-wrap: the wrapped filter's streaming and exposure hooks ----
@@ -922,6 +1171,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   sCaptureLineState lineState_{};
   sCaptureModule module_{};  ///< The storage, LED, dummy sensor and tuning (owned) found.
 
+  /// The capture configuration: sizes, crops, rates and the start's settings (ic-frame's record).
+  q6isp::capture::sCaptureSettings capture_{};
+
   // ---- The frame record, as the frame path keeps it (ic-frame) ----
   int32_t frameCount_ = 0;                   ///< Frames processed since the start.
   CBuffer* currentMetaBuffer_ = nullptr;     ///< The current frame's metadata buffer.
@@ -987,8 +1239,14 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// loop-back replay runs.
   std::byte replayRequest_[64] = {};
   uint8_t replayLoopBack_ = 0;
-  uint32_t notArmedCount_ = 0;         ///< Frames that met an unarmed sensor interface.
-  uint32_t errorCounterSelector_ = 0;  ///< 2 keeps a short start-stop quiet.
+  uint32_t notArmedCount_ = 0;            ///< Frames that met an unarmed sensor interface.
+  uint32_t errorCounterSelector_ = 0;     ///< 2 keeps a short start-stop quiet.
+  q6isp::wire::sBTRect zoom1xFesCrop_{};  ///< 94: the 1x front-end crop.
+  uint16_t sensorBlackLevel_ = 0;         ///< 182: the sensor's black level.
+  /// 83: the current frame's exposure with a new HDR ratio, as the schedule takes it.
+  q6isp::sAEMetaData hdrRatioRequest_{};
+  ProjectorSpec projectorSpec_{};   ///< 140, 146: the driver's, as last read.
+  uint32_t lastMailboxStatus_ = 0;  ///< 147: the projector's last mailbox status.
 
  private:
   // CommonInitialization's steps.
@@ -1003,16 +1261,29 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // The direct commands: one row a code over the one dispatcher, each family in its file.
   struct DirectCall;
   struct DirectRow;
-  struct StateCommands;    // capture_direct_state.cpp
-  struct SensorCommands;   // capture_direct_sensor.cpp
-  struct FocusCommands;    // capture_direct_focus.cpp
-  struct StrobeCommands;   // capture_direct_strobe.cpp
-  struct StorageCommands;  // capture_direct_storage.cpp
+  struct StateCommands;      // capture_direct_state.cpp
+  struct SensorCommands;     // capture_direct_sensor.cpp
+  struct FocusCommands;      // capture_direct_focus.cpp
+  struct StrobeCommands;     // capture_direct_strobe.cpp
+  struct StorageCommands;    // capture_direct_storage.cpp
+  struct RecordCommands;     // capture_sensor_records.cpp
+  struct ProjectorCommands;  // capture_direct_projector.cpp
+  struct WindowCommands;     // capture_direct_windows.cpp
+  struct HookCommands;       // capture_direct_hooks.cpp
   static std::span<const DirectRow> StateRows();
   static std::span<const DirectRow> SensorRows();
   static std::span<const DirectRow> FocusRows();
   static std::span<const DirectRow> StrobeRows();
   static std::span<const DirectRow> StorageRows();
+  static std::span<const DirectRow> RecordRows();
+  static std::span<const DirectRow> ProjectorRows();
+  static std::span<const DirectRow> WindowRows();
+  static std::span<const DirectRow> HookRows();
+  // The records of commands 2 and 26, with a sensor.
+  void ConfigurationFill(uint32_t configuration, uint32_t context, sCICConfigurationGet& out);
+  void HardwareInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
+  void FocusInfoFill(q6isp::sCICHwInfo& out);
+  void StrobeInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
   static const DirectRow* DirectRowOf(int code);
   /// Posts the area as command `code` and waits at most `timeout`; 0, or -1 when it ran out.
   int PostArea(q6isp::eCICCmd code, q6isp::sCICCommandArea& area, os::Timeout timeout);
@@ -1024,6 +1295,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   vrn::CmdToken streamingStartToken_;
   vrn::CmdToken waitDeviceReadyToken_;
   vrn::CmdToken replayToken_;
+  CLensController* lensController_ = nullptr;
   bool railFlag_ = false;
   uint64_t firstChannel_;  ///< The system-wide camera channel of the filter's channel 0.
 };

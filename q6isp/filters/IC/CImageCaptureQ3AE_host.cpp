@@ -167,6 +167,8 @@ void Q3ScheduleHost::PostFlash(int event) {
 }
 uint8_t Q3ScheduleHost::QuadraCaptureEnable() const { return filter_.quadraFullRes_; }
 uint32_t Q3ScheduleHost::WatchdogFrames() const { return filter_.watchdogFrames_; }
+uint32_t Q3ScheduleHost::FrameRateGet() const { return filter_.capture_.frameRate; }
+void Q3ScheduleHost::FrameRateSet(uint32_t rate) { filter_.capture_.frameRate = rate; }
 void Q3ScheduleHost::ContextSlotStore(int slot, const void* result, size_t bytes) {
   if (filter_.csResult_ == nullptr) return;
   std::memcpy(&filter_.csResult_[slot], result,

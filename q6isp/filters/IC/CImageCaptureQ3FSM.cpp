@@ -338,7 +338,7 @@ int CImageCaptureQ3::FSMStart() {
     return 0;
   }
   (void)InterruptsControl(false, static_cast<int>(SifIndexGet()));
-  (void)MetaBufferGet();
+  MetaBufferGet();
   PendingControlFlush();
   if (streamingMode_ != 5 && streamingMode_ != 6) (void)CaptureDataStart(0, false);
   return 0;
@@ -352,8 +352,7 @@ int CImageCaptureQ3::FSMStopping() {
   PauseRestartForStop("FSMStopping");
   if (ReplayFrameCountGet() == 0) {
     // Twice the usual period: the stop ends at a later frame.
-    RestartFrameDoneTimer(2 * watchdogFrames_ *
-                          base::DivideOrZero(256000u, uint32_t{schedule_.frameRate}));
+    RestartFrameDoneTimer(2 * watchdogFrames_ * base::DivideOrZero(256000u, capture_.frameRate));
   }
   DeferStopAcknowledgement();
   return 0;
@@ -364,7 +363,7 @@ int CImageCaptureQ3::FSMStoppedOTF() {
   if (pending != 0 && DbgLevelGet() >= kWarningLevel) {
     CLogger::Print("%s: #%d pending AE Updates at stop", NameGet(), pending);
   }
-  if (FrameInCapture() && !FrameSent()) return 0;
+  if (frame_.inProcessing != 0 && frame_.frameSent == 0) return 0;
   if (sifOutputDma_ != nullptr) sifOutputDma_->Enable(false);
   (void)MainEventPost(kFrameDoneEvent);
   return 0;
@@ -414,8 +413,7 @@ int CImageCaptureQ3::FSMEventStopInIdle() {
 
 int CImageCaptureQ3::FSMEventStoppingFocusSettled() {
   if (sensor_ != nullptr && sensor_->IsStreamingGet() != 0) {
-    RestartFrameDoneTimer(watchdogFrames_ *
-                          base::DivideOrZero(256000u, uint32_t{schedule_.frameRate}));
+    RestartFrameDoneTimer(watchdogFrames_ * base::DivideOrZero(256000u, capture_.frameRate));
     if (FramesOutstanding()) (void)MainEventPost(kFrameDoneContinue);
     return 0;
   }
@@ -460,38 +458,66 @@ int CImageCaptureQ3::FSMProcessOneFrame(int) {
 }
 
 int CImageCaptureQ3::FSMOneFrameDone(int) { return OneFrameDone(); }
-int CImageCaptureQ3::FSMDMAModeGo() { return DMAModeGo(); }
-int CImageCaptureQ3::FSMOTFModeGo() { return OTFModeGo(); }
-int CImageCaptureQ3::FSMDMAOTFModeGo() { return DMAOTFModeGo(); }
-int CImageCaptureQ3::FSMStandbyModeGo() { return StandbyModeGo(); }
-int CImageCaptureQ3::FSMSIFDMAModeGo() { return SifDMAModeGo(); }
-int CImageCaptureQ3::FSMSkipFrame() { return SkipOneFrameGo(); }
-int CImageCaptureQ3::FSMEventAckReady() { return ReadyToArm(false); }
-int CImageCaptureQ3::FSMEventAckReadyDMA() { return ReadyToArm(true); }
+int CImageCaptureQ3::FSMDMAModeGo() {
+  DMAModeGo();
+  return 0;
+}
+int CImageCaptureQ3::FSMOTFModeGo() {
+  OTFModeGo();
+  return 0;
+}
+int CImageCaptureQ3::FSMDMAOTFModeGo() {
+  DMAOTFModeGo();
+  return 0;
+}
+int CImageCaptureQ3::FSMStandbyModeGo() {
+  StandbyModeGo();
+  return 0;
+}
+int CImageCaptureQ3::FSMSIFDMAModeGo() {
+  SifDMAModeGo();
+  return 0;
+}
+int CImageCaptureQ3::FSMSkipFrame() {
+  SkipOneFrameGo();
+  return 0;
+}
+int CImageCaptureQ3::FSMEventAckReady() {
+  ReadyToArm(false);
+  return 0;
+}
+int CImageCaptureQ3::FSMEventAckReadyDMA() {
+  ReadyToArm(true);
+  return 0;
+}
 
 int CImageCaptureQ3::FSMEventAckReadyMIPIError() {
   (void)SensorInterfaceGo(static_cast<int>(SifIndexGet()));
   return 0;
 }
 
-int CImageCaptureQ3::FSMEventMipiError() { return MipiErrorRecovery(); }
+int CImageCaptureQ3::FSMEventMipiError() {
+  MipiErrorRecovery();
+  return 0;
+}
 
 int CImageCaptureQ3::FSMEventMipiRecovery() {
   // State 14 is also reached by a frame-done timeout alone, with no countdown set: it never
   // counts below 0, and the recovery ends with the count.
-  if (mipiRecoveryCountdown_ == 0) return 0;
-  if (--mipiRecoveryCountdown_ == 0) (void)MainEventPost(kMipiRecoveryDone);
+  uint32_t& countdown = frame_.mipiRecoveryCountdown;
+  if (countdown == 0) return 0;
+  if (--countdown == 0) (void)MainEventPost(kMipiRecoveryDone);
   return 0;
 }
 
 int CImageCaptureQ3::FSMEventFrameDoneTimeout() {
-  if ((properties_.sifModeWord & kRecoveryErrors) != 0) return MipiErrorRecovery();
+  if ((properties_.sifModeWord & kRecoveryErrors) != 0) MipiErrorRecovery();
   return 0;
 }
 
 int CImageCaptureQ3::FSMRisingVsync() {
   ProcessAtSOF();
-  UpdateHostMetaData(CurrentHostMetaBufferGet());
+  UpdateHostMetaData(held_.hostMetadata);
   ComputeBLC();
   NoGelDetection();
   if (boostRequested_ != 0) {
@@ -549,14 +575,14 @@ void CImageCaptureQ3::PauseRestartForStop(const char* who) {
 }
 
 void CImageCaptureQ3::StopStreaming() {
-  if (FrameInCapture() && streamingMode_ == 1 && currentMetaBuffer_ != nullptr) {
+  if (frame_.inProcessing != 0 && streamingMode_ == 1 && currentMetaBuffer_ != nullptr) {
     MarkLastFrame();
     (void)CaptureDataSend(currentMetaBuffer_);
   }
   BuffersRelease();
   if (CDMADrv* thumbnail = GetThumbOutputDMA()) thumbnail->Enable(false);
   if (sensorInterface_ != nullptr) sensorInterface_->Enable(false, true);
-  FrameSentClear();
+  frame_.frameSent = 0;
 }
 
 void CImageCaptureQ3::ProcessStopped() {
@@ -569,7 +595,7 @@ void CImageCaptureQ3::ProcessStopped() {
   (void)InterruptsControl(true, -1);
   (void)InterruptsUnregister();
   if (sensorInterface_ != nullptr) sensorInterface_->DettachFEP();
-  pauseState_ = 0;
+  pause_.state = 0;
   frameTimes_.frameStartTime = 0;
   CmdAcknowledge(stopToken_);
 }

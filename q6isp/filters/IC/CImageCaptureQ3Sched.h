@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "q6isp/filters/Algorithm/AF/sAFMetaData.h"
 #include "q6isp/filters/IC/exposure_schedule.h"
 
 class CImageCaptureQ3;
+class COisModelDrv;
 struct sCICApsFieldCalibration;
 enum eDeviceI2CUpdateType : uint32_t;
 
@@ -71,6 +71,8 @@ class Q3ScheduleHost final : public q6isp::ic_exposure::ScheduleHost {
   void PostFlash(int event) override;
   uint8_t QuadraCaptureEnable() const override;
   uint32_t WatchdogFrames() const override;
+  uint32_t FrameRateGet() const override;
+  void FrameRateSet(uint32_t rate) override;
   void ContextSlotStore(int slot, const void* result, size_t bytes) override;
   void ContextPendingClear() override;
   bool ReprocessPending() const override;
@@ -85,6 +87,9 @@ class Q3ScheduleHost final : public q6isp::ic_exposure::ScheduleHost {
 };
 
 namespace q6isp::capture {
+
+/// A pending focus update (the frame path's record).
+struct sTimeSensitiveUpdate;
 
 /// One step parameter set of the multi-step focus record.
 struct sFocusStepSet {
@@ -117,13 +122,6 @@ struct sMultiStepFocus {
   uint32_t nextDelayUs;
   uint8_t debugPrint;
   uint8_t frameOverlap;  ///< A frame more when exposure, window and settling overlap.
-};
-
-/// A focus update waiting for its settle count (an entry of the pending focus list). Of the
-/// result the moves read its request word, target, final-move request and focus mode.
-struct sTimeSensitiveUpdate {
-  uint16_t settleCount;  ///< Frames.
-  sAFMetaData result;
 };
 
 }  // namespace q6isp::capture

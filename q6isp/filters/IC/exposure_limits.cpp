@@ -134,6 +134,49 @@ CompensationGains SplitCompensation(const Limits& limits, uint32_t compensation)
   return {.analog = Gain16(amax), .isp = Gain16(rest), .digital = kUnityGain};
 }
 
+ContextExposure ConvertForContext(const ContextConversion& in, SensorTiming* sensor,
+                                  unsigned newConfig) {
+  // exposure × analogue × digital (>> 16) × ISP (>> 8), then in the new clock and binning.
+  uint64_t total = (uint64_t{in.exposure} * in.analogGain * in.digitalGain) >> 16;
+  total = (total * in.ispGain) >> 8;
+  total = base::DivideOrZero(total * in.newClock, uint64_t{in.oldClock});
+  total = base::DivideOrZero(total * in.newBinning, uint64_t{in.oldBinning});
+
+  ContextExposure out{.exposure = 0,
+                      .exposureUs = 0,
+                      .frameLength = in.newFrameLength,
+                      .analogGain = kUnityGain,
+                      .appliedFrameLength = in.savedFrameLength};
+  using Direction = ContextConversion::Direction;
+  if (in.direction == Direction::kToQuadFullRes) {
+    const uint64_t lines =
+        base::DivideOrZero(total + in.newLineLength / 2, uint64_t{in.newLineLength});
+    out.frameLength = static_cast<uint32_t>(
+        std::clamp<uint64_t>(lines, in.newFrameLength, 2 * uint64_t{in.newFrameLength}));
+    out.appliedFrameLength = out.frameLength;
+  } else if (in.direction == Direction::kFromQuadFullRes) {
+    out.frameLength = in.savedFrameLength;
+  }
+  uint64_t exposure = std::min<uint64_t>(total, uint64_t{in.newLineLength} * out.frameLength);
+  // One flicker period in clocks: the light flickers at twice the mains frequency (16.16 Hz).
+  const uint64_t period = base::DivideOrZero(uint64_t{in.newClock} * 32768, uint64_t{in.flicker});
+  if (period != 0 && exposure >= period) {
+    const double periods = static_cast<double>(exposure) / static_cast<double>(period) + 0.01;
+    exposure = base::SaturateCast<uint64_t>(periods) * period;
+  }
+  const uint64_t gain = base::DivideOrZero(total * 256, exposure);
+  uint32_t settable = static_cast<uint32_t>(std::min<uint64_t>(exposure, UINT32_MAX));
+  if (sensor != nullptr) {
+    settable = std::max(sensor->ShutterValue(settable), sensor->MinExposure(newConfig));
+  }
+  const uint64_t scaled = base::DivideOrZero(gain * exposure, uint64_t{settable});
+  out.exposure = settable;
+  out.analogGain = static_cast<uint16_t>(std::clamp<uint64_t>(scaled, kUnityGain, 0xFFFF));
+  out.exposureUs = static_cast<uint32_t>(
+      base::DivideOrZero(uint64_t{settable} * 1'000'000, uint64_t{in.newClock}));
+  return out;
+}
+
 uint32_t VBlankMarginUs(const MarginInputs& in) {
   int64_t elapsed = 0;
   int64_t usable = 0;

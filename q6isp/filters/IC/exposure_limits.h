@@ -92,6 +92,36 @@ struct CompensationGains {
 };
 CompensationGains SplitCompensation(const Limits& limits, uint32_t compensation);
 
+/// A context switch's conversion of the applied exposure to the new sensor configuration.
+struct ContextConversion {
+  enum class Direction : uint8_t { kOther, kToQuadFullRes, kFromQuadFullRes };
+  // The applied settings.
+  uint32_t exposure = 0;
+  uint16_t analogGain = kUnityGain;
+  uint16_t digitalGain = kUnityGain;  ///< Of the sensor.
+  uint16_t ispGain = kUnityGain;
+  // The two configurations.
+  uint32_t oldClock = 0;  ///< Hz.
+  uint32_t newClock = 0;
+  uint16_t oldBinning = kUnityGain;  ///< Binning factors, 8.8.
+  uint16_t newBinning = kUnityGain;
+  uint32_t newLineLength = 0;
+  uint32_t newFrameLength = 0;    ///< The new configuration's.
+  uint32_t savedFrameLength = 0;  ///< Kept on the way to quad full resolution.
+  uint32_t flicker = 0;           ///< The result's flicker word, 16.16 Hz.
+  Direction direction = Direction::kOther;
+};
+struct ContextExposure {
+  uint32_t exposure;
+  uint32_t exposureUs;
+  uint32_t frameLength;
+  uint16_t analogGain;
+  uint32_t appliedFrameLength;  ///< What quad full resolution saves.
+};
+/// The total exposure kept across the switch, as whole flicker periods from one period on.
+ContextExposure ConvertForContext(const ContextConversion& in, SensorTiming* sensor,
+                                  unsigned newConfig);
+
 /// The inputs of the vertical-blank margin of one update, all of the current frame.
 struct MarginInputs {
   bool frameStartTiming = false;  ///< The sensor counts from the rising sync over the whole frame.

@@ -103,6 +103,10 @@ class ScheduleHost {
   virtual void PostFlash(int event) = 0;
   virtual uint8_t QuadraCaptureEnable() const = 0;
   virtual uint32_t WatchdogFrames() const = 0;
+  /// The filter's frame rate, 8.8 frames a second: set at the capture start, then by each
+  /// applied frame length.
+  virtual uint32_t FrameRateGet() const = 0;
+  virtual void FrameRateSet(uint32_t rate) = 0;
   /// The context switch's buffer: the result copied into a slot, and the pending byte.
   virtual void ContextSlotStore(int slot, const void* result, size_t bytes) = 0;
   virtual void ContextPendingClear() = 0;
@@ -187,7 +191,6 @@ class ExposureSchedule {
 
   // State that Info and the command processor read.
   uint16_t lastHdrRatio = 0x100;
-  uint16_t frameRate = 0;  ///< 8.8 frames a second.
   uint16_t lastRequestCounter = 0;
   uint16_t lastRequestFlags = 0;
   uint8_t infraredBracket = 0;

@@ -142,10 +142,10 @@ void ExposureSchedule::FrameLengthApplied() {
   const uint32_t line = splitPDState != 0 ? host_.SplitPDLineLength() : host_.ConfigLineLength();
   const uint32_t rate = FrameRateOf(host_.TotalVGet(), line);
   // A longer frame needs a longer watchdog at once; a shorter one can wait for its own restart.
-  if (rate < frameRate && !host_.RawReplayActive()) {
+  if (rate < host_.FrameRateGet() && !host_.RawReplayActive()) {
     host_.RestartFrameWatchdog(host_.WatchdogFrames() * base::DivideOrZero(256000u, rate));
   }
-  frameRate = static_cast<uint16_t>(rate);
+  host_.FrameRateSet(rate);
 }
 
 int ExposureSchedule::ApplyRow(sUpdateUnit** row, bool risingSync, bool infrared) {
@@ -310,7 +310,8 @@ void ExposureSchedule::LogInfrared(const sAEMetaData& frame, bool risingSync) {
   const sAECaptureBlock& b = CaptureBlockOf(frame);
   if (host_.ExposureLogging()) {
     const SyncTimes t = host_.SyncTimesGet();
-    const double frameMs = frameRate != 0 ? 256000.0 / frameRate : 0.0;
+    const uint32_t rate = host_.FrameRateGet();
+    const double frameMs = rate != 0 ? 256000.0 / rate : 0.0;
     CLogger::Print("%s:%s @%f {R %f F %f}: req 0x%x, e/v %.3f/%.3f, ag 0x%x, strobe %u\n",
                    infraredBracket != 0 ? "IRBKT" : "IR", risingSync ? "Rsync" : "Fsync",
                    static_cast<double>(t.nowCode) / 6e6, static_cast<double>(t.risingUs) / 1e6,

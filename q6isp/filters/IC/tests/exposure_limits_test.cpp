@@ -162,6 +162,55 @@ TEST_F(LimitsTest, CompensationSplitsAnalogueFirst) {
   }
 }
 
+TEST_F(LimitsTest, AContextSwitchKeepsTheTotalInWholeFlickerPeriods) {
+  // 50 Hz mains at 349,714,284 Hz: a period of 3,497,142 clocks. The fake's shutter keeps whole
+  // lines, so the periods are taken from a line-exact clock.
+  struct Exact final : SensorTiming {
+    uint32_t CoarseIntegrationMargin() override { return 0; }
+    uint32_t ShutterValue(uint32_t e) override { return e; }
+    uint16_t AnalogGain(uint16_t gain) override { return gain; }
+    uint32_t SplitPDLineLength() override { return 0; }
+    uint32_t CurrentLineLength() override { return 0; }
+    uint32_t MinExposure(unsigned) override { return 0; }
+    uint32_t MaxExposure(unsigned) override { return 0; }
+  } exact;
+  ContextConversion in{.oldClock = 349'714'284,
+                       .newClock = 349'714'284,
+                       .newLineLength = 4616,
+                       .newFrameLength = 2000,
+                       .flicker = 50 << 16};
+  constexpr uint32_t kPeriod = 3'497'142;
+  struct Case {
+    uint32_t exposure;
+    uint32_t wantExposure;
+    uint16_t wantGain;
+  };
+  const Case cases[] = {
+      {6'644'571, kPeriod, 486},        // 1.9 periods: one, the gain makes up the rest
+      {6'976'799, 2 * kPeriod, 0x100},  // 1.995 periods: two within the tolerance
+      {3'000'000, 3'000'000, 0x100},    // below one period it stays
+  };
+  for (const Case& c : cases) {
+    in.exposure = c.exposure;
+    const ContextExposure out = ConvertForContext(in, &exact, 0);
+    EXPECT_EQ(out.exposure, c.wantExposure) << c.exposure;
+    EXPECT_EQ(out.analogGain, c.wantGain) << c.exposure;
+    EXPECT_EQ(out.frameLength, 2000u);
+  }
+  // On the way to quad full resolution the frame length follows the total, within 1-2 frames.
+  in.direction = ContextConversion::Direction::kToQuadFullRes;
+  in.exposure = 3'000'000;
+  in.flicker = 0;
+  EXPECT_EQ(ConvertForContext(in, &exact, 0).frameLength, 2000u);
+  in.exposure = 12'000'000;
+  EXPECT_EQ(ConvertForContext(in, &exact, 0).frameLength, 2600u);  // 12,000,000 / 4616
+  in.exposure = 30'000'000;
+  EXPECT_EQ(ConvertForContext(in, &exact, 0).frameLength, 4000u);
+  // A zero clock gives zeros, not a trap.
+  in.oldClock = 0;
+  EXPECT_EQ(ConvertForContext(in, &exact, 0).exposure, 0u);
+}
+
 TEST(VBlankMargin, CountsFromTheRightSyncAndNeverGoesNegative) {
   struct Case {
     bool frameStartTiming, fallingSeen, latchOverride, sifrSkipBelowOne;

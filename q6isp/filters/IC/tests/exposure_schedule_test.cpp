@@ -108,6 +108,8 @@ class Host final : public ScheduleHost {
   void PostFlash(int) override {}
   uint8_t QuadraCaptureEnable() const override { return 0; }
   uint32_t WatchdogFrames() const override { return 4; }
+  uint32_t FrameRateGet() const override { return rate; }
+  void FrameRateSet(uint32_t value) override { rate = value; }
   void ContextSlotStore(int, const void*, size_t) override {}
   void ContextPendingClear() override {}
   bool ReprocessPending() const override { return false; }
@@ -135,6 +137,7 @@ class Host final : public ScheduleHost {
   uint32_t exposureDelay = 1;
   uint32_t gainDelay = 0;
   uint32_t totalV = 1264;
+  uint32_t rate = 0;
   std::vector<std::string> writes;
   std::vector<uint32_t> watchdogMs;
 };
@@ -186,7 +189,7 @@ TEST_F(ScheduleTest, ManualExposureReachesTheSensorOneFrameBeforeItsFrame) {
   EXPECT_EQ(schedule.AEUpdateTrigger(false), 1);
   ASSERT_EQ(host.writes, std::vector<std::string>{"exposure+length 2271072 1264"});
   EXPECT_EQ(Frame().exposure, 1000u * kLine);  // the frame in work keeps its own
-  EXPECT_EQ(schedule.frameRate, 15'344);
+  EXPECT_EQ(host.rate, 15'344);
   EXPECT_EQ(schedule.AEUpdateTrigger(false), 1);
   EXPECT_EQ(host.writes.size(), 1u);
   const sAEMetaData frame = Frame();
@@ -251,24 +254,24 @@ TEST_F(ScheduleTest, AFailedWriteKeepsTheRowForTheNextEdge) {
 }
 
 TEST_F(ScheduleTest, OnlyALongerFrameRestartsTheWatchdog) {
-  schedule.frameRate = 15'344;
+  host.rate = 15'344;
   sAEMetaDataExt longer = Result(flags::kFrameLength, 0, 2528);
   ASSERT_EQ(schedule.AeControl(&longer), 1);
   while (schedule.AEUpdateTrigger(false) == 1) {
   }
   // 349,714,284 × 256 / (4616 × 2528) = 7,672; 4 × (256,000 / 7,672) ms.
-  EXPECT_EQ(schedule.frameRate, 7'672);
+  EXPECT_EQ(host.rate, 7'672);
   EXPECT_EQ(host.watchdogMs, std::vector<uint32_t>{4 * 33});
   sAEMetaDataExt shorter = Result(flags::kFrameLength, 0, 1264);
   ASSERT_EQ(schedule.AeControl(&shorter), 1);
   while (schedule.AEUpdateTrigger(false) == 1) {
   }
-  EXPECT_EQ(schedule.frameRate, 15'344);
+  EXPECT_EQ(host.rate, 15'344);
   EXPECT_EQ(host.watchdogMs.size(), 1u);
 }
 
 TEST_F(ScheduleTest, AZeroFrameRateGivesNoWatchdogPeriod) {
-  schedule.frameRate = 15'344;
+  host.rate = 15'344;
   host.totalV = 0;
   sUpdateUnit* row[kUpdateUnitKinds];
   ASSERT_TRUE(main.UpdateFetchFromPool(row, false));
@@ -277,7 +280,7 @@ TEST_F(ScheduleTest, AZeroFrameRateGivesNoWatchdogPeriod) {
   main.UpdatePut(row);
   // The sensor reports a frame length of 0: the rate is 0 and the watchdog gets 0 ms.
   ASSERT_EQ(schedule.AEUpdateTrigger(false), 1);
-  EXPECT_EQ(schedule.frameRate, 0);
+  EXPECT_EQ(host.rate, 0);
   EXPECT_EQ(host.watchdogMs, std::vector<uint32_t>{0});
 }
 
