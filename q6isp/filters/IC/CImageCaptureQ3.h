@@ -533,17 +533,11 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // The manual commands' scratch results and the HDR-ratio property's request.
   q6isp::sAEMetaDataExt aeManual_{};
   q6isp::sAEMetaDataIR aeManualExtended_{};
-  q6isp::sAEMetaDataExt hdrRatioRequest_{};
-  /// What Info prints of the frame path.
-  struct sInfoFrameWords {
-    uint32_t droppedFrames;
-    uint32_t lscFrame;     ///< The lens-shading frame word.
-    uint32_t lscRetained;  ///< The retained-twice mark.
-    uint32_t ltmFrame;     ///< The pin-5 frame word.
-    const void* heldSecondAwb;
-  };
+  q6isp::sAEMetaDataExt hdrPropertyRequest_{};  ///< Property 0x504.
   uint32_t busSelection_ = 0;  ///< Property 0x599.
   uint32_t boundPools_ = 0;    ///< Buffer pools bound to the filter's ports.
+  /// The presence scanner's window value that SpecialFn 0x20180118 sets for the projector.
+  uint32_t brevantWindowValue_ = 0;
   /// A replay from a store that property 0x53E requests.
   struct sStoreReplay {
     const char* path;
@@ -589,6 +583,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // The black level's steps (ic_black_level_step.cpp).
   int32_t TuningBlackAdjustment(const q6isp::sMetaData& record) const;
   int32_t BlackLevelSample(q6isp::sMetaData& record);
+  static q6isp::sMetaData* RecordOf(const CBuffer* metadata);
+  /// The current host-metadata buffer's raw black-level section, or null.
+  std::byte* BlackLevelSectionGet();
   /// The RVSYNC count: +1 each frame start.
   uint32_t RvsyncCountGet() const { return frameTimes_.frameStartCount; }
   // Info's groups (ic_debug_output.cpp).
@@ -634,7 +631,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void HostMetaBufferPrepare(CBuffer* buffer);
   /// The per-frame fill; a null buffer only clears the record's flash duration.
   void UpdateHostMetaData(CBuffer* hostMetadata);
-  void ComputeCameraCalData();
   const q6isp::HostMetaDataLayout& HostMetaLayoutGet() const { return hostMetaLayout_; }
   /// Property 0x502: one section on or off; the directory is laid out again.
   bool HostMetaSectionEnable(unsigned section, bool on);
@@ -642,7 +638,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // capture_frame_done.cpp).
   static void FakeMipiErrCallBack(unsigned long unused, void* filter);
   int MiscBufferRequest();
-  void BuffersRelease();
   void UpdateAFDelayedList();
   void UpdateMetaData(q6isp::capture::sTimeSensitiveUpdate* update);
   void ProcessAtSOF();

@@ -59,13 +59,13 @@ uint64_t CImageCaptureQ3::SpecialFn(uint64_t function, uint64_t a, uint64_t b, u
       return 0;
     case kSplitPD: {
       // Split phase detection switches at the next frame (the frame path carries it out).
-      std::atomic_ref<uint8_t> state(schedule_.splitPDState);
+      std::atomic_ref<uint32_t> state(frame_.splitPDState);
       if (a == 0) {
-        uint8_t current = state.load();
+        uint32_t current = state.load();
         while (current != 0 && !state.compare_exchange_weak(current, 1)) {
         }
       } else {
-        uint8_t current = state.load();
+        uint32_t current = state.load();
         while (!state.compare_exchange_weak(current, current == 2 ? 1 : 3)) {
         }
       }
@@ -100,11 +100,12 @@ void CImageCaptureQ3::StreamPauseMessagePost(uint32_t word) {
 uint64_t CImageCaptureQ3::SpecialFlags(uint64_t a, uint64_t b, uint64_t c) {
   switch (a) {
     case special::kStreamPauseCounters: {
-      const auto& pauses = StreamPauseCountersGet();
+      const auto& pauses = pause_.durations;
       return uint64_t{pauses[0]} << 32 | uint64_t{pauses[1]} << 16 | pauses[2];
     }
     case special::kSimulatedMipiError:
-      SetBits(ErrorFlagsRef(), kMipiErrorFlag);
+      std::atomic_ref<uint16_t>(frame_.errorFlags)
+          .fetch_or(static_cast<uint16_t>(kMipiErrorFlag), std::memory_order_relaxed);
       os::Signal(SemaphoreGet(eICSemaphore::kMipiError));
       return 0;
     case special::kBrevantWindowValue:
@@ -130,7 +131,7 @@ void CImageCaptureQ3::SpecialBrevantWindow(uint64_t a, uint64_t b, uint64_t c) {
   }
   if (a == special::kBrevantWindowValue) {
     SetBits(debug, kDebugBrevantValue);
-    projector.SetBrevantWindowValue(static_cast<uint32_t>(c));
+    brevantWindowValue_ = static_cast<uint32_t>(c);
   } else if (c != 0 && CMotionCaptureAOP::instance != nullptr) {
     (void)CMotionCaptureAOP::instance->SendHalvexSignalToBrevant(1, 1, static_cast<uint32_t>(c));
   }
