@@ -500,6 +500,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::CDynamicBlackLevel& BlackLevelGet() { return blackLevel_; }
   /// The flash sequence's completion gives code 166's held acknowledgement.
   void CapturePrepareAcknowledge();
+  /// The task's wait list, the one Run hands to the task, and its length (30).
+  const os::Semaphore* SemaphoreListGet(unsigned int* count) const;
   /// The strobe is a projector (kinds 4 and 5).
   bool ProjectorAttached() const;
   /// The sensor as a time-of-flight sensor, or null.
@@ -529,16 +531,11 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // The manual commands' scratch results (the HDR-ratio request is in the shared section).
   q6isp::sAEMetaDataExt aeManual_{};
   q6isp::sAEMetaDataIR aeManualExtended_{};
-  /// What Info prints of the frame path.
-  struct sInfoFrameWords {
-    uint32_t droppedFrames;
-    uint32_t lscFrame;     ///< The lens-shading frame word.
-    uint32_t lscRetained;  ///< The retained-twice mark.
-    uint32_t ltmFrame;     ///< The pin-5 frame word.
-    const void* heldSecondAwb;
-  };
+  q6isp::sAEMetaDataExt hdrPropertyRequest_{};  ///< Property 0x504.
   uint32_t busSelection_ = 0;  ///< Property 0x599.
   uint32_t boundPools_ = 0;    ///< Buffer pools bound to the filter's ports.
+  /// The presence scanner's window value that SpecialFn 0x20180118 sets for the projector.
+  uint32_t brevantWindowValue_ = 0;
   /// A replay from a store that property 0x53E requests.
   struct sStoreReplay {
     const char* path;
@@ -553,6 +550,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint64_t SpecialFlags(uint64_t a, uint64_t b, uint64_t c);
   void SpecialBrevantWindow(uint64_t a, uint64_t b, uint64_t c);
   void SpecialProjectorDebug(uint64_t a, uint64_t b);
+  /// The exposure filter's stream pause (0x30000001) or resume (0x30000000) on pin 0.
+  void StreamPauseMessagePost(uint32_t word);
   // The manual exposure commands' steps (ic_exposure_handlers.cpp).
   std::optional<q6isp::sAEMetaData> FrameExposureGet();
   const sCImageSensorConfig* SensorCurrentConfig() const;
@@ -577,9 +576,14 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void ApplyScalerCrop(q6isp::sMetaData& m);
   void ApplyBackEndWindows(q6isp::sMetaData& m);
   void ApplySplitPDCrop(q6isp::sMetaData& m);
+  /// The sensor interface's binning of a window, as the capture start sets it.
+  void BinningApply(uint32_t width, uint32_t height);
   // The black level's steps (ic_black_level_step.cpp).
   int32_t TuningBlackAdjustment(const q6isp::sMetaData& record) const;
   int32_t BlackLevelSample(q6isp::sMetaData& record);
+  static q6isp::sMetaData* RecordOf(const CBuffer* metadata);
+  /// The current host-metadata buffer's raw black-level section, or null.
+  std::byte* BlackLevelSectionGet();
   /// The RVSYNC count: +1 each frame start.
   uint32_t RvsyncCountGet() const { return frameTimes_.frameStartCount; }
   // Info's groups (ic_debug_output.cpp).
@@ -625,7 +629,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void HostMetaBufferPrepare(CBuffer* buffer);
   /// The per-frame fill; a null buffer only clears the record's flash duration.
   void UpdateHostMetaData(CBuffer* hostMetadata);
-  void ComputeCameraCalData();
   const q6isp::HostMetaDataLayout& HostMetaLayoutGet() const { return hostMetaLayout_; }
   /// Property 0x502: one section on or off; the directory is laid out again.
   bool HostMetaSectionEnable(unsigned section, bool on);
@@ -633,7 +636,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // capture_frame_done.cpp).
   static void FakeMipiErrCallBack(unsigned long unused, void* filter);
   int MiscBufferRequest();
-  void BuffersRelease();
   void UpdateAFDelayedList();
   void UpdateMetaData(q6isp::capture::sTimeSensitiveUpdate* update);
   void ProcessAtSOF();
