@@ -21,6 +21,7 @@
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/filters/IC/CImageCaptureQ3Sched.h"
+#include "q6isp/filters/IC/group_sync.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/command_queue.h"
 #include "vrn/core/CFSM.h"
@@ -685,6 +686,14 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // ---- end of ic-proj ----
 
   // ---- ic-wrap: the wrapped filter's streaming and exposure hooks ----
+  /// The group roles, sync tag and focus frame skipping that a camera-group wrapper sets.
+  q6isp::ic::sGroupSyncFields& GroupSyncGet() { return groupSync_; }
+  const q6isp::ic::sGroupSyncFields& GroupSyncGet() const { return groupSync_; }
+
+ protected:
+  q6isp::ic::sGroupSyncFields groupSync_{};
+
+ public:
   // ---- end of ic-wrap ----
 
  protected:

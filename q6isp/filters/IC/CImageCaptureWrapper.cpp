@@ -386,9 +386,7 @@ void CImageCaptureWrapper<Face>::SessionStatusAppend(sCIspCmdMultiCamSessionStat
   }
 }
 
-template <typename Face>
-void CImageCaptureWrapper<Face>::CameraInterfaceSelect(CWrappedCamera& camera,
-                                                       const cameraInterface& interfaces) {
+void CameraInterfaceSelect(CWrappedCamera& camera, const cameraInterface& interfaces) {
   (void)camera.AttachDevice(static_cast<eDeviceType>(kAttachBus), interfaces.busController);
   (void)camera.AttachDevice(static_cast<eDeviceType>(kAttachSensorInterface),
                             interfaces.sensorInterface);

@@ -99,6 +99,9 @@ class CWrappedCamera {
   virtual int AttachDevice(eDeviceType kind, CDeviceDriver* driver) = 0;
 };
 
+/// Attaches the record's drivers to the camera filter in the fixed kind order.
+void CameraInterfaceSelect(CWrappedCamera& camera, const cameraInterface& interfaces);
+
 /// What a camera filter calls of its wrapper: its commands and bindings go to the wrapper's task,
 /// and the command in process there is the wrapper's.
 class CWrapperLink {
@@ -106,6 +109,8 @@ class CWrapperLink {
   virtual int GroupCmd(sCIOObjectCmd* command, os::Timeout timeout) = 0;
   virtual vrn::CmdToken GroupCmdDeferringRequest() = 0;
   virtual void GroupCmdAcknowledge() = 0;
+  /// Acknowledges the deferred command that `token` names.
+  virtual void GroupCmdAcknowledge(vrn::CmdToken token) = 0;
   virtual int GroupBindInput(size_t camera, size_t port, size_t pin, CPipe* pipe) = 0;
   virtual int GroupBindBufferPool(size_t camera, size_t port, size_t pin, CBufferPool* pool) = 0;
   virtual int GroupBindOutput(size_t camera, size_t port, size_t pin, CPipe* pipe) = 0;
@@ -154,6 +159,7 @@ class CImageCaptureWrapper : public Face, public CWrapperLink {
   }
   vrn::CmdToken GroupCmdDeferringRequest() override { return this->CmdDeferringRequest(); }
   void GroupCmdAcknowledge() override { this->CmdAcknowledge(); }
+  void GroupCmdAcknowledge(vrn::CmdToken token) override { this->CmdAcknowledge(token); }
   int GroupBindInput(size_t camera, size_t port, size_t pin, CPipe* pipe) override {
     return BindInput(camera, port, pin, pipe);
   }
@@ -173,8 +179,6 @@ class CImageCaptureWrapper : public Face, public CWrapperLink {
 
   /// Applies every pending zoom in camera order, for the synchronised frame.
   void ApplySynchronizedZoom();
-  /// Attaches the record's drivers to the camera filter in the fixed kind order.
-  static void CameraInterfaceSelect(CWrappedCamera& camera, const cameraInterface& interfaces);
 
  protected:
   /// Creates the camera filters and fills the camera table.

@@ -13,9 +13,9 @@ namespace classic_test::board {
 
 /// The value that the debug tool passes as `b` with the capture filter's SpecialFn functions
 /// 0x20180118 and 0x20171013, to confirm that it means them.
-inline constexpr uint64_t kSpecialFnConfirmation = 0x5EC0'1D18;
+inline constexpr uint64_t kSpecialFnConfirmation = 0x4252'5657;
 /// The word that the face-depth projector driver's SpecialFn function 1 expects (property 0x10D).
-inline constexpr uint32_t kProjectorGuardWord = 0x6A7D'0C42;
+inline constexpr uint32_t kProjectorGuardWord = 0x5052'4A31;
 
 /// The projector module's description, words 0-16 as GetProjectorSpec fills them.
 namespace projector_spec {

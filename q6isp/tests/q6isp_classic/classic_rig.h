@@ -15,6 +15,7 @@
 
 #include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/controller/channel_info.h"
+#include "q6isp/tests/q6isp_classic/classic_board.h"
 #include "q6isp/tests/q6isp_classic/classic_steps.h"
 #include "q6isp/tests/q6isp_classic/q6isp_classic.h"
 #include "q6isp/tests/support/camera_image_scenario.h"
@@ -26,6 +27,7 @@
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/camera/sensor_placement.h"
 #include "rig/hosts/vrn/buffer_lender.h"
+#include "vrn/wire/debug.h"
 
 namespace classic_test {
 
@@ -78,6 +80,15 @@ class ClassicScenario : public test_support::CameraImageScenario {
   /// no first-frame rate.
   rig::CameraClient::ChannelAnswer StopExposure(uint32_t ch) {
     return Command(q6isp::wire::CISP_CMD_CH_AE_STOP, rig::CameraClient::ChannelWord(ch));
+  }
+
+  /// Calls SpecialFn(function, a, b, c) of the object named `name` over the debug agent, as the
+  /// debug tool does (board::kSpecialFnConfirmation is what it passes to confirm).
+  void SpecialFn(std::string_view name, uint64_t function, uint64_t a, uint64_t b, uint64_t c) {
+    const auto object = debug.Find(name);
+    ASSERT_TRUE(object.has_value()) << name;
+    debug.Call(vrn::wire::DebugCommand::kSpecialFn,
+               vrn::wire::DebugSpecialFn{object->handle, {function, a, b, c}});
   }
 
   // The host's buffers.

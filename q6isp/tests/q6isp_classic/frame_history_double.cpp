@@ -6,6 +6,7 @@
 #include "hal/cpu.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/link/CBufferPoolDynamicManager.h"
+#include "vrn/os/os.h"
 
 namespace classic_test {
 namespace {
@@ -78,6 +79,21 @@ void FrameHistoryDouble::TakeFrame(size_t ch, std::span<CBuffer*> buffers,
   kept.recordBytes = static_cast<uint32_t>(extra.size());
   kept.handedToHost = HandToHost(ch, buffers, extra);
   taken_[ch].store(n + 1, std::memory_order_release);
+  HandShakeWith(ch, kept.record.semaphoreA);
+}
+
+void FrameHistoryDouble::HandShakeWith(size_t ch, uint64_t semaphoreA) {
+  switch (handShake_.load(std::memory_order_relaxed)) {
+    case HandShake::kNone:
+      return;
+    case HandShake::kAtOnce:
+      if (semaphoreA != 0) os::Signal(static_cast<os::Semaphore>(semaphoreA));
+      return;
+    case HandShake::kAtNextFrame:
+      if (lateSemaphore_[ch] != 0) os::Signal(static_cast<os::Semaphore>(lateSemaphore_[ch]));
+      lateSemaphore_[ch] = semaphoreA;
+      return;
+  }
 }
 
 int FrameHistoryDouble::HandToHost(size_t ch, std::span<CBuffer*> buffers,

@@ -4,7 +4,9 @@
 // capture filter's frame message) is noted with the frame hand-shake record that came with it; its
 // raw buffer (slot 0) and host-metadata buffer (slot 2) are handed to the host on "BUF_T2H" (pin
 // 8 x channel, the hand-shake record as the message) and every reference it brought is released.
-// The double signals none of the record's semaphores: the frame history leaves them alone.
+// The double signals none of the record's semaphores, as the frame history does; for the
+// receivers that do, a scenario can have it signal semaphore A at once or late (when the
+// channel's next frame message arrives).
 #pragma once
 
 #include <array>
@@ -41,11 +43,15 @@ class FrameHistoryDouble final : public CChronelQ5 {
   };
   static constexpr size_t kKeptMessages = 64;
 
+  /// Whether and when the double signals semaphore A of a frame's record.
+  enum class HandShake : uint32_t { kNone, kAtOnce, kAtNextFrame };
+
   /// `host`: where the frames go; null keeps them from the host (they are only released).
   FrameHistoryDouble(const char* name, CObject* parent, int priority,
                      CBufferPoolDynamicManager* host);
   ~FrameHistoryDouble() override;
 
+  void SetHandShake(HandShake mode) { handShake_.store(mode, std::memory_order_relaxed); }
   /// Frame messages of channel `ch` since the boot.
   uint32_t FrameMessages(size_t ch) const;
   /// Frame message `n` (from 0) of channel `ch`; null when it is not among the last kKeptMessages.
@@ -79,10 +85,14 @@ class FrameHistoryDouble final : public CChronelQ5 {
   void TakeFrame(size_t ch, std::span<CBuffer*> buffers, std::span<const std::byte> extra);
   int HandToHost(size_t ch, std::span<CBuffer*> buffers, std::span<const std::byte> extra);
   void Note(size_t ch, graph_test::doubles::Op op, uint64_t a = 0, uint64_t b = 0) const;
+  void HandShakeWith(size_t ch, uint64_t semaphoreA);
 
   CBufferPoolDynamicManager* const host_;
   std::array<std::array<FrameMessage, kKeptMessages>, kChannels> messages_{};
   std::array<std::atomic<uint32_t>, kChannels> taken_{};
+  std::atomic<HandShake> handShake_{HandShake::kNone};
+  /// Semaphore A of each channel's last frame, while it waits to be signalled late.
+  std::array<uint64_t, kChannels> lateSemaphore_{};
   uint16_t nextSession_ = 0;
 };
 

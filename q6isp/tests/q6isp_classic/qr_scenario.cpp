@@ -1,9 +1,11 @@
 // The classic test image on board 174: it boots with the front group under the real channel
-// controller, and the trace unit and the kept system
+// controller; the projector driver's double takes its guarded call with the board file's word
+// alone; and the trace unit and the kept system
 // register take the trace trigger's writes on both cores.
 #include <gtest/gtest.h>
 
 #include "q6isp/tests/q6isp_classic/classic_rig.h"
+#include "q6isp/tests/q6isp_classic/strobe_double.h"
 
 namespace classic_test {
 namespace {
@@ -28,6 +30,19 @@ TEST_F(ClassicRig, TheTraceTriggerLandsInTheTraceUnitAndTheKeptRegister) {
   EXPECT_EQ(TraceUnitWord(trace::kTriggerA), trace::kTriggerValue);
   EXPECT_EQ(TraceUnitWord(trace::kTriggerB), trace::kTriggerValue);
   EXPECT_EQ(KeptRegister(trace::kTraceControl), trace::kTraceStart);
+}
+
+TEST_F(ClassicRig, TheProjectorDoubleTakesItsGuardedCallOnlyWithTheBoardsGuardWord) {
+  Boot();
+  ASSERT_EQ(Step("qrsbmake"), 0u);
+  SpecialFn("ProjectorDouble", 1, board::kProjectorGuardWord, 0, 1000);
+  SpecialFn("ProjectorDouble", 1, board::kProjectorGuardWord ^ 1, 0, 1000);
+  SpecialFn("ProjectorDouble", 1, board::kProjectorGuardWord, 0, 999);
+  using Count = StrobeDouble::Count;
+  EXPECT_EQ(Step("qrsbcnt", static_cast<uint64_t>(Count::kGuardedCalls)), 1u);
+  EXPECT_EQ(Step("qrsbcnt", static_cast<uint64_t>(Count::kRefusedCalls)), 2u);
+  EXPECT_EQ(Step("qrsbfire"), 0u) << "not powered up, no mode";
+  EXPECT_EQ(Step("qrsbcall", 0, static_cast<uint64_t>(StrobeCallField::kForm)), kNothingYet);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 //   qrfhcnt (ch)              frame messages that the frame history took from the channel.
 //   qrfhrec (ch, n, field)    a field (FrameMessageField) of frame message n; kNothingYet for a
 //                             message that is not (or no longer) kept.
+//   qrfhsig (mode)            when the frame history signals semaphore A of a frame's record
+//                             (FrameHistoryDouble::HandShake); 0, kNothingYet before the graph.
 //   qrafe   (ch, which)       the AFE processing double's counts (AFECount); kNothingYet without
 //                             one on the channel.
 //   qrtrace ()                the trace trigger's writes: the unlock key, both trigger words and
@@ -14,12 +16,17 @@
 //                             kNothingYet for a call that is not (or no longer) kept.
 //   qrsblim (limit)           the pulse limit that it reports from now on; 0.
 //   qrsbfire ()               whether it fires now (1) or not (0).
+//   qrsbatt (ch)              attaches the double to front channel ch's classic capture filter as
+//                             its strobe, in place of what discovery found; 0, or kBadArgument
+//                             without a double, without classic filters or for another channel.
 #include <cstdint>
 #include <cstring>
 
 #include "hal/cpu.h"
 #include "hal/registers.h"
 #include "hal/system_registers.h"
+#include "q6isp/common/imageflow/Q8/creation_table.h"
+#include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/q6isp_classic/afe_processing_double.h"
 #include "q6isp/tests/q6isp_classic/classic_steps.h"
@@ -76,6 +83,15 @@ uint64_t FrameMessageRecord(uint64_t ch, uint64_t n, uint64_t field) {
   const auto* message = history->FrameMessageGet(ch, static_cast<uint32_t>(n));
   if (message == nullptr) return kNothingYet;
   return FieldOf(*message, static_cast<classic_test::FrameMessageField>(field));
+}
+
+uint64_t FrameHandShake(uint64_t mode, uint64_t, uint64_t) {
+  using HandShake = classic_test::FrameHistoryDouble::HandShake;
+  classic_test::FrameHistoryDouble* history = classic_test::FrameHistory();
+  if (history == nullptr) return kNothingYet;
+  if (mode > static_cast<uint64_t>(HandShake::kAtNextFrame)) return kBadArgument;
+  history->SetHandShake(static_cast<HandShake>(mode));
+  return 0;
 }
 
 uint64_t AFEProcessingCount(uint64_t ch, uint64_t which, uint64_t) {
@@ -160,10 +176,28 @@ uint64_t StrobeFiring(uint64_t, uint64_t, uint64_t) {
   return strobe->firing() ? 1 : 0;
 }
 
+/// The classic capture filter of a front channel; null while the wrappers are doubles.
+CCaptureFilterFace* FrontFilter(uint64_t ch) {
+  if (ImageFlowProductCreators().dualFront == nullptr) return nullptr;
+  const char* name = ch == classic_test::kFrontRgbChannel  ? classic_test::kFrontRgbName
+                     : ch == classic_test::kFrontIrChannel ? classic_test::kFrontIrName
+                                                           : nullptr;
+  CObject* object = name != nullptr ? CObject::GetByName(name) : nullptr;
+  return object != nullptr ? static_cast<CImageCaptureQ3*>(object) : nullptr;
+}
+
+uint64_t StrobeAttach(uint64_t ch, uint64_t, uint64_t) {
+  StrobeDouble* strobe = classic_test::Strobe();
+  CCaptureFilterFace* filter = FrontFilter(ch);
+  if (strobe == nullptr || filter == nullptr) return kBadArgument;
+  return static_cast<uint32_t>(filter->AttachDevice(kDeviceStrobe, strobe));
+}
+
 constexpr DrvStep kRows[] = {
-    {"qrfhcnt", FrameMessageCount}, {"qrfhrec", FrameMessageRecord}, {"qrafe", AFEProcessingCount},
-    {"qrtrace", TraceTrigger},      {"qrsbmake", StrobeMake},        {"qrsbcnt", StrobeCount},
-    {"qrsbcall", StrobeCall},       {"qrsblim", StrobeLimit},        {"qrsbfire", StrobeFiring},
+    {"qrfhcnt", FrameMessageCount}, {"qrfhrec", FrameMessageRecord}, {"qrfhsig", FrameHandShake},
+    {"qrafe", AFEProcessingCount},  {"qrtrace", TraceTrigger},       {"qrsbmake", StrobeMake},
+    {"qrsbcnt", StrobeCount},       {"qrsbcall", StrobeCall},        {"qrsblim", StrobeLimit},
+    {"qrsbfire", StrobeFiring},     {"qrsbatt", StrobeAttach},
 };
 
 }  // namespace

@@ -93,6 +93,8 @@ class I2cRegisterChip : public I2cSlave {
   virtual void WriteRegister(uint32_t address, uint8_t value) { registers_[address] = value; }
   /// A FIFO's port answers its own address.
   virtual uint32_t RegisterAfter(uint32_t address) const;
+  /// The register that the next byte read answers from.
+  uint32_t selected() const { return selected_; }
 
  private:
   const unsigned address_bytes_;

@@ -3,12 +3,6 @@
 
 #include "base/arithmetic.h"
 #include "q6isp/bases/CImageSensor.h"
-#include "q6isp/common/misc/CSystemConfigurator.h"
-#include "q6isp/drivers/FE/CDMADrv.h"
-#include "q6isp/drivers/FE/Q8/CSensorInterfaceQ8.h"
-#include "q6isp/drivers/I2C/CSMBusController.h"
-#include "q6isp/drivers/MIPI/Q8/CMipiCsi2_Q8.h"
-#include "q6isp/drivers/POWER/CPowerSupply.h"
 #include "rtxc/rtxc.h"
 #include "vrn/core/CLogger.h"
 
@@ -18,10 +12,6 @@ namespace {
 constexpr char kLogSource[] = "./q6isp/filters/IC/Q8/CImageCaptureQ8DualFront";
 
 }  // namespace
-
-uint32_t WatchdogMs(uint32_t frameRate) {
-  return 3 * static_cast<uint32_t>(base::DivideOrZero(uint64_t{256000}, uint64_t{frameRate}));
-}
 
 CImageCaptureQ8DualFront::CImageCaptureQ8DualFront(const char* name, CObject* parent, int priority,
                                                    size_t firstChannel, size_t cameraCount,
@@ -62,59 +52,23 @@ int CImageCaptureQ8DualFront::Info() const {
 }
 
 void CImageCaptureQ8DualFront::InstallDevices() {
-  CSystemConfigurator* const configurator = CSystemConfigurator::instance;
-  VRN_ASSERT(configurator != nullptr);
   for (size_t camera = 0; camera < kDualCameras && camera < CameraCountGet(); ++camera) {
-    const size_t channel = FirstChannelGet() + camera;
-    const sChannelConnectivity* const link = configurator->ConnectivitiesGet(channel);
-    VRN_ASSERT(link != nullptr);
-    cameraInterface& interfaces = interfaces_[camera];
-    CDeviceDriver* bus = nullptr;
-    if (static_cast<uint32_t>(link->sensorBus) != 0xFFFFFFFF) {
-      bus = configurator->SMBInstanceGet(static_cast<uint32_t>(link->sensorBus));
-    }
-    interfaces.busController = bus != nullptr ? bus : configurator->DummyInstanceGet();
-    if (static_cast<uint32_t>(link->lpdpLinks[0]) < 0xFFFFFFFF) {
-      interfaces.lpdp = reinterpret_cast<CDeviceDriver*>(configurator->LPDPInstanceGet());
-    } else {
-      SelectMIPIInterface(camera, static_cast<uint32_t>(link->mipi));
-    }
-    SelectSifInterface(camera, static_cast<uint32_t>(link->sif));
-    auto* sif = static_cast<CSensorInterface*>(interfaces.sensorInterface);
-    interfaces.outputDma = sif != nullptr ? sif->OutputDMAGet() : nullptr;
-
-    CSyncCamera* const filter =
-        maker_(link->name, this, kCameraPriority, channel, static_cast<uint32_t>(link->sif));
-    CameraSet(camera, filter);
-    filter->SifIndexSet(static_cast<uint32_t>(link->sif));
-    CameraInterfaceSelect(*filter, interfaces);
-    if (CPowerSupply::instance != nullptr) (void)CPowerSupply::instance->WaitHWReady();
-    (void)filter->SensorDiscover();
+    CameraSet(camera, InstallSyncCamera(*this, *this, FirstChannelGet() + camera,
+                                        interfaces_[camera], maker_, kCameraPriority));
   }
 }
 
 void CImageCaptureQ8DualFront::SelectSifInterface(size_t camera, uint32_t index) {
   if (camera >= kDualCameras) return;
   delete interfaces_[camera].sensorInterface;
-  interfaces_[camera].sensorInterface = nullptr;
-  if (index > 4) return;
-  const uint64_t first = 0x2'2B80'C000 + 0x88 * uint64_t{index};
-  const uint64_t second = 0x2'2B90'C000 + 0x88 * uint64_t{index};
-  const size_t channel = FirstChannelGet() + camera;
-  const bool firstIsPrimary = channel == 0 || channel == 3;
-  interfaces_[camera].sensorInterface = new CSensorInterfaceQ8(
-      NameAppend("SensorCtrl"), this, hal::Window(hal::Address(firstIsPrimary ? first : second)),
-      hal::Window(hal::Address(firstIsPrimary ? second : first)));
+  interfaces_[camera].sensorInterface =
+      NewSyncSensorInterface(*this, FirstChannelGet() + camera, index);
 }
 
 void CImageCaptureQ8DualFront::SelectMIPIInterface(size_t camera, uint32_t index) {
   if (camera >= kDualCameras) return;
   delete interfaces_[camera].mipiReceiver;
-  interfaces_[camera].mipiReceiver = nullptr;
-  if (index != 0) return;
-  interfaces_[camera].mipiReceiver =
-      new CMipiCsi2_Q8(NameAppend("Mipi"), this, hal::Window(hal::Address(0x2'2BAF'4000)),
-                       hal::Window(hal::Address(0x2'2BAF'8000)), 22);
+  interfaces_[camera].mipiReceiver = NewSyncMipiReceiver(*this, index);
 }
 
 int CImageCaptureQ8DualFront::ChannelReset(size_t channel) {

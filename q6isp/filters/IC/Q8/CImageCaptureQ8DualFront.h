@@ -86,7 +86,6 @@ class CImageCaptureQ8DualFront final : public CImageCaptureWrapper<::CImageCaptu
   static int FSMSlaveSyncExit(void* record);
   static int FSMSlaveErrorHandling(void* record);
   void RolesSet();
-  void StrobeMatch();
   void SyncTagSet(uint32_t r);
   void MasterCounterStep();
   uint32_t MasterSlaveSynchronousUpdate(size_t cam);

@@ -14,6 +14,7 @@
 
 #include <array>
 
+#include "q6isp/drivers/NVMParser/distortion_calibration.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/IC/Q8/dual_sync.h"
 
@@ -24,8 +25,9 @@ namespace q6isp::ic {
 
 class CImageCaptureQ8DualPrime final : public CImageCaptureWrapper<::CImageCaptureQ8DualPrime> {
  public:
+  /// The camera filters have the priority kCameraPriority and are made by `maker`.
   CImageCaptureQ8DualPrime(const char* name, CObject* parent, int priority, size_t firstChannel,
-                           size_t cameraCount);
+                           size_t cameraCount, SyncCameraMaker maker);
   ~CImageCaptureQ8DualPrime() override;
 
   int Info() const override;
@@ -38,6 +40,7 @@ class CImageCaptureQ8DualPrime final : public CImageCaptureWrapper<::CImageCaptu
   virtual void SelectMIPIInterface(size_t camera, uint32_t index);
 
   static constexpr int kIdle = 0, kSynced = 4, kSlaveWaitFirst = 6;
+  static constexpr int kCameraPriority = 60;
   static const sCFSMElem MasterFSMDefinition[];
   static const sCFSMElem SlaveFSMDefinition[];
 
@@ -57,13 +60,20 @@ class CImageCaptureQ8DualPrime final : public CImageCaptureWrapper<::CImageCaptu
     return static_cast<CSyncCamera*>(CameraGet(camera));
   }
   bool HasSensor(size_t camera) const;
+  bool Streams(size_t camera) const;
   uint32_t LensOf(size_t camera) const;
+  void CalibrationLoad(size_t camera);
+  void AFDefaultsLoad();
 
   // Commands and properties.
   int PropertyWrite(size_t camera, uint32_t property, uint32_t value, int kind, size_t length,
                     size_t reply_capacity, void* arguments);
+  int PropertyRead(uint32_t property, void* arguments, int kind, size_t length,
+                   size_t reply_capacity);
   void SyncControl(uint32_t value);
   void ReevaluateStatsMaster();
+  /// The configurator's statistics-master mode is on with channel 0 as its master.
+  bool ConfiguratorCase() const;
 
   // The machines' actions.
   int FSMMasterHWSyncTrigger();
@@ -76,9 +86,21 @@ class CImageCaptureQ8DualPrime final : public CImageCaptureWrapper<::CImageCaptu
   static int FSMSlaveSyncingRising(void* record);
   static int FSMSlaveFirstSyncingRising(void* record);
   static int FSMSlaveSyncExit(void* record);
+  void StatsRolesSet();
+  size_t AEMasterSet();
+  uint32_t MasterSlaveSynchronousUpdate(size_t cam);
+  void StoredUpdateEnqueue(size_t cam);
   void SyncExit(size_t camera);
   void Post(fsm::Machine* machine, int event);
+  bool Idle(const fsm::Machine* machine) const;
 
+  // Routing.
+  void FrameEvents(os::Semaphore signal);
+  bool AEResultTake(size_t camera, std::span<CBuffer*> buffers);
+  void PrincipalPointTake(std::span<const std::byte> extra);
+  static const char* NameOf(CSyncCamera& filter);
+
+  const SyncCameraMaker maker_;
   std::array<cameraInterface, kDualCameras> interfaces_{};
   uint32_t masterCamera_ = 0;
   uint32_t statsMaster_ = 0;
@@ -92,6 +114,9 @@ class CImageCaptureQ8DualPrime final : public CImageCaptureWrapper<::CImageCaptu
   std::array<sSyncCameraRecord, kDualCameras> records_{};
   std::array<sAEMetaDataExt, kDualCameras> scratch_{};
   CDistDrv* distortion_ = nullptr;
+  // Scratch records of the distortion calibration and queries.
+  sDistortionCalData calibration_{};
+  sExtBaseCalData extrinsic_{};
   struct PrincipalPoint {
     double x;
     double y;
@@ -103,6 +128,7 @@ class CImageCaptureQ8DualPrime final : public CImageCaptureWrapper<::CImageCaptu
   float afElapsed_ = 0.0F;  ///< s.
   uint64_t afStart_ = 0;
   CAMSAFWrapper* afEstimator_ = nullptr;  ///< "AMSAFDrv".
+  bool slaveDoneHeld_ = false;  ///< The slave's frame done waits for the master's frame end.
 };
 
 }  // namespace q6isp::ic

@@ -30,6 +30,7 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   int Cmd(sCIOObjectCmd* command, os::Timeout timeout) override;
   vrn::CmdToken CmdDeferringRequest() override;
   void CmdAcknowledge() override;
+  void CommandRecordAcknowledge(const void* argumentCopy) override;
   int Start() override;
   int Stop() override;
   int BindInput(size_t channel, size_t port, size_t pin, CPipe* pipe) override;
@@ -44,10 +45,12 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
                             unsigned int* projectorExposure, sUpdateUnit* settingsUnit) override;
   int InstallDevices() override;
   /// Exposure (ticks and µs), frame length, the four gains and three further words.
-  void UpdaetAEParameters(q6isp::sAEMetaData* destination, const q6isp::sAEMetaData* source);
+  void UpdaetAEParameters(q6isp::sAEMetaData* destination,
+                          const q6isp::sAEMetaData* source) override;
 
   // What the wrapper calls of this camera.
   CICBase* CaptureChannelGet() override { return this; }
+  using CImageCaptureQ8::SignalListGet;
   std::span<const os::Semaphore> SignalListGet() const override;
   int CameraCmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments) override;
   void CameraBufferProcessor(size_t pin, std::span<CBuffer*> buffers,
@@ -71,7 +74,7 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   int SensorDiscover() override;
   void SifIndexSet(uint32_t index) override;
   int CameraChannelReset() override;
-  q6isp::ic::sGroupSyncFields& SyncFieldsGet() override { return sync_; }
+  q6isp::ic::sGroupSyncFields& SyncFieldsGet() override { return groupSync_; }
   q6isp::sAEMetaData& StoredAEGet() override { return storedAE_; }
   uint16_t StreamingFrameRateGet() const override;
   uint32_t ConfigIndexGet() const override;
@@ -83,18 +86,14 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   int StartStreamingSlaveVUpdate(uint32_t frameRate) override;
   int AEUpdateSplitAndEnque(q6isp::sAEMetaData* record, bool force) override;
   int AEUpdateRepeatingIRVsize(q6isp::sAEMetaData* record) override;
-  void IRByteCopyFrom(q6isp::ic::CSyncCamera& other) override;
-  bool IRRepeatFrameGet() override;
   void StoredIRModeSet(uint16_t mode) override;
-  void FrameLengthWordCopy() override;
   void MetaSyncTagStamp() override;
   void OutOfSyncErrorRecoverStart() override;
   void SignalFlashAFDone(uint32_t value) override;
   int AeControlRequest(CBuffer* request) override;
-  void OpticalCentreSet(float x, float y) override;
-  uint32_t StrobeFrameIndexGet() const override;
-  void StrobeFlagsSet(int first, int second) override;
-  void StrobeByteCopyFrom(q6isp::ic::CSyncCamera& other, bool secondFlag) override;
+  uint32_t StoredSifrSkipGet() override { return storedAE_.sifrSkip; }
+  void StoredSifrSkipSet(uint32_t skip) override;
+  void ConfiguredSensorSizeGet(uint16_t* width, uint16_t* height) const override;
 
  private:
   /// The camera's index inside the wrapper.
@@ -105,6 +104,5 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   uint64_t hostChannel_;
   q6isp::ic::CWrapperLink* const wrapper_;
   q6isp::sAEMetaData storedAE_{};  ///< The latest update held while synchronised; flags 0: none.
-  q6isp::ic::sGroupSyncFields sync_{};
   uint16_t storedIRMode_ = 0;
 };

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/arithmetic.h"
 #include "q6isp/filters/IC/CImageCaptureWrapper.h"
+#include "q6isp/filters/IC/group_sync.h"
 #include "vrn/core/CFSM.h"
 
 class CBuffer;
@@ -76,20 +78,6 @@ inline constexpr int kSlaveExit = 20;
 inline constexpr int kHwSyncTrigger = 21;
 }  // namespace sync_event
 
-/// What a dual wrapper reads and sets of a camera filter while the pair is synchronised.
-struct sGroupSyncFields {
-  uint8_t statsMaster = 1;  ///< Leads statistics.
-  uint8_t aeMaster = 1;     ///< Leads auto-exposure.
-  uint8_t syncActive = 0;   ///< SyncCaptureActiveGet, as the last frame start recorded it.
-  uint32_t syncTag = 0;
-  uint16_t afSkipPeriod = 1;
-  uint16_t afSkipConfiguredPeriod = 0;
-  uint16_t afSkipPhase = 0;
-  uint16_t afSkipPreviousPhase = 0;
-  uint32_t syncFrameLength = 0;  ///< Lines.
-  sMultiCamSessionEntry session{};
-};
-
 /// A camera filter's four frame signals.
 struct sFrameSignals {
   os::Semaphore frameStart;
@@ -112,6 +100,8 @@ class CSyncCamera : public CWrappedCamera {
   virtual uint16_t StreamingFrameRateGet() const = 0;  ///< 8.8 frames a second.
   virtual uint32_t ConfigIndexGet() const = 0;
   virtual uint32_t SensorFrameLengthGet() = 0;  ///< Lines.
+  /// The sensor size of the configuration set last.
+  virtual void ConfiguredSensorSizeGet(uint16_t* width, uint16_t* height) const = 0;
   virtual int64_t FrameCountGet() const = 0;
   /// Non-zero during a counted capture.
   virtual uint64_t CountedCaptureFramesGet() const = 0;
@@ -122,28 +112,17 @@ class CSyncCamera : public CWrappedCamera {
   virtual int AEUpdateSplitAndEnque(sAEMetaData* record, bool force) = 0;
   /// The repeating-infrared path with the held record.
   virtual int AEUpdateRepeatingIRVsize(sAEMetaData* record) = 0;
-  /// Takes the infrared byte of the other camera's working metadata.
-  virtual void IRByteCopyFrom(CSyncCamera& other) = 0;
-  /// Working metadata mode word 1 with an infrared record whose flag bit 1 is set.
-  virtual bool IRRepeatFrameGet() = 0;
+  /// The held record's SIFR skip value.
+  virtual uint32_t StoredSifrSkipGet() = 0;
+  virtual void StoredSifrSkipSet(uint32_t skip) = 0;
   /// The held record's infrared-mode word.
   virtual void StoredIRModeSet(uint16_t mode) = 0;
-  /// The working metadata's frame-length word into the word that follows it.
-  virtual void FrameLengthWordCopy() = 0;
-  /// The current frame's metadata buffer takes the sync tag, the first strobe flag and the
-  /// strobe word of the working metadata.
+  /// The current frame's record takes the sync tag.
   virtual void MetaSyncTagStamp() = 0;
   virtual void OutOfSyncErrorRecoverStart() = 0;
   virtual void SignalFlashAFDone(uint32_t value) = 0;
   /// The exposure filter's bracketing request, run by the classic exposure control.
   virtual int AeControlRequest(CBuffer* request) = 0;
-  /// The sensor's optical centre into the working metadata's three centre pairs.
-  virtual void OpticalCentreSet(float x, float y) = 0;
-  virtual uint32_t StrobeFrameIndexGet() const = 0;
-  /// The working metadata's two strobe flags; -1 leaves one as it is.
-  virtual void StrobeFlagsSet(int first, int second) = 0;
-  /// Takes the other camera's strobe byte, and its second strobe flag when asked.
-  virtual void StrobeByteCopyFrom(CSyncCamera& other, bool secondFlag) = 0;
 };
 
 /// Makes a dual wrapper's camera filter: (name, wrapper, priority, host channel, SIF index).
@@ -165,7 +144,23 @@ struct sSyncCameraRecord {
   CBuffer* heldAE = nullptr;  ///< An AE result held until the machine's exit.
 };
 
-/// 3 × (256,000 / rate) ms: the watchdog of three slave frames; 0 for a rate of 0.
-uint32_t WatchdogMs(uint32_t frameRate);
+/// 3 × (256,000 / rate) ms, the rate in 8.8 frames a second: the watchdog of three slave frames;
+/// 0 ms for a rate of 0.
+constexpr uint32_t WatchdogMs(uint32_t frameRate) {
+  return 3 * static_cast<uint32_t>(base::DivideOrZero(uint64_t{256000}, uint64_t{frameRate}));
+}
+
+/// The sensor interface `index` (0 to 4; none above) for a camera of host channel `channel`.
+CDeviceDriver* NewSyncSensorInterface(CObject& wrapper, size_t channel, uint32_t index);
+/// The MIPI receiver `index` (0 only; none otherwise).
+CDeviceDriver* NewSyncMipiReceiver(CObject& wrapper, uint32_t index);
+/// One camera of a dual wrapper, from its channel's connectivity record: its bus controller, its
+/// LPDP block or MIPI receiver, its sensor interface and output DMA, the camera filter with
+/// those attached, and the filter's sensor discovery.
+/// After property 0x508 replaced a camera's sensor interface: the filter takes the new index, the
+/// new interface and its output DMA, in place of the deleted ones it held.
+void SensorInterfaceReattach(CSyncCamera& filter, cameraInterface& interfaces, uint32_t index);
+CSyncCamera* InstallSyncCamera(CObject& wrapper, CWrapperLink& link, size_t channel,
+                               cameraInterface& interfaces, SyncCameraMaker maker, int priority);
 
 }  // namespace q6isp::ic

@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "q6isp/bases/CImageSensor.h"
-#include "q6isp/drivers/FE/CDMADrv.h"
-#include "q6isp/drivers/FE/CSensorInterface.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureQ8DualFront.h"
 #include "vrn/core/CLogger.h"
 
@@ -153,15 +151,9 @@ int CImageCaptureQ8DualFront::PropertyRead(size_t /*camera*/, uint32_t property,
 void CImageCaptureQ8DualFront::SifSelect(size_t camera, uint32_t index) {
   SelectSifInterface(camera, index);
   CSyncCamera* const filter = SyncCameraGet(camera);
-  if (filter == nullptr || camera >= kDualCameras) return;
-  filter->SifIndexSet(index);
-  // The filter held the interface just replaced: it takes the new one and its output DMA.
-  cameraInterface& interfaces = interfaces_[camera];
-  auto* sif = static_cast<CSensorInterface*>(interfaces.sensorInterface);
-  interfaces.outputDma = sif != nullptr ? sif->OutputDMAGet() : nullptr;
-  (void)filter->AttachDevice(static_cast<eDeviceType>(kAttachSensorInterface),
-                             interfaces.sensorInterface);
-  (void)filter->AttachDevice(static_cast<eDeviceType>(kAttachOutputDma), interfaces.outputDma);
+  if (filter != nullptr && camera < kDualCameras) {
+    SensorInterfaceReattach(*filter, interfaces_[camera], index);
+  }
 }
 
 void CImageCaptureQ8DualFront::SyncControl(uint32_t value) {

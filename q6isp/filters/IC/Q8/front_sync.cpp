@@ -141,14 +141,6 @@ int CImageCaptureQ8DualFront::FSMMasterSyncingRising() { return 0; }
 
 int CImageCaptureQ8DualFront::FSMMasterSyncProcessFrame() {
   RolesSet();
-  StrobeMatch();
-  CSyncCamera* const camera0 = SyncCameraGet(0);
-  if (camera0 != nullptr && camera0->SensorGet() != nullptr) {
-    short x = 0;
-    short y = 0;
-    camera0->SensorGet()->OpticalCenterGet(&x, &y);
-    camera0->OpticalCentreSet(static_cast<float>(x), static_cast<float>(y));
-  }
   const uint32_t r = MasterSlaveSynchronousUpdate(0);
   SyncTagSet(r);
   records_[1].syncCapture = records_[1].captureCounter != 0 ? 1 : 0;
@@ -173,22 +165,6 @@ void CImageCaptureQ8DualFront::RolesSet() {
     }
     // Camera 0 always leads auto-exposure.
     sync.aeMaster = camera == 0 ? 1 : 0;
-  }
-}
-
-void CImageCaptureQ8DualFront::StrobeMatch() {
-  CSyncCamera* const lead = SyncCameraGet(statsMaster_);
-  CSyncCamera* const camera0 = SyncCameraGet(0);
-  CSyncCamera* const camera1 = SyncCameraGet(1);
-  if (lead == nullptr || camera0 == nullptr || camera1 == nullptr) return;
-  if (lead->StrobeFrameIndexGet() == 1) {
-    camera0->StrobeFlagsSet(1, 1);
-    camera1->StrobeFlagsSet(1, 1);
-    camera1->StrobeByteCopyFrom(*lead, /*secondFlag=*/false);
-  } else {
-    camera0->StrobeFlagsSet(0, -1);
-    camera1->StrobeFlagsSet(0, -1);
-    camera1->StrobeByteCopyFrom(*camera0, /*secondFlag=*/true);
   }
 }
 
@@ -314,10 +290,7 @@ uint32_t CImageCaptureQ8DualFront::MasterSlaveSynchronousUpdate(size_t cam) {
   if (lead->StreamingGet() && follower->StreamingGet()) {
     if (syncState_ == 1 || syncState_ == 2) SlaveUpdate(cam, slave);
     const sGroupSyncFields& sync = follower->SyncFieldsGet();
-    if (records_[slave].captureCounter != 0 ||
-        (sync.afSkipPhase == 0 && !follower->IRRepeatFrameGet())) {
-      ++r;
-    }
+    if (records_[slave].captureCounter != 0 || sync.afSkipPhase == 0) ++r;
   }
   lead->StoredAEGet().status = 0;
   follower->StoredAEGet().status = 0;
@@ -346,7 +319,6 @@ void CImageCaptureQ8DualFront::SlaveStartup(size_t cam, size_t slave) {
   records_[slave].firstSync = 0;
   records_[slave].startup = 1;
   follower.SyncFieldsGet().syncFrameLength = lead.SensorFrameLengthGet();
-  if (CSyncCamera* const clock = SyncCameraGet(clockMaster_)) clock->FrameLengthWordCopy();
   WatchdogStart(rate);
 }
 
@@ -368,7 +340,6 @@ void CImageCaptureQ8DualFront::SlaveUpdate(size_t cam, size_t slave) {
   stored.status = flags;
   follower.StoredIRModeSet(request != nullptr ? kIRModeBracketing : kIRModeRepeat);
   (void)follower.AEUpdateRepeatingIRVsize(&stored);
-  follower.IRByteCopyFrom(lead);
   record.startup = 0;
   record.reevaluate = 0;
 }

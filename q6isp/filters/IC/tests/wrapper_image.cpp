@@ -351,7 +351,7 @@ void InterfacesAttachInTheirKindOrder() {
   Group group;
   group.Run(false);
   CameraDouble& camera = group.Camera(0);
-  Group::CameraInterfaceSelect(camera, q6isp::ic::cameraInterface{});
+  q6isp::ic::CameraInterfaceSelect(camera, q6isp::ic::cameraInterface{});
   const std::array<uint8_t, 7> kinds = {0, 2, 8, 1, 3, 4, 9};
   SELF_CHECK(camera.attached == 7);
   for (size_t k = 0; k < kinds.size(); ++k) SELF_CHECK(camera.attachOrder[k] == kinds[k]);

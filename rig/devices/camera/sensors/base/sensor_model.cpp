@@ -88,8 +88,11 @@ bool SensorModel::Write(uint8_t byte) {
 }
 
 uint8_t SensorModel::Read() {
-  const uint8_t value = I2cRegisterChip::Read();
-  return std::exchange(spoil_next_read_, false) ? static_cast<uint8_t>(~value) : value;
+  const uint32_t address = selected() & kAddressMask;
+  uint8_t value = I2cRegisterChip::Read();
+  if (std::exchange(spoil_next_read_, false)) value = static_cast<uint8_t>(~value);
+  reads_.push_back({.at = board_.now(), .address = address, .value = value});
+  return value;
 }
 
 uint8_t SensorModel::ReadRegister(uint32_t address) {

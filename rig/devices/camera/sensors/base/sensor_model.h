@@ -18,8 +18,8 @@
 // and a sample's colour is that of its place in the array, Bayer RGGB at the array origin. A frame
 // ends when its last output line is read, output height x line time after its start.
 //
-// Every byte written over the bus is logged. The plain face: a scenario stalls or unplugs the
-// chip, sets its temperature and scene, and spoils the next byte read or a byte received.
+// Every byte written or read over the bus is logged. The plain face: a scenario stalls or unplugs
+// the chip, sets its temperature and scene, and spoils the next byte read or a byte received.
 #pragma once
 
 #include <array>
@@ -57,6 +57,8 @@ struct RegisterWrite {
   uint32_t address;
   uint8_t value;
 };
+/// One byte read over the bus, as answered.
+using RegisterRead = RegisterWrite;
 
 /// How a frame is read out, from the timing registers at its start.
 struct FrameGeometry {
@@ -117,6 +119,8 @@ class SensorModel : public I2cRegisterChip {
   /// Every byte written over the bus, in order, AUX window included.
   const std::vector<RegisterWrite>& writes() const { return writes_; }
   void ClearWrites() { writes_.clear(); }
+  /// Every byte read over the bus, in order, AUX window included.
+  const std::vector<RegisterRead>& reads() const { return reads_; }
 
   // Power. Placement ties the chip to its rails; without, it is always powered.
 
@@ -237,6 +241,7 @@ class SensorModel : public I2cRegisterChip {
   bool held_ = false;
   std::vector<FrameRecord> frames_;
   std::vector<RegisterWrite> writes_;
+  std::vector<RegisterRead> reads_;
   Timer frame_start_;
   Timer latch_point_;
   Timer frame_end_;

@@ -57,6 +57,23 @@ TEST_F(SensorModelTest, AnswersItsIdentityOnlyWhileItsRailsAreOn) {
   EXPECT_EQ(master.Read(0x0000, 3), (std::vector<uint8_t>{0x03, 0x43, 0x00}));
 }
 
+TEST_F(SensorModelTest, EveryByteReadIsLoggedWithItsAddressAndTime) {
+  board.RunFor(5ms);
+  const Time asked = board.now();
+  ASSERT_EQ(master.Read(0x0000, 2), (std::vector<uint8_t>{0x03, 0x43}));
+  chip.SpoilNextRead();
+  ASSERT_EQ(master.Read(0x0008, 1), std::vector<uint8_t>{0xFD});
+  ASSERT_EQ(chip.reads().size(), 3u);
+  EXPECT_EQ(chip.reads()[0].address, 0x0000u);
+  EXPECT_EQ(chip.reads()[0].value, 0x03);
+  EXPECT_EQ(chip.reads()[1].address, 0x0001u);
+  EXPECT_EQ(chip.reads()[1].value, 0x43);
+  EXPECT_EQ(chip.reads()[2].address, 0x0008u);
+  EXPECT_EQ(chip.reads()[2].value, 0xFD) << "as answered";
+  EXPECT_GE(chip.reads()[0].at, asked);
+  EXPECT_TRUE(chip.writes().empty()) << "the register address is no write";
+}
+
 TEST_F(SensorModelTest, ASoftwareResetStopsStreamingAndRestoresThePresets) {
   Stream();
   board.RunFor(20ms);
