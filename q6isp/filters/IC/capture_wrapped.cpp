@@ -46,8 +46,7 @@ int CImageCaptureQ3::StartStreamingSlave(unsigned int frameLength, unsigned int 
       sensor_->ConfigGet(static_cast<unsigned long>(capture_.configIndex));
   const uint64_t clock = config != nullptr ? config->pixelClock : 0;
   const uint64_t lineLength = config != nullptr ? config->lineLength : 0;
-  const auto rate =
-      static_cast<uint32_t>(base::DivideOrZero(clock << 8, lineLength * frameLength));
+  const auto rate = static_cast<uint32_t>(base::DivideOrZero(clock << 8, lineLength * frameLength));
   capture_.frameRate = rate;
   capture_.lastStartFrameRate = rate;
   if (currentMeta_ != nullptr) {
@@ -63,8 +62,8 @@ int CImageCaptureQ3::StartStreamingSlave(unsigned int frameLength, unsigned int 
     q6isp::capture::CaptureExposureSet(*currentMeta_, block);
   }
   const int result = StartDeviceStreaming(frameLength, exposure, static_cast<uint16_t>(gain));
-  (void)CFSM::PostCallback(
-      fsm_, result == 0 ? ic_fsm::kStreamingStarted : ic_fsm::kStreamingStartFailed);
+  (void)CFSM::PostCallback(fsm_,
+                           result == 0 ? ic_fsm::kStreamingStarted : ic_fsm::kStreamingStartFailed);
   // A simulated sensor starts its own frames; a real one answers 0.
   (void)sensor_->StreamingStartSimulate();
   KS_restart_timer(frameDoneTimer_, WatchdogTicks(watchdogFrames_, rate), 0);

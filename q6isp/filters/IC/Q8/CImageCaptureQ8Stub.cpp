@@ -77,8 +77,8 @@ void CImageCaptureQ8Stub::CmdAcknowledge() { wrapper_->GroupCmdAcknowledge(); }
 void CImageCaptureQ8Stub::CommandRecordAcknowledge(const void* argumentCopy) {
   // The token of a deferred acknowledgement is the wrapper's: its port holds the command.
   vrn::CmdToken token;
-  std::memcpy(&token, static_cast<const std::byte*>(argumentCopy) +
-                          q6isp::capture::kCommandTokenOffset,
+  std::memcpy(&token,
+              static_cast<const std::byte*>(argumentCopy) + q6isp::capture::kCommandTokenOffset,
               sizeof(token));
   wrapper_->GroupCmdAcknowledge(token);
 }
@@ -107,8 +107,7 @@ int CImageCaptureQ8Stub::StartStreamingSlave(unsigned int frameLength, unsigned 
       sensor_->ConfigGet(static_cast<unsigned long>(capture_.configIndex));
   const uint64_t clock = config != nullptr ? config->pixelClock : 0;
   const uint64_t lineLength = config != nullptr ? config->lineLength : 0;
-  const auto rate =
-      static_cast<uint32_t>(base::DivideOrZero(clock << 8, lineLength * frameLength));
+  const auto rate = static_cast<uint32_t>(base::DivideOrZero(clock << 8, lineLength * frameLength));
   capture_.frameRate = rate;
   capture_.lastStartFrameRate = rate;
   currentMeta_->head.frameRate = static_cast<uint16_t>(rate);
@@ -234,10 +233,11 @@ int CImageCaptureQ8Stub::InstallDevices() {
     const uint64_t first = kSifDmaPrimary + kSifDmaStride * static_cast<uint64_t>(input);
     const uint64_t second = kSifDmaSecondary + kSifDmaStride * static_cast<uint64_t>(input);
     const bool firstIsPrimary = hostChannel_ == 0 || hostChannel_ == 3;
-    (void)AttachDevice(kDeviceSifDmaIn,
-                       new CDMADrvQ8Src("SIFDMAIn", this,
-                                        hal::Window(hal::Address(firstIsPrimary ? first : second)),
-                                        hal::Window(hal::Address(firstIsPrimary ? second : first))));
+    (void)AttachDevice(
+        kDeviceSifDmaIn,
+        new CDMADrvQ8Src("SIFDMAIn", this,
+                         hal::Window(hal::Address(firstIsPrimary ? first : second)),
+                         hal::Window(hal::Address(firstIsPrimary ? second : first))));
   }
   return CImageCaptureQ8::InstallDevices();
 }
@@ -349,7 +349,8 @@ void CImageCaptureQ8Stub::SignalFlashAFDone(uint32_t value) {
 }
 
 int CImageCaptureQ8Stub::AeControlRequest(CBuffer* request) {
-  const std::span<std::byte> data = request != nullptr ? request->DataGet(0) : std::span<std::byte>{};
+  const std::span<std::byte> data =
+      request != nullptr ? request->DataGet(0) : std::span<std::byte>{};
   if (data.empty()) return -1;
   return AeControl(data.size(), data.data(), true);
 }
