@@ -93,6 +93,12 @@ class CAutoFocusDevice : public CDeviceDriverPeripheral {
   }
   void OpticalOffsetSet(int32_t offset) { opticalOffset = offset; }
   [[nodiscard]] int32_t OpticalOffsetGet() const { return opticalOffset; }
+  /// The closed-loop actuator's open-loop settings that the capture filter's properties write.
+  struct ApsOpenLoopSettings {
+    float velocity[2] = {};  ///< The two velocity parameters.
+    uint8_t ringingControl = 0;
+    float positionDelta = 0.0f;  ///< Factor.
+  } apsOpenLoop;
   // The position system's switches: closed loop (APS) and gravity-compensated open loop.
   void ApsAvailableSet(bool on) { apsPresent = on ? 1 : 0; }
   void GcolAvailableSet(bool on) { gcolPresent = on ? 1 : 0; }

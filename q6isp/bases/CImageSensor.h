@@ -191,6 +191,10 @@ class CImageSensor : public CDeviceDriverPeripheral {
   void IdleTemperatureReadSet(bool allowed) { idleTemperatureAllowed = allowed ? 1 : 0; }
   /// The time-of-flight capability: true for the drivers on the time-of-flight base.
   bool TofCapableGet() const { return tofCapable != 0; }
+  /// The pixel clock in Hz: exposure × 1,000,000 / clock is microseconds.
+  [[nodiscard]] uint64_t PixelClockGet() const { return mainClock; }
+  /// Whether the sensor changes its second readout's skip ratio on the fly.
+  [[nodiscard]] bool SifrSkipChangeSupported() const { return sifrSkipChangeSupported != 0; }
   virtual void SensorAgileMipiTrigger();  // 103
 
   // Sensor information, latch points, context switch and defect table.
@@ -460,6 +464,8 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint16_t lensShadingOffset = 0;
   /// Set by the time-of-flight base: the driver is a CTOFSensor.
   uint8_t tofCapable = 0;
+  /// Set by a driver whose sensor changes its second readout's skip ratio on the fly.
+  uint8_t sifrSkipChangeSupported = 0;
   /// Set by a driver whose updates count from the rising sync (FrameStartTimingGet).
   uint8_t frameStartTiming = 0;
 

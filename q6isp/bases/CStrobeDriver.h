@@ -124,7 +124,7 @@ class CStrobeDriver : public CDeviceDriverPeripheral {
   virtual void StrobeWordASet(unsigned int word) { wordA = word; }                             // 67
   virtual void StrobeWordBSet(unsigned int word) { wordB = word; }                             // 68
   virtual void StrobeWordCSet(unsigned int word) { wordC = word; }                             // 69
-  virtual void SetDebugEntry(unsigned int) {}                                                  // 70
+  virtual void SetDebugEntry(unsigned int entry) { moduleSettings.debugEntry = entry; }        // 70
   virtual uint32_t StrobeWordDGet() { return wordD; }                                          // 71
   virtual uint32_t MainFlashCurrentLimit1Get() {                                               // 72
     return currentLimits[kMainFlashLimit1];
@@ -180,8 +180,22 @@ class CStrobeDriver : public CDeviceDriverPeripheral {
   int32_t LockStateGet() const { return lockState; }
   uint32_t WDTIntervalGet() const { return wdtInterval; }
   uint32_t CurrentLimitGet(CurrentLimit limit) const { return currentLimits[limit]; }
+  // The flash module's settings that the capture filter's properties store.
+  void NTCEnableSet(uint32_t value) { moduleSettings.ntcEnable = value; }
+  void NTCOverrideSet(uint32_t value) { moduleSettings.ntcOverride = value; }
+  void IVFMOverrideSet(uint32_t value) { moduleSettings.ivfmOverride = value; }
+  void TxPinForceDisableSet(uint32_t value) { moduleSettings.txPinForceDisable = value; }
+  /// The debug register selector that SetDebugEntry stores.
+  uint32_t DebugEntryGet() const { return moduleSettings.debugEntry; }
 
  protected:
+  struct ModuleSettings {
+    uint32_t ntcEnable = 0;
+    uint32_t ntcOverride = 0;
+    uint32_t ivfmOverride = 0;
+    uint32_t txPinForceDisable = 0;
+    uint32_t debugEntry = 0;
+  } moduleSettings;
   uint16_t strobeCurrents[2] = {0, 0};
   uint16_t preFlashCCTEstimate = 0;
   uint16_t setting16 = 100;

@@ -172,6 +172,11 @@ inline constexpr size_t kTorchOffTime = 0x1DC;
 inline constexpr size_t kPreFlashStart = 0x224;  ///< u64 time codes, in `zero548`.
 inline constexpr size_t kPreFlashDone = 0x22C;
 inline constexpr size_t kBufferResetByte = 0x2EE;  ///< 0xFF in every new buffer.
+/// Written at frame done: the strobe's pulse count of the frame (u16, 0xFF without a strobe) and
+/// the frame path's error flags (u16), in the span after the set-file versions.
+inline constexpr size_t kStrobePulseCount = 0x148;
+inline constexpr size_t kFrameErrorFlags = 0x14A;
+static_assert(kStrobePulseCount == offsetof(sCIspMetaDataSharedInput, reserved328));
 static_assert(kTorchOnTime >= offsetof(sCIspMetaDataSharedInput, reserved462) &&
               kTorchOffTime + 8 <= offsetof(sCIspMetaDataSharedInput, digitalCrop));
 static_assert(kPreFlashStart == offsetof(sCIspMetaDataSharedInput, zero548));

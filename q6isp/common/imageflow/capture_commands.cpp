@@ -166,6 +166,10 @@ int CICBase::InfoGet(unsigned long channel, q6isp::sCICInfo* info) {
   return Post(eCICCmd::InfoGet, channel, true, {CICArg::Pointer(info)});
 }
 
+int CICBase::Reset(unsigned long channel, bool applyNow) {
+  return Post(eCICCmd::Reset, channel, applyNow, {});
+}
+
 int CICBase::ConfigurationSet(unsigned long channel, unsigned int configuration, bool applyNow) {
   return Post(eCICCmd::ConfigurationSet, channel, applyNow, {CICArg::Value(configuration)});
 }

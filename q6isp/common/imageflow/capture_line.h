@@ -220,6 +220,8 @@ class CICBase {
   // Configuration, capture and streaming.
   int InfoGet(unsigned long channel, q6isp::sCICInfo* info);
   uint32_t MetaDataSizeGet(unsigned long channel);
+  /// Command 1: resets the channel's capture.
+  int Reset(unsigned long channel, bool applyNow);
   int ConfigurationSet(unsigned long channel, unsigned int configuration, bool applyNow);
   int CaptureConfig(unsigned long channel, uint16_t mode, uint16_t count, q6isp::wire::sBTRect crop,
                     uint16_t width, uint16_t height, bool applyNow);

@@ -158,6 +158,8 @@ class CLPDPQ8 final : public CLPDP {
   /// The sum of the error counters of the channel's lanes.
   uint32_t ErrorCheck(int channel) override;
   void PHYExternalFilterEnable(uint32_t filter) override { externalFilter = filter; }
+  /// Whether the equalisation coefficients are read back when the receiver powers off.
+  void ReadCoefficientsAtOffSet(bool on) { readCoefficientsAtOff = on ? 1 : 0; }
   void PHYCheckEqualizationBypass(int channel) override;
   void PHYAdaptiveEqualization(uint16_t mode, uint32_t gainA, uint32_t gainB, uint32_t tap1,
                                uint32_t tap2, uint32_t tap3, uint16_t vmMode, uint16_t) override;

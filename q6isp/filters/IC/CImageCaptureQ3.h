@@ -16,14 +16,28 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "q6isp/common/imageflow/capture_line.h"
+#include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/IC/CICCommand.h"
+#include "q6isp/filters/IC/CImageCaptureQ3Projector.h"
 #include "q6isp/filters/IC/CImageCaptureQ3Sched.h"
 #include "q6isp/filters/IC/capture_face.h"
+#include "q6isp/filters/IC/capture_settings.h"
+#include "q6isp/filters/IC/capture_frame_state.h"
+#include "q6isp/filters/IC/capture_flash.h"
 #include "q6isp/filters/IC/command_queue.h"
 #include "q6isp/filters/IC/group_sync.h"
+#include "q6isp/filters/IC/projector/projector_records.h"
+#include "q6isp/filters/IC/projector/CaptureProjector.h"
+#include "q6isp/filters/IC/command_queue.h"
+#include "q6isp/filters/IC/ic_black_level.h"
+#include "q6isp/filters/IC/ic_manual_exposure.h"
+#include "q6isp/filters/IC/ic_properties.h"
+#include "q6isp/filters/IC/ic_zoom_window.h"
+#include "q6isp/filters/IC/projector/projector_records.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CFilter.h"
 #include "vrn/core/CMsgQueue.h"
@@ -48,14 +62,18 @@ class CSensorInterface;
 class CSensorTuningParam;
 class CSMBusController;
 class CStrobeDriver;
+class CTOFSensor;
+class COisModelDrv;
 struct _clkblk;
 struct sCImageSensorConfig;
-namespace q6isp {
+struct sSensorHDRInfo;
 namespace q6isp {
 struct sAEMetaData;
-}  // namespace q6isp
+struct sMetaData;
+struct sMetaDataWindows;
 }  // namespace q6isp
 struct sUpdateUnit;
+enum eDMAPixelFormat : uint32_t;
 
 namespace q6isp::capture {
 
@@ -358,6 +376,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   static void CmdRejected(void* filter, int result);
   /// Gives the deferred acknowledgement a deferred command's record carries (codes 16 and 166).
   virtual void CommandRecordAcknowledge(const void* argumentCopy);
+  /// Gives the acknowledgement that `token` holds back; a wrapped filter's tokens are its
+  /// group's, whose task took the command.
+  virtual void TokenAcknowledge(vrn::CmdToken token) { CmdAcknowledge(token); }
   /// The record offered to the main machine by the last command event.
   sEntry* CurrentCommandGet() const { return commands_.Current(); }
   CMsgQueue* ReadyQueueGet() const { return commands_.Ready(); }
@@ -366,6 +387,13 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// Gives the acknowledgement that StreamingStart (8) or WaitDeviceReady (213) holds back.
   void StreamingStartAcknowledge();
   void WaitDeviceReadyAcknowledge();
+  /// Whether a deferred command's record asks to run at the next command step (its apply-now
+  /// flag, argument byte 8), rather than to wait for a trigger.
+  static bool CommandRunsNow(const sEntry& record) {
+    return record.command.arguments[kApplyNowByte] != std::byte{0};
+  }
+  /// The lens controller that the graph handed over; null before.
+  CLensController* LensControllerGet() const { return lensController_; }
   bool StrobeIsProjector() const { return strobe_ != nullptr && (strobeType_ & ~1U) == 4; }
   bool StrobeIsTofEmitter() const { return strobe_ != nullptr && strobeType_ == 12; }
   /// Whether all rails of the camera position are on; true without a power supply.
@@ -374,6 +402,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   bool ReplayActive() const;
   /// The per-mode table's entry of a sensor configuration (its binning, HDR and quadra form).
   size_t SensorModeOf(uint32_t configuration) const;
+
+  /// The apply-now flag's byte in a command's argument area.
+  static constexpr size_t kApplyNowByte = offsetof(q6isp::sCICCommandArea, applyNow);
 
   // The deferred commands' handlers of the capture command handlers (ic-props), by code.
   static void CmdTrigger(void* filter, int code, size_t length, const void* arguments);
@@ -436,9 +467,292 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   static char fwRepositories[128];
 
   // ---- ic-props: command handlers, properties and debug output ----
+  // The deferred handlers above, the two direct window commands and SpecialFn (ic_handlers.cpp,
+  // ic_exposure_handlers.cpp, ic_special_functions.cpp); the property table (ic_properties.cpp);
+  // Info, BufferPool, MIPI recovery, the binned defect table, the script commands and the channel
+  // reset (ic_debug_output.cpp, ic_service.cpp); the staged windows (ic_zoom_window.cpp); the
+  // dynamic black level and the linearisation curves (ic_black_level_step.cpp).
+  /// The defaults of this block's state, set by CommonInitialization.
+  void PropsDefaultsSet();
+  /// Code 95, also called directly by the command processor.
+  void ProcessZoomUpdate(const q6isp::sZoomParam* zoom);
+  /// Code 98, also called directly.
+  static void CmdProcWindowSizeSet(void* filter, int code, size_t length, const void* arguments);
+  /// A capture reset's windows for the configuration's size.
+  void InitProcWindow(unsigned short width, unsigned short height);
+  /// At each frame start with a metadata record: applies the first stage.
+  void UpdateZoomParam();
+  void UpdateProcWindow();
+  /// At each rising sync: the frame's black levels and white-level gain.
+  void ComputeBLC();
+  void HDRSlinCurveUpdate(const sSensorHDRInfo* info);
+  /// Restarts the capture after a MIPI receiver error.
+  void MipiErrorRecovery();
+  /// Converts a defect table to 2 × 2 binned coordinates in place.
+  void UpdateDPCForSIFBinning(sCImageSensorStaticDefecTableInfo* table);
+  /// Codes 123 and 121.
+  static int CmdSensorSecureBootSeqSet(void* filter, int code, size_t length,
+                                       const void* arguments);
+  static int CmdAFTestScriptSet(void* filter, int code, size_t length, const void* arguments);
+  /// One script line as numbers (mode 0 integers, 10 floats): the index of the last field read.
+  static int ParseScriptCmd(char* line, void* out, int maxCount, int mode);
+  q6isp::sICPropertySettings& PropertySettingsGet() { return properties_; }
+  q6isp::sICCommandSettings& CommandSettingsGet() { return commandSettings_; }
+  q6isp::CZoomStaging& ZoomStagingGet() { return zoomStaging_; }
+  q6isp::CDynamicBlackLevel& BlackLevelGet() { return blackLevel_; }
+  /// The flash sequence's completion gives code 166's held acknowledgement.
+  void CapturePrepareAcknowledge();
+  /// The strobe is a projector (kinds 4 and 5).
+  bool ProjectorAttached() const;
+  /// The sensor as a time-of-flight sensor, or null.
+  CTOFSensor* TimeOfFlightSensor() const;
+
+ protected:
+  q6isp::sICPropertySettings properties_{};
+  q6isp::sICCommandSettings commandSettings_{};
+  q6isp::CZoomStaging zoomStaging_{};
+  q6isp::CDynamicBlackLevel blackLevel_{};
+  // The capture configuration `capture_` is in the shared section.
+  // What the command handlers write beside the capture settings.
+  q6isp::wire::sBTRect imageRegion_{};  ///< The configuration's image data region.
+  q6isp::wire::sBTRect captureRect_{};
+  q6isp::wire::sBTRect regionRect_{};
+  uint8_t captureConfigured_ = 0;  ///< Code 6.
+  int16_t initialAnalogGain_ = -1;
+  uint32_t initialFrameRate_ = 0;    ///< The exposure command's, 8.8.
+  uint32_t initExposureTimeUs_ = 0;  ///< Code 20.
+  uint32_t initFrameRate_ = 0;       ///< Code 88.
+  struct sFrameSkipping {
+    uint16_t interval;
+    uint16_t working;
+    uint16_t counter;
+  } frameSkip_{};  ///< Property 0x509.
+  uint32_t errorRecoveryCount_ = 0;
+  // The manual commands' scratch results and the HDR-ratio property's request.
+  q6isp::sAEMetaDataExt aeManual_{};
+  q6isp::sAEMetaDataIR aeManualExtended_{};
+  q6isp::sAEMetaDataExt hdrRatioRequest_{};
+  /// What Info prints of the frame path.
+  struct sInfoFrameWords {
+    uint32_t droppedFrames;
+    uint32_t lscFrame;     ///< The lens-shading frame word.
+    uint32_t lscRetained;  ///< The retained-twice mark.
+    uint32_t ltmFrame;     ///< The pin-5 frame word.
+    const void* heldSecondAwb;
+  };
+  uint32_t busSelection_ = 0;  ///< Property 0x599.
+  uint32_t boundPools_ = 0;    ///< Buffer pools bound to the filter's ports.
+  /// A replay from a store that property 0x53E requests.
+  struct sStoreReplay {
+    const char* path;
+    uint8_t source;
+    uint32_t secondWord;
+    uint32_t frameCount;
+    uint8_t requested;
+  } storeReplay_{};
+
+ private:
+  // SpecialFn's families (ic_special_functions.cpp).
+  uint64_t SpecialFlags(uint64_t a, uint64_t b, uint64_t c);
+  void SpecialBrevantWindow(uint64_t a, uint64_t b, uint64_t c);
+  void SpecialProjectorDebug(uint64_t a, uint64_t b);
+  // The manual exposure commands' steps (ic_exposure_handlers.cpp).
+  std::optional<q6isp::sAEMetaData> FrameExposureGet();
+  const sCImageSensorConfig* SensorCurrentConfig() const;
+  void ManualSubmit(q6isp::sAEMetaData& record, bool haveFrame);
+  void ManualGainSet(int code, const void* arguments);
+  uint32_t ProjectorExposureUs(uint32_t exposureUs) const;
+  void SecondReadoutSet(q6isp::sAEMetaData& record, const q6isp::sSecondReadoutPlan& plan,
+                        uint16_t analogGain, uint16_t sensorDigitalGain, uint16_t ispGain);
+  void ExposureGainFinish(q6isp::sAEMetaData& record,
+                          const std::optional<q6isp::sAEMetaData>& frame);
+  /// Code 166's acknowledgement while the flash sequence runs.
+  vrn::CmdToken capturePrepareToken_{};
+  // The staged windows' steps (ic_zoom_window.cpp).
+  void FrameWindowsCarry(q6isp::sMetaData& m, int shift);
+  static void AltCropSet(q6isp::sMetaDataWindows& windows, const q6isp::wire::sBTRect& crop);
+  bool InputWindowChanges(const q6isp::sMetaData& m) const;
+  void ApplyInputWindow(q6isp::sMetaData& m);
+  void ReadOutWindowSet(q6isp::sMetaData& m, const q6isp::wire::sBTRect& window);
+  void SecondReadoutTrack(q6isp::sMetaData& m);
+  void OutputDmaWindowSet(const q6isp::wire::sBTRect& window, uint32_t rawHeight);
+  void SifCropSet(q6isp::sMetaData& m, const q6isp::wire::sBTRect& window, uint32_t rawHeight);
+  void ApplyScalerCrop(q6isp::sMetaData& m);
+  void ApplyBackEndWindows(q6isp::sMetaData& m);
+  void ApplySplitPDCrop(q6isp::sMetaData& m);
+  // The black level's steps (ic_black_level_step.cpp).
+  int32_t TuningBlackAdjustment(const q6isp::sMetaData& record) const;
+  int32_t BlackLevelSample(q6isp::sMetaData& record);
+  /// The RVSYNC count: +1 each frame start.
+  uint32_t RvsyncCountGet() const { return frameTimes_.frameStartCount; }
+  // Info's groups (ic_debug_output.cpp).
+  void InfoFramePath() const;
+  void InfoDevices() const;
+  struct PropertyRow;
+  static const PropertyRow* PropertyRowFind(uint32_t id);
+  uint32_t PropertyProjectorGuard();
+  uint32_t PropertyMipiErrorInject(uint32_t count);
+  uint32_t PropertyMetaDataSection(uint32_t id, bool write);
+  uint32_t PropertyHdrRatio(uint32_t ratio, bool write);
+  uint32_t PropertyFrameSkipping(uint32_t value, bool write);
+  uint32_t PropertyOisCalibration(uint32_t value);
+  uint32_t PropertyWarmStartKeep(uint32_t value, bool write);
+  uint32_t PropertyBioCapReplay();
+  uint32_t PropertyDeviceReset(uint32_t device);
+  void SensorBootReset();
+  /// "SensorBootTask"; false when it could not be spawned.
+  bool SensorBootSpawn();
+  uint32_t PropertySplitPD(uint32_t value, bool write);
+  uint32_t PropertyBusSelect(uint32_t value, bool write);
+  uint32_t PropertyProjectorOptions(uint32_t value, bool write);
+  uint32_t PropertyDebugPrint(uint32_t value, bool write);
+  uint32_t PropertyStrobeSetting(void (CStrobeDriver::*setter)(uint32_t), uint32_t value,
+                                 const char* text);
+  uint32_t PropertyStrobeLimit(uint32_t (CStrobeDriver::*setter)(unsigned short, unsigned short),
+                               uint32_t value, const char* text);
+
+ public:
   // ---- end of ic-props ----
 
   // ---- ic-frame: metadata record, frame path, streaming start and stop, host metadata ----
+  // The frame record (capture_frame_record.cpp).
+  /// Makes the next frame's record current: a copy of the last one, or defaults for a stream's
+  /// first.
+  void MetaBufferGet();
+  /// Releases every buffer the filter holds for frames.
+  void MetaBufferRelease();
+  /// The address of `section` inside a host-metadata buffer that starts at `hostMetadata`.
+  void* MetaDataOffsetGet(const void* hostMetadata, unsigned long section) const;
+  // The host metadata (capture_host_metadata.cpp).
+  /// The header and per-buffer resets of a buffer just taken from pool 5.
+  void HostMetaBufferPrepare(CBuffer* buffer);
+  /// The per-frame fill; a null buffer only clears the record's flash duration.
+  void UpdateHostMetaData(CBuffer* hostMetadata);
+  void ComputeCameraCalData();
+  const q6isp::HostMetaDataLayout& HostMetaLayoutGet() const { return hostMetaLayout_; }
+  /// Property 0x502: one section on or off; the directory is laid out again.
+  bool HostMetaSectionEnable(unsigned section, bool on);
+  // The frame path (capture_signals.cpp, capture_inputs.cpp, capture_new_frame.cpp,
+  // capture_frame_done.cpp).
+  static void FakeMipiErrCallBack(unsigned long unused, void* filter);
+  int MiscBufferRequest();
+  void BuffersRelease();
+  void UpdateAFDelayedList();
+  void UpdateMetaData(q6isp::capture::sTimeSensitiveUpdate* update);
+  void ProcessAtSOF();
+  // The capture modes (capture_modes.cpp), called by the main machine, which uses no result.
+  int DMAModeGo();
+  int DMAOTFModeGo();
+  int OTFModeGo();
+  int SifDMAModeGo();
+  int StandbyModeGo();
+  int SkipOneFrameGo();
+  int ReadyToArm(bool dma);
+  /// The power-up's frame state: no frame buffers, the filter's own hand-shake record, RVSYNC
+  /// counters at -1 so that the first sync gives 0, `startupFrames` first frames.
+  void StreamStatePowerUp(int32_t startupFrames);
+  /// A stream's start: its first record is built from defaults.
+  void StreamStateReset();
+  /// The host-metadata buffer of the frame in work; null without one.
+  CBuffer* CurrentHostMetaBufferGet() const { return held_.hostMetadata; }
+  // Start and stop (capture_start.cpp, capture_streaming.cpp, capture_stop.cpp).
+  void CaptureDataReset();
+  int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned short gain);
+  void OutOfSyncErrorRecoverStart();
+  void UpdateCoolDownState();
+  /// The frame hand-shake record the filter's messages carry (FSMPowerUp points it at its own).
+  void FrameInfoRecordSet(q6isp::wire::sFrameExtraInfo* record) { frameInfo_ = record; }
+  q6isp::wire::sFrameExtraInfo* OwnFrameInfoGet() { return &ownFrameInfo_; }
+
+ protected:
+  q6isp::capture::sFramePathState frame_;
+  q6isp::capture::sHeldBuffers held_;
+  q6isp::capture::sStreamPause pause_;
+  q6isp::wire::sFrameExtraInfo ownFrameInfo_{};
+  q6isp::wire::sFrameExtraInfo* frameInfo_ = &ownFrameInfo_;
+  q6isp::HostMetaDataLayout hostMetaLayout_ = q6isp::capture::HostMetadataSectionInit({});
+  q6isp::capture::sPowerStore powerStore_;
+  q6isp::capture::sCalibrationPoint calibrationPoint_;
+  /// The record the next one copies; null builds the next from defaults.
+  q6isp::sMetaData* templateRecord_ = nullptr;
+  q6isp::capture::sFlashStateBlock flashState_ = q6isp::capture::FlashStateDefaults();
+  // What decides the sections the directory starts with (CommonInitialization sets them).
+  bool powerSupplyPresent_ = false;
+  bool projectorSection_ = false;
+  uint32_t statisticsSectionSize_ = 0;
+  /// The AXI status words that the AXI interrupt stores: front-end and back-end reads, the front
+  /// end's two writes, the back end's write and two more.
+  std::array<uint32_t, 7> axiErrors_{};
+  /// The sensor keeps its configuration across a warm start.
+  uint8_t sensorConfigRetained_ = 0;
+
+ private:
+  // The steps of the frame path.
+  int SignalFrameEdges(os::Semaphore semaphore);
+  int SignalErrors(os::Semaphore semaphore);
+  int SignalDevices(os::Semaphore semaphore);
+  void FallingSync();
+  void DmaDone();
+  void RisingSync();
+  void NotArmed();
+  void MipiError();
+  void SifError();
+  void FrameDoneTimeout();
+  void AxiErrors();
+  void CapturePrepDone();
+  void ProjectorTimer();
+  void SensorBootDone();
+  void BandwidthRefresh();
+  void TraceTrigger();
+  void StreamPauseStep();
+  void WatchdogRestart(uint32_t frameRate);
+  void AwbInput(CBuffer* result, CBuffer* companion);
+  void LensShadingInput(CBuffer* buffer);
+  void MotionInput(CBuffer* buffer);
+  void FirstFrameSettings(const uint32_t* words);
+  void StreamPauseRequest(uint32_t word);
+  void NewFrameRecordFields();
+  void QuadraFrame();
+  void HdrCurvesAtSOF(q6isp::sMetaData& record, uint32_t mode);
+  void SecondReadoutMark();
+  uint32_t ModeEvent(uint32_t mode) const;
+  bool VisionResizeWanted() const;
+  void SplitPDReadout();
+  void SplitPDMetaData();
+  void ProjectorFrameMeta();
+  void FrameSend(CBuffer* metadata);
+  void DisarmOutputDma();
+  void StampRecord(q6isp::sMetaData& record);
+  int PostFrame(size_t port, std::span<CBuffer* const> buffers);
+  void PostAndWait(size_t port, std::span<CBuffer* const> buffers, os::Timeout ticks,
+                   const char* caller);
+  void LensShadingFeedback(CBuffer* metadata, q6isp::sMetaData& record);
+  q6isp::capture::sFrameDefaults FrameDefaultsGather(const sCImageSensorConfig* config) const;
+  q6isp::capture::sFrameRefresh FrameRefreshGather() const;
+  q6isp::capture::sHostFrameSource HostSourceGather(const q6isp::sMetaData& record) const;
+  void StrobeReportGather(q6isp::capture::sHostStrobeReport& report) const;
+  void SplitPDPrint(const q6isp::sMetaData& record) const;
+  void ServicesGather(q6isp::capture::sHostFrameSource& in);
+  void ServiceSectionsFill(std::span<std::byte> buffer);
+  void CaptureGeometryStart(const sCImageSensorConfig& config);
+  void SensorConfigurationStart(const sCImageSensorConfig& config);
+  void ReceiverStart(const sCImageSensorConfig& config, unsigned int argument);
+  void MipiLinkStart(const sCImageSensorConfig& config, unsigned int argument);
+  void FrameRateStart(const sCImageSensorConfig& config);
+  void FirstExposureStart(const sCImageSensorConfig& config);
+  void SecondReadoutStart(const sCImageSensorConfig& config);
+  void SensorInterfaceStart();
+  void SideBandConfigure(const sCImageSensorConfig& config);
+  void SideBandStop();
+  void BlackLevelStart(const sCImageSensorConfig& config);
+  void StreamResume();
+  void StreamPause(bool debug);
+  void ReleaseHeld(CBuffer*& buffer);
+
+  q6isp::capture::sFrameDefaults defaultsScratch_{};
+  q6isp::capture::sFrameFocusValues focusValues_{};
+
+ public:
   // ---- end of ic-frame ----
 
   // ---- ic-sched: exposure schedule, focus movement, the machines' actions ----
@@ -680,9 +994,86 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // ---- end of ic-sched ----
 
   // ---- ic-hw: the hardware face, discovery, flash, sensor-interface arming ----
+  /// Installs the simulated sensor `id`: 0xBEEF the dummy sensor, 0 refused (answers 0), any
+  /// other a probe of the simulated-sensor table. Answers the table index.
+  int InstallFakeSensor(uint32_t id);
+  /// The reset's discovery: calibration memory, the sensor's start-up, focus, strobe, LED; only
+  /// while the devices are not initialised and the bus works.
+  void DevicesDiscover();
+
+ protected:
+  /// A new sensor's capture configuration: configuration 0, the sensor interface reset, the raw
+  /// output size of the sensor's first mode.
+  void CaptureConfigurationRestart();
+
+  // The flash sequence's actions (CImageCaptureQ3Flash.cpp).
+  int FSMFlashOffFrameDone();
+  int FSMFlashPreflash1Start();
+  int FSMFlashPreflash1AEUpdate();
+  int FSMFlashPreflash1AWBUpdate();
+  int FSMFlashPreflash2Start();
+  int FSMFlashPreflash2AEUpdate();
+  int FSMFlashPreflashAFUpdate();
+  int FSMFlashPreflash2AWBUpdate();
+  int FSMPreflashDone();
+  int FSMPMainflashDelayDone();
+  int FSMPMainflashAEDone();
+  int FSMFlashMainFlashSettingApplied();
+  int FSMFlashMainFlash1FrameDone();
+  int FSMFlashMainFlash1Done();
+  int FSMFlashMainFlash2FrameDone();
+  int FSMFlashMainFlash2Done();
+  /// Pre-flash programming of the strobe.
+  void FSMFlashPreflashCommon();
+  /// Starts the flash timer for `ms` milliseconds.
+  void FlashTimerStart(uint32_t ms);
+
+  /// The request's own words beside the flash command's (flashParams_), and the flash words the
+  /// frame path reports with each frame.
+  capture_flash::sFlashRequest flashRequest_{};
+  capture_flash::sFlashFrameWords flashWords_{.strengthRatio = 256,
+                                              .ratioBase = 256,
+                                              .flashStage = capture_flash::kStageIdle,
+                                              .whiteBalanceStage = capture_flash::kStageIdle,
+                                              .focusStage = capture_flash::kStageIdle};
+  uint8_t mainFlashArmed_ = 0;
+  uint64_t preflashStartTime_ = 0;  ///< Time codes.
+  uint64_t preflashEndTime_ = 0;
+
+ public:
   // ---- end of ic-hw ----
 
   // ---- ic-proj: projector control, safety and scripts ----
+  // The projector control (projector/) over this filter's face (CImageCaptureQ3Projector.cpp,
+  // which also holds the members below).
+  void ProjectorReset();
+  void ProjectorInit();
+  void ProjectorRelease();
+  int ProjectorPowerOn();
+  int ProjectorPowerOff();
+  /// Code 139: off at the next frame check, and the strobe locked down.
+  void ProjectorForceOff();
+  int ProjectorLUTUpdate(const q6isp::ProjectorMode* request, uint32_t index, uint32_t value);
+  int ProjectorSeqCreate(bool arm);
+  void ProjectorSafetyQuery(uint32_t* state, uint32_t* switchOffs, uint32_t* words,
+                            uint64_t ignored);
+  /// The flood frame of a manual start, queued only while one is pending.
+  void ProjectorAddFloodFrame();
+  /// Code 122: a script from host memory; 0, 0xFFFFFFFB (bad parameters) or 0xFFFFFFFF.
+  static int CmdProjectorScriptSet(void* filter, int code, size_t length, const void* arguments);
+
+  q6isp::projector::ClassicProjectorHost projectorHost{*this};
+  q6isp::projector::CaptureProjector projector{projectorHost, q6isp::projector::Line::kClassic};
+
+ protected:
+  friend class q6isp::projector::ClassicProjectorHost;
+  /// The exposure the projector's pulses run at, µs; 0xFFFFFFFF before one is set.
+  uint32_t projectorExposureUs_ = 0xFFFFFFFF;
+  /// A manual start's flood frame: its result record and whether one is due.
+  q6isp::sAEMetaData floodResult_{};
+  uint8_t floodPending_ = 0;
+
+ public:
   // ---- end of ic-proj ----
 
   // ---- ic-wrap: the wrapped filter's streaming and exposure hooks ----
@@ -774,6 +1165,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   sCaptureLineState lineState_{};
   sCaptureModule module_{};  ///< The storage, LED, dummy sensor and tuning (owned) found.
 
+  /// The capture configuration: sizes, crops, rates and the start's settings (ic-frame's record).
+  q6isp::capture::sCaptureSettings capture_{};
+
   // ---- The frame record, as the frame path keeps it (ic-frame) ----
   int32_t frameCount_ = 0;                   ///< Frames processed since the start.
   CBuffer* currentMetaBuffer_ = nullptr;     ///< The current frame's metadata buffer.
@@ -839,8 +1233,14 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// loop-back replay runs.
   std::byte replayRequest_[64] = {};
   uint8_t replayLoopBack_ = 0;
-  uint32_t notArmedCount_ = 0;         ///< Frames that met an unarmed sensor interface.
-  uint32_t errorCounterSelector_ = 0;  ///< 2 keeps a short start-stop quiet.
+  uint32_t notArmedCount_ = 0;            ///< Frames that met an unarmed sensor interface.
+  uint32_t errorCounterSelector_ = 0;     ///< 2 keeps a short start-stop quiet.
+  q6isp::wire::sBTRect zoom1xFesCrop_{};  ///< 94: the 1x front-end crop.
+  uint16_t sensorBlackLevel_ = 0;         ///< 182: the sensor's black level.
+  /// 83: the current frame's exposure with a new HDR ratio, as the schedule takes it.
+  q6isp::sAEMetaData hdrRatioRequest_{};
+  ProjectorSpec projectorSpec_{};   ///< 140, 146: the driver's, as last read.
+  uint32_t lastMailboxStatus_ = 0;  ///< 147: the projector's last mailbox status.
 
  private:
   // CommonInitialization's steps.
@@ -855,16 +1255,29 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // The direct commands: one row a code over the one dispatcher, each family in its file.
   struct DirectCall;
   struct DirectRow;
-  struct StateCommands;    // capture_direct_state.cpp
-  struct SensorCommands;   // capture_direct_sensor.cpp
-  struct FocusCommands;    // capture_direct_focus.cpp
-  struct StrobeCommands;   // capture_direct_strobe.cpp
-  struct StorageCommands;  // capture_direct_storage.cpp
+  struct StateCommands;      // capture_direct_state.cpp
+  struct SensorCommands;     // capture_direct_sensor.cpp
+  struct FocusCommands;      // capture_direct_focus.cpp
+  struct StrobeCommands;     // capture_direct_strobe.cpp
+  struct StorageCommands;    // capture_direct_storage.cpp
+  struct RecordCommands;     // capture_sensor_records.cpp
+  struct ProjectorCommands;  // capture_direct_projector.cpp
+  struct WindowCommands;     // capture_direct_windows.cpp
+  struct HookCommands;       // capture_direct_hooks.cpp
   static std::span<const DirectRow> StateRows();
   static std::span<const DirectRow> SensorRows();
   static std::span<const DirectRow> FocusRows();
   static std::span<const DirectRow> StrobeRows();
   static std::span<const DirectRow> StorageRows();
+  static std::span<const DirectRow> RecordRows();
+  static std::span<const DirectRow> ProjectorRows();
+  static std::span<const DirectRow> WindowRows();
+  static std::span<const DirectRow> HookRows();
+  // The records of commands 2 and 26, with a sensor.
+  void ConfigurationFill(uint32_t configuration, uint32_t context, sCICConfigurationGet& out);
+  void HardwareInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
+  void FocusInfoFill(q6isp::sCICHwInfo& out);
+  void StrobeInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
   static const DirectRow* DirectRowOf(int code);
   /// Posts the area as command `code` and waits at most `timeout`; 0, or -1 when it ran out.
   int PostArea(q6isp::eCICCmd code, q6isp::sCICCommandArea& area, os::Timeout timeout);
@@ -876,6 +1289,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   vrn::CmdToken streamingStartToken_;
   vrn::CmdToken waitDeviceReadyToken_;
   vrn::CmdToken replayToken_;
+  CLensController* lensController_ = nullptr;
   bool railFlag_ = false;
   uint64_t firstChannel_;  ///< The system-wide camera channel of the filter's channel 0.
 };

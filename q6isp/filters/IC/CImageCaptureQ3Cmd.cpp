@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
@@ -129,12 +130,22 @@ void CImageCaptureQ3::CmdRejected(void* filter, int result) {
 
 void CImageCaptureQ3::CommandRecordAcknowledge(const void* argumentCopy) {
   const vrn::CmdToken token = TokenOf(argumentCopy);
-  if (token) CmdAcknowledge(token);
+  if (token) TokenAcknowledge(token);
+}
+
+void CImageCaptureQ3::StreamingStartAcknowledge() {
+  startStreamingWhenReady_ = false;
+  if (streamingStartToken_) TokenAcknowledge(std::exchange(streamingStartToken_, {}));
+}
+
+void CImageCaptureQ3::WaitDeviceReadyAcknowledge() {
+  if (waitDeviceReadyToken_) TokenAcknowledge(std::exchange(waitDeviceReadyToken_, {}));
 }
 
 const CImageCaptureQ3::DirectRow* CImageCaptureQ3::DirectRowOf(int code) {
   for (const std::span<const DirectRow> family :
-       {StateRows(), SensorRows(), FocusRows(), StrobeRows(), StorageRows()}) {
+       {StateRows(), RecordRows(), SensorRows(), FocusRows(), StrobeRows(), ProjectorRows(),
+        WindowRows(), HookRows(), StorageRows()}) {
     for (const DirectRow& row : family) {
       if (row.code == code) return &row;
     }

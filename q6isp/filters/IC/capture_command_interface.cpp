@@ -164,6 +164,14 @@ int CImageCaptureQ3::PropertyRead(unsigned long channel, unsigned int property,
 
 void CImageCaptureQ3::RailFlagSet(unsigned long /*channel*/, bool on) { railFlag_ = on; }
 
+// The lens controller drives the focus through the filter's focus machine: it looks at whether
+// the machine is at rest before it moves the lens for gravity.
+void* CImageCaptureQ3::LensDataGet() { return fsmFocus_; }
+
+void CImageCaptureQ3::LensControllerSet(CLensController* controller) {
+  lensController_ = controller;
+}
+
 // The graph's binds and channel calls, on the filter's own channel index.
 
 int CImageCaptureQ3::BindInput(size_t channel, size_t port, size_t pin, CPipe* pipe) {
@@ -186,9 +194,10 @@ int CImageCaptureQ3::ChannelStop(unsigned long channel, int timeout) {
   return CMultiFilter::ChannelStop(channel - firstChannel_, timeout);
 }
 
+// The filter has one channel: its start's result is the answer.
 int CImageCaptureQ3::Start() {
-  const int result = CIOObject::Start();
-  return ChannelStart(firstChannel_) != 0 ? -1 : result;
+  (void)CIOObject::Start();
+  return ChannelStart(firstChannel_);
 }
 
 int CImageCaptureQ3::Stop() {

@@ -121,6 +121,9 @@ struct CImageCaptureQ3::StateCommands {
         f.fsmCS_, call.Arg<uint8_t>(68) != 0 ? kContextConfigured : kContextNotConfigured);
   }
 
+  // 105: the stabiliser's status is not kept on this line: it answers 0.
+  static void OisStatus(CImageCaptureQ3&, Call& call) { call.Reply<uint32_t>(68, 0); }
+
   static void HighFpsAf(CImageCaptureQ3& f, Call& call) {
     f.highFpsAf_ = call.Arg<uint16_t>(68) != 0 ? 1 : 0;
   }
@@ -290,6 +293,7 @@ struct CImageCaptureQ3::StateCommands {
       {89, &PropertyWrite},
       {90, &PropertyRead},
       {91, &BankOpMode},
+      {105, &OisStatus},
       {154, &CaptureNow},
       {160, &SensorPowerOff},
       {161, &SensorPowerOn},

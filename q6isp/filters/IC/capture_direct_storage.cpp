@@ -1,7 +1,7 @@
-// Direct commands of the module's storage, error counters and power supply: NVM reads and
-// reloads, error counts, the storage sections' state, the power supply's measurements and the
-// devices' configuration checks. A command that needs an unpowered device holds its rails on for
-// its own length.
+// Direct commands of the module's storage, bus, error counters and power supply: NVM reads and
+// reloads, register transfers on the camera's bus, error counts, the storage sections' state, the
+// power supply's measurements and the devices' configuration checks. A command that needs an
+// unpowered device holds its rails on for its own length.
 #include <algorithm>
 #include <cstring>
 
@@ -24,6 +24,12 @@ constexpr uint32_t kDeviceMainStorage = 4;
 constexpr uint32_t kDeviceLastSection = 9;
 constexpr uint32_t kDeviceStrobeFirst = 10;
 constexpr uint32_t kDeviceStrobeSecond = 11;
+// The bus transfers: a read's code, the bytes the message holds inline, the wait.
+constexpr int kBusRead = 31;
+constexpr uint32_t kInlineRegisterBytes = 7;
+constexpr uint32_t kInlineDataBytes = 8;
+constexpr unsigned int kBusTimeout = 0x7FFF'FFFF;
+
 /// The whole memory and the four calibration sections.
 constexpr size_t kCalibrationSections = 5;
 
@@ -157,6 +163,21 @@ struct CImageCaptureQ3::StorageCommands {
       CLogger::Log("%s: reload Dastro and Brindo NVMs\n", f.NameGet());
       f.strobe_->ReloadStrobeSN();
     }
+  }
+
+  // 31, 32: a transfer on the camera's bus, its register and data bytes inline in the message.
+  static void BusTransfer(CImageCaptureQ3& f, Call& call) {
+    if (f.bus_ == nullptr) return;
+    const auto device = call.Arg<uint8_t>(68);
+    const auto* registers = reinterpret_cast<const unsigned char*>(call.At(69));
+    const uint32_t registerCount = std::min(call.Arg<uint32_t>(76), kInlineRegisterBytes);
+    auto* data = reinterpret_cast<unsigned char*>(call.At(84));
+    const uint32_t dataCount = std::min(call.Arg<uint32_t>(92), kInlineDataBytes);
+    const uint32_t failed =
+        call.code == kBusRead
+            ? f.bus_->Read(device, registers, registerCount, data, dataCount, kBusTimeout)
+            : f.bus_->Write(device, registers, registerCount, data, dataCount, kBusTimeout);
+    call.Reply<uint32_t>(100, failed != 0 ? 1 : 0);
   }
 
   // 68.

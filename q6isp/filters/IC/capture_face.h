@@ -19,6 +19,7 @@ class CBufferPool;
 class CDeviceDriver;
 class CImageSensor;
 class CImageSensorDummy;
+class CNVStorage;
 class CNVStorageColorCal;
 class CNVStorageDispAlsCal;
 class CNVStorageDpc;
@@ -137,7 +138,7 @@ static_assert(sizeof(sCaptureLineState) == 88 && offsetof(sCaptureLineState, raw
 /// What device discovery finds and keeps beside the device slots of eDeviceType and the
 /// stabiliser.
 struct sCaptureModule {
-  CObject* nvStorage;  ///< The calibration memory.
+  CNVStorage* nvStorage;  ///< The calibration memory.
   CDeviceDriver* led;
   CImageSensor* discoveredSensor;  ///< Kept apart from the sensor in use.
   CImageSensorDummy* dummySensor;  ///< "DummySensor", made at power-up.
@@ -239,7 +240,7 @@ class CCaptureFilterFace {
   virtual sCaptureFrameTimes& FrameTimesGet() = 0;
   virtual sCaptureLineState& LineStateGet() = 0;
   /// The record of the frame in work; null between frames.
-  virtual sMetaData* FrameRecordGet() = 0;
+  virtual q6isp::sMetaData* FrameRecordGet() = 0;
   /// The frame in work's SIFR and thumbnail fields.
   virtual sCaptureFrameSifr& FrameSifrGet() = 0;
   virtual bool StreamingGet() const = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/arithmetic.h"
+#include "q6isp/wire/lens_shading.h"
 
 namespace q6isp::capture {
 namespace {
@@ -230,6 +231,15 @@ sFrameProjectorWords ProjectorWordsOf(const sMetaData& record) {
 
 void ProjectorWordsSet(sMetaData& record, const sFrameProjectorWords& words) {
   (void)base::Store(base::WritableBytesOf(record), words, kProjectorWordsOffset);
+}
+
+std::optional<std::array<uint32_t, 2>> LensShadingGainsOf(std::span<const std::byte> table) {
+  constexpr size_t kBase = offsetof(wire::sLensShadingMeta, baseProfile.peakGain);
+  constexpr size_t kAdjusted = offsetof(wire::sLensShadingMeta, adjustedProfile.peakGain);
+  const auto base = base::Load<Le<uint32_t>>(table, kBase);
+  const auto adjusted = base::Load<Le<uint32_t>>(table, kAdjusted);
+  if (!base || !adjusted) return std::nullopt;
+  return std::array<uint32_t, 2>{base->get(), adjusted->get()};
 }
 
 int16_t BlackLevel16(const sFrameSensor& sensor) {

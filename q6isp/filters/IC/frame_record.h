@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "base/wire.h"
 #include "q6isp/common/metadata/sMetaData.h"
@@ -140,6 +142,24 @@ inline constexpr uint16_t kRedBlueGain = 16384;
 inline constexpr uint32_t kUnsetMarker = 0xDEADBEEF;
 }  // namespace awb_defaults
 
+/// The projector mode of a strobe type, written into a record at capture start.
+constexpr uint32_t ProjectorModeConvert(uint32_t strobeType) {
+  switch (strobeType) {
+    case 3:
+      return 4096;
+    case 4:
+      return 2;
+    case 5:
+      return 1;
+    case 6:
+      return 3;
+    case 7:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
 /// A statistics mode setting of the channel (default 1) as the record's statistics mode word;
 /// 1 in the word means no statistics for the frame.
 constexpr uint32_t StatisticsModeWord(uint32_t setting) {
@@ -224,6 +244,10 @@ struct sFrameLensShading {
   uint8_t secondReadoutFrame = 0;  ///< The filter's active byte when the buffer's flag is set.
   uint32_t gain[2]{};              ///< The buffer's first and third gain.
 };
+
+/// The first and third lens-shading gains of a lens-shading filter's output record: the peaks of
+/// its base and adjusted profiles (8192 when not normalised); nothing for a shorter payload.
+std::optional<std::array<uint32_t, 2>> LensShadingGainsOf(std::span<const std::byte> table);
 
 /// The per-record steps after the template: lens shading, black level and binning, the per-frame
 /// flags and, with projector state, the projector mode's exposure.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/arithmetic.h"
+#include "q6isp/filters/IC/capture_timing.h"
 #include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/filters/IC/host_metadata_sections.h"
 #include "q6isp/wire/host_metadata_awb.h"
@@ -230,8 +231,7 @@ void SifrSectionFill(sCIspMetaDataSharedSIFR& s, const sMetaData& record,
   s.request = in.sifrRequest;
   if (mark != 0) {
     const uint16_t ispGain = IspGainScaled(in, ae.sifrIspGain);
-    s.exposureUs = static_cast<uint32_t>(
-        base::DivideOrZero(uint64_t{ae.sifrExposure} * 1'000'000, uint64_t{block.clockRate.get()}));
+    s.exposureUs = ClocksToMicroseconds(ae.sifrExposure, block.clockRate.get());
     s.analogGain = ae.sifrAnalogGain;
     s.ispGain32 = ispGain;
     s.ispGain = ispGain;

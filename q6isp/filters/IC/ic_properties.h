@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 namespace q6isp {
 
@@ -103,53 +105,47 @@ inline constexpr uint32_t kProjectorWindowBias = 1020;              ///< 0x5A3 s
 inline constexpr uint32_t kBusSelectDummy = 0xFFFF;                 ///< 0x599.
 }  // namespace ic_property_bits
 
+/// What a projector driver's special function 1 expects as its argument (property 0x10D): a guard
+/// against an accidental call, not a secret. Synthetic; the projector drivers check this value.
+inline constexpr uint64_t kProjectorGuardWord = 0x5052'4A31;  // "PRJ1"
+/// What the debug tool passes with the filter's special functions 0x20180118 and 0x20171013.
+/// Synthetic; the debug tool uses this value.
+inline constexpr uint64_t kSpecialFnConfirmation = 0x4252'5657;  // "BRVW"
+
 /// Settings that properties store and other parts of the filter read. Defaults are those of the
-/// filter's common initialisation.
+/// filter's common initialisation. The OIS loop rate (0x551), the replay option word (0x542) and
+/// the trace trigger (0x50C) are the filter's own fields; the projector options (0x5A1), the debug
+/// print word (0x5A2), the window threshold (0x5A3) and the control-table index (0x509, 0x5A4) are
+/// the projector control's.
 struct sICPropertySettings {
-  uint32_t sifModeWord = 0;           ///< 0x500; 0 in a wrapped filter.
-  uint32_t rawReprocessOption = 255;  ///< 0x503.
-  uint32_t debugWord = 0;             ///< 0x521.
-  uint32_t noGelThresholdUm = 0;      ///< 0x526.
-  uint32_t noGelFrames = 0;           ///< 0x527.
-  uint32_t statsDecimation = 1;       ///< 0x530; never 0.
-  uint32_t gainCap = 0;               ///< 0x53A.
-  uint32_t exposureCapUs = 0;         ///< 0x53B.
-  uint32_t replayOption = 1;          ///< 0x542; bit 0 set, bits 30 and 31 clear.
-  uint32_t oisLoopRate = 1000;        ///< 0x551, Hz.
-  uint32_t rawQuadraMode = 0;         ///< 0x571.
-  uint32_t captureOptions = 0;        ///< 0x573.
-  uint32_t rawBinningOverride = 0;    ///< 0x574.
-  uint32_t projectorOptions = 0;      ///< 0x5A1.
-  uint32_t debugPrint = 0;            ///< 0x5A2.
-  uint32_t projectorWindow = ic_property_bits::kProjectorWindowBias;  ///< 0x5A3, stored + 1020.
-  uint32_t tofOption = 0;                                             ///< 0x5D0.
-  uint32_t tofInternalFSyncRate = 30;                                 ///< 0x5D4.
+  uint32_t sifModeWord = 0;            ///< 0x500; 0 in a wrapped filter.
+  uint32_t rawReprocessOption = 255;   ///< 0x503.
+  uint32_t debugWord = 0;              ///< 0x521.
+  uint32_t statsDecimation = 1;        ///< 0x530; never 0.
+  uint32_t gainCap = 0;                ///< 0x53A.
+  uint32_t exposureCapUs = 0;          ///< 0x53B.
+  uint32_t rawQuadraMode = 0;          ///< 0x571.
+  uint32_t captureOptions = 0;         ///< 0x573.
+  uint32_t rawBinningOverride = 0;     ///< 0x574.
+  uint32_t tofOption = 0;              ///< 0x5D0.
+  uint32_t tofInternalFSyncRate = 30;  ///< 0x5D4.
   uint8_t flag507 = 0;
-  uint8_t traceTriggerAtRVSync = 0;  ///< 0x50C.
   uint8_t flag528 = 0;
-  uint8_t warmStartKeepValues = 0;  ///< 0x53C.
-  uint8_t replayFlag = 0;           ///< 0x53F.
+  uint8_t replayFlag = 0;  ///< 0x53F.
   uint8_t flag543 = 0;
-  uint8_t sifrRequest = 0;      ///< 0x572.
-  uint8_t reportErrors = 0;     ///< 0x5A0.
-  uint8_t visionRawResize = 0;  ///< 0x5C0, also command 190.
+  uint8_t reportErrors = 0;  ///< 0x5A0.
   uint8_t flag5C1 = 0;
   uint8_t logicalFocusPosition = 0;  ///< 0x5C2.
-  uint8_t pad;
 };
-static_assert(sizeof(sICPropertySettings) == 84 && offsetof(sICPropertySettings, flag507) == 72 &&
-              offsetof(sICPropertySettings, logicalFocusPosition) == 82);
+static_assert(sizeof(sICPropertySettings) == 52 && offsetof(sICPropertySettings, flag507) == 44 &&
+              offsetof(sICPropertySettings, logicalFocusPosition) == 50);
 
-/// Values that the stored-value capture commands keep.
+/// Values that the stored-value capture commands keep besides the capture settings (the warm
+/// start, the test pattern, the quadra mode and the second-readout request live there).
 struct sICCommandSettings {
-  uint32_t warmStartup = 0;           ///< Code 30.
-  int32_t imageOrientation = 0;       ///< Code 133.
-  uint32_t previewStream = 0;         ///< Code 152.
-  uint32_t quadraFullResMode = 0;     ///< Code 153; 1: capture with the context switch.
-  uint32_t testPattern = 0xFFFFFFFF;  ///< Code 25; all ones: none.
-  uint32_t lastFocusRequestId = 0;    ///< Code 10.
-  uint32_t lastReachedFocusRequestId = 0;
-  float fovFactor[4] = {};  ///< Code 196: a / 1024, 1024 / a, b / 1024, 1024 / b.
+  int32_t imageOrientation = 0;  ///< Code 133.
+  uint32_t previewStream = 0;    ///< Code 152.
+  float fovFactor[4] = {};       ///< Code 196: a / 1024, 1024 / a, b / 1024, 1024 / b.
   uint16_t lastFocusTarget = 0;
   uint8_t lscTableSource = 0;            ///< Code 62.
   uint8_t quadraFullResConfig = 0;       ///< Code 164.
@@ -158,8 +154,8 @@ struct sICCommandSettings {
   uint8_t capturePrepareAckPending = 0;  ///< Code 166, until the flash sequence completes.
   uint8_t pad;
 };
-static_assert(sizeof(sICCommandSettings) == 52 && offsetof(sICCommandSettings, fovFactor) == 28 &&
-              offsetof(sICCommandSettings, capturePrepareAckPending) == 50);
+static_assert(sizeof(sICCommandSettings) == 32 && offsetof(sICCommandSettings, fovFactor) == 8 &&
+              offsetof(sICCommandSettings, capturePrepareAckPending) == 30);
 
 /// Code 196's field-of-view factors of a pair of u16 ratios (1024 = 1.0); a zero ratio gives 0.0
 /// for its inverse.
@@ -169,5 +165,9 @@ void FovFactorsSet(sICCommandSettings& settings, uint16_t a, uint16_t b);
 /// counted). Answers the index of the last field read, 0 for a comment, a blank or a one-number
 /// line, at most `maxCount`.
 [[nodiscard]] int ParseScriptLine(char* line, void* out, int maxCount, int mode);
+
+/// A host script of `length` bytes at the host address `address` (capture command 123): the
+/// readable span, or none for a zero length or address, or a range the processor cannot read.
+[[nodiscard]] std::optional<std::span<std::byte>> HostScriptSpan(uint32_t address, uint32_t length);
 
 }  // namespace q6isp

@@ -2,6 +2,7 @@
 // integer (decimal or hexadecimal) or as a float.
 #include <cstring>
 
+#include "hal/memory.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/filters/IC/ic_properties.h"
 
@@ -58,6 +59,12 @@ int ParseScriptLine(char* line, void* out, int maxCount, int mode) {
     while (*p == ' ') ++p;
     if (++index == maxCount) return maxCount;
   }
+}
+
+std::optional<std::span<std::byte>> HostScriptSpan(uint32_t address, uint32_t length) {
+  if (address == 0 || length == 0) return std::nullopt;
+  // The range is sized in 64 bits, so that it cannot wrap past the end of the address space.
+  return hal::Resolve(hal::Address(address), uint64_t{length}, hal::Access::kRead);
 }
 
 }  // namespace q6isp

@@ -5,6 +5,7 @@
 #include "q6isp/controller/target/CDualStreamController.h"
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
 #include "q6isp/tests/isp_channels/isp_channels.h"
+#include "q6isp/tests/support/step_jobs.h"
 #include "vrn/bsp/startup.h"
 
 namespace channels_test {
@@ -13,22 +14,16 @@ namespace {
 /// The product image's.
 constexpr int kControllerPriority = 56;
 
-class ChannelsController final : public CDualStreamController {
+class ChannelsController final : public test_support::StepJobs<CDualStreamController> {
  public:
   ChannelsController(const Channels& channels, const bsp::StartFlags& flags)
-      : CDualStreamController(kTopControllerName, CRoot::Instance(), kControllerPriority, channels,
-                              /*controllerFlag=*/flags.first, /*poolFlag=*/flags.second, kChannels,
-                              /*keptFlag=*/false, PowerOnLater{}) {
+      : StepJobs(kTopControllerName, CRoot::Instance(), kControllerPriority, channels,
+                 /*controllerFlag=*/flags.first, /*poolFlag=*/flags.second, kChannels,
+                 /*keptFlag=*/false, PowerOnLater{}) {
     Setup();
   }
 
   CDSControllerBase* channelController() const { return channelController_; }
-
-  uint64_t Run(const DrvStep& step, uint64_t a, uint64_t b, uint64_t c) {
-    job_ = {.step = &step, .a = a, .b = b, .c = c};
-    CmdInternal(kRunStep);
-    return job_.result;
-  }
 
  protected:
   CDSControllerBase* ControllerCreate(const char* name, int priority,
@@ -47,26 +42,8 @@ class ChannelsController final : public CDualStreamController {
     CDualStreamController::ControllerDelete(controller);
   }
 
-  void CmdInternalProcessor(uint32_t command) override {
-    if (command == kRunStep) {
-      job_.result = job_.step->run(job_.a, job_.b, job_.c);
-      return;
-    }
-    CDualStreamController::CmdInternalProcessor(command);
-  }
-
  private:
-  /// Past the power commands of the base.
-  static constexpr uint32_t kRunStep = 0x5157;
-
-  struct Job {
-    const DrvStep* step = nullptr;
-    uint64_t a = 0, b = 0, c = 0;
-    uint64_t result = 0;
-  };
-
   CDSControllerBase* channelController_ = nullptr;
-  Job job_{};
 };
 
 ChannelsController* controller = nullptr;
@@ -76,11 +53,7 @@ ChannelsController* controller = nullptr;
 void MakeController() {
   const auto& flags = *static_cast<const bsp::StartFlags*>(os::TaskArgument());
   // The object tree owns it.
-  controller = new ChannelsController({.commands = vrn::ChannelRef::Named("IO"),
-                                       .notifications = vrn::ChannelRef::Named("IO_T2H"),
-                                       .buffers_from_host = vrn::ChannelRef::Named("BUF_H2T"),
-                                       .buffers_to_host = vrn::ChannelRef::Named("BUF_T2H")},
-                                      flags);
+  controller = new ChannelsController(test_support::HostChannels(), flags);
 }
 
 CDualStreamController* TopController() { return controller; }

@@ -54,11 +54,7 @@ ClassicController* controller = nullptr;
 void MakeController() {
   const auto& flags = *static_cast<const bsp::StartFlags*>(os::TaskArgument());
   // The object tree owns it.
-  controller = new ClassicController({.commands = vrn::ChannelRef::Named("IO"),
-                                      .notifications = vrn::ChannelRef::Named("IO_T2H"),
-                                      .buffers_from_host = vrn::ChannelRef::Named("BUF_H2T"),
-                                      .buffers_to_host = vrn::ChannelRef::Named("BUF_T2H")},
-                                     flags);
+  controller = new ClassicController(test_support::HostChannels(), flags);
 }
 
 CDualStreamController* TopController() { return controller; }

@@ -1,13 +1,23 @@
 // A test image's camera controller that runs the harness's steps as its own internal commands: one
 // at a time, on the controller's task, as the channel controller's jobs run there, so that a step
-// may call the channel controller as its commands do. The caller of Run waits for the result.
+// may call the channel controller as its commands do. The caller of Run waits for the result. The
+// controller takes the host channels that the product image gives it.
 #pragma once
 
 #include <cstdint>
 
+#include "q6isp/controller/CDualStreamControllerBase.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 
 namespace test_support {
+
+/// The product image's host channels of the camera controller.
+inline CDualStreamControllerBase::Channels HostChannels() {
+  return {.commands = vrn::ChannelRef::Named("IO"),
+          .notifications = vrn::ChannelRef::Named("IO_T2H"),
+          .buffers_from_host = vrn::ChannelRef::Named("BUF_H2T"),
+          .buffers_to_host = vrn::ChannelRef::Named("BUF_T2H")};
+}
 
 template <typename Controller>
 class StepJobs : public Controller {

@@ -5,12 +5,16 @@
 // commands and bindings to the wrapper whose task runs it.
 //
 // The layer owns its MIPI receiver driver. It has no replay of its own: the replay hooks answer
-// that none runs.
+// that none runs. The class implements the capture-filter face over the classic filter's fields,
+// and keeps the face's records that the classic filter lacks (the frame's SIFR fields, the
+// sensor information).
 #pragma once
 
 #include <cstdint>
 
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
+#include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/hardware/capture_hardware.h"
 
 class CImageCaptureQ8 : public CImageCaptureQ3 {
@@ -28,7 +32,6 @@ class CImageCaptureQ8 : public CImageCaptureQ3 {
   /// The layer's own events, then the classic signal processor.
   int SignalProcessor(os::Semaphore semaphore) override;
   bool IsSifrFrameDisableInDMA() override;
-  int SifBinParamGet(unsigned int* horizontal, unsigned int* vertical) override;
   CDMADrv* GetThumbOutputDMA() override;
   int RawBufferRequest(bool request) override;
   int RawImageProcessIOSetup() override;
@@ -42,11 +45,8 @@ class CImageCaptureQ8 : public CImageCaptureQ3 {
   int ReplayStart() override;
   int ReplayStop() override;
   int ReplayGetDMAInputIndex() override;
-  int SetOutputSize(const sCImageSensorConfig* config, unsigned short width,
-                    unsigned short height) override;
   int SensorInterfaceGo(int index) override;
   int SensorInterfaceUnArm() override;
-  unsigned int PropertyAccess(unsigned int property, unsigned int value, bool write) override;
   int InputSourceGet(int mode) override;
   uint32_t RawHeightGet(uint32_t height) override;
   int InitSifrBuffer() override;
@@ -58,25 +58,54 @@ class CImageCaptureQ8 : public CImageCaptureQ3 {
   bool CheckBusySource() override;
   int VisionResizeSetup() override;
   int SifCompressedSizeProcess(CBuffer* hostMeta) override;
-  int AFEProcSetup(const sMetaData* meta) override;
+  int AFEProcSetup(const q6isp::sMetaData* meta) override;
   int CaptureDataStop(bool projectorOff) override;
   int SensorInterfaceGo2(int index) override;
   int PDMGetParams(void* out, unsigned long parts, const q6isp::wire::sBTRect* crop) override;
 
+  // The capture-filter face.
+  uint32_t CameraChannelGet() const override { return static_cast<uint32_t>(channel_); }
+  /// The channel's connectivity record's sensor-interface unit (it may change at run time).
+  uint32_t SifIndexGet() const override;
+  CDeviceDriver* DeviceGet(eDeviceType type) const override;
+  void StabiliserAttach(COisDevice* stabiliser) override { ois_ = stabiliser; }
+  sCaptureModule& ModuleGet() override { return module_; }
+  sCImageSensorInfo& SensorInfoRecordGet() override { return sensorInfo_; }
+  sDiscoverIndexTables& DiscoverIndexTablesGet() override { return discoverIndex; }
+  sCaptureFrameTimes& FrameTimesGet() override { return frameTimes_; }
+  sCaptureLineState& LineStateGet() override { return lineState_; }
+  q6isp::sMetaData* FrameRecordGet() override { return currentMeta_; }
+  sCaptureFrameSifr& FrameSifrGet() override { return frameSifr_; }
+  bool StreamingGet() const override { return streamingMode_ != 0; }
+  uint32_t CaptureStateGet() const override;
+  int32_t MipiLinkGet() const override;
+  uint32_t StreamingModeWordGet() const override { return streamingMode_; }
+  CBufferPool* PoolGet(size_t index) override;
+  CPipe* OutputPipeGet(size_t port) override;
+  const SEMA* SignalListGet(uint32_t* count) const override;
+  SEMA EventSignalGet(eCaptureEvent event) const override;
+  CStrobeDriver* ProjectorDriverGet() override;
+  uint32_t ProjectorOptionsGet() const override { return projectorOptions_; }
+  uint32_t ReplayFrameCountGet() const override { return 0; }
+  bool ReplayThroughSifGet() const override { return replayThroughSifDma_ != 0; }
+  bool TofFrameSeqActiveGet() const override { return false; }
+  void ValidateSifDMAConfig() override {}
+
   CCaptureHardware& HardwareGet() { return hw_; }
   const CCaptureHardware& HardwareGet() const { return hw_; }
-
- protected:
-  /// The classic filter's replay DMA input of each channel.
-  static constexpr int8_t kReplayDmaInputs[6] = {2, 3, 1, 2, 3, 3};
+  /// The projector options word (bit 0: leave its error interrupt unchecked; bit 1: do not
+  /// enable it).
+  void ProjectorOptionsSet(uint32_t options) { projectorOptions_ = options; }
 
  private:
-  /// The frame start's classic steps: no active projector on channel 2 triggers the exposure
-  /// update.
-  void FrameStartClassic();
-  /// The capture-DMA-done event before the classic filter sees it.
-  void CaptureDmaDoneClassic();
+  /// The capture-DMA-done event: traced, then the main machine's frame-done event (event 21),
+  /// or, with dual-bank writing on a single-bank frame, the second bank's frame.
+  void CaptureDmaDoneProcess();
 
+  // The face's records beside the classic filter's.
+  sCaptureFrameSifr frameSifr_{};
+  sCImageSensorInfo sensorInfo_{};
+  uint32_t projectorOptions_ = 0;
   CCaptureHardware hw_;
   /// 1: the sensor-interface bit-9 event re-arms the interface. 0 at construction; nothing
   /// writes it.

@@ -17,6 +17,7 @@
 #include "q6isp/drivers/NVMParser/distortion_calibration.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/IC/Q8/dual_sync.h"
+#include "q6isp/filters/IC/Q8/exposure_matching.h"
 
 class CAMSAFWrapper;
 class CDistDrv;
@@ -90,6 +91,8 @@ class CImageCaptureQ8DualPrime final : public CImageCaptureWrapper<::CImageCaptu
   size_t AEMasterSet();
   uint32_t MasterSlaveSynchronousUpdate(size_t cam);
   void StoredUpdateEnqueue(size_t cam);
+  void SlaveMatch(size_t cam);
+  void AdjustSlaveExposure(size_t cam, sAEMetaData& slave);
   void SyncExit(size_t camera);
   void Post(fsm::Machine* machine, int event);
   bool Idle(const fsm::Machine* machine) const;

@@ -11,6 +11,7 @@
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/frame_record.h"
 #include "rtxc/rtxc.h"
+#include "vrn/buffer/CBuffer.h"
 
 namespace {
 
@@ -74,12 +75,7 @@ vrn::CmdToken CImageCaptureQ8Stub::CmdDeferringRequest() {
 
 void CImageCaptureQ8Stub::CmdAcknowledge() { wrapper_->GroupCmdAcknowledge(); }
 
-void CImageCaptureQ8Stub::CommandRecordAcknowledge(const void* argumentCopy) {
-  // The token of a deferred acknowledgement is the wrapper's: its port holds the command.
-  vrn::CmdToken token;
-  std::memcpy(&token,
-              static_cast<const std::byte*>(argumentCopy) + q6isp::capture::kCommandTokenOffset,
-              sizeof(token));
+void CImageCaptureQ8Stub::TokenAcknowledge(vrn::CmdToken token) {
   wrapper_->GroupCmdAcknowledge(token);
 }
 
@@ -138,7 +134,7 @@ int CImageCaptureQ8Stub::CaptureDataStartExecute(unsigned int argument, bool res
   return result;
 }
 
-int CImageCaptureQ8Stub::AEUpdateSplitAndEnque(sAEMetaData* result, bool force,
+int CImageCaptureQ8Stub::AEUpdateSplitAndEnque(q6isp::sAEMetaData* result, bool force,
                                                sUpdateUnit* projectorUnit,
                                                unsigned int* projectorExposure,
                                                sUpdateUnit* settingsUnit) {
@@ -331,7 +327,10 @@ int CImageCaptureQ8Stub::StartStreamingSlaveVUpdate(uint32_t frameRate) {
 }
 
 int CImageCaptureQ8Stub::AEUpdateRepeatingIRVsize(q6isp::sAEMetaData* record) {
-  return CImageCaptureQ8::AEUpdateRepeatingIRVsize(record);
+  if (record == nullptr) return -1;
+  scratchIR_ = {};
+  scratchIR_.record.core = *record;
+  return CImageCaptureQ8::AEUpdateRepeatingIRVsize(&scratchIR_);
 }
 
 void CImageCaptureQ8Stub::StoredIRModeSet(uint16_t mode) { storedAE_.manualValue = mode; }
@@ -359,3 +358,11 @@ void CImageCaptureQ8Stub::ConfiguredSensorSizeGet(uint16_t* width, uint16_t* hei
   if (width != nullptr) *width = static_cast<uint16_t>(capture_.captureWidth);
   if (height != nullptr) *height = static_cast<uint16_t>(capture_.captureHeight);
 }
+
+q6isp::sAEMetaData CImageCaptureQ8Stub::WorkingExposureGet() const {
+  return currentMeta_ != nullptr ? q6isp::AERecordOf(currentMeta_->exposure) : q6isp::sAEMetaData{};
+}
+
+uint32_t CImageCaptureQ8Stub::ExposureCapGet() const { return properties_.exposureCapUs; }
+
+uint32_t CImageCaptureQ8Stub::GainCapGet() const { return properties_.gainCap; }

@@ -30,7 +30,8 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   int Cmd(sCIOObjectCmd* command, os::Timeout timeout) override;
   vrn::CmdToken CmdDeferringRequest() override;
   void CmdAcknowledge() override;
-  void CommandRecordAcknowledge(const void* argumentCopy) override;
+  /// A held acknowledgement's token is the wrapper's: its port holds the command.
+  void TokenAcknowledge(vrn::CmdToken token) override;
   int Start() override;
   int Stop() override;
   int BindInput(size_t channel, size_t port, size_t pin, CPipe* pipe) override;
@@ -41,7 +42,7 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   int CaptureDataStartExecute(unsigned int argument, bool restart) override;
   void NewFrameProcessing(uint32_t mode) override;
   using CImageCaptureQ8::AEUpdateSplitAndEnque;
-  int AEUpdateSplitAndEnque(sAEMetaData* result, bool force, sUpdateUnit* projectorUnit,
+  int AEUpdateSplitAndEnque(q6isp::sAEMetaData* result, bool force, sUpdateUnit* projectorUnit,
                             unsigned int* projectorExposure, sUpdateUnit* settingsUnit) override;
   int InstallDevices() override;
   /// Exposure (ticks and µs), frame length, the four gains and three further words.
@@ -65,14 +66,18 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   void CameraTearDownExecute() override;
   uint32_t SensorBootInProgressGet() const override;
   bool StreamingGet() const override;
-  const q6isp::ic::sMultiCamSessionEntry& SessionEntryGet() const override { return sync_.session; }
+  const q6isp::ic::sMultiCamSessionEntry& SessionEntryGet() const override {
+    return groupSync_.session;
+  }
   void ProcessZoomUpdate(const q6isp::sZoomParam& zoom) override;
   int AttachDevice(eDeviceType kind, CDeviceDriver* driver) override;
 
   CImageSensor* SensorGet() const override;
   bool SensorStreamingGet() override;
   int SensorDiscover() override;
-  void SifIndexSet(uint32_t index) override;
+  void SifIndexSet(uint32_t index) override { sifIndex_ = index; }
+  /// The index the wrapper gave, in place of the connectivity record's.
+  uint32_t SifIndexGet() const override { return sifIndex_; }
   int CameraChannelReset() override;
   q6isp::ic::sGroupSyncFields& SyncFieldsGet() override { return groupSync_; }
   q6isp::sAEMetaData& StoredAEGet() override { return storedAE_; }
@@ -91,6 +96,15 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   void OutOfSyncErrorRecoverStart() override;
   void SignalFlashAFDone(uint32_t value) override;
   int AeControlRequest(CBuffer* request) override;
+  void AdjustExposure(q6isp::sAEMetaData* record, bool compensateGain) override {
+    CImageCaptureQ8::AdjustExposure(record, compensateGain);
+  }
+  void AdjustAEGains(q6isp::sAEMetaData* record) override {
+    CImageCaptureQ8::AdjustAEGains(record);
+  }
+  q6isp::sAEMetaData WorkingExposureGet() const override;
+  uint32_t ExposureCapGet() const override;
+  uint32_t GainCapGet() const override;
   uint32_t StoredSifrSkipGet() override { return storedAE_.sifrSkip; }
   void StoredSifrSkipSet(uint32_t skip) override;
   void ConfiguredSensorSizeGet(uint16_t* width, uint16_t* height) const override;
@@ -102,7 +116,10 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   void SyncReadoutSet(uint16_t phase);
 
   uint64_t hostChannel_;
+  uint32_t sifIndex_ = 0;
   q6isp::ic::CWrapperLink* const wrapper_;
   q6isp::sAEMetaData storedAE_{};  ///< The latest update held while synchronised; flags 0: none.
+  /// The held update as the repeating-infrared path takes it.
+  q6isp::sAEMetaDataIR scratchIR_{};
   uint16_t storedIRMode_ = 0;
 };

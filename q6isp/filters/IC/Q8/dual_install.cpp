@@ -1,6 +1,7 @@
 // What both dual wrappers do alike: their cameras' installation and interface drivers, and the
 // watchdog period.
 #include "base/arithmetic.h"
+#include "q6isp/bases/CImageSensor.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/FE/Q8/CSensorInterfaceQ8.h"
@@ -85,6 +86,35 @@ void SensorInterfaceReattach(CSyncCamera& filter, cameraInterface& interfaces, u
   (void)filter.AttachDevice(static_cast<eDeviceType>(kAttachSensorInterface),
                             interfaces.sensorInterface);
   (void)filter.AttachDevice(static_cast<eDeviceType>(kAttachOutputDma), interfaces.outputDma);
+}
+
+void SyncModeSet(CSyncCamera* filter, eImageSensorMultiSync mode) {
+  if (filter != nullptr && filter->SensorGet() != nullptr) filter->SensorGet()->SetSyncMode(mode);
+}
+
+void SyncRecordExit(sSyncCameraRecord& record, CSyncCamera* filter, bool clearTag) {
+  record.syncCapture = 0;
+  if (filter == nullptr) return;
+  if (record.heldAE != nullptr) {
+    CBuffer* held = record.heldAE;
+    record.heldAE = nullptr;
+    filter->CameraBufferProcessor(0, std::span(&held, 1), {});
+  }
+  SyncModeSet(filter, kSyncFreeRunning);
+  sGroupSyncFields& sync = filter->SyncFieldsGet();
+  sync.aeMaster = 1;
+  sync.statsMaster = 1;
+  if (clearTag) sync.syncTag = 0;
+}
+
+bool SlaveCaptureStep(sSyncCameraRecord& record) {
+  if (record.captureCounter != 0) {
+    record.syncCapture = 1;
+    --record.captureCounter;
+    return false;
+  }
+  record.syncCapture = 0;
+  return true;
 }
 
 }  // namespace q6isp::ic

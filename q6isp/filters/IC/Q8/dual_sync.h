@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/arithmetic.h"
+#include "q6isp/bases/image_sensor_types.h"
 #include "q6isp/filters/IC/CImageCaptureWrapper.h"
 #include "q6isp/filters/IC/group_sync.h"
 #include "vrn/core/CFSM.h"
@@ -112,6 +113,14 @@ class CSyncCamera : public CWrappedCamera {
   virtual int AEUpdateSplitAndEnque(sAEMetaData* record, bool force) = 0;
   /// The repeating-infrared path with the held record.
   virtual int AEUpdateRepeatingIRVsize(sAEMetaData* record) = 0;
+  /// The classic filter's own adjustment of an update to its sensor, and of its gains.
+  virtual void AdjustExposure(sAEMetaData* record, bool compensateGain) = 0;
+  virtual void AdjustAEGains(sAEMetaData* record) = 0;
+  /// The working metadata's exposure part: what the camera applies now.
+  virtual sAEMetaData WorkingExposureGet() const = 0;
+  /// Properties 0x53B (µs) and 0x53A (8.8); 0 means none.
+  virtual uint32_t ExposureCapGet() const = 0;
+  virtual uint32_t GainCapGet() const = 0;
   /// The held record's SIFR skip value.
   virtual uint32_t StoredSifrSkipGet() = 0;
   virtual void StoredSifrSkipSet(uint32_t skip) = 0;
@@ -143,6 +152,15 @@ struct sSyncCameraRecord {
   uint8_t frameEndOrder = 0;  ///< 0 or 1.
   CBuffer* heldAE = nullptr;  ///< An AE result held until the machine's exit.
 };
+
+/// A camera's sensor into sync mode `mode`, when it has one.
+void SyncModeSet(CSyncCamera* filter, eImageSensorMultiSync mode);
+/// A camera leaving synchronised capture: a held exposure result reaches its filter before the
+/// sensor runs free again, and the filter leads both statistics and exposure (without a sync tag
+/// when `clearTag`).
+void SyncRecordExit(sSyncCameraRecord& record, CSyncCamera* filter, bool clearTag);
+/// A slave frame of synchronised capture: true when the capture counter is spent.
+bool SlaveCaptureStep(sSyncCameraRecord& record);
 
 /// 3 × (256,000 / rate) ms, the rate in 8.8 frames a second: the watchdog of three slave frames;
 /// 0 ms for a rate of 0.

@@ -125,10 +125,7 @@ const sCFSMElem CImageCaptureQ8DualFront::SlaveFSMDefinition[] = {
 int CImageCaptureQ8DualFront::FSMMasterHWSyncTrigger() {
   captureFrames_ = 0;
   syncFrameCount_ = 0;
-  CSyncCamera* const master = SyncCameraGet(masterCamera_);
-  if (master != nullptr && master->SensorGet() != nullptr) {
-    master->SensorGet()->SetSyncMode(kSyncMaster);
-  }
+  SyncModeSet(SyncCameraGet(masterCamera_), kSyncMaster);
   return 0;
 }
 
@@ -206,44 +203,21 @@ int CImageCaptureQ8DualFront::FSMMasterErrHandleRestart() {
 }
 
 void CImageCaptureQ8DualFront::SyncExit(size_t camera) {
-  sSyncCameraRecord& record = records_[camera];
-  record.syncCapture = 0;
-  CSyncCamera* const filter = SyncCameraGet(camera);
-  if (filter == nullptr) return;
-  // A held result reaches its filter before the sensor leaves its sync mode.
-  if (record.heldAE != nullptr) {
-    CBuffer* held = record.heldAE;
-    record.heldAE = nullptr;
-    filter->CameraBufferProcessor(0, std::span(&held, 1), {});
-  }
-  if (filter->SensorGet() != nullptr) filter->SensorGet()->SetSyncMode(kSyncFreeRunning);
-  sGroupSyncFields& sync = filter->SyncFieldsGet();
-  sync.aeMaster = 1;
-  sync.statsMaster = 1;
-  sync.syncTag = 0;
+  SyncRecordExit(records_[camera], SyncCameraGet(camera), /*clearTag=*/true);
 }
 
 // The slaves' actions.
 
 int CImageCaptureQ8DualFront::FSMSlaveHWSyncTrigger(void* context) {
   auto& record = *static_cast<sSyncCameraRecord*>(context);
-  CSyncCamera* const filter = FrontOf(context).SyncCameraGet(record.camera);
-  if (filter != nullptr && filter->SensorGet() != nullptr) {
-    filter->SensorGet()->SetSyncMode(kSyncSlave);
-  }
+  SyncModeSet(FrontOf(context).SyncCameraGet(record.camera), kSyncSlave);
   return 0;
 }
 
 int CImageCaptureQ8DualFront::FSMSlaveSyncProcessFrame(void* context) {
   auto& record = *static_cast<sSyncCameraRecord*>(context);
-  if (record.captureCounter != 0) {
-    record.syncCapture = 1;
-    --record.captureCounter;
-    return 0;
-  }
-  record.syncCapture = 0;
   Front& front = FrontOf(context);
-  if (front.syncState_ == 0) front.Post(record.slave, kSlaveExit);
+  if (SlaveCaptureStep(record) && front.syncState_ == 0) front.Post(record.slave, kSlaveExit);
   return 0;
 }
 

@@ -1,7 +1,9 @@
 // A rear pair's master and slave machines and the master's per-frame step: the statistics and
 // exposure roles, strobe frames, the sync tag and the capture counters.
+#include "base/arithmetic.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureQ8DualPrime.h"
 #include "vrn/buffer/CBuffer.h"
 
@@ -67,10 +69,7 @@ bool CImageCaptureQ8DualPrime::Idle(const fsm::Machine* machine) const {
 int CImageCaptureQ8DualPrime::FSMMasterHWSyncTrigger() {
   captureFrames_ = 0;
   syncFrameCount_ = 0;
-  CSyncCamera* const master = SyncCameraGet(masterCamera_);
-  if (master != nullptr && master->SensorGet() != nullptr) {
-    master->SensorGet()->SetSyncMode(kSyncMaster);
-  }
+  SyncModeSet(SyncCameraGet(masterCamera_), kSyncMaster);
   return 0;
 }
 
@@ -157,8 +156,7 @@ uint32_t CImageCaptureQ8DualPrime::MasterSlaveSynchronousUpdate(size_t cam) {
   if (pendingBracketing_ == nullptr) StoredUpdateEnqueue(cam);
   uint32_t r = lead->SyncFieldsGet().afSkipPhase == 0 || records_[cam].captureCounter != 0 ? 1 : 0;
   if (follower != nullptr && follower->StreamingGet() && lead->StreamingGet()) {
-    records_[1 - cam].startup = 0;
-    records_[1 - cam].reevaluate = 0;
+    if (syncState_ == 1) SlaveMatch(cam);
     if (follower->SyncFieldsGet().afSkipPhase == 0 || records_[1 - cam].captureCounter != 0) ++r;
   }
   lead->StoredAEGet().status = 0;
@@ -190,46 +188,132 @@ void CImageCaptureQ8DualPrime::StoredUpdateEnqueue(size_t cam) {
   (void)lead.AEUpdateSplitAndEnque(&stored, true);
 }
 
+namespace {
+
+/// A camera's timing as the matching reads it, from its sensor and current configuration.
+class SensorTiming final : public CSyncTiming {
+ public:
+  SensorTiming(CImageSensor& sensor, uint32_t config)
+      : sensor_(sensor), config_(sensor.ConfigGet(config)) {}
+  uint32_t ClockGet() const override { return config_ != nullptr ? config_->pixelClock : 0; }
+  uint32_t LineLengthGet() const override { return config_ != nullptr ? config_->lineLength : 0; }
+  float LineTimeGet() const override { return sensor_.LineTimeGet(); }
+  float MinFrameTimeGet() const override { return sensor_.MinFrameTimeGet(); }
+  uint32_t FrameSizeQuery(uint32_t lines, bool up) const override {
+    return sensor_.FrameSizeQuery(lines, up);
+  }
+
+ private:
+  CImageSensor& sensor_;
+  const sCImageSensorConfig* const config_;
+};
+
+constexpr float kNoRatio = 0.001F;
+constexpr uint16_t kFlagsBracketing = 0x100;
+constexpr uint16_t kFlagsAdjusted = 0x1FE;
+
+}  // namespace
+
+void CImageCaptureQ8DualPrime::SlaveMatch(size_t cam) {
+  CSyncCamera& lead = *SyncCameraGet(cam);
+  CSyncCamera& follower = *SyncCameraGet(1 - cam);
+  sSyncCameraRecord& slaveRecord = records_[1 - cam];
+  const bool request = pendingBracketing_ != nullptr;
+  if (request) slaveRecord.captureCounter = captureFrames_;
+  sAEMetaData& stored = lead.StoredAEGet();
+  if (stored.status != 0 || request || slaveRecord.reevaluate != 0) {
+    sAEMetaData& slave = follower.StoredAEGet();
+    slave = stored;
+    slave.status = request ? kFlagsBracketing : 0;
+    if (exposureRatio_ >= kNoRatio) {
+      lead.StoredSifrSkipSet(lastSifrSkip_);
+      CImageSensor* const leadSensor = lead.SensorGet();
+      CImageSensor* const followerSensor = follower.SensorGet();
+      if (leadSensor != nullptr && followerSensor != nullptr) {
+        const SensorTiming masterTiming(*leadSensor, lead.ConfigIndexGet());
+        const SensorTiming slaveTiming(*followerSensor, follower.ConfigIndexGet());
+        const sAEMetaData applied = follower.WorkingExposureGet();
+        sMatchSettings settings;
+        settings.exposureRatio = exposureRatio_;
+        settings.maxExposureRatio = maxExposureRatio_;
+        settings.eightMsRule = statsMaster_ == 1 || ratioOverride_ != 0;
+        settings.exposureCapUs = follower.ExposureCapGet();
+        settings.gainCap = follower.GainCapGet();
+        settings.appliedExposure = applied.exposure;
+        settings.appliedGainFactor =
+            static_cast<double>(applied.analogGain) * applied.digitalGain * 256 / 16777216.0;
+        settings.sifr =
+            follower.WorkingExposureGet().sifrOn != 0 && lead.WorkingExposureGet().sifrOn != 0;
+        settings.masterIsCamSyncState1 = cam == masterCamera_ && syncState_ == 1;
+        settings.keepSifr =
+            follower.SyncFieldsGet().statsMaster != 0 || records_[0].captureCounter != 0;
+        const float ratio = cam == masterCamera_ ? exposureRatio_ : 1.0F / exposureRatio_;
+        sSyncExposure matched = SyncExposureOf(slave);
+        ExposureMatching(masterTiming, slaveTiming, SyncExposureOf(stored), matched, ratio,
+                         settings);
+        SyncExposureSet(slave, matched);
+        follower.AdjustExposure(&slave, true);
+        follower.AdjustAEGains(&slave);
+        matched = SyncExposureOf(slave);
+        ExposureMatchingFinish(slaveTiming, settings, matched);
+        SyncExposureSet(slave, matched);
+        (void)follower.AEUpdateSplitAndEnque(&slave, true);
+      }
+    } else {
+      AdjustSlaveExposure(cam, slave);
+    }
+  }
+  slaveRecord.startup = 0;
+  slaveRecord.reevaluate = 0;
+}
+
+void CImageCaptureQ8DualPrime::AdjustSlaveExposure(size_t cam, sAEMetaData& slave) {
+  CSyncCamera& lead = *SyncCameraGet(cam);
+  CSyncCamera& follower = *SyncCameraGet(1 - cam);
+  CImageSensor* const leadSensor = lead.SensorGet();
+  CImageSensor* const followerSensor = follower.SensorGet();
+  if (leadSensor == nullptr || followerSensor == nullptr) return;
+  const SensorTiming masterTiming(*leadSensor, lead.ConfigIndexGet());
+  const SensorTiming slaveTiming(*followerSensor, follower.ConfigIndexGet());
+  sSyncExposure matched = SyncExposureOf(slave);
+  AdjustSlaveTiming(masterTiming, slaveTiming, cam == masterCamera_ && syncState_ == 1, matched);
+  const uint32_t before = matched.exposure;
+  const uint64_t frameTicks = uint64_t{matched.frameLength} * slaveTiming.LineLengthGet();
+  if (frameTicks <= before) matched.exposure = static_cast<uint32_t>(frameTicks);
+  SyncExposureSet(slave, matched);
+  follower.AdjustExposure(&slave, true);
+  matched = SyncExposureOf(slave);
+  matched.exposureUs = static_cast<uint32_t>(
+      base::DivideOrZero(uint64_t{matched.exposure} * 1'000'000, uint64_t{slaveTiming.ClockGet()}));
+  matched.analogGain =
+      matched.exposure == 0
+          ? 0
+          : static_cast<uint32_t>(uint64_t{before} * matched.analogGain / matched.exposure);
+  SyncExposureSet(slave, matched);
+  follower.AdjustAEGains(&slave);
+  slave.status = kFlagsAdjusted;
+  (void)follower.AEUpdateSplitAndEnque(&slave, true);
+}
+
 int CImageCaptureQ8DualPrime::FSMMasterSyncExit() {
   SyncExit(masterCamera_ < kDualCameras ? masterCamera_ : 0);
   return 0;
 }
 
 void CImageCaptureQ8DualPrime::SyncExit(size_t camera) {
-  sSyncCameraRecord& record = records_[camera];
-  record.syncCapture = 0;
-  CSyncCamera* const filter = SyncCameraGet(camera);
-  if (filter == nullptr) return;
-  // A held result reaches its filter before the sensor leaves its sync mode.
-  if (record.heldAE != nullptr) {
-    CBuffer* held = record.heldAE;
-    record.heldAE = nullptr;
-    filter->CameraBufferProcessor(0, std::span(&held, 1), {});
-  }
-  if (filter->SensorGet() != nullptr) filter->SensorGet()->SetSyncMode(kSyncFreeRunning);
-  filter->SyncFieldsGet().aeMaster = 1;
-  filter->SyncFieldsGet().statsMaster = 1;
+  SyncRecordExit(records_[camera], SyncCameraGet(camera), /*clearTag=*/false);
 }
 
 int CImageCaptureQ8DualPrime::FSMSlaveHWSyncTrigger(void* context) {
   auto& record = *static_cast<sSyncCameraRecord*>(context);
-  CSyncCamera* const filter = PrimeOf(context).SyncCameraGet(record.camera);
-  if (filter != nullptr && filter->SensorGet() != nullptr) {
-    filter->SensorGet()->SetSyncMode(kSyncSlave);
-  }
+  SyncModeSet(PrimeOf(context).SyncCameraGet(record.camera), kSyncSlave);
   return 0;
 }
 
 int CImageCaptureQ8DualPrime::FSMSlaveSyncProcessFrame(void* context) {
   auto& record = *static_cast<sSyncCameraRecord*>(context);
-  if (record.captureCounter != 0) {
-    record.syncCapture = 1;
-    --record.captureCounter;
-    return 0;
-  }
-  record.syncCapture = 0;
   Prime& prime = PrimeOf(context);
-  if (prime.syncState_ == 0) prime.Post(record.slave, kSlaveExit);
+  if (SlaveCaptureStep(record) && prime.syncState_ == 0) prime.Post(record.slave, kSlaveExit);
   return 0;
 }
 

@@ -71,7 +71,7 @@ bool CCaptureHardware::EventProcess(eCaptureEvent event) {
       } else if ((line_.debugPrintFlags & (1u << 11)) != 0) {
         // The frame record's first word, and its low byte.
         uint32_t firstWord = 0;
-        if (const sMetaData* meta = filter_.FrameRecordGet(); meta != nullptr) {
+        if (const q6isp::sMetaData* meta = filter_.FrameRecordGet(); meta != nullptr) {
           std::memcpy(&firstWord, meta, sizeof(firstWord));
         }
         CLogger::Print("%s: SDP %016llx %u %x %llu - %llu\n", self->NameGet(),

@@ -20,6 +20,9 @@
 #include "q6isp/filters/IC/projector/projector_records.h"
 
 class CISPTimer;
+namespace q6isp::wire {
+struct sCIspMetaDataSharedProjector;
+}
 
 namespace q6isp::projector {
 
@@ -72,8 +75,9 @@ class CaptureProjector {
   /// Command 141: one mode row and the count after it.
   void LUTSetCommand(const ProjectorMode& row, uint32_t count);
   /// Command 142: a mode index and a count for each slot, up to the first index above 63.
-  void SequenceSetCommand(const uint32_t* modes, const uint32_t* counts);
-  /// Properties 0x509 (value − 1) and 0x5A4 (the byte itself).
+  void SequenceSetCommand(const uint16_t* modes, const uint16_t* counts);
+  /// Properties 0x509 (value − 1) and 0x5A4 (the byte itself): a changed count rebuilds a held
+  /// control table under the lock.
   void FillerCountSet(uint8_t count);
   uint8_t FillerCount() const { return fillerCount_; }
 
@@ -146,7 +150,21 @@ class CaptureProjector {
   CISPTimer* Timer() const { return timer_; }
 
  private:
-  struct LockGuard;
+  static constexpr uint32_t kFullIntensity = 0xFF;
+  static constexpr uint32_t kColdIntensity = 0xCC;
+  static constexpr uint32_t kNoStatus = 0xFFFFFFFF;
+  static constexpr uint32_t kExposureUnset = 0xFFFFFFFF;
+  /// The error filter's code that asks the driver for the error.
+  static constexpr uint32_t kAskDriver = 0xFFFFFFFF;
+  /// The device-control trigger of a switch-off for good.
+  static constexpr uint32_t kSwitchOff = 6;
+  /// The face-depth module's driver type, which plays tables of modes.
+  static constexpr uint32_t kFaceDepthType = 4;
+  /// What the capacitance monitor answers when it is well.
+  static constexpr int32_t kQPReady = 0x15;
+  /// Configuration-check phases.
+  static constexpr int kPhaseBeforeTrigger = 0, kPhaseAfterControl = 1, kPhaseDump = 2;
+
   struct PowerUpTracePair {
     uint8_t state;
     uint32_t timeUs;
@@ -158,51 +176,72 @@ class CaptureProjector {
   uint64_t NowUs() const;
   IRProjectorControl& Filler();
   IRProjectorControl& CurrentCopy();
-  const ProjectorMode* DriverMode() const;
+  /// The driver's current mode, or a zero mode before it has one.
+  const ProjectorMode& DriverMode() const;
+  /// The frame record's mode, or a scratch mode while no record is held.
+  ProjectorMode& RecordMode();
+  void LoadDefaultModes(CStrobeDriver* driver);
+  void ClearSafety();
 
   // Table building (projector_table.cpp).
-  void ApplyModeRequest(IRProjectorControl& entry, const ProjectorMode& request);
+  /// The request with its placeholders replaced by the module's values (with a driver).
+  ProjectorMode ResolveRequest(const ProjectorMode& request);
+  static void StoreChannels(IRProjectorControl& entry, const ProjectorMode& resolved);
   uint32_t SequenceLength() const;
   uint32_t WriteSequence(IRProjectorControl* table) const;
   void TraceModes() const;
   void TraceTable(const IRProjectorControl* table, uint32_t length) const;
-  void ClearSafety();
-  void FreeTables();
 
-  // Play (projector_play.cpp).
-  void PlayEntry(IRProjectorControl& entry);
-  uint32_t NextPosition(const IRProjectorControl& entry);
-  void RetimeSensor(uint32_t pulseWidth, const char* failure);
-  void ReadTemperature(uint8_t request);
-  void StopInternal(bool full);
-  void StartManual();
-  void StartTable();
+  // Play, start and stop (projector_play.cpp).
+  void PlayEntry(IRProjectorControl& copy);
+  uint32_t NextPosition(const IRProjectorControl& played);
+  void RetimeSensor(uint32_t pulseWidth, bool atStart);
+  void ReadTemperature(uint8_t request, bool linkWanted);
+  void TakeTemperatureFlags();
+  static bool TableCapable(const CStrobeDriver* driver);
+  uint32_t IntensityFor(float celsius) const;
+  void TakeTimer();
+  void StartManual(CStrobeDriver* driver);
+  void StartTable(CStrobeDriver* driver);
+  void SubscribeScanner();
   void ReturnTimer();
 
   // Device control (projector_device.cpp).
-  void DeviceOff(uint32_t trigger);
-  void PowerUpWait();
+  void DeviceOff(CStrobeDriver* driver, uint32_t trigger);
+  void PowerUpWait(CStrobeDriver* driver);
   void TracePowerUp(uint8_t state);
   void PrintPowerUpTrace();
 
   // Section 28 (projector_meta.cpp).
   void WriteFullSection(std::byte* section);
   void WriteErrorWords(std::byte* section);
+  void NotifyTemperature(const wire::sCIspMetaDataSharedProjector& section);
+
+  // Error filter (projector_errors.cpp).
+  void TakeErrorReport(CStrobeDriver* driver);
+  void TrackOverCurrent();
+  void Notify(uint32_t code, uint32_t value) const;
 
   // Configuration check (projector_config_check.cpp).
+  uint32_t SensorExposure() const;
   void CheckBeforeTrigger();
+  void CountFloods(const HistoryRecord& record, uint64_t frameStart);
+  void CountUsage(const HistoryRecord& record);
   void CheckAfterControl();
+  bool FloodTrips(const HistoryRecord& record);
   void DumpHistory(int phase);
 
   // Window (projector_window.cpp).
-  void AnnounceFiring();
-  void OpenWindow();
-  void CapacitanceStep();
+  void AnnounceFiring(uint32_t period);
+  void OpenWindow(int64_t windowUs);
+  void CapacitanceStep(CStrobeDriver* driver);
 
   // Scripts (projector_scripts.cpp).
-  bool ParseControlLine(const int32_t* values, int count, IRProjectorControl* entries,
-                        uint32_t& entryCount, int32_t& loopStart);
+  uint32_t LoadScript(char* text, uint32_t length);
+  void TakeTestLine(const int32_t* values);
+  void TakeControlLine(const int32_t* values, int32_t& loopStart);
   void TraceScript() const;
+  void ApplyPendingRate();
 
   ProjectorHost& host_;
   const Line line_;
@@ -235,6 +274,8 @@ class CaptureProjector {
   TestScriptRecord* testScript_ = nullptr;
   uint32_t testCount_ = 0;
   uint32_t testIndex_ = 0;
+  ProjectorMode noMode_ = {};
+  ProjectorMode scratchMode_ = {};
   PowerUpTracePair powerUpTrace_[kPowerUpTraceEntries] = {};
   uint32_t powerUpTraceCount_ = 0;
 };

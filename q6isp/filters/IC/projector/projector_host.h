@@ -8,7 +8,6 @@
 
 #include "rtxc/rtxc.h"
 
-class CImageSensor;
 class CStrobeDriver;
 namespace q6isp {
 struct ProjectorMode;
@@ -22,11 +21,26 @@ class ProjectorHost {
 
   // The filter and its devices.
   virtual const char* Name() const = 0;
+  /// The filter's debug level: errors log from 10, warnings from 20.
+  virtual int DebugLevel() const = 0;
   virtual uint32_t CameraChannel() const = 0;
   virtual CStrobeDriver* Strobe() const = 0;
-  virtual CImageSensor* Sensor() const = 0;
-  /// The sensor's configuration in use, for its maximum frame rate.
-  virtual uint32_t ConfigurationIndex() const = 0;
+
+  // The image sensor; without one, updates do nothing and reports are 0.
+  virtual bool HasSensor() const = 0;
+  /// 0 when the sensor took the exposure.
+  virtual uint32_t SensorExposureTimeUpdate(uint32_t microseconds) = 0;
+  /// The exposure the sensor reports it runs, µs.
+  virtual uint32_t SensorExposureReport() = 0;
+  virtual uint64_t SensorClockHz() = 0;
+  virtual uint32_t SensorFrameLength() = 0;  ///< Lines.
+  /// The rate the sensor will apply for `rate` (8.8).
+  virtual uint32_t SensorFrameRateSet(uint16_t rate) = 0;
+  virtual void SensorAnalogGainUpdate(uint16_t gain) = 0;
+  /// The sensor configuration's maximum frame rate (8.8).
+  virtual uint16_t SensorMaxFrameRate() = 0;
+  /// The sensor applies a new frame rate a frame late (the infrared sensors of the front pair).
+  virtual bool SensorDelaysFrameRate() const = 0;
 
   // The stream.
   virtual bool Streaming() const = 0;

@@ -56,3 +56,14 @@ TEST(ScriptLine, FloatsAndCounting) {
 
 }  // namespace
 }  // namespace q6isp
+
+namespace q6isp {
+namespace {
+
+TEST(HostScript, RefusedRanges) {
+  EXPECT_FALSE(HostScriptSpan(0, 64));
+  EXPECT_FALSE(HostScriptSpan(0x1000, 0));
+}
+
+}  // namespace
+}  // namespace q6isp

@@ -1,0 +1,155 @@
+// The filter's numbered debug entry. It runs on the debug agent's task: the flag words it changes
+// directly are changed with atomic read-modify-writes, and the work that belongs to the capture
+// task (the stream-pause message, command 56) reaches it through its queues.
+#include <atomic>
+
+#include "base/bits.h"
+#include "q6isp/filters/IC/CImageCaptureQ3.h"
+#include "q6isp/filters/IC/projector/CaptureProjector.h"
+#include "q6isp/service/MotionCaptureAOP/CMotionCaptureAOP.h"
+#include "vrn/core/CLogger.h"
+
+namespace {
+
+namespace special {
+inline constexpr uint64_t kStreamPauseCounters = 0x20170705;
+inline constexpr uint64_t kSimulatedMipiError = 0x20170616;
+inline constexpr uint64_t kBrevantWindowValue = 0x20180118;
+inline constexpr uint64_t kBrevantSignal = 0x20171013;
+}  // namespace special
+
+/// The debug and split-PD selectors of functions 1 and 2.
+enum Function : uint64_t {
+  kFlags = 0,
+  kProjectorDebug = 1,
+  kSplitPD = 2,
+  kAgileFrequencies = 5,
+  kMachineDebugLevel = 0xDB9,
+};
+
+constexpr uint32_t kMipiErrorFlag = 1u << 8;
+constexpr uint32_t kDebugBrevantValue = 1u << 28;
+constexpr uint32_t kDebugBrevantOff = (1u << 16) | (1u << 17);
+constexpr uint32_t kProjectorBrevantOff = (1u << 28) | (1u << 29) | (1u << 30);
+
+/// The exposure filter's stream pause and resume, as a data message on pin 0.
+constexpr uint32_t kStreamPause = 0x30000001;
+constexpr uint32_t kStreamResume = 0x30000000;
+
+/// Command 56's array: the first value and then b, c four times.
+constexpr uint32_t kAgileFrequencyCount = 9;
+
+void SetBits(uint32_t& word, uint32_t bits) {
+  std::atomic_ref<uint32_t>(word).fetch_or(bits, std::memory_order_relaxed);
+}
+void ClearBits(uint32_t& word, uint32_t bits) {
+  std::atomic_ref<uint32_t>(word).fetch_and(~bits, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+uint64_t CImageCaptureQ3::SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) {
+  switch (function) {
+    case kFlags:
+      return SpecialFlags(a, b, c);
+    case kProjectorDebug:
+      SpecialProjectorDebug(a, b);
+      return 0;
+    case kSplitPD: {
+      // Split phase detection switches at the next frame (the frame path carries it out).
+      std::atomic_ref<uint8_t> state(schedule_.splitPDState);
+      if (a == 0) {
+        uint8_t current = state.load();
+        while (current != 0 && !state.compare_exchange_weak(current, 1)) {
+        }
+      } else {
+        uint8_t current = state.load();
+        while (!state.compare_exchange_weak(current, current == 2 ? 1 : 3)) {
+        }
+      }
+      return 0;
+    }
+    case kAgileFrequencies: {
+      const uint32_t first = static_cast<uint32_t>(a & 0xFFFF);
+      const uint32_t second = static_cast<uint32_t>(b);
+      const uint32_t third = static_cast<uint32_t>(c);
+      const uint32_t frequencies[kAgileFrequencyCount] = {first,  second, third,  second, third,
+                                                          second, third,  second, third};
+      uint32_t result = 0;
+      // Waits for the capture task to apply it.
+      (void)SensorCurrentAgileFreqArraySet(position_, 0, kAgileFrequencyCount, frequencies,
+                                           &result);
+      return 0;
+    }
+    case kMachineDebugLevel:
+      (void)CFSM::DebugLevelSet(fsm_, static_cast<int>(a));
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+uint64_t CImageCaptureQ3::SpecialFlags(uint64_t a, uint64_t b, uint64_t c) {
+  switch (a) {
+    case special::kStreamPauseCounters: {
+      const auto& pauses = StreamPauseCountersGet();
+      return uint64_t{pauses[0]} << 32 | uint64_t{pauses[1]} << 16 | pauses[2];
+    }
+    case special::kSimulatedMipiError:
+      SetBits(ErrorFlagsRef(), kMipiErrorFlag);
+      os::Signal(SemaphoreGet(eICSemaphore::kMipiError));
+      return 0;
+    case special::kBrevantWindowValue:
+    case special::kBrevantSignal:
+      SpecialBrevantWindow(a, b, c);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void CImageCaptureQ3::SpecialBrevantWindow(uint64_t a, uint64_t b, uint64_t c) {
+  uint32_t& debug = properties_.debugWord;
+  uint32_t& flags = ProjectorFlagsRef();
+  if (b != q6isp::kSpecialFnConfirmation) {
+    ClearBits(debug, kDebugBrevantOff | kDebugBrevantValue);
+    ClearBits(flags, kProjectorBrevantOff);
+    CLogger::Print("%s: enable brevant window %x %x\n", NameGet(), debug, flags);
+    return;
+  }
+  if (a == special::kBrevantWindowValue) {
+    SetBits(debug, kDebugBrevantValue);
+    projector.SetBrevantWindowValue(static_cast<uint32_t>(c));
+  } else if (c != 0 && CMotionCaptureAOP::instance != nullptr) {
+    (void)CMotionCaptureAOP::instance->SendHalvexSignalToBrevant(1, 1, static_cast<uint32_t>(c));
+  }
+  SetBits(debug, kDebugBrevantOff);
+  SetBits(flags, kProjectorBrevantOff);
+  CLogger::Print("%s: disable brevant window %x %x\n", NameGet(), debug, flags);
+}
+
+void CImageCaptureQ3::SpecialProjectorDebug(uint64_t a, uint64_t b) {
+  switch (a) {
+    case 2:
+      projector.ProjectorBrevantDump();
+      return;
+    case 1: {
+      using q6isp::projector::HistoryBlock;
+      const HistoryBlock& log = projector.History();
+      // The most recent record is the one before the write index, wrapping from 0 to the last.
+      const size_t latest = (log.next + HistoryBlock::kRecords - 1) % HistoryBlock::kRecords;
+      CLogger::Print("pulse index: %d, ls %llu es %llu pw %d rv %llu\n", static_cast<int>(log.next),
+                     static_cast<unsigned long long>(log.strobeLatch),
+                     static_cast<unsigned long long>(log.pulseStart),
+                     static_cast<int>(log.lastPulseWidth),
+                     static_cast<unsigned long long>(log.records[latest].pulseStart));
+      (void)projector.ProjectorConfigCheck(2);
+      return;
+    }
+    case 0:
+      if (b == 0 || b == 1) StreamPauseMessagePost(b == 1 ? kStreamPause : kStreamResume);
+      return;
+    default:
+      return;
+  }
+}

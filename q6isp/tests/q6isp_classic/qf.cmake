@@ -1,0 +1,4 @@
+# The frame path's scenarios, on both cores.
+if(TARGET q6isp_classic_scenario)
+  fw_scenario_seeds(q6isp_classic_scenario ARM64 GROUP qf FILTER "FramePath.*" SEEDS 1 2)
+endif()

@@ -1,0 +1,126 @@
+// The classic capture filter's frame path on the front colour camera (IMX354, mode 4): frames
+// reach the frame history and the host with their host metadata, the directory follows the
+// section switches, and a stalled sensor trips the frame-done watchdog once. The judges are the
+// sensor model's own records and the mode's closed forms.
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "q6isp/tests/q6isp_classic/qf_stream.h"
+#include "q6isp/wire/host_metadata.h"
+#include "q6isp/wire/host_metadata_capture.h"
+
+namespace classic_test {
+namespace {
+
+using namespace std::chrono_literals;
+using q6isp::wire::sCIspMetaDataShared;
+
+constexpr uint32_t kFrameStartCount = offsetof(sCIspMetaDataShared, frameStartCount);
+constexpr uint32_t kSectionCount = offsetof(sCIspMetaDataShared, sectionCount);
+/// Section 0's first offset, behind the 268-byte header.
+constexpr uint32_t kSection0 = sizeof(sCIspMetaDataShared);
+/// 268 + sections 0-10, 29 and, with the front camera's power supply, 33; rounded to 64.
+constexpr uint32_t kDirectorySize = 17'024;
+constexpr uint32_t kDirectoryWithSyncHistory = 20'864;
+constexpr uint32_t kSyncHistoryOffset = 17'004;
+
+class FramePath : public StreamScenario {};
+
+TEST_F(FramePath, FramesReachTheFrameHistoryAndTheHostAtTheModesRate) {
+  StartFront();
+  board.RunFor(1s);
+  const uint64_t messages = FrameMessages(kChannel);
+  ASSERT_GT(messages, 10u) << log();
+  for (uint64_t n = 0; n < 10; ++n) {
+    EXPECT_EQ(FrameMessage(kChannel, n, FrameMessageField::kFrameNumber), n);
+    EXPECT_EQ(FrameMessage(kChannel, n, FrameMessageField::kWidth), front_mode4::kWidth);
+    EXPECT_EQ(FrameMessage(kChannel, n, FrameMessageField::kHeight), front_mode4::kHeight);
+    EXPECT_EQ(FrameMessage(kChannel, n, FrameMessageField::kSlots), 10u);
+  }
+  const std::vector<uint32_t> host = HostMetaDataDelivered();
+  ASSERT_GE(host.size(), 10u);
+  for (size_t n = 0; n < 10; ++n) {
+    const uint32_t at = host[n];
+    EXPECT_EQ(HostRead<uint16_t>(at), 0x0A03);
+    EXPECT_EQ(HostRead<uint16_t>(at + 2), 11);
+    EXPECT_EQ(HostRead<uint32_t>(at + kSectionCount), 62u);
+    EXPECT_EQ(HostRead<uint32_t>(at + kFrameStartCount),
+              HostRead<uint32_t>(host[0] + kFrameStartCount) + n);
+    EXPECT_EQ(HostRead<uint32_t>(at + kSection0 + 0x000), 0x354u);
+    EXPECT_EQ(HostRead<uint32_t>(at + kSection0 + 0x014), 15'443u);  // 13.19935 µs × 1170 lines.
+    EXPECT_EQ(HostRead<uint8_t>(at + kSection0 + 0x02E), front_mode4::kConfiguration);
+    EXPECT_EQ(HostRead<uint32_t>(at + kSection0 + 0x030), front_mode4::kMaximumRate);
+    EXPECT_EQ(HostRead<uint32_t>(at + kSection0 + 0x170), front_mode4::kConfiguration);
+    EXPECT_EQ(HostRead<uint32_t>(at + kSection0 + 0x188), 6'000'000u);
+    EXPECT_EQ(HostRead<uint16_t>(at + kSection0 + 0x190), 5);
+    EXPECT_EQ(HostRead<uint32_t>(at + kSection0 + 0x1B0), 0x0924'0F10u);
+  }
+  // Time stamps step by the sensor's frame period: 5,834,624 pixel clocks, 100,103.8 ticks.
+  const uint64_t first = HostRead<uint64_t>(host[1] + 4);
+  const uint64_t last = HostRead<uint64_t>(host[9] + 4);
+  const double step = static_cast<double>(last - first) / 8;
+  EXPECT_NEAR(step, 6e6 * front_mode4::kFrameClocks / front_mode4::kPixelClockHz, 2.0);
+  // Every raw buffer holds the sensor's frame.
+  const std::vector<uint32_t> raw = RawDelivered();
+  ASSERT_GE(raw.size(), 3u);
+  const auto& frames = front_sensor.frames();
+  for (size_t n = 0; n < 3; ++n) {
+    EXPECT_TRUE(RawMatchesFrame(raw[n], kRawStride, frames.at(n))) << n;
+  }
+  EXPECT_EQ(log().find("zirSemaWait timeout!"), std::string::npos) << log();
+}
+
+TEST_F(FramePath, TenSecondsGiveTheModesFramesAndNoneDropped) {
+  StartFront();
+  board.RunFor(10s);
+  const uint64_t messages = FrameMessages(kChannel);
+  EXPECT_GE(messages, 599u);
+  EXPECT_LE(messages, 600u);
+  EXPECT_EQ(log().find("dropping frame"), std::string::npos);
+}
+
+TEST_F(FramePath, TheDirectoryFollowsTheSyncHistorySection) {
+  SetUpFront();
+  EXPECT_EQ(host_meta_size_, kDirectorySize);
+  q6isp::wire::sCIspCmdChValue<uint32_t> on{};
+  on.value = 1;  // Field 43 of the enable record.
+  const auto enabled = Command(q6isp::wire::CISP_CMD_CH_META_DATA_ENABLE, Word(), on);
+  ASSERT_EQ(enabled.status, q6isp::wire::Status::kDone);
+  EXPECT_EQ(enabled.At<uint32_t>(16), kDirectoryWithSyncHistory);
+  EXPECT_EQ(HostMetaDataSize(), kDirectoryWithSyncHistory);
+  ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_START, Word()).status, q6isp::wire::Status::kDone);
+  board.RunFor(200ms);
+  const std::vector<uint32_t> host = HostMetaDataDelivered();
+  ASSERT_FALSE(host.empty()) << log();
+  const uint32_t at = host.back();
+  EXPECT_EQ(HostRead<uint32_t>(at + q6isp::wire::SectionOffsetWord(43)), kSyncHistoryOffset);
+  EXPECT_EQ(HostRead<uint16_t>(at + kSyncHistoryOffset), 0);
+  EXPECT_EQ(HostRead<uint32_t>(at + kSyncHistoryOffset + 4),
+            0u);  // No history in the front wrapper.
+  // The sections before 43 keep their places.
+  EXPECT_EQ(HostRead<uint32_t>(at + q6isp::wire::SectionOffsetWord(0)), kSection0);
+}
+
+TEST_F(FramePath, AStalledSensorTripsTheWatchdogOnce) {
+  front_sensor.StopAfter(8);
+  StartFront();
+  board.RunUntil([&] { return front_sensor.held(); }, 2s, "the sensor's eighth frame");
+  board.RunFor(200ms);
+  const std::string text = log();
+  const std::string line = "FrontRGB: Frame done timeout! rvsync signaled 7, proccessed ";
+  const size_t at = text.find(line);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(line, at + 1), std::string::npos) << "one line";
+  const uint64_t before = FrameMessages(kChannel);
+  front_sensor.Resume();
+  board.RunFor(200ms);
+  EXPECT_GT(FrameMessages(kChannel), before);
+  EXPECT_EQ(FrameMessage(kChannel, before, FrameMessageField::kFrameNumber), 8u);
+  EXPECT_EQ(log().find(line, at + 1), std::string::npos);
+}
+
+}  // namespace
+}  // namespace classic_test

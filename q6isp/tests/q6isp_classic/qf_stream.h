@@ -1,0 +1,100 @@
+// The common start of the front colour camera's stream on the classic test image: channel 2 in the
+// IMX354's mode 4, streaming mode 1, raw buffers of the sensor interface's size and host-metadata
+// buffers of the size the channel reports lent, then the channel's start. Every stream scenario
+// begins here.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "q6isp/tests/q6isp_classic/classic_rig.h"
+#include "q6isp/wire/channel_config_commands.h"
+#include "q6isp/wire/channel_values.h"
+#include "q6isp/wire/command.h"
+
+namespace classic_test {
+
+class StreamScenario : public ClassicScenario {
+ protected:
+  static constexpr uint32_t kChannel = kFrontRgbChannel;
+  static constexpr uint32_t kStreamingModeDma = 1;
+  /// A raw frame of the mode: 16 bits a sample, lines of the output width.
+  static constexpr uint32_t kRawStride = front_mode4::kWidth * 2;
+  static constexpr uint32_t kRawBytes = kRawStride * front_mode4::kHeight;
+  static constexpr size_t kRawBuffers = 6;
+  static constexpr size_t kHostMetaDataBuffers = 6;
+
+  uint32_t Word() const { return rig::CameraClient::ChannelWord(kChannel); }
+
+  /// The host-metadata buffer size the channel reports (MetaDataSizeGet, rounded to 64).
+  uint32_t HostMetaDataSize() {
+    const auto info = Command(q6isp::wire::CISP_CMD_CH_INFO_GET, Word());
+    return info.At<uint32_t>(offsetof(q6isp::wire::sCIspCmdChInfoGet, metaDataSize));
+  }
+
+  /// Boots, selects mode 4 and streaming mode 1 on channel 2 and lends its buffers; the channel
+  /// is not started.
+  void SetUpFront() {
+    Boot();
+    using q6isp::wire::StartStopCommand;
+    ASSERT_EQ(client.Call<StartStopCommand>(q6isp::wire::CISP_CMD_START, StartStopCommand{}).status,
+              q6isp::wire::Status::kDone);
+    ASSERT_EQ(StopExposure(kChannel).status, q6isp::wire::Status::kDone);
+    q6isp::wire::sCIspCmdChValue<uint32_t> select{};
+    select.value = front_mode4::kConfiguration;
+    ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_CAMERA_CONFIG_SELECT, Word(), select).status,
+              q6isp::wire::Status::kDone);
+    q6isp::wire::sCIspCmdChValue<uint16_t> mode{};
+    mode.value = kStreamingModeDma;
+    ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_DSC_STREAMING_MODE_SET, Word(), mode).status,
+              q6isp::wire::Status::kDone);
+    raw_ = LendBuffers(kChannel, kRawSlot, kRawBuffers, kRawBytes);
+    host_meta_size_ = HostMetaDataSize();
+    host_meta_ = LendBuffers(kChannel, kHostMetaDataSlot, kHostMetaDataBuffers, host_meta_size_);
+  }
+
+  /// SetUpFront, then the channel's start.
+  void StartFront() {
+    SetUpFront();
+    ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_START, Word()).status, q6isp::wire::Status::kDone)
+        << log();
+  }
+
+  /// The host-metadata buffers that came back on "BUF_T2H", in order, by their first plane.
+  std::vector<uint32_t> HostMetaDataDelivered() {
+    std::vector<uint32_t> addresses;
+    for (const auto& delivery : deliveries()) {
+      for (const auto& buffer : delivery.buffers) {
+        if (buffer.pool == HostPool(kChannel, kHostMetaDataSlot) && !buffer.planes.empty()) {
+          addresses.push_back(buffer.planes[0]);
+        }
+      }
+    }
+    return addresses;
+  }
+  /// The raw buffers that came back, in order.
+  std::vector<uint32_t> RawDelivered() {
+    std::vector<uint32_t> addresses;
+    for (const auto& delivery : deliveries()) {
+      for (const auto& buffer : delivery.buffers) {
+        if (buffer.pool == HostPool(kChannel, kRawSlot) && !buffer.planes.empty()) {
+          addresses.push_back(buffer.planes[0]);
+        }
+      }
+    }
+    return addresses;
+  }
+
+  template <typename T>
+  T HostRead(uint32_t address) {
+    return host_memory().Read<T>(address);
+  }
+
+  uint32_t host_meta_size_ = 0;
+  std::vector<rig::BufferLender::Buffer> raw_;
+  std::vector<rig::BufferLender::Buffer> host_meta_;
+};
+
+}  // namespace classic_test

@@ -1,0 +1,79 @@
+// What the projector control costs the classic image, in its own instructions: one frame start's
+// ProjectorControl with its checks (the pulse limit, the error words, the temperature read) while a
+// flood-and-dots table plays, and the projector timer's interrupt callback that closes the presence
+// scanner's window. Budgets: ProjectorControl 4,000; the timer callback 150.
+#include <chrono>
+#include <cstdint>
+
+#include <benchmark/benchmark.h>
+
+#include "q6isp/tests/drivers/drv_test_board.h"
+#include "q6isp/tests/q6isp_classic/q6isp_classic.h"
+#include "q6isp/tests/q6isp_classic/qj_steps.h"
+#include "rig/bench/instructions.h"
+#include "rig/hosts/camera/camera_board.h"
+#include "rig/hosts/camera/camera_client.h"
+#include "rig/hosts/vrn/debug_client.h"
+
+namespace {
+
+using classic_test::projector_steps::HostWord;
+
+class Bench {
+ public:
+  Bench() {
+    camera_.Boot();
+    client_.AwaitReady();
+    host_.AwaitLog(classic_test::kReady);
+    steps_.FindHarness();
+    Step("qjnew");
+    Step("qjrow", 0, 700 | uint64_t{700} << 16, 900 | uint64_t{900} << 16);
+    Step("qjrow", 1, uint64_t{450} << 32, uint64_t{1'400} << 32);
+    Step("qjseq", 0xFFFF'FFFF'FFFF'0001, 0x0301);  // flood once, dot three times
+    Step("qjset", static_cast<uint64_t>(HostWord::kStreaming), 1);
+    Step("qjpon");
+    Step("qjstart");
+    Step("qjplay", 4);  // one pass of the table
+  }
+  uint64_t Step(const char* name, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
+    return steps_.Run(name, a, b, c);
+  }
+  void Wait(std::chrono::milliseconds span) { board_.RunFor(span); }
+
+ private:
+  rig::Board board_;
+  rig::CameraBoard camera_{board_, classic_test::kImageName};
+  rig::VrnHost& host_ = camera_.host();
+  rig::CameraClient client_{host_};
+  rig::DebugClient debug_{host_};
+  drv_test::HarnessSteps steps_{host_, debug_};
+};
+
+void FrameStart(benchmark::State& state) {
+  Bench bench;
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(
+        rig::CountInstructionsIn("FrameStart", classic_test::kImageName,
+                                 "q6isp::projector::CaptureProjector::ProjectorControl(*",
+                                 [&] { bench.Step("qjplay", 1); }));
+  }
+}
+
+void TimerCallback(benchmark::State& state) {
+  Bench bench;
+  bench.Wait(std::chrono::milliseconds(100));  // the last window's close
+  for (auto _ : state) {
+    // One frame opens one window; its timer fires once, within the frame period (65 ms).
+    state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
+        "TimerCallback", classic_test::kImageName,
+        "q6isp::projector::CaptureProjector::ProjectorTimerISRCallBack(*", [&] {
+          bench.Step("qjplay", 1);
+          bench.Wait(std::chrono::milliseconds(100));
+        }));
+  }
+}
+
+BENCHMARK(FrameStart)->Iterations(1);
+BENCHMARK(TimerCallback)->Iterations(1);
+
+}  // namespace
