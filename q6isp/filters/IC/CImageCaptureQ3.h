@@ -528,10 +528,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
     uint16_t counter;
   } frameSkip_{};  ///< Property 0x509.
   uint32_t errorRecoveryCount_ = 0;
-  // The manual commands' scratch results and the HDR-ratio property's request.
+  // The manual commands' scratch results (the HDR-ratio request is in the shared section).
   q6isp::sAEMetaDataExt aeManual_{};
   q6isp::sAEMetaDataIR aeManualExtended_{};
-  q6isp::sAEMetaDataExt hdrRatioRequest_{};
   /// What Info prints of the frame path.
   struct sInfoFrameWords {
     uint32_t droppedFrames;
