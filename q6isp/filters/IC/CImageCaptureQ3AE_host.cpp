@@ -137,7 +137,9 @@ void Q3ScheduleHost::ProjectorRowStore(const q6isp::ProjectorMode& row) {
   // The row lands in the projector's look-up table at its own entry.
   (void)filter_.projector.ProjectorLUTUpdate(&row, row.lutEntry, 1);
 }
-void Q3ScheduleHost::ProjectorDeviceOn() { (void)filter_.projector.ProjectorDeviceControl(true, 1); }
+void Q3ScheduleHost::ProjectorDeviceOn() {
+  (void)filter_.projector.ProjectorDeviceControl(true, 1);
+}
 uint32_t Q3ScheduleHost::ProjectorTableMode(uint32_t) {
   // Strobe types 3 to 7 select the projector's control table: the mode it runs now.
   const q6isp::ProjectorMode* mode = filter_.strobe_->ProjectorCurrentModeGet();

@@ -462,30 +462,14 @@ int CImageCaptureQ3::FSMProcessOneFrame(int) {
 }
 
 int CImageCaptureQ3::FSMOneFrameDone(int) { return OneFrameDone(); }
-int CImageCaptureQ3::FSMDMAModeGo() {
-  return DMAModeGo();
-}
-int CImageCaptureQ3::FSMOTFModeGo() {
-  return OTFModeGo();
-}
-int CImageCaptureQ3::FSMDMAOTFModeGo() {
-  return DMAOTFModeGo();
-}
-int CImageCaptureQ3::FSMStandbyModeGo() {
-  return StandbyModeGo();
-}
-int CImageCaptureQ3::FSMSIFDMAModeGo() {
-  return SifDMAModeGo();
-}
-int CImageCaptureQ3::FSMSkipFrame() {
-  return SkipOneFrameGo();
-}
-int CImageCaptureQ3::FSMEventAckReady() {
-  return ReadyToArm(false);
-}
-int CImageCaptureQ3::FSMEventAckReadyDMA() {
-  return ReadyToArm(true);
-}
+int CImageCaptureQ3::FSMDMAModeGo() { return DMAModeGo(); }
+int CImageCaptureQ3::FSMOTFModeGo() { return OTFModeGo(); }
+int CImageCaptureQ3::FSMDMAOTFModeGo() { return DMAOTFModeGo(); }
+int CImageCaptureQ3::FSMStandbyModeGo() { return StandbyModeGo(); }
+int CImageCaptureQ3::FSMSIFDMAModeGo() { return SifDMAModeGo(); }
+int CImageCaptureQ3::FSMSkipFrame() { return SkipOneFrameGo(); }
+int CImageCaptureQ3::FSMEventAckReady() { return ReadyToArm(false); }
+int CImageCaptureQ3::FSMEventAckReadyDMA() { return ReadyToArm(true); }
 
 int CImageCaptureQ3::FSMEventAckReadyMIPIError() {
   (void)SensorInterfaceGo(static_cast<int>(SifIndexGet()));
@@ -556,7 +540,8 @@ void CImageCaptureQ3::PauseRestartForStop(const char* who) {
     const uint64_t now = IspTimeCodeToMicroSeconds(IspTimeCodeGet());
     const uint64_t start = IspTimeCodeToMicroSeconds(pause_.startTime);
     const uint64_t minimum = uint64_t{pause_.minimum} * 100;  // 100 µs units
-    CLogger::Print("sensor in pause state, restarting %llu\n", static_cast<unsigned long long>(now));
+    CLogger::Print("sensor in pause state, restarting %llu\n",
+                   static_cast<unsigned long long>(now));
     if (pause_.startTime != 0 && now < start + minimum) {
       CLogger::Print("%s %s: stream pause too short @ %llu - %llu, min %d uS\n", NameGet(), who,
                      static_cast<unsigned long long>(start), static_cast<unsigned long long>(now),
