@@ -5,5 +5,4 @@ if(TARGET q6isp_classic_scenario)
   fw_scenario_seeds(q6isp_classic_scenario ARM64 GROUP qs FILTER "ClassicSchedule.*" SEEDS 1 2)
 endif()
 fw_benchmark(q6isp_ic_sched_budgets_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/qs_budgets_bench.cpp
-  USES rig_camera_board rig_camera_sensor_placement rig_camera_sensor_imx314 rig_camera_sensor_otp
-    rig_testing rig_bench IMAGES q6isp_classic)
+  USES rig_camera_board rig_bench IMAGES q6isp_classic)
