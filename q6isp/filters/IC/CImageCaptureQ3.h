@@ -682,7 +682,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::capture::sCalibrationPoint calibrationPoint_;
   /// The record the next one copies; null builds the next from defaults.
   q6isp::sMetaData* templateRecord_ = nullptr;
-  q6isp::capture::sFlashStateBlock flashState_ = q6isp::capture::FlashStateDefaults();
   // What decides the sections the directory starts with (CommonInitialization sets them).
   bool powerSupplyPresent_ = false;
   bool projectorSection_ = false;
