@@ -662,8 +662,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::wire::sFrameExtraInfo* OwnFrameInfoGet() { return &ownFrameInfo_; }
   /// The output size in the hand-shake record.
   void HandshakeOutputSizeSet(uint32_t width, uint32_t height);
-  /// The sensor interface's binning for an output of `width` × `height`.
-  void BinningApply(uint32_t width, uint32_t height);
   /// The output height << 8 with compressed output, else 0.
   uint32_t CompressedHeightWordGet() const;
   /// The split phase-detection block of a record.
