@@ -664,8 +664,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::wire::sFrameExtraInfo* OwnFrameInfoGet() { return &ownFrameInfo_; }
   /// The output size in the hand-shake record.
   void HandshakeOutputSizeSet(uint32_t width, uint32_t height);
-  /// The sensor interface's binning for an output of `width` × `height`.
-  void BinningApply(uint32_t width, uint32_t height);
   /// The output height << 8 with compressed output, else 0.
   uint32_t CompressedHeightWordGet() const;
   /// The split phase-detection block of a record.
@@ -684,7 +682,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::capture::sCalibrationPoint calibrationPoint_;
   /// The record the next one copies; null builds the next from defaults.
   q6isp::sMetaData* templateRecord_ = nullptr;
-  q6isp::capture::sFlashStateBlock flashState_ = q6isp::capture::FlashStateDefaults();
   // What decides the sections the directory starts with (CommonInitialization sets them).
   bool powerSupplyPresent_ = false;
   bool projectorSection_ = false;

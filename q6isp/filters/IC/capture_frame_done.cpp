@@ -96,8 +96,7 @@ int CImageCaptureQ3::OneFrameDone() {
       StampRecord(*currentMeta_);
       CaptureDataSend(held_.metadata);
       frame_.frameSent = 0;
-      MetaBufferGet();
-      if (currentMeta_ != nullptr) FlashStateSet(*currentMeta_, flashState_);
+      MetaBufferGet();  // The new record takes the filter's flash words.
     }
     if (probe != nullptr) probe->Release();
   } else if (mode == 4) {

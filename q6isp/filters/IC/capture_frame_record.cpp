@@ -165,7 +165,6 @@ void CImageCaptureQ3::MetaBufferGet() {
     if (templateRecord_ != record) std::memcpy(record, templateRecord_, sizeof(q6isp::sMetaData));
   } else {
     FrameRecordDefaultsFill(*record, FrameDefaultsGather(config));
-    flashState_ = FlashStateDefaults();
   }
   // Steps 6 and 7.
   FrameRecordRefresh(*record, FrameRefreshGather());

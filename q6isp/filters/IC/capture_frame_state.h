@@ -15,16 +15,6 @@ class CBuffer;
 
 namespace q6isp::capture {
 
-/// A pending focus update (an entry of the 8 × 1,168-byte pool): the settle countdown in frames,
-/// then the copy of the focus result whose request word the frame path applies.
-struct sTimeSensitiveUpdate {
-  int16_t settleCountdown;
-  uint16_t pad;
-  sAFMetaData focus;
-  std::byte rest[1168 - 4 - sizeof(sAFMetaData)];
-};
-static_assert(sizeof(sTimeSensitiveUpdate) == 1168);
-
 /// Bits of the frame path's error flags.
 namespace frame_error {
 inline constexpr uint16_t kMipiSeen = 1u << 0;

@@ -211,8 +211,8 @@ void CImageCaptureQ3::UpdateAFDelayedList() {
   for (size_t i = 0; i < count; ++i) {
     auto* update = static_cast<q6isp::capture::sTimeSensitiveUpdate*>(pendingFocus_->Get());
     if (update == nullptr) break;
-    if (update->settleCountdown > 0) --update->settleCountdown;
-    if (update->settleCountdown != 0) {
+    if (update->settleCount > 0) --update->settleCount;
+    if (update->settleCount != 0) {
       pendingFocus_->Put(update);
       continue;
     }
@@ -229,7 +229,7 @@ void CImageCaptureQ3::UpdateAFDelayedList() {
 void CImageCaptureQ3::UpdateMetaData(q6isp::capture::sTimeSensitiveUpdate* update) {
   if (currentMeta_ != nullptr && update != nullptr) {
     sAFMetaData& af = currentMeta_->focus.result;
-    af.focusRequestWord = update->focus.focusRequestWord.get();
+    af.focusRequestWord = update->result.focusRequestWord.get();
     af.secondFlagWord = static_cast<uint16_t>(af.secondFlagWord.get() & ~0x7u);
   }
   if (!Idle(fsmFlash_)) CFSM::PostCallback(fsmFlash_, 8);

@@ -374,20 +374,6 @@ void CImageCaptureQ3::SensorInterfaceStart() {
   BinningApply(capture_.outputWidth, height);
 }
 
-void CImageCaptureQ3::BinningApply(uint32_t width, uint32_t height) {
-  CSensorInterface* sif = sensorInterface_;
-  if (sif == nullptr) return;
-  if (CTuningParamService::instance == nullptr) {
-    sif->BinConfig(false, width, height);
-    return;
-  }
-  unsigned int horizontal = 0;
-  unsigned int vertical = 0;
-  SifBinParamGet(&horizontal, &vertical);
-  sif->SifDMAPacked(false);
-  sif->BinConfig(horizontal != 0 || vertical != 0, width >> horizontal, height >> vertical);
-}
-
 void CImageCaptureQ3::HandshakeOutputSizeSet(uint32_t width, uint32_t height) {
   frameInfo_->width = static_cast<uint16_t>(width);
   frameInfo_->height = static_cast<uint16_t>(height);
