@@ -25,18 +25,16 @@
 #include "q6isp/filters/IC/CImageCaptureQ3Projector.h"
 #include "q6isp/filters/IC/CImageCaptureQ3Sched.h"
 #include "q6isp/filters/IC/capture_face.h"
-#include "q6isp/filters/IC/capture_settings.h"
-#include "q6isp/filters/IC/capture_frame_state.h"
 #include "q6isp/filters/IC/capture_flash.h"
+#include "q6isp/filters/IC/capture_frame_state.h"
+#include "q6isp/filters/IC/capture_settings.h"
 #include "q6isp/filters/IC/command_queue.h"
 #include "q6isp/filters/IC/group_sync.h"
-#include "q6isp/filters/IC/projector/projector_records.h"
-#include "q6isp/filters/IC/projector/CaptureProjector.h"
-#include "q6isp/filters/IC/command_queue.h"
 #include "q6isp/filters/IC/ic_black_level.h"
 #include "q6isp/filters/IC/ic_manual_exposure.h"
 #include "q6isp/filters/IC/ic_properties.h"
 #include "q6isp/filters/IC/ic_zoom_window.h"
+#include "q6isp/filters/IC/projector/CaptureProjector.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CFilter.h"
@@ -530,10 +528,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
     uint16_t counter;
   } frameSkip_{};  ///< Property 0x509.
   uint32_t errorRecoveryCount_ = 0;
-  // The manual commands' scratch results and the HDR-ratio property's request.
+  // The manual commands' scratch results (the HDR-ratio request is in the shared section).
   q6isp::sAEMetaDataExt aeManual_{};
   q6isp::sAEMetaDataIR aeManualExtended_{};
-  q6isp::sAEMetaDataExt hdrPropertyRequest_{};  ///< Property 0x504.
   uint32_t busSelection_ = 0;  ///< Property 0x599.
   uint32_t boundPools_ = 0;    ///< Buffer pools bound to the filter's ports.
   /// The presence scanner's window value that SpecialFn 0x20180118 sets for the projector.
