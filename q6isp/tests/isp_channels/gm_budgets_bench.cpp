@@ -24,7 +24,7 @@ class Bench {
  public:
   Bench() {
     // As the image's scenarios board it: the multi-scale back end takes its set-up at once.
-    camera_.configuration().OnGo(channels_test::kMsBESetupSource,
+    camera_.configuration().OnGo(test_support::kMsBESetupSource,
                                  [](const rig::camera::ConfigurationBlock::LatchedGo&) {});
     camera_.Boot();
     client_.AwaitReady();
@@ -40,7 +40,7 @@ class Bench {
   rig::CameraBoard camera_{board_, channels_test::kImageName};
   rig::camera::IspWindow isp_window_{board_};
   rig::camera::PeerRegisters peer_{board_};
-  rig::camera::PowerDomainUnit pmu_{board_, channels_test::kPmuBase};
+  rig::camera::PowerDomainUnit pmu_{board_, test_support::kPmuBase};
   rig::VrnHost& host_ = camera_.host();
   rig::CameraClient client_{host_};
   rig::DebugClient debug_{host_};
