@@ -533,6 +533,13 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::sAEMetaDataIR aeManualExtended_{};
   uint32_t busSelection_ = 0;  ///< Property 0x599.
   uint32_t boundPools_ = 0;    ///< Buffer pools bound to the filter's ports.
+  // What the command handlers and the MIPI recovery also use: the host metadata's calibration
+  // point and the main machine's recovery countdown.
+ public:
+  void ComputeCameraCalData();
+
+ protected:
+  uint32_t mipiRecoveryCountdown_ = 0;
   /// The presence scanner's window value that SpecialFn 0x20180118 sets for the projector.
   uint32_t brevantWindowValue_ = 0;
   /// A replay from a store that property 0x53E requests.
