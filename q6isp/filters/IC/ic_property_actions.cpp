@@ -115,11 +115,13 @@ uint32_t CImageCaptureQ3::PropertyHdrRatio(uint32_t ratio, bool write) {
   if (!write) return sensor_ != nullptr ? sensor_->HdrRatioGet() : 0;
   const q6isp::sMetaData* frame = FrameRecordGet();
   if (frame == nullptr) return 0;
-  // The filter's one HDR-ratio request takes the frame's exposure result core.
-  hdrRatioRequest_ = q6isp::AERecordOf(frame->exposure);
-  hdrRatioRequest_.hdrExposureRatio = static_cast<uint16_t>(ratio);
-  hdrRatioRequest_.status = kHdrRatioUpdateFlags;
-  (void)AEUpdateSplitAndEnque(&hdrRatioRequest_, false, nullptr, nullptr, nullptr);
+  // The frame's exposure result is the first 8,008 bytes from its exposure section.
+  static_assert(offsetof(q6isp::sMetaData, exposure) + sizeof(hdrPropertyRequest_) <=
+                sizeof(q6isp::sMetaData));
+  std::memcpy(&hdrPropertyRequest_, &frame->exposure, sizeof hdrPropertyRequest_);
+  hdrPropertyRequest_.core.hdrExposureRatio = static_cast<uint16_t>(ratio);
+  hdrPropertyRequest_.core.status = kHdrRatioUpdateFlags;
+  (void)AEUpdateSplitAndEnque(&hdrPropertyRequest_.core, false, nullptr, nullptr, nullptr);
   return 0;
 }
 

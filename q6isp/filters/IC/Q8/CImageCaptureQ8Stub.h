@@ -121,5 +121,4 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   q6isp::sAEMetaData storedAE_{};  ///< The latest update held while synchronised; flags 0: none.
   /// The held update as the repeating-infrared path takes it.
   q6isp::sAEMetaDataIR scratchIR_{};
-  uint16_t storedIRMode_ = 0;
 };

@@ -8,6 +8,8 @@
 #include "q6isp/filters/IC/Q8/CImageCaptureQ8DualPrime.h"
 #include "q6isp/filters/IC/Q8/dual_distortion.h"
 #include "q6isp/filters/IC/tests/sync_doubles.h"
+#include "vrn/buffer/local_pools.h"
+#include "vrn/core/CPipe.h"
 #include "vrn/os/os.h"
 #include "vrn/os/tests/self_test.h"
 
@@ -162,11 +164,44 @@ void DistortionDataOutsideTheHostsMemoryIsNeverWritten() {
   for (const std::byte b : ownExtrinsic) SELF_CHECK(b == std::byte{0});
 }
 
+/// An exposure result with update flags 2, from `pool`.
+CBuffer* Result(CBufferPool& pool) {
+  CBuffer* const buffer = pool.Get(os::kForever);
+  const uint16_t flags = 2;
+  std::memcpy(buffer->DataGet(0).data(), &flags, sizeof(flags));
+  return buffer;
+}
+
+void AHeldResultReplacesAndReleasesTheEarlierOne() {
+  Prime prime(4);
+  const vrn::PlaneFormat plane{.size = 64};
+  CBufferPoolStatic pool("Results", nullptr, 3, std::span(&plane, 1));
+  CPipe pipe("AE", nullptr, 4);
+  SELF_CHECK(prime.Wrapper().BindInput(0, 0, 0, &pipe) == 0);
+  SELF_CHECK(prime.Wrapper().ChannelStartAsync(0) == 0);
+  SELF_CHECK(prime.Wrapper().WaitForAsyncStartDone(0) == 0);
+  // Started but unsynchronised: the machines run until the next frame end, and hold results.
+  prime.PropertyWrite(0x533, 3);
+  for (int n = 0; n < 2; ++n) {
+    CBuffer* buffer = Result(pool);
+    SELF_CHECK(pipe.Post(vrnMsg::Buffers(0, std::span(&buffer, 1)), os::kForever) == 0);
+    buffer->Release();  // The message holds its own reference.
+  }
+  SELF_CHECK(Eventually([&] { return pool.BufferInPoolGet() == 2; }));
+  SELF_CHECK(prime.Cam(0).buffersTaken == 0);
+  // The master's frame end ends the machines: the held result reaches its filter.
+  os::Signal(prime.Cam(0).Signal(1));
+  SELF_CHECK(Eventually([&] { return prime.Cam(0).buffersTaken == 1; }));
+  SELF_CHECK(prime.Cam(0).lastBufferPin == 0 && pool.BufferInPoolGet() == 3);
+  (void)prime.Wrapper().BindInput(0, 0, 0, nullptr);
+}
+
 constexpr self_test::Case kCases[] = {
     {"second pair", TheSecondPairsSyncStartLeavesTheStateZero},
     {"first pair", TheFirstPairSynchronisesAndReadsItsProperties},
     {"distortion info", DistortionInfoFollowsTheCalibration},
     {"distortion data", DistortionDataOutsideTheHostsMemoryIsNeverWritten},
+    {"held result", AHeldResultReplacesAndReleasesTheEarlierOne},
 };
 
 }  // namespace

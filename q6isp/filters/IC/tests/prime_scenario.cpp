@@ -17,7 +17,7 @@ TEST_F(RearPair, SyncStatesPropertiesAndDistortionQueries) {
   camera.Boot();
   camera.host().AwaitLog("self-test done", 10s);
   EXPECT_THAT(camera.host().log().text(), Not(HasSubstr("FAILED")));
-  EXPECT_THAT(camera.host().log().text(), HasSubstr("case distortion data\n"));
+  EXPECT_THAT(camera.host().log().text(), HasSubstr("case held result\n"));
   EXPECT_THAT(camera.host().log().text(), HasSubstr("invalid channel 7\n"));
 }
 

@@ -10,6 +10,7 @@
 #include "q6isp/drivers/NVMParser/distortion_calibration.h"
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/filters/IC/Q8/dual_sync.h"
+#include "vrn/buffer/CBuffer.h"
 #include "vrn/os/pools.h"
 
 namespace sync_doubles {
@@ -77,7 +78,17 @@ class Camera final : public q6isp::ic::CSyncCamera {
     std::memcpy(&lastValue, static_cast<std::byte*>(arguments) + 20, 4);
     return 0;
   }
-  void CameraBufferProcessor(size_t, std::span<CBuffer*>, std::span<std::byte>) override {}
+  /// Notes the pin and gives the buffers back, as a filter that takes them does.
+  void CameraBufferProcessor(size_t pin, std::span<CBuffer*> buffers,
+                             std::span<std::byte>) override {
+    lastBufferPin = pin;
+    for (CBuffer* buffer : buffers) {
+      if (buffer != nullptr) {
+        ++buffersTaken;
+        buffer->Release();
+      }
+    }
+  }
   void CameraDataProcessor(size_t, std::span<std::byte>) override {}
   int CameraSignalProcessor(os::Semaphore signal) override {
     for (const os::Semaphore own : signals_) {
@@ -145,6 +156,8 @@ class Camera final : public q6isp::ic::CSyncCamera {
   uint32_t lastProperty = 0;
   uint32_t lastValue = 0;
   int handled = 0;
+  size_t lastBufferPin = 99;
+  int buffersTaken = 0;
   int dumps = 0;
   int resets = 0;
   int64_t frames = 0;
