@@ -482,11 +482,15 @@ int CImageCaptureQ3::FSMEventMipiError() {
 }
 
 int CImageCaptureQ3::FSMEventMipiRecovery() {
-  // State 14 is also reached by a frame-done timeout alone, with no countdown set: it never
-  // counts below 0, and the recovery ends with the count.
-  uint32_t& countdown = mipiRecoveryCountdown_;
-  if (countdown == 0) return 0;
-  if (--countdown == 0) (void)MainEventPost(kMipiRecoveryDone);
+  // State 14 is also reached by a frame-done timeout alone, with no countdown set: the count
+  // never goes below 0, and a recovery with nothing left to count ends at this frame start.
+  uint32_t& countdown = frame_.mipiRecoveryCountdown;
+  if (countdown > 1) {
+    --countdown;
+    return 0;
+  }
+  countdown = 0;
+  (void)MainEventPost(kMipiRecoveryDone);
   return 0;
 }
 
