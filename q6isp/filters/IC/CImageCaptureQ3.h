@@ -500,6 +500,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::CDynamicBlackLevel& BlackLevelGet() { return blackLevel_; }
   /// The flash sequence's completion gives code 166's held acknowledgement.
   void CapturePrepareAcknowledge();
+  /// The task's wait list, the one Run hands to the task, and its length (30).
+  const os::Semaphore* SemaphoreListGet(unsigned int* count) const;
   /// The strobe is a projector (kinds 4 and 5).
   bool ProjectorAttached() const;
   /// The sensor as a time-of-flight sensor, or null.
@@ -529,16 +531,11 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // The manual commands' scratch results (the HDR-ratio request is in the shared section).
   q6isp::sAEMetaDataExt aeManual_{};
   q6isp::sAEMetaDataIR aeManualExtended_{};
-  /// What Info prints of the frame path.
-  struct sInfoFrameWords {
-    uint32_t droppedFrames;
-    uint32_t lscFrame;     ///< The lens-shading frame word.
-    uint32_t lscRetained;  ///< The retained-twice mark.
-    uint32_t ltmFrame;     ///< The pin-5 frame word.
-    const void* heldSecondAwb;
-  };
-  uint32_t busSelection_ = 0;  ///< Property 0x599.
-  uint32_t boundPools_ = 0;    ///< Buffer pools bound to the filter's ports.
+  q6isp::sAEMetaDataExt hdrPropertyRequest_{};  ///< Property 0x504.
+  uint32_t busSelection_ = 0;                   ///< Property 0x599.
+  uint32_t boundPools_ = 0;                     ///< Buffer pools bound to the filter's ports.
+  /// The presence scanner's window value that SpecialFn 0x20180118 sets for the projector.
+  uint32_t brevantWindowValue_ = 0;
   /// A replay from a store that property 0x53E requests.
   struct sStoreReplay {
     const char* path;
@@ -553,6 +550,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint64_t SpecialFlags(uint64_t a, uint64_t b, uint64_t c);
   void SpecialBrevantWindow(uint64_t a, uint64_t b, uint64_t c);
   void SpecialProjectorDebug(uint64_t a, uint64_t b);
+  /// The exposure filter's stream pause (0x30000001) or resume (0x30000000) on pin 0.
+  void StreamPauseMessagePost(uint32_t word);
   // The manual exposure commands' steps (ic_exposure_handlers.cpp).
   std::optional<q6isp::sAEMetaData> FrameExposureGet();
   const sCImageSensorConfig* SensorCurrentConfig() const;
@@ -577,9 +576,14 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void ApplyScalerCrop(q6isp::sMetaData& m);
   void ApplyBackEndWindows(q6isp::sMetaData& m);
   void ApplySplitPDCrop(q6isp::sMetaData& m);
+  /// The sensor interface's binning of a window, as the capture start sets it.
+  void BinningApply(uint32_t width, uint32_t height);
   // The black level's steps (ic_black_level_step.cpp).
   int32_t TuningBlackAdjustment(const q6isp::sMetaData& record) const;
   int32_t BlackLevelSample(q6isp::sMetaData& record);
+  static q6isp::sMetaData* RecordOf(const CBuffer* metadata);
+  /// The current host-metadata buffer's raw black-level section, or null.
+  std::byte* BlackLevelSectionGet();
   /// The RVSYNC count: +1 each frame start.
   uint32_t RvsyncCountGet() const { return frameTimes_.frameStartCount; }
   // Info's groups (ic_debug_output.cpp).
@@ -660,6 +664,14 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// The frame hand-shake record the filter's messages carry (FSMPowerUp points it at its own).
   void FrameInfoRecordSet(q6isp::wire::sFrameExtraInfo* record) { frameInfo_ = record; }
   q6isp::wire::sFrameExtraInfo* OwnFrameInfoGet() { return &ownFrameInfo_; }
+  /// The output size in the hand-shake record.
+  void HandshakeOutputSizeSet(uint32_t width, uint32_t height);
+  /// The output height << 8 with compressed output, else 0.
+  uint32_t CompressedHeightWordGet() const;
+  /// The split phase-detection block of a record.
+  void SplitPDBlockFill(q6isp::sMetaData& record);
+  /// The exposure filter's pause (low 28 bits 0) or resume request.
+  void StreamPauseRequest(uint32_t word);
 
  protected:
   q6isp::capture::sFramePathState frame_;
@@ -672,7 +684,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::capture::sCalibrationPoint calibrationPoint_;
   /// The record the next one copies; null builds the next from defaults.
   q6isp::sMetaData* templateRecord_ = nullptr;
-  q6isp::capture::sFlashStateBlock flashState_ = q6isp::capture::FlashStateDefaults();
   // What decides the sections the directory starts with (CommonInitialization sets them).
   bool powerSupplyPresent_ = false;
   bool projectorSection_ = false;
@@ -699,6 +710,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void CapturePrepDone();
   void ProjectorTimer();
   void SensorBootDone();
+  void OisLoopRateSignal();
   void BandwidthRefresh();
   void TraceTrigger();
   void StreamPauseStep();
@@ -707,7 +719,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void LensShadingInput(CBuffer* buffer);
   void MotionInput(CBuffer* buffer);
   void FirstFrameSettings(const uint32_t* words);
-  void StreamPauseRequest(uint32_t word);
   void NewFrameRecordFields();
   void QuadraFrame();
   void HdrCurvesAtSOF(q6isp::sMetaData& record, uint32_t mode);
@@ -925,6 +936,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint8_t frameDropped_ = 0;          ///< A frame was dropped in the current one.
   uint8_t exposureLogging_ = 0;       ///< The infrared camera logs each applied row.
   uint8_t csPending_ = 0;             ///< A result waits in a context slot.
+  /// The MIPI recovery's frame countdown (the recovery sets it, frame starts count it down).
+  uint32_t mipiRecoveryCountdown_ = 0;
   /// The reset's error counters beside sifErrorCount_ and notArmedCount_: their producers count
   /// them, the reset reports and clears all six.
   uint32_t motionPacketErrors_ = 0;
@@ -960,8 +973,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint8_t fastMove_ = 0;
   uint8_t flashAFDone_ = 0;
   uint8_t fineFocus_ = 1;
-  uint32_t lastFocusRequestId_ = 0;
-  uint32_t lastFocusReachedId_ = 0;
   uint8_t newFrameProcessed_ = 0;    ///< The new-frame processing of the current frame has run.
   uint8_t frameRateTransition_ = 0;  ///< Reset by a focus result that moves the lens.
   static constexpr int kFlashFocusUpdate = 6;  ///< "FSMFlash"'s focus-update event.
@@ -1085,7 +1096,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // ---- end of ic-wrap ----
 
  protected:
-  // ---- Identity and devices (8.110's state; AttachDevice fills the devices) ----
+  // ---- Identity and devices (AttachDevice fills the devices) ----
   uint64_t channel_;   ///< The system-wide camera channel of the filter's channel 0.
   uint64_t position_;  ///< The camera position (0-5): indexes every per-position table.
   CImageSensor* sensor_ = nullptr;
@@ -1234,8 +1245,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint32_t errorCounterSelector_ = 0;     ///< 2 keeps a short start-stop quiet.
   q6isp::wire::sBTRect zoom1xFesCrop_{};  ///< 94: the 1x front-end crop.
   uint16_t sensorBlackLevel_ = 0;         ///< 182: the sensor's black level.
-  /// 83: the current frame's exposure with a new HDR ratio, as the schedule takes it.
-  q6isp::sAEMetaData hdrRatioRequest_{};
+  /// 83 and the HDR-ratio property: the current frame's exposure record (its 8,008 bytes) with a
+  /// new ratio, as the schedule takes it.
+  q6isp::sAEMetaDataExt hdrRatioRequest_{};
   ProjectorSpec projectorSpec_{};   ///< 140, 146: the driver's, as last read.
   uint32_t lastMailboxStatus_ = 0;  ///< 147: the projector's last mailbox status.
 

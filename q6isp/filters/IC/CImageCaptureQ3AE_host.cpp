@@ -134,11 +134,16 @@ void Q3ScheduleHost::StrobeRow(const q6isp::ProjectorMode& row) {
   (void)filter_.strobe_->ProjectorModeControl(&row);
 }
 void Q3ScheduleHost::ProjectorRowStore(const q6isp::ProjectorMode& row) {
-  filter_.ProjectorLookUpStore(row);
+  // The row lands in the projector's look-up table at its own entry.
+  (void)filter_.projector.ProjectorLUTUpdate(&row, row.lutEntry, 1);
 }
-void Q3ScheduleHost::ProjectorDeviceOn() { (void)filter_.ProjectorDeviceControl(true, 1); }
-uint32_t Q3ScheduleHost::ProjectorTableMode(uint32_t strobeType) {
-  return filter_.ProjectorTableModeGet(strobeType);
+void Q3ScheduleHost::ProjectorDeviceOn() {
+  (void)filter_.projector.ProjectorDeviceControl(true, 1);
+}
+uint32_t Q3ScheduleHost::ProjectorTableMode(uint32_t) {
+  // Strobe types 3 to 7 select the projector's control table: the mode it runs now.
+  const q6isp::ProjectorMode* mode = filter_.strobe_->ProjectorCurrentModeGet();
+  return mode != nullptr ? mode->lutEntry.get() : 0;
 }
 void Q3ScheduleHost::RestartFrameWatchdog(uint32_t milliseconds) {
   if (filter_.frameDoneTimer_ == nullptr) return;

@@ -8,6 +8,7 @@
 #include "base/arithmetic.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/FE/CSensorInterface.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/MIPI/CMipiCsi2.h"
@@ -445,7 +446,9 @@ int CImageCaptureQ3::FSMEventContextSwitchCompleted() {
     exposure.configuration = csTo_;
     q6isp::AERecordSet(currentMeta_->exposure, exposure);
   }
-  OutputDmaFetch();
+  if (sifOutputDma_ == nullptr) {
+    sifOutputDma_ = static_cast<CDMADrv*>(DeviceGet(kDeviceDmaOut));
+  }
   if (sensorInterface_ != nullptr) sensorInterface_->Enable(true, true);
   currentContext_ = csTo_;
   if (fsmFlash_ != nullptr) (void)CFSM::PostCallback(fsmFlash_, kFlashSwitchDone);

@@ -111,8 +111,11 @@ int CImageCaptureQ3::CmdProcessorCommon(int code, size_t length, size_t /*replyC
     CmdRejected(this, -1);
     return -1;
   }
-  const int result = CFSM::PostCallback(fsm_, ic_fsm::kQueueCommand, &CImageCaptureQ3::CmdRejected);
-  // A full event ring refuses without calling back: the record is still the current one.
+  const int result = fsm_ == nullptr ? -1
+                                     : CFSM::PostCallback(fsm_, ic_fsm::kQueueCommand,
+                                                          &CImageCaptureQ3::CmdRejected);
+  // A full event ring refuses without calling back: the record is still the current one; so is
+  // it without a machine.
   if (result != 0 && commands_.Current() == record) CmdRejected(this, result);
   return result;
 }

@@ -11,6 +11,7 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/FE/CSensorInterface.h"
+#include "q6isp/drivers/MIPI/CMipiCsi2.h"
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/drivers/timer/CISPTimer.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
@@ -283,7 +284,7 @@ int CImageCaptureQ3::FSMPowerUp(void* owner, int) {
   filter.sensorInterface_ = nullptr;
   filter.sifOutputDma_ = nullptr;
   filter.sifInputDma_ = nullptr;
-  filter.StreamStatePowerUp(kStartupFrames);
+  filter.StreamStatePowerUp(static_cast<int32_t>(kStartupFrames));
   filter.ModuleGet().dummySensor = new CImageSensorDummy("DummySensor", &filter);
   return 0;
 }
@@ -325,7 +326,7 @@ int CImageCaptureQ3::FSMReset() {
 }
 
 int CImageCaptureQ3::FSMStart() {
-  StreamStateStart();
+  StreamStateReset();
   if (sensorInterface_ != nullptr) sensorInterface_->AttachFEP(CameraChannelGet());
   (void)GetThumbOutputDMA();
   (void)InterruptsRegister();
@@ -414,7 +415,10 @@ int CImageCaptureQ3::FSMEventStopInIdle() {
 int CImageCaptureQ3::FSMEventStoppingFocusSettled() {
   if (sensor_ != nullptr && sensor_->IsStreamingGet() != 0) {
     RestartFrameDoneTimer(watchdogFrames_ * base::DivideOrZero(256000u, capture_.frameRate));
-    if (FramesOutstanding()) (void)MainEventPost(kFrameDoneContinue);
+    // Frames started that the task has not yet taken.
+    if (frameTimes_.frameStartCount != frameTimes_.processedCount) {
+      (void)MainEventPost(kFrameDoneContinue);
+    }
     return 0;
   }
   if (CameraChannelGet() == 3 && CFSM::Get(fsm_) == kStopping) {
@@ -452,44 +456,20 @@ int CImageCaptureQ3::FSMEventFVInIdle() {
 }
 
 int CImageCaptureQ3::FSMProcessOneFrame(int) {
-  if (ReplayFrameCountGet() != 0) ReplayFrameMark();
+  frame_.replay = ReplayFrameCountGet() != 0 ? 1 : 0;
   NewFrameProcessing(streamingMode_);
   return 0;
 }
 
 int CImageCaptureQ3::FSMOneFrameDone(int) { return OneFrameDone(); }
-int CImageCaptureQ3::FSMDMAModeGo() {
-  DMAModeGo();
-  return 0;
-}
-int CImageCaptureQ3::FSMOTFModeGo() {
-  OTFModeGo();
-  return 0;
-}
-int CImageCaptureQ3::FSMDMAOTFModeGo() {
-  DMAOTFModeGo();
-  return 0;
-}
-int CImageCaptureQ3::FSMStandbyModeGo() {
-  StandbyModeGo();
-  return 0;
-}
-int CImageCaptureQ3::FSMSIFDMAModeGo() {
-  SifDMAModeGo();
-  return 0;
-}
-int CImageCaptureQ3::FSMSkipFrame() {
-  SkipOneFrameGo();
-  return 0;
-}
-int CImageCaptureQ3::FSMEventAckReady() {
-  ReadyToArm(false);
-  return 0;
-}
-int CImageCaptureQ3::FSMEventAckReadyDMA() {
-  ReadyToArm(true);
-  return 0;
-}
+int CImageCaptureQ3::FSMDMAModeGo() { return DMAModeGo(); }
+int CImageCaptureQ3::FSMOTFModeGo() { return OTFModeGo(); }
+int CImageCaptureQ3::FSMDMAOTFModeGo() { return DMAOTFModeGo(); }
+int CImageCaptureQ3::FSMStandbyModeGo() { return StandbyModeGo(); }
+int CImageCaptureQ3::FSMSIFDMAModeGo() { return SifDMAModeGo(); }
+int CImageCaptureQ3::FSMSkipFrame() { return SkipOneFrameGo(); }
+int CImageCaptureQ3::FSMEventAckReady() { return ReadyToArm(false); }
+int CImageCaptureQ3::FSMEventAckReadyDMA() { return ReadyToArm(true); }
 
 int CImageCaptureQ3::FSMEventAckReadyMIPIError() {
   (void)SensorInterfaceGo(static_cast<int>(SifIndexGet()));
@@ -504,7 +484,7 @@ int CImageCaptureQ3::FSMEventMipiError() {
 int CImageCaptureQ3::FSMEventMipiRecovery() {
   // State 14 is also reached by a frame-done timeout alone, with no countdown set: it never
   // counts below 0, and the recovery ends with the count.
-  uint32_t& countdown = frame_.mipiRecoveryCountdown;
+  uint32_t& countdown = mipiRecoveryCountdown_;
   if (countdown == 0) return 0;
   if (--countdown == 0) (void)MainEventPost(kMipiRecoveryDone);
   return 0;
@@ -524,7 +504,8 @@ int CImageCaptureQ3::FSMRisingVsync() {
     TilvarBoostModeProcess();
     boostRequested_ = 0;
   }
-  if (MipiErrorCheck() && (properties_.sifModeWord & kRecoveryErrors) != 0) {
+  const bool mipiError = mipi_ != nullptr && mipi_->ErrorCheck() != 0;
+  if (mipiError && (properties_.sifModeWord & kRecoveryErrors) != 0) {
     (void)MainEventPost(kMipiErrorEvent);
   }
   return 0;
@@ -554,29 +535,31 @@ void CImageCaptureQ3::RestartFrameDoneTimer(uint32_t milliseconds) {
 void CImageCaptureQ3::DeferStopAcknowledgement() { stopToken_ = CmdDeferringRequest(); }
 
 void CImageCaptureQ3::PauseRestartForStop(const char* who) {
-  if (pauseState_ == kPaused) {
+  constexpr uint32_t kPaused = 4;
+  if (pause_.state == kPaused) {
     const uint64_t now = IspTimeCodeToMicroSeconds(IspTimeCodeGet());
+    const uint64_t start = IspTimeCodeToMicroSeconds(pause_.startTime);
+    const uint64_t minimum = uint64_t{pause_.minimum} * 100;  // 100 µs units
     CLogger::Print("sensor in pause state, restarting %llu\n",
                    static_cast<unsigned long long>(now));
-    if (pauseStartUs_ != 0 && now < pauseStartUs_ + pauseMinimumUs_) {
+    if (pause_.startTime != 0 && now < start + minimum) {
       CLogger::Print("%s %s: stream pause too short @ %llu - %llu, min %d uS\n", NameGet(), who,
-                     static_cast<unsigned long long>(pauseStartUs_),
-                     static_cast<unsigned long long>(now), static_cast<int>(pauseMinimumUs_));
+                     static_cast<unsigned long long>(start), static_cast<unsigned long long>(now),
+                     static_cast<int>(minimum));
       // The rest of the pause and 0.9 ms, in whole milliseconds.
-      const uint64_t rest = pauseStartUs_ + pauseMinimumUs_ - now + 900;
-      ISP_delay(0, static_cast<int32_t>(rest / 1000));
-      pauseMinimumUs_ = 65535;
+      ISP_delay(0, static_cast<int32_t>((start + minimum - now + 900) / 1000));
+      pause_.minimum = q6isp::capture::sStreamPause::kLengthened;
     }
     if (sensor_ != nullptr) (void)sensor_->StreamingStart();
     UpdateCoolDownState();
   }
-  pauseState_ = 0;
+  pause_.state = 0;
   projectorState_ = 2;
 }
 
 void CImageCaptureQ3::StopStreaming() {
+  // The records carry no last-frame mark of their own: the frame in work goes out as it is.
   if (frame_.inProcessing != 0 && streamingMode_ == 1 && currentMetaBuffer_ != nullptr) {
-    MarkLastFrame();
     (void)CaptureDataSend(currentMetaBuffer_);
   }
   BuffersRelease();

@@ -117,8 +117,8 @@ int CImageCaptureQ3::AfControl(unsigned long, void* result) {
   record.secondFlagWord = secondFlags;
   const uint32_t resultId = RequestIdOf(in);
   if (resultId != RequestIdOf(captureSide)) {
-    lastFocusRequestId_ = resultId;
-    if (target == in.position) lastFocusReachedId_ = resultId;
+    frame_.lastFocusId = resultId;
+    if (target == in.position) frame_.lastReachedFocusId = resultId;
     record.requestCount = in.requestCount;
     record.requestIdHigh = in.requestIdHigh;
   }
@@ -136,8 +136,8 @@ int CImageCaptureQ3::AfControl(unsigned long, void* result) {
   }
   auto* update = static_cast<sTimeSensitiveUpdate*>(pendingFocusPool_->Get());
   if (update == nullptr) return 0;  // no room: this result does not move the lens
-  update->settleCountdown = 0;
-  update->focus = in;
+  update->settleCount = 0;
+  update->result = in;
   return ProcessAFSensitiveUpdate(update);
 }
 
@@ -149,13 +149,13 @@ void CImageCaptureQ3::FocusPositionUpdate(uint16_t position) {
   }
   auto* update = static_cast<sTimeSensitiveUpdate*>(pendingFocusPool_->Get());
   if (update == nullptr) return;
-  update->settleCountdown = 0;
-  update->focus = {};
-  update->focus.position = position;
-  update->focus.finalMoveRequest = FocusRecord().finalMoveEnable;
+  update->settleCount = 0;
+  update->result = {};
+  update->result.position = position;
+  update->result.finalMoveRequest = FocusRecord().finalMoveEnable;
   if (currentMeta_ != nullptr) {
-    update->focus.focusRequestWord = currentMeta_->focus.result.focusRequestWord;
-    update->focus.focusMode = currentMeta_->focus.result.focusMode;
+    update->result.focusRequestWord = currentMeta_->focus.result.focusRequestWord;
+    update->result.focusMode = currentMeta_->focus.result.focusMode;
   }
   (void)ProcessAFSensitiveUpdate(update);
 }
@@ -173,8 +173,8 @@ int CImageCaptureQ3::ProcessAFSensitiveUpdate(sTimeSensitiveUpdate* update) {
   }
   q6isp::sAFMetaData& record = currentMeta_->focus.result;
   record.lensMoving = count != 0 ? 1 : 0;
-  update->settleCountdown = static_cast<int16_t>(count);
-  record.position = update->focus.position;
+  update->settleCount = static_cast<uint16_t>(count);
+  record.position = update->result.position;
   if (count > 0) {
     record.moveQueued = 1;
     (void)pendingFocus_->Put(update);
@@ -189,12 +189,12 @@ int CImageCaptureQ3::ProcessAFSensitiveUpdate(sTimeSensitiveUpdate* update) {
 uint32_t CImageCaptureQ3::FocusSettleCount(const sTimeSensitiveUpdate& update) {
   if (focus_ == nullptr) return 0;
   const q6isp::sAFMetaData& frame =
-      currentMeta_ != nullptr ? currentMeta_->focus.result : update.focus;
-  const uint16_t target = update.focus.position;
+      currentMeta_ != nullptr ? currentMeta_->focus.result : update.result;
+  const uint16_t target = update.result.position;
   const bool large =
       std::abs(int{frame.previousPosition} - int{target}) > int{frame.afLargeMoveThreshold} &&
       frame.focusMode == kFocusModeExtraFrame;
-  const bool finalMove = update.focus.finalMoveRequest != 0 && FocusRecord().finalMoveEnable != 0;
+  const bool finalMove = update.result.finalMoveRequest != 0 && FocusRecord().finalMoveEnable != 0;
   const uint32_t t = StartMoveToPosition(target, finalMove);
   // A frame in microseconds; a zero rate gives 0.
   const uint32_t frameUs = base::DivideOrZero(256'000'000u, capture_.frameRate);
@@ -213,9 +213,9 @@ uint32_t CImageCaptureQ3::FocusSettleCount(const sTimeSensitiveUpdate& update) {
       static_cast<uint32_t>(base::DivideOrZero(uint64_t{exposureUs} * kFrameQ12, frameUs));
   uint32_t count = base::DivideOrZero(t, frameUs);
   if (int64_t{e} > int64_t{kFrameQ12} - int64_t{w + s} && FocusRecord().frameOverlap != 0) ++count;
-  count += update.focus.finalMoveRequest != 0 ? 1 : 0;
+  count += update.result.finalMoveRequest != 0 ? 1 : 0;
   if (t != 0 && count == 0) count = 1;
-  if (update.focus.focusMode == kFocusModeExtraFrame) ++count;
+  if (update.result.focusMode == kFocusModeExtraFrame) ++count;
   if (count != 0 && newFrameProcessed_ == 0) ++count;
   return count;
 }
@@ -502,12 +502,12 @@ void CImageCaptureQ3::FocusStart() {
   const bool stays = (resume == 0 && awake) || (focus_->CurrentPositionGet() == resume && awake);
   if (!stays) {
     if (auto* update = static_cast<sTimeSensitiveUpdate*>(pendingFocusPool_->Get())) {
-      update->settleCountdown = 0;
-      update->focus = {};
-      update->focus.position = resume;
-      update->focus.finalMoveRequest = FocusRecord().finalMoveEnable;
+      update->settleCount = 0;
+      update->result = {};
+      update->result.position = resume;
+      update->result.finalMoveRequest = FocusRecord().finalMoveEnable;
       if (currentMeta_ != nullptr) {
-        update->focus.focusRequestWord = currentMeta_->focus.result.focusRequestWord;
+        update->result.focusRequestWord = currentMeta_->focus.result.focusRequestWord;
       }
       (void)ProcessAFSensitiveUpdate(update);
     }

@@ -45,6 +45,7 @@ class ClassicProjectorHost final : public ProjectorHost {
   void SetStrobeType(uint32_t type) override;
   void RaiseFrameErrors(uint16_t flags) override;
   void ClearInfraredBracketing() override;
+  bool InfraredBracketing() const override;
   void AddFloodFrame() override;
   bool HasFrame() const override;
   ProjectorMode& FrameMode() override;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "q6isp/filters/Algorithm/AF/sAFMetaData.h"
 #include "q6isp/filters/IC/exposure_schedule.h"
 
 class CImageCaptureQ3;
@@ -88,8 +89,13 @@ class Q3ScheduleHost final : public q6isp::ic_exposure::ScheduleHost {
 
 namespace q6isp::capture {
 
-/// A pending focus update (the frame path's record).
-struct sTimeSensitiveUpdate;
+/// A focus update waiting for its settle count (an entry of the pending focus list, at most
+/// kPendingFocusSize bytes). Of the result the moves read its request word, target, final-move
+/// request and focus mode.
+struct sTimeSensitiveUpdate {
+  uint16_t settleCount;  ///< Frames.
+  sAFMetaData result;
+};
 
 /// One step parameter set of the multi-step focus record.
 struct sFocusStepSet {

@@ -67,8 +67,11 @@ struct CImageCaptureQ3::HookCommands {
   // 83: the current frame's exposure with the new ratio, scheduled as its own update.
   static void HdrRatio(CImageCaptureQ3& f, Call& call) {
     if (f.currentMeta_ == nullptr) return;
-    q6isp::sAEMetaData& request = f.hdrRatioRequest_;
-    request = q6isp::AERecordOf(f.currentMeta_->exposure);
+    // The record is the first 8,008 bytes from the frame's exposure section.
+    static_assert(offsetof(q6isp::sMetaData, exposure) + sizeof(f.hdrRatioRequest_) <=
+                  sizeof(q6isp::sMetaData));
+    std::memcpy(&f.hdrRatioRequest_, &f.currentMeta_->exposure, sizeof(f.hdrRatioRequest_));
+    q6isp::sAEMetaData& request = f.hdrRatioRequest_.core;
     q6isp::capture::sAECaptureBlock& block = q6isp::CaptureBlockOf(request);
     block.sequenceActive = 0;
     block.lastOfSequence = 0;
@@ -104,7 +107,7 @@ struct CImageCaptureQ3::HookCommands {
     out->pulsesA = usage.channel4;
     out->pulsesB = usage.channel5;
     out->shutdowns = usage.withoutFiring;
-    for (size_t n = 0; n < 4; ++n) out->counters[n] = f.streamPauseCounts_[n];
+    for (size_t n = 0; n < 4; ++n) out->counters[n] = f.pause_.durations[n];
   }
 
   static constexpr DirectRow kRows[] = {

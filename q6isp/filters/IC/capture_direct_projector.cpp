@@ -1,5 +1,5 @@
 // Direct commands of the face-depth projector: switching it off for good or allowing it on, its
-// mode table and sequence, its temperatures, specification and requests, and the script. The
+// mode table and sequence, its temperatures, module description and requests, and the script. The
 // projector control (projector/) plays the table; these rows hand it the host's entries and
 // answer from the driver. A command for a filter without a projector does nothing, unless its row
 // gives an answer for that case.
@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kTableSlots = 64;
 /// A sequence entry's flags word.
 constexpr uint32_t kSequenceEntryFlags = 0xA000'0000;
-/// The specification version from which a module may fire.
+/// The module description's version from which a module may fire.
 constexpr uint16_t kFiringVersion = 0x101;
 constexpr uint32_t kUnanswered = 0xFFFF'FFFF;
 constexpr char kLogSource[] = "q6isp/filters/IC/CImageCaptureQ3Cmd";

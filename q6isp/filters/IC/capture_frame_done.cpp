@@ -21,8 +21,6 @@ using q6isp::wire::sFrameExtraInfo;
 
 namespace {
 
-constexpr char kLogSource[] = "q6isp/filters/IC/capture_frame_done";
-
 enum ePort : size_t {
   kPortFrameHistory = 0,
   kPortStatistics = 1,
@@ -51,8 +49,6 @@ constexpr size_t kLensShadingAwbOffset = offsetof(q6isp::wire::sLensShadingMeta,
 constexpr uint32_t kDebugSplitPD = 1u << 1;  ///< Of the debug word: split-readout prints.
 constexpr os::Timeout kStatisticsWait = 10;  ///< Kernel ticks.
 constexpr os::Timeout kFrontEndWait = 3;
-
-bool Idle(const fsm::Machine* machine) { return machine == nullptr || CFSM::Get(machine) == 0; }
 
 }  // namespace
 
@@ -100,8 +96,7 @@ int CImageCaptureQ3::OneFrameDone() {
       StampRecord(*currentMeta_);
       CaptureDataSend(held_.metadata);
       frame_.frameSent = 0;
-      MetaBufferGet();
-      if (currentMeta_ != nullptr) FlashStateSet(*currentMeta_, flashState_);
+      MetaBufferGet();  // The new record takes the filter's flash words.
     }
     if (probe != nullptr) probe->Release();
   } else if (mode == 4) {
@@ -176,17 +171,36 @@ void CImageCaptureQ3::SplitPDReadout() {
 
 void CImageCaptureQ3::SplitPDMetaData() {
   if (sensor_ == nullptr || currentMeta_ == nullptr) return;
+  SplitPDBlockFill(*currentMeta_);
+}
+
+void CImageCaptureQ3::SplitPDBlockFill(q6isp::sMetaData& record) {
   // The split readout's record is the defining sensor's; a sensor without one leaves the block
   // marked not valid.
-  if (sensor_->GetSplitPDConfig() == nullptr) currentMeta_->splitPD.splitPDOn = 0;
+  if (sensor_ == nullptr || sensor_->GetSplitPDConfig() == nullptr) record.splitPD.splitPDOn = 0;
 }
 
 void CImageCaptureQ3::ProjectorFrameMeta() {
   if (currentMeta_ == nullptr || strobe_ == nullptr || !projector.HasTable()) return;
   q6isp::sMetaData& record = *currentMeta_;
   if (record.sensor.strobeOn.get() != 1) return;
-  // Whether the strobe can serve the frame's projector mode is the projector control's.
-  projector.FrameDoneMeta(record);
+  const ::IRProjectorControl* request = projector.Current();
+  const bool pending = request != nullptr && ::IRProjectorControl::kFired.in(request->flags);
+  if (pending && projector.Armed()) {
+    q6isp::ProjectorMode mode = request->mode;
+    auto first = static_cast<unsigned short>(record.tail.projectorMode.get());
+    auto second = static_cast<unsigned short>(record.tail.projectorParameter.get());
+    record.sensor.strobeFlag =
+        static_cast<uint8_t>(strobe_->IsPDECompatible(&mode, nullptr, &first, &second));
+  } else {
+    record.sensor.strobeFlag = 0;
+    record.tail.projectorMode = 0;
+    record.tail.projectorParameter = 0;
+  }
+  bool active = request != nullptr && ::IRProjectorControl::kFiller.in(request->flags);
+  if (CaptureExposureOf(record).queueChoice != 0) active = false;
+  const uint32_t flags = record.tail.appliedProjector.flags.get();
+  record.tail.appliedProjector.flags = active ? (flags | 1u) : (flags & ~1u);
 }
 
 int CImageCaptureQ3::CaptureDataSend(CBuffer* metadata) {

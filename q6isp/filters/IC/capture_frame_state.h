@@ -43,6 +43,7 @@ struct sFramePathState {
   uint32_t quadraMode = 0;
   uint32_t lastLpdpError = 0;
   uint64_t outputSequence = 0;  ///< The output counter of the frame messages.
+  uint32_t mipiRecoveryCountdown = 0;
   uint32_t lastReachedFocusId = 0;
   uint32_t lastFocusId = 0;
   uint32_t motionErrorCount = 0;

@@ -21,7 +21,6 @@ using namespace q6isp::capture;
 
 namespace {
 
-constexpr char kLogSource[] = "q6isp/filters/IC/capture_host_metadata";
 constexpr float kNoMeasurement = -1000.0f;
 constexpr unsigned kLensDebugSection = 12;
 constexpr uint32_t kDebugSplitPD = 1u << 1;       ///< Of the debug word.
@@ -90,11 +89,12 @@ sHostFrameSource CImageCaptureQ3::HostSourceGather(const q6isp::sMetaData& recor
   in.previewScaler = previewScaler_;
   in.ntcEnabled = strobeNtcEnable_;
   in.flashPending = flashRequested_ != 0;
-  in.lastReachedFocusId = commandSettings_.lastReachedFocusRequestId;
+  in.lastReachedFocusId = frame_.lastReachedFocusId;
+  in.frameRateTransition = frameRateTransition_;
   in.imageOrientation = commandSettings_.imageOrientation;
   in.perChannelBlackLevel = blackLevel_.PerChannelDynamic() ? 1 : 0;
   in.logicalPositionFlag = properties_.logicalFocusPosition != 0;
-  in.property509 = static_cast<uint8_t>(projector.ControlTableIndex() + 1);
+  in.property509 = static_cast<uint8_t>(projector.FillerCount() + 1);
   in.windows.fsclOutputWidth = capture_.fsclScaledWidth;
   in.windows.fsclOutputHeight = capture_.fsclScaledHeight;
   in.windows.fsclCrop = capture_.fsclCrop;

@@ -17,7 +17,6 @@ using namespace q6isp::capture;
 
 namespace {
 
-constexpr char kLogSource[] = "q6isp/filters/IC/capture_inputs";
 constexpr size_t kPinsPerChannel = 12;
 constexpr size_t kAwbBlockBytes = sizeof(sAWBMetaData);
 constexpr size_t kMotionErrorCountOffset = offsetof(sMotionDataMeta, errorCount);

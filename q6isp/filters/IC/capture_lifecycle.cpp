@@ -5,6 +5,7 @@
 #include <new>
 
 #include "q6isp/bases/CSensorTuningParam.h"
+#include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/FE/CDMADrv.h"

@@ -218,9 +218,7 @@ void CImageCaptureQ3::UpdateAFDelayedList() {
     }
     if (currentMeta_ != nullptr) {
       sAFMetaData& af = currentMeta_->focus.result;
-      if (af.moveQueued != 0) {
-        commandSettings_.lastReachedFocusRequestId = commandSettings_.lastFocusRequestId;
-      }
+      if (af.moveQueued != 0) frame_.lastReachedFocusId = frame_.lastFocusId;
       af.moveQueued = 0;
     }
     UpdateMetaData(update);

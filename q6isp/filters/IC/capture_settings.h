@@ -76,4 +76,14 @@ struct sCaptureSettings {
   uint8_t firstPixelType = 0;
 };
 
+/// The sensor-interface output DMA's pixel format of each capture pixel format 0-15; -1 none.
+inline constexpr int32_t kDmaPixelFormats[16] = {0,  1,  2,  3,  9,  -1, -1, 18,
+                                                 -1, -1, -1, 16, -1, -1, 10, 4};
+/// The output DMA's format (an eDMAPixelFormat) of a capture pixel format: -1 as unsigned for
+/// one without, and for 16 or more.
+constexpr uint32_t DmaPixelFormatOf(uint64_t pixelFormat) {
+  const int32_t format = pixelFormat < 16 ? kDmaPixelFormats[pixelFormat] : -1;
+  return static_cast<uint32_t>(format);
+}
+
 }  // namespace q6isp::capture

@@ -303,6 +303,14 @@ void CImageCaptureQ3::SensorBootDone() {
   WaitDeviceReadyAcknowledge();
 }
 
+void CImageCaptureQ3::OisLoopRateSignal() {
+  constexpr uint32_t kOisStopped = 4;
+  constexpr uint32_t kLoopRateHz = 1000;
+  if (oisLoopRestart_ != 0 && ois_ != nullptr && oisRunState_ != kOisStopped) {
+    OisLoopRateAdjust(kLoopRateHz);
+  }
+}
+
 void CImageCaptureQ3::FakeMipiErrCallBack(unsigned long, void* filter) {
   auto* self = static_cast<CImageCaptureQ3*>(filter);
   os::SignalFromInterrupt(self->SemaphoreGet(eICSemaphore::kMipiError));

@@ -28,19 +28,10 @@ using namespace q6isp::capture;
 
 namespace {
 
-constexpr char kLogSource[] = "q6isp/filters/IC/capture_start";
 constexpr uint32_t kInterfaceMipi = 0;
 constexpr uint32_t kInterfaceLpdp = 1;
 constexpr uint32_t kCaptureStartDone = 2;
 constexpr uint16_t kUnity = 256;
-
-/// The output DMA's pixel format of each capture pixel format 0-15; -1 none.
-constexpr int32_t kDmaPixelFormats[16] = {0, 1, 2, 3, 9, -1, -1, 18, -1, -1, -1, 16, -1, -1, 10, 4};
-
-eDMAPixelFormat DmaFormatOf(uint64_t pixelFormat) {
-  const int32_t format = pixelFormat < 16 ? kDmaPixelFormats[pixelFormat] : -1;
-  return static_cast<eDMAPixelFormat>(static_cast<uint32_t>(format));
-}
 
 }  // namespace
 
@@ -86,7 +77,8 @@ int CImageCaptureQ3::CaptureDataConfig() {
   const uint32_t width = capture_.outputWidth;
   const uint32_t height = capture_.outputHeight;
   const uint64_t stream = capture_.streamWord;
-  const eDMAPixelFormat format = DmaFormatOf(stream_word::kPixelFormat.in(stream));
+  const auto format =
+      static_cast<eDMAPixelFormat>(DmaPixelFormatOf(stream_word::kPixelFormat.in(stream)));
   const auto pack = static_cast<eFEPixelPackType>(stream_word::kPackType.in(stream));
   const auto compression = static_cast<eDMACompandExpandType>(stream_word::kCompression.in(stream));
   const bool dualBank = capture_.sifrDualBank != 0;
@@ -379,16 +371,17 @@ void CImageCaptureQ3::SensorInterfaceStart() {
   sif->Enable(false, true);
   const uint32_t height =
       capture_.sifrDualBank != 0 ? capture_.fullInputRegion.height.get() : capture_.outputHeight;
-  if (CTuningParamService::instance == nullptr) {
-    sif->BinConfig(false, capture_.outputWidth, height);
-    return;
-  }
-  unsigned int horizontal = 0;
-  unsigned int vertical = 0;
-  SifBinParamGet(&horizontal, &vertical);
-  sif->SifDMAPacked(false);
-  sif->BinConfig(horizontal != 0 || vertical != 0, capture_.outputWidth >> horizontal,
-                 height >> vertical);
+  BinningApply(capture_.outputWidth, height);
+}
+
+void CImageCaptureQ3::HandshakeOutputSizeSet(uint32_t width, uint32_t height) {
+  frameInfo_->width = static_cast<uint16_t>(width);
+  frameInfo_->height = static_cast<uint16_t>(height);
+}
+
+uint32_t CImageCaptureQ3::CompressedHeightWordGet() const {
+  const bool compressed = stream_word::kCompressedOutput.in(capture_.streamWord);
+  return compressed ? uint32_t{capture_.outputHeight} << 8 : 0;
 }
 
 void CImageCaptureQ3::BlackLevelStart(const sCImageSensorConfig& config) {

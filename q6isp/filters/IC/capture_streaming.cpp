@@ -28,7 +28,6 @@ constexpr uint32_t kPauseMarginUs = 1000;
 /// The pause-duration counters' limits, in time-code ticks.
 constexpr uint32_t kPauseLimits[3] = {600'000, 1'500'000, 2'400'000};
 constexpr uint32_t kProjectorFirstFrameNs = 11'000'000;
-constexpr uint32_t kProjectorTimerSource = 0x300000;
 constexpr size_t kProjectorIspTimer = 0;  ///< Of the filter's ISP timers.
 
 void CountPause(std::array<uint16_t, 4>& counters, uint32_t ticks) {
@@ -85,8 +84,8 @@ int CImageCaptureQ3::StartDeviceStreaming(unsigned int frameLength, unsigned int
   if (pause_.state == 0 && projectorStrobe && timer != nullptr) {
     frame_.projectorFirstFrame = 1;
     timer->Start(kProjectorFirstFrameNs, 1,
-                 &q6isp::projector::CaptureProjector::ProjectorTimerISRCallBack, &projector, 0,
-                 kProjectorTimerSource, 0);
+                 &q6isp::projector::CaptureProjector::ProjectorTimerISRCallBack, &projector,
+                 kTriggerSoftware, kExternalTriggerSource3, kExternalTriggerEdge0);
   } else {
     frame_.projectorFirstFrame = 0;
   }
@@ -226,7 +225,7 @@ void CImageCaptureQ3::OutOfSyncErrorRecoverStart() {
   frame_.inProcessing = 0;
   frame_.frameSent = 0;
   ReleaseHeld(lineState_.rawBuffer);
-  mipiRecoveryCountdown_ = 2;
+  frame_.mipiRecoveryCountdown = 2;
   MetaBufferGet();
   CaptureDataStartExecute(0, true);
   StartStreaming();

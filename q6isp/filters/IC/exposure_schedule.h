@@ -175,6 +175,8 @@ class ExposureSchedule {
   void SaveEitParams(sAEMetaData* out, const sAEMetaData* current, uint16_t flags,
                      uint32_t restoreExposure);
   void SaveExposureParams(sAEMetaData* out, const sAEMetaData* in);
+  /// The restore record that the capture prepare and the flash sequence build.
+  sAEMetaData& RestoreRecord() { return restore_; }
   /// Loads entry `entry` of the result's sequence into its core fields.
   void GetEitParams(sAEMetaDataExt* result, const EITUpdateParams& entry, uint32_t focusPosition,
                     const ProjectorMode* projector, const sAEStrobeEntry* strobe);

@@ -18,25 +18,38 @@ namespace q6isp::capture {
 
 using base::Le;
 
-/// The flash state machine's block of a record (`sMetaData::flash`). Defaults are zero but the
-/// three stage words; in second-readout DMA mode the filter keeps its own copy and copies it into
-/// every new record at frame done.
+/// The flash state machine's block of a record (`sMetaData::flash`): the flash sequence's frame
+/// words (capture_flash::sFlashFrameWords, in the same order) and the block's last word. Defaults
+/// are zero but the three stage words; the filter keeps its own copy, which goes into every new
+/// record at frame done in second-readout DMA mode.
 struct sFlashStateBlock {
   static constexpr uint32_t kStageDefault = 1;
 
-  Le<uint16_t> hostWord;  ///< The host frame section's word at 0x028.
-  uint8_t flashFired;     ///< The flash fired on the frame.
-  uint8_t hostByte;       ///< The host frame section's byte at 0x048.
-  /// Statistics on every frame during a flash sequence, read by the statistics filters.
-  uint8_t everyFrameStatistics[2];
-  std::byte reserved6[2];
-  /// The third at its default lets the lens-shading feedback run at frame send.
+  Le<uint32_t> strengthRatio;
+  Le<uint32_t> ratioBase;
+  uint8_t frameCounter;  ///< With `lastFrame` the host frame section's word at 0x028.
+  uint8_t lastFrame;
+  uint8_t thirdByte;
+  uint8_t requestByte;  ///< The host frame section's byte at 0x048.
+  Le<uint32_t> mainParameters[2];
+  /// Flash, white-balance and focus stages; the third at its default lets the lens-shading
+  /// feedback run at frame send.
   Le<uint32_t> stageWord[3];
-  std::byte sequence[60];
+  uint8_t preflashOn;  ///< The flash fired on the frame: the host frame section's byte at 0x02A.
+  /// Statistics on every frame of a flash sequence: read by the statistics filters.
+  uint8_t secondPreflash[2];
+  uint8_t whiteBalanceDone;
+  Le<float> whitePoint[2];
+  Le<uint32_t> ledType;
+  Le<uint32_t> metadataWord;
+  Le<uint32_t> readoutUs;
+  std::byte reserved56[24];
   Le<uint32_t> lastWord;  ///< Cleared in every record.
 };
 static_assert(sizeof(sFlashStateBlock) == sizeof(sMetaDataFlash));
-static_assert(offsetof(sFlashStateBlock, stageWord) == 8 &&
+static_assert(offsetof(sFlashStateBlock, stageWord) == 20 &&
+              offsetof(sFlashStateBlock, whitePoint) == 36 &&
+              offsetof(sFlashStateBlock, readoutUs) == 52 &&
               offsetof(sFlashStateBlock, lastWord) == 80);
 
 /// The flash block of `record`, and its defaults.

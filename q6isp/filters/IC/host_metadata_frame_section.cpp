@@ -141,8 +141,8 @@ void SensorWords(sCIspMetaDataSharedInput& s, const sMetaData& record, const sHo
     s.binnedOutputWidth440 = in.captureWidth;
     s.binnedOutputHeight442 = in.captureHeight;
   }
-  s.strobeWord = flash.hostWord;
-  s.strobeFired = flash.flashFired;
+  s.strobeWord = static_cast<uint16_t>(flash.frameCounter | flash.lastFrame << 8);
+  s.strobeFired = flash.preflashOn;
   s.binningKind = quadra ? 2 : 0;
   s.captureConfigLow = static_cast<uint8_t>(in.pipelineWord);
   s.rawPixelBits = static_cast<uint8_t>(r.bitsPerPixel);
@@ -155,7 +155,7 @@ void SensorWords(sCIspMetaDataSharedInput& s, const sMetaData& record, const sHo
   s.sensorReadoutValue[1] = r.inverseBinningMode;
   s.rawPixelFormat = static_cast<uint16_t>(stream_word::kPixelFormat.in(stream));
   s.packing = static_cast<uint16_t>(stream_word::kPackType.in(stream));
-  s.readoutFlag = flash.hostByte;
+  s.readoutFlag = flash.requestByte;
   if (in.rawStride != 0) s.noFrameLengthOverride = 0;
   std::memcpy(s.sensorTiming, r.moduleBytes54.data(), sizeof(s.sensorTiming));
   s.sensorTimingWord[0] = r.moduleWord46;
@@ -182,7 +182,7 @@ void SensorWords(sCIspMetaDataSharedInput& s, const sMetaData& record, const sHo
       shift >= 0
           ? static_cast<uint32_t>(static_cast<uint16_t>(record.head.blackLevel.get()) >> shift)
           : 0;
-  StrobeWords(s, in, flash.flashFired != 0);
+  StrobeWords(s, in, flash.preflashOn != 0);
   s.hdrRatio = r.hdrConfiguration ? ae.hdrExposureRatio : kNoHdrRatio;
   s.blackLevelGainScale = WhiteLevelScale(r.bitsPerPixel, r.configBlackLevel);
   s.sifrRatio = r.sifrRatio;
@@ -197,7 +197,7 @@ void SensorWords(sCIspMetaDataSharedInput& s, const sMetaData& record, const sHo
   s.hdrConfiguration = r.hdrConfiguration ? 1 : 0;
   RectWords(s.digitalCrop, in.windows.processingInput);
   if (in.live) RectWords(s.sensorCropRect508, r.imageDataRegion);
-  const bool fired = flash.flashFired != 0;
+  const bool fired = flash.preflashOn != 0;
   s.zero548[0] = static_cast<uint32_t>(fired ? in.preFlashStart : 0);
   s.zero548[1] = static_cast<uint32_t>((fired ? in.preFlashStart : 0) >> 32);
   s.zero548[2] = static_cast<uint32_t>(fired ? in.preFlashDone : 0);
@@ -219,7 +219,7 @@ void SensorWords(sCIspMetaDataSharedInput& s, const sMetaData& record, const sHo
 /// What the section gets also without a sensor.
 void AlwaysWords(sCIspMetaDataSharedInput& s, std::span<std::byte> section, const sMetaData& record,
                  const sHostFrameSource& in) {
-  const bool flashFired = FlashStateOf(record).flashFired != 0;
+  const bool flashFired = FlashStateOf(record).preflashOn != 0;
   s.frameSkippingInterval = in.property509;
   s.channel = in.cameraPosition;
   s.captureFilterFlag661 = in.previewScaler;

@@ -10,6 +10,7 @@
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
+#include "vrn/buffer/CBuffer.h"
 
 namespace {
 
@@ -41,6 +42,17 @@ int32_t CImageCaptureQ3::TuningBlackAdjustment(const q6isp::sMetaData& record) c
   return tuning != nullptr ? tuning->BLCOffsetAdjustmentGet(&record) : 0;
 }
 
+q6isp::sMetaData* CImageCaptureQ3::RecordOf(const CBuffer* metadata) {
+  return metadata != nullptr ? reinterpret_cast<q6isp::sMetaData*>(metadata->DataGet().data())
+                             : nullptr;
+}
+
+std::byte* CImageCaptureQ3::BlackLevelSectionGet() {
+  const CBuffer* host = held_.hostMetadata;
+  if (host == nullptr || !HostMetaLayoutGet().Enabled(kBlackLevelSection)) return nullptr;
+  return static_cast<std::byte*>(MetaDataOffsetGet(host->DataGet().data(), kBlackLevelSection));
+}
+
 void CImageCaptureQ3::ComputeBLC() {
   if (streamingMode_ == kReplayModeA || streamingMode_ == kReplayModeB ||
       ReplayFrameCountGet() != 0)
@@ -48,7 +60,7 @@ void CImageCaptureQ3::ComputeBLC() {
   int32_t black = 0;
   if (blackLevel_.Enabled()) {
     q6isp::sMetaData* record =
-        streamingMode_ == kOnTheFlyMode ? PreviousFrameRecordGet() : FrameRecordGet();
+        streamingMode_ == kOnTheFlyMode ? RecordOf(held_.previousMetadata) : FrameRecordGet();
     if (record != nullptr) black = BlackLevelSample(*record);
   }
   q6isp::sMetaData* current = FrameRecordGet();
@@ -75,7 +87,7 @@ int32_t CImageCaptureQ3::BlackLevelSample(q6isp::sMetaData& record) {
   if (secondReadout && record.tail.pdBuffer != 0) {
     sensor_->ReadEVMBlackLevel(ValuesOf(blackLevel_.SlotB()), mode.uniform, mode.perChannel);
   }
-  if (std::byte* section = HostMetaSectionGet(kBlackLevelSection)) {
+  if (std::byte* section = BlackLevelSectionGet()) {
     const sHostBlackLevelReadings readings{
         .main = blackLevel_.SlotA(),
         .secondOutput = blackLevel_.SlotC(),

@@ -50,24 +50,23 @@ int CImageCaptureQ3::Info() const {
 
 void CImageCaptureQ3::InfoFramePath() const {
   const auto print = &CLogger::Print;
-  const sInfoFrameWords counters = InfoFrameWordsGet();
   print("  missedArmCount = %d\n", static_cast<int>(notArmedCount_));
   print("  Current configuration index = %d \n", static_cast<int>(capture_.configIndex));
   print("  Output frames = %d, droppedFrames = %d\n", static_cast<int>(RvsyncCountGet()),
-        static_cast<int>(counters.droppedFrames));
+        static_cast<int>(frame_.droppedFrames));
   print("  lastAEUpdateRequest = 0x%x, lastAEUpdateCounter= %d\n",
         static_cast<unsigned>(schedule_.lastRequestFlags),
         static_cast<int>(schedule_.lastRequestCounter));
   print("  Config = w(%d), h(%d),  mode(%d)\n", static_cast<int>(capture_.captureWidth),
         static_cast<int>(capture_.captureHeight), static_cast<int>(streamingMode_));
-  print("  lscCounter %d, lscPending %d\n", static_cast<int>(counters.lscFrame),
-        static_cast<int>(counters.lscRetained));
-  print("  ltmCounter %d\n", static_cast<int>(counters.ltmFrame));
+  print("  lscCounter %d, lscPending %d\n", static_cast<int>(frame_.lensShadingFrameWord),
+        static_cast<int>(held_.lensShadingTwice));
+  print("  ltmCounter %d\n", static_cast<int>(frame_.ltmFrameWord));
   const q6isp::sMetaData* record = currentMeta_;
-  print("  currSettingHRLTM %p, HRon %d\n", counters.heldSecondAwb,
+  print("  currSettingHRLTM %p, HRon %d\n", static_cast<const void*>(held_.awbCompanion),
         record != nullptr ? static_cast<int>(record->tail.secondReadoutOn) : 0);
   for (uint32_t id = 0; id < q6isp::capture::kHostMetaSectionCount; ++id) {
-    if (HostMetaSectionEnabled(id))
+    if (HostMetaLayoutGet().Enabled(id))
       print("  Meta data section %d enabled.\n", static_cast<int>(id));
   }
 }

@@ -280,7 +280,10 @@ void CImageCaptureQ3::CmdCapturePrepare(void* filter, int, size_t, const void* a
   const uint32_t type = ArgumentAt<uint32_t>(arguments, 68);
   if (type == 0 && self.quadraFullRes_ == 1) {
     if (const std::optional<sAEMetaData> frame = self.FrameExposureGet()) {
-      self.QuadraCaptureRestoreSave(*frame);
+      // The context buffer's pending word is cleared and the frame's exposure kept for the
+      // return from the full-resolution capture.
+      self.csPending_ = 0;
+      self.SaveEitParams(&self.schedule_.RestoreRecord(), &*frame, 0, 0);
     }
   }
   if (CFSM::Get(self.fsmFlash_) == 0) {

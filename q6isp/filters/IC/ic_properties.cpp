@@ -248,6 +248,19 @@ const CImageCaptureQ3::PropertyRow* CImageCaptureQ3::PropertyRowFind(uint32_t id
                  f.properties_.tofOption = v;
                  return 0;
                }),
+      Row::Act(P::kTofInternalFSync, A::kReadWrite,
+               [](Self& f, uint32_t, bool w) -> uint32_t {
+                 // The internal frame sync itself is the time-of-flight sequencer's.
+                 if (w || !f.TimeOfFlightSensor()) return 0;
+                 return f.sensor_->SyncModeGet() == kSyncInternalFrame ? 1 : 0;
+               }),
+      Row::Act(P::kTofInternalFSyncRate, A::kReadWrite,
+               [](Self& f, uint32_t v, bool w) -> uint32_t {
+                 if (!f.TimeOfFlightSensor()) return 0;
+                 if (!w) return f.properties_.tofInternalFSyncRate;
+                 f.properties_.tofInternalFSyncRate = v;
+                 return 0;
+               }),
       Row::Act(P::kTofLaserIntensityScale, A::kWrite,
                [](Self& f, uint32_t v, bool) -> uint32_t {
                  if (f.TimeOfFlightSensor() && f.strobe_ != nullptr) {

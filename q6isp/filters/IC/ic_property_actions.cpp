@@ -105,8 +105,9 @@ uint32_t CImageCaptureQ3::PropertyMipiErrorInject(uint32_t count) {
 
 uint32_t CImageCaptureQ3::PropertyMetaDataSection(uint32_t id, bool write) {
   if (id >= q6isp::capture::kHostMetaSectionCount) return 0;
-  if (!write) return HostMetaSectionEnabled(id) ? 1 : 0;
-  HostMetaSectionToggle(id);
+  const bool enabled = HostMetaLayoutGet().Enabled(id);
+  if (!write) return enabled ? 1 : 0;
+  (void)HostMetaSectionEnable(id, !enabled);
   return 0;
 }
 
@@ -115,12 +116,12 @@ uint32_t CImageCaptureQ3::PropertyHdrRatio(uint32_t ratio, bool write) {
   const q6isp::sMetaData* frame = FrameRecordGet();
   if (frame == nullptr) return 0;
   // The frame's exposure result is the first 8,008 bytes from its exposure section.
-  static_assert(offsetof(q6isp::sMetaData, exposure) + sizeof(hdrRatioRequest_) <=
+  static_assert(offsetof(q6isp::sMetaData, exposure) + sizeof(hdrPropertyRequest_) <=
                 sizeof(q6isp::sMetaData));
-  std::memcpy(&hdrRatioRequest_, &frame->exposure, sizeof hdrRatioRequest_);
-  hdrRatioRequest_.core.hdrExposureRatio = static_cast<uint16_t>(ratio);
-  hdrRatioRequest_.core.status = kHdrRatioUpdateFlags;
-  (void)AEUpdateSplitAndEnque(&hdrRatioRequest_.core, false, nullptr, nullptr, nullptr);
+  std::memcpy(&hdrPropertyRequest_, &frame->exposure, sizeof hdrPropertyRequest_);
+  hdrPropertyRequest_.core.hdrExposureRatio = static_cast<uint16_t>(ratio);
+  hdrPropertyRequest_.core.status = kHdrRatioUpdateFlags;
+  (void)AEUpdateSplitAndEnque(&hdrPropertyRequest_.core, false, nullptr, nullptr, nullptr);
   return 0;
 }
 
@@ -218,7 +219,7 @@ bool CImageCaptureQ3::SensorBootSpawn() {
 }
 
 uint32_t CImageCaptureQ3::PropertySplitPD(uint32_t value, bool write) {
-  uint8_t& state = schedule_.splitPDState;
+  uint32_t& state = frame_.splitPDState;
   if (!write) return state;
   if (value == 0) {
     if (state != kSplitPDOff) state = kSplitPDOffRequested;

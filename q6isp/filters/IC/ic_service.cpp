@@ -23,6 +23,8 @@ constexpr char kLogSource[] = "q6isp/filters/IC/CImageCaptureQ3";
 
 using q6isp::capture::ArgumentAt;
 
+/// Frames the main machine counts down after a MIPI recovery's restart.
+constexpr uint32_t kMipiRecoveryFrames = 2;
 /// CmdSensorSecureBootSeqSet's refusal.
 constexpr int kScriptParametersInvalid = -2;
 /// Streaming mode 7 takes the sensor interface's DMA input: no binning, mode word 3.
@@ -47,11 +49,19 @@ void CImageCaptureQ3::MipiErrorRecovery() {
   ++errorRecoveryCount_;
   VRN_ERROR("%s: Perform error recovery (%d), fc(%d).", NameGet(),
             static_cast<int>(errorRecoveryCount_), static_cast<int>(RvsyncCountGet()));
-  MetaBuffersRelease();
-  BuffersRelease();
+  // The previous and the current metadata buffer and every other buffer held for frames.
+  MetaBufferRelease();
   (void)CaptureDataStop(true);
   if (mipi_ != nullptr) (void)mipi_->ErrorRecover();
-  OutOfSyncRestartSteps();
+  // The out-of-sync recovery's restart, without its print and its final event.
+  frame_.dualMode = 0;
+  frame_.inProcessing = 0;
+  frame_.frameSent = 0;
+  lineState_.rawBuffer = nullptr;
+  frame_.mipiRecoveryCountdown = kMipiRecoveryFrames;
+  MetaBufferGet();
+  (void)CaptureDataStartExecute(0, true);
+  (void)StartStreaming();
 }
 
 void CImageCaptureQ3::UpdateDPCForSIFBinning(sCImageSensorStaticDefecTableInfo* table) {
@@ -120,6 +130,12 @@ int CImageCaptureQ3::SifBinParamGet(unsigned int* horizontal, unsigned int* vert
   if (horizontal != nullptr) *horizontal = h;
   if (vertical != nullptr) *vertical = v;
   return 0;
+}
+
+const os::Semaphore* CImageCaptureQ3::SemaphoreListGet(unsigned int* count) const {
+  const std::span<const os::Semaphore> list = WaitSemaphoresGet();
+  if (count != nullptr) *count = static_cast<unsigned int>(list.size());
+  return list.data();
 }
 
 int CImageCaptureQ3::ChannelReset() {

@@ -8,6 +8,8 @@
 #include "q6isp/filters/IC/projector/CaptureProjector.h"
 #include "q6isp/service/MotionCaptureAOP/CMotionCaptureAOP.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/core/CPipe.h"
+#include "vrn/core/message.h"
 
 namespace {
 
@@ -57,13 +59,13 @@ uint64_t CImageCaptureQ3::SpecialFn(uint64_t function, uint64_t a, uint64_t b, u
       return 0;
     case kSplitPD: {
       // Split phase detection switches at the next frame (the frame path carries it out).
-      std::atomic_ref<uint8_t> state(schedule_.splitPDState);
+      std::atomic_ref<uint32_t> state(frame_.splitPDState);
       if (a == 0) {
-        uint8_t current = state.load();
+        uint32_t current = state.load();
         while (current != 0 && !state.compare_exchange_weak(current, 1)) {
         }
       } else {
-        uint8_t current = state.load();
+        uint32_t current = state.load();
         while (!state.compare_exchange_weak(current, current == 2 ? 1 : 3)) {
         }
       }
@@ -89,14 +91,21 @@ uint64_t CImageCaptureQ3::SpecialFn(uint64_t function, uint64_t a, uint64_t b, u
   }
 }
 
+void CImageCaptureQ3::StreamPauseMessagePost(uint32_t word) {
+  // The exposure filter's pin: the message is served on the capture task like the filter's own.
+  CPipe* pin = InputGet(0);
+  if (pin != nullptr) (void)pin->Post(vrnMsg::Data(0, vrn::BytesOf(word)), os::kNoWait);
+}
+
 uint64_t CImageCaptureQ3::SpecialFlags(uint64_t a, uint64_t b, uint64_t c) {
   switch (a) {
     case special::kStreamPauseCounters: {
-      const auto& pauses = StreamPauseCountersGet();
+      const auto& pauses = pause_.durations;
       return uint64_t{pauses[0]} << 32 | uint64_t{pauses[1]} << 16 | pauses[2];
     }
     case special::kSimulatedMipiError:
-      SetBits(ErrorFlagsRef(), kMipiErrorFlag);
+      std::atomic_ref<uint16_t>(frame_.errorFlags)
+          .fetch_or(static_cast<uint16_t>(kMipiErrorFlag), std::memory_order_relaxed);
       os::Signal(SemaphoreGet(eICSemaphore::kMipiError));
       return 0;
     case special::kBrevantWindowValue:
@@ -110,22 +119,26 @@ uint64_t CImageCaptureQ3::SpecialFlags(uint64_t a, uint64_t b, uint64_t c) {
 
 void CImageCaptureQ3::SpecialBrevantWindow(uint64_t a, uint64_t b, uint64_t c) {
   uint32_t& debug = properties_.debugWord;
-  uint32_t& flags = ProjectorFlagsRef();
+  // The projector's flag bits 28-30 lie in its window word, which the filter's task also writes
+  // (property 0x5A3): the word is read and written once here.
+  const uint32_t window = projector.WindowThreshold();
   if (b != q6isp::kSpecialFnConfirmation) {
     ClearBits(debug, kDebugBrevantOff | kDebugBrevantValue);
-    ClearBits(flags, kProjectorBrevantOff);
-    CLogger::Print("%s: enable brevant window %x %x\n", NameGet(), debug, flags);
+    projector.SetWindowThreshold(window & ~kProjectorBrevantOff);
+    CLogger::Print("%s: enable brevant window %x %x\n", NameGet(), debug,
+                   projector.WindowThreshold());
     return;
   }
   if (a == special::kBrevantWindowValue) {
     SetBits(debug, kDebugBrevantValue);
-    projector.SetBrevantWindowValue(static_cast<uint32_t>(c));
+    brevantWindowValue_ = static_cast<uint32_t>(c);
   } else if (c != 0 && CMotionCaptureAOP::instance != nullptr) {
     (void)CMotionCaptureAOP::instance->SendHalvexSignalToBrevant(1, 1, static_cast<uint32_t>(c));
   }
   SetBits(debug, kDebugBrevantOff);
-  SetBits(flags, kProjectorBrevantOff);
-  CLogger::Print("%s: disable brevant window %x %x\n", NameGet(), debug, flags);
+  projector.SetWindowThreshold(window | kProjectorBrevantOff);
+  CLogger::Print("%s: disable brevant window %x %x\n", NameGet(), debug,
+                 projector.WindowThreshold());
 }
 
 void CImageCaptureQ3::SpecialProjectorDebug(uint64_t a, uint64_t b) {

@@ -11,6 +11,7 @@
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/FE/CSensorInterface.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
+#include "q6isp/filters/IC/capture_dma_format.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/exposure_record.h"
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
@@ -114,7 +115,7 @@ void CImageCaptureQ3::FrameWindowsCarry(q6isp::sMetaData& m, int shift) {
   } else {
     w.captureCrop = capture_.fsclCrop;
   }
-  w.feCrop1x = Zoom1xCropGet();
+  w.feCrop1x = zoom1xFesCrop_;
   AltCropSet(w, capture_.sifCrop);
   if (!((ReplayFrameCountGet() != 0) && zoomStaging_.ReplayWindow()))
     w.fullInput = capture_.fullInputRegion;
@@ -175,7 +176,7 @@ void CImageCaptureQ3::ReadOutWindowSet(q6isp::sMetaData& m, const sBTRect& windo
   // A sensor that cannot move its readout window makes this frame a standby frame.
   if (sensor_->IsReadOutWindowSupported() == 0 && RvsyncCountGet() != 0 &&
       zoomStaging_.First().applySensorCrop != 0) {
-    ZoomSkipMark();
+    frame_.zoomSkip = 1;
   }
   const int32_t x0 = window.x + ox;
   const int32_t y0 = window.y + oy;
@@ -209,7 +210,8 @@ void CImageCaptureQ3::SecondReadoutTrack(q6isp::sMetaData& m) {
 
 void CImageCaptureQ3::OutputDmaWindowSet(const sBTRect& window, uint32_t rawHeight) {
   if (sifOutputDma_ == nullptr) return;
-  const sOutputDmaFormat format = OutputDmaFormatGet();
+  const q6isp::capture::sOutputDmaFormat format =
+      q6isp::capture::OutputDmaFormatOf(capture_.streamWord);
   if (capture_.sifrDualBank == 0) {
     const unsigned halve = IsSifrFrameDisableInDMA() ? 1 : 0;
     sifOutputDma_->RegionSet(0, 0, window.width, rawHeight >> halve);
@@ -236,10 +238,27 @@ void CImageCaptureQ3::SifCropSet(q6isp::sMetaData& m, const sBTRect& window, uin
   AltCropSet(m.windows, capture_.sifCrop);
   capture_.outputWidth = static_cast<uint16_t>(columns.length);
   capture_.outputHeight = static_cast<uint16_t>(rawHeight);
-  HandshakeOutputSizeSet(columns.length, rawHeight);
+  if (frameInfo_ != nullptr) {
+    frameInfo_->width = static_cast<uint16_t>(columns.length);
+    frameInfo_->height = static_cast<uint16_t>(rawHeight);
+  }
   if (sensorInterface_ != nullptr) {
     sensorInterface_->Crop(0, 0, columns.length, rows.length >> capture_.sifrDualBank);
   }
+}
+
+void CImageCaptureQ3::BinningApply(uint32_t width, uint32_t height) {
+  CSensorInterface* sif = sensorInterface_;
+  if (sif == nullptr) return;
+  if (CTuningParamService::instance == nullptr) {
+    sif->BinConfig(false, width, height);
+    return;
+  }
+  unsigned int horizontal = 0;
+  unsigned int vertical = 0;
+  (void)SifBinParamGet(&horizontal, &vertical);
+  sif->SifDMAPacked(false);
+  sif->BinConfig(horizontal != 0 || vertical != 0, width >> horizontal, height >> vertical);
 }
 
 void CImageCaptureQ3::ApplyScalerCrop(q6isp::sMetaData& m) {
@@ -281,7 +300,10 @@ void CImageCaptureQ3::ApplyBackEndWindows(q6isp::sMetaData& m) {
   w.scale[1] = stage.achievedZoom[1];
   w.zoomWord = stage.zoomUpdateSeq;
   w.previewScaler = previewScaler_;
-  m.head.compressedHeight = CompressedHeightWordGet();
+  // The output height << 8 with compressed output, else 0.
+  m.head.compressedHeight = q6isp::stream_word::kCompressedOutput.in(capture_.streamWord) != 0
+                                ? uint32_t{capture_.outputHeight} << 8
+                                : 0;
 }
 
 void CImageCaptureQ3::ApplySplitPDCrop(q6isp::sMetaData& m) {
@@ -292,7 +314,7 @@ void CImageCaptureQ3::ApplySplitPDCrop(q6isp::sMetaData& m) {
       static_cast<uint16_t>(crop.width.get()), static_cast<uint16_t>(crop.height.get()));
   if (sensor_->SplitPDOnGet() == 0) return;
   (void)sensor_->SplitPDEnable(true);
-  SplitPDBlockFill(m);
+  SplitPDMetaData();
   const sCaptureFrameTimes& times = frameTimes_;
   CLogger::Print(
       "%s SplitPD zoom: Frame[%d] @%lld. rv %lld fv %lld\n", NameGet(),

@@ -1,6 +1,7 @@
-// SYNTHETIC board data of the classic test image (board 174): no maker's projector module, guard
-// words or debug-tool constant exist, so these are made up to the sizes and rules their readers
-// expect. A maker's data replaces this file; nothing else names these values.
+// SYNTHETIC board data of the classic test image (board 174): no maker's projector module exists,
+// so it is made up to the sizes and rules its readers expect; a maker's data replaces this file.
+// The debug tool's confirmation value and the projector's guard word are the firmware's own
+// (synthetic there too), named here for the image's doubles and scenarios.
 #pragma once
 
 #include <array>
@@ -8,14 +9,15 @@
 #include <cstdint>
 
 #include "q6isp/filters/IC/ProjectorMode.h"
+#include "q6isp/filters/IC/ic_properties.h"
 
 namespace classic_test::board {
 
 /// The value that the debug tool passes as `b` with the capture filter's SpecialFn functions
 /// 0x20180118 and 0x20171013, to confirm that it means them.
-inline constexpr uint64_t kSpecialFnConfirmation = 0x4252'5657;
+inline constexpr uint64_t kSpecialFnConfirmation = q6isp::kSpecialFnConfirmation;
 /// The word that the face-depth projector driver's SpecialFn function 1 expects (property 0x10D).
-inline constexpr uint32_t kProjectorGuardWord = 0x5052'4A31;
+inline constexpr uint64_t kProjectorGuardWord = q6isp::kProjectorGuardWord;
 
 /// The projector module's description, words 0-16 as GetProjectorSpec fills them.
 namespace projector_spec {

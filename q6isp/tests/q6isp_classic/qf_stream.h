@@ -30,7 +30,8 @@ class StreamScenario : public ClassicScenario {
 
   /// The host-metadata buffer size the channel reports (MetaDataSizeGet, rounded to 64).
   uint32_t HostMetaDataSize() {
-    const auto info = Command(q6isp::wire::CISP_CMD_CH_INFO_GET, Word());
+    const auto info =
+        Command(q6isp::wire::CISP_CMD_CH_INFO_GET, Word(), q6isp::wire::sCIspCmdChInfoGet{});
     return info.At<uint32_t>(offsetof(q6isp::wire::sCIspCmdChInfoGet, metaDataSize));
   }
 

@@ -1,8 +1,6 @@
 // What the projector control costs the classic image, in its own instructions: one frame start's
 // ProjectorControl with its checks (the pulse limit, the error words, the temperature read) while a
-// flood-and-dots table plays, and the projector timer's interrupt callback that closes the presence
-// scanner's window. Budgets: ProjectorControl 4,000; the timer callback 150.
-#include <chrono>
+// flood-and-dots table plays. Budget: 4,000.
 #include <cstdint>
 
 #include <benchmark/benchmark.h>
@@ -11,6 +9,9 @@
 #include "q6isp/tests/q6isp_classic/q6isp_classic.h"
 #include "q6isp/tests/q6isp_classic/qj_steps.h"
 #include "rig/bench/instructions.h"
+#include "rig/devices/camera/isp_window.h"
+#include "rig/devices/camera/peer_registers.h"
+#include "rig/devices/camera/power_domains.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/vrn/debug_client.h"
@@ -19,9 +20,17 @@ namespace {
 
 using classic_test::projector_steps::HostWord;
 
+/// As the image's scenarios place them: the ISP's power domains in the peer window, and the
+/// multi-scale back end's set-up source, which takes its go at once.
+constexpr uint64_t kPmuBase = 0xF140'0000;
+constexpr unsigned kMsBESetupSource = 27;
+
 class Bench {
  public:
   Bench() {
+    // The multi-scale back end takes its set-up at once, as in the image's scenarios.
+    camera_.configuration().OnGo(kMsBESetupSource,
+                                 [](const rig::camera::ConfigurationBlock::LatchedGo&) {});
     camera_.Boot();
     client_.AwaitReady();
     host_.AwaitLog(classic_test::kReady);
@@ -38,7 +47,6 @@ class Bench {
   uint64_t Step(const char* name, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
     return steps_.Run(name, a, b, c);
   }
-  void Wait(std::chrono::milliseconds span) { board_.RunFor(span); }
 
  private:
   rig::Board board_;
@@ -47,33 +55,20 @@ class Bench {
   rig::CameraClient client_{host_};
   rig::DebugClient debug_{host_};
   drv_test::HarnessSteps steps_{host_, debug_};
+  rig::camera::IspWindow isp_window_{board_};
+  rig::camera::PeerRegisters peer_{board_};
+  rig::camera::PowerDomainUnit pmu_{board_, kPmuBase};
 };
 
 void FrameStart(benchmark::State& state) {
   Bench bench;
   for (auto _ : state) {
-    state.counters["instructions"] = static_cast<double>(
-        rig::CountInstructionsIn("FrameStart", classic_test::kImageName,
-                                 "q6isp::projector::CaptureProjector::ProjectorControl(*",
-                                 [&] { bench.Step("qjplay", 1); }));
-  }
-}
-
-void TimerCallback(benchmark::State& state) {
-  Bench bench;
-  bench.Wait(std::chrono::milliseconds(100));  // the last window's close
-  for (auto _ : state) {
-    // One frame opens one window; its timer fires once, within the frame period (65 ms).
     state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
-        "TimerCallback", classic_test::kImageName,
-        "q6isp::projector::CaptureProjector::ProjectorTimerISRCallBack(*", [&] {
-          bench.Step("qjplay", 1);
-          bench.Wait(std::chrono::milliseconds(100));
-        }));
+        "FrameStart", classic_test::kImageName, "(anonymous namespace)::ProjectorFrameStart(*",
+        [&] { bench.Step("qjplay", 1); }));
   }
 }
 
 BENCHMARK(FrameStart)->Iterations(1);
-BENCHMARK(TimerCallback)->Iterations(1);
 
 }  // namespace

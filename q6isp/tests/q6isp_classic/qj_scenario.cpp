@@ -3,6 +3,7 @@
 // builds, what each frame plays and fires, table switches, host scripts, the pulse limit, the
 // error filter and section 28. Expected values come from the module's board file and the
 // driver double's record.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -155,6 +156,19 @@ TEST_F(ProjectorControl, FillersComeBeforeEveryProjectorFrame) {
   EXPECT_EQ(Entry(11, EntryField::kPulseWidth), kFloodPulse);
   EXPECT_EQ(Entry(2, EntryField::kControlWord), 0x10000000u);
   EXPECT_EQ(Entry(2, EntryField::kModeWord2), kDotWidth);
+}
+
+TEST_F(ProjectorControl, FrameDoneMarksFillersAndTheFiredModesDepthCode) {
+  LoadDotAndFlood();
+  ASSERT_EQ(Step("qjfill", 1), 0u);
+  ASSERT_EQ(Step("qjseq", Slots({1}), Counts({1})), 2u);  // a filler, then the flood
+  Set(HostWord::kStreaming, 1);
+  Step("qjpon");
+  ASSERT_EQ(Step("qjstart"), 0u);
+  ASSERT_EQ(Step("qjplay", 1), 1u);
+  EXPECT_EQ(Step("qjfdm"), (uint64_t{1} << 31) | 1u) << "a filler, fired with the dot's code";
+  ASSERT_EQ(Step("qjplay", 1), 2u);
+  EXPECT_EQ(Step("qjfdm"), 0x1000u) << "the flood";
 }
 
 TEST_F(ProjectorControl, AShorterSequenceEndsWhereItsListEnds) {
@@ -322,6 +336,18 @@ TEST_F(ProjectorControl, ThePulseLimitHoldsTheProjectorOffUntilTheObjectGoes) {
   EXPECT_EQ(Step("qjqry", 0), 0u) << "state";
   EXPECT_EQ(Step("qjqry", 1), 1u) << "one switch-off";
   EXPECT_EQ(Step("qjqry", 2), 6u) << "the frame starts that saw the object";
+}
+
+TEST_F(ProjectorControl, TheScannerWindowOpensBetweenPulsesAndClosesOnTheTimersSignal) {
+  PlayFloodAndThreeDots();
+  ASSERT_EQ(Get(ControlWord::kHasTimer), 1u) << "the start takes a projector timer";
+  ASSERT_EQ(Step("qjplay", 1), 1u);
+  EXPECT_EQ(Get(ControlWord::kWindowPhase), 3u) << "a frame period leaves room for a window";
+  Step("qjsig");  // the filter's task takes the projector semaphore
+  EXPECT_EQ(Get(ControlWord::kWindowPhase), 2u) << "closing";
+  Step("qjstop", 1);
+  EXPECT_EQ(Get(ControlWord::kWindowPhase), 0u);
+  EXPECT_EQ(Get(ControlWord::kHasTimer), 0u) << "returned at the stop";
 }
 
 TEST_F(ProjectorControl, OverCurrentTrackingCountsErrorsOverFrames) {

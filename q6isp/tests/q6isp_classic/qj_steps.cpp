@@ -28,6 +28,9 @@
 //   qjscr   (address, length)   command 122 with the host text there; its result.
 //   qjscen  ()                  the script-enable property (0x731); its lock status.
 //   qjtms   (atStart)           the test script's step; 0.
+//   qjsig   ()                  the projector semaphore as the filter's task takes it; 0.
+//   qjfdm   ()                  frame done's projector words of a record: its depth-engine code,
+//                               bit 31 its filler mark.
 //   qjsec   (offset, width)     bytes of section 28 as last written (width 1, 2 or 4).
 #include "q6isp/tests/q6isp_classic/qj_steps.h"
 
@@ -35,7 +38,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/timer/CISPTimer.h"
 #include "q6isp/filters/IC/projector/CaptureProjector.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/q6isp_classic/q6isp_classic.h"
@@ -119,6 +124,7 @@ class FilterStandIn final : public q6isp::projector::ProjectorHost {
     Set(HostWord::kFrameErrors, Get(HostWord::kFrameErrors) | flags);
   }
   void ClearInfraredBracketing() override {}
+  bool InfraredBracketing() const override { return false; }
   void AddFloodFrame() override {}
   bool HasFrame() const override { return true; }
   ProjectorMode& FrameMode() override { return mode; }
@@ -171,7 +177,8 @@ uint64_t SetWord(uint64_t word, uint64_t value, uint64_t) {
   return 0;
 }
 
-uint64_t ControlWordOf(const CaptureProjector& c, ControlWord word) {
+uint64_t ControlWordOf(const Fixture& f, ControlWord word) {
+  const CaptureProjector& c = f.control;
   switch (word) {
     case ControlWord::kTableLength:
       return c.TableLength();
@@ -201,6 +208,14 @@ uint64_t ControlWordOf(const CaptureProjector& c, ControlWord word) {
       return c.FillerCount();
     case ControlWord::kHasTable:
       return c.HasTable();
+    case ControlWord::kHasTimer:
+      return c.Timer() != nullptr;
+    case ControlWord::kTimerRunning:
+      return c.Timer() != nullptr && c.Timer()->IsStarted();
+    case ControlWord::kWindowPhase:
+      return f.host.scannerWindow;
+    case ControlWord::kInterruptTime:
+      return c.InterruptTimeUs();
   }
   return kBadArgument;
 }
@@ -210,7 +225,7 @@ uint64_t GetWord(uint64_t word, uint64_t, uint64_t) {
   if (word < static_cast<uint64_t>(HostWord::kCount)) {
     return fixture->host.Get(static_cast<HostWord>(word));
   }
-  return ControlWordOf(fixture->control, static_cast<ControlWord>(word));
+  return ControlWordOf(*fixture, static_cast<ControlWord>(word));
 }
 
 uint64_t StreamDebug(uint64_t value, uint64_t, uint64_t) {
@@ -350,6 +365,11 @@ void Keep(Fixture& f) {
   set(FrameField::kModeCalls, classic_test::Strobe()->ModeCalls());
 }
 
+/// The frame start's per-frame step alone, kept out of line for its count of instructions.
+[[gnu::noinline]] void ProjectorFrameStart(CaptureProjector& control) {
+  control.ProjectorControl();
+}
+
 uint64_t Play(uint64_t frames, uint64_t, uint64_t) {
   if (fixture == nullptr) return kNothingYet;
   Fixture& f = *fixture;
@@ -357,7 +377,7 @@ uint64_t Play(uint64_t frames, uint64_t, uint64_t) {
     f.host.Set(HostWord::kFrameCount, f.host.Get(HostWord::kFrameCount) + 1);
     f.host.frameStartUs = IspTimeCodeToMicroSeconds(IspTimeCodeGet());
     static_cast<void>(f.control.ProjectorConfigCheck(0));
-    f.control.ProjectorControl();
+    ProjectorFrameStart(f.control);
     f.control.ProjectorUpdateBrevantWindow();
     static_cast<void>(f.control.ProjectorConfigCheck(1));
     f.control.ProjectorMetaUpdate(true);
@@ -410,6 +430,24 @@ uint64_t ScriptEnable(uint64_t, uint64_t, uint64_t) {
                             : kNothingYet;
 }
 
+/// "qjfdm": frame done's projector words on a record whose strobe is on; the record's
+/// depth-engine code, and bit 31 for its filler mark.
+uint64_t FrameDone(uint64_t, uint64_t, uint64_t) {
+  if (fixture == nullptr) return kNothingYet;
+  static q6isp::sMetaData record;
+  record = q6isp::sMetaData{};
+  record.sensor.strobeOn = 1;
+  fixture->control.FrameDoneMeta(record);
+  return uint32_t{record.tail.projectorMode} |
+         (uint64_t{record.tail.appliedProjector.flags & 1} << 31);
+}
+
+uint64_t TimerSignal(uint64_t, uint64_t, uint64_t) {
+  if (fixture == nullptr) return kNothingYet;
+  fixture->control.OnTimerSignal();
+  return 0;
+}
+
 uint64_t TestScriptStep(uint64_t atStart, uint64_t, uint64_t) {
   if (fixture == nullptr) return kNothingYet;
   fixture->control.TestMiscUpdate(atStart != 0);
@@ -434,7 +472,8 @@ constexpr DrvStep kRows[] = {
     {"qjstart", Start},        {"qjstop", Stop},        {"qjplay", Play},
     {"qjfrm", PlayedField},    {"qjpde", DepthEngine},  {"qjerr", ErrorFilter},
     {"qjqry", SafetyQuery},    {"qjscr", Script},       {"qjscen", ScriptEnable},
-    {"qjtms", TestScriptStep}, {"qjsec", SectionBytes},
+    {"qjtms", TestScriptStep}, {"qjsec", SectionBytes}, {"qjsig", TimerSignal},
+    {"qjfdm", FrameDone},
 };
 
 }  // namespace

@@ -46,6 +46,10 @@ enum class ControlWord : uint64_t {
   kErrorCount,
   kFillerCount,
   kHasTable,
+  kHasTimer,  ///< The projector timer is held.
+  kTimerRunning,
+  kWindowPhase,    ///< The frame record's presence-scanner window word.
+  kInterruptTime,  ///< µs of the last timer interrupt.
 };
 
 /// A field of a table entry ("qjent": the control table; "qjmode": the mode table).

@@ -44,6 +44,11 @@ constexpr eICSemaphore kEventRoles[kCaptureEvents] = {
     eICSemaphore::kTofFrameSyncTimer,  // time-of-flight fake frame sync
 };
 
+/// The channel whose frame start triggers the exposure update when no projector is active.
+constexpr uint64_t kExposureTriggerChannel = 2;
+/// Projector states in which the projector runs (and its control triggers the update).
+constexpr uint32_t kProjectorArmed = 4;
+constexpr uint32_t kProjectorFiring = 5;
 /// The projector strobe's LED type.
 constexpr uint32_t kProjectorLedType = 4;
 /// Property write and read, whose property and value follow the channel and apply-now words.
@@ -103,6 +108,7 @@ int CImageCaptureQ8::SignalProcessor(os::Semaphore semaphore) {
   switch (event) {
     case eCaptureEvent::kFrameStart:
       hw_.FrameStartPreStep();
+      if (!ProjectorActive() && channel_ == kExposureTriggerChannel) AEUpdateTrigger(true);
       break;
     case eCaptureEvent::kCaptureDmaDone:
       CaptureDmaDoneProcess();
@@ -212,6 +218,13 @@ SEMA CImageCaptureQ8::EventSignalGet(eCaptureEvent event) const {
   const size_t index = static_cast<size_t>(event);
   if (index >= kCaptureEvents || kEventRoles[index] == eICSemaphore::kSpare) return 0;
   return semaphores_[static_cast<size_t>(kEventRoles[index])];
+}
+
+bool CImageCaptureQ8::ProjectorActive() {
+  CStrobeDriver* projector = ProjectorDriverGet();
+  if (projector == nullptr) return false;
+  const uint32_t state = projector->ProjectorState(false, nullptr);
+  return state == kProjectorArmed || state == kProjectorFiring;
 }
 
 CStrobeDriver* CImageCaptureQ8::ProjectorDriverGet() {

@@ -206,8 +206,8 @@ int CCaptureHardware::FepDMAISR(void* context, uint32_t status, q6isp::wire::eQe
 int CCaptureHardware::SrcDoneISR(void* context, uint32_t status,
                                  q6isp::wire::eQeltInterruptSource) {
   CCaptureHardware& self = Self(context);
-  const bool replay = self.filter_.ReplayFrameCountGet() != 0;
-  if (replay || self.row_.replayInputAlways) {
+  // The classic line looks at the replay input on every call, without asking for a replay.
+  if (self.row_.replayInputAlways || self.filter_.ReplayFrameCountGet() != 0) {
     const int input = self.replayInput_;
     if (input >= 0 && input <= 3 && (status & (1u << (5 + input))) != 0) {
       if (self.filter_.ReplayThroughSifGet()) {

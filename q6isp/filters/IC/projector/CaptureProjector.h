@@ -20,6 +20,9 @@
 #include "q6isp/filters/IC/projector/projector_records.h"
 
 class CISPTimer;
+namespace q6isp {
+struct sMetaData;
+}
 namespace q6isp::wire {
 struct sCIspMetaDataSharedProjector;
 }
@@ -80,6 +83,8 @@ class CaptureProjector {
   /// control table under the lock.
   void FillerCountSet(uint8_t count);
   uint8_t FillerCount() const { return fillerCount_; }
+  /// The filler count as the host frame section reports it (its control-table index).
+  uint8_t ControlTableIndex() const { return fillerCount_; }
 
   // Power and device.
   int ProjectorPowerOn();
@@ -91,6 +96,8 @@ class CaptureProjector {
   void ProjectorStop(bool full);
   void ProjectorControl();
   void ProjectorMetaUpdate(bool full);
+  /// At frame done: the record's depth-engine words of the fired entry and its filler mark.
+  void FrameDoneMeta(sMetaData& record);
   static void ProjectorTimerISRCallBack(uint64_t expirations, void* control);
 
   // Safety.

@@ -63,6 +63,8 @@ class ProjectorHost {
   virtual void SetStrobeType(uint32_t type) = 0;
   virtual void RaiseFrameErrors(uint16_t flags) = 0;
   virtual void ClearInfraredBracketing() = 0;
+  /// The exposure schedule plays infrared brackets, which own the projector's frames.
+  virtual bool InfraredBracketing() const = 0;
   /// Queues the flood frame of a manual start where the filter's line does.
   virtual void AddFloodFrame() = 0;
 

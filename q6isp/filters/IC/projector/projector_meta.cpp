@@ -5,6 +5,7 @@
 #include "base/arithmetic.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/filters/IC/projector/CaptureProjector.h"
 #include "q6isp/wire/host_metadata_projector.h"
 
@@ -116,6 +117,29 @@ void CaptureProjector::WriteFullSection(std::byte* bytes) {
                    static_cast<int>(uint32_t{mode.pulses[4].current}), unsigned{code},
                    static_cast<int>(uint32_t{mode.lutEntry}));
   }
+}
+
+void CaptureProjector::FrameDoneMeta(sMetaData& record) {
+  CStrobeDriver* driver = Driver();
+  if (driver == nullptr || modes_ == nullptr || uint32_t{record.sensor.strobeOn} != 1) return;
+  const IRProjectorControl& entry = CurrentCopy();
+  if (armed_ != 0 && IRProjectorControl::kFired.in(entry.flags)) {
+    ProjectorMode mode = entry.mode;
+    uint16_t code = 0;
+    uint16_t codeB = 0;
+    record.sensor.strobeFlag =
+        static_cast<uint8_t>(driver->IsPDECompatible(&mode, nullptr, &code, &codeB));
+    record.tail.projectorMode = code;
+    record.tail.projectorParameter = codeB;
+  } else {
+    record.sensor.strobeFlag = 0;
+    record.tail.projectorMode = 0;
+    record.tail.projectorParameter = 0;
+  }
+  // The frame is a filler unless infrared brackets own the projector's frames.
+  const bool filler = IRProjectorControl::kFiller.in(entry.flags) && !host_.InfraredBracketing();
+  ProjectorMode& applied = record.tail.appliedProjector;
+  applied.flags = static_cast<uint32_t>(base::Bit{0}.with(uint32_t{applied.flags}, filler));
 }
 
 void CaptureProjector::NotifyTemperature(const wire::sCIspMetaDataSharedProjector& section) {

@@ -1,0 +1,138 @@
+// The capture hardware layer's interrupt routines on the classic line, called as the
+// configuration driver calls them, over a face of a channel (5) and sensor interface (4) that no
+// camera of the board uses: a frame completes when its source done and every expected DMA have
+// come, in either order; the replay input's source done ends a frame without a replay; the
+// sensor interface's bits each raise their event; a side-band input status is ignored only for
+// bit 0x80.
+#include <gtest/gtest.h>
+
+#include "q6isp/tests/q6isp_classic/classic_rig.h"
+
+namespace classic_test {
+namespace {
+
+constexpr uint64_t kSif = 4;
+constexpr uint64_t kChannel = 5;
+/// Routines of qhisr.
+enum Routine : uint64_t {
+  kSensorInterface,
+  kSifDma,
+  kFepDma,
+  kSourceDone,
+  kAxi,
+  kSideBand0,
+  kSideBandIn0,
+  kMipi
+};
+/// Words of qhword.
+enum Word : uint64_t {
+  kCollect,
+  kCollected,
+  kPending,
+  kFrameStarts,
+  kArmCounter,
+  kFrameEndSeen,
+  kOverflows,
+  kSifStatus,
+  kAxiStatus
+};
+/// Events, as qhisr reports them.
+enum Event : uint64_t {
+  kFrameStart,
+  kFrameEnd,
+  kCaptureDmaDone,
+  kSourceDoneEvent,
+  kSifArm,
+  kSifError,
+  kSifBit9,
+  kMipiError,
+  kMipiNonImage,
+  kSideBandData,
+  kSideBandError,
+  kSideBandInError,
+  kAxiError
+};
+constexpr uint64_t Bit(Event e) { return uint64_t{1} << e; }
+
+/// The SIF DMA done bit of sensor interface 4 (1 + 2 × 4) and its source-done bit.
+constexpr uint64_t kSifDmaDone = 1u << 9;
+constexpr uint64_t kSourceDoneBit = 1u << kSif;
+/// The classic replay input of channel 5 is DMA input 3: source-done bit 5 + 3.
+constexpr uint64_t kReplayInputBit = 1u << 8;
+
+class CaptureHardware : public ClassicScenario {
+ protected:
+  void SetUp() override {
+    Boot();
+    ASSERT_EQ(Step("qhmake", kSif, kChannel), 0u);
+  }
+  void TearDown() override { EXPECT_EQ(Step("qhdrop"), 0u); }
+  uint64_t Isr(Routine routine, uint64_t status, uint64_t source = 0) {
+    return Step("qhisr", routine, status, source);
+  }
+  uint64_t WordOf(Word word) { return Step("qhword", word); }
+};
+
+TEST_F(CaptureHardware, AFrameCompletesOnItsLastDoneInEitherOrder) {
+  struct Case {
+    const char* what;
+    bool sourceDoneFirst;
+    uint64_t dual;
+    uint64_t collectAfter;  // intCollectDMA once the frame completed
+  };
+  for (const Case c : {Case{"DMA done, then source done", false, 0, 0},
+                       Case{"source done, then DMA done", true, 0, 0},
+                       Case{"dual-bank write keeps the expectation", false, 1, 0x1}}) {
+    ASSERT_EQ(Step("qhexpect", 0x1, c.dual), 0u);
+    const Routine first = c.sourceDoneFirst ? kSourceDone : kSifDma;
+    const Routine second = c.sourceDoneFirst ? kSifDma : kSourceDone;
+    const uint64_t firstStatus = c.sourceDoneFirst ? kSourceDoneBit : kSifDmaDone;
+    const uint64_t secondStatus = c.sourceDoneFirst ? kSifDmaDone : kSourceDoneBit;
+    EXPECT_EQ(Isr(first, firstStatus), 0u) << c.what << ": no event before the last done";
+    EXPECT_EQ(WordOf(kPending), c.sourceDoneFirst ? 1u : 0u) << c.what;
+    EXPECT_EQ(Isr(second, secondStatus), Bit(kCaptureDmaDone)) << c.what;
+    EXPECT_EQ(WordOf(kPending), 0u) << c.what;
+    EXPECT_EQ(WordOf(kCollect), c.collectAfter) << c.what;
+  }
+  ASSERT_EQ(Step("qhexpect", 0x1, 0), 0u);
+  EXPECT_EQ(Isr(kSifDma, 1u << 1), 0u) << "another sensor interface's done bit";
+  EXPECT_EQ(Isr(kSourceDone, kSourceDoneBit), 0u) << "its DMA never came";
+  EXPECT_EQ(WordOf(kCollected), 0u);
+}
+
+TEST_F(CaptureHardware, TheReplayInputsSourceDoneEndsAFrameWithoutAReplay) {
+  EXPECT_EQ(Isr(kSourceDone, kReplayInputBit), Bit(kFrameEnd));
+  EXPECT_EQ(Isr(kSourceDone, 1u << 7), 0u) << "another DMA input's bit";
+}
+
+TEST_F(CaptureHardware, EachSensorInterfaceBitRaisesItsEvent) {
+  EXPECT_EQ(Isr(kSensorInterface, 0x4 | 0x8 | 0x100 | 0x200 | 0x20),
+            Bit(kFrameStart) | Bit(kFrameEnd) | Bit(kSifArm) | Bit(kSifBit9) | Bit(kSifError));
+  EXPECT_EQ(WordOf(kFrameStarts), 1u);
+  EXPECT_EQ(WordOf(kArmCounter), 1u);
+  EXPECT_EQ(WordOf(kFrameEndSeen), 1u);
+  EXPECT_EQ(WordOf(kSifStatus), 0x32Cu);
+  EXPECT_EQ(Isr(kSensorInterface, 0x4), Bit(kFrameStart));
+  EXPECT_EQ(WordOf(kFrameEndSeen), 0u) << "cleared at frame start";
+  EXPECT_EQ(WordOf(kFrameStarts), 2u);
+  EXPECT_EQ(Isr(kSensorInterface, 0x10), 0u) << "bit 0x10 only records its time";
+}
+
+TEST_F(CaptureHardware, SideBandAxiAndMipiStatusWords) {
+  EXPECT_EQ(Isr(kSideBandIn0, 0x80), 0u) << "the classic line ignores bit 0x80";
+  EXPECT_EQ(Isr(kSideBandIn0, 0x02), Bit(kSideBandInError)) << "but reports bit 0x02";
+  EXPECT_EQ(Isr(kSideBand0, 0x1), 0u) << "an overflow is only counted";
+  EXPECT_EQ(WordOf(kOverflows), 1u);
+  EXPECT_EQ(Isr(kSideBand0, 0x4), Bit(kSideBandError));
+  EXPECT_EQ(Isr(kAxi, 0x1, 1), Bit(kAxiError));
+  EXPECT_EQ(WordOf(kAxiStatus), 0x1u);
+  EXPECT_EQ(Isr(kAxi, 0x1, 0), 0u) << "source 0 keeps only bits 0xF0";
+  EXPECT_EQ(Isr(kAxi, 0x10, 0), Bit(kAxiError));
+  EXPECT_EQ(Isr(kMipi, 0x1), Bit(kMipiError));
+  ASSERT_EQ(Step("qhexpect", 0x2, 0), 0u);
+  EXPECT_EQ(Isr(kMipi, 0x2000), Bit(kMipiNonImage) | Bit(kCaptureDmaDone));
+  EXPECT_EQ(WordOf(kCollect), 0u);
+}
+
+}  // namespace
+}  // namespace classic_test
