@@ -58,7 +58,7 @@ void CImageCaptureQ3::MipiErrorRecovery() {
   frame_.inProcessing = 0;
   frame_.frameSent = 0;
   lineState_.rawBuffer = nullptr;
-  mipiRecoveryCountdown_ = kMipiRecoveryFrames;
+  frame_.mipiRecoveryCountdown = kMipiRecoveryFrames;
   MetaBufferGet();
   (void)CaptureDataStartExecute(0, true);
   (void)StartStreaming();
