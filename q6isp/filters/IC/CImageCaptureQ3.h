@@ -532,8 +532,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::sAEMetaDataExt aeManual_{};
   q6isp::sAEMetaDataIR aeManualExtended_{};
   q6isp::sAEMetaDataExt hdrPropertyRequest_{};  ///< Property 0x504.
-  uint32_t busSelection_ = 0;  ///< Property 0x599.
-  uint32_t boundPools_ = 0;    ///< Buffer pools bound to the filter's ports.
+  uint32_t busSelection_ = 0;                   ///< Property 0x599.
+  uint32_t boundPools_ = 0;                     ///< Buffer pools bound to the filter's ports.
   /// The presence scanner's window value that SpecialFn 0x20180118 sets for the projector.
   uint32_t brevantWindowValue_ = 0;
   /// A replay from a store that property 0x53E requests.
@@ -629,6 +629,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void HostMetaBufferPrepare(CBuffer* buffer);
   /// The per-frame fill; a null buffer only clears the record's flash duration.
   void UpdateHostMetaData(CBuffer* hostMetadata);
+  void ComputeCameraCalData();
   const q6isp::HostMetaDataLayout& HostMetaLayoutGet() const { return hostMetaLayout_; }
   /// Property 0x502: one section on or off; the directory is laid out again.
   bool HostMetaSectionEnable(unsigned section, bool on);
@@ -636,6 +637,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // capture_frame_done.cpp).
   static void FakeMipiErrCallBack(unsigned long unused, void* filter);
   int MiscBufferRequest();
+  void BuffersRelease();
   void UpdateAFDelayedList();
   void UpdateMetaData(q6isp::capture::sTimeSensitiveUpdate* update);
   void ProcessAtSOF();

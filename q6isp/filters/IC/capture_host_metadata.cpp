@@ -89,7 +89,7 @@ sHostFrameSource CImageCaptureQ3::HostSourceGather(const q6isp::sMetaData& recor
   in.previewScaler = previewScaler_;
   in.ntcEnabled = strobeNtcEnable_;
   in.flashPending = flashRequested_ != 0;
-  in.lastReachedFocusId = lastFocusReachedId_;
+  in.lastReachedFocusId = frame_.lastReachedFocusId;
   in.frameRateTransition = frameRateTransition_;
   in.imageOrientation = commandSettings_.imageOrientation;
   in.perChannelBlackLevel = blackLevel_.PerChannelDynamic() ? 1 : 0;

@@ -218,7 +218,7 @@ void CImageCaptureQ3::UpdateAFDelayedList() {
     }
     if (currentMeta_ != nullptr) {
       sAFMetaData& af = currentMeta_->focus.result;
-      if (af.moveQueued != 0) lastFocusReachedId_ = lastFocusRequestId_;
+      if (af.moveQueued != 0) frame_.lastReachedFocusId = frame_.lastFocusId;
       af.moveQueued = 0;
     }
     UpdateMetaData(update);
