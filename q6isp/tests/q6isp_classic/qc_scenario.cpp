@@ -30,15 +30,15 @@ struct NvmRequest {
   std::array<uint8_t, kRoom> data;
 };
 
+constexpr char kDouble[] = "the front channel runs the capture double";
+
 class ClassicCommands : public ClassicScenario {
  protected:
-  /// Boots and answers whether channel `ch` runs the classic filter; the scenario skips itself
-  /// while the image still gives the channel the capture double.
+  /// Boots and answers whether channel `ch` runs the classic filter: the scenarios skip
+  /// themselves while the image still gives the channel the capture double.
   bool BootWithClassicFilter(uint32_t ch) {
     Boot();
-    if (Step("qcreal", ch) == 1) return true;
-    GTEST_SKIP() << "channel " << ch << " runs the capture double";
-    return false;
+    return Step("qcreal", ch) == 1;
   }
 
   template <size_t kRoom>
@@ -49,7 +49,7 @@ class ClassicCommands : public ClassicScenario {
 };
 
 TEST_F(ClassicCommands, StoppedNvmReadGivesTheModulesBytes) {
-  if (!BootWithClassicFilter(kFrontRgbChannel)) return;
+  if (!BootWithClassicFilter(kFrontRgbChannel)) GTEST_SKIP() << kDouble;
   const NvmRequest<96> request(96);
   const auto answer = NvmGet(request);
   ASSERT_EQ(answer.status, Status::kDone) << log();
@@ -62,7 +62,7 @@ TEST_F(ClassicCommands, StoppedNvmReadGivesTheModulesBytes) {
 }
 
 TEST_F(ClassicCommands, NvmReadPastTheEndStopsAtTheModulesSize) {
-  if (!BootWithClassicFilter(kFrontRgbChannel)) return;
+  if (!BootWithClassicFilter(kFrontRgbChannel)) GTEST_SKIP() << kDouble;
   const NvmRequest<4000> request(4000);
   const auto answer = NvmGet(request);
   ASSERT_EQ(answer.status, Status::kDone) << log();
@@ -78,7 +78,7 @@ TEST_F(ClassicCommands, NvmReadPastTheEndStopsAtTheModulesSize) {
 
 TEST_F(ClassicCommands, RefusedDeferredCommandsGiveTheirRecordsBack) {
   constexpr uint32_t ch = kFrontRgbChannel;
-  if (!BootWithClassicFilter(ch)) return;
+  if (!BootWithClassicFilter(ch)) GTEST_SKIP() << kDouble;
   ASSERT_EQ(Step("qcfree", ch), 12U);
   // A deferred code without a handler is refused, and takes no record with it.
   EXPECT_EQ(Step("qcdist", ch, 20), 0xFFFF'FFFFU);
@@ -96,7 +96,7 @@ TEST_F(ClassicCommands, RefusedDeferredCommandsGiveTheirRecordsBack) {
 
 TEST_F(ClassicCommands, CharacterisationPastItsThirteenEntriesChangesNothing) {
   constexpr uint32_t ch = kFrontRgbChannel;
-  if (!BootWithClassicFilter(ch)) return;
+  if (!BootWithClassicFilter(ch)) GTEST_SKIP() << kDouble;
   for (uint64_t index = 0; index < 13; ++index)
     ASSERT_EQ(Step("qciso", ch, index, 100 + index), 0U);
   const uint64_t base = Step("qcisob", ch, front_mode4::kConfiguration);
