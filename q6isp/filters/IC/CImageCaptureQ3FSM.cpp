@@ -484,15 +484,7 @@ int CImageCaptureQ3::FSMEventMipiError() {
 }
 
 int CImageCaptureQ3::FSMEventMipiRecovery() {
-  // State 14 is also reached by a frame-done timeout alone, with no countdown set: the count
-  // never goes below 0, and a recovery with nothing left to count ends at this frame start.
-  uint32_t& countdown = frame_.mipiRecoveryCountdown;
-  if (countdown > 1) {
-    --countdown;
-    return 0;
-  }
-  countdown = 0;
-  (void)MainEventPost(kMipiRecoveryDone);
+  if (MipiRecoveryCounted(frame_.mipiRecoveryCountdown)) (void)MainEventPost(kMipiRecoveryDone);
   return 0;
 }
 
