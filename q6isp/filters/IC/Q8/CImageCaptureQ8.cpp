@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/arithmetic.h"
 #include "hal/cpu.h"
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
@@ -62,6 +63,9 @@ constexpr int kPropertyWrite = 89;
 constexpr int kPropertyRead = 90;
 constexpr size_t kPropertyOffset = 16;
 constexpr size_t kValueOffset = 20;
+/// The projector's configuration-check phases around its frame-start control.
+constexpr int kCheckBeforeTrigger = 0;
+constexpr int kCheckAfterControl = 1;
 /// Bit 0 of the projector options word: its error interrupt is left unchecked.
 constexpr uint32_t kProjectorUnchecked = 0x1;
 /// ISP time-code ticks a microsecond.
@@ -118,7 +122,11 @@ int CImageCaptureQ8::SignalProcessor(os::Semaphore semaphore) {
   switch (event) {
     case eCaptureEvent::kFrameStart:
       hw_.FrameStartPreStep();
-      if (!ProjectorActive() && channel_ == kExposureTriggerChannel) AEUpdateTrigger(true);
+      if (ProjectorActive()) {
+        ProjectorFrameStart();
+      } else if (channel_ == kExposureTriggerChannel) {
+        AEUpdateTrigger(true);
+      }
       break;
     case eCaptureEvent::kCaptureDmaDone:
       CaptureDmaDoneProcess();
@@ -155,6 +163,16 @@ void CImageCaptureQ8::CaptureDmaDoneProcess() {
     return;
   }
   CFSM::PostCallback(fsm_, ic_fsm::kFrameDoneEvent);
+}
+
+void CImageCaptureQ8::ProjectorFrameStart() {
+  if (sensor_ != nullptr)
+    frame_.frameTimeUs = base::SaturateCast<uint32_t>(sensor_->FrameTimeGet());
+  static_cast<void>(projector.ProjectorConfigCheck(kCheckBeforeTrigger));
+  AEUpdateTrigger(true);
+  projector.ProjectorControl();
+  projector.ProjectorUpdateBrevantWindow();
+  static_cast<void>(projector.ProjectorConfigCheck(kCheckAfterControl));
 }
 
 void CImageCaptureQ8::ProjectorInterruptProcess() {
