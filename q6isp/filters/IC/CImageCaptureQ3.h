@@ -1027,6 +1027,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   int FSMFlashMainFlashSettingApplied();
   int FSMFlashMainFlash1FrameDone();
   int FSMFlashMainFlash1Done();
+  /// The first main-flash frame's white-balance step, which FSMFlashMainFlash1Done runs.
+  int FSMFlashMainFlash1Done2AWB();
   int FSMFlashMainFlash2FrameDone();
   int FSMFlashMainFlash2Done();
   /// Pre-flash programming of the strobe.

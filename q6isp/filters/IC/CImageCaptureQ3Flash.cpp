@@ -1,5 +1,6 @@
 // The classic filter's flash sequence: the flash machine's table and its actions, and the replay
 // machine, which has nothing to run on this line.
+#include <algorithm>
 #include <cstring>
 
 #include "q6isp/bases/CAutoFocusDevice.h"
@@ -20,6 +21,9 @@ constexpr char kLogSource[] = "./q6isp/filters/IC/CImageCaptureQ3Flash";
 
 using namespace capture_flash;
 using Q3 = CImageCaptureQ3;
+
+/// The flash type once the stabiliser has left its flash mode.
+constexpr uint32_t kFlashTypeAfterStabiliser = 4;
 
 /// Flash types that switch the stabiliser into its flash mode.
 bool SwitchesStabiliser(uint32_t type) { return type == 1 || type == 8; }
@@ -138,7 +142,9 @@ int CImageCaptureQ3::FSMFlashOffFrameDone() {
   flashWords_.thirdByte = 0;
   flashWords_.requestByte = 0;
   if (mainFlashArmed_ != 0 && SwitchesStabiliser(FlashType(flashParams_)) && ois_ != nullptr) {
-    flashParams_.oisBracketingMode = 4;
+    // The stabiliser leaves its flash mode; the switch checks streaming and its pipe itself.
+    TriggerOisModeSwitchExit();
+    flashParams_.oisBracketingMode = kFlashTypeAfterStabiliser;
   }
   mainFlashArmed_ = 0;
   if (CPowerSupply::instance != nullptr) {
@@ -245,9 +251,9 @@ int CImageCaptureQ3::FSMPreflashDone() {
   }
   flashWords_.focusStage = 0;
   uint32_t delay = DelayMs(flashParams_);
-  if (SwitchesStabiliser(FlashType(flashParams_)) && ois_ != nullptr &&
-      delay < kStabiliserDelayMs) {
-    delay = kStabiliserDelayMs;
+  if (SwitchesStabiliser(FlashType(flashParams_)) && ois_ != nullptr) {
+    TriggerOisModeSwitchEnter(FlashType(flashParams_));
+    delay = std::max(delay, kStabiliserDelayMs);
   }
   FlashTimerStart(delay);
   return 0;
@@ -314,7 +320,9 @@ int CImageCaptureQ3::FSMFlashMainFlash1FrameDone() {
   return 0;
 }
 
-int CImageCaptureQ3::FSMFlashMainFlash1Done() {
+int CImageCaptureQ3::FSMFlashMainFlash1Done() { return FSMFlashMainFlash1Done2AWB(); }
+
+int CImageCaptureQ3::FSMFlashMainFlash1Done2AWB() {
   KTraceMarker(KTRACE_EVENT_MAIN_FLASH_AWB);
   flashWords_.mainParameters[0] = flashRequest_.mainParameters[0];
   flashWords_.mainParameters[1] = flashRequest_.mainParameters[1];

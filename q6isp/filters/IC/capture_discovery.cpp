@@ -346,8 +346,7 @@ void CDeviceDiscovery::DevicesDiscover(void (*bootSpawn)(CCaptureFilterFace& fil
   const uint32_t channel = filter_.CameraChannelGet();
   sDiscoverIndexTables& tables = filter_.DiscoverIndexTablesGet();
   char name[vrn::kNameSize];
-  KTraceMarker(KTRACE_EVENT_IC_RESET_START);
-
+  // The reset that runs the sequence has traced its start (314).
   if (module.nvStorage == nullptr) {
     NVStorageDiscover(tables.nvStorageDiscoverIndex[channel], self->NameAppend(name, "NVStorage"));
   }

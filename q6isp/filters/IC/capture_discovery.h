@@ -144,8 +144,9 @@ class CDeviceDiscovery {
   uint64_t LEDDiscover(uint64_t index, const char* name);
   void ProcessNVStorage();
   /// The reset's sequence: calibration memory, the found sensor's start-up (`bootSpawn` starts the
-  /// sensor's boot task when it needs one), focus, strobe, LED, each followed by its trace event.
-  /// Only while the devices are not initialised and the bus works.
+  /// sensor's boot task when it needs one), focus, strobe, LED, the middle three each followed by
+  /// its trace event (the caller traces the reset's start). Only while the devices are not
+  /// initialised and the bus works.
   void DevicesDiscover(void (*bootSpawn)(CCaptureFilterFace& filter));
 
   /// The three task signals a sensor is handed (frame start, vertical sync, DMA done).

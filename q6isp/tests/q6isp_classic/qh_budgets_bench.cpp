@@ -98,5 +98,9 @@ BENCHMARK_CAPTURE(Routine_, sideband,
     ->Iterations(1);
 BENCHMARK_CAPTURE(Routine_, axi, Case{"Routine_/axi", "*AxiErrorISR*", kAxi, 0x1, 1, 0})
     ->Iterations(1);
+// Non-image data that completes the frame: both its events and the frame's.
+BENCHMARK_CAPTURE(Routine_, mipi,
+                  Case{"Routine_/mipi", "*MIPIInterruptCallback*", kMipi, 0x2000, 0, 0x2})
+    ->Iterations(1);
 
 }  // namespace

@@ -5,11 +5,14 @@
 
 #include <cstring>
 
+#include "base/arithmetic.h"
+#include "hal/cpu.h"
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/common/misc/channel_connectivity.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/FE/Q8/CSensorInterfaceQ8.h"
@@ -18,8 +21,12 @@
 #include "q6isp/drivers/MIPI/CMipiCsi2.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
 #include "vrn/core/CFSM.h"
+#include "vrn/core/CLogger.h"
+#include "vrn/os/interrupts.h"
 
 namespace {
+
+constexpr char kLogSource[] = "./q6isp/filters/IC/Q8/CImageCaptureQ8";
 
 using q6isp::capture::eICSemaphore;
 
@@ -56,6 +63,13 @@ constexpr int kPropertyWrite = 89;
 constexpr int kPropertyRead = 90;
 constexpr size_t kPropertyOffset = 16;
 constexpr size_t kValueOffset = 20;
+/// The projector's configuration-check phases around its frame-start control.
+constexpr int kCheckBeforeTrigger = 0;
+constexpr int kCheckAfterControl = 1;
+/// Bit 0 of the projector options word: its error interrupt is left unchecked.
+constexpr uint32_t kProjectorUnchecked = 0x1;
+/// ISP time-code ticks a microsecond.
+constexpr uint64_t kTicksPerMicrosecond = 6;
 /// Capture states the side-band report tells apart.
 constexpr uint32_t kCaptureStopping = 3;
 constexpr uint32_t kCaptureStopped = 4;
@@ -108,7 +122,11 @@ int CImageCaptureQ8::SignalProcessor(os::Semaphore semaphore) {
   switch (event) {
     case eCaptureEvent::kFrameStart:
       hw_.FrameStartPreStep();
-      if (!ProjectorActive() && channel_ == kExposureTriggerChannel) AEUpdateTrigger(true);
+      if (ProjectorActive()) {
+        ProjectorFrameStart();
+      } else if (channel_ == kExposureTriggerChannel) {
+        AEUpdateTrigger(true);
+      }
       break;
     case eCaptureEvent::kCaptureDmaDone:
       CaptureDmaDoneProcess();
@@ -116,6 +134,12 @@ int CImageCaptureQ8::SignalProcessor(os::Semaphore semaphore) {
     case eCaptureEvent::kSifBit9:
       if (rearmMode_ == 1)
         static_cast<void>(hw_.SensorInterfaceGo2(static_cast<int>(SifIndexGet())));
+      break;
+    case eCaptureEvent::kProjectorInterrupt:
+      ProjectorInterruptProcess();
+      return 0;
+    case eCaptureEvent::kAxiError:
+      AxiErrorsTake();
       break;
     case eCaptureEvent::kTofFakeFrameSync:
       // No classic channel runs a time-of-flight sequence.
@@ -139,6 +163,57 @@ void CImageCaptureQ8::CaptureDmaDoneProcess() {
     return;
   }
   CFSM::PostCallback(fsm_, ic_fsm::kFrameDoneEvent);
+}
+
+void CImageCaptureQ8::ProjectorFrameStart() {
+  if (sensor_ != nullptr)
+    frame_.frameTimeUs = base::SaturateCast<uint32_t>(sensor_->FrameTimeGet());
+  static_cast<void>(projector.ProjectorConfigCheck(kCheckBeforeTrigger));
+  AEUpdateTrigger(true);
+  projector.ProjectorControl();
+  projector.ProjectorUpdateBrevantWindow();
+  static_cast<void>(projector.ProjectorConfigCheck(kCheckAfterControl));
+}
+
+void CImageCaptureQ8::ProjectorInterruptProcess() {
+  const uint64_t stamp = CSystemConfigurator::instance != nullptr
+                             ? CSystemConfigurator::instance->HalvexIntTimeStamp()
+                             : 0;
+  const uint64_t now = IspTimeCodeGet();
+  CLogger::Print("Strobe ERROR Triggerred %llu (%llu, %zu %f)\n",
+                 static_cast<unsigned long long>(stamp),
+                 static_cast<unsigned long long>(now / kTicksPerMicrosecond),
+                 static_cast<size_t>(hal::Counter().count()),
+                 static_cast<double>(now) / static_cast<double>(IspTimestampFrequency()));
+  if (frameTimes_.processedCount != frameTimes_.frameStartCount) {
+    VRN_LOG_AT(DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
+               "%s RVsync(%d) skipped! last %d\n", NameGet(), 0,
+               static_cast<int>(frameTimes_.processedCount));
+  }
+  CStrobeDriver* driver = ProjectorDriverGet();
+  if (hw_.projectorInterruptRegistered == 0 || (projectorOptions_ & kProjectorUnchecked) != 0 ||
+      driver == nullptr) {
+    return;
+  }
+  const auto result = static_cast<uint32_t>(driver->InterruptCheck(driver));
+  if (CISRManager::instance != nullptr) {
+    CISRManager::instance->ExtIntUnmask(static_cast<int>(capture_source::kProjectorExternal));
+  }
+  projector.ProjectorErrorFilter(result);
+  if (CSystemConfigurator::instance != nullptr) {
+    static_cast<void>(CSystemConfigurator::instance->HalvexIntEventClear());
+  }
+}
+
+void CImageCaptureQ8::AxiErrorsTake() {
+  // The component keeps the status words first, the filter's report lists them last.
+  const std::array<uint32_t, CCaptureHardware::kAxiWords>& words = hw_.AxiErrorsGet();
+  constexpr size_t kStatusWords = 2;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const size_t at = i < kStatusWords ? axiErrors_.size() - kStatusWords + i : i - kStatusWords;
+    if (words[i] != 0) axiErrors_[at] = words[i];
+  }
+  hw_.AxiErrorsClear();
 }
 
 // ---- The capture-filter face ----

@@ -5,9 +5,11 @@
 
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/common/misc/CIspRTResourceManager.h"
+#include "q6isp/common/misc/TunableManager.h"
 #include "q6isp/drivers/FE/CConfigDrv.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/FE/Q8/CSensorInterfaceQ8.h"
+#include "q6isp/filters/IC/hardware/afe_route.h"
 #include "q6isp/filters/IC/hardware/capture_hardware.h"
 #include "q6isp/filters/PDAF/engine/PDAFSensor.h"
 #include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
@@ -111,4 +113,22 @@ uint32_t CCaptureHardware::PDMGetParams(CSensorInterface::PDMParams* out, unsign
     }
   }
   return points;
+}
+
+void CCaptureHardware::AFEProcSetup(const sCaptureAfeRoute& route) {
+  CIspRTResourceManager* manager = CIspRTResourceManager::instance;
+  const uint32_t afeIndex = manager != nullptr ? manager->GetAFEProcIndex(channel_) : 0;
+  const std::optional<afe_route::sProgram> program =
+      afe_route::ProgramFor(route, filter_.SifIndexGet(), filter_.ReplayFrameCountGet() != 0,
+                            static_cast<uint32_t>(filter_.ReplayGetDMAInputIndex()), afeIndex);
+  if (!program) return;
+  if (CConfigDrv* config = CConfigDrv::Instance(); config != nullptr) {
+    config->DataDestinationSet(program->source, static_cast<eDataDestination>(route.destination),
+                               route.enable != 0);
+    config->InSel(program->inSelection, static_cast<eDataDestination>(program->inDestination));
+  }
+  if (!program->tunableDma) return;
+  if (TunableManager* tunables = TunableManager::GetInstance(); tunables != nullptr) {
+    tunables->ConfigRTDma(channel_, program->tunableEnable, *program->tunableDma, 0);
+  }
 }

@@ -169,6 +169,9 @@ class CCaptureHardware {
   uint32_t RawHeightGet(uint32_t height) const;
   uint32_t IsSifrFrameDisableInDMA() const;
   CDMADrv* GetThumbOutputDMA();
+  /// The frame's phase-detection data into its AFE-processing destination, and that bank's
+  /// real-time DMA tunables; nothing without a destination.
+  void AFEProcSetup(const sCaptureAfeRoute& route);
   /// Total grid points of the regions written.
   uint32_t PDMGetParams(CSensorInterface::PDMParams* out, unsigned long parts,
                         const q6isp::wire::sBTRect* crop);

@@ -14,6 +14,7 @@
 #include "q6isp/drivers/FE/Q8/CSensorInterfaceQ8.h"
 #include "q6isp/drivers/LPDP/CLPDPQ8.h"
 #include "q6isp/filters/IC/hardware/capture_hardware.h"
+#include "q6isp/filters/IC/hardware/thumbnail_fields.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/core/CLogger.h"
 
@@ -121,12 +122,9 @@ bool CCaptureHardware::NonImageBufferRequest(bool sideBand) {
 }
 
 bool CCaptureHardware::ThumbnailFields(sCaptureFrameSifr& frame, uint32_t hRatio, uint32_t vRatio) {
-  const uint32_t g0 = frame.wbGains[0];
-  const uint32_t g1 = frame.wbGains[1];
-  const uint32_t g2 = frame.wbGains[3];
-  const uint32_t smallest = std::min({g0, g1, g2});
-  if (hRatio == 0 || vRatio == 0 || smallest == 0) return false;
-  const uint32_t spread = (std::max({g0, g1, g2}) << 12) / smallest;
+  const std::optional<uint32_t> spread =
+      thumbnail::GainSpread(frame.wbGains[0], frame.wbGains[1], frame.wbGains[3]);
+  if (hRatio == 0 || vRatio == 0 || !spread) return false;
 
   sCaptureFrameSifr::Thumbnail& t = frame.thumbnail;
   const uint32_t width = frame.processedWidth;
@@ -141,28 +139,17 @@ bool CCaptureHardware::ThumbnailFields(sCaptureFrameSifr& frame, uint32_t hRatio
   t.constant = 1.148F;
   t.blackLevel16 = frame.blackLevel16;
   t.blackScale = 65535.0F / (65535.0F - static_cast<float>(frame.blackLevel16));
-  const bool noSifr = frame.sifrExposureTime == 0 || frame.sifrGain == 0;
-  const float q =
-      noSifr
-          ? 63.0F
-          : (static_cast<float>(frame.exposureTime) * static_cast<float>(frame.analogGain)) /
-                (static_cast<float>(frame.sifrExposureTime) * static_cast<float>(frame.sifrGain));
+  const float q = thumbnail::GainRatio(frame.exposureTime, frame.analogGain, frame.sifrExposureTime,
+                                       frame.sifrGain);
   const float r = q - 1.0F;
   t.gainRatio = q;
   t.gainRatioMinusOne = r;
   t.exposureResultFactor = frame.exposureResultFactor;
+  // A replayed frame keeps the clip level it has.
   if (filter_.ReplayFrameCountGet() == 0) {
-    const float clip =
-        std::min((std::max(r, 0.0F) * frame.exposureResultFactor + 1.0F) * 4096.0F, 65535.0F);
-    t.clipLevel =
-        static_cast<uint16_t>(std::min<uint32_t>(spread, base::SaturateCast<uint32_t>(clip)));
+    t.clipLevel = thumbnail::ClipLevel(r, frame.exposureResultFactor, *spread);
   }
-  const double w = static_cast<double>(spread) / kOne412;
-  double knee = 0.999;
-  if (w != 1.0) {
-    knee = ((w - static_cast<double>(t.clipLevel) / kOne412) / (w - 1.0)) * 0.399 + 0.6;
-  }
-  t.knee = static_cast<float>(std::clamp(knee, 0.6, 0.999));
+  t.knee = thumbnail::Knee(*spread, t.clipLevel);
   const float level = t.clipLevel != 0 ? static_cast<float>(t.clipLevel) : 1.0F;
   t.gains[0] = static_cast<float>(frame.wbGainsSecond[0]) / level;
   t.gains[1] =
