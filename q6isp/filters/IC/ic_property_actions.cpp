@@ -1,5 +1,6 @@
 // The property rows that do more than store a value: device resets and injections, the projector's
 // words, the bus selection, split phase detection and the HDR-ratio request.
+#include <algorithm>
 #include <cstring>
 
 #include "base/bits.h"
@@ -213,8 +214,10 @@ bool CImageCaptureQ3::SensorBootSpawn() {
   static constexpr size_t kSensorBootStack = 1536;
   CTaskPool* tasks = CTaskPool::instance;
   if (tasks == nullptr) return false;
-  // One above the calling task's priority, with the floating-point unit.
-  return tasks->Spawn("SensorBootTask", CTaskPool::PriorityGet(0) + 1, kSensorBootStack,
+  // One above the calling task's priority (the smaller number is the more urgent), with the
+  // floating-point unit.
+  const int priority = std::max(CTaskPool::PriorityGet(0) - 1, 0);
+  return tasks->Spawn("SensorBootTask", priority, kSensorBootStack,
                       &CImageCaptureQ3::SensorBootTask, this, true) != 0;
 }
 
