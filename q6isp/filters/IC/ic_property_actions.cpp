@@ -117,12 +117,12 @@ uint32_t CImageCaptureQ3::PropertyHdrRatio(uint32_t ratio, bool write) {
   const q6isp::sMetaData* frame = FrameRecordGet();
   if (frame == nullptr) return 0;
   // The frame's exposure result is the first 8,008 bytes from its exposure section.
-  static_assert(offsetof(q6isp::sMetaData, exposure) + sizeof(hdrPropertyRequest_) <=
+  static_assert(offsetof(q6isp::sMetaData, exposure) + sizeof(hdrRatioRequest_) <=
                 sizeof(q6isp::sMetaData));
-  std::memcpy(&hdrPropertyRequest_, &frame->exposure, sizeof hdrPropertyRequest_);
-  hdrPropertyRequest_.core.hdrExposureRatio = static_cast<uint16_t>(ratio);
-  hdrPropertyRequest_.core.status = kHdrRatioUpdateFlags;
-  (void)AEUpdateSplitAndEnque(&hdrPropertyRequest_.core, false, nullptr, nullptr, nullptr);
+  std::memcpy(&hdrRatioRequest_, &frame->exposure, sizeof hdrRatioRequest_);
+  hdrRatioRequest_.core.hdrExposureRatio = static_cast<uint16_t>(ratio);
+  hdrRatioRequest_.core.status = kHdrRatioUpdateFlags;
+  (void)AEUpdateSplitAndEnque(&hdrRatioRequest_.core, false, nullptr, nullptr, nullptr);
   return 0;
 }
 
