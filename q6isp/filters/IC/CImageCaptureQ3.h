@@ -531,9 +531,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // The manual commands' scratch results (the HDR-ratio request is in the shared section).
   q6isp::sAEMetaDataExt aeManual_{};
   q6isp::sAEMetaDataIR aeManualExtended_{};
-  q6isp::sAEMetaDataExt hdrPropertyRequest_{};  ///< Property 0x504.
-  uint32_t busSelection_ = 0;                   ///< Property 0x599.
-  uint32_t boundPools_ = 0;                     ///< Buffer pools bound to the filter's ports.
+  uint32_t busSelection_ = 0;  ///< Property 0x599.
+  uint32_t boundPools_ = 0;    ///< Buffer pools bound to the filter's ports.
   /// The presence scanner's window value that SpecialFn 0x20180118 sets for the projector.
   uint32_t brevantWindowValue_ = 0;
   /// A replay from a store that property 0x53E requests.
