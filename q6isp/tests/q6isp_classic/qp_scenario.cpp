@@ -160,6 +160,44 @@ TEST_F(ClassicProperties, TheSecureBootSequenceIsHandedOnOnlyFromTheHostWindow) 
   }
 }
 
+TEST_F(ClassicProperties, TheStatusPrintGivesItsLinesInOrder) {
+  ASSERT_EQ(Step("qpsens"), 0u);
+  ASSERT_EQ(Write(0x502, 43), 0u);
+  const std::string info = debug.Info(kFilterName);
+  const char* const lines[] = {
+      "  Channel = 4 SIF ",
+      " frameSkippingInterval 0\n",
+      "  Pending Updates = AE 0+0\n",
+      "  Delayed Updates = AF 0\n",
+      "  missedArmCount = 0\n",
+      "  Current configuration index = ",
+      "  Output frames = ",
+      ", droppedFrames = 0\n",
+      "  lastAEUpdateRequest = 0x",
+      "  Config = w(",
+      "  lscCounter 0, lscPending 0\n",
+      "  ltmCounter 0\n",
+      "  currSettingHRLTM ",
+      "  Meta data section 0 enabled.\n",
+      "  Meta data section 43 enabled.\n",
+      "  I2C = ",
+      "  LPDP = ",
+      "  MIPI driver = ",
+      "  Sensor controller = ",
+      "  DMA out = ",
+      "  Image sensor = ",
+      "[qpSensor]\n",
+      "  Auto Focus = ",
+      "  Strobe = ",
+  };
+  size_t at = 0;
+  for (const char* line : lines) {
+    const size_t found = info.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << " after " << at << " in\n" << info;
+    at = found;
+  }
+}
+
 TEST_F(ClassicProperties, UnlistedDebugFunctionsAnswerZeroAndChangeNothing) {
   const uint64_t debugBefore = Step("qpword", 0);
   SpecialFn(kFilterName, 0, 0x12345678, board::kSpecialFnConfirmation, 1);
