@@ -62,6 +62,15 @@ TEST_F(ClassicProperties, TheSplitPhaseDetectionRequestMovesOnlyTowardAChange) {
   EXPECT_EQ(Read(0x580), 1u) << "switch-off requested";
 }
 
+TEST_F(ClassicProperties, TheDebugToolsSplitPhaseDetectionRequestAsTheProperty) {
+  SpecialFn(kFilterName, 2, 0, 0, 0);
+  EXPECT_EQ(Read(0x580), 0u) << "off stays off";
+  SpecialFn(kFilterName, 2, 1, 0, 0);
+  EXPECT_EQ(Read(0x580), 3u) << "switch-on requested";
+  SpecialFn(kFilterName, 2, 0, 0, 0);
+  EXPECT_EQ(Read(0x580), 1u) << "switch-off requested";
+}
+
 TEST_F(ClassicProperties, TheSectionSwitchTogglesAndReportsItsSection) {
   constexpr uint32_t kFocusHistory = 43;
   EXPECT_EQ(Read(0x502), 1u) << "section 0 is on from the start";
