@@ -1,4 +1,5 @@
-// The filter's status print and the binding check of its buffer pools.
+// The filter's status print, through its outputter (the debug agent's while it asks), and the
+// binding check of its buffer pools.
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/COisDevice.h"
@@ -31,7 +32,7 @@ const char* NameOf(const CObject* object) { return object != nullptr ? object->N
 
 int CImageCaptureQ3::Info() const {
   const int result = CMultiFilter::Info();
-  const auto print = &CLogger::Print;
+  const vrn::Outputter print = InfoOutputterGet();
   print("  Channel = %d SIF %d frameSkippingInterval %d\n", static_cast<int>(position_),
         static_cast<int>(SifIndexGet()), static_cast<int>(frameSkip_.interval));
   print("  Pending Updates = AE %d+%d\n",
@@ -49,7 +50,7 @@ int CImageCaptureQ3::Info() const {
 }
 
 void CImageCaptureQ3::InfoFramePath() const {
-  const auto print = &CLogger::Print;
+  const vrn::Outputter print = InfoOutputterGet();
   print("  missedArmCount = %d\n", static_cast<int>(notArmedCount_));
   print("  Current configuration index = %d \n", static_cast<int>(capture_.configIndex));
   print("  Output frames = %d, droppedFrames = %d\n", static_cast<int>(RvsyncCountGet()),
@@ -72,7 +73,7 @@ void CImageCaptureQ3::InfoFramePath() const {
 }
 
 void CImageCaptureQ3::InfoDevices() const {
-  const auto print = &CLogger::Print;
+  const vrn::Outputter print = InfoOutputterGet();
   // The probe-index tables have an entry for each of the six camera positions.
   VRN_ASSERT(position_ < q6isp::capture::kPositionCount);
   print("  I2C = %p [%s]\n", static_cast<const void*>(bus_), NameOf(bus_));

@@ -62,6 +62,15 @@ TEST_F(ClassicProperties, TheSplitPhaseDetectionRequestMovesOnlyTowardAChange) {
   EXPECT_EQ(Read(0x580), 1u) << "switch-off requested";
 }
 
+TEST_F(ClassicProperties, TheDebugToolsSplitPhaseDetectionRequestAsTheProperty) {
+  SpecialFn(kFilterName, 2, 0, 0, 0);
+  EXPECT_EQ(Read(0x580), 0u) << "off stays off";
+  SpecialFn(kFilterName, 2, 1, 0, 0);
+  EXPECT_EQ(Read(0x580), 3u) << "switch-on requested";
+  SpecialFn(kFilterName, 2, 0, 0, 0);
+  EXPECT_EQ(Read(0x580), 1u) << "switch-off requested";
+}
+
 TEST_F(ClassicProperties, TheSectionSwitchTogglesAndReportsItsSection) {
   constexpr uint32_t kFocusHistory = 43;
   EXPECT_EQ(Read(0x502), 1u) << "section 0 is on from the start";
@@ -157,6 +166,44 @@ TEST_F(ClassicProperties, TheSecureBootSequenceIsHandedOnOnlyFromTheHostWindow) 
   for (const Case& c : cases) {
     EXPECT_EQ(Step("qpboot", c.address, c.length), kRefused) << std::hex << c.address;
     if (c.text != nullptr) EXPECT_NE(log().find(c.text), std::string::npos) << log();
+  }
+}
+
+TEST_F(ClassicProperties, TheStatusPrintGivesItsLinesInOrder) {
+  ASSERT_EQ(Step("qpsens"), 0u);
+  ASSERT_EQ(Write(0x502, 43), 0u);
+  const std::string info = debug.Info(kFilterName);
+  const char* const lines[] = {
+      "  Channel = 4 SIF ",
+      " frameSkippingInterval 0\n",
+      "  Pending Updates = AE 0+0\n",
+      "  Delayed Updates = AF 0\n",
+      "  missedArmCount = 0\n",
+      "  Current configuration index = ",
+      "  Output frames = ",
+      ", droppedFrames = 0\n",
+      "  lastAEUpdateRequest = 0x",
+      "  Config = w(",
+      "  lscCounter 0, lscPending 0\n",
+      "  ltmCounter 0\n",
+      "  currSettingHRLTM ",
+      "  Meta data section 0 enabled.\n",
+      "  Meta data section 43 enabled.\n",
+      "  I2C = ",
+      "  LPDP = ",
+      "  MIPI driver = ",
+      "  Sensor controller = ",
+      "  DMA out = ",
+      "  Image sensor = ",
+      "[qpSensor]\n",
+      "  Auto Focus = ",
+      "  Strobe = ",
+  };
+  size_t at = 0;
+  for (const char* line : lines) {
+    const size_t found = info.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << " after " << at << " in\n" << info;
+    at = found;
   }
 }
 
