@@ -158,7 +158,8 @@ class CTaskPool final : public CObject {
   bool runUntil() const;
   /// Waits until the task has ended. One waiter at a time.
   static void WaitTillDie(intptr_t task);
-  /// The kernel's priority.
+
+  /// The kernel's priority of `task` (0: the caller), as Spawn takes it.
   static int PriorityGet(intptr_t task);
 
   /// The task's name; null when it is not from this pool.

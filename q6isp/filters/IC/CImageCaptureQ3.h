@@ -531,9 +531,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // The manual commands' scratch results (the HDR-ratio request is in the shared section).
   q6isp::sAEMetaDataExt aeManual_{};
   q6isp::sAEMetaDataIR aeManualExtended_{};
-  q6isp::sAEMetaDataExt hdrPropertyRequest_{};  ///< Property 0x504.
-  uint32_t busSelection_ = 0;                   ///< Property 0x599.
-  uint32_t boundPools_ = 0;                     ///< Buffer pools bound to the filter's ports.
+  uint32_t busSelection_ = 0;  ///< Property 0x599.
+  uint32_t boundPools_ = 0;    ///< Buffer pools bound to the filter's ports.
   /// The presence scanner's window value that SpecialFn 0x20180118 sets for the projector.
   uint32_t brevantWindowValue_ = 0;
   /// A replay from a store that property 0x53E requests.
@@ -936,8 +935,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint8_t frameDropped_ = 0;          ///< A frame was dropped in the current one.
   uint8_t exposureLogging_ = 0;       ///< The infrared camera logs each applied row.
   uint8_t csPending_ = 0;             ///< A result waits in a context slot.
-  /// The MIPI recovery's frame countdown (the recovery sets it, frame starts count it down).
-  uint32_t mipiRecoveryCountdown_ = 0;
   /// The reset's error counters beside sifErrorCount_ and notArmedCount_: their producers count
   /// them, the reset reports and clears all six.
   uint32_t motionPacketErrors_ = 0;

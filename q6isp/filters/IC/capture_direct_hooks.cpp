@@ -84,7 +84,7 @@ struct CImageCaptureQ3::HookCommands {
     CmdAFTestScriptSet(&f, call.code, call.length, call.area);
   }
   static void SecureBootSequence(CImageCaptureQ3& f, Call& call) {
-    CmdSensorSecureBootSeqSet(&f, call.code, call.length, call.area);
+    call.result = CmdSensorSecureBootSeqSet(&f, call.code, call.length, call.area);
   }
 
   static void AlignmentCalibration(CImageCaptureQ3& f, Call& call) {

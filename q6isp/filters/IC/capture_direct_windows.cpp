@@ -44,6 +44,8 @@ struct CImageCaptureQ3::WindowCommands {
   static void SensorBlackLevel(CImageCaptureQ3& f, Call& call) {
     const uint16_t level = call.Arg<uint16_t>(68);
     f.sensorBlackLevel_ = level;
+    // The linearisation curves stand on this level in place of the sensor's own from now on.
+    f.blackLevel_.SetOverride(level);
     uint32_t bits = 16;
     if (f.sensor_ != nullptr) {
       const sCImageSensorConfig* mode =

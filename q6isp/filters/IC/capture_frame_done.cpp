@@ -46,7 +46,7 @@ constexpr uint32_t kSideBandStream3 = 0x4;
 constexpr size_t kLensShadingCropOffset = offsetof(q6isp::wire::sLensShadingMeta, window);
 constexpr size_t kLensShadingCropCheck = offsetof(q6isp::wire::sLensShadingMeta, changed);
 constexpr size_t kLensShadingAwbOffset = offsetof(q6isp::wire::sLensShadingMeta, colourPointX);
-constexpr uint32_t kDebugSplitPD = 1u << 1;  ///< Of the debug word: split-readout prints.
+constexpr uint32_t kDebugSplitPD = 1u << 1;  ///< Of the stream-debug word: split-readout prints.
 constexpr os::Timeout kStatisticsWait = 10;  ///< Kernel ticks.
 constexpr os::Timeout kFrontEndWait = 3;
 
@@ -267,7 +267,7 @@ void CImageCaptureQ3::FrameSend(CBuffer* metadata) {
       record.tail.pdBuffer != 0 ? held_.phaseDetect
                                 : (splitPD ? lineState_.sideBandBuffer : nullptr),
       mode == 7 ? held_.lensShading : nullptr};
-  if ((properties_.debugWord & kDebugSplitPD) != 0) {
+  if ((projector.StreamDebug() & kDebugSplitPD) != 0) {
     const uint64_t rise = frameTimes_.frameStartTime;
     const uint64_t fall = frameTimes_.frameEndTime;
     CLogger::Print(

@@ -23,8 +23,8 @@ namespace {
 
 constexpr float kNoMeasurement = -1000.0f;
 constexpr unsigned kLensDebugSection = 12;
-constexpr uint32_t kDebugSplitPD = 1u << 1;       ///< Of the debug word.
-constexpr uint32_t kDebugHostMetaData = 1u << 4;  ///< Of the debug word.
+constexpr uint32_t kDebugSplitPD = 1u << 1;       ///< Of the stream-debug word.
+constexpr uint32_t kDebugHostMetaData = 1u << 4;  ///< Of the stream-debug word.
 
 }  // namespace
 
@@ -178,7 +178,7 @@ void CImageCaptureQ3::UpdateHostMetaData(CBuffer* hostMetadata) {
     auto bytes = hostMetadata->DataGet();
     HostMetaDataFill(bytes, hostMetaLayout_, record, source);
     ServiceSectionsFill(bytes);
-    if ((properties_.debugWord & kDebugHostMetaData) != 0) {
+    if ((projector.StreamDebug() & kDebugHostMetaData) != 0) {
       CLogger::Print("UpdateHostMetaData: %8.8f\n",
                      static_cast<double>(IspTimeCodeGet()) / IspTimestampFrequency());
     }
@@ -233,7 +233,7 @@ void CImageCaptureQ3::ServiceSectionsFill(std::span<std::byte> buffer) {
 
 void CImageCaptureQ3::SplitPDPrint(const q6isp::sMetaData& record) const {
   const sMetaDataSplitPD& pd = record.splitPD;
-  if ((properties_.debugWord & kDebugSplitPD) == 0 || pd.splitPDOn == 0 ||
+  if ((projector.StreamDebug() & kDebugSplitPD) == 0 || pd.splitPDOn == 0 ||
       !hostMetaLayout_.Enabled(q6isp::wire::kSectionSplitPD)) {
     return;
   }

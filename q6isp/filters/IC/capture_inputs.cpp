@@ -38,7 +38,7 @@ enum ePin : size_t {
 constexpr uint32_t kKindBrevant = 1;
 constexpr uint32_t kKindFirstFrame = 2;
 constexpr uint32_t kKindPause = 3;
-constexpr uint32_t kDebugBrevant = 1u << 3;  ///< Of the debug word.
+constexpr uint32_t kDebugBrevant = 1u << 3;  ///< Of the stream-debug word.
 
 void ReleaseAll(std::span<CBuffer*> buffers) {
   for (CBuffer* buffer : buffers) {
@@ -187,7 +187,7 @@ void CImageCaptureQ3::DataProcessor(size_t input, std::span<std::byte> payload) 
       if (capture_.streamingStarted != 0) StreamPauseRequest(words[0]);
       return;
     case kKindBrevant:
-      if ((properties_.debugWord & kDebugBrevant) != 0) {
+      if ((projector.StreamDebug() & kDebugBrevant) != 0) {
         CLogger::Print(" %s CIC_INPUT_AE Brevant: %08x %08x\n", NameGet(), words[0], words[1]);
       }
       projector.ScannerInput(words[0], words[1]);

@@ -20,7 +20,7 @@ namespace {
 constexpr char kLogSource[] = "q6isp/filters/IC/capture_streaming";
 constexpr uint32_t kImageStream = 0x8000;
 constexpr uint32_t kSideBandStreams = 0x7;
-constexpr uint32_t kDebugPause = 1u << 31;
+constexpr uint32_t kDebugPause = 1u << 31;  ///< Of the stream-debug word: pause prints.
 constexpr uint64_t kTicksPerMs = 6000;
 constexpr uint64_t kTicksPer100Us = 600;
 constexpr uint32_t kPauseShortUs = 10'000;
@@ -122,7 +122,7 @@ void CImageCaptureQ3::StreamPauseRequest(uint32_t word) {
   if (!resume) {
     if (pause_.state != 0) return;
     pause_.state = 1;
-    if ((properties_.debugWord & kDebugPause) != 0) {
+    if ((projector.StreamDebug() & kDebugPause) != 0) {
       CLogger::Print("%s AE pause stream @ %llu\n", NameGet(),
                      static_cast<unsigned long long>(IspTimeCodeGet()));
     }
@@ -158,7 +158,7 @@ void CImageCaptureQ3::StreamResume() {
   if (pause_.startTime != 0) {
     CountPause(pause_.durations, static_cast<uint32_t>(IspTimeCodeGet() - pause_.startTime));
   }
-  if ((properties_.debugWord & kDebugPause) != 0 || pause_.minimum == sStreamPause::kLengthened) {
+  if ((projector.StreamDebug() & kDebugPause) != 0 || pause_.minimum == sStreamPause::kLengthened) {
     CLogger::Print("%s AE stream restarted %d @ %llu\n", NameGet(), CFSM::Get(fsm_),
                    static_cast<unsigned long long>(IspTimeCodeGet()));
   }
@@ -168,7 +168,7 @@ void CImageCaptureQ3::StreamResume() {
 }
 
 void CImageCaptureQ3::StreamPauseStep() {
-  const bool debug = (properties_.debugWord & kDebugPause) != 0;
+  const bool debug = (projector.StreamDebug() & kDebugPause) != 0;
   switch (pause_.state) {
     case 0:
       if (frame_.replay == 0) WatchdogRestart(capture_.frameRate);

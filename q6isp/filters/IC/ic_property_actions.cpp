@@ -1,5 +1,6 @@
 // The property rows that do more than store a value: device resets and injections, the projector's
 // words, the bus selection, split phase detection and the HDR-ratio request.
+#include <algorithm>
 #include <cstring>
 
 #include "base/bits.h"
@@ -116,12 +117,12 @@ uint32_t CImageCaptureQ3::PropertyHdrRatio(uint32_t ratio, bool write) {
   const q6isp::sMetaData* frame = FrameRecordGet();
   if (frame == nullptr) return 0;
   // The frame's exposure result is the first 8,008 bytes from its exposure section.
-  static_assert(offsetof(q6isp::sMetaData, exposure) + sizeof(hdrPropertyRequest_) <=
+  static_assert(offsetof(q6isp::sMetaData, exposure) + sizeof(hdrRatioRequest_) <=
                 sizeof(q6isp::sMetaData));
-  std::memcpy(&hdrPropertyRequest_, &frame->exposure, sizeof hdrPropertyRequest_);
-  hdrPropertyRequest_.core.hdrExposureRatio = static_cast<uint16_t>(ratio);
-  hdrPropertyRequest_.core.status = kHdrRatioUpdateFlags;
-  (void)AEUpdateSplitAndEnque(&hdrPropertyRequest_.core, false, nullptr, nullptr, nullptr);
+  std::memcpy(&hdrRatioRequest_, &frame->exposure, sizeof hdrRatioRequest_);
+  hdrRatioRequest_.core.hdrExposureRatio = static_cast<uint16_t>(ratio);
+  hdrRatioRequest_.core.status = kHdrRatioUpdateFlags;
+  (void)AEUpdateSplitAndEnque(&hdrRatioRequest_.core, false, nullptr, nullptr, nullptr);
   return 0;
 }
 
@@ -213,8 +214,10 @@ bool CImageCaptureQ3::SensorBootSpawn() {
   static constexpr size_t kSensorBootStack = 1536;
   CTaskPool* tasks = CTaskPool::instance;
   if (tasks == nullptr) return false;
-  // One above the calling task's priority, with the floating-point unit.
-  return tasks->Spawn("SensorBootTask", CTaskPool::PriorityGet(0) + 1, kSensorBootStack,
+  // One above the calling task's priority (the smaller number is the more urgent), with the
+  // floating-point unit.
+  const int priority = std::max(CTaskPool::PriorityGet(0) - 1, 0);
+  return tasks->Spawn("SensorBootTask", priority, kSensorBootStack,
                       &CImageCaptureQ3::SensorBootTask, this, true) != 0;
 }
 

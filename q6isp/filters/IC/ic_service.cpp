@@ -49,8 +49,10 @@ void CImageCaptureQ3::MipiErrorRecovery() {
   ++errorRecoveryCount_;
   VRN_ERROR("%s: Perform error recovery (%d), fc(%d).", NameGet(),
             static_cast<int>(errorRecoveryCount_), static_cast<int>(RvsyncCountGet()));
-  // The previous and the current metadata buffer and every other buffer held for frames.
+  // The previous and the current metadata buffer, then the raw and side buffers of the frame in
+  // flight: the restart below forgets the raw-buffer slot.
   MetaBufferRelease();
+  BuffersRelease();
   (void)CaptureDataStop(true);
   if (mipi_ != nullptr) (void)mipi_->ErrorRecover();
   // The out-of-sync recovery's restart, without its print and its final event.

@@ -1,6 +1,7 @@
-// The filter's numbered debug entry. It runs on the debug agent's task: the flag words it changes
-// directly are changed with atomic read-modify-writes, and the work that belongs to the capture
-// task (the stream-pause message, command 56) reaches it through its queues.
+// The filter's numbered debug entry. It runs on the debug agent's task: the error flags and the
+// split-PD request are changed with atomic read-modify-writes, the projector control's words are
+// each read and written once, and the work that belongs to the capture task (the stream-pause
+// message, command 56) reaches it through its queues.
 #include <atomic>
 
 #include "base/bits.h"
@@ -30,8 +31,11 @@ enum Function : uint64_t {
 };
 
 constexpr uint32_t kMipiErrorFlag = 1u << 8;
+/// Of the projector's stream-debug word: the window value is set (with the window word's bits
+/// 28-30, the capacitance test); the depth engine and the presence scanner are ignored.
 constexpr uint32_t kDebugBrevantValue = 1u << 28;
 constexpr uint32_t kDebugBrevantOff = (1u << 16) | (1u << 17);
+/// Of the projector's window word.
 constexpr uint32_t kProjectorBrevantOff = (1u << 28) | (1u << 29) | (1u << 30);
 
 /// The exposure filter's stream pause and resume, as a data message on pin 0.
@@ -40,13 +44,6 @@ constexpr uint32_t kStreamResume = 0x30000000;
 
 /// Command 56's array: the first value and then b, c four times.
 constexpr uint32_t kAgileFrequencyCount = 9;
-
-void SetBits(uint32_t& word, uint32_t bits) {
-  std::atomic_ref<uint32_t>(word).fetch_or(bits, std::memory_order_relaxed);
-}
-void ClearBits(uint32_t& word, uint32_t bits) {
-  std::atomic_ref<uint32_t>(word).fetch_and(~bits, std::memory_order_relaxed);
-}
 
 }  // namespace
 
@@ -118,26 +115,28 @@ uint64_t CImageCaptureQ3::SpecialFlags(uint64_t a, uint64_t b, uint64_t c) {
 }
 
 void CImageCaptureQ3::SpecialBrevantWindow(uint64_t a, uint64_t b, uint64_t c) {
-  uint32_t& debug = properties_.debugWord;
-  // The projector's flag bits 28-30 lie in its window word, which the filter's task also writes
-  // (property 0x5A3): the word is read and written once here.
+  // The flags live in the projector control's stream-debug and window words, which the filter's
+  // task also writes (properties 0x5A2 and 0x5A3): each word is read and written once here.
+  const uint32_t debug = projector.StreamDebug();
   const uint32_t window = projector.WindowThreshold();
   if (b != q6isp::kSpecialFnConfirmation) {
-    ClearBits(debug, kDebugBrevantOff | kDebugBrevantValue);
+    projector.SetStreamDebug(debug & ~kDebugBrevantOff);
     projector.SetWindowThreshold(window & ~kProjectorBrevantOff);
-    CLogger::Print("%s: enable brevant window %x %x\n", NameGet(), debug,
+    CLogger::Print("%s: enable brevant window %x %x\n", NameGet(), projector.StreamDebug(),
                    projector.WindowThreshold());
     return;
   }
+  uint32_t set = kDebugBrevantOff;
   if (a == special::kBrevantWindowValue) {
-    SetBits(debug, kDebugBrevantValue);
-    brevantWindowValue_ = static_cast<uint32_t>(c);
+    set |= kDebugBrevantValue;
+    std::atomic_ref<uint32_t>(brevantWindowValue_)
+        .store(static_cast<uint32_t>(c), std::memory_order_relaxed);
   } else if (c != 0 && CMotionCaptureAOP::instance != nullptr) {
     (void)CMotionCaptureAOP::instance->SendHalvexSignalToBrevant(1, 1, static_cast<uint32_t>(c));
   }
-  SetBits(debug, kDebugBrevantOff);
+  projector.SetStreamDebug(debug | set);
   projector.SetWindowThreshold(window | kProjectorBrevantOff);
-  CLogger::Print("%s: disable brevant window %x %x\n", NameGet(), debug,
+  CLogger::Print("%s: disable brevant window %x %x\n", NameGet(), projector.StreamDebug(),
                  projector.WindowThreshold());
 }
 

@@ -1,6 +1,7 @@
 // What the projector control costs the classic image, in its own instructions: one frame start's
 // ProjectorControl with its checks (the pulse limit, the error words, the temperature read) while a
-// flood-and-dots table plays. Budget: 4,000.
+// flood-and-dots table plays, and the projector timer's interrupt callback. Budgets: 4,000 and 150.
+#include <chrono>
 #include <cstdint>
 
 #include <benchmark/benchmark.h>
@@ -47,6 +48,7 @@ class Bench {
   uint64_t Step(const char* name, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
     return steps_.Run(name, a, b, c);
   }
+  void Wait(std::chrono::milliseconds span) { board_.RunFor(span); }
 
  private:
   rig::Board board_;
@@ -69,6 +71,19 @@ void FrameStart(benchmark::State& state) {
   }
 }
 
+void TimerCallback(benchmark::State& state) {
+  Bench bench;
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
+        "TimerCallback", classic_test::kImageName,
+        "q6isp::projector::CaptureProjector::ProjectorTimerISRCallBack(*", [&] {
+          bench.Step("qjtmr", 1'000);
+          bench.Wait(std::chrono::milliseconds(3));
+        }));
+  }
+}
+
 BENCHMARK(FrameStart)->Iterations(1);
+BENCHMARK(TimerCallback)->Iterations(1);
 
 }  // namespace

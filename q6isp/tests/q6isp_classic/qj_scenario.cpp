@@ -343,6 +343,13 @@ TEST_F(ProjectorControl, TheScannerWindowOpensBetweenPulsesAndClosesOnTheTimersS
   ASSERT_EQ(Get(ControlWord::kHasTimer), 1u) << "the start takes a projector timer";
   ASSERT_EQ(Step("qjplay", 1), 1u);
   EXPECT_EQ(Get(ControlWord::kWindowPhase), 3u) << "a frame period leaves room for a window";
+  // The window's own timer start waits for the always-on link's answer, which this image's link,
+  // without an endpoint, refuses; the timer is started as it would be.
+  EXPECT_EQ(Get(ControlWord::kTimerRunning), 0u);
+  ASSERT_EQ(Step("qjtmr", 2'000), 0u);
+  board.RunFor(std::chrono::milliseconds(5));
+  EXPECT_NE(Get(ControlWord::kInterruptTime), 0u) << "the callback took the interrupt's time";
+  EXPECT_EQ(Get(ControlWord::kTimerRunning), 0u) << "once";
   Step("qjsig");  // the filter's task takes the projector semaphore
   EXPECT_EQ(Get(ControlWord::kWindowPhase), 2u) << "closing";
   Step("qjstop", 1);

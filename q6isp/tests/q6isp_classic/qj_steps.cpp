@@ -29,6 +29,7 @@
 //   qjscen  ()                  the script-enable property (0x731); its lock status.
 //   qjtms   (atStart)           the test script's step; 0.
 //   qjsig   ()                  the projector semaphore as the filter's task takes it; 0.
+//   qjtmr   (us)                the held projector timer started once for `us`; Start's answer.
 //   qjfdm   ()                  frame done's projector words of a record: its depth-engine code,
 //                               bit 31 its filler mark.
 //   qjsec   (offset, width)     bytes of section 28 as last written (width 1, 2 or 4).
@@ -442,6 +443,18 @@ uint64_t FrameDone(uint64_t, uint64_t, uint64_t) {
          (uint64_t{record.tail.appliedProjector.flags & 1} << 31);
 }
 
+/// "qjtmr": the held projector timer started once for `us` with the control's callback, as a
+/// window start does when the always-on link takes the window (this image's link has no
+/// endpoint, so the window's own start is refused); Start's answer.
+uint64_t StartTimer(uint64_t us, uint64_t, uint64_t) {
+  if (fixture == nullptr) return kNothingYet;
+  CISPTimer* timer = fixture->control.Timer();
+  if (timer == nullptr) return kNothingYet;
+  return timer->Start(static_cast<uint32_t>(us * 1000), 1,
+                      &CaptureProjector::ProjectorTimerISRCallBack, &fixture->control,
+                      kTriggerSoftware, kExternalTriggerSource3, kExternalTriggerEdge0);
+}
+
 uint64_t TimerSignal(uint64_t, uint64_t, uint64_t) {
   if (fixture == nullptr) return kNothingYet;
   fixture->control.OnTimerSignal();
@@ -473,7 +486,7 @@ constexpr DrvStep kRows[] = {
     {"qjfrm", PlayedField},    {"qjpde", DepthEngine},  {"qjerr", ErrorFilter},
     {"qjqry", SafetyQuery},    {"qjscr", Script},       {"qjscen", ScriptEnable},
     {"qjtms", TestScriptStep}, {"qjsec", SectionBytes}, {"qjsig", TimerSignal},
-    {"qjfdm", FrameDone},
+    {"qjfdm", FrameDone},      {"qjtmr", StartTimer},
 };
 
 }  // namespace
