@@ -1032,6 +1032,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   int FSMFlashMainFlash2Done();
   /// Pre-flash programming of the strobe.
   void FSMFlashPreflashCommon();
+  /// The strobe's colour temperature from the current record's white balance.
+  void PreflashColourTemperatureSet();
   /// Starts the flash timer for `ms` milliseconds.
   void FlashTimerStart(uint32_t ms);
 

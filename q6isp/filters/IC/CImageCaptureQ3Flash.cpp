@@ -2,6 +2,7 @@
 // machine, which has nothing to run on this line.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
@@ -24,6 +25,9 @@ using Q3 = CImageCaptureQ3;
 
 /// The flash type once the stabiliser has left its flash mode.
 constexpr uint32_t kFlashTypeAfterStabiliser = 4;
+
+/// LED types whose pre-flash takes the record's second colour temperature.
+constexpr uint32_t kSecondCctLedTypes[] = {6, 9, 11};
 
 /// Flash types that switch the stabiliser into its flash mode.
 bool SwitchesStabiliser(uint32_t type) { return type == 1 || type == 8; }
@@ -160,6 +164,7 @@ void CImageCaptureQ3::FSMFlashPreflashCommon() {
     flashRequest_.afPending = 0;
     return;
   }
+  PreflashColourTemperatureSet();
   if (focus_ != nullptr && sensor_ != nullptr) {
     const auto clock = static_cast<uint32_t>(sensor_->MainClockGet());
     strobe_->Fp2Cpre(static_cast<uint8_t>(focus_->CurrentPositionGet()),
@@ -179,6 +184,16 @@ void CImageCaptureQ3::FSMFlashPreflashCommon() {
   }
   flashWords_.strengthRatio = strobe_->gStrLookup(strobe_->GetCPreMax(), strobe_->GetCStrMax());
   flashRequest_.afPending = 0;
+}
+
+void CImageCaptureQ3::PreflashColourTemperatureSet() {
+  if (currentMeta_ == nullptr) return;
+  const q6isp::sAWBMetaData& awb = currentMeta_->awb;
+  const uint32_t type = strobe_->GetLEDType();
+  const bool second = std::ranges::find(kSecondCctLedTypes, type) != std::end(kSecondCctLedTypes);
+  const uint16_t temperature =
+      second ? awb.reportedCCT.get() : static_cast<uint16_t>(awb.cct.get());
+  strobe_->SetCCT(temperature, awb.manualCCTTag.get());
 }
 
 int CImageCaptureQ3::FSMFlashPreflash1Start() {

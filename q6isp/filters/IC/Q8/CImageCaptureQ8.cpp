@@ -191,7 +191,7 @@ void CImageCaptureQ8::ProjectorInterruptProcess() {
                static_cast<int>(frameTimes_.processedCount));
   }
   CStrobeDriver* driver = ProjectorDriverGet();
-  if (hw_.projectorInterruptRegistered == 0 || (projectorOptions_ & kProjectorUnchecked) != 0 ||
+  if (hw_.projectorInterruptRegistered == 0 || (ProjectorOptionsGet() & kProjectorUnchecked) != 0 ||
       driver == nullptr) {
     return;
   }

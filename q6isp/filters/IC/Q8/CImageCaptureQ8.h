@@ -85,7 +85,8 @@ class CImageCaptureQ8 : public CImageCaptureQ3 {
   const SEMA* SignalListGet(uint32_t* count) const override;
   SEMA EventSignalGet(eCaptureEvent event) const override;
   CStrobeDriver* ProjectorDriverGet() override;
-  uint32_t ProjectorOptionsGet() const override { return projectorOptions_; }
+  /// The projector's options word (property 0x5A1).
+  uint32_t ProjectorOptionsGet() const override { return projector.Options(); }
   uint32_t ReplayFrameCountGet() const override { return 0; }
   bool ReplayThroughSifGet() const override { return replayThroughSifDma_ != 0; }
   bool TofFrameSeqActiveGet() const override { return false; }
@@ -93,9 +94,6 @@ class CImageCaptureQ8 : public CImageCaptureQ3 {
 
   CCaptureHardware& HardwareGet() { return hw_; }
   const CCaptureHardware& HardwareGet() const { return hw_; }
-  /// The projector options word (bit 0: leave its error interrupt unchecked; bit 1: do not
-  /// enable it).
-  void ProjectorOptionsSet(uint32_t options) { projectorOptions_ = options; }
 
  private:
   /// The capture-DMA-done event: traced, then the main machine's frame-done event (event 21),
@@ -115,7 +113,6 @@ class CImageCaptureQ8 : public CImageCaptureQ3 {
   // The face's records beside the classic filter's.
   sCaptureFrameSifr frameSifr_{};
   sCImageSensorInfo sensorInfo_{};
-  uint32_t projectorOptions_ = 0;
   CCaptureHardware hw_;
   /// 1: the sensor-interface bit-9 event re-arms the interface. 0 at construction; nothing
   /// writes it.

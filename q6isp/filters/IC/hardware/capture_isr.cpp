@@ -1,7 +1,7 @@
 // The hardware layer's interrupt routines. Each runs in interrupt context from the configuration
 // driver's ServiceRoutine with the masked status of its source: it reads the time code at most
 // once, stores words of this object and the filter's frame times, writes back the status words it
-// clears and raises at most one event. No lock, no log.
+// clears and raises the events its status bits stand for. No lock, no log.
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/CConfigDrv.h"
 #include "q6isp/drivers/FE/Q8/CSensorInterfaceQ8.h"
