@@ -4,6 +4,7 @@
 // distortion data records outside the host's memory that are never written.
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "q6isp/filters/IC/Q8/CImageCaptureQ8DualPrime.h"
 #include "q6isp/filters/IC/Q8/dual_distortion.h"
@@ -85,7 +86,9 @@ bool Eventually(Condition condition) {
 }
 
 void TheSecondPairsSyncStartLeavesTheStateZero() {
-  Prime prime(4);
+  const std::unique_ptr<Prime> owned =
+      std::make_unique<Prime>(4);  // Too large for the task's stack.
+  Prime& prime = *owned;
   SELF_CHECK(prime.Wrapper().DistortionDriverGet() != nullptr);
   SELF_CHECK(std::strcmp(prime.Wrapper().DistortionDriverGet()->NameGet(), "DistDrvUnsupported") ==
              0);
@@ -101,7 +104,9 @@ void TheSecondPairsSyncStartLeavesTheStateZero() {
 }
 
 void TheFirstPairSynchronisesAndReadsItsProperties() {
-  Prime prime(0);
+  const std::unique_ptr<Prime> owned =
+      std::make_unique<Prime>(0);  // Too large for the task's stack.
+  Prime& prime = *owned;
   SELF_CHECK(std::strcmp(prime.Wrapper().DistortionDriverGet()->NameGet(), "DistDrv") == 0);
   prime.PropertyWrite(0x533, 3);
   SELF_CHECK(prime.PropertyRead(0x533) == 1);
@@ -136,7 +141,9 @@ q6isp::sDistortionCalData Calibration() {
 
 void DistortionInfoFollowsTheCalibration() {
   static const q6isp::sDistortionCalData calibration = Calibration();
-  Prime prime(0);
+  const std::unique_ptr<Prime> owned =
+      std::make_unique<Prime>(0);  // Too large for the task's stack.
+  Prime& prime = *owned;
   prime.Cam(0).sensor->calibration = &calibration;
   q6isp::sCICCmdDistortionInfo info;
   std::memset(&info, 0x5A, sizeof(info));
@@ -153,7 +160,9 @@ void DistortionInfoFollowsTheCalibration() {
 
 void DistortionDataOutsideTheHostsMemoryIsNeverWritten() {
   static const q6isp::sDistortionCalData calibration = Calibration();
-  Prime prime(0);
+  const std::unique_ptr<Prime> owned =
+      std::make_unique<Prime>(0);  // Too large for the task's stack.
+  Prime& prime = *owned;
   prime.Cam(0).sensor->calibration = &calibration;
   static q6isp::sDistortionCalData ownCalibration{};
   static std::array<std::byte, 384> ownExtrinsic{};
@@ -173,7 +182,9 @@ CBuffer* Result(CBufferPool& pool) {
 }
 
 void AHeldResultReplacesAndReleasesTheEarlierOne() {
-  Prime prime(4);
+  const std::unique_ptr<Prime> owned =
+      std::make_unique<Prime>(4);  // Too large for the task's stack.
+  Prime& prime = *owned;
   const vrn::PlaneFormat plane{.size = 64};
   CBufferPoolStatic pool("Results", nullptr, 3, std::span(&plane, 1));
   CPipe pipe("AE", nullptr, 4);

@@ -146,6 +146,7 @@ class Camera final : public q6isp::ic::CSyncCamera {
   void OutOfSyncErrorRecoverStart() override {}
   void SignalFlashAFDone(uint32_t) override {}
   int AeControlRequest(CBuffer*) override { return 0; }
+  void EitParamsGet(q6isp::sAEMetaDataExt*, const q6isp::EITUpdateParams&) override {}
 
   os::Semaphore Signal(size_t k) const { return signals_[k]; }
 
