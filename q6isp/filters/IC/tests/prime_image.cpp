@@ -123,6 +123,29 @@ void TheFirstPairSynchronisesAndReadsItsProperties() {
   (void)prime.Command(9, 7);  // Logged: no such camera.
 }
 
+void ASlaveSensorNotYetStreamingIsStartedInSlaveModeOnce() {
+  const std::unique_ptr<Prime> owned =
+      std::make_unique<Prime>(0);  // Too large for the task's stack.
+  Prime& prime = *owned;
+  for (size_t k = 0; k < 2; ++k) prime.Cam(k).streaming = true;
+  prime.Cam(0).sensor->streaming = 1;
+  prime.Cam(0).working.exposure = 5000;
+  prime.Cam(0).working.analogGain = 256;
+  prime.Cam(0).sync.syncFrameLength = 0;
+  prime.PropertyWrite(0x533, 3);
+  // The master's frame end: the slave starts at the master's working exposure, and the master's
+  // matched length is its sensor's frame length.
+  os::Signal(prime.Cam(0).Signal(1));
+  SELF_CHECK(Eventually([&] { return prime.Cam(1).slaveStarts == 1; }));
+  SELF_CHECK(prime.Cam(0).sync.syncFrameLength == 1264);
+  // Until the slave's first frame start nothing more is matched, and no second start follows.
+  prime.Cam(1).sensor->streaming = 1;
+  os::Signal(prime.Cam(0).Signal(1));
+  os::Sleep(5);
+  SELF_CHECK(prime.Cam(1).slaveStarts == 1);
+  prime.PropertyWrite(0x533, 2);
+}
+
 /// A calibration of the 0xC304 layout whose double k is k + 1.5, at 25.5 degrees.
 q6isp::sDistortionCalData Calibration() {
   std::array<std::byte, sizeof(q6isp::sDistortionCalData)> bytes{};
@@ -210,6 +233,7 @@ void AHeldResultReplacesAndReleasesTheEarlierOne() {
 constexpr self_test::Case kCases[] = {
     {"second pair", TheSecondPairsSyncStartLeavesTheStateZero},
     {"first pair", TheFirstPairSynchronisesAndReadsItsProperties},
+    {"slave start", ASlaveSensorNotYetStreamingIsStartedInSlaveModeOnce},
     {"distortion info", DistortionInfoFollowsTheCalibration},
     {"distortion data", DistortionDataOutsideTheHostsMemoryIsNeverWritten},
     {"held result", AHeldResultReplacesAndReleasesTheEarlierOne},
