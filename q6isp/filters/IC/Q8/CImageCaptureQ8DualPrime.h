@@ -93,6 +93,20 @@ class CImageCaptureQ8DualPrime final : public CImageCaptureWrapper<::CImageCaptu
   void StoredUpdateEnqueue(size_t cam);
   void SlaveMatch(size_t cam);
   void AdjustSlaveExposure(size_t cam, sAEMetaData& slave);
+  /// The master's frame length for this frame, in its own lines.
+  void MasterFrameLengthSet(size_t cam);
+  /// The pending request into `bracketRequest_`; false when its buffer is too short for one.
+  bool BracketingRequestLoad();
+  /// The master runs the pending request with frame lengths both sensors can take.
+  void MasterBracketingRun(size_t cam);
+  /// The slave's exposures of the pending request's steps, enqueued.
+  void ProcessBracketingRequest(size_t cam);
+  void MatchExposure(size_t cam, size_t slaveCamera, const sAEMetaData& master, sAEMetaData& slave,
+                     float ratio, bool enqueue);
+  /// Camera 1's sensor started in slave mode at the master's matched exposure.
+  void SlaveStartup(size_t cam);
+  /// The master/slave focus estimator from the tuning with the wrapper's line, its clock reset.
+  void FocusEstimatorStart();
   void SyncExit(size_t camera);
   void Post(fsm::Machine* machine, int event);
   bool Idle(const fsm::Machine* machine) const;
@@ -115,7 +129,10 @@ class CImageCaptureQ8DualPrime final : public CImageCaptureWrapper<::CImageCaptu
   uint32_t lastSifrSkip_ = 0;
   fsm::Machine* master_ = nullptr;  ///< "MASTER".
   std::array<sSyncCameraRecord, kDualCameras> records_{};
-  std::array<sAEMetaDataExt, kDualCameras> scratch_{};
+  std::array<sAEMetaDataExt, kDualCameras> scratch_{};  ///< A bracket step's S and T.
+  sAEMetaDataExt bracketRequest_{};
+  sAEMetaData startupAE_{};  ///< The slave's first exposure, at its start in slave mode.  ///< The
+                             ///< pending request, as the master's step reads it.
   CDistDrv* distortion_ = nullptr;
   // Scratch records of the distortion calibration and queries.
   sDistortionCalData calibration_{};

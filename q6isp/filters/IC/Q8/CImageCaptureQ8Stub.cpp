@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/arithmetic.h"
+#include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/drivers/FE/CSensorInterface.h"
 #include "q6isp/drivers/FE/Q8/CDMADrvQ8.h"
@@ -328,6 +329,12 @@ int CImageCaptureQ8Stub::AeControlRequest(CBuffer* request) {
       request != nullptr ? request->DataGet(0) : std::span<std::byte>{};
   if (data.empty()) return -1;
   return AeControl(data.size(), data.data(), true);
+}
+
+void CImageCaptureQ8Stub::EitParamsGet(q6isp::sAEMetaDataExt* result,
+                                       const q6isp::EITUpdateParams& step) {
+  const unsigned int focus = focus_ != nullptr ? focus_->CurrentPositionGet() : 0;
+  GetEitParams(result, &step, focus, nullptr, nullptr);
 }
 
 void CImageCaptureQ8Stub::ConfiguredSensorSizeGet(uint16_t* width, uint16_t* height) const {

@@ -96,6 +96,7 @@ class CImageCaptureQ8Stub final : public CImageCaptureQ8, public q6isp::ic::CSyn
   void OutOfSyncErrorRecoverStart() override;
   void SignalFlashAFDone(uint32_t value) override;
   int AeControlRequest(CBuffer* request) override;
+  void EitParamsGet(q6isp::sAEMetaDataExt* result, const q6isp::EITUpdateParams& step) override;
   void AdjustExposure(q6isp::sAEMetaData* record, bool compensateGain) override {
     CImageCaptureQ8::AdjustExposure(record, compensateGain);
   }

@@ -17,6 +17,8 @@ class CImageSensor;
 
 namespace q6isp {
 struct sAEMetaData;
+struct sAEMetaDataExt;
+struct EITUpdateParams;
 }  // namespace q6isp
 
 namespace q6isp::ic {
@@ -132,6 +134,8 @@ class CSyncCamera : public CWrappedCamera {
   virtual void SignalFlashAFDone(uint32_t value) = 0;
   /// The exposure filter's bracketing request, run by the classic exposure control.
   virtual int AeControlRequest(CBuffer* request) = 0;
+  /// `result` filled from a bracket step as the filter's own schedule fills it.
+  virtual void EitParamsGet(sAEMetaDataExt* result, const EITUpdateParams& step) = 0;
 };
 
 /// Makes a dual wrapper's camera filter: (name, wrapper, priority, host channel, SIF index).

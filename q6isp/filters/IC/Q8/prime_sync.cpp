@@ -1,10 +1,21 @@
 // A rear pair's master and slave machines and the master's per-frame step: the statistics and
 // exposure roles, strobe frames, the sync tag and the capture counters.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <span>
+
 #include "base/arithmetic.h"
 #include "q6isp/bases/CImageSensor.h"
+#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
+#include "q6isp/filters/Algorithm/AF/CAMSAFWrapper.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureQ8DualPrime.h"
+#include "q6isp/filters/IC/Q8/dual_bracketing.h"
+#include "q6isp/filters/IC/exposure_record.h"
+#include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "vrn/buffer/CBuffer.h"
 
 namespace q6isp::ic {
@@ -20,6 +31,37 @@ constexpr uint16_t kDefaultSkipPeriod = 3;
 
 Prime& PrimeOf(void* record) {
   return *static_cast<Prime*>(static_cast<sSyncCameraRecord*>(record)->wrapper);
+}
+
+/// A camera's timing as the matching reads it, from its sensor and current configuration.
+class SensorTiming final : public CSyncTiming {
+ public:
+  SensorTiming(CImageSensor& sensor, uint32_t config)
+      : sensor_(sensor), config_(sensor.ConfigGet(config)) {}
+  uint32_t ClockGet() const override { return config_ != nullptr ? config_->pixelClock : 0; }
+  uint32_t LineLengthGet() const override { return config_ != nullptr ? config_->lineLength : 0; }
+  float LineTimeGet() const override { return sensor_.LineTimeGet(); }
+  float MinFrameTimeGet() const override { return sensor_.MinFrameTimeGet(); }
+  uint32_t FrameSizeQuery(uint32_t lines, bool up) const override {
+    return sensor_.FrameSizeQuery(lines, up);
+  }
+
+ private:
+  CImageSensor& sensor_;
+  const sCImageSensorConfig* const config_;
+};
+
+constexpr float kNoRatio = 0.001F;
+constexpr uint16_t kFlagsBracketing = 0x100;
+constexpr uint16_t kFlagsAdjusted = 0x1FE;
+constexpr uint16_t kFlagsFirstStepHeld = 0x1000;  ///< A first bracket step the slave skips.
+constexpr uint16_t kUnityGain = 0x100;
+
+/// One gain on all four colour channels.
+uBTColorEntry16 GainEntry(uint16_t gain) {
+  uBTColorEntry16 entry{};
+  for (uint16_t& channel : entry.channel) channel = gain;
+  return entry;
 }
 
 }  // namespace
@@ -151,9 +193,18 @@ uint32_t CImageCaptureQ8DualPrime::MasterSlaveSynchronousUpdate(size_t cam) {
   CSyncCamera* const lead = SyncCameraGet(cam);
   CSyncCamera* const follower = SyncCameraGet(1 - cam);
   if (lead == nullptr) return 0;
+  CSyncCamera* const second = SyncCameraGet(1);
+  if (second != nullptr && second->StreamingGet() && !second->SensorStreamingGet()) {
+    SlaveStartup(cam);
+  }
   if (startupCountdown_ != 0) return 0;
   if (!lead->SensorStreamingGet() || lead->StoredAEGet().exposure == 0) return 0;
-  if (pendingBracketing_ == nullptr) StoredUpdateEnqueue(cam);
+  MasterFrameLengthSet(cam);
+  if (pendingBracketing_ == nullptr) {
+    StoredUpdateEnqueue(cam);
+  } else {
+    MasterBracketingRun(cam);
+  }
   uint32_t r = lead->SyncFieldsGet().afSkipPhase == 0 || records_[cam].captureCounter != 0 ? 1 : 0;
   if (follower != nullptr && follower->StreamingGet() && lead->StreamingGet()) {
     if (syncState_ == 1) SlaveMatch(cam);
@@ -166,6 +217,81 @@ uint32_t CImageCaptureQ8DualPrime::MasterSlaveSynchronousUpdate(size_t cam) {
     pendingBracketing_ = nullptr;
   }
   return r;
+}
+
+void CImageCaptureQ8DualPrime::SlaveStartup(size_t cam) {
+  startupCountdown_ = 1;
+  const size_t master = masterCamera_ < kDualCameras ? masterCamera_ : 0;
+  CSyncCamera* const lead = SyncCameraGet(master);
+  CSyncCamera& second = *SyncCameraGet(1);
+  CImageSensor* const leadSensor = lead != nullptr ? lead->SensorGet() : nullptr;
+  CImageSensor* const secondSensor = second.SensorGet();
+  if (lead == nullptr || lead == &second || leadSensor == nullptr || secondSensor == nullptr) {
+    return;
+  }
+  const float masterLineTime = leadSensor->LineTimeGet();
+  const uint32_t masterFrameLength = lead->SensorFrameLengthGet();
+  const sAEMetaData working = lead->WorkingExposureGet();
+  sAEMetaData& local = startupAE_;
+  local = working;
+  local.status = pendingBracketing_ != nullptr ? kFlagsBracketing : 0;
+  lastSifrSkip_ = working.sifrSkip;
+  MatchExposure(master, 1, working, local,
+                cam == masterCamera_ ? exposureRatio_ : 1.0F / exposureRatio_,
+                /*enqueue=*/false);
+  secondSensor->SifrSkipRatioSet(local.sifrSkip);
+  (void)secondSensor->AnalogGainUpdate(GainEntry(local.analogGain),
+                                       GainEntry(local.sifrAnalogGain));
+  (void)second.StartStreamingSlave(local.vFrameSize, local.exposure, local.analogGain);
+  records_[1].firstSync = 0;
+  records_[1].startup = 1;
+
+  CSyncCamera& own = *SyncCameraGet(cam);
+  CImageSensor* const ownSensor = own.SensorGet();
+  sGroupSyncFields& sync = own.SyncFieldsGet();
+  if (cam == masterCamera_) {
+    sync.syncFrameLength = own.SensorFrameLengthGet();
+  } else if (ownSensor != nullptr && ownSensor->LineTimeGet() > 0.0F) {
+    sync.syncFrameLength = base::SaturateCast<uint32_t>(std::ceil(
+        masterLineTime * static_cast<float>(masterFrameLength) / ownSensor->LineTimeGet()));
+  }
+  FocusEstimatorStart();
+  Post(records_[1].slave, kResync);
+}
+
+void CImageCaptureQ8DualPrime::FocusEstimatorStart() {
+  if (afEstimator_ == nullptr) return;
+  CTuningParamService* const service = CTuningParamService::instance;
+  CSensorTuningParam* const tuning = service != nullptr ? service->ChannelTuningParams(0) : nullptr;
+  MasterSlaveAFEstimatorConfigParams config{};
+  if (tuning != nullptr && tuning->MSEstimatorConfigGet(&config) == 0) {
+    config.initialSlope = afDefaultSlope_;
+    config.initialOffset = afDefaultOffset_;
+    afEstimator_->Initialize(&config);
+  } else {
+    afEstimator_->Initialize(nullptr);
+  }
+  afStart_ = IspTimeCodeGet();
+  afElapsed_ = 0.0F;
+}
+
+void CImageCaptureQ8DualPrime::MasterFrameLengthSet(size_t cam) {
+  CSyncCamera& lead = *SyncCameraGet(cam);
+  CSyncCamera* const follower = SyncCameraGet(1 - cam);
+  CImageSensor* const leadSensor = lead.SensorGet();
+  if (leadSensor == nullptr) return;
+  const float lineTime = leadSensor->LineTimeGet();
+  sGroupSyncFields& sync = lead.SyncFieldsGet();
+  float time = lineTime * static_cast<float>(sync.syncFrameLength);
+  CImageSensor* const slaveSensor = follower != nullptr ? follower->SensorGet() : nullptr;
+  if (slaveSensor != nullptr) time = std::max(time, slaveSensor->MinFrameTimeGet());
+  CSyncCamera* const second = SyncCameraGet(1);
+  if (cam == masterCamera_ && syncState_ == 1 && second != nullptr &&
+      second->SensorGet() != nullptr) {
+    time = std::max(time, std::ceil(3.0F * second->SensorGet()->LineTimeGet()));
+  }
+  if (lineTime > 0.0F)
+    sync.syncFrameLength = base::SaturateCast<uint32_t>(std::ceil(time / lineTime));
 }
 
 void CImageCaptureQ8DualPrime::StoredUpdateEnqueue(size_t cam) {
@@ -188,83 +314,145 @@ void CImageCaptureQ8DualPrime::StoredUpdateEnqueue(size_t cam) {
   (void)lead.AEUpdateSplitAndEnque(&stored, true);
 }
 
-namespace {
-
-/// A camera's timing as the matching reads it, from its sensor and current configuration.
-class SensorTiming final : public CSyncTiming {
- public:
-  SensorTiming(CImageSensor& sensor, uint32_t config)
-      : sensor_(sensor), config_(sensor.ConfigGet(config)) {}
-  uint32_t ClockGet() const override { return config_ != nullptr ? config_->pixelClock : 0; }
-  uint32_t LineLengthGet() const override { return config_ != nullptr ? config_->lineLength : 0; }
-  float LineTimeGet() const override { return sensor_.LineTimeGet(); }
-  float MinFrameTimeGet() const override { return sensor_.MinFrameTimeGet(); }
-  uint32_t FrameSizeQuery(uint32_t lines, bool up) const override {
-    return sensor_.FrameSizeQuery(lines, up);
-  }
-
- private:
-  CImageSensor& sensor_;
-  const sCImageSensorConfig* const config_;
-};
-
-constexpr float kNoRatio = 0.001F;
-constexpr uint16_t kFlagsBracketing = 0x100;
-constexpr uint16_t kFlagsAdjusted = 0x1FE;
-
-}  // namespace
-
 void CImageCaptureQ8DualPrime::SlaveMatch(size_t cam) {
   CSyncCamera& lead = *SyncCameraGet(cam);
   CSyncCamera& follower = *SyncCameraGet(1 - cam);
   sSyncCameraRecord& slaveRecord = records_[1 - cam];
-  const bool request = pendingBracketing_ != nullptr;
-  if (request) slaveRecord.captureCounter = captureFrames_;
+  const bool request = pendingBracketing_ != nullptr && BracketingRequestLoad();
+  const bool singleFrame = request && bracketRequest_.bracketingMode == bracket_type::kSingleFrame;
+  if (request) {
+    if (!singleFrame) slaveRecord.captureCounter = captureFrames_;
+    ProcessBracketingRequest(cam);
+  }
   sAEMetaData& stored = lead.StoredAEGet();
   if (stored.status != 0 || request || slaveRecord.reevaluate != 0) {
     sAEMetaData& slave = follower.StoredAEGet();
-    slave = stored;
-    slave.status = request ? kFlagsBracketing : 0;
     if (exposureRatio_ >= kNoRatio) {
-      lead.StoredSifrSkipSet(lastSifrSkip_);
-      CImageSensor* const leadSensor = lead.SensorGet();
-      CImageSensor* const followerSensor = follower.SensorGet();
-      if (leadSensor != nullptr && followerSensor != nullptr) {
-        const SensorTiming masterTiming(*leadSensor, lead.ConfigIndexGet());
-        const SensorTiming slaveTiming(*followerSensor, follower.ConfigIndexGet());
-        const sAEMetaData applied = follower.WorkingExposureGet();
-        sMatchSettings settings;
-        settings.exposureRatio = exposureRatio_;
-        settings.maxExposureRatio = maxExposureRatio_;
-        settings.eightMsRule = statsMaster_ == 1 || ratioOverride_ != 0;
-        settings.exposureCapUs = follower.ExposureCapGet();
-        settings.gainCap = follower.GainCapGet();
-        settings.appliedExposure = applied.exposure;
-        settings.appliedGainFactor =
-            static_cast<double>(applied.analogGain) * applied.digitalGain * 256 / 16777216.0;
-        settings.sifr =
-            follower.WorkingExposureGet().sifrOn != 0 && lead.WorkingExposureGet().sifrOn != 0;
-        settings.masterIsCamSyncState1 = cam == masterCamera_ && syncState_ == 1;
-        settings.keepSifr =
-            follower.SyncFieldsGet().statsMaster != 0 || records_[0].captureCounter != 0;
-        const float ratio = cam == masterCamera_ ? exposureRatio_ : 1.0F / exposureRatio_;
-        sSyncExposure matched = SyncExposureOf(slave);
-        ExposureMatching(masterTiming, slaveTiming, SyncExposureOf(stored), matched, ratio,
-                         settings);
-        SyncExposureSet(slave, matched);
-        follower.AdjustExposure(&slave, true);
-        follower.AdjustAEGains(&slave);
-        matched = SyncExposureOf(slave);
-        ExposureMatchingFinish(slaveTiming, settings, matched);
-        SyncExposureSet(slave, matched);
-        (void)follower.AEUpdateSplitAndEnque(&slave, true);
+      if (!singleFrame) {
+        slave = stored;
+        slave.status = request ? kFlagsBracketing : 0;
+        lead.StoredSifrSkipSet(lastSifrSkip_);
+        MatchExposure(cam, 1 - cam, stored, slave,
+                      cam == masterCamera_ ? exposureRatio_ : 1.0F / exposureRatio_,
+                      /*enqueue=*/true);
       }
     } else {
+      slave = stored;
+      slave.status = request ? kFlagsBracketing : 0;
       AdjustSlaveExposure(cam, slave);
     }
   }
   slaveRecord.startup = 0;
   slaveRecord.reevaluate = 0;
+}
+
+void CImageCaptureQ8DualPrime::MatchExposure(size_t cam, size_t slaveCamera,
+                                             const sAEMetaData& master, sAEMetaData& slave,
+                                             float ratio, bool enqueue) {
+  CSyncCamera& lead = *SyncCameraGet(cam);
+  CSyncCamera& follower = *SyncCameraGet(slaveCamera);
+  CImageSensor* const leadSensor = lead.SensorGet();
+  CImageSensor* const followerSensor = follower.SensorGet();
+  if (leadSensor == nullptr || followerSensor == nullptr) return;
+  const SensorTiming masterTiming(*leadSensor, lead.ConfigIndexGet());
+  const SensorTiming slaveTiming(*followerSensor, follower.ConfigIndexGet());
+  const sAEMetaData applied = follower.WorkingExposureGet();
+  sMatchSettings settings;
+  settings.exposureRatio = exposureRatio_;
+  settings.maxExposureRatio = maxExposureRatio_;
+  settings.eightMsRule = statsMaster_ == 1 || ratioOverride_ != 0;
+  settings.exposureCapUs = follower.ExposureCapGet();
+  settings.gainCap = follower.GainCapGet();
+  settings.appliedExposure = applied.exposure;
+  settings.appliedGainFactor =
+      static_cast<double>(applied.analogGain) * applied.digitalGain * 256 / 16777216.0;
+  settings.sifr = applied.sifrOn != 0 && lead.WorkingExposureGet().sifrOn != 0;
+  settings.masterIsCamSyncState1 = cam == masterCamera_ && syncState_ == 1;
+  settings.keepSifr = follower.SyncFieldsGet().statsMaster != 0 || records_[0].captureCounter != 0;
+  sSyncExposure matched = SyncExposureOf(slave);
+  ExposureMatching(masterTiming, slaveTiming, SyncExposureOf(master), matched, ratio, settings);
+  SyncExposureSet(slave, matched);
+  follower.AdjustExposure(&slave, true);
+  follower.AdjustAEGains(&slave);
+  matched = SyncExposureOf(slave);
+  ExposureMatchingFinish(slaveTiming, settings, matched);
+  SyncExposureSet(slave, matched);
+  if (enqueue) (void)follower.AEUpdateSplitAndEnque(&slave, true);
+}
+
+bool CImageCaptureQ8DualPrime::BracketingRequestLoad() {
+  const std::span<std::byte> data = pendingBracketing_->DataGet(0);
+  if (data.size() < sizeof(bracketRequest_)) return false;
+  std::memcpy(&bracketRequest_, data.data(), sizeof(bracketRequest_));
+  return true;
+}
+
+void CImageCaptureQ8DualPrime::MasterBracketingRun(size_t cam) {
+  if (!BracketingRequestLoad()) return;
+  CSyncCamera& lead = *SyncCameraGet(cam);
+  CSyncCamera* const follower = SyncCameraGet(1 - cam);
+  const uint8_t type = bracketRequest_.bracketingMode;
+  if (type != bracket_type::kSingleFrame) records_[cam].captureCounter = captureFrames_;
+  CImageSensor* const leadSensor = lead.SensorGet();
+  CImageSensor* const slaveSensor = follower != nullptr ? follower->SensorGet() : nullptr;
+  if (type != bracket_type::kPerCamera && leadSensor != nullptr && slaveSensor != nullptr) {
+    const SensorTiming camTiming(*leadSensor, lead.ConfigIndexGet());
+    const SensorTiming slaveTiming(*slaveSensor, follower->ConfigIndexGet());
+    BracketFrameLengthsAdjust(camTiming, leadSensor->GetMinVSizeForBracketing(), slaveTiming,
+                              slaveSensor->GetMinVSizeForBracketing(), bracketRequest_);
+    std::memcpy(pendingBracketing_->DataGet(0).data(), &bracketRequest_, sizeof(bracketRequest_));
+  }
+  (void)lead.AeControlRequest(pendingBracketing_);
+}
+
+void CImageCaptureQ8DualPrime::ProcessBracketingRequest(size_t cam) {
+  CSyncCamera& lead = *SyncCameraGet(cam);
+  CSyncCamera& follower = *SyncCameraGet(1 - cam);
+  CImageSensor* const leadSensor = lead.SensorGet();
+  CImageSensor* const followerSensor = follower.SensorGet();
+  if (leadSensor == nullptr || followerSensor == nullptr) return;
+  const sAEMetaDataExt& request = bracketRequest_;
+  sAEMetaDataExt& s = scratch_[0];
+  sAEMetaDataExt& t = scratch_[1];
+  s = {};
+  t = {};
+  s.bracketingMode = request.bracketingMode;
+  s.core.flickerFreq = request.core.flickerFreq;
+  s.manualValues[0] = request.manualValues[0];
+  s.manualValues[1] = request.manualValues[1];
+  s.core.requestWord = follower.WorkingExposureGet().requestWord;
+  s.core.digitalGain = kUnityGain;
+  s.bracketFlag = 1;
+  s.core.manualValue = request.core.manualValue;
+  t.core.manualValue = request.core.manualValue;
+
+  const sBracketSteps steps = RearSlaveSteps(request, cam);
+  const SensorTiming camTiming(*leadSensor, lead.ConfigIndexGet());
+  const SensorTiming slaveTiming(*followerSensor, follower.ConfigIndexGet());
+  const bool masterIsCamSyncState1 = cam == masterCamera_ && syncState_ == 1;
+  for (size_t i = 0; i < steps.count; ++i) {
+    const EITUpdateParams& step = steps.steps[i];
+    if (RearStepwiseType(request.bracketingMode)) {
+      follower.EitParamsGet(&s, step);
+      sSyncExposure timed = SyncExposureOf(s.core);
+      AdjustSlaveTiming(camTiming, slaveTiming, masterIsCamSyncState1, timed);
+      SyncExposureSet(s.core, timed);
+      if (i == 0 && (s.core.status & kFlagsFirstStepHeld) != 0) continue;
+      follower.AdjustExposure(&s.core, true);
+      capture::sAECaptureBlock& gains = CaptureBlockOf(s.core);
+      s.core.digitalGain = gains.sensorDigitalGain;
+      gains.sensorDigitalGain = kUnityGain;
+      follower.AdjustAEGains(&s.core);
+      (void)follower.AEUpdateSplitAndEnque(&s.core, true);
+    } else {
+      follower.EitParamsGet(&t, step);
+      follower.EitParamsGet(&s, step);
+      s.core.status = 0;
+      MatchExposure(cam, 1 - cam, t.core, s.core,
+                    cam == masterCamera_ ? exposureRatio_ : 1.0F / exposureRatio_,
+                    /*enqueue=*/true);
+    }
+  }
 }
 
 void CImageCaptureQ8DualPrime::AdjustSlaveExposure(size_t cam, sAEMetaData& slave) {

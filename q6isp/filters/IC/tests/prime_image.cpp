@@ -4,6 +4,7 @@
 // distortion data records outside the host's memory that are never written.
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "q6isp/filters/IC/Q8/CImageCaptureQ8DualPrime.h"
 #include "q6isp/filters/IC/Q8/dual_distortion.h"
@@ -85,7 +86,9 @@ bool Eventually(Condition condition) {
 }
 
 void TheSecondPairsSyncStartLeavesTheStateZero() {
-  Prime prime(4);
+  const std::unique_ptr<Prime> owned =
+      std::make_unique<Prime>(4);  // Too large for the task's stack.
+  Prime& prime = *owned;
   SELF_CHECK(prime.Wrapper().DistortionDriverGet() != nullptr);
   SELF_CHECK(std::strcmp(prime.Wrapper().DistortionDriverGet()->NameGet(), "DistDrvUnsupported") ==
              0);
@@ -101,7 +104,9 @@ void TheSecondPairsSyncStartLeavesTheStateZero() {
 }
 
 void TheFirstPairSynchronisesAndReadsItsProperties() {
-  Prime prime(0);
+  const std::unique_ptr<Prime> owned =
+      std::make_unique<Prime>(0);  // Too large for the task's stack.
+  Prime& prime = *owned;
   SELF_CHECK(std::strcmp(prime.Wrapper().DistortionDriverGet()->NameGet(), "DistDrv") == 0);
   prime.PropertyWrite(0x533, 3);
   SELF_CHECK(prime.PropertyRead(0x533) == 1);
@@ -116,6 +121,29 @@ void TheFirstPairSynchronisesAndReadsItsProperties() {
   prime.PropertyWrite(0x533, 2);
   SELF_CHECK(prime.PropertyRead(0x533) == 0 && prime.Cam(1).sensor->modes[1] == kSyncFreeRunning);
   (void)prime.Command(9, 7);  // Logged: no such camera.
+}
+
+void ASlaveSensorNotYetStreamingIsStartedInSlaveModeOnce() {
+  const std::unique_ptr<Prime> owned =
+      std::make_unique<Prime>(0);  // Too large for the task's stack.
+  Prime& prime = *owned;
+  for (size_t k = 0; k < 2; ++k) prime.Cam(k).streaming = true;
+  prime.Cam(0).sensor->streaming = 1;
+  prime.Cam(0).working.exposure = 5000;
+  prime.Cam(0).working.analogGain = 256;
+  prime.Cam(0).sync.syncFrameLength = 0;
+  prime.PropertyWrite(0x533, 3);
+  // The master's frame end: the slave starts at the master's working exposure, and the master's
+  // matched length is its sensor's frame length.
+  os::Signal(prime.Cam(0).Signal(1));
+  SELF_CHECK(Eventually([&] { return prime.Cam(1).slaveStarts == 1; }));
+  SELF_CHECK(prime.Cam(0).sync.syncFrameLength == 1264);
+  // Until the slave's first frame start nothing more is matched, and no second start follows.
+  prime.Cam(1).sensor->streaming = 1;
+  os::Signal(prime.Cam(0).Signal(1));
+  os::Sleep(5);
+  SELF_CHECK(prime.Cam(1).slaveStarts == 1);
+  prime.PropertyWrite(0x533, 2);
 }
 
 /// A calibration of the 0xC304 layout whose double k is k + 1.5, at 25.5 degrees.
@@ -136,7 +164,9 @@ q6isp::sDistortionCalData Calibration() {
 
 void DistortionInfoFollowsTheCalibration() {
   static const q6isp::sDistortionCalData calibration = Calibration();
-  Prime prime(0);
+  const std::unique_ptr<Prime> owned =
+      std::make_unique<Prime>(0);  // Too large for the task's stack.
+  Prime& prime = *owned;
   prime.Cam(0).sensor->calibration = &calibration;
   q6isp::sCICCmdDistortionInfo info;
   std::memset(&info, 0x5A, sizeof(info));
@@ -153,7 +183,9 @@ void DistortionInfoFollowsTheCalibration() {
 
 void DistortionDataOutsideTheHostsMemoryIsNeverWritten() {
   static const q6isp::sDistortionCalData calibration = Calibration();
-  Prime prime(0);
+  const std::unique_ptr<Prime> owned =
+      std::make_unique<Prime>(0);  // Too large for the task's stack.
+  Prime& prime = *owned;
   prime.Cam(0).sensor->calibration = &calibration;
   static q6isp::sDistortionCalData ownCalibration{};
   static std::array<std::byte, 384> ownExtrinsic{};
@@ -173,7 +205,9 @@ CBuffer* Result(CBufferPool& pool) {
 }
 
 void AHeldResultReplacesAndReleasesTheEarlierOne() {
-  Prime prime(4);
+  const std::unique_ptr<Prime> owned =
+      std::make_unique<Prime>(4);  // Too large for the task's stack.
+  Prime& prime = *owned;
   const vrn::PlaneFormat plane{.size = 64};
   CBufferPoolStatic pool("Results", nullptr, 3, std::span(&plane, 1));
   CPipe pipe("AE", nullptr, 4);
@@ -199,6 +233,7 @@ void AHeldResultReplacesAndReleasesTheEarlierOne() {
 constexpr self_test::Case kCases[] = {
     {"second pair", TheSecondPairsSyncStartLeavesTheStateZero},
     {"first pair", TheFirstPairSynchronisesAndReadsItsProperties},
+    {"slave start", ASlaveSensorNotYetStreamingIsStartedInSlaveModeOnce},
     {"distortion info", DistortionInfoFollowsTheCalibration},
     {"distortion data", DistortionDataOutsideTheHostsMemoryIsNeverWritten},
     {"held result", AHeldResultReplacesAndReleasesTheEarlierOne},

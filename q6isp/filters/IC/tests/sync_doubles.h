@@ -131,12 +131,16 @@ class Camera final : public q6isp::ic::CSyncCamera {
   }
   void SensorEventLogDump() override { ++dumps; }
   int StartStreamingSlaveVUpdate(uint32_t) override { return 0; }
-  int StartStreamingSlave(uint32_t, uint32_t, uint32_t) override { return 0; }
+  int StartStreamingSlave(uint32_t, uint32_t exposure, uint32_t) override {
+    ++slaveStarts;
+    slaveStartExposure = exposure;
+    return 0;
+  }
   int AEUpdateSplitAndEnque(q6isp::sAEMetaData*, bool) override { return 0; }
   int AEUpdateRepeatingIRVsize(q6isp::sAEMetaData*) override { return 0; }
   void AdjustExposure(q6isp::sAEMetaData*, bool) override {}
   void AdjustAEGains(q6isp::sAEMetaData*) override {}
-  q6isp::sAEMetaData WorkingExposureGet() const override { return {}; }
+  q6isp::sAEMetaData WorkingExposureGet() const override { return working; }
   uint32_t ExposureCapGet() const override { return 0; }
   uint32_t GainCapGet() const override { return 0; }
   uint32_t StoredSifrSkipGet() override { return 0; }
@@ -146,6 +150,7 @@ class Camera final : public q6isp::ic::CSyncCamera {
   void OutOfSyncErrorRecoverStart() override {}
   void SignalFlashAFDone(uint32_t) override {}
   int AeControlRequest(CBuffer*) override { return 0; }
+  void EitParamsGet(q6isp::sAEMetaDataExt*, const q6isp::EITUpdateParams&) override {}
 
   os::Semaphore Signal(size_t k) const { return signals_[k]; }
 
@@ -159,6 +164,9 @@ class Camera final : public q6isp::ic::CSyncCamera {
   size_t lastBufferPin = 99;
   int buffersTaken = 0;
   int dumps = 0;
+  int slaveStarts = 0;
+  uint32_t slaveStartExposure = 0;
+  q6isp::sAEMetaData working{};
   int resets = 0;
   int64_t frames = 0;
   bool streaming = false;
