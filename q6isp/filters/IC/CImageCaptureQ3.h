@@ -71,6 +71,13 @@ struct sMetaData;
 struct sMetaDataWindows;
 }  // namespace q6isp
 struct sUpdateUnit;
+
+/// The position system's field end-stop calibration as the capture filter hands it between a
+/// command and the actuator's calibration: 68 bytes, passed whole.
+struct sCICApsFieldCalibration {
+  std::byte bytes[68];
+};
+static_assert(sizeof(sCICApsFieldCalibration) == 68);
 enum eDMAPixelFormat : uint32_t;
 
 namespace q6isp::capture {

@@ -107,7 +107,14 @@ int CImageCaptureQ3::CmdProcessorCommon(int code, size_t length, size_t /*replyC
     return -1;
   }
   if (HoldsAcknowledgement(code)) TokenPut(*record, CmdDeferringRequest());
-  if (code == kTriggerCode && commands_.MovePendingToReady() != 0) {
+  // A pending record that no longer fits the ready queue is dropped; a poster it holds is
+  // released with it.
+  constexpr auto kReleaseHeldPoster = [](void* filter, const sEntry& dropped) {
+    if (HoldsAcknowledgement(dropped.command.kind)) {
+      static_cast<CImageCaptureQ3*>(filter)->CommandRecordAcknowledge(dropped.command.arguments);
+    }
+  };
+  if (code == kTriggerCode && commands_.MovePendingToReady(kReleaseHeldPoster, this) != 0) {
     CmdRejected(this, -1);
     return -1;
   }

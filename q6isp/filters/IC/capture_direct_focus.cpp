@@ -2,6 +2,7 @@
 // configuration, closed-loop settings, PWM and bias, enable and gravity override, native limits,
 // the stabiliser's temperature and loop rate. Without the device a command does nothing; a
 // closed-loop command needs an actuator with a position sensor.
+#include <algorithm>
 #include <cstring>
 
 #include "q6isp/bases/CAutoFocusDevice.h"
@@ -79,6 +80,27 @@ struct CImageCaptureQ3::FocusCommands {
     if (ClosedLoop(f)) call.Reply<uint8_t>(68, f.apsByte_);
   }
 
+  // 127: the field end-stop calibration into the poster's record; the poster is held for the
+  // calibration's duration.
+  static void FieldCalibrationGet(CImageCaptureQ3& f, Call& call) {
+    if (!ClosedLoop(f)) return;
+    const vrn::CmdToken token = f.CmdDeferringRequest();
+    sCICApsFieldCalibration record{};
+    f.FieldEndstopCalibration(&record);
+    if (auto* out = call.Pointer<sCICApsFieldCalibration>(68)) *out = record;
+    if (token) f.TokenAcknowledge(token);
+  }
+  // 128: the calibration the arguments carry, from message byte 68 (what the message holds of it).
+  static void FieldCalibrationSet(CImageCaptureQ3& f, Call& call) {
+    if (f.sensor_ == nullptr || f.focus_ == nullptr) return;
+    constexpr size_t kFirst = 68 - q6isp::kCICCommandAreaOffset;
+    sCICApsFieldCalibration record{};
+    if (call.length > kFirst) {
+      std::memcpy(&record, call.At(68), std::min(sizeof(record), call.length - kFirst));
+    }
+    f.FieldEndstopCalibrationSet(&record);
+  }
+
   static void EndStopClampSet(CImageCaptureQ3& f, Call& call) {
     if (ClosedLoop(f)) f.focus_->setEndStopClampFlag(call.Arg<int32_t>(68));
   }
@@ -126,16 +148,28 @@ struct CImageCaptureQ3::FocusCommands {
   }
 
   static constexpr DirectRow kRows[] = {
-      {11, &StepSize},          {12, &Limits},
-      {13, &Configuration},     {58, &SearchLimits},
-      {100, &OisTemperature},   {104, &OisTemperature},
-      {108, &OisLoopRate},      {112, &ApsOverride},
-      {116, &RecalibratedBeta}, {124, &Pwm},
-      {125, &ApsByteSet},       {126, &ApsByteGet},
-      {129, &EndStopClampSet},  {130, &EndStopClampGet},
-      {131, &ApsBias},          {132, &OisBias},
-      {136, &DacLimiting},      {162, &Enable},
-      {165, &GravityOverride},  {169, &NativeLimitsSet},
+      {11, &StepSize},
+      {12, &Limits},
+      {13, &Configuration},
+      {58, &SearchLimits},
+      {100, &OisTemperature},
+      {104, &OisTemperature},
+      {108, &OisLoopRate},
+      {112, &ApsOverride},
+      {116, &RecalibratedBeta},
+      {124, &Pwm},
+      {125, &ApsByteSet},
+      {126, &ApsByteGet},
+      {127, &FieldCalibrationGet},
+      {128, &FieldCalibrationSet},
+      {129, &EndStopClampSet},
+      {130, &EndStopClampGet},
+      {131, &ApsBias},
+      {132, &OisBias},
+      {136, &DacLimiting},
+      {162, &Enable},
+      {165, &GravityOverride},
+      {169, &NativeLimitsSet},
       {170, &NativeLimitsGet},
   };
 };

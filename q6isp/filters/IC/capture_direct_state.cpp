@@ -185,6 +185,8 @@ struct CImageCaptureQ3::StateCommands {
 
   // 192: at most one replay runs and one waits.
   static void Replay(CImageCaptureQ3& f, Call& call) {
+    // The replay requests' lines name the processor by its short source.
+    constexpr char kLogSource[] = "CImageCaptureQ3Cmd";
     if (f.fsmReplay_ == nullptr) return;
     const int state = CFSM::Get(f.fsmReplay_);
     if (state == kReplayLoopBack && f.replayLoopBack_ != 0) {

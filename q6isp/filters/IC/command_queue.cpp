@@ -41,9 +41,10 @@ void CaptureCommandQueue::Return(sEntry* record) {
   (void)pool_->Return(record);
 }
 
-int CaptureCommandQueue::MovePendingToReady() {
+int CaptureCommandQueue::MovePendingToReady(Dropped dropped, void* context) {
   while (sEntry* record = pending_->GetCmd()) {
     if (ready_->Put(record) != 0) {
+      if (dropped != nullptr) dropped(context, *record);
       Return(record);
       return -1;
     }

@@ -33,9 +33,13 @@ class CaptureCommandQueue {
   /// Returns a record to the pool; the current one stops being current.
   void Return(sEntry* record);
 
+  /// Told of a record that is dropped, before it goes back to the pool (to release its poster).
+  using Dropped = void (*)(void* context, const sEntry& record);
+
   /// Moves every pending record to the ready queue, in order: 0, or -1 when the ready queue was
-  /// full, and then the record that did not fit goes back to the pool.
-  int MovePendingToReady();
+  /// full, and then the record that did not fit is reported to `dropped` and goes back to the
+  /// pool.
+  int MovePendingToReady(Dropped dropped = nullptr, void* context = nullptr);
 
   sEntry* Current() const { return current_; }
   CMsgQueue* Ready() const { return ready_; }

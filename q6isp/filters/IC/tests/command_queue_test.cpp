@@ -74,9 +74,24 @@ TEST_F(CommandQueueTest, MoveIntoAFullReadyQueueReturnsTheRecordThatDidNotFit) {
   for (size_t n = 0; n < CaptureCommandQueue::kQueueDepth; ++n) {
     ASSERT_EQ(queue.Ready()->Put(Take(21)), 0);
   }
-  ASSERT_EQ(queue.Pending()->Put(Take(18)), 0);
+  ASSERT_EQ(queue.Pending()->Put(Take(16)), 0);
   ASSERT_EQ(queue.Pending()->Put(Take(24)), 0);
-  EXPECT_EQ(queue.MovePendingToReady(), -1);
+  // The dropped record is reported before it is free, so a held poster can be released.
+  struct Dropped {
+    int code = -1;
+    size_t freeThen = 0;
+    CPool* pool = nullptr;
+  } dropped{.pool = queue.Pool()};
+  EXPECT_EQ(queue.MovePendingToReady(
+                [](void* context, const sEntry& record) {
+                  auto& d = *static_cast<Dropped*>(context);
+                  d.code = record.command.kind;
+                  d.freeThen = d.pool->AvailableGet();
+                },
+                &dropped),
+            -1);
+  EXPECT_EQ(dropped.code, 16);
+  EXPECT_EQ(dropped.freeThen, 12U - 10U);
   // Eight ready, one still pending; the one that met the full queue is free again.
   EXPECT_EQ(queue.Ready()->CountGet(), 8U);
   EXPECT_EQ(queue.Pending()->CountGet(), 1U);
