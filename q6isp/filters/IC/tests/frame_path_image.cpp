@@ -3,6 +3,7 @@
 // buffer can be seen back in its pool.
 #include <array>
 #include <cstring>
+#include <memory>
 #include <span>
 
 #include "q6isp/common/metadata/sMetaData.h"
@@ -18,7 +19,8 @@ constexpr unsigned long kChannel = 2;
 constexpr size_t kMetadataPool = 4;
 constexpr size_t kPinBuffers = 6;
 
-/// The filter with its task never run: the steps are called on this task.
+/// The filter with its task never run: the steps are called on this task. It is far larger
+/// than a task's stack, so it lives on the heap.
 class Filter final : public CImageCaptureQ8 {
  public:
   Filter() : CImageCaptureQ8("FramePath", nullptr, 0, kChannel, false) {}
@@ -55,7 +57,8 @@ void ARecordWhoseBufferComesBackKeepsWhatItHeld() {
   static constexpr vrn::PlaneFormat kRecord{.size = sizeof(q6isp::sMetaData)};
   CBufferPoolStatic pool{"Records", nullptr, 1, std::span(&kRecord, 1)};
   {
-    Filter filter;
+    std::unique_ptr<Filter> made{new Filter()};
+    Filter& filter = *made;
     filter.MetadataPoolSet(&pool);
     // Outside DMA mode the current record is released before the next is taken, so the pool's
     // one buffer comes back: the record is its own template.
@@ -86,7 +89,8 @@ void EveryBufferAPinDoesNotKeepIsReleased() {
   static constexpr Row kRows[] = {{2, 3}, {3, 3}, {4, 2},  {5, 2},  {6, 3},  {7, 2},
                                   {8, 2}, {9, 1}, {10, 2}, {11, 2}, {12, 2}, {23, 1}};
   Buffers buffers;
-  Filter filter;
+  std::unique_ptr<Filter> made{new Filter()};
+  Filter& filter = *made;
   for (const Row& row : kRows) {
     std::array<CBuffer*, 3> message{};
     for (size_t i = 0; i < row.count; ++i) message[i] = buffers.Take();
@@ -99,7 +103,8 @@ void EveryBufferAPinDoesNotKeepIsReleased() {
 
 void AnEmptyLensShadingSlotHoldsTheTableOnceMore() {
   Buffers buffers;
-  Filter filter;
+  std::unique_ptr<Filter> made{new Filter()};
+  Filter& filter = *made;
   filter.StreamingStartedSet();
   CBuffer* table = buffers.Take();
   std::array<CBuffer*, 1> message{table};
