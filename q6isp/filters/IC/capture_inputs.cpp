@@ -56,6 +56,13 @@ void CImageCaptureQ3::BufferProcessor(size_t input, std::span<CBuffer*> buffers,
     ReleaseAll(buffers);
     return;
   }
+  // A pin keeps at most its first buffer (the AWB pin also its companion); whatever else a
+  // message brings is released here.
+  const size_t kept = input == kPinAwb ? 2 : 1;
+  if (buffers.size() > kept) {
+    ReleaseAll(buffers.subspan(kept));
+    buffers = buffers.first(kept);
+  }
   CBuffer* first = buffers.empty() ? nullptr : buffers[0];
   switch (input) {
     case kPinExposure:
@@ -136,9 +143,11 @@ void CImageCaptureQ3::LensShadingInput(CBuffer* buffer) {
     if (buffer != nullptr) buffer->Release();
     return;
   }
-  // An empty slot takes the held table once more.
+  // An empty slot takes the held table once more: one reference stands in for the message's,
+  // the second is the hold's own.
   CBuffer* table = buffer != nullptr ? buffer : held_.lensShading;
   if (table == nullptr) return;
+  if (buffer == nullptr) table->Retain();
   table->Retain();
   if (held_.lensShading != nullptr && held_.lensShadingTwice) held_.lensShading->Release();
   ReleaseHeld(held_.lensShading);

@@ -39,12 +39,12 @@ bool Idle(const fsm::Machine* machine) { return machine == nullptr || CFSM::Get(
 
 void CImageCaptureQ3::ProcessAtSOF() {
   if (sensor_ != nullptr) frame_.sensorTemperature = sensor_->SensorTemperatureReadGet();
+  frame_.framePeriodTicks =
+      base::DivideOrZero(uint64_t{IspTimestampFrequency()} << 8, uint64_t{capture_.frameRate});
   q6isp::sMetaData* record = currentMeta_;
   if (record == nullptr) return;
   record->linearisation.curveScale[0] = kUnity;
   record->linearisation.curveScale[1] = kUnity;
-  frame_.framePeriodTicks =
-      base::DivideOrZero(uint64_t{IspTimestampFrequency()} << 8, uint64_t{capture_.frameRate});
   const uint32_t mode = static_cast<uint32_t>(stream_word::kStreamingMode.in(capture_.streamWord));
   if (sensor_ != nullptr &&
       (record->linearisation.hdrConfiguration != 0 || record->sensor.linearisationRequest != 0)) {
@@ -63,7 +63,7 @@ void CImageCaptureQ3::HdrCurvesAtSOF(q6isp::sMetaData& record, uint32_t mode) {
   const uint32_t config = static_cast<uint32_t>(capture_.configIndex);
   if (mode == 7) {
     sensor_->HDRConfigGet(config, AERecordOf(record.exposure).hdrExposureRatio, &info);
-  } else if (mode != 3) {
+  } else if (mode <= 6 && mode != 3) {
     sensor_->HDRConfigGet(config, sensor_->HdrRatioGet(), &info);
   }
   if (sensor_->IsHDRConfiguration(config) != 0) sensor_->HDRConfigUpdate(config);
@@ -97,9 +97,9 @@ void CImageCaptureQ3::NewFrameProcessing(uint32_t mode) {
   AEUpdateTrigger(false);
   UpdateAFDelayedList();
   // Steps 6 to 10.
+  const uint16_t before = focusSettleCount_;
+  if (focusSettleCount_ != 0) --focusSettleCount_;
   if (currentMeta_ != nullptr) {
-    const uint16_t before = focusSettleCount_;
-    if (focusSettleCount_ != 0) --focusSettleCount_;
     currentMeta_->focus.result.lensMoving = before > 1 ? 1 : 0;
     NewFrameRecordFields();
   }

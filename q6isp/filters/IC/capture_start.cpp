@@ -21,6 +21,7 @@
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/capture_timing.h"
+#include "q6isp/filters/IC/exposure_record.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 
 using namespace q6isp;
@@ -354,8 +355,13 @@ void CImageCaptureQ3::SecondReadoutStart(const sCImageSensorConfig& config) {
   ae.minFrameLength = config.frameLength;
   block.bracketMinimum = sensor_->GetMinVSizeForBracketing();
   ae.splitPDOn = static_cast<uint8_t>(sensor_->SplitPDOnGet());
+  // The schedule's words lie inside the capture block: the second readout's microseconds are
+  // written through the core once the block is back in the record.
   AERecordSet(record->exposure, ae);
   CaptureExposureSet(*record, block);
+  ae = AERecordOf(record->exposure);
+  ScheduleFieldsOf(ae).sifrExposureUs = ClocksToMicroseconds(ae.sifrExposure, clock);
+  AERecordSet(record->exposure, ae);
   if (ae.sifrPresent != 0) {
     sensor_->ExposureWithTotalVUpdate(ae.vFrameSize, ae.sifrRDOffset, ae.exposure, ae.sifrExposure);
   }
