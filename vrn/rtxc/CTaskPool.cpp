@@ -160,6 +160,8 @@ void* CTaskPool::InqTaskArg(intptr_t task) const { return KS_inqtask_arg(task); 
 
 intptr_t CTaskPool::GetCurrentTaskID() { return KS_inqtask(); }
 
+int CTaskPool::PriorityGet(intptr_t task) { return KS_inqpriority(static_cast<TASK>(task)); }
+
 const char* CTaskPool::LabelGet(intptr_t task) const {
   CScopedLock lock(state_->lock);
   const Record* const record = state_->Find(task);

@@ -936,8 +936,6 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   uint8_t frameDropped_ = 0;          ///< A frame was dropped in the current one.
   uint8_t exposureLogging_ = 0;       ///< The infrared camera logs each applied row.
   uint8_t csPending_ = 0;             ///< A result waits in a context slot.
-  /// The MIPI recovery's frame countdown (the recovery sets it, frame starts count it down).
-  uint32_t mipiRecoveryCountdown_ = 0;
   /// The reset's error counters beside sifErrorCount_ and notArmedCount_: their producers count
   /// them, the reset reports and clears all six.
   uint32_t motionPacketErrors_ = 0;

@@ -371,7 +371,17 @@ void CImageCaptureQ3::SensorInterfaceStart() {
   sif->Enable(false, true);
   const uint32_t height =
       capture_.sifrDualBank != 0 ? capture_.fullInputRegion.height.get() : capture_.outputHeight;
-  BinningApply(capture_.outputWidth, height);
+  // The sensor interface's binning (with the tuning service, the position's binning pair).
+  if (CTuningParamService::instance == nullptr) {
+    sif->BinConfig(false, capture_.outputWidth, height);
+    return;
+  }
+  unsigned int horizontal = 0;
+  unsigned int vertical = 0;
+  SifBinParamGet(&horizontal, &vertical);
+  sif->SifDMAPacked(false);
+  sif->BinConfig(horizontal != 0 || vertical != 0, capture_.outputWidth >> horizontal,
+                 height >> vertical);
 }
 
 void CImageCaptureQ3::HandshakeOutputSizeSet(uint32_t width, uint32_t height) {

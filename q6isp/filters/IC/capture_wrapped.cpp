@@ -18,7 +18,37 @@ TICKS WatchdogTicks(uint32_t frames, uint32_t frameRate) {
   return static_cast<TICKS>(os::Milliseconds(ms));
 }
 
+/// The capture line's words of an exposure record, which lie in its reserved bytes.
+q6isp::capture::sAECaptureBlock BlockOf(const q6isp::sAEMetaData& record) {
+  q6isp::capture::sAECaptureBlock block;
+  std::memcpy(&block, record.reserved, sizeof(block));
+  return block;
+}
+void BlockSet(q6isp::sAEMetaData& record, const q6isp::capture::sAECaptureBlock& block) {
+  std::memcpy(record.reserved, &block, sizeof(block));
+}
+
 }  // namespace
+
+void CImageCaptureQ3::UpdaetAEParameters(q6isp::sAEMetaData* destination,
+                                         const q6isp::sAEMetaData* source) {
+  if (destination == nullptr || source == nullptr) return;
+  // Exposure in ticks and µs, the frame length, the four gains (analogue, ISP, sensor digital,
+  // compensation) and three further words: exposure mode, compensation bookkeeping, flicker.
+  const q6isp::capture::sAECaptureBlock from = BlockOf(*source);
+  q6isp::capture::sAECaptureBlock to = BlockOf(*destination);
+  destination->exposure = source->exposure;
+  to.exposureUs = from.exposureUs;
+  destination->vFrameSize = source->vFrameSize;
+  destination->analogGain = source->analogGain;
+  destination->digitalGain = source->digitalGain;
+  to.sensorDigitalGain = from.sensorDigitalGain;
+  destination->intermediateGain = source->intermediateGain;
+  destination->manualValue = source->manualValue;
+  destination->intermediateEIT = source->intermediateEIT;
+  destination->flickerFreq = source->flickerFreq;
+  BlockSet(*destination, to);
+}
 
 int CImageCaptureQ3::StartStreamingSlaveVUpdate(uint32_t frameRate) {
   capture_.frameRate = frameRate;

@@ -110,14 +110,14 @@ void CImageCaptureQ3::CmdFocusPositionSet(void* filter, int, size_t, const void*
   CImageCaptureQ3& self = FilterOf(filter);
   const uint32_t request = ArgumentAt<uint32_t>(arguments, 68);
   const uint16_t target = ArgumentAt<uint16_t>(arguments, 72);
-  self.lastFocusRequestId_ = request;
+  self.frame_.lastFocusId = request;
   if (self.focus_ == nullptr) {
     VRN_LOG_AT(self.DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
                "%s: There is no AF driver!", self.NameGet());
     return;
   }
   if (target == self.focus_->CurrentPositionGet()) {
-    self.lastFocusReachedId_ = request;
+    self.frame_.lastReachedFocusId = request;
   }
   self.FocusPositionUpdate(target);
   self.commandSettings_.lastFocusTarget = target;

@@ -11,7 +11,6 @@
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/FE/CSensorInterface.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
-#include "q6isp/filters/IC/capture_dma_format.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/exposure_record.h"
 #include "q6isp/service/ProcWindowService/CProcWindowService.h"
@@ -210,19 +209,22 @@ void CImageCaptureQ3::SecondReadoutTrack(q6isp::sMetaData& m) {
 
 void CImageCaptureQ3::OutputDmaWindowSet(const sBTRect& window, uint32_t rawHeight) {
   if (sifOutputDma_ == nullptr) return;
-  const q6isp::capture::sOutputDmaFormat format =
-      q6isp::capture::OutputDmaFormatOf(capture_.streamWord);
+  const uint64_t stream = capture_.streamWord;
+  const auto format = static_cast<eDMAPixelFormat>(
+      q6isp::capture::DmaPixelFormatOf(q6isp::stream_word::kPixelFormat.in(stream)));
+  const auto pack = static_cast<eFEPixelPackType>(q6isp::stream_word::kPackType.in(stream));
+  const auto compression =
+      static_cast<eDMACompandExpandType>(q6isp::stream_word::kCompression.in(stream));
   if (capture_.sifrDualBank == 0) {
     const unsigned halve = IsSifrFrameDisableInDMA() ? 1 : 0;
     sifOutputDma_->RegionSet(0, 0, window.width, rawHeight >> halve);
-    sifOutputDma_->Config(window.width, rawHeight, format.format, format.pack, format.compression);
+    sifOutputDma_->Config(window.width, rawHeight, format, pack, compression);
     return;
   }
   for (const eRegisterBankSelection bank : {kRegisterBank0, kRegisterBank1}) {
     sifOutputDma_->RegisterBankSelect(bank);
     sifOutputDma_->RegionSet(0, 0, window.width, window.height);
-    sifOutputDma_->Config(window.width, window.height, format.format, format.pack,
-                          format.compression);
+    sifOutputDma_->Config(window.width, window.height, format, pack, compression);
   }
   sifOutputDma_->RegisterBankSelect(kRegisterBank0);
 }
@@ -238,10 +240,7 @@ void CImageCaptureQ3::SifCropSet(q6isp::sMetaData& m, const sBTRect& window, uin
   AltCropSet(m.windows, capture_.sifCrop);
   capture_.outputWidth = static_cast<uint16_t>(columns.length);
   capture_.outputHeight = static_cast<uint16_t>(rawHeight);
-  if (frameInfo_ != nullptr) {
-    frameInfo_->width = static_cast<uint16_t>(columns.length);
-    frameInfo_->height = static_cast<uint16_t>(rawHeight);
-  }
+  HandshakeOutputSizeSet(columns.length, rawHeight);
   if (sensorInterface_ != nullptr) {
     sensorInterface_->Crop(0, 0, columns.length, rows.length >> capture_.sifrDualBank);
   }
@@ -300,10 +299,7 @@ void CImageCaptureQ3::ApplyBackEndWindows(q6isp::sMetaData& m) {
   w.scale[1] = stage.achievedZoom[1];
   w.zoomWord = stage.zoomUpdateSeq;
   w.previewScaler = previewScaler_;
-  // The output height << 8 with compressed output, else 0.
-  m.head.compressedHeight = q6isp::stream_word::kCompressedOutput.in(capture_.streamWord) != 0
-                                ? uint32_t{capture_.outputHeight} << 8
-                                : 0;
+  m.head.compressedHeight = CompressedHeightWordGet();
 }
 
 void CImageCaptureQ3::ApplySplitPDCrop(q6isp::sMetaData& m) {
@@ -314,7 +310,7 @@ void CImageCaptureQ3::ApplySplitPDCrop(q6isp::sMetaData& m) {
       static_cast<uint16_t>(crop.width.get()), static_cast<uint16_t>(crop.height.get()));
   if (sensor_->SplitPDOnGet() == 0) return;
   (void)sensor_->SplitPDEnable(true);
-  SplitPDMetaData();
+  SplitPDBlockFill(m);
   const sCaptureFrameTimes& times = frameTimes_;
   CLogger::Print(
       "%s SplitPD zoom: Frame[%d] @%lld. rv %lld fv %lld\n", NameGet(),

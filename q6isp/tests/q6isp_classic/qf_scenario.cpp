@@ -31,6 +31,7 @@ class FramePath : public StreamScenario {};
 
 TEST_F(FramePath, FramesReachTheFrameHistoryAndTheHostAtTheModesRate) {
   StartFront();
+  if (!FrontIsClassic()) GTEST_SKIP() << "the front group is not the classic capture line";
   board.RunFor(1s);
   const uint64_t messages = FrameMessages(kChannel);
   ASSERT_GT(messages, 10u) << log();
@@ -75,6 +76,7 @@ TEST_F(FramePath, FramesReachTheFrameHistoryAndTheHostAtTheModesRate) {
 
 TEST_F(FramePath, TenSecondsGiveTheModesFramesAndNoneDropped) {
   StartFront();
+  if (!FrontIsClassic()) GTEST_SKIP() << "the front group is not the classic capture line";
   board.RunFor(10s);
   const uint64_t messages = FrameMessages(kChannel);
   EXPECT_GE(messages, 599u);
@@ -84,6 +86,7 @@ TEST_F(FramePath, TenSecondsGiveTheModesFramesAndNoneDropped) {
 
 TEST_F(FramePath, TheDirectoryFollowsTheSyncHistorySection) {
   SetUpFront();
+  if (!FrontIsClassic()) GTEST_SKIP() << "the front group is not the classic capture line";
   EXPECT_EQ(host_meta_size_, kDirectorySize);
   q6isp::wire::sCIspCmdChValue<uint32_t> on{};
   on.value = 1;  // Field 43 of the enable record.
@@ -107,6 +110,7 @@ TEST_F(FramePath, TheDirectoryFollowsTheSyncHistorySection) {
 TEST_F(FramePath, AStalledSensorTripsTheWatchdogOnce) {
   front_sensor.StopAfter(8);
   StartFront();
+  if (!FrontIsClassic()) GTEST_SKIP() << "the front group is not the classic capture line";
   board.RunUntil([&] { return front_sensor.held(); }, 2s, "the sensor's eighth frame");
   board.RunFor(200ms);
   const std::string text = log();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,11 @@ class StreamScenario : public ClassicScenario {
   static constexpr size_t kHostMetaDataBuffers = 6;
 
   uint32_t Word() const { return rig::CameraClient::ChannelWord(kChannel); }
+
+  /// Whether channel 2 runs the classic capture filter over the IMX354 (its discovery found it);
+  /// while the image's front group is the graph's double, the stream scenarios have nothing to
+  /// judge.
+  bool FrontIsClassic() { return log().find("IMX354 ES2 Sensor Found!") != std::string::npos; }
 
   /// The host-metadata buffer size the channel reports (MetaDataSizeGet, rounded to 64).
   uint32_t HostMetaDataSize() {

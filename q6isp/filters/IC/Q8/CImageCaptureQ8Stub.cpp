@@ -25,16 +25,6 @@ constexpr uint64_t kSifDmaStride = 0x48;
 constexpr int kReplayInputs = 4;
 constexpr uint16_t kStripLines = 8;
 
-/// The capture line's words of an exposure record, which lie in its reserved bytes.
-q6isp::capture::sAECaptureBlock BlockOf(const q6isp::sAEMetaData& record) {
-  q6isp::capture::sAECaptureBlock block;
-  std::memcpy(&block, record.reserved, sizeof(block));
-  return block;
-}
-void BlockSet(q6isp::sAEMetaData& record, const q6isp::capture::sAECaptureBlock& block) {
-  std::memcpy(record.reserved, &block, sizeof(block));
-}
-
 }  // namespace
 
 CImageCaptureQ8Stub::CImageCaptureQ8Stub(const char* name, CObject* parent, int priority,
@@ -111,11 +101,12 @@ int CImageCaptureQ8Stub::StartStreamingSlave(unsigned int frameLength, unsigned 
   working.exposure = exposure;
   working.analogGain = static_cast<uint16_t>(gain);
   working.vFrameSize = frameLength;
-  q6isp::capture::sAECaptureBlock block = BlockOf(working);
+  q6isp::AERecordSet(currentMeta_->exposure, working);
+  q6isp::capture::sAECaptureBlock block = q6isp::capture::CaptureExposureOf(*currentMeta_);
   block.exposureUs =
       static_cast<uint32_t>(base::DivideOrZero(uint64_t{exposure} * 1'000'000, clock));
-  BlockSet(working, block);
-  q6isp::AERecordSet(currentMeta_->exposure, working);
+  q6isp::capture::CaptureExposureSet(*currentMeta_, block);
+  working = q6isp::AERecordOf(currentMeta_->exposure);
   UpdaetAEParameters(&storedAE_, &working);
   const int result = StartDeviceStreaming(frameLength, exposure, static_cast<uint16_t>(gain));
   // A rate of 0 restarts the watchdog with 0 ms.
@@ -154,22 +145,7 @@ int CImageCaptureQ8Stub::AEUpdateSplitAndEnque(q6isp::sAEMetaData* record, bool 
 
 void CImageCaptureQ8Stub::UpdaetAEParameters(q6isp::sAEMetaData* destination,
                                              const q6isp::sAEMetaData* source) {
-  if (destination == nullptr || source == nullptr) return;
-  // Exposure in ticks and µs, the frame length, the four gains (analogue, ISP, sensor digital,
-  // compensation) and three further words: exposure mode, compensation bookkeeping, flicker.
-  const q6isp::capture::sAECaptureBlock from = BlockOf(*source);
-  q6isp::capture::sAECaptureBlock to = BlockOf(*destination);
-  destination->exposure = source->exposure;
-  to.exposureUs = from.exposureUs;
-  destination->vFrameSize = source->vFrameSize;
-  destination->analogGain = source->analogGain;
-  destination->digitalGain = source->digitalGain;
-  to.sensorDigitalGain = from.sensorDigitalGain;
-  destination->intermediateGain = source->intermediateGain;
-  destination->manualValue = source->manualValue;
-  destination->intermediateEIT = source->intermediateEIT;
-  destination->flickerFreq = source->flickerFreq;
-  BlockSet(*destination, to);
+  CImageCaptureQ8::UpdaetAEParameters(destination, source);
 }
 
 void CImageCaptureQ8Stub::StoredSifrSkipSet(uint32_t skip) {
