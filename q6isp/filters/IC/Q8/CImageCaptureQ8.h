@@ -101,7 +101,7 @@ class CImageCaptureQ8 : public CImageCaptureQ3 {
   /// The capture-DMA-done event: traced, then the main machine's frame-done event (event 21),
   /// or, with dual-bank writing on a single-bank frame, the second bank's frame.
   void CaptureDmaDoneProcess();
-  /// A projector is attached and in state 4 or 5.
+  /// A projector strobe (type 4 or 5) is attached.
   bool ProjectorActive();
 
   // The face's records beside the classic filter's.
