@@ -861,9 +861,9 @@ int CICBase::ProjectorValidateConfig(unsigned long channel, int32_t word, uint32
               {CICArg::Value(word), CICArg::Out(result)});
 }
 
-int CICBase::ProjectorScriptSet(unsigned long channel, uint32_t address, uint32_t size) {
+int CICBase::ProjectorScriptSet(unsigned long channel, uint32_t size, uint32_t address) {
   return Post(eCICCmd::ProjectorScriptSet, channel, true,
-              {CICArg::Value(address), CICArg::Value(size)});
+              {CICArg::Value(size), CICArg::Value(address)});
 }
 
 int CICBase::TofPreloadFrameSet(unsigned long channel, const void* first, const void* second) {

@@ -425,7 +425,8 @@ class CICBase {
   int ProjectorChangeOTPPage(unsigned long channel, uint32_t page, uint32_t* result = nullptr);
   int ProjectorEnableTestMode(unsigned long channel, bool enable, uint32_t* result = nullptr);
   int ProjectorValidateConfig(unsigned long channel, int32_t word, uint32_t* result);
-  int ProjectorScriptSet(unsigned long channel, uint32_t address, uint32_t size);
+  /// The script text's length, then its host address (the command record's order).
+  int ProjectorScriptSet(unsigned long channel, uint32_t size, uint32_t address);
   // Time of flight.
   int TofPreloadFrameSet(unsigned long channel, const void* first, const void* second);
   int TofFrameSet(unsigned long channel, const void* first, const void* second, uint32_t value);

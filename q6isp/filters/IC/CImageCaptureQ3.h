@@ -1075,6 +1075,10 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
                             uint64_t ignored);
   /// The flood frame of a manual start, queued only while one is pending.
   void ProjectorAddFloodFrame();
+  /// A sensor frame start with a projector strobe: the configuration check around the exposure
+  /// trigger, the frame's entry played (unless infrared brackets own the frames) and the
+  /// presence scanner's window.
+  void ProjectorFrameStart();
   /// Code 122: a script from host memory; 0, 0xFFFFFFFB (bad parameters) or 0xFFFFFFFF.
   static int CmdProjectorScriptSet(void* filter, int code, size_t length, const void* arguments);
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/arithmetic.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/metadata/host_metadata_layout.h"
@@ -216,6 +217,17 @@ void CImageCaptureQ3::ProjectorAddFloodFrame() {
   }
   q6isp::ScheduleFieldsOf(r).projectorMode = static_cast<uint32_t>(projectorModeWord_);
   static_cast<void>(AEUpdateSplitAndEnque(&r, false, nullptr, nullptr, nullptr));
+}
+
+void CImageCaptureQ3::ProjectorFrameStart() {
+  // The projector times its pulse, latch and window by the sensor's frame time, µs.
+  if (sensor_ != nullptr)
+    frame_.frameTimeUs = base::SaturateCast<uint32_t>(sensor_->FrameTimeGet());
+  static_cast<void>(projector.ProjectorConfigCheck(0));
+  static_cast<void>(AEUpdateTrigger(true));
+  if (schedule_.infraredBracket == 0) projector.ProjectorControl();
+  projector.ProjectorUpdateBrevantWindow();
+  static_cast<void>(projector.ProjectorConfigCheck(1));
 }
 
 int CImageCaptureQ3::CmdProjectorScriptSet(void* filter, int, size_t, const void* arguments) {

@@ -16,8 +16,6 @@
 namespace {
 /// The table's slots; a mode number from here on ends a sequence.
 constexpr uint32_t kTableSlots = 64;
-/// A sequence entry's flags word.
-constexpr uint32_t kSequenceEntryFlags = 0xA000'0000;
 /// The module description's version from which a module may fire.
 constexpr uint16_t kFiringVersion = 0x101;
 constexpr uint32_t kUnanswered = 0xFFFF'FFFF;
@@ -77,18 +75,7 @@ struct CImageCaptureQ3::ProjectorCommands {
     const auto* modes = call.Pointer<const uint16_t>(68);
     const auto* values = call.Pointer<const uint16_t>(76);
     if (!f.StrobeIsProjector() || modes == nullptr || values == nullptr) return;
-    q6isp::ProjectorMode entry{};
-    entry.flags = kSequenceEntryFlags;
-    for (uint32_t slot = 0; slot < kTableSlots; ++slot) {
-      if (modes[slot] >= kTableSlots) {
-        entry.lutEntry = kTableSlots;
-        (void)f.ProjectorLUTUpdate(&entry, 0, 0);
-        break;
-      }
-      entry.lutEntry = slot;
-      (void)f.ProjectorLUTUpdate(&entry, modes[slot], values[slot]);
-    }
-    (void)f.ProjectorSeqCreate(false);
+    f.projector.SequenceSetCommand(modes, values);
   }
 
   // 145: six readings and a seventh: the reading's own while streaming, else the module's.
@@ -215,8 +202,9 @@ struct CImageCaptureQ3::ProjectorCommands {
     }
   }
 
+  // 122: the load's result is the command's answer.
   static void Script(CImageCaptureQ3& f, Call& call) {
-    CmdProjectorScriptSet(&f, call.code, call.length, call.area);
+    call.result = CmdProjectorScriptSet(&f, call.code, call.length, call.area);
   }
 
   static constexpr DirectRow kRows[] = {

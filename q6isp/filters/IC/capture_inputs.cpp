@@ -191,6 +191,8 @@ void CImageCaptureQ3::DataProcessor(size_t input, std::span<std::byte> payload) 
   switch (words[0] >> 28) {
     case kKindFirstFrame:
       FirstFrameSettings(words);
+      // The same four values are the projector's start override, used once by its next start.
+      projector.OverrideInput(words[0], words[1]);
       return;
     case kKindPause:
       if (capture_.streamingStarted != 0) StreamPauseRequest(words[0]);

@@ -225,7 +225,7 @@ const CImageCaptureQ3::PropertyRow* CImageCaptureQ3::PropertyRowFind(uint32_t id
       Row::Act(P::kProjectorControlIndex, A::kReadWrite,
                [](Self& f, uint32_t v, bool w) -> uint32_t {
                  if (!w) return f.projector.FillerCount();
-                 f.projector.FillerCountSet(static_cast<uint8_t>(v));
+                 f.projector.FillerCountStore(static_cast<uint8_t>(v));
                  return 0;
                }),
       Row::Act(P::kFakeSensor, A::kWrite,

@@ -13,6 +13,9 @@
 #include "q6isp/tests/q6isp_classic/classic_board.h"
 #include "q6isp/tests/q6isp_classic/classic_rig.h"
 #include "q6isp/tests/q6isp_classic/qj_steps.h"
+#include "q6isp/wire/capture_sync_commands.h"
+#include "q6isp/wire/command.h"
+#include "q6isp/wire/stream_commands.h"
 
 namespace classic_test {
 namespace {
@@ -166,7 +169,10 @@ TEST_F(ProjectorControl, FrameDoneMarksFillersAndTheFiredModesDepthCode) {
   Step("qjpon");
   ASSERT_EQ(Step("qjstart"), 0u);
   ASSERT_EQ(Step("qjplay", 1), 1u);
-  EXPECT_EQ(Step("qjfdm"), (uint64_t{1} << 31) | 1u) << "a filler, fired with the dot's code";
+  // The strobe flag is the driver's answer in a byte: 1 for a dot, 0x1000 (0 in the byte) for a
+  // flood.
+  EXPECT_EQ(Step("qjfdm"), (uint64_t{1} << 32) | (uint64_t{1} << 31) | 1u)
+      << "a filler, fired with the dot's code";
   ASSERT_EQ(Step("qjplay", 1), 2u);
   EXPECT_EQ(Step("qjfdm"), 0x1000u) << "the flood";
 }
@@ -260,6 +266,40 @@ TEST_F(ProjectorControl, AScriptLoopRunsItsCountOnEveryPass) {
   }
   expected.resize(30);
   EXPECT_EQ(PlayedWidths(1, 30), expected);
+}
+
+TEST_F(ProjectorControl, ALoopEndingAtTheFirstEntryIsLeftWhenPlayComesBack) {
+  PlayFloodAndThreeDots();
+  ASSERT_EQ(Step("qjplay", 1), 1u);  // the next is a dot
+  // A loop without a body: its end is entry 0, where play returns after each pass.
+  const std::string text = "240 0\n241 2\n1 700 700 0 0 900\n";
+  ASSERT_EQ(Step("qjscr", HostText(text), text.size()), 0u) << log();
+  Step("qjscen");
+  ASSERT_EQ(Get(ControlWord::kTableLength), 2u);
+  ASSERT_EQ(Entry(0, EntryField::kControlWord), kTableLoopEnd);
+  ASSERT_EQ(Step("qjplay", 6), 7u);
+  EXPECT_EQ(PlayedWidths(1, 6), std::vector<uint64_t>(6, kDotWidth)) << "no frame of the loop mark";
+}
+
+TEST_F(ProjectorControl, AScriptWithZeroBytesLoadsNoMoreLinesThanItEnds) {
+  PlayFloodAndThreeDots();
+  // One line end, so room for two lines; the zero bytes inside the first must not start more.
+  std::string text;
+  for (int n = 0; n < 8; ++n) text += std::string("1 700 700 0 0 900") + '\0';
+  text += '\n';
+  ASSERT_EQ(Step("qjscr", HostText(text), text.size()), 0u) << log();
+  Step("qjscen");
+  EXPECT_EQ(Get(ControlWord::kTableLength), 2u);
+  EXPECT_EQ(Entry(1, EntryField::kPulseWidth), kDotWidth);
+}
+
+TEST_F(ProjectorControl, TheFillerByteAloneWaitsForTheNextBuild) {
+  PlayFloodAndThreeDots();
+  ASSERT_EQ(Step("qjfill", 1, 1), 0u);  // property 0x5A4
+  EXPECT_EQ(Get(ControlWord::kFillerCount), 1u);
+  EXPECT_EQ(Get(ControlWord::kTableLength), 4u) << "the table playing stays";
+  ASSERT_EQ(Step("qjfill", 2), 0u);  // property 0x509 rebuilds with the new count
+  EXPECT_EQ(Get(ControlWord::kTableLength), 12u);
 }
 
 TEST_F(ProjectorControl, AScriptOutsideTheHostWindowIsRefusedUnread) {
@@ -376,6 +416,53 @@ TEST_F(ProjectorControl, OverCurrentTrackingCountsErrorsOverFrames) {
   // Cleared once frames reach 11 a error: at the 44th.
   EXPECT_EQ(Count("4 falses over 44 frames. OVERCURRENT TRACKING CLEARED. @ "), 1u) << log();
   EXPECT_NE(Get(HostWord::kFrameErrors) & 0x20, 0u);
+}
+
+/// The host's script file reaching the front colour camera's own capture filter: the controller
+/// hands the file's size and address to the filter, and the filter's load answers the host.
+class ProjectorScriptFile : public ClassicScenario {
+ protected:
+  static constexpr uint32_t kScriptFile = 17;
+  /// Property 0x5A2, the stream-debug word: the reset value and the table traces.
+  static constexpr uint32_t kStreamDebug = 0x5A2, kTableTraces = 0x404;
+
+  void SetUp() override {
+    Boot();
+    q6isp::wire::PrintEnableCommand print{};
+    print.enable = 1;
+    ASSERT_EQ(client.Call(q6isp::wire::CISP_CMD_PRINT_ENABLE, print).status,
+              q6isp::wire::Status::kDone);
+    using q6isp::wire::StartStopCommand;
+    ASSERT_EQ(client.Call<StartStopCommand>(q6isp::wire::CISP_CMD_START, StartStopCommand{}).status,
+              q6isp::wire::Status::kDone)
+        << log();
+    q6isp::wire::sCIspCmdChProperty debug{};
+    debug.property = kStreamDebug;
+    debug.value = kTableTraces;
+    ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_PROPERTY_WRITE, Word(), debug).status,
+              q6isp::wire::Status::kDone);
+  }
+  uint32_t Word() const { return rig::CameraClient::ChannelWord(kFrontRgbChannel); }
+  q6isp::wire::Status Load(uint32_t address, uint32_t size) {
+    q6isp::wire::sCIspCmdChDataFileLoad file{};
+    file.fileType = kScriptFile;
+    file.address = address;
+    file.size = size;
+    return Command(q6isp::wire::CISP_CMD_CH_DATA_FILE_LOAD, Word(), file).status;
+  }
+};
+
+// Disabled until the product table names the front group's wrapper: channel 2's capture commands
+// are answered by the graph's wrapper double, which has no classic filter behind it.
+TEST_F(ProjectorScriptFile, DISABLED_TheFilterLoadsTheHostsScriptAndRefusesOneOutsideItsWindow) {
+  const std::string text = "240 0\n1 700 700 0 0 900\n241 2\n2 0 0 450 0 1400\n";
+  const uint32_t address = host_memory().Allocate(text.size());
+  host_memory().WriteBytes(address, std::as_bytes(std::span(text.data(), text.size())));
+  ASSERT_EQ(Load(address, static_cast<uint32_t>(text.size())), q6isp::wire::Status::kDone) << log();
+  EXPECT_NE(log().find("FrontRGB: 3 proj params loaded.\n"), std::string::npos) << log();
+  EXPECT_NE(log().find("#1: a000, 2, 0, 0, 0, 0\n"), std::string::npos) << "the loop's end";
+  EXPECT_EQ(Load(0x10, static_cast<uint32_t>(text.size())), q6isp::wire::Status::kFailed);
+  EXPECT_NE(log().find("script parameters invalid 10 "), std::string::npos) << log();
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 //                               packed 16 bits each (channel 1 lowest); 0.
 //   qjseq   (modes, counts, n)  command 142 (slot k in byte k; mode 0xFF ends), with every count n
 //                               unless n is 0; the table length.
-//   qjfill  (count)             the filler count (properties 0x509, 0x5A4); 0.
+//   qjfill  (count, byte)       the filler count as property 0x509 sets it, or with `byte` as
+//                               0x5A4 stores it; 0.
 //   qjmode  (index, field)      an EntryField of mode-table entry `index`.
 //   qjent   (n, field)          an EntryField of control-table entry n.
 //   qjpon, qjpoff ()            the host's power commands (33, 35); their lock status.
@@ -31,7 +32,7 @@
 //   qjsig   ()                  the projector semaphore as the filter's task takes it; 0.
 //   qjtmr   (us)                the held projector timer started once for `us`; Start's answer.
 //   qjfdm   ()                  frame done's projector words of a record: its depth-engine code,
-//                               bit 31 its filler mark.
+//                               bit 31 its filler mark, bits 32-39 its strobe flag.
 //   qjsec   (offset, width)     bytes of section 28 as last written (width 1, 2 or 4).
 #include "q6isp/tests/q6isp_classic/qj_steps.h"
 
@@ -278,9 +279,13 @@ uint64_t Sequence(uint64_t modes, uint64_t counts, uint64_t everyCount) {
   return fixture->control.TableLength();
 }
 
-uint64_t Filler(uint64_t count, uint64_t, uint64_t) {
+uint64_t Filler(uint64_t count, uint64_t byteOnly, uint64_t) {
   if (fixture == nullptr) return kNothingYet;
-  fixture->control.FillerCountSet(static_cast<uint8_t>(count));
+  if (byteOnly != 0) {
+    fixture->control.FillerCountStore(static_cast<uint8_t>(count));
+  } else {
+    fixture->control.FillerCountSet(static_cast<uint8_t>(count));
+  }
   return 0;
 }
 
@@ -432,7 +437,7 @@ uint64_t ScriptEnable(uint64_t, uint64_t, uint64_t) {
 }
 
 /// "qjfdm": frame done's projector words on a record whose strobe is on; the record's
-/// depth-engine code, and bit 31 for its filler mark.
+/// depth-engine code, bit 31 for its filler mark and bits 32-39 its strobe flag.
 uint64_t FrameDone(uint64_t, uint64_t, uint64_t) {
   if (fixture == nullptr) return kNothingYet;
   static q6isp::sMetaData record;
@@ -440,7 +445,8 @@ uint64_t FrameDone(uint64_t, uint64_t, uint64_t) {
   record.sensor.strobeOn = 1;
   fixture->control.FrameDoneMeta(record);
   return uint32_t{record.tail.projectorMode} |
-         (uint64_t{record.tail.appliedProjector.flags & 1} << 31);
+         (uint64_t{record.tail.appliedProjector.flags & 1} << 31) |
+         (uint64_t{record.sensor.strobeFlag} << 32);
 }
 
 /// "qjtmr": the held projector timer started once for `us` with the control's callback, as a

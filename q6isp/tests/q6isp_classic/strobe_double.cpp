@@ -128,9 +128,10 @@ uint32_t StrobeDouble::IsPDECompatible(ProjectorMode* mode, eStrobeType*, unsign
   for (size_t channel = 0; channel < ProjectorMode::kPulses; ++channel) {
     if (channel != kFloodChannel && Lights(*mode, channel)) floodAlone = false;
   }
-  if (first != nullptr) *first = floodAlone ? kFloodOnlyCode : kOtherCode;
+  const uint32_t code = floodAlone ? kFloodOnlyCode : kOtherCode;
+  if (first != nullptr) *first = static_cast<unsigned short>(code);
   if (second != nullptr) *second = 0;
-  return 0;
+  return code;
 }
 
 void StrobeDouble::LEDTorchControl(unsigned int trigger) {

@@ -13,7 +13,8 @@
 // - Firing: the driver is armed (AllowOn, not locked down), powered up and not in protection
 //   mode, and its current mode has a current on some channel. ProjectorIsFiring reports it, with
 //   whether the mode is a flood (channel 3 lit) and the settable pulse limit.
-// - IsPDECompatible: 0x1000 for a mode that lights channel 3 alone, else 1.
+// - IsPDECompatible: 0x1000 for a mode that lights channel 3 alone, else 1, as its answer and as
+//   its first output (the depth-engine code).
 // - SpecialFn(1, guard, 0, 1000) is taken only with the board file's guard word.
 #pragma once
 

@@ -70,7 +70,7 @@ int CDSControllerQ8::ProcessDataFile(uint32_t channel, void* command) {
     case 16:
       return FocusTestScript(channel, file, false);
     case 17:
-      return capture.ProjectorScriptSet(channel, address, size);
+      return capture.ProjectorScriptSet(channel, size, address);
     case 18:
       if (ChannelInfoQ4Get(channel)->lifecycle.hold == 0) {
         ChannelInfoQ4Get(channel)->dataFileAddress = address;

@@ -53,9 +53,6 @@ constexpr eICSemaphore kEventRoles[kCaptureEvents] = {
 
 /// The channel whose frame start triggers the exposure update when no projector is active.
 constexpr uint64_t kExposureTriggerChannel = 2;
-/// Projector states in which the projector runs (and its control triggers the update).
-constexpr uint32_t kProjectorArmed = 4;
-constexpr uint32_t kProjectorFiring = 5;
 /// The projector strobe's LED type.
 constexpr uint32_t kProjectorLedType = 4;
 /// Property write and read, whose property and value follow the channel and apply-now words.
@@ -163,16 +160,6 @@ void CImageCaptureQ8::CaptureDmaDoneProcess() {
     return;
   }
   CFSM::PostCallback(fsm_, ic_fsm::kFrameDoneEvent);
-}
-
-void CImageCaptureQ8::ProjectorFrameStart() {
-  if (sensor_ != nullptr)
-    frame_.frameTimeUs = base::SaturateCast<uint32_t>(sensor_->FrameTimeGet());
-  static_cast<void>(projector.ProjectorConfigCheck(kCheckBeforeTrigger));
-  AEUpdateTrigger(true);
-  projector.ProjectorControl();
-  projector.ProjectorUpdateBrevantWindow();
-  static_cast<void>(projector.ProjectorConfigCheck(kCheckAfterControl));
 }
 
 void CImageCaptureQ8::ProjectorInterruptProcess() {
@@ -296,10 +283,9 @@ SEMA CImageCaptureQ8::EventSignalGet(eCaptureEvent event) const {
 }
 
 bool CImageCaptureQ8::ProjectorActive() {
-  CStrobeDriver* projector = ProjectorDriverGet();
-  if (projector == nullptr) return false;
-  const uint32_t state = projector->ProjectorState(false, nullptr);
-  return state == kProjectorArmed || state == kProjectorFiring;
+  // The strobe's type, 4 or 5: the projector control then plays its frames and triggers the
+  // exposure update itself, from before its first pulse on.
+  return StrobeIsProjector();
 }
 
 CStrobeDriver* CImageCaptureQ8::ProjectorDriverGet() {

@@ -99,15 +99,12 @@ class CImageCaptureQ8 : public CImageCaptureQ3 {
   /// The capture-DMA-done event: traced, then the main machine's frame-done event (event 21),
   /// or, with dual-bank writing on a single-bank frame, the second bank's frame.
   void CaptureDmaDoneProcess();
-  /// A frame start while the projector runs: its frame time, checks, the exposure update and
-  /// the frame's entry played.
-  void ProjectorFrameStart();
   /// The projector's error interrupt: reported, then, while it is registered and checked, the
   /// driver's error code through the projector's error filter.
   void ProjectorInterruptProcess();
   /// The AXI routine's words into the filter's report, which logs and clears them.
   void AxiErrorsTake();
-  /// A projector is attached and in state 4 or 5.
+  /// A projector strobe (type 4 or 5) is attached.
   bool ProjectorActive();
 
   // The face's records beside the classic filter's.

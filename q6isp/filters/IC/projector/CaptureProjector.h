@@ -79,9 +79,10 @@ class CaptureProjector {
   void LUTSetCommand(const ProjectorMode& row, uint32_t count);
   /// Command 142: a mode index and a count for each slot, up to the first index above 63.
   void SequenceSetCommand(const uint16_t* modes, const uint16_t* counts);
-  /// Properties 0x509 (value − 1) and 0x5A4 (the byte itself): a changed count rebuilds a held
-  /// control table under the lock.
+  /// Property 0x509 (value − 1): a changed count rebuilds a held control table under the lock.
   void FillerCountSet(uint8_t count);
+  /// Property 0x5A4: the byte alone, for the next build.
+  void FillerCountStore(uint8_t count);
   uint8_t FillerCount() const { return fillerCount_; }
   /// The filler count as the host frame section reports it (its control-table index).
   uint8_t ControlTableIndex() const { return fillerCount_; }

@@ -72,8 +72,11 @@ void CaptureProjector::PlayEntry(IRProjectorControl& copy) {
 }
 
 uint32_t CaptureProjector::NextPosition(const IRProjectorControl& played) {
-  if (played.repeat == IRProjectorControl::kForever) return 0;
-  uint32_t next = base::Remainder(position_ + 1, tableLength_);
+  // The terminal entry (and a switch's repeated frame) hands play back to entry 0, which may be
+  // a loop's end like any other.
+  const uint32_t next = played.repeat == IRProjectorControl::kForever
+                            ? 0
+                            : base::Remainder(position_ + 1, tableLength_);
   IRProjectorControl& mark = table_[next];
   if (mark.mode.flags != control_word::kLoopEnd) return next;
   if (mark.number != next &&

@@ -89,7 +89,11 @@ uint32_t CaptureProjector::LoadScript(char* text, uint32_t length) {
     }
   }
   int32_t loopStart = -1;
-  for (char* line = text; line < text + length + 1; line += std::strlen(line) + 1) {
+  // Walk the counted lines only: a zero byte inside the host's text ends a line early, and the
+  // records were allocated by the count of line ends.
+  char* line = text;
+  for (uint32_t walked = 0; walked < lines && line <= text + length;
+       ++walked, line += std::strlen(line) + 1) {
     int32_t values[kMaxNumbers] = {};
     if (ParseScriptLine(line, values, kMaxNumbers, kIntegers) == 0) continue;
     if (test) {

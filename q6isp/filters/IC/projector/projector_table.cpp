@@ -135,6 +135,11 @@ void CaptureProjector::FillerCountSet(uint8_t count) {
   if (table_ != nullptr) ProjectorBuildCtrlTbl();
 }
 
+void CaptureProjector::FillerCountStore(uint8_t count) {
+  ProjectorLock lock(lock_);
+  fillerCount_ = count;
+}
+
 int CaptureProjector::ProjectorSeqCreate(bool arm) {
   ProjectorLock lock(lock_);
   ProjectorBuildCtrlTbl();
