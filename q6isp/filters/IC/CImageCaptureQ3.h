@@ -861,6 +861,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void FocusPositionUpdate(uint16_t position);
   int ProcessAFSensitiveUpdate(q6isp::capture::sTimeSensitiveUpdate* update);
   uint32_t StartMoveToPosition(uint16_t target, bool finalMove);
+  /// Parks the lens for a stop; the main machine hears the park done (event 26) either way.
+  void ParkLensForStop();
   uint32_t PrepareToMove(uint16_t target, bool finalMove, uint8_t* final, uint32_t* nextPosition,
                          uint16_t* nextFraction, uint32_t* stepDelay);
   void GetNextMove(uint32_t* nextPosition, uint16_t* nextFraction, uint32_t* stepDelay);

@@ -362,16 +362,17 @@ int CImageCaptureQ3::ContextSwitchAEUpdate(const sCImageSensorConfig* old,
   q6isp::sAEMetaData applied = q6isp::AERecordOf(currentMeta_->exposure);
   q6isp::sAEMetaData& result = csResult_[0].core;
   if (csSequence_ == 0) {
+    // A result saved before the switch (marker 2) is converted as it stands.
     if (csSavedState_ != 2) result = applied;
     using Direction = q6isp::ic_exposure::ContextConversion::Direction;
     const Direction direction = csTo_ == kQuadFullResConfig     ? Direction::kToQuadFullRes
                                 : csFrom_ == kQuadFullResConfig ? Direction::kFromQuadFullRes
                                                                 : Direction::kOther;
     const q6isp::ic_exposure::ContextConversion in{
-        .exposure = applied.exposure,
-        .analogGain = applied.analogGain,
-        .digitalGain = q6isp::CaptureBlockOf(applied).sensorDigitalGain,
-        .ispGain = applied.digitalGain,
+        .exposure = result.exposure,
+        .analogGain = result.analogGain,
+        .digitalGain = q6isp::CaptureBlockOf(result).sensorDigitalGain,
+        .ispGain = result.digitalGain,
         .oldClock = old->pixelClock,
         .newClock = next->pixelClock,
         .oldBinning = BinningFactor(*old),

@@ -376,7 +376,7 @@ int CImageCaptureQ3::FSMStopStreaming() {
   StopStreaming();
   if (focus_ != nullptr) {
     FocusRecord().resume = focus_->CurrentPositionGet();
-    (void)StartMoveToPosition(0, true);
+    ParkLensForStop();
   } else {
     (void)MainEventPost(kLensParked);
   }
@@ -405,7 +405,7 @@ int CImageCaptureQ3::FSMStopped() {
 
 int CImageCaptureQ3::FSMEventStopInIdle() {
   if (focus_ != nullptr && focus_->PowerStateGet() != CDeviceDriver::kPowerStandby) {
-    (void)StartMoveToPosition(0, true);
+    ParkLensForStop();
   } else {
     (void)MainEventPost(kLensParked);
   }
@@ -434,11 +434,18 @@ int CImageCaptureQ3::FSMEventStoppingFocusSettled() {
 int CImageCaptureQ3::FSMEventStoppingAckReady() {
   (void)SensorInterfaceGo(static_cast<int>(SifIndexGet()));
   if (focus_ != nullptr && focus_->PowerStateGet() != CDeviceDriver::kPowerStandby) {
-    (void)StartMoveToPosition(0, true);
+    ParkLensForStop();
   } else {
     (void)MainEventPost(kLensParked);
   }
   return 0;
+}
+
+void CImageCaptureQ3::ParkLensForStop() {
+  (void)StartMoveToPosition(0, true);
+  // Without the focus timer the lens is moved directly: no step follows whose end reports the
+  // park, so the stop goes on at once.
+  if (ispTimers_[kFocusTimer] == nullptr) (void)MainEventPost(kLensParked);
 }
 
 int CImageCaptureQ3::FSMAbort() {

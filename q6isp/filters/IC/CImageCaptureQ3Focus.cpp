@@ -15,6 +15,7 @@
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
 #include "q6isp/filters/IC/focus_park.h"
+#include "q6isp/filters/IC/focus_steps.h"
 #include "q6isp/filters/LensController/CLensController.h"
 #include "q6isp/service/LensService/CLensService.h"
 #include "rtxc/rtxc.h"
@@ -299,55 +300,36 @@ uint32_t CImageCaptureQ3::PrepareToMove(uint16_t target, bool finalMove, uint8_t
 void CImageCaptureQ3::GetNextMove(uint32_t* nextPosition, uint16_t* nextFraction,
                                   uint32_t* stepDelay) {
   sMultiStepFocus& m = FocusRecord();
-  const int64_t current = int64_t{focus_->CurrentPositionGet()} << 16 | m.nextFraction;
-  const int64_t wanted = int64_t{m.target} << 16;
-  const int64_t difference = current - wanted;
-  const int delta = std::abs(int{m.startDelta});
-  float step = 255.0F;
-  uint32_t delay = 16667;
-  if (difference != 0 && delta > 2) {
-    const sFocusStepSet& set = difference > 0 ? m.down : m.up;
-    step = static_cast<float>(set.maximumStep);
-    delay = set.stepDelayUs;
-  } else if (difference != 0) {
-    step = static_cast<float>(delta) * 0.25F;
-    delay = base::SaturateCast<uint32_t>(static_cast<float>(m.down.stepDelayUs) * 0.95F * 0.25F);
-  }
-  if (fastMove_ != 0) {
-    step = 255.0F;
-    delay = std::max(m.down.stepDelayUs, m.up.stepDelayUs);
-  }
+  const uint32_t current = uint32_t{focus_->CurrentPositionGet()} << 16 | m.nextFraction;
   uint8_t ringing = 0;
   const uint32_t run =
       CLensService::instance != nullptr ? CLensService::instance->GetApsRunMode(position_) : 1;
-  const bool fine = m.down.fineStep != 0 && m.up.fineStep != 0 && run % 2 == 0 && run <= 6 &&
-                    fineFocus_ != 0 && focus_->EnableAFRingingControlGet(&ringing) == 0 &&
-                    ringing != 0 && delta <= 2;
-  bool finished = true;
-  const int64_t stepQ16 = base::SaturateCast<int64_t>(step * 65536.0F);
-  if (fine && difference != 0) {
-    const int64_t next =
-        difference > 0 ? std::max(wanted, current - stepQ16) : std::min(wanted, current + stepQ16);
-    *nextPosition = static_cast<uint32_t>(next >> 16);
-    *nextFraction = static_cast<uint16_t>(next & 0xFFFF);
-    finished = false;
-  } else {
-    *nextPosition = m.target;
-    *nextFraction = 0;
-  }
-  *stepDelay = delay;
+  const bool fineAllowed = m.down.fineStep != 0 && m.up.fineStep != 0 && run % 2 == 0 && run <= 6 &&
+                           fineFocus_ != 0 && focus_->EnableAFRingingControlGet(&ringing) == 0 &&
+                           ringing != 0;
+  const q6isp::ic_focus::FocusStep step = q6isp::ic_focus::NextFocusStep(
+      {.current = current,
+       .target = m.target,
+       .startDelta = m.startDelta,
+       .down = {.maximumStep = m.down.maximumStep, .stepDelayUs = m.down.stepDelayUs},
+       .up = {.maximumStep = m.up.maximumStep, .stepDelayUs = m.up.stepDelayUs},
+       .fastMove = fastMove_ != 0,
+       .fineAllowed = fineAllowed});
+  *nextPosition = step.position;
+  *nextFraction = step.fraction;
+  *stepDelay = step.delayUs;
   if (m.debugPrint != 0) {
-    CLogger::Print("delta %d  maxStep %f  stepDelay %d currentDiffPos %d \n", delta,
-                   static_cast<double>(step), static_cast<int>(delay),
-                   static_cast<int>(difference >> 16));
+    CLogger::Print("delta %d  maxStep %f  stepDelay %d currentDiffPos %d \n",
+                   std::abs(int{m.startDelta}), static_cast<double>(step.size),
+                   static_cast<int>(step.delayUs), static_cast<int>(step.difference >> 16));
     CLogger::Print(
         "cur %d  curFrac %f diffFrac %f tgt %d  nextfrc %f delay %d  stepSize %d, nextPos %d  "
         "finished %d%s\n",
         static_cast<int>(current >> 16), static_cast<double>(m.nextFraction) / 65536.0,
-        static_cast<double>(difference) / 65536.0, m.target,
-        static_cast<double>(*nextFraction) / 65536.0, static_cast<int>(delay),
-        static_cast<int>(step), static_cast<int>(*nextPosition), finished ? 1 : 0,
-        finished ? "\n\n" : "");
+        static_cast<double>(step.difference) / 65536.0, m.target,
+        static_cast<double>(step.fraction) / 65536.0, static_cast<int>(step.delayUs),
+        static_cast<int>(step.size), static_cast<int>(step.position), step.finished ? 1 : 0,
+        step.finished ? "\n\n" : "");
   }
 }
 

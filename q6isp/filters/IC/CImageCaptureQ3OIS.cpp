@@ -16,6 +16,7 @@
 #include "q6isp/drivers/timer/CISPTimer.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
+#include "q6isp/filters/IC/camera_alignment.h"
 #include "rtxc/rtxc.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CLogger.h"
@@ -32,28 +33,12 @@ constexpr uint32_t kRunRunning = 0;
 constexpr int kWarningLevel = 20;
 /// The lens controller's input.
 constexpr size_t kLensControllerOutput = 9;
-constexpr size_t kModuleIdentityBytes = 24;
 constexpr size_t kGelSamples = 250;
 constexpr float kGelAmplitude = 20.0F;
 constexpr uint32_t kGelWalkEnd = 127;
 
 template <auto kMember>
 constexpr sCFSMElem::Action A = fsm::Action<kMember>;
-
-/// The alignment command's record.
-struct sCameraAlignmentCalInfo {
-  uint8_t unread;
-  uint8_t values[3][2];  ///< Big-endian sign and magnitude, 11 fraction bits.
-  uint8_t moduleIdentity[kModuleIdentityBytes];
-};
-static_assert(sizeof(sCameraAlignmentCalInfo) == 31);
-
-float AlignmentValue(const uint8_t (&bytes)[2]) {
-  const uint16_t word = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
-  const int magnitude = word & 0x7FFF;
-  const int value = (word & 0x8000) != 0 ? -magnitude : magnitude;
-  return static_cast<float>(value) / 2048.0F;
-}
 
 /// The flash-mode message body: the stabilisation mode, then 1 to enter and 0 to leave.
 struct sOisFlashMode {
@@ -124,8 +109,9 @@ int CImageCaptureQ3::FSMSApsEventNextDropped() {
 int CImageCaptureQ3::FSMSApsEventSensorReady() { return 0; }
 
 void CImageCaptureQ3::OisTimerISRCallBack(uint64_t, void* owner) {
+  // A loop tick: the task turns the stabiliser-sample signal into the loop machine's tick.
   auto& filter = *static_cast<CImageCaptureQ3*>(owner);
-  KS_ISRsignal(filter.SemaphoreGet(eICSemaphore::kOisLoopRate));
+  KS_ISRsignal(filter.SemaphoreGet(eICSemaphore::kOisSample));
 }
 
 void CImageCaptureQ3::OisLoopRateAdjust(uint32_t rate) {
@@ -209,16 +195,13 @@ void CImageCaptureQ3::TilvarBoostModeProcess() {
 }
 
 int CImageCaptureQ3::CameraAlignmentCalibrationDataSet(const void* record) {
+  using namespace q6isp::ic_alignment;
   sCameraAlignmentCalInfo info;
   std::memcpy(&info, record, sizeof(info));
+  // Without an image sensor the record is compared with zeros.
   uint8_t identity[kModuleIdentityBytes] = {};
   if (sensor_ != nullptr) (void)sensor_->NVMDataGet(0, identity, sizeof(identity), false);
-  if (std::memcmp(identity, info.moduleIdentity, sizeof(identity)) != 0) {
-    for (float& value : cameraAlignment_) value = 0.0F;
-    return 1;
-  }
-  for (size_t i = 0; i < 3; ++i) cameraAlignment_[i] = AlignmentValue(info.values[i]);
-  return 0;
+  return AlignmentTake(info, identity, cameraAlignment_);
 }
 
 void CImageCaptureQ3::CameraOisExtendedStrokeSet(bool extended) {
