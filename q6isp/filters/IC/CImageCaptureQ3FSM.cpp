@@ -38,33 +38,35 @@ constexpr sCFSMElem::Procedure P = fsm::Procedure<kMember>;
 
 }  // namespace
 
+// The filter's class scope also holds the framework's command codes kStart, kStop and kTearDown:
+// the machine's events of those names are named with their namespace.
 // clang-format off
 const sCFSMElem CImageCaptureQ3::icFSMDefinition[] = {
     fsm::Begin("ICFSM"),
     fsm::State(kNotSetUp, "not set up"),
     fsm::On(kSetUpEvent, "set-up", kSetUp, "set up", A<&Q3::FSMReset>),
     fsm::State(kSetUp, "set up", P<&Q3::FSMCmdMore>),
-    fsm::On(kTearDown, "tear-down", kNotSetUp, "not set up", A<&Q3::FSMTearDown>),
+    fsm::On(ic_fsm::kTearDown, "tear-down", kNotSetUp, "not set up", A<&Q3::FSMTearDown>),
     fsm::On(kQueueCommand, "command", kSetUp, "set up", A<&Q3::FSMEventQueueCmd>),
     fsm::On(kCommandDone, "command done", kIdle, "idle"),
-    fsm::On(kStart, "start", kStarted, "started", A<&Q3::FSMStart>),
+    fsm::On(ic_fsm::kStart, "start", kStarted, "started", A<&Q3::FSMStart>),
     fsm::State(kIdle, "idle", P<&Q3::FSMCmdProcessor>),
     fsm::On(kReset, "reset", kSetUp, "set up", A<&Q3::FSMReset>),
-    fsm::On(kTearDown, "tear-down", kNotSetUp, "not set up", A<&Q3::FSMTearDown>),
+    fsm::On(ic_fsm::kTearDown, "tear-down", kNotSetUp, "not set up", A<&Q3::FSMTearDown>),
     fsm::On(kQueueCommand, "command", kIdle, "idle", A<&Q3::FSMEventQueueCmd>),
     fsm::On(kFrameStart, "frame start", kIdle, "idle"),
     fsm::On(kCapturePrepRunning, "prep running", kWaitCapturePrep, "wait prep"),
-    fsm::On(kStart, "start", kStarted, "started", A<&Q3::FSMStart>),
+    fsm::On(ic_fsm::kStart, "start", kStarted, "started", A<&Q3::FSMStart>),
     fsm::State(kReprocessingWait, "reprocessing wait"),
     fsm::On(kRawInputReady, "raw ready", kReprocessing, "reprocessing", A<&Q3::FSMSifDMAInGO>),
-    fsm::On(kStop, "stop", kIdle, "idle", A<&Q3::FSMStopped>),
+    fsm::On(ic_fsm::kStop, "stop", kIdle, "idle", A<&Q3::FSMStopped>),
     fsm::State(kReprocessing, "reprocessing"),
     fsm::On(kRisingSync, "rising sync", kReprocessing, "reprocessing"),
     fsm::On(kFrameStart, "frame start", kReprocessing, "reprocessing"),
     fsm::On(kEnterReprocessing, "reprocess", kReprocessingWait, "reprocessing wait"),
     fsm::On(kRawInputStarted, "raw started", kReprocessing, "reprocessing",
             A<&Q3::FSMReProcesingDone>),
-    fsm::On(kStop, "stop", kIdle, "idle", A<&Q3::FSMStopped>),
+    fsm::On(ic_fsm::kStop, "stop", kIdle, "idle", A<&Q3::FSMStopped>),
     fsm::State(kStarted, "started", P<&Q3::FSMCmdProcessor>),
     fsm::On(kEnterReprocessing, "reprocess", kReprocessingWait, "reprocessing wait"),
     fsm::On(kStreamingStarted, "streaming", kFrameModeChoice, "mode choice",
@@ -73,7 +75,7 @@ const sCFSMElem CImageCaptureQ3::icFSMDefinition[] = {
     fsm::On(kFrameStart, "frame start", kFrameModeChoice, "mode choice", A<&Q3::FSMEventFVInIdle>),
     fsm::On(kMipiErrorEvent, "MIPI error", kMipiError, "MIPI error"),
     fsm::On(kQueueCommand, "command", kStarted, "started", A<&Q3::FSMEventQueueCmd>),
-    fsm::On(kStop, "stop", kStoppingFromIdle, "stop from idle", A<&Q3::FSMEventStopInIdle>),
+    fsm::On(ic_fsm::kStop, "stop", kStoppingFromIdle, "stop from idle", A<&Q3::FSMEventStopInIdle>),
     fsm::On(kStreamInterruption, "interrupted", kStreamInterrupted, "interrupted"),
     fsm::On(kRisingSync, "rising sync", kStarted, "started", A<&Q3::FSMRisingVsync>),
     fsm::State(kFrameModeChoice, "mode choice", P<&Q3::FSMProcessOneFrame>),
@@ -87,14 +89,14 @@ const sCFSMElem CImageCaptureQ3::icFSMDefinition[] = {
     fsm::On(kQueueCommand, "command", kOTFFrame, "OTF frame", A<&Q3::FSMEventQueueCmd>),
     fsm::On(kMipiErrorEvent, "MIPI error", kMipiError, "MIPI error"),
     fsm::On(kLensParked, "lens parked", kOTFFrame, "OTF frame"),
-    fsm::On(kStop, "stop", kStoppingOTF, "stopping OTF", A<&Q3::FSMStopping>),
+    fsm::On(ic_fsm::kStop, "stop", kStoppingOTF, "stopping OTF", A<&Q3::FSMStopping>),
     fsm::On(kReadyToArm, "ready to arm", kStandbyFrame, "standby frame", A<&Q3::FSMEventAckReady>),
     fsm::State(kDMAOTFFrame, "DMA OTF frame"),
     fsm::On(kQueueCommand, "command", kDMAOTFFrame, "DMA OTF frame", A<&Q3::FSMEventQueueCmd>),
     fsm::On(kMipiErrorEvent, "MIPI error", kMipiError, "MIPI error"),
     fsm::On(kLensParked, "lens parked", kDMAOTFFrame, "DMA OTF frame"),
     fsm::On(kDMAPartDone, "DMA done", kOTFFrame, "OTF frame"),
-    fsm::On(kStop, "stop", kStoppingOTF, "stopping OTF", A<&Q3::FSMStopping>),
+    fsm::On(ic_fsm::kStop, "stop", kStoppingOTF, "stopping OTF", A<&Q3::FSMStopping>),
     fsm::On(kReadyToArm, "ready to arm", kDMAFrame, "DMA frame", A<&Q3::FSMEventAckReadyDMA>),
     fsm::State(kDMAFrame, "DMA frame"),
     fsm::On(kFrameDoneEvent, "frame done", kFrameDone, "frame done"),
@@ -107,7 +109,7 @@ const sCFSMElem CImageCaptureQ3::icFSMDefinition[] = {
     fsm::On(kLensParked, "lens parked", kDMAFrame, "DMA frame"),
     fsm::On(kDMAPartDone, "DMA done", kStandbyFrame, "standby frame"),
     fsm::On(kQueueCommand, "command", kDMAFrame, "DMA frame", A<&Q3::FSMEventQueueCmd>),
-    fsm::On(kStop, "stop", kStopping, "stopping", A<&Q3::FSMStopping>),
+    fsm::On(ic_fsm::kStop, "stop", kStopping, "stopping", A<&Q3::FSMStopping>),
     fsm::On(kArmFailedStandby, "arm failed", kModeChangeStandby, "to standby"),
     fsm::On(kArmFailedDMA, "arm failed DMA", kModeChangeDMA, "to DMA"),
     fsm::On(kRisingSync, "rising sync", kDMAFrame, "DMA frame", A<&Q3::FSMRisingVsync>),
@@ -119,14 +121,14 @@ const sCFSMElem CImageCaptureQ3::icFSMDefinition[] = {
     fsm::On(kFrameDoneTimeout, "frame timeout", kMipiRecovery, "MIPI recovery",
             A<&Q3::FSMEventFrameDoneTimeout>),
     fsm::On(kStreamInterruption, "interrupted", kStreamInterrupted, "interrupted"),
-    fsm::On(kStop, "stop", kStopping, "stopping", A<&Q3::FSMStopping>),
+    fsm::On(ic_fsm::kStop, "stop", kStopping, "stopping", A<&Q3::FSMStopping>),
     fsm::On(kArmFailedStandby, "arm failed", kModeChangeStandby, "to standby"),
     fsm::On(kRisingSync, "rising sync", kStandbyFrame, "standby frame", A<&Q3::FSMRisingVsync>),
     fsm::State(kModeChangeStandby, "to standby"),
-    fsm::On(kStop, "stop", kStoppingModeChange, "stopping mode change", A<&Q3::FSMStopping>),
+    fsm::On(ic_fsm::kStop, "stop", kStoppingModeChange, "stopping mode change", A<&Q3::FSMStopping>),
     fsm::On(kFrameStart, "frame start", kStandbyFrame, "standby frame"),
     fsm::State(kModeChangeDMA, "to DMA"),
-    fsm::On(kStop, "stop", kStoppingModeChange, "stopping mode change", A<&Q3::FSMStopping>),
+    fsm::On(ic_fsm::kStop, "stop", kStoppingModeChange, "stopping mode change", A<&Q3::FSMStopping>),
     fsm::On(kFrameStart, "frame start", kDMAFrame, "DMA frame"),
     fsm::State(kMipiError, "MIPI error"),
     fsm::On(kQueueCommand, "command", kMipiError, "MIPI error", A<&Q3::FSMEventQueueCmd>),
@@ -137,7 +139,7 @@ const sCFSMElem CImageCaptureQ3::icFSMDefinition[] = {
     fsm::On(kFrameDoneTimeout, "frame timeout", kMipiRecovery, "MIPI recovery",
             A<&Q3::FSMEventFrameDoneTimeout>),
     fsm::On(kStreamInterruption, "interrupted", kStreamInterrupted, "interrupted"),
-    fsm::On(kStop, "stop", kStopping, "stopping", A<&Q3::FSMStopping>),
+    fsm::On(ic_fsm::kStop, "stop", kStopping, "stopping", A<&Q3::FSMStopping>),
     fsm::State(kMipiRecovery, "MIPI recovery"),
     fsm::On(kRisingSync, "rising sync", kMipiRecovery, "MIPI recovery"),
     fsm::On(kReadyToArm, "ready to arm", kMipiRecovery, "MIPI recovery",
@@ -148,7 +150,7 @@ const sCFSMElem CImageCaptureQ3::icFSMDefinition[] = {
     fsm::On(kMipiRecoveryDone, "recovered", kStarted, "started"),
     fsm::On(kQueueCommand, "command", kMipiRecovery, "MIPI recovery", A<&Q3::FSMEventQueueCmd>),
     fsm::On(kMipiErrorEvent, "MIPI error", kMipiError, "MIPI error"),
-    fsm::On(kStop, "stop", kStopping, "stopping", A<&Q3::FSMStopping>),
+    fsm::On(ic_fsm::kStop, "stop", kStopping, "stopping", A<&Q3::FSMStopping>),
     fsm::State(kStreamInterrupted, "interrupted"),
     fsm::On(kRisingSync, "rising sync", kStreamInterrupted, "interrupted"),
     fsm::On(kFrameStart, "frame start", kStreamInterrupted, "interrupted"),
@@ -157,12 +159,12 @@ const sCFSMElem CImageCaptureQ3::icFSMDefinition[] = {
     fsm::On(kQueueCommand, "command", kStreamInterrupted, "interrupted",
             A<&Q3::FSMEventQueueCmd>),
     fsm::On(kMipiErrorEvent, "MIPI error", kMipiError, "MIPI error"),
-    fsm::On(kStop, "stop", kStopping, "stopping", A<&Q3::FSMStopping>),
+    fsm::On(ic_fsm::kStop, "stop", kStopping, "stopping", A<&Q3::FSMStopping>),
     fsm::State(kFrameDone, "frame done", P<&Q3::FSMOneFrameDone>),
     fsm::On(kQueueCommand, "command", kFrameDone, "frame done", A<&Q3::FSMEventQueueAndExeCmd>),
     fsm::On(kFrameDoneCommands, "commands waiting", kBetweenFrames, "between frames",
             A<&Q3::FSMEventExeCmd>),
-    fsm::On(kStop, "stop", kStoppingLastFrame, "stopping last frame",
+    fsm::On(ic_fsm::kStop, "stop", kStoppingLastFrame, "stopping last frame",
             A<&Q3::FSMEventStopInIdle>),
     fsm::On(kFrameDoneContinue, "go on", kFrameModeChoice, "mode choice", A<&Q3::FSMEventExeCmd>),
     fsm::On(kNextFrame, "next frame", kFrameModeChoice, "mode choice", A<&Q3::FSMEventExeCmd>),
@@ -170,7 +172,7 @@ const sCFSMElem CImageCaptureQ3::icFSMDefinition[] = {
     fsm::On(kQueueCommand, "command", kBetweenFrames, "between frames", A<&Q3::FSMEventQueueCmd>),
     fsm::On(kRisingSync, "rising sync", kBetweenFrames, "between frames"),
     fsm::On(kFrameStart, "frame start", kBetweenFrames, "between frames", A<&Q3::FSMEventExeCmd>),
-    fsm::On(kStop, "stop", kStopping, "stopping", A<&Q3::FSMStopping>),
+    fsm::On(ic_fsm::kStop, "stop", kStopping, "stopping", A<&Q3::FSMStopping>),
     fsm::On(kContextSwitchDone, "switched", kStarted, "started", A<&Q3::FSMEventExeCmd>),
     fsm::State(kStoppingParkLens, "stopping, parking"),
     fsm::On(kRisingSync, "rising sync", kStoppingParkLens, "stopping, parking",
@@ -196,7 +198,7 @@ const sCFSMElem CImageCaptureQ3::icFSMDefinition[] = {
     fsm::On(kReadyToArm, "ready to arm", kStoppingFromIdle, "stop from idle",
             A<&Q3::FSMEventStoppingAckReady>),
     fsm::State(kWaitCapturePrep, "wait prep"),
-    fsm::On(kStop, "stop", kIdle, "idle", A<&Q3::FSMStopped>),
+    fsm::On(ic_fsm::kStop, "stop", kIdle, "idle", A<&Q3::FSMStopped>),
     fsm::State(kStoppingReplay, "stopping replay"),
     fsm::On(kFrameDoneEvent, "frame done", kIdle, "idle", A<&Q3::FSMAbort>),
     fsm::State(kStopping, "stopping"),
@@ -335,7 +337,7 @@ int CImageCaptureQ3::FSMStart() {
     ispTimers_[kFocusTimer] = CSystemConfigurator::instance->ISPTimerGet();
   }
   if (sensor_ == nullptr) {
-    (void)MainEventPost(kStop);
+    (void)MainEventPost(ic_fsm::kStop);
     return 0;
   }
   (void)InterruptsControl(false, static_cast<int>(SifIndexGet()));
@@ -482,15 +484,7 @@ int CImageCaptureQ3::FSMEventMipiError() {
 }
 
 int CImageCaptureQ3::FSMEventMipiRecovery() {
-  // State 14 is also reached by a frame-done timeout alone, with no countdown set: the count
-  // never goes below 0, and a recovery with nothing left to count ends at this frame start.
-  uint32_t& countdown = frame_.mipiRecoveryCountdown;
-  if (countdown > 1) {
-    --countdown;
-    return 0;
-  }
-  countdown = 0;
-  (void)MainEventPost(kMipiRecoveryDone);
+  if (MipiRecoveryCounted(frame_.mipiRecoveryCountdown)) (void)MainEventPost(kMipiRecoveryDone);
   return 0;
 }
 

@@ -7,6 +7,8 @@
 // icFSMDefinitionOIS, icFSMDefinitionAPS); every poster names its event from here.
 #pragma once
 
+#include <cstdint>
+
 #include "vrn/core/CFSM.h"
 
 /// The main machine.
@@ -82,6 +84,18 @@ enum Event : int {
   kStopChannel3 = 38,
   kCapturePrepRunning = 39,
 };
+
+/// One frame start of the MIPI recovery: counts `countdown` down, never below 0. True when the
+/// recovery has nothing left to count, also when it had nothing to count at all (state 14 reached
+/// by a frame-done timeout alone): the recovery-done event follows.
+constexpr bool MipiRecoveryCounted(uint32_t& countdown) {
+  if (countdown > 1) {
+    --countdown;
+    return false;
+  }
+  countdown = 0;
+  return true;
+}
 
 }  // namespace ic_fsm
 

@@ -14,6 +14,7 @@
 #include "q6isp/drivers/timer/CISPTimer.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
+#include "q6isp/filters/IC/focus_park.h"
 #include "q6isp/filters/LensController/CLensController.h"
 #include "q6isp/service/LensService/CLensService.h"
 #include "rtxc/rtxc.h"
@@ -41,8 +42,6 @@ constexpr uint32_t kStep = 3;
 constexpr uint32_t kFocusTimerSource = 0x300000;
 constexpr uint32_t kFrameQ12 = 4096;
 constexpr uint32_t kFocusModeExtraFrame = 4;
-/// How often a park without a delay asks the actuator again before it is taken as parked.
-constexpr int kParkPolls = 16;
 constexpr size_t kNotificationOutput = 3;
 constexpr uint32_t kFocusDriverFailure = 2;
 
@@ -418,11 +417,8 @@ int CImageCaptureQ3::FSMFocusMovement2ParkDone() {
       FocusTimerStart(delay);
       return 0;  // the next step-time event parks again
     }
-    // An actuator that never reports standby must not hold the filter's task: a bounded number
-    // of polls, then the park completes.
-    int polls = 0;
-    while (done == 0 && ++polls < kParkPolls) done = focus_->InfinityToStandby(&delay);
-    if (done == 0) CLogger::Print("%s: lens park not confirmed after %d polls\n", NameGet(), polls);
+    // An actuator that never reports standby must not hold the filter's task.
+    (void)q6isp::ic_focus::ParkPollsUntilDone(*focus_, NameGet(), done);
     LensZ(area, m.target, static_cast<uint16_t>(m.next), kAtRest, m.nextDelayUs);
   }
   (void)CFSM::PostCallback(fsmFocus_, kDone);

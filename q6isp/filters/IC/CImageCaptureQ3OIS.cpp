@@ -65,17 +65,19 @@ static_assert(sizeof(sOisFlashMode) == 8);
 
 }  // namespace
 
+// kStart and kStop are also the framework's command codes in the filter's class scope: the loop
+// machines' events are named with their namespace.
 // clang-format off
 const sCFSMElem CImageCaptureQ3::icFSMDefinitionOIS[] = {
     fsm::Begin("FSMOis"),
     fsm::State(kStopped, "stopped"),
-    fsm::On(kStart, "start", kReady, "ready"),
+    fsm::On(ic_loop_fsm::kStart, "start", kReady, "ready"),
     fsm::On(kDeviceReady, "ready", kStopped, "stopped"),
     fsm::State(kReady, "ready"),
-    fsm::On(kStop, "stop", kStopped, "stopped"),
+    fsm::On(ic_loop_fsm::kStop, "stop", kStopped, "stopped"),
     fsm::On(kTick, "tick", kReading, "reading", A<&Q3::FSMSOisEventProcessNext>),
     fsm::State(kReading, "reading"),
-    fsm::On(kStop, "stop", kStopped, "stopped"),
+    fsm::On(ic_loop_fsm::kStop, "stop", kStopped, "stopped"),
     fsm::On(kTick, "tick", kReading, "reading", A<&Q3::FSMSOisEventNextDropped>),
     fsm::On(kDeviceReady, "ready", kReady, "ready", A<&Q3::FSMSOisEventHallReady>),
     fsm::End(),
@@ -84,13 +86,13 @@ const sCFSMElem CImageCaptureQ3::icFSMDefinitionOIS[] = {
 const sCFSMElem CImageCaptureQ3::icFSMDefinitionAPS[] = {
     fsm::Begin("FSMAps"),
     fsm::State(kStopped, "stopped"),
-    fsm::On(kStart, "start", kReady, "ready"),
+    fsm::On(ic_loop_fsm::kStart, "start", kReady, "ready"),
     fsm::On(kDeviceReady, "ready", kStopped, "stopped"),
     fsm::State(kReady, "ready"),
-    fsm::On(kStop, "stop", kStopped, "stopped"),
+    fsm::On(ic_loop_fsm::kStop, "stop", kStopped, "stopped"),
     fsm::On(kTick, "tick", kReading, "reading", A<&Q3::FSMSApsEventProcessNext>),
     fsm::State(kReading, "reading"),
-    fsm::On(kStop, "stop", kStopped, "stopped"),
+    fsm::On(ic_loop_fsm::kStop, "stop", kStopped, "stopped"),
     fsm::On(kTick, "tick", kReading, "reading", A<&Q3::FSMSApsEventNextDropped>),
     fsm::On(kDeviceReady, "ready", kReady, "ready", A<&Q3::FSMSApsEventSensorReady>),
     fsm::End(),
@@ -140,12 +142,12 @@ void CImageCaptureQ3::OisStop() {
   oisTimer_->Stop();
   oisRunState_ = kRunStopped;
   if (ois_ != nullptr) (void)ois_->OisStandby();
-  (void)CFSM::PostCallback(fsmOis_, kStop);
+  (void)CFSM::PostCallback(fsmOis_, ic_loop_fsm::kStop);
 }
 
 int CImageCaptureQ3::OisActuatorSet(const void* arguments) {
   if (oisRunState_ == kRunStopped && oisTimer_ != nullptr && ois_ != nullptr) {
-    (void)CFSM::PostCallback(fsmOis_, kStart);
+    (void)CFSM::PostCallback(fsmOis_, ic_loop_fsm::kStart);
     OisLoopRateAdjust(oisLoopRate_);
     oisTickCount_ = 0;
   }

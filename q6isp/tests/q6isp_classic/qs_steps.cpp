@@ -8,8 +8,14 @@
 //                                      override, 3 a second readout skipping below 1.
 //   qsinsert (rows)                    queues `rows` rows (at most 64) of a fresh queue set and
 //                                      inserts an exposure into the last one: 1 when done.
+//   qsfsm (state, event)               the classic filter's main machine as its table holds it:
+//                                      0x1_0000 | action << 8 | next state for an event the
+//                                      state lists, 0 for one it does not; event 0xFFFF: 1 when
+//                                      the state has a procedure; state 0xFFFF: states << 16 |
+//                                      transitions.
 #include <cstdint>
 
+#include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/exposure_limits.h"
 #include "q6isp/filters/IC/update_queue.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
@@ -50,7 +56,32 @@ uint64_t Insert(uint64_t rows, uint64_t, uint64_t) {
       queue.UpdateUnitInsert(exposure, &splitPD, &edge, static_cast<int>(rows - 1), kUnitExposure));
 }
 
-constexpr DrvStep kRows[] = {{"qsmargin", Margin}, {"qsinsert", Insert}};
+constexpr uint64_t kWholeTable = 0xFFFF;
+constexpr uint64_t kProcedure = 0xFFFF;
+
+uint64_t MainMachine(uint64_t state, uint64_t event, uint64_t) {
+  using Kind = sCFSMElem::Kind;
+  uint64_t states = 0;
+  uint64_t transitions = 0;
+  const sCFSMElem* in = nullptr;  // The rows of the state asked for.
+  for (const sCFSMElem* row = CImageCaptureQ3::icFSMDefinition; row->kind != Kind::kEnd; ++row) {
+    if (row->kind == Kind::kState) {
+      ++states;
+      in = static_cast<uint64_t>(row->id) == state ? row : nullptr;
+      if (in != nullptr && event == kProcedure) return row->entry != nullptr ? 1 : 0;
+    } else if (row->kind == Kind::kTransition) {
+      ++transitions;
+      if (in != nullptr && static_cast<uint64_t>(row->id) == event) {
+        return 0x1'0000 | (row->action != nullptr ? 0x100 : 0) |
+               static_cast<uint64_t>(row->destination);
+      }
+    }
+  }
+  if (state == kWholeTable) return states << 16 | transitions;
+  return 0;
+}
+
+constexpr DrvStep kRows[] = {{"qsmargin", Margin}, {"qsinsert", Insert}, {"qsfsm", MainMachine}};
 
 }  // namespace
 
