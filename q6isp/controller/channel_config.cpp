@@ -67,8 +67,10 @@ int CDSControllerBase::ChannelConfigSelect(unsigned long channel, int configurat
     info->config.quadCapture = quad;
     info->config.quadCaptureMode = quad ? 2 : info->config.quadCaptureMode;
     const q6isp::wire::sBTRect full{0, 0, cfg.width, cfg.height};
-    result = capture->CaptureConfig(channel, 0, 0, full, static_cast<uint16_t>(width),
-                                    static_cast<uint16_t>(height), true);
+    // The sensor's output is the configuration's size; the capture size follows it.
+    result = capture->CaptureConfig(
+        channel, static_cast<uint16_t>(cfg.width), static_cast<uint16_t>(cfg.height), full,
+        static_cast<uint16_t>(width), static_cast<uint16_t>(height), true);
     info->pools.rawWidth = cfg.width;
     info->pools.rawHeight = cfg.height;
     info->pools.sensorRawWidth = static_cast<uint16_t>(cfg.width);

@@ -143,7 +143,7 @@ struct CImageCaptureQ3::StateCommands {
 
   // 87.
   static void MetaDataSize(CImageCaptureQ3& f, Call& call) {
-    if (auto* out = call.Pointer<uint64_t>(68)) *out = f.hostMetaSize_;
+    if (auto* out = call.Pointer<uint32_t>(68)) *out = f.hostMetaSize_;
   }
 
   // 89, 90.

@@ -1,6 +1,7 @@
-// The real image's creation table: every kind the graph makes, by its real class. The capture
-// lines' wrappers, the frame history, the flows, the sink, vision resize and AFE processing stay
-// empty until their subsystems exist: creating one of them stops the firmware at its assertion.
+// The real image's creation table: every kind the graph makes, by its real class. The core
+// capture line's wrapper, the frame history, the flows, the sink, vision resize and AFE processing
+// stay empty until their subsystems exist: creating one of them stops the firmware at its
+// assertion.
 #include "q6isp/IspEngine/CIspEngineClientQ8.h"
 #include "q6isp/IspEngine/agent/Q8/CIspEngineAgentQ8.h"
 #include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
@@ -18,6 +19,7 @@
 #include "q6isp/filters/Algorithm/FingerOcclusionDetection/FOD.h"
 #include "q6isp/filters/DPC/CDPCVelmoQ5.h"
 #include "q6isp/filters/FESTAT/Q8/CFEStatQ8.h"
+#include "q6isp/filters/IC/Q8/wrapper_creators.h"
 #include "q6isp/filters/LensController/CLensControllerQ6.h"
 #include "q6isp/filters/PDAF/CPDAF.h"
 #include "q6isp/filters/PDE/CPCEAlgoProcessor.h"
@@ -41,9 +43,9 @@ constexpr sImageFlowCreators kProduct = {
     .sink = nullptr,
     .motionCapture = &New<CMotionCaptureBase, CMotionCaptureAOP, int, size_t, bool>,
     .lensController = &New<CLensController, CLensControllerQ8, int, unsigned, size_t>,
-    .dualPrime = nullptr,
+    .dualPrime = &q6isp::ic::DualPrimeCreate,
     .multiSyncCams = nullptr,
-    .dualFront = nullptr,
+    .dualFront = &q6isp::ic::DualFrontCreate,
     .chronel = nullptr,
     .pdaf = &New<CPDAF, CPDAF, int, size_t>,
     .videoFlow = nullptr,

@@ -1,12 +1,13 @@
 // The sensor probe lists of the boards' positions, a probe and its tuning class a row. The chips
-// of the IMX353, IMX354, IMX356, IMX372, IMX403 and IMX503 families have no driver in this image
-// yet, so their rows are left out: the lists that hold nothing else end at once.
+// of the IMX353, IMX356, IMX372, IMX403 and IMX503 families have no driver in this image yet, so
+// their rows are left out: the lists that hold nothing else end at once.
 #include "q6isp/common/misc/Q8/position_probe_lists.h"
 
 #include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/bases/sensor_tuning_classes.h"
 #include "q6isp/drivers/SENSOR/IMX229/CImageSensorIMX229.h"
 #include "q6isp/drivers/SENSOR/IMX257/CImageSensorIMX257.h"
+#include "q6isp/drivers/SENSOR/IMX314/CImageSensorIMX314.h"
 #include "q6isp/drivers/SENSOR/IMX343/CImageSensorIMX343.h"
 #include "q6isp/drivers/SENSOR/IMX405/CImageSensorIMX405.h"
 #include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
@@ -28,6 +29,7 @@ constexpr sSensorProbeRow kEnd = {nullptr, nullptr};
 
 constinit const sSensorProbeRow _sensorArray[] = {
     {CImageSensorIMX343::IsAttached, CSensorTuningParamIMX343::Create},
+    {CImageSensorIMX354::IsAttached, CSensorTuningParamIMX354::Create},
     {CImageSensorIMX414::IsAttached, CSensorTuningParamIMX414::Create},
     {CImageSensorIMX514::IsAttached, CSensorTuningParamIMX514::Create},
     {CImageSensorVD56G0::IsAttached, CSensorTuningParamVD56G0::Create},
@@ -40,7 +42,10 @@ constinit const sSensorProbeRow _sensorArray[] = {
     {kProbe<CImageSensorIMX257>, CSensorTuningParam::Create},
     kEnd,
 };
-constinit const sSensorProbeRow _sensorArrayT8QFCAM[] = {kEnd};
+constinit const sSensorProbeRow _sensorArrayT8QFCAM[] = {
+    {CImageSensorIMX354::IsAttached, CSensorTuningParamIMX354::Create},
+    kEnd,
+};
 constinit const sSensorProbeRow _sensorArrayW905Wide[] = {kEnd};
 constinit const sSensorProbeRow _sensorArrayW905Front[] = {
     {CImageSensorIMX514::IsAttached, CSensorTuningParamIMX514::Create},
