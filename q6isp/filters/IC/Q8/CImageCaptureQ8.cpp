@@ -60,9 +60,6 @@ constexpr int kPropertyWrite = 89;
 constexpr int kPropertyRead = 90;
 constexpr size_t kPropertyOffset = 16;
 constexpr size_t kValueOffset = 20;
-/// The projector's configuration-check phases around its frame-start control.
-constexpr int kCheckBeforeTrigger = 0;
-constexpr int kCheckAfterControl = 1;
 /// Bit 0 of the projector options word: its error interrupt is left unchecked.
 constexpr uint32_t kProjectorUnchecked = 0x1;
 /// ISP time-code ticks a microsecond.
