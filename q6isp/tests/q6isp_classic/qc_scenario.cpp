@@ -51,7 +51,7 @@ class ClassicCommands : public ClassicScenario {
 // Disabled: with the real front wrapper the channel controller answers CISP_CMD_CH_SENSOR_NVM_GET
 // with status 2 (not done), so no module bytes come back yet.
 TEST_F(ClassicCommands, DISABLED_StoppedNvmReadGivesTheModulesBytes) {
-  if (!BootWithClassicFilter(kFrontRgbChannel)) GTEST_SKIP() << kDouble;
+  ASSERT_TRUE(BootWithClassicFilter(kFrontRgbChannel)) << kDouble;
   const NvmRequest<96> request(96);
   const auto answer = NvmGet(request);
   ASSERT_EQ(answer.status, Status::kDone) << log();
@@ -66,7 +66,7 @@ TEST_F(ClassicCommands, DISABLED_StoppedNvmReadGivesTheModulesBytes) {
 // Disabled: with the real front wrapper the channel controller answers CISP_CMD_CH_SENSOR_NVM_GET
 // with status 2 (not done), so no module bytes come back yet.
 TEST_F(ClassicCommands, DISABLED_NvmReadPastTheEndStopsAtTheModulesSize) {
-  if (!BootWithClassicFilter(kFrontRgbChannel)) GTEST_SKIP() << kDouble;
+  ASSERT_TRUE(BootWithClassicFilter(kFrontRgbChannel)) << kDouble;
   const NvmRequest<4000> request(4000);
   const auto answer = NvmGet(request);
   ASSERT_EQ(answer.status, Status::kDone) << log();
@@ -84,7 +84,7 @@ TEST_F(ClassicCommands, DISABLED_NvmReadPastTheEndStopsAtTheModulesSize) {
 // command gives 0xFFFFFFFF; the command path of a wrapped filter is not yet mended.
 TEST_F(ClassicCommands, DISABLED_RefusedDeferredCommandsGiveTheirRecordsBack) {
   constexpr uint32_t ch = kFrontRgbChannel;
-  if (!BootWithClassicFilter(ch)) GTEST_SKIP() << kDouble;
+  ASSERT_TRUE(BootWithClassicFilter(ch)) << kDouble;
   ASSERT_EQ(Step("qcfree", ch), 12U);
   // A deferred code without a handler is refused, and takes no record with it.
   EXPECT_EQ(Step("qcdist", ch, 20), 0xFFFF'FFFFU);
@@ -104,7 +104,7 @@ TEST_F(ClassicCommands, DISABLED_RefusedDeferredCommandsGiveTheirRecordsBack) {
 // below 113; the wrapped filter's command path is not yet mended.
 TEST_F(ClassicCommands, DISABLED_CharacterisationPastItsThirteenEntriesChangesNothing) {
   constexpr uint32_t ch = kFrontRgbChannel;
-  if (!BootWithClassicFilter(ch)) GTEST_SKIP() << kDouble;
+  ASSERT_TRUE(BootWithClassicFilter(ch)) << kDouble;
   for (uint64_t index = 0; index < 13; ++index)
     ASSERT_EQ(Step("qciso", ch, index, 100 + index), 0U);
   const uint64_t base = Step("qcisob", ch, front_mode4::kConfiguration);

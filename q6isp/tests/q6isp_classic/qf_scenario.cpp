@@ -34,7 +34,7 @@ class FramePath : public StreamScenario {};
 // (intCollectedDMA stays 0), so no frame is re-armed and none reaches "ICOut" or "BUF_T2H".
 TEST_F(FramePath, DISABLED_FramesReachTheFrameHistoryAndTheHostAtTheModesRate) {
   StartFront();
-  if (!FrontIsClassic()) GTEST_SKIP() << "the front group is not the classic capture line";
+  ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
   board.RunFor(1s);
   const uint64_t messages = FrameMessages(kChannel);
   ASSERT_GT(messages, 10u) << log();
@@ -82,7 +82,7 @@ TEST_F(FramePath, DISABLED_FramesReachTheFrameHistoryAndTheHostAtTheModesRate) {
 // (intCollectedDMA stays 0), so no frame is re-armed and none reaches "ICOut" or "BUF_T2H".
 TEST_F(FramePath, DISABLED_TenSecondsGiveTheModesFramesAndNoneDropped) {
   StartFront();
-  if (!FrontIsClassic()) GTEST_SKIP() << "the front group is not the classic capture line";
+  ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
   board.RunFor(10s);
   const uint64_t messages = FrameMessages(kChannel);
   EXPECT_GE(messages, 599u);
@@ -94,7 +94,7 @@ TEST_F(FramePath, DISABLED_TenSecondsGiveTheModesFramesAndNoneDropped) {
 // CISP_CMD_CH_META_DATA_ENABLE is refused.
 TEST_F(FramePath, DISABLED_TheDirectoryFollowsTheSyncHistorySection) {
   SetUpFront();
-  if (!FrontIsClassic()) GTEST_SKIP() << "the front group is not the classic capture line";
+  ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
   EXPECT_EQ(host_meta_size_, kDirectorySize);
   q6isp::wire::sCIspCmdChValue<uint32_t> on{};
   on.value = 1;  // Field 43 of the enable record.
@@ -121,7 +121,7 @@ TEST_F(FramePath, DISABLED_TheDirectoryFollowsTheSyncHistorySection) {
 TEST_F(FramePath, DISABLED_AStalledSensorTripsTheWatchdogOnce) {
   front_sensor.StopAfter(8);
   StartFront();
-  if (!FrontIsClassic()) GTEST_SKIP() << "the front group is not the classic capture line";
+  ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
   board.RunUntil([&] { return front_sensor.held(); }, 2s, "the sensor's eighth frame");
   board.RunFor(200ms);
   const std::string text = log();

@@ -52,7 +52,7 @@ class CameraGroups : public ClassicScenario {
 };
 
 TEST_F(CameraGroups, TheFrontGroupComesUpInOneTaskWithItsSensorFound) {
-  if (!BootWithTheRealGroup()) GTEST_SKIP() << "the front group is the graph's stand-in";
+  ASSERT_TRUE(BootWithTheRealGroup()) << "the front group is the graph's stand-in";
   EXPECT_TRUE(ReadAs(0x0000, 0x03) && ReadAs(0x0001, 0x14)) << "the IMX314 family's id";
   EXPECT_EQ(WritesTo(0x30EB), (std::vector<uint8_t>{0x05, 0x0C}));
   EXPECT_EQ(WritesTo(0x300A), (std::vector<uint8_t>{0xFF}));
@@ -69,7 +69,7 @@ TEST_F(CameraGroups, TheFrontGroupComesUpInOneTaskWithItsSensorFound) {
 }
 
 TEST_F(CameraGroups, Arm64OnlyTheFrontWrapperKeepsAQuarterOfItsStack) {
-  if (!BootWithTheRealGroup()) GTEST_SKIP() << "the front group is the graph's stand-in";
+  ASSERT_TRUE(BootWithTheRealGroup()) << "the front group is the graph's stand-in";
   const std::optional<task_stacks::Task> wrapper =
       task_stacks::Find(debug.Info("TaskPool"), kFrontWrapperName);
   ASSERT_TRUE(wrapper.has_value());
@@ -80,7 +80,7 @@ TEST_F(CameraGroups, Arm64OnlyTheFrontWrapperKeepsAQuarterOfItsStack) {
 // Disabled: through the controller, property 0x533 on channel 2 reads 0 after a write of 3 and
 // the wrong value's line is not logged; the property's way into the front wrapper is not mended.
 TEST_F(CameraGroups, DISABLED_FrontHardwareSyncReadsBackAndSurvivesTheStop) {
-  if (!BootWithTheRealGroup()) GTEST_SKIP() << "the front group is the graph's stand-in";
+  ASSERT_TRUE(BootWithTheRealGroup()) << "the front group is the graph's stand-in";
   PropertyWrite(kFrontRgbChannel, 0x533, 3);
   EXPECT_EQ(PropertyRead(kFrontRgbChannel, 0x533), 1u);
   PropertyWrite(kFrontRgbChannel, 0x533, 9);
@@ -96,7 +96,7 @@ class RearPairs : public CameraGroups {
 };
 
 TEST_F(RearPairs, TheClassicLineTakesTheRearCameras) {
-  if (!BootWithTheRealGroup()) GTEST_SKIP() << "the front group is the graph's stand-in";
+  ASSERT_TRUE(BootWithTheRealGroup()) << "the front group is the graph's stand-in";
   EXPECT_TRUE(debug.Find("ICWrapperDualPrime").has_value()) << log();
   EXPECT_TRUE(debug.Find("ICWrapperDualPrimeNew").has_value());
   EXPECT_TRUE(debug.Find("DistDrv").has_value());
