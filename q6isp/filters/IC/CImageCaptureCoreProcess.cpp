@@ -19,7 +19,7 @@
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
-#include "q6isp/filters/IC/capture_timing.h"
+#include "q6isp/filters/IC/core_command_records.h"
 #include "q6isp/filters/IC/update_queue.h"
 #include "rtxc/rtxc.h"
 #include "vrn/core/CFSM.h"
@@ -404,11 +404,13 @@ int CImageCaptureCore::CmdRejected(sEntry* entry) {
 
 void CImageCaptureCore::WatchdogRestart(uint64_t frames) {
   if (frameDoneTimer_ == nullptr) return;
+  // An all-ones multiple switches the watchdog off.
   if (frames >= 0xFFFF'FFFF) {
     KS_stop_timer(frameDoneTimer_);
     return;
   }
-  const uint32_t ms = q6isp::capture::WatchdogPeriodMs(frames, frameRate_);
+  const uint32_t ms =
+      q6isp::core_cmd::FrameDoneWatchdogMs(static_cast<uint32_t>(frames), frameRate_);
   KS_start_timer(frameDoneTimer_, static_cast<TICKS>(os::Milliseconds(static_cast<int>(ms))), 0,
                  EventGet(eCoreEvent::kFrameDoneTimeout));
 }

@@ -14,13 +14,6 @@ constexpr uint32_t WatchdogMilliseconds(uint32_t frames, uint32_t rate) {
   return frames * base::DivideOrZero(uint32_t{256000}, rate);
 }
 
-/// The core line's watchdog period: `frames` × 256,000 / `rate` milliseconds in 64 bits,
-/// truncated once (4 frames at rate 15,362 give 66 ms); 0 at rate 0.
-constexpr uint32_t WatchdogPeriodMs(uint64_t frames, uint32_t rate) {
-  return static_cast<uint32_t>(base::DivideOrZero(frames * 256000, uint64_t{rate}));
-}
-static_assert(WatchdogPeriodMs(4, 15362) == 66 && WatchdogPeriodMs(4, 0) == 0);
-
 /// The 8.8 frame rate of frames of `lines` lines of `lineLength` clocks at `clock` Hz.
 constexpr uint32_t FrameRateOf(uint32_t clock, uint64_t lines, uint32_t lineLength) {
   return static_cast<uint32_t>(base::DivideOrZero(uint64_t{clock} << 8, lines * lineLength));

@@ -64,8 +64,8 @@ void CImageCaptureCore::BufferProcessor(size_t input, std::span<CBuffer*> buffer
   switch (input) {
     case in::kExposure:
       if (first != nullptr) {
-        const auto payload = first->DataGet();
-        (void)AeControl(0, payload.data(), static_cast<uint32_t>(payload.size()));
+        const auto payload = first->DataGet().first(first->PlaneGet().payload);
+        (void)AeControl(payload.size(), payload.data(), false);
       }
       break;
     case in::kWhiteBalance:

@@ -321,7 +321,7 @@ void CImageCaptureCore::ProcessAtSOF() {
   } else {
     (void)sensor_->HDRConfigGet(configIndex_, sensor_->HdrRatioGet(), &info);
   }
-  if (flags.hdr != 0) HDRConfigUpdate(configIndex_);
+  if (flags.hdr != 0) sensor_->HDRConfigUpdate(configIndex_);
   HDRSlinCurveUpdate(&info);
 }
 
