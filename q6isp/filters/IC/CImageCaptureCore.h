@@ -512,6 +512,8 @@ class CImageCaptureCore : public CMultiFilter,
   void ComputeCameraCalData();
   static int CmdSensorSecureBootSeqSet(void* filter, unsigned long channel, size_t length,
                                        const void* arguments);
+  /// One script line into at most `maximum` values (mode 0 integers, 10 decimals).
+  static int ParseScriptCmd(char* text, void* values, int maximum, int mode);
   void SignalFlashAWBDone(bool done);
   void SignalFlashAFDone(bool done);
   q6isp::CDynamicBlackLevel& BlackLevelGet() { return blackLevel_; }
@@ -521,6 +523,10 @@ class CImageCaptureCore : public CMultiFilter,
   const q6isp::ic::sCoreSyncState& SyncStateGet() const { return sync_; }
   /// Property 0x544: the flag the manual exposure-and-gain command passes to the split.
   uint8_t manualExposureFlag = 0;
+  /// The group's frame rate at capture start (8.8 frames a second; the SIFR readout time).
+  void GroupFrameRateSet(uint16_t rate) { groupFrameRate_ = rate; }
+  uint16_t GroupFrameRateGet() const { return groupFrameRate_; }
+  uint16_t FrameRateGet() const { return frameRate_; }
   // ---- end of cc-ae ----
 
   // ---- cc-tof: raw replay and reprocessing, the time-of-flight sequencer ----
@@ -698,10 +704,18 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t marginCheck_ = 1;     ///< GetVBlankMargin limits the bus writes.
   uint8_t readoutStarted_ = 0;  ///< Set at the sensor interface's frame start, cleared at rising.
   uint32_t statusWord_ = 0;     ///< Bit 0x4000: split readout enabled by an exposure set.
-  q6isp::CDynamicBlackLevel blackLevel_;
+  static q6isp::CDynamicBlackLevel InitialBlackLevel();
+  /// The raw pixel bits of the current configuration.
+  unsigned RawBitsGet() const;
+  /// The tuning pedestal of the record's tuning parameters; 0 without the service.
+  int32_t TuningPedestalGet(const q6isp::sMetaData& record) const;
+  /// Rings A, B and C of the frame, and section 7 of its host metadata.
+  void BlackLevelRead(const q6isp::sMetaData& previous, bool sifrOn);
+  q6isp::CDynamicBlackLevel blackLevel_ = InitialBlackLevel();
   q6isp::core::sCoreCalibration calibration_{};
   uint8_t wbDone_ = 0;  ///< The flash sequence's white balance and focus done flags.
   uint8_t afDone_ = 0;
   q6isp::ic::sCoreSyncState sync_;
+  uint16_t groupFrameRate_ = 0;
   // ---- end of cc-ae ----
 };
