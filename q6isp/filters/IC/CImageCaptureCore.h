@@ -30,6 +30,7 @@
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureWrapper.h"
 #include "q6isp/filters/IC/capture_face.h"
+#include "q6isp/filters/IC/capture_flash.h"
 #include "q6isp/filters/IC/command_queue.h"
 #include "q6isp/filters/IC/core_calibration.h"
 #include "q6isp/filters/IC/core_records.h"
@@ -527,6 +528,11 @@ class CImageCaptureCore : public CMultiFilter,
   void GroupFrameRateSet(uint16_t rate) { groupFrameRate_ = rate; }
   uint16_t GroupFrameRateGet() const { return groupFrameRate_; }
   uint16_t FrameRateGet() const { return frameRate_; }
+  // The flash sequence (CImageCaptureCoreFlash.cpp): the DoFlash command fills the request.
+  q6isp::sCICFlashParam& FlashParamsGet() { return flashParams_; }
+  capture_flash::sFlashRequest& FlashRequestGet() { return flashRequest_; }
+  const capture_flash::sFlashFrameWords& FlashWordsGet() const { return flashWords_; }
+  void FlashRequestedSet(bool requested) { flashRequested_ = requested ? 1 : 0; }
   // ---- end of cc-ae ----
 
   // ---- cc-tof: raw replay and reprocessing, the time-of-flight sequencer ----
@@ -717,5 +723,40 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t afDone_ = 0;
   q6isp::ic::sCoreSyncState sync_;
   uint16_t groupFrameRate_ = 0;
+  // The flash sequence's actions and state.
+  int FSMFlashOffFrameDone();
+  void FSMFlashPreflashCommon();
+  int FSMFlashPreflash1Start();
+  int FSMFlashPreflash1AEUpdate();
+  int FSMFlashPreflash1AWBUpdate();
+  int FSMFlashPreflash2Start();
+  int FSMFlashPreflash2AEUpdate();
+  int FSMFlashPreflashAFUpdate();
+  int FSMFlashPreflash2AWBUpdate();
+  int FSMPreflashDone();
+  int FSMPMainflashDelayDone();
+  int FSMPMainflashAEDone();
+  int FSMFlashMainFlashSettingApplied();
+  int FSMFlashMainFlash1FrameDone();
+  int FSMFlashMainFlash1Done();
+  int FSMFlashMainFlash1Done2AWB();
+  int FSMFlashMainFlash2FrameDone();
+  int FSMFlashMainFlash2Done();
+  /// The general timer signals the flash step after `ms` milliseconds.
+  void FlashTimerStart(uint32_t ms);
+  /// Tells the lens controller to enter or leave the stabiliser's flash mode.
+  void StabiliserFlashModePost(uint32_t mode, bool enter);
+  q6isp::sCICFlashParam flashParams_{};
+  capture_flash::sFlashRequest flashRequest_{};
+  capture_flash::sFlashFrameWords flashWords_{.strengthRatio = 256,
+                                              .ratioBase = 256,
+                                              .flashStage = capture_flash::kStageIdle,
+                                              .whiteBalanceStage = capture_flash::kStageIdle,
+                                              .focusStage = capture_flash::kStageIdle};
+  uint8_t mainFlashArmed_ = 0;
+  uint8_t flashRequested_ = 0;
+  uint8_t noWhiteBalanceMode_ = 0;
+  uint64_t preflashStartTime_ = 0;  ///< ISP time codes.
+  uint64_t preflashEndTime_ = 0;
   // ---- end of cc-ae ----
 };
