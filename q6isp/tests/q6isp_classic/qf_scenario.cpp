@@ -29,10 +29,7 @@ constexpr uint32_t kSyncHistoryOffset = 17'004;
 
 class FramePath : public StreamScenario {};
 
-// Disabled: the front camera now streams mode 4, but the sensor interface is armed for its first
-// frame only: that frame's DMA done and source done never reach the wrapper's task
-// (intCollectedDMA stays 0), so no frame is re-armed and none reaches "ICOut" or "BUF_T2H".
-TEST_F(FramePath, DISABLED_FramesReachTheFrameHistoryAndTheHostAtTheModesRate) {
+TEST_F(FramePath, FramesReachTheFrameHistoryAndTheHostAtTheModesRate) {
   StartFront();
   ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
   board.RunFor(1s);
