@@ -310,7 +310,7 @@ class CImageCaptureCore : public CMultiFilter,
   // cc-ae.
   virtual void SlaveAWBGainUpdate(const q6isp::sSlaveCameraAWBParam* master);
   // The hardware layer's three slots after these (declared here for the state handling).
-  // cc-cmd (9.104's stop), overridden by the hardware layer.
+  // cc-cmd (the capture stop), overridden by the hardware layer.
   virtual int CaptureDataStop(bool projectorOff);
   virtual int SensorInterfaceGo2(int index) = 0;
   virtual int PDMGetParams(void* out, unsigned long parts, const q6isp::wire::sBTRect* crop) = 0;
@@ -473,7 +473,7 @@ class CImageCaptureCore : public CMultiFilter,
 
   // ---- cc-cmd: start and stop, zoom and windows, commands, properties, queries, discovery ----
   // Called by the frame path and the state handling; bodies in cc-cmd's sources.
-  /// The reset's discovery (9.124): only while the devices are not initialised and the bus works.
+  /// The reset's discovery: only while the devices are not initialised and the bus works.
   void DevicesDiscover();
   void CaptureDataReset();
   int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned short gain);
@@ -513,7 +513,7 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t GetMinExposure(unsigned int configuration);
   uint32_t GetMaxExposure(unsigned int configuration);
   void SaveExposureParams(q6isp::sAEMetaData* destination, const q6isp::sAEMetaData* source);
-  /// The board's limits (D13): the largest analogue and ISP gains, the projector's minimum.
+  /// The board's limits: the largest analogue and ISP gains, the projector's minimum.
   void ExposureLimitsSet(uint16_t maxAnalogGain, uint32_t maxIspGain, uint32_t projectorMinimum);
   // Black level, range-expansion curves, calibration (CImageCaptureCoreBLC.cpp).
   void ComputeBLC();
@@ -563,6 +563,14 @@ class CImageCaptureCore : public CMultiFilter,
   void ProjectorBrevantSignal(uint32_t state, uint32_t reason, uint32_t value);
   void ProjectorDeviceControl(bool on, uint32_t reason);
   void PDESafetyUpdate(uint32_t first, uint32_t second, uint64_t time);
+  /// At a sensor frame start with a projector in state 4 or 5: the frame-time word, the
+  /// configuration checks around the exposure trigger, the frame's control and the presence
+  /// scanner's window.
+  void ProjectorFrameStart();
+  /// The projector's error interrupt's result through the safety filter.
+  void ProjectorErrorFilter(uint32_t result);
+  /// The projector control runs frames (its state 4 or 5).
+  bool ProjectorStateActive() const;
   bool StrobeIsProjector() const { return strobe_ != nullptr && (strobeType_ & ~1U) == 4; }
 
   // Class statics: per-position discovery indexes, set-file versions, build identification.
@@ -691,7 +699,6 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t mipiRecoveryWord_ = 1;  ///< Property 0x500.
   uint32_t watchdogMultiple_ = 4;  ///< Frames; all-ones: off.
   uint32_t statisticsInterval_ = 1;
-  uint32_t exposureModeWord_ = 0;
   uint32_t motionWord_ = 0;  ///< Kept from input 7.
   uint32_t projectorOptions_ = 0;
   uint32_t strobeOverride_[4] = {};  ///< Input 0's kind 2: strobe type, gain, exposure, rate.

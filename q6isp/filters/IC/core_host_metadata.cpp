@@ -116,7 +116,8 @@ sHostFrameSource CImageCaptureCore::HostSourceGather(const sMetaData& record) co
   in.setfileVersion[1] = setfileSubVersion[channel_];
   in.timestampFrequency = IspTimestampFrequency();
   in.cameraPosition = static_cast<uint8_t>(channel_);
-  in.frameTag = exposureModeWord_;
+  // Section 0 +504: the group's frame-sync word (frame counter, go count, synchronised bit).
+  in.frameTag = sync_.frameSyncWord;
   in.focusActuator = focus_ != nullptr;
   in.property509 = static_cast<uint8_t>(frameSkippingInterval);
   in.perChannelBlackLevel = dynamicBlackLevel_;

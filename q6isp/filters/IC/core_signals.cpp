@@ -134,7 +134,7 @@ void CImageCaptureCore::FrameStartHandle() {
 void CImageCaptureCore::MipiErrorHandle() {
   VRN_ERROR("Got mipiError!");
   frameErrorFlags_ |= frame_error::kMipiSeen;
-  // Without a MIPI driver (an LPDP sensor) nothing more happens (D18).
+  // Without a MIPI driver (an LPDP sensor) nothing more happens.
   if (mipi_ != nullptr && (mipiRecoveryWord_ & kMipiRecoveryBits) != 0) (void)mipi_->ErrorRecover();
 }
 
