@@ -729,6 +729,7 @@ class CImageCaptureCore : public CMultiFilter,
   q6isp::capture::sHostFrameSource HostSourceGather(const q6isp::sMetaData& record) const;
   void SensorReportGather(q6isp::capture::sHostSensorReport& report) const;
   void PowerGather(q6isp::capture::sHostFrameSource& source);
+  void BracketLog(const q6isp::sMetaData& record, const q6isp::capture::sHostFrameSource& in) const;
   // MetaBufferGet's steps (core_frame_record.cpp).
   void RecordDefaultsFill(q6isp::sMetaData& record);
   void RecordRefresh(q6isp::sMetaData& record);
