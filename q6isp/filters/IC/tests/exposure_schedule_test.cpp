@@ -460,5 +460,17 @@ TEST_F(ScheduleTest, WithAProjectorTheSecondFrameEndTriggerWaitsForTheNextRising
   EXPECT_EQ(host.writes, std::vector<std::string>{"strobe 3 0"});
 }
 
+TEST_F(ScheduleTest, TheCoreLineWarnsOfASkipRatioDroppedWithoutANewFrame) {
+  host.coreLine = true;
+  sAEMetaData frame = Frame();
+  ScheduleFieldsOf(frame).sifrSkipRatio = 2;
+  AERecordSet(host.frame.exposure, frame);
+  sAEMetaDataExt result = Result(flags::kAnalogGain, 0, 1264);
+  result.core.analogGain = 0x200;
+  ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result.core, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(schedule.AEUpdateTrigger(true), 1);
+  EXPECT_EQ(printed, "FDTO_WARN: ch 0 sifSkipRatio Update: 2 -> 0 but vfs & exp unchanged");
+}
+
 }  // namespace
 }  // namespace q6isp::ic_exposure
