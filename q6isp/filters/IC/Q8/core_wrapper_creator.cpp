@@ -4,9 +4,8 @@
 
 namespace q6isp::ic {
 
-::CImageCaptureQ8MultiSyncCams* MultiSyncCamsCreate(const char* name, CObject* parent,
-                                                     int priority, size_t baseChannel,
-                                                     size_t cameraCount) {
+::CImageCaptureQ8MultiSyncCams* MultiSyncCamsCreate(const char* name, CObject* parent, int priority,
+                                                    size_t baseChannel, size_t cameraCount) {
   return new CImageCaptureQ8MultiSyncCams(name, parent, priority, baseChannel, cameraCount);
 }
 

@@ -17,8 +17,7 @@ namespace q6isp::ic {
                                             size_t firstChannel, size_t cameraCount);
 
 /// The core line's rear group "ICWrapperMultiSyncCams" (core_wrapper_creator.cpp).
-::CImageCaptureQ8MultiSyncCams* MultiSyncCamsCreate(const char* name, CObject* parent,
-                                                     int priority, size_t baseChannel,
-                                                     size_t cameraCount);
+::CImageCaptureQ8MultiSyncCams* MultiSyncCamsCreate(const char* name, CObject* parent, int priority,
+                                                    size_t baseChannel, size_t cameraCount);
 
 }  // namespace q6isp::ic
