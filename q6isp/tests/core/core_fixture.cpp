@@ -48,6 +48,11 @@ rig::FrameHost& CoreScenario::frames() {
   return *frames_;
 }
 
+void CoreScenario::HoldStream(rig::camera::sensors::SensorModel& chip, rig::Duration span) {
+  chip.StopAfter(chip.frames().size());
+  board.After(span, [&chip] { chip.Resume(); });
+}
+
 void CoreScenario::StartSystem(uint32_t mode) {
   StartStopCommand start{};
   start.selection = static_cast<uint32_t>(StartStopCommand::kMode.of(mode));

@@ -106,6 +106,9 @@ class CoreScenario : public test_support::CameraImageScenario {
   rig::camera::sensors::FrameFeed& front_feed() { return front_placed.feed(); }
   rig::camera::sensors::SifArming& wide_sif() { return *wide_feed().arming(); }
   rig::FrameHost& frames();
+  /// The scene holds `chip`'s stream: no frame starts after the one in progress until `span` has
+  /// passed, then frames start again at once.
+  void HoldStream(rig::camera::sensors::SensorModel& chip, rig::Duration span);
   /// Whether `frame`'s raw (or preview) plane of `channel` is, sample for sample, the rendering of
   /// the frame whose start latched its stamp.
   bool MatchesTruth(uint32_t channel, const rig::FrameHost::Frame& frame, Kind kind);
