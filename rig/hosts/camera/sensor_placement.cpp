@@ -77,9 +77,8 @@ PlacedSensor::PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& ch
   if (placement.link.kind == LinkKind::kLpdp && chip.description().aux.present()) {
     aux_ = std::make_unique<camera::sensors::LpdpAuxBridge>(camera.board(), chip);
   }
-  feed_ = std::make_unique<camera::sensors::FrameFeed>(camera.board(), camera.configuration(),
-                                                       camera.banks().bank(0), chip, placement.sif,
-                                                       [this] { return LinkUp(); });
+  feed_ = std::make_unique<camera::sensors::FrameFeed>(camera.board(), camera.banks(), chip,
+                                                       placement.sif, [this] { return LinkUp(); });
 }
 
 PlacedSensor::~PlacedSensor() {
