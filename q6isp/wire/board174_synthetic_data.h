@@ -6221,7 +6221,7 @@ inline constexpr float k85HzB[16] = {0.0f, -27.9045811f,     0.0f,          -100
                                      0.0f, 3.36140493e-21f,  0.0f,          -3.79342218e-20f};
 }  // namespace aps_controllers
 
-// The core capture line's per-mode timing table and exposure limits (synthetic).
+// The core capture line's per-mode timing table (synthetic).
 namespace core_capture {
 // 13 modes x 6 words; rows 10 and 11 fall back to row 0.
 inline constexpr uint32_t kPerModeTiming[78] = {
@@ -6233,10 +6233,6 @@ inline constexpr uint32_t kPerModeTiming[78] = {
     0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,
     852068, 852168, 852268, 852368, 852468, 852568};
 inline constexpr uint32_t kPerModeTimingRows = 13, kPerModeTimingWords = 6;
-/// The wide IMX343A's largest analogue gain (8.8) and its code.
-inline constexpr uint32_t kMaxAnalogGain = 2048, kMaxAnalogCode = 224;
-/// The largest ISP gain (8.8) and the projector's minimum.
-inline constexpr uint32_t kMaxIspGain = 1024, kProjectorMinimum = 0;
 }  // namespace core_capture
 
 // The local tone-mapping engine's HLG pre-curve (synthetic between its rows).

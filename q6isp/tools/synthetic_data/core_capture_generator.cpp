@@ -5,9 +5,6 @@
 // 11 non-quad, 12 any other), which the host metadata's section 0 carries at bytes 344-364. The
 // words' meaning is not known: word k of mode m is (m + 1) << 16 | 100 (k + 1), and the HDR and
 // non-quad rows are left 0 so that they fall back to row 0, as a missing row does.
-//
-// The exposure limits that have neither setter nor default: the wide IMX343A's largest analogue
-// gain (8.8, 8.0x) and its code, the largest ISP gain (8.8, 4.0x) and the projector's minimum.
 #include <vector>
 
 #include "q6isp/tools/synthetic_data/data_writer.h"
@@ -27,15 +24,10 @@ void Generate(DataWriter& writer) {
   writer.Uint32s("kPerModeTiming", timing,
                  "13 modes x 6 words; rows 10 and 11 fall back to row 0.");
   writer.Raw("inline constexpr uint32_t kPerModeTimingRows = 13, kPerModeTimingWords = 6;");
-  writer.Raw("/// The wide IMX343A's largest analogue gain (8.8) and its code.");
-  writer.Raw("inline constexpr uint32_t kMaxAnalogGain = 2048, kMaxAnalogCode = 224;");
-  writer.Raw("/// The largest ISP gain (8.8) and the projector's minimum.");
-  writer.Raw("inline constexpr uint32_t kMaxIspGain = 1024, kProjectorMinimum = 0;");
 }
 
 const Registration kRegistration{
-    "core_capture",
-    "The core capture line's per-mode timing table and exposure limits (synthetic).", &Generate};
+    "core_capture", "The core capture line's per-mode timing table (synthetic).", &Generate};
 
 }  // namespace
 }  // namespace synthetic
