@@ -1,13 +1,16 @@
-// The core line's exposure pipeline on the real image: a manual exposure set while streaming
-// reaches the wide IMX343A through its latencies (coarse integration one frame late, analogue
-// gain in the frame it is written), judged from the sensor model's truth and the frames' host
-// metadata. Disabled until the real image streams the core line.
+// The core line's exposure pipeline on the real image: exposure and white balance settle on the
+// grey card, and a manual exposure set while streaming reaches the wide IMX343A through its
+// latencies (coarse integration one frame late, analogue gain in the frame it is written),
+// judged from the sensor model's truth, the frames' pixels and their host metadata. Disabled
+// until the real image streams the core line.
+#include <cmath>
 #include <cstring>
 #include <optional>
 
 #include "q6isp/tests/core/core_fixture.h"
 #include "q6isp/wire/exposure_commands.h"
 #include "q6isp/wire/host_metadata.h"
+#include "q6isp/wire/host_metadata_awb.h"
 
 namespace {
 
@@ -41,6 +44,74 @@ class CaExposure : public CoreScenario {
     return section;
   }
 };
+
+/// The scene's light: T × analogue gain × digital gain of a model frame, as the grey card takes it.
+double Brightness(const rig::camera::sensors::FrameRecord& frame) {
+  const double lines = frame.exposure_lines;
+  const double analogue = 65536.0 / (256.0 - frame.analogue_code);
+  return lines * wide_mode8::kLineLength * analogue * frame.digital_gain;
+}
+
+/// The means above the pedestal of a raw frame's R, G and B samples (RGGB, 10-bit in 16-bit
+/// little-endian words).
+struct ChannelMeans {
+  double r, g, b;
+};
+ChannelMeans MeansAbovePedestal(std::span<const std::byte> raw) {
+  constexpr double kPedestal = 16;
+  double sum[3] = {};
+  uint64_t count[3] = {};
+  for (uint32_t y = 0; y < wide_mode8::kHeight; ++y) {
+    for (uint32_t x = 0; x < wide_mode8::kWidth; ++x) {
+      const size_t at = size_t{y} * wide_mode8::kRawStride + 2 * size_t{x};
+      const auto sample = static_cast<uint32_t>(std::to_integer<uint8_t>(raw[at])) |
+                          static_cast<uint32_t>(std::to_integer<uint8_t>(raw[at + 1])) << 8;
+      const size_t c = (y % 2 == 0 && x % 2 == 0) ? 0 : (y % 2 == 1 && x % 2 == 1) ? 2 : 1;
+      sum[c] += sample - kPedestal;
+      ++count[c];
+    }
+  }
+  return {sum[0] / count[0], sum[1] / count[1], sum[2] / count[2]};
+}
+
+TEST_F(CaExposure, DISABLED_ExposureAndWhiteBalanceSettleOnTheGreyCard) {
+  ASSERT_NO_FATAL_FAILURE(StreamWide());
+  RunFrames(120);  // Two seconds.
+  // Exposure: stable from the first model frame K from which T × gain moves by less than 0.5 % a
+  // frame for ten frames.
+  const auto& truths = wide_feed().truths();
+  std::optional<uint64_t> k;
+  for (size_t i = 0; i + 10 < truths.size() && !k; ++i) {
+    bool steady = true;
+    for (size_t j = i; j < i + 10; ++j) {
+      const double before = Brightness(truths[j].frame);
+      const double after = Brightness(truths[j + 1].frame);
+      steady = steady && before > 0 && std::abs(after / before - 1.0) < 0.005;
+    }
+    if (steady) k = truths[i].frame.frame;
+  }
+  ASSERT_TRUE(k.has_value()) << "the exposure never settled";
+  EXPECT_LE(*k, 60u);
+
+  // White balance: grey world of the frame's own pixels, the pedestal kept.
+  size_t judged = 0;
+  for (const auto& frame : frames().frames(wide_mode8::kChannel)) {
+    const auto* truth = TruthOf(wide_mode8::kChannel, frame);
+    if (truth == nullptr || truth->frame.frame < *k || !frame.raw || judged == 3) continue;
+    const std::span<const std::byte> awbBytes = frames().Section(frame, 4);
+    ASSERT_GE(awbBytes.size(), sizeof(q6isp::wire::sCIspMetaDataSharedAWB));
+    q6isp::wire::sCIspMetaDataSharedAWB awb{};
+    std::memcpy(&awb, awbBytes.data(), sizeof awb);
+    const ChannelMeans m =
+        MeansAbovePedestal(frames().Bytes(wide_mode8::kChannel, Kind::kRaw, *frame.raw));
+    const double red = 4096 * (m.g + 17.5) / (m.r + 17.5);
+    const double blue = 4096 * (m.g + 17.5) / (m.b + 17.5);
+    EXPECT_NEAR(awb.wbGain[0].get(), red, red * 0.005) << "model frame " << truth->frame.frame;
+    EXPECT_NEAR(awb.wbGain[2].get(), blue, blue * 0.005) << "model frame " << truth->frame.frame;
+    ++judged;
+  }
+  EXPECT_EQ(judged, 3u);
+}
 
 TEST_F(CaExposure, DISABLED_ManualExposureReachesTheSensorThroughItsLatencies) {
   ASSERT_NO_FATAL_FAILURE(StreamWide());
