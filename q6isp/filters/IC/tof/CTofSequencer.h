@@ -241,6 +241,7 @@ class CTofSequencer {
   uint16_t PllMultiplier() const { return pllMultiplier_; }
   uint32_t AgileUpdateState() const { return agileUpdateState_; }
   int32_t ComplianceMode() const { return compliance_.mode; }
+  const sTofComplianceBlock& Compliance() const { return compliance_; }
   uint32_t PreloadMask() const { return preloadMask_; }
   int32_t LaserOverride() const { return laserOverride_; }
   uint16_t BankUpdateCount(uint32_t bank) const { return bankUpdates_[bank]; }
