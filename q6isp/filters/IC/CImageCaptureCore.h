@@ -37,6 +37,7 @@
 #include "q6isp/filters/IC/core_schedule_host.h"
 #include "q6isp/filters/IC/core_sync_state.h"
 #include "q6isp/filters/IC/ic_black_level.h"
+#include "q6isp/filters/IC/replay_control.h"
 #include "q6isp/filters/IC/tof/CTofVbdCtrlLoop.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "q6isp/wire/multicam_session_status.h"
@@ -583,8 +584,23 @@ class CImageCaptureCore : public CMultiFilter,
   /// The one sequencer of the core line's filters.
   static q6isp::tof::CTofSequencer tofSequencer;
 
+  // The replay's command and state machine (CImageCaptureCoreReprocess.cpp).
+  /// Command 192's fields: queued as a request of "FSMReplay".
+  int ReplayCommand(const sReplayControl& request);
+  int FSMProcessReplayCmd();
+  /// Reads the metadata file of the frame the replay is at; false when the replay ended.
+  bool ReplayReadMetaDataFile();
+  const sReplayControl& ReplayControlGet() const { return replay_; }
+
  protected:
   friend class q6isp::core::CoreTofHost;
+  /// The replay's first metadata gives the raw input's format.
+  void ReplayInputFormatTake(std::span<const std::byte> metadata);
+  /// Ends the replay: nothing is read or replayed after a missing buffer or file.
+  void ReplayEnd();
+  sReplayControl replay_{};
+  sReplayControl replayRequest_{};
+  void* replayMetaAllocation_ = nullptr;  ///< What pInputHostMetaData was aligned from.
   CTofVbdCtrlLoop tofVbdCtrlLoop_;
   uint8_t tofSequenceActive_ = 0;  ///< A sequence set plays.
   uint32_t tofBiasDebug_ = 0;      ///< Handed to the bias loop with every frame.

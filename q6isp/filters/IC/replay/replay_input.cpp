@@ -2,7 +2,6 @@
 #include "q6isp/filters/IC/replay/replay_input.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -21,19 +20,17 @@ constexpr uint32_t kMsPerSecond = 1000;
 
 bool ReplayFileName(std::span<char> out, const sReplayControl& control, eFileKind kind) {
   const bool meta = kind == eFileKind::kMeta;
-  const char* base = meta ? control.metaFileName : control.rawFileName;
   // The host's name need not be terminated within its 256 bytes.
-  const size_t length = strnlen(base, sReplayControl::kNameBytes);
-  const char* extension = meta ? "meta" : "raw";
+  char base[sReplayControl::kNameBytes + 1] = {};
+  std::memcpy(base, meta ? control.metaFileName : control.rawFileName, sReplayControl::kNameBytes);
   int written = 0;
   if (control.inputType == static_cast<uint32_t>(eReplayInput::kNamedFiles)) {
-    written = std::snprintf(out.data(), out.size(), "%.*s", static_cast<int>(length), base);
+    written = std::snprintf(out.data(), out.size(), "%s", base);
   } else if (control.frameCount == 1 || (!meta && control.singleFileRaw != 0)) {
-    written =
-        std::snprintf(out.data(), out.size(), "%.*s.%s", static_cast<int>(length), base, extension);
+    written = std::snprintf(out.data(), out.size(), meta ? "%s.meta" : "%s.raw", base);
   } else {
-    written = std::snprintf(out.data(), out.size(), "%.*s-%" PRIu64 ".%s", static_cast<int>(length),
-                            base, control.frameIndex, extension);
+    written = std::snprintf(out.data(), out.size(), meta ? "%s-%zu.meta" : "%s-%zu.raw", base,
+                            static_cast<size_t>(control.frameIndex));
   }
   return written >= 0 && static_cast<size_t>(written) < out.size();
 }
