@@ -39,6 +39,8 @@
 #include "q6isp/filters/IC/core_schedule_host.h"
 #include "q6isp/filters/IC/core_sync_state.h"
 #include "q6isp/filters/IC/ic_black_level.h"
+#include "q6isp/filters/IC/replay_control.h"
+#include "q6isp/filters/IC/tof/CTofVbdCtrlLoop.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "q6isp/wire/multicam_session_status.h"
 #include "vrn/core/CFSM.h"
@@ -68,6 +70,17 @@ enum eDeviceI2CUpdateType : uint32_t;
 struct sCImageSensorConfig;
 struct sSensorHDRInfo;
 struct sUpdateUnit;
+struct sCIspTofBankCommandParams;
+struct sCIspTofBankXyShiftParams;
+struct sCIspTofFrameConfig;
+struct sCIspTofFrameSequences;
+struct sCIspTofGlobalConfig;
+namespace q6isp::tof {
+class CTofSequencer;
+}  // namespace q6isp::tof
+namespace q6isp::core {
+class CoreTofHost;
+}  // namespace q6isp::core
 namespace q6isp::capture {
 struct sICSensorModeEntry;
 struct sHostFrameSource;
@@ -237,7 +250,8 @@ class CImageCaptureCore : public CMultiFilter,
   /// The thumbnail DMA; none here.
   virtual CDMADrv* GetThumbOutputDMA() { return nullptr; }
   // cc-tof.
-  virtual int SetTofBankOverride(uint32_t bank, bool enable);
+  /// With `param1` 0, bits 0-3 of `param2` enable each bank's laser; answers 0.
+  virtual int SetTofBankOverride(uint32_t param1, uint32_t param2);
   virtual void CommonInitialization();
   virtual void HostMetadataSectionInit();
   virtual void Initialization();
@@ -553,6 +567,53 @@ class CImageCaptureCore : public CMultiFilter,
   bool IsDnlActive() const;
   void TofStartInternalFSyncTimer();
   void TofOnFakeFSyncTimer();
+  // The sequencer's commands and properties (CImageCaptureCoreTof.cpp): each forwards to the
+  // line's one sequencer, which this filter serves once it has a time-of-flight sensor.
+  int TofFrameSeqAddFrame(const sCIspTofBankCommandParams* params, const sCIspTofFrameConfig* frame,
+                          uint32_t frameNumber, bool scale);
+  int TofFrameSeqAddOffsetFrame(const sCIspTofBankCommandParams* params,
+                                const sCIspTofBankXyShiftParams* shift, const uint8_t* bankBytes,
+                                const sCIspTofGlobalConfig* global, uint32_t frameNumber,
+                                uint32_t flags);
+  int TofPreloadFrame(const sCIspTofBankCommandParams* params, const sCIspTofFrameConfig* frame,
+                      bool scale);
+  int TofFrameSeqCreateSequence(const sCIspTofFrameSequences* sequences);
+  int TofConfigureBuiltinSequence(uint32_t id, uint32_t intensity, uint32_t byteA, uint32_t byteB,
+                                  uint32_t banks);
+  int TofStartComplianceMode(uint32_t mode, bool oneShot);
+  int TofCurrAgileFreqArraySet(uint64_t index, const uint32_t* words, uint32_t count);
+  void TofSetInternalFSync(uint32_t mode);
+  uint32_t TofGetInternalFSync() const;
+  void TofSetInternalFSyncFPS(uint32_t rate);
+  uint32_t TofGetInternalFSyncFPS() const;
+  void TofUseFrameConfigLaserIntensity(bool use);
+  int TofInitCtrlLoop();
+  CTofVbdCtrlLoop& TofVbdCtrlLoopGet() { return tofVbdCtrlLoop_; }
+  /// The one sequencer of the core line's filters.
+  static q6isp::tof::CTofSequencer tofSequencer;
+
+  // The replay's command and state machine (CImageCaptureCoreReprocess.cpp).
+  /// Command 192's fields: queued as a request of "FSMReplay".
+  int ReplayCommand(const sReplayControl& request);
+  int FSMProcessReplayCmd();
+  /// Reads the metadata file of the frame the replay is at; false when the replay ended.
+  bool ReplayReadMetaDataFile();
+  const sReplayControl& ReplayControlGet() const { return replay_; }
+
+ protected:
+  friend class q6isp::core::CoreTofHost;
+  /// The replay's first metadata gives the raw input's format.
+  void ReplayInputFormatTake(std::span<const std::byte> metadata);
+  /// Ends the replay: nothing is read or replayed after a missing buffer or file.
+  void ReplayEnd();
+  sReplayControl replay_{};
+  sReplayControl replayRequest_{};
+  void* replayMetaAllocation_ = nullptr;  ///< What pInputHostMetaData was aligned from.
+  CTofVbdCtrlLoop tofVbdCtrlLoop_;
+  uint8_t tofSequenceActive_ = 0;  ///< A sequence set plays.
+  uint32_t tofBiasDebug_ = 0;      ///< Handed to the bias loop with every frame.
+
+ public:
   // ---- end of cc-tof ----
 
   // ---- The projector of the core line (core_projector.cpp) ----

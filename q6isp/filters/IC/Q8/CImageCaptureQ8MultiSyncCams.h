@@ -115,6 +115,8 @@ class CImageCaptureQ8MultiSyncCams final : public CImageCaptureMultiCamWrapper,
   void SlaveAtMasterFv(size_t slave);
   int DmaDone(size_t camera, os::Semaphore signal);
   int SourceDone(size_t camera, os::Semaphore signal);
+  /// The end of a synchronised frame: its mask cleared, a pending master switch taken.
+  void validateForFDTO();
   /// The master's sensor exists but has delivered no frame yet.
   [[nodiscard]] bool MasterWaits() const;
   /// Whether the slave runs this frame or skips it on its divider's countdown.
