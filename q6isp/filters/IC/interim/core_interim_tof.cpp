@@ -9,7 +9,7 @@ const sCFSMElem CImageCaptureCore::icFSMDefinitionReplay[] = {
     fsm::State(0, "Idle"),
     fsm::End(),
 };
-int CImageCaptureCore::SetTofBankOverride(uint32_t, bool) { return 0; }
+int CImageCaptureCore::SetTofBankOverride(uint32_t, uint32_t) { return 0; }
 int CImageCaptureCore::RawImageProcessIOSetup() { return 0; }
 int CImageCaptureCore::RawImageProcessSizeSetup() { return 0; }
 int CImageCaptureCore::RawInputTrigger() { return 0; }
