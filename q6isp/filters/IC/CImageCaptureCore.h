@@ -30,6 +30,7 @@
 #include "q6isp/filters/IC/CImageCaptureWrapper.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/command_queue.h"
+#include "q6isp/filters/IC/core_command_records.h"
 #include "q6isp/filters/IC/core_records.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "q6isp/wire/multicam_session_status.h"
@@ -460,10 +461,89 @@ class CImageCaptureCore : public CMultiFilter,
   // ---- cc-cmd: start and stop, zoom and windows, commands, properties, queries, discovery ----
   // Called by the frame path and the state handling; bodies in cc-cmd's sources.
   void CaptureDataReset();
-  int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned short gain);
+  int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned int gain,
+                           unsigned int extra);
   void UpdateCoolDownState();
   void UpdateZoomParam();
   void UpdateZoomParamForSif();
+  void InitProcWindow(uint32_t width, uint32_t height);
+  void UpdateProcWindow();
+  /// The binned defect table of a 2 × 2 binning sensor, written over `table`.
+  void UpdateDPCForSIFBinning(sCImageSensorStaticDefecTableInfo* table);
+  /// The deferred StreamingStart's and WaitDeviceReady's acknowledgements, when held.
+  void StreamingStartAcknowledge();
+  void WaitDeviceReadyAcknowledge();
+  /// The settings the commands keep.
+  const q6isp::core_cmd::sStartSettings& StartSettingsGet() const { return start_; }
+  const q6isp::core_cmd::sPropertyWords& PropertyWordsGet() const { return props_; }
+  const q6isp::core_cmd::sPlainSettings& PlainSettingsGet() const { return plain_; }
+  const q6isp::core_cmd::sManualSettings& ManualSettingsGet() const { return manual_; }
+  const q6isp::core_cmd::sStoredCaptureState& StoredStateGet() const { return stored_; }
+  q6isp::core_cmd::sWindowBlock& WindowBlockGet() { return windows_; }
+
+  // The command processor's rows (CImageCaptureCoreCmd.cpp and core_direct_*.cpp); each family
+  // is a struct of static row bodies that the rows point to.
+  struct StateCommands;
+  struct SensorCommands;
+  struct FocusCommands;
+  struct StrobeCommands;
+  struct ProjectorCommands;
+  struct StoreCommands;
+  struct QueryCommands;
+  struct ServiceCommands;
+  struct SettingsHandlers;
+  struct ExposureHandlers;
+  struct PropertyTable;
+  static const q6isp::core_cmd::DirectRow* DirectRowOf(int code);
+  static q6isp::core_cmd::CommonHandler CommonHandlerOf(int code);
+
+ private:
+  // The start path's steps (core_capture_start.cpp).
+  void StartGeometry();
+  void StartSensorConfiguration();
+  void StartTimeOfFlight();
+  void StartReceiver(unsigned int argument);
+  void StartFocus();
+  void StartFrameRate(const sCImageSensorConfig& config);
+  void StartMipiLink(const sCImageSensorConfig& config, unsigned int argument);
+  void StartFirstExposure(const sCImageSensorConfig& config);
+  void StartSifrDefaults(const sCImageSensorConfig& config);
+  void StartSensorInterface();
+  void StartBlackLevel(const sCImageSensorConfig& config);
+  // Streaming (core_streaming.cpp).
+  void StreamDescriptorsConfigure();
+  void ApplyPendingWindows();
+  bool FirstFrameArmedAtStart() const;
+  void ProjectorTimerStart();
+  // The stop (core_capture_stop.cpp).
+  void SecondaryStreamStop();
+  void LastStateStore();
+  // The common processor's queue run.
+  void ExecutionQueueRun();
+
+ protected:
+  q6isp::core_cmd::sStartSettings start_{};
+  q6isp::core_cmd::sStoredCaptureState stored_{};
+  q6isp::core_cmd::sManualSettings manual_{};
+  q6isp::core_cmd::sPlainSettings plain_{};
+  q6isp::core_cmd::sPropertyWords props_{};
+  q6isp::core_cmd::sOutputSizeRecord outputSize_{};
+  q6isp::core_cmd::sFramePropertyLists frameProperties_{};
+  q6isp::core_cmd::sWindowBlock windows_{};
+  std::array<q6isp::core_cmd::sNoiseModelRow, q6isp::core_cmd::kNoiseModelRows> noiseModels_{};
+  uint8_t captureStartState_ = 0;  ///< 0 idle, 1 started, 2 done.
+  uint8_t reArm_ = 0;
+  uint8_t flashSequenceActive_ = 0;
+  uint8_t busDetached_ = 0;
+  uint8_t torchOn_ = 0;
+  uint8_t replayDeferred_ = 0;
+  uint32_t captureStatus_ = 0;  ///< Bit 0 cleared by CaptureStart.
+  uint64_t streamingStartTime_ = 0;
+  uint64_t torchOnTime_ = 0;
+  uint64_t torchOffTime_ = 0;
+  vrn::CmdToken streamingStartToken_{};
+  vrn::CmdToken waitDeviceReadyToken_{};
+ public:
   // ---- end of cc-cmd ----
 
   // ---- cc-ae: exposure pipeline and limits, black level and curves, flash, group matching ----

@@ -340,16 +340,8 @@ inline constexpr int8_t kDmaFormatOfPixelFormat[16] = {0,  1,  2,  3,  9,  -1, -
   return pixelFormat < 16 ? kDmaFormatOfPixelFormat[pixelFormat] : -1;
 }
 
-/// The stream-pause bookkeeping: when the pause began and four duration counters (up to
-/// 600,000, 1,500,000, 2,400,000 ticks and longer), the shortest pause in 100 µs.
-struct sStreamPause {
-  uint64_t startTime;
-  uint16_t durations[4];
-  uint32_t minimumPause;
-  uint32_t reserved;
-};
-static_assert(sizeof(sStreamPause) == 24 && offsetof(sStreamPause, minimumPause) == 16);
-/// The counter a pause of `ticks` adds to.
+/// The stream-pause duration counter a pause of `ticks` adds to: up to 600,000, 1,500,000,
+/// 2,400,000 ticks, and longer.
 [[nodiscard]] constexpr size_t PauseBucket(uint64_t ticks) {
   if (ticks <= 600'000) return 0;
   if (ticks <= 1'500'000) return 1;
@@ -366,41 +358,95 @@ static_assert(sizeof(sStreamPause) == 24 && offsetof(sStreamPause, minimumPause)
 }
 static_assert(FrameDoneWatchdogMs(4, 15'362) == 66);
 
-/// The settings of the capture start and stop that the commands write and the start path reads.
+/// The settings of the capture start and stop that the commands write and the start path reads,
+/// beside the filter's configuration index, frame rate, output size and streaming mode.
 struct sStartSettings {
   uint64_t captureMode;           ///< capture_mode.
   uint64_t captureConfiguration;  ///< 14 after a reset.
-  int32_t configIndex;
   int32_t lastStartedConfig;
   int32_t selectorA;  ///< Two selector words, -1 after a reset.
   int32_t selectorB;
-  uint32_t frameRate;  ///< 8.8; 1 after a reset.
-  uint32_t configuredFrameRate;
-  int32_t testPattern;  ///< -1: none.
-  uint32_t warmStart;
-  uint32_t watchdogMultiple;  ///< 4 at start.
+  uint32_t configuredFrameRate;  ///< 8.8.
+  uint32_t groupFrameRate;       ///< 8.8; stored by the group wrapper at capture start.
+  int32_t testPattern;           ///< -1: none.
+  uint32_t nvmOffset;
   uint8_t nvmLoadRequest;
   uint8_t nvmLoadDone;
-  uint8_t sifrRequest;
-  uint8_t sifrActive;
-  uint32_t nvmOffset;
-  uint32_t binningShift;
+  uint8_t sifrInUse;
+  uint8_t binningShift;
   uint32_t hdrSelector;
   uint16_t sensorWidth;  ///< The sensor's output of the configuration.
   uint16_t sensorHeight;
   uint16_t requestedWidth;
   uint16_t requestedHeight;
-  uint16_t outputWidth;  ///< Configured (DMA).
-  uint16_t outputHeight;
-  uint32_t pixelFormat;
-  uint32_t secondCrop;  ///< Width and height.
-  int32_t digitalOffsetX;
-  int32_t digitalOffsetY;
+  uint32_t pixelFormat;  ///< Of the configuration (eFEPixelFormat).
+  uint16_t secondCrop[2];
+  int32_t digitalOffset[2];
   uint32_t captureTaskState;  ///< "ictask": 2 once started.
-  sStreamPause pause;
+  uint32_t blackLevel16;      ///< The configuration's, normalised to 16 bits.
+  uint16_t frameGain[2];      ///< The per-frame gain words; the first is reset to 256.
+  uint8_t streamFlags[16];
 };
-static_assert(sizeof(sStartSettings) == 128 && offsetof(sStartSettings, configIndex) == 16 &&
-              offsetof(sStartSettings, nvmLoadRequest) == 52 &&
-              offsetof(sStartSettings, pause) == 104);
+static_assert(sizeof(sStartSettings) == 104 && offsetof(sStartSettings, nvmOffset) == 40 &&
+              offsetof(sStartSettings, streamFlags) == 88);
+
+/// The exposure and white-balance state that a stop keeps for the next start.
+struct sStoredCaptureState {
+  uint16_t wbGains[4];  ///< 4.12.
+  uint32_t colourTemperature[2];
+  std::byte colourMatrix[18];
+  uint16_t tint[2];
+  uint32_t geometry[4];
+  uint32_t exposureUs;
+  uint16_t analogGain;  ///< 8.8.
+  uint16_t ispGain;
+  uint16_t sensorDigitalGain;
+  uint16_t compensationGain;
+  uint16_t hdrSecondary;
+  uint8_t valid;
+  uint8_t saveEnabled;  ///< A stop keeps the state (1 at construction).
+};
+static_assert(sizeof(sStoredCaptureState) == 72 && offsetof(sStoredCaptureState, tint) == 34 &&
+              offsetof(sStoredCaptureState, exposureUs) == 56);
+
+/// The crops and processing windows of the camera. The commands store pending values with their
+/// item flags (items 0-5: sensor crop, digital crop, window 0, windows 1-3, windows 5-6, window
+/// 4); the frame path applies them.
+struct sWindowBlock {
+  static constexpr size_t kItems = 6;
+  uint8_t itemPending[kItems];
+  uint8_t pendingSettings;  ///< Window settings wait for the stream start.
+  uint8_t sifZoomPending;   ///< A whole zoom record waits for the SIF path.
+  // What is applied.
+  wire::sBTRect sensorCrop;
+  wire::sBTRect digitalCrop;
+  wire::sBTRect ispInputCrop;
+  wire::sRectSize ispInputSize;
+  uint32_t zoomFactor[2];  ///< Thousandths; 1,000 = no zoom.
+  int32_t zoomOffset[2];
+  uint16_t scaleWords[2];
+  uint16_t pendingScaleWords[2];
+  // The processing-window set the commands write.
+  wire::sBTRect cropA;  ///< Item 0: the sensor crop.
+  wire::sBTRect cropB;  ///< Item 1: the digital crop.
+  wire::sBTRect window0;  ///< Item 2, and FSCLSizeSet's.
+  wire::sRectSize window0Size;
+  wire::sBTRect window123[3];
+  wire::sRectSize window123Size[3];
+  wire::sBTRect output1[3];
+  wire::sBTRect output2[3];
+  wire::sBTRect window4;
+  wire::sRectSize window4Size;
+  wire::sBTRect window56[2];
+  uint32_t zoomMode;
+  uint8_t zoomTail[4];
+  uint32_t zoomValue;
+  uint8_t zoomByte;
+  uint8_t reserved[3];
+  sZoomParam pendingSifZoom;
+};
+static_assert(offsetof(sWindowBlock, sensorCrop) == 8 && offsetof(sWindowBlock, cropA) == 88 &&
+              offsetof(sWindowBlock, window123) == 144 &&
+              offsetof(sWindowBlock, pendingSifZoom) == 384 && sizeof(sWindowBlock) == 688);
 
 }  // namespace q6isp::core_cmd
