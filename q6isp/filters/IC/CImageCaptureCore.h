@@ -28,6 +28,7 @@
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/common/metadata/host_metadata_layout.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
+#include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/IC/CImageCaptureWrapper.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/command_queue.h"
@@ -36,6 +37,7 @@
 #include "q6isp/filters/IC/core_records.h"
 #include "q6isp/filters/IC/core_schedule_host.h"
 #include "q6isp/filters/IC/core_sync_state.h"
+#include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/filters/IC/ic_black_level.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "q6isp/wire/multicam_session_status.h"
@@ -302,7 +304,7 @@ class CImageCaptureCore : public CMultiFilter,
   virtual int AFEProcSetup(const q6isp::sMetaData* /*meta*/) { return 0; }
   virtual void SifIndexSet(uint32_t index) { sifIndex_ = index; }
   // cc-cmd.
-  void ValidateSifDMAConfig() override;
+  int ValidateSifDMAConfig() override;
   // cc-ae.
   virtual void SlaveAWBGainUpdate(const q6isp::sSlaveCameraAWBParam* master);
   // The hardware layer's three slots after these (declared here for the state handling).
@@ -485,8 +487,22 @@ class CImageCaptureCore : public CMultiFilter,
   const q6isp::core_cmd::sPropertyWords& PropertyWordsGet() const { return props_; }
   const q6isp::core_cmd::sPlainSettings& PlainSettingsGet() const { return plain_; }
   const q6isp::core_cmd::sManualSettings& ManualSettingsGet() const { return manual_; }
-  const q6isp::core_cmd::sStoredCaptureState& StoredStateGet() const { return stored_; }
+  const q6isp::capture::sWarmStartStore& StoredStateGet() const { return stored_; }
   q6isp::core_cmd::sWindowBlock& WindowBlockGet() { return windows_; }
+  /// The replay request of code 192 (64 payload bytes), whether its acknowledgement waits for the
+  /// replay, and that acknowledgement; the replay reads and completes them.
+  const std::byte* ReplayRequestGet() const { return replayRequest_; }
+  bool ReplayDeferredGet() const { return replayDeferred_ != 0; }
+  void ReplayAcknowledge();
+  /// Loop-back replay on: set by the replay.
+  void ReplayLoopbackSet(bool on) { replayLoopback_ = on ? 1 : 0; }
+  // Configuration and window commands (core_settings_handlers.cpp).
+  void ProcWindowSizeSet(uint32_t window, const q6isp::wire::sBTRect* rect,
+                         const q6isp::wire::sRectSize* size);
+  // Device discovery for the core filter (CImageCaptureCoreDevices.cpp).
+  int InstallFakeSensor(uint32_t id);
+  /// The sensor, focus actuator and strobe get their own bus controllers back.
+  void BusControllersRestore();
 
   // The command processor's rows (CImageCaptureCoreCmd.cpp and core_direct_*.cpp); each family
   // is a struct of static row bodies that the rows point to.
@@ -495,7 +511,6 @@ class CImageCaptureCore : public CMultiFilter,
   struct FocusCommands;
   struct StrobeCommands;
   struct ProjectorCommands;
-  struct StoreCommands;
   struct QueryCommands;
   struct ServiceCommands;
   struct SettingsHandlers;
@@ -503,6 +518,16 @@ class CImageCaptureCore : public CMultiFilter,
   struct PropertyTable;
   static const q6isp::core_cmd::DirectRow* DirectRowOf(int code);
   static q6isp::core_cmd::CommonHandler CommonHandlerOf(int code);
+  // Each family's rows, in its own file.
+  static std::span<const q6isp::core_cmd::DirectRow> StateRows();
+  static std::span<const q6isp::core_cmd::DirectRow> SensorRows();
+  static std::span<const q6isp::core_cmd::DirectRow> FocusRows();
+  static std::span<const q6isp::core_cmd::DirectRow> StrobeRows();
+  static std::span<const q6isp::core_cmd::DirectRow> ProjectorRows();
+  static std::span<const q6isp::core_cmd::DirectRow> QueryRows();
+  static std::span<const q6isp::core_cmd::DirectRow> ServiceRows();
+  static std::span<const q6isp::core_cmd::CommonRow> SettingsRows();
+  static std::span<const q6isp::core_cmd::CommonRow> ExposureRows();
 
  private:
   // The start path's steps (core_capture_start.cpp).
@@ -525,18 +550,29 @@ class CImageCaptureCore : public CMultiFilter,
   // The stop (core_capture_stop.cpp).
   void SecondaryStreamStop();
   void LastStateStore();
-  // The common processor's queue run.
+  // The common processor's queue run, and the acknowledgement of a held command that a full
+  // queue drops or whose handler runs.
   void ExecutionQueueRun();
+  void DroppedCommandAcknowledge(const sEntry& entry);
 
+ public:
+  void QueuedCommandAcknowledge(const void* payloadCopy);
+
+ private:
  protected:
   q6isp::core_cmd::sStartSettings start_{};
-  q6isp::core_cmd::sStoredCaptureState stored_{};
+  q6isp::capture::sWarmStartStore stored_{};
   q6isp::core_cmd::sManualSettings manual_{};
   q6isp::core_cmd::sPlainSettings plain_{};
   q6isp::core_cmd::sPropertyWords props_{};
   q6isp::core_cmd::sOutputSizeRecord outputSize_{};
   q6isp::core_cmd::sFramePropertyLists frameProperties_{};
   q6isp::core_cmd::sWindowBlock windows_{};
+  q6isp::wire::sBTRect imageDataRegion_{};  ///< The sensor's, of the configuration.
+  q6isp::wire::sBTRect sensorFrameRect_{};
+  q6isp::wire::sBTRect imageDataRect_{};
+  q6isp::sAEMetaData manualResult_{};      ///< The manual exposure commands' result.
+  q6isp::sAEMetaDataIR manualIrResult_{};  ///< Code 93's.
   std::array<q6isp::core_cmd::sNoiseModelRow, q6isp::core_cmd::kNoiseModelRows> noiseModels_{};
   uint8_t captureStartState_ = 0;  ///< 0 idle, 1 started, 2 done.
   uint8_t reArm_ = 0;
@@ -544,12 +580,17 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t busDetached_ = 0;
   uint8_t torchOn_ = 0;
   uint8_t replayDeferred_ = 0;
+  uint8_t replayLoopback_ = 0;
+  uint8_t moduleInfoRead_ = 0;  ///< The module information was read from the sensor once.
+  std::byte replayRequest_[64] = {};
+  vrn::CmdToken replayToken_{};
   uint32_t captureStatus_ = 0;  ///< Bit 0 cleared by CaptureStart.
   uint64_t streamingStartTime_ = 0;
   uint64_t torchOnTime_ = 0;
   uint64_t torchOffTime_ = 0;
   vrn::CmdToken streamingStartToken_{};
   vrn::CmdToken waitDeviceReadyToken_{};
+
  public:
   // ---- end of cc-cmd ----
 

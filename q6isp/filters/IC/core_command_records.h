@@ -84,7 +84,7 @@ class Payload {
 struct DirectCall {
   int code;
   Payload payload;
-  bool senderWaits;
+  int result = 0;  ///< What the processor answers; the framework does not read it.
 };
 struct DirectRow {
   int code;
@@ -96,6 +96,12 @@ struct CommonRow {
   int code;
   CommonHandler handler;
 };
+/// The payload offset of argument `index` of a posted command, from issue 1's command table: the
+/// posting operation and the processor read the same bytes.
+consteval size_t ArgumentOffset(eCICCmd code, size_t index) {
+  return CICCommandRowGet(code)->arguments[index].byte - kCICCommandAreaOffset;
+}
+
 /// The codes the common processor knows end here.
 inline constexpr int kLastCommonCode = 196;
 inline constexpr int kTriggerCode = 0;
@@ -259,6 +265,12 @@ static_assert(sizeof(sPlainSettings) == 144 && offsetof(sPlainSettings, fovDelta
               offsetof(sPlainSettings, zoom1xFesCrop) == 48 &&
               offsetof(sPlainSettings, cameraCalibration) == 104);
 
+/// Code 42: the bits a pixel crosses the interface with (the container's when unpacked), and the
+/// capture settings word with the format, pack type and the two flags.
+[[nodiscard]] uint32_t SifTransferBits(uint32_t format, uint32_t pack);
+[[nodiscard]] uint64_t SifSettingsWord(uint64_t word, uint32_t format, uint32_t pack,
+                                       uint32_t flag1, uint8_t flag2);
+
 /// Code 196: the field-of-view deltas of a pair of u16 ratios (1024 = 1.0). A zero ratio keeps
 /// its infinite inverse.
 inline void FovDeltaSet(float (&delta)[4], uint16_t h, uint16_t v) {
@@ -386,28 +398,14 @@ struct sStartSettings {
   uint32_t blackLevel16;      ///< The configuration's, normalised to 16 bits.
   uint16_t frameGain[2];      ///< The per-frame gain words; the first is reset to 256.
   uint8_t streamFlags[16];
+  uint32_t hostMetadataConfig;  ///< The configuration the host metadata reports.
+  uint32_t rawColourOrder;      ///< eFEFirstPixelType of the sensor's first pixel.
+  uint8_t sensorWarmStart;      ///< The sensor keeps its configuration over a warm start.
+  uint8_t reserved[7];
 };
-static_assert(sizeof(sStartSettings) == 104 && offsetof(sStartSettings, nvmOffset) == 40 &&
-              offsetof(sStartSettings, streamFlags) == 88);
-
-/// The exposure and white-balance state that a stop keeps for the next start.
-struct sStoredCaptureState {
-  uint16_t wbGains[4];  ///< 4.12.
-  uint32_t colourTemperature[2];
-  std::byte colourMatrix[18];
-  uint16_t tint[2];
-  uint32_t geometry[4];
-  uint32_t exposureUs;
-  uint16_t analogGain;  ///< 8.8.
-  uint16_t ispGain;
-  uint16_t sensorDigitalGain;
-  uint16_t compensationGain;
-  uint16_t hdrSecondary;
-  uint8_t valid;
-  uint8_t saveEnabled;  ///< A stop keeps the state (1 at construction).
-};
-static_assert(sizeof(sStoredCaptureState) == 72 && offsetof(sStoredCaptureState, tint) == 34 &&
-              offsetof(sStoredCaptureState, exposureUs) == 56);
+static_assert(sizeof(sStartSettings) == 120 && offsetof(sStartSettings, nvmOffset) == 40 &&
+              offsetof(sStartSettings, streamFlags) == 88 &&
+              offsetof(sStartSettings, hostMetadataConfig) == 104);
 
 /// The crops and processing windows of the camera. The commands store pending values with their
 /// item flags (items 0-5: sensor crop, digital crop, window 0, windows 1-3, windows 5-6, window
@@ -427,8 +425,8 @@ struct sWindowBlock {
   uint16_t scaleWords[2];
   uint16_t pendingScaleWords[2];
   // The processing-window set the commands write.
-  wire::sBTRect cropA;  ///< Item 0: the sensor crop.
-  wire::sBTRect cropB;  ///< Item 1: the digital crop.
+  wire::sBTRect cropA;    ///< Item 0: the sensor crop.
+  wire::sBTRect cropB;    ///< Item 1: the digital crop.
   wire::sBTRect window0;  ///< Item 2, and FSCLSizeSet's.
   wire::sRectSize window0Size;
   wire::sBTRect window123[3];
