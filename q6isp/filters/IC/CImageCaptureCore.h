@@ -499,6 +499,10 @@ class CImageCaptureCore : public CMultiFilter,
   // Configuration and window commands (core_settings_handlers.cpp).
   void ProcWindowSizeSet(uint32_t window, const q6isp::wire::sBTRect* rect,
                          const q6isp::wire::sRectSize* size);
+  // The query answers (core_query_answers.cpp).
+  void ConfigurationFill(uint32_t index, uint32_t context, sCICConfigurationGet& out);
+  void HardwareInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
+  void StrobeInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
   // Device discovery for the core filter (CImageCaptureCoreDevices.cpp).
   int InstallFakeSensor(uint32_t id);
   /// The sensor, focus actuator and strobe get their own bus controllers back.
@@ -583,6 +587,13 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t replayDeferred_ = 0;
   uint8_t replayLoopback_ = 0;
   uint8_t moduleInfoRead_ = 0;  ///< The module information was read from the sensor once.
+ public:
+  /// Error counts by source that the frame path (buffer errors) and the state handling (RV-sync
+  /// errors) count; command 68 answers them.
+  uint32_t bufferErrorCount_ = 0;
+  uint32_t rvSyncErrorCount_ = 0;
+
+ protected:
   std::byte replayRequest_[64] = {};
   vrn::CmdToken replayToken_{};
   uint32_t captureStatus_ = 0;  ///< Bit 0 cleared by CaptureStart.

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "base/arithmetic.h"
 #include "q6isp/filters/IC/CICCommand.h"
@@ -17,6 +18,7 @@
 #include "vrn/core/CMsgQueue.h"
 
 class CImageCaptureCore;
+struct sCImageSensorConfig;
 
 namespace q6isp::core_cmd {
 
@@ -270,6 +272,11 @@ static_assert(sizeof(sPlainSettings) == 144 && offsetof(sPlainSettings, fovDelta
 [[nodiscard]] uint32_t SifTransferBits(uint32_t format, uint32_t pack);
 [[nodiscard]] uint64_t SifSettingsWord(uint64_t word, uint32_t format, uint32_t pack,
                                        uint32_t flag1, uint8_t flag2);
+
+/// Code 198: the first configuration without binning whose width is within 10 pixels of the
+/// calibration's aspect times its height; -1 when none is.
+[[nodiscard]] int32_t CalibrationConfigurationMatch(
+    std::span<const sCImageSensorConfig* const> configurations, uint16_t width, uint16_t height);
 
 /// Code 196: the field-of-view deltas of a pair of u16 ratios (1024 = 1.0). A zero ratio keeps
 /// its infinite inverse.
