@@ -88,11 +88,10 @@ struct sCoreHeldBuffers {
   CBuffer* nextMetadata = nullptr;      ///< Pre-fetched for the next record.
   CBuffer* hostMetadata = nullptr;
   CBuffer* secondHostMetadata = nullptr;  ///< Pool 10: the auxiliary host metadata.
-  CBuffer* raw = nullptr;                 ///< The frame's raw request (the hardware layer's).
-  CBuffer* retainedRaw = nullptr;         ///< A second reference the raw request keeps.
-  CBuffer* leftoverRaw = nullptr;         ///< Left over from a missed arm.
+  // The raw buffer, its retained second reference and the split-phase-detection buffer are the
+  // hardware layer's: the capture face's line state (rawBuffer, proxyBuffer, sideBandBuffer).
+  CBuffer* leftoverRaw = nullptr;  ///< Left over from a missed arm.
   CBuffer* sifr = nullptr;
-  CBuffer* splitPD = nullptr;
   CBuffer* splitPDCompanion = nullptr;
   CBuffer* lensShading = nullptr;
   CBuffer* previousLensShading = nullptr;
