@@ -40,6 +40,7 @@
 #include "q6isp/filters/IC/core_sync_state.h"
 #include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/filters/IC/ic_black_level.h"
+#include "q6isp/filters/IC/projector/projector_records.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "q6isp/wire/multicam_session_status.h"
 #include "vrn/core/CFSM.h"
@@ -506,6 +507,8 @@ class CImageCaptureCore : public CMultiFilter,
   // Configuration and window commands (core_settings_handlers.cpp).
   void ProcWindowSizeSet(uint32_t window, const q6isp::wire::sBTRect* rect,
                          const q6isp::wire::sRectSize* size);
+  /// The noise-model row of a configuration's sensor mode (13 when it has none).
+  size_t SensorModeOf(uint32_t configuration) const;
   // The query answers (core_query_answers.cpp).
   void ConfigurationFill(uint32_t index, uint32_t context, sCICConfigurationGet& out);
   void HardwareInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
@@ -514,6 +517,8 @@ class CImageCaptureCore : public CMultiFilter,
   int InstallFakeSensor(uint32_t id);
   /// The sensor, focus actuator and strobe get their own bus controllers back.
   void BusControllersRestore();
+  /// A new sensor's configuration 0: index, marks, frame rate, sizes, Bayer order, windows.
+  void CaptureConfigurationRestart();
 
   // The command processor's rows (CImageCaptureCoreCmd.cpp and core_direct_*.cpp); each family
   // is a struct of static row bodies that the rows point to.
@@ -554,6 +559,20 @@ class CImageCaptureCore : public CMultiFilter,
   void StartSifrDefaults(const sCImageSensorConfig& config);
   void StartSensorInterface();
   void StartBlackLevel(const sCImageSensorConfig& config);
+  // Debug functions (core_special_functions.cpp).
+  uint64_t ProjectorUsageCountsPacked() const;
+  void ProjectorDebug(uint64_t a, uint64_t b);
+
+ public:
+  /// Function 0's change, run on the filter's task by its command.
+  void DebugFlagsRun(const void* payloadCopy);
+
+ private:
+  // Windows (core_zoom_window.cpp).
+  uint32_t BinningShiftGet() const;
+  void SensorCropApply(q6isp::sMetaData& record, const sCImageSensorConfig& config, bool sifrOn,
+                       bool ratioChanged);
+  void SplitReadoutUpdate(q6isp::sMetaData& record, bool cropChanged);
   // Streaming (core_streaming.cpp).
   void StreamDescriptorsConfigure();
   void ApplyPendingWindows();
@@ -580,7 +599,11 @@ class CImageCaptureCore : public CMultiFilter,
   q6isp::core_cmd::sOutputSizeRecord outputSize_{};
   q6isp::core_cmd::sFramePropertyLists frameProperties_{};
   q6isp::core_cmd::sWindowBlock windows_{};
-  q6isp::wire::sBTRect imageDataRegion_{};  ///< The sensor's, of the configuration.
+  q6isp::wire::sBTRect imageDataRegion_{};          ///< The sensor's, of the configuration.
+  q6isp::wire::sBTRect splitCrop_{};                ///< The split phase-detection crop.
+  std::array<uint16_t, 3> projectorUsageCounts_{};  ///< The projector control's three counts.
+  ProjectorSpec projectorSpec_{};                   ///< Read by codes 92, 140 and 146.
+  uint32_t windowParameter_ = 0;  ///< The presence-scanner window's parameter (debug function 0).
   q6isp::wire::sBTRect sensorFrameRect_{};
   q6isp::wire::sBTRect imageDataRect_{};
   q6isp::sAEMetaData manualResult_{};      ///< The manual exposure commands' result.
@@ -591,9 +614,14 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t flashSequenceActive_ = 0;
   uint8_t busDetached_ = 0;
   uint8_t torchOn_ = 0;
+  uint8_t strobeNtcEnable_ = 0;  ///< Code 38's flag.
+  uint8_t apsByte_ = 0;          ///< Codes 125, 126: the closed-loop actuator's tuning byte.
+  uint32_t strobeMaxLoad_ = 0;   ///< The flash's maximum strobe load.
+  q6isp::sCICFlashParam flashParams_{};  ///< Code 36's request, for the flash sequence.
   uint8_t replayDeferred_ = 0;
   uint8_t replayLoopback_ = 0;
-  uint8_t moduleInfoRead_ = 0;  ///< The module information was read from the sensor once.
+  uint8_t moduleInfoRead_ = 0;        ///< The module information was read from the sensor once.
+  uint8_t configurationChanged_ = 0;  ///< A new sensor was installed.
  public:
   /// Error counts by source that the frame path (buffer errors) and the state handling (RV-sync
   /// errors) count; command 68 answers them.

@@ -68,6 +68,10 @@ CommonHandler CImageCaptureCore::CommonHandlerOf(int code) {
 int CImageCaptureCore::CmdProcessor(int code, size_t length, size_t replyCapacity,
                                     void* arguments) {
   (void)replyCapacity;
+  if (code == q6isp::core_cmd::kDebugFlagsCommand) {
+    DebugFlagsRun(arguments);
+    return 0;
+  }
   if (code < kFirstDirectCode || code > kLastDirectCode) {
     return CmdProcessorCommon(code, length, replyCapacity, arguments);
   }

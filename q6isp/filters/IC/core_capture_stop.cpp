@@ -76,7 +76,8 @@ int CImageCaptureCore::CaptureDataStop(bool /*projectorOff*/) {
     (void)sensor_->StreamingStopSimulate();
   }
   // Step 6.
-  if (held_.raw != nullptr && held_.metadata != nullptr) (void)CaptureDataSend(held_.metadata);
+  if (lineState_.rawBuffer != nullptr && held_.metadata != nullptr)
+    (void)CaptureDataSend(held_.metadata);
   // Step 7.
   windows_.pendingSettings = 0;
   frameSkipApplied_ = 1;

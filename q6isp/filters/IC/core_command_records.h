@@ -87,6 +87,24 @@ struct DirectCall {
   int code;
   Payload payload;
   int result = 0;  ///< What the processor answers; the framework does not read it.
+
+  // The same fields named by the message bytes that the posting operations write (the payload
+  // starts at message byte 52).
+  template <typename T>
+  [[nodiscard]] T Arg(size_t messageByte) const {
+    return payload.Get<T>(messageByte - kCICCommandAreaOffset);
+  }
+  template <typename T>
+  void Reply(size_t messageByte, T value) {
+    payload.Put<T>(messageByte - kCICCommandAreaOffset, value);
+  }
+  template <typename T>
+  [[nodiscard]] T* Pointer(size_t messageByte) const {
+    return payload.Pointer<T>(messageByte - kCICCommandAreaOffset);
+  }
+  [[nodiscard]] std::byte* At(size_t messageByte) const {
+    return payload.At(messageByte - kCICCommandAreaOffset);
+  }
 };
 struct DirectRow {
   int code;
@@ -103,6 +121,10 @@ struct CommonRow {
 consteval size_t ArgumentOffset(eCICCmd code, size_t index) {
   return CICCommandRowGet(code)->arguments[index].byte - kCICCommandAreaOffset;
 }
+
+/// The filter's own command that carries debug function 0's change to its task; outside the
+/// capture command codes.
+inline constexpr int kDebugFlagsCommand = 0x1DB0;
 
 /// The codes the common processor knows end here.
 inline constexpr int kLastCommonCode = 196;
