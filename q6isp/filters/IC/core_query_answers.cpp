@@ -36,33 +36,12 @@ constexpr int32_t kProjectorStatusB = 1 << 2;
 constexpr int32_t kProjectorStatusC = 1 << 3;
 constexpr auto kProjectorComponentMain = static_cast<eProjectorComponent>(1);
 constexpr auto kProjectorComponentEmitter = static_cast<eProjectorComponent>(3);
-/// A calibration matches a configuration whose width is within this of the aspect's.
-constexpr double kCalibrationTolerance = 10.0;
 
 uint64_t FocusPixelBufferBytes(uint32_t count) {
   return (uint64_t{count} * 8 + 15) & ~uint64_t{15};
 }
 
 }  // namespace
-
-namespace q6isp::core_cmd {
-
-int32_t CalibrationConfigurationMatch(std::span<const sCImageSensorConfig* const> configurations,
-                                      uint16_t width, uint16_t height) {
-  const double aspect = height == 0 ? 0.0 : static_cast<double>(width) / height;
-  for (size_t i = 0; i < configurations.size(); ++i) {
-    const sCImageSensorConfig* c = configurations[i];
-    if (c == nullptr) continue;
-    const double expected = aspect * c->height;
-    if (std::fabs(c->width - expected) <= kCalibrationTolerance && c->hBinning == 0 &&
-        c->vBinning == 0) {
-      return static_cast<int32_t>(i);
-    }
-  }
-  return -1;
-}
-
-}  // namespace q6isp::core_cmd
 
 struct CImageCaptureCore::QueryCommands {
   using F = CImageCaptureCore;

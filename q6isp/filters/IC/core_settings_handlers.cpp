@@ -17,45 +17,8 @@ namespace core_cmd = q6isp::core_cmd;
 namespace mode = q6isp::core_cmd::capture_mode;
 
 namespace {
-
 constexpr char kLogSource[] = "q6isp/filters/IC/CImageCaptureCoreCmd";
-
-/// Bits a pixel of a SIF pixel format, and of its container.
-constexpr uint32_t PixelBits(uint32_t format) {
-  switch (format) {
-    case 0:
-      return 8;
-    case 1:
-      return 10;
-    case 2:
-      return 12;
-    case 15:
-      return 16;
-    default:
-      return 14;
-  }
-}
-constexpr uint32_t ContainerBits(uint32_t format) { return format == 0 ? 8 : 16; }
-constexpr uint32_t kUnpacked = 1;
-
 }  // namespace
-
-namespace q6isp::core_cmd {
-
-uint32_t SifTransferBits(uint32_t format, uint32_t pack) {
-  return pack == kUnpacked ? ContainerBits(format) : PixelBits(format);
-}
-
-uint64_t SifSettingsWord(uint64_t word, uint32_t format, uint32_t pack, uint32_t flag1,
-                         uint8_t flag2) {
-  word = mode::kPixelFormat.with(word, format & 0xFF);
-  word = mode::kPacking.with(word, pack & 0xF);
-  word = mode::kCompression.with(word, flag1 & 0xF);
-  word = mode::kCompressedRaw.with(word, flag2 & 1);
-  return mode::kSifCleared.with(word, 0);
-}
-
-}  // namespace q6isp::core_cmd
 
 struct CImageCaptureCore::SettingsHandlers {
   using F = CImageCaptureCore;
