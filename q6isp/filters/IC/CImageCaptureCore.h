@@ -31,6 +31,7 @@
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/IC/CImageCaptureWrapper.h"
 #include "q6isp/filters/IC/capture_face.h"
+#include "q6isp/filters/IC/capture_flash.h"
 #include "q6isp/filters/IC/command_queue.h"
 #include "q6isp/filters/IC/core_calibration.h"
 #include "q6isp/filters/IC/core_command_records.h"
@@ -680,6 +681,8 @@ class CImageCaptureCore : public CMultiFilter,
   void ComputeCameraCalData();
   static int CmdSensorSecureBootSeqSet(void* filter, unsigned long channel, size_t length,
                                        const void* arguments);
+  /// One script line into at most `maximum` values (mode 0 integers, 10 decimals).
+  static int ParseScriptCmd(char* text, void* values, int maximum, int mode);
   void SignalFlashAWBDone(bool done);
   void SignalFlashAFDone(bool done);
   q6isp::CDynamicBlackLevel& BlackLevelGet() { return blackLevel_; }
@@ -689,6 +692,15 @@ class CImageCaptureCore : public CMultiFilter,
   const q6isp::ic::sCoreSyncState& SyncStateGet() const { return sync_; }
   /// Property 0x544: the flag the manual exposure-and-gain command passes to the split.
   uint8_t manualExposureFlag = 0;
+  /// The group's frame rate at capture start (8.8 frames a second; the SIFR readout time).
+  void GroupFrameRateSet(uint16_t rate) { groupFrameRate_ = rate; }
+  uint16_t GroupFrameRateGet() const { return groupFrameRate_; }
+  uint16_t FrameRateGet() const { return frameRate_; }
+  // The flash sequence (CImageCaptureCoreFlash.cpp): the DoFlash command fills the request.
+  q6isp::sCICFlashParam& FlashParamsGet() { return flashParams_; }
+  capture_flash::sFlashRequest& FlashRequestGet() { return flashRequest_; }
+  const capture_flash::sFlashFrameWords& FlashWordsGet() const { return flashWords_; }
+  void FlashRequestedSet(bool requested) { flashRequested_ = requested ? 1 : 0; }
   // ---- end of cc-ae ----
 
   // ---- cc-tof: raw replay and reprocessing, the time-of-flight sequencer ----
@@ -945,10 +957,53 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t marginCheck_ = 1;     ///< GetVBlankMargin limits the bus writes.
   uint8_t readoutStarted_ = 0;  ///< Set at the sensor interface's frame start, cleared at rising.
   uint32_t statusWord_ = 0;     ///< Bit 0x4000: split readout enabled by an exposure set.
-  q6isp::CDynamicBlackLevel blackLevel_;
+  static q6isp::CDynamicBlackLevel InitialBlackLevel();
+  /// The raw pixel bits of the current configuration.
+  unsigned RawBitsGet() const;
+  /// The tuning pedestal of the record's tuning parameters; 0 without the service.
+  int32_t TuningPedestalGet(const q6isp::sMetaData& record) const;
+  /// Rings A, B and C of the frame, and section 7 of its host metadata.
+  void BlackLevelRead(const q6isp::sMetaData& previous, bool sifrOn);
+  q6isp::CDynamicBlackLevel blackLevel_ = InitialBlackLevel();
   q6isp::core::sCoreCalibration calibration_{};
   uint8_t wbDone_ = 0;  ///< The flash sequence's white balance and focus done flags.
   uint8_t afDone_ = 0;
   q6isp::ic::sCoreSyncState sync_;
+  uint16_t groupFrameRate_ = 0;
+  // The flash sequence's actions and state.
+  int FSMFlashOffFrameDone();
+  void FSMFlashPreflashCommon();
+  int FSMFlashPreflash1Start();
+  int FSMFlashPreflash1AEUpdate();
+  int FSMFlashPreflash1AWBUpdate();
+  int FSMFlashPreflash2Start();
+  int FSMFlashPreflash2AEUpdate();
+  int FSMFlashPreflashAFUpdate();
+  int FSMFlashPreflash2AWBUpdate();
+  int FSMPreflashDone();
+  int FSMPMainflashDelayDone();
+  int FSMPMainflashAEDone();
+  int FSMFlashMainFlashSettingApplied();
+  int FSMFlashMainFlash1FrameDone();
+  int FSMFlashMainFlash1Done();
+  int FSMFlashMainFlash1Done2AWB();
+  int FSMFlashMainFlash2FrameDone();
+  int FSMFlashMainFlash2Done();
+  /// The general timer signals the flash step after `ms` milliseconds.
+  void FlashTimerStart(uint32_t ms);
+  /// Tells the lens controller to enter or leave the stabiliser's flash mode.
+  void StabiliserFlashModePost(uint32_t mode, bool enter);
+  q6isp::sCICFlashParam flashParams_{};
+  capture_flash::sFlashRequest flashRequest_{};
+  capture_flash::sFlashFrameWords flashWords_{.strengthRatio = 256,
+                                              .ratioBase = 256,
+                                              .flashStage = capture_flash::kStageIdle,
+                                              .whiteBalanceStage = capture_flash::kStageIdle,
+                                              .focusStage = capture_flash::kStageIdle};
+  uint8_t mainFlashArmed_ = 0;
+  uint8_t flashRequested_ = 0;
+  uint8_t noWhiteBalanceMode_ = 0;
+  uint64_t preflashStartTime_ = 0;  ///< ISP time codes.
+  uint64_t preflashEndTime_ = 0;
   // ---- end of cc-ae ----
 };

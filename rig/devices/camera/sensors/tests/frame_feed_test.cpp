@@ -63,7 +63,7 @@ class FrameFeedTest : public ::testing::Test {
   SensorModel chip{board, testing::kTestChip};
   testing::Master master{bus};
   bool link_up = true;
-  FrameFeed feed{board, banks.configuration(), banks.bank(0), chip, 1, [this] { return link_up; }};
+  FrameFeed feed{board, banks, chip, 1, [this] { return link_up; }};
 };
 
 TEST_F(FrameFeedTest, AFrameStartsEndsAndLandsInTheOutputBuffer) {
@@ -119,7 +119,7 @@ TEST_F(FrameFeedTest, APackedOrOtherFormatIsNotModelled) {
     SensorModel c(b, testing::kTestChip);
     lines.Attach(testing::kAddress, c);
     testing::Master m(lines);
-    FrameFeed f(b, isp.configuration(), isp.bank(0), c, 1, nullptr);
+    FrameFeed f(b, isp, c, 1, nullptr);
     b.bus().AddRam("frames", kBuffer, 32 * 1024 * 1024);
     isp.bank(0).Poke32(kChannel, 1);
     isp.bank(0).Poke32(kChannel + 16, format);
@@ -216,6 +216,28 @@ TEST_F(ArmedFrameFeedTest, TheDonesComeInTheChosenOrder) {
     EXPECT_EQ(SourceDone(), kBusySif1);
   }
   EXPECT_EQ(feed.delivered(), 2u);
+}
+
+TEST_F(ArmedFrameFeedTest, AGoOnBankOneWritesThroughBankOnesChannel) {
+  // Bank 0's channel points elsewhere and is switched off; bank 1's is the frame's.
+  constexpr uint64_t kBankOneBuffer = 0x5000'0000;
+  board.bus().AddRam("bank one frames", kBankOneBuffer, 32 * 1024 * 1024);
+  bank0().Poke32(kChannel + 0, 0);
+  Storage& bank1 = banks.bank(1);
+  bank1.Poke32(kChannel + 0, 1);
+  bank1.Poke32(kChannel + 4 * 4, kRaw10Unpacked);
+  bank1.Poke32(kChannel + 4 * 5, static_cast<uint32_t>(kBankOneBuffer));
+  bank1.Poke32(kChannel + 4 * 6, kStride);
+  bank1.Poke32(kChannel + 4 * 8, 3024u << 16 | 4224u);
+  Stream();
+  banks.configuration().Write(q6isp::wire::config_block::Go(1), 4, 1u << 1 | 1);
+  RunToStartOf(0);
+  RunPastEnd();
+  EXPECT_EQ(feed.delivered(), 1u);
+  uint16_t sample = 0;
+  std::memcpy(&sample, board.bus().Bytes(kBankOneBuffer + 2, 2).data(), 2);
+  EXPECT_EQ(sample, 1023) << "the frame went through bank 1's channel";
+  EXPECT_EQ(SampleAt(1, 0), 0) << "bank 0's buffer is untouched";
 }
 
 TEST_F(ArmedFrameFeedTest, InjectedErrorsReachTheStatusAndOthersAreRefused) {
