@@ -618,7 +618,6 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t strobeNtcEnable_ = 0;  ///< Code 38's flag.
   uint8_t apsByte_ = 0;          ///< Codes 125, 126: the closed-loop actuator's tuning byte.
   uint32_t strobeMaxLoad_ = 0;   ///< The flash's maximum strobe load.
-  q6isp::sCICFlashParam flashParams_{};  ///< Code 36's request, for the flash sequence.
   uint8_t replayDeferred_ = 0;
   uint8_t replayLoopback_ = 0;
   uint8_t moduleInfoRead_ = 0;        ///< The module information was read from the sensor once.
