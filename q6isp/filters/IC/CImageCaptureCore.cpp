@@ -17,6 +17,7 @@
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/update_queue.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
+#include "q6isp/wire/board174_synthetic_data.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
@@ -146,6 +147,13 @@ void CImageCaptureCore::WorkAreasCreate() {
   auxTable_ = new (std::nothrow) q6isp::capture::sICSensorModeEntry[kAuxEntries]{};
   workTable_ = new (std::nothrow) std::byte[kWorkTableBytes]{};
   VRN_ASSERT(auxTable_ != nullptr && workTable_ != nullptr);
+  // The per-mode timing words that section 0 reports, from the board's data; the host's
+  // characterisation commands write their rows later.
+  namespace timing = q6isp::board174::core_capture;
+  static_assert(timing::kPerModeTimingRows == kAuxEntries &&
+                timing::kPerModeTimingWords * sizeof(uint32_t) ==
+                    sizeof(q6isp::capture::sICSensorModeEntry));
+  std::memcpy(auxTable_, timing::kPerModeTiming, sizeof(timing::kPerModeTiming));
   ProjectorReset();
 }
 

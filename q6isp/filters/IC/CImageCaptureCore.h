@@ -41,9 +41,9 @@
 #include "q6isp/filters/IC/core_sync_state.h"
 #include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/filters/IC/ic_black_level.h"
+#include "q6isp/filters/IC/projector/projector_records.h"
 #include "q6isp/filters/IC/replay_control.h"
 #include "q6isp/filters/IC/tof/CTofVbdCtrlLoop.h"
-#include "q6isp/filters/IC/projector/projector_records.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "q6isp/wire/multicam_session_status.h"
 #include "vrn/core/CFSM.h"
@@ -514,7 +514,7 @@ class CImageCaptureCore : public CMultiFilter,
   q6isp::core_cmd::sWindowBlock& WindowBlockGet() { return windows_; }
   /// The replay request of code 192 (64 payload bytes), whether its acknowledgement waits for the
   /// replay, and that acknowledgement; the replay reads and completes them.
-  const std::byte* ReplayRequestGet() const { return replayRequest_; }
+  const std::byte* ReplayRequestGet() const { return replayCommand_; }
   bool ReplayDeferredGet() const { return replayDeferred_ != 0; }
   void ReplayAcknowledge();
   /// Loop-back replay on: set by the replay.
@@ -643,7 +643,7 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t rvSyncErrorCount_ = 0;
 
  protected:
-  std::byte replayRequest_[64] = {};
+  std::byte replayCommand_[64] = {};  ///< Command 192's request bytes, as posted.
   vrn::CmdToken replayToken_{};
   uint32_t captureStatus_ = 0;  ///< Bit 0 cleared by CaptureStart.
   uint64_t streamingStartTime_ = 0;

@@ -87,7 +87,7 @@ int CImageCaptureCore::CaptureDataStop(bool /*projectorOff*/) {
     held_.leftoverRaw = nullptr;
   }
   windows_.sensorCrop = {};
-  exposureModeWord_ = 0;
+  sync_.frameSyncWord = 0;
   // Step 8.
   LastStateStore();
   return 0;

@@ -209,7 +209,7 @@ struct CImageCaptureCore::StateCommands {
     } else {
       f.replayDeferred_ = 0;
     }
-    std::memcpy(f.replayRequest_, call.payload.At(0),
+    std::memcpy(f.replayCommand_, call.payload.At(0),
                 std::min(kReplayRequestBytes, call.payload.Size()));
     if (f.fsmReplay_ != nullptr) (void)CFSM::PostCallback(f.fsmReplay_, kReplayRequest);
   }
