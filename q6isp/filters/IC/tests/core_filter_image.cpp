@@ -13,6 +13,8 @@
 #include "q6isp/filters/IC/core_records.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
+#include "vrn/core/CPipe.h"
+#include "vrn/core/message.h"
 #include "vrn/os/os.h"
 #include "vrn/os/tests/self_test.h"
 
@@ -34,6 +36,8 @@ class Filter final : public CImageCaptureCoreQ8 {
   q6isp::sMetaData* Record() const { return currentMeta_; }
   uint16_t FrameErrors() const { return frameErrorFlags_; }
   void LayOut() { HostMetadataSectionInit(); }
+  void Output(size_t port, CPipe* pipe) { SELF_CHECK(Consumers(port, pipe) == 0); }
+  void StreamingStartedSet() { streamingStarted_ = 1; }
 };
 
 class Buffers {
@@ -135,6 +139,100 @@ void ATimeOutBeforeStreamingOnlyLogs() {
   SELF_CHECK(filter->SignalProcessor(0) == -1);
 }
 
+/// A pool of host-metadata buffers as the filter lays them out, bound to its port 5.
+class HostMetadata {
+ public:
+  explicit HostMetadata(Filter& filter)
+      : plane_{.size = filter.HostMetaSizeGet()},
+        pool_{"HostMeta", nullptr, 2, std::span(&plane_, 1)},
+        filter_(filter) {
+    SELF_CHECK(filter.Pool(5, &pool_) == 0);
+  }
+  ~HostMetadata() { (void)filter_.Pool(5, nullptr); }
+  size_t Free() const { return pool_.BufferInPoolGet(); }
+
+ private:
+  vrn::PlaneFormat plane_;
+  CBufferPoolStatic pool_;
+  Filter& filter_;
+};
+
+template <typename T>
+T At(CBuffer* buffer, size_t offset) {
+  T value{};
+  std::memcpy(&value, buffer->DataGet().data() + offset, sizeof(T));
+  return value;
+}
+
+void TheHostMetadataHeaderIsTheFramesStart() {
+  auto filter = Make();
+  filter->LayOut();
+  static constexpr vrn::PlaneFormat kRecord{.size = sizeof(q6isp::sMetaData)};
+  CBufferPoolStatic records{"Records", nullptr, 2, std::span(&kRecord, 1)};
+  SELF_CHECK(filter->Pool(kMetadataPool, &records) == 0);
+  filter->MetaBufferGet();
+  {
+    HostMetadata pool(*filter);
+    SELF_CHECK(filter->MiscBufferRequest() == 0);
+    CBuffer* buffer = filter->CurrentHostMetaBufferGet();
+    SELF_CHECK(buffer != nullptr);
+    if (buffer == nullptr) return;
+    // Without an image sensor the directory names no section.
+    SELF_CHECK(At<uint32_t>(buffer, 16) == 0);
+    sCaptureFrameTimes& times = filter->FrameTimesGet();
+    times.frameStartTime = 0x1'2345'6789;
+    times.frameStartCount = 7;
+    filter->UpdateHostMetaData(buffer);
+    SELF_CHECK(At<uint16_t>(buffer, 0) == 0x0A03);
+    SELF_CHECK(At<uint32_t>(buffer, 4) == 0x2345'6789 && At<uint32_t>(buffer, 8) == 1);
+    SELF_CHECK(At<uint32_t>(buffer, 12) == 7);
+    // Section 0 holds the channel at its byte 458.
+    const uint32_t section0 = filter->HostMetaLayoutGet().Offset(0);
+    SELF_CHECK(section0 == 268 && At<uint16_t>(buffer, section0 + 458) == kChannel);
+    filter->BuffersRelease();
+    SELF_CHECK(pool.Free() == 2);
+  }
+  filter->MetaBufferRelease();
+  SELF_CHECK(records.BufferInPoolGet() == 2);
+  (void)filter->Pool(kMetadataPool, nullptr);
+}
+
+void MotionSamplesStopAtTheSectionsRoom() {
+  auto filter = Make();
+  filter->LayOut();
+  SELF_CHECK(filter->HostMetaSectionEnable(21, true));
+  HostMetadata pool(*filter);
+  SELF_CHECK(filter->MiscBufferRequest() == 0);
+  CBuffer* host = filter->CurrentHostMetaBufferGet();
+  if (host == nullptr) return;
+  const uint32_t section = filter->HostMetaLayoutGet().Offset(21);
+  Buffers buffers;
+  for (int i = 0; i < 112; ++i) {
+    std::array<CBuffer*, 1> message{buffers.Take()};
+    filter->Deliver(7, message);
+  }
+  SELF_CHECK(At<uint16_t>(host, section + 2) == 110);
+  SELF_CHECK(buffers.Free() == kPinBuffers);
+  filter->BuffersRelease();
+}
+
+void ATimeOutWhileStreamingNotifiesTheChannel() {
+  auto filter = Make();
+  CPipe notices("Notices", nullptr, 4);
+  notices.AttachFilter(CPipe::AnonymousConsumer());
+  filter->Output(3, &notices);
+  filter->StreamingStartedSet();
+  SELF_CHECK(filter->SignalProcessor(filter->EventGet(eCoreEvent::kFrameDoneTimeout)) == 0);
+  vrnMsg message;
+  SELF_CHECK(notices.Pend(&message, os::kNoWait) == 0);
+  uint32_t kind = 1;
+  uint32_t channel = 9;
+  std::memcpy(&kind, message.data, sizeof(kind));
+  std::memcpy(&channel, message.data + 12, sizeof(channel));
+  SELF_CHECK(kind == 0 && channel == kChannel);
+  filter->Output(3, nullptr);
+}
+
 constexpr self_test::Case kCases[] = {
     {"events", ItsThirtyEventsAreItsWaitList},
     {"metadata pool", AMetadataPoolHoldsWholeRecords},
@@ -143,6 +241,9 @@ constexpr self_test::Case kCases[] = {
     {"host metadata layout", TheHostMetadataStartsWithItsFixedSections},
     {"sif errors", EveryHundredAndTwentyEighthSifErrorIsAMipiError},
     {"time-out before streaming", ATimeOutBeforeStreamingOnlyLogs},
+    {"host metadata header", TheHostMetadataHeaderIsTheFramesStart},
+    {"motion samples", MotionSamplesStopAtTheSectionsRoom},
+    {"time-out notice", ATimeOutWhileStreamingNotifiesTheChannel},
 };
 
 }  // namespace
