@@ -246,7 +246,7 @@ int CImageCaptureCore::ProcessStopped() {
   streaming_ = 0;
   streamingStarted_ = 0;
   if (stopToken_) {
-    CmdAcknowledge(stopToken_);
+    TokenAcknowledge(stopToken_);
     stopToken_ = {};
   } else {
     CmdAcknowledge();
