@@ -142,15 +142,15 @@ void CImageCaptureCore::DroppedCommandAcknowledge(const sEntry& entry) {
 
 void CImageCaptureCore::QueuedCommandAcknowledge(const void* payloadCopy) {
   const vrn::CmdToken token = TokenOf(payloadCopy);
-  if (token) CmdAcknowledge(token);
+  if (token) TokenAcknowledge(token);
 }
 
 void CImageCaptureCore::StreamingStartAcknowledge() {
-  if (streamingStartToken_) CmdAcknowledge(std::exchange(streamingStartToken_, {}));
+  if (streamingStartToken_) TokenAcknowledge(std::exchange(streamingStartToken_, {}));
 }
 
 void CImageCaptureCore::WaitDeviceReadyAcknowledge() {
-  if (waitDeviceReadyToken_) CmdAcknowledge(std::exchange(waitDeviceReadyToken_, {}));
+  if (waitDeviceReadyToken_) TokenAcknowledge(std::exchange(waitDeviceReadyToken_, {}));
 }
 
 const DirectRow* CImageCaptureCore::DirectRowOf(int code) {
