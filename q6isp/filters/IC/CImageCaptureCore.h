@@ -802,7 +802,7 @@ class CImageCaptureCore : public CMultiFilter,
   static char fwToolChain[32];
   static char fwRepositories[128];
   // The state machines' tables, each in its owner's file: flash (cc-ae), replay (cc-tof).
-  static const sCFSMElem icFSMDefinitionFlash[];
+  static const sCFSMElem* const icFSMDefinitionFlash;
   static const sCFSMElem icFSMDefinitionReplay[];
 
  protected:
@@ -1038,29 +1038,16 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t afDone_ = 0;
   q6isp::ic::sCoreSyncState sync_;
   uint16_t groupFrameRate_ = 0;
-  // The flash sequence's actions and state.
-  int FSMFlashOffFrameDone();
-  void FSMFlashPreflashCommon();
-  int FSMFlashPreflash1Start();
-  int FSMFlashPreflash1AEUpdate();
-  int FSMFlashPreflash1AWBUpdate();
-  int FSMFlashPreflash2Start();
-  int FSMFlashPreflash2AEUpdate();
-  int FSMFlashPreflashAFUpdate();
-  int FSMFlashPreflash2AWBUpdate();
-  int FSMPreflashDone();
-  int FSMPMainflashDelayDone();
-  int FSMPMainflashAEDone();
-  int FSMFlashMainFlashSettingApplied();
-  int FSMFlashMainFlash1FrameDone();
-  int FSMFlashMainFlash1Done();
-  int FSMFlashMainFlash1Done2AWB();
-  int FSMFlashMainFlash2FrameDone();
-  int FSMFlashMainFlash2Done();
+  // The flash sequence both lines run (capture_flash_sequence.h), with this line's steps.
+  template <typename>
+  friend class capture_flash::FlashSequence;
   /// The general timer signals the flash step after `ms` milliseconds.
   void FlashTimerStart(uint32_t ms);
   /// Tells the lens controller to enter or leave the stabiliser's flash mode.
-  void StabiliserFlashModePost(uint32_t mode, bool enter);
+  void FlashStabiliserSwitch(uint32_t mode, bool enter);
+  void FlashIdleFrameTail() {}
+  bool FlashNoWhiteBalanceMode() const { return noWhiteBalanceMode_ != 0; }
+  uint32_t FlashFrameRateGet() const { return frameRate_; }
   q6isp::sCICFlashParam flashParams_{};
   capture_flash::sFlashRequest flashRequest_{};
   capture_flash::sFlashFrameWords flashWords_{.strengthRatio = 256,
