@@ -33,6 +33,8 @@
 #include "q6isp/filters/IC/capture_flash.h"
 #include "q6isp/filters/IC/command_queue.h"
 #include "q6isp/filters/IC/core_calibration.h"
+#include "q6isp/filters/IC/core_command_records.h"
+#include "q6isp/filters/IC/core_frame_flags.h"
 #include "q6isp/filters/IC/core_records.h"
 #include "q6isp/filters/IC/core_schedule_host.h"
 #include "q6isp/filters/IC/core_sync_state.h"
@@ -81,6 +83,8 @@ class CoreTofHost;
 }  // namespace q6isp::core
 namespace q6isp::capture {
 struct sICSensorModeEntry;
+struct sHostFrameSource;
+struct sHostSensorReport;
 }  // namespace q6isp::capture
 namespace q6isp {
 struct sAEMetaData;
@@ -320,7 +324,7 @@ class CImageCaptureCore : public CMultiFilter,
   // cc-ae.
   virtual void SlaveAWBGainUpdate(const q6isp::sSlaveCameraAWBParam* master);
   // The hardware layer's three slots after these (declared here for the state handling).
-  // cc-cmd (9.104's stop), overridden by the hardware layer.
+  // cc-cmd (the capture stop), overridden by the hardware layer.
   virtual int CaptureDataStop(bool projectorOff);
   virtual int SensorInterfaceGo2(int index) = 0;
   virtual int PDMGetParams(void* out, unsigned long parts, const q6isp::wire::sBTRect* crop) = 0;
@@ -346,6 +350,8 @@ class CImageCaptureCore : public CMultiFilter,
   void* LensDataGet() override { return nullptr; }
   void LensControllerSet(CLensController* controller) override { lensController_ = controller; }
   void RailFlagSet(unsigned long channel, bool on) override;
+  /// Posts the area as command `code` and waits at most `timeout`: 0, or -1 when it ran out.
+  int PostArea(q6isp::eCICCmd code, q6isp::sCICCommandArea& area, os::Timeout timeout);
 
   // ---- The capture face (core_face.cpp) ----
   uint32_t CameraChannelGet() const override { return static_cast<uint32_t>(channel_); }
@@ -434,7 +440,7 @@ class CImageCaptureCore : public CMultiFilter,
   /// The pre-fetch of the next record.
   void MetaBufferNextGet();
   /// The frame-done watchdog for `frames` frame periods; all-ones frames stop it.
-  void WatchdogRestart(uint32_t frames);
+  void WatchdogRestart(uint64_t frames);
   void WatchdogStop();
   /// The current host-metadata buffer; null without one.
   CBuffer* CurrentHostMetaBufferGet() const { return held_.hostMetadata; }
@@ -481,6 +487,8 @@ class CImageCaptureCore : public CMultiFilter,
 
   // ---- cc-cmd: start and stop, zoom and windows, commands, properties, queries, discovery ----
   // Called by the frame path and the state handling; bodies in cc-cmd's sources.
+  /// The reset's discovery: only while the devices are not initialised and the bus works.
+  void DevicesDiscover();
   void CaptureDataReset();
   int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned short gain);
   void UpdateCoolDownState();
@@ -519,7 +527,7 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t GetMinExposure(unsigned int configuration);
   uint32_t GetMaxExposure(unsigned int configuration);
   void SaveExposureParams(q6isp::sAEMetaData* destination, const q6isp::sAEMetaData* source);
-  /// The board's limits (D13): the largest analogue and ISP gains, the projector's minimum.
+  /// The board's limits: the largest analogue and ISP gains, the projector's minimum.
   void ExposureLimitsSet(uint16_t maxAnalogGain, uint32_t maxIspGain, uint32_t projectorMinimum);
   // Black level, range-expansion curves, calibration (CImageCaptureCoreBLC.cpp).
   void ComputeBLC();
@@ -626,6 +634,14 @@ class CImageCaptureCore : public CMultiFilter,
   void ProjectorBrevantSignal(uint32_t state, uint32_t reason, uint32_t value);
   void ProjectorDeviceControl(bool on, uint32_t reason);
   void PDESafetyUpdate(uint32_t first, uint32_t second, uint64_t time);
+  /// At a sensor frame start with a projector in state 4 or 5: the frame-time word, the
+  /// configuration checks around the exposure trigger, the frame's control and the presence
+  /// scanner's window.
+  void ProjectorFrameStart();
+  /// The projector's error interrupt's result through the safety filter.
+  void ProjectorErrorFilter(uint32_t result);
+  /// The projector control runs frames (its state 4 or 5).
+  bool ProjectorStateActive() const;
   bool StrobeIsProjector() const { return strobe_ != nullptr && (strobeType_ & ~1U) == 4; }
 
   // Class statics: per-position discovery indexes, set-file versions, build identification.
@@ -657,6 +673,22 @@ class CImageCaptureCore : public CMultiFilter,
   float sensorTemperature_ = 25.0F;  ///< Degrees Celsius.
   uint8_t asyncStart_ = 1;           ///< Capture start runs in "Capture_start".
   uint16_t frameRate_ = 0;           ///< 8.8 frames a second.
+  /// The capture mode word (colour order, streaming mode, raw format, packing, compression,
+  /// stream and compressed-raw flags: q6isp::stream_word) and the capture configuration word, as
+  /// the capture configuration sets them.
+  uint64_t captureModeWord_ = 0;
+  uint64_t captureConfigWord_ = 0;
+  uint32_t hdrSelector_ = 0;         ///< Selects the record's statistics mode word.
+  uint32_t exposureResultMode_ = 0;  ///< The exposure result's mode word the filter keeps.
+  /// The black-level blocks that records take while dynamic black level runs (per Bayer channel:
+  /// averaged and latest, main and second readout).
+  uint8_t dynamicBlackLevel_ = 0;
+  std::array<std::array<uint32_t, 4>, 4> blackLevelBlocks_{};
+  /// The white balance the next stream's first record starts from (the last frame's).
+  uint8_t wbStored_ = 0;
+  std::array<uint16_t, 4> wbGains_{};
+  std::array<int16_t, 9> colourMatrix_{};
+  q6isp::wire::sBTRect cropWindow_{};  ///< The filter's crop window (zoom).
 
   // ---- cc-core: devices (attached by discovery and the hardware layer) ----
   CImageSensor* sensor_ = nullptr;
@@ -738,7 +770,6 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t mipiRecoveryWord_ = 1;  ///< Property 0x500.
   uint32_t watchdogMultiple_ = 4;  ///< Frames; all-ones: off.
   uint32_t statisticsInterval_ = 1;
-  uint32_t exposureModeWord_ = 0;
   uint32_t motionWord_ = 0;  ///< Kept from input 7.
   uint32_t projectorOptions_ = 0;
   uint32_t strobeOverride_[4] = {};  ///< Input 0's kind 2: strobe type, gain, exposure, rate.
@@ -752,6 +783,70 @@ class CImageCaptureCore : public CMultiFilter,
   q6isp::core::sCoreStreamPause pause_;
   q6isp::core::sCoreErrorCounters errors_;
   std::array<uint32_t, 7> axiErrors_{};  ///< Written by the hardware layer's AXI routine.
+  uint32_t projectorState_ = 0;          ///< The projector control's state (2: stopping).
+  CDMADrv* thumbnailDma_ = nullptr;      ///< Fetched at start, forgotten at stop.
+  vrn::CmdToken stopToken_{};            ///< The stop command's held acknowledgement.
+
+ private:
+  // CommonInitialization's steps (CImageCaptureCore.cpp).
+  void WorkAreasCreate();
+  void DefaultsSet();
+  void BootArgumentsRead();
+  void DiscoveryIndexesClear();
+  void KernelObjectsCreate();
+  void QueuesCreate();
+  void FirmwareStringsFill();
+  // UpdateHostMetaData's gathering (core_host_metadata.cpp).
+  q6isp::capture::sHostFrameSource HostSourceGather(const q6isp::sMetaData& record) const;
+  void SensorReportGather(q6isp::capture::sHostSensorReport& report) const;
+  void PowerGather(q6isp::capture::sHostFrameSource& source);
+  void BracketLog(const q6isp::sMetaData& record, const q6isp::capture::sHostFrameSource& in) const;
+  // MetaBufferGet's steps (core_frame_record.cpp).
+  void RecordDefaultsFill(q6isp::sMetaData& record);
+  void RecordRefresh(q6isp::sMetaData& record);
+  float DecimationRatio(uint16_t frameRate) const;
+  // NewFrameProcessing's steps (core_new_frame.cpp).
+  void NewFrameRecordWrite(q6isp::sMetaData& record);
+  void SifrDecide(q6isp::sMetaData& record);
+  void FrameSkipApply();
+  int ArmByMode(uint32_t mode);
+  void HostMetaBufferPrepare(CBuffer* buffer, bool second);
+  // OneFrameDone's and CaptureDataSend's steps (core_frame_done.cpp, core_send.cpp).
+  void SplitPDTransition();
+  void DmaOutputComplete();
+  void PreviousRecordSend();
+  void ProjectorFrameDone();
+  void FrameErrorsReport();
+  void LensShadingSend(CBuffer* metadata, const q6isp::sMetaData& record);
+  void MainOutputPost(CBuffer* metadata, const q6isp::sMetaData& record,
+                      const q6isp::core::sCoreFrameFlags& flags);
+  int PostOn(size_t port, std::span<CBuffer* const> buffers, uint8_t length);
+  void PostAndWait(size_t port, std::span<CBuffer* const> buffers, os::Timeout ticks,
+                   const char* caller, bool emptyOnTimeout);
+  // The handlers of the events and inputs (core_signals.cpp, core_inputs.cpp).
+  void FrameEndHandle();
+  void CaptureDmaDoneHandle();
+  void FrameStartHandle();
+  void MipiErrorHandle();
+  void FrameDoneTimeoutHandle();
+  void AxiErrorHandle();
+  void ProjectorTimerHandle();
+  void ExposureWordsHandle(uint32_t word0, uint32_t word1);
+  void StreamPauseControl(uint32_t value);
+  void WhiteBalanceInput(std::span<CBuffer*> buffers);
+  void LensShadingInput(std::span<CBuffer*> buffers);
+  void MotionInput(std::span<CBuffer*> buffers);
+  void PauseAdvance();
+  // Info's groups.
+  void InfoCounters() const;
+  void InfoDevices() const;
+  // The auxiliary tasks' entries (core_tasks.cpp).
+  static void CaptureStartTask();
+  static void SensorBootTask();
+  static void PeriscopRecoverTask();
+
+  /// PostStreamingStart's message: its post does not wait.
+  sCIOObjectCmd streamingStartMessage_{};
 
   // ---- cc-ae: exposure pipeline, black level, flash and group state ----
   friend class q6isp::core::CoreScheduleHost;
