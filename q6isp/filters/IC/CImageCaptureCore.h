@@ -589,6 +589,9 @@ class CImageCaptureCore : public CMultiFilter,
   void TofUseFrameConfigLaserIntensity(bool use);
   int TofInitCtrlLoop();
   CTofVbdCtrlLoop& TofVbdCtrlLoopGet() { return tofVbdCtrlLoop_; }
+  /// Commands 203-207 and 209 for the command processor: true when `code` is one of them, with
+  /// its answer in `result` (1 without a time-of-flight sensor).
+  bool TofCommandProcess(q6isp::eCICCmd code, const q6isp::sCICCommandArea& area, int* result);
   /// The one sequencer of the core line's filters.
   static q6isp::tof::CTofSequencer tofSequencer;
 
