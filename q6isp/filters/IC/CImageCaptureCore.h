@@ -748,6 +748,9 @@ class CImageCaptureCore : public CMultiFilter,
   void TofUseFrameConfigLaserIntensity(bool use);
   int TofInitCtrlLoop();
   CTofVbdCtrlLoop& TofVbdCtrlLoopGet() { return tofVbdCtrlLoop_; }
+  /// Commands 203-207 and 209 for the command processor: true when `code` is one of them, with
+  /// its answer in `result` (1 without a time-of-flight sensor).
+  bool TofCommandProcess(q6isp::eCICCmd code, const q6isp::sCICCommandArea& area, int* result);
   /// The one sequencer of the core line's filters.
   static q6isp::tof::CTofSequencer tofSequencer;
 
@@ -758,6 +761,15 @@ class CImageCaptureCore : public CMultiFilter,
   /// Reads the metadata file of the frame the replay is at; false when the replay ended.
   bool ReplayReadMetaDataFile();
   const sReplayControl& ReplayControlGet() const { return replay_; }
+  /// Reads the raw file of the frame the replay is at into the replay's raw buffer, grown to
+  /// `lines` × `bytesPerLine`; false when the replay ended.
+  bool ReplayReadRawFile(uint64_t lines, uint64_t bytesPerLine);
+  /// The replayed frame's lines into the frame's raw buffer of `stride`, unless the replay passes
+  /// through the sensor interface; the lines copied.
+  size_t ReplayRawCopyToFrame(CBuffer* raw, size_t stride, uint64_t lines, uint64_t bytesPerLine);
+  /// Counts the replayed frame's start and advances the replay by one frame period of `rate`
+  /// (8.8 frames a second), then to the next frame, wrapping in loop-back mode.
+  void ReplayFrameAdvance(uint32_t rate);
 
  protected:
   friend class q6isp::core::CoreTofHost;
@@ -768,6 +780,7 @@ class CImageCaptureCore : public CMultiFilter,
   sReplayControl replay_{};
   sReplayControl replayPending_{};        ///< The control block of the request being taken.
   void* replayMetaAllocation_ = nullptr;  ///< What pInputHostMetaData was aligned from.
+  void* replayRawAllocation_ = nullptr;   ///< What pInputRawData was aligned from.
   CTofVbdCtrlLoop tofVbdCtrlLoop_;
   uint8_t tofSequenceActive_ = 0;  ///< A sequence set plays.
   uint32_t tofBiasDebug_ = 0;      ///< Handed to the bias loop with every frame.
