@@ -5,6 +5,7 @@
 // that the common processor takes are passed on from here.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
@@ -379,3 +380,8 @@ struct CImageCaptureCore::StateCommands {
 };
 
 std::span<const DirectRow> CImageCaptureCore::StateRows() { return StateCommands::kRows; }
+
+void CImageCaptureCore::ReplayAcknowledge() {
+  replayDeferred_ = 0;
+  if (replayToken_) CmdAcknowledge(std::exchange(replayToken_, {}));
+}
