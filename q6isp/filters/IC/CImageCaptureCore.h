@@ -534,6 +534,7 @@ class CImageCaptureCore : public CMultiFilter,
   struct ExposureHandlers;
   struct PropertyTable;
   friend struct PropertyTable;
+  class FilterAcknowledger;
   static const q6isp::core_cmd::DirectRow* DirectRowOf(int code);
   static q6isp::core_cmd::CommonHandler CommonHandlerOf(int code);
   // Each family's rows, in its own file.

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "q6isp/bases/CImageSensor.h"
+#include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/bases/image_sensor_types.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
-#include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/exposure_record.h"
 #include "vrn/core/CLogger.h"
@@ -262,7 +262,6 @@ struct CImageCaptureCore::SensorCommands {
     r.hdrExposureRatio = call.Arg<uint16_t>(68);
     (void)f.AEUpdateSplitAndEnque(&r, false, nullptr, nullptr, nullptr);
   }
-
 
   static constexpr DirectRow kRows[] = {
       {40, &CustomSettings},
