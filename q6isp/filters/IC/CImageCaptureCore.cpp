@@ -175,7 +175,7 @@ void CImageCaptureCore::BootArgumentsRead() {
 }
 
 // Step 4: a cold start begins discovery at the head of each probe table; a warm restart keeps
-// where each device was found. All six tables of the channel (D9).
+// where each device was found. All six tables of the channel.
 void CImageCaptureCore::DiscoveryIndexesClear() {
   const bool coldStart =
       CEnvironment::instance == nullptr || CEnvironment::instance->RestartCounter() == 0;

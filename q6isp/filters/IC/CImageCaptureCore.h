@@ -41,6 +41,8 @@
 #include "q6isp/filters/IC/core_sync_state.h"
 #include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/filters/IC/ic_black_level.h"
+#include "q6isp/filters/IC/replay_control.h"
+#include "q6isp/filters/IC/tof/CTofVbdCtrlLoop.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "q6isp/wire/multicam_session_status.h"
@@ -71,6 +73,17 @@ enum eDeviceI2CUpdateType : uint32_t;
 struct sCImageSensorConfig;
 struct sSensorHDRInfo;
 struct sUpdateUnit;
+struct sCIspTofBankCommandParams;
+struct sCIspTofBankXyShiftParams;
+struct sCIspTofFrameConfig;
+struct sCIspTofFrameSequences;
+struct sCIspTofGlobalConfig;
+namespace q6isp::tof {
+class CTofSequencer;
+}  // namespace q6isp::tof
+namespace q6isp::core {
+class CoreTofHost;
+}  // namespace q6isp::core
 namespace q6isp::capture {
 struct sICSensorModeEntry;
 struct sHostFrameSource;
@@ -240,7 +253,8 @@ class CImageCaptureCore : public CMultiFilter,
   /// The thumbnail DMA; none here.
   virtual CDMADrv* GetThumbOutputDMA() { return nullptr; }
   // cc-tof.
-  virtual int SetTofBankOverride(uint32_t bank, bool enable);
+  /// With `param1` 0, bits 0-3 of `param2` enable each bank's laser; answers 0.
+  virtual int SetTofBankOverride(uint32_t param1, uint32_t param2);
   virtual void CommonInitialization();
   virtual void HostMetadataSectionInit();
   virtual void Initialization();
@@ -313,7 +327,7 @@ class CImageCaptureCore : public CMultiFilter,
   // cc-ae.
   virtual void SlaveAWBGainUpdate(const q6isp::sSlaveCameraAWBParam* master);
   // The hardware layer's three slots after these (declared here for the state handling).
-  // cc-cmd (9.104's stop), overridden by the hardware layer.
+  // cc-cmd (the capture stop), overridden by the hardware layer.
   virtual int CaptureDataStop(bool projectorOff);
   virtual int SensorInterfaceGo2(int index) = 0;
   virtual int PDMGetParams(void* out, unsigned long parts, const q6isp::wire::sBTRect* crop) = 0;
@@ -476,7 +490,7 @@ class CImageCaptureCore : public CMultiFilter,
 
   // ---- cc-cmd: start and stop, zoom and windows, commands, properties, queries, discovery ----
   // Called by the frame path and the state handling; bodies in cc-cmd's sources.
-  /// The reset's discovery (9.124): only while the devices are not initialised and the bus works.
+  /// The reset's discovery: only while the devices are not initialised and the bus works.
   void DevicesDiscover();
   void CaptureDataReset();
   int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned int gain,
@@ -673,7 +687,7 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t GetMinExposure(unsigned int configuration);
   uint32_t GetMaxExposure(unsigned int configuration);
   void SaveExposureParams(q6isp::sAEMetaData* destination, const q6isp::sAEMetaData* source);
-  /// The board's limits (D13): the largest analogue and ISP gains, the projector's minimum.
+  /// The board's limits: the largest analogue and ISP gains, the projector's minimum.
   void ExposureLimitsSet(uint16_t maxAnalogGain, uint32_t maxIspGain, uint32_t projectorMinimum);
   // Black level, range-expansion curves, calibration (CImageCaptureCoreBLC.cpp).
   void ComputeBLC();
@@ -713,6 +727,53 @@ class CImageCaptureCore : public CMultiFilter,
   bool IsDnlActive() const;
   void TofStartInternalFSyncTimer();
   void TofOnFakeFSyncTimer();
+  // The sequencer's commands and properties (CImageCaptureCoreTof.cpp): each forwards to the
+  // line's one sequencer, which this filter serves once it has a time-of-flight sensor.
+  int TofFrameSeqAddFrame(const sCIspTofBankCommandParams* params, const sCIspTofFrameConfig* frame,
+                          uint32_t frameNumber, bool scale);
+  int TofFrameSeqAddOffsetFrame(const sCIspTofBankCommandParams* params,
+                                const sCIspTofBankXyShiftParams* shift, const uint8_t* bankBytes,
+                                const sCIspTofGlobalConfig* global, uint32_t frameNumber,
+                                uint32_t flags);
+  int TofPreloadFrame(const sCIspTofBankCommandParams* params, const sCIspTofFrameConfig* frame,
+                      bool scale);
+  int TofFrameSeqCreateSequence(const sCIspTofFrameSequences* sequences);
+  int TofConfigureBuiltinSequence(uint32_t id, uint32_t intensity, uint32_t byteA, uint32_t byteB,
+                                  uint32_t banks);
+  int TofStartComplianceMode(uint32_t mode, bool oneShot);
+  int TofCurrAgileFreqArraySet(uint64_t index, const uint32_t* words, uint32_t count);
+  void TofSetInternalFSync(uint32_t mode);
+  uint32_t TofGetInternalFSync() const;
+  void TofSetInternalFSyncFPS(uint32_t rate);
+  uint32_t TofGetInternalFSyncFPS() const;
+  void TofUseFrameConfigLaserIntensity(bool use);
+  int TofInitCtrlLoop();
+  CTofVbdCtrlLoop& TofVbdCtrlLoopGet() { return tofVbdCtrlLoop_; }
+  /// The one sequencer of the core line's filters.
+  static q6isp::tof::CTofSequencer tofSequencer;
+
+  // The replay's command and state machine (CImageCaptureCoreReprocess.cpp).
+  /// Command 192's fields: queued as a request of "FSMReplay".
+  int ReplayCommand(const sReplayControl& request);
+  int FSMProcessReplayCmd();
+  /// Reads the metadata file of the frame the replay is at; false when the replay ended.
+  bool ReplayReadMetaDataFile();
+  const sReplayControl& ReplayControlGet() const { return replay_; }
+
+ protected:
+  friend class q6isp::core::CoreTofHost;
+  /// The replay's first metadata gives the raw input's format.
+  void ReplayInputFormatTake(std::span<const std::byte> metadata);
+  /// Ends the replay: nothing is read or replayed after a missing buffer or file.
+  void ReplayEnd();
+  sReplayControl replay_{};
+  sReplayControl replayRequest_{};
+  void* replayMetaAllocation_ = nullptr;  ///< What pInputHostMetaData was aligned from.
+  CTofVbdCtrlLoop tofVbdCtrlLoop_;
+  uint8_t tofSequenceActive_ = 0;  ///< A sequence set plays.
+  uint32_t tofBiasDebug_ = 0;      ///< Handed to the bias loop with every frame.
+
+ public:
   // ---- end of cc-tof ----
 
   // ---- The projector of the core line (core_projector.cpp) ----
@@ -723,6 +784,14 @@ class CImageCaptureCore : public CMultiFilter,
   void ProjectorBrevantSignal(uint32_t state, uint32_t reason, uint32_t value);
   void ProjectorDeviceControl(bool on, uint32_t reason);
   void PDESafetyUpdate(uint32_t first, uint32_t second, uint64_t time);
+  /// At a sensor frame start with a projector in state 4 or 5: the frame-time word, the
+  /// configuration checks around the exposure trigger, the frame's control and the presence
+  /// scanner's window.
+  void ProjectorFrameStart();
+  /// The projector's error interrupt's result through the safety filter.
+  void ProjectorErrorFilter(uint32_t result);
+  /// The projector control runs frames (its state 4 or 5).
+  bool ProjectorStateActive() const;
   bool StrobeIsProjector() const { return strobe_ != nullptr && (strobeType_ & ~1U) == 4; }
 
   // Class statics: per-position discovery indexes, set-file versions, build identification.
@@ -851,7 +920,6 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t mipiRecoveryWord_ = 1;  ///< Property 0x500.
   uint32_t watchdogMultiple_ = 4;  ///< Frames; all-ones: off.
   uint32_t statisticsInterval_ = 1;
-  uint32_t exposureModeWord_ = 0;
   uint32_t motionWord_ = 0;  ///< Kept from input 7.
   uint32_t projectorOptions_ = 0;
   uint32_t strobeOverride_[4] = {};  ///< Input 0's kind 2: strobe type, gain, exposure, rate.
@@ -882,6 +950,7 @@ class CImageCaptureCore : public CMultiFilter,
   q6isp::capture::sHostFrameSource HostSourceGather(const q6isp::sMetaData& record) const;
   void SensorReportGather(q6isp::capture::sHostSensorReport& report) const;
   void PowerGather(q6isp::capture::sHostFrameSource& source);
+  void BracketLog(const q6isp::sMetaData& record, const q6isp::capture::sHostFrameSource& in) const;
   // MetaBufferGet's steps (core_frame_record.cpp).
   void RecordDefaultsFill(q6isp::sMetaData& record);
   void RecordRefresh(q6isp::sMetaData& record);

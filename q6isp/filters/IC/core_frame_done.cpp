@@ -25,7 +25,7 @@ namespace frame_error = q6isp::capture::frame_error;
 
 namespace {
 
-/// Bits 24 to 27 of the exposure-mode word: the group's go count (D12).
+/// Bits 24 to 27 of the exposure-mode word: the group's go count.
 constexpr uint32_t kGoCountMask = 0x0F00'0000;
 /// Bit 0 of the projector options word keeps the frame-error flags 0x20 and 0x80 once 0x80 is set.
 constexpr uint32_t kKeepErrorsOption = 0x1;
@@ -152,7 +152,7 @@ void CImageCaptureCore::PreviousRecordSend() {
       word, q6isp::stream_word::kCompression.in(captureModeWord_));
   record->head.streamWord = word;
   const uint32_t tag = record->sensor.frameTag.get();
-  record->sensor.frameTag = (tag & ~kGoCountMask) | (exposureModeWord_ & kGoCountMask);
+  record->sensor.frameTag = (tag & ~kGoCountMask) | (sync_.frameSyncWord & kGoCountMask);
   sCoreFrameFlags flags = CoreFlagsOf(*record);
   flags.startup = counters_.startupCountdown > 0 ? 1 : 0;
   CoreFlagsSet(*record, flags);

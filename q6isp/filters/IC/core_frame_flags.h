@@ -22,7 +22,7 @@ struct sCoreFrameFlags {
   uint8_t capture;             ///< The frame is captured and sent.
   uint8_t streamingMode;       ///< The arming mode of the frame.
   uint8_t sifrActive;          ///< The side stream runs for the frame.
-  uint8_t sifrFrame;           ///< The raw request made it a SIFR frame (9.131).
+  uint8_t sifrFrame;           ///< The raw request made it a SIFR frame.
   uint8_t sifrOutput;          ///< The raw request's SIFR output flag.
   uint8_t sifrLensShading;     ///< The SIFR plane has its own lens shading.
   uint8_t splitPD;             ///< Split phase detection ran for the frame.
@@ -40,7 +40,7 @@ struct sCoreFrameFlags {
   uint8_t inProcessing;
   uint8_t flagA;  ///< Two per-frame flag bytes of the filter.
   uint8_t flagB;
-  uint8_t flagC;            ///< One further filter flag (9.102 step 7).
+  uint8_t flagC;            ///< One further filter flag of the new-frame preparation.
   uint8_t readoutMode;      ///< The readout mode byte (host metadata section 0 +16).
   uint8_t readoutFlag;      ///< Section 0 +72.
   Le<uint32_t> strobeWord;  ///< Section 0 +40 (16 bits used).
@@ -50,12 +50,12 @@ struct sCoreFrameFlags {
   Le<uint16_t> geometry[4];       ///< Section 0 +86 to +92.
   Le<uint16_t> hdrRatio;          ///< 8.8; section 0 +386 for HDR configurations.
   Le<uint16_t> word402;           ///< Section 0 +402.
-  Le<uint32_t> exposureWords[4];  ///< The four exposure words of the frame (9.120).
+  Le<uint32_t> exposureWords[4];  ///< The four exposure words of the frame.
   Le<uint32_t> sensorTiming[2];   ///< Two timing values from the sensor for the configuration.
   Le<uint64_t> endTime;           ///< Frame time stamp plus the frame period.
   Le<uint32_t> sifIndex;
   Le<uint32_t> bracketLog;   ///< Cleared after every host-metadata fill.
-  std::byte zoomWindow[36];  ///< The filter's zoom-window block (9.105).
+  std::byte zoomWindow[36];  ///< The filter's zoom-window block.
   Le<uint32_t> zoomOffsets[2];
   Le<uint32_t> hdrSelector;
   Le<uint32_t> parity;  ///< Statistics parity of the frame.

@@ -40,7 +40,7 @@ sMetaData* RecordOf(CBuffer* buffer) {
   return bytes.size() >= sizeof(sMetaData) ? reinterpret_cast<sMetaData*>(bytes.data()) : nullptr;
 }
 
-/// The centred half-size window of a frame: half width and height, offsets a quarter (D8).
+/// The centred half-size window of a frame: half width and height, offsets a quarter.
 q6isp::wire::sBTRect CentredHalf(uint32_t width, uint32_t height) {
   return {.x = static_cast<int32_t>(width / 4),
           .y = static_cast<int32_t>(height / 4),
@@ -89,7 +89,7 @@ void CImageCaptureCore::MetaBufferGet() {
     VRN_ERROR("%s: Meta data buffer unavailable!\n", NameGet());
     return;
   }
-  // Step 4; "a previous record exists" is decided here, before the new one stands in for it (D8).
+  // Step 4; "a previous record exists" is decided here, before the new one stands in for it.
   buffer->PayloadSet(buffer->PlaneGet().size);
   sMetaData* const record = RecordOf(buffer);
   const sMetaData* const previous = RecordOf(held_.previousMetadata);
@@ -171,7 +171,7 @@ void CImageCaptureCore::RecordRefresh(sMetaData& record) {
   record.head.firstFrames = counters_.startupCountdown > 0 ? 1 : 0;
   record.head.streamWord = captureModeWord_;
   record.head.pipelineWord = captureConfigWord_;
-  record.sensor.frameTag = exposureModeWord_;
+  record.sensor.frameTag = sync_.frameSyncWord;
   sCoreFrameFlags flags = CoreFlagsOf(record);
   flags.startup = record.head.firstFrames;
   flags.zoomOffsets[0] = static_cast<uint32_t>(cropWindow_.x.get());

@@ -15,8 +15,10 @@
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/core_frame_flags.h"
+#include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/filters/IC/host_metadata_fill.h"
 #include "vrn/buffer/CBuffer.h"
+#include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
 
 using q6isp::sMetaData;
@@ -70,6 +72,7 @@ void CImageCaptureCore::UpdateHostMetaData(CBuffer* hostMetadata) {
     sHostFrameSource source = HostSourceGather(record);
     PowerGather(source);
     q6isp::capture::HostMetaDataFill(hostMetadata->DataGet(), hostMetaLayout_, record, source);
+    BracketLog(record, source);
     // Section 21's version word goes into the second buffer too.
     if (held_.secondHostMetadata != nullptr &&
         hostMetaLayout_.Enabled(q6isp::wire::kSectionMotionSamples)) {
@@ -94,6 +97,21 @@ void CImageCaptureCore::UpdateHostMetaData(CBuffer* hostMetadata) {
   }
 }
 
+// A frame of a bracket or flash sequence is logged with the exposure section's bracket words.
+void CImageCaptureCore::BracketLog(const sMetaData& record, const sHostFrameSource& in) const {
+  if (!in.live || !hostMetaLayout_.Enabled(q6isp::wire::kSectionAE)) return;
+  const q6isp::capture::sAECaptureBlock block = q6isp::capture::CaptureExposureOf(record);
+  if (block.sequenceActive == 0 && block.flashFieldD == 0) return;
+  const q6isp::sAEMetaData ae = q6isp::AERecordOf(record.exposure);
+  const bool active = ae.strobeType != 0 && block.strobeWordE.get() != 0xFFFF'FFFF;
+  CLogger::Print("BKTLOG:ch %zu:# %u, bkt (%d, %d, %d, %d, %d), fps %.2f, sifrSkipRatio %d\n",
+                 static_cast<size_t>(channel_), static_cast<unsigned>(in.frameCounter),
+                 static_cast<int>(block.sequenceActive), static_cast<int>(block.flashFieldD),
+                 static_cast<int>(block.strobeWordE.get()), static_cast<int>(ae.strobeType),
+                 active ? 1 : 0, static_cast<double>(record.head.frameRate.get()) / 256.0,
+                 sensor_ != nullptr ? sensor_->SifrSkipRatioGet() : 0);
+}
+
 sHostFrameSource CImageCaptureCore::HostSourceGather(const sMetaData& record) const {
   sHostFrameSource in;
   in.chipId = static_cast<uint16_t>(ChipIDGet());
@@ -116,7 +134,8 @@ sHostFrameSource CImageCaptureCore::HostSourceGather(const sMetaData& record) co
   in.setfileVersion[1] = setfileSubVersion[channel_];
   in.timestampFrequency = IspTimestampFrequency();
   in.cameraPosition = static_cast<uint8_t>(channel_);
-  in.frameTag = exposureModeWord_;
+  // Section 0 +504: the group's frame-sync word (frame counter, go count, synchronised bit).
+  in.frameTag = sync_.frameSyncWord;
   in.focusActuator = focus_ != nullptr;
   in.property509 = static_cast<uint8_t>(frameSkippingInterval);
   in.perChannelBlackLevel = dynamicBlackLevel_;

@@ -2,7 +2,7 @@
 // white-balance results, raw reprocessing requests, lens-shading and tone-mapping settings, the
 // DHP setting and buffer, motion records and the depth engine's projector safety words. Every
 // buffer message is released here unless a held reference takes it over; pins 8 to 10 expect no
-// buffers, and any that come are released all the same (F21).
+// buffers, and any that come are released all the same.
 #include <cstring>
 
 #include "base/wire.h"

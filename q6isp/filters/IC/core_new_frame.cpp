@@ -115,7 +115,7 @@ void CImageCaptureCore::NewFrameProcessing(uint32_t streamingMode) {
 // Steps 5 to 8: the record's words of the frame, and the shared frame-information record.
 void CImageCaptureCore::NewFrameRecordWrite(sMetaData& record) {
   sCoreFrameFlags flags = CoreFlagsOf(record);
-  record.sensor.frameTag = exposureModeWord_;
+  record.sensor.frameTag = sync_.frameSyncWord;
   flags.inProcessing = 1;
   flags.flagA = frameSending_;
   flags.flagB = wbDoneFlags_;
@@ -132,7 +132,7 @@ void CImageCaptureCore::NewFrameRecordWrite(sMetaData& record) {
   }
   // Step 7.
   flags.flagC = slinForBlc_;
-  // Step 8: numbered with the frame-start count at arming (D7).
+  // Step 8: numbered with the frame-start count at arming.
   record.head.frameNumber = counters_.frameNumber;
   flags.endTime = frameTimes_.frameStartTime + counters_.framePeriod;
   record.sensor.configurationIndex = static_cast<uint16_t>(configIndex_);

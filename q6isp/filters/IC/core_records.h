@@ -72,7 +72,7 @@ enum class eStopState : uint8_t {
 /// and 3 counting down at the rising synchronisations, 4 paused (the sensor in standby).
 struct sCoreStreamPause {
   uint32_t state = 0;
-  uint8_t enabled = 0;        ///< A pause was requested (D9): the rising synchronisation counts.
+  uint8_t enabled = 0;        ///< A pause was requested: the rising synchronisation counts.
   uint64_t startTime = 0;     ///< ISP time code; 0: none.
   uint16_t minimum = 0xFFFF;  ///< 100 µs units; 0xFFFF: none.
   /// Pauses up to 100 ms, 250 ms, 400 ms and longer.

@@ -10,3 +10,6 @@ void CImageCaptureCore::ProjectorMetaUpdate(bool) {}
 void CImageCaptureCore::ProjectorBrevantSignal(uint32_t, uint32_t, uint32_t) {}
 void CImageCaptureCore::ProjectorDeviceControl(bool, uint32_t) {}
 void CImageCaptureCore::PDESafetyUpdate(uint32_t, uint32_t, uint64_t) {}
+void CImageCaptureCore::ProjectorFrameStart() {}
+void CImageCaptureCore::ProjectorErrorFilter(uint32_t) {}
+bool CImageCaptureCore::ProjectorStateActive() const { return false; }
