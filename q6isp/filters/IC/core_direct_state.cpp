@@ -101,7 +101,7 @@ struct CImageCaptureCore::StateCommands {
       f.reArm_ = 1;
     }
     // Step 5.
-    if (f.ReplayActive() && !(f.replayLoopback_ != 0)) (void)f.ReplayStop();
+    if (f.ReplayActive() && !(f.replay_.mode != 0)) (void)f.ReplayStop();
     // Step 6.
     if (f.busDetached_ != 0) {
       f.BusControllersRestore();
@@ -194,7 +194,7 @@ struct CImageCaptureCore::StateCommands {
 
   static void Replay(F& f, Call& call) {
     const int state = f.fsmReplay_ != nullptr ? CFSM::Get(f.fsmReplay_) : 0;
-    if (state == kReplayRunning && (f.replayLoopback_ != 0)) {
+    if (state == kReplayRunning && (f.replay_.mode != 0)) {
       VRN_LOG_AT(f.DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
                  "Replay loopback in progress, discard new replay request");
       return;
@@ -204,14 +204,14 @@ struct CImageCaptureCore::StateCommands {
                  "One replay in progress and one replay in pending, discard new replay request");
       return;
     }
-    if (f.StreamingGet() && !(f.replayLoopback_ != 0)) {
+    if (f.StreamingGet() && !(f.replay_.mode != 0)) {
       f.replayDeferred_ = 1;
       f.replayToken_ = f.CmdDeferringRequest();
     } else {
       f.replayDeferred_ = 0;
     }
-    std::memcpy(f.replayRequest_, call.payload.At(0),
-                std::min(kReplayRequestBytes, call.payload.Size()));
+    std::memcpy(&f.replayRequest_, call.payload.At(0),
+                std::min({kReplayRequestBytes, call.payload.Size(), sizeof(f.replayRequest_)}));
     if (f.fsmReplay_ != nullptr) (void)CFSM::PostCallback(f.fsmReplay_, kReplayRequest);
   }
 
