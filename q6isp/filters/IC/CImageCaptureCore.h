@@ -541,6 +541,7 @@ class CImageCaptureCore : public CMultiFilter,
   struct ProjectorCommands;
   struct QueryCommands;
   struct ServiceCommands;
+  struct TofCommands;
   struct SettingsHandlers;
   struct ExposureHandlers;
   struct PropertyTable;
@@ -556,6 +557,7 @@ class CImageCaptureCore : public CMultiFilter,
   static std::span<const q6isp::core_cmd::DirectRow> ProjectorRows();
   static std::span<const q6isp::core_cmd::DirectRow> QueryRows();
   static std::span<const q6isp::core_cmd::DirectRow> ServiceRows();
+  static std::span<const q6isp::core_cmd::DirectRow> TofRows();
   static std::span<const q6isp::core_cmd::CommonRow> SettingsRows();
   static std::span<const q6isp::core_cmd::CommonRow> ExposureRows();
 

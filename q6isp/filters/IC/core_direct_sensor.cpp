@@ -17,6 +17,7 @@
 namespace {
 constexpr size_t kPdafReplyBytes = 48;
 constexpr size_t kDefectInfoClearedBytes = 20;
+constexpr uint32_t kTofEmitter = 12;
 constexpr uint32_t kResetSensor = 0;
 constexpr uint32_t kResetStrobe = 2;
 /// The request word of an HDR-ratio update.
@@ -81,10 +82,19 @@ struct CImageCaptureCore::SensorCommands {
     *out = 0;
     if (f.sensor_ != nullptr) *out = f.sensor_->AgileFreqSelectedGet();
   }
+  // 56: with a time-of-flight emitter the sequencer takes the array.
   static void AgileSet(CImageCaptureCore& f, Call& call) {
-    if (f.sensor_ == nullptr) return;
-    const uint32_t failed = f.sensor_->CurrAgileFreqArraySet(
-        call.Arg<uint32_t>(68), call.Pointer<unsigned int>(76), call.Arg<uint32_t>(72));
+    const auto index = call.Arg<uint32_t>(68);
+    const auto count = call.Arg<uint32_t>(72);
+    const auto* words = call.Pointer<unsigned int>(76);
+    uint32_t failed = 1;
+    if (f.strobe_ != nullptr && f.strobeType_ == kTofEmitter) {
+      failed = static_cast<uint32_t>(f.TofCurrAgileFreqArraySet(index, words, count));
+    } else if (f.sensor_ != nullptr) {
+      failed = f.sensor_->CurrAgileFreqArraySet(index, const_cast<unsigned int*>(words), count);
+    } else {
+      return;
+    }
     call.Reply<uint32_t>(84, failed != 0 ? 1 : 0);
   }
   static void AgileTotal(CImageCaptureCore& f, Call& call) {

@@ -30,10 +30,8 @@ constexpr uint32_t kCaptureStatusBit0 = 1;
 /// The flash state machine's stop event.
 constexpr int kFlashStop = 12;
 /// The replay machine: its request event, and the states in which a new request is refused.
-constexpr int kReplayRequest = 0;
 constexpr int kReplayRunning = 1;
 constexpr int kReplayPending = 2;
-constexpr size_t kReplayRequestBytes = 64;
 /// WaitDeviceReady's device: the sensor.
 constexpr uint32_t kDeviceSensor = 0;
 
@@ -210,9 +208,31 @@ struct CImageCaptureCore::StateCommands {
     } else {
       f.replayDeferred_ = 0;
     }
-    std::memcpy(&f.replayRequest_, call.payload.At(0),
-                std::min({kReplayRequestBytes, call.payload.Size(), sizeof(f.replayRequest_)}));
-    if (f.fsmReplay_ != nullptr) (void)CFSM::PostCallback(f.fsmReplay_, kReplayRequest);
+    (void)f.ReplayCommand(ReplayRequestOf(call));
+  }
+
+  /// The request's fields from the payload: the two file names (bounded and terminated), the
+  /// frame count, the loop-back byte, the input type and the two host buffers.
+  static sReplayControl ReplayRequestOf(const Call& call) {
+    constexpr eCICCmd kCode = eCICCmd::Replay;
+    sReplayControl request{};
+    NameCopy(request.rawFileName, call.payload.Pointer<const char>(ArgumentOffset(kCode, 0)));
+    request.frameCount = call.payload.Get<uint64_t>(ArgumentOffset(kCode, 1));
+    request.mode = call.payload.Get<uint8_t>(ArgumentOffset(kCode, 2));
+    request.inputType = call.payload.Get<uint32_t>(ArgumentOffset(kCode, 3));
+    NameCopy(request.metaFileName, call.payload.Pointer<const char>(ArgumentOffset(kCode, 4)));
+    request.pInputHostMetaBuffer = call.payload.Pointer<CBuffer>(ArgumentOffset(kCode, 5));
+    request.pInputRawBuffer = call.payload.Pointer<CBuffer>(ArgumentOffset(kCode, 6));
+    return request;
+  }
+  static void NameCopy(char (&to)[sReplayControl::kNameBytes], const char* from) {
+    if (from == nullptr) return;
+    size_t n = 0;
+    while (n + 1 < sReplayControl::kNameBytes && from[n] != '\0') {
+      to[n] = from[n];
+      ++n;
+    }
+    to[n] = '\0';
   }
 
   static void ReplaySifDMAEn(F& f, Call& call) {
