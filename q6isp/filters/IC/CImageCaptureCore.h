@@ -494,7 +494,7 @@ class CImageCaptureCore : public CMultiFilter,
   void DevicesDiscover();
   void CaptureDataReset();
   int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned int gain,
-                           unsigned int extra);
+                           unsigned int extra = 0);
   void UpdateCoolDownState();
   void UpdateZoomParam();
   void UpdateZoomParamForSif();

@@ -129,6 +129,15 @@ struct CImageCaptureCore::StateCommands {
     }
   }
 
+  // 89, 90: the id at payload offset 16, the value at 20; a read answers in the value field.
+  static void PropertyWrite(F& f, Call& call) {
+    (void)f.PropertyAccess(call.payload.Get<uint32_t>(16), call.payload.Get<uint32_t>(20), true);
+  }
+  static void PropertyRead(F& f, Call& call) {
+    call.payload.Put<uint32_t>(20, f.PropertyAccess(call.payload.Get<uint32_t>(16),
+                                                    call.payload.Get<uint32_t>(20), false));
+  }
+
   static void RegisterBankOpModeSet(F& f, Call& call) {
     f.plain_.registerBankOpMode =
         call.payload.Get<uint32_t>(ArgumentOffset(eCICCmd::RegisterBankOpModeSet, 0));
@@ -355,6 +364,8 @@ struct CImageCaptureCore::StateCommands {
       {75, &SensorInstall},
       {87, &MetaDataSizeGet},
       {88, &PassOn},
+      {89, &PropertyWrite},
+      {90, &PropertyRead},
       {91, &RegisterBankOpModeSet},
       {92, &PassOn},
       {93, &PassOn},
