@@ -206,9 +206,11 @@ constexpr self_test::Case kCases[] = {
 }  // namespace
 
 void target_task() {
-  BareCore core;
-  gCore = &core;
+  // The filter is far larger than this task's stack: it lives on the heap, as a wrapper makes it.
+  auto* core = new BareCore();
+  gCore = core;
   self_test::Run(kCases);
   gCore = nullptr;
+  delete core;
   os::Terminate(os::kThisTask);
 }
