@@ -275,6 +275,10 @@ class CCaptureFilterFace {
   virtual uint32_t ReplayFrameCountGet() const = 0;
   virtual int ReplayGetDMAInputIndex() = 0;
   virtual bool ReplayThroughSifGet() const = 0;
+  /// The replay's ReplayFrameTrigger (its next frame): 0 when the frame started.
+  virtual int ReplayTriggerNext() = 0;
+  /// The replay's ReplayFrameRawInputSetup for the frame in work.
+  virtual int ReplayRawInputNext() = 0;
   virtual bool TofFrameSeqActiveGet() const = 0;
   /// The core filter's check of the SIF DMA's programming; the classic line has none.
   virtual void ValidateSifDMAConfig() = 0;

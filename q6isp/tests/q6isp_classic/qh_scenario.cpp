@@ -1,9 +1,10 @@
-// The capture hardware layer's interrupt routines on the classic line, called as the
-// configuration driver calls them, over a face of a channel (5) and sensor interface (4) that no
-// camera of the board uses: a frame completes when its source done and every expected DMA have
-// come, in either order; the replay input's source done ends a frame without a replay; the
-// sensor interface's bits each raise their event; a side-band input status is ignored only for
-// bit 0x80.
+// The capture hardware layer's interrupt routines, called as the configuration driver calls them,
+// over a face of a channel (5) and sensor interface (4) that no camera of the board uses. On the
+// classic line a frame completes when its source done and every expected DMA have come, in either
+// order; the replay input's source done ends a frame without a replay; the sensor interface's bits
+// each raise their event; a side-band input status is ignored only for bit 0x80. The core line
+// differs: its source done raises an event of its own and never keeps the expectation, the replay
+// input counts only during a replay, and a side-band input status with bit 0x02 is ignored too.
 #include <gtest/gtest.h>
 
 #include "q6isp/tests/q6isp_classic/classic_rig.h"
@@ -60,11 +61,15 @@ constexpr uint64_t kSourceDoneBit = 1u << kSif;
 /// The classic replay input of channel 5 is DMA input 3: source-done bit 5 + 3.
 constexpr uint64_t kReplayInputBit = 1u << 8;
 
+/// qhmake's lines.
+enum Line : uint64_t { kClassicLine, kCoreLine };
+
 class CaptureHardware : public ClassicScenario {
  protected:
+  virtual Line LineOf() const { return kClassicLine; }
   void SetUp() override {
     Boot();
-    ASSERT_EQ(Step("qhmake", kSif, kChannel), 0u);
+    ASSERT_EQ(Step("qhmake", kSif, kChannel, LineOf()), 0u);
   }
   void TearDown() override { EXPECT_EQ(Step("qhdrop"), 0u); }
   uint64_t Isr(Routine routine, uint64_t status, uint64_t source = 0) {
@@ -132,6 +137,54 @@ TEST_F(CaptureHardware, SideBandAxiAndMipiStatusWords) {
   ASSERT_EQ(Step("qhexpect", 0x2, 0), 0u);
   EXPECT_EQ(Isr(kMipi, 0x2000), Bit(kMipiNonImage) | Bit(kCaptureDmaDone));
   EXPECT_EQ(WordOf(kCollect), 0u);
+}
+
+class CoreCaptureHardware : public CaptureHardware {
+ protected:
+  Line LineOf() const override { return kCoreLine; }
+};
+
+TEST_F(CoreCaptureHardware, ItsSourceDoneRaisesItsOwnEventAndEndsTheExpectation) {
+  struct Case {
+    const char* what;
+    bool sourceDoneFirst;
+    uint64_t dual;
+    uint64_t collectAfter;
+  };
+  // The last done completes the frame; the SIF DMA's complete check keeps a dual-bank
+  // expectation, the source done's never does.
+  for (const Case c : {Case{"DMA done, then source done", false, 0, 0},
+                       Case{"DMA done, then source done, dual bank", false, 1, 0},
+                       Case{"source done, then DMA done", true, 0, 0},
+                       Case{"source done, then DMA done, dual bank", true, 1, 0x1}}) {
+    ASSERT_EQ(Step("qhexpect", 0x1, c.dual), 0u);
+    if (c.sourceDoneFirst) {
+      EXPECT_EQ(Isr(kSourceDone, kSourceDoneBit), Bit(kSourceDoneEvent)) << c.what;
+      EXPECT_EQ(WordOf(kPending), 1u) << c.what;
+      EXPECT_EQ(Isr(kSifDma, kSifDmaDone), Bit(kCaptureDmaDone)) << c.what;
+    } else {
+      EXPECT_EQ(Isr(kSifDma, kSifDmaDone), 0u) << c.what << ": no source done yet";
+      EXPECT_EQ(Isr(kSourceDone, kSourceDoneBit), Bit(kCaptureDmaDone) | Bit(kSourceDoneEvent))
+          << c.what;
+    }
+    EXPECT_EQ(WordOf(kPending), 0u) << c.what;
+    EXPECT_EQ(WordOf(kCollect), c.collectAfter) << c.what;
+  }
+  ASSERT_EQ(Step("qhexpect", 0, 0), 0u);
+  EXPECT_EQ(Isr(kSourceDone, kSourceDoneBit), Bit(kSourceDoneEvent)) << "nothing expected";
+  EXPECT_EQ(WordOf(kPending), 0u);
+}
+
+TEST_F(CoreCaptureHardware, TheReplayInputCountsOnlyDuringAReplay) {
+  EXPECT_EQ(Isr(kSourceDone, kReplayInputBit), 0u);
+}
+
+TEST_F(CoreCaptureHardware, SideBandInputBitsTwoAndEightyAreBothIgnored) {
+  EXPECT_EQ(Isr(kSideBandIn0, 0x80), 0u);
+  EXPECT_EQ(Isr(kSideBandIn0, 0x02), 0u);
+  EXPECT_EQ(Isr(kSideBandIn0, 0x04), Bit(kSideBandInError));
+  EXPECT_EQ(Isr(kAxi, 0x1, 1), Bit(kAxiError)) << "with the five error registers read";
+  EXPECT_EQ(WordOf(kAxiStatus), 0x1u);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Steps of the capture hardware layer: a hardware component of the classic line over a small
+// Steps of the capture hardware layer: a hardware component of either capture line over a small
 // capture-filter face of its own (a channel and sensor interface that no camera of the board
 // uses), whose interrupt routines the steps call as the configuration driver would.
 //
-//   qhmake (sif, ch)            makes the face and the component and registers its sources; 0.
+//   qhmake (sif, ch, line)      makes the face and the component (line 0 classic, 1 core) and
+//                               registers its sources; 0.
 //   qhexpect (bits, dual)       a frame's request: the expected completion bits, none collected,
 //                               no source done pending; `dual` sets the dual-bank write; 0.
 //   qhisr (routine, status, source)
@@ -69,6 +70,8 @@ class FaceDouble final : public CObject, public CCaptureFilterFace {
   uint32_t ReplayFrameCountGet() const override { return 0; }
   int ReplayGetDMAInputIndex() override { return 3; }
   bool ReplayThroughSifGet() const override { return replayThroughSif; }
+  int ReplayTriggerNext() override { return -1; }
+  int ReplayRawInputNext() override { return -1; }
   bool TofFrameSeqActiveGet() const override { return false; }
   void ValidateSifDMAConfig() override {}
 
@@ -126,10 +129,10 @@ enum class HardwareWord : uint64_t {
 
 void RoutinesFill();
 
-uint64_t Make(uint64_t sif, uint64_t ch, uint64_t) {
-  if (face != nullptr || sif > 4 || ch > 5) return kBadArgument;
+uint64_t Make(uint64_t sif, uint64_t ch, uint64_t line) {
+  if (face != nullptr || sif > 4 || ch > 5 || line > 1) return kBadArgument;
   face = new FaceDouble(static_cast<uint32_t>(sif), static_cast<uint32_t>(ch));
-  hardware = new CCaptureHardware(*face, kClassicLineRow);
+  hardware = new CCaptureHardware(*face, line == 0 ? kClassicLineRow : kCoreLineRow);
   RoutinesFill();
   hardware->InterruptsRegister();
   face->TakeRaised();

@@ -95,6 +95,10 @@ class CImageCaptureCoreQ8 : public CImageCaptureCore {
   int PDMGetParams(void* out, unsigned long parts, const q6isp::wire::sBTRect* crop) override;
   // ---- end of the slots ----
 
+  // The capture face's replay hooks: the base's replay (raw replay and reprocessing).
+  int ReplayTriggerNext() override { return ReplayFrameTrigger(); }
+  int ReplayRawInputNext() override { return ReplayFrameRawInputSetup(); }
+
   CCaptureHardware& HardwareGet() { return hw_; }
   const CCaptureHardware& HardwareGet() const { return hw_; }
   q6isp::ic::CWrapperLink* WrapperGet() const { return wrapper_; }

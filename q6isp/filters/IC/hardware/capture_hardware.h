@@ -222,7 +222,9 @@ class CCaptureHardware {
   CImageSensor* Sensor() const;
   /// Links the raw buffer into "RawProxy" once a frame.
   void LinkRawProxy();
-  void ThumbnailPathOff();
+  /// ThumbConfig all zero and the thumbnail DMA off; with `bothBanks` and dual-bank write, on
+  /// bank 1 too.
+  void ThumbnailPathOff(bool bothBanks);
   /// The SIFR crop's region; false when the DMA would write past the buffer it expects to fill.
   [[nodiscard]] bool SifrCrop(CBuffer* buffer, bool expected, const raw_sizes::RawForm& form);
   void ProgramRawDma(CBuffer* buffer, bool expected);
