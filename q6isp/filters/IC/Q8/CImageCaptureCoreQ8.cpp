@@ -14,8 +14,6 @@ constexpr int kPropertyWrite = 89;
 constexpr int kPropertyRead = 90;
 constexpr size_t kPropertyOffset = q6isp::kCICArgumentsOffset;
 constexpr size_t kValueOffset = kPropertyOffset + sizeof(uint32_t);
-/// The low 16 bits of a command's camera word name the camera; the group's bits stay.
-constexpr uint64_t kCameraMask = 0xFFFF;
 
 }  // namespace
 
@@ -45,17 +43,9 @@ int CImageCaptureCoreQ8::Info() const {
   return printed;
 }
 
-size_t CImageCaptureCoreQ8::CameraIndex() const {
-  const size_t first = wrapper_ != nullptr ? wrapper_->FirstChannelGet() : 0;
-  return static_cast<size_t>(channel_) - first;
-}
-
+// The command's camera word keeps the host channel: the group wrapper turns it into its camera.
 int CImageCaptureCoreQ8::Cmd(sCIOObjectCmd* command, os::Timeout timeout) {
   if (wrapper_ == nullptr) return CImageCaptureCore::Cmd(command, timeout);
-  uint64_t word = 0;
-  std::memcpy(&word, command->arguments, sizeof(word));
-  word = (word & ~kCameraMask) | (CameraIndex() & kCameraMask);
-  std::memcpy(command->arguments, &word, sizeof(word));
   return wrapper_->GroupCmd(command, timeout);
 }
 

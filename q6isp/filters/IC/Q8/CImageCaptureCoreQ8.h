@@ -39,7 +39,7 @@ class CImageCaptureCoreQ8 : public CImageCaptureCore {
   // core_q8_buffers.cpp, core_q8_events.cpp) ----
   /// The base's dump, then the two pairs of completion words.
   int Info() const override;
-  /// Forwarded to the wrapper, with this camera in the command's camera word.
+  /// Forwarded to the wrapper unchanged.
   int Cmd(sCIOObjectCmd* command, os::Timeout timeout) override;
   /// Codes 89 and 90 through PropertyAccess; every other code to the base's processor.
   int CmdProcessor(int code, size_t length, size_t replyCapacity, void* arguments) override;
@@ -117,9 +117,6 @@ class CImageCaptureCoreQ8 : public CImageCaptureCore {
   /// The raw output's form and the frame's SIFR inputs that the component reads, from the core
   /// filter's configuration, before each frame's request.
   void LineStateRefresh();
-  /// The camera index inside the wrapper.
-  size_t CameraIndex() const;
-
   q6isp::ic::CWrapperLink* const wrapper_;
   CCaptureHardware hw_;
   /// The LPDP driver was told this channel's first frame.

@@ -41,6 +41,10 @@ int CImageCaptureCoreQ8::SignalProcessor(os::Semaphore semaphore) {
     case eCaptureEvent::kAxiError:
       AxiErrorsTake();
       break;
+    case eCaptureEvent::kSifError:
+      // The state handling reports the status bits that the routine kept.
+      errors_.sifErrorCode = hw_.SifStatusGet();
+      break;
     default:
       if (hw_.EventProcess(event)) return 0;
       break;
