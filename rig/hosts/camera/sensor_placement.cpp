@@ -72,7 +72,8 @@ PlacedSensor::PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& ch
       chip_.PowerChanged();
     }
   });
-  if (placement.link.kind == LinkKind::kLpdp) {
+  // A chip without an AUX window trains its link by itself.
+  if (placement.link.kind == LinkKind::kLpdp && chip.description().aux.present()) {
     aux_ = std::make_unique<camera::sensors::LpdpAuxBridge>(camera.board(), chip);
   }
   feed_ = std::make_unique<camera::sensors::FrameFeed>(camera.board(), camera.banks(), chip,
@@ -99,7 +100,7 @@ bool PlacedSensor::LinkUp() {
   for (const unsigned lane : placement_.lanes) {
     if (!lpdp::kLaneAcknowledge.in(receiver.word(lpdp::LaneStatus(lane)))) return false;
   }
-  return !placement_.lanes.empty() && aux_ != nullptr && aux_->trained();
+  return !placement_.lanes.empty() && (aux_ == nullptr || aux_->trained());
 }
 
 }  // namespace rig

@@ -47,10 +47,12 @@ class PlacedSensor {
   ~PlacedSensor();
 
   camera::sensors::FrameFeed& feed() { return *feed_; }
-  /// Null for a MIPI chip.
+  /// Null for a MIPI chip, and for an LPDP chip without an AUX window, whose link is up once its
+  /// lanes are.
   camera::sensors::LpdpAuxBridge* aux() { return aux_.get(); }
   /// Whether the link carries frames: the MIPI port started, or the LPDP receiver out of reset
-  /// with the channel's lanes acknowledged and the chip's link trained.
+  /// with the channel's lanes acknowledged and the chip's link trained (through its AUX window,
+  /// where it has one).
   bool LinkUp();
 
  private:

@@ -96,7 +96,7 @@ CMultiSyncGroup::Property CMultiSyncGroup::PropertyWrite(size_t camera, uint32_t
       exposureRatio_[camera] = static_cast<float>(v) / kFixedPointOne;
       VRN_LOG_AT(host_.DebugLevelGet(), vrn::kWarningLevel, vrn::prefix::kWarning,
                  "ISP_PROPERTY_IC_MASTER_SLAVE_AE_RATIO ch %zu = %f\n",
-                 static_cast<size_t>(kRearCameraChannel[camera]),
+                 static_cast<size_t>(kRearCameraChannels[camera]),
                  static_cast<double>(exposureRatio_[camera]));
       return Property::kTaken;
     case kHwSyncMaster:

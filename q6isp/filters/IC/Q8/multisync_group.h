@@ -14,23 +14,13 @@
 #include <cstdint>
 
 #include "q6isp/bases/image_sensor_types.h"
+#include "q6isp/filters/IC/CImageCaptureMultiCamWrapper.h"
 #include "q6isp/filters/IC/Q8/multisync_records.h"
 #include "q6isp/filters/IC/core_sync_state.h"
 
 class CBuffer;
 
 namespace q6isp::ic {
-
-inline constexpr size_t kRearCameras = 4;
-inline constexpr uint32_t kRearCameraChannel[kRearCameras] = {0, 1, 4, 5};
-
-/// The camera index of a host channel; -1 for a channel outside the group.
-constexpr int RearCameraOf(uint64_t channel) {
-  for (size_t i = 0; i < kRearCameras; ++i) {
-    if (kRearCameraChannel[i] == channel) return static_cast<int>(i);
-  }
-  return -1;
-}
 
 /// The group's properties (capture command 89 and 90).
 namespace multisync_property {

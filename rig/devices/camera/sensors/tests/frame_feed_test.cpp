@@ -1,7 +1,8 @@
 // The frame feed against the ISP's words: time code and frame start, frame end, the frame in
 // memory through the SIF's output DMA channel, and its done bits; nothing while the link is down.
 // With arming required: a frame is written only after a go armed it, a late go shows at once, the
-// dones come in the chosen order, and error bits can be injected.
+// dones come in the chosen order, and error bits can be injected. The truths of the frames and the
+// renderings that the feed keeps.
 #include "rig/devices/camera/sensors/base/frame_feed.h"
 
 #include <cstring>
@@ -244,6 +245,47 @@ TEST_F(ArmedFrameFeedTest, InjectedErrorsReachTheStatusAndOthersAreRefused) {
   EXPECT_EQ(FrameStatus() & 0xCE0, 0xCE0u);
   EXPECT_THROW(arming.InjectError(0x100), Failure);
   EXPECT_THROW(arming.InjectError(0), Failure);
+}
+
+TEST_F(ArmedFrameFeedTest, EachFrameIsTrueToItsLatchedTimeCodeAndTheLastSixteenAreKept) {
+  Stream();
+  // Arm every second frame of 20: 1, 3, ..., 19.
+  for (size_t n = 0; n < 20; ++n) {
+    if (n % 2 == 1) Go();
+    RunToStartOf(n);
+    RunPastEnd();
+  }
+  const std::vector<FrameTruth>& truths = feed.truths();
+  ASSERT_EQ(truths.size(), 20u);
+  for (size_t n = 0; n < truths.size(); ++n) {
+    EXPECT_EQ(truths[n].frame.frame, n);
+    // 6 MHz from the counter's start: the first frame 100 us in, then a period each.
+    const uint64_t code = (truths[n].frame.start - Time{}) / 1ns * 6 / 1000;
+    EXPECT_EQ(truths[n].time_code, code) << n;
+    EXPECT_EQ(truths[n].armed, n % 2 == 1) << n;
+    EXPECT_EQ(truths[n].written, truths[n].armed) << n;
+    EXPECT_EQ(feed.TruthAt(truths[n].time_code), &truths[n]);
+  }
+  // Ten frames were written, all still kept; unarmed ones have no rendering.
+  EXPECT_EQ(feed.delivered(), 10u);
+  EXPECT_FALSE(feed.RenderingAt(truths[1].time_code).empty());
+  const std::span<const uint16_t> last = feed.RenderingAt(truths[19].time_code);
+  ASSERT_EQ(last.size(), size_t{4224} * 3024);
+  EXPECT_EQ(last[1], 1023u);
+  EXPECT_EQ(last[size_t{4224} * 3024 - 1], 0u);
+  EXPECT_TRUE(feed.RenderingAt(truths[18].time_code).empty());
+  EXPECT_EQ(feed.TruthAt(12345), nullptr);
+}
+
+TEST_F(ArmedFrameFeedTest, StatusBitsComeWithTheNextFramesStartsAlone) {
+  feed.RaiseWithFrames(0x20, 2);
+  Stream();
+  for (size_t n = 0; n < 3; ++n) {
+    Clear();
+    RunToStartOf(n);
+    EXPECT_EQ(FrameStatus() & 0x24, n < 2 ? 0x24u : 0x4u) << n;
+  }
+  EXPECT_THROW(feed.RaiseWithFrames(0x4, 1), Failure);
 }
 
 }  // namespace
