@@ -113,7 +113,6 @@ int CImageCaptureCoreQ8::InitSifrBuffer() {
 
 int CImageCaptureCoreQ8::InstallDevices() {
   lpdp_ = hw_.InstallDevices();
-  lpdpFirstFrameTold_ = false;
   return 0;
 }
 

@@ -105,8 +105,7 @@ class CImageCaptureCoreQ8 : public CImageCaptureCore {
 
  private:
   // Events (core_q8_events.cpp).
-  /// The frame start's pre-step: the component's counting, the projector's frame, the LPDP
-  /// driver's first frame.
+  /// The frame start's pre-step: the component's counting and checks.
   void FrameStartPreStep();
   /// The projector's error interrupt: reported, then checked through its error filter.
   void ProjectorInterruptProcess();
@@ -119,6 +118,4 @@ class CImageCaptureCoreQ8 : public CImageCaptureCore {
   void LineStateRefresh();
   q6isp::ic::CWrapperLink* const wrapper_;
   CCaptureHardware hw_;
-  /// The LPDP driver was told this channel's first frame.
-  bool lpdpFirstFrameTold_ = false;
 };
