@@ -139,6 +139,42 @@ TEST_F(CaptureHardware, SideBandAxiAndMipiStatusWords) {
   EXPECT_EQ(WordOf(kCollect), 0u);
 }
 
+/// qhraw's and qhthumb's answers.
+constexpr uint64_t Result(uint64_t answer) { return answer & 0xFF; }
+constexpr uint64_t FreeBuffers(uint64_t answer) { return answer >> 8 & 0xFF; }
+constexpr uint64_t Expected(uint64_t answer) { return answer >> 16; }
+
+// A SIFR crop of 256 x 64 needs the 32,768-byte buffer exactly; 256 x 128 would overrun it, so
+// the frame runs without raw output and the buffer goes back to its pool.
+TEST_F(CaptureHardware, ARawBufferTheSifrCropWouldOverrunIsNotUsed) {
+  const uint64_t fits = Step("qhraw", 64);
+  EXPECT_EQ(Result(fits), 0u);
+  EXPECT_EQ(Expected(fits), 0x1u) << "the SIF DMA is expected";
+  EXPECT_EQ(FreeBuffers(fits), 1u);
+  const uint64_t overruns = Step("qhraw", 128);
+  EXPECT_EQ(Result(overruns), 1u) << "no raw output";
+  EXPECT_EQ(Expected(overruns), 0u);
+  EXPECT_EQ(FreeBuffers(overruns), 1u) << "released, not used";
+  EXPECT_NE(log().find("Raw output buffer unavailable"), std::string::npos);
+}
+
+// A zero red or blue gain would divide the gain spread by zero: that frame has no thumbnail.
+TEST_F(CaptureHardware, AZeroWhiteBalanceGainLeavesTheFrameWithoutAThumbnail) {
+  struct Case {
+    const char* what;
+    uint64_t red, blue;
+    bool thumbnail;
+  };
+  // The thumbnail a frame takes stays pending until its release, so the kept one comes last.
+  for (const Case c : {Case{"zero red", 0, 4096, false}, Case{"zero blue", 4096, 0, false},
+                       Case{"unity gains", 4096, 4096, true}}) {
+    const uint64_t answer = Step("qhthumb", c.red, c.blue);
+    EXPECT_EQ(Result(answer), c.thumbnail ? 1u : 0u) << c.what;
+    EXPECT_EQ(Expected(answer), c.thumbnail ? 0x200u : 0u) << c.what;
+    EXPECT_EQ(FreeBuffers(answer), c.thumbnail ? 1u : 2u) << c.what << ": a refused one goes back";
+  }
+}
+
 class CoreCaptureHardware : public CaptureHardware {
  protected:
   Line LineOf() const override { return kCoreLine; }
