@@ -196,7 +196,8 @@ uint64_t Expect(uint64_t bits, uint64_t dual, uint64_t) {
 /// qhmake fills, as an interrupt would call them.
 using IsrRoutine = int (*)(void*, uint32_t, Source);
 IsrRoutine isrRoutines[7] = {};
-void (*mipiCallback)(void*, uint32_t, uint32_t) = nullptr;
+/// Volatile: a pointer that only ever holds one routine would otherwise be folded into a call.
+void (*volatile mipiCallback)(void*, uint32_t, uint32_t) = nullptr;
 
 void RoutinesFill() {
   isrRoutines[static_cast<size_t>(HardwareRoutine::kSensorInterface)] =
