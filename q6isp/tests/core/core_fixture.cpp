@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "q6isp/wire/buffer_pool_commands.h"
 #include "q6isp/wire/output_commands.h"
 #include "q6isp/wire/stream_commands.h"
 #include "rig/board/failure.h"
@@ -48,6 +49,11 @@ rig::FrameHost& CoreScenario::frames() {
   return *frames_;
 }
 
+void CoreScenario::HoldStream(rig::camera::sensors::SensorModel& chip, rig::Duration span) {
+  chip.StopAfter(chip.frames().size());
+  board.After(span, [&chip] { chip.Resume(); });
+}
+
 void CoreScenario::StartSystem(uint32_t mode) {
   StartStopCommand start{};
   start.selection = static_cast<uint32_t>(StartStopCommand::kMode.of(mode));
@@ -65,6 +71,27 @@ void CoreScenario::LendStreamingBuffers(uint32_t channel, uint32_t raw_bytes, bo
   frames().Lend(channel, Kind::kMetadata, wide_mode8::kMetadataBytes);
   if (preview) frames().Lend(channel, Kind::kPreview, raw_bytes);
   frames().Lend(channel, Kind::kRaw, raw_bytes);
+}
+
+uint32_t CoreScenario::ReportedPoolBytes(uint32_t channel, Kind kind) {
+  sCIspCmdChBufferPoolInfoGet report{};
+  report.count = sCIspCmdChBufferPoolInfoGet::kMaxEntries;
+  const Answer answer = Command(CISP_CMD_CH_BUFFER_POOL_CONFIG_GET, channel, report);
+  EXPECT_EQ(answer.status, Status::kDone) << "the pool report of channel " << channel;
+  const auto got = answer.As<sCIspCmdChBufferPoolInfoGet>();
+  const uint32_t pool = rig::FrameHost::HostPool(channel, kind);
+  for (uint32_t i = 0; i < got.count && i < sCIspCmdChBufferPoolInfoGet::kMaxEntries; ++i) {
+    if (got.entries[i].index == pool) return got.entries[i].size;
+  }
+  return 0;
+}
+
+void CoreScenario::LendReportedBuffers(uint32_t channel) {
+  for (const Kind kind : {Kind::kMetadata, Kind::kRaw}) {
+    const uint32_t bytes = ReportedPoolBytes(channel, kind);
+    ASSERT_NE(bytes, 0u) << "channel " << channel << " reports no pool of kind " << uint32_t(kind);
+    frames().Lend(channel, kind, bytes);
+  }
 }
 
 void CoreScenario::StartChannel(uint32_t channel) {

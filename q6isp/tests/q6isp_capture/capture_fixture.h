@@ -1,9 +1,9 @@
 // The core fixture on the capture test image, with the chip that board 174 cannot reach placed on
-// I2C bus 1 at 0x10: a second IMX343A on channel 1 (LPDP lanes 7, 6 and 5, SIF 2), which follows
-// the wide camera's frame starts when its sync mode makes it a slave; or the IMX590 time-of-flight
-// camera on channel 5 (LPDP lane 8, SIF 3, which the front camera's interface shares: its arming
-// then takes SIF 3's gos, so the front camera stays unstarted). Both interfaces write a frame only
-// when armed for it.
+// I2C bus 1 at 0x10: a second IMX343A on channel 1 (LPDP lanes 7, 6 and 5 on link controller 1,
+// SIF 2), which follows the wide camera's frame starts when its sync mode makes it a slave; or
+// the IMX590 time-of-flight camera on channel 5 (LPDP lane 8 on link controller 4, SIF 3, which
+// the front camera's interface shares: its arming then takes SIF 3's gos, so the front camera
+// stays unstarted). Both interfaces write a frame only when armed for it.
 #pragma once
 
 #include <memory>
@@ -45,7 +45,11 @@ class CaptureScenario : public CoreScenario {
         .bus = 1, .link = {rig::camera::sensors::LinkKind::kLpdp, 1}, .sif = 2, .lanes = {7, 6, 5}};
   }
   static rig::SensorPlacement TimeOfFlightPlacement() {
-    return {.bus = 1, .link = {rig::camera::sensors::LinkKind::kLpdp, 1}, .sif = 3, .lanes = {8}};
+    return {.bus = 1,
+            .link = {rig::camera::sensors::LinkKind::kLpdp, 1},
+            .sif = 3,
+            .lanes = {8},
+            .link_controller = 4};
   }
 
   std::unique_ptr<Imx343> tele;

@@ -114,7 +114,7 @@ class FaceDouble final : public CObject, public CCaptureFilterFace {
   int ReplayTriggerNext() override { return -1; }
   int ReplayRawInputNext() override { return -1; }
   bool TofFrameSeqActiveGet() const override { return false; }
-  void ValidateSifDMAConfig() override {}
+  int ValidateSifDMAConfig() override { return 0; }
 
   /// The events raised since the last call, bit e for event e; each is cleared.
   uint64_t TakeRaised() {

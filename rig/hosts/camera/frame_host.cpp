@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "q6isp/wire/host_metadata.h"
 #include "rig/board/failure.h"
 
 namespace rig {
@@ -44,11 +43,28 @@ std::span<const std::byte> FrameHost::Bytes(uint32_t channel, Kind kind, uint32_
   return host_.memory().Bytes(address, bytes);
 }
 
-uint64_t FrameHost::Stamp(const Frame& frame) const {
+q6isp::wire::sCIspMetaDataShared FrameHost::Header(const Frame& frame) const {
   if (!frame.metadata) Fail("a frame of channel %u without host metadata", frame.channel);
-  const auto header = *base::Load<q6isp::wire::sCIspMetaDataShared>(
+  return *base::Load<q6isp::wire::sCIspMetaDataShared>(
       Bytes(frame.channel, Kind::kMetadata, *frame.metadata));
+}
+
+uint64_t FrameHost::Stamp(const Frame& frame) const {
+  const q6isp::wire::sCIspMetaDataShared header = Header(frame);
   return uint64_t{header.timeCodeHigh} << 32 | header.timeCodeLow;
+}
+
+std::span<const std::byte> FrameHost::Section(const Frame& frame, unsigned section) const {
+  if (section >= q6isp::wire::kHostMetaDataSectionCount) Fail("there is no section %u", section);
+  const uint32_t offset = Header(frame).sectionOffset[section];
+  if (offset == 0) return {};
+  const std::span<const std::byte> buffer = Bytes(frame.channel, Kind::kMetadata, *frame.metadata);
+  const uint32_t size = q6isp::wire::kHostMetaDataSectionSize[section];
+  if (offset > buffer.size() || size > buffer.size() - offset) {
+    Fail("section %u of channel %u's host metadata (%u bytes at %u) is outside its %zu bytes",
+         section, frame.channel, size, offset, buffer.size());
+  }
+  return buffer.subspan(offset, size);
 }
 
 const FrameHost::Frame* FrameHost::First(uint32_t channel, Kind kind) const {

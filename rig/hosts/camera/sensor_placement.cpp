@@ -20,7 +20,8 @@ SensorPlacement Board174Channel0(const CameraBoard& camera) {
           .rails = {camera.rails().channel0_clock, camera.rails().channel0_enable},
           .link = {LinkKind::kLpdp, 1},
           .sif = 0,
-          .lanes = {9, 10, 11}};
+          .lanes = {9, 10, 11},
+          .link_controller = 0};
 }
 
 SensorPlacement Board174Channel2(const CameraBoard& camera) {
@@ -99,6 +100,10 @@ bool PlacedSensor::LinkUp() {
   if (!lpdp::power::kResetStatus.in(receiver.word(lpdp::PowerControl(port)))) return false;
   for (const unsigned lane : placement_.lanes) {
     if (!lpdp::kLaneAcknowledge.in(receiver.word(lpdp::LaneStatus(lane)))) return false;
+  }
+  if (placement_.link_controller &&
+      receiver.word(lpdp::Link(*placement_.link_controller) + lpdp::link::kStreamEnable) == 0) {
+    return false;
   }
   return !placement_.lanes.empty() && (aux_ == nullptr || aux_->trained());
 }

@@ -92,7 +92,7 @@ class CImageCaptureQ8 : public CImageCaptureQ3 {
   int ReplayTriggerNext() override { return ReplayFrameTrigger(); }
   int ReplayRawInputNext() override { return ReplayFrameRawInputSetup(); }
   bool TofFrameSeqActiveGet() const override { return false; }
-  void ValidateSifDMAConfig() override {}
+  int ValidateSifDMAConfig() override { return 0; }
 
   CCaptureHardware& HardwareGet() { return hw_; }
   const CCaptureHardware& HardwareGet() const { return hw_; }

@@ -8,7 +8,9 @@
 #include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/bases/sensor_tuning_records.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
+#include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
+#include "q6isp/filters/IC/capture_settings.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureCoreQ8.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "q6isp/wire/frame_extra_info.h"
@@ -32,7 +34,21 @@ constexpr uint64_t kTunedChannels = 6;
 
 }  // namespace
 
-void CImageCaptureCoreQ8::LineStateRefresh() { lineState_.configIndex = configIndex_; }
+void CImageCaptureCoreQ8::LineStateRefresh() {
+  const uint64_t mode = captureModeWord_;
+  const uint32_t format =
+      q6isp::capture::DmaPixelFormatOf(q6isp::stream_word::kPixelFormat.in(mode));
+  lineState_.rawSampleSize = format != kDMARaw8 ? 1 : 0;
+  lineState_.rawPacking = static_cast<uint8_t>(q6isp::stream_word::kPackType.in(mode));
+  lineState_.rawCompression = q6isp::stream_word::kCompressedOutput.in(mode) ? 1 : 0;
+  lineState_.fepDualBankWrite = sifrActive_;
+  lineState_.configIndex = configIndex_;
+  lineState_.crop = cropWindow_;
+  lineState_.sifrControl = props_.sifDmaWord;
+  lineState_.property1396 = props_.sifrBufferWord;
+  frameSifr_.processedWidth = outputWidth_;
+  frameSifr_.processedHeight = outputHeight_;
+}
 
 int CImageCaptureCoreQ8::RawBufferRequest(bool request) {
   LineStateRefresh();

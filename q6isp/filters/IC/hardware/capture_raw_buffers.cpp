@@ -235,7 +235,7 @@ void CCaptureHardware::ProgramRawDma(CBuffer* buffer, bool expected) {
       rawOutputDma_->RegisterBankSelect(kRegisterBank0);
     }
   }
-  if (row_.validateSifDma && expected) filter_.ValidateSifDMAConfig();
+  if (row_.validateSifDma && expected) (void)filter_.ValidateSifDMAConfig();
 }
 
 void CCaptureHardware::ProgramDestinations(bool expected, bool replay) {
