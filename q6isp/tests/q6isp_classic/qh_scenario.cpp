@@ -211,6 +211,16 @@ TEST_F(CoreCaptureHardware, ItsSourceDoneRaisesItsOwnEventAndEndsTheExpectation)
   EXPECT_EQ(WordOf(kPending), 0u);
 }
 
+// The core filter's Q8 layer itself, outside a group: built, its devices and sources set up, a
+// SIF error through its routine and its signal processor, torn down. The state handling counts
+// the error with the status bits the routine kept.
+TEST_F(CoreCaptureHardware, TheCoreLayerHandsTheSifErrorsStatusToItsStateHandling) {
+  constexpr uint64_t kCoreChannel = 4;
+  const uint64_t answer = Step("qhcore", kSif, kCoreChannel, 0x20);
+  EXPECT_EQ(answer & 0xFFFF'FFFF, 0x20u) << "the error code";
+  EXPECT_EQ(answer >> 32, 1u) << "one error counted";
+}
+
 TEST_F(CoreCaptureHardware, TheReplayInputCountsOnlyDuringAReplay) {
   EXPECT_EQ(Isr(kSourceDone, kReplayInputBit), 0u);
 }

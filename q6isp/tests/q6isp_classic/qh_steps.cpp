@@ -17,11 +17,17 @@
 //   qhthumb (red, blue)         a frame's thumbnail request (ratios 2 and 2, green 4096); answers
 //                               the result | free thumbnails << 8 | the expected bits << 16.
 //   qhdrop ()                   unregisters the sources and deletes both; 0.
+//   qhcore (sif, ch, status)    makes a core filter's Q8 layer (no wrapper) on camera channel `ch`
+//                               and sensor interface `sif`, installs its devices and registers
+//                               its sources, runs its sensor-interface routine with `status` and
+//                               its signal processor on the SIF error event, then deletes it;
+//                               answers the SIF error code | the SIF error count << 32.
 #include <array>
 #include <cstdint>
 #include <iterator>
 
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
+#include "q6isp/filters/IC/Q8/CImageCaptureCoreQ8.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/hardware/capture_hardware.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
@@ -312,6 +318,24 @@ uint64_t ThumbnailRequest(uint64_t red, uint64_t blue, uint64_t) {
   return Answer(taken ? 1 : 0, kThumbnailPool);
 }
 
+uint64_t CoreLayer(uint64_t sif, uint64_t ch, uint64_t status) {
+  if (sif > 4 || ch > 5) return kBadArgument;
+  auto* core = new CImageCaptureCoreQ8("qhCore", nullptr, CImageCaptureCoreQ8::kWrappedDebugLevel,
+                                       static_cast<unsigned long>(ch), nullptr, false);
+  core->SifIndexSet(static_cast<uint32_t>(sif));
+  static_cast<void>(core->InstallDevices());
+  static_cast<void>(core->InterruptsRegister());
+  static_cast<void>(core->Info());
+  static_cast<void>(CCaptureHardware::SensorInterfaceISR(&core->HardwareGet(),
+                                                         static_cast<uint32_t>(status), 2 + sif));
+  static_cast<void>(core->SignalProcessor(core->EventSignalGet(eCaptureEvent::kSifError)));
+  const q6isp::core::sCoreErrorCounters& errors = core->ErrorCountersGet();
+  const uint64_t answer = errors.sifErrorCode | uint64_t{errors.sifErrorCount} << 32;
+  static_cast<void>(core->InterruptsUnregister());
+  delete core;
+  return answer;
+}
+
 uint64_t Drop(uint64_t, uint64_t, uint64_t) {
   if (hardware == nullptr) return kNothingYet;
   hardware->InterruptsUnregister();
@@ -325,7 +349,7 @@ uint64_t Drop(uint64_t, uint64_t, uint64_t) {
 
 constexpr DrvStep kRows[] = {
     {"qhmake", Make}, {"qhexpect", Expect},  {"qhisr", RunRoutine},         {"qhword", Word},
-    {"qhdrop", Drop}, {"qhraw", RawRequest}, {"qhthumb", ThumbnailRequest},
+    {"qhdrop", Drop}, {"qhraw", RawRequest}, {"qhthumb", ThumbnailRequest}, {"qhcore", CoreLayer},
 };
 
 }  // namespace
