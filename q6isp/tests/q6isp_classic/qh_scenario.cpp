@@ -35,7 +35,8 @@ enum Word : uint64_t {
   kFrameEndSeen,
   kOverflows,
   kSifStatus,
-  kAxiStatus
+  kAxiStatus,
+  kReadoutStarted
 };
 /// Events, as qhisr reports them.
 enum Event : uint64_t {
@@ -111,9 +112,11 @@ TEST_F(CaptureHardware, TheReplayInputsSourceDoneEndsAFrameWithoutAReplay) {
 }
 
 TEST_F(CaptureHardware, EachSensorInterfaceBitRaisesItsEvent) {
+  EXPECT_EQ(WordOf(kReadoutStarted), 0u);
   EXPECT_EQ(Isr(kSensorInterface, 0x4 | 0x8 | 0x100 | 0x200 | 0x20),
             Bit(kFrameStart) | Bit(kFrameEnd) | Bit(kSifArm) | Bit(kSifBit9) | Bit(kSifError));
   EXPECT_EQ(WordOf(kFrameStarts), 1u);
+  EXPECT_EQ(WordOf(kReadoutStarted), 1u) << "until the task's rising synchronisation";
   EXPECT_EQ(WordOf(kArmCounter), 1u);
   EXPECT_EQ(WordOf(kFrameEndSeen), 1u);
   EXPECT_EQ(WordOf(kSifStatus), 0x32Cu);

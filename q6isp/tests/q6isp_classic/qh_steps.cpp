@@ -175,6 +175,7 @@ enum class HardwareWord : uint64_t {
   kOverflows,
   kSifStatus,
   kAxiStatus,
+  kReadoutStarted,
 };
 
 void RoutinesFill();
@@ -252,6 +253,8 @@ uint64_t Word(uint64_t which, uint64_t, uint64_t) {
       return hardware->SifStatusGet();
     case HardwareWord::kAxiStatus:
       return hardware->AxiErrorsGet()[0];
+    case HardwareWord::kReadoutStarted:
+      return face->times.readoutStarted;
     default:
       return kBadArgument;
   }

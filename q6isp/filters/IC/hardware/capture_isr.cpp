@@ -145,6 +145,7 @@ int CCaptureHardware::SensorInterfaceISR(void* context, uint32_t status,
     }
     times.frameStartTime = latched;
     ++times.frameStartCount;
+    times.readoutStarted = 1;
     self.Raise(eCaptureEvent::kFrameStart);
   }
   if ((status & sif_status::kBit10) != 0) times.bit10Time = now;
