@@ -79,20 +79,24 @@ void CImageCaptureCoreQ8::CmdAcknowledge() {
   wrapper_->GroupCmdAcknowledge();
 }
 
+size_t CImageCaptureCoreQ8::CameraChannelOfGroup() const {
+  return static_cast<size_t>(channel_) - wrapper_->FirstChannelGet();
+}
+
 int CImageCaptureCoreQ8::BindInput(size_t channel, size_t port, size_t pin, CPipe* pipe) {
   if (wrapper_ == nullptr) return CImageCaptureCore::BindInput(channel, port, pin, pipe);
-  return wrapper_->GroupBindInput(channel - wrapper_->FirstChannelGet(), port, pin, pipe);
+  return wrapper_->GroupBindInput(CameraChannelOfGroup(), port, pin, pipe);
 }
 
 int CImageCaptureCoreQ8::BindOutput(size_t channel, size_t port, size_t pin, CPipe* pipe) {
   if (wrapper_ == nullptr) return CImageCaptureCore::BindOutput(channel, port, pin, pipe);
-  return wrapper_->GroupBindOutput(channel - wrapper_->FirstChannelGet(), port, pin, pipe);
+  return wrapper_->GroupBindOutput(CameraChannelOfGroup(), port, pin, pipe);
 }
 
 int CImageCaptureCoreQ8::BindBufferPool(size_t channel, size_t port, size_t pin,
                                         CBufferPool* pool) {
   if (wrapper_ == nullptr) return CImageCaptureCore::BindBufferPool(channel, port, pin, pool);
-  return wrapper_->GroupBindBufferPool(channel - wrapper_->FirstChannelGet(), port, pin, pool);
+  return wrapper_->GroupBindBufferPool(CameraChannelOfGroup(), port, pin, pool);
 }
 
 unsigned int CImageCaptureCoreQ8::PropertyAccess(unsigned int property, unsigned int value,

@@ -50,7 +50,7 @@ class CImageCaptureCoreQ8 : public CImageCaptureCore {
   /// Nothing: the filter has no task of its own.
   int Start() override { return 0; }
   int Stop() override { return 0; }
-  /// Through the wrapper, as camera channel − the wrapper's first channel.
+  /// Through the wrapper, as the filter's camera channel − the wrapper's first channel.
   int BindInput(size_t channel, size_t port, size_t pin, CPipe* pipe) override;
   int BindOutput(size_t channel, size_t port, size_t pin, CPipe* pipe) override;
   int BindBufferPool(size_t channel, size_t port, size_t pin, CBufferPool* pool) override;
@@ -111,6 +111,9 @@ class CImageCaptureCoreQ8 : public CImageCaptureCore {
   void ProjectorInterruptProcess();
   /// The AXI routine's words into the base's record, which its processor logs and clears.
   void AxiErrorsTake();
+
+  /// The filter's camera channel as its group numbers it: − the wrapper's first channel.
+  size_t CameraChannelOfGroup() const;
 
   // Buffers (core_q8_buffers.cpp).
   /// The raw output's form and the frame's SIFR inputs that the component reads, from the core
