@@ -108,6 +108,10 @@ void CoreScenario::StreamWide(bool copy) {
   using namespace wide_mode8;
   ASSERT_NO_FATAL_FAILURE(Boot());
   ASSERT_NO_FATAL_FAILURE(StartSystem());
+  // Table A's pixel frequency (801.6 MHz), as the host's driver selects it for this module.
+  sCIspCmdChValue32 frequency{};
+  frequency.value = kPixelFrequencyIndex;
+  ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_PIX_FREQ_SELECT, kChannel, frequency).status, Status::kDone);
   ASSERT_NO_FATAL_FAILURE(SelectConfiguration(kChannel, kConfiguration));
   if (copy) {
     sCIspCmdChOutputConfigSet output{};
