@@ -22,11 +22,12 @@ constexpr uint32_t kOnePlaneFormat = 1;
 }  // namespace
 
 CoreScenario::CoreScenario(std::string image) : CameraImageScenario(std::move(image)) {
-  wide.SetOtpImage(board174::WideNvm());
+  wide.SetOtpImage(rig::camera::board174::WideNvm());
   wide.SetPixelScene(&scene);
   wide_placed.feed().RequireArming();
-  front.SetRevision(board174::kFrontRevisionByte, board174::kFrontRevision);
-  front.SetOtp(board174::FrontOtp());
+  front.SetRevision(rig::camera::board174::kFrontRevisionByte,
+                    rig::camera::board174::kFrontRevision);
+  front.SetOtp(rig::camera::board174::FrontOtp());
   front_placed.feed().RequireArming();
 }
 

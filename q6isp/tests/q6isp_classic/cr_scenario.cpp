@@ -4,11 +4,11 @@
 // host is, sample for sample, the sensor's rendering of the next frame it wrote.
 #include <cstring>
 
-#include "q6isp/tests/core/board174_modules.h"
 #include "q6isp/tests/q6isp_classic/classic_rig.h"
 #include "q6isp/wire/buffer_pool_commands.h"
 #include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/channel_values.h"
+#include "rig/devices/camera/calibration/board174_modules.h"
 #include "rig/devices/camera/scene/board174_grey_card.h"
 #include "rig/devices/camera/scene/grey_card.h"
 #include "rig/devices/camera/sensors/imx343/imx343_model.h"
@@ -28,7 +28,7 @@ constexpr size_t kBuffers = 6;
 class ClassicRearWide : public ClassicScenario {
  protected:
   ClassicRearWide() {
-    wide.SetOtpImage(core_test::board174::WideNvm());
+    wide.SetOtpImage(rig::camera::board174::WideNvm());
     wide.SetPixelScene(&scene);
     wide_placed.feed().RequireArming();
   }
