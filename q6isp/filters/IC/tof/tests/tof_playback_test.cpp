@@ -10,7 +10,6 @@
 namespace {
 
 using namespace tof_test;
-using q6isp::tof::CTofSequencer;
 
 void Add(Rig& rig, uint32_t number, uint8_t bank, uint32_t tp = 100000) {
   const auto params = Bank(bank);
