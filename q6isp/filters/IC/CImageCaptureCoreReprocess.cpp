@@ -1,15 +1,18 @@
 // The core capture filter's raw replay: the command and its state machine "FSMReplay", the
-// metadata file of each replayed frame, and the replay's inputs by channel. A replay never goes on
-// without what it reads: a missing host buffer, allocation or file ends it.
+// metadata and raw files of each replayed frame, its start and stop, and the replay's inputs by
+// channel. A replay never goes on without what it reads: a missing host buffer, allocation or
+// file ends it.
 #include <cstring>
 
 #include "base/arithmetic.h"
 #include "q6isp/common/framework/CRPCClient.h"
 #include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/FE/CConfigDrv.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/replay/host_record.h"
 #include "q6isp/filters/IC/replay/replay_input.h"
 #include "q6isp/wire/back_channel.h"
+#include "rtxc/rtxc.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
@@ -24,6 +27,9 @@ enum ReplayState : int { kIdle = 0, kBusy = 1, kQueued = 2 };
 enum ReplayEvent : int { kRequest = 0, kDone = 1, kReset = 2 };
 
 constexpr size_t kReplayAlignment = 64;
+/// The replay input's data source is its SIF DMA input + 5.
+constexpr int kReplaySourceBase = 5;
+constexpr eRegisterBank kNoSecondBank = 255;
 constexpr uint32_t kReplayThroughSifArgument = 16;
 constexpr uint32_t kReplayBeforeStreaming = 4;  ///< Boot argument 16's bit.
 constexpr uint16_t kCompressionModeVersion = 2330;
@@ -254,4 +260,32 @@ void CImageCaptureCore::ReplayFrameAdvance(uint32_t rate) {
       base::DivideOrZero(uint64_t{256} * IspTimestampFrequency(), uint64_t{rate});
   ++replay_.frameIndex;
   if (replay_.frameIndex >= replay_.frameCount && replay_.mode != 0) replay_.frameIndex = 0;
+}
+
+int CImageCaptureCore::ReplayStart() {
+  replay_.frameIndex = 0;
+  frameTimes_.lastHardwareTime = 0;
+  NewFrameProcessing(streamingMode_);
+  return 0;
+}
+
+int CImageCaptureCore::ReplayStop() {
+  // Loop-back replays already counted their last frame start.
+  if (replay_.mode == 0) ++frameTimes_.frameStartCount;
+  KS_signal(EventSignalGet(eCaptureEvent::kFrameStart));
+  KS_signal(EventSignalGet(eCaptureEvent::kFrameEnd));
+  const int input = ReplayGetDMAInputIndex();
+  if (input >= 0 && CConfigDrv::instance != nullptr) {
+    const auto source = static_cast<eDataSource>(input + kReplaySourceBase);
+    const eRegisterBank bank = channel_ != 0 && channel_ != 3 ? 1 : 0;
+    CConfigDrv::instance->DataDestinationConfig(source, q6isp::wire::kDestinationNone, 0);
+    (void)CConfigDrv::instance->SourceGo(source, bank, kNoSecondBank);
+  }
+  _vrnFree(replayMetaAllocation_);
+  _vrnFree(replayRawAllocation_);
+  replayMetaAllocation_ = replayRawAllocation_ = nullptr;
+  replay_.pInputHostMetaData = replay_.pInputRawData = nullptr;
+  replay_.inputHostMetaDataSize = replay_.inputRawDataSize = 0;
+  if (fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReset);
+  return 0;
 }
