@@ -28,6 +28,7 @@
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/common/metadata/host_metadata_layout.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
+#include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/IC/CImageCaptureWrapper.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/capture_flash.h"
@@ -38,7 +39,9 @@
 #include "q6isp/filters/IC/core_records.h"
 #include "q6isp/filters/IC/core_schedule_host.h"
 #include "q6isp/filters/IC/core_sync_state.h"
+#include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/filters/IC/ic_black_level.h"
+#include "q6isp/filters/IC/projector/projector_records.h"
 #include "q6isp/filters/IC/replay_control.h"
 #include "q6isp/filters/IC/tof/CTofVbdCtrlLoop.h"
 #include "q6isp/wire/frame_extra_info.h"
@@ -320,7 +323,7 @@ class CImageCaptureCore : public CMultiFilter,
   virtual int AFEProcSetup(const q6isp::sMetaData* /*meta*/) { return 0; }
   virtual void SifIndexSet(uint32_t index) { sifIndex_ = index; }
   // cc-cmd.
-  void ValidateSifDMAConfig() override;
+  int ValidateSifDMAConfig() override;
   // cc-ae.
   virtual void SlaveAWBGainUpdate(const q6isp::sSlaveCameraAWBParam* master);
   // The hardware layer's three slots after these (declared here for the state handling).
@@ -490,10 +493,166 @@ class CImageCaptureCore : public CMultiFilter,
   /// The reset's discovery: only while the devices are not initialised and the bus works.
   void DevicesDiscover();
   void CaptureDataReset();
-  int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned short gain);
+  int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned int gain,
+                           unsigned int extra);
   void UpdateCoolDownState();
   void UpdateZoomParam();
   void UpdateZoomParamForSif();
+  void InitProcWindow(uint32_t width, uint32_t height);
+  void UpdateProcWindow();
+  /// The binned defect table of a 2 × 2 binning sensor, written over `table`.
+  void UpdateDPCForSIFBinning(sCImageSensorStaticDefecTableInfo* table);
+  /// The deferred StreamingStart's and WaitDeviceReady's acknowledgements, when held.
+  void StreamingStartAcknowledge();
+  void WaitDeviceReadyAcknowledge();
+  /// The settings the commands keep.
+  const q6isp::core_cmd::sStartSettings& StartSettingsGet() const { return start_; }
+  const q6isp::core_cmd::sPropertyWords& PropertyWordsGet() const { return props_; }
+  const q6isp::core_cmd::sPlainSettings& PlainSettingsGet() const { return plain_; }
+  const q6isp::core_cmd::sManualSettings& ManualSettingsGet() const { return manual_; }
+  const q6isp::capture::sWarmStartStore& StoredStateGet() const { return stored_; }
+  q6isp::core_cmd::sWindowBlock& WindowBlockGet() { return windows_; }
+  /// The replay request of code 192 (64 payload bytes), whether its acknowledgement waits for the
+  /// replay, and that acknowledgement; the replay reads and completes them.
+  const std::byte* ReplayRequestGet() const { return replayRequest_; }
+  bool ReplayDeferredGet() const { return replayDeferred_ != 0; }
+  void ReplayAcknowledge();
+  /// Loop-back replay on: set by the replay.
+  void ReplayLoopbackSet(bool on) { replayLoopback_ = on ? 1 : 0; }
+  // Configuration and window commands (core_settings_handlers.cpp).
+  void ProcWindowSizeSet(uint32_t window, const q6isp::wire::sBTRect* rect,
+                         const q6isp::wire::sRectSize* size);
+  /// The noise-model row of a configuration's sensor mode (13 when it has none).
+  size_t SensorModeOf(uint32_t configuration) const;
+  // The query answers (core_query_answers.cpp).
+  void ConfigurationFill(uint32_t index, uint32_t context, sCICConfigurationGet& out);
+  void HardwareInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
+  void StrobeInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
+  // Device discovery for the core filter (CImageCaptureCoreDevices.cpp).
+  int InstallFakeSensor(uint32_t id);
+  /// The sensor, focus actuator and strobe get their own bus controllers back.
+  void BusControllersRestore();
+  /// A new sensor's configuration 0: index, marks, frame rate, sizes, Bayer order, windows.
+  void CaptureConfigurationRestart();
+
+  // The command processor's rows (CImageCaptureCoreCmd.cpp and core_direct_*.cpp); each family
+  // is a struct of static row bodies that the rows point to.
+  struct StateCommands;
+  struct SensorCommands;
+  struct FocusCommands;
+  struct StrobeCommands;
+  struct ProjectorCommands;
+  struct QueryCommands;
+  struct ServiceCommands;
+  struct SettingsHandlers;
+  struct ExposureHandlers;
+  struct PropertyTable;
+  friend struct PropertyTable;
+  static const q6isp::core_cmd::DirectRow* DirectRowOf(int code);
+  static q6isp::core_cmd::CommonHandler CommonHandlerOf(int code);
+  // Each family's rows, in its own file.
+  static std::span<const q6isp::core_cmd::DirectRow> StateRows();
+  static std::span<const q6isp::core_cmd::DirectRow> SensorRows();
+  static std::span<const q6isp::core_cmd::DirectRow> FocusRows();
+  static std::span<const q6isp::core_cmd::DirectRow> StrobeRows();
+  static std::span<const q6isp::core_cmd::DirectRow> ProjectorRows();
+  static std::span<const q6isp::core_cmd::DirectRow> QueryRows();
+  static std::span<const q6isp::core_cmd::DirectRow> ServiceRows();
+  static std::span<const q6isp::core_cmd::CommonRow> SettingsRows();
+  static std::span<const q6isp::core_cmd::CommonRow> ExposureRows();
+
+ private:
+  // The start path's steps (core_capture_start.cpp).
+  void StartGeometry();
+  void StartSensorConfiguration();
+  void StartTimeOfFlight();
+  void StartReceiver(unsigned int argument);
+  void StartFocus();
+  void StartFrameRate(const sCImageSensorConfig& config);
+  void StartMipiLink(const sCImageSensorConfig& config, unsigned int argument);
+  void StartFirstExposure(const sCImageSensorConfig& config);
+  void StartSifrDefaults(const sCImageSensorConfig& config);
+  void StartSensorInterface();
+  void StartBlackLevel(const sCImageSensorConfig& config);
+  // Debug functions (core_special_functions.cpp).
+  uint64_t ProjectorUsageCountsPacked() const;
+  void ProjectorDebug(uint64_t a, uint64_t b);
+
+ public:
+  /// Function 0's change, run on the filter's task by its command.
+  void DebugFlagsRun(const void* payloadCopy);
+
+ private:
+  // Windows (core_zoom_window.cpp).
+  uint32_t BinningShiftGet() const;
+  void SensorCropApply(q6isp::sMetaData& record, const sCImageSensorConfig& config, bool sifrOn,
+                       bool ratioChanged);
+  void SplitReadoutUpdate(q6isp::sMetaData& record, bool cropChanged);
+  // Streaming (core_streaming.cpp).
+  void StreamDescriptorsConfigure();
+  void ApplyPendingWindows();
+  bool FirstFrameArmedAtStart() const;
+  void ProjectorTimerStart();
+  // The stop (core_capture_stop.cpp).
+  void SecondaryStreamStop();
+  void LastStateStore();
+  // The common processor's queue run, and the acknowledgement of a held command that a full
+  // queue drops or whose handler runs.
+  void ExecutionQueueRun();
+  void DroppedCommandAcknowledge(const sEntry& entry);
+
+ public:
+  void QueuedCommandAcknowledge(const void* payloadCopy);
+
+ private:
+ protected:
+  q6isp::core_cmd::sStartSettings start_{};
+  q6isp::capture::sWarmStartStore stored_{};
+  q6isp::core_cmd::sManualSettings manual_{};
+  q6isp::core_cmd::sPlainSettings plain_{};
+  q6isp::core_cmd::sPropertyWords props_{};
+  q6isp::core_cmd::sOutputSizeRecord outputSize_{};
+  q6isp::core_cmd::sFramePropertyLists frameProperties_{};
+  q6isp::core_cmd::sWindowBlock windows_{};
+  q6isp::wire::sBTRect imageDataRegion_{};          ///< The sensor's, of the configuration.
+  q6isp::wire::sBTRect splitCrop_{};                ///< The split phase-detection crop.
+  std::array<uint16_t, 3> projectorUsageCounts_{};  ///< The projector control's three counts.
+  ProjectorSpec projectorSpec_{};                   ///< Read by codes 92, 140 and 146.
+  uint32_t windowParameter_ = 0;  ///< The presence-scanner window's parameter (debug function 0).
+  q6isp::wire::sBTRect sensorFrameRect_{};
+  q6isp::wire::sBTRect imageDataRect_{};
+  q6isp::sAEMetaData manualResult_{};      ///< The manual exposure commands' result.
+  q6isp::sAEMetaDataIR manualIrResult_{};  ///< Code 93's.
+  std::array<q6isp::core_cmd::sNoiseModelRow, q6isp::core_cmd::kNoiseModelRows> noiseModels_{};
+  uint8_t captureStartState_ = 0;  ///< 0 idle, 1 started, 2 done.
+  uint8_t reArm_ = 0;
+  uint8_t flashSequenceActive_ = 0;
+  uint8_t busDetached_ = 0;
+  uint8_t torchOn_ = 0;
+  uint8_t strobeNtcEnable_ = 0;  ///< Code 38's flag.
+  uint8_t apsByte_ = 0;          ///< Codes 125, 126: the closed-loop actuator's tuning byte.
+  uint32_t strobeMaxLoad_ = 0;   ///< The flash's maximum strobe load.
+  uint8_t replayDeferred_ = 0;
+  uint8_t replayLoopback_ = 0;
+  uint8_t moduleInfoRead_ = 0;        ///< The module information was read from the sensor once.
+  uint8_t configurationChanged_ = 0;  ///< A new sensor was installed.
+ public:
+  /// Error counts by source that the frame path (buffer errors) and the state handling (RV-sync
+  /// errors) count; command 68 answers them.
+  uint32_t bufferErrorCount_ = 0;
+  uint32_t rvSyncErrorCount_ = 0;
+
+ protected:
+  std::byte replayRequest_[64] = {};
+  vrn::CmdToken replayToken_{};
+  uint32_t captureStatus_ = 0;  ///< Bit 0 cleared by CaptureStart.
+  uint64_t streamingStartTime_ = 0;
+  uint64_t torchOnTime_ = 0;
+  uint64_t torchOffTime_ = 0;
+  vrn::CmdToken streamingStartToken_{};
+  vrn::CmdToken waitDeviceReadyToken_{};
+
+ public:
   // ---- end of cc-cmd ----
 
   // ---- cc-ae: exposure pipeline and limits, black level and curves, flash, group matching ----
@@ -619,7 +778,7 @@ class CImageCaptureCore : public CMultiFilter,
   /// Ends the replay: nothing is read or replayed after a missing buffer or file.
   void ReplayEnd();
   sReplayControl replay_{};
-  sReplayControl replayRequest_{};
+  sReplayControl replayPending_{};        ///< The control block of the request being taken.
   void* replayMetaAllocation_ = nullptr;  ///< What pInputHostMetaData was aligned from.
   void* replayRawAllocation_ = nullptr;   ///< What pInputRawData was aligned from.
   CTofVbdCtrlLoop tofVbdCtrlLoop_;

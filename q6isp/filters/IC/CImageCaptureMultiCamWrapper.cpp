@@ -37,9 +37,8 @@ size_t CImageCaptureMultiCamWrapper::ChannelOfCamera(size_t camera) const {
 
 void CImageCaptureMultiCamWrapper::Refused(const char* what, uint64_t word) {
   if (DbgLevelGet() < vrn::kErrorLevel) return;
-  CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__,
-                 "%s: %s for channel %llu: no camera of this group\n", NameGet(), what,
-                 static_cast<unsigned long long>(word & 0xFFFF'FFFF));
+  CLogger::Error(vrn::prefix::kError, kLogSource, __LINE__, "%s: %s refused, channel %llu\n",
+                 NameGet(), what, static_cast<unsigned long long>(word & 0xFFFF'FFFF));
 }
 
 }  // namespace q6isp::ic

@@ -37,6 +37,7 @@ constexpr uint32_t kRecoveryWatchdogFrames = 8;
 constexpr uint32_t kRecoveriesBeforeNotice = 3;
 /// The frame-done-timeout notification on output 3.
 constexpr size_t kNoticeChannelByte = 28;
+constexpr size_t kMessageDataByte = offsetof(vrnMsg, data);
 /// Stream pause: 100 µs units of 600 ticks, the restart's 0.9 ms in ticks, the bins of the pause
 /// lengths (100 ms, 250 ms, 400 ms).
 constexpr uint64_t kTicksPerPauseUnit = 600;
@@ -167,9 +168,10 @@ void CImageCaptureCore::FrameDoneTimeoutHandle() {
   }
   // Step 5: the notification, a data message with the channel at byte 28.
   if (CPipe* const pipe = OutputGet(q6isp::core::core_output::kNotification)) {
-    std::array<std::byte, q6isp::wire::kFrameMessageWithExtraInfo - 8> notice{};
+    // The message's data start at its byte 16: the kind word 0 there, the channel at byte 28.
+    std::array<std::byte, q6isp::wire::kFrameMessageWithExtraInfo - kMessageDataByte> notice{};
     const auto channel = static_cast<uint32_t>(channel_);
-    std::memcpy(notice.data() + kNoticeChannelByte - 8, &channel, sizeof(channel));
+    std::memcpy(notice.data() + kNoticeChannelByte - kMessageDataByte, &channel, sizeof(channel));
     (void)pipe->Post(vrnMsg::Data(counters_.outputSequence++, notice), os::kNoWait);
   }
   counters_.recoveryCount = 0;  // Step 6.
@@ -241,7 +243,7 @@ void CImageCaptureCore::StreamPauseControl(uint32_t value) {
       pause.minimum = q6isp::core::sCoreStreamPause::kNoMinimum;
     }
     if ((lineState_.sdpConfig & sdp_config::kMode) != 0) {
-      (void)StartDeviceStreaming(0, 0, 0);
+      (void)StartDeviceStreaming(0, 0, 0, 0);
     } else if (sensor_ != nullptr) {
       (void)sensor_->Standby(false);
     }

@@ -223,7 +223,7 @@ void CCaptureHardware::ProgramRawDma(CBuffer* buffer, bool expected) {
     LinkRawProxy();
     // The second bank's programming needs a bank selection that the DMA driver lacks.
   }
-  if (row_.validateSifDma && expected) filter_.ValidateSifDMAConfig();
+  if (row_.validateSifDma && expected) (void)filter_.ValidateSifDMAConfig();
 }
 
 void CCaptureHardware::ProgramDestinations(bool expected, bool replay) {
