@@ -747,6 +747,9 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t TofGetInternalFSyncFPS() const;
   void TofUseFrameConfigLaserIntensity(bool use);
   int TofInitCtrlLoop();
+  /// The capture start's hardware configuration of the sequence (preloads, first frames, laser,
+  /// bank context); 0 or the first failing code.
+  int TofFrameSeqConfigureHW();
   CTofVbdCtrlLoop& TofVbdCtrlLoopGet() { return tofVbdCtrlLoop_; }
   /// Commands 203-207 and 209 for the command processor: true when `code` is one of them, with
   /// its answer in `result` (1 without a time-of-flight sensor).
