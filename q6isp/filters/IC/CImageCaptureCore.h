@@ -42,6 +42,7 @@
 #include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/filters/IC/ic_black_level.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
+#include "q6isp/filters/IC/replay/replay_conversion.h"
 #include "q6isp/filters/IC/replay_control.h"
 #include "q6isp/filters/IC/tof/CTofVbdCtrlLoop.h"
 #include "q6isp/wire/frame_extra_info.h"
@@ -778,12 +779,17 @@ class CImageCaptureCore : public CMultiFilter,
   friend class q6isp::core::CoreTofHost;
   /// The replay's first metadata gives the raw input's format.
   void ReplayInputFormatTake(std::span<const std::byte> metadata);
+  /// What the sensor's configuration in use says for the replay's conversion.
+  q6isp::replay::ConfigurationFacts ReplayConfigurationFacts();
   /// Ends the replay: nothing is read or replayed after a missing buffer or file.
   void ReplayEnd();
   sReplayControl replay_{};
-  sReplayControl replayPending_{};        ///< The control block of the request being taken.
-  void* replayMetaAllocation_ = nullptr;  ///< What pInputHostMetaData was aligned from.
-  void* replayRawAllocation_ = nullptr;   ///< What pInputRawData was aligned from.
+  sReplayControl replayPending_{};               ///< The control block of the request being taken.
+  void* replayMetaAllocation_ = nullptr;         ///< What pInputHostMetaData was aligned from.
+  void* replayRawAllocation_ = nullptr;          ///< What pInputRawData was aligned from.
+  CBuffer* replayHostMeta_ = nullptr;            ///< The replayed frame's host metadata, retained.
+  q6isp::replay::ConvertedFrame replayFrame_{};  ///< The replayed frame's converted fields.
+  uint64_t replayRawFormat_ = 0;  ///< Sample size 16-23, packing 32-35, mode 36-39, compression 48.
   CTofVbdCtrlLoop tofVbdCtrlLoop_;
   uint8_t tofSequenceActive_ = 0;  ///< A sequence set plays.
   uint32_t tofBiasDebug_ = 0;      ///< Handed to the bias loop with every frame.

@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "base/arithmetic.h"
+#include "q6isp/bases/CImageSensor.h"
 #include "q6isp/common/framework/CRPCClient.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/CConfigDrv.h"
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/replay/host_record.h"
 #include "q6isp/filters/IC/replay/replay_input.h"
@@ -284,8 +286,55 @@ int CImageCaptureCore::ReplayStop() {
   _vrnFree(replayMetaAllocation_);
   _vrnFree(replayRawAllocation_);
   replayMetaAllocation_ = replayRawAllocation_ = nullptr;
+  if (replayHostMeta_ != nullptr) replayHostMeta_->Release();
+  replayHostMeta_ = nullptr;
   replay_.pInputHostMetaData = replay_.pInputRawData = nullptr;
   replay_.inputHostMetaDataSize = replay_.inputRawDataSize = 0;
   if (fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReset);
+  return 0;
+}
+
+q6isp::replay::ConfigurationFacts CImageCaptureCore::ReplayConfigurationFacts() {
+  q6isp::replay::ConfigurationFacts facts;
+  facts.debugLevel = DbgLevelGet();
+  const sCImageSensorConfig* config =
+      sensor_ != nullptr ? sensor_->ConfigGet(configIndex_) : nullptr;
+  if (config == nullptr) return facts;
+  facts.present = true;
+  facts.timingValue = config->pixelClock;
+  facts.blackLevel = config->blackLevel;
+  facts.pixelBits = RawPixelCountGet(config->pixelFormat);
+  facts.frameLength = config->frameLength;
+  facts.lineTimeUs = sensor_->LineTimeGet();
+  return facts;
+}
+
+int CImageCaptureCore::ReplayFrameMetaInputSetup() {
+  // The frame's host metadata becomes the replay's: the replayed record is copied into it.
+  if (replayHostMeta_ != nullptr) replayHostMeta_->Release();
+  replayHostMeta_ = held_.hostMetadata;
+  if (replayHostMeta_ != nullptr) replayHostMeta_->Retain();
+  frameSifr_.sifrFrame = 0;
+  std::span<std::byte> bytes;
+  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) {
+    bytes = replay_.pInputHostMetaBuffer->DataGet();
+  } else if (ReplayReadMetaDataFile()) {
+    bytes = std::span<std::byte>(static_cast<std::byte*>(replay_.pInputHostMetaData),
+                                 replay_.inputHostMetaDataSize);
+  } else {
+    return -1;
+  }
+  const q6isp::replay::HostRecord record(bytes);
+  replayFrame_ =
+      q6isp::replay::ReplayHostMetaDataConvert(record, ReplayConfigurationFacts(), replay_);
+  replay_.sampleSizeCode = static_cast<uint32_t>(replayFrame_.rawFormat >> 16 & 0xFF);
+  if (replayThroughSif_ == 0) {
+    replayRawFormat_ =
+        uint64_t{replay_.sampleSizeCode} << 16 | uint64_t{replay_.packingCode & 0xF} << 32 |
+        uint64_t{replay_.compressionMode & 0xF} << 36 | uint64_t{replay_.compressed} << 48;
+    lineState_.rawSampleSize = static_cast<uint8_t>(replay_.sampleSizeCode);
+    lineState_.rawPacking = static_cast<uint8_t>(replay_.packingCode);
+    lineState_.rawCompression = replay_.compressed;
+  }
   return 0;
 }
