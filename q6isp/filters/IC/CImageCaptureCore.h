@@ -790,6 +790,9 @@ class CImageCaptureCore : public CMultiFilter,
   CBuffer* replayHostMeta_ = nullptr;            ///< The replayed frame's host metadata, retained.
   q6isp::replay::ConvertedFrame replayFrame_{};  ///< The replayed frame's converted fields.
   uint64_t replayRawFormat_ = 0;  ///< Sample size 16-23, packing 32-35, mode 36-39, compression 48.
+  uint32_t replayLines_ = 0;      ///< The replayed frame's raw lines.
+  uint32_t replayBytesPerLine_ = 0;  ///< And the bytes of each.
+  int32_t replayInputSource_ = -1;   ///< The frame's input source: the replay input + 5.
   CTofVbdCtrlLoop tofVbdCtrlLoop_;
   uint8_t tofSequenceActive_ = 0;  ///< A sequence set plays.
   uint32_t tofBiasDebug_ = 0;      ///< Handed to the bias loop with every frame.

@@ -41,6 +41,10 @@ constexpr size_t kSampleSize = 68;
 constexpr size_t kPacking = 70;
 constexpr size_t kCompressed = 660;
 constexpr size_t kCompressionMode = 757;
+constexpr size_t kOutputHeight = 26;
+constexpr size_t kBytesPerLine = 94;
+constexpr size_t kCaptureModeWord = 400;
+constexpr size_t kSecondHeight = 414;
 
 }  // namespace
 
@@ -325,6 +329,11 @@ int CImageCaptureCore::ReplayFrameMetaInputSetup() {
     return -1;
   }
   const q6isp::replay::HostRecord record(bytes);
+  // The raw file's size: live sources give the output size, sources 5, 6 and 9 the second one.
+  const int source = InputSourceGet(record.U16(0, kCaptureModeWord));
+  const bool second = source == 5 || source == 6 || source == 9;
+  replayLines_ = record.U16(0, second ? kSecondHeight : kOutputHeight);
+  replayBytesPerLine_ = record.U16(0, kBytesPerLine);
   replayFrame_ =
       q6isp::replay::ReplayHostMetaDataConvert(record, ReplayConfigurationFacts(), replay_);
   replay_.sampleSizeCode = static_cast<uint32_t>(replayFrame_.rawFormat >> 16 & 0xFF);
@@ -336,5 +345,16 @@ int CImageCaptureCore::ReplayFrameMetaInputSetup() {
     lineState_.rawPacking = static_cast<uint8_t>(replay_.packingCode);
     lineState_.rawCompression = replay_.compressed;
   }
+  return 0;
+}
+
+int CImageCaptureCore::ReplayFrameRawInputSetup() {
+  if (!ReplayReadRawFile(replayLines_, replayBytesPerLine_)) return -1;
+  (void)ReplayRawCopyToFrame(lineState_.rawBuffer, lineState_.rawStride, replayLines_,
+                             replayBytesPerLine_);
+  // The frame counts as started and is a frame period later; without SIFR, one bank is written.
+  if (frameSifr_.sifrOn == 0) lineState_.fepDualBankWrite = 0;
+  replayInputSource_ = ReplayGetDMAInputIndex() + kReplaySourceBase;
+  ReplayFrameAdvance(replayFrame_.frameRate);
   return 0;
 }
