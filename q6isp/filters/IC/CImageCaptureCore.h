@@ -42,6 +42,7 @@
 #include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/filters/IC/ic_black_level.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
+#include "q6isp/filters/IC/replay/replay_conversion.h"
 #include "q6isp/filters/IC/replay_control.h"
 #include "q6isp/filters/IC/tof/CTofVbdCtrlLoop.h"
 #include "q6isp/wire/frame_extra_info.h"
@@ -497,7 +498,7 @@ class CImageCaptureCore : public CMultiFilter,
   void DevicesDiscover();
   void CaptureDataReset();
   int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned int gain,
-                           unsigned int extra);
+                           unsigned int extra = 0);
   void UpdateCoolDownState();
   void UpdateZoomParam();
   void UpdateZoomParamForSif();
@@ -515,13 +516,10 @@ class CImageCaptureCore : public CMultiFilter,
   const q6isp::core_cmd::sManualSettings& ManualSettingsGet() const { return manual_; }
   const q6isp::capture::sWarmStartStore& StoredStateGet() const { return stored_; }
   q6isp::core_cmd::sWindowBlock& WindowBlockGet() { return windows_; }
-  /// The replay request of code 192 (64 payload bytes), whether its acknowledgement waits for the
-  /// replay, and that acknowledgement; the replay reads and completes them.
-  const std::byte* ReplayRequestGet() const { return replayCommand_; }
+  /// Whether code 192's acknowledgement waits for the replay, and that acknowledgement, which the
+  /// replay gives when it completes the request.
   bool ReplayDeferredGet() const { return replayDeferred_ != 0; }
   void ReplayAcknowledge();
-  /// Loop-back replay on: set by the replay.
-  void ReplayLoopbackSet(bool on) { replayLoopback_ = on ? 1 : 0; }
   // Configuration and window commands (core_settings_handlers.cpp).
   void ProcWindowSizeSet(uint32_t window, const q6isp::wire::sBTRect* rect,
                          const q6isp::wire::sRectSize* size);
@@ -547,10 +545,12 @@ class CImageCaptureCore : public CMultiFilter,
   struct ProjectorCommands;
   struct QueryCommands;
   struct ServiceCommands;
+  struct TofCommands;
   struct SettingsHandlers;
   struct ExposureHandlers;
   struct PropertyTable;
   friend struct PropertyTable;
+  class FilterAcknowledger;
   static const q6isp::core_cmd::DirectRow* DirectRowOf(int code);
   static q6isp::core_cmd::CommonHandler CommonHandlerOf(int code);
   // Each family's rows, in its own file.
@@ -561,6 +561,7 @@ class CImageCaptureCore : public CMultiFilter,
   static std::span<const q6isp::core_cmd::DirectRow> ProjectorRows();
   static std::span<const q6isp::core_cmd::DirectRow> QueryRows();
   static std::span<const q6isp::core_cmd::DirectRow> ServiceRows();
+  static std::span<const q6isp::core_cmd::DirectRow> TofRows();
   static std::span<const q6isp::core_cmd::CommonRow> SettingsRows();
   static std::span<const q6isp::core_cmd::CommonRow> ExposureRows();
 
@@ -636,7 +637,6 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t apsByte_ = 0;          ///< Codes 125, 126: the closed-loop actuator's tuning byte.
   uint32_t strobeMaxLoad_ = 0;   ///< The flash's maximum strobe load.
   uint8_t replayDeferred_ = 0;
-  uint8_t replayLoopback_ = 0;
   uint8_t moduleInfoRead_ = 0;        ///< The module information was read from the sensor once.
   uint8_t configurationChanged_ = 0;  ///< A new sensor was installed.
  public:
@@ -646,7 +646,6 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t rvSyncErrorCount_ = 0;
 
  protected:
-  std::byte replayCommand_[64] = {};  ///< Command 192's request bytes, as posted.
   vrn::CmdToken replayToken_{};
   uint32_t captureStatus_ = 0;  ///< Bit 0 cleared by CaptureStart.
   uint64_t streamingStartTime_ = 0;
@@ -750,6 +749,9 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t TofGetInternalFSyncFPS() const;
   void TofUseFrameConfigLaserIntensity(bool use);
   int TofInitCtrlLoop();
+  /// The capture start's hardware configuration of the sequence (preloads, first frames, laser,
+  /// bank context); 0 or the first failing code.
+  int TofFrameSeqConfigureHW();
   CTofVbdCtrlLoop& TofVbdCtrlLoopGet() { return tofVbdCtrlLoop_; }
   /// Commands 203-207 and 209 for the command processor: true when `code` is one of them, with
   /// its answer in `result` (1 without a time-of-flight sensor).
@@ -778,12 +780,20 @@ class CImageCaptureCore : public CMultiFilter,
   friend class q6isp::core::CoreTofHost;
   /// The replay's first metadata gives the raw input's format.
   void ReplayInputFormatTake(std::span<const std::byte> metadata);
+  /// What the sensor's configuration in use says for the replay's conversion.
+  q6isp::replay::ConfigurationFacts ReplayConfigurationFacts();
   /// Ends the replay: nothing is read or replayed after a missing buffer or file.
   void ReplayEnd();
   sReplayControl replay_{};
-  sReplayControl replayPending_{};        ///< The control block of the request being taken.
-  void* replayMetaAllocation_ = nullptr;  ///< What pInputHostMetaData was aligned from.
-  void* replayRawAllocation_ = nullptr;   ///< What pInputRawData was aligned from.
+  sReplayControl replayPending_{};               ///< The control block of the request being taken.
+  void* replayMetaAllocation_ = nullptr;         ///< What pInputHostMetaData was aligned from.
+  void* replayRawAllocation_ = nullptr;          ///< What pInputRawData was aligned from.
+  CBuffer* replayHostMeta_ = nullptr;            ///< The replayed frame's host metadata, retained.
+  q6isp::replay::ConvertedFrame replayFrame_{};  ///< The replayed frame's converted fields.
+  uint64_t replayRawFormat_ = 0;  ///< Sample size 16-23, packing 32-35, mode 36-39, compression 48.
+  uint32_t replayLines_ = 0;      ///< The replayed frame's raw lines.
+  uint32_t replayBytesPerLine_ = 0;  ///< And the bytes of each.
+  int32_t replayInputSource_ = -1;   ///< The frame's input source: the replay input + 5.
   CTofVbdCtrlLoop tofVbdCtrlLoop_;
   uint8_t tofSequenceActive_ = 0;  ///< A sequence set plays.
   uint32_t tofBiasDebug_ = 0;      ///< Handed to the bias loop with every frame.
