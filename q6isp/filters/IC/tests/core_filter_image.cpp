@@ -9,6 +9,7 @@
 #include <span>
 
 #include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureCoreQ8.h"
 #include "q6isp/filters/IC/core_records.h"
 #include "vrn/buffer/CBuffer.h"
@@ -38,6 +39,8 @@ class Filter final : public CImageCaptureCoreQ8 {
   void LayOut() { HostMetadataSectionInit(); }
   void Output(size_t port, CPipe* pipe) { SELF_CHECK(Consumers(port, pipe) == 0); }
   void StreamingStartedSet() { streamingStarted_ = 1; }
+  void FrameRateSet(uint16_t rate) { frameRate_ = rate; }
+  void LastRisingSyncSet(uint64_t time) { lastRisingSyncTime_ = time; }
 };
 
 class Buffers {
@@ -233,6 +236,26 @@ void ATimeOutWhileStreamingNotifiesTheChannel() {
   filter->Output(3, nullptr);
 }
 
+void APauseSetsItsMinimumFromTheFramePeriod() {
+  auto filter = Make();
+  // 8.8 frames a second of a 33,333 µs frame.
+  filter->FrameRateSet(7680);
+  q6isp::core::sCoreStreamPause& pause = filter->StreamPauseGet();
+  pause.state = 1;
+  pause.enabled = 1;
+  // Two more rising synchronisations count down; the third pauses.
+  (void)filter->ProcessRVSync();
+  SELF_CHECK(pause.state == 2);
+  (void)filter->ProcessRVSync();
+  SELF_CHECK(pause.state == 3);
+  // Paused right after the rising synchronisation: the rest of this frame and a millisecond.
+  filter->LastRisingSyncSet(IspTimeCodeGet());
+  (void)filter->ProcessRVSync();
+  SELF_CHECK(pause.state == 4);
+  // (33,333 - 0 + 1,000) / 100, in 100 µs units.
+  SELF_CHECK(pause.minimum == 343);
+}
+
 constexpr self_test::Case kCases[] = {
     {"events", ItsThirtyEventsAreItsWaitList},
     {"metadata pool", AMetadataPoolHoldsWholeRecords},
@@ -244,6 +267,7 @@ constexpr self_test::Case kCases[] = {
     {"host metadata header", TheHostMetadataHeaderIsTheFramesStart},
     {"motion samples", MotionSamplesStopAtTheSectionsRoom},
     {"time-out notice", ATimeOutWhileStreamingNotifiesTheChannel},
+    {"stream pause", APauseSetsItsMinimumFromTheFramePeriod},
 };
 
 }  // namespace
