@@ -353,6 +353,9 @@ class CImageCaptureCore : public CMultiFilter,
   void* LensDataGet() override { return nullptr; }
   void LensControllerSet(CLensController* controller) override { lensController_ = controller; }
   void RailFlagSet(unsigned long channel, bool on) override;
+  /// Gives the acknowledgement that `token` holds back. A filter in a group has no command port
+  /// of its own: its tokens are its wrapper's, and the hardware layer gives them there.
+  virtual void TokenAcknowledge(vrn::CmdToken token) { CmdAcknowledge(token); }
   /// Posts the area as command `code` and waits at most `timeout`: 0, or -1 when it ran out.
   int PostArea(q6isp::eCICCmd code, q6isp::sCICCommandArea& area, os::Timeout timeout);
 

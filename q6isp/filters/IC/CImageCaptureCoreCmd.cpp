@@ -73,7 +73,7 @@ class CImageCaptureCore::FilterAcknowledger final : public q6isp::core_cmd::Comm
  public:
   explicit FilterAcknowledger(CImageCaptureCore& filter) : filter_(filter) {}
   vrn::CmdToken Defer() override { return filter_.CmdDeferringRequest(); }
-  void Acknowledge(vrn::CmdToken token) override { filter_.CmdAcknowledge(token); }
+  void Acknowledge(vrn::CmdToken token) override { filter_.TokenAcknowledge(token); }
 
  private:
   CImageCaptureCore& filter_;
@@ -107,11 +107,11 @@ void CImageCaptureCore::QueuedCommandAcknowledge(const void* payloadCopy) {
 }
 
 void CImageCaptureCore::StreamingStartAcknowledge() {
-  if (streamingStartToken_) CmdAcknowledge(std::exchange(streamingStartToken_, {}));
+  if (streamingStartToken_) TokenAcknowledge(std::exchange(streamingStartToken_, {}));
 }
 
 void CImageCaptureCore::WaitDeviceReadyAcknowledge() {
-  if (waitDeviceReadyToken_) CmdAcknowledge(std::exchange(waitDeviceReadyToken_, {}));
+  if (waitDeviceReadyToken_) TokenAcknowledge(std::exchange(waitDeviceReadyToken_, {}));
 }
 
 const DirectRow* CImageCaptureCore::DirectRowOf(int code) {

@@ -414,5 +414,5 @@ std::span<const DirectRow> CImageCaptureCore::StateRows() { return StateCommands
 
 void CImageCaptureCore::ReplayAcknowledge() {
   replayDeferred_ = 0;
-  if (replayToken_) CmdAcknowledge(std::exchange(replayToken_, {}));
+  if (replayToken_) TokenAcknowledge(std::exchange(replayToken_, {}));
 }
