@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "q6isp/filters/IC/CImageCaptureCore.h"
+#include "q6isp/filters/IC/capture_special_functions.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/os.h"
 #include "vrn/os/tests/self_test.h"
@@ -17,7 +18,11 @@ constexpr int kPriority = 60;
 /// The core filter without its hardware layer: every hardware slot answers 0.
 class BareCore final : public CImageCaptureCore {
  public:
-  BareCore() : CImageCaptureCore("CoreCmd", nullptr, kPriority, 0, false) {}
+  /// With `run`, a task of its own once the hardware slots exist.
+  explicit BareCore(bool run = false)
+      : CImageCaptureCore(run ? "CoreTask" : "CoreCmd", nullptr, kPriority, 0, false) {
+    if (run) (void)Run();
+  }
 
   int SensorInterfaceGo(int) override { return 0; }
   int SensorInterfaceUnArm() override { return 0; }
@@ -42,6 +47,7 @@ class BareCore final : public CImageCaptureCore {
   const q6isp::core_cmd::sNoiseModelRow& NoiseRow(size_t n) const { return noiseModels_[n]; }
   const q6isp::core_cmd::sFramePropertyLists& FrameProperties() const { return frameProperties_; }
   uint32_t PresenceWindowWord() const { return presenceWindow_; }
+  uint32_t StreamDebugWord() const { return streamDebug_; }
 };
 
 BareCore* gCore = nullptr;
@@ -194,6 +200,22 @@ void WindowAndZoomCommandsFillTheBlock() {
   SELF_CHECK(w.sifZoomPending == 1 && w.zoomByte == 9 && w.cropA.x.get() == crop.x.get());
 }
 
+void DebugFunctionsChangeTheFilterOnItsOwnTask() {
+  // The window actions travel as the filter's own command and run on its task.
+  namespace fn = q6isp::debug_fn;
+  auto* core = new BareCore(true);
+  constexpr uint32_t kDebugOff = (1u << 16) | (1u << 17);
+  constexpr uint32_t kWindowOff = (1u << 28) | (1u << 29) | (1u << 30);
+  SELF_CHECK(core->SpecialFn(0, fn::kSelectorCounts, 0, 0) == 0);
+  (void)core->SpecialFn(0, fn::kSelectorWindowValue, fn::kWindowMarker, 7);
+  SELF_CHECK((core->StreamDebugWord() & (kDebugOff | 1u << 28)) == (kDebugOff | 1u << 28));
+  SELF_CHECK((core->PresenceWindowWord() & kWindowOff) == kWindowOff);
+  (void)core->SpecialFn(0, fn::kSelectorWindowSignal, fn::kWindowMarker + 1, 0);
+  SELF_CHECK((core->StreamDebugWord() & kDebugOff) == 0);
+  SELF_CHECK((core->PresenceWindowWord() & kWindowOff) == 0);
+  delete core;
+}
+
 constexpr self_test::Case kCases[] = {
     {"parked settings", ParkedSettingsWaitForTheTrigger},
     {"unknown codes", UnknownCodesAreLoggedAndDropped},
@@ -201,6 +223,7 @@ constexpr self_test::Case kCases[] = {
     {"rows and lists", NoiseModelRowsAndFramePropertiesRefuseWhatTheyCannotHold},
     {"properties", PropertiesKeepAndReadBack},
     {"windows", WindowAndZoomCommandsFillTheBlock},
+    {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
 };
 
 }  // namespace
