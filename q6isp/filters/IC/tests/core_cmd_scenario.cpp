@@ -31,6 +31,9 @@ TEST_F(CoreCommands, QueueRowsPropertiesAndWindows) {
     EXPECT_THAT(log, HasSubstr(std::string("Unknown command - ch 0 ") + code));
   }
   EXPECT_THAT(log, HasSubstr("Property not supported: 0x533"));
+  EXPECT_THAT(log, HasSubstr("CoreCmd: There is no nonvolatile storage serial number device"));
+  EXPECT_THAT(log, HasSubstr("CoreCmd: There is no sensor"));
+  EXPECT_THAT(log, HasSubstr("CoreCmd: There is no device"));
 }
 
 }  // namespace
