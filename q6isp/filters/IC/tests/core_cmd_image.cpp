@@ -36,6 +36,8 @@ class BareCore final : public CImageCaptureCore {
   bool CheckBusySource() override { return false; }
   int SensorInterfaceGo2(int) override { return 0; }
   int PDMGetParams(void*, unsigned long, const q6isp::wire::sBTRect*) override { return 0; }
+  int ReplayTriggerNext() override { return 0; }
+  int ReplayRawInputNext() override { return 0; }
 
   /// One command, as the group wrapper's task hands it over.
   int Post(int code, q6isp::sCICCommandArea& area) {
