@@ -781,6 +781,8 @@ class CImageCaptureCore : public CMultiFilter,
   void ReplayInputFormatTake(std::span<const std::byte> metadata);
   /// What the sensor's configuration in use says for the replay's conversion.
   q6isp::replay::ConfigurationFacts ReplayConfigurationFacts();
+  /// The replayed record's fields into the frame's host metadata and its second one.
+  void ReplayHostMetadataCopy();
   /// Ends the replay: nothing is read or replayed after a missing buffer or file.
   void ReplayEnd();
   sReplayControl replay_{};

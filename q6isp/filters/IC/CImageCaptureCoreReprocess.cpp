@@ -7,8 +7,10 @@
 #include "base/arithmetic.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/misc/CIspRTResourceManager.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/CConfigDrv.h"
+#include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/replay/host_record.h"
@@ -17,8 +19,10 @@
 #include "rtxc/rtxc.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/core/CTimeProfiler.h"
 #include "vrn/os/environment.h"
 #include "vrn/os/heap.h"
+#include "vrn/os/os.h"
 
 namespace {
 
@@ -32,6 +36,11 @@ constexpr size_t kReplayAlignment = 64;
 /// The replay input's data source is its SIF DMA input + 5.
 constexpr int kReplaySourceBase = 5;
 constexpr eRegisterBank kNoSecondBank = 255;
+/// The replay input's input selection is its SIF DMA input + 4.
+constexpr uint32_t kReplaySelectionBase = 4;
+/// Destinations: the front-end processing inputs from 540, the sensor interfaces' from 535.
+constexpr uint32_t kFepDestination = 540;
+constexpr uint32_t kSifDestination = 535;
 constexpr uint32_t kReplayThroughSifArgument = 16;
 constexpr uint32_t kReplayBeforeStreaming = 4;  ///< Boot argument 16's bit.
 constexpr uint16_t kCompressionModeVersion = 2330;
@@ -357,4 +366,55 @@ int CImageCaptureCore::ReplayFrameRawInputSetup() {
   replayInputSource_ = ReplayGetDMAInputIndex() + kReplaySourceBase;
   ReplayFrameAdvance(replayFrame_.frameRate);
   return 0;
+}
+
+int CImageCaptureCore::ReplayFrameTrigger() {
+  const int input = ReplayGetDMAInputIndex();
+  CConfigDrv* config = CConfigDrv::instance;
+  if (input < 0 || config == nullptr) return 0;
+  // Paced by the control's rate, or by the replayed frame's lines at the sensor's line time.
+  const uint32_t lines = replayFrame_.frameLength;
+  const float lineTimeUs = sensor_ != nullptr ? sensor_->LineTimeGet() : 0.0F;
+  os::Sleep(static_cast<int>(q6isp::replay::ReplayPaceMs(replay_.frameRate, lineTimeUs, lines)));
+  if (sifInputDma_ != nullptr) sifInputDma_->Enable(true);
+  lineState_.singleBank = lineState_.fepDualBankWrite != 0 ? 0 : 1;
+  const uint32_t fep =
+      CIspRTResourceManager::instance != nullptr
+          ? CIspRTResourceManager::instance->GetFEPIndex(static_cast<uint32_t>(channel_))
+          : 0;
+  const auto source = static_cast<eDataSource>(input + kReplaySourceBase);
+  const auto selection = static_cast<uint32_t>(input) + kReplaySelectionBase;
+  const auto toFep = static_cast<q6isp::wire::eDataDestination>(kFepDestination + fep);
+  const auto toSif = static_cast<q6isp::wire::eDataDestination>(kSifDestination + sifIndex_);
+  config->InSel(selection, toFep);
+  config->InSel(selection, toSif);
+  config->DataDestinationConfig(source, toFep, 0);
+  // Through the sensor interface, whose output DMA then writes the frame's raw buffer.
+  if (replayThroughSif_ != 0) config->DataDestinationConfig(source, toSif, 0);
+  const eRegisterBank bank = channel_ != 0 && channel_ != 3 ? 1 : 0;
+  const uint32_t went = config->SourceGo(source, bank, kNoSecondBank);
+  frameTimes_.sifGoTime = IspTimeCodeGet();
+  CTimeProfiler::Mark("\tSIFGO");
+  WatchdogStop();
+  frameTimes_.frameStartTime = frameTimes_.sifGoTime;
+  KS_signal(EventSignalGet(eCaptureEvent::kFrameStart));
+  ReplayHostMetadataCopy();
+  return went != 0 ? 1 : 0;
+}
+
+void CImageCaptureCore::ReplayHostMetadataCopy() {
+  std::span<std::byte> replayed;
+  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) {
+    if (replay_.pInputHostMetaBuffer != nullptr) replayed = replay_.pInputHostMetaBuffer->DataGet();
+  } else if (replay_.pInputHostMetaData != nullptr) {
+    replayed = std::span<std::byte>(static_cast<std::byte*>(replay_.pInputHostMetaData),
+                                    replay_.inputHostMetaDataSize);
+  }
+  if (replayed.empty()) return;
+  const q6isp::replay::HostRecord from(replayed);
+  for (CBuffer* buffer : {held_.hostMetadata, held_.secondHostMetadata}) {
+    if (buffer == nullptr) continue;
+    q6isp::replay::HostRecord to(buffer->DataGet());
+    q6isp::replay::ReplayHostMetaDataConvert(from, to);
+  }
 }
