@@ -783,6 +783,8 @@ class CImageCaptureCore : public CMultiFilter,
   q6isp::replay::ConfigurationFacts ReplayConfigurationFacts();
   /// The replayed record's fields into the frame's host metadata and its second one.
   void ReplayHostMetadataCopy();
+  /// The SIF DMA input reads the replayed raw data.
+  void ReplayDmaInputProgram();
   /// Ends the replay: nothing is read or replayed after a missing buffer or file.
   void ReplayEnd();
   sReplayControl replay_{};
@@ -792,7 +794,8 @@ class CImageCaptureCore : public CMultiFilter,
   CBuffer* replayHostMeta_ = nullptr;            ///< The replayed frame's host metadata, retained.
   q6isp::replay::ConvertedFrame replayFrame_{};  ///< The replayed frame's converted fields.
   uint64_t replayRawFormat_ = 0;  ///< Sample size 16-23, packing 32-35, mode 36-39, compression 48.
-  uint32_t replayLines_ = 0;      ///< The replayed frame's raw lines.
+  uint32_t replayWidth_ = 0;      ///< The replayed frame's raw width.
+  uint32_t replayLines_ = 0;      ///< Its raw lines.
   uint32_t replayBytesPerLine_ = 0;  ///< And the bytes of each.
   int32_t replayInputSource_ = -1;   ///< The frame's input source: the replay input + 5.
   CTofVbdCtrlLoop tofVbdCtrlLoop_;

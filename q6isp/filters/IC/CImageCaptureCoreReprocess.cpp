@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/arithmetic.h"
+#include "hal/memory.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/common/framework/CRPCClient.h"
 #include "q6isp/common/misc/CIspRTResourceManager.h"
@@ -13,6 +14,7 @@
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
+#include "q6isp/filters/IC/core_command_records.h"
 #include "q6isp/filters/IC/replay/host_record.h"
 #include "q6isp/filters/IC/replay/replay_input.h"
 #include "q6isp/wire/back_channel.h"
@@ -50,7 +52,9 @@ constexpr size_t kSampleSize = 68;
 constexpr size_t kPacking = 70;
 constexpr size_t kCompressed = 660;
 constexpr size_t kCompressionMode = 757;
+constexpr size_t kOutputWidth = 24;
 constexpr size_t kOutputHeight = 26;
+constexpr size_t kSecondWidth = 412;
 constexpr size_t kBytesPerLine = 94;
 constexpr size_t kCaptureModeWord = 400;
 constexpr size_t kSecondHeight = 414;
@@ -341,6 +345,7 @@ int CImageCaptureCore::ReplayFrameMetaInputSetup() {
   // The raw file's size: live sources give the output size, sources 5, 6 and 9 the second one.
   const int source = InputSourceGet(record.U16(0, kCaptureModeWord));
   const bool second = source == 5 || source == 6 || source == 9;
+  replayWidth_ = record.U16(0, second ? kSecondWidth : kOutputWidth);
   replayLines_ = record.U16(0, second ? kSecondHeight : kOutputHeight);
   replayBytesPerLine_ = record.U16(0, kBytesPerLine);
   replayFrame_ =
@@ -363,9 +368,27 @@ int CImageCaptureCore::ReplayFrameRawInputSetup() {
                              replayBytesPerLine_);
   // The frame counts as started and is a frame period later; without SIFR, one bank is written.
   if (frameSifr_.sifrOn == 0) lineState_.fepDualBankWrite = 0;
+  ReplayDmaInputProgram();
   replayInputSource_ = ReplayGetDMAInputIndex() + kReplaySourceBase;
   ReplayFrameAdvance(replayFrame_.frameRate);
   return 0;
+}
+
+void CImageCaptureCore::ReplayDmaInputProgram() {
+  if (sifInputDma_ == nullptr) return;
+  const bool dualBank = lineState_.fepDualBankWrite != 0;
+  const auto format =
+      static_cast<eDMAPixelFormat>(q6isp::core_cmd::DmaFormatOf(replay_.sampleSizeCode));
+  sifInputDma_->Config(replayWidth_, dualBank ? replayLines_ / 2 : replayLines_, format,
+                       replay_.packingCode, replay_.compressionMode);
+  const void* data = replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)
+                         ? static_cast<const void*>(replay_.pInputRawBuffer->DataGet().data())
+                         : replay_.pInputRawData;
+  const uint64_t base = hal::BusAddressOf(data).value_or(hal::BusAddress{}).value();
+  sifInputDma_->DMAConfig(base, replayBytesPerLine_, 0, 0);
+  sifInputDma_->PixelScaleOffsetConfig(0, 0, false);
+  // The second bank (half the height, from half the data) needs a bank selection the DMA driver
+  // does not have: with dual-bank write only bank 0 is programmed.
 }
 
 int CImageCaptureCore::ReplayFrameTrigger() {
