@@ -752,9 +752,10 @@ class CImageCaptureCore : public CMultiFilter,
   /// bank context); 0 or the first failing code.
   int TofFrameSeqConfigureHW();
   CTofVbdCtrlLoop& TofVbdCtrlLoopGet() { return tofVbdCtrlLoop_; }
-  /// Commands 203-207 and 209 for the command processor: true when `code` is one of them, with
-  /// its answer in `result` (1 without a time-of-flight sensor).
-  bool TofCommandProcess(q6isp::eCICCmd code, const q6isp::sCICCommandArea& area, int* result);
+  /// Commands 203-207 and 209: the direct commands' rows of the depth camera.
+  static std::span<const q6isp::core_cmd::DirectRow> TofRows();
+  /// The line's sequencer serves this filter's time-of-flight sensor.
+  bool TofServed() const;
   /// The one sequencer of the core line's filters.
   static q6isp::tof::CTofSequencer tofSequencer;
 

@@ -156,7 +156,7 @@ void CImageCaptureCore::WaitDeviceReadyAcknowledge() {
 const DirectRow* CImageCaptureCore::DirectRowOf(int code) {
   for (const std::span<const DirectRow> family :
        {StateRows(), SensorRows(), FocusRows(), StrobeRows(), ProjectorRows(), QueryRows(),
-        ServiceRows()}) {
+        ServiceRows(), TofRows()}) {
     for (const DirectRow& row : family) {
       if (row.code == code) return &row;
     }

@@ -4,7 +4,7 @@
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CTOFSensor.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
-#include "q6isp/filters/IC/command_area.h"
+#include "q6isp/filters/IC/core_command_records.h"
 #include "q6isp/filters/IC/core_tof_host.h"
 #include "q6isp/filters/IC/tof/CTofSequencer.h"
 #include "q6isp/wire/tof_frames.h"
@@ -139,86 +139,84 @@ int CImageCaptureCore::TofInitCtrlLoop() {
   return static_cast<int>(tofSequencer.TofInitCtrlLoop());
 }
 
-// ---- The capture commands of the depth camera (203-207, 209). Their records are the posting
-// side's copies; a filter without a time-of-flight sensor refuses them.
+// ---- The capture commands of the depth camera (203-207, 209), rows of the command processor's
+// direct commands. Their records are the posting side's copies; a filter without a
+// time-of-flight sensor, or a record left null, refuses them with 1.
 
 namespace {
 
 using q6isp::eCICCmd;
-using q6isp::capture::AreaGet;
+using q6isp::core_cmd::DirectCall;
+using q6isp::core_cmd::DirectRow;
 
 template <typename T>
-const T* PointerAt(const q6isp::sCICCommandArea& area, size_t messageByte) {
-  return reinterpret_cast<const T*>(static_cast<uintptr_t>(AreaGet<uint64_t>(area, messageByte)));
+const T* PointerAt(const DirectCall& call, size_t messageByte) {
+  return reinterpret_cast<const T*>(static_cast<uintptr_t>(call.Arg<uint64_t>(messageByte)));
 }
 
-using TofHandler = int (*)(CImageCaptureCore& filter, const q6isp::sCICCommandArea& area);
-
-struct TofCommandRow {
-  eCICCmd code;
-  TofHandler handler;
-};
-
-// The argument bytes of each, as the command rows give them.
-constexpr TofCommandRow kTofCommands[] = {
-    {eCICCmd::TofPreloadFrameSet,
-     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
-       return f.TofPreloadFrame(PointerAt<sCIspTofBankCommandParams>(a, 68),
-                                PointerAt<sCIspTofFrameConfig>(a, 76), true);
-     }},
-    {eCICCmd::TofFrameSet,
-     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
-       return f.TofFrameSeqAddFrame(PointerAt<sCIspTofBankCommandParams>(a, 68),
-                                    PointerAt<sCIspTofFrameConfig>(a, 76), AreaGet<uint32_t>(a, 84),
-                                    true);
-     }},
-    {eCICCmd::TofOffsetFrameSet,
-     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
-       return f.TofFrameSeqAddOffsetFrame(
-           PointerAt<sCIspTofBankCommandParams>(a, 68), PointerAt<sCIspTofBankXyShiftParams>(a, 76),
-           PointerAt<uint8_t>(a, 84), PointerAt<sCIspTofGlobalConfig>(a, 92),
-           AreaGet<uint32_t>(a, 100), AreaGet<uint32_t>(a, 104));
-     }},
-    {eCICCmd::TofFrameSequenceSet,
-     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
-       return f.TofFrameSeqCreateSequence(PointerAt<sCIspTofFrameSequences>(a, 68));
-     }},
-    {eCICCmd::TofComplianceModeSet,
-     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
-       return f.TofStartComplianceMode(AreaGet<uint32_t>(a, 68), AreaGet<uint8_t>(a, 72) != 0);
-     }},
-    {eCICCmd::TofBuiltinSequenceSet,
-     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
-       return f.TofConfigureBuiltinSequence(AreaGet<uint32_t>(a, 68), AreaGet<uint32_t>(a, 72),
-                                            AreaGet<uint32_t>(a, 76), AreaGet<uint32_t>(a, 80),
-                                            AreaGet<uint32_t>(a, 84));
-     }},
-};
-
-/// A record pointer the posting side left null reaches no handler.
-bool PointersGiven(eCICCmd code, const q6isp::sCICCommandArea& area) {
-  switch (code) {
-    case eCICCmd::TofOffsetFrameSet:
-      return AreaGet<uint64_t>(area, 84) != 0 && AreaGet<uint64_t>(area, 92) != 0 &&
-             AreaGet<uint64_t>(area, 68) != 0 && AreaGet<uint64_t>(area, 76) != 0;
-    case eCICCmd::TofPreloadFrameSet:
-    case eCICCmd::TofFrameSet:
-      return AreaGet<uint64_t>(area, 68) != 0 && AreaGet<uint64_t>(area, 76) != 0;
-    case eCICCmd::TofFrameSequenceSet:
-      return AreaGet<uint64_t>(area, 68) != 0;
-    default:
-      return true;
+/// Runs `handler` when the filter serves the sequencer and the records named are given.
+template <typename Handler>
+void TofRun(CImageCaptureCore& filter, DirectCall& call, std::initializer_list<size_t> records,
+            Handler handler) {
+  call.result = 1;
+  if (!filter.TofServed()) return;
+  for (const size_t record : records) {
+    if (call.Arg<uint64_t>(record) == 0) return;
   }
+  call.result = handler(filter);
 }
+
+constexpr DirectRow kTofRows[] = {
+    {static_cast<int>(eCICCmd::TofPreloadFrameSet),
+     [](CImageCaptureCore& f, DirectCall& c) {
+       TofRun(f, c, {68, 76}, [&](CImageCaptureCore& g) {
+         return g.TofPreloadFrame(PointerAt<sCIspTofBankCommandParams>(c, 68),
+                                  PointerAt<sCIspTofFrameConfig>(c, 76), true);
+       });
+     }},
+    {static_cast<int>(eCICCmd::TofFrameSet),
+     [](CImageCaptureCore& f, DirectCall& c) {
+       TofRun(f, c, {68, 76}, [&](CImageCaptureCore& g) {
+         return g.TofFrameSeqAddFrame(PointerAt<sCIspTofBankCommandParams>(c, 68),
+                                      PointerAt<sCIspTofFrameConfig>(c, 76), c.Arg<uint32_t>(84),
+                                      true);
+       });
+     }},
+    {static_cast<int>(eCICCmd::TofOffsetFrameSet),
+     [](CImageCaptureCore& f, DirectCall& c) {
+       TofRun(f, c, {68, 76, 84, 92}, [&](CImageCaptureCore& g) {
+         return g.TofFrameSeqAddOffsetFrame(
+             PointerAt<sCIspTofBankCommandParams>(c, 68),
+             PointerAt<sCIspTofBankXyShiftParams>(c, 76), PointerAt<uint8_t>(c, 84),
+             PointerAt<sCIspTofGlobalConfig>(c, 92), c.Arg<uint32_t>(100), c.Arg<uint32_t>(104));
+       });
+     }},
+    {static_cast<int>(eCICCmd::TofFrameSequenceSet),
+     [](CImageCaptureCore& f, DirectCall& c) {
+       TofRun(f, c, {68}, [&](CImageCaptureCore& g) {
+         return g.TofFrameSeqCreateSequence(PointerAt<sCIspTofFrameSequences>(c, 68));
+       });
+     }},
+    {static_cast<int>(eCICCmd::TofComplianceModeSet),
+     [](CImageCaptureCore& f, DirectCall& c) {
+       TofRun(f, c, {}, [&](CImageCaptureCore& g) {
+         return g.TofStartComplianceMode(c.Arg<uint32_t>(68), c.Arg<uint8_t>(72) != 0);
+       });
+     }},
+    {static_cast<int>(eCICCmd::TofBuiltinSequenceSet),
+     [](CImageCaptureCore& f, DirectCall& c) {
+       TofRun(f, c, {}, [&](CImageCaptureCore& g) {
+         return g.TofConfigureBuiltinSequence(c.Arg<uint32_t>(68), c.Arg<uint32_t>(72),
+                                              c.Arg<uint32_t>(76), c.Arg<uint32_t>(80),
+                                              c.Arg<uint32_t>(84));
+       });
+     }},
+};
 
 }  // namespace
 
-bool CImageCaptureCore::TofCommandProcess(q6isp::eCICCmd code, const q6isp::sCICCommandArea& area,
-                                          int* result) {
-  for (const TofCommandRow& row : kTofCommands) {
-    if (row.code != code) continue;
-    *result = tofSensor_ != nullptr && PointersGiven(code, area) ? row.handler(*this, area) : 1;
-    return true;
-  }
-  return false;
+std::span<const DirectRow> CImageCaptureCore::TofRows() { return kTofRows; }
+
+bool CImageCaptureCore::TofServed() const {
+  return tofSensor_ != nullptr && tofSequencer.Initialised();
 }
