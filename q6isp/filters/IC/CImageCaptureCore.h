@@ -753,9 +753,8 @@ class CImageCaptureCore : public CMultiFilter,
   /// bank context); 0 or the first failing code.
   int TofFrameSeqConfigureHW();
   CTofVbdCtrlLoop& TofVbdCtrlLoopGet() { return tofVbdCtrlLoop_; }
-  /// Commands 203-207 and 209: the direct commands' rows of the depth camera.
-  static std::span<const q6isp::core_cmd::DirectRow> TofRows();
-  /// The line's sequencer serves this filter's time-of-flight sensor.
+  /// The line's sequencer serves this filter's time-of-flight sensor; the sequencer's members
+  /// refuse (1) or ignore what reaches another filter, or comes with a null record.
   bool TofServed() const;
   /// The one sequencer of the core line's filters.
   static q6isp::tof::CTofSequencer tofSequencer;

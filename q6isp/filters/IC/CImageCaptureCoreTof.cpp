@@ -4,7 +4,6 @@
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CTOFSensor.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
-#include "q6isp/filters/IC/core_command_records.h"
 #include "q6isp/filters/IC/core_tof_host.h"
 #include "q6isp/filters/IC/tof/CTofSequencer.h"
 #include "q6isp/wire/tof_frames.h"
@@ -25,11 +24,11 @@ void CImageCaptureCore::TofFrameSeqInit() {
 }
 
 /// Commands and frame events of a filter the sequencer does not serve are refused or ignored.
-#define TOF_SERVED_OR(value)                                    \
-  do {                                                          \
-    if (tofSensor_ == nullptr || !tofSequencer.Initialised()) { \
-      return value;                                             \
-    }                                                           \
+#define TOF_SERVED_OR(value) \
+  do {                       \
+    if (!TofServed()) {      \
+      return value;          \
+    }                        \
   } while (false)
 
 void CImageCaptureCore::TofFrameSeqReset(bool full) {
@@ -66,6 +65,7 @@ int CImageCaptureCore::TofFrameSeqAddFrame(const sCIspTofBankCommandParams* para
                                            const sCIspTofFrameConfig* frame, uint32_t frameNumber,
                                            bool scale) {
   TOF_SERVED_OR(1);
+  if (params == nullptr || frame == nullptr) return 1;
   return static_cast<int>(tofSequencer.TofFrameSeqAddFrame(params, frame, frameNumber, scale));
 }
 
@@ -75,6 +75,7 @@ int CImageCaptureCore::TofFrameSeqAddOffsetFrame(const sCIspTofBankCommandParams
                                                  const sCIspTofGlobalConfig* global,
                                                  uint32_t frameNumber, uint32_t flags) {
   TOF_SERVED_OR(1);
+  if (params == nullptr || shift == nullptr || bankBytes == nullptr || global == nullptr) return 1;
   return static_cast<int>(
       tofSequencer.TofFrameSeqAddOffsetFrame(params, shift, bankBytes, global, frameNumber, flags));
 }
@@ -82,11 +83,13 @@ int CImageCaptureCore::TofFrameSeqAddOffsetFrame(const sCIspTofBankCommandParams
 int CImageCaptureCore::TofPreloadFrame(const sCIspTofBankCommandParams* params,
                                        const sCIspTofFrameConfig* frame, bool scale) {
   TOF_SERVED_OR(1);
+  if (params == nullptr || frame == nullptr) return 1;
   return static_cast<int>(tofSequencer.TofPreloadFrame(params, frame, scale));
 }
 
 int CImageCaptureCore::TofFrameSeqCreateSequence(const sCIspTofFrameSequences* sequences) {
   TOF_SERVED_OR(1);
+  if (sequences == nullptr) return 1;
   return static_cast<int>(tofSequencer.TofFrameSeqCreateSequence(sequences));
 }
 
@@ -138,84 +141,6 @@ int CImageCaptureCore::TofInitCtrlLoop() {
   TOF_SERVED_OR(0);
   return static_cast<int>(tofSequencer.TofInitCtrlLoop());
 }
-
-// ---- The capture commands of the depth camera (203-207, 209), rows of the command processor's
-// direct commands. Their records are the posting side's copies; a filter without a
-// time-of-flight sensor, or a record left null, refuses them with 1.
-
-namespace {
-
-using q6isp::eCICCmd;
-using q6isp::core_cmd::DirectCall;
-using q6isp::core_cmd::DirectRow;
-
-template <typename T>
-const T* PointerAt(const DirectCall& call, size_t messageByte) {
-  return reinterpret_cast<const T*>(static_cast<uintptr_t>(call.Arg<uint64_t>(messageByte)));
-}
-
-/// Runs `handler` when the filter serves the sequencer and the records named are given.
-template <typename Handler>
-void TofRun(CImageCaptureCore& filter, DirectCall& call, std::initializer_list<size_t> records,
-            Handler handler) {
-  call.result = 1;
-  if (!filter.TofServed()) return;
-  for (const size_t record : records) {
-    if (call.Arg<uint64_t>(record) == 0) return;
-  }
-  call.result = handler(filter);
-}
-
-constexpr DirectRow kTofRows[] = {
-    {static_cast<int>(eCICCmd::TofPreloadFrameSet),
-     [](CImageCaptureCore& f, DirectCall& c) {
-       TofRun(f, c, {68, 76}, [&](CImageCaptureCore& g) {
-         return g.TofPreloadFrame(PointerAt<sCIspTofBankCommandParams>(c, 68),
-                                  PointerAt<sCIspTofFrameConfig>(c, 76), true);
-       });
-     }},
-    {static_cast<int>(eCICCmd::TofFrameSet),
-     [](CImageCaptureCore& f, DirectCall& c) {
-       TofRun(f, c, {68, 76}, [&](CImageCaptureCore& g) {
-         return g.TofFrameSeqAddFrame(PointerAt<sCIspTofBankCommandParams>(c, 68),
-                                      PointerAt<sCIspTofFrameConfig>(c, 76), c.Arg<uint32_t>(84),
-                                      true);
-       });
-     }},
-    {static_cast<int>(eCICCmd::TofOffsetFrameSet),
-     [](CImageCaptureCore& f, DirectCall& c) {
-       TofRun(f, c, {68, 76, 84, 92}, [&](CImageCaptureCore& g) {
-         return g.TofFrameSeqAddOffsetFrame(
-             PointerAt<sCIspTofBankCommandParams>(c, 68),
-             PointerAt<sCIspTofBankXyShiftParams>(c, 76), PointerAt<uint8_t>(c, 84),
-             PointerAt<sCIspTofGlobalConfig>(c, 92), c.Arg<uint32_t>(100), c.Arg<uint32_t>(104));
-       });
-     }},
-    {static_cast<int>(eCICCmd::TofFrameSequenceSet),
-     [](CImageCaptureCore& f, DirectCall& c) {
-       TofRun(f, c, {68}, [&](CImageCaptureCore& g) {
-         return g.TofFrameSeqCreateSequence(PointerAt<sCIspTofFrameSequences>(c, 68));
-       });
-     }},
-    {static_cast<int>(eCICCmd::TofComplianceModeSet),
-     [](CImageCaptureCore& f, DirectCall& c) {
-       TofRun(f, c, {}, [&](CImageCaptureCore& g) {
-         return g.TofStartComplianceMode(c.Arg<uint32_t>(68), c.Arg<uint8_t>(72) != 0);
-       });
-     }},
-    {static_cast<int>(eCICCmd::TofBuiltinSequenceSet),
-     [](CImageCaptureCore& f, DirectCall& c) {
-       TofRun(f, c, {}, [&](CImageCaptureCore& g) {
-         return g.TofConfigureBuiltinSequence(c.Arg<uint32_t>(68), c.Arg<uint32_t>(72),
-                                              c.Arg<uint32_t>(76), c.Arg<uint32_t>(80),
-                                              c.Arg<uint32_t>(84));
-       });
-     }},
-};
-
-}  // namespace
-
-std::span<const DirectRow> CImageCaptureCore::TofRows() { return kTofRows; }
 
 bool CImageCaptureCore::TofServed() const {
   return tofSensor_ != nullptr && tofSequencer.Initialised();
