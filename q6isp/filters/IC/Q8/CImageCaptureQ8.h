@@ -90,7 +90,7 @@ class CImageCaptureQ8 : public CImageCaptureQ3 {
   uint32_t ReplayFrameCountGet() const override { return 0; }
   bool ReplayThroughSifGet() const override { return replayThroughSifDma_ != 0; }
   bool TofFrameSeqActiveGet() const override { return false; }
-  void ValidateSifDMAConfig() override {}
+  int ValidateSifDMAConfig() override { return 0; }
 
   CCaptureHardware& HardwareGet() { return hw_; }
   const CCaptureHardware& HardwareGet() const { return hw_; }
