@@ -24,7 +24,9 @@ class CAFEProcDrvQ8;
 class CBuffer;
 class CMsgQueue;
 class CPool;
+namespace q6isp {
 struct sMetaData;
+}
 namespace fsm {
 class Machine;
 }
@@ -32,7 +34,7 @@ class Machine;
 /// `sAFEProcTask`: a frame in hand.
 struct sAFEProcTask {
   CBuffer* frame;  ///< The metadata buffer; null: no frame.
-  sMetaData* record;
+  q6isp::sMetaData* record;
   q6isp::wire::sFrameExtraInfo info;
   uint8_t procDone;
   uint8_t dmaDone;
@@ -79,6 +81,7 @@ class CAFEProc : public CFilter {
     kProcDone = 6,
     kFrameDone = 7,
     kTearDown = 8,
+    kNextPrepared = 9,  ///< Internal: state 3's frame event found the next frame prepared.
   };
 
   ~CAFEProc() override;
@@ -120,7 +123,8 @@ class CAFEProc : public CFilter {
   /// Prepares `task`'s frame: decides, programs the unit and writes the record's AFE section.
   void Prepare(sAFEProcTask& task);
   /// Regenerates `settings` from the frame's message and record.
-  void SetParams(const q6isp::wire::sFrameExtraInfo& info, const sMetaData& record, bool flag);
+  void SetParams(const q6isp::wire::sFrameExtraInfo& info, const q6isp::sMetaData& record,
+                 bool flag);
 
  private:
   friend struct AFEProcStates;
@@ -141,12 +145,12 @@ class CAFEProc : public CFilter {
 
   void PostEvent(Event event);
   bool TakeFrame(sAFEProcTask& task);
-  bool RateLimitRefuses(const sMetaData& record);
+  bool RateLimitRefuses(const q6isp::sMetaData& record);
   void ReleaseTask(sAFEProcTask& task);
-  void FillInput(const q6isp::wire::sFrameExtraInfo& info, const sMetaData& record, bool flag,
-                 PDAF::ISP::AFEProc::Input& input) const;
+  void FillInput(const q6isp::wire::sFrameExtraInfo& info, const q6isp::sMetaData& record,
+                 bool flag, PDAF::ISP::AFEProc::Input& input) const;
   void GravityAngle(int32_t& angle, bool& valid) const;
-  void LensInputs(const sMetaData& record, int32_t angle, bool gravityValid,
+  void LensInputs(const q6isp::sMetaData& record, int32_t angle, bool gravityValid,
                   PDAF::ISP::AFEProc::Input& input) const;
 
   uint64_t channel_ = 0;
