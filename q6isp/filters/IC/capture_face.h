@@ -276,8 +276,10 @@ class CCaptureFilterFace {
   virtual int ReplayGetDMAInputIndex() = 0;
   virtual bool ReplayThroughSifGet() const = 0;
   virtual bool TofFrameSeqActiveGet() const = 0;
-  /// The core filter's check of the SIF DMA's programming; the classic line has none.
-  virtual void ValidateSifDMAConfig() = 0;
+  /// The core filter's check of the SIF DMA's programming against the frame's raw buffer: 0 when
+  /// the buffer holds what the DMA writes, 1 when it is smaller (the check logged why); then the
+  /// caller releases the buffer and the frame has no raw output. The classic line has no check.
+  virtual int ValidateSifDMAConfig() = 0;
 
  protected:
   ~CCaptureFilterFace() = default;

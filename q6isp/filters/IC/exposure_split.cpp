@@ -48,7 +48,7 @@ int ExposureSchedule::LastRow(const sAEMetaData& r, const sAEMetaDataExt* extens
                             : depth - std::min(queued, depth);
   }
   *risingFirst = false;
-  if (d.projector == 0) {
+  if (d.projector == 0 && !host_.CoreLineTiming()) {
     const sAECaptureBlock& b = CaptureBlockOf(r);
     const sAEScheduleFields& s = ScheduleFieldsOf(r);
     const bool fallingSeen = host_.FallingSyncSeen();
@@ -215,6 +215,11 @@ int ExposureSchedule::AEUpdateSplitAndEnque(sAEMetaData* result, const sAEMetaDa
     }
   }
   if (risingFirst) PlaceMarker(rows, 0, 1);
+  // The core line: without a projector every new set waits for the rising synchronisation.
+  const bool allRising = d.projector == 0 && host_.CoreLineTiming();
+  if (allRising) {
+    for (int k = 0; k <= last; ++k) PlaceMarker(rows, k, 1);
+  }
 
   const int rowX = last - ((f & flags::kExposure) != 0 ? static_cast<int>(d.exposure) : 0);
   const int rowY = last - ((f & flags::kAnalogGain) != 0 ? static_cast<int>(d.gain) : 0);
@@ -222,7 +227,7 @@ int ExposureSchedule::AEUpdateSplitAndEnque(sAEMetaData* result, const sAEMetaDa
   const int rowHdr =
       last - ((f & flags::kExposure) != 0 ? static_cast<int>(d.exposure + d.hdr) : 0);
   const int rowS = last - static_cast<int>(d.projector);
-  const uint8_t edge = static_cast<uint8_t>(d.projector);
+  const uint8_t edge = allRising ? uint8_t{1} : static_cast<uint8_t>(d.projector);
   const bool sensor = (f & flags::kNoSensor) == 0;
   const sAECaptureBlock& b = CaptureBlockOf(r);
   const sAEScheduleFields& s = ScheduleFieldsOf(r);
@@ -369,6 +374,19 @@ int ExposureSchedule::AEUpdateSplitAndEnque(sAEMetaData* result, const sAEMetaDa
                     .preFlash = static_cast<uint8_t>(IsPreFlashMarked(b.flashTypeCode) ? 1 : 0),
                     .stabiliserHold = 0};
       Place(rows, queued, last - 1 - static_cast<int>(d.projector), kUnitFlash, unit, edge);
+      if (host_.CoreLineTiming()) {
+        CLogger::Print("ch %zu:BKTMETA preIdx %d, (%u, %u, %u, X, X)\n",
+                       static_cast<size_t>(host_.CameraPosition()),
+                       last - 1 - static_cast<int>(d.projector), unsigned{unit.flash.fieldD},
+                       unsigned{unit.flash.active}, unsigned{unit.flash.fire});
+      }
+    }
+    if (host_.CoreLineTiming()) {
+      CLogger::Print("ch %zu:BKTMETA metaIDX %d, mode %u, oisT %u, [X, %u, %u, %u, %u] capEV %u\n",
+                     static_cast<size_t>(host_.CameraPosition()), last, unsigned{flash.typeCode},
+                     unsigned{flash.subMode}, unsigned{flash.active}, unsigned{flash.fire},
+                     static_cast<unsigned>(flash.valueA), static_cast<unsigned>(flash.valueB),
+                     unsigned{flash.duration});
     }
   } else if (r.manualValue == ae_mode::kSequence) {
     rows[last].units[kUnitFlash]->id = kUnitFlash;

@@ -62,9 +62,10 @@ uint32_t ExposureSchedule::WriteSensor(sUpdateUnit* const* row, bool infrared, b
   const bool length = Has(row, kUnitFrameLength);
   const auto check = [&](uint32_t status, FailedWrite which) {
     if (status == 0) return true;
-    if (infrared) {
-      CLogger::Print("AEIRTrigger fail on %u (err %d)!\n", static_cast<unsigned>(which),
-                     static_cast<int>(status));
+    if (infrared || host_.CoreLineTiming()) {
+      CLogger::Print(infrared ? "AEIRTrigger fail on %u (err %d)!\n"
+                              : "AEUpdateTrigger fail on %u (err %d)!\n",
+                     static_cast<unsigned>(which), static_cast<int>(status));
       return true;
     }
     if (host_.DebugLevel() >= kWarningLevel) {
@@ -101,7 +102,17 @@ uint32_t ExposureSchedule::WriteSensor(sUpdateUnit* const* row, bool infrared, b
   if (length) FrameLengthApplied();
   if (Has(row, kUnitAnalogGain)) {
     const auto& g = row[kUnitAnalogGain]->gain;
-    if (!host_.RawReplayActive()) host_.SifrSkipRatio(g.sifrSkipRatio);
+    if (!host_.RawReplayActive()) {
+      const uint32_t before = ScheduleFieldsOf(FrameExposure()).sifrSkipRatio;
+      // The core line: a skip ratio that drops to 0 without a new exposure and frame length.
+      if (host_.CoreLineTiming() && !(exposure && length) && g.sifrSkipRatio == 0 && before != 0 &&
+          host_.DebugLevel() >= kWarningLevel) {
+        CLogger::Print("FDTO_WARN: ch %zu sifSkipRatio Update: %d -> %d but vfs & exp unchanged",
+                       static_cast<size_t>(host_.CameraPosition()), static_cast<int>(before),
+                       static_cast<int>(g.sifrSkipRatio));
+      }
+      host_.SifrSkipRatio(g.sifrSkipRatio);
+    }
     if (!check(host_.AnalogGain(g.analogGain, g.sifrAnalogGain), kFailGain)) return applied;
     applied |= flags::kAnalogGain;
   }

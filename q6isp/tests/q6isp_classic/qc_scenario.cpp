@@ -40,6 +40,12 @@ class ClassicCommands : public ClassicScenario {
     Boot();
     return Step("qcreal", ch) == 1;
   }
+  /// The system's start: the channels leave idle and take their commands.
+  void StartSystem() {
+    using q6isp::wire::StartStopCommand;
+    ASSERT_EQ(client.Call<StartStopCommand>(q6isp::wire::CISP_CMD_START, StartStopCommand{}).status,
+              Status::kDone);
+  }
 
   template <size_t kRoom>
   rig::CameraClient::ChannelAnswer NvmGet(const NvmRequest<kRoom>& request) {
@@ -48,10 +54,9 @@ class ClassicCommands : public ClassicScenario {
   }
 };
 
-// Disabled: with the real front wrapper the channel controller answers CISP_CMD_CH_SENSOR_NVM_GET
-// with status 2 (not done), so no module bytes come back yet.
-TEST_F(ClassicCommands, DISABLED_StoppedNvmReadGivesTheModulesBytes) {
+TEST_F(ClassicCommands, StoppedNvmReadGivesTheModulesBytes) {
   ASSERT_TRUE(BootWithClassicFilter(kFrontRgbChannel)) << kDouble;
+  StartSystem();
   const NvmRequest<96> request(96);
   const auto answer = NvmGet(request);
   ASSERT_EQ(answer.status, Status::kDone) << log();
@@ -63,10 +68,9 @@ TEST_F(ClassicCommands, DISABLED_StoppedNvmReadGivesTheModulesBytes) {
   }
 }
 
-// Disabled: with the real front wrapper the channel controller answers CISP_CMD_CH_SENSOR_NVM_GET
-// with status 2 (not done), so no module bytes come back yet.
-TEST_F(ClassicCommands, DISABLED_NvmReadPastTheEndStopsAtTheModulesSize) {
+TEST_F(ClassicCommands, NvmReadPastTheEndStopsAtTheModulesSize) {
   ASSERT_TRUE(BootWithClassicFilter(kFrontRgbChannel)) << kDouble;
+  StartSystem();
   const NvmRequest<4000> request(4000);
   const auto answer = NvmGet(request);
   ASSERT_EQ(answer.status, Status::kDone) << log();
@@ -80,11 +84,13 @@ TEST_F(ClassicCommands, DISABLED_NvmReadPastTheEndStopsAtTheModulesSize) {
   }
 }
 
-// Disabled: through the real front wrapper step qcdist answers 0 where a refused deferred
-// command gives 0xFFFFFFFF; the command path of a wrapped filter is not yet mended.
+// Disabled: with the system started and the real front wrapper, step qcdist still answers 0
+// where a refused deferred command gives 0xFFFFFFFF: the refusal's -1 is not carried back through
+// the wrapper's command path (capture commands, not the hardware layer).
 TEST_F(ClassicCommands, DISABLED_RefusedDeferredCommandsGiveTheirRecordsBack) {
   constexpr uint32_t ch = kFrontRgbChannel;
   ASSERT_TRUE(BootWithClassicFilter(ch)) << kDouble;
+  StartSystem();
   ASSERT_EQ(Step("qcfree", ch), 12U);
   // A deferred code without a handler is refused, and takes no record with it.
   EXPECT_EQ(Step("qcdist", ch, 20), 0xFFFF'FFFFU);
@@ -100,11 +106,13 @@ TEST_F(ClassicCommands, DISABLED_RefusedDeferredCommandsGiveTheirRecordsBack) {
   EXPECT_EQ(12 - Step("qcfree", ch), waiting);
 }
 
-// Disabled: through the real front wrapper the characterisation table's base reads 256, not
-// below 113; the wrapped filter's command path is not yet mended.
+// Disabled: with the real front wrapper the characterisation table's base still reads 256, not
+// below 113: the entries posted through the wrapper do not reach the filter's table (capture
+// commands, not the hardware layer).
 TEST_F(ClassicCommands, DISABLED_CharacterisationPastItsThirteenEntriesChangesNothing) {
   constexpr uint32_t ch = kFrontRgbChannel;
   ASSERT_TRUE(BootWithClassicFilter(ch)) << kDouble;
+  StartSystem();
   for (uint64_t index = 0; index < 13; ++index)
     ASSERT_EQ(Step("qciso", ch, index, 100 + index), 0U);
   const uint64_t base = Step("qcisob", ch, front_mode4::kConfiguration);

@@ -70,7 +70,7 @@ class FaceDouble final : public CObject, public CCaptureFilterFace {
   int ReplayGetDMAInputIndex() override { return 3; }
   bool ReplayThroughSifGet() const override { return replayThroughSif; }
   bool TofFrameSeqActiveGet() const override { return false; }
-  void ValidateSifDMAConfig() override {}
+  int ValidateSifDMAConfig() override { return 0; }
 
   /// The events raised since the last call, bit e for event e; each is cleared.
   uint64_t TakeRaised() {

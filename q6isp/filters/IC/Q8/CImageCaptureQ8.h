@@ -90,7 +90,7 @@ class CImageCaptureQ8 : public CImageCaptureQ3 {
   uint32_t ReplayFrameCountGet() const override { return 0; }
   bool ReplayThroughSifGet() const override { return replayThroughSifDma_ != 0; }
   bool TofFrameSeqActiveGet() const override { return false; }
-  void ValidateSifDMAConfig() override {}
+  int ValidateSifDMAConfig() override { return 0; }
 
   CCaptureHardware& HardwareGet() { return hw_; }
   const CCaptureHardware& HardwareGet() const { return hw_; }
@@ -106,6 +106,9 @@ class CImageCaptureQ8 : public CImageCaptureQ3 {
   void AxiErrorsTake();
   /// A projector strobe (type 4 or 5) is attached.
   bool ProjectorActive();
+  /// The raw output's form and the frame's SIFR inputs that the hardware component reads, from
+  /// the classic filter's capture settings and properties, before each frame's request.
+  void LineStateRefresh();
 
   // The face's records beside the classic filter's.
   sCaptureFrameSifr frameSifr_{};

@@ -223,7 +223,8 @@ class CCaptureHardware {
   /// Links the raw buffer into "RawProxy" once a frame.
   void LinkRawProxy();
   void ThumbnailPathOff();
-  void SifrCrop(CBuffer* buffer, bool expected, const raw_sizes::RawForm& form);
+  /// The SIFR crop's region; false when the DMA would write past the buffer it expects to fill.
+  [[nodiscard]] bool SifrCrop(CBuffer* buffer, bool expected, const raw_sizes::RawForm& form);
   void ProgramRawDma(CBuffer* buffer, bool expected);
   void ProgramDestinations(bool expected, bool replay);
   void ThumbnailAndSifr();

@@ -132,6 +132,11 @@ uint32_t CCaptureHardware::RawBufferRequest(bool request) {
     }
   }
 
+  // A buffer that the SIFR crop's DMA would overrun is not used: the frame has no raw output.
+  if (buffer != nullptr && !SifrCrop(buffer, !replay || filter_.ReplayThroughSifGet(), form)) {
+    buffer->Release();
+    buffer = nullptr;
+  }
   bool expected = false;
   uint32_t result = 0;
   if (buffer != nullptr) {
@@ -148,7 +153,6 @@ uint32_t CCaptureHardware::RawBufferRequest(bool request) {
   }
 
   if (buffer != nullptr) {
-    SifrCrop(buffer, expected, form);
     if ((line_.sdpConfig & sdp_config::kMode) != 0 && rawOutputDma_ != nullptr) {
       ProgramRawDma(buffer, expected);
     }
@@ -164,16 +168,16 @@ uint32_t CCaptureHardware::RawBufferRequest(bool request) {
   return result;
 }
 
-void CCaptureHardware::SifrCrop(CBuffer* buffer, bool expected, const raw_sizes::RawForm& form) {
+bool CCaptureHardware::SifrCrop(CBuffer* buffer, bool expected, const raw_sizes::RawForm& form) {
   CImageSensor* sensor = Sensor();
   if (sensor == nullptr || sensor->IsSifrOnGet(line_.configIndex) == 0 || line_.sifrControl != 1 ||
       rawOutputDma_ == nullptr) {
-    return;
+    return true;
   }
   const uint32_t width = line_.crop.width;
   if (line_.fepDualBankWrite != 0) {
     rawOutputDma_->RegionSet(0, 0, width, line_.crop.height);
-    return;
+    return true;
   }
   uint32_t lines = RawHeightGet(line_.crop.height);
   if (IsSifrFrameDisableInDMA() != 0) lines /= 2;
@@ -192,7 +196,9 @@ void CCaptureHardware::SifrCrop(CBuffer* buffer, bool expected, const raw_sizes:
                "%s: Buffer %p, sz (%zu < %zu) %d", self->NameGet(), static_cast<void*>(buffer),
                size_t{buffer->PlaneGet(0).size}, static_cast<size_t>(needed),
                static_cast<int>(lines));
+    return false;
   }
+  return true;
 }
 
 void CCaptureHardware::ProgramRawDma(CBuffer* buffer, bool expected) {
@@ -217,7 +223,7 @@ void CCaptureHardware::ProgramRawDma(CBuffer* buffer, bool expected) {
     LinkRawProxy();
     // The second bank's programming needs a bank selection that the DMA driver lacks.
   }
-  if (row_.validateSifDma && expected) filter_.ValidateSifDMAConfig();
+  if (row_.validateSifDma && expected) (void)filter_.ValidateSifDMAConfig();
 }
 
 void CCaptureHardware::ProgramDestinations(bool expected, bool replay) {

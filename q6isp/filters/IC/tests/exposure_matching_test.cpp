@@ -140,6 +140,8 @@ TEST(SetSifrParam, ShortExposuresTakeTheFractionOrOnePeriod) {
       {40'000, 256, 8'000, 100'000, 8'000, 320},  // Tf above P: whole periods under Tf.
       {40'000, 256, 8'000, 5'000, 5'000, 512},    // A maximum below one period.
       {80'000, 256, 8'000, 12'000, 8'000, 640},   // Cut to the largest whole period.
+      // No flicker period: no cut to whole periods (x = 0.5 × 0.5 × 40,000).
+      {40'000, 256, 0, 100'000, 10'000, 256},
   };
   for (const Case& c : cases) {
     sSyncExposure update = Update(c.exposure, c.gain, 1000);
@@ -149,6 +151,17 @@ TEST(SetSifrParam, ShortExposuresTakeTheFractionOrOnePeriod) {
     EXPECT_EQ(update.sifrAnalogGain, c.sifrGain) << c.exposure << " " << c.maxSifr;
     EXPECT_EQ(update.sifrIspGain, 300u);
   }
+}
+
+TEST(SifrReadoutTime, FastFromFiftyNineWholeFramesASecond) {
+  using q6isp::ic::SifrReadoutTimeUs;
+  EXPECT_EQ(SifrReadoutTimeUs(59 << 8, 0), 7800u);
+  EXPECT_EQ(SifrReadoutTimeUs((59 << 8) - 1, 0), 16085u);  // 58.996 fps
+  EXPECT_EQ(SifrReadoutTimeUs(15'362, 0), 7800u);          // 60.01 fps
+  // Without a group rate the camera's own decides.
+  EXPECT_EQ(SifrReadoutTimeUs(0, 30 << 8), 16085u);
+  EXPECT_EQ(SifrReadoutTimeUs(0, 15'362), 7800u);
+  EXPECT_EQ(SifrReadoutTimeUs(30 << 8, 15'362), 16085u);
 }
 
 TEST(SyncWatchdog, ThreeFramesAndNoDivisionByAZeroRate) {

@@ -118,6 +118,7 @@ class Host final : public ScheduleHost {
   bool FallingSyncSeen() const override { return true; }
   SyncTimes SyncTimesGet() const override { return {}; }
   bool ExposureLogging() const override { return false; }
+  bool CoreLineTiming() const override { return coreLine; }
 
   uint32_t Write(const std::string& what, uint32_t length) {
     if (failNext) {
@@ -134,6 +135,7 @@ class Host final : public ScheduleHost {
   bool hasFrame = true;
   bool strobe = false;
   bool failNext = false;
+  bool coreLine = false;
   uint32_t exposureDelay = 1;
   uint32_t gainDelay = 0;
   uint32_t totalV = 1264;
@@ -364,6 +366,110 @@ TEST_F(ScheduleTest, OneRepeatingEntryMakesTwoIdenticalPairs) {
                                                    "exposure+length 1384800 1264", "gain 512",
                                                    "exposure+length 1384800 1264", "gain 512",
                                                    "exposure+length 1384800 1264", "gain 512"}));
+}
+
+TEST_F(ScheduleTest, ARepeatingCycleOfNoEntriesChangesNothingAndTwelveIsTheMost) {
+  sAEMetaDataIR infrared{};
+  infrared.record.core.status = 0x16;
+  infrared.record.core.manualValue = ae_mode::kRepeatStart;
+  for (auto& entry : infrared.record.records.sets.a) {
+    entry.exposure = 300 * kLine;
+    entry.vFrameSize = 1264;
+    entry.analogGain = 0x200;
+  }
+  // Flags set but no entries: no cycle is laid out, nothing is flushed or written.
+  infrared.record.frameCount = 0;
+  (void)schedule.AeControl(&infrared.record);
+  EXPECT_EQ(repeat.UpdateQueueSize(), 0);
+  // More entries than a result holds: twelve, each an R and an F set, after the leading set.
+  infrared.record.frameCount = 200;
+  (void)schedule.AeControl(&infrared.record);
+  EXPECT_EQ(repeat.UpdateQueueSize(), 1 + 2 * static_cast<int>(ExposureSchedule::kMaxEntries));
+}
+
+TEST_F(ScheduleTest, TheCoreLineAppliesEverySetAtTheRisingSync) {
+  host.coreLine = true;
+  // Exposure latency 1, gain latency 0: the exposure in set 0, the gain and settings in set 1.
+  sAEMetaDataExt result = Result(flags::kExposure | flags::kAnalogGain, 600 * kLine, 1264);
+  result.core.analogGain = 0x200;
+  result.core.manualValue = ae_mode::kRegularMoved;  // Not held back a frame on the core line.
+  ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result.core, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(Rows(), 2);
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 0);
+  EXPECT_EQ(schedule.AEUpdateTrigger(true), 1);
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 0);
+  EXPECT_EQ(schedule.AEUpdateTrigger(true), 1);
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(host.writes, (std::vector<std::string>{"exposure 2769600", "gain 512"}));
+  EXPECT_EQ(Frame().exposure, 600 * kLine);
+  EXPECT_EQ(Frame().analogGain, 0x200);
+}
+
+TEST_F(ScheduleTest, TheCoreLineLogsAFailedWriteAndAppliesTheRestOfTheSet) {
+  host.coreLine = true;
+  host.gainDelay = 1;
+  sAEMetaDataExt result = Result(flags::kExposure | flags::kAnalogGain, 600 * kLine, 1264);
+  result.core.analogGain = 0x200;
+  ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result.core, nullptr, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Rows(), 2);
+  host.failNext = true;
+  EXPECT_EQ(schedule.AEUpdateTrigger(true), 1);
+  EXPECT_EQ(printed, "AEUpdateTrigger fail on 2 (err 1)!\n");
+  EXPECT_EQ(host.writes, std::vector<std::string>{"gain 512"});
+  EXPECT_EQ(Rows(), 1);
+}
+
+TEST_F(ScheduleTest, ASplitDeeperThanFourSetsIsDroppedWithAnError) {
+  host.coreLine = true;
+  host.exposureDelay = 5;  // Six sets: more than the sensors' latencies ever ask.
+  sAEMetaDataExt result = Result(flags::kExposure, 600 * kLine, 1264);
+  EXPECT_EQ(schedule.AEUpdateSplitAndEnque(&result.core, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(printed, "FrontRGB: AE split needs 6 rows, dropped\n");
+}
+
+TEST_F(ScheduleTest, TheCoreLinesSecondFrameEndTriggerAppliesNothingWithoutAProjector) {
+  // Free running, a frame end triggers twice (the group's and the frame path's): harmless while
+  // every set waits for the rising sync.
+  host.coreLine = true;
+  host.exposureDelay = 2;
+  sAEMetaDataExt result = Result(flags::kExposure | flags::kAnalogGain, 600 * kLine, 1264);
+  ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result.core, nullptr, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Rows(), 3);
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 0);
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 0);
+  EXPECT_EQ(Rows(), 3);
+}
+
+TEST_F(ScheduleTest, WithAProjectorTheSecondFrameEndTriggerWaitsForTheNextRisingSync) {
+  // With a projector a result's frame settings wait for a frame-start call, its projector unit
+  // for the rising sync. Two projector results queued one behind the other: of the two calls
+  // of one frame end only the first takes a set; the next result's projector set waits.
+  host.coreLine = true;
+  host.strobe = true;
+  for (int k = 0; k < 2; ++k) {
+    sAEMetaDataExt result = Result(flags::kStrobe, 0, 1264);
+    result.core.strobeType = 3 + k;
+    ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result.core, nullptr, nullptr, nullptr, nullptr), 1);
+  }
+  ASSERT_EQ(Rows(), 4);
+  EXPECT_EQ(schedule.AEUpdateTrigger(true), 1);
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 1);
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 0);
+  EXPECT_EQ(Rows(), 2);
+  EXPECT_EQ(host.writes, std::vector<std::string>{"strobe 3 0"});
+}
+
+TEST_F(ScheduleTest, TheCoreLineWarnsOfASkipRatioDroppedWithoutANewFrame) {
+  host.coreLine = true;
+  sAEMetaData frame = Frame();
+  ScheduleFieldsOf(frame).sifrSkipRatio = 2;
+  AERecordSet(host.frame.exposure, frame);
+  sAEMetaDataExt result = Result(flags::kAnalogGain, 0, 1264);
+  result.core.analogGain = 0x200;
+  ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result.core, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(schedule.AEUpdateTrigger(true), 1);
+  EXPECT_EQ(printed, "FDTO_WARN: ch 0 sifSkipRatio Update: 2 -> 0 but vfs & exp unchanged");
 }
 
 }  // namespace

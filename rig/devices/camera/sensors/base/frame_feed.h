@@ -5,16 +5,25 @@
 // link is up: its MIPI port started, or its LPDP lanes up and trained. Only unpacked RAW10 is
 // modelled; any other format that the channel is enabled with fails the run, and so does a
 // channel whose size is not the frame's (the front end does not crop here). Once arming is
-// required (sif_arming.h) a frame is written only when a go armed the interface for it.
+// required (sif_arming.h) a frame is written only when a go armed the interface for it, through
+// the output DMA channel of the register bank that go named; without arming, bank 0's.
+//
+// The feed keeps the truth of every frame that reached the interface: the chip's record with the
+// time code the interface latched, whether it was armed and written; and the samples of the last
+// 16 frames written, as rendered, for a judge of what reached memory. A scenario can have the
+// interface report status bits with the frame start of the next frames.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "rig/board/board.h"
 #include "rig/devices/camera/configuration_block.h"
+#include "rig/devices/camera/isp_banks.h"
 #include "rig/devices/camera/sensors/base/sensor_model.h"
 #include "rig/devices/camera/sensors/base/sif_arming.h"
 
@@ -27,6 +36,14 @@ struct Link {
   unsigned port;  ///< MIPI port 0-1; for LPDP the receiver.
 };
 
+/// One frame as it reached the sensor interface.
+struct FrameTruth {
+  FrameRecord frame;
+  uint64_t time_code;  ///< As the interface latched it at the frame's start.
+  bool armed;          ///< A go had armed the interface for it (always, without arming).
+  bool written;        ///< Its samples reached memory.
+};
+
 class FrameFeed final : public FrameSink {
  public:
   /// Whether the link carries frames now; the placement gives it from the receivers' models.
@@ -36,9 +53,8 @@ class FrameFeed final : public FrameSink {
   static constexpr uint32_t kFrameStartBit = 0x4, kFrameEndBit = 0x8;
   static constexpr unsigned kFirstDoneSource = 72;
 
-  /// `register_bank` is bank 0, which holds the output DMA channel.
-  FrameFeed(Board& board, ConfigurationBlock& configuration, Storage& register_bank,
-            SensorModel& chip, unsigned sif, LinkUp link_up);
+  /// The configuration block and the banks' output DMA channels are those of `banks`.
+  FrameFeed(Board& board, IspBanks& banks, SensorModel& chip, unsigned sif, LinkUp link_up);
   ~FrameFeed();
 
   unsigned sif() const { return sif_; }
@@ -50,15 +66,35 @@ class FrameFeed final : public FrameSink {
   /// Null until arming is required.
   SifArming* arming() { return arming_.get(); }
 
+  /// Every frame that started with the link up, oldest first.
+  const std::vector<FrameTruth>& truths() const { return truths_; }
+  /// The frame whose start latched `time_code`; null for none.
+  const FrameTruth* TruthAt(uint64_t time_code) const;
+  /// The samples written for the frame that latched `time_code`, lines of the frame's width
+  /// without padding; empty unless it is among the last kKeptRenderings written.
+  std::span<const uint16_t> RenderingAt(uint64_t time_code) const;
+  static constexpr size_t kKeptRenderings = 16;
+  /// The next `frames` frame starts also raise `bits` (within 0xCE0) on the interface's status.
+  void RaiseWithFrames(uint32_t bits, uint64_t frames);
+
   void FrameStarted(const FrameRecord& frame) override;
   void FrameEnded(const FrameRecord& frame) override;
 
  private:
+  struct Rendering {
+    uint64_t time_code = 0;
+    std::vector<uint16_t> samples;
+  };
+
+  /// The bank whose output DMA channel takes the frame in progress.
+  Storage& DmaBank();
   void WriteFrame(const FrameRecord& frame);
+  /// Renders into the next kept slot and answers it.
+  std::span<const uint16_t> Render(const FrameRecord& frame, uint64_t time_code);
 
   Board& board_;
+  IspBanks& banks_;
   ConfigurationBlock& configuration_;
-  Storage& bank_;
   SensorModel& chip_;
   const unsigned sif_;
   LinkUp link_up_;
@@ -66,7 +102,11 @@ class FrameFeed final : public FrameSink {
   bool armed_ = true;      ///< The frame in progress may be written.
   std::unique_ptr<SifArming> arming_;
   uint64_t delivered_ = 0, dropped_ = 0;
-  std::vector<uint16_t> samples_;
+  std::vector<FrameTruth> truths_;
+  std::array<Rendering, kKeptRenderings> renderings_;
+  size_t next_rendering_ = 0;
+  uint32_t status_bits_ = 0;
+  uint64_t status_frames_ = 0;
 };
 
 }  // namespace rig::camera::sensors

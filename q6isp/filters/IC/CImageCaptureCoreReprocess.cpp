@@ -1,0 +1,180 @@
+// The core capture filter's raw replay: the command and its state machine "FSMReplay", the
+// metadata file of each replayed frame, and the replay's inputs by channel. A replay never goes on
+// without what it reads: a missing host buffer, allocation or file ends it.
+#include <cstring>
+
+#include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/filters/IC/CImageCaptureCore.h"
+#include "q6isp/filters/IC/replay/host_record.h"
+#include "q6isp/filters/IC/replay/replay_input.h"
+#include "q6isp/wire/back_channel.h"
+#include "vrn/buffer/CBuffer.h"
+#include "vrn/core/CLogger.h"
+#include "vrn/os/environment.h"
+#include "vrn/os/heap.h"
+
+namespace {
+
+constexpr char kLogSource[] = "q6isp/filters/IC/CImageCaptureCoreReprocess";
+
+/// "FSMReplay"'s states and events.
+enum ReplayState : int { kIdle = 0, kBusy = 1, kQueued = 2 };
+enum ReplayEvent : int { kRequest = 0, kDone = 1, kReset = 2 };
+
+constexpr size_t kReplayAlignment = 64;
+constexpr uint32_t kReplayThroughSifArgument = 16;
+constexpr uint32_t kReplayBeforeStreaming = 4;  ///< Boot argument 16's bit.
+constexpr uint16_t kCompressionModeVersion = 2330;
+
+// The input section's fields the replay takes its raw format from.
+constexpr size_t kSampleSize = 68;
+constexpr size_t kPacking = 70;
+constexpr size_t kCompressed = 660;
+constexpr size_t kCompressionMode = 757;
+
+}  // namespace
+
+/// A condition the replay needs, logged as failed at the caller's line; the replay then ends
+/// rather than stopping the processor.
+#define ReplayAssertLog(condition) \
+  (void)CLogger::Assert(vrn::prefix::kAssert, kLogSource, __LINE__, "%s", condition)
+
+const sCFSMElem CImageCaptureCore::icFSMDefinitionReplay[] = {
+    fsm::Begin("FSMReplay"),
+    fsm::State(kIdle, "Idle"),
+    fsm::On(kRequest, "Request", kBusy, "Busy",
+            &fsm::Action<&CImageCaptureCore::FSMProcessReplayCmd>),
+    fsm::State(kBusy, "Busy"),
+    fsm::On(kDone, "Done", kIdle, "Idle"),
+    fsm::On(kRequest, "Request", kQueued, "Queued"),
+    fsm::On(kReset, "Reset", kIdle, "Idle"),
+    fsm::State(kQueued, "Queued"),
+    fsm::On(kDone, "Done", kBusy, "Busy", &fsm::Action<&CImageCaptureCore::FSMProcessReplayCmd>),
+    fsm::On(kReset, "Reset", kIdle, "Idle"),
+    fsm::End(),
+};
+
+uint32_t CImageCaptureCore::ReplayFrameCountGet() const {
+  return static_cast<uint32_t>(replay_.frameCount);
+}
+
+bool CImageCaptureCore::ReplayActive() const { return replay_.frameCount != 0; }
+
+int CImageCaptureCore::ReplayGetDMAInputIndex() {
+  return q6isp::replay::CoreReplayDmaInput(channel_);
+}
+
+int CImageCaptureCore::InputSourceGet(int mode) {
+  return q6isp::replay::InputSourceOf(mode, sifIndex_);
+}
+
+int CImageCaptureCore::ReplayCommand(const sReplayControl& request) {
+  // Channel 5 has no replay input: its "input + 5" would drive the fourth sensor interface.
+  if (ReplayGetDMAInputIndex() < 0) {
+    VRN_ERROR("%s: no replay input on channel %u\n", NameGet(), static_cast<unsigned>(channel_));
+    return -1;
+  }
+  replayRequest_ = request;
+  return fsmReplay_ != nullptr ? CFSM::PostCallback(fsmReplay_, kRequest) : -1;
+}
+
+void CImageCaptureCore::ReplayEnd() {
+  replay_.frameCount = 0;
+  if (fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReset);
+}
+
+void CImageCaptureCore::ReplayInputFormatTake(std::span<const std::byte> metadata) {
+  const q6isp::replay::HostRecord record(
+      std::span<std::byte>(const_cast<std::byte*>(metadata.data()), metadata.size()));
+  replay_.sampleSizeCode = record.U16(0, kSampleSize) & 0xFF;
+  replay_.packingCode = record.U16(0, kPacking) & 0xF;
+  replay_.compressed = record.U8(0, kCompressed) != 0 ? 1 : 0;
+  replay_.compressionMode =
+      record.Version() >= kCompressionModeVersion ? record.U8(0, kCompressionMode) : 0;
+}
+
+int CImageCaptureCore::FSMProcessReplayCmd() {
+  const sReplayControl& request = replayRequest_;
+  replay_.mode = request.mode;
+  std::memcpy(replay_.rawFileName, request.rawFileName, sizeof replay_.rawFileName);
+  std::memcpy(replay_.metaFileName, request.metaFileName, sizeof replay_.metaFileName);
+  replay_.frameCount = request.frameCount;
+  replay_.inputType = request.inputType;
+  replay_.pInputRawBuffer = request.pInputRawBuffer;
+  replay_.pInputHostMetaBuffer = request.pInputHostMetaBuffer;
+  replay_.ackOnFrame = request.ackOnFrame;
+  replay_.frameIndex = 0;
+  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) {
+    if (replay_.pInputRawBuffer == nullptr) ReplayAssertLog("h->replay.pInputRawBuffer != 0");
+    if (replay_.pInputHostMetaBuffer == nullptr)
+      ReplayAssertLog("h->replay.pInputHostMetaBuffer != 0");
+    if (replay_.pInputRawBuffer == nullptr || replay_.pInputHostMetaBuffer == nullptr) {
+      ReplayEnd();
+      return 0;
+    }
+  }
+  if (replay_.frameCount != 0) frameErrorFlags_ = static_cast<uint16_t>(frameErrorFlags_ & ~1U);
+  if (streaming_ != 0) {
+    NewFrameProcessing(streamingMode_);
+    return 0;
+  }
+  uint32_t argument = 0;
+  if (CEnvironment::instance == nullptr ||
+      CEnvironment::instance->BootArg(kReplayThroughSifArgument, &argument) != 0 ||
+      (argument & kReplayBeforeStreaming) == 0) {
+    return 0;
+  }
+  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) {
+    ReplayInputFormatTake(replay_.pInputHostMetaBuffer->DataGet());
+  } else if (ReplayReadMetaDataFile()) {
+    ReplayInputFormatTake(std::span<const std::byte>(
+        static_cast<const std::byte*>(replay_.pInputHostMetaData), replay_.inputHostMetaDataSize));
+  }
+  return 0;
+}
+
+bool CImageCaptureCore::ReplayReadMetaDataFile() {
+  q6isp::wire::sCIspCmdBackChannelDbgRPCFileInfo info{};
+  if (!q6isp::replay::ReplayFileName(info.name, replay_, q6isp::replay::eFileKind::kMeta)) {
+    VRN_ERROR("%s: replay metadata name does not fit the file request\n", NameGet());
+    ReplayEnd();
+    return false;
+  }
+  const auto length = static_cast<uint32_t>(strnlen(info.name, sizeof info.name));
+  info.name_length = length;
+  CRPCClient* channel = CRPCClient::instance;
+  if (channel == nullptr || channel->FileInfo(&info) != 0) {
+    VRN_ERROR("%s: Read %s (%p size %zu) failed!", NameGet(), info.name, replay_.pInputHostMetaData,
+              static_cast<size_t>(replay_.inputHostMetaDataSize));
+    ReplayEnd();
+    return false;
+  }
+  const uint32_t size = info.word196;
+  if (replay_.inputHostMetaDataSize < size || replay_.pInputHostMetaData == nullptr) {
+    _vrnFree(replayMetaAllocation_);
+    replayMetaAllocation_ = _vrnMalloc(size + kReplayAlignment);
+    replay_.pInputHostMetaData = nullptr;
+    replay_.inputHostMetaDataSize = 0;
+    if (replayMetaAllocation_ == nullptr) {
+      ReplayAssertLog("replay.pInputHostMetaData");
+      ReplayEnd();
+      return false;
+    }
+    const auto base = reinterpret_cast<uintptr_t>(replayMetaAllocation_);
+    replay_.pInputHostMetaData = reinterpret_cast<void*>((base + kReplayAlignment - 1) /
+                                                         kReplayAlignment * kReplayAlignment);
+    replay_.inputHostMetaDataSize = size;
+  }
+  if (reinterpret_cast<uintptr_t>(replay_.pInputHostMetaData) % kReplayAlignment != 0) {
+    ReplayAssertLog("((size_t)replay.pInputHostMetaData % 64) == 0");
+    ReplayEnd();
+    return false;
+  }
+  if (channel->FileRead(info.name, length, replay_.pInputHostMetaData, size, 0) != 0) {
+    VRN_ERROR("%s: Read %s (%p size %zu) failed!", NameGet(), info.name, replay_.pInputHostMetaData,
+              static_cast<size_t>(size));
+    ReplayEnd();
+    return false;
+  }
+  return true;
+}
