@@ -41,9 +41,9 @@
 #include "q6isp/filters/IC/core_sync_state.h"
 #include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/filters/IC/ic_black_level.h"
+#include "q6isp/filters/IC/projector/projector_records.h"
 #include "q6isp/filters/IC/replay_control.h"
 #include "q6isp/filters/IC/tof/CTofVbdCtrlLoop.h"
-#include "q6isp/filters/IC/projector/projector_records.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "q6isp/wire/multicam_session_status.h"
 #include "vrn/core/CFSM.h"
@@ -766,7 +766,7 @@ class CImageCaptureCore : public CMultiFilter,
   /// Ends the replay: nothing is read or replayed after a missing buffer or file.
   void ReplayEnd();
   sReplayControl replay_{};
-  sReplayControl replayRequest_{};
+  sReplayControl replayPending_{};        ///< The control block of the request being taken.
   void* replayMetaAllocation_ = nullptr;  ///< What pInputHostMetaData was aligned from.
   CTofVbdCtrlLoop tofVbdCtrlLoop_;
   uint8_t tofSequenceActive_ = 0;  ///< A sequence set plays.

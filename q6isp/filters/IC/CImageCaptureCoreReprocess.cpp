@@ -74,7 +74,7 @@ int CImageCaptureCore::ReplayCommand(const sReplayControl& request) {
     VRN_ERROR("%s: no replay input on channel %u\n", NameGet(), static_cast<unsigned>(channel_));
     return -1;
   }
-  replayRequest_ = request;
+  replayPending_ = request;
   return fsmReplay_ != nullptr ? CFSM::PostCallback(fsmReplay_, kRequest) : -1;
 }
 
@@ -94,7 +94,7 @@ void CImageCaptureCore::ReplayInputFormatTake(std::span<const std::byte> metadat
 }
 
 int CImageCaptureCore::FSMProcessReplayCmd() {
-  const sReplayControl& request = replayRequest_;
+  const sReplayControl& request = replayPending_;
   replay_.mode = request.mode;
   std::memcpy(replay_.rawFileName, request.rawFileName, sizeof replay_.rawFileName);
   std::memcpy(replay_.metaFileName, request.metaFileName, sizeof replay_.metaFileName);

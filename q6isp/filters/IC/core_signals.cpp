@@ -243,7 +243,7 @@ void CImageCaptureCore::StreamPauseControl(uint32_t value) {
       pause.minimum = q6isp::core::sCoreStreamPause::kNoMinimum;
     }
     if ((lineState_.sdpConfig & sdp_config::kMode) != 0) {
-      (void)StartDeviceStreaming(0, 0, 0);
+      (void)StartDeviceStreaming(0, 0, 0, 0);
     } else if (sensor_ != nullptr) {
       (void)sensor_->Standby(false);
     }
