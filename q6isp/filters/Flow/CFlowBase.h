@@ -238,10 +238,10 @@ class CFlowBase : public CMultiFilter {
   /// Code 21. Virtual so that the graph's test images can record it.
   virtual void SetVIODownScaleFactor(unsigned int factor, unsigned long ch);
 
-  /// The engine client's interrupt handler (interrupt context): posts command 7 for a job of this
-  /// flow into input 1 of its channel; 1 for a job word of another flow.
-  static int IspEngineCallback(void* context, uint32_t jobWord, eQeltInterruptSource source,
-                               uint32_t a, uint32_t b);
+  /// The engine client's completion handler (status, source, request index, job word): posts
+  /// command 7 for a job of this flow into input 1 of its channel; 1 for another flow's job word.
+  static int IspEngineCallback(void* context, uint32_t status, eQeltInterruptSource source,
+                               uint32_t index, uint32_t jobWord);
   /// The same loop-back for a job that needs no engine run.
   void SendIspEngJobDoneAck(uint32_t jobWord);
   bool IsReadyToPrepare(sChannelInfoBase& channel);

@@ -219,8 +219,9 @@ int CFlowBase::ExtraSignalProcessor(os::Semaphore semaphore) {
   return 0;
 }
 
-int CFlowBase::IspEngineCallback(void* context, uint32_t jobWord, eQeltInterruptSource, uint32_t,
-                                 uint32_t) {
+/// The engine client hands the completed run's user word, the job word, as the last word.
+int CFlowBase::IspEngineCallback(void* context, uint32_t, eQeltInterruptSource, uint32_t,
+                                 uint32_t jobWord) {
   auto* flow = static_cast<CFlowBase*>(context);
   if (flow_job::kFlowId.in(jobWord) != flow->flowId_) return 1;
   flow->PostJobDone(jobWord);

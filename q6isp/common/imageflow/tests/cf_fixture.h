@@ -34,10 +34,10 @@ struct Fixture {
   static constexpr size_t kChannels = 1;
   CfFlow* flow = nullptr;
   CIspEngineClientQ8* client = nullptr;
-  CPipe* frames = nullptr;     ///< Into input 0.0.
-  CPipe* loopBack = nullptr;   ///< Input 0.1.
-  CPipe* frameOut = nullptr;   ///< Output 0.0.
-  CPipe* algDataOut = nullptr; ///< Output 0.1.
+  CPipe* frames = nullptr;                ///< Into input 0.0.
+  CPipe* loopBack = nullptr;              ///< Input 0.1.
+  CPipe* frameOut = nullptr;              ///< Output 0.0.
+  CPipe* algDataOut = nullptr;            ///< Output 0.1.
   CBufferPoolStatic* streams = nullptr;   ///< Pool slot 0.
   CBufferPoolStatic* carriers = nullptr;  ///< Pool slot 6.
   CBufferPoolStatic* raw = nullptr;
@@ -51,15 +51,15 @@ void SetBuilt(Fixture* fixture);
 
 /// The frames' geometry: 64 × 8 samples of 16 bits.
 inline constexpr uint16_t kWidth = 64, kHeight = 8;
-inline constexpr uint32_t kRawFormat = 4, kRawPack = 1;
+inline constexpr uint32_t kRawFormat = 4, kRawPack = 0;  ///< 16-bit words, unpacked.
 inline constexpr uint32_t kStride = 2 * kWidth;
 
 /// Fields that the "cfinfo" step answers.
 namespace cf_field {
 inline constexpr uint64_t kState = 0, kSeqNum = 1, kFrameDropped = 2, kPending = 3, kDone = 4,
-                          kInFrameQ = 5, kPplInfoQ = 6, kDmaMgrQ = 7, kJobRecords = 8,
-                          kDstEn = 9, kDataSrc = 10, kLastDropped = 11, kOppMissed = 12,
-                          kRecentDrops = 13, kClientSlotsFree = 14, kFlowId = 15;
+                          kInFrameQ = 5, kPplInfoQ = 6, kDmaMgrQ = 7, kJobRecords = 8, kDstEn = 9,
+                          kDataSrc = 10, kLastDropped = 11, kOppMissed = 12, kRecentDrops = 13,
+                          kClientSlotsFree = 14, kFlowId = 15;
 }  // namespace cf_field
 
 }  // namespace flow_test

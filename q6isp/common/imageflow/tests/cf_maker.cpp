@@ -16,7 +16,7 @@ namespace {
 constexpr int kFlowPriorityOffset = 6;
 constexpr unsigned kClientSlots = 8;
 constexpr int kPipeDepth = 16;
-constexpr vrn::PlaneFormat kFrame[] = {{.size = kStride * kHeight}};
+constexpr vrn::PlaneFormat kFrame[] = {{.size = kStride * kHeight, .stride = kStride}};
 constexpr vrn::PlaneFormat kMeta[] = {{.size = sizeof(q6isp::sMetaData)}};
 constexpr vrn::PlaneFormat kHost[] = {{.size = 1024}};
 constexpr vrn::PlaneFormat kCarrier[] = {{.size = 120, .alignment = 64}};

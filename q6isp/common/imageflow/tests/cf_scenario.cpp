@@ -18,7 +18,7 @@ constexpr uint64_t kNone = 0xFFFF'FFFF;
 constexpr uint64_t kBackEndScaler = 1u << 9;
 /// Output 0's slots: stream 0, frame buffer 2, stream 1, colour, raw, raw side, RSCL, Bayer.
 constexpr uint64_t kSlotStream0 = 1u << 0, kSlotHost = 1u << 1, kSlotRaw = 1u << 4;
-constexpr uint64_t kRawIsTheFrames = 1u << 8, kHostIsTheFrames = 1u << 9;
+constexpr uint64_t kRawIsTheFrames = 1u << 8, kHostIsTheFrames = 1u << 9, kCopied = 1u << 10;
 
 class VideoFlow : public graph_test::GraphScenario {
  protected:
@@ -77,30 +77,25 @@ TEST_F(VideoFlow, ModeThreeSendsEachFramesHostMetaDataAndRawWithoutAnEngineRun) 
 TEST_F(VideoFlow, ModeFiveCopiesTheRawInputToStreamZeroThroughTheDirectPath) {
   SetUpAndStart(flow_pipeline::kDirectCopy, kBackEndScaler, 1);
   EXPECT_EQ(Info(cf_field::kDataSrc), 0x21u);
-  Frames(7, 1);
-  ASSERT_EQ(Info(cf_field::kPplInfoQ), 1u);
-  EXPECT_EQ(Info(cf_field::kPending), 1u);
-  EXPECT_EQ(Step("cfout0"), kNone) << "nothing before the engine is done";
-  // 0xA6 reads the raw frame and 0xB7 writes stream 0, both at the input's geometry.
-  const uint64_t geometry = uint64_t{kWidth} << 8 | uint64_t{kHeight} << 24 |
-                            uint64_t{kRawFormat} << 40 | uint64_t{kRawPack} << 48 | 1;
-  EXPECT_EQ(Step("cfdma", 0xA6), geometry);
-  EXPECT_EQ(Step("cfdma", 0xB7), geometry);
-  EXPECT_EQ(Step("cfdmaadr", 0xA6), Step("cfrawadr", 7));
-  const uint64_t written = Step("cfdmaadr", 0xB7);
-  const uint64_t word = Step("cfword", 0);
-  EXPECT_EQ(word, flow_job::Make(0, 0, 0, 0, 0));
-  EXPECT_EQ(Step("cfack", word), 0u);
-  board.RunFor(5ms);
-  const uint64_t out = Step("cfout0");
-  ASSERT_NE(out, kNone);
-  EXPECT_EQ(out & 0xFF, kSlotStream0 | kSlotHost | kSlotRaw);
-  EXPECT_EQ(out & kRawIsTheFrames, kRawIsTheFrames);
-  EXPECT_EQ(out >> 32, uint64_t{kWidth} | uint64_t{kHeight} << 16);
-  EXPECT_EQ(Step("cflast", 0), written) << "stream 0 is the buffer that 0xB7 wrote";
+  // The engine's direct path copies each frame, and its done comes back through the callback.
+  for (uint64_t n = 7; n < 10; ++n) {
+    ASSERT_EQ(Step("cfframe", n, 0, 0), 1u);
+    board.RunFor(20ms);
+    const uint64_t out = Step("cfout0");
+    ASSERT_NE(out, kNone) << "frame " << n;
+    EXPECT_EQ(out & 0xFF, kSlotStream0 | kSlotHost | kSlotRaw);
+    EXPECT_EQ(out & kRawIsTheFrames, kRawIsTheFrames);
+    EXPECT_EQ(out & kCopied, kCopied) << "stream 0 holds the raw frame's bytes";
+    EXPECT_EQ(out >> 16 & 0xFFFF, n);
+    EXPECT_EQ(out >> 32, uint64_t{kWidth} | uint64_t{kHeight} << 16);
+    EXPECT_NE(Step("cfout1"), kNone);
+  }
   EXPECT_EQ(Info(cf_field::kPending), 0u);
+  EXPECT_EQ(Info(cf_field::kDone), 3u);
   EXPECT_EQ(Info(cf_field::kJobRecords), 0u);
+  EXPECT_EQ(Info(cf_field::kDmaMgrQ), 7u);
   EXPECT_EQ(Step("cfstop"), 0u);
+  EXPECT_EQ(Step("cfexit"), 0u);
 }
 
 TEST_F(VideoFlow, AnEighthQueuedFrameDropsTheOldestAndTellsAlgorithmControl) {

@@ -82,7 +82,10 @@ uint64_t Setup(uint64_t mode, uint64_t dstEn, uint64_t streams) {
   info.engineClient = F()->client;
   info.dstEn = static_cast<uint32_t>(dstEn);
   for (sFlowBaseOutStrmConfig& stream : info.streams) {
-    stream = {.width = kWidth, .height = kHeight, .dmaFormat = kRawFormat, .packType = kRawPack,
+    stream = {.width = kWidth,
+              .height = kHeight,
+              .dmaFormat = kRawFormat,
+              .packType = kRawPack,
               .flags = sFlowBaseOutStrmConfig::kToSink};
   }
   const int result = F()->flow->SetupFlow(info, 0);
@@ -106,6 +109,12 @@ uint64_t Frame(uint64_t number, uint64_t kind, uint64_t option) {
   CBuffer* meta = f->meta->Get(os::kNoWait);
   CBuffer* host = f->host->Get(os::kNoWait);
   if (raw == nullptr || meta == nullptr || host == nullptr) return 0;
+  // A pattern of its own in each frame, so that a copy of it can be recognised.
+  const std::span<std::byte> samples = raw->DataGet(0);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<std::byte>((i * 7 + number * 13) & 0xFF);
+  }
+  raw->PayloadSet(samples.size());
   auto& record = *reinterpret_cast<q6isp::sMetaData*>(meta->DataGet(0).data());
   std::memset(&record, 0, sizeof record);
   record.head.frameNumber = static_cast<uint32_t>(number);
@@ -127,9 +136,9 @@ uint64_t Frame(uint64_t number, uint64_t kind, uint64_t option) {
   return 1;
 }
 
-/// The next output-0 message: the present slots' mask, bit 8 when slot 4 is the frame's raw and
-/// bit 9 when slot 1 its host metadata, the frame number << 16, the stream-0 width << 32 and
-/// height << 48; kNone when there is none.
+/// The next output-0 message: the present slots' mask, bit 8 when slot 4 is the frame's raw, bit 9
+/// when slot 1 its host metadata, bit 10 when slot 0 holds the raw's bytes, the frame number << 16,
+/// the stream-0 width << 32 and height << 48; kNone when there is none.
 uint64_t FrameOut(uint64_t, uint64_t, uint64_t) {
   if (F() == nullptr) return kNone;
   vrnMsg message;
@@ -145,6 +154,15 @@ uint64_t FrameOut(uint64_t, uint64_t, uint64_t) {
   }
   if (buffers.size() > 4 && buffers[4] == sent.raw) mask |= 1u << 8;
   if (buffers.size() > 1 && buffers[1] == sent.host) mask |= 1u << 9;
+  if (buffers.size() > 4 && buffers[0] != nullptr && buffers[4] != nullptr) {
+    const std::span<std::byte> copy = buffers[0]->DataGet(0);
+    const std::span<std::byte> raw = buffers[4]->DataGet(0);
+    const size_t bytes = size_t{kStride} * kHeight;
+    if (copy.size() >= bytes && raw.size() >= bytes &&
+        std::memcmp(copy.data(), raw.data(), bytes) == 0) {
+      mask |= 1u << 10;
+    }
+  }
   for (CBuffer* buffer : buffers) {
     if (buffer != nullptr) buffer->Release();
   }
@@ -243,7 +261,7 @@ uint64_t Ack(uint64_t word, uint64_t, uint64_t) {
 uint64_t Callback(uint64_t word, uint64_t, uint64_t) {
   if (F() == nullptr) return kNone;
   return static_cast<uint64_t>(
-      CFlowBase::IspEngineCallback(F()->flow, static_cast<uint32_t>(word), 0, 0, 0));
+      CFlowBase::IspEngineCallback(F()->flow, 0, 0, 0, static_cast<uint32_t>(word)));
 }
 
 /// (id): the first job's logical DMA: enable | width << 8 | height << 24 | format << 40 |
@@ -291,12 +309,24 @@ uint64_t MultiPass(uint64_t mp, uint64_t counts, uint64_t ms) {
 }
 
 constexpr std::array<DrvStep, 18> kRows{{
-    {"cfsetup", Setup},     {"cfstart", Start},       {"cfframe", Frame},
-    {"cfout0", FrameOut},   {"cflast", LastOutput},   {"cfrawadr", RawAddress},
-    {"cfout1", AlgDataOut}, {"cfinfo", Info},         {"cfword", JobWord},
-    {"cfack", Ack},         {"cfcallbk", Callback},   {"cfdma", Dma},
-    {"cfdmaadr", DmaAddress}, {"cfstop", Stop},       {"cfexit", Exit},
-    {"cfprop", Property},   {"cflevel", Level},       {"cfmpass", MultiPass},
+    {"cfsetup", Setup},
+    {"cfstart", Start},
+    {"cfframe", Frame},
+    {"cfout0", FrameOut},
+    {"cflast", LastOutput},
+    {"cfrawadr", RawAddress},
+    {"cfout1", AlgDataOut},
+    {"cfinfo", Info},
+    {"cfword", JobWord},
+    {"cfack", Ack},
+    {"cfcallbk", Callback},
+    {"cfdma", Dma},
+    {"cfdmaadr", DmaAddress},
+    {"cfstop", Stop},
+    {"cfexit", Exit},
+    {"cfprop", Property},
+    {"cflevel", Level},
+    {"cfmpass", MultiPass},
 }};
 
 }  // namespace
