@@ -100,8 +100,7 @@ void CSyncSink::BufferProcessor(size_t input, std::span<CBuffer*> buffers,
       for (CBuffer* buffer : taken) {
         if (PoolIdOf(buffer) % kKindsPerChannel == kMetaKind) SinkRefreshMetaChecksum(*buffer);
       }
-      if (manager_ != nullptr)
-        (void)manager_->GiveAccessToHost(static_cast<uint32_t>(input), taken, data);
+      (void)GiveAccessToHost(static_cast<uint32_t>(input), taken, data);
     } else {
       // 3-4: gathered into a record.
       SyncBuffer* record = RecordOf(taken);
@@ -190,4 +189,9 @@ int CSyncSink::Info() const {
     }
   }
   return 0;
+}
+
+int CSyncSink::GiveAccessToHost(uint32_t pin, std::span<CBuffer* const> buffers,
+                                std::span<const std::byte> data) {
+  return manager_ != nullptr ? manager_->GiveAccessToHost(pin, buffers, data) : -1;
 }

@@ -90,9 +90,9 @@ void CSyncSink::Deliver(size_t ch, SyncBuffer* record) {
     if (KindOf(buffer) == kMetaKind) SinkRefreshMetaChecksum(*buffer);
   }
   // 3-4: host metadata alone never reaches the host.
-  if (!(record->count == 1 && KindOf(held[0]) == kMetaKind) && manager_ != nullptr) {
-    (void)manager_->GiveAccessToHost(static_cast<uint32_t>(record->pipe), held,
-                                     std::span(record->data).first(record->dataLength));
+  if (!(record->count == 1 && KindOf(held[0]) == kMetaKind)) {
+    (void)GiveAccessToHost(static_cast<uint32_t>(record->pipe), held,
+                           std::span(record->data).first(record->dataLength));
   }
   // 5.
   LogTiming(ch, *record);

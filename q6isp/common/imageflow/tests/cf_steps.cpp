@@ -129,11 +129,10 @@ uint64_t Frame(uint64_t number, uint64_t kind, uint64_t option) {
   posted[number % kKept] = {raw, host};
   CBuffer* const buffers[] = {raw, meta, host};
   const vrnMsg message = vrnMsg::Buffers(static_cast<size_t>(number), buffers, vrn::BytesOf(info));
-  if (f->frames->Post(message, os::kNoWait) != 0) {
-    for (CBuffer* buffer : buffers) buffer->Release();
-    return 0;
-  }
-  return 1;
+  // The pipe holds its own reference for the flow: the poster's goes.
+  const bool done = f->frames->Post(message, os::kNoWait) == 0;
+  for (CBuffer* buffer : buffers) buffer->Release();
+  return done ? 1 : 0;
 }
 
 /// The next output-0 message: the present slots' mask, bit 8 when slot 4 is the frame's raw, bit 9
