@@ -33,38 +33,38 @@ CAFEProc::CAFEProc(const char* name, CObject* parent, int priority, size_t input
     : CFilter(name, parent, priority, inputs, outputs, pools) {}
 
 CAFEProc::CAFEProc(const char* name, CObject* parent, int priority, size_t channel)
-    : CFilter(name, parent, priority, kInputs, kOutputs, kPools), channel_(channel) {
-  recordPool_ = new CPool(static_cast<int>(kRecords), sizeof(sEntry), alignof(sEntry));
-  cmdQueue_ = new CMsgQueue(recordPool_, this, kQueueDepth);
-  frameQueue_ = new CMsgQueue(recordPool_, this, kQueueDepth);
-  settings_ = new PDAF::ISP::AFEProc{};
+    : CFilter(name, parent, priority, kInputs, kOutputs, kPools), channel(channel) {
+  recordPool = new CPool(static_cast<int>(kRecords), sizeof(sEntry), alignof(sEntry));
+  cmdQueue = new CMsgQueue(recordPool, this, kQueueDepth);
+  frameQueue = new CMsgQueue(recordPool, this, kQueueDepth);
+  settings = new PDAF::ISP::AFEProc{};
   const vrn::Name fsmName = NameAppend("FSM");
-  fsm_ =
+  fsm =
       CFSM::instance->Create(AFEProcMachine(), fsmName, this, kInitial, kEventRing, kFsmDebugLevel);
   PostEvent(kSetUp);
-  pipeIrqSem_ = CSemaphorePool::instance->Acquire();
-  procIrqSem_ = CSemaphorePool::instance->Acquire();
-  const os::Semaphore extra[] = {pipeIrqSem_, procIrqSem_};
+  pipeIrqSem = CSemaphorePool::instance->Acquire();
+  procIrqSem = CSemaphorePool::instance->Acquire();
+  const os::Semaphore extra[] = {pipeIrqSem, procIrqSem};
   Spawn(kStackSize, extra);
 }
 
 CAFEProc::~CAFEProc() {
   EndTask();
-  delete frameQueue_;
-  delete cmdQueue_;
-  delete recordPool_;
-  delete settings_;
-  if (fsm_ != nullptr) CFSM::instance->Delete(fsm_);
+  delete frameQueue;
+  delete cmdQueue;
+  delete recordPool;
+  delete settings;
+  if (fsm != nullptr) CFSM::instance->Delete(fsm);
 }
 
 void CAFEProc::PostEvent(Event event) {
-  if (fsm_ != nullptr) (void)CFSM::PostCallback(fsm_, event);
+  if (fsm != nullptr) (void)CFSM::PostCallback(fsm, event);
 }
 
-int CAFEProc::StateGet() const { return fsm_ != nullptr ? CFSM::Get(fsm_) : kInitial; }
+int CAFEProc::StateGet() const { return fsm != nullptr ? CFSM::Get(fsm) : kInitial; }
 
-int CAFEProc::ConfigSensorSet(const PDAF::Sensor& sensor) {
-  sAFEConfigSensorCommand command{sensor};
+int CAFEProc::ConfigSensorSet(const PDAF::Sensor& description) {
+  sAFEConfigSensorCommand command{description};
   return Call(kConfigSensorSetCode, command);
 }
 
@@ -72,19 +72,19 @@ void CAFEProc::SetupExecute() { PostEvent(kSetUp); }
 void CAFEProc::TearDownExecute() { PostEvent(kTearDown); }
 
 void CAFEProc::Started() {
-  lastAcceptedTime_ = 0;
+  lastAcceptedTime = 0;
   PostEvent(kStart);
 }
 
 void CAFEProc::Stopped() { PostEvent(kStop); }
 
 int CAFEProc::CmdProcessor(int kind, size_t length, size_t reply, void* arguments) {
-  if (kind < 0 || fsm_ == nullptr) return CFilter::CmdProcessor(kind, length, reply, arguments);
+  if (kind < 0 || fsm == nullptr) return CFilter::CmdProcessor(kind, length, reply, arguments);
   if (kind != kConfigSensorSetCode) {
     VRN_ERROR("unexpected command with id = %zu\n", static_cast<size_t>(kind));
     return -1;
   }
-  (void)cmdQueue_->Put(kind, length, arguments, &CAFEProc::CmdConfigSensorSet);
+  (void)cmdQueue->Put(kind, length, arguments, &CAFEProc::CmdConfigSensorSet);
   PostEvent(kCommandQueued);
   return 0;
 }
@@ -92,15 +92,15 @@ int CAFEProc::CmdProcessor(int kind, size_t length, size_t reply, void* argument
 void CAFEProc::CmdConfigSensorSet(void* owner, int, size_t length, const void* arguments) {
   auto* filter = static_cast<CAFEProc*>(owner);
   if (length >= sizeof(sAFEConfigSensorCommand)) {
-    std::memcpy(&filter->sensor_, arguments, sizeof filter->sensor_);
+    std::memcpy(&filter->sensor, arguments, sizeof filter->sensor);
   }
 }
 
 void CAFEProc::BufferProcessor(size_t input, std::span<CBuffer*> buffers,
                                std::span<std::byte> extra) {
-  if (input == kFramePin && fsm_ != nullptr &&
-      frameQueue_->Put(input, buffers,
-                       extra.first(std::min(extra.size(), sizeof(q6isp::wire::sFrameExtraInfo)))) ==
+  if (input == kFramePin && fsm != nullptr &&
+      frameQueue->Put(input, buffers,
+                      extra.first(std::min(extra.size(), sizeof(q6isp::wire::sFrameExtraInfo)))) ==
           0) {
     PostEvent(kFrameQueued);
     return;
@@ -109,29 +109,29 @@ void CAFEProc::BufferProcessor(size_t input, std::span<CBuffer*> buffers,
 }
 
 void CAFEProc::DataProcessor(size_t input, std::span<std::byte> payload) {
-  if (input != kConfigPin || payload.size() < sizeof afeConfig_) return;
-  std::memcpy(&afeConfig_, payload.data(), sizeof afeConfig_);
+  if (input != kConfigPin || payload.size() < sizeof afeConfig) return;
+  std::memcpy(&afeConfig, payload.data(), sizeof afeConfig);
 }
 
 int CAFEProc::SignalProcessor(os::Semaphore semaphore) {
-  if (semaphore == pipeIrqSem_) PostEvent(kProcDone);
-  if (semaphore == procIrqSem_) PostEvent(kDmaDone);
+  if (semaphore == pipeIrqSem) PostEvent(kProcDone);
+  if (semaphore == procIrqSem) PostEvent(kDmaDone);
   return 0;
 }
 
 int CAFEProc::ISRAfePipeIRQ(void* context, unsigned int status, eQeltInterruptSource) {
   auto* filter = static_cast<CAFEProc*>(context);
-  const int32_t unit = filter->unit_;
-  if ((unit == 0 && (status >> kPipeDoneUnit0 & 1) != 0) ||
-      (unit == 1 && (status >> kPipeDoneUnit1 & 1) != 0)) {
-    os::SignalFromInterrupt(filter->pipeIrqSem_);
+  const int32_t active = filter->unit;
+  if ((active == 0 && (status >> kPipeDoneUnit0 & 1) != 0) ||
+      (active == 1 && (status >> kPipeDoneUnit1 & 1) != 0)) {
+    os::SignalFromInterrupt(filter->pipeIrqSem);
   }
   return 1;
 }
 
 int CAFEProc::ISRAfeProcIRQ(void* context, unsigned int status, eQeltInterruptSource) {
   auto* filter = static_cast<CAFEProc*>(context);
-  if ((status >> kProcessingDone & 1) != 0) os::SignalFromInterrupt(filter->procIrqSem_);
+  if ((status >> kProcessingDone & 1) != 0) os::SignalFromInterrupt(filter->procIrqSem);
   return 1;
 }
 

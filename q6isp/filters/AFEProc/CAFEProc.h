@@ -87,7 +87,7 @@ class CAFEProc : public CFilter {
   ~CAFEProc() override;
 
   /// Command 0: waits until the filter's task has queued it; runs once the filter is ready.
-  virtual int ConfigSensorSet(const PDAF::Sensor& sensor);
+  virtual int ConfigSensorSet(const PDAF::Sensor& description);
 
   // The unit's resources, answered by the generation.
   virtual eQeltInterruptSource PipeIRQSourceGet(uint32_t unit) const = 0;
@@ -100,7 +100,7 @@ class CAFEProc : public CFilter {
 
   int Info() const override;
   int StateGet() const;
-  int32_t UnitGet() const { return unit_; }
+  int32_t UnitGet() const { return unit; }
 
  protected:
   /// (name, parent, priority, channel): the graph's "AFEProc<channel>".
@@ -153,21 +153,21 @@ class CAFEProc : public CFilter {
   void LensInputs(const q6isp::sMetaData& record, int32_t angle, bool gravityValid,
                   PDAF::ISP::AFEProc::Input& input) const;
 
-  uint64_t channel_ = 0;
-  int32_t unit_ = -1;
-  CPool* recordPool_ = nullptr;
-  CMsgQueue* cmdQueue_ = nullptr;
-  CMsgQueue* frameQueue_ = nullptr;
-  fsm::Machine* fsm_ = nullptr;
-  std::array<CAFEProcDrvQ8*, 2> drivers_{};
-  sAFEProcTask current_{};
-  sAFEProcTask next_{};
-  PDAF::Sensor sensor_{};
-  sAFEConfig afeConfig_{};
-  PDAF::ISP::AFEProc* settings_ = nullptr;  ///< 11,924 bytes, on the heap.
-  uint64_t lastAcceptedTime_ = 0;           ///< Microseconds; 0: none since start.
-  os::Semaphore pipeIrqSem_ = 0;
-  os::Semaphore procIrqSem_ = 0;
-  uint32_t pipeIrqHandle_ = 0;
-  uint32_t procIrqHandle_ = 0;
+  uint64_t channel = 0;
+  int32_t unit = -1;
+  CPool* recordPool = nullptr;
+  CMsgQueue* cmdQueue = nullptr;
+  CMsgQueue* frameQueue = nullptr;
+  fsm::Machine* fsm = nullptr;
+  std::array<CAFEProcDrvQ8*, 2> drivers{};
+  sAFEProcTask current{};
+  sAFEProcTask next{};
+  PDAF::Sensor sensor{};
+  sAFEConfig afeConfig{};
+  PDAF::ISP::AFEProc* settings = nullptr;  ///< 11,924 bytes, on the heap.
+  uint64_t lastAcceptedTime = 0;           ///< Microseconds; 0: none since start.
+  os::Semaphore pipeIrqSem = 0;
+  os::Semaphore procIrqSem = 0;
+  uint32_t pipeIrqHandle = 0;
+  uint32_t procIrqHandle = 0;
 };

@@ -65,13 +65,13 @@ int16_t Clamp16(int32_t value) {
 
 bool CAFEProc::RateLimitRefuses(const q6isp::sMetaData& record) {
   const uint64_t t = Microseconds(record.head.timestamp, IspTimestampFrequency());
-  if (lastAcceptedTime_ != 0 && t >= lastAcceptedTime_ &&
-      ((t - lastAcceptedTime_) * kTicksPerSecond + kMicroseconds / 2) / kMicroseconds * kTickScale <
+  if (lastAcceptedTime != 0 && t >= lastAcceptedTime &&
+      ((t - lastAcceptedTime) * kTicksPerSecond + kMicroseconds / 2) / kMicroseconds * kTickScale <
           kTicksPerSecond) {
     return true;
   }
   // A time that went backwards becomes the new reference.
-  lastAcceptedTime_ = t;
+  lastAcceptedTime = t;
   return false;
 }
 
@@ -82,11 +82,11 @@ void CAFEProc::Prepare(sAFEProcTask& task) {
   // 1.
   afe = {};
   const uint32_t bank = std::min<uint32_t>(task.info.bank, 1);
-  CAFEProcDrvQ8* driver = drivers_[bank];
+  CAFEProcDrvQ8* driver = drivers[bank];
   bool setUp = false;
   // 2-3.
   const uint8_t kind = task.info.frameKind;
-  const bool eligible = sensor_.descr != nullptr && sensor_.binX == 1 && sensor_.binY == 1 &&
+  const bool eligible = sensor.descr != nullptr && sensor.binX == 1 && sensor.binY == 1 &&
                         kind != q6isp::wire::kFrameKindBypass &&
                         kind != q6isp::wire::kFrameKindNoAFEOutput && !RateLimitRefuses(*record);
   // 4.
@@ -96,34 +96,34 @@ void CAFEProc::Prepare(sAFEProcTask& task) {
     // 5.
     SetParams(task.info, *record, true);
     if (record->visionInput.sifrOn != 0) {
-      for (uint32_t& word : {std::ref(settings_->header[1]), std::ref(settings_->header[2])}) {
+      for (uint32_t& word : {std::ref(settings->header[1]), std::ref(settings->header[2])}) {
         const uint32_t height = static_cast<uint32_t>(kHeight.in(word)) >> 1;
         word = static_cast<uint32_t>((word & ~kHeight.mask()) | kHeight.of(height));
       }
-      if (CAFEProcDrvQ8* other = drivers_[1 - bank]) {
-        const uint32_t word0 = settings_->header[0];
+      if (CAFEProcDrvQ8* other = drivers[1 - bank]) {
+        const uint32_t word0 = settings->header[0];
         other->Bypass(word0 & 0x3, (word0 >> 4 & 1) != 0,
-                      static_cast<uint32_t>(kWidth.in(settings_->header[1])),
-                      static_cast<uint32_t>(kHeight.in(settings_->header[1])));
+                      static_cast<uint32_t>(kWidth.in(settings->header[1])),
+                      static_cast<uint32_t>(kHeight.in(settings->header[1])));
       }
     }
-    if (driver != nullptr) driver->Setup(*settings_, task.output, setUp, false);
+    if (driver != nullptr) driver->Setup(*settings, task.output, setUp, false);
     // 6.
-    const int32_t x = sensor_.x + sensor_.binX * static_cast<int32_t>(record->head.imageRegion.x);
-    const int32_t y = sensor_.y + sensor_.binY * static_cast<int32_t>(record->head.imageRegion.y);
-    const auto& list = settings_->afe.areaList;
+    const int32_t x = sensor.x + sensor.binX * static_cast<int32_t>(record->head.imageRegion.x);
+    const int32_t y = sensor.y + sensor.binY * static_cast<int32_t>(record->head.imageRegion.y);
+    const auto& list = settings->afe.areaList;
     if (setUp) {
       afe.afeWindow[0] = static_cast<uint32_t>(x + list.x0);
       afe.afeWindow[1] = static_cast<uint32_t>(y + list.y0);
       afe.afeWindow[2] = static_cast<uint32_t>(list.x1 - list.x0);
       afe.afeWindow[3] = static_cast<uint32_t>(list.y1 - list.y0);
-      afe.outputWord = settings_->afe.dataSize;
-      const auto& geometry = settings_->afe.geometry;
+      afe.outputWord = settings->afe.dataSize;
+      const auto& geometry = settings->afe.geometry;
       afe.outputDescription[0] = geometry.x;
       afe.outputDescription[1] = geometry.y;
       afe.outputDescription[2] = geometry.width;
       afe.outputDescription[3] = geometry.height;
-      afe.afeFlag = (settings_->afe.control >> 6) & 1;
+      afe.afeFlag = (settings->afe.control >> 6) & 1;
     }
     afe.cropWindow[0] = static_cast<uint32_t>(x + list.fullX0);
     afe.cropWindow[1] = static_cast<uint32_t>(y + list.fullY0);
@@ -133,7 +133,7 @@ void CAFEProc::Prepare(sAFEProcTask& task) {
     afe.prepared = 1;
   }
   // 7.
-  afe.destination = unit_ == 0 ? kDestinationUnit0 : kDestinationUnit1;
+  afe.destination = unit == 0 ? kDestinationUnit0 : kDestinationUnit1;
   if (!setUp && task.output != nullptr) {
     task.output->Release();
     task.output = nullptr;
@@ -147,14 +147,14 @@ void CAFEProc::SetParams(const q6isp::wire::sFrameExtraInfo& info, const q6isp::
       static_cast<uint8_t>(q6isp::stream_word::kFirstPixel.in(record.head.streamWord));
   // The record carries no range-expansion gain: the digital gain is unity.
   const uint16_t digitalGain = kUnitDigitalGain;
-  settings_->GenDefault(firstPixel, info.width, info.height, 0, 0, record.head.imageRegion.width,
-                        record.head.imageRegion.height, record.head.blackLevel, digitalGain);
+  settings->GenDefault(firstPixel, info.width, info.height, 0, 0, record.head.imageRegion.width,
+                       record.head.imageRegion.height, record.head.blackLevel, digitalGain);
   // 2.
-  if (sensor_.descr == nullptr) return;
+  if (sensor.descr == nullptr) return;
   PDAF::ISP::AFEProc::Input input{};
   FillInput(info, record, flag, input);
   input.digitalGain = digitalGain;
-  settings_->Gen(sensor_, input);
+  settings->Gen(sensor, input);
 }
 
 void CAFEProc::GravityAngle(int32_t& angle, bool& valid) const {
@@ -197,7 +197,7 @@ void CAFEProc::LensInputs(const q6isp::sMetaData& record, int32_t angle, bool gr
   if (mode == 3 || mode == 5 || mode == 8) return;
   const size_t model = mode == 6 || mode == 7 ? 2 : mode == 1 ? 1 : 0;
   input.focusDistance =
-      sensor_.descr->distanceModel[model].PositionToDistance(static_cast<int16_t>(angle), position);
+      sensor.descr->distanceModel[model].PositionToDistance(static_cast<int16_t>(angle), position);
 }
 
 void CAFEProc::FillInput(const q6isp::wire::sFrameExtraInfo& info, const q6isp::sMetaData& record,
@@ -217,12 +217,12 @@ void CAFEProc::FillInput(const q6isp::wire::sFrameExtraInfo& info, const q6isp::
   const auto& region = record.head.imageRegion;
   input.valueA = info.width;
   input.valueB = info.height;
-  input.x = sensor_.x + sensor_.binX * static_cast<int32_t>(region.x);
-  input.y = sensor_.y + sensor_.binY * static_cast<int32_t>(region.y);
-  input.width = sensor_.binX * static_cast<int32_t>(region.width);
-  input.height = sensor_.binY * static_cast<int32_t>(region.height);
-  input.binX = sensor_.binX;
-  input.binY = sensor_.binY;
+  input.x = sensor.x + sensor.binX * static_cast<int32_t>(region.x);
+  input.y = sensor.y + sensor.binY * static_cast<int32_t>(region.y);
+  input.width = sensor.binX * static_cast<int32_t>(region.width);
+  input.height = sensor.binY * static_cast<int32_t>(region.height);
+  input.binX = sensor.binX;
+  input.binY = sensor.binY;
   input.weightMode = 0;
   input.cfaPhase = static_cast<uint8_t>(q6isp::stream_word::kFirstPixel.in(record.head.streamWord));
   const AEGains gains = GainsOf(record);
@@ -244,7 +244,7 @@ void CAFEProc::FillInput(const q6isp::wire::sFrameExtraInfo& info, const q6isp::
   input.fpx = {.enable = 1, .rebuildTables = 1};
   input.fpc.enable = flag;
   input.afe.enable = flag;
-  static_assert(sizeof(afeConfig_) >= 18);
-  std::memcpy(&input.afe.areaList, afeConfig_.bytes.data(),
+  static_assert(sizeof(afeConfig) >= 18);
+  std::memcpy(&input.afe.areaList, afeConfig.bytes.data(),
               std::min<size_t>(18, sizeof input.afe - offsetof(decltype(input.afe), areaList)));
 }

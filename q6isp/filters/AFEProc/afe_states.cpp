@@ -89,60 +89,60 @@ q6isp::sMetaData* RecordIn(CBuffer* buffer) {
 
 int CAFEProc::FSMStandby(int repeat) {
   if (repeat != 0) return 0;
-  if (unit_ >= 0) {
+  if (unit >= 0) {
     CConfigDrv* config = CConfigDrv::instance;
-    const uint32_t unit = static_cast<uint32_t>(unit_);
+    const uint32_t used = static_cast<uint32_t>(unit);
     if (config != nullptr) {
-      config->Mask(PipeIRQSourceGet(unit));
-      config->Mask(ProcIRQSourceGet(unit));
-      if (pipeIrqHandle_ != 0) config->InterruptUnregister(static_cast<int>(pipeIrqHandle_));
-      if (procIrqHandle_ != 0) config->InterruptUnregister(static_cast<int>(procIrqHandle_));
+      config->Mask(PipeIRQSourceGet(used));
+      config->Mask(ProcIRQSourceGet(used));
+      if (pipeIrqHandle != 0) config->InterruptUnregister(static_cast<int>(pipeIrqHandle));
+      if (procIrqHandle != 0) config->InterruptUnregister(static_cast<int>(procIrqHandle));
     }
-    pipeIrqHandle_ = procIrqHandle_ = 0;
-    unit_ = -1;
-    drivers_ = {};
+    pipeIrqHandle = procIrqHandle = 0;
+    unit = -1;
+    drivers = {};
   }
-  afeConfig_ = {};
-  cmdQueue_->ProcessCmd();
+  afeConfig = {};
+  cmdQueue->ProcessCmd();
   return 0;
 }
 
 int CAFEProc::FSMReady(int) {
-  cmdQueue_->ProcessCmd();
+  cmdQueue->ProcessCmd();
   return 0;
 }
 
 int CAFEProc::FSMCmd() {
-  cmdQueue_->ProcessCmd();
+  cmdQueue->ProcessCmd();
   return 0;
 }
 
 int CAFEProc::FSMStart() {
   CIspRTResourceManagerQ8* resources = CIspRTResourceManagerQ8::q8Instance;
   if (resources == nullptr) return 0;
-  const auto ch = static_cast<uint32_t>(channel_);
-  unit_ = static_cast<int32_t>(resources->GetAFEProcIndex(ch));
-  (void)resources->GetAFEProcDrvHandle(ch, drivers_.data());
-  if (sensor_.descr != nullptr && sensor_.unit != nullptr) {
-    settings_->fpx.GenTables(sensor_.unit);
-    for (CAFEProcDrvQ8* driver : drivers_) {
-      if (driver != nullptr) driver->SetFPXTables(settings_->fpx);
+  const auto ch = static_cast<uint32_t>(channel);
+  unit = static_cast<int32_t>(resources->GetAFEProcIndex(ch));
+  (void)resources->GetAFEProcDrvHandle(ch, drivers.data());
+  if (sensor.descr != nullptr && sensor.unit != nullptr) {
+    settings->fpx.GenTables(sensor.unit);
+    for (CAFEProcDrvQ8* driver : drivers) {
+      if (driver != nullptr) driver->SetFPXTables(settings->fpx);
     }
   }
   CConfigDrv* config = CConfigDrv::instance;
-  if (config == nullptr || unit_ < 0) return 0;
-  const auto unit = static_cast<uint32_t>(unit_);
-  pipeIrqHandle_ = static_cast<uint32_t>(
-      config->InterruptRegister(PipeIRQSourceGet(unit), &CAFEProc::ISRAfePipeIRQ, this));
-  procIrqHandle_ = static_cast<uint32_t>(
-      config->InterruptRegister(ProcIRQSourceGet(unit), &CAFEProc::ISRAfeProcIRQ, this));
-  config->Unmask(PipeIRQSourceGet(unit));
-  config->Unmask(ProcIRQSourceGet(unit));
+  if (config == nullptr || unit < 0) return 0;
+  const auto used = static_cast<uint32_t>(unit);
+  pipeIrqHandle = static_cast<uint32_t>(
+      config->InterruptRegister(PipeIRQSourceGet(used), &CAFEProc::ISRAfePipeIRQ, this));
+  procIrqHandle = static_cast<uint32_t>(
+      config->InterruptRegister(ProcIRQSourceGet(used), &CAFEProc::ISRAfeProcIRQ, this));
+  config->Unmask(PipeIRQSourceGet(used));
+  config->Unmask(ProcIRQSourceGet(used));
   return 0;
 }
 
 bool CAFEProc::TakeFrame(sAFEProcTask& task) {
-  sEntry* entry = frameQueue_->GetBuffRef();
+  sEntry* entry = frameQueue->GetBuffRef();
   if (entry == nullptr) return false;
   task = {};
   task.frame = entry->buffers.count > 0 ? entry->buffers.references[0] : nullptr;
@@ -152,42 +152,42 @@ bool CAFEProc::TakeFrame(sAFEProcTask& task) {
   task.record = RecordIn(task.frame);
   std::memcpy(&task.info, entry->buffers.extra,
               std::min(entry->buffers.extra_length, sizeof task.info));
-  (void)recordPool_->Return(entry);
+  (void)recordPool->Return(entry);
   return true;
 }
 
 int CAFEProc::FSMPrepare() {
-  if (!TakeFrame(current_)) return 0;
-  Prepare(current_);
-  const bool prepared = current_.record != nullptr && current_.record->afe.prepared != 0;
+  if (!TakeFrame(current)) return 0;
+  Prepare(current);
+  const bool prepared = current.record != nullptr && current.record->afe.prepared != 0;
   if (!prepared) PostEvent(kFrameDone);
-  SignalSender(current_.info);
+  SignalSender(current.info);
   return 0;
 }
 
 int CAFEProc::FSMPrepareNext() {
-  if (!TakeFrame(next_)) return 0;
-  Prepare(next_);
-  const bool prepared = next_.record != nullptr && next_.record->afe.prepared != 0;
-  const q6isp::wire::sFrameExtraInfo info = next_.info;
+  if (!TakeFrame(next)) return 0;
+  Prepare(next);
+  const bool prepared = next.record != nullptr && next.record->afe.prepared != 0;
+  const q6isp::wire::sFrameExtraInfo info = next.info;
   if (prepared) {
     // The machine continues with the next frame in hand.
     PostEvent(kNextPrepared);
   } else {
-    ReleaseTask(next_);
+    ReleaseTask(next);
   }
   SignalSender(info);
   return 0;
 }
 
 int CAFEProc::FSMDrop() {
-  sEntry* entry = frameQueue_->GetBuffRef();
+  sEntry* entry = frameQueue->GetBuffRef();
   if (entry == nullptr) return 0;
-  VRN_ERROR("input dropped, state = %s\n", CFSM::GetLabel(fsm_));
+  VRN_ERROR("input dropped, state = %s\n", CFSM::GetLabel(fsm));
   CBuffer* frame = entry->buffers.count > 0 ? entry->buffers.references[0] : nullptr;
   if (q6isp::sMetaData* record = RecordIn(frame)) {
     record->afe.prepared = 0;
-    record->afe.destination = unit_ == 0 ? kDestinationUnit0 : kDestinationUnit1;
+    record->afe.destination = unit == 0 ? kDestinationUnit0 : kDestinationUnit1;
   }
   q6isp::wire::sFrameExtraInfo info{};
   std::memcpy(&info, entry->buffers.extra, std::min(entry->buffers.extra_length, sizeof info));
@@ -195,36 +195,36 @@ int CAFEProc::FSMDrop() {
   for (CBuffer* buffer : std::span(entry->buffers.references, entry->buffers.count)) {
     if (buffer != nullptr) buffer->Release();
   }
-  (void)recordPool_->Return(entry);
+  (void)recordPool->Return(entry);
   return 0;
 }
 
 int CAFEProc::FSMAFEDma() {
   if (TunableManager* tunables = TunableManager::GetInstance()) {
-    tunables->ConfigRTDma(static_cast<uint32_t>(channel_), false,
-                          RTDmaClientGet(static_cast<uint32_t>(unit_ < 0 ? 0 : unit_)), 0);
+    tunables->ConfigRTDma(static_cast<uint32_t>(channel), false,
+                          RTDmaClientGet(static_cast<uint32_t>(unit < 0 ? 0 : unit)), 0);
   }
-  current_.dmaDone = 1;
-  if (CBuffer* output = current_.output) {
+  current.dmaDone = 1;
+  if (CBuffer* output = current.output) {
     if (output->IsCached()) {
       output->WriteBackPendingSet(false);
       output->InvalidatePendingSet(true);
     }
-    if (CPipe* out = OutputGet(kOutput); current_.frame != nullptr && out != nullptr) {
-      CBuffer* const buffers[] = {current_.frame, output};
+    if (CPipe* out = OutputGet(kOutput); current.frame != nullptr && out != nullptr) {
+      CBuffer* const buffers[] = {current.frame, output};
       (void)out->Post(vrnMsg::Buffers(NextMessageSequence(), buffers), os::kNoWait);
     }
     output->Release();
-    current_.output = nullptr;
+    current.output = nullptr;
   }
-  if (current_.procDone != 0) PostEvent(kFrameDone);
+  if (current.procDone != 0) PostEvent(kFrameDone);
   return 0;
 }
 
 int CAFEProc::FSMProcDone() {
-  current_.procDone = 1;
-  const bool setUp = current_.record != nullptr && current_.record->afe.setUp != 0;
-  if (!setUp || current_.dmaDone != 0) PostEvent(kFrameDone);
+  current.procDone = 1;
+  const bool setUp = current.record != nullptr && current.record->afe.setUp != 0;
+  if (!setUp || current.dmaDone != 0) PostEvent(kFrameDone);
   return 0;
 }
 
@@ -235,13 +235,13 @@ void CAFEProc::ReleaseTask(sAFEProcTask& task) {
 }
 
 int CAFEProc::FSMDone() {
-  ReleaseTask(current_);
+  ReleaseTask(current);
   return 0;
 }
 
 int CAFEProc::FSMDoneNext() {
-  ReleaseTask(current_);
-  current_ = next_;
-  next_ = {};
+  ReleaseTask(current);
+  current = next;
+  next = {};
   return 0;
 }

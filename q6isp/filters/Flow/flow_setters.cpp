@@ -79,8 +79,9 @@ int CFlowBase::EnableBEIF(bool enable, unsigned long ch) {
   return Post(flow_code::kEnableBEIF, command);
 }
 
-int CFlowBase::ConfigureMultiPassMultiStep(uint32_t mpMode, uint32_t passes, uint32_t msMode,
-                                           uint32_t steps, unsigned long ch) {
+int CFlowBase::ConfigureMultiPassMultiStep(eMultiPassMode mpMode, uint32_t passes,
+                                           eMultiStepMode msMode, uint32_t steps,
+                                           unsigned long ch) {
   sFlowMultiPassCommand command{
       .channel = ch, .mpMode = mpMode, .passes = passes, .msMode = msMode, .steps = steps};
   return Post(flow_code::kConfigureMultiPassMultiStep, command);

@@ -118,6 +118,22 @@ TEST_F(VideoFlow, AnEighthQueuedFrameDropsTheOldestAndTellsAlgorithmControl) {
   EXPECT_EQ(Info(cf_field::kJobRecords), 0u);
 }
 
+TEST_F(VideoFlow, ASetUpWithFewerThanSevenDmaManagersFailsAndGivesBackThoseItTook) {
+  const uint64_t free = Info(cf_field::kClientSlotsFree);
+  ASSERT_GE(free, 7u);
+  EXPECT_EQ(Step("cfhog", free - 5), free - 5) << "five cells left for the flow";
+  EXPECT_EQ(Step("cfsetup", flow_pipeline::kNoEngineRun, 0, 0) >> 8, 0u);
+  EXPECT_EQ(Info(cf_field::kState), 1u) << "not set up";
+  EXPECT_EQ(Info(cf_field::kClientSlotsFree), 5u) << "the five it took are back";
+  EXPECT_EQ(Step("cfhog", 0), 0u);
+  // With the cells back, a set-up takes its seven; a second one gives those back first.
+  EXPECT_EQ(Step("cfsetup", flow_pipeline::kNoEngineRun, 0, 0) >> 8, 7u);
+  EXPECT_EQ(Step("cfsetup", flow_pipeline::kNoEngineRun, 0, 0) >> 8, 7u);
+  EXPECT_EQ(Info(cf_field::kClientSlotsFree), free - 7);
+  EXPECT_EQ(Step("cfexit"), 0u);
+  EXPECT_EQ(Info(cf_field::kClientSlotsFree), free);
+}
+
 TEST_F(VideoFlow, AJobWordOfAnotherFlowIsNotConsumed) {
   EXPECT_EQ(Info(cf_field::kFlowId), 0u);
   EXPECT_EQ(Step("cfcallbk", flow_job::Make(1, 0, 5, 0, 0)), 1u);

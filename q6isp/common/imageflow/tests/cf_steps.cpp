@@ -307,25 +307,33 @@ uint64_t MultiPass(uint64_t mp, uint64_t counts, uint64_t ms) {
       static_cast<uint32_t>(mp), counts & 0xFF, static_cast<uint32_t>(ms), counts >> 8 & 0xFF, 0));
 }
 
-constexpr std::array<DrvStep, 18> kRows{{
-    {"cfsetup", Setup},
-    {"cfstart", Start},
-    {"cfframe", Frame},
-    {"cfout0", FrameOut},
-    {"cflast", LastOutput},
-    {"cfrawadr", RawAddress},
-    {"cfout1", AlgDataOut},
-    {"cfinfo", Info},
-    {"cfword", JobWord},
-    {"cfack", Ack},
-    {"cfcallbk", Callback},
-    {"cfdma", Dma},
-    {"cfdmaadr", DmaAddress},
-    {"cfstop", Stop},
-    {"cfexit", Exit},
-    {"cfprop", Property},
-    {"cflevel", Level},
-    {"cfmpass", MultiPass},
+/// (n): takes n of the engine client's DMA-manager cells, as other users would; n = 0 gives them
+/// back. The cells now held.
+uint64_t Hog(uint64_t n, uint64_t, uint64_t) {
+  static std::array<void*, 16> cells{};
+  static size_t held = 0;
+  if (F() == nullptr) return kNone;
+  CPoolSecured& pool = *F()->client->SlotPoolGet();
+  if (n == 0) {
+    while (held != 0) (void)pool.Return(cells[--held]);
+    return 0;
+  }
+  while (held < n && held < cells.size()) {
+    void* cell = pool.Get();
+    if (cell == nullptr) break;
+    cells[held++] = cell;
+  }
+  return held;
+}
+
+constexpr std::array<DrvStep, 19> kRows{{
+    {"cfsetup", Setup},       {"cfstart", Start},     {"cfframe", Frame},
+    {"cfout0", FrameOut},     {"cflast", LastOutput}, {"cfrawadr", RawAddress},
+    {"cfout1", AlgDataOut},   {"cfinfo", Info},       {"cfword", JobWord},
+    {"cfack", Ack},           {"cfcallbk", Callback}, {"cfdma", Dma},
+    {"cfdmaadr", DmaAddress}, {"cfstop", Stop},       {"cfexit", Exit},
+    {"cfprop", Property},     {"cflevel", Level},     {"cfmpass", MultiPass},
+    {"cfhog", Hog},
 }};
 
 }  // namespace

@@ -63,6 +63,8 @@ void CVideoFlowQ8::CmdSetupFlow(const sFlowSetupCommand& command) {
   channel.groups = {};
   channel.seqNum = channel.frameDropped = channel.msMode = channel.dstEn = channel.jobDoneCnt = 0;
   channel.dataSrc = kFlowNoDataSource;
+  // A set-up again without an exit gives the managers of the last one back first.
+  ReturnDmaManagers(channel);
   // 2.
   channel.engineClient = info.engineClient;
   channel.input = info.input;
@@ -151,8 +153,6 @@ void CVideoFlowQ8::RegisterEngineInterrupts(sChannelInfoQ8& channel, bool withCa
 bool CVideoFlowQ8::TakeDmaManagers(sChannelInfoQ8& channel) {
   CIspEngineClientQ8* client = channel.engineClient;
   if (client == nullptr || client->SlotPoolGet() == nullptr) return false;
-  channel.dmaManagersTaken = 0;
-  channel.dmaMgrQ->Flush();
   for (sFlowDmaManager& entry : channel.dmaManagers) {
     const CScopedLock lock(client->LockGet());
     entry = {};
