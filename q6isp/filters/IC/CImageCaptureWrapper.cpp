@@ -282,14 +282,16 @@ int CImageCaptureWrapper<Face>::CmdProcessor(int kind, size_t length, size_t rep
     }
     case kWrapperWaitForAsyncStart: {
       auto& wait = ArgumentsAs<WaitArguments>(arguments);
+      const size_t camera = CameraOfChannel(wait.camera);
       // A start that was never posted would block this task for ever.
-      if (wait.camera >= cameraCount_ || !startPosted_[wait.camera]) {
+      if (camera >= cameraCount_ || !startPosted_[camera]) {
+        Refused("WaitForAsyncStartDone", wait.camera);
         wait.result = -1;
         return 0;
       }
-      startPosted_[wait.camera] = false;
+      startPosted_[camera] = false;
       wait.result = 0;
-      WaitForStartDone(wait.camera);
+      WaitForStartDone(camera);
       return 0;
     }
     case kWrapperBindOutput:
@@ -306,8 +308,10 @@ int CImageCaptureWrapper<Face>::CmdProcessor(int kind, size_t length, size_t rep
 template <typename Face>
 int CImageCaptureWrapper<Face>::Bind(int kind, void* record) {
   auto& bind = *static_cast<BindArguments*>(record);
-  CWrappedCamera* const filter = CameraGet(bind.camera);
+  const size_t camera = CameraOfChannel(bind.camera);
+  CWrappedCamera* const filter = CameraGet(camera);
   if (filter == nullptr) {
+    Refused("Bind", bind.camera);
     bind.result = -1;
     return 0;
   }
@@ -320,7 +324,7 @@ int CImageCaptureWrapper<Face>::Bind(int kind, void* record) {
       break;
     default:
       // Input pipes belong to this task.
-      bind.result = this->Sources(this->PipeIndexGet(bind.camera, bind.port, bind.pin),
+      bind.result = this->Sources(this->PipeIndexGet(camera, bind.port, bind.pin),
                                   static_cast<CPipe*>(bind.pipeOrPool));
       break;
   }
@@ -333,8 +337,11 @@ int CImageCaptureWrapper<Face>::CameraCommand(int kind, size_t length, size_t re
   const uint64_t word = CameraWordOf(arguments);
   // A group command that no subclass took, or a camera outside the group, has no filter.
   CWrappedCamera* const filter =
-      (word & kGroupCameraBit) != 0 ? nullptr : CameraGet(static_cast<size_t>(word & 0xFFFF));
-  if (filter == nullptr) return CommandRefused(arguments);
+      (word & kGroupCameraBit) != 0 ? nullptr : CameraGet(CameraOfChannel(word));
+  if (filter == nullptr) {
+    Refused("Command", word);
+    return CommandRefused(arguments);
+  }
   return filter->CameraCmdProcessor(kind, length, reply_capacity, arguments);
 }
 
@@ -351,7 +358,7 @@ int CImageCaptureWrapper<Face>::MultiCamZoomUpdate(const void* arguments) {
   for (size_t e = 0; e < zoom.count; ++e) {
     const sMultiCamZoomCmdParam& entry = zoom.entries[e];
     for (size_t k = 0; k < cameraCount_; ++k) {
-      if (slots_.camera[k] == nullptr || firstChannel_ + k != entry.channel) continue;
+      if (slots_.camera[k] == nullptr || ChannelOfCamera(k) != entry.channel) continue;
       if (entry.zoom.configApply == 0 && syncState_ != 0) {
         // The change waits for the synchronised frame.
         slots_.pendingZoom[k] = entry.zoom;
@@ -399,5 +406,6 @@ void CameraInterfaceSelect(CWrappedCamera& camera, const cameraInterface& interf
 
 template class CImageCaptureWrapper<::CImageCaptureQ8DualPrime>;
 template class CImageCaptureWrapper<::CImageCaptureQ8DualFront>;
+template class CImageCaptureWrapper<::CImageCaptureQ8MultiSyncCams>;
 
 }  // namespace q6isp::ic

@@ -207,6 +207,15 @@ class CImageCaptureWrapper : public Face, public CWrapperLink {
     if (camera < cameraCount_) slots_.zoomPending[camera] = 0;
   }
 
+  /// The camera of a command's camera word, a binding's camera or a wait's camera: the low 16
+  /// bits here, where the camera filters put their index; a line that keeps host channels in
+  /// those places maps them.
+  virtual size_t CameraOfChannel(uint64_t word) const { return static_cast<size_t>(word & 0xFFFF); }
+  /// The host channel of a camera (a zoom entry names one).
+  virtual size_t ChannelOfCamera(size_t camera) const { return firstChannel_ + camera; }
+  /// Told of a command, binding or wait that no camera of the group takes (`word` as given).
+  virtual void Refused(const char* /*what*/, uint64_t /*word*/) {}
+
   uint32_t syncFrameCount_ = 0;  ///< Its low 24 bits tag each synchronised frame.
   uint32_t syncState_ = 0;       ///< 0 while unsynchronised.
   CBuffer* pendingBracketing_ = nullptr;
@@ -229,5 +238,6 @@ class CImageCaptureWrapper : public Face, public CWrapperLink {
 
 extern template class CImageCaptureWrapper<::CImageCaptureQ8DualPrime>;
 extern template class CImageCaptureWrapper<::CImageCaptureQ8DualFront>;
+extern template class CImageCaptureWrapper<::CImageCaptureQ8MultiSyncCams>;
 
 }  // namespace q6isp::ic

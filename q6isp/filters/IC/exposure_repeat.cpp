@@ -63,14 +63,15 @@ bool ExposureSchedule::TakeRepeatingLeads(sUpdateUnit* lead, sUpdateUnit* next) 
 
 int ExposureSchedule::AEUpdateSplitAndEnqueRepeatingIR(sAEMetaDataIR* result) {
   sAEMetaData& r = result->record.core;
-  if (r.status == 0) return 0;
+  // A cycle of no entries has nothing to repeat: the running one stays.
+  if (r.status == 0 || result->record.frameCount == 0) return 0;
   sUpdateUnit lead{};
   sUpdateUnit next{};
   const bool leads = TakeRepeatingLeads(&lead, &next);
   (void)AERepeatingIRLeadingEntries(
       result, leads && lead.id == kUnitFrameSettings ? &lead : nullptr,
       leads && next.id == kUnitFrameSettings ? &next : nullptr, false);
-  const size_t count = std::clamp<size_t>(result->record.frameCount, 1, kMaxEntries);
+  const size_t count = std::min<size_t>(result->record.frameCount, kMaxEntries);
   const size_t cycle = std::max<size_t>(count, 2);
   const EITUpdateParams* entries = result->record.records.sets.a;
   const sAEStrobeEntry* strobes = result->record.strobe.entries;

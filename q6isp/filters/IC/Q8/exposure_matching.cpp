@@ -221,7 +221,8 @@ void SetSifrParam(sSyncExposure& record, float fraction, uint32_t maxSifr, uint3
     const float g = (fraction / s) * static_cast<float>(record.analogGain);
     const auto x = static_cast<uint64_t>((g < kUnity ? s * g / kUnity : s) *
                                          static_cast<float>(record.exposure));
-    uint64_t y = base::DivideOrZero(x + p - 1, p) * p;
+    // Without a flicker period (a flicker word of 0) there are no whole periods to cut to.
+    uint64_t y = p != 0 ? (x + p - 1) / p * p : x;
     if (y > part) y -= p;
     sifr = y;
     record.sifrAnalogGain =

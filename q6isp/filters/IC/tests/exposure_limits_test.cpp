@@ -118,6 +118,9 @@ TEST_F(LimitsTest, GainsSplitOverTheThreeStages) {
       {0x1F0, 0x100, 0x100, 0, 0.0F, 0x10000, 0x1C0, 0x11B, 0x100},
       // A second stage above M - 1 passes its excess on to the third.
       {0x4000, 0x100, 0x100, 0, 0.0F, 0x200, 0x800, 0x1FF, 0x402},
+      // The third stage takes what is left without a limit of its own, saturated, not wrapped:
+      // 8,192 × 128 = 1,048,576 would wrap to 0.
+      {0xFFFF, 0x100, 0x8000, 0, 0.0F, 0x101, 0x800, 0x100, 0xFFFF},
       // Stages below unity count as unity.
       {0, 0, 0, 0, 0.0F, 0x10000, 0x100, 0x100, 0x100},
   };

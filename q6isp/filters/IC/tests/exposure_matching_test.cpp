@@ -140,6 +140,8 @@ TEST(SetSifrParam, ShortExposuresTakeTheFractionOrOnePeriod) {
       {40'000, 256, 8'000, 100'000, 8'000, 320},  // Tf above P: whole periods under Tf.
       {40'000, 256, 8'000, 5'000, 5'000, 512},    // A maximum below one period.
       {80'000, 256, 8'000, 12'000, 8'000, 640},   // Cut to the largest whole period.
+      // No flicker period: no cut to whole periods (x = 0.5 × 0.5 × 40,000).
+      {40'000, 256, 0, 100'000, 10'000, 256},
   };
   for (const Case& c : cases) {
     sSyncExposure update = Update(c.exposure, c.gain, 1000);

@@ -366,5 +366,24 @@ TEST_F(ScheduleTest, OneRepeatingEntryMakesTwoIdenticalPairs) {
                                                    "exposure+length 1384800 1264", "gain 512"}));
 }
 
+TEST_F(ScheduleTest, ARepeatingCycleOfNoEntriesChangesNothingAndTwelveIsTheMost) {
+  sAEMetaDataIR infrared{};
+  infrared.record.core.status = 0x16;
+  infrared.record.core.manualValue = ae_mode::kRepeatStart;
+  for (auto& entry : infrared.record.records.sets.a) {
+    entry.exposure = 300 * kLine;
+    entry.vFrameSize = 1264;
+    entry.analogGain = 0x200;
+  }
+  // Flags set but no entries: no cycle is laid out, nothing is flushed or written.
+  infrared.record.frameCount = 0;
+  (void)schedule.AeControl(&infrared.record);
+  EXPECT_EQ(repeat.UpdateQueueSize(), 0);
+  // More entries than a result holds: twelve, each an R and an F set, after the leading set.
+  infrared.record.frameCount = 200;
+  (void)schedule.AeControl(&infrared.record);
+  EXPECT_EQ(repeat.UpdateQueueSize(), 1 + 2 * static_cast<int>(ExposureSchedule::kMaxEntries));
+}
+
 }  // namespace
 }  // namespace q6isp::ic_exposure

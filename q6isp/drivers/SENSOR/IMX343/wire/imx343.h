@@ -130,6 +130,9 @@ inline constexpr uint16_t kBinningEnable = 0x0900;  ///< 1: 2 x 2 binned read-ou
 inline constexpr uint16_t kBinningType = 0x0901;    ///< 0x22 when binned, else 0x11.
 }  // namespace reg
 
+/// What 0x0108 holds in each synchronisation role.
+inline constexpr uint8_t kMultiSyncAlone = 0x00, kMultiSyncMaster = 0x02, kMultiSyncSlave = 0x03;
+
 inline constexpr uint8_t kNvmPageBytes = 64;
 inline constexpr uint16_t kNvmBytes = 4096;
 inline constexpr uint8_t kNvmEccOff = 0x29;

@@ -1,7 +1,9 @@
 #include "rig/devices/camera/sensors/base/frame_feed.h"
 
+#include <bit>
 #include <cstring>
 
+#include "q6isp/drivers/FE/wire/config_block.h"
 #include "q6isp/drivers/FE/wire/fe_dma.h"
 #include "rig/board/failure.h"
 
@@ -10,6 +12,7 @@ namespace rig::camera::sensors {
 namespace {
 
 namespace dma = q6isp::wire::fe_dma;
+namespace config = q6isp::wire::config_block;
 
 /// The output DMA channel of each sensor interface, in bank 0.
 constexpr uint32_t kOutputChannel[] = {0x906B4, 0x90794, 0x90874, 0x90954, 0x90A00};
@@ -39,15 +42,32 @@ SifArming& FrameFeed::RequireArming() {
   return *arming_;
 }
 
-void FrameFeed::FrameStarted(const FrameRecord&) {
+void FrameFeed::RaiseWithFrames(uint32_t bits, uint64_t frames) {
+  if ((bits & ~SifArming::kErrorBits) != 0 || bits == 0) {
+    Fail("SIF %u: %#x is not among the error bits %#x", sif_, bits, SifArming::kErrorBits);
+  }
+  status_bits_ = bits;
+  status_frames_ = frames;
+}
+
+void FrameFeed::FrameStarted(const FrameRecord& frame) {
   carrying_ = !link_up_ || link_up_();
   if (!carrying_) {
     ++dropped_;
     return;
   }
   configuration_.LatchSifTimeCode(sif_);
-  configuration_.Raise(kFrameStartSource + sif_, kFrameStartBit);
+  uint32_t status = kFrameStartBit;
+  if (status_frames_ != 0) {
+    --status_frames_;
+    status |= status_bits_;
+  }
+  configuration_.Raise(kFrameStartSource + sif_, status);
   armed_ = !arming_ || arming_->FrameStarts();
+  const uint64_t time_code =
+      uint64_t{static_cast<uint32_t>(configuration_.Peek32(config::SifTimeCodeHigh(sif_)))} << 32 |
+      static_cast<uint32_t>(configuration_.Peek32(config::SifTimeCodeLow(sif_)));
+  truths_.push_back({.frame = frame, .time_code = time_code, .armed = armed_, .written = false});
 }
 
 void FrameFeed::FrameEnded(const FrameRecord& frame) {
@@ -55,7 +75,10 @@ void FrameFeed::FrameEnded(const FrameRecord& frame) {
   configuration_.Raise(kFrameStartSource + sif_, kFrameEndBit);
   if (arming_) arming_->FrameEnds();
   if (!armed_ || !dma::kEnable.in(bank_.Peek32(Word(sif_, dma::kEnableWord)))) return;
+  // The chip's record of the frame has its gains as latched at the latch line.
+  truths_.back().frame = frame;
   WriteFrame(frame);
+  truths_.back().written = true;
   ++delivered_;
   if (arming_) return arming_->FrameWritten();
   // The channel's done bit within source 72 + n, then the sensor interface's data source.
@@ -86,16 +109,36 @@ void FrameFeed::WriteFrame(const FrameRecord& frame) {
   }
   const uint64_t length = stride * (height - 1) + line_bytes;
   std::span<std::byte> memory = board_.bus().Bytes(address, length);
-  if (stride % sizeof(uint16_t) == 0 && address % alignof(uint16_t) == 0) {
-    chip_.Render(frame, {reinterpret_cast<uint16_t*>(memory.data()), length / sizeof(uint16_t)},
-                 stride / sizeof(uint16_t));
-    return;
-  }
-  samples_.resize(size_t{width} * height);
-  chip_.Render(frame, samples_, width);
+  const std::span<const uint16_t> samples = Render(frame, truths_.back().time_code);
+  // 10-bit samples in little-endian 16-bit words.
+  static_assert(std::endian::native == std::endian::little);
   for (uint32_t row = 0; row < height; ++row) {
-    std::memcpy(memory.data() + row * stride, samples_.data() + size_t{row} * width, line_bytes);
+    std::memcpy(memory.data() + row * stride, samples.data() + size_t{row} * width, line_bytes);
   }
+}
+
+std::span<const uint16_t> FrameFeed::Render(const FrameRecord& frame, uint64_t time_code) {
+  Rendering& slot = renderings_[next_rendering_];
+  next_rendering_ = (next_rendering_ + 1) % kKeptRenderings;
+  const FrameGeometry& geometry = chip_.geometry();
+  slot.time_code = time_code;
+  slot.samples.resize(size_t{geometry.width} * geometry.height);
+  chip_.Render(frame, slot.samples, geometry.width);
+  return slot.samples;
+}
+
+const FrameTruth* FrameFeed::TruthAt(uint64_t time_code) const {
+  for (auto truth = truths_.rbegin(); truth != truths_.rend(); ++truth) {
+    if (truth->time_code == time_code) return &*truth;
+  }
+  return nullptr;
+}
+
+std::span<const uint16_t> FrameFeed::RenderingAt(uint64_t time_code) const {
+  for (const Rendering& rendering : renderings_) {
+    if (!rendering.samples.empty() && rendering.time_code == time_code) return rendering.samples;
+  }
+  return {};
 }
 
 }  // namespace rig::camera::sensors

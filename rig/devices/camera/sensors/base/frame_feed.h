@@ -6,11 +6,18 @@
 // modelled; any other format that the channel is enabled with fails the run, and so does a
 // channel whose size is not the frame's (the front end does not crop here). Once arming is
 // required (sif_arming.h) a frame is written only when a go armed the interface for it.
+//
+// The feed keeps the truth of every frame that reached the interface: the chip's record with the
+// time code the interface latched, whether it was armed and written; and the samples of the last
+// 16 frames written, as rendered, for a judge of what reached memory. A scenario can have the
+// interface report status bits with the frame start of the next frames.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "rig/board/board.h"
@@ -25,6 +32,14 @@ enum class LinkKind { kMipi, kLpdp };
 struct Link {
   LinkKind kind;
   unsigned port;  ///< MIPI port 0-1; for LPDP the receiver.
+};
+
+/// One frame as it reached the sensor interface.
+struct FrameTruth {
+  FrameRecord frame;
+  uint64_t time_code;  ///< As the interface latched it at the frame's start.
+  bool armed;          ///< A go had armed the interface for it (always, without arming).
+  bool written;        ///< Its samples reached memory.
 };
 
 class FrameFeed final : public FrameSink {
@@ -50,11 +65,29 @@ class FrameFeed final : public FrameSink {
   /// Null until arming is required.
   SifArming* arming() { return arming_.get(); }
 
+  /// Every frame that started with the link up, oldest first.
+  const std::vector<FrameTruth>& truths() const { return truths_; }
+  /// The frame whose start latched `time_code`; null for none.
+  const FrameTruth* TruthAt(uint64_t time_code) const;
+  /// The samples written for the frame that latched `time_code`, lines of the frame's width
+  /// without padding; empty unless it is among the last kKeptRenderings written.
+  std::span<const uint16_t> RenderingAt(uint64_t time_code) const;
+  static constexpr size_t kKeptRenderings = 16;
+  /// The next `frames` frame starts also raise `bits` (within 0xCE0) on the interface's status.
+  void RaiseWithFrames(uint32_t bits, uint64_t frames);
+
   void FrameStarted(const FrameRecord& frame) override;
   void FrameEnded(const FrameRecord& frame) override;
 
  private:
+  struct Rendering {
+    uint64_t time_code = 0;
+    std::vector<uint16_t> samples;
+  };
+
   void WriteFrame(const FrameRecord& frame);
+  /// Renders into the next kept slot and answers it.
+  std::span<const uint16_t> Render(const FrameRecord& frame, uint64_t time_code);
 
   Board& board_;
   ConfigurationBlock& configuration_;
@@ -66,7 +99,11 @@ class FrameFeed final : public FrameSink {
   bool armed_ = true;      ///< The frame in progress may be written.
   std::unique_ptr<SifArming> arming_;
   uint64_t delivered_ = 0, dropped_ = 0;
-  std::vector<uint16_t> samples_;
+  std::vector<FrameTruth> truths_;
+  std::array<Rendering, kKeptRenderings> renderings_;
+  size_t next_rendering_ = 0;
+  uint32_t status_bits_ = 0;
+  uint64_t status_frames_ = 0;
 };
 
 }  // namespace rig::camera::sensors

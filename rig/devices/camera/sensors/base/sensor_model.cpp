@@ -175,6 +175,15 @@ void SensorModel::OtpPageReady() {
 
 // Streaming.
 
+bool SensorModel::TimingSet() const {
+  const TimingRegisters& t = description_.timing;
+  const Register required[] = {t.frame_length, t.line_length,  t.x_output_size, t.y_output_size,
+                               t.x_addr_start, t.y_addr_start, t.x_addr_end,    t.y_addr_end};
+  auto set = [&](Register reg) { return !reg.present() || Written(reg); };
+  return std::ranges::all_of(required, set) && std::ranges::all_of(t.binning_words, set) &&
+         std::ranges::all_of(t.pll_words, set);
+}
+
 void SensorModel::CheckTimingSet() const {
   const TimingRegisters& t = description_.timing;
   const Register required[] = {t.frame_length, t.line_length,  t.x_output_size, t.y_output_size,
@@ -200,13 +209,22 @@ void SensorModel::StartStreaming() {
   next_.exposure_lines = Value(description_.exposure.coarse_integration);
   next_latched_ = board_.now();
   held_ = false;
-  frame_start_.Start(description_.start_delay);
+  // A follower's frames start on its leader's.
+  if (!following()) frame_start_.Start(description_.start_delay);
 }
 
 void SensorModel::Resume() {
   stop_after_.reset();
-  if (!std::exchange(held_, false) || !streaming_) return;
+  if (!std::exchange(held_, false) || !streaming_ || following()) return;
   frame_start_.Start(Duration::zero());
+}
+
+void SensorModel::LeadersFrameStart() {
+  CheckPower();
+  if (!following() || !powered() || unplugged_ || !TimingSet()) return;
+  if (!streaming_) StartStreaming();
+  frame_start_.Stop();
+  FrameStart();
 }
 
 void SensorModel::StopStreaming() {
@@ -273,8 +291,9 @@ void SensorModel::FrameStart() {
                      .latched = next_latched_});
   latch_point_.Start(std::min(LinesTime(description_.latch_line), period_));
   frame_end_.Start(std::min(LinesTime(geometry_.height), period_));
-  frame_start_.Start(period_);
+  if (!following()) frame_start_.Start(period_);
   if (sink_ != nullptr) sink_->FrameStarted(frames_.back());
+  for (SensorModel* follower : followers_) follower->LeadersFrameStart();
 }
 
 void SensorModel::LatchPoint() {
@@ -343,6 +362,11 @@ uint16_t SensorModel::BarValue(Colour colour, uint32_t column) const {
 
 uint16_t SensorModel::Sample(const FrameRecord& frame, uint32_t column, uint32_t row) const {
   const FrameGeometry& g = geometry_;
+  if (pixel_scene_ != nullptr && frame.pattern == 0) {
+    std::vector<uint16_t> line(g.width);
+    pixel_scene_->RenderLine(ExposureOf(frame), g.width, g.height, row, line);
+    return line.at(column);
+  }
   const Colour colour =
       ColourAt(ArrayIndex(column, g.width, g.x_start, g.binning.horizontal, g.mirror),
                ArrayIndex(row, g.height, g.y_start, g.binning.vertical, g.flip));
@@ -350,6 +374,13 @@ uint16_t SensorModel::Sample(const FrameRecord& frame, uint32_t column, uint32_t
     return BarValue(colour, column);
   }
   return ColourValues(frame)[colour];
+}
+
+FrameExposure SensorModel::ExposureOf(const FrameRecord& frame) const {
+  return {.frame = frame.frame,
+          .integration_clocks = uint64_t{frame.exposure_lines} * geometry_.line_length,
+          .analogue_code = frame.analogue_code,
+          .digital_gain = frame.digital_gain};
 }
 
 void SensorModel::Render(const FrameRecord& frame, std::span<uint16_t> samples,
@@ -362,6 +393,14 @@ void SensorModel::Render(const FrameRecord& frame, std::span<uint16_t> samples,
   if (g.height == 0 || samples.size() < (g.height - 1) * stride + g.width) {
     Fail("%s: a frame of %u x %u does not fit %zu samples", description_.name, g.width, g.height,
          samples.size());
+  }
+  if (pixel_scene_ != nullptr && frame.pattern == 0) {
+    const FrameExposure exposure = ExposureOf(frame);
+    for (uint32_t row = 0; row < g.height; ++row) {
+      pixel_scene_->RenderLine(exposure, g.width, g.height, row,
+                               samples.subspan(row * stride, g.width));
+    }
+    return;
   }
   // A line depends only on the parity of its array row: make both once, then copy.
   std::array<std::vector<uint16_t>, 2> lines;

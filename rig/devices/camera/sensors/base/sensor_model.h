@@ -18,6 +18,13 @@
 // and a sample's colour is that of its place in the array, Bayer RGGB at the array origin. A frame
 // ends when its last output line is read, output height x line time after its start.
 //
+// A pixel scene (pixel_scene.h), when one is set, gives each sample from the frame's latched
+// exposure in place of the uniform light.
+//
+// Synchronised streaming: a chip that leads others starts a frame of each follower at each of its
+// own frame starts, for as long as the follower's chip model says that it takes its frame starts
+// from outside (its sync-mode register); such a follower runs no frame clock of its own.
+//
 // Every byte written or read over the bus is logged. The plain face: a scenario stalls or unplugs
 // the chip, sets its temperature and scene, and spoils the next byte read or a byte received.
 #pragma once
@@ -33,6 +40,7 @@
 #include "rig/board/board.h"
 #include "rig/board/timer.h"
 #include "rig/devices/buses/slave.h"
+#include "rig/devices/camera/sensors/base/pixel_scene.h"
 #include "rig/devices/camera/sensors/base/sensor_description.h"
 
 namespace rig::camera::sensors {
@@ -141,6 +149,10 @@ class SensorModel : public I2cRegisterChip {
   /// The next byte read is answered inverted.
   void SpoilNextRead() { spoil_next_read_ = true; }
   void SetScene(Scene scene) { scene_ = scene; }
+  /// Renders `scene` in place of the uniform light; null goes back to the light.
+  void SetPixelScene(const PixelScene* scene) { pixel_scene_ = scene; }
+  /// `frame`'s exposure as a pixel scene takes it.
+  FrameExposure ExposureOf(const FrameRecord& frame) const;
   /// The byte received `after` bytes from now (0: the next) lands with `mask` flipped.
   void FlipReceivedByte(unsigned after = 0, uint8_t mask = 0x01);
   /// What the OTP window reads, page p at p x 64; bytes past the image read 0.
@@ -159,6 +171,13 @@ class SensorModel : public I2cRegisterChip {
   void ConnectFrames(FrameSink* sink) { sink_ = sink; }
   void ConnectAux(AuxPort* port) { aux_ = port; }
   const std::vector<FrameRecord>& frames() const { return frames_; }
+  /// `follower` starts a frame at each frame start of this chip while it follows.
+  void Lead(SensorModel& follower) {
+    followers_.push_back(&follower);
+    follower.led_ = true;
+  }
+  /// Whether frames start on the leading chip's rather than on this chip's own clock.
+  bool following() const { return led_ && FollowsFrameStarts(); }
   /// Of the frame in progress, or the last one.
   const FrameGeometry& geometry() const { return geometry_; }
   Duration period() const { return period_; }
@@ -181,6 +200,11 @@ class SensorModel : public I2cRegisterChip {
   /// For a chip that streams by a command of its own rather than the mode-select bit.
   void StartStreaming();
   void StopStreaming();
+  /// Whether the chip's sync mode takes its frame starts from outside now; a chip model with a
+  /// sync-mode register answers.
+  virtual bool FollowsFrameStarts() const { return false; }
+  /// Whether every timing register that streaming needs has been written.
+  bool TimingSet() const;
 
  private:
   static constexpr uint32_t kAddressMask = 0xFFFF;
@@ -194,6 +218,8 @@ class SensorModel : public I2cRegisterChip {
   void RestorePresets();
   void CheckPower();
   void FrameStart();
+  /// The leading chip starts a frame.
+  void LeadersFrameStart();
   void LatchPoint();
   /// The digital gain register as 8.8.
   uint32_t DigitalGain() const;
@@ -229,6 +255,9 @@ class SensorModel : public I2cRegisterChip {
   uint32_t otp_loading_page_ = 0;  ///< Taken from the page register at the trigger.
   FrameSink* sink_ = nullptr;
   AuxPort* aux_ = nullptr;
+  const PixelScene* pixel_scene_ = nullptr;
+  std::vector<SensorModel*> followers_;
+  bool led_ = false;  ///< Another chip leads this one.
 
   bool streaming_ = false;
   uint64_t frame_ = 0;

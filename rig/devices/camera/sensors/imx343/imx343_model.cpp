@@ -95,9 +95,25 @@ void Imx343::OnReset() {
   (*this)[reg::kRevision] = identity_.generation;
   (*this)[reg::kRevision2] = identity_.revision2;
   access_step_ = 0;
+  slave_stopped_ = false;
 }
 
+unsigned Imx343::SyncMode() const {
+  switch (Value({reg::kMultiSyncMode, 1})) {
+    case imx343::kMultiSyncMaster:
+      return 1;
+    case imx343::kMultiSyncSlave:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+bool Imx343::FollowsFrameStarts() const { return SyncMode() == 2 && !slave_stopped_; }
+
 void Imx343::WriteRegister(uint32_t address, uint8_t value) {
+  if (address == reg::kMultiSyncMode) slave_stopped_ = false;
+  if (address == reg::kStreamControl) slave_stopped_ = (value & 1) == 0;
   SensorModel::WriteRegister(address, value);
   if (access_step_ < 4) {
     const imx343::AccessWrite& next = imx343::kAccessSequence[access_step_];

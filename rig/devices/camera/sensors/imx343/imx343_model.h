@@ -4,8 +4,13 @@
 // (written 1 to 0x0128 starts the next reading), the LPDP AUX window at 0x05E0. Everything else
 // is storage; what fixes a frame is read through the description below.
 //
+// Synchronisation (0x0108): 0x02 makes the chip a master, whose frame starts lead the chips it
+// leads (SensorModel::Lead); 0x03 a slave, which starts each frame on its master's and runs no
+// frame clock of its own, from the first master frame after its timing is set until its stream
+// control is written 0; anything else leaves it alone.
+//
 // Model choices: the PLL input clock is the synthetic one of the chip's bus map; the analogue
-// gain is 256 / (256 - code); the digital-gain register (32 = 1.0x) is not applied to pixels;
+// gain is 256 / (256 - code); the digital-gain register (32 = 1.0x) applies to pixels as 8.8;
 // the chip latches a frame's updates at line 1.
 #pragma once
 
@@ -33,6 +38,8 @@ class Imx343 : public SensorModel {
   unsigned TemperatureLatches() const { return temperature_latches_; }
   /// NVM pages loaded through 0x3200.
   unsigned NvmPageLoads() const { return nvm_page_loads_; }
+  /// The sync mode that 0x0108 selects: 0 alone, 1 master, 2 slave.
+  unsigned SyncMode() const;
 
   /// One acknowledged transaction: the bytes written after the address, and how many were read
   /// (after a repeated start, or alone).
@@ -53,12 +60,16 @@ class Imx343 : public SensorModel {
  protected:
   void OnReset() override;
   void WriteRegister(uint32_t address, uint8_t value) override;
+  bool FollowsFrameStarts() const override;
 
  private:
   Identity identity_;
   unsigned access_step_ = 0;
   unsigned temperature_latches_ = 0;
   unsigned nvm_page_loads_ = 0;
+  /// A slave that was told to stop (stream control 0) waits for its sync mode or stream control
+  /// to be written again.
+  bool slave_stopped_ = false;
   std::vector<Transfer> transfers_;
   bool in_write_ = false;
 };
