@@ -1,8 +1,8 @@
 // What the processing graph calls of the flows and the frame history: the frame-history filter
-// (its own header, included), the video and still flows, the synchronising sink, the vision-resize filter and the AFE
-// processing filter. Their subsystem builds them; the graph creates them through its creation
-// table and reaches them through these virtual slots. Operations that post a numbered command
-// wait for its acknowledgement and answer its status.
+// (its own header, included), the video and still flows, the synchronising sink, the vision-resize
+// filter and the AFE processing filter. Their subsystem builds them; the graph creates them through
+// its creation table and reaches them through these virtual slots. Operations that post a numbered
+// command wait for its acknowledgement and answer its status.
 #pragma once
 
 #include <cstddef>

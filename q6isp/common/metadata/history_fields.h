@@ -91,8 +91,8 @@ struct [[gnu::packed]] sMetaDataHistory {
   base::Le<int64_t> focusValues[kFocusWindows];
   base::Le<uint16_t> focusFullScale;  ///< 0: the values are four times full scale.
   std::byte pad190[2];
-  base::Le<uint32_t> focusMode;            ///< 1 halves the score, 2 quarters it.
-  base::Le<uint64_t> focusMetaSemaphore;   ///< Signalled once the focus part is filled; 0 none.
+  base::Le<uint32_t> focusMode;           ///< 1 halves the score, 2 quarters it.
+  base::Le<uint64_t> focusMetaSemaphore;  ///< Signalled once the focus part is filled; 0 none.
   // Multi-camera pairing.
   uint8_t groupMaster;  ///< The group's storing master; 255 none.
   uint8_t pairingBypass;
@@ -101,7 +101,7 @@ struct [[gnu::packed]] sMetaDataHistory {
   uint8_t awbMaster;  ///< This camera provides the group's white balance.
   uint8_t awbHold;
   uint8_t slaveAwbApplied;
-  uint8_t captureFlagCopy;  ///< A slave's second capture byte.
+  uint8_t captureFlagCopy;            ///< A slave's second capture byte.
   base::Le<uint32_t> awbFrameNumber;  ///< Of the white-balance result.
   sEnqueueConfig enqueueConfig;
   std::byte pad226[2];
@@ -129,8 +129,11 @@ struct [[gnu::packed]] sMetaDataHistory {
   uint8_t regenerationFlag;
   base::Le<uint32_t> colourTemperature;
   std::byte outputs[5][40];  ///< The request's output descriptors, by slot.
+  /// The gain table's first half (the second is `sMetaDataLTM::frameWbGains`).
+  base::Le<uint16_t> gainTable[4];
+  base::Le<uint32_t> awbExtra[3];  ///< The white balance's three extra words.
 };
-static_assert(sizeof(sMetaDataHistory) == 1028 && offsetof(sMetaDataHistory, focusValues) == 60 &&
+static_assert(sizeof(sMetaDataHistory) == 1048 && offsetof(sMetaDataHistory, focusValues) == 60 &&
               offsetof(sMetaDataHistory, focusMetaSemaphore) == 196 &&
               offsetof(sMetaDataHistory, slaveAwb) == 228 &&
               offsetof(sMetaDataHistory, request) == 736);

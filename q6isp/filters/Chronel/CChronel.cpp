@@ -6,11 +6,8 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CFSM.h"
-#include "vrn/core/CLogger.h"
 
 namespace {
-
-constexpr char kLogSource[] = "./q6isp/filters/Chronel/CChronel";
 
 constexpr CMultiFilter::Layout kLayout{
     .input_channels = CChronel::kChannels,
@@ -64,11 +61,15 @@ constexpr sCFSMElem multiPassChFSMDefinition[] = {
 }  // namespace chronel_fsm
 
 CChronel::CChronel(const char* name, CObject* parent, int priority, unsigned maxDepth)
+    : CChronel(name, parent, priority, maxDepth, SpawnLater{}) {
+  Spawn(kTaskStack);
+}
+
+CChronel::CChronel(const char* name, CObject* parent, int priority, unsigned maxDepth, SpawnLater)
     : CMultiFilter(name, parent, priority, kLayout), maxDepth_(maxDepth) {
   entryPool_ = new CPool(static_cast<int>(maxDepth), sizeof(sFrameDescriptor), 8);
   settingPool_ = new CPool(static_cast<int>(kSettingEntries), sizeof(sFrameDescriptor), 8);
   BuildChannels();
-  Spawn(kStackSize);
 }
 
 CChronel::CChronel(const char* name, CObject* parent, int priority, const Layout& layout)
@@ -82,9 +83,9 @@ void CChronel::BuildChannels() {
     d.frameQueue = new CMsgQueue(entryPool_, this, maxDepth_);
     d.settingCache = new CMsgQueue(settingPool_, this, 1);
     if (CFSM::instance != nullptr) {
-      d.multiPassFsm = CFSM::instance->Create(
-          chronel_fsm::multiPassChFSMDefinition, NameAppend("MultiPassFSMCh", static_cast<int>(ch)),
-          &d, chronel_fsm::kIdle, kMachineRing, DbgLevelGet());
+      d.multiPassFsm = CFSM::instance->Create(chronel_fsm::multiPassChFSMDefinition,
+                                              NameAppend("MultiPassFSMCh", static_cast<int>(ch)),
+                                              &d, chronel_fsm::kIdle, kMachineRing, DbgLevelGet());
     }
     ParamReset(ch);
   }
@@ -104,7 +105,8 @@ CChronel::~CChronel() {
     }
     delete d.frameQueue;
     delete d.settingCache;
-    if (d.multiPassFsm != nullptr && CFSM::instance != nullptr) CFSM::instance->Delete(d.multiPassFsm);
+    if (d.multiPassFsm != nullptr && CFSM::instance != nullptr)
+      CFSM::instance->Delete(d.multiPassFsm);
   }
   delete entryPool_;
   delete settingPool_;

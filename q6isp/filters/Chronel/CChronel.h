@@ -75,7 +75,7 @@ class CChronel : public CMultiFilter {
  public:
   static constexpr size_t kChannels = 6, kInputPins = 6, kOutputPins = 8, kPoolPins = 3;
   static constexpr size_t kSettingEntries = 12, kSessions = 10;
-  static constexpr size_t kStackSize = 2048;
+  static constexpr size_t kTaskStack = 2048;
 
   /// Builds the filter with `maxDepth` entries shared by all channels, and spawns its task.
   CChronel(const char* name, CObject* parent, int priority, unsigned maxDepth);
@@ -83,32 +83,32 @@ class CChronel : public CMultiFilter {
 
   // ---- cc-xh: the setters of the numbered commands (chronel_commands.cpp). Each posts its
   // command, waits without limit and answers the handler's status (0 once acknowledged).
-  virtual int Reset(size_t ch);                                                     // 0
+  virtual int Reset(size_t ch);                                                      // 0
   virtual int PropertyWrite(unsigned long ch, unsigned int id, unsigned int value);  // 1
   /// Reads one of the frame history's properties into `value`; an unknown id leaves it.
   virtual int PropertyRead(unsigned long ch, unsigned int id, unsigned int* value);  // 2
-  virtual int RegisterBankOpModeSet(unsigned long ch, eBankOpMode mode);            // 3
+  virtual int RegisterBankOpModeSet(unsigned long ch, eBankOpMode mode);             // 3
   /// Drops the stored frames; `depth` frames are kept from then on, replaced by `scheme`.
   int DepthSet(unsigned long ch, uint16_t depth, uint16_t scheme);  // 4
   /// Answers the request's result word: 0 done, 1 refused or nothing to capture.
-  virtual int SnapShot(unsigned long ch, sChronelSnapShot* record);                  // 5
-  virtual int GeneralProcessSessionStart(unsigned int type, uint16_t* session);      // 6
-  virtual int GeneralProcessSessionStop(uint16_t session, uint16_t* out);            // 7
-  virtual int FlushCapturedFrames(unsigned long ch);                                 // 8
-  virtual int CaptureConfig(unsigned long ch, unsigned int mode);                    // 9
-  virtual int FlushMasterSlaveSyncFrames(unsigned long ch);                          // 10
+  virtual int SnapShot(unsigned long ch, sChronelSnapShot* record);              // 5
+  virtual int GeneralProcessSessionStart(unsigned int type, uint16_t* session);  // 6
+  virtual int GeneralProcessSessionStop(uint16_t session, uint16_t* out);        // 7
+  virtual int FlushCapturedFrames(unsigned long ch);                             // 8
+  virtual int CaptureConfig(unsigned long ch, unsigned int mode);                // 9
+  virtual int FlushMasterSlaveSyncFrames(unsigned long ch);                      // 10
   /// No channel: the mask of channels that the master/slave synchronisation covers.
-  int MSControlEnable(unsigned int mask);  // 11
+  int MSControlEnable(unsigned int mask);                // 11
   int SuspendQueue(unsigned long ch, uint16_t suspend);  // 12
   /// Both values are written only when the command was acknowledged.
   int PTSRangeGet(unsigned long ch, unsigned long long* oldest, unsigned long long* newest);  // 13
-  virtual int LockLTM(unsigned long ch, bool lock);                                  // 14
-  virtual int CmdReleaseInternalBuffers(unsigned long ch);                           // 15
-  virtual int SlaveCameraProcessingConfig(unsigned long ch, unsigned int mode);      // 16
+  virtual int LockLTM(unsigned long ch, bool lock);                                           // 14
+  virtual int CmdReleaseInternalBuffers(unsigned long ch);                                    // 15
+  virtual int SlaveCameraProcessingConfig(unsigned long ch, unsigned int mode);               // 16
   /// The record must stay valid until the filter has copied it, which it has on return.
   int BracketingTuningSet(unsigned long ch, const sCIspBracketingTuningInfo* tuning);  // 17
-  virtual int PDEEnable(unsigned long ch, bool enable, bool flag);                   // 18
-  int EnqueueFrameEnable(unsigned long ch, bool enable, bool second);                // 19
+  virtual int PDEEnable(unsigned long ch, bool enable, bool flag);                     // 18
+  int EnqueueFrameEnable(unsigned long ch, bool enable, bool second);                  // 19
   virtual int MultiCamSessionsCreate(unsigned int active, unsigned int count,
                                      const uint32_t* sessionMasks,
                                      const uint8_t* channelSessions);  // 20
@@ -124,6 +124,9 @@ class CChronel : public CMultiFilter {
   /// A stand-in of the filter for a test image: the pins only, no pools, no queues and no task.
   /// The stand-in answers every slot itself.
   CChronel(const char* name, CObject* parent, int priority, const Layout& layout);
+  /// For a form that adds members of its own and spawns the task itself once they are built.
+  struct SpawnLater {};
+  CChronel(const char* name, CObject* parent, int priority, unsigned maxDepth, SpawnLater);
 
   // ---- cc-xh: life (CChronel.cpp)
   void Stopped() override;
@@ -216,8 +219,8 @@ class CChronel : public CMultiFilter {
 
   // ---- cc-xh: host metadata (chronel_host_metadata.cpp)
   void FillHostMetaData(const q6isp::sMetaData& record, CBuffer* buffer);
-  void GenerateHostMetaData(const q6isp::sMetaData& record, CBuffer* destination,
-                            CBuffer* source, const ChChronelDescr& d, bool fresh);
+  void GenerateHostMetaData(const q6isp::sMetaData& record, CBuffer* destination, CBuffer* source,
+                            const ChChronelDescr& d, bool fresh);
   /// Generates a still pass's own host metadata into a fresh pool buffer; null when none.
   CBuffer* PassHostMetaData(ChChronelDescr& d, q6isp::sMetaData& record, CBuffer* source);
 

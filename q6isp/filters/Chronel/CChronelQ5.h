@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "q6isp/common/metadata/history_fields.h"
 #include "q6isp/filters/Chronel/CChronel.h"
@@ -91,9 +92,20 @@ class CChronelQ5 : public CChronel {
   void MasterSlaveProcess(size_t input, std::span<CBuffer*> buffers, std::span<std::byte> extra);
   struct Group;
   void CompleteGroup(Group& group);
+  void GroupRoles(Group& group);
+  void GroupHostMetaData(Group& group);
+  /// Adds a slave's projector entry to the master's pair section.
+  static void AddProjectorPair(std::span<std::byte> masterHost, std::span<std::byte> slaveHost);
+  /// Stores the group's frames; false when nothing of it can go on.
+  bool GroupStore(Group& group);
+  void GroupSlaveAwb(Group& group);
+  void GroupLiveFlags(Group& group);
+  void GroupHistoryWords(Group& group);
+  void GroupCaptureMembers(Group& group);
+  void DropMember(Group& group, size_t ch);
   void SendInOrder(Group& group, bool capture, bool masterFirst, eCIspCaptureFrameType type,
                    uint8_t keep);
-  void SendOneFrInSyncGroup(Group& group, size_t ch, bool releasePending);
+  void SendOneFrInSyncGroup(Group& group, size_t ch, eCIspCaptureFrameType type);
   void SlaveAWBProcess(size_t ch, q6isp::sMetaData& record);
   void AssignPairedChannelsForPDE(Group& group);
 
@@ -111,6 +123,8 @@ class CChronelQ5 : public CChronel {
   int32_t captureIndex_ = 0;
   eCIspCaptureFrameType captureType_ = kCaptureMain;
   fsm::Machine* multiCapFsm_ = nullptr;
+  /// A multi-camera request is taking frames: FramesProcess takes them for the group.
+  bool multiCapture_ = false;
 
  private:
   friend struct ChronelQ5Fsm;

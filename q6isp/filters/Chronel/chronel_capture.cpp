@@ -13,8 +13,10 @@ namespace {
 constexpr char kLogSource[] = "./q6isp/filters/Chronel/chronel_capture";
 
 uint64_t TimeOf(const sEntry* queued) {
-  const q6isp::sMetaData* const r = chronel::RecordOf(
-      sFrameDescriptor::Of(const_cast<sEntry*>(queued))->frame().references[frame_slot::kMetaData]);
+  const q6isp::sMetaData* const r =
+      chronel::RecordOf(sFrameDescriptor::Of(const_cast<sEntry*>(queued))
+                            ->frame()
+                            .references[chronel_slot::kMetaData]);
   return r != nullptr ? r->head.timestamp.get() : 0;
 }
 
@@ -30,7 +32,8 @@ int CChronel::CmdSnapShot(ChChronelDescr& d, sChronelSnapShot& request) {
     VRN_ERROR("Previous capture in progress. Discard capture request!\n");
     return 1;
   }
-  const int result = request.requestType != 0 ? IndexedRequest(d, request) : SelectionRequest(d, request);
+  const int result =
+      request.requestType != 0 ? IndexedRequest(d, request) : SelectionRequest(d, request);
   EndRequest(d);
   return result;
 }
@@ -97,7 +100,8 @@ int CChronel::PickChronelFrame(const ChChronelDescr& d, uint64_t time) {
         const uint64_t at = TimeOf(d.frameQueue->PeekByIndex(i));
         if (at < time) continue;
         // The last frame before the time wins only when strictly closer.
-        if (i > 0 && Distance(TimeOf(d.frameQueue->PeekByIndex(i - 1)), time) < Distance(at, time)) {
+        if (i > 0 &&
+            Distance(TimeOf(d.frameQueue->PeekByIndex(i - 1)), time) < Distance(at, time)) {
           return static_cast<int>(i - 1);
         }
         return static_cast<int>(i);
@@ -112,7 +116,7 @@ int CChronel::PickChronelFrame(const ChChronelDescr& d, uint64_t time) {
 void CChronel::MarkCaptured(ChChronelDescr& d, sFrameDescriptor& frame, int index, int hold,
                             eAEBracketingMode mode, eCIspCaptureFrameType type) {
   CBuffer* const* const slots = frame.frame().references;
-  q6isp::sMetaData* const r = chronel::RecordOf(slots[frame_slot::kMetaData]);
+  q6isp::sMetaData* const r = chronel::RecordOf(slots[chronel_slot::kMetaData]);
   if (r != nullptr) {
     r->ltm.brM = static_cast<uint8_t>(mode);
     r->history.captureFrameType = static_cast<uint8_t>(type);
@@ -125,8 +129,8 @@ void CChronel::MarkCaptured(ChChronelDescr& d, sFrameDescriptor& frame, int inde
   if (mode == kNoBracketing || index != hold) return;
   if (d.capturedLtm != nullptr) d.capturedLtm->Release();
   if (d.capturedMeta != nullptr) d.capturedMeta->Release();
-  d.capturedLtm = slots[frame_slot::kLtm];
-  d.capturedMeta = slots[frame_slot::kMetaData];
+  d.capturedLtm = slots[chronel_slot::kLtm];
+  d.capturedMeta = slots[chronel_slot::kMetaData];
   if (d.capturedLtm != nullptr) d.capturedLtm->Retain();
   if (d.capturedMeta != nullptr) d.capturedMeta->Retain();
 }
@@ -139,7 +143,8 @@ void CChronel::FramesProcess(ChChronelDescr& d, int selected, int hold, int coun
   const int hi = std::min(selected - count >= -1 ? selected : count - 1, queued - 1);
   if (d.keepInQueue != 0) {
     for (int index = lo + 1; index <= hi; ++index) {
-      sFrameDescriptor* const frame = sFrameDescriptor::Of(d.frameQueue->PeekByIndex(static_cast<size_t>(index)));
+      sFrameDescriptor* const frame =
+          sFrameDescriptor::Of(d.frameQueue->PeekByIndex(static_cast<size_t>(index)));
       MarkCaptured(d, *frame, index, hold, mode, type);
       (void)CaptureProcess(d, frame, type, d.channel);
     }

@@ -1,6 +1,7 @@
 // The frame history's commands: the setters that post them and wait, and the handlers that run
 // them on the filter's task. A depth is refused when it exceeds the maximum depth or the entries
 // that the other channels' depths leave of the shared pool.
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -20,7 +21,7 @@ sChronelCmdHead HeadFor(unsigned long ch) {
 
 /// Posts a command record, waits, and answers the handler's result, or the wait's failure.
 template <typename Record>
-int Send(CChronel& filter, eChronelCmd code, Record& record, int32_t Record::*result) {
+int Send(CChronel& filter, eChronelCmd code, Record& record, int32_t Record::* result) {
   const int posted = filter.Call(static_cast<int>(code), record);
   return posted != 0 ? posted : record.*result;
 }
@@ -39,7 +40,7 @@ int ValueCommand(CChronel& filter, eChronelCmd code, unsigned long ch, uint32_t 
 /// The host-metadata time stamp of a stored frame, 0 without host metadata.
 uint64_t HostTimeStamp(const sFrameDescriptor* entry) {
   if (entry == nullptr) return 0;
-  const CBuffer* const buffer = entry->frame().references[frame_slot::kHostMetaData];
+  const CBuffer* const buffer = entry->frame().references[chronel_slot::kHostMetaData];
   if (buffer == nullptr) return 0;
   const std::span<std::byte> bytes = buffer->DataGet(0);
   if (bytes.size() < sizeof(q6isp::wire::sCIspMetaDataShared)) return 0;
@@ -82,8 +83,8 @@ int CChronel::SnapShot(unsigned long ch, sChronelSnapShot* record) {
 }
 int CChronel::GeneralProcessSessionStart(unsigned int type, uint16_t* session) {
   sChronelCmdSessionStart command{.result = 0, .type = type, .session = 0, .pad10 = {}};
-  const int result =
-      Send(*this, eChronelCmd::GeneralProcessSessionStart, command, &sChronelCmdSessionStart::result);
+  const int result = Send(*this, eChronelCmd::GeneralProcessSessionStart, command,
+                          &sChronelCmdSessionStart::result);
   *session = command.session;
   return result;
 }
@@ -144,8 +145,7 @@ int CChronel::EnqueueFrameEnable(unsigned long ch, bool enable, bool second) {
   return ValueCommand(*this, eChronelCmd::EnqueueFrameEnable, ch, enable ? 1 : 0, second ? 1 : 0);
 }
 int CChronel::MultiCamSessionsCreate(unsigned int active, unsigned int count,
-                                     const uint32_t* sessionMasks,
-                                     const uint8_t* channelSessions) {
+                                     const uint32_t* sessionMasks, const uint8_t* channelSessions) {
   sChronelCmdMultiCamSessions command{};
   command.enable = active != 0 ? 1 : 0;
   command.count = static_cast<uint8_t>(count);
@@ -166,7 +166,8 @@ ChChronelDescr* CChronel::DescrOf(uint64_t channelWord) {
 }
 
 int CChronel::CmdProcessor(int kind, size_t length, size_t reply_capacity, void* arguments) {
-  if (standIn_ || kind < 0) return CMultiFilter::CmdProcessor(kind, length, reply_capacity, arguments);
+  if (standIn_ || kind < 0)
+    return CMultiFilter::CmdProcessor(kind, length, reply_capacity, arguments);
   if (kind > kChronelLastCmd) {
     VRN_WARNING("ch:%zu Cmd %zu is not found in XH", size_t{0}, static_cast<size_t>(kind));
     return 0;
@@ -260,8 +261,9 @@ uint64_t CChronel::DepthRoomFor(const ChChronelDescr& d) const {
 int CChronel::CmdDepthSet(ChChronelDescr& d, uint16_t depth, uint16_t scheme) {
   size_t wanted = depth;
   if (wanted > 1 && scheme == 0) {
-    VRN_WARNING("XH depth %zu replacement scheme %d, not supported combination, change XH depth to 1",
-                wanted, static_cast<int>(scheme));
+    VRN_WARNING(
+        "XH depth %zu replacement scheme %d, not supported combination, change XH depth to 1",
+        wanted, static_cast<int>(scheme));
     wanted = 1;
   }
   // The entries are shared: a depth that the pool cannot hold beside the others is refused.
@@ -335,7 +337,8 @@ void CChronel::CmdSuspendQueue(ChChronelDescr& d, uint16_t suspend) {
 
 void CChronel::CmdPTSRangeGet(const ChChronelDescr& d, sChronelCmdPTSRangeGet& command) const {
   const size_t count = d.frameQueue->CountGet();
-  command.oldest = count == 0 ? 0 : HostTimeStamp(sFrameDescriptor::Of(d.frameQueue->PeekByIndex(0)));
+  command.oldest =
+      count == 0 ? 0 : HostTimeStamp(sFrameDescriptor::Of(d.frameQueue->PeekByIndex(0)));
   command.newest =
       count == 0 ? 0 : HostTimeStamp(sFrameDescriptor::Of(d.frameQueue->PeekByIndex(count - 1)));
 }

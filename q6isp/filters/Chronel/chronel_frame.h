@@ -55,8 +55,8 @@ inline uint32_t HistoryState(const q6isp::sMetaData& r) {
   return static_cast<uint32_t>(q6isp::sync_word::kHistoryState.in(r.sensor.frameTag.get()));
 }
 inline void HistoryStateSet(q6isp::sMetaData& r, uint32_t state) {
-  r.sensor.frameTag = static_cast<uint32_t>(
-      q6isp::sync_word::kHistoryState.with(r.sensor.frameTag.get(), state));
+  r.sensor.frameTag =
+      static_cast<uint32_t>(q6isp::sync_word::kHistoryState.with(r.sensor.frameTag.get(), state));
 }
 inline uint32_t SyncTag(const q6isp::sMetaData& r) {
   return static_cast<uint32_t>(q6isp::sync_word::kSyncTag.in(r.sensor.frameTag.get()));

@@ -219,13 +219,14 @@ void CChronel::GeneralProcessing(ChChronelDescr& d, std::span<CBuffer*> buffers)
       break;
     }
     case eGeneralProcessingType::kStrip: {
-      const std::array<CBuffer*, 5> strip{image, m.history.settingBuffers[0], second, metaData, third};
+      const std::array<CBuffer*, 5> strip{image, m.history.settingBuffers[0], second, metaData,
+                                          third};
       (void)PostBuffers(d.channel, port::kStrip, strip, {}, true);
       break;
     }
     case eGeneralProcessingType::kStripPair: {
-      const std::array<CBuffer*, 6> strip{image, m.history.settingBuffers[0], m.history.settingBuffers[1],
-                                          second, metaData, third};
+      const std::array<CBuffer*, 6> strip{
+          image, m.history.settingBuffers[0], m.history.settingBuffers[1], second, metaData, third};
       (void)PostBuffers(d.channel, port::kStrip, strip, {});
       break;
     }
@@ -261,7 +262,8 @@ void CChronel::GenerateMetaData(ChChronelDescr& d, CBuffer*, CBuffer* requestBuf
   }
 
   std::memset(&m, 0, sizeof(m));
-  m.focusFrame.channel = cached != nullptr ? cached->focusFrame.channel : static_cast<uint8_t>(d.channel);
+  m.focusFrame.channel =
+      cached != nullptr ? cached->focusFrame.channel : static_cast<uint8_t>(d.channel);
   m.head.timestamp = IspTimeStampGet();
   m.head.width = request.record.width.get();
   m.head.height = request.record.height.get();
@@ -275,9 +277,10 @@ void CChronel::GenerateMetaData(ChChronelDescr& d, CBuffer*, CBuffer* requestBuf
     const sGeneralProcessSensor& s = request.sensor;
     const uint32_t depth = s.bitDepth.get(), black = s.blackLevel.get(), white = s.whiteLevel.get();
     const uint32_t blackOffset = black << (16 - depth);
-    inputGain = static_cast<uint16_t>(base::DivideOrZero((1u << depth) << 8, (1u << depth) - black));
-    m.history.rangeExpansionGain =
-        static_cast<uint16_t>(base::DivideOrZero(kRangeExpansionNumerator, uint64_t{0xFFFF} - blackOffset));
+    inputGain =
+        static_cast<uint16_t>(base::DivideOrZero((1u << depth) << 8, (1u << depth) - black));
+    m.history.rangeExpansionGain = static_cast<uint16_t>(
+        base::DivideOrZero(kRangeExpansionNumerator, uint64_t{0xFFFF} - blackOffset));
     const uint32_t firstPixel = s.firstPixel.get() > 3 ? 1 : s.firstPixel.get();
     word = kBayerOrder.with(word, BayerFirstPixelConvert(firstPixel));
     word = kFirstPixelRaw.with(word, firstPixel);
@@ -301,10 +304,13 @@ void CChronel::GenerateMetaData(ChChronelDescr& d, CBuffer*, CBuffer* requestBuf
     m.tail.clearedWord = s.sensorId.get();
     if (CNoiseModel::instance != nullptr) {
       // The section's noise words 1, 2, 4 and 3, in that order.
-      const sSensorNoiseModel model{.m0 = s.noise[0].get(), .a = s.noise[1].get(),
-                                    .c = s.noise[3].get(), .b = s.noise[2].get()};
-      CNoiseModel::instance->SensorNoiseModelSet(static_cast<uint8_t>(d.channel), s.sensorId.get(), model,
-                                                 static_cast<eCIspCameraConfigModeEnum>(0), true);
+      const sSensorNoiseModel model{.m0 = s.noise[0].get(),
+                                    .a = s.noise[1].get(),
+                                    .c = s.noise[3].get(),
+                                    .b = s.noise[2].get()};
+      CNoiseModel::instance->SensorNoiseModelSet(static_cast<uint8_t>(d.channel), s.sensorId.get(),
+                                                 model, static_cast<eCIspCameraConfigModeEnum>(0),
+                                                 true);
     }
   } else {
     m.history.sensorGains[0] = kUnity88;
@@ -326,8 +332,8 @@ void CChronel::GenerateMetaData(ChChronelDescr& d, CBuffer*, CBuffer* requestBuf
     const sGeneralProcessRegeneration& g = request.regeneration;
     switch (g.exposureMode) {
       case 0:
-        m.history.exposureGain =
-            static_cast<uint16_t>(base::DivideOrZero(uint32_t{g.exposureGain.get()} << 8, uint32_t{inputGain}));
+        m.history.exposureGain = static_cast<uint16_t>(
+            base::DivideOrZero(uint32_t{g.exposureGain.get()} << 8, uint32_t{inputGain}));
         break;
       case 2:
         m.history.exposureGain = g.exposureGain.get();
@@ -339,8 +345,10 @@ void CChronel::GenerateMetaData(ChChronelDescr& d, CBuffer*, CBuffer* requestBuf
         break;
     }
     if (g.exposureMode == 0 || g.exposureMode == 2) {
-      m.history.aeTargets[0] = cached != nullptr ? cached->history.aeTargets[0].get() : kDefaultAETarget;
-      m.history.aeTargets[1] = cached != nullptr ? cached->history.aeTargets[1].get() : kDefaultAETarget;
+      m.history.aeTargets[0] =
+          cached != nullptr ? cached->history.aeTargets[0].get() : kDefaultAETarget;
+      m.history.aeTargets[1] =
+          cached != nullptr ? cached->history.aeTargets[1].get() : kDefaultAETarget;
     }
     if (g.whiteBalanceMode == 0 && cached != nullptr) {
       m.awb = cached->awb;
@@ -359,10 +367,12 @@ void CChronel::GenerateMetaData(ChChronelDescr& d, CBuffer*, CBuffer* requestBuf
     } else if (g.whiteBalanceMode == 1) {
       VRN_ERROR("%s: AWB stat regeneration not supported.\n", NameGet());
     }
-    if (g.toneCurveMode == 1) VRN_ERROR("%s: ToneCurve stat regeneration not supported.\n", NameGet());
+    if (g.toneCurveMode == 1)
+      VRN_ERROR("%s: ToneCurve stat regeneration not supported.\n", NameGet());
     if (g.ltmMode == 1) VRN_ERROR("%s: LTM stat regeneration not supported.\n", NameGet());
     if (g.ltmMode == 2) VRN_ERROR("%s: Manual LTM setting not supported.\n", NameGet());
-    std::copy(std::begin(g.fiveBytes), std::end(g.fiveBytes), std::begin(m.history.regenerationBytes));
+    std::copy(std::begin(g.fiveBytes), std::end(g.fiveBytes),
+              std::begin(m.history.regenerationBytes));
     m.history.regenerationFlag = g.flag;
     m.ltm.bracketGain = g.exposureRatio.get();
     m.toneShading.bracketFlag = g.bracketFlag;
@@ -385,14 +395,17 @@ void CChronel::GenerateMetaData(ChChronelDescr& d, CBuffer*, CBuffer* requestBuf
 
   // The output descriptors, by kind.
   size_t streamSlot = 2;
-  const size_t outputs = std::min<size_t>(request.record.outputCount.get(), sGeneralProcessRequest::kMaxOutputs);
+  const size_t outputs =
+      std::min<size_t>(request.record.outputCount.get(), sGeneralProcessRequest::kMaxOutputs);
   for (size_t i = 0; i < outputs; ++i) {
     const sGeneralProcessRequest::Output& output = request.record.outputs[i];
     const uint16_t kind = output.kind.get();
     size_t slot = SIZE_MAX;
-    const bool stream = kind == kKindStream0 || kind == kKindStream1 || kind == kKind12 || kind == kKind19;
-    if (d.channel < kChannels && (stream || sessions_[request.record.session.get() % kSessions].type ==
-                                               eGeneralProcessingType::kStripPair)) {
+    const bool stream =
+        kind == kKindStream0 || kind == kKindStream1 || kind == kKind12 || kind == kKind19;
+    if (d.channel < kChannels &&
+        (stream || sessions_[request.record.session.get() % kSessions].type ==
+                       eGeneralProcessingType::kStripPair)) {
       if (streamSlot <= 3) slot = streamSlot++;
     } else if (kind == kKindSlot0) {
       slot = 0;
@@ -401,10 +414,12 @@ void CChronel::GenerateMetaData(ChChronelDescr& d, CBuffer*, CBuffer* requestBuf
     } else if (kind == kKindSlot4) {
       slot = 4;
     }
-    if (slot < std::size(m.history.outputs)) std::memcpy(m.history.outputs[slot], &output, sizeof(output));
+    if (slot < std::size(m.history.outputs))
+      std::memcpy(m.history.outputs[slot], &output, sizeof(output));
   }
   m.history.request = requestBuffer;
   for (size_t i = 0; i < q6isp::sMetaDataHistory::kSettingBuffers; ++i) {
-    m.history.settingBuffers[i] = cacheEntry != nullptr ? cacheEntry->frame().references[i] : nullptr;
+    m.history.settingBuffers[i] =
+        cacheEntry != nullptr ? cacheEntry->frame().references[i] : nullptr;
   }
 }

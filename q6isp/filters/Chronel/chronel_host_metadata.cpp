@@ -38,11 +38,21 @@ constexpr SectionCopy kInputSection{20, 760}, kHistogramSection{24, 4'280}, kAES
 constexpr size_t kHistogramWord = 4'264;
 
 /// Byte ranges of the input section that a non-fresh copy keeps (first, last inclusive).
-constexpr std::array<std::array<uint16_t, 2>, 16> kInputKept{{{420, 431}, {448, 457}, {462, 467},
-                                                              {484, 491}, {502, 503}, {516, 543},
-                                                              {590, 595}, {608, 619}, {636, 639},
-                                                              {662, 675}, {684, 695}, {749, 749},
-                                                              {751, 751}, {756, 756}, {758, 759},
+constexpr std::array<std::array<uint16_t, 2>, 16> kInputKept{{{420, 431},
+                                                              {448, 457},
+                                                              {462, 467},
+                                                              {484, 491},
+                                                              {502, 503},
+                                                              {516, 543},
+                                                              {590, 595},
+                                                              {608, 619},
+                                                              {636, 639},
+                                                              {662, 675},
+                                                              {684, 695},
+                                                              {749, 749},
+                                                              {751, 751},
+                                                              {756, 756},
+                                                              {758, 759},
                                                               {760, 760}}};
 
 /// List sections: the header word's upper half counts entries.
@@ -56,11 +66,21 @@ constexpr size_t kList1Entry = 80, kList1SecondAt = 40'808, kList1SecondEntry = 
 constexpr size_t kList2Entry = 100, kListBodyAt = 8;
 
 /// The statistics section's parts taken from the source: (first, length).
-constexpr std::array<std::array<uint16_t, 2>, 15> kStatisticsParts{{{176, 20}, {196, 20}, {328, 20},
-                                                                    {312, 16}, {348, 16}, {364, 16},
-                                                                    {380, 16}, {292, 2}, {294, 2},
-                                                                    {296, 2}, {298, 2}, {162, 1},
-                                                                    {300, 4}, {304, 4}, {308, 4}}};
+constexpr std::array<std::array<uint16_t, 2>, 15> kStatisticsParts{{{176, 20},
+                                                                    {196, 20},
+                                                                    {328, 20},
+                                                                    {312, 16},
+                                                                    {348, 16},
+                                                                    {364, 16},
+                                                                    {380, 16},
+                                                                    {292, 2},
+                                                                    {294, 2},
+                                                                    {296, 2},
+                                                                    {298, 2},
+                                                                    {162, 1},
+                                                                    {300, 4},
+                                                                    {304, 4},
+                                                                    {308, 4}}};
 constexpr size_t kStatisticsRangeGain = 216, kStatisticsMark = 218;
 constexpr uint16_t kStatisticsMarkValue = 0x840;
 
@@ -133,15 +153,16 @@ void CopyInputSelectively(std::span<std::byte> to, std::span<const std::byte> fr
 }
 
 void CopyStatistics(const Buffers& b, const q6isp::sMetaData& record) {
-  const std::span<std::byte> to = SectionAt(b.destination, kStatisticsSection.headerByte,
-                                            kStatisticsSection.bytes);
+  const std::span<std::byte> to =
+      SectionAt(b.destination, kStatisticsSection.headerByte, kStatisticsSection.bytes);
   if (to.empty()) return;
   Put<uint16_t>(to, kStatisticsRangeGain, record.history.rangeExpansionGain.get());
   Put<uint16_t>(to, kStatisticsMark, kStatisticsMarkValue);
-  const std::span<std::byte> from = SectionAt(b.source, kStatisticsSection.headerByte,
-                                              kStatisticsSection.bytes);
+  const std::span<std::byte> from =
+      SectionAt(b.source, kStatisticsSection.headerByte, kStatisticsSection.bytes);
   if (from.empty() || from.data() == to.data()) return;
-  for (const auto& part : kStatisticsParts) std::memmove(to.data() + part[0], from.data() + part[0], part[1]);
+  for (const auto& part : kStatisticsParts)
+    std::memmove(to.data() + part[0], from.data() + part[0], part[1]);
 }
 
 }  // namespace
@@ -156,16 +177,18 @@ void CChronel::GenerateHostMetaData(const q6isp::sMetaData& record, CBuffer* des
   if (b.destination.data() != b.source.data()) {
     std::memmove(b.destination.data(), b.source.data(), 20 + 4 * words);
   }
-  if (std::find(std::begin(kHistoryChannels), std::end(kHistoryChannels), record.focusFrame.channel) !=
-      std::end(kHistoryChannels)) {
+  if (std::find(std::begin(kHistoryChannels), std::end(kHistoryChannels),
+                record.focusFrame.channel) != std::end(kHistoryChannels)) {
     const uint32_t word = static_cast<uint32_t>(
         q6isp::sync_word::kHistoryState.with(record.sensor.frameTag.get(), d.historyState));
     Put<uint32_t>(SectionAt(b.source, kInputSection.headerByte, kInputSection.bytes),
                   chronel::host::input::kHistoryWord, word);
   }
   // The input section and the fields a copy changes.
-  const std::span<std::byte> input = SectionAt(b.destination, kInputSection.headerByte, kInputSection.bytes);
-  const std::span<std::byte> sourceInput = SectionAt(b.source, kInputSection.headerByte, kInputSection.bytes);
+  const std::span<std::byte> input =
+      SectionAt(b.destination, kInputSection.headerByte, kInputSection.bytes);
+  const std::span<std::byte> sourceInput =
+      SectionAt(b.source, kInputSection.headerByte, kInputSection.bytes);
   if (!input.empty() && !sourceInput.empty()) {
     if (fresh) {
       CopyWhole(b, kInputSection);
@@ -179,7 +202,8 @@ void CChronel::GenerateHostMetaData(const q6isp::sMetaData& record, CBuffer* des
     Put<uint16_t>(input, in::kWindow412, Get16(input, in::kSize24));
     Put<uint16_t>(input, in::kWindow410, Get16(input, in::kSize26));
     Put<uint16_t>(input, in::kWindow414, Get16(input, in::kSize26));
-    Put<uint8_t>(input, in::kCaptureFrameType, static_cast<uint8_t>(record.history.captureFrameType32.get()));
+    Put<uint8_t>(input, in::kCaptureFrameType,
+                 static_cast<uint8_t>(record.history.captureFrameType32.get()));
   }
   // Exposure, SIFR, focus, white balance and tone.
   CopyList(b, kHistogramSection.headerByte, kHistogramWord, sizeof(uint32_t), 1);
@@ -199,7 +223,8 @@ void CChronel::GenerateHostMetaData(const q6isp::sMetaData& record, CBuffer* des
     for (const SectionCopy& copy : kFreshSections) CopyWhole(b, copy);
   }
   for (const SectionCopy& copy : kLeadingSections) CopyWhole(b, copy);
-  const std::span<std::byte> nonEmpty = SectionAt(b.source, kNonEmptySection.headerByte, sizeof(int16_t));
+  const std::span<std::byte> nonEmpty =
+      SectionAt(b.source, kNonEmptySection.headerByte, sizeof(int16_t));
   if (!nonEmpty.empty() && Get16(nonEmpty, 0) != 0) CopyWhole(b, kNonEmptySection);
   CopyStatistics(b, record);
   for (const SectionCopy& copy : kTrailingSections) CopyWhole(b, copy);
@@ -230,7 +255,8 @@ constexpr uint16_t kAWBUnity = 0x1000;
 constexpr std::array<std::array<uint16_t, 2>, 3> kAWBClearedRanges{{{48, 51}, {52, 55}, {72, 75}}};
 
 void Clear(std::span<std::byte> section, const std::array<uint16_t, 2>& range) {
-  if (range[1] < section.size()) std::fill(section.begin() + range[0], section.begin() + range[1] + 1, std::byte{0});
+  if (range[1] < section.size())
+    std::fill(section.begin() + range[0], section.begin() + range[1] + 1, std::byte{0});
 }
 
 }  // namespace

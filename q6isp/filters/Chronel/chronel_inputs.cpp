@@ -2,6 +2,7 @@
 // tone-mapping and tone-curve buffers (2, 3), processed frames for face detection (4) and for
 // the depth engine (5). Whatever the pin, the references the input brought are released at the
 // end: every post retains what it sends and every stored entry what it keeps.
+#include <algorithm>
 #include <array>
 
 #include "q6isp/filters/Chronel/CChronel.h"
@@ -33,8 +34,8 @@ bool CChronel::PostBuffers(size_t ch, size_t port, std::span<CBuffer* const> buf
                            std::span<const std::byte> extra, bool wait) {
   CPipe* const pipe = Port(ch, port);
   if (pipe == nullptr) return false;
-  const vrnMsg message = vrnMsg::Buffers(NextMessageSequence(), buffers,
-                                         extra.first(std::min(extra.size(), vrn::kBufferExtraSize)));
+  const vrnMsg message = vrnMsg::Buffers(
+      NextMessageSequence(), buffers, extra.first(std::min(extra.size(), vrn::kBufferExtraSize)));
   ++sequence_;
   return pipe->Post(message, wait ? os::kForever : os::kNoWait) == 0;
 }
@@ -100,12 +101,12 @@ void CChronel::StreamedFrame(ChChronelDescr& d, std::span<CBuffer*> buffers,
   Evicted evicted;
   sFrameDescriptor* entry = nullptr;
   if (storing || tagged) {
-    (void)PutFrameInChronel(d, PipeIndexGet(ch, 0, pin::kStreamed), buffers, extra, evicted,
-                            &entry, false, storing && !tagged);
+    (void)PutFrameInChronel(d, PipeIndexGet(ch, 0, pin::kStreamed), buffers, extra, evicted, &entry,
+                            false, storing && !tagged);
   }
   if (tagged && entry != nullptr) {
-    (void)CaptureProcess(d, entry, static_cast<eCIspCaptureFrameType>(r.history.captureFrameType32.get()),
-                         ch);
+    (void)CaptureProcess(
+        d, entry, static_cast<eCIspCaptureFrameType>(r.history.captureFrameType32.get()), ch);
   } else {
     // A capture without a free entry goes on as a live frame, unstored.
     OutputPreviewFrame(d, buffers, extra, storing && !tagged ? evicted : Evicted{}, ch);
@@ -118,8 +119,8 @@ void CChronel::RenewHueMap(ChChronelDescr& d, const q6isp::sMetaData& record,
   if (d.hueMap != nullptr) d.hueMap->Release();
   d.hueMap = nullptr;
   CBufferPool* const pool = BufferPoolGet(d.hueMapPool);
-  if (!chronel::HueMapRequest(record) || chronel::At(buffers, chronel::input::kHueMapInput) == nullptr ||
-      pool == nullptr) {
+  if (!chronel::HueMapRequest(record) ||
+      chronel::At(buffers, chronel::input::kHueMapInput) == nullptr || pool == nullptr) {
     return;
   }
   d.hueMap = pool->Get(os::kNoWait);

@@ -2,6 +2,7 @@
 // marker of the frame message, the 10-buffer message to algorithm control with the evicted
 // frame attached, the drop count of a full pipe and its report every 256 frames, and the host
 // metadata to the sink.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -57,11 +58,16 @@ void CChronel::OutputPreviewFrame(ChChronelDescr& d, std::span<CBuffer*> buffers
   info.option = static_cast<uint8_t>((info.option & ~(kHistoryFlag | kPassFlags)) |
                                      (fromHistory ? kHistoryFlag : 0));
 
-  std::array<CBuffer*, sFrameDescriptor::kSlots> message{
-      At(buffers, in::kImage),         At(buffers, in::kMetaData), At(buffers, in::kHostMetaData),
-      d.hueMap,                        At(buffers, in::kFour),     nullptr,
-      nullptr,                         At(buffers, in::kHueMapInput),
-      sifrTaken ? nullptr : sifr,      At(buffers, in::kNine)};
+  std::array<CBuffer*, sFrameDescriptor::kSlots> message{At(buffers, in::kImage),
+                                                         At(buffers, in::kMetaData),
+                                                         At(buffers, in::kHostMetaData),
+                                                         d.hueMap,
+                                                         At(buffers, in::kFour),
+                                                         nullptr,
+                                                         nullptr,
+                                                         At(buffers, in::kHueMapInput),
+                                                         sifrTaken ? nullptr : sifr,
+                                                         At(buffers, in::kNine)};
   if (r != nullptr && chronel::SourceMode(*r) == chronel::kSourceHostRaw) {
     message[5] = At(buffers, in::kHistoryImage);
     message[6] = At(buffers, in::kSix);

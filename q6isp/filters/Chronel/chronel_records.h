@@ -124,7 +124,7 @@ struct sChronelCmdChannel {
   sChronelCmdHead head;
 };
 /// Commands 1 and 2 (the value is answered by 2), 3, 9, 14, 16, 18, 19: one or two values.
-struct [[gnu::packed]] sChronelCmdValue {
+struct sChronelCmdValue {
   sChronelCmdHead head;
   uint32_t first;
   uint32_t second;
@@ -204,7 +204,9 @@ struct sFrameDescriptor {
   static constexpr size_t kSlots = 10;  ///< Of the 14 references, those in use.
 
   /// The stored entry that `queued` came from: the queue hands back what was put.
-  static sFrameDescriptor* Of(sEntry* queued) { return reinterpret_cast<sFrameDescriptor*>(queued); }
+  static sFrameDescriptor* Of(sEntry* queued) {
+    return reinterpret_cast<sFrameDescriptor*>(queued);
+  }
   sEntry::Buffers& frame() { return entry.buffers; }
   const sEntry::Buffers& frame() const { return entry.buffers; }
 
@@ -221,10 +223,10 @@ static_assert(sizeof(sFrameDescriptor) == 216 && offsetof(sFrameDescriptor, surv
 using sMSFrameDescriptor = sFrameDescriptor;
 
 /// Slots of a stored frame.
-namespace frame_slot {
+namespace chronel_slot {
 inline constexpr size_t kHistoryImage = 0, kMetaData = 1, kHostMetaData = 2, kHueMap = 3;
 inline constexpr size_t kFour = 4, kEvictedImage = 5, kSifr = 6, kSeven = 7, kLtm = 8, kNine = 9;
-}  // namespace frame_slot
+}  // namespace chronel_slot
 
 /// The multi-pass word of a still pass (`sMultiPassProcessing`).
 namespace multi_pass {

@@ -2,6 +2,7 @@
 // of which kind (`CaptureProcess`), one pass with its own metadata record and, where needed, its
 // own host metadata (`Output`), the pass kinds chosen by the bracketing tuning, the capture mode
 // and the per-channel multi-pass machine.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -56,7 +57,9 @@ TuningRecord TuningAt(const sCIspBracketingTuningInfo& tuning, size_t index) {
   return record;
 }
 
-uint32_t WithKind(uint32_t word, uint32_t kind) { return static_cast<uint32_t>(mp::kKind.with(word, kind)); }
+uint32_t WithKind(uint32_t word, uint32_t kind) {
+  return static_cast<uint32_t>(mp::kKind.with(word, kind));
+}
 
 bool HostPassOf(const sMetaData& r) {
   const uint32_t passMode = r.history.passMode.get();
@@ -67,7 +70,7 @@ bool HostPassOf(const sMetaData& r) {
 
 int CChronel::CaptureProcess(ChChronelDescr& d, sFrameDescriptor* frame, eCIspCaptureFrameType type,
                              size_t outputChannel) {
-  sMetaData* const r = chronel::RecordOf(frame->frame().references[frame_slot::kMetaData]);
+  sMetaData* const r = chronel::RecordOf(frame->frame().references[chronel_slot::kMetaData]);
   if (r == nullptr) {
     if (d.keepInQueue == 0) ReleaseOneFrame(frame);
     return 0;
@@ -84,7 +87,8 @@ int CChronel::CaptureProcess(ChChronelDescr& d, sFrameDescriptor* frame, eCIspCa
   } else if (d.captureMode == eChronelCaptureMode::kTwoPass) {
     word = kCaptureModeWord;
   }
-  if (d.captureMode == eChronelCaptureMode::kTwoPass) word = static_cast<uint32_t>(mp::kCaptureMode1.with(word, true));
+  if (d.captureMode == eChronelCaptureMode::kTwoPass)
+    word = static_cast<uint32_t>(mp::kCaptureMode1.with(word, true));
 
   if (!chronel::CaptureNow(*r)) {
     if (type == kCaptureSifr) {
@@ -103,7 +107,8 @@ int CChronel::CaptureProcess(ChChronelDescr& d, sFrameDescriptor* frame, eCIspCa
     return 0;
   }
   const bool hostPass = HostPassOf(*r);
-  if (r->history.passMode.get() == 2 && chronel::StoreInHistory(*r)) chronel::HistoryStateSet(*r, 1);
+  if (r->history.passMode.get() == 2 && chronel::StoreInHistory(*r))
+    chronel::HistoryStateSet(*r, 1);
   (void)Output(d, frame, &word, type, outputChannel);
   if (hostPass) {
     word = static_cast<uint32_t>(mp::kHostMetaDataPass.with(WithKind(word, mp::kPlain), true));
@@ -125,7 +130,8 @@ void CChronel::SetMultiPassPerBracket(ChChronelDescr& d, sMetaData& m, sMultiPas
   }
   if (index > kLastTuningRecord) return;
   const TuningRecord record = TuningAt(tuning, index);
-  if (m.history.bracketEV.get() < 0 && record.shortExposure != 0) *word = WithKind(*word, mp::kShortOrSifr);
+  if (m.history.bracketEV.get() < 0 && record.shortExposure != 0)
+    *word = WithKind(*word, mp::kShortOrSifr);
   if (record.kindOverride != 0) {
     *word = WithKind(*word, record.kindFour != 0 ? mp::kSecondTuningKind : mp::kShortOrSifr);
   }
@@ -145,7 +151,8 @@ CBuffer* CChronel::PassHostMetaData(ChChronelDescr& d, sMetaData& m, CBuffer* so
   if (semaphore != 0 && !os::Wait(static_cast<os::Semaphore>(semaphore), 2)) {
     VRN_ERROR("%s: %s: ch %u Timeout (2ms) waiting for AF meta", NameGet(), "Output",
               static_cast<unsigned>(d.channel));
-    const std::span<std::byte> input = chronel::host::Section(chronel::host::Bytes(source), q6isp::wire::kSectionInput);
+    const std::span<std::byte> input =
+        chronel::host::Section(chronel::host::Bytes(source), q6isp::wire::kSectionInput);
     chronel::host::Put<uint8_t>(input, chronel::host::input::kFocusLate, 1);
   }
   GenerateHostMetaData(m, fresh, source, d, true);
@@ -157,8 +164,8 @@ namespace {
 /// A SIFR pass takes the SIFR exposure into its record and host metadata.
 void ApplySifrExposure(sMetaData& m, std::span<std::byte> host,
                        const q6isp::wire::sCIspMetaDataSharedSIFR& sifr) {
-  const uint64_t oldProduct = uint64_t{m.history.integrationLines.get()} *
-                              m.toneShading.exposureGainA.get() * 256;
+  const uint64_t oldProduct =
+      uint64_t{m.history.integrationLines.get()} * m.toneShading.exposureGainA.get() * 256;
   const uint64_t newProduct =
       uint64_t{m.history.sifrGain[0].get()} * m.history.sifrIntegrationLines.get();
   m.toneShading.exposureGainA = m.history.sifrGain[0].get();
@@ -189,9 +196,10 @@ void ApplySifrExposure(sMetaData& m, std::span<std::byte> host,
 int CChronel::Output(ChChronelDescr& d, sFrameDescriptor* frame, sMultiPassProcessing* word,
                      eCIspCaptureFrameType type, size_t outputChannel) {
   CBuffer* const* const slots = frame->frame().references;
-  const sMetaData* const r = chronel::RecordOf(slots[frame_slot::kMetaData]);
+  const sMetaData* const r = chronel::RecordOf(slots[chronel_slot::kMetaData]);
   if (type > kCaptureMainSifr) {
-    VRN_ERROR("invalid captureFrameType!!!! %d, change to capture main frame", static_cast<int>(type));
+    VRN_ERROR("invalid captureFrameType!!!! %d, change to capture main frame",
+              static_cast<int>(type));
     type = kCaptureMain;
   }
   CBufferPool* const metaPool = BufferPoolGet(d.metaPool);
@@ -211,7 +219,7 @@ int CChronel::Output(ChChronelDescr& d, sFrameDescriptor* frame, sMultiPassProce
   if (d.bracketingTuning.count != 0 && bracketed) m->history.bracketIndex = d.bracketIndex++;
   SetMultiPassPerBracket(d, *m, word);
 
-  CBuffer* host = slots[frame_slot::kHostMetaData];
+  CBuffer* host = slots[chronel_slot::kHostMetaData];
   CBuffer* generated = nullptr;
   const bool hostPass = mp::kHostMetaDataPass.in(*word);
   if (chronel::CaptureNow(*m)) {
@@ -233,7 +241,8 @@ int CChronel::Output(ChChronelDescr& d, sFrameDescriptor* frame, sMultiPassProce
     chronel::HistoryStateSet(*m, d.historyState);
   }
   const bool inPlace = d.keepInQueue != 0 && !chronel::CaptureTagged(*m);
-  const bool mainOfBoth = type == kCaptureMain && m->history.captureFrameType32.get() == kCaptureMainSifr;
+  const bool mainOfBoth =
+      type == kCaptureMain && m->history.captureFrameType32.get() == kCaptureMainSifr;
   if (generated == nullptr && (inPlace || mainOfBoth)) {
     generated = PassHostMetaData(d, *m, host);
     if (generated == nullptr) {
@@ -245,15 +254,19 @@ int CChronel::Output(ChChronelDescr& d, sFrameDescriptor* frame, sMultiPassProce
   m->history.captureFrameType32 = type;
 
   if (type == kCaptureSifr && m->history.sifrOn == 0) {
-    VRN_WARNING("Request capture frame type is sifr but sifr is off, send the main frame for capture instead\n");
+    VRN_WARNING(
+        "Request capture frame type is sifr but sifr is off, send the main frame for capture "
+        "instead\n");
     type = kCaptureMain;
     m->history.captureFrameType32 = type;
   }
   const std::span<std::byte> hostBytes = chronel::host::Bytes(host);
   const std::span<std::byte> input = chronel::host::Section(hostBytes, q6isp::wire::kSectionInput);
-  const std::span<std::byte> sifrSection = chronel::host::Section(hostBytes, q6isp::wire::kSectionSIFR);
+  const std::span<std::byte> sifrSection =
+      chronel::host::Section(hostBytes, q6isp::wire::kSectionSIFR);
   if (!sifrSection.empty()) {
-    chronel::host::Put<uint8_t>(input, chronel::host::input::kCaptureFrameType, static_cast<uint8_t>(type));
+    chronel::host::Put<uint8_t>(input, chronel::host::input::kCaptureFrameType,
+                                static_cast<uint8_t>(type));
     if (type == kCaptureSifr) {
       q6isp::wire::sCIspMetaDataSharedSIFR sifr;
       std::memcpy(&sifr, sifrSection.data(), sizeof(sifr));
@@ -269,12 +282,13 @@ int CChronel::Output(ChChronelDescr& d, sFrameDescriptor* frame, sMultiPassProce
 
   // The pass message.
   const bool anyBracketing = chronel::Bracketing(*m) || chronel::SecondBracketing(*m);
-  const bool hueMap = slots[frame_slot::kHueMap] != nullptr && !anyBracketing;
+  const bool hueMap = slots[chronel_slot::kHueMap] != nullptr && !anyBracketing;
   const bool replaceLtm = anyBracketing ? (d.captureTag & sChronelSnapShot::kBracketed) != 0
                                         : m->history.ltmReplace != 0;
-  const bool retain = chronel::CaptureNow(*m) && HostPassOf(*m) && m->history.hostMetaDataPass.get() == 0
-                          ? true
-                          : d.keepInQueue != 0;
+  const bool retain =
+      chronel::CaptureNow(*m) && HostPassOf(*m) && m->history.hostMetaDataPass.get() == 0
+          ? true
+          : d.keepInQueue != 0;
   q6isp::wire::sFrameExtraInfo info{};
   info.frameNumber = m->head.frameNumber.get();
   info.width = static_cast<uint16_t>(m->head.width.get());
@@ -296,25 +310,27 @@ int CChronel::Output(ChChronelDescr& d, sFrameDescriptor* frame, sMultiPassProce
       m->toneShading.multiPass = *word;
     }
   }
-  CLogger::Log("XH Output: frame=%d ch=%ld retain %d repLTMBuf %d tag 0x%x %x HM %d FT %d sifr %d %d %d %d mask %x\n",
-               static_cast<int>(info.frameNumber.get()), static_cast<long>(d.channel), retain ? 1 : 0,
-               replaceLtm ? 1 : 0, d.captureTag, *word, static_cast<int>(m->history.hostMetaDataPass.get()),
-               static_cast<int>(type), m->history.sifrOn, m->history.sifrOutput, 0, 0, stillMaskCopy_);
-  if (slots[frame_slot::kHostMetaData] == nullptr) {
-    VRN_ERROR("ch=%zu,frame=%d:hostMeta buf unavailable for still capture.", static_cast<size_t>(d.channel),
-              static_cast<int>(info.frameNumber.get()));
+  CLogger::Log(
+      "XH Output: frame=%d ch=%ld retain %d repLTMBuf %d tag 0x%x %x HM %d FT %d sifr %d %d %d %d "
+      "mask %x\n",
+      static_cast<int>(info.frameNumber.get()), static_cast<long>(d.channel), retain ? 1 : 0,
+      replaceLtm ? 1 : 0, d.captureTag, *word, static_cast<int>(m->history.hostMetaDataPass.get()),
+      static_cast<int>(type), m->history.sifrOn, m->history.sifrOutput, 0, 0, stillMaskCopy_);
+  if (slots[chronel_slot::kHostMetaData] == nullptr) {
+    VRN_ERROR("ch=%zu,frame=%d:hostMeta buf unavailable for still capture.",
+              static_cast<size_t>(d.channel), static_cast<int>(info.frameNumber.get()));
   }
   const std::array<CBuffer*, sFrameDescriptor::kSlots> message{
-      type == kCaptureSifr ? slots[frame_slot::kSifr] : slots[frame_slot::kHistoryImage],
+      type == kCaptureSifr ? slots[chronel_slot::kSifr] : slots[chronel_slot::kHistoryImage],
       metaBuffer,
       host,
-      slots[frame_slot::kHueMap],
-      slots[frame_slot::kFour],
-      slots[frame_slot::kEvictedImage],
-      slots[frame_slot::kHistoryImage],
-      slots[frame_slot::kSeven],
+      slots[chronel_slot::kHueMap],
+      slots[chronel_slot::kFour],
+      slots[chronel_slot::kEvictedImage],
+      slots[chronel_slot::kHistoryImage],
+      slots[chronel_slot::kSeven],
       d.capturedLtm,
-      slots[frame_slot::kNine]};
+      slots[chronel_slot::kNine]};
   const int posted = PostBuffers(outputChannel, 0, message, vrn::BytesOf(info)) ? 0 : -1;
   const bool lastPass = mp::kIndex.in(*word) + 1 == mp::kCount.in(*word);
   const bool captured = chronel::CaptureNow(*m);
@@ -366,14 +382,16 @@ int CChronel::FSMChMultiPassInit(ChChronelDescr& d) {
 }
 
 int CChronel::FSMChMultiPassOutput(ChChronelDescr& d) {
-  uint32_t word = static_cast<uint32_t>(mp::kCount.with(mp::kIndex.with(0u, d.passIndex), d.passCount));
+  uint32_t word =
+      static_cast<uint32_t>(mp::kCount.with(mp::kIndex.with(0u, d.passIndex), d.passCount));
   if (d.captureMode == eChronelCaptureMode::kTwoPass) {
     word = WithKind(word, mp::kCaptureModePass);
     if (d.passIndex == 0) word = static_cast<uint32_t>(mp::kFirstOfTwo.with(word, true));
   }
   const sMetaData* const r =
-      d.passFrame != nullptr ? chronel::RecordOf(d.passFrame->frame().references[frame_slot::kMetaData])
-                             : nullptr;
+      d.passFrame != nullptr
+          ? chronel::RecordOf(d.passFrame->frame().references[chronel_slot::kMetaData])
+          : nullptr;
   const bool bracketed = r != nullptr && (chronel::Bracketing(*r) || chronel::SecondBracketing(*r));
   if (d.passFrame != nullptr) (void)Output(d, d.passFrame, &word, kCaptureMain, d.channel);
   ++d.passIndex;

@@ -8,11 +8,8 @@
 #include "q6isp/filters/Chronel/CChronel.h"
 #include "q6isp/filters/Chronel/chronel_frame.h"
 #include "vrn/buffer/CBufferPool.h"
-#include "vrn/core/CLogger.h"
 
 namespace {
-
-constexpr char kLogSource[] = "./q6isp/filters/Chronel/chronel_store";
 
 /// A frame exposed for less than this (µs, compared as value >> 4 < 625) is always the best.
 constexpr uint32_t kShortExposureSixteenths = 625;
@@ -39,8 +36,8 @@ int64_t FocusScore(const q6isp::sMetaData& r) {
 }
 
 float AgeWeight(uint64_t survival, uint16_t frameRate) {
-  const int32_t age =
-      base::DivideOrZero(static_cast<int32_t>(survival * kAgeStep), static_cast<int32_t>(frameRate));
+  const int32_t age = base::DivideOrZero(static_cast<int32_t>(survival * kAgeStep),
+                                         static_cast<int32_t>(frameRate));
   if (age < 0 || static_cast<size_t>(age) >= kAgeWeights.size()) return 0.0F;
   return kAgeWeights[static_cast<size_t>(age)];
 }
@@ -86,7 +83,8 @@ void CChronel::CopyHostMetaData(ChChronelDescr& d, std::span<CBuffer* const> buf
   const q6isp::sMetaData* const r = chronel::RecordOf(At(buffers, chronel::input::kMetaData));
   CBuffer* const source = At(buffers, chronel::input::kHostMetaData);
   CBufferPool* const pool = BufferPoolGet(d.hostMetaPool);
-  if (r == nullptr || source == nullptr || pool == nullptr || r->history.hostMetaDataMode.get() == 1) {
+  if (r == nullptr || source == nullptr || pool == nullptr ||
+      r->history.hostMetaDataMode.get() == 1) {
     return;
   }
   CBuffer* destination = At(buffers, chronel::input::kSecondHostMetaData);
@@ -98,14 +96,13 @@ void CChronel::CopyHostMetaData(ChChronelDescr& d, std::span<CBuffer* const> buf
   } else {
     destination->Retain();
   }
-  CBuffer*& slot = entry.frame().references[frame_slot::kHostMetaData];
+  CBuffer*& slot = entry.frame().references[chronel_slot::kHostMetaData];
   ReleaseIf(slot);
   slot = destination;
   GenerateHostMetaData(*r, destination, source, d, fresh);
 }
 
-bool CChronel::PutFrameInChronel(ChChronelDescr& d, size_t input,
-                                 std::span<CBuffer* const> buffers,
+bool CChronel::PutFrameInChronel(ChChronelDescr& d, size_t input, std::span<CBuffer* const> buffers,
                                  std::span<const std::byte> extra, Evicted& evicted,
                                  sFrameDescriptor** entryOut, bool forceFifo, bool store) {
   using chronel::At;
@@ -132,7 +129,7 @@ bool CChronel::PutFrameInChronel(ChChronelDescr& d, size_t input,
   CBuffer* const* const kept = entry->frame().references;
 
   if (d.suspended != 0 || !store || d.depth == 0) {
-    evicted.Set(kept[frame_slot::kHistoryImage], kept[frame_slot::kHostMetaData]);
+    evicted.Set(kept[chronel_slot::kHistoryImage], kept[chronel_slot::kHostMetaData]);
     if (!store) {
       *entryOut = entry;
       return true;
@@ -151,16 +148,16 @@ bool CChronel::PutFrameInChronel(ChChronelDescr& d, size_t input,
     const bool newWon = PickBestChronelFrame(d, candidates) == 1;
     sFrameDescriptor* const loser = newWon ? stored : entry;
     sFrameDescriptor* const winner = newWon ? entry : stored;
-    evicted.Set(loser->frame().references[frame_slot::kHistoryImage],
-                loser->frame().references[frame_slot::kHostMetaData]);
+    evicted.Set(loser->frame().references[chronel_slot::kHistoryImage],
+                loser->frame().references[chronel_slot::kHostMetaData]);
     ReleaseOneFrame(loser);
     (void)d.frameQueue->Put(&winner->entry);
     return newWon;
   }
   if (d.frameQueue->CountGet() >= d.depth) {
     sFrameDescriptor* const oldest = sFrameDescriptor::Of(d.frameQueue->Get(nullptr));
-    evicted.Set(oldest->frame().references[frame_slot::kHistoryImage],
-                oldest->frame().references[frame_slot::kHostMetaData]);
+    evicted.Set(oldest->frame().references[chronel_slot::kHistoryImage],
+                oldest->frame().references[chronel_slot::kHostMetaData]);
     ReleaseOneFrame(oldest);
   }
   if (d.frameQueue->Put(&entry->entry) != 0) ReleaseOneFrame(entry);
@@ -172,7 +169,8 @@ int CChronel::PickBestChronelFrame(const ChChronelDescr&,
   const int n = static_cast<int>(candidates.size());
   if (n == 0) return -1;
   const auto recordOf = [&](int i) {
-    return chronel::RecordOf(candidates[static_cast<size_t>(i)]->frame().references[frame_slot::kMetaData]);
+    return chronel::RecordOf(
+        candidates[static_cast<size_t>(i)]->frame().references[chronel_slot::kMetaData]);
   };
   const q6isp::sMetaData* const newest = recordOf(n - 1);
   if (newest == nullptr ||
@@ -186,9 +184,9 @@ int CChronel::PickBestChronelFrame(const ChChronelDescr&,
     if (r == nullptr) continue;
     const int64_t focus = FocusScore(*r);
     if (focus < 0) continue;
-    const float score = AgeWeight(candidates[static_cast<size_t>(i)]->survivalCount,
-                                  r->head.frameRate.get()) *
-                        static_cast<float>(focus);
+    const float score =
+        AgeWeight(candidates[static_cast<size_t>(i)]->survivalCount, r->head.frameRate.get()) *
+        static_cast<float>(focus);
     if (score > best) {
       best = score;
       pick = i;
@@ -208,7 +206,8 @@ void CChronel::ReleaseOneFrame(sFrameDescriptor* entry) {
 
 void CChronel::FlushChronel(ChChronelDescr& d) {
   if (d.frameQueue == nullptr) return;
-  while (sEntry* const queued = d.frameQueue->Get(nullptr)) ReleaseOneFrame(sFrameDescriptor::Of(queued));
+  while (sEntry* const queued = d.frameQueue->Get(nullptr))
+    ReleaseOneFrame(sFrameDescriptor::Of(queued));
 }
 
 void CChronel::ResetCaptureParams(ChChronelDescr& d) {

@@ -40,15 +40,16 @@ inline void Put(std::span<std::byte> bytes, size_t at, T value) {
 /// The section's bytes inside the buffer, empty when the directory says it is absent or it does
 /// not fit.
 inline std::span<std::byte> Section(std::span<std::byte> buffer, unsigned section, size_t size) {
-  if (section >= wire::kHostMetaDataSectionCount || buffer.size() < sizeof(wire::sCIspMetaDataShared)) {
+  if (section >= q6isp::wire::kHostMetaDataSectionCount ||
+      buffer.size() < sizeof(q6isp::wire::sCIspMetaDataShared)) {
     return {};
   }
-  const uint32_t offset = Get32(buffer, wire::SectionOffsetWord(section));
+  const uint32_t offset = Get32(buffer, q6isp::wire::SectionOffsetWord(section));
   if (offset == 0 || offset > buffer.size() || size > buffer.size() - offset) return {};
   return buffer.subspan(offset, size);
 }
 inline std::span<std::byte> Section(std::span<std::byte> buffer, unsigned section) {
-  return Section(buffer, section, wire::kHostMetaDataSectionSize[section]);
+  return Section(buffer, section, q6isp::wire::kHostMetaDataSectionSize[section]);
 }
 
 /// Words of the input section (section 0) that the frame history writes.

@@ -1,5 +1,5 @@
 // The real image's creation table: every kind the graph makes, by its real class. The core
-// capture line's wrapper, the frame history, the flows, the sink, vision resize and AFE processing
+// capture line's wrapper, the flows, the sink, vision resize and AFE processing
 // stay empty until their subsystems exist: creating one of them stops the firmware at its
 // assertion.
 #include "q6isp/IspEngine/CIspEngineClientQ8.h"
@@ -17,6 +17,7 @@
 #include "q6isp/filters/Algorithm/BlurM/CBlurM.h"
 #include "q6isp/filters/Algorithm/CDepthHistProc.h"
 #include "q6isp/filters/Algorithm/FingerOcclusionDetection/FOD.h"
+#include "q6isp/filters/Chronel/CChronelQ5.h"
 #include "q6isp/filters/DPC/CDPCVelmoQ5.h"
 #include "q6isp/filters/FESTAT/Q8/CFEStatQ8.h"
 #include "q6isp/filters/IC/Q8/wrapper_creators.h"
@@ -46,7 +47,7 @@ constexpr sImageFlowCreators kProduct = {
     .dualPrime = &q6isp::ic::DualPrimeCreate,
     .multiSyncCams = nullptr,
     .dualFront = &q6isp::ic::DualFrontCreate,
-    .chronel = nullptr,
+    .chronel = &New<CChronelQ5, CChronelQ5, int, unsigned, unsigned>,
     .pdaf = &New<CPDAF, CPDAF, int, size_t>,
     .videoFlow = nullptr,
     .userAgent = &New<CIspEngineAgentQ8, CIspEngineAgentQ8, int, int, size_t>,

@@ -360,8 +360,8 @@ int CDSControllerQ4::ChronelCapture(sDSCChannelInfo& info,
   Print("ZR Capture: ch:0x%x num:%u retain:%u fstype:%u ts:%u mode:%u bktag:0x%x rqtype:%u\n",
         static_cast<unsigned>(channel), static_cast<unsigned>(frames),
         static_cast<unsigned>(snapshot.retain), static_cast<unsigned>(snapshot.frameStoreType),
-        static_cast<unsigned>(snapshot.timeStamp), static_cast<unsigned>(snapshot.bracketMode), snapshot.bracketTag,
-        snapshot.requestType);
+        static_cast<unsigned>(snapshot.timeStamp), static_cast<unsigned>(snapshot.bracketMode),
+        snapshot.bracketTag, snapshot.requestType);
   for (size_t i = 0; i < frames; ++i) {
     snapshot.frameIndex[i] = command.frames[i].index;
     snapshot.frameType[i] = command.frames[i].type;
