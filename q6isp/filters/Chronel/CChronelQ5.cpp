@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char kLogSource[] = "./q6isp/filters/Chronel/CChronelQ5";
+constexpr char kLogSource[] = "Chronel/CChronelQ5";
 
 constexpr size_t kMachineRing = 4;
 

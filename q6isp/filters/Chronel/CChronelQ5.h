@@ -94,8 +94,6 @@ class CChronelQ5 : public CChronel {
   void CompleteGroup(Group& group);
   void GroupRoles(Group& group);
   void GroupHostMetaData(Group& group);
-  /// Adds a slave's projector entry to the master's pair section.
-  static void AddProjectorPair(std::span<std::byte> masterHost, std::span<std::byte> slaveHost);
   /// Stores the group's frames; false when nothing of it can go on.
   bool GroupStore(Group& group);
   void GroupSlaveAwb(Group& group);

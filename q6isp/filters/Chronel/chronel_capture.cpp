@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr char kLogSource[] = "./q6isp/filters/Chronel/chronel_capture";
+constexpr char kLogSource[] = "Chronel/chronel_capture";
 
 uint64_t TimeOf(const sEntry* queued) {
   const q6isp::sMetaData* const r =

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kLogSource[] = "./q6isp/filters/Chronel/chronel_commands";
+constexpr char kLogSource[] = "Chronel/chronel_commands";
 
 sChronelCmdHead HeadFor(unsigned long ch) {
   return {.channel = ch, .flag = 0, .pad9 = {}, .result = 0};

@@ -11,6 +11,8 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/filters/Chronel/CChronel.h"
 #include "q6isp/filters/Chronel/chronel_frame.h"
+#include "q6isp/filters/Chronel/general_request.h"
+#include "q6isp/filters/Chronel/host_sections.h"
 #include "q6isp/filters/IC/range_expansion.h"
 #include "q6isp/service/NoiseModel/CNoiseModel.h"
 #include "vrn/buffer/CBufferPool.h"
@@ -18,7 +20,7 @@
 
 namespace {
 
-constexpr char kLogSource[] = "./q6isp/filters/Chronel/chronel_general";
+constexpr char kLogSource[] = "Chronel/chronel_general";
 
 using q6isp::sMetaData;
 
@@ -38,8 +40,6 @@ constexpr uint16_t kDefaultAETarget = 200;
 constexpr uint16_t kLtmStrength = 0x2000;
 /// Pixel-format codes 4 to 8 are processed as format 7, the others as 0x21.
 constexpr uint32_t kFormatPacked = 7, kFormatOther = 0x21;
-/// The range-expansion gain's numerator.
-constexpr uint64_t kRangeExpansionNumerator = 0xDEFF00;
 constexpr size_t kCurvePoints = 257;
 /// Format-word marks of a single-step frame.
 constexpr base::Bit kSingleStepA{8}, kRequestFlag{32}, kSingleStepB{40};
@@ -51,57 +51,16 @@ constexpr base::Field kBayerOrder{.shift = 0, .width = 8};
 constexpr uint16_t kKindStream0 = 0, kKindStream1 = 1, kKind12 = 0x12, kKind19 = 0x19;
 constexpr uint16_t kKindSlot0 = 3, kKindSlot1 = 0xD, kKindSlot4 = 0x10;
 
-/// The request's own sections, each bounded to the request buffer.
-struct Request {
-  sGeneralProcessRequest record{};
-  bool hasSensor = false;
-  sGeneralProcessSensor sensor{};
-  bool hasRegeneration = false;
-  sGeneralProcessRegeneration regeneration{};
-};
-
-template <typename T>
-bool CopyAt(std::span<const std::byte> bytes, uint32_t offset, T& out) {
-  if (offset == 0 || offset > bytes.size() || sizeof(T) > bytes.size() - offset) return false;
-  std::memcpy(&out, bytes.data() + offset, sizeof(T));
-  return true;
-}
-
-/// A sensor section describes a range: bit depth 1-16, black below full scale, white above black.
-bool SensorValid(const sGeneralProcessSensor& s) {
-  const uint32_t depth = s.bitDepth.get();
-  if (depth < 1 || depth > 16) return false;
-  const uint32_t black = s.blackLevel.get(), white = s.whiteLevel.get();
-  return black < (1u << depth) && white > black;
-}
-
-bool ReadRequest(const CBuffer* buffer, Request& request) {
-  if (buffer == nullptr) return false;
-  const std::span<const std::byte> bytes = buffer->DataGet(0);
-  if (bytes.size() < sizeof(request.record)) return false;
-  std::memcpy(&request.record, bytes.data(), sizeof(request.record));
-  request.hasSensor = CopyAt(bytes, request.record.sensorOffset.get(), request.sensor) &&
-                      SensorValid(request.sensor);
-  request.hasRegeneration =
-      CopyAt(bytes, request.record.regenerationOffset.get(), request.regeneration);
-  return true;
-}
-
 void SetGains(sMetaData& m, uint16_t g0, uint16_t g1, uint16_t g2, uint16_t a, uint16_t b) {
-  const uint16_t red = base::SaturateCast<uint16_t>((uint32_t{g0} * a) >> 14);
-  const uint16_t blue = base::SaturateCast<uint16_t>((uint32_t{g2} * b) >> 14);
-  m.head.colourGains = {.r = red, .gr = g1, .gb = g1, .b = blue};
+  const chronel::request::Gains gains = chronel::request::DeriveGains(g0, g1, g2, a, b);
+  m.head.colourGains = {.r = gains.red, .gr = g1, .gb = g1, .b = gains.blue};
   m.ltm.frameWbGains = {.r = g0, .gr = g1, .gb = g1, .b = g2};
-  const uint32_t hi = std::max({red, g1, blue}), lo = std::min({red, g1, blue});
-  const uint32_t ratio = base::DivideOrZero(hi << 12, lo);
-  // 12 / ratio: the ratio carries 12 fractional bits, so this is 0 for every real gain set.
-  const uint32_t shift = std::min<uint32_t>(base::DivideOrZero(12u, ratio), 15);
-  m.history.scaledGains[0] = static_cast<uint16_t>(red << shift);
-  m.history.scaledGains[1] = static_cast<uint16_t>(g1 << shift);
-  m.history.scaledGains[2] = static_cast<uint16_t>(g1 << shift);
-  m.history.scaledGains[3] = static_cast<uint16_t>(blue << shift);
+  m.history.scaledGains[0] = static_cast<uint16_t>(gains.red << gains.shift);
+  m.history.scaledGains[1] = static_cast<uint16_t>(g1 << gains.shift);
+  m.history.scaledGains[2] = static_cast<uint16_t>(g1 << gains.shift);
+  m.history.scaledGains[3] = static_cast<uint16_t>(gains.blue << gains.shift);
   m.history.largestToneWord = std::max(a, b);
-  m.history.gainRatioMax = ratio;
+  m.history.gainRatioMax = gains.ratio;
 }
 
 void IdentityColour(sMetaData& m) {
@@ -185,8 +144,9 @@ void CChronel::ClearCachedSetting(ChChronelDescr& d) {
 
 void CChronel::GeneralProcessing(ChChronelDescr& d, std::span<CBuffer*> buffers) {
   using chronel::At;
-  Request request;
-  if (!ReadRequest(At(buffers, request_slot::kRecord), request)) return;
+  chronel::request::Request request;
+  if (!chronel::request::Read(chronel::host::Bytes(At(buffers, request_slot::kRecord)), request))
+    return;
   const uint16_t session = request.record.session.get();
   if (session >= kSessions) {
     VRN_ERROR("%s: Invalid session ID!\n", NameGet());
@@ -236,8 +196,8 @@ void CChronel::GeneralProcessing(ChChronelDescr& d, std::span<CBuffer*> buffers)
 
 void CChronel::GenerateMetaData(ChChronelDescr& d, CBuffer*, CBuffer* requestBuffer,
                                 CBuffer* metaData) {
-  Request request;
-  (void)ReadRequest(requestBuffer, request);
+  chronel::request::Request request;
+  (void)chronel::request::Read(chronel::host::Bytes(requestBuffer), request);
   sMetaData& m = *chronel::RecordOf(metaData);
   // The cache: the channel whose cached record has the request's sensor. The setting buffers
   // of this system hold no record in the fourth slot, so the defaults apply.
@@ -276,11 +236,10 @@ void CChronel::GenerateMetaData(ChChronelDescr& d, CBuffer*, CBuffer* requestBuf
   if (request.hasSensor) {
     const sGeneralProcessSensor& s = request.sensor;
     const uint32_t depth = s.bitDepth.get(), black = s.blackLevel.get(), white = s.whiteLevel.get();
-    const uint32_t blackOffset = black << (16 - depth);
-    inputGain =
-        static_cast<uint16_t>(base::DivideOrZero((1u << depth) << 8, (1u << depth) - black));
-    m.history.rangeExpansionGain = static_cast<uint16_t>(
-        base::DivideOrZero(kRangeExpansionNumerator, uint64_t{0xFFFF} - blackOffset));
+    const chronel::request::SensorRange range = chronel::request::RangeOf(s);
+    const uint32_t blackOffset = range.blackOffset;
+    inputGain = range.inputGain;
+    m.history.rangeExpansionGain = range.rangeExpansionGain;
     const uint32_t firstPixel = s.firstPixel.get() > 3 ? 1 : s.firstPixel.get();
     word = kBayerOrder.with(word, BayerFirstPixelConvert(firstPixel));
     word = kFirstPixelRaw.with(word, firstPixel);

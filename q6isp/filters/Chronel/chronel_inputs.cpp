@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char kLogSource[] = "./q6isp/filters/Chronel/chronel_inputs";
+constexpr char kLogSource[] = "Chronel/chronel_inputs";
 
 namespace pin {
 inline constexpr size_t kStreamed = 0, kGeneralProcess = 1, kLtm = 2, kToneCurve = 3;

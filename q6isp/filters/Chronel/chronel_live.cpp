@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kLogSource[] = "./q6isp/filters/Chronel/chronel_live";
+constexpr char kLogSource[] = "Chronel/chronel_live";
 
 namespace port {
 inline constexpr size_t kOut = 0, kSink = 1, kSifr = 7;

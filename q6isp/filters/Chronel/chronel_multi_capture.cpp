@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char kLogSource[] = "./q6isp/filters/Chronel/chronel_multi_capture";
+constexpr char kLogSource[] = "Chronel/chronel_multi_capture";
 
 namespace multi_cap_event {
 inline constexpr int kCapture = 0, kCollected = 1, kNoGroup = 2, kSent = 3;

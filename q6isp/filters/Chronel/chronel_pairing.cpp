@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr char kLogSource[] = "./q6isp/filters/Chronel/chronel_pairing";
+constexpr char kLogSource[] = "Chronel/chronel_pairing";
 
 using q6isp::sMetaData;
 namespace host = chronel::host;
@@ -23,14 +23,6 @@ constexpr int kMultiCapWaitGroup = 2, kMultiCapCollected = 1;
 constexpr size_t kPairingPin = 0;
 /// The channels whose history state the group's count does not follow.
 bool CountExempt(size_t ch) { return ch == 2 || ch == 3; }
-
-/// The projector-pair section (header byte 156) holds three 404-byte entries and their count at
-/// byte 1,212; the 116-byte section (header byte 132) lends the entry one word.
-constexpr unsigned kPairSection = host::SectionOfWord(156),
-                   kProjectorSection = host::SectionOfWord(132);
-constexpr size_t kPairEntryBytes = 404, kPairCountAt = 1212, kPairEntries = 3;
-constexpr size_t kPairKindAt = 0, kPairMarkAt = 398, kPairWordAt = 136, kProjectorWordAt = 28;
-constexpr uint16_t kPairKind = 1, kPairMark = 3;
 
 void ReleaseEntryBuffers(sFrameDescriptor* entry) {
   for (CBuffer*& buffer : entry->frame().references) {
@@ -224,7 +216,7 @@ void CChronelQ5::GroupHostMetaData(Group& group) {
     CBuffer* const own = group.HostOf(u);
     if (u != m && m < kChannels && r->tail.projectorMode.get() == 1 && own != nullptr &&
         masterHost != nullptr) {
-      AddProjectorPair(host::Bytes(masterHost), host::Bytes(own));
+      host::AddProjectorPair(host::Bytes(masterHost), host::Bytes(own));
       const sMetaData* const master = group.RecordOf(m);
       if (master != nullptr) r->tail.projectorParameter = master->tail.projectorParameter.get();
     }
@@ -242,20 +234,6 @@ void CChronelQ5::GroupHostMetaData(Group& group) {
       descr_[u].historyState = u == m || descr_[u].slaveProcMode == 0 ? group.counted : 1;
     }
   }
-}
-
-void CChronelQ5::AddProjectorPair(std::span<std::byte> masterHost, std::span<std::byte> slaveHost) {
-  const std::span<std::byte> pairs = host::Section(masterHost, kPairSection);
-  const std::span<std::byte> projector = host::Section(slaveHost, kProjectorSection);
-  if (pairs.empty() || projector.empty()) return;
-  // The section holds three entries before its count: a fourth would overwrite the count.
-  const uint32_t count = host::Get32(pairs, kPairCountAt);
-  if (count >= kPairEntries) return;
-  const size_t at = count * kPairEntryBytes;
-  host::Put<uint32_t>(pairs, kPairCountAt, count + 1);
-  host::Put<uint16_t>(pairs, at + kPairKindAt, kPairKind);
-  host::Put<uint16_t>(pairs, at + kPairMarkAt, kPairMark);
-  host::Put<uint16_t>(pairs, at + kPairWordAt, host::Get16(projector, kProjectorWordAt));
 }
 
 bool CChronelQ5::GroupStore(Group& group) {

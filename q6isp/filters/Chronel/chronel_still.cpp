@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char kLogSource[] = "./q6isp/filters/Chronel/chronel_still";
+constexpr char kLogSource[] = "Chronel/chronel_still";
 
 namespace mp = multi_pass;
 using q6isp::sMetaData;

@@ -9,6 +9,10 @@
 #include <span>
 
 #include "q6isp/wire/host_metadata.h"
+
+namespace q6isp {
+struct sMetaData;
+}
 #include "vrn/buffer/CBuffer.h"
 
 namespace chronel::host {
@@ -66,5 +70,14 @@ inline constexpr size_t kValid = 10, kPassWordA = 5216, kPassWordB = 5220, kWbCo
 }
 /// The white-balance section's replaced flag (section 4).
 inline constexpr size_t kAwbReplaced = 72;
+
+/// Builds the host metadata of a stored frame or a still pass in `destination` from the
+/// producer's `source`; `fresh` when the destination is an empty buffer of the filter's own.
+void GenerateCopy(const q6isp::sMetaData& record, std::span<std::byte> destination,
+                  std::span<std::byte> source, uint32_t historyState, bool fresh);
+/// Completes a producer-filled buffer's exposure and white-balance sections.
+void ProducerFill(const q6isp::sMetaData& record, std::span<std::byte> bytes);
+/// Adds a slave's projector entry to the master's pair section: at most three entries.
+void AddProjectorPair(std::span<std::byte> masterHost, std::span<std::byte> slaveHost);
 
 }  // namespace chronel::host

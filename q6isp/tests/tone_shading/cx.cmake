@@ -1,0 +1,2 @@
+# The frame history in the image.
+target_link_libraries(tone_shading PRIVATE q6isp_chronel)
