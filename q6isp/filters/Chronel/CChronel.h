@@ -185,6 +185,7 @@ class CChronel : public CMultiFilter {
   int CmdPropertyWrite(ChChronelDescr& d, uint32_t id, uint32_t value);
   int CmdPropertyRead(const ChChronelDescr& d, uint32_t id, uint32_t* value) const;
   void CmdSuspendQueue(ChChronelDescr& d, uint16_t suspend);
+  void CmdBracketingTuningSet(ChChronelDescr& d, const sCIspBracketingTuningInfo* tuning);
   void CmdPTSRangeGet(const ChChronelDescr& d, sChronelCmdPTSRangeGet& command) const;
   /// The channel that a command's channel word names; null past the last channel.
   ChChronelDescr* DescrOf(uint64_t channelWord);
@@ -215,7 +216,7 @@ class CChronel : public CMultiFilter {
   int FSMChMultiPassOutput(ChChronelDescr& d);
   bool MultiPassIdle(const ChChronelDescr& d) const;
   /// The still-capture channel mask of the multi-camera form and its copy for the messages.
-  uint32_t stillMask_ = 0, stillMaskCopy_ = 0;
+  uint32_t stillMask = 0, stillMaskCopy = 0;
 
   // ---- cc-xh: host metadata (chronel_host_metadata.cpp)
   void FillHostMetaData(const q6isp::sMetaData& record, CBuffer* buffer);

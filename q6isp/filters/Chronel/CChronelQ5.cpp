@@ -66,16 +66,15 @@ constexpr sCFSMElem multiCapFSMDefinition[] = {
 
 CChronelQ5::CChronelQ5(const char* name, CObject* parent, int priority, unsigned maxDepth,
                        unsigned syncDepth)
-    : CChronel(name, parent, priority, maxDepth, SpawnLater{}), syncDepth_(syncDepth) {
-  pairingPool_ = new CPool(static_cast<int>(kChannels * syncDepth), sizeof(sMSFrameDescriptor), 8);
+    : CChronel(name, parent, priority, maxDepth, SpawnLater{}), syncDepth(syncDepth) {
+  pairingPool = new CPool(static_cast<int>(kChannels * syncDepth), sizeof(sMSFrameDescriptor), 8);
   for (size_t ch = 0; ch < kChannels; ++ch) {
-    if (syncDepth != 0)
-      syncRecords_[ch].pairingQueue = new CMsgQueue(pairingPool_, this, syncDepth);
+    if (syncDepth != 0) syncRecords[ch].pairingQueue = new CMsgQueue(pairingPool, this, syncDepth);
     ParamReset(ch);
   }
   if (CFSM::instance != nullptr) {
-    multiCapFsm_ = CFSM::instance->Create(multi_cap::multiCapFSMDefinition, "MultiCapFSM", this,
-                                          multi_cap::kIdle, kMachineRing, DbgLevelGet());
+    multiCapFsm = CFSM::instance->Create(multi_cap::multiCapFSMDefinition, "MultiCapFSM", this,
+                                         multi_cap::kIdle, kMachineRing, DbgLevelGet());
   }
   Spawn(kTaskStack);
 }
@@ -86,21 +85,21 @@ CChronelQ5::~CChronelQ5() {
   for (size_t ch = 0; ch < kChannels; ++ch) {
     FlushPairing(ch);
     ReleasePending(ch);
-    delete syncRecords_[ch].pairingQueue;
-    syncRecords_[ch].pairingQueue = nullptr;
+    delete syncRecords[ch].pairingQueue;
+    syncRecords[ch].pairingQueue = nullptr;
   }
-  delete pairingPool_;
-  if (multiCapFsm_ != nullptr && CFSM::instance != nullptr) CFSM::instance->Delete(multiCapFsm_);
+  delete pairingPool;
+  if (multiCapFsm != nullptr && CFSM::instance != nullptr) CFSM::instance->Delete(multiCapFsm);
 }
 
 size_t CChronelQ5::PairingCountGet(size_t ch) const {
-  const CMsgQueue* const queue = syncRecords_[ch].pairingQueue;
+  const CMsgQueue* const queue = syncRecords[ch].pairingQueue;
   return queue != nullptr ? queue->CountGet() : 0;
 }
 
 void CChronelQ5::ParamReset(size_t ch) {
   CChronel::ParamReset(ch);
-  sChronelSyncRecord& record = syncRecords_[ch];
+  sChronelSyncRecord& record = syncRecords[ch];
   record.slaveAwb = SlaveAwbDefaults();
   record.awbSyncActive = 1;
   record.awbSyncFrame = 0;
@@ -108,12 +107,12 @@ void CChronelQ5::ParamReset(size_t ch) {
 
 void CChronelQ5::ChannelStarted(size_t ch) {
   if (ch >= kChannels) return;
-  sChronelSyncRecord& record = syncRecords_[ch];
+  sChronelSyncRecord& record = syncRecords[ch];
   if (record.syncStarted == 0) {
     record.syncStarted = 1;
-    ++startedCount_;
-    if (groupOfChannel_[ch] < kGroups) {
-      sChronelSyncGroup& group = syncGroups_[groupOfChannel_[ch]];
+    ++startedCount;
+    if (groupOfChannel[ch] < kGroups) {
+      sChronelSyncGroup& group = syncGroups[groupOfChannel[ch]];
       group.activeMask |= 1u << ch;
       ++group.activeCount;
       CurrXHSyncInfo();
@@ -122,52 +121,52 @@ void CChronelQ5::ChannelStarted(size_t ch) {
   CChronel::ChannelStarted(ch);
   record.awbSyncFrame = 0;
   record.awbSyncActive = 1;
-  stillMask_ = 0;
-  stillMaskCopy_ = 0;
+  stillMask = 0;
+  stillMaskCopy = 0;
 }
 
 void CChronelQ5::ChannelStopped(size_t ch) {
   if (ch >= kChannels) return;
   FlushPairing(ch);
-  if (groupOfChannel_[ch] < kGroups) {
-    const uint32_t mask = syncGroups_[groupOfChannel_[ch]].channelMask;
+  if (groupOfChannel[ch] < kGroups) {
+    const uint32_t mask = syncGroups[groupOfChannel[ch]].channelMask;
     for (size_t other = 0; other < kChannels; ++other) {
       if ((mask >> other & 1u) != 0) FlushPairing(other);
     }
   }
   LeaveSync(ch);
   CChronel::ChannelStopped(ch);
-  syncRecords_[ch].awbSyncFrame = 0;
-  syncRecords_[ch].awbSyncActive = 1;
-  stillMask_ = 0;
-  stillMaskCopy_ = 0;
+  syncRecords[ch].awbSyncFrame = 0;
+  syncRecords[ch].awbSyncActive = 1;
+  stillMask = 0;
+  stillMaskCopy = 0;
 }
 
 void CChronelQ5::FlushPairing(size_t ch) {
-  CMsgQueue* const queue = syncRecords_[ch].pairingQueue;
+  CMsgQueue* const queue = syncRecords[ch].pairingQueue;
   if (queue == nullptr) return;
   while (sEntry* const entry = queue->Get(nullptr)) {
     for (CBuffer*& buffer : entry->buffers.references) {
       if (buffer != nullptr) buffer->Release();
       buffer = nullptr;
     }
-    (void)pairingPool_->Return(entry);
+    (void)pairingPool->Return(entry);
   }
 }
 
 void CChronelQ5::ReleasePending(size_t ch) {
-  if (pendingFrames_[ch] == nullptr) return;
-  if (descr_[ch].keepInQueue == 0) ReleaseOneFrame(pendingFrames_[ch]);
-  pendingFrames_[ch] = nullptr;
+  if (pendingFrames[ch] == nullptr) return;
+  if (descr_[ch].keepInQueue == 0) ReleaseOneFrame(pendingFrames[ch]);
+  pendingFrames[ch] = nullptr;
 }
 
 void CChronelQ5::LeaveSync(size_t ch) {
-  sChronelSyncRecord& record = syncRecords_[ch];
+  sChronelSyncRecord& record = syncRecords[ch];
   if (record.syncStarted != 0) {
     record.syncStarted = 0;
-    if (startedCount_ != 0) --startedCount_;
-    if (groupOfChannel_[ch] < kGroups) {
-      sChronelSyncGroup& group = syncGroups_[groupOfChannel_[ch]];
+    if (startedCount != 0) --startedCount;
+    if (groupOfChannel[ch] < kGroups) {
+      sChronelSyncGroup& group = syncGroups[groupOfChannel[ch]];
       group.activeMask &= ~(1u << ch);
       if (group.activeCount != 0) --group.activeCount;
       if (group.master == ch) group.master = kNone;
@@ -202,14 +201,14 @@ int CChronelQ5::CmdProcessor(int kind, size_t length, size_t reply_capacity, voi
     switch (code) {
       case eChronelCmd::PropertyWrite:
         if (value.first == chronel_property::kStillMask) {
-          stillMask_ = value.second;
-          stillMaskCopy_ = value.second;
+          stillMask = value.second;
+          stillMaskCopy = value.second;
         }
-        if (value.first == chronel_property::kMSControl) msControl_ = value.second != 0 ? 1 : 0;
+        if (value.first == chronel_property::kMSControl) msControl = value.second != 0 ? 1 : 0;
         break;
       case eChronelCmd::PropertyRead:
-        if (value.first == chronel_property::kStillMask) value.second = stillMask_;
-        if (value.first == chronel_property::kMSControl) value.second = msControl_;
+        if (value.first == chronel_property::kStillMask) value.second = stillMask;
+        if (value.first == chronel_property::kMSControl) value.second = msControl;
         break;
       case eChronelCmd::FlushMasterSlaveSyncFrames:
         CmdFlushMasterSlaveSyncFrames(*d);
@@ -232,10 +231,10 @@ int CChronelQ5::CmdProcessor(int kind, size_t length, size_t reply_capacity, voi
 
 void CChronelQ5::CmdFlushMasterSlaveSyncFrames(ChChronelDescr& d) {
   const size_t ch = d.channel;
-  if (groupOfChannel_[ch] >= kGroups) {
+  if (groupOfChannel[ch] >= kGroups) {
     VRN_WARNING("ch %zu not in XH sync, no chronel flush \n", ch);
   } else {
-    const uint32_t mask = syncGroups_[groupOfChannel_[ch]].channelMask;
+    const uint32_t mask = syncGroups[groupOfChannel[ch]].channelMask;
     for (size_t other = 0; other < kChannels; ++other) {
       if ((mask >> other & 1u) != 0) FlushChronel(descr_[other]);
     }
@@ -244,47 +243,47 @@ void CChronelQ5::CmdFlushMasterSlaveSyncFrames(ChChronelDescr& d) {
 }
 
 void CChronelQ5::CmdMSControlEnable(uint32_t mask) {
-  syncGroups_ = {};
-  syncGroups_[0].channelMask = mask;
+  syncGroups = {};
+  syncGroups[0].channelMask = mask;
   for (size_t ch = 0; ch < kChannels; ++ch) {
     const bool member = (mask >> ch & 1u) != 0;
-    groupOfChannel_[ch] = member ? 0 : kNone;
-    if (member && syncRecords_[ch].syncStarted != 0) {
-      syncGroups_[0].activeMask |= 1u << ch;
-      ++syncGroups_[0].activeCount;
+    groupOfChannel[ch] = member ? 0 : kNone;
+    if (member && syncRecords[ch].syncStarted != 0) {
+      syncGroups[0].activeMask |= 1u << ch;
+      ++syncGroups[0].activeCount;
     }
   }
-  groupCount_ = mask != 0 ? 1 : 0;
+  groupCount = mask != 0 ? 1 : 0;
 }
 
 void CChronelQ5::CmdMultiCamSessions(const sChronelCmdMultiCamSessions& command) {
-  msControl_ = command.enable;
-  syncGroups_ = {};
-  groupOfChannel_.fill(kNone);
-  groupCount_ = 0;
+  msControl = command.enable;
+  syncGroups = {};
+  groupOfChannel.fill(kNone);
+  groupCount = 0;
   if (command.enable == 0) return;
-  groupCount_ = std::min<uint32_t>(command.count, kGroups);
-  for (size_t group = 0; group < groupCount_; ++group)
-    syncGroups_[group].channelMask = command.masks[group];
+  groupCount = std::min<uint32_t>(command.count, kGroups);
+  for (size_t group = 0; group < groupCount; ++group)
+    syncGroups[group].channelMask = command.masks[group];
   for (size_t ch = 0; ch < kChannels; ++ch) {
     const uint8_t group = command.groups[ch];
-    groupOfChannel_[ch] = group < kGroups ? group : kNone;
-    if (group < kGroups && syncRecords_[ch].syncStarted != 0) {
-      syncGroups_[group].activeMask |= 1u << ch;
-      ++syncGroups_[group].activeCount;
+    groupOfChannel[ch] = group < kGroups ? group : kNone;
+    if (group < kGroups && syncRecords[ch].syncStarted != 0) {
+      syncGroups[group].activeMask |= 1u << ch;
+      ++syncGroups[group].activeCount;
     }
   }
 }
 
 void CChronelQ5::CmdSuspendQueueMulti(ChChronelDescr& d, uint16_t suspend) {
-  const uint8_t groupIndex = groupOfChannel_[d.channel];
-  if (msControl_ == 0 || groupIndex >= kGroups) {
+  const uint8_t groupIndex = groupOfChannel[d.channel];
+  if (msControl == 0 || groupIndex >= kGroups) {
     CmdSuspendQueue(d, suspend);
     return;
   }
-  const uint8_t master = syncGroups_[groupIndex].master;
-  const uint8_t masterGroup = master < kChannels ? groupOfChannel_[master] : groupIndex;
-  const uint32_t mask = syncGroups_[masterGroup < kGroups ? masterGroup : groupIndex].channelMask;
+  const uint8_t master = syncGroups[groupIndex].master;
+  const uint8_t masterGroup = master < kChannels ? groupOfChannel[master] : groupIndex;
+  const uint32_t mask = syncGroups[masterGroup < kGroups ? masterGroup : groupIndex].channelMask;
   const bool keepState =
       master < kChannels && (descr_[master].captureTag & sChronelSnapShot::kKeepCaptureState) != 0;
   for (size_t ch = 0; ch < kChannels; ++ch) {
@@ -308,7 +307,7 @@ int CChronelQ5::Info() const {
   int length = CChronel::Info();
   const vrn::Outputter print = InfoOutputterGet();
   for (size_t group = 0; group < kGroups; ++group) {
-    const sChronelSyncGroup& g = syncGroups_[group];
+    const sChronelSyncGroup& g = syncGroups[group];
     length += print("  group %zu: mask 0x%x active 0x%x master %u\n", group, g.channelMask,
                     g.activeMask, unsigned{g.master});
   }

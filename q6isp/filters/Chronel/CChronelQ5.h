@@ -51,8 +51,8 @@ class CChronelQ5 : public CChronel {
   int Info() const override;
 
   // ---- cc-xh: read-only views for tests.
-  const sChronelSyncGroup& GroupGet(size_t group) const { return syncGroups_[group]; }
-  uint8_t GroupOfChannel(size_t ch) const { return groupOfChannel_[ch]; }
+  const sChronelSyncGroup& GroupGet(size_t group) const { return syncGroups[group]; }
+  uint8_t GroupOfChannel(size_t ch) const { return groupOfChannel[ch]; }
   size_t PairingCountGet(size_t ch) const;
 
  protected:
@@ -107,22 +107,22 @@ class CChronelQ5 : public CChronel {
   void SlaveAWBProcess(size_t ch, q6isp::sMetaData& record);
   void AssignPairedChannelsForPDE(Group& group);
 
-  std::array<sChronelSyncRecord, kChannels> syncRecords_{};
-  CPool* pairingPool_ = nullptr;
-  unsigned syncDepth_ = 0;
-  uint8_t msControl_ = 0;
-  uint8_t captureMaster_ = kNone;
-  uint32_t groupCount_ = 0;
-  uint8_t startedCount_ = 0;
-  std::array<uint8_t, kChannels> groupOfChannel_{kNone, kNone, kNone, kNone, kNone, kNone};
-  std::array<sChronelSyncGroup, kGroups> syncGroups_{};
-  std::array<sFrameDescriptor*, kChannels> pendingFrames_{};
-  sFrameDescriptor* captureFrame_ = nullptr;
-  int32_t captureIndex_ = 0;
-  eCIspCaptureFrameType captureType_ = kCaptureMain;
-  fsm::Machine* multiCapFsm_ = nullptr;
+  std::array<sChronelSyncRecord, kChannels> syncRecords{};
+  CPool* pairingPool = nullptr;
+  unsigned syncDepth = 0;
+  uint8_t msControl = 0;
+  uint8_t captureMaster = kNone;
+  uint32_t groupCount = 0;
+  uint8_t startedCount = 0;
+  std::array<uint8_t, kChannels> groupOfChannel{kNone, kNone, kNone, kNone, kNone, kNone};
+  std::array<sChronelSyncGroup, kGroups> syncGroups{};
+  std::array<sFrameDescriptor*, kChannels> pendingFrames{};
+  sFrameDescriptor* captureFrame = nullptr;
+  int32_t captureIndex = 0;
+  eCIspCaptureFrameType captureType = kCaptureMain;
+  fsm::Machine* multiCapFsm = nullptr;
   /// A multi-camera request is taking frames: FramesProcess takes them for the group.
-  bool multiCapture_ = false;
+  bool multiCapture = false;
 
  private:
   friend struct ChronelQ5Fsm;

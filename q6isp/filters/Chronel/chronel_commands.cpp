@@ -234,12 +234,9 @@ int CChronel::CmdProcessor(int kind, size_t length, size_t reply_capacity, void*
     case eChronelCmd::SlaveCameraProcessingConfig:
       d.slaveProcMode = value.first;
       break;
-    case eChronelCmd::BracketingTuningSet: {
-      const sCIspBracketingTuningInfo* const tuning =
-          vrn::RecordAt<sChronelCmdBracketingTuningSet>(arguments).tuning;
-      if (tuning != nullptr) d.bracketingTuning = *tuning;
+    case eChronelCmd::BracketingTuningSet:
+      CmdBracketingTuningSet(d, vrn::RecordAt<sChronelCmdBracketingTuningSet>(arguments).tuning);
       break;
-    }
     case eChronelCmd::PDEEnable:
       d.pdeEnable = value.first != 0 ? 1 : 0;
       break;
@@ -324,6 +321,11 @@ int CChronel::CmdPropertyRead(const ChChronelDescr& d, uint32_t id, uint32_t* va
       break;
   }
   return 0;
+}
+
+void CChronel::CmdBracketingTuningSet(ChChronelDescr& d, const sCIspBracketingTuningInfo* tuning) {
+  // The copy is made here, on the filter's task, while the setter's caller waits.
+  if (tuning != nullptr) d.bracketingTuning = *tuning;
 }
 
 void CChronel::CmdSuspendQueue(ChChronelDescr& d, uint16_t suspend) {

@@ -21,13 +21,13 @@ constexpr int kMultiCapIdle = 0;
 }  // namespace
 
 uint32_t CChronelQ5::PartnersOf(size_t master) const {
-  const uint8_t group = groupOfChannel_[master];
-  return group < kGroups ? syncGroups_[group].channelMask & ~(1u << master) : 0;
+  const uint8_t group = groupOfChannel[master];
+  return group < kGroups ? syncGroups[group].channelMask & ~(1u << master) : 0;
 }
 
 bool CChronelQ5::StillMaskValid(size_t ch, uint32_t mask) {
-  const uint8_t group = groupOfChannel_[ch];
-  const uint32_t active = group < kGroups ? syncGroups_[group].activeMask : 0;
+  const uint8_t group = groupOfChannel[ch];
+  const uint32_t active = group < kGroups ? syncGroups[group].activeMask : 0;
   if ((mask & ~active) == 0) return true;
   VRN_ERROR("channel %u is not valid for still captire channel mask 0x%x\n",
             static_cast<unsigned>(ch), mask);
@@ -43,8 +43,8 @@ int CChronelQ5::CmdSnapShot(ChChronelDescr& d, sChronelSnapShot& request) {
       return 0;
     }
     (void)StillMaskValid(d.channel, mask);
-    stillMask_ = mask;
-    stillMaskCopy_ = mask;
+    stillMask = mask;
+    stillMaskCopy = mask;
     return 0;
   }
   for (ChChronelDescr& channel : descr_) {
@@ -58,8 +58,8 @@ int CChronelQ5::CmdSnapShot(ChChronelDescr& d, sChronelSnapShot& request) {
 }
 
 int CChronelQ5::MultiCameraRequest(ChChronelDescr& d, sChronelSnapShot& request) {
-  const uint8_t group = groupOfChannel_[d.channel];
-  const uint8_t master = group < kGroups ? syncGroups_[group].master : kNone;
+  const uint8_t group = groupOfChannel[d.channel];
+  const uint8_t master = group < kGroups ? syncGroups[group].master : kNone;
   if (master >= kChannels) {
     VRN_ERROR("XH: master chennel has not determined yet for channel %u\n",
               static_cast<unsigned>(d.channel));
@@ -67,29 +67,29 @@ int CChronelQ5::MultiCameraRequest(ChChronelDescr& d, sChronelSnapShot& request)
   }
   const auto mask = static_cast<uint32_t>(chronel_channel_word::kMask.in(request.channel));
   (void)StillMaskValid(d.channel, mask);
-  stillMask_ = mask;
-  stillMaskCopy_ = mask;
-  if (startedCount_ < 2 || (multiCapFsm_ != nullptr && CFSM::Get(multiCapFsm_) != kMultiCapIdle))
+  stillMask = mask;
+  stillMaskCopy = mask;
+  if (startedCount < 2 || (multiCapFsm != nullptr && CFSM::Get(multiCapFsm) != kMultiCapIdle))
     return 1;
 
   ChChronelDescr& m = descr_[master];
-  multiCapture_ = true;
+  multiCapture = true;
   const int result =
       request.requestType != 0 ? IndexedRequest(m, request) : SelectionRequest(m, request);
-  multiCapture_ = false;
+  multiCapture = false;
   if ((m.captureTag & sChronelSnapShot::kKeepCaptureState) == 0) {
     for (ChChronelDescr& channel : descr_) ResetCaptureParams(channel);
   }
   if ((request.bracketTag & sChronelSnapShot::kKeepCaptureState) == 0) {
-    stillMask_ = 0;
-    stillMaskCopy_ = 0;
+    stillMask = 0;
+    stillMaskCopy = 0;
   }
   return result;
 }
 
 void CChronelQ5::FramesProcess(ChChronelDescr& d, int selected, int hold, int count,
                                eAEBracketingMode mode, eCIspCaptureFrameType type) {
-  if (!multiCapture_) {
+  if (!multiCapture) {
     CChronel::FramesProcess(d, selected, hold, count, mode, type);
     return;
   }
@@ -113,7 +113,7 @@ void CChronelQ5::FramesProcess(ChChronelDescr& d, int selected, int hold, int co
       r->history.captureFrameType32 = type;
       if (mode != kNoBracketing) r->history.ltmReplace = 1;
     }
-    captureType_ = type;
+    captureType = type;
     if (mode != kNoBracketing && index == hold) {
       CBuffer* const* const slots = frame->frame().references;
       if (d.capturedLtm != nullptr) d.capturedLtm->Release();
@@ -123,13 +123,13 @@ void CChronelQ5::FramesProcess(ChChronelDescr& d, int selected, int hold, int co
       if (d.capturedLtm != nullptr) d.capturedLtm->Retain();
       if (d.capturedMeta != nullptr) d.capturedMeta->Retain();
     }
-    captureFrame_ = frame;
-    captureMaster_ = static_cast<uint8_t>(d.channel);
-    if (multiCapFsm_ != nullptr) (void)CFSM::PostCallback(multiCapFsm_, multi_cap_event::kCapture);
+    captureFrame = frame;
+    captureMaster = static_cast<uint8_t>(d.channel);
+    if (multiCapFsm != nullptr) (void)CFSM::PostCallback(multiCapFsm, multi_cap_event::kCapture);
   };
   if (d.keepInQueue != 0) {
     for (int index = lo + 1; index <= hi; ++index) {
-      captureIndex_ = index;
+      captureIndex = index;
       handOver(sFrameDescriptor::Of(d.frameQueue->PeekByIndex(static_cast<size_t>(index))), index);
     }
     return;
@@ -172,58 +172,58 @@ sFrameDescriptor* CChronelQ5::GetSlaveFrame(size_t ch, uint32_t tag) {
 }
 
 int CChronelQ5::FSMCheckQueue() {
-  if (captureMaster_ >= kChannels) {
-    (void)CFSM::PostCallback(multiCapFsm_, multi_cap_event::kNoGroup);
+  if (captureMaster >= kChannels) {
+    (void)CFSM::PostCallback(multiCapFsm, multi_cap_event::kNoGroup);
     return 0;
   }
-  const size_t master = captureMaster_;
+  const size_t master = captureMaster;
   ChChronelDescr& m = descr_[master];
-  pendingFrames_ = {};
+  pendingFrames = {};
   const q6isp::sMetaData* const r =
-      captureFrame_ != nullptr
-          ? chronel::RecordOf(captureFrame_->frame().references[chronel_slot::kMetaData])
+      captureFrame != nullptr
+          ? chronel::RecordOf(captureFrame->frame().references[chronel_slot::kMetaData])
           : nullptr;
   const uint32_t partners = PartnersOf(master);
   if (r == nullptr || !chronel::Synchronised(chronel::HistoryState(*r))) {
     // A frame of one camera: the capture waits for the next live group.
-    if (captureFrame_ != nullptr && m.keepInQueue == 0) ReleaseOneFrame(captureFrame_);
-    captureFrame_ = nullptr;
+    if (captureFrame != nullptr && m.keepInQueue == 0) ReleaseOneFrame(captureFrame);
+    captureFrame = nullptr;
     FlushChronel(m);
     for (size_t ch = 0; ch < kChannels; ++ch) {
       if ((partners >> ch & 1u) != 0) FlushChronel(descr_[ch]);
     }
-    (void)CFSM::PostCallback(multiCapFsm_, multi_cap_event::kNoGroup);
+    (void)CFSM::PostCallback(multiCapFsm, multi_cap_event::kNoGroup);
     return 0;
   }
   m.historyState = chronel::HistoryState(*r);
-  pendingFrames_[master] = captureFrame_;
+  pendingFrames[master] = captureFrame;
   const uint32_t tag = chronel::SyncTag(*r);
   for (size_t ch = 0; ch < kChannels; ++ch) {
-    if ((partners >> ch & 1u) == 0 || (stillMask_ != 0 && (stillMask_ >> ch & 1u) == 0)) continue;
-    pendingFrames_[ch] = GetSlaveFrame(ch, tag);
-    if (pendingFrames_[ch] == nullptr) {
+    if ((partners >> ch & 1u) == 0 || (stillMask != 0 && (stillMask >> ch & 1u) == 0)) continue;
+    pendingFrames[ch] = GetSlaveFrame(ch, tag);
+    if (pendingFrames[ch] == nullptr) {
       CLogger::Error(vrn::prefix::kWarning, kLogSource, __LINE__, "no frame in slave channel %zu\n",
                      ch);
       if (m.historyState != 0) --m.historyState;
     }
   }
   for (size_t ch = 0; ch < kChannels; ++ch) {
-    if (ch == master || pendingFrames_[ch] == nullptr) continue;
+    if (ch == master || pendingFrames[ch] == nullptr) continue;
     descr_[ch].historyState = m.historyState;
     q6isp::sMetaData* const partner =
-        chronel::RecordOf(pendingFrames_[ch]->frame().references[chronel_slot::kMetaData]);
+        chronel::RecordOf(pendingFrames[ch]->frame().references[chronel_slot::kMetaData]);
     if (partner != nullptr) partner->ltm.brM = r->ltm.brM;
   }
-  (void)CFSM::PostCallback(multiCapFsm_, multi_cap_event::kCollected);
+  (void)CFSM::PostCallback(multiCapFsm, multi_cap_event::kCollected);
   return 0;
 }
 
 int CChronelQ5::FSMOutputMultiCap() {
-  const size_t master = captureMaster_ < kChannels ? captureMaster_ : 0;
+  const size_t master = captureMaster < kChannels ? captureMaster : 0;
   ChChronelDescr& m = descr_[master];
   const auto send = [&](size_t ch, eCIspCaptureFrameType type) {
-    if (pendingFrames_[ch] == nullptr) return;
-    (void)CaptureProcess(descr_[ch], pendingFrames_[ch], type, master);
+    if (pendingFrames[ch] == nullptr) return;
+    (void)CaptureProcess(descr_[ch], pendingFrames[ch], type, master);
   };
   const auto each = [&](bool masterFirst, auto&& action) {
     if (masterFirst) action(master);
@@ -233,7 +233,7 @@ int CChronelQ5::FSMOutputMultiCap() {
     if (!masterFirst) action(master);
   };
   const bool masterFirst = m.sysFlag == 0;
-  if (captureType_ == kCaptureMainSifr) {
+  if (captureType == kCaptureMainSifr) {
     const uint8_t keep = m.keepInQueue;
     each(masterFirst, [&](size_t ch) {
       const uint8_t own = descr_[ch].keepInQueue;
@@ -246,11 +246,11 @@ int CChronelQ5::FSMOutputMultiCap() {
       send(ch, kCaptureSifr);
     });
   } else {
-    each(masterFirst, [&](size_t ch) { send(ch, captureType_); });
+    each(masterFirst, [&](size_t ch) { send(ch, captureType); });
   }
-  pendingFrames_ = {};
-  captureFrame_ = nullptr;
-  captureMaster_ = kNone;
-  (void)CFSM::PostCallback(multiCapFsm_, multi_cap_event::kSent);
+  pendingFrames = {};
+  captureFrame = nullptr;
+  captureMaster = kNone;
+  (void)CFSM::PostCallback(multiCapFsm, multi_cap_event::kSent);
   return 0;
 }

@@ -75,7 +75,7 @@ void CChronelQ5::SendOneFrInSyncGroup(Group& group, size_t u, eCIspCaptureFrameT
 }
 
 void CChronelQ5::SlaveAWBProcess(size_t u, sMetaData& r) {
-  const sChronelSyncRecord& sync = syncRecords_[u];
+  const sChronelSyncRecord& sync = syncRecords[u];
   if (r.history.awbMaster != 0 && sync.awbSyncFrame <= r.history.awbFrameNumber.get() &&
       r.history.awbHold == 0) {
     r.history.slaveAwbApplied = 0;

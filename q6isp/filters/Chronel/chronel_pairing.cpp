@@ -38,13 +38,13 @@ void CChronelQ5::BufferProcessor(size_t input, std::span<CBuffer*> buffers,
   const size_t ch = ChannelOfIndex(input);
   sMetaData* const r =
       ch < kChannels ? chronel::RecordOf(chronel::At(buffers, chronel::input::kMetaData)) : nullptr;
-  if (standIn_ || r == nullptr || msControl_ == 0 || groupOfChannel_[ch] >= kGroups ||
+  if (standIn_ || r == nullptr || msControl == 0 || groupOfChannel[ch] >= kGroups ||
       input != PipeIndexGet(ch, 0, kPairingPin) || r->history.pairingBypass != 0) {
     CChronel::BufferProcessor(input, buffers, extra);
     return;
   }
   ChChronelDescr& d = descr_[ch];
-  sChronelSyncGroup& group = syncGroups_[groupOfChannel_[ch]];
+  sChronelSyncGroup& group = syncGroups[groupOfChannel[ch]];
   const uint32_t state = chronel::HistoryState(*r);
   if (chronel::StoreInHistory(*r)) {
     if (chronel::Synchronised(state) && group.master != ch) {
@@ -55,13 +55,13 @@ void CChronelQ5::BufferProcessor(size_t input, std::span<CBuffer*> buffers,
   } else {
     r->history.groupMaster = group.master;
   }
-  sChronelSyncRecord& sync = syncRecords_[ch];
+  sChronelSyncRecord& sync = syncRecords[ch];
   if (r->history.awbMaster != sync.awbSyncActive) {
     sync.awbSyncActive = r->history.awbMaster;
     if (sync.awbSyncActive != 0) sync.awbSyncFrame = r->head.frameNumber.get();
   }
   d.historyState = state;
-  if (chronel::Synchronised(state) && startedCount_ >= 2) {
+  if (chronel::Synchronised(state) && startedCount >= 2) {
     MasterSlaveProcess(input, buffers, extra);
     for (CBuffer* buffer : buffers) {
       if (buffer != nullptr) buffer->Release();
@@ -82,7 +82,7 @@ void CChronelQ5::MasterSlaveProcess(size_t input, std::span<CBuffer*> buffers,
   group.input = input;
   size_t found = 0;
   for (size_t other = 0; other < kChannels && found + 1 < size; ++other) {
-    CMsgQueue* const queue = syncRecords_[other].pairingQueue;
+    CMsgQueue* const queue = syncRecords[other].pairingQueue;
     if (queue == nullptr) continue;
     const size_t count = queue->CountGet();
     for (size_t turn = 0; turn < count; ++turn) {
@@ -105,11 +105,11 @@ void CChronelQ5::MasterSlaveProcess(size_t input, std::span<CBuffer*> buffers,
   }
 
   // The frame's own pairing entry; its input references become the entry's.
-  auto* const entry = static_cast<sFrameDescriptor*>(pairingPool_->Get());
+  auto* const entry = static_cast<sFrameDescriptor*>(pairingPool->Get());
   if (entry == nullptr) {
     for (size_t other = 0; other < kChannels; ++other) {
       if (group.members[other].entry != nullptr)
-        (void)syncRecords_[other].pairingQueue->Put(&group.members[other].entry->entry);
+        (void)syncRecords[other].pairingQueue->Put(&group.members[other].entry->entry);
     }
     return;
   }
@@ -126,17 +126,17 @@ void CChronelQ5::MasterSlaveProcess(size_t input, std::span<CBuffer*> buffers,
   entry->tag = r.sensor.frameTag.get();
   RenewHueMap(descr_[ch], r, buffers);
 
-  CMsgQueue* const own = syncRecords_[ch].pairingQueue;
+  CMsgQueue* const own = syncRecords[ch].pairingQueue;
   if (found + 1 < size) {
     if (own->CountGet() >= kUnpairedLimit) {
       sEntry* const oldest = own->Get(nullptr);
       ReleaseEntryBuffers(sFrameDescriptor::Of(oldest));
-      (void)pairingPool_->Return(oldest);
+      (void)pairingPool->Return(oldest);
     }
     (void)own->Put(&entry->entry);
     for (size_t other = 0; other < kChannels; ++other) {
       if (group.members[other].entry != nullptr)
-        (void)syncRecords_[other].pairingQueue->Put(&group.members[other].entry->entry);
+        (void)syncRecords[other].pairingQueue->Put(&group.members[other].entry->entry);
     }
     return;
   }
@@ -152,9 +152,9 @@ void CChronelQ5::CompleteGroup(Group& group) {
     for (size_t u = 0; u < kChannels; ++u) DropMember(group, u);
     return;
   }
-  const uint8_t groupIndex = groupOfChannel_[m];
-  if (groupIndex < kGroups && syncGroups_[groupIndex].masterChanged != 0) {
-    const uint32_t mask = syncGroups_[groupIndex].channelMask;
+  const uint8_t groupIndex = groupOfChannel[m];
+  if (groupIndex < kGroups && syncGroups[groupIndex].masterChanged != 0) {
+    const uint32_t mask = syncGroups[groupIndex].channelMask;
     for (size_t u = 0; u < kChannels; ++u) {
       if ((mask >> u & 1u) != 0) FlushChronel(descr_[u]);
     }
@@ -182,7 +182,7 @@ void CChronelQ5::CompleteGroup(Group& group) {
                 descr_[m].keepInQueue);
   }
   for (size_t u = 0; u < kChannels; ++u) DropMember(group, u);
-  if (groupIndex < kGroups) syncGroups_[groupIndex].masterChanged = 0;
+  if (groupIndex < kGroups) syncGroups[groupIndex].masterChanged = 0;
 }
 
 void CChronelQ5::GroupRoles(Group& group) {
@@ -257,7 +257,7 @@ bool CChronelQ5::GroupStore(Group& group) {
       if (descr_[u].suspendRequest == 0) descr_[u].suspended = 0;
     }
   }
-  if (multiCapFsm_ != nullptr && CFSM::Get(multiCapFsm_) == kMultiCapWaitGroup) {
+  if (multiCapFsm != nullptr && CFSM::Get(multiCapFsm) == kMultiCapWaitGroup) {
     for (size_t u = 0; u < kChannels; ++u) {
       Group::Member& member = group.members[u];
       if (member.entry == nullptr) continue;
@@ -265,12 +265,12 @@ bool CChronelQ5::GroupStore(Group& group) {
       sFrameDescriptor* kept = nullptr;
       (void)PutFrameInChronel(descr_[u], member.entry->frame().input, group.BuffersOf(u),
                               group.ExtraOf(u), member.evicted, &kept, true, !group.capture);
-      pendingFrames_[u] =
+      pendingFrames[u] =
           kept != nullptr ? kept : sFrameDescriptor::Of(descr_[u].frameQueue->Get(nullptr));
     }
-    captureMaster_ = static_cast<uint8_t>(m);
-    captureFrame_ = pendingFrames_[m];
-    (void)CFSM::PostCallback(multiCapFsm_, kMultiCapCollected);
+    captureMaster = static_cast<uint8_t>(m);
+    captureFrame = pendingFrames[m];
+    (void)CFSM::PostCallback(multiCapFsm, kMultiCapCollected);
     group.handedToCapture = true;
     return true;
   }
@@ -297,7 +297,7 @@ void CChronelQ5::GroupSlaveAwb(Group& group) {
   for (size_t u = 0; u < kChannels; ++u) {
     if (u == group.awbMaster || group.members[u].entry == nullptr) continue;
     const q6isp::sSlaveAwbBlock& block = awb->history.slaveAwb[u];
-    if (block.valid != 0) syncRecords_[u].slaveAwb = block.state;
+    if (block.valid != 0) syncRecords[u].slaveAwb = block.state;
   }
 }
 
@@ -349,7 +349,7 @@ void CChronelQ5::GroupCaptureMembers(Group& group) {
     const sMetaData* const r = group.RecordOf(u);
     if (u == m || r == nullptr) continue;
     const bool multi = r->history.aeMulti != 0 || r->history.fmulti != 0;
-    if ((stillMask_ != 0 && (stillMask_ >> u & 1u) == 0) || !multi) {
+    if ((stillMask != 0 && (stillMask >> u & 1u) == 0) || !multi) {
       DropMember(group, u);
       continue;
     }
@@ -359,7 +359,7 @@ void CChronelQ5::GroupCaptureMembers(Group& group) {
       CLogger::Log(
           "XH: Prepare sending still frame from ch %zu. masterCh %u, BitMask 0x%x, aeMulti %u, "
           "fmulti %u\n",
-          u, static_cast<unsigned>(m), stillMask_, unsigned{r->history.aeMulti},
+          u, static_cast<unsigned>(m), stillMask, unsigned{r->history.aeMulti},
           unsigned{r->history.fmulti});
     }
   }
@@ -372,7 +372,7 @@ void CChronelQ5::DropMember(Group& group, size_t u) {
   member.capture = nullptr;
   if (member.entry != nullptr) {
     ReleaseEntryBuffers(member.entry);
-    (void)pairingPool_->Return(member.entry);
+    (void)pairingPool->Return(member.entry);
   }
   member.entry = nullptr;
 }

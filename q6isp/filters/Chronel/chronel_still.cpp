@@ -296,7 +296,7 @@ int CChronel::Output(ChChronelDescr& d, sFrameDescriptor* frame, sMultiPassProce
   d.bankToggle = d.bankOpMode == 1 ? (d.bankToggle == 0 ? 1 : 0) : 0;
   info.bank = d.bankToggle;
   info.captureMode = static_cast<uint8_t>(d.captureMode);
-  info.stillChannelMask = static_cast<uint8_t>(stillMaskCopy_);
+  info.stillChannelMask = static_cast<uint8_t>(stillMaskCopy);
   info.frameKind = chronel::SecondBracketing(*m) && d.hostMetaMode == 1 ? 0 : kKindBypass;
   info.option = static_cast<uint8_t>((retain ? pass_flag::kRetain : 0) |
                                      (replaceLtm ? pass_flag::kReplaceLtm : 0) |
@@ -315,7 +315,7 @@ int CChronel::Output(ChChronelDescr& d, sFrameDescriptor* frame, sMultiPassProce
       "mask %x\n",
       static_cast<int>(info.frameNumber.get()), static_cast<long>(d.channel), retain ? 1 : 0,
       replaceLtm ? 1 : 0, d.captureTag, *word, static_cast<int>(m->history.hostMetaDataPass.get()),
-      static_cast<int>(type), m->history.sifrOn, m->history.sifrOutput, 0, 0, stillMaskCopy_);
+      static_cast<int>(type), m->history.sifrOn, m->history.sifrOutput, 0, 0, stillMaskCopy);
   if (slots[chronel_slot::kHostMetaData] == nullptr) {
     VRN_ERROR("ch=%zu,frame=%d:hostMeta buf unavailable for still capture.",
               static_cast<size_t>(d.channel), static_cast<int>(info.frameNumber.get()));
@@ -341,9 +341,9 @@ int CChronel::Output(ChChronelDescr& d, sFrameDescriptor* frame, sMultiPassProce
     ResetCaptureParams(d);
   }
   if ((chronel::Bracketing(*m) && m->history.bracketLast != 0) || (captured && !retain)) {
-    stillMask_ &= ~(1u << d.channel);
+    stillMask &= ~(1u << d.channel);
     d.bracketIndex = 0;
-    if (stillMask_ == 0) stillMaskCopy_ = 0;
+    if (stillMask == 0) stillMaskCopy = 0;
   }
   if (generated != nullptr) generated->Release();
   if (!inPlace && lastPass) {

@@ -143,13 +143,24 @@ void CopyFirstList(const Buffers& b) {
   CopyList(b, kList1Word, kList1SecondAt, kList1SecondEntry, Get16(list, 4));
 }
 
-void CopyInputSelectively(std::span<std::byte> to, std::span<const std::byte> from) {
+/// Every field of the input section but the ranges that the destination keeps.
+void GenerateHostMetaDataSharedInput(std::span<std::byte> to, std::span<const std::byte> from) {
   size_t at = 0;
   for (const auto& kept : kInputKept) {
     const size_t end = std::min<size_t>(kept[0], to.size());
     if (end > at) std::memmove(to.data() + at, from.data() + at, end - at);
     at = std::min<size_t>(size_t{kept[1]} + 1, to.size());
   }
+}
+
+/// The focus section field by field: its record has no alignment holes, so every byte is a field.
+void GenerateHostMetaDataSharedAF(const Buffers& b) {
+  const std::span<std::byte> from = SectionAt(b.source, kAFSection.headerByte, kAFSection.bytes);
+  const std::span<std::byte> to = SectionAt(b.destination, kAFSection.headerByte, kAFSection.bytes);
+  if (from.empty() || to.empty() || from.data() == to.data()) return;
+  q6isp::wire::sCIspMetaDataSharedAF section;
+  std::memcpy(&section, from.data(), sizeof(section));
+  std::memcpy(to.data(), &section, sizeof(section));
 }
 
 void CopyStatistics(const Buffers& b, const q6isp::sMetaData& record) {
@@ -193,7 +204,7 @@ void chronel::host::GenerateCopy(const q6isp::sMetaData& record, std::span<std::
     if (fresh) {
       CopyWhole(b, kInputSection);
     } else if (input.data() != sourceInput.data()) {
-      CopyInputSelectively(input, sourceInput);
+      GenerateHostMetaDataSharedInput(input, sourceInput);
     }
     namespace in = chronel::host::input;
     Put<uint32_t>(input, in::kWord404, 0);
@@ -209,7 +220,11 @@ void chronel::host::GenerateCopy(const q6isp::sMetaData& record, std::span<std::
   CopyList(b, kHistogramSection.headerByte, kHistogramWord, sizeof(uint32_t), 1);
   CopyWhole(b, kAESection);
   CopyWhole(b, kSifrSection);
-  CopyWhole(b, kAFSection);
+  if (fresh) {
+    CopyWhole(b, kAFSection);
+  } else {
+    GenerateHostMetaDataSharedAF(b);
+  }
   CopyWhole(b, kAWBSection);
   if (chronel::Bracketing(record)) {
     Put<uint32_t>(SectionAt(b.destination, kAWBSection.headerByte, kAWBSection.bytes),
