@@ -158,7 +158,7 @@ struct sDSCChannelConfig {
   uint16_t focusDefaults[4];
   bool focusDefaultsSet;
 };
-static_assert(sizeof(sDSCChannelConfig) == 296);
+static_assert(sizeof(sDSCChannelConfig) == 432);
 
 /// Exposure, white balance, focus and tone switches.
 struct sDSC3ASwitches {
@@ -360,6 +360,6 @@ struct sDSCChannelInfo {
   // The command families' own state.
   q6isp::sDSCChannelCommandState commands;
 };
-static_assert(sizeof(sDSCChannelInfo) == 2392 && offsetof(sDSCChannelInfo, pools) == 160 &&
-              offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1208 &&
-              offsetof(sDSCChannelInfo, windows) == 1552);
+static_assert(sizeof(sDSCChannelInfo) == 2528 && offsetof(sDSCChannelInfo, pools) == 160 &&
+              offsetof(sDSCChannelInfo, config) == 704 && offsetof(sDSCChannelInfo, zoom) == 1344 &&
+              offsetof(sDSCChannelInfo, windows) == 1688);

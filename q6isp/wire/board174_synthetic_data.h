@@ -6221,6 +6221,20 @@ inline constexpr float k85HzB[16] = {0.0f, -27.9045811f,     0.0f,          -100
                                      0.0f, 3.36140493e-21f,  0.0f,          -3.79342218e-20f};
 }  // namespace aps_controllers
 
+// The core capture line's per-mode timing table (synthetic).
+namespace core_capture {
+// 13 modes x 6 words; rows 10 and 11 fall back to row 0.
+inline constexpr uint32_t kPerModeTiming[78] = {
+    65636,  65736,  65836,  65936,  66036,  66136,  131172, 131272, 131372, 131472, 131572, 131672,
+    196708, 196808, 196908, 197008, 197108, 197208, 262244, 262344, 262444, 262544, 262644, 262744,
+    327780, 327880, 327980, 328080, 328180, 328280, 393316, 393416, 393516, 393616, 393716, 393816,
+    458852, 458952, 459052, 459152, 459252, 459352, 524388, 524488, 524588, 524688, 524788, 524888,
+    589924, 590024, 590124, 590224, 590324, 590424, 655460, 655560, 655660, 655760, 655860, 655960,
+    0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,
+    852068, 852168, 852268, 852368, 852468, 852568};
+inline constexpr uint32_t kPerModeTimingRows = 13, kPerModeTimingWords = 6;
+}  // namespace core_capture
+
 // The local tone-mapping engine's HLG pre-curve (synthetic between its rows).
 namespace ltm_gpre {
 // 257 values at the global curve inputs; 17 rows given, the rest monotone cubic in log-log; local

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <type_traits>
 
+#include "q6isp/filters/IC/capture_configuration.h"
 #include "q6isp/wire/geometry.h"
 #include "vrn/core/CFilter.h"
 
@@ -94,36 +95,7 @@ using eFEPixelPackType = uint32_t;
 using eDMACompandExpandType = uint32_t;
 /// The register-bank mode of capture, frame history and statistics.
 using eBankOpMode = uint32_t;
-/// ConfigurationGet's answer: a sensor mode as the capture filter describes it. The first three
-/// words W0-W2 are the terms of the exposure's frame-size limits (W2 × 256 ÷ W0 lines a second,
-/// times 256; W1 the frame length in lines). Fields whose meaning the capture line keeps to itself
-/// are named by where the configuration replies put them.
-struct sCICConfigurationGet {
-  uint32_t frameSizeWords[3];  ///< W0, W1, W2.
-  uint32_t width;              ///< The mode's frames, pixels.
-  uint32_t height;
-  uint8_t mode24;
-  uint8_t mode26;
-  uint16_t maxFrameRate;  ///< Frames a second × 256.
-  uint16_t minFrameRate;
-  uint16_t lineLength;  ///< The first 16-bit field: clock units a line.
-  uint32_t word80;
-  uint32_t word84;
-  uint32_t pixelClock;  ///< The time per line's divisor.
-  uint32_t word112;
-  uint32_t lineTime32;  ///< The 32-bit field of the configuration get's time per line.
-  uint32_t frameTime;   ///< The 32-bit frame-time field.
-  uint8_t byte104;
-  uint8_t byte105;
-  uint8_t flagByte;  ///< Bit 0 goes out.
-  uint32_t words140[4];
-  uint8_t bytes156[3];
-  uint32_t words162[3];  ///< Their low 16 bits go out.
-  uint32_t word168;
-  uint64_t afeBufferSize;  ///< Bytes of the AFE buffers that the configuration needs.
-};
-static_assert(sizeof(sCICConfigurationGet) == 104 &&
-              offsetof(sCICConfigurationGet, afeBufferSize) == 96);
+// ConfigurationGet's answer, sCICConfigurationGet, is the capture filters' record.
 
 /// The capture filter's special functions (CObject::SpecialFn(0, selector, value, 0)) that the
 /// channel controller calls.

@@ -77,7 +77,7 @@ sFlowBaseSetupInfo CAlgoControlQ8::SetupInfoFor(size_t channel) const {
   const bool directCopy =
       StoredOr(Code::kOutputStreamEnable, channel, 0, algo_value::StreamEnable{}).on != 0;
   info.pplMode = directCopy ? flow_pipeline::kDirectCopy : flow_pipeline::kNoEngineRun;
-  info.dstEn = directCopy ? flow_destination::kBackEndScaler : 0;
+  info.dstEn = static_cast<uint32_t>(flow_destination::kBackEndScaler.of(directCopy));
   return info;
 }
 

@@ -615,27 +615,31 @@ int CFEStatQ3::Info() const {
         static_cast<unsigned>(collectedStats[s] >> 32), static_cast<unsigned>(collectedStats[s]),
         static_cast<unsigned>(expectedStats[s] >> 32), static_cast<unsigned>(expectedStats[s]));
   }
-  const auto yes = [](uint8_t enable) { return enable != 0 ? "YES" : "NO"; };
-  for (size_t i = 0; i < q6isp::kAEAWBWindows; ++i) {
-    CLogger::Print("  AE window [%zu]: w(%d), h(%d), enable (%s)\n", i,
-                   static_cast<int>(statHdr->aeWindowSize[i] >> 16),
-                   static_cast<int>(statHdr->aeWindowSize[i] & 0xFFFF),
-                   yes(statHdr->aeWindowEnable[i]));
-    CLogger::Print("  AWB window [%zu]: w(%d), h(%d), enable (%s) \n", i,
-                   static_cast<int>(statHdr->awbWindowSize[i] >> 16),
-                   static_cast<int>(statHdr->awbWindowSize[i] & 0xFFFF),
-                   yes(statHdr->awbWindowEnable[i]));
+  // The header exists once the graph has set the statistics up.
+  if (statHdr != nullptr) {
+    const auto yes = [](uint8_t enable) { return enable != 0 ? "YES" : "NO"; };
+    for (size_t i = 0; i < q6isp::kAEAWBWindows; ++i) {
+      CLogger::Print("  AE window [%zu]: w(%d), h(%d), enable (%s)\n", i,
+                     static_cast<int>(statHdr->aeWindowSize[i] >> 16),
+                     static_cast<int>(statHdr->aeWindowSize[i] & 0xFFFF),
+                     yes(statHdr->aeWindowEnable[i]));
+      CLogger::Print("  AWB window [%zu]: w(%d), h(%d), enable (%s) \n", i,
+                     static_cast<int>(statHdr->awbWindowSize[i] >> 16),
+                     static_cast<int>(statHdr->awbWindowSize[i] & 0xFFFF),
+                     yes(statHdr->awbWindowEnable[i]));
+    }
+    for (size_t i = 0; i < q6isp::kAFWindows; ++i) {
+      CLogger::Print("  AF window [%zu]: w(%d), h(%d), enable (%s) \n", i,
+                     static_cast<int>(statHdr->afWindowSize[i] >> 16),
+                     static_cast<int>(statHdr->afWindowSize[i] & 0xFFFF),
+                     yes(statHdr->afWindowEnable[i]));
+    }
+    CLogger::Print("  Tile window: w(%d), h(%d), [%d x %d] \n",
+                   static_cast<int>(statHdr->tileRegionWidth.get()),
+                   static_cast<int>(statHdr->tileRegionHeight.get()),
+                   static_cast<int>(statHdr->numTilesX.get()),
+                   static_cast<int>(statHdr->numTilesY.get()));
   }
-  for (size_t i = 0; i < q6isp::kAFWindows; ++i) {
-    CLogger::Print("  AF window [%zu]: w(%d), h(%d), enable (%s) \n", i,
-                   static_cast<int>(statHdr->afWindowSize[i] >> 16),
-                   static_cast<int>(statHdr->afWindowSize[i] & 0xFFFF),
-                   yes(statHdr->afWindowEnable[i]));
-  }
-  CLogger::Print(
-      "  Tile window: w(%d), h(%d), [%d x %d] \n", static_cast<int>(statHdr->tileRegionWidth.get()),
-      static_cast<int>(statHdr->tileRegionHeight.get()), static_cast<int>(statHdr->numTilesX.get()),
-      static_cast<int>(statHdr->numTilesY.get()));
   CLogger::Print("  In use Buffers:\n");
   if (currentSlot != nullptr && currentSlot->stats != nullptr) {
     CLogger::Print(

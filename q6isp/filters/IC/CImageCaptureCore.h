@@ -24,13 +24,19 @@
 #include <cstdint>
 #include <span>
 
+#include "q6isp/common/awb_records.h"
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/common/metadata/host_metadata_layout.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureWrapper.h"
 #include "q6isp/filters/IC/capture_face.h"
+#include "q6isp/filters/IC/capture_flash.h"
 #include "q6isp/filters/IC/command_queue.h"
+#include "q6isp/filters/IC/core_calibration.h"
 #include "q6isp/filters/IC/core_records.h"
+#include "q6isp/filters/IC/core_schedule_host.h"
+#include "q6isp/filters/IC/core_sync_state.h"
+#include "q6isp/filters/IC/ic_black_level.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "q6isp/wire/multicam_session_status.h"
 #include "vrn/core/CFSM.h"
@@ -55,6 +61,8 @@ class CSMBusController;
 class CStrobeDriver;
 class CTOFSensor;
 struct _clkblk;
+/// The sensor bus controller's update kinds (CSMBusController.h).
+enum eDeviceI2CUpdateType : uint32_t;
 struct sCImageSensorConfig;
 struct sSensorHDRInfo;
 struct sUpdateUnit;
@@ -296,7 +304,7 @@ class CImageCaptureCore : public CMultiFilter,
   // cc-cmd.
   void ValidateSifDMAConfig() override;
   // cc-ae.
-  virtual void SlaveAWBGainUpdate(const uint16_t* gains);
+  virtual void SlaveAWBGainUpdate(const q6isp::sSlaveCameraAWBParam* master);
   // The hardware layer's three slots after these (declared here for the state handling).
   // cc-cmd (9.104's stop), overridden by the hardware layer.
   virtual int CaptureDataStop(bool projectorOff);
@@ -467,14 +475,64 @@ class CImageCaptureCore : public CMultiFilter,
   // ---- end of cc-cmd ----
 
   // ---- cc-ae: exposure pipeline and limits, black level and curves, flash, group matching ----
-  // Called by the frame path; bodies in cc-ae's sources.
-  int AeControl(uint32_t type, const void* request, uint32_t size);
+  // Exposure results (CImageCaptureCoreAE.cpp). `size` is the result's payload size: the buffer
+  // processor and the group's distribution pass it; a zero size is no result.
+  int AeControl(unsigned long size, void* result, bool flag);
+  int AeControlRegular(unsigned long size, void* result, bool flag);
+  int AeControlSequence(unsigned long size, void* result, bool flag);
+  int AeControlRepeatIREnque(unsigned long size, void* result, bool flag);
+  int AEUpdateSplitAndEnqueDropBKT(q6isp::sAEMetaData* result, bool flag);
+  /// Applies the next due exposure set: false at every frame start, true at the rising
+  /// synchronisation.
   void AEUpdateTrigger(bool rising);
   void CaptureRequestProcess();
+  /// Microseconds left for the sensor's bus writes of `type` before the next latch; registered
+  /// with the bus controller at capture start. `filter` is the core filter.
+  static uint32_t GetVBlankMargin(void* filter, eDeviceI2CUpdateType type);
+  /// A metadata buffer of a reprocessed frame waits for its exposure values; the next result
+  /// fills and releases it.
+  void ExposureWaitingMetaSet(CBuffer* metadata) { exposureWaitingMeta_ = metadata; }
+  // Exposure and gain limits (CImageCaptureCoreAE.cpp, over ic_exposure).
+  void AdjustAEGains(q6isp::sAEMetaData* result);
+  void AdjustAEGainsHelper(unsigned short* analog, unsigned short* isp, unsigned short* digital,
+                           unsigned short minimumIsp, float maxAnalogOverride);
+  void AdjustExposure(q6isp::sAEMetaData* result, bool compensate);
+  uint32_t AdjustExposure(unsigned int exposure, unsigned int frameLength);
+  /// Answers the minimum exposure it used.
+  uint32_t AdjustExposureHelper(unsigned int* exposure, unsigned short* gain,
+                                unsigned int frameLength, bool compensate, unsigned short ignored,
+                                bool splitReadout);
+  uint32_t GetMinExposure(unsigned int configuration);
+  uint32_t GetMaxExposure(unsigned int configuration);
+  void SaveExposureParams(q6isp::sAEMetaData* destination, const q6isp::sAEMetaData* source);
+  /// The board's limits (D13): the largest analogue and ISP gains, the projector's minimum.
+  void ExposureLimitsSet(uint16_t maxAnalogGain, uint32_t maxIspGain, uint32_t projectorMinimum);
+  // Black level, range-expansion curves, calibration (CImageCaptureCoreBLC.cpp).
   void ComputeBLC();
   void HDRSlinCurveUpdate(const sSensorHDRInfo* info);
-  void HDRConfigUpdate(uint32_t configuration);
   void ComputeCameraCalData();
+  static int CmdSensorSecureBootSeqSet(void* filter, unsigned long channel, size_t length,
+                                       const void* arguments);
+  /// One script line into at most `maximum` values (mode 0 integers, 10 decimals).
+  static int ParseScriptCmd(char* text, void* values, int maximum, int mode);
+  void SignalFlashAWBDone(bool done);
+  void SignalFlashAFDone(bool done);
+  q6isp::CDynamicBlackLevel& BlackLevelGet() { return blackLevel_; }
+  q6isp::core::sCoreCalibration& CalibrationGet() { return calibration_; }
+  // The group's synchronisation state of this camera (the wrapper writes it).
+  q6isp::ic::sCoreSyncState& SyncStateGet() { return sync_; }
+  const q6isp::ic::sCoreSyncState& SyncStateGet() const { return sync_; }
+  /// Property 0x544: the flag the manual exposure-and-gain command passes to the split.
+  uint8_t manualExposureFlag = 0;
+  /// The group's frame rate at capture start (8.8 frames a second; the SIFR readout time).
+  void GroupFrameRateSet(uint16_t rate) { groupFrameRate_ = rate; }
+  uint16_t GroupFrameRateGet() const { return groupFrameRate_; }
+  uint16_t FrameRateGet() const { return frameRate_; }
+  // The flash sequence (CImageCaptureCoreFlash.cpp): the DoFlash command fills the request.
+  q6isp::sCICFlashParam& FlashParamsGet() { return flashParams_; }
+  capture_flash::sFlashRequest& FlashRequestGet() { return flashRequest_; }
+  const capture_flash::sFlashFrameWords& FlashWordsGet() const { return flashWords_; }
+  void FlashRequestedSet(bool requested) { flashRequested_ = requested ? 1 : 0; }
   // ---- end of cc-ae ----
 
   // ---- cc-tof: raw replay and reprocessing, the time-of-flight sequencer ----
@@ -623,4 +681,82 @@ class CImageCaptureCore : public CMultiFilter,
   q6isp::core::sCoreStreamPause pause_;
   q6isp::core::sCoreErrorCounters errors_;
   std::array<uint32_t, 7> axiErrors_{};  ///< Written by the hardware layer's AXI routine.
+
+  // ---- cc-ae: exposure pipeline, black level, flash and group state ----
+  friend class q6isp::core::CoreScheduleHost;
+  /// The result's statistics summary, region and blocks into the frame's record.
+  void ExposureMirror(const q6isp::sAEMetaData& result);
+  /// The bracket's entries for this camera; null when a per-camera result names none.
+  const q6isp::EITUpdateParams* BracketListGet(const q6isp::sAEMetaDataExt& result) const;
+  void BracketEntryExpand(q6isp::sAEMetaDataExt& result, const q6isp::EITUpdateParams& entry,
+                          size_t index);
+  /// The restore result: the applied settings, to re-apply after a one-frame capture.
+  void RestorePrepare(const q6isp::sAEMetaDataExt& result);
+  /// Bounds, distributes, records and queues one regular entry as frame `counter`.
+  void RegularEntryEnqueue(q6isp::sAEMetaDataExt& result, bool flag, uint16_t counter);
+  uint32_t ExposureUs(uint32_t exposure) const;
+  /// Writes the result's exposure into the waiting metadata buffer and releases it.
+  bool ExposureWaitingMetaFill(const q6isp::sAEMetaData& result, uint32_t exposureUs);
+  uint8_t lastTriggerRising_ = 0;
+  q6isp::core::CoreScheduleHost scheduleHost_{*this};
+  q6isp::ic_exposure::ExposureSchedule schedule_{scheduleHost_, aeQueues_};
+  q6isp::ic_exposure::ImageSensorTiming sensorTiming_;
+  q6isp::sAEMetaDataExt restore_{};  ///< Re-applies the settings after a one-frame capture.
+  q6isp::sAEMetaDataExt leading_{};  ///< A bracket's leading update.
+  CBuffer* exposureWaitingMeta_ = nullptr;
+  uint8_t metaFilled_ = 0;    ///< The waiting buffer got its exposure values.
+  uint8_t alwaysMirror_ = 0;  ///< Mirror the statistics summary of every result.
+  uint8_t captureRequest_ = 0;
+  uint8_t marginCheck_ = 1;     ///< GetVBlankMargin limits the bus writes.
+  uint8_t readoutStarted_ = 0;  ///< Set at the sensor interface's frame start, cleared at rising.
+  uint32_t statusWord_ = 0;     ///< Bit 0x4000: split readout enabled by an exposure set.
+  static q6isp::CDynamicBlackLevel InitialBlackLevel();
+  /// The raw pixel bits of the current configuration.
+  unsigned RawBitsGet() const;
+  /// The tuning pedestal of the record's tuning parameters; 0 without the service.
+  int32_t TuningPedestalGet(const q6isp::sMetaData& record) const;
+  /// Rings A, B and C of the frame, and section 7 of its host metadata.
+  void BlackLevelRead(const q6isp::sMetaData& previous, bool sifrOn);
+  q6isp::CDynamicBlackLevel blackLevel_ = InitialBlackLevel();
+  q6isp::core::sCoreCalibration calibration_{};
+  uint8_t wbDone_ = 0;  ///< The flash sequence's white balance and focus done flags.
+  uint8_t afDone_ = 0;
+  q6isp::ic::sCoreSyncState sync_;
+  uint16_t groupFrameRate_ = 0;
+  // The flash sequence's actions and state.
+  int FSMFlashOffFrameDone();
+  void FSMFlashPreflashCommon();
+  int FSMFlashPreflash1Start();
+  int FSMFlashPreflash1AEUpdate();
+  int FSMFlashPreflash1AWBUpdate();
+  int FSMFlashPreflash2Start();
+  int FSMFlashPreflash2AEUpdate();
+  int FSMFlashPreflashAFUpdate();
+  int FSMFlashPreflash2AWBUpdate();
+  int FSMPreflashDone();
+  int FSMPMainflashDelayDone();
+  int FSMPMainflashAEDone();
+  int FSMFlashMainFlashSettingApplied();
+  int FSMFlashMainFlash1FrameDone();
+  int FSMFlashMainFlash1Done();
+  int FSMFlashMainFlash1Done2AWB();
+  int FSMFlashMainFlash2FrameDone();
+  int FSMFlashMainFlash2Done();
+  /// The general timer signals the flash step after `ms` milliseconds.
+  void FlashTimerStart(uint32_t ms);
+  /// Tells the lens controller to enter or leave the stabiliser's flash mode.
+  void StabiliserFlashModePost(uint32_t mode, bool enter);
+  q6isp::sCICFlashParam flashParams_{};
+  capture_flash::sFlashRequest flashRequest_{};
+  capture_flash::sFlashFrameWords flashWords_{.strengthRatio = 256,
+                                              .ratioBase = 256,
+                                              .flashStage = capture_flash::kStageIdle,
+                                              .whiteBalanceStage = capture_flash::kStageIdle,
+                                              .focusStage = capture_flash::kStageIdle};
+  uint8_t mainFlashArmed_ = 0;
+  uint8_t flashRequested_ = 0;
+  uint8_t noWhiteBalanceMode_ = 0;
+  uint64_t preflashStartTime_ = 0;  ///< ISP time codes.
+  uint64_t preflashEndTime_ = 0;
+  // ---- end of cc-ae ----
 };

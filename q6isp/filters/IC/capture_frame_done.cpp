@@ -85,7 +85,9 @@ int CImageCaptureQ3::OneFrameDone() {
   if (lineState_.rawBuffer != nullptr && held_.hostMetadata != nullptr) {
     SifCompressedSizeProcess(held_.hostMetadata);
   }
-  const uint32_t mode = static_cast<uint32_t>(stream_word::kStreamingMode.in(capture_.streamWord));
+  // The mode the frame's handler ran in (NewFrameProcessing's): the second-readout DMA mode
+  // takes the next record here, the DMA mode sends the previous one.
+  const uint32_t mode = streamingMode_;
   if (mode == 7) {
     CBufferPool* pool = BufferPoolGet(kPoolMetadata);
     CBuffer* probe = pool != nullptr ? pool->Get(os::kNoWait) : nullptr;

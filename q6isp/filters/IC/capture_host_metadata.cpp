@@ -30,6 +30,8 @@ constexpr uint32_t kDebugHostMetaData = 1u << 4;  ///< Of the stream-debug word.
 
 void CImageCaptureQ3::HostMetadataSectionInit() {
   sHostDirectoryStart start;
+  // Section 33 is on whenever the camera's power supply exists.
+  powerSupplyPresent_ = CPowerSupply::instance != nullptr;
   start.powerSupply = powerSupplyPresent_;
   start.statisticsSize = statisticsSectionSize_;
   start.projector = projectorSection_;

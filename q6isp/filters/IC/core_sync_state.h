@@ -1,8 +1,8 @@
 // What the rear group's synchronised wrapper keeps in each of its core capture filters: the
 // camera's roles (statistics master, exposure master), the frame-sync word its frames carry, the
-// slave frame divider, the frame's go flag, its entry of the multi-camera session status and its
-// copy of the group's master/slave parameters. The wrapper writes these in its task; the core
-// filter and its host metadata read them in the same task.
+// slave frame divider, the frame's go flag, the channels of the synchronised frame and its copy of
+// the group's master/slave parameters (the session-status entry is the filter's own). The wrapper
+// writes these in its task; the core filter and its host metadata read them in the same task.
 //
 // Invariant: a camera outside a synchronised group holds both roles and a divider of 1.
 #pragma once
@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "base/bits.h"
-#include "q6isp/wire/multicam_session_status.h"
 
 namespace q6isp::ic {
 
@@ -70,7 +69,8 @@ struct sCoreSyncState {
   uint8_t dividerChangePending = 0;
   uint8_t goFlag = 0;  ///< The filter armed the frame; 0 for a frame a divided slave skips.
   int32_t expectedSifrSkipRatio = 0;
-  wire::sMultiCamSessionEntry session{};
+  /// Of the frame's applied settings: a bit per host channel of the cameras that deliver frames.
+  uint32_t channelMask = 0;
   sMasterSlaveParams params{};
 
   /// The divider a slave runs at: the configured one, 3 when none is.

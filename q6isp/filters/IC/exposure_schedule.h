@@ -120,6 +120,10 @@ class ScheduleHost {
   virtual SyncTimes SyncTimesGet() const = 0;
   /// The infrared camera's frames ask for the exposure log.
   virtual bool ExposureLogging() const = 0;
+  /// The core line's timing of sets: every set of a split waits for the rising synchronisation
+  /// unless a projector unit decides, no set is held back a frame for the classic line's flash
+  /// and mode rules, and a failed sensor write is logged while the rest of the set applies.
+  virtual bool CoreLineTiming() const { return false; }
 
  protected:
   ~ScheduleHost() = default;

@@ -48,7 +48,7 @@ int ExposureSchedule::LastRow(const sAEMetaData& r, const sAEMetaDataExt* extens
                             : depth - std::min(queued, depth);
   }
   *risingFirst = false;
-  if (d.projector == 0) {
+  if (d.projector == 0 && !host_.CoreLineTiming()) {
     const sAECaptureBlock& b = CaptureBlockOf(r);
     const sAEScheduleFields& s = ScheduleFieldsOf(r);
     const bool fallingSeen = host_.FallingSyncSeen();
@@ -215,6 +215,11 @@ int ExposureSchedule::AEUpdateSplitAndEnque(sAEMetaData* result, const sAEMetaDa
     }
   }
   if (risingFirst) PlaceMarker(rows, 0, 1);
+  // The core line: without a projector every new set waits for the rising synchronisation.
+  const bool allRising = d.projector == 0 && host_.CoreLineTiming();
+  if (allRising) {
+    for (int k = 0; k <= last; ++k) PlaceMarker(rows, k, 1);
+  }
 
   const int rowX = last - ((f & flags::kExposure) != 0 ? static_cast<int>(d.exposure) : 0);
   const int rowY = last - ((f & flags::kAnalogGain) != 0 ? static_cast<int>(d.gain) : 0);
@@ -222,7 +227,7 @@ int ExposureSchedule::AEUpdateSplitAndEnque(sAEMetaData* result, const sAEMetaDa
   const int rowHdr =
       last - ((f & flags::kExposure) != 0 ? static_cast<int>(d.exposure + d.hdr) : 0);
   const int rowS = last - static_cast<int>(d.projector);
-  const uint8_t edge = static_cast<uint8_t>(d.projector);
+  const uint8_t edge = allRising ? uint8_t{1} : static_cast<uint8_t>(d.projector);
   const bool sensor = (f & flags::kNoSensor) == 0;
   const sAECaptureBlock& b = CaptureBlockOf(r);
   const sAEScheduleFields& s = ScheduleFieldsOf(r);

@@ -62,9 +62,10 @@ uint32_t ExposureSchedule::WriteSensor(sUpdateUnit* const* row, bool infrared, b
   const bool length = Has(row, kUnitFrameLength);
   const auto check = [&](uint32_t status, FailedWrite which) {
     if (status == 0) return true;
-    if (infrared) {
-      CLogger::Print("AEIRTrigger fail on %u (err %d)!\n", static_cast<unsigned>(which),
-                     static_cast<int>(status));
+    if (infrared || host_.CoreLineTiming()) {
+      CLogger::Print(infrared ? "AEIRTrigger fail on %u (err %d)!\n"
+                              : "AEUpdateTrigger fail on %u (err %d)!\n",
+                     static_cast<unsigned>(which), static_cast<int>(status));
       return true;
     }
     if (host_.DebugLevel() >= kWarningLevel) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <span>
 
+#include "q6isp/filters/IC/capture_special_functions.h"
+
 namespace q6isp {
 
 /// Property ids.
@@ -110,7 +112,7 @@ inline constexpr uint32_t kBusSelectDummy = 0xFFFF;                 ///< 0x599.
 inline constexpr uint64_t kProjectorGuardWord = 0x5052'4A31;  // "PRJ1"
 /// What the debug tool passes with the filter's special functions 0x20180118 and 0x20171013.
 /// Synthetic; the debug tool uses this value.
-inline constexpr uint64_t kSpecialFnConfirmation = 0x4252'5657;  // "BRVW"
+inline constexpr uint64_t kSpecialFnConfirmation = debug_fn::kWindowMarker;
 
 /// Settings that properties store and other parts of the filter read. Defaults are those of the
 /// filter's common initialisation. The OIS loop rate (0x551), the replay option word (0x542) and

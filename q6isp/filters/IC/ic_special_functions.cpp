@@ -6,6 +6,7 @@
 
 #include "base/bits.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
+#include "q6isp/filters/IC/capture_special_functions.h"
 #include "q6isp/filters/IC/projector/CaptureProjector.h"
 #include "q6isp/service/MotionCaptureAOP/CMotionCaptureAOP.h"
 #include "vrn/core/CLogger.h"
@@ -15,10 +16,10 @@
 namespace {
 
 namespace special {
-inline constexpr uint64_t kStreamPauseCounters = 0x20170705;
-inline constexpr uint64_t kSimulatedMipiError = 0x20170616;
-inline constexpr uint64_t kBrevantWindowValue = 0x20180118;
-inline constexpr uint64_t kBrevantSignal = 0x20171013;
+inline constexpr uint64_t kStreamPauseCounters = q6isp::debug_fn::kSelectorCounts;
+inline constexpr uint64_t kSimulatedMipiError = q6isp::debug_fn::kSelectorMipiError;
+inline constexpr uint64_t kBrevantWindowValue = q6isp::debug_fn::kSelectorWindowValue;
+inline constexpr uint64_t kBrevantSignal = q6isp::debug_fn::kSelectorWindowSignal;
 }  // namespace special
 
 /// The debug and split-PD selectors of functions 1 and 2.

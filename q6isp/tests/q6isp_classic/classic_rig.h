@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,7 +97,10 @@ class ClassicScenario : public test_support::CameraImageScenario {
   rig::BufferLender& Lender() {
     if (!lender_) {
       lender_.emplace(host);
-      lender_->Consume([this](const rig::BufferLender::Delivery& d) { deliveries_.push_back(d); });
+      lender_->Consume([this](const rig::BufferLender::Delivery& d) {
+        deliveries_.push_back(d);
+        Relend(d);
+      });
     }
     return *lender_;
   }
@@ -117,6 +121,12 @@ class ClassicScenario : public test_support::CameraImageScenario {
     Lender().Lend(lent);
     Lender().AwaitTaken();
     return lent;
+  }
+  /// From now on every buffer that comes back is lent again, as the host's driver does, unless
+  /// `keep` answers true for it (its contents are kept for the scenario to judge).
+  void RelendReturned(std::function<bool(const rig::BufferLender::Returned&)> keep) {
+    keep_ = std::move(keep);
+    relend_ = true;
   }
   /// Every message of the image's on "BUF_T2H" since Lender() was first called, oldest first.
   const std::vector<rig::BufferLender::Delivery>& deliveries() const { return deliveries_; }
@@ -177,7 +187,18 @@ class ClassicScenario : public test_support::CameraImageScenario {
   }
 
   std::vector<uint8_t> front_otp_ = rig::camera::calibration::EncodeImx314Otp(FrontOtp());
+  void Relend(const rig::BufferLender::Delivery& delivery) {
+    if (!relend_) return;
+    std::vector<rig::BufferLender::Buffer> again;
+    for (const auto& buffer : delivery.buffers) {
+      if (!buffer.planes.empty() && !(keep_ && keep_(buffer))) again.push_back(buffer);
+    }
+    if (!again.empty()) lender_->Lend(again);
+  }
+
   std::optional<rig::BufferLender> lender_;
+  bool relend_ = false;
+  std::function<bool(const rig::BufferLender::Returned&)> keep_;
   std::vector<rig::BufferLender::Delivery> deliveries_;
 };
 

@@ -40,6 +40,12 @@ class ClassicCommands : public ClassicScenario {
     Boot();
     return Step("qcreal", ch) == 1;
   }
+  /// The system's start: the channels leave idle and take their commands.
+  void StartSystem() {
+    using q6isp::wire::StartStopCommand;
+    ASSERT_EQ(client.Call<StartStopCommand>(q6isp::wire::CISP_CMD_START, StartStopCommand{}).status,
+              Status::kDone);
+  }
 
   template <size_t kRoom>
   rig::CameraClient::ChannelAnswer NvmGet(const NvmRequest<kRoom>& request) {
@@ -48,10 +54,9 @@ class ClassicCommands : public ClassicScenario {
   }
 };
 
-// Disabled: with the real front wrapper the channel controller answers CISP_CMD_CH_SENSOR_NVM_GET
-// with status 2 (not done), so no module bytes come back yet.
-TEST_F(ClassicCommands, DISABLED_StoppedNvmReadGivesTheModulesBytes) {
+TEST_F(ClassicCommands, StoppedNvmReadGivesTheModulesBytes) {
   ASSERT_TRUE(BootWithClassicFilter(kFrontRgbChannel)) << kDouble;
+  StartSystem();
   const NvmRequest<96> request(96);
   const auto answer = NvmGet(request);
   ASSERT_EQ(answer.status, Status::kDone) << log();
@@ -63,10 +68,9 @@ TEST_F(ClassicCommands, DISABLED_StoppedNvmReadGivesTheModulesBytes) {
   }
 }
 
-// Disabled: with the real front wrapper the channel controller answers CISP_CMD_CH_SENSOR_NVM_GET
-// with status 2 (not done), so no module bytes come back yet.
-TEST_F(ClassicCommands, DISABLED_NvmReadPastTheEndStopsAtTheModulesSize) {
+TEST_F(ClassicCommands, NvmReadPastTheEndStopsAtTheModulesSize) {
   ASSERT_TRUE(BootWithClassicFilter(kFrontRgbChannel)) << kDouble;
+  StartSystem();
   const NvmRequest<4000> request(4000);
   const auto answer = NvmGet(request);
   ASSERT_EQ(answer.status, Status::kDone) << log();

@@ -12,6 +12,8 @@
 //   qciso   (ch, index, iso)     the ISO words of characterisation entry `index`; the result.
 //   qcisob  (ch, configuration)  the ISO base of the configuration's entry.
 //   qcout   (ch)                 buffers of the capture filter's bound pools that are out of them.
+//   qcprop  (ch, property)       the capture filter's property as CICBase reads it (the wrapper's
+//                                own properties included), for those the host cannot read.
 #include <cstdint>
 #include <cstring>
 
@@ -113,11 +115,20 @@ uint64_t BuffersOut(uint64_t ch, uint64_t, uint64_t) {
   return out;
 }
 
+uint64_t PropertyOf(uint64_t ch, uint64_t property, uint64_t) {
+  CICBase* capture = CaptureOf(ch);
+  if (capture == nullptr) return kBadArgument;
+  unsigned int value = 0;
+  if (capture->PropertyRead(ch, static_cast<unsigned>(property), &value) != 0) return kBadArgument;
+  return value;
+}
+
 constexpr DrvStep kRows[] = {
     {"qcfree", FreeRecords},    {"qcpend", PendingExposures},
     {"qcsmode", StreamingMode}, {"qcdist", DistortionQueries},
     {"qciso", IsoSet},          {"qcisob", IsoBase},
     {"qcout", BuffersOut},      {"qcreal", RealFilter},
+    {"qcprop", PropertyOf},
 };
 
 }  // namespace

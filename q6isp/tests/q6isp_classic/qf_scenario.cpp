@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "q6isp/tests/q6isp_classic/qf_stream.h"
+#include "q6isp/wire/capture_sync_commands.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/host_metadata_capture.h"
 
@@ -29,10 +30,7 @@ constexpr uint32_t kSyncHistoryOffset = 17'004;
 
 class FramePath : public StreamScenario {};
 
-// Disabled: the front camera now streams mode 4, but the sensor interface is armed for its first
-// frame only: that frame's DMA done and source done never reach the wrapper's task
-// (intCollectedDMA stays 0), so no frame is re-armed and none reaches "ICOut" or "BUF_T2H".
-TEST_F(FramePath, DISABLED_FramesReachTheFrameHistoryAndTheHostAtTheModesRate) {
+TEST_F(FramePath, FramesReachTheFrameHistoryAndTheHostAtTheModesRate) {
   StartFront();
   ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
   board.RunFor(1s);
@@ -77,27 +75,31 @@ TEST_F(FramePath, DISABLED_FramesReachTheFrameHistoryAndTheHostAtTheModesRate) {
   EXPECT_EQ(log().find("zirSemaWait timeout!"), std::string::npos) << log();
 }
 
-// Disabled: the front camera now streams mode 4, but the sensor interface is armed for its first
-// frame only: that frame's DMA done and source done never reach the wrapper's task
-// (intCollectedDMA stays 0), so no frame is re-armed and none reaches "ICOut" or "BUF_T2H".
-TEST_F(FramePath, DISABLED_TenSecondsGiveTheModesFramesAndNoneDropped) {
+// Ten seconds are 599 or 600 frame periods of the mode. The first frame starts before the first
+// go and the last may still be in the sensor interface: every other frame reaches the frame
+// history, none is dropped.
+TEST_F(FramePath, TenSecondsGiveTheModesFramesAndNoneDropped) {
   StartFront();
   ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
   board.RunFor(10s);
+  const uint64_t started = front_sensor.frames().size();
+  EXPECT_GE(started, 599u);
+  EXPECT_LE(started, 600u);
+  EXPECT_EQ(front_sif().unarmed_frames(), 1u) << "only the frame before the first go";
   const uint64_t messages = FrameMessages(kChannel);
-  EXPECT_GE(messages, 599u);
-  EXPECT_LE(messages, 600u);
+  const uint64_t armed = front_sif().armed_frames();
+  EXPECT_GE(messages + 1, armed) << "at most the last armed frame still in flight";
+  EXPECT_LE(messages, armed);
   EXPECT_EQ(log().find("dropping frame"), std::string::npos);
 }
 
-// Disabled: the channel reports a host-metadata size of 16,960 bytes, not 17,024, and
-// CISP_CMD_CH_META_DATA_ENABLE is refused.
-TEST_F(FramePath, DISABLED_TheDirectoryFollowsTheSyncHistorySection) {
+TEST_F(FramePath, TheDirectoryFollowsTheSyncHistorySection) {
   SetUpFront();
   ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
   EXPECT_EQ(host_meta_size_, kDirectorySize);
-  q6isp::wire::sCIspCmdChValue<uint32_t> on{};
-  on.value = 1;  // Field 43 of the enable record.
+  q6isp::wire::sCIspCmdChMetaDataEnable on{};
+  on.field = 43;
+  on.on = 1;
   const auto enabled = Command(q6isp::wire::CISP_CMD_CH_META_DATA_ENABLE, Word(), on);
   ASSERT_EQ(enabled.status, q6isp::wire::Status::kDone);
   EXPECT_EQ(enabled.At<uint32_t>(16), kDirectoryWithSyncHistory);
@@ -115,10 +117,9 @@ TEST_F(FramePath, DISABLED_TheDirectoryFollowsTheSyncHistorySection) {
   EXPECT_EQ(HostRead<uint32_t>(at + q6isp::wire::SectionOffsetWord(0)), kSection0);
 }
 
-// Disabled: the front camera now streams mode 4, but the sensor interface is armed for its first
-// frame only: that frame's DMA done and source done never reach the wrapper's task
-// (intCollectedDMA stays 0), so no frame is re-armed and none reaches "ICOut" or "BUF_T2H".
-TEST_F(FramePath, DISABLED_AStalledSensorTripsTheWatchdogOnce) {
+// The records count the frame starts at arming: model frame n carries n - 1, so the frames after
+// the stall continue the messages' numbering without a gap.
+TEST_F(FramePath, AStalledSensorTripsTheWatchdogOnce) {
   front_sensor.StopAfter(8);
   StartFront();
   ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
@@ -133,7 +134,8 @@ TEST_F(FramePath, DISABLED_AStalledSensorTripsTheWatchdogOnce) {
   front_sensor.Resume();
   board.RunFor(200ms);
   EXPECT_GT(FrameMessages(kChannel), before);
-  EXPECT_EQ(FrameMessage(kChannel, before, FrameMessageField::kFrameNumber), 8u);
+  EXPECT_EQ(FrameMessage(kChannel, before, FrameMessageField::kFrameNumber), before);
+  EXPECT_EQ(before, 7u) << "model frames 1 to 7 before the stall";
   EXPECT_EQ(log().find(line, at + 1), std::string::npos);
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "q6isp/tests/q6isp_classic/classic_rig.h"
+#include "q6isp/wire/buffer_pool_commands.h"
 #include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
@@ -21,11 +22,16 @@ class StreamScenario : public ClassicScenario {
  protected:
   static constexpr uint32_t kChannel = kFrontRgbChannel;
   static constexpr uint32_t kStreamingModeDma = 1;
-  /// A raw frame of the mode: 16 bits a sample, lines of the output width.
-  static constexpr uint32_t kRawStride = front_mode4::kWidth * 2;
+  /// The sensor interface's pixel format and pack type of the stream.
+  static constexpr uint8_t kRaw10 = 1, kUnpacked = 1;
+  /// A raw frame of the mode: 16 bits a sample, lines of the output width rounded up to the 64
+  /// bytes the output DMA's stride counts in (the pool size the channel reports).
+  static constexpr uint32_t kRawStride = (front_mode4::kWidth * 2 + 63) / 64 * 64;
   static constexpr uint32_t kRawBytes = kRawStride * front_mode4::kHeight;
   static constexpr size_t kRawBuffers = 6;
   static constexpr size_t kHostMetaDataBuffers = 6;
+  /// Of the first frames, the raw and host-metadata buffers the host keeps to judge them.
+  static constexpr size_t kKeptRaw = 3, kKeptHostMetaData = 10;
 
   uint32_t Word() const { return rig::CameraClient::ChannelWord(kChannel); }
 
@@ -57,9 +63,37 @@ class StreamScenario : public ClassicScenario {
     mode.value = kStreamingModeDma;
     ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_DSC_STREAMING_MODE_SET, Word(), mode).status,
               q6isp::wire::Status::kDone);
-    raw_ = LendBuffers(kChannel, kRawSlot, kRawBuffers, kRawBytes);
+    // The sensor's 10-bit samples, each in a 16-bit word: the reset's format is RAW14.
+    q6isp::wire::sCIspCmdChSifPixelFormatSet format{};
+    format.pixelFormat = kRaw10;
+    format.packType = kUnpacked;
+    ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_SIF_PIXEL_FORMAT_SET, Word(), format).status,
+              q6isp::wire::Status::kDone);
+    ConfigurePool(kRawSlot, kRawBytes, kRawStride);
+    raw_ = LendBuffers(kChannel, kRawSlot, kRawBuffers + kKeptRaw, kRawBytes);
     host_meta_size_ = HostMetaDataSize();
-    host_meta_ = LendBuffers(kChannel, kHostMetaDataSlot, kHostMetaDataBuffers, host_meta_size_);
+    ConfigurePool(kHostMetaDataSlot, host_meta_size_, 0);
+    host_meta_ = LendBuffers(kChannel, kHostMetaDataSlot, kHostMetaDataBuffers + kKeptHostMetaData,
+                             host_meta_size_);
+    // The first frames' buffers stay with the host for the judges; the others go round.
+    RelendReturned([this](const rig::BufferLender::Returned& buffer) {
+      const bool raw = buffer.pool == HostPool(kChannel, kRawSlot);
+      const bool host = buffer.pool == HostPool(kChannel, kHostMetaDataSlot);
+      if (raw && kept_raw_ < kKeptRaw) return ++kept_raw_, true;
+      if (host && kept_host_ < kKeptHostMetaData) return ++kept_host_, true;
+      return false;
+    });
+  }
+
+  /// The plane of pool slot `slot` of the channel, as the host's driver sets it before lending.
+  void ConfigurePool(uint32_t slot, uint32_t bytes, uint32_t stride) {
+    q6isp::wire::sCIspCmdChBufferPoolInfoSet pool{};
+    pool.slot = static_cast<uint16_t>(slot);
+    pool.planes[0].size = bytes;
+    pool.planes[0].stride = stride;
+    pool.planeCount = 1;
+    ASSERT_EQ(Command(q6isp::wire::CISP_CMD_CH_BUFFER_POOL_CONFIG_SET, Word(), pool).status,
+              q6isp::wire::Status::kDone);
   }
 
   /// SetUpFront, then the channel's start.
@@ -100,6 +134,7 @@ class StreamScenario : public ClassicScenario {
   }
 
   uint32_t host_meta_size_ = 0;
+  size_t kept_raw_ = 0, kept_host_ = 0;
   std::vector<rig::BufferLender::Buffer> raw_;
   std::vector<rig::BufferLender::Buffer> host_meta_;
 };

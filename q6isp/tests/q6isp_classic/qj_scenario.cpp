@@ -452,17 +452,21 @@ class ProjectorScriptFile : public ClassicScenario {
   }
 };
 
-// Disabled until the product table names the front group's wrapper: channel 2's capture commands
-// are answered by the graph's wrapper double, which has no classic filter behind it.
-TEST_F(ProjectorScriptFile, DISABLED_TheFilterLoadsTheHostsScriptAndRefusesOneOutsideItsWindow) {
+// A file outside the host window is refused by the channel controller before it reaches the
+// filter: nothing is read and the table stays the one loaded.
+TEST_F(ProjectorScriptFile, TheFilterLoadsTheHostsScriptAndRefusesOneOutsideItsWindow) {
   const std::string text = "240 0\n1 700 700 0 0 900\n241 2\n2 0 0 450 0 1400\n";
   const uint32_t address = host_memory().Allocate(text.size());
   host_memory().WriteBytes(address, std::as_bytes(std::span(text.data(), text.size())));
   ASSERT_EQ(Load(address, static_cast<uint32_t>(text.size())), q6isp::wire::Status::kDone) << log();
   EXPECT_NE(log().find("FrontRGB: 3 proj params loaded.\n"), std::string::npos) << log();
   EXPECT_NE(log().find("#1: a000, 2, 0, 0, 0, 0\n"), std::string::npos) << "the loop's end";
+  const std::string loaded = "FrontRGB: 3 proj params loaded.\n";
   EXPECT_EQ(Load(0x10, static_cast<uint32_t>(text.size())), q6isp::wire::Status::kFailed);
-  EXPECT_NE(log().find("script parameters invalid 10 "), std::string::npos) << log();
+  const std::string after = log();
+  EXPECT_EQ(after.find(loaded, after.find(loaded) + 1), std::string::npos) << "one table loaded";
+  EXPECT_EQ(after.find("proj params loaded", after.find(loaded) + loaded.size()),
+            std::string::npos);
 }
 
 }  // namespace

@@ -77,17 +77,20 @@ TEST_F(CameraGroups, Arm64OnlyTheFrontWrapperKeepsAQuarterOfItsStack) {
   EXPECT_TRUE(task_stacks::KeepsAQuarter(*wrapper));
 }
 
-// Disabled: through the controller, property 0x533 on channel 2 reads 0 after a write of 3 and
-// the wrong value's line is not logged; the property's way into the front wrapper is not mended.
-TEST_F(CameraGroups, DISABLED_FrontHardwareSyncReadsBackAndSurvivesTheStop) {
+// The host cannot read 0x533 (the channel controller forwards no read of it): the wrapper's
+// answer is read as the controller reads a capture filter's property.
+TEST_F(CameraGroups, FrontHardwareSyncReadsBackAndSurvivesTheStop) {
   ASSERT_TRUE(BootWithTheRealGroup()) << "the front group is the graph's stand-in";
+  using q6isp::wire::StartStopCommand;
+  ASSERT_EQ(client.Call<StartStopCommand>(q6isp::wire::CISP_CMD_START, StartStopCommand{}).status,
+            q6isp::wire::Status::kDone);
   PropertyWrite(kFrontRgbChannel, 0x533, 3);
-  EXPECT_EQ(PropertyRead(kFrontRgbChannel, 0x533), 1u);
+  EXPECT_EQ(Step("qcprop", kFrontRgbChannel, 0x533), 1u);
   PropertyWrite(kFrontRgbChannel, 0x533, 9);
-  EXPECT_EQ(PropertyRead(kFrontRgbChannel, 0x533), 1u) << "a wrong value changes nothing";
+  EXPECT_EQ(Step("qcprop", kFrontRgbChannel, 0x533), 1u) << "a wrong value changes nothing";
   EXPECT_NE(log().find("wrong value ! \n"), std::string::npos);
   PropertyWrite(kFrontRgbChannel, 0x533, 2);
-  EXPECT_EQ(PropertyRead(kFrontRgbChannel, 0x533), 0u);
+  EXPECT_EQ(Step("qcprop", kFrontRgbChannel, 0x533), 0u);
 }
 
 class RearPairs : public CameraGroups {

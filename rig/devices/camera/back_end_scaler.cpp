@@ -14,7 +14,10 @@ namespace {
 namespace wire = q6isp::wire;
 namespace regs = q6isp::wire::bes_proc;
 
-/// What a job costs beyond its start: the block writes two luma pixels a nanosecond.
+/// The direct path's read and write DMAs.
+constexpr uint32_t kDirectReadDma = 0xA6, kDirectWriteDma = 0xB7;
+
+/// What a job costs beyond its start: the block writes two luma pixels (bytes) a nanosecond.
 constexpr Duration kStartCost = 1us;
 constexpr uint32_t kUnitStep = 0x1'0000;
 
@@ -27,6 +30,9 @@ constexpr Layout kRead2D{3, 4, 5, 6, 7};
 constexpr Layout kWrite2D{4, 5, 6, 7, 8};
 constexpr base::Bit kEnable{0};
 constexpr base::Field kFormat{.shift = 8, .width = 8};
+constexpr base::Bit kPack{16};
+/// Raw pixel formats 0 (8 bits) to 4 (16 bits); unpacked, 8 bits take a byte, the others a word.
+constexpr uint32_t kRaw8Format = 0, kRaw16Format = 4;
 constexpr base::Field kLow13{.shift = 0, .width = 13};
 constexpr base::Field kLow14{.shift = 0, .width = 14}, kHigh14{.shift = 16, .width = 14};
 constexpr base::Field kLinearLength{.shift = 0, .width = 26};
@@ -131,6 +137,11 @@ std::vector<uint32_t> BackEndScaler::ReadCoefficients() {
 void BackEndScaler::Run(unsigned source, unsigned bank) {
   bank_ = bank;
   Job job{.source = source, .bank = bank};
+  if (source == regs::kOneScalerSource && Enabled(kDirectReadDma)) {
+    const uint64_t bytes = RunDirect(job);
+    jobs_.push_back(std::move(job));
+    return Finish(source, bytes);
+  }
   for (unsigned scaler = 0; scaler < regs::kScalers; ++scaler) {
     if (regs::kCompressedOut.in(Register(regs::kTileConfig[scaler]))) {
       Fail("the back-end scaler's compressed output is not modelled");
@@ -170,9 +181,59 @@ void BackEndScaler::Run(unsigned source, unsigned bank) {
     if (twoPlanes) Copy(chromaIn, chromaOut, x0 / 2, y0 / 2, true);
   }
   jobs_.push_back(std::move(job));
-  const uint64_t pixels = uint64_t{lumaOut.width} * lumaOut.height;
-  board_.After(Duration(static_cast<int64_t>(pixels / 2)) + kStartCost,
+  Finish(source, uint64_t{lumaOut.width} * lumaOut.height);
+}
+
+void BackEndScaler::Finish(unsigned source, uint64_t bytes) {
+  board_.After(Duration(static_cast<int64_t>(bytes / 2)) + kStartCost,
                [this, source] { banks_.configuration().SourceDone(source); });
+}
+
+uint64_t BackEndScaler::RunDirect(Job& job) {
+  const wire::sDmaDesc& read = Record(kDirectReadDma);
+  const wire::sDmaDesc& write = Record(kDirectWriteDma);
+  if (read.size != kRead2DBytes || write.size != kWrite2DBytes) {
+    Fail("the direct path's DMAs %#x and %#x are not a 2-D read and write", kDirectReadDma,
+         kDirectWriteDma);
+  }
+  if (!Enabled(kDirectWriteDma))
+    Fail("the direct path reads DMA %#x, but DMA %#x is off", kDirectReadDma, kDirectWriteDma);
+  auto word = [&](const wire::sDmaDesc& dma, unsigned n) { return Register(dma.offset + 4 * n); };
+  const uint32_t in_format = word(read, kRead2D.format), out_format = word(write, kWrite2D.format);
+  const uint32_t format = static_cast<uint32_t>(kFormat.in(in_format));
+  if (kFormat.in(out_format) != format || kPack.in(in_format) != kPack.in(out_format)) {
+    Fail("the direct path from format %#x (pack %u) to %#x (pack %u) is not modelled", format,
+         unsigned(kPack.in(in_format)), unsigned(kFormat.in(out_format)),
+         unsigned(kPack.in(out_format)));
+  }
+  if (kPack.in(in_format) || format > kRaw16Format) {
+    Fail("the direct path's format %#x (pack %u) is not modelled", format,
+         unsigned(kPack.in(in_format)));
+  }
+  const unsigned bytes = format == kRaw8Format ? 1 : 2;
+  const uint32_t in_size = word(read, kRead2D.size), out_size = word(write, kWrite2D.size);
+  const auto width = static_cast<uint32_t>(kLow14.in(in_size));
+  const auto height = static_cast<uint32_t>(kHigh14.in(in_size));
+  if (kLow14.in(out_size) < width || kHigh14.in(out_size) < height) {
+    Fail("the direct path's read of %u x %u does not fit its write of %u x %u", width, height,
+         unsigned(kLow14.in(out_size)), unsigned(kHigh14.in(out_size)));
+  }
+  if (word(read, kRead2D.offsets) != 0 || word(write, kWrite2D.offsets) != 0) {
+    Fail("the direct path's start offsets are not modelled");
+  }
+  const uint64_t from = word(read, kRead2D.address), to = word(write, kWrite2D.address);
+  const uint32_t from_stride = word(read, kRead2D.stride), to_stride = word(write, kWrite2D.stride);
+  const uint32_t line_bytes = width * bytes;
+  for (uint32_t y = 0; y < height; ++y) {
+    const std::span<std::byte> in =
+        board_.bus().Bytes(from + uint64_t{y} * from_stride, line_bytes);
+    const std::span<std::byte> out = board_.bus().Bytes(to + uint64_t{y} * to_stride, line_bytes);
+    std::memcpy(out.data(), in.data(), line_bytes);
+  }
+  job.direct = true;
+  job.lines = height;
+  job.line_bytes = line_bytes;
+  return uint64_t{line_bytes} * height;
 }
 
 uint32_t BackEndScaler::Sample(const Plane& in, double x, double y, unsigned component,

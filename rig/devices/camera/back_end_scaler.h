@@ -10,6 +10,11 @@
 // between its strip's corners, chroma at the halved luma position. Without warp, unit steps copy
 // the crop. Anything else (compressed DMAs, polyphase scaling) is not modelled and fails the run.
 // The job ends on interrupt source 68, bit 10 (source 32) or 11 (source 33).
+//
+// The direct path (a go of source 33 whose DMA 0xA6 is on): the scaler stands aside and DMA 0xB7
+// writes what DMA 0xA6 reads, line by line by each one's stride over the region of the read; the
+// two must agree in pixel format and pack, and the region must fit the write, or the run fails
+// as not modelled. Only unpacked raw (a 16-bit word a sample, 8-bit raw a byte) is modelled.
 #pragma once
 
 #include <array>
@@ -52,6 +57,9 @@ class BackEndScaler {
     unsigned source = 0;
     unsigned bank = 0;
     bool warped = false;
+    /// A direct-path copy: lines of `line_bytes` each.
+    bool direct = false;
+    uint32_t lines = 0, line_bytes = 0;
     /// The coefficient buffer as DMA 178 read it.
     std::vector<uint32_t> coefficients;
   };
@@ -79,6 +87,10 @@ class BackEndScaler {
   };
 
   void Run(unsigned source, unsigned bank);
+  /// The direct path's copy; answers the bytes written.
+  uint64_t RunDirect(Job& job);
+  /// Finishes a job of `source` after its cost.
+  void Finish(unsigned source, uint64_t bytes);
   uint32_t Register(uint32_t offset) const;
   Plane PlaneOf(uint32_t dma) const;
   bool Enabled(uint32_t dma) const;

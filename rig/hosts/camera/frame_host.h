@@ -19,6 +19,7 @@
 #include <span>
 #include <vector>
 
+#include "q6isp/wire/host_metadata.h"
 #include "rig/hosts/vrn/buffer_lender.h"
 #include "rig/hosts/vrn/vrn_host.h"
 
@@ -73,6 +74,11 @@ class FrameHost {
   std::span<const std::byte> Bytes(uint32_t channel, Kind kind, uint32_t address) const;
   /// The ISP time code of the frame's start, as its host metadata holds it (bytes 4 and 8).
   uint64_t Stamp(const Frame& frame) const;
+  /// The frame's host-metadata header, as the host reads it.
+  q6isp::wire::sCIspMetaDataShared Header(const Frame& frame) const;
+  /// Section `section` of the frame's host metadata, where the directory places it, of the
+  /// section's size; empty for a disabled section. Fails the run for one outside the buffer.
+  std::span<const std::byte> Section(const Frame& frame, unsigned section) const;
   /// The first delivered frame of `channel` that carries `kind`; null for none yet.
   const Frame* First(uint32_t channel, Kind kind) const;
 

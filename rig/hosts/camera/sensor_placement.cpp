@@ -20,7 +20,8 @@ SensorPlacement Board174Channel0(const CameraBoard& camera) {
           .rails = {camera.rails().channel0_clock, camera.rails().channel0_enable},
           .link = {LinkKind::kLpdp, 1},
           .sif = 0,
-          .lanes = {9, 10, 11}};
+          .lanes = {9, 10, 11},
+          .link_controller = 0};
 }
 
 SensorPlacement Board174Channel2(const CameraBoard& camera) {
@@ -72,12 +73,12 @@ PlacedSensor::PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& ch
       chip_.PowerChanged();
     }
   });
-  if (placement.link.kind == LinkKind::kLpdp) {
+  // A chip without an AUX window trains its link by itself.
+  if (placement.link.kind == LinkKind::kLpdp && chip.description().aux.present()) {
     aux_ = std::make_unique<camera::sensors::LpdpAuxBridge>(camera.board(), chip);
   }
-  feed_ = std::make_unique<camera::sensors::FrameFeed>(camera.board(), camera.configuration(),
-                                                       camera.banks().bank(0), chip, placement.sif,
-                                                       [this] { return LinkUp(); });
+  feed_ = std::make_unique<camera::sensors::FrameFeed>(camera.board(), camera.banks(), chip,
+                                                       placement.sif, [this] { return LinkUp(); });
 }
 
 PlacedSensor::~PlacedSensor() {
@@ -100,7 +101,11 @@ bool PlacedSensor::LinkUp() {
   for (const unsigned lane : placement_.lanes) {
     if (!lpdp::kLaneAcknowledge.in(receiver.word(lpdp::LaneStatus(lane)))) return false;
   }
-  return !placement_.lanes.empty() && aux_ != nullptr && aux_->trained();
+  if (placement_.link_controller &&
+      receiver.word(lpdp::Link(*placement_.link_controller) + lpdp::link::kStreamEnable) == 0) {
+    return false;
+  }
+  return !placement_.lanes.empty() && (aux_ == nullptr || aux_->trained());
 }
 
 }  // namespace rig

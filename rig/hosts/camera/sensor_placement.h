@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "rig/devices/camera/camera_power.h"
@@ -23,10 +24,13 @@ struct SensorPlacement {
   unsigned sif;
   /// The LPDP lanes that the channel's record names; the link's port is their receiver.
   std::vector<unsigned> lanes;
+  /// The LPDP link controller that carries the channel's stream, once its stream is enabled;
+  /// none: enabling is not required.
+  std::optional<unsigned> link_controller;
 };
 
-/// Board 174: channel 0 (bus 0 at 1 MHz, LPDP lanes 9-11 of receiver 1, SIF 0) and channel 2
-/// (bus 2, MIPI 0, SIF 3), each behind its clock and enable rails.
+/// Board 174: channel 0 (bus 0 at 1 MHz, LPDP lanes 9-11 of receiver 1 on link controller 0, SIF
+/// 0) and channel 2 (bus 2, MIPI 0, SIF 3), each behind its clock and enable rails.
 SensorPlacement Board174Channel0(const CameraBoard& camera);
 SensorPlacement Board174Channel2(const CameraBoard& camera);
 /// Board 224's rear camera: bus 0 (400 kHz there), MIPI 0, SIF 0, on channel 0's pins.
@@ -47,10 +51,12 @@ class PlacedSensor {
   ~PlacedSensor();
 
   camera::sensors::FrameFeed& feed() { return *feed_; }
-  /// Null for a MIPI chip.
+  /// Null for a MIPI chip, and for an LPDP chip without an AUX window, whose link is up once its
+  /// lanes are.
   camera::sensors::LpdpAuxBridge* aux() { return aux_.get(); }
   /// Whether the link carries frames: the MIPI port started, or the LPDP receiver out of reset
-  /// with the channel's lanes acknowledged and the chip's link trained.
+  /// with the channel's lanes acknowledged, the chip's link trained (through its AUX window,
+  /// where it has one) and the link controller's stream enabled (where the placement names it).
   bool LinkUp();
 
  private:

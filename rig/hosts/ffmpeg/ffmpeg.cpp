@@ -110,6 +110,27 @@ std::vector<uint8_t> FilterGray(std::span<const uint8_t> picture, unsigned width
   return result;
 }
 
+std::vector<std::string> FrameMd5(const std::string& path, const char* pixel_format, unsigned width,
+                                  unsigned height) {
+  const MemoryFile output, messages;
+  const std::string command = Format(
+      "ffmpeg -nostdin -hide_banner -nostats -loglevel error -f rawvideo -pixel_format %s "
+      "-video_size %ux%u -i %s -f framemd5 -y %s 2>%s",
+      pixel_format, width, height, path.c_str(), output.path().c_str(), messages.path().c_str());
+  if (std::system(command.c_str()) != 0) {
+    Fail("ffmpeg refused the framemd5 of %s:\n%s", path.c_str(),
+         messages.Contents<std::string>().c_str());
+  }
+  // A frame's line: stream, dts, pts, duration, size, hash; '#' lines are the header.
+  std::istringstream lines(output.Contents<std::string>());
+  std::vector<std::string> hashes;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    hashes.push_back(line.substr(line.find_last_of(", ") + 1));
+  }
+  return hashes;
+}
+
 std::vector<uint8_t> Decode(Codec codec, std::span<const uint8_t> stream) {
   return DecodeWith(codec, stream, "-threads 1");
 }

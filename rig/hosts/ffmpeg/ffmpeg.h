@@ -36,6 +36,12 @@ std::vector<uint8_t> FilterGray(std::span<const uint8_t> picture, unsigned width
                                 const std::string& filters, unsigned out_width,
                                 unsigned out_height);
 
+/// The MD5 of each frame of the raw video file `path` of `pixel_format` ("gray16le", ...) at
+/// `width` x `height`, as ffmpeg's framemd5 muxer gives it, one hex string a frame. Fails the run
+/// if ffmpeg refuses.
+std::vector<std::string> FrameMd5(const std::string& path, const char* pixel_format, unsigned width,
+                                  unsigned height);
+
 /// One parameter set or slice header as ffmpeg parsed it.
 struct Header {
   /// "Sequence Parameter Set", "Slice Header", "Slice Segment Header", ...

@@ -11,6 +11,7 @@
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/framework/trace_marker.h"
+#include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/common/misc/channel_connectivity.h"
@@ -20,6 +21,7 @@
 #include "q6isp/drivers/LPDP/CLPDPQ8.h"
 #include "q6isp/drivers/MIPI/CMipiCsi2.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
+#include "q6isp/filters/IC/capture_settings.h"
 #include "vrn/core/CFSM.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/interrupts.h"
@@ -296,7 +298,26 @@ bool CImageCaptureQ8::IsSifrFrameDisableInDMA() { return hw_.IsSifrFrameDisableI
 CDMADrv* CImageCaptureQ8::GetThumbOutputDMA() { return hw_.GetThumbOutputDMA(); }
 
 int CImageCaptureQ8::RawBufferRequest(bool request) {
+  LineStateRefresh();
   return static_cast<int>(hw_.RawBufferRequest(request));
+}
+
+void CImageCaptureQ8::LineStateRefresh() {
+  const uint64_t stream = capture_.streamWord;
+  const uint32_t format =
+      q6isp::capture::DmaPixelFormatOf(q6isp::stream_word::kPixelFormat.in(stream));
+  lineState_.rawWidth = capture_.outputWidth;
+  lineState_.rawHeight = capture_.outputHeight;
+  lineState_.rawSampleSize = format != kDMARaw8 ? 1 : 0;
+  lineState_.rawPacking = static_cast<uint8_t>(q6isp::stream_word::kPackType.in(stream));
+  lineState_.rawCompression = q6isp::stream_word::kCompressedOutput.in(stream) ? 1 : 0;
+  lineState_.fepDualBankWrite = capture_.sifrDualBank;
+  lineState_.configIndex = static_cast<uint32_t>(capture_.configIndex);
+  lineState_.crop = capture_.sifCrop;
+  lineState_.sifrControl = properties_.rawQuadraMode;
+  lineState_.property1396 = properties_.rawBinningOverride;
+  frameSifr_.processedWidth = capture_.outputWidth;
+  frameSifr_.processedHeight = capture_.outputHeight;
 }
 
 int CImageCaptureQ8::ReplayGetDMAInputIndex() {

@@ -106,6 +106,9 @@ class CImageCaptureQ8 : public CImageCaptureQ3 {
   void AxiErrorsTake();
   /// A projector strobe (type 4 or 5) is attached.
   bool ProjectorActive();
+  /// The raw output's form and the frame's SIFR inputs that the hardware component reads, from
+  /// the classic filter's capture settings and properties, before each frame's request.
+  void LineStateRefresh();
 
   // The face's records beside the classic filter's.
   sCaptureFrameSifr frameSifr_{};

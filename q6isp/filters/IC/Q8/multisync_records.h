@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "base/wire.h"
+#include "q6isp/common/ae_records.h"
+#include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/IC/CICCommand.h"
 
 namespace q6isp::ic {
@@ -54,5 +56,24 @@ struct sCICPropertyArguments {
   Le<uint32_t> value;
 };
 static_assert(sizeof(sCICPropertyArguments) == 8);
+
+/// The multi-camera part of an exposure result: up to two other cameras' settings from the
+/// producing camera's algorithm. It lies in the result's reserved tail; a result without it
+/// has a count of 0 and reaches only its own camera.
+struct sAEMultiCameraSlaves {
+  int32_t count;
+  uint32_t pad4;
+  SlaveUpdateParams entries[2];  ///< Each names its camera's channel in its first 8 bytes.
+};
+static_assert(sizeof(sAEMultiCameraSlaves) == 120 && offsetof(sAEMultiCameraSlaves, entries) == 8);
+static_assert(sizeof(sAEMultiCameraSlaves) <= sizeof(sAEMetaDataExt::reserved));
+
+inline sAEMultiCameraSlaves& MultiCameraSlavesOf(sAEMetaDataExt& result) {
+  return *reinterpret_cast<sAEMultiCameraSlaves*>(result.reserved);
+}
+/// A slave entry's camera channel.
+inline uint64_t SlaveChannelOf(const SlaveUpdateParams& entry) {
+  return uint64_t{entry.reserved[0]} | (uint64_t{entry.reserved[1]} << 32);
+}
 
 }  // namespace q6isp::ic

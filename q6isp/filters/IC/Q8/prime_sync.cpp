@@ -14,6 +14,7 @@
 #include "q6isp/filters/Algorithm/AF/CAMSAFWrapper.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureQ8DualPrime.h"
 #include "q6isp/filters/IC/Q8/dual_bracketing.h"
+#include "q6isp/filters/IC/Q8/sensor_sync_timing.h"
 #include "q6isp/filters/IC/exposure_record.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "vrn/buffer/CBuffer.h"
@@ -33,23 +34,7 @@ Prime& PrimeOf(void* record) {
   return *static_cast<Prime*>(static_cast<sSyncCameraRecord*>(record)->wrapper);
 }
 
-/// A camera's timing as the matching reads it, from its sensor and current configuration.
-class SensorTiming final : public CSyncTiming {
- public:
-  SensorTiming(CImageSensor& sensor, uint32_t config)
-      : sensor_(sensor), config_(sensor.ConfigGet(config)) {}
-  uint32_t ClockGet() const override { return config_ != nullptr ? config_->pixelClock : 0; }
-  uint32_t LineLengthGet() const override { return config_ != nullptr ? config_->lineLength : 0; }
-  float LineTimeGet() const override { return sensor_.LineTimeGet(); }
-  float MinFrameTimeGet() const override { return sensor_.MinFrameTimeGet(); }
-  uint32_t FrameSizeQuery(uint32_t lines, bool up) const override {
-    return sensor_.FrameSizeQuery(lines, up);
-  }
-
- private:
-  CImageSensor& sensor_;
-  const sCImageSensorConfig* const config_;
-};
+using SensorTiming = SensorSyncTiming;
 
 constexpr float kNoRatio = 0.001F;
 constexpr uint16_t kFlagsBracketing = 0x100;

@@ -118,6 +118,7 @@ class Host final : public ScheduleHost {
   bool FallingSyncSeen() const override { return true; }
   SyncTimes SyncTimesGet() const override { return {}; }
   bool ExposureLogging() const override { return false; }
+  bool CoreLineTiming() const override { return coreLine; }
 
   uint32_t Write(const std::string& what, uint32_t length) {
     if (failNext) {
@@ -134,6 +135,7 @@ class Host final : public ScheduleHost {
   bool hasFrame = true;
   bool strobe = false;
   bool failNext = false;
+  bool coreLine = false;
   uint32_t exposureDelay = 1;
   uint32_t gainDelay = 0;
   uint32_t totalV = 1264;
@@ -383,6 +385,38 @@ TEST_F(ScheduleTest, ARepeatingCycleOfNoEntriesChangesNothingAndTwelveIsTheMost)
   infrared.record.frameCount = 200;
   (void)schedule.AeControl(&infrared.record);
   EXPECT_EQ(repeat.UpdateQueueSize(), 1 + 2 * static_cast<int>(ExposureSchedule::kMaxEntries));
+}
+
+TEST_F(ScheduleTest, TheCoreLineAppliesEverySetAtTheRisingSync) {
+  host.coreLine = true;
+  // Exposure latency 1, gain latency 0: the exposure in set 0, the gain and settings in set 1.
+  sAEMetaDataExt result = Result(flags::kExposure | flags::kAnalogGain, 600 * kLine, 1264);
+  result.core.analogGain = 0x200;
+  result.core.manualValue = ae_mode::kRegularMoved;  // Not held back a frame on the core line.
+  ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result.core, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(Rows(), 2);
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 0);
+  EXPECT_EQ(schedule.AEUpdateTrigger(true), 1);
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 0);
+  EXPECT_EQ(schedule.AEUpdateTrigger(true), 1);
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(host.writes, (std::vector<std::string>{"exposure 2769600", "gain 512"}));
+  EXPECT_EQ(Frame().exposure, 600 * kLine);
+  EXPECT_EQ(Frame().analogGain, 0x200);
+}
+
+TEST_F(ScheduleTest, TheCoreLineLogsAFailedWriteAndAppliesTheRestOfTheSet) {
+  host.coreLine = true;
+  host.gainDelay = 1;
+  sAEMetaDataExt result = Result(flags::kExposure | flags::kAnalogGain, 600 * kLine, 1264);
+  result.core.analogGain = 0x200;
+  ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result.core, nullptr, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Rows(), 2);
+  host.failNext = true;
+  EXPECT_EQ(schedule.AEUpdateTrigger(true), 1);
+  EXPECT_EQ(printed, "AEUpdateTrigger fail on 2 (err 1)!\n");
+  EXPECT_EQ(host.writes, std::vector<std::string>{"gain 512"});
+  EXPECT_EQ(Rows(), 1);
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ uint16_t GreyCard::Sample(const sensors::FrameExposure& exposure, uint32_t width
 }
 
 // Along a row the numerator of one colour grows by weight x scale x 2H' every second sample:
-// the quotient and remainder step by the fixed quotient and remainder of that increment.
+// the quotient and remainder step by the fixed quotient and remainder of that increment. Both
+// numerator and denominator carry 2^16 (the 65536 of the scale and the 2^shift of the light), so
+// the stepping runs in 64 bits once that is taken out, unless the frame is too large for it.
 void GreyCard::RenderLine(const sensors::FrameExposure& exposure, uint32_t width, uint32_t height,
                           uint32_t row, std::span<uint16_t> line) const {
   const GreyCardConstants& k = constants_;
@@ -55,25 +57,47 @@ void GreyCard::RenderLine(const sensors::FrameExposure& exposure, uint32_t width
   if (line.size() < width) Fail("a grey-card line of %u samples into %zu", width, line.size());
   const u128 start = u128{k.level_weight} * t.w1 * t.h1 + u128{row} * t.w1;
   const uint64_t row_dither = uint64_t{k.dither_row} * row + exposure.frame;
-  for (uint32_t phase = 0; phase < 2 && phase < width; ++phase) {
-    const u128 numerator_step = u128{Weight(phase, row)} * t.scale * (2 * t.h1);
-    const u128 step_quotient = numerator_step / t.denominator;
-    const u128 step_remainder = numerator_step % t.denominator;
-    const u128 first = u128{Weight(phase, row)} * t.scale * (start + u128{phase} * t.h1);
-    u128 quotient = first / t.denominator;
-    u128 remainder = first % t.denominator;
-    for (uint32_t x = phase; x < width; x += 2) {
-      const uint64_t dither = (uint64_t{k.dither_column} * x + row_dither) & k.dither_mask;
-      const u128 value = k.pedestal + quotient + dither;
-      line[x] = static_cast<uint16_t>(value < k.max_sample ? value : k.max_sample);
-      quotient += step_quotient;
-      remainder += step_remainder;
-      if (remainder >= t.denominator) {
-        remainder -= t.denominator;
-        ++quotient;
-      }
-    }
+  struct Phase {
+    uint64_t quotient, remainder, step_quotient, step_remainder;
+  };
+  Phase phases[2]{};
+  u128 denominator = t.denominator, scale = t.scale;
+  if (k.shift >= 16) {
+    denominator >>= 16;
+    scale >>= 16;  // 65536 divides it.
   }
+  const bool narrow = denominator < (u128{1} << 63);
+  for (uint32_t p = 0; p < 2; ++p) {
+    const u128 weighted = u128{Weight(p, row)} * scale;
+    const u128 step = weighted * (2 * t.h1);
+    const u128 first = weighted * (start + u128{p} * t.h1);
+    phases[p] = {
+        static_cast<uint64_t>(first / denominator), static_cast<uint64_t>(first % denominator),
+        static_cast<uint64_t>(step / denominator), static_cast<uint64_t>(step % denominator)};
+  }
+  if (!narrow) {
+    for (uint32_t x = 0; x < width; ++x) line[x] = Sample(exposure, width, height, x, row);
+    return;
+  }
+  const auto d = static_cast<uint64_t>(denominator);
+  const uint64_t top = k.max_sample, pedestal = k.pedestal, mask = k.dither_mask;
+  const uint64_t column = k.dither_column;
+  auto put = [&](Phase& ph, uint32_t x) {
+    const uint64_t value = pedestal + ph.quotient + ((column * x + row_dither) & mask);
+    line[x] = static_cast<uint16_t>(value < top ? value : top);
+    ph.quotient += ph.step_quotient;
+    ph.remainder += ph.step_remainder;
+    const bool carry = ph.remainder >= d;
+    ph.remainder -= carry ? d : 0;
+    ph.quotient += carry;
+  };
+  Phase even = phases[0], odd = phases[1];
+  uint32_t x = 0;
+  for (; x + 1 < width; x += 2) {
+    put(even, x);
+    put(odd, x + 1);
+  }
+  if (x < width) put(even, x);
 }
 
 }  // namespace rig::camera

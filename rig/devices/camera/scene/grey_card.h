@@ -8,7 +8,8 @@
 //                         + ((7x + 13y + n) & 3))
 //
 // in unsigned 128-bit arithmetic. A line is rendered exactly by stepping the quotient and its
-// remainder along the row, two colours interleaved: no division a sample.
+// remainder along the row, two colours interleaved: no division a sample (a frame of 2112 x 1512
+// in about 4 ms natively).
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,11 @@
 // The back-end scaler model against ffmpeg: a warp through the coefficient buffer samples the
 // NV12 input where the strips' corners say, so an identity gives the input and a shift gives
-// ffmpeg's crop; without warp only unit steps are modelled. Registers are set here as the
-// block's register map and the DMA layouts place them.
+// ffmpeg's crop; without warp only unit steps are modelled. The direct path copies raw lines from
+// DMA 0xA6's buffer to DMA 0xB7's, each by its own stride, and refuses formats that differ.
+// Registers are set here as the block's register map and the DMA layouts place them.
 #include "rig/devices/camera/back_end_scaler.h"
 
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "q6isp/IspEngine/wire/bes_proc.h"
 #include "q6isp/IspEngine/wire/register_map.h"
 #include "q6isp/drivers/FE/wire/config_block.h"
+#include "rig/board/failure.h"
 #include "rig/hosts/ffmpeg/ffmpeg.h"
 
 namespace rig::camera {
@@ -147,6 +150,78 @@ TEST_F(BackEndScalerTest, CompressedPicturesAreNotModelled) {
   StartWarpProcessor();
   Poke(regs::kTileConfig[0], regs::kCompressedOut.mask());
   EXPECT_THROW(Go(regs::kOneScalerSource), Failure);
+}
+
+class DirectPathTest : public BackEndScalerTest {
+ protected:
+  static constexpr uint32_t kRead = 0xA6, kWrite = 0xB7;
+  /// RAW10 in 16-bit words (pixel format 1, unpacked).
+  static constexpr uint32_t kRaw10 = 1;
+  static constexpr uint32_t kRawWidth = 300, kRawHeight = 40;
+  static constexpr uint32_t kInStride = 640, kOutStride = 704;
+
+  void RawDma(uint32_t dma, uint64_t address, uint32_t stride, uint32_t format, bool pack = false) {
+    const wire::sDmaDesc& record = *wire::DmaRecord(dma);
+    const uint32_t first = record.size == 36 ? 3 : 4;
+    Poke(record.offset, 1);
+    Poke(record.offset + 4 * first, 2 | format << 8 | uint32_t{pack} << 16);
+    Poke(record.offset + 4 * (first + 1), static_cast<uint32_t>(address));
+    Poke(record.offset + 4 * (first + 2), stride);
+    Poke(record.offset + 4 * (first + 4), kRawWidth | kRawHeight << 16);
+  }
+  std::vector<uint16_t> Raw() {
+    std::vector<uint16_t> lines(size_t{kInStride / 2} * kRawHeight);
+    for (size_t i = 0; i < lines.size(); ++i) lines[i] = static_cast<uint16_t>((i * 37) & 0x3FF);
+    board.bus().StoreBytes(kIn, std::as_bytes(std::span(lines)));
+    return lines;
+  }
+};
+
+TEST_F(DirectPathTest, CopiesEachLineByItsStridesAndEndsOnBit11) {
+  const std::vector<uint16_t> raw = Raw();
+  RawDma(kRead, kIn, kInStride, kRaw10);
+  RawDma(kWrite, kOut, kOutStride, kRaw10);
+  board.bus().StoreBytes(kOut,
+                         std::vector<std::byte>(size_t{kOutStride} * kRawHeight, std::byte{0xEE}));
+  Go(regs::kOneScalerSource);
+  board.RunFor(1ms);
+  for (uint32_t y = 0; y < kRawHeight; ++y) {
+    const std::span<std::byte> line = board.bus().Bytes(kOut + y * kOutStride, kOutStride);
+    ASSERT_EQ(std::memcmp(line.data(), raw.data() + y * (kInStride / 2), 2 * kRawWidth), 0) << y;
+    EXPECT_EQ(line[2 * kRawWidth], std::byte{0xEE}) << "the stride's padding is left alone";
+  }
+  EXPECT_EQ(BackEndDone() & (1u << regs::kOneScalerDoneBit), 1u << regs::kOneScalerDoneBit);
+  ASSERT_EQ(scaler.jobs().size(), 1u);
+  EXPECT_TRUE(scaler.jobs()[0].direct);
+  EXPECT_EQ(std::tuple(scaler.jobs()[0].lines, scaler.jobs()[0].line_bytes),
+            std::tuple(kRawHeight, 2 * kRawWidth));
+}
+
+TEST_F(DirectPathTest, FormatsOrPacksThatDifferAreNotModelled) {
+  struct Case {
+    uint32_t in, out;
+    bool in_pack, out_pack;
+  };
+  for (const Case c : {Case{kRaw10, 2, false, false}, Case{kRaw10, kRaw10, false, true},
+                       Case{kRaw10, kRaw10, true, true}, Case{0x14, 0x14, false, false}}) {
+    Board b;
+    IspBanks isp(b);
+    BackEndScaler other(b, isp);
+    b.bus().AddRam("RAM", kRam, 0x30'0000);
+    auto poke = [&](uint32_t dma, uint32_t format, bool pack) {
+      const wire::sDmaDesc& record = *wire::DmaRecord(dma);
+      const uint32_t first = record.size == 36 ? 3 : 4;
+      isp.bank(0).Poke32(record.offset, 1);
+      isp.bank(0).Poke32(record.offset + 4 * first, 2 | format << 8 | uint32_t{pack} << 16);
+      isp.bank(0).Poke32(record.offset + 4 * (first + 4), kRawWidth | kRawHeight << 16);
+    };
+    poke(kRead, c.in, c.in_pack);
+    poke(kWrite, c.out, c.out_pack);
+    EXPECT_THROW(b.bus().Write32(kBank0 + wire::config_block::Go(regs::kOneScalerSource),
+                                 wire::config_block::kGo.mask()),
+                 Failure)
+        << c.in << " " << c.out << " " << c.in_pack << c.out_pack;
+  }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 namespace dma = q6isp::wire::fe_dma;
 namespace config = q6isp::wire::config_block;
 
-/// The output DMA channel of each sensor interface, in bank 0.
+/// The output DMA channel of each sensor interface, at the same offset in every register bank.
 constexpr uint32_t kOutputChannel[] = {0x906B4, 0x90794, 0x90874, 0x90954, 0x90A00};
 constexpr unsigned kInterfaces = std::size(kOutputChannel);
 constexpr uint32_t kRaw10 = 1;
@@ -23,11 +23,10 @@ constexpr uint64_t Word(unsigned sif, uint32_t word) { return kOutputChannel[sif
 
 }  // namespace
 
-FrameFeed::FrameFeed(Board& board, ConfigurationBlock& configuration, Storage& register_bank,
-                     SensorModel& chip, unsigned sif, LinkUp link_up)
+FrameFeed::FrameFeed(Board& board, IspBanks& banks, SensorModel& chip, unsigned sif, LinkUp link_up)
     : board_(board),
-      configuration_(configuration),
-      bank_(register_bank),
+      banks_(banks),
+      configuration_(banks.configuration()),
       chip_(chip),
       sif_(sif),
       link_up_(std::move(link_up)) {
@@ -74,7 +73,7 @@ void FrameFeed::FrameEnded(const FrameRecord& frame) {
   if (!std::exchange(carrying_, false)) return;
   configuration_.Raise(kFrameStartSource + sif_, kFrameEndBit);
   if (arming_) arming_->FrameEnds();
-  if (!armed_ || !dma::kEnable.in(bank_.Peek32(Word(sif_, dma::kEnableWord)))) return;
+  if (!armed_ || !dma::kEnable.in(DmaBank().Peek32(Word(sif_, dma::kEnableWord)))) return;
   // The chip's record of the frame has its gains as latched at the latch line.
   truths_.back().frame = frame;
   WriteFrame(frame);
@@ -86,12 +85,15 @@ void FrameFeed::FrameEnded(const FrameRecord& frame) {
   configuration_.SourceDone(sif_);
 }
 
+Storage& FrameFeed::DmaBank() { return banks_.bank(arming_ ? arming_->frame_bank() : 0); }
+
 void FrameFeed::WriteFrame(const FrameRecord& frame) {
-  const uint32_t format = bank_.Peek32(Word(sif_, dma::kDestination.format));
+  Storage& bank = DmaBank();
+  const uint32_t format = bank.Peek32(Word(sif_, dma::kDestination.format));
   if (dma::kFormat.in(format) != kRaw10 || !dma::kUnpacked.in(format)) {
     Fail("SIF %u: output DMA format %#x is not modelled (only unpacked RAW10)", sif_, format);
   }
-  const uint32_t size = bank_.Peek32(Word(sif_, dma::kDestination.size));
+  const uint32_t size = bank.Peek32(Word(sif_, dma::kDestination.size));
   const uint32_t width = static_cast<uint32_t>(dma::kWidth.in(size));
   const uint32_t height = static_cast<uint32_t>(dma::kHeight.in(size));
   const FrameGeometry& geometry = chip_.geometry();
@@ -99,9 +101,9 @@ void FrameFeed::WriteFrame(const FrameRecord& frame) {
     Fail("SIF %u: output DMA of %u x %u for a frame of %u x %u", sif_, width, height,
          geometry.width, geometry.height);
   }
-  const uint64_t address = dma::kAddress.in(bank_.Peek32(Word(sif_, dma::kDestination.address)))
+  const uint64_t address = dma::kAddress.in(bank.Peek32(Word(sif_, dma::kDestination.address)))
                            << 6;
-  const uint64_t stride = dma::kStride.in(bank_.Peek32(Word(sif_, dma::kDestination.stride))) << 6;
+  const uint64_t stride = dma::kStride.in(bank.Peek32(Word(sif_, dma::kDestination.stride))) << 6;
   const uint64_t line_bytes = uint64_t{width} * sizeof(uint16_t);
   if (stride < line_bytes) {
     Fail("SIF %u: output stride %llu under a line of %llu bytes", sif_,

@@ -5,7 +5,8 @@
 // link is up: its MIPI port started, or its LPDP lanes up and trained. Only unpacked RAW10 is
 // modelled; any other format that the channel is enabled with fails the run, and so does a
 // channel whose size is not the frame's (the front end does not crop here). Once arming is
-// required (sif_arming.h) a frame is written only when a go armed the interface for it.
+// required (sif_arming.h) a frame is written only when a go armed the interface for it, through
+// the output DMA channel of the register bank that go named; without arming, bank 0's.
 //
 // The feed keeps the truth of every frame that reached the interface: the chip's record with the
 // time code the interface latched, whether it was armed and written; and the samples of the last
@@ -22,6 +23,7 @@
 
 #include "rig/board/board.h"
 #include "rig/devices/camera/configuration_block.h"
+#include "rig/devices/camera/isp_banks.h"
 #include "rig/devices/camera/sensors/base/sensor_model.h"
 #include "rig/devices/camera/sensors/base/sif_arming.h"
 
@@ -51,9 +53,8 @@ class FrameFeed final : public FrameSink {
   static constexpr uint32_t kFrameStartBit = 0x4, kFrameEndBit = 0x8;
   static constexpr unsigned kFirstDoneSource = 72;
 
-  /// `register_bank` is bank 0, which holds the output DMA channel.
-  FrameFeed(Board& board, ConfigurationBlock& configuration, Storage& register_bank,
-            SensorModel& chip, unsigned sif, LinkUp link_up);
+  /// The configuration block and the banks' output DMA channels are those of `banks`.
+  FrameFeed(Board& board, IspBanks& banks, SensorModel& chip, unsigned sif, LinkUp link_up);
   ~FrameFeed();
 
   unsigned sif() const { return sif_; }
@@ -85,13 +86,15 @@ class FrameFeed final : public FrameSink {
     std::vector<uint16_t> samples;
   };
 
+  /// The bank whose output DMA channel takes the frame in progress.
+  Storage& DmaBank();
   void WriteFrame(const FrameRecord& frame);
   /// Renders into the next kept slot and answers it.
   std::span<const uint16_t> Render(const FrameRecord& frame, uint64_t time_code);
 
   Board& board_;
+  IspBanks& banks_;
   ConfigurationBlock& configuration_;
-  Storage& bank_;
   SensorModel& chip_;
   const unsigned sif_;
   LinkUp link_up_;

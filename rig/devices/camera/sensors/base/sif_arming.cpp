@@ -17,12 +17,13 @@ SifArming::SifArming(Board& board, ConfigurationBlock& configuration, unsigned s
     : configuration_(configuration),
       sif_(sif),
       second_done_(board, [this] { order_ == DoneOrder::kDmaFirst ? SourceDone() : DmaDone(); }) {
-  configuration_.OnGo(sif_, [this](const ConfigurationBlock::LatchedGo&) { Go(); });
+  configuration_.OnGo(sif_, [this](const ConfigurationBlock::LatchedGo& go) { Go(go.bank); });
 }
 
-void SifArming::Go() {
+void SifArming::Go(unsigned bank) {
   ++gos_;
   latched_ = true;
+  latched_bank_ = bank;
   if (in_frame_ && !frame_armed_) {
     ++late_gos_;
     configuration_.Raise(kFirstStatusSource + sif_, kArmedBit);
@@ -32,6 +33,7 @@ void SifArming::Go() {
 bool SifArming::FrameStarts() {
   in_frame_ = true;
   frame_armed_ = std::exchange(latched_, false);
+  frame_bank_ = latched_bank_;
   if (!frame_armed_) {
     ++unarmed_frames_;
     return false;

@@ -6,7 +6,8 @@
 // a go that arrives while such a frame is in progress raises 0x100 at once, so that the firmware
 // sees a go later than the frame's rising sync. The DMA's done (source 72 + n, bit 1 + 2n) and
 // the source's done (source 67, bit n) come in the order the scenario chooses, the second a gap
-// after the first. Error bits of 0xCE0 can be injected on the interface's status.
+// after the first. The go's register bank (bit 1 of its go word) is the bank whose output DMA
+// channel writes the frame it arms. Error bits of 0xCE0 can be injected on the interface's status.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,8 @@ class SifArming {
 
   /// A frame starts: whether it is armed (the arm bit taken); raises 0x100 for an armed one.
   bool FrameStarts();
+  /// The register bank of the go that armed the frame in progress.
+  unsigned frame_bank() const { return frame_bank_; }
   /// The frame ends; the busy bit goes.
   void FrameEnds();
   /// The armed frame is in memory: both dones, in the chosen order.
@@ -56,7 +59,7 @@ class SifArming {
   uint64_t late_gos() const { return late_gos_; }
 
  private:
-  void Go();
+  void Go(unsigned bank);
   void SetBusy(bool busy);
   void DmaDone();
   void SourceDone();
@@ -69,6 +72,7 @@ class SifArming {
   bool latched_ = false;
   bool in_frame_ = false;
   bool frame_armed_ = false;
+  unsigned latched_bank_ = 0, frame_bank_ = 0;
   uint64_t gos_ = 0, armed_frames_ = 0, unarmed_frames_ = 0, late_gos_ = 0;
 };
 

@@ -24,7 +24,7 @@ void RawFrame(benchmark::State& state) {
   sensors::SensorModel chip(board, sensors::testing::kTestChip);
   bus.Attach(sensors::testing::kAddress, chip);
   sensors::testing::Master master(bus);
-  sensors::FrameFeed feed(board, banks.configuration(), banks.bank(0), chip, 1, nullptr);
+  sensors::FrameFeed feed(board, banks, chip, 1, nullptr);
   board.bus().AddRam("frames", kBuffer, uint64_t{kWidth} * kHeight * 2);
   rig::Storage& bank0 = banks.bank(0);
   bank0.Poke32(kChannel, 1);

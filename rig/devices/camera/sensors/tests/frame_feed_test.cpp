@@ -1,7 +1,8 @@
 // The frame feed against the ISP's words: time code and frame start, frame end, the frame in
 // memory through the SIF's output DMA channel, and its done bits; nothing while the link is down.
 // With arming required: a frame is written only after a go armed it, a late go shows at once, the
-// dones come in the chosen order, and error bits can be injected.
+// dones come in the chosen order, and error bits can be injected. The truths of the frames and the
+// renderings that the feed keeps.
 #include "rig/devices/camera/sensors/base/frame_feed.h"
 
 #include <cstring>
@@ -62,7 +63,7 @@ class FrameFeedTest : public ::testing::Test {
   SensorModel chip{board, testing::kTestChip};
   testing::Master master{bus};
   bool link_up = true;
-  FrameFeed feed{board, banks.configuration(), banks.bank(0), chip, 1, [this] { return link_up; }};
+  FrameFeed feed{board, banks, chip, 1, [this] { return link_up; }};
 };
 
 TEST_F(FrameFeedTest, AFrameStartsEndsAndLandsInTheOutputBuffer) {
@@ -118,7 +119,7 @@ TEST_F(FrameFeedTest, APackedOrOtherFormatIsNotModelled) {
     SensorModel c(b, testing::kTestChip);
     lines.Attach(testing::kAddress, c);
     testing::Master m(lines);
-    FrameFeed f(b, isp.configuration(), isp.bank(0), c, 1, nullptr);
+    FrameFeed f(b, isp, c, 1, nullptr);
     b.bus().AddRam("frames", kBuffer, 32 * 1024 * 1024);
     isp.bank(0).Poke32(kChannel, 1);
     isp.bank(0).Poke32(kChannel + 16, format);
@@ -217,11 +218,74 @@ TEST_F(ArmedFrameFeedTest, TheDonesComeInTheChosenOrder) {
   EXPECT_EQ(feed.delivered(), 2u);
 }
 
+TEST_F(ArmedFrameFeedTest, AGoOnBankOneWritesThroughBankOnesChannel) {
+  // Bank 0's channel points elsewhere and is switched off; bank 1's is the frame's.
+  constexpr uint64_t kBankOneBuffer = 0x5000'0000;
+  board.bus().AddRam("bank one frames", kBankOneBuffer, 32 * 1024 * 1024);
+  bank0().Poke32(kChannel + 0, 0);
+  Storage& bank1 = banks.bank(1);
+  bank1.Poke32(kChannel + 0, 1);
+  bank1.Poke32(kChannel + 4 * 4, kRaw10Unpacked);
+  bank1.Poke32(kChannel + 4 * 5, static_cast<uint32_t>(kBankOneBuffer));
+  bank1.Poke32(kChannel + 4 * 6, kStride);
+  bank1.Poke32(kChannel + 4 * 8, 3024u << 16 | 4224u);
+  Stream();
+  banks.configuration().Write(q6isp::wire::config_block::Go(1), 4, 1u << 1 | 1);
+  RunToStartOf(0);
+  RunPastEnd();
+  EXPECT_EQ(feed.delivered(), 1u);
+  uint16_t sample = 0;
+  std::memcpy(&sample, board.bus().Bytes(kBankOneBuffer + 2, 2).data(), 2);
+  EXPECT_EQ(sample, 1023) << "the frame went through bank 1's channel";
+  EXPECT_EQ(SampleAt(1, 0), 0) << "bank 0's buffer is untouched";
+}
+
 TEST_F(ArmedFrameFeedTest, InjectedErrorsReachTheStatusAndOthersAreRefused) {
   arming.InjectError(0xCE0);
   EXPECT_EQ(FrameStatus() & 0xCE0, 0xCE0u);
   EXPECT_THROW(arming.InjectError(0x100), Failure);
   EXPECT_THROW(arming.InjectError(0), Failure);
+}
+
+TEST_F(ArmedFrameFeedTest, EachFrameIsTrueToItsLatchedTimeCodeAndTheLastSixteenAreKept) {
+  Stream();
+  // Arm every second frame of 20: 1, 3, ..., 19.
+  for (size_t n = 0; n < 20; ++n) {
+    if (n % 2 == 1) Go();
+    RunToStartOf(n);
+    RunPastEnd();
+  }
+  const std::vector<FrameTruth>& truths = feed.truths();
+  ASSERT_EQ(truths.size(), 20u);
+  for (size_t n = 0; n < truths.size(); ++n) {
+    EXPECT_EQ(truths[n].frame.frame, n);
+    // 6 MHz from the counter's start: the first frame 100 us in, then a period each.
+    const uint64_t code = (truths[n].frame.start - Time{}) / 1ns * 6 / 1000;
+    EXPECT_EQ(truths[n].time_code, code) << n;
+    EXPECT_EQ(truths[n].armed, n % 2 == 1) << n;
+    EXPECT_EQ(truths[n].written, truths[n].armed) << n;
+    EXPECT_EQ(feed.TruthAt(truths[n].time_code), &truths[n]);
+  }
+  // Ten frames were written, all still kept; unarmed ones have no rendering.
+  EXPECT_EQ(feed.delivered(), 10u);
+  EXPECT_FALSE(feed.RenderingAt(truths[1].time_code).empty());
+  const std::span<const uint16_t> last = feed.RenderingAt(truths[19].time_code);
+  ASSERT_EQ(last.size(), size_t{4224} * 3024);
+  EXPECT_EQ(last[1], 1023u);
+  EXPECT_EQ(last[size_t{4224} * 3024 - 1], 0u);
+  EXPECT_TRUE(feed.RenderingAt(truths[18].time_code).empty());
+  EXPECT_EQ(feed.TruthAt(12345), nullptr);
+}
+
+TEST_F(ArmedFrameFeedTest, StatusBitsComeWithTheNextFramesStartsAlone) {
+  feed.RaiseWithFrames(0x20, 2);
+  Stream();
+  for (size_t n = 0; n < 3; ++n) {
+    Clear();
+    RunToStartOf(n);
+    EXPECT_EQ(FrameStatus() & 0x24, n < 2 ? 0x24u : 0x4u) << n;
+  }
+  EXPECT_THROW(feed.RaiseWithFrames(0x4, 1), Failure);
 }
 
 }  // namespace

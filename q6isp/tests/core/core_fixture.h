@@ -90,6 +90,11 @@ class CoreScenario : public test_support::CameraImageScenario {
   /// Lends eight buffers each of host metadata and sensor raw (and preview) of `raw_bytes` a
   /// buffer to `channel`'s pools.
   void LendStreamingBuffers(uint32_t channel, uint32_t raw_bytes, bool preview = false);
+  /// The size of the buffers of `kind` that `channel`'s pool report gives; 0 for none.
+  uint32_t ReportedPoolBytes(uint32_t channel, Kind kind);
+  /// Lends eight buffers each of host metadata and sensor raw of the sizes that `channel`'s
+  /// pool report gives, as the host's driver does.
+  void LendReportedBuffers(uint32_t channel);
   /// CISP_CMD_CH_START, then AE and AWB start, each expected done.
   void StartChannel(uint32_t channel);
   /// CISP_CMD_CH_STOP, expected done.
@@ -106,6 +111,9 @@ class CoreScenario : public test_support::CameraImageScenario {
   rig::camera::sensors::FrameFeed& front_feed() { return front_placed.feed(); }
   rig::camera::sensors::SifArming& wide_sif() { return *wide_feed().arming(); }
   rig::FrameHost& frames();
+  /// The scene holds `chip`'s stream: no frame starts after the one in progress until `span` has
+  /// passed, then frames start again at once.
+  void HoldStream(rig::camera::sensors::SensorModel& chip, rig::Duration span);
   /// Whether `frame`'s raw (or preview) plane of `channel` is, sample for sample, the rendering of
   /// the frame whose start latched its stamp.
   bool MatchesTruth(uint32_t channel, const rig::FrameHost::Frame& frame, Kind kind);

@@ -1,0 +1,175 @@
+#include "q6isp/tests/core/core_fixture.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "q6isp/wire/buffer_pool_commands.h"
+#include "q6isp/wire/output_commands.h"
+#include "q6isp/wire/stream_commands.h"
+#include "rig/board/failure.h"
+
+namespace core_test {
+namespace {
+
+using namespace q6isp::wire;
+using namespace std::chrono_literals;
+
+/// What "ISP" logs once it can take commands.
+constexpr std::string_view kReady = "[ISP] CTRL READY\n";
+/// A one-plane output of the raw's line: the stand-in keeps the host's size (pipeline mode 5).
+constexpr uint32_t kOnePlaneFormat = 1;
+
+}  // namespace
+
+CoreScenario::CoreScenario(std::string image) : CameraImageScenario(std::move(image)) {
+  wide.SetOtpImage(board174::WideNvm());
+  wide.SetPixelScene(&scene);
+  wide_placed.feed().RequireArming();
+  front.SetRevision(board174::kFrontRevisionByte, board174::kFrontRevision);
+  front.SetOtp(board174::FrontOtp());
+  front_placed.feed().RequireArming();
+}
+
+void CoreScenario::SetBootArgument(size_t index, uint32_t value) {
+  std::vector<uint32_t>& arguments = host.settings().boot_arguments;
+  if (arguments.size() <= index) arguments.resize(index + 1, 0);
+  arguments[index] = value;
+}
+
+void CoreScenario::Boot() {
+  camera.Boot();
+  client.AwaitReady();
+  board.RunUntil([&] { return log().find(kReady) != std::string::npos; }, 10s,
+                 "the controller's ready line");
+  frames_.emplace(host);
+}
+
+rig::FrameHost& CoreScenario::frames() {
+  if (!frames_) rig::Fail("the frame host takes \"BUF_T2H\" at Boot");
+  return *frames_;
+}
+
+void CoreScenario::HoldStream(rig::camera::sensors::SensorModel& chip, rig::Duration span) {
+  chip.StopAfter(chip.frames().size());
+  board.After(span, [&chip] { chip.Resume(); });
+}
+
+void CoreScenario::StartSystem(uint32_t mode) {
+  StartStopCommand start{};
+  start.selection = static_cast<uint32_t>(StartStopCommand::kMode.of(mode));
+  ASSERT_EQ(client.Call(CISP_CMD_START, start).status, Status::kDone) << log();
+}
+
+void CoreScenario::SelectConfiguration(uint32_t channel, uint32_t configuration) {
+  sCIspCmdChValue32 select{};
+  select.value = configuration;
+  ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, channel, select).status, Status::kDone)
+      << "channel " << channel << ", configuration " << configuration;
+}
+
+void CoreScenario::LendStreamingBuffers(uint32_t channel, uint32_t raw_bytes, bool preview) {
+  frames().Lend(channel, Kind::kMetadata, wide_mode8::kMetadataBytes);
+  if (preview) frames().Lend(channel, Kind::kPreview, raw_bytes);
+  frames().Lend(channel, Kind::kRaw, raw_bytes);
+}
+
+uint32_t CoreScenario::ReportedPoolBytes(uint32_t channel, Kind kind) {
+  sCIspCmdChBufferPoolInfoGet report{};
+  report.count = sCIspCmdChBufferPoolInfoGet::kMaxEntries;
+  const Answer answer = Command(CISP_CMD_CH_BUFFER_POOL_CONFIG_GET, channel, report);
+  EXPECT_EQ(answer.status, Status::kDone) << "the pool report of channel " << channel;
+  const auto got = answer.As<sCIspCmdChBufferPoolInfoGet>();
+  const uint32_t pool = rig::FrameHost::HostPool(channel, kind);
+  for (uint32_t i = 0; i < got.count && i < sCIspCmdChBufferPoolInfoGet::kMaxEntries; ++i) {
+    if (got.entries[i].index == pool) return got.entries[i].size;
+  }
+  return 0;
+}
+
+void CoreScenario::LendReportedBuffers(uint32_t channel) {
+  for (const Kind kind : {Kind::kMetadata, Kind::kRaw}) {
+    const uint32_t bytes = ReportedPoolBytes(channel, kind);
+    ASSERT_NE(bytes, 0u) << "channel " << channel << " reports no pool of kind " << uint32_t(kind);
+    frames().Lend(channel, kind, bytes);
+  }
+}
+
+void CoreScenario::StartChannel(uint32_t channel) {
+  ASSERT_EQ(Command(CISP_CMD_CH_START, channel).status, Status::kDone) << "channel " << channel;
+  ASSERT_EQ(Command(CISP_CMD_CH_AE_START, channel).status, Status::kDone) << "channel " << channel;
+  ASSERT_EQ(Command(CISP_CMD_CH_AWB_START, channel).status, Status::kDone) << "channel " << channel;
+}
+
+void CoreScenario::StopChannel(uint32_t channel) {
+  ASSERT_EQ(Command(CISP_CMD_CH_STOP, channel).status, Status::kDone) << "channel " << channel;
+}
+
+void CoreScenario::StreamWide(bool copy) {
+  using namespace wide_mode8;
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  ASSERT_NO_FATAL_FAILURE(StartSystem());
+  ASSERT_NO_FATAL_FAILURE(SelectConfiguration(kChannel, kConfiguration));
+  if (copy) {
+    sCIspCmdChOutputConfigSet output{};
+    output.width = kWidth;
+    output.height = kHeight;
+    output.format = kOnePlaneFormat;
+    output.strides[0] = kRawStride;
+    output.bufferHeight = kHeight;
+    output.bufferWidth = kWidth;
+    ASSERT_EQ(Command(CISP_CMD_CH_OUTPUT_CONFIG_SET, kChannel, output).status, Status::kDone);
+  }
+  LendStreamingBuffers(kChannel, kRawBytes, copy);
+  ASSERT_NO_FATAL_FAILURE(StartChannel(kChannel));
+}
+
+void CoreScenario::RunFrames(uint64_t count) {
+  board.RunFor(count * std::chrono::duration_cast<rig::Duration>(wide_mode8::kFramePeriod));
+}
+
+const rig::camera::sensors::FrameTruth* CoreScenario::TruthOf(uint32_t channel,
+                                                              const rig::FrameHost::Frame& frame) {
+  rig::camera::sensors::FrameFeed& feed =
+      channel == front_mode0::kChannel ? front_feed() : wide_feed();
+  return feed.TruthAt(frames().Stamp(frame));
+}
+
+bool CoreScenario::MatchesTruth(uint32_t channel, const rig::FrameHost::Frame& frame, Kind kind) {
+  rig::camera::sensors::FrameFeed& feed =
+      channel == front_mode0::kChannel ? front_feed() : wide_feed();
+  const std::span<const uint16_t> truth = feed.RenderingAt(frames().Stamp(frame));
+  const std::optional<uint32_t>& buffer = kind == Kind::kPreview ? frame.preview : frame.raw;
+  if (truth.empty() || !buffer) return false;
+  const rig::camera::sensors::SensorModel& chip =
+      channel == front_mode0::kChannel ? static_cast<rig::camera::sensors::SensorModel&>(front)
+                                       : wide;
+  const uint32_t width = chip.geometry().width, height = chip.geometry().height;
+  const size_t line_bytes = size_t{width} * sizeof(uint16_t);
+  const size_t stride = (line_bytes + 63) / 64 * 64;
+  const std::span<const std::byte> got = frames().Bytes(channel, kind, *buffer);
+  if (got.size() < stride * (height - 1) + line_bytes) return false;
+  for (uint32_t row = 0; row < height; ++row) {
+    if (std::memcmp(got.data() + row * stride, truth.data() + size_t{row} * width, line_bytes) !=
+        0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void CoreScenario::SaveFirstFrames(const std::filesystem::path& folder) {
+  const rig::FrameHost::Frame* raw = frames().First(wide_mode8::kChannel, Kind::kRaw);
+  ASSERT_NE(raw, nullptr) << "no raw frame reached the host";
+  frames().Save(folder, "frame.raw", wide_mode8::kChannel, Kind::kRaw, *raw);
+  const std::span<const uint16_t> truth = wide_feed().RenderingAt(frames().Stamp(*raw));
+  ASSERT_FALSE(truth.empty()) << "the wide sensor no longer keeps the first frame's rendering";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "frame.truth", std::ios::binary)
+      .write(reinterpret_cast<const char*>(truth.data()),
+             static_cast<std::streamsize>(truth.size_bytes()));
+  if (const rig::FrameHost::Frame* copy = frames().First(wide_mode8::kChannel, Kind::kPreview)) {
+    frames().Save(folder, "copy.raw", wide_mode8::kChannel, Kind::kPreview, *copy);
+  }
+}
+
+}  // namespace core_test
