@@ -215,6 +215,7 @@ class CChronel : public CMultiFilter {
   int FSMChMultiPassInit(ChChronelDescr& d);
   int FSMChMultiPassOutput(ChChronelDescr& d);
   bool MultiPassIdle(const ChChronelDescr& d) const;
+  bool InQueue(const ChChronelDescr& d, const sFrameDescriptor* frame) const;
   /// The still-capture channel mask of the multi-camera form and its copy for the messages.
   uint32_t stillMask = 0, stillMaskCopy = 0;
 

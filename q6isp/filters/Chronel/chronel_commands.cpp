@@ -169,7 +169,11 @@ int CChronel::CmdProcessor(int kind, size_t length, size_t reply_capacity, void*
   if (standIn_ || kind < 0)
     return CMultiFilter::CmdProcessor(kind, length, reply_capacity, arguments);
   if (kind > kChronelLastCmd) {
-    VRN_WARNING("ch:%zu Cmd %zu is not found in XH", size_t{0}, static_cast<size_t>(kind));
+    const uint64_t word =
+        length >= sizeof(uint64_t) ? vrn::RecordAt<sChronelCmdHead>(arguments).channel : 0;
+    VRN_WARNING("ch:%zu Cmd %zu is not found in XH",
+                static_cast<size_t>(chronel_channel_word::kChannel.in(word)),
+                static_cast<size_t>(kind));
     return 0;
   }
   const auto code = static_cast<eChronelCmd>(kind);

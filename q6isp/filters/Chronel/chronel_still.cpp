@@ -346,12 +346,20 @@ int CChronel::Output(ChChronelDescr& d, sFrameDescriptor* frame, sMultiPassProce
     if (stillMask == 0) stillMaskCopy = 0;
   }
   if (generated != nullptr) generated->Release();
-  if (!inPlace && lastPass) {
+  // A frame read in place stays the history's whatever its flags.
+  if (!inPlace && lastPass && !InQueue(d, frame)) {
     if (!captured && !mainOfBoth) ReleaseOneFrame(frame);
     if (captured && (!HostPassOf(*m) || hostPass)) ReleaseOneFrame(frame);
   }
   metaBuffer->Release();
   return posted;
+}
+
+bool CChronel::InQueue(const ChChronelDescr& d, const sFrameDescriptor* frame) const {
+  for (size_t i = 0; i < d.frameQueue->CountGet(); ++i) {
+    if (d.frameQueue->PeekByIndex(i) == &frame->entry) return true;
+  }
+  return false;
 }
 
 void CChronel::UpdateCaptureMode(ChChronelDescr& d) {
