@@ -167,6 +167,32 @@ TEST_F(FrameHistory, ACaptureByTimeTakesTheNearestFrameAndTheLaterOnATie) {
   EXPECT_EQ(Stored(), 3u) << "kept in place";
 }
 
+TEST_F(FrameHistory, ACaptureNowFrameEmptiesTheHistoryAndLeavesAsOneStillPass) {
+  ASSERT_EQ(Depth(2, 2), 0);
+  Frame(0, flag::kStore);
+  Frame(1, flag::kStore);
+  Frame(2, flag::kStore | flag::kCaptureNow);
+  EXPECT_EQ(Take().image, 0u);
+  EXPECT_EQ(Take().image, 1u);
+  const Out still = Take();
+  ASSERT_TRUE(still.present);
+  EXPECT_EQ(still.image, 2u);
+  EXPECT_EQ(Step("cxlast", 0), 0x2001u) << "one pass, a second-pass still";
+  EXPECT_EQ(Step("cxlast", 4), 1u) << "with the frame's host metadata";
+  EXPECT_EQ(still.option, 0x10) << "not retained (no host-metadata pass follows), no hue map";
+  EXPECT_FALSE(Take(5).present);
+  EXPECT_EQ(Stored(), 0u) << "the capture superseded the history";
+  EXPECT_EQ(FreeEntries(), 16u) << "the capture's entry came back after its pass";
+
+  ASSERT_EQ(ResultOf(Step("cxcmd", Cmd(eChronelCmd::PropertyWrite),
+                          chronel_property::kSecondPassEnable, 0)),
+            0);
+  ASSERT_EQ(ResultOf(Step("cxcmd", Cmd(eChronelCmd::CaptureConfig), 1)), 0);
+  Frame(3, flag::kStore | flag::kCaptureNow);
+  ASSERT_EQ(Take().image, 3u);
+  EXPECT_EQ(Step("cxlast", 0), 0x10001u) << "one plain pass, marked as capture mode 1";
+}
+
 TEST_F(FrameHistory, ACaptureOfAnEmptyHistoryIsRefusedAndChangesNothing) {
   EXPECT_TRUE(Capture(Selected(2, 1, false)).empty());
   EXPECT_EQ(last_, 1);

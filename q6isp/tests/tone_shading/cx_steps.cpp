@@ -182,6 +182,8 @@ uint64_t CommandStep(uint64_t a, uint64_t b, uint64_t c) {
       request.timeStamp = c;
       return Answer(f->SnapShot(ch, &request));
     }
+    case static_cast<int>(eChronelCmd::CaptureConfig):
+      return Answer(f->CaptureConfig(ch, static_cast<unsigned>(b)));
     case static_cast<int>(eChronelCmd::FlushCapturedFrames):
       return Answer(f->FlushCapturedFrames(ch));
     case static_cast<int>(eChronelCmd::PTSRangeGet): {
