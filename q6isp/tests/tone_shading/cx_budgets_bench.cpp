@@ -1,7 +1,8 @@
 // What a live frame costs the frame history, in the image's own instructions: the harness's frame
 // (its record written and posted) through the filter to "ChronelOut" and its collection, with
 // the history off, and with a three-deep history that stores the frame and evicts the oldest.
-// The harness's work is counted too, so each figure is an upper bound of the filter's.
+// The harness's work is counted too in the whole-frame figures, an upper bound; the filter's own
+// figures count its input processor and what that calls.
 #include <benchmark/benchmark.h>
 
 #include "q6isp/filters/Chronel/chronel_records.h"
@@ -30,6 +31,7 @@ class LiveFrames {
   uint32_t number_ = 1;
 };
 
+/// The whole frame with the harness's steps, an upper bound.
 void LiveFrame(benchmark::State& state, uint16_t depth, const char* name) {
   LiveFrames frames(depth);
   for (int i = 0; i < 4; ++i) frames.Frame();  // A full history, so every frame evicts one.
@@ -39,7 +41,19 @@ void LiveFrame(benchmark::State& state, uint16_t depth, const char* name) {
   }
 }
 
+/// The filter's own work on the frame: its input processor and what it calls (budget 10,000).
+void FilterFrame(benchmark::State& state, uint16_t depth, const char* name) {
+  LiveFrames frames(depth);
+  for (int i = 0; i < 4; ++i) frames.Frame();
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
+        name, tone_test::kImageName, "CChronelQ5::BufferProcessor*", [&] { frames.Frame(); }));
+  }
+}
+
 BENCHMARK_CAPTURE(LiveFrame, HistoryOff, 0, "LiveFrame/HistoryOff")->Iterations(1);
 BENCHMARK_CAPTURE(LiveFrame, ThreeDeep, 3, "LiveFrame/ThreeDeep")->Iterations(1);
+BENCHMARK_CAPTURE(FilterFrame, HistoryOff, 0, "FilterFrame/HistoryOff")->Iterations(1);
+BENCHMARK_CAPTURE(FilterFrame, ThreeDeep, 3, "FilterFrame/ThreeDeep")->Iterations(1);
 
 }  // namespace
