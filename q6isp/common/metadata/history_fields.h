@@ -132,8 +132,9 @@ struct [[gnu::packed]] sMetaDataHistory {
   /// The gain table's first half (the second is `sMetaDataLTM::frameWbGains`).
   base::Le<uint16_t> gainTable[4];
   base::Le<uint32_t> awbExtra[3];  ///< The white balance's three extra words.
+  base::Le<uint32_t> sensorId;     ///< Of a general-processing request's sensor section.
 };
-static_assert(sizeof(sMetaDataHistory) == 1048 && offsetof(sMetaDataHistory, focusValues) == 60 &&
+static_assert(sizeof(sMetaDataHistory) == 1052 && offsetof(sMetaDataHistory, focusValues) == 60 &&
               offsetof(sMetaDataHistory, focusMetaSemaphore) == 196 &&
               offsetof(sMetaDataHistory, slaveAwb) == 228 &&
               offsetof(sMetaDataHistory, request) == 736);

@@ -208,7 +208,7 @@ void CChronel::GenerateMetaData(ChChronelDescr& d, CBuffer*, CBuffer* requestBuf
     const sMetaData* const record =
         head != nullptr ? chronel::RecordOf(head->buffers.references[3]) : nullptr;
     if (record == nullptr || !request.hasSensor ||
-        record->history.requestId.get() != request.sensor.sensorId.get()) {
+        record->history.sensorId.get() != request.sensor.sensorId.get()) {
       continue;
     }
     for (size_t turn = 0; turn < channel.settingCache->CountGet(); ++turn) {
@@ -260,7 +260,7 @@ void CChronel::GenerateMetaData(ChChronelDescr& d, CBuffer*, CBuffer* requestBuf
       m.history.rangeExpansionOn = 1;
       m.history.curveGain = base::SaturateCast<uint16_t>(factor * 256.0F);
     }
-    m.tail.clearedWord = s.sensorId.get();
+    m.history.sensorId = s.sensorId.get();
     if (CNoiseModel::instance != nullptr) {
       // The section's noise words 1, 2, 4 and 3, in that order.
       const sSensorNoiseModel model{.m0 = s.noise[0].get(),

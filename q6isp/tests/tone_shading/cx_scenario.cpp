@@ -193,6 +193,28 @@ TEST_F(FrameHistory, ACaptureNowFrameEmptiesTheHistoryAndLeavesAsOneStillPass) {
   EXPECT_EQ(Step("cxlast", 0), 0x10001u) << "one plain pass, marked as capture mode 1";
 }
 
+TEST_F(FrameHistory, TenGeneralProcessingSessionsAtMostAndOnlyValidOnesStop) {
+  for (uint32_t slot = 0; slot < 10; ++slot) {
+    const uint64_t started = Step("cxcmd", Cmd(eChronelCmd::GeneralProcessSessionStart), slot % 3);
+    EXPECT_EQ(ResultOf(started), 0);
+    EXPECT_EQ(ValueOf(started), slot);
+  }
+  const uint64_t eleventh = Step("cxcmd", Cmd(eChronelCmd::GeneralProcessSessionStart), 0);
+  EXPECT_EQ(ResultOf(eleventh), -1);
+  EXPECT_EQ(ValueOf(eleventh), 0xffffu);
+  EXPECT_NE(log().find("Maximum general process sessions reached!"), std::string::npos);
+
+  const uint64_t invalid = Step("cxcmd", Cmd(eChronelCmd::GeneralProcessSessionStop), 12);
+  EXPECT_EQ(ResultOf(invalid), -1);
+  EXPECT_EQ(ValueOf(invalid), 10u) << "the open sessions are still answered";
+  EXPECT_NE(log().find("Invalid session ID!"), std::string::npos);
+  const uint64_t stopped = Step("cxcmd", Cmd(eChronelCmd::GeneralProcessSessionStop), 4);
+  EXPECT_EQ(ResultOf(stopped), 0);
+  EXPECT_EQ(ValueOf(stopped), 9u);
+  EXPECT_EQ(ValueOf(Step("cxcmd", Cmd(eChronelCmd::GeneralProcessSessionStart), 1)), 4u)
+      << "the first free slot";
+}
+
 TEST_F(FrameHistory, ACaptureOfAnEmptyHistoryIsRefusedAndChangesNothing) {
   EXPECT_TRUE(Capture(Selected(2, 1, false)).empty());
   EXPECT_EQ(last_, 1);

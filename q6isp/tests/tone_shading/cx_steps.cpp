@@ -182,6 +182,16 @@ uint64_t CommandStep(uint64_t a, uint64_t b, uint64_t c) {
       request.timeStamp = c;
       return Answer(f->SnapShot(ch, &request));
     }
+    case static_cast<int>(eChronelCmd::GeneralProcessSessionStart): {
+      uint16_t session = 0;
+      const int result = f->GeneralProcessSessionStart(static_cast<unsigned>(b), &session);
+      return Answer(result, session);
+    }
+    case static_cast<int>(eChronelCmd::GeneralProcessSessionStop): {
+      uint16_t open = 0;
+      const int result = f->GeneralProcessSessionStop(static_cast<uint16_t>(b), &open);
+      return Answer(result, open);
+    }
     case static_cast<int>(eChronelCmd::CaptureConfig):
       return Answer(f->CaptureConfig(ch, static_cast<unsigned>(b)));
     case static_cast<int>(eChronelCmd::FlushCapturedFrames):
