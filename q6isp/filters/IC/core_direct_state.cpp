@@ -124,7 +124,7 @@ struct CImageCaptureCore::StateCommands {
   }
 
   static void MetaDataSizeGet(F& f, Call& call) {
-    if (auto* out = call.payload.Pointer<uint64_t>(ArgumentOffset(eCICCmd::MetaDataSizeGet, 0))) {
+    if (auto* out = call.payload.Pointer<uint32_t>(ArgumentOffset(eCICCmd::MetaDataSizeGet, 0))) {
       *out = f.HostMetaSizeGet();
     }
   }

@@ -53,7 +53,7 @@ TEST_F(CoreFrames, DISABLED_FirstFramesArriveWholeInOrderWithTheirHostMetadata) 
   ASSERT_NO_FATAL_FAILURE(StreamWide());
   RunFrames(14);
   const std::vector<FrameHost::Frame>& got = frames().frames(wide_mode8::kChannel);
-  ASSERT_GE(got.size(), 10u);
+  ASSERT_GE(got.size(), 10u) << log();
 
   // Each message on pin 0 carries the host metadata, then the raw frame, with the 40-byte record.
   for (const rig::BufferLender::Delivery& delivery : frames().deliveries()) {
