@@ -748,6 +748,9 @@ class CImageCaptureCore : public CMultiFilter,
   void TofUseFrameConfigLaserIntensity(bool use);
   int TofInitCtrlLoop();
   CTofVbdCtrlLoop& TofVbdCtrlLoopGet() { return tofVbdCtrlLoop_; }
+  /// Commands 203-207 and 209 for the command processor: true when `code` is one of them, with
+  /// its answer in `result` (1 without a time-of-flight sensor).
+  bool TofCommandProcess(q6isp::eCICCmd code, const q6isp::sCICCommandArea& area, int* result);
   /// The one sequencer of the core line's filters.
   static q6isp::tof::CTofSequencer tofSequencer;
 
@@ -758,6 +761,15 @@ class CImageCaptureCore : public CMultiFilter,
   /// Reads the metadata file of the frame the replay is at; false when the replay ended.
   bool ReplayReadMetaDataFile();
   const sReplayControl& ReplayControlGet() const { return replay_; }
+  /// Reads the raw file of the frame the replay is at into the replay's raw buffer, grown to
+  /// `lines` × `bytesPerLine`; false when the replay ended.
+  bool ReplayReadRawFile(uint64_t lines, uint64_t bytesPerLine);
+  /// The replayed frame's lines into the frame's raw buffer of `stride`, unless the replay passes
+  /// through the sensor interface; the lines copied.
+  size_t ReplayRawCopyToFrame(CBuffer* raw, size_t stride, uint64_t lines, uint64_t bytesPerLine);
+  /// Counts the replayed frame's start and advances the replay by one frame period of `rate`
+  /// (8.8 frames a second), then to the next frame, wrapping in loop-back mode.
+  void ReplayFrameAdvance(uint32_t rate);
 
  protected:
   friend class q6isp::core::CoreTofHost;
@@ -768,6 +780,7 @@ class CImageCaptureCore : public CMultiFilter,
   sReplayControl replay_{};
   sReplayControl replayPending_{};        ///< The control block of the request being taken.
   void* replayMetaAllocation_ = nullptr;  ///< What pInputHostMetaData was aligned from.
+  void* replayRawAllocation_ = nullptr;   ///< What pInputRawData was aligned from.
   CTofVbdCtrlLoop tofVbdCtrlLoop_;
   uint8_t tofSequenceActive_ = 0;  ///< A sequence set plays.
   uint32_t tofBiasDebug_ = 0;      ///< Handed to the bias loop with every frame.
@@ -802,7 +815,7 @@ class CImageCaptureCore : public CMultiFilter,
   static char fwToolChain[32];
   static char fwRepositories[128];
   // The state machines' tables, each in its owner's file: flash (cc-ae), replay (cc-tof).
-  static const sCFSMElem icFSMDefinitionFlash[];
+  static const sCFSMElem* const icFSMDefinitionFlash;
   static const sCFSMElem icFSMDefinitionReplay[];
 
  protected:
@@ -1038,29 +1051,16 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t afDone_ = 0;
   q6isp::ic::sCoreSyncState sync_;
   uint16_t groupFrameRate_ = 0;
-  // The flash sequence's actions and state.
-  int FSMFlashOffFrameDone();
-  void FSMFlashPreflashCommon();
-  int FSMFlashPreflash1Start();
-  int FSMFlashPreflash1AEUpdate();
-  int FSMFlashPreflash1AWBUpdate();
-  int FSMFlashPreflash2Start();
-  int FSMFlashPreflash2AEUpdate();
-  int FSMFlashPreflashAFUpdate();
-  int FSMFlashPreflash2AWBUpdate();
-  int FSMPreflashDone();
-  int FSMPMainflashDelayDone();
-  int FSMPMainflashAEDone();
-  int FSMFlashMainFlashSettingApplied();
-  int FSMFlashMainFlash1FrameDone();
-  int FSMFlashMainFlash1Done();
-  int FSMFlashMainFlash1Done2AWB();
-  int FSMFlashMainFlash2FrameDone();
-  int FSMFlashMainFlash2Done();
+  // The flash sequence both lines run (capture_flash_sequence.h), with this line's steps.
+  template <typename>
+  friend class capture_flash::FlashSequence;
   /// The general timer signals the flash step after `ms` milliseconds.
   void FlashTimerStart(uint32_t ms);
   /// Tells the lens controller to enter or leave the stabiliser's flash mode.
-  void StabiliserFlashModePost(uint32_t mode, bool enter);
+  void FlashStabiliserSwitch(uint32_t mode, bool enter);
+  void FlashIdleFrameTail() {}
+  bool FlashNoWhiteBalanceMode() const { return noWhiteBalanceMode_ != 0; }
+  uint32_t FlashFrameRateGet() const { return frameRate_; }
   q6isp::sCICFlashParam flashParams_{};
   capture_flash::sFlashRequest flashRequest_{};
   capture_flash::sFlashFrameWords flashWords_{.strengthRatio = 256,

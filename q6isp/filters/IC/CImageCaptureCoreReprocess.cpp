@@ -3,7 +3,9 @@
 // without what it reads: a missing host buffer, allocation or file ends it.
 #include <cstring>
 
+#include "base/arithmetic.h"
 #include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/replay/host_record.h"
 #include "q6isp/filters/IC/replay/replay_input.h"
@@ -177,4 +179,79 @@ bool CImageCaptureCore::ReplayReadMetaDataFile() {
     return false;
   }
   return true;
+}
+
+namespace {
+
+/// A buffer of at least `size` bytes, 64-byte aligned, in place of the one `*allocation` holds.
+void* GrowAligned(void** allocation, void** aligned, uint64_t* held, uint64_t size) {
+  if (*aligned != nullptr && *held >= size) return *aligned;
+  _vrnFree(*allocation);
+  *aligned = nullptr;
+  *held = 0;
+  *allocation = size + kReplayAlignment > size ? _vrnMalloc(size + kReplayAlignment) : nullptr;
+  if (*allocation == nullptr) return nullptr;
+  const auto base = reinterpret_cast<uintptr_t>(*allocation);
+  *aligned =
+      reinterpret_cast<void*>((base + kReplayAlignment - 1) / kReplayAlignment * kReplayAlignment);
+  *held = size;
+  return *aligned;
+}
+
+}  // namespace
+
+bool CImageCaptureCore::ReplayReadRawFile(uint64_t lines, uint64_t bytesPerLine) {
+  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) return true;
+  q6isp::wire::sCIspCmdBackChannelDbgRPCFileInfo info{};
+  if (!q6isp::replay::ReplayFileName(info.name, replay_, q6isp::replay::eFileKind::kRaw)) {
+    VRN_ERROR("%s: replay raw name does not fit the file request\n", NameGet());
+    ReplayEnd();
+    return false;
+  }
+  // 64 bits: a frame of lines × bytes per line, each up to 16 bits.
+  const uint64_t size = lines * bytesPerLine;
+  if (GrowAligned(&replayRawAllocation_, &replay_.pInputRawData, &replay_.inputRawDataSize, size) ==
+      nullptr) {
+    ReplayAssertLog("replay->pInputRawData");
+    ReplayEnd();
+    return false;
+  }
+  if (reinterpret_cast<uintptr_t>(replay_.pInputRawData) % kReplayAlignment != 0) {
+    ReplayAssertLog("((size_t)replay->pInputRawData % 64) == 0");
+    ReplayEnd();
+    return false;
+  }
+  const auto length = static_cast<uint32_t>(strnlen(info.name, sizeof info.name));
+  CRPCClient* channel = CRPCClient::instance;
+  if (size > UINT32_MAX || channel == nullptr ||
+      channel->FileRead(info.name, length, replay_.pInputRawData, static_cast<uint32_t>(size), 0) !=
+          0) {
+    VRN_ERROR("%s: Read %s (%p size %zu) failed!", NameGet(), info.name, replay_.pInputRawData,
+              static_cast<size_t>(size));
+    ReplayEnd();
+    return false;
+  }
+  return true;
+}
+
+size_t CImageCaptureCore::ReplayRawCopyToFrame(CBuffer* raw, size_t stride, uint64_t lines,
+                                               uint64_t bytesPerLine) {
+  if (replayThroughSif_ != 0 || lines == 0 || raw == nullptr) return 0;
+  std::span<const std::byte> source;
+  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) {
+    source = replay_.pInputRawBuffer->DataGet();
+  } else {
+    source = std::span<const std::byte>(static_cast<const std::byte*>(replay_.pInputRawData),
+                                        replay_.inputRawDataSize);
+  }
+  return q6isp::replay::ReplayRawCopy(raw->DataGet(), stride, source, bytesPerLine, lines);
+}
+
+void CImageCaptureCore::ReplayFrameAdvance(uint32_t rate) {
+  ++frameTimes_.frameStartCount;
+  // One frame period: 256 / rate seconds of the ISP time code; none for a rate of 0.
+  frameTimes_.lastHardwareTime +=
+      base::DivideOrZero(uint64_t{256} * IspTimestampFrequency(), uint64_t{rate});
+  ++replay_.frameIndex;
+  if (replay_.frameIndex >= replay_.frameCount && replay_.mode != 0) replay_.frameIndex = 0;
 }
