@@ -353,6 +353,9 @@ class CImageCaptureCore : public CMultiFilter,
   void* LensDataGet() override { return nullptr; }
   void LensControllerSet(CLensController* controller) override { lensController_ = controller; }
   void RailFlagSet(unsigned long channel, bool on) override;
+  /// Gives the acknowledgement that `token` holds back. A filter in a group has no command port
+  /// of its own: its tokens are its wrapper's, and the hardware layer gives them there.
+  virtual void TokenAcknowledge(vrn::CmdToken token) { CmdAcknowledge(token); }
   /// Posts the area as command `code` and waits at most `timeout`: 0, or -1 when it ran out.
   int PostArea(q6isp::eCICCmd code, q6isp::sCICCommandArea& area, os::Timeout timeout);
 
@@ -494,7 +497,7 @@ class CImageCaptureCore : public CMultiFilter,
   void DevicesDiscover();
   void CaptureDataReset();
   int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned int gain,
-                           unsigned int extra);
+                           unsigned int extra = 0);
   void UpdateCoolDownState();
   void UpdateZoomParam();
   void UpdateZoomParamForSif();
@@ -512,13 +515,10 @@ class CImageCaptureCore : public CMultiFilter,
   const q6isp::core_cmd::sManualSettings& ManualSettingsGet() const { return manual_; }
   const q6isp::capture::sWarmStartStore& StoredStateGet() const { return stored_; }
   q6isp::core_cmd::sWindowBlock& WindowBlockGet() { return windows_; }
-  /// The replay request of code 192 (64 payload bytes), whether its acknowledgement waits for the
-  /// replay, and that acknowledgement; the replay reads and completes them.
-  const std::byte* ReplayRequestGet() const { return replayRequest_; }
+  /// Whether code 192's acknowledgement waits for the replay, and that acknowledgement, which the
+  /// replay gives when it completes the request.
   bool ReplayDeferredGet() const { return replayDeferred_ != 0; }
   void ReplayAcknowledge();
-  /// Loop-back replay on: set by the replay.
-  void ReplayLoopbackSet(bool on) { replayLoopback_ = on ? 1 : 0; }
   // Configuration and window commands (core_settings_handlers.cpp).
   void ProcWindowSizeSet(uint32_t window, const q6isp::wire::sBTRect* rect,
                          const q6isp::wire::sRectSize* size);
@@ -544,10 +544,12 @@ class CImageCaptureCore : public CMultiFilter,
   struct ProjectorCommands;
   struct QueryCommands;
   struct ServiceCommands;
+  struct TofCommands;
   struct SettingsHandlers;
   struct ExposureHandlers;
   struct PropertyTable;
   friend struct PropertyTable;
+  class FilterAcknowledger;
   static const q6isp::core_cmd::DirectRow* DirectRowOf(int code);
   static q6isp::core_cmd::CommonHandler CommonHandlerOf(int code);
   // Each family's rows, in its own file.
@@ -558,6 +560,7 @@ class CImageCaptureCore : public CMultiFilter,
   static std::span<const q6isp::core_cmd::DirectRow> ProjectorRows();
   static std::span<const q6isp::core_cmd::DirectRow> QueryRows();
   static std::span<const q6isp::core_cmd::DirectRow> ServiceRows();
+  static std::span<const q6isp::core_cmd::DirectRow> TofRows();
   static std::span<const q6isp::core_cmd::CommonRow> SettingsRows();
   static std::span<const q6isp::core_cmd::CommonRow> ExposureRows();
 
@@ -633,7 +636,6 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t apsByte_ = 0;          ///< Codes 125, 126: the closed-loop actuator's tuning byte.
   uint32_t strobeMaxLoad_ = 0;   ///< The flash's maximum strobe load.
   uint8_t replayDeferred_ = 0;
-  uint8_t replayLoopback_ = 0;
   uint8_t moduleInfoRead_ = 0;        ///< The module information was read from the sensor once.
   uint8_t configurationChanged_ = 0;  ///< A new sensor was installed.
  public:
@@ -643,7 +645,6 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t rvSyncErrorCount_ = 0;
 
  protected:
-  std::byte replayRequest_[64] = {};
   vrn::CmdToken replayToken_{};
   uint32_t captureStatus_ = 0;  ///< Bit 0 cleared by CaptureStart.
   uint64_t streamingStartTime_ = 0;

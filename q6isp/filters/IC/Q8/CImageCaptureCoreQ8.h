@@ -45,6 +45,14 @@ class CImageCaptureCoreQ8 : public CImageCaptureCore {
   int CmdProcessor(int code, size_t length, size_t replyCapacity, void* arguments) override;
   vrn::CmdToken CmdDeferringRequest() override;
   void CmdAcknowledge() override;
+  /// A held acknowledgement's token is the wrapper's: its port holds the command.
+  void TokenAcknowledge(vrn::CmdToken token) override {
+    if (wrapper_ != nullptr) {
+      wrapper_->GroupCmdAcknowledge(token);
+    } else {
+      CImageCaptureCore::TokenAcknowledge(token);
+    }
+  }
   /// The layer's own events, then the base's processor.
   int SignalProcessor(os::Semaphore semaphore) override;
   /// Nothing: the filter has no task of its own.
