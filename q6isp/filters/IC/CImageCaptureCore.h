@@ -42,6 +42,7 @@
 #include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/filters/IC/ic_black_level.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
+#include "q6isp/filters/IC/replay/replay_conversion.h"
 #include "q6isp/filters/IC/replay_control.h"
 #include "q6isp/filters/IC/tof/CTofVbdCtrlLoop.h"
 #include "q6isp/wire/frame_extra_info.h"
@@ -748,6 +749,9 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t TofGetInternalFSyncFPS() const;
   void TofUseFrameConfigLaserIntensity(bool use);
   int TofInitCtrlLoop();
+  /// The capture start's hardware configuration of the sequence (preloads, first frames, laser,
+  /// bank context); 0 or the first failing code.
+  int TofFrameSeqConfigureHW();
   CTofVbdCtrlLoop& TofVbdCtrlLoopGet() { return tofVbdCtrlLoop_; }
   /// Commands 203-207 and 209 for the command processor: true when `code` is one of them, with
   /// its answer in `result` (1 without a time-of-flight sensor).
@@ -776,12 +780,20 @@ class CImageCaptureCore : public CMultiFilter,
   friend class q6isp::core::CoreTofHost;
   /// The replay's first metadata gives the raw input's format.
   void ReplayInputFormatTake(std::span<const std::byte> metadata);
+  /// What the sensor's configuration in use says for the replay's conversion.
+  q6isp::replay::ConfigurationFacts ReplayConfigurationFacts();
   /// Ends the replay: nothing is read or replayed after a missing buffer or file.
   void ReplayEnd();
   sReplayControl replay_{};
-  sReplayControl replayPending_{};        ///< The control block of the request being taken.
-  void* replayMetaAllocation_ = nullptr;  ///< What pInputHostMetaData was aligned from.
-  void* replayRawAllocation_ = nullptr;   ///< What pInputRawData was aligned from.
+  sReplayControl replayPending_{};               ///< The control block of the request being taken.
+  void* replayMetaAllocation_ = nullptr;         ///< What pInputHostMetaData was aligned from.
+  void* replayRawAllocation_ = nullptr;          ///< What pInputRawData was aligned from.
+  CBuffer* replayHostMeta_ = nullptr;            ///< The replayed frame's host metadata, retained.
+  q6isp::replay::ConvertedFrame replayFrame_{};  ///< The replayed frame's converted fields.
+  uint64_t replayRawFormat_ = 0;  ///< Sample size 16-23, packing 32-35, mode 36-39, compression 48.
+  uint32_t replayLines_ = 0;      ///< The replayed frame's raw lines.
+  uint32_t replayBytesPerLine_ = 0;  ///< And the bytes of each.
+  int32_t replayInputSource_ = -1;   ///< The frame's input source: the replay input + 5.
   CTofVbdCtrlLoop tofVbdCtrlLoop_;
   uint8_t tofSequenceActive_ = 0;  ///< A sequence set plays.
   uint32_t tofBiasDebug_ = 0;      ///< Handed to the bias loop with every frame.

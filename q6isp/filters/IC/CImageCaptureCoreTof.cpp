@@ -129,6 +129,11 @@ void CImageCaptureCore::TofUseFrameConfigLaserIntensity(bool use) {
   tofSequencer.TofUseFrameConfigLaserIntensity(use);
 }
 
+int CImageCaptureCore::TofFrameSeqConfigureHW() {
+  TOF_SERVED_OR(1);
+  return static_cast<int>(tofSequencer.TofFrameSeqConfigureHW());
+}
+
 int CImageCaptureCore::TofInitCtrlLoop() {
   TOF_SERVED_OR(0);
   return static_cast<int>(tofSequencer.TofInitCtrlLoop());

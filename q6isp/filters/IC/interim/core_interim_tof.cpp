@@ -7,9 +7,5 @@ int CImageCaptureCore::RawImageProcessIOSetup() { return 0; }
 int CImageCaptureCore::RawImageProcessSizeSetup() { return 0; }
 int CImageCaptureCore::RawInputTrigger() { return 0; }
 int CImageCaptureCore::RawProcessingDone() { return 0; }
-int CImageCaptureCore::ReplayFrameMetaInputSetup() { return 0; }
-int CImageCaptureCore::ReplayFrameRawInputSetup() { return 0; }
 int CImageCaptureCore::ReplayFrameTrigger() { return 0; }
-int CImageCaptureCore::ReplayStart() { return 0; }
-int CImageCaptureCore::ReplayStop() { return 0; }
 int CImageCaptureCore::RawImageProcess(CBuffer*, CBuffer*, CBuffer*, CBuffer*) { return 0; }
