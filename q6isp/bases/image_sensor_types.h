@@ -149,7 +149,17 @@ struct sCImageSensorInfo;
 struct sSensorModuleDeviceData;
 struct sCIspStaticDPCData;
 /// The split phase-detection readout of a sensor that has one; that sensor defines it.
-struct sSensorSplitPDConfig;
+/// A sensor's split-readout (split phase-detection) configuration: on or off, its mode, and its
+/// words as the capture line reads them (the first five go out with a configuration, the first
+/// and tenth with the hardware information).
+struct sSensorSplitPDConfig {
+  uint8_t enable;
+  uint8_t mode;
+  uint8_t secondFlag;
+  uint8_t reserved;
+  uint32_t words[10];
+};
+static_assert(sizeof(sSensorSplitPDConfig) == 44);
 struct sPowerRailInfo;
 namespace q6isp {
 struct sOisCalData;

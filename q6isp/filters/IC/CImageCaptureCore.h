@@ -28,15 +28,23 @@
 #include "q6isp/common/imageflow/capture_line.h"
 #include "q6isp/common/metadata/host_metadata_layout.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
+#include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/IC/CImageCaptureWrapper.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/capture_flash.h"
 #include "q6isp/filters/IC/command_queue.h"
 #include "q6isp/filters/IC/core_calibration.h"
+#include "q6isp/filters/IC/core_command_records.h"
+#include "q6isp/filters/IC/core_frame_flags.h"
 #include "q6isp/filters/IC/core_records.h"
 #include "q6isp/filters/IC/core_schedule_host.h"
 #include "q6isp/filters/IC/core_sync_state.h"
+#include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/filters/IC/ic_black_level.h"
+#include "q6isp/filters/IC/projector/projector_records.h"
+#include "q6isp/filters/IC/replay/replay_conversion.h"
+#include "q6isp/filters/IC/replay_control.h"
+#include "q6isp/filters/IC/tof/CTofVbdCtrlLoop.h"
 #include "q6isp/wire/frame_extra_info.h"
 #include "q6isp/wire/multicam_session_status.h"
 #include "vrn/core/CFSM.h"
@@ -66,8 +74,21 @@ enum eDeviceI2CUpdateType : uint32_t;
 struct sCImageSensorConfig;
 struct sSensorHDRInfo;
 struct sUpdateUnit;
+struct sCIspTofBankCommandParams;
+struct sCIspTofBankXyShiftParams;
+struct sCIspTofFrameConfig;
+struct sCIspTofFrameSequences;
+struct sCIspTofGlobalConfig;
+namespace q6isp::tof {
+class CTofSequencer;
+}  // namespace q6isp::tof
+namespace q6isp::core {
+class CoreTofHost;
+}  // namespace q6isp::core
 namespace q6isp::capture {
 struct sICSensorModeEntry;
+struct sHostFrameSource;
+struct sHostSensorReport;
 }  // namespace q6isp::capture
 namespace q6isp {
 struct sAEMetaData;
@@ -233,7 +254,8 @@ class CImageCaptureCore : public CMultiFilter,
   /// The thumbnail DMA; none here.
   virtual CDMADrv* GetThumbOutputDMA() { return nullptr; }
   // cc-tof.
-  virtual int SetTofBankOverride(uint32_t bank, bool enable);
+  /// With `param1` 0, bits 0-3 of `param2` enable each bank's laser; answers 0.
+  virtual int SetTofBankOverride(uint32_t param1, uint32_t param2);
   virtual void CommonInitialization();
   virtual void HostMetadataSectionInit();
   virtual void Initialization();
@@ -302,11 +324,11 @@ class CImageCaptureCore : public CMultiFilter,
   virtual int AFEProcSetup(const q6isp::sMetaData* /*meta*/) { return 0; }
   virtual void SifIndexSet(uint32_t index) { sifIndex_ = index; }
   // cc-cmd.
-  void ValidateSifDMAConfig() override;
+  int ValidateSifDMAConfig() override;
   // cc-ae.
   virtual void SlaveAWBGainUpdate(const q6isp::sSlaveCameraAWBParam* master);
   // The hardware layer's three slots after these (declared here for the state handling).
-  // cc-cmd (9.104's stop), overridden by the hardware layer.
+  // cc-cmd (the capture stop), overridden by the hardware layer.
   virtual int CaptureDataStop(bool projectorOff);
   virtual int SensorInterfaceGo2(int index) = 0;
   virtual int PDMGetParams(void* out, unsigned long parts, const q6isp::wire::sBTRect* crop) = 0;
@@ -332,6 +354,11 @@ class CImageCaptureCore : public CMultiFilter,
   void* LensDataGet() override { return nullptr; }
   void LensControllerSet(CLensController* controller) override { lensController_ = controller; }
   void RailFlagSet(unsigned long channel, bool on) override;
+  /// Gives the acknowledgement that `token` holds back. A filter in a group has no command port
+  /// of its own: its tokens are its wrapper's, and the hardware layer gives them there.
+  virtual void TokenAcknowledge(vrn::CmdToken token) { CmdAcknowledge(token); }
+  /// Posts the area as command `code` and waits at most `timeout`: 0, or -1 when it ran out.
+  int PostArea(q6isp::eCICCmd code, q6isp::sCICCommandArea& area, os::Timeout timeout);
 
   // ---- The capture face (core_face.cpp) ----
   uint32_t CameraChannelGet() const override { return static_cast<uint32_t>(channel_); }
@@ -420,7 +447,7 @@ class CImageCaptureCore : public CMultiFilter,
   /// The pre-fetch of the next record.
   void MetaBufferNextGet();
   /// The frame-done watchdog for `frames` frame periods; all-ones frames stop it.
-  void WatchdogRestart(uint32_t frames);
+  void WatchdogRestart(uint64_t frames);
   void WatchdogStop();
   /// The current host-metadata buffer; null without one.
   CBuffer* CurrentHostMetaBufferGet() const { return held_.hostMetadata; }
@@ -467,11 +494,167 @@ class CImageCaptureCore : public CMultiFilter,
 
   // ---- cc-cmd: start and stop, zoom and windows, commands, properties, queries, discovery ----
   // Called by the frame path and the state handling; bodies in cc-cmd's sources.
+  /// The reset's discovery: only while the devices are not initialised and the bus works.
+  void DevicesDiscover();
   void CaptureDataReset();
-  int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned short gain);
+  int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned int gain,
+                           unsigned int extra = 0);
   void UpdateCoolDownState();
   void UpdateZoomParam();
   void UpdateZoomParamForSif();
+  void InitProcWindow(uint32_t width, uint32_t height);
+  void UpdateProcWindow();
+  /// The binned defect table of a 2 × 2 binning sensor, written over `table`.
+  void UpdateDPCForSIFBinning(sCImageSensorStaticDefecTableInfo* table);
+  /// The deferred StreamingStart's and WaitDeviceReady's acknowledgements, when held.
+  void StreamingStartAcknowledge();
+  void WaitDeviceReadyAcknowledge();
+  /// The settings the commands keep.
+  const q6isp::core_cmd::sStartSettings& StartSettingsGet() const { return start_; }
+  const q6isp::core_cmd::sPropertyWords& PropertyWordsGet() const { return props_; }
+  const q6isp::core_cmd::sPlainSettings& PlainSettingsGet() const { return plain_; }
+  const q6isp::core_cmd::sManualSettings& ManualSettingsGet() const { return manual_; }
+  const q6isp::capture::sWarmStartStore& StoredStateGet() const { return stored_; }
+  q6isp::core_cmd::sWindowBlock& WindowBlockGet() { return windows_; }
+  /// Whether code 192's acknowledgement waits for the replay, and that acknowledgement, which the
+  /// replay gives when it completes the request.
+  bool ReplayDeferredGet() const { return replayDeferred_ != 0; }
+  void ReplayAcknowledge();
+  // Configuration and window commands (core_settings_handlers.cpp).
+  void ProcWindowSizeSet(uint32_t window, const q6isp::wire::sBTRect* rect,
+                         const q6isp::wire::sRectSize* size);
+  /// The noise-model row of a configuration's sensor mode (13 when it has none).
+  size_t SensorModeOf(uint32_t configuration) const;
+  // The query answers (core_query_answers.cpp).
+  void ConfigurationFill(uint32_t index, uint32_t context, sCICConfigurationGet& out);
+  void HardwareInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
+  void StrobeInfoFill(bool withSerial, q6isp::sCICHwInfo& out);
+  // Device discovery for the core filter (CImageCaptureCoreDevices.cpp).
+  int InstallFakeSensor(uint32_t id);
+  /// The sensor, focus actuator and strobe get their own bus controllers back.
+  void BusControllersRestore();
+  /// A new sensor's configuration 0: index, marks, frame rate, sizes, Bayer order, windows.
+  void CaptureConfigurationRestart();
+
+  // The command processor's rows (CImageCaptureCoreCmd.cpp and core_direct_*.cpp); each family
+  // is a struct of static row bodies that the rows point to.
+  struct StateCommands;
+  struct SensorCommands;
+  struct FocusCommands;
+  struct StrobeCommands;
+  struct ProjectorCommands;
+  struct QueryCommands;
+  struct ServiceCommands;
+  struct TofCommands;
+  struct SettingsHandlers;
+  struct ExposureHandlers;
+  struct PropertyTable;
+  friend struct PropertyTable;
+  class FilterAcknowledger;
+  static const q6isp::core_cmd::DirectRow* DirectRowOf(int code);
+  static q6isp::core_cmd::CommonHandler CommonHandlerOf(int code);
+  // Each family's rows, in its own file.
+  static std::span<const q6isp::core_cmd::DirectRow> StateRows();
+  static std::span<const q6isp::core_cmd::DirectRow> SensorRows();
+  static std::span<const q6isp::core_cmd::DirectRow> FocusRows();
+  static std::span<const q6isp::core_cmd::DirectRow> StrobeRows();
+  static std::span<const q6isp::core_cmd::DirectRow> ProjectorRows();
+  static std::span<const q6isp::core_cmd::DirectRow> QueryRows();
+  static std::span<const q6isp::core_cmd::DirectRow> ServiceRows();
+  static std::span<const q6isp::core_cmd::DirectRow> TofRows();
+  static std::span<const q6isp::core_cmd::CommonRow> SettingsRows();
+  static std::span<const q6isp::core_cmd::CommonRow> ExposureRows();
+
+ private:
+  // The start path's steps (core_capture_start.cpp).
+  void StartGeometry();
+  void StartSensorConfiguration();
+  void StartTimeOfFlight();
+  void StartReceiver(unsigned int argument);
+  void StartFocus();
+  void StartFrameRate(const sCImageSensorConfig& config);
+  void StartMipiLink(const sCImageSensorConfig& config, unsigned int argument);
+  void StartFirstExposure(const sCImageSensorConfig& config);
+  void StartSifrDefaults(const sCImageSensorConfig& config);
+  void StartSensorInterface();
+  void StartBlackLevel(const sCImageSensorConfig& config);
+  // Debug functions (core_special_functions.cpp).
+  uint64_t ProjectorUsageCountsPacked() const;
+  void ProjectorDebug(uint64_t a, uint64_t b);
+
+ public:
+  /// Function 0's change, run on the filter's task by its command.
+  void DebugFlagsRun(const void* payloadCopy);
+
+ private:
+  // Windows (core_zoom_window.cpp).
+  uint32_t BinningShiftGet() const;
+  void SensorCropApply(q6isp::sMetaData& record, const sCImageSensorConfig& config, bool sifrOn,
+                       bool ratioChanged);
+  void SplitReadoutUpdate(q6isp::sMetaData& record, bool cropChanged);
+  // Streaming (core_streaming.cpp).
+  void StreamDescriptorsConfigure();
+  void ApplyPendingWindows();
+  bool FirstFrameArmedAtStart() const;
+  void ProjectorTimerStart();
+  // The stop (core_capture_stop.cpp).
+  void SecondaryStreamStop();
+  void LastStateStore();
+  // The common processor's queue run, and the acknowledgement of a held command that a full
+  // queue drops or whose handler runs.
+  void ExecutionQueueRun();
+  void DroppedCommandAcknowledge(const sEntry& entry);
+
+ public:
+  void QueuedCommandAcknowledge(const void* payloadCopy);
+
+ private:
+ protected:
+  q6isp::core_cmd::sStartSettings start_{};
+  q6isp::capture::sWarmStartStore stored_{};
+  q6isp::core_cmd::sManualSettings manual_{};
+  q6isp::core_cmd::sPlainSettings plain_{};
+  q6isp::core_cmd::sPropertyWords props_{};
+  q6isp::core_cmd::sOutputSizeRecord outputSize_{};
+  q6isp::core_cmd::sFramePropertyLists frameProperties_{};
+  q6isp::core_cmd::sWindowBlock windows_{};
+  q6isp::wire::sBTRect imageDataRegion_{};          ///< The sensor's, of the configuration.
+  q6isp::wire::sBTRect splitCrop_{};                ///< The split phase-detection crop.
+  std::array<uint16_t, 3> projectorUsageCounts_{};  ///< The projector control's three counts.
+  ProjectorSpec projectorSpec_{};                   ///< Read by codes 92, 140 and 146.
+  uint32_t windowParameter_ = 0;  ///< The presence-scanner window's parameter (debug function 0).
+  q6isp::wire::sBTRect sensorFrameRect_{};
+  q6isp::wire::sBTRect imageDataRect_{};
+  q6isp::sAEMetaData manualResult_{};      ///< The manual exposure commands' result.
+  q6isp::sAEMetaDataIR manualIrResult_{};  ///< Code 93's.
+  std::array<q6isp::core_cmd::sNoiseModelRow, q6isp::core_cmd::kNoiseModelRows> noiseModels_{};
+  uint8_t captureStartState_ = 0;  ///< 0 idle, 1 started, 2 done.
+  uint8_t reArm_ = 0;
+  uint8_t flashSequenceActive_ = 0;
+  uint8_t busDetached_ = 0;
+  uint8_t torchOn_ = 0;
+  uint8_t strobeNtcEnable_ = 0;  ///< Code 38's flag.
+  uint8_t apsByte_ = 0;          ///< Codes 125, 126: the closed-loop actuator's tuning byte.
+  uint32_t strobeMaxLoad_ = 0;   ///< The flash's maximum strobe load.
+  uint8_t replayDeferred_ = 0;
+  uint8_t moduleInfoRead_ = 0;        ///< The module information was read from the sensor once.
+  uint8_t configurationChanged_ = 0;  ///< A new sensor was installed.
+ public:
+  /// Error counts by source that the frame path (buffer errors) and the state handling (RV-sync
+  /// errors) count; command 68 answers them.
+  uint32_t bufferErrorCount_ = 0;
+  uint32_t rvSyncErrorCount_ = 0;
+
+ protected:
+  vrn::CmdToken replayToken_{};
+  uint32_t captureStatus_ = 0;  ///< Bit 0 cleared by CaptureStart.
+  uint64_t streamingStartTime_ = 0;
+  uint64_t torchOnTime_ = 0;
+  uint64_t torchOffTime_ = 0;
+  vrn::CmdToken streamingStartToken_{};
+  vrn::CmdToken waitDeviceReadyToken_{};
+
+ public:
   // ---- end of cc-cmd ----
 
   // ---- cc-ae: exposure pipeline and limits, black level and curves, flash, group matching ----
@@ -505,7 +688,7 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t GetMinExposure(unsigned int configuration);
   uint32_t GetMaxExposure(unsigned int configuration);
   void SaveExposureParams(q6isp::sAEMetaData* destination, const q6isp::sAEMetaData* source);
-  /// The board's limits (D13): the largest analogue and ISP gains, the projector's minimum.
+  /// The board's limits: the largest analogue and ISP gains, the projector's minimum.
   void ExposureLimitsSet(uint16_t maxAnalogGain, uint32_t maxIspGain, uint32_t projectorMinimum);
   // Black level, range-expansion curves, calibration (CImageCaptureCoreBLC.cpp).
   void ComputeBLC();
@@ -545,6 +728,77 @@ class CImageCaptureCore : public CMultiFilter,
   bool IsDnlActive() const;
   void TofStartInternalFSyncTimer();
   void TofOnFakeFSyncTimer();
+  // The sequencer's commands and properties (CImageCaptureCoreTof.cpp): each forwards to the
+  // line's one sequencer, which this filter serves once it has a time-of-flight sensor.
+  int TofFrameSeqAddFrame(const sCIspTofBankCommandParams* params, const sCIspTofFrameConfig* frame,
+                          uint32_t frameNumber, bool scale);
+  int TofFrameSeqAddOffsetFrame(const sCIspTofBankCommandParams* params,
+                                const sCIspTofBankXyShiftParams* shift, const uint8_t* bankBytes,
+                                const sCIspTofGlobalConfig* global, uint32_t frameNumber,
+                                uint32_t flags);
+  int TofPreloadFrame(const sCIspTofBankCommandParams* params, const sCIspTofFrameConfig* frame,
+                      bool scale);
+  int TofFrameSeqCreateSequence(const sCIspTofFrameSequences* sequences);
+  int TofConfigureBuiltinSequence(uint32_t id, uint32_t intensity, uint32_t byteA, uint32_t byteB,
+                                  uint32_t banks);
+  int TofStartComplianceMode(uint32_t mode, bool oneShot);
+  int TofCurrAgileFreqArraySet(uint64_t index, const uint32_t* words, uint32_t count);
+  void TofSetInternalFSync(uint32_t mode);
+  uint32_t TofGetInternalFSync() const;
+  void TofSetInternalFSyncFPS(uint32_t rate);
+  uint32_t TofGetInternalFSyncFPS() const;
+  void TofUseFrameConfigLaserIntensity(bool use);
+  int TofInitCtrlLoop();
+  /// The capture start's hardware configuration of the sequence (preloads, first frames, laser,
+  /// bank context); 0 or the first failing code.
+  int TofFrameSeqConfigureHW();
+  CTofVbdCtrlLoop& TofVbdCtrlLoopGet() { return tofVbdCtrlLoop_; }
+  /// Commands 203-207 and 209 for the command processor: true when `code` is one of them, with
+  /// its answer in `result` (1 without a time-of-flight sensor).
+  bool TofCommandProcess(q6isp::eCICCmd code, const q6isp::sCICCommandArea& area, int* result);
+  /// The one sequencer of the core line's filters.
+  static q6isp::tof::CTofSequencer tofSequencer;
+
+  // The replay's command and state machine (CImageCaptureCoreReprocess.cpp).
+  /// Command 192's fields: queued as a request of "FSMReplay".
+  int ReplayCommand(const sReplayControl& request);
+  int FSMProcessReplayCmd();
+  /// Reads the metadata file of the frame the replay is at; false when the replay ended.
+  bool ReplayReadMetaDataFile();
+  const sReplayControl& ReplayControlGet() const { return replay_; }
+  /// Reads the raw file of the frame the replay is at into the replay's raw buffer, grown to
+  /// `lines` × `bytesPerLine`; false when the replay ended.
+  bool ReplayReadRawFile(uint64_t lines, uint64_t bytesPerLine);
+  /// The replayed frame's lines into the frame's raw buffer of `stride`, unless the replay passes
+  /// through the sensor interface; the lines copied.
+  size_t ReplayRawCopyToFrame(CBuffer* raw, size_t stride, uint64_t lines, uint64_t bytesPerLine);
+  /// Counts the replayed frame's start and advances the replay by one frame period of `rate`
+  /// (8.8 frames a second), then to the next frame, wrapping in loop-back mode.
+  void ReplayFrameAdvance(uint32_t rate);
+
+ protected:
+  friend class q6isp::core::CoreTofHost;
+  /// The replay's first metadata gives the raw input's format.
+  void ReplayInputFormatTake(std::span<const std::byte> metadata);
+  /// What the sensor's configuration in use says for the replay's conversion.
+  q6isp::replay::ConfigurationFacts ReplayConfigurationFacts();
+  /// Ends the replay: nothing is read or replayed after a missing buffer or file.
+  void ReplayEnd();
+  sReplayControl replay_{};
+  sReplayControl replayPending_{};               ///< The control block of the request being taken.
+  void* replayMetaAllocation_ = nullptr;         ///< What pInputHostMetaData was aligned from.
+  void* replayRawAllocation_ = nullptr;          ///< What pInputRawData was aligned from.
+  CBuffer* replayHostMeta_ = nullptr;            ///< The replayed frame's host metadata, retained.
+  q6isp::replay::ConvertedFrame replayFrame_{};  ///< The replayed frame's converted fields.
+  uint64_t replayRawFormat_ = 0;  ///< Sample size 16-23, packing 32-35, mode 36-39, compression 48.
+  uint32_t replayLines_ = 0;      ///< The replayed frame's raw lines.
+  uint32_t replayBytesPerLine_ = 0;  ///< And the bytes of each.
+  int32_t replayInputSource_ = -1;   ///< The frame's input source: the replay input + 5.
+  CTofVbdCtrlLoop tofVbdCtrlLoop_;
+  uint8_t tofSequenceActive_ = 0;  ///< A sequence set plays.
+  uint32_t tofBiasDebug_ = 0;      ///< Handed to the bias loop with every frame.
+
+ public:
   // ---- end of cc-tof ----
 
   // ---- The projector of the core line (core_projector.cpp) ----
@@ -555,6 +809,14 @@ class CImageCaptureCore : public CMultiFilter,
   void ProjectorBrevantSignal(uint32_t state, uint32_t reason, uint32_t value);
   void ProjectorDeviceControl(bool on, uint32_t reason);
   void PDESafetyUpdate(uint32_t first, uint32_t second, uint64_t time);
+  /// At a sensor frame start with a projector in state 4 or 5: the frame-time word, the
+  /// configuration checks around the exposure trigger, the frame's control and the presence
+  /// scanner's window.
+  void ProjectorFrameStart();
+  /// The projector's error interrupt's result through the safety filter.
+  void ProjectorErrorFilter(uint32_t result);
+  /// The projector control runs frames (its state 4 or 5).
+  bool ProjectorStateActive() const;
   bool StrobeIsProjector() const { return strobe_ != nullptr && (strobeType_ & ~1U) == 4; }
 
   // Class statics: per-position discovery indexes, set-file versions, build identification.
@@ -566,7 +828,7 @@ class CImageCaptureCore : public CMultiFilter,
   static char fwToolChain[32];
   static char fwRepositories[128];
   // The state machines' tables, each in its owner's file: flash (cc-ae), replay (cc-tof).
-  static const sCFSMElem icFSMDefinitionFlash[];
+  static const sCFSMElem* const icFSMDefinitionFlash;
   static const sCFSMElem icFSMDefinitionReplay[];
 
  protected:
@@ -586,6 +848,22 @@ class CImageCaptureCore : public CMultiFilter,
   float sensorTemperature_ = 25.0F;  ///< Degrees Celsius.
   uint8_t asyncStart_ = 1;           ///< Capture start runs in "Capture_start".
   uint16_t frameRate_ = 0;           ///< 8.8 frames a second.
+  /// The capture mode word (colour order, streaming mode, raw format, packing, compression,
+  /// stream and compressed-raw flags: q6isp::stream_word) and the capture configuration word, as
+  /// the capture configuration sets them.
+  uint64_t captureModeWord_ = 0;
+  uint64_t captureConfigWord_ = 0;
+  uint32_t hdrSelector_ = 0;         ///< Selects the record's statistics mode word.
+  uint32_t exposureResultMode_ = 0;  ///< The exposure result's mode word the filter keeps.
+  /// The black-level blocks that records take while dynamic black level runs (per Bayer channel:
+  /// averaged and latest, main and second readout).
+  uint8_t dynamicBlackLevel_ = 0;
+  std::array<std::array<uint32_t, 4>, 4> blackLevelBlocks_{};
+  /// The white balance the next stream's first record starts from (the last frame's).
+  uint8_t wbStored_ = 0;
+  std::array<uint16_t, 4> wbGains_{};
+  std::array<int16_t, 9> colourMatrix_{};
+  q6isp::wire::sBTRect cropWindow_{};  ///< The filter's crop window (zoom).
 
   // ---- cc-core: devices (attached by discovery and the hardware layer) ----
   CImageSensor* sensor_ = nullptr;
@@ -667,7 +945,6 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t mipiRecoveryWord_ = 1;  ///< Property 0x500.
   uint32_t watchdogMultiple_ = 4;  ///< Frames; all-ones: off.
   uint32_t statisticsInterval_ = 1;
-  uint32_t exposureModeWord_ = 0;
   uint32_t motionWord_ = 0;  ///< Kept from input 7.
   uint32_t projectorOptions_ = 0;
   uint32_t strobeOverride_[4] = {};  ///< Input 0's kind 2: strobe type, gain, exposure, rate.
@@ -681,6 +958,70 @@ class CImageCaptureCore : public CMultiFilter,
   q6isp::core::sCoreStreamPause pause_;
   q6isp::core::sCoreErrorCounters errors_;
   std::array<uint32_t, 7> axiErrors_{};  ///< Written by the hardware layer's AXI routine.
+  uint32_t projectorState_ = 0;          ///< The projector control's state (2: stopping).
+  CDMADrv* thumbnailDma_ = nullptr;      ///< Fetched at start, forgotten at stop.
+  vrn::CmdToken stopToken_{};            ///< The stop command's held acknowledgement.
+
+ private:
+  // CommonInitialization's steps (CImageCaptureCore.cpp).
+  void WorkAreasCreate();
+  void DefaultsSet();
+  void BootArgumentsRead();
+  void DiscoveryIndexesClear();
+  void KernelObjectsCreate();
+  void QueuesCreate();
+  void FirmwareStringsFill();
+  // UpdateHostMetaData's gathering (core_host_metadata.cpp).
+  q6isp::capture::sHostFrameSource HostSourceGather(const q6isp::sMetaData& record) const;
+  void SensorReportGather(q6isp::capture::sHostSensorReport& report) const;
+  void PowerGather(q6isp::capture::sHostFrameSource& source);
+  void BracketLog(const q6isp::sMetaData& record, const q6isp::capture::sHostFrameSource& in) const;
+  // MetaBufferGet's steps (core_frame_record.cpp).
+  void RecordDefaultsFill(q6isp::sMetaData& record);
+  void RecordRefresh(q6isp::sMetaData& record);
+  float DecimationRatio(uint16_t frameRate) const;
+  // NewFrameProcessing's steps (core_new_frame.cpp).
+  void NewFrameRecordWrite(q6isp::sMetaData& record);
+  void SifrDecide(q6isp::sMetaData& record);
+  void FrameSkipApply();
+  int ArmByMode(uint32_t mode);
+  void HostMetaBufferPrepare(CBuffer* buffer, bool second);
+  // OneFrameDone's and CaptureDataSend's steps (core_frame_done.cpp, core_send.cpp).
+  void SplitPDTransition();
+  void DmaOutputComplete();
+  void PreviousRecordSend();
+  void ProjectorFrameDone();
+  void FrameErrorsReport();
+  void LensShadingSend(CBuffer* metadata, const q6isp::sMetaData& record);
+  void MainOutputPost(CBuffer* metadata, const q6isp::sMetaData& record,
+                      const q6isp::core::sCoreFrameFlags& flags);
+  int PostOn(size_t port, std::span<CBuffer* const> buffers, uint8_t length);
+  void PostAndWait(size_t port, std::span<CBuffer* const> buffers, os::Timeout ticks,
+                   const char* caller, bool emptyOnTimeout);
+  // The handlers of the events and inputs (core_signals.cpp, core_inputs.cpp).
+  void FrameEndHandle();
+  void CaptureDmaDoneHandle();
+  void FrameStartHandle();
+  void MipiErrorHandle();
+  void FrameDoneTimeoutHandle();
+  void AxiErrorHandle();
+  void ProjectorTimerHandle();
+  void ExposureWordsHandle(uint32_t word0, uint32_t word1);
+  void StreamPauseControl(uint32_t value);
+  void WhiteBalanceInput(std::span<CBuffer*> buffers);
+  void LensShadingInput(std::span<CBuffer*> buffers);
+  void MotionInput(std::span<CBuffer*> buffers);
+  void PauseAdvance();
+  // Info's groups.
+  void InfoCounters() const;
+  void InfoDevices() const;
+  // The auxiliary tasks' entries (core_tasks.cpp).
+  static void CaptureStartTask();
+  static void SensorBootTask();
+  static void PeriscopRecoverTask();
+
+  /// PostStreamingStart's message: its post does not wait.
+  sCIOObjectCmd streamingStartMessage_{};
 
   // ---- cc-ae: exposure pipeline, black level, flash and group state ----
   friend class q6isp::core::CoreScheduleHost;
@@ -723,29 +1064,16 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t afDone_ = 0;
   q6isp::ic::sCoreSyncState sync_;
   uint16_t groupFrameRate_ = 0;
-  // The flash sequence's actions and state.
-  int FSMFlashOffFrameDone();
-  void FSMFlashPreflashCommon();
-  int FSMFlashPreflash1Start();
-  int FSMFlashPreflash1AEUpdate();
-  int FSMFlashPreflash1AWBUpdate();
-  int FSMFlashPreflash2Start();
-  int FSMFlashPreflash2AEUpdate();
-  int FSMFlashPreflashAFUpdate();
-  int FSMFlashPreflash2AWBUpdate();
-  int FSMPreflashDone();
-  int FSMPMainflashDelayDone();
-  int FSMPMainflashAEDone();
-  int FSMFlashMainFlashSettingApplied();
-  int FSMFlashMainFlash1FrameDone();
-  int FSMFlashMainFlash1Done();
-  int FSMFlashMainFlash1Done2AWB();
-  int FSMFlashMainFlash2FrameDone();
-  int FSMFlashMainFlash2Done();
+  // The flash sequence both lines run (capture_flash_sequence.h), with this line's steps.
+  template <typename>
+  friend class capture_flash::FlashSequence;
   /// The general timer signals the flash step after `ms` milliseconds.
   void FlashTimerStart(uint32_t ms);
   /// Tells the lens controller to enter or leave the stabiliser's flash mode.
-  void StabiliserFlashModePost(uint32_t mode, bool enter);
+  void FlashStabiliserSwitch(uint32_t mode, bool enter);
+  void FlashIdleFrameTail() {}
+  bool FlashNoWhiteBalanceMode() const { return noWhiteBalanceMode_ != 0; }
+  uint32_t FlashFrameRateGet() const { return frameRate_; }
   q6isp::sCICFlashParam flashParams_{};
   capture_flash::sFlashRequest flashRequest_{};
   capture_flash::sFlashFrameWords flashWords_{.strengthRatio = 256,

@@ -36,6 +36,9 @@ constexpr uint16_t kRestoreFlags = 0x17E;
 constexpr uint16_t kRestoreProjectorFlags = 0x57E;
 constexpr uint8_t kBracketModeNoRestore = 101;
 constexpr uint8_t kBracketModePerCamera = 17;
+/// The core filter moves no lens from its exposure sets: the lens base is 0.
+constexpr int32_t kLensBase = 0;
+constexpr int32_t kLensOffsetMax = 255;
 
 // The result's bracketing bytes, by their roles in this pipeline.
 uint8_t& CaptureFlag(sAEMetaData& r) { return ScheduleFieldsOf(r).flashFire; }
@@ -189,6 +192,9 @@ void CImageCaptureCore::BracketEntryExpand(sAEMetaDataExt& ext, const q6isp::EIT
   schedule_.GetEitParams(&ext, entry, 0,
                          (entry.status & flags::kProjectorRow) != 0 ? &strobe.projector : nullptr,
                          (entry.status & flags::kStrobe) != 0 ? &strobe : nullptr);
+  // The lens offset result: the entry's offset from the lens base, within 0 to 255.
+  ScheduleFieldsOf(ext.core).focusPosition = static_cast<uint16_t>(
+      std::clamp<int32_t>(int32_t{kLensBase} + entry.focusPosition, 0, kLensOffsetMax));
   if (sensor_ != nullptr) ext.core.vFrameSize += sensor_->SensorExtraVBGet();
 }
 

@@ -81,15 +81,17 @@ void CImageCaptureCore::ComputeBLC() {
   const bool sifrOn =
       sensor_ != nullptr && sensor_->IsSifrOnGet(static_cast<unsigned long>(configIndex_)) != 0;
   const q6isp::sMetaData* previous = RecordOf(held_.previousMetadata);
-  int32_t whiteRange = kFullWhiteRange;
-  if (blackLevel_.Enabled() && previous != nullptr) {
+  // Without reading or dynamic black level, or before a first record, the words keep what the
+  // window last gave and the white range is the whole scale.
+  const bool reading = blackLevel_.Enabled() && previous != nullptr;
+  if (reading) {
     BlackLevelRead(*previous, sifrOn);
     const unsigned bits = RawBitsGet();
     blackLevel_.TakeLatest(bits);
     blackLevel_.Advance(bits);
-    const int32_t base = blackLevel_.WriteGroups(*record);
-    whiteRange = kFullWhiteRange - base;
   }
+  const int32_t base = blackLevel_.WriteGroups(*record);
+  const int32_t whiteRange = reading ? kFullWhiteRange - base : kFullWhiteRange;
   const int64_t divisor =
       int64_t{whiteRange} - TuningPedestalGet(*record) - int64_t{blackLevel_.StaticBlack16()};
   record->sensor.whiteLevelGain = static_cast<uint16_t>(
@@ -122,9 +124,10 @@ void CImageCaptureCore::BlackLevelRead(const q6isp::sMetaData& previous, bool si
 void CImageCaptureCore::HDRSlinCurveUpdate(const sSensorHDRInfo* info) {
   q6isp::sMetaData* record = FrameRecordGet();
   if (info == nullptr || record == nullptr) return;
-  const int32_t pedestal = CTuningParamService::instance != nullptr && blackLevel_.Enabled()
-                               ? TuningPedestalGet(*record)
-                               : 0;
+  const int32_t pedestal =
+      CTuningParamService::instance != nullptr && blackLevel_.PerChannelDynamic()
+          ? TuningPedestalGet(*record)
+          : 0;
   q6isp::HDRSlinCurvesWrite(*info, RawBitsGet(), blackLevel_.Override(), pedestal, *record);
 }
 

@@ -285,7 +285,9 @@ int CImageCaptureWrapper<Face>::CmdProcessor(int kind, size_t length, size_t rep
       const size_t camera = CameraOfChannel(wait.camera);
       // A start that was never posted would block this task for ever.
       if (camera >= cameraCount_ || !startPosted_[camera]) {
-        Refused("WaitForAsyncStartDone", wait.camera);
+        Refused(camera >= cameraCount_ ? "a wait for no camera of the group"
+                                       : "a wait for a start never posted",
+                wait.camera);
         wait.result = -1;
         return 0;
       }
@@ -311,7 +313,7 @@ int CImageCaptureWrapper<Face>::Bind(int kind, void* record) {
   const size_t camera = CameraOfChannel(bind.camera);
   CWrappedCamera* const filter = CameraGet(camera);
   if (filter == nullptr) {
-    Refused("Bind", bind.camera);
+    Refused("a binding for no camera of the group", bind.camera);
     bind.result = -1;
     return 0;
   }
@@ -339,7 +341,7 @@ int CImageCaptureWrapper<Face>::CameraCommand(int kind, size_t length, size_t re
   CWrappedCamera* const filter =
       (word & kGroupCameraBit) != 0 ? nullptr : CameraGet(CameraOfChannel(word));
   if (filter == nullptr) {
-    Refused("Command", word);
+    Refused("a command for no camera of the group", word);
     return CommandRefused(arguments);
   }
   return filter->CameraCmdProcessor(kind, length, reply_capacity, arguments);

@@ -7,48 +7,16 @@
 
 #include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
+#include "q6isp/filters/IC/command_area.h"
 #include "vrn/core/CLogger.h"
 
 using q6isp::eCICCmd;
 using q6isp::sCICCommandArea;
+using q6isp::capture::AreaFor;
+using q6isp::capture::ArgumentSizeOf;
 
 namespace {
 constexpr char kLogSource[] = "CICBase";
-
-/// The argument bytes of a command: its size less the code word.
-size_t ArgumentSizeOf(eCICCmd code) {
-  const auto row = q6isp::CICCommandRowGet(code);
-  const size_t size = row ? row->size : sizeof(sCICCommandArea) + sizeof(uint32_t);
-  return size > sizeof(uint32_t) ? size - sizeof(uint32_t) : 0;
-}
-
-/// An area with the channel and the apply-now flag.
-sCICCommandArea AreaFor(unsigned long channel, bool applyNow = true) {
-  sCICCommandArea area{};
-  area.channel = channel;
-  area.applyNow = applyNow ? 1 : 0;
-  return area;
-}
-
-template <typename T>
-void Put(sCICCommandArea& area, size_t messageByte, T value) {
-  std::memcpy(reinterpret_cast<std::byte*>(&area) + messageByte - q6isp::kCICCommandAreaOffset,
-              &value, sizeof(value));
-}
-
-template <typename T>
-T Get(const sCICCommandArea& area, size_t messageByte) {
-  T value;
-  std::memcpy(
-      &value,
-      reinterpret_cast<const std::byte*>(&area) + messageByte - q6isp::kCICCommandAreaOffset,
-      sizeof(value));
-  return value;
-}
-
-void PutPointer(sCICCommandArea& area, size_t messageByte, const void* pointer) {
-  Put<uintptr_t>(area, messageByte, reinterpret_cast<uintptr_t>(pointer));
-}
 }  // namespace
 
 int CImageCaptureQ3::PostArea(eCICCmd code, sCICCommandArea& area, os::Timeout timeout) {
@@ -91,14 +59,14 @@ int CImageCaptureQ3::PostStreamingStart(unsigned long channel) {
 
 int CImageCaptureQ3::HwInfoGet(unsigned long channel, q6isp::sCICHwInfo* info, bool flag) {
   sCICCommandArea area = AreaFor(channel);
-  PutPointer(area, 68, info);
-  Put<uint8_t>(area, 76, flag ? 1 : 0);
+  q6isp::capture::AreaPutPointer(area, 68, info);
+  q6isp::capture::AreaPut<uint8_t>(area, 76, flag ? 1 : 0);
   return Command(eCICCmd::HwInfoGet, area);
 }
 
 int CImageCaptureQ3::SensorInfoGet(unsigned long channel, q6isp::sCICSensorInfo* info) {
   sCICCommandArea area = AreaFor(channel);
-  PutPointer(area, 68, info);
+  q6isp::capture::AreaPutPointer(area, 68, info);
   return Command(eCICCmd::SensorInfoGet, area);
 }
 
@@ -106,34 +74,34 @@ int CImageCaptureQ3::ConfigurationGet(unsigned long channel, unsigned int config
                                       sCICConfigurationGet* record,
                                       eContextSwitchConfiguration context) {
   sCICCommandArea area = AreaFor(channel);
-  Put<uint32_t>(area, 68, configuration);
-  Put<uint32_t>(area, 72, static_cast<uint32_t>(context));
-  PutPointer(area, 76, record);
+  q6isp::capture::AreaPut<uint32_t>(area, 68, configuration);
+  q6isp::capture::AreaPut<uint32_t>(area, 72, static_cast<uint32_t>(context));
+  q6isp::capture::AreaPutPointer(area, 76, record);
   return Command(eCICCmd::ConfigurationGet, area);
 }
 
 int CImageCaptureQ3::ConfigurationCurrentGet(unsigned long channel, unsigned int* index) {
   sCICCommandArea area = AreaFor(channel);
-  PutPointer(area, 68, index);
+  q6isp::capture::AreaPutPointer(area, 68, index);
   return Command(eCICCmd::ConfigurationCurrentGet, area);
 }
 
 int CImageCaptureQ3::StreamingModeSet(unsigned long channel, uint32_t mode, bool flag) {
   sCICCommandArea area = AreaFor(channel, flag);
-  Put<uint32_t>(area, 68, mode);
+  q6isp::capture::AreaPut<uint32_t>(area, 68, mode);
   return Command(eCICCmd::StreamingModeSet, area);
 }
 
 int CImageCaptureQ3::RegisterBankOpModeSet(unsigned long channel, eBankOpMode mode) {
   sCICCommandArea area = AreaFor(channel);
-  Put<uint32_t>(area, 68, mode);
+  q6isp::capture::AreaPut<uint32_t>(area, 68, mode);
   return Command(eCICCmd::RegisterBankOpModeSet, area);
 }
 
 int CImageCaptureQ3::PDAFInfoGet(unsigned long channel, int index, PDAF::Sensor* sensor) {
   constexpr size_t kReplyBytes = 48;
   sCICCommandArea area = AreaFor(channel);
-  Put<int32_t>(area, 68, index);
+  q6isp::capture::AreaPut<int32_t>(area, 68, index);
   const int result = Command(eCICCmd::PDAFInfoGet, area);
   // The 48 bytes go back whatever the post answered.
   if (sensor != nullptr) {
@@ -147,18 +115,18 @@ int CImageCaptureQ3::PDAFInfoGet(unsigned long channel, int index, PDAF::Sensor*
 int CImageCaptureQ3::PropertyWrite(unsigned long channel, unsigned int property,
                                    unsigned int value) {
   sCICCommandArea area = AreaFor(channel);
-  Put<uint32_t>(area, 68, property);
-  Put<uint32_t>(area, 72, value);
+  q6isp::capture::AreaPut<uint32_t>(area, 68, property);
+  q6isp::capture::AreaPut<uint32_t>(area, 72, value);
   return Command(eCICCmd::PropertyWrite, area);
 }
 
 int CImageCaptureQ3::PropertyRead(unsigned long channel, unsigned int property,
                                   unsigned int* value) {
   sCICCommandArea area = AreaFor(channel);
-  Put<uint32_t>(area, 68, property);
-  Put<uint32_t>(area, 72, value != nullptr ? *value : 0);
+  q6isp::capture::AreaPut<uint32_t>(area, 68, property);
+  q6isp::capture::AreaPut<uint32_t>(area, 72, value != nullptr ? *value : 0);
   const int result = Command(eCICCmd::PropertyRead, area);
-  if (result == 0 && value != nullptr) *value = Get<uint32_t>(area, 72);
+  if (result == 0 && value != nullptr) *value = q6isp::capture::AreaGet<uint32_t>(area, 72);
   return result;
 }
 

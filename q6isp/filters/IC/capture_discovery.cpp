@@ -64,6 +64,17 @@ void PowerRegister(CDeviceDriverPeripheral* device, uint32_t channel, ePowerRail
 
 }  // namespace
 
+/// The core line: boot arguments 3, 4, 6-9 for channels 0-5, no probe clock, the bus error always
+/// logged, the name line printed.
+constexpr uint8_t kCoreModuleBootArguments[] = {3, 4, 6, 7, 8, 9};
+const sDiscoveryLine kCoreDiscovery = {
+    .moduleBootArguments = kCoreModuleBootArguments,
+    .moduleBootArgumentCount = sizeof(kCoreModuleBootArguments),
+    .clockForProbe = false,
+    .busErrorAtErrorLevel = false,
+    .printName = true,
+};
+
 const sDiscoveryLine kClassicDiscovery = {
     .moduleBootArguments = kClassicModuleBootArguments,
     .moduleBootArgumentCount = sizeof(kClassicModuleBootArguments),

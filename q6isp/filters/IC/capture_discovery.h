@@ -113,6 +113,7 @@ struct sDiscoveryLine {
   bool printName;
 };
 extern const sDiscoveryLine kClassicDiscovery;
+extern const sDiscoveryLine kCoreDiscovery;
 
 /// The memory formats' section layout.
 struct sNVSectionLayout {

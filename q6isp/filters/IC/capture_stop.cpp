@@ -17,35 +17,6 @@ constexpr uint32_t kInterfaceMipi = 0;
 constexpr uint32_t kInterfaceLpdp = 1;
 constexpr uint32_t kSplitPDOn = 0x4000;
 
-void StoreFrom(sWarmStartStore& store, const q6isp::sMetaData& record) {
-  const sAWBMetaData& awb = record.awb;
-  for (size_t i = 0; i < 4; ++i) {
-    store.awbGain[i] = awb.wbGain[i].get();
-    store.appliedGain[i] = awb.calWBGain[i].get();
-    store.furtherGain[i] = awb.normalizedGain[i].get();
-  }
-  store.globalColourGain = awb.gainRatio.get();
-  store.globalColourGainNext = awb.ratioUnit.get();
-  for (size_t i = 0; i < 9; ++i) store.colourMatrix[i] = awb.ccm[i].get();
-  store.redBlueGain[0] = awb.appliedColorCalGain[0].get();
-  store.redBlueGain[1] = awb.appliedColorCalGain[1].get();
-  const wire::sBTRGGB16& head = record.head.colourGains;
-  store.headColourGain[0] = head.r.get();
-  store.headColourGain[1] = head.gr.get();
-  store.headColourGain[2] = head.gb.get();
-  store.headColourGain[3] = head.b.get();
-  const sAEMetaData ae = AERecordOf(record.exposure);
-  const sAECaptureBlock block = CaptureExposureOf(record);
-  store.exposureClocks = ae.exposure;
-  store.exposureUs = block.exposureUs.get();
-  store.analogGain = ae.analogGain;
-  store.sensorDigitalGain = block.sensorDigitalGain.get();
-  store.ispGain = ae.digitalGain;
-  store.compensationGain = block.compensationGain.get();
-  store.hdrSecondary = block.hdrSecondary.get();
-  store.valid = true;
-}
-
 }  // namespace
 
 int CImageCaptureQ3::CaptureDataStop(bool keepQuadraMode) {
@@ -91,7 +62,7 @@ int CImageCaptureQ3::CaptureDataStop(bool keepQuadraMode) {
   frame_.frameTag = 0;
   // Step 8.
   if (capture_.keepValues != 0 && templateRecord_ != nullptr) {
-    StoreFrom(capture_.warmStart, *templateRecord_);
+    WarmStartStoreFrom(capture_.warmStart, *templateRecord_);
   }
   // Step 9.
   capture_.firstFrame.strobeWord = 0xFFFFFFFF;

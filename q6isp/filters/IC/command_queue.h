@@ -32,6 +32,10 @@ class CaptureCommandQueue {
   sEntry* Take(int code, size_t length, const void* arguments, sEntry::Handler handler);
   /// Returns a record to the pool; the current one stops being current.
   void Return(sEntry* record);
+  /// A queue took the current record: it stops being current.
+  void Queued(const sEntry* record) {
+    if (record == current_) current_ = nullptr;
+  }
 
   /// Told of a record that is dropped, before it goes back to the pool (to release its poster).
   using Dropped = void (*)(void* context, const sEntry& record);

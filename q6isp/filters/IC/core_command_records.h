@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "base/arithmetic.h"
 #include "q6isp/filters/IC/CICCommand.h"
@@ -17,6 +18,7 @@
 #include "vrn/core/CMsgQueue.h"
 
 class CImageCaptureCore;
+struct sCImageSensorConfig;
 
 namespace q6isp::core_cmd {
 
@@ -84,7 +86,25 @@ class Payload {
 struct DirectCall {
   int code;
   Payload payload;
-  bool senderWaits;
+  int result = 0;  ///< What the processor answers; the framework does not read it.
+
+  // The same fields named by the message bytes that the posting operations write (the payload
+  // starts at message byte 52).
+  template <typename T>
+  [[nodiscard]] T Arg(size_t messageByte) const {
+    return payload.Get<T>(messageByte - kCICCommandAreaOffset);
+  }
+  template <typename T>
+  void Reply(size_t messageByte, T value) {
+    payload.Put<T>(messageByte - kCICCommandAreaOffset, value);
+  }
+  template <typename T>
+  [[nodiscard]] T* Pointer(size_t messageByte) const {
+    return payload.Pointer<T>(messageByte - kCICCommandAreaOffset);
+  }
+  [[nodiscard]] std::byte* At(size_t messageByte) const {
+    return payload.At(messageByte - kCICCommandAreaOffset);
+  }
 };
 struct DirectRow {
   int code;
@@ -96,6 +116,16 @@ struct CommonRow {
   int code;
   CommonHandler handler;
 };
+/// The payload offset of argument `index` of a posted command, from issue 1's command table: the
+/// posting operation and the processor read the same bytes.
+consteval size_t ArgumentOffset(eCICCmd code, size_t index) {
+  return CICCommandRowGet(code)->arguments[index].byte - kCICCommandAreaOffset;
+}
+
+/// The filter's own command that carries debug function 0's change to its task; outside the
+/// capture command codes.
+inline constexpr int kDebugFlagsCommand = 0x1DB0;
+
 /// The codes the common processor knows end here.
 inline constexpr int kLastCommonCode = 196;
 inline constexpr int kTriggerCode = 0;
@@ -259,6 +289,17 @@ static_assert(sizeof(sPlainSettings) == 144 && offsetof(sPlainSettings, fovDelta
               offsetof(sPlainSettings, zoom1xFesCrop) == 48 &&
               offsetof(sPlainSettings, cameraCalibration) == 104);
 
+/// Code 42: the bits a pixel crosses the interface with (the container's when unpacked), and the
+/// capture settings word with the format, pack type and the two flags.
+[[nodiscard]] uint32_t SifTransferBits(uint32_t format, uint32_t pack);
+[[nodiscard]] uint64_t SifSettingsWord(uint64_t word, uint32_t format, uint32_t pack,
+                                       uint32_t flag1, uint8_t flag2);
+
+/// Code 198: the first configuration without binning whose width is within 10 pixels of the
+/// calibration's aspect times its height; -1 when none is.
+[[nodiscard]] int32_t CalibrationConfigurationMatch(
+    std::span<const sCImageSensorConfig* const> configurations, uint16_t width, uint16_t height);
+
 /// Code 196: the field-of-view deltas of a pair of u16 ratios (1024 = 1.0). A zero ratio keeps
 /// its infinite inverse.
 inline void FovDeltaSet(float (&delta)[4], uint16_t h, uint16_t v) {
@@ -340,16 +381,8 @@ inline constexpr int8_t kDmaFormatOfPixelFormat[16] = {0,  1,  2,  3,  9,  -1, -
   return pixelFormat < 16 ? kDmaFormatOfPixelFormat[pixelFormat] : -1;
 }
 
-/// The stream-pause bookkeeping: when the pause began and four duration counters (up to
-/// 600,000, 1,500,000, 2,400,000 ticks and longer), the shortest pause in 100 µs.
-struct sStreamPause {
-  uint64_t startTime;
-  uint16_t durations[4];
-  uint32_t minimumPause;
-  uint32_t reserved;
-};
-static_assert(sizeof(sStreamPause) == 24 && offsetof(sStreamPause, minimumPause) == 16);
-/// The counter a pause of `ticks` adds to.
+/// The stream-pause duration counter a pause of `ticks` adds to: up to 600,000, 1,500,000,
+/// 2,400,000 ticks, and longer.
 [[nodiscard]] constexpr size_t PauseBucket(uint64_t ticks) {
   if (ticks <= 600'000) return 0;
   if (ticks <= 1'500'000) return 1;
@@ -366,41 +399,79 @@ static_assert(sizeof(sStreamPause) == 24 && offsetof(sStreamPause, minimumPause)
 }
 static_assert(FrameDoneWatchdogMs(4, 15'362) == 66);
 
-/// The settings of the capture start and stop that the commands write and the start path reads.
+/// The settings of the capture start and stop that the commands write and the start path reads,
+/// beside the filter's configuration index, frame rate, output size, streaming mode, capture mode
+/// and configuration words (capture_mode) and HDR selector.
 struct sStartSettings {
-  uint64_t captureMode;           ///< capture_mode.
-  uint64_t captureConfiguration;  ///< 14 after a reset.
-  int32_t configIndex;
   int32_t lastStartedConfig;
   int32_t selectorA;  ///< Two selector words, -1 after a reset.
   int32_t selectorB;
-  uint32_t frameRate;  ///< 8.8; 1 after a reset.
-  uint32_t configuredFrameRate;
-  int32_t testPattern;  ///< -1: none.
-  uint32_t warmStart;
-  uint32_t watchdogMultiple;  ///< 4 at start.
+  uint32_t configuredFrameRate;  ///< 8.8.
+  uint32_t groupFrameRate;       ///< 8.8; stored by the group wrapper at capture start.
+  int32_t testPattern;           ///< -1: none.
+  uint32_t nvmOffset;
   uint8_t nvmLoadRequest;
   uint8_t nvmLoadDone;
-  uint8_t sifrRequest;
-  uint8_t sifrActive;
-  uint32_t nvmOffset;
-  uint32_t binningShift;
-  uint32_t hdrSelector;
+  uint8_t sifrInUse;
+  uint8_t binningShift;
   uint16_t sensorWidth;  ///< The sensor's output of the configuration.
   uint16_t sensorHeight;
   uint16_t requestedWidth;
   uint16_t requestedHeight;
-  uint16_t outputWidth;  ///< Configured (DMA).
-  uint16_t outputHeight;
-  uint32_t pixelFormat;
-  uint32_t secondCrop;  ///< Width and height.
-  int32_t digitalOffsetX;
-  int32_t digitalOffsetY;
+  uint32_t pixelFormat;  ///< Of the configuration (eFEPixelFormat).
+  uint16_t secondCrop[2];
+  int32_t digitalOffset[2];
   uint32_t captureTaskState;  ///< "ictask": 2 once started.
-  sStreamPause pause;
+  uint32_t blackLevel16;      ///< The configuration's, normalised to 16 bits.
+  uint16_t frameGain[2];      ///< The per-frame gain words; the first is reset to 256.
+  uint8_t streamFlags[16];
+  uint32_t hostMetadataConfig;  ///< The configuration the host metadata reports.
+  uint32_t rawColourOrder;      ///< eFEFirstPixelType of the sensor's first pixel.
+  uint8_t sensorWarmStart;      ///< The sensor keeps its configuration over a warm start.
+  uint8_t reserved[7];
 };
-static_assert(sizeof(sStartSettings) == 128 && offsetof(sStartSettings, configIndex) == 16 &&
-              offsetof(sStartSettings, nvmLoadRequest) == 52 &&
-              offsetof(sStartSettings, pause) == 104);
+static_assert(sizeof(sStartSettings) == 100 && offsetof(sStartSettings, nvmOffset) == 24 &&
+              offsetof(sStartSettings, streamFlags) == 68 &&
+              offsetof(sStartSettings, hostMetadataConfig) == 84);
+
+/// The crops and processing windows of the camera. The commands store pending values with their
+/// item flags (items 0-5: sensor crop, digital crop, window 0, windows 1-3, windows 5-6, window
+/// 4); the frame path applies them.
+struct sWindowBlock {
+  static constexpr size_t kItems = 6;
+  uint8_t itemPending[kItems];
+  uint8_t pendingSettings;  ///< Window settings wait for the stream start.
+  uint8_t sifZoomPending;   ///< A whole zoom record waits for the SIF path.
+  // What is applied.
+  wire::sBTRect sensorCrop;
+  wire::sBTRect digitalCrop;
+  wire::sBTRect ispInputCrop;
+  wire::sRectSize ispInputSize;
+  uint32_t zoomFactor[2];  ///< Thousandths; 1,000 = no zoom.
+  int32_t zoomOffset[2];
+  uint16_t scaleWords[2];
+  uint16_t pendingScaleWords[2];
+  // The processing-window set the commands write.
+  wire::sBTRect cropA;    ///< Item 0: the sensor crop.
+  wire::sBTRect cropB;    ///< Item 1: the digital crop.
+  wire::sBTRect window0;  ///< Item 2, and FSCLSizeSet's.
+  wire::sRectSize window0Size;
+  wire::sBTRect window123[3];
+  wire::sRectSize window123Size[3];
+  wire::sBTRect output1[3];
+  wire::sBTRect output2[3];
+  wire::sBTRect window4;
+  wire::sRectSize window4Size;
+  wire::sBTRect window56[2];
+  uint32_t zoomMode;
+  uint8_t zoomTail[4];
+  uint32_t zoomValue;
+  uint8_t zoomByte;
+  uint8_t reserved[3];
+  sZoomParam pendingSifZoom;
+};
+static_assert(offsetof(sWindowBlock, sensorCrop) == 8 && offsetof(sWindowBlock, cropA) == 88 &&
+              offsetof(sWindowBlock, window123) == 144 &&
+              offsetof(sWindowBlock, pendingSifZoom) == 384 && sizeof(sWindowBlock) == 688);
 
 }  // namespace q6isp::core_cmd

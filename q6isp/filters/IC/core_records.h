@@ -72,7 +72,7 @@ enum class eStopState : uint8_t {
 /// and 3 counting down at the rising synchronisations, 4 paused (the sensor in standby).
 struct sCoreStreamPause {
   uint32_t state = 0;
-  uint8_t enabled = 0;        ///< A pause was requested (D9): the rising synchronisation counts.
+  uint8_t enabled = 0;        ///< A pause was requested: the rising synchronisation counts.
   uint64_t startTime = 0;     ///< ISP time code; 0: none.
   uint16_t minimum = 0xFFFF;  ///< 100 µs units; 0xFFFF: none.
   /// Pauses up to 100 ms, 250 ms, 400 ms and longer.
@@ -88,11 +88,10 @@ struct sCoreHeldBuffers {
   CBuffer* nextMetadata = nullptr;      ///< Pre-fetched for the next record.
   CBuffer* hostMetadata = nullptr;
   CBuffer* secondHostMetadata = nullptr;  ///< Pool 10: the auxiliary host metadata.
-  CBuffer* raw = nullptr;                 ///< The frame's raw request (the hardware layer's).
-  CBuffer* retainedRaw = nullptr;         ///< A second reference the raw request keeps.
-  CBuffer* leftoverRaw = nullptr;         ///< Left over from a missed arm.
+  // The raw buffer, its retained second reference and the split-phase-detection buffer are the
+  // hardware layer's: the capture face's line state (rawBuffer, proxyBuffer, sideBandBuffer).
+  CBuffer* leftoverRaw = nullptr;  ///< Left over from a missed arm.
   CBuffer* sifr = nullptr;
-  CBuffer* splitPD = nullptr;
   CBuffer* splitPDCompanion = nullptr;
   CBuffer* lensShading = nullptr;
   CBuffer* previousLensShading = nullptr;

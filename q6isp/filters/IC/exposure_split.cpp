@@ -374,6 +374,19 @@ int ExposureSchedule::AEUpdateSplitAndEnque(sAEMetaData* result, const sAEMetaDa
                     .preFlash = static_cast<uint8_t>(IsPreFlashMarked(b.flashTypeCode) ? 1 : 0),
                     .stabiliserHold = 0};
       Place(rows, queued, last - 1 - static_cast<int>(d.projector), kUnitFlash, unit, edge);
+      if (host_.CoreLineTiming()) {
+        CLogger::Print("ch %zu:BKTMETA preIdx %d, (%u, %u, %u, X, X)\n",
+                       static_cast<size_t>(host_.CameraPosition()),
+                       last - 1 - static_cast<int>(d.projector), unsigned{unit.flash.fieldD},
+                       unsigned{unit.flash.active}, unsigned{unit.flash.fire});
+      }
+    }
+    if (host_.CoreLineTiming()) {
+      CLogger::Print("ch %zu:BKTMETA metaIDX %d, mode %u, oisT %u, [X, %u, %u, %u, %u] capEV %u\n",
+                     static_cast<size_t>(host_.CameraPosition()), last, unsigned{flash.typeCode},
+                     unsigned{flash.subMode}, unsigned{flash.active}, unsigned{flash.fire},
+                     static_cast<unsigned>(flash.valueA), static_cast<unsigned>(flash.valueB),
+                     unsigned{flash.duration});
     }
   } else if (r.manualValue == ae_mode::kSequence) {
     rows[last].units[kUnitFlash]->id = kUnitFlash;

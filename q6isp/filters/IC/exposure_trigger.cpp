@@ -102,7 +102,17 @@ uint32_t ExposureSchedule::WriteSensor(sUpdateUnit* const* row, bool infrared, b
   if (length) FrameLengthApplied();
   if (Has(row, kUnitAnalogGain)) {
     const auto& g = row[kUnitAnalogGain]->gain;
-    if (!host_.RawReplayActive()) host_.SifrSkipRatio(g.sifrSkipRatio);
+    if (!host_.RawReplayActive()) {
+      const uint32_t before = ScheduleFieldsOf(FrameExposure()).sifrSkipRatio;
+      // The core line: a skip ratio that drops to 0 without a new exposure and frame length.
+      if (host_.CoreLineTiming() && !(exposure && length) && g.sifrSkipRatio == 0 && before != 0 &&
+          host_.DebugLevel() >= kWarningLevel) {
+        CLogger::Print("FDTO_WARN: ch %zu sifSkipRatio Update: %d -> %d but vfs & exp unchanged",
+                       static_cast<size_t>(host_.CameraPosition()), static_cast<int>(before),
+                       static_cast<int>(g.sifrSkipRatio));
+      }
+      host_.SifrSkipRatio(g.sifrSkipRatio);
+    }
     if (!check(host_.AnalogGain(g.analogGain, g.sifrAnalogGain), kFailGain)) return applied;
     applied |= flags::kAnalogGain;
   }

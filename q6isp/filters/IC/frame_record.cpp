@@ -324,4 +324,33 @@ void FrameRecordFinish(sMetaData& record, const sFrameSensor& sensor,
   record.tail.clearedWord = 0;
 }
 
+void WarmStartStoreFrom(sWarmStartStore& store, const q6isp::sMetaData& record) {
+  const sAWBMetaData& awb = record.awb;
+  for (size_t i = 0; i < 4; ++i) {
+    store.awbGain[i] = awb.wbGain[i].get();
+    store.appliedGain[i] = awb.calWBGain[i].get();
+    store.furtherGain[i] = awb.normalizedGain[i].get();
+  }
+  store.globalColourGain = awb.gainRatio.get();
+  store.globalColourGainNext = awb.ratioUnit.get();
+  for (size_t i = 0; i < 9; ++i) store.colourMatrix[i] = awb.ccm[i].get();
+  store.redBlueGain[0] = awb.appliedColorCalGain[0].get();
+  store.redBlueGain[1] = awb.appliedColorCalGain[1].get();
+  const wire::sBTRGGB16& head = record.head.colourGains;
+  store.headColourGain[0] = head.r.get();
+  store.headColourGain[1] = head.gr.get();
+  store.headColourGain[2] = head.gb.get();
+  store.headColourGain[3] = head.b.get();
+  const sAEMetaData ae = AERecordOf(record.exposure);
+  const sAECaptureBlock block = CaptureExposureOf(record);
+  store.exposureClocks = ae.exposure;
+  store.exposureUs = block.exposureUs.get();
+  store.analogGain = ae.analogGain;
+  store.sensorDigitalGain = block.sensorDigitalGain.get();
+  store.ispGain = ae.digitalGain;
+  store.compensationGain = block.compensationGain.get();
+  store.hdrSecondary = block.hdrSecondary.get();
+  store.valid = true;
+}
+
 }  // namespace q6isp::capture

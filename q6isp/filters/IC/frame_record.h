@@ -144,6 +144,9 @@ struct sWarmStartStore {
   uint16_t hdrSecondary = 0;
 };
 
+/// A stop's store of the record's white balance, colour matrix and exposure, for the next start.
+void WarmStartStoreFrom(sWarmStartStore& store, const q6isp::sMetaData& record);
+
 /// The white-balance defaults of a record built without a warm start.
 namespace awb_defaults {
 inline constexpr std::array<uint16_t, 4> kGain{7611, 4096, 4096, 9183};

@@ -2,8 +2,12 @@
 #include "q6isp/filters/IC/ic_defect_binning.h"
 
 #include <algorithm>
+#include <new>
 
 #include "base/bits.h"
+#include "hal/memory.h"
+#include "q6isp/bases/image_sensor_types.h"
+#include "vrn/os/os.h"
 
 namespace q6isp {
 namespace {
@@ -39,6 +43,22 @@ size_t DefectEntriesBin(std::span<const uint32_t> entries, std::span<uint32_t> s
   std::make_heap(kept.begin(), kept.end(), byKey);
   std::sort_heap(kept.begin(), kept.end(), byKey);
   return count;
+}
+
+void DefectTableBin(sCImageSensorStaticDefecTableInfo* table) {
+  if (table == nullptr || table->count == 0 || table->entries == nullptr) return;
+  const size_t count = table->count;
+  auto* scratch = new (std::nothrow) uint32_t[count]();
+  if (scratch == nullptr) {
+    table->count = 0;
+    table->bytes = 0;
+    return;
+  }
+  const size_t binned = DefectEntriesBin({table->entries, count}, {scratch, count});
+  std::copy_n(scratch, binned, table->entries);
+  table->count = static_cast<uint32_t>(binned);
+  table->bytes = uint64_t{4} * binned;
+  delete[] scratch;
 }
 
 }  // namespace q6isp

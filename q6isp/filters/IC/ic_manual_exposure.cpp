@@ -34,12 +34,13 @@ uint64_t ExposureClocks(uint32_t pixelClock, uint32_t us) {
 }
 
 uint32_t FreeFrameLength(const sManualModeTerms& mode, uint64_t exposure) {
-  const uint64_t lines = base::DivideOrZero(exposure, uint64_t{mode.lineLength});
-  const uint64_t cap = base::DivideOrZero(
-      base::DivideOrZero(uint64_t{mode.pixelRate} * 256, uint64_t{mode.minFrameRate}),
-      uint64_t{mode.lineLength});
-  return base::SaturateCast<uint32_t>(
-      std::min(std::max(lines, uint64_t{mode.minFrameLength}), cap));
+  const uint64_t lines = std::max(base::DivideOrZero(exposure, uint64_t{mode.lineLength}),
+                                  uint64_t{mode.minFrameLength});
+  // A mode without a minimum rate (or line length) has no longest frame: the bound that would
+  // divide by zero is skipped, so that frame length 0 never reaches the sensor.
+  if (mode.minFrameRate == 0 || mode.lineLength == 0) return base::SaturateCast<uint32_t>(lines);
+  const uint64_t cap = uint64_t{mode.pixelRate} * 256 / mode.minFrameRate / mode.lineLength;
+  return base::SaturateCast<uint32_t>(std::min(lines, cap));
 }
 
 uint32_t RateFrameLength(const sManualModeTerms& mode, uint32_t rate) {

@@ -23,7 +23,8 @@ struct sManualModeTerms {
 [[nodiscard]] uint64_t ExposureClocks(uint32_t pixelClock, uint32_t us);
 
 /// A free-running exposure's frame length: exposure / line length, at least the mode's minimum,
-/// at most the length of its minimum frame rate.
+/// at most the length of its minimum frame rate (no such bound for a mode whose minimum rate or
+/// line length is 0).
 [[nodiscard]] uint32_t FreeFrameLength(const sManualModeTerms& mode, uint64_t exposure);
 /// The frame length of `rate` (8.8 frames a second).
 [[nodiscard]] uint32_t RateFrameLength(const sManualModeTerms& mode, uint32_t rate);

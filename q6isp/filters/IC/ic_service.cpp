@@ -67,20 +67,10 @@ void CImageCaptureQ3::MipiErrorRecovery() {
 }
 
 void CImageCaptureQ3::UpdateDPCForSIFBinning(sCImageSensorStaticDefecTableInfo* table) {
-  if (table == nullptr || table->count == 0 || table->entries == nullptr) return;
-  const size_t count = table->count;
-  auto* scratch = new (std::nothrow) uint32_t[count]();
-  if (scratch == nullptr) {
-    table->count = 0;
-    table->bytes = 0;
-    return;
+  q6isp::DefectTableBin(table);
+  if (table != nullptr && table->bytes != 0) {
+    WriteBackDataCacheRange(hal::AddressOf(table->entries), table->bytes);
   }
-  const size_t binned = q6isp::DefectEntriesBin({table->entries, count}, {scratch, count});
-  std::copy_n(scratch, binned, table->entries);
-  table->count = static_cast<uint32_t>(binned);
-  table->bytes = uint64_t{4} * binned;
-  if (table->bytes != 0) WriteBackDataCacheRange(hal::AddressOf(table->entries), table->bytes);
-  delete[] scratch;
 }
 
 int CImageCaptureQ3::CmdSensorSecureBootSeqSet(void* filter, int, size_t, const void* arguments) {

@@ -84,11 +84,13 @@ TEST_F(ClassicCommands, NvmReadPastTheEndStopsAtTheModulesSize) {
   }
 }
 
-// Disabled: through the real front wrapper step qcdist answers 0 where a refused deferred
-// command gives 0xFFFFFFFF; the command path of a wrapped filter is not yet mended.
+// Disabled: with the system started and the real front wrapper, step qcdist still answers 0
+// where a refused deferred command gives 0xFFFFFFFF: the refusal's -1 is not carried back through
+// the wrapper's command path (capture commands, not the hardware layer).
 TEST_F(ClassicCommands, DISABLED_RefusedDeferredCommandsGiveTheirRecordsBack) {
   constexpr uint32_t ch = kFrontRgbChannel;
   ASSERT_TRUE(BootWithClassicFilter(ch)) << kDouble;
+  StartSystem();
   ASSERT_EQ(Step("qcfree", ch), 12U);
   // A deferred code without a handler is refused, and takes no record with it.
   EXPECT_EQ(Step("qcdist", ch, 20), 0xFFFF'FFFFU);
@@ -104,11 +106,13 @@ TEST_F(ClassicCommands, DISABLED_RefusedDeferredCommandsGiveTheirRecordsBack) {
   EXPECT_EQ(12 - Step("qcfree", ch), waiting);
 }
 
-// Disabled: through the real front wrapper the characterisation table's base reads 256, not
-// below 113; the wrapped filter's command path is not yet mended.
+// Disabled: with the real front wrapper the characterisation table's base still reads 256, not
+// below 113: the entries posted through the wrapper do not reach the filter's table (capture
+// commands, not the hardware layer).
 TEST_F(ClassicCommands, DISABLED_CharacterisationPastItsThirteenEntriesChangesNothing) {
   constexpr uint32_t ch = kFrontRgbChannel;
   ASSERT_TRUE(BootWithClassicFilter(ch)) << kDouble;
+  StartSystem();
   for (uint64_t index = 0; index < 13; ++index)
     ASSERT_EQ(Step("qciso", ch, index, 100 + index), 0U);
   const uint64_t base = Step("qcisob", ch, front_mode4::kConfiguration);

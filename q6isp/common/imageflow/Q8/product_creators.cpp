@@ -1,6 +1,5 @@
-// The real image's creation table: every kind the graph makes, by its real class. The core
-// capture line's wrapper, the flows, the sink, vision resize and AFE processing
-// stay empty until their subsystems exist: creating one of them stops the firmware at its
+// The real image's creation table: every kind the graph makes, by its real class. An entry that
+// is still empty is a kind whose filter does not exist yet: creating one stops the firmware at its
 // assertion.
 #include "q6isp/IspEngine/CIspEngineClientQ8.h"
 #include "q6isp/IspEngine/agent/Q8/CIspEngineAgentQ8.h"
@@ -45,7 +44,7 @@ constexpr sImageFlowCreators kProduct = {
     .motionCapture = &New<CMotionCaptureBase, CMotionCaptureAOP, int, size_t, bool>,
     .lensController = &New<CLensController, CLensControllerQ8, int, unsigned, size_t>,
     .dualPrime = &q6isp::ic::DualPrimeCreate,
-    .multiSyncCams = nullptr,
+    .multiSyncCams = &q6isp::ic::MultiSyncCamsCreate,
     .dualFront = &q6isp::ic::DualFrontCreate,
     .chronel = &New<CChronelQ5, CChronelQ5, int, unsigned, unsigned>,
     .pdaf = &New<CPDAF, CPDAF, int, size_t>,

@@ -89,6 +89,7 @@ void CImageCaptureQ8MultiSyncCams::SelectMIPIInterface(size_t camera, uint32_t m
 
 void CImageCaptureQ8MultiSyncCams::ChannelStarted(size_t camera) {
   CImageCaptureMultiCamWrapper::ChannelStarted(camera);
+  DistortionCalibrate(camera);
 }
 
 void CImageCaptureQ8MultiSyncCams::ChannelStopped(size_t camera) {

@@ -21,6 +21,7 @@
 
 class CDistMultiDrv;
 class CImageCaptureCore;
+class CImageSensor;
 
 namespace q6isp::ic {
 
@@ -114,6 +115,8 @@ class CImageCaptureQ8MultiSyncCams final : public CImageCaptureMultiCamWrapper,
   void SlaveAtMasterFv(size_t slave);
   int DmaDone(size_t camera, os::Semaphore signal);
   int SourceDone(size_t camera, os::Semaphore signal);
+  /// The end of a synchronised frame: its mask cleared, a pending master switch taken.
+  void validateForFDTO();
   /// The master's sensor exists but has delivered no frame yet.
   [[nodiscard]] bool MasterWaits() const;
   /// Whether the slave runs this frame or skips it on its divider's countdown.
@@ -141,6 +144,15 @@ class CImageCaptureQ8MultiSyncCams final : public CImageCaptureMultiCamWrapper,
                           q6isp::sAEMetaData& update, float ratio);
 
   CImageCaptureCore* Core(size_t camera) const { return CoreFilterGet(camera); }
+  CImageSensor* SensorOf(size_t camera) const;
+
+  // Lens distortion (multisync_distortion.cpp).
+  /// The camera's first lens pair, as lens 1 then lens 0; none (0x7FFFFFFF) without one.
+  uint32_t LensPairOf(size_t camera) const;
+  /// The camera's calibration and, once both of a pair's cameras run, the pair's extrinsics.
+  void DistortionCalibrate(size_t camera);
+  void GetDistortionInfo(size_t camera, sCICCmdDistortionInfo* info);
+  void GetDistortionData(size_t camera, sCICCmdDistortionData* data);
 
   std::array<Member, kRearCameras> members_{};
   CMultiSyncGroup group_{*this, syncState_, syncFrameCount_};

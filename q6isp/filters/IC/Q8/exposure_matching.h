@@ -69,6 +69,14 @@ struct sMatchSettings {
   bool keepSifr = true;  ///< The slave leads statistics, or the first record counts a capture.
 };
 
+/// The time the second readout (SIFR) starts after the main one, µs: 7,800 from 59 frames a
+/// second on (whole frames a second of the 8.8 rate), else 16,085. The group's rate leads; a
+/// group rate of 0 takes the camera's own.
+constexpr uint32_t SifrReadoutTimeUs(uint16_t groupRate, uint16_t ownRate) {
+  const uint16_t rate = groupRate != 0 ? groupRate : ownRate;
+  return (rate >> 8) >= 59 ? 7800 : 16085;
+}
+
 /// The slave's flicker period in its own ticks: clock × 32,768 / the master's flicker word.
 uint32_t FlickerPeriod(uint32_t slaveClock, uint32_t flicker);
 

@@ -12,6 +12,7 @@
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureQ8MultiSyncCams.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/link/host_memory.h"
 
 namespace q6isp::ic {
 namespace {
@@ -26,6 +27,8 @@ inline constexpr int kCaptureStop = 9;
 inline constexpr int kPropertyWrite = 89;
 inline constexpr int kPropertyRead = 90;
 inline constexpr int kCaptureNow = 154;
+inline constexpr int kDistortionInfoGet = 178;
+inline constexpr int kDistortionDataGet = 183;
 inline constexpr int kMasterSlaveParamsSet = 214;
 }  // namespace code
 
@@ -37,14 +40,13 @@ Record& ArgumentsAs(void* arguments) {
   return *reinterpret_cast<Record*>(AreaOf(arguments).arguments);
 }
 
-/// The lens pair of a camera: as lens 1 first, then as lens 0; kNone for none.
-uint32_t LensPairOf(CDistMultiDrv* driver, size_t camera) {
-  if (driver == nullptr) return CDistMultiDrv::kNone;
-  uint32_t pair = driver->GetFirstPairByCamLensType(static_cast<uint32_t>(camera), 1, false);
-  if (pair == CDistMultiDrv::kNone) {
-    pair = driver->GetFirstPairByCamLensType(static_cast<uint32_t>(camera), 0, false);
-  }
-  return pair;
+/// The host record that a command's first argument points to, when it lies in the host window.
+template <typename Record>
+std::optional<std::span<std::byte>> HostRecordOf(void* arguments) {
+  uint64_t word = 0;
+  std::memcpy(&word, AreaOf(arguments).arguments, sizeof word);
+  if (word == 0) return std::nullopt;
+  return vrn::ResolveHostMemory(hal::Address(static_cast<uintptr_t>(word)), sizeof(Record));
 }
 
 }  // namespace
@@ -84,6 +86,20 @@ int CImageCaptureQ8MultiSyncCams::CmdProcessor(int kind, size_t length, size_t r
       return PropertyRead(kind, length, replyCapacity, arguments);
     case code::kCaptureNow:
       return CaptureNow(word, kind, length, replyCapacity, arguments);
+    case code::kDistortionInfoGet: {
+      // The answer lies in host memory: it is written only inside the host window.
+      const auto info = HostRecordOf<sCICCmdDistortionInfo>(arguments);
+      GetDistortionInfo(c, info ? reinterpret_cast<sCICCmdDistortionInfo*>(info->data()) : nullptr);
+      return 0;
+    }
+    case code::kDistortionDataGet: {
+      // The record of three host pointers is copied out once; each is checked where it is used.
+      const auto record = HostRecordOf<sCICCmdDistortionData>(arguments);
+      sCICCmdDistortionData data{};
+      if (record) std::memcpy(&data, record->data(), sizeof data);
+      GetDistortionData(c, record ? &data : nullptr);
+      return 0;
+    }
     case code::kMasterSlaveParamsSet:
       return group_.MasterSlaveParamsSet(ArgumentsAs<sCICMasterSlaveArguments>(arguments));
     default:
@@ -100,8 +116,7 @@ int CImageCaptureQ8MultiSyncCams::ConfigurationSet(size_t camera, int kind, size
   if (sensor == nullptr) return result;
   const sCImageSensorConfig* config = sensor->ConfigGet(sensor->CurrentConfigGet());
   if (config != nullptr) group_.GroupFrameRateTake(config->maxFrameRate);
-  if (distMulti_ != nullptr && LensPairOf(distMulti_, camera) != CDistMultiDrv::kNone &&
-      config != nullptr) {
+  if (distMulti_ != nullptr && LensPairOf(camera) != CDistMultiDrv::kNone && config != nullptr) {
     (void)distMulti_->SetSensorSize(static_cast<uint32_t>(camera), config->width, config->height);
   }
   return result;
@@ -111,7 +126,7 @@ int CImageCaptureQ8MultiSyncCams::CaptureStart(size_t camera, int kind, size_t l
                                                size_t replyCapacity, void* arguments) {
   group_.CaptureStart(camera);
   if (CImageCaptureCore* core = Core(camera)) core->GroupFrameRateSet(group_.GroupFrameRateGet());
-  const uint32_t pair = LensPairOf(distMulti_, camera);
+  const uint32_t pair = LensPairOf(camera);
   if (pair != CDistMultiDrv::kNone) {
     if (CDistDrv* driver = distMulti_->Pair(pair)) {
       driver->Reset();

@@ -4,6 +4,8 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/FE/CSensorInterface.h"
+#include "q6isp/drivers/I2C/CSMBusController.h"
+#include "q6isp/drivers/LPDP/CLPDPQ8.h"
 #include "q6isp/drivers/POWER/CPowerSupply.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureCoreQ8.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureQ8MultiSyncCams.h"
@@ -13,6 +15,8 @@
 
 namespace q6isp::ic {
 namespace {
+
+constexpr char kLogSource[] = "./q6isp/filters/IC/Q8/CImageCaptureQ8MultiSyncCams";
 
 /// A connectivity word that names nothing.
 constexpr uint32_t kNone = 0xFFFFFFFF;

@@ -39,10 +39,6 @@ inline constexpr size_t kPrincipalSecond = 10;
 constexpr size_t kPrincipalUpdateBytes = 3 * sizeof(double) + sizeof(uint16_t);
 
 constexpr size_t kMaxSlaveEntries = 2;
-constexpr uint32_t kSifrFastReadoutUs = 7800;
-constexpr uint32_t kSifrReadoutUs = 16085;
-/// 58 frames a second in 8.8: above it the SIFR readout is the fast one.
-constexpr uint32_t kSifrFastRate = 58 << 8;
 constexpr uint16_t kMatchedFlags = 0xFE;
 
 }  // namespace
@@ -265,13 +261,12 @@ void CImageCaptureQ8MultiSyncCams::SlaveExposureMatch(size_t clock, size_t s,
       .appliedGainFactor = static_cast<double>(slaveApplied.analogGain) * slaveApplied.digitalGain *
                            q6isp::CaptureBlockOf(slaveApplied).sensorDigitalGain.get() / 16777216.0,
       .sifr = false,
-      .masterIsCamSyncState1 = clock == s && syncState_ == multisync_mode::kSynchronised,
+      // The slave follows the hardware-sync master's frame sync: its own frame ends earlier.
+      .masterIsCamSyncState1 = syncState_ == multisync_mode::kSynchronised,
       .keepSifr = true};
   ExposureMatching(masterTiming, slaveTiming, m, e, ratio, settings);
   const uint32_t period = FlickerPeriod(slaveTiming.ClockGet(), m.flicker);
-  const uint16_t rate =
-      group_.GroupFrameRateGet() != 0 ? group_.GroupFrameRateGet() : slave->FrameRateGet();
-  const uint32_t readoutUs = rate > kSifrFastRate ? kSifrFastReadoutUs : kSifrReadoutUs;
+  const uint32_t readoutUs = SifrReadoutTimeUs(group_.GroupFrameRateGet(), slave->FrameRateGet());
   const float lineTime = slaveSensor.LineTimeGet();
   const uint32_t lines =
       lineTime > 0.0F ? base::SaturateCast<uint32_t>(static_cast<float>(readoutUs) / lineTime) : 0;

@@ -361,11 +361,15 @@ int CImageCaptureQ8MultiSyncCams::SourceDone(size_t c, os::Semaphore signal) {
   for (size_t i = 0; i < kRearCameras; ++i) {
     if (members_[i].HasSensor() && group_.RecordGet(i).issueGoPending != 0) return result;
   }
-  // The synchronised frame ends.
+  validateForFDTO();
+  return result;
+}
+
+void CImageCaptureQ8MultiSyncCams::validateForFDTO() {
+  // The synchronised frame ends (the slaves' skip ratios are compared to no further effect).
   SyncFrameMaskSet(0);
   group_.RecordGet(group_.MasterGet()).fvArrived = 0;
   group_.SwitchComplete();
-  return result;
 }
 
 }  // namespace q6isp::ic

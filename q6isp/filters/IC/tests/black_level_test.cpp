@@ -168,5 +168,18 @@ TEST(LinearisationCurves, AWhiteLevelAtOrBelowTheBlackGivesNoNonsense) {
   EXPECT_EQ(record->linearisation.curveScale[1].get(), 0u);
 }
 
+TEST(DynamicBlackLevel, AWindowOfZeroAveragesTheNewestReadingAlone) {
+  // Until code 73 sets 1 to 64 the window length is 0: it counts as 1, so the index stays at 0
+  // however many frames come, and the average is the newest reading.
+  CDynamicBlackLevel blc = PerChannel();
+  blc.SetWindowLength(0);
+  EXPECT_EQ(blc.WindowLength(), 1u);
+  for (int32_t frame = 0; frame < 100; ++frame) {
+    Frame(blc, Uniform(64 + frame), Uniform(0), 0x100);
+    ASSERT_EQ(blc.Index(), 0);
+  }
+  EXPECT_EQ(blc.ResultGet(CDynamicBlackLevel::kAveragedMain).channel[0], 64 + 99);
+}
+
 }  // namespace
 }  // namespace q6isp

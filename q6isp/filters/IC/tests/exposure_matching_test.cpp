@@ -153,6 +153,17 @@ TEST(SetSifrParam, ShortExposuresTakeTheFractionOrOnePeriod) {
   }
 }
 
+TEST(SifrReadoutTime, FastFromFiftyNineWholeFramesASecond) {
+  using q6isp::ic::SifrReadoutTimeUs;
+  EXPECT_EQ(SifrReadoutTimeUs(59 << 8, 0), 7800u);
+  EXPECT_EQ(SifrReadoutTimeUs((59 << 8) - 1, 0), 16085u);  // 58.996 fps
+  EXPECT_EQ(SifrReadoutTimeUs(15'362, 0), 7800u);          // 60.01 fps
+  // Without a group rate the camera's own decides.
+  EXPECT_EQ(SifrReadoutTimeUs(0, 30 << 8), 16085u);
+  EXPECT_EQ(SifrReadoutTimeUs(0, 15'362), 7800u);
+  EXPECT_EQ(SifrReadoutTimeUs(30 << 8, 15'362), 16085u);
+}
+
 TEST(SyncWatchdog, ThreeFramesAndNoDivisionByAZeroRate) {
   EXPECT_EQ(q6isp::ic::WatchdogMs(15'344), 48u);  // 3 × (256,000 / 15,344).
   EXPECT_EQ(q6isp::ic::WatchdogMs(0), 0u);

@@ -419,5 +419,58 @@ TEST_F(ScheduleTest, TheCoreLineLogsAFailedWriteAndAppliesTheRestOfTheSet) {
   EXPECT_EQ(Rows(), 1);
 }
 
+TEST_F(ScheduleTest, ASplitDeeperThanFourSetsIsDroppedWithAnError) {
+  host.coreLine = true;
+  host.exposureDelay = 5;  // Six sets: more than the sensors' latencies ever ask.
+  sAEMetaDataExt result = Result(flags::kExposure, 600 * kLine, 1264);
+  EXPECT_EQ(schedule.AEUpdateSplitAndEnque(&result.core, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(printed, "FrontRGB: AE split needs 6 rows, dropped\n");
+}
+
+TEST_F(ScheduleTest, TheCoreLinesSecondFrameEndTriggerAppliesNothingWithoutAProjector) {
+  // Free running, a frame end triggers twice (the group's and the frame path's): harmless while
+  // every set waits for the rising sync.
+  host.coreLine = true;
+  host.exposureDelay = 2;
+  sAEMetaDataExt result = Result(flags::kExposure | flags::kAnalogGain, 600 * kLine, 1264);
+  ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result.core, nullptr, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Rows(), 3);
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 0);
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 0);
+  EXPECT_EQ(Rows(), 3);
+}
+
+TEST_F(ScheduleTest, WithAProjectorTheSecondFrameEndTriggerWaitsForTheNextRisingSync) {
+  // With a projector a result's frame settings wait for a frame-start call, its projector unit
+  // for the rising sync. Two projector results queued one behind the other: of the two calls
+  // of one frame end only the first takes a set; the next result's projector set waits.
+  host.coreLine = true;
+  host.strobe = true;
+  for (int k = 0; k < 2; ++k) {
+    sAEMetaDataExt result = Result(flags::kStrobe, 0, 1264);
+    result.core.strobeType = 3 + k;
+    ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result.core, nullptr, nullptr, nullptr, nullptr), 1);
+  }
+  ASSERT_EQ(Rows(), 4);
+  EXPECT_EQ(schedule.AEUpdateTrigger(true), 1);
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 1);
+  EXPECT_EQ(schedule.AEUpdateTrigger(false), 0);
+  EXPECT_EQ(Rows(), 2);
+  EXPECT_EQ(host.writes, std::vector<std::string>{"strobe 3 0"});
+}
+
+TEST_F(ScheduleTest, TheCoreLineWarnsOfASkipRatioDroppedWithoutANewFrame) {
+  host.coreLine = true;
+  sAEMetaData frame = Frame();
+  ScheduleFieldsOf(frame).sifrSkipRatio = 2;
+  AERecordSet(host.frame.exposure, frame);
+  sAEMetaDataExt result = Result(flags::kAnalogGain, 0, 1264);
+  result.core.analogGain = 0x200;
+  ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result.core, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(schedule.AEUpdateTrigger(true), 1);
+  EXPECT_EQ(printed, "FDTO_WARN: ch 0 sifSkipRatio Update: 2 -> 0 but vfs & exp unchanged");
+}
+
 }  // namespace
 }  // namespace q6isp::ic_exposure

@@ -1,0 +1,126 @@
+// The core capture filter's debug functions (SpecialFn), called from the debug agent's task. Only
+// reads happen there: a function that changes the filter's state reaches the filter's own task,
+// function 0's changes as a command to itself, function 1's stream pause as an exposure-control
+// message on input 0, function 5 as capture command 56; so no field is written beside the task
+// that serves the filter.
+#include <cstring>
+
+#include "q6isp/bases/CStrobeDriver.h"
+#include "q6isp/filters/IC/CImageCaptureCore.h"
+#include "q6isp/filters/IC/capture_special_functions.h"
+#include "q6isp/service/MotionCaptureAOP/CMotionCaptureAOP.h"
+#include "vrn/core/CLogger.h"
+#include "vrn/core/CPipe.h"
+#include "vrn/core/message.h"
+
+namespace {
+
+namespace fn = q6isp::debug_fn;
+
+enum Function : uint64_t {
+  kFlags = 0,
+  kProjectorDebug = 1,
+  kAgileFrequencies = 5,
+};
+
+constexpr uint16_t kMipiErrorFlag = 1u << 8;
+/// Of the stream-debug word: the window value is set; the depth engine and the presence scanner
+/// are ignored.
+constexpr uint32_t kDebugWindowValue = 1u << 28;
+constexpr uint32_t kDebugWindowOff = (1u << 16) | (1u << 17);
+/// Of the presence-scanner window word.
+constexpr uint32_t kWindowOff = (1u << 28) | (1u << 29) | (1u << 30);
+/// The exposure-control message of a stream pause (b = 0) or resume (b = 1).
+constexpr uint32_t kStreamPauseWord = 0x30000000;
+/// Command 56's array: the first value and then b, c four times.
+constexpr uint32_t kAgileFrequencyCount = 9;
+
+/// Function 0's change, as the command that carries it to the filter's task.
+struct sDebugFlags {
+  uint64_t selector;
+  uint64_t b;
+  uint64_t c;
+};
+
+}  // namespace
+
+uint64_t CImageCaptureCore::SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) {
+  switch (function) {
+    case kFlags:
+      if (a == fn::kSelectorCounts) return ProjectorUsageCountsPacked();
+      if (a == fn::kSelectorMipiError || a == fn::kSelectorWindowValue ||
+          a == fn::kSelectorWindowSignal) {
+        sDebugFlags flags{.selector = a, .b = b, .c = c};
+        (void)Call(q6isp::core_cmd::kDebugFlagsCommand, flags);
+      }
+      return 0;
+    case kProjectorDebug:
+      ProjectorDebug(a, b);
+      return 0;
+    case kAgileFrequencies: {
+      const auto first = static_cast<uint32_t>(a & 0xFFFF);
+      const auto second = static_cast<uint32_t>(b);
+      const auto third = static_cast<uint32_t>(c);
+      uint32_t frequencies[kAgileFrequencyCount] = {first,  second, third,  second, third,
+                                                    second, third,  second, third};
+      uint32_t result = 0;
+      (void)SensorCurrentAgileFreqArraySet(channel_, 0, kAgileFrequencyCount, frequencies, &result);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+uint64_t CImageCaptureCore::ProjectorUsageCountsPacked() const {
+  const auto& counts = projectorUsageCounts_;
+  return uint64_t{counts[0]} << 32 | uint64_t{counts[1]} << 16 | counts[2];
+}
+
+void CImageCaptureCore::DebugFlagsRun(const void* payloadCopy) {
+  sDebugFlags flags;
+  std::memcpy(&flags, payloadCopy, sizeof(flags));
+  if (flags.selector == fn::kSelectorMipiError) {
+    frameErrorFlags_ = static_cast<uint16_t>(frameErrorFlags_ | kMipiErrorFlag);
+    KS_signal(EventGet(q6isp::core::eCoreEvent::kMipiError));
+    return;
+  }
+  if (flags.b != fn::kWindowMarker) {
+    streamDebug_ &= ~kDebugWindowOff;
+    presenceWindow_ &= ~kWindowOff;
+    CLogger::Print("%s: enable brevant window %x %x\n", NameGet(), streamDebug_, presenceWindow_);
+    return;
+  }
+  if (flags.selector == fn::kSelectorWindowValue) {
+    streamDebug_ |= kDebugWindowValue;
+    windowParameter_ = static_cast<uint32_t>(flags.c);
+  } else if (flags.c != 0 && CMotionCaptureAOP::instance != nullptr) {
+    (void)CMotionCaptureAOP::instance->SendHalvexSignalToBrevant(1, 1,
+                                                                 static_cast<uint32_t>(flags.c));
+  }
+  streamDebug_ |= kDebugWindowOff;
+  presenceWindow_ |= kWindowOff;
+  CLogger::Print("%s: disable brevant window %x %x\n", NameGet(), streamDebug_, presenceWindow_);
+}
+
+void CImageCaptureCore::ProjectorDebug(uint64_t a, uint64_t b) {
+  switch (a) {
+    case 0:
+      // The stream pause travels as the exposure filter's message on input 0, served on the
+      // filter's task.
+      if (b == 0 || b == 1) {
+        const uint32_t word = kStreamPauseWord + static_cast<uint32_t>(b);
+        if (CPipe* pin = InputGet(q6isp::core::core_input::kExposure)) {
+          (void)pin->Post(vrnMsg::Data(0, vrn::BytesOf(word)), os::kNoWait);
+        }
+      }
+      return;
+    case 1:
+    case 2:
+      // The pulse history and the window dump belong to the projector control, which the core
+      // line's camera of this board does not have.
+      return;
+    default:
+      return;
+  }
+}
