@@ -215,6 +215,29 @@ TEST_F(FrameHistory, TenGeneralProcessingSessionsAtMostAndOnlyValidOnesStop) {
       << "the first free slot";
 }
 
+TEST_F(FrameHistory, APairGoesOutTogetherOnTheMastersOutputOnceBothArrived) {
+  constexpr uint64_t kPair = uint64_t{chronel_test::kPairChannel} << flag::kChannelShift;
+  ASSERT_EQ(ResultOf(Step("cxcmd", Cmd(eChronelCmd::MultiCamSessionsCreate), 0b11)), 0);
+  Frame(10, flag::kStore | flag::kPaired);
+  EXPECT_FALSE(Take(5).present) << "the master's frame waits for its partner";
+  Frame(10, flag::kPaired | kPair);
+  EXPECT_EQ(Take().image, 10u);
+  EXPECT_EQ(Step("cxlast", 2), 10u);
+  EXPECT_EQ(Take().image, 10u) << "the partner follows on the master's output";
+  EXPECT_FALSE(Take(5).present);
+
+  // A newer unpaired frame replaces the waiting one, which is dropped: 11 waits, 10 finds none.
+  Frame(20, flag::kStore | flag::kPaired);
+  Frame(21, flag::kStore | flag::kPaired);
+  Frame(20, flag::kPaired | kPair);
+  EXPECT_FALSE(Take(5).present);
+  Frame(21, flag::kPaired | kPair);
+  EXPECT_EQ(Take().image, 21u);
+  EXPECT_EQ(Take().image, 21u);
+  EXPECT_FALSE(Take(5).present);
+  EXPECT_EQ(FreeEntries(), 16u);
+}
+
 TEST_F(FrameHistory, ACaptureOfAnEmptyHistoryIsRefusedAndChangesNothing) {
   EXPECT_TRUE(Capture(Selected(2, 1, false)).empty());
   EXPECT_EQ(last_, 1);

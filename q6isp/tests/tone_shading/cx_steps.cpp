@@ -71,7 +71,9 @@ uint64_t FrameStep(uint64_t number, uint64_t flags, uint64_t c) {
     r.history.focusValues[0] = static_cast<int64_t>(static_cast<uint32_t>(c));
     r.history.focusFullScale = 1;
     r.history.hostMetaDataMode = 1;
-    r.sensor.frameTag = 1u << 24;
+    const bool paired = (flags & chronel_test::frame_flag::kPaired) != 0;
+    r.sensor.frameTag = (paired ? 2u : 1u) << 24 | (paired ? frame & 0xFFFFFF : 0);
+    r.focusFrame.channel = static_cast<uint8_t>(flags >> chronel_test::frame_flag::kChannelShift);
     q6isp::wire::sCIspMetaDataShared header{};
     header.version = q6isp::wire::kHostMetaDataVersion;
     header.timeCodeLow = static_cast<uint32_t>(stamp);
@@ -80,14 +82,17 @@ uint64_t FrameStep(uint64_t number, uint64_t flags, uint64_t c) {
   }
   q6isp::wire::sFrameExtraInfo info{};
   info.frameNumber = frame;
+  CPipe* const input =
+      (flags >> chronel_test::frame_flag::kChannelShift) == chronel_test::kPairChannel
+          ? rig.pairInput
+          : rig.input;
   int posted = -1;
-  if (complete)
-    posted = rig.input->Post(vrnMsg::Buffers(0, buffers, vrn::BytesOf(info)), os::kForever);
+  if (complete) posted = input->Post(vrnMsg::Buffers(0, buffers, vrn::BytesOf(info)), os::kForever);
   for (CBuffer* buffer : buffers) {
     if (buffer != nullptr) buffer->Release();
   }
   // The filter is more urgent than the harness: once its input is empty, the frame is done.
-  while (rig.input->CountGet() != 0) os::Sleep(1);
+  while (input->CountGet() != 0) os::Sleep(1);
   return complete ? static_cast<uint64_t>(static_cast<uint32_t>(posted)) : kNoBuffer;
 }
 
@@ -191,6 +196,13 @@ uint64_t CommandStep(uint64_t a, uint64_t b, uint64_t c) {
       uint16_t open = 0;
       const int result = f->GeneralProcessSessionStop(static_cast<uint16_t>(b), &open);
       return Answer(result, open);
+    }
+    case static_cast<int>(eChronelCmd::MultiCamSessionsCreate): {
+      // b: group 0's channel mask; every channel in it joins group 0.
+      const uint32_t masks[3] = {static_cast<uint32_t>(b), 0, 0};
+      uint8_t groups[CChronel::kChannels];
+      for (size_t c = 0; c < CChronel::kChannels; ++c) groups[c] = (b >> c & 1) != 0 ? 0 : 255;
+      return Answer(f->MultiCamSessionsCreate(b != 0, 1, masks, groups));
     }
     case static_cast<int>(eChronelCmd::CaptureConfig):
       return Answer(f->CaptureConfig(ch, static_cast<unsigned>(b)));
