@@ -238,6 +238,31 @@ TEST_F(FrameHistory, APairGoesOutTogetherOnTheMastersOutputOnceBothArrived) {
   EXPECT_EQ(FreeEntries(), 16u);
 }
 
+TEST_F(FrameHistory, AGroupCaptureTakesTheMastersFrameAndItsPartnersWithTheSameTag) {
+  constexpr uint64_t kPair = uint64_t{chronel_test::kPairChannel} << flag::kChannelShift;
+  ASSERT_EQ(ResultOf(Step("cxcmd", Cmd(eChronelCmd::MultiCamSessionsCreate), 0b11)), 0);
+  ASSERT_EQ(Depth(3, 2), 0);
+  ASSERT_EQ(Depth(3, 2, chronel_test::kPairChannel), 0);
+  ASSERT_EQ(
+      ResultOf(Step("cxcmd", Cmd(eChronelCmd::EnqueueFrameEnable, chronel_test::kPairChannel), 1)),
+      0);
+  for (uint32_t tag = 1; tag <= 3; ++tag) {
+    Frame(tag, flag::kStore | flag::kPaired);
+    Frame(tag, flag::kPaired | kPair);
+  }
+  while (Take(5).present) {
+  }
+  EXPECT_EQ(Stored(0), 3u);
+  EXPECT_EQ(Stored(chronel_test::kPairChannel), 3u) << "the partner stores its frames too";
+  // The newest frame of the group: the master's pass first, then its partner's.
+  const uint64_t group = uint64_t{1} << 40 | uint64_t{0b11} << 41;
+  EXPECT_EQ(Capture(group | Selected(2, 1, false), 0), (std::vector<uint32_t>{3, 3}));
+  EXPECT_EQ(last_, 0);
+  EXPECT_EQ(Stored(0), 0u);
+  EXPECT_EQ(Stored(chronel_test::kPairChannel), 0u) << "the partner's queue follows the master's";
+  EXPECT_EQ(FreeEntries(), 16u);
+}
+
 TEST_F(FrameHistory, ACaptureOfAnEmptyHistoryIsRefusedAndChangesNothing) {
   EXPECT_TRUE(Capture(Selected(2, 1, false)).empty());
   EXPECT_EQ(last_, 1);

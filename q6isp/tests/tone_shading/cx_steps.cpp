@@ -185,7 +185,9 @@ uint64_t CommandStep(uint64_t a, uint64_t b, uint64_t c) {
         request.frameIndex[i] = static_cast<int8_t>((b >> (8 + 4 * i)) & 0xF);
       }
       request.timeStamp = c;
-      return Answer(f->SnapShot(ch, &request));
+      // Bit 40: a capture of the channel's sync group, with its still mask in bits 41-46.
+      const unsigned long word = (b >> 40 & 1) != 0 ? ch | (b >> 41 & 0x3F) << 16 | 1ul << 31 : ch;
+      return Answer(f->SnapShot(word, &request));
     }
     case static_cast<int>(eChronelCmd::GeneralProcessSessionStart): {
       uint16_t session = 0;
@@ -204,6 +206,8 @@ uint64_t CommandStep(uint64_t a, uint64_t b, uint64_t c) {
       for (size_t c = 0; c < CChronel::kChannels; ++c) groups[c] = (b >> c & 1) != 0 ? 0 : 255;
       return Answer(f->MultiCamSessionsCreate(b != 0, 1, masks, groups));
     }
+    case static_cast<int>(eChronelCmd::EnqueueFrameEnable):
+      return Answer(f->EnqueueFrameEnable(ch, b != 0, false));
     case static_cast<int>(eChronelCmd::CaptureConfig):
       return Answer(f->CaptureConfig(ch, static_cast<unsigned>(b)));
     case static_cast<int>(eChronelCmd::FlushCapturedFrames):
