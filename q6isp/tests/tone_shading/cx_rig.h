@@ -25,6 +25,8 @@ namespace frame_flag {
 inline constexpr uint64_t kStore = 1, kCaptureNow = 2, kLongExposure = 4;
 /// A frame of a synchronised pair: history state 2, the frame number as its sync tag.
 inline constexpr uint64_t kPaired = 8;
+/// A bracketed frame of bracketing mode 15.
+inline constexpr uint64_t kBracketed = 16;
 /// The channel of the frame, in bits 8-15 of the flags.
 inline constexpr unsigned kChannelShift = 8;
 }  // namespace frame_flag

@@ -263,6 +263,16 @@ TEST_F(FrameHistory, AGroupCaptureTakesTheMastersFrameAndItsPartnersWithTheSameT
   EXPECT_EQ(FreeEntries(), 16u);
 }
 
+TEST_F(FrameHistory, ABracketingTuningServesOneBracketOfItsCount) {
+  ASSERT_EQ(Depth(1, 2), 0) << "a bracket is captured only with a history";
+  ASSERT_EQ(ResultOf(Step("cxcmd", Cmd(eChronelCmd::BracketingTuningSet), 3, 0)), 0);
+  for (uint32_t n = 0; n < 4; ++n) {
+    Frame(n, flag::kBracketed);
+    ASSERT_TRUE(Take().present) << n;
+    EXPECT_EQ(Step("cxlast", 5), n < 3 ? n : 0u) << "bracket " << n;
+  }
+}
+
 TEST_F(FrameHistory, ACaptureOfAnEmptyHistoryIsRefusedAndChangesNothing) {
   EXPECT_TRUE(Capture(Selected(2, 1, false)).empty());
   EXPECT_EQ(last_, 1);
