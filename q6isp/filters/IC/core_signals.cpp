@@ -76,9 +76,12 @@ int CImageCaptureCore::SignalProcessor(os::Semaphore semaphore) {
   } else if (is(eCoreEvent::kAckReady)) {
     (void)EventAckReady();
   } else if (is(eCoreEvent::kCaptureStartDone)) {
+    // The waits for a ready device end with the capture start; a deferred streaming start is
+    // released by its own token once the stream runs.
+    WaitDeviceReadyAcknowledge();
     if (startStreamingAfterCapture_ != 0) {
       (void)StartStreaming();
-      CmdAcknowledge();
+      StreamingStartAcknowledge();
     }
   } else if (is(eCoreEvent::kSensorBootDone)) {
     SensorBootDone();

@@ -75,6 +75,8 @@ void CImageCaptureCore::SensorBootDone() {
   CLogger::Print("%s SensorBootDone. ictask %d @ %llu\n", NameGet(),
                  static_cast<int>(CTaskPool::GetCurrentTaskID()),
                  static_cast<unsigned long long>(IspTimeCodeGet() / 6));
+  // A wait for the ready sensor first, by its own token; then the reset held for the boot.
+  WaitDeviceReadyAcknowledge();
   CmdAcknowledge();
 }
 
