@@ -55,7 +55,9 @@ void CDSControllerBase::BufferInputConfigure(sDSCChannelInfo* info) {
   auto& slots = info->pools.slot;
   if (slots[kSensorRaw] == nullptr) return;
   const auto geometry = slots[kSensorRaw]->GeometryGet();
-  const uint32_t stride = geometry.empty() ? 0 : static_cast<uint32_t>(geometry[0].stride);
+  const uint32_t kept = geometry.empty() ? 0 : static_cast<uint32_t>(geometry[0].stride);
+  // A pool that no configuration has given its line yet takes the sensor's: RU64(2 x width).
+  const uint32_t stride = kept != 0 ? kept : (2u * info->pools.sensorRawWidth + 63) & ~63u;
   const uint64_t sensorRows = info->pools.sensorRawHeight;
   const uint64_t processingRows = info->pools.processingRawHeight;
   const vrn::PlaneFormat sensor[] = {Plane(stride * sensorRows, rawAlignment, stride)};

@@ -165,6 +165,9 @@ int CImageCaptureCore::ProcessStart() {
     watchdogMultiple_ = kReplayWatchdog;
   }
   PendingControlFlush();  // Step 6.
+  // From here the filter streams: the frame-start synchronisations prepare its frames, until the
+  // stopped processing.
+  streaming_ = 1;
   if (streamingMode_ != q6isp::core::streaming_mode::kReprocess5 &&
       streamingMode_ != q6isp::core::streaming_mode::kReprocess6) {
     (void)CaptureDataStart(0, false);  // Step 7.
