@@ -167,8 +167,9 @@ void CImageCaptureQ3::RisingSync() {
   frame_.frameNumber = frameTimes_.frameStartCount;
   BandwidthRefresh();
   if (lpdp_ != nullptr && sensor_ != nullptr) {
-    const int assignment = sensor_->GetLPDPChannelAssignment(static_cast<int>(position_));
-    frame_.lastLpdpError = lpdp_->ErrorCheck(assignment);
+    // The receiver sums the error counters of the channel's own lanes: a channel on MIPI has
+    // none of them.
+    frame_.lastLpdpError = lpdp_->ErrorCheck(static_cast<int>(position_));
   }
   if (CFSM::Get(fsm_) != ic_fsm::kIdle && capture_.streamingStarted != 0) StreamPauseStep();
   ProfileAt("\tRVSYNC", frameTimes_.frameStartTime);

@@ -73,6 +73,8 @@ TEST_F(FramePath, FramesReachTheFrameHistoryAndTheHostAtTheModesRate) {
     EXPECT_TRUE(RawMatchesFrame(raw[n], kRawStride, frames.at(n))) << n;
   }
   EXPECT_EQ(log().find("zirSemaWait timeout!"), std::string::npos) << log();
+  // The rising sync's LPDP error check looks at the channel's own lanes, of which it has none.
+  EXPECT_EQ(log().find("Could not find channel"), std::string::npos);
 }
 
 // Ten seconds are 599 or 600 frame periods of the mode. The first frame starts before the first
