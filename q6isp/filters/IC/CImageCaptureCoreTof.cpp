@@ -6,6 +6,7 @@
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/core_tof_host.h"
 #include "q6isp/filters/IC/tof/CTofSequencer.h"
+#include "q6isp/wire/tof_frames.h"
 
 namespace {
 
@@ -23,11 +24,11 @@ void CImageCaptureCore::TofFrameSeqInit() {
 }
 
 /// Commands and frame events of a filter the sequencer does not serve are refused or ignored.
-#define TOF_SERVED_OR(value)                                    \
-  do {                                                          \
-    if (tofSensor_ == nullptr || !tofSequencer.Initialised()) { \
-      return value;                                             \
-    }                                                           \
+#define TOF_SERVED_OR(value) \
+  do {                       \
+    if (!TofServed()) {      \
+      return value;          \
+    }                        \
   } while (false)
 
 void CImageCaptureCore::TofFrameSeqReset(bool full) {
@@ -64,6 +65,7 @@ int CImageCaptureCore::TofFrameSeqAddFrame(const sCIspTofBankCommandParams* para
                                            const sCIspTofFrameConfig* frame, uint32_t frameNumber,
                                            bool scale) {
   TOF_SERVED_OR(1);
+  if (params == nullptr || frame == nullptr) return 1;
   return static_cast<int>(tofSequencer.TofFrameSeqAddFrame(params, frame, frameNumber, scale));
 }
 
@@ -73,6 +75,7 @@ int CImageCaptureCore::TofFrameSeqAddOffsetFrame(const sCIspTofBankCommandParams
                                                  const sCIspTofGlobalConfig* global,
                                                  uint32_t frameNumber, uint32_t flags) {
   TOF_SERVED_OR(1);
+  if (params == nullptr || shift == nullptr || bankBytes == nullptr || global == nullptr) return 1;
   return static_cast<int>(
       tofSequencer.TofFrameSeqAddOffsetFrame(params, shift, bankBytes, global, frameNumber, flags));
 }
@@ -80,11 +83,13 @@ int CImageCaptureCore::TofFrameSeqAddOffsetFrame(const sCIspTofBankCommandParams
 int CImageCaptureCore::TofPreloadFrame(const sCIspTofBankCommandParams* params,
                                        const sCIspTofFrameConfig* frame, bool scale) {
   TOF_SERVED_OR(1);
+  if (params == nullptr || frame == nullptr) return 1;
   return static_cast<int>(tofSequencer.TofPreloadFrame(params, frame, scale));
 }
 
 int CImageCaptureCore::TofFrameSeqCreateSequence(const sCIspTofFrameSequences* sequences) {
   TOF_SERVED_OR(1);
+  if (sequences == nullptr) return 1;
   return static_cast<int>(tofSequencer.TofFrameSeqCreateSequence(sequences));
 }
 
@@ -127,7 +132,16 @@ void CImageCaptureCore::TofUseFrameConfigLaserIntensity(bool use) {
   tofSequencer.TofUseFrameConfigLaserIntensity(use);
 }
 
+int CImageCaptureCore::TofFrameSeqConfigureHW() {
+  TOF_SERVED_OR(1);
+  return static_cast<int>(tofSequencer.TofFrameSeqConfigureHW());
+}
+
 int CImageCaptureCore::TofInitCtrlLoop() {
   TOF_SERVED_OR(0);
   return static_cast<int>(tofSequencer.TofInitCtrlLoop());
+}
+
+bool CImageCaptureCore::TofServed() const {
+  return tofSensor_ != nullptr && tofSequencer.Initialised();
 }

@@ -22,11 +22,12 @@ constexpr uint32_t kOnePlaneFormat = 1;
 }  // namespace
 
 CoreScenario::CoreScenario(std::string image) : CameraImageScenario(std::move(image)) {
-  wide.SetOtpImage(board174::WideNvm());
+  wide.SetOtpImage(rig::camera::board174::WideNvm());
   wide.SetPixelScene(&scene);
   wide_placed.feed().RequireArming();
-  front.SetRevision(board174::kFrontRevisionByte, board174::kFrontRevision);
-  front.SetOtp(board174::FrontOtp());
+  front.SetRevision(rig::camera::board174::kFrontRevisionByte,
+                    rig::camera::board174::kFrontRevision);
+  front.SetOtp(rig::camera::board174::FrontOtp());
   front_placed.feed().RequireArming();
 }
 
@@ -108,6 +109,10 @@ void CoreScenario::StreamWide(bool copy) {
   using namespace wide_mode8;
   ASSERT_NO_FATAL_FAILURE(Boot());
   ASSERT_NO_FATAL_FAILURE(StartSystem());
+  // Table A's pixel frequency (801.6 MHz), as the host's driver selects it for this module.
+  sCIspCmdChValue32 frequency{};
+  frequency.value = kPixelFrequencyIndex;
+  ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_PIX_FREQ_SELECT, kChannel, frequency).status, Status::kDone);
   ASSERT_NO_FATAL_FAILURE(SelectConfiguration(kChannel, kConfiguration));
   if (copy) {
     sCIspCmdChOutputConfigSet output{};
@@ -135,26 +140,10 @@ const rig::camera::sensors::FrameTruth* CoreScenario::TruthOf(uint32_t channel,
 }
 
 bool CoreScenario::MatchesTruth(uint32_t channel, const rig::FrameHost::Frame& frame, Kind kind) {
-  rig::camera::sensors::FrameFeed& feed =
-      channel == front_mode0::kChannel ? front_feed() : wide_feed();
-  const std::span<const uint16_t> truth = feed.RenderingAt(frames().Stamp(frame));
-  const std::optional<uint32_t>& buffer = kind == Kind::kPreview ? frame.preview : frame.raw;
-  if (truth.empty() || !buffer) return false;
-  const rig::camera::sensors::SensorModel& chip =
-      channel == front_mode0::kChannel ? static_cast<rig::camera::sensors::SensorModel&>(front)
-                                       : wide;
-  const uint32_t width = chip.geometry().width, height = chip.geometry().height;
-  const size_t line_bytes = size_t{width} * sizeof(uint16_t);
-  const size_t stride = (line_bytes + 63) / 64 * 64;
-  const std::span<const std::byte> got = frames().Bytes(channel, kind, *buffer);
-  if (got.size() < stride * (height - 1) + line_bytes) return false;
-  for (uint32_t row = 0; row < height; ++row) {
-    if (std::memcmp(got.data() + row * stride, truth.data() + size_t{row} * width, line_bytes) !=
-        0) {
-      return false;
-    }
-  }
-  return true;
+  const bool front_channel = channel == front_mode0::kChannel;
+  rig::camera::sensors::FrameFeed& feed = front_channel ? front_feed() : wide_feed();
+  const rig::camera::sensors::FrameGeometry& g = front_channel ? front.geometry() : wide.geometry();
+  return frames().Holds(frame, kind, feed.RenderingAt(frames().Stamp(frame)), g.width, g.height);
 }
 
 void CoreScenario::SaveFirstFrames(const std::filesystem::path& folder) {

@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "q6isp/tests/core/board174_modules.h"
 #include "q6isp/tests/support/camera_image_scenario.h"
 #include "q6isp/wire/command.h"
+#include "rig/devices/camera/calibration/board174_modules.h"
 #include "rig/devices/camera/scene/board174_grey_card.h"
 #include "rig/devices/camera/scene/grey_card.h"
 #include "rig/devices/camera/sensors/base/frame_feed.h"
@@ -36,6 +36,8 @@ namespace core_test {
 namespace wide_mode8 {
 inline constexpr uint32_t kChannel = 0;
 inline constexpr uint32_t kConfiguration = 8;
+/// The pixel frequency that selects table A.
+inline constexpr uint32_t kPixelFrequencyIndex = 1;
 inline constexpr uint32_t kWidth = 2112, kHeight = 1512;
 inline constexpr uint32_t kLineLength = 2216, kFrameLength = 6028;
 inline constexpr uint64_t kPixelClockHz = 801'600'000;
@@ -99,7 +101,8 @@ class CoreScenario : public test_support::CameraImageScenario {
   void StartChannel(uint32_t channel);
   /// CISP_CMD_CH_STOP, expected done.
   void StopChannel(uint32_t channel);
-  /// The scenarios' usual road: Boot, START (mode 0), configuration 8 on channel 0, lending (and
+  /// The scenarios' usual road: Boot, START (mode 0), pixel frequency 1 (table A) and
+  /// configuration 8 on channel 0, lending (and
   /// "Preview" after output 0 at 2112 x 1512 for pipeline mode 5), CH_START, AE_START, AWB_START.
   void StreamWide(bool copy = false);
   /// Runs the board for `count` wide frame periods.

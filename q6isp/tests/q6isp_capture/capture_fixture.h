@@ -28,7 +28,7 @@ class CaptureScenario : public CoreScenario {
   explicit CaptureScenario(Second second) : CoreScenario("q6isp_capture") {
     if (second == Second::kWide) {
       tele = std::make_unique<Imx343>(board);
-      tele->SetOtpImage(board174::WideNvm());
+      tele->SetOtpImage(rig::camera::board174::WideNvm());
       tele->SetPixelScene(&scene);
       tele_placed = std::make_unique<rig::PlacedSensor>(camera, *tele, SecondWidePlacement());
       tele_placed->feed().RequireArming();

@@ -69,19 +69,31 @@ std::span<const std::byte> FrameHost::Section(const Frame& frame, unsigned secti
 
 const FrameHost::Frame* FrameHost::First(uint32_t channel, Kind kind) const {
   for (const Frame& frame : frames_.at(channel)) {
-    const std::optional<uint32_t>& buffer = kind == Kind::kMetadata  ? frame.metadata
-                                            : kind == Kind::kPreview ? frame.preview
-                                                                     : frame.raw;
-    if (buffer) return &frame;
+    if (frame.Of(kind)) return &frame;
   }
   return nullptr;
 }
 
+bool FrameHost::Holds(const Frame& frame, Kind kind, std::span<const uint16_t> samples,
+                      uint32_t width, uint32_t height) const {
+  const std::optional<uint32_t>& buffer = frame.Of(kind);
+  if (!buffer || height == 0 || samples.size() != size_t{width} * height) return false;
+  const size_t line_bytes = size_t{width} * sizeof(uint16_t);
+  const size_t stride = (line_bytes + 63) / 64 * 64;
+  const std::span<const std::byte> got = Bytes(frame.channel, kind, *buffer);
+  if (got.size() < stride * (height - 1) + line_bytes) return false;
+  for (uint32_t row = 0; row < height; ++row) {
+    if (std::memcmp(got.data() + row * stride, samples.data() + size_t{row} * width, line_bytes) !=
+        0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void FrameHost::Save(const std::filesystem::path& folder, const char* name, uint32_t channel,
                      Kind kind, const Frame& frame) const {
-  const std::optional<uint32_t>& buffer = kind == Kind::kMetadata  ? frame.metadata
-                                          : kind == Kind::kPreview ? frame.preview
-                                                                   : frame.raw;
+  const std::optional<uint32_t>& buffer = frame.Of(kind);
   if (!buffer) Fail("the frame has no buffer of kind %u to save as %s", uint32_t(kind), name);
   const std::span<const std::byte> bytes = Bytes(channel, kind, *buffer);
   std::filesystem::create_directories(folder);

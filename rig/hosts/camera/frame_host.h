@@ -42,6 +42,10 @@ class FrameHost {
     /// The buffers it carries, by kind; the host address of the first plane, or none.
     std::optional<uint32_t> metadata, preview, raw;
     std::array<std::byte, kRecordBytes> record{};
+
+    const std::optional<uint32_t>& Of(Kind kind) const {
+      return kind == Kind::kMetadata ? metadata : kind == Kind::kPreview ? preview : raw;
+    }
   };
 
   static constexpr uint32_t HostPool(uint32_t channel, Kind kind) {
@@ -79,6 +83,10 @@ class FrameHost {
   /// Section `section` of the frame's host metadata, where the directory places it, of the
   /// section's size; empty for a disabled section. Fails the run for one outside the buffer.
   std::span<const std::byte> Section(const Frame& frame, unsigned section) const;
+  /// Whether the plane of `kind` of `frame` holds `samples` (`width` x `height`, tightly packed)
+  /// as 16-bit words, lines RU64(2 x width) bytes apart.
+  bool Holds(const Frame& frame, Kind kind, std::span<const uint16_t> samples, uint32_t width,
+             uint32_t height) const;
   /// The first delivered frame of `channel` that carries `kind`; null for none yet.
   const Frame* First(uint32_t channel, Kind kind) const;
 

@@ -12,7 +12,7 @@
 
 #include "rig/devices/camera/calibration/sensor_otp/sensor_otp.h"
 
-namespace core_test::board174 {
+namespace rig::camera::board174 {
 
 inline constexpr uint32_t kWideNvmBytes = 4096;
 /// Format, module id, sub-type, build record, sensor code (big-endian), 0x03, build.
@@ -33,4 +33,4 @@ inline std::vector<uint8_t> FrontOtp() {
   return rig::camera::calibration::EncodeImx314Otp(otp);
 }
 
-}  // namespace core_test::board174
+}  // namespace rig::camera::board174
