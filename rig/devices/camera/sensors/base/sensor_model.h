@@ -197,6 +197,9 @@ class SensorModel : public I2cRegisterChip {
   /// After the presets are restored, at power-up and software reset.
   virtual void OnReset() {}
   Board& board() { return board_; }
+  /// Where the chip's frames are announced; null when nothing listens. For a chip that times its
+  /// frames itself.
+  FrameSink* frame_sink() const { return sink_; }
   /// For a chip that streams by a command of its own rather than the mode-select bit.
   void StartStreaming();
   void StopStreaming();

@@ -57,7 +57,11 @@ constexpr SensorDescription kDescription = {
 Imx590Model::Imx590Model(Board& board, uint8_t revision, uint16_t vt_pll_multiplier)
     : SensorModel(board, kDescription),
       busy_(board, [this] { (*this)[reg::kTbcBusy] = busy_held_ ? 1 : 0; }),
-      frame_end_(board, [this] { (*this)[reg::kTriggerTaken] = 0; }),
+      frame_end_(board,
+                 [this] {
+                   (*this)[reg::kTriggerTaken] = 0;
+                   if (FrameSink* sink = frame_sink()) sink->FrameEnded(sif_frame_);
+                 }),
       revision_(revision),
       multiplier_(vt_pll_multiplier) {
   OnReset();
@@ -162,6 +166,8 @@ void Imx590Model::Trigger() {
   tof_frames_.push_back({frame, board().now(), bank});
   (*this)[reg::kTriggerTaken] = 1;
   frame_end_.Start(kFramePeriod);
+  sif_frame_ = {.frame = frame, .start = board().now(), .latched = board().now()};
+  if (FrameSink* sink = frame_sink()) sink->FrameStarted(sif_frame_);
 }
 
 std::array<uint8_t, Imx590Model::kMetadataBytes> Imx590Model::MetadataLine(

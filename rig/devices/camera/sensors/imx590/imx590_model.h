@@ -3,7 +3,9 @@
 // end command, TBCBSY busy for 10 to 50 µs after each command, TBCERR from its own CRC of a bank
 // that asked for the check, and in I2C-triggered sync a frame for each write of 1 to 0x01F8,
 // with 0x01D1 showing the trigger taken until the frame ends. Every frame carries a metadata
-// line. Every other register is storage, the bias-monitor (VBD) registers included.
+// line. Every other register is storage, the bias-monitor (VBD) registers included. A triggered
+// frame reaches the chip's sensor interface as a frame start and, a frame later, its end; the
+// frames are not rendered (an interface that is armed and enabled to write one fails the run).
 //
 // Model choices: the shift command adds its x and y to the open bank's super-pixel addresses; a
 // frame lasts 1/120 s and uses the banks in the order of the transmitter-bank context sequence
@@ -92,6 +94,7 @@ class Imx590Model final : public SensorModel {
   bool reading_ = false;
   uint64_t reads_ = 0;
   std::vector<TofFrame> tof_frames_;
+  FrameRecord sif_frame_{};  ///< The triggered frame as its sensor interface sees it.
   Timer busy_;
   Timer frame_end_;
   bool busy_held_ = false;
