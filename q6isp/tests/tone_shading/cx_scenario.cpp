@@ -273,6 +273,25 @@ TEST_F(FrameHistory, ABracketingTuningServesOneBracketOfItsCount) {
   }
 }
 
+TEST_F(FrameHistory, ACaptureWithoutAFreeEntryGoesOnLiveAndUnstored) {
+  ASSERT_EQ(Depth(16, 2), 0);
+  for (uint32_t n = 0; n < 16; ++n) Frame(n, flag::kStore);
+  while (Take(5).present) {
+  }
+  ASSERT_EQ(FreeEntries(), 0u);
+  // A kept capture state holds the history through the next capture-tagged frame.
+  const uint64_t keep = uint64_t{1} << 47;
+  EXPECT_EQ(Capture(keep | Selected(2, 1, true)), (std::vector<uint32_t>{15}));
+  Frame(16, flag::kStore | flag::kCaptureNow);
+  const Out out = Take();
+  ASSERT_TRUE(out.present);
+  EXPECT_EQ(out.image, 16u);
+  EXPECT_EQ(Step("cxlast", 0), 0u) << "a live frame, no still pass";
+  EXPECT_FALSE(Take(5).present);
+  EXPECT_EQ(Stored(), 16u);
+  EXPECT_EQ(FreeEntries(), 0u);
+}
+
 TEST_F(FrameHistory, ACaptureOfAnEmptyHistoryIsRefusedAndChangesNothing) {
   EXPECT_TRUE(Capture(Selected(2, 1, false)).empty());
   EXPECT_EQ(last_, 1);

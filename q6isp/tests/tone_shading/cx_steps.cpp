@@ -193,6 +193,8 @@ uint64_t CommandStep(uint64_t a, uint64_t b, uint64_t c) {
         request.frameIndex[i] = static_cast<int8_t>((b >> (8 + 4 * i)) & 0xF);
       }
       request.timeStamp = c;
+      // Bit 47: further requests of the capture follow, so its state is kept.
+      if ((b >> 47 & 1) != 0) request.bracketTag = sChronelSnapShot::kKeepCaptureState;
       // Bit 40: a capture of the channel's sync group, with its still mask in bits 41-46.
       const unsigned long word = (b >> 40 & 1) != 0 ? ch | (b >> 41 & 0x3F) << 16 | 1ul << 31 : ch;
       return Answer(f->SnapShot(word, &request));
