@@ -1054,7 +1054,6 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t alwaysMirror_ = 0;  ///< Mirror the statistics summary of every result.
   uint8_t captureRequest_ = 0;
   uint8_t marginCheck_ = 1;     ///< GetVBlankMargin limits the bus writes.
-  uint8_t readoutStarted_ = 0;  ///< Set at the sensor interface's frame start, cleared at rising.
   uint32_t statusWord_ = 0;     ///< Bit 0x4000: split readout enabled by an exposure set.
   static q6isp::CDynamicBlackLevel InitialBlackLevel();
   /// The raw pixel bits of the current configuration.

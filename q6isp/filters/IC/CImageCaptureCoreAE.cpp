@@ -363,7 +363,7 @@ uint32_t CImageCaptureCore::GetVBlankMargin(void* filter, eDeviceI2CUpdateType t
       self.lastTriggerRising_ != 0) {
     return kNoLimit;
   }
-  const bool readoutStarted = self.readoutStarted_ != 0;
+  const bool readoutStarted = self.frameTimes_.readoutStarted != 0;
   const auto update = static_cast<eImageSensorUpdateType>(kind);
   if (sensor->IsUpdateAllowed(update, readoutStarted && self.frameSending_ == 0) == 0) return 0;
 

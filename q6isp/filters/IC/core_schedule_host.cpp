@@ -146,7 +146,7 @@ bool CoreScheduleHost::ReprocessExposure(const sAEMetaData& result, uint32_t exp
 }
 // Trace event 321 of the exposure results.
 void CoreScheduleHost::TraceResult(bool) { KTraceMarker(KTRACE_EVENT_GETAEIRQ); }
-bool CoreScheduleHost::FallingSyncSeen() const { return filter_.readoutStarted_ != 0; }
+bool CoreScheduleHost::FallingSyncSeen() const { return filter_.frameTimes_.readoutStarted != 0; }
 ic_exposure::SyncTimes CoreScheduleHost::SyncTimesGet() const {
   return {.nowCode = IspTimeCodeGet(),
           .risingUs = filter_.lastRisingSyncTime_ / 6,

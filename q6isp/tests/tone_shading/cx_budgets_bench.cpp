@@ -3,6 +3,10 @@
 // the history off, and with a three-deep history that stores the frame and evicts the oldest.
 // The harness's work is counted too in the whole-frame figures, an upper bound; the filter's own
 // figures count its input processor and what that calls.
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include <benchmark/benchmark.h>
 
 #include "q6isp/filters/Chronel/chronel_records.h"
@@ -14,11 +18,13 @@ namespace {
 
 class LiveFrames {
  public:
-  explicit LiveFrames(uint16_t depth) {
+  explicit LiveFrames(uint16_t depth, rig::CoreKind core = rig::CoreKind::kNative)
+      : board_({.core_kind = core}) {
     rig_.Boot();
     if (depth != 0)
       (void)rig_.Step("cxcmd", static_cast<uint64_t>(eChronelCmd::DepthSet), depth, 2);
   }
+  tone_test::ToneShadingRig& rig() { return rig_; }
   void Frame() {
     (void)rig_.Step("cxframe", number_++, chronel_test::frame_flag::kStore);
     (void)rig_.Step("cxout", 0);
@@ -50,6 +56,31 @@ void FilterFrame(benchmark::State& state, uint16_t depth, const char* name) {
         name, tone_test::kImageName, "CChronelQ5::BufferProcessor*", [&] { frames.Frame(); }));
   }
 }
+
+/// On the emulated core, whose stacks are real: the filter's task after a capture and a stored
+/// frame's eviction. The pool gives a task six times the stack it asks: `stack` is what it gave.
+void Stack(benchmark::State& state) {
+  for (auto _ : state) {
+    LiveFrames frames(3, rig::CoreKind::kEmulated);
+    for (int i = 0; i < 5; ++i) frames.Frame();
+    (void)frames.rig().Step("cxcmd", static_cast<uint64_t>(eChronelCmd::SnapShot), 0x12 | 1 << 8);
+    (void)frames.rig().Step("cxout", 0);
+    std::istringstream lines(frames.rig().debug.Info("TaskPool"));
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> fields;
+      std::istringstream cells(line);
+      for (std::string cell; std::getline(cells, cell, '|');) fields.push_back(cell);
+      if (fields.size() < 6 || fields[5].find(chronel_test::kFilterName) == std::string::npos)
+        continue;
+      std::istringstream stack(fields[4]);
+      std::string base, size, used;
+      stack >> base >> size >> used;
+      state.counters["stack"] = static_cast<double>(std::stoul(size, nullptr, 16));
+      state.counters["used"] = static_cast<double>(std::stoul(used, nullptr, 16));
+    }
+  }
+}
+BENCHMARK(Stack)->Iterations(1);
 
 BENCHMARK_CAPTURE(LiveFrame, HistoryOff, 0, "LiveFrame/HistoryOff")->Iterations(1);
 BENCHMARK_CAPTURE(LiveFrame, ThreeDeep, 3, "LiveFrame/ThreeDeep")->Iterations(1);

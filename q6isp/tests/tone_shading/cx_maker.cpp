@@ -59,8 +59,15 @@ void MakeFrameHistory(tone_test::ToneGraph& graph) {
   VRN_ASSERT(filter->BindOutput(ch, 0, 1, rig.sink) == 0);
   VRN_ASSERT(filter->BindBufferPool(ch, 0, 0, rig.hostMetaPool) == 0);
   VRN_ASSERT(filter->BindBufferPool(ch, 0, 1, rig.metaPool) == 0);
+  // The paired camera: its own input and pools, its frames out on the master's port 0.
+  std::snprintf(name, sizeof name, "%sICOut%02zu", graph.NameGet(), kPairChannel);
+  rig.pairInput = new CPipe(name, &graph, kInputDepth);
+  VRN_ASSERT(filter->BindInput(kPairChannel, 0, 0, rig.pairInput) == 0);
+  VRN_ASSERT(filter->BindBufferPool(kPairChannel, 0, 0, rig.hostMetaPool) == 0);
+  VRN_ASSERT(filter->BindBufferPool(kPairChannel, 0, 1, rig.metaPool) == 0);
   VRN_ASSERT(filter->Start() == 0);
   VRN_ASSERT(filter->ChannelStart(ch) == 0);
+  VRN_ASSERT(filter->ChannelStart(kPairChannel) == 0);
   rig.filter = filter;
   graph.Add(filter);
 }

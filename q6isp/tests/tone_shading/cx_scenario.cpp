@@ -215,6 +215,64 @@ TEST_F(FrameHistory, TenGeneralProcessingSessionsAtMostAndOnlyValidOnesStop) {
       << "the first free slot";
 }
 
+TEST_F(FrameHistory, APairGoesOutTogetherOnTheMastersOutputOnceBothArrived) {
+  constexpr uint64_t kPair = uint64_t{chronel_test::kPairChannel} << flag::kChannelShift;
+  ASSERT_EQ(ResultOf(Step("cxcmd", Cmd(eChronelCmd::MultiCamSessionsCreate), 0b11)), 0);
+  Frame(10, flag::kStore | flag::kPaired);
+  EXPECT_FALSE(Take(5).present) << "the master's frame waits for its partner";
+  Frame(10, flag::kPaired | kPair);
+  EXPECT_EQ(Take().image, 10u);
+  EXPECT_EQ(Step("cxlast", 2), 10u);
+  EXPECT_EQ(Take().image, 10u) << "the partner follows on the master's output";
+  EXPECT_FALSE(Take(5).present);
+
+  // A newer unpaired frame replaces the waiting one, which is dropped: 11 waits, 10 finds none.
+  Frame(20, flag::kStore | flag::kPaired);
+  Frame(21, flag::kStore | flag::kPaired);
+  Frame(20, flag::kPaired | kPair);
+  EXPECT_FALSE(Take(5).present);
+  Frame(21, flag::kPaired | kPair);
+  EXPECT_EQ(Take().image, 21u);
+  EXPECT_EQ(Take().image, 21u);
+  EXPECT_FALSE(Take(5).present);
+  EXPECT_EQ(FreeEntries(), 16u);
+}
+
+TEST_F(FrameHistory, AGroupCaptureTakesTheMastersFrameAndItsPartnersWithTheSameTag) {
+  constexpr uint64_t kPair = uint64_t{chronel_test::kPairChannel} << flag::kChannelShift;
+  ASSERT_EQ(ResultOf(Step("cxcmd", Cmd(eChronelCmd::MultiCamSessionsCreate), 0b11)), 0);
+  ASSERT_EQ(Depth(3, 2), 0);
+  ASSERT_EQ(Depth(3, 2, chronel_test::kPairChannel), 0);
+  ASSERT_EQ(
+      ResultOf(Step("cxcmd", Cmd(eChronelCmd::EnqueueFrameEnable, chronel_test::kPairChannel), 1)),
+      0);
+  for (uint32_t tag = 1; tag <= 3; ++tag) {
+    Frame(tag, flag::kStore | flag::kPaired);
+    Frame(tag, flag::kPaired | kPair);
+  }
+  while (Take(5).present) {
+  }
+  EXPECT_EQ(Stored(0), 3u);
+  EXPECT_EQ(Stored(chronel_test::kPairChannel), 3u) << "the partner stores its frames too";
+  // The newest frame of the group: the master's pass first, then its partner's.
+  const uint64_t group = uint64_t{1} << 40 | uint64_t{0b11} << 41;
+  EXPECT_EQ(Capture(group | Selected(2, 1, false), 0), (std::vector<uint32_t>{3, 3}));
+  EXPECT_EQ(last_, 0);
+  EXPECT_EQ(Stored(0), 0u);
+  EXPECT_EQ(Stored(chronel_test::kPairChannel), 0u) << "the partner's queue follows the master's";
+  EXPECT_EQ(FreeEntries(), 16u);
+}
+
+TEST_F(FrameHistory, ABracketingTuningServesOneBracketOfItsCount) {
+  ASSERT_EQ(Depth(1, 2), 0) << "a bracket is captured only with a history";
+  ASSERT_EQ(ResultOf(Step("cxcmd", Cmd(eChronelCmd::BracketingTuningSet), 3, 0)), 0);
+  for (uint32_t n = 0; n < 4; ++n) {
+    Frame(n, flag::kBracketed);
+    ASSERT_TRUE(Take().present) << n;
+    EXPECT_EQ(Step("cxlast", 5), n < 3 ? n : 0u) << "bracket " << n;
+  }
+}
+
 TEST_F(FrameHistory, ACaptureOfAnEmptyHistoryIsRefusedAndChangesNothing) {
   EXPECT_TRUE(Capture(Selected(2, 1, false)).empty());
   EXPECT_EQ(last_, 1);

@@ -23,6 +23,7 @@ constexpr uint64_t kNoFilter = 0xDEAD'0001, kNoBuffer = 0xDEAD'0002;
 constexpr uint32_t kFrameRate30 = 30 << 8;
 constexpr uint32_t kShortExposureUs = 5'000, kLongExposureUs = 20'000;
 constexpr uint32_t kTimeStep = 100;
+constexpr uint8_t kBracketMode = 15;
 constexpr uint32_t kNone = 0xFFFF'FFFF;
 constexpr size_t kSlots = 10, kImage = 0, kRecord = 1, kHost = 2, kHistory = 5;
 
@@ -71,7 +72,13 @@ uint64_t FrameStep(uint64_t number, uint64_t flags, uint64_t c) {
     r.history.focusValues[0] = static_cast<int64_t>(static_cast<uint32_t>(c));
     r.history.focusFullScale = 1;
     r.history.hostMetaDataMode = 1;
-    r.sensor.frameTag = 1u << 24;
+    if ((flags & chronel_test::frame_flag::kBracketed) != 0) {
+      r.toneShading.bracketFlag = 1;
+      r.ltm.brM = kBracketMode;
+    }
+    const bool paired = (flags & chronel_test::frame_flag::kPaired) != 0;
+    r.sensor.frameTag = (paired ? 2u : 1u) << 24 | (paired ? frame & 0xFFFFFF : 0);
+    r.focusFrame.channel = static_cast<uint8_t>(flags >> chronel_test::frame_flag::kChannelShift);
     q6isp::wire::sCIspMetaDataShared header{};
     header.version = q6isp::wire::kHostMetaDataVersion;
     header.timeCodeLow = static_cast<uint32_t>(stamp);
@@ -80,14 +87,17 @@ uint64_t FrameStep(uint64_t number, uint64_t flags, uint64_t c) {
   }
   q6isp::wire::sFrameExtraInfo info{};
   info.frameNumber = frame;
+  CPipe* const input =
+      (flags >> chronel_test::frame_flag::kChannelShift) == chronel_test::kPairChannel
+          ? rig.pairInput
+          : rig.input;
   int posted = -1;
-  if (complete)
-    posted = rig.input->Post(vrnMsg::Buffers(0, buffers, vrn::BytesOf(info)), os::kForever);
+  if (complete) posted = input->Post(vrnMsg::Buffers(0, buffers, vrn::BytesOf(info)), os::kForever);
   for (CBuffer* buffer : buffers) {
     if (buffer != nullptr) buffer->Release();
   }
   // The filter is more urgent than the harness: once its input is empty, the frame is done.
-  while (rig.input->CountGet() != 0) os::Sleep(1);
+  while (input->CountGet() != 0) os::Sleep(1);
   return complete ? static_cast<uint64_t>(static_cast<uint32_t>(posted)) : kNoBuffer;
 }
 
@@ -117,7 +127,8 @@ uint64_t OutStep(uint64_t waitMs, uint64_t, uint64_t) {
 }
 
 /// A field of the last message: 0 its record's multi-pass word, 1 the record's capture frame
-/// type, 2 the message's frame number, 3 its history marker, 4 whether it has host metadata.
+/// type, 2 the message's frame number, 3 its history marker, 4 whether it has host metadata, 5
+/// the record's bracket index.
 uint64_t LastStep(uint64_t field, uint64_t, uint64_t) {
   const auto* r = last[kRecord] != nullptr
                       ? reinterpret_cast<const q6isp::sMetaData*>(last[kRecord]->DataGet(0).data())
@@ -133,6 +144,8 @@ uint64_t LastStep(uint64_t field, uint64_t, uint64_t) {
       return lastInfo.historyMarker;
     case 4:
       return last[kHost] != nullptr ? 1 : 0;
+    case 5:
+      return r != nullptr ? r->history.bracketIndex : kNone;
     default:
       return kNone;
   }
@@ -180,7 +193,9 @@ uint64_t CommandStep(uint64_t a, uint64_t b, uint64_t c) {
         request.frameIndex[i] = static_cast<int8_t>((b >> (8 + 4 * i)) & 0xF);
       }
       request.timeStamp = c;
-      return Answer(f->SnapShot(ch, &request));
+      // Bit 40: a capture of the channel's sync group, with its still mask in bits 41-46.
+      const unsigned long word = (b >> 40 & 1) != 0 ? ch | (b >> 41 & 0x3F) << 16 | 1ul << 31 : ch;
+      return Answer(f->SnapShot(word, &request));
     }
     case static_cast<int>(eChronelCmd::GeneralProcessSessionStart): {
       uint16_t session = 0;
@@ -192,6 +207,24 @@ uint64_t CommandStep(uint64_t a, uint64_t b, uint64_t c) {
       const int result = f->GeneralProcessSessionStop(static_cast<uint16_t>(b), &open);
       return Answer(result, open);
     }
+    case static_cast<int>(eChronelCmd::MultiCamSessionsCreate): {
+      // b: group 0's channel mask; every channel in it joins group 0.
+      const uint32_t masks[3] = {static_cast<uint32_t>(b), 0, 0};
+      uint8_t groups[CChronel::kChannels];
+      for (size_t c = 0; c < CChronel::kChannels; ++c) groups[c] = (b >> c & 1) != 0 ? 0 : 255;
+      return Answer(f->MultiCamSessionsCreate(b != 0, 1, masks, groups));
+    }
+    case static_cast<int>(eChronelCmd::BracketingTuningSet): {
+      // b: the bracket count; c: the records whose short-exposure word is set, one bit each.
+      sCIspBracketingTuningInfo tuning{};
+      tuning.count = static_cast<uint8_t>(b);
+      for (size_t i = 0; i < sCIspBracketingTuningInfo::kMaxEntries; ++i) {
+        tuning.entries[i].sh = (c >> i & 1) != 0 ? 1 : 0;
+      }
+      return Answer(f->BracketingTuningSet(ch, &tuning));
+    }
+    case static_cast<int>(eChronelCmd::EnqueueFrameEnable):
+      return Answer(f->EnqueueFrameEnable(ch, b != 0, false));
     case static_cast<int>(eChronelCmd::CaptureConfig):
       return Answer(f->CaptureConfig(ch, static_cast<unsigned>(b)));
     case static_cast<int>(eChronelCmd::FlushCapturedFrames):

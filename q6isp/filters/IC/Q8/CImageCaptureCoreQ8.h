@@ -113,7 +113,8 @@ class CImageCaptureCoreQ8 : public CImageCaptureCore {
 
  private:
   // Events (core_q8_events.cpp).
-  /// The frame start's pre-step: the component's counting and checks.
+  /// The frame start's pre-step: the component's counting and checks, then a running
+  /// projector's frame.
   void FrameStartPreStep();
   /// The projector's error interrupt: reported, then checked through its error filter.
   void ProjectorInterruptProcess();

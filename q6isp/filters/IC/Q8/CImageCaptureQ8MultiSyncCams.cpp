@@ -38,10 +38,8 @@ CImageCaptureQ8MultiSyncCams::CImageCaptureQ8MultiSyncCams(const char* name, COb
                                                            int priority, size_t baseChannel,
                                                            size_t cameraCount)
     : CImageCaptureMultiCamWrapper(name, parent, priority, baseChannel, cameraCount) {
-  for (size_t i = 0; i < kRearCameras; ++i) {
-    group_.RecordGet(i).wrapper = this;
-    group_.MemberSet(i, &members_[i]);
-  }
+  // A camera joins the roles once its core filter is installed.
+  for (size_t i = 0; i < kRearCameras; ++i) group_.RecordGet(i).wrapper = this;
   machine_ = CFSM::instance->Create(MultiSyncFSMDefinition, "MASTER", this, multisync_state::kIdle,
                                     kMachineRing, kMachineDebugLevel);
   if (CDistMultiDrv::ms_distMultiDrv == nullptr) {

@@ -54,7 +54,10 @@ int CImageCaptureCoreQ8::SignalProcessor(os::Semaphore semaphore) {
 
 // The LPDP receiver's driver offers no first-frame operation on this generation: the first
 // frame of a stream asks nothing of it.
-void CImageCaptureCoreQ8::FrameStartPreStep() { hw_.FrameStartPreStep(); }
+void CImageCaptureCoreQ8::FrameStartPreStep() {
+  hw_.FrameStartPreStep();
+  if (StrobeIsProjector() && ProjectorStateActive()) ProjectorFrameStart();
+}
 
 void CImageCaptureCoreQ8::ProjectorInterruptProcess() {
   const uint64_t stamp = CSystemConfigurator::instance != nullptr
@@ -76,10 +79,11 @@ void CImageCaptureCoreQ8::ProjectorInterruptProcess() {
       driver == nullptr) {
     return;
   }
-  static_cast<void>(driver->InterruptCheck(driver));
+  const auto result = static_cast<uint32_t>(driver->InterruptCheck(driver));
   if (CISRManager::instance != nullptr) {
     CISRManager::instance->ExtIntUnmask(static_cast<int>(capture_source::kProjectorExternal));
   }
+  ProjectorErrorFilter(result);
   if (CSystemConfigurator::instance != nullptr) {
     static_cast<void>(CSystemConfigurator::instance->HalvexIntEventClear());
   }

@@ -53,6 +53,7 @@ void CImageCaptureQ8MultiSyncCams::InstallDevices() {
         new CImageCaptureCoreQ8(connectivity->name, this, kCameraPriority, channel, this, false);
     CoreFilterSet(i, core);
     members_[i].Bind(core);
+    group_.MemberSet(i, &members_[i]);
     const board174::sExposureLimits& limits = board174::kRearExposureLimits[i];
     core->ExposureLimitsSet(limits.maxAnalogGain, limits.maxIspGain, limits.projectorMinimum);
     core->SifIndexSet(sif);
