@@ -1053,8 +1053,8 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t metaFilled_ = 0;    ///< The waiting buffer got its exposure values.
   uint8_t alwaysMirror_ = 0;  ///< Mirror the statistics summary of every result.
   uint8_t captureRequest_ = 0;
-  uint8_t marginCheck_ = 1;     ///< GetVBlankMargin limits the bus writes.
-  uint32_t statusWord_ = 0;     ///< Bit 0x4000: split readout enabled by an exposure set.
+  uint8_t marginCheck_ = 1;  ///< GetVBlankMargin limits the bus writes.
+  uint32_t statusWord_ = 0;  ///< Bit 0x4000: split readout enabled by an exposure set.
   static q6isp::CDynamicBlackLevel InitialBlackLevel();
   /// The raw pixel bits of the current configuration.
   unsigned RawBitsGet() const;
