@@ -15,8 +15,10 @@
 #include "q6isp/drivers/timer/CISPTimer.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
+#include "q6isp/filters/IC/capture_build_identity.h"
 #include "q6isp/filters/IC/update_queue.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
+#include "q6isp/wire/board174_synthetic_data.h"
 #include "vrn/buffer/CBufferPool.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
@@ -28,10 +30,6 @@ using q6isp::core::kPositionCount;
 namespace {
 constexpr char kLogSource[] = "q6isp/filters/IC/CImageCaptureCore";
 
-/// The machines' initial state, event ring and debug level.
-constexpr int kMachineInitialState = 0;
-constexpr size_t kMachineRing = 32;
-constexpr int kMachineDebugLevel = 10;
 /// Boot argument 16, bit 2: a replayed frame does not pass through the sensor interface.
 constexpr size_t kBootArgCapture = 16;
 constexpr uint32_t kReplayNotThroughSif = 1U << 2;
@@ -56,19 +54,6 @@ constexpr CMultiFilter::Layout kCoreLayout{.input_channels = 1,
                                            .input_pins = q6isp::core::core_input::kCount,
                                            .output_pins = q6isp::core::core_output::kCount,
                                            .pool_pins = q6isp::core::core_pool::kCount};
-
-fsm::Machine* MachineOf(const sCFSMElem* table, const CObject& filter, const char* suffix,
-                        void* owner) {
-  if (CFSM::instance == nullptr) return nullptr;
-  const vrn::Name name = filter.NameAppend(suffix);
-  return CFSM::instance->Create(table, name, owner, kMachineInitialState, kMachineRing,
-                                kMachineDebugLevel);
-}
-
-void MachineDelete(fsm::Machine*& machine) {
-  if (machine != nullptr && CFSM::instance != nullptr) CFSM::instance->Delete(machine);
-  machine = nullptr;
-}
 
 void SemaphoreReturn(os::Semaphore& semaphore) {
   if (semaphore == 0) return;
@@ -146,6 +131,13 @@ void CImageCaptureCore::WorkAreasCreate() {
   auxTable_ = new (std::nothrow) q6isp::capture::sICSensorModeEntry[kAuxEntries]{};
   workTable_ = new (std::nothrow) std::byte[kWorkTableBytes]{};
   VRN_ASSERT(auxTable_ != nullptr && workTable_ != nullptr);
+  // The per-mode timing words that section 0 reports, from the board's data; the host's
+  // characterisation commands write their rows later.
+  namespace timing = q6isp::board174::core_capture;
+  static_assert(timing::kPerModeTimingRows == kAuxEntries &&
+                timing::kPerModeTimingWords * sizeof(uint32_t) ==
+                    sizeof(q6isp::capture::sICSensorModeEntry));
+  std::memcpy(auxTable_, timing::kPerModeTiming, sizeof(timing::kPerModeTiming));
   ProjectorReset();
 }
 
@@ -212,14 +204,7 @@ void CImageCaptureCore::QueuesCreate() {
 
 // Step 6: the tool-chain's name with its version appended, within its 32 characters.
 void CImageCaptureCore::FirmwareStringsFill() {
-  const CEnvironment* environment = CEnvironment::instance;
-  if (environment == nullptr) return;
-  (void)environment->Release(fwVersion, sizeof(fwVersion));
-  (void)environment->LinkTime(fwLinkedTime, sizeof(fwLinkedTime));
-  (void)environment->ToolChainName(fwToolChain, sizeof(fwToolChain));
-  const size_t used = std::strlen(fwToolChain);
-  (void)environment->ToolChainVersion(fwToolChain + used, sizeof(fwToolChain) - used);
-  (void)environment->RepositoryInfo(fwRepositories, sizeof(fwRepositories));
+  q6isp::capture::BuildIdentityFill(fwVersion, fwLinkedTime, fwToolChain, fwRepositories);
 }
 
 int CImageCaptureCore::Run() {
@@ -258,8 +243,9 @@ void CImageCaptureCore::TearDownExecute() {
 
 void CImageCaptureCore::Initialization() {
   HostMetadataSectionInit();
-  fsmFlash_ = MachineOf(icFSMDefinitionFlash, *this, "FSMFlashCore", this);
-  fsmReplay_ = MachineOf(icFSMDefinitionReplay, *this, "FSMReplay", this);
+  fsmFlash_ =
+      q6isp::capture::FilterMachineCreate(icFSMDefinitionFlash, *this, "FSMFlashCore", this);
+  fsmReplay_ = q6isp::capture::FilterMachineCreate(icFSMDefinitionReplay, *this, "FSMReplay", this);
   ProjectorReset();
   if (StrobeIsProjector()) ProjectorInit();
   if (sensor_ != nullptr && sensor_->TofCapableGet()) TofFrameSeqInit();
@@ -276,7 +262,7 @@ void CImageCaptureCore::DeInitialization() {
     ispTimer_ = nullptr;
   }
   if (StrobeIsProjector()) ProjectorRelease();
-  MachineDelete(fsmFlash_);
+  q6isp::capture::FilterMachineDelete(fsmFlash_);
   initialised_ = 0;
 }
 

@@ -42,6 +42,7 @@
 #include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/filters/IC/ic_black_level.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
+#include "q6isp/filters/IC/replay/replay_conversion.h"
 #include "q6isp/filters/IC/replay_control.h"
 #include "q6isp/filters/IC/tof/CTofVbdCtrlLoop.h"
 #include "q6isp/wire/frame_extra_info.h"
@@ -353,6 +354,9 @@ class CImageCaptureCore : public CMultiFilter,
   void* LensDataGet() override { return nullptr; }
   void LensControllerSet(CLensController* controller) override { lensController_ = controller; }
   void RailFlagSet(unsigned long channel, bool on) override;
+  /// Gives the acknowledgement that `token` holds back. A filter in a group has no command port
+  /// of its own: its tokens are its wrapper's, and the hardware layer gives them there.
+  virtual void TokenAcknowledge(vrn::CmdToken token) { CmdAcknowledge(token); }
   /// Posts the area as command `code` and waits at most `timeout`: 0, or -1 when it ran out.
   int PostArea(q6isp::eCICCmd code, q6isp::sCICCommandArea& area, os::Timeout timeout);
 
@@ -494,7 +498,7 @@ class CImageCaptureCore : public CMultiFilter,
   void DevicesDiscover();
   void CaptureDataReset();
   int StartDeviceStreaming(unsigned int frameLength, unsigned int exposure, unsigned int gain,
-                           unsigned int extra);
+                           unsigned int extra = 0);
   void UpdateCoolDownState();
   void UpdateZoomParam();
   void UpdateZoomParamForSif();
@@ -512,13 +516,10 @@ class CImageCaptureCore : public CMultiFilter,
   const q6isp::core_cmd::sManualSettings& ManualSettingsGet() const { return manual_; }
   const q6isp::capture::sWarmStartStore& StoredStateGet() const { return stored_; }
   q6isp::core_cmd::sWindowBlock& WindowBlockGet() { return windows_; }
-  /// The replay request of code 192 (64 payload bytes), whether its acknowledgement waits for the
-  /// replay, and that acknowledgement; the replay reads and completes them.
-  const std::byte* ReplayRequestGet() const { return replayRequest_; }
+  /// Whether code 192's acknowledgement waits for the replay, and that acknowledgement, which the
+  /// replay gives when it completes the request.
   bool ReplayDeferredGet() const { return replayDeferred_ != 0; }
   void ReplayAcknowledge();
-  /// Loop-back replay on: set by the replay.
-  void ReplayLoopbackSet(bool on) { replayLoopback_ = on ? 1 : 0; }
   // Configuration and window commands (core_settings_handlers.cpp).
   void ProcWindowSizeSet(uint32_t window, const q6isp::wire::sBTRect* rect,
                          const q6isp::wire::sRectSize* size);
@@ -544,10 +545,12 @@ class CImageCaptureCore : public CMultiFilter,
   struct ProjectorCommands;
   struct QueryCommands;
   struct ServiceCommands;
+  struct TofCommands;
   struct SettingsHandlers;
   struct ExposureHandlers;
   struct PropertyTable;
   friend struct PropertyTable;
+  class FilterAcknowledger;
   static const q6isp::core_cmd::DirectRow* DirectRowOf(int code);
   static q6isp::core_cmd::CommonHandler CommonHandlerOf(int code);
   // Each family's rows, in its own file.
@@ -558,6 +561,7 @@ class CImageCaptureCore : public CMultiFilter,
   static std::span<const q6isp::core_cmd::DirectRow> ProjectorRows();
   static std::span<const q6isp::core_cmd::DirectRow> QueryRows();
   static std::span<const q6isp::core_cmd::DirectRow> ServiceRows();
+  static std::span<const q6isp::core_cmd::DirectRow> TofRows();
   static std::span<const q6isp::core_cmd::CommonRow> SettingsRows();
   static std::span<const q6isp::core_cmd::CommonRow> ExposureRows();
 
@@ -633,7 +637,6 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t apsByte_ = 0;          ///< Codes 125, 126: the closed-loop actuator's tuning byte.
   uint32_t strobeMaxLoad_ = 0;   ///< The flash's maximum strobe load.
   uint8_t replayDeferred_ = 0;
-  uint8_t replayLoopback_ = 0;
   uint8_t moduleInfoRead_ = 0;        ///< The module information was read from the sensor once.
   uint8_t configurationChanged_ = 0;  ///< A new sensor was installed.
  public:
@@ -643,7 +646,6 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t rvSyncErrorCount_ = 0;
 
  protected:
-  std::byte replayRequest_[64] = {};
   vrn::CmdToken replayToken_{};
   uint32_t captureStatus_ = 0;  ///< Bit 0 cleared by CaptureStart.
   uint64_t streamingStartTime_ = 0;
@@ -747,7 +749,13 @@ class CImageCaptureCore : public CMultiFilter,
   uint32_t TofGetInternalFSyncFPS() const;
   void TofUseFrameConfigLaserIntensity(bool use);
   int TofInitCtrlLoop();
+  /// The capture start's hardware configuration of the sequence (preloads, first frames, laser,
+  /// bank context); 0 or the first failing code.
+  int TofFrameSeqConfigureHW();
   CTofVbdCtrlLoop& TofVbdCtrlLoopGet() { return tofVbdCtrlLoop_; }
+  /// Commands 203-207 and 209 for the command processor: true when `code` is one of them, with
+  /// its answer in `result` (1 without a time-of-flight sensor).
+  bool TofCommandProcess(q6isp::eCICCmd code, const q6isp::sCICCommandArea& area, int* result);
   /// The one sequencer of the core line's filters.
   static q6isp::tof::CTofSequencer tofSequencer;
 
@@ -758,16 +766,34 @@ class CImageCaptureCore : public CMultiFilter,
   /// Reads the metadata file of the frame the replay is at; false when the replay ended.
   bool ReplayReadMetaDataFile();
   const sReplayControl& ReplayControlGet() const { return replay_; }
+  /// Reads the raw file of the frame the replay is at into the replay's raw buffer, grown to
+  /// `lines` × `bytesPerLine`; false when the replay ended.
+  bool ReplayReadRawFile(uint64_t lines, uint64_t bytesPerLine);
+  /// The replayed frame's lines into the frame's raw buffer of `stride`, unless the replay passes
+  /// through the sensor interface; the lines copied.
+  size_t ReplayRawCopyToFrame(CBuffer* raw, size_t stride, uint64_t lines, uint64_t bytesPerLine);
+  /// Counts the replayed frame's start and advances the replay by one frame period of `rate`
+  /// (8.8 frames a second), then to the next frame, wrapping in loop-back mode.
+  void ReplayFrameAdvance(uint32_t rate);
 
  protected:
   friend class q6isp::core::CoreTofHost;
   /// The replay's first metadata gives the raw input's format.
   void ReplayInputFormatTake(std::span<const std::byte> metadata);
+  /// What the sensor's configuration in use says for the replay's conversion.
+  q6isp::replay::ConfigurationFacts ReplayConfigurationFacts();
   /// Ends the replay: nothing is read or replayed after a missing buffer or file.
   void ReplayEnd();
   sReplayControl replay_{};
-  sReplayControl replayPending_{};        ///< The control block of the request being taken.
-  void* replayMetaAllocation_ = nullptr;  ///< What pInputHostMetaData was aligned from.
+  sReplayControl replayPending_{};               ///< The control block of the request being taken.
+  void* replayMetaAllocation_ = nullptr;         ///< What pInputHostMetaData was aligned from.
+  void* replayRawAllocation_ = nullptr;          ///< What pInputRawData was aligned from.
+  CBuffer* replayHostMeta_ = nullptr;            ///< The replayed frame's host metadata, retained.
+  q6isp::replay::ConvertedFrame replayFrame_{};  ///< The replayed frame's converted fields.
+  uint64_t replayRawFormat_ = 0;  ///< Sample size 16-23, packing 32-35, mode 36-39, compression 48.
+  uint32_t replayLines_ = 0;      ///< The replayed frame's raw lines.
+  uint32_t replayBytesPerLine_ = 0;  ///< And the bytes of each.
+  int32_t replayInputSource_ = -1;   ///< The frame's input source: the replay input + 5.
   CTofVbdCtrlLoop tofVbdCtrlLoop_;
   uint8_t tofSequenceActive_ = 0;  ///< A sequence set plays.
   uint32_t tofBiasDebug_ = 0;      ///< Handed to the bias loop with every frame.
@@ -802,7 +828,7 @@ class CImageCaptureCore : public CMultiFilter,
   static char fwToolChain[32];
   static char fwRepositories[128];
   // The state machines' tables, each in its owner's file: flash (cc-ae), replay (cc-tof).
-  static const sCFSMElem icFSMDefinitionFlash[];
+  static const sCFSMElem* const icFSMDefinitionFlash;
   static const sCFSMElem icFSMDefinitionReplay[];
 
  protected:
@@ -1038,29 +1064,16 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t afDone_ = 0;
   q6isp::ic::sCoreSyncState sync_;
   uint16_t groupFrameRate_ = 0;
-  // The flash sequence's actions and state.
-  int FSMFlashOffFrameDone();
-  void FSMFlashPreflashCommon();
-  int FSMFlashPreflash1Start();
-  int FSMFlashPreflash1AEUpdate();
-  int FSMFlashPreflash1AWBUpdate();
-  int FSMFlashPreflash2Start();
-  int FSMFlashPreflash2AEUpdate();
-  int FSMFlashPreflashAFUpdate();
-  int FSMFlashPreflash2AWBUpdate();
-  int FSMPreflashDone();
-  int FSMPMainflashDelayDone();
-  int FSMPMainflashAEDone();
-  int FSMFlashMainFlashSettingApplied();
-  int FSMFlashMainFlash1FrameDone();
-  int FSMFlashMainFlash1Done();
-  int FSMFlashMainFlash1Done2AWB();
-  int FSMFlashMainFlash2FrameDone();
-  int FSMFlashMainFlash2Done();
+  // The flash sequence both lines run (capture_flash_sequence.h), with this line's steps.
+  template <typename>
+  friend class capture_flash::FlashSequence;
   /// The general timer signals the flash step after `ms` milliseconds.
   void FlashTimerStart(uint32_t ms);
   /// Tells the lens controller to enter or leave the stabiliser's flash mode.
-  void StabiliserFlashModePost(uint32_t mode, bool enter);
+  void FlashStabiliserSwitch(uint32_t mode, bool enter);
+  void FlashIdleFrameTail() {}
+  bool FlashNoWhiteBalanceMode() const { return noWhiteBalanceMode_ != 0; }
+  uint32_t FlashFrameRateGet() const { return frameRate_; }
   q6isp::sCICFlashParam flashParams_{};
   capture_flash::sFlashRequest flashRequest_{};
   capture_flash::sFlashFrameWords flashWords_{.strengthRatio = 256,

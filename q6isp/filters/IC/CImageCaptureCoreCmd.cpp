@@ -11,6 +11,7 @@
 #include <span>
 
 #include "q6isp/filters/IC/CImageCaptureCore.h"
+#include "q6isp/filters/IC/core_common_queue.h"
 #include "vrn/core/CLogger.h"
 
 using q6isp::core_cmd::CommonHandler;
@@ -25,23 +26,8 @@ constexpr char kLogSource[] = "q6isp/filters/IC/CImageCaptureCoreCmd";
 
 constexpr int kFirstDirectCode = 2;
 constexpr int kLastDirectCode = 213;
-constexpr int kStreamingModeSet = 16;
-constexpr int kCapturePrepare = 166;
-
-/// The deferred commands' token lies in the last bytes of the entry's payload copy.
-constexpr size_t kTokenOffset = q6isp::core_cmd::kPayloadRoom - sizeof(vrn::CmdToken);
-
-constexpr bool HoldsAcknowledgement(int code) {
-  return code == kStreamingModeSet || code == kCapturePrepare;
-}
 
 void NothingToDo(void*, int, size_t, const void*) {}
-
-vrn::CmdToken TokenOf(const void* payloadCopy) {
-  vrn::CmdToken token;
-  std::memcpy(&token, static_cast<const std::byte*>(payloadCopy) + kTokenOffset, sizeof(token));
-  return token;
-}
 
 }  // namespace
 
@@ -82,81 +68,56 @@ int CImageCaptureCore::CmdProcessor(int code, size_t length, size_t replyCapacit
   return call.result;
 }
 
+/// The framework's deferral and acknowledgement, for the common processor.
+class CImageCaptureCore::FilterAcknowledger final : public q6isp::core_cmd::CommandAcknowledger {
+ public:
+  explicit FilterAcknowledger(CImageCaptureCore& filter) : filter_(filter) {}
+  vrn::CmdToken Defer() override { return filter_.CmdDeferringRequest(); }
+  void Acknowledge(vrn::CmdToken token) override { filter_.TokenAcknowledge(token); }
+
+ private:
+  CImageCaptureCore& filter_;
+};
+
 int CImageCaptureCore::CmdProcessorCommon(int code, size_t length, size_t /*replyCapacity*/,
                                           void* arguments) {
-  // Steps 1 to 3.
-  const CommonHandler handler = CommonHandlerOf(code);
-  sEntry* entry = commands_.Take(code, std::min(length, kTokenOffset), arguments, handler);
-  if (entry == nullptr) {
-    CLogger::Print("Error, no messages, dropping this command id=%zd \n",
-                   static_cast<ptrdiff_t>(code));
-    return -1;
+  using Result = q6isp::core_cmd::CommonCommandQueue::eResult;
+  FilterAcknowledger acknowledger(*this);
+  q6isp::core_cmd::CommonCommandQueue queue(commands_, this);
+  switch (queue.Submit(code, length, arguments, CommonHandlerOf(code), acknowledger)) {
+    case Result::kNoEntry:
+      CLogger::Print("Error, no messages, dropping this command id=%zd \n",
+                     static_cast<ptrdiff_t>(code));
+      return -1;
+    case Result::kUnknown:
+      VRN_LOG_AT(
+          DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError, "Unknown command - ch %zu id %zu",
+          static_cast<size_t>(Payload(arguments, length).Channel()), static_cast<size_t>(code));
+      return -1;
+    case Result::kDropped:
+    case Result::kTaken:
+      return 0;
   }
-  if (handler == nullptr) {
-    commands_.Return(entry);
-    const Payload payload(arguments, length);
-    VRN_LOG_AT(DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
-               "Unknown command - ch %zu id %zu", static_cast<size_t>(payload.Channel()),
-               static_cast<size_t>(code));
-    return -1;
-  }
-  // Step 4: the trigger releases every parked command, in order.
-  if (code == q6isp::core_cmd::kTriggerCode) {
-    constexpr auto kDropped = [](void* filter, const sEntry& dropped) {
-      static_cast<CImageCaptureCore*>(filter)->DroppedCommandAcknowledge(dropped);
-    };
-    (void)commands_.MovePendingToReady(kDropped, this);
-  }
-  // Step 5.
-  if (HoldsAcknowledgement(code)) {
-    const vrn::CmdToken token = CmdDeferringRequest();
-    std::memcpy(entry->command.arguments + kTokenOffset, &token, sizeof(token));
-  }
-  // Step 6.
-  const bool applyNow = Payload(arguments, length).ApplyNow();
-  CMsgQueue* queue =
-      applyNow || code == q6isp::core_cmd::kTriggerCode ? commands_.Ready() : commands_.Pending();
-  if (queue->Put(entry) != 0) {
-    DroppedCommandAcknowledge(*entry);
-    commands_.Return(entry);
-  } else {
-    commands_.Queued(entry);
-  }
-  // Step 7.
-  ExecutionQueueRun();
   return 0;
 }
 
-void CImageCaptureCore::ExecutionQueueRun() {
-  while (sEntry* entry = commands_.Ready()->GetCmd()) {
-    const sEntry::Command& command = entry->command;
-    command.handler(this, command.kind, command.length, command.arguments);
-    commands_.Return(entry);
-  }
-}
-
-void CImageCaptureCore::DroppedCommandAcknowledge(const sEntry& entry) {
-  if (!HoldsAcknowledgement(entry.command.kind)) return;
-  QueuedCommandAcknowledge(entry.command.arguments);
-}
-
 void CImageCaptureCore::QueuedCommandAcknowledge(const void* payloadCopy) {
-  const vrn::CmdToken token = TokenOf(payloadCopy);
-  if (token) CmdAcknowledge(token);
+  FilterAcknowledger acknowledger(*this);
+  q6isp::core_cmd::CommonCommandQueue::Acknowledge(payloadCopy, acknowledger);
 }
 
 void CImageCaptureCore::StreamingStartAcknowledge() {
-  if (streamingStartToken_) CmdAcknowledge(std::exchange(streamingStartToken_, {}));
+  if (streamingStartToken_) TokenAcknowledge(std::exchange(streamingStartToken_, {}));
 }
 
 void CImageCaptureCore::WaitDeviceReadyAcknowledge() {
-  if (waitDeviceReadyToken_) CmdAcknowledge(std::exchange(waitDeviceReadyToken_, {}));
+  if (waitDeviceReadyToken_) TokenAcknowledge(std::exchange(waitDeviceReadyToken_, {}));
 }
 
 const DirectRow* CImageCaptureCore::DirectRowOf(int code) {
   for (const std::span<const DirectRow> family :
        {StateRows(), SensorRows(), FocusRows(), StrobeRows(), ProjectorRows(), QueryRows(),
-        ServiceRows()}) {
+        ServiceRows(), TofRows()}) {
     for (const DirectRow& row : family) {
       if (row.code == code) return &row;
     }

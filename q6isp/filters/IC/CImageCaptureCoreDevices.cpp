@@ -161,8 +161,8 @@ void CImageCaptureCore::CaptureConfigurationRestart() {
     outputHeight_ = config->height;
     start_.sensorWidth = config->width;
     start_.sensorHeight = config->height;
-    start_.captureMode = q6isp::core_cmd::capture_mode::kColourOrder.with(
-        start_.captureMode,
+    captureModeWord_ = q6isp::core_cmd::capture_mode::kColourOrder.with(
+        captureModeWord_,
         BayerFirstPixelConvert(static_cast<eFEFirstPixelType>(start_.rawColourOrder)));
     InitProcWindow(config->width, config->height);
   }

@@ -97,6 +97,9 @@ int CImageCaptureCore::ProcessReset() {
   // The discovery itself asks whether the bus works.
   if (module_.devicesInitialised == 0) DevicesDiscover();
   if (initialised_ == 0) Initialization();
+  // A sensor that needs its boot gets it on "SensorBootTask"; its end acknowledges the command
+  // that waits for it.
+  if (sensor_ != nullptr && sensor_->IsBootRequired() != 0) (void)SensorBootTaskSpawn();
   // The per-stream control fields.
   counters_ = {};
   counters_.startupCountdown = kStartupFrames;
@@ -243,7 +246,7 @@ int CImageCaptureCore::ProcessStopped() {
   streaming_ = 0;
   streamingStarted_ = 0;
   if (stopToken_) {
-    CmdAcknowledge(stopToken_);
+    TokenAcknowledge(stopToken_);
     stopToken_ = {};
   } else {
     CmdAcknowledge();

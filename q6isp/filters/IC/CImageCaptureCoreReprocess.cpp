@@ -1,13 +1,20 @@
 // The core capture filter's raw replay: the command and its state machine "FSMReplay", the
-// metadata file of each replayed frame, and the replay's inputs by channel. A replay never goes on
-// without what it reads: a missing host buffer, allocation or file ends it.
+// metadata and raw files of each replayed frame, its start and stop, and the replay's inputs by
+// channel. A replay never goes on without what it reads: a missing host buffer, allocation or
+// file ends it.
 #include <cstring>
 
+#include "base/arithmetic.h"
+#include "q6isp/bases/CImageSensor.h"
 #include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/FE/CConfigDrv.h"
+#include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/replay/host_record.h"
 #include "q6isp/filters/IC/replay/replay_input.h"
 #include "q6isp/wire/back_channel.h"
+#include "rtxc/rtxc.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
@@ -22,6 +29,9 @@ enum ReplayState : int { kIdle = 0, kBusy = 1, kQueued = 2 };
 enum ReplayEvent : int { kRequest = 0, kDone = 1, kReset = 2 };
 
 constexpr size_t kReplayAlignment = 64;
+/// The replay input's data source is its SIF DMA input + 5.
+constexpr int kReplaySourceBase = 5;
+constexpr eRegisterBank kNoSecondBank = 255;
 constexpr uint32_t kReplayThroughSifArgument = 16;
 constexpr uint32_t kReplayBeforeStreaming = 4;  ///< Boot argument 16's bit.
 constexpr uint16_t kCompressionModeVersion = 2330;
@@ -31,6 +41,10 @@ constexpr size_t kSampleSize = 68;
 constexpr size_t kPacking = 70;
 constexpr size_t kCompressed = 660;
 constexpr size_t kCompressionMode = 757;
+constexpr size_t kOutputHeight = 26;
+constexpr size_t kBytesPerLine = 94;
+constexpr size_t kCaptureModeWord = 400;
+constexpr size_t kSecondHeight = 414;
 
 }  // namespace
 
@@ -177,4 +191,170 @@ bool CImageCaptureCore::ReplayReadMetaDataFile() {
     return false;
   }
   return true;
+}
+
+namespace {
+
+/// A buffer of at least `size` bytes, 64-byte aligned, in place of the one `*allocation` holds.
+void* GrowAligned(void** allocation, void** aligned, uint64_t* held, uint64_t size) {
+  if (*aligned != nullptr && *held >= size) return *aligned;
+  _vrnFree(*allocation);
+  *aligned = nullptr;
+  *held = 0;
+  *allocation = size + kReplayAlignment > size ? _vrnMalloc(size + kReplayAlignment) : nullptr;
+  if (*allocation == nullptr) return nullptr;
+  const auto base = reinterpret_cast<uintptr_t>(*allocation);
+  *aligned =
+      reinterpret_cast<void*>((base + kReplayAlignment - 1) / kReplayAlignment * kReplayAlignment);
+  *held = size;
+  return *aligned;
+}
+
+}  // namespace
+
+bool CImageCaptureCore::ReplayReadRawFile(uint64_t lines, uint64_t bytesPerLine) {
+  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) return true;
+  q6isp::wire::sCIspCmdBackChannelDbgRPCFileInfo info{};
+  if (!q6isp::replay::ReplayFileName(info.name, replay_, q6isp::replay::eFileKind::kRaw)) {
+    VRN_ERROR("%s: replay raw name does not fit the file request\n", NameGet());
+    ReplayEnd();
+    return false;
+  }
+  // 64 bits: a frame of lines × bytes per line, each up to 16 bits.
+  const uint64_t size = lines * bytesPerLine;
+  if (GrowAligned(&replayRawAllocation_, &replay_.pInputRawData, &replay_.inputRawDataSize, size) ==
+      nullptr) {
+    ReplayAssertLog("replay->pInputRawData");
+    ReplayEnd();
+    return false;
+  }
+  if (reinterpret_cast<uintptr_t>(replay_.pInputRawData) % kReplayAlignment != 0) {
+    ReplayAssertLog("((size_t)replay->pInputRawData % 64) == 0");
+    ReplayEnd();
+    return false;
+  }
+  const auto length = static_cast<uint32_t>(strnlen(info.name, sizeof info.name));
+  CRPCClient* channel = CRPCClient::instance;
+  if (size > UINT32_MAX || channel == nullptr ||
+      channel->FileRead(info.name, length, replay_.pInputRawData, static_cast<uint32_t>(size), 0) !=
+          0) {
+    VRN_ERROR("%s: Read %s (%p size %zu) failed!", NameGet(), info.name, replay_.pInputRawData,
+              static_cast<size_t>(size));
+    ReplayEnd();
+    return false;
+  }
+  return true;
+}
+
+size_t CImageCaptureCore::ReplayRawCopyToFrame(CBuffer* raw, size_t stride, uint64_t lines,
+                                               uint64_t bytesPerLine) {
+  if (replayThroughSif_ != 0 || lines == 0 || raw == nullptr) return 0;
+  std::span<const std::byte> source;
+  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) {
+    source = replay_.pInputRawBuffer->DataGet();
+  } else {
+    source = std::span<const std::byte>(static_cast<const std::byte*>(replay_.pInputRawData),
+                                        replay_.inputRawDataSize);
+  }
+  return q6isp::replay::ReplayRawCopy(raw->DataGet(), stride, source, bytesPerLine, lines);
+}
+
+void CImageCaptureCore::ReplayFrameAdvance(uint32_t rate) {
+  ++frameTimes_.frameStartCount;
+  // One frame period: 256 / rate seconds of the ISP time code; none for a rate of 0.
+  frameTimes_.lastHardwareTime +=
+      base::DivideOrZero(uint64_t{256} * IspTimestampFrequency(), uint64_t{rate});
+  ++replay_.frameIndex;
+  if (replay_.frameIndex >= replay_.frameCount && replay_.mode != 0) replay_.frameIndex = 0;
+}
+
+int CImageCaptureCore::ReplayStart() {
+  replay_.frameIndex = 0;
+  frameTimes_.lastHardwareTime = 0;
+  NewFrameProcessing(streamingMode_);
+  return 0;
+}
+
+int CImageCaptureCore::ReplayStop() {
+  // Loop-back replays already counted their last frame start.
+  if (replay_.mode == 0) ++frameTimes_.frameStartCount;
+  KS_signal(EventSignalGet(eCaptureEvent::kFrameStart));
+  KS_signal(EventSignalGet(eCaptureEvent::kFrameEnd));
+  const int input = ReplayGetDMAInputIndex();
+  if (input >= 0 && CConfigDrv::instance != nullptr) {
+    const auto source = static_cast<eDataSource>(input + kReplaySourceBase);
+    const eRegisterBank bank = channel_ != 0 && channel_ != 3 ? 1 : 0;
+    CConfigDrv::instance->DataDestinationConfig(source, q6isp::wire::kDestinationNone, 0);
+    (void)CConfigDrv::instance->SourceGo(source, bank, kNoSecondBank);
+  }
+  _vrnFree(replayMetaAllocation_);
+  _vrnFree(replayRawAllocation_);
+  replayMetaAllocation_ = replayRawAllocation_ = nullptr;
+  if (replayHostMeta_ != nullptr) replayHostMeta_->Release();
+  replayHostMeta_ = nullptr;
+  replay_.pInputHostMetaData = replay_.pInputRawData = nullptr;
+  replay_.inputHostMetaDataSize = replay_.inputRawDataSize = 0;
+  if (fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReset);
+  return 0;
+}
+
+q6isp::replay::ConfigurationFacts CImageCaptureCore::ReplayConfigurationFacts() {
+  q6isp::replay::ConfigurationFacts facts;
+  facts.debugLevel = DbgLevelGet();
+  const sCImageSensorConfig* config =
+      sensor_ != nullptr ? sensor_->ConfigGet(configIndex_) : nullptr;
+  if (config == nullptr) return facts;
+  facts.present = true;
+  facts.timingValue = config->pixelClock;
+  facts.blackLevel = config->blackLevel;
+  facts.pixelBits = RawPixelCountGet(config->pixelFormat);
+  facts.frameLength = config->frameLength;
+  facts.lineTimeUs = sensor_->LineTimeGet();
+  return facts;
+}
+
+int CImageCaptureCore::ReplayFrameMetaInputSetup() {
+  // The frame's host metadata becomes the replay's: the replayed record is copied into it.
+  if (replayHostMeta_ != nullptr) replayHostMeta_->Release();
+  replayHostMeta_ = held_.hostMetadata;
+  if (replayHostMeta_ != nullptr) replayHostMeta_->Retain();
+  frameSifr_.sifrFrame = 0;
+  std::span<std::byte> bytes;
+  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) {
+    bytes = replay_.pInputHostMetaBuffer->DataGet();
+  } else if (ReplayReadMetaDataFile()) {
+    bytes = std::span<std::byte>(static_cast<std::byte*>(replay_.pInputHostMetaData),
+                                 replay_.inputHostMetaDataSize);
+  } else {
+    return -1;
+  }
+  const q6isp::replay::HostRecord record(bytes);
+  // The raw file's size: live sources give the output size, sources 5, 6 and 9 the second one.
+  const int source = InputSourceGet(record.U16(0, kCaptureModeWord));
+  const bool second = source == 5 || source == 6 || source == 9;
+  replayLines_ = record.U16(0, second ? kSecondHeight : kOutputHeight);
+  replayBytesPerLine_ = record.U16(0, kBytesPerLine);
+  replayFrame_ =
+      q6isp::replay::ReplayHostMetaDataConvert(record, ReplayConfigurationFacts(), replay_);
+  replay_.sampleSizeCode = static_cast<uint32_t>(replayFrame_.rawFormat >> 16 & 0xFF);
+  if (replayThroughSif_ == 0) {
+    replayRawFormat_ =
+        uint64_t{replay_.sampleSizeCode} << 16 | uint64_t{replay_.packingCode & 0xF} << 32 |
+        uint64_t{replay_.compressionMode & 0xF} << 36 | uint64_t{replay_.compressed} << 48;
+    lineState_.rawSampleSize = static_cast<uint8_t>(replay_.sampleSizeCode);
+    lineState_.rawPacking = static_cast<uint8_t>(replay_.packingCode);
+    lineState_.rawCompression = replay_.compressed;
+  }
+  return 0;
+}
+
+int CImageCaptureCore::ReplayFrameRawInputSetup() {
+  if (!ReplayReadRawFile(replayLines_, replayBytesPerLine_)) return -1;
+  (void)ReplayRawCopyToFrame(lineState_.rawBuffer, lineState_.rawStride, replayLines_,
+                             replayBytesPerLine_);
+  // The frame counts as started and is a frame period later; without SIFR, one bank is written.
+  if (frameSifr_.sifrOn == 0) lineState_.fepDualBankWrite = 0;
+  replayInputSource_ = ReplayGetDMAInputIndex() + kReplaySourceBase;
+  ReplayFrameAdvance(replayFrame_.frameRate);
+  return 0;
 }

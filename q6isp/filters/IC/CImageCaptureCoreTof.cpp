@@ -4,8 +4,10 @@
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CTOFSensor.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
+#include "q6isp/filters/IC/command_area.h"
 #include "q6isp/filters/IC/core_tof_host.h"
 #include "q6isp/filters/IC/tof/CTofSequencer.h"
+#include "q6isp/wire/tof_frames.h"
 
 namespace {
 
@@ -127,7 +129,96 @@ void CImageCaptureCore::TofUseFrameConfigLaserIntensity(bool use) {
   tofSequencer.TofUseFrameConfigLaserIntensity(use);
 }
 
+int CImageCaptureCore::TofFrameSeqConfigureHW() {
+  TOF_SERVED_OR(1);
+  return static_cast<int>(tofSequencer.TofFrameSeqConfigureHW());
+}
+
 int CImageCaptureCore::TofInitCtrlLoop() {
   TOF_SERVED_OR(0);
   return static_cast<int>(tofSequencer.TofInitCtrlLoop());
+}
+
+// ---- The capture commands of the depth camera (203-207, 209). Their records are the posting
+// side's copies; a filter without a time-of-flight sensor refuses them.
+
+namespace {
+
+using q6isp::eCICCmd;
+using q6isp::capture::AreaGet;
+
+template <typename T>
+const T* PointerAt(const q6isp::sCICCommandArea& area, size_t messageByte) {
+  return reinterpret_cast<const T*>(static_cast<uintptr_t>(AreaGet<uint64_t>(area, messageByte)));
+}
+
+using TofHandler = int (*)(CImageCaptureCore& filter, const q6isp::sCICCommandArea& area);
+
+struct TofCommandRow {
+  eCICCmd code;
+  TofHandler handler;
+};
+
+// The argument bytes of each, as the command rows give them.
+constexpr TofCommandRow kTofCommands[] = {
+    {eCICCmd::TofPreloadFrameSet,
+     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
+       return f.TofPreloadFrame(PointerAt<sCIspTofBankCommandParams>(a, 68),
+                                PointerAt<sCIspTofFrameConfig>(a, 76), true);
+     }},
+    {eCICCmd::TofFrameSet,
+     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
+       return f.TofFrameSeqAddFrame(PointerAt<sCIspTofBankCommandParams>(a, 68),
+                                    PointerAt<sCIspTofFrameConfig>(a, 76), AreaGet<uint32_t>(a, 84),
+                                    true);
+     }},
+    {eCICCmd::TofOffsetFrameSet,
+     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
+       return f.TofFrameSeqAddOffsetFrame(
+           PointerAt<sCIspTofBankCommandParams>(a, 68), PointerAt<sCIspTofBankXyShiftParams>(a, 76),
+           PointerAt<uint8_t>(a, 84), PointerAt<sCIspTofGlobalConfig>(a, 92),
+           AreaGet<uint32_t>(a, 100), AreaGet<uint32_t>(a, 104));
+     }},
+    {eCICCmd::TofFrameSequenceSet,
+     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
+       return f.TofFrameSeqCreateSequence(PointerAt<sCIspTofFrameSequences>(a, 68));
+     }},
+    {eCICCmd::TofComplianceModeSet,
+     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
+       return f.TofStartComplianceMode(AreaGet<uint32_t>(a, 68), AreaGet<uint8_t>(a, 72) != 0);
+     }},
+    {eCICCmd::TofBuiltinSequenceSet,
+     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
+       return f.TofConfigureBuiltinSequence(AreaGet<uint32_t>(a, 68), AreaGet<uint32_t>(a, 72),
+                                            AreaGet<uint32_t>(a, 76), AreaGet<uint32_t>(a, 80),
+                                            AreaGet<uint32_t>(a, 84));
+     }},
+};
+
+/// A record pointer the posting side left null reaches no handler.
+bool PointersGiven(eCICCmd code, const q6isp::sCICCommandArea& area) {
+  switch (code) {
+    case eCICCmd::TofOffsetFrameSet:
+      return AreaGet<uint64_t>(area, 84) != 0 && AreaGet<uint64_t>(area, 92) != 0 &&
+             AreaGet<uint64_t>(area, 68) != 0 && AreaGet<uint64_t>(area, 76) != 0;
+    case eCICCmd::TofPreloadFrameSet:
+    case eCICCmd::TofFrameSet:
+      return AreaGet<uint64_t>(area, 68) != 0 && AreaGet<uint64_t>(area, 76) != 0;
+    case eCICCmd::TofFrameSequenceSet:
+      return AreaGet<uint64_t>(area, 68) != 0;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+bool CImageCaptureCore::TofCommandProcess(q6isp::eCICCmd code, const q6isp::sCICCommandArea& area,
+                                          int* result) {
+  for (const TofCommandRow& row : kTofCommands) {
+    if (row.code != code) continue;
+    *result = tofSensor_ != nullptr && PointersGiven(code, area) ? row.handler(*this, area) : 1;
+    return true;
+  }
+  return false;
 }

@@ -453,7 +453,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   // context-switch and stabiliser machines (ic-sched), the flash sequence (ic-hw), replay (ic-hw,
   // which answers no replay on this line).
   static const sCFSMElem icFSMDefinition[];
-  static const sCFSMElem icFSMDefinitionFlash[];
+  /// The flash sequence both lines run (capture_flash_sequence.h).
+  static const sCFSMElem* const icFSMDefinitionFlash;
   static const sCFSMElem icFSMDefinitionFocus[];
   static const sCFSMElem icFSMDefinitionCS[];
   static const sCFSMElem icFSMDefinitionContexts[];
@@ -1020,29 +1021,16 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// output size of the sensor's first mode.
   void CaptureConfigurationRestart();
 
-  // The flash sequence's actions (CImageCaptureQ3Flash.cpp).
-  int FSMFlashOffFrameDone();
-  int FSMFlashPreflash1Start();
-  int FSMFlashPreflash1AEUpdate();
-  int FSMFlashPreflash1AWBUpdate();
-  int FSMFlashPreflash2Start();
-  int FSMFlashPreflash2AEUpdate();
-  int FSMFlashPreflashAFUpdate();
-  int FSMFlashPreflash2AWBUpdate();
-  int FSMPreflashDone();
-  int FSMPMainflashDelayDone();
-  int FSMPMainflashAEDone();
-  int FSMFlashMainFlashSettingApplied();
-  int FSMFlashMainFlash1FrameDone();
-  int FSMFlashMainFlash1Done();
-  /// The first main-flash frame's white-balance step, which FSMFlashMainFlash1Done runs.
-  int FSMFlashMainFlash1Done2AWB();
-  int FSMFlashMainFlash2FrameDone();
-  int FSMFlashMainFlash2Done();
-  /// Pre-flash programming of the strobe.
-  void FSMFlashPreflashCommon();
-  /// The strobe's colour temperature from the current record's white balance.
-  void PreflashColourTemperatureSet();
+  // The flash sequence's steps of this line (CImageCaptureQ3Flash.cpp).
+  template <typename>
+  friend class capture_flash::FlashSequence;
+  /// The stabiliser's flash mode through its mode switch.
+  void FlashStabiliserSwitch(uint32_t type, bool enter);
+  /// An idle frame start powers the photometer's rail.
+  void FlashIdleFrameTail();
+  bool FlashNoWhiteBalanceMode() const { return false; }
+  /// The current record's frame rate, 8.8.
+  uint32_t FlashFrameRateGet() const;
   /// Starts the flash timer for `ms` milliseconds.
   void FlashTimerStart(uint32_t ms);
 

@@ -90,13 +90,16 @@ struct sCaptureFrameTimes {
   uint32_t armCounter;  ///< Arm interrupts and missed arms.
   uint8_t frameEndSeen;
   uint8_t statusBytes[2];  ///< Cleared with frameEndSeen at frame start.
-  uint8_t reserved;
+  /// Set by the frame start's routine; the task clears it at the rising synchronisation (the
+  /// exposure pipeline's "readout started").
+  uint8_t readoutStarted;
 };
 static_assert(sizeof(sCaptureFrameTimes) == 80 &&
               offsetof(sCaptureFrameTimes, frameStartTime) == 8 &&
               offsetof(sCaptureFrameTimes, sifGoTime) == 64 &&
               offsetof(sCaptureFrameTimes, armCounter) == 72 &&
-              offsetof(sCaptureFrameTimes, frameEndSeen) == 76);
+              offsetof(sCaptureFrameTimes, frameEndSeen) == 76 &&
+              offsetof(sCaptureFrameTimes, readoutStarted) == 79);
 
 /// The side-band (SDP) configuration word.
 namespace sdp_config {
@@ -275,6 +278,10 @@ class CCaptureFilterFace {
   virtual uint32_t ReplayFrameCountGet() const = 0;
   virtual int ReplayGetDMAInputIndex() = 0;
   virtual bool ReplayThroughSifGet() const = 0;
+  /// The replay's ReplayFrameTrigger (its next frame): 0 when the frame started.
+  virtual int ReplayTriggerNext() = 0;
+  /// The replay's ReplayFrameRawInputSetup for the frame in work.
+  virtual int ReplayRawInputNext() = 0;
   virtual bool TofFrameSeqActiveGet() const = 0;
   /// The core filter's check of the SIF DMA's programming against the frame's raw buffer: 0 when
   /// the buffer holds what the DMA writes, 1 when it is smaller (the check logged why); then the

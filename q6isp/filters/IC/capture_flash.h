@@ -7,6 +7,10 @@
 
 namespace capture_flash {
 
+/// The machine and its actions over a filter of either line (capture_flash_sequence.h).
+template <typename Filter>
+class FlashSequence;
+
 /// Events of the flash machine.
 enum Event : int {
   kRequest = 0,

@@ -13,6 +13,7 @@
 #include "q6isp/drivers/timer/CISPTimer.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
+#include "q6isp/filters/IC/capture_build_identity.h"
 #include "q6isp/filters/IC/update_queue.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "vrn/core/CLogger.h"
@@ -27,10 +28,6 @@ constexpr char kLogSource[] = "q6isp/filters/IC/CImageCaptureQ3";
 
 /// The filter's task.
 constexpr size_t kTaskStack = 6144;
-/// The machines' initial state, event ring and debug level.
-constexpr int kMachineInitialState = 0;
-constexpr size_t kMachineRing = 32;
-constexpr int kMachineDebugLevel = 10;
 /// Boot argument 16, bit 2: replay does not go through the sensor interface's DMA.
 constexpr size_t kBootArgCapture = 16;
 constexpr uint32_t kReplayNotThroughSifDma = 1U << 2;
@@ -48,18 +45,6 @@ T* ZeroedArray(size_t count) {
 
 std::byte* ZeroedBytes(size_t count) { return ZeroedArray<std::byte>(count); }
 
-fsm::Machine* MachineOf(const sCFSMElem* table, const CObject& filter, const char* suffix,
-                        void* owner) {
-  if (CFSM::instance == nullptr) return nullptr;
-  const vrn::Name name = filter.NameAppend(suffix);
-  return CFSM::instance->Create(table, name, owner, kMachineInitialState, kMachineRing,
-                                kMachineDebugLevel);
-}
-
-void MachineDelete(fsm::Machine*& machine) {
-  if (machine != nullptr && CFSM::instance != nullptr) CFSM::instance->Delete(machine);
-  machine = nullptr;
-}
 }  // namespace
 
 sDiscoverIndexTables CImageCaptureQ3::discoverIndex;
@@ -105,7 +90,7 @@ CImageCaptureQ3::~CImageCaptureQ3() {
   if (resource_ != 0 && CResourcePool::instance != nullptr) {
     (void)CResourcePool::instance->Return(resource_);
   }
-  MachineDelete(fsm_);
+  q6isp::capture::FilterMachineDelete(fsm_);
   delete strobe_;
   delete[] hostMetaSections_;
   delete[] sensorModes_;
@@ -119,7 +104,7 @@ CImageCaptureQ3::~CImageCaptureQ3() {
 
 void CImageCaptureQ3::CommonInitialization() {
   ClearFrameWork();
-  fsm_ = MachineOf(icFSMDefinition, *this, "FSM", this);
+  fsm_ = q6isp::capture::FilterMachineCreate(icFSMDefinition, *this, "FSM", this);
   if (CResourcePool::instance != nullptr) resource_ = CResourcePool::instance->Acquire();
   ReadBootArguments();
   CreateCommandQueues();
@@ -206,14 +191,7 @@ void CImageCaptureQ3::CreateUpdateQueues() {
 
 // Step 9: the toolchain's name with its version appended.
 void CImageCaptureQ3::FirmwareStringsFill() {
-  const CEnvironment* environment = CEnvironment::instance;
-  if (environment == nullptr) return;
-  (void)environment->Release(fwVersion, sizeof(fwVersion));
-  (void)environment->LinkTime(fwLinkedTime, sizeof(fwLinkedTime));
-  (void)environment->ToolChainName(fwToolChain, sizeof(fwToolChain));
-  const size_t used = std::strlen(fwToolChain);
-  (void)environment->ToolChainVersion(fwToolChain + used, sizeof(fwToolChain) - used);
-  (void)environment->RepositoryInfo(fwRepositories, sizeof(fwRepositories));
+  q6isp::capture::BuildIdentityFill(fwVersion, fwLinkedTime, fwToolChain, fwRepositories);
 }
 
 int CImageCaptureQ3::Run() {
@@ -249,13 +227,13 @@ void CImageCaptureQ3::Initialization() {
     multiStepFocus_ = ZeroedBytes(q6isp::capture::kMultiStepFocusSize);
     AFMultistepVCMReset();
   }
-  fsmFlash_ = MachineOf(icFSMDefinitionFlash, *this, "FSMFlash", this);
-  fsmFocus_ = MachineOf(icFSMDefinitionFocus, *this, "FSMFocus", this);
-  fsmCS_ = MachineOf(icFSMDefinitionCS, *this, "FSMCS", this);
-  fsmCSs_ = MachineOf(icFSMDefinitionContexts, *this, "FSMCSs", this);
-  fsmOis_ = MachineOf(icFSMDefinitionOIS, *this, "FSMOis", this);
-  fsmAps_ = MachineOf(icFSMDefinitionAPS, *this, "FSMAps", this);
-  fsmReplay_ = MachineOf(icFSMDefinitionReplay, *this, "FSMReplay", this);
+  fsmFlash_ = q6isp::capture::FilterMachineCreate(icFSMDefinitionFlash, *this, "FSMFlash", this);
+  fsmFocus_ = q6isp::capture::FilterMachineCreate(icFSMDefinitionFocus, *this, "FSMFocus", this);
+  fsmCS_ = q6isp::capture::FilterMachineCreate(icFSMDefinitionCS, *this, "FSMCS", this);
+  fsmCSs_ = q6isp::capture::FilterMachineCreate(icFSMDefinitionContexts, *this, "FSMCSs", this);
+  fsmOis_ = q6isp::capture::FilterMachineCreate(icFSMDefinitionOIS, *this, "FSMOis", this);
+  fsmAps_ = q6isp::capture::FilterMachineCreate(icFSMDefinitionAPS, *this, "FSMAps", this);
+  fsmReplay_ = q6isp::capture::FilterMachineCreate(icFSMDefinitionReplay, *this, "FSMReplay", this);
   sequenceArea_ = ZeroedBytes(q6isp::capture::kSequenceAreaSize);
   ProjectorReset();
   if (strobe_ != nullptr && (strobeType_ & ~1U) == kStrobeKindProjector) ProjectorInit();
@@ -266,7 +244,7 @@ void CImageCaptureQ3::Initialization() {
 void CImageCaptureQ3::DeInitialization() {
   for (fsm::Machine** machine :
        {&fsmFlash_, &fsmFocus_, &fsmCS_, &fsmCSs_, &fsmOis_, &fsmAps_, &fsmReplay_}) {
-    MachineDelete(*machine);
+    q6isp::capture::FilterMachineDelete(*machine);
   }
   delete[] sequenceArea_;
   sequenceArea_ = nullptr;

@@ -73,7 +73,7 @@ void CImageCaptureCore::CaptureDataReset() {
   rawOrder = start_.rawColourOrder;
   // Step 3.
   start_.configuredFrameRate = 0;
-  start_.captureConfiguration = kResetConfiguration;
+  captureConfigWord_ = kResetConfiguration;
   uint64_t word = 0;
   word = mode::kColourOrder.with(word,
                                  BayerFirstPixelConvert(static_cast<eFEFirstPixelType>(rawOrder)));
@@ -82,7 +82,7 @@ void CImageCaptureCore::CaptureDataReset() {
   word = mode::kRawColourOrder.with(word, rawOrder);
   word = mode::kPacking.with(word, 1);
   word = mode::kStreamFlag.with(word, 1);
-  start_.captureMode = word;
+  captureModeWord_ = word;
   windows_.sensorCrop = {};
   start_.digitalOffset[0] = 0;
   start_.digitalOffset[1] = 0;
@@ -90,13 +90,13 @@ void CImageCaptureCore::CaptureDataReset() {
   windows_.ispInputSize = {};
   // Step 4.
   InitProcWindow(start_.sensorWidth, start_.sensorHeight);
-  start_.hdrSelector = 1;
+  hdrSelector_ = 1;
 }
 
 int CImageCaptureCore::CaptureDataConfig() {
   const uint32_t width = outputWidth_;
   const uint32_t height = outputHeight_;
-  const uint64_t word = start_.captureMode;
+  const uint64_t word = captureModeWord_;
   const auto format = static_cast<eDMAPixelFormat>(
       core_cmd::DmaFormatOf(static_cast<uint32_t>(mode::kPixelFormat.in(word))));
   const auto pack = static_cast<eFEPixelPackType>(mode::kPacking.in(word));

@@ -47,7 +47,7 @@ int CImageCaptureCore::CaptureDataStop(bool /*projectorOff*/) {
   if (sensorInterface_ != nullptr) (void)SensorInterfaceUnArm();
   // Step 2: the output DMA stops writing, with the second readout's plane too.
   if (CDMADrv* dma = sifOutputDma_) {
-    const bool compressed = mode::kCompressedRaw.in(start_.captureMode) != 0;
+    const bool compressed = mode::kCompressedRaw.in(captureModeWord_) != 0;
     if (sifrActive_ != 0) {
       dma->RegisterBankSelect(kRegisterBank1);
       compressed ? dma->CmpEnable(false) : dma->Enable(false);
@@ -87,7 +87,7 @@ int CImageCaptureCore::CaptureDataStop(bool /*projectorOff*/) {
     held_.leftoverRaw = nullptr;
   }
   windows_.sensorCrop = {};
-  sync_.frameSyncWord = 0;  // Section 0 +504: the one frame-sync word.
+  exposureResultMode_ = 0;
   // Step 8.
   LastStateStore();
   return 0;
@@ -163,8 +163,8 @@ int CImageCaptureCore::ValidateSifDMAConfig() {
   uint8_t compressed = 0;
   dma->CmpEnableGet(&compressed);
   // Step 2.
-  const uint32_t format = static_cast<uint32_t>(mode::kPixelFormat.in(start_.captureMode));
-  const auto packing = static_cast<uint32_t>(mode::kPacking.in(start_.captureMode));
+  const uint32_t format = static_cast<uint32_t>(mode::kPixelFormat.in(captureModeWord_));
+  const auto packing = static_cast<uint32_t>(mode::kPacking.in(captureModeWord_));
   const uint32_t bits = RawPixelCountGet(static_cast<eFEPixelFormat>(format));
   const uint64_t compressedStride = (uint64_t{width} * bits + 7) / 8;
   const uint64_t expected =
@@ -184,7 +184,7 @@ int CImageCaptureCore::ValidateSifDMAConfig() {
              static_cast<int>(rows));
   VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError,
              "ch %zu cmp %d %d startXY %d %d, endXY %d %d", static_cast<size_t>(channel_),
-             compressed, static_cast<int>(mode::kCompression.in(start_.captureMode)),
+             compressed, static_cast<int>(mode::kCompression.in(captureModeWord_)),
              static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + width),
              static_cast<int>(y + rows));
   VRN_LOG_AT(level, vrn::kErrorLevel, vrn::prefix::kError, "%zu:Buf %p,sz (%zu < %zu) %d",

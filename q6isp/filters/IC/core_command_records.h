@@ -400,10 +400,9 @@ inline constexpr int8_t kDmaFormatOfPixelFormat[16] = {0,  1,  2,  3,  9,  -1, -
 static_assert(FrameDoneWatchdogMs(4, 15'362) == 66);
 
 /// The settings of the capture start and stop that the commands write and the start path reads,
-/// beside the filter's configuration index, frame rate, output size and streaming mode.
+/// beside the filter's configuration index, frame rate, output size, streaming mode, capture mode
+/// and configuration words (capture_mode) and HDR selector.
 struct sStartSettings {
-  uint64_t captureMode;           ///< capture_mode.
-  uint64_t captureConfiguration;  ///< 14 after a reset.
   int32_t lastStartedConfig;
   int32_t selectorA;  ///< Two selector words, -1 after a reset.
   int32_t selectorB;
@@ -415,7 +414,6 @@ struct sStartSettings {
   uint8_t nvmLoadDone;
   uint8_t sifrInUse;
   uint8_t binningShift;
-  uint32_t hdrSelector;
   uint16_t sensorWidth;  ///< The sensor's output of the configuration.
   uint16_t sensorHeight;
   uint16_t requestedWidth;
@@ -432,9 +430,9 @@ struct sStartSettings {
   uint8_t sensorWarmStart;      ///< The sensor keeps its configuration over a warm start.
   uint8_t reserved[7];
 };
-static_assert(sizeof(sStartSettings) == 120 && offsetof(sStartSettings, nvmOffset) == 40 &&
-              offsetof(sStartSettings, streamFlags) == 88 &&
-              offsetof(sStartSettings, hostMetadataConfig) == 104);
+static_assert(sizeof(sStartSettings) == 100 && offsetof(sStartSettings, nvmOffset) == 24 &&
+              offsetof(sStartSettings, streamFlags) == 68 &&
+              offsetof(sStartSettings, hostMetadataConfig) == 84);
 
 /// The crops and processing windows of the camera. The commands store pending values with their
 /// item flags (items 0-5: sensor crop, digital crop, window 0, windows 1-3, windows 5-6, window

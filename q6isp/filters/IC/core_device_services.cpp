@@ -191,7 +191,6 @@ struct CImageCaptureCore::ServiceCommands {
   // 31, 32: the register and data bytes travel in the payload, which holds at most 7 and 8: a
   // transfer that asks for more is refused.
   static void BusTransfer(F& f, Call& call) {
-    if (f.bus_ == nullptr) return;
     const auto device = call.payload.Get<uint8_t>(16);
     const auto registerCount = call.payload.Get<uint64_t>(24);
     const auto dataCount = call.payload.Get<uint64_t>(40);
@@ -199,6 +198,7 @@ struct CImageCaptureCore::ServiceCommands {
       call.payload.Put<uint32_t>(48, 1);
       return;
     }
+    if (f.bus_ == nullptr) return;
     const auto* registers = reinterpret_cast<const unsigned char*>(call.payload.At(17));
     auto* data = reinterpret_cast<unsigned char*>(call.payload.At(32));
     const auto count = static_cast<uint32_t>(registerCount);

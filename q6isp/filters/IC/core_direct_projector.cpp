@@ -1,14 +1,14 @@
 // Direct commands of the core capture filter's dot projector that its strobe driver answers: the
-// forced switch-off, the permission to fire (which reads the projector's specification first),
-// and the specification's answer. The projector's look-up table, sequences, usage counters and
-// requests belong to its control.
+// forced switch-off and the permission to fire, which reads the module's own data record first
+// and refuses an old one. The projector's look-up table, sequences, usage counters and requests
+// belong to its control.
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
-/// The first specification version of a projector that may fire.
+/// The first version of a projector data record whose projector may fire.
 constexpr uint16_t kFiringVersion = 0x102;
 constexpr uint32_t kTofEmitter = 12;
 }  // namespace
@@ -24,7 +24,7 @@ struct CImageCaptureCore::ProjectorCommands {
     f.strobe_->LockDown();
   }
 
-  // 140: a dot projector fires only with a specification of version 0x102 or later.
+  // 140: a dot projector fires only with a data record of version 0x102 or later.
   static void AllowOn(CImageCaptureCore& f, Call&) {
     if (f.StrobeIsProjector()) {
       ProjectorSpec& spec = f.projectorSpec_;

@@ -6,14 +6,22 @@
 #include <cstring>
 
 #include "q6isp/bases/CImageSensor.h"
+#include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/bases/image_sensor_types.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
+#include "q6isp/filters/IC/exposure_record.h"
 #include "vrn/core/CLogger.h"
 
 namespace {
 constexpr size_t kPdafReplyBytes = 48;
+constexpr size_t kDefectInfoClearedBytes = 20;
+constexpr uint32_t kTofEmitter = 12;
+constexpr uint32_t kResetSensor = 0;
+constexpr uint32_t kResetStrobe = 2;
+/// The request word of an HDR-ratio update.
+constexpr uint32_t kHdrRatioRequest = 0x1E;
 }  // namespace
 
 struct CImageCaptureCore::SensorCommands {
@@ -74,10 +82,19 @@ struct CImageCaptureCore::SensorCommands {
     *out = 0;
     if (f.sensor_ != nullptr) *out = f.sensor_->AgileFreqSelectedGet();
   }
+  // 56: with a time-of-flight emitter the sequencer takes the array.
   static void AgileSet(CImageCaptureCore& f, Call& call) {
-    if (f.sensor_ == nullptr) return;
-    const uint32_t failed = f.sensor_->CurrAgileFreqArraySet(
-        call.Arg<uint32_t>(68), call.Pointer<unsigned int>(76), call.Arg<uint32_t>(72));
+    const auto index = call.Arg<uint32_t>(68);
+    const auto count = call.Arg<uint32_t>(72);
+    const auto* words = call.Pointer<unsigned int>(76);
+    uint32_t failed = 1;
+    if (f.strobe_ != nullptr && f.strobeType_ == kTofEmitter) {
+      failed = static_cast<uint32_t>(f.TofCurrAgileFreqArraySet(index, words, count));
+    } else if (f.sensor_ != nullptr) {
+      failed = f.sensor_->CurrAgileFreqArraySet(index, const_cast<unsigned int*>(words), count);
+    } else {
+      return;
+    }
     call.Reply<uint32_t>(84, failed != 0 ? 1 : 0);
   }
   static void AgileTotal(CImageCaptureCore& f, Call& call) {
@@ -223,8 +240,44 @@ struct CImageCaptureCore::SensorCommands {
       Answer<uint64_t>(call, 76, f.sensor_->LpdpFreqGet(call.Arg<uint32_t>(68)));
   }
 
+  // 46: without a sensor the table's first 20 bytes are cleared.
+  static void DefectTable(CImageCaptureCore& f, Call& call) {
+    auto* info = call.Pointer<sCImageSensorStaticDefecTableInfo>(76);
+    if (f.sensor_ == nullptr) {
+      if (info != nullptr) std::memset(info, 0, kDefectInfoClearedBytes);
+      return;
+    }
+    auto* count = reinterpret_cast<unsigned int*>(call.At(84));
+    f.sensor_->StaticDefectTableGet(call.Arg<uint32_t>(68), info, count,
+                                    call.Pointer<sCIspStaticDPCData>(92));
+    if (call.Arg<uint8_t>(100) != 0 && info != nullptr) f.UpdateDPCForSIFBinning(info);
+  }
+
+  // 69: the sensor (0) or the strobe (2); other devices are ignored.
+  static void DeviceReset(CImageCaptureCore& f, Call& call) {
+    const auto device = call.Arg<uint32_t>(68);
+    if (device == kResetSensor && f.sensor_ != nullptr) (void)f.sensor_->Reset();
+    if (device == kResetStrobe && f.strobe_ != nullptr) (void)f.strobe_->Reset();
+  }
+
+  // 83: the current frame's exposure again, with the new HDR ratio.
+  static void HdrRatio(CImageCaptureCore& f, Call& call) {
+    if (f.currentMeta_ == nullptr) return;
+    q6isp::sAEMetaData& r = f.manualResult_;
+    r = q6isp::AERecordOf(f.currentMeta_->exposure);
+    q6isp::capture::sAECaptureBlock& block = q6isp::CaptureBlockOf(r);
+    block.sequenceActive = 0;
+    block.lastOfSequence = 0;
+    r.requestWord = kHdrRatioRequest;
+    r.hdrExposureRatio = call.Arg<uint16_t>(68);
+    (void)f.AEUpdateSplitAndEnque(&r, false, nullptr, nullptr, nullptr);
+  }
+
   static constexpr DirectRow kRows[] = {
       {40, &CustomSettings},
+      {46, &DefectTable},
+      {69, &DeviceReset},
+      {83, &HdrRatio},
       {47, &CurrentMipi},
       {48, &MipiFrequency},
       {49, &MipiSet},

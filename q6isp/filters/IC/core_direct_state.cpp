@@ -5,6 +5,7 @@
 // that the common processor takes are passed on from here.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
@@ -29,10 +30,8 @@ constexpr uint32_t kCaptureStatusBit0 = 1;
 /// The flash state machine's stop event.
 constexpr int kFlashStop = 12;
 /// The replay machine: its request event, and the states in which a new request is refused.
-constexpr int kReplayRequest = 0;
 constexpr int kReplayRunning = 1;
 constexpr int kReplayPending = 2;
-constexpr size_t kReplayRequestBytes = 64;
 /// WaitDeviceReady's device: the sensor.
 constexpr uint32_t kDeviceSensor = 0;
 
@@ -100,7 +99,7 @@ struct CImageCaptureCore::StateCommands {
       f.reArm_ = 1;
     }
     // Step 5.
-    if (f.ReplayActive() && !(f.replayLoopback_ != 0)) (void)f.ReplayStop();
+    if (f.ReplayActive() && !(f.replay_.mode != 0)) (void)f.ReplayStop();
     // Step 6.
     if (f.busDetached_ != 0) {
       f.BusControllersRestore();
@@ -128,6 +127,15 @@ struct CImageCaptureCore::StateCommands {
     if (auto* out = call.payload.Pointer<uint64_t>(ArgumentOffset(eCICCmd::MetaDataSizeGet, 0))) {
       *out = f.HostMetaSizeGet();
     }
+  }
+
+  // 89, 90: the id at payload offset 16, the value at 20; a read answers in the value field.
+  static void PropertyWrite(F& f, Call& call) {
+    (void)f.PropertyAccess(call.payload.Get<uint32_t>(16), call.payload.Get<uint32_t>(20), true);
+  }
+  static void PropertyRead(F& f, Call& call) {
+    call.payload.Put<uint32_t>(20, f.PropertyAccess(call.payload.Get<uint32_t>(16),
+                                                    call.payload.Get<uint32_t>(20), false));
   }
 
   static void RegisterBankOpModeSet(F& f, Call& call) {
@@ -193,7 +201,7 @@ struct CImageCaptureCore::StateCommands {
 
   static void Replay(F& f, Call& call) {
     const int state = f.fsmReplay_ != nullptr ? CFSM::Get(f.fsmReplay_) : 0;
-    if (state == kReplayRunning && (f.replayLoopback_ != 0)) {
+    if (state == kReplayRunning && (f.replay_.mode != 0)) {
       VRN_LOG_AT(f.DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
                  "Replay loopback in progress, discard new replay request");
       return;
@@ -203,15 +211,37 @@ struct CImageCaptureCore::StateCommands {
                  "One replay in progress and one replay in pending, discard new replay request");
       return;
     }
-    if (f.StreamingGet() && !(f.replayLoopback_ != 0)) {
+    if (f.StreamingGet() && !(f.replay_.mode != 0)) {
       f.replayDeferred_ = 1;
       f.replayToken_ = f.CmdDeferringRequest();
     } else {
       f.replayDeferred_ = 0;
     }
-    std::memcpy(f.replayRequest_, call.payload.At(0),
-                std::min(kReplayRequestBytes, call.payload.Size()));
-    if (f.fsmReplay_ != nullptr) (void)CFSM::PostCallback(f.fsmReplay_, kReplayRequest);
+    (void)f.ReplayCommand(ReplayRequestOf(call));
+  }
+
+  /// The request's fields from the payload: the two file names (bounded and terminated), the
+  /// frame count, the loop-back byte, the input type and the two host buffers.
+  static sReplayControl ReplayRequestOf(const Call& call) {
+    constexpr eCICCmd kCode = eCICCmd::Replay;
+    sReplayControl request{};
+    NameCopy(request.rawFileName, call.payload.Pointer<const char>(ArgumentOffset(kCode, 0)));
+    request.frameCount = call.payload.Get<uint64_t>(ArgumentOffset(kCode, 1));
+    request.mode = call.payload.Get<uint8_t>(ArgumentOffset(kCode, 2));
+    request.inputType = call.payload.Get<uint32_t>(ArgumentOffset(kCode, 3));
+    NameCopy(request.metaFileName, call.payload.Pointer<const char>(ArgumentOffset(kCode, 4)));
+    request.pInputHostMetaBuffer = call.payload.Pointer<CBuffer>(ArgumentOffset(kCode, 5));
+    request.pInputRawBuffer = call.payload.Pointer<CBuffer>(ArgumentOffset(kCode, 6));
+    return request;
+  }
+  static void NameCopy(char (&to)[sReplayControl::kNameBytes], const char* from) {
+    if (from == nullptr) return;
+    size_t n = 0;
+    while (n + 1 < sReplayControl::kNameBytes && from[n] != '\0') {
+      to[n] = from[n];
+      ++n;
+    }
+    to[n] = '\0';
   }
 
   static void ReplaySifDMAEn(F& f, Call& call) {
@@ -334,6 +364,8 @@ struct CImageCaptureCore::StateCommands {
       {75, &SensorInstall},
       {87, &MetaDataSizeGet},
       {88, &PassOn},
+      {89, &PropertyWrite},
+      {90, &PropertyRead},
       {91, &RegisterBankOpModeSet},
       {92, &PassOn},
       {93, &PassOn},
@@ -379,3 +411,8 @@ struct CImageCaptureCore::StateCommands {
 };
 
 std::span<const DirectRow> CImageCaptureCore::StateRows() { return StateCommands::kRows; }
+
+void CImageCaptureCore::ReplayAcknowledge() {
+  replayDeferred_ = 0;
+  if (replayToken_) TokenAcknowledge(std::exchange(replayToken_, {}));
+}

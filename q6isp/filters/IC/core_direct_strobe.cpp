@@ -70,7 +70,7 @@ struct CImageCaptureCore::StrobeCommands {
     if (CPowerSupply* supply = CPowerSupply::instance) {
       const bool ownRail = f.strobe_->GetLEDType() == kLedTypeOwnRail;
       if (ownRail) {
-        (void)f.SetTofBankOverride(0, true);
+        (void)f.SetTofBankOverride(0, 15);
       } else {
         TorchRailGpioSet(f, false);
       }

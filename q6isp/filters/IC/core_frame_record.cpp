@@ -69,8 +69,8 @@ void CImageCaptureCore::MetaBufferNextGet() {
 
 void CImageCaptureCore::MetaBufferGet() {
   // Step 1: the current record becomes the previous one; without a raw frame in work neither is
-  // kept.
-  if (held_.previousMetadata != held_.metadata) Release(held_.previousMetadata);
+  // kept. Each of the two holds a reference of its own, also while they name one buffer.
+  Release(held_.previousMetadata);
   held_.previousMetadata = held_.metadata;
   held_.metadata = nullptr;
   currentMeta_ = nullptr;
@@ -214,9 +214,9 @@ float CImageCaptureCore::DecimationRatio(uint16_t frameRate) const {
 }
 
 void CImageCaptureCore::MetaBufferRelease() {
-  if (held_.previousMetadata == held_.metadata) held_.previousMetadata = nullptr;
+  // The previous record's reference is its own, also when it is the current record's buffer; the
+  // pre-fetched buffer is never the current one (taking it moves its reference).
   Release(held_.previousMetadata);
-  if (held_.nextMetadata == held_.metadata) held_.nextMetadata = nullptr;
   Release(held_.nextMetadata);
   Release(held_.metadata);
   currentMeta_ = nullptr;

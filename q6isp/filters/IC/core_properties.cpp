@@ -4,7 +4,9 @@
 // reads and writes alike. A property of an absent driver answers 0 and changes nothing; the ids
 // of the group wrapper that reach a camera are logged as not supported.
 #include <algorithm>
+#include <cstring>
 
+#include "base/arithmetic.h"
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
@@ -17,6 +19,8 @@
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/exposure_record.h"
 #include "q6isp/filters/IC/ic_properties.h"
+#include "q6isp/filters/IC/tof/CTofVbdCtrlLoop.h"
+#include "q6isp/wire/tof.h"
 #include "vrn/core/CLogger.h"
 
 using q6isp::core_cmd::eCoreProperty;
@@ -37,6 +41,8 @@ constexpr uint32_t kResetPowerSupply = 10;
 /// The projector's guard function (property 0x10D) and its time-out, ms.
 constexpr uint64_t kProjectorGuardFunction = 1;
 constexpr uint64_t kProjectorGuardTimeoutMs = 1000;
+/// Property 0x53E's replay source: the replay from a file.
+constexpr uint32_t kBioCapSource = 10;
 
 }  // namespace
 
@@ -102,6 +108,22 @@ struct CImageCaptureCore::PropertyTable {
   static uint32_t StopCapture(F& f, uint32_t value, bool) {
     f.props_.stopCapture = value != 0 ? 1 : 0;
     if (value == 0) f.stored_.valid = false;
+    return 0;
+  }
+
+  /// 0x53E: a replay of the file "/BioCap" from its first frame; the replay acknowledges.
+  static uint32_t BioCapReplay(F& f, uint32_t, bool) {
+    sReplayControl request{};
+    constexpr char kName[] = "/BioCap";
+    static_assert(sizeof(kName) <= sReplayControl::kNameBytes);
+    std::memcpy(request.rawFileName, kName, sizeof(kName));
+    request.mode = 0;
+    request.inputType = kBioCapSource;
+    request.frameIndex = 0;
+    request.frameCount = 1;
+    f.replayDeferred_ = 1;
+    f.replayToken_ = f.CmdDeferringRequest();
+    (void)f.ReplayCommand(request);
     return 0;
   }
 
@@ -278,6 +300,7 @@ struct CImageCaptureCore::PropertyTable {
             [](F& f, uint32_t v, bool w) -> uint32_t {
               return w ? StopCapture(f, v, w) : f.props_.stopCapture;
             }),
+        Act(P::kBioCapReplay, A::kAny, &BioCapReplay),
         Flag(P::kFrameEndFlag, &W::frameEndFlag),
         Act(P::kSyncMode, A::kWrite,
             [](F& f, uint32_t v, bool) -> uint32_t {
@@ -357,6 +380,42 @@ struct CImageCaptureCore::PropertyTable {
               f.props_.tofFlags = v;
               return 0;
             }),
+        Act(P::kTofVSet, A::kWrite,
+            [](F& f, uint32_t v, bool) -> uint32_t {
+              if (f.tofSensor_ == nullptr) return 0;
+              uint32_t code = v;
+              if (code == 0) {
+                sTofCalData calibration{};
+                (void)f.tofSensor_->TofCalDataGet(&calibration);
+                code = calibration.VSET;
+              }
+              (void)f.TofVbdCtrlLoopGet().SetVSet(code);
+              return 0;
+            }),
+        Act(P::kTofSpadBias, A::kReadWrite,
+            [](F& f, uint32_t v, bool w) -> uint32_t {
+              if (f.tofSensor_ == nullptr) return 0;
+              if (!w) {
+                return base::SaturateCast<uint32_t>(-1'000'000.0f * f.TofVbdCtrlLoopGet().VSPAD());
+              }
+              f.props_.tofFlags |= 1;
+              (void)f.TofVbdCtrlLoopGet().SetVSPAD(-static_cast<float>(v) / 1'000'000.0f);
+              return 0;
+            }),
+        Act(P::kTofInternalFSync, A::kReadWrite,
+            [](F& f, uint32_t v, bool w) -> uint32_t {
+              if (f.tofSensor_ == nullptr) return 0;
+              if (!w) return f.TofGetInternalFSync();
+              f.TofSetInternalFSync(v);
+              return 0;
+            }),
+        Act(P::kTofInternalFSyncRate, A::kReadWrite,
+            [](F& f, uint32_t v, bool w) -> uint32_t {
+              if (f.tofSensor_ == nullptr) return 0;
+              if (!w) return f.TofGetInternalFSyncFPS();
+              f.TofSetInternalFSyncFPS(v);
+              return 0;
+            }),
         Act(P::kTofLaserIntensityScale, A::kWrite,
             [](F& f, uint32_t v, bool) -> uint32_t {
               if (f.tofSensor_ != nullptr && f.strobe_ != nullptr) {
@@ -373,6 +432,11 @@ struct CImageCaptureCore::PropertyTable {
         Act(P::kTofSensorSpecial, A::kWrite,
             [](F& f, uint32_t v, bool) -> uint32_t {
               if (f.tofSensor_ != nullptr) (void)f.tofSensor_->SpecialFn(4, v, 0, 0);
+              return 0;
+            }),
+        Act(P::kTofFrameConfigLaser, A::kWrite,
+            [](F& f, uint32_t v, bool) -> uint32_t {
+              if (f.tofSensor_ != nullptr) f.TofUseFrameConfigLaserIntensity(v != 0);
               return 0;
             }),
         Act(P::kSidebandDisable, A::kAny,

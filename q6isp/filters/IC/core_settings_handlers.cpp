@@ -82,7 +82,7 @@ struct CImageCaptureCore::SettingsHandlers {
     }
     const auto streaming = static_cast<uint8_t>(Of(size, payload).Get<uint32_t>(16));
     f.streamingMode_ = streaming;
-    f.start_.captureMode = mode::kStreamingMode.with(f.start_.captureMode, streaming);
+    f.captureModeWord_ = mode::kStreamingMode.with(f.captureModeWord_, streaming);
     f.QueuedCommandAcknowledge(payload);
   }
 
@@ -106,8 +106,8 @@ struct CImageCaptureCore::SettingsHandlers {
     const auto format = p.Get<uint32_t>(16);
     const auto pack = p.Get<uint32_t>(20);
     // Step 1.
-    f.start_.captureMode = core_cmd::SifSettingsWord(f.start_.captureMode, format, pack,
-                                                     p.Get<uint32_t>(24), p.Get<uint8_t>(28));
+    f.captureModeWord_ = core_cmd::SifSettingsWord(f.captureModeWord_, format, pack,
+                                                   p.Get<uint32_t>(24), p.Get<uint8_t>(28));
     // Step 2.
     CSystemConfigurator* configurator = CSystemConfigurator::instance;
     if (f.sensor_ == nullptr || configurator == nullptr) return;

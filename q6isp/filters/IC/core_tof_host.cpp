@@ -49,8 +49,8 @@ void CoreTofHost::PowerOutputSet(ePowerOutputSrc output, float value) {
   (void)CPowerSupply::instance->MiscOutputSet(output, value, -1, static_cast<unsigned long>(-1));
 }
 
-CISPTimer* CoreTofHost::IspTimer() {
-  if (filter_->ispTimer_ == nullptr && CSystemConfigurator::instance != nullptr) {
+CISPTimer* CoreTofHost::IspTimer(bool take) {
+  if (take && filter_->ispTimer_ == nullptr && CSystemConfigurator::instance != nullptr) {
     filter_->ispTimer_ = CSystemConfigurator::instance->ISPTimerGet();
   }
   return filter_->ispTimer_;

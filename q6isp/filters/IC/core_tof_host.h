@@ -28,7 +28,7 @@ class CoreTofHost final : public q6isp::tof::TofHost {
   uint32_t LaserType() const override;
   CNVStorage* CalibrationStorage() override;
   void PowerOutputSet(ePowerOutputSrc output, float value) override;
-  CISPTimer* IspTimer() override;
+  CISPTimer* IspTimer(bool take) override;
   uint32_t FrameStartCount() const override;
   uint8_t SensorTemperatureByte() const override;
   q6isp::tof::FrameMetadata FrameMetadataGet() override;

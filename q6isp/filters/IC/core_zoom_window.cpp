@@ -242,7 +242,7 @@ void CImageCaptureCore::UpdateZoomParamForSif() {
   const uint32_t cropHeight = w.sensorCrop.height.get();
   // Step 1.
   const uint32_t rawHeight = RawHeightGet(cropHeight);
-  const uint64_t word = start_.captureMode;
+  const uint64_t word = captureModeWord_;
   const auto format = static_cast<eDMAPixelFormat>(
       q6isp::core_cmd::DmaFormatOf(static_cast<uint32_t>(mode::kPixelFormat.in(word))));
   const auto pack = static_cast<eFEPixelPackType>(mode::kPacking.in(word));

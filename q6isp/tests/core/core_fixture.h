@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "rig/devices/camera/calibration/board174_modules.h"
 #include "q6isp/tests/support/camera_image_scenario.h"
 #include "q6isp/wire/command.h"
+#include "rig/devices/camera/calibration/board174_modules.h"
 #include "rig/devices/camera/scene/board174_grey_card.h"
 #include "rig/devices/camera/scene/grey_card.h"
 #include "rig/devices/camera/sensors/base/frame_feed.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "q6isp/tests/core/core_fixture.h"
+#include "q6isp/wire/capture_sync_commands.h"
 
 namespace {
 
@@ -133,6 +134,35 @@ TEST_F(CoreFrames, DISABLED_AHeldStreamTimesOutOnceAndResumes) {
   RunFrames(8);
   EXPECT_EQ(back_channel.RecordsOf(kFrameDoneTimeout).size(), 1u);
   EXPECT_GT(frames().frames(wide_mode8::kChannel).size(), before);
+}
+
+TEST_F(CoreFrames, DISABLED_SifErrorsAreCountedAndEveryHundredAndTwentyEighthIsAMipiError) {
+  ASSERT_NO_FATAL_FAILURE(StreamWide());
+  RunFrames(4);
+  const size_t before = frames().frames(wide_mode8::kChannel).size();
+  // Status 0x20 with each of 130 consecutive frames.
+  wide_feed().RaiseWithFrames(0x20, 130);
+  RunFrames(134);
+  const auto count = [&](uint16_t source) {
+    q6isp::wire::sCIspCmdChErrCountGet query{};
+    query.source = source;
+    const Answer answer = Command(0x0121, wide_mode8::kChannel, query);
+    return answer.At<uint32_t>(offsetof(q6isp::wire::sCIspCmdChErrCountGet, count));
+  };
+  EXPECT_EQ(count(2), 130u);
+  EXPECT_EQ(count(5), 0u);
+  EXPECT_EQ(count(0), 0u);
+  EXPECT_THAT(log(),
+              testing::HasSubstr("src = 0 when MIPI is not available, return errorCount = 0!!!\n"));
+  // The 128th error only logs: the sensor has no MIPI receiver.
+  size_t mipi = 0;
+  for (size_t at = log().find("Got mipiError!"); at != std::string::npos;
+       at = log().find("Got mipiError!", at + 1)) {
+    ++mipi;
+  }
+  EXPECT_EQ(mipi, 1u);
+  // No frame is lost: every frame start of the errors' stretch reached the host.
+  EXPECT_GE(frames().frames(wide_mode8::kChannel).size(), before + 130);
 }
 
 }  // namespace

@@ -14,8 +14,6 @@ constexpr int kPropertyWrite = 89;
 constexpr int kPropertyRead = 90;
 constexpr size_t kPropertyOffset = q6isp::kCICArgumentsOffset;
 constexpr size_t kValueOffset = kPropertyOffset + sizeof(uint32_t);
-/// The low 16 bits of a command's camera word name the camera; the group's bits stay.
-constexpr uint64_t kCameraMask = 0xFFFF;
 
 }  // namespace
 
@@ -45,17 +43,9 @@ int CImageCaptureCoreQ8::Info() const {
   return printed;
 }
 
-size_t CImageCaptureCoreQ8::CameraIndex() const {
-  const size_t first = wrapper_ != nullptr ? wrapper_->FirstChannelGet() : 0;
-  return static_cast<size_t>(channel_) - first;
-}
-
+// The command's camera word keeps the host channel: the group wrapper turns it into its camera.
 int CImageCaptureCoreQ8::Cmd(sCIOObjectCmd* command, os::Timeout timeout) {
   if (wrapper_ == nullptr) return CImageCaptureCore::Cmd(command, timeout);
-  uint64_t word = 0;
-  std::memcpy(&word, command->arguments, sizeof(word));
-  word = (word & ~kCameraMask) | (CameraIndex() & kCameraMask);
-  std::memcpy(command->arguments, &word, sizeof(word));
   return wrapper_->GroupCmd(command, timeout);
 }
 
@@ -89,20 +79,24 @@ void CImageCaptureCoreQ8::CmdAcknowledge() {
   wrapper_->GroupCmdAcknowledge();
 }
 
+size_t CImageCaptureCoreQ8::CameraChannelOfGroup() const {
+  return static_cast<size_t>(channel_) - wrapper_->FirstChannelGet();
+}
+
 int CImageCaptureCoreQ8::BindInput(size_t channel, size_t port, size_t pin, CPipe* pipe) {
   if (wrapper_ == nullptr) return CImageCaptureCore::BindInput(channel, port, pin, pipe);
-  return wrapper_->GroupBindInput(channel - wrapper_->FirstChannelGet(), port, pin, pipe);
+  return wrapper_->GroupBindInput(CameraChannelOfGroup(), port, pin, pipe);
 }
 
 int CImageCaptureCoreQ8::BindOutput(size_t channel, size_t port, size_t pin, CPipe* pipe) {
   if (wrapper_ == nullptr) return CImageCaptureCore::BindOutput(channel, port, pin, pipe);
-  return wrapper_->GroupBindOutput(channel - wrapper_->FirstChannelGet(), port, pin, pipe);
+  return wrapper_->GroupBindOutput(CameraChannelOfGroup(), port, pin, pipe);
 }
 
 int CImageCaptureCoreQ8::BindBufferPool(size_t channel, size_t port, size_t pin,
                                         CBufferPool* pool) {
   if (wrapper_ == nullptr) return CImageCaptureCore::BindBufferPool(channel, port, pin, pool);
-  return wrapper_->GroupBindBufferPool(channel - wrapper_->FirstChannelGet(), port, pin, pool);
+  return wrapper_->GroupBindBufferPool(CameraChannelOfGroup(), port, pin, pool);
 }
 
 unsigned int CImageCaptureCoreQ8::PropertyAccess(unsigned int property, unsigned int value,
@@ -123,7 +117,6 @@ int CImageCaptureCoreQ8::InitSifrBuffer() {
 
 int CImageCaptureCoreQ8::InstallDevices() {
   lpdp_ = hw_.InstallDevices();
-  lpdpFirstFrameTold_ = false;
   return 0;
 }
 

@@ -39,18 +39,26 @@ class CImageCaptureCoreQ8 : public CImageCaptureCore {
   // core_q8_buffers.cpp, core_q8_events.cpp) ----
   /// The base's dump, then the two pairs of completion words.
   int Info() const override;
-  /// Forwarded to the wrapper, with this camera in the command's camera word.
+  /// Forwarded to the wrapper unchanged.
   int Cmd(sCIOObjectCmd* command, os::Timeout timeout) override;
   /// Codes 89 and 90 through PropertyAccess; every other code to the base's processor.
   int CmdProcessor(int code, size_t length, size_t replyCapacity, void* arguments) override;
   vrn::CmdToken CmdDeferringRequest() override;
   void CmdAcknowledge() override;
+  /// A held acknowledgement's token is the wrapper's: its port holds the command.
+  void TokenAcknowledge(vrn::CmdToken token) override {
+    if (wrapper_ != nullptr) {
+      wrapper_->GroupCmdAcknowledge(token);
+    } else {
+      CImageCaptureCore::TokenAcknowledge(token);
+    }
+  }
   /// The layer's own events, then the base's processor.
   int SignalProcessor(os::Semaphore semaphore) override;
   /// Nothing: the filter has no task of its own.
   int Start() override { return 0; }
   int Stop() override { return 0; }
-  /// Through the wrapper, as camera channel − the wrapper's first channel.
+  /// Through the wrapper, as the filter's camera channel − the wrapper's first channel.
   int BindInput(size_t channel, size_t port, size_t pin, CPipe* pipe) override;
   int BindOutput(size_t channel, size_t port, size_t pin, CPipe* pipe) override;
   int BindBufferPool(size_t channel, size_t port, size_t pin, CBufferPool* pool) override;
@@ -95,29 +103,30 @@ class CImageCaptureCoreQ8 : public CImageCaptureCore {
   int PDMGetParams(void* out, unsigned long parts, const q6isp::wire::sBTRect* crop) override;
   // ---- end of the slots ----
 
+  // The capture face's replay hooks: the base's replay (raw replay and reprocessing).
+  int ReplayTriggerNext() override { return ReplayFrameTrigger(); }
+  int ReplayRawInputNext() override { return ReplayFrameRawInputSetup(); }
+
   CCaptureHardware& HardwareGet() { return hw_; }
   const CCaptureHardware& HardwareGet() const { return hw_; }
   q6isp::ic::CWrapperLink* WrapperGet() const { return wrapper_; }
 
  private:
   // Events (core_q8_events.cpp).
-  /// The frame start's pre-step: the component's counting, the projector's frame, the LPDP
-  /// driver's first frame.
+  /// The frame start's pre-step: the component's counting and checks.
   void FrameStartPreStep();
   /// The projector's error interrupt: reported, then checked through its error filter.
   void ProjectorInterruptProcess();
   /// The AXI routine's words into the base's record, which its processor logs and clears.
   void AxiErrorsTake();
 
+  /// The filter's camera channel as its group numbers it: − the wrapper's first channel.
+  size_t CameraChannelOfGroup() const;
+
   // Buffers (core_q8_buffers.cpp).
   /// The raw output's form and the frame's SIFR inputs that the component reads, from the core
   /// filter's configuration, before each frame's request.
   void LineStateRefresh();
-  /// The camera index inside the wrapper.
-  size_t CameraIndex() const;
-
   q6isp::ic::CWrapperLink* const wrapper_;
   CCaptureHardware hw_;
-  /// The LPDP driver was told this channel's first frame.
-  bool lpdpFirstFrameTold_ = false;
 };

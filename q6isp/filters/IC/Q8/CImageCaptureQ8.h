@@ -89,6 +89,8 @@ class CImageCaptureQ8 : public CImageCaptureQ3 {
   uint32_t ProjectorOptionsGet() const override { return projector.Options(); }
   uint32_t ReplayFrameCountGet() const override { return 0; }
   bool ReplayThroughSifGet() const override { return replayThroughSifDma_ != 0; }
+  int ReplayTriggerNext() override { return ReplayFrameTrigger(); }
+  int ReplayRawInputNext() override { return ReplayFrameRawInputSetup(); }
   bool TofFrameSeqActiveGet() const override { return false; }
   int ValidateSifDMAConfig() override { return 0; }
 

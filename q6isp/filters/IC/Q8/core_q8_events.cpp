@@ -17,8 +17,6 @@ constexpr char kLogSource[] = "./q6isp/filters/IC/Q8/CImageCaptureCoreQ8";
 constexpr uint64_t kTicksPerMicrosecond = 6;
 /// Bit 0 of the projector options word: its error interrupt is left unchecked.
 constexpr uint32_t kProjectorUnchecked = 0x1;
-/// The frame-start count of the stream's first frame.
-constexpr uint32_t kFirstFrame = 1;
 
 }  // namespace
 
@@ -41,6 +39,10 @@ int CImageCaptureCoreQ8::SignalProcessor(os::Semaphore semaphore) {
     case eCaptureEvent::kAxiError:
       AxiErrorsTake();
       break;
+    case eCaptureEvent::kSifError:
+      // The state handling reports the status bits that the routine kept.
+      errors_.sifErrorCode = hw_.SifStatusGet();
+      break;
     default:
       if (hw_.EventProcess(event)) return 0;
       break;
@@ -50,14 +52,9 @@ int CImageCaptureCoreQ8::SignalProcessor(os::Semaphore semaphore) {
   return result;
 }
 
-void CImageCaptureCoreQ8::FrameStartPreStep() {
-  hw_.FrameStartPreStep();
-  if (lpdp_ != nullptr && frameTimes_.frameStartCount == kFirstFrame && !lpdpFirstFrameTold_) {
-    // The receiver keeps no per-channel first-frame state on this generation; the channel's
-    // first frame is noted once a stream.
-    lpdpFirstFrameTold_ = true;
-  }
-}
+// The LPDP receiver's driver offers no first-frame operation on this generation: the first
+// frame of a stream asks nothing of it.
+void CImageCaptureCoreQ8::FrameStartPreStep() { hw_.FrameStartPreStep(); }
 
 void CImageCaptureCoreQ8::ProjectorInterruptProcess() {
   const uint64_t stamp = CSystemConfigurator::instance != nullptr

@@ -36,6 +36,9 @@ uint32_t PdmWordC(const PDAF::Grid& grid) {
          ((static_cast<uint32_t>(grid.countY) & 0x7FF) << 16);
 }
 enum Pool : size_t { kRaw = 1, kRawSifr = 3 };
+/// The values of a pool's compression descriptor: its type, two reserved words, the header stride
+/// and size, the payload offset and size, the layout flag.
+constexpr size_t kDescriptorValues = 8;
 }  // namespace
 
 void CCaptureHardware::InitSifrBuffer() {
@@ -43,12 +46,16 @@ void CCaptureHardware::InitSifrBuffer() {
   const bool sifrPool = line_.sifrControl == 1 && line_.property1396 != 0;
   const CBufferPool* raw = filter_.PoolGet(sifrPool ? kRawSifr : kRaw);
   if (line_.rawCompression != 0 && raw != nullptr) {
+    // The proxy's descriptor is of type 1 and holds the raw pool descriptor's eight values; a
+    // missing or other descriptor gives each of them as 0, with a line a value.
     CBufferPool::Compression compression{};
     const CBufferPool::Compression* source = raw->CompressionGet();
     if (source != nullptr && (*source)[0].compressed == 1) {
       compression[0] = (*source)[0];
     } else {
-      CLogger::Print("Wrong BufferPool compress type\n");
+      for (size_t value = 0; value < kDescriptorValues; ++value) {
+        CLogger::Print("Wrong BufferPool compress type\n");
+      }
     }
     compression[0].compressed = 1;
     rawProxy_->Configure(kOnePlane, compression);

@@ -29,7 +29,8 @@ class CMipiCsi2;
 struct sChannelConnectivity;
 namespace q6isp::wire {
 struct sBTRect;
-}
+struct sFrameExtraInfo;
+}  // namespace q6isp::wire
 
 /// Interrupt sources of one camera channel (`eQeltInterruptSource`).
 namespace capture_source {
@@ -176,6 +177,15 @@ class CCaptureHardware {
   uint32_t PDMGetParams(CSensorInterface::PDMParams* out, unsigned long parts,
                         const q6isp::wire::sBTRect* crop);
 
+  // Hand-overs (capture_hand_overs.cpp).
+  /// Section 1's compressed raw size word: 0, or the raw DMA's tile offset with compression.
+  void SifCompressedSizeProcess(CBuffer* hostMeta);
+  /// The frame's metadata, host-metadata and raw buffers to the vision resize filter (port 8),
+  /// with `record` as the message's record and `answer` as its first semaphore, and a wait of 3
+  /// ticks on that answer.
+  void VisionResizeSetup(CBuffer* metadata, CBuffer* hostMeta,
+                         const q6isp::wire::sFrameExtraInfo& record, SEMA answer, size_t sequence);
+
   // For Info and the filter's steps.
   uint32_t intCollectDMA = 0;    ///< Completion bits expected for the frame.
   uint32_t intCollectedDMA = 0;  ///< Completion bits collected in interrupt context.
@@ -222,7 +232,9 @@ class CCaptureHardware {
   CImageSensor* Sensor() const;
   /// Links the raw buffer into "RawProxy" once a frame.
   void LinkRawProxy();
-  void ThumbnailPathOff();
+  /// ThumbConfig all zero and the thumbnail DMA off; with `bothBanks` and dual-bank write, on
+  /// bank 1 too.
+  void ThumbnailPathOff(bool bothBanks);
   /// The SIFR crop's region; false when the DMA would write past the buffer it expects to fill.
   [[nodiscard]] bool SifrCrop(CBuffer* buffer, bool expected, const raw_sizes::RawForm& form);
   void ProgramRawDma(CBuffer* buffer, bool expected);

@@ -145,6 +145,7 @@ int CCaptureHardware::SensorInterfaceISR(void* context, uint32_t status,
     }
     times.frameStartTime = latched;
     ++times.frameStartCount;
+    times.readoutStarted = 1;
     self.Raise(eCaptureEvent::kFrameStart);
   }
   if ((status & sif_status::kBit10) != 0) times.bit10Time = now;
@@ -206,20 +207,19 @@ int CCaptureHardware::FepDMAISR(void* context, uint32_t status, q6isp::wire::eQe
 int CCaptureHardware::SrcDoneISR(void* context, uint32_t status,
                                  q6isp::wire::eQeltInterruptSource) {
   CCaptureHardware& self = Self(context);
-  // The classic line looks at the replay input on every call, without asking for a replay.
-  if (self.row_.replayInputAlways || self.filter_.ReplayFrameCountGet() != 0) {
-    const int input = self.replayInput_;
-    if (input >= 0 && input <= 3 && (status & (1u << (5 + input))) != 0) {
-      if (self.filter_.ReplayThroughSifGet()) {
-        // The classic line records no time for it.
-        if (!self.row_.replayInputAlways) self.times_.frameEndTime = IspTimeCodeGet();
-        self.Raise(eCaptureEvent::kFrameEnd);
-      } else if (!self.row_.replayInputAlways &&
-                 (self.intCollectDMA & collect_bits::kFepDma) != 0) {
-        // The core line waits for the thumbnail DMA.
-      } else {
-        self.Raise(eCaptureEvent::kCaptureDmaDone);
-      }
+  // The replay input's bit first: a live frame's source done asks nothing of the replay. The
+  // classic line looks at that bit on every call, without asking for a replay.
+  const int input = self.replayInput_;
+  const bool replayInput = input >= 0 && input <= 3 && (status & (1u << (5 + input))) != 0;
+  if (replayInput && (self.row_.replayInputAlways || self.filter_.ReplayFrameCountGet() != 0)) {
+    if (self.filter_.ReplayThroughSifGet()) {
+      // The classic line records no time for it.
+      if (!self.row_.replayInputAlways) self.times_.frameEndTime = IspTimeCodeGet();
+      self.Raise(eCaptureEvent::kFrameEnd);
+    } else if (!self.row_.replayInputAlways && (self.intCollectDMA & collect_bits::kFepDma) != 0) {
+      // The core line waits for the thumbnail DMA.
+    } else {
+      self.Raise(eCaptureEvent::kCaptureDmaDone);
     }
   }
   if (self.sifIndex_ <= 4 && (status & (1u << self.sifIndex_)) != 0) {

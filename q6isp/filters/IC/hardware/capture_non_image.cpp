@@ -177,7 +177,18 @@ void CCaptureHardware::ThumbnailProgram(const sCaptureFrameSifr& frame, CBuffer*
   if (thumbDma_ != nullptr) {
     thumbDma_->Config(t.width / hRatio, height / vRatio,
                       static_cast<eDMAPixelFormat>(kThumbnailFormat), line_.rawPacking, 0);
-    thumbDma_->DMAConfig(target->AddressGet(0).value(), target->PlaneGet(0).stride, 0, 0);
+    const uint64_t base = target->AddressGet(0).value();
+    const uint32_t stride = target->PlaneGet(0).stride;
+    thumbDma_->DMAConfig(base, stride, 0, 0);
     thumbDma_->Enable(true);
+    if (line_.fepDualBankWrite != 0) {
+      // Bank 1 writes the second part of the frame below the first.
+      thumbDma_->RegisterBankSelect(kRegisterBank1);
+      thumbDma_->Config(t.width / hRatio, height / vRatio,
+                        static_cast<eDMAPixelFormat>(kThumbnailFormat), line_.rawPacking, 0);
+      thumbDma_->DMAConfig(base + uint64_t{frame.processedHeight / vRatio} * stride, stride, 0, 0);
+      thumbDma_->Enable(true);
+      thumbDma_->RegisterBankSelect(kRegisterBank0);
+    }
   }
 }

@@ -64,12 +64,14 @@ void CCaptureHardware::LinkRawProxy() {
                                             std::span(&window, 1));
 }
 
-void CCaptureHardware::ThumbnailPathOff() {
+void CCaptureHardware::ThumbnailPathOff(bool bothBanks) {
   if (sif_ != nullptr) sif_->ThumbConfig(false, 0, 0, 0, 0, false);
   if (thumbDma_ == nullptr) return;
-  // The DMA driver selects no register bank of its own: the switch-off lands in the bank it
-  // writes, for both banks alike.
   thumbDma_->Enable(false);
+  if (!bothBanks || line_.fepDualBankWrite == 0) return;
+  thumbDma_->RegisterBankSelect(kRegisterBank1);
+  thumbDma_->Enable(false);
+  thumbDma_->RegisterBankSelect(kRegisterBank0);
 }
 
 uint32_t CCaptureHardware::RawBufferRequest(bool request) {
@@ -165,6 +167,7 @@ uint32_t CCaptureHardware::RawBufferRequest(bool request) {
   if (frame.sifrDma != 0 && line_.rawBuffer != nullptr && line_.proxyBuffer == nullptr) {
     LinkRawProxy();
   }
+  if (replay) static_cast<void>(filter_.ReplayRawInputNext());
   return result;
 }
 
@@ -176,6 +179,9 @@ bool CCaptureHardware::SifrCrop(CBuffer* buffer, bool expected, const raw_sizes:
   }
   const uint32_t width = line_.crop.width;
   if (line_.fepDualBankWrite != 0) {
+    rawOutputDma_->RegisterBankSelect(kRegisterBank1);
+    rawOutputDma_->RegionSet(0, 0, width, line_.crop.height);
+    rawOutputDma_->RegisterBankSelect(kRegisterBank0);
     rawOutputDma_->RegionSet(0, 0, width, line_.crop.height);
     return true;
   }
@@ -220,8 +226,14 @@ void CCaptureHardware::ProgramRawDma(CBuffer* buffer, bool expected) {
     rawOutputDma_->DMACmpConfig(base, tiles[0], tiles[1], tiles[2]);
     rawOutputDma_->CmpEnable(expected);
   } else if (line_.fepDualBankWrite != 0) {
+    // The second bank writes the SIFR part through the proxy that points into the raw buffer.
     LinkRawProxy();
-    // The second bank's programming needs a bank selection that the DMA driver lacks.
+    if (line_.proxyBuffer != nullptr) {
+      rawOutputDma_->RegisterBankSelect(kRegisterBank1);
+      rawOutputDma_->DMAConfig(line_.proxyBuffer->AddressGet(0).value(), line_.rawStride, 0, 0);
+      rawOutputDma_->Enable(expected);
+      rawOutputDma_->RegisterBankSelect(kRegisterBank0);
+    }
   }
   if (row_.validateSifDma && expected) (void)filter_.ValidateSifDMAConfig();
 }
@@ -250,7 +262,7 @@ void CCaptureHardware::ProgramDestinations(bool expected, bool replay) {
 void CCaptureHardware::ThumbnailAndSifr() {
   sCaptureFrameSifr& frame = filter_.FrameSifrGet();
   if (frame.sifrOn == 0) {
-    ThumbnailPathOff();
+    ThumbnailPathOff(/*bothBanks=*/true);
     return;
   }
   if (frame.thumbnailRequest != 0 && line_.rawBuffer != nullptr) {
@@ -261,12 +273,12 @@ void CCaptureHardware::ThumbnailAndSifr() {
       PDMGetParams(&pdmParams_, parts, &line_.crop);
       if (sif_ != nullptr) sif_->PDMSetParams(&pdmParams_);
     } else {
-      ThumbnailPathOff();
+      ThumbnailPathOff(/*bothBanks=*/false);
       frame.thumbnailRequest = 0;
     }
   } else if (frame.sifrProxy != 0 && line_.rawBuffer != nullptr && frame.sifrControl != 0) {
     LinkRawProxy();
   } else {
-    ThumbnailPathOff();
+    ThumbnailPathOff(/*bothBanks=*/true);
   }
 }

@@ -29,8 +29,8 @@ bool CCaptureHardware::SensorInterfaceGo(int index) {
   if (filter_.ReplayFrameCountGet() != 0) {
     config->SispBWROverride(true, kReplayOverride, true, kReplayOverride);
     config->SispLTROverride(true, kReplayOverride, true, kReplayOverride);
-    // The replay's own trigger arms it; neither line's replay is built into this layer.
-    return false;
+    // The replay's own trigger arms it.
+    return filter_.ReplayTriggerNext() == 0;
   }
   if (CSystemConfigurator::instance != nullptr && sif_ != nullptr) {
     uint32_t read = 0;

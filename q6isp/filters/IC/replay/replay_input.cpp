@@ -11,7 +11,6 @@ namespace q6isp::replay {
 namespace {
 
 constexpr int kCoreInputs[] = {2, 3, 1, 2, 3, -1};
-constexpr int kClassicInputs[] = {2, 3, 1, 2, 3, 3};
 constexpr int kOtherChannels = 1;
 constexpr int kNoSource = 255;
 constexpr uint32_t kMsPerSecond = 1000;
@@ -37,10 +36,6 @@ bool ReplayFileName(std::span<char> out, const sReplayControl& control, eFileKin
 
 int CoreReplayDmaInput(uint64_t channel) {
   return channel < std::size(kCoreInputs) ? kCoreInputs[channel] : kOtherChannels;
-}
-
-int ClassicReplayDmaInput(uint64_t channel) {
-  return channel < std::size(kClassicInputs) ? kClassicInputs[channel] : kOtherChannels;
 }
 
 int InputSourceOf(int mode, uint32_t sifIndex) {

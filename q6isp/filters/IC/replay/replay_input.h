@@ -24,10 +24,8 @@ enum class eFileKind : uint8_t { kMeta, kRaw };
                                   eFileKind kind);
 
 /// The SIF DMA input of `channel` in the core line; none (-1) for channel 5, whose "input + 5"
-/// would drive the fourth sensor interface.
+/// would drive the fourth sensor interface. (The classic line's are its hardware row's.)
 int CoreReplayDmaInput(uint64_t channel);
-/// The classic line's.
-int ClassicReplayDmaInput(uint64_t channel);
 
 /// The input source of a capture mode: 4-8 give 6 with a non-zero sensor-interface index, else 5;
 /// 1 and 3 give 6; any other 255.

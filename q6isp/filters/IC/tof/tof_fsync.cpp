@@ -149,8 +149,10 @@ void CTofSequencer::TofTimerISRCallBack(uint64_t, void* context) {
 }
 
 void CTofSequencer::RestartTimer(uint64_t periodNs, bool recordLatency) {
-  CISPTimer* timer = host_->IspTimer();
+  CISPTimer* timer = host_->IspTimer(true);
   if (timer == nullptr) return;
+  // A one-shot that has not expired yet is started again from now.
+  timer->Stop();
   const uint64_t before = host_->TimeCode();
   (void)timer->Start(static_cast<uint32_t>(std::min<uint64_t>(periodNs, UINT32_MAX)), 1,
                      &CTofSequencer::TofTimerISRCallBack, this, kTriggerSoftware,

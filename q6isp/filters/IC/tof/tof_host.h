@@ -52,8 +52,9 @@ class TofHost {
   virtual CNVStorage* CalibrationStorage() = 0;
   /// The camera power supply's `MiscOutputSet(output, value, -1, -1)`; nothing without a supply.
   virtual void PowerOutputSet(ePowerOutputSrc output, float value) = 0;
-  /// The filter's ISP timer, taken from the configurator the first time; null when none is free.
-  virtual CISPTimer* IspTimer() = 0;
+  /// The filter's ISP timer; with `take`, taken from the configurator the first time. Null when
+  /// the filter has none (or none is free).
+  virtual CISPTimer* IspTimer(bool take) = 0;
 
   // The frame.
   virtual uint32_t FrameStartCount() const = 0;

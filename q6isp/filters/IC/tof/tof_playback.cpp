@@ -256,7 +256,7 @@ uint32_t CTofSequencer::TofFrameSeqSetFrame(sCIspTofFrameSeqHeader* node) {
 
 void CTofSequencer::PauseOnce(bool* paused) {
   if (*paused || !Streaming()) return;
-  if (CISPTimer* timer = host_->IspTimer()) timer->Stop();
+  if (CISPTimer* timer = host_->IspTimer(false)) timer->Stop();
   host_->TofSensor()->TofPauseStreaming(true);
   *paused = true;
 }

@@ -62,10 +62,8 @@ TEST(ReplayNames, AnUnterminatedOrLongNameIsBoundedAndRefused) {
 
 TEST(ReplayInputs, DmaInputsAndSources) {
   const int core[] = {2, 3, 1, 2, 3, -1, 1};
-  const int classic[] = {2, 3, 1, 2, 3, 3, 1};
   for (uint64_t channel = 0; channel < 7; ++channel) {
     EXPECT_EQ(CoreReplayDmaInput(channel), core[channel]) << channel;
-    EXPECT_EQ(ClassicReplayDmaInput(channel), classic[channel]) << channel;
   }
   EXPECT_EQ(InputSourceOf(5, 0), 5);
   EXPECT_EQ(InputSourceOf(8, 2), 6);

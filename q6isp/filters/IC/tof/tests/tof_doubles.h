@@ -181,7 +181,7 @@ class HostDouble final : public q6isp::tof::TofHost {
   void PowerOutputSet(ePowerOutputSrc output, float value) override {
     outputs.emplace_back(output, value);
   }
-  CISPTimer* IspTimer() override { return timer; }
+  CISPTimer* IspTimer(bool) override { return timer; }
   uint32_t FrameStartCount() const override { return frameStarts; }
   uint8_t SensorTemperatureByte() const override { return temperatureByte; }
   q6isp::tof::FrameMetadata FrameMetadataGet() override;

@@ -10,7 +10,6 @@
 namespace {
 
 using namespace tof_test;
-using q6isp::tof::CTofSequencer;
 
 void Add(Rig& rig, uint32_t number, uint8_t bank, uint32_t tp = 100000) {
   const auto params = Bank(bank);
@@ -215,6 +214,40 @@ TEST(TofPlayback, ProjectorTemperatureSection) {
   EXPECT_EQ(words[9], 41.5 * 32);
   EXPECT_EQ(words[11], -2.25 * 32);
   EXPECT_EQ(rig.host.errorWord, 0x10U);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TofPlayback, EngineeringSampleTakesItsOwnLayout) {
+  Rig rig;
+  rig.sensor.layout = 0;
+  (void)rig.seq.TofFrameSeqInit(rig.host, rig.loop);
+  Add(rig, 0, 0, 123456);
+  const auto set = Sequences({{0, 0, 1}});
+  rig.sensor.streaming = 1;
+  ASSERT_EQ(rig.seq.TofFrameSeqCreateSequence(&set), 0U);
+  ASSERT_EQ(rig.sensor.banks.size(), 1U);
+  // The engineering-sample bank: TP at the same offset, big-endian.
+  const auto* tp = reinterpret_cast<const uint8_t*>(&rig.sensor.banks[0].bank) + 1592;
+  EXPECT_EQ(uint32_t(tp[0]) << 24 | tp[1] << 16 | tp[2] << 8 | tp[3], 123456U);
+  EXPECT_EQ(rig.sensor.tbcModes.size(), 0U);
+  (void)rig.seq.TofFrameSeqOnFrameDone();
+  EXPECT_EQ(rig.sensor.tbcModes.back()[0], 4);  // bank-context mode 4 for the engineering sample
+}
+
+TEST(TofPlayback, SelfTestReportWithoutASequence) {
+  Rig rig;
+  rig.host.MetadataSet(0xCC00, 50, 0);
+  rig.host.temperatureByte = 77;
+  rig.seq.TofFrameSeqOnFrameDone();
+  EXPECT_EQ(rig.host.section.valid.get(), 5U);
+  EXPECT_EQ(rig.host.section.bank.V.get(), 6);
+  EXPECT_EQ(rig.host.metadata[8], std::byte{77});
+  EXPECT_NE(Log().find("DNL BIST FrameId=52224\n"), std::string::npos);
+  // Special function 10 answers 0 here: the phase is busy, the bank stays.
+  EXPECT_EQ(rig.seq.DnlBank(), 0);
 }
 
 }  // namespace

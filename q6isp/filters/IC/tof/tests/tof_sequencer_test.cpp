@@ -27,6 +27,9 @@ void Add(Rig& rig, uint32_t number, uint8_t bank = 0) {
 }
 
 TEST(TofSequencerStore, StartUpSetsTheFilterWordsAndReadsTheCalibration) {
+  // One sequencer a filter class, its pools and images static.
+  EXPECT_LT(sizeof(CTofSequencer), 400'000U);
+  EXPECT_GT(sizeof(CTofSequencer), 360'000U);
   Rig rig;
   EXPECT_EQ(rig.host.frameRate, 7680U);
   EXPECT_EQ(rig.host.frameCount, 32U);

@@ -155,3 +155,51 @@ TEST(TofInternalFSync, NothingToTimeWithoutASequence) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TofAgileClocking, OffsetFramesGetTheirOverride) {
+  Rig rig;
+  const auto params = Bank(1);
+  const auto frame = Frame(100000, 50000);
+  ASSERT_EQ(rig.seq.TofFrameSeqAddFrame(&params, &frame, 0, false), 0U);
+  const sCIspTofBankXyShiftParams shift{1, 0};
+  const uint8_t bytes[2] = {255, 255};
+  sCIspTofGlobalConfig global{};
+  ASSERT_EQ(rig.seq.TofFrameSeqAddOffsetFrame(&params, &shift, bytes, &global, 1, 1), 0U);
+  const auto set = Sequences({{0, 1, 1}}, 2);
+  ASSERT_EQ(rig.seq.TofFrameSeqCreateSequence(&set), 0U);
+  const auto words = Agile(96, 50, 60);
+  sCIspTofAgileClockingParams params36{};
+  std::memcpy(&params36, words.data(), sizeof params36);
+  rig.seq.TofFrameSeqUpdateFramesDuration(&params36);
+  const auto& offset = *reinterpret_cast<const q6isp::tof::sCIspTofFrameSeqOffsetFrame*>(
+      rig.seq.SequenceHead(0)->next);
+  // From the bank's last-applied durations (its frame 0), byte-swapped for the sensor.
+  const double meanCycle = 800.0 / 96 * kT * 55;
+  const auto tp =
+      static_cast<uint32_t>(static_cast<double>(static_cast<float>(100000 * 48 * kT)) / meanCycle);
+  EXPECT_EQ(offset.agile.flags & 1, 1U);
+  EXPECT_EQ(__builtin_bswap32(offset.agile.offsetWordA), tp);
+  EXPECT_NE(offset.flags & (1u << 5), 0U);  // it now carries the modulation
+  EXPECT_EQ(q6isp::tof::ModulationMultiplier(offset.hostGlobal.priModulation, 1), 60);
+  // Written next, the override's TP becomes the bank's next image's.
+  (void)rig.seq.TofFrameSeqOnFrameDone();
+  (void)rig.seq.TofFrameSeqOnFrameDone();
+  EXPECT_EQ(rig.seq.NextImage(1).bankConfig.TP.get(), tp);
+}
+
+TEST(TofInternalFSync, SelfTestRunsFromTheTimer) {
+  Rig rig;
+  rig.sensor.dnlActive = 1;
+  ASSERT_EQ(rig.seq.TofStartInternalFSyncTimer(), 0U);  // a timer start, no blanking
+  EXPECT_TRUE(rig.sensor.blankings.empty());
+  rig.host.now = 1200;
+  q6isp::tof::CTofSequencer::TofTimerISRCallBack(1, &rig.seq);
+  EXPECT_EQ(rig.host.timerSignals, 1U);
+  rig.seq.TofOnFakeFSyncTimer();
+  EXPECT_EQ(rig.seq.DnlBank(), 1);  // the sensor's next phase
+  EXPECT_EQ(rig.sensor.manualSyncs, 1U);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The core capture filter's command processor in an image of its own, on each core.
+#include <chrono>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "rig/hosts/camera/camera_board.h"
+#include "rig/testing/scenario.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+using testing::Not;
+
+class CoreCommands : public rig::Scenario {
+ protected:
+  rig::CameraBoard camera{board, "q6isp_core_cmd_image"};
+};
+
+TEST_F(CoreCommands, QueueRowsPropertiesAndWindows) {
+  camera.Boot();
+  camera.host().AwaitLog("self-test done", 20s);
+  const std::string& log = camera.host().log().text();
+  EXPECT_THAT(log, Not(HasSubstr("FAILED")));
+  EXPECT_THAT(log, HasSubstr("case windows\n"));
+  for (const char* code : {"id 44", "id 96", "id 178", "id 212", "id 214"}) {
+    EXPECT_THAT(log, HasSubstr(std::string("Unknown command - ch 0 ") + code));
+  }
+  EXPECT_THAT(log, HasSubstr("Property not supported: 0x533"));
+}
+
+}  // namespace

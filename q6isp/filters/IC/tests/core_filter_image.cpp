@@ -1,0 +1,254 @@
+// The core capture filter on a filter of its own that no graph binds and no wrapper serves: its
+// steps are called on this task, its pools are the image's own, so that every buffer can be seen
+// back in its pool. Its 30 events, the metadata pool's size check, the pins that expect no
+// buffers, a stream's first record, the host-metadata layout, every 128th SIF error and a
+// frame-done time-out before streaming.
+#include <array>
+#include <cstring>
+#include <memory>
+#include <span>
+
+#include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/filters/IC/Q8/CImageCaptureCoreQ8.h"
+#include "q6isp/filters/IC/core_records.h"
+#include "vrn/buffer/CBuffer.h"
+#include "vrn/buffer/local_pools.h"
+#include "vrn/core/CPipe.h"
+#include "vrn/core/message.h"
+#include "vrn/os/os.h"
+#include "vrn/os/tests/self_test.h"
+
+namespace {
+
+using q6isp::core::eCoreEvent;
+
+constexpr unsigned long kChannel = 0;
+constexpr size_t kMetadataPool = 4;
+constexpr size_t kPinBuffers = 6;
+
+/// The filter with its task never run. It is far larger than a task's stack: on the heap.
+class Filter final : public CImageCaptureCoreQ8 {
+ public:
+  Filter()
+      : CImageCaptureCoreQ8("CoreFilter", nullptr, kWrappedDebugLevel, kChannel, nullptr, false) {}
+  int Pool(size_t port, CBufferPool* pool) { return BufferPool(port, pool); }
+  void Deliver(size_t pin, std::span<CBuffer*> buffers) { BufferProcessor(pin, buffers, {}); }
+  q6isp::sMetaData* Record() const { return currentMeta_; }
+  uint16_t FrameErrors() const { return frameErrorFlags_; }
+  void LayOut() { HostMetadataSectionInit(); }
+  void Output(size_t port, CPipe* pipe) { SELF_CHECK(Consumers(port, pipe) == 0); }
+  void StreamingStartedSet() { streamingStarted_ = 1; }
+};
+
+class Buffers {
+ public:
+  CBuffer* Take() { return pool_.Get(os::kNoWait); }
+  size_t Free() const { return pool_.BufferInPoolGet(); }
+
+ private:
+  static constexpr vrn::PlaneFormat kPlane{.size = 1024};
+  CBufferPoolStatic pool_{"PinBuffers", nullptr, kPinBuffers, std::span(&kPlane, 1)};
+};
+
+std::unique_ptr<Filter> Make() { return std::unique_ptr<Filter>(new Filter()); }
+
+void ItsThirtyEventsAreItsWaitList() {
+  auto filter = Make();
+  uint32_t count = 0;
+  const SEMA* list = filter->SignalListGet(&count);
+  SELF_CHECK(count == 30 && list != nullptr);
+  SELF_CHECK(filter->SignalListGet().size() == 30);
+  SELF_CHECK(list[static_cast<size_t>(eCoreEvent::kFrameStart)] ==
+             filter->EventGet(eCoreEvent::kFrameStart));
+  SELF_CHECK(filter->EventSignalGet(eCaptureEvent::kFrameEnd) ==
+             filter->EventGet(eCoreEvent::kFrameEnd));
+}
+
+void AMetadataPoolHoldsWholeRecords() {
+  auto filter = Make();
+  static constexpr vrn::PlaneFormat kShort{.size = 10751};
+  static constexpr vrn::PlaneFormat kWhole{.size = 10752};
+  CBufferPoolStatic shortPool{"Short", nullptr, 1, std::span(&kShort, 1)};
+  CBufferPoolStatic wholePool{"Whole", nullptr, 1, std::span(&kWhole, 1)};
+  SELF_CHECK(filter->Pool(kMetadataPool, &shortPool) == -1);
+  SELF_CHECK(filter->Pool(kMetadataPool, &wholePool) == 0);
+  SELF_CHECK(filter->Pool(kMetadataPool, nullptr) == 0);
+}
+
+void BuffersThatAreNotForwardedAreReleased() {
+  auto filter = Make();
+  Buffers buffers;
+  // Focus results and the pins that expect none: each buffer goes back.
+  for (size_t pin : {1u, 8u, 9u, 10u}) {
+    std::array<CBuffer*, 2> message{buffers.Take(), buffers.Take()};
+    filter->Deliver(pin, message);
+    SELF_CHECK(buffers.Free() == kPinBuffers);
+  }
+}
+
+void AStreamsFirstRecordTakesTheDefaults() {
+  static constexpr vrn::PlaneFormat kRecord{.size = sizeof(q6isp::sMetaData)};
+  CBufferPoolStatic pool{"Records", nullptr, 2, std::span(&kRecord, 1)};
+  {
+    auto filter = Make();
+    SELF_CHECK(filter->Pool(kMetadataPool, &pool) == 0);
+    filter->MetaBufferGet();
+    const q6isp::sMetaData* record = filter->Record();
+    SELF_CHECK(record != nullptr);
+    if (record == nullptr) return;
+    SELF_CHECK(record->head.valid == 1);
+    // The white balance without a stored value, 4.12.
+    SELF_CHECK(record->head.colourGains.r.get() == 0x1DBB);
+    SELF_CHECK(record->head.colourGains.gr.get() == 0x1000);
+    SELF_CHECK(record->head.colourGains.b.get() == 0x23DF);
+    filter->MetaBufferRelease();
+    SELF_CHECK(pool.BufferInPoolGet() == 2);
+    SELF_CHECK(filter->Pool(kMetadataPool, nullptr) == 0);
+  }
+}
+
+void TheHostMetadataStartsWithItsFixedSections() {
+  auto filter = Make();
+  filter->LayOut();
+  const q6isp::HostMetaDataLayout& layout = filter->HostMetaLayoutGet();
+  // From the header's end, each enabled section at a multiple of 4.
+  SELF_CHECK(layout.Offset(0) == 268);
+  SELF_CHECK(layout.Offset(1) == 268 + 760);
+  SELF_CHECK(layout.Offset(2) == 268 + 760 + 4280);
+  SELF_CHECK(layout.Offset(11) == 0 && layout.Offset(12) == 0);
+  SELF_CHECK(layout.Enabled(29) && !layout.Enabled(28));
+}
+
+void EveryHundredAndTwentyEighthSifErrorIsAMipiError() {
+  auto filter = Make();
+  const os::Semaphore mipi = filter->EventGet(eCoreEvent::kMipiError);
+  for (int i = 0; i < 127; ++i) (void)filter->ProcessSifError();
+  SELF_CHECK(!os::IsSignalled(mipi));
+  (void)filter->ProcessSifError();
+  SELF_CHECK(os::IsSignalled(mipi));
+  SELF_CHECK(filter->ErrorCountersGet().sifErrorCount == 128);
+  // Without a MIPI receiver the error only logs and marks the frame.
+  SELF_CHECK(filter->SignalProcessor(mipi) == 0);
+  SELF_CHECK((filter->FrameErrors() & 1) != 0);
+}
+
+void ATimeOutBeforeStreamingOnlyLogs() {
+  auto filter = Make();
+  SELF_CHECK(filter->SignalProcessor(filter->EventGet(eCoreEvent::kFrameDoneTimeout)) == 0);
+  // An event that is none of the filter's.
+  SELF_CHECK(filter->SignalProcessor(0) == -1);
+}
+
+/// A pool of host-metadata buffers as the filter lays them out, bound to its port 5.
+class HostMetadata {
+ public:
+  explicit HostMetadata(Filter& filter)
+      : plane_{.size = filter.HostMetaSizeGet()},
+        pool_{"HostMeta", nullptr, 2, std::span(&plane_, 1)},
+        filter_(filter) {
+    SELF_CHECK(filter.Pool(5, &pool_) == 0);
+  }
+  ~HostMetadata() { (void)filter_.Pool(5, nullptr); }
+  size_t Free() const { return pool_.BufferInPoolGet(); }
+
+ private:
+  vrn::PlaneFormat plane_;
+  CBufferPoolStatic pool_;
+  Filter& filter_;
+};
+
+template <typename T>
+T At(CBuffer* buffer, size_t offset) {
+  T value{};
+  std::memcpy(&value, buffer->DataGet().data() + offset, sizeof(T));
+  return value;
+}
+
+void TheHostMetadataHeaderIsTheFramesStart() {
+  auto filter = Make();
+  filter->LayOut();
+  static constexpr vrn::PlaneFormat kRecord{.size = sizeof(q6isp::sMetaData)};
+  CBufferPoolStatic records{"Records", nullptr, 2, std::span(&kRecord, 1)};
+  SELF_CHECK(filter->Pool(kMetadataPool, &records) == 0);
+  filter->MetaBufferGet();
+  {
+    HostMetadata pool(*filter);
+    SELF_CHECK(filter->MiscBufferRequest() == 0);
+    CBuffer* buffer = filter->CurrentHostMetaBufferGet();
+    SELF_CHECK(buffer != nullptr);
+    if (buffer == nullptr) return;
+    // Without an image sensor the directory names no section.
+    SELF_CHECK(At<uint32_t>(buffer, 16) == 0);
+    sCaptureFrameTimes& times = filter->FrameTimesGet();
+    times.frameStartTime = 0x1'2345'6789;
+    times.frameStartCount = 7;
+    filter->UpdateHostMetaData(buffer);
+    SELF_CHECK(At<uint16_t>(buffer, 0) == 0x0A03);
+    SELF_CHECK(At<uint32_t>(buffer, 4) == 0x2345'6789 && At<uint32_t>(buffer, 8) == 1);
+    SELF_CHECK(At<uint32_t>(buffer, 12) == 7);
+    // Section 0 holds the channel at its byte 458.
+    const uint32_t section0 = filter->HostMetaLayoutGet().Offset(0);
+    SELF_CHECK(section0 == 268 && At<uint16_t>(buffer, section0 + 458) == kChannel);
+    filter->BuffersRelease();
+    SELF_CHECK(pool.Free() == 2);
+  }
+  filter->MetaBufferRelease();
+  SELF_CHECK(records.BufferInPoolGet() == 2);
+  (void)filter->Pool(kMetadataPool, nullptr);
+}
+
+void MotionSamplesStopAtTheSectionsRoom() {
+  auto filter = Make();
+  filter->LayOut();
+  SELF_CHECK(filter->HostMetaSectionEnable(21, true));
+  HostMetadata pool(*filter);
+  SELF_CHECK(filter->MiscBufferRequest() == 0);
+  CBuffer* host = filter->CurrentHostMetaBufferGet();
+  if (host == nullptr) return;
+  const uint32_t section = filter->HostMetaLayoutGet().Offset(21);
+  Buffers buffers;
+  for (int i = 0; i < 112; ++i) {
+    std::array<CBuffer*, 1> message{buffers.Take()};
+    filter->Deliver(7, message);
+  }
+  SELF_CHECK(At<uint16_t>(host, section + 2) == 110);
+  SELF_CHECK(buffers.Free() == kPinBuffers);
+  filter->BuffersRelease();
+}
+
+void ATimeOutWhileStreamingNotifiesTheChannel() {
+  auto filter = Make();
+  CPipe notices("Notices", nullptr, 4);
+  notices.AttachFilter(CPipe::AnonymousConsumer());
+  filter->Output(3, &notices);
+  filter->StreamingStartedSet();
+  SELF_CHECK(filter->SignalProcessor(filter->EventGet(eCoreEvent::kFrameDoneTimeout)) == 0);
+  vrnMsg message;
+  SELF_CHECK(notices.Pend(&message, os::kNoWait) == 0);
+  uint32_t kind = 1;
+  uint32_t channel = 9;
+  std::memcpy(&kind, message.data, sizeof(kind));
+  std::memcpy(&channel, message.data + 12, sizeof(channel));
+  SELF_CHECK(kind == 0 && channel == kChannel);
+  filter->Output(3, nullptr);
+}
+
+constexpr self_test::Case kCases[] = {
+    {"events", ItsThirtyEventsAreItsWaitList},
+    {"metadata pool", AMetadataPoolHoldsWholeRecords},
+    {"unforwarded buffers", BuffersThatAreNotForwardedAreReleased},
+    {"first record", AStreamsFirstRecordTakesTheDefaults},
+    {"host metadata layout", TheHostMetadataStartsWithItsFixedSections},
+    {"sif errors", EveryHundredAndTwentyEighthSifErrorIsAMipiError},
+    {"time-out before streaming", ATimeOutBeforeStreamingOnlyLogs},
+    {"host metadata header", TheHostMetadataHeaderIsTheFramesStart},
+    {"motion samples", MotionSamplesStopAtTheSectionsRoom},
+    {"time-out notice", ATimeOutWhileStreamingNotifiesTheChannel},
+};
+
+}  // namespace
+
+void target_task() {
+  self_test::Run(kCases);
+  os::Terminate(os::kThisTask);
+}
