@@ -46,6 +46,8 @@ class CBuffer {
   int GetRetain() const;
   /// The callback is cleared when the buffer next leaves its pool.
   void ReleaseCallbackSet(ReleaseCallback callback, void* argument);
+  ReleaseCallback ReleaseCallbackGet() const { return callback_; }
+  void* ReleaseCallbackArgumentGet() const { return callback_argument_; }
 
   // A pipe's use of the count: a reservation becomes the reference of whoever claims it.
   void Reserve() { Retain(); }

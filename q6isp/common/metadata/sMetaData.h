@@ -12,6 +12,7 @@
 #include "base/bits.h"
 #include "base/wire.h"
 #include "q6isp/common/metadata/aicam_fields.h"
+#include "q6isp/common/metadata/flow_fields.h"
 #include "q6isp/common/metadata/lens_fields.h"
 #include "q6isp/common/metadata/sMetaDataLTM.h"
 #include "q6isp/common/metadata/tone_shading_fields.h"
@@ -329,10 +330,14 @@ struct sMetaData {
   sMetaDataVis vis;                                ///< Video-stabilisation section.
   sMetaDataAICam aicam;                            ///< AI-camera section.
   sMetaDataVisionRegistration visionRegistration;  ///< The NCC filter's frame registration.
+  sMetaDataFlow flow;                              ///< The flows' section.
+  sMetaDataAFE afe;                                ///< The AFE processing's section.
+  sMetaDataVisionInput visionInput;                ///< The vision resize's input.
   /// For the stages that come later.
   std::byte later[2212 - sizeof(sMetaDataToneShading) - sizeof(sMetaDataLTM) -
                   sizeof(sMetaDataLens) - sizeof(sMetaDataVis) - sizeof(sMetaDataAICam) -
-                  sizeof(sMetaDataVisionRegistration)];
+                  sizeof(sMetaDataVisionRegistration) - sizeof(sMetaDataFlow) -
+                  sizeof(sMetaDataAFE) - sizeof(sMetaDataVisionInput)];
 };
 static_assert(sizeof(sMetaData) == 10752);
 static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure) == 216 &&

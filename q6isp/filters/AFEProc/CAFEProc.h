@@ -24,7 +24,9 @@ class CAFEProcDrvQ8;
 class CBuffer;
 class CMsgQueue;
 class CPool;
+namespace q6isp {
 struct sMetaData;
+}
 namespace fsm {
 class Machine;
 }
@@ -32,7 +34,7 @@ class Machine;
 /// `sAFEProcTask`: a frame in hand.
 struct sAFEProcTask {
   CBuffer* frame;  ///< The metadata buffer; null: no frame.
-  sMetaData* record;
+  q6isp::sMetaData* record;
   q6isp::wire::sFrameExtraInfo info;
   uint8_t procDone;
   uint8_t dmaDone;
@@ -79,12 +81,13 @@ class CAFEProc : public CFilter {
     kProcDone = 6,
     kFrameDone = 7,
     kTearDown = 8,
+    kNextPrepared = 9,  ///< Internal: state 3's frame event found the next frame prepared.
   };
 
   ~CAFEProc() override;
 
   /// Command 0: waits until the filter's task has queued it; runs once the filter is ready.
-  virtual int ConfigSensorSet(const PDAF::Sensor& sensor);
+  virtual int ConfigSensorSet(const PDAF::Sensor& description);
 
   // The unit's resources, answered by the generation.
   virtual eQeltInterruptSource PipeIRQSourceGet(uint32_t unit) const = 0;
@@ -97,7 +100,7 @@ class CAFEProc : public CFilter {
 
   int Info() const override;
   int StateGet() const;
-  int32_t UnitGet() const { return unit_; }
+  int32_t UnitGet() const { return unit; }
 
  protected:
   /// (name, parent, priority, channel): the graph's "AFEProc<channel>".
@@ -120,7 +123,8 @@ class CAFEProc : public CFilter {
   /// Prepares `task`'s frame: decides, programs the unit and writes the record's AFE section.
   void Prepare(sAFEProcTask& task);
   /// Regenerates `settings` from the frame's message and record.
-  void SetParams(const q6isp::wire::sFrameExtraInfo& info, const sMetaData& record, bool flag);
+  void SetParams(const q6isp::wire::sFrameExtraInfo& info, const q6isp::sMetaData& record,
+                 bool flag);
 
  private:
   friend struct AFEProcStates;
@@ -141,29 +145,29 @@ class CAFEProc : public CFilter {
 
   void PostEvent(Event event);
   bool TakeFrame(sAFEProcTask& task);
-  bool RateLimitRefuses(const sMetaData& record);
+  bool RateLimitRefuses(const q6isp::sMetaData& record);
   void ReleaseTask(sAFEProcTask& task);
-  void FillInput(const q6isp::wire::sFrameExtraInfo& info, const sMetaData& record, bool flag,
-                 PDAF::ISP::AFEProc::Input& input) const;
+  void FillInput(const q6isp::wire::sFrameExtraInfo& info, const q6isp::sMetaData& record,
+                 bool flag, PDAF::ISP::AFEProc::Input& input) const;
   void GravityAngle(int32_t& angle, bool& valid) const;
-  void LensInputs(const sMetaData& record, int32_t angle, bool gravityValid,
+  void LensInputs(const q6isp::sMetaData& record, int32_t angle, bool gravityValid,
                   PDAF::ISP::AFEProc::Input& input) const;
 
-  uint64_t channel_ = 0;
-  int32_t unit_ = -1;
-  CPool* recordPool_ = nullptr;
-  CMsgQueue* cmdQueue_ = nullptr;
-  CMsgQueue* frameQueue_ = nullptr;
-  fsm::Machine* fsm_ = nullptr;
-  std::array<CAFEProcDrvQ8*, 2> drivers_{};
-  sAFEProcTask current_{};
-  sAFEProcTask next_{};
-  PDAF::Sensor sensor_{};
-  sAFEConfig afeConfig_{};
-  PDAF::ISP::AFEProc* settings_ = nullptr;  ///< 11,924 bytes, on the heap.
-  uint64_t lastAcceptedTime_ = 0;           ///< Microseconds; 0: none since start.
-  os::Semaphore pipeIrqSem_ = 0;
-  os::Semaphore procIrqSem_ = 0;
-  uint32_t pipeIrqHandle_ = 0;
-  uint32_t procIrqHandle_ = 0;
+  uint64_t channel = 0;
+  int32_t unit = -1;
+  CPool* recordPool = nullptr;
+  CMsgQueue* cmdQueue = nullptr;
+  CMsgQueue* frameQueue = nullptr;
+  fsm::Machine* fsm = nullptr;
+  std::array<CAFEProcDrvQ8*, 2> drivers{};
+  sAFEProcTask current{};
+  sAFEProcTask next{};
+  PDAF::Sensor sensor{};
+  sAFEConfig afeConfig{};
+  PDAF::ISP::AFEProc* settings = nullptr;  ///< 11,924 bytes, on the heap.
+  uint64_t lastAcceptedTime = 0;           ///< Microseconds; 0: none since start.
+  os::Semaphore pipeIrqSem = 0;
+  os::Semaphore procIrqSem = 0;
+  uint32_t pipeIrqHandle = 0;
+  uint32_t procIrqHandle = 0;
 };

@@ -21,6 +21,7 @@
 
 class CBuffer;
 class CIspEngineClientQ8;
+class CList;
 struct sIspPipelineInfoQ8;
 struct sMsMbnrM$ConfigInfo;
 namespace fsm {
@@ -131,7 +132,7 @@ class CFlowBase : public CMultiFilter {
     CMsgQueue* inFrameQ;
     CFifo* ispJobQ;
     CFifo* pplInfoQ;
-    CFifo* pplInfoQ2;  ///< Jobs of earlier steps kept for a later step.
+    CList* pplInfoQ2;  ///< Jobs of earlier steps kept for a later step.
     CFifo* dmaMgrQ;
     uint16_t completeFrameLimit;
     uint16_t queueThreshold;
@@ -229,13 +230,18 @@ class CFlowBase : public CMultiFilter {
   virtual void CmdSetVIODownScaleFactor(size_t ch, uint16_t factor);
   virtual void CmdSetFrameCompanionM$Config(const sFlowFrameCompanionCommand& command) = 0;
   virtual void CmdSetStripConfig(const sFlowStripCommand&) {}
+  /// The generation's current request slot (command 5).
+  virtual void CurrentSlotSet(sChannelInfoBase&, uint16_t) {}
+  // Commands 19 and 20 keep their records in the generation's channel record.
+  virtual void CmdSetMsMBNRConfig(size_t, const sMsMbnrM$ConfigInfo&) {}
+  virtual void CmdSetPyramidConfig(size_t, const sFlowBasePyramidConfig&) {}
   /// Code 21. Virtual so that the graph's test images can record it.
   virtual void SetVIODownScaleFactor(unsigned int factor, unsigned long ch);
 
-  /// The engine client's interrupt handler (interrupt context): posts command 7 for a job of this
-  /// flow into input 1 of its channel; 1 for a job word of another flow.
-  static int IspEngineCallback(void* context, uint32_t jobWord, eQeltInterruptSource source,
-                               uint32_t a, uint32_t b);
+  /// The engine client's completion handler (status, source, request index, job word): posts
+  /// command 7 for a job of this flow into input 1 of its channel; 1 for another flow's job word.
+  static int IspEngineCallback(void* context, uint32_t status, eQeltInterruptSource source,
+                               uint32_t index, uint32_t jobWord);
   /// The same loop-back for a job that needs no engine run.
   void SendIspEngJobDoneAck(uint32_t jobWord);
   bool IsReadyToPrepare(sChannelInfoBase& channel);
@@ -281,7 +287,11 @@ class CFlowBase : public CMultiFilter {
   void UnInitChannelInfoBase(sChannelInfoBase& channel);
   void PostEvent(sChannelInfoBase& channel, Event event);
   int StateGet(const sChannelInfoBase& channel) const;
-  /// An in-frame entry back to its pool.
+  /// Whether the job is the last pass and step of its frame.
+  virtual bool JobIsLast(const sIspPipelineInfoQ8& job) const = 0;
+  // inFrameQ's entries: the oldest but `index`, the oldest taken out, one back to its pool.
+  sBuff* EntryAt(const sChannelInfoBase& channel, size_t index) const;
+  sBuff* TakeEntry(sChannelInfoBase& channel);
   void ReturnEntry(sBuff* entry);
   /// Drops the oldest queued frame of the channel (DropFrame, entry back, flag set).
   void DropOldest(sChannelInfoBase& channel);
@@ -290,6 +300,8 @@ class CFlowBase : public CMultiFilter {
   bool AnyFrameQueued() const;
   /// pplInfoQ and second pplInfoQ counts over all channels.
   size_t JobsInFlight() const;
+  /// ispJobQ and pplInfoQ counts over all channels.
+  size_t JobsQueuedEverywhere() const;
   sChannelInfoBase* ChannelInfoGet(size_t ch) const;
   void ChannelInfoSet(size_t ch, sChannelInfoBase* channel);
   os::Semaphore OwnSemaphore() const { return signals_[0]; }
@@ -298,6 +310,8 @@ class CFlowBase : public CMultiFilter {
   sFlowSyncRecord* GetSyncBuffer(const q6isp::wire::sFrameExtraInfo& info, size_t ch);
   void StopOutputSync(size_t ch);
   bool SyncOutputEnabled() const { return syncOutputEnabled_ != 0; }
+  size_t SyncQueueSize() const;
+  size_t SyncInputQueueSize() const;
   void ReleaseSyncBuffers(sFlowSyncRecord& record);
 
   CPool* DeferredJobPoolGet() const { return deferredJobPool_; }
@@ -314,11 +328,14 @@ class CFlowBase : public CMultiFilter {
   void TakeFrame(sChannelInfoBase& channel, size_t input, std::span<CBuffer*> buffers,
                  std::span<std::byte> extra);
   void ReportDrops(sChannelInfoBase& channel, uint32_t frameNumber, std::span<CBuffer*> buffers);
+  void PostJobDone(uint32_t jobWord);
   void TakeSyncInput(size_t input, std::span<CBuffer*> buffers, std::span<std::byte> extra);
   int RunCommand(int code, void* arguments, size_t length);
+  void RunProperty(size_t ch, uint32_t id, uint32_t value);
   void PropertyDebugLevels(uint32_t value);
   void SendSyncRecord(sFlowSyncRecord& record);
   void ForwardSyncInputs();
+  static void ReleaseEntryBuffers(sEntry& entry);
   void FlushSyncRecords(size_t ch, bool all);
 
   const size_t channelCount_;

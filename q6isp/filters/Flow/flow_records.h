@@ -80,6 +80,9 @@ enum eFlowBaseOutStrmSelect : uint32_t {
 inline constexpr uint32_t kFlowNoDataSource = 0xFF;
 /// A pass without an engine request slot.
 inline constexpr uint16_t kFlowNoRequestSlot = 0xFFFF;
+/// `eMultiPassMode` (0-4) and `eMultiStepMode` (0-5).
+using eMultiPassMode = uint32_t;
+using eMultiStepMode = uint32_t;
 /// Pass indices, multi-pass modes and multi-step modes that callers keep to.
 inline constexpr unsigned kFlowPasses = 4, kFlowMultiPassModes = 5, kFlowMultiStepModes = 6;
 
@@ -364,9 +367,9 @@ struct sFlowMaskCommand {
 };
 struct sFlowMultiPassCommand {
   uint64_t channel;
-  uint32_t mpMode;  ///< `eMultiPassMode`, at most 4.
+  eMultiPassMode mpMode;  ///< At most 4.
   uint32_t passes;
-  uint32_t msMode;  ///< `eMultiStepMode`, at most 5.
+  eMultiStepMode msMode;  ///< At most 5.
   uint32_t steps;
 };
 struct sFlowPyramidCommand {

@@ -753,9 +753,9 @@ class CImageCaptureCore : public CMultiFilter,
   /// bank context); 0 or the first failing code.
   int TofFrameSeqConfigureHW();
   CTofVbdCtrlLoop& TofVbdCtrlLoopGet() { return tofVbdCtrlLoop_; }
-  /// Commands 203-207 and 209 for the command processor: true when `code` is one of them, with
-  /// its answer in `result` (1 without a time-of-flight sensor).
-  bool TofCommandProcess(q6isp::eCICCmd code, const q6isp::sCICCommandArea& area, int* result);
+  /// The line's sequencer serves this filter's time-of-flight sensor; the sequencer's members
+  /// refuse (1) or ignore what reaches another filter, or comes with a null record.
+  bool TofServed() const;
   /// The one sequencer of the core line's filters.
   static q6isp::tof::CTofSequencer tofSequencer;
 
@@ -782,6 +782,10 @@ class CImageCaptureCore : public CMultiFilter,
   void ReplayInputFormatTake(std::span<const std::byte> metadata);
   /// What the sensor's configuration in use says for the replay's conversion.
   q6isp::replay::ConfigurationFacts ReplayConfigurationFacts();
+  /// The replayed record's fields into the frame's host metadata and its second one.
+  void ReplayHostMetadataCopy();
+  /// The SIF DMA input reads the replayed raw data.
+  void ReplayDmaInputProgram();
   /// Ends the replay: nothing is read or replayed after a missing buffer or file.
   void ReplayEnd();
   sReplayControl replay_{};
@@ -791,7 +795,8 @@ class CImageCaptureCore : public CMultiFilter,
   CBuffer* replayHostMeta_ = nullptr;            ///< The replayed frame's host metadata, retained.
   q6isp::replay::ConvertedFrame replayFrame_{};  ///< The replayed frame's converted fields.
   uint64_t replayRawFormat_ = 0;  ///< Sample size 16-23, packing 32-35, mode 36-39, compression 48.
-  uint32_t replayLines_ = 0;      ///< The replayed frame's raw lines.
+  uint32_t replayWidth_ = 0;      ///< The replayed frame's raw width.
+  uint32_t replayLines_ = 0;      ///< Its raw lines.
   uint32_t replayBytesPerLine_ = 0;  ///< And the bytes of each.
   int32_t replayInputSource_ = -1;   ///< The frame's input source: the replay input + 5.
   CTofVbdCtrlLoop tofVbdCtrlLoop_;

@@ -414,6 +414,11 @@ void CImageCaptureCore::WatchdogRestart(uint64_t frames) {
   }
   const uint32_t ms =
       q6isp::core_cmd::FrameDoneWatchdogMs(static_cast<uint32_t>(frames), frameRate_);
+  // Without a frame rate there is no period to watch.
+  if (ms == 0) {
+    KS_stop_timer(frameDoneTimer_);
+    return;
+  }
   KS_start_timer(frameDoneTimer_, static_cast<TICKS>(os::Milliseconds(static_cast<int>(ms))), 0,
                  EventGet(eCoreEvent::kFrameDoneTimeout));
 }

@@ -5,20 +5,26 @@
 #include <cstring>
 
 #include "base/arithmetic.h"
+#include "hal/memory.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/common/framework/CRPCClient.h"
+#include "q6isp/common/misc/CIspRTResourceManager.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/CConfigDrv.h"
+#include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
+#include "q6isp/filters/IC/core_command_records.h"
 #include "q6isp/filters/IC/replay/host_record.h"
 #include "q6isp/filters/IC/replay/replay_input.h"
 #include "q6isp/wire/back_channel.h"
 #include "rtxc/rtxc.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/core/CTimeProfiler.h"
 #include "vrn/os/environment.h"
 #include "vrn/os/heap.h"
+#include "vrn/os/os.h"
 
 namespace {
 
@@ -32,6 +38,11 @@ constexpr size_t kReplayAlignment = 64;
 /// The replay input's data source is its SIF DMA input + 5.
 constexpr int kReplaySourceBase = 5;
 constexpr eRegisterBank kNoSecondBank = 255;
+/// The replay input's input selection is its SIF DMA input + 4.
+constexpr uint32_t kReplaySelectionBase = 4;
+/// Destinations: the front-end processing inputs from 540, the sensor interfaces' from 535.
+constexpr uint32_t kFepDestination = 540;
+constexpr uint32_t kSifDestination = 535;
 constexpr uint32_t kReplayThroughSifArgument = 16;
 constexpr uint32_t kReplayBeforeStreaming = 4;  ///< Boot argument 16's bit.
 constexpr uint16_t kCompressionModeVersion = 2330;
@@ -41,7 +52,9 @@ constexpr size_t kSampleSize = 68;
 constexpr size_t kPacking = 70;
 constexpr size_t kCompressed = 660;
 constexpr size_t kCompressionMode = 757;
+constexpr size_t kOutputWidth = 24;
 constexpr size_t kOutputHeight = 26;
+constexpr size_t kSecondWidth = 412;
 constexpr size_t kBytesPerLine = 94;
 constexpr size_t kCaptureModeWord = 400;
 constexpr size_t kSecondHeight = 414;
@@ -332,6 +345,7 @@ int CImageCaptureCore::ReplayFrameMetaInputSetup() {
   // The raw file's size: live sources give the output size, sources 5, 6 and 9 the second one.
   const int source = InputSourceGet(record.U16(0, kCaptureModeWord));
   const bool second = source == 5 || source == 6 || source == 9;
+  replayWidth_ = record.U16(0, second ? kSecondWidth : kOutputWidth);
   replayLines_ = record.U16(0, second ? kSecondHeight : kOutputHeight);
   replayBytesPerLine_ = record.U16(0, kBytesPerLine);
   replayFrame_ =
@@ -354,7 +368,76 @@ int CImageCaptureCore::ReplayFrameRawInputSetup() {
                              replayBytesPerLine_);
   // The frame counts as started and is a frame period later; without SIFR, one bank is written.
   if (frameSifr_.sifrOn == 0) lineState_.fepDualBankWrite = 0;
+  ReplayDmaInputProgram();
   replayInputSource_ = ReplayGetDMAInputIndex() + kReplaySourceBase;
   ReplayFrameAdvance(replayFrame_.frameRate);
   return 0;
+}
+
+void CImageCaptureCore::ReplayDmaInputProgram() {
+  if (sifInputDma_ == nullptr) return;
+  const bool dualBank = lineState_.fepDualBankWrite != 0;
+  const auto format =
+      static_cast<eDMAPixelFormat>(q6isp::core_cmd::DmaFormatOf(replay_.sampleSizeCode));
+  sifInputDma_->Config(replayWidth_, dualBank ? replayLines_ / 2 : replayLines_, format,
+                       replay_.packingCode, replay_.compressionMode);
+  const void* data = replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)
+                         ? static_cast<const void*>(replay_.pInputRawBuffer->DataGet().data())
+                         : replay_.pInputRawData;
+  const uint64_t base = hal::BusAddressOf(data).value_or(hal::BusAddress{}).value();
+  sifInputDma_->DMAConfig(base, replayBytesPerLine_, 0, 0);
+  sifInputDma_->PixelScaleOffsetConfig(0, 0, false);
+  // The second bank (half the height, from half the data) needs a bank selection the DMA driver
+  // does not have: with dual-bank write only bank 0 is programmed.
+}
+
+int CImageCaptureCore::ReplayFrameTrigger() {
+  const int input = ReplayGetDMAInputIndex();
+  CConfigDrv* config = CConfigDrv::instance;
+  if (input < 0 || config == nullptr) return 0;
+  // Paced by the control's rate, or by the replayed frame's lines at the sensor's line time.
+  const uint32_t lines = replayFrame_.frameLength;
+  const float lineTimeUs = sensor_ != nullptr ? sensor_->LineTimeGet() : 0.0F;
+  os::Sleep(static_cast<int>(q6isp::replay::ReplayPaceMs(replay_.frameRate, lineTimeUs, lines)));
+  if (sifInputDma_ != nullptr) sifInputDma_->Enable(true);
+  lineState_.singleBank = lineState_.fepDualBankWrite != 0 ? 0 : 1;
+  const uint32_t fep =
+      CIspRTResourceManager::instance != nullptr
+          ? CIspRTResourceManager::instance->GetFEPIndex(static_cast<uint32_t>(channel_))
+          : 0;
+  const auto source = static_cast<eDataSource>(input + kReplaySourceBase);
+  const auto selection = static_cast<uint32_t>(input) + kReplaySelectionBase;
+  const auto toFep = static_cast<q6isp::wire::eDataDestination>(kFepDestination + fep);
+  const auto toSif = static_cast<q6isp::wire::eDataDestination>(kSifDestination + sifIndex_);
+  config->InSel(selection, toFep);
+  config->InSel(selection, toSif);
+  config->DataDestinationConfig(source, toFep, 0);
+  // Through the sensor interface, whose output DMA then writes the frame's raw buffer.
+  if (replayThroughSif_ != 0) config->DataDestinationConfig(source, toSif, 0);
+  const eRegisterBank bank = channel_ != 0 && channel_ != 3 ? 1 : 0;
+  const uint32_t went = config->SourceGo(source, bank, kNoSecondBank);
+  frameTimes_.sifGoTime = IspTimeCodeGet();
+  CTimeProfiler::Mark("\tSIFGO");
+  WatchdogStop();
+  frameTimes_.frameStartTime = frameTimes_.sifGoTime;
+  KS_signal(EventSignalGet(eCaptureEvent::kFrameStart));
+  ReplayHostMetadataCopy();
+  return went != 0 ? 1 : 0;
+}
+
+void CImageCaptureCore::ReplayHostMetadataCopy() {
+  std::span<std::byte> replayed;
+  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) {
+    if (replay_.pInputHostMetaBuffer != nullptr) replayed = replay_.pInputHostMetaBuffer->DataGet();
+  } else if (replay_.pInputHostMetaData != nullptr) {
+    replayed = std::span<std::byte>(static_cast<std::byte*>(replay_.pInputHostMetaData),
+                                    replay_.inputHostMetaDataSize);
+  }
+  if (replayed.empty()) return;
+  const q6isp::replay::HostRecord from(replayed);
+  for (CBuffer* buffer : {held_.hostMetadata, held_.secondHostMetadata}) {
+    if (buffer == nullptr) continue;
+    q6isp::replay::HostRecord to(buffer->DataGet());
+    q6isp::replay::ReplayHostMetaDataConvert(from, to);
+  }
 }

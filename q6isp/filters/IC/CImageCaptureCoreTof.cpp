@@ -4,7 +4,6 @@
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CTOFSensor.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
-#include "q6isp/filters/IC/command_area.h"
 #include "q6isp/filters/IC/core_tof_host.h"
 #include "q6isp/filters/IC/tof/CTofSequencer.h"
 #include "q6isp/wire/tof_frames.h"
@@ -25,11 +24,11 @@ void CImageCaptureCore::TofFrameSeqInit() {
 }
 
 /// Commands and frame events of a filter the sequencer does not serve are refused or ignored.
-#define TOF_SERVED_OR(value)                                    \
-  do {                                                          \
-    if (tofSensor_ == nullptr || !tofSequencer.Initialised()) { \
-      return value;                                             \
-    }                                                           \
+#define TOF_SERVED_OR(value) \
+  do {                       \
+    if (!TofServed()) {      \
+      return value;          \
+    }                        \
   } while (false)
 
 void CImageCaptureCore::TofFrameSeqReset(bool full) {
@@ -66,6 +65,7 @@ int CImageCaptureCore::TofFrameSeqAddFrame(const sCIspTofBankCommandParams* para
                                            const sCIspTofFrameConfig* frame, uint32_t frameNumber,
                                            bool scale) {
   TOF_SERVED_OR(1);
+  if (params == nullptr || frame == nullptr) return 1;
   return static_cast<int>(tofSequencer.TofFrameSeqAddFrame(params, frame, frameNumber, scale));
 }
 
@@ -75,6 +75,7 @@ int CImageCaptureCore::TofFrameSeqAddOffsetFrame(const sCIspTofBankCommandParams
                                                  const sCIspTofGlobalConfig* global,
                                                  uint32_t frameNumber, uint32_t flags) {
   TOF_SERVED_OR(1);
+  if (params == nullptr || shift == nullptr || bankBytes == nullptr || global == nullptr) return 1;
   return static_cast<int>(
       tofSequencer.TofFrameSeqAddOffsetFrame(params, shift, bankBytes, global, frameNumber, flags));
 }
@@ -82,11 +83,13 @@ int CImageCaptureCore::TofFrameSeqAddOffsetFrame(const sCIspTofBankCommandParams
 int CImageCaptureCore::TofPreloadFrame(const sCIspTofBankCommandParams* params,
                                        const sCIspTofFrameConfig* frame, bool scale) {
   TOF_SERVED_OR(1);
+  if (params == nullptr || frame == nullptr) return 1;
   return static_cast<int>(tofSequencer.TofPreloadFrame(params, frame, scale));
 }
 
 int CImageCaptureCore::TofFrameSeqCreateSequence(const sCIspTofFrameSequences* sequences) {
   TOF_SERVED_OR(1);
+  if (sequences == nullptr) return 1;
   return static_cast<int>(tofSequencer.TofFrameSeqCreateSequence(sequences));
 }
 
@@ -139,86 +142,6 @@ int CImageCaptureCore::TofInitCtrlLoop() {
   return static_cast<int>(tofSequencer.TofInitCtrlLoop());
 }
 
-// ---- The capture commands of the depth camera (203-207, 209). Their records are the posting
-// side's copies; a filter without a time-of-flight sensor refuses them.
-
-namespace {
-
-using q6isp::eCICCmd;
-using q6isp::capture::AreaGet;
-
-template <typename T>
-const T* PointerAt(const q6isp::sCICCommandArea& area, size_t messageByte) {
-  return reinterpret_cast<const T*>(static_cast<uintptr_t>(AreaGet<uint64_t>(area, messageByte)));
-}
-
-using TofHandler = int (*)(CImageCaptureCore& filter, const q6isp::sCICCommandArea& area);
-
-struct TofCommandRow {
-  eCICCmd code;
-  TofHandler handler;
-};
-
-// The argument bytes of each, as the command rows give them.
-constexpr TofCommandRow kTofCommands[] = {
-    {eCICCmd::TofPreloadFrameSet,
-     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
-       return f.TofPreloadFrame(PointerAt<sCIspTofBankCommandParams>(a, 68),
-                                PointerAt<sCIspTofFrameConfig>(a, 76), true);
-     }},
-    {eCICCmd::TofFrameSet,
-     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
-       return f.TofFrameSeqAddFrame(PointerAt<sCIspTofBankCommandParams>(a, 68),
-                                    PointerAt<sCIspTofFrameConfig>(a, 76), AreaGet<uint32_t>(a, 84),
-                                    true);
-     }},
-    {eCICCmd::TofOffsetFrameSet,
-     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
-       return f.TofFrameSeqAddOffsetFrame(
-           PointerAt<sCIspTofBankCommandParams>(a, 68), PointerAt<sCIspTofBankXyShiftParams>(a, 76),
-           PointerAt<uint8_t>(a, 84), PointerAt<sCIspTofGlobalConfig>(a, 92),
-           AreaGet<uint32_t>(a, 100), AreaGet<uint32_t>(a, 104));
-     }},
-    {eCICCmd::TofFrameSequenceSet,
-     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
-       return f.TofFrameSeqCreateSequence(PointerAt<sCIspTofFrameSequences>(a, 68));
-     }},
-    {eCICCmd::TofComplianceModeSet,
-     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
-       return f.TofStartComplianceMode(AreaGet<uint32_t>(a, 68), AreaGet<uint8_t>(a, 72) != 0);
-     }},
-    {eCICCmd::TofBuiltinSequenceSet,
-     [](CImageCaptureCore& f, const q6isp::sCICCommandArea& a) {
-       return f.TofConfigureBuiltinSequence(AreaGet<uint32_t>(a, 68), AreaGet<uint32_t>(a, 72),
-                                            AreaGet<uint32_t>(a, 76), AreaGet<uint32_t>(a, 80),
-                                            AreaGet<uint32_t>(a, 84));
-     }},
-};
-
-/// A record pointer the posting side left null reaches no handler.
-bool PointersGiven(eCICCmd code, const q6isp::sCICCommandArea& area) {
-  switch (code) {
-    case eCICCmd::TofOffsetFrameSet:
-      return AreaGet<uint64_t>(area, 84) != 0 && AreaGet<uint64_t>(area, 92) != 0 &&
-             AreaGet<uint64_t>(area, 68) != 0 && AreaGet<uint64_t>(area, 76) != 0;
-    case eCICCmd::TofPreloadFrameSet:
-    case eCICCmd::TofFrameSet:
-      return AreaGet<uint64_t>(area, 68) != 0 && AreaGet<uint64_t>(area, 76) != 0;
-    case eCICCmd::TofFrameSequenceSet:
-      return AreaGet<uint64_t>(area, 68) != 0;
-    default:
-      return true;
-  }
-}
-
-}  // namespace
-
-bool CImageCaptureCore::TofCommandProcess(q6isp::eCICCmd code, const q6isp::sCICCommandArea& area,
-                                          int* result) {
-  for (const TofCommandRow& row : kTofCommands) {
-    if (row.code != code) continue;
-    *result = tofSensor_ != nullptr && PointersGiven(code, area) ? row.handler(*this, area) : 1;
-    return true;
-  }
-  return false;
+bool CImageCaptureCore::TofServed() const {
+  return tofSensor_ != nullptr && tofSequencer.Initialised();
 }

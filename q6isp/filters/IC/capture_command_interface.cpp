@@ -5,9 +5,9 @@
 // not at all) and reads the answers out of the area.
 #include <cstring>
 
-#include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/command_area.h"
+#include "q6isp/filters/IC/command_posting.h"
 #include "vrn/core/CLogger.h"
 
 using q6isp::eCICCmd;
@@ -43,9 +43,7 @@ int CImageCaptureQ3::CaptureStop(unsigned long channel, unsigned int timeoutMs) 
 }
 
 int CImageCaptureQ3::StreamingStart(unsigned long channel) {
-  KTraceMarker(KTRACE_EVENT_CICBase_StreamingStart);
-  sCICCommandArea area = AreaFor(channel);
-  return Command(eCICCmd::StreamingStart, area);
+  return q6isp::capture::StreamingStartPost(*this, channel);
 }
 
 int CImageCaptureQ3::PostStreamingStart(unsigned long channel) {
@@ -58,76 +56,43 @@ int CImageCaptureQ3::PostStreamingStart(unsigned long channel) {
 }
 
 int CImageCaptureQ3::HwInfoGet(unsigned long channel, q6isp::sCICHwInfo* info, bool flag) {
-  sCICCommandArea area = AreaFor(channel);
-  q6isp::capture::AreaPutPointer(area, 68, info);
-  q6isp::capture::AreaPut<uint8_t>(area, 76, flag ? 1 : 0);
-  return Command(eCICCmd::HwInfoGet, area);
+  return q6isp::capture::HwInfoGetPost(*this, channel, info, flag);
 }
 
 int CImageCaptureQ3::SensorInfoGet(unsigned long channel, q6isp::sCICSensorInfo* info) {
-  sCICCommandArea area = AreaFor(channel);
-  q6isp::capture::AreaPutPointer(area, 68, info);
-  return Command(eCICCmd::SensorInfoGet, area);
+  return q6isp::capture::SensorInfoGetPost(*this, channel, info);
 }
 
 int CImageCaptureQ3::ConfigurationGet(unsigned long channel, unsigned int configuration,
                                       sCICConfigurationGet* record,
                                       eContextSwitchConfiguration context) {
-  sCICCommandArea area = AreaFor(channel);
-  q6isp::capture::AreaPut<uint32_t>(area, 68, configuration);
-  q6isp::capture::AreaPut<uint32_t>(area, 72, static_cast<uint32_t>(context));
-  q6isp::capture::AreaPutPointer(area, 76, record);
-  return Command(eCICCmd::ConfigurationGet, area);
+  return q6isp::capture::ConfigurationGetPost(*this, channel, configuration, record, context);
 }
 
 int CImageCaptureQ3::ConfigurationCurrentGet(unsigned long channel, unsigned int* index) {
-  sCICCommandArea area = AreaFor(channel);
-  q6isp::capture::AreaPutPointer(area, 68, index);
-  return Command(eCICCmd::ConfigurationCurrentGet, area);
+  return q6isp::capture::ConfigurationCurrentGetPost(*this, channel, index);
 }
 
 int CImageCaptureQ3::StreamingModeSet(unsigned long channel, uint32_t mode, bool flag) {
-  sCICCommandArea area = AreaFor(channel, flag);
-  q6isp::capture::AreaPut<uint32_t>(area, 68, mode);
-  return Command(eCICCmd::StreamingModeSet, area);
+  return q6isp::capture::StreamingModeSetPost(*this, channel, mode, flag);
 }
 
 int CImageCaptureQ3::RegisterBankOpModeSet(unsigned long channel, eBankOpMode mode) {
-  sCICCommandArea area = AreaFor(channel);
-  q6isp::capture::AreaPut<uint32_t>(area, 68, mode);
-  return Command(eCICCmd::RegisterBankOpModeSet, area);
+  return q6isp::capture::RegisterBankOpModeSetPost(*this, channel, mode);
 }
 
 int CImageCaptureQ3::PDAFInfoGet(unsigned long channel, int index, PDAF::Sensor* sensor) {
-  constexpr size_t kReplyBytes = 48;
-  sCICCommandArea area = AreaFor(channel);
-  q6isp::capture::AreaPut<int32_t>(area, 68, index);
-  const int result = Command(eCICCmd::PDAFInfoGet, area);
-  // The 48 bytes go back whatever the post answered.
-  if (sensor != nullptr) {
-    std::memcpy(sensor,
-                reinterpret_cast<const std::byte*>(&area) + 76 - q6isp::kCICCommandAreaOffset,
-                kReplyBytes);
-  }
-  return result;
+  return q6isp::capture::PDAFInfoGetPost(*this, channel, index, sensor);
 }
 
 int CImageCaptureQ3::PropertyWrite(unsigned long channel, unsigned int property,
                                    unsigned int value) {
-  sCICCommandArea area = AreaFor(channel);
-  q6isp::capture::AreaPut<uint32_t>(area, 68, property);
-  q6isp::capture::AreaPut<uint32_t>(area, 72, value);
-  return Command(eCICCmd::PropertyWrite, area);
+  return q6isp::capture::PropertyWritePost(*this, channel, property, value);
 }
 
 int CImageCaptureQ3::PropertyRead(unsigned long channel, unsigned int property,
                                   unsigned int* value) {
-  sCICCommandArea area = AreaFor(channel);
-  q6isp::capture::AreaPut<uint32_t>(area, 68, property);
-  q6isp::capture::AreaPut<uint32_t>(area, 72, value != nullptr ? *value : 0);
-  const int result = Command(eCICCmd::PropertyRead, area);
-  if (result == 0 && value != nullptr) *value = q6isp::capture::AreaGet<uint32_t>(area, 72);
-  return result;
+  return q6isp::capture::PropertyReadPost(*this, channel, property, value);
 }
 
 void CImageCaptureQ3::RailFlagSet(unsigned long /*channel*/, bool on) { railFlag_ = on; }

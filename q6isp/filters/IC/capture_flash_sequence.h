@@ -54,55 +54,58 @@ inline uint32_t MetadataWord(const q6isp::sCICFlashParam& p) { return p.value24.
 template <typename F>
 class FlashSequence {
  public:
-  static int OffFrameDone(void* owner);
-  static int Preflash1Start(void* owner);
-  static int Preflash1AEUpdate(void* owner);
-  static int Preflash1AWBUpdate(void* owner);
-  static int Preflash2Start(void* owner);
-  static int Preflash2AEUpdate(void* owner);
-  static int PreflashAFUpdate(void* owner);
-  static int Preflash2AWBUpdate(void* owner);
-  static int PreflashDone(void* owner);
-  static int MainflashDelayDone(void* owner);
-  static int MainflashAEDone(void* owner);
-  static int MainFlashSettingApplied(void* owner);
-  static int MainFlash1FrameDone(void* owner);
-  static int MainFlash1Done(void* owner);
-  static int MainFlash2FrameDone(void* owner);
-  static int MainFlash2Done(void* owner);
+  static int FSMFlashOffFrameDone(void* owner);
+  static int FSMFlashPreflash1Start(void* owner);
+  static int FSMFlashPreflash1AEUpdate(void* owner);
+  static int FSMFlashPreflash1AWBUpdate(void* owner);
+  static int FSMFlashPreflash2Start(void* owner);
+  static int FSMFlashPreflash2AEUpdate(void* owner);
+  static int FSMFlashPreflashAFUpdate(void* owner);
+  static int FSMFlashPreflash2AWBUpdate(void* owner);
+  static int FSMPreflashDone(void* owner);
+  static int FSMPMainflashDelayDone(void* owner);
+  static int FSMPMainflashAEDone(void* owner);
+  static int FSMFlashMainFlashSettingApplied(void* owner);
+  static int FSMFlashMainFlash1FrameDone(void* owner);
+  static int FSMFlashMainFlash1Done(void* owner);
+  static int FSMFlashMainFlash2FrameDone(void* owner);
+  static int FSMFlashMainFlash2Done(void* owner);
 
   /// Idle, request, two pre-flashes, the delay, the main flash's exposure and settings, the armed
   /// and firing frames, the cool-down. Events not listed for a state are ignored.
   static constexpr sCFSMElem kMachine[] = {
       fsm::Begin("icFSMDefinitionFlash"),
       fsm::State(kStateIdle, "Idle"),
-      fsm::On(kFrameStart, "FrameStart", kStateIdle, "Idle", &OffFrameDone),
+      fsm::On(kFrameStart, "FrameStart", kStateIdle, "Idle", &FSMFlashOffFrameDone),
       fsm::On(kRequest, "Request", kStateRequested, "Requested"),
       fsm::State(kStateRequested, "Requested"),
       fsm::On(kAbort, "Abort", kStateIdle, "Idle"),
-      fsm::On(kFrameStart, "FrameStart", kStatePreflash1, "Preflash1", &Preflash1Start),
+      fsm::On(kFrameStart, "FrameStart", kStatePreflash1, "Preflash1", &FSMFlashPreflash1Start),
       fsm::State(kStatePreflash1, "Preflash1"),
       fsm::On(kAbort, "Abort", kStateIdle, "Idle"),
-      fsm::On(kExposureResult, "ExposureResult", kStatePreflash1, "Preflash1", &Preflash1AEUpdate),
+      fsm::On(kExposureResult, "ExposureResult", kStatePreflash1, "Preflash1",
+              &FSMFlashPreflash1AEUpdate),
       fsm::On(kWhiteBalanceDone, "WhiteBalanceDone", kStatePreflash1, "Preflash1",
-              &Preflash1AWBUpdate),
-      fsm::On(kSecondPreflash, "SecondPreflash", kStatePreflash2, "Preflash2", &Preflash2Start),
-      fsm::On(kPreflashDone, "PreflashDone", kStateMainDelay, "MainDelay", &PreflashDone),
+              &FSMFlashPreflash1AWBUpdate),
+      fsm::On(kSecondPreflash, "SecondPreflash", kStatePreflash2, "Preflash2",
+              &FSMFlashPreflash2Start),
+      fsm::On(kPreflashDone, "PreflashDone", kStateMainDelay, "MainDelay", &FSMPreflashDone),
       fsm::State(kStatePreflash2, "Preflash2"),
       fsm::On(kAbort, "Abort", kStateIdle, "Idle"),
-      fsm::On(kExposureResult, "ExposureResult", kStatePreflash2, "Preflash2", &Preflash2AEUpdate),
-      fsm::On(kFocusDone, "FocusDone", kStatePreflash2, "Preflash2", &PreflashAFUpdate),
+      fsm::On(kExposureResult, "ExposureResult", kStatePreflash2, "Preflash2",
+              &FSMFlashPreflash2AEUpdate),
+      fsm::On(kFocusDone, "FocusDone", kStatePreflash2, "Preflash2", &FSMFlashPreflashAFUpdate),
       fsm::On(kWhiteBalanceDone, "WhiteBalanceDone", kStatePreflash2, "Preflash2",
-              &Preflash2AWBUpdate),
-      fsm::On(kPreflashDone, "PreflashDone", kStateMainDelay, "MainDelay", &PreflashDone),
+              &FSMFlashPreflash2AWBUpdate),
+      fsm::On(kPreflashDone, "PreflashDone", kStateMainDelay, "MainDelay", &FSMPreflashDone),
       fsm::State(kStateMainDelay, "MainDelay"),
       fsm::On(kAbort, "Abort", kStateIdle, "Idle"),
       fsm::On(kTimerExpired, "TimerExpired", kStateMainExposure, "MainExposure",
-              &MainflashDelayDone),
+              &FSMPMainflashDelayDone),
       fsm::State(kStateMainExposure, "MainExposure"),
       fsm::On(kAbort, "Abort", kStateIdle, "Idle"),
       fsm::On(kExposureResult, "ExposureResult", kStateMainSettings, "MainSettings",
-              &MainflashAEDone),
+              &FSMPMainflashAEDone),
       fsm::State(kStateMainSettings, "MainSettings"),
       fsm::On(kAbort, "Abort", kStateIdle, "Idle"),
       fsm::On(kSettingsApplied, "SettingsApplied", kStateSettingsApplied, "SettingsApplied"),
@@ -112,30 +115,34 @@ class FlashSequence {
       fsm::On(kAbort, "Abort", kStateIdle, "Idle"),
       fsm::On(kRisingSync, "RisingSync", kStateSettingsApplied, "SettingsApplied"),
       fsm::On(kMainExposureReady, "MainExposureReady", kStateArmed, "Armed",
-              &MainFlashSettingApplied),
+              &FSMFlashMainFlashSettingApplied),
       // An abort waits here until the settings are applied.
       fsm::State(kStateExposureReady, "ExposureReady"),
-      fsm::On(kSettingsApplied, "SettingsApplied", kStateArmed, "Armed", &MainFlashSettingApplied),
+      fsm::On(kSettingsApplied, "SettingsApplied", kStateArmed, "Armed",
+              &FSMFlashMainFlashSettingApplied),
       fsm::State(kStateArmed, "Armed"),
       fsm::On(kAbort, "Abort", kStateIdle, "Idle"),
       fsm::On(kRisingSync, "RisingSync", kStateMainFirstFrame, "MainFirstFrame"),
       fsm::State(kStateMainFirstFrame, "MainFirstFrame"),
       fsm::On(kFrameStart, "FrameStart", kStateMainFirstFrame, "MainFirstFrame",
-              &MainFlash1FrameDone),
+              &FSMFlashMainFlash1FrameDone),
       fsm::On(kAbort, "Abort", kStateIdle, "Idle"),
       fsm::On(kFirstMainFrameDone, "FirstMainFrameDone", kStateMainFrames, "MainFrames",
-              &MainFlash1Done),
+              &FSMFlashMainFlash1Done),
       fsm::State(kStateMainFrames, "MainFrames"),
-      fsm::On(kFrameStart, "FrameStart", kStateMainFrames, "MainFrames", &MainFlash2FrameDone),
+      fsm::On(kFrameStart, "FrameStart", kStateMainFrames, "MainFrames",
+              &FSMFlashMainFlash2FrameDone),
       fsm::On(kAbort, "Abort", kStateIdle, "Idle"),
-      fsm::On(kMainFlashFinished, "MainFlashFinished", kStateCoolDown, "CoolDown", &MainFlash2Done),
+      fsm::On(kMainFlashFinished, "MainFlashFinished", kStateCoolDown, "CoolDown",
+              &FSMFlashMainFlash2Done),
       fsm::State(kStateCoolDown, "CoolDown"),
-      fsm::On(kFrameStart, "FrameStart", kStateCoolDown, "CoolDown", &OffFrameDone),
+      fsm::On(kFrameStart, "FrameStart", kStateCoolDown, "CoolDown", &FSMFlashOffFrameDone),
       fsm::On(kTimerExpired, "TimerExpired", kStateIdle, "Idle"),
       fsm::On(kRequest, "Request", kStateWaitingCoolDown, "WaitingCoolDown"),
       fsm::On(kAbort, "Abort", kStateIdle, "Idle"),
       fsm::State(kStateWaitingCoolDown, "WaitingCoolDown"),
-      fsm::On(kFrameStart, "FrameStart", kStateWaitingCoolDown, "WaitingCoolDown", &OffFrameDone),
+      fsm::On(kFrameStart, "FrameStart", kStateWaitingCoolDown, "WaitingCoolDown",
+              &FSMFlashOffFrameDone),
       fsm::On(kAbort, "Abort", kStateIdle, "Idle"),
       fsm::On(kTimerExpired, "TimerExpired", kStateRequested, "Requested"),
       fsm::End(),
@@ -144,12 +151,14 @@ class FlashSequence {
  private:
   static F& Of(void* owner) { return *static_cast<F*>(owner); }
   /// The pre-flash programming of both pre-flashes and the focus pass.
-  static void PreflashCommon(F& f);
+  static void FSMFlashPreflashCommon(F& f);
+  /// The first main-flash frame's white-balance step, which FSMFlashMainFlash1Done runs.
+  static int FSMFlashMainFlash1Done2AWB(F& f);
   static void WhitePointRecord(F& f);
 };
 
 template <typename F>
-int FlashSequence<F>::OffFrameDone(void* owner) {
+int FlashSequence<F>::FSMFlashOffFrameDone(void* owner) {
   using namespace sequence_detail;
   F& f = Of(owner);
   f.flashWords_.frameCounter = 0;
@@ -176,7 +185,7 @@ void FlashSequence<F>::WhitePointRecord(F& f) {
 }
 
 template <typename F>
-void FlashSequence<F>::PreflashCommon(F& f) {
+void FlashSequence<F>::FSMFlashPreflashCommon(F& f) {
   using namespace sequence_detail;
   if (f.strobe_ == nullptr) {
     f.flashWords_.strengthRatio = 256;
@@ -210,11 +219,11 @@ void FlashSequence<F>::PreflashCommon(F& f) {
 }
 
 template <typename F>
-int FlashSequence<F>::Preflash1Start(void* owner) {
+int FlashSequence<F>::FSMFlashPreflash1Start(void* owner) {
   using namespace sequence_detail;
   F& f = Of(owner);
   KTraceMarker(KTRACE_EVENT_PREFLASH1_START);
-  PreflashCommon(f);
+  FSMFlashPreflashCommon(f);
   if (AfDuringPreflash(f.flashParams_) && f.focus_ != nullptr) f.flashRequest_.afPending = 0;
   f.flashWords_.frameCounter = 0;
   f.flashWords_.focusStage = 2;
@@ -225,7 +234,7 @@ int FlashSequence<F>::Preflash1Start(void* owner) {
 }
 
 template <typename F>
-int FlashSequence<F>::Preflash1AEUpdate(void* owner) {
+int FlashSequence<F>::FSMFlashPreflash1AEUpdate(void* owner) {
   F& f = Of(owner);
   KTraceMarker(KTRACE_EVENT_PREFLASH1_AE_DONE);
   f.flashWords_.flashStage = 3;
@@ -234,7 +243,7 @@ int FlashSequence<F>::Preflash1AEUpdate(void* owner) {
 }
 
 template <typename F>
-int FlashSequence<F>::Preflash1AWBUpdate(void* owner) {
+int FlashSequence<F>::FSMFlashPreflash1AWBUpdate(void* owner) {
   using namespace sequence_detail;
   F& f = Of(owner);
   KTraceMarker(KTRACE_EVENT_PREFLASH1_AWB_DONE);
@@ -246,7 +255,7 @@ int FlashSequence<F>::Preflash1AWBUpdate(void* owner) {
 }
 
 template <typename F>
-int FlashSequence<F>::Preflash2Start(void* owner) {
+int FlashSequence<F>::FSMFlashPreflash2Start(void* owner) {
   F& f = Of(owner);
   KTraceMarker(KTRACE_EVENT_PREFLASH2_START);
   f.flashWords_.secondPreflash[0] = 1;
@@ -256,7 +265,7 @@ int FlashSequence<F>::Preflash2Start(void* owner) {
 }
 
 template <typename F>
-int FlashSequence<F>::Preflash2AEUpdate(void* owner) {
+int FlashSequence<F>::FSMFlashPreflash2AEUpdate(void* owner) {
   F& f = Of(owner);
   KTraceMarker(KTRACE_EVENT_PREFLASH2_AE_DONE);
   f.flashWords_.flashStage = 5;
@@ -265,11 +274,11 @@ int FlashSequence<F>::Preflash2AEUpdate(void* owner) {
 }
 
 template <typename F>
-int FlashSequence<F>::PreflashAFUpdate(void* owner) {
+int FlashSequence<F>::FSMFlashPreflashAFUpdate(void* owner) {
   F& f = Of(owner);
   KTraceMarker(KTRACE_EVENT_PREFLASH_AF_DONE);
   if (f.flashRequest_.afPending == 0) return 0;
-  PreflashCommon(f);
+  FSMFlashPreflashCommon(f);
   f.flashRequest_.afPending = 0;
   f.flashWords_.flashStage = 4;
   f.flashWords_.focusStage = 4;
@@ -277,7 +286,7 @@ int FlashSequence<F>::PreflashAFUpdate(void* owner) {
 }
 
 template <typename F>
-int FlashSequence<F>::Preflash2AWBUpdate(void* owner) {
+int FlashSequence<F>::FSMFlashPreflash2AWBUpdate(void* owner) {
   F& f = Of(owner);
   KTraceMarker(KTRACE_EVENT_PREFLASH2_AWB_DONE);
   f.flashWords_.whiteBalanceDone = 0;
@@ -287,7 +296,7 @@ int FlashSequence<F>::Preflash2AWBUpdate(void* owner) {
 }
 
 template <typename F>
-int FlashSequence<F>::PreflashDone(void* owner) {
+int FlashSequence<F>::FSMPreflashDone(void* owner) {
   using namespace sequence_detail;
   F& f = Of(owner);
   KTraceMarker(KTRACE_EVENT_PREFLASH_DONE);
@@ -307,7 +316,7 @@ int FlashSequence<F>::PreflashDone(void* owner) {
 }
 
 template <typename F>
-int FlashSequence<F>::MainflashDelayDone(void* owner) {
+int FlashSequence<F>::FSMPMainflashDelayDone(void* owner) {
   F& f = Of(owner);
   KTraceMarker(KTRACE_EVENT_MAINFLASH_DELAY_DONE);
   f.mainFlashArmed_ = 1;
@@ -317,7 +326,7 @@ int FlashSequence<F>::MainflashDelayDone(void* owner) {
 }
 
 template <typename F>
-int FlashSequence<F>::MainflashAEDone(void* owner) {
+int FlashSequence<F>::FSMPMainflashAEDone(void* owner) {
   F& f = Of(owner);
   KTraceMarker(KTRACE_EVENT_MAIN_FLASH_AE_DONE);
   if (f.flashRequest_.noExposureWait == 0) {
@@ -327,7 +336,7 @@ int FlashSequence<F>::MainflashAEDone(void* owner) {
 }
 
 template <typename F>
-int FlashSequence<F>::MainFlashSettingApplied(void* owner) {
+int FlashSequence<F>::FSMFlashMainFlashSettingApplied(void* owner) {
   using namespace sequence_detail;
   F& f = Of(owner);
   KTraceMarker(KTRACE_EVENT_MAIN_FLASH_ON);
@@ -366,18 +375,21 @@ int FlashSequence<F>::MainFlashSettingApplied(void* owner) {
 }
 
 template <typename F>
-int FlashSequence<F>::MainFlash1FrameDone(void* owner) {
+int FlashSequence<F>::FSMFlashMainFlash1FrameDone(void* owner) {
   F& f = Of(owner);
   KTraceMarker(KTRACE_EVENT_MAIN_FLASH_AE_APPLIED);
   (void)CFSM::PostCallback(f.fsmFlash_, kFirstMainFrameDone);
   return 0;
 }
 
-/// The first main-flash frame's white-balance step (FSMFlashMainFlash1Done2AWB).
 template <typename F>
-int FlashSequence<F>::MainFlash1Done(void* owner) {
+int FlashSequence<F>::FSMFlashMainFlash1Done(void* owner) {
+  return FSMFlashMainFlash1Done2AWB(Of(owner));
+}
+
+template <typename F>
+int FlashSequence<F>::FSMFlashMainFlash1Done2AWB(F& f) {
   using namespace sequence_detail;
-  F& f = Of(owner);
   KTraceMarker(KTRACE_EVENT_MAIN_FLASH_AWB);
   f.flashWords_.mainParameters[0] = f.flashRequest_.mainParameters[0];
   f.flashWords_.mainParameters[1] = f.flashRequest_.mainParameters[1];
@@ -390,7 +402,7 @@ int FlashSequence<F>::MainFlash1Done(void* owner) {
 }
 
 template <typename F>
-int FlashSequence<F>::MainFlash2FrameDone(void* owner) {
+int FlashSequence<F>::FSMFlashMainFlash2FrameDone(void* owner) {
   using namespace sequence_detail;
   F& f = Of(owner);
   if (f.flashRequest_.framesLeft != 0) --f.flashRequest_.framesLeft;
@@ -415,7 +427,7 @@ int FlashSequence<F>::MainFlash2FrameDone(void* owner) {
 }
 
 template <typename F>
-int FlashSequence<F>::MainFlash2Done(void* owner) {
+int FlashSequence<F>::FSMFlashMainFlash2Done(void* owner) {
   F& f = Of(owner);
   KTraceMarker(KTRACE_EVENT_MAIN_FLASH_OFF);
   if (f.strobe_ != nullptr) {

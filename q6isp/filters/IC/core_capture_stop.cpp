@@ -87,7 +87,7 @@ int CImageCaptureCore::CaptureDataStop(bool /*projectorOff*/) {
     held_.leftoverRaw = nullptr;
   }
   windows_.sensorCrop = {};
-  exposureResultMode_ = 0;
+  sync_.frameSyncWord = 0;  // Section 0 +504: the one frame-sync word.
   // Step 8.
   LastStateStore();
   return 0;

@@ -4,23 +4,18 @@
 // for its caller's time at most, PostStreamingStart not at all) and reads the answers out of it.
 #include <cstring>
 
-#include "q6isp/common/framework/trace_marker.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/command_area.h"
+#include "q6isp/filters/IC/command_posting.h"
 #include "vrn/core/CLogger.h"
 
 using q6isp::eCICCmd;
 using q6isp::sCICCommandArea;
 using q6isp::capture::AreaFor;
-using q6isp::capture::AreaGet;
-using q6isp::capture::AreaPut;
-using q6isp::capture::AreaPutPointer;
 using q6isp::capture::ArgumentSizeOf;
 
 namespace {
 constexpr char kLogSource[] = "CICBase";
-/// PDAFInfoGet's answer, bytes.
-constexpr size_t kPdafReplyBytes = 48;
 }  // namespace
 
 int CImageCaptureCore::PostArea(eCICCmd code, sCICCommandArea& area, os::Timeout timeout) {
@@ -47,9 +42,7 @@ int CImageCaptureCore::CaptureStop(unsigned long channel, unsigned int timeoutMs
 }
 
 int CImageCaptureCore::StreamingStart(unsigned long channel) {
-  KTraceMarker(KTRACE_EVENT_CICBase_StreamingStart);
-  sCICCommandArea area = AreaFor(channel);
-  return Command(eCICCmd::StreamingStart, area);
+  return q6isp::capture::StreamingStartPost(*this, channel);
 }
 
 int CImageCaptureCore::PostStreamingStart(unsigned long channel) {
@@ -62,74 +55,43 @@ int CImageCaptureCore::PostStreamingStart(unsigned long channel) {
 }
 
 int CImageCaptureCore::HwInfoGet(unsigned long channel, q6isp::sCICHwInfo* info, bool flag) {
-  sCICCommandArea area = AreaFor(channel);
-  AreaPutPointer(area, 68, info);
-  AreaPut<uint8_t>(area, 76, flag ? 1 : 0);
-  return Command(eCICCmd::HwInfoGet, area);
+  return q6isp::capture::HwInfoGetPost(*this, channel, info, flag);
 }
 
 int CImageCaptureCore::SensorInfoGet(unsigned long channel, q6isp::sCICSensorInfo* info) {
-  sCICCommandArea area = AreaFor(channel);
-  AreaPutPointer(area, 68, info);
-  return Command(eCICCmd::SensorInfoGet, area);
+  return q6isp::capture::SensorInfoGetPost(*this, channel, info);
 }
 
 int CImageCaptureCore::ConfigurationGet(unsigned long channel, unsigned int configuration,
                                         sCICConfigurationGet* record,
                                         eContextSwitchConfiguration context) {
-  sCICCommandArea area = AreaFor(channel);
-  AreaPut<uint32_t>(area, 68, configuration);
-  AreaPut<uint32_t>(area, 72, static_cast<uint32_t>(context));
-  AreaPutPointer(area, 76, record);
-  return Command(eCICCmd::ConfigurationGet, area);
+  return q6isp::capture::ConfigurationGetPost(*this, channel, configuration, record, context);
 }
 
 int CImageCaptureCore::ConfigurationCurrentGet(unsigned long channel, unsigned int* index) {
-  sCICCommandArea area = AreaFor(channel);
-  AreaPutPointer(area, 68, index);
-  return Command(eCICCmd::ConfigurationCurrentGet, area);
+  return q6isp::capture::ConfigurationCurrentGetPost(*this, channel, index);
 }
 
 int CImageCaptureCore::StreamingModeSet(unsigned long channel, uint32_t mode, bool flag) {
-  sCICCommandArea area = AreaFor(channel, flag);
-  AreaPut<uint32_t>(area, 68, mode);
-  return Command(eCICCmd::StreamingModeSet, area);
+  return q6isp::capture::StreamingModeSetPost(*this, channel, mode, flag);
 }
 
 int CImageCaptureCore::RegisterBankOpModeSet(unsigned long channel, eBankOpMode mode) {
-  sCICCommandArea area = AreaFor(channel);
-  AreaPut<uint32_t>(area, 68, mode);
-  return Command(eCICCmd::RegisterBankOpModeSet, area);
+  return q6isp::capture::RegisterBankOpModeSetPost(*this, channel, mode);
 }
 
 int CImageCaptureCore::PDAFInfoGet(unsigned long channel, int index, PDAF::Sensor* sensor) {
-  sCICCommandArea area = AreaFor(channel);
-  AreaPut<int32_t>(area, 68, index);
-  const int result = Command(eCICCmd::PDAFInfoGet, area);
-  if (sensor != nullptr) {
-    std::memcpy(sensor,
-                reinterpret_cast<const std::byte*>(&area) + 76 - q6isp::kCICCommandAreaOffset,
-                kPdafReplyBytes);
-  }
-  return result;
+  return q6isp::capture::PDAFInfoGetPost(*this, channel, index, sensor);
 }
 
 int CImageCaptureCore::PropertyWrite(unsigned long channel, unsigned int property,
                                      unsigned int value) {
-  sCICCommandArea area = AreaFor(channel);
-  AreaPut<uint32_t>(area, 68, property);
-  AreaPut<uint32_t>(area, 72, value);
-  return Command(eCICCmd::PropertyWrite, area);
+  return q6isp::capture::PropertyWritePost(*this, channel, property, value);
 }
 
 int CImageCaptureCore::PropertyRead(unsigned long channel, unsigned int property,
                                     unsigned int* value) {
-  sCICCommandArea area = AreaFor(channel);
-  AreaPut<uint32_t>(area, 68, property);
-  AreaPut<uint32_t>(area, 72, value != nullptr ? *value : 0);
-  const int result = Command(eCICCmd::PropertyRead, area);
-  if (result == 0 && value != nullptr) *value = AreaGet<uint32_t>(area, 72);
-  return result;
+  return q6isp::capture::PropertyReadPost(*this, channel, property, value);
 }
 
 void CImageCaptureCore::RailFlagSet(unsigned long /*channel*/, bool on) { railFlag_ = on; }

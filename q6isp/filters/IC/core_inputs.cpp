@@ -227,10 +227,16 @@ void CImageCaptureCore::ExposureWordsHandle(uint32_t word0, uint32_t word1) {
       }
       break;
     case kStartOverride:
+      // The projector's start override, and what the next capture start takes: the strobe type,
+      // the initial exposure (µs) and the pending frame rate (8.8); the initial analogue gain is
+      // kept with the override.
       strobeOverride_[0] = (word0 >> 16) & 0xFF;
       strobeOverride_[1] = word0 & 0xFFFF;
       strobeOverride_[2] = word1 & 0xFFFF;
       strobeOverride_[3] = word1 >> 16;
+      strobeType_ = strobeOverride_[0];
+      manual_.initialExposure = strobeOverride_[2];
+      manual_.requestedFrameRate = strobeOverride_[3];
       break;
     case kPause:
       if (streamingStarted_ != 0) StreamPauseControl(value);

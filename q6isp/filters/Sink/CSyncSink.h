@@ -79,6 +79,9 @@ class CSyncSink : public CMultiSink {
 
   /// A fresh record for the channel pipe / 8, room made first when its queue is full.
   SyncBuffer* GetSyncBuffer(std::span<const std::byte> data, uint64_t pipe);
+  /// Hands buffers to the host through the dynamic manager; it takes no references.
+  virtual int GiveAccessToHost(uint32_t pin, std::span<CBuffer* const> buffers,
+                               std::span<const std::byte> data);
 
  private:
   size_t Channels() const { return channels_; }

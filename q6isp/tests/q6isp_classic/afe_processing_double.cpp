@@ -10,7 +10,7 @@
 namespace classic_test {
 namespace {
 
-constexpr size_t kStackSize = 2048;
+constexpr size_t kDoubleStack = 2048;
 
 std::array<AFEProcessingDouble*, kChannels> running{};
 
@@ -21,7 +21,7 @@ AFEProcessingDouble* AFEProcessing(size_t ch) { return ch < kChannels ? running[
 AFEProcessingDouble::AFEProcessingDouble(const char* name, CObject* parent, int priority,
                                          size_t channel)
     : CAFEProcQ8(name, parent, priority, kInputs, kOutputs, kPools), channel_(channel) {
-  Spawn(kStackSize);
+  Spawn(kDoubleStack);
   if (channel_ < kChannels) running[channel_] = this;
 }
 

@@ -7,7 +7,7 @@
 namespace {
 constexpr char kLogSource[] = "CAFEProcQ8";
 
-/// What each of the two AFE-processing banks uses.
+/// What each of the two AFE-processing units uses.
 struct AFEBank {
   uint32_t pipeInterrupt;
   uint32_t processorInterrupt;
@@ -21,12 +21,12 @@ const AFEBank& BankOf(uint32_t bank) {
 }
 }  // namespace
 
-uint32_t CAFEProcQ8::AFEPipeInterruptSourceGet(uint32_t bank) const {
-  return BankOf(bank).pipeInterrupt;
+eQeltInterruptSource CAFEProcQ8::PipeIRQSourceGet(uint32_t unit) const {
+  return BankOf(unit).pipeInterrupt;
 }
 
-uint32_t CAFEProcQ8::AFEProcInterruptSourceGet(uint32_t bank) const {
-  return BankOf(bank).processorInterrupt;
+eQeltInterruptSource CAFEProcQ8::ProcIRQSourceGet(uint32_t unit) const {
+  return BankOf(unit).processorInterrupt;
 }
 
-uint32_t CAFEProcQ8::RTDmaNumberGet(uint32_t bank) const { return BankOf(bank).rtDma; }
+uint32_t CAFEProcQ8::RTDmaClientGet(uint32_t unit) const { return BankOf(unit).rtDma; }

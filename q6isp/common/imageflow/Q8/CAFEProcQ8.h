@@ -1,17 +1,24 @@
-// The graph's AFE processing filter: the AFE-processing bank's interrupt sources and real-time DMA
-// number, which CAFEProc leaves to its owner. A bank other than 0 or 1 stops the firmware.
+// The graph's AFE processing filter: the AFE-processing unit's interrupt sources and real-time DMA
+// client, which CAFEProc leaves to its owner. A unit other than 0 or 1 stops the firmware.
 #pragma once
 
 #include <cstdint>
 
-#include "q6isp/common/imageflow/flow_line.h"
+#include "q6isp/filters/AFEProc/CAFEProc.h"
 
 class CAFEProcQ8 : public CAFEProc {
  public:
-  uint32_t AFEPipeInterruptSourceGet(uint32_t bank) const override;
-  uint32_t AFEProcInterruptSourceGet(uint32_t bank) const override;
-  uint32_t RTDmaNumberGet(uint32_t bank) const override;
+  /// (name, parent, priority, channel): the graph's "AFEProc<channel>".
+  CAFEProcQ8(const char* name, CObject* parent, int priority, size_t channel)
+      : CAFEProc(name, parent, priority, channel) {}
+
+  eQeltInterruptSource PipeIRQSourceGet(uint32_t unit) const override;
+  eQeltInterruptSource ProcIRQSourceGet(uint32_t unit) const override;
+  uint32_t RTDmaClientGet(uint32_t unit) const override;
 
  protected:
-  using CAFEProc::CAFEProc;
+  /// The frame alone, for the graph's test images.
+  CAFEProcQ8(const char* name, CObject* parent, int priority, size_t inputs, size_t outputs,
+             size_t pools)
+      : CAFEProc(name, parent, priority, inputs, outputs, pools) {}
 };

@@ -3,6 +3,7 @@
 // assertion.
 #include "q6isp/IspEngine/CIspEngineClientQ8.h"
 #include "q6isp/IspEngine/agent/Q8/CIspEngineAgentQ8.h"
+#include "q6isp/common/imageflow/Q8/CAFEProcQ8.h"
 #include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
 #include "q6isp/common/imageflow/Q8/tone_shading_creators.h"
 #include "q6isp/filters/AICam/CAICamProcDervo2.h"
@@ -18,16 +19,19 @@
 #include "q6isp/filters/Algorithm/FingerOcclusionDetection/FOD.h"
 #include "q6isp/filters/DPC/CDPCVelmoQ5.h"
 #include "q6isp/filters/FESTAT/Q8/CFEStatQ8.h"
+#include "q6isp/filters/Flow/Q8/CVideoFlowQ8.h"
 #include "q6isp/filters/IC/Q8/wrapper_creators.h"
 #include "q6isp/filters/LensController/CLensControllerQ6.h"
 #include "q6isp/filters/PDAF/CPDAF.h"
 #include "q6isp/filters/PDE/CPCEAlgoProcessor.h"
 #include "q6isp/filters/PDE/CPDEProc.h"
+#include "q6isp/filters/Sink/CSyncSink.h"
 #include "q6isp/filters/Vision/Inert/CDcnAttnQ8.h"
 #include "q6isp/filters/Vision/Inert/CFDDcnProcQ8.h"
 #include "q6isp/filters/Vision/Inert/CKeypointQ8.h"
 #include "q6isp/filters/Vision/NCC/CNccProcQ8.h"
 #include "q6isp/filters/Vision/VIO/CVioProcQ8.h"
+#include "q6isp/filters/VisionProc/Q8/CVisionResizeQ8.h"
 #include "q6isp/service/MotionCaptureAOP/CMotionCaptureAOP.h"
 
 namespace {
@@ -39,7 +43,7 @@ Base* New(const char* name, CObject* parent, Args... args) {
 }
 
 constexpr sImageFlowCreators kProduct = {
-    .sink = nullptr,
+    .sink = &New<CSyncSink, CSyncSink, int, size_t, size_t, size_t, CBufferPoolDynamicManager*>,
     .motionCapture = &New<CMotionCaptureBase, CMotionCaptureAOP, int, size_t, bool>,
     .lensController = &New<CLensController, CLensControllerQ8, int, unsigned, size_t>,
     .dualPrime = &q6isp::ic::DualPrimeCreate,
@@ -47,7 +51,7 @@ constexpr sImageFlowCreators kProduct = {
     .dualFront = &q6isp::ic::DualFrontCreate,
     .chronel = nullptr,
     .pdaf = &New<CPDAF, CPDAF, int, size_t>,
-    .videoFlow = nullptr,
+    .videoFlow = &New<CVideoFlowQ8, CVideoFlowQ8, int, size_t, size_t>,
     .userAgent = &New<CIspEngineAgentQ8, CIspEngineAgentQ8, int, int, size_t>,
     .keypoint = &New<CKeypointQ8, CKeypointQ8, int, unsigned, unsigned long>,
     .fdDcn = &New<CFDDcnProcQ8, CFDDcnProcQ8, int, unsigned, unsigned long>,
@@ -67,13 +71,13 @@ constexpr sImageFlowCreators kProduct = {
     .ae = &New<CAEVelmo, CAEVelmo, int, eAEMultiChUseCase>,
     .awb = &New<CAWBVelmo, CAWBVelmo, int, eAWBMultiChUseCase>,
     .feStat = &New<CFEStatQ8, CFEStatQ8, int, size_t, size_t>,
-    .afeProc = nullptr,
+    .afeProc = &New<CAFEProcQ8, CAFEProcQ8, int, size_t>,
     .lsc = &NewLSC2,
     .toneCurve = &NewToneCurve,
     .dpc = &New<CDPCVelmoQ5, CDPCVelmoQ5, int, size_t>,
     .ltm = &New<CLTMQ8, CLTMQ8, int>,
     .depthHist = &New<CDepthHistProc, CDepthHistProc, int>,
-    .visionResize = nullptr,
+    .visionResize = &New<CVisionResizeQ8, CVisionResizeQ8, int, unsigned, size_t, bool>,
     .algoCtrlFEStat = &New<CAlgoControlFEStat, CAlgoControlFEStat, int, unsigned, size_t>,
     .ispEngineClient = &New<CIspEngineClientQ8, CIspEngineClientQ8, uint32_t, bool>,
     .blurM = &New<CBlurM, CBlurM, int, size_t>,

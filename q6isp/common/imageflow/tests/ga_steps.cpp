@@ -92,8 +92,8 @@ uint64_t AFEBank(uint64_t bank, uint64_t, uint64_t) {
   if (graph == nullptr || bank > 1) return kBadArgument;
   CAFEProcQ8* afe = GraphTestCreators().afeProc("gaAFEProc", graph, 100, 0);
   const uint32_t b = static_cast<uint32_t>(bank);
-  const uint64_t answer = afe->AFEPipeInterruptSourceGet(b) |
-                          afe->AFEProcInterruptSourceGet(b) << 8 | afe->RTDmaNumberGet(b) << 16;
+  const uint64_t answer =
+      afe->PipeIRQSourceGet(b) | afe->ProcIRQSourceGet(b) << 8 | afe->RTDmaClientGet(b) << 16;
   delete afe;
   return answer;
 }

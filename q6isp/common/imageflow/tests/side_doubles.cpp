@@ -4,14 +4,14 @@
 namespace graph_test::doubles {
 namespace {
 
-constexpr size_t kStackSize = 4096;
+constexpr size_t kDoubleStack = 4096;
 
 }  // namespace
 
 SyncSinkDouble::SyncSinkDouble(const char* name, CObject* parent, int priority, size_t channels,
                                size_t ports, size_t pins)
     : CSyncSink(name, parent, priority, channels, ports, pins) {
-  Spawn(kStackSize);
+  Spawn(kDoubleStack);
 }
 
 SyncSinkDouble::~SyncSinkDouble() { EndTask(); }
@@ -27,7 +27,7 @@ void SyncSinkDouble::ChannelStopped(size_t ch) {
 VisionResizeDouble::VisionResizeDouble(const char* name, CObject* parent, int priority,
                                        size_t channel)
     : CVisionResizeQ8(name, parent, priority, kInputs, kOutputs, kPools), channel_(channel) {
-  Spawn(kStackSize);
+  Spawn(kDoubleStack);
 }
 
 VisionResizeDouble::~VisionResizeDouble() { EndTask(); }
@@ -36,11 +36,11 @@ void VisionResizeDouble::Note(Op op, uint64_t a, uint64_t b, uint64_t c) const {
   Doubles().log.Record(Target::kVisionResize, channel_, op, a, b, c);
 }
 
-int VisionResizeDouble::InputCropSet(q6isp::wire::sBTRect rectangle) {
-  const auto x = static_cast<uint32_t>(static_cast<int32_t>(rectangle.x));
-  const auto y = static_cast<uint32_t>(static_cast<int32_t>(rectangle.y));
+int VisionResizeDouble::InputCropSet(const q6isp::wire::sBTRect* rectangle) {
+  const auto x = static_cast<uint32_t>(static_cast<int32_t>(rectangle->x));
+  const auto y = static_cast<uint32_t>(static_cast<int32_t>(rectangle->y));
   Note(Op::kInputCropSet, uint64_t{x} | uint64_t{y} << 32,
-       uint64_t{rectangle.width} | uint64_t{rectangle.height} << 32);
+       uint64_t{rectangle->width} | uint64_t{rectangle->height} << 32);
   return 0;
 }
 
@@ -74,7 +74,7 @@ void VisionResizeDouble::Stopped() { Note(Op::kStopped); }
 
 AFEProcDouble::AFEProcDouble(const char* name, CObject* parent, int priority, size_t channel)
     : CAFEProcQ8(name, parent, priority, kInputs, kOutputs, kPools), channel_(channel) {
-  Spawn(kStackSize);
+  Spawn(kDoubleStack);
 }
 
 AFEProcDouble::~AFEProcDouble() { EndTask(); }

@@ -31,7 +31,7 @@ class VisionResizeDouble final : public CVisionResizeQ8 {
   VisionResizeDouble(const char* name, CObject* parent, int priority, size_t channel);
   ~VisionResizeDouble() override;
 
-  int InputCropSet(q6isp::wire::sBTRect rectangle) override;
+  int InputCropSet(const q6isp::wire::sBTRect* rectangle) override;
   int OutputSizeSet(uint16_t width, uint16_t height) override;
   int OutputFormatSet(uint32_t format) override;
   int PDPEnable(bool enable) override;

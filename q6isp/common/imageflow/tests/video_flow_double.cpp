@@ -15,7 +15,7 @@
 namespace graph_test::doubles {
 namespace {
 
-constexpr size_t kStackSize = 4096;
+constexpr size_t kDoubleStack = 4096;
 /// Input 0.0 takes algorithm control's frames; output 0.1 gives the carriers; pool 0.6 holds them.
 constexpr size_t kFramePin = 0, kCarrierOutput = 1, kCarrierPool = 6;
 /// Room for 12 carriers' references in flight.
@@ -60,7 +60,7 @@ VideoFlowDouble::VideoFlowDouble(const char* name, CObject* parent, int priority
       resume_(os::AcquireSemaphore()) {
   references_ = new CBufferPoolStatic(NameAppend("Refs"), this, kOwnReferences,
                                       std::span(&kReferencePlane, 1));
-  Spawn(kStackSize);
+  Spawn(kDoubleStack);
 }
 
 VideoFlowDouble::~VideoFlowDouble() {

@@ -513,7 +513,9 @@ int SNFRadialGainSet(Q4Call& call) {
   // The gains follow the record; a count beyond its end is refused.
   const auto following = call.raw.record.subspan(sizeof(sCIspCmdVelmoChSNFRadialGain));
   if (size_t{count} * sizeof(uint16_t) > following.size()) return -1;
-  uint16_t gains[sCIspCmdVelmoChSNFRadialGain::kMaxGains] = {};
+  // The vision resize reads a whole table of 257 gains: those the host left out stay 0.
+  static_assert(sCIspCmdVelmoChSNFRadialGain::kMaxGains <= CVisionResize::kRadialGains);
+  uint16_t gains[CVisionResize::kRadialGains] = {};
   for (size_t i = 0; i < count; ++i) {
     gains[i] = *base::Load<base::Le<uint16_t>>(following, i * sizeof(uint16_t));
   }

@@ -295,7 +295,7 @@ int Q4StreamCommands::VisionRawResizeCropSet(CDSControllerQ4& self, CommandCall&
   const wire::sBTRect rect = call.Copy<wire::sCIspCmdChRect>().rect;
   sDSCChannelInfoQ4& q4 = *self.ChannelInfoQ4Get(call.channel);
   q4.visionRawCrop = rect;
-  return q4.visionResize != nullptr ? q4.visionResize->InputCropSet(rect) : 0;
+  return q4.visionResize != nullptr ? q4.visionResize->InputCropSet(&rect) : 0;
 }
 
 int Q4StreamCommands::VisionRawResizeOutputSet(CDSControllerQ4& self, CommandCall& call) {

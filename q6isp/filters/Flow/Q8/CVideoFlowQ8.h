@@ -16,6 +16,7 @@
 class CBufferPool;
 class CISPLogicalDMAManagerQ8;
 class CISPLogicalDMAQ8;
+struct sFlowAlgDataRecord;
 
 /// One DMA manager of a channel: taken from the engine client's pool at set-up, returned at exit.
 struct sFlowDmaManager {
@@ -207,6 +208,10 @@ class CVideoFlowQ8 : public CFlowBase {
   void CmdSetStripConfig(const sFlowStripCommand& command) override;
 
   sChannelInfoQ8& Q8(size_t ch) const;
+  bool JobIsLast(const sIspPipelineInfoQ8& job) const override;
+  void CurrentSlotSet(sChannelInfoBase& channel, uint16_t slot) override;
+  void CmdSetMsMBNRConfig(size_t ch, const sMsMbnrM$ConfigInfo& config) override;
+  void CmdSetPyramidConfig(size_t ch, const sFlowBasePyramidConfig& config) override;
 
  private:
   // Set-up and exit (flow_commands_q8.cpp).
@@ -276,6 +281,13 @@ class CVideoFlowQ8 : public CFlowBase {
   void PostSideOutputs(sChannelInfoQ8& channel, sIspPipelineInfoQ8& job);
   void FreePplResource(sIspPipelineInfoQ8& job, sChannelInfoQ8& channel);
   void FreeSecondQueueJobs(sChannelInfoQ8& channel, uint32_t seqNum);
+  void DropCompanion(sChannelInfoQ8& channel, const sIspPipelineInfoQ8& job, uint8_t step);
+  bool PostCarrier(sChannelInfoQ8& channel, const sIspPipelineInfoQ8* job,
+                   const sFlowAlgDataRecord& record);
+  sFlowAlgDataRecord AlgDataRecordOf(const sChannelInfoQ8& channel, const sIspPipelineInfoQ8& job,
+                                     uint32_t frameNumber, bool dropped) const;
+  void PostDropped(sChannelInfoQ8& channel, const sBuff& entry);
+  void InfoChannel(size_t ch) const;
   void ReturnDeferredRuns(sChannelInfoQ8& channel);
 
   CPool* jobPool_ = nullptr;

@@ -5,7 +5,10 @@
 // values, and the window and zoom commands fill the window block.
 #include <cstring>
 
+#include "q6isp/drivers/NVMParser/CNVStorage.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
+#include "q6isp/filters/IC/capture_discovery.h"
+#include "q6isp/filters/IC/capture_special_functions.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/os.h"
 #include "vrn/os/tests/self_test.h"
@@ -17,7 +20,11 @@ constexpr int kPriority = 60;
 /// The core filter without its hardware layer: every hardware slot answers 0.
 class BareCore final : public CImageCaptureCore {
  public:
-  BareCore() : CImageCaptureCore("CoreCmd", nullptr, kPriority, 0, false) {}
+  /// With `run`, a task of its own once the hardware slots exist.
+  explicit BareCore(bool run = false)
+      : CImageCaptureCore(run ? "CoreTask" : "CoreCmd", nullptr, kPriority, 0, false) {
+    if (run) (void)Run();
+  }
 
   int SensorInterfaceGo(int) override { return 0; }
   int SensorInterfaceUnArm() override { return 0; }
@@ -44,6 +51,35 @@ class BareCore final : public CImageCaptureCore {
   const q6isp::core_cmd::sNoiseModelRow& NoiseRow(size_t n) const { return noiseModels_[n]; }
   const q6isp::core_cmd::sFramePropertyLists& FrameProperties() const { return frameProperties_; }
   uint32_t PresenceWindowWord() const { return presenceWindow_; }
+  uint32_t StreamDebugWord() const { return streamDebug_; }
+  void StorageAttach(CNVStorage* memory, CNVStorageDispAlsCal* als) {
+    module_.nvStorage = memory;
+    module_.dispAlsCal = als;
+  }
+};
+
+/// A module's calibration memory in RAM: byte n holds n & 0xFF.
+class RamStorage final : public CNVStorage {
+ public:
+  static constexpr uint32_t kBytes = 1024;
+  explicit RamStorage(CObject* parent) : CNVStorage("Ram", parent, 0x101ul) {
+    for (uint32_t n = 0; n < kBytes; ++n) bytes_[n] = static_cast<uint8_t>(n);
+  }
+  uint32_t Read(int offset, uint8_t* buffer, uint32_t length) override {
+    if (offset < 0 || uint64_t{static_cast<uint32_t>(offset)} + length > kBytes) return 0;
+    std::memcpy(buffer, bytes_ + offset, length);
+    return 1;
+  }
+  uint32_t Write(int, const uint8_t*, uint32_t) override { return 0; }
+  uint32_t SetBank(uint32_t) override { return 1; }
+  uint32_t GetCurrentBank() override { return 0; }
+  uint32_t GetBankCount() override { return 1; }
+  uint32_t Reset() override { return 0; }
+  uint32_t Standby(bool) override { return 0; }
+  uint32_t NVMDataSizeGet() override { return kBytes; }
+
+ private:
+  uint8_t bytes_[kBytes];
 };
 
 BareCore* gCore = nullptr;
@@ -196,6 +232,52 @@ void WindowAndZoomCommandsFillTheBlock() {
   SELF_CHECK(w.sifZoomPending == 1 && w.zoomByte == 9 && w.cropA.x.get() == crop.x.get());
 }
 
+void DebugFunctionsChangeTheFilterOnItsOwnTask() {
+  // The window actions travel as the filter's own command and run on its task.
+  namespace fn = q6isp::debug_fn;
+  auto* core = new BareCore(true);
+  constexpr uint32_t kDebugOff = (1u << 16) | (1u << 17);
+  constexpr uint32_t kWindowOff = (1u << 28) | (1u << 29) | (1u << 30);
+  SELF_CHECK(core->SpecialFn(0, fn::kSelectorCounts, 0, 0) == 0);
+  (void)core->SpecialFn(0, fn::kSelectorWindowValue, fn::kWindowMarker, 7);
+  SELF_CHECK((core->StreamDebugWord() & (kDebugOff | 1u << 28)) == (kDebugOff | 1u << 28));
+  SELF_CHECK((core->PresenceWindowWord() & kWindowOff) == kWindowOff);
+  (void)core->SpecialFn(0, fn::kSelectorWindowSignal, fn::kWindowMarker + 1, 0);
+  SELF_CHECK((core->StreamDebugWord() & kDebugOff) == 0);
+  SELF_CHECK((core->PresenceWindowWord() & kWindowOff) == 0);
+  delete core;
+}
+
+void CalibrationReadsStayInsideTheirDevice() {
+  RamStorage memory(gCore);
+  CNVStorageDispAlsCal als("Als", gCore, &memory, 32);
+  gCore->StorageAttach(&memory, &als);
+  struct Case {
+    uint32_t device;
+    uint64_t offset;
+    uint64_t length;
+    uint64_t read;
+  };
+  // The whole memory up to its end; the display-light section's 32 bytes; absent devices 0.
+  for (const Case c :
+       {Case{4, 100, 2000, 924}, Case{4, 1024, 16, 0}, Case{9, 0, 1000, 32}, Case{9, 8, 1000, 24},
+        Case{9, 40, 4, 0}, Case{5, 0, 8, 0}, Case{0, 0, 8, 0}, Case{12, 0, 8, 0}}) {
+    static uint8_t buffer[2048];
+    std::memset(buffer, 0xEE, sizeof(buffer));
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint32_t>(area, 16, c.device);
+    Put<uint64_t>(area, 24, reinterpret_cast<uintptr_t>(buffer));
+    Put<uint64_t>(area, 32, c.offset);
+    Put<uint64_t>(area, 40, c.length);
+    (void)gCore->Post(28, area);
+    SELF_CHECK(Get<uint64_t>(area, 40) == c.read);
+    // Nothing past what was read is written.
+    SELF_CHECK(buffer[c.read] == 0xEE);
+    if (c.device == 4 && c.read != 0) SELF_CHECK(buffer[0] == (c.offset & 0xFF));
+  }
+  gCore->StorageAttach(nullptr, nullptr);
+}
+
 constexpr self_test::Case kCases[] = {
     {"parked settings", ParkedSettingsWaitForTheTrigger},
     {"unknown codes", UnknownCodesAreLoggedAndDropped},
@@ -203,6 +285,8 @@ constexpr self_test::Case kCases[] = {
     {"rows and lists", NoiseModelRowsAndFramePropertiesRefuseWhatTheyCannotHold},
     {"properties", PropertiesKeepAndReadBack},
     {"windows", WindowAndZoomCommandsFillTheBlock},
+    {"calibration reads", CalibrationReadsStayInsideTheirDevice},
+    {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
 };
 
 }  // namespace

@@ -24,11 +24,16 @@ TEST_F(CoreCommands, QueueRowsPropertiesAndWindows) {
   camera.host().AwaitLog("self-test done", 20s);
   const std::string& log = camera.host().log().text();
   EXPECT_THAT(log, Not(HasSubstr("FAILED")));
-  EXPECT_THAT(log, HasSubstr("case windows\n"));
+  EXPECT_THAT(log, HasSubstr("case debug functions\n"));
+  EXPECT_THAT(log, HasSubstr("CoreTask: disable brevant window"));
+  EXPECT_THAT(log, HasSubstr("CoreTask: enable brevant window"));
   for (const char* code : {"id 44", "id 96", "id 178", "id 212", "id 214"}) {
     EXPECT_THAT(log, HasSubstr(std::string("Unknown command - ch 0 ") + code));
   }
   EXPECT_THAT(log, HasSubstr("Property not supported: 0x533"));
+  EXPECT_THAT(log, HasSubstr("CoreCmd: There is no nonvolatile storage serial number device"));
+  EXPECT_THAT(log, HasSubstr("CoreCmd: There is no sensor"));
+  EXPECT_THAT(log, HasSubstr("CoreCmd: There is no device"));
 }
 
 }  // namespace

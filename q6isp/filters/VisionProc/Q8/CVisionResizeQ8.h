@@ -10,13 +10,16 @@
 
 #include "q6isp/IspEngine/isp_engine_types.h"
 #include "q6isp/filters/VisionProc/CVisionResize.h"
+#include "q6isp/wire/frame_extra_info.h"
 
 class CBuffer;
 class CDMADrvQ8Dst;
 class CVisionResDrvQ8;
 class CVisionStatsDrvQ8;
 struct sEntry;
+namespace q6isp {
 struct sMetaData;
+}
 namespace fsm {
 class Machine;
 }
@@ -132,7 +135,7 @@ class CVisionResizeQ8 : public CVisionResize {
 
   // A frame (vision_frame.cpp).
   void InputProcessCommon(sVisionResizeQ8FrameDescr& frame);
-  void InputProcessForIR(sVisionResizeQ8FrameDescr& frame, const sMetaData& meta);
+  void InputProcessForIR(sVisionResizeQ8FrameDescr& frame, const q6isp::sMetaData& meta);
   void ProgramFixedMode();
   void ProgramScaledMode(uint32_t width, uint32_t height);
   void OutputFrame(sVisionResizeQ8FrameDescr& frame);
@@ -142,14 +145,19 @@ class CVisionResizeQ8 : public CVisionResize {
   void RouteToVision(const sVisionResizeQ8FrameDescr& frame, uint32_t bank,
                      uint32_t destination) const;
   void ReleaseRecord(sVisionResizeQ8FrameDescr& frame);
+  /// The frame's metadata record, in its buffer; null without one.
+  static q6isp::sMetaData* MetaOf(const sVisionResizeQ8FrameDescr& frame);
+  static CBuffer* InputBuffer(const sVisionResizeQ8FrameDescr& frame, size_t index);
+  static q6isp::wire::sFrameExtraInfo InfoOf(const sVisionResizeQ8FrameDescr& frame);
+  void ProgramPDP(const q6isp::sMetaData& meta, bool allowed);
 
   // The video-HDR path (vhdr_vision.cpp).
-  void InitVHDRVisPipeParam(const sMetaData& meta);
-  void GenVHDRVisPipeParam(const sMetaData& meta);
+  void InitVHDRVisPipeParam(const q6isp::sMetaData& meta);
+  void GenVHDRVisPipeParam(const q6isp::sMetaData& meta);
   void ComputeCurves(uint16_t black, bool both);
   void InputProcessVHDRResize(sVisionResizeQ8FrameDescr& frame);
-  void ProgramVHDRBank(const sVisionResizeQ8FrameDescr& frame, const sMetaData& meta, uint32_t bank,
-                       CBuffer& buffer);
+  void ProgramVHDRBank(const sVisionResizeQ8FrameDescr& frame, const q6isp::sMetaData& meta,
+                       uint32_t bank, CBuffer& buffer);
   void OutputFrameVHDRResize(sVisionResizeQ8FrameDescr& frame);
 
   os::Semaphore dmaDone_ = 0;
