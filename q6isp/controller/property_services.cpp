@@ -181,7 +181,7 @@ bool CDSControllerBase::PropertyWriteService(unsigned long channel, uint32_t id,
       if (chronel_ != nullptr) {
         sChronelSnapShot record{};
         record.frameCount = 1;
-        record.bracketMode = 0xFFFFFFFF;
+        record.bracketMode = kNoBracketing;
         record.bracketTag = 0xFFFFFFFF;
         (void)chronel_->SnapShot(channel, &record);
       }

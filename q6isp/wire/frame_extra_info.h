@@ -36,7 +36,7 @@ struct sFrameExtraInfo {
   uint8_t frameKind;  ///< Also the pass type that the statistics filter reads.
   /// Bits 0, 3 and 4 become bits 1, 2 and 3 of a flow's frame-record flags.
   uint8_t option;
-  uint8_t reserved39;
+  uint8_t historyMarker;  ///< 1: the frame's history image is its output image.
 };
 static_assert(sizeof(sFrameExtraInfo) == 40);
 static_assert(offsetof(sFrameExtraInfo, semaphoreA) == 16 &&

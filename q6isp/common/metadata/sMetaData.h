@@ -13,6 +13,7 @@
 #include "base/wire.h"
 #include "q6isp/common/metadata/aicam_fields.h"
 #include "q6isp/common/metadata/flow_fields.h"
+#include "q6isp/common/metadata/history_fields.h"
 #include "q6isp/common/metadata/lens_fields.h"
 #include "q6isp/common/metadata/sMetaDataLTM.h"
 #include "q6isp/common/metadata/tone_shading_fields.h"
@@ -333,11 +334,12 @@ struct sMetaData {
   sMetaDataFlow flow;                              ///< The flows' section.
   sMetaDataAFE afe;                                ///< The AFE processing's section.
   sMetaDataVisionInput visionInput;                ///< The vision resize's input.
+  sMetaDataHistory history;                        ///< Frame-history section.
   /// For the stages that come later.
   std::byte later[2212 - sizeof(sMetaDataToneShading) - sizeof(sMetaDataLTM) -
                   sizeof(sMetaDataLens) - sizeof(sMetaDataVis) - sizeof(sMetaDataAICam) -
                   sizeof(sMetaDataVisionRegistration) - sizeof(sMetaDataFlow) -
-                  sizeof(sMetaDataAFE) - sizeof(sMetaDataVisionInput)];
+                  sizeof(sMetaDataAFE) - sizeof(sMetaDataVisionInput) - sizeof(sMetaDataHistory)];
 };
 static_assert(sizeof(sMetaData) == 10752);
 static_assert(offsetof(sMetaData, flash) == 128 && offsetof(sMetaData, exposure) == 216 &&

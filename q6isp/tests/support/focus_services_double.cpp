@@ -180,6 +180,12 @@ const sSensorNoiseModel* CNoiseModel::SensorNoiseModelGet(uint8_t camera) {
   return camera < kChannels && noise_models[camera] ? &*noise_models[camera] : nullptr;
 }
 
+/// What a setter hands the service becomes what the getter answers.
+void CNoiseModel::SensorNoiseModelSet(uint8_t camera, uint32_t, const sSensorNoiseModel& model,
+                                      eCIspCameraConfigModeEnum, bool) {
+  if (camera < kChannels) noise_models[camera] = model;
+}
+
 // The double keeps no records.
 CProcWindowService::CProcWindowService(const char* name, CObject* parent, uint8_t, uint16_t)
     : CObject(name, parent) {}

@@ -17,6 +17,7 @@
 #include "q6isp/filters/Algorithm/BlurM/CBlurM.h"
 #include "q6isp/filters/Algorithm/CDepthHistProc.h"
 #include "q6isp/filters/Algorithm/FingerOcclusionDetection/FOD.h"
+#include "q6isp/filters/Chronel/CChronelQ5.h"
 #include "q6isp/filters/DPC/CDPCVelmoQ5.h"
 #include "q6isp/filters/FESTAT/Q8/CFEStatQ8.h"
 #include "q6isp/filters/Flow/Q8/CVideoFlowQ8.h"
@@ -49,7 +50,7 @@ constexpr sImageFlowCreators kProduct = {
     .dualPrime = &q6isp::ic::DualPrimeCreate,
     .multiSyncCams = &q6isp::ic::MultiSyncCamsCreate,
     .dualFront = &q6isp::ic::DualFrontCreate,
-    .chronel = nullptr,
+    .chronel = &New<CChronelQ5, CChronelQ5, int, unsigned, unsigned>,
     .pdaf = &New<CPDAF, CPDAF, int, size_t>,
     .videoFlow = &New<CVideoFlowQ8, CVideoFlowQ8, int, size_t, size_t>,
     .userAgent = &New<CIspEngineAgentQ8, CIspEngineAgentQ8, int, int, size_t>,

@@ -178,7 +178,7 @@ void ChronelDouble::BufferProcessor(size_t input, std::span<CBuffer*> buffers,
     KeepGeneralProcessMessage(ch, buffers, extra.size());
     return;
   }
-  CChronelQ5::BufferProcessor(input, buffers, extra);
+  CMultiFilter::BufferProcessor(input, buffers, extra);
 }
 
 void ChronelDouble::KeepGeneralProcessMessage(size_t ch, std::span<CBuffer*> buffers,

@@ -351,8 +351,8 @@ int CDSControllerQ4::ChronelCapture(sDSCChannelInfo& info,
   snapshot.retain = command.retain;
   snapshot.frameCount = frames;
   snapshot.frameStoreType = command.frameStoreType;
-  snapshot.timestamp = uint64_t{command.timestampHigh} << 32 | uint32_t{command.timestampLow};
-  snapshot.bracketMode = static_cast<uint32_t>(info.brackets.bracketMode);
+  snapshot.timeStamp = uint64_t{command.timestampHigh} << 32 | uint32_t{command.timestampLow};
+  snapshot.bracketMode = info.brackets.bracketMode;
   snapshot.bracketTag = info.brackets.bracketTag;
   snapshot.requestType = command.requestType;
   snapshot.channelMask = Header::kChannelMask.in(command.head.channel);
@@ -360,8 +360,8 @@ int CDSControllerQ4::ChronelCapture(sDSCChannelInfo& info,
   Print("ZR Capture: ch:0x%x num:%u retain:%u fstype:%u ts:%u mode:%u bktag:0x%x rqtype:%u\n",
         static_cast<unsigned>(channel), static_cast<unsigned>(frames),
         static_cast<unsigned>(snapshot.retain), static_cast<unsigned>(snapshot.frameStoreType),
-        static_cast<unsigned>(snapshot.timestamp), snapshot.bracketMode, snapshot.bracketTag,
-        snapshot.requestType);
+        static_cast<unsigned>(snapshot.timeStamp), static_cast<unsigned>(snapshot.bracketMode),
+        snapshot.bracketTag, snapshot.requestType);
   for (size_t i = 0; i < frames; ++i) {
     snapshot.frameIndex[i] = command.frames[i].index;
     snapshot.frameType[i] = command.frames[i].type;
