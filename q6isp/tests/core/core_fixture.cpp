@@ -132,18 +132,20 @@ void CoreScenario::RunFrames(uint64_t count) {
   board.RunFor(count * std::chrono::duration_cast<rig::Duration>(wide_mode8::kFramePeriod));
 }
 
+rig::camera::sensors::FrameFeed& CoreScenario::FeedOf(uint32_t channel) {
+  return channel == front_mode0::kChannel ? front_feed() : wide_feed();
+}
+
 const rig::camera::sensors::FrameTruth* CoreScenario::TruthOf(uint32_t channel,
                                                               const rig::FrameHost::Frame& frame) {
-  rig::camera::sensors::FrameFeed& feed =
-      channel == front_mode0::kChannel ? front_feed() : wide_feed();
-  return feed.TruthAt(frames().Stamp(frame));
+  return FeedOf(channel).TruthAt(frames().Stamp(frame));
 }
 
 bool CoreScenario::MatchesTruth(uint32_t channel, const rig::FrameHost::Frame& frame, Kind kind) {
-  const bool front_channel = channel == front_mode0::kChannel;
-  rig::camera::sensors::FrameFeed& feed = front_channel ? front_feed() : wide_feed();
-  const rig::camera::sensors::FrameGeometry& g = front_channel ? front.geometry() : wide.geometry();
-  return frames().Holds(frame, kind, feed.RenderingAt(frames().Stamp(frame)), g.width, g.height);
+  const rig::camera::sensors::FrameGeometry& g =
+      channel == front_mode0::kChannel ? front.geometry() : wide.geometry();
+  return frames().Holds(frame, kind, FeedOf(channel).RenderingAt(frames().Stamp(frame)), g.width,
+                        g.height);
 }
 
 void CoreScenario::SaveFirstFrames(const std::filesystem::path& folder) {

@@ -113,6 +113,8 @@ class CoreScenario : public test_support::CameraImageScenario {
   rig::camera::sensors::FrameFeed& wide_feed() { return wide_placed.feed(); }
   rig::camera::sensors::FrameFeed& front_feed() { return front_placed.feed(); }
   rig::camera::sensors::SifArming& wide_sif() { return *wide_feed().arming(); }
+  /// The feed of channel 2's camera for channel 2, else the wide camera's.
+  rig::camera::sensors::FrameFeed& FeedOf(uint32_t channel);
   rig::FrameHost& frames();
   /// The scene holds `chip`'s stream: no frame starts after the one in progress until `span` has
   /// passed, then frames start again at once.
