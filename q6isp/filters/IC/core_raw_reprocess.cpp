@@ -39,8 +39,8 @@ using q6isp::wire::kSectionInput;
 constexpr uint8_t kReprocessMode = 5;
 constexpr eRegisterBank kNoSecondBank = 255;
 /// The output ports: the frame's main output and the extra buffer's (the tone-mapping pin).
-constexpr size_t kMainPort = core_output::kMain;
-constexpr size_t kExtraPort = core_output::kToneMapping;
+constexpr size_t kMainPort = q6isp::core::core_output::kMain;
+constexpr size_t kExtraPort = q6isp::core::core_output::kToneMapping;
 
 // The input section's fields that reprocessing reads.
 constexpr size_t kOutputWidth = 24;
