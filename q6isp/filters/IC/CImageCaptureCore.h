@@ -42,6 +42,7 @@
 #include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/filters/IC/ic_black_level.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
+#include "q6isp/filters/IC/replay/host_metadata_migration.h"
 #include "q6isp/filters/IC/replay/replay_conversion.h"
 #include "q6isp/filters/IC/replay_control.h"
 #include "q6isp/filters/IC/tof/CTofVbdCtrlLoop.h"
@@ -788,6 +789,40 @@ class CImageCaptureCore : public CMultiFilter,
   void ReplayDmaInputProgram();
   /// Ends the replay: nothing is read or replayed after a missing buffer or file.
   void ReplayEnd();
+  /// What the sensor's configuration `config` says for a conversion.
+  q6isp::replay::ConfigurationFacts ConfigurationFactsOf(uint32_t config);
+
+  // Raw reprocessing's steps (core_raw_reprocess.cpp).
+  /// The host's record becomes the replay host metadata, retained.
+  void ReprocessHostMetaTake(CBuffer* hostMetadata);
+  /// The first reprocessed frame puts the sensor, focus and strobe drivers on the dummy bus.
+  void ReprocessDevicesDetach();
+  q6isp::replay::FilterSections ReprocessFilterSections() const;
+  /// Another version's record moved to the filter's layout; absent sections take the filter's.
+  void ReprocessRecordToLayout(q6isp::replay::HostRecord& record, size_t size);
+  void ReprocessRecordConvert(const q6isp::replay::HostRecord& record, q6isp::sMetaData& meta);
+  /// The input source once, and the frame descriptor.
+  void ReprocessFrameDescribe(const q6isp::replay::HostRecord& record);
+  void ReprocessInputSetup(CBuffer* raw, CBuffer* metadata, q6isp::replay::HostRecord& record,
+                           q6isp::sMetaData& meta);
+  void ReprocessPost(CBuffer* raw, CBuffer* metadata, CBuffer* hostMetadata, CBuffer* third);
+  /// The base filter's bank: the input source is not 5 or 6 and the sensor interface is not 0.
+  uint8_t ReprocessBaseBank() const;
+  /// The raw crop, second size and processing window from the record's input section.
+  void ReprocessWindowsFromRecord(const q6isp::replay::HostRecord& record);
+  /// The windows of the frame in reprocessing.
+  struct sReprocessWindows {
+    q6isp::wire::sBTRect rawCrop;
+    uint32_t secondSize;  ///< The second width (low) and height (high).
+    q6isp::wire::sBTRect processing;
+    q6isp::wire::sBTRect output;  ///< The filter's zoom window.
+  };
+  sReprocessWindows reprocessWindows_{};
+  uint8_t reprocessDevicesDetached_ = 0;
+  // The frame in reprocessing, while its steps run.
+  CBuffer* reprocessRaw_ = nullptr;
+  CBuffer* reprocessMeta_ = nullptr;
+  q6isp::replay::HostRecord* reprocessRecord_ = nullptr;
   sReplayControl replay_{};
   sReplayControl replayPending_{};               ///< The control block of the request being taken.
   void* replayMetaAllocation_ = nullptr;         ///< What pInputHostMetaData was aligned from.

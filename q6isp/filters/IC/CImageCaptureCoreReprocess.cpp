@@ -312,10 +312,13 @@ int CImageCaptureCore::ReplayStop() {
 }
 
 q6isp::replay::ConfigurationFacts CImageCaptureCore::ReplayConfigurationFacts() {
+  return ConfigurationFactsOf(configIndex_);
+}
+
+q6isp::replay::ConfigurationFacts CImageCaptureCore::ConfigurationFactsOf(uint32_t index) {
   q6isp::replay::ConfigurationFacts facts;
   facts.debugLevel = DbgLevelGet();
-  const sCImageSensorConfig* config =
-      sensor_ != nullptr ? sensor_->ConfigGet(configIndex_) : nullptr;
+  const sCImageSensorConfig* config = sensor_ != nullptr ? sensor_->ConfigGet(index) : nullptr;
   if (config == nullptr) return facts;
   facts.present = true;
   facts.timingValue = config->pixelClock;

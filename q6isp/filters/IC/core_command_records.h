@@ -315,7 +315,7 @@ struct sPropertyWords {
   uint32_t rawReprocessOption = 0;  ///< 0x503.
   uint32_t gainCap = 0;             ///< 0x53A, 8.8; 0 = none.
   uint32_t exposureCapUs = 0;       ///< 0x53B; 0 = none.
-  uint32_t replayPacing = 0;        ///< 0x542.
+  uint32_t unused0x542 = 0;         ///< 0x542 is the replay control's frame rate.
   uint32_t hostMetadataWord = 0;    ///< 0x551.
   uint32_t sifDmaWord = 0;          ///< 0x571.
   uint32_t replayMetadataWord = 0;  ///< 0x573.

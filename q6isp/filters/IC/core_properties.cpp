@@ -309,7 +309,13 @@ struct CImageCaptureCore::PropertyTable {
               return 0;
             }),
         Act(P::kDeviceReset, A::kWrite, &DeviceReset),
-        Word(P::kReplayPacing, &W::replayPacing),
+        // The replay's pacing rate is the replay control's frame rate (0: the frame's lines).
+        Act(P::kReplayPacing, A::kReadWrite,
+            [](F& f, uint32_t v, bool w) -> uint32_t {
+              if (!w) return f.replay_.frameRate;
+              f.replay_.frameRate = v;
+              return 0;
+            }),
         Flag(P::kHostMetadataFlag, &W::hostMetadataFlag),
         Unsupported(0x544),
         Unsupported(0x545),

@@ -68,8 +68,14 @@ class CImageCaptureCoreQ8 : public CImageCaptureCore {
   int SifBinParamGet(unsigned int* horizontal, unsigned int* vertical) override;
   CDMADrv* GetThumbOutputDMA() override { return hw_.GetThumbOutputDMA(); }
   int RawBufferRequest(bool request) override;
-  // ---- cc-tof: the Q8 steps of raw reprocessing (RawImageProcessIOSetup,
-  // RawImageProcessSizeSetup, RawInputTrigger, RawProcessingDone) go here ----
+  // ---- cc-tof: the Q8 steps of raw reprocessing (Q8/core_q8_reprocess.cpp) ----
+  /// Only records the frame's input source.
+  int RawImageProcessIOSetup() override;
+  /// The base's size set-up, then the record's raw crop, second size and processing window.
+  int RawImageProcessSizeSetup() override;
+  /// The input source goes on the camera's bank: 1 unless the channel is 0 or 3.
+  int RawInputTrigger() override;
+  int RawProcessingDone() override;
   // ---- end of cc-tof ----
   /// The raw output takes the filter's configured sensor output size; the sizes given are not
   /// used.
