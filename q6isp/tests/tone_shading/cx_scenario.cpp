@@ -322,3 +322,12 @@ TEST_F(FrameHistory, AChannelStopEmptiesTheHistoryAndLeavesDepthZero) {
 }
 
 }  // namespace
+
+TEST_F(FrameHistory, ASifrImageWithoutItsConsumerStaysWithTheLiveFrame) {
+  // No consumer is bound to the SIFR output here: the image is not taken out of the frame.
+  Frame(7, flag::kSifrOutput);
+  const Out out = Take();
+  ASSERT_TRUE(out.present);
+  EXPECT_EQ(out.image, 7u);
+  EXPECT_EQ(Step("cxlast", 6), 1'007u) << "the SIFR image travels in slot 8";
+}
