@@ -133,7 +133,8 @@ uint64_t OutStep(uint64_t waitMs, uint64_t, uint64_t) {
 
 /// A field of the last message: 0 its record's multi-pass word, 1 the record's capture frame
 /// type, 2 the message's frame number, 3 its history marker, 4 whether it has host metadata, 5
-/// the record's bracket index, 6 the number of the slot-8 (SIFR) image.
+/// the record's bracket index, 6 the number of the slot-8 (SIFR) image, 7 the record's exposure
+/// time.
 uint64_t LastStep(uint64_t field, uint64_t, uint64_t) {
   const auto* r = last[kRecord] != nullptr
                       ? reinterpret_cast<const q6isp::sMetaData*>(last[kRecord]->DataGet(0).data())
@@ -153,6 +154,8 @@ uint64_t LastStep(uint64_t field, uint64_t, uint64_t) {
       return r != nullptr ? r->history.bracketIndex : kNone;
     case 6:
       return NumberOf(last[kSifr]);
+    case 7:
+      return r != nullptr ? r->toneShading.integrationTime.get() : kNone;
     default:
       return kNone;
   }
@@ -195,7 +198,8 @@ uint64_t CommandStep(uint64_t a, uint64_t b, uint64_t c) {
       request.requestType = (b >> 1) & 1;
       request.frameStoreType = (b >> 2) & 3;
       request.frameCount = (b >> 4) & 0xF;
-      request.bracketMode = kNoBracketing;
+      // Bit 48: a capture of bracketing mode 15, which holds the first frame's LTM and record.
+      request.bracketMode = (b >> 48 & 1) != 0 ? kBracketMode : kNoBracketing;
       for (size_t i = 0; i < sChronelSnapShot::kMaxFrames; ++i) {
         request.frameIndex[i] = static_cast<int8_t>((b >> (8 + 4 * i)) & 0xF);
       }
