@@ -180,7 +180,7 @@ void CImageCaptureCore::ProjectorFrameDone() {
 }
 
 // Step 9: a looping replay starts its next frame at once; at its last frame the host's buffers
-// go back and the replay command is acknowledged; a replay that does not loop is done each frame.
+// go back, the replay command is acknowledged and the replay machine is told it is done.
 void CImageCaptureCore::ReplayFrameDone() {
   if (!ReplayActive()) return;
   ++counters_.replayProcessedFrames;
@@ -196,8 +196,9 @@ void CImageCaptureCore::ReplayFrameDone() {
       ReplayAcknowledge();
       replay_.ackOnFrame = 0;
     }
+    // The replay machine takes a queued request only once this replay has run all its frames.
+    if (!looping && fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReplayDone);
   }
-  if (!looping && fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReplayDone);
 }
 
 // Step 7: the strobe's pulse count and the frame-error flags into section 0.
