@@ -1049,6 +1049,8 @@ class CImageCaptureCore : public CMultiFilter,
   void PreviousRecordSend();
   void ProjectorFrameDone();
   void FrameErrorsReport();
+  /// A replayed frame done: the next one of a looping replay, or the replay's end.
+  void ReplayFrameDone();
   void LensShadingSend(CBuffer* metadata, const q6isp::sMetaData& record);
   void MainOutputPost(CBuffer* metadata, const q6isp::sMetaData& record,
                       const q6isp::core::sCoreFrameFlags& flags);
