@@ -173,6 +173,7 @@ void CImageCaptureCore::PreviousRecordSend() {
 // Step 6: the projector's frame words of the record.
 void CImageCaptureCore::ProjectorFrameDone() {
   if (currentMeta_ == nullptr) return;
+  projector.FrameDoneMeta(*currentMeta_);
   if (tofSensor_ != nullptr && strobe_ != nullptr && strobeType_ == kTofEmitter &&
       strobe_->WDTExpired() != 0) {
     strobe_->LEDTorchControl(kTorchWatchdogOff);
