@@ -27,8 +27,6 @@ const sCImageSensorConfig* CurrentConfig(CImageSensor* sensor) {
              : nullptr;
 }
 
-constexpr uint32_t kProjectorRunning = 1;
-
 }  // namespace
 
 sMetaData* CoreScheduleHost::FrameRecord() { return filter_.FrameRecordGet(); }
@@ -49,7 +47,7 @@ bool CoreScheduleHost::HasStrobe() const { return filter_.StrobeIsProjector(); }
 bool CoreScheduleHost::ProjectorStrobe() const { return filter_.StrobeIsProjector(); }
 // The projector control's run state 1: running.
 bool CoreScheduleHost::ProjectorFrames() const {
-  return filter_.projectorState_ == kProjectorRunning;
+  return filter_.projector.State() == q6isp::projector::RunState::kRunning;
 }
 int CoreScheduleHost::DebugLevel() const { return filter_.DbgLevelGet(); }
 const char* CoreScheduleHost::Name() const { return filter_.NameGet(); }
