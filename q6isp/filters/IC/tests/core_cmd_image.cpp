@@ -3,7 +3,8 @@
 // logged, the bus transfers stay inside the payload's room, the noise-model rows and the
 // frame-property lists refuse what they cannot hold, the properties keep and read back their
 // values, the window and zoom commands fill the window block, pending crops reach the sensor and
-// the frame record, and a sensor bus without a controller is refused.
+// the frame record, a sensor bus without a controller is refused, and the projector and
+// secure-boot scripts are taken only from the host window.
 #include <array>
 #include <cstring>
 #include <memory>
@@ -359,6 +360,29 @@ void ABusWithoutAControllerLeavesTheFiltersOwn() {
   CSystemConfigurator::instance = saved;
 }
 
+void ScriptsComeOnlyFromTheHostWindow() {
+  constexpr int kProjectorScript = 122;
+  constexpr int kSecureBoot = 123;
+  constexpr int kRefused = -2;
+  constexpr int kBadScript = static_cast<int>(0xFFFF'FFFBu);
+  struct Case {
+    uint32_t length;
+    uint32_t address;
+  };
+  ZoomSensor sensor;
+  for (const Case c : {Case{64, 0}, Case{0, 0x1000}, Case{64, 0x10}, Case{0x20, 0xFFFF'FFF0}}) {
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint32_t>(area, 16, c.length);
+    Put<uint32_t>(area, 20, c.address);
+    SELF_CHECK(gCore->Post(kProjectorScript, area) == kBadScript);
+    // Without a sensor there is nobody to hand the script to.
+    SELF_CHECK(gCore->Post(kSecureBoot, area) == 0);
+    gCore->SensorAttach(&sensor);
+    SELF_CHECK(gCore->Post(kSecureBoot, area) == kRefused);
+    gCore->SensorAttach(nullptr);
+  }
+}
+
 void DebugFunctionsChangeTheFilterOnItsOwnTask() {
   // The window actions travel as the filter's own command and run on its task.
   namespace fn = q6isp::debug_fn;
@@ -443,6 +467,7 @@ constexpr self_test::Case kCases[] = {
     {"windows", WindowAndZoomCommandsFillTheBlock},
     {"pending crops", PendingCropsReachTheSensorAndTheRecord},
     {"sensor bus", ABusWithoutAControllerLeavesTheFiltersOwn},
+    {"scripts", ScriptsComeOnlyFromTheHostWindow},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
 };
