@@ -59,6 +59,8 @@ void CImageCaptureCore::InitProcWindow(uint32_t width, uint32_t height) {
   for (size_t k = 0; k < 3; ++k) {
     w.window123[k] = w.sensorCrop;
     w.window123Size[k] = {width, height};
+    w.output1[k] = w.sensorCrop;
+    w.output2[k] = w.sensorCrop;
   }
   w.window4 = w.sensorCrop;
   w.window4Size = {width, height};

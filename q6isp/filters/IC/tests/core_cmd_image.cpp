@@ -309,8 +309,14 @@ void PendingCropsReachTheSensorAndTheRecord() {
   gCore->LineStateGet().sdpConfig = sdp_config::kChannels;
   const uint32_t configuration = gCore->ConfigurationIndex();
   gCore->ConfigurationSelect(0);
-  gCore->InitProcWindow(640, 480);
   q6isp::core_cmd::sWindowBlock& w = gCore->WindowBlockGet();
+  // The unzoomed set: every window of the block is the whole sensor output.
+  w.output1[0] = {1, 2, 3, 4};
+  w.output2[2] = {1, 2, 3, 4};
+  gCore->InitProcWindow(640, 480);
+  constexpr q6isp::wire::sBTRect kWhole{0, 0, 640, 480};
+  SELF_CHECK(Same(w.output1[0], kWhole) && Same(w.output2[2], kWhole));
+  SELF_CHECK(Same(w.window123[1], kWhole) && Same(w.window56[1], kWhole));
   // A sensor crop: its readout window has inclusive ends, offset by the sensor's readout start
   // less its digital margin; the record carries the crop, the sensor's region and mode 0's size.
   w.cropA = {32, 16, 320, 240};
