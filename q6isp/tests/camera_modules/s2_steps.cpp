@@ -148,7 +148,7 @@ uint64_t FlashPulse(uint64_t a, uint64_t b, uint64_t) {
 /// a: code, b, c: the arguments.
 uint64_t Special(uint64_t a, uint64_t b, uint64_t c) { return sensor->SpecialFn(a, b, c, 0); }
 /// a: 0 chip sub-version, 1 lens-shading version, 2 frame length, 3 SIFR frame length,
-/// 4 override pairs, 5 HS level, 6 readout height, 7 second window height.
+/// 4 override pairs, 5 HS level, 6 readout height, 7 second window height, 8 agile array.
 uint64_t Info(uint64_t a, uint64_t, uint64_t) {
   switch (a) {
     case 0:
@@ -167,9 +167,14 @@ uint64_t Info(uint64_t a, uint64_t, uint64_t) {
       return sensor->ReadoutHeightGet();
     case 7:
       return sensor->SecondWindowHeightGet();
+    case 8:
+      return sensor->AgileFreqSelectedGet();
     default:
       return ~uint64_t{0};
   }
+}
+uint64_t Debug(uint64_t a, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(sensor->DbgLevelSet(static_cast<int>(a)));
 }
 /// The temperature in 1/10000 °C.
 uint64_t Temperature(uint64_t, uint64_t, uint64_t) {
@@ -184,7 +189,7 @@ constexpr DrvStep kSteps[] = {
     {"S2defect", Defect},   {"S2defrec", DefectRecord}, {"S2scrop", SplitCrop},
     {"S2spd", SplitEnable}, {"S2luma", SplitLuma},      {"S2cit", CitLoss},
     {"S2spdf", SplitField}, {"S2flash", FlashPulse},    {"S2spfn", Special},
-    {"S2info", Info},       {"S2temp", Temperature},
+    {"S2info", Info},       {"S2temp", Temperature},    {"S2dbg", Debug},
 };
 
 }  // namespace
