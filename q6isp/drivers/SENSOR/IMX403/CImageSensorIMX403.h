@@ -66,6 +66,7 @@ class CImageSensorIMX403 : public CImageSensorIMX343 {
   uint32_t ComputeQuietTime(unsigned int lines, bool flag) override;
   const sCImageSensorConfig* ConfigTable(unsigned long pixelIndex) const override;
   const imx343::ReadoutWindow* ReadoutWindowTable() const override;
+  size_t ModeCount() const override { return imx403::kModes; }
 
   // The link, streaming and the flash output (imx403_link.cpp).
   uint32_t FullLinkTraining() override;

@@ -67,6 +67,7 @@ class CImageSensorIMX503 : public CImageSensorIMX403 {
   void TestPatternSet(unsigned int pattern, bool on) override;
   const sCImageSensorConfig* ConfigTable(unsigned long pixelIndex) const override;
   const imx343::ReadoutWindow* ReadoutWindowTable() const override;
+  size_t ModeCount() const override { return imx503::kModes; }
 
   // Module data, defects and queries (imx503_module.cpp).
   uint32_t ModuleInfoGet() override;
