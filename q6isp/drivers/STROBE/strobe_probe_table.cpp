@@ -13,10 +13,6 @@ constexpr StrobeProbe kDastroRow = nullptr;
 // --- end of the face-depth projector row ---
 
 constinit const StrobeProbe _strobeArray[kStrobeRows] = {
-    kDastroRow,
-    CStrobeLM3566::IsAttached,
-    CStrobeKelv::IsAttached,
-    CStrobeDisplay::IsAttached,
-    CStrobeMoltane::IsAttached,
-    CStrobeLM3567::IsAttached,
+    kDastroRow, CStrobeLM3566::IsAttached, CStrobeKelv::IsAttached, CStrobeDisplay::IsAttached,
+    nullptr,    CStrobeLM3567::IsAttached,
 };

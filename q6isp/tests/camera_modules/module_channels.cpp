@@ -217,6 +217,23 @@ constexpr ChannelRow kRows[] = {
      325,
      5'400'000'000,
      {1, 15, 12, 7}},
+    // Board 172's wide position for its rear flash: strobe A and B on bus 5.
+    {172,
+     0,
+     "BackWide",
+     4,
+     4,
+     5,
+     5,
+     0,
+     0,
+     {0, 0, 0, 0, kNone},
+     Links({2, 4, 3}),
+     2,
+     9,
+     300,
+     7'900'000'000,
+     {1, 15, 12, 7}},
     {172,
      5,
      "BackTolvane",
@@ -274,10 +291,12 @@ struct BusRow {
   unsigned bus;
   int master;
 };
-/// Synthetic: where the rig carries the logical buses of boards 175 and 172.
+/// Synthetic: where the rig carries the logical buses of boards 175 and 172 (172's flash bus 5,
+/// a bridge of the camera PMU on the board, rides master 3).
 constexpr BusRow kBusRows[] = {
     {175, 6, 2},
     {172, 9, 1},
+    {172, 5, 3},
     // ---- s2: board 175's wide and super-wide buses (synthetic: masters 0 and 1).
     {175, 4, 0},
     {175, 5, 1},
