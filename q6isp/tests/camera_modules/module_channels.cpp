@@ -299,7 +299,8 @@ constexpr BusRow kBusRows[] = {
     {175, 4, 0},
     {175, 5, 1},
     // ---- s2 end.
-    // ---- fl: board 172's flash bus 5, a bridge of the camera PMU on the board (synthetic: master 3).
+    // ---- fl: board 172's flash bus 5, a bridge of the camera PMU on the board (synthetic: master
+    // 3).
     {172, 5, 3},
     // ---- fl end.
 };
