@@ -265,6 +265,7 @@ constexpr DrvStep kSteps[] = {
     {"FLadj", Adjust},       {"FLmap", Map},           {"FLwp", WhitePoint},
     {"FLwptype", WhiteType}, {"FLcal", Calibrate},     {"FLcalv", Calibration},
     {"FLctab", ColorTable},  {"FLltab", LumaTable},    {"FLbuserr", BusErrors},
+    {"FLrepeat", Repeat},
 };
 
 }  // namespace
