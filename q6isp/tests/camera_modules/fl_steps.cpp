@@ -13,6 +13,7 @@
 #include "q6isp/drivers/STROBE/strobe_probe_table.h"
 #include "q6isp/drivers/STROBE/wire/lm3566_tables.h"
 #include "q6isp/drivers/STROBE/wire/lm3567_tables.h"
+#include "q6isp/tests/camera_modules/fl_strobe.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "vrn/core/CObject.h"
 
@@ -225,6 +226,30 @@ uint64_t LumaTable(uint64_t rows, uint64_t reference, uint64_t chip) {
                                      static_cast<unsigned short>(rows), lumaRows);
 }
 
+/// a: 0 torch, 1 pre-flash, 2 main flash, 3 SetCCT (word as the temperature, level 0),
+/// b: times, c: the word. Each once more than the bench's frames, the torch idled between.
+uint64_t Repeat(uint64_t which, uint64_t times, uint64_t word) {
+  for (uint64_t i = 0; i < times; ++i) {
+    const auto w = static_cast<unsigned>(word);
+    switch (which) {
+      case 0:
+        strobe->SetTorch(w);
+        break;
+      case 1:
+        strobe->SetPreFlash(w);
+        break;
+      case 2:
+        strobe->SetStrobe(w);
+        break;
+      default:
+        strobe->SetCCT(static_cast<unsigned short>(w + 25 * (i % 40)), 0);
+        break;
+    }
+    if (which <= 1) (void)strobe->Standby(true);
+  }
+  return 0;
+}
+
 /// The bus's error count.
 uint64_t BusErrors(uint64_t a, uint64_t, uint64_t) { return Bus(a)->ErrorCountGet(); }
 
@@ -240,8 +265,11 @@ constexpr DrvStep kSteps[] = {
     {"FLadj", Adjust},       {"FLmap", Map},           {"FLwp", WhitePoint},
     {"FLwptype", WhiteType}, {"FLcal", Calibrate},     {"FLcalv", Calibration},
     {"FLctab", ColorTable},  {"FLltab", LumaTable},    {"FLbuserr", BusErrors},
+    {"FLrepeat", Repeat},
 };
 
 }  // namespace
+
+CStrobeDriver* fl_test::Strobe() { return strobe; }
 
 DRV_STEPS(fl, kSteps);

@@ -291,16 +291,18 @@ struct BusRow {
   unsigned bus;
   int master;
 };
-/// Synthetic: where the rig carries the logical buses of boards 175 and 172 (172's flash bus 5,
-/// a bridge of the camera PMU on the board, rides master 3).
+/// Synthetic: where the rig carries the logical buses of boards 175 and 172.
 constexpr BusRow kBusRows[] = {
     {175, 6, 2},
     {172, 9, 1},
-    {172, 5, 3},
     // ---- s2: board 175's wide and super-wide buses (synthetic: masters 0 and 1).
     {175, 4, 0},
     {175, 5, 1},
     // ---- s2 end.
+    // ---- fl: board 172's flash bus 5, a bridge of the camera PMU on the board (synthetic: master
+    // 3).
+    {172, 5, 3},
+    // ---- fl end.
 };
 
 std::array<const sSensorProbeRow*, kChannels> probe_lists{};
