@@ -67,4 +67,7 @@ class CImageSensorIMX356 : public CImageSensorIMX353 {
 
   uint8_t rawGeneration = 0;
   uint8_t fabId = 0;
+  // The window burst of ReadOutSizeSet: the bus reads it when the queue is triggered.
+  uint8_t windowAddress[2] = {};
+  uint8_t windowBurst[8] = {};
 };
