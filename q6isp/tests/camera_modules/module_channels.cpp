@@ -217,6 +217,43 @@ constexpr ChannelRow kRows[] = {
      325,
      5'400'000'000,
      {1, 15, 12, 7}},
+    // ---- The IMX353 family's boards: 164 as the default table's channels 0 and 1, and Z7v's
+    // tele camera (bus 8, LPDP links 10, 9, 11, link word 1, 450 mV) on board 172.
+    {164, 0, "", 0, 0, 0, 0, 0, 0, {0, 0, 0, 0, 1}, Links({0, 1, 2}), 0, 0, 300, 0, {0, 0, 0, 0}},
+    {164,
+     1,
+     "",
+     2,
+     2,
+     2,
+     2,
+     1,
+     0,
+     kDefaultUnits,
+     kDefaultLinks,
+     3,
+     kNone,
+     0,
+     0,
+     {0, 0, 0, 0},
+     kDefaultAfterLinks},
+    {172,
+     1,
+     "BackTele",
+     8,
+     8,
+     5,
+     5,
+     1,
+     0,
+     {1, 1, 1, kNone, kNone},
+     Links({10, 9, 11}),
+     1,
+     5,
+     450,
+     7'900'000'000,
+     {1, 15, 9, 7}},
+    // ---- End of the IMX353 family's boards.
     {172,
      5,
      "BackTolvane",
@@ -240,8 +277,9 @@ struct BusRow {
   unsigned bus;
   int master;
 };
-/// Synthetic: where the rig carries the logical buses of boards 175 and 172.
-constexpr BusRow kBusRows[] = {{175, 6, 2}, {172, 9, 1}};
+/// Synthetic: where the rig carries the logical buses of boards 175 and 172 (bus 8: the tele
+/// camera's).
+constexpr BusRow kBusRows[] = {{175, 6, 2}, {172, 9, 1}, {172, 8, 2}};
 
 std::array<const sSensorProbeRow*, kChannels> probe_lists{};
 std::array<size_t, kChannels> matched_rows{};
