@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "q6isp/tests/camera_modules/module_fixture.h"
+#include "q6isp/tests/camera_modules/s1_module_images.h"
 #include "rig/devices/camera/sensors/imx343/imx343_model.h"
 #include "rig/hosts/camera/sensor_placement.h"
 
@@ -17,25 +18,8 @@ namespace {
 using rig::camera::sensors::Imx343;
 using namespace std::chrono_literals;
 
-/// SYNTHETIC: the old-layout module data of an IMX353 module: RE (module id 24), sensor code
-/// 0x3531, focus words 200 and 0; byte 52 names the module revision of an IMX353 die.
-std::vector<uint8_t> Imx353Module(uint8_t project) {
-  std::vector<uint8_t> nvm(4096, 0);
-  const uint8_t head[] = {0x01, 0x18, 0x00, 0x00, 0x35, 0x31, 0x00, 0x00};
-  std::copy(std::begin(head), std::end(head), nvm.begin());
-  nvm[52] = project;
-  nvm[64] = 0x00;
-  nvm[65] = 0xC8;
-  return nvm;
-}
-
-/// SYNTHETIC: the old-layout module data of an IMX356 module, sensor code 0x3560.
-std::vector<uint8_t> Imx356Module() {
-  std::vector<uint8_t> nvm(4096, 0);
-  const uint8_t head[] = {0x01, 0x18, 0x00, 0x00, 0x35, 0x60, 0x00, 0x00};
-  std::copy(std::begin(head), std::end(head), nvm.begin());
-  return nvm;
-}
+using s1_images::Imx353Module;
+using s1_images::Imx356Module;
 
 uint32_t Value(Imx343& chip, uint32_t reg, unsigned bytes) {
   uint32_t value = 0;
@@ -56,9 +40,29 @@ class Imx353Family : public modules_test::ModuleScenario {
     where.rails.clear();
     placed = std::make_unique<rig::PlacedSensor>(camera, chip, where);
   }
+  /// Board 172's tele camera: bus 8 (the rig's master 2) at 0x20 behind channel 0's clock and
+  /// enable, LPDP links 10, 9 and 11 of receiver 1, SIF 1.
+  void PlaceTele(std::vector<uint8_t> nvm) {
+    chip.SetOtpImage(std::move(nvm));
+    const rig::SensorPlacement where{
+        .bus = 2,
+        .address = Imx343::kAddressImx353,
+        .rails = {camera.rails().channel0_clock, camera.rails().channel0_enable},
+        .link = {rig::camera::sensors::LinkKind::kLpdp, 1},
+        .sif = 1,
+        .lanes = {10, 9, 11}};
+    placed = std::make_unique<rig::PlacedSensor>(camera, chip, where);
+  }
   void Boot() {
     ModuleScenario::Boot();
     booted = true;
+  }
+  /// When the camera power log first shows `text` (after `from`), or never.
+  rig::Time RailSwitch(std::string_view text, rig::Time from = rig::Time::zero()) {
+    for (const auto& e : camera.power().log()) {
+      if (e.text == text && e.at >= from) return e.at;
+    }
+    return rig::Time::max();
   }
   void TearDown() override {
     if (booted) (void)Step("S1del");
@@ -335,6 +339,181 @@ TEST_F(Imx356On224, TheTemperatureAndTheLowPowerLinkOff) {
   ASSERT_EQ(Step("S1stop"), 0u);
   EXPECT_EQ(Step("S1mipi", 0xFFFF), 0u);
   EXPECT_EQ(Step("S1lpdpg", 2), 0u) << "0xFFFF read unsigned: the override, 0";
+}
+
+// IMX356A on board 172, Z7v's tele camera: identity 03 56, fab D (0x0002 = 0x80).
+
+class Imx356aOn172 : public Imx353Family {
+ protected:
+  Imx356aOn172()
+      : Imx353Family(172, {.high = 0x03, .low = 0x56, .generation = 2, .revision2 = 0x80}) {}
+  void PlaceModule(uint8_t lscVersion = 2, uint8_t d50Count = 2) {
+    std::vector<std::pair<uint32_t, uint32_t>> d50 = {{1008, 762}, {2008, 1512}};
+    if (d50Count > 2) {
+      for (uint32_t i = 0; i < 4; ++i) d50.push_back({3000 + 16 * i, 2000 + 8 * i});
+    }
+    PlaceTele(s1_images::Imx356aModule(lscVersion, d50, d50Count));
+  }
+  /// The first write to `reg` from `from` on, or never.
+  rig::Time WriteTime(uint32_t reg) const {
+    for (const auto& w : chip.writes()) {
+      if (w.address == reg) return w.at;
+    }
+    return rig::Time::max();
+  }
+  size_t LaneStatusReads() {
+    size_t reads = 0;
+    for (const auto& t : placed->aux()->log()) reads += !t.write && t.address == 0x00202;
+    return reads;
+  }
+  static constexpr uint64_t kAvdd2PinWord = 0x2'2BAE'8008;  ///< GPIO 43's pin.
+  static constexpr uint64_t kChannel0ClockWord = 0x2'2BAE'4200, kChannel2ClockWord = 0x2'2BAE'4220;
+  /// Consecutive pin writes with no wait between them.
+  static constexpr double kTogether = 20e-6;
+};
+
+TEST_F(Imx356aOn172, TheProbePowersTheModuleInItsOwnOrderAndLeavesItOn) {
+  PlaceModule();
+  Boot();
+  // The clock pins come up gated on; gate them off so that the probe's switches are seen.
+  for (const uint64_t word : {kChannel0ClockWord, kChannel2ClockWord}) {
+    board.bus().Write32(word, board.bus().Read32(word) | 1);
+  }
+  chip.ClearTransfers();
+  ASSERT_EQ(Step("S1probe", 1), kImx356 | 0x0808);
+  EXPECT_EQ(LogCount("IMX356A: IsAttached: Line:96\n"), 1u);
+  EXPECT_EQ(LogCount("IMX356A: IsAttached: Line:113\n"), 1u);
+  // aux1, avdd1 and dvdd at t0 (avdd2 on its pin), clock and shutdown 2 ms later, then 3 ms.
+  const rig::Time t0 = RailSwitch("channel 2 clock on");
+  ASSERT_NE(t0, rig::Time::max());
+  EXPECT_NEAR(rig::InSeconds(RailSwitch("channel 2 enable on") - t0), 0.0, kTogether);
+  EXPECT_NEAR(rig::InSeconds(RailSwitch("strobe enable on") - t0), 0.0, kTogether);
+  EXPECT_NEAR(rig::InSeconds(RailSwitch("channel 0 clock on") - t0), 0.002, 0.0002);
+  EXPECT_NEAR(rig::InSeconds(RailSwitch("channel 0 enable on") - RailSwitch("channel 0 clock on")),
+              0.0, kTogether);
+  ASSERT_FALSE(chip.Transfers().empty());
+  EXPECT_GE(chip.Transfers()[0].at - t0, 4800us) << "2 + 3 ms, each wait up to 0.1 ms early";
+  EXPECT_EQ(board.bus().Read32(kAvdd2PinWord) & 1, 1u);
+  EXPECT_EQ(RailSwitch("channel 0 enable off"), rig::Time::max()) << "the rails stay on";
+}
+
+TEST_F(Imx356aOn172, AWrongExpectedIdSwitchesTheRailsOffInReverse) {
+  PlaceModule();
+  Boot();
+  EXPECT_EQ(Step("S1probe", 1, 0x343 + 1), 0u);
+  EXPECT_EQ(LogCount("IMX356A: IsAttached: Line:96\n"), 1u);
+  EXPECT_EQ(LogCount("IMX356A: IsAttached: Line:113\n"), 0u);
+  const rig::Time t1 = RailSwitch("channel 0 enable off");
+  ASSERT_NE(t1, rig::Time::max());
+  EXPECT_NEAR(rig::InSeconds(RailSwitch("channel 0 clock off") - t1), 0.0, kTogether);
+  const rig::Time supplies = RailSwitch("strobe enable off");
+  EXPECT_NEAR(rig::InSeconds(supplies - t1), 0.001, 0.0002) << "1 ms after the clock";
+  EXPECT_NEAR(rig::InSeconds(RailSwitch("channel 2 enable off") - supplies), 0.0, kTogether);
+  EXPECT_NEAR(rig::InSeconds(RailSwitch("channel 2 clock off") - supplies), 0.0, kTogether);
+  EXPECT_LT(RailSwitch("strobe enable off"), RailSwitch("channel 2 enable off")) << "dvdd first";
+  EXPECT_LT(RailSwitch("channel 2 enable off"), RailSwitch("channel 2 clock off"));
+  EXPECT_EQ(board.bus().Read32(kAvdd2PinWord) & 1, 0u);
+}
+
+TEST_F(Imx356aOn172, TheSetUpTakesTheVudListsAtTwentyFourMegahertz) {
+  PlaceModule();
+  Boot();
+  ASSERT_EQ(Step("S1probe", 1), kImx356 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(Step("S1info", 4), 2u) << "fab D";
+  EXPECT_EQ(Step("S1info", 2), 5u) << "process";
+  EXPECT_EQ(Step("S1info", 3), 2u) << "LSC revision from the shading block";
+  EXPECT_EQ(Step("S1lsc"), uint64_t{17} << 32 | uint64_t{13} << 16 | 884);
+  chip.ClearWrites();
+  ASSERT_EQ(Step("S1cfg", 0), 0u);
+  Settle();
+  EXPECT_EQ(LogCount("VUD 198 Sensor C560A Config FW Ver: 4.5.0, Cfg#: 0\n"), 1u);
+  EXPECT_EQ(LogCount("InputClockFreqSet IMX356A: running at 24mHz\n"), 1u);
+  EXPECT_EQ(Value(chip, 0x0124, 2), 0x1800u);
+  EXPECT_EQ(chip[0x0304], 2u);
+  // The VUD supplementary list, in its order, before the input clock.
+  const std::vector<uint32_t> psrr = {0x4905, 0x448A, 0x48CB, 0x448E, 0x4915, 0x44A2,
+                                      0x48DB, 0x44A6, 0x4925, 0x492D, 0x44BA, 0x44C6,
+                                      0x48EB, 0x44BE, 0x44CA, 0xD944, 0xD945};
+  const std::vector<uint32_t> w = Written();
+  const auto at = std::search(w.begin(), w.end(), psrr.begin(), psrr.end());
+  ASSERT_NE(at, w.end());
+  EXPECT_LT(at - w.begin(), LastWrite(0x0124));
+}
+
+TEST_F(Imx356aOn172, TheLinkTrainingSwapsThePolarityAndWaitsForBothStatusBytes) {
+  PlaceModule();
+  Boot();
+  ASSERT_EQ(Step("S1probe", 1), kImx356 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  ASSERT_EQ(Step("S1cfg", 0), 0u);
+  ASSERT_EQ(Step("S1link", 0x0C), 0u);
+  placed->aux()->SetTrainingDelay(2);
+  chip.ClearWrites();
+  EXPECT_EQ(Step("S1train"), 0u);
+  EXPECT_EQ(LogCount("IMX356A::FullLinkTraining: Swap Pol: 0xc,  Line: 414\n"), 1u);
+  EXPECT_EQ(chip[0x05D4], 0x0Cu);
+  EXPECT_EQ(chip[0x0511], 0x83u) << "link setting 2";
+  EXPECT_EQ(chip[0xD640], 0x00u);
+  for (uint32_t lane = 0; lane < 4; ++lane) EXPECT_EQ(chip[0x0518 + lane], 0x0Eu) << "450 mV";
+  // One kernel tick (1 ms) between the output level and the pairs: the wait ends on the tick.
+  EXPECT_GT(WriteTime(0x051D), WriteTime(0x051B) + 100us);
+  EXPECT_LE(WriteTime(0x051D) - WriteTime(0x051B), 1100us);
+  EXPECT_EQ(LaneStatusReads(), 3u) << "0x77 0x07 on the third poll";
+  EXPECT_EQ(LogCount("LPDP full link training passed!: 0x0000  0x4D\n"), 1u);
+}
+
+TEST_F(Imx356aOn172, ALinkThatNeverLocksItsSymbolsFailsAfterFivePolls) {
+  PlaceModule();
+  Boot();
+  ASSERT_EQ(Step("S1probe", 1), kImx356 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  ASSERT_EQ(Step("S1cfg", 0), 0u);
+  ASSERT_EQ(Step("S1link", 0), 0u);
+  placed->aux()->SetSymbolLockLost(true);
+  (void)Step("S1dbg", 9);
+  EXPECT_EQ(Step("S1train"), 0u);
+  EXPECT_EQ(LaneStatusReads(), 5u);
+  EXPECT_EQ(LogCount("Swap Pol"), 0u) << "word 28 is 0";
+  EXPECT_EQ(LogCount("LPDP full link training had failed"), 0u) << "below debug level 10";
+  (void)Step("S1dbg", 10);
+  EXPECT_EQ(Step("S1train"), 0u);
+  EXPECT_EQ(LaneStatusReads(), 10u);
+  EXPECT_EQ(LogCount("LPDP full link training had failed: 0x7703\n"), 1u);
+}
+
+TEST_F(Imx356aOn172, DefectsCarryCompanionsAndTheHermitLists) {
+  PlaceModule();
+  Boot();
+  ASSERT_EQ(Step("S1probe", 1), kImx356 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  // Group 1 at (108, 53) with flags 1 less the margins 8 and 12: (100, 41) and (102, 43); the
+  // hermits (1008, 762) and (2008, 1512): (1000, 750) and (2000, 1500). Packed: row << 13 | column.
+  ASSERT_EQ(Step("S1deflst"), 4u);
+  const uint32_t packed[] = {41 << 13 | 100, 43 << 13 | 102, 750 << 13 | 1000, 1500 << 13 | 2000};
+  for (uint64_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(Step("S1defect", 0, i), uint64_t{4} << 32 | packed[i]) << i;
+  }
+  EXPECT_EQ(packed[0], 0x52064u);
+  EXPECT_EQ(packed[3], 0xBB87D0u);
+}
+
+TEST_F(Imx356aOn172, AHermitCountPastTheBufferReadsNoFurtherThanItHolds) {
+  PlaceModule(2, 9);
+  Boot();
+  ASSERT_EQ(Step("S1probe", 1), kImx356 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  // Nine claimed, seven fit the 25-byte buffer: the list's six and one zero entry, which lies
+  // above the margins and is skipped.
+  EXPECT_EQ(Step("S1deflst"), 2u + 6u);
+}
+
+TEST_F(Imx356aOn172, ShadingRevisionOneKeepsTheSmallGrid) {
+  PlaceModule(1);
+  Boot();
+  ASSERT_EQ(Step("S1probe", 1), kImx356 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(Step("S1lsc"), uint64_t{15} << 32 | uint64_t{11} << 16 | 660);
 }
 
 }  // namespace

@@ -25,13 +25,17 @@ void Forget() {
   sensor = nullptr;
 }
 
-/// a: 0 the general table on channel 0, 1 board Z7v's tele table on channel 1. The driver's
-/// chip id << 16 | its thumbnail divisors (horizontal << 8 | vertical), or 0 when none answered.
-uint64_t Probe(uint64_t a, uint64_t, uint64_t) {
+/// a: 0 the general table on channel 0, 1 board Z7v's tele table on channel 1; b: 0 no module
+/// data, else module data expecting chip b - 1. The driver's chip id << 16 | its thumbnail
+/// divisors (horizontal << 8 | vertical), or 0 when none answered.
+uint64_t Probe(uint64_t a, uint64_t b, uint64_t) {
   Forget();
   channel = a == 0 ? 0 : 1;
+  static sSensorModuleDeviceData module{};
+  module = {.expectedSensorId = static_cast<uint32_t>(b - 1)};
   modules_test::ProbeListSet(channel, a == 0 ? _sensorArray : _sensorArrayZ7vTele);
-  sensor = static_cast<CImageSensorIMX353*>(modules_test::ProbeWalk(channel, nullptr, 0));
+  sensor = static_cast<CImageSensorIMX353*>(
+      modules_test::ProbeWalk(channel, b == 0 ? nullptr : &module, 0));
   if (sensor == nullptr) return 0;
   unsigned h = 0, v = 0;
   sensor->ThumbnailGet(0, &h, &v, nullptr, nullptr);
