@@ -122,13 +122,9 @@ uint32_t CImageSensorIMX353::ModuleInfoGet() {
   if (nvm[0] >= kBlockLayoutMark && nvm[1] == 0) {
     newLayout = 1;
     ModuleInfoGet_New();
-    imx343::parsers::FocusPixelData(nvmParser, dualCameraParser, &focusPixelGainMap,
-                                    &focusPixelXtalk);
   } else {
     newLayout = 0;
     ModuleInfoGet_Old();
-    focusPixelGainMap = nvm + kOldFocusPixelGainMap;
-    focusPixelXtalk = nvm + kOldFocusPixelXtalk;
   }
 
   switch (GetProjectID()) {
@@ -148,6 +144,14 @@ uint32_t CImageSensorIMX353::ModuleInfoGet() {
                                             : nullptr;
   if (second1 != nullptr) sensorHsOutputVoltage = static_cast<uint16_t>(second1->hsLevel);
 
+  // The focus-pixel data of the block-directory parser where it exists, else at the old offsets.
+  if (dualCameraParser != nullptr) {
+    imx343::parsers::FocusPixelData(nullptr, dualCameraParser, &focusPixelGainMap,
+                                    &focusPixelXtalk);
+  } else {
+    focusPixelGainMap = nvm + kOldFocusPixelGainMap;
+    focusPixelXtalk = nvm + kOldFocusPixelXtalk;
+  }
   DecodeFocusUnit();
 
   if (dualCameraParser != nullptr) {

@@ -101,11 +101,18 @@ namespace {
 /// Twice the PLL's clock: the line-length register counts half pixel clocks.
 uint64_t PixelClockImx353(const SensorModel& chip) { return 2 * PixelClock(chip); }
 
+/// The chips' reading: celsius = code x 105 / 254 - 10.
+uint32_t TemperatureCodeImx353(double celsius) {
+  const double code = std::round((celsius + 10.0) * 254.0 / 105.0);
+  return code < 0 ? 0 : code > 254 ? 254 : static_cast<uint32_t>(code);
+}
+
 constexpr SensorDescription Imx353Description() {
   SensorDescription d = Imx343Description();
   d.name = "IMX353";
   d.timing.line_length = {imx353::reg::kLineLengthDouble, 2};
   d.timing.pixel_clock = PixelClockImx353;
+  d.temperature_code = TemperatureCodeImx353;
   return d;
 }
 

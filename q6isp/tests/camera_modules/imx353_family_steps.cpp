@@ -147,17 +147,48 @@ uint64_t Frames(uint64_t a, uint64_t b, uint64_t) {
   return sensor->FrameSizeQuery(static_cast<unsigned>(a), b != 0);
 }
 
+uBTColorEntry16 Gain(uint64_t value) {
+  uBTColorEntry16 gain{};
+  gain.channel[0] = static_cast<uint16_t>(value);
+  return gain;
+}
+/// a: µs of margin that the channel's bus reports for every later update.
+uint64_t Margin(uint64_t a, uint64_t, uint64_t) {
+  modules_test::MarginSet(channel, static_cast<uint32_t>(a));
+  return 0;
+}
+/// a: frames' worth of exposure, analog and digital gain updates, the values moving so that
+/// every one is written; the failures.
+uint64_t FrameUpdates(uint64_t a, uint64_t, uint64_t) {
+  uint64_t failed = 0;
+  for (uint64_t i = 0; i < a; ++i) {
+    failed += sensor->ExposureTimeUpdate(static_cast<unsigned>(5000 + 100 * (i % 50))) != 0;
+    failed += sensor->AnalogGainUpdate(Gain(300 + 40 * (i % 20))) != 0;
+    failed += sensor->DigitalGainUpdate(Gain(256 + 8 * (i % 30))) != 0;
+  }
+  return failed;
+}
+/// a: frames of a pending quiet time: a new read-out height computed, then the frame's update.
+uint64_t QuietFrames(uint64_t a, uint64_t, uint64_t) {
+  for (uint64_t i = 0; i < a; ++i) {
+    (void)sensor->ComputeQuietTime(static_cast<unsigned>(1500 + 16 * (i % 50)), false);
+    sensor->UpdateQuietTime();
+  }
+  return 0;
+}
+
 constexpr DrvStep kSteps[] = {
-    {"S1probe", Probe},    {"S1del", Delete},        {"S1minfo", ModuleInfo},
-    {"S1cfg", Config},     {"S1mipi", MipiSet},      {"S1mipig", MipiGet},
-    {"S1lpdpg", LpdpGet},  {"S1strm", Stream},       {"S1stop", Stop},
-    {"S1train", Train},    {"S1quiet", Quiet},       {"S1qt", QuietTimes},
-    {"S1rdout", Readout},  {"S1temp", Temperature},  {"S1dbg", Debug},
-    {"S1link", LinkWord},  {"S1info", Info},         {"S1lsc", Lsc},
-    {"S1defect", Defects}, {"S1deflst", DefectList}, {"S1poke", NvmPoke},
+    {"S1margin", Margin},  {"S1frame", FrameUpdates}, {"S1qframe", QuietFrames},
+    {"S1probe", Probe},    {"S1del", Delete},         {"S1minfo", ModuleInfo},
+    {"S1cfg", Config},     {"S1mipi", MipiSet},       {"S1mipig", MipiGet},
+    {"S1lpdpg", LpdpGet},  {"S1strm", Stream},        {"S1stop", Stop},
+    {"S1train", Train},    {"S1quiet", Quiet},        {"S1qt", QuietTimes},
+    {"S1rdout", Readout},  {"S1temp", Temperature},   {"S1dbg", Debug},
+    {"S1link", LinkWord},  {"S1info", Info},          {"S1lsc", Lsc},
+    {"S1defect", Defects}, {"S1deflst", DefectList},  {"S1poke", NvmPoke},
     {"S1frames", Frames},
 };
 
 }  // namespace
 
-DRV_STEPS(s1, kSteps);
+DRV_STEPS(imx353_family, kSteps);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "q6isp/tests/camera_modules/imx353_family_images.h"
 #include "q6isp/tests/camera_modules/module_fixture.h"
-#include "q6isp/tests/camera_modules/s1_module_images.h"
 #include "rig/devices/camera/sensors/imx343/imx343_model.h"
 #include "rig/hosts/camera/sensor_placement.h"
 
@@ -18,8 +18,8 @@ namespace {
 using rig::camera::sensors::Imx343;
 using namespace std::chrono_literals;
 
-using s1_images::Imx353Module;
-using s1_images::Imx356Module;
+using imx353_images::Imx353Module;
+using imx353_images::Imx356Module;
 
 uint32_t Value(Imx343& chip, uint32_t reg, unsigned bytes) {
   uint32_t value = 0;
@@ -219,6 +219,79 @@ TEST_F(Imx353RevisionThree, TheImx356KeepsAnImx353DieOfItsOwnModules) {
   EXPECT_EQ(LogCount("IMX356: CAMPROJ : 0xc sensor rev 0x3\n"), 1u);
 }
 
+TEST_F(Imx353On224, TheSifrModeSendsTheQuietTimesAsLastComputedAndItsOwnSifrPair) {
+  Place(Imx353Module(0x14));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  ASSERT_EQ(Step("S1cfg", 9), 0u);
+  ASSERT_EQ(Step("S1strm"), 0u);
+  Settle();
+  chip.ClearWrites();
+  ASSERT_EQ(Step("S1quiet"), 0u);
+  Settle();
+  // No IMX353 path computes Q0 and Q1: they go out as 0. Mode 9's SIFR frame length is 3198
+  // (half of 6396): Q2 = 0 + 3198 + 121 down to even, Q3 = 3198 - 128.
+  EXPECT_EQ(Written().size(), 12u);
+  EXPECT_EQ(Value(chip, 0x0369, 3), 0u);
+  EXPECT_EQ(Value(chip, 0x036D, 3), 0u);
+  EXPECT_EQ(Value(chip, 0x0371, 3), 3318u);
+  EXPECT_EQ(Value(chip, 0x0375, 3), 3070u);
+}
+
+class Imx353Generation1 : public Imx353Family {
+ protected:
+  Imx353Generation1()
+      : Imx353Family(224, {.high = 0x03, .low = 0x53, .generation = 1, .revision2 = 0x00}) {}
+};
+
+TEST_F(Imx353Generation1, AModePastTheReListSendsNoModeListAndTheRestRuns) {
+  Place(Imx353Module(0x14));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  chip.ClearWrites();
+  ASSERT_EQ(Step("S1cfg", 9), 0u);
+  Settle();
+  EXPECT_EQ(LogCount("RE ES1 Sensor C3531 Config FW Ver: 0.9.9, Cfg#: 9\n"), 1u);
+  EXPECT_EQ(LogCount("no register list for mode 9"), 1u) << "nine entries: modes 0-7, common";
+  EXPECT_FALSE(WasWritten(0x015A)) << "no mode list: only mode lists set the line length";
+  EXPECT_TRUE(WasWritten(0x0551));
+  EXPECT_TRUE(WasWritten(0x5204));
+  EXPECT_EQ(Value(chip, 0x0528, 2), 0x7968u);
+}
+
+/// A YB module (id 26) of an early build (sensor code 0x3531: high byte above 47).
+class Imx353YbModule : public Imx353Family {
+ protected:
+  Imx353YbModule()
+      : Imx353Family(224, {.high = 0x03, .low = 0x53, .generation = 2, .revision2 = 0xC0}) {}
+  static std::vector<uint8_t> Module() {
+    std::vector<uint8_t> nvm = Imx353Module(0x14);
+    nvm[1] = 26;
+    return nvm;
+  }
+  size_t AccessSequences() const {
+    size_t n = 0;
+    for (const auto& w : chip.writes()) n += w.address == 0x3000 && w.value == 0x5A;
+    return n;
+  }
+};
+
+TEST_F(Imx353YbModule, ModeNineReSendsTheCommonListAndAnEarlyBuildGetsNoPatch) {
+  Place(Module());
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  chip.ClearWrites();
+  ASSERT_EQ(Step("S1cfg", 9), 0u);
+  Settle();
+  EXPECT_EQ(LogCount("YBY ES2 Sensor C3531 Config FW Ver: 2.7.2, Cfg#: 9\n"), 1u);
+  EXPECT_EQ(AccessSequences(), 3u) << "the reset's, the common list's, and entry 9: the common";
+  EXPECT_FALSE(WasWritten(0x4905)) << "no patch for an early build";
+  EXPECT_EQ(chip[0x0551], 0x10u) << "the YB level 0x210";
+}
+
 // IMX353T on board 164.
 
 class Imx353TOn164 : public Imx353Family {
@@ -352,7 +425,7 @@ class Imx356aOn172 : public Imx353Family {
     if (d50Count > 2) {
       for (uint32_t i = 0; i < 4; ++i) d50.push_back({3000 + 16 * i, 2000 + 8 * i});
     }
-    PlaceTele(s1_images::Imx356aModule(lscVersion, d50, d50Count));
+    PlaceTele(imx353_images::Imx356aModule(lscVersion, d50, d50Count));
   }
   /// The first write to `reg` from `from` on, or never.
   rig::Time WriteTime(uint32_t reg) const {

@@ -13,7 +13,7 @@
 
 #include "rig/devices/camera/calibration/block_image.h"
 
-namespace s1_images {
+namespace imx353_images {
 
 /// An IMX353 module of the old layout: RE (module id 24), sensor code 0x3531, focus words 200
 /// and 0; byte 52 names the module revision of an IMX353 die (bits 4-2).
@@ -91,4 +91,4 @@ inline std::vector<uint8_t> Imx356aModule(uint8_t lscVersion,
   return bytes;
 }
 
-}  // namespace s1_images
+}  // namespace imx353_images
