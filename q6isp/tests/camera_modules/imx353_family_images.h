@@ -62,10 +62,12 @@ constexpr uint32_t Entry(uint32_t column, uint32_t row) { return column << 12 | 
 /// Board Z7v's IMX356A tele module: block layout (header revision 2, so byte 2 is 2), sensor
 /// code 0x560A at bytes 50-51, a shading block of version `lscVersion` (17 x 13 from version 2),
 /// the defect stream at 0xB00 with one group-1 entry (column field 108, row field 53: flags 1),
-/// and the D50 hermit list `d50` with the count `d50Count`.
+/// and the D50 hermit list `d50` with the count `d50Count`. With `companions` the stream also
+/// holds a group-2 entry (200, 103: flags 3) and two group-3 entries, (300, 400) with an even row
+/// field and (310, 401) with an odd one.
 inline std::vector<uint8_t> Imx356aModule(uint8_t lscVersion,
                                           const std::vector<std::pair<uint32_t, uint32_t>>& d50,
-                                          uint8_t d50Count) {
+                                          uint8_t d50Count, bool companions = false) {
   namespace cal = rig::camera::calibration;
   cal::BlockImage image(4096, 2);
   const bool large = lscVersion >= 2;
@@ -88,6 +90,13 @@ inline std::vector<uint8_t> Imx356aModule(uint8_t lscVersion,
   bytes[0xB01] = 1;
   BitWriter stream(bytes, 0xB0B, 7);
   stream.Put(Entry(108, 53), 27);
+  if (companions) {
+    bytes[0xB02] = 1;
+    bytes[0xB03] = 2;
+    stream.Put(Entry(200, 103), 27);
+    stream.Put(Entry(300, 400), 26);
+    stream.Put(Entry(310, 401), 26);
+  }
   return bytes;
 }
 

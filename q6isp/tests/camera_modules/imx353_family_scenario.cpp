@@ -420,12 +420,12 @@ class Imx356aOn172 : public Imx353Family {
  protected:
   Imx356aOn172()
       : Imx353Family(172, {.high = 0x03, .low = 0x56, .generation = 2, .revision2 = 0x80}) {}
-  void PlaceModule(uint8_t lscVersion = 2, uint8_t d50Count = 2) {
+  void PlaceModule(uint8_t lscVersion = 2, uint8_t d50Count = 2, bool companions = false) {
     std::vector<std::pair<uint32_t, uint32_t>> d50 = {{1008, 762}, {2008, 1512}};
     if (d50Count > 2) {
       for (uint32_t i = 0; i < 4; ++i) d50.push_back({3000 + 16 * i, 2000 + 8 * i});
     }
-    PlaceTele(imx353_images::Imx356aModule(lscVersion, d50, d50Count));
+    PlaceTele(imx353_images::Imx356aModule(lscVersion, d50, d50Count, companions));
   }
   /// The first write to `reg` from `from` on, or never.
   rig::Time WriteTime(uint32_t reg) const {
@@ -569,6 +569,22 @@ TEST_F(Imx356aOn172, DefectsCarryCompanionsAndTheHermitLists) {
   }
   EXPECT_EQ(packed[0], 0x52064u);
   EXPECT_EQ(packed[3], 0xBB87D0u);
+}
+
+TEST_F(Imx356aOn172, GroupsTwoAndThreeAddTheirCompanionByTheEntrysFlags) {
+  PlaceModule(2, 2, true);
+  Boot();
+  ASSERT_EQ(Step("S1probe", 1), kImx356 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  // Less the margins 8 and 12, sorted by row then column (column << 16 | row):
+  // group 1 (108, 53) flags 1: itself and 2 right, 2 down; group 2 (200, 103) flags 3: 4 left,
+  // 4 down; group 3 (300, 400) even: 6 down; (310, 401) odd: 6 right; then the two hermits.
+  const std::vector<uint64_t> expected = {
+      100u << 16 | 41,  102u << 16 | 43,  192u << 16 | 91,  188u << 16 | 95,   292u << 16 | 388,
+      302u << 16 | 389, 308u << 16 | 389, 292u << 16 | 394, 1000u << 16 | 750, 2000u << 16 | 1500};
+  ASSERT_EQ(Step("S1deflst"), expected.size());
+  for (uint64_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(Step("S1deflst", 1 + i), expected[i]) << i;
 }
 
 TEST_F(Imx356aOn172, AHermitCountPastTheBufferReadsNoFurtherThanItHolds) {
