@@ -12,6 +12,10 @@
 #include "q6isp/drivers/SENSOR/IMX353/CImageSensorIMX353.h"
 #include "q6isp/drivers/SENSOR/IMX356/CImageSensorIMX356.h"
 #include "q6isp/drivers/SENSOR/IMX356A/CImageSensorIMX356A.h"
+// ---- s2: the IMX403 and IMX503 rows.
+#include "q6isp/drivers/SENSOR/IMX403/CImageSensorIMX403.h"
+#include "q6isp/drivers/SENSOR/IMX503/CImageSensorIMX503.h"
+// ---- s2 end.
 #include "q6isp/drivers/SENSOR/IMX405/CImageSensorIMX405.h"
 #include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
 #include "q6isp/drivers/SENSOR/IMX505/CImageSensorIMX505.h"
@@ -39,6 +43,9 @@ constinit const sSensorProbeRow _sensorArray[] = {
     {kProbe<CImageSensorIMX353>, CSensorTuningParamIMX353::Create},
     // ---- End of the IMX353 family.
     {CImageSensorIMX354::IsAttached, CSensorTuningParamIMX354::Create},
+    // ---- s2: the IMX403 row.
+    {CImageSensorIMX403::IsAttached, CSensorTuningParamIMX403::Create},
+    // ---- s2 end.
     {CImageSensorIMX414::IsAttached, CSensorTuningParamIMX414::Create},
     {CImageSensorIMX514::IsAttached, CSensorTuningParamIMX514::Create},
     {CImageSensorVD56G0::IsAttached, CSensorTuningParamVD56G0::Create},
@@ -55,7 +62,13 @@ constinit const sSensorProbeRow _sensorArrayT8QFCAM[] = {
     {CImageSensorIMX354::IsAttached, CSensorTuningParamIMX354::Create},
     kEnd,
 };
-constinit const sSensorProbeRow _sensorArrayW905Wide[] = {kEnd};
+// ---- s2: the wide positions' IMX503 and IMX403 rows.
+constinit const sSensorProbeRow _sensorArrayW905Wide[] = {
+    {CImageSensorIMX503::IsAttached, CSensorTuningParamIMX503::Create},
+    {CImageSensorIMX403::IsAttached, CSensorTuningParamIMX403::Create},
+    kEnd,
+};
+// ---- s2 end.
 constinit const sSensorProbeRow _sensorArrayW905Front[] = {
     {CImageSensorIMX514::IsAttached, CSensorTuningParamIMX514::Create},
     {CImageSensorIMX414::IsAttached, CSensorTuningParamIMX414::Create},
@@ -66,7 +79,13 @@ constinit const sSensorProbeRow _sensorArrayW905Cevarn[] = {
     {CImageSensorVD56G0::IsAttached, CSensorTuningParamVD56G0::Create},
     kEnd,
 };
-constinit const sSensorProbeRow _sensorArrayZ7vWide[] = {kEnd};
+// ---- s2: the wide positions' IMX503 and IMX403 rows.
+constinit const sSensorProbeRow _sensorArrayZ7vWide[] = {
+    {CImageSensorIMX503::IsAttached, CSensorTuningParamIMX503::Create},
+    {CImageSensorIMX403::IsAttached, CSensorTuningParamIMX403::Create},
+    kEnd,
+};
+// ---- s2 end.
 constinit const sSensorProbeRow _sensorArrayZ7vTele[] = {
     {CImageSensorIMX356A::IsAttached, CSensorTuningParamIMX356::Create},
     kEnd,

@@ -294,7 +294,9 @@ class CImageSensorIMX343 : public CImageSensor {
   float calibrationFloats[3] = {};  ///< DacFromPFL's slope, offset and intercept, × 1000.
 
   // Module data (owned).
-  uint8_t* nvm = nullptr;  ///< kNvmBytes, also the base's NVM buffer.
+  uint8_t* nvm = nullptr;  ///< nvmSize bytes, also the base's NVM buffer.
+  /// The NVM image size: 4,096 here, a descendant's own where it reads a larger memory.
+  uint32_t nvmSize = imx343::kNvmBytes;
   q6isp::sExtBaseCalData* extBaseCalData = nullptr;
   q6isp::sOisCalData* oisCalData = nullptr;
   q6isp::sApsCalData* pApsCalData = nullptr;
