@@ -171,6 +171,37 @@ uint16_t CImageSensorIMX356::SetUpSensorCode() const {
   return static_cast<uint16_t>(nvm[at] << 8 | nvm[at + 1]);
 }
 
+namespace {
+
+/// A fab variant's log texts (index 1, other index), version words and fab list.
+struct FabRow {
+  uint8_t fab;
+  const char* format;
+  const char* format198;
+  uint32_t version, version198;
+  const sSensorRegCfgSet* list;
+};
+constexpr FabRow kFabRows[] = {
+    {CImageSensorIMX356::kFabN, "REPN Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
+     "REPN 198 Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n", REPN_VERSION, REPN_198_VERSION,
+     sSensorRegCfgREPN_PSRR_Ptrs},
+    {CImageSensorIMX356::kFabY, "REPY Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
+     "REPY 198 Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n", REPY_VERSION, REPY_198_VERSION,
+     sSensorRegCfgREPY_PSRR_Ptrs},
+    {CImageSensorIMX356::kFabO, "REPO Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
+     "REPO 198 Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n", REPO_VERSION, REPO_198_VERSION,
+     sSensorRegCfgREPO_PSRR_Ptrs},
+};
+
+const FabRow* FabRowOf(uint8_t fab) {
+  for (const FabRow& row : kFabRows) {
+    if (row.fab == fab) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 uint32_t CImageSensorIMX356::InitSettingsSet(unsigned int mode) {
   (void)Reset();
   const uint16_t code = SetUpSensorCode();
@@ -182,41 +213,10 @@ uint32_t CImageSensorIMX356::InitSettingsSet(unsigned int mode) {
   } else {
     VRN_ERROR("%s: %s: no register list for mode %u\n", NameGet(), "InitSettingsSet", mode);
   }
-  struct Fab {
-    const char* format;
-    const char* format198;
-    const sSensorRegCfgSet* list;
-  };
-  const Fab* fab = nullptr;
-  static constexpr Fab kN = {"REPN Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
-                             "REPN 198 Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
-                             sSensorRegCfgREPN_PSRR_Ptrs};
-  static constexpr Fab kY = {"REPY Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
-                             "REPY 198 Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
-                             sSensorRegCfgREPY_PSRR_Ptrs};
-  static constexpr Fab kO = {"REPO Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
-                             "REPO 198 Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
-                             sSensorRegCfgREPO_PSRR_Ptrs};
-  uint32_t version = 0;
-  switch (fabId) {
-    case kFabN:
-      fab = &kN;
-      version = plain ? REPN_VERSION : REPN_198_VERSION;
-      break;
-    case kFabY:
-      fab = &kY;
-      version = plain ? REPY_VERSION : REPY_198_VERSION;
-      break;
-    case kFabO:
-      fab = &kO;
-      version = plain ? REPO_VERSION : REPO_198_VERSION;
-      break;
-    default:
-      break;
-  }
-  if (fab != nullptr) {
-    CLogger::Print(plain ? fab->format : fab->format198, unsigned{code}, (version >> 16) & 0xFF,
-                   (version >> 8) & 0xFF, version & 0xFF, static_cast<int>(mode));
+  if (const FabRow* fab = FabRowOf(fabId); fab != nullptr) {
+    const uint32_t v = plain ? fab->version : fab->version198;
+    CLogger::Print(plain ? fab->format : fab->format198, unsigned{code}, (v >> 16) & 0xFF,
+                   (v >> 8) & 0xFF, v & 0xFF, static_cast<int>(mode));
     sendSensorConfig(fab->list[0].count, fab->list[0].pairs);
   } else {
     CLogger::Print(plain ? "%s ERROR: Unknown Sensor FAB ID: 0x%x n"

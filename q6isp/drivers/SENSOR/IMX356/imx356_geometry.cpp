@@ -125,47 +125,78 @@ void CImageSensorIMX356::PDAFInfoGet(unsigned int mode, PDAF::Sensor* sensor) co
   if (sensor->height > limit) sensor->height /= 2;
 }
 
+namespace {
+
+/// A read-out window in array lines, with the line count that 0x017A gets.
+struct LineWindow {
+  uint32_t start, end, lines;
+};
+
+/// The host's window from `first` to `last`, aligned to `align` lines.
+LineWindow ManualWindow(uint32_t first, uint32_t last, bool exact, const imx356::WindowRow& row) {
+  const auto align = static_cast<uint32_t>(row.lineAlign);
+  const uint32_t start = DownTo(first, align);
+  const uint32_t end = DownTo(last + align, align) - 1;
+  const uint32_t lines =
+      exact ? last - first + 1 : end - start - 2 * static_cast<uint32_t>(row.cropY) + 1;
+  return {start, end, lines};
+}
+
+/// The mode's own window: its output height (doubled when binned vertically, halved in a SIFR
+/// mode) from its read-out offset, aligned; `crop` is the offset's part below the aligned start.
+LineWindow ModeWindow(const sCImageSensorConfig& record, bool sifr, const imx356::WindowRow& row,
+                      uint32_t* crop) {
+  const auto align = static_cast<uint32_t>(row.lineAlign);
+  uint32_t h = record.height;
+  if (record.vBinning != 0) {
+    h *= 2;
+  } else if (sifr) {
+    h >>= 1;
+  }
+  const uint32_t y = record.readoutY;
+  const uint32_t start = DownTo(y, align);
+  const uint32_t end = DownTo(align + h + y - 1, align) - 1;
+  *crop = y - start;
+  if (record.vBinning != 0) {
+    *crop /= 2;
+    h = record.height;
+  }
+  return {start, end, h};
+}
+
+}  // namespace
+
 void CImageSensorIMX356::ReadOutSizeSet(bool manual, unsigned short, unsigned short,
                                         unsigned short first, unsigned short last, bool exact) {
   const int mode = currentConfig;
   if (mode < 0 || mode >= static_cast<int>(imx356::kModes)) return;
   const sCImageSensorConfig& record = Mode();
-  const bool binned = record.hBinning != 0 || record.vBinning != 0;
-  if (manual && binned) return;
+  if (manual && (record.hBinning != 0 || record.vBinning != 0)) return;
   const imx356::WindowRow& row = imx356::IMX356_ALPDP_Freq.windows[mode];
-  const auto align = static_cast<uint32_t>(row.lineAlign);
-  uint32_t start = 0;
-  uint32_t end = 0;
-  uint32_t lines = 0;
+  LineWindow window{};
   if (manual) {
-    start = DownTo(first, align);
-    end = DownTo(uint32_t{last} + align, align) - 1;
-    lines =
-        exact ? uint32_t{last} - first + 1 : end - start - 2 * static_cast<uint32_t>(row.cropY) + 1;
+    window = ManualWindow(first, last, exact, row);
   } else {
-    uint32_t h = record.height;
-    if (record.vBinning != 0) {
-      h *= 2;
-    } else if (IsSifrOnGet(static_cast<unsigned long>(mode)) != 0) {
-      h >>= 1;
-    }
-    const uint32_t y = record.readoutY;
-    start = DownTo(y, align);
-    end = DownTo(align + h + y - 1, align) - 1;
-    uint32_t crop = y - start;
-    if (record.vBinning != 0) {
-      crop /= 2;
-      h = record.height;
-    }
+    uint32_t crop = 0;
+    window = ModeWindow(record, IsSifrOnGet(static_cast<unsigned long>(mode)) != 0, row, &crop);
+    // Queued before the unchanged-window test: it goes out with the next trigger either way.
     (void)OneWordUpdateQueue(imx343::reg::kSnapshot1, static_cast<uint16_t>(crop));
-    readoutHeight = end - start + 1;
-    EventLog(kEvtI2CMisc, imx343::reg::kReadoutYStart, (start & 0xFFFF) << 16 | (end & 0xFFFF));
-    lines = h;
+    readoutHeight = window.end - window.start + 1;
+    EventLog(kEvtI2CMisc, imx343::reg::kReadoutYStart,
+             (window.start & 0xFFFF) << 16 | (window.end & 0xFFFF));
   }
-  if (static_cast<int32_t>(start) == lastSecondStart &&
-      static_cast<int32_t>(end) == lastSecondEnd) {
+  if (static_cast<int32_t>(window.start) == lastSecondStart &&
+      static_cast<int32_t>(window.end) == lastSecondEnd) {
     return;
   }
+  SendWindow(manual, window.start, window.end, window.lines);
+  (void)ComputeQuietTime(window.end - window.start + 1, exact);
+  (void)TriggerKind(0);
+  lastSecondStart = static_cast<int32_t>(window.start);
+  lastSecondEnd = static_cast<int32_t>(window.end);
+}
+
+void CImageSensorIMX356::SendWindow(bool manual, uint32_t start, uint32_t end, uint32_t lines) {
   (void)OneWordUpdateQueue(imx343::reg::kOutputHeight, static_cast<uint16_t>(lines));
   const uint16_t at = manual ? imx343::reg::kSecondYStart : imx343::reg::kReadoutYStart;
   windowAddress[0] = static_cast<uint8_t>(at >> 8);
@@ -175,15 +206,11 @@ void CImageSensorIMX356::ReadOutSizeSet(bool manual, unsigned short, unsigned sh
   windowBurst[2] = static_cast<uint8_t>(end >> 8);
   windowBurst[3] = static_cast<uint8_t>(end);
   for (size_t i = 0; i < 4; ++i) windowBurst[4 + i] = windowBurst[i];
+  // A manual window is the second window (0x0164); the mode's is both, one burst of eight.
   (void)busController->EnqueueWrite(address, windowAddress, 2, windowBurst, manual ? 4 : 8,
                                     kTimeout);
   (void)TriggerKind(0);
-  const uint32_t height = end - start + 1;
-  (void)ComputeQuietTime(height, exact);
-  (void)TriggerKind(0);
   EventLog(kEvtI2CWrite, at, (start & 0xFFFF) << 16 | (end & 0xFFFF));
-  lastSecondStart = static_cast<int32_t>(start);
-  lastSecondEnd = static_cast<int32_t>(end);
 }
 
 // Temperature.

@@ -193,37 +193,43 @@ void CImageSensorIMX356A::GetRegisterValues(uint16_t* out) {
 
 // Register set-up.
 
+namespace {
+
+/// A fab variant's register sets (index 1, other index), log texts and version words.
+struct FabRow {
+  uint8_t fab;
+  const sSensorRegCfgSet* set;
+  const sSensorRegCfgSet* set198;
+  const char* format;
+  const char* format198;
+  uint32_t version, version198;
+};
+constexpr FabRow kFabRows[] = {
+    {CImageSensorIMX356A::kFabN, sSensorRegCfgVUN_Ptrs, sSensorRegCfgVUN_198_Ptrs,
+     "VUN Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
+     "VUN 198 Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n", VUN_VERSION, VUN_198_VERSION},
+    {CImageSensorIMX356A::kFabY, sSensorRegCfgVUY_Ptrs, sSensorRegCfgVUY_198_Ptrs,
+     "VUY Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
+     "VUY 198 Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n", VUY_VERSION, VUY_198_VERSION},
+    {CImageSensorIMX356A::kFabD, sSensorRegCfgVUD_Ptrs, sSensorRegCfgVUD_198_Ptrs,
+     "VUD Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
+     "VUD 198 Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n", VUD_VERSION, VUD_198_VERSION},
+};
+
+const FabRow* FabRowOf(uint8_t fab) {
+  for (const FabRow& row : kFabRows) {
+    if (row.fab == fab) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 uint32_t CImageSensorIMX356A::InitSettingsSet(unsigned int mode) {
   (void)Reset();
   const uint16_t code = SetUpSensorCode();
   const bool plain = pixelFrequency.selected == 1;
-  struct Fab {
-    const sSensorRegCfgSet* set;
-    const sSensorRegCfgSet* set198;
-    const char* format;
-    const char* format198;
-    uint32_t version, version198;
-  };
-  static constexpr Fab kN = {sSensorRegCfgVUN_Ptrs,
-                             sSensorRegCfgVUN_198_Ptrs,
-                             "VUN Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
-                             "VUN 198 Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
-                             VUN_VERSION,
-                             VUN_198_VERSION};
-  static constexpr Fab kY = {sSensorRegCfgVUY_Ptrs,
-                             sSensorRegCfgVUY_198_Ptrs,
-                             "VUY Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
-                             "VUY 198 Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
-                             VUY_VERSION,
-                             VUY_198_VERSION};
-  static constexpr Fab kD = {sSensorRegCfgVUD_Ptrs,
-                             sSensorRegCfgVUD_198_Ptrs,
-                             "VUD Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
-                             "VUD 198 Sensor C%04X Config FW Ver: %x.%x.%x, Cfg#: %d\n",
-                             VUD_VERSION,
-                             VUD_198_VERSION};
-  const Fab* fab = fabId == kFabN ? &kN : fabId == kFabY ? &kY : fabId == kFabD ? &kD : nullptr;
-  if (fab != nullptr) {
+  if (const FabRow* fab = FabRowOf(fabId); fab != nullptr) {
     const sSensorRegCfgSet* set = plain ? fab->set : fab->set198;
     sendSensorConfig(set[imx356a::kCommonEntry].count, set[imx356a::kCommonEntry].pairs);
     if (mode < imx356a::kSetEntries) {
@@ -234,7 +240,7 @@ uint32_t CImageSensorIMX356A::InitSettingsSet(unsigned int mode) {
     const uint32_t v = plain ? fab->version : fab->version198;
     CLogger::Print(plain ? fab->format : fab->format198, unsigned{code}, (v >> 16) & 0xFF,
                    (v >> 8) & 0xFF, v & 0xFF, static_cast<int>(mode));
-    if (fab == &kD) {
+    if (fab->fab == kFabD) {
       sendSensorConfig(sSensorRegCfgVUD_PSRR_Ptrs[0].count, sSensorRegCfgVUD_PSRR_Ptrs[0].pairs);
     }
   } else {
