@@ -173,6 +173,24 @@ uint64_t Info(uint64_t a, uint64_t, uint64_t) {
       return ~uint64_t{0};
   }
 }
+/// a: rounds of a pending quiet-time update (the SIFR one marks it pending), for the benchmark.
+uint64_t QuietRounds(uint64_t a, uint64_t, uint64_t) {
+  for (uint64_t i = 0; i < a; ++i) {
+    sensor->UpdateSifrQuietTime();
+    sensor->UpdateQuietTime();
+  }
+  return 0;
+}
+/// a: rounds of a split phase-detection enable, for the benchmark.
+uint64_t SplitRounds(uint64_t a, uint64_t, uint64_t) {
+  uint64_t failed = 0;
+  for (uint64_t i = 0; i < a; ++i) failed += Imx503()->SplitPDEnable(true) != 0;
+  return failed;
+}
+/// The driver object's own bytes: 0 the IMX403's, 1 the IMX503's.
+uint64_t ObjectBytes(uint64_t a, uint64_t, uint64_t) {
+  return a == 0 ? sizeof(CImageSensorIMX403) : sizeof(CImageSensorIMX503);
+}
 uint64_t Debug(uint64_t a, uint64_t, uint64_t) {
   return static_cast<uint64_t>(sensor->DbgLevelSet(static_cast<int>(a)));
 }
@@ -182,14 +200,15 @@ uint64_t Temperature(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"S2probe", Probe},     {"S2del", Delete},          {"S2minfo", ModuleInfo},
-    {"S2cfg", Config},      {"S2strm", Stream},         {"S2stop", Stop},
-    {"S2quiet", Quiet},     {"S2rate", Rate},           {"S2mipi", MipiSet},
-    {"S2mipig", MipiGet},   {"S2lpdpg", LpdpGet},       {"S2agile", Agile},
-    {"S2defect", Defect},   {"S2defrec", DefectRecord}, {"S2scrop", SplitCrop},
-    {"S2spd", SplitEnable}, {"S2luma", SplitLuma},      {"S2cit", CitLoss},
-    {"S2spdf", SplitField}, {"S2flash", FlashPulse},    {"S2spfn", Special},
-    {"S2info", Info},       {"S2temp", Temperature},    {"S2dbg", Debug},
+    {"S2probe", Probe},        {"S2del", Delete},          {"S2minfo", ModuleInfo},
+    {"S2cfg", Config},         {"S2strm", Stream},         {"S2stop", Stop},
+    {"S2quiet", Quiet},        {"S2rate", Rate},           {"S2mipi", MipiSet},
+    {"S2mipig", MipiGet},      {"S2lpdpg", LpdpGet},       {"S2agile", Agile},
+    {"S2defect", Defect},      {"S2defrec", DefectRecord}, {"S2scrop", SplitCrop},
+    {"S2spd", SplitEnable},    {"S2luma", SplitLuma},      {"S2cit", CitLoss},
+    {"S2spdf", SplitField},    {"S2flash", FlashPulse},    {"S2spfn", Special},
+    {"S2info", Info},          {"S2temp", Temperature},    {"S2dbg", Debug},
+    {"S2qround", QuietRounds}, {"S2sround", SplitRounds},  {"S2bytes", ObjectBytes},
 };
 
 }  // namespace
