@@ -21,6 +21,20 @@ const ReadoutWindow kReadoutWindows[kModes] = {
     records::kWindows[4], records::kWindows[5], records::kWindows[6], records::kWindows[7],
     records::kWindows[8], records::kWindows[9], records::kWindows[10]};
 
+namespace {
+constexpr imx343::ReadoutWindow FamilyRow(const ReadoutWindow& w) {
+  return {w.xStart, w.xEnd, w.yStart, w.yEnd, w.cropX, w.cropY};
+}
+}  // namespace
+
+const imx343::ReadoutWindow kFamilyWindows[kModes] = {
+    FamilyRow(records::kWindows[0]), FamilyRow(records::kWindows[1]),
+    FamilyRow(records::kWindows[2]), FamilyRow(records::kWindows[3]),
+    FamilyRow(records::kWindows[4]), FamilyRow(records::kWindows[5]),
+    FamilyRow(records::kWindows[6]), FamilyRow(records::kWindows[7]),
+    FamilyRow(records::kWindows[8]), FamilyRow(records::kWindows[9]),
+    FamilyRow(records::kWindows[10])};
+
 const uint32_t kFineIntegration[kModes] = {724, 724, 724, 366, 0, 0, 724, 0, 366, 0, 0};
 
 const uint16_t IMX372_ALPDP_Freq[kLinkFrequencies] = {31080, 30500, 30020, 29950};
