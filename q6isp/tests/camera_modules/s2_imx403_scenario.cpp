@@ -183,6 +183,16 @@ TEST_F(Imx403Module, DefectTablesFollowEachModesWindowAndFold) {
   EXPECT_EQ(Step("S2defect", 9, 0), 0u);
 }
 
+TEST_F(Imx403Module, ThumbnailsAreSizedFromTheModeAndAZeroScaleGivesNothing) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  ASSERT_EQ(Step("S2cfg", 0), 0u);
+  // Mode 0 is 4224 × 3176: at 8 × 8, 528 × 397 pixels, ((528 × 2) & 0x1FFFC) × (397 & ~1) bytes.
+  EXPECT_EQ(Step("S2thumb", 8, 8, 4),
+            uint64_t{1056 * 396} << 32 | uint64_t{2112 / 8} << 16 | 1188 / 8);
+  EXPECT_EQ(Step("S2thumb", 0, 0, 4), 0u);
+}
+
 TEST_F(Imx403Module, LinkFrequenciesAreAnsweredOnlyInsideTheCurrentArray) {
   ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
   ASSERT_EQ(Step("S2minfo"), 0u);

@@ -140,6 +140,14 @@ uint64_t SplitField(uint64_t a, uint64_t, uint64_t) {
   return a < std::size(fields) ? fields[a] : ~uint64_t{0};
 }
 
+/// a: horizontal, b: vertical scale; the thumbnail stream's bytes, and the given mode's (c)
+/// thumbnail width << 16 | height.
+uint64_t Thumbnail(uint64_t a, uint64_t b, uint64_t c) {
+  sensor->ThumbnailSet(a, b);
+  unsigned long width = 0, height = 0;
+  sensor->ThumbnailGet(static_cast<unsigned>(c), nullptr, nullptr, &width, &height);
+  return uint64_t{sensor->StreamInfoGet(1)->entries[1].dataSize} << 32 | width << 16 | height;
+}
 /// a: delay, b: width, both in ns.
 uint64_t FlashPulse(uint64_t a, uint64_t b, uint64_t) {
   sensor->FlashOutPulseConfig(static_cast<float>(a) / 1000.0F, static_cast<float>(b) / 1000.0F);
@@ -200,15 +208,16 @@ uint64_t Temperature(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"S2probe", Probe},        {"S2del", Delete},          {"S2minfo", ModuleInfo},
-    {"S2cfg", Config},         {"S2strm", Stream},         {"S2stop", Stop},
-    {"S2quiet", Quiet},        {"S2rate", Rate},           {"S2mipi", MipiSet},
-    {"S2mipig", MipiGet},      {"S2lpdpg", LpdpGet},       {"S2agile", Agile},
-    {"S2defect", Defect},      {"S2defrec", DefectRecord}, {"S2scrop", SplitCrop},
-    {"S2spd", SplitEnable},    {"S2luma", SplitLuma},      {"S2cit", CitLoss},
-    {"S2spdf", SplitField},    {"S2flash", FlashPulse},    {"S2spfn", Special},
-    {"S2info", Info},          {"S2temp", Temperature},    {"S2dbg", Debug},
-    {"S2qround", QuietRounds}, {"S2sround", SplitRounds},  {"S2bytes", ObjectBytes},
+    {"S2probe", Probe},       {"S2del", Delete},          {"S2minfo", ModuleInfo},
+    {"S2cfg", Config},        {"S2strm", Stream},         {"S2stop", Stop},
+    {"S2quiet", Quiet},       {"S2rate", Rate},           {"S2mipi", MipiSet},
+    {"S2mipig", MipiGet},     {"S2lpdpg", LpdpGet},       {"S2agile", Agile},
+    {"S2defect", Defect},     {"S2defrec", DefectRecord}, {"S2scrop", SplitCrop},
+    {"S2spd", SplitEnable},   {"S2luma", SplitLuma},      {"S2cit", CitLoss},
+    {"S2spdf", SplitField},   {"S2flash", FlashPulse},    {"S2spfn", Special},
+    {"S2info", Info},         {"S2temp", Temperature},    {"S2dbg", Debug},
+    {"S2thumb", Thumbnail},   {"S2qround", QuietRounds},  {"S2sround", SplitRounds},
+    {"S2bytes", ObjectBytes},
 };
 
 }  // namespace
