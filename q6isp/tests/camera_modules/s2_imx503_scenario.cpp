@@ -258,6 +258,29 @@ TEST_F(Imx503Module, TheDebugListIsSentAfterEverySetUpAndReadOnlyInsideItsWindow
   EXPECT_EQ(LogCount("invalid override data! 10 48\n"), 1u);
 }
 
+class Imx503OtherChip : public Imx503Module {
+ protected:
+  void SetUp() override {
+    ModuleScenario::SetUp();
+    chip.SetOtpImage(s2_images::Imx503Module(0, {}));
+    placed = std::make_unique<rig::PlacedSensor>(camera, other, rig::Board174Channel0(camera));
+    Boot();
+    booted = true;
+  }
+  /// The placement goes before the chip it places.
+  void TearDown() override {
+    Imx503Module::TearDown();
+    placed.reset();
+  }
+  Imx343 other{board, {.high = 0x05, .low = 0x04}, Imx343::kDescription503};
+};
+
+TEST_F(Imx503OtherChip, AnotherIdentityIsRefusedWithTheRailsLeftOn) {
+  EXPECT_EQ(Step("S2probe", kChannel, 3), 0u);
+  EXPECT_TRUE(camera.power().on(camera.rails().channel0_enable));
+  EXPECT_EQ(LogCount("IMX503::IsAttached : SensorID(at 0000): 0504  LINE:"), 1u);
+}
+
 class Imx503ClaimingModule : public Imx503Module {
  protected:
   void SetUp() override {
