@@ -184,6 +184,32 @@ TEST_F(Controller, StartsTheBoardsChannelsAndTracesItToTheHost) {
   EXPECT_EQ(client.Call(CISP_CMD_RESET).status, Status::kRejected);
 }
 
+/// With no sensor on the board a START starts no channel, and a STOP then has nothing to tear
+/// down: the graph is set up at the first START only, so START after START takes nothing more of
+/// the kernel's pools.
+TEST_F(Controller, StartsWithoutASensorSetTheGraphUpOnce) {
+  rig::DebugClient debug(host);
+  const auto in_use = [&] {
+    std::string counts;
+    for (const char* pool : {"TaskPool", "SemaphorePool", "SignalPool", "QueuePool", "ResourcePool",
+                             "TimerPool", "MailboxPool"}) {
+      const std::string info = debug.Info(pool);
+      const size_t at = info.find("in-use = ");
+      counts += pool + info.substr(at, info.find(',', at) - at) + "\n";
+    }
+    return counts;
+  };
+  ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  const std::string set_up = in_use();
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(client.Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+    EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+    board.RunFor(5ms);
+    EXPECT_EQ(in_use(), set_up);
+  }
+}
+
 TEST_F(Controller, PrintsCommandsOnlyWhileEnabled) {
   const auto enable = [&](uint32_t on) {
     return client.Call(0x0004, PrintEnableCommand{.enable = on}).record.enable.get();
