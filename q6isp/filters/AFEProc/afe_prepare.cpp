@@ -11,6 +11,7 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/Q8/CAFEProcDrvQ8.h"
 #include "q6isp/filters/AFEProc/CAFEProc.h"
+#include "q6isp/filters/AFEProc/afe_gravity.h"
 #include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
 #include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/service/MotionService/CMotionService.h"
@@ -23,8 +24,6 @@ namespace {
 /// The rate limit: 32 ticks of 1/960 s between accepted frames.
 constexpr uint64_t kTicksPerSecond = 960, kTickScale = 30;
 constexpr uint64_t kMicroseconds = 1'000'000;
-/// The divisor that the gravity angle is taken with; not π.
-constexpr float kHalfTurn = 3.14159f;
 constexpr uint32_t kDefaultNoise[3] = {0x40000, 0x20000, 0x2000};
 constexpr uint16_t kUnitGain = 0x100, kUnitColourGain = 0x1000, kUnitDigitalGain = 0x1000;
 /// Geometry words of the settings' header: width bits 0-13, height bits 16-28.
@@ -163,9 +162,7 @@ void CAFEProc::GravityAngle(int32_t& angle, bool& valid) const {
   CMotionService* motion = CMotionService::instance;
   float gravity[3] = {};
   if (motion == nullptr || motion->GetGravityByTs(0, gravity, true) != 0) return;
-  // A component outside [-1, 1] has no angle: it is clamped first.
-  const float z = std::clamp(gravity[2], -1.0f, 1.0f);
-  angle = base::SaturateCast<int32_t>(static_cast<float>(std::acos(z) * 180.0f / kHalfTurn) + 0.5f);
+  angle = afe_gravity::AngleOf(gravity[2]);
   valid = true;
 }
 

@@ -38,9 +38,11 @@ void CChronel::OutputPreviewFrame(ChChronelDescr& d, std::span<CBuffer*> buffers
   namespace in = chronel::input;
   q6isp::sMetaData* const r = chronel::RecordOf(At(buffers, in::kMetaData));
 
-  // The SIFR image goes to its own consumer with the record and leaves the frame.
+  // The SIFR image goes to its own consumer with the record and leaves the frame; without a
+  // consumer it stays with the frame.
   CBuffer* const sifr = At(buffers, in::kSifr);
-  const bool sifrTaken = sifr != nullptr && r != nullptr && r->history.sifrOutput != 0;
+  const bool sifrTaken = sifr != nullptr && r != nullptr && r->history.sifrOutput != 0 &&
+                         Port(d.channel, port::kSifr) != nullptr;
   if (sifrTaken) {
     const std::array<CBuffer*, 2> pair{sifr, At(buffers, in::kMetaData)};
     (void)PostBuffers(d.channel, port::kSifr, pair, {});

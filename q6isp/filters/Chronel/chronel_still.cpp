@@ -66,6 +66,21 @@ bool HostPassOf(const sMetaData& r) {
   return passMode == 1 || (passMode == 2 && chronel::StoreInHistory(r));
 }
 
+/// A held record lends a pass its white balance and tone mapping: the colour and tone fields only,
+/// never the pass's own exposure, capture and bracketing flags or geometry.
+void ReplaceColourAndTone(sMetaData& m, const sMetaData& held) {
+  m.awb = held.awb;
+  m.toneShading.alsUpdateAllowed = held.toneShading.alsUpdateAllowed;
+  m.toneShading.lensShadingSearchValue = held.toneShading.lensShadingSearchValue;
+  m.ltm.frameWbGains = held.ltm.frameWbGains;
+  m.ltm.gamutCheckEnable = held.ltm.gamutCheckEnable;
+  m.ltm.spatialCcmInfo = held.ltm.spatialCcmInfo;
+  m.ltm.ltmScale = held.ltm.ltmScale;
+  m.ltm.ltmGain = held.ltm.ltmGain;
+  m.ltm.ltmLumaGain = held.ltm.ltmLumaGain;
+  m.ltm.ltmProcMode = held.ltm.ltmProcMode;
+}
+
 }  // namespace
 
 int CChronel::CaptureProcess(ChChronelDescr& d, sFrameDescriptor* frame, eCIspCaptureFrameType type,
@@ -303,12 +318,7 @@ int CChronel::Output(ChChronelDescr& d, sFrameDescriptor* frame, sMultiPassProce
                                      (hueMap ? pass_flag::kHueMap : pass_flag::kNoHueMap));
   if (replaceLtm) {
     const sMetaData* const captured = chronel::RecordOf(d.capturedMeta);
-    if (captured != nullptr) {
-      m->awb = captured->awb;
-      m->ltm = captured->ltm;
-      m->toneShading = captured->toneShading;
-      m->toneShading.multiPass = *word;
-    }
+    if (captured != nullptr) ReplaceColourAndTone(*m, *captured);
   }
   CLogger::Log(
       "XH Output: frame=%d ch=%ld retain %d repLTMBuf %d tag 0x%x %x HM %d FT %d sifr %d %d %d %d "

@@ -43,9 +43,10 @@ SensorRange RangeOf(const sGeneralProcessSensor& s) {
   const uint32_t depth = s.bitDepth.get(), black = s.blackLevel.get();
   const uint32_t blackOffset = black << (kMaxBitDepth - depth);
   const uint32_t full = 1u << depth;
+  // A black level close to full scale gives gains beyond 16 bits: they saturate, never wrap.
   return {.blackOffset = blackOffset,
-          .inputGain = static_cast<uint16_t>(base::DivideOrZero(full << 8, full - black)),
-          .rangeExpansionGain = static_cast<uint16_t>(
+          .inputGain = base::SaturateCast<uint16_t>(base::DivideOrZero(full << 8, full - black)),
+          .rangeExpansionGain = base::SaturateCast<uint16_t>(
               base::DivideOrZero(kRangeExpansionNumerator, uint64_t{0xFFFF} - blackOffset))};
 }
 

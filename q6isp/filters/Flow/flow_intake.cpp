@@ -73,13 +73,11 @@ void CFlowBase::TakeFrame(sChannelInfoBase& channel, size_t input, std::span<CBu
   std::memcpy(&info, extra.data(), std::min(extra.size(), sizeof info));
   ReportDrops(channel, info.frameNumber, buffers);
   if (channel.frameSemaphore != 0) os::Signal(static_cast<os::Semaphore>(channel.frameSemaphore));
-  // The entry keeps the message's references.
+  // The entry keeps the message's references. Without an entry or a job record left the
+  // arriving frame is dropped, and algorithm control told, as any dropped frame.
   auto* entry = static_cast<sEntry*>(inFramePool_->Get());
-  if (entry == nullptr) {
-    CMultiFilter::BufferProcessor(input, buffers, extra);
-    return;
-  }
-  auto& frame = *reinterpret_cast<sBuff*>(&entry->buffers);
+  sBuff spare{};
+  auto& frame = entry != nullptr ? *reinterpret_cast<sBuff*>(&entry->buffers) : spare;
   static_assert(sizeof(sBuff) <= sizeof(sEntry) - offsetof(sEntry, buffers));
   frame = sBuff{.sourcePipe = static_cast<uint32_t>(input),
                 .count = static_cast<uint32_t>(std::min(buffers.size(), sBuff::kBuffers))};
@@ -91,11 +89,10 @@ void CFlowBase::TakeFrame(sChannelInfoBase& channel, size_t input, std::span<CBu
   frame.record = {.frameNumber = info.frameNumber,
                   .word1 = uint32_t{info.width} | uint32_t{info.height} << 16,
                   .flags = FlagsOf(info),
-                  .job = GetPplInfo(info, channel.channel)};
+                  .job = entry != nullptr ? GetPplInfo(info, channel.channel) : nullptr};
   if (frame.record.job == nullptr) {
-    // No job record left: the arriving frame is dropped.
     DropFrame(&frame);
-    ReturnEntry(&frame);
+    if (entry != nullptr) ReturnEntry(&frame);
     channel.lastPrepareDropped = 1;
     return;
   }

@@ -29,6 +29,7 @@
 #include "q6isp/common/metadata/host_metadata_layout.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
+#include "q6isp/filters/IC/CImageCaptureCoreProjector.h"
 #include "q6isp/filters/IC/CImageCaptureWrapper.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/filters/IC/capture_flash.h"
@@ -41,6 +42,7 @@
 #include "q6isp/filters/IC/core_sync_state.h"
 #include "q6isp/filters/IC/frame_record.h"
 #include "q6isp/filters/IC/ic_black_level.h"
+#include "q6isp/filters/IC/projector/CaptureProjector.h"
 #include "q6isp/filters/IC/projector/projector_records.h"
 #include "q6isp/filters/IC/replay/host_metadata_migration.h"
 #include "q6isp/filters/IC/replay/replay_conversion.h"
@@ -621,7 +623,7 @@ class CImageCaptureCore : public CMultiFilter,
   q6isp::core_cmd::sWindowBlock windows_{};
   q6isp::wire::sBTRect imageDataRegion_{};          ///< The sensor's, of the configuration.
   q6isp::wire::sBTRect splitCrop_{};                ///< The split phase-detection crop.
-  std::array<uint16_t, 3> projectorUsageCounts_{};  ///< The projector control's three counts.
+  std::array<uint16_t, 4> projectorUsageCounts_{};  ///< Command 149's four 16-bit counts.
   ProjectorSpec projectorSpec_{};                   ///< Read by codes 92, 140 and 146.
   uint32_t windowParameter_ = 0;  ///< The presence-scanner window's parameter (debug function 0).
   q6isp::wire::sBTRect sensorFrameRect_{};
@@ -841,7 +843,7 @@ class CImageCaptureCore : public CMultiFilter,
  public:
   // ---- end of cc-tof ----
 
-  // ---- The projector of the core line (core_projector.cpp) ----
+  // ---- The projector of the core line (CImageCaptureCoreProjector.cpp) ----
   void ProjectorReset();
   void ProjectorInit();
   void ProjectorRelease();
@@ -858,7 +860,22 @@ class CImageCaptureCore : public CMultiFilter,
   /// The projector control runs frames (its state 4 or 5).
   bool ProjectorStateActive() const;
   bool StrobeIsProjector() const { return strobe_ != nullptr && (strobeType_ & ~1U) == 4; }
+  /// The flood frame of a manual start; the core line queues none.
+  void ProjectorAddFloodFrame() {}
 
+  // The projector control (projector/) over this filter's face (CImageCaptureCoreProjector.cpp,
+  // which also holds the members above).
+  q6isp::projector::CoreProjectorHost projectorHost{*this};
+  q6isp::projector::CaptureProjector projector{projectorHost, q6isp::projector::Line::kCore};
+
+ protected:
+  friend class q6isp::projector::CoreProjectorHost;
+  /// The exposure the projector's pulses run at, µs; 0xFFFFFFFF before one is set.
+  uint32_t projectorExposureUs_ = 0xFFFF'FFFF;
+  /// The sensor's frame time at the last projector frame start, µs.
+  uint32_t projectorFrameTimeUs_ = 0;
+
+ public:
   // Class statics: per-position discovery indexes, set-file versions, build identification.
   static sDiscoverIndexTables discoverIndex;
   static uint32_t setfileMainVersion[q6isp::core::kPositionCount];
@@ -1032,6 +1049,8 @@ class CImageCaptureCore : public CMultiFilter,
   void PreviousRecordSend();
   void ProjectorFrameDone();
   void FrameErrorsReport();
+  /// A replayed frame done: the next one of a looping replay, or the replay's end.
+  void ReplayFrameDone();
   void LensShadingSend(CBuffer* metadata, const q6isp::sMetaData& record);
   void MainOutputPost(CBuffer* metadata, const q6isp::sMetaData& record,
                       const q6isp::core::sCoreFrameFlags& flags);

@@ -226,7 +226,16 @@ void* GrowAligned(void** allocation, void** aligned, uint64_t* held, uint64_t si
 }  // namespace
 
 bool CImageCaptureCore::ReplayReadRawFile(uint64_t lines, uint64_t bytesPerLine) {
-  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) return true;
+  if (replay_.inputType == static_cast<uint32_t>(eReplayInput::kHostBuffers)) {
+    // The SIF DMA input reads the whole frame from the host's buffer: it must hold it.
+    const size_t held = replay_.pInputRawBuffer->DataGet().size();
+    if (bytesPerLine == 0 || held / bytesPerLine >= lines) return true;
+    VRN_ERROR("%s: replay raw buffer of %zu bytes is short of %llu lines of %llu bytes\n",
+              NameGet(), held, static_cast<unsigned long long>(lines),
+              static_cast<unsigned long long>(bytesPerLine));
+    ReplayEnd();
+    return false;
+  }
   q6isp::wire::sCIspCmdBackChannelDbgRPCFileInfo info{};
   if (!q6isp::replay::ReplayFileName(info.name, replay_, q6isp::replay::eFileKind::kRaw)) {
     VRN_ERROR("%s: replay raw name does not fit the file request\n", NameGet());

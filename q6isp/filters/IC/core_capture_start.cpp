@@ -206,6 +206,8 @@ void CImageCaptureCore::StartGeometry() {
   start_.secondCrop[1] = Low16(windows_.sensorCrop.height.get());
   (void)CaptureDataConfig();
   if (bus_ != nullptr) bus_->RegisterVBlankMargin(&CImageCaptureCore::GetVBlankMargin, this);
+  projector.TestMiscUpdate(true);
+  projector.ProjectorStart();
 }
 
 void CImageCaptureCore::StartSensorConfiguration() {

@@ -65,7 +65,7 @@ int CImageCaptureCore::CaptureDataStop(bool /*projectorOff*/) {
   }
   // Step 4.
   if (strobe_ != nullptr) {
-    if (StrobeIsProjector()) ProjectorDeviceControl(false, 0);
+    projector.ProjectorStop(true);
     (void)strobe_->PowerOff();
   }
   // Step 5.

@@ -30,6 +30,9 @@ constexpr uint16_t kProjectorTableFlags = 0x023E;
 constexpr uint16_t kFrameRateFlags = 0x001E;
 /// Code 24's margin between the exposure and the frame, lines.
 constexpr uint32_t kFrameRateMarginLines = 4;
+/// Code 92's second readout always allows the slow readout time (16,085 µs), whatever rate the
+/// camera runs at: a running rate of 0 selects it.
+constexpr uint32_t kSlowReadoutRunningRate = 0;
 
 Payload PayloadOf(size_t size, const void* payload) {
   return Payload(const_cast<void*>(payload), size);
@@ -249,8 +252,9 @@ struct CImageCaptureCore::ExposureHandlers {
     r.sifrPresent =
         f.sensor_->IsSifrOnGet(static_cast<unsigned long>(f.sensor_->CurrentConfigGet())) != 0 ? 1
                                                                                                : 0;
-    const q6isp::sSecondReadoutPlan second = q6isp::SecondReadoutPlan(
-        r.sifrPresent != 0, clockMicroseconds, us, rate, f.frameRate_, f.sensor_->LineTimeGet());
+    const q6isp::sSecondReadoutPlan second =
+        q6isp::SecondReadoutPlan(r.sifrPresent != 0, clockMicroseconds, us, rate,
+                                 kSlowReadoutRunningRate, f.sensor_->LineTimeGet());
     r.vFrameSize = rate == 0 ? q6isp::FreeFrameLength(terms, uint64_t{r.exposure} + second.exposure)
                              : q6isp::RateFrameLength(terms, rate);
     r.analogGain = analog;

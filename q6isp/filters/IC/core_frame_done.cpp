@@ -13,6 +13,7 @@
 #include "q6isp/wire/host_metadata.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/CBufferPool.h"
+#include "vrn/core/CFSM.h"
 #include "vrn/core/CLogger.h"
 
 using q6isp::sMetaData;
@@ -33,6 +34,8 @@ constexpr uint32_t kKeepErrorsOption = 0x1;
 constexpr uint32_t kTofEmitter = 12;
 constexpr unsigned kTorchWatchdogOff = 6;
 constexpr uint16_t kNoStrobePulses = 255;
+/// "FSMReplay"'s event for a replayed frame done.
+constexpr int kReplayDone = 1;
 
 void Release(CBuffer*& buffer) {
   if (buffer == nullptr) return;
@@ -96,6 +99,7 @@ int CImageCaptureCore::OneFrameDone() {
   }
   BuffersRelease();
   Release(held_.depth);
+  ReplayFrameDone();  // Step 9.
   return 0;
 }
 
@@ -137,6 +141,10 @@ void CImageCaptureCore::DmaOutputComplete() {
   if (dma == nullptr) return;
   const bool compressed = q6isp::stream_word::kCompressedOutput.in(captureModeWord_);
   compressed ? dma->CmpEnable(false) : dma->Enable(false);
+  if (sifrActive_ == 0) return;
+  dma->RegisterBankSelect(kRegisterBank1);
+  compressed ? dma->CmpEnable(false) : dma->Enable(false);
+  dma->RegisterBankSelect(kRegisterBank0);
 }
 
 // Step 5: the previous record completed, the next pre-fetched, the record sent.
@@ -165,9 +173,32 @@ void CImageCaptureCore::PreviousRecordSend() {
 // Step 6: the projector's frame words of the record.
 void CImageCaptureCore::ProjectorFrameDone() {
   if (currentMeta_ == nullptr) return;
+  projector.FrameDoneMeta(*currentMeta_);
   if (tofSensor_ != nullptr && strobe_ != nullptr && strobeType_ == kTofEmitter &&
       strobe_->WDTExpired() != 0) {
     strobe_->LEDTorchControl(kTorchWatchdogOff);
+  }
+}
+
+// Step 9: a looping replay starts its next frame at once; at its last frame the host's buffers
+// go back, the replay command is acknowledged and the replay machine is told it is done.
+void CImageCaptureCore::ReplayFrameDone() {
+  if (!ReplayActive()) return;
+  ++counters_.replayProcessedFrames;
+  const bool looping = replay_.mode != 0;
+  if (replay_.frameIndex < replay_.frameCount) {
+    if (looping && stopState_ != q6isp::core::eStopState::kStopRequested) {
+      NewFrameProcessing(static_cast<uint32_t>(streamingMode_));
+    }
+  } else {
+    Release(replay_.pInputRawBuffer);
+    Release(replay_.pInputHostMetaBuffer);
+    if (replayDeferred_ != 0 || replay_.ackOnFrame != 0) {
+      ReplayAcknowledge();
+      replay_.ackOnFrame = 0;
+    }
+    // The replay machine takes a queued request only once this replay has run all its frames.
+    if (!looping && fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReplayDone);
   }
 }
 

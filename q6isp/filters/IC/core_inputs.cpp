@@ -220,11 +220,7 @@ void CImageCaptureCore::ExposureWordsHandle(uint32_t word0, uint32_t word1) {
       if ((streamDebug_ & kDebugPresence) != 0) {
         CLogger::Print(" %s CIC_INPUT_AE Brevant: %08x %08x\n", NameGet(), value, word1);
       }
-      if (word1 == 0 && currentMeta_ != nullptr && presenceWindow_ != 0) {
-        ProjectorBrevantSignal(value, 0, 0);
-      } else {
-        pendingPresenceState_ = value;
-      }
+      projector.ScannerInput(value, word1);
       break;
     case kStartOverride:
       // The projector's start override, and what the next capture start takes: the strobe type,
@@ -237,6 +233,7 @@ void CImageCaptureCore::ExposureWordsHandle(uint32_t word0, uint32_t word1) {
       strobeType_ = strobeOverride_[0];
       manual_.initialExposure = strobeOverride_[2];
       manual_.requestedFrameRate = strobeOverride_[3];
+      projector.OverrideInput(word0, word1);
       break;
     case kPause:
       if (streamingStarted_ != 0) StreamPauseControl(value);

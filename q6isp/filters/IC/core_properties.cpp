@@ -94,9 +94,11 @@ struct CImageCaptureCore::PropertyTable {
   static uint32_t FrameSkipping(F& f, uint32_t value, bool write) {
     if (!write) return f.frameSkippingInterval;
     if (f.StrobeIsProjector() && value != 0) {
-      // For a dot projector the value selects its control-table row.
+      // For a dot projector the value selects its control-table row; a change rebuilds a held
+      // control table under the projector lock.
       if (value - 1 != f.props_.projectorSelection) {
         f.props_.projectorSelection = static_cast<uint8_t>(value - 1);
+        f.projector.FillerCountSet(f.props_.projectorSelection);
       }
       return 0;
     }
@@ -364,6 +366,7 @@ struct CImageCaptureCore::PropertyTable {
             [](F& f, uint32_t v, bool w) -> uint32_t {
               if (!w) return f.props_.projectorSelection;
               f.props_.projectorSelection = static_cast<uint8_t>(v);
+              f.projector.FillerCountStore(f.props_.projectorSelection);
               return 0;
             }),
         Act(P::kFakeSensor, A::kWrite,
@@ -470,6 +473,11 @@ struct CImageCaptureCore::PropertyTable {
               if (f.focus_ != nullptr) {
                 (void)f.focus_->FocusEnable((v & 0xFFFF) != 0, static_cast<uint16_t>(v >> 16));
               }
+              return 0;
+            }),
+        Act(P::kProjectorScriptEnable, A::kAny,
+            [](F& f, uint32_t v, bool) -> uint32_t {
+              if (v != 0) (void)f.projector.ProjectorScriptEnable();
               return 0;
             }),
         Act(P::kFocusMacroLimiting, A::kAny,

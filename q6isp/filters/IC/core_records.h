@@ -123,6 +123,7 @@ struct sCoreFrameCounters {
   uint32_t sensorFrameCount = 0;  ///< The record's sensor frame-count word at the frame start.
   int32_t lastFrameCount = -1;    ///< The frame count of the last rising synchronisation.
   uint32_t processedSinceStart = 0;
+  uint32_t replayProcessedFrames = 0;  ///< Replayed frames done.
 };
 
 /// The error counters that a reset reports once and clears (the warning's order).

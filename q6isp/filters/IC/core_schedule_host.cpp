@@ -45,6 +45,10 @@ bool CoreScheduleHost::RawReplayActive() const { return filter_.ReplayActive(); 
 // Projector units apply only with a projector: the strobe types 4 and 5.
 bool CoreScheduleHost::HasStrobe() const { return filter_.StrobeIsProjector(); }
 bool CoreScheduleHost::ProjectorStrobe() const { return filter_.StrobeIsProjector(); }
+// The projector control's run state 1: running.
+bool CoreScheduleHost::ProjectorFrames() const {
+  return filter_.projector.State() == q6isp::projector::RunState::kRunning;
+}
 int CoreScheduleHost::DebugLevel() const { return filter_.DbgLevelGet(); }
 const char* CoreScheduleHost::Name() const { return filter_.NameGet(); }
 uint32_t CoreScheduleHost::PixelRate() const {

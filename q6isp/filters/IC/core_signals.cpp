@@ -202,15 +202,16 @@ void CImageCaptureCore::ProjectorTimerHandle() {
     counters_.framePeriod =
         static_cast<uint32_t>(base::DivideOrZero(uint64_t{256'000'000}, uint64_t{frameRate_}));
     if (strobe_ != nullptr) strobe_->LEDTorchControl(kTorchOn);
+    projector.ProjectorControl();
+    projector.ProjectorUpdateBrevantWindow();
     ProjectorMetaUpdate(true);
     projectorTimerFlag_ = 0;
     AEUpdateTrigger(true);
     AEUpdateTrigger(false);
     return;
   }
-  if (currentMeta_ != nullptr && presenceWindow_ != 0) {
-    ProjectorBrevantSignal(presenceState_, 2, 0);
-  }
+  // The capacitance capture of the test, else the presence scanner's window closes.
+  projector.OnTimerSignal();
 }
 
 // The exposure filter's pause (0) and resume (any other value), once streaming has started.

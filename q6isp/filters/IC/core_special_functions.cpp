@@ -115,10 +115,22 @@ void CImageCaptureCore::ProjectorDebug(uint64_t a, uint64_t b) {
         }
       }
       return;
-    case 1:
+    case 1: {
+      // The pulse of entry (counter − 1) mod 16 of the control's history, once one was recorded.
+      using q6isp::projector::HistoryBlock;
+      const HistoryBlock& log = projector.History();
+      if (log.next == 0) return;
+      const size_t latest = (log.next + HistoryBlock::kRecords - 1) % HistoryBlock::kRecords;
+      CLogger::Print("pulse index: %d, ls %llu es %llu pw %d rv %llu\n", static_cast<int>(log.next),
+                     static_cast<unsigned long long>(log.strobeLatch),
+                     static_cast<unsigned long long>(log.pulseStart),
+                     static_cast<int>(log.lastPulseWidth),
+                     static_cast<unsigned long long>(log.records[latest].pulseStart));
+      (void)projector.ProjectorConfigCheck(2);
+      return;
+    }
     case 2:
-      // The pulse history and the window dump belong to the projector control, which the core
-      // line's camera of this board does not have.
+      projector.ProjectorBrevantDump();
       return;
     default:
       return;

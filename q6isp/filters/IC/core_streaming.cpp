@@ -26,12 +26,6 @@ constexpr uint32_t kProjectorFirstFrameNs = 11'000'000;
 constexpr uint32_t kTofInternalFrameSync = 4;
 constexpr uint32_t kNoBracket = 0xFFFF'FFFF;
 
-/// The projector timer's interrupt: only the filter's event.
-void ProjectorTimerISRCallBack(uint64_t /*expirations*/, void* filter) {
-  auto* self = static_cast<CImageCaptureCore*>(filter);
-  KS_ISRsignal(self->EventGet(core::eCoreEvent::kProjectorTimer));
-}
-
 }  // namespace
 
 int CImageCaptureCore::StartStreaming() {
@@ -186,6 +180,7 @@ bool CImageCaptureCore::FirstFrameArmedAtStart() const {
 
 void CImageCaptureCore::ProjectorTimerStart() {
   projectorTimerFlag_ = 1;
-  (void)ispTimer_->Start(kProjectorFirstFrameNs, 1, &ProjectorTimerISRCallBack, this,
+  (void)ispTimer_->Start(kProjectorFirstFrameNs, 1,
+                         &q6isp::projector::CaptureProjector::ProjectorTimerISRCallBack, &projector,
                          kTriggerSoftware, kExternalTriggerSource3, kExternalTriggerEdge0);
 }

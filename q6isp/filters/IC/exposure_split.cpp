@@ -176,7 +176,7 @@ int ExposureSchedule::AEUpdateSplitAndEnque(sAEMetaData* result, const sAEMetaDa
   const int queued = Main().UpdateQueueSize();
   const bool sequence = SequenceActive(r);
   if (r.status < 2 && !sequence) return 0;
-  if (host_.InfraredCamera() && sequence) infraredBracket = 1;
+  if (host_.ProjectorFrames() && sequence) infraredBracket = 1;
   if (r.manualValue == ae_mode::kDelayedStart) r.status &= static_cast<uint16_t>(~flags::kExposure);
 
   // Nothing queued: what the frame already has is not written again.

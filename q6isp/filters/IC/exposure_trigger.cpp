@@ -175,7 +175,7 @@ int ExposureSchedule::ApplyRow(sUpdateUnit** row, bool risingSync, bool infrared
       static_cast<uint16_t>(applied | (Has(row, kUnitStrobe) ? flags::kStrobe : 0));
   FrameExposureSet(frame);
   if (Has(row, kUnitFrameSettings) && !host_.FlashIdle()) host_.PostFlash(kFlashSettingApplied);
-  if (infrared) LogInfrared(frame, risingSync);
+  if (host_.ProjectorFrames()) LogInfrared(frame, risingSync);
   return 0;
 }
 
@@ -323,14 +323,24 @@ void ExposureSchedule::LogInfrared(const sAEMetaData& frame, bool risingSync) {
     const SyncTimes t = host_.SyncTimesGet();
     const uint32_t rate = host_.FrameRateGet();
     const double frameMs = rate != 0 ? 256000.0 / rate : 0.0;
-    CLogger::Print("%s:%s @%f {R %f F %f}: req 0x%x, e/v %.3f/%.3f, ag 0x%x, strobe %u\n",
-                   infraredBracket != 0 ? "IRBKT" : "IR", risingSync ? "Rsync" : "Fsync",
-                   static_cast<double>(t.nowCode) / 6e6, static_cast<double>(t.risingUs) / 1e6,
-                   static_cast<double>(t.fallingCode) / 6e6,
-                   static_cast<unsigned>(ScheduleFieldsOf(frame).lastRequest.get()),
-                   static_cast<double>(b.exposureUs.get()) / 1000.0, frameMs,
-                   static_cast<unsigned>(frame.analogGain),
-                   static_cast<unsigned>(ScheduleFieldsOf(frame).strobeParameterA.get()));
+    const char* kind = infraredBracket != 0 ? "IRBKT" : "IR";
+    const char* edge = risingSync ? "Rsync" : "Fsync";
+    const double now = static_cast<double>(t.nowCode) / 6e6;
+    const double rising = static_cast<double>(t.risingUs) / 1e6;
+    const double falling = static_cast<double>(t.fallingCode) / 6e6;
+    const auto request = static_cast<unsigned>(ScheduleFieldsOf(frame).lastRequest.get());
+    const double exposureMs = static_cast<double>(b.exposureUs.get()) / 1000.0;
+    const auto gain = static_cast<unsigned>(frame.analogGain);
+    const auto strobe = static_cast<unsigned>(ScheduleFieldsOf(frame).strobeParameterA.get());
+    if (host_.CoreLineTiming()) {
+      // The core line's cameras share one log: each line names its channel.
+      CLogger::Print("%s:%s @%f {R %f F %f}:ch %zu: req 0x%x, e/v %.3f/%.3f, ag 0x%x, strobe %u\n",
+                     kind, edge, now, rising, falling, static_cast<size_t>(host_.CameraPosition()),
+                     request, exposureMs, frameMs, gain, strobe);
+    } else {
+      CLogger::Print("%s:%s @%f {R %f F %f}: req 0x%x, e/v %.3f/%.3f, ag 0x%x, strobe %u\n", kind,
+                     edge, now, rising, falling, request, exposureMs, frameMs, gain, strobe);
+    }
   }
   if (b.lastOfSequence != 0) infraredBracket = 0;
 }

@@ -89,11 +89,15 @@ void CSyncSink::Deliver(size_t ch, SyncBuffer* record) {
   for (CBuffer* buffer : held) {
     if (KindOf(buffer) == kMetaKind) SinkRefreshMetaChecksum(*buffer);
   }
-  // 3-4: host metadata alone never reaches the host.
-  if (!(record->count == 1 && KindOf(held[0]) == kMetaKind)) {
-    (void)GiveAccessToHost(static_cast<uint32_t>(record->pipe), held,
-                           std::span(record->data).first(record->dataLength));
+  // 3: host metadata alone never reaches the host, nor counts as a delivery.
+  if (record->count == 1 && KindOf(held[0]) == kMetaKind) {
+    Clear(*record);
+    Return(record);
+    return;
   }
+  // 4.
+  (void)GiveAccessToHost(static_cast<uint32_t>(record->pipe), held,
+                         std::span(record->data).first(record->dataLength));
   // 5.
   LogTiming(ch, *record);
   // 6.

@@ -152,6 +152,8 @@ TEST_F(CoreFrames, DISABLED_SifErrorsAreCountedAndEveryHundredAndTwentyEighthIsA
   EXPECT_EQ(count(2), 130u);
   EXPECT_EQ(count(5), 0u);
   EXPECT_EQ(count(0), 0u);
+  // The host drains the image's log as it runs.
+  RunFrames(1);
   EXPECT_THAT(log(),
               testing::HasSubstr("src = 0 when MIPI is not available, return errorCount = 0!!!\n"));
   // The 128th error only logs: the sensor has no MIPI receiver.
@@ -161,6 +163,8 @@ TEST_F(CoreFrames, DISABLED_SifErrorsAreCountedAndEveryHundredAndTwentyEighthIsA
     ++mipi;
   }
   EXPECT_EQ(mipi, 1u);
+  // Every frame of the stretch was armed in time.
+  EXPECT_THAT(log(), testing::Not(testing::HasSubstr(": missed arm ")));
   // No frame is lost: every frame start of the errors' stretch reached the host.
   EXPECT_GE(frames().frames(wide_mode8::kChannel).size(), before + 130);
 }

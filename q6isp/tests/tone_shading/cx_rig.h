@@ -27,6 +27,8 @@ inline constexpr uint64_t kStore = 1, kCaptureNow = 2, kLongExposure = 4;
 inline constexpr uint64_t kPaired = 8;
 /// A bracketed frame of bracketing mode 15.
 inline constexpr uint64_t kBracketed = 16;
+/// A frame with a SIFR image in input 8 (its number + 1,000) and the SIFR-output flag set.
+inline constexpr uint64_t kSifrOutput = 32;
 /// The channel of the frame, in bits 8-15 of the flags.
 inline constexpr unsigned kChannelShift = 8;
 }  // namespace frame_flag

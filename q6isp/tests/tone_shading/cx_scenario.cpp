@@ -322,3 +322,30 @@ TEST_F(FrameHistory, AChannelStopEmptiesTheHistoryAndLeavesDepthZero) {
 }
 
 }  // namespace
+
+TEST_F(FrameHistory, ASifrImageWithoutItsConsumerStaysWithTheLiveFrame) {
+  // No consumer is bound to the SIFR output here: the image is not taken out of the frame.
+  Frame(7, flag::kSifrOutput);
+  const Out out = Take();
+  ASSERT_TRUE(out.present);
+  EXPECT_EQ(out.image, 7u);
+  EXPECT_EQ(Step("cxlast", 6), 1'007u) << "the SIFR image travels in slot 8";
+}
+
+TEST_F(FrameHistory, AHeldRecordLendsItsColourAndToneButNotItsExposureToLaterPasses) {
+  ASSERT_EQ(Depth(3, 2), 0);
+  Frame(0, flag::kStore);
+  Frame(1, flag::kStore | flag::kLongExposure);
+  for (int n = 0; n < 2; ++n) ASSERT_TRUE(Take().present);
+  // Both frames in place, bracketing mode 15: the first (the hold index) is held and its record
+  // replaces the second pass's colour and tone.
+  const uint64_t request = Indexed({0, 1}, true) | uint64_t{1} << 48;
+  ASSERT_EQ(ResultOf(Step("cxcmd", Cmd(eChronelCmd::SnapShot), request, 0)), 0);
+  const Out first = Take();
+  ASSERT_TRUE(first.present);
+  EXPECT_EQ(Step("cxlast", 7), 5'000u);
+  const Out second = Take();
+  ASSERT_TRUE(second.present);
+  EXPECT_EQ(second.image, 1u);
+  EXPECT_EQ(Step("cxlast", 7), 20'000u) << "the second frame keeps its own exposure time";
+}

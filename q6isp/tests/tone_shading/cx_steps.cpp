@@ -25,7 +25,9 @@ constexpr uint32_t kShortExposureUs = 5'000, kLongExposureUs = 20'000;
 constexpr uint32_t kTimeStep = 100;
 constexpr uint8_t kBracketMode = 15;
 constexpr uint32_t kNone = 0xFFFF'FFFF;
-constexpr size_t kSlots = 10, kImage = 0, kRecord = 1, kHost = 2, kHistory = 5;
+constexpr size_t kSlots = 10, kImage = 0, kRecord = 1, kHost = 2, kHistory = 5, kSifr = 8;
+/// A SIFR image carries its frame's number plus this.
+constexpr uint32_t kSifrNumberOffset = 1'000;
 
 uint64_t Answer(int result, uint32_t value = 0) {
   return static_cast<uint64_t>(static_cast<uint32_t>(result)) << 32 | value;
@@ -56,7 +58,9 @@ uint64_t FrameStep(uint64_t number, uint64_t flags, uint64_t c) {
   buffers[kHistory] = Image(frame);
   buffers[kRecord] = rig.records->Get(os::kNoWait);
   buffers[kHost] = rig.hostBuffers->Get(os::kNoWait);
-  bool complete = true;
+  const bool sifr = (flags & chronel_test::frame_flag::kSifrOutput) != 0;
+  if (sifr) buffers[kSifr] = Image(frame + kSifrNumberOffset);
+  bool complete = !sifr || buffers[kSifr] != nullptr;
   for (const size_t slot : {kImage, kHistory, kRecord, kHost})
     complete = complete && buffers[slot] != nullptr;
   if (complete) {
@@ -76,6 +80,7 @@ uint64_t FrameStep(uint64_t number, uint64_t flags, uint64_t c) {
       r.toneShading.bracketFlag = 1;
       r.ltm.brM = kBracketMode;
     }
+    r.history.sifrOutput = sifr ? 1 : 0;
     const bool paired = (flags & chronel_test::frame_flag::kPaired) != 0;
     r.sensor.frameTag = (paired ? 2u : 1u) << 24 | (paired ? frame & 0xFFFFFF : 0);
     r.focusFrame.channel = static_cast<uint8_t>(flags >> chronel_test::frame_flag::kChannelShift);
@@ -128,7 +133,8 @@ uint64_t OutStep(uint64_t waitMs, uint64_t, uint64_t) {
 
 /// A field of the last message: 0 its record's multi-pass word, 1 the record's capture frame
 /// type, 2 the message's frame number, 3 its history marker, 4 whether it has host metadata, 5
-/// the record's bracket index.
+/// the record's bracket index, 6 the number of the slot-8 (SIFR) image, 7 the record's exposure
+/// time.
 uint64_t LastStep(uint64_t field, uint64_t, uint64_t) {
   const auto* r = last[kRecord] != nullptr
                       ? reinterpret_cast<const q6isp::sMetaData*>(last[kRecord]->DataGet(0).data())
@@ -146,6 +152,10 @@ uint64_t LastStep(uint64_t field, uint64_t, uint64_t) {
       return last[kHost] != nullptr ? 1 : 0;
     case 5:
       return r != nullptr ? r->history.bracketIndex : kNone;
+    case 6:
+      return NumberOf(last[kSifr]);
+    case 7:
+      return r != nullptr ? r->toneShading.integrationTime.get() : kNone;
     default:
       return kNone;
   }
@@ -188,7 +198,8 @@ uint64_t CommandStep(uint64_t a, uint64_t b, uint64_t c) {
       request.requestType = (b >> 1) & 1;
       request.frameStoreType = (b >> 2) & 3;
       request.frameCount = (b >> 4) & 0xF;
-      request.bracketMode = kNoBracketing;
+      // Bit 48: a capture of bracketing mode 15, which holds the first frame's LTM and record.
+      request.bracketMode = (b >> 48 & 1) != 0 ? kBracketMode : kNoBracketing;
       for (size_t i = 0; i < sChronelSnapShot::kMaxFrames; ++i) {
         request.frameIndex[i] = static_cast<int8_t>((b >> (8 + 4 * i)) & 0xF);
       }

@@ -5,3 +5,8 @@ if(TARGET q6isp_graph_scenario)
   fw_scenario_seeds(q6isp_graph_scenario ARM64 GROUP cf
     FILTER "VideoFlow.*:SyncSink.*:AFEProcessing.*" SEEDS 1 2 3)
 endif()
+# The flow's, the sink's and the AFE interrupts' budgets, in the image's own instructions.
+if(TARGET q6isp_graph_scenario)
+  fw_benchmark(q6isp_flow_budgets_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/cf_budgets_bench.cpp
+    USES rig_bench rig_camera_board rig_hosts_vrn IMAGES q6isp_graph)
+endif()

@@ -2,6 +2,7 @@
 // seven DMA managers, the frames of pipeline mode 3 that run nothing on the engine, the direct copy
 // of mode 5 with its two DMAs, the frame queue's drops, completions of other flows, the properties
 // and the stop that returns everything. Expected values are worked out here from the rules.
+#include <array>
 #include <chrono>
 #include <cstdint>
 
@@ -30,6 +31,17 @@ class VideoFlow : public graph_test::GraphScenario {
     EXPECT_EQ(setup & 0xFF, 0u);
     EXPECT_EQ(Step("cfstart", 0), 0u);
     return setup >> 8;
+  }
+  /// The engine takes each go of `source` and never reports it done: the test completes the runs
+  /// itself through the flow's loop-back ("cfack").
+  void HoldGos(unsigned source) {
+    camera.configuration().OnGo(source, [](const rig::camera::ConfigurationBlock::LatchedGo&) {});
+  }
+  /// Completes the oldest job in flight as the engine would.
+  void CompleteOldest() {
+    ASSERT_NE(Info(cf_field::kPplInfoQ), 0u) << "a job in flight";
+    EXPECT_EQ(Step("cfack", Step("cfword", 0)), 0u);
+    board.RunFor(2ms);
   }
   void Frames(uint64_t first, uint64_t count, uint64_t kind = 0) {
     for (uint64_t n = first; n < first + count; ++n) {
@@ -98,6 +110,82 @@ TEST_F(VideoFlow, ModeFiveCopiesTheRawInputToStreamZeroThroughTheDirectPath) {
   EXPECT_EQ(Step("cfexit"), 0u);
 }
 
+/// A DMA as "cfdma" answers it, from the input's or the stream's geometry (both 64 × 8, format 4).
+constexpr uint64_t Programmed(uint64_t width = kWidth, uint64_t height = kHeight) {
+  return 1 | width << 8 | height << 24 | uint64_t{kRawFormat} << 40 | uint64_t{kRawPack} << 48;
+}
+
+/// The DMAs that each pipeline mode's set-up programs for a frame of one back-end scaler stream,
+/// read from the engine client's DMA managers while the run is pending.
+TEST_F(VideoFlow, EachPipelineModeProgramsItsOwnDmasForTheFirstJob) {
+  struct Dma {
+    uint32_t id;
+    uint64_t answer;
+  };
+  struct Mode {
+    uint64_t mode;
+    uint64_t dataSrc;
+    std::array<Dma, 3> dmas;
+  };
+  constexpr uint64_t kNoSource = 0xFF;
+  // Raw to YUV: the sensor input feeds the scaler, which writes stream 0 through 0xB7.
+  // YUV to YUV: 0xA6 reads the input frame. Replay: 0xB0 reads the replayed frame. Sensor copy:
+  // the sensor-interface DMA of the source (6 + 0x12) with the scaler pair.
+  constexpr Mode kModes[] = {
+      {flow_pipeline::kRawToYuv, 5, {{{0xB7, Programmed()}, {0xA6, kNone}, {0xB0, kNone}}}},
+      {flow_pipeline::kYuvToYuv,
+       0x21,
+       {{{0xA6, Programmed()}, {0xB7, Programmed()}, {0xB0, kNone}}}},
+      {flow_pipeline::kYuvReplay,
+       kNoSource,
+       {{{0xB0, Programmed()}, {0xB7, Programmed()}, {0xA6, kNone}}}},
+      {flow_pipeline::kSensorCopy,
+       6,
+       {{{0x18, Programmed()}, {0xB7, Programmed()}, {0xA6, kNone}}}},
+  };
+  for (const unsigned source : {5u, 6u, 0x21u}) HoldGos(source);
+  for (const Mode& m : kModes) {
+    SCOPED_TRACE(testing::Message() << "mode " << m.mode);
+    SetUpAndStart(m.mode, kBackEndScaler, 1);
+    EXPECT_EQ(Info(cf_field::kDataSrc), m.dataSrc);
+    ASSERT_EQ(Step("cfframe", m.mode, 0, 0), 1u);
+    ASSERT_EQ(Info(cf_field::kPplInfoQ), 1u) << "the job is in flight";
+    for (const Dma& dma : m.dmas) {
+      const uint64_t answer = Step("cfdma", dma.id);
+      // A DMA that the job does not use may exist switched off from an earlier set-up.
+      if (dma.answer == kNone) {
+        EXPECT_TRUE(answer == kNone || (answer & 0xFF) == 0) << std::hex << "dma " << dma.id;
+      } else {
+        EXPECT_EQ(answer, dma.answer) << std::hex << "dma " << dma.id;
+      }
+    }
+    CompleteOldest();
+    EXPECT_NE(Step("cfout0"), kNone);
+    EXPECT_NE(Step("cfout1"), kNone);
+    EXPECT_EQ(Step("cfstop"), 0u);
+    EXPECT_EQ(Step("cfexit"), 0u);
+  }
+}
+
+/// Mode 2 takes stream 0 from pool slot 2, which this channel never bound: the frame waits for a
+/// buffer while the raw frame's own pool can still supply more, and nothing runs.
+TEST_F(VideoFlow, ModeTwoWaitsForItsBypassStreamBuffer) {
+  SetUpAndStart(flow_pipeline::kRawToYuvSlots25, kBackEndScaler, 1);
+  EXPECT_EQ(Info(cf_field::kDataSrc), 5u);
+  ASSERT_EQ(Step("cfframe", 0, 0, 0), 1u);
+  board.RunFor(5ms);
+  EXPECT_EQ(Info(cf_field::kInFrameQ), 1u);
+  EXPECT_EQ(Info(cf_field::kPplInfoQ), 0u);
+  EXPECT_EQ(Info(cf_field::kPending), 0u);
+  EXPECT_EQ(Info(cf_field::kOppMissed), 1u);
+  EXPECT_EQ(Info(cf_field::kFrameDropped), 0u);
+  EXPECT_EQ(Info(cf_field::kDmaMgrQ), 7u);
+  EXPECT_EQ(Step("cfstop"), 0u);
+  EXPECT_EQ(Info(cf_field::kInFrameQ), 0u);
+  EXPECT_EQ(Info(cf_field::kJobRecords), 0u);
+  EXPECT_EQ(Step("cfexit"), 0u);
+}
+
 TEST_F(VideoFlow, AnEighthQueuedFrameDropsTheOldestAndTellsAlgorithmControl) {
   // Set up but not started: nothing is prepared, every frame waits in the queue.
   EXPECT_EQ(Step("cfsetup", flow_pipeline::kNoEngineRun, 0, 0) & 0xFF, 0u);
@@ -116,6 +204,44 @@ TEST_F(VideoFlow, AnEighthQueuedFrameDropsTheOldestAndTellsAlgorithmControl) {
   EXPECT_EQ(Step("cfstop"), 0u);
   EXPECT_EQ(Info(cf_field::kInFrameQ), 0u);
   EXPECT_EQ(Info(cf_field::kJobRecords), 0u);
+}
+
+TEST_F(VideoFlow, AFrameArrivingWithNoJobRecordLeftIsDroppedAndTheQueuedOnesGoOn) {
+  HoldGos(5);
+  EXPECT_EQ(Step("cfsetup", flow_pipeline::kRawToYuv, kBackEndScaler, 1) & 0xFF, 0u);
+  // First passes of two: they are no frame's last job, so the complete-frame limit never drops
+  // them and the queue alone bounds what waits.
+  EXPECT_EQ(Step("cfmpass", 1, 2 | 1 << 8, 0), 0u);
+  EXPECT_EQ(Step("cfstart", 0), 0u);
+  // Three runs start and stay pending; the frames after them wait with their job records, and
+  // the channel's eight records are gone before its queue of eight is full.
+  constexpr uint64_t kBurst = 10, kRecords = 8, kRuns = 3;
+  Frames(0, kBurst);
+  EXPECT_EQ(Info(cf_field::kJobRecords), kRecords);
+  EXPECT_EQ(Info(cf_field::kPending), kRuns);
+  EXPECT_EQ(Info(cf_field::kInFrameQ), kRecords - kRuns) << "arrivals without a record stay out";
+  EXPECT_EQ(Info(cf_field::kLastDropped), 1u);
+  // The arriving frames were dropped, not the oldest queued ones, and algorithm control heard.
+  for (uint64_t n = kRecords; n < kBurst; ++n) {
+    const uint64_t carrier = Step("cfout1");
+    ASSERT_NE(carrier, kNone) << "frame " << n;
+    EXPECT_EQ(carrier & 0xFF, 1u) << "frame " << n << " dropped";
+    EXPECT_EQ(carrier >> 8 & 0xFFFFFFFF, n);
+  }
+  // Each completion hands the oldest pass on and prepares the next queued one.
+  for (uint64_t n = 0; n < kRecords; ++n) {
+    CompleteOldest();
+    const uint64_t carrier = Step("cfout1");
+    ASSERT_NE(carrier, kNone) << "frame " << n;
+    EXPECT_EQ(carrier & 0xFF, 0u) << "frame " << n;
+    EXPECT_EQ(carrier >> 8 & 0xFFFFFFFF, n);
+  }
+  EXPECT_EQ(Step("cfout1"), kNone);
+  EXPECT_EQ(Info(cf_field::kPending), 0u);
+  EXPECT_EQ(Info(cf_field::kJobRecords), 0u);
+  EXPECT_EQ(Info(cf_field::kDmaMgrQ), 7u);
+  EXPECT_EQ(Step("cfstop"), 0u);
+  EXPECT_EQ(Step("cfexit"), 0u);
 }
 
 TEST_F(VideoFlow, ASetUpWithFewerThanSevenDmaManagersFailsAndGivesBackThoseItTook) {

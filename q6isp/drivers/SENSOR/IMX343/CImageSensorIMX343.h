@@ -267,6 +267,7 @@ class CImageSensorIMX343 : public CImageSensor {
   uint32_t alignmentMask = kMaskUnbinned;
   uint32_t syncDelay = 40;
   uint32_t linkFrequencyOverride = 0;
+  /// The modes of the chip's tables: every mode lookup of the base is bounded by it.
   uint32_t numConfigs = imx343::kModes;
   uint8_t generation = 0;
   uint8_t revision2 = 0;
@@ -292,7 +293,9 @@ class CImageSensorIMX343 : public CImageSensor {
   float calibrationFloats[3] = {};  ///< DacFromPFL's slope, offset and intercept, × 1000.
 
   // Module data (owned).
-  uint8_t* nvm = nullptr;  ///< kNvmBytes, also the base's NVM buffer.
+  uint8_t* nvm = nullptr;  ///< nvmSize bytes, also the base's NVM buffer.
+  /// The NVM image size: 4,096 here, a descendant's own where it reads a larger memory.
+  uint32_t nvmSize = imx343::kNvmBytes;
   q6isp::sExtBaseCalData* extBaseCalData = nullptr;
   q6isp::sOisCalData* oisCalData = nullptr;
   q6isp::sApsCalData* pApsCalData = nullptr;

@@ -87,7 +87,7 @@ void CImageSensorIMX343::SensorDigitalCropGet(unsigned short* x, unsigned short*
   const int mode = currentConfig;
   unsigned short cropX = 0;
   unsigned short cropY = 0;
-  if (mode >= 0 && mode < static_cast<int>(imx343::kModes)) {
+  if (mode >= 0 && mode < static_cast<int>(numConfigs)) {
     cropX = ReadoutWindowTable()[mode].cropX;
     cropY = ReadoutWindowTable()[mode].cropY;
   } else {

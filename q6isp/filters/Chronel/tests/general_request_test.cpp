@@ -44,6 +44,14 @@ TEST(GeneralRequest, BlackSixtyFourAtTenBitsGivesTheHandWorkedRange) {
   EXPECT_EQ(range.rangeExpansionGain, 237u) << "0xDEFF00 / (0xFFFF - 4,096)";
 }
 
+TEST(GeneralRequest, ABlackLevelNearFullScaleSaturatesTheGainsInsteadOfWrapping) {
+  // 1,024 x 256 / 1 and 0xDEFF00 / (0xFFFF - 65,472) do not fit the 16-bit gains.
+  const chronel::request::SensorRange range = chronel::request::RangeOf(Sensor(10, 1023, 1024));
+  EXPECT_EQ(range.blackOffset, 65'472u);
+  EXPECT_EQ(range.inputGain, 0xFFFFu);
+  EXPECT_EQ(range.rangeExpansionGain, 0xFFFFu);
+}
+
 TEST(GeneralRequest, ASensorSectionWithoutARangeCountsAsAbsent) {
   struct Case {
     uint16_t bits, black, white;

@@ -232,7 +232,7 @@ class CVideoFlowQ8 : public CFlowBase {
   bool PrepareOne(sChannelInfoQ8& channel, int& result);
   int TakeScalerOutputs(sChannelInfoQ8& channel, sIspPipelineInfoQ8& job, const sBuff& entry,
                         bool& bypass);
-  int TakeSideOutputs(sChannelInfoQ8& channel, sIspPipelineInfoQ8& job, bool rscl);
+  int TakeSideOutputs(sChannelInfoQ8& channel, sIspPipelineInfoQ8& job, bool& rsclMissing);
   void ProgramDmas(sChannelInfoQ8& channel, sIspPipelineInfoQ8& job);
   void StartRuns(sChannelInfoQ8& channel, sIspPipelineInfoQ8& job, const sBuff& entry);
   void DeferRun(sChannelInfoQ8& channel, const sIspPipelineInfoQ8& job, size_t run);
@@ -287,6 +287,9 @@ class CVideoFlowQ8 : public CFlowBase {
   sFlowAlgDataRecord AlgDataRecordOf(const sChannelInfoQ8& channel, const sIspPipelineInfoQ8& job,
                                      uint32_t frameNumber, bool dropped) const;
   void PostDropped(sChannelInfoQ8& channel, const sBuff& entry);
+  /// The pass and step of a frame as its job record takes them; whether they are its frame's last.
+  uint8_t PassOf(const q6isp::wire::sFrameExtraInfo& info) const;
+  bool IsLastOf(const sChannelInfoQ8& channel, uint8_t passId, uint8_t stepId) const;
   void InfoChannel(size_t ch) const;
   void ReturnDeferredRuns(sChannelInfoQ8& channel);
 

@@ -294,11 +294,25 @@ void CVideoFlowQ8::OutputAlgData(sChannelInfoQ8& channel, sIspPipelineInfoQ8& jo
   }
 }
 
-/// A dropped frame's zeroed carrier, marked dropped.
+/// A dropped frame's zeroed carrier, marked dropped. A frame that found no job record left is
+/// reported with the slot, modes, pass and step that its record would have had.
 void CVideoFlowQ8::PostDropped(sChannelInfoQ8& channel, const sBuff& entry) {
-  if (entry.record.job == nullptr) return;
-  (void)PostCarrier(channel, nullptr,
-                    AlgDataRecordOf(channel, *entry.record.job, entry.record.frameNumber, true));
+  if (entry.record.job != nullptr) {
+    (void)PostCarrier(channel, nullptr,
+                      AlgDataRecordOf(channel, *entry.record.job, entry.record.frameNumber, true));
+    return;
+  }
+  const uint8_t pass = PassOf(entry.info);
+  sFlowAlgDataRecord record{};
+  record.channel = channel.channel;
+  record.frameNumber = entry.record.frameNumber;
+  record.requestSlot = channel.requestSlots[pass];
+  record.dropped = 1;
+  record.mpMode = channel.mpMode;
+  record.msMode = channel.msMode;
+  record.passId = pass;
+  record.stepId = entry.info.stepId;
+  (void)PostCarrier(channel, nullptr, record);
 }
 
 void CVideoFlowQ8::DumpHWRegisters(size_t ch, uint32_t offset, uint32_t count, uint16_t slot,

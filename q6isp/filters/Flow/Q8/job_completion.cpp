@@ -221,7 +221,13 @@ void CVideoFlowQ8::DropFrame(sBuff* entry) {
   }
   // 2.
   PostDropped(channel, *entry);
-  if (job == nullptr) return;
+  if (job == nullptr) {
+    // No job record was left for the frame at its arrival: it counts as its record would have.
+    if (channel.frameRate < channel.seqNum) ++channel.recentDrops;
+    channel.ctfReset = 1;
+    channel.frameDropped += IsLastOf(channel, PassOf(entry->info), entry->info.stepId) ? 1 : 0;
+    return;
+  }
   // 3.
   if (job->syncRecord != nullptr && SyncOutputEnabled()) {
     job->syncRecord->state = sFlowSyncRecord::kDropped;

@@ -58,6 +58,15 @@ bool CVideoFlowQ8::SlotBound(size_t ch, size_t poolSlot) const {
 
 // The job record of an arriving frame.
 
+uint8_t CVideoFlowQ8::PassOf(const q6isp::wire::sFrameExtraInfo& info) const {
+  return std::min<uint8_t>(info.passId, kFlowPasses - 1);
+}
+
+bool CVideoFlowQ8::IsLastOf(const sChannelInfoQ8& channel, uint8_t passId, uint8_t stepId) const {
+  return passId == channel.maxP[channel.mpMode] - 1 &&
+         stepId == channel.stepCounts[channel.msMode] - 1;
+}
+
 sIspPipelineInfoQ8* CVideoFlowQ8::GetPplInfo(const q6isp::wire::sFrameExtraInfo& info, size_t ch) {
   sChannelInfoQ8& channel = Q8(ch);
   // 1. An exhausted pool drops the arriving frame.
@@ -67,14 +76,13 @@ sIspPipelineInfoQ8* CVideoFlowQ8::GetPplInfo(const q6isp::wire::sFrameExtraInfo&
   job->requestSlot = kFlowNoRequestSlot;
   // 2.
   job->input = channel.input;
-  job->passId = std::min<uint8_t>(info.passId, kFlowPasses - 1);
+  job->passId = PassOf(info);
   job->stepId = info.stepId;
   job->requestSlot = channel.requestSlots[job->passId];
   job->mpMode = channel.mpMode;
   job->msMode = channel.msMode;
   // 3.
-  job->last = job->passId == channel.maxP[job->mpMode] - 1 &&
-              job->stepId == channel.stepCounts[job->msMode] - 1;
+  job->last = IsLastOf(channel, job->passId, job->stepId);
   // 4.
   job->pplMode = channel.pplMode;
   job->dataSrc = job->input.fromMemory != 0 ? 11 : channel.dataSrc;
@@ -234,11 +242,11 @@ bool CVideoFlowQ8::PrepareOne(sChannelInfoQ8& channel, int& result) {
     }
     return false;
   }
-  const bool rscl = (job.outSel & 0x18) != 0;
-  if (const int taken = TakeSideOutputs(channel, job, rscl); taken != kPrepared) {
+  bool rsclMissing = false;
+  if (const int taken = TakeSideOutputs(channel, job, rsclMissing); taken != kPrepared) {
     result = taken;
     if (taken == kDropped) {
-      if (rscl && DropDebugLevel() >= vrn::kWarningLevel) {
+      if (rsclMissing && DropDebugLevel() >= vrn::kWarningLevel) {
         CLogger::Log("ch=%d can't get RSCLProc output buf, dropped frame=%d (%d) %d",
                      static_cast<int>(ch), static_cast<int>(entry->record.frameNumber),
                      static_cast<int>(channel.frameDropped), static_cast<int>(job.seqNum));
@@ -321,8 +329,10 @@ int CVideoFlowQ8::TakeScalerOutputs(sChannelInfoQ8& channel, sIspPipelineInfoQ8&
   return producerHasMore ? kWaiting : kDropped;
 }
 
-/// Steps 9 and 11: the Bayer processor's and the raw scalers' outputs.
-int CVideoFlowQ8::TakeSideOutputs(sChannelInfoQ8& channel, sIspPipelineInfoQ8& job, bool) {
+/// Steps 9 and 11: the Bayer processor's and the raw scalers' outputs; `rsclMissing` tells
+/// whether the buffer that could not be had was a raw scaler's.
+int CVideoFlowQ8::TakeSideOutputs(sChannelInfoQ8& channel, sIspPipelineInfoQ8& job,
+                                  bool& rsclMissing) {
   const size_t ch = channel.channel;
   bool missing = false;
   if ((job.outSel & 0x02) != 0) {
@@ -331,13 +341,13 @@ int CVideoFlowQ8::TakeSideOutputs(sChannelInfoQ8& channel, sIspPipelineInfoQ8& j
   }
   if (!missing && (job.outSel & 0x10) != 0 && SlotBound(ch, slot::kRscl0)) {
     job.out.rscl0 = TakeBuffer(ch, slot::kRscl0);
-    missing = job.out.rscl0 == nullptr;
+    missing = rsclMissing = job.out.rscl0 == nullptr;
   }
   if (!missing && (job.outSel & 0x08) != 0) {
     job.out.rscl1 = SlotBound(ch, slot::kRsclSide) && SlotHasFree(ch, slot::kRsclSide)
                         ? TakeBuffer(ch, slot::kRsclSide)
                         : TakeBuffer(ch, slot::kRscl1);
-    missing = job.out.rscl1 == nullptr;
+    missing = rsclMissing = job.out.rscl1 == nullptr;
   }
   if (!missing) return kPrepared;
   for (CBuffer** taken : {&job.out.stream0, &job.out.stream1, &job.out.clr, &job.out.bayer,

@@ -185,6 +185,7 @@ void CImageCaptureQ8MultiSyncCams::MultiAeControl(size_t camera, size_t size,
     r.sifrSkip = entry.sifrSkip;
     r.sifrOn = entry.sifrOn;
     r.extraGain = entry.extraGain;
+    result->sifrValue = entry.sifrValue;
     r.currentEIT = entry.EIT;
     r.splitPDOn = 0;
     r.status = flags;

@@ -9,6 +9,7 @@
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/capture_discovery.h"
 #include "q6isp/filters/IC/capture_special_functions.h"
+#include "q6isp/wire/projector_commands.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/os.h"
 #include "vrn/os/tests/self_test.h"
@@ -278,7 +279,36 @@ void CalibrationReadsStayInsideTheirDevice() {
   gCore->StorageAttach(nullptr, nullptr);
 }
 
+void ProjectorRequestsWithoutAProjector() {
+  // Kind 1 sub 5 answers 0 and the control's QP status (none yet: all ones); any other request
+  // leaves both answers at all ones.
+  struct Case {
+    uint32_t kind, item, a, b;
+  };
+  for (const Case c : {Case{1, 5, 0, 0xFFFF'FFFF}, Case{0, 8, 0xFFFF'FFFF, 0xFFFF'FFFF},
+                       Case{3, 4, 0xFFFF'FFFF, 0xFFFF'FFFF}}) {
+    uint32_t a = 7;
+    uint32_t b = 7;
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint32_t>(area, 16, c.kind);
+    Put<uint32_t>(area, 20, c.item);
+    Put<uint64_t>(area, 24, reinterpret_cast<uintptr_t>(&a));
+    Put<uint64_t>(area, 32, reinterpret_cast<uintptr_t>(&b));
+    (void)gCore->Post(147, area);
+    SELF_CHECK(a == c.a);
+    SELF_CHECK(b == c.b);
+  }
+  // Without a strobe the usage answer is left alone.
+  q6isp::wire::sProjectorUsage usage{};
+  usage.dotHigh = 5;
+  q6isp::sCICCommandArea area = AreaOf(true);
+  Put<uint64_t>(area, 16, reinterpret_cast<uintptr_t>(&usage));
+  (void)gCore->Post(149, area);
+  SELF_CHECK(usage.dotHigh.get() == 5);
+}
+
 constexpr self_test::Case kCases[] = {
+    {"projector requests", ProjectorRequestsWithoutAProjector},
     {"parked settings", ParkedSettingsWaitForTheTrigger},
     {"unknown codes", UnknownCodesAreLoggedAndDropped},
     {"bus transfers", BusTransfersStayInsideThePayload},

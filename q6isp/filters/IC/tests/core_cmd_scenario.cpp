@@ -25,6 +25,7 @@ TEST_F(CoreCommands, QueueRowsPropertiesAndWindows) {
   const std::string& log = camera.host().log().text();
   EXPECT_THAT(log, Not(HasSubstr("FAILED")));
   EXPECT_THAT(log, HasSubstr("case debug functions\n"));
+  EXPECT_THAT(log, HasSubstr("case projector requests\n"));
   EXPECT_THAT(log, HasSubstr("CoreTask: disable brevant window"));
   EXPECT_THAT(log, HasSubstr("CoreTask: enable brevant window"));
   for (const char* code : {"id 44", "id 96", "id 178", "id 212", "id 214"}) {

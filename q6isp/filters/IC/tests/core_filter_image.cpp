@@ -7,9 +7,12 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureCoreQ8.h"
 #include "q6isp/filters/IC/core_records.h"
 #include "vrn/buffer/CBuffer.h"
@@ -41,6 +44,38 @@ class Filter final : public CImageCaptureCoreQ8 {
   void StreamingStartedSet() { streamingStarted_ = 1; }
   void FrameRateSet(uint16_t rate) { frameRate_ = rate; }
   void LastRisingSyncSet(uint64_t time) { lastRisingSyncTime_ = time; }
+  sReplayControl& Replay() { return replay_; }
+  void ReplayDeferredSet() { replayDeferred_ = 1; }
+  void OutputDmaSet(CDMADrv* dma) { sifOutputDma_ = dma; }
+  void SifrActiveSet() { sifrActive_ = 1; }
+  void ModeForce(uint32_t mode) { streamingMode_ = static_cast<uint8_t>(mode); }
+};
+
+/// An output DMA that records its completions as (bank selected, enable) pairs.
+class OutputDma final : public CDMADrv {
+ public:
+  OutputDma() : CDMADrv("OutputDma", nullptr, hal::Window{}, hal::Window{}) {}
+  std::vector<std::pair<uint32_t, bool>> completions;
+  uint32_t Reset() override { return 0; }
+  uint32_t Standby(bool) override { return 0; }
+  void RegisterBankSelect(eRegisterBankSelection bank) override { bank_ = bank; }
+  void Config(uint32_t, uint32_t, eDMAPixelFormat, eFEPixelPackType,
+              eDMACompandExpandType) override {}
+  void ConfigFormat(eDMAPixelFormat, eFEPixelPackType, eDMACompandExpandType) override {}
+  void Enable(bool on) override { completions.emplace_back(bank_, on); }
+  void CmpEnable(bool on) override { completions.emplace_back(bank_, on); }
+  void DMAConfig(uint64_t, uint32_t, uint32_t, uint32_t) override {}
+  void RTTraffic(bool) override {}
+  void DMACmpConfig(uint64_t, uint32_t, uint32_t) override {}
+  void DMACmpConfig(uint64_t, uint32_t, uint32_t, uint32_t) override {}
+  void DMAConfigBaseStride(uint64_t, uint32_t) override {}
+  void PixelScaleOffsetConfig(uint32_t, uint32_t, bool) override {}
+  void RegionSet(uint32_t, uint32_t, uint32_t, uint32_t) override {}
+  void DMAConfigInfoGet(uint32_t, sCIspMetaDataShared*) override {}
+  uint32_t Bank() const { return bank_; }
+
+ private:
+  uint32_t bank_ = 0;
 };
 
 class Buffers {
@@ -256,6 +291,46 @@ void APauseSetsItsMinimumFromTheFramePeriod() {
   SELF_CHECK(pause.minimum == 343);
 }
 
+// A replay that does not loop: its host buffers stay until its last frame is done, then go back
+// and the deferred replay command is acknowledged.
+void AReplaysLastFrameReturnsTheHostBuffers() {
+  auto filter = Make();
+  Buffers buffers;
+  sReplayControl& replay = filter->Replay();
+  replay.frameCount = 2;
+  replay.inputType = 2;
+  replay.pInputRawBuffer = buffers.Take();
+  replay.pInputHostMetaBuffer = buffers.Take();
+  filter->ReplayDeferredSet();
+  replay.frameIndex = 1;
+  SELF_CHECK(filter->OneFrameDone() == 0);
+  SELF_CHECK(buffers.Free() == kPinBuffers - 2 && filter->ReplayDeferredGet());
+  replay.frameIndex = 2;
+  SELF_CHECK(filter->OneFrameDone() == 0);
+  SELF_CHECK(buffers.Free() == kPinBuffers);
+  SELF_CHECK(replay.pInputRawBuffer == nullptr && replay.pInputHostMetaBuffer == nullptr);
+  SELF_CHECK(!filter->ReplayDeferredGet());
+  SELF_CHECK(filter->CountersGet().replayProcessedFrames == 2);
+}
+
+// The frame end completes the output DMA's main plane and, while the side stream runs, its plane
+// on the second bank, the main bank selected again after it.
+void AFrameEndCompletesTheSideStreamsPlaneToo() {
+  for (const bool sifr : {false, true}) {
+    auto filter = Make();
+    OutputDma dma;
+    filter->OutputDmaSet(&dma);
+    filter->ModeForce(q6isp::core::streaming_mode::kDmaOtf);
+    if (sifr) filter->SifrActiveSet();
+    SELF_CHECK(filter->OneFrameDone() == 0);
+    const std::vector<std::pair<uint32_t, bool>> main{{0, false}};
+    const std::vector<std::pair<uint32_t, bool>> both{{0, false}, {1, false}};
+    SELF_CHECK(dma.completions == (sifr ? both : main));
+    SELF_CHECK(dma.Bank() == 0);
+    filter->OutputDmaSet(nullptr);
+  }
+}
+
 constexpr self_test::Case kCases[] = {
     {"events", ItsThirtyEventsAreItsWaitList},
     {"metadata pool", AMetadataPoolHoldsWholeRecords},
@@ -268,6 +343,8 @@ constexpr self_test::Case kCases[] = {
     {"motion samples", MotionSamplesStopAtTheSectionsRoom},
     {"time-out notice", ATimeOutWhileStreamingNotifiesTheChannel},
     {"stream pause", APauseSetsItsMinimumFromTheFramePeriod},
+    {"replay end", AReplaysLastFrameReturnsTheHostBuffers},
+    {"side stream plane", AFrameEndCompletesTheSideStreamsPlaneToo},
 };
 
 }  // namespace

@@ -3,7 +3,7 @@
 // lacks takes the filter's place, the frame is described from the record's input section (the
 // memory input's second size), its raw format word follows the capture-mode table, and the
 // record's crops become the frame's windows; the replay pacing property is the replay control's
-// rate.
+// rate; a replay of host buffers ends without both, or with a raw buffer short of its frame.
 #include <cstring>
 #include <span>
 
@@ -47,6 +47,10 @@ class BareCore final : public CImageCaptureCore {
   void WindowsFrom(const HostRecord& record) { ReprocessWindowsFromRecord(record); }
   uint32_t Property(uint32_t id, uint32_t value, bool write) {
     return PropertyAccess(id, value, write);
+  }
+  void Replay(const sReplayControl& request) {
+    replayPending_ = request;
+    (void)FSMProcessReplayCmd();
   }
 };
 
@@ -164,12 +168,37 @@ void PacingPropertyIsTheReplayRate() {
   SELF_CHECK(gCore->Property(0x542, 0, true) == 0 && gCore->ReplayControlGet().frameRate == 0);
 }
 
+/// A replay of host buffers needs both, and a raw buffer that holds the frame the SIF DMA input
+/// reads: without them it ends.
+void HostBufferReplayEndsWithoutItsData() {
+  CBuffer* raw = Fresh();
+  CBuffer* host = Fresh();
+  HostRecord record = InputOnly(host, q6isp::replay::kCurrentVersion, 0);
+  sReplayControl request{};
+  request.frameCount = 2;
+  request.inputType = static_cast<uint32_t>(eReplayInput::kHostBuffers);
+  request.pInputHostMetaBuffer = host;
+  gCore->Replay(request);
+  SELF_CHECK(!gCore->ReplayActive());
+  // 3,000 lines of 8,000 bytes from a 128 KiB buffer.
+  record.SetU16(q6isp::wire::kSectionInput, 94, 8000);
+  request.pInputRawBuffer = raw;
+  gCore->Replay(request);
+  SELF_CHECK(gCore->ReplayActive());
+  SELF_CHECK(gCore->ReplayFrameMetaInputSetup() == 0);
+  SELF_CHECK(gCore->ReplayFrameRawInputSetup() == -1);
+  SELF_CHECK(!gCore->ReplayActive());
+  raw->Release();
+  host->Release();
+}
+
 constexpr self_test::Case kCases[] = {
     {"pacing", PacingPropertyIsTheReplayRate},
     {"current record", CurrentRecordTakesTheFilterSections},
     {"live mode", LiveModeTakesTheOutputSize},
     {"older record", OlderRecordIsReportedAndMigrated},
     {"windows", RecordCropsBecomeTheWindows},
+    {"host buffer replay", HostBufferReplayEndsWithoutItsData},
 };
 
 }  // namespace

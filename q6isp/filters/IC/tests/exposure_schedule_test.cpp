@@ -117,8 +117,9 @@ class Host final : public ScheduleHost {
   void TraceResult(bool) override {}
   bool FallingSyncSeen() const override { return true; }
   SyncTimes SyncTimesGet() const override { return {}; }
-  bool ExposureLogging() const override { return false; }
+  bool ExposureLogging() const override { return logging; }
   bool CoreLineTiming() const override { return coreLine; }
+  bool ProjectorFrames() const override { return projectorFrames; }
 
   uint32_t Write(const std::string& what, uint32_t length) {
     if (failNext) {
@@ -136,6 +137,8 @@ class Host final : public ScheduleHost {
   bool strobe = false;
   bool failNext = false;
   bool coreLine = false;
+  bool projectorFrames = false;
+  bool logging = false;
   uint32_t exposureDelay = 1;
   uint32_t gainDelay = 0;
   uint32_t totalV = 1264;
@@ -470,6 +473,51 @@ TEST_F(ScheduleTest, TheCoreLineWarnsOfASkipRatioDroppedWithoutANewFrame) {
   ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result.core, nullptr, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(schedule.AEUpdateTrigger(true), 1);
   EXPECT_EQ(printed, "FDTO_WARN: ch 0 sifSkipRatio Update: 2 -> 0 but vfs & exp unchanged");
+}
+
+TEST_F(ScheduleTest, TheCoreLinesProjectorFramesLogEachSetWithTheirChannel) {
+  // While the projector runs, each applied set is logged with its channel; a bracketing result
+  // marks the frames as infrared bracketing, and the set that restores ends the mark.
+  struct Case {
+    bool projectorFrames;
+    bool bracketing;
+    const char* line;  // The start of what is logged; null: nothing.
+  };
+  const Case cases[] = {
+      {false, false, nullptr},
+      {true, false, "IR:Rsync @0.000000 {R 0.000000 F 0.000000}:ch 0: req 0x2, e/v "},
+      {true, true, "IRBKT:Rsync @0.000000 {R 0.000000 F 0.000000}:ch 0: req 0x2, e/v "},
+  };
+  uint32_t lines = 600;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line != nullptr ? c.line : "no projector");
+    printed.clear();
+    lines += 100;  // A new exposure each time: an unchanged one would not be queued.
+    host.coreLine = true;
+    host.logging = true;
+    host.projectorFrames = c.projectorFrames;
+    sAEMetaDataExt result = Result(flags::kExposure, lines * kLine, 1264);
+    CaptureBlockOf(result.core).sequenceActive = c.bracketing ? 1 : 0;
+    ASSERT_EQ(schedule.AEUpdateSplitAndEnque(&result.core, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(schedule.infraredBracket, c.bracketing ? 1 : 0);
+    while (Rows() > 0) ASSERT_EQ(schedule.AEUpdateTrigger(true), 1);
+    if (c.line == nullptr) {
+      EXPECT_EQ(printed, "");
+    } else {
+      EXPECT_NE(printed.find(c.line), std::string::npos) << printed;
+    }
+    schedule.infraredBracket = 0;
+  }
+}
+
+TEST_F(ScheduleTest, TheClassicLineLogsItsInfraredFramesWithoutAChannel) {
+  host.logging = true;
+  host.projectorFrames = true;
+  sAEMetaDataExt result = Result(0x12, 600 * kLine, 1264);
+  ASSERT_EQ(schedule.AeControl(&result), 1);
+  while (Rows() > 0) ASSERT_EQ(schedule.AEUpdateTrigger(false), 1);
+  EXPECT_EQ(printed.rfind("IR:Fsync @0.000000 {R 0.000000 F 0.000000}: req 0x12, e/v ", 0), 0u)
+      << printed;
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ namespace config = q6isp::wire::config_block;
 /// The output DMA channel of each sensor interface, at the same offset in every register bank.
 constexpr uint32_t kOutputChannel[] = {0x906B4, 0x90794, 0x90874, 0x90954, 0x90A00};
 constexpr unsigned kInterfaces = std::size(kOutputChannel);
-constexpr uint32_t kRaw10 = 1;
+/// The DMA's raw formats RAW10 to RAW16: unpacked, each a 16-bit word a sample.
+constexpr uint32_t kRaw10 = 1, kRaw16 = 4;
 
 constexpr uint64_t Word(unsigned sif, uint32_t word) { return kOutputChannel[sif] + 4 * word; }
 
@@ -90,8 +91,12 @@ Storage& FrameFeed::DmaBank() { return banks_.bank(arming_ ? arming_->frame_bank
 void FrameFeed::WriteFrame(const FrameRecord& frame) {
   Storage& bank = DmaBank();
   const uint32_t format = bank.Peek32(Word(sif_, dma::kDestination.format));
-  if (dma::kFormat.in(format) != kRaw10 || !dma::kUnpacked.in(format)) {
-    Fail("SIF %u: output DMA format %#x is not modelled (only unpacked RAW10)", sif_, format);
+  // Unpacked, the format only names the container's depth: the interface's samples, as the chip
+  // sent them, land one in each 16-bit word whatever raw format from RAW10 up the DMA names.
+  const auto raw = static_cast<uint32_t>(dma::kFormat.in(format));
+  if (raw < kRaw10 || raw > kRaw16 || !dma::kUnpacked.in(format)) {
+    Fail("SIF %u: output DMA format %#x is not modelled (only unpacked RAW10 to RAW16)", sif_,
+         format);
   }
   const uint32_t size = bank.Peek32(Word(sif_, dma::kDestination.size));
   const uint32_t width = static_cast<uint32_t>(dma::kWidth.in(size));

@@ -1,9 +1,10 @@
 // The wires from a streaming chip to its sensor interface (SIF n): at each frame start the SIF
 // latches the time code (0xFC + 8n) and raises bit 0x4 of interrupt source 2 + n, at the frame's
-// end bit 0x8; the frame is then written through SIF n's output DMA channel, unpacked RAW10 (a
-// 16-bit word a sample), and data source 72 + n reports done. Frames flow only while the chip's
-// link is up: its MIPI port started, or its LPDP lanes up and trained. Only unpacked RAW10 is
-// modelled; any other format that the channel is enabled with fails the run, and so does a
+// end bit 0x8; the frame is then written through SIF n's output DMA channel, unpacked (a 16-bit
+// word a sample, the chip's 10-bit samples unchanged), and data source 72 + n reports done. Frames
+// flow only while the chip's link is up: its MIPI port started, or its LPDP lanes up and trained.
+// Only the unpacked raw formats RAW10 to RAW16 are modelled (unpacked, they differ only in the
+// depth they name); any other format that the channel is enabled with fails the run, and so does a
 // channel whose size is not the frame's (the front end does not crop here). Once arming is
 // required (sif_arming.h) a frame is written only when a go armed the interface for it, through
 // the output DMA channel of the register bank that go named; without arming, bank 0's.

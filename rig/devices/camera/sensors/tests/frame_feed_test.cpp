@@ -111,8 +111,22 @@ TEST_F(FrameFeedTest, ADisabledChannelTakesNoFrameButTheEventsCome) {
   EXPECT_EQ(feed.delivered(), 0u);
 }
 
+TEST_F(FrameFeedTest, UnpackedRaw14TakesTheChipsSamplesUnchanged) {
+  // The capture line's reset format: RAW14 unpacked names a 16-bit container, the 10-bit samples
+  // are not scaled.
+  ArmChannel(3u << 8 | 1u << 16);
+  Stream();
+  board.RunFor(testing::kTestChip.start_delay + 15'762us);
+  ASSERT_EQ(feed.delivered(), 1u);
+  EXPECT_EQ(SampleAt(0, 0), 0);
+  EXPECT_EQ(SampleAt(1, 0), 1023);
+  EXPECT_EQ(SampleAt(0, 1), 1023);
+  EXPECT_EQ(SampleAt(4222, 3023), 1023);
+}
+
 TEST_F(FrameFeedTest, APackedOrOtherFormatIsNotModelled) {
-  for (const uint32_t format : {1u << 8, 2u << 8 | 1u << 16}) {
+  // Packed RAW10, unpacked RAW8, unpacked ARGB8888.
+  for (const uint32_t format : {1u << 8, 0u << 8 | 1u << 16, 9u << 8 | 1u << 16}) {
     Board b;
     IspBanks isp(b);
     I2cBus lines;
