@@ -166,7 +166,7 @@ TEST_F(WideStream, HostMetadataOfEachFrameIsItsModelFramesAndIssue1sLayout) {
   }
 }
 
-TEST_F(WideStream, DISABLED_CopiedFramesInPipelineMode5AreTheRawOnesLineForLine) {
+TEST_F(WideStream, CopiedFramesInPipelineMode5AreTheRawOnesLineForLine) {
   ASSERT_NO_FATAL_FAILURE(StreamWide(/*copy=*/true));
   RunFrames(kFrames);
   const std::vector<FrameHost::Frame>& got = frames().frames(wide_mode8::kChannel);
