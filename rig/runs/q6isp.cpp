@@ -44,10 +44,13 @@ void AskBuild(Run& run, CameraClient& client) {
 
 using Back = camera::BackChannelHost;
 
-/// Channel commands before START, sent together: each answered in its turn, with 1 or 2.
+/// Channel commands before START, sent together: each answered in its turn. The buffer return
+/// is done (it never fails), the output configuration fails and the two others are refused.
 void ChannelCommandsBeforeStart(Run& run, CameraBoard& camera, CameraClient& client) {
   const uint16_t ids[] = {CISP_CMD_CH_BUFFER_RETURN, CISP_CMD_CH_OUTPUT_CONFIG_SET,
                           CISP_CMD_CH_AE_START, 0x0022};
+  constexpr Status kExpected[] = {Status::kDone, Status::kFailed, Status::kRejected,
+                                  Status::kRejected};
   std::vector<std::pair<uint32_t, Status>> answers;
   for (const uint16_t id : ids) {
     camera.host().Submit("IO", client.Encode(id, sCIspControllerCmdHdrCh{}),
@@ -62,7 +65,7 @@ void ChannelCommandsBeforeStart(Run& run, CameraBoard& camera, CameraClient& cli
   bool right = true;
   for (size_t i = 0; i < answers.size(); ++i) {
     statuses += Format("%s%d", i == 0 ? "" : ", ", int(answers[i].second));
-    right = right && answers[i].second == (i < 2 ? Status::kFailed : Status::kRejected) &&
+    right = right && answers[i].second == kExpected[i] &&
             (i == 0 || answers[i].first == answers[i - 1].first + 1);
   }
   run.Check("channel commands before START", Format("answered in order: %s", statuses.c_str()),
