@@ -74,6 +74,15 @@ void CoreScenario::SelectConfiguration(uint32_t channel, uint32_t configuration)
       << "channel " << channel << ", configuration " << configuration;
 }
 
+void CoreScenario::SelectWideConfiguration(uint32_t channel) {
+  // Table A's pixel frequency (801.6 MHz).
+  sCIspCmdChValue32 frequency{};
+  frequency.value = wide_mode8::kPixelFrequencyIndex;
+  ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_PIX_FREQ_SELECT, channel, frequency).status, Status::kDone)
+      << "channel " << channel;
+  ASSERT_NO_FATAL_FAILURE(SelectConfiguration(channel, wide_mode8::kConfiguration));
+}
+
 void CoreScenario::LendStreamingBuffers(uint32_t channel, uint32_t raw_bytes, bool preview) {
   frames().Lend(channel, Kind::kMetadata, wide_mode8::kMetadataBytes);
   if (preview) frames().Lend(channel, Kind::kPreview, raw_bytes);
@@ -115,11 +124,7 @@ void CoreScenario::StreamWide(bool copy) {
   using namespace wide_mode8;
   ASSERT_NO_FATAL_FAILURE(Boot());
   ASSERT_NO_FATAL_FAILURE(StartSystem());
-  // Table A's pixel frequency (801.6 MHz), as the host's driver selects it for this module.
-  sCIspCmdChValue32 frequency{};
-  frequency.value = kPixelFrequencyIndex;
-  ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_PIX_FREQ_SELECT, kChannel, frequency).status, Status::kDone);
-  ASSERT_NO_FATAL_FAILURE(SelectConfiguration(kChannel, kConfiguration));
+  ASSERT_NO_FATAL_FAILURE(SelectWideConfiguration(kChannel));
   if (copy) {
     sCIspCmdChOutputConfigSet output{};
     output.width = kWidth;

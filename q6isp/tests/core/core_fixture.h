@@ -103,6 +103,9 @@ class CoreScenario : public test_support::CameraImageScenario {
   }
   /// CISP_CMD_CH_CAMERA_CONFIG_SELECT, expected done.
   void SelectConfiguration(uint32_t channel, uint32_t configuration);
+  /// A wide camera's configuration 8 on `channel`: table A's pixel frequency, as the host's driver
+  /// selects it for this module, then the configuration.
+  void SelectWideConfiguration(uint32_t channel);
   /// Lends eight buffers each of host metadata and sensor raw (and preview) of `raw_bytes` a
   /// buffer to `channel`'s pools.
   void LendStreamingBuffers(uint32_t channel, uint32_t raw_bytes, bool preview = false);

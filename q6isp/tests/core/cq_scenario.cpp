@@ -106,7 +106,7 @@ TEST_F(CoreFrames, FirstFramesArriveWholeInOrderWithTheirHostMetadata) {
   }
 }
 
-TEST_F(CoreFrames, DISABLED_AHeldStreamTimesOutOnceAndResumes) {
+TEST_F(CoreFrames, AHeldStreamTimesOutOnceAndResumes) {
   constexpr uint16_t kFrameDoneTimeout = 0x0E00;
   ASSERT_NO_FATAL_FAILURE(StreamWide());
   RunFrames(6);
@@ -130,6 +130,13 @@ TEST_F(CoreFrames, DISABLED_AHeldStreamTimesOutOnceAndResumes) {
   wide.Resume();
   RunFrames(8);
   EXPECT_EQ(back_channel.RecordsOf(kFrameDoneTimeout).size(), 1u);
+  // Logged once; the LPDP sensor has no MIPI receiver to recover.
+  size_t logged = 0;
+  for (size_t at = log().find(": Frame done timeout! "); at != std::string::npos;
+       at = log().find(": Frame done timeout! ", at + 1)) {
+    ++logged;
+  }
+  EXPECT_EQ(logged, 1u);
   EXPECT_GT(frames().frames(wide_mode8::kChannel).size(), before);
 }
 
