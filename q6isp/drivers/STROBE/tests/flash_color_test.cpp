@@ -1,12 +1,13 @@
 // The flashes' colour computation on its own: the module LED calibration's acceptance, the
 // temperature rows and the blend curve, a host's tables refused whole. Expected values are worked
 // out here from the tables and rules.
+#include "q6isp/drivers/STROBE/flash_color.h"
+
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "q6isp/drivers/STROBE/flash_color.h"
 #include "q6isp/drivers/STROBE/wire/lm3566_tables.h"
 
 namespace q6isp::strobe {
@@ -23,8 +24,18 @@ struct CalibrationCase {
 
 /// Words 0x2800, 0x0C00, 0x1800, 0x2400 (sum 0x7000), little-endian, after the head byte.
 std::vector<uint8_t> Record(uint8_t head, uint16_t checksum, size_t length = 12) {
-  std::vector<uint8_t> b = {head, 0, 0x00, 0x28, 0x00, 0x0C, 0x00, 0x18, 0x00, 0x24,
-                            static_cast<uint8_t>(checksum), static_cast<uint8_t>(checksum >> 8)};
+  std::vector<uint8_t> b = {head,
+                            0,
+                            0x00,
+                            0x28,
+                            0x00,
+                            0x0C,
+                            0x00,
+                            0x18,
+                            0x00,
+                            0x24,
+                            static_cast<uint8_t>(checksum),
+                            static_cast<uint8_t>(checksum >> 8)};
   b.resize(length);
   return b;
 }
@@ -71,8 +82,8 @@ TEST(LedCalibration, ASumOfExactly0x10000IsNeverValid) {
 class Lm3566Color : public testing::Test {
  protected:
   Lm3566Color() {
-    EXPECT_TRUE(color.ColorTableSet(lm3566::kColorCctMin, lm3566::kColorCctMax,
-                                    lm3566::kColorRows, lm3566::kColorTable.data()));
+    EXPECT_TRUE(color.ColorTableSet(lm3566::kColorCctMin, lm3566::kColorCctMax, lm3566::kColorRows,
+                                    lm3566::kColorTable.data()));
     EXPECT_TRUE(color.LumaTableSet(lm3566::kLumaWarmReference, lm3566::kLumaRows,
                                    lm3566::kLumaTable.data()));
   }
