@@ -161,13 +161,13 @@ struct CImageCaptureCore::SensorCommands {
     if (f.sensor_ != nullptr) (void)f.sensor_->BLCUpdateResume();
   }
 
-  // 76: a key read powers an unpowered sensor whose NVM came with the module.
   // 123: the module's secure-boot script, handed on only from a span of the host window.
   static void SecureBootSequence(CImageCaptureCore& f, Call& call) {
     call.result = CmdSensorSecureBootSeqSet(&f, static_cast<unsigned long>(call.payload.Channel()),
                                             call.payload.Size(), call.payload.At(0));
   }
 
+  // 76: a key read powers an unpowered sensor whose NVM came with the module.
   static void PublicKey(CImageCaptureCore& f, Call& call) {
     if (f.sensor_ == nullptr) return;
     auto* key = call.Pointer<unsigned char>(84);

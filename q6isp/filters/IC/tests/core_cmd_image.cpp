@@ -19,6 +19,7 @@
 #include "q6isp/filters/IC/capture_special_functions.h"
 #include "q6isp/wire/projector_commands.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/core/CPipe.h"
 #include "vrn/os/os.h"
 #include "vrn/os/tests/self_test.h"
 
@@ -66,6 +67,8 @@ class BareCore final : public CImageCaptureCore {
     module_.dispAlsCal = als;
   }
   void SensorAttach(CImageSensor* sensor) { sensor_ = sensor; }
+  void StreamingStartedSet() { streamingStarted_ = 1; }
+  CPipe* InputPipe(size_t n) const { return InputGet(n); }
   void RecordSet(q6isp::sMetaData* record) { currentMeta_ = record; }
   void ConfigurationSelect(uint32_t index) { configIndex_ = index; }
   uint32_t ConfigurationIndex() const { return configIndex_; }
@@ -402,6 +405,21 @@ void DebugFunctionsChangeTheFilterOnItsOwnTask() {
   (void)core->SpecialFn(0, fn::kSelectorWindowSignal, fn::kWindowMarker + 1, 0);
   SELF_CHECK((core->StreamDebugWord() & kDebugOff) == 0);
   SELF_CHECK((core->PresenceWindowWord() & kWindowOff) == 0);
+  // Function 1's stream pause reaches the filter as the exposure filter's message on input 0 and
+  // is served on its task; other values of b send nothing.
+  CPipe exposure("AE", nullptr, 4);
+  SELF_CHECK(core->BindInput(0, 0, q6isp::core::core_input::kExposure, &exposure) == 0);
+  // The filter serves its inputs once its channel is started.
+  SELF_CHECK(core->Start() == 0);
+  core->StreamingStartedSet();
+  (void)core->SpecialFn(1, 0, 2, 0);
+  os::Sleep(5);
+  SELF_CHECK(core->StreamPauseGet().enabled == 0);
+  (void)core->SpecialFn(1, 0, 0, 0);
+  for (int n = 0; n < 100 && core->StreamPauseGet().enabled == 0; ++n) os::Sleep(1);
+  SELF_CHECK(core->StreamPauseGet().enabled == 1 && core->StreamPauseGet().state != 0);
+  SELF_CHECK(core->Stop() == 0);
+  SELF_CHECK(core->BindInput(0, 0, q6isp::core::core_input::kExposure, nullptr) == 0);
   delete core;
 }
 
