@@ -344,6 +344,12 @@ void PendingCropsReachTheSensorAndTheRecord() {
   SELF_CHECK(sensor.splitCrops == before + 1);
   SELF_CHECK(sensor.split == (std::array<unsigned short, 4>{10, 20, 100, 80}));
   SELF_CHECK(Same(record->windows.captureCrop, w.cropB));
+  // Window 4, when given, is marked present in the record.
+  w.window4 = {5, 6, 70, 80};
+  w.itemPending[5] = 1;
+  gCore->UpdateZoomParam();
+  SELF_CHECK((record->windows.flags.get() & (1u << 3)) != 0 && record->windows.windowGValid == 1);
+  SELF_CHECK(Same(record->windows.windowG, w.window4) && w.itemPending[5] == 0);
   gCore->LineStateGet().sdpConfig = sdp_config::kMode;
   gCore->ConfigurationSelect(configuration);
   gCore->RecordSet(nullptr);
