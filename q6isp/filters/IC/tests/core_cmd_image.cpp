@@ -81,11 +81,12 @@ class BareCore final : public CImageCaptureCore {
 };
 
 /// A sensor with readout offsets (16, 8), digital margins (4, 2) and an image-data region inside
-/// its 640 x 480 mode 0, that notes the readout window and split crops it is given.
-class ZoomSensor final : public CImageSensorSimulated {
+/// its 640 x 480 mode 0, that notes the readout window, split crops and bus controllers it is
+/// given.
+class SensorDouble final : public CImageSensorSimulated {
  public:
   static constexpr q6isp::wire::sBTRect kRegion{8, 4, 624, 472};
-  ZoomSensor() : CImageSensorSimulated("ZoomSensor", nullptr, false, ModeTable(640, 480)) {}
+  SensorDouble() : CImageSensorSimulated("SensorDouble", nullptr, false, ModeTable(640, 480)) {}
   using CImageSensorSimulated::StreamingStart;
   uint32_t StreamingStart() override { return 0; }
   uint32_t StreamingStop() override { return 0; }
@@ -311,7 +312,7 @@ bool Same(const q6isp::wire::sBTRect& a, const q6isp::wire::sBTRect& b) {
 }
 
 void PendingCropsReachTheSensorAndTheRecord() {
-  ZoomSensor sensor;
+  SensorDouble sensor;
   auto record = std::make_unique<q6isp::sMetaData>();
   gCore->SensorAttach(&sensor);
   gCore->RecordSet(record.get());
@@ -333,7 +334,7 @@ void PendingCropsReachTheSensorAndTheRecord() {
   gCore->UpdateZoomParam();
   SELF_CHECK(sensor.readout == (std::array<unsigned short, 4>{44, 363, 22, 261}));
   SELF_CHECK(Same(record->windows.fullInput, w.cropA));
-  SELF_CHECK(Same(record->head.imageRegion, ZoomSensor::kRegion));
+  SELF_CHECK(Same(record->head.imageRegion, SensorDouble::kRegion));
   SELF_CHECK(record->head.width.get() == 640 && record->head.height.get() == 480);
   // A digital crop on a record that already carries a split crop moves that crop to the sensor.
   record->windows.splitPDCrop = {0, 0, 320, 240};
@@ -358,7 +359,7 @@ void PendingCropsReachTheSensorAndTheRecord() {
 
 void ABusWithoutAControllerLeavesTheFiltersOwn() {
   constexpr uint32_t kSensorBus = 0x599;
-  ZoomSensor sensor;
+  SensorDouble sensor;
   BusConfigurator board;
   CSystemConfigurator* const saved = CSystemConfigurator::instance;
   CSystemConfigurator::instance = &board;
@@ -390,7 +391,7 @@ void ScriptsComeOnlyFromTheHostWindow() {
     uint32_t length;
     uint32_t address;
   };
-  ZoomSensor sensor;
+  SensorDouble sensor;
   for (const Case c : {Case{64, 0}, Case{0, 0x1000}, Case{64, 0x10}, Case{0x20, 0xFFFF'FFF0}}) {
     q6isp::sCICCommandArea area = AreaOf(true);
     Put<uint32_t>(area, 16, c.length);
