@@ -417,6 +417,26 @@ void FakeSensorsNeverDeleteTheDummy() {
   gCore->SensorAttach(nullptr);
 }
 
+void AFlashRequestWaitsForTheSequenceToBeIdle() {
+  constexpr int kDoFlash = 36;
+  constexpr size_t kResult = 44;
+  constexpr uint32_t kFlashType = 3;
+  // The filter's state machines, as its set-up makes them.
+  gCore->Initialization();
+  q6isp::sCICCommandArea first = AreaOf(true);
+  Put<uint32_t>(first, 20, kFlashType);
+  (void)gCore->Post(kDoFlash, first);
+  SELF_CHECK(Get<uint32_t>(first, kResult) == 0);
+  SELF_CHECK(gCore->FlashParamsGet().oisBracketingMode.get() == kFlashType);
+  // The sequence runs now: a second request is refused and leaves the first one's parameters.
+  q6isp::sCICCommandArea second = AreaOf(true);
+  Put<uint32_t>(second, 20, kFlashType + 1);
+  (void)gCore->Post(kDoFlash, second);
+  SELF_CHECK(Get<uint32_t>(second, kResult) == 0xFFFF'FFFFu);
+  SELF_CHECK(gCore->FlashParamsGet().oisBracketingMode.get() == kFlashType);
+  gCore->DeInitialization();
+}
+
 void DebugFunctionsChangeTheFilterOnItsOwnTask() {
   // The window actions travel as the filter's own command and run on its task.
   namespace fn = q6isp::debug_fn;
@@ -518,6 +538,7 @@ constexpr self_test::Case kCases[] = {
     {"sensor bus", ABusWithoutAControllerLeavesTheFiltersOwn},
     {"scripts", ScriptsComeOnlyFromTheHostWindow},
     {"fake sensors", FakeSensorsNeverDeleteTheDummy},
+    {"flash requests", AFlashRequestWaitsForTheSequenceToBeIdle},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
 };
