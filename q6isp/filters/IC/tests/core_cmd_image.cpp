@@ -417,6 +417,21 @@ void FakeSensorsNeverDeleteTheDummy() {
   gCore->SensorAttach(nullptr);
 }
 
+void TheBlackLevelWindowIsOneToSixtyFourFrames() {
+  constexpr int kDynamicBlcConfig = 73;
+  struct Case {
+    uint8_t count;
+    uint32_t frames;
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{64, 64}, Case{200, 64}}) {
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint8_t>(area, 16, 1);
+    Put<uint8_t>(area, 17, c.count);
+    (void)gCore->Post(kDynamicBlcConfig, area);
+    SELF_CHECK(gCore->BlackLevelGet().WindowLength() == c.frames);
+  }
+}
+
 void AFlashRequestWaitsForTheSequenceToBeIdle() {
   constexpr int kDoFlash = 36;
   constexpr size_t kResult = 44;
@@ -539,6 +554,7 @@ constexpr self_test::Case kCases[] = {
     {"scripts", ScriptsComeOnlyFromTheHostWindow},
     {"fake sensors", FakeSensorsNeverDeleteTheDummy},
     {"flash requests", AFlashRequestWaitsForTheSequenceToBeIdle},
+    {"black-level window", TheBlackLevelWindowIsOneToSixtyFourFrames},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
 };
