@@ -432,6 +432,16 @@ void TheBlackLevelWindowIsOneToSixtyFourFrames() {
   }
 }
 
+void ProjectorPagesAndTestModeNeedAStrobe() {
+  // Both answer 1 without a strobe, and both say so with the page command's line.
+  for (const int code : {150, 151}) {
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint32_t>(area, 20, 7);
+    (void)gCore->Post(code, area);
+    SELF_CHECK(Get<uint32_t>(area, 20) == 1);
+  }
+}
+
 void AFlashRequestWaitsForTheSequenceToBeIdle() {
   constexpr int kDoFlash = 36;
   constexpr size_t kResult = 44;
@@ -554,6 +564,7 @@ constexpr self_test::Case kCases[] = {
     {"scripts", ScriptsComeOnlyFromTheHostWindow},
     {"fake sensors", FakeSensorsNeverDeleteTheDummy},
     {"flash requests", AFlashRequestWaitsForTheSequenceToBeIdle},
+    {"projector pages", ProjectorPagesAndTestModeNeedAStrobe},
     {"black-level window", TheBlackLevelWindowIsOneToSixtyFourFrames},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
