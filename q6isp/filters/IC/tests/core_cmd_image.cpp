@@ -113,6 +113,14 @@ class SensorDouble final : public CImageSensorSimulated {
   }
   uint32_t SplitPDOnGet() override { return 0; }
   int SplitPDEnable(bool) override { return 0; }
+  /// A module memory of kNvmBytes whose byte n holds n & 0xFF.
+  static constexpr uint32_t kNvmBytes = 256;
+  uint32_t NVMDataSizeGet() override { return kNvmBytes; }
+  uint32_t NVMDataGet(unsigned int offset, unsigned char* buffer, unsigned int length,
+                      bool) override {
+    for (unsigned int n = 0; n < length; ++n) buffer[n] = static_cast<unsigned char>(offset + n);
+    return length;
+  }
   void SMBusControllerSet(CSMBusController* controller) override { busGiven = controller; }
   void SMBusControllerRestore() override { ++busRestores; }
   std::array<unsigned short, 4> readout{};
@@ -442,6 +450,31 @@ void ProjectorPagesAndTestModeNeedAStrobe() {
   }
 }
 
+void SensorMemoryReadsStopAtItsEnd() {
+  SensorDouble sensor;
+  gCore->SensorAttach(&sensor);
+  struct Case {
+    uint64_t offset;
+    uint64_t length;
+    uint64_t read;
+  };
+  // Up to the memory's end; from its end on nothing, with the out-of-range line.
+  for (const Case c : {Case{16, 32, 32}, Case{200, 100, 56}, Case{256, 8, 0}}) {
+    uint8_t buffer[128];
+    std::memset(buffer, 0xEE, sizeof(buffer));
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint32_t>(area, 16, 0);
+    Put<uint64_t>(area, 24, reinterpret_cast<uintptr_t>(buffer));
+    Put<uint64_t>(area, 32, c.offset);
+    Put<uint64_t>(area, 40, c.length);
+    (void)gCore->Post(28, area);
+    SELF_CHECK(Get<uint64_t>(area, 40) == c.read);
+    SELF_CHECK(c.read == 0 || buffer[0] == static_cast<uint8_t>(c.offset));
+    SELF_CHECK(buffer[c.read] == 0xEE);
+  }
+  gCore->SensorAttach(nullptr);
+}
+
 void AFlashRequestWaitsForTheSequenceToBeIdle() {
   constexpr int kDoFlash = 36;
   constexpr size_t kResult = 44;
@@ -565,6 +598,7 @@ constexpr self_test::Case kCases[] = {
     {"fake sensors", FakeSensorsNeverDeleteTheDummy},
     {"flash requests", AFlashRequestWaitsForTheSequenceToBeIdle},
     {"projector pages", ProjectorPagesAndTestModeNeedAStrobe},
+    {"sensor memory", SensorMemoryReadsStopAtItsEnd},
     {"black-level window", TheBlackLevelWindowIsOneToSixtyFourFrames},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},

@@ -36,6 +36,9 @@ TEST_F(CoreCommands, QueueRowsPropertiesAndWindows) {
   EXPECT_THAT(log, HasSubstr("CoreCmd: There is no sensor"));
   EXPECT_THAT(log, HasSubstr("CoreCmd: There is no device"));
   EXPECT_THAT(log, HasSubstr("CoreCmd: no bus controller 16; keeping the current one"));
+  EXPECT_THAT(
+      log,
+      HasSubstr("CoreCmd: Offset(256) is out of range, which is bigger than nvmDataSize(256)"));
   EXPECT_THAT(log, HasSubstr("case projector pages\nCoreCmd: CIC_CMD_PROJECTOR_CHANGE_OTP_PAGE - "
                              "There is no deviceCoreCmd: CIC_CMD_PROJECTOR_CHANGE_OTP_PAGE - "
                              "There is no device"));
