@@ -68,6 +68,7 @@ class BareCore final : public CImageCaptureCore {
   }
   void SensorAttach(CImageSensor* sensor) { sensor_ = sensor; }
   void StreamingStartedSet() { streamingStarted_ = 1; }
+  uint16_t FrameErrorFlags() const { return frameErrorFlags_; }
   /// The dummy sensor that the power-up makes.
   CImageSensorDummy* DummyMake() {
     module_.dummySensor = new CImageSensorDummy("DummySensor", this);
@@ -521,6 +522,10 @@ void DebugFunctionsChangeTheFilterOnItsOwnTask() {
   (void)core->SpecialFn(1, 0, 0, 0);
   for (int n = 0; n < 100 && core->StreamPauseGet().enabled == 0; ++n) os::Sleep(1);
   SELF_CHECK(core->StreamPauseGet().enabled == 1 && core->StreamPauseGet().state != 0);
+  // Selector S2 simulates a MIPI error: bit 8 of the frame-error flags, and the filter's MIPI-error
+  // event served on its task.
+  (void)core->SpecialFn(0, fn::kSelectorMipiError, 0, 0);
+  SELF_CHECK((core->FrameErrorFlags() & (1u << 8)) != 0);
   SELF_CHECK(core->Stop() == 0);
   SELF_CHECK(core->BindInput(0, 0, q6isp::core::core_input::kExposure, nullptr) == 0);
   delete core;

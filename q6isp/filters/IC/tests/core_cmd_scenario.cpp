@@ -28,6 +28,7 @@ TEST_F(CoreCommands, QueueRowsPropertiesAndWindows) {
   EXPECT_THAT(log, HasSubstr("case projector requests\n"));
   EXPECT_THAT(log, HasSubstr("CoreTask: disable brevant window"));
   EXPECT_THAT(log, HasSubstr("CoreTask: enable brevant window"));
+  EXPECT_THAT(log, HasSubstr("Got mipiError!"));
   for (const char* code : {"id 44", "id 96", "id 178", "id 212", "id 214"}) {
     EXPECT_THAT(log, HasSubstr(std::string("Unknown command - ch 0 ") + code));
   }
