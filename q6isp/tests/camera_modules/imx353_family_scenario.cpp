@@ -206,6 +206,33 @@ TEST_F(Imx353On224, LinkFrequencyOverridesWhileStreamingAndTheLowPowerLinkOff) {
   EXPECT_EQ(Step("S1lpdpg", 2), 6'004'000'000u) << "index 0xFFFF reads as -1: the table";
 }
 
+TEST_F(Imx353On224, ModeNineIsTheDoubleHeightSifrMode) {
+  Place(Imx353Module(0x14));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(Step("S1region", 9), uint64_t{4224} << 32 | 3024) << "half of 6048 at 0, 0";
+  EXPECT_EQ(Step("S1region", 0), uint64_t{4224} << 32 | 3024);
+  EXPECT_EQ(Step("S1pdaf", 9), 3024u) << "above the descriptor's 3024 lines: halved";
+  EXPECT_EQ(Step("S1pdaf", 0), 3024u);
+  // Thumbnails of the record unhalved, 8 x 8; the non-image data two bytes a thumbnail pixel.
+  EXPECT_EQ(Step("S1thumb", 9), uint64_t{528} << 32 | 756);
+  EXPECT_EQ(Step("S1thumb", 9, 1), 528u * 756u * 2u);
+  EXPECT_EQ(Step("S1thumb", 0, 1), 0u) << "no non-image data outside SIFR";
+}
+
+TEST_F(Imx353On224, RawLinkWordsAboveFourThousandNinetySixAreTaken) {
+  Place(Imx353Module(0x14));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(Step("S1mipi", 4096), 1u);
+  EXPECT_EQ(Step("S1mipi", 4097), 0u);
+  EXPECT_EQ(Step("S1mipig", 1), 409'700'000u) << "a raw index reads the override";
+  EXPECT_EQ(Step("S1lpdpg", 7), 819'400'000u);
+  EXPECT_EQ(LogCount("Invalid out of bound index"), 0u);
+}
+
 class Imx353RevisionThree : public Imx353Family {
  protected:
   Imx353RevisionThree()
@@ -392,6 +419,15 @@ TEST_F(Imx356On224, AManualWindowIsAlignedToSixteenLinesAndSentOnlyWhenItMoves) 
   Settle();
   EXPECT_EQ(Value(chip, 0x0369, 3), 1592u) << "1503 + 89";
   EXPECT_EQ(Value(chip, 0x0371, 3), 4268u) << "1503 + 2644 + 121";
+}
+
+TEST_F(Imx356On224, RawLinkWordsAreReadUnsigned) {
+  Place(Imx356Module());
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx356 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(Step("S1mipi", 0x9000), 0u) << "the IMX353 refuses it";
+  EXPECT_EQ(Step("S1lpdpg", 0), uint64_t{0x9000} * 200'000);
 }
 
 TEST_F(Imx356On224, TheTemperatureAndTheLowPowerLinkOff) {

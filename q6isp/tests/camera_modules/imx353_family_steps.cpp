@@ -11,9 +11,11 @@
 #include "q6isp/drivers/SENSOR/IMX343/imx343_module_info.h"
 #include "q6isp/drivers/SENSOR/IMX356A/CImageSensorIMX356A.h"
 #include "q6isp/drivers/SENSOR/static_defects.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensor.h"
 #include "q6isp/tests/camera_modules/module_channels.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/support/CSystemConfiguratorDouble.h"
+#include "q6isp/wire/geometry.h"
 
 namespace {
 
@@ -177,7 +179,28 @@ uint64_t QuietFrames(uint64_t a, uint64_t, uint64_t) {
   return 0;
 }
 
+/// a: mode. The image-data region's width << 32 | height.
+uint64_t Region(uint64_t a, uint64_t, uint64_t) {
+  q6isp::wire::sBTRect rect{};
+  sensor->ImageDataRegionGet(a, &rect);
+  return uint64_t{rect.width} << 32 | rect.height;
+}
+/// a: mode. The phase-detection view's height, and with b = 1 its width.
+uint64_t Pdaf(uint64_t a, uint64_t b, uint64_t) {
+  PDAF::Sensor view{};
+  sensor->PDAFInfoGet(static_cast<unsigned>(a), &view);
+  return static_cast<uint64_t>(b == 1 ? view.width : view.height);
+}
+/// a: mode. The thumbnail's width << 32 | height; with b = 1 the mode's non-image data size.
+uint64_t Thumbnail(uint64_t a, uint64_t b, uint64_t) {
+  if (b == 1) return sensor->NonImageDataMaxSizeGet(static_cast<unsigned>(a));
+  unsigned long width = 0, height = 0;
+  sensor->ThumbnailGet(static_cast<unsigned>(a), nullptr, nullptr, &width, &height);
+  return uint64_t{width} << 32 | height;
+}
+
 constexpr DrvStep kSteps[] = {
+    {"S1region", Region},  {"S1pdaf", Pdaf},          {"S1thumb", Thumbnail},
     {"S1margin", Margin},  {"S1frame", FrameUpdates}, {"S1qframe", QuietFrames},
     {"S1probe", Probe},    {"S1del", Delete},         {"S1minfo", ModuleInfo},
     {"S1cfg", Config},     {"S1mipi", MipiSet},       {"S1mipig", MipiGet},
