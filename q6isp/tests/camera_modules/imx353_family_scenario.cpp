@@ -430,6 +430,44 @@ TEST_F(Imx356On224, RawLinkWordsAreReadUnsigned) {
   EXPECT_EQ(Step("S1lpdpg", 0), uint64_t{0x9000} * 200'000);
 }
 
+TEST_F(Imx356On224, ModeSevenHasItsOwnIntegrationLimits) {
+  Place(Imx356Module());
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx356 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  ASSERT_EQ(Step("S1cfg", 7), 0u);
+  EXPECT_EQ(Step("S1limits", 4), 32u) << "the exposure margin of mode 7";
+  EXPECT_EQ(Step("S1limits", 0, 7), 16u);
+  EXPECT_EQ(Step("S1limits", 0, 5), 16u);
+  EXPECT_EQ(Step("S1limits", 0, 0), 8u);
+  EXPECT_EQ(Step("S1limits", 1), 241u) << "mode 7 current";
+  EXPECT_EQ(Step("S1limits", 2, 3), 366u);
+  EXPECT_EQ(Step("S1limits", 2, 7), 0u);
+  EXPECT_EQ(Step("S1limits", 2, 10), 0u) << "above mode 9";
+  EXPECT_EQ(Step("S1limits", 3, 1), 2u * 801'600'000) << "table A for index 1";
+  EXPECT_EQ(Step("S1limits", 3, 0), 2u * 792'000'000);
+  ASSERT_EQ(Step("S1cfg", 3), 0u);
+  EXPECT_EQ(Step("S1limits", 4), 20u) << "binned";
+  EXPECT_EQ(Step("S1limits", 1), 57u);
+}
+
+TEST_F(Imx356On224, TheTemperatureWhileIdleEnablesTheSensorFirst) {
+  Place(Imx356Module());
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx356 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  chip[0x0129] = 127;
+  chip.ClearWrites();
+  const auto micro = static_cast<int64_t>(Step("S1temp"));
+  EXPECT_NEAR(static_cast<double>(micro) / 1e6, 127.0 * 105.0 / 254.0 - 10.0, 2e-6);
+  EXPECT_EQ(Written(), (std::vector<uint32_t>{0x0510, 0x0128, 0x0510, 0x0128}));
+  const auto& w = chip.writes();
+  ASSERT_EQ(w.size(), 4u);
+  EXPECT_EQ(w[0].value, 1u);
+  EXPECT_EQ(w[2].value, 0u);
+  EXPECT_GE(w[2].at - w[1].at, 1us) << "the 2 ms wait before the read";
+}
+
 TEST_F(Imx356On224, TheTemperatureAndTheLowPowerLinkOff) {
   Place(Imx356Module());
   Boot();
@@ -454,8 +492,8 @@ TEST_F(Imx356On224, TheTemperatureAndTheLowPowerLinkOff) {
 
 class Imx356aOn172 : public Imx353Family {
  protected:
-  Imx356aOn172()
-      : Imx353Family(172, {.high = 0x03, .low = 0x56, .generation = 2, .revision2 = 0x80}) {}
+  explicit Imx356aOn172(uint8_t revision2 = 0x80)
+      : Imx353Family(172, {.high = 0x03, .low = 0x56, .generation = 2, .revision2 = revision2}) {}
   void PlaceModule(uint8_t lscVersion = 2, uint8_t d50Count = 2, bool companions = false) {
     std::vector<std::pair<uint32_t, uint32_t>> d50 = {{1008, 762}, {2008, 1512}};
     if (d50Count > 2) {
@@ -589,6 +627,29 @@ TEST_F(Imx356aOn172, ALinkThatNeverLocksItsSymbolsFailsAfterFivePolls) {
   EXPECT_EQ(Step("S1train"), 0u);
   EXPECT_EQ(LaneStatusReads(), 10u);
   EXPECT_EQ(LogCount("LPDP full link training had failed: 0x7703\n"), 1u);
+}
+
+/// Fab id 1 (0x0002 = 0x40): no family of its own.
+class Imx356aFabOne : public Imx356aOn172 {
+ protected:
+  Imx356aFabOne() : Imx356aOn172(0x40) {}
+};
+
+TEST_F(Imx356aFabOne, AnUnknownFabSendsNoListButTheRestOfTheSetUpRuns) {
+  PlaceModule();
+  Boot();
+  ASSERT_EQ(Step("S1probe", 1), kImx356 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  chip.ClearWrites();
+  ASSERT_EQ(Step("S1cfg", 0), 0u);
+  Settle();
+  EXPECT_EQ(LogCount("ERROR: 198 Unknown Sensor FAB ID: 0x1 \n"), 1u);
+  EXPECT_EQ(LogCount("VUD"), 0u);
+  EXPECT_FALSE(WasWritten(0x015A)) << "no mode list";
+  EXPECT_FALSE(WasWritten(0x4905)) << "no supplementary list";
+  EXPECT_EQ(Value(chip, 0x0124, 2), 0x1800u) << "the input clock still";
+  EXPECT_EQ(chip[0x0551], 2u);
+  EXPECT_TRUE(WasWritten(0x5204));
 }
 
 TEST_F(Imx356aOn172, DefectsCarryCompanionsAndTheHermitLists) {

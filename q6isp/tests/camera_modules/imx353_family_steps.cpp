@@ -199,16 +199,55 @@ uint64_t Thumbnail(uint64_t a, uint64_t b, uint64_t) {
   return uint64_t{width} << 32 | height;
 }
 
+/// b: mode. a: 0 the fewest coarse lines, 1 the SIFR read-out height offset, 2 the fine
+/// integration, 3 the pixel frequency of index b, 4 the exposure margin.
+uint64_t Limits(uint64_t a, uint64_t b, uint64_t) {
+  const auto mode = static_cast<unsigned>(b);
+  switch (a) {
+    case 0:
+      return sensor->coarseIntLinesMinGet(mode);
+    case 1:
+      return sensor->OffsetForSifrRDHeightGet();
+    case 2:
+      return sensor->FineIntegrationGet(mode);
+    case 3:
+      return sensor->PixFreqGet(b);
+    case 4:
+      return sensor->ExposureMarginGet();
+    default:
+      return ~uint64_t{0};
+  }
+}
+
 constexpr DrvStep kSteps[] = {
-    {"S1region", Region},  {"S1pdaf", Pdaf},          {"S1thumb", Thumbnail},
-    {"S1margin", Margin},  {"S1frame", FrameUpdates}, {"S1qframe", QuietFrames},
-    {"S1probe", Probe},    {"S1del", Delete},         {"S1minfo", ModuleInfo},
-    {"S1cfg", Config},     {"S1mipi", MipiSet},       {"S1mipig", MipiGet},
-    {"S1lpdpg", LpdpGet},  {"S1strm", Stream},        {"S1stop", Stop},
-    {"S1train", Train},    {"S1quiet", Quiet},        {"S1qt", QuietTimes},
-    {"S1rdout", Readout},  {"S1temp", Temperature},   {"S1dbg", Debug},
-    {"S1link", LinkWord},  {"S1info", Info},          {"S1lsc", Lsc},
-    {"S1defect", Defects}, {"S1deflst", DefectList},  {"S1poke", NvmPoke},
+    {"S1limits", Limits},
+    {"S1region", Region},
+    {"S1pdaf", Pdaf},
+    {"S1thumb", Thumbnail},
+    {"S1margin", Margin},
+    {"S1frame", FrameUpdates},
+    {"S1qframe", QuietFrames},
+    {"S1probe", Probe},
+    {"S1del", Delete},
+    {"S1minfo", ModuleInfo},
+    {"S1cfg", Config},
+    {"S1mipi", MipiSet},
+    {"S1mipig", MipiGet},
+    {"S1lpdpg", LpdpGet},
+    {"S1strm", Stream},
+    {"S1stop", Stop},
+    {"S1train", Train},
+    {"S1quiet", Quiet},
+    {"S1qt", QuietTimes},
+    {"S1rdout", Readout},
+    {"S1temp", Temperature},
+    {"S1dbg", Debug},
+    {"S1link", LinkWord},
+    {"S1info", Info},
+    {"S1lsc", Lsc},
+    {"S1defect", Defects},
+    {"S1deflst", DefectList},
+    {"S1poke", NvmPoke},
     {"S1frames", Frames},
 };
 
