@@ -347,6 +347,29 @@ TEST_F(Imx353TOn164, ModeFourAppendsItsLineLengthAndRunsAtItsSlowRate) {
   for (const double us : FramePeriodsUs(150ms)) EXPECT_NEAR(us, 33303.27, 0.01);
 }
 
+TEST_F(Imx353TOn164, TheBlockLayoutTakesTheProcessAndTheDefectsOfItsProject) {
+  Place(imx353_images::Imx353BlockModule(24));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x100C);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(LogCount("IMX353:colorFilterType = 0 process = 3\n"), 1u);
+  EXPECT_EQ(Step("S1info", 2), 3u);
+  // Project 24 loads the list: (200, 100) less the margins 8 and 12.
+  ASSERT_EQ(Step("S1deflst"), 1u);
+  EXPECT_EQ(Step("S1deflst", 1), uint64_t{192} << 16 | 88);
+  ASSERT_EQ(Step("S1cfg", 0), 0u);
+  EXPECT_EQ(LogCount("REY 198 ES2 Sensor C3532 Config FW Ver: 3.4.2, Cfg#: 0\n"), 1u)
+      << "the sensor code at 37 in the block layout";
+}
+
+TEST_F(Imx353TOn164, AnotherProjectLoadsNoDefects) {
+  Place(imx353_images::Imx353BlockModule(30));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x100C);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(Step("S1deflst"), 0u);
+}
+
 TEST_F(Imx353On224, TheImx353TNeverTakesAChipOffItsPlatform) {
   Place(Imx353Module(0x14));
   Boot();
