@@ -138,6 +138,8 @@ TEST_F(Imx353On224, AnImx353DieOfRevisionFiveIsRefusedByTheImx356AndTakenByTheIm
   ASSERT_EQ(Step("S1minfo"), 0u);
   EXPECT_EQ(Step("S1info", 0), uint64_t{200} << 16 | 2047) << "focus words as stored";
   EXPECT_EQ(Step("S1info", 4), 3u) << "sub-version: bits 7-6 of 0x0002";
+  EXPECT_EQ(Step("S1infrec"),
+            uint64_t{0x20} << 48 | uint64_t{9} << 32 | uint64_t{0x0178} << 16 | 0x0100);
 }
 
 TEST_F(Imx353On224, ModeZeroSendsTheReY198ListsPatchAndLinkSettings) {

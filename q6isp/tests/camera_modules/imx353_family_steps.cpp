@@ -219,36 +219,31 @@ uint64_t Limits(uint64_t a, uint64_t b, uint64_t) {
   }
 }
 
+/// InfoGet's I2C address << 48 | its first driver word << 32 | its driver pair (high << 16 | low).
+uint64_t InfoRecord(uint64_t, uint64_t, uint64_t) {
+  static sCImageSensorInfo info;
+  info = {};
+  if (sensor->InfoGet(&info) != 0) return ~uint64_t{0};
+  return uint64_t{info.i2cAddress} << 48 | uint64_t{info.driverWords[0]} << 32 |
+         uint64_t{info.driverPair[0]} << 16 | info.driverPair[1];
+}
+
 constexpr DrvStep kSteps[] = {
-    {"S1limits", Limits},
-    {"S1region", Region},
-    {"S1pdaf", Pdaf},
-    {"S1thumb", Thumbnail},
-    {"S1margin", Margin},
-    {"S1frame", FrameUpdates},
-    {"S1qframe", QuietFrames},
-    {"S1probe", Probe},
-    {"S1del", Delete},
-    {"S1minfo", ModuleInfo},
-    {"S1cfg", Config},
-    {"S1mipi", MipiSet},
-    {"S1mipig", MipiGet},
-    {"S1lpdpg", LpdpGet},
-    {"S1strm", Stream},
-    {"S1stop", Stop},
-    {"S1train", Train},
-    {"S1quiet", Quiet},
-    {"S1qt", QuietTimes},
-    {"S1rdout", Readout},
-    {"S1temp", Temperature},
-    {"S1dbg", Debug},
-    {"S1link", LinkWord},
-    {"S1info", Info},
-    {"S1lsc", Lsc},
-    {"S1defect", Defects},
-    {"S1deflst", DefectList},
-    {"S1poke", NvmPoke},
-    {"S1frames", Frames},
+    {"S1infrec", InfoRecord},  {"S1limits", Limits},
+    {"S1region", Region},      {"S1pdaf", Pdaf},
+    {"S1thumb", Thumbnail},    {"S1margin", Margin},
+    {"S1frame", FrameUpdates}, {"S1qframe", QuietFrames},
+    {"S1probe", Probe},        {"S1del", Delete},
+    {"S1minfo", ModuleInfo},   {"S1cfg", Config},
+    {"S1mipi", MipiSet},       {"S1mipig", MipiGet},
+    {"S1lpdpg", LpdpGet},      {"S1strm", Stream},
+    {"S1stop", Stop},          {"S1train", Train},
+    {"S1quiet", Quiet},        {"S1qt", QuietTimes},
+    {"S1rdout", Readout},      {"S1temp", Temperature},
+    {"S1dbg", Debug},          {"S1link", LinkWord},
+    {"S1info", Info},          {"S1lsc", Lsc},
+    {"S1defect", Defects},     {"S1deflst", DefectList},
+    {"S1poke", NvmPoke},       {"S1frames", Frames},
 };
 
 }  // namespace
