@@ -10,6 +10,7 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/STROBE/CStrobeLM3566.h"
+#include "q6isp/drivers/STROBE/CStrobeLM3567.h"
 #include "q6isp/drivers/STROBE/strobe_probe_table.h"
 #include "q6isp/drivers/STROBE/wire/lm3566_tables.h"
 #include "q6isp/drivers/STROBE/wire/lm3567_tables.h"
@@ -269,6 +270,24 @@ uint64_t Overridden(uint64_t ntc, uint64_t ivfm, uint64_t torch) {
   return strobe->IDGet();
 }
 
+/// The LM3567 with the NTC and IVFM overrides that nothing in the system sets.
+class OverriddenLM3567 final : public CStrobeLM3567 {
+ public:
+  OverriddenLM3567(CSMBusController* bus, uint32_t ntc, uint32_t ivfm, uint8_t revision)
+      : CStrobeLM3567("Strobe", CRoot::Instance(), bus, revision) {
+    settings_.ntcOverride = ntc;
+    settings_.ivfmOverride = ivfm;
+  }
+};
+
+/// a: NTC override, b: IVFM override, c: bus << 8 | revision. The LM3567 with them.
+uint64_t Overridden3567(uint64_t ntc, uint64_t ivfm, uint64_t c) {
+  Forget();
+  strobe = new OverriddenLM3567(Bus(c >> 8), static_cast<uint32_t>(ntc),
+                                static_cast<uint32_t>(ivfm), static_cast<uint8_t>(c & 0xFF));
+  return strobe->IDGet();
+}
+
 /// The bus's error count.
 uint64_t BusErrors(uint64_t a, uint64_t, uint64_t) { return Bus(a)->ErrorCountGet(); }
 
@@ -284,7 +303,7 @@ constexpr DrvStep kSteps[] = {
     {"FLadj", Adjust},       {"FLmap", Map},           {"FLwp", WhitePoint},
     {"FLwptype", WhiteType}, {"FLcal", Calibrate},     {"FLcalv", Calibration},
     {"FLctab", ColorTable},  {"FLltab", LumaTable},    {"FLbuserr", BusErrors},
-    {"FLrepeat", Repeat},    {"FLovrd", Overridden},
+    {"FLrepeat", Repeat},    {"FLovrd", Overridden},   {"FLovrd67", Overridden3567},
 };
 
 }  // namespace
