@@ -111,6 +111,7 @@ class FlashBench {
 /// 25 mA of torch at most: CPre (0x2200, 49 + 1 mA) scaled to 24 and 0 mA, code 0x10 and none.
 void LimitedTorch(Run& run) {
   FlashBench bench(run.board().options());
+  run.Measure(bench.board);
   const bool set_up = bench.SetUp();
   const bool bound = bench.log().find("Reset: ntcVoltage: 400 mV\n") != std::string::npos;
   const size_t low_before = Occurrences(
@@ -149,6 +150,7 @@ void LimitedTorch(Run& run) {
 /// A thermal fault of the primary chip, then a host's table of 71 rows, which the driver refuses.
 void NtcAndRefusedTable(Run& run) {
   FlashBench bench(run.board().options());
+  run.Measure(bench.board);
   const bool set_up = bench.SetUp();
   bench.primary.SetFlags(0x00, 0x01);
   const auto ntc = bench.Command(CISP_CMD_CH_LED_NTC_STATUS_GET, OneWord{});
@@ -178,6 +180,7 @@ void NtcAndRefusedTable(Run& run) {
 void FlashRows(Run& run) {
   LimitedTorch(run);
   NtcAndRefusedTable(run);
+  run.Measure(run.board());
 }
 
 }  // namespace rig
