@@ -5,8 +5,8 @@
 // defects, black level and test features (imx343_defects.cpp, imx343_features.cpp).
 //
 // Slots: the base's 217 in its order, then ComputeQuietTime and UpdateSifrQuietTime, then the
-// table accessors through which every base algorithm reads its mode and read-out window, so a
-// descendant's tables apply everywhere.
+// table accessors (mode table, read-out windows, mode count) through which every base algorithm
+// reads its mode and read-out window, so a descendant's tables apply everywhere.
 //
 // Units: exposure in pixel clocks, lines a frame, gains 8.8 (256 = 1.0), times in µs.
 // Everything runs on the owning capture filter's task; the driver has no lock of its own.
@@ -183,6 +183,8 @@ class CImageSensorIMX343 : public CImageSensor {
   /// The mode table that the generation and pixel-frequency index choose.
   virtual const sCImageSensorConfig* ConfigTable(unsigned long pixelIndex) const;
   virtual const imx343::ReadoutWindow* ReadoutWindowTable() const;
+  /// The modes of the tables above (a descendant with more modes answers its own count).
+  virtual size_t ModeCount() const { return imx343::kModes; }
 
   // Register helpers shared by the family: immediate and queued writes, each logged as an
   // "I2C_Write" event.
@@ -267,7 +269,6 @@ class CImageSensorIMX343 : public CImageSensor {
   uint32_t alignmentMask = kMaskUnbinned;
   uint32_t syncDelay = 40;
   uint32_t linkFrequencyOverride = 0;
-  /// The modes of the chip's tables: every mode lookup of the base is bounded by it.
   uint32_t numConfigs = imx343::kModes;
   uint8_t generation = 0;
   uint8_t revision2 = 0;

@@ -114,7 +114,7 @@ void CImageSensorIMX343::StaticDefectTableGet(unsigned int mode,
                                               sCImageSensorStaticDefecTableInfo* info,
                                               unsigned int* count, sCIspStaticDPCData* data) const {
   // Only the table's modes have a window: any other mode has no defects.
-  if (mode >= imx343::kModes || defects.Count() == 0) {
+  if (mode >= ModeCount() || defects.Count() == 0) {
     if (info != nullptr) *info = sCImageSensorStaticDefecTableInfo{};
     if (count != nullptr) *count = 0;
     return;

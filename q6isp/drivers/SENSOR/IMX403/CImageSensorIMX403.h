@@ -58,7 +58,6 @@ class CImageSensorIMX403 : public CImageSensorIMX343 {
   uint32_t ConfigSet(unsigned long mode) override;
   void ConfigUpdate(unsigned long mode) override;
   const sCImageSensorConfig* ConfigGet(unsigned long mode) const override;
-  uint32_t FrameRateSet(unsigned short rate) override;
   uint32_t FineIntegrationGet(unsigned int mode) const override;
   uint32_t coarseIntLinesMinGet(unsigned int mode) const override;
   void ReadOutSizeSet(bool partial, unsigned short x0, unsigned short x1, unsigned short start,
@@ -67,6 +66,7 @@ class CImageSensorIMX403 : public CImageSensorIMX343 {
   uint32_t ComputeQuietTime(unsigned int lines, bool flag) override;
   const sCImageSensorConfig* ConfigTable(unsigned long pixelIndex) const override;
   const imx343::ReadoutWindow* ReadoutWindowTable() const override;
+  size_t ModeCount() const override { return imx403::kModes; }
 
   // The link, streaming and the flash output (imx403_link.cpp).
   uint32_t FullLinkTraining() override;
@@ -88,8 +88,6 @@ class CImageSensorIMX403 : public CImageSensorIMX343 {
                            unsigned short* size) override;
   void PerModuleLSCGet(unsigned char* valid, unsigned char* table, float* x, float* y) override;
   void PDAFInfoGet(unsigned int mode, PDAF::Sensor* sensor) const override;
-  void StaticDefectTableGet(unsigned int mode, sCImageSensorStaticDefecTableInfo* info,
-                            unsigned int* count, sCIspStaticDPCData* data) const override;
   float SensorTemperatureReadGet() override;
   uint32_t InfoGet(sCImageSensorInfo* info) const override;
   uint32_t FPDCGet(sCIspCmdChSensorFPDCGet* out) override;
@@ -98,16 +96,12 @@ class CImageSensorIMX403 : public CImageSensorIMX343 {
   void ThumbnailSet(unsigned long hDiv, unsigned long vDiv) override;
   void ThumbnailGet(unsigned int mode, unsigned int* hDiv, unsigned int* vDiv, unsigned long* width,
                     unsigned long* height) override;
-  void ThumbnailEnable(eImageSensorDataType kind, bool on) override;
   uint32_t IsPhotoConfiguration(unsigned int mode) const override;
   uint32_t IsSifrOnGet(unsigned long mode) const override;
   uint32_t SifrBinningFactorGet(unsigned long mode) override;
-  void BinningModeSupportGet(unsigned int mode, unsigned int* out) override;
   uint32_t OffsetForSifrRDHeightGet() const override;
   uint32_t GetMinVSizeForBracketing() override;
   uint32_t FrameSizeQuery(unsigned int lines, bool up) const override;
-  void SensorDigitalCropGet(unsigned short* x, unsigned short* y) override;
-  uint32_t MaxIntegrationTimeGet(unsigned int mode) override;
 
   // The class's own operations.
   void MultiDeviceSyncConfig();
@@ -137,7 +131,8 @@ class CImageSensorIMX403 : public CImageSensorIMX343 {
   static uint32_t StrobeClockOf(uint32_t word);
   /// Queues the link's transmitter bytes (and the rate code when one applies) and sends them.
   uint32_t QueueLinkUpdate();
-  /// Writes the transmitter bytes and the link-rate code after a register list.
+  /// Writes the transmitter bytes and the link-rate code after a register list: the override, or
+  /// without one the code at the current index of `array0`, or of the current array when null.
   void WriteLinkSettings(const uint16_t* array0);
   /// Register reads after the lists: SIFR frame length and the read-out height.
   void ReadBackGeometry(bool withHeight);
@@ -148,13 +143,12 @@ class CImageSensorIMX403 : public CImageSensorIMX343 {
   Window FullWindow(const sCImageSensorConfig& mode, uint32_t alignedEnd) const;
   /// Sends a quiet-time list of (register, 24-bit value) pairs and logs it.
   void QueueQuietTimes();
-  /// The NVM's defect and layout queries for the module's image size.
-  bool NewLayoutImage() const;
-  /// The defect table of one mode with the chip's 2 × 2 fold for `binned` modes.
-  void DefectTableOf(unsigned int mode, bool binned, sCImageSensorStaticDefecTableInfo* info,
-                     unsigned int* count, sCIspStaticDPCData* data) const;
-  /// The PDAF description of a mode; `halve` when its height is the two readouts of SIFR.
-  void PdafInfoOf(unsigned int mode, bool halve, PDAF::Sensor* sensor) const;
+  /// The PDAF description of a mode's window (its height not yet halved).
+  void PdafInfoOf(unsigned int mode, PDAF::Sensor* sensor) const;
+  /// The temperature reading; while streaming through the bus's flagged read when `flagged`.
+  float ReadTemperature(bool flagged);
+  /// Lens-shading grid: the large one when `large`.
+  static void LscGrid(bool large, float* x, float* y);
   /// Logged on every mode update (IMX503: not).
   bool logClockLine = true;
 
@@ -166,6 +160,8 @@ class CImageSensorIMX403 : public CImageSensorIMX343 {
   uint8_t process = 0;
   uint8_t thumbnailEnabled[4] = {};
   uint32_t quietTimes[kQuietTimes] = {};
+  /// The configuration count that InfoGet reports (the IMX503 reports fewer than it has).
+  uint32_t infoConfigWord = imx403::kModes;
   uint16_t syncFrameModeRegister;
   uint16_t syncTriggerRegister;
   AgileArrays agileArrays;

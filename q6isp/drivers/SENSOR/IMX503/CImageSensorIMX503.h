@@ -67,12 +67,11 @@ class CImageSensorIMX503 : public CImageSensorIMX403 {
   void TestPatternSet(unsigned int pattern, bool on) override;
   const sCImageSensorConfig* ConfigTable(unsigned long pixelIndex) const override;
   const imx343::ReadoutWindow* ReadoutWindowTable() const override;
+  size_t ModeCount() const override { return imx503::kModes; }
 
   // Module data, defects and queries (imx503_module.cpp).
   uint32_t ModuleInfoGet() override;
   float SensorTemperatureReadGet() override;
-  void StaticDefectTableGet(unsigned int mode, sCImageSensorStaticDefecTableInfo* info,
-                            unsigned int* count, sCIspStaticDPCData* data) const override;
   void PerModuleLSCInfoGet(unsigned char* columns, unsigned char* rows,
                            unsigned short* size) override;
   void PerModuleLSCGet(unsigned char* valid, unsigned char* table, float* x, float* y) override;
@@ -81,7 +80,6 @@ class CImageSensorIMX503 : public CImageSensorIMX403 {
   void UpdateHdrWB(unsigned short r, unsigned short b) override;
   uint32_t IsPhotoConfiguration(unsigned int mode) const override;
   uint32_t IsSifrOnGet(unsigned long mode) const override;
-  void BinningModeSupportGet(unsigned int mode, unsigned int* out) override;
   void ThumbnailSet(unsigned long hDiv, unsigned long vDiv) override;
   void ThumbnailEnable(eImageSensorDataType kind, bool on) override;
 
@@ -129,8 +127,6 @@ class CImageSensorIMX503 : public CImageSensorIMX403 {
   void QuietBurst(uint16_t reg, uint32_t first, uint32_t second);
   /// Adds the pixels of one defect record of a category kind.
   void AddRecordPixels(unsigned int kind, uint32_t type, int x, int y);
-  /// The 2 × 2 binned modes of the defect fold.
-  static bool FoldsDefects(unsigned int mode);
 
   // Split phase detection.
   uint8_t splitPDEnabled = 0;
