@@ -234,6 +234,24 @@ constexpr ChannelRow kRows[] = {
      300,
      7'900'000'000,
      {1, 15, 12, 7}},
+    // Board 172's face-depth position (pj): the projector on bus 0, its capacitance monitor on
+    // bus 7 (strobe B).
+    {172,
+     3,
+     "FrontHalvex",
+     0,
+     kNone,
+     0,
+     7,
+     2,
+     1,
+     {kNone, kNone, kNone, kNone, kNone},
+     kNoLinks,
+     0,
+     0,
+     300,
+     0,
+     {0, 0, 0, 0}},
     {172,
      5,
      "BackTolvane",
@@ -303,6 +321,10 @@ constexpr BusRow kBusRows[] = {
     // 3).
     {172, 5, 3},
     // ---- fl end.
+    // ---- pj: board 172's bus 7, the face-depth projector's capacitance monitor (synthetic:
+    // master 2).
+    {172, 7, 2},
+    // ---- pj end.
 };
 
 std::array<const sSensorProbeRow*, kChannels> probe_lists{};

@@ -11,8 +11,9 @@ namespace {
 
 constexpr uint8_t kOtpFirst = 0xB0;
 constexpr uint8_t kTestFirst = 0xCA;
-/// Register 0x07 while armed with context A enabled: ready, and active while it emits.
-constexpr uint8_t kStateReady = 0x38, kStateActive = 0x3C, kStateStandby = 0x04;
+/// Register 0x07: ready while armed with context A enabled (a pulse's active state is too short
+/// for a register read to see), else standby.
+constexpr uint8_t kStateReady = 0x38, kStateStandby = 0x04;
 constexpr uint8_t kFloodOffCode = 10;
 
 bool Unreadable(uint32_t address) {
@@ -67,7 +68,7 @@ uint8_t DastroChip::ReadRegister(uint32_t address) {
   if (address == dastro::reg::kChannelSelectC) return dastro::kChannelSelectCReads;
   if (address == dastro::reg::kState) {
     if (armed_ && I2cRegisterChip::ReadRegister(dastro::reg::kContextEnable) == 1) {
-      return emitting() ? kStateActive : kStateReady;
+      return kStateReady;
     }
     return kStateStandby;
   }

@@ -26,6 +26,15 @@ void TukkoChip::SetCelsius(double celsius) {
   SetCode(static_cast<uint8_t>(baseline_ + steps));
 }
 
+void TukkoChip::SetCode(uint8_t code) {
+  // A conversion that has ended keeps the code it latched.
+  if (converting_ && board_.now() >= done_at_) {
+    converting_ = false;
+    latched_ = code_;
+  }
+  code_ = code & 0x3F;
+}
+
 uint8_t TukkoChip::ReadRegister(uint32_t address) {
   if (address != tukko::reg::kConversion) return I2cRegisterChip::ReadRegister(address);
   if (converting_ && board_.now() >= done_at_) {

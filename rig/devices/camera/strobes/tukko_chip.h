@@ -18,7 +18,7 @@ class TukkoChip : public LoggedRegisterChip {
 
   /// The code the next conversion latches: baseline + (°C - 30) / 2.58, rounded.
   void SetCelsius(double celsius);
-  void SetCode(uint8_t code) { code_ = code & 0x3F; }
+  void SetCode(uint8_t code);
   uint8_t baseline() const { return baseline_; }
   unsigned conversions() const { return conversions_; }
 

@@ -60,13 +60,13 @@ void ZelkorChip::WordWritten(uint16_t reg, uint32_t value) {
     case zelkor::reg::kStartB:
       start_b_ = value == zelkor::kMeasureWord;
       if (!start_b_) measuring_ = false;
-      if (!armed && start_a_ && start_b_) Start();
+      if (!armed && start_a_ && start_b_) StartMeasurement();
       break;
     case zelkor::reg::kCommand0:
       command0_ = value == zelkor::kCommandWord0;
       break;
     case zelkor::reg::kCommand1:
-      if (armed && command0_ && value == zelkor::kCommandWord1) Start();
+      if (armed && command0_ && value == zelkor::kCommandWord1) StartMeasurement();
       command0_ = false;
       break;
     default:
@@ -74,7 +74,7 @@ void ZelkorChip::WordWritten(uint16_t reg, uint32_t value) {
   }
 }
 
-void ZelkorChip::Start() {
+void ZelkorChip::StartMeasurement() {
   measuring_ = true;
   ready_at_ = board_.now() + delay_;
   ++measurements_;

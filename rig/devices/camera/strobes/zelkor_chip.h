@@ -36,7 +36,7 @@ class ZelkorChip : public LoggedRegisterChip {
 
  private:
   void WordWritten(uint16_t reg, uint32_t value);
-  void Start();
+  void StartMeasurement();
 
   Duration delay_ = std::chrono::milliseconds(4);
   Time ready_at_{};
