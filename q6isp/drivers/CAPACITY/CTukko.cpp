@@ -53,8 +53,8 @@ int CTukko::Read(uint16_t reg, uint8_t* data, uint8_t count) const {
 }
 
 int CTukko::Write(uint16_t reg, uint8_t value) const {
-  return CMotionCaptureAOP::instance->SendI2CWriteMsgToAOP(0, tukko::kLinkBus, tukko::kAddress,
-                                                           reg, 1, &value);
+  return CMotionCaptureAOP::instance->SendI2CWriteMsgToAOP(0, tukko::kLinkBus, tukko::kAddress, reg,
+                                                           1, &value);
 }
 
 bool CTukko::CheckPresence() {
@@ -67,10 +67,9 @@ bool CTukko::CheckPresence() {
 }
 
 int CTukko::Celsius(uint8_t code) const {
-  const double celsius =
-      (static_cast<int>(tukko::kCode.in(code)) - static_cast<int>(baseline_)) *
-          tukko::kDegreesPerCode +
-      tukko::kBaselineCelsius;
+  const double celsius = (static_cast<int>(tukko::kCode.in(code)) - static_cast<int>(baseline_)) *
+                             tukko::kDegreesPerCode +
+                         tukko::kBaselineCelsius;
   return base::SaturateCast<int>(celsius);
 }
 

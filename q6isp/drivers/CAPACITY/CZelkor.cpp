@@ -24,8 +24,8 @@ constexpr TICKS kCommandTicks = 10;
 uint32_t ReadRegister(CSMBusController* bus, uint16_t reg, uint32_t* value) {
   const uint8_t address[2] = {static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg)};
   uint8_t data[zelkor::kRegisterBytes] = {};
-  const uint32_t result = bus->Read(zelkor::kAddress, address, sizeof address, data, sizeof data,
-                                    kLongestTimeout);
+  const uint32_t result =
+      bus->Read(zelkor::kAddress, address, sizeof address, data, sizeof data, kLongestTimeout);
   if (result == 0) {
     *value = uint32_t{data[0]} << 24 | uint32_t{data[1]} << 16 | uint32_t{data[2]} << 8 | data[3];
   }
@@ -104,8 +104,7 @@ void CZelkor::WriteWord(uint16_t reg, uint32_t value) const {
   const uint8_t data[zelkor::kRegisterBytes] = {
       static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
       static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-  (void)bus_->Write(zelkor::kAddress, address, sizeof address, data, sizeof data,
-                    kLongestTimeout);
+  (void)bus_->Write(zelkor::kAddress, address, sizeof address, data, sizeof data, kLongestTimeout);
   (void)bus_->Trigger(true, kI2CUpdateNoCheck, 0);
 }
 

@@ -35,8 +35,8 @@ float CZelkor::TemperatureCal(int ohms) {
 
 float CZelkor::TemperatureCal(float celsius) {
   const double ohms =
-      kNominalOhms *
-      std::exp(kBeta * (1.0 / (static_cast<double>(celsius) + kKelvinOffset) - kInverseNominalKelvin));
+      kNominalOhms * std::exp(kBeta * (1.0 / (static_cast<double>(celsius) + kKelvinOffset) -
+                                       kInverseNominalKelvin));
   return TemperatureCal(base::SaturateCast<int>(ohms));
 }
 

@@ -37,11 +37,19 @@ struct OtpLayout {
 constexpr const char* kOpticsA[] = {"LHD", "LCD", "HHD", "HCD"};
 constexpr const char* kOpticsB[] = {"LHD", "LHS", "LCD", "LCS", "MHD", "MHS",
                                     "MCD", "MCS", "HHD", "HHS", "HCD", "HCS"};
-constexpr OtpLayout kLayoutA{0x02, {0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09},
-                             0x0B, 0x0C, -1, 0x2E, 0x40, 0x46, 0x47, 0x48, 0x4B, 0x50,
+constexpr OtpLayout kLayoutA{0x02,     {0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09},
+                             0x0B,     0x0C,
+                             -1,       0x2E,
+                             0x40,     0x46,
+                             0x47,     0x48,
+                             0x4B,     0x50,
                              kOpticsA, std::size(kOpticsA)};
-constexpr OtpLayout kLayoutB{0x02, {0x03, 0x08, 0x10, 0x18, 0x19, 0x1A, 0x1B},
-                             0x1C, 0x1D, 0x25, 0x27, 0x34, 0x3A, 0x3B, 0xA0, 0xA3, 0x3C,
+constexpr OtpLayout kLayoutB{0x02,     {0x03, 0x08, 0x10, 0x18, 0x19, 0x1A, 0x1B},
+                             0x1C,     0x1D,
+                             0x25,     0x27,
+                             0x34,     0x3A,
+                             0x3B,     0xA0,
+                             0xA3,     0x3C,
                              kOpticsB, std::size(kOpticsB)};
 /// The dump's order of the part bytes, as indices of OtpLayout::parts, with their names.
 struct PartLine {
@@ -117,7 +125,8 @@ void CZelkor::ReadOtpFromChip() {
   uint32_t done = 0;
   for (uint16_t block = 0; done < total; ++block) {
     const uint32_t bytes = std::min(zelkor::kOtpBlockBytes, zelkor::kOtpImageBytes - done);
-    const uint16_t reg = static_cast<uint16_t>(zelkor::reg::kOtpBase + zelkor::reg::kOtpStride * block);
+    const uint16_t reg =
+        static_cast<uint16_t>(zelkor::reg::kOtpBase + zelkor::reg::kOtpStride * block);
     const uint8_t address[2] = {static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg)};
     (void)bus_->Read(zelkor::kAddress, address, sizeof address, otp_ + done, bytes,
                      kLongestTimeout);
@@ -229,9 +238,8 @@ void CZelkor::DumpFolNumber() const {
   }
   char text[kSerialBytes] = {};
   if (!Base34SNString(fol, text, sizeof text)) {
-    VRN_WARNING("[BRINDO] folVal incorrect! %02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x\n",
-                fol[0], fol[1], fol[2], fol[3], fol[4], fol[5], fol[6], fol[7], fol[8], fol[9],
-                fol[10]);
+    VRN_WARNING("[BRINDO] folVal incorrect! %02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x\n", fol[0],
+                fol[1], fol[2], fol[3], fol[4], fol[5], fol[6], fol[7], fol[8], fol[9], fol[10]);
   }
   text[kSerialBytes - 1] = '\0';
   InfoPrint("[BRINDO] - FOL Number: %s\n", text);
@@ -242,8 +250,9 @@ void CZelkor::DumpOptics() const {
   const OtpLayout& layout = LayoutA() ? kLayoutA : kLayoutB;
   for (size_t n = 0; n < layout.opticsCount; ++n) {
     const uint8_t* r = otp_ + layout.optics + n * kOpticsRecordBytes;
-    InfoPrint("[BRINDO] - %s:  PTOT %04d mW, CWL 9%02d.%02d nm, TEMP %02d.%02d C, SPW %01d.%03d nm\n",
-              layout.opticsNames[n], Bcd(r[6]) * 100 + Bcd(r[7]), Bcd(r[0]), Bcd(r[1]), Bcd(r[4]),
-              Bcd(r[5]), r[2] >> 4, (r[2] & 0x0F) * 100 + Bcd(r[3]));
+    InfoPrint(
+        "[BRINDO] - %s:  PTOT %04d mW, CWL 9%02d.%02d nm, TEMP %02d.%02d C, SPW %01d.%03d nm\n",
+        layout.opticsNames[n], Bcd(r[6]) * 100 + Bcd(r[7]), Bcd(r[0]), Bcd(r[1]), Bcd(r[4]),
+        Bcd(r[5]), r[2] >> 4, (r[2] & 0x0F) * 100 + Bcd(r[3]));
   }
 }

@@ -107,8 +107,8 @@ void LowerGpios(const sPowerRailInfo& rails) {
 
 }  // namespace
 
-CStrobeDriver* CStrobeDastro::IsAttached(CSMBusController* bus, const char* name,
-                                         CObject* parent, unsigned long position) {
+CStrobeDriver* CStrobeDastro::IsAttached(CSMBusController* bus, const char* name, CObject* parent,
+                                         unsigned long position) {
   if (bus == nullptr) return nullptr;
   sPowerRailInfo rails;
   std::memset(&rails, 0xFF, sizeof rails);

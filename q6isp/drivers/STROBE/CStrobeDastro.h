@@ -59,8 +59,8 @@ class CStrobeDastro : public CStrobeDriver {
                                    unsigned long position);
 
   /// `registerBase` is not used; `chipId` is DEVID << 16 | version << 8.
-  CStrobeDastro(const char* name, CObject* parent, hal::Window registerBase,
-                CSMBusController* bus, uint32_t chipId);
+  CStrobeDastro(const char* name, CObject* parent, hal::Window registerBase, CSMBusController* bus,
+                uint32_t chipId);
   ~CStrobeDastro() override;
 
   uint64_t SpecialFn(uint64_t fn, uint64_t a, uint64_t b, uint64_t c) override;
@@ -97,7 +97,9 @@ class CStrobeDastro : public CStrobeDriver {
   void LockDown() override;
   void AllowOn() override;
   uint32_t GetSerialNumberString(char* buffer, unsigned int size) override;
-  void SetErrorRecovery(bool on) override { flags_ = static_cast<uint32_t>(Flag::kErrorRecovery.with(flags_, on)); }
+  void SetErrorRecovery(bool on) override {
+    flags_ = static_cast<uint32_t>(Flag::kErrorRecovery.with(flags_, on));
+  }
   int32_t GetProjectorStatus(eProjectorComponent component, bool) override;
   uint32_t ProjectorHardwareVersionGet() override { return ProjectorHWVersionGet(); }
   uint32_t ProjectorIsFiring(unsigned int n, bool* isFlood, unsigned int* pulses) override;

@@ -175,8 +175,8 @@ uint32_t CStrobeDastro::ProjectorModeControl(const ProjectorMode* requested) {
   const uint32_t iout2 = Current(mode, kFlood);
   context_ = {};
   ProjectorMode copy = mode;
-  const uint32_t width = mode.flags == kPulseWidthTag ? uint32_t{mode.lutEntry}
-                                                      : GetPrimaryPulseWidth(&copy);
+  const uint32_t width =
+      mode.flags == kPulseWidthTag ? uint32_t{mode.lutEntry} : GetPrimaryPulseWidth(&copy);
   WarnLimits(iout0, iout1, iout2, width);
   lastCurrentsUa_[0] = Microamps(iout0);
   lastCurrentsUa_[1] = Microamps(iout1);
@@ -200,9 +200,12 @@ uint32_t CStrobeDastro::ProjectorModeControl(const ProjectorMode* requested) {
 void CStrobeDastro::WarnLimits(uint32_t iout0, uint32_t iout1, uint32_t iout2,
                                uint32_t width) const {
   static constexpr char kWho[] = "ProjectorModeControl";
-  if (iout0 > maxCurrentMa_[0]) VRN_ERROR("%s: iout0 %d - max0 %d\n", kWho, iout0, maxCurrentMa_[0]);
-  if (iout1 > maxCurrentMa_[1]) VRN_ERROR("%s: iout1 %d - max1 %d\n", kWho, iout1, maxCurrentMa_[1]);
-  if (iout2 > maxCurrentMa_[2]) VRN_ERROR("%s: iout2 %d - max2 %d\n", kWho, iout2, maxCurrentMa_[2]);
+  if (iout0 > maxCurrentMa_[0])
+    VRN_ERROR("%s: iout0 %d - max0 %d\n", kWho, iout0, maxCurrentMa_[0]);
+  if (iout1 > maxCurrentMa_[1])
+    VRN_ERROR("%s: iout1 %d - max1 %d\n", kWho, iout1, maxCurrentMa_[1]);
+  if (iout2 > maxCurrentMa_[2])
+    VRN_ERROR("%s: iout2 %d - max2 %d\n", kWho, iout2, maxCurrentMa_[2]);
   if (floodCalCurrentUa_ != 0 && iout2 * 1000 > floodCalCurrentUa_ + 1000) {
     VRN_ERROR("%s: IOUT2 %d - calI2 %d\n", kWho, iout2 * 1000, floodCalCurrentUa_ + 1000);
   }

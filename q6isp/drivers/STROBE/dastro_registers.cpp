@@ -154,20 +154,25 @@ void CStrobeDastro::SetContext() {
     const struct {
       uint8_t first;
       uint32_t us;
-    } delays[] = {{dastro::reg::kDelay, context_.delayUs}, {dastro::reg::kDelay2, context_.delay2Us}};
+    } delays[] = {{dastro::reg::kDelay, context_.delayUs},
+                  {dastro::reg::kDelay2, context_.delay2Us}};
     for (const auto& delay : delays) {
-      const uint32_t cycles = cyclesPerMs * delay.us / 1000;  // 32 bits, as the chip's 20-bit field.
+      const uint32_t cycles =
+          cyclesPerMs * delay.us / 1000;  // 32 bits, as the chip's 20-bit field.
       SetRegListValue(delay.first, cycles & 0xFF);
       SetRegListValue(static_cast<uint8_t>(delay.first + 1), (cycles >> 8) & 0xFF);
       const uint8_t top = static_cast<uint8_t>(delay.first + 2);
-      SetRegListValue(top, static_cast<uint16_t>((RegListValue(top) & 0xF0) | ((cycles >> 16) & 0x0F)));
+      SetRegListValue(top,
+                      static_cast<uint16_t>((RegListValue(top) & 0xF0) | ((cycles >> 16) & 0x0F)));
     }
     SetRegListValue(dastro::reg::kIout0, GetCurrentCode(context_.iout0Ua, 0));
     SetRegListValue(dastro::reg::kIout1, GetCurrentCode(context_.iout1Ua, 1));
     SetRegListValue(dastro::reg::kIout2, GetCurrentCode(context_.iout2Ua, 2));
     if (mask >= 2) {
-      SetRegListValue(dastro::reg::kIout3, context_.iout3Ua != 0 ? RoundedAuxCode(context_.iout3Ua) : 0);
-      SetRegListValue(dastro::reg::kIout4, context_.iout4Ua != 0 ? RoundedAuxCode(context_.iout4Ua) : 0);
+      SetRegListValue(dastro::reg::kIout3,
+                      context_.iout3Ua != 0 ? RoundedAuxCode(context_.iout3Ua) : 0);
+      SetRegListValue(dastro::reg::kIout4,
+                      context_.iout4Ua != 0 ? RoundedAuxCode(context_.iout4Ua) : 0);
       if (context_.iout3Ua != 0) auxSelect_ |= kAuxIout3;
       if (context_.iout4Ua != 0) auxSelect_ |= kAuxIout4;
     }

@@ -212,9 +212,9 @@ uint32_t CStrobeDastro::ProjectorTemperatureReadGet(sProjectorTemperature* recor
   if (record->request == 0) ReadTemperatures(*record);
   if (armed_ == 0) OneByteUpdateQueue(dastro::reg::kOutputConfig, dastro::kSafeOutputConfig);
   const float* t = temperatures_;
-  const float seven[sProjectorTemperature::kReadings] = {
-      t[kStandbyNtc], t[kIdleNtc], t[kActiveNtc], t[kStandbyDie],
-      t[kIdleDie],    t[kActiveDie], t[kTempChip]};
+  const float seven[sProjectorTemperature::kReadings] = {t[kStandbyNtc], t[kIdleNtc], t[kActiveNtc],
+                                                         t[kStandbyDie], t[kIdleDie], t[kActiveDie],
+                                                         t[kTempChip]};
   std::copy(std::begin(seven), std::end(seven), record->reading);
   record->flags = 0;
   record->status = 0;
@@ -232,7 +232,8 @@ void CStrobeDastro::ThermalControl(sProjectorTemperature& record) {
   const float idle = temperatures_[kIdleNtc];
   const float chip = temperatures_[kTempChip];
   if (thermalOff_ != 0) {
-    const bool ntcCool = (Present(idle) && idle < kCoolDown) || (Present(active) && active < kCoolDown);
+    const bool ntcCool =
+        (Present(idle) && idle < kCoolDown) || (Present(active) && active < kCoolDown);
     if (ntcCool && Present(chip) && chip < kCoolDown) {
       thermalOff_ = 0;
       InfoPrint("DASTRO thermal (%llu) - NTC cool down  %f, %f. Projector back ON.\n",
@@ -258,11 +259,13 @@ void CStrobeDastro::ThermalControl(sProjectorTemperature& record) {
   if (thermalOff_ != 0) {
     if (active >= kOverheat) {
       record.flags = static_cast<uint16_t>(sProjectorTemperature::kFlagA.with(record.flags, true));
-      record.status = static_cast<uint8_t>(sProjectorTemperature::kStatusA.with(record.status, true));
+      record.status =
+          static_cast<uint8_t>(sProjectorTemperature::kStatusA.with(record.status, true));
     }
     if (chip >= kOverheat) {
       record.flags = static_cast<uint16_t>(sProjectorTemperature::kFlagB.with(record.flags, true));
-      record.status = static_cast<uint8_t>(sProjectorTemperature::kStatusB.with(record.status, true));
+      record.status =
+          static_cast<uint8_t>(sProjectorTemperature::kStatusB.with(record.status, true));
     }
   }
 }
@@ -283,7 +286,8 @@ void CStrobeDastro::ContinuityCheck(bool report) {
   if (report) {
     uint8_t interrupt = 0;
     uint8_t state = 0;
-    (void)ReadRegisters(dastro::reg::kInterruptStatus0, &interrupt, 1, dastro_driver::kStatusTimeout);
+    (void)ReadRegisters(dastro::reg::kInterruptStatus0, &interrupt, 1,
+                        dastro_driver::kStatusTimeout);
     (void)ReadRegisters(dastro::reg::kCcResult, &state, 1, dastro_driver::kStatusTimeout);
     InfoPrint("DASTRO - %s: Int %02x, State %02x\n", "ContinuityCheck", unsigned{interrupt},
               unsigned{state});
@@ -350,7 +354,8 @@ uint32_t CStrobeDastro::ValidateConfig(int expectedCount) {
       result = 0x2000;
     }
   }
-  if (std::any_of(std::begin(faultLatch_), std::end(faultLatch_), [](uint8_t b) { return b != 0; })) {
+  if (std::any_of(std::begin(faultLatch_), std::end(faultLatch_),
+                  [](uint8_t b) { return b != 0; })) {
     InfoPrint(
         "CStrobeDastro ValidateConfigB0 - Failed Fault State! (0x%02x 0x%02x 0x%02x 0x%02x "
         "0x%02x)\n",

@@ -1,100 +1,15 @@
-// The face-depth projector of board 172 (Z7v P2, boot argument 12 = 2): the projector chip on
-// bus 0, its capacitance monitor on bus 7 and its temperature chip behind the always-on link,
-// all three models; the projector bound for sensor 0xD56 on channel 3. Expected values are the
-// models' registers and closed forms worked out here from the chip's definitions.
-#include <chrono>
+// The face-depth projector of board 172 as the capture line meets it: the module read at the
+// probe, a mode fired through the register list, the thermal switch-off and its end, the NVM.
+// Expected values are the models' registers and closed forms worked out here from the chips'
+// definitions.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <string>
-#include <string_view>
 
-#include "q6isp/tests/camera_modules/module_fixture.h"
-#include "q6isp/tests/camera_modules/pj_module_data.h"
-#include "rig/devices/camera/strobes/dastro_chip.h"
-#include "rig/devices/camera/strobes/tukko_chip.h"
-#include "rig/devices/camera/strobes/zelkor_chip.h"
+#include "q6isp/tests/camera_modules/pj_fixture.h"
 
+namespace pj_test {
 namespace {
-
-using rig::camera::DastroChip;
-using rig::camera::TukkoChip;
-using rig::camera::ZelkorChip;
-
-constexpr uint32_t kBoard = 172;
-constexpr unsigned kProjectorMaster = 0;
-/// Where the rig carries board 172's bus 7, which the always-on link's stand-in also uses.
-constexpr unsigned kMonitorMaster = 2;
-constexpr uint64_t kSensor = 0xD56;
-constexpr uint64_t kChannel = 3;
-
-/// The dot outputs' current code: the nearest step of 9.86 mA.
-constexpr uint8_t DotCode(uint32_t milliamps) { return (milliamps * 1000 + 4930) / 9860; }
-
-/// °C of an NTC code by the chip's divider (8.5 kΩ to 1.8 V) and a 10 kΩ, beta 3400 thermistor.
-float NtcCelsius(uint32_t code) {
-  const float volts = static_cast<float>(code) * 1.8f / 1024.0f;
-  const float ratio = 8500.0f * volts / (1.8f - volts) / 10000.0f;
-  return static_cast<float>(1.0 / (1.0 / 298.0 + std::log(static_cast<double>(ratio)) / 3400.0) -
-                            273.0);
-}
-
-class FaceDepthProjector : public modules_test::ModuleScenario {
- protected:
-  FaceDepthProjector() : ModuleScenario(kBoard) {
-    dastro.SetOtp(pj_test::DastroOtp());
-    zelkor.SetStatus(0);
-    zelkor.SetScale(300, 310);
-    zelkor.SetCount(2000);
-    zelkor.SetOtp(pj_test::ZelkorRecord());
-    camera.i2c_bus(kProjectorMaster).Attach(DastroChip::kAddress, dastro);
-    camera.i2c_bus(kMonitorMaster).Attach(ZelkorChip::kAddress, zelkor);
-    camera.i2c_bus(kMonitorMaster).Attach(TukkoChip::kAddress, tukko);
-    auto& arguments = host.settings().boot_arguments;
-    if (arguments.size() < 14) arguments.resize(14);
-    arguments[12] = 2;
-  }
-  void TearDown() override {
-    if (booted_) {
-      (void)Step("PJdel");
-      (void)Step("PJlink", 0);
-    }
-    ModuleScenario::TearDown();
-  }
-  uint64_t Step(std::string_view name, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
-    const uint64_t result = ModuleScenario::Step(name, a, b, c);
-    board.RunFor(std::chrono::milliseconds(3));
-    return result;
-  }
-  void Bind(bool link = true) {
-    Boot();
-    booted_ = true;
-    if (link) (void)Step("PJlink", 1);
-    ASSERT_EQ(Step("PJbind", 0, kSensor, kChannel), 0x1B6u) << log();
-  }
-  size_t LogCount(std::string_view text) {
-    size_t count = 0;
-    for (size_t at = log().find(text); at != std::string::npos; at = log().find(text, at + 1)) {
-      ++count;
-    }
-    return count;
-  }
-  float Reading(unsigned index) {
-    return std::bit_cast<float>(static_cast<uint32_t>(Step("PJread", index)));
-  }
-  /// The last value written to the chip's register `reg`.
-  int LastWrite(uint8_t reg) {
-    const auto values = dastro.ValuesOf(reg);
-    return values.empty() ? -1 : values.back();
-  }
-
-  DastroChip dastro{board};
-  ZelkorChip zelkor{board};
-  TukkoChip tukko{board};
-
- private:
-  bool booted_ = false;
-};
 
 TEST_F(FaceDepthProjector, TheProbeReadsTheModuleAndTheMonitorMeasures) {
   Bind();
@@ -103,7 +18,7 @@ TEST_F(FaceDepthProjector, TheProbeReadsTheModuleAndTheMonitorMeasures) {
   EXPECT_EQ(Step("PJheld", 2), (250 * 8297 - 81980) / 1000u);
   EXPECT_EQ(Step("PJheld", 5), 0x203u) << "build 3 of a B0 chip";
   // The serial number: bytes 11, (10 & 0xC0) | (24 & 0x3F), then 23 down to 16.
-  const auto otp = pj_test::DastroOtp();
+  const auto otp = DastroOtp();
   char expected[64];
   std::snprintf(expected, sizeof expected,
                 "DASTRO - SN: %02x%02x%02x%02x%02x%02x%02x%02x%02x%02x\n", otp[11],
@@ -153,6 +68,7 @@ TEST_F(FaceDepthProjector, AReducedDotModeFiresThroughTheRegisterList) {
   EXPECT_EQ(pulses, 159u);
   EXPECT_EQ(Step("PJfire", 30), 1u | uint64_t{pulses} << 8) << "firing, a dot pattern";
   EXPECT_EQ(Step("PJpde"), 4u | 4u << 8 | uint64_t{1} << 32);
+  EXPECT_EQ(Step("PJfire", 0), 1u) << "no frames, no pulses: the count's product is 0";
 }
 
 TEST_F(FaceDepthProjector, AnOverheatedNtcSwitchesOffUntilTheTemperatureChipCoolsDown) {
@@ -204,7 +120,7 @@ TEST_F(FaceDepthProjector, AnOverheatedNtcSwitchesOffUntilTheTemperatureChipCool
 
 TEST_F(FaceDepthProjector, TheProjectorNvmIsCopiedOnlyWithinItsSixtyFourBytes) {
   Bind();
-  const auto otp = pj_test::DastroOtp();
+  const auto otp = DastroOtp();
   EXPECT_EQ(Step("PJnvm", 0, 10, 54), 54u);
   for (unsigned n = 0; n < 54; ++n) EXPECT_EQ(Step("PJbyte", n), otp[16 + 10 + n]) << n;
   EXPECT_EQ(Step("PJnvm", 0, 10, 20), 0u) << "offset + length short of the end";
@@ -214,3 +130,4 @@ TEST_F(FaceDepthProjector, TheProjectorNvmIsCopiedOnlyWithinItsSixtyFourBytes) {
 }
 
 }  // namespace
+}  // namespace pj_test

@@ -175,7 +175,9 @@ uint64_t Errors(uint64_t a, uint64_t, uint64_t) {
   std::memcpy(bytes, &record, sizeof bytes);
   return a < sizeof bytes ? bytes[a] : 0;
 }
-uint64_t State(uint64_t a, uint64_t, uint64_t) { return projector->ProjectorState(a != 0, nullptr); }
+uint64_t State(uint64_t a, uint64_t, uint64_t) {
+  return projector->ProjectorState(a != 0, nullptr);
+}
 uint64_t Pulses(uint64_t a, uint64_t, uint64_t) { return projector->StrobePulseCountGet(a != 0); }
 /// a: function << 32 | its first argument (32 bits), b, c: its others.
 uint64_t Special(uint64_t a, uint64_t b, uint64_t c) {
@@ -209,18 +211,27 @@ uint64_t Poke(uint64_t a, uint64_t b, uint64_t c) {
   if (c == 0 && a < sizeof text) text[a] = static_cast<char>(b);
   return 0;
 }
+/// a: register, b: value: the driver's one path for single registers.
+uint64_t Write(uint64_t a, uint64_t b, uint64_t) {
+  projector->OneByteUpdateQueue(static_cast<uint8_t>(a), static_cast<uint8_t>(b));
+  return 0;
+}
+/// a: µA, b: output. The current code.
+uint64_t Code(uint64_t a, uint64_t b, uint64_t) {
+  return projector->GetCurrentCode(static_cast<uint32_t>(a), static_cast<uint8_t>(b));
+}
 /// Character a of the step text.
 uint64_t Text(uint64_t a, uint64_t, uint64_t) { return a < sizeof text ? uint8_t(text[a]) : 0; }
 
 constexpr DrvStep kSteps[] = {
-    {"PJbind", Bind},     {"PJdel", Delete},     {"PJlink", Link},      {"PJdbg", Debug},
-    {"PJheld", Held},     {"PJctx", Context},    {"PJsn", Serial},      {"PJmode", Mode},
-    {"PJword", ModeWord}, {"PJrow", Row},        {"PJallow", Allow},    {"PJtorch", Torch},
-    {"PJvalid", Validate}, {"PJfire", Firing},   {"PJpde", Depth},      {"PJtemp", Temperature},
-    {"PJread", Reading},  {"PJnvm", Nvm},        {"PJbyte", Byte},      {"PJspec", Spec},
-    {"PJprot", Protect},  {"PJirq", Interrupt},  {"PJerr", Errors},     {"PJstate", State},
-    {"PJpulse", Pulses},  {"PJfn", Special},     {"PJin", Inputs},      {"PJpoke", Poke},
-    {"PJtext", Text},
+    {"PJbind", Bind},      {"PJdel", Delete},    {"PJlink", Link},   {"PJdbg", Debug},
+    {"PJheld", Held},      {"PJctx", Context},   {"PJsn", Serial},   {"PJmode", Mode},
+    {"PJword", ModeWord},  {"PJrow", Row},       {"PJallow", Allow}, {"PJtorch", Torch},
+    {"PJvalid", Validate}, {"PJfire", Firing},   {"PJpde", Depth},   {"PJtemp", Temperature},
+    {"PJread", Reading},   {"PJnvm", Nvm},       {"PJbyte", Byte},   {"PJspec", Spec},
+    {"PJprot", Protect},   {"PJirq", Interrupt}, {"PJerr", Errors},  {"PJstate", State},
+    {"PJpulse", Pulses},   {"PJfn", Special},    {"PJin", Inputs},   {"PJpoke", Poke},
+    {"PJtext", Text},      {"PJwrite", Write},   {"PJcode", Code},
 };
 
 }  // namespace

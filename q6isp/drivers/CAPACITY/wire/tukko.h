@@ -14,8 +14,8 @@ inline constexpr uint8_t kLinkBus = 0;  ///< The always-on processor's bus.
 inline constexpr uint8_t kIdentity[2] = {0x0E, 0x74};
 
 namespace reg {
-inline constexpr uint16_t kIdentity = 0x00;    ///< Two bytes.
-inline constexpr uint16_t kBaseline = 0x0F;    ///< Bits 5-0: the code at 30 °C.
+inline constexpr uint16_t kIdentity = 0x00;  ///< Two bytes.
+inline constexpr uint16_t kBaseline = 0x0F;  ///< Bits 5-0: the code at 30 °C.
 inline constexpr uint16_t kStatus = 0x24;
 inline constexpr uint16_t kConversion = 0x32;  ///< Write kStart; read busy and the code.
 }  // namespace reg

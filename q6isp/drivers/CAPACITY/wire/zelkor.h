@@ -22,7 +22,8 @@ inline constexpr uint32_t kOtpLayoutABytes = 148;
 inline constexpr uint8_t kFirstLayoutAVersion = 5;
 
 namespace reg {
-inline constexpr uint16_t kThreshold0 = 0x0080;  ///< With 0x00A0 and 0x00C0: four 20-bit thresholds.
+inline constexpr uint16_t kThreshold0 =
+    0x0080;  ///< With 0x00A0 and 0x00C0: four 20-bit thresholds.
 inline constexpr uint16_t kThreshold1 = 0x00A0;
 inline constexpr uint16_t kThreshold2 = 0x00C0;
 inline constexpr uint16_t kResetRead0 = 0x0000;  ///< Read during Reset, values unused.
@@ -33,7 +34,8 @@ inline constexpr uint16_t kCount = 0x1800;     ///< Raw capacitance count, bits 
 inline constexpr uint16_t kIdentity = 0x3FE0;  ///< Reads kIdentity.
 inline constexpr uint16_t kOtpBase = 0x4000;   ///< OTP block n at kOtpBase + kOtpStride n.
 inline constexpr uint16_t kOtpStride = 0x200;
-inline constexpr uint16_t kCommand0 = 0x8820;  ///< Armed chip: the command words start a measurement.
+inline constexpr uint16_t kCommand0 =
+    0x8820;  ///< Armed chip: the command words start a measurement.
 inline constexpr uint16_t kCommand1 = 0x8840;
 inline constexpr uint16_t kStatus = 0x8860;  ///< Bits 9-0: the status word.
 inline constexpr uint16_t kKey = 0x8880;
@@ -50,7 +52,7 @@ inline constexpr uint32_t kMeasureWord = 0x00000003;
 /// Of the status word.
 namespace status {
 inline constexpr base::Field kArmState{.shift = 1, .width = 3};  ///< 0: unarmed.
-inline constexpr base::Bit kNoMeasure{2};  ///< Reset only prints the arm line.
+inline constexpr base::Bit kNoMeasure{2};     ///< Reset only prints the arm line.
 inline constexpr base::Bit kMeasureArmed{3};  ///< An armed chip measures through the command words.
 inline constexpr uint32_t kMask = 0x3FF;
 }  // namespace status

@@ -19,7 +19,7 @@ inline constexpr uint8_t kVersionA = 0x10;
 inline constexpr uint16_t kDevIdB0 = 0x01B6;  ///< The "B0" revision, any version.
 
 namespace reg {
-inline constexpr uint8_t kDevIdHigh = 0x00;  ///< With the low byte and the version: 3 bytes.
+inline constexpr uint8_t kDevIdHigh = 0x00;       ///< With the low byte and the version: 3 bytes.
 inline constexpr uint8_t kDieTemperature = 0x03;  ///< Three 10-bit codes in 4 bytes.
 inline constexpr uint8_t kState = 0x07;           ///< Bits 7-2: the device state.
 inline constexpr uint8_t kPulseCount = 0x08;      ///< Bits 7-2: the count.

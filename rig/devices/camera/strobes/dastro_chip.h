@@ -2,11 +2,11 @@
 // (80 bytes at 0xB0-0xFF while 0x24 is 1), die and NTC temperature codes (0x03, 0x0E: three
 // 10-bit codes each) and interrupt status (0x7C-0x84, a scenario's fault injection) are a
 // scenario's to set; 0x4A reads 0x80; 0x2E arms on the chip's arming value. While armed with
-// context A enabled (0x54 = 1) the state 0x07 reads 0x38 (ready), else 0x04 (standby). It emits while armed, enabled and
-// lit (0x4B or 0x4C above 0, or 0x4D above 10: 0x4D = 10 is no flood current), and logs each
-// change of emission; each frame of its frame clock that it emits counts a pulse (0x08, 0x12).
-// Test page 0xCA-0xFF (0xBC = the test-mode value, 0xBF = 1) is storage of its own. Reading
-// 0x7B, 0x7D, 0x81 or 0x83 fails the run: the chip must never be read there.
+// context A enabled (0x54 = 1) the state 0x07 reads 0x38 (ready), else 0x04 (standby). It emits
+// while armed, enabled and lit (0x4B or 0x4C above 0, or 0x4D above 10: 0x4D = 10 is no flood
+// current), and logs each change of emission; each frame of its frame clock that it emits counts a
+// pulse (0x08, 0x12). Test page 0xCA-0xFF (0xBC = the test-mode value, 0xBF = 1) is storage of its
+// own. Reading 0x7B, 0x7D, 0x81 or 0x83 fails the run: the chip must never be read there.
 #pragma once
 
 #include <array>
