@@ -122,12 +122,22 @@ class SensorDouble final : public CImageSensorSimulated {
     for (unsigned int n = 0; n < length; ++n) buffer[n] = static_cast<unsigned char>(offset + n);
     return length;
   }
+  uint32_t CurrAgileFreqArraySet(unsigned long index, unsigned int* frequencies,
+                                 unsigned int count) override {
+    agileIndex = index;
+    agileCount = count;
+    for (unsigned int n = 0; n < count && n < agile.size(); ++n) agile[n] = frequencies[n];
+    return 0;
+  }
   void SMBusControllerSet(CSMBusController* controller) override { busGiven = controller; }
   void SMBusControllerRestore() override { ++busRestores; }
   std::array<unsigned short, 4> readout{};
   std::array<unsigned short, 4> split{};
   int splitCrops = 0;
   CSMBusController* busGiven = nullptr;
+  unsigned long agileIndex = ~0ul;
+  unsigned int agileCount = 0;
+  std::array<unsigned int, 9> agile{};
   int busRestores = 0;
 };
 
@@ -526,6 +536,14 @@ void DebugFunctionsChangeTheFilterOnItsOwnTask() {
   // event served on its task.
   (void)core->SpecialFn(0, fn::kSelectorMipiError, 0, 0);
   SELF_CHECK((core->FrameErrorFlags() & (1u << 8)) != 0);
+  // Function 5 hands the sensor, through command 56 on the filter's task, the index a and the
+  // pair (b, c) four times, at index 0.
+  SensorDouble sensor;
+  core->SensorAttach(&sensor);
+  (void)core->SpecialFn(5, 0x1'2345, 7, 8);
+  SELF_CHECK(sensor.agileIndex == 0 && sensor.agileCount == 9);
+  SELF_CHECK(sensor.agile == (std::array<unsigned int, 9>{0x2345, 7, 8, 7, 8, 7, 8, 7, 8}));
+  core->SensorAttach(nullptr);
   SELF_CHECK(core->Stop() == 0);
   SELF_CHECK(core->BindInput(0, 0, q6isp::core::core_input::kExposure, nullptr) == 0);
   delete core;
