@@ -31,10 +31,18 @@ constexpr int kPriority = 60;
 class BareCore final : public CImageCaptureCore {
  public:
   /// With `run`, a task of its own once the hardware slots exist.
-  explicit BareCore(bool run = false)
-      : CImageCaptureCore(run ? "CoreTask" : "CoreCmd", nullptr, kPriority, 0, false) {
+  explicit BareCore(bool run = false, unsigned long channel = 0)
+      : CImageCaptureCore(run ? "CoreTask" : "CoreCmd", nullptr, kPriority, channel, false) {
     if (run) (void)Run();
   }
+
+  /// Notes the first word of each command sent to the filter: the word a group wrapper routes
+  /// by.
+  int Cmd(sCIOObjectCmd* command, os::Timeout timeout) override {
+    std::memcpy(&lastCommandWord, command->arguments, sizeof(lastCommandWord));
+    return CImageCaptureCore::Cmd(command, timeout);
+  }
+  uint64_t lastCommandWord = ~uint64_t{0};
 
   int SensorInterfaceGo(int) override { return 0; }
   int SensorInterfaceUnArm() override { return 0; }
@@ -509,29 +517,30 @@ void AFlashRequestWaitsForTheSequenceToBeIdle() {
 void DebugFunctionsChangeTheFilterOnItsOwnTask() {
   // The window actions travel as the filter's own command and run on its task.
   namespace fn = q6isp::debug_fn;
-  auto* core = new BareCore(true);
+  constexpr unsigned long kChannel = 4;
+  auto* core = new BareCore(true, kChannel);
   constexpr uint32_t kDebugOff = (1u << 16) | (1u << 17);
   constexpr uint32_t kWindowOff = (1u << 28) | (1u << 29) | (1u << 30);
   SELF_CHECK(core->SpecialFn(0, fn::kSelectorCounts, 0, 0) == 0);
   (void)core->SpecialFn(0, fn::kSelectorWindowValue, fn::kWindowMarker, 7);
+  // The command names the camera by its channel, as a group wrapper expects.
+  SELF_CHECK(core->lastCommandWord == kChannel);
   SELF_CHECK((core->StreamDebugWord() & (kDebugOff | 1u << 28)) == (kDebugOff | 1u << 28));
   SELF_CHECK((core->PresenceWindowWord() & kWindowOff) == kWindowOff);
   (void)core->SpecialFn(0, fn::kSelectorWindowSignal, fn::kWindowMarker + 1, 0);
   SELF_CHECK((core->StreamDebugWord() & kDebugOff) == 0);
   SELF_CHECK((core->PresenceWindowWord() & kWindowOff) == 0);
-  // Function 1's stream pause reaches the filter as the exposure filter's message on input 0 and
-  // is served on its task; other values of b send nothing.
-  CPipe exposure("AE", nullptr, 4);
-  SELF_CHECK(core->BindInput(0, 0, q6isp::core::core_input::kExposure, &exposure) == 0);
-  // The filter serves its inputs once its channel is started.
-  SELF_CHECK(core->Start() == 0);
+  // Function 1's stream pause reaches the filter's task as its own command, which serves it as
+  // the exposure filter's message on input 0; other values of b send nothing.
+  core->lastCommandWord = ~uint64_t{0};
   core->StreamingStartedSet();
   (void)core->SpecialFn(1, 0, 2, 0);
-  os::Sleep(5);
-  SELF_CHECK(core->StreamPauseGet().enabled == 0);
+  SELF_CHECK(core->lastCommandWord == ~uint64_t{0} && core->StreamPauseGet().enabled == 0);
   (void)core->SpecialFn(1, 0, 0, 0);
-  for (int n = 0; n < 100 && core->StreamPauseGet().enabled == 0; ++n) os::Sleep(1);
+  SELF_CHECK(core->lastCommandWord == kChannel);
   SELF_CHECK(core->StreamPauseGet().enabled == 1 && core->StreamPauseGet().state != 0);
+  // The filter serves its events once its channel is started.
+  SELF_CHECK(core->Start() == 0);
   // Selector S2 simulates a MIPI error: bit 8 of the frame-error flags, and the filter's MIPI-error
   // event served on its task.
   (void)core->SpecialFn(0, fn::kSelectorMipiError, 0, 0);
@@ -545,7 +554,6 @@ void DebugFunctionsChangeTheFilterOnItsOwnTask() {
   SELF_CHECK(sensor.agile == (std::array<unsigned int, 9>{0x2345, 7, 8, 7, 8, 7, 8, 7, 8}));
   core->SensorAttach(nullptr);
   SELF_CHECK(core->Stop() == 0);
-  SELF_CHECK(core->BindInput(0, 0, q6isp::core::core_input::kExposure, nullptr) == 0);
   delete core;
 }
 
