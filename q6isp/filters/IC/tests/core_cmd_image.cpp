@@ -6,9 +6,11 @@
 // the frame record, a sensor bus without a controller is refused, and the projector and
 // secure-boot scripts are taken only from the host window.
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 
+#include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
@@ -17,6 +19,7 @@
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/capture_discovery.h"
 #include "q6isp/filters/IC/capture_special_functions.h"
+#include "q6isp/filters/IC/projector/projector_records.h"
 #include "q6isp/wire/projector_commands.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CPipe.h"
@@ -76,6 +79,7 @@ class BareCore final : public CImageCaptureCore {
   }
   void SensorAttach(CImageSensor* sensor) { sensor_ = sensor; }
   void StreamingStartedSet() { streamingStarted_ = 1; }
+  void StreamingSet(bool on) { streaming_ = on ? 1 : 0; }
   uint16_t FrameErrorFlags() const { return frameErrorFlags_; }
   /// The dummy sensor that the power-up makes.
   CImageSensorDummy* DummyMake() {
@@ -147,6 +151,31 @@ class SensorDouble final : public CImageSensorSimulated {
   unsigned int agileCount = 0;
   std::array<unsigned int, 9> agile{};
   int busRestores = 0;
+};
+
+/// A face-depth projector driver that notes the temperature reads it is asked for: readings
+/// 1.0 to 7.0, and 5.0 as its special function 8's reading 5.
+class ProjectorDouble final : public CStrobeDriver {
+ public:
+  static constexpr uint32_t kDotProjector = 4;
+  ProjectorDouble() : CStrobeDriver("ProjectorDouble", nullptr, hal::Window{}, nullptr, 0) {}
+  uint32_t Reset() override { return 0; }
+  uint32_t Standby(bool) override { return 0; }
+  void PowerOff() override {}
+  void SetStrobe(unsigned int) override {}
+  uint32_t DurationGet(unsigned int*, unsigned int*) override { return 0; }
+  uint32_t GetLEDType() const override { return kDotProjector; }
+  uint32_t ProjectorTemperatureReadGet(sProjectorTemperature* record) override {
+    lastRequest = record->request;
+    for (size_t n = 0; n < sProjectorTemperature::kReadings; ++n) {
+      record->reading[n] = static_cast<float>(n + 1);
+    }
+    return 0;
+  }
+  uint64_t SpecialFn(uint64_t function, uint64_t a, uint64_t, uint64_t) override {
+    return function == 8 && a == 5 ? 5 : 0;
+  }
+  int lastRequest = -1;
 };
 
 /// A board whose only bus with a controller is bus 3, and its dummy controller.
@@ -494,6 +523,30 @@ void SensorMemoryReadsStopAtItsEnd() {
   gCore->SensorAttach(nullptr);
 }
 
+void ProjectorTemperaturesAreReadInFullWhileStreaming() {
+  constexpr int kTemperatureGet = 145;
+  ProjectorDouble projector;
+  (void)gCore->AttachDevice(kDeviceStrobe, &projector);
+  struct Case {
+    bool streaming;
+    int request;
+    float seventh;  ///< The record's own while streaming, else special function 8's reading 5.
+  };
+  for (const Case c : {Case{true, 1, 7.0f}, Case{false, 0, 5.0f}}) {
+    gCore->StreamingSet(c.streaming);
+    q6isp::sCICProjectorTemp answer{};
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint64_t>(area, 16, reinterpret_cast<uintptr_t>(&answer));
+    (void)gCore->Post(kTemperatureGet, area);
+    SELF_CHECK(projector.lastRequest == c.request);
+    SELF_CHECK(std::bit_cast<float>(answer.word[0].get()) == 1.0f);
+    SELF_CHECK(std::bit_cast<float>(answer.word[5].get()) == 6.0f);
+    SELF_CHECK(std::bit_cast<float>(answer.word[6].get()) == c.seventh);
+  }
+  gCore->StreamingSet(false);
+  (void)gCore->AttachDevice(kDeviceStrobe, nullptr);
+}
+
 void AFlashRequestWaitsForTheSequenceToBeIdle() {
   constexpr int kDoFlash = 36;
   constexpr size_t kResult = 44;
@@ -630,6 +683,7 @@ constexpr self_test::Case kCases[] = {
     {"flash requests", AFlashRequestWaitsForTheSequenceToBeIdle},
     {"projector pages", ProjectorPagesAndTestModeNeedAStrobe},
     {"sensor memory", SensorMemoryReadsStopAtItsEnd},
+    {"projector temperatures", ProjectorTemperaturesAreReadInFullWhileStreaming},
     {"black-level window", TheBlackLevelWindowIsOneToSixtyFourFrames},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
