@@ -165,6 +165,7 @@ class ProjectorDouble final : public CStrobeDriver {
   void SetStrobe(unsigned int) override {}
   uint32_t DurationGet(unsigned int*, unsigned int*) override { return 0; }
   uint32_t GetLEDType() const override { return kDotProjector; }
+  uint32_t IDGet() const override { return id; }
   uint32_t ProjectorTemperatureReadGet(sProjectorTemperature* record) override {
     lastRequest = record->request;
     for (size_t n = 0; n < sProjectorTemperature::kReadings; ++n) {
@@ -176,6 +177,7 @@ class ProjectorDouble final : public CStrobeDriver {
     return function == 8 && a == 5 ? 5 : 0;
   }
   int lastRequest = -1;
+  uint32_t id = 0;
 };
 
 /// A board whose only bus with a controller is bus 3, and its dummy controller.
@@ -547,6 +549,35 @@ void ProjectorTemperaturesAreReadInFullWhileStreaming() {
   (void)gCore->AttachDevice(kDeviceStrobe, nullptr);
 }
 
+void DeviceAccessClosesOnALockedProjector() {
+  constexpr int kDevAccessAllowed = 191;
+  constexpr uint32_t kGuarded = 0x55;
+  ProjectorDouble projector;
+  projector.id = 0xB6;
+  (void)gCore->AttachDevice(kDeviceStrobe, &projector);
+  const auto allowed = [](uint32_t access) {
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint32_t>(area, 16, access);
+    (void)gCore->Post(kDevAccessAllowed, area);
+    return Get<uint8_t>(area, 20);
+  };
+  // Closed until the projector is allowed on, and for good once it was locked down.
+  SELF_CHECK(allowed(kGuarded) == 0 && allowed(kGuarded + 1) == 1);
+  projector.AllowOn();
+  SELF_CHECK(allowed(kGuarded) == 1);
+  projector.DenyOn();
+  SELF_CHECK(allowed(kGuarded) == 0);
+  projector.AllowOn();
+  projector.LockDown();
+  projector.AllowOn();
+  SELF_CHECK(allowed(kGuarded) == 0 && allowed(kGuarded + 1) == 1);
+  // Another projector, or none, leaves the access open.
+  projector.id = 0x1B7;
+  SELF_CHECK(allowed(kGuarded) == 1);
+  (void)gCore->AttachDevice(kDeviceStrobe, nullptr);
+  SELF_CHECK(allowed(kGuarded) == 1);
+}
+
 void AFlashRequestWaitsForTheSequenceToBeIdle() {
   constexpr int kDoFlash = 36;
   constexpr size_t kResult = 44;
@@ -684,6 +715,7 @@ constexpr self_test::Case kCases[] = {
     {"projector pages", ProjectorPagesAndTestModeNeedAStrobe},
     {"sensor memory", SensorMemoryReadsStopAtItsEnd},
     {"projector temperatures", ProjectorTemperaturesAreReadInFullWhileStreaming},
+    {"device access", DeviceAccessClosesOnALockedProjector},
     {"black-level window", TheBlackLevelWindowIsOneToSixtyFourFrames},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
