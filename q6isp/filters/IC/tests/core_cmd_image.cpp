@@ -166,6 +166,10 @@ class ProjectorDouble final : public CStrobeDriver {
   uint32_t DurationGet(unsigned int*, unsigned int*) override { return 0; }
   uint32_t GetLEDType() const override { return kDotProjector; }
   uint32_t IDGet() const override { return id; }
+  uint32_t GetProjectorSpec(ProjectorSpec* out) override {
+    *out = spec;
+    return 0;
+  }
   uint32_t ProjectorTemperatureReadGet(sProjectorTemperature* record) override {
     lastRequest = record->request;
     for (size_t n = 0; n < sProjectorTemperature::kReadings; ++n) {
@@ -178,6 +182,11 @@ class ProjectorDouble final : public CStrobeDriver {
   }
   int lastRequest = -1;
   uint32_t id = 0;
+  ProjectorSpec spec{.kind = 0x2A,
+                     .version = 0x101,
+                     .maxCurrent = {1500, 1500, 1000, 1000, 1000},
+                     .calibratedCurrent = {700, 710, 450, 0, 0},
+                     .pulseDuration = 900};
 };
 
 /// A board whose only bus with a controller is bus 3, and its dummy controller.
@@ -578,6 +587,37 @@ void DeviceAccessClosesOnALockedProjector() {
   SELF_CHECK(allowed(kGuarded) == 1);
 }
 
+void AProjectorFiresOnlyWithARecentModuleRecord() {
+  constexpr int kAllowOn = 140;
+  constexpr int kSpecGet = 146;
+  ProjectorDouble projector;
+  (void)gCore->AttachDevice(kDeviceStrobe, &projector);
+  q6isp::sCICCommandArea area = AreaOf(true);
+  // A record older than version 0x102 leaves the projector unable to fire.
+  (void)gCore->Post(kAllowOn, area);
+  SELF_CHECK(projector.LockStateGet() == CStrobeDriver::kNotAllowed);
+  projector.spec.version = 0x102;
+  (void)gCore->Post(kAllowOn, area);
+  SELF_CHECK(projector.LockStateGet() > 0);
+  // The module's description: its kind and version, the currents in µA, the pulse duration.
+  uint16_t kind = 0;
+  uint16_t version = 0;
+  uint32_t maximum[5] = {};
+  uint32_t calibrated[5] = {};
+  uint32_t times[5] = {};
+  q6isp::sCICCommandArea spec = AreaOf(true);
+  Put<uint64_t>(spec, 16, reinterpret_cast<uintptr_t>(&kind));
+  Put<uint64_t>(spec, 24, reinterpret_cast<uintptr_t>(&version));
+  Put<uint64_t>(spec, 32, reinterpret_cast<uintptr_t>(maximum));
+  Put<uint64_t>(spec, 40, reinterpret_cast<uintptr_t>(calibrated));
+  Put<uint64_t>(spec, 48, reinterpret_cast<uintptr_t>(times));
+  (void)gCore->Post(kSpecGet, spec);
+  SELF_CHECK(kind == 0x2A && version == 0x102);
+  SELF_CHECK(maximum[0] == 1'500'000 && maximum[4] == 1'000'000 && calibrated[1] == 710'000);
+  SELF_CHECK(times[2] == 900);
+  (void)gCore->AttachDevice(kDeviceStrobe, nullptr);
+}
+
 void AFlashRequestWaitsForTheSequenceToBeIdle() {
   constexpr int kDoFlash = 36;
   constexpr size_t kResult = 44;
@@ -716,6 +756,7 @@ constexpr self_test::Case kCases[] = {
     {"sensor memory", SensorMemoryReadsStopAtItsEnd},
     {"projector temperatures", ProjectorTemperaturesAreReadInFullWhileStreaming},
     {"device access", DeviceAccessClosesOnALockedProjector},
+    {"projector allow-on", AProjectorFiresOnlyWithARecentModuleRecord},
     {"black-level window", TheBlackLevelWindowIsOneToSixtyFourFrames},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
