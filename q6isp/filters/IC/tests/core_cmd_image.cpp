@@ -15,6 +15,7 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/NVMParser/CNVStorage.h"
+#include "q6isp/drivers/NVMParser/CNVStorageSection.h"
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/capture_discovery.h"
@@ -77,6 +78,7 @@ class BareCore final : public CImageCaptureCore {
     module_.nvStorage = memory;
     module_.dispAlsCal = als;
   }
+  void DefectSectionAttach(CNVStorageDpc* section) { module_.dpc = section; }
   void SensorAttach(CImageSensor* sensor) { sensor_ = sensor; }
   void StreamingStartedSet() { streamingStarted_ = 1; }
   void StreamingSet(bool on) { streaming_ = on ? 1 : 0; }
@@ -618,6 +620,31 @@ void AProjectorFiresOnlyWithARecentModuleRecord() {
   (void)gCore->AttachDevice(kDeviceStrobe, nullptr);
 }
 
+void StorageInfoGivesEachPresentDevicesEntry() {
+  constexpr int kStorageInfoGet = 159;
+  RamStorage memory(gCore);
+  CNVStorageDpc defects("Dpc", &memory, nullptr, 0, 4);
+  (void)defects.Init(CNVStorageDpc::kSizeRevision1To3);
+  gCore->StorageAttach(&memory, nullptr);
+  gCore->DefectSectionAttach(&defects);
+  q6isp::sCICNVStorageInfo info{};
+  std::memset(&info, 0xEE, sizeof(info));
+  q6isp::sCICCommandArea area = AreaOf(true);
+  Put<uint64_t>(area, 8, reinterpret_cast<uintptr_t>(&info));
+  (void)gCore->Post(kStorageInfoGet, area);
+  // The whole memory: its two state bytes and the u16 1; the defect-pixel section its size; the
+  // absent sections and the display-light one all zero.
+  SELF_CHECK(info.entry[0].valid == 1 && info.entry[0].zero == 0 && info.entry[0].size.get() == 0);
+  SELF_CHECK(info.entry[4].size.get() == CNVStorageDpc::kSizeRevision1To3);
+  SELF_CHECK(info.entry[4].valid == static_cast<uint8_t>(defects.Validate()));
+  for (const size_t n : {1u, 2u, 3u, 5u}) {
+    const q6isp::sCICNVStorageInfo::Entry& e = info.entry[n];
+    SELF_CHECK(e.state == 0 && e.bank == 0 && e.valid == 0 && e.zero == 0 && e.size.get() == 0);
+  }
+  gCore->DefectSectionAttach(nullptr);
+  gCore->StorageAttach(nullptr, nullptr);
+}
+
 void AFlashRequestWaitsForTheSequenceToBeIdle() {
   constexpr int kDoFlash = 36;
   constexpr size_t kResult = 44;
@@ -757,6 +784,7 @@ constexpr self_test::Case kCases[] = {
     {"projector temperatures", ProjectorTemperaturesAreReadInFullWhileStreaming},
     {"device access", DeviceAccessClosesOnALockedProjector},
     {"projector allow-on", AProjectorFiresOnlyWithARecentModuleRecord},
+    {"storage info", StorageInfoGivesEachPresentDevicesEntry},
     {"black-level window", TheBlackLevelWindowIsOneToSixtyFourFrames},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
