@@ -645,6 +645,31 @@ void StorageInfoGivesEachPresentDevicesEntry() {
   gCore->StorageAttach(nullptr, nullptr);
 }
 
+void InfoGivesTheClockOfTheCurrentConfiguration() {
+  constexpr int kInfoGet = 27;
+  constexpr uint32_t kMode0Clock = 7'663'872;  // The simulated sensors' mode 0, Hz.
+  const auto info = [] {
+    q6isp::sCICInfo answer;
+    std::memset(&answer, 0xEE, sizeof(answer));
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint64_t>(area, 16, reinterpret_cast<uintptr_t>(&answer));
+    (void)gCore->Post(kInfoGet, area);
+    return answer;
+  };
+  // Without a sensor or a frame: cleared, the clock 0 (and the "no sensor" line).
+  const q6isp::sCICInfo none = info();
+  SELF_CHECK(none.mainClock.get() == 0 && none.exposureTime.get() == 0);
+  SensorDouble sensor;
+  gCore->SensorAttach(&sensor);
+  const uint32_t configuration = gCore->ConfigurationIndex();
+  gCore->ConfigurationSelect(0);
+  const q6isp::sCICInfo some = info();
+  SELF_CHECK(some.mainClock.get() == kMode0Clock);
+  SELF_CHECK(some.exposureTime.get() == 0 && some.analogGain.get() == 0);
+  gCore->ConfigurationSelect(configuration);
+  gCore->SensorAttach(nullptr);
+}
+
 void AFlashRequestWaitsForTheSequenceToBeIdle() {
   constexpr int kDoFlash = 36;
   constexpr size_t kResult = 44;
@@ -785,6 +810,7 @@ constexpr self_test::Case kCases[] = {
     {"device access", DeviceAccessClosesOnALockedProjector},
     {"projector allow-on", AProjectorFiresOnlyWithARecentModuleRecord},
     {"storage info", StorageInfoGivesEachPresentDevicesEntry},
+    {"info", InfoGivesTheClockOfTheCurrentConfiguration},
     {"black-level window", TheBlackLevelWindowIsOneToSixtyFourFrames},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
