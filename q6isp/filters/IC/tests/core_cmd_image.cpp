@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "q6isp/bases/CStrobeDriver.h"
@@ -128,6 +129,8 @@ class SensorDouble final : public CImageSensorSimulated {
   }
   uint32_t SplitPDOnGet() override { return 0; }
   int SplitPDEnable(bool) override { return 0; }
+  float SensorTemperatureGet() override { return temperature; }
+  float temperature = 36.7f;
   /// A module memory of kNvmBytes whose byte n holds n & 0xFF.
   static constexpr uint32_t kNvmBytes = 256;
   uint32_t NVMDataSizeGet() override { return kNvmBytes; }
@@ -670,6 +673,31 @@ void InfoGivesTheClockOfTheCurrentConfiguration() {
   gCore->SensorAttach(nullptr);
 }
 
+void TheSensorTemperatureIsInWholeDegrees() {
+  constexpr int kTemperatureGet = 41;
+  const auto temperature = [] {
+    uint16_t degrees = 7;
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint64_t>(area, 16, reinterpret_cast<uintptr_t>(&degrees));
+    (void)gCore->Post(kTemperatureGet, area);
+    return degrees;
+  };
+  SELF_CHECK(temperature() == 0xFFFF);  // No sensor.
+  SensorDouble sensor;
+  gCore->SensorAttach(&sensor);
+  struct Case {
+    float reading;
+    uint16_t degrees;
+  };
+  // Toward zero; a reading that no u16 holds saturates, NaN gives 0.
+  for (const Case c : {Case{36.7f, 36}, Case{-5.5f, 0}, Case{1e9f, 0xFFFF},
+                       Case{std::numeric_limits<float>::quiet_NaN(), 0}}) {
+    sensor.temperature = c.reading;
+    SELF_CHECK(temperature() == c.degrees);
+  }
+  gCore->SensorAttach(nullptr);
+}
+
 void AFlashRequestWaitsForTheSequenceToBeIdle() {
   constexpr int kDoFlash = 36;
   constexpr size_t kResult = 44;
@@ -811,6 +839,7 @@ constexpr self_test::Case kCases[] = {
     {"projector allow-on", AProjectorFiresOnlyWithARecentModuleRecord},
     {"storage info", StorageInfoGivesEachPresentDevicesEntry},
     {"info", InfoGivesTheClockOfTheCurrentConfiguration},
+    {"sensor temperature", TheSensorTemperatureIsInWholeDegrees},
     {"black-level window", TheBlackLevelWindowIsOneToSixtyFourFrames},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
