@@ -135,10 +135,10 @@ void CImageCaptureCore::ProjectorDebug(uint64_t a) {
       // The pulse of entry (counter − 1) mod 16 of the control's history, once one was recorded.
       using q6isp::projector::HistoryBlock;
       const HistoryBlock& log = projector.History();
-      if (log.next == 0) return;
-      const size_t latest = (log.next + HistoryBlock::kRecords - 1) % HistoryBlock::kRecords;
-      CLogger::Print("pulse index: %d, ls %llu es %llu pw %d rv %llu\n", static_cast<int>(log.next),
-                     static_cast<unsigned long long>(log.strobeLatch),
+      if (log.pulses == 0) return;
+      const size_t latest = (log.pulses - 1) % HistoryBlock::kRecords;
+      CLogger::Print("pulse index: %d, ls %llu es %llu pw %d rv %llu\n",
+                     static_cast<int>(log.pulses), static_cast<unsigned long long>(log.strobeLatch),
                      static_cast<unsigned long long>(log.pulseStart),
                      static_cast<int>(log.lastPulseWidth),
                      static_cast<unsigned long long>(log.records[latest].pulseStart));

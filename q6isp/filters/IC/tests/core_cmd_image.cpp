@@ -698,6 +698,18 @@ void TheSensorTemperatureIsInWholeDegrees() {
   gCore->SensorAttach(nullptr);
 }
 
+void ThePulseReportCountsEveryPulse() {
+  // Nothing before the first pulse; after sixteen, the history's ring has come round, and the
+  // report still gives the last of them.
+  ProjectorDouble projector;
+  (void)gCore->AttachDevice(kDeviceStrobe, &projector);
+  (void)gCore->SpecialFn(1, 1, 0, 0);
+  CLogger::Print("after none\n");
+  for (int n = 0; n < 16; ++n) (void)gCore->projector.ProjectorConfigCheck(0);
+  (void)gCore->SpecialFn(1, 1, 0, 0);
+  (void)gCore->AttachDevice(kDeviceStrobe, nullptr);
+}
+
 void AFlashRequestWaitsForTheSequenceToBeIdle() {
   constexpr int kDoFlash = 36;
   constexpr size_t kResult = 44;
@@ -840,6 +852,7 @@ constexpr self_test::Case kCases[] = {
     {"storage info", StorageInfoGivesEachPresentDevicesEntry},
     {"info", InfoGivesTheClockOfTheCurrentConfiguration},
     {"sensor temperature", TheSensorTemperatureIsInWholeDegrees},
+    {"pulse report", ThePulseReportCountsEveryPulse},
     {"black-level window", TheBlackLevelWindowIsOneToSixtyFourFrames},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
