@@ -235,6 +235,18 @@ TEST_F(Imx353On224, RawLinkWordsAboveFourThousandNinetySixAreTaken) {
   EXPECT_EQ(LogCount("Invalid out of bound index"), 0u);
 }
 
+TEST_F(Imx353On224, OutputLevelsInStepsOfTwentyFiveAndTheSecondRecordsDefault) {
+  Place(Imx353Module(0x14));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(Step("S1hslvl", 425), 425u);
+  EXPECT_EQ(Step("S1hslvl", 430), uint64_t{1} << 16 | 425) << "not a step of 25 mV";
+  EXPECT_EQ(LogCount("Capture0Sensor ERROR: LPDP Illegal Set Output Level: 430 mV\n"), 1u);
+  EXPECT_EQ(Step("S1hslvl", 0xFFFF), 0u) << "record 1 of the default table: 0 mV";
+  EXPECT_EQ(LogCount("LPDP output level == 0xFFFF: using default: 0 mV.\n"), 1u);
+}
+
 class Imx353RevisionThree : public Imx353Family {
  protected:
   Imx353RevisionThree()
