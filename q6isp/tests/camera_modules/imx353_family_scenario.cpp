@@ -402,8 +402,12 @@ TEST_F(Imx356On224, ModeSevenIsTheSifrModeWithItsWindowAndQuietTime) {
   Place(Imx356Module());
   Boot();
   ASSERT_EQ(Step("S1probe", 0), kImx356 | 0x0808);
+  EXPECT_EQ(LogCount("CAMPROJ"), 0u) << "an IMX356 die is taken without its module revision";
   ASSERT_EQ(Step("S1minfo"), 0u);
   EXPECT_EQ(Step("S1info", 5), 2u) << "generation 1 counts as 2";
+  EXPECT_EQ(Step("S1info", 6), 1u) << "the revision word: 0x0002 << 8 | the raw generation";
+  EXPECT_EQ(LogCount("356: IMX356 ModuleInfoGet sensorFabID: 0x0  Line: 936\n"), 1u);
+  EXPECT_EQ(LogCount("IMX356:colorFilterType = 0 process = 5\n"), 1u);
   chip.ClearWrites();
   chip.ClearTransfers();
   ASSERT_EQ(Step("S1cfg", 7), 0u);
