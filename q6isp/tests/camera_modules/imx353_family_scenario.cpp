@@ -333,6 +333,47 @@ TEST_F(Imx353YbModule, ModeNineReSendsTheCommonListAndAnEarlyBuildGetsNoPatch) {
   EXPECT_EQ(chip[0x0551], 0x10u) << "the YB level 0x210";
 }
 
+/// Board 161's YB PRQ module: a Y chip, module id 26, sub-type 15, byte 61 = 1, byte 32 = 3.
+class Imx353On161 : public Imx353Family {
+ protected:
+  Imx353On161()
+      : Imx353Family(161, {.high = 0x03, .low = 0x53, .generation = 2, .revision2 = 0xC0}) {}
+  static std::vector<uint8_t> Module(uint8_t byte61) {
+    std::vector<uint8_t> nvm = Imx353Module(0x14);
+    nvm[1] = 26;
+    nvm[2] = 15;
+    nvm[32] = 3;
+    nvm[61] = byte61;
+    return nvm;
+  }
+};
+
+TEST_F(Imx353On161, AYbPrqModuleTakesThePsrrPatch) {
+  Place(Module(1));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  chip.ClearWrites();
+  ASSERT_EQ(Step("S1cfg", 0), 0u);
+  Settle();
+  EXPECT_EQ(LogCount("YBY ES2 Sensor PSRR PRQ C3531 Config FW Ver: 3.2.0, Cfg#: 0\n"), 1u);
+  const std::vector<uint32_t> patch = {0x4905, 0x448A, 0x48CB, 0x448E, 0x4915,
+                                       0x44A2, 0x48DB, 0x44A6, 0x4925, 0x492D,
+                                       0x44BA, 0x44C6, 0x48EB, 0x44BE, 0x44CA};
+  const std::vector<uint32_t> w = Written();
+  EXPECT_NE(std::search(w.begin(), w.end(), patch.begin(), patch.end()), w.end());
+  EXPECT_FALSE(WasWritten(0xD945)) << "the YB patches stop at 0x44CA";
+}
+
+TEST_F(Imx353On161, WithoutItsMarkTheEarlyBuildRuleHolds) {
+  Place(Module(0));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  ASSERT_EQ(Step("S1cfg", 0), 0u);
+  EXPECT_EQ(LogCount("YBY ES2 Sensor C3531 Config FW Ver: 2.7.2, Cfg#: 0\n"), 1u);
+}
+
 // IMX353T on board 164.
 
 class Imx353TOn164 : public Imx353Family {
