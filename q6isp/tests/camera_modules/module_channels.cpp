@@ -234,8 +234,9 @@ constexpr ChannelRow kRows[] = {
      300,
      7'900'000'000,
      {1, 15, 12, 7}},
-    // ---- The IMX353 family's boards: 164 as the default table's channels 0 and 1, and Z7v's
-    // tele camera (bus 8, LPDP links 10, 9, 11, link word 1, 450 mV) on board 172.
+    // ---- The IMX353 family's boards: 164 and 161 as the default table's channels 0 and 1, and
+    // Z7v's tele camera (bus 8, LPDP links 10, 9, 11, link word 1, 450 mV) on board 172.
+    {161, 0, "", 0, 0, 0, 0, 0, 0, {0, 0, 0, 0, 1}, Links({0, 1, 2}), 0, 0, 300, 0, {0, 0, 0, 0}},
     {164, 0, "", 0, 0, 0, 0, 0, 0, {0, 0, 0, 0, 1}, Links({0, 1, 2}), 0, 0, 300, 0, {0, 0, 0, 0}},
     {164,
      1,
