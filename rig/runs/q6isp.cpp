@@ -7,9 +7,6 @@
 #include <vector>
 
 #include "q6isp/wire/back_channel.h"
-#include "rig/devices/camera/isp_window.h"
-#include "rig/devices/camera/peer_registers.h"
-#include "rig/devices/camera/power_domains.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/vrn/debug_client.h"
@@ -162,19 +159,12 @@ void ShowObjects(Run& run, DebugClient& debug) {
 
 }  // namespace
 
-/// Where the host places the ISP's power domains, in the peer window.
-constexpr uint64_t kPmuBase = 0xF140'0000;
 /// The data source that the multi-scale back end's one-time set-up starts.
 constexpr unsigned kMsBESetupSource = 27;
 
 void Job(Run& run) {
   CameraBoard camera(run.board());
-  // The rest of the ISP's window keeps what is written; the peer window holds the PMP and
-  // id-clear registers and the ISP's power domains. The multi-scale back end takes its set-up at
-  // once.
-  camera::IspWindow isp_window(run.board());
-  camera::PeerRegisters peer(run.board());
-  camera::PowerDomainUnit pmu(run.board(), kPmuBase);
+  // The multi-scale back end takes its set-up at once.
   camera.configuration().OnGo(kMsBESetupSource,
                               [](const camera::ConfigurationBlock::LatchedGo&) {});
   CameraClient client(camera.host());

@@ -96,7 +96,7 @@ class CStrobeLM3566 : public CStrobeDriver {
   uint32_t LimitSet(const char* operation, uint32_t maxIndex, uint32_t scaleIndex,
                     unsigned short selector, unsigned short value, uint32_t maxMessage,
                     bool maxResetsScale);
-  void FlagsLog(const char* chip, uint8_t a, uint8_t b) const;
+  void FlagsLog(bool secondary, uint8_t a, uint8_t b) const;
 
   // Firing (lm3566_firing.cpp).
   void TorchLike(unsigned int word, bool preFlash);

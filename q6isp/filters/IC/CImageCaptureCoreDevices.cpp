@@ -128,8 +128,7 @@ int CImageCaptureCore::InstallFakeSensor(uint32_t id) {
     discovery.SensorSignalsAttach(module_.dummySensor);
   } else {
     if (module_.discoveredSensor != nullptr) {
-      delete module_.discoveredSensor;
-      module_.discoveredSensor = nullptr;
+      discovery.DiscoveredSensorDelete();
       sensor_ = nullptr;
       found = discovery.FakeSensorDiscover(0, "FakeSensor", _fakeSensorArray, id);
       discoverIndex.fakeSensorDiscoverIndex[channel_] = found;

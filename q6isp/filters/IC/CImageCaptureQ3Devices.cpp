@@ -125,8 +125,7 @@ int CImageCaptureQ3::InstallFakeSensor(uint32_t id) {
     discovery.SensorSignalsAttach(module.dummySensor);
   } else {
     if (module.discoveredSensor != nullptr) {
-      delete module.discoveredSensor;
-      module.discoveredSensor = nullptr;
+      discovery.DiscoveredSensorDelete();
       sensor_ = nullptr;
       found = discovery.FakeSensorDiscover(0, "FakeSensor", _fakeSensorArray, id);
     } else if (sensor_ != nullptr) {

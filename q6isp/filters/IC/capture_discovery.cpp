@@ -18,6 +18,7 @@
 #include "q6isp/drivers/NVMParser/CNVStorageON24LS128_256.h"
 #include "q6isp/drivers/NVMParser/CNVStorageSection.h"
 #include "q6isp/drivers/POWER/CPowerSupply.h"
+#include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
@@ -145,6 +146,16 @@ void CDeviceDiscovery::SensorSignalsAttach(CImageSensor* sensor) {
   sensor->AttachSema(static_cast<long>(filter_.EventSignalGet(eCaptureEvent::kFrameStart)),
                      static_cast<long>(filter_.EventSignalGet(eCaptureEvent::kFrameEnd)),
                      static_cast<long>(filter_.EventSignalGet(eCaptureEvent::kCaptureDmaDone)));
+}
+
+void CDeviceDiscovery::DiscoveredSensorDelete() {
+  sCaptureModule& module = filter_.ModuleGet();
+  CImageSensor* const sensor = module.discoveredSensor;
+  module.discoveredSensor = nullptr;
+  if (sensor == nullptr || sensor == module.dummySensor) return;
+  PowerRegister(nullptr, filter_.CameraChannelGet(), kPowerRailSensor);
+  if (module.tuning != nullptr) module.tuning->SetImageSensorHandle(nullptr);
+  delete sensor;
 }
 
 uint64_t CDeviceDiscovery::SensorDiscover(bool clockWasOn) {

@@ -156,6 +156,10 @@ class CDeviceDiscovery {
   void DefaultTuningInstall();
   /// The module's ids for the lens service.
   void LensServiceTell(CImageSensor* sensor);
+  /// Deletes the discovered sensor before a fake one takes its place, once nothing that outlives it
+  /// (the power supply's device of the sensor rail, the tuning parameters) points to it. The dummy
+  /// sensor, which the filter keeps, is only forgotten.
+  void DiscoveredSensorDelete();
 
  private:
   void TuningInstall(CImageSensor* sensor, SensorTuningCreate create);

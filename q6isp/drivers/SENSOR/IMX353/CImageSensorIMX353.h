@@ -106,7 +106,7 @@ class CImageSensorIMX353 : public CImageSensorIMX343 {
   uint8_t subVersion = 0;         ///< Bits 7-6 of 0x0002: 3 the Y lists, else N.
   uint16_t firstReadoutLine = 0;  ///< 0x0160 after the lists.
   uint32_t quietTimes[4] = {};
-  uint32_t infoConfigs = 9;  ///< InfoGet's third word.
+  uint32_t quietLines = 0;  ///< d of the last quiet-time computation: the read-out lines - 1.
 };
 
 /// The IMX353 on platform 164: one slow mode table, no NVM check at probe, three more registers

@@ -63,8 +63,13 @@ class CImageSensorIMX356 : public CImageSensorIMX353 {
   uint16_t SetUpSensorCode() const;
   /// Set-up steps 6-10, shared with the IMX356A.
   void LinkAndReadBack(unsigned int mode);
+  /// Queues the window's line count and its start and end lines, and triggers.
+  void SendWindow(bool manual, uint32_t start, uint32_t end, uint32_t lines);
   const uint16_t* LinkWords() const override;
 
   uint8_t rawGeneration = 0;
   uint8_t fabId = 0;
+  // The window burst of ReadOutSizeSet: the bus reads it when the queue is triggered.
+  uint8_t windowAddress[2] = {};
+  uint8_t windowBurst[8] = {};
 };

@@ -68,6 +68,12 @@ class BareCore final : public CImageCaptureCore {
   }
   void SensorAttach(CImageSensor* sensor) { sensor_ = sensor; }
   void StreamingStartedSet() { streamingStarted_ = 1; }
+  /// The dummy sensor that the power-up makes.
+  CImageSensorDummy* DummyMake() {
+    module_.dummySensor = new CImageSensorDummy("DummySensor", this);
+    return module_.dummySensor;
+  }
+  CImageSensor* SensorInUse() const { return sensor_; }
   CPipe* InputPipe(size_t n) const { return InputGet(n); }
   void RecordSet(q6isp::sMetaData* record) { currentMeta_ = record; }
   void ConfigurationSelect(uint32_t index) { configIndex_ = index; }
@@ -392,6 +398,18 @@ void ScriptsComeOnlyFromTheHostWindow() {
   }
 }
 
+void FakeSensorsNeverDeleteTheDummy() {
+  // The dummy in use, then fake ids that no fake sensor answers: the dummy becomes the
+  // discovered sensor and must survive its replacement, to serve the dummy's id again.
+  CImageSensorDummy* dummy = gCore->DummyMake();
+  constexpr uint32_t kDummy = 0xBEEF;
+  for (const uint32_t id : {kDummy, 0x1234u, 0x5678u, kDummy}) {
+    (void)gCore->InstallFakeSensor(id);
+  }
+  SELF_CHECK(gCore->SensorInUse() == dummy);
+  gCore->SensorAttach(nullptr);
+}
+
 void DebugFunctionsChangeTheFilterOnItsOwnTask() {
   // The window actions travel as the filter's own command and run on its task.
   namespace fn = q6isp::debug_fn;
@@ -492,6 +510,7 @@ constexpr self_test::Case kCases[] = {
     {"pending crops", PendingCropsReachTheSensorAndTheRecord},
     {"sensor bus", ABusWithoutAControllerLeavesTheFiltersOwn},
     {"scripts", ScriptsComeOnlyFromTheHostWindow},
+    {"fake sensors", FakeSensorsNeverDeleteTheDummy},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
 };
