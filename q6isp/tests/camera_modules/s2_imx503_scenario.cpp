@@ -131,6 +131,16 @@ TEST_F(Imx503Module, Mode0ProgramsItsLinkWindowsQuietTimeAndSync) {
   EXPECT_EQ(Reg(0x7F25, 1), 7u);
 }
 
+TEST_F(Imx503Module, LinkTrainingSendsTheFivePairsAndReadsTheReceiversLanes) {
+  Mode0();
+  ASSERT_EQ(Step("S2train"), 0u);
+  EXPECT_EQ(Reg(0x0511, 1), 0x83u) << "link setting 2 - 127";
+  EXPECT_EQ(Reg(0x052C, 1), 0x21u);
+  EXPECT_EQ(Reg(0x0500, 1), 1u);
+  EXPECT_EQ(Reg(0x0510, 1), 1u);
+  EXPECT_EQ(LogCount("LPDP full link training passed!: 0x0000  0x4D\n"), 1u);
+}
+
 TEST_F(Imx503Module, ACropSetsTheAlignedRegionAndItsFrameSize) {
   Mode0();
   ASSERT_EQ(Step("S2scrop", 32u << 16 | 40, 2000u << 16 | 1000), 0u);

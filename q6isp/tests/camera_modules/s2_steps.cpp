@@ -69,6 +69,7 @@ uint64_t Delete(uint64_t, uint64_t, uint64_t) {
 uint64_t ModuleInfo(uint64_t, uint64_t, uint64_t) { return sensor->ModuleInfoGet(); }
 uint64_t Config(uint64_t a, uint64_t, uint64_t) { return sensor->ConfigSet(a); }
 uint64_t Stream(uint64_t, uint64_t, uint64_t) { return sensor->StreamingStart(); }
+uint64_t Train(uint64_t, uint64_t, uint64_t) { return sensor->FullLinkTraining(); }
 uint64_t Stop(uint64_t, uint64_t, uint64_t) { return sensor->StreamingStop(); }
 uint64_t Quiet(uint64_t, uint64_t, uint64_t) {
   sensor->UpdateQuietTime();
@@ -220,8 +221,8 @@ constexpr DrvStep kSteps[] = {
     {"S2spd", SplitEnable},    {"S2luma", SplitLuma},      {"S2cit", CitLoss},
     {"S2spdf", SplitField},    {"S2flash", FlashPulse},    {"S2spfn", Special},
     {"S2info", Info},          {"S2temp", Temperature},    {"S2dbg", Debug},
-    {"S2thumb", Thumbnail},    {"S2patt", Pattern},        {"S2qround", QuietRounds},
-    {"S2sround", SplitRounds}, {"S2bytes", ObjectBytes},
+    {"S2thumb", Thumbnail},    {"S2patt", Pattern},        {"S2train", Train},
+    {"S2qround", QuietRounds}, {"S2sround", SplitRounds},  {"S2bytes", ObjectBytes},
 };
 
 }  // namespace
