@@ -183,6 +183,31 @@ TEST_F(Imx403Module, DefectTablesFollowEachModesWindowAndFold) {
   EXPECT_EQ(Step("S2defect", 9, 0), 0u);
 }
 
+TEST_F(Imx403Module, TheCommonEntrysIndexSendsTheCommonListAgainAndAnIndexPastTheSetNone) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  (void)Step("S2dbg", 10);
+  // The access sequence's third write opens the reset's sequence and each common list.
+  const auto sequences = [this](size_t from) {
+    size_t n = 0;
+    for (size_t i = from; i < chip.writes().size(); ++i) {
+      n += chip.writes()[i].address == 0x3001 && chip.writes()[i].value == 0x34;
+    }
+    return n;
+  };
+  size_t mark = chip.writes().size();
+  ASSERT_EQ(Step("S2init", 0), 0u);
+  EXPECT_EQ(sequences(mark), 2u);
+  mark = chip.writes().size();
+  ASSERT_EQ(Step("S2init", 9), 0u);
+  EXPECT_EQ(sequences(mark), 3u);
+  mark = chip.writes().size();
+  ASSERT_EQ(Step("S2init", 10), 0u);
+  EXPECT_EQ(sequences(mark), 2u);
+  EXPECT_EQ(LogCount("no register list for mode 10\n"), 1u);
+  EXPECT_EQ(Reg(0x5204, 1), 0u) << "the rest of the set-up still runs";
+}
+
 TEST_F(Imx403Module, ThumbnailsAreSizedFromTheModeAndAZeroScaleGivesNothing) {
   ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
   ASSERT_EQ(Step("S2minfo"), 0u);

@@ -70,6 +70,9 @@ uint64_t ModuleInfo(uint64_t, uint64_t, uint64_t) { return sensor->ModuleInfoGet
 uint64_t Config(uint64_t a, uint64_t, uint64_t) { return sensor->ConfigSet(a); }
 uint64_t Stream(uint64_t, uint64_t, uint64_t) { return sensor->StreamingStart(); }
 uint64_t Train(uint64_t, uint64_t, uint64_t) { return sensor->FullLinkTraining(); }
+uint64_t Init(uint64_t a, uint64_t, uint64_t) {
+  return sensor->InitSettingsSet(static_cast<unsigned>(a));
+}
 uint64_t Stop(uint64_t, uint64_t, uint64_t) { return sensor->StreamingStop(); }
 uint64_t Quiet(uint64_t, uint64_t, uint64_t) {
   sensor->UpdateQuietTime();
@@ -213,16 +216,17 @@ uint64_t Temperature(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"S2probe", Probe},        {"S2del", Delete},          {"S2minfo", ModuleInfo},
-    {"S2cfg", Config},         {"S2strm", Stream},         {"S2stop", Stop},
-    {"S2quiet", Quiet},        {"S2rate", Rate},           {"S2mipi", MipiSet},
-    {"S2mipig", MipiGet},      {"S2lpdpg", LpdpGet},       {"S2agile", Agile},
-    {"S2defect", Defect},      {"S2defrec", DefectRecord}, {"S2scrop", SplitCrop},
-    {"S2spd", SplitEnable},    {"S2luma", SplitLuma},      {"S2cit", CitLoss},
-    {"S2spdf", SplitField},    {"S2flash", FlashPulse},    {"S2spfn", Special},
-    {"S2info", Info},          {"S2temp", Temperature},    {"S2dbg", Debug},
-    {"S2thumb", Thumbnail},    {"S2patt", Pattern},        {"S2train", Train},
-    {"S2qround", QuietRounds}, {"S2sround", SplitRounds},  {"S2bytes", ObjectBytes},
+    {"S2probe", Probe},       {"S2del", Delete},          {"S2minfo", ModuleInfo},
+    {"S2cfg", Config},        {"S2strm", Stream},         {"S2stop", Stop},
+    {"S2quiet", Quiet},       {"S2rate", Rate},           {"S2mipi", MipiSet},
+    {"S2mipig", MipiGet},     {"S2lpdpg", LpdpGet},       {"S2agile", Agile},
+    {"S2defect", Defect},     {"S2defrec", DefectRecord}, {"S2scrop", SplitCrop},
+    {"S2spd", SplitEnable},   {"S2luma", SplitLuma},      {"S2cit", CitLoss},
+    {"S2spdf", SplitField},   {"S2flash", FlashPulse},    {"S2spfn", Special},
+    {"S2info", Info},         {"S2temp", Temperature},    {"S2dbg", Debug},
+    {"S2thumb", Thumbnail},   {"S2patt", Pattern},        {"S2train", Train},
+    {"S2init", Init},         {"S2qround", QuietRounds},  {"S2sround", SplitRounds},
+    {"S2bytes", ObjectBytes},
 };
 
 }  // namespace
