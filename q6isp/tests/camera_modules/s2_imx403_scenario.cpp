@@ -208,6 +208,22 @@ TEST_F(Imx403Module, TheCommonEntrysIndexSendsTheCommonListAgainAndAnIndexPastTh
   EXPECT_EQ(Reg(0x5204, 1), 0u) << "the rest of the set-up still runs";
 }
 
+TEST_F(Imx403Module, ThePhaseDetectionWindowFollowsTheModeAndNoneLiesPastTheTable) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  // Mode 4 bins 2 × 2 from row 400: the window is the full-resolution one of its output.
+  EXPECT_EQ(Step("S2pdaf", 4, 0), uint64_t{0} << 32 | 400);
+  EXPECT_EQ(Step("S2pdaf", 4, 1), uint64_t{2 * 2112} << 32 | 2 * 1188);
+  EXPECT_EQ(Step("S2pdaf", 4, 2), uint64_t{2} << 32 | 2);
+  EXPECT_EQ(Step("S2pdaf", 4, 3), 0u) << "not a photo mode";
+  // Mode 8 starts at (0, 80) with 96 columns cropped.
+  EXPECT_EQ(Step("S2pdaf", 8, 0), uint64_t{96} << 32 | 80);
+  EXPECT_EQ(Step("S2pdaf", 8, 3), 1u);
+  // Mode 9 has no row in the nine-row table: a zeroed description.
+  EXPECT_EQ(Step("S2pdaf", 9, 1), 0u);
+  EXPECT_EQ(Step("S2pdaf", 9, 4), 0u);
+}
+
 TEST_F(Imx403Module, ThumbnailsAreSizedFromTheModeAndAZeroScaleGivesNothing) {
   ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
   ASSERT_EQ(Step("S2minfo"), 0u);
