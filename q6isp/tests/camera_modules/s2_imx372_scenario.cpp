@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "q6isp/tests/camera_modules/module_fixture.h"
+#include "q6isp/tests/camera_modules/s2_module_images.h"
 #include "rig/devices/camera/calibration/block_image.h"
 #include "rig/devices/camera/sensors/imx343/imx343_model.h"
 #include "rig/hosts/camera/sensor_placement.h"
@@ -20,9 +21,18 @@ namespace calibration = rig::camera::calibration;
 
 constexpr unsigned kChannel = 4;
 
+/// The D50 hermit defects of the module: raw fields, the block's margins (8, 12) included.
+struct Hermit {
+  uint32_t column, row;
+};
+constexpr Hermit kHermits[] = {{1008, 762}, {2008, 1512}};
+/// More than the 25-byte list holds: the driver reads seven and stops.
+constexpr uint8_t kHermitCount = 9;
+
 /// SYNTHETIC. A 4,096-byte block image (header revision 2) whose build block at `buildAt` (the
 /// directory's bytes 6-7) names camera project `project`, with a shading block of version
-/// `lscVersion`.
+/// `lscVersion` and a defect-tagging block (version 1) whose D50 list holds kHermits under a
+/// count of kHermitCount: 25-bit entries from bit 5 of the list's first byte.
 std::vector<uint8_t> Module372(uint8_t project, uint16_t buildAt = 0x0040, uint8_t lscVersion = 2) {
   calibration::BlockImage image(4096, 2);
   calibration::Block build(39);
@@ -36,6 +46,13 @@ std::vector<uint8_t> Module372(uint8_t project, uint16_t buildAt = 0x0040, uint8
   image.Place(
       calibration::header2::kColorShading, 0x200,
       calibration::ShadingBlock(static_cast<uint8_t>(lscVersion << 2 | 0x03), 15, 19, table));
+  calibration::Block tagging(46);
+  tagging.U8(0, 0x01).U8(4, kHermitCount);
+  std::vector<uint8_t> list(19, 0);
+  s2_images::MsbWriter hermits(list, 0, 5);
+  for (const Hermit& h : kHermits) hermits.Put(h.column << 12 | h.row, 25);
+  for (size_t i = 0; i < list.size(); ++i) tagging.U8(5 + i, list[i]);
+  image.Place(calibration::header2::kMultiDPCTagging, 0x600, tagging);
   return image.image();
 }
 
@@ -98,6 +115,17 @@ TEST_F(Imx372Module, ABuildBlockPastTheMemoryIsNotReadAndTheModuleNotTaken) {
   Start(Module372(0x28, 0x0FF0));
   EXPECT_EQ(Step("S2Xprobe", kChannel), 0u);
   EXPECT_EQ(LogCount("IMX372 Sensor Found!"), 0u);
+}
+
+TEST_F(Imx372Module, HermitDefectsComeFromTheParsersListAndAnOverClaimingCountStopsInIt) {
+  Start(Module372(0x28));
+  ASSERT_EQ(Step("S2Xprobe", kChannel), 1u);
+  ASSERT_EQ(Step("S2Xminfo"), 0u);
+  const auto packed = [](uint32_t x, uint32_t y) { return y << 13 | x; };
+  // Mode 0 reads the whole array; the entries past the two hold zeros and fall below the margins.
+  EXPECT_EQ(Step("S2Xdef", 0, 0), uint64_t{2} << 32 | 2);
+  EXPECT_EQ(Step("S2Xdef", 0, 1), packed(1008 - 8, 762 - 12));
+  EXPECT_EQ(Step("S2Xdef", 0, 2), packed(2008 - 8, 1512 - 12));
 }
 
 class Imx372XModule : public Imx372Module {

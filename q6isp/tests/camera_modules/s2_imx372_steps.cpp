@@ -43,6 +43,14 @@ uint64_t LpdpGet(uint64_t a, uint64_t, uint64_t) { return sensor->LpdpFreqGet(a)
 uint64_t FrameSize(uint64_t a, uint64_t b, uint64_t) {
   return sensor->FrameSizeQuery(static_cast<unsigned>(a), b != 0);
 }
+/// a: mode, b: 0 the pixels taken << 32 | the packed table's words, k the table's word k - 1.
+uint64_t Defect(uint64_t a, uint64_t b, uint64_t) {
+  sCImageSensorStaticDefecTableInfo info{};
+  unsigned int count = 0;
+  sensor->StaticDefectTableGet(static_cast<unsigned>(a), &info, &count, nullptr);
+  if (b == 0) return uint64_t{count} << 32 | info.count;
+  return info.entries != nullptr && b <= info.count ? info.entries[b - 1] : ~uint64_t{0};
+}
 /// The lens-shading grid: columns << 32 | rows << 16 | bytes.
 uint64_t Lsc(uint64_t, uint64_t, uint64_t) {
   unsigned char columns = 0, rows = 0;
@@ -54,7 +62,7 @@ uint64_t Lsc(uint64_t, uint64_t, uint64_t) {
 constexpr DrvStep kSteps[] = {
     {"S2Xprobe", Probe},   {"S2Xdel", Delete},    {"S2Xminfo", ModuleInfo}, {"S2Xcfg", Config},
     {"S2Xstrm", Stream},   {"S2Xquiet", Quiet},   {"S2Xmipi", MipiSet},     {"S2Xmipig", MipiGet},
-    {"S2Xlpdpg", LpdpGet}, {"S2Xfsq", FrameSize}, {"S2Xlsc", Lsc},
+    {"S2Xlpdpg", LpdpGet}, {"S2Xfsq", FrameSize}, {"S2Xlsc", Lsc},          {"S2Xdef", Defect},
 };
 
 }  // namespace
