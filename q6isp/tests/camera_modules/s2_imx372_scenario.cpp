@@ -3,6 +3,7 @@
 // IMX356-die module taken by the IMX372X row, the board's clock registers, SIFR mode 10's window
 // and quiet times, the link frequencies, frame sizes and the lens-shading grid of a revision-2
 // module. Expected values are the chip model's registers, or closed forms worked out here.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,7 +69,7 @@ rig::SensorPlacement SuperWide(const rig::CameraBoard& camera) {
 class Imx372Module : public modules_test::ModuleScenario {
  protected:
   explicit Imx372Module(Imx343::Identity identity = {.high = 0x03, .low = 0x53})
-      : ModuleScenario(175), chip(board, identity, Imx343::kDescription403) {}
+      : ModuleScenario(175), chip(board, identity, Imx343::kDescriptionImx353) {}
 
   void Start(std::vector<uint8_t> nvm) {
     chip.SetOtpImage(std::move(nvm));
@@ -126,6 +127,20 @@ TEST_F(Imx372Module, HermitDefectsComeFromTheParsersListAndAnOverClaimingCountSt
   EXPECT_EQ(Step("S2Xdef", 0, 0), uint64_t{2} << 32 | 2);
   EXPECT_EQ(Step("S2Xdef", 0, 1), packed(1008 - 8, 762 - 12));
   EXPECT_EQ(Step("S2Xdef", 0, 2), packed(2008 - 8, 1512 - 12));
+}
+
+TEST_F(Imx372Module, TheBoardsPolaritySwapAndTheOneByteTemperature) {
+  Start(Module372(0x28));
+  ASSERT_EQ(Step("S2Xprobe", kChannel), 1u);
+  ASSERT_EQ(Step("S2Xminfo"), 0u);
+  ASSERT_EQ(Step("S2Xcfg", 0), 0u);
+  // Board 175's super-wide record carries the swap in its link word.
+  EXPECT_EQ(Reg(0x05D4, 1), 0x0Cu);
+  EXPECT_EQ(LogCount("InitSettingsSet: Swap Pol: 0xc,  Line: "), 1u);
+  chip.SetTemperature(30.0);
+  const double code = std::round((30.0 + 10.0) * 254.0 / 105.0);
+  EXPECT_NEAR(static_cast<double>(Step("S2Xtemp")) / 1e4, code * 105.0 / 254.0 - 10.0, 1e-3);
+  EXPECT_EQ(Reg(0x0128, 1), 1u) << "the next reading started";
 }
 
 class Imx372XModule : public Imx372Module {

@@ -43,6 +43,10 @@ uint64_t LpdpGet(uint64_t a, uint64_t, uint64_t) { return sensor->LpdpFreqGet(a)
 uint64_t FrameSize(uint64_t a, uint64_t b, uint64_t) {
   return sensor->FrameSizeQuery(static_cast<unsigned>(a), b != 0);
 }
+/// The temperature in 1/10000 °C.
+uint64_t Temperature(uint64_t, uint64_t, uint64_t) {
+  return static_cast<uint64_t>(sensor->SensorTemperatureReadGet() * 10000.0F + 0.5F);
+}
 /// a: mode, b: 0 the pixels taken << 32 | the packed table's words, k the table's word k - 1.
 uint64_t Defect(uint64_t a, uint64_t b, uint64_t) {
   sCImageSensorStaticDefecTableInfo info{};
@@ -60,9 +64,11 @@ uint64_t Lsc(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"S2Xprobe", Probe},   {"S2Xdel", Delete},    {"S2Xminfo", ModuleInfo}, {"S2Xcfg", Config},
-    {"S2Xstrm", Stream},   {"S2Xquiet", Quiet},   {"S2Xmipi", MipiSet},     {"S2Xmipig", MipiGet},
-    {"S2Xlpdpg", LpdpGet}, {"S2Xfsq", FrameSize}, {"S2Xlsc", Lsc},          {"S2Xdef", Defect},
+    {"S2Xprobe", Probe},      {"S2Xdel", Delete},    {"S2Xminfo", ModuleInfo},
+    {"S2Xcfg", Config},       {"S2Xstrm", Stream},   {"S2Xquiet", Quiet},
+    {"S2Xmipi", MipiSet},     {"S2Xmipig", MipiGet}, {"S2Xlpdpg", LpdpGet},
+    {"S2Xfsq", FrameSize},    {"S2Xlsc", Lsc},       {"S2Xdef", Defect},
+    {"S2Xtemp", Temperature},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // 6,144-byte layout with two defects, SIFR mode 7 with its window, link and quiet-time registers,
 // the frame rate, the link rate switched off while streaming, and the defect tables of three modes.
 // Expected values are the chip model's registers and frame clock, or closed forms worked out here.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -222,6 +223,16 @@ TEST_F(Imx403Module, ThePhaseDetectionWindowFollowsTheModeAndNoneLiesPastTheTabl
   // Mode 9 has no row in the nine-row table: a zeroed description.
   EXPECT_EQ(Step("S2pdaf", 9, 1), 0u);
   EXPECT_EQ(Step("S2pdaf", 9, 4), 0u);
+}
+
+TEST_F(Imx403Module, TheTemperatureIsTheSixteenBitReadingOfItsScale) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  chip.SetTemperature(40.0);
+  const double code = std::round((40.0 + 10.0) * 2047.0 / 105.0);
+  EXPECT_NEAR(static_cast<double>(Step("S2temp")) / 1e4, code * 105.0 / 2047.0 - 10.0, 1e-3);
+  EXPECT_EQ(Reg(0x0129, 1), 1u) << "the next reading started";
+  EXPECT_EQ(Reg(0x0510, 1), 0u) << "not streaming: the read is wrapped in 0x0510 = 1, 0";
 }
 
 TEST_F(Imx403Module, ThumbnailsAreSizedFromTheModeAndAZeroScaleGivesNothing) {
