@@ -225,6 +225,25 @@ TEST_F(Imx403Module, ThePhaseDetectionWindowFollowsTheModeAndNoneLiesPastTheTabl
   EXPECT_EQ(Step("S2pdaf", 9, 4), 0u);
 }
 
+TEST_F(Imx403Module, TheFlashPulseIsCountedInLinesOfTheMode) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  ASSERT_EQ(Step("S2cfg", 0), 0u);
+  (void)Step("S2flash", 100'000, 10'000);
+  board.RunFor(std::chrono::milliseconds(2));
+  const double line = 2532.0 / 1020.0;  // µs.
+  EXPECT_EQ(Reg(0x0359, 3), static_cast<uint32_t>(10.0 / line));
+  EXPECT_EQ(Reg(0x0365, 3), static_cast<uint32_t>(100.0 / line));
+  EXPECT_EQ(Reg(0x0347, 1), 0u);
+  EXPECT_EQ(Reg(0x5211, 1), 1u);
+  EXPECT_EQ(Reg(0x0348, 1), 1u);
+  EXPECT_EQ(Reg(0x012F, 1), 1u);
+  // A width under two lines is two.
+  (void)Step("S2flash", 0, 1'000);
+  board.RunFor(std::chrono::milliseconds(2));
+  EXPECT_EQ(Reg(0x0359, 3), 2u);
+}
+
 TEST_F(Imx403Module, TheTemperatureIsTheSixteenBitReadingOfItsScale) {
   ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
   ASSERT_EQ(Step("S2minfo"), 0u);

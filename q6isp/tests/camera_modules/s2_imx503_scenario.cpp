@@ -201,6 +201,28 @@ TEST_F(Imx503Module, EnablingWhileStreamingSendsTheListOnceAndTheSettingsOnlyWhe
   EXPECT_EQ(Reg(0x0169, 1), 0u);
 }
 
+TEST_F(Imx503Module, TheLuminanceOutputSwitchesOnlyOnAChangeAndTheReportPrintsTheSize) {
+  Mode0();
+  ASSERT_EQ(Step("S2strm"), 0u);
+  ASSERT_EQ(Step("S2spd", 1), 0u);
+  Settle();
+  ASSERT_EQ(Step("S2luma", 0), 0u);
+  Settle();
+  EXPECT_EQ(Reg(0x0254, 1), 3u);
+  const size_t mark = chip.writes().size();
+  ASSERT_EQ(Step("S2luma", 0), 0u);
+  Settle();
+  EXPECT_EQ(chip.writes().size(), mark) << "already off";
+  // The full frame of mode 0: 4224 / 8 values of 12 bits, 1588 line pairs, 384-byte packets.
+  ASSERT_EQ(Step("S2spfn", 2, 0), 0u);
+  EXPECT_EQ(LogCount("   Luminance Pixel format RAW12\n"), 1u);
+  const uint32_t total = ((4224 / 8 * 12 / 8 + 63) / 64 * 64) * (3176 / 2) * 2;
+  EXPECT_EQ(LogCount("   NumberofPackets " + std::to_string((total + 383) / 384) + "\n"), 1u);
+  EXPECT_EQ(LogCount("   GetSplitPDSize w/o hdr = " +
+                     std::to_string(SplitFrameBytes(4224, 3176, 2)) + "\n"),
+            1u);
+}
+
 TEST_F(Imx503Module, RegionsNarrowerThanAStepOrLowerThanTwoRowsAreRefusedAndOthersClamped) {
   Mode0();
   const uint64_t size = Step("S2spdf", 8);
