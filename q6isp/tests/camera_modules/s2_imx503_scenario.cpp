@@ -253,6 +253,18 @@ TEST_F(Imx503Module, Mode7RunsOnTheSecondArrayWithoutSplitPD) {
   EXPECT_EQ(LogCount("SplitPDEnable:Cannot turn on split PD\n"), lines + 1);
 }
 
+TEST_F(Imx503Module, Mode19sWindowEndsExactlyAtItsLastRow) {
+  ProbeAndRead();
+  chip.ClearTransfers();
+  ASSERT_EQ(Step("S2cfg", 19), 0u);
+  Settle();
+  // 6352 rows from row 0, not rounded to 16: rows 0 to 6351.
+  const uint32_t end = 6352 - 1;
+  const auto hi = static_cast<uint8_t>(end >> 8), lo = static_cast<uint8_t>(end);
+  EXPECT_TRUE(Sent({0x01, 0x60, 0, 0, hi, lo, 0, 0, hi, lo}));
+  EXPECT_EQ(Step("S2spdf", 1), 0u) << "no split PD in mode 19";
+}
+
 TEST_F(Imx503Module, TheFlashPulseIsAtLeastFourLinesAndNeedsAMode) {
   ProbeAndRead();
   size_t mark = chip.writes().size();
