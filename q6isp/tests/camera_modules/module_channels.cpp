@@ -334,7 +334,7 @@ constexpr ChannelRow kRows[] = {
      0,
      {4, 4, 4, kNone, kNone},
      Links({7, 6, 5}),
-     0,
+     0x0C,
      2,
      300,
      5'400'000'000,
