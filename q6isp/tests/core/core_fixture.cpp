@@ -171,6 +171,18 @@ void CoreScenario::Judge(const rig::FrameHost::Frame& frame) {
     };
     verdict.raw = holds(Kind::kRaw);
     verdict.preview = holds(Kind::kPreview);
+    // Otherwise the samples alone: the newest kept rendering that the raw plane holds.
+    const std::vector<rig::camera::sensors::FrameTruth>& model = camera.feed->truths();
+    const size_t kept = std::min(model.size(), rig::camera::sensors::FrameFeed::kKeptRenderings);
+    for (size_t n = model.size();
+         n > model.size() - kept && frame.raw && verdict.rendered == nullptr; --n) {
+      const rig::camera::sensors::FrameTruth& candidate = model[n - 1];
+      if (candidate.written &&
+          frames().Holds(frame, Kind::kRaw, camera.feed->RenderingAt(candidate.time_code),
+                         camera.geometry->width, camera.geometry->height)) {
+        verdict.rendered = &candidate;
+      }
+    }
     if (frame.channel == wide_mode8::kChannel && frame.raw && first_truth_.empty()) {
       first_truth_.assign(truth.begin(), truth.end());
     }
@@ -178,14 +190,24 @@ void CoreScenario::Judge(const rig::FrameHost::Frame& frame) {
   verdicts_[frame.channel].push_back(verdict);
 }
 
-bool CoreScenario::MatchesTruth(uint32_t channel, const rig::FrameHost::Frame& frame, Kind kind) {
+const CoreScenario::Verdict& CoreScenario::VerdictOf(uint32_t channel,
+                                                     const rig::FrameHost::Frame& frame) {
   const std::vector<rig::FrameHost::Frame>& got = frames().frames(channel);
   if (channel >= kChannels || got.empty() || &frame < got.data() ||
       &frame >= got.data() + got.size()) {
-    rig::Fail("MatchesTruth takes a frame of channel %u at the host", channel);
+    rig::Fail("a verdict was asked of a frame that is not channel %u's at the host", channel);
   }
-  const Verdict& verdict = verdicts_[channel].at(static_cast<size_t>(&frame - got.data()));
+  return verdicts_[channel].at(static_cast<size_t>(&frame - got.data()));
+}
+
+bool CoreScenario::MatchesTruth(uint32_t channel, const rig::FrameHost::Frame& frame, Kind kind) {
+  const Verdict& verdict = VerdictOf(channel, frame);
   return kind == Kind::kRaw ? verdict.raw : kind == Kind::kPreview && verdict.preview;
+}
+
+const rig::camera::sensors::FrameTruth* CoreScenario::RenderedAs(
+    uint32_t channel, const rig::FrameHost::Frame& frame) {
+  return VerdictOf(channel, frame).rendered;
 }
 
 void CoreScenario::SaveFirstFrames(const std::filesystem::path& folder) {

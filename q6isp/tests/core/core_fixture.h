@@ -150,6 +150,10 @@ class CoreScenario : public test_support::CameraImageScenario {
   /// The truth of the frame at the host: the frame whose start latched its stamp; null for none.
   const rig::camera::sensors::FrameTruth* TruthOf(uint32_t channel,
                                                   const rig::FrameHost::Frame& frame);
+  /// The model frame whose rendering `frame`'s raw plane of `channel` was at its delivery, found
+  /// by its samples alone among the renderings the sensor still kept; null for none.
+  const rig::camera::sensors::FrameTruth* RenderedAs(uint32_t channel,
+                                                     const rig::FrameHost::Frame& frame);
   /// Writes frame.raw, frame.truth and (once a preview came) copy.raw of channel 0 into `folder`:
   /// the first raw and preview as delivered and the rendering of the raw's frame.
   void SaveFirstFrames(const std::filesystem::path& folder);
@@ -167,10 +171,13 @@ class CoreScenario : public test_support::CameraImageScenario {
   /// The judgement of one frame at its delivery.
   struct Verdict {
     bool raw = false, preview = false;
+    /// The model frame that the raw plane's samples are, whatever the stamp says.
+    const rig::camera::sensors::FrameTruth* rendered = nullptr;
   };
   static constexpr size_t kChannels = 6;
 
   void Judge(const rig::FrameHost::Frame& frame);
+  const Verdict& VerdictOf(uint32_t channel, const rig::FrameHost::Frame& frame);
 
   std::optional<rig::FrameHost> frames_;
   /// Each channel's verdicts, in the order of its frames at the host.
