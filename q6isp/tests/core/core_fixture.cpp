@@ -59,11 +59,12 @@ void CoreScenario::HoldStream(rig::camera::sensors::SensorModel& chip, rig::Dura
   board.After(span, [&chip] { chip.Resume(); });
 }
 
-void CoreScenario::StartSystem(uint32_t mode) {
+void CoreScenario::StartSystem(uint32_t mode, uint32_t channels) {
   // The host's driver takes the image's notifications on the back channel before it starts it.
   ASSERT_EQ(client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1}).status, Status::kDone);
   StartStopCommand start{};
-  start.selection = static_cast<uint32_t>(StartStopCommand::kMode.of(mode));
+  start.selection = static_cast<uint32_t>(StartStopCommand::kMode.of(mode) |
+                                          StartStopCommand::kChannelMask.of(channels));
   ASSERT_EQ(client.Call(CISP_CMD_START, start).status, Status::kDone) << log();
 }
 
@@ -123,7 +124,7 @@ void CoreScenario::StopChannel(uint32_t channel) {
 void CoreScenario::StreamWide(bool copy) {
   using namespace wide_mode8;
   ASSERT_NO_FATAL_FAILURE(Boot());
-  ASSERT_NO_FATAL_FAILURE(StartSystem());
+  ASSERT_NO_FATAL_FAILURE(start_channels == 0 ? StartSystem() : StartSystem(1, start_channels));
   ASSERT_NO_FATAL_FAILURE(SelectWideConfiguration(kChannel));
   if (copy) {
     sCIspCmdChOutputConfigSet output{};

@@ -88,8 +88,9 @@ class CoreScenario : public test_support::CameraImageScenario {
   void Boot();
   /// Before Boot: boot argument `index` reads `value`.
   void SetBootArgument(size_t index, uint32_t value);
-  /// CISP_CMD_START in `mode`, expected done.
-  void StartSystem(uint32_t mode = 0);
+  /// CISP_CMD_START in `mode`, expected done: mode 0 lets the firmware choose the board's channels,
+  /// another mode starts the channels of `channels` (a bit a channel).
+  void StartSystem(uint32_t mode = 0, uint32_t channels = 0);
 
   // Channel commands, as the host's driver sends them.
 
@@ -160,6 +161,9 @@ class CoreScenario : public test_support::CameraImageScenario {
   /// Called at each frame's delivery after the fixture's own judgement, while the frame's planes
   /// are as delivered (`frames().Plane`).
   virtual void AtDelivery(const rig::FrameHost::Frame& /*frame*/) {}
+
+  /// The channels that StreamWide's START starts (a bit a channel); 0 for the board's own.
+  uint32_t start_channels = 0;
 
   rig::camera::GreyCard scene{rig::camera::board174::kGreyCard};
   Imx343 wide{board};
