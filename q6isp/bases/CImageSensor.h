@@ -375,6 +375,9 @@ class CImageSensor : public CDeviceDriverPeripheral {
     return agile.count > 0 ? static_cast<uint32_t>(agile.count) : 0;
   }
   [[nodiscard]] uint32_t AgileFreqSelectedGet() const { return agile.selected; }
+  /// Whether the sensor sends a split phase-detection stream, and its bytes a frame.
+  [[nodiscard]] bool SplitPDOutputGet() const { return splitPDOutput != 0; }
+  [[nodiscard]] uint32_t SplitPDDataSizeGet() const { return splitPDDataSize; }
   const sCImageSensorModuleInfo& ModuleRecordGet() const { return *moduleRecord; }
   /// The module is synchronised for factory focus: lens control re-applies a position after a
   /// run-mode change.
@@ -468,6 +471,11 @@ class CImageSensor : public CDeviceDriverPeripheral {
   uint8_t sifrSkipChangeSupported = 0;
   /// Set by a driver whose updates count from the rising sync (FrameStartTimingGet).
   uint8_t frameStartTiming = 0;
+  /// Set by a driver with split phase detection: a split-PD stream exists, and its bytes a frame.
+  uint8_t splitPDOutput = 0;
+  uint32_t splitPDDataSize = 0;
+  /// Two 16-bit words a driver of the IMX343 family sets at construction and carries unchanged.
+  uint16_t constantWords[2] = {};
 
  private:
   uint8_t factoryAfSync = 0;

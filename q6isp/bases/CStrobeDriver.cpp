@@ -75,8 +75,10 @@ uint32_t CStrobeDriver::IsPDECompatible(ProjectorMode*, eStrobeType* type, unsig
 
 void CStrobeDriver::GetLEDPerModuleCalibData(sPerModuleLEDCalibData* record) {
   if (record == nullptr) return;
-  record->value = ledCalibrationValue;
-  std::copy(std::begin(ledCalibrationWords), std::end(ledCalibrationWords), record->words);
+  *record = {};
+  record->version = static_cast<uint8_t>(ledCalibrationValue & 0xFF);
+  record->valid = static_cast<uint8_t>(ledCalibrationValue >> 8);
+  std::copy(std::begin(ledCalibrationValues), std::end(ledCalibrationValues), record->values);
 }
 
 void CStrobeDriver::LockDown() { lockState = kLockedDown; }

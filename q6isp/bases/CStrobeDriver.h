@@ -10,8 +10,18 @@
 
 #include "q6isp/bases/CDeviceDriver.h"
 
+/// Which LED model the colour algorithms' white-point projection assumes for a strobe's light.
+enum eFlashLEDType : uint32_t {
+  kFlashLEDNone = 0,
+  kFlashLEDDualChip = 1,   ///< An LM3566 or LM3567 as constructed.
+  kFlashLEDProjector = 4,  ///< The face-depth projector.
+  kFlashLEDFrontLine = 6,  ///< A GPIO-fired front strobe or the display, as constructed.
+  kFlashLEDRear = 10,      ///< An LM3566 or LM3567 bound to a rear sensor.
+  kFlashLEDFront = 11,     ///< A front strobe bound to a front sensor.
+  kFlashLEDTofLaser = 12,  ///< The time-of-flight laser.
+};
+
 // What the strobe drivers and their callers define.
-enum eFlashLEDType : uint32_t;
 enum eStrobeType : uint32_t;
 enum eProjectorComponent : uint32_t;
 enum eProjectorOutputParam : uint32_t;
@@ -24,12 +34,17 @@ struct ProjectorSpec;
 struct sProjectorTemperature;
 struct sCIspTofProjectorCompliance;
 
-/// A module's LED calibration as GetLEDPerModuleCalibData hands it out.
+/// A module's LED calibration as GetLEDPerModuleCalibData and GetWhitePointProjector hand it
+/// out: values 1-4 are the module's words 3, 4, 1 and 2 over 16384, kept while `valid` is clear.
 struct sPerModuleLEDCalibData {
-  uint32_t value;
-  uint32_t words[4];
+  uint8_t version;  ///< 0-63.
+  uint8_t valid;
+  uint8_t reserved[2];
+  float values[4];
 };
-static_assert(sizeof(sPerModuleLEDCalibData) == 20);
+static_assert(sizeof(sPerModuleLEDCalibData) == 20 &&
+              offsetof(sPerModuleLEDCalibData, valid) == 1 &&
+              offsetof(sPerModuleLEDCalibData, values) == 4);
 
 class CStrobeDriver : public CDeviceDriverPeripheral {
  public:
@@ -115,18 +130,24 @@ class CStrobeDriver : public CDeviceDriverPeripheral {
   virtual uint32_t GetPrimaryPulseWidth(ProjectorMode*) { return 0; }                   // 59
   virtual uint32_t GetProjectorSpec(ProjectorSpec*) { return 1; }                       // 60
   virtual uint32_t IsPDECompatible(ProjectorMode* mode, eStrobeType* type, unsigned short* first,
-                                   unsigned short* second);                                    // 61
-  virtual uint32_t ProjectorTemperatureReadGet(sProjectorTemperature*) { return 0; }           // 62
-  virtual void LEDColorParamsConfig(unsigned short, unsigned short, unsigned short, void*) {}  // 63
-  virtual void LEDLumaParamsConfig(unsigned short, unsigned short, void*) {}                   // 64
-  virtual uint32_t IsPowerOn() { return powerOnFlag; }                                         // 65
-  virtual void StrobeFlagSet(bool flag) { strobeFlag = flag ? 1 : 0; }                         // 66
-  virtual void StrobeWordASet(unsigned int word) { wordA = word; }                             // 67
-  virtual void StrobeWordBSet(unsigned int word) { wordB = word; }                             // 68
-  virtual void StrobeWordCSet(unsigned int word) { wordC = word; }                             // 69
-  virtual void SetDebugEntry(unsigned int entry) { moduleSettings.debugEntry = entry; }        // 70
-  virtual uint32_t StrobeWordDGet() { return wordD; }                                          // 71
-  virtual uint32_t MainFlashCurrentLimit1Get() {                                               // 72
+                                   unsigned short* second);                           // 61
+  virtual uint32_t ProjectorTemperatureReadGet(sProjectorTemperature*) { return 0; }  // 62
+  /// 0, or 1 when the driver refuses the table and keeps its own.
+  virtual uint32_t LEDColorParamsConfig(unsigned short, unsigned short, unsigned short,
+                                        const void*) {  // 63
+    return 0;
+  }
+  virtual uint32_t LEDLumaParamsConfig(unsigned short, unsigned short, const void*) {  // 64
+    return 0;
+  }
+  virtual uint32_t IsPowerOn() { return powerOnFlag; }                                   // 65
+  virtual void StrobeFlagSet(bool flag) { strobeFlag = flag ? 1 : 0; }                   // 66
+  virtual void StrobeWordASet(unsigned int word) { wordA = word; }                       // 67
+  virtual void StrobeWordBSet(unsigned int word) { wordB = word; }                       // 68
+  virtual void StrobeWordCSet(unsigned int word) { wordC = word; }                       // 69
+  virtual void SetDebugEntry(unsigned int entry) { moduleSettings.debugEntry = entry; }  // 70
+  virtual uint32_t StrobeWordDGet() { return wordD; }                                    // 71
+  virtual uint32_t MainFlashCurrentLimit1Get() {                                         // 72
     return currentLimits[kMainFlashLimit1];
   }
   virtual uint32_t StrobeWordEGet() { return wordE; }           // 73
@@ -213,8 +234,9 @@ class CStrobeDriver : public CDeviceDriverPeripheral {
   /// ISP time-code ticks; 0: no watchdog.
   uint32_t wdtInterval = 0;
   uint32_t setting32 = kOne;
+  /// Version in the low byte, the valid flag in the high byte.
   uint16_t ledCalibrationValue = 0;
-  uint32_t ledCalibrationWords[4] = {};
+  float ledCalibrationValues[4] = {};
   uint8_t strobeByte = 0;
   uint8_t powerRails[kPowerRailBytes];
   uint64_t powerDeviceId = 0;

@@ -148,18 +148,38 @@ struct sCImageSensorConfig;
 struct sCImageSensorInfo;
 struct sSensorModuleDeviceData;
 struct sCIspStaticDPCData;
-/// The split phase-detection readout of a sensor that has one; that sensor defines it.
-/// A sensor's split-readout (split phase-detection) configuration: on or off, its mode, and its
-/// words as the capture line reads them (the first five go out with a configuration, the first
-/// and tenth with the hardware information).
+/// A sensor's split phase-detection readout (a luminance image of its left and right
+/// phase-detection pixels beside the raw image), as `GetSplitPDConfig` hands it out: what the
+/// host buffers are sized from, the luminance region in full-resolution coordinates, its scaling
+/// and format, and the size of one split-PD frame. Regions are inclusive; sizes in bytes.
 struct sSensorSplitPDConfig {
-  uint8_t enable;
-  uint8_t mode;
-  uint8_t secondFlag;
-  uint8_t reserved;
-  uint32_t words[10];
+  uint32_t capacity;     ///< One frame of the widest region (the full frame of the largest mode).
+  uint8_t capable;       ///< 1: the sensor has the readout.
+  uint8_t active;        ///< 1 when the current mode supports it and the configuration holds.
+  uint8_t pixelFormat;   ///< 0: 12 bits a luminance value, 1: 10 bits.
+  uint8_t patternValue;  ///< What the enable list's pattern-generator register receives.
+  uint32_t xStart, yStart, xEnd, yEnd;
+  uint16_t paddedLineWidth;  ///< The padded luminance width again: the interleave rate.
+  uint8_t secondScaling;
+  uint8_t hScaling;          ///< k: 2^(k + 1) columns give one luminance value.
+  uint32_t frameSize;        ///< One frame of the current region, packets padded.
+  uint32_t lumaWidth;        ///< One luminance line, unpadded.
+  uint32_t paddedLumaWidth;  ///< Rounded up to 64.
+  uint32_t lumaSamples;      ///< Values a line.
+  uint32_t lumaLines;        ///< Lines of each side (left, right).
+  uint32_t packetSize;
+  uint8_t regionChanged;  ///< The luminance settings go out again at the next enable.
+  uint32_t lastXStart, lastYStart, lastXEnd, lastYEnd;  ///< The region last sent.
 };
-static_assert(sizeof(sSensorSplitPDConfig) == 44);
+static_assert(sizeof(sSensorSplitPDConfig) == 72 && offsetof(sSensorSplitPDConfig, capable) == 4 &&
+              offsetof(sSensorSplitPDConfig, xStart) == 8 &&
+              offsetof(sSensorSplitPDConfig, paddedLineWidth) == 24 &&
+              offsetof(sSensorSplitPDConfig, hScaling) == 27 &&
+              offsetof(sSensorSplitPDConfig, frameSize) == 28 &&
+              offsetof(sSensorSplitPDConfig, paddedLumaWidth) == 36 &&
+              offsetof(sSensorSplitPDConfig, packetSize) == 48 &&
+              offsetof(sSensorSplitPDConfig, regionChanged) == 52 &&
+              offsetof(sSensorSplitPDConfig, lastXStart) == 56);
 struct sPowerRailInfo;
 namespace q6isp {
 struct sOisCalData;

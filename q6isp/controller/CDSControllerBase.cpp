@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 
+#include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/controller/log_sources.h"
 #include "q6isp/filters/neighbour_services.h"
 #include "rtxc/rtxc.h"
@@ -68,9 +69,15 @@ int CDSControllerBase::ProcessBackEndDeInit() {
 
 int CDSControllerBase::BuffersToHost(void*, vrn::wire::vrnInterProcMsgBuff*) { return 0; }
 
+// The graph binds the pipe to output 3 of the channel's capture filter, where the frame-done
+// time-out and the focus driver's start-up failure are posted. A channel without a graph or a
+// capture filter has nothing to bind.
 int CDSControllerBase::NotificationPipeInstall(unsigned long channel, CPipe* pipe) {
-  if (sDSCChannelInfo* info = ChannelInfoGet(channel)) info->notificationPipe = pipe;
-  return 0;
+  sDSCChannelInfo* info = ChannelInfoGet(channel);
+  if (info == nullptr) return 0;
+  info->notificationPipe = pipe;
+  if (imageFlow_ == nullptr || info->captureFilter == nullptr) return 0;
+  return imageFlow_->BindNotificationChannel(channel, pipe);
 }
 
 int CDSControllerBase::NotificationAckProcess(unsigned long channel, uint32_t kind) {

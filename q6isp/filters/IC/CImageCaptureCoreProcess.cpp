@@ -37,6 +37,7 @@ constexpr int kAllInterfaces = -1;
 /// The start-up frames, the sensor configuration mark and the last frame count after power-up.
 constexpr int32_t kStartupFrames = 3;
 constexpr uint32_t kNoConfiguration = 0xFFFF'FFFF;
+constexpr int32_t kNoStartedConfig = -1;
 /// A replay's watchdog multiple: off in practice.
 constexpr uint32_t kReplayWatchdog = 65535;
 /// The strobe's interrupt masked while a replay drives the devices on the dummy bus.
@@ -81,6 +82,7 @@ void CImageCaptureCore::ProcessPowerUp() {
   module_ = {};
   module_.dummySensor = new CImageSensorDummy("DummySensor", this);
   configIndex_ = kNoConfiguration;
+  start_.lastStartedConfig = kNoStartedConfig;
   counters_.lastFrameCount = -1;
   counters_.startupCountdown = kStartupFrames;
 }
@@ -100,7 +102,9 @@ int CImageCaptureCore::ProcessReset() {
   // A sensor that needs its boot gets it on "SensorBootTask"; its end acknowledges the command
   // that waits for it.
   if (sensor_ != nullptr && sensor_->IsBootRequired() != 0) (void)SensorBootTaskSpawn();
-  // The per-stream control fields.
+  // The per-stream control fields; the configuration that the sensor was last started in is
+  // forgotten, so that the next start configures it.
+  start_.lastStartedConfig = kNoStartedConfig;
   counters_ = {};
   counters_.startupCountdown = kStartupFrames;
   counters_.lastFrameCount = -1;
@@ -140,6 +144,8 @@ int CImageCaptureCore::ProcessStart() {
   frameSending_ = 0;
   sensorArmed_ = 0;
   streamPhase_ = kPhaseStarted;
+  // No sensor write is held to the vertical blank before the first frame start's trigger.
+  lastTriggerRising_ = 1;
   stopState_ = eStopState::kNone;
   // Step 2.
   if (sensorInterface_ != nullptr) sensorInterface_->AttachFEP(static_cast<unsigned>(channel_));

@@ -161,10 +161,8 @@ void CImageCaptureQ3::StrobeReportGather(sHostStrobeReport& report) const {
   report.mainFlashCurrentLimit = strobe_->CurrentLimitGet(CStrobeDriver::kMainFlashLimit0);
   sPerModuleLEDCalibData calibration{};
   strobe_->GetLEDPerModuleCalibData(&calibration);
-  report.ledCalibrationValid = calibration.value != 0;
-  for (size_t i = 0; i < 4; ++i) {
-    report.ledCalibration[i] = std::bit_cast<float>(calibration.words[i]);
-  }
+  report.ledCalibrationValid = calibration.valid != 0;
+  for (size_t i = 0; i < 4; ++i) report.ledCalibration[i] = calibration.values[i];
   report.ntcStatus = static_cast<uint8_t>(strobe_->StrobeNTCStatusGet());
 }
 

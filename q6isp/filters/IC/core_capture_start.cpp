@@ -231,11 +231,13 @@ void CImageCaptureCore::StartSensorConfiguration() {
 }
 
 void CImageCaptureCore::StartTimeOfFlight() {
-  // Step 8: a buffer of pool port 0 is taken once and given back when the sequence asks.
+  // Step 8: a buffer of pool port 0 is taken once and given back when the sequence asks; then
+  // the sequence's preload frames and first frames are written to the sensor for the stream.
   if (tofSensor_ == nullptr || !TofFrameSeqActiveGet()) return;
   if (CBufferPool* pool = PoolGet(kTofPoolPort)) {
     if (CBuffer* buffer = pool->Get(os::kNoWait)) buffer->Release();
   }
+  (void)TofFrameSeqConfigureHW();
 }
 
 void CImageCaptureCore::StartReceiver(unsigned int /*argument*/) {

@@ -35,6 +35,9 @@ constexpr uint64_t kFnStatus = 3;
 constexpr uint64_t kFnEmitter = 4;
 constexpr uint64_t kFnReading = 8;
 constexpr uint64_t kFnCapacitance = 9;
+/// ProjectorScriptSet's length and host address.
+constexpr size_t kScriptLength = 16;
+constexpr size_t kScriptAddress = 20;
 }  // namespace
 
 struct CImageCaptureCore::ProjectorCommands {
@@ -248,9 +251,15 @@ struct CImageCaptureCore::ProjectorCommands {
     }
   }
 
+  // 122: the script's length and host address; the load's result is the command's.
+  static void ScriptSet(CImageCaptureCore& f, Call& call) {
+    call.result = static_cast<int>(f.projector.CmdProjectorScriptSet(
+        call.payload.Get<uint32_t>(kScriptLength), call.payload.Get<uint32_t>(kScriptAddress)));
+  }
+
   static constexpr DirectRow kRows[] = {
-      {139, &ForceOff},    {140, &AllowOn}, {141, &LutSet},  {142, &SequenceSet},
-      {145, &Temperature}, {146, &SpecGet}, {147, &Request}, {149, &UsageGet},
+      {122, &ScriptSet},   {139, &ForceOff}, {140, &AllowOn}, {141, &LutSet},   {142, &SequenceSet},
+      {145, &Temperature}, {146, &SpecGet},  {147, &Request}, {149, &UsageGet},
   };
 };
 

@@ -1,8 +1,8 @@
 // Direct commands of the core capture filter's sensor: custom settings, the link's frequency
 // settings, the noise-model table and the ISO base, per-module lens shading, black-level updates,
-// the secure key exchange, the focus-pixel defect counts, binning, phase detection, side band,
-// new configurations and the output level. Each does nothing without a sensor unless its row
-// says what it answers then.
+// the secure key exchange and the secure-boot script, the focus-pixel defect counts, binning,
+// phase detection, side band, new configurations and the output level. Each does nothing without a
+// sensor unless its row says what it answers then.
 #include <cstring>
 
 #include "q6isp/bases/CImageSensor.h"
@@ -161,6 +161,12 @@ struct CImageCaptureCore::SensorCommands {
     if (f.sensor_ != nullptr) (void)f.sensor_->BLCUpdateResume();
   }
 
+  // 123: the module's secure-boot script, handed on only from a span of the host window.
+  static void SecureBootSequence(CImageCaptureCore& f, Call& call) {
+    call.result = CmdSensorSecureBootSeqSet(&f, static_cast<unsigned long>(call.payload.Channel()),
+                                            call.payload.Size(), call.payload.At(0));
+  }
+
   // 76: a key read powers an unpowered sensor whose NVM came with the module.
   static void PublicKey(CImageCaptureCore& f, Call& call) {
     if (f.sensor_ == nullptr) return;
@@ -278,6 +284,7 @@ struct CImageCaptureCore::SensorCommands {
       {46, &DefectTable},
       {69, &DeviceReset},
       {83, &HdrRatio},
+      {123, &SecureBootSequence},
       {47, &CurrentMipi},
       {48, &MipiFrequency},
       {49, &MipiSet},

@@ -240,14 +240,14 @@ void CImageCaptureCore::ConfigurationFill(uint32_t index, uint32_t context,
   out.auxWordAgain = 0;
   out.splitReadout = 0;
   if (const sSensorSplitPDConfig* split = sensor_->GetSplitPDConfig();
-      split != nullptr && split->enable != 0) {
+      split != nullptr && split->active != 0) {
     out.splitReadout = 1;
-    out.splitMode = split->mode;
-    out.splitWords[0] = split->words[0];
-    out.splitWords[1] = split->words[1];
-    out.splitWords[2] = split->words[2] * 2;
-    out.splitWords[3] = split->words[3];
-    out.splitWords[4] = split->words[4];
+    out.splitMode = split->pixelFormat;
+    out.splitWords[0] = split->frameSize;
+    out.splitWords[1] = split->paddedLumaWidth;
+    out.splitWords[2] = split->lumaLines * 2;  // Left and right lines interleaved.
+    out.splitWords[3] = split->lumaSamples;
+    out.splitWords[4] = split->packetSize;
   }
   out.flagByte = sensor_->FrameSizeQuery(1, true) != 0 ? 1 : 0;
   out.sifrReadHeightOffset = static_cast<uint8_t>(sensor_->OffsetForSifrRDHeightGet());
@@ -319,8 +319,8 @@ void CImageCaptureCore::HardwareInfoFill(bool withSerial, q6isp::sCICHwInfo& out
   out.thirdFrequencyCount =
       static_cast<uint32_t>(static_cast<int16_t>(sensor_->ChargePumpFreqCountGet()));
   if (const sSensorSplitPDConfig* split = sensor_->GetSplitPDConfig()) {
-    out.splitReadout[0] = split->words[0];
-    out.splitReadout[1] = split->words[9];
+    out.splitReadout[0] = split->capacity;
+    out.splitReadout[1] = split->paddedLumaWidth;
   }
 }
 

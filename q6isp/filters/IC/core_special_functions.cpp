@@ -3,6 +3,7 @@
 // function 0's changes as a command to itself, function 1's stream pause as an exposure-control
 // message on input 0, function 5 as capture command 56; so no field is written beside the task
 // that serves the filter.
+#include <array>
 #include <cstring>
 
 #include "q6isp/bases/CStrobeDriver.h"
@@ -109,9 +110,10 @@ void CImageCaptureCore::ProjectorDebug(uint64_t a, uint64_t b) {
       // The stream pause travels as the exposure filter's message on input 0, served on the
       // filter's task.
       if (b == 0 || b == 1) {
-        const uint32_t word = kStreamPauseWord + static_cast<uint32_t>(b);
+        // The message has the exposure filter's two words; the second says nothing here.
+        const std::array<uint32_t, 2> words = {kStreamPauseWord + static_cast<uint32_t>(b), 0};
         if (CPipe* pin = InputGet(q6isp::core::core_input::kExposure)) {
-          (void)pin->Post(vrnMsg::Data(0, vrn::BytesOf(word)), os::kNoWait);
+          (void)pin->Post(vrnMsg::Data(0, vrn::BytesOf(words)), os::kNoWait);
         }
       }
       return;

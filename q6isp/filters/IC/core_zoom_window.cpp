@@ -59,6 +59,8 @@ void CImageCaptureCore::InitProcWindow(uint32_t width, uint32_t height) {
   for (size_t k = 0; k < 3; ++k) {
     w.window123[k] = w.sensorCrop;
     w.window123Size[k] = {width, height};
+    w.output1[k] = w.sensorCrop;
+    w.output2[k] = w.sensorCrop;
   }
   w.window4 = w.sensorCrop;
   w.window4Size = {width, height};
@@ -106,26 +108,36 @@ void CImageCaptureCore::UpdateZoomParam() {
   rw.altCrop[2] = start_.secondCrop[0];
   rw.altCrop[3] = start_.secondCrop[1];
   rw.feCrop1x = plain_.zoom1xFesCrop;
-  // Step 4.
+  rw.fullInput = w.sensorCrop;
+  // Step 4: the image-data region and output size go into the record's head, where the front
+  // end's readers take them.
   const sCImageSensorConfig* config =
       sensor_ != nullptr ? sensor_->ConfigGet(configIndex_) : nullptr;
   const bool sifrOn = sensor_ != nullptr && sensor_->IsSifrOnGet(configIndex_) != 0;
-  if (sensor_ != nullptr) sensor_->ImageDataRegionGet(configIndex_, &rw.fullInput);
+  if (sensor_ != nullptr) sensor_->ImageDataRegionGet(configIndex_, &record->head.imageRegion);
+  if (config != nullptr) {
+    record->head.width = config->width;
+    record->head.height = sifrOn ? record->head.imageRegion.height.get() : uint32_t{config->height};
+  }
   // Step 5.
   const uint32_t ratio = q6isp::ScheduleFieldsOf(q6isp::AERecordOf(record->exposure)).sifrSkipRatio;
   const bool ratioChanged =
       sensor_ != nullptr && static_cast<int>(ratio) != sensor_->SifrSkipRatioGet();
   const bool firstFrame =
       static_cast<int32_t>(frameTimes_.frameStartCount) < 0 || frameTimes_.frameStartCount == 0;
+  const bool sifrRatioMoves = sifrOn && ratioChanged && sensor_->SifrSkipChangeSupported();
   if (sensor_ != nullptr && config != nullptr &&
-      (w.itemPending[kSensorCrop] != 0 || (sifrOn && ratioChanged) || firstFrame)) {
+      (w.itemPending[kSensorCrop] != 0 || sifrRatioMoves || firstFrame)) {
     SensorCropApply(*record, *config, sifrOn, ratioChanged);
   }
-  // Step 6.
+  // Step 6: the split crop follows the digital crop and goes to the sensor again.
+  bool splitChanged = splitWasEmpty;
   if (w.itemPending[kDigitalCrop] != 0) {
     w.digitalCrop = w.cropB;
     rw.captureCrop = w.cropB;
     splitCrop_ = w.cropB;
+    rw.splitPDCrop = w.cropB;
+    splitChanged = true;
     w.itemPending[kDigitalCrop] = 0;
   }
   // Step 7.
@@ -164,7 +176,7 @@ void CImageCaptureCore::UpdateZoomParam() {
   rw.zoomWord = w.zoomValue;
   UpdateProcWindow();
   // Steps 10 and 11.
-  SplitReadoutUpdate(*record, splitWasEmpty);
+  SplitReadoutUpdate(*record, splitChanged);
 }
 
 void CImageCaptureCore::SensorCropApply(q6isp::sMetaData& record, const sCImageSensorConfig& config,
@@ -184,8 +196,14 @@ void CImageCaptureCore::SensorCropApply(q6isp::sMetaData& record, const sCImageS
   const auto x1 = static_cast<uint16_t>(x0 + crop.width.get() - 1);
   const auto y1 = static_cast<uint16_t>(y0 + crop.height.get() - 1);
   sensor_->ReadOutSizeSet(true, x0, x1, y0, y1, 0);
+  rw.fullInput = crop;
   rw.readOutOffsetX = x0;
   rw.readOutOffsetY = y0;
+  // The split phase-detection crop keeps inside the crop and the sensor's digital margins.
+  rw.splitPDCrop.width =
+      std::min<uint32_t>(rw.splitPDCrop.width.get(), crop.width.get() + digitalX);
+  rw.splitPDCrop.height =
+      std::min<uint32_t>(rw.splitPDCrop.height.get(), crop.height.get() + digitalY);
   const uint32_t rawHeight = RawHeightGet(crop.height.get());
   if (ratioChanged && !sifrOn) {
     VRN_LOG_AT(DbgLevelGet(), vrn::kWarningLevel, vrn::prefix::kWarning,
@@ -194,7 +212,7 @@ void CImageCaptureCore::SensorCropApply(q6isp::sMetaData& record, const sCImageS
     sifrRequest_ = 0;
   }
   // The part of the image region beyond the crop, and the sizes of the crop.
-  const sBTRect& region = rw.fullInput;
+  const sBTRect& region = record.head.imageRegion;
   start_.digitalOffset[0] = std::max<int32_t>(0, region.x.get() - crop.x.get());
   start_.digitalOffset[1] = std::max<int32_t>(0, region.y.get() - crop.y.get());
   start_.secondCrop[0] =

@@ -233,6 +233,40 @@ constexpr ChannelRow kRows[] = {
      350,
      5'400'000'000,
      {1, 15, 13, 7}},
+    // ---- s2: board 175's wide (IMX503, bus 4) and super-wide (IMX372, bus 5) positions.
+    {175,
+     0,
+     "BackWide",
+     4,
+     kNone,
+     kNone,
+     kNone,
+     0,
+     0,
+     {0, 0, 0, 0, 1},
+     Links({9, 10, 11}),
+     0,
+     11,
+     450,
+     7'900'000'000,
+     {1, 15, 12, 7}},
+    {175,
+     4,
+     "BackSWide",
+     5,
+     kNone,
+     kNone,
+     kNone,
+     4,
+     0,
+     {4, 4, 4, kNone, kNone},
+     Links({7, 6, 5}),
+     0,
+     2,
+     300,
+     5'400'000'000,
+     {3, 15, 9, 7}},
+    // ---- s2 end.
 };
 
 struct BusRow {
@@ -241,7 +275,14 @@ struct BusRow {
   int master;
 };
 /// Synthetic: where the rig carries the logical buses of boards 175 and 172.
-constexpr BusRow kBusRows[] = {{175, 6, 2}, {172, 9, 1}};
+constexpr BusRow kBusRows[] = {
+    {175, 6, 2},
+    {172, 9, 1},
+    // ---- s2: board 175's wide and super-wide buses (synthetic: masters 0 and 1).
+    {175, 4, 0},
+    {175, 5, 1},
+    // ---- s2 end.
+};
 
 std::array<const sSensorProbeRow*, kChannels> probe_lists{};
 std::array<size_t, kChannels> matched_rows{};

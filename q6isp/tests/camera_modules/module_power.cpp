@@ -28,9 +28,15 @@ struct RailRow {
   const sPowerRailDescr* focus;
 };
 constexpr RailRow kRailRows[] = {
-    {174, 0, kWideSensor, kWideFocus}, {174, 2, kFrontSensor, nullptr},
-    {224, 0, kWideSensor, nullptr},    {175, 2, kFrontSensor, nullptr},
+    {174, 0, kWideSensor, kWideFocus},
+    {174, 2, kFrontSensor, nullptr},
+    {224, 0, kWideSensor, nullptr},
+    {175, 2, kFrontSensor, nullptr},
     {172, 5, kWideSensor, nullptr},
+    // ---- s2: board 175's wide and super-wide positions, on channel 0's pins.
+    {175, 0, kWideSensor, nullptr},
+    {175, 4, kWideSensor, nullptr},
+    // ---- s2 end.
 };
 
 class CPowerSupplyModules final : public CPowerSupplyPemberk {

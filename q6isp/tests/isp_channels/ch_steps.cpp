@@ -13,6 +13,9 @@
 //   chic    (ch, call, value)      a capture operation on the channel's stand-in (StandInCall).
 //   chgps   (type)                 a general-process session from the frame history: its id.
 //   chratio (ch)                   the board file's zoom ratios into the channel's record.
+//   chnotif (ch)                   1 when output 3 of the channel's stand-in is the controller's
+//                                  notification pipe of that channel, 0 when nothing is bound.
+#include <cstdio>
 #include <cstring>
 #include <span>
 
@@ -26,6 +29,7 @@
 #include "q6isp/tests/isp_channels/isp_channels.h"
 #include "q6isp/tests/support/synthetic_camera_modules.h"
 #include "vrn/buffer/CBuffer.h"
+#include "vrn/core/CPipe.h"
 
 namespace {
 
@@ -132,6 +136,18 @@ uint64_t MessageData(uint64_t ch, uint64_t n, uint64_t where) {
   return WordAt(buffer->DataGet(0), where >> kSlotBits);
 }
 
+uint64_t NotificationBound(uint64_t ch, uint64_t, uint64_t) {
+  constexpr size_t kNotificationOutput = 3;
+  const graph_test::doubles::CaptureDouble* capture =
+      ch < channels_test::kChannels ? graph_test::doubles::CaptureOf(ch) : nullptr;
+  if (capture == nullptr) return kBadArgument;
+  const CPipe* pipe = capture->BoundOutputGet(ch, kNotificationOutput);
+  if (pipe == nullptr) return 0;
+  char name[24];
+  std::snprintf(name, sizeof name, "ISPNotifCh%02u", static_cast<unsigned>(ch));
+  return std::strcmp(pipe->NameGet(), name) == 0 ? 1 : kBadArgument;
+}
+
 uint64_t Answer(int result, uint64_t value) {
   return result == 0 ? value : static_cast<uint64_t>(static_cast<int64_t>(result));
 }
@@ -207,11 +223,13 @@ uint64_t ApplyRatios(uint64_t ch, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"chratio", &ApplyRatios}, {"chic", &CallStandIn},     {"chgps", &StartSession},
-    {"chbuilt", &Built},       {"chcount", &Count},        {"charg", &LastArgument},
-    {"chrec", &RecordWord},    {"chrecsz", &RecordSize},   {"chclear", &Clear},
-    {"chprop", &Property},     {"chgpcnt", &MessageCount}, {"chgpbuf", &MessageHasBuffer},
-    {"chgpdat", &MessageData},
+    {"chratio", &ApplyRatios},  {"chic", &CallStandIn},
+    {"chgps", &StartSession},   {"chbuilt", &Built},
+    {"chcount", &Count},        {"charg", &LastArgument},
+    {"chrec", &RecordWord},     {"chrecsz", &RecordSize},
+    {"chclear", &Clear},        {"chprop", &Property},
+    {"chgpcnt", &MessageCount}, {"chgpbuf", &MessageHasBuffer},
+    {"chgpdat", &MessageData},  {"chnotif", &NotificationBound},
 };
 
 }  // namespace

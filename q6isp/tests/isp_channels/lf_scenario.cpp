@@ -111,6 +111,19 @@ TEST_F(BringUp, StartSetsUpTheChannelsWithSensorsOverTheGenerationsController) {
   EXPECT_EQ(Step("lfdecim", kModes), 0u);
 }
 
+// A channel's set-up binds its notification pipe to output 3 of its capture filter, where the
+// filter posts its frame-done time-outs; a channel that is not set up has none.
+TEST_F(BringUp, TheSetUpBindsEachChannelsNotificationPipeToItsCaptureFilter) {
+  Boot();
+  ASSERT_EQ(
+      client.Call(q6isp::wire::CISP_CMD_START, StartStopCommand{.selection = kStartWideAndTele})
+          .status,
+      Status::kDone);
+  EXPECT_EQ(Step("chnotif", 0), 1u);
+  EXPECT_EQ(Step("chnotif", 1), 1u);
+  EXPECT_EQ(Step("chnotif", 2), 0u);
+}
+
 /// Starts and stops of both roles go through the dual-stream machine once the host clears the
 /// system configuration's first flag; while it is set, the start runs the DMA start directly and
 /// the machine stays idle.

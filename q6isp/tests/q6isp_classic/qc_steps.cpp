@@ -9,7 +9,8 @@
 //   qcsmode (ch, mode)           posts the streaming mode to apply at the next trigger and
 //                                answers the post's result once the poster is released.
 //   qcdist  (ch, count)          posts the distortion query `count` times; the last result.
-//   qciso   (ch, index, iso)     the ISO words of characterisation entry `index`; the result.
+//   qciso   (ch, index, iso)     the ISO words of characterisation entry `index`: `iso` first,
+//                                the ISO base that code 61 reads, then unity; the result.
 //   qcisob  (ch, configuration)  the ISO base of the configuration's entry.
 //   qcout   (ch)                 buffers of the capture filter's bound pools that are out of them.
 //   qcprop  (ch, property)       the capture filter's property as CICBase reads it (the wrapper's
@@ -34,7 +35,7 @@ using classic_test::kBadArgument;
 
 /// An exposure time of no consequence, µs.
 constexpr unsigned kExposure = 10'000;
-/// The gain word of an ISO characterisation, 8.8.
+/// The second ISO word of a characterisation entry, 8.8.
 constexpr unsigned kUnityGain = 0x100;
 
 CICBase* AnyCaptureOf(uint64_t ch) {
@@ -89,7 +90,7 @@ uint64_t IsoSet(uint64_t ch, uint64_t index, uint64_t iso) {
   CICBase* capture = CaptureOf(ch);
   if (capture == nullptr || index > UINT8_MAX) return kBadArgument;
   return static_cast<uint32_t>(capture->ISOChareterizationSet(
-      ch, static_cast<uint8_t>(index), kUnityGain, static_cast<unsigned>(iso)));
+      ch, static_cast<uint8_t>(index), static_cast<unsigned>(iso), kUnityGain));
 }
 
 uint64_t IsoBase(uint64_t ch, uint64_t configuration, uint64_t) {

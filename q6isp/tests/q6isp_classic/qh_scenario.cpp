@@ -217,6 +217,20 @@ TEST_F(CoreCaptureHardware, ItsSourceDoneRaisesItsOwnEventAndEndsTheExpectation)
 // The core filter's Q8 layer itself, outside a group: built, its devices and sources set up, a
 // SIF error through its routine and its signal processor, torn down. The state handling counts
 // the error with the status bits the routine kept.
+// The core line checks the frame's raw buffer against what its programmed DMA writes once the
+// buffer is the frame's: one the check finds too small goes back to its pool and the frame has no
+// raw output.
+TEST_F(CoreCaptureHardware, ARawBufferTheDmaCheckFindsTooSmallIsNotUsed) {
+  const uint64_t fits = Step("qhraw", 64, 0);
+  EXPECT_EQ(Result(fits), 0u);
+  EXPECT_EQ(Expected(fits), 0x1u);
+  const uint64_t small = Step("qhraw", 64, 1);
+  EXPECT_EQ(Result(small), 1u) << "no raw output";
+  EXPECT_EQ(Expected(small), 0u) << "no SIF DMA expected";
+  EXPECT_EQ(FreeBuffers(small), 1u) << "released, not used";
+  EXPECT_NE(log().find("Raw output buffer unavailable"), std::string::npos);
+}
+
 TEST_F(CoreCaptureHardware, TheCoreLayerHandsTheSifErrorsStatusToItsStateHandling) {
   constexpr uint64_t kCoreChannel = 4;
   const uint64_t answer = Step("qhcore", kSif, kCoreChannel, 0x20);

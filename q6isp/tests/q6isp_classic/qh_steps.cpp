@@ -10,10 +10,11 @@
 //                               runs routine (HardwareRoutine) with `status`; answers the events
 //                               it raised, bit e for eCaptureEvent e, and clears them.
 //   qhword (which)              a word of the component or the face (HardwareWord).
-//   qhraw (cropHeight)          a frame's raw request with the SIFR crop on: a sensor that reads
+//   qhraw (cropHeight, check)   a frame's raw request with the SIFR crop on: a sensor that reads
 //                               out SIFR, a 256 x 128 raw form (16 bits a sample, SIFR halves the
 //                               lines) and one 32,768-byte raw buffer in pool 1, its crop 256 wide;
-//                               answers the result | free buffers << 8 | the expected bits << 16.
+//                               the filter's DMA check answers `check`; answers the result | free
+//                               buffers << 8 | the expected bits << 16.
 //   qhthumb (red, blue)         a frame's thumbnail request (ratios 2 and 2, green 4096); answers
 //                               the result | free thumbnails << 8 | the expected bits << 16.
 //   qhdrop ()                   unregisters the sources and deletes both; 0.
@@ -120,7 +121,7 @@ class FaceDouble final : public CObject, public CCaptureFilterFace {
   int ReplayTriggerNext() override { return -1; }
   int ReplayRawInputNext() override { return -1; }
   bool TofFrameSeqActiveGet() const override { return false; }
-  int ValidateSifDMAConfig() override { return 0; }
+  int ValidateSifDMAConfig() override { return dmaCheck; }
 
   /// The events raised since the last call, bit e for event e; each is cleared.
   uint64_t TakeRaised() {
@@ -136,6 +137,7 @@ class FaceDouble final : public CObject, public CCaptureFilterFace {
   sCaptureLineState line{};
   sCaptureFrameSifr sifr{};
   bool replayThroughSif = true;
+  int dmaCheck = 0;  ///< What the filter's DMA check answers: 1, the buffer is too small.
   std::array<CBufferPool*, 12> pools{};
   SifrSensor* sensor = nullptr;
 
@@ -284,9 +286,10 @@ void SensorEnsure() {
   if (face->sensor == nullptr) face->sensor = new SifrSensor();
 }
 
-uint64_t RawRequest(uint64_t cropHeight, uint64_t, uint64_t) {
+uint64_t RawRequest(uint64_t cropHeight, uint64_t dmaCheck, uint64_t) {
   if (hardware == nullptr) return kNothingYet;
   SensorEnsure();
+  face->dmaCheck = static_cast<int>(dmaCheck);
   PoolEnsure(kRawPool, 1, kRawBufferBytes);
   static_cast<void>(hardware->InstallDevices());
   sCaptureLineState& line = face->line;

@@ -80,6 +80,8 @@ class CaptureDouble final : public CMultiFilter, public CICBase {
   /// Records the command (CaptureOp) and answers it: the getters of the channel's ModuleAnswers
   /// and of what the double keeps, every other command 0 with nothing written.
   int Command(q6isp::eCICCmd code, q6isp::sCICCommandArea& area) override;
+  /// The pipe bound to output `pin` of graph channel `ch`; null when none is.
+  CPipe* BoundOutputGet(size_t ch, size_t pin) const { return OutputGet(ch, 0, pin); }
 
   CLensController* lensController() const { return lensController_; }
 

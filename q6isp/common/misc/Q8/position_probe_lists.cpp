@@ -9,6 +9,10 @@
 #include "q6isp/drivers/SENSOR/IMX257/CImageSensorIMX257.h"
 #include "q6isp/drivers/SENSOR/IMX314/CImageSensorIMX314.h"
 #include "q6isp/drivers/SENSOR/IMX343/CImageSensorIMX343.h"
+// ---- s2: the IMX403 and IMX503 rows.
+#include "q6isp/drivers/SENSOR/IMX403/CImageSensorIMX403.h"
+#include "q6isp/drivers/SENSOR/IMX503/CImageSensorIMX503.h"
+// ---- s2 end.
 #include "q6isp/drivers/SENSOR/IMX405/CImageSensorIMX405.h"
 #include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
 #include "q6isp/drivers/SENSOR/IMX505/CImageSensorIMX505.h"
@@ -30,6 +34,9 @@ constexpr sSensorProbeRow kEnd = {nullptr, nullptr};
 constinit const sSensorProbeRow _sensorArray[] = {
     {CImageSensorIMX343::IsAttached, CSensorTuningParamIMX343::Create},
     {CImageSensorIMX354::IsAttached, CSensorTuningParamIMX354::Create},
+    // ---- s2: the IMX403 row.
+    {CImageSensorIMX403::IsAttached, CSensorTuningParamIMX403::Create},
+    // ---- s2 end.
     {CImageSensorIMX414::IsAttached, CSensorTuningParamIMX414::Create},
     {CImageSensorIMX514::IsAttached, CSensorTuningParamIMX514::Create},
     {CImageSensorVD56G0::IsAttached, CSensorTuningParamVD56G0::Create},
@@ -46,7 +53,13 @@ constinit const sSensorProbeRow _sensorArrayT8QFCAM[] = {
     {CImageSensorIMX354::IsAttached, CSensorTuningParamIMX354::Create},
     kEnd,
 };
-constinit const sSensorProbeRow _sensorArrayW905Wide[] = {kEnd};
+// ---- s2: the wide positions' IMX503 and IMX403 rows.
+constinit const sSensorProbeRow _sensorArrayW905Wide[] = {
+    {CImageSensorIMX503::IsAttached, CSensorTuningParamIMX503::Create},
+    {CImageSensorIMX403::IsAttached, CSensorTuningParamIMX403::Create},
+    kEnd,
+};
+// ---- s2 end.
 constinit const sSensorProbeRow _sensorArrayW905Front[] = {
     {CImageSensorIMX514::IsAttached, CSensorTuningParamIMX514::Create},
     {CImageSensorIMX414::IsAttached, CSensorTuningParamIMX414::Create},
@@ -57,7 +70,13 @@ constinit const sSensorProbeRow _sensorArrayW905Cevarn[] = {
     {CImageSensorVD56G0::IsAttached, CSensorTuningParamVD56G0::Create},
     kEnd,
 };
-constinit const sSensorProbeRow _sensorArrayZ7vWide[] = {kEnd};
+// ---- s2: the wide positions' IMX503 and IMX403 rows.
+constinit const sSensorProbeRow _sensorArrayZ7vWide[] = {
+    {CImageSensorIMX503::IsAttached, CSensorTuningParamIMX503::Create},
+    {CImageSensorIMX403::IsAttached, CSensorTuningParamIMX403::Create},
+    kEnd,
+};
+// ---- s2 end.
 constinit const sSensorProbeRow _sensorArrayZ7vTele[] = {kEnd};
 constinit const sSensorProbeRow _sensorArrayZ7vFront[] = {
     {CImageSensorIMX514::IsAttached, CSensorTuningParamIMX514::Create},

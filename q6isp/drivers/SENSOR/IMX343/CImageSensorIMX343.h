@@ -5,8 +5,8 @@
 // defects, black level and test features (imx343_defects.cpp, imx343_features.cpp).
 //
 // Slots: the base's 217 in its order, then ComputeQuietTime and UpdateSifrQuietTime, then the
-// table accessors through which every base algorithm reads its mode and read-out window, so a
-// descendant's tables apply everywhere.
+// table accessors (mode table, read-out windows, mode count) through which every base algorithm
+// reads its mode and read-out window, so a descendant's tables apply everywhere.
 //
 // Units: exposure in pixel clocks, lines a frame, gains 8.8 (256 = 1.0), times in µs.
 // Everything runs on the owning capture filter's task; the driver has no lock of its own.
@@ -183,6 +183,8 @@ class CImageSensorIMX343 : public CImageSensor {
   /// The mode table that the generation and pixel-frequency index choose.
   virtual const sCImageSensorConfig* ConfigTable(unsigned long pixelIndex) const;
   virtual const imx343::ReadoutWindow* ReadoutWindowTable() const;
+  /// The modes of the tables above (a descendant with more modes answers its own count).
+  virtual size_t ModeCount() const { return imx343::kModes; }
 
   // Register helpers shared by the family: immediate and queued writes, each logged as an
   // "I2C_Write" event.
@@ -292,7 +294,9 @@ class CImageSensorIMX343 : public CImageSensor {
   float calibrationFloats[3] = {};  ///< DacFromPFL's slope, offset and intercept, × 1000.
 
   // Module data (owned).
-  uint8_t* nvm = nullptr;  ///< kNvmBytes, also the base's NVM buffer.
+  uint8_t* nvm = nullptr;  ///< nvmSize bytes, also the base's NVM buffer.
+  /// The NVM image size: 4,096 here, a descendant's own where it reads a larger memory.
+  uint32_t nvmSize = imx343::kNvmBytes;
   q6isp::sExtBaseCalData* extBaseCalData = nullptr;
   q6isp::sOisCalData* oisCalData = nullptr;
   q6isp::sApsCalData* pApsCalData = nullptr;

@@ -42,7 +42,7 @@ uint32_t CImageSensorIMX343::GetNBitsFromNVM(unsigned int bits, bool first, uint
                                              unsigned int startBit, uint32_t) {
   if (first) bitPosition = size_t{startByte} * 8 + (7 - (startBit & 7));
   if (bits == 0) return 0;
-  const size_t end = size_t{imx343::kNvmBytes} * 8;
+  const size_t end = size_t{nvmSize} * 8;
   if (bits > 32 || bitPosition > end || end - bitPosition < bits) {
     bitStreamEnded = true;
     return 0;
@@ -68,7 +68,7 @@ void CImageSensorIMX343::LoadDefectTable(uint16_t a, uint16_t b, uint16_t column
   bool secondStreamOpen = false;
   for (const Group& group : kGroups) {
     const uint32_t at = (group.second ? b : a) + uint32_t{group.countAt};
-    if (at + (group.wideCount ? 1 : 0) >= imx343::kNvmBytes) continue;
+    if (at + (group.wideCount ? 1 : 0) >= nvmSize) continue;
     const uint32_t count = group.wideCount ? uint32_t{nvm[at]} << 8 | nvm[at + 1] : nvm[at];
     if (count == 0) continue;
     bool& open = group.second ? secondStreamOpen : firstStreamOpen;
@@ -114,7 +114,7 @@ void CImageSensorIMX343::StaticDefectTableGet(unsigned int mode,
                                               sCImageSensorStaticDefecTableInfo* info,
                                               unsigned int* count, sCIspStaticDPCData* data) const {
   // Only the table's modes have a window: any other mode has no defects.
-  if (mode >= imx343::kModes || defects.Count() == 0) {
+  if (mode >= ModeCount() || defects.Count() == 0) {
     if (info != nullptr) *info = sCImageSensorStaticDefecTableInfo{};
     if (count != nullptr) *count = 0;
     return;

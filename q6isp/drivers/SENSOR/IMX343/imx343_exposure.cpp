@@ -53,7 +53,7 @@ uint32_t CImageSensorIMX343::MinEITGet(unsigned int mode) {
 uint32_t CImageSensorIMX343::MaxIntegrationTimeGet(unsigned int mode) {
   const sCImageSensorConfig* record = ModeRecord(mode);
   if (record == nullptr || record->pixelClock == 0) return 0;
-  return static_cast<uint32_t>(uint64_t{kMaxCoarseLines} * record->lineLength * 1'000'000 /
+  return static_cast<uint32_t>(uint64_t{maxCoarseLines} * record->lineLength * 1'000'000 /
                                record->pixelClock);
 }
 

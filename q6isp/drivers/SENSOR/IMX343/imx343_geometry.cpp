@@ -87,7 +87,7 @@ void CImageSensorIMX343::SensorDigitalCropGet(unsigned short* x, unsigned short*
   const int mode = currentConfig;
   unsigned short cropX = 0;
   unsigned short cropY = 0;
-  if (mode >= 0 && mode < static_cast<int>(imx343::kModes)) {
+  if (mode >= 0 && mode < static_cast<int>(ModeCount())) {
     cropX = ReadoutWindowTable()[mode].cropX;
     cropY = ReadoutWindowTable()[mode].cropY;
   } else {
@@ -123,7 +123,8 @@ void CImageSensorIMX343::ThumbnailSet(unsigned long hDiv, unsigned long vDiv) {
   thumbnailHDiv = static_cast<uint8_t>(hDiv);
   thumbnailVDiv = static_cast<uint8_t>(vDiv);
   const int mode = std::max<int>(currentConfig, 0);
-  const sCImageSensorConfig& geometry = GeometryTable()[std::min<int>(mode, imx343::kModes - 1)];
+  const sCImageSensorConfig& geometry =
+      GeometryTable()[std::min<int>(mode, static_cast<int>(ModeCount()) - 1)];
   const uint32_t w = base::DivideOrZero(uint32_t{geometry.width}, uint32_t{thumbnailHDiv});
   const uint32_t h = base::DivideOrZero(uint32_t{geometry.height}, uint32_t{thumbnailVDiv});
   const uint32_t bytes = ((2 * w) & 0x1FFFC) * (h & 0xFFFE);
@@ -138,7 +139,8 @@ void CImageSensorIMX343::ThumbnailSet(unsigned long hDiv, unsigned long vDiv) {
 void CImageSensorIMX343::ThumbnailGet(unsigned int, unsigned int* hDiv, unsigned int* vDiv,
                                       unsigned long* width, unsigned long* height) {
   const int mode = std::max<int>(currentConfig, 0);
-  const sCImageSensorConfig& geometry = GeometryTable()[std::min<int>(mode, imx343::kModes - 1)];
+  const sCImageSensorConfig& geometry =
+      GeometryTable()[std::min<int>(mode, static_cast<int>(ModeCount()) - 1)];
   if (hDiv != nullptr) *hDiv = thumbnailHDiv;
   if (vDiv != nullptr) *vDiv = thumbnailVDiv;
   if (width != nullptr) {

@@ -79,7 +79,7 @@ uint64_t CImageSensorIMX343::LpdpFreqGet(unsigned long index) {
 uint32_t CImageSensorIMX343::PixFreqGet(unsigned long index) {
   const sCImageSensorConfig* table = ConfigTable(index);
   const int mode = currentConfig < 0 ? 0 : currentConfig;
-  if (mode >= static_cast<int>(imx343::kModes)) return 0;
+  if (mode >= static_cast<int>(ModeCount())) return 0;
   return 2 * table[mode].pixelClock;
 }
 

@@ -70,9 +70,8 @@ void CImageSensorIMX343::NVMDataLoadFromSensor(unsigned int offset, unsigned int
   }
   (void)RegOneByteUpdate(imx343::reg::kNvmEcc, ecc);
   // Only the part of the range that lies inside the NVM is read and stored.
-  if (offset >= imx343::kNvmBytes) return;
-  const uint32_t end =
-      std::min<uint32_t>(imx343::kNvmBytes, offset + std::min<uint32_t>(length, imx343::kNvmBytes));
+  if (offset >= nvmSize) return;
+  const uint32_t end = std::min<uint32_t>(nvmSize, offset + std::min<uint32_t>(length, nvmSize));
   if (offset == 0 && length % imx343::kNvmPageBytes == 0) {
     for (uint32_t page = 0; page * imx343::kNvmPageBytes < end; ++page) {
       SelectNvmPage(page);
@@ -82,7 +81,7 @@ void CImageSensorIMX343::NVMDataLoadFromSensor(unsigned int offset, unsigned int
   } else {
     ReadNvmBytes(offset, nvm + offset, end - offset);
   }
-  if (length == imx343::kNvmBytes) nvmLoaded = 1;
+  if (length == nvmSize) nvmLoaded = 1;
 }
 
 void CImageSensorIMX343::ReadNvmBytes(uint32_t at, uint8_t* out, uint32_t length) {
@@ -162,7 +161,7 @@ void CImageSensorIMX343::DecodeFocusUnit() {
   // A block is read no further than the module memory holds it.
   const auto remaining = [this](const uint8_t* block) -> size_t {
     const auto at = reinterpret_cast<uintptr_t>(block), start = reinterpret_cast<uintptr_t>(nvm);
-    return at >= start && at < start + imx343::kNvmBytes ? start + imx343::kNvmBytes - at : 0;
+    return at >= start && at < start + nvmSize ? start + nvmSize - at : 0;
   };
   PDAF::SensorUnit::Decode(pdafDescriptor, focusPixelGainMap, remaining(focusPixelGainMap),
                            focusPixelXtalk, remaining(focusPixelXtalk), pdafUnit);

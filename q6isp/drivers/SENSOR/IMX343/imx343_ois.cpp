@@ -359,7 +359,7 @@ uint32_t CImageSensorIMX343::DacFromPFL() {
 void CImageSensorIMX343::PDAFInfoGet(unsigned int mode, PDAF::Sensor* sensor) const {
   if (sensor == nullptr) return;
   *sensor = PDAF::Sensor{};
-  if (mode >= imx343::kModes) return;
+  if (mode >= ModeCount()) return;
   const sCImageSensorConfig& geometry = ConfigTable(0)[mode];
   const imx343::ReadoutWindow& window = ReadoutWindowTable()[mode];
   const int32_t bx = geometry.hBinning + 1;

@@ -90,12 +90,12 @@ const sCImageSensorConfig* CImageSensorIMX343::GeometryTable() const {
 }
 
 const sCImageSensorConfig* CImageSensorIMX343::ModeRecord(unsigned long mode) const {
-  return mode < imx343::kModes ? &ConfigTable(pixelFrequency.selected)[mode] : nullptr;
+  return mode < ModeCount() ? &ConfigTable(pixelFrequency.selected)[mode] : nullptr;
 }
 
 const sCImageSensorConfig& CImageSensorIMX343::Mode() const {
   const int mode =
-      currentConfig < 0 || currentConfig >= static_cast<int>(imx343::kModes) ? 0 : currentConfig;
+      currentConfig < 0 || currentConfig >= static_cast<int>(ModeCount()) ? 0 : currentConfig;
   return ConfigTable(pixelFrequency.selected)[mode];
 }
 

@@ -238,6 +238,9 @@ class CCaptureHardware {
   /// The SIFR crop's region; false when the DMA would write past the buffer it expects to fill.
   [[nodiscard]] bool SifrCrop(CBuffer* buffer, bool expected, const raw_sizes::RawForm& form);
   void ProgramRawDma(CBuffer* buffer, bool expected);
+  /// The frame's raw buffer (and its proxy) back to their pools, its DMA's other bank and
+  /// compression off: the frame has no raw output.
+  void RawBufferDrop();
   void ProgramDestinations(bool expected, bool replay);
   void ThumbnailAndSifr();
   void SideBandRequest();

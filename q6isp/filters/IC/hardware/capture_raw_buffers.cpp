@@ -140,25 +140,30 @@ uint32_t CCaptureHardware::RawBufferRequest(bool request) {
     buffer = nullptr;
   }
   bool expected = false;
-  uint32_t result = 0;
   if (buffer != nullptr) {
     expected = !replay || filter_.ReplayThroughSifGet();
     line_.rawStride =
         buffer->PlaneGet(0).stride != 0 ? buffer->PlaneGet(0).stride : raw_sizes::RawStride(form);
-  } else {
+    if ((line_.sdpConfig & sdp_config::kMode) != 0 && rawOutputDma_ != nullptr) {
+      ProgramRawDma(buffer, expected);
+    }
+    line_.rawBuffer = buffer;
+    // A buffer smaller than what the programmed DMA writes is not used either.
+    if (expected && rawOutputDma_ != nullptr && row_.validateSifDma &&
+        filter_.ValidateSifDMAConfig() != 0) {
+      RawBufferDrop();
+      buffer = nullptr;
+      expected = false;
+    }
+  }
+  uint32_t result = 0;
+  if (buffer == nullptr) {
     if (rawOutputDma_ != nullptr) rawOutputDma_->Enable(false);
     line_.rawStride = 0;
     VRN_LOG_AT(self->DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
                "%s: Raw output buffer unavailable frame=%d.", self->NameGet(),
                static_cast<int>(times_.frameStartCount));
     result = 1;
-  }
-
-  if (buffer != nullptr) {
-    if ((line_.sdpConfig & sdp_config::kMode) != 0 && rawOutputDma_ != nullptr) {
-      ProgramRawDma(buffer, expected);
-    }
-    line_.rawBuffer = buffer;
   }
   ProgramDestinations(expected, replay);
   if ((line_.sdpConfig & ~sdp_config::kMode) != 0) SideBandRequest();
@@ -235,7 +240,21 @@ void CCaptureHardware::ProgramRawDma(CBuffer* buffer, bool expected) {
       rawOutputDma_->RegisterBankSelect(kRegisterBank0);
     }
   }
-  if (row_.validateSifDma && expected) (void)filter_.ValidateSifDMAConfig();
+}
+
+void CCaptureHardware::RawBufferDrop() {
+  if (line_.proxyBuffer != nullptr) {
+    line_.proxyBuffer->Release();
+    line_.proxyBuffer = nullptr;
+  }
+  line_.rawBuffer->Release();
+  line_.rawBuffer = nullptr;
+  if (line_.rawCompression != 0) rawOutputDma_->CmpEnable(false);
+  if (line_.fepDualBankWrite != 0) {
+    rawOutputDma_->RegisterBankSelect(kRegisterBank1);
+    rawOutputDma_->Enable(false);
+    rawOutputDma_->RegisterBankSelect(kRegisterBank0);
+  }
 }
 
 void CCaptureHardware::ProgramDestinations(bool expected, bool replay) {

@@ -2,15 +2,24 @@
 // task as a group wrapper's task runs it: settings wait parked for the trigger, an unknown code is
 // logged, the bus transfers stay inside the payload's room, the noise-model rows and the
 // frame-property lists refuse what they cannot hold, the properties keep and read back their
-// values, and the window and zoom commands fill the window block.
+// values, the window and zoom commands fill the window block, pending crops reach the sensor and
+// the frame record, a sensor bus without a controller is refused, and the projector and
+// secure-boot scripts are taken only from the host window.
+#include <array>
 #include <cstring>
+#include <memory>
 
+#include "q6isp/common/metadata/sMetaData.h"
+#include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/NVMParser/CNVStorage.h"
+#include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/capture_discovery.h"
 #include "q6isp/filters/IC/capture_special_functions.h"
 #include "q6isp/wire/projector_commands.h"
 #include "vrn/core/CLogger.h"
+#include "vrn/core/CPipe.h"
 #include "vrn/os/os.h"
 #include "vrn/os/tests/self_test.h"
 
@@ -57,6 +66,63 @@ class BareCore final : public CImageCaptureCore {
     module_.nvStorage = memory;
     module_.dispAlsCal = als;
   }
+  void SensorAttach(CImageSensor* sensor) { sensor_ = sensor; }
+  void StreamingStartedSet() { streamingStarted_ = 1; }
+  CPipe* InputPipe(size_t n) const { return InputGet(n); }
+  void RecordSet(q6isp::sMetaData* record) { currentMeta_ = record; }
+  void ConfigurationSelect(uint32_t index) { configIndex_ = index; }
+  uint32_t ConfigurationIndex() const { return configIndex_; }
+};
+
+/// A sensor with readout offsets (16, 8), digital margins (4, 2) and an image-data region inside
+/// its 640 x 480 mode 0, that notes the readout window and split crops it is given.
+class ZoomSensor final : public CImageSensorSimulated {
+ public:
+  static constexpr q6isp::wire::sBTRect kRegion{8, 4, 624, 472};
+  ZoomSensor() : CImageSensorSimulated("ZoomSensor", nullptr, false, ModeTable(640, 480)) {}
+  using CImageSensorSimulated::StreamingStart;
+  uint32_t StreamingStart() override { return 0; }
+  uint32_t StreamingStop() override { return 0; }
+  void ImageDataRegionGet(unsigned long, q6isp::wire::sBTRect* region) override {
+    *region = kRegion;
+  }
+  void ReadOutOffsetGet(unsigned short* x, unsigned short* y, unsigned long) override {
+    *x = 16;
+    *y = 8;
+  }
+  void SensorDigitalCropGet(unsigned short* x, unsigned short* y) override {
+    *x = 4;
+    *y = 2;
+  }
+  void ReadOutSizeSet(bool, unsigned short x0, unsigned short x1, unsigned short y0,
+                      unsigned short y1, bool) override {
+    readout = {x0, x1, y0, y1};
+  }
+  uint32_t SplitPDCropSet(unsigned short x, unsigned short y, unsigned short width,
+                          unsigned short height) override {
+    split = {x, y, width, height};
+    ++splitCrops;
+    return 0;
+  }
+  uint32_t SplitPDOnGet() override { return 0; }
+  int SplitPDEnable(bool) override { return 0; }
+  void SMBusControllerSet(CSMBusController* controller) override { busGiven = controller; }
+  void SMBusControllerRestore() override { ++busRestores; }
+  std::array<unsigned short, 4> readout{};
+  std::array<unsigned short, 4> split{};
+  int splitCrops = 0;
+  CSMBusController* busGiven = nullptr;
+  int busRestores = 0;
+};
+
+/// A board whose only bus with a controller is bus 3, and its dummy controller.
+class BusConfigurator final : public CSystemConfigurator {
+ public:
+  BusConfigurator() : CSystemConfigurator("BusConfigurator", nullptr) {}
+  CSMBusController* SMBInstanceGet(uint32_t bus) override { return bus == 3 ? &bus3 : nullptr; }
+  CSMBusController* DummyInstanceGet() override { return &dummy; }
+  CSMBusControllerDummy bus3{"Bus3", nullptr};
+  CSMBusControllerDummy dummy{"BusDummy", nullptr};
 };
 
 /// A module's calibration memory in RAM: byte n holds n & 0xFF.
@@ -233,6 +299,99 @@ void WindowAndZoomCommandsFillTheBlock() {
   SELF_CHECK(w.sifZoomPending == 1 && w.zoomByte == 9 && w.cropA.x.get() == crop.x.get());
 }
 
+bool Same(const q6isp::wire::sBTRect& a, const q6isp::wire::sBTRect& b) {
+  return a.x.get() == b.x.get() && a.y.get() == b.y.get() && a.width.get() == b.width.get() &&
+         a.height.get() == b.height.get();
+}
+
+void PendingCropsReachTheSensorAndTheRecord() {
+  ZoomSensor sensor;
+  auto record = std::make_unique<q6isp::sMetaData>();
+  gCore->SensorAttach(&sensor);
+  gCore->RecordSet(record.get());
+  gCore->LineStateGet().sdpConfig = sdp_config::kChannels;
+  const uint32_t configuration = gCore->ConfigurationIndex();
+  gCore->ConfigurationSelect(0);
+  q6isp::core_cmd::sWindowBlock& w = gCore->WindowBlockGet();
+  // The unzoomed set: every window of the block is the whole sensor output.
+  w.output1[0] = {1, 2, 3, 4};
+  w.output2[2] = {1, 2, 3, 4};
+  gCore->InitProcWindow(640, 480);
+  constexpr q6isp::wire::sBTRect kWhole{0, 0, 640, 480};
+  SELF_CHECK(Same(w.output1[0], kWhole) && Same(w.output2[2], kWhole));
+  SELF_CHECK(Same(w.window123[1], kWhole) && Same(w.window56[1], kWhole));
+  // A sensor crop: its readout window has inclusive ends, offset by the sensor's readout start
+  // less its digital margin; the record carries the crop, the sensor's region and mode 0's size.
+  w.cropA = {32, 16, 320, 240};
+  w.itemPending[0] = 1;
+  gCore->UpdateZoomParam();
+  SELF_CHECK(sensor.readout == (std::array<unsigned short, 4>{44, 363, 22, 261}));
+  SELF_CHECK(Same(record->windows.fullInput, w.cropA));
+  SELF_CHECK(Same(record->head.imageRegion, ZoomSensor::kRegion));
+  SELF_CHECK(record->head.width.get() == 640 && record->head.height.get() == 480);
+  // A digital crop on a record that already carries a split crop moves that crop to the sensor.
+  record->windows.splitPDCrop = {0, 0, 320, 240};
+  const int before = sensor.splitCrops;
+  w.cropB = {10, 20, 100, 80};
+  w.itemPending[1] = 1;
+  gCore->UpdateZoomParam();
+  SELF_CHECK(sensor.splitCrops == before + 1);
+  SELF_CHECK(sensor.split == (std::array<unsigned short, 4>{10, 20, 100, 80}));
+  SELF_CHECK(Same(record->windows.captureCrop, w.cropB));
+  gCore->LineStateGet().sdpConfig = sdp_config::kMode;
+  gCore->ConfigurationSelect(configuration);
+  gCore->RecordSet(nullptr);
+  gCore->SensorAttach(nullptr);
+}
+
+void ABusWithoutAControllerLeavesTheFiltersOwn() {
+  constexpr uint32_t kSensorBus = 0x599;
+  ZoomSensor sensor;
+  BusConfigurator board;
+  CSystemConfigurator* const saved = CSystemConfigurator::instance;
+  CSystemConfigurator::instance = &board;
+  gCore->SensorAttach(&sensor);
+  CDeviceDriver* const before = gCore->DeviceGet(kDeviceI2C);
+  (void)gCore->Property(kSensorBus, 3, true);
+  SELF_CHECK(gCore->DeviceGet(kDeviceI2C) == &board.bus3 && sensor.busRestores == 1);
+  SELF_CHECK(gCore->Property(kSensorBus, 0, false) == 3);
+  // Buses 16 and 2 have no controller: the filter keeps bus 3's and its number.
+  for (const uint32_t bus : {16u, 2u}) {
+    (void)gCore->Property(kSensorBus, bus, true);
+    SELF_CHECK(gCore->DeviceGet(kDeviceI2C) == &board.bus3);
+    SELF_CHECK(gCore->Property(kSensorBus, 0, false) == 3 && sensor.busRestores == 1);
+  }
+  // 0xFFFF: the sensor's traffic goes to the dummy controller.
+  (void)gCore->Property(kSensorBus, 0xFFFF, true);
+  SELF_CHECK(sensor.busGiven == &board.dummy);
+  (void)gCore->AttachDevice(kDeviceI2C, before);
+  gCore->SensorAttach(nullptr);
+  CSystemConfigurator::instance = saved;
+}
+
+void ScriptsComeOnlyFromTheHostWindow() {
+  constexpr int kProjectorScript = 122;
+  constexpr int kSecureBoot = 123;
+  constexpr int kRefused = -2;
+  constexpr int kBadScript = static_cast<int>(0xFFFF'FFFBu);
+  struct Case {
+    uint32_t length;
+    uint32_t address;
+  };
+  ZoomSensor sensor;
+  for (const Case c : {Case{64, 0}, Case{0, 0x1000}, Case{64, 0x10}, Case{0x20, 0xFFFF'FFF0}}) {
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint32_t>(area, 16, c.length);
+    Put<uint32_t>(area, 20, c.address);
+    SELF_CHECK(gCore->Post(kProjectorScript, area) == kBadScript);
+    // Without a sensor there is nobody to hand the script to.
+    SELF_CHECK(gCore->Post(kSecureBoot, area) == 0);
+    gCore->SensorAttach(&sensor);
+    SELF_CHECK(gCore->Post(kSecureBoot, area) == kRefused);
+    gCore->SensorAttach(nullptr);
+  }
+}
+
 void DebugFunctionsChangeTheFilterOnItsOwnTask() {
   // The window actions travel as the filter's own command and run on its task.
   namespace fn = q6isp::debug_fn;
@@ -246,6 +405,21 @@ void DebugFunctionsChangeTheFilterOnItsOwnTask() {
   (void)core->SpecialFn(0, fn::kSelectorWindowSignal, fn::kWindowMarker + 1, 0);
   SELF_CHECK((core->StreamDebugWord() & kDebugOff) == 0);
   SELF_CHECK((core->PresenceWindowWord() & kWindowOff) == 0);
+  // Function 1's stream pause reaches the filter as the exposure filter's message on input 0 and
+  // is served on its task; other values of b send nothing.
+  CPipe exposure("AE", nullptr, 4);
+  SELF_CHECK(core->BindInput(0, 0, q6isp::core::core_input::kExposure, &exposure) == 0);
+  // The filter serves its inputs once its channel is started.
+  SELF_CHECK(core->Start() == 0);
+  core->StreamingStartedSet();
+  (void)core->SpecialFn(1, 0, 2, 0);
+  os::Sleep(5);
+  SELF_CHECK(core->StreamPauseGet().enabled == 0);
+  (void)core->SpecialFn(1, 0, 0, 0);
+  for (int n = 0; n < 100 && core->StreamPauseGet().enabled == 0; ++n) os::Sleep(1);
+  SELF_CHECK(core->StreamPauseGet().enabled == 1 && core->StreamPauseGet().state != 0);
+  SELF_CHECK(core->Stop() == 0);
+  SELF_CHECK(core->BindInput(0, 0, q6isp::core::core_input::kExposure, nullptr) == 0);
   delete core;
 }
 
@@ -315,6 +489,9 @@ constexpr self_test::Case kCases[] = {
     {"rows and lists", NoiseModelRowsAndFramePropertiesRefuseWhatTheyCannotHold},
     {"properties", PropertiesKeepAndReadBack},
     {"windows", WindowAndZoomCommandsFillTheBlock},
+    {"pending crops", PendingCropsReachTheSensorAndTheRecord},
+    {"sensor bus", ABusWithoutAControllerLeavesTheFiltersOwn},
+    {"scripts", ScriptsComeOnlyFromTheHostWindow},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
 };

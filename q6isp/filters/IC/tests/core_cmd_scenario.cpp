@@ -35,6 +35,10 @@ TEST_F(CoreCommands, QueueRowsPropertiesAndWindows) {
   EXPECT_THAT(log, HasSubstr("CoreCmd: There is no nonvolatile storage serial number device"));
   EXPECT_THAT(log, HasSubstr("CoreCmd: There is no sensor"));
   EXPECT_THAT(log, HasSubstr("CoreCmd: There is no device"));
+  EXPECT_THAT(log, HasSubstr("CoreCmd: no bus controller 16; keeping the current one"));
+  EXPECT_THAT(log, HasSubstr("CoreCmd ERROR: ch 0, script parameters invalid 0 64\n"));
+  EXPECT_THAT(
+      log, HasSubstr("CmdSensorSecureBootSeqSet ERROR: ch 0, script parameters invalid 10 64\n"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "q6isp/drivers/SENSOR/IMX343/wire/imx343.h"
+#include "q6isp/drivers/SENSOR/IMX403/wire/imx403.h"
 
 namespace rig::camera::sensors {
 namespace {
@@ -90,8 +91,8 @@ Imx343::Imx343(Board& board, Identity identity)
     : SensorModel(board, kDescription), identity_(identity) {}
 
 void Imx343::OnReset() {
-  (*this)[reg::kIdentity] = identity_.high;
-  (*this)[reg::kIdentity + 1] = identity_.low;
+  (*this)[reg::kIdentity] = IdentityShown() ? identity_.high : 0;
+  (*this)[reg::kIdentity + 1] = IdentityShown() ? identity_.low : 0;
   (*this)[reg::kRevision] = identity_.generation;
   (*this)[reg::kRevision2] = identity_.revision2;
   access_step_ = 0;
@@ -124,6 +125,7 @@ void Imx343::WriteRegister(uint32_t address, uint8_t value) {
             : 0;
   }
   if (address == reg::kTemperatureLatch && (value & 1) != 0) ++temperature_latches_;
+  if (hidden_identity_ && address == imx503::reg::kScratch && value == 1) ShowIdentity();
   if (address == reg::kNvmTrigger && value == 1) ++nvm_page_loads_;
 }
 
@@ -149,5 +151,44 @@ uint8_t Imx343::Read() {
   if (!transfers_.empty()) ++transfers_.back().read;
   return SensorModel::Read();
 }
+
+// ---- s2: the IMX403 and IMX503.
+
+namespace {
+
+/// The line length register counts half pixel clocks: the clock is doubled to match.
+uint64_t DoubledPixelClock(const SensorModel& chip) { return 2 * PixelClock(chip); }
+
+/// The inverse of the drivers' reading: celsius = code × 105 / 2047 − 10.
+uint32_t TemperatureCode403(double celsius) {
+  return NearestCode((celsius + 10.0) * 2047.0 / 105.0, 0xFFFF);
+}
+
+SensorDescription Imx4x3Description(const char* name) {
+  SensorDescription d = Imx343::kDescription;
+  d.name = name;
+  d.timing.line_length = {imx403::reg::kLineLengthHalf, 2};
+  d.timing.pixel_clock = DoubledPixelClock;
+  d.temperature = {imx403::reg::kTemperature, 2};
+  d.temperature_code = TemperatureCode403;
+  return d;
+}
+
+}  // namespace
+
+const SensorDescription Imx343::kDescription403 = Imx4x3Description("IMX403");
+const SensorDescription Imx343::kDescription503 = Imx4x3Description("IMX503");
+
+Imx343::Imx343(Board& board, Identity identity, const SensorDescription& description,
+               bool hiddenIdentity)
+    : SensorModel(board, description), identity_(identity), hidden_identity_(hiddenIdentity) {}
+
+void Imx343::ShowIdentity() {
+  identity_shown_ = true;
+  (*this)[reg::kIdentity] = identity_.high;
+  (*this)[reg::kIdentity + 1] = identity_.low;
+}
+
+// ---- s2 end.
 
 }  // namespace rig::camera::sensors

@@ -32,6 +32,20 @@ class Imx343 : public SensorModel {
   explicit Imx343(Board& board) : Imx343(board, Identity{}) {}
   Imx343(Board& board, Identity identity);
 
+  // ---- s2: the IMX403 and IMX503, a description a chip. Both count the line length at
+  // 0x015A-0x015B in half pixel clocks and read their temperature at 0x012A-0x012B (enabled
+  // through 0x0129). An IMX503 made with `hiddenIdentity` reads 00 00 at its identity until its
+  // scratch register 0x0510 is written 1.
+  static const SensorDescription kDescription403;
+  static const SensorDescription kDescription503;
+  static Identity Imx403Identity() { return {.high = 0x04, .low = 0x03}; }
+  static Identity Imx503Identity() { return {.high = 0x05, .low = 0x03}; }
+  Imx343(Board& board, Identity identity, const SensorDescription& description,
+         bool hiddenIdentity = false);
+  /// Whether the identity reads as given (always, unless it was made hidden).
+  bool IdentityShown() const { return !hidden_identity_ || identity_shown_; }
+  // ---- s2 end.
+
   /// Whether the manufacturer-register access sequence was written since the last reset.
   bool AccessSequenceSeen() const { return access_step_ == 4; }
   /// Temperature readings started through 0x0128.
@@ -72,6 +86,11 @@ class Imx343 : public SensorModel {
   bool slave_stopped_ = false;
   std::vector<Transfer> transfers_;
   bool in_write_ = false;
+  // ---- s2: the IMX503's hidden identity.
+  bool hidden_identity_ = false;
+  bool identity_shown_ = false;
+  void ShowIdentity();
+  // ---- s2 end.
 };
 
 }  // namespace rig::camera::sensors

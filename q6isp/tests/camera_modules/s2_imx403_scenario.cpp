@@ -1,0 +1,186 @@
+// Board 224's rear camera with an IMX403 (second silicon, UW) on the IMX343 family's chip model at
+// bus 0 / 0x10, found by the default table after its earlier rows: module data of the old
+// 6,144-byte layout with two defects, SIFR mode 7 with its window, link and quiet-time registers,
+// the frame rate, the link rate switched off while streaming, and the defect tables of three modes.
+// Expected values are the chip model's registers and frame clock, or closed forms worked out here.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "q6isp/tests/camera_modules/module_fixture.h"
+#include "q6isp/tests/camera_modules/s2_module_images.h"
+#include "rig/devices/camera/sensors/imx343/imx343_model.h"
+#include "rig/hosts/camera/sensor_placement.h"
+
+namespace {
+
+using rig::camera::sensors::Imx343;
+using s2_images::Defect;
+
+constexpr unsigned kChannel = 0;
+constexpr uint32_t kBoard = 224;
+
+Imx343::Identity Imx403Uw() {
+  Imx343::Identity identity = Imx343::Imx403Identity();
+  identity.generation = 2;
+  identity.revision2 = 0xC0;  // Sub-version 3: the UW register set.
+  return identity;
+}
+
+class Imx403Module : public modules_test::ModuleScenario {
+ protected:
+  Imx403Module() : ModuleScenario(kBoard), chip(board, Imx403Uw(), Imx343::kDescription403) {}
+
+  void SetUp() override {
+    ModuleScenario::SetUp();
+    chip.SetOtpImage(s2_images::Imx403OldModule(
+        0x10, {Defect{.x = 1000, .y = 3000}, Defect{.x = 1001, .y = 1203}}));
+    placed = std::make_unique<rig::PlacedSensor>(camera, chip, rig::Board224Rear(camera));
+    Boot();
+    booted = true;
+  }
+  void TearDown() override {
+    if (booted) (void)Step("S2del");
+    ModuleScenario::TearDown();
+  }
+  /// Lets the bus send what a step queued.
+  void Settle() { board.RunFor(std::chrono::milliseconds(2)); }
+  uint32_t Reg(uint32_t address, unsigned bytes) {
+    uint32_t value = 0;
+    for (unsigned i = 0; i < bytes; ++i) value = value << 8 | chip[address + i];
+    return value;
+  }
+  /// Bytes written to `address` since `from` (an index into the chip's write log).
+  size_t WritesTo(uint32_t address, size_t from = 0) {
+    size_t n = 0;
+    for (size_t i = from; i < chip.writes().size(); ++i) n += chip.writes()[i].address == address;
+    return n;
+  }
+  size_t LogCount(const std::string& text) {
+    size_t count = 0;
+    for (size_t at = log().find(text); at != std::string::npos; at = log().find(text, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+  void ProbeAndMode7() {
+    ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+    ASSERT_EQ(Step("S2minfo"), 0u);
+    ASSERT_EQ(Step("S2cfg", 7), 0u);
+    Settle();
+  }
+
+  Imx343 chip;
+  std::unique_ptr<rig::PlacedSensor> placed;
+  bool booted = false;
+};
+
+TEST_F(Imx403Module, TheDefaultTableFindsItAfterItsEarlierRowsAndReadsTheOldModule) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  EXPECT_EQ(Step("S2info", 0), 3u) << "bits 7-6 of 0x0002";
+  // Byte 6114 = 0x10: colour-filter type 2, whose process is 4.
+  EXPECT_EQ(LogCount("IMX403:colorFilterType = 2 process = 4\n"), 1u);
+  EXPECT_EQ(Step("S2info", 5), 300u) << "board 224's HS level";
+}
+
+TEST_F(Imx403Module, Mode7ProgramsTheLinkTheWindowsAndTheSync) {
+  ProbeAndMode7();
+  EXPECT_EQ(Reg(0x0551, 1), 2u);
+  EXPECT_EQ(Reg(0x0552, 1), 2u);
+  EXPECT_EQ(Reg(0x0525, 2), 0x0101u) << "transmitter bytes not set yet: 1 in both halves";
+  EXPECT_EQ(Reg(0x0550, 1), 1u);
+  EXPECT_EQ(Reg(0x0528, 2), 37550u) << "array 0, index 0";
+  EXPECT_EQ(LogCount("HsOutputVoltage (indv) IMX403: 300 mV: reg: 0x0808\n"), 1u);
+  EXPECT_EQ(Reg(0x0518, 2), 0x0808u) << "(300 - 100) / 25 on two lanes";
+  EXPECT_EQ(Reg(0x051A, 2), 0x0202u);
+  // Mode 7 reads 6048 / 2 rows from y 76: the window starts on the 16-row boundary below and
+  // ends on the one past y + rows + 7, with its low three bits set.
+  const uint32_t y = 76, rows = 6048 / 2;
+  const uint32_t start = y & ~15U, end = ((rows + y + 7) & ~15U) | 7;
+  EXPECT_EQ(Reg(0x0160, 2), start);
+  EXPECT_EQ(Reg(0x0162, 2), end);
+  EXPECT_EQ(Reg(0x0176, 2), y - start);
+  EXPECT_EQ(Reg(0x0164, 2), start);
+  EXPECT_EQ(Reg(0x0166, 2), end);
+  EXPECT_EQ(Reg(0x017A, 2), rows);
+  // One strobe-clock line: ceil(2532 pixel clocks × 8.8 MHz / 1020 MHz).
+  EXPECT_EQ(Reg(0x0347, 1), (2532ULL * 8'800'000 + 1'019'999'999) / 1'020'000'000);
+  EXPECT_EQ(Reg(0x6F26, 1), 1u);
+  EXPECT_EQ(Reg(0x6F25, 1), 7u);
+}
+
+TEST_F(Imx403Module, StreamingStartsAndTheFirstQuietTimeUpdateWritesTheEightRegisters) {
+  ProbeAndMode7();
+  ASSERT_EQ(Step("S2strm"), 0u);
+  EXPECT_EQ(LogCount("StreamingStart: ALPM 0x22bc20458: 0x0\n"), 1u);
+  EXPECT_EQ(Reg(0x0100, 1), 1u);
+  ASSERT_EQ(Step("S2quiet"), 0u);
+  Settle();
+  // Read-out height and second window are both 3048 rows (d = 0); the SIFR frame is 6714 lines.
+  const uint32_t l = 3048, o = 6714, d = 0, half = d / 2;
+  const uint32_t end2 = (half + l + 211) & ~3U;
+  EXPECT_EQ(Reg(0x03B1, 3), 8u);
+  EXPECT_EQ(Reg(0x03B5, 3), 164u);
+  EXPECT_EQ(Reg(0x03C1, 3), 4u);
+  EXPECT_EQ(Reg(0x03C5, 3), end2);
+  EXPECT_EQ(Reg(0x03B9, 3), o + 8);
+  EXPECT_EQ(Reg(0x03BD, 3), o + 164);
+  EXPECT_EQ(Reg(0x03C9, 3), o + 4);
+  EXPECT_EQ(Reg(0x03CD, 3), end2 + o);
+  const size_t mark = chip.writes().size();
+  ASSERT_EQ(Step("S2quiet"), 0u);
+  Settle();
+  EXPECT_EQ(chip.writes().size(), mark) << "nothing pending: nothing written";
+}
+
+TEST_F(Imx403Module, FrameRateSetsTheFrameLengthAndTheChipRunsAtIt) {
+  ProbeAndMode7();
+  ASSERT_EQ(Step("S2strm"), 0u);
+  EXPECT_EQ(Step("S2rate", 0x1000), 0x1000u);
+  // 1020 MHz × 256 / (2532 × 0x1000) lines, bit 0 cleared.
+  const uint64_t lines = 1'020'000'000ULL * 256 / (2532ULL * 0x1000) & ~1ULL;
+  EXPECT_EQ(Reg(0x0156, 2), lines);
+  board.RunFor(std::chrono::milliseconds(200));
+  EXPECT_NEAR(rig::InSeconds(chip.period()) * 1e6, lines * 2532 / 1020.0, 0.01);
+}
+
+TEST_F(Imx403Module, SwitchingTheLinkRateOffWhileStreamingSendsNoRate) {
+  ProbeAndMode7();
+  ASSERT_EQ(Step("S2strm"), 0u);
+  const size_t mark = chip.writes().size();
+  EXPECT_EQ(Step("S2mipi", 0xFFFF), 0u);
+  Settle();
+  EXPECT_EQ(Reg(0x0525, 2), 0x0101u);
+  EXPECT_EQ(Reg(0x0550, 1), 0u);
+  EXPECT_EQ(WritesTo(0x0528, mark), 0u);
+  EXPECT_EQ(LogCount("MipiFreqConfigSet: DEBUG Override: ALPM disable\n"), 1u);
+}
+
+TEST_F(Imx403Module, DefectTablesFollowEachModesWindowAndFold) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  const auto packed = [](uint32_t x, uint32_t y) { return (y % 2048) << 13 | x; };
+  // Mode 7: window from row 64, crop 12 rows. Row 3000 lands at 2924: after the separator, so
+  // two pixels make three words.
+  EXPECT_EQ(Step("S2defect", 7, 0), uint64_t{2} << 32 | 3);
+  EXPECT_EQ(Step("S2defect", 7, 1), packed(1001, 1203 - 76));
+  EXPECT_EQ(Step("S2defect", 7, 2), 0xFFFFFFu);
+  EXPECT_EQ(Step("S2defect", 7, 3), packed(1000, 3000 - 76));
+  EXPECT_EQ(Step("S2defrec", 7, 0, 0), 1001u);
+  EXPECT_EQ(Step("S2defrec", 7, 0, 1), 1127u);
+  EXPECT_EQ(Step("S2defrec", 7, 0, 2), 0u);
+  EXPECT_EQ(Step("S2defrec", 7, 0, 3), 255u);
+  EXPECT_EQ(Step("S2defrec", 7, 1, 1), 2924u);
+  // Mode 4 bins 2 × 2 from row 400: c → 2⌊c / 4⌋ + (c mod 2); the other defect falls outside.
+  const auto fold = [](uint32_t c) { return 2 * (c / 4) + c % 2; };
+  EXPECT_EQ(Step("S2defect", 4, 0), uint64_t{1} << 32 | 1);
+  EXPECT_EQ(Step("S2defect", 4, 1), packed(fold(1001), fold(1203 - 400)));
+  EXPECT_EQ(Step("S2defrec", 4, 0, 0), 501u);
+  EXPECT_EQ(Step("S2defrec", 4, 0, 1), 401u);
+  // Mode 9 is past the nine-row table: no defects.
+  EXPECT_EQ(Step("S2defect", 9, 0), 0u);
+}
+
+}  // namespace
