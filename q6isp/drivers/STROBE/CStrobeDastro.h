@@ -170,6 +170,7 @@ class CStrobeDastro : public CStrobeDriver {
   void Disarm();
 
   // Modes and commands.
+  static const ProjectorMode& DefaultMode(size_t row);
   ProjectorMode ThrottledMode(const ProjectorMode& mode);
   void WarnLimits(uint32_t iout0, uint32_t iout1, uint32_t iout2, uint32_t width) const;
   void TurnOff(unsigned int command);
@@ -183,7 +184,12 @@ class CStrobeDastro : public CStrobeDriver {
   static float DieCelsius(uint32_t code);
   void ReadTemperatures(sProjectorTemperature& record);
   void ThermalControl(sProjectorTemperature& record);
-  uint32_t CheckRegisters();
+  /// The registers the configuration check compares, as read at its start.
+  struct ConfigRegisters {
+    uint32_t iout0, iout1, iout2, iout3, iout4, select, selectC, aux, state;
+  };
+  ConfigRegisters ReadConfigRegisters() const;
+  uint32_t CheckRegisters(const ConfigRegisters& chip);
 
   // Debug.
   uint64_t InterruptFunction(uint64_t a, uint64_t b);

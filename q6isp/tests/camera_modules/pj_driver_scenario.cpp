@@ -2,7 +2,10 @@
 // cache, current codes, the protection throttle, a latched fault, the capacitance monitor's arm
 // states, the register dump and the debug entry, the flood calibration inputs. Expected values
 // are the models' registers and log, and closed forms worked out here.
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -195,6 +198,52 @@ TEST_F(FaceDepthProjector, TheFloodCalibrationFollowsTheVariantTheSerialNames) {
   (void)Step("PJmode", 3, 0, 255);
   EXPECT_EQ(Step("PJword", 9), 1754u) << "the flood entry's current";
   EXPECT_EQ(Step("PJword", 11), 2500u) << "and its pulse width";
+}
+
+TEST_F(FaceDepthProjector, TheTemperatureChipsBlockingReadGivesUpAfterTwentyPolls) {
+  Bind();
+  tukko.SetCelsius(40.0);
+  EXPECT_EQ(Step("PJfn", Fn(8, 5)), 40u) << "the debug read waits for its own conversion";
+  tukko.SetStuck(true);
+  const unsigned before = tukko.conversions();
+  EXPECT_EQ(static_cast<int64_t>(Step("PJfn", Fn(8, 5))), -999);
+  EXPECT_EQ(tukko.conversions(), before + 1);
+  // The last byte read: busy, and the code the last finished conversion latched.
+  char line[64];
+  std::snprintf(line, sizeof line, "QX temperature read timeout. %02x (started @",
+                0x40u | (tukko.baseline() + 4u));
+  EXPECT_EQ(LogCount(line), 1u) << log();
+}
+
+/// A module record with a programmed NTC calibration (layout B): a = 1.129e-3, b = 2.341e-4,
+/// c = 8.775e-8 as mantissa words (sign in bit 7) and decimal exponents.
+std::array<uint8_t, 216> CalibratedRecord() {
+  auto record = ZelkorRecord();
+  const uint32_t mantissas[3] = {1129, 2341, 8775};
+  for (unsigned n = 0; n < 3; ++n) {
+    record[0x34 + 2 * n] = static_cast<uint8_t>(0x80 | mantissas[n] >> 7);
+    record[0x35 + 2 * n] = static_cast<uint8_t>((mantissas[n] & 0x7F) << 1);
+  }
+  record[0x3A] = 3 << 4 | 4;
+  record[0x3B] = 8 << 4;
+  return record;
+}
+
+class CalibratedModule : public FaceDepthProjector {
+ protected:
+  CalibratedModule() { zelkor.SetOtp(CalibratedRecord()); }
+};
+
+TEST_F(CalibratedModule, NtcReadingsGoThroughTheModulesCalibration) {
+  Bind();
+  dastro.SetTemperatureCodes(true, 512, 512, 190);
+  (void)Step("PJtemp", 0, 0);
+  // The NTC of code 190 has 190 × 3825 / 256 ohms; Steinhart-Hart with the module's a, b, c.
+  const double ohms = 190 * 3825 / 256;
+  const double l = std::log(ohms);
+  const double celsius = 1.0 / (1.129e-3 + 2.341e-4 * l + 8.775e-8 * l * l * l) - 273.15;
+  EXPECT_NEAR(Reading(2), celsius, 0.01);
+  EXPECT_GT(std::abs(Reading(2) - NtcCelsius(190)), 1.0f) << "not the uncalibrated curve";
 }
 
 }  // namespace

@@ -261,8 +261,7 @@ constexpr DrvStep kSteps[] = {
     {"PJread", Reading},   {"PJnvm", Nvm},       {"PJbyte", Byte},   {"PJspec", Spec},
     {"PJprot", Protect},   {"PJirq", Interrupt}, {"PJerr", Errors},  {"PJstate", State},
     {"PJpulse", Pulses},   {"PJfn", Special},    {"PJin", Inputs},   {"PJpoke", Poke},
-    {"PJtext", Text},      {"PJwrite", Write},   {"PJcode", Code},
-    {"PJrepeat", Repeat},
+    {"PJtext", Text},      {"PJwrite", Write},   {"PJcode", Code},   {"PJrepeat", Repeat},
 };
 
 }  // namespace

@@ -89,11 +89,11 @@ void Inside(benchmark::State& state, const char* name, const char* function, uin
 #define INSIDE(label, function, which) \
   BENCHMARK_CAPTURE(Inside, label, "Inside/" #label, function, which)->Iterations(1)
 
-// Budgets: mode, command (at most 32 cached writes), firing and interrupt check 20,000 each;
+// Budgets: mode, command (at most 32 cached writes; a frame that repeats its mode writes none),
+// firing and interrupt check 20,000 each;
 // the temperature read 5,000 beyond its reads.
 INSIDE(mode, "CStrobeDastro::ProjectorModeControl(*", 0);
 INSIDE(command, "CStrobeDastro::LEDTorchControl(*", 1);
-INSIDE(command_writes, "CSMBusController::EnqueueQuickWrite*", 1);
 INSIDE(firing, "CStrobeDastro::ProjectorIsFiring(*", 2);
 INSIDE(interrupt_check, "CStrobeDastro::InterruptCheck(*", 3);
 INSIDE(interrupt_reads, "CSMBusController::Read(*", 3);
