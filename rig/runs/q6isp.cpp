@@ -10,6 +10,7 @@
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/vrn/debug_client.h"
+#include "rig/runs/q6isp_stream.h"
 #include "rig/runs/run.h"
 
 namespace rig {
@@ -44,10 +45,13 @@ void AskBuild(Run& run, CameraClient& client) {
 
 using Back = camera::BackChannelHost;
 
-/// Channel commands before START, sent together: each answered in its turn, with 1 or 2.
+/// Channel commands before START, sent together: each answered in its turn. The buffer return
+/// is done (it never fails), the output configuration fails and the two others are refused.
 void ChannelCommandsBeforeStart(Run& run, CameraBoard& camera, CameraClient& client) {
   const uint16_t ids[] = {CISP_CMD_CH_BUFFER_RETURN, CISP_CMD_CH_OUTPUT_CONFIG_SET,
                           CISP_CMD_CH_AE_START, 0x0022};
+  constexpr Status kExpected[] = {Status::kDone, Status::kFailed, Status::kRejected,
+                                  Status::kRejected};
   std::vector<std::pair<uint32_t, Status>> answers;
   for (const uint16_t id : ids) {
     camera.host().Submit("IO", client.Encode(id, sCIspControllerCmdHdrCh{}),
@@ -62,7 +66,7 @@ void ChannelCommandsBeforeStart(Run& run, CameraBoard& camera, CameraClient& cli
   bool right = true;
   for (size_t i = 0; i < answers.size(); ++i) {
     statuses += Format("%s%d", i == 0 ? "" : ", ", int(answers[i].second));
-    right = right && answers[i].second == (i < 2 ? Status::kFailed : Status::kRejected) &&
+    right = right && answers[i].second == kExpected[i] &&
             (i == 0 || answers[i].first == answers[i - 1].first + 1);
   }
   run.Check("channel commands before START", Format("answered in order: %s", statuses.c_str()),
@@ -162,7 +166,8 @@ void ShowObjects(Run& run, DebugClient& debug) {
 /// The data source that the multi-scale back end's one-time set-up starts.
 constexpr unsigned kMsBESetupSource = 27;
 
-void Job(Run& run) {
+/// The host driver's first questions and the system's start, suspend and resume on the run's board.
+void FirstQuestions(Run& run) {
   CameraBoard camera(run.board());
   // The multi-scale back end takes its set-up at once.
   camera.configuration().OnGo(kMsBESetupSource,
@@ -184,6 +189,12 @@ void Job(Run& run) {
   AskConfiguration(run, client, "the same after suspend and resume");
 
   std::ofstream(run.OutputPath("log.txt")) << camera.host().log().text();
+}
+
+void Job(Run& run) {
+  FirstQuestions(run);
+  // A native image is loaded once at a time: the streams boot it afresh on boards of their own.
+  StreamRows(run);
 }
 
 }  // namespace rig
