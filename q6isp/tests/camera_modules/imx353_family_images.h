@@ -100,4 +100,21 @@ inline std::vector<uint8_t> Imx356aModule(uint8_t lscVersion,
   return bytes;
 }
 
+/// An IMX353 module of the block layout (header revision 1): the build-information block names
+/// project `project`; module id 24 (RE) at byte 34, sensor code 0x3532 at bytes 37-38; the
+/// defect stream at 0xB00 holds one group-4 pixel, (200, 100) before the margins.
+inline std::vector<uint8_t> Imx353BlockModule(uint8_t project) {
+  namespace cal = rig::camera::calibration;
+  cal::BlockImage image(4096, 1);
+  cal::Block build(28);
+  build.U8(0, 0x02).U8(2, project).U8(5, 0x2A).U8(6, 0x07);
+  image.Place(cal::header1::kBuildInfo, 0x100, build);
+  image.Byte(34, 24).Byte(37, 0x35).Byte(38, 0x32);
+  std::vector<uint8_t> bytes = image.image();
+  bytes[0xB04] = 1;
+  BitWriter stream(bytes, 0xB0B, 7);
+  stream.Put(Entry(200, 100), 25);
+  return bytes;
+}
+
 }  // namespace imx353_images

@@ -138,6 +138,8 @@ TEST_F(Imx353On224, AnImx353DieOfRevisionFiveIsRefusedByTheImx356AndTakenByTheIm
   ASSERT_EQ(Step("S1minfo"), 0u);
   EXPECT_EQ(Step("S1info", 0), uint64_t{200} << 16 | 2047) << "focus words as stored";
   EXPECT_EQ(Step("S1info", 4), 3u) << "sub-version: bits 7-6 of 0x0002";
+  EXPECT_EQ(Step("S1infrec"),
+            uint64_t{0x20} << 48 | uint64_t{9} << 32 | uint64_t{0x0178} << 16 | 0x0100);
 }
 
 TEST_F(Imx353On224, ModeZeroSendsTheReY198ListsPatchAndLinkSettings) {
@@ -204,6 +206,33 @@ TEST_F(Imx353On224, LinkFrequencyOverridesWhileStreamingAndTheLowPowerLinkOff) {
   EXPECT_TRUE(WasWritten(0x0550));
   EXPECT_LT(LastWrite(0x0528), LastWrite(0x0551)) << "only the common list's: the link is off";
   EXPECT_EQ(Step("S1lpdpg", 2), 6'004'000'000u) << "index 0xFFFF reads as -1: the table";
+}
+
+TEST_F(Imx353On224, ModeNineIsTheDoubleHeightSifrMode) {
+  Place(Imx353Module(0x14));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(Step("S1region", 9), uint64_t{4224} << 32 | 3024) << "half of 6048 at 0, 0";
+  EXPECT_EQ(Step("S1region", 0), uint64_t{4224} << 32 | 3024);
+  EXPECT_EQ(Step("S1pdaf", 9), 3024u) << "above the descriptor's 3024 lines: halved";
+  EXPECT_EQ(Step("S1pdaf", 0), 3024u);
+  // Thumbnails of the record unhalved, 8 x 8; the non-image data two bytes a thumbnail pixel.
+  EXPECT_EQ(Step("S1thumb", 9), uint64_t{528} << 32 | 756);
+  EXPECT_EQ(Step("S1thumb", 9, 1), 528u * 756u * 2u);
+  EXPECT_EQ(Step("S1thumb", 0, 1), 0u) << "no non-image data outside SIFR";
+}
+
+TEST_F(Imx353On224, RawLinkWordsAboveFourThousandNinetySixAreTaken) {
+  Place(Imx353Module(0x14));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(Step("S1mipi", 4096), 1u);
+  EXPECT_EQ(Step("S1mipi", 4097), 0u);
+  EXPECT_EQ(Step("S1mipig", 1), 409'700'000u) << "a raw index reads the override";
+  EXPECT_EQ(Step("S1lpdpg", 7), 819'400'000u);
+  EXPECT_EQ(LogCount("Invalid out of bound index"), 0u);
 }
 
 class Imx353RevisionThree : public Imx353Family {
@@ -320,6 +349,29 @@ TEST_F(Imx353TOn164, ModeFourAppendsItsLineLengthAndRunsAtItsSlowRate) {
   for (const double us : FramePeriodsUs(150ms)) EXPECT_NEAR(us, 33303.27, 0.01);
 }
 
+TEST_F(Imx353TOn164, TheBlockLayoutTakesTheProcessAndTheDefectsOfItsProject) {
+  Place(imx353_images::Imx353BlockModule(24));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x100C);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(LogCount("IMX353:colorFilterType = 0 process = 3\n"), 1u);
+  EXPECT_EQ(Step("S1info", 2), 3u);
+  // Project 24 loads the list: (200, 100) less the margins 8 and 12.
+  ASSERT_EQ(Step("S1deflst"), 1u);
+  EXPECT_EQ(Step("S1deflst", 1), uint64_t{192} << 16 | 88);
+  ASSERT_EQ(Step("S1cfg", 0), 0u);
+  EXPECT_EQ(LogCount("REY 198 ES2 Sensor C3532 Config FW Ver: 3.4.2, Cfg#: 0\n"), 1u)
+      << "the sensor code at 37 in the block layout";
+}
+
+TEST_F(Imx353TOn164, AnotherProjectLoadsNoDefects) {
+  Place(imx353_images::Imx353BlockModule(30));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x100C);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(Step("S1deflst"), 0u);
+}
+
 TEST_F(Imx353On224, TheImx353TNeverTakesAChipOffItsPlatform) {
   Place(Imx353Module(0x14));
   Boot();
@@ -394,6 +446,53 @@ TEST_F(Imx356On224, AManualWindowIsAlignedToSixteenLinesAndSentOnlyWhenItMoves) 
   EXPECT_EQ(Value(chip, 0x0371, 3), 4268u) << "1503 + 2644 + 121";
 }
 
+TEST_F(Imx356On224, RawLinkWordsAreReadUnsigned) {
+  Place(Imx356Module());
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx356 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(Step("S1mipi", 0x9000), 0u) << "the IMX353 refuses it";
+  EXPECT_EQ(Step("S1lpdpg", 0), uint64_t{0x9000} * 200'000);
+}
+
+TEST_F(Imx356On224, ModeSevenHasItsOwnIntegrationLimits) {
+  Place(Imx356Module());
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx356 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  ASSERT_EQ(Step("S1cfg", 7), 0u);
+  EXPECT_EQ(Step("S1limits", 4), 32u) << "the exposure margin of mode 7";
+  EXPECT_EQ(Step("S1limits", 0, 7), 16u);
+  EXPECT_EQ(Step("S1limits", 0, 5), 16u);
+  EXPECT_EQ(Step("S1limits", 0, 0), 8u);
+  EXPECT_EQ(Step("S1limits", 1), 241u) << "mode 7 current";
+  EXPECT_EQ(Step("S1limits", 2, 3), 366u);
+  EXPECT_EQ(Step("S1limits", 2, 7), 0u);
+  EXPECT_EQ(Step("S1limits", 2, 10), 0u) << "above mode 9";
+  EXPECT_EQ(Step("S1limits", 3, 1), 2u * 801'600'000) << "table A for index 1";
+  EXPECT_EQ(Step("S1limits", 3, 0), 2u * 792'000'000);
+  ASSERT_EQ(Step("S1cfg", 3), 0u);
+  EXPECT_EQ(Step("S1limits", 4), 20u) << "binned";
+  EXPECT_EQ(Step("S1limits", 1), 57u);
+}
+
+TEST_F(Imx356On224, TheTemperatureWhileIdleEnablesTheSensorFirst) {
+  Place(Imx356Module());
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx356 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  chip[0x0129] = 127;
+  chip.ClearWrites();
+  const auto micro = static_cast<int64_t>(Step("S1temp"));
+  EXPECT_NEAR(static_cast<double>(micro) / 1e6, 127.0 * 105.0 / 254.0 - 10.0, 2e-6);
+  EXPECT_EQ(Written(), (std::vector<uint32_t>{0x0510, 0x0128, 0x0510, 0x0128}));
+  const auto& w = chip.writes();
+  ASSERT_EQ(w.size(), 4u);
+  EXPECT_EQ(w[0].value, 1u);
+  EXPECT_EQ(w[2].value, 0u);
+  EXPECT_GE(w[2].at - w[1].at, 1us) << "the 2 ms wait before the read";
+}
+
 TEST_F(Imx356On224, TheTemperatureAndTheLowPowerLinkOff) {
   Place(Imx356Module());
   Boot();
@@ -418,8 +517,8 @@ TEST_F(Imx356On224, TheTemperatureAndTheLowPowerLinkOff) {
 
 class Imx356aOn172 : public Imx353Family {
  protected:
-  Imx356aOn172()
-      : Imx353Family(172, {.high = 0x03, .low = 0x56, .generation = 2, .revision2 = 0x80}) {}
+  explicit Imx356aOn172(uint8_t revision2 = 0x80)
+      : Imx353Family(172, {.high = 0x03, .low = 0x56, .generation = 2, .revision2 = revision2}) {}
   void PlaceModule(uint8_t lscVersion = 2, uint8_t d50Count = 2, bool companions = false) {
     std::vector<std::pair<uint32_t, uint32_t>> d50 = {{1008, 762}, {2008, 1512}};
     if (d50Count > 2) {
@@ -553,6 +652,29 @@ TEST_F(Imx356aOn172, ALinkThatNeverLocksItsSymbolsFailsAfterFivePolls) {
   EXPECT_EQ(Step("S1train"), 0u);
   EXPECT_EQ(LaneStatusReads(), 10u);
   EXPECT_EQ(LogCount("LPDP full link training had failed: 0x7703\n"), 1u);
+}
+
+/// Fab id 1 (0x0002 = 0x40): no family of its own.
+class Imx356aFabOne : public Imx356aOn172 {
+ protected:
+  Imx356aFabOne() : Imx356aOn172(0x40) {}
+};
+
+TEST_F(Imx356aFabOne, AnUnknownFabSendsNoListButTheRestOfTheSetUpRuns) {
+  PlaceModule();
+  Boot();
+  ASSERT_EQ(Step("S1probe", 1), kImx356 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  chip.ClearWrites();
+  ASSERT_EQ(Step("S1cfg", 0), 0u);
+  Settle();
+  EXPECT_EQ(LogCount("ERROR: 198 Unknown Sensor FAB ID: 0x1 \n"), 1u);
+  EXPECT_EQ(LogCount("VUD"), 0u);
+  EXPECT_FALSE(WasWritten(0x015A)) << "no mode list";
+  EXPECT_FALSE(WasWritten(0x4905)) << "no supplementary list";
+  EXPECT_EQ(Value(chip, 0x0124, 2), 0x1800u) << "the input clock still";
+  EXPECT_EQ(chip[0x0551], 2u);
+  EXPECT_TRUE(WasWritten(0x5204));
 }
 
 TEST_F(Imx356aOn172, DefectsCarryCompanionsAndTheHermitLists) {

@@ -11,9 +11,11 @@
 #include "q6isp/drivers/SENSOR/IMX343/imx343_module_info.h"
 #include "q6isp/drivers/SENSOR/IMX356A/CImageSensorIMX356A.h"
 #include "q6isp/drivers/SENSOR/static_defects.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensor.h"
 #include "q6isp/tests/camera_modules/module_channels.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/tests/support/CSystemConfiguratorDouble.h"
+#include "q6isp/wire/geometry.h"
 
 namespace {
 
@@ -177,16 +179,71 @@ uint64_t QuietFrames(uint64_t a, uint64_t, uint64_t) {
   return 0;
 }
 
+/// a: mode. The image-data region's width << 32 | height.
+uint64_t Region(uint64_t a, uint64_t, uint64_t) {
+  q6isp::wire::sBTRect rect{};
+  sensor->ImageDataRegionGet(a, &rect);
+  return uint64_t{rect.width} << 32 | rect.height;
+}
+/// a: mode. The phase-detection view's height, and with b = 1 its width.
+uint64_t Pdaf(uint64_t a, uint64_t b, uint64_t) {
+  PDAF::Sensor view{};
+  sensor->PDAFInfoGet(static_cast<unsigned>(a), &view);
+  return static_cast<uint64_t>(b == 1 ? view.width : view.height);
+}
+/// a: mode. The thumbnail's width << 32 | height; with b = 1 the mode's non-image data size.
+uint64_t Thumbnail(uint64_t a, uint64_t b, uint64_t) {
+  if (b == 1) return sensor->NonImageDataMaxSizeGet(static_cast<unsigned>(a));
+  unsigned long width = 0, height = 0;
+  sensor->ThumbnailGet(static_cast<unsigned>(a), nullptr, nullptr, &width, &height);
+  return uint64_t{width} << 32 | height;
+}
+
+/// b: mode. a: 0 the fewest coarse lines, 1 the SIFR read-out height offset, 2 the fine
+/// integration, 3 the pixel frequency of index b, 4 the exposure margin.
+uint64_t Limits(uint64_t a, uint64_t b, uint64_t) {
+  const auto mode = static_cast<unsigned>(b);
+  switch (a) {
+    case 0:
+      return sensor->coarseIntLinesMinGet(mode);
+    case 1:
+      return sensor->OffsetForSifrRDHeightGet();
+    case 2:
+      return sensor->FineIntegrationGet(mode);
+    case 3:
+      return sensor->PixFreqGet(b);
+    case 4:
+      return sensor->ExposureMarginGet();
+    default:
+      return ~uint64_t{0};
+  }
+}
+
+/// InfoGet's I2C address << 48 | its first driver word << 32 | its driver pair (high << 16 | low).
+uint64_t InfoRecord(uint64_t, uint64_t, uint64_t) {
+  static sCImageSensorInfo info;
+  info = {};
+  if (sensor->InfoGet(&info) != 0) return ~uint64_t{0};
+  return uint64_t{info.i2cAddress} << 48 | uint64_t{info.driverWords[0]} << 32 |
+         uint64_t{info.driverPair[0]} << 16 | info.driverPair[1];
+}
+
 constexpr DrvStep kSteps[] = {
-    {"S1margin", Margin},  {"S1frame", FrameUpdates}, {"S1qframe", QuietFrames},
-    {"S1probe", Probe},    {"S1del", Delete},         {"S1minfo", ModuleInfo},
-    {"S1cfg", Config},     {"S1mipi", MipiSet},       {"S1mipig", MipiGet},
-    {"S1lpdpg", LpdpGet},  {"S1strm", Stream},        {"S1stop", Stop},
-    {"S1train", Train},    {"S1quiet", Quiet},        {"S1qt", QuietTimes},
-    {"S1rdout", Readout},  {"S1temp", Temperature},   {"S1dbg", Debug},
-    {"S1link", LinkWord},  {"S1info", Info},          {"S1lsc", Lsc},
-    {"S1defect", Defects}, {"S1deflst", DefectList},  {"S1poke", NvmPoke},
-    {"S1frames", Frames},
+    {"S1infrec", InfoRecord},  {"S1limits", Limits},
+    {"S1region", Region},      {"S1pdaf", Pdaf},
+    {"S1thumb", Thumbnail},    {"S1margin", Margin},
+    {"S1frame", FrameUpdates}, {"S1qframe", QuietFrames},
+    {"S1probe", Probe},        {"S1del", Delete},
+    {"S1minfo", ModuleInfo},   {"S1cfg", Config},
+    {"S1mipi", MipiSet},       {"S1mipig", MipiGet},
+    {"S1lpdpg", LpdpGet},      {"S1strm", Stream},
+    {"S1stop", Stop},          {"S1train", Train},
+    {"S1quiet", Quiet},        {"S1qt", QuietTimes},
+    {"S1rdout", Readout},      {"S1temp", Temperature},
+    {"S1dbg", Debug},          {"S1link", LinkWord},
+    {"S1info", Info},          {"S1lsc", Lsc},
+    {"S1defect", Defects},     {"S1deflst", DefectList},
+    {"S1poke", NvmPoke},       {"S1frames", Frames},
 };
 
 }  // namespace

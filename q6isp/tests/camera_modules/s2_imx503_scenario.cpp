@@ -258,6 +258,30 @@ TEST_F(Imx503Module, TheDebugListIsSentAfterEverySetUpAndReadOnlyInsideItsWindow
   EXPECT_EQ(LogCount("invalid override data! 10 48\n"), 1u);
 }
 
+TEST_F(Imx503Module, ItsOwnTestPatternsSetTheGeneratorAndOffRestoresTheClips) {
+  Mode0();
+  ASSERT_EQ(Step("S2patt", 14, 1), 0u);
+  EXPECT_EQ(Reg(0xD60E, 1), 0u);
+  EXPECT_EQ(Reg(0x0664, 2), 0x3FFu);
+  EXPECT_EQ(Reg(0x0668, 2), 0x3FFu);
+  const uint32_t levels[4] = {0, 0x3FF, 0, 0x3FF};  // Pattern 14: the second and fourth.
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(Reg(0x062A + 2 * i, 2), levels[i]);
+    EXPECT_EQ(Reg(0x063E + 2 * i, 2), levels[i]);
+  }
+  EXPECT_EQ(Reg(0x0628, 2), 1u);
+  EXPECT_EQ(Reg(0x063C, 2), 1u);
+  ASSERT_EQ(Step("S2patt", 10, 1), 0u);
+  EXPECT_EQ(Reg(0x062A, 2), 0x0120u);
+  EXPECT_EQ(Reg(0x0644, 2), 0x0100u);
+  EXPECT_EQ(Reg(0xD60E, 1), 1u);
+  ASSERT_EQ(Step("S2patt", 14, 0), 0u);
+  EXPECT_EQ(Reg(0x0628, 2), 0u);
+  EXPECT_EQ(Reg(0x063C, 2), 0u);
+  EXPECT_EQ(Reg(0x0664, 2), 0x0200u);
+  EXPECT_EQ(Reg(0x0668, 2), 0x0200u);
+}
+
 class Imx503OtherChip : public Imx503Module {
  protected:
   void SetUp() override {

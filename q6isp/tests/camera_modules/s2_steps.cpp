@@ -148,6 +148,10 @@ uint64_t Thumbnail(uint64_t a, uint64_t b, uint64_t c) {
   sensor->ThumbnailGet(static_cast<unsigned>(c), nullptr, nullptr, &width, &height);
   return uint64_t{sensor->StreamInfoGet(1)->entries[1].dataSize} << 32 | width << 16 | height;
 }
+uint64_t Pattern(uint64_t a, uint64_t b, uint64_t) {
+  sensor->TestPatternSet(static_cast<unsigned>(a), b != 0);
+  return 0;
+}
 /// a: delay, b: width, both in ns.
 uint64_t FlashPulse(uint64_t a, uint64_t b, uint64_t) {
   sensor->FlashOutPulseConfig(static_cast<float>(a) / 1000.0F, static_cast<float>(b) / 1000.0F);
@@ -208,16 +212,16 @@ uint64_t Temperature(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"S2probe", Probe},       {"S2del", Delete},          {"S2minfo", ModuleInfo},
-    {"S2cfg", Config},        {"S2strm", Stream},         {"S2stop", Stop},
-    {"S2quiet", Quiet},       {"S2rate", Rate},           {"S2mipi", MipiSet},
-    {"S2mipig", MipiGet},     {"S2lpdpg", LpdpGet},       {"S2agile", Agile},
-    {"S2defect", Defect},     {"S2defrec", DefectRecord}, {"S2scrop", SplitCrop},
-    {"S2spd", SplitEnable},   {"S2luma", SplitLuma},      {"S2cit", CitLoss},
-    {"S2spdf", SplitField},   {"S2flash", FlashPulse},    {"S2spfn", Special},
-    {"S2info", Info},         {"S2temp", Temperature},    {"S2dbg", Debug},
-    {"S2thumb", Thumbnail},   {"S2qround", QuietRounds},  {"S2sround", SplitRounds},
-    {"S2bytes", ObjectBytes},
+    {"S2probe", Probe},        {"S2del", Delete},          {"S2minfo", ModuleInfo},
+    {"S2cfg", Config},         {"S2strm", Stream},         {"S2stop", Stop},
+    {"S2quiet", Quiet},        {"S2rate", Rate},           {"S2mipi", MipiSet},
+    {"S2mipig", MipiGet},      {"S2lpdpg", LpdpGet},       {"S2agile", Agile},
+    {"S2defect", Defect},      {"S2defrec", DefectRecord}, {"S2scrop", SplitCrop},
+    {"S2spd", SplitEnable},    {"S2luma", SplitLuma},      {"S2cit", CitLoss},
+    {"S2spdf", SplitField},    {"S2flash", FlashPulse},    {"S2spfn", Special},
+    {"S2info", Info},          {"S2temp", Temperature},    {"S2dbg", Debug},
+    {"S2thumb", Thumbnail},    {"S2patt", Pattern},        {"S2qround", QuietRounds},
+    {"S2sround", SplitRounds}, {"S2bytes", ObjectBytes},
 };
 
 }  // namespace

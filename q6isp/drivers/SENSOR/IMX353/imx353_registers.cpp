@@ -39,8 +39,6 @@ double Seconds() {
 
 bool CImageSensorIMX353::IsYbFamily() const { return nvm[newLayout != 0 ? 34 : 1] == kModuleYB; }
 
-uint16_t CImageSensorIMX353::ModuleSensorCode() const { return SensorCode(); }
-
 CImageSensorIMX353::ListChoice CImageSensorIMX353::ChooseLists(bool forSetUp) const {
   const bool yb = IsYbFamily();
   if (generation < 2) {

@@ -57,7 +57,7 @@ class CImageSensorIMX356 : public CImageSensorIMX353 {
   uint8_t FabIdGet() const { return fabId; }
 
  protected:
-  /// The mode-9 common-list set chosen by the pixel-frequency index.
+  /// The REP set that the pixel-frequency index chooses (plain for index 1, else 198).
   const sSensorRegCfgSet* RepSet() const;
   /// The sensor code of the set-up's log line: NVM offset 50 for format 2, else 37 or 4.
   uint16_t SetUpSensorCode() const;

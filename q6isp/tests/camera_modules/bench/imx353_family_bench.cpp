@@ -101,6 +101,7 @@ INSIDE(frame_three_updates, "S1frame", "(anonymous namespace)::FrameUpdates*", 1
 INSIDE(exposure_update, "S1frame", "CImageSensorIMX343::ExposureUpdate(*", 1);
 INSIDE(analog_gain_update, "S1frame", "CImageSensorIMX343::AnalogGainUpdate(*", 1);
 INSIDE(digital_gain_update, "S1frame", "CImageSensorIMX343::DigitalGainUpdate(*", 1);
+INSIDE(quiet_time_frame, "S1qframe", "(anonymous namespace)::QuietFrames*", 1);
 INSIDE(quiet_time_update, "S1qframe", "CImageSensorIMX353::UpdateQuietTime(*", 1);
 INSIDE(quiet_time_compute, "S1qframe", "CImageSensorIMX353::ComputeQuietTime(*", 1);
 INSIDE(quiet_time_enqueue, "S1qframe", "CSMBusController::EnqueueQuickWrite*", 4);
