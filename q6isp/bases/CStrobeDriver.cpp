@@ -73,12 +73,16 @@ uint32_t CStrobeDriver::IsPDECompatible(ProjectorMode*, eStrobeType* type, unsig
   return 0;
 }
 
+sPerModuleLEDCalibData CStrobeDriver::LEDCalibrationRecord() const {
+  sPerModuleLEDCalibData record{};
+  record.version = static_cast<uint8_t>(ledCalibrationValue & 0xFF);
+  record.valid = static_cast<uint8_t>(ledCalibrationValue >> 8);
+  std::copy(std::begin(ledCalibrationValues), std::end(ledCalibrationValues), record.values);
+  return record;
+}
+
 void CStrobeDriver::GetLEDPerModuleCalibData(sPerModuleLEDCalibData* record) {
-  if (record == nullptr) return;
-  *record = {};
-  record->version = static_cast<uint8_t>(ledCalibrationValue & 0xFF);
-  record->valid = static_cast<uint8_t>(ledCalibrationValue >> 8);
-  std::copy(std::begin(ledCalibrationValues), std::end(ledCalibrationValues), record->values);
+  if (record != nullptr) *record = LEDCalibrationRecord();
 }
 
 void CStrobeDriver::LockDown() { lockState = kLockedDown; }

@@ -208,6 +208,8 @@ class CStrobeDriver : public CDeviceDriverPeripheral {
   void TxPinForceDisableSet(uint32_t value) { moduleSettings.txPinForceDisable = value; }
   /// The debug register selector that SetDebugEntry stores.
   uint32_t DebugEntryGet() const { return moduleSettings.debugEntry; }
+  /// The module's LED calibration, as GetLEDPerModuleCalibData copies it out.
+  sPerModuleLEDCalibData LEDCalibrationRecord() const;
 
  protected:
   struct ModuleSettings {

@@ -10,6 +10,7 @@
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/vrn/debug_client.h"
+#include "rig/runs/q6isp_stream.h"
 #include "rig/runs/run.h"
 
 namespace rig {
@@ -165,7 +166,8 @@ void ShowObjects(Run& run, DebugClient& debug) {
 /// The data source that the multi-scale back end's one-time set-up starts.
 constexpr unsigned kMsBESetupSource = 27;
 
-void Job(Run& run) {
+/// The host driver's first questions and the system's start, suspend and resume on the run's board.
+void FirstQuestions(Run& run) {
   CameraBoard camera(run.board());
   // The multi-scale back end takes its set-up at once.
   camera.configuration().OnGo(kMsBESetupSource,
@@ -187,6 +189,12 @@ void Job(Run& run) {
   AskConfiguration(run, client, "the same after suspend and resume");
 
   std::ofstream(run.OutputPath("log.txt")) << camera.host().log().text();
+}
+
+void Job(Run& run) {
+  FirstQuestions(run);
+  // A native image is loaded once at a time: the streams boot it afresh on boards of their own.
+  StreamRows(run);
 }
 
 }  // namespace rig

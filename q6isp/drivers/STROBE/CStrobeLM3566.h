@@ -79,7 +79,8 @@ class CStrobeLM3566 : public CStrobeDriver {
   CSMBusController* SecondaryBusGet() const { return secondaryBus_; }
 
  private:
-  struct sChipWrite;
+  struct sLimitRow;
+  static const sLimitRow kLimitRows[];
   enum class eTorchPath : uint8_t { kGiven, kRescaled, kOverride };
   enum class eFlashPath : uint8_t { kPlain, kScaled, kOverride };
   enum eLed : uint8_t { kPrimaryCool, kPrimaryWarm, kSecondaryCool, kSecondaryWarm, kLeds };
@@ -93,10 +94,8 @@ class CStrobeLM3566 : public CStrobeDriver {
   uint8_t IvfmByte(const char* operation, bool atReset);
   uint8_t NtcByte(bool inSetTorch) const;
   void PinWrite(uint32_t word) const;
-  uint32_t LimitSet(const char* operation, uint32_t maxIndex, uint32_t scaleIndex,
-                    unsigned short selector, unsigned short value, uint32_t maxMessage,
-                    bool maxResetsScale);
-  void FlagsLog(const char* chip, uint8_t a, uint8_t b) const;
+  uint32_t LimitSet(const sLimitRow& row, unsigned short selector, unsigned short value);
+  void FlagsLog(bool secondary, uint8_t a, uint8_t b) const;
 
   // Firing (lm3566_firing.cpp).
   void TorchLike(unsigned int word, bool preFlash);

@@ -95,7 +95,21 @@ class CStrobeMoltane : public CStrobeDriver {
   bool TamperGet() const { return tamperDetected_ != 0; }
 
  private:
-  class Guard;
+  /// Holds the driver's lock for a scope; the lock nests for its owner.
+  class Guard {
+   public:
+    explicit Guard(RESOURCE lock) : lock_(lock) {
+      if (lock_ != 0) (void)KS_lockw(lock_);
+    }
+    ~Guard() {
+      if (lock_ != 0) (void)KS_unlock(lock_);
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+   private:
+    RESOURCE lock_;
+  };
 
   CStrobeMoltane(const char* name, CObject* parent, CSMBusController* bus);
 

@@ -10,28 +10,9 @@
 #include <cstdint>
 
 #include "q6isp/drivers/STROBE/flash_code_word.h"
+#include "q6isp/drivers/STROBE/wire/flash_table_rows.h"
 
 namespace q6isp::strobe {
-
-/// One colour temperature's words.
-struct sColorRow {
-  uint16_t cct;        ///< K; rows ascend in equal steps.
-  uint16_t flashA;     ///< Not used.
-  uint16_t flashB;     ///< Thousandths; picks the flash reference row.
-  uint16_t flashWord;  ///< 0: the row is not usable for a main flash.
-  uint16_t preA;       ///< Not used.
-  uint16_t preB;       ///< Thousandths; picks the pre-flash reference row.
-  uint16_t preWord;    ///< 0: the row is not usable for a pre-flash.
-};
-static_assert(sizeof(sColorRow) == 14 && offsetof(sColorRow, preWord) == 12);
-
-/// One normalised current's relative luminances, all in thousandths.
-struct sLumaRow {
-  uint16_t current;  ///< Of the reference current.
-  uint16_t cool;     ///< LED1.
-  uint16_t warm;     ///< LED2.
-};
-static_assert(sizeof(sLumaRow) == 6);
 
 inline constexpr size_t kColorRowsMax = 70;
 inline constexpr size_t kLumaRowsMax = 50;
@@ -52,9 +33,9 @@ class CFlashColor {
   /// Installs a colour table used over [cctMin, cctMax]. False, keeping the table, for fewer than
   /// two rows, more than the copy holds, or rows whose step is not positive.
   [[nodiscard]] bool ColorTableSet(uint16_t cctMin, uint16_t cctMax, uint16_t rows,
-                                   const sColorRow* table);
+                                   const void* table);
   /// False, keeping the table, for no row, more than the copy holds or a warm reference of 0.
-  [[nodiscard]] bool LumaTableSet(uint16_t warmReference, uint16_t rows, const sLumaRow* table);
+  [[nodiscard]] bool LumaTableSet(uint16_t warmReference, uint16_t rows, const void* table);
 
   /// The row of a temperature, half a step rounding up; not clamped, 0 for a zero step.
   int32_t RowOf(uint32_t cct) const;

@@ -13,10 +13,10 @@ constexpr StrobeProbe kDastroRow = nullptr;
 // --- end of the face-depth projector row ---
 
 constinit const StrobeProbe _strobeArray[kStrobeRows] = {
-    kDastroRow,
-    CStrobeLM3566::IsAttached,
-    CStrobeKelv::IsAttached,
-    CStrobeDisplay::IsAttached,
-    CStrobeMoltane::IsAttached,
-    CStrobeLM3567::IsAttached,
+    kDastroRow,                  // 0, the face-depth projector
+    CStrobeLM3566::IsAttached,   // 1
+    CStrobeKelv::IsAttached,     // 2
+    CStrobeDisplay::IsAttached,  // 3
+    CStrobeMoltane::IsAttached,  // 4, the time-of-flight laser
+    CStrobeLM3567::IsAttached,   // 5
 };

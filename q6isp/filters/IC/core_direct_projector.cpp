@@ -26,6 +26,7 @@ constexpr uint32_t kUnanswered = 0xFFFF'FFFF;
 /// The projector's rail and the time-of-flight supply's.
 constexpr ePowerRail kProjectorRail = static_cast<ePowerRail>(0);
 constexpr ePowerRail kTofRail = static_cast<ePowerRail>(3);
+constexpr ePowerRail kModuleRail = static_cast<ePowerRail>(5);
 constexpr auto kComponentMain = static_cast<eProjectorComponent>(1);
 constexpr uint32_t kOutputParamFirst = 0;
 
@@ -43,6 +44,12 @@ constexpr size_t kScriptAddress = 20;
 struct CImageCaptureCore::ProjectorCommands {
   using Call = q6isp::core_cmd::DirectCall;
   using DirectRow = q6isp::core_cmd::DirectRow;
+
+  /// The emitter's supplies are switched for a command only while the module's rail 5 is off.
+  static bool ModuleOff(const CImageCaptureCore& f) {
+    CPowerSupply* supply = CPowerSupply::instance;
+    return supply != nullptr && !supply->IsPowerOn(f.channel_, kModuleRail);
+  }
 
   // 139.
   static void ForceOff(CImageCaptureCore& f, Call&) {
@@ -103,7 +110,7 @@ struct CImageCaptureCore::ProjectorCommands {
       return;
     }
     if (f.strobe_ != nullptr && f.strobeType_ == kTofEmitter) {
-      const q6isp::capture::RailHold rails(f.channel_, {kProjectorRail, kTofRail});
+      const q6isp::capture::RailHold rails(f.channel_, {kProjectorRail, kTofRail}, ModuleOff(f));
       if (out != nullptr) ReadingsCopy(f, *out);
       return;
     }
@@ -167,7 +174,7 @@ struct CImageCaptureCore::ProjectorCommands {
       const q6isp::capture::RailHold rails(f.channel_, {kTofRail});
       ProjectorRequest(f, kind, item, out, call.Arg<uint64_t>(100));
     } else if (f.strobe_ != nullptr && f.strobeType_ == kTofEmitter) {
-      const q6isp::capture::RailHold rails(f.channel_, {kProjectorRail, kTofRail});
+      const q6isp::capture::RailHold rails(f.channel_, {kProjectorRail, kTofRail}, ModuleOff(f));
       EmitterRequest(f, kind, item, out, oldA, oldB);
     } else if (kind == 1 && item == 5 && out.b != nullptr) {
       out.A(0);

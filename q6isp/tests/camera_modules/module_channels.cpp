@@ -217,6 +217,60 @@ constexpr ChannelRow kRows[] = {
      325,
      5'400'000'000,
      {1, 15, 12, 7}},
+    // Board 172's wide position for its rear flash: strobe A and B on bus 5.
+    {172,
+     0,
+     "BackWide",
+     4,
+     4,
+     5,
+     5,
+     0,
+     0,
+     {0, 0, 0, 0, kNone},
+     Links({2, 4, 3}),
+     2,
+     9,
+     300,
+     7'900'000'000,
+     {1, 15, 12, 7}},
+    // ---- The IMX353 family's boards: 164 as the default table's channels 0 and 1, and Z7v's
+    // tele camera (bus 8, LPDP links 10, 9, 11, link word 1, 450 mV) on board 172.
+    {164, 0, "", 0, 0, 0, 0, 0, 0, {0, 0, 0, 0, 1}, Links({0, 1, 2}), 0, 0, 300, 0, {0, 0, 0, 0}},
+    {164,
+     1,
+     "",
+     2,
+     2,
+     2,
+     2,
+     1,
+     0,
+     kDefaultUnits,
+     kDefaultLinks,
+     3,
+     kNone,
+     0,
+     0,
+     {0, 0, 0, 0},
+     kDefaultAfterLinks},
+    {172,
+     1,
+     "BackTele",
+     8,
+     8,
+     5,
+     5,
+     1,
+     0,
+     {1, 1, 1, kNone, kNone},
+     Links({10, 9, 11}),
+     1,
+     5,
+     450,
+     7'900'000'000,
+     {1, 15, 9, 7}},
+    // ---- End of the IMX353 family's boards.
     {172,
      5,
      "BackTolvane",
@@ -282,6 +336,12 @@ constexpr BusRow kBusRows[] = {
     {175, 4, 0},
     {175, 5, 1},
     // ---- s2 end.
+    // ---- fl: board 172's flash bus 5, a bridge of the camera PMU on the board (synthetic: master
+    // 3).
+    {172, 5, 3},
+    // ---- fl end.
+    // ---- The IMX353 family's: board 172's tele camera on bus 8 (synthetic: master 2).
+    {172, 8, 2},
 };
 
 std::array<const sSensorProbeRow*, kChannels> probe_lists{};

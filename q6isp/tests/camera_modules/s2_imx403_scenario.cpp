@@ -183,4 +183,32 @@ TEST_F(Imx403Module, DefectTablesFollowEachModesWindowAndFold) {
   EXPECT_EQ(Step("S2defect", 9, 0), 0u);
 }
 
+TEST_F(Imx403Module, ThumbnailsAreSizedFromTheModeAndAZeroScaleGivesNothing) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  ASSERT_EQ(Step("S2cfg", 0), 0u);
+  // Mode 0 is 4224 × 3176: at 8 × 8, 528 × 397 pixels, ((528 × 2) & 0x1FFFC) × (397 & ~1) bytes.
+  EXPECT_EQ(Step("S2thumb", 8, 8, 4),
+            uint64_t{1056 * 396} << 32 | uint64_t{2112 / 8} << 16 | 1188 / 8);
+  EXPECT_EQ(Step("S2thumb", 0, 0, 4), 0u);
+}
+
+TEST_F(Imx403Module, LinkFrequenciesAreAnsweredOnlyInsideTheCurrentArray) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  ASSERT_EQ(Step("S2cfg", 0), 0u);
+  // Codes count 100 kHz in the MIPI view and 200 kHz on the link, whose rates pass 2^32 Hz.
+  EXPECT_EQ(Step("S2mipig", 5), 39240ULL * 100'000);
+  EXPECT_EQ(Step("S2lpdpg", 0), 37550ULL * 200'000);
+  EXPECT_EQ(Step("S2mipig", 6), 0u) << "array 0 has six codes";
+  EXPECT_EQ(Step("S2lpdpg", 9), 0u);
+  EXPECT_EQ(Step("S2agile", 2), 1u) << "two arrays";
+  EXPECT_EQ(Step("S2agile", 1), 0u);
+  EXPECT_EQ(Step("S2mipig", 6), 19910ULL * 100'000) << "array 1 has seven";
+  // Below the raw-code floor a number that is no index is refused; above it it is a raw code.
+  EXPECT_EQ(Step("S2mipi", 4096), 1u);
+  EXPECT_EQ(Step("S2mipi", 4097), 0u);
+  EXPECT_EQ(LogCount("MipiFreqConfigSet: DEBUG Override: frequency (Hz): 819400000\n"), 1u);
+}
+
 }  // namespace

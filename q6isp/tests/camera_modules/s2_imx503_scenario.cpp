@@ -258,4 +258,77 @@ TEST_F(Imx503Module, TheDebugListIsSentAfterEverySetUpAndReadOnlyInsideItsWindow
   EXPECT_EQ(LogCount("invalid override data! 10 48\n"), 1u);
 }
 
+TEST_F(Imx503Module, ItsOwnTestPatternsSetTheGeneratorAndOffRestoresTheClips) {
+  Mode0();
+  ASSERT_EQ(Step("S2patt", 14, 1), 0u);
+  EXPECT_EQ(Reg(0xD60E, 1), 0u);
+  EXPECT_EQ(Reg(0x0664, 2), 0x3FFu);
+  EXPECT_EQ(Reg(0x0668, 2), 0x3FFu);
+  const uint32_t levels[4] = {0, 0x3FF, 0, 0x3FF};  // Pattern 14: the second and fourth.
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(Reg(0x062A + 2 * i, 2), levels[i]);
+    EXPECT_EQ(Reg(0x063E + 2 * i, 2), levels[i]);
+  }
+  EXPECT_EQ(Reg(0x0628, 2), 1u);
+  EXPECT_EQ(Reg(0x063C, 2), 1u);
+  ASSERT_EQ(Step("S2patt", 10, 1), 0u);
+  EXPECT_EQ(Reg(0x062A, 2), 0x0120u);
+  EXPECT_EQ(Reg(0x0644, 2), 0x0100u);
+  EXPECT_EQ(Reg(0xD60E, 1), 1u);
+  ASSERT_EQ(Step("S2patt", 14, 0), 0u);
+  EXPECT_EQ(Reg(0x0628, 2), 0u);
+  EXPECT_EQ(Reg(0x063C, 2), 0u);
+  EXPECT_EQ(Reg(0x0664, 2), 0x0200u);
+  EXPECT_EQ(Reg(0x0668, 2), 0x0200u);
+}
+
+class Imx503OtherChip : public Imx503Module {
+ protected:
+  void SetUp() override {
+    ModuleScenario::SetUp();
+    chip.SetOtpImage(s2_images::Imx503Module(0, {}));
+    placed = std::make_unique<rig::PlacedSensor>(camera, other, rig::Board174Channel0(camera));
+    Boot();
+    booted = true;
+  }
+  /// The placement goes before the chip it places.
+  void TearDown() override {
+    Imx503Module::TearDown();
+    placed.reset();
+  }
+  Imx343 other{board, {.high = 0x05, .low = 0x04}, Imx343::kDescription503};
+};
+
+TEST_F(Imx503OtherChip, AnotherIdentityIsRefusedWithTheRailsLeftOn) {
+  EXPECT_EQ(Step("S2probe", kChannel, 3), 0u);
+  EXPECT_TRUE(camera.power().on(camera.rails().channel0_enable));
+  EXPECT_EQ(LogCount("IMX503::IsAttached : SensorID(at 0000): 0504  LINE:"), 1u);
+}
+
+class Imx503ClaimingModule : public Imx503Module {
+ protected:
+  void SetUp() override {
+    std::vector<uint8_t> nvm = s2_images::Imx503Module(0, {});
+    // Category 5 claims 65,535 records: the stream runs to the memory's end and stops there.
+    nvm[0x14C6] = 0xFF;
+    nvm[0x14C7] = 0xFF;
+    for (size_t i = 0x14CB; i < nvm.size(); ++i) nvm[i] = static_cast<uint8_t>(i * 37 + 11);
+    ModuleScenario::SetUp();
+    chip.SetOtpImage(std::move(nvm));
+    placed = std::make_unique<rig::PlacedSensor>(camera, chip, rig::Board174Channel0(camera));
+    Boot();
+    booted = true;
+  }
+};
+
+TEST_F(Imx503ClaimingModule, ADefectCountPastTheMemoryStopsAtItsEnd) {
+  ProbeAndRead();
+  // The full-resolution mode 19 sees nearly every decoded pixel; the list holds at most 600.
+  const uint64_t taken = Step("S2defect", 19, 0) >> 32;
+  EXPECT_GT(taken, 0u);
+  EXPECT_LE(taken, 600u);
+  EXPECT_EQ(Step("S2lpdpg", 6), 0u) << "six codes an array";
+  EXPECT_EQ(Step("S2lpdpg", 5), 43030ULL * 200'000);
+}
+
 }  // namespace

@@ -140,6 +140,18 @@ uint64_t SplitField(uint64_t a, uint64_t, uint64_t) {
   return a < std::size(fields) ? fields[a] : ~uint64_t{0};
 }
 
+/// a: horizontal, b: vertical scale; the thumbnail stream's bytes, and the given mode's (c)
+/// thumbnail width << 16 | height.
+uint64_t Thumbnail(uint64_t a, uint64_t b, uint64_t c) {
+  sensor->ThumbnailSet(a, b);
+  unsigned long width = 0, height = 0;
+  sensor->ThumbnailGet(static_cast<unsigned>(c), nullptr, nullptr, &width, &height);
+  return uint64_t{sensor->StreamInfoGet(1)->entries[1].dataSize} << 32 | width << 16 | height;
+}
+uint64_t Pattern(uint64_t a, uint64_t b, uint64_t) {
+  sensor->TestPatternSet(static_cast<unsigned>(a), b != 0);
+  return 0;
+}
 /// a: delay, b: width, both in ns.
 uint64_t FlashPulse(uint64_t a, uint64_t b, uint64_t) {
   sensor->FlashOutPulseConfig(static_cast<float>(a) / 1000.0F, static_cast<float>(b) / 1000.0F);
@@ -173,6 +185,24 @@ uint64_t Info(uint64_t a, uint64_t, uint64_t) {
       return ~uint64_t{0};
   }
 }
+/// a: rounds of a pending quiet-time update (the SIFR one marks it pending), for the benchmark.
+uint64_t QuietRounds(uint64_t a, uint64_t, uint64_t) {
+  for (uint64_t i = 0; i < a; ++i) {
+    sensor->UpdateSifrQuietTime();
+    sensor->UpdateQuietTime();
+  }
+  return 0;
+}
+/// a: rounds of a split phase-detection enable, for the benchmark.
+uint64_t SplitRounds(uint64_t a, uint64_t, uint64_t) {
+  uint64_t failed = 0;
+  for (uint64_t i = 0; i < a; ++i) failed += Imx503()->SplitPDEnable(true) != 0;
+  return failed;
+}
+/// The driver object's own bytes: 0 the IMX403's, 1 the IMX503's.
+uint64_t ObjectBytes(uint64_t a, uint64_t, uint64_t) {
+  return a == 0 ? sizeof(CImageSensorIMX403) : sizeof(CImageSensorIMX503);
+}
 uint64_t Debug(uint64_t a, uint64_t, uint64_t) {
   return static_cast<uint64_t>(sensor->DbgLevelSet(static_cast<int>(a)));
 }
@@ -182,14 +212,16 @@ uint64_t Temperature(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"S2probe", Probe},     {"S2del", Delete},          {"S2minfo", ModuleInfo},
-    {"S2cfg", Config},      {"S2strm", Stream},         {"S2stop", Stop},
-    {"S2quiet", Quiet},     {"S2rate", Rate},           {"S2mipi", MipiSet},
-    {"S2mipig", MipiGet},   {"S2lpdpg", LpdpGet},       {"S2agile", Agile},
-    {"S2defect", Defect},   {"S2defrec", DefectRecord}, {"S2scrop", SplitCrop},
-    {"S2spd", SplitEnable}, {"S2luma", SplitLuma},      {"S2cit", CitLoss},
-    {"S2spdf", SplitField}, {"S2flash", FlashPulse},    {"S2spfn", Special},
-    {"S2info", Info},       {"S2temp", Temperature},    {"S2dbg", Debug},
+    {"S2probe", Probe},        {"S2del", Delete},          {"S2minfo", ModuleInfo},
+    {"S2cfg", Config},         {"S2strm", Stream},         {"S2stop", Stop},
+    {"S2quiet", Quiet},        {"S2rate", Rate},           {"S2mipi", MipiSet},
+    {"S2mipig", MipiGet},      {"S2lpdpg", LpdpGet},       {"S2agile", Agile},
+    {"S2defect", Defect},      {"S2defrec", DefectRecord}, {"S2scrop", SplitCrop},
+    {"S2spd", SplitEnable},    {"S2luma", SplitLuma},      {"S2cit", CitLoss},
+    {"S2spdf", SplitField},    {"S2flash", FlashPulse},    {"S2spfn", Special},
+    {"S2info", Info},          {"S2temp", Temperature},    {"S2dbg", Debug},
+    {"S2thumb", Thumbnail},    {"S2patt", Pattern},        {"S2qround", QuietRounds},
+    {"S2sround", SplitRounds}, {"S2bytes", ObjectBytes},
 };
 
 }  // namespace

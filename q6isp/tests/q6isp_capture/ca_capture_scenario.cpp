@@ -47,7 +47,7 @@ class CaSynchronisedPair : public CaptureScenario {
 
   void StreamPair() {
     ASSERT_NO_FATAL_FAILURE(StreamWide());
-    SelectConfiguration(kSecondWideChannel, wide_mode8::kConfiguration);
+    ASSERT_NO_FATAL_FAILURE(SelectWideConfiguration(kSecondWideChannel));
     LendStreamingBuffers(kSecondWideChannel, wide_mode8::kRawBytes);
     ASSERT_NO_FATAL_FAILURE(StartChannel(kSecondWideChannel));
     RunFrames(4);

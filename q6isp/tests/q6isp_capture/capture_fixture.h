@@ -40,6 +40,12 @@ class CaptureScenario : public CoreScenario {
     }
   }
 
+  Camera CameraOn(uint32_t channel) override {
+    if (channel == kSecondWideChannel && tele) return {&tele_placed->feed(), &tele->geometry()};
+    if (channel == kTimeOfFlightChannel && tof) return {&tof_placed->feed(), &tof->geometry()};
+    return CoreScenario::CameraOn(channel);
+  }
+
   static rig::SensorPlacement SecondWidePlacement() {
     return {
         .bus = 1, .link = {rig::camera::sensors::LinkKind::kLpdp, 1}, .sif = 2, .lanes = {7, 6, 5}};

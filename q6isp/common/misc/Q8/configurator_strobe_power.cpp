@@ -4,30 +4,26 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/common/misc/Q8/board_power_supplies.h"
 #include "q6isp/common/misc/SysUtil.h"
+#include "q6isp/drivers/STROBE/strobe_probe_table.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/os/environment.h"
 
 namespace {
 
-/// The rows of the strobe probe table, in its fixed order. No strobe driver is in this image
-/// yet: every row is empty, so every probe finds nothing.
-enum eStrobeRow : uint8_t {
-  kStrobeDastro = 0,
-  kStrobeLM3566 = 1,
-  kStrobeKelv = 2,
-  kStrobeDisplay = 3,
-  kStrobeMoltane = 4,
-  kStrobeLM3567 = 5,
-  kStrobeRows = 6,
-  kNoStrobe = 0xFF,
-};
-constexpr StrobeProbe kStrobeProbes[kStrobeRows] = {};
+/// The rows of the strobe probe table, and none.
+constexpr eStrobeRow kStrobeDastro = kStrobeRowDastro;
+constexpr eStrobeRow kStrobeLM3566 = kStrobeRowLM3566;
+constexpr eStrobeRow kStrobeKelv = kStrobeRowKelv;
+constexpr eStrobeRow kStrobeDisplay = kStrobeRowDisplay;
+constexpr eStrobeRow kStrobeMoltane = kStrobeRowMoltane;
+constexpr eStrobeRow kStrobeLM3567 = kStrobeRowLM3567;
+constexpr auto kNoStrobe = static_cast<eStrobeRow>(0xFF);
 
 /// A sensor family's strobes: the first row, the row tried when it finds nothing, the LED type.
 struct sStrobeFamily {
   eStrobeRow first;
   eStrobeRow second;
-  uint32_t ledType;
+  eFlashLEDType ledType;
 };
 
 uint32_t Board() {
@@ -45,7 +41,7 @@ sStrobeFamily FamilyOf(uint16_t sensorId) {
     case 0x403:
     case 0x405:
     case 0x503:
-      return {kStrobeLM3566, kStrobeLM3567, 10};
+      return {kStrobeLM3566, kStrobeLM3567, kFlashLEDRear};
     case 0x190:
     case 0x314:
     case 0x354:
@@ -54,28 +50,28 @@ sStrobeFamily FamilyOf(uint16_t sensorId) {
       switch (Board()) {
         case CSystemConfigurator::kBoardT8Q:
         case CSystemConfigurator::kBoardW905:
-          return {kStrobeKelv, kNoStrobe, 11};
+          return {kStrobeKelv, kNoStrobe, kFlashLEDFront};
         case CSystemConfigurator::kBoardZ7v:
         case CSystemConfigurator::kBoardZ7vB:
-          return {kStrobeDisplay, kNoStrobe, 11};
+          return {kStrobeDisplay, kNoStrobe, kFlashLEDFront};
         default:
           CLogger::Log("Unknown Sensor: 0x%x\n", unsigned{sensorId});
-          return {kNoStrobe, kNoStrobe, 0};
+          return {kNoStrobe, kNoStrobe, kFlashLEDNone};
       }
     case 0x590:
-      return {kStrobeMoltane, kNoStrobe, 12};
+      return {kStrobeMoltane, kNoStrobe, kFlashLEDTofLaser};
     case 0xD56:
-      return {kStrobeDastro, kNoStrobe, 4};
+      return {kStrobeDastro, kNoStrobe, kFlashLEDProjector};
     default:
       CLogger::Log("Unknown Strobe combination, 0x%x\n", unsigned{sensorId});
-      return {kNoStrobe, kNoStrobe, 0};
+      return {kNoStrobe, kNoStrobe, kFlashLEDNone};
   }
 }
 
 CStrobeDriver* Probe(eStrobeRow row, CSMBusController* bus, const char* name, CObject* parent,
                      uint32_t channel) {
-  if (row == kNoStrobe || kStrobeProbes[row] == nullptr) return nullptr;
-  return kStrobeProbes[row](bus, name, parent, channel);
+  if (row >= kStrobeRows || _strobeArray[row] == nullptr) return nullptr;
+  return _strobeArray[row](bus, name, parent, channel);
 }
 
 }  // namespace
@@ -86,7 +82,7 @@ CStrobeDriver* CSystemConfigurator::StrobeConfiguratorGet(uint32_t bus, const ch
   CSMBusController* controller = SMBInstanceGet(bus);
   CStrobeDriver* strobe = Probe(family.first, controller, name, this, channel);
   if (strobe == nullptr) strobe = Probe(family.second, controller, name, this, channel);
-  if (strobe != nullptr) strobe->SetLEDType(static_cast<eFlashLEDType>(family.ledType), 0);
+  if (strobe != nullptr) strobe->SetLEDType(family.ledType, 0);
   return strobe;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/bases/projector_records.h"
 #include "q6isp/bases/sensor_tuning_records.h"
 #include "q6isp/common/ae_records.h"
 #include "q6isp/filters/Algorithm/3A/CAMFBase.h"
@@ -19,18 +20,6 @@ using q6isp::sCAEExpGainEntry;
 using q6isp::sCAEFDExposureParameters;
 using q6isp::sCAESceneDynamicMeteringParams;
 using q6isp::sEITParams;
-
-/// Strobe kinds of a frame. The infrared exposure engine measures only on none and the projector.
-enum eStrobeType : uint32_t {
-  kStrobeNone = 0,
-  kStrobeFlash = 1,
-  kStrobeTorch = 2,
-  kStrobeProjector = 3,
-  kStrobeProjectorFlood = 4,
-  kStrobeProjectorPattern = 5,
-  kStrobeProjectorDual = 6,
-  kStrobeProjectorRepeat = 7,
-};
 
 /// Which channels an exposure filter serves.
 enum eAEMultiChUseCase : uint32_t {

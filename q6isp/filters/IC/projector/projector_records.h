@@ -1,13 +1,14 @@
 // The records of the face-depth projector's control: the entries of its mode and control tables,
-// what its driver reports (module description, temperature, errors), and the blocks in which the
-// capture filter keeps the projector's safety, its frame history and the presence scanner's window.
-// The driver's records cross into the strobe driver by pointer; their layouts are fixed here.
+// and the blocks in which the capture filter keeps the projector's safety, its frame history and
+// the presence scanner's window. What the driver reports (module description, temperature,
+// errors) is q6isp/bases/projector_records.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "base/bits.h"
+#include "q6isp/bases/projector_records.h"
 #include "q6isp/filters/IC/ProjectorMode.h"
 
 /// One entry of the mode table and of the control table that plays one entry a frame.
@@ -32,68 +33,6 @@ struct IRProjectorControl {
 };
 static_assert(sizeof(IRProjectorControl) == 92 && offsetof(IRProjectorControl, pulseWidth) == 12 &&
               offsetof(IRProjectorControl, mode) == 20);
-
-/// The projector module's description, as the driver's GetProjectorSpec fills it.
-struct ProjectorSpec {
-  static constexpr size_t kChannels = 5;
-
-  uint16_t kind;                          ///< Printed beside the version when firing is allowed.
-  uint16_t version;                       ///< At least 0x102 for a module that may fire.
-  uint32_t maxCurrent[kChannels];         ///< mA, channels 1 to 5.
-  uint32_t calibratedCurrent[kChannels];  ///< mA, channels 1 to 5.
-  uint32_t pulseDuration;                 ///< µs; converted to sensor units at start.
-  uint32_t word12;
-  uint32_t floodPulseWidth;        ///< µs, calibrated.
-  uint32_t consecutiveFloodLimit;  ///< Flood frames in a row that trip the configuration check.
-  uint32_t word15;
-  uint32_t floodGapLimit;  ///< µs between a flood pulse and the next latch that trip the check.
-};
-static_assert(sizeof(ProjectorSpec) == 68 && offsetof(ProjectorSpec, maxCurrent) == 4 &&
-              offsetof(ProjectorSpec, calibratedCurrent) == 24 &&
-              offsetof(ProjectorSpec, pulseDuration) == 44 &&
-              offsetof(ProjectorSpec, floodPulseWidth) == 52 &&
-              offsetof(ProjectorSpec, consecutiveFloodLimit) == 56 &&
-              offsetof(ProjectorSpec, floodGapLimit) == 64);
-
-/// The module's temperatures, as the driver's ProjectorTemperatureReadGet fills them.
-struct sProjectorTemperature {
-  static constexpr size_t kReadings = 7;
-  /// Of `flags`.
-  static constexpr base::Bit kFlagA{1};  ///< Frame-error flag 0x200; notification 8.
-  static constexpr base::Bit kFlagB{2};  ///< Frame-error flag 0x400; notification 9.
-  /// Of `status`.
-  static constexpr base::Bit kStatusA{1};  ///< Frame-error flag 0x800.
-
-  uint8_t request;  ///< 1 for the full read of a host-metadata update, else 0.
-  uint8_t pad1[3];
-  float reading[kReadings];  ///< Words 1 to 7; reading[0] is the projector's temperature, °C.
-  uint16_t flags;
-  uint8_t status;
-  uint8_t linkAllowed;  ///< The driver may read through the always-on link.
-};
-static_assert(sizeof(sProjectorTemperature) == 36 &&
-              offsetof(sProjectorTemperature, reading) == 4 &&
-              offsetof(sProjectorTemperature, flags) == 32 &&
-              offsetof(sProjectorTemperature, linkAllowed) == 35);
-
-/// The driver's error report, as GetProjectorErrors fills it.
-struct ProjectorError {
-  uint8_t status[4];  ///< Error word 0 = status[0] << 24 | status[1] << 16 | ... | status[3].
-  uint8_t fault;      ///< The high byte of error word 1.
-  uint8_t pad5[3];
-  uint8_t detail[3];  ///< The low bytes of error word 1.
-  uint8_t pad11[5];
-  uint16_t capacitanceError;  ///< The capacitance monitor's error word.
-  uint8_t pad18[6];
-  uint8_t temperatureChip[2];  ///< The temperature chip's error bytes.
-  uint8_t pad26[6];
-  uint16_t throttle[2];  ///< Summed into the throttle word.
-};
-static_assert(sizeof(ProjectorError) == 36 && offsetof(ProjectorError, fault) == 4 &&
-              offsetof(ProjectorError, detail) == 8 &&
-              offsetof(ProjectorError, capacitanceError) == 16 &&
-              offsetof(ProjectorError, temperatureChip) == 24 &&
-              offsetof(ProjectorError, throttle) == 32);
 
 namespace q6isp::projector {
 

@@ -68,6 +68,13 @@ class BareCore final : public CImageCaptureCore {
   }
   void SensorAttach(CImageSensor* sensor) { sensor_ = sensor; }
   void StreamingStartedSet() { streamingStarted_ = 1; }
+  uint16_t FrameErrorFlags() const { return frameErrorFlags_; }
+  /// The dummy sensor that the power-up makes.
+  CImageSensorDummy* DummyMake() {
+    module_.dummySensor = new CImageSensorDummy("DummySensor", this);
+    return module_.dummySensor;
+  }
+  CImageSensor* SensorInUse() const { return sensor_; }
   CPipe* InputPipe(size_t n) const { return InputGet(n); }
   void RecordSet(q6isp::sMetaData* record) { currentMeta_ = record; }
   void ConfigurationSelect(uint32_t index) { configIndex_ = index; }
@@ -75,11 +82,12 @@ class BareCore final : public CImageCaptureCore {
 };
 
 /// A sensor with readout offsets (16, 8), digital margins (4, 2) and an image-data region inside
-/// its 640 x 480 mode 0, that notes the readout window and split crops it is given.
-class ZoomSensor final : public CImageSensorSimulated {
+/// its 640 x 480 mode 0, that notes the readout window, split crops and bus controllers it is
+/// given.
+class SensorDouble final : public CImageSensorSimulated {
  public:
   static constexpr q6isp::wire::sBTRect kRegion{8, 4, 624, 472};
-  ZoomSensor() : CImageSensorSimulated("ZoomSensor", nullptr, false, ModeTable(640, 480)) {}
+  SensorDouble() : CImageSensorSimulated("SensorDouble", nullptr, false, ModeTable(640, 480)) {}
   using CImageSensorSimulated::StreamingStart;
   uint32_t StreamingStart() override { return 0; }
   uint32_t StreamingStop() override { return 0; }
@@ -106,6 +114,14 @@ class ZoomSensor final : public CImageSensorSimulated {
   }
   uint32_t SplitPDOnGet() override { return 0; }
   int SplitPDEnable(bool) override { return 0; }
+  /// A module memory of kNvmBytes whose byte n holds n & 0xFF.
+  static constexpr uint32_t kNvmBytes = 256;
+  uint32_t NVMDataSizeGet() override { return kNvmBytes; }
+  uint32_t NVMDataGet(unsigned int offset, unsigned char* buffer, unsigned int length,
+                      bool) override {
+    for (unsigned int n = 0; n < length; ++n) buffer[n] = static_cast<unsigned char>(offset + n);
+    return length;
+  }
   void SMBusControllerSet(CSMBusController* controller) override { busGiven = controller; }
   void SMBusControllerRestore() override { ++busRestores; }
   std::array<unsigned short, 4> readout{};
@@ -305,7 +321,7 @@ bool Same(const q6isp::wire::sBTRect& a, const q6isp::wire::sBTRect& b) {
 }
 
 void PendingCropsReachTheSensorAndTheRecord() {
-  ZoomSensor sensor;
+  SensorDouble sensor;
   auto record = std::make_unique<q6isp::sMetaData>();
   gCore->SensorAttach(&sensor);
   gCore->RecordSet(record.get());
@@ -327,7 +343,7 @@ void PendingCropsReachTheSensorAndTheRecord() {
   gCore->UpdateZoomParam();
   SELF_CHECK(sensor.readout == (std::array<unsigned short, 4>{44, 363, 22, 261}));
   SELF_CHECK(Same(record->windows.fullInput, w.cropA));
-  SELF_CHECK(Same(record->head.imageRegion, ZoomSensor::kRegion));
+  SELF_CHECK(Same(record->head.imageRegion, SensorDouble::kRegion));
   SELF_CHECK(record->head.width.get() == 640 && record->head.height.get() == 480);
   // A digital crop on a record that already carries a split crop moves that crop to the sensor.
   record->windows.splitPDCrop = {0, 0, 320, 240};
@@ -338,6 +354,12 @@ void PendingCropsReachTheSensorAndTheRecord() {
   SELF_CHECK(sensor.splitCrops == before + 1);
   SELF_CHECK(sensor.split == (std::array<unsigned short, 4>{10, 20, 100, 80}));
   SELF_CHECK(Same(record->windows.captureCrop, w.cropB));
+  // Window 4, when given, is marked present in the record.
+  w.window4 = {5, 6, 70, 80};
+  w.itemPending[5] = 1;
+  gCore->UpdateZoomParam();
+  SELF_CHECK((record->windows.flags.get() & (1u << 3)) != 0 && record->windows.windowGValid == 1);
+  SELF_CHECK(Same(record->windows.windowG, w.window4) && w.itemPending[5] == 0);
   gCore->LineStateGet().sdpConfig = sdp_config::kMode;
   gCore->ConfigurationSelect(configuration);
   gCore->RecordSet(nullptr);
@@ -346,7 +368,7 @@ void PendingCropsReachTheSensorAndTheRecord() {
 
 void ABusWithoutAControllerLeavesTheFiltersOwn() {
   constexpr uint32_t kSensorBus = 0x599;
-  ZoomSensor sensor;
+  SensorDouble sensor;
   BusConfigurator board;
   CSystemConfigurator* const saved = CSystemConfigurator::instance;
   CSystemConfigurator::instance = &board;
@@ -378,7 +400,7 @@ void ScriptsComeOnlyFromTheHostWindow() {
     uint32_t length;
     uint32_t address;
   };
-  ZoomSensor sensor;
+  SensorDouble sensor;
   for (const Case c : {Case{64, 0}, Case{0, 0x1000}, Case{64, 0x10}, Case{0x20, 0xFFFF'FFF0}}) {
     q6isp::sCICCommandArea area = AreaOf(true);
     Put<uint32_t>(area, 16, c.length);
@@ -390,6 +412,88 @@ void ScriptsComeOnlyFromTheHostWindow() {
     SELF_CHECK(gCore->Post(kSecureBoot, area) == kRefused);
     gCore->SensorAttach(nullptr);
   }
+}
+
+void FakeSensorsNeverDeleteTheDummy() {
+  // The dummy in use, then fake ids that no fake sensor answers: the dummy becomes the
+  // discovered sensor and must survive its replacement, to serve the dummy's id again.
+  CImageSensorDummy* dummy = gCore->DummyMake();
+  constexpr uint32_t kDummy = 0xBEEF;
+  for (const uint32_t id : {kDummy, 0x1234u, 0x5678u, kDummy}) {
+    (void)gCore->InstallFakeSensor(id);
+  }
+  SELF_CHECK(gCore->SensorInUse() == dummy);
+  gCore->SensorAttach(nullptr);
+}
+
+void TheBlackLevelWindowIsOneToSixtyFourFrames() {
+  constexpr int kDynamicBlcConfig = 73;
+  struct Case {
+    uint8_t count;
+    uint32_t frames;
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{64, 64}, Case{200, 64}}) {
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint8_t>(area, 16, 1);
+    Put<uint8_t>(area, 17, c.count);
+    (void)gCore->Post(kDynamicBlcConfig, area);
+    SELF_CHECK(gCore->BlackLevelGet().WindowLength() == c.frames);
+  }
+}
+
+void ProjectorPagesAndTestModeNeedAStrobe() {
+  // Both answer 1 without a strobe, and both say so with the page command's line.
+  for (const int code : {150, 151}) {
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint32_t>(area, 20, 7);
+    (void)gCore->Post(code, area);
+    SELF_CHECK(Get<uint32_t>(area, 20) == 1);
+  }
+}
+
+void SensorMemoryReadsStopAtItsEnd() {
+  SensorDouble sensor;
+  gCore->SensorAttach(&sensor);
+  struct Case {
+    uint64_t offset;
+    uint64_t length;
+    uint64_t read;
+  };
+  // Up to the memory's end; from its end on nothing, with the out-of-range line.
+  for (const Case c : {Case{16, 32, 32}, Case{200, 100, 56}, Case{256, 8, 0}}) {
+    uint8_t buffer[128];
+    std::memset(buffer, 0xEE, sizeof(buffer));
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint32_t>(area, 16, 0);
+    Put<uint64_t>(area, 24, reinterpret_cast<uintptr_t>(buffer));
+    Put<uint64_t>(area, 32, c.offset);
+    Put<uint64_t>(area, 40, c.length);
+    (void)gCore->Post(28, area);
+    SELF_CHECK(Get<uint64_t>(area, 40) == c.read);
+    SELF_CHECK(c.read == 0 || buffer[0] == static_cast<uint8_t>(c.offset));
+    SELF_CHECK(buffer[c.read] == 0xEE);
+  }
+  gCore->SensorAttach(nullptr);
+}
+
+void AFlashRequestWaitsForTheSequenceToBeIdle() {
+  constexpr int kDoFlash = 36;
+  constexpr size_t kResult = 44;
+  constexpr uint32_t kFlashType = 3;
+  // The filter's state machines, as its set-up makes them.
+  gCore->Initialization();
+  q6isp::sCICCommandArea first = AreaOf(true);
+  Put<uint32_t>(first, 20, kFlashType);
+  (void)gCore->Post(kDoFlash, first);
+  SELF_CHECK(Get<uint32_t>(first, kResult) == 0);
+  SELF_CHECK(gCore->FlashParamsGet().oisBracketingMode.get() == kFlashType);
+  // The sequence runs now: a second request is refused and leaves the first one's parameters.
+  q6isp::sCICCommandArea second = AreaOf(true);
+  Put<uint32_t>(second, 20, kFlashType + 1);
+  (void)gCore->Post(kDoFlash, second);
+  SELF_CHECK(Get<uint32_t>(second, kResult) == 0xFFFF'FFFFu);
+  SELF_CHECK(gCore->FlashParamsGet().oisBracketingMode.get() == kFlashType);
+  gCore->DeInitialization();
 }
 
 void DebugFunctionsChangeTheFilterOnItsOwnTask() {
@@ -418,6 +522,10 @@ void DebugFunctionsChangeTheFilterOnItsOwnTask() {
   (void)core->SpecialFn(1, 0, 0, 0);
   for (int n = 0; n < 100 && core->StreamPauseGet().enabled == 0; ++n) os::Sleep(1);
   SELF_CHECK(core->StreamPauseGet().enabled == 1 && core->StreamPauseGet().state != 0);
+  // Selector S2 simulates a MIPI error: bit 8 of the frame-error flags, and the filter's MIPI-error
+  // event served on its task.
+  (void)core->SpecialFn(0, fn::kSelectorMipiError, 0, 0);
+  SELF_CHECK((core->FrameErrorFlags() & (1u << 8)) != 0);
   SELF_CHECK(core->Stop() == 0);
   SELF_CHECK(core->BindInput(0, 0, q6isp::core::core_input::kExposure, nullptr) == 0);
   delete core;
@@ -492,6 +600,11 @@ constexpr self_test::Case kCases[] = {
     {"pending crops", PendingCropsReachTheSensorAndTheRecord},
     {"sensor bus", ABusWithoutAControllerLeavesTheFiltersOwn},
     {"scripts", ScriptsComeOnlyFromTheHostWindow},
+    {"fake sensors", FakeSensorsNeverDeleteTheDummy},
+    {"flash requests", AFlashRequestWaitsForTheSequenceToBeIdle},
+    {"projector pages", ProjectorPagesAndTestModeNeedAStrobe},
+    {"sensor memory", SensorMemoryReadsStopAtItsEnd},
+    {"black-level window", TheBlackLevelWindowIsOneToSixtyFourFrames},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},
 };
