@@ -237,5 +237,9 @@ class CDualStreamControllerBase : public CController {
   ChannelRecord* records_ = nullptr;
   uint32_t requested_mask_ = 0;
   uint32_t started_mask_ = 0;
+  /// The channel controller was set up by a START and not torn down since. A START that finds no
+  /// sensor starts no channel, so the started mask alone would set the back end up again at every
+  /// START, each time taking the whole graph's kernel objects anew.
+  bool set_up_ = false;
   ISPCTimeProfiler* profiler_ = nullptr;
 };

@@ -75,6 +75,7 @@ int CDualStreamControllerBase::PowerOnEvent() {
 int CDualStreamControllerBase::PowerOffEvent() {
   ControllerDelete(channel_controller_);
   channel_controller_ = nullptr;
+  set_up_ = false;
   for (size_t n = 0; n < channel_count_; ++n) records_[n].controller = nullptr;
   pool_manager_.reset();
   return 0;
@@ -92,7 +93,7 @@ int CDualStreamControllerBase::ResetEvent() {
 }
 
 int CDualStreamControllerBase::StartEvent() {
-  const bool first = started_mask_ == 0 && requested_mask_ != 0;
+  const bool first = started_mask_ == 0 && !set_up_ && requested_mask_ != 0;
   for (uint32_t n = 0; n < channel_count_; ++n) {
     channel_controller_->ChannelSensorInfoGet(n);
     if ((requested_mask_ >> n & 1) != 0) {
@@ -101,7 +102,10 @@ int CDualStreamControllerBase::StartEvent() {
     }
   }
   int result = 0;
-  if (first) result = channel_controller_->Setup(requested_mask_);
+  if (first) {
+    result = channel_controller_->Setup(requested_mask_);
+    set_up_ = true;
+  }
   for (uint32_t n = 0; n < channel_count_; ++n) {
     if ((channel_controller_->ChannelSensorPresenceGet(n) & 1) != 0) {
       if ((requested_mask_ >> n & 1) != 0) {
@@ -134,5 +138,7 @@ int CDualStreamControllerBase::StopEvent() {
     if ((requested_mask_ >> n & 1) != 0)
       result = CFSM::PostCallback(records_[n].machine, kChTearDown);
   }
-  return all_stopped ? channel_controller_->TearDown(requested_mask_) : result;
+  if (!all_stopped) return result;
+  set_up_ = false;
+  return channel_controller_->TearDown(requested_mask_);
 }

@@ -134,18 +134,35 @@ TEST_F(Footprint, TheControllerTakesItsKernelObjectsAtBoot) {
   for (const auto& [name, task] : framework_tasks) EXPECT_EQ(tasks.erase(name), 1u) << name;
   std::vector<std::string> added;
   for (const auto& [name, task] : tasks) added.push_back(name);
-  EXPECT_THAT(added, ElementsAre("ISP", "ISPParallelTask00", "ISPParallelTask01",
-                                 "ISPParallelTask02", "ISPParallelTask03", "ISPParallelTask04",
-                                 "ISPParallelTask05", "ISPPoolMan", "RPCDaemon"));
+  // Power-on makes the channel controller "MSC" at once: its configurator with the I2C masters'
+  // tasks, the power supply's, the engine's server, loop and hardware service; the graph "Flow"
+  // with the two capture wrappers (each camera position's sensor core a task, six of them), the
+  // sink, the motion capture and the lens controller; the neural-engine client and its bus.
+  EXPECT_THAT(
+      added,
+      ElementsAre("CIspEngineServerQ8PipeLoop", "CIspHWQ8", "DMBusManager", "FlowMotionCaptureAOP",
+                  "FlowQ8LensController", "FlowSink", "ICWrapperDualFront",
+                  "ICWrapperMultiSyncCams", "ISP", "ISPParallelTask00", "ISPParallelTask01",
+                  "ISPParallelTask02", "ISPParallelTask03", "ISPParallelTask04",
+                  "ISPParallelTask05", "ISPPoolMan", "IspEngServerQ8", "MSCSysConfiguratorSmb00",
+                  "MSCSysConfiguratorSmb02", "MSCSysConfiguratorSmb03", "OmbrelClient",
+                  "PowerSupplyDrvTask", "RPCDaemon", "fakeSensorCore"));
 
-  // Beside what the controller's own parts ask for (9 semaphores, 9 locks, 1 timer, 8 pipes) and
-  // the configuration driver's registry lock, every task of the framework's I/O objects and every
-  // pipe, state machine and profiler brings its own.
+  // What the whole graph takes of the kernel's pools, measured: every task, pipe, pool, state
+  // machine and profiler of the controller, its configurator, engine and filters brings its own.
   EXPECT_THAT(MoreObjects(),
-              ElementsAre(Pair("MailboxPool", 8), Pair("QueuePool", 9), Pair("ResourcePool", 20),
-                          Pair("SemaphorePool", 40), Pair("SignalPool", 9), Pair("TaskPool", 9),
-                          Pair("TimerPool", 1)));
-  EXPECT_THAT(camera.Descendants("ISP", "Pipe"), ElementsAre("CRPCClientPipe", "CRPCClientPipe"));
+              ElementsAre(Pair("MailboxPool", 18), Pair("QueuePool", 325), Pair("ResourcePool", 75),
+                          Pair("SemaphorePool", 591), Pair("SignalPool", 330), Pair("TaskPool", 29),
+                          Pair("TimerPool", 20)));
+  EXPECT_THAT(
+      camera.Descendants("ISP", "Pipe"),
+      UnorderedElementsAre("OmbrelClientPipe", "AfeProcBank1Pipe1", "AfeProcBank1Pipe1AFE",
+                           "AfeProcBank1Pipe1GOC", "AfeProcBank1Pipe1PDP", "AfeProcBank0Pipe1",
+                           "AfeProcBank0Pipe1AFE", "AfeProcBank0Pipe1GOC", "AfeProcBank0Pipe1PDP",
+                           "AfeProcBank1Pipe0", "AfeProcBank1Pipe0AFE", "AfeProcBank1Pipe0GOC",
+                           "AfeProcBank1Pipe0PDP", "AfeProcBank0Pipe0", "AfeProcBank0Pipe0AFE",
+                           "AfeProcBank0Pipe0GOC", "AfeProcBank0Pipe0PDP", "PMUCmdPipe",
+                           "CRPCClientPipe", "CRPCClientPipe"));
   EXPECT_THAT(camera.Descendants("ISP", "NotifCh"),
               UnorderedElementsAre("ISPNotifCh00", "ISPNotifCh01", "ISPNotifCh02", "ISPNotifCh03",
                                    "ISPNotifCh04", "ISPNotifCh05"));
@@ -154,9 +171,13 @@ TEST_F(Footprint, TheControllerTakesItsKernelObjectsAtBoot) {
 TEST_F(Footprint, SharedBlocksComeInWholePages) {
   camera.client().AwaitReady();
   // 'CCMD' 2,716, 'RPCC' 464 and 'MISC' 3,088 bytes, each in one 16 KiB page; the extra heap's
-  // 'MISC' is the framework's, whose size the camera image asks the host for.
-  EXPECT_THAT(MoreBlocks(), ElementsAre(Pair("CCMD", 16384), Pair("MISC", 16384),
-                                        Pair("MISC", 32768), Pair("RPCC", 16384)));
+  // 'MISC' is the framework's, whose size the camera image asks the host for. The engine's
+  // register and table pools lie in one 'CONF' block, its dump bundle in 'DUMP', the memory dump's
+  // record in 'MEMD'.
+  EXPECT_THAT(MoreBlocks(),
+              ElementsAre(Pair("CCMD", 16384), Pair("CONF", 27344896), Pair("DUMP", 868352),
+                          Pair("MEMD", 16384), Pair("MISC", 16384), Pair("MISC", 32768),
+                          Pair("RPCC", 16384)));
 
   // The RPC check's record and buffer live while the host holds its answer, and are freed after.
   rig::camera::BackChannelHost& back = camera.camera().back_channel();
@@ -174,8 +195,10 @@ TEST_F(Footprint, SharedBlocksComeInWholePages) {
   EXPECT_EQ(back.RecordsOf(CISP_CMD_BACK_CHANNEL_RPC)[0]->bytes.size(), sizeof(sBackChannelRPC));
   camera.client().Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
   board.RunFor(1ms);
-  EXPECT_THAT(MoreBlocks(), ElementsAre(Pair("CCMD", 16384), Pair("MISC", 16384),
-                                        Pair("MISC", 32768), Pair("RPCC", 16384)));
+  EXPECT_THAT(MoreBlocks(),
+              ElementsAre(Pair("CCMD", 16384), Pair("CONF", 27344896), Pair("DUMP", 868352),
+                          Pair("MEMD", 16384), Pair("MISC", 16384), Pair("MISC", 32768),
+                          Pair("RPCC", 16384)));
 }
 
 /// The pool gives six times the stack asked for. After the busiest paths (traces, the RPC check,
@@ -200,6 +223,20 @@ TEST_F(Footprint, StacksAreSixTimesWhatWasAskedAndAQuarterOfThatStaysUnused) {
       {"RPCDaemon", 4096},
       {"ISPParallelTask00", 1024},
       {"ISPParallelTask05", 1024},
+      {"ISPPoolMan", 768},
+      {"MSCSysConfiguratorSmb00", 2048},
+      {"PowerSupplyDrvTask", 2048},
+      {"IspEngServerQ8", 8192},
+      {"CIspEngineServerQ8PipeLoop", 4096},
+      {"CIspHWQ8", 4096},
+      {"ICWrapperMultiSyncCams", 16384},
+      {"ICWrapperDualFront", 16384},
+      {"FlowSink", 2048},
+      {"FlowMotionCaptureAOP", 4096},
+      {"FlowQ8LensController", 4608},
+      {"fakeSensorCore", 1024},
+      {"DMBusManager", 4096},
+      {"OmbrelClient", 4096},
   };
   const std::map<std::string, Task> tasks = camera.Tasks();
   for (const auto& [name, size] : asked) {

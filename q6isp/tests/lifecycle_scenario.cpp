@@ -1,5 +1,7 @@
 // The camera image from power-on to its end, as the host sees it.
+#include <cstdio>
 #include <numeric>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -43,8 +45,15 @@ TEST_F(Lifecycle, BootsWithWhatTheHostTellsIt) {
   host.settings().physical_base = 0x8123'4000;
   host.settings().boot_arguments.resize(22);
   std::iota(host.settings().boot_arguments.begin(), host.settings().boot_arguments.end(), 0xA00);
+  // Board 175 has a camera PMU: argument 15 is where the boot loader left the SPMI masters'
+  // addresses, which the board fills in when it is 0.
+  host.settings().boot_arguments[15] = 0;
   camera.processor().SetClockMhz(400);
   Boot();
+  char arguments_12_to_17[96];
+  std::snprintf(arguments_12_to_17, sizeof arguments_12_to_17,
+                "    0012: 0x000a0c 0x000a0d 0x000a0e %#08x 0x000a10 0x000a11\n",
+                host.settings().boot_arguments[15]);
 
   const rig::VrnHost::Requirements& asked = host.requirements();
   EXPECT_EQ(std::tuple(asked.channel_count, asked.table_size, asked.descriptor_size,
@@ -55,7 +64,9 @@ TEST_F(Lifecycle, BootsWithWhatTheHostTellsIt) {
   EXPECT_EQ(host.channel("IO_T2H").descriptor().ring_address,
             host.startup_block().table_address + 0xAD00);
   EXPECT_EQ(host.Scratch(3), 0);
-  EXPECT_EQ(board.bus().Read32(0x2'2B40'0040), 1);
+  // The run-control word: the processor's run bit, and in bits 8-15 the 4 that the ISP's static
+  // tunables give the wrapper.
+  EXPECT_EQ(board.bus().Read32(0x2'2B40'0040), 0x401);
 
   size_t position = 0;
   for (const char* text : {
@@ -63,7 +74,7 @@ TEST_F(Lifecycle, BootsWithWhatTheHostTellsIt) {
            "  Platform : mode = TARGET, ID = 0x0000af, HW = 00000000.00000000\n",
            "  System Clock : 400000000 Hz\n",
            "  Boot arguments entries : 20\n",
-           "    0012: 0x000a0c 0x000a0d 0x000a0e 0x000a0f 0x000a10 0x000a11\n",
+           static_cast<const char*>(arguments_12_to_17),
            "    0018: 0xa12 0xa13\n",
            "  Physical memory base : 0x81234000 [TLB base 0x",
            "size : 16777216 [0x1000000] [16.0 MB]\n",
@@ -168,9 +179,21 @@ TEST_F(Lifecycle, PlatformObjectsDescribeThemselves) {
   EXPECT_THAT(debug.Info("MMUManager"), HasSubstr("len = 0x5000000 [83886080], 1, 0,"));
   EXPECT_THAT(debug.Info("TaskPool"), HasSubstr("  exchanged = 1\n"));  // "MAIN" has ended.
 
-  host.log().Clear();
-  debug.Info("ISRManager");
-  host.AwaitLog("[03][09] count = 10 - registered callbacks = 1\n");
+  // The kernel's timer, line 105, with its one handler, ticks every millisecond.
+  const auto timer_ticks = [&] {
+    host.log().Clear();
+    debug.Info("ISRManager");
+    host.AwaitLog("  Line 3 IRQs = ");
+    board.RunFor(1ms);
+    std::smatch count;
+    EXPECT_TRUE(std::regex_search(
+        log(), count, std::regex(R"(\[03\]\[09\] count = ([0-9]+) - registered callbacks = 1\n)")))
+        << log();
+    return count.empty() ? 0 : std::stoi(count[1]);
+  };
+  const int before = timer_ticks();
+  board.RunFor(10ms);
+  EXPECT_NEAR(timer_ticks() - before, 11, 1);
 }
 
 TEST_F(Lifecycle, Arm64OnlyNoTaskUsesHalfOfItsStack) {

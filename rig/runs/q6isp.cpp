@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "q6isp/wire/back_channel.h"
-#include "rig/devices/camera/isp_window.h"
-#include "rig/devices/camera/peer_registers.h"
-#include "rig/devices/camera/power_domains.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/vrn/debug_client.h"
+#include "rig/runs/q6isp_stream.h"
 #include "rig/runs/run.h"
 
 namespace rig {
@@ -47,10 +45,13 @@ void AskBuild(Run& run, CameraClient& client) {
 
 using Back = camera::BackChannelHost;
 
-/// Channel commands before START, sent together: each answered in its turn, with 1 or 2.
+/// Channel commands before START, sent together: each answered in its turn. The buffer return
+/// is done (it never fails), the output configuration fails and the two others are refused.
 void ChannelCommandsBeforeStart(Run& run, CameraBoard& camera, CameraClient& client) {
   const uint16_t ids[] = {CISP_CMD_CH_BUFFER_RETURN, CISP_CMD_CH_OUTPUT_CONFIG_SET,
                           CISP_CMD_CH_AE_START, 0x0022};
+  constexpr Status kExpected[] = {Status::kDone, Status::kFailed, Status::kRejected,
+                                  Status::kRejected};
   std::vector<std::pair<uint32_t, Status>> answers;
   for (const uint16_t id : ids) {
     camera.host().Submit("IO", client.Encode(id, sCIspControllerCmdHdrCh{}),
@@ -65,7 +66,7 @@ void ChannelCommandsBeforeStart(Run& run, CameraBoard& camera, CameraClient& cli
   bool right = true;
   for (size_t i = 0; i < answers.size(); ++i) {
     statuses += Format("%s%d", i == 0 ? "" : ", ", int(answers[i].second));
-    right = right && answers[i].second == (i < 2 ? Status::kFailed : Status::kRejected) &&
+    right = right && answers[i].second == kExpected[i] &&
             (i == 0 || answers[i].first == answers[i - 1].first + 1);
   }
   run.Check("channel commands before START", Format("answered in order: %s", statuses.c_str()),
@@ -162,19 +163,13 @@ void ShowObjects(Run& run, DebugClient& debug) {
 
 }  // namespace
 
-/// Where the host places the ISP's power domains, in the peer window.
-constexpr uint64_t kPmuBase = 0xF140'0000;
 /// The data source that the multi-scale back end's one-time set-up starts.
 constexpr unsigned kMsBESetupSource = 27;
 
-void Job(Run& run) {
+/// The host driver's first questions and the system's start, suspend and resume on the run's board.
+void FirstQuestions(Run& run) {
   CameraBoard camera(run.board());
-  // The rest of the ISP's window keeps what is written; the peer window holds the PMP and
-  // id-clear registers and the ISP's power domains. The multi-scale back end takes its set-up at
-  // once.
-  camera::IspWindow isp_window(run.board());
-  camera::PeerRegisters peer(run.board());
-  camera::PowerDomainUnit pmu(run.board(), kPmuBase);
+  // The multi-scale back end takes its set-up at once.
   camera.configuration().OnGo(kMsBESetupSource,
                               [](const camera::ConfigurationBlock::LatchedGo&) {});
   CameraClient client(camera.host());
@@ -194,6 +189,12 @@ void Job(Run& run) {
   AskConfiguration(run, client, "the same after suspend and resume");
 
   std::ofstream(run.OutputPath("log.txt")) << camera.host().log().text();
+}
+
+void Job(Run& run) {
+  FirstQuestions(run);
+  // A native image is loaded once at a time: the streams boot it afresh on boards of their own.
+  StreamRows(run);
 }
 
 }  // namespace rig

@@ -37,10 +37,16 @@ std::string Run::OutputPath(std::string_view name) const {
   return folder / name;
 }
 
+void Run::Measure(const Board& board) {
+  measured_ = &board;
+  virtual_mark_ = board.now();
+}
+
 void Run::Check(std::string_view what, std::string_view measured, bool right) {
   const auto real_now = std::chrono::steady_clock::now();
   const Duration real_span = real_now - std::exchange(real_mark_, real_now);
-  const Duration virtual_span = board_.now() - std::exchange(virtual_mark_, board_.now());
+  const Time now = measured_->now();
+  const Duration virtual_span = now - std::exchange(virtual_mark_, now);
   table_ += Row(image_, what, measured, ToString(virtual_span), ToString(real_span),
                 right ? "ok" : "WRONG");
   all_right_ &= right;

@@ -20,6 +20,10 @@ class Run {
   /// The path for a file that the job leaves behind, in build/run/<image>/.
   std::string OutputPath(std::string_view name) const;
 
+  /// The rows from here on show the virtual time of `board` (the run's own by default), such as a
+  /// fresh board that boots the image again.
+  void Measure(const Board& board);
+
   /// Adds a row to the table: what was done (up to 34 letters) and what was measured (up to 46).
   /// The row also shows the time since the one before. One wrong row fails the run.
   void Check(std::string_view what, std::string_view measured, bool right);
@@ -31,6 +35,7 @@ class Run {
   std::string image_;
   std::string folder_;
   Board board_;
+  const Board* measured_ = &board_;
 
   std::string table_;
   bool all_right_ = true;

@@ -70,8 +70,46 @@ TEST_F(BackChannel, ConfigurationCountsTheTimeCodeInModeTwo) {
   EXPECT_EQ(camera.time_code().control(), 0x80000002u);
 }
 
+/// Trace events of a START, by their kernel-trace numbers.
+constexpr uint32_t kHardwareStarted = 0x1A7;  // after a requested channel's hardware set-up
+constexpr uint32_t kSetupStart = 0x193;       // the graph's set-up begins ...
+constexpr uint32_t kSetupDone = 0x1A9;        // ... and ends
+constexpr uint32_t kControllerStart = 0x16F;  // the channel controller starts the graph
+constexpr uint32_t kStartDone = 0x1A2;
+
+/// The trace events of every batch in the order they were recorded, each checked to be a trace
+/// marker's record (group 8, kind 8).
+std::vector<uint32_t> EventsOf(
+    const std::vector<const rig::camera::BackChannelHost::Record*>& batches) {
+  std::vector<uint32_t> events;
+  for (const auto* record : batches) {
+    const auto batch = *base::Load<sTraceBatch>(record->bytes);
+    for (size_t i = 0; i < batch.count; ++i) {
+      EXPECT_EQ(batch.records[i].id, CISP_CMD_CH_SIGNPOST_NOTIFICATION);
+      EXPECT_EQ(batch.records[i].kind_group, 0x0808);
+      EXPECT_EQ(batch.records[i].values[1], 0u);
+      events.push_back(batch.records[i].event);
+    }
+  }
+  return events;
+}
+
+/// A first START sets up each requested channel's hardware, then the graph, then starts it: the
+/// set-up's markers lie between its first and last, the start's after.
+void ExpectAFirstStart(const std::vector<uint32_t>& events, size_t hardware_starts) {
+  EXPECT_EQ(std::ranges::count(events, kHardwareStarted), hardware_starts);
+  const auto setup = std::ranges::find(events, kSetupStart);
+  ASSERT_NE(setup, events.end());
+  EXPECT_EQ(std::count(setup, events.end(), kHardwareStarted), 0);
+  const auto done = std::find(setup, events.end(), kSetupDone);
+  ASSERT_NE(done, events.end());
+  ASSERT_GE(events.end() - done, 3);
+  EXPECT_EQ(done[1], kControllerStart);
+  EXPECT_EQ(done[2], kStartDone);
+}
+
 /// START with mode 0 on board 174 asks for channels 0 and 2; no channel has a sensor, so all six
-/// are reported, and the hardware of the two is set up.
+/// are reported, the hardware of the two is set up and the graph is set up and started.
 TEST_F(BackChannel, StartOnBoard174SetsUpChannelsZeroAndTwo) {
   Boot();
   Enable(1, 0x100);
@@ -89,31 +127,27 @@ TEST_F(BackChannel, StartOnBoard174SetsUpChannelsZeroAndTwo) {
   const auto batches = Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP);
   ASSERT_EQ(batches.size(), 1u);
   EXPECT_EQ(batches[0]->bytes.size(), sizeof(sTraceBatch));
-  const auto batch = As<sTraceBatch>(batches[0]);
-  ASSERT_EQ(batch.count, 3u);
-  const uint32_t events[] = {0x1A7, 0x1A7, 0x1A2};
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(batch.records[i].id, CISP_CMD_CH_SIGNPOST_NOTIFICATION);
-    EXPECT_EQ(batch.records[i].event, events[i]) << i;
-    EXPECT_EQ(batch.records[i].kind_group, 0x0808);
-    EXPECT_EQ(batch.records[i].values[1], 0u);
-  }
+  const std::vector<uint32_t> events = EventsOf(batches);
+  EXPECT_EQ(events.size(), 48u);
+  ExpectAFirstStart(events, 2);
+  EXPECT_EQ(events.back(), kStartDone);
   // The batch leaves 10 ms after the last record.
   EXPECT_GE(batches[0]->arrival - before, 10ms);
   EXPECT_LT(batches[0]->arrival - before, 15ms);
   EXPECT_EQ(client.Call(CISP_CMD_RESET).status, Status::kRejected);
 }
 
+/// On board 172 all six channels are set up, each powered through the camera PMU on its own
+/// worker: more than a buffer of records, so a full batch leaves first.
 TEST_F(BackChannel, StartOnBoard172SetsUpAllSixChannels) {
   Boot(172);
   Enable(1, 0x100);
   EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
   board.RunFor(20ms);
   const auto batches = Of(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP);
-  ASSERT_EQ(batches.size(), 1u);
-  const auto batch = As<sTraceBatch>(batches[0]);
-  ASSERT_EQ(batch.count, 7u);
-  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(batch.records[i].event, 0x1A7u);
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_EQ(As<sTraceBatch>(batches[0]).count, 64u);
+  ExpectAFirstStart(EventsOf(batches), 6);
 }
 
 /// A platform without a row keeps the mask as it was: 0 after start-up, so no hardware is set up.

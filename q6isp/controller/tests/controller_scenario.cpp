@@ -154,9 +154,11 @@ TEST_F(Controller, GivesEverySlotBackAtAnyReplyLength) {
 TEST_F(Controller, StartsTheBoardsChannelsAndTracesItToTheHost) {
   EXPECT_EQ(client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1}).status, Status::kDone);
   EXPECT_EQ(client.Call(CISP_CMD_TRACE_ENABLE, WordCommand{.value = 0x100}).status, Status::kDone);
-  const rig::Time before = board.now();
-  const std::string log = LogOf(
-      [&] { EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone); });
+  rig::Time answered{};
+  const std::string log = LogOf([&] {
+    EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+    answered = board.now();
+  });
   for (int n = 0; n < 6; ++n) {
     EXPECT_THAT(log, HasSubstr("WRN: q6isp/controller/CDualStreamControllerBase, "));
     EXPECT_THAT(
@@ -165,23 +167,56 @@ TEST_F(Controller, StartsTheBoardsChannelsAndTracesItToTheHost) {
   EXPECT_THAT(log, Not(HasSubstr("FASTER ISP TIMER")));
   board.RunFor(20ms);
 
+  // One batch, 10 ms after the start's last record, which comes just before its answer.
   const auto batches = camera.back_channel().RecordsOf(CISP_CMD_CH_SIGNPOST_NOTIFICATION_GROUP);
   ASSERT_EQ(batches.size(), 1u);
-  EXPECT_GE(batches[0]->arrival - before, 10ms);
-  EXPECT_LT(batches[0]->arrival - before, 12ms);
+  EXPECT_GE(batches[0]->arrival - answered, 9ms);
+  EXPECT_LT(batches[0]->arrival - answered, 11ms);
   const std::string info = rig::DebugClient(host).Info("ISP");
   const size_t thread = info.find("  Thread = 0x");
   ASSERT_NE(thread, std::string::npos) << info;
   const uint32_t task = std::stoul(info.substr(thread + 13), nullptr, 16);
+  // The controller's own markers (each requested channel's hardware set-up, and the start's end)
+  // come from its task; the graph's set-up and the capture wrappers' starts lie between them.
+  constexpr uint32_t kHardwareStarted = 0x1A7, kStartDone = 0x1A2;
   const auto traces = camera.back_channel().Traces();
-  ASSERT_EQ(traces.size(), 3u);
-  const uint32_t events[] = {0x1A7, 0x1A7, 0x1A2};
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(traces[i].event, events[i]) << i;
-    EXPECT_EQ(traces[i].kind_group, 0x0808) << i;
-    EXPECT_EQ(traces[i].values[0], task) << i;
+  ASSERT_EQ(traces.size(), 48u);
+  size_t own = 0;
+  for (const auto& trace : traces) {
+    EXPECT_EQ(trace.kind_group, 0x0808) << trace.event;
+    if (trace.event != kHardwareStarted && trace.event != kStartDone) continue;
+    EXPECT_EQ(trace.values[0], task) << trace.event;
+    ++own;
   }
+  EXPECT_EQ(own, 3u);
+  EXPECT_EQ(traces.back().event, kStartDone);
   EXPECT_EQ(client.Call(CISP_CMD_RESET).status, Status::kRejected);
+}
+
+/// With no sensor on the board a START starts no channel, and a STOP then has nothing to tear
+/// down: the graph is set up at the first START only, so START after START takes nothing more of
+/// the kernel's pools.
+TEST_F(Controller, StartsWithoutASensorSetTheGraphUpOnce) {
+  rig::DebugClient debug(host);
+  const auto in_use = [&] {
+    std::string counts;
+    for (const char* pool : {"TaskPool", "SemaphorePool", "SignalPool", "QueuePool", "ResourcePool",
+                             "TimerPool", "MailboxPool"}) {
+      const std::string info = debug.Info(pool);
+      const size_t at = info.find("in-use = ");
+      counts += pool + info.substr(at, info.find(',', at) - at) + "\n";
+    }
+    return counts;
+  };
+  ASSERT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  const std::string set_up = in_use();
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(client.Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+    EXPECT_EQ(client.Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+    board.RunFor(5ms);
+    EXPECT_EQ(in_use(), set_up);
+  }
 }
 
 TEST_F(Controller, PrintsCommandsOnlyWhileEnabled) {

@@ -292,51 +292,74 @@ uint32_t CStrobeLM3566::Standby(bool standby) {
   return 0;
 }
 
-uint32_t CStrobeLM3566::LimitSet(const char* operation, uint32_t maxIndex, uint32_t scaleIndex,
-                                 unsigned short selector, unsigned short value, uint32_t maxMessage,
-                                 bool maxResetsScale) {
-  uint32_t* words = &limits_.preFlashMax;
+/// One current limit: its operation, its two words, when its maximum warns, and what else it does.
+struct CStrobeLM3566::sLimitRow {
+  const char* operation;
+  uint32_t q6isp::strobe::sFlashLimits::* maximum;
+  uint32_t q6isp::strobe::sFlashLimits::* scale;
+  unsigned short maxWarnAbove;  ///< 8.8; the main flash warns from this value on.
+  bool warnAtValue;
+  bool maxResetsScale;
+  bool lowScaleIgnored;  ///< A scale below 17 is not stored.
+};
+
+namespace {
+using Limits = q6isp::strobe::sFlashLimits;
+}  // namespace
+
+constinit const CStrobeLM3566::sLimitRow CStrobeLM3566::kLimitRows[] = {
+    {"LEDPreFlashCurrentLimitSet", &Limits::preFlashMax, &Limits::preFlashScale, 0x3200, false,
+     false, false},
+    {"LEDMainFlashCurrentLimitSet", &Limits::mainFlashMax, &Limits::mainFlashScale, 0xF4, true,
+     true, true},
+    {"LEDTorchCurrentLimitSet", &Limits::torchMax, &Limits::torchScale, 0x3200, false, true, false},
+    {"LEDFlashlightCurrentLimitSet", &Limits::flashlightMax, &Limits::flashlightScale, 0x6400,
+     false, true, false},
+};
+
+uint32_t CStrobeLM3566::LimitSet(const sLimitRow& row, unsigned short selector,
+                                 unsigned short value) {
   const uint32_t fixed = uint32_t{value} << 8;
-  const bool pre = maxIndex == 0;
+  const bool pre = &row == &kLimitRows[0];
   if (selector == 0) {
-    if (maxIndex == 2 ? value >= maxMessage : value > maxMessage) {
+    if (row.warnAtValue ? value >= row.maxWarnAbove : value > row.maxWarnAbove) {
       if (pre) {
         CLogger::Log("LEDPreFlashCurrentLimitSet: Exceeding preset Max: 0x%x\n", fixed);
       } else {
-        CLogger::Log("%s: Exceeding preset Max: 0x%x\n", operation, fixed);
+        CLogger::Log("%s: Exceeding preset Max: 0x%x\n", row.operation, fixed);
       }
     }
-    words[maxIndex] = fixed;
-    if (maxResetsScale) words[scaleIndex] = kOne;
+    limits_.*row.maximum = fixed;
+    if (row.maxResetsScale) limits_.*row.scale = CStrobeDriver::kOne;
     return value;
   }
-  if (maxIndex == 2 && value < 17) {
-    CLogger::Log("%s: level too low: 0x%04x, ignoring value.\n", operation, fixed);
+  if (row.lowScaleIgnored && value < 17) {
+    CLogger::Log("%s: level too low: 0x%04x, ignoring value.\n", row.operation, fixed);
     return value;
   }
   if (value > 0x100) {
     if (pre) {
       CLogger::Log("LEDPreFlashCurrentLimitSet: Exceeding preset 100%%: 0x%x\n", fixed);
     } else {
-      CLogger::Log("%s: Exceeding preset 100%%: 0x%x\n", operation, fixed);
+      CLogger::Log("%s: Exceeding preset 100%%: 0x%x\n", row.operation, fixed);
     }
   }
-  words[scaleIndex] = fixed;
+  limits_.*row.scale = fixed;
   return value;
 }
 
 uint32_t CStrobeLM3566::LEDPreFlashCurrentLimitSet(unsigned short selector, unsigned short value) {
-  return LimitSet("LEDPreFlashCurrentLimitSet", 0, 1, selector, value, 0x3200, false);
+  return LimitSet(kLimitRows[0], selector, value);
 }
 uint32_t CStrobeLM3566::LEDMainFlashCurrentLimitSet(unsigned short selector, unsigned short value) {
-  return LimitSet("LEDMainFlashCurrentLimitSet", 2, 3, selector, value, 0xF4, true) & 0xFF;
+  return LimitSet(kLimitRows[1], selector, value) & 0xFF;
 }
 uint32_t CStrobeLM3566::LEDTorchCurrentLimitSet(unsigned short selector, unsigned short value) {
-  return LimitSet("LEDTorchCurrentLimitSet", 4, 5, selector, value, 0x3200, true);
+  return LimitSet(kLimitRows[2], selector, value);
 }
 uint32_t CStrobeLM3566::LEDFlashlightCurrentLimitSet(unsigned short selector,
                                                      unsigned short value) {
-  return LimitSet("LEDFlashlightCurrentLimitSet", 6, 7, selector, value, 0x6400, true);
+  return LimitSet(kLimitRows[3], selector, value);
 }
 
 /// The names of the set flags, for the fault line.

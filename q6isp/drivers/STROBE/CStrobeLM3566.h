@@ -78,8 +78,14 @@ class CStrobeLM3566 : public CStrobeDriver {
   uint32_t ChipCountGet() const { return chipCount_; }
   CSMBusController* SecondaryBusGet() const { return secondaryBus_; }
 
+ protected:
+  /// The protection settings and overrides; nothing in the system sets the torch, NTC and IVFM
+  /// overrides, which stay 0.
+  q6isp::strobe::sFlashSettings settings_{.mainFlashMode = 1};
+
  private:
-  struct sChipWrite;
+  struct sLimitRow;
+  static const sLimitRow kLimitRows[];
   enum class eTorchPath : uint8_t { kGiven, kRescaled, kOverride };
   enum class eFlashPath : uint8_t { kPlain, kScaled, kOverride };
   enum eLed : uint8_t { kPrimaryCool, kPrimaryWarm, kSecondaryCool, kSecondaryWarm, kLeds };
@@ -93,9 +99,7 @@ class CStrobeLM3566 : public CStrobeDriver {
   uint8_t IvfmByte(const char* operation, bool atReset);
   uint8_t NtcByte(bool inSetTorch) const;
   void PinWrite(uint32_t word) const;
-  uint32_t LimitSet(const char* operation, uint32_t maxIndex, uint32_t scaleIndex,
-                    unsigned short selector, unsigned short value, uint32_t maxMessage,
-                    bool maxResetsScale);
+  uint32_t LimitSet(const sLimitRow& row, unsigned short selector, unsigned short value);
   void FlagsLog(bool secondary, uint8_t a, uint8_t b) const;
 
   // Firing (lm3566_firing.cpp).
@@ -124,7 +128,6 @@ class CStrobeLM3566 : public CStrobeDriver {
   uint16_t lastCct_ = 0;
   uint32_t lastLevel_ = 0;
   q6isp::strobe::sFlashLimits limits_;
-  q6isp::strobe::sFlashSettings settings_{.mainFlashMode = 1};
   eFlashLEDType ledType_ = kFlashLEDNone;
   uint32_t platform_ = 0;
   const hal::Window pinWindow_;

@@ -246,3 +246,6 @@ void DecodeLEDCalibration(const sLEDCalibrationBytes& in, uint8_t& version, uint
 }
 
 }  // namespace q6isp::strobe
+
+// Both tables and what they derive stay within 1.3 KiB a flash driver.
+static_assert(sizeof(q6isp::strobe::CFlashColor) <= 1400);

@@ -29,3 +29,10 @@ int UpdateInputConfig(CMultiFilter& flow, const sFlowBaseInputConfig& input,
   sFlowInputConfigCommand command{channel, input};
   return flow.Call(flow_code::kUpdateInputConfig, command);
 }
+
+int ConfigOutStream(CMultiFilter& flow, uint32_t group, const sFlowBaseOutStrmConfig& stream,
+                    unsigned long channel) {
+  sFlowOutStreamCommand command{.channel = channel, .group = group, .count = 1};
+  command.streams[0] = stream;
+  return flow.Call(flow_code::kConfigOutStream, command);
+}

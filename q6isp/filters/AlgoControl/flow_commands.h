@@ -16,3 +16,5 @@ int StartFlow(CMultiFilter& flow, const sFlowBaseStartInfo& info, unsigned long 
 int StopFlow(CMultiFilter& flow, unsigned long channel);
 int ExitFlow(CMultiFilter& flow, unsigned long channel);
 int UpdateInputConfig(CMultiFilter& flow, const sFlowBaseInputConfig& input, unsigned long channel);
+int ConfigOutStream(CMultiFilter& flow, uint32_t group, const sFlowBaseOutStrmConfig& stream,
+                    unsigned long channel);

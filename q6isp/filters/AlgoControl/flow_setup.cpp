@@ -123,6 +123,15 @@ void CAlgoControlQ8::FirstFrameInput(size_t channel, const q6isp::sMetaData& met
   for (CMultiFilter* flow : {links.videoFlow, links.stillFlow}) {
     if (flow != nullptr) static_cast<void>(UpdateInputConfig(*flow, input, channel));
   }
+  // The copy of pipeline mode 5 writes the raw as it is read: stream 0 takes the input's DMA
+  // format and packing (the host's size kept) and goes to the sink. No host format names raw.
+  const sFlowBaseSetupInfo info = SetupInfoFor(channel);
+  if (info.pplMode != flow_pipeline::kDirectCopy || links.videoFlow == nullptr) return;
+  sFlowBaseOutStrmConfig copy = info.streams[0];
+  copy.dmaFormat = input.dmaFormat;
+  copy.packType = input.packType;
+  copy.flags |= sFlowBaseOutStrmConfig::kToSink;
+  static_cast<void>(ConfigOutStream(*links.videoFlow, kBackEndScalerGroup, copy, channel));
 }
 
 void CAlgoControlQ8::FlowsStop(size_t channel) {

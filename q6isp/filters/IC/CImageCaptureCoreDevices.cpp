@@ -1,6 +1,8 @@
 // The core capture filter's devices: the slot of each device type, and the discovery of its
 // channel's sensor, calibration memory, focus actuator or stabiliser, strobe and LED over the
 // discovery both capture lines share (capture_discovery.*), with the core line's row.
+#include <optional>
+
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
@@ -10,8 +12,6 @@
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/LPDP/CLPDPQ8.h"
 #include "q6isp/drivers/MIPI/CMipiCsi2.h"
-#include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
-#include "q6isp/drivers/SENSOR/FakeSensors/fake_sensor_array.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/capture_discovery.h"
 #include "vrn/core/CLogger.h"
@@ -19,7 +19,6 @@
 namespace {
 
 constexpr char kLogSource[] = "q6isp/filters/IC/CImageCaptureCoreDevices";
-constexpr uint32_t kDummySensorId = 0xBEEF;
 constexpr uint32_t kRealSensorId = 0;
 
 capture_discovery::CDeviceDiscovery DiscoveryOf(CCaptureFilterFace& filter) {
@@ -112,41 +111,15 @@ void CImageCaptureCore::DevicesDiscover() {
 }
 
 int CImageCaptureCore::InstallFakeSensor(uint32_t id) {
-  capture_discovery::CDeviceDiscovery discovery = DiscoveryOf(*this);
   if (id == kRealSensorId) {
     VRN_LOG_AT(DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
                "restore sensor back is NOT supported yet\n");
     return 0;
   }
-  uint64_t found = 0;
-  if (id == kDummySensorId) {
-    if (module_.dummySensor == nullptr) return 0;
-    sensorInfo_ = {};
-    module_.dummySensor->InfoGet(&sensorInfo_);
-    discovery.DefaultTuningInstall();
-    sensor_ = module_.dummySensor;
-    discovery.SensorSignalsAttach(module_.dummySensor);
-  } else {
-    if (module_.discoveredSensor != nullptr) {
-      delete module_.discoveredSensor;
-      module_.discoveredSensor = nullptr;
-      sensor_ = nullptr;
-      found = discovery.FakeSensorDiscover(0, "FakeSensor", _fakeSensorArray, id);
-      discoverIndex.fakeSensorDiscoverIndex[channel_] = found;
-    } else if (sensor_ != nullptr) {
-      module_.discoveredSensor = sensor_;
-    }
-    if (module_.discoveredSensor != nullptr) {
-      sensorInfo_ = {};
-      module_.discoveredSensor->InfoGet(&sensorInfo_);
-      discovery.LensServiceTell(module_.discoveredSensor);
-      sensor_ = module_.discoveredSensor;
-      sensorInfo_ = {};
-      sensor_->InfoGet(&sensorInfo_);
-    }
-  }
+  const std::optional<uint64_t> found = DiscoveryOf(*this).FakeSensorInstall(id);
+  if (!found) return 0;
   CaptureConfigurationRestart();
-  return static_cast<int>(found);
+  return static_cast<int>(*found);
 }
 
 void CImageCaptureCore::CaptureConfigurationRestart() {

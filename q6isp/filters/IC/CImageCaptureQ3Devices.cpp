@@ -1,4 +1,6 @@
 // The classic filter's companion devices: the slot of each device type.
+#include <optional>
+
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
@@ -7,8 +9,6 @@
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/LPDP/CLPDPQ8.h"
 #include "q6isp/drivers/MIPI/CMipiCsi2.h"
-#include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
-#include "q6isp/drivers/SENSOR/FakeSensors/fake_sensor_array.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/filters/IC/capture_discovery.h"
 #include "q6isp/filters/IC/capture_face.h"
@@ -56,7 +56,6 @@ int CImageCaptureQ3::AttachDevice(eDeviceType type, CDeviceDriver* driver) {
 
 namespace {
 constexpr char kLogSource[] = "./q6isp/filters/IC/CImageCaptureQ3Devices";
-constexpr uint32_t kDummySensorId = 0xBEEF;
 constexpr uint32_t kRealSensorId = 0;
 }  // namespace
 
@@ -106,43 +105,16 @@ void CImageCaptureQ3::DevicesDiscover() {
 }
 
 int CImageCaptureQ3::InstallFakeSensor(uint32_t id) {
-  CCaptureFilterFace& face = *this;
-  capture_discovery::CDeviceDiscovery discovery(face, capture_discovery::kClassicDiscovery);
-  sCaptureModule& module = face.ModuleGet();
-  sCImageSensorInfo& info = face.SensorInfoRecordGet();
   if (id == kRealSensorId) {
     VRN_LOG_AT(DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
                "restore sensor back is NOT supported yet\n");
     return 0;
   }
-  uint64_t found = 0;
-  if (id == kDummySensorId) {
-    if (module.dummySensor == nullptr) return 0;
-    info = {};
-    module.dummySensor->InfoGet(&info);
-    discovery.DefaultTuningInstall();
-    sensor_ = module.dummySensor;
-    discovery.SensorSignalsAttach(module.dummySensor);
-  } else {
-    if (module.discoveredSensor != nullptr) {
-      delete module.discoveredSensor;
-      module.discoveredSensor = nullptr;
-      sensor_ = nullptr;
-      found = discovery.FakeSensorDiscover(0, "FakeSensor", _fakeSensorArray, id);
-    } else if (sensor_ != nullptr) {
-      module.discoveredSensor = sensor_;
-    }
-    if (module.discoveredSensor != nullptr) {
-      info = {};
-      module.discoveredSensor->InfoGet(&info);
-      discovery.LensServiceTell(module.discoveredSensor);
-      sensor_ = module.discoveredSensor;
-      info = {};
-      sensor_->InfoGet(&info);
-    }
-  }
+  capture_discovery::CDeviceDiscovery discovery(*this, capture_discovery::kClassicDiscovery);
+  const std::optional<uint64_t> found = discovery.FakeSensorInstall(id);
+  if (!found) return 0;
   CaptureConfigurationRestart();
-  return static_cast<int>(found);
+  return static_cast<int>(*found);
 }
 
 void CImageCaptureQ3::CaptureConfigurationRestart() {

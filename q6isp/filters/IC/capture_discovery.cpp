@@ -18,6 +18,8 @@
 #include "q6isp/drivers/NVMParser/CNVStorageON24LS128_256.h"
 #include "q6isp/drivers/NVMParser/CNVStorageSection.h"
 #include "q6isp/drivers/POWER/CPowerSupply.h"
+#include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
+#include "q6isp/drivers/SENSOR/FakeSensors/fake_sensor_array.h"
 #include "q6isp/filters/IC/capture_face.h"
 #include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
@@ -37,6 +39,8 @@ constexpr size_t kChannels = sDiscoverIndexTables::kChannels;
 constexpr uint32_t kNVPageSize = 1024;
 constexpr uint32_t kNVPages = 4;
 constexpr uint32_t kNVHeaderBytes = 64;
+/// InstallFakeSensor's id of the dummy sensor.
+constexpr uint32_t kDummySensorId = 0xBEEF;
 
 const sChannelConnectivity* ConnectivityOf(uint32_t channel) {
   return CSystemConfigurator::instance != nullptr
@@ -145,6 +149,49 @@ void CDeviceDiscovery::SensorSignalsAttach(CImageSensor* sensor) {
   sensor->AttachSema(static_cast<long>(filter_.EventSignalGet(eCaptureEvent::kFrameStart)),
                      static_cast<long>(filter_.EventSignalGet(eCaptureEvent::kFrameEnd)),
                      static_cast<long>(filter_.EventSignalGet(eCaptureEvent::kCaptureDmaDone)));
+}
+
+std::optional<uint64_t> CDeviceDiscovery::FakeSensorInstall(uint32_t id) {
+  sCaptureModule& module = filter_.ModuleGet();
+  sCImageSensorInfo& info = filter_.SensorInfoRecordGet();
+  if (id == kDummySensorId) {
+    CImageSensor* const dummy = module.dummySensor;
+    if (dummy == nullptr) return std::nullopt;
+    info = {};
+    dummy->InfoGet(&info);
+    DefaultTuningInstall();
+    filter_.AttachDevice(kDeviceImageSensor, dummy);
+    SensorSignalsAttach(dummy);
+    return 0;
+  }
+  uint64_t found = 0;
+  if (module.discoveredSensor != nullptr) {
+    DiscoveredSensorDelete();
+    filter_.AttachDevice(kDeviceImageSensor, nullptr);
+    found = FakeSensorDiscover(0, "FakeSensor", _fakeSensorArray, id);
+  } else if (auto* inUse = Device<CImageSensor>(filter_, kDeviceImageSensor)) {
+    // A sensor in use without a discovered one becomes the discovered one, without a probe.
+    module.discoveredSensor = inUse;
+  }
+  if (CImageSensor* const sensor = module.discoveredSensor) {
+    info = {};
+    sensor->InfoGet(&info);
+    LensServiceTell(sensor);
+    filter_.AttachDevice(kDeviceImageSensor, sensor);
+    info = {};
+    sensor->InfoGet(&info);
+  }
+  return found;
+}
+
+void CDeviceDiscovery::DiscoveredSensorDelete() {
+  sCaptureModule& module = filter_.ModuleGet();
+  CImageSensor* const sensor = module.discoveredSensor;
+  module.discoveredSensor = nullptr;
+  if (sensor == nullptr || sensor == module.dummySensor) return;
+  PowerRegister(nullptr, filter_.CameraChannelGet(), kPowerRailSensor);
+  if (module.tuning != nullptr) module.tuning->SetImageSensorHandle(nullptr);
+  delete sensor;
 }
 
 uint64_t CDeviceDiscovery::SensorDiscover(bool clockWasOn) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "q6isp/bases/probe_tables.h"
 #include "q6isp/drivers/NVMParser/CNVStorage.h"
@@ -156,8 +157,16 @@ class CDeviceDiscovery {
   void DefaultTuningInstall();
   /// The module's ids for the lens service.
   void LensServiceTell(CImageSensor* sensor);
+  /// A fake sensor in place of the channel's: the dummy (0xBEEF) or, for any other id but 0, the
+  /// fake-sensor table's first that answers `id`; the table index found. Nothing when the dummy is
+  /// asked for and the filter has none. The caller then starts its capture configuration again.
+  std::optional<uint64_t> FakeSensorInstall(uint32_t id);
 
  private:
+  /// Deletes the discovered sensor before a fake one takes its place, once nothing that outlives it
+  /// (the power supply's device of the sensor rail, the tuning parameters) points to it. The dummy
+  /// sensor, which the filter keeps, is only forgotten.
+  void DiscoveredSensorDelete();
   void TuningInstall(CImageSensor* sensor, SensorTuningCreate create);
   void NVSectionsGive(CImageSensor* sensor);
   /// The module configuration byte of the serial-number section.

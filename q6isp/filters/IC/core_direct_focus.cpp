@@ -87,8 +87,6 @@ struct CImageCaptureCore::FocusCommands {
     call.Reply<uint32_t>(72, failed ? 1 : 0);
   }
 
-  // 165: the override, then the gravity it gives, forced while the focus machine idles.
-
   static void NativeLimitsSet(CImageCaptureCore& f, Call& call) {
     if (f.focus_ != nullptr) {
       f.focus_->NativeFocusLimitsSet(call.Arg<uint16_t>(68), call.Arg<uint16_t>(70));

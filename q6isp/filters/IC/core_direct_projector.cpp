@@ -26,6 +26,7 @@ constexpr uint32_t kUnanswered = 0xFFFF'FFFF;
 /// The projector's rail and the time-of-flight supply's.
 constexpr ePowerRail kProjectorRail = static_cast<ePowerRail>(0);
 constexpr ePowerRail kTofRail = static_cast<ePowerRail>(3);
+constexpr ePowerRail kModuleRail = static_cast<ePowerRail>(5);
 constexpr auto kComponentMain = static_cast<eProjectorComponent>(1);
 constexpr uint32_t kOutputParamFirst = 0;
 
@@ -35,6 +36,8 @@ constexpr uint64_t kFnStatus = 3;
 constexpr uint64_t kFnEmitter = 4;
 constexpr uint64_t kFnReading = 8;
 constexpr uint64_t kFnCapacitance = 9;
+/// The last of the temperature answer's seven words.
+constexpr size_t kSeventhReading = 6;
 /// ProjectorScriptSet's length and host address.
 constexpr size_t kScriptLength = 16;
 constexpr size_t kScriptAddress = 20;
@@ -43,6 +46,12 @@ constexpr size_t kScriptAddress = 20;
 struct CImageCaptureCore::ProjectorCommands {
   using Call = q6isp::core_cmd::DirectCall;
   using DirectRow = q6isp::core_cmd::DirectRow;
+
+  /// The emitter's supplies are switched for a command only while the module's rail 5 is off.
+  static bool ModuleOff(const CImageCaptureCore& f) {
+    CPowerSupply* supply = CPowerSupply::instance;
+    return supply != nullptr && !supply->IsPowerOn(f.channel_, kModuleRail);
+  }
 
   // 139.
   static void ForceOff(CImageCaptureCore& f, Call&) {
@@ -88,36 +97,42 @@ struct CImageCaptureCore::ProjectorCommands {
     f.projector.SequenceSetCommand(modes, counts);
   }
 
-  // 145: six readings and a seventh: for a dot projector the module's own while not streaming.
+  // 145: six readings and a seventh. A dot projector is read in full while the camera streams
+  // and gives its own seventh word then; otherwise it is woken first and the seventh is its
+  // reading 5.
   static void Temperature(CImageCaptureCore& f, Call& call) {
     auto* out = call.Pointer<q6isp::sCICProjectorTemp>(68);
     if (f.StrobeIsProjector()) {
       const bool streaming = f.StreamingGet();
       if (!streaming) (void)f.strobe_->SpecialFn(kFnWake, kUnanswered, 0, 0);
       if (out == nullptr) return;
-      ReadingsCopy(f, *out);
-      if (!streaming) {
-        const auto value = static_cast<float>(f.strobe_->SpecialFn(kFnReading, 5, 0, 0));
-        out->word[6] = std::bit_cast<uint32_t>(value);
-      }
+      const sProjectorTemperature reading = ReadingsCopy(f, *out, streaming);
+      const float seventh = streaming
+                                ? reading.reading[kSeventhReading]
+                                : static_cast<float>(f.strobe_->SpecialFn(kFnReading, 5, 0, 0));
+      out->word[kSeventhReading] = std::bit_cast<uint32_t>(seventh);
       return;
     }
     if (f.strobe_ != nullptr && f.strobeType_ == kTofEmitter) {
-      const q6isp::capture::RailHold rails(f.channel_, {kProjectorRail, kTofRail});
-      if (out != nullptr) ReadingsCopy(f, *out);
+      const q6isp::capture::RailHold rails(f.channel_, {kProjectorRail, kTofRail}, ModuleOff(f));
+      if (out != nullptr) (void)ReadingsCopy(f, *out, false);
       return;
     }
     VRN_LOG_AT(f.DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
                "%s: Cannot get projector temperature. Exist?\n", f.NameGet());
   }
 
-  /// The driver's first six readings, as the words of the caller's record.
-  static void ReadingsCopy(CImageCaptureCore& f, q6isp::sCICProjectorTemp& out) {
+  /// The driver's first six readings, as the words of the caller's record; `full` asks the
+  /// driver for the full read. The driver's record, for its seventh.
+  static sProjectorTemperature ReadingsCopy(CImageCaptureCore& f, q6isp::sCICProjectorTemp& out,
+                                            bool full) {
     sProjectorTemperature reading{};
+    reading.request = full ? 1 : 0;
     (void)f.strobe_->ProjectorTemperatureReadGet(&reading);
-    for (size_t n = 0; n + 1 < sProjectorTemperature::kReadings; ++n) {
+    for (size_t n = 0; n < kSeventhReading; ++n) {
       out.word[n] = std::bit_cast<uint32_t>(reading.reading[n]);
     }
+    return reading;
   }
 
   // 146: the currents in µA, the pulse duration as given.
@@ -167,7 +182,7 @@ struct CImageCaptureCore::ProjectorCommands {
       const q6isp::capture::RailHold rails(f.channel_, {kTofRail});
       ProjectorRequest(f, kind, item, out, call.Arg<uint64_t>(100));
     } else if (f.strobe_ != nullptr && f.strobeType_ == kTofEmitter) {
-      const q6isp::capture::RailHold rails(f.channel_, {kProjectorRail, kTofRail});
+      const q6isp::capture::RailHold rails(f.channel_, {kProjectorRail, kTofRail}, ModuleOff(f));
       EmitterRequest(f, kind, item, out, oldA, oldB);
     } else if (kind == 1 && item == 5 && out.b != nullptr) {
       out.A(0);

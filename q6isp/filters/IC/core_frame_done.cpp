@@ -154,11 +154,13 @@ void CImageCaptureCore::PreviousRecordSend() {
   record->head.timestamp = frameTimes_.frameStartTime;
   uint64_t word = record->head.streamWord.get();
   word = q6isp::stream_word::kStreamingMode.with(word, mode::kDma);
-  word = q6isp::stream_word::kPixelFormat.with(
-      word, q6isp::stream_word::kPixelFormat.in(captureModeWord_));
+  const uint64_t pixelFormat = q6isp::stream_word::kPixelFormat.in(captureModeWord_);
+  word = q6isp::stream_word::kPixelFormat.with(word, pixelFormat);
   word = q6isp::stream_word::kCompression.with(
       word, q6isp::stream_word::kCompression.in(captureModeWord_));
   record->head.streamWord = word;
+  // The record's raw pixel format, which the flows take as their input's (as on the classic line).
+  record->head.pixelFormat = static_cast<uint32_t>(pixelFormat);
   const uint32_t tag = record->sensor.frameTag.get();
   record->sensor.frameTag = (tag & ~kGoCountMask) | (sync_.frameSyncWord & kGoCountMask);
   sCoreFrameFlags flags = CoreFlagsOf(*record);

@@ -25,6 +25,8 @@ namespace {
 constexpr char kLogSource[] = "q6isp/filters/IC/CImageCaptureCoreCmd";
 
 constexpr uint32_t kNoZoom = 1000;
+/// Of the record's window flags: window G (window 4) is given.
+constexpr uint16_t kWindowGPresent = 1u << 3;
 /// The rectangles and sizes the processing-window service takes from the filter.
 constexpr uint32_t kRectMask = 0x41FF;
 constexpr uint32_t kSizeMask = 0x9F;
@@ -162,6 +164,7 @@ void CImageCaptureCore::UpdateZoomParam() {
   rw.windowF[0] = w.window56[0];
   rw.windowF[1] = w.window56[1];
   if (w.itemPending[kFaceWindow] != 0) {
+    rw.flags = static_cast<uint16_t>(rw.flags.get() | kWindowGPresent);
     rw.windowG = w.window4;
     rw.sizeG = w.window4Size;
     rw.windowGValid = 1;

@@ -146,27 +146,61 @@ TEST_F(Lm3567Board, TheColourSideMapsAsTheRigReadsIt) {
   EXPECT_EQ(Step("FLwords"), 0x2200u | uint64_t{0x9F00} << 16) << "the maxima at construction";
   const rig::camera::FlashChipReference reference = rig::camera::Lm3567Reference();
   const int32_t step = emulated() ? 250 : 25;
+  int32_t last_cct = 0;
+  uint32_t last_level = 0;
   for (int32_t cct = 2500; cct <= 5500; cct += step) {
     for (uint32_t level : {0u, 1u, 2u, 3u, 5u, 10u}) {
-      const rig::camera::FlashWords words = rig::camera::MapTemperature(reference, cct, level);
-      const uint32_t gain = rig::camera::GainLookup(reference, words.pre, words.str, 0x28000, kOne);
-      ASSERT_EQ(Step("FLmap", static_cast<uint64_t>(cct), level, 0),
-                words.pre | uint64_t{words.str} << 16 | uint64_t{gain & 0xFFFF} << 32)
-          << cct << " K, level " << level;
-      uint64_t adjusted = 0;
-      for (unsigned i = 0; i < 3; ++i) {
-        adjusted |= uint64_t{rig::camera::AdjustedFlash(
-                        reference, static_cast<uint16_t>(128 * (i + 1)), words.str)}
-                    << (16 * i);
+      for (uint64_t torch : {0u, 1u}) {
+        // A lit torch keeps the colour that it was given before.
+        const int32_t used_cct = torch != 0 ? last_cct : cct;
+        const uint32_t used_level = torch != 0 ? last_level : level;
+        const rig::camera::FlashWords words =
+            rig::camera::MapTemperature(reference, used_cct, used_level);
+        const uint32_t gain =
+            rig::camera::GainLookup(reference, words.pre, words.str, 0x28000, kOne);
+        ASSERT_EQ(Step("FLmap", static_cast<uint64_t>(cct), level, torch),
+                  words.pre | uint64_t{words.str} << 16 | uint64_t{gain & 0xFFFF} << 32)
+            << cct << " K, level " << level << ", torch " << torch;
+        last_cct = used_cct;
+        last_level = used_level;
+        if (torch != 0) continue;
+        uint64_t adjusted = 0;
+        for (unsigned i = 0; i < 3; ++i) {
+          adjusted |= uint64_t{rig::camera::AdjustedFlash(
+                          reference, static_cast<uint16_t>(128 * (i + 1)), words.str)}
+                      << (16 * i);
+        }
+        ASSERT_EQ(Step("FLadj", words.str), adjusted) << cct << " K, level " << level;
+        float wp_level = 0.0f;
+        float share = 0.0f;
+        rig::camera::WhitePoint(reference, words.str, &wp_level, &share);
+        ASSERT_EQ(Step("FLwp", words.str), std::bit_cast<uint32_t>(wp_level) |
+                                               uint64_t{std::bit_cast<uint32_t>(share)} << 32);
       }
-      ASSERT_EQ(Step("FLadj", words.str), adjusted) << cct << " K, level " << level;
-      float wp_level = 0.0f;
-      float share = 0.0f;
-      rig::camera::WhitePoint(reference, words.str, &wp_level, &share);
-      ASSERT_EQ(Step("FLwp", words.str),
-                std::bit_cast<uint32_t>(wp_level) | uint64_t{std::bit_cast<uint32_t>(share)} << 32);
     }
   }
+}
+
+TEST_F(Lm3567Board, TheNtcAndIvfmOverridesTakeTheirThresholds) {
+  Boot();
+  struct Case {
+    uint64_t ntc, ivfm, revision;
+    uint8_t threshold, ivfm_register;
+  };
+  // NTC 5: 500 mV; 2: 250 mV; 1: refused, the platform's 450 mV. IVFM 0: 400 mV over the
+  // revision's step (50 mV after 0x40, 100 mV up to it); 3: 2,650 mV; 3,000 mV as given;
+  // 5,000 mV refused, the platform's 2,900 mV.
+  for (const Case& c :
+       {Case{5, 0, 0x41, 5, 0xA2}, Case{2, 0, 0x40, 0, 0x92}, Case{1, 3, 0x41, 4, 0x8E},
+        Case{0, 3000, 0x41, 4, 0xAA}, Case{0, 5000, 0x41, 4, 0xA2}}) {
+    ASSERT_EQ(Step("FLovrd67", c.ntc, c.ivfm, kFlashBus << 8 | c.revision), 0x3567u);
+    chip.ClearWrites();
+    ASSERT_EQ(Step("FLpref", 0x1111), 0u);
+    EXPECT_EQ(chip.ValuesOf(0x0F), (Bytes{c.threshold})) << c.ntc;
+    EXPECT_EQ(chip.ValuesOf(0x11), (Bytes{c.ivfm_register})) << c.ivfm;
+  }
+  EXPECT_NE(log().find("Error: Improper NTC Override value: 1\n"), std::string::npos);
+  EXPECT_NE(log().find("Error: Improper IVFM Override value: 5000\n"), std::string::npos);
 }
 
 TEST_F(Lm3567Board, AVersionTwoCalibrationNeedsTheExactChecksum) {

@@ -205,6 +205,86 @@ TEST_F(Lm3566Pair, TheFaultFlagsAreLoggedAndTheThermalOneAnswered) {
   EXPECT_EQ(LogCount("Strobe2 Error: 0x8118 StrobeTimeout GSMTxFault NTCOpen_Short\n"), 1u);
 }
 
+TEST_F(Lm3566Pair, AChipThatIsNoLongerAsPoweredUpIsNotReset) {
+  Bind();
+  Clear();
+  EXPECT_EQ(Step("FLreset"), 0u);
+  EXPECT_TRUE(primary.writes().empty());
+  EXPECT_TRUE(secondary.writes().empty());
+  // The indicator control is a reset too.
+  EXPECT_EQ(Step("FLpower", 1), 0u);
+  EXPECT_EQ(Writes(primary), (WriteList{{0x01, {0x20}}})) << "power-on: only the standby write";
+}
+
+/// Board 172 wires the pair by colour: the primary drives the cool LEDs, the secondary the warm
+/// ones, both on the flash bus 5 (carried by master 3).
+class Lm3566ByColour : public FlashScenario {
+ protected:
+  Lm3566ByColour() : FlashScenario(172) {
+    camera.i2c_bus(3).Attach(0x63, primary);
+    camera.i2c_bus(3).Attach(0x67, secondary);
+  }
+  void Bind() {
+    Boot();
+    ASSERT_EQ(Step("FLbind", 5, 0x503, 0), 0x3566u);
+    primary.ClearWrites();
+    secondary.ClearWrites();
+  }
+  Lm3566Chip primary{board};
+  Lm3566Chip secondary{board};
+};
+
+TEST_F(Lm3566ByColour, ATorchOfOneColourLightsOnlyItsChip) {
+  Bind();
+  // 1 mA cool + 49 mA warm at the default limits: the codes go as given.
+  ASSERT_EQ(Step("FLtorch", 0x0022), 0u);
+  EXPECT_EQ(primary[0x01], 0x20) << "the cool chip idles";
+  EXPECT_EQ(primary[0x05], 0x00);
+  EXPECT_EQ(primary[0x06], 0x00);
+  EXPECT_EQ(secondary[0x01], 0x1B);
+  EXPECT_EQ(secondary[0x05], 0x22);
+  EXPECT_EQ(secondary[0x06], 0x22);
+  // Each chip in sequence A: 0x09 = 0x01 before the NTC byte.
+  EXPECT_EQ(primary.ValuesOf(0x09), (std::vector<uint8_t>{0x00, 0x01, 0x49})) << "450 mV: level 4";
+}
+
+TEST_F(Lm3566ByColour, AMainFlashSplitsTheWordByColour) {
+  Bind();
+  ASSERT_EQ(Step("FLstrobe", 0x3818), 0u);
+  // The plain path: the primary (cool, cool), the secondary (warm, cool); both fire.
+  EXPECT_EQ(primary.WritesTo(0x03), (std::vector<Bytes>{{0x38, 0x38}}));
+  EXPECT_EQ(secondary.WritesTo(0x03), (std::vector<Bytes>{{0x18, 0x38}}));
+  EXPECT_EQ(primary.ValuesOf(0x01), (Bytes{0xB0, 0x33}));
+  EXPECT_EQ(secondary.ValuesOf(0x01), (Bytes{0xB0, 0x33}));
+  EXPECT_NE(
+      log().find("LM3566 Fallix for Q8 devices mapping: vcConnect->I2Cs[I2C_FLASH_STROBE0]: 0x5\n"),
+      std::string::npos);
+}
+
+TEST_F(Lm3566Pair, TheOverridesThatNothingSetsTakeTheirOwnPaths) {
+  Boot();
+  // NTC 5: threshold level 3 over the platform's byte; IVFM 3: level 3; the torch 30 mA cool.
+  ASSERT_EQ(Step("FLovrd", 5, 3, uint64_t{30 << 8} << 16), 0x3566u);
+  primary[0x01] = 0x80;  // As powered up again, so that a reset programs it.
+  Clear();
+  ASSERT_EQ(Step("FLreset"), 0u);
+  EXPECT_EQ(primary.WritesTo(0x08), (std::vector<Bytes>{{0x0E, 0x47}}));
+  EXPECT_EQ(primary.WritesTo(0x01)[1], (Bytes{0x00, 0x59}));
+  EXPECT_EQ(LogCount("NTCThreshold Override: reg value: 0x47\n"), 1u);
+  EXPECT_EQ(LogCount("IVFMThreshold Override: voltage value: 5.600000 V\n"), 1u);
+  Clear();
+  ASSERT_EQ(Step("FLtorch", 0x1111), 0u);
+  // 30 mA: code (30 − 0.977) / 1.4 = 20; the warm LED below 1 mA gets none and LED1 fires alone.
+  EXPECT_EQ(primary.WritesTo(0x05), (std::vector<Bytes>{{0x14, 0x00}}));
+  EXPECT_EQ(primary[0x01], 0x19);
+  EXPECT_EQ(LogCount("SetTorch: IVFMThreshold Override: reg: 0x59\n"), 1u);
+  // An NTC override outside 2-9 is refused with its line, the platform's byte kept.
+  ASSERT_EQ(Step("FLovrd", 10, 0, 0), 0x3566u);
+  ASSERT_EQ(Step("FLtorch", 0x1111), 0u);
+  EXPECT_EQ(LogCount("NTCThreshold Override value must be between 2-9: 10\n"), 1u);
+  EXPECT_EQ(primary.ValuesOf(0x09).back(), 0x05) << "the torch's own byte on board 174";
+}
+
 class Lm3566Revision2 : public Lm3566Pair {
  protected:
   Lm3566Revision2() { primary.SetRevision(2); }

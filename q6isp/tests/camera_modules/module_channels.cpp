@@ -234,6 +234,44 @@ constexpr ChannelRow kRows[] = {
      300,
      7'900'000'000,
      {1, 15, 12, 7}},
+    // ---- The IMX353 family's boards: 164 and 161 as the default table's channels 0 and 1, and
+    // Z7v's tele camera (bus 8, LPDP links 10, 9, 11, link word 1, 450 mV) on board 172.
+    {161, 0, "", 0, 0, 0, 0, 0, 0, {0, 0, 0, 0, 1}, Links({0, 1, 2}), 0, 0, 300, 0, {0, 0, 0, 0}},
+    {164, 0, "", 0, 0, 0, 0, 0, 0, {0, 0, 0, 0, 1}, Links({0, 1, 2}), 0, 0, 300, 0, {0, 0, 0, 0}},
+    {164,
+     1,
+     "",
+     2,
+     2,
+     2,
+     2,
+     1,
+     0,
+     kDefaultUnits,
+     kDefaultLinks,
+     3,
+     kNone,
+     0,
+     0,
+     {0, 0, 0, 0},
+     kDefaultAfterLinks},
+    {172,
+     1,
+     "BackTele",
+     8,
+     8,
+     5,
+     5,
+     1,
+     0,
+     {1, 1, 1, kNone, kNone},
+     Links({10, 9, 11}),
+     1,
+     5,
+     450,
+     7'900'000'000,
+     {1, 15, 9, 7}},
+    // ---- End of the IMX353 family's boards.
     // Board 172's face-depth position (pj): the projector on bus 0, its capacitance monitor on
     // bus 7 (strobe B).
     {172,
@@ -296,7 +334,7 @@ constexpr ChannelRow kRows[] = {
      0,
      {4, 4, 4, kNone, kNone},
      Links({7, 6, 5}),
-     0,
+     0x0C,
      2,
      300,
      5'400'000'000,
@@ -321,6 +359,8 @@ constexpr BusRow kBusRows[] = {
     // 3).
     {172, 5, 3},
     // ---- fl end.
+    // ---- The IMX353 family's: board 172's tele camera on bus 8 (synthetic: master 2).
+    {172, 8, 2},
     // ---- pj: board 172's bus 7, the face-depth projector's capacitance monitor (synthetic:
     // master 2).
     {172, 7, 2},

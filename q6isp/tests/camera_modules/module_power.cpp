@@ -19,6 +19,13 @@ constexpr sPowerRailDescr kWideSensor[] = {
 constexpr sPowerRailDescr kWideFocus[] = {{kRailTokenAf, 8}, {kRailTokenEnd, 0xFFFF'FFFF}};
 constexpr sPowerRailDescr kFrontSensor[] = {
     {kRailTokenClock, 1}, {kRailTokenShutdown, 3}, {kRailTokenEnd, 0xFFFF'FFFF}};
+/// Board 172's tele camera: its clock and shutdown on channel 0's pins, its supplies on the
+/// rig's other switched lines (aux1 and avdd1 on channel 2's clock and enable, dvdd on the
+/// strobe enable, avdd2 on GPIO 43's pin).
+constexpr sPowerRailDescr kTeleSensor[] = {{kRailTokenClock, 0},        {kRailTokenShutdown, 2},
+                                           {kRailTokenAux1, 1},         {kRailTokenAvdd1, 3},
+                                           {kRailTokenDvdd, 7},         {kRailTokenAvdd2, 43},
+                                           {kRailTokenEnd, 0xFFFF'FFFF}};
 
 /// Which rail list a board's camera position has, by group.
 struct RailRow {
@@ -37,6 +44,8 @@ constexpr RailRow kRailRows[] = {
     {175, 0, kWideSensor, nullptr},
     {175, 4, kWideSensor, nullptr},
     // ---- s2 end.
+    // ---- The IMX353 family's: board 172's tele camera.
+    {172, 1, kTeleSensor, nullptr},
 };
 
 class CPowerSupplyModules final : public CPowerSupplyPemberk {

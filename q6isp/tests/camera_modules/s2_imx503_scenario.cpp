@@ -131,6 +131,16 @@ TEST_F(Imx503Module, Mode0ProgramsItsLinkWindowsQuietTimeAndSync) {
   EXPECT_EQ(Reg(0x7F25, 1), 7u);
 }
 
+TEST_F(Imx503Module, LinkTrainingSendsTheFivePairsAndReadsTheReceiversLanes) {
+  Mode0();
+  ASSERT_EQ(Step("S2train"), 0u);
+  EXPECT_EQ(Reg(0x0511, 1), 0x83u) << "link setting 2 - 127";
+  EXPECT_EQ(Reg(0x052C, 1), 0x21u);
+  EXPECT_EQ(Reg(0x0500, 1), 1u);
+  EXPECT_EQ(Reg(0x0510, 1), 1u);
+  EXPECT_EQ(LogCount("LPDP full link training passed!: 0x0000  0x4D\n"), 1u);
+}
+
 TEST_F(Imx503Module, ACropSetsTheAlignedRegionAndItsFrameSize) {
   Mode0();
   ASSERT_EQ(Step("S2scrop", 32u << 16 | 40, 2000u << 16 | 1000), 0u);
@@ -191,6 +201,28 @@ TEST_F(Imx503Module, EnablingWhileStreamingSendsTheListOnceAndTheSettingsOnlyWhe
   EXPECT_EQ(Reg(0x0169, 1), 0u);
 }
 
+TEST_F(Imx503Module, TheLuminanceOutputSwitchesOnlyOnAChangeAndTheReportPrintsTheSize) {
+  Mode0();
+  ASSERT_EQ(Step("S2strm"), 0u);
+  ASSERT_EQ(Step("S2spd", 1), 0u);
+  Settle();
+  ASSERT_EQ(Step("S2luma", 0), 0u);
+  Settle();
+  EXPECT_EQ(Reg(0x0254, 1), 3u);
+  const size_t mark = chip.writes().size();
+  ASSERT_EQ(Step("S2luma", 0), 0u);
+  Settle();
+  EXPECT_EQ(chip.writes().size(), mark) << "already off";
+  // The full frame of mode 0: 4224 / 8 values of 12 bits, 1588 line pairs, 384-byte packets.
+  ASSERT_EQ(Step("S2spfn", 2, 0), 0u);
+  EXPECT_EQ(LogCount("   Luminance Pixel format RAW12\n"), 1u);
+  const uint32_t total = ((4224 / 8 * 12 / 8 + 63) / 64 * 64) * (3176 / 2) * 2;
+  EXPECT_EQ(LogCount("   NumberofPackets " + std::to_string((total + 383) / 384) + "\n"), 1u);
+  EXPECT_EQ(LogCount("   GetSplitPDSize w/o hdr = " +
+                     std::to_string(SplitFrameBytes(4224, 3176, 2)) + "\n"),
+            1u);
+}
+
 TEST_F(Imx503Module, RegionsNarrowerThanAStepOrLowerThanTwoRowsAreRefusedAndOthersClamped) {
   Mode0();
   const uint64_t size = Step("S2spdf", 8);
@@ -219,6 +251,18 @@ TEST_F(Imx503Module, Mode7RunsOnTheSecondArrayWithoutSplitPD) {
   EXPECT_EQ(chip.writes().size(), mark);
   EXPECT_EQ(Step("S2spdf", 1), 0u) << "not active";
   EXPECT_EQ(LogCount("SplitPDEnable:Cannot turn on split PD\n"), lines + 1);
+}
+
+TEST_F(Imx503Module, Mode19sWindowEndsExactlyAtItsLastRow) {
+  ProbeAndRead();
+  chip.ClearTransfers();
+  ASSERT_EQ(Step("S2cfg", 19), 0u);
+  Settle();
+  // 6352 rows from row 0, not rounded to 16: rows 0 to 6351.
+  const uint32_t end = 6352 - 1;
+  const auto hi = static_cast<uint8_t>(end >> 8), lo = static_cast<uint8_t>(end);
+  EXPECT_TRUE(Sent({0x01, 0x60, 0, 0, hi, lo, 0, 0, hi, lo}));
+  EXPECT_EQ(Step("S2spdf", 1), 0u) << "no split PD in mode 19";
 }
 
 TEST_F(Imx503Module, TheFlashPulseIsAtLeastFourLinesAndNeedsAMode) {
@@ -256,6 +300,79 @@ TEST_F(Imx503Module, TheDebugListIsSentAfterEverySetUpAndReadOnlyInsideItsWindow
   // An address that is not memory is refused with the line.
   EXPECT_EQ(Step("S2spfn", kOverrideCode, 0x10, 0x10 + 48), 0u);
   EXPECT_EQ(LogCount("invalid override data! 10 48\n"), 1u);
+}
+
+TEST_F(Imx503Module, ItsOwnTestPatternsSetTheGeneratorAndOffRestoresTheClips) {
+  Mode0();
+  ASSERT_EQ(Step("S2patt", 14, 1), 0u);
+  EXPECT_EQ(Reg(0xD60E, 1), 0u);
+  EXPECT_EQ(Reg(0x0664, 2), 0x3FFu);
+  EXPECT_EQ(Reg(0x0668, 2), 0x3FFu);
+  const uint32_t levels[4] = {0, 0x3FF, 0, 0x3FF};  // Pattern 14: the second and fourth.
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(Reg(0x062A + 2 * i, 2), levels[i]);
+    EXPECT_EQ(Reg(0x063E + 2 * i, 2), levels[i]);
+  }
+  EXPECT_EQ(Reg(0x0628, 2), 1u);
+  EXPECT_EQ(Reg(0x063C, 2), 1u);
+  ASSERT_EQ(Step("S2patt", 10, 1), 0u);
+  EXPECT_EQ(Reg(0x062A, 2), 0x0120u);
+  EXPECT_EQ(Reg(0x0644, 2), 0x0100u);
+  EXPECT_EQ(Reg(0xD60E, 1), 1u);
+  ASSERT_EQ(Step("S2patt", 14, 0), 0u);
+  EXPECT_EQ(Reg(0x0628, 2), 0u);
+  EXPECT_EQ(Reg(0x063C, 2), 0u);
+  EXPECT_EQ(Reg(0x0664, 2), 0x0200u);
+  EXPECT_EQ(Reg(0x0668, 2), 0x0200u);
+}
+
+class Imx503OtherChip : public Imx503Module {
+ protected:
+  void SetUp() override {
+    ModuleScenario::SetUp();
+    chip.SetOtpImage(s2_images::Imx503Module(0, {}));
+    placed = std::make_unique<rig::PlacedSensor>(camera, other, rig::Board174Channel0(camera));
+    Boot();
+    booted = true;
+  }
+  /// The placement goes before the chip it places.
+  void TearDown() override {
+    Imx503Module::TearDown();
+    placed.reset();
+  }
+  Imx343 other{board, {.high = 0x05, .low = 0x04}, Imx343::kDescription503};
+};
+
+TEST_F(Imx503OtherChip, AnotherIdentityIsRefusedWithTheRailsLeftOn) {
+  EXPECT_EQ(Step("S2probe", kChannel, 3), 0u);
+  EXPECT_TRUE(camera.power().on(camera.rails().channel0_enable));
+  EXPECT_EQ(LogCount("IMX503::IsAttached : SensorID(at 0000): 0504  LINE:"), 1u);
+}
+
+class Imx503ClaimingModule : public Imx503Module {
+ protected:
+  void SetUp() override {
+    std::vector<uint8_t> nvm = s2_images::Imx503Module(0, {});
+    // Category 5 claims 65,535 records: the stream runs to the memory's end and stops there.
+    nvm[0x14C6] = 0xFF;
+    nvm[0x14C7] = 0xFF;
+    for (size_t i = 0x14CB; i < nvm.size(); ++i) nvm[i] = static_cast<uint8_t>(i * 37 + 11);
+    ModuleScenario::SetUp();
+    chip.SetOtpImage(std::move(nvm));
+    placed = std::make_unique<rig::PlacedSensor>(camera, chip, rig::Board174Channel0(camera));
+    Boot();
+    booted = true;
+  }
+};
+
+TEST_F(Imx503ClaimingModule, ADefectCountPastTheMemoryStopsAtItsEnd) {
+  ProbeAndRead();
+  // The full-resolution mode 19 sees nearly every decoded pixel; the list holds at most 600.
+  const uint64_t taken = Step("S2defect", 19, 0) >> 32;
+  EXPECT_GT(taken, 0u);
+  EXPECT_LE(taken, 600u);
+  EXPECT_EQ(Step("S2lpdpg", 6), 0u) << "six codes an array";
+  EXPECT_EQ(Step("S2lpdpg", 5), 43030ULL * 200'000);
 }
 
 }  // namespace

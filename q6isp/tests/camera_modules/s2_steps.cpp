@@ -13,6 +13,7 @@
 #include "q6isp/drivers/SENSOR/IMX403/wire/imx403.h"
 #include "q6isp/drivers/SENSOR/IMX503/CImageSensorIMX503.h"
 #include "q6isp/drivers/SENSOR/static_defects.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensor.h"
 #include "q6isp/tests/camera_modules/module_channels.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "vrn/core/CObject.h"
@@ -69,6 +70,31 @@ uint64_t Delete(uint64_t, uint64_t, uint64_t) {
 uint64_t ModuleInfo(uint64_t, uint64_t, uint64_t) { return sensor->ModuleInfoGet(); }
 uint64_t Config(uint64_t a, uint64_t, uint64_t) { return sensor->ConfigSet(a); }
 uint64_t Stream(uint64_t, uint64_t, uint64_t) { return sensor->StreamingStart(); }
+uint64_t Train(uint64_t, uint64_t, uint64_t) { return sensor->FullLinkTraining(); }
+/// a: mode, b: 0 x << 32 | y, 1 width << 32 | height, 2 the binning factors, 3 photo, 4 whether
+/// the descriptor is given.
+uint64_t Pdaf(uint64_t a, uint64_t b, uint64_t) {
+  PDAF::Sensor out{};
+  sensor->PDAFInfoGet(static_cast<unsigned>(a), &out);
+  const auto pair = [](int32_t high, int32_t low) {
+    return uint64_t{static_cast<uint32_t>(high)} << 32 | static_cast<uint32_t>(low);
+  };
+  switch (b) {
+    case 0:
+      return pair(out.x, out.y);
+    case 1:
+      return pair(out.width, out.height);
+    case 2:
+      return pair(out.binX, out.binY);
+    case 3:
+      return static_cast<uint32_t>(out.isPhoto);
+    default:
+      return out.descr != nullptr ? 1 : 0;
+  }
+}
+uint64_t Init(uint64_t a, uint64_t, uint64_t) {
+  return sensor->InitSettingsSet(static_cast<unsigned>(a));
+}
 uint64_t Stop(uint64_t, uint64_t, uint64_t) { return sensor->StreamingStop(); }
 uint64_t Quiet(uint64_t, uint64_t, uint64_t) {
   sensor->UpdateQuietTime();
@@ -140,6 +166,18 @@ uint64_t SplitField(uint64_t a, uint64_t, uint64_t) {
   return a < std::size(fields) ? fields[a] : ~uint64_t{0};
 }
 
+/// a: horizontal, b: vertical scale; the thumbnail stream's bytes, and the given mode's (c)
+/// thumbnail width << 16 | height.
+uint64_t Thumbnail(uint64_t a, uint64_t b, uint64_t c) {
+  sensor->ThumbnailSet(a, b);
+  unsigned long width = 0, height = 0;
+  sensor->ThumbnailGet(static_cast<unsigned>(c), nullptr, nullptr, &width, &height);
+  return uint64_t{sensor->StreamInfoGet(1)->entries[1].dataSize} << 32 | width << 16 | height;
+}
+uint64_t Pattern(uint64_t a, uint64_t b, uint64_t) {
+  sensor->TestPatternSet(static_cast<unsigned>(a), b != 0);
+  return 0;
+}
 /// a: delay, b: width, both in ns.
 uint64_t FlashPulse(uint64_t a, uint64_t b, uint64_t) {
   sensor->FlashOutPulseConfig(static_cast<float>(a) / 1000.0F, static_cast<float>(b) / 1000.0F);
@@ -173,6 +211,24 @@ uint64_t Info(uint64_t a, uint64_t, uint64_t) {
       return ~uint64_t{0};
   }
 }
+/// a: rounds of a pending quiet-time update (the SIFR one marks it pending), for the benchmark.
+uint64_t QuietRounds(uint64_t a, uint64_t, uint64_t) {
+  for (uint64_t i = 0; i < a; ++i) {
+    sensor->UpdateSifrQuietTime();
+    sensor->UpdateQuietTime();
+  }
+  return 0;
+}
+/// a: rounds of a split phase-detection enable, for the benchmark.
+uint64_t SplitRounds(uint64_t a, uint64_t, uint64_t) {
+  uint64_t failed = 0;
+  for (uint64_t i = 0; i < a; ++i) failed += Imx503()->SplitPDEnable(true) != 0;
+  return failed;
+}
+/// The driver object's own bytes: 0 the IMX403's, 1 the IMX503's.
+uint64_t ObjectBytes(uint64_t a, uint64_t, uint64_t) {
+  return a == 0 ? sizeof(CImageSensorIMX403) : sizeof(CImageSensorIMX503);
+}
 uint64_t Debug(uint64_t a, uint64_t, uint64_t) {
   return static_cast<uint64_t>(sensor->DbgLevelSet(static_cast<int>(a)));
 }
@@ -182,14 +238,17 @@ uint64_t Temperature(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"S2probe", Probe},     {"S2del", Delete},          {"S2minfo", ModuleInfo},
-    {"S2cfg", Config},      {"S2strm", Stream},         {"S2stop", Stop},
-    {"S2quiet", Quiet},     {"S2rate", Rate},           {"S2mipi", MipiSet},
-    {"S2mipig", MipiGet},   {"S2lpdpg", LpdpGet},       {"S2agile", Agile},
-    {"S2defect", Defect},   {"S2defrec", DefectRecord}, {"S2scrop", SplitCrop},
-    {"S2spd", SplitEnable}, {"S2luma", SplitLuma},      {"S2cit", CitLoss},
-    {"S2spdf", SplitField}, {"S2flash", FlashPulse},    {"S2spfn", Special},
-    {"S2info", Info},       {"S2temp", Temperature},    {"S2dbg", Debug},
+    {"S2probe", Probe},        {"S2del", Delete},          {"S2minfo", ModuleInfo},
+    {"S2cfg", Config},         {"S2strm", Stream},         {"S2stop", Stop},
+    {"S2quiet", Quiet},        {"S2rate", Rate},           {"S2mipi", MipiSet},
+    {"S2mipig", MipiGet},      {"S2lpdpg", LpdpGet},       {"S2agile", Agile},
+    {"S2defect", Defect},      {"S2defrec", DefectRecord}, {"S2scrop", SplitCrop},
+    {"S2spd", SplitEnable},    {"S2luma", SplitLuma},      {"S2cit", CitLoss},
+    {"S2spdf", SplitField},    {"S2flash", FlashPulse},    {"S2spfn", Special},
+    {"S2info", Info},          {"S2temp", Temperature},    {"S2dbg", Debug},
+    {"S2thumb", Thumbnail},    {"S2patt", Pattern},        {"S2train", Train},
+    {"S2init", Init},          {"S2pdaf", Pdaf},           {"S2qround", QuietRounds},
+    {"S2sround", SplitRounds}, {"S2bytes", ObjectBytes},
 };
 
 }  // namespace

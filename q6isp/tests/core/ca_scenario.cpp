@@ -1,11 +1,11 @@
 // The core line's exposure pipeline on the real image: exposure and white balance settle on the
 // grey card, and a manual exposure set while streaming reaches the wide IMX343A through its
 // latencies (coarse integration one frame late, analogue gain in the frame it is written),
-// judged from the sensor model's truth, the frames' pixels and their host metadata. Disabled
-// until the real image streams the core line.
+// judged from the sensor model's truth, the frames' pixels and their host metadata.
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "q6isp/tests/core/core_fixture.h"
 #include "q6isp/wire/exposure_commands.h"
@@ -20,37 +20,12 @@ using q6isp::wire::Status;
 /// The manual setting of the scenario: 10,000 µs at 2.0 (analogue 512), ISP and digital 1.0.
 constexpr uint32_t kExposureUs = 10'000;
 constexpr uint16_t kAnalogGain = 512;
-/// 801.6 ticks a µs: 8,016,000 ticks, whole lines of 2,216 (under the 0x3FFFC limit).
-constexpr uint32_t kExposureLines = 8'016'000 / wide_mode8::kLineLength;
+/// 801.6 ticks a µs: 8,016,000 ticks in whole lines of 2,216, on the binned modes' alignment of
+/// four lines (mask 0x3FFFC): 3,616 lines, 9,996 µs.
+constexpr uint32_t kExposureLines = (8'016'000 / wide_mode8::kLineLength) & 0x3FFFC;
 /// 65,536 / (256 - 128) = 512.
 constexpr uint32_t kAnalogueCode = 128;
-static_assert(kExposureLines == 3617);
-
-class CaExposure : public CoreScenario {
- protected:
-  /// Section 2 of a frame's host metadata, when the frame carries one with that section.
-  std::optional<q6isp::wire::sCIspMetaDataSharedAE> ExposureSection(
-      const rig::FrameHost::Frame& frame) {
-    if (!frame.metadata) return std::nullopt;
-    const std::span<const std::byte> bytes =
-        frames().Bytes(wide_mode8::kChannel, Kind::kMetadata, *frame.metadata);
-    q6isp::wire::sCIspMetaDataShared header{};
-    if (bytes.size() < sizeof header) return std::nullopt;
-    std::memcpy(&header, bytes.data(), sizeof header);
-    const uint32_t offset = header.sectionOffset[2];
-    q6isp::wire::sCIspMetaDataSharedAE section{};
-    if (offset == 0 || offset + sizeof section > bytes.size()) return std::nullopt;
-    std::memcpy(&section, bytes.data() + offset, sizeof section);
-    return section;
-  }
-};
-
-/// The scene's light: T × analogue gain × digital gain of a model frame, as the grey card takes it.
-double Brightness(const rig::camera::sensors::FrameRecord& frame) {
-  const double lines = frame.exposure_lines;
-  const double analogue = 65536.0 / (256.0 - frame.analogue_code);
-  return lines * wide_mode8::kLineLength * analogue * frame.digital_gain;
-}
+static_assert(kExposureLines == 3616);
 
 /// The means above the pedestal of a raw frame's R, G and B samples (RGGB, 10-bit in 16-bit
 /// little-endian words).
@@ -74,6 +49,39 @@ ChannelMeans MeansAbovePedestal(std::span<const std::byte> raw) {
   return {sum[0] / count[0], sum[1] / count[1], sum[2] / count[2]};
 }
 
+class CaExposure : public CoreScenario {
+ protected:
+  /// The raw means of each wide frame at the host, taken as it arrives (its buffer is lent again).
+  void AtDelivery(const rig::FrameHost::Frame& frame) override {
+    if (frame.channel != wide_mode8::kChannel || !frame.raw) return;
+    means_.resize(frames().frames(frame.channel).size());
+    means_.back() = MeansAbovePedestal(frames().Plane(frame, Kind::kRaw));
+  }
+  std::vector<std::optional<ChannelMeans>> means_;
+
+  /// Section 2 of a frame's host metadata, when the frame carries one with that section.
+  std::optional<q6isp::wire::sCIspMetaDataSharedAE> ExposureSection(
+      const rig::FrameHost::Frame& frame) {
+    if (!frame.metadata) return std::nullopt;
+    const std::span<const std::byte> bytes = frames().Plane(frame, Kind::kMetadata);
+    q6isp::wire::sCIspMetaDataShared header{};
+    if (bytes.size() < sizeof header) return std::nullopt;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    const uint32_t offset = header.sectionOffset[2];
+    q6isp::wire::sCIspMetaDataSharedAE section{};
+    if (offset == 0 || offset + sizeof section > bytes.size()) return std::nullopt;
+    std::memcpy(&section, bytes.data() + offset, sizeof section);
+    return section;
+  }
+};
+
+/// The scene's light: T × analogue gain × digital gain of a model frame, as the grey card takes it.
+double Brightness(const rig::camera::sensors::FrameRecord& frame) {
+  const double lines = frame.exposure_lines;
+  const double analogue = 65536.0 / (256.0 - frame.analogue_code);
+  return lines * wide_mode8::kLineLength * analogue * frame.digital_gain;
+}
+
 TEST_F(CaExposure, DISABLED_ExposureAndWhiteBalanceSettleOnTheGreyCard) {
   ASSERT_NO_FATAL_FAILURE(StreamWide());
   RunFrames(120);  // Two seconds.
@@ -95,15 +103,18 @@ TEST_F(CaExposure, DISABLED_ExposureAndWhiteBalanceSettleOnTheGreyCard) {
 
   // White balance: grey world of the frame's own pixels, the pedestal kept.
   size_t judged = 0;
-  for (const auto& frame : frames().frames(wide_mode8::kChannel)) {
+  const std::vector<rig::FrameHost::Frame>& got = frames().frames(wide_mode8::kChannel);
+  for (size_t n = 0; n < got.size(); ++n) {
+    const rig::FrameHost::Frame& frame = got[n];
     const auto* truth = TruthOf(wide_mode8::kChannel, frame);
     if (truth == nullptr || truth->frame.frame < *k || !frame.raw || judged == 3) continue;
     const std::span<const std::byte> awbBytes = frames().Section(frame, 4);
     ASSERT_GE(awbBytes.size(), sizeof(q6isp::wire::sCIspMetaDataSharedAWB));
     q6isp::wire::sCIspMetaDataSharedAWB awb{};
     std::memcpy(&awb, awbBytes.data(), sizeof awb);
-    const ChannelMeans m =
-        MeansAbovePedestal(frames().Bytes(wide_mode8::kChannel, Kind::kRaw, *frame.raw));
+    ASSERT_LT(n, means_.size());
+    ASSERT_TRUE(means_[n].has_value()) << "frame " << n;
+    const ChannelMeans m = *means_[n];
     const double red = 4096 * (m.g + 17.5) / (m.r + 17.5);
     const double blue = 4096 * (m.g + 17.5) / (m.b + 17.5);
     EXPECT_NEAR(awb.wbGain[0].get(), red, red * 0.005) << "model frame " << truth->frame.frame;
@@ -113,7 +124,7 @@ TEST_F(CaExposure, DISABLED_ExposureAndWhiteBalanceSettleOnTheGreyCard) {
   EXPECT_EQ(judged, 3u);
 }
 
-TEST_F(CaExposure, DISABLED_ManualExposureReachesTheSensorThroughItsLatencies) {
+TEST_F(CaExposure, ManualExposureReachesTheSensorThroughItsLatencies) {
   ASSERT_NO_FATAL_FAILURE(StreamWide());
   RunFrames(6);
   q6isp::wire::sCIspCmdChAEIntegrationGainSet set{};

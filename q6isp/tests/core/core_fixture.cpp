@@ -43,6 +43,10 @@ void CoreScenario::Boot() {
   board.RunUntil([&] { return log().find(kReady) != std::string::npos; }, 10s,
                  "the controller's ready line");
   frames_.emplace(host);
+  frames_->Watch([this](const rig::FrameHost::Frame& frame) {
+    Judge(frame);
+    AtDelivery(frame);
+  });
 }
 
 rig::FrameHost& CoreScenario::frames() {
@@ -55,9 +59,12 @@ void CoreScenario::HoldStream(rig::camera::sensors::SensorModel& chip, rig::Dura
   board.After(span, [&chip] { chip.Resume(); });
 }
 
-void CoreScenario::StartSystem(uint32_t mode) {
+void CoreScenario::StartSystem(uint32_t mode, uint32_t channels) {
+  // The host's driver takes the image's notifications on the back channel before it starts it.
+  ASSERT_EQ(client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1}).status, Status::kDone);
   StartStopCommand start{};
-  start.selection = static_cast<uint32_t>(StartStopCommand::kMode.of(mode));
+  start.selection = static_cast<uint32_t>(StartStopCommand::kMode.of(mode) |
+                                          StartStopCommand::kChannelMask.of(channels));
   ASSERT_EQ(client.Call(CISP_CMD_START, start).status, Status::kDone) << log();
 }
 
@@ -66,6 +73,15 @@ void CoreScenario::SelectConfiguration(uint32_t channel, uint32_t configuration)
   select.value = configuration;
   ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, channel, select).status, Status::kDone)
       << "channel " << channel << ", configuration " << configuration;
+}
+
+void CoreScenario::SelectWideConfiguration(uint32_t channel) {
+  // Table A's pixel frequency (801.6 MHz).
+  sCIspCmdChValue32 frequency{};
+  frequency.value = wide_mode8::kPixelFrequencyIndex;
+  ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_PIX_FREQ_SELECT, channel, frequency).status, Status::kDone)
+      << "channel " << channel;
+  ASSERT_NO_FATAL_FAILURE(SelectConfiguration(channel, wide_mode8::kConfiguration));
 }
 
 void CoreScenario::LendStreamingBuffers(uint32_t channel, uint32_t raw_bytes, bool preview) {
@@ -108,12 +124,8 @@ void CoreScenario::StopChannel(uint32_t channel) {
 void CoreScenario::StreamWide(bool copy) {
   using namespace wide_mode8;
   ASSERT_NO_FATAL_FAILURE(Boot());
-  ASSERT_NO_FATAL_FAILURE(StartSystem());
-  // Table A's pixel frequency (801.6 MHz), as the host's driver selects it for this module.
-  sCIspCmdChValue32 frequency{};
-  frequency.value = kPixelFrequencyIndex;
-  ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_PIX_FREQ_SELECT, kChannel, frequency).status, Status::kDone);
-  ASSERT_NO_FATAL_FAILURE(SelectConfiguration(kChannel, kConfiguration));
+  ASSERT_NO_FATAL_FAILURE(start_channels == 0 ? StartSystem() : StartSystem(1, start_channels));
+  ASSERT_NO_FATAL_FAILURE(SelectWideConfiguration(kChannel));
   if (copy) {
     sCIspCmdChOutputConfigSet output{};
     output.width = kWidth;
@@ -132,8 +144,16 @@ void CoreScenario::RunFrames(uint64_t count) {
   board.RunFor(count * std::chrono::duration_cast<rig::Duration>(wide_mode8::kFramePeriod));
 }
 
+CoreScenario::Camera CoreScenario::CameraOn(uint32_t channel) {
+  if (channel == wide_mode8::kChannel) return {&wide_feed(), &wide.geometry()};
+  if (channel == front_mode0::kChannel) return {&front_feed(), &front.geometry()};
+  return {};
+}
+
 rig::camera::sensors::FrameFeed& CoreScenario::FeedOf(uint32_t channel) {
-  return channel == front_mode0::kChannel ? front_feed() : wide_feed();
+  const Camera camera = CameraOn(channel);
+  if (camera.feed == nullptr) rig::Fail("no camera is placed on channel %u", channel);
+  return *camera.feed;
 }
 
 const rig::camera::sensors::FrameTruth* CoreScenario::TruthOf(uint32_t channel,
@@ -141,23 +161,65 @@ const rig::camera::sensors::FrameTruth* CoreScenario::TruthOf(uint32_t channel,
   return FeedOf(channel).TruthAt(frames().Stamp(frame));
 }
 
+void CoreScenario::Judge(const rig::FrameHost::Frame& frame) {
+  if (frame.channel >= kChannels) return;
+  Verdict verdict;
+  const Camera camera = CameraOn(frame.channel);
+  if (camera.feed != nullptr && frame.metadata) {
+    const std::span<const uint16_t> truth = camera.feed->RenderingAt(frames().Stamp(frame));
+    const auto holds = [&](Kind kind) {
+      return frames().Holds(frame, kind, truth, camera.geometry->width, camera.geometry->height);
+    };
+    verdict.raw = holds(Kind::kRaw);
+    verdict.preview = holds(Kind::kPreview);
+    // Otherwise the samples alone: the newest kept rendering that the raw plane holds.
+    const std::vector<rig::camera::sensors::FrameTruth>& model = camera.feed->truths();
+    const size_t kept = std::min(model.size(), rig::camera::sensors::FrameFeed::kKeptRenderings);
+    for (size_t n = model.size();
+         n > model.size() - kept && frame.raw && verdict.rendered == nullptr; --n) {
+      const rig::camera::sensors::FrameTruth& candidate = model[n - 1];
+      if (candidate.written &&
+          frames().Holds(frame, Kind::kRaw, camera.feed->RenderingAt(candidate.time_code),
+                         camera.geometry->width, camera.geometry->height)) {
+        verdict.rendered = &candidate;
+      }
+    }
+    if (frame.channel == wide_mode8::kChannel && frame.raw && first_truth_.empty()) {
+      first_truth_.assign(truth.begin(), truth.end());
+    }
+  }
+  verdicts_[frame.channel].push_back(verdict);
+}
+
+const CoreScenario::Verdict& CoreScenario::VerdictOf(uint32_t channel,
+                                                     const rig::FrameHost::Frame& frame) {
+  const std::vector<rig::FrameHost::Frame>& got = frames().frames(channel);
+  if (channel >= kChannels || got.empty() || &frame < got.data() ||
+      &frame >= got.data() + got.size()) {
+    rig::Fail("a verdict was asked of a frame that is not channel %u's at the host", channel);
+  }
+  return verdicts_[channel].at(static_cast<size_t>(&frame - got.data()));
+}
+
 bool CoreScenario::MatchesTruth(uint32_t channel, const rig::FrameHost::Frame& frame, Kind kind) {
-  const rig::camera::sensors::FrameGeometry& g =
-      channel == front_mode0::kChannel ? front.geometry() : wide.geometry();
-  return frames().Holds(frame, kind, FeedOf(channel).RenderingAt(frames().Stamp(frame)), g.width,
-                        g.height);
+  const Verdict& verdict = VerdictOf(channel, frame);
+  return kind == Kind::kRaw ? verdict.raw : kind == Kind::kPreview && verdict.preview;
+}
+
+const rig::camera::sensors::FrameTruth* CoreScenario::RenderedAs(
+    uint32_t channel, const rig::FrameHost::Frame& frame) {
+  return VerdictOf(channel, frame).rendered;
 }
 
 void CoreScenario::SaveFirstFrames(const std::filesystem::path& folder) {
   const rig::FrameHost::Frame* raw = frames().First(wide_mode8::kChannel, Kind::kRaw);
   ASSERT_NE(raw, nullptr) << "no raw frame reached the host";
   frames().Save(folder, "frame.raw", wide_mode8::kChannel, Kind::kRaw, *raw);
-  const std::span<const uint16_t> truth = wide_feed().RenderingAt(frames().Stamp(*raw));
-  ASSERT_FALSE(truth.empty()) << "the wide sensor no longer keeps the first frame's rendering";
+  ASSERT_FALSE(first_truth_.empty()) << "the wide sensor had no rendering of the first frame";
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "frame.truth", std::ios::binary)
-      .write(reinterpret_cast<const char*>(truth.data()),
-             static_cast<std::streamsize>(truth.size_bytes()));
+      .write(reinterpret_cast<const char*>(first_truth_.data()),
+             static_cast<std::streamsize>(first_truth_.size() * sizeof(uint16_t)));
   if (const rig::FrameHost::Frame* copy = frames().First(wide_mode8::kChannel, Kind::kPreview)) {
     frames().Save(folder, "copy.raw", wide_mode8::kChannel, Kind::kPreview, *copy);
   }

@@ -11,12 +11,15 @@
 // truths and renderings, the chips' records) and closed forms of its own.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "q6isp/tests/support/camera_image_scenario.h"
 #include "q6isp/wire/command.h"
@@ -53,6 +56,17 @@ inline constexpr uint64_t kFrameClocks = uint64_t{kLineLength} * kFrameLength;
 inline constexpr std::chrono::nanoseconds kFramePeriod{kFrameClocks * 1'000'000'000 /
                                                        kPixelClockHz};
 static_assert((kPixelClockHz << 8) / kFrameClocks == kMaximumRate && kRawBytes == 6'386'688);
+/// The binned modes' integration margin and line alignment of the IMX343 driver.
+inline constexpr uint32_t kExposureMargin = 24, kLineAlignment = 0x3FFFC;
+/// The coarse integration the driver's exposure update (without a frame length) writes for `us`
+/// microseconds: whole lines, at most half the frame length less the margin, aligned. The capture
+/// line reports the exposure it asked for; the sensor integrates these lines.
+constexpr uint32_t ExposureUpdateLines(uint32_t us) {
+  const auto lines = static_cast<uint32_t>(uint64_t{us} * kPixelClockHz / 1'000'000 / kLineLength);
+  const uint32_t ceiling = kFrameLength / 2 - kExposureMargin;
+  return std::max((lines < ceiling ? lines : ceiling) & kLineAlignment, uint32_t{2});
+}
+static_assert(ExposureUpdateLines(8'333) == 2'988 && ExposureUpdateLines(8'000) == 2'892);
 }  // namespace wide_mode8
 
 /// The front camera's configuration 0 on the classic line.
@@ -74,8 +88,9 @@ class CoreScenario : public test_support::CameraImageScenario {
   void Boot();
   /// Before Boot: boot argument `index` reads `value`.
   void SetBootArgument(size_t index, uint32_t value);
-  /// CISP_CMD_START in `mode`, expected done.
-  void StartSystem(uint32_t mode = 0);
+  /// CISP_CMD_START in `mode`, expected done: mode 0 lets the firmware choose the board's channels,
+  /// another mode starts the channels of `channels` (a bit a channel).
+  void StartSystem(uint32_t mode = 0, uint32_t channels = 0);
 
   // Channel commands, as the host's driver sends them.
 
@@ -89,6 +104,9 @@ class CoreScenario : public test_support::CameraImageScenario {
   }
   /// CISP_CMD_CH_CAMERA_CONFIG_SELECT, expected done.
   void SelectConfiguration(uint32_t channel, uint32_t configuration);
+  /// A wide camera's configuration 8 on `channel`: table A's pixel frequency, as the host's driver
+  /// selects it for this module, then the configuration.
+  void SelectWideConfiguration(uint32_t channel);
   /// Lends eight buffers each of host metadata and sensor raw (and preview) of `raw_bytes` a
   /// buffer to `channel`'s pools.
   void LendStreamingBuffers(uint32_t channel, uint32_t raw_bytes, bool preview = false);
@@ -113,20 +131,39 @@ class CoreScenario : public test_support::CameraImageScenario {
   rig::camera::sensors::FrameFeed& wide_feed() { return wide_placed.feed(); }
   rig::camera::sensors::FrameFeed& front_feed() { return front_placed.feed(); }
   rig::camera::sensors::SifArming& wide_sif() { return *wide_feed().arming(); }
-  /// The feed of channel 2's camera for channel 2, else the wide camera's.
+  /// A channel's camera as its frames are judged: the feed that latched and rendered them and the
+  /// chip's geometry; null members for a channel without a placed camera.
+  struct Camera {
+    rig::camera::sensors::FrameFeed* feed = nullptr;
+    const rig::camera::sensors::FrameGeometry* geometry = nullptr;
+  };
+  virtual Camera CameraOn(uint32_t channel);
+  /// The feed of `channel`'s camera; fails the run for a channel without one.
   rig::camera::sensors::FrameFeed& FeedOf(uint32_t channel);
   rig::FrameHost& frames();
   /// The scene holds `chip`'s stream: no frame starts after the one in progress until `span` has
   /// passed, then frames start again at once.
   void HoldStream(rig::camera::sensors::SensorModel& chip, rig::Duration span);
-  /// Whether `frame`'s raw (or preview) plane of `channel` is, sample for sample, the rendering of
-  /// the frame whose start latched its stamp.
+  /// Whether `frame`'s raw (or preview) plane of `channel` was at its delivery, sample for sample,
+  /// the rendering of the frame whose start latched its stamp. The sensor keeps only its latest
+  /// renderings and the host lends each buffer again, so every frame is judged as it arrives.
   bool MatchesTruth(uint32_t channel, const rig::FrameHost::Frame& frame, Kind kind);
   /// The truth of the frame at the host: the frame whose start latched its stamp; null for none.
   const rig::camera::sensors::FrameTruth* TruthOf(uint32_t channel,
                                                   const rig::FrameHost::Frame& frame);
-  /// Writes frame.raw, frame.truth and (once a preview came) copy.raw of channel 0 into `folder`.
+  /// The model frame whose rendering `frame`'s raw plane of `channel` was at its delivery, found
+  /// by its samples alone among the renderings the sensor still kept; null for none.
+  const rig::camera::sensors::FrameTruth* RenderedAs(uint32_t channel,
+                                                     const rig::FrameHost::Frame& frame);
+  /// Writes frame.raw, frame.truth and (once a preview came) copy.raw of channel 0 into `folder`:
+  /// the first raw and preview as delivered and the rendering of the raw's frame.
   void SaveFirstFrames(const std::filesystem::path& folder);
+  /// Called at each frame's delivery after the fixture's own judgement, while the frame's planes
+  /// are as delivered (`frames().Plane`).
+  virtual void AtDelivery(const rig::FrameHost::Frame& /*frame*/) {}
+
+  /// The channels that StreamWide's START starts (a bit a channel); 0 for the board's own.
+  uint32_t start_channels = 0;
 
   rig::camera::GreyCard scene{rig::camera::board174::kGreyCard};
   Imx343 wide{board};
@@ -135,7 +172,22 @@ class CoreScenario : public test_support::CameraImageScenario {
   rig::PlacedSensor front_placed{camera, front, rig::Board174Channel2(camera)};
 
  private:
+  /// The judgement of one frame at its delivery.
+  struct Verdict {
+    bool raw = false, preview = false;
+    /// The model frame that the raw plane's samples are, whatever the stamp says.
+    const rig::camera::sensors::FrameTruth* rendered = nullptr;
+  };
+  static constexpr size_t kChannels = 6;
+
+  void Judge(const rig::FrameHost::Frame& frame);
+  const Verdict& VerdictOf(uint32_t channel, const rig::FrameHost::Frame& frame);
+
   std::optional<rig::FrameHost> frames_;
+  /// Each channel's verdicts, in the order of its frames at the host.
+  std::array<std::vector<Verdict>, kChannels> verdicts_;
+  /// The rendering of channel 0's first raw frame at the host.
+  std::vector<uint16_t> first_truth_;
 };
 
 }  // namespace core_test

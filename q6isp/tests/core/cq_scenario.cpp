@@ -30,12 +30,7 @@ struct HostMetadata {
   }
 };
 
-/// The model's frame as the capture line reports it: integration in microseconds and the
-/// analogue gain in 8.8.
-uint32_t ExposureUs(const rig::camera::sensors::FrameRecord& frame) {
-  return static_cast<uint32_t>(uint64_t{frame.exposure_lines} * wide_mode8::kLineLength *
-                               1'000'000 / wide_mode8::kPixelClockHz);
-}
+/// The model's frame's analogue gain as the capture line reports it, in 8.8.
 uint32_t AnalogueGain88(const rig::camera::sensors::FrameRecord& frame) {
   return 65536 / (256 - frame.analogue_code);
 }
@@ -43,21 +38,20 @@ uint32_t AnalogueGain88(const rig::camera::sensors::FrameRecord& frame) {
 class CoreFrames : public CoreScenario {
  protected:
   HostMetadata MetadataOf(const FrameHost::Frame& frame) {
-    return {frames().Bytes(0, Kind::kMetadata, *frame.metadata)};
+    return {frames().Plane(frame, Kind::kMetadata)};
   }
 };
 
-// Disabled until the product creation table makes every filter of the real graph (frame history,
-// flows, sink, AFE processing, vision resize): the image cannot stream before.
-TEST_F(CoreFrames, DISABLED_FirstFramesArriveWholeInOrderWithTheirHostMetadata) {
+TEST_F(CoreFrames, FirstFramesArriveWholeInOrderWithTheirHostMetadata) {
   ASSERT_NO_FATAL_FAILURE(StreamWide());
   RunFrames(14);
   const std::vector<FrameHost::Frame>& got = frames().frames(wide_mode8::kChannel);
   ASSERT_GE(got.size(), 10u) << log();
 
-  // Each message on pin 0 carries the host metadata, then the raw frame, with the 40-byte record.
+  // Each filled message on pin 0 carries the host metadata, then the raw frame, with the 40-byte
+  // record. Buffers given back unused (before the first frame) come without a frame.
   for (const rig::BufferLender::Delivery& delivery : frames().deliveries()) {
-    if (delivery.pin != 0 || delivery.buffers.empty()) continue;
+    if (delivery.pin != 0 || delivery.kind != vrn::wire::BufferMessageKind::kFilled) continue;
     ASSERT_EQ(delivery.buffers.size(), 2u);
     EXPECT_EQ(delivery.attached.size(), FrameHost::kRecordBytes);
   }
@@ -92,8 +86,11 @@ TEST_F(CoreFrames, DISABLED_FirstFramesArriveWholeInOrderWithTheirHostMetadata) 
     EXPECT_EQ(meta.InSection<uint8_t>(0, 46), wide_mode8::kConfiguration);
     EXPECT_EQ(meta.InSection<uint32_t>(0, 392), 6'000'000u);
     EXPECT_EQ(meta.InSection<uint32_t>(0, 648), 0u);
-    // Section 2: the exposure of the model's frame.
-    EXPECT_NEAR(meta.InSection<uint32_t>(2, 0), ExposureUs(truth->frame), 1) << "frame " << i;
+    // Section 2: the exposure asked of the sensor for the model's frame, which integrates it as
+    // the driver's update writes it (at most half the frame length), and the frame's gain.
+    EXPECT_EQ(wide_mode8::ExposureUpdateLines(meta.InSection<uint32_t>(2, 0)),
+              truth->frame.exposure_lines)
+        << "frame " << i;
     EXPECT_EQ(meta.InSection<uint16_t>(2, 4), AnalogueGain88(truth->frame)) << "frame " << i;
     // Section 33: 0.0 and seven values not measured, scaled by 32 and 10,000.
     ASSERT_NE(meta.SectionOffset(33), 0u);
@@ -109,7 +106,7 @@ TEST_F(CoreFrames, DISABLED_FirstFramesArriveWholeInOrderWithTheirHostMetadata) 
   }
 }
 
-TEST_F(CoreFrames, DISABLED_AHeldStreamTimesOutOnceAndResumes) {
+TEST_F(CoreFrames, AHeldStreamTimesOutOnceAndResumes) {
   constexpr uint16_t kFrameDoneTimeout = 0x0E00;
   ASSERT_NO_FATAL_FAILURE(StreamWide());
   RunFrames(6);
@@ -133,10 +130,17 @@ TEST_F(CoreFrames, DISABLED_AHeldStreamTimesOutOnceAndResumes) {
   wide.Resume();
   RunFrames(8);
   EXPECT_EQ(back_channel.RecordsOf(kFrameDoneTimeout).size(), 1u);
+  // Logged once; the LPDP sensor has no MIPI receiver to recover.
+  size_t logged = 0;
+  for (size_t at = log().find(": Frame done timeout! "); at != std::string::npos;
+       at = log().find(": Frame done timeout! ", at + 1)) {
+    ++logged;
+  }
+  EXPECT_EQ(logged, 1u);
   EXPECT_GT(frames().frames(wide_mode8::kChannel).size(), before);
 }
 
-TEST_F(CoreFrames, DISABLED_SifErrorsAreCountedAndEveryHundredAndTwentyEighthIsAMipiError) {
+TEST_F(CoreFrames, SifErrorsAreCountedAndEveryHundredAndTwentyEighthIsAMipiError) {
   ASSERT_NO_FATAL_FAILURE(StreamWide());
   RunFrames(4);
   const size_t before = frames().frames(wide_mode8::kChannel).size();

@@ -2,9 +2,6 @@
 // their host metadata, and the frames the engine copies in pipeline mode 5. Judged against the
 // models' truth (the sensor interface's frames as latched and rendered), closed forms worked out
 // here, and ffmpeg's framemd5 of the frame files.
-//
-// Disabled until the real image streams (the product's core line, flows, sink and frame history
-// in the image's creation table).
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +56,16 @@ class WideStream : public CoreScenario {
       EXPECT_FALSE(model[n].written) << "model frame " << n << " was written but not delivered";
     }
   }
+  /// Scenario 1's road: the wide camera streams, the front camera is started on the classic line
+  /// beside it with its reported pools lent, and both run for kFrames frames.
+  void StreamBothCameras() {
+    ASSERT_NO_FATAL_FAILURE(StreamWide());
+    ASSERT_NO_FATAL_FAILURE(
+        SelectConfiguration(front_mode0::kChannel, front_mode0::kConfiguration));
+    ASSERT_NO_FATAL_FAILURE(LendReportedBuffers(front_mode0::kChannel));
+    ASSERT_EQ(Command(CISP_CMD_CH_START, front_mode0::kChannel).status, Status::kDone);
+    RunFrames(kFrames);
+  }
   /// frame.raw and frame.truth (and copy.raw) are byte-equal, and ffmpeg hashes them alike.
   void ExpectFilesAgree(bool copy) {
     const std::filesystem::path folder = Folder();
@@ -77,12 +84,8 @@ class WideStream : public CoreScenario {
   }
 };
 
-TEST_F(WideStream, DISABLED_FirstFramesInPipelineMode3AreTheModelsAndComeWithTheFrontCamerasToo) {
-  ASSERT_NO_FATAL_FAILURE(StreamWide());
-  ASSERT_NO_FATAL_FAILURE(SelectConfiguration(front_mode0::kChannel, front_mode0::kConfiguration));
-  LendReportedBuffers(front_mode0::kChannel);
-  ASSERT_EQ(Command(CISP_CMD_CH_START, front_mode0::kChannel).status, Status::kDone);
-  RunFrames(kFrames);
+TEST_F(WideStream, FirstFramesInPipelineMode3AreTheModelsWithTheFrontCameraStreamingToo) {
+  ASSERT_NO_FATAL_FAILURE(StreamBothCameras());
   ASSERT_NO_FATAL_FAILURE(StopChannel(wide_mode8::kChannel));
   RunFrames(3);
 
@@ -99,15 +102,26 @@ TEST_F(WideStream, DISABLED_FirstFramesInPipelineMode3AreTheModelsAndComeWithThe
   ExpectNoneLost(wide_mode8::kChannel, wide_feed());
   EXPECT_TRUE(camera.back_end().jobs().empty()) << "the flow started the engine in mode 3";
   ExpectFilesAgree(false);
+  EXPECT_FALSE(frames().frames(front_mode0::kChannel).empty()) << "channel 2 delivered nothing";
+}
 
+// The front camera's frames reach the host on pin 16 with the classic line's host metadata, whose
+// stamp is the frame's DMA done and not its start: each raw is found among the model's renderings
+// by its samples, the model's frames in order.
+TEST_F(WideStream, TheFrontCamerasFramesAreItsModelsInOrder) {
+  ASSERT_NO_FATAL_FAILURE(StreamBothCameras());
   const std::vector<FrameHost::Frame>& front_frames = frames().frames(front_mode0::kChannel);
   ASSERT_FALSE(front_frames.empty()) << "channel 2 delivered nothing on pin 16";
-  for (const FrameHost::Frame& frame : front_frames) {
-    EXPECT_TRUE(MatchesTruth(front_mode0::kChannel, frame, Kind::kRaw));
+  const FrameTruth* previous = nullptr;
+  for (size_t n = 0; n < front_frames.size(); ++n) {
+    const FrameTruth* rendered = RenderedAs(front_mode0::kChannel, front_frames[n]);
+    ASSERT_NE(rendered, nullptr) << "front frame " << n << " is none of the model's renderings";
+    if (previous != nullptr) EXPECT_GT(rendered, previous) << "front frame " << n;
+    previous = rendered;
   }
 }
 
-TEST_F(WideStream, DISABLED_HostMetadataOfEachFrameIsItsModelFramesAndIssue1sLayout) {
+TEST_F(WideStream, HostMetadataOfEachFrameIsItsModelFramesAndIssue1sLayout) {
   ASSERT_NO_FATAL_FAILURE(StreamWide());
   RunFrames(kFrames);
   const std::vector<FrameHost::Frame>& got = frames().frames(wide_mode8::kChannel);
@@ -138,12 +152,11 @@ TEST_F(WideStream, DISABLED_HostMetadataOfEachFrameIsItsModelFramesAndIssue1sLay
     EXPECT_EQ(input.ispTimestampFrequency, 6'000'000u);
     EXPECT_EQ(input.captureKind, 0u);
 
-    // The exposure and analogue gain of the model's frame: lines x 2216 / 801.6 MHz in us, and
-    // 256 / (256 - code) in 8.8.
+    // The exposure asked of the sensor for the model's frame: the chip integrates the lines that
+    // the driver's update writes for it (at most half the frame length less the margin). The
+    // analogue gain of the model's frame: 256 / (256 - code) in 8.8.
     const auto ae = *base::Load<sCIspMetaDataSharedAE>(frames().Section(frame, kSectionAE));
-    const double us = truth->frame.exposure_lines * double{wide_mode8::kLineLength} * 1e6 /
-                      double(wide_mode8::kPixelClockHz);
-    EXPECT_NEAR(ae.exposureTime, us, 1.0);
+    EXPECT_EQ(wide_mode8::ExposureUpdateLines(ae.exposureTime.get()), truth->frame.exposure_lines);
     EXPECT_NEAR(ae.analogGain, 65536.0 / (256 - truth->frame.analogue_code), 1.0);
 
     // T8Q's supply answers no measurement: the block's 0.0 and seven -1000.0.
@@ -157,7 +170,7 @@ TEST_F(WideStream, DISABLED_HostMetadataOfEachFrameIsItsModelFramesAndIssue1sLay
   }
 }
 
-TEST_F(WideStream, DISABLED_CopiedFramesInPipelineMode5AreTheRawOnesLineForLine) {
+TEST_F(WideStream, CopiedFramesInPipelineMode5AreTheRawOnesLineForLine) {
   ASSERT_NO_FATAL_FAILURE(StreamWide(/*copy=*/true));
   RunFrames(kFrames);
   const std::vector<FrameHost::Frame>& got = frames().frames(wide_mode8::kChannel);

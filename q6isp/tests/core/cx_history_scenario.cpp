@@ -2,9 +2,6 @@
 // depth above 1 with scheme 0 becomes 1, one past the shared pool is refused), a capture of an
 // empty history, the frames still reaching the host in order with none lost, and the history
 // emptied at the channel's stop.
-//
-// Disabled until the real image streams (the product's core line, flows, sink and frame history
-// in the image's creation table).
 #include <string>
 
 #include "q6isp/tests/core/core_fixture.h"
@@ -37,11 +34,13 @@ class FrameHistoryOnTheRoad : public CoreScenario {
   }
 };
 
-TEST_F(FrameHistoryOnTheRoad, DISABLED_DepthCommandsAndAnEmptyCaptureLeaveTheStreamWhole) {
+TEST_F(FrameHistoryOnTheRoad, DepthCommandsAndAnEmptyCaptureLeaveTheStreamWhole) {
   ASSERT_NO_FATAL_FAILURE(StreamWide());
   EXPECT_EQ(Depth(3, 0).status, Status::kDone);
-  EXPECT_NE(log().find(kForcedDepth), std::string::npos) << log();
   EXPECT_NE(Depth(17, 2).status, Status::kDone) << "past the sixteen entries";
+  // The host drains the image's log as it runs.
+  RunFrames(1);
+  EXPECT_NE(log().find(kForcedDepth), std::string::npos) << log();
   EXPECT_NE(log().find("XH depth 17 refused"), std::string::npos);
 
   sCIspCmdChChronelCaptureNow capture{};

@@ -38,9 +38,9 @@ class Bench {
  private:
   rig::Board board_;
   rig::CameraBoard camera_{board_, channels_test::kImageName};
-  rig::camera::IspWindow isp_window_{board_};
-  rig::camera::PeerRegisters peer_{board_};
-  rig::camera::PowerDomainUnit pmu_{board_, test_support::kPmuBase};
+  rig::camera::IspWindow& isp_window_ = camera_.isp_window();
+  rig::camera::PeerRegisters& peer_ = camera_.peer();
+  rig::camera::PowerDomainUnit& pmu_ = camera_.power_domains();
   rig::VrnHost& host_ = camera_.host();
   rig::CameraClient client_{host_};
   rig::DebugClient debug_{host_};

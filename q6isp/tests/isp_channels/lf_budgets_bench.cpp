@@ -20,7 +20,6 @@ constexpr char kRequest[] = "*CDSControllerQ8::PipelineFrequencyRequest*";
 constexpr char kRawUpdate[] = "*CDSControllerQ8::RawReprocessConfigurationUpdate*";
 /// Mode 1 with channels 0 and 1.
 constexpr uint32_t kStartWideAndTele = 0x031;
-constexpr uint64_t kPmuBase = 0xF140'0000;
 
 class Bench {
  public:
@@ -44,9 +43,9 @@ class Bench {
   rig::VrnHost& host_ = camera_.host();
   rig::CameraClient client_{host_};
   rig::DebugClient debug_{host_};
-  rig::camera::IspWindow isp_window_{board_};
-  rig::camera::PeerRegisters peer_{board_};
-  rig::camera::PowerDomainUnit pmu_{board_, kPmuBase};
+  rig::camera::IspWindow& isp_window_ = camera_.isp_window();
+  rig::camera::PeerRegisters& peer_ = camera_.peer();
+  rig::camera::PowerDomainUnit& pmu_ = camera_.power_domains();
   drv_test::HarnessSteps steps_{host_, debug_};
 };
 

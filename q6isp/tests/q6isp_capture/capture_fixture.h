@@ -26,6 +26,9 @@ class CaptureScenario : public CoreScenario {
   static constexpr uint16_t kTofPllMultiplier = 0x0190;
 
   explicit CaptureScenario(Second second) : CoreScenario("q6isp_capture") {
+    // Board 174 starts channels 0 and 2 of its own; the placed chip's channel is started too.
+    start_channels = 1u << wide_mode8::kChannel | 1u << front_mode0::kChannel |
+                     1u << (second == Second::kWide ? kSecondWideChannel : kTimeOfFlightChannel);
     if (second == Second::kWide) {
       tele = std::make_unique<Imx343>(board);
       tele->SetOtpImage(rig::camera::board174::WideNvm());
@@ -38,6 +41,12 @@ class CaptureScenario : public CoreScenario {
       tof_placed = std::make_unique<rig::PlacedSensor>(camera, *tof, TimeOfFlightPlacement());
       tof_placed->feed().RequireArming();
     }
+  }
+
+  Camera CameraOn(uint32_t channel) override {
+    if (channel == kSecondWideChannel && tele) return {&tele_placed->feed(), &tele->geometry()};
+    if (channel == kTimeOfFlightChannel && tof) return {&tof_placed->feed(), &tof->geometry()};
+    return CoreScenario::CameraOn(channel);
   }
 
   static rig::SensorPlacement SecondWidePlacement() {

@@ -24,7 +24,6 @@ using classic_test::kImageName;
 
 constexpr uint64_t kSif = 4;
 constexpr uint64_t kChannel = 5;
-constexpr uint64_t kPmuBase = 0xF140'0000;
 /// Routines of the qhisr step.
 enum Routine : uint64_t {
   kSensorInterface,
@@ -57,9 +56,9 @@ class Bench {
   rig::VrnHost& host_ = camera_.host();
   rig::CameraClient client_{host_};
   rig::DebugClient debug_{host_};
-  rig::camera::IspWindow isp_window_{board_};
-  rig::camera::PeerRegisters peer_{board_};
-  rig::camera::PowerDomainUnit pmu_{board_, kPmuBase};
+  rig::camera::IspWindow& isp_window_ = camera_.isp_window();
+  rig::camera::PeerRegisters& peer_ = camera_.peer();
+  rig::camera::PowerDomainUnit& pmu_ = camera_.power_domains();
   drv_test::HarnessSteps steps_{host_, debug_};
 };
 

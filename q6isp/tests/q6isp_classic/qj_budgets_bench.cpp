@@ -21,9 +21,8 @@ namespace {
 
 using classic_test::projector_steps::HostWord;
 
-/// As the image's scenarios place them: the ISP's power domains in the peer window, and the
-/// multi-scale back end's set-up source, which takes its go at once.
-constexpr uint64_t kPmuBase = 0xF140'0000;
+/// As the image's scenarios place it: the multi-scale back end's set-up source, which takes its
+/// go at once.
 constexpr unsigned kMsBESetupSource = 27;
 
 class Bench {
@@ -57,9 +56,9 @@ class Bench {
   rig::CameraClient client_{host_};
   rig::DebugClient debug_{host_};
   drv_test::HarnessSteps steps_{host_, debug_};
-  rig::camera::IspWindow isp_window_{board_};
-  rig::camera::PeerRegisters peer_{board_};
-  rig::camera::PowerDomainUnit pmu_{board_, kPmuBase};
+  rig::camera::IspWindow& isp_window_ = camera_.isp_window();
+  rig::camera::PeerRegisters& peer_ = camera_.peer();
+  rig::camera::PowerDomainUnit& pmu_ = camera_.power_domains();
 };
 
 void FrameStart(benchmark::State& state) {

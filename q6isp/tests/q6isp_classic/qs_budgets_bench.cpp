@@ -35,9 +35,9 @@ class Bench {
   rig::VrnHost& host_ = camera_.host();
   rig::CameraClient client_{host_};
   rig::DebugClient debug_{host_};
-  rig::camera::IspWindow window_{board_};
-  rig::camera::PeerRegisters peer_{board_};
-  rig::camera::PowerDomainUnit pmu_{board_, test_support::kPmuBase};
+  rig::camera::IspWindow& window_ = camera_.isp_window();
+  rig::camera::PeerRegisters& peer_ = camera_.peer();
+  rig::camera::PowerDomainUnit& pmu_ = camera_.power_domains();
   drv_test::HarnessSteps steps_{host_, debug_};
 };
 

@@ -22,7 +22,7 @@
 namespace test_support {
 
 /// Where the scenarios' host places the ISP's power domains (in the peer window).
-inline constexpr uint64_t kPmuBase = 0xF140'0000;
+inline constexpr uint64_t kPmuBase = rig::CameraBoard::kPmuBase;
 /// The data source that the multi-scale back end's one-time set-up starts.
 inline constexpr unsigned kMsBESetupSource = 27;
 
@@ -58,9 +58,9 @@ class CameraImageScenario : public rig::Scenario {
   rig::CameraClient client{host};
   rig::camera::BackChannelHost& back_channel = camera.back_channel();
   rig::DebugClient debug{host};
-  rig::camera::IspWindow isp_window{board};
-  rig::camera::PeerRegisters peer{board};
-  rig::camera::PowerDomainUnit pmu{board, kPmuBase};
+  rig::camera::IspWindow& isp_window = camera.isp_window();
+  rig::camera::PeerRegisters& peer = camera.peer();
+  rig::camera::PowerDomainUnit& pmu = camera.power_domains();
 
  private:
   drv_test::HarnessSteps steps_{host, debug};

@@ -30,6 +30,7 @@ constexpr Layout kRead2D{3, 4, 5, 6, 7};
 constexpr Layout kWrite2D{4, 5, 6, 7, 8};
 constexpr base::Bit kEnable{0};
 constexpr base::Field kFormat{.shift = 8, .width = 8};
+/// The pack type (`eFEPixelPackType`): set for unpacked, clear for packed.
 constexpr base::Bit kPack{16};
 /// Raw pixel formats 0 (8 bits) to 4 (16 bits); unpacked, 8 bits take a byte, the others a word.
 constexpr uint32_t kRaw8Format = 0, kRaw16Format = 4;
@@ -206,7 +207,7 @@ uint64_t BackEndScaler::RunDirect(Job& job) {
          unsigned(kPack.in(in_format)), unsigned(kFormat.in(out_format)),
          unsigned(kPack.in(out_format)));
   }
-  if (kPack.in(in_format) || format > kRaw16Format) {
+  if (!kPack.in(in_format) || format > kRaw16Format) {
     Fail("the direct path's format %#x (pack %u) is not modelled", format,
          unsigned(kPack.in(in_format)));
   }

@@ -14,7 +14,8 @@
 // The direct path (a go of source 33 whose DMA 0xA6 is on): the scaler stands aside and DMA 0xB7
 // writes what DMA 0xA6 reads, line by line by each one's stride over the region of the read; the
 // two must agree in pixel format and pack, and the region must fit the write, or the run fails
-// as not modelled. Only unpacked raw (a 16-bit word a sample, 8-bit raw a byte) is modelled.
+// as not modelled. Only unpacked raw (the pack type's bit set: a 16-bit word a sample, 8-bit raw
+// a byte) is modelled.
 #pragma once
 
 #include <array>

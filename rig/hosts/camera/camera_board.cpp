@@ -63,7 +63,10 @@ CameraBoard::CameraBoard(Board& board, std::string image, VrnHost::Settings sett
       lpdp_(board),
       power_(board),
       back_channel_(host_),
-      offline_blocks_(board, banks_) {
+      offline_blocks_(board, banks_),
+      isp_window_(board),
+      peer_(board),
+      power_domains_(board, kPmuBase) {
   board.bus().AddRam("host memory", kSharedBase, kHostMemorySize);
   processor_.host_interface().OnRing([this](unsigned group) { host_.OnDoorBell(group); });
   processor_.host_interface().OnWrite(

@@ -1,6 +1,9 @@
 // An image on the camera processor together with its host and the camera's board: the ISP's
 // register banks with the configuration block and the time code, its timers, I2C masters with
-// their buses, SPMI masters, pins, the GPIO expander and the rails. Where scenarios and jobs start.
+// their buses, SPMI masters, pins, the GPIO expander and the rails, the rest of the ISP's register
+// window, and in the peer window the registers that the camera only stores to with the ISP's power
+// domains at kPmuBase: what the product image touches from power-on. Where scenarios and jobs
+// start.
 //
 // The board number is the host's platform identifier. 174, the default, has no camera PMU and
 // every chip on an ISP I2C bus; on 172, 173 and 175 boot argument 15 points the image at the SPMI
@@ -18,10 +21,13 @@
 #include "rig/devices/camera/i2c_master.h"
 #include "rig/devices/camera/isp_banks.h"
 #include "rig/devices/camera/isp_pins.h"
+#include "rig/devices/camera/isp_window.h"
 #include "rig/devices/camera/lpdp_receiver.h"
 #include "rig/devices/camera/mipi_receivers.h"
 #include "rig/devices/camera/offline_blocks.h"
+#include "rig/devices/camera/peer_registers.h"
 #include "rig/devices/camera/pio_dma.h"
+#include "rig/devices/camera/power_domains.h"
 #include "rig/devices/camera/processor.h"
 #include "rig/devices/camera/spmi_master.h"
 #include "rig/devices/camera/statistics_pipes.h"
@@ -38,6 +44,8 @@ class CameraBoard {
   static constexpr unsigned kSpmiBuses = 3;
   /// The I2C bus of the GPIO expander.
   static constexpr unsigned kExpanderBus = 3;
+  /// Where the host places the ISP's power domains, in the peer window.
+  static constexpr uint64_t kPmuBase = 0xF140'0000;
 
   /// Board 174's rails, by what they feed.
   struct Rails {
@@ -92,6 +100,12 @@ class CameraBoard {
   camera::BackChannelHost& back_channel() { return back_channel_; }
   /// The offline vision blocks (data sources 14-18 and 21).
   camera::OfflineBlocks& offline_blocks() { return offline_blocks_; }
+  /// The ISP's register window where no other model answers.
+  camera::IspWindow& isp_window() { return isp_window_; }
+  /// The peer window's stored-to registers (PMP descriptors, id-clear tables).
+  camera::PeerRegisters& peer() { return peer_; }
+  /// The ISP's power domains at kPmuBase.
+  camera::PowerDomainUnit& power_domains() { return power_domains_; }
 
  private:
   void AddI2c();
@@ -124,6 +138,9 @@ class CameraBoard {
   Rails rails_{};
   camera::BackChannelHost back_channel_;
   camera::OfflineBlocks offline_blocks_;
+  camera::IspWindow isp_window_;
+  camera::PeerRegisters peer_;
+  camera::PowerDomainUnit power_domains_;
 };
 
 }  // namespace rig

@@ -43,10 +43,25 @@ std::span<const std::byte> FrameHost::Bytes(uint32_t channel, Kind kind, uint32_
   return host_.memory().Bytes(address, bytes);
 }
 
+std::span<const std::byte> FrameHost::Plane(const Frame& frame, Kind kind) const {
+  const std::optional<uint32_t>& buffer = frame.Of(kind);
+  if (!buffer)
+    Fail("a frame of channel %u without a plane of kind %u", frame.channel, uint32_t(kind));
+  if (kind == Kind::kMetadata) return frame.host_metadata;
+  if (&frame == watched_) return Bytes(frame.channel, kind, *buffer);
+  const std::vector<std::byte>& copy = kind == Kind::kRaw ? frame.raw_copy : frame.preview_copy;
+  if (copy.empty()) {
+    Fail("the plane of kind %u of a frame of channel %u was not kept (KeepImages)", uint32_t(kind),
+         frame.channel);
+  }
+  return copy;
+}
+
 q6isp::wire::sCIspMetaDataShared FrameHost::Header(const Frame& frame) const {
-  if (!frame.metadata) Fail("a frame of channel %u without host metadata", frame.channel);
-  return *base::Load<q6isp::wire::sCIspMetaDataShared>(
-      Bytes(frame.channel, Kind::kMetadata, *frame.metadata));
+  const auto header = base::Load<q6isp::wire::sCIspMetaDataShared>(Plane(frame, Kind::kMetadata));
+  if (!header)
+    Fail("the host metadata of a frame of channel %u is shorter than its header", frame.channel);
+  return *header;
 }
 
 uint64_t FrameHost::Stamp(const Frame& frame) const {
@@ -58,7 +73,7 @@ std::span<const std::byte> FrameHost::Section(const Frame& frame, unsigned secti
   if (section >= q6isp::wire::kHostMetaDataSectionCount) Fail("there is no section %u", section);
   const uint32_t offset = Header(frame).sectionOffset[section];
   if (offset == 0) return {};
-  const std::span<const std::byte> buffer = Bytes(frame.channel, Kind::kMetadata, *frame.metadata);
+  const std::span<const std::byte> buffer = Plane(frame, Kind::kMetadata);
   const uint32_t size = q6isp::wire::kHostMetaDataSectionSize[section];
   if (offset > buffer.size() || size > buffer.size() - offset) {
     Fail("section %u of channel %u's host metadata (%u bytes at %u) is outside its %zu bytes",
@@ -76,11 +91,10 @@ const FrameHost::Frame* FrameHost::First(uint32_t channel, Kind kind) const {
 
 bool FrameHost::Holds(const Frame& frame, Kind kind, std::span<const uint16_t> samples,
                       uint32_t width, uint32_t height) const {
-  const std::optional<uint32_t>& buffer = frame.Of(kind);
-  if (!buffer || height == 0 || samples.size() != size_t{width} * height) return false;
+  if (!frame.Of(kind) || height == 0 || samples.size() != size_t{width} * height) return false;
   const size_t line_bytes = size_t{width} * sizeof(uint16_t);
   const size_t stride = (line_bytes + 63) / 64 * 64;
-  const std::span<const std::byte> got = Bytes(frame.channel, kind, *buffer);
+  const std::span<const std::byte> got = Plane(frame, kind);
   if (got.size() < stride * (height - 1) + line_bytes) return false;
   for (uint32_t row = 0; row < height; ++row) {
     if (std::memcmp(got.data() + row * stride, samples.data() + size_t{row} * width, line_bytes) !=
@@ -93,9 +107,11 @@ bool FrameHost::Holds(const Frame& frame, Kind kind, std::span<const uint16_t> s
 
 void FrameHost::Save(const std::filesystem::path& folder, const char* name, uint32_t channel,
                      Kind kind, const Frame& frame) const {
-  const std::optional<uint32_t>& buffer = frame.Of(kind);
-  if (!buffer) Fail("the frame has no buffer of kind %u to save as %s", uint32_t(kind), name);
-  const std::span<const std::byte> bytes = Bytes(channel, kind, *buffer);
+  if (!frame.Of(kind) || frame.channel != channel) {
+    Fail("the frame has no buffer of kind %u of channel %u to save as %s", uint32_t(kind), channel,
+         name);
+  }
+  const std::span<const std::byte> bytes = Plane(frame, kind);
   std::filesystem::create_directories(folder);
   std::ofstream(folder / name, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
@@ -148,6 +164,7 @@ void FrameHost::Check(const BufferLender::Delivery& delivery) const {
 
 void FrameHost::Keep(const BufferLender::Delivery& delivery) {
   const uint32_t channel = delivery.pin / kPinsPerChannel;
+  std::vector<Frame>& kept = frames_.at(channel);
   Frame frame{.channel = channel, .time = delivery.time};
   std::memcpy(frame.record.data(), delivery.attached.data(), kRecordBytes);
   for (const BufferLender::Returned& buffer : delivery.buffers) {
@@ -164,7 +181,20 @@ void FrameHost::Keep(const BufferLender::Delivery& delivery) {
         break;
     }
   }
-  frames_.at(channel).push_back(frame);
+  const auto copy = [&](const std::optional<uint32_t>& buffer, Kind kind) {
+    const std::span<const std::byte> bytes = Bytes(channel, kind, *buffer);
+    return std::vector<std::byte>(bytes.begin(), bytes.end());
+  };
+  if (frame.metadata) frame.host_metadata = copy(frame.metadata, Kind::kMetadata);
+  if (kept.size() < kept_images_) {
+    if (frame.preview) frame.preview_copy = copy(frame.preview, Kind::kPreview);
+    if (frame.raw) frame.raw_copy = copy(frame.raw, Kind::kRaw);
+  }
+  kept.push_back(std::move(frame));
+  if (!watcher_) return;
+  watched_ = &kept.back();
+  watcher_(kept.back());
+  watched_ = nullptr;
 }
 
 }  // namespace rig

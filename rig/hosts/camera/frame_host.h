@@ -8,6 +8,11 @@
 // image beside it: anything else fails the run. Messages of unused buffers (a stop's return) are
 // booked and lent again like the rest unless lending again is off.
 //
+// A lent buffer is filled again soon after its return, so a frame is read at its delivery: its host
+// metadata is copied then, its image planes only for the first frames of a channel (they are
+// megabytes each). A judge of every frame's images watches the deliveries (`Watch`): while it runs,
+// the planes of the frame it is given are the delivered ones.
+//
 // Host pool of a channel's slot s: 31 x channel + s; slot 0 "BPMeta", 1 "Preview", 3 "SensorRaw".
 #pragma once
 
@@ -15,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -42,6 +48,10 @@ class FrameHost {
     /// The buffers it carries, by kind; the host address of the first plane, or none.
     std::optional<uint32_t> metadata, preview, raw;
     std::array<std::byte, kRecordBytes> record{};
+    /// The host-metadata plane as delivered; empty without one.
+    std::vector<std::byte> host_metadata;
+    /// The preview and raw planes as delivered, for the first frames of the channel only.
+    std::vector<std::byte> preview_copy, raw_copy;
 
     const std::optional<uint32_t>& Of(Kind kind) const {
       return kind == Kind::kMetadata ? metadata : kind == Kind::kPreview ? preview : raw;
@@ -62,6 +72,11 @@ class FrameHost {
   void Lend(uint32_t channel, Kind kind, uint32_t bytes, size_t count = kBuffersPerKind);
   /// Whether returned buffers are lent again (on from the start).
   void LendAgain(bool on) { lend_again_ = on; }
+  /// How many of each channel's first frames keep copies of their image planes (1 by default).
+  void KeepImages(size_t frames) { kept_images_ = frames; }
+  /// Calls `watcher` at each filled message, once it is booked as the channel's newest frame and
+  /// before its buffers are lent again.
+  void Watch(std::function<void(const Frame&)> watcher) { watcher_ = std::move(watcher); }
 
   /// Every filled message of `channel`'s, oldest first.
   const std::vector<Frame>& frames(uint32_t channel) const { return frames_.at(channel); }
@@ -74,8 +89,11 @@ class FrameHost {
   BufferLender& lender() { return lender_; }
 
   /// The bytes of a buffer of `kind` lent to `channel` (its whole plane), at host address
-  /// `address`.
+  /// `address`, as they are now.
   std::span<const std::byte> Bytes(uint32_t channel, Kind kind, uint32_t address) const;
+  /// The plane of `kind` of `frame` as delivered: the copy, or the buffer itself while `frame` is
+  /// being watched. Fails the run for a plane the frame lacks or whose copy was not kept.
+  std::span<const std::byte> Plane(const Frame& frame, Kind kind) const;
   /// The ISP time code of the frame's start, as its host metadata holds it (bytes 4 and 8).
   uint64_t Stamp(const Frame& frame) const;
   /// The frame's host-metadata header, as the host reads it.
@@ -83,14 +101,15 @@ class FrameHost {
   /// Section `section` of the frame's host metadata, where the directory places it, of the
   /// section's size; empty for a disabled section. Fails the run for one outside the buffer.
   std::span<const std::byte> Section(const Frame& frame, unsigned section) const;
-  /// Whether the plane of `kind` of `frame` holds `samples` (`width` x `height`, tightly packed)
-  /// as 16-bit words, lines RU64(2 x width) bytes apart.
+  /// Whether the plane of `kind` of `frame`, as `Plane` gives it, holds `samples` (`width` x
+  /// `height`, tightly packed) as 16-bit words, lines RU64(2 x width) bytes apart.
   bool Holds(const Frame& frame, Kind kind, std::span<const uint16_t> samples, uint32_t width,
              uint32_t height) const;
   /// The first delivered frame of `channel` that carries `kind`; null for none yet.
   const Frame* First(uint32_t channel, Kind kind) const;
 
-  /// Writes `name` into `folder`: the plane of `kind` of `frame`, byte for byte as delivered.
+  /// Writes `name` into `folder`: the plane of `kind` of `frame` of `channel`, byte for byte as
+  /// delivered (its copy, see `KeepImages`).
   void Save(const std::filesystem::path& folder, const char* name, uint32_t channel, Kind kind,
             const Frame& frame) const;
 
@@ -100,12 +119,15 @@ class FrameHost {
   void Take(const BufferLender::Delivery& delivery);
   void Check(const BufferLender::Delivery& delivery) const;
   void Keep(const BufferLender::Delivery& delivery);
-  void LendAgain(const BufferLender::Returned& buffer);
   uint32_t PlaneBytes(uint32_t pool) const;
 
   VrnHost& host_;
   BufferLender lender_;
   bool lend_again_ = true;
+  size_t kept_images_ = 1;
+  std::function<void(const Frame&)> watcher_;
+  /// The frame being watched, whose buffers are still as delivered.
+  const Frame* watched_ = nullptr;
   /// The plane size of each host pool that was lent to, 0 for none.
   std::array<uint32_t, kPoolsPerChannel * kChannels> plane_bytes_{};
   std::array<std::vector<Frame>, kChannels> frames_;

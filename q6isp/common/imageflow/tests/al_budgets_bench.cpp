@@ -67,8 +67,8 @@ class GraphRig {
   const Instance instance_;
   rig::Board board_;
   rig::CameraBoard camera_{board_, kImageName};
-  rig::camera::IspWindow window_{board_};
-  rig::camera::PeerRegisters peer_{board_};
+  rig::camera::IspWindow& window_ = camera_.isp_window();
+  rig::camera::PeerRegisters& peer_ = camera_.peer();
   rig::VrnHost& host_ = camera_.host();
   rig::CameraClient client_{host_};
   rig::DebugClient debug_{host_};

@@ -40,9 +40,9 @@ class Bench {
   rig::VrnHost& host_ = camera_.host();
   rig::DebugClient debug_{host_};
   // The models that the graph fixture adds to the board.
-  rig::camera::IspWindow isp_window_{board_};
-  rig::camera::PeerRegisters peer_{board_};
-  rig::camera::PowerDomainUnit pmu_{board_, graph_test::kPmuBase};
+  rig::camera::IspWindow& isp_window_ = camera_.isp_window();
+  rig::camera::PeerRegisters& peer_ = camera_.peer();
+  rig::camera::PowerDomainUnit& pmu_ = camera_.power_domains();
   drv_test::HarnessSteps steps_{host_, debug_};
 };
 

@@ -34,9 +34,9 @@ class Bench {
   rig::Board board_;
   rig::CameraBoard camera_{board_, graph_test::kImageName};
   // The models that the graph image's fixture adds to the board.
-  rig::camera::IspWindow isp_window_{board_};
-  rig::camera::PeerRegisters peer_{board_};
-  rig::camera::PowerDomainUnit pmu_{board_, graph_test::kPmuBase};
+  rig::camera::IspWindow& isp_window_ = camera_.isp_window();
+  rig::camera::PeerRegisters& peer_ = camera_.peer();
+  rig::camera::PowerDomainUnit& pmu_ = camera_.power_domains();
   rig::VrnHost& host_ = camera_.host();
   rig::CameraClient client_{host_};
   rig::DebugClient debug_{host_};

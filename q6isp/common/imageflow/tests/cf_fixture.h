@@ -51,7 +51,8 @@ void SetBuilt(Fixture* fixture);
 
 /// The frames' geometry: 64 × 8 samples of 16 bits.
 inline constexpr uint16_t kWidth = 64, kHeight = 8;
-inline constexpr uint32_t kRawFormat = 4, kRawPack = 0;  ///< 16-bit words, unpacked.
+/// 16-bit words, unpacked (the pack type: 0 packed, 1 unpacked).
+inline constexpr uint32_t kRawFormat = 4, kRawPack = 1;
 inline constexpr uint32_t kStride = 2 * kWidth;
 
 /// Fields that the "cfinfo" step answers.

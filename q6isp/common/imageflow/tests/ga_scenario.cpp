@@ -278,9 +278,9 @@ class ClassicLine : public rig::Scenario {
   rig::VrnHost& host = camera.host();
   rig::CameraClient client{host};
   rig::DebugClient debug{host};
-  rig::camera::IspWindow isp_window{board};
-  rig::camera::PeerRegisters peer{board};
-  rig::camera::PowerDomainUnit pmu{board, graph_test::kPmuBase};
+  rig::camera::IspWindow& isp_window = camera.isp_window();
+  rig::camera::PeerRegisters& peer = camera.peer();
+  rig::camera::PowerDomainUnit& pmu = camera.power_domains();
   drv_test::HarnessSteps steps{host, debug};
 };
 

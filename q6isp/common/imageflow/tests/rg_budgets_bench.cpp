@@ -43,8 +43,8 @@ class Bench {
  private:
   rig::Board board_;
   rig::CameraBoard camera_{board_, graph_test::kImageName};
-  rig::camera::IspWindow window_{board_};
-  rig::camera::PeerRegisters peer_{board_};
+  rig::camera::IspWindow& window_ = camera_.isp_window();
+  rig::camera::PeerRegisters& peer_ = camera_.peer();
   rig::VrnHost& host_ = camera_.host();
   rig::CameraClient client_{host_};
   rig::DebugClient debug_{host_};

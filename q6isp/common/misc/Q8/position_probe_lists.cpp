@@ -1,6 +1,6 @@
 // The sensor probe lists of the boards' positions, a probe and its tuning class a row. The chips
-// of the IMX353, IMX356, IMX372, IMX403 and IMX503 families have no driver in this image yet, so
-// their rows are left out: the lists that hold nothing else end at once.
+// of the IMX372, IMX403 and IMX503 families have no driver in this image yet, so their rows are
+// left out: the lists that hold nothing else end at once.
 #include "q6isp/common/misc/Q8/position_probe_lists.h"
 
 #include "q6isp/bases/CSensorTuningParam.h"
@@ -9,7 +9,11 @@
 #include "q6isp/drivers/SENSOR/IMX257/CImageSensorIMX257.h"
 #include "q6isp/drivers/SENSOR/IMX314/CImageSensorIMX314.h"
 #include "q6isp/drivers/SENSOR/IMX343/CImageSensorIMX343.h"
+#include "q6isp/drivers/SENSOR/IMX353/CImageSensorIMX353.h"
+#include "q6isp/drivers/SENSOR/IMX356/CImageSensorIMX356.h"
+#include "q6isp/drivers/SENSOR/IMX356A/CImageSensorIMX356A.h"
 // ---- s2: the IMX403 and IMX503 rows.
+#include "q6isp/drivers/SENSOR/IMX372/CImageSensorIMX372.h"
 #include "q6isp/drivers/SENSOR/IMX403/CImageSensorIMX403.h"
 #include "q6isp/drivers/SENSOR/IMX503/CImageSensorIMX503.h"
 // ---- s2 end.
@@ -33,6 +37,12 @@ constexpr sSensorProbeRow kEnd = {nullptr, nullptr};
 
 constinit const sSensorProbeRow _sensorArray[] = {
     {CImageSensorIMX343::IsAttached, CSensorTuningParamIMX343::Create},
+    // ---- The IMX353 family: the IMX356 first (it takes an IMX353 die of its own modules), then
+    // the IMX353T of platform 164 before the IMX353.
+    {CImageSensorIMX356::IsAttached, CSensorTuningParamIMX356::Create},
+    {CImageSensorIMX353T::IsAttached, CSensorTuningParamIMX353::Create},
+    {kProbe<CImageSensorIMX353>, CSensorTuningParamIMX353::Create},
+    // ---- End of the IMX353 family.
     {CImageSensorIMX354::IsAttached, CSensorTuningParamIMX354::Create},
     // ---- s2: the IMX403 row.
     {CImageSensorIMX403::IsAttached, CSensorTuningParamIMX403::Create},
@@ -65,7 +75,13 @@ constinit const sSensorProbeRow _sensorArrayW905Front[] = {
     {CImageSensorIMX414::IsAttached, CSensorTuningParamIMX414::Create},
     kEnd,
 };
-constinit const sSensorProbeRow _sensorArrayW905SWide[] = {kEnd};
+// ---- s2: the super-wide positions' IMX372 rows (the IMX372X probe makes an IMX372 driver).
+constinit const sSensorProbeRow _sensorArrayW905SWide[] = {
+    {kProbe<CImageSensorIMX372>, CSensorTuningParamIMX372::Create},
+    {kProbe<CImageSensorIMX372X>, CSensorTuningParamIMX372::Create},
+    kEnd,
+};
+// ---- s2 end.
 constinit const sSensorProbeRow _sensorArrayW905Cevarn[] = {
     {CImageSensorVD56G0::IsAttached, CSensorTuningParamVD56G0::Create},
     kEnd,
@@ -77,12 +93,20 @@ constinit const sSensorProbeRow _sensorArrayZ7vWide[] = {
     kEnd,
 };
 // ---- s2 end.
-constinit const sSensorProbeRow _sensorArrayZ7vTele[] = {kEnd};
+constinit const sSensorProbeRow _sensorArrayZ7vTele[] = {
+    {CImageSensorIMX356A::IsAttached, CSensorTuningParamIMX356::Create},
+    kEnd,
+};
 constinit const sSensorProbeRow _sensorArrayZ7vFront[] = {
     {CImageSensorIMX514::IsAttached, CSensorTuningParamIMX514::Create},
     kEnd,
 };
-constinit const sSensorProbeRow _sensorArrayZ7vSWide[] = {kEnd};
+// ---- s2: the super-wide positions' IMX372 rows (the IMX372X probe makes an IMX372 driver).
+constinit const sSensorProbeRow _sensorArrayZ7vSWide[] = {
+    {kProbe<CImageSensorIMX372>, CSensorTuningParamIMX372::Create},
+    kEnd,
+};
+// ---- s2 end.
 constinit const sSensorProbeRow _sensorArrayZ7vCevarn[] = {
     {CImageSensorVD56G0::IsAttached, CSensorTuningParamVD56G0::Create},
     kEnd,

@@ -22,6 +22,7 @@ inline constexpr size_t kBuildString = 0;  ///< 8 bytes.
 inline constexpr size_t kInfinity = 8;     ///< u16 each, native order.
 inline constexpr size_t kMacro = 10;
 inline constexpr size_t kSensorCode = 12;
+inline constexpr size_t kProcess = 14;  ///< u8: the module's colour-filter process.
 inline constexpr size_t kAbsColor = 0;  ///< In driverBytes101: four u16.
 inline constexpr size_t kDualColorRecal = dual_color_place::kOffset;  ///< In driverBytes101.
 
@@ -38,6 +39,17 @@ inline void FocusLimits(const sCImageSensorModuleInfo& info, uint16_t* infinity,
 }
 inline void SetSensorCode(sCImageSensorModuleInfo& info, uint16_t code) {
   std::memcpy(info.driverBytes45 + kSensorCode, &code, 2);
+}
+inline void SetProcess(sCImageSensorModuleInfo& info, uint8_t process) {
+  info.driverBytes45[kProcess] = process;
+}
+inline uint8_t ProcessOf(const sCImageSensorModuleInfo& info) {
+  return info.driverBytes45[kProcess];
+}
+inline uint16_t SensorCodeOf(const sCImageSensorModuleInfo& info) {
+  uint16_t code = 0;
+  std::memcpy(&code, info.driverBytes45 + kSensorCode, 2);
+  return code;
 }
 inline void SetAbsColor(sCImageSensorModuleInfo& info, const uint16_t (&values)[4]) {
   std::memcpy(info.driverBytes101 + kAbsColor, values, sizeof values);

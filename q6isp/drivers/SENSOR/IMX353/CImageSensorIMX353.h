@@ -83,7 +83,6 @@ class CImageSensorIMX353 : public CImageSensorIMX343 {
     const char* format;
   };
   bool IsYbFamily() const;
-  uint16_t ModuleSensorCode() const;
   ListChoice ChooseLists(bool forSetUp) const;
   /// Sends entry `mode` of `choice`; a mode past the set sends nothing and says so.
   void SendModeList(const ListChoice& choice, unsigned int mode);
@@ -93,7 +92,7 @@ class CImageSensorIMX353 : public CImageSensorIMX343 {
   virtual const uint16_t* LinkWords() const;
   /// The 0x0528 word for the current index: the override, else the table word.
   uint16_t LinkWord() const;
-  /// MipiFreqConfigSet's body, raw words accepted above `floor` by `rawAccepted`.
+  /// MipiFreqConfigSet's body: a raw word is taken above 4096, read signed or unsigned.
   uint32_t LinkFrequencySet(unsigned long value, bool unsignedRaw);
   /// The table word at `index` or the override, × `unitHz`.
   uint64_t LinkFrequencyOf(unsigned long index, uint32_t unitHz, const char* caller,
@@ -106,7 +105,7 @@ class CImageSensorIMX353 : public CImageSensorIMX343 {
   uint8_t subVersion = 0;         ///< Bits 7-6 of 0x0002: 3 the Y lists, else N.
   uint16_t firstReadoutLine = 0;  ///< 0x0160 after the lists.
   uint32_t quietTimes[4] = {};
-  uint32_t infoConfigs = 9;  ///< InfoGet's third word.
+  uint32_t quietLines = 0;  ///< d of the last quiet-time computation: the read-out lines - 1.
 };
 
 /// The IMX353 on platform 164: one slow mode table, no NVM check at probe, three more registers

@@ -57,14 +57,19 @@ class CImageSensorIMX356 : public CImageSensorIMX353 {
   uint8_t FabIdGet() const { return fabId; }
 
  protected:
-  /// The mode-9 common-list set chosen by the pixel-frequency index.
+  /// The REP set that the pixel-frequency index chooses (plain for index 1, else 198).
   const sSensorRegCfgSet* RepSet() const;
   /// The sensor code of the set-up's log line: NVM offset 50 for format 2, else 37 or 4.
   uint16_t SetUpSensorCode() const;
   /// Set-up steps 6-10, shared with the IMX356A.
   void LinkAndReadBack(unsigned int mode);
+  /// Queues the window's line count and its start and end lines, and triggers.
+  void SendWindow(bool manual, uint32_t start, uint32_t end, uint32_t lines);
   const uint16_t* LinkWords() const override;
 
   uint8_t rawGeneration = 0;
   uint8_t fabId = 0;
+  // The window burst of ReadOutSizeSet: the bus reads it when the queue is triggered.
+  uint8_t windowAddress[2] = {};
+  uint8_t windowBurst[8] = {};
 };

@@ -48,6 +48,9 @@ class CImageSensorIMX356A : public CImageSensorIMX356 {
 
   int8_t LscRevisionGet() const { return lscRevision; }
 
+ protected:
+  const uint16_t* LinkWords() const override;
+
  private:
   /// Reads one group of `count` entries of `bits` bits and adds their pixels.
   void AddGroup(unsigned int group, uint32_t count, unsigned int bits, uint32_t flagMask,

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "q6isp/drivers/SENSOR/IMX343/imx343_tables.h"
 #include "q6isp/drivers/SENSOR/RegCfg/sensor_reg_cfg.h"
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 
@@ -41,6 +42,8 @@ static_assert(sizeof(ReadoutWindow) == 16 && offsetof(ReadoutWindow, alignment) 
 /// `IMX372_ALPDP_Freq`: register 0x0528's value, 100 kHz (MIPI view) or 200 kHz (LPDP view).
 extern const uint16_t IMX372_ALPDP_Freq[kLinkFrequencies];
 extern const ReadoutWindow kReadoutWindows[kModes];
+/// The same windows as the family's six-value rows, for the algorithms of the IMX343 base.
+extern const imx343::ReadoutWindow kFamilyWindows[kModes];
 extern const sCImageSensorConfig kConfigA[kModes];
 extern const sCImageSensorConfig kConfigB[kModes];
 extern const uint32_t kFineIntegration[kModes];

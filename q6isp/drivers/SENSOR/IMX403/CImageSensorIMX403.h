@@ -149,7 +149,8 @@ class CImageSensorIMX403 : public CImageSensorIMX343 {
   float ReadTemperature(bool flagged);
   /// Lens-shading grid: the large one when `large`.
   static void LscGrid(bool large, float* x, float* y);
-  /// Logged on every mode update (IMX503: not).
+  /// The IMX403 prints its clock line on every mode update and its polarity-swap line; the
+  /// IMX503 prints neither (it logs the second).
   bool logClockLine = true;
 
   uint8_t chipSubVersion = 0;

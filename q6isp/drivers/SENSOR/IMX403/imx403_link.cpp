@@ -115,8 +115,10 @@ uint32_t CImageSensorIMX403::FullLinkTraining() {
   const auto linkByte = static_cast<uint8_t>(setting > 3 ? 0x80 : setting - 127);
   const sChannelConnectivity* board = Board(0);
   if (board != nullptr && board->linkWord != 0 && board->linkWord != -1) {
-    CLogger::Print("%s: Swap Pol: 0x%x,  Line: %d\n", "FullLinkTraining",
-                   static_cast<unsigned>(board->linkWord), __LINE__);
+    // The IMX503 logs the line without printing it.
+    const auto line = logClockLine ? &CLogger::Print : &CLogger::Log;
+    line("%s: Swap Pol: 0x%x,  Line: %d\n", "FullLinkTraining",
+         static_cast<unsigned>(board->linkWord), __LINE__);
     (void)RegOneByteUpdate(kPolaritySwap, static_cast<uint8_t>(board->linkWord));
   }
   (void)RegOneByteUpdate(imx343::reg::kLpdpLinkSetting, linkByte);

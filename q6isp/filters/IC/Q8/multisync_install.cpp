@@ -21,6 +21,22 @@ constexpr char kLogSource[] = "./q6isp/filters/IC/Q8/CImageCaptureQ8MultiSyncCam
 /// A connectivity word that names nothing.
 constexpr uint32_t kNone = 0xFFFFFFFF;
 
+/// The position of a board whose table has fewer records than the group has cameras (the default
+/// board's has four): no bus, interface, link or unit, so its core filter finds no sensor.
+constexpr sChannelConnectivity UnwiredPosition() {
+  sChannelConnectivity record{};
+  record.sensorBus = record.focusBus = record.strobeABus = record.strobeBBus = -1;
+  record.sif = record.mipi = record.linkWord = record.aux = record.hsLevel = -1;
+  for (int32_t& unit : record.units) unit = -1;
+  for (int32_t& link : record.lpdpLinks) link = -1;
+  for (int32_t& word : record.reserved0) word = -1;
+  for (int32_t& word : record.training) word = -1;
+  constexpr char kName[] = "Unwired";
+  for (size_t i = 0; i < sizeof kName; ++i) record.name[i] = kName[i];
+  return record;
+}
+constinit const sChannelConnectivity kUnwiredPosition = UnwiredPosition();
+
 }  // namespace
 
 void CImageCaptureQ8MultiSyncCams::InstallDevices() {
@@ -28,9 +44,13 @@ void CImageCaptureQ8MultiSyncCams::InstallDevices() {
   VRN_ASSERT(configurator != nullptr);
   for (size_t i = 0; i < kRearCameras; ++i) {
     const size_t channel = kRearCameraChannels[i];
-    const sChannelConnectivity* const connectivity =
+    const sChannelConnectivity* connectivity =
         configurator->ConnectivitiesGet(channel + BaseChannelGet());
-    VRN_ASSERT(connectivity != nullptr);
+    if (connectivity == nullptr) {
+      VRN_WARNING("%s: no connectivity for channel %d, camera %d left unwired", NameGet(),
+                  static_cast<int>(channel), static_cast<int>(i));
+      connectivity = &kUnwiredPosition;
+    }
     const auto bus = static_cast<uint32_t>(connectivity->sensorBus);
     CLogger::Print("InstallDevices channel %d i %d i2c %d\n", static_cast<int>(channel),
                    static_cast<int>(i), static_cast<int>(bus));

@@ -1,7 +1,8 @@
 // The core capture filter's vertical-blank margin, on a filter of its own with a sensor that
 // streams at 10 µs a line with a 512-line readout and latches its updates 4 lines early: the
-// answers of each kind of sensor and frame state, then a measured run of the costliest path (a
-// sensor that counts from the frame start, in the frame's readout) for the budget bench.
+// answers of each kind of sensor and frame state and of a stream just started, then a measured
+// run of the costliest path (a sensor that counts from the frame start, in the frame's readout)
+// for the budget bench.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -82,6 +83,17 @@ class Filter final : public CImageCaptureCoreQ8 {
     frameSending_ = sending ? 1 : 0;
   }
   uint32_t Margin(eDeviceI2CUpdateType type) { return GetVBlankMargin(this, type); }
+  /// A start of a stream whose frames the host feeds (no capture start of its own).
+  void StartWithoutCapture() {
+    streamingMode_ = q6isp::core::streaming_mode::kReprocess5;
+    (void)ProcessStart();
+  }
+  /// What the start took back, without the stop command's acknowledgement (no command runs).
+  void StartUndo() {
+    (void)InterruptsUnregister();
+    MetaBufferRelease();
+    streaming_ = 0;
+  }
 
  private:
   q6isp::sMetaData record_{};
@@ -191,6 +203,18 @@ void TheMeasuredPath() {
   CLogger::Print("margin calls %d\n", kMeasured);
 }
 
+// A start leaves sensor writes unlimited until an exposure set is applied at a frame start: the
+// same frame times ask for a margin before it.
+void AStartLimitsNothingBeforeItsFirstExposureSet() {
+  Rig rig;
+  rig.filter->Frame(2'000, 1'000, true);
+  SELF_CHECK(rig.filter->Margin(kI2CUpdateExposure) != kNoLimit);
+  rig.filter->StartWithoutCapture();
+  rig.filter->Frame(2'000, 1'000, true);
+  SELF_CHECK(rig.filter->Margin(kI2CUpdateExposure) == kNoLimit);
+  rig.filter->StartUndo();
+}
+
 constexpr self_test::Case kCases[] = {
     {"timed updates", OnlyTimedUpdatesAreLimited},
     {"not streaming", ASensorThatDoesNotStreamIsNotLimited},
@@ -198,6 +222,7 @@ constexpr self_test::Case kCases[] = {
     {"latch line", TheMarginCountsFromTheLatchLine},
     {"rising reference", ASensorCountingFromTheRisingSyncUsesTheWholeFrame},
     {"readout and sending", TheSensorIsAskedWithTheReadoutOnlyWhileNoFrameIsSent},
+    {"start", AStartLimitsNothingBeforeItsFirstExposureSet},
     {"measured", TheMeasuredPath},
 };
 

@@ -2,7 +2,7 @@
 // steps are called on this task, its pools are the image's own, so that every buffer can be seen
 // back in its pool. Its 30 events, the metadata pool's size check, the pins that expect no
 // buffers, a stream's first record, the host-metadata layout, every 128th SIF error and a
-// frame-done time-out before streaming.
+// frame-done time-out before streaming, and the check of a raw buffer against its DMA region.
 #include <array>
 #include <cstring>
 #include <memory>
@@ -13,7 +13,9 @@
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
+#include "q6isp/drivers/FE/eFEPixelFormat.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureCoreQ8.h"
+#include "q6isp/filters/IC/core_command_records.h"
 #include "q6isp/filters/IC/core_records.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
@@ -29,6 +31,8 @@ using q6isp::core::eCoreEvent;
 constexpr unsigned long kChannel = 0;
 constexpr size_t kMetadataPool = 4;
 constexpr size_t kPinBuffers = 6;
+/// The front end's 14-bit raw format, whose samples the DMA writes as 16-bit words unpacked.
+constexpr uint32_t kRaw14 = kFEPixelFormatRaw14;
 
 /// The filter with its task never run. It is far larger than a task's stack: on the heap.
 class Filter final : public CImageCaptureCoreQ8 {
@@ -49,6 +53,15 @@ class Filter final : public CImageCaptureCoreQ8 {
   void OutputDmaSet(CDMADrv* dma) { sifOutputDma_ = dma; }
   void SifrActiveSet() { sifrActive_ = 1; }
   void ModeForce(uint32_t mode) { streamingMode_ = static_cast<uint8_t>(mode); }
+  /// The frame's raw buffer, and the capture mode's pixel format with packing 1 (unpacked).
+  void RawBufferSet(CBuffer* buffer) { lineState_.rawBuffer = buffer; }
+  void UnpackedFormatSet(uint32_t format) {
+    namespace mode = q6isp::core_cmd::capture_mode;
+    uint64_t word = 0;
+    word = mode::kPixelFormat.with(word, format);
+    word = mode::kPacking.with(word, 1);
+    captureModeWord_ = word;
+  }
 };
 
 /// An output DMA that records its completions as (bank selected, enable) pairs.
@@ -56,6 +69,8 @@ class OutputDma final : public CDMADrv {
  public:
   OutputDma() : CDMADrv("OutputDma", nullptr, hal::Window{}, hal::Window{}) {}
   std::vector<std::pair<uint32_t, bool>> completions;
+  uint32_t width = 0;  ///< The region the DMA writes.
+  uint32_t height = 0;
   uint32_t Reset() override { return 0; }
   uint32_t Standby(bool) override { return 0; }
   void RegisterBankSelect(eRegisterBankSelection bank) override { bank_ = bank; }
@@ -71,6 +86,12 @@ class OutputDma final : public CDMADrv {
   void DMAConfigBaseStride(uint64_t, uint32_t) override {}
   void PixelScaleOffsetConfig(uint32_t, uint32_t, bool) override {}
   void RegionSet(uint32_t, uint32_t, uint32_t, uint32_t) override {}
+  void RegionGet(uint32_t* x, uint32_t* y, uint32_t* w, uint32_t* h) override {
+    *x = 0;
+    *y = 0;
+    *w = width;
+    *h = height;
+  }
   void DMAConfigInfoGet(uint32_t, sCIspMetaDataShared*) override {}
   uint32_t Bank() const { return bank_; }
 
@@ -331,6 +352,26 @@ void AFrameEndCompletesTheSideStreamsPlaneToo() {
   }
 }
 
+// The DMA check finds a raw buffer smaller than the region the output DMA writes: 32 pixels of
+// 16 bits a line fill the 1,024-byte buffer in 16 lines, not in 17.
+void TheDmaCheckFindsABufferTooSmallForItsRegion() {
+  auto filter = Make();
+  Buffers buffers;
+  OutputDma dma;
+  CBuffer* raw = buffers.Take();
+  filter->OutputDmaSet(&dma);
+  filter->RawBufferSet(raw);
+  filter->UnpackedFormatSet(kRaw14);
+  dma.width = 32;
+  dma.height = 16;
+  SELF_CHECK(filter->ValidateSifDMAConfig() == 0);
+  dma.height = 17;
+  SELF_CHECK(filter->ValidateSifDMAConfig() == 1);
+  filter->RawBufferSet(nullptr);
+  filter->OutputDmaSet(nullptr);
+  raw->Release();
+}
+
 constexpr self_test::Case kCases[] = {
     {"events", ItsThirtyEventsAreItsWaitList},
     {"metadata pool", AMetadataPoolHoldsWholeRecords},
@@ -345,6 +386,7 @@ constexpr self_test::Case kCases[] = {
     {"stream pause", APauseSetsItsMinimumFromTheFramePeriod},
     {"replay end", AReplaysLastFrameReturnsTheHostBuffers},
     {"side stream plane", AFrameEndCompletesTheSideStreamsPlaneToo},
+    {"dma check", TheDmaCheckFindsABufferTooSmallForItsRegion},
 };
 
 }  // namespace

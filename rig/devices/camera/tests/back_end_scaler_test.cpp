@@ -160,11 +160,13 @@ class DirectPathTest : public BackEndScalerTest {
   static constexpr uint32_t kRawWidth = 300, kRawHeight = 40;
   static constexpr uint32_t kInStride = 640, kOutStride = 704;
 
-  void RawDma(uint32_t dma, uint64_t address, uint32_t stride, uint32_t format, bool pack = false) {
+  /// `unpacked` is the pack type's bit: set for unpacked samples, a 16-bit word each.
+  void RawDma(uint32_t dma, uint64_t address, uint32_t stride, uint32_t format,
+              bool unpacked = true) {
     const wire::sDmaDesc& record = *wire::DmaRecord(dma);
     const uint32_t first = record.size == 36 ? 3 : 4;
     Poke(record.offset, 1);
-    Poke(record.offset + 4 * first, 2 | format << 8 | uint32_t{pack} << 16);
+    Poke(record.offset + 4 * first, 2 | format << 8 | uint32_t{unpacked} << 16);
     Poke(record.offset + 4 * (first + 1), static_cast<uint32_t>(address));
     Poke(record.offset + 4 * (first + 2), stride);
     Poke(record.offset + 4 * (first + 4), kRawWidth | kRawHeight << 16);
@@ -197,13 +199,13 @@ TEST_F(DirectPathTest, CopiesEachLineByItsStridesAndEndsOnBit11) {
             std::tuple(kRawHeight, 2 * kRawWidth));
 }
 
-TEST_F(DirectPathTest, FormatsOrPacksThatDifferAreNotModelled) {
+TEST_F(DirectPathTest, FormatsOrPacksThatDifferPackedOrNonRawAreNotModelled) {
   struct Case {
     uint32_t in, out;
-    bool in_pack, out_pack;
+    bool in_unpacked, out_unpacked;
   };
-  for (const Case c : {Case{kRaw10, 2, false, false}, Case{kRaw10, kRaw10, false, true},
-                       Case{kRaw10, kRaw10, true, true}, Case{0x14, 0x14, false, false}}) {
+  for (const Case c : {Case{kRaw10, 2, true, true}, Case{kRaw10, kRaw10, true, false},
+                       Case{kRaw10, kRaw10, false, false}, Case{0x14, 0x14, true, true}}) {
     Board b;
     IspBanks isp(b);
     BackEndScaler other(b, isp);
@@ -215,12 +217,12 @@ TEST_F(DirectPathTest, FormatsOrPacksThatDifferAreNotModelled) {
       isp.bank(0).Poke32(record.offset + 4 * first, 2 | format << 8 | uint32_t{pack} << 16);
       isp.bank(0).Poke32(record.offset + 4 * (first + 4), kRawWidth | kRawHeight << 16);
     };
-    poke(kRead, c.in, c.in_pack);
-    poke(kWrite, c.out, c.out_pack);
+    poke(kRead, c.in, c.in_unpacked);
+    poke(kWrite, c.out, c.out_unpacked);
     EXPECT_THROW(b.bus().Write32(kBank0 + wire::config_block::Go(regs::kOneScalerSource),
                                  wire::config_block::kGo.mask()),
                  Failure)
-        << c.in << " " << c.out << " " << c.in_pack << c.out_pack;
+        << c.in << " " << c.out << " " << c.in_unpacked << c.out_unpacked;
   }
 }
 

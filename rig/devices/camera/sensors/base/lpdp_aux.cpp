@@ -101,6 +101,7 @@ void LpdpAuxBridge::Finish() {
 uint8_t LpdpAuxBridge::DpcdRead(uint32_t address) {
   address &= kDpcdMask;
   if (address >= kLaneStatus && address < kLaneStatusEnd) {
+    if (symbol_lock_lost_ && started_) return kPartialStatus[address - kLaneStatus];
     return trained() ? kTrainedStatus[address - kLaneStatus] : 0;
   }
   const auto found = dpcd_.find(address);

@@ -41,6 +41,10 @@ class LpdpAuxBridge final : public AuxPort {
   uint8_t& dpcd(uint32_t address) { return dpcd_[address & kDpcdMask]; }
   /// Status reads after the link's start that still find it untrained.
   void SetTrainingDelay(unsigned reads) { training_delay_ = reads; }
+  // ---- IMX356A link face: lanes that recover the clock and equalise but never lock their
+  // symbols, so that the lane status reads 0x77, 0x03 for ever once the link has started.
+  void SetSymbolLockLost(bool lost) { symbol_lock_lost_ = lost; }
+  static constexpr uint8_t kPartialStatus[6] = {0x77, 0x03, 0, 0, 0, 0};
   /// While hung, a started command clears the ready flag and the reply status and never
   /// finishes; release sets the ready flag again.
   void SetHung(bool hung);
@@ -75,6 +79,7 @@ class LpdpAuxBridge final : public AuxPort {
   unsigned reads_to_train_ = 0;
   bool started_ = false;
   bool hung_ = false;
+  bool symbol_lock_lost_ = false;
   unsigned ready_reads_ = 0;
   std::vector<Transaction> log_;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "q6isp/drivers/SENSOR/IMX343/wire/imx343.h"
+#include "q6isp/drivers/SENSOR/IMX353/wire/imx353.h"
 #include "q6isp/drivers/SENSOR/IMX403/wire/imx403.h"
 
 namespace rig::camera::sensors {
@@ -40,55 +41,85 @@ uint32_t TemperatureCode(double celsius) {
   return code < 0 ? 0 : code > 254 ? 254 : static_cast<uint32_t>(code);
 }
 
+constexpr SensorDescription Imx343Description() {
+  return SensorDescription{
+      .name = "IMX343",
+      .presets = kPresets,
+      .mode_select = {reg::kStreamControl, 1},
+      .software_reset = {reg::kSoftwareReset, 1},
+      .timing = {.frame_length = {reg::kFrameLength, 3},
+                 .line_length = {reg::kLineLength, 2},
+                 .x_output_size = {reg::kOutputWidth, 2},
+                 .y_output_size = {reg::kOutputHeight, 2},
+                 .x_addr_start = {reg::kReadoutXStart, 2},
+                 .y_addr_start = {reg::kReadoutYStart, 2},
+                 .x_addr_end = {reg::kReadoutXEnd, 2},
+                 .y_addr_end = {reg::kReadoutYEnd, 2},
+                 .binning_words = {{{reg::kBinningEnable, 1}, {reg::kBinningType, 1}}},
+                 .pll_words = {{{reg::kPllPostDivider, 1},
+                                {reg::kPllPreDivider, 1},
+                                {reg::kPllMultiplier, 2}}},
+                 .pixel_clock = PixelClock,
+                 .binning = BinningOf},
+      .exposure = {.coarse_integration = {reg::kCoarseIntegration, 3},
+                   .analogue_code = {reg::kAnalogGain, 1},
+                   .analogue_gain = InverseCodeGain,
+                   .digital_gain = {reg::kDigitalGain, 1},
+                   .digital_gain_shift = 3},
+      .pattern = {.mode = {reg::kTestPattern, 2},
+                  .solid_code = 1,
+                  .bars_code = 2,
+                  .red = {reg::kSolidRed, 2},
+                  .green_red = {reg::kSolidGreenRed, 2},
+                  .blue = {reg::kSolidBlue, 2},
+                  .green_blue = {reg::kSolidGreenBlue, 2}},
+      .otp = {.trigger = {reg::kNvmTrigger, 1},
+              .read_command = 1,
+              .ready = {reg::kNvmStatus, 1},
+              .ready_bit = 0x01,
+              .page = {reg::kNvmPage, 1},
+              .window = reg::kNvmWindow,
+              .ecc_control = {reg::kNvmEcc, 1}},
+      .aux = {.base = reg::kAuxWindowFirst},
+      .latch_line = 1,
+      .black_level = 16,
+      .temperature = {reg::kTemperature, 1},
+      .temperature_code = TemperatureCode,
+  };
+}
+
 }  // namespace
 
-const SensorDescription Imx343::kDescription{
-    .name = "IMX343",
-    .presets = kPresets,
-    .mode_select = {reg::kStreamControl, 1},
-    .software_reset = {reg::kSoftwareReset, 1},
-    .timing = {.frame_length = {reg::kFrameLength, 3},
-               .line_length = {reg::kLineLength, 2},
-               .x_output_size = {reg::kOutputWidth, 2},
-               .y_output_size = {reg::kOutputHeight, 2},
-               .x_addr_start = {reg::kReadoutXStart, 2},
-               .y_addr_start = {reg::kReadoutYStart, 2},
-               .x_addr_end = {reg::kReadoutXEnd, 2},
-               .y_addr_end = {reg::kReadoutYEnd, 2},
-               .binning_words = {{{reg::kBinningEnable, 1}, {reg::kBinningType, 1}}},
-               .pll_words = {{{reg::kPllPostDivider, 1},
-                              {reg::kPllPreDivider, 1},
-                              {reg::kPllMultiplier, 2}}},
-               .pixel_clock = PixelClock,
-               .binning = BinningOf},
-    .exposure = {.coarse_integration = {reg::kCoarseIntegration, 3},
-                 .analogue_code = {reg::kAnalogGain, 1},
-                 .analogue_gain = InverseCodeGain,
-                 .digital_gain = {reg::kDigitalGain, 1},
-                 .digital_gain_shift = 3},
-    .pattern = {.mode = {reg::kTestPattern, 2},
-                .solid_code = 1,
-                .bars_code = 2,
-                .red = {reg::kSolidRed, 2},
-                .green_red = {reg::kSolidGreenRed, 2},
-                .blue = {reg::kSolidBlue, 2},
-                .green_blue = {reg::kSolidGreenBlue, 2}},
-    .otp = {.trigger = {reg::kNvmTrigger, 1},
-            .read_command = 1,
-            .ready = {reg::kNvmStatus, 1},
-            .ready_bit = 0x01,
-            .page = {reg::kNvmPage, 1},
-            .window = reg::kNvmWindow,
-            .ecc_control = {reg::kNvmEcc, 1}},
-    .aux = {.base = reg::kAuxWindowFirst},
-    .latch_line = 1,
-    .black_level = 16,
-    .temperature = {reg::kTemperature, 1},
-    .temperature_code = TemperatureCode,
-};
+const SensorDescription Imx343::kDescription = Imx343Description();
 
 Imx343::Imx343(Board& board, Identity identity)
     : SensorModel(board, kDescription), identity_(identity) {}
+
+// ---- IMX353 and IMX356.
+
+namespace {
+
+/// Twice the PLL's clock: the line-length register counts half pixel clocks.
+uint64_t PixelClockImx353(const SensorModel& chip) { return 2 * PixelClock(chip); }
+
+/// The chips' reading: celsius = code x 105 / 254 - 10.
+uint32_t TemperatureCodeImx353(double celsius) {
+  const double code = std::round((celsius + 10.0) * 254.0 / 105.0);
+  return code < 0 ? 0 : code > 254 ? 254 : static_cast<uint32_t>(code);
+}
+
+constexpr SensorDescription Imx353Description() {
+  SensorDescription d = Imx343Description();
+  d.name = "IMX353";
+  d.timing.line_length = {imx353::reg::kLineLengthDouble, 2};
+  d.timing.pixel_clock = PixelClockImx353;
+  d.temperature_code = TemperatureCodeImx353;
+  return d;
+}
+
+}  // namespace
+
+const SensorDescription Imx343::kDescriptionImx353 = Imx353Description();
 
 void Imx343::OnReset() {
   (*this)[reg::kIdentity] = IdentityShown() ? identity_.high : 0;

@@ -71,6 +71,13 @@ class Imx343 : public SensorModel {
 
   static const SensorDescription kDescription;
 
+  // ---- IMX353 and IMX356 (at 0x20, identities 03 53 and 03 56): the family's map with the line
+  // length in 0x015A-0x015B as twice the pixel clocks of a line, which the chips' mode lists and
+  // the IMX353T's per-mode pairs set, and the temperature read as code x 105 / 254 - 10 (made
+  // with the description constructor above).
+  static const SensorDescription kDescriptionImx353;
+  static constexpr uint8_t kAddressImx353 = 0x20;
+
  protected:
   void OnReset() override;
   void WriteRegister(uint32_t address, uint8_t value) override;
