@@ -339,3 +339,22 @@ TEST_F(FaceDepthProjector, TheMonitorsNewerLayoutsDumpTheirFolNumbers) {
 
 }  // namespace
 }  // namespace pj_test
+
+namespace pj_test {
+namespace {
+
+TEST_F(FaceDepthProjector, AnArmedMonitorTakesTheHostsRecordWithoutReadingItsOwn) {
+  zelkor.SetStatus(0x002);  // arm state 1: the record is not read at construction
+  Bind();
+  EXPECT_EQ(LogCount("read from EEPROM\n"), 0u);
+  const std::pair<uint8_t, uint8_t> bytes[] = {{0, 4}, {2, 0x2B}, {3, 0x45}, {0x1C, 0x51}};
+  for (const auto& [at, value] : bytes) (void)Step("PJpoke", at, value, 1);
+  (void)Step("PJin", 3, 300);  // more than the record: 216 bytes are taken
+  EXPECT_EQ(LogCount("read from FDR Build: C51, Version:4\n"), 1u) << log();
+  EXPECT_EQ(LogCount(", Build: C51\n"), 1u) << "decoded once";
+  EXPECT_EQ(LogCount("read from EEPROM\n"), 0u) << "the chip's own record is never read";
+  EXPECT_EQ(Step("PJin", 0, 64), 17u) << "the serial number's 17 characters";
+}
+
+}  // namespace
+}  // namespace pj_test
