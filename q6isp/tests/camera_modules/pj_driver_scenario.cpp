@@ -294,7 +294,7 @@ TEST_F(FaceDepthProjector, TheModuleDescriptionNamesItsConfigurationByVersionBui
   (void)Step("PJdel");
 }
 
-TEST_F(FaceDepthProjector, GuardedDebugFunctionsActOnlyOnTheirGuard) {
+TEST_F(FaceDepthProjector, DebugFunctionsActOnlyOnTheirGuardOrKnownArguments) {
   Bind();
   (void)Step("PJfn", Fn(1, 0x12345678), 2, 999);
   EXPECT_EQ(Step("PJheld", 2), (250 * 8297 - 81980) / 1000u) << "a wrong guard changes nothing";
@@ -304,6 +304,10 @@ TEST_F(FaceDepthProjector, GuardedDebugFunctionsActOnlyOnTheirGuard) {
   (void)Step("PJallow", 0);
   (void)Step("PJtorch", 0);
   EXPECT_EQ(Step("PJfn", Fn(1, 0x2C0C6F8E)), 0u) << "guard C: the chip matches the driver";
+  EXPECT_EQ(Step("PJfn", Fn(9, 3), 0), 47332u) << "the monitor's capacitance, printed";
+  EXPECT_EQ(LogCount("Zelkor Capacitance: 47332\n"), 1u);
+  EXPECT_EQ(Step("PJfn", Fn(9, 3), 7), 0u);
+  EXPECT_EQ(LogCount("unknown parameter! 7\n"), 1u) << log();
   (void)Step("PJfn", Fn(1, 0xFFFF));  // the dummy bus from now on
   EXPECT_EQ(Step("PJstate", 0), 3u);
 }
