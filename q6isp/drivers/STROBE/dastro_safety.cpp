@@ -16,8 +16,6 @@
 
 namespace {
 
-using dastro_driver::kLogSource;
-
 /// Status 0's bit 6 is masked.
 constexpr uint8_t kStatusMasks[dastro::kInterruptStatusRegisters] = {0x40, 0, 0, 0, 0};
 constexpr base::Bit kMonitorInterrupt{6}, kTempChipInterrupt{7}, kThrottleBInterrupt{2};

@@ -294,7 +294,7 @@ TEST_F(FaceDepthProjector, TheModuleDescriptionNamesItsConfigurationByVersionBui
   (void)Step("PJdel");
 }
 
-TEST_F(FaceDepthProjector, GuardedDebugFunctionsActOnlyOnTheirGuard) {
+TEST_F(FaceDepthProjector, DebugFunctionsActOnlyOnTheirGuardOrKnownArguments) {
   Bind();
   (void)Step("PJfn", Fn(1, 0x12345678), 2, 999);
   EXPECT_EQ(Step("PJheld", 2), (250 * 8297 - 81980) / 1000u) << "a wrong guard changes nothing";
@@ -304,6 +304,10 @@ TEST_F(FaceDepthProjector, GuardedDebugFunctionsActOnlyOnTheirGuard) {
   (void)Step("PJallow", 0);
   (void)Step("PJtorch", 0);
   EXPECT_EQ(Step("PJfn", Fn(1, 0x2C0C6F8E)), 0u) << "guard C: the chip matches the driver";
+  EXPECT_EQ(Step("PJfn", Fn(9, 3), 0), 47332u) << "the monitor's capacitance, printed";
+  EXPECT_EQ(LogCount("Zelkor Capacitance: 47332\n"), 1u);
+  EXPECT_EQ(Step("PJfn", Fn(9, 3), 7), 0u);
+  EXPECT_EQ(LogCount("unknown parameter! 7\n"), 1u) << log();
   (void)Step("PJfn", Fn(1, 0xFFFF));  // the dummy bus from now on
   EXPECT_EQ(Step("PJstate", 0), 3u);
 }
@@ -335,6 +339,25 @@ TEST_F(FaceDepthProjector, TheMonitorsNewerLayoutsDumpTheirFolNumbers) {
     }
     (void)Step("PJdel");
   }
+}
+
+}  // namespace
+}  // namespace pj_test
+
+namespace pj_test {
+namespace {
+
+TEST_F(FaceDepthProjector, AnArmedMonitorTakesTheHostsRecordWithoutReadingItsOwn) {
+  zelkor.SetStatus(0x002);  // arm state 1: the record is not read at construction
+  Bind();
+  EXPECT_EQ(LogCount("read from EEPROM\n"), 0u);
+  const std::pair<uint8_t, uint8_t> bytes[] = {{0, 4}, {2, 0x2B}, {3, 0x45}, {0x1C, 0x51}};
+  for (const auto& [at, value] : bytes) (void)Step("PJpoke", at, value, 1);
+  (void)Step("PJin", 3, 300);  // more than the record: 216 bytes are taken
+  EXPECT_EQ(LogCount("read from FDR Build: C51, Version:4\n"), 1u) << log();
+  EXPECT_EQ(LogCount(", Build: C51\n"), 1u) << "decoded once";
+  EXPECT_EQ(LogCount("read from EEPROM\n"), 0u) << "the chip's own record is never read";
+  EXPECT_EQ(Step("PJin", 0, 64), 17u) << "the serial number's 17 characters";
 }
 
 }  // namespace
