@@ -272,6 +272,24 @@ constexpr ChannelRow kRows[] = {
      7'900'000'000,
      {1, 15, 9, 7}},
     // ---- End of the IMX353 family's boards.
+    // Board 172's face-depth position (pj): the projector on bus 0, its capacitance monitor on
+    // bus 7 (strobe B).
+    {172,
+     3,
+     "FrontHalvex",
+     0,
+     kNone,
+     0,
+     7,
+     2,
+     1,
+     {kNone, kNone, kNone, kNone, kNone},
+     kNoLinks,
+     0,
+     0,
+     300,
+     0,
+     {0, 0, 0, 0}},
     {172,
      5,
      "BackTolvane",
@@ -316,7 +334,7 @@ constexpr ChannelRow kRows[] = {
      0,
      {4, 4, 4, kNone, kNone},
      Links({7, 6, 5}),
-     0,
+     0x0C,
      2,
      300,
      5'400'000'000,
@@ -343,6 +361,10 @@ constexpr BusRow kBusRows[] = {
     // ---- fl end.
     // ---- The IMX353 family's: board 172's tele camera on bus 8 (synthetic: master 2).
     {172, 8, 2},
+    // ---- pj: board 172's bus 7, the face-depth projector's capacitance monitor (synthetic:
+    // master 2).
+    {172, 7, 2},
+    // ---- pj end.
 };
 
 std::array<const sSensorProbeRow*, kChannels> probe_lists{};

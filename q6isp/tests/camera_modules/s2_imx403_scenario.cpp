@@ -3,6 +3,7 @@
 // 6,144-byte layout with two defects, SIFR mode 7 with its window, link and quiet-time registers,
 // the frame rate, the link rate switched off while streaming, and the defect tables of three modes.
 // Expected values are the chip model's registers and frame clock, or closed forms worked out here.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -181,6 +182,76 @@ TEST_F(Imx403Module, DefectTablesFollowEachModesWindowAndFold) {
   EXPECT_EQ(Step("S2defrec", 4, 0, 1), 401u);
   // Mode 9 is past the nine-row table: no defects.
   EXPECT_EQ(Step("S2defect", 9, 0), 0u);
+}
+
+TEST_F(Imx403Module, TheCommonEntrysIndexSendsTheCommonListAgainAndAnIndexPastTheSetNone) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  (void)Step("S2dbg", 10);
+  // The access sequence's third write opens the reset's sequence and each common list.
+  const auto sequences = [this](size_t from) {
+    size_t n = 0;
+    for (size_t i = from; i < chip.writes().size(); ++i) {
+      n += chip.writes()[i].address == 0x3001 && chip.writes()[i].value == 0x34;
+    }
+    return n;
+  };
+  size_t mark = chip.writes().size();
+  ASSERT_EQ(Step("S2init", 0), 0u);
+  EXPECT_EQ(sequences(mark), 2u);
+  mark = chip.writes().size();
+  ASSERT_EQ(Step("S2init", 9), 0u);
+  EXPECT_EQ(sequences(mark), 3u);
+  mark = chip.writes().size();
+  ASSERT_EQ(Step("S2init", 10), 0u);
+  EXPECT_EQ(sequences(mark), 2u);
+  EXPECT_EQ(LogCount("no register list for mode 10\n"), 1u);
+  EXPECT_EQ(Reg(0x5204, 1), 0u) << "the rest of the set-up still runs";
+}
+
+TEST_F(Imx403Module, ThePhaseDetectionWindowFollowsTheModeAndNoneLiesPastTheTable) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  // Mode 4 bins 2 × 2 from row 400: the window is the full-resolution one of its output.
+  EXPECT_EQ(Step("S2pdaf", 4, 0), uint64_t{0} << 32 | 400);
+  EXPECT_EQ(Step("S2pdaf", 4, 1), uint64_t{2 * 2112} << 32 | 2 * 1188);
+  EXPECT_EQ(Step("S2pdaf", 4, 2), uint64_t{2} << 32 | 2);
+  EXPECT_EQ(Step("S2pdaf", 4, 3), 0u) << "not a photo mode";
+  // Mode 8 starts at (0, 80) with 96 columns cropped.
+  EXPECT_EQ(Step("S2pdaf", 8, 0), uint64_t{96} << 32 | 80);
+  EXPECT_EQ(Step("S2pdaf", 8, 3), 1u);
+  // Mode 9 has no row in the nine-row table: a zeroed description.
+  EXPECT_EQ(Step("S2pdaf", 9, 1), 0u);
+  EXPECT_EQ(Step("S2pdaf", 9, 4), 0u);
+}
+
+TEST_F(Imx403Module, TheFlashPulseIsCountedInLinesOfTheMode) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  ASSERT_EQ(Step("S2cfg", 0), 0u);
+  (void)Step("S2flash", 100'000, 10'000);
+  board.RunFor(std::chrono::milliseconds(2));
+  const double line = 2532.0 / 1020.0;  // µs.
+  EXPECT_EQ(Reg(0x0359, 3), static_cast<uint32_t>(10.0 / line));
+  EXPECT_EQ(Reg(0x0365, 3), static_cast<uint32_t>(100.0 / line));
+  EXPECT_EQ(Reg(0x0347, 1), 0u);
+  EXPECT_EQ(Reg(0x5211, 1), 1u);
+  EXPECT_EQ(Reg(0x0348, 1), 1u);
+  EXPECT_EQ(Reg(0x012F, 1), 1u);
+  // A width under two lines is two.
+  (void)Step("S2flash", 0, 1'000);
+  board.RunFor(std::chrono::milliseconds(2));
+  EXPECT_EQ(Reg(0x0359, 3), 2u);
+}
+
+TEST_F(Imx403Module, TheTemperatureIsTheSixteenBitReadingOfItsScale) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  chip.SetTemperature(40.0);
+  const double code = std::round((40.0 + 10.0) * 2047.0 / 105.0);
+  EXPECT_NEAR(static_cast<double>(Step("S2temp")) / 1e4, code * 105.0 / 2047.0 - 10.0, 1e-3);
+  EXPECT_EQ(Reg(0x0129, 1), 1u) << "the next reading started";
+  EXPECT_EQ(Reg(0x0510, 1), 0u) << "not streaming: the read is wrapped in 0x0510 = 1, 0";
 }
 
 TEST_F(Imx403Module, ThumbnailsAreSizedFromTheModeAndAZeroScaleGivesNothing) {

@@ -131,6 +131,16 @@ TEST_F(Imx503Module, Mode0ProgramsItsLinkWindowsQuietTimeAndSync) {
   EXPECT_EQ(Reg(0x7F25, 1), 7u);
 }
 
+TEST_F(Imx503Module, LinkTrainingSendsTheFivePairsAndReadsTheReceiversLanes) {
+  Mode0();
+  ASSERT_EQ(Step("S2train"), 0u);
+  EXPECT_EQ(Reg(0x0511, 1), 0x83u) << "link setting 2 - 127";
+  EXPECT_EQ(Reg(0x052C, 1), 0x21u);
+  EXPECT_EQ(Reg(0x0500, 1), 1u);
+  EXPECT_EQ(Reg(0x0510, 1), 1u);
+  EXPECT_EQ(LogCount("LPDP full link training passed!: 0x0000  0x4D\n"), 1u);
+}
+
 TEST_F(Imx503Module, ACropSetsTheAlignedRegionAndItsFrameSize) {
   Mode0();
   ASSERT_EQ(Step("S2scrop", 32u << 16 | 40, 2000u << 16 | 1000), 0u);
@@ -191,6 +201,28 @@ TEST_F(Imx503Module, EnablingWhileStreamingSendsTheListOnceAndTheSettingsOnlyWhe
   EXPECT_EQ(Reg(0x0169, 1), 0u);
 }
 
+TEST_F(Imx503Module, TheLuminanceOutputSwitchesOnlyOnAChangeAndTheReportPrintsTheSize) {
+  Mode0();
+  ASSERT_EQ(Step("S2strm"), 0u);
+  ASSERT_EQ(Step("S2spd", 1), 0u);
+  Settle();
+  ASSERT_EQ(Step("S2luma", 0), 0u);
+  Settle();
+  EXPECT_EQ(Reg(0x0254, 1), 3u);
+  const size_t mark = chip.writes().size();
+  ASSERT_EQ(Step("S2luma", 0), 0u);
+  Settle();
+  EXPECT_EQ(chip.writes().size(), mark) << "already off";
+  // The full frame of mode 0: 4224 / 8 values of 12 bits, 1588 line pairs, 384-byte packets.
+  ASSERT_EQ(Step("S2spfn", 2, 0), 0u);
+  EXPECT_EQ(LogCount("   Luminance Pixel format RAW12\n"), 1u);
+  const uint32_t total = ((4224 / 8 * 12 / 8 + 63) / 64 * 64) * (3176 / 2) * 2;
+  EXPECT_EQ(LogCount("   NumberofPackets " + std::to_string((total + 383) / 384) + "\n"), 1u);
+  EXPECT_EQ(LogCount("   GetSplitPDSize w/o hdr = " +
+                     std::to_string(SplitFrameBytes(4224, 3176, 2)) + "\n"),
+            1u);
+}
+
 TEST_F(Imx503Module, RegionsNarrowerThanAStepOrLowerThanTwoRowsAreRefusedAndOthersClamped) {
   Mode0();
   const uint64_t size = Step("S2spdf", 8);
@@ -219,6 +251,18 @@ TEST_F(Imx503Module, Mode7RunsOnTheSecondArrayWithoutSplitPD) {
   EXPECT_EQ(chip.writes().size(), mark);
   EXPECT_EQ(Step("S2spdf", 1), 0u) << "not active";
   EXPECT_EQ(LogCount("SplitPDEnable:Cannot turn on split PD\n"), lines + 1);
+}
+
+TEST_F(Imx503Module, Mode19sWindowEndsExactlyAtItsLastRow) {
+  ProbeAndRead();
+  chip.ClearTransfers();
+  ASSERT_EQ(Step("S2cfg", 19), 0u);
+  Settle();
+  // 6352 rows from row 0, not rounded to 16: rows 0 to 6351.
+  const uint32_t end = 6352 - 1;
+  const auto hi = static_cast<uint8_t>(end >> 8), lo = static_cast<uint8_t>(end);
+  EXPECT_TRUE(Sent({0x01, 0x60, 0, 0, hi, lo, 0, 0, hi, lo}));
+  EXPECT_EQ(Step("S2spdf", 1), 0u) << "no split PD in mode 19";
 }
 
 TEST_F(Imx503Module, TheFlashPulseIsAtLeastFourLinesAndNeedsAMode) {

@@ -20,7 +20,9 @@ struct Defect {
 /// Appends records to a most-significant-bit-first stream.
 class MsbWriter {
  public:
-  MsbWriter(std::vector<uint8_t>& bytes, size_t startByte) : bytes_(bytes), bit_(startByte * 8) {}
+  /// From bit `startBit` (7 the first) of byte `startByte`.
+  MsbWriter(std::vector<uint8_t>& bytes, size_t startByte, unsigned startBit = 7)
+      : bytes_(bytes), bit_(startByte * 8 + (7 - startBit)) {}
   void Put(uint32_t value, unsigned bits) {
     for (unsigned i = bits; i-- > 0; ++bit_) {
       if (bit_ / 8 >= bytes_.size()) return;

@@ -13,6 +13,7 @@
 #include "q6isp/drivers/SENSOR/IMX403/wire/imx403.h"
 #include "q6isp/drivers/SENSOR/IMX503/CImageSensorIMX503.h"
 #include "q6isp/drivers/SENSOR/static_defects.h"
+#include "q6isp/filters/PDAF/engine/PDAFSensor.h"
 #include "q6isp/tests/camera_modules/module_channels.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "vrn/core/CObject.h"
@@ -69,6 +70,31 @@ uint64_t Delete(uint64_t, uint64_t, uint64_t) {
 uint64_t ModuleInfo(uint64_t, uint64_t, uint64_t) { return sensor->ModuleInfoGet(); }
 uint64_t Config(uint64_t a, uint64_t, uint64_t) { return sensor->ConfigSet(a); }
 uint64_t Stream(uint64_t, uint64_t, uint64_t) { return sensor->StreamingStart(); }
+uint64_t Train(uint64_t, uint64_t, uint64_t) { return sensor->FullLinkTraining(); }
+/// a: mode, b: 0 x << 32 | y, 1 width << 32 | height, 2 the binning factors, 3 photo, 4 whether
+/// the descriptor is given.
+uint64_t Pdaf(uint64_t a, uint64_t b, uint64_t) {
+  PDAF::Sensor out{};
+  sensor->PDAFInfoGet(static_cast<unsigned>(a), &out);
+  const auto pair = [](int32_t high, int32_t low) {
+    return uint64_t{static_cast<uint32_t>(high)} << 32 | static_cast<uint32_t>(low);
+  };
+  switch (b) {
+    case 0:
+      return pair(out.x, out.y);
+    case 1:
+      return pair(out.width, out.height);
+    case 2:
+      return pair(out.binX, out.binY);
+    case 3:
+      return static_cast<uint32_t>(out.isPhoto);
+    default:
+      return out.descr != nullptr ? 1 : 0;
+  }
+}
+uint64_t Init(uint64_t a, uint64_t, uint64_t) {
+  return sensor->InitSettingsSet(static_cast<unsigned>(a));
+}
 uint64_t Stop(uint64_t, uint64_t, uint64_t) { return sensor->StreamingStop(); }
 uint64_t Quiet(uint64_t, uint64_t, uint64_t) {
   sensor->UpdateQuietTime();
@@ -220,7 +246,8 @@ constexpr DrvStep kSteps[] = {
     {"S2spd", SplitEnable},    {"S2luma", SplitLuma},      {"S2cit", CitLoss},
     {"S2spdf", SplitField},    {"S2flash", FlashPulse},    {"S2spfn", Special},
     {"S2info", Info},          {"S2temp", Temperature},    {"S2dbg", Debug},
-    {"S2thumb", Thumbnail},    {"S2patt", Pattern},        {"S2qround", QuietRounds},
+    {"S2thumb", Thumbnail},    {"S2patt", Pattern},        {"S2train", Train},
+    {"S2init", Init},          {"S2pdaf", Pdaf},           {"S2qround", QuietRounds},
     {"S2sround", SplitRounds}, {"S2bytes", ObjectBytes},
 };
 

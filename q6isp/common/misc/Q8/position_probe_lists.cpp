@@ -13,6 +13,7 @@
 #include "q6isp/drivers/SENSOR/IMX356/CImageSensorIMX356.h"
 #include "q6isp/drivers/SENSOR/IMX356A/CImageSensorIMX356A.h"
 // ---- s2: the IMX403 and IMX503 rows.
+#include "q6isp/drivers/SENSOR/IMX372/CImageSensorIMX372.h"
 #include "q6isp/drivers/SENSOR/IMX403/CImageSensorIMX403.h"
 #include "q6isp/drivers/SENSOR/IMX503/CImageSensorIMX503.h"
 // ---- s2 end.
@@ -74,7 +75,13 @@ constinit const sSensorProbeRow _sensorArrayW905Front[] = {
     {CImageSensorIMX414::IsAttached, CSensorTuningParamIMX414::Create},
     kEnd,
 };
-constinit const sSensorProbeRow _sensorArrayW905SWide[] = {kEnd};
+// ---- s2: the super-wide positions' IMX372 rows (the IMX372X probe makes an IMX372 driver).
+constinit const sSensorProbeRow _sensorArrayW905SWide[] = {
+    {kProbe<CImageSensorIMX372>, CSensorTuningParamIMX372::Create},
+    {kProbe<CImageSensorIMX372X>, CSensorTuningParamIMX372::Create},
+    kEnd,
+};
+// ---- s2 end.
 constinit const sSensorProbeRow _sensorArrayW905Cevarn[] = {
     {CImageSensorVD56G0::IsAttached, CSensorTuningParamVD56G0::Create},
     kEnd,
@@ -94,7 +101,12 @@ constinit const sSensorProbeRow _sensorArrayZ7vFront[] = {
     {CImageSensorIMX514::IsAttached, CSensorTuningParamIMX514::Create},
     kEnd,
 };
-constinit const sSensorProbeRow _sensorArrayZ7vSWide[] = {kEnd};
+// ---- s2: the super-wide positions' IMX372 rows (the IMX372X probe makes an IMX372 driver).
+constinit const sSensorProbeRow _sensorArrayZ7vSWide[] = {
+    {kProbe<CImageSensorIMX372>, CSensorTuningParamIMX372::Create},
+    kEnd,
+};
+// ---- s2 end.
 constinit const sSensorProbeRow _sensorArrayZ7vCevarn[] = {
     {CImageSensorVD56G0::IsAttached, CSensorTuningParamVD56G0::Create},
     kEnd,

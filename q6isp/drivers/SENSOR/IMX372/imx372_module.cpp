@@ -111,14 +111,13 @@ void CImageSensorIMX372::ModuleInfoGet_New() {
   info.lens.present = 1;
   info.irFilter.present = 1;
   info.led = {1, kLedId};
-  info.state133 = 0;  // The further present flag, which the IMX343 sets before its OIS record.
   if (pApsCalData != nullptr && dualCameraParser != nullptr) {
     (void)dualCameraParser->GetAPSCalData(pApsCalData, static_cast<eLensApsCalibrationSource>(0));
   }
   uint8_t build[kBuildStringBytes];
   for (size_t i = 0; i < kBuildStringBytes; ++i) build[i] = nvm[kBuildStringBytesAt[i]];
   SetBuildString(info, build);
-  info.colorMode = 1;  // The calibration flag.
+  info.colorMode = 1;  // The colour calibration is read.
   uint16_t abs[4] = {};
   if (dualCameraParser != nullptr)
     (void)dualCameraParser->GetABSColorCal(&abs[0], &abs[1], &abs[2], &abs[3]);

@@ -108,6 +108,21 @@ BENCHMARK_CAPTURE(Instructions, imx503_split_10, "Instructions/imx503_split_10",
                   "S2sround", 10)
     ->Iterations(1);
 
+/// The same ten rounds, counting only what runs inside `function`: the quiet-time computation
+/// apart from the writes it queues.
+void InstructionsIn(benchmark::State& state, const char* name, const char* function) {
+  Bench bench(Chip::kImx403);
+  for (auto _ : state) {
+    const uint64_t instructions = rig::CountInstructionsIn(name, "camera_modules", function,
+                                                           [&] { bench.Rounds("S2qround", 10); });
+    state.counters["instructions"] = static_cast<double>(instructions);
+  }
+}
+
+BENCHMARK_CAPTURE(InstructionsIn, imx403_quiet_compute_10, "InstructionsIn/imx403_quiet_compute_10",
+                  "*CImageSensorIMX403::ComputeQuietTime*")
+    ->Iterations(1);
+
 /// The bus time of one pending quiet-time update (eight 24-bit registers), and the drivers' sizes.
 void QuietBusTime(benchmark::State& state) {
   Bench bench(Chip::kImx403);
