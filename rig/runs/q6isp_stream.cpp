@@ -211,6 +211,7 @@ class StreamBench {
 
  private:
   void Judge(const FrameHost::Frame& frame) {
+    if (frame.channel == kFrontChannel) return JudgeFront(frame);
     if (frame.channel != wide::kChannel || !frame.metadata) return;
     const std::span<const uint16_t> truth = feed().RenderingAt(frames->Stamp(frame));
     raw_matches.push_back(frames->Holds(frame, Kind::kRaw, truth, wide::kWidth, wide::kHeight));
@@ -218,6 +219,30 @@ class StreamBench {
         frames->Holds(frame, Kind::kPreview, truth, wide::kWidth, wide::kHeight));
     if (frame.raw && first_truth.empty()) first_truth.assign(truth.begin(), truth.end());
   }
+
+  /// The classic line stamps a frame with its DMA done, not its start: the front camera's raw is
+  /// found among the renderings its sensor still keeps by its samples, the model's frames in order.
+  void JudgeFront(const FrameHost::Frame& frame) {
+    const std::vector<FrameTruth>& model = front_placed.feed().truths();
+    const size_t kept = std::min(model.size(), camera::sensors::FrameFeed::kKeptRenderings);
+    const FrameTruth* rendered = nullptr;
+    for (size_t n = model.size(); n > model.size() - kept && frame.raw && !rendered; --n) {
+      const std::span<const uint16_t> truth =
+          front_placed.feed().RenderingAt(model[n - 1].time_code);
+      if (model[n - 1].written && frames->Holds(frame, Kind::kRaw, truth, front.geometry().width,
+                                                front.geometry().height)) {
+        rendered = &model[n - 1];
+      }
+    }
+    if (rendered != nullptr && rendered > last_front) ++front_matches;
+    if (rendered != nullptr) last_front = rendered;
+  }
+
+  const FrameTruth* last_front = nullptr;
+
+ public:
+  /// The front camera's frames that were its model's next rendering.
+  size_t front_matches = 0;
 };
 
 /// ffmpeg's frame hash of a file of one 2112 x 1512 gray16le frame; empty when it gives none.
@@ -264,11 +289,11 @@ void FirstFrames(Run& run) {
   }
   run.Check("first frames, pipeline mode 3",
             Format("%zu frames on pin 0 [host metadata, raw], %zu of %zu = model; channel 2: %zu "
-                   "on pin 16",
-                   whole, matching, got.size(), front),
+                   "on pin 16, %zu = model",
+                   whole, matching, got.size(), front, bench.front_matches),
             started && stopped && got.size() >= kFrames - 3 && whole == got.size() &&
                 matching == got.size() && bench.NoneLost() && files && front > 0 &&
-                bench.camera.back_end().jobs().empty());
+                bench.front_matches == front && bench.camera.back_end().jobs().empty());
 
   // Each frame's header and exposure against the model's frame whose start latched its stamp.
   size_t right = 0, exposures = 0;

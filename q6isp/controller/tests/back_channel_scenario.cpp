@@ -77,7 +77,8 @@ constexpr uint32_t kSetupDone = 0x1A9;        // ... and ends
 constexpr uint32_t kControllerStart = 0x16F;  // the channel controller starts the graph
 constexpr uint32_t kStartDone = 0x1A2;
 
-/// The trace events of every batch, in the order they were recorded; each checked a marker's.
+/// The trace events of every batch in the order they were recorded, each checked to be a trace
+/// marker's record (group 8, kind 8).
 std::vector<uint32_t> EventsOf(
     const std::vector<const rig::camera::BackChannelHost::Record*>& batches) {
   std::vector<uint32_t> events;

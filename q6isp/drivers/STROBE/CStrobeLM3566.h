@@ -78,6 +78,11 @@ class CStrobeLM3566 : public CStrobeDriver {
   uint32_t ChipCountGet() const { return chipCount_; }
   CSMBusController* SecondaryBusGet() const { return secondaryBus_; }
 
+ protected:
+  /// The protection settings and overrides; nothing in the system sets the torch, NTC and IVFM
+  /// overrides, which stay 0.
+  q6isp::strobe::sFlashSettings settings_{.mainFlashMode = 1};
+
  private:
   struct sLimitRow;
   static const sLimitRow kLimitRows[];
@@ -123,7 +128,6 @@ class CStrobeLM3566 : public CStrobeDriver {
   uint16_t lastCct_ = 0;
   uint32_t lastLevel_ = 0;
   q6isp::strobe::sFlashLimits limits_;
-  q6isp::strobe::sFlashSettings settings_{.mainFlashMode = 1};
   eFlashLEDType ledType_ = kFlashLEDNone;
   uint32_t platform_ = 0;
   const hal::Window pinWindow_;

@@ -71,9 +71,14 @@ class CStrobeLM3567 : public CStrobeDriver {
   void UpdateStrobeOverrides();
   uint32_t IvfmTripCountGet() const { return ivfmTrips_; }
 
- private:
+ protected:
+  /// The probe builds the driver; `Reset` follows.
   CStrobeLM3567(const char* name, CObject* parent, CSMBusController* bus, uint8_t revision);
+  /// The protection settings and overrides; nothing in the system sets the torch, NTC and IVFM
+  /// overrides, which stay 0.
+  q6isp::strobe::sFlashSettings settings_;
 
+ private:
   void Write(uint8_t reg, uint32_t bytes, unsigned long count) const;
   bool ReadByte(uint8_t reg, uint8_t* value) const;
   void PinWrite(uint32_t word) const;
@@ -99,7 +104,6 @@ class CStrobeLM3567 : public CStrobeDriver {
   uint32_t lastLevel_ = 0;
   uint32_t ivfmTrips_ = 0;
   q6isp::strobe::sFlashLimits limits_;
-  q6isp::strobe::sFlashSettings settings_;
   eFlashLEDType ledType_ = kFlashLEDNone;
   uint32_t platform_ = 0;
   const hal::Window pinWindow_;

@@ -1,5 +1,6 @@
 #include "q6isp/drivers/STROBE/strobe_probe_table.h"
 
+#include "q6isp/drivers/STROBE/CStrobeDastro.h"
 #include "q6isp/drivers/STROBE/CStrobeDisplay.h"
 #include "q6isp/drivers/STROBE/CStrobeKelv.h"
 #include "q6isp/drivers/STROBE/CStrobeLM3566.h"
@@ -9,7 +10,7 @@
 // Row 0, the face-depth projector: its driver's package fills this row (and links its driver's
 // library into q6isp_strobe_probes).
 // --- face-depth projector row ---
-constexpr StrobeProbe kDastroRow = nullptr;
+constexpr StrobeProbe kDastroRow = CStrobeDastro::IsAttached;
 // --- end of the face-depth projector row ---
 
 constinit const StrobeProbe _strobeArray[kStrobeRows] = {

@@ -583,7 +583,12 @@ class CImageCaptureCore : public CMultiFilter,
   void StartBlackLevel(const sCImageSensorConfig& config);
   // Debug functions (core_special_functions.cpp).
   uint64_t ProjectorUsageCountsPacked() const;
-  void ProjectorDebug(uint64_t a, uint64_t b);
+  void ProjectorDebug(uint64_t a);
+  /// A change of function 0 or 1 sent to the filter's task as its own command.
+  void DebugRequestPost(uint64_t function, uint64_t a, uint64_t b, uint64_t c);
+  void DebugFlagsApply(uint64_t selector, uint64_t b, uint64_t c);
+  /// Function 1's stream pause (b = 0) or resume (b = 1), as the exposure filter's message.
+  void StreamPauseMessageServe(uint64_t b);
 
  public:
   /// Function 0's change, run on the filter's task by its command.

@@ -36,6 +36,8 @@ constexpr uint64_t kFnStatus = 3;
 constexpr uint64_t kFnEmitter = 4;
 constexpr uint64_t kFnReading = 8;
 constexpr uint64_t kFnCapacitance = 9;
+/// The last of the temperature answer's seven words.
+constexpr size_t kSeventhReading = 6;
 /// ProjectorScriptSet's length and host address.
 constexpr size_t kScriptLength = 16;
 constexpr size_t kScriptAddress = 20;
@@ -95,36 +97,42 @@ struct CImageCaptureCore::ProjectorCommands {
     f.projector.SequenceSetCommand(modes, counts);
   }
 
-  // 145: six readings and a seventh: for a dot projector the module's own while not streaming.
+  // 145: six readings and a seventh. A dot projector is read in full while the camera streams
+  // and gives its own seventh word then; otherwise it is woken first and the seventh is its
+  // reading 5.
   static void Temperature(CImageCaptureCore& f, Call& call) {
     auto* out = call.Pointer<q6isp::sCICProjectorTemp>(68);
     if (f.StrobeIsProjector()) {
       const bool streaming = f.StreamingGet();
       if (!streaming) (void)f.strobe_->SpecialFn(kFnWake, kUnanswered, 0, 0);
       if (out == nullptr) return;
-      ReadingsCopy(f, *out);
-      if (!streaming) {
-        const auto value = static_cast<float>(f.strobe_->SpecialFn(kFnReading, 5, 0, 0));
-        out->word[6] = std::bit_cast<uint32_t>(value);
-      }
+      const sProjectorTemperature reading = ReadingsCopy(f, *out, streaming);
+      const float seventh = streaming
+                                ? reading.reading[kSeventhReading]
+                                : static_cast<float>(f.strobe_->SpecialFn(kFnReading, 5, 0, 0));
+      out->word[kSeventhReading] = std::bit_cast<uint32_t>(seventh);
       return;
     }
     if (f.strobe_ != nullptr && f.strobeType_ == kTofEmitter) {
       const q6isp::capture::RailHold rails(f.channel_, {kProjectorRail, kTofRail}, ModuleOff(f));
-      if (out != nullptr) ReadingsCopy(f, *out);
+      if (out != nullptr) (void)ReadingsCopy(f, *out, false);
       return;
     }
     VRN_LOG_AT(f.DbgLevelGet(), vrn::kErrorLevel, vrn::prefix::kError,
                "%s: Cannot get projector temperature. Exist?\n", f.NameGet());
   }
 
-  /// The driver's first six readings, as the words of the caller's record.
-  static void ReadingsCopy(CImageCaptureCore& f, q6isp::sCICProjectorTemp& out) {
+  /// The driver's first six readings, as the words of the caller's record; `full` asks the
+  /// driver for the full read. The driver's record, for its seventh.
+  static sProjectorTemperature ReadingsCopy(CImageCaptureCore& f, q6isp::sCICProjectorTemp& out,
+                                            bool full) {
     sProjectorTemperature reading{};
+    reading.request = full ? 1 : 0;
     (void)f.strobe_->ProjectorTemperatureReadGet(&reading);
-    for (size_t n = 0; n + 1 < sProjectorTemperature::kReadings; ++n) {
+    for (size_t n = 0; n < kSeventhReading; ++n) {
       out.word[n] = std::bit_cast<uint32_t>(reading.reading[n]);
     }
+    return reading;
   }
 
   // 146: the currents in µA, the pulse duration as given.

@@ -181,6 +181,28 @@ TEST_F(Lm3567Board, TheColourSideMapsAsTheRigReadsIt) {
   }
 }
 
+TEST_F(Lm3567Board, TheNtcAndIvfmOverridesTakeTheirThresholds) {
+  Boot();
+  struct Case {
+    uint64_t ntc, ivfm, revision;
+    uint8_t threshold, ivfm_register;
+  };
+  // NTC 5: 500 mV; 2: 250 mV; 1: refused, the platform's 450 mV. IVFM 0: 400 mV over the
+  // revision's step (50 mV after 0x40, 100 mV up to it); 3: 2,650 mV; 3,000 mV as given;
+  // 5,000 mV refused, the platform's 2,900 mV.
+  for (const Case& c :
+       {Case{5, 0, 0x41, 5, 0xA2}, Case{2, 0, 0x40, 0, 0x92}, Case{1, 3, 0x41, 4, 0x8E},
+        Case{0, 3000, 0x41, 4, 0xAA}, Case{0, 5000, 0x41, 4, 0xA2}}) {
+    ASSERT_EQ(Step("FLovrd67", c.ntc, c.ivfm, kFlashBus << 8 | c.revision), 0x3567u);
+    chip.ClearWrites();
+    ASSERT_EQ(Step("FLpref", 0x1111), 0u);
+    EXPECT_EQ(chip.ValuesOf(0x0F), (Bytes{c.threshold})) << c.ntc;
+    EXPECT_EQ(chip.ValuesOf(0x11), (Bytes{c.ivfm_register})) << c.ivfm;
+  }
+  EXPECT_NE(log().find("Error: Improper NTC Override value: 1\n"), std::string::npos);
+  EXPECT_NE(log().find("Error: Improper IVFM Override value: 5000\n"), std::string::npos);
+}
+
 TEST_F(Lm3567Board, AVersionTwoCalibrationNeedsTheExactChecksum) {
   Bind();
   // Version 2: words 0x2800, 0x0C00, 0x1800, 0x2400, checksum their sum 0x7000.

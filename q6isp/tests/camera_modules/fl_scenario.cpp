@@ -261,6 +261,30 @@ TEST_F(Lm3566ByColour, AMainFlashSplitsTheWordByColour) {
       std::string::npos);
 }
 
+TEST_F(Lm3566Pair, TheOverridesThatNothingSetsTakeTheirOwnPaths) {
+  Boot();
+  // NTC 5: threshold level 3 over the platform's byte; IVFM 3: level 3; the torch 30 mA cool.
+  ASSERT_EQ(Step("FLovrd", 5, 3, uint64_t{30 << 8} << 16), 0x3566u);
+  primary[0x01] = 0x80;  // As powered up again, so that a reset programs it.
+  Clear();
+  ASSERT_EQ(Step("FLreset"), 0u);
+  EXPECT_EQ(primary.WritesTo(0x08), (std::vector<Bytes>{{0x0E, 0x47}}));
+  EXPECT_EQ(primary.WritesTo(0x01)[1], (Bytes{0x00, 0x59}));
+  EXPECT_EQ(LogCount("NTCThreshold Override: reg value: 0x47\n"), 1u);
+  EXPECT_EQ(LogCount("IVFMThreshold Override: voltage value: 5.600000 V\n"), 1u);
+  Clear();
+  ASSERT_EQ(Step("FLtorch", 0x1111), 0u);
+  // 30 mA: code (30 − 0.977) / 1.4 = 20; the warm LED below 1 mA gets none and LED1 fires alone.
+  EXPECT_EQ(primary.WritesTo(0x05), (std::vector<Bytes>{{0x14, 0x00}}));
+  EXPECT_EQ(primary[0x01], 0x19);
+  EXPECT_EQ(LogCount("SetTorch: IVFMThreshold Override: reg: 0x59\n"), 1u);
+  // An NTC override outside 2-9 is refused with its line, the platform's byte kept.
+  ASSERT_EQ(Step("FLovrd", 10, 0, 0), 0x3566u);
+  ASSERT_EQ(Step("FLtorch", 0x1111), 0u);
+  EXPECT_EQ(LogCount("NTCThreshold Override value must be between 2-9: 10\n"), 1u);
+  EXPECT_EQ(primary.ValuesOf(0x09).back(), 0x05) << "the torch's own byte on board 174";
+}
+
 class Lm3566Revision2 : public Lm3566Pair {
  protected:
   Lm3566Revision2() { primary.SetRevision(2); }

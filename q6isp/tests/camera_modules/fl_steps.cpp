@@ -10,6 +10,7 @@
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/STROBE/CStrobeLM3566.h"
+#include "q6isp/drivers/STROBE/CStrobeLM3567.h"
 #include "q6isp/drivers/STROBE/strobe_probe_table.h"
 #include "q6isp/drivers/STROBE/wire/lm3566_tables.h"
 #include "q6isp/drivers/STROBE/wire/lm3567_tables.h"
@@ -250,6 +251,43 @@ uint64_t Repeat(uint64_t which, uint64_t times, uint64_t word) {
   return 0;
 }
 
+/// The LM3566 pair with the override words that nothing in the system sets, for their paths.
+class OverriddenLM3566 final : public CStrobeLM3566 {
+ public:
+  OverriddenLM3566(CSMBusController* bus, uint32_t ntc, uint32_t ivfm, uint32_t torch)
+      : CStrobeLM3566("Strobe", CRoot::Instance(), bus) {
+    settings_.ntcOverride = ntc;
+    settings_.ivfmOverride = ivfm;
+    settings_.torchOverride = torch;
+  }
+};
+
+/// a: NTC override, b: IVFM override, c: torch override word. The pair on bus 3 with them.
+uint64_t Overridden(uint64_t ntc, uint64_t ivfm, uint64_t torch) {
+  Forget();
+  strobe = new OverriddenLM3566(Bus(3), static_cast<uint32_t>(ntc), static_cast<uint32_t>(ivfm),
+                                static_cast<uint32_t>(torch));
+  return strobe->IDGet();
+}
+
+/// The LM3567 with the NTC and IVFM overrides that nothing in the system sets.
+class OverriddenLM3567 final : public CStrobeLM3567 {
+ public:
+  OverriddenLM3567(CSMBusController* bus, uint32_t ntc, uint32_t ivfm, uint8_t revision)
+      : CStrobeLM3567("Strobe", CRoot::Instance(), bus, revision) {
+    settings_.ntcOverride = ntc;
+    settings_.ivfmOverride = ivfm;
+  }
+};
+
+/// a: NTC override, b: IVFM override, c: bus << 8 | revision. The LM3567 with them.
+uint64_t Overridden3567(uint64_t ntc, uint64_t ivfm, uint64_t c) {
+  Forget();
+  strobe = new OverriddenLM3567(Bus(c >> 8), static_cast<uint32_t>(ntc),
+                                static_cast<uint32_t>(ivfm), static_cast<uint8_t>(c & 0xFF));
+  return strobe->IDGet();
+}
+
 /// The bus's error count.
 uint64_t BusErrors(uint64_t a, uint64_t, uint64_t) { return Bus(a)->ErrorCountGet(); }
 
@@ -265,7 +303,7 @@ constexpr DrvStep kSteps[] = {
     {"FLadj", Adjust},       {"FLmap", Map},           {"FLwp", WhitePoint},
     {"FLwptype", WhiteType}, {"FLcal", Calibrate},     {"FLcalv", Calibration},
     {"FLctab", ColorTable},  {"FLltab", LumaTable},    {"FLbuserr", BusErrors},
-    {"FLrepeat", Repeat},
+    {"FLrepeat", Repeat},    {"FLovrd", Overridden},   {"FLovrd67", Overridden3567},
 };
 
 }  // namespace

@@ -235,6 +235,18 @@ TEST_F(Imx353On224, RawLinkWordsAboveFourThousandNinetySixAreTaken) {
   EXPECT_EQ(LogCount("Invalid out of bound index"), 0u);
 }
 
+TEST_F(Imx353On224, OutputLevelsInStepsOfTwentyFiveAndTheSecondRecordsDefault) {
+  Place(Imx353Module(0x14));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(Step("S1hslvl", 425), 425u);
+  EXPECT_EQ(Step("S1hslvl", 430), uint64_t{1} << 16 | 425) << "not a step of 25 mV";
+  EXPECT_EQ(LogCount("Capture0Sensor ERROR: LPDP Illegal Set Output Level: 430 mV\n"), 1u);
+  EXPECT_EQ(Step("S1hslvl", 0xFFFF), 0u) << "record 1 of the default table: 0 mV";
+  EXPECT_EQ(LogCount("LPDP output level == 0xFFFF: using default: 0 mV.\n"), 1u);
+}
+
 class Imx353RevisionThree : public Imx353Family {
  protected:
   Imx353RevisionThree()
@@ -321,6 +333,47 @@ TEST_F(Imx353YbModule, ModeNineReSendsTheCommonListAndAnEarlyBuildGetsNoPatch) {
   EXPECT_EQ(chip[0x0551], 0x10u) << "the YB level 0x210";
 }
 
+/// Board 161's YB PRQ module: a Y chip, module id 26, sub-type 15, byte 61 = 1, byte 32 = 3.
+class Imx353On161 : public Imx353Family {
+ protected:
+  Imx353On161()
+      : Imx353Family(161, {.high = 0x03, .low = 0x53, .generation = 2, .revision2 = 0xC0}) {}
+  static std::vector<uint8_t> Module(uint8_t byte61) {
+    std::vector<uint8_t> nvm = Imx353Module(0x14);
+    nvm[1] = 26;
+    nvm[2] = 15;
+    nvm[32] = 3;
+    nvm[61] = byte61;
+    return nvm;
+  }
+};
+
+TEST_F(Imx353On161, AYbPrqModuleTakesThePsrrPatch) {
+  Place(Module(1));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  chip.ClearWrites();
+  ASSERT_EQ(Step("S1cfg", 0), 0u);
+  Settle();
+  EXPECT_EQ(LogCount("YBY ES2 Sensor PSRR PRQ C3531 Config FW Ver: 3.2.0, Cfg#: 0\n"), 1u);
+  const std::vector<uint32_t> patch = {0x4905, 0x448A, 0x48CB, 0x448E, 0x4915,
+                                       0x44A2, 0x48DB, 0x44A6, 0x4925, 0x492D,
+                                       0x44BA, 0x44C6, 0x48EB, 0x44BE, 0x44CA};
+  const std::vector<uint32_t> w = Written();
+  EXPECT_NE(std::search(w.begin(), w.end(), patch.begin(), patch.end()), w.end());
+  EXPECT_FALSE(WasWritten(0xD945)) << "the YB patches stop at 0x44CA";
+}
+
+TEST_F(Imx353On161, WithoutItsMarkTheEarlyBuildRuleHolds) {
+  Place(Module(0));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  ASSERT_EQ(Step("S1cfg", 0), 0u);
+  EXPECT_EQ(LogCount("YBY ES2 Sensor C3531 Config FW Ver: 2.7.2, Cfg#: 0\n"), 1u);
+}
+
 // IMX353T on board 164.
 
 class Imx353TOn164 : public Imx353Family {
@@ -390,8 +443,12 @@ TEST_F(Imx356On224, ModeSevenIsTheSifrModeWithItsWindowAndQuietTime) {
   Place(Imx356Module());
   Boot();
   ASSERT_EQ(Step("S1probe", 0), kImx356 | 0x0808);
+  EXPECT_EQ(LogCount("CAMPROJ"), 0u) << "an IMX356 die is taken without its module revision";
   ASSERT_EQ(Step("S1minfo"), 0u);
   EXPECT_EQ(Step("S1info", 5), 2u) << "generation 1 counts as 2";
+  EXPECT_EQ(Step("S1info", 6), 1u) << "the revision word: 0x0002 << 8 | the raw generation";
+  EXPECT_EQ(LogCount("356: IMX356 ModuleInfoGet sensorFabID: 0x0  Line: 936\n"), 1u);
+  EXPECT_EQ(LogCount("IMX356:colorFilterType = 0 process = 5\n"), 1u);
   chip.ClearWrites();
   chip.ClearTransfers();
   ASSERT_EQ(Step("S1cfg", 7), 0u);

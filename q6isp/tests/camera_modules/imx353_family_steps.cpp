@@ -228,22 +228,24 @@ uint64_t InfoRecord(uint64_t, uint64_t, uint64_t) {
          uint64_t{info.driverPair[0]} << 16 | info.driverPair[1];
 }
 
+/// a: mV. SensorHsOutputLevelSet's answer << 16 | the level the driver then holds.
+uint64_t HsLevel(uint64_t a, uint64_t, uint64_t) {
+  const uint32_t result = sensor->SensorHsOutputLevelSet(static_cast<unsigned short>(a));
+  return uint64_t{result} << 16 | sensor->HsOutputVoltageGet();
+}
+
 constexpr DrvStep kSteps[] = {
-    {"S1infrec", InfoRecord},  {"S1limits", Limits},
-    {"S1region", Region},      {"S1pdaf", Pdaf},
-    {"S1thumb", Thumbnail},    {"S1margin", Margin},
-    {"S1frame", FrameUpdates}, {"S1qframe", QuietFrames},
-    {"S1probe", Probe},        {"S1del", Delete},
-    {"S1minfo", ModuleInfo},   {"S1cfg", Config},
-    {"S1mipi", MipiSet},       {"S1mipig", MipiGet},
-    {"S1lpdpg", LpdpGet},      {"S1strm", Stream},
-    {"S1stop", Stop},          {"S1train", Train},
-    {"S1quiet", Quiet},        {"S1qt", QuietTimes},
-    {"S1rdout", Readout},      {"S1temp", Temperature},
-    {"S1dbg", Debug},          {"S1link", LinkWord},
-    {"S1info", Info},          {"S1lsc", Lsc},
-    {"S1defect", Defects},     {"S1deflst", DefectList},
-    {"S1poke", NvmPoke},       {"S1frames", Frames},
+    {"S1hslvl", HsLevel},  {"S1infrec", InfoRecord},  {"S1limits", Limits},
+    {"S1region", Region},  {"S1pdaf", Pdaf},          {"S1thumb", Thumbnail},
+    {"S1margin", Margin},  {"S1frame", FrameUpdates}, {"S1qframe", QuietFrames},
+    {"S1probe", Probe},    {"S1del", Delete},         {"S1minfo", ModuleInfo},
+    {"S1cfg", Config},     {"S1mipi", MipiSet},       {"S1mipig", MipiGet},
+    {"S1lpdpg", LpdpGet},  {"S1strm", Stream},        {"S1stop", Stop},
+    {"S1train", Train},    {"S1quiet", Quiet},        {"S1qt", QuietTimes},
+    {"S1rdout", Readout},  {"S1temp", Temperature},   {"S1dbg", Debug},
+    {"S1link", LinkWord},  {"S1info", Info},          {"S1lsc", Lsc},
+    {"S1defect", Defects}, {"S1deflst", DefectList},  {"S1poke", NvmPoke},
+    {"S1frames", Frames},
 };
 
 }  // namespace

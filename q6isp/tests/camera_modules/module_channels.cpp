@@ -234,8 +234,9 @@ constexpr ChannelRow kRows[] = {
      300,
      7'900'000'000,
      {1, 15, 12, 7}},
-    // ---- The IMX353 family's boards: 164 as the default table's channels 0 and 1, and Z7v's
-    // tele camera (bus 8, LPDP links 10, 9, 11, link word 1, 450 mV) on board 172.
+    // ---- The IMX353 family's boards: 164 and 161 as the default table's channels 0 and 1, and
+    // Z7v's tele camera (bus 8, LPDP links 10, 9, 11, link word 1, 450 mV) on board 172.
+    {161, 0, "", 0, 0, 0, 0, 0, 0, {0, 0, 0, 0, 1}, Links({0, 1, 2}), 0, 0, 300, 0, {0, 0, 0, 0}},
     {164, 0, "", 0, 0, 0, 0, 0, 0, {0, 0, 0, 0, 1}, Links({0, 1, 2}), 0, 0, 300, 0, {0, 0, 0, 0}},
     {164,
      1,
@@ -271,6 +272,24 @@ constexpr ChannelRow kRows[] = {
      7'900'000'000,
      {1, 15, 9, 7}},
     // ---- End of the IMX353 family's boards.
+    // Board 172's face-depth position (pj): the projector on bus 0, its capacitance monitor on
+    // bus 7 (strobe B).
+    {172,
+     3,
+     "FrontHalvex",
+     0,
+     kNone,
+     0,
+     7,
+     2,
+     1,
+     {kNone, kNone, kNone, kNone, kNone},
+     kNoLinks,
+     0,
+     0,
+     300,
+     0,
+     {0, 0, 0, 0}},
     {172,
      5,
      "BackTolvane",
@@ -342,6 +361,10 @@ constexpr BusRow kBusRows[] = {
     // ---- fl end.
     // ---- The IMX353 family's: board 172's tele camera on bus 8 (synthetic: master 2).
     {172, 8, 2},
+    // ---- pj: board 172's bus 7, the face-depth projector's capacitance monitor (synthetic:
+    // master 2).
+    {172, 7, 2},
+    // ---- pj end.
 };
 
 std::array<const sSensorProbeRow*, kChannels> probe_lists{};

@@ -59,11 +59,12 @@ void CoreScenario::HoldStream(rig::camera::sensors::SensorModel& chip, rig::Dura
   board.After(span, [&chip] { chip.Resume(); });
 }
 
-void CoreScenario::StartSystem(uint32_t mode) {
+void CoreScenario::StartSystem(uint32_t mode, uint32_t channels) {
   // The host's driver takes the image's notifications on the back channel before it starts it.
   ASSERT_EQ(client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1}).status, Status::kDone);
   StartStopCommand start{};
-  start.selection = static_cast<uint32_t>(StartStopCommand::kMode.of(mode));
+  start.selection = static_cast<uint32_t>(StartStopCommand::kMode.of(mode) |
+                                          StartStopCommand::kChannelMask.of(channels));
   ASSERT_EQ(client.Call(CISP_CMD_START, start).status, Status::kDone) << log();
 }
 
@@ -123,7 +124,7 @@ void CoreScenario::StopChannel(uint32_t channel) {
 void CoreScenario::StreamWide(bool copy) {
   using namespace wide_mode8;
   ASSERT_NO_FATAL_FAILURE(Boot());
-  ASSERT_NO_FATAL_FAILURE(StartSystem());
+  ASSERT_NO_FATAL_FAILURE(start_channels == 0 ? StartSystem() : StartSystem(1, start_channels));
   ASSERT_NO_FATAL_FAILURE(SelectWideConfiguration(kChannel));
   if (copy) {
     sCIspCmdChOutputConfigSet output{};
@@ -171,6 +172,18 @@ void CoreScenario::Judge(const rig::FrameHost::Frame& frame) {
     };
     verdict.raw = holds(Kind::kRaw);
     verdict.preview = holds(Kind::kPreview);
+    // Otherwise the samples alone: the newest kept rendering that the raw plane holds.
+    const std::vector<rig::camera::sensors::FrameTruth>& model = camera.feed->truths();
+    const size_t kept = std::min(model.size(), rig::camera::sensors::FrameFeed::kKeptRenderings);
+    for (size_t n = model.size();
+         n > model.size() - kept && frame.raw && verdict.rendered == nullptr; --n) {
+      const rig::camera::sensors::FrameTruth& candidate = model[n - 1];
+      if (candidate.written &&
+          frames().Holds(frame, Kind::kRaw, camera.feed->RenderingAt(candidate.time_code),
+                         camera.geometry->width, camera.geometry->height)) {
+        verdict.rendered = &candidate;
+      }
+    }
     if (frame.channel == wide_mode8::kChannel && frame.raw && first_truth_.empty()) {
       first_truth_.assign(truth.begin(), truth.end());
     }
@@ -178,14 +191,24 @@ void CoreScenario::Judge(const rig::FrameHost::Frame& frame) {
   verdicts_[frame.channel].push_back(verdict);
 }
 
-bool CoreScenario::MatchesTruth(uint32_t channel, const rig::FrameHost::Frame& frame, Kind kind) {
+const CoreScenario::Verdict& CoreScenario::VerdictOf(uint32_t channel,
+                                                     const rig::FrameHost::Frame& frame) {
   const std::vector<rig::FrameHost::Frame>& got = frames().frames(channel);
   if (channel >= kChannels || got.empty() || &frame < got.data() ||
       &frame >= got.data() + got.size()) {
-    rig::Fail("MatchesTruth takes a frame of channel %u at the host", channel);
+    rig::Fail("a verdict was asked of a frame that is not channel %u's at the host", channel);
   }
-  const Verdict& verdict = verdicts_[channel].at(static_cast<size_t>(&frame - got.data()));
+  return verdicts_[channel].at(static_cast<size_t>(&frame - got.data()));
+}
+
+bool CoreScenario::MatchesTruth(uint32_t channel, const rig::FrameHost::Frame& frame, Kind kind) {
+  const Verdict& verdict = VerdictOf(channel, frame);
   return kind == Kind::kRaw ? verdict.raw : kind == Kind::kPreview && verdict.preview;
+}
+
+const rig::camera::sensors::FrameTruth* CoreScenario::RenderedAs(
+    uint32_t channel, const rig::FrameHost::Frame& frame) {
+  return VerdictOf(channel, frame).rendered;
 }
 
 void CoreScenario::SaveFirstFrames(const std::filesystem::path& folder) {

@@ -88,8 +88,9 @@ class CoreScenario : public test_support::CameraImageScenario {
   void Boot();
   /// Before Boot: boot argument `index` reads `value`.
   void SetBootArgument(size_t index, uint32_t value);
-  /// CISP_CMD_START in `mode`, expected done.
-  void StartSystem(uint32_t mode = 0);
+  /// CISP_CMD_START in `mode`, expected done: mode 0 lets the firmware choose the board's channels,
+  /// another mode starts the channels of `channels` (a bit a channel).
+  void StartSystem(uint32_t mode = 0, uint32_t channels = 0);
 
   // Channel commands, as the host's driver sends them.
 
@@ -150,12 +151,19 @@ class CoreScenario : public test_support::CameraImageScenario {
   /// The truth of the frame at the host: the frame whose start latched its stamp; null for none.
   const rig::camera::sensors::FrameTruth* TruthOf(uint32_t channel,
                                                   const rig::FrameHost::Frame& frame);
+  /// The model frame whose rendering `frame`'s raw plane of `channel` was at its delivery, found
+  /// by its samples alone among the renderings the sensor still kept; null for none.
+  const rig::camera::sensors::FrameTruth* RenderedAs(uint32_t channel,
+                                                     const rig::FrameHost::Frame& frame);
   /// Writes frame.raw, frame.truth and (once a preview came) copy.raw of channel 0 into `folder`:
   /// the first raw and preview as delivered and the rendering of the raw's frame.
   void SaveFirstFrames(const std::filesystem::path& folder);
   /// Called at each frame's delivery after the fixture's own judgement, while the frame's planes
   /// are as delivered (`frames().Plane`).
   virtual void AtDelivery(const rig::FrameHost::Frame& /*frame*/) {}
+
+  /// The channels that StreamWide's START starts (a bit a channel); 0 for the board's own.
+  uint32_t start_channels = 0;
 
   rig::camera::GreyCard scene{rig::camera::board174::kGreyCard};
   Imx343 wide{board};
@@ -167,10 +175,13 @@ class CoreScenario : public test_support::CameraImageScenario {
   /// The judgement of one frame at its delivery.
   struct Verdict {
     bool raw = false, preview = false;
+    /// The model frame that the raw plane's samples are, whatever the stamp says.
+    const rig::camera::sensors::FrameTruth* rendered = nullptr;
   };
   static constexpr size_t kChannels = 6;
 
   void Judge(const rig::FrameHost::Frame& frame);
+  const Verdict& VerdictOf(uint32_t channel, const rig::FrameHost::Frame& frame);
 
   std::optional<rig::FrameHost> frames_;
   /// Each channel's verdicts, in the order of its frames at the host.

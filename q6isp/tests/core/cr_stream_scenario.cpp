@@ -105,15 +105,19 @@ TEST_F(WideStream, FirstFramesInPipelineMode3AreTheModelsWithTheFrontCameraStrea
   EXPECT_FALSE(frames().frames(front_mode0::kChannel).empty()) << "channel 2 delivered nothing";
 }
 
-// Disabled: the front camera's frames reach the host on pin 16, but the classic line's host
-// metadata does not carry the SIF latch of the frame's start (the stamps match no frame start of
-// the front model), so no frame can be held against its rendering.
-TEST_F(WideStream, DISABLED_TheFrontCamerasFramesAreItsModels) {
+// The front camera's frames reach the host on pin 16 with the classic line's host metadata, whose
+// stamp is the frame's DMA done and not its start: each raw is found among the model's renderings
+// by its samples, the model's frames in order.
+TEST_F(WideStream, TheFrontCamerasFramesAreItsModelsInOrder) {
   ASSERT_NO_FATAL_FAILURE(StreamBothCameras());
   const std::vector<FrameHost::Frame>& front_frames = frames().frames(front_mode0::kChannel);
   ASSERT_FALSE(front_frames.empty()) << "channel 2 delivered nothing on pin 16";
-  for (const FrameHost::Frame& frame : front_frames) {
-    EXPECT_TRUE(MatchesTruth(front_mode0::kChannel, frame, Kind::kRaw));
+  const FrameTruth* previous = nullptr;
+  for (size_t n = 0; n < front_frames.size(); ++n) {
+    const FrameTruth* rendered = RenderedAs(front_mode0::kChannel, front_frames[n]);
+    ASSERT_NE(rendered, nullptr) << "front frame " << n << " is none of the model's renderings";
+    if (previous != nullptr) EXPECT_GT(rendered, previous) << "front frame " << n;
+    previous = rendered;
   }
 }
 

@@ -81,7 +81,7 @@ TEST_F(CaSynchronisedPair, DISABLED_EverySlaveFrameHasAMasterPartner) {
   EXPECT_TRUE(synchronised);
 }
 
-TEST_F(CaSynchronisedPair, DISABLED_OffFreesBothAndOtherValuesChangeNothing) {
+TEST_F(CaSynchronisedPair, OffFreesBothAndOtherValuesChangeNothing) {
   ASSERT_NO_FATAL_FAILURE(StreamPair());
   ASSERT_EQ(SyncControl(kSyncOn).status, Status::kDone);
   RunFrames(4);
@@ -95,6 +95,8 @@ TEST_F(CaSynchronisedPair, DISABLED_OffFreesBothAndOtherValuesChangeNothing) {
     EXPECT_FALSE(Synchronised(FrameSyncWord(after[i]))) << "frame " << i;
   }
   EXPECT_EQ(SyncControl(kUnknown).status, Status::kDone);
+  // The host drains the image's log as it runs.
+  RunFrames(1);
   EXPECT_NE(log().find("wrong value ! \n"), std::string::npos);
   EXPECT_EQ(wide.SyncMode(), kFree);
   EXPECT_EQ(tele->SyncMode(), kFree);

@@ -1,7 +1,8 @@
 // The test image's board table: board 174 (T8Q) with the cameras that board 174 cannot reach
 // placed where a scenario puts them, one or the other on I2C bus 1. Channel 1 takes a second wide
 // camera, found through the wide position's probe list, on SIF 2 over LPDP links 7, 6 and 5;
-// channel 5 the time-of-flight camera on SIF 3 over link 8. Every other field is T8Q's. The image
+// channel 5 the time-of-flight camera, found through the time-of-flight position's probe list, on
+// SIF 3 over link 8. Every other field is T8Q's. The image
 // runs on board 174 alone, so every family's table is this one. Test-only: the product image links
 // the boards' own tables.
 #include "q6isp/common/misc/Q8/connectivity_rows.h"
@@ -27,6 +28,7 @@ constexpr Table6 CaptureTable() {
   tof.sensorBus = kSecondBus;
   tof.sif = 3;
   tof.lpdpLinks[0] = 8;
+  tof.probeList = _sensorArrayZ7vTolvane;
   return t;
 }
 

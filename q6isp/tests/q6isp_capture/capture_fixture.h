@@ -26,6 +26,9 @@ class CaptureScenario : public CoreScenario {
   static constexpr uint16_t kTofPllMultiplier = 0x0190;
 
   explicit CaptureScenario(Second second) : CoreScenario("q6isp_capture") {
+    // Board 174 starts channels 0 and 2 of its own; the placed chip's channel is started too.
+    start_channels = 1u << wide_mode8::kChannel | 1u << front_mode0::kChannel |
+                     1u << (second == Second::kWide ? kSecondWideChannel : kTimeOfFlightChannel);
     if (second == Second::kWide) {
       tele = std::make_unique<Imx343>(board);
       tele->SetOtpImage(rig::camera::board174::WideNvm());

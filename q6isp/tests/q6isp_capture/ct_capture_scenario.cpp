@@ -39,7 +39,7 @@ uint32_t SecondSubFrameTe(uint32_t tp) {
 
 TEST_F(TimeOfFlightSequence, DISABLED_BuiltinSequenceReachesTheBanks) {
   ASSERT_NO_FATAL_FAILURE(Boot());
-  ASSERT_NO_FATAL_FAILURE(StartSystem());
+  ASSERT_NO_FATAL_FAILURE(StartSystem(1, start_channels));
   ASSERT_NO_FATAL_FAILURE(BuiltinSequence(101));
   ASSERT_NO_FATAL_FAILURE(SelectConfiguration(kTimeOfFlightChannel, 0));
   ASSERT_NO_FATAL_FAILURE(LendReportedBuffers(kTimeOfFlightChannel));

@@ -161,6 +161,16 @@ TEST_F(CaptureHardware, ARawBufferTheSifrCropWouldOverrunIsNotUsed) {
   EXPECT_NE(log().find("Raw output buffer unavailable"), std::string::npos);
 }
 
+// The crop's lines are counted at the DMA's 64-byte row alignment: 200 pixels of 16 bits take 448
+// bytes a line, so 76 lines need 34,048 bytes and the 32,768-byte buffer is not used.
+TEST_F(CaptureHardware, TheSifrCropCountsItsLinesAtTheRowAlignment) {
+  const uint64_t fits = Step("qhraw", 73, 0, 200);
+  EXPECT_EQ(Result(fits), 0u) << "448 x 73 = 32,704 bytes";
+  const uint64_t overruns = Step("qhraw", 76, 0, 200);
+  EXPECT_EQ(Result(overruns), 1u);
+  EXPECT_EQ(FreeBuffers(overruns), 1u);
+}
+
 // A zero red or blue gain would divide the gain spread by zero: that frame has no thumbnail.
 TEST_F(CaptureHardware, AZeroWhiteBalanceGainLeavesTheFrameWithoutAThumbnail) {
   struct Case {

@@ -10,11 +10,12 @@
 //                               runs routine (HardwareRoutine) with `status`; answers the events
 //                               it raised, bit e for eCaptureEvent e, and clears them.
 //   qhword (which)              a word of the component or the face (HardwareWord).
-//   qhraw (cropHeight, check)   a frame's raw request with the SIFR crop on: a sensor that reads
+//   qhraw (cropHeight, check, cropWidth)
+//                               a frame's raw request with the SIFR crop on: a sensor that reads
 //                               out SIFR, a 256 x 128 raw form (16 bits a sample, SIFR halves the
-//                               lines) and one 32,768-byte raw buffer in pool 1, its crop 256 wide;
-//                               the filter's DMA check answers `check`; answers the result | free
-//                               buffers << 8 | the expected bits << 16.
+//                               lines) and one 32,768-byte raw buffer in pool 1, its crop
+//                               `cropWidth` wide (0: 256); the filter's DMA check answers `check`;
+//                               answers the result | free buffers << 8 | the expected bits << 16.
 //   qhthumb (red, blue)         a frame's thumbnail request (ratios 2 and 2, green 4096); answers
 //                               the result | free thumbnails << 8 | the expected bits << 16.
 //   qhdrop ()                   unregisters the sources and deletes both; 0.
@@ -286,7 +287,7 @@ void SensorEnsure() {
   if (face->sensor == nullptr) face->sensor = new SifrSensor();
 }
 
-uint64_t RawRequest(uint64_t cropHeight, uint64_t dmaCheck, uint64_t) {
+uint64_t RawRequest(uint64_t cropHeight, uint64_t dmaCheck, uint64_t cropWidth) {
   if (hardware == nullptr) return kNothingYet;
   SensorEnsure();
   face->dmaCheck = static_cast<int>(dmaCheck);
@@ -298,7 +299,8 @@ uint64_t RawRequest(uint64_t cropHeight, uint64_t dmaCheck, uint64_t) {
   line.rawSampleSize = 1;
   line.rawPacking = 1;
   line.sifrControl = 1;
-  line.crop = {0, 0, kRawWidth, static_cast<uint32_t>(cropHeight)};
+  const auto width = static_cast<uint32_t>(cropWidth != 0 ? cropWidth : kRawWidth);
+  line.crop = {0, 0, width, static_cast<uint32_t>(cropHeight)};
   const uint32_t result = hardware->RawBufferRequest(true);
   // The frame's buffer goes back, as the frame path releases it.
   if (line.rawBuffer != nullptr) {

@@ -45,6 +45,7 @@
 #include "q6isp/drivers/timer/CISPTimer.h"
 #include "q6isp/filters/IC/projector/CaptureProjector.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "q6isp/tests/q6isp_classic/pj_projector.h"
 #include "q6isp/tests/q6isp_classic/q6isp_classic.h"
 #include "q6isp/tests/q6isp_classic/strobe_double.h"
 #include "q6isp/wire/host_metadata.h"
@@ -90,7 +91,7 @@ class FilterStandIn final : public q6isp::projector::ProjectorHost {
   const char* Name() const override { return classic_test::kFrontRgbName; }
   int DebugLevel() const override { return vrn::kWarningLevel; }
   uint32_t CameraChannel() const override { return classic_test::kFrontRgbChannel; }
-  CStrobeDriver* Strobe() const override { return classic_test::Strobe(); }
+  CStrobeDriver* Strobe() const override { return classic_test::ProjectorDriver(); }
   bool HasSensor() const override { return true; }
   uint32_t SensorExposureTimeUpdate(uint32_t us) override {
     Set(HostWord::kExposureUpdates, Get(HostWord::kExposureUpdates) + 1);
@@ -160,7 +161,9 @@ struct Fixture {
 Fixture* fixture = nullptr;
 
 uint64_t Make(uint64_t, uint64_t, uint64_t) {
-  if (classic_test::Strobe() == nullptr) new StrobeDouble("ProjectorDouble", CRoot::Instance());
+  if (classic_test::ProjectorDriver() == nullptr) {
+    new StrobeDouble("ProjectorDouble", CRoot::Instance());
+  }
   if (fixture == nullptr) {
     fixture = new Fixture;
     if (CSemaphorePool::instance != nullptr) {
@@ -368,7 +371,9 @@ void Keep(Fixture& f) {
   set(FrameField::kCurrent1, uint32_t{f.host.mode.pulses[0].current});
   set(FrameField::kCurrent3, uint32_t{f.host.mode.pulses[2].current});
   set(FrameField::kExposureNow, f.host.CurrentExposureUs());
-  set(FrameField::kModeCalls, classic_test::Strobe()->ModeCalls());
+  // The real driver keeps no record of its calls: its chip model tells what it did.
+  const StrobeDouble* strobe = classic_test::Strobe();
+  set(FrameField::kModeCalls, strobe != nullptr ? strobe->ModeCalls() : 0);
 }
 
 /// The frame start's per-frame step alone, kept out of line for its count of instructions.

@@ -230,13 +230,15 @@ class CCaptureHardware {
   void RegisterSideBands(const sChannelConnectivity& connectivity);
   /// The filter's sensor (type 5) or null.
   CImageSensor* Sensor() const;
+  /// The bytes a raw buffer of pool 0, or one the SIFR crop writes, must hold.
+  uint64_t WholeFrameSize(uint32_t width, uint32_t lines) const;
   /// Links the raw buffer into "RawProxy" once a frame.
   void LinkRawProxy();
   /// ThumbConfig all zero and the thumbnail DMA off; with `bothBanks` and dual-bank write, on
   /// bank 1 too.
   void ThumbnailPathOff(bool bothBanks);
   /// The SIFR crop's region; false when the DMA would write past the buffer it expects to fill.
-  [[nodiscard]] bool SifrCrop(CBuffer* buffer, bool expected, const raw_sizes::RawForm& form);
+  [[nodiscard]] bool SifrCrop(CBuffer* buffer, bool expected);
   void ProgramRawDma(CBuffer* buffer, bool expected);
   /// The frame's raw buffer (and its proxy) back to their pools, its DMA's other bank and
   /// compression off: the frame has no raw output.

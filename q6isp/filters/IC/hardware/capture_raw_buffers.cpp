@@ -4,6 +4,7 @@
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/common/misc/CIspRTResourceManager.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/CConfigDrv.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/FE/Q8/CSensorInterfaceQ8.h"
@@ -45,6 +46,13 @@ uint32_t CCaptureHardware::IsSifrFrameDisableInDMA() const {
   if (frame.sifrEnableCount < 1 && (sensor->SifrReservedGet() & 0x1) != 0) return 0;
   if (frame.sifrFrame == 0) return 1;
   return frame.sifrControl != 2 ? 1 : 0;
+}
+
+// The frame of `width` x `lines` as the raw pool's buffers hold it: the sample-size byte names the
+// format (0 eight bits, 1 ten), its lines rounded to the DMA's row alignment.
+uint64_t CCaptureHardware::WholeFrameSize(uint32_t width, uint32_t lines) const {
+  return RawImageBufferSizeGet(width, lines, static_cast<eFEPixelFormat>(line_.rawSampleSize),
+                               static_cast<eFEPixelPackType>(line_.rawPacking));
 }
 
 void CCaptureHardware::LinkRawProxy() {
@@ -97,7 +105,8 @@ uint32_t CCaptureHardware::RawBufferRequest(bool request) {
   CBufferPool* first = filter_.PoolGet(kRawFirst);
   if (line_.rawCompression == 0 && first != nullptr) {
     const bool halve = sensorSifr && line_.sifrControl == 1 && line_.property1396 == 0;
-    const uint64_t needed = raw_sizes::RawSize(form, halve ? line_.rawHeight / 2 : line_.rawHeight);
+    const uint64_t needed =
+        WholeFrameSize(line_.rawWidth, halve ? line_.rawHeight / 2 : line_.rawHeight);
     buffer = first->Get(os::kNoWait);
     if (buffer != nullptr && buffer->PlaneGet(0).size < needed) {
       buffer->Release();
@@ -135,7 +144,7 @@ uint32_t CCaptureHardware::RawBufferRequest(bool request) {
   }
 
   // A buffer that the SIFR crop's DMA would overrun is not used: the frame has no raw output.
-  if (buffer != nullptr && !SifrCrop(buffer, !replay || filter_.ReplayThroughSifGet(), form)) {
+  if (buffer != nullptr && !SifrCrop(buffer, !replay || filter_.ReplayThroughSifGet())) {
     buffer->Release();
     buffer = nullptr;
   }
@@ -176,7 +185,7 @@ uint32_t CCaptureHardware::RawBufferRequest(bool request) {
   return result;
 }
 
-bool CCaptureHardware::SifrCrop(CBuffer* buffer, bool expected, const raw_sizes::RawForm& form) {
+bool CCaptureHardware::SifrCrop(CBuffer* buffer, bool expected) {
   CImageSensor* sensor = Sensor();
   if (sensor == nullptr || sensor->IsSifrOnGet(line_.configIndex) == 0 || line_.sifrControl != 1 ||
       rawOutputDma_ == nullptr) {
@@ -193,8 +202,7 @@ bool CCaptureHardware::SifrCrop(CBuffer* buffer, bool expected, const raw_sizes:
   uint32_t lines = RawHeightGet(line_.crop.height);
   if (IsSifrFrameDisableInDMA() != 0) lines /= 2;
   rawOutputDma_->RegionSet(0, 0, width, lines);
-  const raw_sizes::RawForm cropForm{width, form.sampleSize, form.packing, false};
-  const uint64_t needed = raw_sizes::RawSize(cropForm, lines);
+  const uint64_t needed = WholeFrameSize(width, lines);
   if (expected && buffer->PlaneGet(0).size < needed) {
     CObject* self = filter_.FilterObjectGet();
     const sCaptureFrameSifr& frame = filter_.FrameSifrGet();

@@ -75,6 +75,7 @@ void CaptureProjector::CheckBeforeTrigger() {
   r.frameNumber = static_cast<uint16_t>(host_.FrameCount());
   h.last = h.next;
   h.next = static_cast<uint16_t>((h.next + 1) % HistoryBlock::kRecords);
+  ++h.pulses;
   h.lastFrameStart = frameStart;
   CountFloods(r, frameStart);
   CountUsage(r);

@@ -181,6 +181,7 @@ struct HistoryBlock {
   HistoryRecord records[kRecords];
   uint16_t next;
   uint16_t last;
+  uint32_t pulses;  ///< Records written since the stream's start; `next` is this mod kRecords.
   uint64_t pulseStart;
   uint64_t strobeLatch;
   uint64_t lastFrameStart;

@@ -6,17 +6,22 @@
 // the frame record, a sensor bus without a controller is refused, and the projector and
 // secure-boot scripts are taken only from the host window.
 #include <array>
+#include <bit>
 #include <cstring>
+#include <limits>
 #include <memory>
 
+#include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/drivers/I2C/CSMBusController.h"
 #include "q6isp/drivers/NVMParser/CNVStorage.h"
+#include "q6isp/drivers/NVMParser/CNVStorageSection.h"
 #include "q6isp/drivers/SENSOR/CImageSensorDummy.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
 #include "q6isp/filters/IC/capture_discovery.h"
 #include "q6isp/filters/IC/capture_special_functions.h"
+#include "q6isp/filters/IC/projector/projector_records.h"
 #include "q6isp/wire/projector_commands.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/core/CPipe.h"
@@ -31,10 +36,18 @@ constexpr int kPriority = 60;
 class BareCore final : public CImageCaptureCore {
  public:
   /// With `run`, a task of its own once the hardware slots exist.
-  explicit BareCore(bool run = false)
-      : CImageCaptureCore(run ? "CoreTask" : "CoreCmd", nullptr, kPriority, 0, false) {
+  explicit BareCore(bool run = false, unsigned long channel = 0)
+      : CImageCaptureCore(run ? "CoreTask" : "CoreCmd", nullptr, kPriority, channel, false) {
     if (run) (void)Run();
   }
+
+  /// Notes the first word of each command sent to the filter: the word a group wrapper routes
+  /// by.
+  int Cmd(sCIOObjectCmd* command, os::Timeout timeout) override {
+    std::memcpy(&lastCommandWord, command->arguments, sizeof(lastCommandWord));
+    return CImageCaptureCore::Cmd(command, timeout);
+  }
+  uint64_t lastCommandWord = ~uint64_t{0};
 
   int SensorInterfaceGo(int) override { return 0; }
   int SensorInterfaceUnArm() override { return 0; }
@@ -66,8 +79,10 @@ class BareCore final : public CImageCaptureCore {
     module_.nvStorage = memory;
     module_.dispAlsCal = als;
   }
+  void DefectSectionAttach(CNVStorageDpc* section) { module_.dpc = section; }
   void SensorAttach(CImageSensor* sensor) { sensor_ = sensor; }
   void StreamingStartedSet() { streamingStarted_ = 1; }
+  void StreamingSet(bool on) { streaming_ = on ? 1 : 0; }
   uint16_t FrameErrorFlags() const { return frameErrorFlags_; }
   /// The dummy sensor that the power-up makes.
   CImageSensorDummy* DummyMake() {
@@ -114,6 +129,8 @@ class SensorDouble final : public CImageSensorSimulated {
   }
   uint32_t SplitPDOnGet() override { return 0; }
   int SplitPDEnable(bool) override { return 0; }
+  float SensorTemperatureGet() override { return temperature; }
+  float temperature = 36.7f;
   /// A module memory of kNvmBytes whose byte n holds n & 0xFF.
   static constexpr uint32_t kNvmBytes = 256;
   uint32_t NVMDataSizeGet() override { return kNvmBytes; }
@@ -122,13 +139,59 @@ class SensorDouble final : public CImageSensorSimulated {
     for (unsigned int n = 0; n < length; ++n) buffer[n] = static_cast<unsigned char>(offset + n);
     return length;
   }
+  uint32_t CurrAgileFreqArraySet(unsigned long index, unsigned int* frequencies,
+                                 unsigned int count) override {
+    agileIndex = index;
+    agileCount = count;
+    for (unsigned int n = 0; n < count && n < agile.size(); ++n) agile[n] = frequencies[n];
+    return 0;
+  }
   void SMBusControllerSet(CSMBusController* controller) override { busGiven = controller; }
   void SMBusControllerRestore() override { ++busRestores; }
   std::array<unsigned short, 4> readout{};
   std::array<unsigned short, 4> split{};
   int splitCrops = 0;
   CSMBusController* busGiven = nullptr;
+  unsigned long agileIndex = ~0ul;
+  unsigned int agileCount = 0;
+  std::array<unsigned int, 9> agile{};
   int busRestores = 0;
+};
+
+/// A face-depth projector driver that notes the temperature reads it is asked for: readings
+/// 1.0 to 7.0, and 5.0 as its special function 8's reading 5.
+class ProjectorDouble final : public CStrobeDriver {
+ public:
+  static constexpr uint32_t kDotProjector = 4;
+  ProjectorDouble() : CStrobeDriver("ProjectorDouble", nullptr, hal::Window{}, nullptr, 0) {}
+  uint32_t Reset() override { return 0; }
+  uint32_t Standby(bool) override { return 0; }
+  void PowerOff() override {}
+  void SetStrobe(unsigned int) override {}
+  uint32_t DurationGet(unsigned int*, unsigned int*) override { return 0; }
+  uint32_t GetLEDType() const override { return kDotProjector; }
+  uint32_t IDGet() const override { return id; }
+  uint32_t GetProjectorSpec(ProjectorSpec* out) override {
+    *out = spec;
+    return 0;
+  }
+  uint32_t ProjectorTemperatureReadGet(sProjectorTemperature* record) override {
+    lastRequest = record->request;
+    for (size_t n = 0; n < sProjectorTemperature::kReadings; ++n) {
+      record->reading[n] = static_cast<float>(n + 1);
+    }
+    return 0;
+  }
+  uint64_t SpecialFn(uint64_t function, uint64_t a, uint64_t, uint64_t) override {
+    return function == 8 && a == 5 ? 5 : 0;
+  }
+  int lastRequest = -1;
+  uint32_t id = 0;
+  ProjectorSpec spec{.kind = 0x2A,
+                     .version = 0x101,
+                     .maxCurrent = {1500, 1500, 1000, 1000, 1000},
+                     .calibratedCurrent = {700, 710, 450, 0, 0},
+                     .pulseDuration = 900};
 };
 
 /// A board whose only bus with a controller is bus 3, and its dummy controller.
@@ -476,6 +539,177 @@ void SensorMemoryReadsStopAtItsEnd() {
   gCore->SensorAttach(nullptr);
 }
 
+void ProjectorTemperaturesAreReadInFullWhileStreaming() {
+  constexpr int kTemperatureGet = 145;
+  ProjectorDouble projector;
+  (void)gCore->AttachDevice(kDeviceStrobe, &projector);
+  struct Case {
+    bool streaming;
+    int request;
+    float seventh;  ///< The record's own while streaming, else special function 8's reading 5.
+  };
+  for (const Case c : {Case{true, 1, 7.0f}, Case{false, 0, 5.0f}}) {
+    gCore->StreamingSet(c.streaming);
+    q6isp::sCICProjectorTemp answer{};
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint64_t>(area, 16, reinterpret_cast<uintptr_t>(&answer));
+    (void)gCore->Post(kTemperatureGet, area);
+    SELF_CHECK(projector.lastRequest == c.request);
+    SELF_CHECK(std::bit_cast<float>(answer.word[0].get()) == 1.0f);
+    SELF_CHECK(std::bit_cast<float>(answer.word[5].get()) == 6.0f);
+    SELF_CHECK(std::bit_cast<float>(answer.word[6].get()) == c.seventh);
+  }
+  gCore->StreamingSet(false);
+  (void)gCore->AttachDevice(kDeviceStrobe, nullptr);
+}
+
+void DeviceAccessClosesOnALockedProjector() {
+  constexpr int kDevAccessAllowed = 191;
+  constexpr uint32_t kGuarded = 0x55;
+  ProjectorDouble projector;
+  projector.id = 0xB6;
+  (void)gCore->AttachDevice(kDeviceStrobe, &projector);
+  const auto allowed = [](uint32_t access) {
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint32_t>(area, 16, access);
+    (void)gCore->Post(kDevAccessAllowed, area);
+    return Get<uint8_t>(area, 20);
+  };
+  // Closed until the projector is allowed on, and for good once it was locked down.
+  SELF_CHECK(allowed(kGuarded) == 0 && allowed(kGuarded + 1) == 1);
+  projector.AllowOn();
+  SELF_CHECK(allowed(kGuarded) == 1);
+  projector.DenyOn();
+  SELF_CHECK(allowed(kGuarded) == 0);
+  projector.AllowOn();
+  projector.LockDown();
+  projector.AllowOn();
+  SELF_CHECK(allowed(kGuarded) == 0 && allowed(kGuarded + 1) == 1);
+  // Another projector, or none, leaves the access open.
+  projector.id = 0x1B7;
+  SELF_CHECK(allowed(kGuarded) == 1);
+  (void)gCore->AttachDevice(kDeviceStrobe, nullptr);
+  SELF_CHECK(allowed(kGuarded) == 1);
+}
+
+void AProjectorFiresOnlyWithARecentModuleRecord() {
+  constexpr int kAllowOn = 140;
+  constexpr int kSpecGet = 146;
+  ProjectorDouble projector;
+  (void)gCore->AttachDevice(kDeviceStrobe, &projector);
+  q6isp::sCICCommandArea area = AreaOf(true);
+  // A record older than version 0x102 leaves the projector unable to fire.
+  (void)gCore->Post(kAllowOn, area);
+  SELF_CHECK(projector.LockStateGet() == CStrobeDriver::kNotAllowed);
+  projector.spec.version = 0x102;
+  (void)gCore->Post(kAllowOn, area);
+  SELF_CHECK(projector.LockStateGet() > 0);
+  // The module's description: its kind and version, the currents in µA, the pulse duration.
+  uint16_t kind = 0;
+  uint16_t version = 0;
+  uint32_t maximum[5] = {};
+  uint32_t calibrated[5] = {};
+  uint32_t times[5] = {};
+  q6isp::sCICCommandArea spec = AreaOf(true);
+  Put<uint64_t>(spec, 16, reinterpret_cast<uintptr_t>(&kind));
+  Put<uint64_t>(spec, 24, reinterpret_cast<uintptr_t>(&version));
+  Put<uint64_t>(spec, 32, reinterpret_cast<uintptr_t>(maximum));
+  Put<uint64_t>(spec, 40, reinterpret_cast<uintptr_t>(calibrated));
+  Put<uint64_t>(spec, 48, reinterpret_cast<uintptr_t>(times));
+  (void)gCore->Post(kSpecGet, spec);
+  SELF_CHECK(kind == 0x2A && version == 0x102);
+  SELF_CHECK(maximum[0] == 1'500'000 && maximum[4] == 1'000'000 && calibrated[1] == 710'000);
+  SELF_CHECK(times[2] == 900);
+  (void)gCore->AttachDevice(kDeviceStrobe, nullptr);
+}
+
+void StorageInfoGivesEachPresentDevicesEntry() {
+  constexpr int kStorageInfoGet = 159;
+  RamStorage memory(gCore);
+  CNVStorageDpc defects("Dpc", &memory, nullptr, 0, 4);
+  (void)defects.Init(CNVStorageDpc::kSizeRevision1To3);
+  gCore->StorageAttach(&memory, nullptr);
+  gCore->DefectSectionAttach(&defects);
+  q6isp::sCICNVStorageInfo info{};
+  std::memset(&info, 0xEE, sizeof(info));
+  q6isp::sCICCommandArea area = AreaOf(true);
+  Put<uint64_t>(area, 8, reinterpret_cast<uintptr_t>(&info));
+  (void)gCore->Post(kStorageInfoGet, area);
+  // The whole memory: its two state bytes and the u16 1; the defect-pixel section its size; the
+  // absent sections and the display-light one all zero.
+  SELF_CHECK(info.entry[0].valid == 1 && info.entry[0].zero == 0 && info.entry[0].size.get() == 0);
+  SELF_CHECK(info.entry[4].size.get() == CNVStorageDpc::kSizeRevision1To3);
+  SELF_CHECK(info.entry[4].valid == static_cast<uint8_t>(defects.Validate()));
+  for (const size_t n : {1u, 2u, 3u, 5u}) {
+    const q6isp::sCICNVStorageInfo::Entry& e = info.entry[n];
+    SELF_CHECK(e.state == 0 && e.bank == 0 && e.valid == 0 && e.zero == 0 && e.size.get() == 0);
+  }
+  gCore->DefectSectionAttach(nullptr);
+  gCore->StorageAttach(nullptr, nullptr);
+}
+
+void InfoGivesTheClockOfTheCurrentConfiguration() {
+  constexpr int kInfoGet = 27;
+  constexpr uint32_t kMode0Clock = 7'663'872;  // The simulated sensors' mode 0, Hz.
+  const auto info = [] {
+    q6isp::sCICInfo answer;
+    std::memset(&answer, 0xEE, sizeof(answer));
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint64_t>(area, 16, reinterpret_cast<uintptr_t>(&answer));
+    (void)gCore->Post(kInfoGet, area);
+    return answer;
+  };
+  // Without a sensor or a frame: cleared, the clock 0 (and the "no sensor" line).
+  const q6isp::sCICInfo none = info();
+  SELF_CHECK(none.mainClock.get() == 0 && none.exposureTime.get() == 0);
+  SensorDouble sensor;
+  gCore->SensorAttach(&sensor);
+  const uint32_t configuration = gCore->ConfigurationIndex();
+  gCore->ConfigurationSelect(0);
+  const q6isp::sCICInfo some = info();
+  SELF_CHECK(some.mainClock.get() == kMode0Clock);
+  SELF_CHECK(some.exposureTime.get() == 0 && some.analogGain.get() == 0);
+  gCore->ConfigurationSelect(configuration);
+  gCore->SensorAttach(nullptr);
+}
+
+void TheSensorTemperatureIsInWholeDegrees() {
+  constexpr int kTemperatureGet = 41;
+  const auto temperature = [] {
+    uint16_t degrees = 7;
+    q6isp::sCICCommandArea area = AreaOf(true);
+    Put<uint64_t>(area, 16, reinterpret_cast<uintptr_t>(&degrees));
+    (void)gCore->Post(kTemperatureGet, area);
+    return degrees;
+  };
+  SELF_CHECK(temperature() == 0xFFFF);  // No sensor.
+  SensorDouble sensor;
+  gCore->SensorAttach(&sensor);
+  struct Case {
+    float reading;
+    uint16_t degrees;
+  };
+  // Toward zero; a reading that no u16 holds saturates, NaN gives 0.
+  for (const Case c : {Case{36.7f, 36}, Case{-5.5f, 0}, Case{1e9f, 0xFFFF},
+                       Case{std::numeric_limits<float>::quiet_NaN(), 0}}) {
+    sensor.temperature = c.reading;
+    SELF_CHECK(temperature() == c.degrees);
+  }
+  gCore->SensorAttach(nullptr);
+}
+
+void ThePulseReportCountsEveryPulse() {
+  // Nothing before the first pulse; after sixteen, the history's ring has come round, and the
+  // report still gives the last of them.
+  ProjectorDouble projector;
+  (void)gCore->AttachDevice(kDeviceStrobe, &projector);
+  (void)gCore->SpecialFn(1, 1, 0, 0);
+  CLogger::Print("after none\n");
+  for (int n = 0; n < 16; ++n) (void)gCore->projector.ProjectorConfigCheck(0);
+  (void)gCore->SpecialFn(1, 1, 0, 0);
+  (void)gCore->AttachDevice(kDeviceStrobe, nullptr);
+}
+
 void AFlashRequestWaitsForTheSequenceToBeIdle() {
   constexpr int kDoFlash = 36;
   constexpr size_t kResult = 44;
@@ -499,35 +733,43 @@ void AFlashRequestWaitsForTheSequenceToBeIdle() {
 void DebugFunctionsChangeTheFilterOnItsOwnTask() {
   // The window actions travel as the filter's own command and run on its task.
   namespace fn = q6isp::debug_fn;
-  auto* core = new BareCore(true);
+  constexpr unsigned long kChannel = 4;
+  auto* core = new BareCore(true, kChannel);
   constexpr uint32_t kDebugOff = (1u << 16) | (1u << 17);
   constexpr uint32_t kWindowOff = (1u << 28) | (1u << 29) | (1u << 30);
   SELF_CHECK(core->SpecialFn(0, fn::kSelectorCounts, 0, 0) == 0);
   (void)core->SpecialFn(0, fn::kSelectorWindowValue, fn::kWindowMarker, 7);
+  // The command names the camera by its channel, as a group wrapper expects.
+  SELF_CHECK(core->lastCommandWord == kChannel);
   SELF_CHECK((core->StreamDebugWord() & (kDebugOff | 1u << 28)) == (kDebugOff | 1u << 28));
   SELF_CHECK((core->PresenceWindowWord() & kWindowOff) == kWindowOff);
   (void)core->SpecialFn(0, fn::kSelectorWindowSignal, fn::kWindowMarker + 1, 0);
   SELF_CHECK((core->StreamDebugWord() & kDebugOff) == 0);
   SELF_CHECK((core->PresenceWindowWord() & kWindowOff) == 0);
-  // Function 1's stream pause reaches the filter as the exposure filter's message on input 0 and
-  // is served on its task; other values of b send nothing.
-  CPipe exposure("AE", nullptr, 4);
-  SELF_CHECK(core->BindInput(0, 0, q6isp::core::core_input::kExposure, &exposure) == 0);
-  // The filter serves its inputs once its channel is started.
-  SELF_CHECK(core->Start() == 0);
+  // Function 1's stream pause reaches the filter's task as its own command, which serves it as
+  // the exposure filter's message on input 0; other values of b send nothing.
+  core->lastCommandWord = ~uint64_t{0};
   core->StreamingStartedSet();
   (void)core->SpecialFn(1, 0, 2, 0);
-  os::Sleep(5);
-  SELF_CHECK(core->StreamPauseGet().enabled == 0);
+  SELF_CHECK(core->lastCommandWord == ~uint64_t{0} && core->StreamPauseGet().enabled == 0);
   (void)core->SpecialFn(1, 0, 0, 0);
-  for (int n = 0; n < 100 && core->StreamPauseGet().enabled == 0; ++n) os::Sleep(1);
+  SELF_CHECK(core->lastCommandWord == kChannel);
   SELF_CHECK(core->StreamPauseGet().enabled == 1 && core->StreamPauseGet().state != 0);
+  // The filter serves its events once its channel is started.
+  SELF_CHECK(core->Start() == 0);
   // Selector S2 simulates a MIPI error: bit 8 of the frame-error flags, and the filter's MIPI-error
   // event served on its task.
   (void)core->SpecialFn(0, fn::kSelectorMipiError, 0, 0);
   SELF_CHECK((core->FrameErrorFlags() & (1u << 8)) != 0);
+  // Function 5 hands the sensor, through command 56 on the filter's task, the index a and the
+  // pair (b, c) four times, at index 0.
+  SensorDouble sensor;
+  core->SensorAttach(&sensor);
+  (void)core->SpecialFn(5, 0x1'2345, 7, 8);
+  SELF_CHECK(sensor.agileIndex == 0 && sensor.agileCount == 9);
+  SELF_CHECK(sensor.agile == (std::array<unsigned int, 9>{0x2345, 7, 8, 7, 8, 7, 8, 7, 8}));
+  core->SensorAttach(nullptr);
   SELF_CHECK(core->Stop() == 0);
-  SELF_CHECK(core->BindInput(0, 0, q6isp::core::core_input::kExposure, nullptr) == 0);
   delete core;
 }
 
@@ -604,6 +846,13 @@ constexpr self_test::Case kCases[] = {
     {"flash requests", AFlashRequestWaitsForTheSequenceToBeIdle},
     {"projector pages", ProjectorPagesAndTestModeNeedAStrobe},
     {"sensor memory", SensorMemoryReadsStopAtItsEnd},
+    {"projector temperatures", ProjectorTemperaturesAreReadInFullWhileStreaming},
+    {"device access", DeviceAccessClosesOnALockedProjector},
+    {"projector allow-on", AProjectorFiresOnlyWithARecentModuleRecord},
+    {"storage info", StorageInfoGivesEachPresentDevicesEntry},
+    {"info", InfoGivesTheClockOfTheCurrentConfiguration},
+    {"sensor temperature", TheSensorTemperatureIsInWholeDegrees},
+    {"pulse report", ThePulseReportCountsEveryPulse},
     {"black-level window", TheBlackLevelWindowIsOneToSixtyFourFrames},
     {"calibration reads", CalibrationReadsStayInsideTheirDevice},
     {"debug functions", DebugFunctionsChangeTheFilterOnItsOwnTask},

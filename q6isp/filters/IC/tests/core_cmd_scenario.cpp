@@ -29,6 +29,10 @@ TEST_F(CoreCommands, QueueRowsPropertiesAndWindows) {
   EXPECT_THAT(log, HasSubstr("CoreTask: disable brevant window"));
   EXPECT_THAT(log, HasSubstr("CoreTask: enable brevant window"));
   EXPECT_THAT(log, HasSubstr("Got mipiError!"));
+  EXPECT_THAT(log, HasSubstr("case pulse report\nafter none\n"));
+  EXPECT_THAT(log, HasSubstr("pulse index: 16, "));
+  EXPECT_THAT(log, HasSubstr("Cannot allow on projector. 0101  2a 1500\n"));
+  EXPECT_THAT(log, HasSubstr("allow on projector. 0102  2a 1500\n"));
   for (const char* code : {"id 44", "id 96", "id 178", "id 212", "id 214"}) {
     EXPECT_THAT(log, HasSubstr(std::string("Unknown command - ch 0 ") + code));
   }
