@@ -151,6 +151,35 @@ TEST_F(Imx503Module, ACropSetsTheAlignedRegionAndItsFrameSize) {
   EXPECT_EQ(Step("S2spdf", 8), SplitFrameBytes(2000, 1000, 2));
 }
 
+TEST_F(Imx503Module, AnOddCropStartsOnAnAlignedColumnAndAnEvenRowAndEndsOnAnOddOne) {
+  Mode0();
+  ASSERT_EQ(Step("S2scrop", 1u << 16 | 3, 100u << 16 | 10), 0u);
+  EXPECT_EQ(Step("S2spdf", 2), 16u);
+  EXPECT_EQ(Step("S2spdf", 3), 4u);
+  EXPECT_EQ(Step("S2spdf", 4), (1u + 100 - 16) | 15);
+  EXPECT_EQ(Step("S2spdf", 5), 11u) << "3 + 10 - 1 = 12 is even";
+  EXPECT_EQ(Step("S2spdf", 8), SplitFrameBytes(95 - 16 + 1, 11 - 4 + 1, 2));
+}
+
+TEST_F(Imx503Module, DisablingWhileIdleSendsOnlyTheTailAndAModeOnTheSplitLineCostsNothing) {
+  Mode0();
+  ASSERT_EQ(Step("S2spd", 1), 0u);
+  Settle();
+  size_t mark = chip.writes().size();
+  ASSERT_EQ(Step("S2spd", 0), 0u);
+  Settle();
+  ASSERT_EQ(chip.writes().size() - mark, 2u) << "no mode list while not streaming";
+  EXPECT_EQ(chip.writes()[mark].address, 0x0254u);
+  EXPECT_EQ(chip.writes()[mark].value, 3u);
+  EXPECT_EQ(chip.writes()[mark + 1].address, 0x0169u);
+  EXPECT_EQ(chip.writes()[mark + 1].value, 0u);
+  // Mode 3 already runs at the split-PD line: nothing to lose, the line stays the mode's.
+  ASSERT_EQ(Step("S2cfg", 3), 0u);
+  Settle();
+  EXPECT_EQ(Step("S2cit", 3), 0u);
+  EXPECT_EQ(Step("S2spdf", 9), chip.Value({0x015A, 2}) / 2);
+}
+
 TEST_F(Imx503Module, EnablingWhileStreamingSendsTheListOnceAndTheSettingsOnlyWhenChanged) {
   Mode0();
   ASSERT_EQ(Step("S2scrop", 32u << 16 | 40, 2000u << 16 | 1000), 0u);
