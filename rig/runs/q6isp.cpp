@@ -10,6 +10,7 @@
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/vrn/debug_client.h"
+#include "rig/runs/q6isp_flash.h"
 #include "rig/runs/q6isp_stream.h"
 #include "rig/runs/run.h"
 
@@ -195,6 +196,8 @@ void Job(Run& run) {
   FirstQuestions(run);
   // A native image is loaded once at a time: the streams boot it afresh on boards of their own.
   StreamRows(run);
+  // Board 174's rear flash, on boards of their own too.
+  FlashRows(run);
 }
 
 }  // namespace rig

@@ -225,20 +225,21 @@ class StreamBench {
   void JudgeFront(const FrameHost::Frame& frame) {
     const std::vector<FrameTruth>& model = front_placed.feed().truths();
     const size_t kept = std::min(model.size(), camera::sensors::FrameFeed::kKeptRenderings);
-    const FrameTruth* rendered = nullptr;
+    std::optional<uint64_t> rendered;
     for (size_t n = model.size(); n > model.size() - kept && frame.raw && !rendered; --n) {
       const std::span<const uint16_t> truth =
           front_placed.feed().RenderingAt(model[n - 1].time_code);
       if (model[n - 1].written && frames->Holds(frame, Kind::kRaw, truth, front.geometry().width,
                                                 front.geometry().height)) {
-        rendered = &model[n - 1];
+        rendered = model[n - 1].frame.frame;
       }
     }
-    if (rendered != nullptr && rendered > last_front) ++front_matches;
-    if (rendered != nullptr) last_front = rendered;
+    if (rendered && (!last_front || *rendered > *last_front)) ++front_matches;
+    if (rendered) last_front = rendered;
   }
 
-  const FrameTruth* last_front = nullptr;
+  /// The model frame number of the front camera's last frame at the host.
+  std::optional<uint64_t> last_front;
 
  public:
   /// The front camera's frames that were its model's next rendering.

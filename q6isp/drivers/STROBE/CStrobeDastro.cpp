@@ -42,7 +42,7 @@ constexpr sDastroRegPair kInitialList[] = {
 };
 static_assert(std::size(kInitialList) <= CStrobeDastro::kRegListEntries);
 
-/// The specification limits GetProjectorSpec reports.
+/// The module limit words that GetProjectorSpec reports.
 constexpr uint32_t kSpecLimits[CStrobeDastro::kLimits] = {220, 141000, 14882, 7, 200000, 16000, 7};
 
 struct CodeRow {

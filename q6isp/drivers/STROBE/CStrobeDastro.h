@@ -104,8 +104,8 @@ class CStrobeDastro : public CStrobeDriver {
   uint32_t ProjectorHardwareVersionGet() override { return ProjectorHWVersionGet(); }
   uint32_t ProjectorIsFiring(unsigned int n, bool* isFlood, unsigned int* pulses) override;
   uint32_t EnterProtectionMode(bool on, unsigned int) override;
-  uint32_t ProjectorProtectionModeGet() override { return protectionMode_; }
-  const ProjectorMode* ProjectorCurrentModeGet() override { return &currentMode_; }
+  uint32_t ProjectorProtectionModeGet() override { return ProtectionModeGet(); }
+  const ProjectorMode* ProjectorCurrentModeGet() override { return ProjectorModeGet(); }
   uint32_t ProjectorState(bool dump, unsigned char* raw) override;
   uint32_t StrobePulseCountGet(bool read) override;
   uint32_t ChangeOTPPage(unsigned int page) override;
@@ -121,7 +121,11 @@ class CStrobeDastro : public CStrobeDriver {
   virtual uint8_t GetCurrentCode(uint32_t microamps, uint8_t output);
   virtual void SetContext();
 
+  // The projector's names of the base's slots 91, 94 and 95.
   uint32_t ProjectorHWVersionGet();
+  uint32_t ProtectionModeGet() const { return protectionMode_; }
+  /// The last applied mode.
+  const ProjectorMode* ProjectorModeGet() const { return &currentMode_; }
   void ChipInit();
   void PowerOnSequence(const sPowerRailInfo* rails);
   uint32_t GetTemperature(bool ntc, float* idle, float* active, float* standby);
@@ -166,6 +170,7 @@ class CStrobeDastro : public CStrobeDriver {
   void Disarm();
 
   // Modes and commands.
+  static const ProjectorMode& DefaultMode(size_t row);
   ProjectorMode ThrottledMode(const ProjectorMode& mode);
   void WarnLimits(uint32_t iout0, uint32_t iout1, uint32_t iout2, uint32_t width) const;
   void TurnOff(unsigned int command);
@@ -179,7 +184,12 @@ class CStrobeDastro : public CStrobeDriver {
   static float DieCelsius(uint32_t code);
   void ReadTemperatures(sProjectorTemperature& record);
   void ThermalControl(sProjectorTemperature& record);
-  uint32_t CheckRegisters();
+  /// The registers the configuration check compares, as read at its start.
+  struct ConfigRegisters {
+    uint32_t iout0, iout1, iout2, iout3, iout4, select, selectC, aux, state;
+  };
+  ConfigRegisters ReadConfigRegisters() const;
+  uint32_t CheckRegisters(const ConfigRegisters& chip);
 
   // Debug.
   uint64_t InterruptFunction(uint64_t a, uint64_t b);

@@ -298,9 +298,8 @@ uint64_t CStrobeDastro::GuardedFunction(uint64_t a, uint64_t b, uint64_t c) {
   } else if (a == dastro::guard::kC) {
     return SelfCheck();
   } else if (a == dastro::guard::kD) {
-    ProjectorMode table[kDefaultModes];
-    (void)GetProjectorDefaultLUT(table, kDefaultModes);
-    (void)ProjectorModeControl(&table[2]);
+    const ProjectorMode mode = DefaultMode(2);
+    (void)ProjectorModeControl(&mode);
     LEDTorchControl(0);
   }
   return 0;

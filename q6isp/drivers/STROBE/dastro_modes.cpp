@@ -79,6 +79,10 @@ uint32_t Microamps(uint32_t milliamps) {
 
 }  // namespace
 
+const ProjectorMode& CStrobeDastro::DefaultMode(size_t row) {
+  return kDefaultTable[row < kDefaultModes ? row : kOff];
+}
+
 uint32_t CStrobeDastro::GetProjectorDefaultLUT(ProjectorMode* table, int) {
   if (table == nullptr) return 0;
   std::copy(std::begin(kDefaultTable), std::end(kDefaultTable), table);

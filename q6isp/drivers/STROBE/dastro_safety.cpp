@@ -16,8 +16,6 @@
 
 namespace {
 
-using dastro_driver::kLogSource;
-
 /// Status 0's bit 6 is masked.
 constexpr uint8_t kStatusMasks[dastro::kInterruptStatusRegisters] = {0x40, 0, 0, 0, 0};
 constexpr base::Bit kMonitorInterrupt{6}, kTempChipInterrupt{7}, kThrottleBInterrupt{2};
@@ -344,6 +342,7 @@ uint32_t CStrobeDastro::StrobePulseCountGet(bool read) {
 // --- the configuration check ---
 
 uint32_t CStrobeDastro::ValidateConfig(int expectedCount) {
+  const ConfigRegisters chip = ReadConfigRegisters();
   uint32_t result = 0;
   if (monitor_ != nullptr) monitorStatus_ = monitor_->Status();
   if (tempChip_ != nullptr) {
@@ -387,24 +386,32 @@ uint32_t CStrobeDastro::ValidateConfig(int expectedCount) {
               expectedCount);
   }
   if (result != 0) return result;
-  return CheckRegisters();
+  return CheckRegisters(chip);
 }
 
-uint32_t CStrobeDastro::CheckRegisters() {
+CStrobeDastro::ConfigRegisters CStrobeDastro::ReadConfigRegisters() const {
   const auto read = [this](uint8_t reg) {
     uint8_t value = 0;
     (void)ReadRegisters(reg, &value, 1, dastro_driver::kStatusTimeout);
     return uint32_t{value};
   };
-  const uint32_t iout0 = read(dastro::reg::kIout0);
-  const uint32_t iout1 = read(dastro::reg::kIout1);
-  const uint32_t iout2 = read(dastro::reg::kIout2);
-  const uint32_t iout3 = read(dastro::reg::kIout3);
-  const uint32_t iout4 = read(dastro::reg::kIout4);
-  const uint32_t select = read(dastro::reg::kChannelSelect);
-  const uint32_t selectC = read(dastro::reg::kChannelSelectC);
-  const uint32_t aux = read(dastro::reg::kAuxSelect);
-  const uint32_t state = read(dastro::reg::kState) & 0xF0;
+  ConfigRegisters chip{};
+  chip.iout0 = read(dastro::reg::kIout0);
+  chip.iout1 = read(dastro::reg::kIout1);
+  chip.iout2 = read(dastro::reg::kIout2);
+  chip.iout3 = read(dastro::reg::kIout3);
+  chip.iout4 = read(dastro::reg::kIout4);
+  chip.select = read(dastro::reg::kChannelSelect);
+  chip.selectC = read(dastro::reg::kChannelSelectC);
+  chip.aux = read(dastro::reg::kAuxSelect);
+  chip.state = read(dastro::reg::kState) & 0xF0;
+  return chip;
+}
+
+uint32_t CStrobeDastro::CheckRegisters(const ConfigRegisters& chip) {
+  const uint32_t iout0 = chip.iout0, iout1 = chip.iout1, iout2 = chip.iout2, iout3 = chip.iout3,
+                 iout4 = chip.iout4, select = chip.select, selectC = chip.selectC, aux = chip.aux,
+                 state = chip.state;
   const uint32_t code0 = GetCurrentCode(lastCurrentsUa_[0], 0);
   const uint32_t code1 = GetCurrentCode(lastCurrentsUa_[1], 1);
   const uint32_t code2 = GetCurrentCode(lastCurrentsUa_[2], 2);

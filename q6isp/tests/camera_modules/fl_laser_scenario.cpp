@@ -261,6 +261,54 @@ TEST_F(LaserBoard, LatchedFaultsClassifyAHardBrick) {
   EXPECT_EQ(Step("FLvalid") & 0x1000, 0x1000u);
 }
 
+TEST_F(LaserBoard, TheFaultRegistersClassifyTheSafetyState) {
+  Bind();
+  struct Case {
+    const char* what;
+    uint8_t type, f43, f44, f46;
+    uint32_t status;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"unprotected type", 0x00, 0, 0, 0, 0xFFFF'FFFF,
+       "MOLTANE error: module has been locked without safety protections\n"},
+      {"soft", 0x3E, 0x00, 0x01, 0, 2, "MOLTANE soft brick state\n"},
+      {"unknown", 0x3E, 0x02, 0x01, 0, 0xFFFF'FFFF, "MOLTANE unknown state\n"},
+      {"hard by 0x46", 0x3E, 0x01, 0x00, 0x04, 3, "MOLTANE hard brick state\n"},
+  };
+  for (const Case& c : cases) {
+    transmitter.Set(0x3D, c.type);
+    transmitter.Set(0x43, c.f43);
+    transmitter.Set(0x44, c.f44);
+    transmitter.Set(0x46, c.f46);
+    const size_t before = LogCount(c.line);
+    EXPECT_EQ(Step("FLstatus", 3, 0), c.status) << c.what;
+    EXPECT_EQ(LogCount(c.line), before + 1) << c.what;
+  }
+  // A kept status answers the last state determined, without a read.
+  transmitter.ClearWrites();
+  EXPECT_EQ(Step("FLstatus", 3, 1), 3u);
+  EXPECT_TRUE(transmitter.WritesTo(0x55).empty());
+}
+
+TEST_F(LaserBoard, OnlyCommandsZeroAndTwoEmitAndPowerOnAfterTheProbeChangesNothing) {
+  Bind();
+  Arm();
+  transmitter.ClearWrites();
+  ASSERT_EQ(Step("FLpower", 1), 0u);
+  EXPECT_TRUE(transmitter.writes().empty()) << "created powered: the first power-on does nothing";
+  ASSERT_EQ(Step("FLtctl", 1), 0u);
+  EXPECT_EQ(Emission(), 0u);
+  EXPECT_TRUE(transmitter.WritesTo(0x55).empty());
+  ASSERT_EQ(Step("FLtctl", 2), 0u);
+  EXPECT_EQ(Emission(), 1u);
+  EXPECT_EQ(Step("FLstate"), 4u);
+  ASSERT_EQ(Step("FLpower", 0), 0u);
+  EXPECT_EQ(Emission(), 0u);
+  EXPECT_EQ(Step("FLstate"), 0u);
+  EXPECT_EQ(sensor.ValuesOf(0x01EA).back(), 0u) << "power-off clears the sensor's interface word";
+}
+
 TEST_F(LaserBoard, ARecoveryLeavesALockedDownLaserOff) {
   Bind();
   Arm();

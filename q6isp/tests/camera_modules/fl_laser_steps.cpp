@@ -112,6 +112,12 @@ uint64_t Flags(uint64_t, uint64_t, uint64_t) {
          uint64_t{Laser()->SafetyStateGet()} << 8;
 }
 uint64_t Position(uint64_t, uint64_t, uint64_t) { return Laser()->PowerDeviceIdGet(); }
+/// a: times. The temperature read, a frame's worth each.
+uint64_t Temperatures(uint64_t times, uint64_t, uint64_t) {
+  sProjectorTemperature record{};
+  for (uint64_t i = 0; i < times; ++i) (void)Laser()->ProjectorTemperatureReadGet(&record);
+  return 0;
+}
 
 constexpr DrvStep kSteps[] = {
     {"FLallow", Allow},      {"FLdeny", Deny},         {"FLlock", Lock},
@@ -121,7 +127,7 @@ constexpr DrvStep kSteps[] = {
     {"FLscale", Scale},      {"FLbank", Bank},         {"FLcompl", Compliance},
     {"FLcat", ComplianceAt}, {"FLmisc", Misc},         {"FLspecfn", Special},
     {"FLstate", State},      {"FLerrs", Errors},       {"FLmodule", ModuleByte},
-    {"FLflags", Flags},      {"FLpos", Position},
+    {"FLflags", Flags},      {"FLpos", Position},      {"FLtemps", Temperatures},
 };
 
 }  // namespace

@@ -2,7 +2,10 @@
 // cache, current codes, the protection throttle, a latched fault, the capacitance monitor's arm
 // states, the register dump and the debug entry, the flood calibration inputs. Expected values
 // are the models' registers and log, and closed forms worked out here.
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -195,6 +198,166 @@ TEST_F(FaceDepthProjector, TheFloodCalibrationFollowsTheVariantTheSerialNames) {
   (void)Step("PJmode", 3, 0, 255);
   EXPECT_EQ(Step("PJword", 9), 1754u) << "the flood entry's current";
   EXPECT_EQ(Step("PJword", 11), 2500u) << "and its pulse width";
+}
+
+TEST_F(FaceDepthProjector, TheTemperatureChipsBlockingReadGivesUpAfterTwentyPolls) {
+  Bind();
+  tukko.SetCelsius(40.0);
+  EXPECT_EQ(Step("PJfn", Fn(8, 5)), 40u) << "the debug read waits for its own conversion";
+  tukko.SetStuck(true);
+  const unsigned before = tukko.conversions();
+  EXPECT_EQ(static_cast<int64_t>(Step("PJfn", Fn(8, 5))), -999);
+  EXPECT_EQ(tukko.conversions(), before + 1);
+  // The last byte read: busy, and the code the last finished conversion latched.
+  char line[64];
+  std::snprintf(line, sizeof line, "QX temperature read timeout. %02x (started @",
+                0x40u | (tukko.baseline() + 4u));
+  EXPECT_EQ(LogCount(line), 1u) << log();
+}
+
+/// A module record with a programmed NTC calibration (layout B): a = 1.129e-3, b = 2.341e-4,
+/// c = 8.775e-8 as mantissa words (sign in bit 7) and decimal exponents.
+std::array<uint8_t, 216> CalibratedRecord() {
+  auto record = ZelkorRecord();
+  const uint32_t mantissas[3] = {1129, 2341, 8775};
+  for (unsigned n = 0; n < 3; ++n) {
+    record[0x34 + 2 * n] = static_cast<uint8_t>(0x80 | mantissas[n] >> 7);
+    record[0x35 + 2 * n] = static_cast<uint8_t>((mantissas[n] & 0x7F) << 1);
+  }
+  record[0x3A] = 3 << 4 | 4;
+  record[0x3B] = 8 << 4;
+  return record;
+}
+
+class CalibratedModule : public FaceDepthProjector {
+ protected:
+  CalibratedModule() { zelkor.SetOtp(CalibratedRecord()); }
+};
+
+TEST_F(CalibratedModule, NtcReadingsGoThroughTheModulesCalibration) {
+  Bind();
+  dastro.SetTemperatureCodes(true, 512, 512, 190);
+  (void)Step("PJtemp", 0, 0);
+  // The NTC of code 190 has 190 × 3825 / 256 ohms; Steinhart-Hart with the module's a, b, c.
+  const double ohms = 190 * 3825 / 256;
+  const double l = std::log(ohms);
+  const double celsius = 1.0 / (1.129e-3 + 2.341e-4 * l + 8.775e-8 * l * l * l) - 273.15;
+  EXPECT_NEAR(Reading(2), celsius, 0.01);
+  EXPECT_GT(std::abs(Reading(2) - NtcCelsius(190)), 1.0f) << "not the uncalibrated curve";
+}
+
+}  // namespace
+}  // namespace pj_test
+
+namespace pj_test {
+namespace {
+
+TEST_F(FaceDepthProjector, TheModuleDescriptionNamesItsConfigurationByVersionBuildAndPulse) {
+  struct Case {
+    uint8_t chipBuild;    ///< OTP byte 63: the hardware version's low bits.
+    uint8_t moduleBuild;  ///< The monitor's record.
+    uint32_t floodPulseUs;
+    uint32_t configId;
+  };
+  const Case cases[] = {
+      {4, 0x42, 9000, 6}, {3, 0x53, 7500, 4}, {3, 0x51, 3600, 3}, {2, 0x51, 3600, 2},
+      {2, 0x50, 3600, 1}, {2, 0x50, 9000, 0}, {5, 0x42, 9000, 0},
+  };
+  Boot();
+  for (const Case& c : cases) {
+    auto otp = DastroOtp();
+    otp[63] = c.chipBuild;
+    dastro.SetOtp(otp);
+    dastro.SetIdentity(0x00B6, 0x10);
+    auto record = ZelkorRecord();
+    record[0x1C] = c.moduleBuild;
+    zelkor.SetOtp(record);
+    ASSERT_EQ(Step("PJbind", 0, kSensor, kChannel), 0xB6u);
+    (void)Step("PJfn", Fn(1, 4), c.floodPulseUs);
+    const uint64_t head = Step("PJspec", 0);
+    EXPECT_EQ(head & 0xFFFF, c.configId) << int{c.chipBuild} << " " << int{c.moduleBuild};
+    EXPECT_EQ(head >> 16, 0x100u | c.chipBuild);
+    EXPECT_EQ(Step("PJspec", 13), c.floodPulseUs) << "the flood pulse at byte 52";
+    EXPECT_EQ(Step("PJspec", 20) & 0xFFFF, c.moduleBuild) << "the module build at byte 80";
+    (void)Step("PJdel");
+  }
+  // The limit words at their places: 0 at 44, 3 at 56, 1, 2, 6, 4, 5 from 60 on.
+  ASSERT_EQ(Step("PJbind", 0, kSensor, kChannel), 0xB6u);
+  const uint32_t limits[] = {220, 141000, 14882, 7, 200000, 16000, 7};
+  EXPECT_EQ(Step("PJspec", 11), limits[0]);
+  EXPECT_EQ(Step("PJspec", 14), limits[3]);
+  EXPECT_EQ(Step("PJspec", 15), limits[1]);
+  EXPECT_EQ(Step("PJspec", 16), limits[2]);
+  EXPECT_EQ(Step("PJspec", 17), limits[6]);
+  EXPECT_EQ(Step("PJspec", 18), limits[4]);
+  EXPECT_EQ(Step("PJspec", 19), limits[5]);
+  (void)Step("PJdel");
+}
+
+TEST_F(FaceDepthProjector, DebugFunctionsActOnlyOnTheirGuardOrKnownArguments) {
+  Bind();
+  (void)Step("PJfn", Fn(1, 0x12345678), 2, 999);
+  EXPECT_EQ(Step("PJheld", 2), (250 * 8297 - 81980) / 1000u) << "a wrong guard changes nothing";
+  (void)Step("PJfn", Fn(1, 0x5A3C), 2, 999);  // guard A: a maximum current
+  EXPECT_EQ(Step("PJheld", 2), 999u);
+  (void)Step("PJmode", 7, 0, 255);
+  (void)Step("PJallow", 0);
+  (void)Step("PJtorch", 0);
+  EXPECT_EQ(Step("PJfn", Fn(1, 0x2C0C6F8E)), 0u) << "guard C: the chip matches the driver";
+  EXPECT_EQ(Step("PJfn", Fn(9, 3), 0), 47332u) << "the monitor's capacitance, printed";
+  EXPECT_EQ(LogCount("Zelkor Capacitance: 47332\n"), 1u);
+  EXPECT_EQ(Step("PJfn", Fn(9, 3), 7), 0u);
+  EXPECT_EQ(LogCount("unknown parameter! 7\n"), 1u) << log();
+  (void)Step("PJfn", Fn(1, 0xFFFF));  // the dummy bus from now on
+  EXPECT_EQ(Step("PJstate", 0), 3u);
+}
+
+TEST_F(FaceDepthProjector, TheMonitorsNewerLayoutsDumpTheirFolNumbers) {
+  // Layout A (version 5 and 6): FOL bytes at 0x14, the station at 0x3D, the build at 0x0B.
+  std::array<uint8_t, 216> record{};
+  record[0x0B] = 0x53;
+  record[0x3D] = 0x2A;
+  const uint8_t fol[11] = {0x12, 0x34, 0x1F, 0x22, 0x33, 0x44, 0, 0, 0, 0, 0};
+  std::copy(std::begin(fol), std::end(fol), record.begin() + 0x14);
+  for (uint8_t version : {5, 6}) {
+    record[0] = version;
+    zelkor.SetOtp(record);
+    if (version == 5) Boot();
+    ASSERT_EQ(Step("PJbind", 0, kSensor, kChannel), 0x1B6u);
+    (void)Step("PJfn", Fn(5, 1));
+    if (version == 5) {
+      // 00 then the three low base-34 digits of (13-bit field << 16) | 16-bit field.
+      const uint32_t value =
+          (uint32_t{fol[2] & 0x1Fu} << 8 | fol[3]) << 16 | (fol[4] << 8 | fol[5]);
+      const char* digits = "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ";
+      const std::string text = std::string("00") + digits[value / (34 * 34) % 34] +
+                               digits[value / 34 % 34] + digits[value % 34];
+      EXPECT_EQ(LogCount("[BRINDO] - FOL Number: 02a1234" + text + "ABCDE\n"), 1u) << log();
+    } else {
+      EXPECT_EQ(LogCount("[BRINDO] - Station ID: 02a\n"), 1u) << log();
+      EXPECT_EQ(LogCount("[BRINDO] - Config Name: C5300\n"), 2u) << "both layout-A dumps";
+    }
+    (void)Step("PJdel");
+  }
+}
+
+}  // namespace
+}  // namespace pj_test
+
+namespace pj_test {
+namespace {
+
+TEST_F(FaceDepthProjector, AnArmedMonitorTakesTheHostsRecordWithoutReadingItsOwn) {
+  zelkor.SetStatus(0x002);  // arm state 1: the record is not read at construction
+  Bind();
+  EXPECT_EQ(LogCount("read from EEPROM\n"), 0u);
+  const std::pair<uint8_t, uint8_t> bytes[] = {{0, 4}, {2, 0x2B}, {3, 0x45}, {0x1C, 0x51}};
+  for (const auto& [at, value] : bytes) (void)Step("PJpoke", at, value, 1);
+  (void)Step("PJin", 3, 300);  // more than the record: 216 bytes are taken
+  EXPECT_EQ(LogCount("read from FDR Build: C51, Version:4\n"), 1u) << log();
+  EXPECT_EQ(LogCount(", Build: C51\n"), 1u) << "decoded once";
+  EXPECT_EQ(LogCount("read from EEPROM\n"), 0u) << "the chip's own record is never read";
+  EXPECT_EQ(Step("PJin", 0, 64), 17u) << "the serial number's 17 characters";
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(FaceDepthProjector, AnOverheatedNtcSwitchesOffUntilTheTemperatureChipCool
   EXPECT_EQ(LogCount("NTC cool down"), 1u) << log();
 }
 
-TEST_F(FaceDepthProjector, TheProjectorNvmIsCopiedOnlyWithinItsSixtyFourBytes) {
+TEST_F(FaceDepthProjector, NvmIsCopiedOnlyWithinTheProjectorsAndTheMonitorsData) {
   Bind();
   const auto otp = DastroOtp();
   EXPECT_EQ(Step("PJnvm", 0, 10, 54), 54u);
@@ -126,6 +126,13 @@ TEST_F(FaceDepthProjector, TheProjectorNvmIsCopiedOnlyWithinItsSixtyFourBytes) {
   EXPECT_EQ(Step("PJnvm", 0, 10, 20), 0u) << "offset + length short of the end";
   // An offset past the NVM: nothing copied (the count would wrap and the copy run past it).
   EXPECT_EQ(Step("PJnvm", 0, 70, 20), 0u);
+  EXPECT_EQ(Step("PJbyte", 0), 0xEEu);
+  // The monitor's record (216 bytes) by the same rules.
+  const auto record = ZelkorRecord();
+  EXPECT_EQ(Step("PJnvm", 1, 200, 16), 16u);
+  for (unsigned n = 0; n < 16; ++n) EXPECT_EQ(Step("PJbyte", n), record[200 + n]) << n;
+  EXPECT_EQ(Step("PJnvm", 1, 10, 20), 0u);
+  EXPECT_EQ(Step("PJnvm", 1, 300, 20), 0u);
   EXPECT_EQ(Step("PJbyte", 0), 0xEEu);
 }
 

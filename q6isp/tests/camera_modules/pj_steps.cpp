@@ -220,6 +220,36 @@ uint64_t Write(uint64_t a, uint64_t b, uint64_t) {
 uint64_t Code(uint64_t a, uint64_t b, uint64_t) {
   return projector->GetCurrentCode(static_cast<uint32_t>(a), static_cast<uint8_t>(b));
 }
+/// a: which operation, b: how many times. 0 a reduced dot mode by strobe type, 1 the frame's
+/// command (the register list through the cache), 2 the firing check with its pulse count, 3 the
+/// interrupt check, 4 the temperature read with the temperature chip.
+uint64_t Repeat(uint64_t which, uint64_t times, uint64_t) {
+  ProjectorMode out{};
+  bool flood = false;
+  unsigned pulses = 0;
+  for (uint64_t i = 0; i < times; ++i) {
+    switch (which) {
+      case 0:
+        (void)projector->ProjectorModeControl(kStrobeDotReduced, 0, 255, 0, &out);
+        break;
+      case 1:
+        projector->LEDTorchControl(1);
+        break;
+      case 2:
+        (void)projector->ProjectorIsFiring(30, &flood, &pulses);
+        break;
+      case 3:
+        (void)projector->InterruptCheck(projector);
+        break;
+      default:
+        temperature = {};
+        temperature.linkAllowed = 1;
+        (void)projector->ProjectorTemperatureReadGet(&temperature);
+        break;
+    }
+  }
+  return 0;
+}
 /// Character a of the step text.
 uint64_t Text(uint64_t a, uint64_t, uint64_t) { return a < sizeof text ? uint8_t(text[a]) : 0; }
 
@@ -231,7 +261,7 @@ constexpr DrvStep kSteps[] = {
     {"PJread", Reading},   {"PJnvm", Nvm},       {"PJbyte", Byte},   {"PJspec", Spec},
     {"PJprot", Protect},   {"PJirq", Interrupt}, {"PJerr", Errors},  {"PJstate", State},
     {"PJpulse", Pulses},   {"PJfn", Special},    {"PJin", Inputs},   {"PJpoke", Poke},
-    {"PJtext", Text},      {"PJwrite", Write},   {"PJcode", Code},
+    {"PJtext", Text},      {"PJwrite", Write},   {"PJcode", Code},   {"PJrepeat", Repeat},
 };
 
 }  // namespace

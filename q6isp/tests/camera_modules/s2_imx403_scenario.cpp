@@ -264,6 +264,24 @@ TEST_F(Imx403Module, ThumbnailsAreSizedFromTheModeAndAZeroScaleGivesNothing) {
   EXPECT_EQ(Step("S2thumb", 0, 0, 4), 0u);
 }
 
+TEST_F(Imx403Module, AfterAnArraySwitchTheSameIndexIsSetAgainEveryTime) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  ASSERT_EQ(Step("S2cfg", 0), 0u);
+  const std::string line =
+      "MipiFreqConfigSet: DEBUG Override: frequency (Hz): " + std::to_string(20730ULL * 200'000) +
+      "\n";
+  // The switch selects index 0 of array 1; the previous array stays 0 from then on, so a request
+  // for the current index is not taken as a repeat.
+  EXPECT_EQ(Step("S2agile", 1), 0u);
+  EXPECT_EQ(LogCount(line), 1u);
+  EXPECT_EQ(Step("S2mipi", 0), 0u);
+  EXPECT_EQ(Step("S2mipi", 0), 0u);
+  EXPECT_EQ(LogCount(line), 3u);
+  ASSERT_EQ(Step("S2strm3", 0x2000, 7000, 256), 0u);
+  EXPECT_EQ(LogCount("IMX403: StreamingStart: exp: 0x2000\n"), 1u);
+}
+
 TEST_F(Imx403Module, LinkFrequenciesAreAnsweredOnlyInsideTheCurrentArray) {
   ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
   ASSERT_EQ(Step("S2minfo"), 0u);

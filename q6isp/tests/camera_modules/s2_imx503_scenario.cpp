@@ -253,6 +253,31 @@ TEST_F(Imx503Module, Mode7RunsOnTheSecondArrayWithoutSplitPD) {
   EXPECT_EQ(LogCount("SplitPDEnable:Cannot turn on split PD\n"), lines + 1);
 }
 
+TEST_F(Imx503Module, TheFlashRequestHoldsTheStrobeForItsFramesAndTheStartTakesItsExposure) {
+  ProbeAndRead();
+  size_t mark = chip.writes().size();
+  (void)Step("S2freq", 1);
+  Settle();
+  EXPECT_EQ(chip.writes().size(), mark) << "no frame to time it in before a mode";
+  ASSERT_EQ(Step("S2cfg", 0), 0u);
+  Settle();
+  (void)Step("S2freq", 1);
+  Settle();
+  // The strobe's high period: 1.2 frames of 3864 lines for each of the strobe's two frames.
+  EXPECT_EQ(Reg(0x034C, 3), static_cast<uint32_t>(3864 * 1.2 * 2));
+  EXPECT_EQ(Reg(0x0345, 3), 0u);
+  EXPECT_EQ(Reg(0x012F, 1), 1u);
+  EXPECT_EQ(Reg(0x0340, 1), 1u);
+  (void)Step("S2freq", 0);
+  Settle();
+  EXPECT_EQ(Reg(0x012F, 1), 0u);
+  EXPECT_EQ(Reg(0x0340, 1), 0u);
+  ASSERT_EQ(Step("S2strm3", 0x4000, 4000, 512), 0u);
+  Settle();
+  EXPECT_EQ(LogCount("IMX503: StreamingStart: exp: 0x4000\n"), 1u);
+  EXPECT_EQ(Reg(0x0100, 1), 1u);
+}
+
 TEST_F(Imx503Module, Mode19sWindowEndsExactlyAtItsLastRow) {
   ProbeAndRead();
   chip.ClearTransfers();

@@ -71,6 +71,15 @@ uint64_t ModuleInfo(uint64_t, uint64_t, uint64_t) { return sensor->ModuleInfoGet
 uint64_t Config(uint64_t a, uint64_t, uint64_t) { return sensor->ConfigSet(a); }
 uint64_t Stream(uint64_t, uint64_t, uint64_t) { return sensor->StreamingStart(); }
 uint64_t Train(uint64_t, uint64_t, uint64_t) { return sensor->FullLinkTraining(); }
+uint64_t FlashRequest(uint64_t a, uint64_t, uint64_t) {
+  sensor->FlashOutRequest(a != 0);
+  return 0;
+}
+/// a: exposure, b: frame lines, c: gain: the three-value stream start.
+uint64_t StreamWith(uint64_t a, uint64_t b, uint64_t c) {
+  return sensor->StreamingStart(static_cast<unsigned>(a), static_cast<unsigned>(b),
+                                static_cast<unsigned>(c));
+}
 /// a: mode, b: 0 x << 32 | y, 1 width << 32 | height, 2 the binning factors, 3 photo, 4 whether
 /// the descriptor is given.
 uint64_t Pdaf(uint64_t a, uint64_t b, uint64_t) {
@@ -238,17 +247,18 @@ uint64_t Temperature(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"S2probe", Probe},        {"S2del", Delete},          {"S2minfo", ModuleInfo},
-    {"S2cfg", Config},         {"S2strm", Stream},         {"S2stop", Stop},
-    {"S2quiet", Quiet},        {"S2rate", Rate},           {"S2mipi", MipiSet},
-    {"S2mipig", MipiGet},      {"S2lpdpg", LpdpGet},       {"S2agile", Agile},
-    {"S2defect", Defect},      {"S2defrec", DefectRecord}, {"S2scrop", SplitCrop},
-    {"S2spd", SplitEnable},    {"S2luma", SplitLuma},      {"S2cit", CitLoss},
-    {"S2spdf", SplitField},    {"S2flash", FlashPulse},    {"S2spfn", Special},
-    {"S2info", Info},          {"S2temp", Temperature},    {"S2dbg", Debug},
-    {"S2thumb", Thumbnail},    {"S2patt", Pattern},        {"S2train", Train},
-    {"S2init", Init},          {"S2pdaf", Pdaf},           {"S2qround", QuietRounds},
-    {"S2sround", SplitRounds}, {"S2bytes", ObjectBytes},
+    {"S2probe", Probe},       {"S2del", Delete},          {"S2minfo", ModuleInfo},
+    {"S2cfg", Config},        {"S2strm", Stream},         {"S2stop", Stop},
+    {"S2quiet", Quiet},       {"S2rate", Rate},           {"S2mipi", MipiSet},
+    {"S2mipig", MipiGet},     {"S2lpdpg", LpdpGet},       {"S2agile", Agile},
+    {"S2defect", Defect},     {"S2defrec", DefectRecord}, {"S2scrop", SplitCrop},
+    {"S2spd", SplitEnable},   {"S2luma", SplitLuma},      {"S2cit", CitLoss},
+    {"S2spdf", SplitField},   {"S2flash", FlashPulse},    {"S2spfn", Special},
+    {"S2info", Info},         {"S2temp", Temperature},    {"S2dbg", Debug},
+    {"S2thumb", Thumbnail},   {"S2patt", Pattern},        {"S2train", Train},
+    {"S2init", Init},         {"S2pdaf", Pdaf},           {"S2freq", FlashRequest},
+    {"S2strm3", StreamWith},  {"S2qround", QuietRounds},  {"S2sround", SplitRounds},
+    {"S2bytes", ObjectBytes},
 };
 
 }  // namespace

@@ -175,13 +175,12 @@ void CoreScenario::Judge(const rig::FrameHost::Frame& frame) {
     // Otherwise the samples alone: the newest kept rendering that the raw plane holds.
     const std::vector<rig::camera::sensors::FrameTruth>& model = camera.feed->truths();
     const size_t kept = std::min(model.size(), rig::camera::sensors::FrameFeed::kKeptRenderings);
-    for (size_t n = model.size();
-         n > model.size() - kept && frame.raw && verdict.rendered == nullptr; --n) {
+    for (size_t n = model.size(); n > model.size() - kept && frame.raw && !verdict.rendered; --n) {
       const rig::camera::sensors::FrameTruth& candidate = model[n - 1];
       if (candidate.written &&
           frames().Holds(frame, Kind::kRaw, camera.feed->RenderingAt(candidate.time_code),
                          camera.geometry->width, camera.geometry->height)) {
-        verdict.rendered = &candidate;
+        verdict.rendered = candidate.frame.frame;
       }
     }
     if (frame.channel == wide_mode8::kChannel && frame.raw && first_truth_.empty()) {
@@ -206,8 +205,8 @@ bool CoreScenario::MatchesTruth(uint32_t channel, const rig::FrameHost::Frame& f
   return kind == Kind::kRaw ? verdict.raw : kind == Kind::kPreview && verdict.preview;
 }
 
-const rig::camera::sensors::FrameTruth* CoreScenario::RenderedAs(
-    uint32_t channel, const rig::FrameHost::Frame& frame) {
+std::optional<uint64_t> CoreScenario::RenderedAs(uint32_t channel,
+                                                 const rig::FrameHost::Frame& frame) {
   return VerdictOf(channel, frame).rendered;
 }
 

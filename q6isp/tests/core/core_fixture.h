@@ -151,10 +151,10 @@ class CoreScenario : public test_support::CameraImageScenario {
   /// The truth of the frame at the host: the frame whose start latched its stamp; null for none.
   const rig::camera::sensors::FrameTruth* TruthOf(uint32_t channel,
                                                   const rig::FrameHost::Frame& frame);
-  /// The model frame whose rendering `frame`'s raw plane of `channel` was at its delivery, found
-  /// by its samples alone among the renderings the sensor still kept; null for none.
-  const rig::camera::sensors::FrameTruth* RenderedAs(uint32_t channel,
-                                                     const rig::FrameHost::Frame& frame);
+  /// The number of the model frame whose rendering `frame`'s raw plane of `channel` was at its
+  /// delivery, found by its samples alone among the renderings the sensor still kept; none for
+  /// none.
+  std::optional<uint64_t> RenderedAs(uint32_t channel, const rig::FrameHost::Frame& frame);
   /// Writes frame.raw, frame.truth and (once a preview came) copy.raw of channel 0 into `folder`:
   /// the first raw and preview as delivered and the rendering of the raw's frame.
   void SaveFirstFrames(const std::filesystem::path& folder);
@@ -175,8 +175,8 @@ class CoreScenario : public test_support::CameraImageScenario {
   /// The judgement of one frame at its delivery.
   struct Verdict {
     bool raw = false, preview = false;
-    /// The model frame that the raw plane's samples are, whatever the stamp says.
-    const rig::camera::sensors::FrameTruth* rendered = nullptr;
+    /// The number of the model frame that the raw plane's samples are, whatever the stamp says.
+    std::optional<uint64_t> rendered;
   };
   static constexpr size_t kChannels = 6;
 

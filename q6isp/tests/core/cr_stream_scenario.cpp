@@ -112,11 +112,12 @@ TEST_F(WideStream, TheFrontCamerasFramesAreItsModelsInOrder) {
   ASSERT_NO_FATAL_FAILURE(StreamBothCameras());
   const std::vector<FrameHost::Frame>& front_frames = frames().frames(front_mode0::kChannel);
   ASSERT_FALSE(front_frames.empty()) << "channel 2 delivered nothing on pin 16";
-  const FrameTruth* previous = nullptr;
+  std::optional<uint64_t> previous;
   for (size_t n = 0; n < front_frames.size(); ++n) {
-    const FrameTruth* rendered = RenderedAs(front_mode0::kChannel, front_frames[n]);
-    ASSERT_NE(rendered, nullptr) << "front frame " << n << " is none of the model's renderings";
-    if (previous != nullptr) EXPECT_GT(rendered, previous) << "front frame " << n;
+    const std::optional<uint64_t> rendered = RenderedAs(front_mode0::kChannel, front_frames[n]);
+    ASSERT_TRUE(rendered.has_value())
+        << "front frame " << n << " is none of the model's renderings";
+    if (previous) EXPECT_GT(*rendered, *previous) << "front frame " << n;
     previous = rendered;
   }
 }

@@ -178,27 +178,11 @@ void CImageSensorIMX353::ConfigUpdate(unsigned long mode) {
 }
 
 uint32_t CImageSensorIMX353::ConfigSet(unsigned long mode) {
-  const sCImageSensorConfig* record = ConfigGet(mode);
-  if (record == nullptr) return 1;
-  const bool binned = record->hBinning != 0 && record->vBinning != 0;
-  alignmentMask = binned ? kMaskBinned : kMaskUnbinned;
-  exposureMargin = binned ? kMarginBinned : kMarginUnbinned;
-  ConfigUpdate(mode);
-  (void)InitSettingsSet(record->settingsIndex);
-  (void)OutputSizeSet(record->width, record->height);
-  SifrSkipRatioSet(static_cast<unsigned int>(sifrSkipValue));
-  StreamEntry& main = streamInfo.entries[0];
-  main.enabled = 1;
-  main.driverBytes[0] = static_cast<uint8_t>(record->width);
-  main.driverBytes[1] = static_cast<uint8_t>(record->width >> 8);
-  main.driverBytes[2] = static_cast<uint8_t>(record->height);
-  main.driverBytes[3] = static_cast<uint8_t>(record->height >> 8);
-  ThumbnailSet(thumbnailHDiv, thumbnailVDiv);
-  (void)OneByteUpdateQueue(imx343::reg::kThumbnailEnable, 0x00);
-  (void)OneByteUpdateQueue(imx343::reg::kSecondStreamEnable, 0x00);
-  FlashHiPeriod1Line();
-  MultiDeviceSyncConfig();
-  return 0;
+  // The base's sequence on the IMX353's tables; the SIFR state that its ConfigUpdate set then
+  // goes to SifrSkipRatioSet too (state only: it writes no register).
+  const uint32_t result = CImageSensorIMX343::ConfigSet(mode);
+  if (result == 0) SifrSkipRatioSet(static_cast<unsigned int>(sifrSkipValue));
+  return result;
 }
 
 // Link frequency.

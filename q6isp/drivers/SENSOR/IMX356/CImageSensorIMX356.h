@@ -61,6 +61,12 @@ class CImageSensorIMX356 : public CImageSensorIMX353 {
   const sSensorRegCfgSet* RepSet() const;
   /// The sensor code of the set-up's log line: NVM offset 50 for format 2, else 37 or 4.
   uint16_t SetUpSensorCode() const;
+  /// Sends the common list (entry 10) and the mode's list of `set`, then the family's log line
+  /// with the sensor code, the version and the mode. Shared with the IMX356A.
+  void SendSetAndLog(const sSensorRegCfgSet* set, unsigned int mode, const char* format,
+                     uint32_t version);
+  /// The log line of a fab id with no family of its own.
+  void LogUnknownFab() const;
   /// Set-up steps 6-10, shared with the IMX356A.
   void LinkAndReadBack(unsigned int mode);
   /// Queues the window's line count and its start and end lines, and triggers.

@@ -202,26 +202,37 @@ const FabRow* FabRowOf(uint8_t fab) {
 
 }  // namespace
 
-uint32_t CImageSensorIMX356::InitSettingsSet(unsigned int mode) {
-  (void)Reset();
-  const uint16_t code = SetUpSensorCode();
-  const sSensorRegCfgSet* set = RepSet();
-  const bool plain = pixelFrequency.selected == 1;
+void CImageSensorIMX356::SendSetAndLog(const sSensorRegCfgSet* set, unsigned int mode,
+                                       const char* format, uint32_t version) {
   sendSensorConfig(set[imx356::kCommonEntry].count, set[imx356::kCommonEntry].pairs);
   if (mode < imx356::kSetEntries) {
     sendSensorConfig(set[mode].count, set[mode].pairs);
   } else {
     VRN_ERROR("%s: %s: no register list for mode %u\n", NameGet(), "InitSettingsSet", mode);
   }
+  CLogger::Print(format, unsigned{SetUpSensorCode()}, (version >> 16) & 0xFF, (version >> 8) & 0xFF,
+                 version & 0xFF, static_cast<int>(mode));
+}
+
+void CImageSensorIMX356::LogUnknownFab() const {
+  CLogger::Print(pixelFrequency.selected == 1 ? "%s ERROR: Unknown Sensor FAB ID: 0x%x n"
+                                              : "%s ERROR: 198 Unknown Sensor FAB ID: 0x%x \n",
+                 NameGet(), unsigned{fabId});
+}
+
+uint32_t CImageSensorIMX356::InitSettingsSet(unsigned int mode) {
+  (void)Reset();
+  const bool plain = pixelFrequency.selected == 1;
+  // The log line and the fab list follow the REP lists: an unknown fab gets the lists alone.
   if (const FabRow* fab = FabRowOf(fabId); fab != nullptr) {
-    const uint32_t v = plain ? fab->version : fab->version198;
-    CLogger::Print(plain ? fab->format : fab->format198, unsigned{code}, (v >> 16) & 0xFF,
-                   (v >> 8) & 0xFF, v & 0xFF, static_cast<int>(mode));
+    SendSetAndLog(RepSet(), mode, plain ? fab->format : fab->format198,
+                  plain ? fab->version : fab->version198);
     sendSensorConfig(fab->list[0].count, fab->list[0].pairs);
   } else {
-    CLogger::Print(plain ? "%s ERROR: Unknown Sensor FAB ID: 0x%x n"
-                         : "%s ERROR: 198 Unknown Sensor FAB ID: 0x%x \n",
-                   NameGet(), unsigned{fabId});
+    const sSensorRegCfgSet* set = RepSet();
+    sendSensorConfig(set[imx356::kCommonEntry].count, set[imx356::kCommonEntry].pairs);
+    if (mode < imx356::kSetEntries) sendSensorConfig(set[mode].count, set[mode].pairs);
+    LogUnknownFab();
   }
   InputClockFreqSet();
   LinkAndReadBack(mode);

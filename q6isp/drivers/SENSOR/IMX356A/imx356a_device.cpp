@@ -227,26 +227,16 @@ const FabRow* FabRowOf(uint8_t fab) {
 
 uint32_t CImageSensorIMX356A::InitSettingsSet(unsigned int mode) {
   (void)Reset();
-  const uint16_t code = SetUpSensorCode();
   const bool plain = pixelFrequency.selected == 1;
+  // An unknown fab sends no list at all; the rest of the set-up runs.
   if (const FabRow* fab = FabRowOf(fabId); fab != nullptr) {
-    const sSensorRegCfgSet* set = plain ? fab->set : fab->set198;
-    sendSensorConfig(set[imx356a::kCommonEntry].count, set[imx356a::kCommonEntry].pairs);
-    if (mode < imx356a::kSetEntries) {
-      sendSensorConfig(set[mode].count, set[mode].pairs);
-    } else {
-      VRN_ERROR("%s: %s: no register list for mode %u\n", NameGet(), "InitSettingsSet", mode);
-    }
-    const uint32_t v = plain ? fab->version : fab->version198;
-    CLogger::Print(plain ? fab->format : fab->format198, unsigned{code}, (v >> 16) & 0xFF,
-                   (v >> 8) & 0xFF, v & 0xFF, static_cast<int>(mode));
+    SendSetAndLog(plain ? fab->set : fab->set198, mode, plain ? fab->format : fab->format198,
+                  plain ? fab->version : fab->version198);
     if (fab->fab == kFabD) {
       sendSensorConfig(sSensorRegCfgVUD_PSRR_Ptrs[0].count, sSensorRegCfgVUD_PSRR_Ptrs[0].pairs);
     }
   } else {
-    CLogger::Print(plain ? "%s ERROR: Unknown Sensor FAB ID: 0x%x n"
-                         : "%s ERROR: 198 Unknown Sensor FAB ID: 0x%x \n",
-                   NameGet(), unsigned{fabId});
+    LogUnknownFab();
   }
   InputClockFreqSet();
   LinkAndReadBack(mode);

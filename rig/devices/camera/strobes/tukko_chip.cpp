@@ -37,7 +37,7 @@ void TukkoChip::SetCode(uint8_t code) {
 
 uint8_t TukkoChip::ReadRegister(uint32_t address) {
   if (address != tukko::reg::kConversion) return I2cRegisterChip::ReadRegister(address);
-  if (converting_ && board_.now() >= done_at_) {
+  if (converting_ && board_.now() >= done_at_ && !stuck_) {
     converting_ = false;
     latched_ = code_;
   }

@@ -19,6 +19,8 @@ class TukkoChip : public LoggedRegisterChip {
   /// The code the next conversion latches: baseline + (°C - 30) / 2.58, rounded.
   void SetCelsius(double celsius);
   void SetCode(uint8_t code);
+  /// A stuck chip answers busy for ever.
+  void SetStuck(bool stuck) { stuck_ = stuck; }
   uint8_t baseline() const { return baseline_; }
   unsigned conversions() const { return conversions_; }
 
@@ -31,6 +33,7 @@ class TukkoChip : public LoggedRegisterChip {
   uint8_t code_;
   uint8_t latched_ = 0;
   bool converting_ = false;
+  bool stuck_ = false;
   Time done_at_{};
   unsigned conversions_ = 0;
 };
