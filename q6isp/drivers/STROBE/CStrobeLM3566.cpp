@@ -107,6 +107,7 @@ CStrobeLM3566::CStrobeLM3566(const char* name, CObject* parent, CSMBusController
       platform_(Platform()),
       pinWindow_(hal::Address(kTriggerPin)),
       color_(q6isp::strobe::kLM3566Scales, 0.35f) {
+  NTCEnableSet(1);
   (void)LEDColorParamsConfig(tables::kColorCctMin, tables::kColorCctMax, tables::kColorRows,
                              tables::kColorTable.data());
   (void)LEDLumaParamsConfig(tables::kLumaWarmReference, tables::kLumaRows,
@@ -161,7 +162,7 @@ uint8_t CStrobeLM3566::IvfmByte(const char* operation, bool atReset) {
                                   : 0;
   const auto level = static_cast<uint8_t>((millivolts / 100 + 6) % 8);
   const uint8_t low = atReset && EarlyPlatform(platform_) ? 0x01 : 0x41;
-  const uint32_t override = settings_.ivfmOverride;
+  const uint32_t override = moduleSettings.ivfmOverride;
   if (atReset) {
     uint8_t chosen = level;
     if (override >= 1 && override <= 7) {
@@ -215,8 +216,8 @@ uint8_t CStrobeLM3566::NtcByte(bool inSetTorch) const {
   uint8_t base = 0x40;
   if (EarlyPlatform(platform_)) base = 0x10;
   if (platform_ == CSystemConfigurator::kBoardT8Q && inSetTorch) base = 0x00;
-  auto byte = static_cast<uint8_t>(base | level << 1 | (settings_.ntcEnable != 0 ? 1 : 0));
-  const uint32_t n = settings_.ntcOverride;
+  auto byte = static_cast<uint8_t>(base | level << 1 | (moduleSettings.ntcEnable != 0 ? 1 : 0));
+  const uint32_t n = moduleSettings.ntcOverride;
   if (n >= 2 && n <= 9) {
     byte = static_cast<uint8_t>((byte & 0x51) | ((2 * n + 12) & 0x0E));
     CLogger::Log("NTCThreshold Override: reg value: 0x%x\n", byte);

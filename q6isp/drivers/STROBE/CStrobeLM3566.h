@@ -79,8 +79,7 @@ class CStrobeLM3566 : public CStrobeDriver {
   CSMBusController* SecondaryBusGet() const { return secondaryBus_; }
 
  protected:
-  /// The protection settings and overrides; nothing in the system sets the torch, NTC and IVFM
-  /// overrides, which stay 0.
+  /// The torch override, which nothing in the system sets, and the main-flash mode flag.
   q6isp::strobe::sFlashSettings settings_{.mainFlashMode = 1};
 
  private:

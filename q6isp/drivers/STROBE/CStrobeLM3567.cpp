@@ -84,6 +84,7 @@ CStrobeLM3567::CStrobeLM3567(const char* name, CObject* parent, CSMBusController
       platform_(Platform()),
       pinWindow_(hal::Address(kTriggerPin)),
       color_(q6isp::strobe::kLM3567Scales, 0.1f) {
+  NTCEnableSet(1);
   (void)LEDColorParamsConfig(tables::kColorCctMin, tables::kColorCctMax, tables::kColorRows,
                              tables::kColorTable.data());
   (void)LEDLumaParamsConfig(tables::kLumaWarmReference, tables::kLumaRows,
@@ -131,7 +132,7 @@ uint32_t CStrobeLM3567::Reset() {
 
 void CStrobeLM3567::UpdateStrobeOverrides() {
   if (!powered_ && !ChipIdle()) return;
-  Write(reg::kNtcEnable, settings_.ntcEnable != 0 ? reg::kNtcOn : 0x00, 1);
+  Write(reg::kNtcEnable, moduleSettings.ntcEnable != 0 ? reg::kNtcOn : 0x00, 1);
   if (settings_.mainFlashMode == 0) {
     enableBase_ |= 0x40;
   } else {
@@ -143,7 +144,7 @@ void CStrobeLM3567::UpdateStrobeOverrides() {
   const uint32_t platformIvfm =
       configurator != nullptr ? configurator->GetDeviceStrobeIVFMVoltageMap() : 0;
   // NTC: an override names a threshold, else the platform's.
-  const uint32_t n = settings_.ntcOverride;
+  const uint32_t n = moduleSettings.ntcOverride;
   uint32_t millivolts = platformNtc;
   if (n >= 3 && n <= 9) {
     millivolts = n * 100;
@@ -159,7 +160,7 @@ void CStrobeLM3567::UpdateStrobeOverrides() {
   const bool late = revision_ > reg::kLateRevision;
   const uint32_t step = late ? 50 : 100;
   const uint32_t most = late ? 3250 : 4000;
-  const uint32_t ivfm = settings_.ivfmOverride;
+  const uint32_t ivfm = moduleSettings.ivfmOverride;
   uint32_t level = 0;
   if (ivfm == 0) {
     level = 400 / step;

@@ -74,8 +74,7 @@ class CStrobeLM3567 : public CStrobeDriver {
  protected:
   /// The probe builds the driver; `Reset` follows.
   CStrobeLM3567(const char* name, CObject* parent, CSMBusController* bus, uint8_t revision);
-  /// The protection settings and overrides; nothing in the system sets the torch, NTC and IVFM
-  /// overrides, which stay 0.
+  /// The torch override, which nothing in the system sets, and the main-flash mode flag.
   q6isp::strobe::sFlashSettings settings_;
 
  private:

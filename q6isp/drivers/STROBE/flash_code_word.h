@@ -60,13 +60,11 @@ struct sFlashLimits {
 };
 static_assert(sizeof(sFlashLimits) == 32);
 
-/// A flash chip's protection settings and override words. The torch, NTC and IVFM overrides have
-/// no setter in this system and stay 0; the pre-flash and main-flash overrides are the strobe
-/// base's total-override words.
+/// A flash chip's settings that the strobe base does not hold. The torch override has no setter in
+/// this system and stays 0; the NTC enable, NTC and IVFM overrides are the base's, set by the
+/// capture filter's strobe properties, and the pre-flash and main-flash overrides the base's
+/// total-override words.
 struct sFlashSettings {
-  uint32_t ntcEnable = 1;
-  uint32_t ntcOverride = 0;
-  uint32_t ivfmOverride = 0;
   uint32_t torchOverride = 0;  ///< Cool mA << 16 | warm mA, 8.8 each.
   uint32_t mainFlashMode = 0;
 };

@@ -109,6 +109,9 @@ void CStrobeLM3566::SetCCT(unsigned short cct, unsigned int level) {
   }
   lastCct_ = cct;
   lastLevel_ = level;
+  // The base's requested temperature and level: what the host's flash metadata reports.
+  preFlashCCTEstimate = cct;
+  setting16 = static_cast<uint16_t>(level);
 }
 
 void CStrobeLM3566::MapCCT(unsigned short cct, unsigned int level, uint16_t* pre,

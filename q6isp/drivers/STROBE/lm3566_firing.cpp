@@ -151,7 +151,7 @@ void CStrobeLM3566::TorchLike(unsigned int word, bool preFlash) {
       warm = LEDConvertCurrentToTorchRegister(rescaled2 << 16);
     }
   }
-  const uint32_t ntcAdd = settings_.ntcEnable != 0 ? kNtcAdd : 0;
+  const uint32_t ntcAdd = moduleSettings.ntcEnable != 0 ? kNtcAdd : 0;
   // The enable value of one LED pair by the path's rule; for a colour-wired chip, of one colour.
   const auto enableOf = [&](float led1, float led2) -> uint8_t {
     switch (path) {
@@ -260,7 +260,7 @@ void CStrobeLM3566::SetStrobe(unsigned int word) {
     }
   }
   // The enable values.
-  const uint32_t ntcAdd = settings_.ntcEnable != 0 ? kNtcAdd : 0;
+  const uint32_t ntcAdd = moduleSettings.ntcEnable != 0 ? kNtcAdd : 0;
   const auto firing = [&](uint8_t value) { return static_cast<uint8_t>(value + ntcAdd); };
   uint8_t primary = firing(reg::kFlashBothLeds);
   uint8_t secondary = reg::kFlashNoLed;
@@ -347,7 +347,7 @@ void CStrobeLM3566::LEDIndividualFlashlightControl(unsigned int word) {
     code[i] = LEDConvertCurrentToTorchRegister(milliamps << 16);
   }
   const uint8_t ntc = NtcByte(false);
-  const uint32_t base = settings_.ntcEnable != 0 ? 0x18 : reg::kIndividualBase;
+  const uint32_t base = moduleSettings.ntcEnable != 0 ? 0x18 : reg::kIndividualBase;
   uint8_t enable[2] = {static_cast<uint8_t>(base), static_cast<uint8_t>(base)};
   for (size_t i = 0; i < 4; ++i) {
     if (led[i] == 0) continue;

@@ -112,6 +112,9 @@ void CStrobeLM3567::SetCCT(unsigned short cct, unsigned int level) {
   }
   lastCct_ = cct;
   lastLevel_ = level;
+  // The base's requested temperature and level: what the host's flash metadata reports.
+  preFlashCCTEstimate = cct;
+  setting16 = static_cast<uint16_t>(level);
 }
 
 uint32_t CStrobeLM3567::Fp2Cpre(unsigned char, unsigned int a2, unsigned int a3, unsigned int a4,

@@ -203,6 +203,20 @@ TEST_F(Lm3567Board, TheNtcAndIvfmOverridesTakeTheirThresholds) {
   EXPECT_NE(log().find("Error: Improper IVFM Override value: 5000\n"), std::string::npos);
 }
 
+TEST_F(Lm3567Board, TheStrobePropertiesReachTheChipAndTheTemperatureIsReported) {
+  Bind();
+  // The NTC switched off and a 300 mV threshold, as the capture filter's properties store them.
+  ASSERT_EQ(Step("FLprop", 0, 0), 0u);
+  ASSERT_EQ(Step("FLprop", 1, 3), 0u);
+  chip.ClearWrites();
+  ASSERT_EQ(Step("FLpref", 0x1111), 0u);
+  EXPECT_EQ(chip.ValuesOf(0x0E), (Bytes{0x00}));
+  EXPECT_EQ(chip.ValuesOf(0x0F), (Bytes{0x01})) << "(300 - 250) / 50";
+  ASSERT_EQ(Step("FLstby", 1), 0u);
+  ASSERT_EQ(Step("FLcct", 4500, 1), 0u);
+  EXPECT_EQ(Step("FLest"), 4500u);
+}
+
 TEST_F(Lm3567Board, AVersionTwoCalibrationNeedsTheExactChecksum) {
   Bind();
   // Version 2: words 0x2800, 0x0C00, 0x1800, 0x2400, checksum their sum 0x7000.

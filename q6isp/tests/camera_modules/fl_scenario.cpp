@@ -285,6 +285,49 @@ TEST_F(Lm3566Pair, TheOverridesThatNothingSetsTakeTheirOwnPaths) {
   EXPECT_EQ(primary.ValuesOf(0x09).back(), 0x05) << "the torch's own byte on board 174";
 }
 
+TEST_F(Lm3566Pair, TheStrobePropertiesReachTheNextPreFlash) {
+  struct Case {
+    const char* what;
+    uint64_t which, value;
+    uint8_t enable, ivfm, ntc;
+  };
+  // Board 174's pre-flash bytes: enable 0x1B, IVFM 0x69, NTC 0x45. NTC override 5: threshold
+  // level 3, (0x45 AND 0x51) | 22 AND 0x0E = 0x47; NTC off: no 0x10 in the enable, no bit 0 in
+  // the NTC byte; IVFM override 3: level 3 in bits 3-5 of the kept 0x69.
+  const Case cases[] = {
+      {"nothing set", 1, 0, 0x1B, 0x69, 0x45},
+      {"NTC override 5", 1, 5, 0x1B, 0x69, 0x47},
+      {"NTC disabled", 0, 0, 0x0B, 0x69, 0x44},
+      {"IVFM override 3", 2, 3, 0x1B, 0x59, 0x45},
+  };
+  Boot();
+  for (const Case& c : cases) {
+    primary[0x01] = 0x80;  // As powered up, so that each new driver's reset programs the pair.
+    ASSERT_EQ(Step("FLbind", kFlashBus, 0x343, 0), 0x3566u);
+    ASSERT_EQ(Step("FLprop", c.which, c.value), 0u);
+    Clear();
+    ASSERT_EQ(Step("FLpref", 0x1111), 0u);
+    for (const Lm3566Chip* chip : {&primary, &secondary}) {
+      EXPECT_EQ(chip->ValuesOf(0x01), (Bytes{c.enable})) << c.what;
+      EXPECT_EQ(chip->ValuesOf(0x02), (Bytes{c.ivfm})) << c.what;
+      EXPECT_EQ(chip->ValuesOf(0x09), (Bytes{0x00, 0x01, c.ntc})) << c.what;
+    }
+  }
+  EXPECT_EQ(LogCount("NTCThreshold Override: reg value: 0x47\n"), 1u);
+  EXPECT_EQ(LogCount("SetPreFlash: IVFMThreshold Override: reg: 0x59\n"), 1u);
+}
+
+TEST_F(Lm3566Pair, TheRequestedTemperatureIsWhatTheFlashMetadataReports) {
+  Bind();
+  EXPECT_EQ(Step("FLest"), 0u);
+  ASSERT_EQ(Step("FLcct", 4000, 2), 0u);
+  EXPECT_EQ(Step("FLest"), 4000u);
+  // A lit torch keeps its colour: the temperature used, and reported, is the previous one.
+  ASSERT_EQ(Step("FLtorch", 0x1111), 0u);
+  ASSERT_EQ(Step("FLcct", 3000, 0), 0u);
+  EXPECT_EQ(Step("FLest"), 4000u);
+}
+
 class Lm3566Revision2 : public Lm3566Pair {
  protected:
   Lm3566Revision2() { primary.SetRevision(2); }

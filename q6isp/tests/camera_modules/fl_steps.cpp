@@ -136,6 +136,25 @@ uint64_t Cct(uint64_t cct, uint64_t level, uint64_t) {
   strobe->SetCCT(static_cast<unsigned short>(cct), static_cast<unsigned>(level));
   return 0;
 }
+/// The base's requested temperature, as the host's flash metadata reads it.
+uint64_t Estimate(uint64_t, uint64_t, uint64_t) { return strobe->PreFlashCCTEstimateGet(); }
+/// a: 0 NTC enable, 1 NTC override, 2 IVFM override; b: the value, as the capture filter's strobe
+/// properties store it.
+uint64_t Property(uint64_t which, uint64_t value, uint64_t) {
+  const auto v = static_cast<uint32_t>(value);
+  switch (which) {
+    case 0:
+      strobe->NTCEnableSet(v);
+      break;
+    case 1:
+      strobe->NTCOverrideSet(v);
+      break;
+    default:
+      strobe->IVFMOverrideSet(v);
+      break;
+  }
+  return 0;
+}
 /// CPre | CStr << 16.
 uint64_t Words(uint64_t, uint64_t, uint64_t) {
   return strobe->GetCPreMax() | uint64_t{strobe->GetCStrMax()} << 16;
@@ -251,13 +270,14 @@ uint64_t Repeat(uint64_t which, uint64_t times, uint64_t word) {
   return 0;
 }
 
-/// The LM3566 pair with the override words that nothing in the system sets, for their paths.
+/// The LM3566 pair with NTC and IVFM overrides set right after its construction, and the torch
+/// override word that nothing in the system sets, for their paths.
 class OverriddenLM3566 final : public CStrobeLM3566 {
  public:
   OverriddenLM3566(CSMBusController* bus, uint32_t ntc, uint32_t ivfm, uint32_t torch)
       : CStrobeLM3566("Strobe", CRoot::Instance(), bus) {
-    settings_.ntcOverride = ntc;
-    settings_.ivfmOverride = ivfm;
+    NTCOverrideSet(ntc);
+    IVFMOverrideSet(ivfm);
     settings_.torchOverride = torch;
   }
 };
@@ -270,13 +290,13 @@ uint64_t Overridden(uint64_t ntc, uint64_t ivfm, uint64_t torch) {
   return strobe->IDGet();
 }
 
-/// The LM3567 with the NTC and IVFM overrides that nothing in the system sets.
+/// The LM3567 with NTC and IVFM overrides set right after its construction.
 class OverriddenLM3567 final : public CStrobeLM3567 {
  public:
   OverriddenLM3567(CSMBusController* bus, uint32_t ntc, uint32_t ivfm, uint8_t revision)
       : CStrobeLM3567("Strobe", CRoot::Instance(), bus, revision) {
-    settings_.ntcOverride = ntc;
-    settings_.ivfmOverride = ivfm;
+    NTCOverrideSet(ntc);
+    IVFMOverrideSet(ivfm);
   }
 };
 
@@ -304,6 +324,7 @@ constexpr DrvStep kSteps[] = {
     {"FLwptype", WhiteType}, {"FLcal", Calibrate},     {"FLcalv", Calibration},
     {"FLctab", ColorTable},  {"FLltab", LumaTable},    {"FLbuserr", BusErrors},
     {"FLrepeat", Repeat},    {"FLovrd", Overridden},   {"FLovrd67", Overridden3567},
+    {"FLest", Estimate},     {"FLprop", Property},
 };
 
 }  // namespace

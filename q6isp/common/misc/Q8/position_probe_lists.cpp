@@ -1,6 +1,4 @@
-// The sensor probe lists of the boards' positions, a probe and its tuning class a row. The chips
-// of the IMX372, IMX403 and IMX503 families have no driver in this image yet, so their rows are
-// left out: the lists that hold nothing else end at once.
+// The sensor probe lists of the boards' positions, a probe and its tuning class a row.
 #include "q6isp/common/misc/Q8/position_probe_lists.h"
 
 #include "q6isp/bases/CSensorTuningParam.h"
