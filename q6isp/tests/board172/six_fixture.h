@@ -27,6 +27,20 @@ class SixChannels : public rig::Scenario {
   /// CISP_CMD_START in mode 0 (the board's own channels), the back channel's notifications and
   /// the trace of `trace_mask` on first; expected done.
   void StartSystem(uint32_t trace_mask = 0);
+  /// CISP_CMD_CH_CAMERA_CONFIG_SELECT of `configuration`, the AE's frame-rate ceiling at `rate`
+  /// (8.8 frames a second; 0 leaves it), host metadata and sensor raw (and a preview beside, for
+  /// pipeline mode 5, with output 0 at the raw's size) lent in the sizes the pool report gives,
+  /// CISP_CMD_CH_START, AE and AWB started, each expected done.
+  void StreamChannel(uint32_t channel, uint32_t configuration, uint32_t rate, bool preview);
+  /// The size of `channel`'s buffers of `kind` in its pool report; 0 for none.
+  uint32_t ReportedPoolBytes(uint32_t channel, rig::FrameHost::Kind kind);
+  rig::CameraClient::ChannelAnswer Command(uint16_t id, uint32_t channel) {
+    return client.Channel(id, rig::CameraClient::ChannelWord(channel));
+  }
+  template <typename Record>
+  rig::CameraClient::ChannelAnswer Command(uint16_t id, uint32_t channel, const Record& record) {
+    return client.Channel(id, rig::CameraClient::ChannelWord(channel), record);
+  }
   /// How often `text` stands in the log from `from` on.
   size_t Occurrences(std::string_view text, size_t from = 0);
 

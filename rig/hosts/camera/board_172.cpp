@@ -41,6 +41,9 @@ using namespace board172;
 using camera::sensors::Imx343;
 using camera::sensors::SensorModel;
 
+/// How long a statistics pipe takes over a frame it takes in line from a sensor interface.
+constexpr Duration kInlineStatisticsCost = std::chrono::microseconds(500);
+
 std::unique_ptr<SensorModel> MakeSensor(Board& board, SensorChip chip) {
   switch (chip) {
     case SensorChip::kImx503:
@@ -129,6 +132,12 @@ void Board172::AddSensors() {
     sensors_[channel] = MakeSensor(camera_.board(), kFitting[channel].sensor);
     placed_[channel] =
         std::make_unique<PlacedSensor>(camera_, *sensors_[channel], PlacementOf(channel));
+    // The image's capture lines arm each sensor interface for the frame they take.
+    placed_[channel]->feed().RequireArming();
+    placed_[channel]->feed().OnWritten([this](const camera::sensors::FrameFeed::Written& frame) {
+      camera_.statistics().TakeInline(frame.destinations, frame.bank, frame.width, frame.height,
+                                      frame.samples, kInlineStatisticsCost);
+    });
   }
 }
 
