@@ -4,8 +4,8 @@
 //
 // Units: instructions are the image module's own, counted natively with device accesses apart;
 // times are microseconds (virtual where the path says so, else the machine's); sizes are bytes;
-// a ratio is a factor (times real time) or a fraction (0.25 of a stack unused). An "about" limit
-// is met below 1.25 times its value, as a heap's share is.
+// a factor is times real time; a fraction is a part of a whole (0.25 of a stack unused). An "about"
+// limit is met below 1.25 times its value, as a heap's share is.
 //
 // Issues are the tracker's: camera issue K is issue 22 + K.
 #pragma once
@@ -17,7 +17,7 @@
 
 namespace q6isp_bench {
 
-enum class Unit : uint8_t { kInstructions, kBytes, kMicroseconds, kRatio, kCount };
+enum class Unit : uint8_t { kInstructions, kBytes, kMicroseconds, kTimes, kFraction, kCount };
 enum class Bound : uint8_t { kAtMost, kAtLeast, kAbout };
 enum class Port : uint8_t { kNative, kArm64 };
 
@@ -48,9 +48,8 @@ constexpr Limit AboutMicros(double n) { return {Bound::kAbout, n, Unit::kMicrose
 constexpr Limit AtMost(double n) { return {Bound::kAtMost, n, Unit::kCount}; }
 constexpr Limit About(double n) { return {Bound::kAbout, n, Unit::kCount}; }
 constexpr Limit AtLeast(double n) { return {Bound::kAtLeast, n, Unit::kCount}; }
-constexpr Limit Faster(double times) { return {Bound::kAtLeast, times, Unit::kRatio}; }
-constexpr Limit Unused(double fraction) { return {Bound::kAtLeast, fraction, Unit::kRatio}; }
-constexpr Limit FractionAtMost(double fraction) { return {Bound::kAtMost, fraction, Unit::kRatio}; }
+constexpr Limit Faster(double times) { return {Bound::kAtLeast, times, Unit::kTimes}; }
+constexpr Limit Unused(double fraction) { return {Bound::kAtLeast, fraction, Unit::kFraction}; }
 constexpr double kKiB = 1024, kMiB = 1024 * 1024, kMs = 1000, kS = 1'000'000;
 }  // namespace limits
 
