@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <benchmark/benchmark.h>
 
+#include "q6isp/bench/asked_stack.h"
 #include "q6isp/bench/image_footprint.h"
 #include "q6isp/wire/command.h"
 #include "rig/hosts/camera/camera_board.h"
@@ -21,13 +23,15 @@ namespace {
 using namespace std::chrono_literals;
 using namespace q6isp::wire;
 
-/// One board with `image` booted and its controller ready.
+constexpr std::string_view kFrameworkAlone = "q6isp_framework_image";
+
+/// One board with `image` booted and, unless it is the framework alone, its controller ready.
 class Booted {
  public:
-  Booted(const char* image, rig::CoreKind core = rig::CoreKind::kNative)
+  explicit Booted(const char* image, rig::CoreKind core = rig::CoreKind::kNative)
       : board_({.core_kind = core}), camera_(board_, image) {
     camera_.Boot();
-    client_.AwaitReady();
+    if (std::string_view(image) != kFrameworkAlone) client_.AwaitReady();
   }
 
   /// The busy paths of a start: the back channel on with every trace, START, its first frames'
@@ -58,7 +62,7 @@ int PipesOf(q6isp_bench::ImageFootprint& footprint) {
 
 void ControllerObjects(benchmark::State& state) {
   for (auto _ : state) {
-    Booted framework("q6isp_framework_image");
+    Booted framework(kFrameworkAlone.data());
     Booted controller("q6isp_harness");
     const auto alone = framework.footprint().Pools();
     for (const auto& [name, pool] : controller.footprint().Pools()) {
@@ -92,8 +96,7 @@ void ImageStacks(benchmark::State& state) {
     for (const auto& [name, task] : image.footprint().Tasks()) {
       state.counters[name + "_stack"] = task.stack_size;
       state.counters[name + "_used"] = task.stack_used;
-      // The pool gives six times what a task asks for.
-      const double asked = task.stack_size / 6.0;
+      const double asked = q6isp_bench::AskedStack(task.stack_size);
       if (asked > 0) least = std::min(least, 1 - task.stack_used / asked);
     }
     state.counters["least_unused"] = least;
@@ -118,7 +121,8 @@ void ImageMemory(benchmark::State& state) {
 BENCHMARK(ImageMemory)->Name("Memory/q6isp")->Iterations(1);
 
 /// On the emulated core, whose RAM holds the image and its heap from address 0: the RAM up to the
-/// heap's first block and the most that the heap ever gave out.
+/// heap's first block (the image and its data) and the most that the heap ever gave out, in RAM
+/// and in the extra heap together.
 void ImageRam(benchmark::State& state) {
   for (auto _ : state) {
     Booted image("q6isp", rig::CoreKind::kEmulated);
@@ -126,7 +130,6 @@ void ImageRam(benchmark::State& state) {
     const q6isp_bench::ImageFootprint::Heap heap = image.footprint().HeapStatistics();
     state.counters["heap_start"] = static_cast<double>(heap.first_block);
     state.counters["heap_watermark"] = static_cast<double>(heap.allocated_watermark);
-    state.counters["ram"] = static_cast<double>(heap.first_block + heap.allocated_watermark);
   }
 }
 BENCHMARK(ImageRam)->Name("Memory/q6isp_arm64")->Iterations(1)->Unit(benchmark::kMillisecond);

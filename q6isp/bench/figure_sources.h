@@ -22,8 +22,8 @@ struct FigureSource {
   std::string_view field;
   /// The figure is the number times this.
   double scale = 1;
-  /// A run of the same program whose number is taken from the run's first (a frame's cost as ten
-  /// frames less none, say), before the scale; empty for none.
+  /// Runs of the same program whose numbers are taken from the run's first (a frame's cost as ten
+  /// frames less none, say), before the scale: a name, or names joined by '+'; empty for none.
   std::string_view baseline = {};
   /// Without a program: why there is no figure. With one: what the figure stands for, if the
   /// run measures something narrower or wider than the budget.

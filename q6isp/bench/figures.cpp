@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/scope_exit.h"
+#include "q6isp/bench/asked_stack.h"
 
 namespace q6isp_bench {
 namespace {
@@ -35,7 +36,7 @@ std::string FilterFor(std::string_view program, std::span<const FigureSource> so
   for (const FigureSource& source : sources) {
     if (source.program != program) continue;
     std::vector<std::string_view> names = NamesOf(source.run);
-    if (!source.baseline.empty()) names.push_back(source.baseline);
+    for (std::string_view name : NamesOf(source.baseline)) names.push_back(name);
     for (std::string_view name : names) {
       std::string run(name);
       const bool prefix = run.ends_with('*');
@@ -64,8 +65,7 @@ std::optional<double> NumberOf(const BenchmarkRun& run, std::string_view field) 
     const std::optional<double> given = run.Number(prefix + "stack");
     const std::optional<double> used = run.Number(prefix + "used");
     if (!given || !used || *given <= 0) return std::nullopt;
-    // The pool gives six times what a task asks for.
-    const double asked = *given / 6;
+    const double asked = AskedStack(static_cast<uint64_t>(*given));
     return 1 - *used / asked;
   }
   if (const size_t over = field.find('/'); over != std::string_view::npos) {
@@ -145,9 +145,8 @@ Figure FigureOf(const FigureSource& source, std::span<const BenchmarkRun> runs) 
     if (!number) return figure;
     total = sum ? total + *number : std::max(total, *number);
   }
-  if (!source.baseline.empty()) {
-    const std::optional<double> number =
-        NumberOfRuns(source.baseline, source.field, runs, figure.why);
+  for (std::string_view name : NamesOf(source.baseline)) {
+    const std::optional<double> number = NumberOfRuns(name, source.field, runs, figure.why);
     if (!number) return figure;
     total -= *number;
   }
@@ -162,9 +161,23 @@ Figures MeasureFigures(const std::filesystem::path& folder, std::span<const Figu
       programs.push_back(source.program);
   }
   std::map<std::string_view, std::vector<BenchmarkRun>> reports;
-  std::map<std::string_view, std::string> failures;
+  std::map<std::string_view, std::string> failures_by_key;
   for (std::string_view program : programs) {
-    reports[program] = RunProgram(folder, program, FilterFor(program, sources), failures[program]);
+    std::string failure;
+    reports[program] = RunProgram(folder, program, FilterFor(program, sources), failure);
+    if (failure.empty()) continue;
+    // One failed run takes the program's report with it: run each of its sources alone, so that
+    // only the failing one goes without its figure.
+    std::map<std::string, std::string> tried;  // Each filter's failure, once run alone.
+    for (const FigureSource& source : sources) {
+      if (source.program != program) continue;
+      const std::string filter = FilterFor(program, {&source, 1});
+      if (!tried.contains(filter)) {
+        std::vector<BenchmarkRun> runs = RunProgram(folder, program, filter, tried[filter]);
+        reports[program].insert(reports[program].end(), runs.begin(), runs.end());
+      }
+      if (!tried[filter].empty()) failures_by_key[source.key] = tried[filter];
+    }
   }
 
   Figures figures;
@@ -172,8 +185,8 @@ Figures MeasureFigures(const std::filesystem::path& folder, std::span<const Figu
     Figure& figure = figures[std::string(source.key)];
     if (source.program.empty()) {
       figure.why = source.note;
-    } else if (!failures[source.program].empty()) {
-      figure.why = failures[source.program];
+    } else if (failures_by_key.contains(source.key)) {
+      figure.why = failures_by_key[source.key];
     } else {
       figure = FigureOf(source, reports[source.program]);
     }
