@@ -1,12 +1,13 @@
 // The wide camera stopped and started again on the real image: the stop is answered within three
 // frames; with the host's buffer return that follows it, within three more every buffer the host
-// lent is back on "BUF_T2H" (delivered or empty) and both flows have given their DMA managers
-// back; a second start streams the model's frames again with the frame-start count begun anew and
-// both flows holding their seven DMA managers again (the engine client has fourteen, so they came
-// back at the stop). Judged against the sensor model's truth, the frame host's books and the
-// flows' own report.
+// lent is back on "BUF_T2H" (delivered or empty), every frame that reached memory is at the host,
+// and both flows have given their DMA managers back; a second start streams the model's frames
+// again with the frame-start count begun anew and both flows holding their seven DMA managers again
+// (the engine client has fourteen, so they came back at the stop). Judged against the sensor
+// model's truth, the frame host's books and the flows' own report.
 #include <cstring>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "q6isp/tests/core/core_fixture.h"
@@ -77,6 +78,16 @@ TEST_F(C4Restart, AStopReturnsEveryBufferAndASecondStartStreamsAgain) {
   board.RunFor(Frames(3) - (board.now() - answered));
   EXPECT_EQ(frames().outstanding(), 0u) << "buffers the image still holds after the stop";
   EXPECT_FALSE(wide.streaming());
+  // The frames in flight at the stop were delivered: every model frame that reached memory is at
+  // the host.
+  std::set<const rig::camera::sensors::FrameTruth*> delivered;
+  for (const auto& frame : frames().frames(wide_mode8::kChannel)) {
+    delivered.insert(TruthOf(wide_mode8::kChannel, frame));
+  }
+  for (const auto& truth : wide_feed().truths()) {
+    if (truth.written)
+      EXPECT_TRUE(delivered.contains(&truth)) << "model frame " << truth.frame.frame;
+  }
   EXPECT_EQ(FlowManagers("FlowVFlow", wide_mode8::kChannel), std::vector<int>{0});
   EXPECT_EQ(FlowManagers("FlowSFlow", wide_mode8::kChannel), std::vector<int>{0});
 
