@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "rig/board/failure.h"
-
 namespace rig::ombrel {
 
 CannedOutputs::CannedOutputs(Bus& bus, TaskManager& task_manager)
