@@ -208,6 +208,7 @@ void AopRows(Run& run) {
   LinksPlaced(group, bench);
   Motion(group, bench);
   MotionRate(group, bench);
+  // The rows of the link's other services go here, on the same board.
   CameraSuspends(group, bench);
 }
 
