@@ -18,6 +18,9 @@ constexpr size_t kBootArguments = 20;
 /// The IMX590's silicon (ES2) and its PLL multiplier. Synthetic.
 constexpr uint8_t kImx590Revision = 2;
 constexpr uint16_t kImx590Multiplier = 100;
+/// A YB module of the IMX514, and an infrared camera that boots from its own tables (neither
+/// provisioned with keys). Synthetic.
+constexpr uint8_t kImx514Frev0 = 0x09;
 
 }  // namespace
 
@@ -38,6 +41,9 @@ using namespace board172;
 using camera::sensors::Imx343;
 using camera::sensors::SensorModel;
 
+/// How long a statistics pipe takes over a frame it takes in line from a sensor interface.
+constexpr Duration kInlineStatisticsCost = std::chrono::microseconds(500);
+
 std::unique_ptr<SensorModel> MakeSensor(Board& board, SensorChip chip) {
   switch (chip) {
     case SensorChip::kImx503:
@@ -47,10 +53,11 @@ std::unique_ptr<SensorModel> MakeSensor(Board& board, SensorChip chip) {
                                       Imx343::kDescriptionImx353);
     case SensorChip::kImx514:
       return std::make_unique<camera::sensors::Imx414Model>(
-          board, camera::sensors::Imx414Model::Identity{.model_high = 0x05, .model_low = 0x14});
+          board, camera::sensors::Imx414Model::Identity{
+                     .model_high = 0x05, .model_low = 0x14, .frev0 = kImx514Frev0, .frev1 = 0});
     case SensorChip::kVd56g0:
       return std::make_unique<camera::sensors::Vd56g0Model>(
-          board, camera::sensors::Vd56g0Model::Identity{});
+          board, camera::sensors::Vd56g0Model::Identity{.provisioned = false});
     case SensorChip::kImx372:
       return std::make_unique<Imx343>(board, Imx343::Identity{.high = 0x03, .low = 0x72},
                                       Imx343::kDescriptionImx353);
@@ -125,6 +132,12 @@ void Board172::AddSensors() {
     sensors_[channel] = MakeSensor(camera_.board(), kFitting[channel].sensor);
     placed_[channel] =
         std::make_unique<PlacedSensor>(camera_, *sensors_[channel], PlacementOf(channel));
+    // The image's capture lines arm each sensor interface for the frame they take.
+    placed_[channel]->feed().RequireArming();
+    placed_[channel]->feed().OnWritten([this](const camera::sensors::FrameFeed::Written& frame) {
+      camera_.statistics().TakeInline(frame.destinations, frame.bank, frame.width, frame.height,
+                                      frame.samples, kInlineStatisticsCost);
+    });
   }
 }
 
