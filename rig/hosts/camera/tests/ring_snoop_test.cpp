@@ -1,12 +1,12 @@
 // The ring snoop against rings laid out here by hand from the ring's layout: records in order with
 // their words and board time, the wrap marker, the older format, a ring reset behind the cursor,
 // a record that makes no sense, and a writer that the snoop never disturbs.
+#include "rig/hosts/camera/ring_snoop.h"
+
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include "rig/hosts/camera/peer_board.h"
 
 namespace rig {
 namespace {
