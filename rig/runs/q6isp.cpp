@@ -13,6 +13,7 @@
 #include "rig/runs/q6isp_aop.h"
 #include "rig/runs/q6isp_flash.h"
 #include "rig/runs/q6isp_ombrel.h"
+#include "rig/runs/q6isp_six.h"
 #include "rig/runs/q6isp_stream.h"
 #include "rig/runs/run.h"
 
@@ -204,6 +205,7 @@ void Job(Run& run) {
   OmbrelRows(run);
   // The camera on board 172 beside the real aopfw.
   AopRows(run);
+  SixChannelRows(run);
 }
 
 }  // namespace rig
