@@ -18,6 +18,8 @@ using Kind = FrameHost::Kind;
 
 /// A one-plane output of the raw's line: the stand-in keeps the host's size (pipeline mode 5).
 constexpr uint32_t kOnePlaneFormat = 1;
+/// Channels 0 and 1 (wide and tele) focus.
+constexpr uint32_t kFocusingChannels = 2;
 
 /// Where the host metadata's header keeps the frame's time code (two words) and count.
 constexpr size_t kTimeCodeLow = 4, kTimeCodeHigh = 8, kFrameCount = 12;
@@ -95,6 +97,10 @@ std::string Board172Streams::Stream(uint32_t channel) {
   if (channel != kInfraredChannel &&
       Command(CISP_CMD_CH_AWB_START, channel).status != Status::kDone) {
     return Step("CISP_CMD_CH_AWB_START", channel);
+  }
+  if (channel < kFocusingChannels &&
+      Command(CISP_CMD_CH_AF_START, channel).status != Status::kDone) {
+    return Step("CISP_CMD_CH_AF_START", channel);
   }
   return {};
 }

@@ -1,9 +1,9 @@
 // The host's driver streaming board 172's cameras, and the judge of what reaches it: each channel
 // set to its 30 fps preview (the AE's frame-rate ceiling holds a faster configuration to 30),
 // its host metadata and raw pools lent (and a preview beside the raw for pipeline mode 5), started
-// with exposure and white balance; and each channel's frames at the host held against its sensor
-// model's records: a frame's time code names the model frame whose start latched it, and the host
-// metadata's count must rise by one a frame.
+// with exposure and white balance (but the infrared camera) and focus (the wide and tele); and each
+// channel's frames at the host held against its sensor model's records: a frame's time code names
+// the model frame whose start latched it, and the host metadata's count must rise by one a frame.
 #pragma once
 
 #include <array>
