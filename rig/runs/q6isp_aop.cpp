@@ -13,6 +13,7 @@
 #include "rig/hosts/camera/peer_board.h"
 #include "rig/hosts/camera/peer_motion.h"
 #include "rig/hosts/vrn/debug_client.h"
+#include "rig/runs/q6isp_aop_links.h"
 
 namespace rig {
 namespace {
@@ -209,6 +210,7 @@ void AopRows(Run& run) {
   Motion(group, bench);
   MotionRate(group, bench);
   // The rows of the link's other services go here, on the same board.
+  AopLinkRows(group, bench.peers);
   CameraSuspends(group, bench);
 }
 

@@ -9,8 +9,7 @@
 #include "q6isp/tests/with_aopfw/aop_fixture.h"
 #include "q6isp/wire/capture_sync_commands.h"
 #include "rig/devices/aop/temperature_chip.h"
-#include "rig/devices/camera/sensors/imx343/imx343_model.h"
-#include "rig/hosts/camera/sensor_placement.h"
+#include "vrn/wire/debug.h"
 
 namespace aop_test {
 namespace {
@@ -20,6 +19,8 @@ using Transfer = rig::HubTemperatureChip::Transfer;
 
 constexpr uint32_t kI2cReadProperty = 2309, kI2cWriteProperty = 2310;
 constexpr uint8_t kBaselineRegister = 0x0F, kStorageRegister = 0x88;
+/// The face-depth projector's driver object on board 172.
+constexpr char kProjectorName[] = "FrontIRStrobe";
 
 class HubI2c : public AopScenario {
  protected:
@@ -40,11 +41,6 @@ class HubI2c : public AopScenario {
         .status;
   }
   rig::HubTemperatureChip& chip() { return peers.aop().buses().temperature_chip(); }
-
-  /// Board 174's wide camera on channel 0, so that START sets the channel up and it takes
-  /// channel commands.
-  rig::camera::sensors::Imx343 wide{board};
-  rig::PlacedSensor wide_placed{peers.camera(), wide, rig::Board174Channel0(peers.camera())};
 };
 
 TEST_F(HubI2c, AHundredReadsOfTheTemperatureChipAndAWriteOfItsStorage) {
@@ -60,11 +56,10 @@ TEST_F(HubI2c, AHundredReadsOfTheTemperatureChipAndAWriteOfItsStorage) {
   EXPECT_EQ(Occurrences("Timeout waiting for VUZ response"), 0u);
   EXPECT_EQ(Occurrences("I2CRead used"), 0u);
 
-  // The chip saw one read of its baseline a request, and nothing else.
-  ASSERT_EQ(chip().transfers().size(), size_t{kReads});
-  for (const Transfer& t : chip().transfers()) {
-    EXPECT_TRUE(t.read);
-    EXPECT_EQ(t.reg, kBaselineRegister);
+  // The chip saw one read of its baseline a request, each answering the baseline.
+  const std::vector<Transfer> reads = chip().ReadsOf(kBaselineRegister);
+  ASSERT_EQ(reads.size(), size_t{kReads});
+  for (const Transfer& t : reads) {
     EXPECT_EQ(t.bytes, std::vector<uint8_t>{rig::HubTemperatureChip::kBaseline});
   }
 
@@ -93,9 +88,45 @@ TEST_F(HubI2c, AHundredReadsOfTheTemperatureChipAndAWriteOfItsStorage) {
   board.RunFor(5ms);
   EXPECT_EQ(Occurrences("SendI2CWriteMsgToAOP() return = 0, writeData = 60\n"), 1u);
   EXPECT_EQ(chip()[kStorageRegister], 0x3C);
-  ASSERT_EQ(chip().transfers().size(), 1u);
-  EXPECT_FALSE(chip().transfers()[0].read);
-  EXPECT_EQ(chip().transfers()[0].reg, kStorageRegister);
+  size_t storage_writes = 0;
+  for (const Transfer& t : chip().transfers()) {
+    storage_writes += !t.read && t.reg == kStorageRegister && t.bytes == std::vector<uint8_t>{0x3C};
+  }
+  EXPECT_EQ(storage_writes, 1u);
+}
+
+// Board 172's projector reads its module's temperature chip through the hub: its debug function 8
+// with a = 5 converts once and polls the chip 1 ms apart until the code is latched.
+TEST_F(HubI2c, TheProjectorReadsFiftyEightDegreesOverTheLink) {
+  rig::HubTemperatureChip& chip = this->chip();
+  chip.SetCelsius(58.4);
+  PlaceLinks();
+  StartCamera();
+  const auto projector = debug.Find(kProjectorName);
+  ASSERT_TRUE(projector.has_value()) << Log();
+
+  chip.ClearTransfers();
+  (void)debug.Call(vrn::wire::DebugCommand::kSpecialFn,
+                   vrn::wire::DebugSpecialFn{projector->handle, {8, 5, 0, 0}});
+  board.RunFor(5ms);
+  EXPECT_EQ(Occurrences("TUKKO temp: 58 C.\n"), 1u);
+  // (31 - 20) x 2.58 + 30 = 58.38: the code the chip latched for 58.4 °C.
+  const auto& transfers = chip.transfers();
+  ASSERT_GE(transfers.size(), 2u);
+  EXPECT_FALSE(transfers[0].read);
+  EXPECT_EQ(transfers[0].reg, 0x32u);
+  EXPECT_EQ(transfers[0].bytes, std::vector<uint8_t>{0x80});
+  std::vector<Transfer> polls;
+  for (const Transfer& t : transfers) {
+    if (t.read && t.reg == 0x32) polls.push_back(t);
+  }
+  ASSERT_GE(polls.size(), 2u);
+  EXPECT_EQ(polls.back().bytes, std::vector<uint8_t>{31});
+  for (size_t i = 1; i < polls.size(); ++i) {
+    const auto apart = polls[i].start - polls[i - 1].start;
+    EXPECT_GE(apart, rig::Duration(1ms)) << i;
+    EXPECT_LT(apart, rig::Duration(1500us)) << i;
+  }
 }
 
 }  // namespace
