@@ -30,8 +30,15 @@ std::vector<std::string_view> NamesOf(std::string_view expression) {
   return names;
 }
 
-/// The runs that `sources` read of `program`, as one filter.
+/// Whether `program` is a scenario program, whose tests are read, rather than a benchmark's.
+bool IsScenarioProgram(std::string_view program) {
+  return program.substr(0, program.find(' ')).ends_with("_scenario");
+}
+
+/// The runs that `sources` read of `program`, as one filter: a regular expression of benchmarks,
+/// or a test filter (a disabled test taken by its name too).
 std::string FilterFor(std::string_view program, std::span<const FigureSource> sources) {
+  const bool tests = IsScenarioProgram(program);
   std::string filter;
   for (const FigureSource& source : sources) {
     if (source.program != program) continue;
@@ -39,12 +46,18 @@ std::string FilterFor(std::string_view program, std::span<const FigureSource> so
     for (std::string_view name : NamesOf(source.baseline)) names.push_back(name);
     for (std::string_view name : names) {
       std::string run(name);
+      if (tests) {
+        const size_t dot = run.find('.');
+        filter += (filter.empty() ? "" : ":") + run + ":" + run.substr(0, dot + 1) + "DISABLED_" +
+                  run.substr(dot + 1);
+        continue;
+      }
       const bool prefix = run.ends_with('*');
       if (prefix) run.pop_back();
       filter += (filter.empty() ? "^(" : "|") + run + (prefix ? ".*" : "(/.*)?$");
     }
   }
-  return filter + ")";
+  return tests ? filter : filter + ")";
 }
 
 bool Matches(const BenchmarkRun& run, std::string_view wanted) {
@@ -99,13 +112,26 @@ std::optional<double> NumberOfRuns(std::string_view name, std::string_view field
 
 std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::string_view program,
                                      const std::string& filter, std::string& failure) {
+  // The program's name, then any options of its own ("q6isp_core_scenario --arm64").
+  std::vector<std::string> words;
+  for (size_t at = 0; at < program.size();) {
+    const size_t end = std::min(program.find(' ', at), program.size());
+    words.emplace_back(program.substr(at, end - at));
+    at = end + 1;
+  }
+  const bool tests = IsScenarioProgram(program);
   const std::filesystem::path report =
       std::filesystem::temp_directory_path() /
-      ("q6isp-bench-" + std::string(program) + "." + std::to_string(getpid()) + ".json");
+      ("q6isp-bench-" + words[0] + "." + std::to_string(getpid()) + ".json");
   const base::ScopeExit remove([&] { std::filesystem::remove(report); });
-  std::vector<std::string> words = {(folder / program).string(), "--benchmark_filter=" + filter,
-                                    "--benchmark_out=" + report.string(),
-                                    "--benchmark_out_format=json"};
+  words[0] = (folder / words[0]).string();
+  if (tests) {
+    words.insert(words.end(), {"--gtest_filter=" + filter, "--gtest_also_run_disabled_tests",
+                               "--gtest_output=json:" + report.string()});
+  } else {
+    words.insert(words.end(), {"--benchmark_filter=" + filter, "--benchmark_out=" + report.string(),
+                               "--benchmark_out_format=json"});
+  }
   std::vector<char*> arguments;
   for (std::string& word : words) arguments.push_back(word.data());
   arguments.push_back(nullptr);
@@ -124,14 +150,17 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
     failure = "cannot start " + std::string(program);
     return {};
   }
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  const bool exited = waitpid(child, &status, 0) == child && WIFEXITED(status);
+  // A failed test still reports, with its failure; a failed benchmark program has crashed.
+  if (!exited || (!tests && WEXITSTATUS(status) != 0)) {
     failure = std::string(program) + " failed";
     return {};
   }
   std::ifstream file(report);
   std::stringstream text;
   text << file.rdbuf();
-  std::vector<BenchmarkRun> runs = ParseBenchmarkReport(text.str());
+  std::vector<BenchmarkRun> runs =
+      tests ? ParseTestReport(text.str()) : ParseBenchmarkReport(text.str());
   if (runs.empty()) failure = std::string(program) + " gave no report";
   return runs;
 }

@@ -50,6 +50,21 @@ TEST(BenchTables, AReportGivesEachRunsNumbersUnderItsBareName) {
   EXPECT_TRUE(ParseBenchmarkReport("not a report").empty());
 }
 
+TEST(BenchTables, ATestReportGivesEachTestsPropertiesAndFailure) {
+  const std::vector<BenchmarkRun> runs = ParseTestReport(R"({"tests": 2, "testsuites": [
+    {"name": "Six", "testsuite": [
+      {"name": "DISABLED_PhaseA", "status": "RUN", "time": "2s", "classname": "Six",
+       "wall_s": "1.25", "label": "phase A"},
+      {"name": "Boots", "classname": "Six", "failures": [{"failure": "six_scenario.cpp:3", "type": ""}]}
+    ]}]})");
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].name, "Six.PhaseA");
+  EXPECT_EQ(runs[0].Number("wall_s"), 1.25);
+  EXPECT_EQ(runs[0].Number("label"), std::nullopt);
+  EXPECT_EQ(runs[1].name, "Six.Boots");
+  EXPECT_EQ(runs[1].error, "six_scenario.cpp:3");
+}
+
 TEST(BenchTables, AFigureReadsSumsLargestsBaselinesAndStacks) {
   const std::vector<BenchmarkRun> runs = ParseBenchmarkReport(kReport);
   struct Case {
