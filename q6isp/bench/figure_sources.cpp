@@ -66,10 +66,12 @@ constexpr std::string_view kChronel = "q6isp_chronel_budgets_bench";
 constexpr std::string_view kCoreModels = "core_line_models_bench";
 constexpr std::string_view kFlash = "fl_bench";
 constexpr std::string_view kDastro = "pj_bench";
-// The real image streaming the wide camera on board 174, natively and on the emulated core.
-constexpr std::string_view kCoreStream = "q6isp_core_scenario";
-constexpr std::string_view kCoreStreamArm64 = "q6isp_core_scenario --arm64";
-constexpr std::string_view kWideSecond = "BhStream.ASecondOfTheWideStream";
+// The real image streaming the wide camera on board 174, natively and on the emulated core, and
+// board 172's six channels set up.
+constexpr std::string_view kCoreStream = "q6isp_bench_scenario";
+constexpr std::string_view kCoreStreamArm64 = "q6isp_bench_scenario --arm64";
+constexpr std::string_view kWideSecond = "CoreStream.ASecondOfTheWideStream";
+constexpr std::string_view kSixSetUp = "SixSetUp.AfterStart";
 
 constexpr double kMs = 1000;
 
@@ -392,14 +394,14 @@ constexpr FigureSource kSources[] = {
     None("run.phase_b_second", "board 172's six channels have no bench yet"),
     None("run.hostile", "the hostile host counts its own rate"),
     None("mem.camera_ram", "the heap keeps one book for its region in RAM and the extra heap's in host memory, so its part in RAM is not told apart"),
-    None("mem.extra_172", "board 172's six channels have no bench yet"),
+    {.key = "mem.extra_172", .program = kCoreStream, .run = kSixSetUp, .field = "heap_watermark+shared", .note = "the heap's high-water mark (RAM and extra heap) and the shared blocks, six channels set up, before any stream"},
     None("mem.extra_heap", "no run reads the extra heap's high-water mark"),
-    {.key = "mem.host_memory", .program = kSelf, .run = "Memory/q6isp", .field = "shared", .note = "the shared blocks, board 174 after START"},
-    {.key = "obj.tasks", .program = kCoreStream, .run = kWideSecond, .field = "TaskPool", .note = "board 174 after a second of the wide stream; six channels need board 172"},
-    {.key = "obj.resources", .program = kCoreStream, .run = kWideSecond, .field = "ResourcePool"},
-    {.key = "obj.semaphores_free", .program = kCoreStream, .run = kWideSecond, .field = "SemaphorePool_free"},
-    {.key = "obj.signals_free", .program = kCoreStream, .run = kWideSecond, .field = "SignalPool_free"},
-    {.key = "obj.timers_free", .program = kCoreStream, .run = kWideSecond, .field = "TimerPool_free"},
+    {.key = "mem.host_memory", .program = kCoreStream, .run = kSixSetUp, .field = "shared", .note = "board 172 with its six channels set up by START, before any stream"},
+    {.key = "obj.tasks", .program = kCoreStream, .run = kSixSetUp, .field = "TaskPool", .note = "board 172 with its six channels set up by START, before any stream"},
+    {.key = "obj.resources", .program = kCoreStream, .run = kSixSetUp, .field = "ResourcePool"},
+    {.key = "obj.semaphores_free", .program = kCoreStream, .run = kSixSetUp, .field = "SemaphorePool_free"},
+    {.key = "obj.signals_free", .program = kCoreStream, .run = kSixSetUp, .field = "SignalPool_free"},
+    {.key = "obj.timers_free", .program = kCoreStream, .run = kSixSetUp, .field = "TimerPool_free"},
     {.key = "stack.every_task", .program = kCoreStreamArm64, .run = kWideSecond, .field = "least_unused", .note = "the least of every task, after a second of the wide stream on board 174"},
     None("mem.tof_total", "board 172's six channels have no bench yet"),
     None("heap.aicam", "no run reads the AI camera's heap"),

@@ -18,7 +18,8 @@ struct FigureSource {
   std::string_view program;
   /// The run's name; a trailing '*' takes the largest figure of the runs that begin so.
   std::string_view run;
-  /// A counter of the run; "real_time" its wall-clock time in microseconds; "unused:<task>" the
+  /// A counter of the run (or two joined by '+' or '/'); "real_time" its wall-clock time in
+  /// microseconds; "unused:<task>" the
   /// part of the stack that <task> asked for (a sixth of what the pool gave it, counters
   /// "<task>_stack" and "<task>_used") that it never used.
   std::string_view field;

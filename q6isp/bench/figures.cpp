@@ -65,8 +65,8 @@ bool Matches(const BenchmarkRun& run, std::string_view wanted) {
   return run.name == wanted;
 }
 
-/// A run's number: a counter (whose name may hold a '/'), "a/b" one number over another, its
-/// time, or the unused part of a task's asked stack.
+/// A run's number: a counter (whose name may hold a '/'), "a+b" the sum of two numbers, "a/b" one
+/// over another, its time, or the unused part of a task's asked stack.
 std::optional<double> NumberOf(const BenchmarkRun& run, std::string_view field) {
   if (field == "real_time") return run.RealMicroseconds();
   if (const std::optional<double> counter = run.Number(field)) return counter;
@@ -80,6 +80,12 @@ std::optional<double> NumberOf(const BenchmarkRun& run, std::string_view field) 
     if (!given || !used || *given <= 0) return std::nullopt;
     const double asked = AskedStack(static_cast<uint64_t>(*given));
     return 1 - *used / asked;
+  }
+  if (const size_t plus = field.find('+'); plus != std::string_view::npos) {
+    const std::optional<double> left = NumberOf(run, field.substr(0, plus));
+    const std::optional<double> right = NumberOf(run, field.substr(plus + 1));
+    if (!left || !right) return std::nullopt;
+    return *left + *right;
   }
   if (const size_t over = field.find('/'); over != std::string_view::npos) {
     const std::optional<double> top = NumberOf(run, field.substr(0, over));

@@ -84,6 +84,7 @@ TEST(BenchTables, AFigureReadsSumsLargestsBaselinesAndStacks) {
       {{.key = "k", .run = "Inside/*", .field = "instructions"}, 12000},
       {{.key = "k", .run = "Inside/ten", .field = "real_time"}, 2500},
       {{.key = "k", .run = "Inside/ten", .field = "instructions/real_time"}, 12000 / 2500.0},
+      {{.key = "k", .run = "Inside/ten", .field = "instructions+RPC_used"}, 12000 + 1536},
       // Asked 4,096 (a sixth of what was given), used 1,536: 62.5 % unused.
       {{.key = "k", .run = "Inside/ten", .field = "unused:RPC"}, 0.625},
       {{.key = "k", .run = "Inside/none", .field = "unused:"}, 0.0},
