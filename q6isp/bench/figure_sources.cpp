@@ -67,11 +67,11 @@ constexpr std::string_view kCoreModels = "core_line_models_bench";
 constexpr std::string_view kFlash = "fl_bench";
 constexpr std::string_view kDastro = "pj_bench";
 // The real image streaming the wide camera on board 174, natively and on the emulated core, and
-// board 172's six channels set up.
+// board 172's phase A.
 constexpr std::string_view kCoreStream = "q6isp_bench_scenario";
 constexpr std::string_view kCoreStreamArm64 = "q6isp_bench_scenario --arm64";
 constexpr std::string_view kWideSecond = "CoreStream.ASecondOfTheWideStream";
-constexpr std::string_view kSixSetUp = "SixSetUp.AfterStart";
+constexpr std::string_view kPhaseA = "SixPhaseA.ASecondOfPhaseA";
 
 constexpr double kMs = 1000;
 
@@ -389,20 +389,20 @@ constexpr FigureSource kSources[] = {
     None("link.i2c_read_camera", "the hub's board has no bench yet"),
     None("link.halvex_signal", "the hub's board has no bench yet"),
     None("run.with_aopfw", "the hub's board has no bench yet"),
-    None("run.phase_a_second", "board 172's six channels have no bench yet"),
-    None("run.phase_a_second_arm64", "board 172's six channels have no bench yet"),
-    None("run.phase_b_second", "board 172's six channels have no bench yet"),
+    {.key = "run.phase_a_second", .program = kCoreStream, .run = kPhaseA, .field = "wall_us", .note = "the channels that stream together today: 0, 1 and 4"},
+    {.key = "run.phase_a_second_arm64", .program = kCoreStreamArm64, .run = kPhaseA, .field = "wall_us", .note = "the channels that stream together today: 0, 1 and 4"},
+    None("run.phase_b_second", "board 172's phase B does not stream yet"),
     None("run.hostile", "the hostile host counts its own rate"),
     None("mem.camera_ram", "the heap keeps one book for its region in RAM and the extra heap's in host memory, so its part in RAM is not told apart"),
-    {.key = "mem.extra_172", .program = kCoreStream, .run = kSixSetUp, .field = "heap_watermark+shared", .note = "the heap's high-water mark (RAM and extra heap) and the shared blocks, six channels set up, before any stream"},
+    {.key = "mem.extra_172", .program = kCoreStream, .run = kPhaseA, .field = "heap_watermark+shared", .note = "the heap's high-water mark (RAM and extra heap) and the shared blocks after a second of phase A"},
     None("mem.extra_heap", "no run reads the extra heap's high-water mark"),
-    {.key = "mem.host_memory", .program = kCoreStream, .run = kSixSetUp, .field = "shared", .note = "board 172 with its six channels set up by START, before any stream"},
-    {.key = "obj.tasks", .program = kCoreStream, .run = kSixSetUp, .field = "TaskPool", .note = "board 172 with its six channels set up by START, before any stream"},
-    {.key = "obj.resources", .program = kCoreStream, .run = kSixSetUp, .field = "ResourcePool"},
-    {.key = "obj.semaphores_free", .program = kCoreStream, .run = kSixSetUp, .field = "SemaphorePool_free"},
-    {.key = "obj.signals_free", .program = kCoreStream, .run = kSixSetUp, .field = "SignalPool_free"},
-    {.key = "obj.timers_free", .program = kCoreStream, .run = kSixSetUp, .field = "TimerPool_free"},
-    {.key = "stack.every_task", .program = kCoreStreamArm64, .run = kWideSecond, .field = "least_unused", .note = "the least of every task, after a second of the wide stream on board 174"},
+    {.key = "mem.host_memory", .program = kCoreStream, .run = kPhaseA, .field = "shared", .note = "the shared blocks after a second of phase A"},
+    {.key = "obj.tasks", .program = kCoreStream, .run = kPhaseA, .field = "TaskPool", .note = "board 172, six channels set up, after a second of phase A"},
+    {.key = "obj.resources", .program = kCoreStream, .run = kPhaseA, .field = "ResourcePool"},
+    {.key = "obj.semaphores_free", .program = kCoreStream, .run = kPhaseA, .field = "SemaphorePool_free"},
+    {.key = "obj.signals_free", .program = kCoreStream, .run = kPhaseA, .field = "SignalPool_free"},
+    {.key = "obj.timers_free", .program = kCoreStream, .run = kPhaseA, .field = "TimerPool_free"},
+    {.key = "stack.every_task", .program = kCoreStreamArm64, .run = kPhaseA, .field = "least_unused", .note = "the least of every task after a second of phase A; the with rows and hostile messages not run before"},
     None("mem.tof_total", "board 172's six channels have no bench yet"),
     None("heap.aicam", "no run reads the AI camera's heap"),
 };
