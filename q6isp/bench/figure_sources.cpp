@@ -130,7 +130,7 @@ constexpr FigureSource kSources[] = {
     None("heap.focus_tables", "no run reads the tables' heap"),
     None("obj.free_on_172", "the camera PMU scenario counts them on board 172"),
     {.key = "stack.smb", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:MSCSysConfiguratorSmb00", .note = "the first master's; board 174 has no bridge task"},
-    None("stack.spmi", "board 174's image makes no SPMI task; board 172's six channels will"),
+    {.key = "stack.spmi", .program = kCoreStreamArm64, .run = kPhaseA, .field = "unused:MSCSysConfiguratorSpmi00", .note = "board 172 after a second of phase A"},
     {.key = "stack.power_supply", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:PowerSupplyDrvTask"},
 
     // ---- Issue 25.
@@ -184,7 +184,7 @@ constexpr FigureSource kSources[] = {
     None("heap.imx354", "no run reads the driver's heap"),
     None("heap.imx590", "no run reads the driver's heap"),
     None("mem.imx590_dump", "no run reads the dump's block"),
-    None("stack.fsync_task", "board 174's image has no time-of-flight camera"),
+    {.key = "stack.fsync_task", .program = kCoreStreamArm64, .run = kPhaseA, .field = "unused:BackTolvaneSensor", .note = "the time-of-flight camera's task on board 172, after a second of phase A"},
     {.key = "stack.fake_sensor_core", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:fakeSensorCore"},
 
     // ---- Issue 27.

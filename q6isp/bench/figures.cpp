@@ -174,12 +174,13 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
 Figure FigureOf(const FigureSource& source, std::span<const BenchmarkRun> runs) {
   Figure figure{.note = std::string(source.note)};
   const bool sum = source.run.contains('+');
-  double total = 0;
+  std::optional<double> combined;
   for (std::string_view name : NamesOf(source.run)) {
     const std::optional<double> number = NumberOfRuns(name, source.field, runs, figure.why);
     if (!number) return figure;
-    total = sum ? total + *number : std::max(total, *number);
+    combined = !combined ? *number : sum ? *combined + *number : std::max(*combined, *number);
   }
+  double total = combined.value_or(0);
   for (std::string_view name : NamesOf(source.baseline)) {
     const std::optional<double> number = NumberOfRuns(name, source.field, runs, figure.why);
     if (!number) return figure;

@@ -32,7 +32,7 @@ constexpr char kReport[] = R"({
   "benchmarks": [
     {"name": "Inside/ten/iterations:1", "run_name": "Inside/ten/iterations:1", "iterations": 1,
      "real_time": 2.5e+06, "cpu_time": 2.4e+06, "time_unit": "ns", "instructions": 1.2e+04,
-     "RPC_used": 1536, "RPC_stack": 24576},
+     "RPC_used": 1536, "RPC_stack": 24576, "deep_used": 2048, "deep_stack": 6144},
     {"name": "Inside/none/iterations:1", "iterations": 1, "real_time": 1, "time_unit": "ms",
      "instructions": 2000, "stack": 6144, "used": 1024},
     {"name": "Broken/iterations:1", "error_occurred": true, "error_message": "no \"board\""}
@@ -88,6 +88,9 @@ TEST(BenchTables, AFigureReadsSumsLargestsBaselinesAndStacks) {
       // Asked 4,096 (a sixth of what was given), used 1,536: 62.5 % unused.
       {{.key = "k", .run = "Inside/ten", .field = "unused:RPC"}, 0.625},
       {{.key = "k", .run = "Inside/none", .field = "unused:"}, 0.0},
+      // A stack used past what was asked leaves less than none unused, alone or in a list.
+      {{.key = "k", .run = "Inside/ten", .field = "unused:deep"}, -1.0},
+      {{.key = "k", .run = "Inside/ten,Inside/ten", .field = "unused:deep"}, -1.0},
       {{.key = "k", .run = "Inside/ten", .field = "calls"}, std::nullopt},
       {{.key = "k", .run = "Missing", .field = "instructions"}, std::nullopt},
       {{.key = "k", .run = "Broken", .field = "instructions"}, std::nullopt},
