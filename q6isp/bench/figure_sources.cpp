@@ -72,6 +72,7 @@ constexpr std::string_view kCoreStream = "q6isp_bench_scenario";
 constexpr std::string_view kCoreStreamArm64 = "q6isp_bench_scenario --arm64";
 constexpr std::string_view kWideSecond = "CoreStream.ASecondOfTheWideStream";
 constexpr std::string_view kPhaseA = "SixPhaseA.ASecondOfPhaseA";
+constexpr std::string_view kCoreStreamProfiled = "callgrind q6isp_bench_scenario";
 
 constexpr double kMs = 1000;
 
@@ -384,7 +385,7 @@ constexpr FigureSource kSources[] = {
     None("heap.zelkor", "no run reads the driver's heap"),
 
     // ---- Issue 36.
-    None("alloc.streaming", "no run counts the streaming image's allocator calls yet"),
+    {.key = "alloc.streaming", .program = kCoreStreamProfiled, .run = "CoreStream.AllocatorCallsOnceStreaming", .field = "allocator_calls", .note = "the whole image over 30 frames of the wide stream on board 174"},
     None("link.i2c_read", "the hub's board has no bench yet"),
     None("link.i2c_read_camera", "the hub's board has no bench yet"),
     None("link.halvex_signal", "the hub's board has no bench yet"),

@@ -15,6 +15,8 @@ struct FigureSource {
   /// The program, in the bench's own folder of programs, with any options of its own after a
   /// space; empty when nothing measures it yet. A program named *_scenario is a scenario program:
   /// its runs are its tests ("Suite.Test", disabled ones too), its numbers what they recorded.
+  /// "callgrind <program>" runs it under callgrind: its runs gain the camera image's own
+  /// "instructions" and "allocator_calls", counted while the test had the count on.
   std::string_view program;
   /// The run's name; a trailing '*' takes the largest figure of the runs that begin so.
   std::string_view run;

@@ -13,6 +13,7 @@
 
 #include "base/scope_exit.h"
 #include "q6isp/bench/asked_stack.h"
+#include "rig/bench/profile_cost.h"
 
 namespace q6isp_bench {
 namespace {
@@ -30,8 +31,14 @@ std::vector<std::string_view> NamesOf(std::string_view expression) {
   return names;
 }
 
+/// A program run under callgrind: the camera image's own instructions and its calls to its heap's
+/// allocator, counted while the test had the count on.
+constexpr std::string_view kProfiled = "callgrind", kProfiledImage = "q6isp",
+                           kAllocator = "_vrnMalloc";
+
 /// Whether `program` is a scenario program, whose tests are read, rather than a benchmark's.
 bool IsScenarioProgram(std::string_view program) {
+  if (program.starts_with(kProfiled)) program.remove_prefix(kProfiled.size() + 1);
   return program.substr(0, program.find(' ')).ends_with("_scenario");
 }
 
@@ -125,7 +132,14 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
     words.emplace_back(program.substr(at, end - at));
     at = end + 1;
   }
+  // Under callgrind, counting only while the test turns the count on.
+  const bool profiled = words[0] == kProfiled;
+  if (profiled) words.erase(words.begin());
   const bool tests = IsScenarioProgram(program);
+  const std::filesystem::path profile =
+      std::filesystem::temp_directory_path() /
+      ("q6isp-bench-" + words[0] + "." + std::to_string(getpid()) + ".callgrind");
+  const base::ScopeExit remove_profile([&] { std::filesystem::remove(profile); });
   const std::filesystem::path report =
       std::filesystem::temp_directory_path() /
       ("q6isp-bench-" + words[0] + "." + std::to_string(getpid()) + ".json");
@@ -137,6 +151,11 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
   } else {
     words.insert(words.end(), {"--benchmark_filter=" + filter, "--benchmark_out=" + report.string(),
                                "--benchmark_out_format=json"});
+  }
+  if (profiled) {
+    words.insert(words.begin(), {"valgrind", "--quiet", "--tool=callgrind", "--instr-atstart=no",
+                                 "--compress-strings=no", "--max-stackframe=1000000",
+                                 "--callgrind-out-file=" + profile.string()});
   }
   std::vector<char*> arguments;
   for (std::string& word : words) arguments.push_back(word.data());
@@ -152,7 +171,7 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
                program.data());
   pid_t child = 0;
   int status = 0;
-  if (posix_spawn(&child, words[0].c_str(), &quiet, nullptr, arguments.data(), environ) != 0) {
+  if (posix_spawnp(&child, words[0].c_str(), &quiet, nullptr, arguments.data(), environ) != 0) {
     failure = "cannot start " + std::string(program);
     return {};
   }
@@ -168,6 +187,13 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
   std::vector<BenchmarkRun> runs =
       tests ? ParseTestReport(text.str()) : ParseBenchmarkReport(text.str());
   if (runs.empty()) failure = std::string(program) + " gave no report";
+  if (profiled && !runs.empty()) {
+    const rig::ImageCost cost = rig::CostInProfile(profile.string(), kProfiledImage, kAllocator);
+    for (BenchmarkRun& run : runs) {
+      run.numbers["instructions"] = static_cast<double>(cost.instructions);
+      run.numbers["allocator_calls"] = static_cast<double>(cost.calls);
+    }
+  }
   return runs;
 }
 

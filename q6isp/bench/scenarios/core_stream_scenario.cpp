@@ -1,7 +1,10 @@
 // What the real image takes while the wide camera streams on board 174: how long a second of the
-// stream takes the rig, models and pixels included, and the image's footprint after it. The test
-// runs only when asked for by name, as `q6isp_bench` does.
+// stream takes the rig, models and pixels included, and the image's footprint after it; and, under
+// callgrind, the image's calls to its allocator once streaming. The tests run only when asked for
+// by name, as `q6isp_bench` does.
 #include <chrono>
+
+#include <valgrind/callgrind.h>
 
 #include "q6isp/bench/scenarios/recorded_footprint.h"
 #include "q6isp/tests/core/core_fixture.h"
@@ -29,6 +32,19 @@ TEST_F(CoreStream, DISABLED_ASecondOfTheWideStream) {
   q6isp_bench::RecordFigure("frames", double(frames().frames(wide_mode8::kChannel).size()));
   q6isp_bench::ImageFootprint footprint(camera, debug);
   q6isp_bench::RecordFootprint(footprint, emulated());
+}
+
+/// Frames counted under callgrind once the stream has settled.
+constexpr uint64_t kCountedFrames = 30;
+
+/// Under callgrind, which `q6isp_bench` runs it in, the count is on only while the stream runs.
+TEST_F(CoreStream, DISABLED_AllocatorCallsOnceStreaming) {
+  ASSERT_NO_FATAL_FAILURE(StreamWide());
+  RunFrames(kSettlingFrames);
+  CALLGRIND_START_INSTRUMENTATION;
+  RunFrames(kCountedFrames);
+  CALLGRIND_STOP_INSTRUMENTATION;
+  q6isp_bench::RecordFigure("frames", double(kCountedFrames));
 }
 
 }  // namespace
