@@ -14,6 +14,9 @@ std::string BareName(std::string name) {
   return name;
 }
 
+/// A test that runs only when asked for by name.
+constexpr std::string_view kDisabled = "DISABLED_";
+
 /// Just enough JSON for a benchmark report: objects, arrays, strings, numbers and words.
 class Reader {
  public:
@@ -21,47 +24,107 @@ class Reader {
 
   bool ok() const { return ok_; }
 
-  /// Reads the report's top object and answers its runs.
+  /// Reads a benchmark report's top object and answers its runs.
   std::vector<BenchmarkRun> Runs() {
     std::vector<BenchmarkRun> runs;
-    if (!Expect('{')) return {};
-    while (ok_ && !Take('}')) {
-      const std::string key = String();
-      Expect(':');
-      if (key == "benchmarks") {
-        Expect('[');
-        while (ok_ && !Take(']')) {
-          runs.push_back(Run());
-          Take(',');
-        }
-      } else {
-        SkipValue();
-      }
-      Take(',');
-    }
+    Fields([&](const std::string& key) {
+      if (key != "benchmarks") return false;
+      Items([&] { runs.push_back(Run()); });
+      return true;
+    });
+    return ok_ ? runs : std::vector<BenchmarkRun>{};
+  }
+
+  /// Reads a test report's top object and answers a run a test, named "Suite.Test".
+  std::vector<BenchmarkRun> Tests() {
+    std::vector<BenchmarkRun> runs;
+    Fields([&](const std::string& key) {
+      if (key != "testsuites") return false;
+      Items([&] {
+        Fields([&](const std::string& field) {
+          if (field != "testsuite") return false;
+          Items([&] { runs.push_back(Test()); });
+          return true;
+        });
+      });
+      return true;
+    });
     return ok_ ? runs : std::vector<BenchmarkRun>{};
   }
 
  private:
-  BenchmarkRun Run() {
-    BenchmarkRun run;
-    Expect('{');
+  /// Reads an object, giving each key to `read`, which reads its value or answers false to have
+  /// it skipped.
+  template <typename Read>
+  void Fields(Read read) {
+    if (!Expect('{')) return;
     while (ok_ && !Take('}')) {
       const std::string key = String();
       Expect(':');
-      Space();
-      if (Peek() == '"') {
+      if (!read(key)) SkipValue();
+      Take(',');
+    }
+  }
+  /// Reads an array, `item` reading each element.
+  template <typename Item>
+  void Items(Item item) {
+    if (!Expect('[')) return;
+    while (ok_ && !Take(']')) {
+      item();
+      Take(',');
+    }
+  }
+  bool AtNumber() {
+    Space();
+    return Peek() == '-' || std::isdigit(static_cast<unsigned char>(Peek()));
+  }
+
+  BenchmarkRun Run() {
+    BenchmarkRun run;
+    Fields([&](const std::string& key) {
+      if (AtNumber()) {
+        run.numbers[key] = Number();
+      } else if (Peek() == '"') {
         const std::string value = String();
         if (key == "name") run.name = BareName(value);
         if (key == "time_unit") run.time_unit = value;
         if (key == "error_message") run.error = value;
-      } else if (Peek() == '-' || std::isdigit(static_cast<unsigned char>(Peek()))) {
-        run.numbers[key] = Number();
       } else {
-        SkipValue();
+        return false;
       }
-      Take(',');
-    }
+      return true;
+    });
+    return run;
+  }
+
+  /// A test: its name, its recorded properties that are numbers, and its first failure.
+  BenchmarkRun Test() {
+    BenchmarkRun run;
+    std::string suite, test;
+    Fields([&](const std::string& key) {
+      if (key == "failures") {
+        Items([&] {
+          Fields([&](const std::string& field) {
+            if (field != "failure") return false;
+            const std::string failure = String();
+            if (run.error.empty()) run.error = failure;
+            return true;
+          });
+        });
+        return true;
+      }
+      Space();
+      if (Peek() != '"') return false;
+      const std::string value = String();
+      if (key == "name") test = value;
+      if (key == "classname") suite = value;
+      char* end = nullptr;
+      const double number = std::strtod(value.c_str(), &end);
+      if (!value.empty() && end == value.c_str() + value.size()) run.numbers[key] = number;
+      return true;
+    });
+    if (test.starts_with(kDisabled)) test.erase(0, kDisabled.size());
+    run.name = suite + "." + test;
     return run;
   }
 
@@ -152,6 +215,11 @@ std::optional<double> BenchmarkRun::RealMicroseconds() const {
 std::vector<BenchmarkRun> ParseBenchmarkReport(std::string_view report) {
   Reader reader(report);
   return reader.Runs();
+}
+
+std::vector<BenchmarkRun> ParseTestReport(std::string_view report) {
+  Reader reader(report);
+  return reader.Tests();
 }
 
 }  // namespace q6isp_bench

@@ -1,5 +1,6 @@
 // The runs of a benchmark program as its JSON report gives them: each run's name, every number it
-// carries (its times, iterations and counters) and its error, if it had one.
+// carries (its times, iterations and counters) and its error, if it had one. A scenario program's
+// tests read the same way, their recorded properties as their numbers.
 #pragma once
 
 #include <map>
@@ -26,5 +27,10 @@ struct BenchmarkRun {
 /// The runs of `report`, a program's `--benchmark_format=json` output; none for text that is not
 /// such a report.
 std::vector<BenchmarkRun> ParseBenchmarkReport(std::string_view report);
+
+/// The tests of `report`, a scenario program's `--gtest_output=json` report, as runs named
+/// "Suite.Test" (a disabled test without its "DISABLED_"), whose numbers are the properties that
+/// each test recorded, and whose error is its first failure.
+std::vector<BenchmarkRun> ParseTestReport(std::string_view report);
 
 }  // namespace q6isp_bench

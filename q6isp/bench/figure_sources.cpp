@@ -66,6 +66,13 @@ constexpr std::string_view kChronel = "q6isp_chronel_budgets_bench";
 constexpr std::string_view kCoreModels = "core_line_models_bench";
 constexpr std::string_view kFlash = "fl_bench";
 constexpr std::string_view kDastro = "pj_bench";
+// The real image streaming the wide camera on board 174, natively and on the emulated core, and
+// board 172's phase A.
+constexpr std::string_view kCoreStream = "q6isp_bench_scenario";
+constexpr std::string_view kCoreStreamArm64 = "q6isp_bench_scenario --arm64";
+constexpr std::string_view kWideSecond = "CoreStream.ASecondOfTheWideStream";
+constexpr std::string_view kPhaseA = "SixPhaseA.ASecondOfPhaseA";
+constexpr std::string_view kCoreStreamProfiled = "callgrind q6isp_bench_scenario";
 
 constexpr double kMs = 1000;
 
@@ -98,8 +105,8 @@ constexpr FigureSource kSources[] = {
     {.key = "obj.controller_resources", .program = kSelf, .run = "KernelObjects/controller", .field = "ResourcePool"},
     {.key = "obj.controller_timers", .program = kSelf, .run = "KernelObjects/controller", .field = "TimerPool"},
     {.key = "obj.controller_pipes", .program = kSelf, .run = "KernelObjects/controller", .field = "pipes"},
-    {.key = "stack.rpc_daemon", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:RPCDaemon"},
-    {.key = "stack.parallel_task", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:ISPParallelTask00", .note = "the first worker; all six run alike"},
+    {.key = "stack.rpc_daemon", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:RPCDaemon"},
+    {.key = "stack.parallel_task", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:ISPParallelTask00", .note = "the first worker; all six run alike"},
 
     // ---- Issue 24.
     {.key = "i2c.isr", .program = kDrivers, .run = "Inside/smb_isr", .field = "instructions"},
@@ -123,9 +130,9 @@ constexpr FigureSource kSources[] = {
     None("heap.spmi_controller", "no run reads the controller's heap"),
     None("heap.focus_tables", "no run reads the tables' heap"),
     None("obj.free_on_172", "the camera PMU scenario counts them on board 172"),
-    {.key = "stack.smb", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:MSCSysConfiguratorSmb00", .note = "the first master's; board 174 has no bridge task"},
-    None("stack.spmi", "board 174's image makes no SPMI task; board 172's six channels will"),
-    {.key = "stack.power_supply", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:PowerSupplyDrvTask"},
+    {.key = "stack.smb", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:MSCSysConfiguratorSmb00", .note = "the first master's; board 174 has no bridge task"},
+    {.key = "stack.spmi", .program = kCoreStreamArm64, .run = kPhaseA, .field = "unused:MSCSysConfiguratorSpmi00", .note = "board 172 after a second of phase A"},
+    {.key = "stack.power_supply", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:PowerSupplyDrvTask"},
 
     // ---- Issue 25.
     {.key = "stats.frame", .program = kFestat, .run = "Instructions/statistics_frame", .field = "instructions"},
@@ -148,12 +155,12 @@ constexpr FigureSource kSources[] = {
     None("mem.vision_pio", "no run reads the vision PIO area"),
     None("obj.engine_semaphores_free", "the engine's kernel-object scenario counts them"),
     None("obj.engine_signals_free", "the engine's kernel-object scenario counts them"),
-    {.key = "stack.engine_server", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:IspEngServerQ8"},
-    {.key = "stack.engine_loop", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:CIspEngineServerQ8PipeLoop"},
-    {.key = "stack.engine_hw", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:CIspHWQ8"},
-    {.key = "stack.engine_agents", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:FlowUserAgent", .note = "the flow's agent, after START on board 174, before any frame"},
-    {.key = "stack.stats_filter", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:FlowFEStat00", .note = "after START on board 174, before any frame"},
-    None("stack.dpc", "the real image makes no defect-pixel filter task on board 174"),
+    {.key = "stack.engine_server", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:IspEngServerQ8"},
+    {.key = "stack.engine_loop", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:CIspEngineServerQ8PipeLoop"},
+    {.key = "stack.engine_hw", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:CIspHWQ8"},
+    {.key = "stack.engine_agents", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowUserAgent", .note = "the flow's agent, after a second of the wide stream on board 174"},
+    {.key = "stack.stats_filter", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowFEStat00", .note = "after a second of the wide stream on board 174"},
+    {.key = "stack.dpc", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowDPC00", .note = "after a second of the wide stream on board 174"},
 
     // ---- Issue 26.
     {.key = "sensor.update", .program = kImx343, .run = "Inside/exposure_update,Inside/analog_gain_update,Inside/digital_gain_update", .field = "instructions", .note = "IMX343A, the bus's queueing included"},
@@ -178,8 +185,8 @@ constexpr FigureSource kSources[] = {
     None("heap.imx354", "no run reads the driver's heap"),
     None("heap.imx590", "no run reads the driver's heap"),
     None("mem.imx590_dump", "no run reads the dump's block"),
-    None("stack.fsync_task", "board 174's image has no time-of-flight camera"),
-    {.key = "stack.fake_sensor_core", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:fakeSensorCore"},
+    {.key = "stack.fsync_task", .program = kCoreStreamArm64, .run = kPhaseA, .field = "unused:BackTolvaneSensor", .note = "the time-of-flight camera's task on board 172, after a second of phase A"},
+    {.key = "stack.fake_sensor_core", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:fakeSensorCore"},
 
     // ---- Issue 27.
     {.key = "ae.metering", .program = k3a, .run = "Within/Metering*", .field = "instructions", .note = "with outlier clipping, the ranking included"},
@@ -195,9 +202,9 @@ constexpr FigureSource kSources[] = {
     None("heap.face_block", "no run reads the face block's heap"),
     {.key = "heap.awb_engine", .program = kAwbEngine, .run = "AutomaticFrame", .field = "engine_bytes", .note = "the engine's object"},
     None("heap.3a_command_pool", "no run reads the command pool"),
-    {.key = "stack.ae", .program = k3a, .run = "Stacks", .field = "unused:AE"},
-    {.key = "stack.aeir", .program = k3a, .run = "Stacks", .field = "unused:AEIR"},
-    {.key = "stack.awb", .program = k3a, .run = "Stacks", .field = "unused:AWBBRGB"},
+    {.key = "stack.ae", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowAE00", .note = "after a second of the wide stream on board 174"},
+    {.key = "stack.aeir", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowAEIR03", .note = "after a second of the wide stream on board 174"},
+    {.key = "stack.awb", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowAWBBRGB00", .note = "after a second of the wide stream on board 174"},
     {.key = "alloc.3a_frame", .program = k3a, .run = "Allocations/New,Allocations/Heap", .field = "calls"},
 
     // ---- Issue 28.
@@ -211,9 +218,9 @@ constexpr FigureSource kSources[] = {
     None("heap.af_states", "no run reads the channel states"),
     None("mem.pdaf_pool", "no run reads the 'PDAF' block"),
     None("mem.blur", "no run reads the 'BLUR' block"),
-    {.key = "stack.af", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:FlowAFDualPrime", .note = "after START on board 174, before any frame"},
-    {.key = "stack.pdaf", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:FlowPDAF", .note = "after START on board 174, before any frame"},
-    {.key = "stack.blurm", .program = kBlurm, .run = "Stack", .field = "unused:"},
+    {.key = "stack.af", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowAFDualPrime", .note = "after a second of the wide stream on board 174"},
+    {.key = "stack.pdaf", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowPDAF", .note = "after a second of the wide stream on board 174"},
+    {.key = "stack.blurm", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowBlurM00", .note = "after a second of the wide stream on board 174"},
     None("alloc.focus_frame", "no run counts the focus frame's allocator calls"),
 
     // ---- Issue 29.
@@ -239,11 +246,11 @@ constexpr FigureSource kSources[] = {
     None("heap.vis", "no run reads the VIS heap"),
     None("heap.dist_drv", "no run reads a distortion driver's heap"),
     None("heap.tone_shading_six", "no run sets up six channels of tone and shading"),
-    None("stack.tone_curve", "no run reads the tone curve filter's stack"),
-    None("stack.lsc", "no run reads the shading filter's stack"),
-    {.key = "stack.ltm", .program = kLtm, .run = "Stack", .field = "unused:"},
-    {.key = "stack.lens_controller", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:FlowQ8LensController"},
-    {.key = "stack.motion_capture", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:FlowMotionCaptureAOP"},
+    {.key = "stack.tone_curve", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowToneCurve00", .note = "after a second of the wide stream on board 174"},
+    {.key = "stack.lsc", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowLSC200", .note = "after a second of the wide stream on board 174"},
+    {.key = "stack.ltm", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowLTM00", .note = "after a second of the wide stream on board 174"},
+    {.key = "stack.lens_controller", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowQ8LensController"},
+    {.key = "stack.motion_capture", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowMotionCaptureAOP"},
     None("alloc.motion_sample", "no run counts a sample's allocator calls"),
 
     // ---- Issue 30.
@@ -265,10 +272,10 @@ constexpr FigureSource kSources[] = {
     None("mem.program_blocks", "no run reads the program blocks"),
     None("mem.aicam_record", "no run reads a record's size"),
     None("heap.vision_channel", "no run reads the vision filters' heap"),
-    {.key = "stack.aicam", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:FlowAICam", .note = "after START on board 174, before any frame"},
+    {.key = "stack.aicam", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowAICam", .note = "after a second of the wide stream on board 174"},
     {.key = "stack.vio", .program = kVision, .run = "Stacks", .field = "unused:FlowVio"},
     {.key = "stack.ncc", .program = kVision, .run = "Stacks", .field = "unused:NCC"},
-    {.key = "stack.client", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:OmbrelClient"},
+    {.key = "stack.client", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:OmbrelClient"},
 
     // ---- Issue 31.
     {.key = "graph.algo_routing", .program = kAlgo, .run = "Routing", .field = "instructions/frame", .note = "the stand-alone instance; in the graph the defect-pixel settings add theirs"},
@@ -310,7 +317,7 @@ constexpr FigureSource kSources[] = {
     None("run.channel_scenarios_arm64", "no bench times the channel scenarios on the emulated core"),
     None("mem.command_rows", "no run reads the rows' size"),
     None("heap.controller_meta", "no run reads the pools' heap"),
-    {.key = "stack.isp", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:ISP"},
+    {.key = "stack.isp", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:ISP"},
 
     // ---- Issue 33.
     {.key = "classic.isr", .program = kClassicHw, .run = "Routine_/sif,Routine_/dmadone,Routine_/srcdone,Routine_/sideband,Routine_/axi", .field = "instructions", .note = "the costliest routine"},
@@ -327,7 +334,7 @@ constexpr FigureSource kSources[] = {
     None("heap.classic_filter", "no run reads a classic filter's heap"),
     None("heap.classic_queues", "no run reads the queues' heap"),
     None("heap.front_pair", "no run reads the front pair's heap"),
-    {.key = "stack.front_wrapper", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:ICWrapperDualFront"},
+    {.key = "stack.front_wrapper", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:ICWrapperDualFront"},
     None("stack.capture_start", "\"Capture_start\" ends before the bench reads the stacks"),
     None("stack.sensor_boot", "\"SensorBootTask\" ends before the bench reads the stacks"),
     None("alloc.classic_frame", "no run counts a classic frame's allocator calls"),
@@ -346,18 +353,18 @@ constexpr FigureSource kSources[] = {
     None("core.afe_wait", "no run times the AFE wait"),
     {.key = "model.grey_card", .program = kCoreModels, .run = "GreyCardFrame", .field = "real_time"},
     {.key = "model.direct_copy", .program = kCoreModels, .run = "DirectPathCopy", .field = "real_time"},
-    None("run.core_second", "no bench times the core line's stream"),
-    None("run.core_second_arm64", "no bench times the core line's stream on the emulated core"),
+    {.key = "run.core_second", .program = kCoreStream, .run = kWideSecond, .field = "wall_us", .note = "the wide camera, configuration 8"},
+    {.key = "run.core_second_arm64", .program = kCoreStreamArm64, .run = kWideSecond, .field = "wall_us", .note = "the wide camera, configuration 8"},
     None("run.pair_second", "no bench times the synchronised pair"),
     None("heap.core_queues", "no run reads the queues' heap"),
     None("heap.tof", "board 174's image has no time-of-flight camera"),
-    {.key = "stack.rear_wrapper", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:ICWrapperMultiSyncCams"},
+    {.key = "stack.rear_wrapper", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:ICWrapperMultiSyncCams"},
     None("stack.tolvane_recover", "\"TolvaneRecoverTask\" runs only on a time-of-flight camera"),
-    {.key = "stack.flow", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:FlowVFlow", .note = "the video flow, after START on board 174, before any frame"},
-    {.key = "stack.sink", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:FlowSink"},
-    {.key = "stack.chronel", .program = kSelf, .run = "Stacks/q6isp", .field = "unused:FlowChronel", .note = "after START on board 174, before any frame"},
-    None("stack.afe", "no run reads the AFE processing filter's stack"),
-    None("stack.vres", "no run reads the vision resize filter's stack"),
+    {.key = "stack.flow", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowVFlow", .note = "the video flow, after a second of the wide stream on board 174"},
+    {.key = "stack.sink", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowSink"},
+    {.key = "stack.chronel", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowChronel", .note = "after a second of the wide stream on board 174"},
+    {.key = "stack.afe", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowAFEProc00", .note = "after a second of the wide stream on board 174"},
+    {.key = "stack.vres", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowVisionRes00", .note = "after a second of the wide stream on board 174"},
     None("alloc.core_frame", "no run counts a core frame's allocator calls"),
 
     // ---- Issue 35.
@@ -378,25 +385,25 @@ constexpr FigureSource kSources[] = {
     None("heap.zelkor", "no run reads the driver's heap"),
 
     // ---- Issue 36.
-    None("alloc.streaming", "no run counts the streaming image's allocator calls yet"),
+    {.key = "alloc.streaming", .program = kCoreStreamProfiled, .run = "CoreStream.AllocatorCallsOnceStreaming", .field = "allocator_calls", .note = "the whole image over 30 frames of the wide stream on board 174"},
     None("link.i2c_read", "the hub's board has no bench yet"),
     None("link.i2c_read_camera", "the hub's board has no bench yet"),
     None("link.halvex_signal", "the hub's board has no bench yet"),
     None("run.with_aopfw", "the hub's board has no bench yet"),
-    None("run.phase_a_second", "board 172's six channels have no bench yet"),
-    None("run.phase_a_second_arm64", "board 172's six channels have no bench yet"),
-    None("run.phase_b_second", "board 172's six channels have no bench yet"),
+    {.key = "run.phase_a_second", .program = kCoreStream, .run = kPhaseA, .field = "wall_us", .note = "the channels that stream together today: 0, 1 and 4"},
+    {.key = "run.phase_a_second_arm64", .program = kCoreStreamArm64, .run = kPhaseA, .field = "wall_us", .note = "the channels that stream together today: 0, 1 and 4"},
+    None("run.phase_b_second", "board 172's phase B does not stream yet"),
     None("run.hostile", "the hostile host counts its own rate"),
     None("mem.camera_ram", "the heap keeps one book for its region in RAM and the extra heap's in host memory, so its part in RAM is not told apart"),
-    None("mem.extra_172", "board 172's six channels have no bench yet"),
+    {.key = "mem.extra_172", .program = kCoreStream, .run = kPhaseA, .field = "heap_watermark+shared", .note = "the heap's high-water mark (RAM and extra heap) and the shared blocks after a second of phase A"},
     None("mem.extra_heap", "no run reads the extra heap's high-water mark"),
-    {.key = "mem.host_memory", .program = kSelf, .run = "Memory/q6isp", .field = "shared", .note = "the shared blocks, board 174 after START"},
-    {.key = "obj.tasks", .program = kSelf, .run = "KernelObjects/q6isp", .field = "TaskPool", .note = "board 174 after START; six channels need board 172"},
-    {.key = "obj.resources", .program = kSelf, .run = "KernelObjects/q6isp", .field = "ResourcePool"},
-    {.key = "obj.semaphores_free", .program = kSelf, .run = "KernelObjects/q6isp", .field = "SemaphorePool_free"},
-    {.key = "obj.signals_free", .program = kSelf, .run = "KernelObjects/q6isp", .field = "SignalPool_free"},
-    {.key = "obj.timers_free", .program = kSelf, .run = "KernelObjects/q6isp", .field = "TimerPool_free"},
-    {.key = "stack.every_task", .program = kSelf, .run = "Stacks/q6isp", .field = "least_unused", .note = "the least of every task, after START on board 174, before any frame"},
+    {.key = "mem.host_memory", .program = kCoreStream, .run = kPhaseA, .field = "shared", .note = "the shared blocks after a second of phase A"},
+    {.key = "obj.tasks", .program = kCoreStream, .run = kPhaseA, .field = "TaskPool", .note = "board 172, six channels set up, after a second of phase A"},
+    {.key = "obj.resources", .program = kCoreStream, .run = kPhaseA, .field = "ResourcePool"},
+    {.key = "obj.semaphores_free", .program = kCoreStream, .run = kPhaseA, .field = "SemaphorePool_free"},
+    {.key = "obj.signals_free", .program = kCoreStream, .run = kPhaseA, .field = "SignalPool_free"},
+    {.key = "obj.timers_free", .program = kCoreStream, .run = kPhaseA, .field = "TimerPool_free"},
+    {.key = "stack.every_task", .program = kCoreStreamArm64, .run = kPhaseA, .field = "least_unused", .note = "the least of every task after a second of phase A; the with rows and hostile messages not run before"},
     None("mem.tof_total", "board 172's six channels have no bench yet"),
     None("heap.aicam", "no run reads the AI camera's heap"),
 };

@@ -13,6 +13,7 @@
 
 #include "base/scope_exit.h"
 #include "q6isp/bench/asked_stack.h"
+#include "rig/bench/profile_cost.h"
 
 namespace q6isp_bench {
 namespace {
@@ -30,8 +31,21 @@ std::vector<std::string_view> NamesOf(std::string_view expression) {
   return names;
 }
 
-/// The runs that `sources` read of `program`, as one filter.
+/// A program run under callgrind: the camera image's own instructions and its calls to its heap's
+/// allocator, counted while the test had the count on.
+constexpr std::string_view kProfiled = "callgrind", kProfiledImage = "q6isp",
+                           kAllocator = "_vrnMalloc";
+
+/// Whether `program` is a scenario program, whose tests are read, rather than a benchmark's.
+bool IsScenarioProgram(std::string_view program) {
+  if (program.starts_with(kProfiled)) program.remove_prefix(kProfiled.size() + 1);
+  return program.substr(0, program.find(' ')).ends_with("_scenario");
+}
+
+/// The runs that `sources` read of `program`, as one filter: a regular expression of benchmarks,
+/// or a test filter (a disabled test taken by its name too).
 std::string FilterFor(std::string_view program, std::span<const FigureSource> sources) {
+  const bool tests = IsScenarioProgram(program);
   std::string filter;
   for (const FigureSource& source : sources) {
     if (source.program != program) continue;
@@ -39,12 +53,18 @@ std::string FilterFor(std::string_view program, std::span<const FigureSource> so
     for (std::string_view name : NamesOf(source.baseline)) names.push_back(name);
     for (std::string_view name : names) {
       std::string run(name);
+      if (tests) {
+        const size_t dot = run.find('.');
+        filter += (filter.empty() ? "" : ":") + run + ":" + run.substr(0, dot + 1) + "DISABLED_" +
+                  run.substr(dot + 1);
+        continue;
+      }
       const bool prefix = run.ends_with('*');
       if (prefix) run.pop_back();
       filter += (filter.empty() ? "^(" : "|") + run + (prefix ? ".*" : "(/.*)?$");
     }
   }
-  return filter + ")";
+  return tests ? filter : filter + ")";
 }
 
 bool Matches(const BenchmarkRun& run, std::string_view wanted) {
@@ -52,8 +72,8 @@ bool Matches(const BenchmarkRun& run, std::string_view wanted) {
   return run.name == wanted;
 }
 
-/// A run's number: a counter (whose name may hold a '/'), "a/b" one number over another, its
-/// time, or the unused part of a task's asked stack.
+/// A run's number: a counter (whose name may hold a '/'), "a+b" the sum of two numbers, "a/b" one
+/// over another, its time, or the unused part of a task's asked stack.
 std::optional<double> NumberOf(const BenchmarkRun& run, std::string_view field) {
   if (field == "real_time") return run.RealMicroseconds();
   if (const std::optional<double> counter = run.Number(field)) return counter;
@@ -67,6 +87,12 @@ std::optional<double> NumberOf(const BenchmarkRun& run, std::string_view field) 
     if (!given || !used || *given <= 0) return std::nullopt;
     const double asked = AskedStack(static_cast<uint64_t>(*given));
     return 1 - *used / asked;
+  }
+  if (const size_t plus = field.find('+'); plus != std::string_view::npos) {
+    const std::optional<double> left = NumberOf(run, field.substr(0, plus));
+    const std::optional<double> right = NumberOf(run, field.substr(plus + 1));
+    if (!left || !right) return std::nullopt;
+    return *left + *right;
   }
   if (const size_t over = field.find('/'); over != std::string_view::npos) {
     const std::optional<double> top = NumberOf(run, field.substr(0, over));
@@ -99,13 +125,38 @@ std::optional<double> NumberOfRuns(std::string_view name, std::string_view field
 
 std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::string_view program,
                                      const std::string& filter, std::string& failure) {
+  // The program's name, then any options of its own ("q6isp_core_scenario --arm64").
+  std::vector<std::string> words;
+  for (size_t at = 0; at < program.size();) {
+    const size_t end = std::min(program.find(' ', at), program.size());
+    words.emplace_back(program.substr(at, end - at));
+    at = end + 1;
+  }
+  // Under callgrind, counting only while the test turns the count on.
+  const bool profiled = words[0] == kProfiled;
+  if (profiled) words.erase(words.begin());
+  const bool tests = IsScenarioProgram(program);
+  const std::filesystem::path profile =
+      std::filesystem::temp_directory_path() /
+      ("q6isp-bench-" + words[0] + "." + std::to_string(getpid()) + ".callgrind");
+  const base::ScopeExit remove_profile([&] { std::filesystem::remove(profile); });
   const std::filesystem::path report =
       std::filesystem::temp_directory_path() /
-      ("q6isp-bench-" + std::string(program) + "." + std::to_string(getpid()) + ".json");
+      ("q6isp-bench-" + words[0] + "." + std::to_string(getpid()) + ".json");
   const base::ScopeExit remove([&] { std::filesystem::remove(report); });
-  std::vector<std::string> words = {(folder / program).string(), "--benchmark_filter=" + filter,
-                                    "--benchmark_out=" + report.string(),
-                                    "--benchmark_out_format=json"};
+  words[0] = (folder / words[0]).string();
+  if (tests) {
+    words.insert(words.end(), {"--gtest_filter=" + filter, "--gtest_also_run_disabled_tests",
+                               "--gtest_output=json:" + report.string()});
+  } else {
+    words.insert(words.end(), {"--benchmark_filter=" + filter, "--benchmark_out=" + report.string(),
+                               "--benchmark_out_format=json"});
+  }
+  if (profiled) {
+    words.insert(words.begin(), {"valgrind", "--quiet", "--tool=callgrind", "--instr-atstart=no",
+                                 "--compress-strings=no", "--max-stackframe=1000000",
+                                 "--callgrind-out-file=" + profile.string()});
+  }
   std::vector<char*> arguments;
   for (std::string& word : words) arguments.push_back(word.data());
   arguments.push_back(nullptr);
@@ -120,31 +171,42 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
                program.data());
   pid_t child = 0;
   int status = 0;
-  if (posix_spawn(&child, words[0].c_str(), &quiet, nullptr, arguments.data(), environ) != 0) {
+  if (posix_spawnp(&child, words[0].c_str(), &quiet, nullptr, arguments.data(), environ) != 0) {
     failure = "cannot start " + std::string(program);
     return {};
   }
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  const bool exited = waitpid(child, &status, 0) == child && WIFEXITED(status);
+  // A failed test still reports, with its failure; a failed benchmark program has crashed.
+  if (!exited || (!tests && WEXITSTATUS(status) != 0)) {
     failure = std::string(program) + " failed";
     return {};
   }
   std::ifstream file(report);
   std::stringstream text;
   text << file.rdbuf();
-  std::vector<BenchmarkRun> runs = ParseBenchmarkReport(text.str());
+  std::vector<BenchmarkRun> runs =
+      tests ? ParseTestReport(text.str()) : ParseBenchmarkReport(text.str());
   if (runs.empty()) failure = std::string(program) + " gave no report";
+  if (profiled && !runs.empty()) {
+    const rig::ImageCost cost = rig::CostInProfile(profile.string(), kProfiledImage, kAllocator);
+    for (BenchmarkRun& run : runs) {
+      run.numbers["instructions"] = static_cast<double>(cost.instructions);
+      run.numbers["allocator_calls"] = static_cast<double>(cost.calls);
+    }
+  }
   return runs;
 }
 
 Figure FigureOf(const FigureSource& source, std::span<const BenchmarkRun> runs) {
   Figure figure{.note = std::string(source.note)};
   const bool sum = source.run.contains('+');
-  double total = 0;
+  std::optional<double> combined;
   for (std::string_view name : NamesOf(source.run)) {
     const std::optional<double> number = NumberOfRuns(name, source.field, runs, figure.why);
     if (!number) return figure;
-    total = sum ? total + *number : std::max(total, *number);
+    combined = !combined ? *number : sum ? *combined + *number : std::max(*combined, *number);
   }
+  double total = combined.value_or(0);
   for (std::string_view name : NamesOf(source.baseline)) {
     const std::optional<double> number = NumberOfRuns(name, source.field, runs, figure.why);
     if (!number) return figure;

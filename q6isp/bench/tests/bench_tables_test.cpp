@@ -32,7 +32,7 @@ constexpr char kReport[] = R"({
   "benchmarks": [
     {"name": "Inside/ten/iterations:1", "run_name": "Inside/ten/iterations:1", "iterations": 1,
      "real_time": 2.5e+06, "cpu_time": 2.4e+06, "time_unit": "ns", "instructions": 1.2e+04,
-     "RPC_used": 1536, "RPC_stack": 24576},
+     "RPC_used": 1536, "RPC_stack": 24576, "deep_used": 2048, "deep_stack": 6144},
     {"name": "Inside/none/iterations:1", "iterations": 1, "real_time": 1, "time_unit": "ms",
      "instructions": 2000, "stack": 6144, "used": 1024},
     {"name": "Broken/iterations:1", "error_occurred": true, "error_message": "no \"board\""}
@@ -48,6 +48,21 @@ TEST(BenchTables, AReportGivesEachRunsNumbersUnderItsBareName) {
   EXPECT_EQ(runs[1].RealMicroseconds(), 1000);
   EXPECT_EQ(runs[2].error, "no \"board\"");
   EXPECT_TRUE(ParseBenchmarkReport("not a report").empty());
+}
+
+TEST(BenchTables, ATestReportGivesEachTestsPropertiesAndFailure) {
+  const std::vector<BenchmarkRun> runs = ParseTestReport(R"({"tests": 2, "testsuites": [
+    {"name": "Six", "testsuite": [
+      {"name": "DISABLED_PhaseA", "status": "RUN", "time": "2s", "classname": "Six",
+       "wall_s": "1.25", "label": "phase A"},
+      {"name": "Boots", "classname": "Six", "failures": [{"failure": "six_scenario.cpp:3", "type": ""}]}
+    ]}]})");
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].name, "Six.PhaseA");
+  EXPECT_EQ(runs[0].Number("wall_s"), 1.25);
+  EXPECT_EQ(runs[0].Number("label"), std::nullopt);
+  EXPECT_EQ(runs[1].name, "Six.Boots");
+  EXPECT_EQ(runs[1].error, "six_scenario.cpp:3");
 }
 
 TEST(BenchTables, AFigureReadsSumsLargestsBaselinesAndStacks) {
@@ -69,9 +84,13 @@ TEST(BenchTables, AFigureReadsSumsLargestsBaselinesAndStacks) {
       {{.key = "k", .run = "Inside/*", .field = "instructions"}, 12000},
       {{.key = "k", .run = "Inside/ten", .field = "real_time"}, 2500},
       {{.key = "k", .run = "Inside/ten", .field = "instructions/real_time"}, 12000 / 2500.0},
+      {{.key = "k", .run = "Inside/ten", .field = "instructions+RPC_used"}, 12000 + 1536},
       // Asked 4,096 (a sixth of what was given), used 1,536: 62.5 % unused.
       {{.key = "k", .run = "Inside/ten", .field = "unused:RPC"}, 0.625},
       {{.key = "k", .run = "Inside/none", .field = "unused:"}, 0.0},
+      // A stack used past what was asked leaves less than none unused, alone or in a list.
+      {{.key = "k", .run = "Inside/ten", .field = "unused:deep"}, -1.0},
+      {{.key = "k", .run = "Inside/ten,Inside/ten", .field = "unused:deep"}, -1.0},
       {{.key = "k", .run = "Inside/ten", .field = "calls"}, std::nullopt},
       {{.key = "k", .run = "Missing", .field = "instructions"}, std::nullopt},
       {{.key = "k", .run = "Broken", .field = "instructions"}, std::nullopt},
