@@ -122,13 +122,13 @@ void ProjectorTemperature(RowGroup& group, PeerBoard& peers) {
   // What the chip latched, read back as the driver's closed form would: 30 + (code - baseline) x
   // 2.58.
   std::optional<uint8_t> code;
-  bool started = false, polled_1ms = true;
+  bool started = false, polled_1ms = true;  // A 1 ms wait on the 1 ms tick, and the link.
   std::optional<Time> last_poll;
   for (const HubTemperatureChip::Transfer& t : chip.transfers()) {
     if (!t.read && t.reg == kConversionRegister && t.bytes == std::vector<uint8_t>{0x80})
       started = true;
     if (!t.read || t.reg != kConversionRegister || t.bytes.empty()) continue;
-    if (last_poll) polled_1ms &= t.start - *last_poll >= 1ms && t.start - *last_poll < 1500us;
+    if (last_poll) polled_1ms &= t.start - *last_poll > 500us && t.start - *last_poll < 2500us;
     last_poll = t.start;
     code = t.bytes[0];
   }

@@ -44,7 +44,10 @@ class LinkSetUp : public core_test::CoreScenario {
                     .write_length = kRingSize,
                     .notifier_register = kHubDoorbell + 4 * endpoint,
                     .notifier_value = kHubDoorbellValue};
-    return client.Call(q6isp::wire::CISP_CMD_CH_MC_AOP_ISP_ENDPOINT_INFO_SET, record).status;
+    const Status status =
+        client.Call(q6isp::wire::CISP_CMD_CH_MC_AOP_ISP_ENDPOINT_INFO_SET, record).status;
+    board.RunFor(2ms);  // Its lines reach the host's log.
+    return status;
   }
   /// A ping on the link, answered by the camera within 2 ms.
   bool PingAnswered(Link link) {

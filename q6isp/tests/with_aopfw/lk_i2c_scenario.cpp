@@ -122,10 +122,12 @@ TEST_F(HubI2c, TheProjectorReadsFiftyEightDegreesOverTheLink) {
   }
   ASSERT_GE(polls.size(), 2u);
   EXPECT_EQ(polls.back().bytes, std::vector<uint8_t>{31});
+  // A wait of 1 ms between polls: on the kernel's 1 ms tick it ends at the first or the second
+  // tick after it began, and the link's latency lies on either side of it.
   for (size_t i = 1; i < polls.size(); ++i) {
     const auto apart = polls[i].start - polls[i - 1].start;
-    EXPECT_GE(apart, rig::Duration(1ms)) << i;
-    EXPECT_LT(apart, rig::Duration(1500us)) << i;
+    EXPECT_GT(apart, rig::Duration(500us)) << i;
+    EXPECT_LT(apart, rig::Duration(2500us)) << i;
   }
 }
 
