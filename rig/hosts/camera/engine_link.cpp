@@ -5,6 +5,7 @@
 
 #include "kernel/dev/wire/interrupt_id.h"
 #include "rig/board/failure.h"
+#include "vrn/wire/ring.h"
 
 namespace rig {
 namespace {
@@ -35,6 +36,7 @@ EngineLink::Reservation::~Reservation() {
 EngineLink::EngineLink(CameraBoard& camera, CameraClient& client)
     : board_(camera.board()),
       client_(client),
+      memory_(camera.memory()),
       reservation_(camera.memory()),
       engine_window_(camera.memory()),
       engine_(camera.board(), "ombrelfw", ombrel::Engine::kSwitchingDomains, &camera.memory()),
@@ -56,6 +58,12 @@ EngineLink::~EngineLink() = default;
 void EngineLink::Boot() { engine_.Boot(); }
 
 bool EngineLink::Open() {
+  // Both ends are closed: the host hands both rings over with nothing in them.
+  for (PeerRing* ring : {&to_engine_ring_, &to_camera_ring_}) {
+    const uint32_t data = ring->address() + sizeof(vrn::wire::RingHeader);
+    std::ranges::fill(memory_.Bytes(data, ring->size() - sizeof(vrn::wire::RingHeader)),
+                      std::byte{0});
+  }
   const bool engine = EngineEndpoint(link::CBRYX_CMD_IPC_ENDPOINT_SET) == link::Status::kDone;
   const bool camera =
       CameraEndpoint(q6isp::wire::CISP_CMD_IPC_ENDPOINT_SET) == q6isp::wire::Status::kDone;

@@ -139,6 +139,7 @@ class EngineLink {
 
   Board& board_;
   CameraClient& client_;
+  HostMemory& memory_;
   Reservation reservation_;
   /// The engine sees the host memory where it lies, from its window's base on.
   HostWindow engine_window_;
