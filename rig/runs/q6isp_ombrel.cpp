@@ -31,7 +31,7 @@
 #include "rig/hosts/camera/engine_link.h"
 #include "rig/hosts/camera/frame_host.h"
 #include "rig/hosts/camera/sensor_placement.h"
-#include "rig/hosts/ombrel/camera_peer.h"
+#include "rig/hosts/ombrel/toy_output.h"
 #include "rig/hosts/vrn/debug_client.h"
 
 namespace rig {
@@ -49,6 +49,8 @@ struct Network {
 };
 constexpr Network kNetworks[] = {
     {9, 0x1080700}, {10, 0x1030700}, {11, 0x1030700}, {12, 0x1010703}, {13, 0x1040000}};
+/// Each row on a board of its own: the engine's image boots once at a time.
+constexpr char kGroup[] = "with ombrelfw:";
 constexpr uint32_t kDetector = 9, kSaliency = 13;
 constexpr uint16_t kDescription = 0, kLoad = 1, kCall = 3, kCallReply = 7;
 constexpr uint32_t kNone = 0xFFFFFFFF;
@@ -59,7 +61,7 @@ constexpr uint32_t kInputKind = 0, kOutputKind = 1;
 /// Whether the messages from `first` on set the five networks up in order: a description and a
 /// load of each, the description answered at the network's version and the load with ids. The
 /// ids go to `ids`.
-bool SetUpInOrder(const MediaBusSnoop& snoop, size_t first,
+bool SetUpInOrder(MediaBusSnoop& snoop, size_t first,
                   std::vector<std::pair<uint32_t, uint32_t>>* ids) {
   std::vector<Message> requests, replies;
   for (const Message& m : snoop.messages()) {
@@ -96,7 +98,7 @@ class RealCamera {
   /// The data source that the multi-scale back end's one-time set-up starts.
   static constexpr unsigned kMsBESetupSource = 27;
 
-  explicit RealCamera(const Options& options) : board(options) {
+  explicit RealCamera(Board& board) : board(board) {
     // The multi-scale back end takes its set-up at once.
     camera.configuration().OnGo(kMsBESetupSource,
                                 [](const camera::ConfigurationBlock::LatchedGo&) {});
@@ -147,7 +149,7 @@ class RealCamera {
     return found;
   }
 
-  Board board;
+  Board& board;
   CameraBoard camera{board};
   CameraClient client{camera.host()};
   camera::GreyCard scene{camera::board174::kGreyCard};
@@ -160,7 +162,7 @@ class RealCamera {
 /// The vision test image with its harness, and the engine's image.
 class VisionCamera {
  public:
-  explicit VisionCamera(const Options& options) : board(options) {}
+  explicit VisionCamera(Board& board) : board(board) {}
 
   bool Start(uint64_t channel) {
     camera.Boot();
@@ -190,7 +192,7 @@ class VisionCamera {
     return std::nullopt;
   }
 
-  Board board;
+  Board& board;
   CameraBoard camera{board, vision_test::kImageName};
   CameraClient client{camera.host()};
   DebugClient debug{camera.host()};
@@ -200,8 +202,8 @@ class VisionCamera {
 
 /// 0x1B0C on the real image: the five networks described and loaded through the engine.
 void FiveNetworks(Run& run) {
-  RealCamera real(run.board().options());
-  run.Measure(real.board);
+  RowGroup group(run, kGroup);
+  RealCamera real(group.board());
   bool right = real.Start() && real.SetUpNetworks() == Status::kDone;
   std::vector<std::pair<uint32_t, uint32_t>> ids;
   right = right && SetUpInOrder(real.link.snoop(), 0, &ids);
@@ -209,19 +211,19 @@ void FiveNetworks(Run& run) {
   const auto counted = [&](const char* what, int n) {
     return info.find(Format("  total request %s = %d\n", what, n)) != std::string::npos;
   };
-  run.Check("with ombrelfw: five networks",
-            Format("%zu descriptions, %zu loads, versions %s",
-                   real.link.snoop().Requests(kDescription).size(),
-                   real.link.snoop().Requests(kLoad).size(), right ? "match" : "differ"),
-            right && counted("GetDescription", 5) && counted("LoadProgram", 5) &&
-                real.SharedBlock().has_value());
+  group.Check("five networks",
+              Format("%zu descriptions, %zu loads, versions %s",
+                     real.link.snoop().Requests(kDescription).size(),
+                     real.link.snoop().Requests(kLoad).size(), right ? "match" : "differ"),
+              right && counted("GetDescription", 5) && counted("LoadProgram", 5) &&
+                  real.SharedBlock().has_value());
 }
 
 /// The wide camera streaming and the networks set up; then the engine's endpoint down, its
 /// suspend and wake, both endpoints again and a channel restart.
 void EngineRestarts(Run& run) {
-  RealCamera real(run.board().options());
-  run.Measure(real.board);
+  RowGroup group(run, kGroup);
+  RealCamera real(group.board());
   bool right = real.Start() && real.StreamWide();
   real.board.RunFor(10 * RealCamera::kFramePeriod);
   right = right && real.SetUpNetworks() == Status::kDone;
@@ -253,18 +255,19 @@ void EngineRestarts(Run& run) {
   const bool untouched =
       guarded && std::ranges::all_of(memory.Bytes(guard, old->size),
                                      [](std::byte b) { return b == std::byte{0xA5}; });
-  run.Check("with ombrelfw: engine restarts",
-            Format("%s, %s, 5 + %zu again, old block %s", down ? "down" : "not down",
-                   up ? "up" : "not up", again.size(), untouched ? "untouched" : "touched"),
-            right && down && up && restarted && set_up_again && untouched &&
-                real.SharedBlock().has_value() && real.link.engine().task_manager().faults() == 0);
+  group.Check("engine restarts",
+              Format("%s, %s, 5 + %zu again, old block %s", down ? "down" : "not down",
+                     up ? "up" : "not up", again.size(), untouched ? "untouched" : "touched"),
+              right && down && up && restarted && set_up_again && untouched &&
+                  real.SharedBlock().has_value() &&
+                  real.link.engine().task_manager().faults() == 0);
 }
 
 /// Issue 8's first scene, the detector's output canned 0x80: the saliency network's outputs are
 /// the toy operation's, its input's start.
 void GreyScene(Run& run) {
-  VisionCamera vision(run.board().options());
-  run.Measure(vision.board);
+  RowGroup group(run, kGroup);
+  VisionCamera vision(group.board());
   vision.link.SetOutput(kDetector, {}, std::byte{0x80});
   std::vector<std::vector<std::byte>> inputs, outputs;
   Message last_call{};
@@ -291,11 +294,10 @@ void GreyScene(Run& run) {
   bool toy = inputs.size() == 5 && outputs.size() == 5;
   for (size_t k = 0; toy && k < outputs.size(); ++k) {
     toy = outputs[k].size() == s2_test::saliency::kOutputSize &&
-          outputs[k] ==
-              ombrel::CameraPeer::ToyOutput(inputs[k], std::vector<std::byte>(outputs[k].size()));
+          outputs[k] == ombrel::ToyOutput(inputs[k], std::vector<std::byte>(outputs[k].size()));
   }
-  run.Check(
-      "with ombrelfw: frames, grey scene",
+  group.Check(
+      "frames, grey scene",
       Format("%zu calls, %zu replies, saliency %s toy", calls, replies, toy ? "=" : "!="),
       right && toy && calls == 7 && replies == 7 &&
           vision.link.ServerInfo().find("  total process CallProc = 7\n") != std::string::npos);
@@ -303,8 +305,8 @@ void GreyScene(Run& run) {
 
 /// Issue 8's second scene with every output canned: one face, found and followed.
 void CannedFace(Run& run) {
-  VisionCamera vision(run.board().options());
-  run.Measure(vision.board);
+  RowGroup group(run, kGroup);
+  VisionCamera vision(group.board());
   constexpr uint64_t kChannel = 3, kWidePyramid = 1;
   vision.link.SetOutput(kDetector, s2_test::DetectorOutput(), std::byte{0x80});
   vision.link.SetOutput(kSaliency, s2_test::SaliencyOutput(), std::byte{0x80});
@@ -325,19 +327,19 @@ void CannedFace(Run& run) {
     right = right && id == 1 && confidence == 880 &&
             network == std::array<uint64_t, 4>{308, 166, 70, 70};
   }
-  run.Check("with ombrelfw: one canned face",
-            Format("id %llu, %llu, network %llu %llu %llu %llu", (unsigned long long)id,
-                   (unsigned long long)confidence, (unsigned long long)network[0],
-                   (unsigned long long)network[1], (unsigned long long)network[2],
-                   (unsigned long long)network[3]),
-            right);
+  group.Check("one canned face",
+              Format("id %llu, %llu, network %llu %llu %llu %llu", (unsigned long long)id,
+                     (unsigned long long)confidence, (unsigned long long)network[0],
+                     (unsigned long long)network[1], (unsigned long long)network[2],
+                     (unsigned long long)network[3]),
+              right);
 }
 
 /// Issue 8's time-out: the saliency call on 65,535 stalls in the engine and is let go half a
 /// second after the camera's 1,000-tick wait has run out; a channel restart sets up again.
 void StalledCall(Run& run) {
-  VisionCamera vision(run.board().options());
-  run.Measure(vision.board);
+  RowGroup group(run, kGroup);
+  VisionCamera vision(group.board());
   vision.link.SetOutput(kDetector, {}, std::byte{0x80});
   vision.link.StallCall(kSaliency, 0xFFFF, 1500ms);
   bool right = vision.Start(0);
@@ -366,13 +368,14 @@ void StalledCall(Run& run) {
                     vision.Frame(0, 65541) &&
                     vision.link.snoop().Requests(kDescription).size() == requests + 5 &&
                     vision.link.snoop().Requests(kLoad).size() == requests + 5;
-  run.Check("with ombrelfw: a stalled call",
-            Format("%s {%u, %u, %u} at +%.0f ms; %s on restart",
-                   notifications.size() == 1 ? "one" : Format("%zu", notifications.size()).c_str(),
-                   record.code.get(), record.value.get(), record.channel.get(), after_ms,
-                   back ? "back" : "not back"),
-            right && back && notifications.size() == 1 && record.code == 10u &&
-                record.value == 0u && record.channel == 0u && after_ms >= 999 && after_ms <= 1010);
+  group.Check(
+      "a stalled call",
+      Format("%s {%u, %u, %u} at +%.0f ms; %s on restart",
+             notifications.size() == 1 ? "one" : Format("%zu", notifications.size()).c_str(),
+             record.code.get(), record.value.get(), record.channel.get(), after_ms,
+             back ? "back" : "not back"),
+      right && back && notifications.size() == 1 && record.code == 10u && record.value == 0u &&
+          record.channel == 0u && after_ms >= 999 && after_ms <= 1010);
 }
 
 }  // namespace

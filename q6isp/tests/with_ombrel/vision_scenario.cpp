@@ -17,7 +17,7 @@
 #include "q6isp/wire/aicam_metadata.h"
 #include "q6isp/wire/back_channel.h"
 #include "q6isp/wire/command.h"
-#include "rig/hosts/ombrel/camera_peer.h"
+#include "rig/hosts/ombrel/toy_output.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ TEST_F(EmptySceneThroughTheEngine, SevenCallsSevenRepliesAndTheSaliencyOutputIsT
   for (size_t k = 0; k < inputs_.size(); ++k) {
     ASSERT_EQ(outputs_[k].size(), s2_test::saliency::kOutputSize) << k;
     const std::vector<std::byte> zeros(outputs_[k].size());
-    EXPECT_EQ(outputs_[k], rig::ombrel::CameraPeer::ToyOutput(inputs_[k], zeros)) << k;
+    EXPECT_EQ(outputs_[k], rig::ombrel::ToyOutput(inputs_[k], zeros)) << k;
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include "kernel/dev/wire/interrupt_id.h"
 #include "rig/board/failure.h"
-#include "vrn/bsp/wire/memory_map.h"
+#include "vrn/wire/ring.h"
 
 namespace rig {
 namespace {
@@ -13,9 +13,6 @@ namespace {
 namespace link = ::ombrel::wire;
 using Way = MediaBusSnoop::Way;
 
-constexpr char kToEngineName[] = "engine's media-bus doorbell";
-constexpr char kToCameraName[] = "camera's media-bus doorbell";
-constexpr uint64_t kClearOffset = EngineLink::kClearWord - bsp::wire::kInterruptControllerBase;
 constexpr uint32_t kOutputKind = 1;
 
 }  // namespace
@@ -36,51 +33,37 @@ EngineLink::Reservation::~Reservation() {
   for (const uint32_t page : pages_) memory_.Free(page);
 }
 
-uint64_t EngineLink::Doorbell::Read(uint64_t, unsigned) {
-  Fail("a door-bell register of the media bus was read");
-}
-
-void EngineLink::Doorbell::Write(uint64_t, unsigned, uint64_t value) {
-  if ((value & value_) == 0) {
-    Fail("a media-bus door-bell was written %#llx, without its bit %#x",
-         static_cast<unsigned long long>(value), value_);
-  }
-  ++rings_;
-  ring_();
-}
-
 EngineLink::EngineLink(CameraBoard& camera, CameraClient& client)
-    : camera_(camera),
-      board_(camera.board()),
+    : board_(camera.board()),
       client_(client),
+      memory_(camera.memory()),
       reservation_(camera.memory()),
+      engine_window_(camera.memory()),
       engine_(camera.board(), "ombrelfw", ombrel::Engine::kSwitchingDomains, &camera.memory()),
       to_engine_ring_(camera.memory(), kRingSize),
       to_camera_ring_(camera.memory(), kRingSize),
       snoop_(camera.board(), camera.memory(), to_engine_ring_.address(), to_camera_ring_.address(),
              kRingSize),
-      to_engine_(kNotifierValue, [this] { CameraRang(); }),
-      to_camera_(kCameraDoorbellBit, [this] { EngineRang(); }),
+      camera_lines_(camera),
+      to_engine_(camera.board(), kEngineDoorbell, [this](uint32_t value) { CameraRang(value); }),
+      to_camera_(camera.board(), kCameraDoorbell, [this](uint32_t value) { EngineRang(value); }),
       engine_debug_(engine_.host()),
       canned_(camera.board().bus(), engine_.task_manager()) {
-  board_.bus().AddDevice(kToEngineName, kNotifierRegister, sizeof(uint32_t), to_engine_);
-  board_.bus().AddDevice(kToCameraName, kCameraDoorbellAddress, sizeof(uint32_t), to_camera_);
-  camera_.processor().interrupts().Connect(kCameraLine, camera_line_);
-  camera_.processor().interrupts().OnWrite(kClearOffset, [this](uint32_t value) {
-    if (value == kClearValue) camera_line_.Set(false);
-  });
+  camera_lines_.Add(kCameraLine, kClearValue);
   snoop_.Listen([this](const MediaBusSnoop::ProgramMessage& message) { Heard(message); });
 }
 
-EngineLink::~EngineLink() {
-  board_.bus().Remove(kToEngineName);
-  board_.bus().Remove(kToCameraName);
-  camera_.processor().interrupts().OnWrite(kClearOffset, nullptr);
-}
+EngineLink::~EngineLink() = default;
 
 void EngineLink::Boot() { engine_.Boot(); }
 
 bool EngineLink::Open() {
+  // Both ends are closed: the host hands both rings over with nothing in them.
+  for (PeerRing* ring : {&to_engine_ring_, &to_camera_ring_}) {
+    const uint32_t data = ring->address() + sizeof(vrn::wire::RingHeader);
+    std::ranges::fill(memory_.Bytes(data, ring->size() - sizeof(vrn::wire::RingHeader)),
+                      std::byte{0});
+  }
   const bool engine = EngineEndpoint(link::CBRYX_CMD_IPC_ENDPOINT_SET) == link::Status::kDone;
   const bool camera =
       CameraEndpoint(q6isp::wire::CISP_CMD_IPC_ENDPOINT_SET) == q6isp::wire::Status::kDone;
@@ -95,21 +78,28 @@ q6isp::wire::Status EngineLink::CameraEndpoint(uint16_t command) {
                                                          .write_length = kRingSize,
                                                          .notifier_register = kNotifierRegister,
                                                          .notifier_value = kNotifierValue}};
-  return client_.Call(command, record).status;
+  const q6isp::wire::Status status = client_.Call(command, record).status;
+  if (command == q6isp::wire::CISP_CMD_IPC_ENDPOINT_SET) snoop_.Restart();
+  return status;
+}
+
+uint32_t EngineLink::EngineAddressOf(const PeerRing& ring) const {
+  return static_cast<uint32_t>(engine_window_.AddressOf(ring.address()));
 }
 
 link::Status EngineLink::EngineEndpoint(uint16_t command) {
   const link::sCBryxCmdIpcEndpoint record{.header = {.id = command},
                                           .endpoint = link::kProgramEndpoint,
-                                          .read_ring_address = to_engine_ring_.address(),
+                                          .read_ring_address = EngineAddressOf(to_engine_ring_),
                                           .read_ring_length = kRingSize,
-                                          .write_ring_address = to_camera_ring_.address(),
+                                          .write_ring_address = EngineAddressOf(to_camera_ring_),
                                           .write_ring_length = kRingSize,
                                           .doorbell_register = kCameraDoorbell,
                                           .doorbell_bit = kCameraDoorbellBit};
   const auto reply = engine_.host().Call("IO", std::as_bytes(std::span(&record, 1)), sizeof record);
   link::CommandHeader header{};
   std::memcpy(&header, reply.record.data(), std::min(sizeof header, reply.record.size()));
+  if (command == link::CBRYX_CMD_IPC_ENDPOINT_SET) snoop_.Restart();
   return header.status;
 }
 
@@ -130,14 +120,18 @@ link::Status EngineLink::SuspendAndResumeEngine() {
   return *status;
 }
 
-void EngineLink::CameraRang() {
-  snoop_.Catch(Way::kFromCamera);
+void EngineLink::CameraRang(uint32_t value) {
+  if (value != kNotifierValue)
+    Fail("the camera rang the engine with %#x, not its notifier value %#x", value, kNotifierValue);
+  snoop_.Catch();
   engine_.image().wrapper().Raise(kernel::wire::ExternalInterrupt(kEngineLine));
 }
 
-void EngineLink::EngineRang() {
-  snoop_.Catch(Way::kFromEngine);
-  camera_line_.Set(true);
+void EngineLink::EngineRang(uint32_t value) {
+  if ((value & kCameraDoorbellBit) == 0)
+    Fail("the engine rang the camera with %#x, without its bit %#x", value, kCameraDoorbellBit);
+  snoop_.Catch();
+  camera_lines_.Ring(kCameraLine);
 }
 
 void EngineLink::SetOutput(uint32_t program, std::vector<std::byte> bytes, std::byte fill) {

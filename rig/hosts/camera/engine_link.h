@@ -6,10 +6,10 @@
 // 0xF100_0200 with value 1), to the engine with its IPC_ENDPOINT_SET (the door-bell register
 // 0x0100_0100, which the engine reaches at 0xF100_0100, bit 1).
 //
-// Door-bells, each counting its rings: the camera's write of its notifier register raises the
-// engine's media-bus line (external interrupt 104, acknowledged in its wrapper); the engine's
-// write of its door-bell raises the camera's line 102 until 64 is written at 0x2_2B40_098C. On
-// each ring the snoop reads what the ringing side published.
+// Door-bells (the peer board's), each counting its rings: the camera's write of its notifier
+// register raises the engine's media-bus line (external interrupt 104, acknowledged in its
+// wrapper); the engine's write of its door-bell raises the camera's line 102 until 64 is written
+// at 0x2_2B40_098C. On each ring the snoop reads what the ringing side published.
 //
 // The engine window begins at 64 MiB of host memory: the host hands the camera nothing below it
 // once the link exists, so that every block of the camera's lies where the engine can map it.
@@ -39,6 +39,7 @@
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/camera/media_bus_snoop.h"
+#include "rig/hosts/camera/peer_board.h"
 #include "rig/hosts/ombrel/ombrel_board.h"
 #include "rig/hosts/vrn/debug_client.h"
 #include "rig/hosts/vrn/peer_ring.h"
@@ -48,17 +49,19 @@ namespace rig {
 class EngineLink {
  public:
   static constexpr uint32_t kRingSize = 192 + 4096;
-  /// The camera's line from the engine, and the word and value that acknowledge it.
-  static constexpr int kCameraLine = 102;
-  static constexpr uint64_t kClearWord = 0x2'2B40'098C;
-  static constexpr uint32_t kClearValue = 64;
-  /// The engine's doorbell as the host names it to the camera, and the value the camera writes.
+  /// The camera's line from the engine, and the value that acknowledges it at the interrupt
+  /// controller's clear word.
+  static constexpr int kCameraLine = CameraDoorbellLines::kMediaBusLine;
+  static constexpr uint32_t kClearValue = CameraDoorbellLines::kMediaBusClear;
+  /// The engine's doorbell: its host address, the peer-window address that the host names to the
+  /// camera, and the value the camera writes.
+  static constexpr uint32_t kEngineDoorbell = 0x0100'0200;
   static constexpr uint32_t kNotifierRegister = 0xF100'0200;
+  static_assert(kNotifierRegister == (kEngineDoorbell | 0xF000'0000));
   static constexpr uint32_t kNotifierValue = 1;
-  /// The camera's doorbell as the host names it to the engine, where the engine reaches it, and
-  /// the bit it sets.
+  /// The camera's doorbell as the host names it to the engine, which reaches it in its own peer
+  /// window, and the bit it sets.
   static constexpr uint32_t kCameraDoorbell = 0x0100'0100;
-  static constexpr uint64_t kCameraDoorbellAddress = 0xF100'0100;
   static constexpr uint32_t kCameraDoorbellBit = 1;
   /// The engine's media-bus line.
   static constexpr unsigned kEngineLine = 104;
@@ -104,6 +107,7 @@ class EngineLink {
   /// The camera's rings of the engine, and the engine's of the camera.
   uint64_t camera_rings() const { return to_engine_.rings(); }
   uint64_t engine_rings() const { return to_camera_.rings(); }
+  CameraDoorbellLines& camera_lines() { return camera_lines_; }
   const PeerRing& to_engine() const { return to_engine_ring_; }
   const PeerRing& to_camera() const { return to_camera_ring_; }
 
@@ -119,43 +123,33 @@ class EngineLink {
     std::vector<uint32_t> pages_;
   };
 
-  /// A door-bell register: each write that names the value rings.
-  class Doorbell final : public Device {
-   public:
-    Doorbell(uint32_t value, std::function<void()> ring) : value_(value), ring_(std::move(ring)) {}
-    uint64_t Read(uint64_t offset, unsigned size) override;
-    void Write(uint64_t offset, unsigned size, uint64_t value) override;
-    uint64_t rings() const { return rings_; }
-
-   private:
-    const uint32_t value_;
-    std::function<void()> ring_;
-    uint64_t rings_ = 0;
-  };
-
   struct Stall {
     uint32_t program;
     uint16_t frame;
     Duration release_after;
   };
 
-  void CameraRang();
-  void EngineRang();
+  /// A ring's address as the engine is given it.
+  uint32_t EngineAddressOf(const PeerRing& ring) const;
+  void CameraRang(uint32_t value);
+  void EngineRang(uint32_t value);
   /// What a call that crossed asks of the engine model.
   void Heard(const MediaBusSnoop::ProgramMessage& message);
   void ExpectOutputs(const MediaBusSnoop::ProgramMessage& call);
 
-  CameraBoard& camera_;
   Board& board_;
   CameraClient& client_;
+  HostMemory& memory_;
   Reservation reservation_;
+  /// The engine sees the host memory where it lies, from its window's base on.
+  HostWindow engine_window_;
   ombrel::OmbrelBoard engine_;
   PeerRing to_engine_ring_;
   PeerRing to_camera_ring_;
   MediaBusSnoop snoop_;
-  Line camera_line_;
-  Doorbell to_engine_;
-  Doorbell to_camera_;
+  CameraDoorbellLines camera_lines_;
+  PeerDoorbell to_engine_;
+  PeerDoorbell to_camera_;
   DebugClient engine_debug_;
   ombrel::CannedOutputs canned_;
   std::optional<Stall> stall_;

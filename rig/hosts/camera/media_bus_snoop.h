@@ -1,12 +1,12 @@
-// What crossed the camera's link to the neural engine, read from the two rings of media-bus
-// endpoint 0 as each record is published and never consumed: the truth behind what either side
-// says it sent. Whoever hears a ring's door-bell calls Catch for that ring; the snoop then reads
-// every record from the last one it saw to the writer's index, with the board's time. Of the
-// bus's messages it keeps the buffer messages, each with its program sub-packet (the camera's
-// requests, the engine's replies) and its buffers by the sender's handles.
+// What crossed the camera's link to the neural engine: the two rings of media-bus endpoint 0 as
+// the ring snoop reads them (every record as it is published, never consumed, with the board's
+// time), decoded. Whoever hears a ring's door-bell calls Catch, so that a record is decoded before
+// its reader is told of it. Of the bus's messages it keeps the buffer messages, each with its
+// program sub-packet (the camera's requests, the engine's replies) and its buffers by the
+// sender's handles.
 //
 //   MediaBusSnoop snoop(board, memory, to_engine.address(), to_camera.address(), kRingSize);
-//   snoop.Catch(MediaBusSnoop::Way::kFromCamera);  // the camera rang the engine
+//   snoop.Catch();  // the camera rang the engine
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,7 @@
 
 #include "ombrelfw/wire/program_link.h"
 #include "rig/board/board.h"
+#include "rig/hosts/camera/peer_board.h"
 #include "rig/hosts/vrn/host_memory.h"
 #include "rig/hosts/vrn/media_bus_peer.h"
 
@@ -47,8 +48,10 @@ class MediaBusSnoop {
   MediaBusSnoop(Board& board, HostMemory& memory, uint32_t to_engine, uint32_t to_camera,
                 uint32_t size);
 
-  /// Reads what the writer of that way's ring has published since the last call.
-  void Catch(Way way);
+  /// Reads and decodes what either side has published since the last look.
+  void Catch();
+  /// After an endpoint was set, which lays both rings out afresh: reads each from its start.
+  void Restart();
   /// Each listener hears of every program message as it is read, in the order they were added.
   void Listen(std::function<void(const ProgramMessage&)> heard) {
     listeners_.push_back(std::move(heard));
@@ -57,28 +60,24 @@ class MediaBusSnoop {
   /// host memory holds it.
   std::optional<std::span<std::byte>> BytesOf(const Buffer& buffer);
 
-  const std::vector<ProgramMessage>& messages() const { return messages_; }
+  /// Each of these first decodes what the ring snoop read meanwhile.
+  const std::vector<ProgramMessage>& messages();
   /// The camera's requests of one command (0 to 3), in order.
-  std::vector<ProgramMessage> Requests(uint16_t command) const;
+  std::vector<ProgramMessage> Requests(uint16_t command);
   /// The engine's replies of one command (4 to 7), in order.
-  std::vector<ProgramMessage> Replies(uint16_t command) const;
-  /// Records of either ring that were no bus message at all.
-  size_t malformed() const { return malformed_; }
+  std::vector<ProgramMessage> Replies(uint16_t command);
+  /// Records of either ring that were no bus message at all, or that the ring snoop could not
+  /// make sense of.
+  size_t malformed();
 
  private:
-  /// One ring, read from a position of the snoop's own.
-  struct Ring {
-    uint32_t address;
-    uint32_t size;
-    uint32_t seen = 0;  ///< Offset in the record area of the next record to read.
-  };
+  void Decode();
+  void Take(const RingSnoop::Record& record);
 
-  void Read(Ring& ring, Way way);
-  void Take(std::span<const std::byte> record, Way way);
-
-  Board& board_;
   HostMemory& memory_;
-  Ring to_engine_, to_camera_;
+  RingSnoop rings_;
+  RingSnoop::RingId to_engine_, to_camera_;
+  size_t decoded_ = 0;  ///< The ring snoop's records decoded so far.
   std::vector<ProgramMessage> messages_;
   std::vector<std::function<void(const ProgramMessage&)>> listeners_;
   size_t malformed_ = 0;

@@ -73,12 +73,19 @@ void RingSnoop::LookAt(RingId id, Watched& ring) {
     ring.cursor = write;
   };
   if (write >= data_size) return give_up();
+  // (omb) At most one lap of the area: a walk that goes further follows records of an earlier lap.
+  uint64_t walked = 0;
   while (ring.cursor != write) {
     uint32_t at = ring.cursor;
     if (at + kRecordHeader > data_size) at = 0;
     uint32_t length = length_at(at);
     // A zeroed area behind the cursor: the ring was reset, and its writer began again at 0.
     if (length == 0 && at != 0 && at > write) {
+      // (omb) Nothing was written since the reset.
+      if (write == 0) {
+        ring.cursor = 0;
+        return;
+      }
       at = 0;
       length = length_at(at);
     }
@@ -92,6 +99,8 @@ void RingSnoop::LookAt(RingId id, Watched& ring) {
     }
     const uint32_t end = at + Occupancy(length);
     if (at < write && end > write) return give_up();
+    walked += Occupancy(length) + (at < ring.cursor ? data_size - ring.cursor : 0);
+    if (walked > data_size) return give_up();
     Record record{.at = board_.now(),
                   .ring = id,
                   .format = format,
