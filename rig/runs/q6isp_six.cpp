@@ -23,7 +23,6 @@ using namespace q6isp::wire;
 using namespace std::chrono_literals;
 namespace b172 = board172;
 
-constexpr std::array<uint32_t, 3> kPhaseA = {0, 1, 4};
 constexpr std::array<uint32_t, 2> kPhaseB = {0, 1};
 constexpr uint32_t kStoppedForPhaseB = 4;
 constexpr std::chrono::seconds kPhaseASpan{10}, kPhaseBSpan{5};
@@ -61,7 +60,7 @@ void SixChannelRows(Run& run) {
   bool right = client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1}).status == Status::kDone &&
                client.Call(CISP_CMD_START, StartStopCommand{}).status == Status::kDone;
   std::string failed;
-  for (const uint32_t channel : kPhaseA) {
+  for (const uint32_t channel : board172::kPhaseA) {
     if (failed.empty()) failed = streams.Stream(channel);
   }
   const auto real_start = std::chrono::steady_clock::now();
@@ -72,7 +71,7 @@ void SixChannelRows(Run& run) {
 
   size_t delivered = 0, lost = 0;
   const Time due = board.now() - kDueLag;
-  for (const uint32_t channel : kPhaseA) {
+  for (const uint32_t channel : board172::kPhaseA) {
     const Time channel_due = channel == kStoppedForPhaseB ? due - kPhaseBSpan : due;
     const b172::StreamVerdict verdict = streams.Judge(channel, channel_due);
     delivered += verdict.delivered;

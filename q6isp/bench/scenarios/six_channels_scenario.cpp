@@ -20,16 +20,13 @@ class SixPhaseA : public six_test::SixChannels {};
 TEST_F(SixPhaseA, DISABLED_ASecondOfPhaseA) {
   Boot();
   StartSystem();
-  for (const uint32_t channel : six_test::kPhaseA) {
-    StreamChannel(channel, six_test::kPreviewConfigurations[channel], six_test::kFrameRate,
-                  channel == 0);
-  }
+  for (const uint32_t channel : rig::board172::kPhaseA) StreamChannel(channel);
   board.RunFor(kSettling);
   const auto start = std::chrono::steady_clock::now();
   board.RunFor(1s);
   const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
   q6isp_bench::RecordFigure("wall_us", took.count());
-  q6isp_bench::RecordFigure("channels", double(six_test::kPhaseA.size()));
+  q6isp_bench::RecordFigure("channels", double(rig::board172::kPhaseA.size()));
   q6isp_bench::ImageFootprint footprint(camera, debug);
   q6isp_bench::RecordFootprint(footprint, emulated());
 }

@@ -17,20 +17,19 @@ using namespace std::chrono_literals;
 namespace b172 = rig::board172;
 
 /// The channels that stream together in phase A.
-constexpr std::array<uint32_t, 3> kPhaseA = {0, 1, 4};
 
 class SixStreams : public six_test::SixChannels {
  protected:
   void PhaseA(std::chrono::seconds span) {
     Boot();
     StartSystem();
-    for (const uint32_t channel : kPhaseA) ASSERT_NO_FATAL_FAILURE(StreamChannel(channel));
+    for (const uint32_t channel : b172::kPhaseA) ASSERT_NO_FATAL_FAILURE(StreamChannel(channel));
     const rig::Time started = board.now();
     board.RunFor(span);
     // A frame is due once it had time to reach the host: two frame times.
     const rig::Time due =
         board.now() - 2 * std::chrono::milliseconds(1000 / b172::kFramesPerSecond);
-    for (const uint32_t channel : kPhaseA) {
+    for (const uint32_t channel : b172::kPhaseA) {
       const b172::StreamVerdict verdict = streams().Judge(channel, due);
       EXPECT_EQ(verdict.unmatched, 0u) << "channel " << channel;
       EXPECT_EQ(verdict.out_of_order, 0u) << "channel " << channel;
@@ -63,7 +62,7 @@ TEST_F(SixStreams, DISABLED_MemoryOnceTheRearCamerasStream) {
   Boot();
   const std::string booted = debug.Text(rig::DebugClient::Command::kConfiguration);
   StartSystem();
-  for (const uint32_t channel : kPhaseA) ASSERT_NO_FATAL_FAILURE(StreamChannel(channel));
+  for (const uint32_t channel : b172::kPhaseA) ASSERT_NO_FATAL_FAILURE(StreamChannel(channel));
   board.RunFor(1s);
   const std::string streaming = debug.Text(rig::DebugClient::Command::kConfiguration);
   const long long heap = NumberAfter(streaming, "Heap allocated space : ");

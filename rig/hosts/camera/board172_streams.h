@@ -26,6 +26,8 @@ inline constexpr std::array<uint32_t, kPositions> kPreviewConfigurations = {8, 3
 inline constexpr uint32_t kFramesPerSecond = 30;
 /// The AE's frame-rate ceiling, 8.8 frames a second.
 inline constexpr uint32_t kFrameRateCeiling = kFramesPerSecond << 8;
+/// The channels that phase A streams together: those of the six whose frames reach the host.
+inline constexpr std::array<uint32_t, 3> kPhaseA = {0, 1, 4};
 /// Channel 0 runs pipeline mode 5 (the raw copied into the preview), the others mode 3.
 inline constexpr uint32_t kCopyingChannel = 0;
 /// The infrared camera, which has no white balance.
