@@ -148,8 +148,8 @@ class EngineLink {
   PeerRing to_camera_ring_;
   MediaBusSnoop snoop_;
   CameraDoorbellLines camera_lines_;
-  PeerDoorbell to_engine_;
-  PeerDoorbell to_camera_;
+  PeerWindowDoorbell to_engine_;
+  PeerWindowDoorbell to_camera_;
   DebugClient engine_debug_;
   ombrel::CannedOutputs canned_;
   std::optional<Stall> stall_;

@@ -81,8 +81,8 @@ void PeerBoard::WireDoorbells() {
     camera_lines_.Ring(CameraDoorbellLines::kHubLine);
   });
   for (unsigned k = 0; k < kLinks; ++k) {
-    hub_doorbells_[k] =
-        std::make_unique<PeerDoorbell>(board_, places_[k].camera_doorbell, [this, k](uint32_t) {
+    hub_doorbells_[k] = std::make_unique<PeerWindowDoorbell>(
+        board_, places_[k].camera_doorbell, [this, k](uint32_t) {
           snoop_.Look();
           aop_.coprocessor().wrapper().Raise(kernel::wire::ExternalInterrupt(kHubLine + k));
         });

@@ -145,7 +145,7 @@ class PeerBoard {
   RingSnoop snoop_;
   std::array<LinkPlace, kLinks> places_{};
   std::array<std::array<RingSnoop::RingId, 2>, kLinks> rings_{};
-  std::array<std::unique_ptr<PeerDoorbell>, kLinks> hub_doorbells_;
+  std::array<std::unique_ptr<PeerWindowDoorbell>, kLinks> hub_doorbells_;
 };
 
 }  // namespace rig

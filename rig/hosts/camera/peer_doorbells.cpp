@@ -70,7 +70,7 @@ const CameraDoorbellLines::Entry* CameraDoorbellLines::TryFind(int line) const {
   return nullptr;
 }
 
-PeerDoorbell::PeerDoorbell(Board& board, uint32_t host_address, Listener listener)
+PeerWindowDoorbell::PeerWindowDoorbell(Board& board, uint32_t host_address, Listener listener)
     : board_(board),
       host_address_(host_address),
       name_(DoorbellName(host_address)),
@@ -81,13 +81,13 @@ PeerDoorbell::PeerDoorbell(Board& board, uint32_t host_address, Listener listene
   board_.bus().AddDevice(name_, address, kDoorbellSize, *this);
 }
 
-PeerDoorbell::~PeerDoorbell() { board_.bus().Remove(name_); }
+PeerWindowDoorbell::~PeerWindowDoorbell() { board_.bus().Remove(name_); }
 
-uint64_t PeerDoorbell::Read(uint64_t, unsigned) {
+uint64_t PeerWindowDoorbell::Read(uint64_t, unsigned) {
   Fail("the camera read the peer doorbell at host address 0x%08x", host_address_);
 }
 
-void PeerDoorbell::Write(uint64_t, unsigned, uint64_t value) {
+void PeerWindowDoorbell::Write(uint64_t, unsigned, uint64_t value) {
   ++rings_;
   if (listener_) listener_(static_cast<uint32_t>(value));
 }

@@ -49,13 +49,13 @@ class CameraDoorbellLines {
 
 /// A doorbell register that the camera writes in its peer window (host address | 0xF000_0000):
 /// each write is counted and told to the peer's side.
-class PeerDoorbell : public Device {
+class PeerWindowDoorbell : public Device {
  public:
   using Listener = std::function<void(uint32_t value)>;
 
   /// At `host_address` | 0xF000_0000, which must lie in the peer window.
-  PeerDoorbell(Board& board, uint32_t host_address, Listener listener);
-  ~PeerDoorbell() override;
+  PeerWindowDoorbell(Board& board, uint32_t host_address, Listener listener);
+  ~PeerWindowDoorbell() override;
 
   uint32_t host_address() const { return host_address_; }
   unsigned rings() const { return rings_; }
