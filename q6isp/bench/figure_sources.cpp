@@ -389,7 +389,7 @@ constexpr FigureSource kSources[] = {
     None("link.i2c_read", "the hub's board has no bench yet"),
     None("link.i2c_read_camera", "the hub's board has no bench yet"),
     None("link.halvex_signal", "the hub's board has no bench yet"),
-    None("run.with_aopfw", "the hub's board has no bench yet"),
+    {.key = "run.with_aopfw", .program = kCoreStream, .run = "WithAopfw.TenSecondsOfMotion", .field = "wall_us", .note = "board 172 with the real aopfw, samples every 5 ms"},
     {.key = "run.phase_a_second", .program = kCoreStream, .run = kPhaseA, .field = "wall_us", .note = "the channels that stream together today: 0, 1 and 4"},
     {.key = "run.phase_a_second_arm64", .program = kCoreStreamArm64, .run = kPhaseA, .field = "wall_us", .note = "the channels that stream together today: 0, 1 and 4"},
     None("run.phase_b_second", "board 172's phase B does not stream yet"),
