@@ -78,6 +78,9 @@ class FrameHost {
   /// before its buffers are lent again.
   void Watch(std::function<void(const Frame&)> watcher) { watcher_ = std::move(watcher); }
 
+  /// Forgets the frames and messages kept so far, as a long run does once it has judged them.
+  void Forget();
+
   /// Every filled message of `channel`'s, oldest first.
   const std::vector<Frame>& frames(uint32_t channel) const { return frames_.at(channel); }
   /// Waits until `channel` has delivered `count` frames in all.
