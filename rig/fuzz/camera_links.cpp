@@ -17,7 +17,8 @@ using namespace q6isp::wire;
 using spu::camera_link::OISMotionPacket;
 namespace link_type = spu::camera_link::type;
 
-/// The camera-to-hub doorbell of link k, as a host address, and what the camera writes there.
+/// The camera-to-hub doorbell of link k, as a host address (the camera reaches it in the peer
+/// window), and what the camera writes there.
 constexpr uint32_t kHubDoorbell = 0x01A0'0000;
 constexpr uint32_t kHubDoorbellValue = 0x5A;
 /// The hub rings the camera at 0x40 + 4 k of its doorbell page.
@@ -80,11 +81,11 @@ void CameraLinks::Place(camera_records::HostPlaces& places) {
                    .read_length = kRingSize,
                    .write_address = rings.from_camera,
                    .write_length = kRingSize,
-                   .notifier_register = doorbell,
+                   .notifier_register = doorbell | static_cast<uint32_t>(LinkDoorbells::kPeerMark),
                    .notifier_value = kHubDoorbellValue};
     places.motion[k] = setup.rings;
     const auto answer = client_.Call(CISP_CMD_CH_MC_AOP_ISP_ENDPOINT_INFO_SET, setup);
-    if (answer.status != Status::kDone) Fail("the camera refused endpoint %u of its links", k);
+    if (answer.status != Status::kDone) Fail("the camera refused endpoint %u of its links: %u, %u bytes", k, unsigned(answer.status), answer.length);
   }
 }
 

@@ -28,6 +28,7 @@ constexpr size_t kFramesASecond = 60;
 
 /// The multi-scale back end's one-time set-up, which the rig takes at once.
 constexpr unsigned kMsBESetupSource = 27;
+constexpr uint32_t kChannels = 6;
 constexpr std::string_view kReady = "[ISP] CTRL READY\n";
 /// How much the heap and the shared memory may hold beyond what they held after boot.
 constexpr uint64_t kMemorySlack = 64 * 1024;
@@ -78,18 +79,25 @@ void CameraStream::Boot() {
   board_.RunUntil([&] { return camera_.host().log().text().find(kReady) != std::string::npos; },
                   10s, "the controller's ready line");
   frames_.emplace(camera_.host());
+  frames_->KeepReturned(
+      [](const BufferLender::Buffer& buffer) { return buffer.tag >= kFirstForeignTag; });
   if (client_.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1}).status != Status::kDone ||
       client_.Call(CISP_CMD_START, StartStopCommand{}).status != Status::kDone) {
     Fail("the camera did not start");
   }
-  frames_->Lend(kWideChannel, Kind::kMetadata, wide::kMetadataBytes);
-  frames_->Lend(kWideChannel, Kind::kRaw, wide::kRawBytes);
-  StartWide();
+  StartWide([this] {
+    frames_->Lend(kWideChannel, Kind::kMetadata, wide::kMetadataBytes);
+    frames_->Lend(kWideChannel, Kind::kRaw, wide::kRawBytes);
+  });
   board_.RunFor(100ms);
   StopAll();
   at_rest_ = Measure();
+  StartWide([this] { LendAgain(); });
+}
+
+void CameraStream::LendAgain() {
   frames_->lender().Lend(wide_buffers_);
-  StartWide();
+  frames_->lender().AwaitTaken();
 }
 
 void CameraStream::CheckMainJob() {
@@ -97,8 +105,7 @@ void CameraStream::CheckMainJob() {
   CheckConfiguration();
   StopAll();
   CheckHoldings(Measure());
-  frames_->lender().Lend(wide_buffers_);
-  StartWide();
+  StartWide([this] { LendAgain(); });
   CheckSecond();
 }
 
@@ -110,7 +117,7 @@ void CameraStream::AwaitCommands() {
 
 void CameraStream::CheckConfiguration() {
   const auto config = client_.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
-  if (config.status != Status::kDone || config.record.channel_count != 6) {
+  if (config.status != Status::kDone || config.record.channel_count != kChannels) {
     Fail("the configuration came back with status %u and %u cameras",
          static_cast<unsigned>(config.status), uint32_t{config.record.channel_count});
   }
@@ -119,10 +126,16 @@ void CameraStream::CheckConfiguration() {
 void CameraStream::StopAll() {
   frames_->LendAgain(false);
   const size_t from = frames_->deliveries().size();
-  for (uint32_t channel = 0; channel < 6; ++channel)
+  // As the host's driver does: each channel stopped, then asked for the buffers that it holds.
+  for (uint32_t channel = 0; channel < kChannels; ++channel)
     (void)client_.Channel(CISP_CMD_CH_STOP, CameraClient::ChannelWord(channel));
-  board_.RunUntil([&] { return frames_->outstanding() == 0; }, 1s,
-                  "every lent buffer to come back");
+  for (uint32_t channel = 0; channel < kChannels; ++channel)
+    (void)client_.Channel(CISP_CMD_CH_BUFFER_RETURN, CameraClient::ChannelWord(channel));
+  if (!board_.TryRunUntil([&] { return frames_->outstanding() == 0; }, 1s)) {
+    const auto& [tag, buffer] = *frames_->lender().held().begin();
+    Fail("%zu lent buffers did not come back, among them %#llx of pool %u",
+         frames_->outstanding(), static_cast<unsigned long long>(tag), buffer.pool);
+  }
   wide_buffers_.clear();
   for (size_t n = from; n < frames_->deliveries().size(); ++n) {
     for (const BufferLender::Returned& buffer : frames_->deliveries()[n].buffers) {
@@ -162,7 +175,7 @@ void CameraStream::CheckHoldings(const Holdings& now) const {
          static_cast<unsigned long long>(at_rest_->shared));
 }
 
-void CameraStream::StartWide() {
+void CameraStream::StartWide(base::FunctionRef<void()> lend) {
   sCIspCmdChValue32 value{};
   value.value = wide::kPixelFrequencyIndex;
   bool done = client_
@@ -174,6 +187,7 @@ void CameraStream::StartWide() {
       client_
           .Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, CameraClient::ChannelWord(kWideChannel), value)
           .status == Status::kDone;
+  lend();
   for (const uint16_t id : {CISP_CMD_CH_START, CISP_CMD_CH_AE_START, CISP_CMD_CH_AWB_START})
     done &= client_.Channel(id, CameraClient::ChannelWord(kWideChannel)).status == Status::kDone;
   if (!done) Fail("channel 0 did not start again");

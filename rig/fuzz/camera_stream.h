@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/function_ref.h"
 #include "rig/devices/camera/scene/grey_card.h"
 #include "rig/devices/camera/sensors/imx314/imx314_model.h"
 #include "rig/devices/camera/sensors/imx343/imx343_model.h"
@@ -59,7 +60,10 @@ class CameraStream {
   void StopAll();
   Holdings Measure();
   void CheckHoldings(const Holdings& now) const;
-  void StartWide();
+  /// Selects configuration 8, lends channel 0 its buffers with `lend`, starts it with exposure
+  /// and white balance.
+  void StartWide(base::FunctionRef<void()> lend);
+  void LendAgain();
   /// Runs a second of the stream and judges channel 0's frames of it.
   void CheckSecond();
   bool FrameMatchesModel(const FrameHost::Frame& frame);

@@ -3,6 +3,10 @@
 // on "BUF_H2T" with bent pools, plane counts, sizes and addresses; the host's answers on "IO_T2H"
 // bent, late or lost; host memory that a command names rewritten while the image reads it; and
 // the hub's records on the camera's links bent.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
 #include "q6isp/wire/command.h"
 #include "rig/fuzz/camera_answers.h"
 #include "rig/fuzz/camera_links.h"
@@ -30,6 +34,17 @@ constexpr uint32_t kBlockOffset = 0, kBlockSize = 64 * 1024;
 /// What the rewritten memory of a command may take.
 constexpr size_t kMostRewritten = 256;
 
+/// With HOSTILE_Q6ISP_TRACE set, a line on each message as it goes, for reading a replay.
+[[gnu::format(printf, 1, 2)]] void Trace(const char* format, ...) {
+  static const bool on = std::getenv("HOSTILE_Q6ISP_TRACE") != nullptr;
+  if (!on) return;
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+}
+
 class CameraTarget final : public HostileTarget {
  public:
   explicit CameraTarget(Board& board)
@@ -52,9 +67,15 @@ class CameraTarget final : public HostileTarget {
         {"record rewritten", 3, [this](Mutator& m) { SendCommand(m, Bend::kRewrite); }},
         {"command as it stands", 1, [this](Mutator& m) { SendCommand(m, Bend::kNothing); }},
         {"lent buffer", 3, [this](Mutator& m) { LendBentBuffers(m); }},
-        {"back-channel answer", 2, [this](Mutator& m) { answers_.Bend(m, *sender_); }},
+        {"back-channel answer", 2, [this](Mutator& m) {
+           Trace("back-channel answer");
+           answers_.Bend(m, *sender_);
+         }},
         {"named memory rewritten", 1, [this](Mutator& m) { RewriteNamedMemory(m); }},
-        {"hub record", 2, [this](Mutator& m) { links_.SendBent(m); }},
+        {"hub record", 2, [this](Mutator& m) {
+           Trace("hub record");
+           links_.SendBent(m);
+         }},
     };
   }
 
@@ -101,7 +122,9 @@ class CameraTarget final : public HostileTarget {
   void SendCommand(Mutator& m, Bend bend) {
     const std::span<const CameraRecord> rows = camera_records::CameraRecords();
     const CameraRecord& row = rows[m.Below(rows.size())];
-    sender_->Send(m, camera_records::Encode(row, ChannelWord(m), places_), bend);
+    const uint32_t word = ChannelWord(m);
+    Trace("command %#06x %s, channel word %#x", row.id, camera_records::CommandName(row.id), word);
+    sender_->Send(m, camera_records::Encode(row, word, places_), bend);
   }
 
   /// One to three buffers for the cameras' pools, each pool index, plane count and plane address
@@ -122,6 +145,10 @@ class CameraTarget final : public HostileTarget {
         buffer.planes.push_back(static_cast<uint32_t>(confine_(address)));
       }
     }
+    for (const BufferLender::Buffer& buffer : buffers) {
+      Trace("buffer %#lx of pool %u, %zu planes from %#x", buffer.tag, buffer.pool,
+            buffer.planes.size(), buffer.planes.empty() ? 0 : buffer.planes[0]);
+    }
     stream_.frames().lender().Lend(buffers);
   }
 
@@ -139,6 +166,7 @@ class CameraTarget final : public HostileTarget {
     };
     const uint16_t id = m.Pick(std::span<const uint16_t>(kNaming));
     const CameraRecord& row = *camera_records::FindRecord(id);
+    Trace("named memory of %s", camera_records::CommandName(id));
     std::vector<std::byte> record = camera_records::Encode(row, ChannelWord(m), places_);
     // The shading tables follow their head, as far as the record goes.
     if (id == CISP_CMD_VELMO_CH_COLOR_LSC_TABLE_SET || id == CISP_CMD_VELMO_CH_FLASH_LSC_TABLE_SET)

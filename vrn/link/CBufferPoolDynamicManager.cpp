@@ -158,14 +158,15 @@ void CBufferPoolDynamicManager::CollectHostAnswers() {
 
 void CBufferPoolDynamicManager::AddBuffer(size_t index, uint64_t tag,
                                           std::span<const hal::Address> addresses) {
+  // A refused buffer goes back to the host unused at once, so that the host's books balance.
   if (!PoolGet(index)) {
     VRN_ERROR("buffer %#lx refused: no pool %zu", tag, index);
-    return;
+    return SendUnused(index, tag, addresses);
   }
   PoolSlot& slot = pools_[index];
   if (!PlanesAreHostMemory(addresses, slot.pool->GeometryGet())) {
     VRN_ERROR("buffer %#lx refused: not in host memory", tag);
-    return;
+    return SendUnused(index, tag, addresses);
   }
   ++slot.received;  // First: whoever waits for the buffer may give it back before Add returns.
   slot.pool->Add(tag, addresses);
@@ -186,6 +187,12 @@ bool CBufferPoolDynamicManager::Return(CBufferPoolDynamic* pool, uint64_t tag,
 
 void CBufferPoolDynamicManager::DeliveryReturn(size_t index, uint64_t tag,
                                                std::span<const hal::Address> addresses) {
+  CountDelivered(index);
+  SendUnused(index, tag, addresses);
+}
+
+void CBufferPoolDynamicManager::SendUnused(size_t index, uint64_t tag,
+                                           std::span<const hal::Address> addresses) {
   const size_t block = TakeBlock();
   wire::BufferMessage& message = blocks_[block];
   message.kind = wire::BufferMessageKind::kUnused;
@@ -199,7 +206,6 @@ void CBufferPoolDynamicManager::DeliveryReturn(size_t index, uint64_t tag,
   for (size_t plane = 0; plane < addresses.size(); ++plane) {
     descriptor.plane_address[plane] = base::Low32(addresses[plane].value());
   }
-  CountDelivered(index);
   SendBlock(block, argument::kMessage | argument::kUnused);
 }
 

@@ -107,6 +107,9 @@ int CImageCaptureCore::ReplayCommand(const sReplayControl& request) {
 
 void CImageCaptureCore::ReplayEnd() {
   replay_.frameCount = 0;
+  // A replay that ends before its frames ran answers the command that waits for it: no frame
+  // done will.
+  if (replayDeferred_ != 0) ReplayAcknowledge();
   if (fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReset);
 }
 
@@ -140,7 +143,12 @@ int CImageCaptureCore::FSMProcessReplayCmd() {
       return 0;
     }
   }
-  if (replay_.frameCount != 0) frameErrorFlags_ = static_cast<uint16_t>(frameErrorFlags_ & ~1U);
+  // A request of no frames starts no replay, and nothing else would answer it.
+  if (replay_.frameCount == 0) {
+    ReplayEnd();
+    return 0;
+  }
+  frameErrorFlags_ = static_cast<uint16_t>(frameErrorFlags_ & ~1U);
   if (streaming_ != 0) {
     NewFrameProcessing(streamingMode_);
     return 0;

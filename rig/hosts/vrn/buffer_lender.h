@@ -65,6 +65,8 @@ class BufferLender {
 
   /// Buffers that the image holds.
   size_t outstanding() const { return lent_.size(); }
+  /// The same, by tag.
+  const std::map<uint64_t, Buffer>& held() const { return lent_; }
 
  private:
   void Book(const Buffer& buffer);

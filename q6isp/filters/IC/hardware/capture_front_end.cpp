@@ -69,7 +69,9 @@ void CCaptureHardware::CaptureDataStop() {
 }
 
 CDMADrv* CCaptureHardware::GetThumbOutputDMA() {
-  if (thumbDma_ == nullptr && sif_ != nullptr) thumbDma_ = sif_->ThumbOutputDMAGet();
+  // The sensor interface makes its thumbnail channel afresh at each attach and destroys it at
+  // each detach, so the one of this start is taken: one kept from an earlier start is gone.
+  thumbDma_ = sif_ != nullptr ? sif_->ThumbOutputDMAGet() : nullptr;
   return thumbDma_;
 }
 
