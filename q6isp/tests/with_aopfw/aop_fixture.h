@@ -1,0 +1,66 @@
+// The camera and the real aopfw on one board, for the links' scenarios: the peer board booted,
+// and helpers to place the links as the host does, to read the motion-capture filter's counters
+// from the debug agent, and to hold the snooped records against the hub's and the world's truth.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rig/hosts/camera/peer_board.h"
+#include "rig/hosts/vrn/debug_client.h"
+#include "rig/testing/scenario.h"
+#include "zizov/wire/camera_link.h"
+#include "zizov/wire/motion_packet.h"
+
+namespace aop_test {
+
+using namespace std::chrono_literals;
+using rig::PeerBoard;
+using Link = PeerBoard::Link;
+namespace link = spu::camera_link;
+
+/// What the motion-capture filter ("FlowMotionCaptureAOP") tells of itself.
+struct CaptureInfo {
+  uint32_t received = 0;
+  uint32_t skipped = 0;
+  uint32_t continuous = 0;
+  uint32_t errors = 0;
+  int started = 0;
+  double min_interval = 0;
+  double max_interval = 0;
+  std::string text;
+};
+
+/// A motion sample as the hub sent it on ring A.
+struct SnoopedSample {
+  rig::Time at;
+  uint16_t sequence;
+  link::OISMotionPacket packet;
+};
+
+class AopScenario : public rig::Scenario {
+ protected:
+  void SetUp() override;
+
+  /// Places all three links in the host's order and checks every status.
+  void PlaceLinks();
+  /// The filter's counters, from its `Info`.
+  CaptureInfo Info();
+  /// The motion samples snooped on ring A so far, in order.
+  std::vector<SnoopedSample> Samples() const;
+  /// The camera's log since the scenario began.
+  std::string Log();
+  size_t Occurrences(std::string_view text);
+  /// The first bias record's time on the hub, from report 29 of "tza", in µs; ~0 when none.
+  uint64_t FirstBiasRecord();
+  /// Asks the hub for report 29 on "tza", as the host's driver does to learn of the bias.
+  void WatchBias();
+
+  PeerBoard peers{board};
+  rig::DebugClient debug{peers.camera().host()};
+};
+
+}  // namespace aop_test
