@@ -57,9 +57,9 @@ void CameraAnswers::Bend(Mutator& m, CommandSender& sender) {
   }
 }
 
-void CameraAnswers::AwaitHeld() {
-  Board& board = camera_.board();
-  if (held_until_ > board.now()) board.RunFor(held_until_ - board.now() + 1ms);
+Duration CameraAnswers::held() const {
+  const Time now = camera_.board().now();
+  return held_until_ > now ? held_until_ - now + 1ms : Duration::zero();
 }
 
 std::optional<Slot> CameraAnswers::Serve(const Slot& request) {

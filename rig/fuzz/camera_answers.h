@@ -21,8 +21,8 @@ class CameraAnswers {
   explicit CameraAnswers(CameraBoard& camera);
 
   void Bend(Mutator& m, CommandSender& sender);
-  /// Runs the board until no answer is held back any longer.
-  void AwaitHeld();
+  /// How long answers are still held back.
+  Duration held() const;
 
  private:
   enum class Kind { kStatus, kGranted, kDataStreams, kAddress, kLate, kLost };

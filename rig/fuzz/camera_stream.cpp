@@ -34,6 +34,8 @@ constexpr std::string_view kReady = "[ISP] CTRL READY\n";
 constexpr uint64_t kMemorySlack = 64 * 1024;
 /// Long enough for a wait of the back channel's on an answer that never comes (500,000 ticks).
 constexpr Duration kCommandsSettle = 600s;
+/// What the commands get to be answered while frames come.
+constexpr Duration kFramesSettle = 5s;
 
 /// The number on the line of `text` that starts with `label`; none without one.
 std::optional<uint64_t> NumberAfter(const std::string& text, std::string_view label) {
@@ -88,11 +90,11 @@ void CameraStream::Boot() {
   StartWide([this] {
     frames_->Lend(kWideChannel, Kind::kMetadata, wide::kMetadataBytes);
     frames_->Lend(kWideChannel, Kind::kRaw, wide::kRawBytes);
-  });
+  }, /*configure=*/true);
   board_.RunFor(100ms);
   StopAll();
   at_rest_ = Measure();
-  StartWide([this] { LendAgain(); });
+  StartWide([this] { LendAgain(); }, /*configure=*/false);
 }
 
 void CameraStream::LendAgain() {
@@ -105,15 +107,31 @@ void CameraStream::CheckMainJob() {
   CheckConfiguration();
   StopAll();
   CheckHoldings(Measure());
-  StartWide([this] { LendAgain(); });
+  StartWide([this] { LendAgain(); }, /*configure=*/false);
   CheckSecond();
 }
 
 void CameraStream::AwaitCommands() {
   HostChannel& io = camera_.host().channel("IO");
+  // A command that waits for frames is answered while the stream goes on; one that waits for
+  // the back channel's answer to come or to time out takes as long without frames, and far less
+  // of the rig's own time.
+  if (board_.TryRunUntil([&] { return io.idle(); }, kFramesSettle)) return;
+  HoldStream();
   board_.RunUntil([&] { return io.idle(); }, kCommandsSettle,
                   "the commands on \"IO\" to be answered");
+  ResumeStream();
 }
+
+void CameraStream::Idle(Duration span) {
+  HoldStream();
+  board_.RunFor(span);
+  ResumeStream();
+}
+
+void CameraStream::HoldStream() { wide_.StopAfter(wide_.frames().size()); }
+
+void CameraStream::ResumeStream() { wide_.Resume(); }
 
 void CameraStream::CheckConfiguration() {
   const auto config = client_.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
@@ -175,18 +193,21 @@ void CameraStream::CheckHoldings(const Holdings& now) const {
          static_cast<unsigned long long>(at_rest_->shared));
 }
 
-void CameraStream::StartWide(base::FunctionRef<void()> lend) {
-  sCIspCmdChValue32 value{};
-  value.value = wide::kPixelFrequencyIndex;
-  bool done = client_
-                  .Channel(CISP_CMD_CH_CAMERA_PIX_FREQ_SELECT,
-                           CameraClient::ChannelWord(kWideChannel), value)
-                  .status == Status::kDone;
-  value.value = wide::kConfiguration;
-  done &=
-      client_
-          .Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, CameraClient::ChannelWord(kWideChannel), value)
-          .status == Status::kDone;
+void CameraStream::StartWide(base::FunctionRef<void()> lend, bool configure) {
+  bool done = true;
+  if (configure) {
+    sCIspCmdChValue32 value{};
+    value.value = wide::kPixelFrequencyIndex;
+    done &= client_
+                .Channel(CISP_CMD_CH_CAMERA_PIX_FREQ_SELECT,
+                         CameraClient::ChannelWord(kWideChannel), value)
+                .status == Status::kDone;
+    value.value = wide::kConfiguration;
+    done &= client_
+                .Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, CameraClient::ChannelWord(kWideChannel),
+                         value)
+                .status == Status::kDone;
+  }
   lend();
   for (const uint16_t id : {CISP_CMD_CH_START, CISP_CMD_CH_AE_START, CISP_CMD_CH_AWB_START})
     done &= client_.Channel(id, CameraClient::ChannelWord(kWideChannel)).status == Status::kDone;

@@ -40,6 +40,9 @@ class CameraStream {
   /// Fails the run unless the image does its main job; channel 0 streams again after.
   void CheckMainJob();
 
+  /// Lets `span` pass with the wide camera's stream held: the image waits without frames.
+  void Idle(Duration span);
+
   FrameHost& frames() { return *frames_; }
   CameraClient& client() { return client_; }
   /// The pool indexes that the host lends to, of both cameras.
@@ -55,14 +58,17 @@ class CameraStream {
   };
 
   void AwaitCommands();
+  void HoldStream();
+  void ResumeStream();
   void CheckConfiguration();
   /// Stops every channel and waits until each lent buffer is back.
   void StopAll();
   Holdings Measure();
   void CheckHoldings(const Holdings& now) const;
-  /// Selects configuration 8, lends channel 0 its buffers with `lend`, starts it with exposure
-  /// and white balance.
-  void StartWide(base::FunctionRef<void()> lend);
+  /// Lends channel 0 its buffers with `lend` and starts it with exposure and white balance; with
+  /// `configure`, first selects configuration 8. A restart keeps the configuration: selected
+  /// again on the stopped channel, the next start delivers no frame (left as seen).
+  void StartWide(base::FunctionRef<void()> lend, bool configure);
   void LendAgain();
   /// Runs a second of the stream and judges channel 0's frames of it.
   void CheckSecond();

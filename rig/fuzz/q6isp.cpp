@@ -92,9 +92,8 @@ class CameraTarget final : public HostileTarget {
   }
 
   void CheckMainJob() override {
-    answers_.AwaitHeld();
+    if (const Duration held = answers_.held(); held > Duration::zero()) stream_.Idle(held);
     stream_.CheckMainJob();
-    links_.Place(places_);
     camera_.host().log().Clear();
   }
 

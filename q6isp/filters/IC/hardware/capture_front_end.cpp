@@ -68,11 +68,10 @@ void CCaptureHardware::CaptureDataStop() {
   if (rawProxy_ != nullptr) rawProxy_->Configure(kOnePlane);
 }
 
+// The interface's thumbnail channel lives from its front end's attach to its detach: asked for
+// each time, never kept across a stop.
 CDMADrv* CCaptureHardware::GetThumbOutputDMA() {
-  // The sensor interface makes its thumbnail channel afresh at each attach and destroys it at
-  // each detach, so the one of this start is taken: one kept from an earlier start is gone.
-  thumbDma_ = sif_ != nullptr ? sif_->ThumbOutputDMAGet() : nullptr;
-  return thumbDma_;
+  return sif_ != nullptr ? sif_->ThumbOutputDMAGet() : nullptr;
 }
 
 uint32_t CCaptureHardware::PDMGetParams(CSensorInterface::PDMParams* out, unsigned long parts,
