@@ -1,5 +1,7 @@
 #include "q6isp/tests/board172/six_fixture.h"
 
+#include <cstring>
+
 #include "q6isp/wire/buffer_pool_commands.h"
 #include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/command.h"
@@ -18,6 +20,7 @@ constexpr std::string_view kReady = "[ISP] CTRL READY\n";
 constexpr unsigned kMsBESetupSource = 27;
 /// A one-plane output of the raw's line: the stand-in keeps the host's size (pipeline mode 5).
 constexpr uint32_t kOnePlaneFormat = 1;
+constexpr uint32_t kInfraredChannel = 3;
 
 }  // namespace
 
@@ -84,15 +87,59 @@ void SixChannels::StreamChannel(uint32_t channel, uint32_t configuration, uint32
     output.bufferWidth = got.width;
     ASSERT_EQ(Command(CISP_CMD_CH_OUTPUT_CONFIG_SET, channel, output).status, Status::kDone);
   }
-  for (const Kind kind : {Kind::kMetadata, Kind::kPreview, Kind::kRaw}) {
-    if (kind == Kind::kPreview && !preview) continue;
+  for (const Kind kind : {Kind::kMetadata, Kind::kRaw}) {
     const uint32_t bytes = ReportedPoolBytes(channel, kind);
     ASSERT_NE(bytes, 0u) << "channel " << channel << " reports no pool of kind " << uint32_t(kind);
+    // The preview of pipeline mode 5 is the raw copied: the raw's size.
+    if (kind == Kind::kRaw && preview) frames().Lend(channel, Kind::kPreview, bytes);
     frames().Lend(channel, kind, bytes);
   }
-  for (const uint16_t id : {CISP_CMD_CH_START, CISP_CMD_CH_AE_START, CISP_CMD_CH_AWB_START}) {
-    ASSERT_EQ(Command(id, channel).status, Status::kDone) << "channel " << channel << " " << id;
+  ASSERT_EQ(Command(CISP_CMD_CH_START, channel).status, Status::kDone) << "channel " << channel;
+  ASSERT_EQ(Command(CISP_CMD_CH_AE_START, channel).status, Status::kDone) << "channel " << channel;
+  // The infrared camera has no white balance: the controller refuses its start there.
+  if (channel != kInfraredChannel) {
+    ASSERT_EQ(Command(CISP_CMD_CH_AWB_START, channel).status, Status::kDone)
+        << "channel " << channel;
   }
+}
+
+StreamVerdict SixChannels::Judge(uint32_t channel) {
+  StreamVerdict verdict;
+  const auto& feed = fitting.placed(channel).feed();
+  std::optional<uint64_t> first, last, previous_count;
+  std::optional<uint64_t> previous;
+  for (const rig::FrameHost::Frame& frame : frames().frames(channel)) {
+    ++verdict.delivered;
+    const std::span<const std::byte> meta(frame.host_metadata);
+    uint32_t low = 0, high = 0, count = 0;
+    if (meta.size() >= 16) {
+      std::memcpy(&low, meta.data() + 4, 4);
+      std::memcpy(&high, meta.data() + 8, 4);
+      std::memcpy(&count, meta.data() + 12, 4);
+    }
+    const rig::camera::sensors::FrameTruth* truth = feed.TruthAt(uint64_t{high} << 32 | low);
+    if (truth == nullptr) {
+      ++verdict.unmatched;
+      continue;
+    }
+    const uint64_t number = truth->frame.frame;
+    if ((previous && number != *previous + 1) || (previous_count && count != *previous_count + 1)) {
+      ++verdict.out_of_order;
+    }
+    previous = number;
+    previous_count = count;
+    if (!first) first = number;
+    last = number;
+  }
+  if (!first) return verdict;
+  for (const rig::camera::sensors::FrameTruth& truth : feed.truths()) {
+    if (truth.frame.frame < *first || !truth.armed) continue;
+    // A frame still in flight at the end is not yet due.
+    if (truth.frame.frame > *last) continue;
+    ++verdict.expected;
+  }
+  verdict.missed = verdict.expected > verdict.delivered ? verdict.expected - verdict.delivered : 0;
+  return verdict;
 }
 
 size_t SixChannels::Occurrences(std::string_view text, size_t from) {

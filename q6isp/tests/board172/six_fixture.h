@@ -4,6 +4,7 @@
 // one-time set-up at once.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,33 @@
 #include "rig/testing/scenario.h"
 
 namespace six_test {
+
+/// A 30 fps preview of each position (configuration index; the AE's ceiling makes it 30 fps):
+/// 2112 x 1188 on the wide, tele and super-wide cameras, 2016 x 1136 on the front camera, the
+/// infrared camera's 1104 x 1312 and the time-of-flight camera's 256 x 256.
+inline constexpr std::array<uint32_t, rig::board172::kPositions> kPreviewConfigurations = {8, 3, 3,
+                                                                                           0, 3, 0};
+inline constexpr uint32_t kFrameRate = 30 << 8;
+/// The channels that stream together in phase A.
+inline constexpr std::array<uint32_t, 3> kPhaseA = {0, 1, 4};
+/// A phase as CTest runs it; the full ones are 10 s and 5 s.
+inline constexpr std::chrono::seconds kShortPhase{1};
+
+/// What the capture lines and flows log when a frame is lost.
+inline constexpr const char* kDropLines[] = {"dropping frame #", "frames dropped over last",
+                                             "are dropped to avoid", "buffer unavailable",
+                                             "metadata unavailable"};
+
+constexpr size_t FramesIn(std::chrono::seconds span) { return size_t(span.count()) * 30; }
+
+/// How a channel's frames at the host hold against its sensor model's records.
+struct StreamVerdict {
+  size_t delivered = 0;     ///< Frames at the host.
+  size_t expected = 0;      ///< Model frames armed since the first one the host got.
+  size_t unmatched = 0;     ///< Host frames whose time code names no model frame.
+  size_t out_of_order = 0;  ///< Model frame or host count not one after the frame before.
+  size_t missed = 0;        ///< Armed model frames between the first and last that never came.
+};
 
 class SixChannels : public rig::Scenario {
  protected:
@@ -41,6 +69,8 @@ class SixChannels : public rig::Scenario {
   rig::CameraClient::ChannelAnswer Command(uint16_t id, uint32_t channel, const Record& record) {
     return client.Channel(id, rig::CameraClient::ChannelWord(channel), record);
   }
+  /// Holds `channel`'s frames at the host against the feed's truths.
+  StreamVerdict Judge(uint32_t channel);
   /// How often `text` stands in the log from `from` on.
   size_t Occurrences(std::string_view text, size_t from = 0);
 

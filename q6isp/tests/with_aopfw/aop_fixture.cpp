@@ -1,7 +1,5 @@
 #include "q6isp/tests/with_aopfw/aop_fixture.h"
 
-#include <cstdio>
-
 namespace aop_test {
 namespace {
 
@@ -11,13 +9,6 @@ constexpr uint16_t kReportCommand = 32;
 /// Report 29: the gyro-bias record was made; its time at payload offset 16.
 constexpr std::byte kBiasReport{29};
 constexpr uint16_t kMotionReportType = 196;
-
-template <typename T>
-bool Scan(const std::string& text, const char* format, T* value) {
-  const size_t at =
-      text.find(std::string_view(format).substr(0, std::string_view(format).find('%')));
-  return at != std::string::npos && std::sscanf(text.c_str() + at, format, value) == 1;
-}
 
 }  // namespace
 
@@ -33,33 +24,17 @@ void AopScenario::PlaceLinks() {
   ASSERT_EQ(placed.fusion, 0u) << "property 212";
 }
 
+void AopScenario::AwaitMotion() {
+  board.RunUntil([&] { return !Samples().empty(); }, 3s, "the hub's first motion sample");
+}
+
 CaptureInfo AopScenario::Info() {
-  CaptureInfo info;
-  info.text = debug.Info("FlowMotionCaptureAOP");
-  const std::string& t = info.text;
-  float min = 0, max = 0;
-  EXPECT_TRUE(Scan(t, "receivedFrames is %u\n", &info.received)) << t;
-  EXPECT_TRUE(Scan(t, "frameSkipped is %u\n", &info.skipped)) << t;
-  EXPECT_TRUE(Scan(t, "detectContinousFrame is %u\n", &info.continuous)) << t;
-  EXPECT_TRUE(Scan(t, "packetErrStat is %u\n", &info.errors)) << t;
-  EXPECT_TRUE(Scan(t, "startReceiving is %d\n", &info.started)) << t;
-  EXPECT_TRUE(Scan(t, "minInterval is %f\n", &min)) << t;
-  EXPECT_TRUE(Scan(t, "maxInterval is %f\n", &max)) << t;
-  info.min_interval = min;
-  info.max_interval = max;
+  CaptureInfo info = rig::ReadCaptureInfo(debug);
+  EXPECT_TRUE(info.complete) << info.text;
   return info;
 }
 
-std::vector<SnoopedSample> AopScenario::Samples() const {
-  std::vector<SnoopedSample> samples;
-  for (const auto& [at, message] : peers.Messages(Link::kMotion, PeerBoard::kToCamera)) {
-    if (message.type != link::type::kMotionSample ||
-        message.payload.size() < sizeof(link::OISMotionPacket))
-      continue;
-    samples.push_back({at, message.sequence, *base::Load<link::OISMotionPacket>(message.payload)});
-  }
-  return samples;
-}
+std::vector<SnoopedSample> AopScenario::Samples() const { return rig::SnoopedSamples(peers); }
 
 std::string AopScenario::Log() { return peers.camera().host().log().text(); }
 

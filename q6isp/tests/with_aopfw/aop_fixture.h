@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "rig/hosts/camera/peer_board.h"
+#include "rig/hosts/camera/peer_motion.h"
 #include "rig/hosts/vrn/debug_client.h"
 #include "rig/testing/scenario.h"
 #include "zizov/wire/camera_link.h"
-#include "zizov/wire/motion_packet.h"
 
 namespace aop_test {
 
@@ -22,24 +22,8 @@ using rig::PeerBoard;
 using Link = PeerBoard::Link;
 namespace link = spu::camera_link;
 
-/// What the motion-capture filter ("FlowMotionCaptureAOP") tells of itself.
-struct CaptureInfo {
-  uint32_t received = 0;
-  uint32_t skipped = 0;
-  uint32_t continuous = 0;
-  uint32_t errors = 0;
-  int started = 0;
-  double min_interval = 0;
-  double max_interval = 0;
-  std::string text;
-};
-
-/// A motion sample as the hub sent it on ring A.
-struct SnoopedSample {
-  rig::Time at;
-  uint16_t sequence;
-  link::OISMotionPacket packet;
-};
+using rig::CaptureInfo;
+using rig::SnoopedSample;
 
 class AopScenario : public rig::Scenario {
  protected:
@@ -47,6 +31,9 @@ class AopScenario : public rig::Scenario {
 
   /// Places all three links in the host's order and checks every status.
   void PlaceLinks();
+  /// Runs until the hub's first motion sample is on ring A: the fusion sends none before its
+  /// first gyro-bias record, a second or so at rest.
+  void AwaitMotion();
   /// The filter's counters, from its `Info`.
   CaptureInfo Info();
   /// The motion samples snooped on ring A so far, in order.

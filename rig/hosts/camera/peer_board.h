@@ -30,6 +30,7 @@
 #include "rig/board/device.h"
 #include "rig/board/timer.h"
 #include "rig/hosts/aop/aop_board.h"
+#include "rig/hosts/camera/board_172.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/camera/hub_messages.h"
@@ -170,7 +171,8 @@ class RingSnoop {
   unsigned errors_ = 0;
 };
 
-/// The camera and the real aopfw on one board. The host memory is the camera's; the hub sees it
+/// The camera and the real aopfw on one board, board 172 with its chips unless fitted otherwise.
+/// The host memory is the camera's; the hub sees it
 /// at kHubWindow. Link k's rings lie in host memory, 16 KiB each way unless fitted otherwise; the
 /// hub rings the camera at its doorbell page (offset 0x40 + 4k, value 0x5A, camera line 103) and
 /// the camera rings the hub at host address 0x01A0_0000 + 4k (hub line 21 + k).
@@ -191,7 +193,8 @@ class PeerBoard {
   enum Direction : unsigned { kToCamera = 0, kToHub = 1 };
 
   struct Fitting {
-    VrnHost::Settings camera = CameraBoard::DefaultSettings();
+    /// 172 with its chips (Board172), or 174 with none of them.
+    uint32_t board = board172::kPlatformId;
     uint32_t ring_size = kRingSize;
   };
 
@@ -229,6 +232,8 @@ class PeerBoard {
   uint32_t StreamHubLink(Link link, bool on);
 
   CameraBoard& camera() { return camera_; }
+  /// Board 172's chips; the run fails on board 174.
+  Board172& board172();
   CameraClient& client() { return client_; }
   AopBoard& aop() { return aop_; }
   AopHost& hub() { return aop_.hub(); }
@@ -247,6 +252,9 @@ class PeerBoard {
   AopHost::Reply SetLinkProperty(uint32_t property, std::span<const std::byte> value);
   AopHost::Reply GetLinkProperty(uint32_t property);
   AopHost::Reply LinkCommand(uint16_t command, std::span<const std::byte> input);
+  /// The camera-fusion interval that the hub's motion service holds (property 213 of "tza"), µs;
+  /// 0 when it does not answer.
+  uint32_t MotionInterval();
   /// A hub ping on `link` (command 0) with `data` after the link byte.
   uint32_t Ping(Link link, std::span<const std::byte> data = {});
   /// The ping record (command 27) of `link`, when a reply has come.
@@ -263,6 +271,7 @@ class PeerBoard {
 
   Board& board_;
   CameraBoard camera_;
+  std::unique_ptr<Board172> board172_;
   CameraClient client_;
   AopBoard aop_;
   HostWindow hub_window_;
