@@ -85,7 +85,9 @@ void CameraLinks::Place(camera_records::HostPlaces& places) {
                    .notifier_value = kHubDoorbellValue};
     places.motion[k] = setup.rings;
     const auto answer = client_.Call(CISP_CMD_CH_MC_AOP_ISP_ENDPOINT_INFO_SET, setup);
-    if (answer.status != Status::kDone) Fail("the camera refused endpoint %u of its links: %u, %u bytes", k, unsigned(answer.status), answer.length);
+    if (answer.status != Status::kDone)
+      Fail("the camera refused endpoint %u of its links: %u, %u bytes", k, unsigned(answer.status),
+           answer.length);
   }
 }
 

@@ -1,12 +1,14 @@
 #include "rig/fuzz/camera_stream.h"
 
 #include <chrono>
+#include <utility>
 
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/host_metadata.h"
 #include "q6isp/wire/stream_commands.h"
 #include "rig/devices/camera/calibration/board174_modules.h"
 #include "rig/devices/camera/scene/board174_grey_card.h"
+#include "vrn/wire/buffer_message.h"
 
 namespace rig {
 namespace {
@@ -81,16 +83,26 @@ void CameraStream::Boot() {
   board_.RunUntil([&] { return camera_.host().log().text().find(kReady) != std::string::npos; },
                   10s, "the controller's ready line");
   frames_.emplace(camera_.host());
+  // Others' buffers are not lent again, and neither is a buffer that came back unused while
+  // channel 0 streams: a stop's return, or a buffer refused, which would come back again at once.
+  // The next start lends those.
   frames_->KeepReturned(
-      [](const BufferLender::Buffer& buffer) { return buffer.tag >= kFirstForeignTag; });
+      [this](const BufferLender::Delivery& delivery, const BufferLender::Returned& buffer) {
+        if (buffer.tag >= kFirstForeignTag) return true;
+        if (delivery.kind == vrn::wire::BufferMessageKind::kFilled) return false;
+        spare_.push_back(buffer);
+        return true;
+      });
   if (client_.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1}).status != Status::kDone ||
       client_.Call(CISP_CMD_START, StartStopCommand{}).status != Status::kDone) {
     Fail("the camera did not start");
   }
-  StartWide([this] {
-    frames_->Lend(kWideChannel, Kind::kMetadata, wide::kMetadataBytes);
-    frames_->Lend(kWideChannel, Kind::kRaw, wide::kRawBytes);
-  }, /*configure=*/true);
+  StartWide(
+      [this] {
+        frames_->Lend(kWideChannel, Kind::kMetadata, wide::kMetadataBytes);
+        frames_->Lend(kWideChannel, Kind::kRaw, wide::kRawBytes);
+      },
+      /*configure=*/true);
   board_.RunFor(100ms);
   StopAll();
   at_rest_ = Measure();
@@ -151,10 +163,14 @@ void CameraStream::StopAll() {
     (void)client_.Channel(CISP_CMD_CH_BUFFER_RETURN, CameraClient::ChannelWord(channel));
   if (!board_.TryRunUntil([&] { return frames_->outstanding() == 0; }, 1s)) {
     const auto& [tag, buffer] = *frames_->lender().held().begin();
-    Fail("%zu lent buffers did not come back, among them %#llx of pool %u",
-         frames_->outstanding(), static_cast<unsigned long long>(tag), buffer.pool);
+    Fail("%zu lent buffers did not come back, among them %#llx of pool %u", frames_->outstanding(),
+         static_cast<unsigned long long>(tag), buffer.pool);
   }
   wide_buffers_.clear();
+  for (const BufferLender::Buffer& buffer : std::exchange(spare_, {}))
+    if (buffer.pool == FrameHost::HostPool(kWideChannel, Kind::kMetadata) ||
+        buffer.pool == FrameHost::HostPool(kWideChannel, Kind::kRaw))
+      wide_buffers_.push_back(buffer);
   for (size_t n = from; n < frames_->deliveries().size(); ++n) {
     for (const BufferLender::Returned& buffer : frames_->deliveries()[n].buffers) {
       const bool wide_pool = buffer.pool == FrameHost::HostPool(kWideChannel, Kind::kMetadata) ||

@@ -87,6 +87,8 @@ class CameraStream {
   std::optional<Holdings> at_rest_;
   /// The buffers lent to channel 0 at each start, taken back at each stop.
   std::vector<BufferLender::Buffer> wide_buffers_;
+  /// The frame host's buffers that came back unused since the last stop, not lent again.
+  std::vector<BufferLender::Buffer> spare_;
 };
 
 }  // namespace rig

@@ -67,12 +67,14 @@ class CameraTarget final : public HostileTarget {
         {"record rewritten", 3, [this](Mutator& m) { SendCommand(m, Bend::kRewrite); }},
         {"command as it stands", 1, [this](Mutator& m) { SendCommand(m, Bend::kNothing); }},
         {"lent buffer", 3, [this](Mutator& m) { LendBentBuffers(m); }},
-        {"back-channel answer", 2, [this](Mutator& m) {
+        {"back-channel answer", 2,
+         [this](Mutator& m) {
            Trace("back-channel answer");
            answers_.Bend(m, *sender_);
          }},
         {"named memory rewritten", 1, [this](Mutator& m) { RewriteNamedMemory(m); }},
-        {"hub record", 2, [this](Mutator& m) {
+        {"hub record", 2,
+         [this](Mutator& m) {
            Trace("hub record");
            links_.SendBent(m);
          }},

@@ -3,9 +3,9 @@
 // frames (its capture line no longer arms a frame through the thumbnail channel of the last
 // start); a buffer that no pool takes comes back unused at once, as does one lent to a full pool,
 // and the image still answers; a replay that cannot run its frames is answered while streaming.
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/command.h"

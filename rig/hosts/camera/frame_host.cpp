@@ -132,7 +132,7 @@ void FrameHost::Take(const BufferLender::Delivery& delivery) {
   if (!lend_again_) return;
   std::vector<BufferLender::Buffer> again;
   for (const BufferLender::Returned& buffer : delivery.buffers) {
-    if (!buffer.planes.empty() && !(keep_ && keep_(buffer))) again.push_back(buffer);
+    if (!buffer.planes.empty() && !(keep_ && keep_(delivery, buffer))) again.push_back(buffer);
   }
   if (!again.empty()) lender_.Lend(again);
 }

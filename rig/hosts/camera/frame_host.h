@@ -72,10 +72,10 @@ class FrameHost {
   void Lend(uint32_t channel, Kind kind, uint32_t bytes, size_t count = kBuffersPerKind);
   /// Whether returned buffers are lent again (on from the start).
   void LendAgain(bool on) { lend_again_ = on; }
-  /// Returned buffers that `keep` holds are not lent again.
-  void KeepReturned(std::function<bool(const BufferLender::Buffer&)> keep) {
-    keep_ = std::move(keep);
-  }
+  /// Returned buffers that `keep` takes (given the message that brought them) are not lent again.
+  using Keeper =
+      std::function<bool(const BufferLender::Delivery&, const BufferLender::Returned& buffer)>;
+  void KeepReturned(Keeper keep) { keep_ = std::move(keep); }
   /// How many of each channel's first frames keep copies of their image planes (1 by default).
   void KeepImages(size_t frames) { kept_images_ = frames; }
   /// Calls `watcher` at each filled message, once it is booked as the channel's newest frame and
@@ -131,7 +131,7 @@ class FrameHost {
   VrnHost& host_;
   BufferLender lender_;
   bool lend_again_ = true;
-  std::function<bool(const BufferLender::Buffer&)> keep_;
+  Keeper keep_;
   size_t kept_images_ = 1;
   std::function<void(const Frame&)> watcher_;
   /// The frame being watched, whose buffers are still as delivered.
