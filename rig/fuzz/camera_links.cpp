@@ -7,6 +7,7 @@
 #include "q6isp/wire/command.h"
 #include "rig/hosts/aop/host_ring.h"
 #include "rig/hosts/camera/hub_messages.h"
+#include "vrn/wire/ring.h"
 #include "zizov/wire/camera_link.h"
 #include "zizov/wire/motion_packet.h"
 
@@ -94,6 +95,7 @@ void CameraLinks::Place(camera_records::HostPlaces& places) {
 void CameraLinks::SendBent(Mutator& m) {
   const unsigned k = m.OneIn(2) ? 0 : static_cast<unsigned>(m.Below(HubPeer::kLinks));
   const std::span<std::byte> ring = camera_.memory().Bytes(rings_[k].to_camera, kRingSize);
+  if (m.OneIn(16)) return BendRingHeader(m, ring, k);
   HostRing to_camera(ring);
   const uint32_t key = m.OneIn(8) ? static_cast<uint32_t>(m.MutateWord(kKeys[k], 32)) : kKeys[k];
   const uint32_t tag = m.OneIn(8) ? static_cast<uint32_t>(m.Interesting(32)) : HubPeer::kRecordTag;
@@ -101,6 +103,20 @@ void CameraLinks::SendBent(Mutator& m) {
     camera_.board().bus().Write32(LinkDoorbells::kCameraPage + kCameraDoorbell + 4 * k,
                                   kCameraDoorbellValue);
   }
+}
+
+void CameraLinks::BendRingHeader(Mutator& m, std::span<std::byte> ring, unsigned k) {
+  // The ring's size, or either index, as a faulty hub leaves them; the camera is rung.
+  static constexpr size_t kWords[] = {offsetof(vrn::wire::RingHeader, data_size),
+                                      offsetof(vrn::wire::RingHeader, read_index),
+                                      offsetof(vrn::wire::RingHeader, write_index)};
+  const size_t at = m.Pick(std::span<const size_t>(kWords));
+  uint32_t word = 0;
+  std::memcpy(&word, ring.data() + at, sizeof word);
+  word = static_cast<uint32_t>(m.MutateWord(word, 32));
+  std::memcpy(ring.data() + at, &word, sizeof word);
+  camera_.board().bus().Write32(LinkDoorbells::kCameraPage + kCameraDoorbell + 4 * k,
+                                kCameraDoorbellValue);
 }
 
 std::vector<std::byte> CameraLinks::BentMessage(Mutator& m) {

@@ -2,12 +2,14 @@
 // out each link's rings as the hub would and sets the camera's endpoints up (0x4603), and the hub
 // writes records into ring A that are bent in their ring words, lengths, types, classes,
 // sequences, headers, a sample's length byte and its attitudes (NaN and infinities among them),
-// then rings the camera. The hub's model reads what the camera writes and answers it.
+// or bends ring A's size or indices, then rings the camera. The hub's model reads what the camera
+// writes and answers it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "rig/fuzz/camera_records.h"
 #include "rig/fuzz/mutator.h"
@@ -34,6 +36,7 @@ class CameraLinks {
     uint32_t to_camera = 0, from_camera = 0;
   };
 
+  void BendRingHeader(Mutator& m, std::span<std::byte> ring, unsigned k);
   std::vector<std::byte> BentMessage(Mutator& m);
   std::vector<std::byte> Sample(Mutator& m);
 

@@ -1,6 +1,7 @@
 #include "rig/fuzz/camera_stream.h"
 
 #include <chrono>
+#include <cstdio>
 #include <utility>
 
 #include "q6isp/wire/command.h"
@@ -44,6 +45,29 @@ std::optional<uint64_t> NumberAfter(const std::string& text, std::string_view la
   const size_t at = text.find(label);
   if (at == std::string::npos) return std::nullopt;
   return std::strtoull(text.c_str() + at + label.size(), nullptr, 0);
+}
+
+/// Of each row of the kernel's task list, what stays while the image runs: the number, the
+/// priority, the stack's base and size, the name; not the state or the stack's high-water mark.
+std::string TaskRows(const std::string& list) {
+  std::string rows;
+  size_t at = 0;
+  while (at < list.size()) {
+    const size_t end = std::min(list.find('\n', at), list.size());
+    const std::string line = list.substr(at, end - at);
+    at = end + 1;
+    std::vector<std::string> fields;
+    for (size_t from = 0, bar; from <= line.size(); from = bar + 1) {
+      bar = std::min(line.find('|', from), line.size());
+      fields.push_back(line.substr(from, bar - from));
+    }
+    // [id] | control block | priority | state | base size max | name
+    if (fields.size() != 6 || line.find('[') == std::string::npos) continue;
+    const std::string stack =
+        fields[4].substr(0, fields[4].rfind(' ', fields[4].find_last_not_of(' ')));
+    rows += fields[0] + "|" + fields[2] + "|" + stack + "|" + fields[5] + "\n";
+  }
+  return rows;
 }
 
 }  // namespace
@@ -161,6 +185,7 @@ void CameraStream::StopAll() {
     (void)client_.Channel(CISP_CMD_CH_STOP, CameraClient::ChannelWord(channel));
   for (uint32_t channel = 0; channel < kChannels; ++channel)
     (void)client_.Channel(CISP_CMD_CH_BUFFER_RETURN, CameraClient::ChannelWord(channel));
+  ForgetRefused();
   if (!board_.TryRunUntil([&] { return frames_->outstanding() == 0; }, 1s)) {
     const auto& [tag, buffer] = *frames_->lender().held().begin();
     Fail("%zu lent buffers did not come back, among them %#llx of pool %u", frames_->outstanding(),
@@ -183,10 +208,23 @@ void CameraStream::StopAll() {
   frames_->LendAgain(true);
 }
 
+void CameraStream::ForgetRefused() {
+  // The image refuses a buffer of no pool, outside host memory or past its pool's room with a
+  // line of its log, and keeps nothing of it.
+  const std::string& log = camera_.host().log().text();
+  std::vector<uint64_t> refused;
+  for (const auto& [tag, buffer] : frames_->lender().held()) {
+    char line[48];
+    std::snprintf(line, sizeof line, "buffer %#llx refused", static_cast<unsigned long long>(tag));
+    if (log.find(line) != std::string::npos) refused.push_back(tag);
+  }
+  for (const uint64_t tag : refused) frames_->lender().Forget(tag);
+}
+
 CameraStream::Holdings CameraStream::Measure() {
   Holdings holdings;
   holdings.pools = debug_.Text(DebugClient::Command::kKernelPools);
-  holdings.tasks = debug_.Text(DebugClient::Command::kTaskList);
+  holdings.tasks = TaskRows(debug_.Text(DebugClient::Command::kTaskList));
   const std::string heap = debug_.Text(DebugClient::Command::kHeapStatistics);
   holdings.heap = NumberAfter(heap, "allocated memory:").value_or(0);
   for (const auto& [handle, block] : camera_.memory().blocks()) holdings.shared += block.size;

@@ -63,6 +63,8 @@ class CameraStream {
   void CheckConfiguration();
   /// Stops every channel and waits until each lent buffer is back.
   void StopAll();
+  /// Takes off the frame host's books the buffers that the image's log says it refused.
+  void ForgetRefused();
   Holdings Measure();
   void CheckHoldings(const Holdings& now) const;
   /// Lends channel 0 its buffers with `lend` and starts it with exposure and white balance; with

@@ -158,21 +158,20 @@ void CBufferPoolDynamicManager::CollectHostAnswers() {
 
 void CBufferPoolDynamicManager::AddBuffer(size_t index, uint64_t tag,
                                           std::span<const hal::Address> addresses) {
-  // A refused buffer goes back to the host unused at once, so that the host's books balance.
   if (!PoolGet(index)) {
     VRN_ERROR("buffer %#lx refused: no pool %zu", tag, index);
-    return SendUnused(index, tag, addresses);
+    return;
   }
   PoolSlot& slot = pools_[index];
   if (!PlanesAreHostMemory(addresses, slot.pool->GeometryGet())) {
     VRN_ERROR("buffer %#lx refused: not in host memory", tag);
-    return SendUnused(index, tag, addresses);
+    return;
   }
   // A pool holds as many buffers as it has objects for. Waiting for one here would stop this
-  // task, and with it every return that could free one.
+  // task, and with it every return that could free one: the buffer is refused as the others.
   if (!slot.pool->HasRoom()) {
     VRN_ERROR("buffer %#lx refused: pool %zu is full", tag, index);
-    return SendUnused(index, tag, addresses);
+    return;
   }
   ++slot.received;  // First: whoever waits for the buffer may give it back before Add returns.
   slot.pool->Add(tag, addresses);
@@ -193,12 +192,6 @@ bool CBufferPoolDynamicManager::Return(CBufferPoolDynamic* pool, uint64_t tag,
 
 void CBufferPoolDynamicManager::DeliveryReturn(size_t index, uint64_t tag,
                                                std::span<const hal::Address> addresses) {
-  CountDelivered(index);
-  SendUnused(index, tag, addresses);
-}
-
-void CBufferPoolDynamicManager::SendUnused(size_t index, uint64_t tag,
-                                           std::span<const hal::Address> addresses) {
   const size_t block = TakeBlock();
   wire::BufferMessage& message = blocks_[block];
   message.kind = wire::BufferMessageKind::kUnused;
@@ -212,6 +205,7 @@ void CBufferPoolDynamicManager::SendUnused(size_t index, uint64_t tag,
   for (size_t plane = 0; plane < addresses.size(); ++plane) {
     descriptor.plane_address[plane] = base::Low32(addresses[plane].value());
   }
+  CountDelivered(index);
   SendBlock(block, argument::kMessage | argument::kUnused);
 }
 

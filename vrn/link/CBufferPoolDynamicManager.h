@@ -99,8 +99,6 @@ class CBufferPoolDynamicManager : public vrn::PoolManager {
   void PollHostAnswers();
   bool IsOwnTask() const { return os::CurrentTask() == task_.id(); }
   void DeliveryReturn(size_t index, uint64_t tag, std::span<const hal::Address> addresses);
-  /// Hands one buffer back to the host unused, without counting it.
-  void SendUnused(size_t index, uint64_t tag, std::span<const hal::Address> addresses);
   int PoolInfo(size_t index) const;
 
   const int priority_;

@@ -1,9 +1,12 @@
 // What the hostile host found in the camera image, each as the sound behaviour a plain host sees
 // on board 174 with channel 0 streaming: a channel stopped and started again streams the model's
 // frames (its capture line no longer arms a frame through the thumbnail channel of the last
-// start); a buffer that no pool takes comes back unused at once, as does one lent to a full pool,
-// and the image still answers; a replay that cannot run its frames is answered while streaming.
+// start); a buffer that no pool takes is refused with a line, as is one lent past its pool's room
+// (which once stopped the pool manager), and the image goes on; a replay that cannot run its
+// frames is answered while streaming and gives back the host metadata it held.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -35,15 +38,14 @@ class HostileCamera : public rig::Scenario {
     return {.pool = pool, .tag = next_tag_++, .planes = {address}};
   }
 
-  /// Whether the unused returns on "BUF_T2H" since the `from`th message hold `tag`.
-  bool CameBack(size_t from, uint64_t tag) {
-    const auto& deliveries = stream.frames().deliveries();
-    for (size_t n = from; n < deliveries.size(); ++n) {
-      if (deliveries[n].kind != vrn::wire::BufferMessageKind::kUnused) continue;
-      for (const auto& buffer : deliveries[n].buffers)
-        if (buffer.tag == tag) return true;
-    }
-    return false;
+  const std::string& log() { return camera.host().log().text(); }
+
+  /// The image refused buffer `tag` with a line that ends in `why`, and kept nothing of it.
+  void ExpectRefused(uint64_t tag, const char* why) {
+    board.RunFor(5ms);
+    char line[96];
+    std::snprintf(line, sizeof line, "buffer %#llx %s", static_cast<unsigned long long>(tag), why);
+    EXPECT_NE(log().find(line), std::string::npos) << line;
   }
 
   /// The image answers its configuration: 6 channels.
@@ -67,41 +69,38 @@ TEST_F(HostileCamera, AChannelStoppedAndStartedAgainStreamsTheModelEachTime) {
   }
 }
 
-TEST_F(HostileCamera, BuffersThatNoPoolTakesComeBackUnusedAtOnce) {
+TEST_F(HostileCamera, BuffersThatNoPoolTakesAreRefusedAndTheImageGoesOn) {
   const uint32_t block = camera.memory().Allocate(64 * 1024);
   const uint32_t raw_pool = rig::FrameHost::HostPool(kWide, Kind::kRaw);
   const struct {
-    const char* what;
     BufferLender::Buffer buffer;
+    const char* line;
   } cases[] = {
-      {"no such pool", Foreign(12'345, block)},
-      {"a pool index past the table", Foreign(0x0FFF'FFFF, block)},
-      {"a plane outside host memory", Foreign(raw_pool, 0x0000'1000)},
+      {Foreign(12'345, block), "refused: no pool 12345"},
+      {Foreign(0x0FFF'FFFF, block), "refused: no pool 268435455"},
+      {Foreign(raw_pool, 0x0000'1000), "refused: not in host memory"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const size_t from = stream.frames().deliveries().size();
+    SCOPED_TRACE(c.line);
     lender().Lend(std::span(&c.buffer, 1));
-    board.RunFor(5ms);
-    EXPECT_TRUE(CameBack(from, c.buffer.tag));
+    ExpectRefused(c.buffer.tag, c.line);
   }
-  EXPECT_EQ(lender().held().count(cases[0].buffer.tag), 0u);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
-TEST_F(HostileCamera, BuffersLentPastAPoolsRoomComeBackAndTheImageGoesOn) {
-  // Channel 0's metadata pool holds eight, all lent: sixteen more find no room.
+TEST_F(HostileCamera, BuffersLentPastAPoolsRoomAreRefusedAndTheImageGoesOn) {
+  // Channel 0's metadata pool holds as many as it was lent: sixteen more find no room, and the
+  // pool manager, which once waited for room, still serves the stop and the start after.
   const uint32_t block = camera.memory().Allocate(16 * 32 * 1024);
   const uint32_t pool = rig::FrameHost::HostPool(kWide, Kind::kMetadata);
   std::vector<BufferLender::Buffer> extra;
   for (uint32_t n = 0; n < 16; ++n) extra.push_back(Foreign(pool, block + n * 32 * 1024));
-  const size_t from = stream.frames().deliveries().size();
   lender().Lend(extra);
   board.RunFor(20ms);
-  size_t back = 0;
-  for (const auto& buffer : extra) back += CameBack(from, buffer.tag);
-  EXPECT_GT(back, 0u) << "none was refused";
+  char line[48];
+  std::snprintf(line, sizeof line, "refused: pool %u is full", pool);
+  EXPECT_NE(log().find(line), std::string::npos) << line;
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
