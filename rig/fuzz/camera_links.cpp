@@ -113,10 +113,14 @@ void CameraLinks::BendRingHeader(Mutator& m, std::span<std::byte> ring, unsigned
   const size_t at = m.Pick(std::span<const size_t>(kWords));
   uint32_t word = 0;
   std::memcpy(&word, ring.data() + at, sizeof word);
-  word = static_cast<uint32_t>(m.MutateWord(word, 32));
-  std::memcpy(ring.data() + at, &word, sizeof word);
+  const uint32_t bent = static_cast<uint32_t>(m.MutateWord(word, 32));
+  std::memcpy(ring.data() + at, &bent, sizeof bent);
   camera_.board().bus().Write32(LinkDoorbells::kCameraPage + kCameraDoorbell + 4 * k,
                                 kCameraDoorbellValue);
+  // The hub mends its word once the camera has been rung; what the camera made of it stays.
+  camera_.board().After(camera_.board().Jitter(std::chrono::microseconds(200)), [ring, at, word] {
+    std::memcpy(ring.data() + at, &word, sizeof word);
+  });
 }
 
 std::vector<std::byte> CameraLinks::BentMessage(Mutator& m) {
