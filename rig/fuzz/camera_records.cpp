@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "q6isp/wire/af_commands.h"
 #include "q6isp/wire/awb_focus_ext_commands.h"
@@ -1072,6 +1073,16 @@ std::span<const CameraRecord> CameraRecords() { return kRecords; }
 const CameraRecord* FindRecord(uint16_t id) {
   const auto row = std::ranges::find(kRecords, id, &CameraRecord::id);
   return row == kRecords.end() ? nullptr : &*row;
+}
+
+const char* CommandName(uint16_t id) {
+  static constexpr std::pair<uint16_t, const char*> kNames[] = {
+#define CISP_CMD_ROW(id, NAME) {id, "CISP_CMD_" #NAME},
+#include "q6isp/wire/command_ids.inc"
+#undef CISP_CMD_ROW
+  };
+  const auto* found = std::ranges::find(kNames, id, &std::pair<uint16_t, const char*>::first);
+  return found == std::end(kNames) ? "?" : found->second;
 }
 
 std::vector<std::byte> Encode(const CameraRecord& row, uint32_t channel_word,

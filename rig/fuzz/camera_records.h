@@ -52,6 +52,9 @@ std::span<const CameraRecord> CameraRecords();
 /// The row of `id`; null for an id that no row has.
 const CameraRecord* FindRecord(uint16_t id);
 
+/// "CISP_CMD_" and the rest of the id's name; "?" for an id that no row has.
+const char* CommandName(uint16_t id);
+
 /// The bytes of `row`'s record: header (id, status 0), `channel_word` at byte 8 of a channel
 /// command, the row's plausible values.
 std::vector<std::byte> Encode(const CameraRecord& row, uint32_t channel_word,
