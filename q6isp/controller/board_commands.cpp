@@ -255,10 +255,14 @@ void CDualStreamControllerBase::AopEndpointSet() {
   PrintRings(rings);
   CMotionCaptureBase* motion =
       channel_controller_ != nullptr ? channel_controller_->motionCapture : nullptr;
-  if (motion != nullptr) {
-    motion->AOPRingBufferSet(rings.read_address, rings.read_length, rings.write_address,
-                             rings.write_length, rings.notifier_register, rings.notifier_value,
-                             record.endpoint);
+  if (motion != nullptr &&
+      motion->AOPRingBufferSet(rings.read_address, rings.read_length, rings.write_address,
+                               rings.write_length, rings.notifier_register, rings.notifier_value,
+                               record.endpoint) != 0) {
+    // Refused (an endpoint above 2, one that has its rings, rings not laid out): the endpoint
+    // stays as it was, and so does what is mapped for it.
+    (void)WireRings(rings, false);
+    return Reply(Status::kFailed);
   }
   Reply();
 }

@@ -10,8 +10,10 @@
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/vrn/debug_client.h"
+#include "rig/runs/q6isp_aop.h"
 #include "rig/runs/q6isp_flash.h"
 #include "rig/runs/q6isp_ombrel.h"
+#include "rig/runs/q6isp_six.h"
 #include "rig/runs/q6isp_stream.h"
 #include "rig/runs/run.h"
 
@@ -201,6 +203,9 @@ void Job(Run& run) {
   FlashRows(run);
   // The camera beside the neural engine's real image.
   OmbrelRows(run);
+  // The camera on board 172 beside the real aopfw.
+  AopRows(run);
+  SixChannelRows(run);
 }
 
 }  // namespace rig

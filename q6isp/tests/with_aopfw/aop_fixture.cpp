@@ -1,9 +1,13 @@
 #include "q6isp/tests/with_aopfw/aop_fixture.h"
 
-#include <cstdio>
+#include "q6isp/wire/buffer_pool_commands.h"
+#include "q6isp/wire/command.h"
+#include "q6isp/wire/stream_commands.h"
 
 namespace aop_test {
 namespace {
+
+using namespace q6isp::wire;
 
 /// The motion service on the hub's "tza" endpoint, and its command that asks for a report.
 constexpr uint32_t kMotionService = 0x10000017;
@@ -12,16 +16,48 @@ constexpr uint16_t kReportCommand = 32;
 constexpr std::byte kBiasReport{29};
 constexpr uint16_t kMotionReportType = 196;
 
-template <typename T>
-bool Scan(const std::string& text, const char* format, T* value) {
-  const size_t at =
-      text.find(std::string_view(format).substr(0, std::string_view(format).find('%')));
-  return at != std::string::npos && std::sscanf(text.c_str() + at, format, value) == 1;
-}
-
 }  // namespace
 
-void AopScenario::SetUp() { peers.Boot(); }
+/// The data source that the multi-scale back end's one-time set-up starts.
+constexpr unsigned kMsBESetupSource = 27;
+
+void AopScenario::SetUp() {
+  // The multi-scale back end takes its set-up at once.
+  peers.camera().configuration().OnGo(kMsBESetupSource,
+                                      [](const rig::camera::ConfigurationBlock::LatchedGo&) {});
+  peers.Boot();
+}
+
+void AopScenario::StartSystem() {
+  ASSERT_EQ(peers.client().Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1}).status,
+            Status::kDone);
+  ASSERT_EQ(peers.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+}
+
+void AopScenario::StreamChannel0() {
+  using Kind = rig::FrameHost::Kind;
+  constexpr uint32_t kChannel = 0;
+  const uint32_t word = rig::CameraClient::ChannelWord(kChannel);
+  rig::CameraClient& client = peers.client();
+  frames.emplace(peers.camera().host());
+  ASSERT_EQ(client.Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, word, sCIspCmdChValue32{}).status,
+            Status::kDone);
+  sCIspCmdChBufferPoolInfoGet report{};
+  report.count = sCIspCmdChBufferPoolInfoGet::kMaxEntries;
+  const auto got = client.Channel(CISP_CMD_CH_BUFFER_POOL_CONFIG_GET, word, report)
+                       .As<sCIspCmdChBufferPoolInfoGet>();
+  for (const Kind kind : {Kind::kMetadata, Kind::kRaw}) {
+    uint32_t bytes = 0;
+    for (uint32_t i = 0; i < got.count && i < sCIspCmdChBufferPoolInfoGet::kMaxEntries; ++i) {
+      if (got.entries[i].index == rig::FrameHost::HostPool(kChannel, kind))
+        bytes = got.entries[i].size;
+    }
+    ASSERT_NE(bytes, 0u) << "no pool of kind " << uint32_t(kind);
+    frames->Lend(kChannel, kind, bytes);
+  }
+  for (const uint16_t id : {CISP_CMD_CH_START, CISP_CMD_CH_AE_START, CISP_CMD_CH_AWB_START})
+    ASSERT_EQ(client.Channel(id, word).status, Status::kDone) << id;
+}
 
 void AopScenario::PlaceLinks() {
   const PeerBoard::Placement placed = peers.PlaceLinks();
@@ -33,33 +69,17 @@ void AopScenario::PlaceLinks() {
   ASSERT_EQ(placed.fusion, 0u) << "property 212";
 }
 
+void AopScenario::AwaitMotion() {
+  board.RunUntil([&] { return !Samples().empty(); }, 3s, "the hub's first motion sample");
+}
+
 CaptureInfo AopScenario::Info() {
-  CaptureInfo info;
-  info.text = debug.Info("FlowMotionCaptureAOP");
-  const std::string& t = info.text;
-  float min = 0, max = 0;
-  EXPECT_TRUE(Scan(t, "receivedFrames is %u\n", &info.received)) << t;
-  EXPECT_TRUE(Scan(t, "frameSkipped is %u\n", &info.skipped)) << t;
-  EXPECT_TRUE(Scan(t, "detectContinousFrame is %u\n", &info.continuous)) << t;
-  EXPECT_TRUE(Scan(t, "packetErrStat is %u\n", &info.errors)) << t;
-  EXPECT_TRUE(Scan(t, "startReceiving is %d\n", &info.started)) << t;
-  EXPECT_TRUE(Scan(t, "minInterval is %f\n", &min)) << t;
-  EXPECT_TRUE(Scan(t, "maxInterval is %f\n", &max)) << t;
-  info.min_interval = min;
-  info.max_interval = max;
+  CaptureInfo info = rig::ReadCaptureInfo(debug);
+  EXPECT_TRUE(info.complete) << info.text;
   return info;
 }
 
-std::vector<SnoopedSample> AopScenario::Samples() const {
-  std::vector<SnoopedSample> samples;
-  for (const auto& [at, message] : peers.Messages(Link::kMotion, PeerBoard::kToCamera)) {
-    if (message.type != link::type::kMotionSample ||
-        message.payload.size() < sizeof(link::OISMotionPacket))
-      continue;
-    samples.push_back({at, message.sequence, *base::Load<link::OISMotionPacket>(message.payload)});
-  }
-  return samples;
-}
+std::vector<SnoopedSample> AopScenario::Samples() const { return rig::SnoopedSamples(peers); }
 
 std::string AopScenario::Log() { return peers.camera().host().log().text(); }
 

@@ -5,15 +5,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "rig/hosts/camera/frame_host.h"
 #include "rig/hosts/camera/peer_board.h"
+#include "rig/hosts/camera/peer_motion.h"
 #include "rig/hosts/vrn/debug_client.h"
 #include "rig/testing/scenario.h"
 #include "zizov/wire/camera_link.h"
-#include "zizov/wire/motion_packet.h"
 
 namespace aop_test {
 
@@ -22,31 +24,23 @@ using rig::PeerBoard;
 using Link = PeerBoard::Link;
 namespace link = spu::camera_link;
 
-/// What the motion-capture filter ("FlowMotionCaptureAOP") tells of itself.
-struct CaptureInfo {
-  uint32_t received = 0;
-  uint32_t skipped = 0;
-  uint32_t continuous = 0;
-  uint32_t errors = 0;
-  int started = 0;
-  double min_interval = 0;
-  double max_interval = 0;
-  std::string text;
-};
-
-/// A motion sample as the hub sent it on ring A.
-struct SnoopedSample {
-  rig::Time at;
-  uint16_t sequence;
-  link::OISMotionPacket packet;
-};
+using rig::CaptureInfo;
+using rig::SnoopedSample;
 
 class AopScenario : public rig::Scenario {
  protected:
   void SetUp() override;
 
+  /// START in mode 0, the back channel's notifications on first.
+  void StartSystem();
+  /// Channel 0 (the IMX503, configuration 0) streaming: host metadata and sensor raw lent in the
+  /// sizes the pool report gives, CH_START, AE and AWB; the frame host takes "BUF_T2H" first.
+  void StreamChannel0();
   /// Places all three links in the host's order and checks every status.
   void PlaceLinks();
+  /// Runs until the hub's first motion sample is on ring A: the fusion sends none before its
+  /// first gyro-bias record, a second or so at rest.
+  void AwaitMotion();
   /// The filter's counters, from its `Info`.
   CaptureInfo Info();
   /// The motion samples snooped on ring A so far, in order.
@@ -61,6 +55,7 @@ class AopScenario : public rig::Scenario {
 
   PeerBoard peers{board};
   rig::DebugClient debug{peers.camera().host()};
+  std::optional<rig::FrameHost> frames;
 };
 
 }  // namespace aop_test

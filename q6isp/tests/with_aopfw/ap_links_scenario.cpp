@@ -38,5 +38,40 @@ TEST_F(Links, PlacedInTheHostsOrderAndEveryPingAnsweredAtBoardTime) {
   }
 }
 
+/// What issue 7's modelled hub was held to, now held against the real one: both rings of a link
+/// laid out by the hub (data size = size - 192, version 7 << 16 | 6), its samples one 192-byte
+/// record each with its tag and the motion link's key, and the camera's records on each link
+/// with that link's key in word 2.
+TEST_F(Links, TheHubLaysOutTheRingsAndEachSideWritesWithTheLinksKey) {
+  PlaceLinks();
+  for (const Link link : {Link::kMotion, Link::kControl, Link::kFaceDepth}) {
+    const PeerBoard::LinkPlace& place = peers.place(link);
+    for (const uint32_t ring : {place.ring_a, place.ring_b}) {
+      EXPECT_EQ(peers.memory().Read<uint32_t>(ring), place.size - 192);
+      EXPECT_EQ(peers.memory().Read<uint32_t>(ring + 4), 7u << 16 | 6);
+    }
+  }
+  AwaitMotion();
+  const auto samples = peers.snoop().RecordsOf(peers.ring(Link::kMotion, PeerBoard::kToCamera));
+  ASSERT_FALSE(samples.empty());
+  EXPECT_EQ(samples[0]->format, 7);
+  EXPECT_EQ(samples[0]->word0, 0x2050'4F41u) << "the hub's tag";
+  EXPECT_EQ(samples[0]->word2, link::key::kMotion);
+  EXPECT_EQ(samples[0]->payload.size(), 40u + sizeof(link::OISMotionPacket));
+  EXPECT_EQ(peers.snoop().errors(), 0u);
+
+  constexpr std::pair<Link, uint32_t> kKeys[] = {{Link::kMotion, link::key::kMotion},
+                                                 {Link::kControl, link::key::kControl},
+                                                 {Link::kFaceDepth, link::key::kHalvex}};
+  for (const auto& [link, key] : kKeys) {
+    ASSERT_EQ(peers.Ping(link), 0u);
+    board.RunFor(2ms);
+    const auto replies = peers.snoop().RecordsOf(peers.ring(link, PeerBoard::kToHub));
+    ASSERT_EQ(replies.size(), 1u) << PeerBoard::Index(link);
+    EXPECT_EQ(replies[0]->word2, key) << PeerBoard::Index(link);
+    EXPECT_EQ(peers.hub_rings(link), 1u) << "the camera rang the hub once";
+  }
+}
+
 }  // namespace
 }  // namespace aop_test

@@ -16,6 +16,8 @@ using q6isp::wire::AopEndpointCommand;
 
 constexpr const char* kLinkNames[PeerBoard::kLinks] = {"motion", "control", "face-depth"};
 constexpr uint32_t kDoorbellStride = sizeof(uint32_t);
+/// The hub's motion service on its "tza" endpoint.
+constexpr uint32_t kMotionService = 0x10000017;
 
 template <typename T>
 std::span<const std::byte> BytesOf(const T& value) {
@@ -35,7 +37,11 @@ PeerBoard::PeerBoard(Board& board) : PeerBoard(board, Fitting{}) {}
 
 PeerBoard::PeerBoard(Board& board, const Fitting& fitting)
     : board_(board),
-      camera_(board, "q6isp", fitting.camera),
+      camera_(board, "q6isp",
+              fitting.board == board172::kPlatformId ? board172::Settings()
+                                                     : CameraBoard::DefaultSettings()),
+      board172_(fitting.board == board172::kPlatformId ? std::make_unique<Board172>(camera_)
+                                                       : nullptr),
       client_(camera_.host()),
       aop_(board),
       hub_window_(board, camera_.memory(), kHubWindow, "the hub's view of host memory"),
@@ -46,6 +52,11 @@ PeerBoard::PeerBoard(Board& board, const Fitting& fitting)
 }
 
 PeerBoard::~PeerBoard() { aop_.peripherals().camera_doorbells().OnWrite(nullptr); }
+
+Board172& PeerBoard::board172() {
+  if (board172_ == nullptr) Fail("board %u has no board 172 chips", camera_.board_number());
+  return *board172_;
+}
 
 void PeerBoard::PlaceRings(const Fitting& fitting) {
   for (unsigned k = 0; k < kLinks; ++k) {
@@ -160,6 +171,13 @@ AopHost::Reply PeerBoard::GetLinkProperty(uint32_t property) {
 
 AopHost::Reply PeerBoard::LinkCommand(uint16_t command, std::span<const std::byte> input) {
   return hub().Call("misc", kLinkControl, command, input);
+}
+
+uint32_t PeerBoard::MotionInterval() {
+  const AopHost::Reply reply =
+      hub().GetProperty("tza", kMotionService, link::property::kMotionRateRead);
+  if (reply.status != 0 || reply.payload.size() < sizeof(uint32_t)) return 0;
+  return base::Load<uint32_t>(reply.payload).value();
 }
 
 uint32_t PeerBoard::Ping(Link link, std::span<const std::byte> data) {
