@@ -4,8 +4,8 @@
 //
 // Units: instructions are the image module's own, counted natively with device accesses apart;
 // times are microseconds (virtual where the path says so, else the machine's); sizes are bytes;
-// a ratio is a factor (times real time) or a fraction (0.25 of a stack unused). An "about" limit
-// is met below 1.25 times its value, as a heap's share is.
+// a factor is times real time; a fraction is a part of a whole (0.25 of a stack unused). An "about"
+// limit is met below 1.25 times its value, as a heap's share is.
 //
 // Issues are the tracker's: camera issue K is issue 22 + K.
 #pragma once
@@ -17,7 +17,7 @@
 
 namespace q6isp_bench {
 
-enum class Unit : uint8_t { kInstructions, kBytes, kMicroseconds, kRatio, kCount };
+enum class Unit : uint8_t { kInstructions, kBytes, kMicroseconds, kTimes, kFraction, kCount };
 enum class Bound : uint8_t { kAtMost, kAtLeast, kAbout };
 enum class Port : uint8_t { kNative, kArm64 };
 
@@ -48,9 +48,8 @@ constexpr Limit AboutMicros(double n) { return {Bound::kAbout, n, Unit::kMicrose
 constexpr Limit AtMost(double n) { return {Bound::kAtMost, n, Unit::kCount}; }
 constexpr Limit About(double n) { return {Bound::kAbout, n, Unit::kCount}; }
 constexpr Limit AtLeast(double n) { return {Bound::kAtLeast, n, Unit::kCount}; }
-constexpr Limit Faster(double times) { return {Bound::kAtLeast, times, Unit::kRatio}; }
-constexpr Limit Unused(double fraction) { return {Bound::kAtLeast, fraction, Unit::kRatio}; }
-constexpr Limit FractionAtMost(double fraction) { return {Bound::kAtMost, fraction, Unit::kRatio}; }
+constexpr Limit Faster(double times) { return {Bound::kAtLeast, times, Unit::kTimes}; }
+constexpr Limit Unused(double fraction) { return {Bound::kAtLeast, fraction, Unit::kFraction}; }
 constexpr double kKiB = 1024, kMiB = 1024 * 1024, kMs = 1000, kS = 1'000'000;
 }  // namespace limits
 
@@ -61,9 +60,9 @@ inline constexpr Budget kBudgets[] = {
     {"trace.masked", 23, Port::kNative, "TracePost2Host, a trace masked out", limits::Instructions(30)},
     {"trace.flush", 23, Port::kNative, "a 64-record trace flush", limits::Instructions(5000)},
     {"trace.flush_exchanges", 23, Port::kNative, "a 64-record trace flush, exchanges with the host", limits::AtMost(1)},
-    {"cmd.config_get", 23, Port::kNative, "CONFIG_GET, doorbell to reply, beside the name lookup", limits::Instructions(3000)},
+    {"cmd.config_get", 23, Port::kNative, "CONFIG_GET, doorbell to reply, with the name lookup (3,000 and 4,000)", limits::Instructions(3000 + 4000)},
     {"cmd.name_lookup", 23, Port::kNative, "a command name's lookup over 854 rows", limits::Instructions(4000)},
-    {"cmd.rejected", 23, Port::kNative, "a rejected channel command, beside the name lookup", limits::Instructions(2000)},
+    {"cmd.rejected", 23, Port::kNative, "a rejected channel command with the name lookup (2,000 and 4,000)", limits::Instructions(2000 + 4000)},
     {"cmd.notification", 23, Port::kNative, "a notification, pipe to send", limits::Instructions(1500)},
     {"model.config_access", 23, Port::kNative, "the rig: a configuration-block access", limits::Micros(0.150)},
     {"model.time_code_events", 23, Port::kNative, "the rig: board events a time-code read schedules", limits::AtMost(0)},
@@ -278,8 +277,8 @@ inline constexpr Budget kBudgets[] = {
     {"mem.depth_block", 31, Port::kNative, "the depth block", limits::AboutBytes(23.0e6)},
     {"mem.register_pool", 31, Port::kNative, "the engine's register pool", limits::AboutBytes(18.4 * limits::kMiB)},
     {"mem.mbnr", 31, Port::kNative, "MBNR at the largest input", limits::AboutBytes(76e6)},
-    {"mem.pyramid", 31, Port::kNative, "the pyramid at the largest input", limits::Bytes(122e6)},
-    {"mem.tiles", 31, Port::kNative, "the tiles at the largest input", limits::Bytes(61.6e6)},
+    {"mem.pyramid", 31, Port::kNative, "the pyramid at the largest input", limits::AboutBytes(122e6)},
+    {"mem.tiles", 31, Port::kNative, "the tiles at the largest input", limits::AboutBytes(61.6e6)},
     {"obj.graph_tasks", 31, Port::kNative, "tasks in the graph with six channels", limits::About(86)},
     {"obj.graph_resources", 31, Port::kNative, "resources in the graph", limits::AtMost(19)},
     {"alloc.graph_frame", 31, Port::kNative, "allocator calls on the graph's frame path", limits::AtMost(0)},

@@ -1,7 +1,13 @@
 #include "q6isp/tests/with_aopfw/aop_fixture.h"
 
+#include "q6isp/wire/buffer_pool_commands.h"
+#include "q6isp/wire/command.h"
+#include "q6isp/wire/stream_commands.h"
+
 namespace aop_test {
 namespace {
+
+using namespace q6isp::wire;
 
 /// The motion service on the hub's "tza" endpoint, and its command that asks for a report.
 constexpr uint32_t kMotionService = 0x10000017;
@@ -12,7 +18,46 @@ constexpr uint16_t kMotionReportType = 196;
 
 }  // namespace
 
-void AopScenario::SetUp() { peers.Boot(); }
+/// The data source that the multi-scale back end's one-time set-up starts.
+constexpr unsigned kMsBESetupSource = 27;
+
+void AopScenario::SetUp() {
+  // The multi-scale back end takes its set-up at once.
+  peers.camera().configuration().OnGo(kMsBESetupSource,
+                                      [](const rig::camera::ConfigurationBlock::LatchedGo&) {});
+  peers.Boot();
+}
+
+void AopScenario::StartSystem() {
+  ASSERT_EQ(peers.client().Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1}).status,
+            Status::kDone);
+  ASSERT_EQ(peers.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+}
+
+void AopScenario::StreamChannel0() {
+  using Kind = rig::FrameHost::Kind;
+  constexpr uint32_t kChannel = 0;
+  const uint32_t word = rig::CameraClient::ChannelWord(kChannel);
+  rig::CameraClient& client = peers.client();
+  frames.emplace(peers.camera().host());
+  ASSERT_EQ(client.Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, word, sCIspCmdChValue32{}).status,
+            Status::kDone);
+  sCIspCmdChBufferPoolInfoGet report{};
+  report.count = sCIspCmdChBufferPoolInfoGet::kMaxEntries;
+  const auto got = client.Channel(CISP_CMD_CH_BUFFER_POOL_CONFIG_GET, word, report)
+                       .As<sCIspCmdChBufferPoolInfoGet>();
+  for (const Kind kind : {Kind::kMetadata, Kind::kRaw}) {
+    uint32_t bytes = 0;
+    for (uint32_t i = 0; i < got.count && i < sCIspCmdChBufferPoolInfoGet::kMaxEntries; ++i) {
+      if (got.entries[i].index == rig::FrameHost::HostPool(kChannel, kind))
+        bytes = got.entries[i].size;
+    }
+    ASSERT_NE(bytes, 0u) << "no pool of kind " << uint32_t(kind);
+    frames->Lend(kChannel, kind, bytes);
+  }
+  for (const uint16_t id : {CISP_CMD_CH_START, CISP_CMD_CH_AE_START, CISP_CMD_CH_AWB_START})
+    ASSERT_EQ(client.Channel(id, word).status, Status::kDone) << id;
+}
 
 void AopScenario::PlaceLinks() {
   const PeerBoard::Placement placed = peers.PlaceLinks();

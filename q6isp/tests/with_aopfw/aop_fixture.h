@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "rig/hosts/camera/frame_host.h"
 #include "rig/hosts/camera/peer_board.h"
 #include "rig/hosts/camera/peer_motion.h"
 #include "rig/hosts/vrn/debug_client.h"
@@ -29,6 +31,11 @@ class AopScenario : public rig::Scenario {
  protected:
   void SetUp() override;
 
+  /// START in mode 0, the back channel's notifications on first.
+  void StartSystem();
+  /// Channel 0 (the IMX503, configuration 0) streaming: host metadata and sensor raw lent in the
+  /// sizes the pool report gives, CH_START, AE and AWB; the frame host takes "BUF_T2H" first.
+  void StreamChannel0();
   /// Places all three links in the host's order and checks every status.
   void PlaceLinks();
   /// Runs until the hub's first motion sample is on ring A: the fusion sends none before its
@@ -48,6 +55,7 @@ class AopScenario : public rig::Scenario {
 
   PeerBoard peers{board};
   rig::DebugClient debug{peers.camera().host()};
+  std::optional<rig::FrameHost> frames;
 };
 
 }  // namespace aop_test

@@ -5,6 +5,7 @@
 #include "q6isp/drivers/CAPACITY/wire/zelkor.h"
 #include "q6isp/drivers/GPIO/wire/gpio.h"
 #include "q6isp/drivers/STROBE/wire/dastro.h"
+#include "rig/devices/camera/calibration/imx590/imx590_image.h"
 #include "rig/devices/camera/sensors/imx343/imx343_model.h"
 #include "rig/devices/camera/sensors/imx414/imx414_model.h"
 #include "rig/devices/camera/sensors/imx590/imx590_model.h"
@@ -76,7 +77,8 @@ Board172::Board172(CameraBoard& camera)
       projector_(camera.board()),
       monitor_(camera.board()),
       laser_(camera.board()),
-      laser_monitor_(camera.board()) {
+      laser_monitor_(camera.board()),
+      depth_storage_(camera.board(), camera::calibration::EncodeImx590Calibration({})) {
   AddPmus();
   AddPeripherals();
   AddSensors();
@@ -112,6 +114,7 @@ void Board172::AddPeripherals() {
   bus(kMonitorBus).Attach(camera::ZelkorChip::kAddress, monitor_);
   bus(kFitting[5].bus).Attach(kLaserTransmitterAddress, laser_);
   bus(kFitting[5].bus).Attach(kLaserMonitorAddress, laser_monitor_);
+  bus(kFitting[5].bus).Attach(camera::ModuleEeprom::kAddress, depth_storage_);
 }
 
 SensorPlacement Board172::PlacementOf(unsigned channel) {

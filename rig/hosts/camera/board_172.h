@@ -14,7 +14,8 @@
 //   3 "FrontIR"     VD56G0 on bus 7 (MIPI 0), the projector on bus 11 and its capacitance monitor
 //                   on bus 7
 //   4 "BackSWide"   IMX372 on bus 5; LPDP lanes 7, 6, 5
-//   5 "BackTolvane" IMX590 on bus 9 with its laser transmitter and monitor; LPDP
+//   5 "BackTolvane" IMX590 on bus 9 with its laser transmitter and monitor and the module's
+//                   storage, which holds the depth calibration (synthetic, every field 0); LPDP
 //                   lane 8
 // Bus 5 also carries the GPIO expander and bus 10 the bias DAC. Sensor interfaces: 0-4 by
 // channel, channel 5 on 3 (so channels 3 and 5 never stream together).
@@ -30,6 +31,7 @@
 #include "rig/devices/camera/gpio_expander.h"
 #include "rig/devices/camera/pmu/camera_pmu.h"
 #include "rig/devices/camera/sensors/base/sensor_model.h"
+#include "rig/devices/camera/storage/module_eeprom.h"
 #include "rig/devices/camera/strobes/dastro_chip.h"
 #include "rig/devices/camera/strobes/moltane_transmitter.h"
 #include "rig/devices/camera/strobes/zelkor_chip.h"
@@ -146,6 +148,7 @@ class Board172 {
   camera::ZelkorChip& monitor() { return monitor_; }
   camera::MoltaneTransmitter& laser() { return laser_; }
   camera::MoltaneMonitor& laser_monitor() { return laser_monitor_; }
+  camera::ModuleEeprom& depth_storage() { return depth_storage_; }
 
  private:
   void AddPmus();
@@ -162,6 +165,7 @@ class Board172 {
   camera::ZelkorChip monitor_;
   camera::MoltaneTransmitter laser_;
   camera::MoltaneMonitor laser_monitor_;
+  camera::ModuleEeprom depth_storage_;
   std::array<std::unique_ptr<camera::sensors::SensorModel>, board172::kPositions> sensors_;
   std::array<std::unique_ptr<PlacedSensor>, board172::kPositions> placed_;
 };

@@ -4,9 +4,9 @@
 // format-7 record's header is word 0, length, word 2; a format-6 record's begins with its length.
 // A writer that finds no room before the end leaves a copy of the record's header there and puts
 // the record at offset 0.
-#include <cstring>
+#include "rig/hosts/camera/ring_snoop.h"
 
-#include "rig/hosts/camera/peer_board.h"
+#include <cstring>
 
 namespace rig {
 namespace {

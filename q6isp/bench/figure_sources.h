@@ -1,0 +1,35 @@
+// Where each budget's figure comes from: a run of one of the benchmark programs beside
+// `q6isp_bench` (the bench's own measurements are runs of `q6isp_bench` itself), the number of
+// that run it reads, and what turns it into the budget's unit. A budget that no run measures yet
+// has a row that says why.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace q6isp_bench {
+
+struct FigureSource {
+  /// The budget's key.
+  std::string_view key;
+  /// The program, in the bench's own folder of programs; empty when nothing measures it yet.
+  std::string_view program;
+  /// The run's name; a trailing '*' takes the largest figure of the runs that begin so.
+  std::string_view run;
+  /// A counter of the run; "real_time" its wall-clock time in microseconds; "unused:<task>" the
+  /// part of the stack that <task> asked for (a sixth of what the pool gave it, counters
+  /// "<task>_stack" and "<task>_used") that it never used.
+  std::string_view field;
+  /// The figure is the number times this.
+  double scale = 1;
+  /// Runs of the same program whose numbers are taken from the run's first (a frame's cost as ten
+  /// frames less none, say), before the scale: a name, or names joined by '+'; empty for none.
+  std::string_view baseline = {};
+  /// Without a program: why there is no figure. With one: what the figure stands for, if the
+  /// run measures something narrower or wider than the budget.
+  std::string_view note;
+};
+
+std::span<const FigureSource> FigureSources();
+
+}  // namespace q6isp_bench
