@@ -118,9 +118,8 @@ void CameraLinks::BendRingHeader(Mutator& m, std::span<std::byte> ring, unsigned
   camera_.board().bus().Write32(LinkDoorbells::kCameraPage + kCameraDoorbell + 4 * k,
                                 kCameraDoorbellValue);
   // The hub mends its word once the camera has been rung; what the camera made of it stays.
-  camera_.board().After(camera_.board().Jitter(std::chrono::microseconds(200)), [ring, at, word] {
-    std::memcpy(ring.data() + at, &word, sizeof word);
-  });
+  camera_.board().After(camera_.board().Jitter(std::chrono::microseconds(200)),
+                        [ring, at, word] { std::memcpy(ring.data() + at, &word, sizeof word); });
 }
 
 std::vector<std::byte> CameraLinks::BentMessage(Mutator& m) {
