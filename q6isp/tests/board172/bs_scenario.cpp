@@ -4,6 +4,8 @@
 
 #include "q6isp/tests/board172/six_fixture.h"
 #include "q6isp/wire/back_channel.h"
+#include "q6isp/wire/channel_values.h"
+#include "q6isp/wire/command.h"
 
 namespace {
 
@@ -33,6 +35,30 @@ TEST_F(BoardWhole, StartSetsUpAllSixChannelsEachWithItsSensor) {
   }
   EXPECT_FALSE(fitting.projector().writes().empty());
   EXPECT_FALSE(fitting.laser().writes().empty());
+}
+
+// The back wide module's memory is of the block layout, which reports an actuator and a focus
+// unit; no focus-only chip answers on its bus, so discovery finds the focus-and-stabiliser chip
+// and the channel takes stabiliser commands. The tele module reports none.
+TEST_F(BoardWhole, TheBackWideModuleBringsItsStabiliser) {
+  Boot();
+  StartSystem();
+  board.RunFor(20ms);
+  EXPECT_EQ(Occurrences("IsAttached AD5844 succeed"), 1u) << log();
+  EXPECT_FALSE(fitting.focus().writes().empty());
+  using q6isp::wire::sCIspCmdChValue;
+  constexpr uint16_t kOisRunModeSet = q6isp::wire::CISP_CMD_CH_OIS_RUN_MODE_SET;
+  EXPECT_EQ(client
+                .Channel(kOisRunModeSet, rig::CameraClient::ChannelWord(0),
+                         sCIspCmdChValue<uint32_t>{.value = 1})
+                .status,
+            q6isp::wire::Status::kDone)
+      << log();
+  EXPECT_EQ(client
+                .Channel(kOisRunModeSet, rig::CameraClient::ChannelWord(1),
+                         sCIspCmdChValue<uint32_t>{.value = 1})
+                .status,
+            q6isp::wire::Status::kFailed);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Board 172's fitting: the chips, where each hangs, and the pins that release the PMUs.
 #include "rig/hosts/camera/board_172.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "q6isp/drivers/ADC-DAC/wire/cd3710.h"
 #include "q6isp/drivers/CAPACITY/wire/zelkor.h"
 #include "q6isp/drivers/GPIO/wire/gpio.h"
@@ -22,6 +25,19 @@ constexpr uint16_t kImx590Multiplier = 100;
 /// A YB module of the IMX514, and an infrared camera that boots from its own tables (neither
 /// provisioned with keys). Synthetic.
 constexpr uint8_t kImx514Frev0 = 0x09;
+
+/// The back wide camera's module memory (8,192 bytes). Synthetic: only the block layout's marker
+/// (0xFE, 0x00, header revision 4), the rest 0. A module of that layout reports an actuator and a
+/// focus unit, so the image looks for the module's focus-and-stabiliser chip at discovery; no
+/// calibration block is filled (no defects, no shading table, the stabiliser's defaults).
+constexpr size_t kBackWideModuleBytes = 8192;
+constexpr uint8_t kBackWideModuleHead[] = {0xFE, 0x00, 0x04};
+
+std::vector<uint8_t> BackWideModule() {
+  std::vector<uint8_t> image(kBackWideModuleBytes, 0);
+  std::ranges::copy(kBackWideModuleHead, image.begin());
+  return image;
+}
 
 }  // namespace
 
@@ -47,8 +63,12 @@ constexpr Duration kInlineStatisticsCost = std::chrono::microseconds(500);
 
 std::unique_ptr<SensorModel> MakeSensor(Board& board, SensorChip chip) {
   switch (chip) {
-    case SensorChip::kImx503:
-      return std::make_unique<Imx343>(board, Imx343::Imx503Identity(), Imx343::kDescription503);
+    case SensorChip::kImx503: {
+      auto sensor =
+          std::make_unique<Imx343>(board, Imx343::Imx503Identity(), Imx343::kDescription503);
+      sensor->SetOtpImage(BackWideModule());
+      return sensor;
+    }
     case SensorChip::kImx356a:
       return std::make_unique<Imx343>(board, Imx343::Identity{.high = 0x03, .low = 0x56},
                                       Imx343::kDescriptionImx353);

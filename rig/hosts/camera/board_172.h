@@ -8,7 +8,9 @@
 //
 // The positions, as the board's connectivity table names them (the chips and their addresses are
 // the fitting's, labelled synthetic where no Part gives them):
-//   0 "BackWide"    IMX503 on bus 4, the AD5844 focus-and-stabiliser beside it; LPDP lanes 2, 4, 3
+//   0 "BackWide"    IMX503 on bus 4, the AD5844 focus-and-stabiliser beside it; LPDP lanes 2, 4, 3;
+//                   its module memory of the block layout (synthetic, only the layout's marker),
+//                   which reports the actuator
 //   1 "BackTele"    IMX356A on bus 8; LPDP lanes 10, 9, 11
 //   2 "FrontRGB"    IMX514 on bus 6; LPDP lanes 0, 1
 //   3 "FrontIR"     VD56G0 on bus 7 (MIPI 0), the projector on bus 11 and its capacitance monitor
