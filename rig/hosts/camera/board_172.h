@@ -7,7 +7,7 @@
 // from reset.
 //
 // The positions, as the board's connectivity table names them (the chips and their addresses are
-// the fitting's, labelled synthetic where no Part gives them):
+// the fitting's, labelled synthetic where no document gives them):
 //   0 "BackWide"    IMX503 on bus 4, the AD5844 focus-and-stabiliser beside it; LPDP lanes 2, 4, 3;
 //                   its module memory of the block layout (synthetic, only the layout's marker),
 //                   which reports the actuator
