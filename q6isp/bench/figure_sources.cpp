@@ -373,7 +373,7 @@ constexpr FigureSource kSources[] = {
     {.key = "sensor.split_pd", .program = kImx4x3, .run = "Instructions/imx503_split_10", .field = "instructions", .scale = 0.1, .baseline = "Instructions/imx503_split_0"},
     {.key = "strobe.projector_frame", .program = kDastro, .run = "Inside/mode+Inside/command+Inside/firing+Inside/interrupt_check", .field = "instructions"},
     {.key = "strobe.temperature", .program = kDastro, .run = "Inside/temperature", .field = "instructions", .note = "the projector's, its reads included"},
-    {.key = "strobe.flash", .program = kFlash, .run = "Inside/main_flash", .field = "instructions", .baseline = "Inside/main_flash_writes+Inside/main_flash_triggers", .note = "a main flash, the costliest, less the bus's staging of its writes"},
+    {.key = "strobe.flash", .program = kFlash, .run = "Inside/torch,Inside/pre_flash,Inside/main_flash", .field = "instructions", .note = "the costliest, the bus's staging of its writes included"},
     {.key = "strobe.set_cct", .program = kFlash, .run = "Inside/set_cct", .field = "instructions"},
     None("sensor.register_values", "no run counts the compares"),
     None("sensor.defect_table", "no run counts the compares"),
