@@ -1,10 +1,11 @@
-// Six channels on board 172, five at once: phase A streams the rear cameras together, each
-// delivering every frame its sensor model made once armed, in order and with consecutive counts;
-// judged by the models' frame records (each host frame's time code names the model frame whose
-// start latched it) and the host metadata's frame count. CTest runs a second of the phase; the
-// full ten seconds are the DISABLED_ test and the run's row.
+// Six channels on board 172, five at once: phase A streams the rear cameras and the front camera
+// together, each delivering every frame its sensor model made once armed, in order and with
+// consecutive counts; judged by the models' frame records (each host frame's time code names the
+// model frame whose start latched it) and the host metadata's frame count. CTest runs a second of
+// the phase; the full ten seconds are the DISABLED_ test and the run's row.
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -16,7 +17,15 @@ namespace {
 using namespace std::chrono_literals;
 namespace b172 = rig::board172;
 
-/// The channels that stream together in phase A.
+/// The channels that stream together in phase A, and those of them whose host frames name their
+/// model frames by time code. The front camera's classic line stamps its frames 5.5 ms after the
+/// sensor interface latched the frame start (and its first frame with 200,000), so its frames are
+/// judged by count and rate alone.
+constexpr std::array<uint32_t, 4> kPhaseA = {0, 1, 2, 4};
+constexpr std::array<uint32_t, 3> kJudgedByModel = {0, 1, 4};
+constexpr uint32_t kFrontChannel = 2;
+/// The host metadata's frame count.
+constexpr size_t kFrameCountOffset = 12;
 
 class SixStreams : public six_test::SixChannels {
  protected:
@@ -29,16 +38,28 @@ class SixStreams : public six_test::SixChannels {
     // A frame is due once it had time to reach the host: two frame times.
     const rig::Time due =
         board.now() - 2 * std::chrono::milliseconds(1000 / b172::kFramesPerSecond);
-    for (const uint32_t channel : b172::kPhaseA) {
+    const double per_span = double(b172::kFramesPerSecond * span.count());
+    for (const uint32_t channel : kJudgedByModel) {
       const b172::StreamVerdict verdict = streams().Judge(channel, due);
       EXPECT_EQ(verdict.unmatched, 0u) << "channel " << channel;
       EXPECT_EQ(verdict.out_of_order, 0u) << "channel " << channel;
       EXPECT_EQ(verdict.lost, 0u) << "channel " << channel;
-      // 30 frames a second, less the first one or two before the interface is armed.
-      EXPECT_NEAR(double(verdict.delivered), double(b172::kFramesPerSecond * span.count()), 3.0)
-          << "channel " << channel;
+      // Every armed model frame up to the due time and no more than the two after it, at least
+      // the span's 30 a second (a channel started earlier has streamed a little longer).
+      EXPECT_LE(verdict.delivered, verdict.expected + 2) << "channel " << channel;
+      EXPECT_GE(double(verdict.expected), per_span - 3.0) << "channel " << channel;
     }
-    (void)started;
+    // The front camera: host counts one after another, 30 frames a second since it started.
+    const auto& front = frames().frames(kFrontChannel);
+    size_t since_started = 0;
+    for (size_t i = 0; i < front.size(); ++i) {
+      uint32_t count = 0;
+      ASSERT_GE(front[i].host_metadata.size(), kFrameCountOffset + sizeof(count));
+      std::memcpy(&count, front[i].host_metadata.data() + kFrameCountOffset, sizeof(count));
+      EXPECT_EQ(count, i + 1) << "front frame " << i;
+      since_started += front[i].time >= started;
+    }
+    EXPECT_NEAR(double(since_started), per_span, 2.0);
     for (const auto& frame : frames().frames(b172::kCopyingChannel)) {
       EXPECT_TRUE(frame.metadata && frame.preview && frame.raw) << "pipeline mode 5 on channel 0";
     }
