@@ -32,7 +32,7 @@ class SixStreams : public six_test::SixChannels {
   void PhaseA(std::chrono::seconds span) {
     Boot();
     StartSystem();
-    for (const uint32_t channel : b172::kPhaseA) ASSERT_NO_FATAL_FAILURE(StreamChannel(channel));
+    for (const uint32_t channel : kPhaseA) ASSERT_NO_FATAL_FAILURE(StreamChannel(channel));
     const rig::Time started = board.now();
     board.RunFor(span);
     // A frame is due once it had time to reach the host: two frame times.
@@ -83,7 +83,7 @@ TEST_F(SixStreams, DISABLED_MemoryOnceTheRearCamerasStream) {
   Boot();
   const std::string booted = debug.Text(rig::DebugClient::Command::kConfiguration);
   StartSystem();
-  for (const uint32_t channel : b172::kPhaseA) ASSERT_NO_FATAL_FAILURE(StreamChannel(channel));
+  for (const uint32_t channel : kPhaseA) ASSERT_NO_FATAL_FAILURE(StreamChannel(channel));
   board.RunFor(1s);
   const std::string streaming = debug.Text(rig::DebugClient::Command::kConfiguration);
   const long long heap = NumberAfter(streaming, "Heap allocated space : ");
