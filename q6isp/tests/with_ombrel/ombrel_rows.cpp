@@ -4,8 +4,6 @@
 // gone and come back, again on a channel restart; the vision test image's harness plays the frames
 // that no path of the real image brings the filter. Each row is judged by what crossed the bus,
 // the engine's own counts and the records, against values worked out here.
-#include "rig/runs/q6isp_ombrel.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -33,6 +31,7 @@
 #include "rig/hosts/camera/sensor_placement.h"
 #include "rig/hosts/ombrel/toy_output.h"
 #include "rig/hosts/vrn/debug_client.h"
+#include "rig/runs/q6isp_ombrel.h"
 
 namespace rig {
 namespace {
