@@ -89,17 +89,34 @@ hal::Address CImageFlowQ8::ChannelCTFBufferMalloc(size_t ch, uint64_t size, uint
   q8.ctfRefBufSize = bytes;
   for (hal::Address& buffer : q8.ctfRefBuffer) {
     buffer = SharedMalloc(bytes, Tag("TFRE"), kPlainCacheMode);
-    if (!buffer) return CTFReferenceUnavailable(ch);
+    if (!buffer) return ChannelCTFReferenceUnavailable(ch);
     pool->Add(buffer, 0);
   }
   return q8.ctfRefBuffer[kImageFlowCTFRefBuffers - 1];
 }
 
-/// The reference buffers could not all be had: the condition is logged, and the channel lets go
-/// of its part of the pool as a filter stop would, freeing what this request took.
+/// The shared buffers could not all be had: the condition is logged, and the channel lets go of
+/// its part of the pool as a filter stop would; the last sharer's frees what this request took.
 hal::Address CImageFlowQ8::CTFReferenceUnavailable(size_t ch) {
   VRN_ERROR("%s", "pRefBuf");
   (void)CTFBufferFree(ch);
+  return {};
+}
+
+/// The channel's own pool never filled, so there is nothing to wait for: it is emptied, its
+/// buffers go back to the host, and the channel lets go of it.
+hal::Address CImageFlowQ8::ChannelCTFReferenceUnavailable(size_t ch) {
+  VRN_ERROR("%s", "pRefBuf");
+  CBufferPool*& slot = chDescr[ch].pool[FILTER_VIDEOFLOW][kCTFPoolSlot];
+  const vrn::PlaneFormat none[2]{};
+  static_cast<CBufferPoolDiscrete*>(slot)->Configure(vrn::Geometry(none, 2));
+  for (hal::Address& buffer : chDescrQ8[ch].buffers.ctfRefBuffer) {
+    SharedFree(buffer);
+    buffer = {};
+  }
+  (void)mpVideoFlow->BindBufferPool(ch, 0, kCTFPoolSlot, nullptr);
+  delete slot;
+  slot = nullptr;
   return {};
 }
 
