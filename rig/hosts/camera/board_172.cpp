@@ -155,9 +155,19 @@ void Board172::AddSensors() {
     sensors_[channel] = MakeSensor(camera_.board(), kFitting[channel].sensor);
     placed_[channel] =
         std::make_unique<PlacedSensor>(camera_, *sensors_[channel], PlacementOf(channel));
-    // The image's capture lines arm each sensor interface for the frame they take.
-    placed_[channel]->feed().RequireArming();
-    placed_[channel]->feed().OnWritten([this](const camera::sensors::FrameFeed::Written& frame) {
+    // The image's capture lines arm each sensor interface for the frame they take. Channels 3
+    // and 5 share SIF 3, and with it its arming: a go there arms the next frame of whichever of
+    // the two streams.
+    camera::sensors::FrameFeed& feed = placed_[channel]->feed();
+    const auto shared =
+        std::ranges::find_if(kFitting.begin(), kFitting.begin() + channel,
+                             [&](const Position& p) { return p.sif == kFitting[channel].sif; });
+    if (shared == kFitting.begin() + channel) {
+      feed.RequireArming();
+    } else {
+      feed.ShareArming(placed_[static_cast<unsigned>(shared - kFitting.begin())]->feed());
+    }
+    feed.OnWritten([this](const camera::sensors::FrameFeed::Written& frame) {
       camera_.statistics().TakeInline(frame.destinations, frame.bank, frame.width, frame.height,
                                       frame.samples, kInlineStatisticsCost);
     });

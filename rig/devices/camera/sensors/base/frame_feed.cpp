@@ -38,7 +38,14 @@ FrameFeed::FrameFeed(Board& board, IspBanks& banks, SensorModel& chip, unsigned 
 FrameFeed::~FrameFeed() { chip_.ConnectFrames(nullptr); }
 
 SifArming& FrameFeed::RequireArming() {
-  if (!arming_) arming_ = std::make_unique<SifArming>(board_, configuration_, sif_);
+  if (!arming_) arming_ = std::make_shared<SifArming>(board_, configuration_, sif_);
+  return *arming_;
+}
+
+SifArming& FrameFeed::ShareArming(FrameFeed& other) {
+  if (other.sif_ != sif_) Fail("SIF %u cannot share the arming of SIF %u", sif_, other.sif_);
+  other.RequireArming();
+  arming_ = other.arming_;
   return *arming_;
 }
 

@@ -64,6 +64,10 @@ class FrameFeed final : public FrameSink {
   uint64_t dropped() const { return dropped_; }
   /// From now on the interface writes a frame only when armed for it; the arming's plain face.
   SifArming& RequireArming();
+  /// Arming required through the arming of `other`, a feed of another chip on the same sensor
+  /// interface (a board that switches one interface between two cameras): the interface arms
+  /// once, for the next frame that starts there, whichever chip's it is.
+  SifArming& ShareArming(FrameFeed& other);
   /// Null until arming is required.
   SifArming* arming() { return arming_.get(); }
 
@@ -113,7 +117,7 @@ class FrameFeed final : public FrameSink {
   LinkUp link_up_;
   bool carrying_ = false;  ///< The frame in progress started with the link up.
   bool armed_ = true;      ///< The frame in progress may be written.
-  std::unique_ptr<SifArming> arming_;
+  std::shared_ptr<SifArming> arming_;
   uint64_t delivered_ = 0, dropped_ = 0;
   std::vector<FrameTruth> truths_;
   std::array<Rendering, kKeptRenderings> renderings_;
