@@ -1,5 +1,6 @@
 // Steps over what a channel's sensor driver reports to the capture line, whichever driver the
-// channel's probe walk found: the sensor information record field by field.
+// channel's probe walk found: the sensor information record field by field, and the number of
+// test patterns, without which the capture line sends the sensor none.
 #include <cstdint>
 
 #include "q6isp/bases/CImageSensor.h"
@@ -22,8 +23,15 @@ uint64_t Info(uint64_t a, uint64_t b, uint64_t) {
   return b < sizeof fields / sizeof fields[0] ? fields[b] : ~uint64_t{0};
 }
 
+/// a: channel. The driver's test-pattern count, or ~0 without a driver.
+uint64_t TestPatterns(uint64_t a, uint64_t, uint64_t) {
+  CImageSensor* sensor = modules_test::SensorOf(static_cast<unsigned>(a));
+  return sensor != nullptr ? sensor->NumTestPatternsGet() : ~uint64_t{0};
+}
+
 constexpr DrvStep kSteps[] = {
     {"R5info", Info},
+    {"R5npat", TestPatterns},
 };
 
 }  // namespace

@@ -100,6 +100,13 @@ TEST_F(Imx403Module, TheSensorInformationReportsALongestFrameOfOneSecondInEveryM
   EXPECT_EQ(Step("R5info", kChannel, 5), uint64_t{376} << 16 | 358);
 }
 
+TEST_F(Imx403Module, ItsNineTestPatternsAreDeclaredFromConstruction) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  EXPECT_EQ(Step("R5npat", kChannel), 9u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  EXPECT_EQ(Step("R5npat", kChannel), 9u) << "the module data leaves the count";
+}
+
 TEST_F(Imx403Module, Mode7ProgramsTheLinkTheWindowsAndTheSync) {
   ProbeAndMode7();
   EXPECT_EQ(Reg(0x0551, 1), 2u);
