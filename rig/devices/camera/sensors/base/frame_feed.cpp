@@ -75,6 +75,7 @@ void FrameFeed::FrameStarted(const FrameRecord& frame) {
       uint64_t{static_cast<uint32_t>(configuration_.Peek32(config::SifTimeCodeHigh(sif_)))} << 32 |
       static_cast<uint32_t>(configuration_.Peek32(config::SifTimeCodeLow(sif_)));
   truths_.push_back({.frame = frame, .time_code = time_code, .armed = armed_, .written = false});
+  if (on_started_) on_started_(frame);
 }
 
 void FrameFeed::FrameEnded(const FrameRecord& frame) {

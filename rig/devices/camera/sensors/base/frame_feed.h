@@ -90,6 +90,9 @@ class FrameFeed final : public FrameSink {
     uint32_t width, height;
     std::span<const uint16_t> samples;
   };
+  /// Each frame that starts with the link up, as it starts.
+  using StartedListener = std::function<void(const FrameRecord&)>;
+  void OnStarted(StartedListener listener) { on_started_ = std::move(listener); }
   using WrittenListener = std::function<void(const Written&)>;
   void OnWritten(WrittenListener listener) { on_written_ = std::move(listener); }
 
@@ -124,6 +127,7 @@ class FrameFeed final : public FrameSink {
   size_t next_rendering_ = 0;
   uint32_t status_bits_ = 0;
   uint64_t status_frames_ = 0;
+  StartedListener on_started_;
   WrittenListener on_written_;
 };
 
