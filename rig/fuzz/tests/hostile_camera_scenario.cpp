@@ -3,8 +3,9 @@
 // frames (its capture line no longer arms a frame through the thumbnail channel of the last
 // start); a buffer that no pool takes is refused with a line, as are one lent to a pool that has no
 // planes yet (which would have gone back naming no buffer) and one lent past its pool's room
-// (which once stopped the pool manager), and the image goes on; a replay that cannot run its
-// frames is answered while streaming and gives back the host metadata it held.
+// (which once stopped the pool manager), and the image goes on; a second system start leaves the
+// running stream alone (it once restarted its capture hardware under it); a replay that cannot
+// run its frames is answered while streaming and gives back the host metadata it held.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -113,6 +114,20 @@ TEST_F(HostileCamera, BuffersLentPastAPoolsRoomAreRefusedAndTheImageGoesOn) {
   std::snprintf(line, sizeof line, "refused: pool %u is full", pool);
   EXPECT_NE(log().find(line), std::string::npos) << line;
   ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// A system start while channel 0 streams sets up only what the first left alone: the stream goes
+// on, stops in time and gives back every buffer, and the wrapper is left with no start unawaited.
+TEST_F(HostileCamera, ASecondSystemStartWhileStreamingLeavesTheStreamAlone) {
+  const auto answer = stream.client().Call(CISP_CMD_START, StartStopCommand{});
+  EXPECT_NE(answer.length, 0u);
+  ExpectAnswering();
+  // At 60 frames a second, a fifth of a second brings 12 frames.
+  board.RunFor(100ms);
+  const size_t before = stream.frames().frames(kWide).size();
+  board.RunFor(200ms);
+  EXPECT_GE(stream.frames().frames(kWide).size(), before + 11);
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
