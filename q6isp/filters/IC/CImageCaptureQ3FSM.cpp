@@ -3,6 +3,8 @@
 // the stop paths. The table is the machine; each action is a short member below.
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
 
+#include <utility>
+
 #include "base/arithmetic.h"
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
@@ -585,5 +587,7 @@ void CImageCaptureQ3::ProcessStopped() {
   if (sensorInterface_ != nullptr) sensorInterface_->DettachFEP();
   pause_.state = 0;
   frameTimes_.frameStartTime = 0;
-  CmdAcknowledge(stopToken_);
+  // Only a stop the filter deferred is its own to answer: inside a capture wrapper the wrapper's
+  // task takes the commands, and the filter has no port of its own.
+  if (stopToken_) TokenAcknowledge(std::exchange(stopToken_, {}));
 }

@@ -38,17 +38,12 @@ class FaceDepth : public AopScenario {
     AopScenario::SetUp();
     PlaceLinks();
     StartSystem();
-    link.emplace(peers);
+    frames.emplace(peers.camera().host());
+    link.emplace(peers, *frames);
     ASSERT_EQ(link->Stream(), "") << Log();
     streaming = board.now();
   }
 
-  std::vector<rig::Time> FrameStarts() {
-    std::vector<rig::Time> starts;
-    for (const auto& frame : peers.board172().sensor(rig::FaceDepthLink::kChannel).frames())
-      starts.push_back(frame.start);
-    return starts;
-  }
   /// The scanner states on ring A of the face-depth link: their board time and value.
   std::vector<std::pair<rig::Time, uint16_t>> ScannerStates() {
     std::vector<std::pair<rig::Time, uint16_t>> states;
@@ -90,7 +85,7 @@ TEST_F(FaceDepth, TheProjectorOpensTheScannerAWindowBetweenItsPulses) {
   const std::vector<Signal> signals = link->Signals();
   ASSERT_FALSE(signals.empty());
   // The session: state 1, phase 1, the frame period in µs as the sensor model runs it.
-  const std::vector<rig::Time> starts = FrameStarts();
+  const std::vector<rig::Time> starts = link->FrameStarts();
   ASSERT_GE(starts.size(), 290u);
   const auto period = std::chrono::duration_cast<std::chrono::microseconds>(
       starts.back() - starts[starts.size() - 2]);
@@ -168,37 +163,13 @@ TEST_F(FaceDepth, InAPocketThePulseLimitStopsTheProjectorUntilUncovered) {
   const rig::Time off = AwaitLine(kOff, 10s);
 
   // The counted frames: from the frame whose check met the pocket state on, each judging the
-  // pulse that ended at its start. The limit is the dot's (the flood's is far higher), taken at
-  // the first dot frame that reaches it.
-  const uint32_t dot_limit = rig::FaceDepthLink::PulseLimit(
-      rig::FaceDepthLink::kDotWidth, rig::FaceDepthLink::kBothDotsWeight,
-      rig::FaceDepthLink::kFramesPerSecond << 8);
-  const uint32_t flood_limit = rig::FaceDepthLink::PulseLimit(
-      rig::FaceDepthLink::kFloodWidth, rig::FaceDepthLink::kFloodWeight,
-      rig::FaceDepthLink::kFramesPerSecond << 8);
-  ASSERT_LT(dot_limit, flood_limit);
-  const std::vector<rig::Time> starts = FrameStarts();
-  const std::vector<Pulse> pulses = link->Pulses();
-  const auto pulse_ending_at = [&](rig::Time start) -> const Pulse* {
-    for (const Pulse& p : pulses)
-      if (p.off == start) return &p;
-    return nullptr;
-  };
-  size_t first = 0;
-  while (first + 1 < starts.size() && starts[first + 1] <= detected) ++first;
-  std::optional<size_t> expected_off;
-  for (size_t i = first, counted = 1; i < starts.size(); ++i, ++counted) {
-    const Pulse* pulse = pulse_ending_at(starts[i]);
-    ASSERT_NE(pulse, nullptr) << "frame " << i;
-    if (counted >= dot_limit && pulse->dot()) {
-      expected_off = i;
-      break;
-    }
-  }
-  ASSERT_TRUE(expected_off.has_value());
-  size_t at_off = first;
-  while (at_off + 1 < starts.size() && starts[at_off + 1] <= off) ++at_off;
-  EXPECT_EQ(at_off, *expected_off) << "dot limit " << dot_limit;
+  // pulse that ended at its start, up to the first dot frame at the dot's limit.
+  ASSERT_LT(rig::FaceDepthLink::DotLimit(), rig::FaceDepthLink::FloodLimit());
+  const std::optional<size_t> limit_frame = link->LimitFrame(link->FrameAt(detected));
+  ASSERT_TRUE(limit_frame.has_value());
+  const size_t at_off = link->FrameAt(off);
+  EXPECT_EQ(at_off, *limit_frame) << "dot limit " << rig::FaceDepthLink::DotLimit();
+  const std::vector<rig::Time> starts = link->FrameStarts();
 
   // Covered: the request of the frame that switched off still fires; then only the reduced dot,
   // one frame in eleven.
@@ -237,6 +208,32 @@ TEST_F(FaceDepth, InAPocketThePulseLimitStopsTheProjectorUntilUncovered) {
   for (const Pulse& p : link->Pulses()) full += p.on > back && (p.iout0 != 0 || p.flood());
   EXPECT_GE(full, 5u);
   EXPECT_EQ(Occurrences(kOff), 1u);
+}
+
+// The host stops the channel (inside the front cameras' wrapper, whose task answers the stop):
+// the projector closes its session with the scanner and unsubscribes, and fires no more.
+TEST_F(FaceDepth, StoppingTheChannelEndsTheProjectorsSessionWithTheHub) {
+  board.RunFor(300ms);
+  const size_t signals = link->Signals().size();
+  ASSERT_TRUE(link->Stop());
+  const rig::Time stopped = board.now();
+  board.RunFor(100ms);
+  const std::vector<Signal> after = link->Signals();
+  ASSERT_GT(after.size(), signals);
+  EXPECT_EQ(after.back().phase, rig::FaceDepthLink::kStopped);
+  std::optional<uint16_t> unsubscribed;
+  for (const auto& [at, m] : peers.Messages(Link::kFaceDepth, PeerBoard::kToHub)) {
+    if (m.type == link::type::kHalvexCommand + 1) unsubscribed = m.sequence;
+  }
+  ASSERT_TRUE(unsubscribed.has_value());
+  bool answered = false;
+  for (const auto& [at, m] : peers.Messages(Link::kFaceDepth, PeerBoard::kToCamera)) {
+    answered |= m.type == link::type::kHalvexUnsubscribeReportReply &&
+                m.sequence == *unsubscribed && m.payload.size() >= 4 &&
+                base::Load<uint32_t>(m.payload).value() == 0;
+  }
+  EXPECT_TRUE(answered);
+  for (const Pulse& p : link->Pulses()) EXPECT_LT(p.on, stopped);
 }
 
 }  // namespace

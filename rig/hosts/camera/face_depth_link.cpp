@@ -1,5 +1,6 @@
 #include "rig/hosts/camera/face_depth_link.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -24,8 +25,6 @@ constexpr uint32_t kPreview = 0;
 constexpr size_t kSignalBytes = 16;
 
 }  // namespace
-
-FaceDepthLink::FaceDepthLink(PeerBoard& peers) : peers_(peers), frames_(peers.camera().host()) {}
 
 std::string FaceDepthLink::Stream() {
   CameraClient& client = peers_.client();
@@ -148,6 +147,42 @@ bool FaceDepthLink::ScansEverySecond(Time from) const {
     if (!seen) return false;
   }
   return true;
+}
+
+std::vector<Time> FaceDepthLink::FrameStarts() const {
+  std::vector<Time> starts;
+  for (const auto& frame : peers_.board172().sensor(kChannel).frames())
+    starts.push_back(frame.start);
+  return starts;
+}
+
+size_t FaceDepthLink::FrameAt(Time at) const {
+  const std::vector<Time> starts = FrameStarts();
+  size_t frame = 0;
+  while (frame + 1 < starts.size() && starts[frame + 1] <= at) ++frame;
+  return frame;
+}
+
+std::optional<size_t> FaceDepthLink::LimitFrame(size_t first) const {
+  const std::vector<Time> starts = FrameStarts();
+  const std::vector<Pulse> pulses = Pulses();
+  const uint32_t limit = DotLimit();
+  uint32_t counted = 0;
+  for (size_t frame = first; frame < starts.size(); ++frame) {
+    const auto pulse =
+        std::ranges::find_if(pulses, [&](const Pulse& p) { return p.off == starts[frame]; });
+    if (pulse == pulses.end()) return std::nullopt;
+    if (++counted >= limit && pulse->dot()) return frame;
+  }
+  return std::nullopt;
+}
+
+uint32_t FaceDepthLink::DotLimit() {
+  return PulseLimit(kDotWidth, kBothDotsWeight, kFramesPerSecond << 8);
+}
+
+uint32_t FaceDepthLink::FloodLimit() {
+  return PulseLimit(kFloodWidth, kFloodWeight, kFramesPerSecond << 8);
 }
 
 uint32_t FaceDepthLink::PulseLimit(uint32_t width, uint32_t weight, uint32_t rate) {

@@ -4,7 +4,7 @@
 // link, the projector's pulses from its chip's emission log and the hub's scans from its
 // proximity chip's measurement log, all in board time.
 //
-//   FaceDepthLink link(peers);
+//   FaceDepthLink link(peers, frames);
 //   link.Stream();                        // "" when every command was done
 //   peers.camera().board().RunFor(10s);
 //   link.Overlaps();                      // scans that overlap a pulse
@@ -55,7 +55,8 @@ class FaceDepthLink {
     bool flood() const { return iout2 > 10; }
   };
 
-  explicit FaceDepthLink(PeerBoard& peers);
+  /// `frames` holds "BUF_T2H" for the host's driver; channel 3's pools are lent through it.
+  FaceDepthLink(PeerBoard& peers, FrameHost& frames) : peers_(peers), frames_(frames) {}
 
   /// Selects channel 3's preview, holds the AE to 30 fps, lends its pools, sets the pattern,
   /// switches the projector on (CISP_CMD_CH_LED_TORCH_ON) and starts the channel with its AE:
@@ -74,6 +75,18 @@ class FaceDepthLink {
   /// Whether every whole second from `from` up to now saw a scan begin.
   bool ScansEverySecond(Time from) const;
 
+  /// The infrared camera's frame starts, as its sensor model made them; and the last of them at
+  /// or before `at`.
+  std::vector<Time> FrameStarts() const;
+  size_t FrameAt(Time at) const;
+  /// Counting firing frames from frame `first` on, each judging the pulse that ended at its
+  /// start: the first frame whose count reaches the dot's pulse limit with a dot pulse (the
+  /// flood's limit is far higher), where the projector must go off; none yet.
+  std::optional<size_t> LimitFrame(size_t first) const;
+  /// The pattern's dot and flood limits at 30 fps.
+  static uint32_t DotLimit();
+  static uint32_t FloodLimit();
+
   /// The projector driver's pulse limit for a pattern frame: for a dot on both outputs (weight
   /// 3914) or the flood (weight 439) of `width` µs at `rate` (8.8 frames a second),
   /// q = 77,205,544,554,455 / (width x rate x weight), limit = (rate x (q / 1000)^(4/3) + 128)
@@ -85,7 +98,7 @@ class FaceDepthLink {
 
  private:
   PeerBoard& peers_;
-  FrameHost frames_;
+  FrameHost& frames_;
 };
 
 }  // namespace rig
