@@ -59,15 +59,18 @@ class FaceDepth : public AopScenario {
     return board.now();
   }
 
+  void ExpectWindowsBetweenPulses(std::chrono::seconds span);
+
   std::optional<rig::FaceDepthLink> link;
   rig::Time streaming{};
 };
 
 // The projector subscribes to the scanner's report and announces its session; each frame it
 // opens a window after its pulse and closes it 1,020 µs before the next. "isphalvex" holds the
-// last signal it received. Over 10 s the hub scans every second, never during a pulse.
-TEST_F(FaceDepth, TheProjectorOpensTheScannerAWindowBetweenItsPulses) {
-  board.RunFor(10s);
+// last signal it received. Over the span the hub scans every second, never during a pulse.
+void FaceDepth::ExpectWindowsBetweenPulses(std::chrono::seconds span) {
+  board.RunFor(span);
+  const size_t frames = span.count() * rig::FaceDepthLink::kFramesPerSecond - 10;
 
   // Type 32 on ring B, answered by 160 with its sequence and status 0.
   std::optional<uint16_t> subscribed;
@@ -86,7 +89,7 @@ TEST_F(FaceDepth, TheProjectorOpensTheScannerAWindowBetweenItsPulses) {
   ASSERT_FALSE(signals.empty());
   // The session: state 1, phase 1, the frame period in µs as the sensor model runs it.
   const std::vector<rig::Time> starts = link->FrameStarts();
-  ASSERT_GE(starts.size(), 290u);
+  ASSERT_GE(starts.size(), frames);
   const auto period = std::chrono::duration_cast<std::chrono::microseconds>(
       starts.back() - starts[starts.size() - 2]);
   // Announced at the start, then with the frame period once the first frame gave it.
@@ -103,7 +106,7 @@ TEST_F(FaceDepth, TheProjectorOpensTheScannerAWindowBetweenItsPulses) {
   // Every pulse after the first frames has its window closed 1,020 µs before it, opened after
   // the pulse before for the time up to that close.
   const std::vector<Pulse> pulses = link->Pulses();
-  ASSERT_GE(pulses.size(), 290u);
+  ASSERT_GE(pulses.size(), frames);
   size_t windows = 0;
   for (size_t i = 2; i < pulses.size(); ++i) {
     const Signal* close = nullptr;
@@ -139,16 +142,24 @@ TEST_F(FaceDepth, TheProjectorOpensTheScannerAWindowBetweenItsPulses) {
 
   // The hub's scans: one at least each second, none over a pulse.
   EXPECT_TRUE(link->ScansEverySecond(streaming));
-  EXPECT_GE(link->Scans(streaming).size(), 10u);
+  EXPECT_GE(link->Scans(streaming).size(), size_t(span.count()));
   EXPECT_EQ(link->Overlaps(streaming), 0u);
 }
+
+TEST_F(FaceDepth, TheProjectorOpensTheScannerAWindowBetweenItsPulses) {
+  ExpectWindowsBetweenPulses(2s);
+}
+
+// The ten seconds; 5 s natively, 43 s on arm64.
+TEST_F(FaceDepth, DISABLED_TheProjectorsWindowsForTenSeconds) { ExpectWindowsBetweenPulses(10s); }
 
 // A cover on the hub's proximity sensor puts the handset in a pocket: the camera learns it from
 // the hub's scanner state, counts the projector's firing frames and, at the frame that reaches
 // the driver's pulse limit, puts the projector into protection mode, where only every eleventh
 // request fires, at the reduced dot; the cover's removal brings the pattern back at the next
 // frame start.
-TEST_F(FaceDepth, InAPocketThePulseLimitStopsTheProjectorUntilUncovered) {
+// Five seconds of streaming: natively in CTest; on arm64 (35 s) run by hand.
+TEST_F(FaceDepth, InAPocketThePulseLimitStopsTheProjectorUntilUncoveredNativeOnly) {
   board.RunFor(1s);
   peers.aop().proximity().Cover(true);
   const rig::Time covered = board.now();
