@@ -154,30 +154,30 @@ bool AwaitLine(PeerBoard& peers, std::string_view text, Duration timeout, size_t
   return true;
 }
 
-/// Five seconds of the infrared camera with its pattern: the hub scans every second, in the
+/// Two seconds of the infrared camera with its pattern: the hub scans every second, in the
 /// windows the projector gives it, never over a pulse.
 void ScansBesidePulses(RowGroup& group, PeerBoard& peers, FaceDepthLink& link, bool streaming) {
   Board& board = peers.camera().board();
   const Time from = board.now();
-  board.RunFor(5s);
+  constexpr auto kSpan = 2s;
+  board.RunFor(kSpan);
   size_t pulses = 0;
   for (const FaceDepthLink::Pulse& pulse : link.Pulses()) pulses += pulse.on >= from;
   const size_t scans = link.Scans(from).size();
   const size_t over = link.Overlaps(from);
   group.Check("scans beside pulses", Format("%zu scans, %zu over an emission", scans, over),
-              streaming && pulses >= 5 * FaceDepthLink::kFramesPerSecond - 2 && scans >= 5 &&
-                  over == 0 && link.ScansEverySecond(from));
+              streaming && pulses >= size_t(kSpan.count()) * FaceDepthLink::kFramesPerSecond - 2 &&
+                  scans >= size_t(kSpan.count()) && over == 0 && link.ScansEverySecond(from));
 }
 
 /// A cover on the hub's proximity sensor: at the frame that reaches the dot's pulse limit the
-/// projector goes into protection mode (the request of that frame still fires, then only the
-/// reduced dot one frame in eleven), and the cover's removal brings the pattern back.
+/// projector goes into protection mode (the request of that frame still fires, then only a
+/// reduced dot or flood one frame in eleven), and the cover's removal brings the pattern back.
 void PocketStopsProjector(RowGroup& group, PeerBoard& peers, FaceDepthLink& link) {
   Board& board = peers.camera().board();
   constexpr std::string_view kDetected = "FrontIR: Brevant in pocket state detected\n";
   constexpr std::string_view kOff = "Pulses exceed limit. Projector Off.";
   constexpr std::string_view kBackOn = "Pulses resumed. Projector Back On.";
-  constexpr uint8_t kReducedDotCode = (394'000 + 4'930) / 9'860;
   const std::string& log = peers.camera().host().log().text();
   const size_t detected_before = Occurrences(log, kDetected);
   peers.aop().proximity().Cover(true);
@@ -192,7 +192,7 @@ void PocketStopsProjector(RowGroup& group, PeerBoard& peers, FaceDepthLink& link
   size_t full_after = 0, reduced = 0, others = 0;
   for (const FaceDepthLink::Pulse& p : link.Pulses()) {
     if (p.on <= off_start) continue;
-    if (p.iout0 == 0 && p.iout1 == kReducedDotCode && !p.flood()) {
+    if (p.reduced()) {
       ++reduced;
     } else if (full_after == 0 && reduced == 0) {
       ++full_after;

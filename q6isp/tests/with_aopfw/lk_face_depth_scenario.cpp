@@ -23,8 +23,6 @@ using Signal = rig::FaceDepthLink::Signal;
 /// What a window's close may lie off 1,020 µs before the next pulse, or its open's end off the
 /// close: the timer's interrupt and the send over the link.
 constexpr rig::Duration kWindowSlack = 100us;
-/// Row 6 of the projector's default table, the reduced dot of protection mode: 394 mA on IOUT1.
-constexpr uint8_t kReducedDotCode = (394'000 + 4'930) / 9'860;
 /// Bit 4 of a scanner state's value: the handset in a pocket.
 constexpr uint16_t kInPocket = 1u << 4;
 constexpr char kDetected[] = "FrontIR: Brevant in pocket state detected\n";
@@ -156,8 +154,8 @@ TEST_F(FaceDepth, DISABLED_TheProjectorsWindowsForTenSeconds) { ExpectWindowsBet
 // A cover on the hub's proximity sensor puts the handset in a pocket: the camera learns it from
 // the hub's scanner state, counts the projector's firing frames and, at the frame that reaches
 // the driver's pulse limit, puts the projector into protection mode, where only every eleventh
-// request fires, at the reduced dot; the cover's removal brings the pattern back at the next
-// frame start.
+// request fires, as the reduced dot or flood; the cover's removal brings the pattern back at the
+// next frame start.
 // Five seconds of streaming: natively in CTest; on arm64 (35 s) run by hand.
 TEST_F(FaceDepth, InAPocketThePulseLimitStopsTheProjectorUntilUncoveredNativeOnly) {
   board.RunFor(1s);
@@ -182,8 +180,8 @@ TEST_F(FaceDepth, InAPocketThePulseLimitStopsTheProjectorUntilUncoveredNativeOnl
   EXPECT_EQ(at_off, *limit_frame) << "dot limit " << rig::FaceDepthLink::DotLimit();
   const std::vector<rig::Time> starts = link->FrameStarts();
 
-  // Covered: the request of the frame that switched off still fires; then only the reduced dot,
-  // one frame in eleven.
+  // Covered: the request of the frame that switched off still fires; then only a reduced dot or
+  // flood, one frame in eleven.
   board.RunFor(1s);
   const rig::Time uncovered = board.now();
   std::vector<Pulse> after;
@@ -191,11 +189,7 @@ TEST_F(FaceDepth, InAPocketThePulseLimitStopsTheProjectorUntilUncoveredNativeOnl
     if (p.on > starts[at_off] && p.off <= uncovered) after.push_back(p);
   ASSERT_GE(after.size(), 3u);
   EXPECT_TRUE(after.front().dot() && after.front().iout0 != 0);
-  for (size_t i = 1; i < after.size(); ++i) {
-    EXPECT_EQ(after[i].iout0, 0) << i;
-    EXPECT_EQ(after[i].iout1, kReducedDotCode) << i;
-    EXPECT_FALSE(after[i].flood()) << i;
-  }
+  for (size_t i = 1; i < after.size(); ++i) EXPECT_TRUE(after[i].reduced()) << i;
   for (size_t i = 2; i < after.size(); ++i) {
     EXPECT_NEAR(double((after[i].on - after[i - 1].on).count()),
                 double(11 * (starts[1] - starts[0]).count()), 2e5)

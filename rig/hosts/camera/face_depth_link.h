@@ -53,7 +53,16 @@ class FaceDepthLink {
     /// The flood's code 10 is no current.
     bool dot() const { return iout0 != 0 || iout1 != 0; }
     bool flood() const { return iout2 > 10; }
+    /// What protection mode fires in place of a pattern frame: the driver's default row 6 for a
+    /// dot (394 mA on IOUT1) or row 5 for the flood (222 mA on IOUT2).
+    bool reduced() const {
+      return iout0 == 0 &&
+             ((iout1 == kReducedDotCode && !flood()) || (iout1 == 0 && iout2 == kReducedFloodCode));
+    }
   };
+  /// The chip's codes: dot outputs the nearest 9.86 mA step, the flood (µA + 87,118) / 8,297.
+  static constexpr uint8_t kReducedDotCode = (394'000 + 4'930) / 9'860;
+  static constexpr uint8_t kReducedFloodCode = (222'000 + 87'118) / 8'297;
 
   /// `frames` holds "BUF_T2H" for the host's driver; channel 3's pools are lent through it.
   FaceDepthLink(PeerBoard& peers, FrameHost& frames) : peers_(peers), frames_(frames) {}
