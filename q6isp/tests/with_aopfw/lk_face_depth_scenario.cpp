@@ -58,6 +58,7 @@ class FaceDepth : public AopScenario {
   }
 
   void ExpectWindowsBetweenPulses(std::chrono::seconds span);
+  void ExpectPocketStopsProjector();
 
   std::optional<rig::FaceDepthLink> link;
   rig::Time streaming{};
@@ -156,8 +157,7 @@ TEST_F(FaceDepth, DISABLED_TheProjectorsWindowsForTenSeconds) { ExpectWindowsBet
 // the driver's pulse limit, puts the projector into protection mode, where only every eleventh
 // request fires, as the reduced dot or flood; the cover's removal brings the pattern back at the
 // next frame start.
-// Five seconds of streaming: natively in CTest; on arm64 (35 s) run by hand.
-TEST_F(FaceDepth, InAPocketThePulseLimitStopsTheProjectorUntilUncoveredNativeOnly) {
+void FaceDepth::ExpectPocketStopsProjector() {
   board.RunFor(1s);
   peers.aop().proximity().Cover(true);
   const rig::Time covered = board.now();
@@ -239,6 +239,14 @@ TEST_F(FaceDepth, StoppingTheChannelEndsTheProjectorsSessionWithTheHub) {
   }
   EXPECT_TRUE(answered);
   for (const Pulse& p : link->Pulses()) EXPECT_LT(p.on, stopped);
+}
+
+// Five seconds of streaming: natively in CTest; the same on arm64 (35 s) by hand.
+TEST_F(FaceDepth, InAPocketThePulseLimitStopsTheProjectorUntilUncoveredNativeOnly) {
+  ExpectPocketStopsProjector();
+}
+TEST_F(FaceDepth, DISABLED_InAPocketThePulseLimitStopsTheProjectorUntilUncovered) {
+  ExpectPocketStopsProjector();
 }
 
 }  // namespace
