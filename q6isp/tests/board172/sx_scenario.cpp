@@ -83,6 +83,14 @@ class SixStreams : public six_test::SixChannels {
     for (const char* drop : b172::kDropLines) EXPECT_EQ(Occurrences(drop), 0u) << drop;
   }
 
+  /// Runs the board for `span`: the real seconds a board second took.
+  double RealSecondsFor(Span span) {
+    const auto real_start = std::chrono::steady_clock::now();
+    board.RunFor(span);
+    const std::chrono::duration<double> real = std::chrono::steady_clock::now() - real_start;
+    return real.count() / std::chrono::duration<double>(span).count();
+  }
+
   void PhaseA(Span span) {
     const rig::Time started = StartPhaseA();
     ASSERT_FALSE(HasFatalFailure());
@@ -101,11 +109,13 @@ class SixStreams : public six_test::SixChannels {
   void PhaseB(Span a, Span b) {
     const rig::Time started = StartPhaseA();
     ASSERT_FALSE(HasFatalFailure());
-    board.RunFor(a);
+    const double per_second_a = RealSecondsFor(a);
     ASSERT_TRUE(streams().Stop(kStoppedForPhaseB)) << log();
     const rig::Time stopped = board.now();
     ASSERT_EQ(streams().StreamTimeOfFlight(), "") << log();
-    board.RunFor(b);
+    const double per_second_b = RealSecondsFor(b);
+    // What a second of each phase takes here, for the bench's real-time budget.
+    std::printf("a second of phase A: %.2f s, of phase B: %.2f s\n", per_second_a, per_second_b);
     // The commands between the phases take board time of their own.
     const auto elapsed = std::chrono::duration_cast<Span>(board.now() - started);
     for (const uint32_t channel : {0u, 1u}) {
