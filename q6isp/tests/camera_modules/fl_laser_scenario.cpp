@@ -243,6 +243,10 @@ TEST_F(LaserBoard, TheComplianceRecordCarriesTheTransmittersMeasurements) {
   EXPECT_EQ(Step("FLcat", 4), 0xA5A5'A5A5u);
   EXPECT_EQ(Step("FLcat", 8), 0xA5A5'A5A5u);
   EXPECT_EQ(Step("FLcat", 0x14), 0xA5A5'A5A5u) << "no sampler channel";
+  for (uint64_t count : {5u, 12u}) {  // A sensor's list count above 3 names no channel either.
+    ASSERT_EQ(Step("FLcompl", count), 0u);
+    EXPECT_EQ(Step("FLcat", 0x14), 0xA5A5'A5A5u) << count;
+  }
   const float die = (600 / 1023.0f * 1.6f - 0.7849f) / 0.00504f;
   EXPECT_EQ(FloatOf(Step("FLcat", 0x34)), die);
   EXPECT_EQ(Step("FLmisc", 0), std::bit_cast<uint32_t>(5000.0f) | uint64_t{1} << 32);

@@ -425,6 +425,27 @@ TEST_F(Imx353TOn164, AnotherProjectLoadsNoDefects) {
   EXPECT_EQ(Step("S1deflst"), 0u);
 }
 
+// The register snapshot at ModuleInfoGet takes the family InitSettingsSet will take, which the
+// block layout names at byte 34; only the RE lists of the second silicon print a line a mode.
+TEST_F(Imx353On224, TheSnapshotOfAnReBlockModuleNamesEveryMode) {
+  Place(imx353_images::Imx353BlockModule(24));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(LogCount("SENSOR_REV: sensorFabID: 0x"), 10u);
+  EXPECT_EQ(LogCount("SENSOR_REV: sensorFabID: 0x3, num: 0x9\n"), 1u);
+}
+
+TEST_F(Imx353On224, TheSnapshotOfAYbBlockModuleTakesTheYbLists) {
+  std::vector<uint8_t> nvm = imx353_images::Imx353BlockModule(24);
+  nvm[34] = 26;  // YB.
+  Place(std::move(nvm));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(LogCount("SENSOR_REV: "), 0u) << "no RE list was searched";
+}
+
 TEST_F(Imx353On224, TheImx353TNeverTakesAChipOffItsPlatform) {
   Place(Imx353Module(0x14));
   Boot();

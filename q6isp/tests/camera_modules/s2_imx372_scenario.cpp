@@ -106,6 +106,16 @@ TEST_F(Imx372Module, AnImx353IdentityIsTakenWhenTheBuildBlockNamesTheCameraProje
   EXPECT_EQ(LogCount("IMX372 Sensor Found!: CAMPROJ : 0x28\n"), 1u);
 }
 
+TEST_F(Imx372Module, ItsElevenTestPatternsAreTheCountTheSensorInformationReports) {
+  Start(Module372(0x28));
+  ASSERT_EQ(Step("S2Xprobe", kChannel), 1u);
+  ASSERT_EQ(Step("S2Xminfo"), 0u);
+  EXPECT_EQ(Step("R5npat", kChannel), 11u);
+  EXPECT_EQ(Step("R5info", kChannel, 2), 11u);
+  EXPECT_EQ(Step("R5info", kChannel, 0), 0x20u);
+  EXPECT_EQ(Step("R5info", kChannel, 5), uint64_t{376} << 16 | 256);
+}
+
 TEST_F(Imx372Module, AnotherProjectIsAnImx353AndTheWalkFindsNothing) {
   Start(Module372(0x05));
   EXPECT_EQ(Step("S2Xprobe", kChannel), 0u);

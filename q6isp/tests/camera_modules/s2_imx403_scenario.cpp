@@ -86,6 +86,27 @@ TEST_F(Imx403Module, TheDefaultTableFindsItAfterItsEarlierRowsAndReadsTheOldModu
   EXPECT_EQ(Step("S2info", 5), 300u) << "board 224's HS level";
 }
 
+TEST_F(Imx403Module, TheSensorInformationReportsALongestFrameOfOneSecondInEveryMode) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  // Mode 3's minimum rate is two frames a second: derived from the mode it would be 0.5 s.
+  for (const uint64_t mode : {0u, 3u}) {
+    ASSERT_EQ(Step("S2cfg", mode), 0u);
+    EXPECT_EQ(Step("R5info", kChannel, 4), 1'000'000u) << "mode " << mode;
+  }
+  EXPECT_EQ(Step("R5info", kChannel, 0), 16u);
+  EXPECT_EQ(Step("R5info", kChannel, 1), 1'000'000u);
+  EXPECT_EQ(Step("R5info", kChannel, 2), 9u) << "the configuration count";
+  EXPECT_EQ(Step("R5info", kChannel, 5), uint64_t{376} << 16 | 358);
+}
+
+TEST_F(Imx403Module, ItsNineTestPatternsAreDeclaredFromConstruction) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  EXPECT_EQ(Step("R5npat", kChannel), 9u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  EXPECT_EQ(Step("R5npat", kChannel), 9u) << "the module data leaves the count";
+}
+
 TEST_F(Imx403Module, Mode7ProgramsTheLinkTheWindowsAndTheSync) {
   ProbeAndMode7();
   EXPECT_EQ(Reg(0x0551, 1), 2u);

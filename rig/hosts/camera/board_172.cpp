@@ -102,6 +102,7 @@ Board172::Board172(CameraBoard& camera)
   AddPmus();
   AddPeripherals();
   AddSensors();
+  FitFrontIr();
 }
 
 Board172::~Board172() = default;
@@ -137,6 +138,53 @@ void Board172::AddPeripherals() {
   bus(kFitting[5].bus).Attach(camera::ModuleEeprom::kAddress, depth_storage_);
 }
 
+// ---- Channel 3, the face-depth camera ----
+
+namespace {
+
+constexpr unsigned kFrontIrChannel = 3;
+/// An armed capacitance monitor that is ready: arm state 2 with bits 0 and 4. Synthetic.
+constexpr uint32_t kMonitorReady = 0x15;
+/// The projector's OTP page: the maximum-current codes of IOUT0, IOUT1 and IOUT2 in bits 4-11,
+/// 12-19 and 20-27 of bytes 53-56. Synthetic.
+constexpr size_t kOtpBytes = 80, kMaxCurrentWord = 53;
+constexpr uint32_t kDotMaxCode = 200, kFloodMaxCode = 255;
+
+std::array<uint8_t, kOtpBytes> ProjectorOtp() {
+  std::array<uint8_t, kOtpBytes> otp{};
+  const uint32_t word = kDotMaxCode << 4 | kDotMaxCode << 12 | kFloodMaxCode << 20;
+  for (size_t i = 0; i < 4; ++i) otp[kMaxCurrentWord + i] = static_cast<uint8_t>(word >> (8 * i));
+  return otp;
+}
+
+}  // namespace
+
+void Board172::FitFrontIr() {
+  monitor_.SetStatus(kMonitorReady);
+  projector_.SetOtp(ProjectorOtp());
+  // The strobe output: high for the exposure of the next frame, up to its start, when the
+  // projector's pulse ends. That exposure is known once the frame in progress passed its latch
+  // line; half a frame on, the rise is placed.
+  projector_.Trigger(false);
+  camera::sensors::SensorModel& sensor = *sensors_[kFrontIrChannel];
+  placed_[kFrontIrChannel]->feed().OnStarted(
+      [this, &sensor](const camera::sensors::FrameRecord& frame) {
+        const Duration period = sensor.period();
+        const Time next = frame.start + period;
+        Board& board = camera_.board();
+        board.At(frame.start + period / 2, [this, &sensor, next] {
+          const camera::sensors::FrameGeometry& geometry = sensor.geometry();
+          if (geometry.pixel_clock == 0) return;
+          const Duration exposure = std::chrono::duration_cast<Duration>(
+              std::chrono::duration<double>(double(sensor.next_exposure_lines()) *
+                                            geometry.line_length / double(geometry.pixel_clock)));
+          Board& board = camera_.board();
+          board.At(std::max(board.now(), next - exposure), [this] { projector_.Trigger(true); });
+          board.At(next, [this] { projector_.Trigger(false); });
+        });
+      });
+}
+
 SensorPlacement Board172::PlacementOf(unsigned channel) {
   const Position& position = kFitting.at(channel);
   SensorPlacement placement{.bus = position.bus,
@@ -155,9 +203,19 @@ void Board172::AddSensors() {
     sensors_[channel] = MakeSensor(camera_.board(), kFitting[channel].sensor);
     placed_[channel] =
         std::make_unique<PlacedSensor>(camera_, *sensors_[channel], PlacementOf(channel));
-    // The image's capture lines arm each sensor interface for the frame they take.
-    placed_[channel]->feed().RequireArming();
-    placed_[channel]->feed().OnWritten([this](const camera::sensors::FrameFeed::Written& frame) {
+    // The image's capture lines arm each sensor interface for the frame they take. Channels 3
+    // and 5 share SIF 3, and with it its arming: a go there arms the next frame of whichever of
+    // the two streams.
+    camera::sensors::FrameFeed& feed = placed_[channel]->feed();
+    const auto shared =
+        std::ranges::find_if(kFitting.begin(), kFitting.begin() + channel,
+                             [&](const Position& p) { return p.sif == kFitting[channel].sif; });
+    if (shared == kFitting.begin() + channel) {
+      feed.RequireArming();
+    } else {
+      feed.ShareArming(placed_[static_cast<unsigned>(shared - kFitting.begin())]->feed());
+    }
+    feed.OnWritten([this](const camera::sensors::FrameFeed::Written& frame) {
       camera_.statistics().TakeInline(frame.destinations, frame.bank, frame.width, frame.height,
                                       frame.samples, kInlineStatisticsCost);
     });

@@ -129,6 +129,12 @@ VrnHost::Settings Settings();
 /// sensors with their links and sensor interfaces, the focus-and-stabiliser on channel 0, the
 /// projector pair on channel 3 and the laser pair on channel 5. The chips are the fitting's; a
 /// scenario sets their scenes, images and faults through the accessors.
+///
+/// Channel 3, the face-depth camera (synthetic where no document gives a value): the capacitance
+/// monitor is an armed, ready module (status 0x15); the projector's OTP page gives maximum
+/// currents of 1,972 mA on both dot outputs and 2,033 mA on the flood, the rest 0; the infrared
+/// camera's strobe output drives the projector's trigger, high for the frame's exposure before
+/// each frame starts (the exposure of the frame in progress, ending at the next frame's start).
 class Board172 {
  public:
   explicit Board172(CameraBoard& camera);
@@ -156,6 +162,7 @@ class Board172 {
   void AddPmus();
   void AddSensors();
   void AddPeripherals();
+  void FitFrontIr();
   SensorPlacement PlacementOf(unsigned channel);
 
   CameraBoard& camera_;
