@@ -1,14 +1,14 @@
 // Board 172 (Z7v P1) booted afresh with the run's seed, its six channels set up by START. Phase
-// A streams channels 0, 1, 2 and 4 for 10 s; phase B stops channel 4 and starts the
-// time-of-flight camera's built-in sequence on channel 5 for 5 s. The frames at the host are held
-// against the sensor models' records (board172_streams.h), the front camera's by count; the
+// A streams channels 0-4 for 10 s; phase B stops channels 3 and 4 and starts the time-of-flight
+// camera's built-in sequence on channel 5 for 5 s. The frames at the host are held
+// against the sensor models' records (board172_streams.h), the front pair's by count; the
 // time-of-flight camera by the banks and frames its model was given.
 #include "rig/runs/q6isp_six.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -27,33 +27,11 @@ using namespace q6isp::wire;
 using namespace std::chrono_literals;
 namespace b172 = board172;
 
-constexpr std::array<uint32_t, 4> kPhaseA = {0, 1, 2, 4};
-constexpr uint32_t kStoppedForPhaseB = 4;
-/// The front camera's classic line stamps its frames apart from the sensor interface's latch, so
-/// its frames are judged by their counts.
-constexpr uint32_t kFrontChannel = 2;
-/// The host metadata's frame count.
-constexpr size_t kFrameCountOffset = 12;
 constexpr std::chrono::seconds kPhaseASpan{10}, kPhaseBSpan{5};
 /// The data source that the multi-scale back end's one-time set-up starts.
 constexpr unsigned kMsBESetupSource = 27;
 /// A frame is due once it had time to reach the host: two frame times.
 constexpr Duration kDueLag = 2 * std::chrono::milliseconds(1000 / b172::kFramesPerSecond);
-
-/// The front camera's host frames whose count is not one after the frame before.
-size_t FrontOutOfOrder(const FrameHost& frames) {
-  size_t out_of_order = 0;
-  uint32_t previous = 0;
-  for (const FrameHost::Frame& frame : frames.frames(kFrontChannel)) {
-    uint32_t count = 0;
-    if (frame.host_metadata.size() >= kFrameCountOffset + sizeof count) {
-      std::memcpy(&count, frame.host_metadata.data() + kFrameCountOffset, sizeof count);
-    }
-    out_of_order += count != previous + 1;
-    previous = count;
-  }
-  return out_of_order;
-}
 
 /// Whether the time-of-flight camera's model got the built-in sequence's first cycle: its banks
 /// numbered from 10,000, its frames fired bank after bank, each over its link.
@@ -100,34 +78,36 @@ void SixChannelRows(Run& run) {
   bool right = client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1}).status == Status::kDone &&
                client.Call(CISP_CMD_START, StartStopCommand{}).status == Status::kDone;
   std::string failed;
-  for (const uint32_t channel : kPhaseA) {
+  for (const uint32_t channel : b172::kPhaseA) {
     if (failed.empty()) failed = streams.Stream(channel);
   }
   const auto real_start = std::chrono::steady_clock::now();
   board.RunFor(kPhaseASpan);
   const std::chrono::duration<double> real = std::chrono::steady_clock::now() - real_start;
-  right = right && streams.Stop(kStoppedForPhaseB);
+  for (const uint32_t channel : b172::kStoppedForPhaseB) right = right && streams.Stop(channel);
   const Time stopped = board.now();
   if (failed.empty()) failed = streams.StreamTimeOfFlight();
   board.RunFor(kPhaseBSpan);
 
   size_t delivered = 0, lost = 0;
   const Time due = board.now() - kDueLag;
-  for (const uint32_t channel : kPhaseA) {
+  for (const uint32_t channel : b172::kPhaseA) {
     // At 30 frames a second, less the first one or two before the interface is armed.
-    const bool phase_b = channel != kStoppedForPhaseB;
+    const bool phase_b =
+        std::ranges::find(b172::kStoppedForPhaseB, channel) == b172::kStoppedForPhaseB.end();
     const auto span = kPhaseASpan + (phase_b ? kPhaseBSpan : std::chrono::seconds(0));
-    if (channel == kFrontChannel) {
-      const size_t front = frames.frames(channel).size();
-      delivered += front;
-      lost += FrontOutOfOrder(frames);
-      right = right && front + 3 >= b172::kFramesPerSecond * size_t(span.count());
-      continue;
+    size_t got = 0;
+    if (b172::JudgedByCount(channel)) {
+      const b172::CountVerdict verdict = streams.JudgeCounts(channel, Time{});
+      got = verdict.delivered;
+      lost += verdict.out_of_order;
+    } else {
+      const b172::StreamVerdict verdict = streams.Judge(channel, phase_b ? due : stopped - kDueLag);
+      got = verdict.delivered;
+      lost += verdict.lost + verdict.unmatched + verdict.out_of_order;
     }
-    const b172::StreamVerdict verdict = streams.Judge(channel, phase_b ? due : stopped - kDueLag);
-    delivered += verdict.delivered;
-    lost += verdict.lost + verdict.unmatched + verdict.out_of_order;
-    right = right && verdict.delivered + 3 >= b172::kFramesPerSecond * size_t(span.count());
+    delivered += got;
+    right = right && got + 3 >= b172::kFramesPerSecond * size_t(span.count());
   }
   for (const char* drop : b172::kDropLines) lost += Occurrences(camera.host().log().text(), drop);
   right = right && TimeOfFlightPlayed(fitting);

@@ -585,5 +585,5 @@ void CImageCaptureQ3::ProcessStopped() {
   if (sensorInterface_ != nullptr) sensorInterface_->DettachFEP();
   pause_.state = 0;
   frameTimes_.frameStartTime = 0;
-  CmdAcknowledge(stopToken_);
+  TokenAcknowledge(stopToken_);
 }

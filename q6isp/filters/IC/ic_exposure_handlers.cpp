@@ -301,5 +301,5 @@ void CImageCaptureQ3::CmdCapturePrepare(void* filter, int, size_t, const void* a
 void CImageCaptureQ3::CapturePrepareAcknowledge() {
   if (commandSettings_.capturePrepareAckPending == 0) return;
   commandSettings_.capturePrepareAckPending = 0;
-  CmdAcknowledge(capturePrepareToken_);
+  TokenAcknowledge(capturePrepareToken_);
 }
