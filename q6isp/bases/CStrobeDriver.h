@@ -188,10 +188,10 @@ class CStrobeDriver : public CDeviceDriverPeripheral {
   virtual uint32_t TofSetLaserIntensityScale(float) { return 1; }                         // 103
   virtual uint32_t TofSetBankLaserIntensity(unsigned char) { return 1; }                  // 104
   virtual uint32_t TofGetProjectorCompliance(sCIspTofProjectorCompliance*) { return 1; }  // 105
-  virtual void StrobeByteSet(unsigned char byte) { strobeByte = byte; }                   // 106
-  virtual uint8_t StrobeByteGet() { return strobeByte; }                                  // 107
-  virtual void PowerDeviceIdSet(unsigned long id) { powerDeviceId = id; }                 // 108
-  virtual uint64_t PowerDeviceIdGet() { return powerDeviceId; }                           // 109
+  virtual void ModuleByteSet(unsigned char byte) { moduleByte = byte; }                   // 106
+  virtual uint8_t ModuleByteGet() { return moduleByte; }                                  // 107
+  virtual void PositionSet(unsigned long id) { cameraPosition = id; }                     // 108
+  virtual uint64_t PositionGet() { return cameraPosition; }                               // 109
   virtual void Resume() {}                                                                // 110
   virtual uint32_t MiscOutputParamGet(eProjectorOutputParam, float*) { return 0; }        // 111
 
@@ -239,7 +239,7 @@ class CStrobeDriver : public CDeviceDriverPeripheral {
   /// Version in the low byte, the valid flag in the high byte.
   uint16_t ledCalibrationValue = 0;
   float ledCalibrationValues[4] = {};
-  uint8_t strobeByte = 0;
+  uint8_t moduleByte = 0;
   uint8_t powerRails[kPowerRailBytes];
-  uint64_t powerDeviceId = 0;
+  uint64_t cameraPosition = 0;
 };

@@ -63,10 +63,15 @@ bool RingInHostWindow(uint32_t address, uint32_t length) {
   return length != 0 && vrn::InHostWindow(hal::Address(address), length);
 }
 
-bool RingsValid(const EndpointRings& rings) {
+/// The always-on processor's doorbell is given as its host address: the motion-capture filter
+/// rings it with bits 28-31 set, in the peer window.
+constexpr uint64_t kAopDoorbellBits = 0xF000'0000;
+
+/// `notifier_bits` are those that the ring's writer sets in the notifier's address.
+bool RingsValid(const EndpointRings& rings, uint64_t notifier_bits = 0) {
   return RingInHostWindow(rings.read_address, rings.read_length) &&
          RingInHostWindow(rings.write_address, rings.write_length) &&
-         InRegisterWindow(rings.notifier_register);
+         InRegisterWindow(uint64_t{rings.notifier_register} | notifier_bits);
 }
 
 int WireRings(const EndpointRings& rings, bool wire) {
@@ -242,7 +247,7 @@ void CDualStreamControllerBase::AopEndpointSet() {
   const auto record = Arguments<AopEndpointCommand>();
   const EndpointRings& rings = record.rings;
   CLogger::Log("VUZ: Endpoint Config\n");
-  if (!RingsValid(rings)) return Reply(Status::kFailed);
+  if (!RingsValid(rings, kAopDoorbellBits)) return Reply(Status::kFailed);
   (void)WireRings(rings, true);
   PrintCommand();
   Print("[%s] CMD = %#04x endPointId %d\n", NameGet(), current_.id,
@@ -250,10 +255,14 @@ void CDualStreamControllerBase::AopEndpointSet() {
   PrintRings(rings);
   CMotionCaptureBase* motion =
       channel_controller_ != nullptr ? channel_controller_->motionCapture : nullptr;
-  if (motion != nullptr) {
-    motion->AOPRingBufferSet(rings.read_address, rings.read_length, rings.write_address,
-                             rings.write_length, rings.notifier_register, rings.notifier_value,
-                             record.endpoint);
+  if (motion != nullptr &&
+      motion->AOPRingBufferSet(rings.read_address, rings.read_length, rings.write_address,
+                               rings.write_length, rings.notifier_register, rings.notifier_value,
+                               record.endpoint) != 0) {
+    // Refused (an endpoint above 2, one that has its rings, rings not laid out): the endpoint
+    // stays as it was, and so does what is mapped for it.
+    (void)WireRings(rings, false);
+    return Reply(Status::kFailed);
   }
   Reply();
 }

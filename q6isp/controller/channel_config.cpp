@@ -38,6 +38,15 @@ static_assert(sizeof(SetFileHeader) == 20);
 /// An entry's own length word, then a command record of at least a channel header.
 constexpr uint32_t kLeastEntry = sizeof(q6isp::wire::sCIspControllerCmdHdrCh);
 
+/// The frame the sensor delivers in the selected configuration: what the statistics take in and
+/// the whole frame that zoom crops against. (A reprocessed raw frame's metadata replaces both.)
+void SensorSizeStore(sDSCChannelInfo& info, uint32_t width, uint32_t height) {
+  info.zoom.sensorSize[0] = width;
+  info.zoom.sensorSize[1] = height;
+  info.zoom.sensorImageSize[0] = base::SaturateCast<uint16_t>(width);
+  info.zoom.sensorImageSize[1] = base::SaturateCast<uint16_t>(height);
+}
+
 }  // namespace
 
 int CDSControllerBase::ChannelConfigSelect(unsigned long channel, int configuration,
@@ -77,6 +86,7 @@ int CDSControllerBase::ChannelConfigSelect(unsigned long channel, int configurat
     info->pools.sensorRawHeight = static_cast<uint16_t>(cfg.height);
     info->zoom.rawImageWidth = cfg.width;
     info->zoom.rawImageHeight = cfg.height;
+    SensorSizeStore(*info, cfg.width, cfg.height);
     info->config.frameRate = cfg.maxFrameRate;
     info->config.currentConfig = n;
     if (!contextSwitch) {
@@ -93,6 +103,7 @@ int CDSControllerBase::ChannelConfigSelect(unsigned long channel, int configurat
     info->pools.sensorRawHeight = kAbsentHeight;
     info->zoom.rawImageWidth = kAbsentWidth;
     info->zoom.rawImageHeight = kAbsentHeight;
+    SensorSizeStore(*info, kAbsentWidth, kAbsentHeight);
     info->config.bayerFirstPixel = 0;
   }
   const uint32_t shift = info->config.tuningShift;

@@ -3,10 +3,10 @@
 // of shared blocks, each against the same framework on the same board without the camera.
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "q6isp/bench/image_footprint.h"
 #include "q6isp/wire/back_channel.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
@@ -21,16 +21,8 @@ using testing::ElementsAre;
 using testing::Pair;
 using testing::UnorderedElementsAre;
 
-constexpr const char* kPools[] = {"TaskPool",  "SemaphorePool", "ResourcePool", "TimerPool",
-                                  "QueuePool", "MailboxPool",   "SignalPool"};
-
-/// A shared block as the host keeps it: its tag, in the order of its letters, and its size.
-using Blocks = std::multimap<std::string, uint32_t>;
-
-struct Task {
-  uint32_t stack_size;
-  uint32_t stack_used;
-};
+using Blocks = q6isp_bench::ImageFootprint::Blocks;
+using Task = q6isp_bench::ImageFootprint::Task;
 
 /// One board, one image, and what its debug agent and its host can tell of it.
 class Booted {
@@ -43,59 +35,22 @@ class Booted {
   /// The objects of each kernel pool in use.
   std::map<std::string, int> InUse() {
     std::map<std::string, int> in_use;
-    for (const char* pool : kPools) {
-      std::smatch match;
-      const std::string info = debug_.Info(pool);
-      EXPECT_TRUE(std::regex_search(info, match, std::regex("in-use = ([0-9]+)"))) << info;
-      in_use[pool] = std::stoi(match[1]);
-    }
+    for (const auto& [name, pool] : footprint_.Pools()) in_use[name] = pool.in_use;
     return in_use;
   }
-
   /// Each task of the pool by its name: its stack as given, and the most of it ever used.
-  std::map<std::string, Task> Tasks() {
-    // Stack base, size and most used, then the name; printf gives 0 without its "0x".
-    static const std::regex kRow(R"(\| 0x[0-9a-f]+ (0x[0-9a-f]+|0+) (0x[0-9a-f]+|0+) \| ([^\n]+))");
-    std::map<std::string, Task> tasks;
-    const std::string info = debug_.Info("TaskPool");
-    for (std::sregex_iterator row(info.begin(), info.end(), kRow), end; row != end; ++row) {
-      tasks[(*row)[3]] = {static_cast<uint32_t>(std::stoul((*row)[1], nullptr, 16)),
-                          static_cast<uint32_t>(std::stoul((*row)[2], nullptr, 16))};
-    }
-    return tasks;
-  }
-
-  Blocks SharedBlocks() {
-    Blocks blocks;
-    for (const auto& [handle, block] : camera_.memory().blocks()) {
-      std::string tag;
-      for (int shift = 24; shift >= 0; shift -= 8)
-        tag += static_cast<char>(block.tag_word >> shift);
-      blocks.emplace(tag, block.size);
-    }
-    return blocks;
-  }
-
+  std::map<std::string, Task> Tasks() { return footprint_.Tasks(); }
+  Blocks SharedBlocks() { return footprint_.SharedBlocks(); }
   /// The names of the objects below `name` whose names contain `part`, at any depth.
   std::vector<std::string> Descendants(const std::string& name, const std::string& part) {
-    std::vector<std::string> found;
-    const auto object = debug_.Find(name);
-    EXPECT_TRUE(object.has_value()) << name;
-    if (object) Collect(object->handle, part, found);
-    return found;
+    return footprint_.Descendants(name, part);
   }
 
  private:
-  void Collect(uint32_t handle, const std::string& part, std::vector<std::string>& found) {
-    for (const rig::DebugClient::Object& child : debug_.Children(handle)) {
-      if (child.name.contains(part)) found.push_back(child.name);
-      Collect(child.handle, part, found);
-    }
-  }
-
   rig::CameraBoard camera_;
   rig::CameraClient client_{camera_.host()};
   rig::DebugClient debug_{camera_.host()};
+  q6isp_bench::ImageFootprint footprint_{camera_, debug_};
 };
 
 /// The same board, first without the camera, for the framework's own share.

@@ -15,6 +15,7 @@
 #include <valgrind/callgrind.h>
 
 #include "base/scope_exit.h"
+#include "rig/bench/profile_cost.h"
 #include "rig/board/failure.h"
 
 namespace rig {
@@ -99,13 +100,18 @@ ImageCost Measure(std::string_view benchmark, std::string_view image, std::strin
       std::filesystem::temp_directory_path() / Format("rig-callgrind.%d", getpid());
   const base::ScopeExit remove([&] { std::filesystem::remove(profile); });
   ProfileCopy(benchmark, profile, function);
-  const ImageCost cost = CostOf(profile, "/" + std::string(image) + ".so", callee);
+  const ImageCost cost = CostInProfile(profile, image, callee);
   if (cost.instructions == 0)
     Fail("callgrind saw no instructions of %s", std::string(image).c_str());
   return cost;
 }
 
 }  // namespace
+
+ImageCost CostInProfile(const std::string& profile, std::string_view image,
+                        std::string_view callee) {
+  return CostOf(profile, "/" + std::string(image) + ".so", callee);
+}
 
 ImageCost MeasureImage(std::string_view benchmark, std::string_view image, std::string_view callee,
                        base::FunctionRef<void()> work) {

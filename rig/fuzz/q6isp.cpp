@@ -1,54 +1,90 @@
-// The camera image's ways in: the command records that the host sends by reference on "IO", their
-// slots, and records rewritten while the firmware holds them.
+// The camera image's ways in, on board 174 with channel 0 streaming: a command record of any of
+// the 854 ids bent, its slot bent, the record rewritten while held, or as it stands; buffers lent
+// on "BUF_H2T" with bent pools, plane counts, sizes and addresses; the host's answers on "IO_T2H"
+// bent, late or lost; host memory that a command names rewritten while the image reads it; and
+// the hub's records on the camera's links bent.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
 #include "q6isp/wire/command.h"
+#include "rig/fuzz/camera_answers.h"
+#include "rig/fuzz/camera_links.h"
+#include "rig/fuzz/camera_records.h"
+#include "rig/fuzz/camera_stream.h"
 #include "rig/fuzz/command_sender.h"
 #include "rig/fuzz/hostile_host.h"
 #include "rig/hosts/camera/camera_board.h"
-#include "rig/hosts/camera/camera_client.h"
+#include "vrn/wire/buffer_message.h"
 
 namespace rig {
 namespace {
 
 using namespace q6isp::wire;
 using Bend = CommandSender::Bend;
+using camera_records::CameraRecord;
 
-constexpr uint32_t kRecordSize = 4096;
+/// The largest record: the white-balance profile set (CISP_CMD_CH_ALS2_PROFILE_SET).
+constexpr uint32_t kRecordSize = 32 * 1024;
+/// Host memory for what records point at and where bent addresses land: room for a raw plane
+/// of the wide camera's, so that a bent buffer's frame lands in it.
+constexpr uint32_t kArenaSize = 16 << 20;
+/// Where in the arena the records' block lies; the rest takes bent buffers.
+constexpr uint32_t kBlockOffset = 0, kBlockSize = 64 * 1024;
+/// What the rewritten memory of a command may take.
+constexpr size_t kMostRewritten = 256;
+
+/// With HOSTILE_Q6ISP_TRACE set, a line on each message as it goes, for reading a replay.
+[[gnu::format(printf, 1, 2)]] void Trace(const char* format, ...) {
+  static const bool on = std::getenv("HOSTILE_Q6ISP_TRACE") != nullptr;
+  if (!on) return;
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+}
 
 class CameraTarget final : public HostileTarget {
  public:
-  explicit CameraTarget(Board& board) : camera_(board), client_(camera_.host()) {}
+  explicit CameraTarget(Board& board)
+      : board_(board), camera_(board), stream_(camera_), answers_(camera_), links_(camera_) {}
 
   void Boot() override {
-    camera_.Boot();
-    client_.AwaitReady();
-    // A slot's argument is the reply's length. The image gives every slot back, at 0 too, with
-    // no more than the host allowed.
+    stream_.Boot();
+    arena_ = camera_.memory().Allocate(kArenaSize);
+    confine_ = ArenaConfinement(board_.bus(), arena_, kArenaSize);
+    places_.block = arena_ + kBlockOffset;
+    places_.block_size = kBlockSize;
+    links_.Place(places_);
     sender_.emplace(camera_.host(), kRecordSize, /*zero_argument=*/true);
-    valid_ = {
-        client_.Encode(CISP_CMD_CONFIG_GET, ConfigGetCommand{}),
-        client_.Encode(CISP_CMD_BUILDINFO, BuildInfoCommand{}),
-        client_.Encode(CISP_CMD_START, StartStopCommand{}),
-        client_.Encode(CISP_CMD_STOP, StartStopCommand{}),
-        client_.Encode(CISP_CMD_RESET, CommandHeader{}),
-        client_.Encode(CISP_CMD_PRINT_ENABLE, CommandHeader{}),
-        client_.Encode(CISP_CMD_TIMEPROFILE_SHOW, CommandHeader{}),
-    };
   }
 
   std::vector<Way> Ways() override {
     return {
-        {"command record", 10, [this](Mutator& m) { Send(m, Bend::kRecord); }},
-        {"command slot", 3, [this](Mutator& m) { Send(m, Bend::kSlot); }},
-        {"record rewritten", 3, [this](Mutator& m) { Send(m, Bend::kRewrite); }},
-        {"command as it stands", 1, [this](Mutator& m) { Send(m, Bend::kNothing); }},
+        {"command record", 10, [this](Mutator& m) { SendCommand(m, Bend::kRecord); }},
+        {"command slot", 3, [this](Mutator& m) { SendCommand(m, Bend::kSlot); }},
+        {"record rewritten", 3, [this](Mutator& m) { SendCommand(m, Bend::kRewrite); }},
+        {"command as it stands", 1, [this](Mutator& m) { SendCommand(m, Bend::kNothing); }},
+        {"lent buffer", 3, [this](Mutator& m) { LendBentBuffers(m); }},
+        {"back-channel answer", 2,
+         [this](Mutator& m) {
+           Trace("back-channel answer");
+           answers_.Bend(m, *sender_);
+         }},
+        {"named memory rewritten", 1, [this](Mutator& m) { RewriteNamedMemory(m); }},
+        {"hub record", 2,
+         [this](Mutator& m) {
+           Trace("hub record");
+           links_.SendBent(m);
+         }},
     };
   }
 
   void Settle() override {
-    Board& board = camera_.host().board();
-    board.RunFor(board.Jitter(200us));
+    board_.RunFor(board_.Jitter(200us));
     HostChannel& io = camera_.host().channel("IO");
-    (void)board.TryRunUntil([&] { return io.idle() || camera_.host().stopped(); }, 20ms);
+    (void)board_.TryRunUntil([&] { return io.idle() || camera_.host().stopped(); }, 20ms);
     FailIfStopped(camera_.host());
   }
 
@@ -58,23 +94,111 @@ class CameraTarget final : public HostileTarget {
   }
 
   void CheckMainJob() override {
-    HostChannel& io = camera_.host().channel("IO");
-    camera_.host().board().RunUntil([&] { return io.idle(); }, 5s,
-                                    "the commands on \"IO\" to be answered");
-    const ConfigGetCommand config = client_.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{}).record;
-    if (config.channel_count != 6)
-      Fail("the configuration came back with %u cameras", uint32_t{config.channel_count});
+    if (const Duration held = answers_.held(); held > Duration::zero()) stream_.Idle(held);
+    stream_.CheckMainJob();
+    camera_.host().log().Clear();
   }
 
  private:
-  void Send(Mutator& m, Bend bend) {
-    sender_->Send(m, m.Pick(std::span<const std::vector<std::byte>>(valid_)), bend);
+  /// Channel words mostly name the two cameras; now and then another channel, a mask or the
+  /// master bit.
+  static uint32_t ChannelWord(Mutator& m) {
+    switch (m.Below(8)) {
+      case 0:
+      case 1:
+      case 2:
+        return CameraClient::ChannelWord(CameraStream::kWideChannel);
+      case 3:
+      case 4:
+      case 5:
+        return CameraClient::ChannelWord(CameraStream::kFrontChannel);
+      case 6:
+        return CameraClient::ChannelWord(static_cast<uint32_t>(m.Below(6)));
+      default:
+        return CameraClient::ChannelWord(static_cast<uint32_t>(m.Below(6)),
+                                         static_cast<uint32_t>(m.Below(1 << 6)), m.OneIn(2));
+    }
   }
 
+  void SendCommand(Mutator& m, Bend bend) {
+    const std::span<const CameraRecord> rows = camera_records::CameraRecords();
+    const CameraRecord& row = rows[m.Below(rows.size())];
+    const uint32_t word = ChannelWord(m);
+    Trace("command %#06x %s, channel word %#x", row.id, camera_records::CommandName(row.id), word);
+    sender_->Send(m, camera_records::Encode(row, word, places_), bend);
+  }
+
+  /// One to three buffers for the cameras' pools, each pool index, plane count and plane address
+  /// perhaps bent; addresses stay in the arena. The lender keeps the books: each must come back
+  /// once, as lent.
+  void LendBentBuffers(Mutator& m) {
+    static const std::vector<uint32_t> pools = CameraStream::HostPools();
+    std::vector<BufferLender::Buffer> buffers(1 + m.Below(3));
+    for (BufferLender::Buffer& buffer : buffers) {
+      buffer.pool = pools[m.Below(pools.size())];
+      if (m.OneIn(3)) buffer.pool = static_cast<uint32_t>(m.MutateWord(buffer.pool, 32));
+      buffer.tag = next_tag_++;
+      const uint64_t planes = m.OneIn(4) ? m.Below(vrn::wire::kMaxPlanes + 1) : 1;
+      for (uint64_t plane = 0; plane < planes; ++plane) {
+        const uint32_t at =
+            arena_ + kBlockSize + static_cast<uint32_t>(m.Below(kArenaSize - kBlockSize));
+        const uint64_t address = m.OneIn(3) ? m.MutateAddress(at, kArenaSize) : at;
+        buffer.planes.push_back(static_cast<uint32_t>(confine_(address)));
+      }
+    }
+    for (const BufferLender::Buffer& buffer : buffers) {
+      Trace("buffer %#lx of pool %u, %zu planes from %#x", buffer.tag, buffer.pool,
+            buffer.planes.size(), buffer.planes.empty() ? 0 : buffer.planes[0]);
+    }
+    stream_.frames().lender().Lend(buffers);
+  }
+
+  /// A command whose record names more host memory than its head: the shading table after a
+  /// 0xC003 head, the 0xA37 set, a data file in the block, a replay's file name; sent as it
+  /// stands, then that memory rewritten while the image may be reading it.
+  void RewriteNamedMemory(Mutator& m) {
+    static constexpr uint16_t kNaming[] = {
+        CISP_CMD_VELMO_CH_COLOR_LSC_TABLE_SET,
+        CISP_CMD_VELMO_CH_FLASH_LSC_TABLE_SET,
+        CISP_CMD_CH_ALS2_PROFILE_SET,
+        CISP_CMD_CH_DATA_FILE_LOAD,
+        CISP_CMD_CH_SET_FILE_LOAD,
+        CISP_CMD_CH_REPLAY,
+    };
+    const uint16_t id = m.Pick(std::span<const uint16_t>(kNaming));
+    const CameraRecord& row = *camera_records::FindRecord(id);
+    Trace("named memory of %s", camera_records::CommandName(id));
+    std::vector<std::byte> record = camera_records::Encode(row, ChannelWord(m), places_);
+    // The shading tables follow their head, as far as the record goes.
+    if (id == CISP_CMD_VELMO_CH_COLOR_LSC_TABLE_SET || id == CISP_CMD_VELMO_CH_FLASH_LSC_TABLE_SET)
+      record.resize(record.size() + 4096);
+    const bool in_block = id == CISP_CMD_CH_DATA_FILE_LOAD || id == CISP_CMD_CH_SET_FILE_LOAD;
+    std::optional<Slot> sent;
+    sender_->OnSlot([&sent](const Slot& slot) {
+      if (!sent) sent = slot;
+    });
+    sender_->Send(m, record, Bend::kNothing);
+    sender_->OnSlot({});
+    const uint32_t base = in_block ? places_.block : sent->address;
+    const uint32_t size = in_block ? places_.block_size : static_cast<uint32_t>(record.size());
+    const uint32_t from = static_cast<uint32_t>(m.Below(size));
+    std::vector<std::byte> bytes(std::min<size_t>(size - from, 1 + m.Below(kMostRewritten)));
+    for (std::byte& byte : bytes) byte = static_cast<std::byte>(m.Below(256));
+    board_.After(board_.Jitter(std::chrono::microseconds(m.Below(200))),
+                 [this, at = base + from, bytes] { camera_.memory().WriteBytes(at, bytes); });
+  }
+
+  Board& board_;
   CameraBoard camera_;
-  CameraClient client_;
+  CameraStream stream_;
+  CameraAnswers answers_;
+  CameraLinks links_;
   std::optional<CommandSender> sender_;
-  std::vector<std::vector<std::byte>> valid_;
+  camera_records::HostPlaces places_;
+  uint32_t arena_ = 0;
+  ArenaConfinement confine_;
+  /// The bent buffers' tags, apart from the frame host's.
+  uint64_t next_tag_ = CameraStream::kFirstForeignTag;
 };
 
 }  // namespace

@@ -10,7 +10,10 @@
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
 #include "rig/hosts/vrn/debug_client.h"
+#include "rig/runs/q6isp_aop.h"
 #include "rig/runs/q6isp_flash.h"
+#include "rig/runs/q6isp_ombrel.h"
+#include "rig/runs/q6isp_six.h"
 #include "rig/runs/q6isp_stream.h"
 #include "rig/runs/run.h"
 
@@ -198,6 +201,11 @@ void Job(Run& run) {
   StreamRows(run);
   // Board 174's rear flash, on boards of their own too.
   FlashRows(run);
+  // The camera beside the neural engine's real image.
+  OmbrelRows(run);
+  // The camera on board 172 beside the real aopfw.
+  AopRows(run);
+  SixChannelRows(run);
 }
 
 }  // namespace rig

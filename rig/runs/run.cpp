@@ -53,6 +53,17 @@ void Run::Check(std::string_view what, std::string_view measured, bool right) {
   all_right_ &= right;
 }
 
+RowGroup::RowGroup(Run& run, std::string label)
+    : run_(run), label_(std::move(label)), board_(run.board().options()) {
+  run_.Measure(board_);
+}
+
+RowGroup::~RowGroup() { run_.Measure(run_.board()); }
+
+void RowGroup::Check(std::string_view what, std::string_view measured, bool right) {
+  run_.Check(label_ + " " + std::string(what), measured, right);
+}
+
 bool Run::PrintTable(bool with_heading) const {
   if (with_heading)
     std::fputs(Row("image", "what", "result", "virtual", "real", "").c_str(), stdout);

@@ -43,6 +43,33 @@ class Run {
   std::chrono::steady_clock::time_point real_mark_ = std::chrono::steady_clock::now();
 };
 
+/// A group of rows on a fresh board of its own, booted afresh with the run's options: the group's
+/// rows show that board's virtual time and begin with its label ("with aopfw:"). The rows after
+/// the group show the run's own board again. Whatever runs on the board goes before the group.
+///
+///   RowGroup group(run, "with aopfw:");
+///   PeerBoard peers(group.board());
+///   group.Check("three links placed", measured, right);
+class RowGroup {
+ public:
+  RowGroup(Run& run, std::string label);
+  RowGroup(const RowGroup&) = delete;
+  RowGroup& operator=(const RowGroup&) = delete;
+  ~RowGroup();
+
+  Run& run() { return run_; }
+  Board& board() { return board_; }
+  const std::string& label() const { return label_; }
+
+  /// A row of the group: its label, then `what`.
+  void Check(std::string_view what, std::string_view measured, bool right);
+
+ private:
+  Run& run_;
+  std::string label_;
+  Board board_;
+};
+
 /// Each run program defines this, in rig/runs/<image>.cpp.
 void Job(Run& run);
 

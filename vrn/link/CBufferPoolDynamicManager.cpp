@@ -167,6 +167,12 @@ void CBufferPoolDynamicManager::AddBuffer(size_t index, uint64_t tag,
     VRN_ERROR("buffer %#lx refused: not in host memory", tag);
     return;
   }
+  // A pool holds as many buffers as it has objects for. Waiting for one here would stop this
+  // task, and with it every return that could free one: the buffer is refused as the others.
+  if (!slot.pool->HasRoom()) {
+    VRN_ERROR("buffer %#lx refused: pool %zu is full", tag, index);
+    return;
+  }
   ++slot.received;  // First: whoever waits for the buffer may give it back before Add returns.
   slot.pool->Add(tag, addresses);
 }

@@ -75,7 +75,12 @@ void CIOPRingBuffer::WriteDoorBellRegister() const {
 
 int CIOPRingBuffer::WriteMessage(std::span<const std::byte> payload, uint32_t word2,
                                  uint32_t word0) {
-  if (!ring_.Write(payload, word0, word2)) return -1;
+  if (corrupt_) return -1;
+  if (!ring_.Write(payload, word0, word2)) {
+    // No room, or a header that nobody has written yet, is no fault.
+    if (ring_.usable() && !ring_.Sound() && !ring_.Unwritten()) MarkCorrupt();
+    return -1;
+  }
   if (config_.peer_notifier) {
     config_.peer_notifier();
   } else {
@@ -87,6 +92,7 @@ int CIOPRingBuffer::WriteMessage(std::span<const std::byte> payload, uint32_t wo
 
 std::expected<vrn::RingMessage, RingReadError> CIOPRingBuffer::ReadMessage(
     std::span<std::byte> destination, bool wait) {
+  if (corrupt_) return std::unexpected(RingReadError::kCorrupt);
   const auto read = [&] {
     if (total_size_ == kHeaderSize) Attach();  // The peer had not written the header yet.
     return ring_.Read(destination);
@@ -107,9 +113,16 @@ std::expected<vrn::RingMessage, RingReadError> CIOPRingBuffer::ReadMessage(
   } else if (message.error() == RingReadError::kTooLarge) {
     VRN_WARNING("IOP Ring buffer skip item with larger size");
   } else if (message.error() == RingReadError::kCorrupt) {
-    VRN_ERROR("%s: corrupt ring, pending messages dropped", NameGet());
+    MarkCorrupt();
   }
   return message;
+}
+
+void CIOPRingBuffer::MarkCorrupt() {
+  corrupt_ = true;
+  const vrn::MessageRing::State state = ring_.Snapshot();
+  VRN_ERROR("%s: corrupt ring at %#lx: %#x %#x %#x", NameGet(), config_.memory.value(),
+            state.data_size, state.read_index, state.write_index);
 }
 
 void CIOPRingBuffer::DiscardAllMessage() {

@@ -50,13 +50,19 @@ class CIOPRingBuffer final : public CObject {
   CIOPRingBuffer(const char* name, CObject* parent, const Config& config);
   ~CIOPRingBuffer() override;
 
-  /// 0, or -1 when there is no room.
+  /// 0, or -1 when there is no room or the ring is corrupt.
   int WriteMessage(std::span<const std::byte> payload, uint32_t word2 = 0, uint32_t word0 = 0);
   /// With `wait`, an empty ring makes it wait for the semaphore, once.
   [[nodiscard]] std::expected<vrn::RingMessage, vrn::RingReadError> ReadMessage(
       std::span<std::byte> destination, bool wait = false);
   /// Drops what is pending, and clears the counts of reads and interrupts.
   void DiscardAllMessage();
+
+  /// Whether the header, as it is now, makes sense for the memory this end was given.
+  bool IsSound() const { return ring_.Sound(); }
+  /// Once the peer's header, an index or a record has made no sense, the ring is closed: nothing
+  /// more is read from it or written to it. Only a new ring over the memory opens it again.
+  bool corrupt() const { return corrupt_; }
 
   ringbufferInfo DebugInfo() const;
   int Info() const override;
@@ -68,6 +74,7 @@ class CIOPRingBuffer final : public CObject {
   void ListenToInterrupt();
   void WriteDoorBellRegister() const;
   void RecordInterval();
+  void MarkCorrupt();
 
   [[nodiscard]] bool Wire(size_t size);
 
@@ -77,6 +84,7 @@ class CIOPRingBuffer final : public CObject {
   /// Bytes of host memory wired for the ring, where the image maps host memory page by page.
   size_t wired_size_ = 0;
   int interrupt_handle_ = 0;
+  bool corrupt_ = false;
 
   uint32_t messages_read_ = 0;
   uint32_t messages_written_ = 0;

@@ -52,8 +52,9 @@ MessageRing::State MessageRing::Snapshot() const {
 }
 
 bool MessageRing::IsSane(const State& state) const {
-  return state.data_size <= data_.size() && state.read_index < state.data_size &&
-         state.write_index < state.data_size &&
+  return state.data_size != 0 && state.data_size <= data_.size() &&
+         base::IsAligned(state.data_size, wire::kRingRecordAlignment) &&
+         state.read_index < state.data_size && state.write_index < state.data_size &&
          base::IsAligned(state.read_index | state.write_index, wire::kRingRecordAlignment);
 }
 
@@ -102,13 +103,12 @@ std::optional<uint32_t> MessageRing::Place(const State& state, const RecordHeade
 
 std::expected<RingMessage, RingReadError> MessageRing::Read(std::span<std::byte> destination) {
   const State state = Snapshot();
-  if (state.read_index == state.write_index) return std::unexpected(RingReadError::kEmpty);
-
-  const std::optional<Record> record = IsSane(state) ? Locate(state) : std::nullopt;
-  if (!record) {
-    Discard();
-    return std::unexpected(RingReadError::kCorrupt);
+  const bool sane = IsSane(state);
+  if (IsUnwritten(state) || (sane && state.read_index == state.write_index)) {
+    return std::unexpected(RingReadError::kEmpty);
   }
+  const std::optional<Record> record = sane ? Locate(state) : std::nullopt;
+  if (!record) return std::unexpected(RingReadError::kCorrupt);
 
   const uint32_t length = record->message.length;
   const bool fits = length <= destination.size();

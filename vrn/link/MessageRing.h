@@ -26,7 +26,8 @@ struct RingMessage {
 enum class RingReadError : uint8_t {
   kEmpty,
   kTooLarge,  ///< The record did not fit the destination and was dropped.
-  kCorrupt,   ///< An index or a length made no sense; what was pending was dropped.
+  /// The header, an index or a length made no sense; nothing was read or moved.
+  kCorrupt,
 };
 
 class MessageRing {
@@ -37,12 +38,18 @@ class MessageRing {
   explicit MessageRing(std::span<std::byte> memory);
 
   bool usable() const { return header_ != nullptr; }
+  /// Whether the header makes sense for the memory this side was given: a data size that is a
+  /// non-zero multiple of the record alignment and fits, and both indices aligned inside it.
+  bool Sound() const { return usable() && IsSane(Snapshot()); }
+  /// Whether nobody has written the header yet: all of it that is read is zero.
+  bool Unwritten() const { return usable() && IsUnwritten(Snapshot()); }
 
   /// Writes the header of an empty ring. One of the two sides does this, once.
   void Initialize();
 
   /// False, with nothing published, when there is no room.
   [[nodiscard]] bool Write(std::span<const std::byte> payload, uint32_t word0, uint32_t word2);
+  /// A header that nobody has written yet (all zero) reads as empty.
   [[nodiscard]] std::expected<RingMessage, RingReadError> Read(std::span<std::byte> destination);
 
   /// For the reader: drops all that is pending.
@@ -64,6 +71,9 @@ class MessageRing {
   };
 
   bool IsSane(const State& state) const;
+  static bool IsUnwritten(const State& state) {
+    return state.data_size == 0 && state.read_index == 0 && state.write_index == 0;
+  }
   std::optional<uint32_t> Place(const State& state, const wire::RingRecordHeader& record);
   std::optional<Record> Locate(const State& state) const;
   std::optional<Record> RecordAt(uint32_t offset, uint32_t limit) const;

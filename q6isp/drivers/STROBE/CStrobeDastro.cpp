@@ -142,7 +142,7 @@ CStrobeDriver* CStrobeDastro::IsAttached(CSMBusController* bus, const char* name
   }
   auto* driver = new CStrobeDastro(name, parent, hal::Window(), bus,
                                    uint32_t{devId} << 16 | uint32_t{id[2]} << 8);
-  driver->PowerDeviceIdSet(position);
+  driver->PositionSet(position);
   driver->PowerRailUpdate(&rails);
   const uint32_t version = driver->ProjectorHWVersionGet();
   if (version > 0x101) return driver;

@@ -125,7 +125,7 @@ CStrobeDriver* CStrobeMoltane::IsAttached(CSMBusController* bus, const char* nam
   auto* driver = new CStrobeMoltane(name, parent, bus);
   driver->address_ = address;
   (void)driver->Reset();
-  driver->PowerDeviceIdSet(position);
+  driver->PositionSet(position);
   return driver;
 }
 
@@ -185,7 +185,7 @@ uint32_t CStrobeMoltane::Reset() {
   const uint8_t at[2] = {static_cast<uint8_t>(reg::kModuleByte >> 8),
                          static_cast<uint8_t>(reg::kModuleByte & 0xFF)};
   (void)busController->Read(reg::kEepromAddress, at, 2, &moduleByte, 1, kLongest);
-  StrobeByteSet(moduleByte);
+  ModuleByteSet(moduleByte);
   operatingState_ = kResetDone;
   (void)TofSetLaserIntensity(0);
   uint8_t code = 0;

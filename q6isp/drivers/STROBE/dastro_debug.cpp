@@ -314,8 +314,8 @@ uint64_t CStrobeDastro::SelfCheck() {
   } else {
     const uint8_t chipArmed = arm == dastro::kArmingValue ? 1 : 0;
     if (armed_ != chipArmed) {
-      VRN_ERROR("standbyoff not match %x vs %x @ %llu\n", unsigned{armed_}, unsigned{chipArmed},
-                static_cast<unsigned long long>(time));
+      VRN_ERROR("standbyoff not match %x vs %x @ %llu\n", unsigned{armed_},
+                unsigned{Shown(dastro::reg::kArm, arm)}, static_cast<unsigned long long>(time));
       return kMismatch;
     }
   }

@@ -136,11 +136,11 @@ float CStrobeMoltane::HeadRoomSamplerMeasurement(uint8_t channel) {
 }
 
 float CStrobeMoltane::TraceResistance(float volts) const {
-  const float reference = strobeByte < kLaterModule ? 60400.0f : 25000.0f;
+  const float reference = moduleByte < kLaterModule ? 60400.0f : 25000.0f;
   return (1.8f - volts) * (reference / volts);
 }
 
-bool CStrobeMoltane::VoltageSettingValid() const { return strobeByte < kLaterModule; }
+bool CStrobeMoltane::VoltageSettingValid() const { return moduleByte < kLaterModule; }
 
 uint32_t CStrobeMoltane::ValidateTamperTrace(float* resistance) {
   const float volts = ADCMeasurement(kMoltaneAdcTamperTrace);

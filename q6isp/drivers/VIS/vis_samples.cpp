@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/arithmetic.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/VIS/CVisCtrlDrv.h"
@@ -68,12 +69,14 @@ void CVisCtrlDrv::WaitForMotion(const sMetaData& m, const _sVisProcessFrameInfo&
   if (have > needed) return;
   const double gap = needed - have;
   int waitMs, samples;
+  // A frame without outputs has zoom 0, which makes the target NaN (-inf + inf): the gap converts
+  // to 0 then, as on the processor.
   if (gap <= kSampleSpacingMs) {
-    waitMs = 5 - static_cast<int>(gap);
+    waitMs = 5 - base::SaturateCast<int>(gap);
     samples = 1;
   } else {
-    waitMs = static_cast<int>(gap / kSampleSpacingMs) * 5 + 5;
-    samples = static_cast<int>(gap / kSampleSpacingMs + 1);
+    waitMs = base::SaturateCast<int>(gap / kSampleSpacingMs) * 5 + 5;
+    samples = base::SaturateCast<int>(gap / kSampleSpacingMs + 1);
   }
   waitMs = std::min(waitMs, kMostWaitMs);
   int total = waitMs;

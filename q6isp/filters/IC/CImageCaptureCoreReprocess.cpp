@@ -107,6 +107,12 @@ int CImageCaptureCore::ReplayCommand(const sReplayControl& request) {
 
 void CImageCaptureCore::ReplayEnd() {
   replay_.frameCount = 0;
+  // What a replay that ends early took (the frame's host metadata it retained, its file
+  // buffers) goes back as at its stop: the host's buffer would be lost else.
+  ReplayRelease();
+  // A replay that ends before its frames ran answers the command that waits for it: no frame
+  // done will.
+  if (replayDeferred_ != 0) ReplayAcknowledge();
   if (fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReset);
 }
 
@@ -140,7 +146,12 @@ int CImageCaptureCore::FSMProcessReplayCmd() {
       return 0;
     }
   }
-  if (replay_.frameCount != 0) frameErrorFlags_ = static_cast<uint16_t>(frameErrorFlags_ & ~1U);
+  // A request of no frames starts no replay, and nothing else would answer it.
+  if (replay_.frameCount == 0) {
+    ReplayEnd();
+    return 0;
+  }
+  frameErrorFlags_ = static_cast<uint16_t>(frameErrorFlags_ & ~1U);
   if (streaming_ != 0) {
     NewFrameProcessing(streamingMode_);
     return 0;
@@ -309,6 +320,12 @@ int CImageCaptureCore::ReplayStop() {
     CConfigDrv::instance->DataDestinationConfig(source, q6isp::wire::kDestinationNone, 0);
     (void)CConfigDrv::instance->SourceGo(source, bank, kNoSecondBank);
   }
+  ReplayRelease();
+  if (fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReset);
+  return 0;
+}
+
+void CImageCaptureCore::ReplayRelease() {
   _vrnFree(replayMetaAllocation_);
   _vrnFree(replayRawAllocation_);
   replayMetaAllocation_ = replayRawAllocation_ = nullptr;
@@ -316,8 +333,6 @@ int CImageCaptureCore::ReplayStop() {
   replayHostMeta_ = nullptr;
   replay_.pInputHostMetaData = replay_.pInputRawData = nullptr;
   replay_.inputHostMetaDataSize = replay_.inputRawDataSize = 0;
-  if (fsmReplay_ != nullptr) (void)CFSM::PostCallback(fsmReplay_, kReset);
-  return 0;
 }
 
 q6isp::replay::ConfigurationFacts CImageCaptureCore::ReplayConfigurationFacts() {

@@ -217,7 +217,9 @@ struct CImageCaptureCore::StateCommands {
     } else {
       f.replayDeferred_ = 0;
     }
-    (void)f.ReplayCommand(ReplayRequestOf(call));
+    // A request that the replay machine does not take is answered at once.
+    if (f.ReplayCommand(ReplayRequestOf(call)) != 0 && f.replayDeferred_ != 0)
+      f.ReplayAcknowledge();
   }
 
   /// The request's fields from the payload: the two file names (bounded and terminated), the

@@ -24,7 +24,7 @@ int CMotionCaptureAOP::CmdAOPRingBufferSet(uint64_t read_address, uint32_t read_
                                            uint64_t write_address, uint32_t write_length,
                                            uint64_t notifier_register, uint32_t notifier_value,
                                            uint32_t endpoint) {
-  (void)read_length;  // The reader takes its size from the header that the always-on side wrote.
+  // The host must reset the link before it sets an endpoint up again, and name one of three.
   if (endpoint >= kEndpoints) {
     VRN_ERROR("%s: endPointId %u out of range", NameGet(), endpoint);
     return -1;
@@ -37,32 +37,47 @@ int CMotionCaptureAOP::CmdAOPRingBufferSet(uint64_t read_address, uint32_t read_
     VRN_ERROR("NULL == pAopRingBufferWriterLoop[pCmd->endPointId]");
     return -1;
   }
-  pAopRingBuffer[endpoint] =
+  // The always-on side lays out the reader; it is read only within the length the host mapped.
+  auto* reader =
       new CIOPRingBuffer("IOPRingBufferReader", this,
                          {.memory = hal::Address(read_address),
-                          .size = 0,
+                          .size = read_length,
                           .reader = true,
                           .interrupt = kLinkInterrupt,
                           .semaphore = endpointSemaphore_[endpoint],
                           .doorbell = {hal::Address(kInterruptAcknowledge), kAcknowledgeValue},
                           .initialize = false,
                           .time_source = IspTimeCodeGet});
-  pAopRingBuffer[endpoint]->DiscardAllMessage();
-  if (endpoint == CISP_CMD_AOPISP_ENDPOINT_TYPE_MOTIONDATA) receivedReport = 0;
-
+  CIOPRingBuffer* writer = nullptr;
+  uint64_t doorbell = 0;
   if (write_address != 0 && write_length != 0) {
     CLogger::Log("CmdAOPRingBufferSet(): create writeRingBufferLen with CmdAOPRingBufferSet = %d\n",
                  initedWriteRinbBuffer);
-    const uint64_t doorbell = notifier_register | kDoorbellBits;
-    pAopRingBufferWriterLoop[endpoint] =
-        new CIOPRingBuffer("IOPRingBufferWriter", this,
-                           {.memory = hal::Address(write_address),
-                            .size = write_length,
-                            .reader = false,
-                            .interrupt = kLinkInterrupt,
-                            .semaphore = 0,
-                            .doorbell = {hal::Address(doorbell), notifier_value},
-                            .initialize = initedWriteRinbBuffer != 0});
+    doorbell = notifier_register | kDoorbellBits;
+    writer = new CIOPRingBuffer("IOPRingBufferWriter", this,
+                                {.memory = hal::Address(write_address),
+                                 .size = write_length,
+                                 .reader = false,
+                                 .interrupt = kLinkInterrupt,
+                                 .semaphore = 0,
+                                 .doorbell = {hal::Address(doorbell), notifier_value},
+                                 .initialize = initedWriteRinbBuffer != 0});
+  }
+  // Rings the always-on side has not laid out yet, or whose header makes no sense.
+  if (!reader->IsSound() || (writer != nullptr && !writer->IsSound())) {
+    VRN_ERROR("%s: endPointId %u: rings not laid out", NameGet(), endpoint);
+    delete writer;
+    delete reader;
+    return -1;
+  }
+  pAopRingBuffer[endpoint] = reader;
+  reader->DiscardAllMessage();
+  if (endpoint == CISP_CMD_AOPISP_ENDPOINT_TYPE_MOTIONDATA) {
+    receivedReport = 0;
+    brokenCounted_[0] = brokenCounted_[1] = 0;
+  }
+  if (writer != nullptr) {
+    pAopRingBufferWriterLoop[endpoint] = writer;
     CLogger::Log("Writer regAddr 0x%lx regValue 0x%x\n", static_cast<unsigned long>(doorbell),
                  notifier_value);
   }

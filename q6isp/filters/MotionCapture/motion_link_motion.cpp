@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/arithmetic.h"
 #include "base/crc.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/filters/MotionCapture/motion_capture_log.h"
@@ -29,6 +30,20 @@ uint16_t TrailingCrc(const std::byte* message, size_t length) {
 }
 
 }  // namespace
+
+/// Once a ring of endpoint 0 is found corrupt it is counted as one packet error: the requests
+/// that break the writer run on other tasks, so the count is taken here, on the filter's.
+void CMotionCaptureAOP::CountBrokenMotionRings() {
+  CIOPRingBuffer* const rings[] = {
+      pAopRingBuffer[CISP_CMD_AOPISP_ENDPOINT_TYPE_MOTIONDATA],
+      pAopRingBufferWriterLoop[CISP_CMD_AOPISP_ENDPOINT_TYPE_MOTIONDATA]};
+  for (size_t r = 0; r < std::size(rings); ++r) {
+    if (rings[r] != nullptr && rings[r]->corrupt() && brokenCounted_[r] == 0) {
+      brokenCounted_[r] = 1;
+      ++packetErrStat;
+    }
+  }
+}
 
 bool CMotionCaptureAOP::ReadOne(CIOPRingBuffer* reader, Received& out) {
   const auto message = reader->ReadMessage(receive_);
@@ -57,6 +72,7 @@ void CMotionCaptureAOP::ProcessMotionData(CIOPRingBuffer* reader, CIOPRingBuffer
     }
     HandleMotionMessage(message, writer, passTime);
   }
+  CountBrokenMotionRings();
   debugAfter_[0] = reader->DebugInfo();
   if (writer != nullptr) debugAfter_[1] = writer->DebugInfo();
 }
@@ -64,25 +80,38 @@ void CMotionCaptureAOP::ProcessMotionData(CIOPRingBuffer* reader, CIOPRingBuffer
 void CMotionCaptureAOP::HandleMotionMessage(const Received& message, CIOPRingBuffer* writer,
                                             uint64_t passTime) {
   const bool legacy = message.format == 6;
+  const size_t headerSize = legacy ? wire::kLegacySampleOffset : wire::kHeaderSize;
+  const size_t trailer = legacy ? wire::kLegacyCrcSize : 0;
+  // What a message lacks is never read: the buffer's older bytes are not its own.
+  if (message.length < headerSize + trailer) {
+    RefuseShortMotionMessage(message, 0);
+    return;
+  }
   uint16_t type;
   uint32_t sequence = 0;
-  size_t sampleAt;
   if (legacy) {
-    if (message.length < 2 ||
-        base::Crc16(std::span(receive_, message.length - 2), base::kCrc16ModbusStart) !=
-            TrailingCrc(receive_, message.length)) {
+    if (base::Crc16(std::span(receive_, message.length - trailer), base::kCrc16ModbusStart) !=
+        TrailingCrc(receive_, message.length)) {
       VRN_ERROR("Got a bad packet here\n");
       ++packetErrStat;
       return;
     }
     type = std::to_integer<uint8_t>(receive_[wire::kLegacyTypeOffset]);
     sequence = std::to_integer<uint8_t>(receive_[wire::kLegacySequenceOffset]);
-    sampleAt = wire::kLegacySampleOffset;
   } else {
     const wire::Received header = wire::HeaderOf(receive_);
     type = header.report.type;
     sequence = header.report.argument;
-    sampleAt = wire::kHeaderSize;
+  }
+  const size_t sample = type == cam::type::kMotionSample
+                            ? wire::SampleIn(receive_, message.length, headerSize, trailer)
+                            : 0;
+  const size_t needed = type == cam::type::kMotionRateSetReply   ? wire::kStatusEnd
+                        : type == cam::type::kMotionRateGetReply ? wire::kRateReplyEnd
+                                                                 : headerSize + trailer;
+  if ((type == cam::type::kMotionSample && sample == 0) || message.length < needed) {
+    RefuseShortMotionMessage(message, type);
+    return;
   }
   lastType_ = type;
   if (type == cam::type::kMotionSample && (logFlag & kLogArrivals) != 0) {
@@ -115,11 +144,10 @@ void CMotionCaptureAOP::HandleMotionMessage(const Received& message, CIOPRingBuf
       return;
     }
     case cam::type::kMotionSample: {
-      const size_t available = message.length > sampleAt ? message.length - sampleAt : 0;
-      cam::OISMotionPacket sample{};
-      std::memcpy(&sample, receive_ + sampleAt, std::min(available, sizeof sample));
-      CheckSample(sequence, message.format, passTime, wire::Widened(sample.attitude));
-      DecodeSample(receive_ + sampleAt, available, passTime);
+      cam::OISMotionPacket packet{};
+      std::memcpy(&packet, receive_ + headerSize, std::min(sample, sizeof packet));
+      CheckSample(sequence, message.format, passTime, wire::Widened(packet.attitude));
+      DecodeSample(receive_ + headerSize, sample, passTime);
       return;
     }
     default:
@@ -127,6 +155,12 @@ void CMotionCaptureAOP::HandleMotionMessage(const Received& message, CIOPRingBuf
       ++packetErrStat;
       return;
   }
+}
+
+/// A message shorter than its type reads is a packet error and changes nothing else.
+void CMotionCaptureAOP::RefuseShortMotionMessage(const Received& message, uint16_t type) {
+  VRN_ERROR("Got a short packet here: %zu bytes of type %d\n", message.length, type);
+  ++packetErrStat;
 }
 
 void CMotionCaptureAOP::CheckSample(uint32_t sequence, uint32_t format, uint64_t passTime,
@@ -142,8 +176,10 @@ void CMotionCaptureAOP::CheckSample(uint32_t sequence, uint32_t format, uint64_t
     CLogger::Log("Lost one sample here\n");
     if (DbgLevelGet() >= vrn::kErrorLevel) DumpSequenceGap(lastSequence_, sequence, format);
   } else {
+    // In 64 bits: a pause of any length stays a long interval, saturated for the conversion.
+    const uint64_t elapsed = passTime - lastTime;
     const auto micros =
-        static_cast<float>(ClockToMicroSecondConvert(static_cast<uint32_t>(passTime - lastTime)));
+        static_cast<float>(ClockToMicroSecondConvert(base::SaturateCast<uint32_t>(elapsed)));
     maxInterval = std::max(maxInterval, micros);
     minInterval = std::min(minInterval, micros);
     if (micros < kShortestInterval || micros > kLongestInterval) ++packetErrStat;

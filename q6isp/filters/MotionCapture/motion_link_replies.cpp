@@ -24,6 +24,26 @@ constexpr size_t kBrevantReplyOffset = wire::kReplyDataOffset;  ///< In reply 16
 constexpr size_t kBrevantStateOffset = wire::kHeaderSize;       ///< In message 234.
 constexpr uint8_t kPocketBit = 1u << 4;
 
+/// The bytes a message of `type` on the control endpoint must hold for what the camera reads.
+constexpr size_t ControlBytesRead(uint16_t type) {
+  return type == cam::type::kI2cReadReply || type == cam::type::kI2cWriteReply ? wire::kStatusEnd
+                                                                               : wire::kHeaderSize;
+}
+
+/// The same on the Halvex endpoint; a detection-mode subscription's reply carries a state after
+/// its status when the status is 0.
+size_t HalvexBytesRead(uint16_t type, int32_t status) {
+  if (type == cam::type::kScannerState) return kBrevantStateOffset + sizeof(sBrevantState);
+  if (type == cam::type::kHalvexSubscribeDetectionReply && status == 0) {
+    return kBrevantReplyOffset + sizeof(sBrevantState);
+  }
+  if (type >= cam::type::kHalvexSubscribeReportReply &&
+      type <= cam::type::kHalvexUnsubscribeDetectionReply) {
+    return wire::kStatusEnd;
+  }
+  return wire::kHeaderSize;
+}
+
 uint32_t EndpointKey(const CIOPRingBuffer* writer, CIOPRingBuffer* const (&writers)[3]) {
   if (writer == writers[1]) return cam::key::kControl;
   if (writer == writers[2]) return cam::key::kHalvex;
@@ -52,7 +72,10 @@ void CMotionCaptureAOP::ProcessControlData(CIOPRingBuffer* reader, CIOPRingBuffe
     const uint16_t type = reply.report.type;
     const uint16_t sequence = reply.report.argument;
     const int32_t status = reply.status;
-    if (type == cam::type::kI2cReadReply) {
+    if (message.length < ControlBytesRead(type)) {
+      // Too short for what its type reads: unknown, and nothing it lacks is taken.
+      VRN_ERROR("Got an unknown Control packet here type: %d", type);
+    } else if (type == cam::type::kI2cReadReply) {
       ResourceGuard guard(i2cReadLock_);
       if (sequence != i2cReadPending_) continue;
       controlStatus_ = status;
@@ -85,6 +108,13 @@ void CMotionCaptureAOP::ProcessHalvexData(CIOPRingBuffer* reader, CIOPRingBuffer
     const wire::Received received = wire::HeaderOf(receive_);
     const uint16_t type = received.report.type;
     const uint16_t sequence = received.report.argument;
+    if (message.length < HalvexBytesRead(type, received.status)) {
+      // Too short for what its type reads: unknown, and nothing it lacks is taken.
+      if (DbgLevelGet() >= kLevelHalvex) {
+        CLogger::Log("VUZ Rec an unknown Halvex packet here type: %d", type);
+      }
+      continue;
+    }
     if (halvexContinuity_ == 0) {
       halvexContinuity_ = 1;
     } else if (sequence != static_cast<uint16_t>(lastHalvexSequence_ + 1)) {

@@ -21,6 +21,8 @@ static_assert(sizeof(SPUMessageHeader) + offsetof(SPUReportHeader, type) == 22 &
               sizeof(SPUMessageHeader) + offsetof(SPUReportHeader, timestamp) == 26);
 inline constexpr size_t kStatusOffset = kHeaderSize;         ///< A reply's i32 status.
 inline constexpr size_t kReplyDataOffset = kHeaderSize + 4;  ///< What follows the status.
+/// The bytes a reply must hold for its status, and a rate reply for its rate too.
+inline constexpr size_t kStatusEnd = kReplyDataOffset, kRateReplyEnd = kReplyDataOffset + 4;
 
 /// The leading bytes of a received message of format 7 as the camera reads them: the header, and
 /// in a reply the status and the word after it (a rate reply's rate). What a short message lacks
@@ -55,6 +57,20 @@ inline _sQuaternion Widened(const base::Le<float> (&q)[4]) {
 
 /// Of format 6: type, 8-bit sequence, the sample, and a trailing CRC-16/MODBUS.
 inline constexpr size_t kLegacyTypeOffset = 3, kLegacySequenceOffset = 7, kLegacySampleOffset = 8;
+inline constexpr size_t kLegacyCrcSize = 2;
+
+/// A sample's own length is its byte 1; every sample holds at least the fields up to byte 77.
+inline constexpr size_t kSampleLengthOffset = 1, kShortestSample = 78;
+
+/// The bytes of the sample at `at` that a message of `length` bytes holds before its `trailer`:
+/// its own length (at least the shortest sample's), or 0 when the message is too short for it.
+[[nodiscard]] inline size_t SampleIn(const std::byte* message, size_t length, size_t at,
+                                     size_t trailer) {
+  if (length < at + kSampleLengthOffset + 1 + trailer) return 0;
+  const size_t own = std::to_integer<uint8_t>(message[at + kSampleLengthOffset]);
+  const size_t sample = own > kShortestSample ? own : kShortestSample;
+  return at + sample + trailer <= length ? sample : 0;
+}
 
 /// The class nibble of byte 21.
 enum MessageClass : uint8_t { kClassData = 0, kClassRequest = 1, kClassReply = 2 };

@@ -117,7 +117,9 @@ class CMotionCaptureAOP : public CMotionCaptureBase {
   void ProcessControlData(CIOPRingBuffer* reader, CIOPRingBuffer* writer);
   void ProcessHalvexData(CIOPRingBuffer* reader, CIOPRingBuffer* writer);
   bool ReadOne(CIOPRingBuffer* reader, Received& out);
+  void CountBrokenMotionRings();
   void HandleMotionMessage(const Received& message, CIOPRingBuffer* writer, uint64_t passTime);
+  void RefuseShortMotionMessage(const Received& message, uint16_t type);
   void CheckSample(uint32_t sequence, uint32_t format, uint64_t passTime,
                    const _sQuaternion& attitude);
   void DecodeSample(const std::byte* sample, size_t available, uint64_t passTime);
@@ -189,6 +191,8 @@ class CMotionCaptureAOP : public CMotionCaptureBase {
   _sQuaternion attitude_{1.0, 0.0, 0.0, 0.0}, previousAttitude_{1.0, 0.0, 0.0, 0.0};
   ringbufferInfo debugBefore_[kEndpoints * 2] = {}, debugAfter_[kEndpoints * 2] = {};
   uint64_t lastBrevantHandled_ = 0;
+  /// Whether endpoint 0's reader and writer have been counted as broken since their set-up.
+  uint8_t brokenCounted_[2] = {};
 
   // Kernel objects from the framework pools.
   _clkblk* noMotionTimer_ = nullptr;

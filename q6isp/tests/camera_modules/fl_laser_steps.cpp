@@ -105,13 +105,13 @@ uint64_t Errors(uint64_t, uint64_t, uint64_t) {
   std::memcpy(&word, record.status, 4);
   return word;
 }
-uint64_t ModuleByte(uint64_t, uint64_t, uint64_t) { return Laser()->StrobeByteGet(); }
+uint64_t ModuleByte(uint64_t, uint64_t, uint64_t) { return Laser()->ModuleByteGet(); }
 /// Thermal shutdown | tamper << 1 | safety state << 8.
 uint64_t Flags(uint64_t, uint64_t, uint64_t) {
   return (Laser()->ThermalShutdownGet() ? 1u : 0u) | (Laser()->TamperGet() ? 2u : 0u) |
          uint64_t{Laser()->SafetyStateGet()} << 8;
 }
-uint64_t Position(uint64_t, uint64_t, uint64_t) { return Laser()->PowerDeviceIdGet(); }
+uint64_t Position(uint64_t, uint64_t, uint64_t) { return Laser()->PositionGet(); }
 /// a: times. The temperature read, a frame's worth each.
 uint64_t Temperatures(uint64_t times, uint64_t, uint64_t) {
   sProjectorTemperature record{};

@@ -312,6 +312,16 @@ TEST_F(FaceDepthProjector, DebugFunctionsActOnlyOnTheirGuardOrKnownArguments) {
   EXPECT_EQ(Step("PJstate", 0), 3u);
 }
 
+TEST_F(FaceDepthProjector, TheSelfCheckReportsTheArmRegisterAsTheChipHoldsIt) {
+  Bind();
+  (void)Step("PJmode", 7, 0, 255);
+  (void)Step("PJallow", 0);
+  (void)Step("PJtorch", 0);
+  dastro.Set(0x2E, 0x5C);  // neither the arming value nor 0 or 1
+  EXPECT_EQ(Step("PJfn", Fn(1, 0x2C0C6F8E)), ~uint64_t{0});
+  EXPECT_NE(log().find("standbyoff not match 1 vs 5c @ "), std::string::npos) << log();
+}
+
 TEST_F(FaceDepthProjector, TheMonitorsNewerLayoutsDumpTheirFolNumbers) {
   // Layout A (version 5 and 6): FOL bytes at 0x14, the station at 0x3D, the build at 0x0B.
   std::array<uint8_t, 216> record{};

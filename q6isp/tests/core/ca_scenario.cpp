@@ -82,6 +82,16 @@ double Brightness(const rig::camera::sensors::FrameRecord& frame) {
   return lines * wide_mode8::kLineLength * analogue * frame.digital_gain;
 }
 
+// Disabled: while the wide camera streams raw frames to the host, no statistics reach the
+// exposure and white-balance filters. The first selection of configuration 8 gives the channel
+// pipe mode 3 (the flow type is chosen before the selection is stored, so the tuning is asked
+// about no configuration), which starts the capture filter in streaming mode 7: its arming sends
+// the AFE output only. The statistics filter stays bound to the capture filter's statistics
+// output, since the resource manager keeps the statistics inline, and gets nothing; statistics
+// read back from memory would be algorithm control's per-frame work, which the image does not
+// do. In pipe mode 1 the capture filter sends every frame's statistics, but its raw frames then
+// go through the engine instead of to the host, and the rig's statistics pipes take frames only
+// from their input DMAs.
 TEST_F(CaExposure, DISABLED_ExposureAndWhiteBalanceSettleOnTheGreyCard) {
   ASSERT_NO_FATAL_FAILURE(StreamWide());
   RunFrames(120);  // Two seconds.

@@ -14,7 +14,8 @@ using kernel::wire::ExternalInterrupt;
 AopBuses::AopBuses(Board& board)
     : spi_master_(board::kSpiMasterSize),
       dma_(board, "aop dma", board::kDmaBase, board::kDmaSize),
-      spmi_(board, "aop spmi", board::kSpmiBase) {
+      spmi_(board, "aop spmi", board::kSpmiBase),
+      temperature_chip_(board) {
   for (size_t index = 0; index < 2; ++index) {
     i2c_masters_[index] = std::make_unique<I2cMaster>(board, index == 0 ? "aop i2c0" : "aop i2c1",
                                                       board::kI2cMasterBases[index]);
@@ -27,9 +28,7 @@ AopBuses::AopBuses(Board& board)
     scms_[index] =
         std::make_unique<Scm>(board, board::kScmNames[index], board::kScmBases[index], master);
   }
-  test_chip_[0] = kTestChipIdentity & 0xFF;
-  test_chip_[1] = kTestChipIdentity >> 8;
-  i2c(0).Attach(kTestChipAddress, test_chip_);
+  i2c(0).Attach(kTemperatureChipAddress, temperature_chip_);
 }
 
 void AopBuses::Connect(Wrapper& wrapper) {

@@ -3,6 +3,7 @@
 // the chips that hang on them.
 #pragma once
 
+#include "rig/devices/aop/temperature_chip.h"
 #include "rig/devices/buses/slave.h"
 #include "rig/devices/kernel/i2c_master.h"
 #include "rig/devices/kernel/scm.h"
@@ -14,9 +15,9 @@ namespace rig {
 
 class AopBuses {
  public:
-  /// The chip at this address on I2C bus 0 answers the board's presence test.
-  static constexpr uint8_t kTestChipAddress = 0x33;
-  static constexpr uint16_t kTestChipIdentity = 0x740E;
+  /// The projector's temperature chip, at this address on I2C bus 0, answers the board's
+  /// presence test with its identity.
+  static constexpr uint8_t kTemperatureChipAddress = 0x33;
 
   explicit AopBuses(Board& board);
 
@@ -28,7 +29,7 @@ class AopBuses {
   I2cMaster& i2c_master(size_t bus) { return *i2c_masters_.at(bus); }
   Scm& scm(size_t index) { return *scms_.at(index); }
   SpmiMaster& spmi() { return spmi_; }
-  I2cRegisterChip& test_chip() { return test_chip_; }
+  HubTemperatureChip& temperature_chip() { return temperature_chip_; }
 
  private:
   std::array<std::unique_ptr<I2cMaster>, 3> i2c_masters_;
@@ -36,7 +37,7 @@ class AopBuses {
   std::array<std::unique_ptr<Scm>, 3> scms_;
   Shim dma_;
   SpmiMaster spmi_;
-  I2cRegisterChip test_chip_;
+  HubTemperatureChip temperature_chip_;
 };
 
 }  // namespace rig

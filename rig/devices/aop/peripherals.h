@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -17,14 +18,19 @@
 
 namespace rig {
 
-/// The camera processor's doorbell registers: it counts what the hub writes to each.
+/// The camera processor's doorbell registers: it counts what the hub writes to each, and tells a
+/// listener (the camera's side of a board that runs both).
 class DoorbellPage : public Storage {
  public:
+  using Listener = std::function<void(uint64_t offset, uint64_t value)>;
+
   DoorbellPage() : Storage(0x1000) {}
   void Write(uint64_t offset, unsigned size, uint64_t value) override {
     Poke(offset, size, value);
     ++rings_[offset];
+    if (listener_) listener_(offset, value);
   }
+  void OnWrite(Listener listener) { listener_ = std::move(listener); }
   unsigned rings(uint64_t offset) const {
     const auto found = rings_.find(offset);
     return found == rings_.end() ? 0 : found->second;
@@ -32,6 +38,7 @@ class DoorbellPage : public Storage {
 
  private:
   std::map<uint64_t, unsigned> rings_;
+  Listener listener_;
 };
 
 class AopPeripherals {

@@ -92,6 +92,16 @@ double ProximitySensor::OscillatorHz() const {
   return kNominalHz * (1 + oscillator_error_) * std::pow(kTrimStep, memory_trim_ - code);
 }
 
+void ProximitySensor::Cover(bool covered) {
+  if (covered) {
+    if (!uncovered_) uncovered_.emplace(target_distance_, target_signal_);
+    set_target(0.0, kCoverSignal);
+  } else if (uncovered_) {
+    set_target(uncovered_->first, uncovered_->second);
+    uncovered_.reset();
+  }
+}
+
 void ProximitySensor::set_target(std::optional<double> distance, double signal) {
   target_distance_ = distance;
   target_signal_ = distance ? signal : 0;

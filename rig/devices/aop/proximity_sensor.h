@@ -42,6 +42,10 @@ class ProximitySensor : public I2cRegisterChip {
 
   /// A target at `distance` mm with a return of `signal`; none when empty.
   void set_target(std::optional<double> distance, double signal = 0);
+  /// The handset's face covered (in a pocket, face down on a table): an object at contact, with
+  /// the return of skin at no distance; uncovered, the target before it again.
+  void Cover(bool covered);
+  static constexpr double kCoverSignal = 20000.0;
   /// The oscillator's error before any trim, as a fraction.
   void set_oscillator_error(double error) { oscillator_error_ = error; }
   /// Hz of the clock that it counts, at the current trim code.
@@ -86,6 +90,8 @@ class ProximitySensor : public I2cRegisterChip {
   std::array<uint8_t, 4 * 128> memory_{};
   std::optional<double> target_distance_;
   double target_signal_ = 0;
+  /// The target that a cover hides.
+  std::optional<std::pair<std::optional<double>, double>> uncovered_;
   double oscillator_error_ = 0.01;
   uint8_t memory_trim_ = 64;
   bool standby_ = false;

@@ -204,6 +204,19 @@ void StatisticsPipes::StartFromInputDma(const ConfigurationBlock::LatchedGo& go,
   }
 }
 
+void StatisticsPipes::TakeInline(uint32_t destinations, unsigned bank, uint32_t width,
+                                 uint32_t height, std::span<const uint16_t> samples,
+                                 Duration cost) {
+  for (unsigned pipe = 0; pipe < kPipes; ++pipe) {
+    if ((destinations >> (kPipeDestination[pipe] - kFirstDestination) & 1) == 0) continue;
+    Frame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.samples.assign(samples.begin(), samples.end());
+    Run(pipe, bank, std::move(frame), cost);
+  }
+}
+
 void StatisticsPipes::Run(unsigned pipe, unsigned bank, Frame frame, Duration cost) {
   const Board::EventId finish = board_.After(cost, [this, pipe] { Finish(pipe); });
   jobs_.at(pipe).push_back({bank, std::move(frame), finish});

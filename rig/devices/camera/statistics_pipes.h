@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,11 @@ class StatisticsPipes {
   void FeedFromInputDmas(Duration cost);
   /// The same, as jobs of `jobs`, which keeps their busy bits, their done and their sections.
   void FeedFromInputDmas(ConfigurationJobs& jobs, Duration cost);
+  /// A frame that a sensor interface wrote with a go of `destinations` (its primary 25 bits):
+  /// the pipes whose destination it names take it in line, from register bank `bank`, each
+  /// finishing after `cost`.
+  void TakeInline(uint32_t destinations, unsigned bank, uint32_t width, uint32_t height,
+                  std::span<const uint16_t> samples, Duration cost);
   /// Runs `frame` through pipe `pipe` from register bank `bank`, finishing after `cost`.
   void Run(unsigned pipe, unsigned bank, Frame frame, Duration cost);
   /// The next time bit `bit` of `status` would be raised for pipe `pipe`, it is not.

@@ -55,6 +55,13 @@ void TaskManager::Stall(bool stalled) {
 
 void TaskManager::StallNextList(uint32_t tds) { stall_next_list_ = tds; }
 
+void TaskManager::ReleaseStalledLists() {
+  for (std::deque<List>& queue_lists : lists_) {
+    for (List& list : queue_lists) list.commits_left.reset();
+  }
+  Schedule();
+}
+
 void TaskManager::ResetCore() {
   ++core_resets_;
   held_kernel_.reset();
@@ -308,6 +315,7 @@ void TaskManager::RunOperation(const List& list) {
     return;
   }
   for (uint32_t i = 0; i < length; ++i) (*output)[i] = (*input)[i] ^ (*weights)[i];
+  if (operation_done_) operation_done_(uint64_t{list.bars[op::kOutputBar]} + offset, length);
 }
 
 void TaskManager::Abort(unsigned queue) {

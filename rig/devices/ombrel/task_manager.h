@@ -15,11 +15,15 @@
 // the kernel of the list that ran last until that list's last TD has ended, and starts no TD of
 // another list meanwhile. Aborting a queue does not reach the core: a list aborted half-way leaves
 // its kernel held until the core is reset through the engine core's reset word.
+//
+// A scenario can hear of each toy operation as it ends (OnOperationDone), to put a canned answer
+// in its output, and can let a list stop committing and commit again later.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,6 +54,12 @@ class TaskManager : public Storage {
   /// the rest stay pending, and hold back the lists behind it in its queue, until the queue is
   /// aborted.
   void StallNextList(uint32_t tds);
+  /// Lets every list that stopped committing commit again, from where it stopped.
+  void ReleaseStalledLists();
+  /// `done` hears of every toy operation once its output is written: the output's bus address
+  /// and its length. What it writes there is what the output then holds.
+  using OperationDone = std::function<void(uint64_t output, uint32_t length)>;
+  void OnOperationDone(OperationDone done) { operation_done_ = std::move(done); }
   /// The engine core's reset: a TD in flight is dropped, to be fetched again, and a held kernel
   /// is let go.
   void ResetCore();
@@ -130,6 +140,7 @@ class TaskManager : public Storage {
   bool stalled_ = false;
   const bool keeps_kernels_;
   std::optional<uint32_t> stall_next_list_;
+  OperationDone operation_done_;
   std::optional<uint32_t> held_kernel_;
 
   std::array<std::deque<List>, kQueues> lists_;

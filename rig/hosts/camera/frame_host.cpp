@@ -28,6 +28,11 @@ void FrameHost::Lend(uint32_t channel, Kind kind, uint32_t bytes, size_t count) 
   lender_.AwaitTaken();
 }
 
+void FrameHost::Forget() {
+  for (std::vector<Frame>& frames : frames_) frames.clear();
+  deliveries_.clear();
+}
+
 void FrameHost::AwaitFrames(uint32_t channel, size_t count, Duration timeout) {
   host_.board().RunUntil([&] { return frames_.at(channel).size() >= count; }, timeout,
                          "frames at the host");
@@ -127,7 +132,7 @@ void FrameHost::Take(const BufferLender::Delivery& delivery) {
   if (!lend_again_) return;
   std::vector<BufferLender::Buffer> again;
   for (const BufferLender::Returned& buffer : delivery.buffers) {
-    if (!buffer.planes.empty()) again.push_back(buffer);
+    if (!buffer.planes.empty() && !(keep_ && keep_(delivery, buffer))) again.push_back(buffer);
   }
   if (!again.empty()) lender_.Lend(again);
 }

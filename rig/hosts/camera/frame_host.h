@@ -72,11 +72,18 @@ class FrameHost {
   void Lend(uint32_t channel, Kind kind, uint32_t bytes, size_t count = kBuffersPerKind);
   /// Whether returned buffers are lent again (on from the start).
   void LendAgain(bool on) { lend_again_ = on; }
+  /// Returned buffers that `keep` takes (given the message that brought them) are not lent again.
+  using Keeper =
+      std::function<bool(const BufferLender::Delivery&, const BufferLender::Returned& buffer)>;
+  void KeepReturned(Keeper keep) { keep_ = std::move(keep); }
   /// How many of each channel's first frames keep copies of their image planes (1 by default).
   void KeepImages(size_t frames) { kept_images_ = frames; }
   /// Calls `watcher` at each filled message, once it is booked as the channel's newest frame and
   /// before its buffers are lent again.
   void Watch(std::function<void(const Frame&)> watcher) { watcher_ = std::move(watcher); }
+
+  /// Forgets the frames and messages kept so far, as a long run does once it has judged them.
+  void Forget();
 
   /// Every filled message of `channel`'s, oldest first.
   const std::vector<Frame>& frames(uint32_t channel) const { return frames_.at(channel); }
@@ -124,6 +131,7 @@ class FrameHost {
   VrnHost& host_;
   BufferLender lender_;
   bool lend_again_ = true;
+  Keeper keep_;
   size_t kept_images_ = 1;
   std::function<void(const Frame&)> watcher_;
   /// The frame being watched, whose buffers are still as delivered.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/wire.h"
 #include "rig/board/failure.h"
@@ -107,7 +108,11 @@ void HubPeer::RingCamera() {
 }
 
 void HubPeer::Send(Link link, const hub::Message& message) {
-  if (Put(link, hub::Encode(message))) RingCamera();
+  std::vector<std::byte> bytes = hub::Encode(message);
+  if (message.report_class == ReportClass::kReply && bend_reply_) {
+    std::exchange(bend_reply_, nullptr)(bytes);
+  }
+  if (Put(link, bytes)) RingCamera();
 }
 
 // Motion samples.
@@ -279,6 +284,15 @@ void HubPeer::Brevant(const spu::camera_link::ScannerState& state) {
   hub::Message message{.type = link_type::kScannerState, .report_class = ReportClass::kData};
   Append(message.payload, state);
   Send(Link::kFaceDepth, message);
+}
+
+void HubPeer::SendBytes(Link link, std::span<const std::byte> bytes) {
+  if (Put(link, bytes)) RingCamera();
+}
+
+std::span<std::byte> HubPeer::RingBytes(Link link, bool to_camera) {
+  LinkState& s = state(link);
+  return to_camera ? s.to_camera.bytes() : s.from_camera.bytes();
 }
 
 void HubPeer::Ping(Link link, std::span<const std::byte> data) {

@@ -96,6 +96,17 @@ class HubPeer {
   void Brevant(const spu::camera_link::ScannerState& state);
   /// Sends a ping (type 0) on the link.
   void Ping(Link link, std::span<const std::byte> data = {});
+  /// The next reply the hub sends, on any link, goes out as `bend` leaves its bytes (cut short,
+  /// a field changed), once.
+  void BendNextReply(std::function<void(std::vector<std::byte>&)> bend) {
+    bend_reply_ = std::move(bend);
+  }
+  /// Writes `bytes` as they stand as one message into the link's ring A and rings the camera: a
+  /// message a scenario bent, cut short or made up.
+  void SendBytes(Link link, std::span<const std::byte> bytes);
+  /// The link's ring A (to the camera) or B, header first, as it lies in host memory: a scenario
+  /// bends its header or records there.
+  std::span<std::byte> RingBytes(Link link, bool to_camera);
 
   /// Every message that the camera wrote, in order.
   const std::vector<CameraRecord>& log() const { return log_; }
@@ -153,6 +164,7 @@ class HubPeer {
   Duration i2c_delay_ = std::chrono::milliseconds(1);
   std::deque<PendingAnswer> halvex_answers_;
   spu::camera_link::ScannerState scanner_{};
+  std::function<void(std::vector<std::byte>&)> bend_reply_;
 };
 
 }  // namespace rig

@@ -59,7 +59,7 @@ PlacedSensor::PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& ch
     : camera_(camera), chip_(chip), placement_(placement) {
   camera::CameraPower& power = camera.power();
   const std::vector<camera::CameraPower::Rail> rails = placement.rails;
-  power.Attach(camera.i2c_bus(placement.bus), placement.address, chip, rails);
+  power.Attach(Bus(), placement.address, chip, rails);
   chip.PowerFrom([&power, rails] {
     for (const camera::CameraPower::Rail rail : rails) {
       if (!power.on(rail)) return false;
@@ -83,10 +83,14 @@ PlacedSensor::PlacedSensor(CameraBoard& camera, camera::sensors::SensorModel& ch
 
 PlacedSensor::~PlacedSensor() {
   *alive_ = false;
-  camera_.i2c_bus(placement_.bus).Detach(placement_.address);
+  Bus().Detach(placement_.address);
   feed_.reset();
   aux_.reset();
   chip_.PowerFrom(nullptr);
+}
+
+I2cBus& PlacedSensor::Bus() const {
+  return placement_.i2c != nullptr ? *placement_.i2c : camera_.i2c_bus(placement_.bus);
 }
 
 bool PlacedSensor::LinkUp() {

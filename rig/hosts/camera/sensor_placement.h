@@ -27,6 +27,9 @@ struct SensorPlacement {
   /// The LPDP link controller that carries the channel's stream, once its stream is enabled;
   /// none: enabling is not required.
   std::optional<unsigned> link_controller;
+  /// The bus the chip hangs on when it is not the ISP master `bus` (a PMU's bridge, whose board
+  /// number `bus` then is).
+  I2cBus* i2c = nullptr;
 };
 
 /// Board 174: channel 0 (bus 0 at 1 MHz, LPDP lanes 9-11 of receiver 1 on link controller 0, SIF
@@ -60,6 +63,8 @@ class PlacedSensor {
   bool LinkUp();
 
  private:
+  I2cBus& Bus() const;
+
   CameraBoard& camera_;
   camera::sensors::SensorModel& chip_;
   const SensorPlacement placement_;

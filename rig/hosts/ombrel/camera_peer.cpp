@@ -5,6 +5,7 @@
 
 #include "base/wire.h"
 #include "kernel/dev/wire/interrupt_id.h"
+#include "rig/hosts/ombrel/toy_output.h"
 
 namespace rig::ombrel {
 namespace {
@@ -137,9 +138,7 @@ std::optional<CameraPeer::CallBuffers> CameraPeer::LayOut(
 
 std::vector<std::byte> CameraPeer::ToyOutput(std::span<const std::byte> input,
                                              std::span<const std::byte> before) {
-  std::vector<std::byte> output(before.begin(), before.end());
-  std::copy_n(input.begin(), std::min(input.size(), output.size()), output.begin());
-  return output;
+  return ombrel::ToyOutput(input, before);
 }
 
 }  // namespace rig::ombrel

@@ -7,8 +7,9 @@ namespace rig::ombrel {
 
 using kernel::wire::ExternalInterrupt;
 
-OmbrelBoard::OmbrelBoard(Board& board, std::string image, uint32_t identity)
-    : image_(board, vrn::wire::kNeuralEngineBoard, std::move(image)),
+OmbrelBoard::OmbrelBoard(Board& board, std::string image, uint32_t identity,
+                         HostMemory* shared_memory)
+    : image_(board, vrn::wire::kNeuralEngineBoard, std::move(image), {}, shared_memory),
       engine_(board, image_.host_interface(), kPmuBase, identity),
       back_channel_(image_.host(), [this] { return engine_.TimeCode(); }) {
   image_.wrapper().Connect(ExternalInterrupt(4), engine_.task_manager().event_interrupt());

@@ -20,8 +20,11 @@ class OmbrelBoard {
   /// Where the host places the power manager's domain words.
   static constexpr uint32_t kPmuBase = 0xD000'0000;
 
-  /// `identity` is the engine's identity word (`Engine::kSwitchingDomains` and the others).
-  OmbrelBoard(Board& board, std::string image, uint32_t identity = Engine::kSwitchingDomains);
+  /// `identity` is the engine's identity word (`Engine::kSwitchingDomains` and the others). The
+  /// image shares `shared_memory`, another image's host memory, when it is given: that must then
+  /// hand out addresses within the engine's window (MarloBoard).
+  OmbrelBoard(Board& board, std::string image, uint32_t identity = Engine::kSwitchingDomains,
+              HostMemory* shared_memory = nullptr);
 
   /// Boots the image and waits until its controller is ready.
   void Boot();

@@ -65,6 +65,10 @@ class BufferLender {
 
   /// Buffers that the image holds.
   size_t outstanding() const { return lent_.size(); }
+  /// The same, by tag.
+  const std::map<uint64_t, Buffer>& held() const { return lent_; }
+  /// Takes a buffer off the books that the image said it refused.
+  void Forget(uint64_t tag) { lent_.erase(tag); }
 
  private:
   void Book(const Buffer& buffer);

@@ -212,7 +212,13 @@ TEST_P(MediaBus, SurvivesAHostilePeer) {
   peer.to_image().header().write_index = 0x7FFFFFC0;
   to_image.Ring(1);
   host.AwaitLog("corrupt ring");
+  // Mended, the ring stays closed until the host sets the endpoint up again.
   peer.to_image().header().write_index = peer.to_image().header().read_index = 0;
+  peer.SendRaw(PatternOf(10));
+  board.RunFor(5ms);
+  EXPECT_EQ(peer.to_image().header().read_index, 0u) << "nothing read";
+  target->Run(BusClose{});
+  target->Run(Opening());
   peer.Hello();
 }
 

@@ -92,4 +92,39 @@ TEST(MessageRing, ReadsBothFormatsAndDropsOnlyWhatIsTooLarge) {
   }
 }
 
+// A header that makes no sense for the memory given is corrupt: nothing is read, no index moves,
+// nothing is written. A header nobody wrote yet (all zero) reads as an empty ring.
+TEST(MessageRing, RefusesAHeaderThatMakesNoSense) {
+  struct Case {
+    const char* what;
+    uint32_t data_size, read, write;
+  };
+  const Case cases[] = {
+      {"a data size off the record alignment", 1000, 0, 64},
+      {"a data size past the memory given", 2048, 0, 64},
+      {"a data size of 0 under a written index", 0, 0, 64},
+      {"a read index past the data", 1024, 1024, 64},
+      {"a write index off the record alignment", 1024, 0, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ends ends;
+    ASSERT_TRUE(ends.peer.Write(Bytes(48)));
+    ends.peer.header().data_size = c.data_size;
+    ends.peer.header().read_index = c.read;
+    ends.peer.header().write_index = c.write;
+    Bytes room(256);
+    EXPECT_EQ(ends.ring.Read(room).error(), RingReadError::kCorrupt);
+    EXPECT_EQ(ends.peer.header().read_index, c.read) << "no index moved";
+    EXPECT_FALSE(ends.ring.Sound());
+    EXPECT_FALSE(ends.ring.Write(Bytes(16), 0, 0));
+    EXPECT_EQ(ends.peer.header().write_index, c.write);
+  }
+  Ends blank;
+  blank.peer.header() = {};
+  Bytes room(256);
+  EXPECT_EQ(blank.ring.Read(room).error(), RingReadError::kEmpty);
+  EXPECT_TRUE(blank.ring.Unwritten());
+}
+
 }  // namespace

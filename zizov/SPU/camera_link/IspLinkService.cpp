@@ -29,9 +29,9 @@ constinit mrl_once halvex_once{};
 constinit RunLoop* halvex_loop = nullptr;
 
 void CreateHalvexLoop() {
-  // A projector session that reaches the scanner takes up to 3,152 bytes; this leaves a quarter
-  // unused.
-  constexpr size_t kStackSize = 4224;
+  // A projector session that reaches the scanner takes up to 3,152 bytes, the camera's I2C
+  // request to the temperature chip up to 3,632 (arm64); this leaves a quarter unused.
+  constexpr size_t kStackSize = 5120;
   constexpr unsigned kPriority = 20;
   halvex_loop = RunLoop::create("halvex", nullptr, kStackSize, kPriority);
 }

@@ -146,6 +146,23 @@ TEST_F(ProximityScenario, StandbyAfterAReportedTargetSendsALastClearState) {
   EXPECT_EQ(aop.proximity().measurements(), measured);
 }
 
+// The handset's face covered: the sensor sees an object at contact until the cover goes, and then
+// the scene it saw before.
+TEST_F(ProximityScenario, ACoverIsAnObjectAtContactUntilItGoes) {
+  ASSERT_EQ(Write({report::kMode, 3}), spu::kOk);
+  board.RunFor(1s);
+  aop.proximity().Cover(true);
+  const auto covered = States(300ms);
+  ASSERT_FALSE(covered.empty());
+  EXPECT_EQ(covered.back().state.get(), 1);
+  EXPECT_LE(covered.back().distance.get(), 5);
+  aop.proximity().Cover(false);
+  const auto gone = States(500ms);
+  ASSERT_FALSE(gone.empty());
+  EXPECT_EQ(gone.back().state.get(), 0);
+  EXPECT_EQ(gone.back().distance.get(), 300);
+}
+
 // The projector's stand-in at 30 Hz, open 60 % of each period: scans go into its windows, and
 // they still yield reports.
 TEST_F(ProximityScenario, ScansKeepToTheProjectorsWindows) {

@@ -121,11 +121,11 @@ void COmbrelServer::ProgramInfo() const {
 
 int COmbrelServer::Info() const {
   int printed = CFilter::Info();
-  printed += CLogger::Print("  total request GetDescription = %d\n", counters_.description);
-  printed += CLogger::Print("  total request LoadProgram = %d\n", counters_.load);
-  printed += CLogger::Print("  total request UnloadProgram = %d\n", counters_.unload);
-  printed += CLogger::Print("  total request CallProc = %d\n", counters_.call);
-  printed += CLogger::Print("  total process CallProc = %d\n", counters_.processed);
+  printed += InfoPrint("  total request GetDescription = %d\n", counters_.description);
+  printed += InfoPrint("  total request LoadProgram = %d\n", counters_.load);
+  printed += InfoPrint("  total request UnloadProgram = %d\n", counters_.unload);
+  printed += InfoPrint("  total request CallProc = %d\n", counters_.call);
+  printed += InfoPrint("  total process CallProc = %d\n", counters_.processed);
   return printed;
 }
 

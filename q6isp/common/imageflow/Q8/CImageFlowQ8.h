@@ -417,6 +417,8 @@ class CImageFlowQ8 : public CImageFlow {
   void InitMsBEOnce(size_t ch);
   hal::Address SharedCTFBufferMalloc(size_t ch, uint64_t size, uint64_t stride);
   hal::Address ChannelCTFBufferMalloc(size_t ch, uint64_t size, uint64_t stride);
+  hal::Address CTFReferenceUnavailable(size_t ch);
+  hal::Address ChannelCTFReferenceUnavailable(size_t ch);
   void BindCTFPool(size_t ch, CBufferPool* pool);
 
   uint64_t startedChannelCount = 0;   ///< Channels between ChannelStart and ChannelStop.

@@ -1,6 +1,8 @@
 // The temporal filter's reference frames: two per channel in a pool "CTFRef" of the channel's own,
 // or, shared, up to four in one common "CTFRef" pool that every sharing channel's video flow draws
 // from (slot VFLOWQ8_BUFFER_POOL_CTF). A shared request must fit the recorded size and stride.
+// A request the host's memory cannot hold is refused, not fatal: what it took is given back and
+// the caller turns the filter start down.
 #include "q6isp/common/imageflow/Q8/buffer_planning.h"
 #include "q6isp/common/imageflow/Q8/graph_members.h"
 #include "vrn/core/CLogger.h"
@@ -64,7 +66,7 @@ hal::Address CImageFlowQ8::SharedCTFBufferMalloc(size_t ch, uint64_t size, uint6
   hal::Address last{};
   for (int k = 0; k < 2 && common.ctfBufCount < kImageFlowCTFSharedBuffers; ++k) {
     last = SharedMalloc(bytes, Tag("TFRE"), kPlainCacheMode);
-    VRN_ASSERT_TEXT(last, "pRefBuf");
+    if (!last) return CTFReferenceUnavailable(ch);
     common.ctfBuffer[common.ctfBufCount++] = last;
     pool->Add(last, 0);
   }
@@ -84,13 +86,38 @@ hal::Address CImageFlowQ8::ChannelCTFBufferMalloc(size_t ch, uint64_t size, uint
   BindCTFPool(ch, pool);
   pool->Configure(geometry);
   const size_t bytes = CBufferPoolDiscrete::BufferSizeGet(geometry);
+  q8.ctfRefBufSize = bytes;
   for (hal::Address& buffer : q8.ctfRefBuffer) {
     buffer = SharedMalloc(bytes, Tag("TFRE"), kPlainCacheMode);
-    VRN_ASSERT_TEXT(buffer, "pRefBuf");
+    if (!buffer) return ChannelCTFReferenceUnavailable(ch);
     pool->Add(buffer, 0);
   }
-  q8.ctfRefBufSize = bytes;
   return q8.ctfRefBuffer[kImageFlowCTFRefBuffers - 1];
+}
+
+/// The shared buffers could not all be had: the condition is logged, and the channel lets go of
+/// its part of the pool as a filter stop would; the last sharer's frees what this request took.
+hal::Address CImageFlowQ8::CTFReferenceUnavailable(size_t ch) {
+  VRN_ERROR("%s", "pRefBuf");
+  (void)CTFBufferFree(ch);
+  return {};
+}
+
+/// The channel's own pool never filled, so there is nothing to wait for: it is emptied, its
+/// buffers go back to the host, and the channel lets go of it.
+hal::Address CImageFlowQ8::ChannelCTFReferenceUnavailable(size_t ch) {
+  VRN_ERROR("%s", "pRefBuf");
+  CBufferPool*& slot = chDescr[ch].pool[FILTER_VIDEOFLOW][kCTFPoolSlot];
+  const vrn::PlaneFormat none[2]{};
+  static_cast<CBufferPoolDiscrete*>(slot)->Configure(vrn::Geometry(none, 2));
+  for (hal::Address& buffer : chDescrQ8[ch].buffers.ctfRefBuffer) {
+    SharedFree(buffer);
+    buffer = {};
+  }
+  (void)mpVideoFlow->BindBufferPool(ch, 0, kCTFPoolSlot, nullptr);
+  delete slot;
+  slot = nullptr;
+  return {};
 }
 
 void CImageFlowQ8::BindCTFPool(size_t ch, CBufferPool* pool) {

@@ -14,7 +14,6 @@
 #include "q6isp/common/imageflow/tests/q6isp_graph.h"
 #include "q6isp/filters/Flow/flow_records.h"
 #include "q6isp/tests/drivers/drv_test_board.h"
-#include "q6isp/tests/support/camera_image_scenario.h"
 #include "rig/bench/instructions.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/vrn/debug_client.h"
@@ -67,10 +66,6 @@ class Bench {
  private:
   rig::Board board_;
   rig::CameraBoard camera_{board_, graph_test::kImageName};
-  // The models that the graph image's fixture adds to the board.
-  rig::camera::IspWindow isp_window_{board_};
-  rig::camera::PeerRegisters peer_{board_};
-  rig::camera::PowerDomainUnit pmu_{board_, test_support::kPmuBase};
   rig::VrnHost& host_ = camera_.host();
   rig::DebugClient debug_{host_};
   drv_test::HarnessSteps steps_{host_, debug_};

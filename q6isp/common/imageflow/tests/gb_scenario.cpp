@@ -219,6 +219,49 @@ TEST_F(GraphRun, HostRequestsLargerThanTheSharedBuffersAreRefused) {
   EXPECT_EQ(Step("gbctf", 0, 50'000 | uint64_t{128} << 32, 1), 1u) << "a smaller one fits";
 }
 
+// Temporal-filter reference frames that the host's memory cannot hold, at all or only the first
+// of a pair, are refused with the condition logged as an error: the host gets back every block the
+// request took, and once there is room the same channel's request is served. Shared and the
+// channel's own pool alike.
+TEST_F(GraphRun, TemporalReferencesTheHostCannotHoldAreRefusedAndGivenBack) {
+  Boot();
+  SetSensor(0, true, false);
+  ASSERT_EQ(Step("gaup", 0), 0u);
+  rig::HostMemory& memory = host.memory();
+  const auto blocks = [&] { return memory.blocks().size(); };
+  // Two planes of 100,000 bytes: one buffer fits in 256 KiB, a pair does not.
+  const uint64_t shape = 100'000 | uint64_t{256} << 32;
+  const uint64_t tooLarge = 0xF000'0000u | uint64_t{256} << 32;
+  constexpr uint32_t kRoomForOne = 256 * 1024;
+  for (const uint64_t shared : {1, 0}) {
+    SCOPED_TRACE(shared ? "shared" : "own pool");
+    const size_t before = blocks();
+    const size_t errors = log().size();
+    EXPECT_EQ(Step("gbctf", 0, tooLarge, shared), 0u);
+    EXPECT_NE(log().find("pRefBuf", errors), std::string::npos);
+    EXPECT_EQ(blocks(), before);
+
+    // Leave the host room for one buffer only: a hole, then every page after it taken.
+    const uint32_t hole = memory.TryAllocate(kRoomForOne);
+    ASSERT_NE(hole, 0u);
+    std::vector<uint32_t> filler;
+    for (uint64_t size = memory.size(); size >= rig::HostMemory::kPageSize; size /= 2) {
+      while (const uint32_t taken = memory.TryAllocate(size)) filler.push_back(taken);
+    }
+    memory.Free(hole);
+    const size_t partial = log().size();
+    EXPECT_EQ(Step("gbctf", 0, shape, shared), 0u);
+    EXPECT_NE(log().find("pRefBuf", partial), std::string::npos);
+    EXPECT_EQ(blocks(), before) << "the first buffer of the pair goes back";
+
+    for (const uint32_t taken : filler) memory.Free(taken);
+    EXPECT_EQ(Step("gbctf", 0, shape, shared), 1u);
+    EXPECT_EQ(blocks(), before + 2);
+    EXPECT_EQ(Step("gbctffr", 0), 0u);
+    EXPECT_EQ(blocks(), before);
+  }
+}
+
 // A channel's own raw pool asked for fewer buffers than it holds gives the surplus back to the
 // host; a larger size replaces them all.
 TEST_F(GraphRun, AShrinkingRawRequestFreesTheBuffersItNoLongerCounts) {

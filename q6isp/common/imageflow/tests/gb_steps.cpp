@@ -104,6 +104,10 @@ uint64_t TemporalReference(uint64_t ch, uint64_t shape, uint64_t shared) {
                : 0;
   });
 }
+/// Lets go of channel a's temporal-filter reference buffers, as the filter's stop does.
+uint64_t TemporalReferenceFree(uint64_t ch, uint64_t, uint64_t) {
+  return OnChannel(ch, [](CImageFlowQ8& g, size_t c) { return g.CTFBufferFree(c); });
+}
 /// The host's id-clear table bases as 0x3203 gives them: a = bases 0 | 1 << 32,
 /// b = 2 | 3 << 32.
 uint64_t IdClearBases(uint64_t first, uint64_t second, uint64_t) {
@@ -252,7 +256,7 @@ uint64_t PoolSlot(uint64_t ch, uint64_t kind, uint64_t slot) {
   return pool == nullptr ? 0 : pool == graph->GraphPoolGet(BUFFPOOL_THUMBNAIL) ? 1 : 2;
 }
 
-constexpr std::array<DrvStep, 31> kRows{{
+constexpr std::array<DrvStep, 32> kRows{{
     {"gbstart", Start},
     {"gbstop", Stop},
     {"gbunbind", Unbind},
@@ -268,6 +272,7 @@ constexpr std::array<DrvStep, 31> kRows{{
     {"gbraw", Raw},
     {"gbrawsel", RawPool},
     {"gbctf", TemporalReference},
+    {"gbctffr", TemporalReferenceFree},
     {"gbsifr", Sifr},
     {"gbsifrq", SifrPoolBuffers},
     {"gbsmode", StreamingMode},

@@ -51,6 +51,8 @@ void CDSControllerQ8::BackEndReferencesCopy() {
   faceNetwork_ = refs.fdNet;
   attentionNetwork_ = refs.attnNet;
   aiCam_ = refs.aiCam;
+  // The host's AI-camera properties (group 0x1B00) reach the graph's filter.
+  aiCam = refs.aiCam;
   vio_ = refs.vio;
   // This generation has no face-detection processor and no targets of properties 20 and 21.
   fdProcessor_ = nullptr;
@@ -66,6 +68,7 @@ int CDSControllerQ8::ProcessBackEndDeInit() {
   videoDummyPool_ = nullptr;
   delete genProcInfoPool_;
   genProcInfoPool_ = nullptr;
+  aiCam = nullptr;
   const int result = flowQ8_->DeleteProcessBackEnd();
   backEndInitialised_ = false;
   return result;

@@ -52,6 +52,8 @@ class CImageSensorIMX414 : public CImageSensor {
   using CImageSensor::StreamingStart;
   using CImageSensor::TotalVSizeSet;
 
+  /// The chip number; the strobe choice goes by it.
+  uint32_t IDGet() const override { return imx414::kChipNumber; }
   uint64_t SpecialFn(uint64_t function, uint64_t a, uint64_t b, uint64_t c) override;
   uint32_t NVMDataSizeGet() override;
   uint8_t* NVMDataBufferGet() override;

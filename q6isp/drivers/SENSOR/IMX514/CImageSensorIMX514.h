@@ -18,6 +18,7 @@
 #include "q6isp/drivers/SENSOR/IMX414/CImageSensorIMX414.h"
 #include "q6isp/drivers/SENSOR/IMX514/imx514_mode_table.h"
 #include "q6isp/drivers/SENSOR/IMX514/imx514_nvm_map.h"
+#include "q6isp/drivers/SENSOR/IMX514/wire/imx514.h"
 
 class CImageSensorIMX514 final : public CImageSensorIMX414 {
  public:
@@ -41,6 +42,7 @@ class CImageSensorIMX514 final : public CImageSensorIMX414 {
 
   using CImageSensor::ExposureWithTotalVUpdate;
 
+  uint32_t IDGet() const override { return imx514::kChipNumber; }
   void PowerOn() override;
   void PowerOff() override;
   uint32_t Reset() override;

@@ -1,7 +1,7 @@
 // SYNTHETIC per-mode register lists of the IMX514, generated here in place of the sensor maker's:
 // replace this file with the real data. Each list sets the timing registers of its mode (frame
-// and line length, readout start, binning, output size, SIFR readout) to the chip's mode table;
-// the other 90 pairs are placeholder bytes for registers the driver does not read.
+// and line length, readout window, PLL, binning, output size, SIFR readout) to the chip's mode
+// table; the other pairs are placeholder bytes for registers the driver does not read.
 #include <array>
 
 #include "q6isp/drivers/SENSOR/IMX414/wire/imx414.h"
@@ -26,6 +26,9 @@ constexpr ModeTiming kTimings[kIMX514ModeCount] = {
     {4032, 3024, 0, 4712, 7216, 0, 0, true},    {3136, 2352, 0, 4712, 7216, 448, 336, true},
     {4032, 2272, 0, 4712, 7216, 0, 376, true},  {2016, 1512, 1, 4944, 3440, 0, 0, false}};
 
+/// Every mode's pixel clock, 1,020,000,000 Hz: the 8.8 MHz input x 1,275 / 11.
+constexpr unsigned kPllPreDivider = 11, kPllMultiplier = 1275;
+
 using List = std::array<unsigned short, kIMX514ListPairs * 2>;
 
 consteval List MakeList(const ModeTiming& t, unsigned seed) {
@@ -45,6 +48,16 @@ consteval List MakeList(const ModeTiming& t, unsigned seed) {
   pair(reg::kStartX + 1, t.x);
   pair(reg::kStartY, t.y >> 8);
   pair(reg::kStartY + 1, t.y);
+  const unsigned factor = t.binning + 1u;
+  const unsigned endX = t.x + t.width * factor - 1, endY = t.y + t.height * factor - 1;
+  pair(reg::kEndX, endX >> 8);
+  pair(reg::kEndX + 1, endX);
+  pair(reg::kEndY, endY >> 8);
+  pair(reg::kEndY + 1, endY);
+  pair(reg::kPllPreDivider, kPllPreDivider >> 8);
+  pair(reg::kPllPreDivider + 1, kPllPreDivider);
+  pair(reg::kPllMultiplier, kPllMultiplier >> 8);
+  pair(reg::kPllMultiplier + 1, kPllMultiplier);
   pair(reg::kHorizontalBinning, t.binning);
   pair(reg::kVerticalBinning, t.binning);
   pair(reg::kOutputWidth, t.width >> 8);

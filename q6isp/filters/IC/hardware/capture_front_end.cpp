@@ -68,9 +68,10 @@ void CCaptureHardware::CaptureDataStop() {
   if (rawProxy_ != nullptr) rawProxy_->Configure(kOnePlane);
 }
 
+// The interface's thumbnail channel lives from its front end's attach to its detach: asked for
+// each time, never kept across a stop.
 CDMADrv* CCaptureHardware::GetThumbOutputDMA() {
-  if (thumbDma_ == nullptr && sif_ != nullptr) thumbDma_ = sif_->ThumbOutputDMAGet();
-  return thumbDma_;
+  return sif_ != nullptr ? sif_->ThumbOutputDMAGet() : nullptr;
 }
 
 uint32_t CCaptureHardware::PDMGetParams(CSensorInterface::PDMParams* out, unsigned long parts,

@@ -259,7 +259,6 @@ class CCaptureHardware {
   std::array<SEMA, kCaptureEvents> eventSignals_{};
   CSensorInterfaceQ8* sif_ = nullptr;
   CDMADrv* rawOutputDma_ = nullptr;
-  CDMADrv* thumbDma_ = nullptr;
   CLPDPQ8* lpdp_ = nullptr;
   uint32_t lpdpState_ = 0;
   uint32_t sifIndex_ = 0xFFFF'FFFF;

@@ -173,22 +173,21 @@ void CCaptureHardware::ThumbnailProgram(const sCaptureFrameSifr& frame, CBuffer*
                          base::SaturateCast<uint16_t>(65535.0F / std::max(1.0F, v))};
     sif_->PreClipSet(clips, gains, 4, t.height / 2);
   }
-  if (thumbDma_ == nullptr) GetThumbOutputDMA();
-  if (thumbDma_ != nullptr) {
-    thumbDma_->Config(t.width / hRatio, height / vRatio,
-                      static_cast<eDMAPixelFormat>(kThumbnailFormat), line_.rawPacking, 0);
+  if (CDMADrv* const thumbDma = GetThumbOutputDMA(); thumbDma != nullptr) {
+    thumbDma->Config(t.width / hRatio, height / vRatio,
+                     static_cast<eDMAPixelFormat>(kThumbnailFormat), line_.rawPacking, 0);
     const uint64_t base = target->AddressGet(0).value();
     const uint32_t stride = target->PlaneGet(0).stride;
-    thumbDma_->DMAConfig(base, stride, 0, 0);
-    thumbDma_->Enable(true);
+    thumbDma->DMAConfig(base, stride, 0, 0);
+    thumbDma->Enable(true);
     if (line_.fepDualBankWrite != 0) {
       // Bank 1 writes the second part of the frame below the first.
-      thumbDma_->RegisterBankSelect(kRegisterBank1);
-      thumbDma_->Config(t.width / hRatio, height / vRatio,
-                        static_cast<eDMAPixelFormat>(kThumbnailFormat), line_.rawPacking, 0);
-      thumbDma_->DMAConfig(base + uint64_t{frame.processedHeight / vRatio} * stride, stride, 0, 0);
-      thumbDma_->Enable(true);
-      thumbDma_->RegisterBankSelect(kRegisterBank0);
+      thumbDma->RegisterBankSelect(kRegisterBank1);
+      thumbDma->Config(t.width / hRatio, height / vRatio,
+                       static_cast<eDMAPixelFormat>(kThumbnailFormat), line_.rawPacking, 0);
+      thumbDma->DMAConfig(base + uint64_t{frame.processedHeight / vRatio} * stride, stride, 0, 0);
+      thumbDma->Enable(true);
+      thumbDma->RegisterBankSelect(kRegisterBank0);
     }
   }
 }

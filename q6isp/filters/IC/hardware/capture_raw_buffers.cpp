@@ -74,12 +74,13 @@ void CCaptureHardware::LinkRawProxy() {
 
 void CCaptureHardware::ThumbnailPathOff(bool bothBanks) {
   if (sif_ != nullptr) sif_->ThumbConfig(false, 0, 0, 0, 0, false);
-  if (thumbDma_ == nullptr) return;
-  thumbDma_->Enable(false);
+  CDMADrv* const thumbDma = GetThumbOutputDMA();
+  if (thumbDma == nullptr) return;
+  thumbDma->Enable(false);
   if (!bothBanks || line_.fepDualBankWrite == 0) return;
-  thumbDma_->RegisterBankSelect(kRegisterBank1);
-  thumbDma_->Enable(false);
-  thumbDma_->RegisterBankSelect(kRegisterBank0);
+  thumbDma->RegisterBankSelect(kRegisterBank1);
+  thumbDma->Enable(false);
+  thumbDma->RegisterBankSelect(kRegisterBank0);
 }
 
 uint32_t CCaptureHardware::RawBufferRequest(bool request) {

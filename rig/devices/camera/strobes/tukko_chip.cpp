@@ -14,8 +14,8 @@ constexpr Duration kConversion = std::chrono::milliseconds(2);
 
 }  // namespace
 
-TukkoChip::TukkoChip(const Board& board, uint8_t baseline)
-    : LoggedRegisterChip(board, 2), baseline_(baseline & 0x3F), code_(baseline_) {
+TukkoChip::TukkoChip(const Board& board, uint8_t baseline, unsigned address_bytes)
+    : LoggedRegisterChip(board, address_bytes), baseline_(baseline & 0x3F), code_(baseline_) {
   (*this)[tukko::reg::kIdentity] = tukko::kIdentity[0];
   (*this)[tukko::reg::kIdentity + 1] = tukko::kIdentity[1];
   (*this)[tukko::reg::kBaseline] = baseline_;

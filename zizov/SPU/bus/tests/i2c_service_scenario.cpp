@@ -11,7 +11,7 @@ using spu::wire::I2CServiceRequest;
 using testing::ElementsAre;
 
 constexpr uint32_t kI2c = 2;  // On "misc".
-constexpr uint8_t kChip = AopBuses::kTestChipAddress;
+constexpr uint8_t kChip = AopBuses::kTemperatureChipAddress;
 
 std::vector<std::byte> Request(uint8_t bus, uint8_t address, uint16_t reg, uint8_t length,
                                std::vector<uint8_t> data = {}) {
@@ -32,7 +32,7 @@ class I2cServiceScenario : public HubScenario {
   AopHost::Reply Read(uint8_t bus, uint8_t address, uint16_t reg, uint8_t length) {
     return hub().Call("misc", kI2c, I2CServiceRequest::kRead, Request(bus, address, reg, length));
   }
-  I2cRegisterChip& chip() { return aop.buses().test_chip(); }
+  HubTemperatureChip& chip() { return aop.buses().temperature_chip(); }
 };
 
 TEST_F(I2cServiceScenario, ThePresenceTestOpensTheBusToItsChipAlone) {

@@ -77,9 +77,16 @@ void FrameFeed::FrameEnded(const FrameRecord& frame) {
   if (!armed_ || !dma::kEnable.in(DmaBank().Peek32(Word(sif_, dma::kEnableWord)))) return;
   // The chip's record of the frame has its gains as latched at the latch line.
   truths_.back().frame = frame;
-  WriteFrame(frame);
+  const std::span<const uint16_t> samples = WriteFrame(frame);
   truths_.back().written = true;
   ++delivered_;
+  if (on_written_ && arming_) {
+    on_written_({.destinations = arming_->frame_destinations(),
+                 .bank = arming_->frame_bank(),
+                 .width = chip_.geometry().width,
+                 .height = chip_.geometry().height,
+                 .samples = samples});
+  }
   if (arming_) return arming_->FrameWritten();
   // The channel's done bit within source 72 + n, then the sensor interface's data source.
   configuration_.Raise(kFirstDoneSource + sif_, 0x2u << (2 * sif_));
@@ -88,7 +95,7 @@ void FrameFeed::FrameEnded(const FrameRecord& frame) {
 
 Storage& FrameFeed::DmaBank() { return banks_.bank(arming_ ? arming_->frame_bank() : 0); }
 
-void FrameFeed::WriteFrame(const FrameRecord& frame) {
+std::span<const uint16_t> FrameFeed::WriteFrame(const FrameRecord& frame) {
   Storage& bank = DmaBank();
   const uint32_t format = bank.Peek32(Word(sif_, dma::kDestination.format));
   // Unpacked, the format only names the container's depth: the interface's samples, as the chip
@@ -122,6 +129,7 @@ void FrameFeed::WriteFrame(const FrameRecord& frame) {
   for (uint32_t row = 0; row < height; ++row) {
     std::memcpy(memory.data() + row * stride, samples.data() + size_t{row} * width, line_bytes);
   }
+  return samples;
 }
 
 std::span<const uint16_t> FrameFeed::Render(const FrameRecord& frame, uint64_t time_code) {

@@ -78,6 +78,17 @@ class FrameFeed final : public FrameSink {
   /// The next `frames` frame starts also raise `bits` (within 0xCE0) on the interface's status.
   void RaiseWithFrames(uint32_t bits, uint64_t frames);
 
+  /// An armed frame in memory, as the destinations of its go also take it in line (the
+  /// statistics pipes): the go's primary destinations, its bank, and the samples as written.
+  struct Written {
+    uint32_t destinations;
+    unsigned bank;
+    uint32_t width, height;
+    std::span<const uint16_t> samples;
+  };
+  using WrittenListener = std::function<void(const Written&)>;
+  void OnWritten(WrittenListener listener) { on_written_ = std::move(listener); }
+
   void FrameStarted(const FrameRecord& frame) override;
   void FrameEnded(const FrameRecord& frame) override;
 
@@ -89,7 +100,8 @@ class FrameFeed final : public FrameSink {
 
   /// The bank whose output DMA channel takes the frame in progress.
   Storage& DmaBank();
-  void WriteFrame(const FrameRecord& frame);
+  /// Writes the frame and answers its samples, lines of the frame's width.
+  std::span<const uint16_t> WriteFrame(const FrameRecord& frame);
   /// Renders into the next kept slot and answers it.
   std::span<const uint16_t> Render(const FrameRecord& frame, uint64_t time_code);
 
@@ -108,6 +120,7 @@ class FrameFeed final : public FrameSink {
   size_t next_rendering_ = 0;
   uint32_t status_bits_ = 0;
   uint64_t status_frames_ = 0;
+  WrittenListener on_written_;
 };
 
 }  // namespace rig::camera::sensors

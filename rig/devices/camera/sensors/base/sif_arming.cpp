@@ -17,7 +17,10 @@ SifArming::SifArming(Board& board, ConfigurationBlock& configuration, unsigned s
     : configuration_(configuration),
       sif_(sif),
       second_done_(board, [this] { order_ == DoneOrder::kDmaFirst ? SourceDone() : DmaDone(); }) {
-  configuration_.OnGo(sif_, [this](const ConfigurationBlock::LatchedGo& go) { Go(go.bank); });
+  configuration_.OnGo(sif_, [this](const ConfigurationBlock::LatchedGo& go) {
+    latched_destinations_ = go.primary;
+    Go(go.bank);
+  });
 }
 
 void SifArming::Go(unsigned bank) {
@@ -34,6 +37,7 @@ bool SifArming::FrameStarts() {
   in_frame_ = true;
   frame_armed_ = std::exchange(latched_, false);
   frame_bank_ = latched_bank_;
+  frame_destinations_ = frame_armed_ ? latched_destinations_ : 0;
   if (!frame_armed_) {
     ++unarmed_frames_;
     return false;

@@ -39,6 +39,9 @@ class SifArming {
   bool FrameStarts();
   /// The register bank of the go that armed the frame in progress.
   unsigned frame_bank() const { return frame_bank_; }
+  /// The primary destinations (the go word's 25 bits) of the go that armed the frame in progress;
+  /// 0 for an unarmed frame.
+  uint32_t frame_destinations() const { return frame_destinations_; }
   /// The frame ends; the busy bit goes.
   void FrameEnds();
   /// The armed frame is in memory: both dones, in the chosen order.
@@ -73,6 +76,7 @@ class SifArming {
   bool in_frame_ = false;
   bool frame_armed_ = false;
   unsigned latched_bank_ = 0, frame_bank_ = 0;
+  uint32_t latched_destinations_ = 0, frame_destinations_ = 0;
   uint64_t gos_ = 0, armed_frames_ = 0, unarmed_frames_ = 0, late_gos_ = 0;
 };
 

@@ -57,11 +57,7 @@ constexpr SensorDescription kDescription = {
 Imx590Model::Imx590Model(Board& board, uint8_t revision, uint16_t vt_pll_multiplier)
     : SensorModel(board, kDescription),
       busy_(board, [this] { (*this)[reg::kTbcBusy] = busy_held_ ? 1 : 0; }),
-      frame_end_(board,
-                 [this] {
-                   (*this)[reg::kTriggerTaken] = 0;
-                   if (FrameSink* sink = frame_sink()) sink->FrameEnded(sif_frame_);
-                 }),
+      frame_end_(board, [this] { FrameEnds(); }),
       revision_(revision),
       multiplier_(vt_pll_multiplier) {
   OnReset();
@@ -161,6 +157,20 @@ void Imx590Model::ShiftBank(uint8_t x, uint8_t y) {
 
 void Imx590Model::Trigger() {
   if ((*this)[reg::kSyncSource] != 1) return;
+  const uint8_t count = (*this)[reg::kTbcSequence + kBanks];
+  cycle_left_ = count >= 1 && count <= kBanks ? count : 1;
+  StartFrame();
+}
+
+void Imx590Model::FrameEnds() {
+  const bool last = cycle_left_ <= 1;
+  cycle_left_ = last ? 0 : cycle_left_ - 1;
+  if (last) (*this)[reg::kTriggerTaken] = 0;
+  if (FrameSink* sink = frame_sink()) sink->FrameEnded(sif_frame_);
+  if (!last) StartFrame();
+}
+
+void Imx590Model::StartFrame() {
   const uint64_t frame = tof_frames_.size();
   const uint8_t bank = (*this)[reg::kTbcSequence + frame % 4] % kBanks;
   tof_frames_.push_back({frame, board().now(), bank});

@@ -1,11 +1,13 @@
 // The IMX590 time-of-flight sensor as a chip: its identity and revision, the OTP page window
 // (over a scenario's image), four register banks at 0x0300-0x0963 loaded between a begin and an
 // end command, TBCBSY busy for 10 to 50 µs after each command, TBCERR from its own CRC of a bank
-// that asked for the check, and in I2C-triggered sync a frame for each write of 1 to 0x01F8,
-// with 0x01D1 showing the trigger taken until the frame ends. Every frame carries a metadata
-// line. Every other register is storage, the bias-monitor (VBD) registers included. A triggered
-// frame reaches the chip's sensor interface as a frame start and, a frame later, its end; the
-// frames are not rendered (an interface that is armed and enabled to write one fails the run).
+// that asked for the check, and in I2C-triggered sync, for each write of 1 to 0x01F8, a cycle of
+// as many frames as the transmitter-bank count says (0x01D0, 1 to 4; one otherwise), each
+// starting as the one before ends, with 0x01D1 showing the trigger taken until the last ends. Every
+// frame carries a metadata line. Every other register is storage, the bias-monitor (VBD) registers
+// included. A triggered frame reaches the chip's sensor interface as a frame start and, a frame
+// later, its end; the frames are not rendered (an interface that is armed and enabled to write one
+// fails the run).
 //
 // Model choices: the shift command adds its x and y to the open bank's super-pixel addresses; a
 // frame lasts 1/120 s and uses the banks in the order of the transmitter-bank context sequence
@@ -84,6 +86,8 @@ class Imx590Model final : public SensorModel {
   void CloseBank(uint32_t word);
   void ShiftBank(uint8_t x, uint8_t y);
   void Trigger();
+  void StartFrame();
+  void FrameEnds();
 
   std::array<BankImage, kBanks> banks_{};
   int open_first_ = -1, open_second_ = -1;
@@ -97,6 +101,7 @@ class Imx590Model final : public SensorModel {
   FrameRecord sif_frame_{};  ///< The triggered frame as its sensor interface sees it.
   Timer busy_;
   Timer frame_end_;
+  unsigned cycle_left_ = 0;  ///< Frames of the triggered cycle not yet ended, this one included.
   bool busy_held_ = false;
   bool otp_held_ = false;
   const uint8_t revision_;

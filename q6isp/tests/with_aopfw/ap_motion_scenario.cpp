@@ -1,0 +1,187 @@
+// Motion from the real hub: the samples of a turn as the hub sent them and as the camera decoded
+// them, the camera's counters, a ping that looks like a lost sample, the motion rate set and read
+// over the link, and the link across the camera's suspend.
+#include <algorithm>
+
+#include "q6isp/tests/with_aopfw/aop_fixture.h"
+#include "q6isp/wire/capture_sync_commands.h"
+
+namespace aop_test {
+namespace {
+
+using namespace q6isp::wire;
+
+constexpr rig::Duration kRest = 2500ms, kTurn = 2s, kAfter = 500ms;
+constexpr double kDegrees = 60, kRate = 30;
+
+using rig::AngleBetween;
+using rig::Microseconds;
+
+class Motion : public AopScenario {
+ protected:
+  /// START on the camera, so that its channel commands are served, and a property of the
+  /// motion-capture filter on channel 0.
+  void StartCamera() {
+    ASSERT_EQ(peers.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  }
+  Status SetProperty(uint32_t property, uint32_t value) {
+    sCIspCmdChProperty command{};
+    command.property = property;
+    command.value = value;
+    return peers.client().Channel(CISP_CMD_CH_PROPERTY_WRITE, 0, command).status;
+  }
+  uint32_t RateGet() {
+    const auto answer = peers.client().Call(CISP_CMD_CH_MC_DATARATE_GET, WordCommand{});
+    EXPECT_EQ(answer.status, Status::kDone);
+    return answer.record.value;
+  }
+};
+
+TEST_F(Motion, ATurnArrivesSampleBySampleAsTheHubSentIt) {
+  StartCamera();
+  ASSERT_EQ(SetProperty(2305, 2), Status::kDone) << "logFlag bit 1: print every sample";
+  WatchBias();
+  const rig::Time start = board.now();
+  peers.aop().world().Restart(start);
+  peers.aop().world().Rest(kRest).Turn({0, 0, 1}, kDegrees, kRate).Rest(kAfter);
+  PlaceLinks();
+  board.RunUntil([&] { return board.now() >= start + kRest + kTurn + kAfter; }, 10s, "the turn");
+
+  const std::vector<SnoopedSample> samples = Samples();
+  ASSERT_GT(samples.size(), 700u);
+  EXPECT_GE(samples.front().packet.timestamp, FirstBiasRecord()) << "no sample before the bias";
+  for (size_t i = 1; i < samples.size(); ++i) {
+    EXPECT_EQ(uint16_t(samples[i].sequence - samples[i - 1].sequence), 1u) << i;
+    EXPECT_EQ(samples[i].packet.timestamp - samples[i - 1].packet.timestamp, 5000u) << i;
+  }
+  const CaptureInfo info = Info();
+  EXPECT_EQ(info.received, samples.size());
+  EXPECT_EQ(info.skipped, 0u);
+  EXPECT_EQ(info.errors, 0u);
+  EXPECT_GE(info.min_interval, 4750);
+  EXPECT_LE(info.max_interval, 5250);
+
+  // Every sample as the camera decoded it: the hub's floats, widened.
+  const std::string log = Log();
+  const auto attitudes = rig::PrintedAttitudes(log, "Attitude");
+  const auto predicted = rig::PrintedAttitudes(log, "Predicted");
+  ASSERT_EQ(attitudes.size(), samples.size());
+  ASSERT_EQ(predicted.size(), samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const rig::Attitude sent = rig::AttitudeOf(samples[i].packet);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(attitudes[i][c], sent[c], 5e-9) << i;
+  }
+
+  // From the last sample before the turn to the last one: the turn's 60 degrees.
+  const uint64_t turn_start = Microseconds(start + kRest),
+                 turn_end = Microseconds(start + kRest + kTurn);
+  size_t before = 0;
+  while (before + 1 < samples.size() && samples[before + 1].packet.timestamp < turn_start) ++before;
+  const double turned = AngleBetween(attitudes[before], attitudes.back());
+  const double truth =
+      AngleBetween(peers.aop()
+                       .world()
+                       .At(rig::Time(std::chrono::microseconds(samples[before].packet.timestamp)))
+                       .attitude,
+                   peers.aop()
+                       .world()
+                       .At(rig::Time(std::chrono::microseconds(samples.back().packet.timestamp)))
+                       .attitude);
+  EXPECT_NEAR(truth, kDegrees, 0.01);
+  EXPECT_NEAR(turned, kDegrees, 0.3);
+  // In the turn the prediction leads by 30 degrees a second over 10 ms.
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const uint64_t t = samples[i].packet.timestamp;
+    if (t < turn_start + 200'000 || t > turn_end - 50'000) continue;
+    EXPECT_NEAR(AngleBetween(attitudes[i], predicted[i]), 0.30, 0.05) << i;
+  }
+
+  // The hub's ping takes a number of the samples' sequence: the camera sees one lost.
+  ASSERT_EQ(peers.Ping(Link::kMotion), 0u);
+  board.RunFor(20ms);
+  const CaptureInfo after = Info();
+  EXPECT_EQ(after.skipped, 1u);
+  EXPECT_EQ(after.errors, 1u);
+  EXPECT_EQ(Occurrences("Lost one sample here\n"), 1u);
+}
+
+TEST_F(Motion, TheRateIsSetAndReadOverTheLinkWhileSamplesFlow) {
+  PlaceLinks();
+  AwaitMotion();
+  board.RunFor(300ms);
+  EXPECT_EQ(RateGet(), 5000u);
+  EXPECT_EQ(peers.MotionInterval(), 5000u);
+  const uint32_t errors = Info().errors;
+  peers.snoop().Clear();
+
+  WordCommand set{};
+  set.value = 2500;
+  ASSERT_EQ(peers.client().Call(CISP_CMD_CH_MC_DATARATE_SET, set).status, Status::kDone);
+  // The request and its reply, matched by sequence.
+  const auto requests = peers.Messages(Link::kMotion, PeerBoard::kToHub);
+  ASSERT_EQ(requests.size(), 1u);
+  const rig::hub::Message& request = requests[0].second;
+  EXPECT_EQ(request.type, link::type::kMotionRateSet);
+  EXPECT_EQ(request.report_class, spu::ReportClass::kRequest);
+  ASSERT_EQ(request.payload.size(), 12u);
+  EXPECT_EQ(base::Load<uint32_t>(request.payload, 0).value(), 0u);
+  EXPECT_EQ(base::Load<uint32_t>(request.payload, 4).value(), 213u);
+  EXPECT_EQ(base::Load<uint32_t>(request.payload, 8).value(), 2500u);
+  const auto replies = peers.Messages(Link::kMotion, PeerBoard::kToCamera);
+  const auto reply = std::ranges::find_if(
+      replies, [](const auto& m) { return m.second.type == link::type::kMotionRateSetReply; });
+  ASSERT_NE(reply, replies.end());
+  EXPECT_EQ(reply->second.sequence, request.sequence);
+  EXPECT_EQ(base::Load<int32_t>(reply->second.payload, 0).value(), 0);
+
+  board.RunFor(300ms);
+  EXPECT_EQ(RateGet(), 2500u);
+  EXPECT_EQ(peers.MotionInterval(), 2500u);
+  const std::vector<SnoopedSample> samples = Samples();
+  size_t apart = 0;
+  for (size_t i = 1; i < samples.size(); ++i) {
+    if (samples[i].at < reply->first + 20ms) continue;
+    EXPECT_EQ(samples[i].packet.timestamp - samples[i - 1].packet.timestamp, 2500u) << i;
+    ++apart;
+  }
+  EXPECT_GT(apart, 100u);
+  const CaptureInfo info = Info();
+  EXPECT_EQ(info.errors, errors);
+  EXPECT_EQ(info.skipped, 0u);
+}
+
+TEST_F(Motion, AfterASuspendTheLinkIsPlacedAgainAndSamplesResume) {
+  PlaceLinks();
+  AwaitMotion();
+  board.RunFor(300ms);
+  const CaptureInfo before = Info();
+  ASSERT_GT(before.received, 0u);
+  ASSERT_EQ(peers.client().Call(CISP_CMD_SUSPEND).status, Status::kDone);
+  peers.camera().PowerOffWhenStopped();
+  const size_t sent_before = Samples().size();
+  board.RunFor(1s);
+  // The camera's rings are gone and ring A fills: the hub loses what does not fit and goes on.
+  const std::vector<SnoopedSample> held = Samples();
+  EXPECT_LT(held.size() - sent_before, 100u);
+  EXPECT_TRUE(board.LogContains("enqueueReport: queue is full"));
+
+  peers.camera().Resume();
+  peers.snoop().Clear();
+  const rig::Time placed = board.now();
+  for (const Link link : {Link::kMotion, Link::kControl, Link::kFaceDepth})
+    ASSERT_EQ(peers.SetCameraEndpoint(link), 0u);
+  board.RunFor(50ms);
+  const std::vector<SnoopedSample> resumed = Samples();
+  ASSERT_FALSE(resumed.empty());
+  EXPECT_LE(resumed.front().at - placed, 10ms);
+  // The hub numbered on through what it lost.
+  EXPECT_GT(uint16_t(resumed.front().sequence - held.back().sequence), 100u);
+  const CaptureInfo after = Info();
+  // What ring A held was discarded: a stale sample before the fresh ones would show as a gap.
+  EXPECT_EQ(after.skipped, before.skipped);
+  EXPECT_EQ(after.errors, 0u);
+  EXPECT_GE(after.received - before.received, resumed.size());
+}
+
+}  // namespace
+}  // namespace aop_test

@@ -1,0 +1,302 @@
+#include "rig/fuzz/camera_stream.h"
+
+#include <chrono>
+#include <cstdio>
+#include <utility>
+
+#include "q6isp/wire/command.h"
+#include "q6isp/wire/host_metadata.h"
+#include "q6isp/wire/stream_commands.h"
+#include "rig/devices/camera/calibration/board174_modules.h"
+#include "rig/devices/camera/scene/board174_grey_card.h"
+#include "vrn/wire/buffer_message.h"
+
+namespace rig {
+namespace {
+
+using namespace q6isp::wire;
+using namespace std::chrono_literals;
+using Kind = FrameHost::Kind;
+
+/// Configuration 8 of the wide camera at table A's pixel frequency.
+namespace wide {
+constexpr uint32_t kConfiguration = 8, kPixelFrequencyIndex = 1;
+constexpr uint32_t kWidth = 2112, kHeight = 1512;
+constexpr uint32_t kRawBytes = 4224 * kHeight;
+/// "BPMeta": the host-metadata layout with the power section, rounded up to 64 bytes.
+constexpr uint32_t kMetadataBytes = 17'024;
+/// 60.01 frames a second.
+constexpr size_t kFramesASecond = 60;
+}  // namespace wide
+
+/// The multi-scale back end's one-time set-up, which the rig takes at once.
+constexpr unsigned kMsBESetupSource = 27;
+constexpr uint32_t kChannels = 6;
+constexpr std::string_view kReady = "[ISP] CTRL READY\n";
+/// How much the heap and the shared memory may hold beyond what they held after boot.
+constexpr uint64_t kMemorySlack = 64 * 1024;
+/// Long enough for a wait of the back channel's on an answer that never comes (500,000 ticks).
+constexpr Duration kCommandsSettle = 600s;
+/// What the commands get to be answered while frames come.
+constexpr Duration kFramesSettle = 5s;
+
+/// The number on the line of `text` that starts with `label`; none without one.
+std::optional<uint64_t> NumberAfter(const std::string& text, std::string_view label) {
+  const size_t at = text.find(label);
+  if (at == std::string::npos) return std::nullopt;
+  return std::strtoull(text.c_str() + at + label.size(), nullptr, 0);
+}
+
+/// Of each row of the kernel's task list, what stays while the image runs: the number, the
+/// priority, the stack's base and size, the name; not the state or the stack's high-water mark.
+std::string TaskRows(const std::string& list) {
+  std::string rows;
+  size_t at = 0;
+  while (at < list.size()) {
+    const size_t end = std::min(list.find('\n', at), list.size());
+    const std::string line = list.substr(at, end - at);
+    at = end + 1;
+    std::vector<std::string> fields;
+    for (size_t from = 0, bar; from <= line.size(); from = bar + 1) {
+      bar = std::min(line.find('|', from), line.size());
+      fields.push_back(line.substr(from, bar - from));
+    }
+    // [id] | control block | priority | state | base size max | name
+    if (fields.size() != 6 || line.find('[') == std::string::npos) continue;
+    const std::string stack =
+        fields[4].substr(0, fields[4].rfind(' ', fields[4].find_last_not_of(' ')));
+    rows += fields[0] + "|" + fields[2] + "|" + stack + "|" + fields[5] + "\n";
+  }
+  return rows;
+}
+
+}  // namespace
+
+CameraStream::CameraStream(CameraBoard& camera)
+    : camera_(camera),
+      board_(camera.board()),
+      client_(camera.host()),
+      debug_(camera.host()),
+      scene_(camera::board174::kGreyCard),
+      wide_(board_),
+      wide_placed_(camera, wide_, Board174Channel0(camera)),
+      front_(board_, camera::sensors::Imx314Model::Variant::kImx354),
+      front_placed_(camera, front_, Board174Channel2(camera)) {
+  camera_.configuration().OnGo(kMsBESetupSource,
+                               [](const camera::ConfigurationBlock::LatchedGo&) {});
+  wide_.SetOtpImage(camera::board174::WideNvm());
+  wide_.SetPixelScene(&scene_);
+  wide_placed_.feed().RequireArming();
+  front_.SetRevision(camera::board174::kFrontRevisionByte, camera::board174::kFrontRevision);
+  front_.SetOtp(camera::board174::FrontOtp());
+  front_placed_.feed().RequireArming();
+}
+
+std::vector<uint32_t> CameraStream::HostPools() {
+  std::vector<uint32_t> pools;
+  for (const uint32_t channel : {kWideChannel, kFrontChannel}) {
+    for (const Kind kind : {Kind::kMetadata, Kind::kPreview, Kind::kRaw})
+      pools.push_back(FrameHost::HostPool(channel, kind));
+  }
+  return pools;
+}
+
+void CameraStream::Boot() {
+  camera_.Boot();
+  client_.AwaitReady();
+  board_.RunUntil([&] { return camera_.host().log().text().find(kReady) != std::string::npos; },
+                  10s, "the controller's ready line");
+  frames_.emplace(camera_.host());
+  // Others' buffers are not lent again, and neither is a buffer that came back unused while
+  // channel 0 streams: a stop's return, or a buffer refused, which would come back again at once.
+  // The next start lends those.
+  frames_->KeepReturned(
+      [this](const BufferLender::Delivery& delivery, const BufferLender::Returned& buffer) {
+        if (buffer.tag >= kFirstForeignTag) return true;
+        if (delivery.kind == vrn::wire::BufferMessageKind::kFilled) return false;
+        spare_.push_back(buffer);
+        return true;
+      });
+  if (client_.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1}).status != Status::kDone ||
+      client_.Call(CISP_CMD_START, StartStopCommand{}).status != Status::kDone) {
+    Fail("the camera did not start");
+  }
+  StartWide(
+      [this] {
+        frames_->Lend(kWideChannel, Kind::kMetadata, wide::kMetadataBytes);
+        frames_->Lend(kWideChannel, Kind::kRaw, wide::kRawBytes);
+      },
+      /*configure=*/true);
+  board_.RunFor(100ms);
+  StopAll();
+  at_rest_ = Measure();
+  StartWide([this] { LendAgain(); }, /*configure=*/false);
+}
+
+void CameraStream::LendAgain() {
+  frames_->lender().Lend(wide_buffers_);
+  frames_->lender().AwaitTaken();
+}
+
+void CameraStream::CheckMainJob() {
+  AwaitCommands();
+  CheckConfiguration();
+  StopAll();
+  CheckHoldings(Measure());
+  StartWide([this] { LendAgain(); }, /*configure=*/false);
+  CheckSecond();
+}
+
+void CameraStream::AwaitCommands() {
+  HostChannel& io = camera_.host().channel("IO");
+  // A command that waits for frames is answered while the stream goes on; one that waits for
+  // the back channel's answer to come or to time out takes as long without frames, and far less
+  // of the rig's own time.
+  if (board_.TryRunUntil([&] { return io.idle(); }, kFramesSettle)) return;
+  HoldStream();
+  board_.RunUntil([&] { return io.idle(); }, kCommandsSettle,
+                  "the commands on \"IO\" to be answered");
+  ResumeStream();
+}
+
+void CameraStream::Idle(Duration span) {
+  HoldStream();
+  board_.RunFor(span);
+  ResumeStream();
+}
+
+void CameraStream::HoldStream() { wide_.StopAfter(wide_.frames().size()); }
+
+void CameraStream::ResumeStream() { wide_.Resume(); }
+
+void CameraStream::CheckConfiguration() {
+  const auto config = client_.Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
+  if (config.status != Status::kDone || config.record.channel_count != kChannels) {
+    Fail("the configuration came back with status %u and %u cameras",
+         static_cast<unsigned>(config.status), uint32_t{config.record.channel_count});
+  }
+}
+
+void CameraStream::StopAll() {
+  frames_->LendAgain(false);
+  const size_t from = frames_->deliveries().size();
+  // As the host's driver does: each channel stopped, then asked for the buffers that it holds.
+  for (uint32_t channel = 0; channel < kChannels; ++channel)
+    (void)client_.Channel(CISP_CMD_CH_STOP, CameraClient::ChannelWord(channel));
+  for (uint32_t channel = 0; channel < kChannels; ++channel)
+    (void)client_.Channel(CISP_CMD_CH_BUFFER_RETURN, CameraClient::ChannelWord(channel));
+  ForgetRefused();
+  if (!board_.TryRunUntil([&] { return frames_->outstanding() == 0; }, 1s)) {
+    const auto& [tag, buffer] = *frames_->lender().held().begin();
+    Fail("%zu lent buffers did not come back, among them %#llx of pool %u", frames_->outstanding(),
+         static_cast<unsigned long long>(tag), buffer.pool);
+  }
+  wide_buffers_.clear();
+  for (const BufferLender::Buffer& buffer : std::exchange(spare_, {}))
+    if (buffer.pool == FrameHost::HostPool(kWideChannel, Kind::kMetadata) ||
+        buffer.pool == FrameHost::HostPool(kWideChannel, Kind::kRaw))
+      wide_buffers_.push_back(buffer);
+  for (size_t n = from; n < frames_->deliveries().size(); ++n) {
+    for (const BufferLender::Returned& buffer : frames_->deliveries()[n].buffers) {
+      const bool wide_pool = buffer.pool == FrameHost::HostPool(kWideChannel, Kind::kMetadata) ||
+                             buffer.pool == FrameHost::HostPool(kWideChannel, Kind::kRaw);
+      if (wide_pool && !buffer.planes.empty() && buffer.tag < kFirstForeignTag)
+        wide_buffers_.push_back({buffer.pool, buffer.tag, buffer.planes});
+    }
+  }
+  frames_->Forget();
+  frames_->LendAgain(true);
+}
+
+void CameraStream::ForgetRefused() {
+  // The image refuses a buffer of no pool, outside host memory or past its pool's room with a
+  // line of its log, and keeps nothing of it.
+  const std::string& log = camera_.host().log().text();
+  std::vector<uint64_t> refused;
+  for (const auto& [tag, buffer] : frames_->lender().held()) {
+    char line[48];
+    std::snprintf(line, sizeof line, "buffer %#llx refused", static_cast<unsigned long long>(tag));
+    if (log.find(line) != std::string::npos) refused.push_back(tag);
+  }
+  for (const uint64_t tag : refused) frames_->lender().Forget(tag);
+}
+
+CameraStream::Holdings CameraStream::Measure() {
+  Holdings holdings;
+  holdings.pools = debug_.Text(DebugClient::Command::kKernelPools);
+  holdings.tasks = TaskRows(debug_.Text(DebugClient::Command::kTaskList));
+  const std::string heap = debug_.Text(DebugClient::Command::kHeapStatistics);
+  holdings.heap = NumberAfter(heap, "allocated memory:").value_or(0);
+  for (const auto& [handle, block] : camera_.memory().blocks()) holdings.shared += block.size;
+  return holdings;
+}
+
+void CameraStream::CheckHoldings(const Holdings& now) const {
+  if (now.pools != at_rest_->pools)
+    Fail("the kernel's pools differ from after boot:\n%s\nthen:\n%s", now.pools.c_str(),
+         at_rest_->pools.c_str());
+  if (now.tasks != at_rest_->tasks)
+    Fail("the tasks differ from after boot:\n%s\nthen:\n%s", now.tasks.c_str(),
+         at_rest_->tasks.c_str());
+  if (now.heap > at_rest_->heap + kMemorySlack)
+    Fail("the heap holds %llu bytes, %llu after boot", static_cast<unsigned long long>(now.heap),
+         static_cast<unsigned long long>(at_rest_->heap));
+  if (now.shared > at_rest_->shared + kMemorySlack)
+    Fail("the image holds %llu bytes of shared memory, %llu after boot",
+         static_cast<unsigned long long>(now.shared),
+         static_cast<unsigned long long>(at_rest_->shared));
+}
+
+void CameraStream::StartWide(base::FunctionRef<void()> lend, bool configure) {
+  bool done = true;
+  if (configure) {
+    sCIspCmdChValue32 value{};
+    value.value = wide::kPixelFrequencyIndex;
+    done &= client_
+                .Channel(CISP_CMD_CH_CAMERA_PIX_FREQ_SELECT,
+                         CameraClient::ChannelWord(kWideChannel), value)
+                .status == Status::kDone;
+    value.value = wide::kConfiguration;
+    done &= client_
+                .Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, CameraClient::ChannelWord(kWideChannel),
+                         value)
+                .status == Status::kDone;
+  }
+  lend();
+  for (const uint16_t id : {CISP_CMD_CH_START, CISP_CMD_CH_AE_START, CISP_CMD_CH_AWB_START})
+    done &= client_.Channel(id, CameraClient::ChannelWord(kWideChannel)).status == Status::kDone;
+  if (!done) Fail("channel 0 did not start again");
+}
+
+void CameraStream::CheckSecond() {
+  const std::vector<FrameHost::Frame>& got = frames_->frames(kWideChannel);
+  board_.RunUntil([&] { return !got.empty(); }, 1s, "channel 0's first frame");
+  size_t matching = 0;
+  frames_->Watch([&](const FrameHost::Frame& frame) {
+    if (frame.channel == kWideChannel) matching += FrameMatchesModel(frame);
+  });
+  const size_t before = got.size();
+  board_.RunFor(1s);
+  frames_->Watch({});
+  const size_t count = got.size() - before;
+  if (count + 1 < wide::kFramesASecond || count > wide::kFramesASecond + 1)
+    Fail("channel 0 delivered %zu frames in a second", count);
+  if (matching != count) Fail("%zu of channel 0's %zu frames were the model's", matching, count);
+  for (size_t n = before; n < got.size(); ++n) {
+    const sCIspMetaDataShared header = frames_->Header(got[n]);
+    const sCIspMetaDataShared last = frames_->Header(got[n - 1]);
+    if (header.version != kHostMetaDataVersion ||
+        header.frameStartCount != last.frameStartCount + 1)
+      Fail("channel 0's frame %zu came with version %#x and count %u after %u", n,
+           uint32_t{header.version}, uint32_t{header.frameStartCount},
+           uint32_t{last.frameStartCount});
+  }
+}
+
+bool CameraStream::FrameMatchesModel(const FrameHost::Frame& frame) {
+  if (!frame.metadata || !frame.raw) return false;
+  const std::span<const uint16_t> truth = wide_placed_.feed().RenderingAt(frames_->Stamp(frame));
+  return frames_->Holds(frame, Kind::kRaw, truth, wide::kWidth, wide::kHeight);
+}
+
+}  // namespace rig

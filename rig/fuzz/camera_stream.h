@@ -1,0 +1,96 @@
+// Board 174's wide camera streaming on channel 0, as the hostile host keeps it and judges it: the
+// IMX343A in configuration 8 (2112 x 1512 raw, 60.01 frames a second) before the grey card, the
+// front IMX354 on channel 2 beside it, the frame host on "BUF_T2H".
+//
+// The main job, which the hostile host checks every so often and at the end: the commands on "IO"
+// all answered; CISP_CMD_CONFIG_GET answering 6 channels; every channel stopped gives back each
+// buffer it was lent, once; then the kernel's pools and tasks, and the heap and shared memory
+// within 64 KiB, are as after boot; channel 0 started again delivers 60 +- 1 frames in a second,
+// each header 0x0A03 with frame counts rising by 1, each raw plane the model's rendering.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/function_ref.h"
+#include "rig/devices/camera/scene/grey_card.h"
+#include "rig/devices/camera/sensors/imx314/imx314_model.h"
+#include "rig/devices/camera/sensors/imx343/imx343_model.h"
+#include "rig/hosts/camera/camera_board.h"
+#include "rig/hosts/camera/camera_client.h"
+#include "rig/hosts/camera/frame_host.h"
+#include "rig/hosts/camera/sensor_placement.h"
+#include "rig/hosts/vrn/debug_client.h"
+
+namespace rig {
+
+class CameraStream {
+ public:
+  static constexpr uint32_t kWideChannel = 0, kFrontChannel = 2;
+  /// Tags from here on are buffers that others lent, which a restart does not lend again.
+  static constexpr uint64_t kFirstForeignTag = uint64_t{1} << 40;
+
+  explicit CameraStream(CameraBoard& camera);
+
+  /// Boots the image, enables its back channel, starts the system and streams channel 0; then
+  /// stops it once to learn what the image holds at rest, and streams it again.
+  void Boot();
+  /// Fails the run unless the image does its main job; channel 0 streams again after.
+  void CheckMainJob();
+
+  /// Lets `span` pass with the wide camera's stream held: the image waits without frames.
+  void Idle(Duration span);
+
+  FrameHost& frames() { return *frames_; }
+  CameraClient& client() { return client_; }
+  /// The pool indexes that the host lends to, of both cameras.
+  static std::vector<uint32_t> HostPools();
+
+ private:
+  /// What the image holds while no channel streams.
+  struct Holdings {
+    std::string pools;
+    std::string tasks;
+    uint64_t heap = 0;
+    uint64_t shared = 0;
+  };
+
+  void AwaitCommands();
+  void HoldStream();
+  void ResumeStream();
+  void CheckConfiguration();
+  /// Stops every channel and waits until each lent buffer is back.
+  void StopAll();
+  /// Takes off the frame host's books the buffers that the image's log says it refused.
+  void ForgetRefused();
+  Holdings Measure();
+  void CheckHoldings(const Holdings& now) const;
+  /// Lends channel 0 its buffers with `lend` and starts it with exposure and white balance; with
+  /// `configure`, first selects configuration 8. A restart keeps the configuration: selected
+  /// again on the stopped channel, the next start delivers no frame (left as seen).
+  void StartWide(base::FunctionRef<void()> lend, bool configure);
+  void LendAgain();
+  /// Runs a second of the stream and judges channel 0's frames of it.
+  void CheckSecond();
+  bool FrameMatchesModel(const FrameHost::Frame& frame);
+
+  CameraBoard& camera_;
+  Board& board_;
+  CameraClient client_;
+  DebugClient debug_;
+  camera::GreyCard scene_;
+  camera::sensors::Imx343 wide_;
+  PlacedSensor wide_placed_;
+  camera::sensors::Imx314Model front_;
+  PlacedSensor front_placed_;
+  std::optional<FrameHost> frames_;
+  std::optional<Holdings> at_rest_;
+  /// The buffers lent to channel 0 at each start, taken back at each stop.
+  std::vector<BufferLender::Buffer> wide_buffers_;
+  /// The frame host's buffers that came back unused since the last stop, not lent again.
+  std::vector<BufferLender::Buffer> spare_;
+};
+
+}  // namespace rig

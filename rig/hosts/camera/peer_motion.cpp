@@ -1,0 +1,83 @@
+#include "rig/hosts/camera/peer_motion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace rig {
+namespace {
+
+namespace link = spu::camera_link;
+
+/// Reads the value behind the constant text of `format` (up to its conversion).
+template <typename T>
+bool Scan(const std::string& text, const char* format, T* value) {
+  const std::string_view head =
+      std::string_view(format).substr(0, std::string_view(format).find('%'));
+  const size_t at = text.find(head);
+  return at != std::string::npos && std::sscanf(text.c_str() + at, format, value) == 1;
+}
+
+}  // namespace
+
+CaptureInfo ReadCaptureInfo(DebugClient& debug) {
+  CaptureInfo info;
+  info.text = debug.Info(kMotionCaptureObject);
+  const std::string& t = info.text;
+  float min = 0, max = 0;
+  info.complete = Scan(t, "receivedFrames is %u\n", &info.received) &&
+                  Scan(t, "frameSkipped is %u\n", &info.skipped) &&
+                  Scan(t, "detectContinousFrame is %u\n", &info.continuous) &&
+                  Scan(t, "packetErrStat is %u\n", &info.errors) &&
+                  Scan(t, "startReceiving is %d\n", &info.started) &&
+                  Scan(t, "minInterval is %f\n", &min) && Scan(t, "maxInterval is %f\n", &max);
+  info.min_interval = min;
+  info.max_interval = max;
+  return info;
+}
+
+std::vector<SnoopedSample> SnoopedSamples(const PeerBoard& peers) {
+  std::vector<SnoopedSample> samples;
+  for (const auto& [at, message] : peers.Messages(PeerBoard::Link::kMotion, PeerBoard::kToCamera)) {
+    if (message.type != link::type::kMotionSample ||
+        message.payload.size() < sizeof(link::OISMotionPacket))
+      continue;
+    samples.push_back({at, message.sequence, *base::Load<link::OISMotionPacket>(message.payload)});
+  }
+  return samples;
+}
+
+std::vector<Attitude> PrintedAttitudes(std::string_view log, std::string_view label) {
+  // "Attitude   ( %8.8f %8.8f %8.8f %8.8f )\n": the label padded to 11 letters.
+  std::string prefix(label);
+  prefix.resize(11, ' ');
+  prefix += "( ";
+  std::vector<Attitude> found;
+  const std::string text(log);
+  for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+    if (at > 0 && text[at - 1] != '\n') continue;
+    Attitude q{};
+    if (std::sscanf(text.c_str() + at + prefix.size(), "%lf %lf %lf %lf", &q[0], &q[1], &q[2],
+                    &q[3]) == 4)
+      found.push_back(q);
+  }
+  return found;
+}
+
+Attitude AttitudeOf(const link::OISMotionPacket& packet, bool predicted) {
+  const auto& q = predicted ? packet.predicted : packet.attitude;  // x, y, z, w
+  return {double(q[3]), double(q[0]), double(q[1]), double(q[2])};
+}
+
+double AngleBetween(const Attitude& a, const Attitude& b) {
+  double dot = 0;
+  for (size_t i = 0; i < a.size(); ++i) dot += a[i] * b[i];
+  return 2 * std::acos(std::min(1.0, std::fabs(dot))) * 180 / std::numbers::pi;
+}
+
+uint64_t Microseconds(Time time) {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(time).count());
+}
+
+}  // namespace rig
