@@ -600,6 +600,7 @@ void CImageCaptureQ3::ProcessStopped() {
   if (sensorInterface_ != nullptr) sensorInterface_->DettachFEP();
   pause_.state = 0;
   frameTimes_.frameStartTime = 0;
-  // A wrapped camera has no port of its own: the wrapper's holds the stop.
-  TokenAcknowledge(std::exchange(stopToken_, {}));
+  // Only a stop the filter deferred is its own to answer: inside a capture wrapper the wrapper's
+  // task takes the commands, and the filter has no port of its own.
+  if (stopToken_) TokenAcknowledge(std::exchange(stopToken_, {}));
 }

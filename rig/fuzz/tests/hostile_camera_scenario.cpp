@@ -1,13 +1,15 @@
 // What the hostile host found in the camera image, each as the sound behaviour a plain host sees
 // on board 174 with channel 0 streaming: a channel stopped and started again streams the model's
 // frames (its capture line no longer arms a frame through the thumbnail channel of the last
-// start); a buffer that no pool takes is refused with a line, as is one lent past its pool's room
-// (which once stopped the pool manager), and the image goes on; a replay that cannot run its
-// frames is answered while streaming and gives back the host metadata it held; a gamma table is
-// answered though no frame reaches the statistics stage; a slave camera without a skip ratio
-// leaves the pipeline clock's request whole; the module shading reads keep the sensor's table
-// out of their small replies; the front camera, whose frames without buffers are never sent,
-// stops and starts again at once; and without a configuration its raw buffers get no frame.
+// start); a buffer that no pool takes is refused with a line, as are one lent to a pool that has no
+// planes yet (which would have gone back naming no buffer) and one lent past its pool's room
+// (which once stopped the pool manager), and the image goes on; a second system start leaves the
+// running stream alone (it once restarted its capture hardware under it); a replay that cannot
+// run its frames is answered while streaming and gives back the host metadata it held; a gamma
+// table is answered though no frame reaches the statistics stage; a slave camera without a skip
+// ratio leaves the pipeline clock's request whole; the module shading reads keep the sensor's
+// table out of their small replies; the front camera, whose frames without buffers are never
+// sent, stops and starts again at once; and without a configuration its raw buffers get no frame.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -79,6 +81,14 @@ TEST_F(HostileCamera, AChannelStoppedAndStartedAgainStreamsTheModelEachTime) {
 TEST_F(HostileCamera, BuffersThatNoPoolTakesAreRefusedAndTheImageGoesOn) {
   const uint32_t block = camera.memory().Allocate(64 * 1024);
   const uint32_t raw_pool = rig::FrameHost::HostPool(kWide, Kind::kRaw);
+  // No output is configured, so the preview pools have no planes: a buffer taken there would go
+  // back as an empty descriptor, which names no buffer.
+  const uint32_t wide_preview = rig::FrameHost::HostPool(kWide, Kind::kPreview);
+  const uint32_t front_preview =
+      rig::FrameHost::HostPool(CameraStream::kFrontChannel, Kind::kPreview);
+  char wide_line[48], front_line[48];
+  std::snprintf(wide_line, sizeof wide_line, "refused: pool %u has no planes", wide_preview);
+  std::snprintf(front_line, sizeof front_line, "refused: pool %u has no planes", front_preview);
   const struct {
     BufferLender::Buffer buffer;
     const char* line;
@@ -86,6 +96,8 @@ TEST_F(HostileCamera, BuffersThatNoPoolTakesAreRefusedAndTheImageGoesOn) {
       {Foreign(12'345, block), "refused: no pool 12345"},
       {Foreign(0x0FFF'FFFF, block), "refused: no pool 268435455"},
       {Foreign(raw_pool, 0x0000'1000), "refused: not in host memory"},
+      {Foreign(wide_preview, block), wide_line},
+      {Foreign(front_preview, block), front_line},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -109,6 +121,20 @@ TEST_F(HostileCamera, BuffersLentPastAPoolsRoomAreRefusedAndTheImageGoesOn) {
   std::snprintf(line, sizeof line, "refused: pool %u is full", pool);
   EXPECT_NE(log().find(line), std::string::npos) << line;
   ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// A system start while channel 0 streams sets up only what the first left alone: the stream goes
+// on, stops in time and gives back every buffer, and the wrapper is left with no start unawaited.
+TEST_F(HostileCamera, ASecondSystemStartWhileStreamingLeavesTheStreamAlone) {
+  const auto answer = stream.client().Call(CISP_CMD_START, StartStopCommand{});
+  EXPECT_NE(answer.length, 0u);
+  ExpectAnswering();
+  // At 60 frames a second, a fifth of a second brings 12 frames.
+  board.RunFor(100ms);
+  const size_t before = stream.frames().frames(kWide).size();
+  board.RunFor(200ms);
+  EXPECT_GE(stream.frames().frames(kWide).size(), before + 11);
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 

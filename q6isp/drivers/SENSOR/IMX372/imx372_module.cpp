@@ -128,8 +128,9 @@ void CImageSensorIMX372::ModuleInfoGet_New() {
   }
   (void)getSensorSerialNumString();
   if (dualCameraParser != nullptr) {
-    info.word88 = dualCameraParser->GetBuildInfoCameraBuild() << 8 |
-                  (dualCameraParser->GetBuildInfoConfigNumber() & 0xFF);
+    // The record's build word, where the parser filed the camera build alone.
+    info.config6 = static_cast<uint16_t>(dualCameraParser->GetBuildInfoCameraBuild() << 8 |
+                                         (dualCameraParser->GetBuildInfoConfigNumber() & 0xFF));
   }
   SetDates(info);
 }
@@ -272,7 +273,7 @@ uint32_t CImageSensorIMX372::InfoGet(sCImageSensorInfo* info) const {
   const sCImageSensorConfig& mode = Mode();
   info->i2cAddress = imx372::kAddress;
   info->i2cSpeed = 1'000'000;
-  info->driverWords[0] = numConfigs;
+  info->driverWords[0] = testPatternCount;
   info->driverWords[1] = 1;
   info->word2048 = 2048;
   info->maxFrameDuration = base::DivideOrZero(256'000'000U, uint32_t{mode.minFrameRate});
