@@ -163,6 +163,12 @@ void CBufferPoolDynamicManager::AddBuffer(size_t index, uint64_t tag,
     return;
   }
   PoolSlot& slot = pools_[index];
+  // A buffer goes back to the host by its planes. A pool without geometry would keep none of
+  // them and return the buffer as an empty descriptor, which names no buffer: it would be lost.
+  if (slot.pool->GeometryGet().empty()) {
+    VRN_ERROR("buffer %#lx refused: pool %zu has no planes", tag, index);
+    return;
+  }
   if (!PlanesAreHostMemory(addresses, slot.pool->GeometryGet())) {
     VRN_ERROR("buffer %#lx refused: not in host memory", tag);
     return;

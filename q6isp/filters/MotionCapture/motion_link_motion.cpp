@@ -89,6 +89,7 @@ void CMotionCaptureAOP::HandleMotionMessage(const Received& message, CIOPRingBuf
   }
   uint16_t type;
   uint32_t sequence = 0;
+  uint64_t needed = headerSize + trailer;
   if (legacy) {
     if (base::Crc16(std::span(receive_, message.length - trailer), base::kCrc16ModbusStart) !=
         TrailingCrc(receive_, message.length)) {
@@ -102,13 +103,13 @@ void CMotionCaptureAOP::HandleMotionMessage(const Received& message, CIOPRingBuf
     const wire::Received header = wire::HeaderOf(receive_);
     type = header.report.type;
     sequence = header.report.argument;
+    if (type == cam::type::kPing) needed = wire::PingBytesRead(header);
   }
   const size_t sample = type == cam::type::kMotionSample
                             ? wire::SampleIn(receive_, message.length, headerSize, trailer)
                             : 0;
-  const size_t needed = type == cam::type::kMotionRateSetReply   ? wire::kStatusEnd
-                        : type == cam::type::kMotionRateGetReply ? wire::kRateReplyEnd
-                                                                 : headerSize + trailer;
+  if (type == cam::type::kMotionRateSetReply) needed = wire::kStatusEnd;
+  if (type == cam::type::kMotionRateGetReply) needed = wire::kRateReplyEnd;
   if ((type == cam::type::kMotionSample && sample == 0) || message.length < needed) {
     RefuseShortMotionMessage(message, type);
     return;

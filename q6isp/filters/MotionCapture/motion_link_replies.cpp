@@ -24,17 +24,22 @@ constexpr size_t kBrevantReplyOffset = wire::kReplyDataOffset;  ///< In reply 16
 constexpr size_t kBrevantStateOffset = wire::kHeaderSize;       ///< In message 234.
 constexpr uint8_t kPocketBit = 1u << 4;
 
-/// The bytes a message of `type` on the control endpoint must hold for what the camera reads.
-constexpr size_t ControlBytesRead(uint16_t type) {
-  return type == cam::type::kI2cReadReply || type == cam::type::kI2cWriteReply ? wire::kStatusEnd
-                                                                               : wire::kHeaderSize;
+/// The bytes a message on the control endpoint must hold for what the camera reads.
+uint64_t ControlBytesRead(const wire::Received& header) {
+  const uint16_t type = header.report.type;
+  if (type == cam::type::kI2cReadReply || type == cam::type::kI2cWriteReply) {
+    return wire::kStatusEnd;
+  }
+  return type == cam::type::kPing ? wire::PingBytesRead(header) : wire::kHeaderSize;
 }
 
 /// The same on the Halvex endpoint; a detection-mode subscription's reply carries a state after
 /// its status when the status is 0.
-size_t HalvexBytesRead(uint16_t type, int32_t status) {
+uint64_t HalvexBytesRead(const wire::Received& header) {
+  const uint16_t type = header.report.type;
+  if (type == cam::type::kPing) return wire::PingBytesRead(header);
   if (type == cam::type::kScannerState) return kBrevantStateOffset + sizeof(sBrevantState);
-  if (type == cam::type::kHalvexSubscribeDetectionReply && status == 0) {
+  if (type == cam::type::kHalvexSubscribeDetectionReply && header.status == 0) {
     return kBrevantReplyOffset + sizeof(sBrevantState);
   }
   if (type >= cam::type::kHalvexSubscribeReportReply &&
@@ -72,7 +77,7 @@ void CMotionCaptureAOP::ProcessControlData(CIOPRingBuffer* reader, CIOPRingBuffe
     const uint16_t type = reply.report.type;
     const uint16_t sequence = reply.report.argument;
     const int32_t status = reply.status;
-    if (message.length < ControlBytesRead(type)) {
+    if (message.length < ControlBytesRead(reply)) {
       // Too short for what its type reads: unknown, and nothing it lacks is taken.
       VRN_ERROR("Got an unknown Control packet here type: %d", type);
     } else if (type == cam::type::kI2cReadReply) {
@@ -108,7 +113,7 @@ void CMotionCaptureAOP::ProcessHalvexData(CIOPRingBuffer* reader, CIOPRingBuffer
     const wire::Received received = wire::HeaderOf(receive_);
     const uint16_t type = received.report.type;
     const uint16_t sequence = received.report.argument;
-    if (message.length < HalvexBytesRead(type, received.status)) {
+    if (message.length < HalvexBytesRead(received)) {
       // Too short for what its type reads: unknown, and nothing it lacks is taken.
       if (DbgLevelGet() >= kLevelHalvex) {
         CLogger::Log("VUZ Rec an unknown Halvex packet here type: %d", type);

@@ -42,6 +42,12 @@ static_assert(offsetof(Received, status) == kStatusOffset &&
   return received;
 }
 
+/// A ping is answered with the whole message its header describes, so it must hold the payload
+/// that header claims; the claim is widened so that no length wraps.
+[[nodiscard]] inline uint64_t PingBytesRead(const Received& header) {
+  return kHeaderSize + uint64_t{header.report.length};
+}
+
 /// Writes `header` back over the first bytes of `message`.
 inline void PutHeader(std::byte* message, const SPUMessageHeader& header,
                       const SPUReportHeader& report) {

@@ -1,6 +1,6 @@
 // Steps over what a channel's sensor driver reports to the capture line, whichever driver the
-// channel's probe walk found: the sensor information record field by field, and the number of
-// test patterns, without which the capture line sends the sensor none.
+// channel's probe walk found: the sensor information record field by field, the number of test
+// patterns (without which the capture line sends the sensor none), and the host's read-out window.
 #include <cstdint>
 
 #include "q6isp/bases/CImageSensor.h"
@@ -29,9 +29,20 @@ uint64_t TestPatterns(uint64_t a, uint64_t, uint64_t) {
   return sensor != nullptr ? sensor->NumTestPatternsGet() : ~uint64_t{0};
 }
 
+/// a: channel, b: first line << 16 | last line, c: 1 for the exact line count. The host's partial
+/// read-out window, as the capture line sets it.
+uint64_t ReadOut(uint64_t a, uint64_t b, uint64_t c) {
+  CImageSensor* sensor = modules_test::SensorOf(static_cast<unsigned>(a));
+  if (sensor == nullptr) return ~uint64_t{0};
+  sensor->ReadOutSizeSet(true, 0, 0, static_cast<unsigned short>(b >> 16),
+                         static_cast<unsigned short>(b), c != 0);
+  return 0;
+}
+
 constexpr DrvStep kSteps[] = {
     {"R5info", Info},
     {"R5npat", TestPatterns},
+    {"R5rdout", ReadOut},
 };
 
 }  // namespace

@@ -157,6 +157,52 @@ TEST_F(Imx403Module, StreamingStartsAndTheFirstQuietTimeUpdateWritesTheEightRegi
   EXPECT_EQ(chip.writes().size(), mark) << "nothing pending: nothing written";
 }
 
+TEST_F(Imx403Module, AHostWindowIsAlignedToSixteenRowsAndSetsTheQuietTimeItLeaves) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  ASSERT_EQ(Step("S2cfg", 0), 0u);
+  ASSERT_EQ(Step("S2strm"), 0u);
+  Settle();
+  // Mode 0 reads rows 0-3175. The host's rows 1000-1999 become 992 to 2000 | 7.
+  ASSERT_EQ(Step("R5rdout", kChannel, 1000 << 16 | 1999, 0), 0u);
+  Settle();
+  const uint32_t s = 1000 & ~15U, e = ((1999 + 8) & ~15U) | 7;
+  EXPECT_EQ(Reg(0x0164, 2), s);
+  EXPECT_EQ(Reg(0x0166, 2), e);
+  EXPECT_EQ(Reg(0x017A, 2), e - s + 1) << "mode 0 crops no rows";
+  EXPECT_EQ(Reg(0x0160, 2), 0u) << "the first window stays the mode's";
+  ASSERT_EQ(Step("S2quiet"), 0u);
+  Settle();
+  // Unbinned, with d = 3176 - (e - s + 1) rows left out, past the 290 below which start2 is 4.
+  const uint32_t l = e - s + 1, d = 3176 - l, half = d / 2;
+  EXPECT_EQ(Reg(0x03B5, 3), 164u);
+  EXPECT_EQ(Reg(0x03C1, 3), (half & ~3U) + 8);
+  EXPECT_EQ(Reg(0x03C5, 3), (half + l + 211) & ~3U);
+  EXPECT_EQ(Reg(0x03B9, 3), 8u) << "no SIFR readout";
+  EXPECT_EQ(Reg(0x03CD, 3), 4u);
+}
+
+TEST_F(Imx403Module, ABinnedModeKeepsItsWindowAndHalvesTheQuietTimesRows) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  ASSERT_EQ(Step("S2cfg", 4), 0u);
+  ASSERT_EQ(Step("S2strm"), 0u);
+  Settle();
+  const size_t mark = chip.writes().size();
+  ASSERT_EQ(Step("R5rdout", kChannel, 1000 << 16 | 1999, 0), 0u);
+  Settle();
+  EXPECT_EQ(WritesTo(0x0164, mark), 0u) << "a host window in a binned mode changes nothing";
+  ASSERT_EQ(Step("S2quiet"), 0u);
+  Settle();
+  // Mode 4 reads 2 x 1188 rows from y 400 (rows 400-2775); the window leaves none out.
+  const uint32_t l = 2 * 1188;
+  EXPECT_EQ(Reg(0x0164, 2), 400u);
+  EXPECT_EQ(Reg(0x0166, 2), 2775u);
+  EXPECT_EQ(Reg(0x03B5, 3), 184u);
+  EXPECT_EQ(Reg(0x03C1, 3), 4u);
+  EXPECT_EQ(Reg(0x03C5, 3), (l / 2 + 211) & ~3U);
+}
+
 TEST_F(Imx403Module, FrameRateSetsTheFrameLengthAndTheChipRunsAtIt) {
   ProbeAndMode7();
   ASSERT_EQ(Step("S2strm"), 0u);
@@ -166,6 +212,23 @@ TEST_F(Imx403Module, FrameRateSetsTheFrameLengthAndTheChipRunsAtIt) {
   EXPECT_EQ(Reg(0x0156, 2), lines);
   board.RunFor(std::chrono::milliseconds(200));
   EXPECT_NEAR(rig::InSeconds(chip.period()) * 1e6, lines * 2532 / 1020.0, 0.01);
+}
+
+TEST_F(Imx403Module, AFrameRateOutsideTheModesRangeIsClampedToIt) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  // Mode 3 runs at 2 to 29.99 frames a second (line 5936), mode 4 at 1 to 239.99 (line 2476).
+  struct Case {
+    uint64_t mode, rate, clamped, line;
+  };
+  for (const Case c : {Case{3, 0x0100, 0x0200, 5936}, Case{4, 0x7000, 0x7000, 2476},
+                       Case{4, 0xFFFF, 61437, 2476}}) {
+    ASSERT_EQ(Step("S2cfg", c.mode), 0u);
+    EXPECT_EQ(Step("S2rate", c.rate), c.clamped) << "mode " << c.mode;
+    const uint64_t lines = 1'020'000'000ULL * 256 / (c.line * c.clamped);
+    EXPECT_EQ(Reg(0x0155, 1), (lines >> 16) & 0x7F) << "mode " << c.mode;
+    EXPECT_EQ(Reg(0x0156, 2), lines & 0xFFFE) << "mode " << c.mode;
+  }
 }
 
 TEST_F(Imx403Module, SwitchingTheLinkRateOffWhileStreamingSendsNoRate) {

@@ -199,6 +199,42 @@ TEST_F(LinkFaults, AReplyTooShortForItsStatusIsNoAnswer) {
   EXPECT_EQ(Step("mocount", kPacketErrors), 1u) << "the rate reply's, on the motion endpoint";
 }
 
+// A ping is answered with the whole message its header describes: one that claims more payload
+// than came is too short for what its type reads, a packet error on the motion endpoint and an
+// unknown message elsewhere, and goes unanswered; whole, on every link, it comes back at its
+// length.
+TEST_F(LinkFaults, APingShorterThanItsHeaderSaysIsNotAnswered) {
+  Boot();
+  SetUpLink(Link::kMotion);
+  SetUpLink(Link::kControl);
+  SetUpLink(Link::kFaceDepth);
+  const Bytes data(16, std::byte{0x5C});
+  const Bytes whole = rig::hub::Encode({.type = cam::type::kPing, .payload = data});
+  ASSERT_EQ(whole.size(), 56u);
+  Bytes cut = whole;
+  cut.resize(48);  // The header still claims 16 bytes after it.
+  const Link links[] = {Link::kMotion, Link::kControl, Link::kFaceDepth};
+  for (const Link link : links) {
+    SCOPED_TRACE(static_cast<unsigned>(link));
+    const uint64_t errors = Step("mocount", kPacketErrors);
+    hub.ClearLog();
+    hub.SendBytes(link, cut);
+    board.RunFor(2ms);
+    EXPECT_TRUE(hub.log().empty()) << "a cut ping is not answered";
+    EXPECT_EQ(Step("mocount", kPacketErrors), errors + (link == Link::kMotion ? 1 : 0));
+
+    hub.SendBytes(link, whole);
+    board.RunFor(2ms);
+    ASSERT_EQ(hub.log().size(), 1u);
+    EXPECT_EQ(hub.log()[0].link, link);
+    EXPECT_EQ(hub.log()[0].length, whole.size());
+    EXPECT_EQ(hub.log()[0].message.type, cam::type::kPingReply);
+    EXPECT_EQ(hub.log()[0].message.payload, data);
+  }
+  EXPECT_EQ(Count("Got a short packet here: 48 bytes of type 0"), 1u);
+  EXPECT_EQ(Count("Got an unknown Control packet here type: 0"), 1u);
+}
+
 // A presence-scan state cut before its end is not stored: its pocket bit never reaches the
 // projector's safety.
 TEST_F(LinkFaults, APresenceStateCutShortIsNotStored) {

@@ -13,6 +13,7 @@
 #include "rig/devices/camera/sensors/imx414/imx414_model.h"
 #include "rig/devices/camera/sensors/imx590/imx590_model.h"
 #include "rig/devices/camera/sensors/vd56g0/vd56g0_model.h"
+#include "rig/hosts/camera/board172_back_wide_module.h"
 
 namespace rig {
 namespace board172 {
@@ -25,19 +26,6 @@ constexpr uint16_t kImx590Multiplier = 100;
 /// A YB module of the IMX514, and an infrared camera that boots from its own tables (neither
 /// provisioned with keys). Synthetic.
 constexpr uint8_t kImx514Frev0 = 0x09;
-
-/// The back wide camera's module memory (8,192 bytes). Synthetic: only the block layout's marker
-/// (0xFE, 0x00, header revision 4), the rest 0. A module of that layout reports an actuator and a
-/// focus unit, so the image looks for the module's focus-and-stabiliser chip at discovery; no
-/// calibration block is filled (no defects, no shading table, the stabiliser's defaults).
-constexpr size_t kBackWideModuleBytes = 8192;
-constexpr uint8_t kBackWideModuleHead[] = {0xFE, 0x00, 0x04};
-
-std::vector<uint8_t> BackWideModule() {
-  std::vector<uint8_t> image(kBackWideModuleBytes, 0);
-  std::ranges::copy(kBackWideModuleHead, image.begin());
-  return image;
-}
 
 }  // namespace
 
@@ -66,7 +54,7 @@ std::unique_ptr<SensorModel> MakeSensor(Board& board, SensorChip chip) {
     case SensorChip::kImx503: {
       auto sensor =
           std::make_unique<Imx343>(board, Imx343::Imx503Identity(), Imx343::kDescription503);
-      sensor->SetOtpImage(BackWideModule());
+      sensor->SetOtpImage(board172::BackWideModule());
       return sensor;
     }
     case SensorChip::kImx356a:
@@ -131,6 +119,11 @@ void Board172::AddPeripherals() {
   bus(kBiasDacBus).Attach(q6isp::wire::cd3710::kAddress, bias_dac_);
   focus_ = std::make_unique<camera::Ad584xChip>(camera_.board(), camera::kAD5844, false);
   focus_->Attach(bus(kFocusBus));
+  // The back wide module's stabiliser swings as its calibration describes it.
+  for (const auto axis : {camera::Ad584xChip::Axis::kX, camera::Ad584xChip::Axis::kY})
+    focus_->SetPlant(
+        axis,
+        {.f0Hz = kStabiliserResonanceHz, .q = kStabiliserQuality, .gain = 1.0, .sagUmPerG = 0.0});
   bus(kProjectorBus).Attach(camera::DastroChip::kAddress, projector_);
   bus(kMonitorBus).Attach(camera::ZelkorChip::kAddress, monitor_);
   bus(kFitting[5].bus).Attach(kLaserTransmitterAddress, laser_);

@@ -9,8 +9,8 @@
 // The positions, as the board's connectivity table names them (the chips and their addresses are
 // the fitting's, labelled synthetic where no document gives them):
 //   0 "BackWide"    IMX503 on bus 4, the AD5844 focus-and-stabiliser beside it; LPDP lanes 2, 4, 3;
-//                   its module memory of the block layout (synthetic, only the layout's marker),
-//                   which reports the actuator
+//                   its module memory of the block layout (synthetic, board172_back_wide_module.h),
+//                   which reports the actuator and carries the stabiliser's calibration
 //   1 "BackTele"    IMX356A on bus 8; LPDP lanes 10, 9, 11
 //   2 "FrontRGB"    IMX514 on bus 6; LPDP lanes 0, 1
 //   3 "FrontIR"     VD56G0 on bus 7 (MIPI 0), the projector on bus 11 and its capacitance monitor
