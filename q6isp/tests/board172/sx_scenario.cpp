@@ -98,6 +98,9 @@ class SixStreams : public six_test::SixChannels {
       ExpectStreamed(channel, started, board.now() - kDueLag, span);
     }
     ExpectCopiesAndNoDrops();
+    // Only the AFE-processing route of a replayed frame asks the resource manager for a bank,
+    // which it has for channels 0 and 1 alone: no live frame asks.
+    EXPECT_EQ(Occurrences("Invalid channelId"), 0u);
   }
 
   /// Phase A for `a`, then the infrared and super-wide cameras stopped and the time-of-flight
