@@ -163,7 +163,7 @@ long long NumberAfter(const std::string& text, const std::string& label) {
 
 // What the camera takes once phase A streams: its heap as the environment reports it, and the
 // host memory it asked for: a measurement for the bench, which prints these beside their budgets.
-TEST_F(SixStreams, DISABLED_MemoryOnceTheRearCamerasStream) {
+TEST_F(SixStreams, DISABLED_MemoryOncePhaseAStreams) {
   Boot();
   const std::string booted = debug.Text(rig::DebugClient::Command::kConfiguration);
   StartSystem();
