@@ -5,11 +5,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "q6isp/wire/buffer_pool_commands.h"
 #include "q6isp/wire/capture_sync_commands.h"
+#include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
+#include "q6isp/wire/stream_commands.h"
+#include "rig/devices/camera/chips/ad584x/ad584x_chip.h"
+#include "rig/hosts/camera/frame_host.h"
 #include "rig/hosts/camera/peer_board.h"
 #include "rig/hosts/camera/peer_motion.h"
 #include "rig/hosts/vrn/debug_client.h"
@@ -198,6 +204,74 @@ void CameraSuspends(RowGroup& group, AopBench& bench) {
               suspended && set && back && gaps == 0 && after.errors == 0);
 }
 
+// ---- Stabilisation from the hub (package aop) ----
+/// Stabiliser mode 1 on channel 0 while it streams: the handset rests, then turns 0.4 degrees
+/// about x; the AD5844's lens (the chip model's) goes to the hub's turn projected through the
+/// module's focal length, and the stabiliser measures it there (0x0741).
+void StabiliserFromHub(RowGroup& group, AopBench& bench) {
+  constexpr uint32_t kChannel = 0, kMotionMode = 1, kStopped = 0;
+  constexpr double kTurnDegrees = 0.4, kTurnRate = 10;
+  constexpr Duration kRest = 100ms, kTurnTime = 40ms, kSettle = 100ms;
+  /// The module carries no focal length: the lens controller takes its project's, 3,960 um.
+  constexpr double kFocal = 3960.0 * 256;
+  PeerBoard& peers = bench.peers;
+  Board& board = peers.camera().board();
+  CameraClient& client = peers.client();
+  const uint32_t word = CameraClient::ChannelWord(kChannel);
+  const auto value = [](uint32_t v) { return sCIspCmdChValue<uint32_t>{.value = v}; };
+  // Channel 0 streams raw frames with their host metadata, in the sizes its pools report.
+  FrameHost frames(peers.camera().host());
+  bool streaming =
+      client.Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, word, sCIspCmdChValue32{}).status ==
+      Status::kDone;
+  sCIspCmdChBufferPoolInfoGet report{};
+  report.count = sCIspCmdChBufferPoolInfoGet::kMaxEntries;
+  const auto pools = client.Channel(CISP_CMD_CH_BUFFER_POOL_CONFIG_GET, word, report)
+                         .As<sCIspCmdChBufferPoolInfoGet>();
+  for (const FrameHost::Kind kind : {FrameHost::Kind::kMetadata, FrameHost::Kind::kRaw}) {
+    uint32_t bytes = 0;
+    for (uint32_t i = 0; i < pools.count && i < sCIspCmdChBufferPoolInfoGet::kMaxEntries; ++i) {
+      if (pools.entries[i].index == FrameHost::HostPool(kChannel, kind))
+        bytes = pools.entries[i].size;
+    }
+    streaming &= bytes != 0;
+    if (bytes != 0) frames.Lend(kChannel, kind, bytes);
+  }
+  streaming &= client.Channel(CISP_CMD_CH_START, word).status == Status::kDone;
+  streaming &= client.Channel(CISP_CMD_CH_OIS_RUN_MODE_SET, word, value(kMotionMode)).status ==
+               Status::kDone;
+  board.RunFor(kRest);
+  const size_t before = SnoopedSamples(peers).size();
+  // The turn follows the group's earlier script, from now.
+  MotionWorld& world = peers.aop().world();
+  world.Rest(std::max(Duration{}, board.now() - world.end()))
+      .Turn({1, 0, 0}, kTurnDegrees, kTurnRate);
+  board.RunFor(kTurnTime + kSettle);
+  const std::vector<SnoopedSample> samples = SnoopedSamples(peers);
+  const camera::Ad584xChip::LensPosition lens = peers.board172().focus().Position();
+  struct PositionGet {
+    sCIspControllerCmdHdrCh head;
+    base::Le<int32_t> words[3];
+  };
+  const auto measured = client.Channel(CISP_CMD_CH_OIS_POSITION_GET, word, PositionGet{});
+  double tx = 0, ty = 0;
+  if (before > 0 && samples.size() > before) {
+    const auto shift = ProjectedShift(AttitudeOf(samples[before - 1].packet, true),
+                                      AttitudeOf(samples.back().packet, true), kFocal);
+    tx = shift[0];
+    ty = shift[1];
+  }
+  const bool right = streaming && samples.size() > before && std::abs(lens.x - tx / 256) <= 1 &&
+                     std::abs(lens.y - ty / 256) <= 1 && measured.status == Status::kDone &&
+                     std::abs(measured.At<int32_t>(12) - tx) <= 256;
+  group.Check("stabiliser from hub",
+              Format("lens x %+.2f um, y %+.2f; truth %+.2f", lens.x, lens.y, tx / 256), right);
+  (void)client.Channel(CISP_CMD_CH_OIS_RUN_MODE_SET, word, value(kStopped));
+  (void)client.Channel(CISP_CMD_CH_STOP, word);
+  board.RunFor(50ms);
+}
+// ---- end of stabilisation from the hub ----
+
 }  // namespace
 
 void AopRows(Run& run) {
@@ -209,6 +283,7 @@ void AopRows(Run& run) {
   LinksPlaced(group, bench);
   Motion(group, bench);
   MotionRate(group, bench);
+  StabiliserFromHub(group, bench);
   // The rows of the link's other services go here, on the same board.
   AopLinkRows(group, bench.peers);
   CameraSuspends(group, bench);

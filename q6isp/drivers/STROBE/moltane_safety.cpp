@@ -331,7 +331,8 @@ uint32_t CStrobeMoltane::TofGetProjectorCompliance(sCIspTofProjectorCompliance* 
   const float trace = ADCMeasurement(kMoltaneAdcTamperTrace);
   m.traceVoltage = trace;
   m.traceResistance = TraceResistance(trace);
-  if (record->tofValueCount != sCIspTofProjectorCompliance::kNoSamplerChannel) {
+  // Byte 0 is also the sensor's list count: only 0-3 name a sampler channel.
+  if (record->tofValueCount < sCIspTofProjectorCompliance::kNoSamplerChannel) {
     m.headRoomVoltage = HeadRoomSamplerMeasurement(record->tofValueCount);
   }
   const float channel8 = ADCMeasurement(kMoltaneAdcChannel8);

@@ -38,7 +38,10 @@ int CImageCaptureQ3::AttachDevice(eDeviceType type, CDeviceDriver* driver) {
       focus_ = static_cast<CAutoFocusDevice*>(driver);
       break;
     case kDeviceStrobe:
+      // The strobe's LED type tells the projectors (4 and 5) and the time-of-flight emitter
+      // (12) from the flash LEDs.
       strobe_ = static_cast<CStrobeDriver*>(driver);
+      strobeType_ = strobe_ != nullptr ? strobe_->GetLEDType() : 0;
       break;
     case kDeviceLpdp:
       lpdp_ = static_cast<CLPDPQ8*>(driver);

@@ -1,8 +1,10 @@
 // Six channels on board 172, five at once: phase A streams the rear cameras and the front camera
 // together, each delivering every frame its sensor model made once armed, in order and with
 // consecutive counts; judged by the models' frame records (each host frame's time code names the
-// model frame whose start latched it) and the host metadata's frame count. CTest runs a second of
-// the phase; the full ten seconds are the DISABLED_ test and the run's row.
+// model frame whose start latched it) and the host metadata's frame count. Phase B then stops the
+// super-wide camera and starts the time-of-flight camera on the sensor interface it shares with
+// the infrared camera, the others streaming on. CTest runs short phases; ten seconds of phase A
+// and five of phase B are the DISABLED_ tests and the run's row.
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include "q6isp/tests/board172/six_fixture.h"
+#include "rig/devices/camera/sensors/imx590/imx590_model.h"
 
 namespace {
 
@@ -20,36 +23,47 @@ namespace b172 = rig::board172;
 /// The channels that stream together in phase A, and those of them whose host frames name their
 /// model frames by time code. The front camera's classic line stamps its frames 5.5 ms after the
 /// sensor interface latched the frame start (and its first frame with 200,000), so its frames are
-/// judged by count and rate alone.
+/// judged by count and rate alone. Phase B stops the super-wide camera and starts the
+/// time-of-flight camera on its sensor interface.
 constexpr std::array<uint32_t, 4> kPhaseA = {0, 1, 2, 4};
 constexpr std::array<uint32_t, 3> kJudgedByModel = {0, 1, 4};
 constexpr uint32_t kFrontChannel = 2;
+constexpr uint32_t kStoppedForPhaseB = 4;
 /// The host metadata's frame count.
 constexpr size_t kFrameCountOffset = 12;
+/// A frame is due once it had time to reach the host: two frame times.
+constexpr rig::Duration kDueLag = 2 * std::chrono::milliseconds(1000 / b172::kFramesPerSecond);
+
+using Span = std::chrono::milliseconds;
+
+double Frames(Span span) {
+  return b172::kFramesPerSecond * std::chrono::duration<double>(span).count();
+}
 
 class SixStreams : public six_test::SixChannels {
  protected:
-  void PhaseA(std::chrono::seconds span) {
+  /// Boots, starts the system and streams phase A's channels; the board time they started.
+  rig::Time StartPhaseA() {
     Boot();
     StartSystem();
-    for (const uint32_t channel : kPhaseA) ASSERT_NO_FATAL_FAILURE(StreamChannel(channel));
-    const rig::Time started = board.now();
-    board.RunFor(span);
-    // A frame is due once it had time to reach the host: two frame times.
-    const rig::Time due =
-        board.now() - 2 * std::chrono::milliseconds(1000 / b172::kFramesPerSecond);
-    const double per_span = double(b172::kFramesPerSecond * span.count());
-    for (const uint32_t channel : kJudgedByModel) {
-      const b172::StreamVerdict verdict = streams().Judge(channel, due);
-      EXPECT_EQ(verdict.unmatched, 0u) << "channel " << channel;
-      EXPECT_EQ(verdict.out_of_order, 0u) << "channel " << channel;
-      EXPECT_EQ(verdict.lost, 0u) << "channel " << channel;
-      // Every armed model frame up to the due time and no more than the two after it, at least
-      // the span's 30 a second (a channel started earlier has streamed a little longer).
-      EXPECT_LE(verdict.delivered, verdict.expected + 2) << "channel " << channel;
-      EXPECT_GE(double(verdict.expected), per_span - 3.0) << "channel " << channel;
-    }
-    // The front camera: host counts one after another, 30 frames a second since it started.
+    for (const uint32_t channel : kPhaseA) StreamChannel(channel);
+    return board.now();
+  }
+
+  /// Every armed model frame of `channel` up to `due` at the host, in order, and at least
+  /// `span`'s 30 a second (a channel started earlier has streamed a little longer).
+  void ExpectEveryModelFrame(uint32_t channel, rig::Time due, Span span) {
+    const b172::StreamVerdict verdict = streams().Judge(channel, due);
+    EXPECT_EQ(verdict.unmatched, 0u) << "channel " << channel;
+    EXPECT_EQ(verdict.out_of_order, 0u) << "channel " << channel;
+    EXPECT_EQ(verdict.lost, 0u) << "channel " << channel;
+    // No more than the two frames after the due time.
+    EXPECT_LE(verdict.delivered, verdict.expected + 2) << "channel " << channel;
+    EXPECT_GE(double(verdict.expected), Frames(span) - 3.0) << "channel " << channel;
+  }
+
+  /// The front camera: host counts one after another, 30 frames a second since `started`.
+  void ExpectFrontCounts(rig::Time started, Span span) {
     const auto& front = frames().frames(kFrontChannel);
     size_t since_started = 0;
     for (size_t i = 0; i < front.size(); ++i) {
@@ -59,17 +73,70 @@ class SixStreams : public six_test::SixChannels {
       EXPECT_EQ(count, i + 1) << "front frame " << i;
       since_started += front[i].time >= started;
     }
-    EXPECT_NEAR(double(since_started), per_span, 2.0);
+    EXPECT_NEAR(double(since_started), Frames(span), 2.0);
+  }
+
+  void ExpectCopiesAndNoDrops() {
     for (const auto& frame : frames().frames(b172::kCopyingChannel)) {
       EXPECT_TRUE(frame.metadata && frame.preview && frame.raw) << "pipeline mode 5 on channel 0";
     }
     for (const char* drop : b172::kDropLines) EXPECT_EQ(Occurrences(drop), 0u) << drop;
+  }
+
+  void PhaseA(Span span) {
+    const rig::Time started = StartPhaseA();
+    ASSERT_FALSE(HasFatalFailure());
+    board.RunFor(span);
+    for (const uint32_t channel : kJudgedByModel) {
+      ExpectEveryModelFrame(channel, board.now() - kDueLag, span);
+    }
+    ExpectFrontCounts(started, span);
+    ExpectCopiesAndNoDrops();
+  }
+
+  /// Phase A for `a`, then the super-wide camera stopped and the time-of-flight camera started
+  /// with its built-in sequence for `b`: the wide, tele and front cameras stream on through both
+  /// phases, the super-wide camera delivered every frame until it stopped, and the
+  /// time-of-flight camera fired its sequence's banks in order, every frame over its link.
+  void PhaseB(Span a, Span b) {
+    const rig::Time started = StartPhaseA();
+    ASSERT_FALSE(HasFatalFailure());
+    board.RunFor(a);
+    ASSERT_TRUE(streams().Stop(kStoppedForPhaseB)) << log();
+    const rig::Time stopped = board.now();
+    ASSERT_EQ(streams().StreamTimeOfFlight(), "") << log();
+    board.RunFor(b);
+    // The commands between the phases take board time of their own.
+    const auto elapsed = std::chrono::duration_cast<Span>(board.now() - started);
+    for (const uint32_t channel : {0u, 1u}) {
+      ExpectEveryModelFrame(channel, board.now() - kDueLag, elapsed);
+    }
+    ExpectEveryModelFrame(kStoppedForPhaseB, stopped - kDueLag, a);
+    ExpectFrontCounts(started, elapsed);
+    ExpectCopiesAndNoDrops();
+    auto& tof = dynamic_cast<rig::camera::sensors::Imx590Model&>(
+        fitting.sensor(b172::kTimeOfFlightChannel));
+    for (unsigned bank = 0; bank < rig::camera::sensors::Imx590Model::kBanks; ++bank) {
+      EXPECT_EQ(uint32_t{tof.bank(bank)[0]} << 8 | tof.bank(bank)[1],
+                b172::kBuiltinFirstFrame + bank)
+          << "bank " << bank;
+    }
+    const auto& fired = tof.tof_frames();
+    ASSERT_GE(fired.size(), rig::camera::sensors::Imx590Model::kBanks);
+    for (size_t n = 0; n < fired.size(); ++n) EXPECT_EQ(fired[n].bank, n % 4) << "frame " << n;
+    EXPECT_EQ(fitting.placed(b172::kTimeOfFlightChannel).feed().truths().size(), fired.size());
   }
 };
 
 TEST_F(SixStreams, PhaseAEveryChannelDeliversEveryModelFrameInOrder) { PhaseA(1s); }
 
 TEST_F(SixStreams, DISABLED_PhaseAForTenSeconds) { PhaseA(10s); }
+
+TEST_F(SixStreams, PhaseBTheTimeOfFlightCameraTakesTheSuperWideCamerasPlace) {
+  PhaseB(500ms, 500ms);
+}
+
+TEST_F(SixStreams, DISABLED_PhaseBAfterTenSecondsOfPhaseA) { PhaseB(10s, 5s); }
 
 /// The number after `label` in `text`; -1 when it is not there.
 long long NumberAfter(const std::string& text, const std::string& label) {

@@ -408,6 +408,7 @@ TEST_F(Imx353TOn164, TheBlockLayoutTakesTheProcessAndTheDefectsOfItsProject) {
   ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x100C);
   ASSERT_EQ(Step("S1minfo"), 0u);
   EXPECT_EQ(LogCount("IMX353:colorFilterType = 0 process = 3\n"), 1u);
+  EXPECT_EQ(LogCount("SENSOR_REV: sensorFabID: 0x3, num: 0x"), 10u) << "the RE lists' snapshot";
   EXPECT_EQ(Step("S1info", 2), 3u);
   // Project 24 loads the list: (200, 100) less the margins 8 and 12.
   ASSERT_EQ(Step("S1deflst"), 1u);
@@ -423,6 +424,19 @@ TEST_F(Imx353TOn164, AnotherProjectLoadsNoDefects) {
   ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x100C);
   ASSERT_EQ(Step("S1minfo"), 0u);
   EXPECT_EQ(Step("S1deflst"), 0u);
+}
+
+// The register snapshot at ModuleInfoGet takes the family InitSettingsSet will take, which the
+// block layout names at byte 34; only the RE lists of the second silicon print a line a mode
+// (an RE block module prints ten: TheBlockLayoutTakesTheProcessAndTheDefectsOfItsProject).
+TEST_F(Imx353On224, TheSnapshotOfAYbBlockModuleTakesTheYbLists) {
+  std::vector<uint8_t> nvm = imx353_images::Imx353BlockModule(24);
+  nvm[34] = 26;  // YB.
+  Place(std::move(nvm));
+  Boot();
+  ASSERT_EQ(Step("S1probe", 0), kImx353 | 0x0808);
+  ASSERT_EQ(Step("S1minfo"), 0u);
+  EXPECT_EQ(LogCount("SENSOR_REV: "), 0u) << "no RE list was searched";
 }
 
 TEST_F(Imx353On224, TheImx353TNeverTakesAChipOffItsPlatform) {

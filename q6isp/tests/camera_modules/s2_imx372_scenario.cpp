@@ -3,10 +3,12 @@
 // IMX356-die module taken by the IMX372X row, the board's clock registers, SIFR mode 10's window
 // and quiet times, the link frequencies, frame sizes and the lens-shading grid of a revision-2
 // module. Expected values are the chip model's registers, or closed forms worked out here.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "q6isp/tests/camera_modules/module_fixture.h"
@@ -106,6 +108,16 @@ TEST_F(Imx372Module, AnImx353IdentityIsTakenWhenTheBuildBlockNamesTheCameraProje
   EXPECT_EQ(LogCount("IMX372 Sensor Found!: CAMPROJ : 0x28\n"), 1u);
 }
 
+TEST_F(Imx372Module, ItsElevenTestPatternsAreTheCountTheSensorInformationReports) {
+  Start(Module372(0x28));
+  ASSERT_EQ(Step("S2Xprobe", kChannel), 1u);
+  ASSERT_EQ(Step("S2Xminfo"), 0u);
+  EXPECT_EQ(Step("R5npat", kChannel), 11u);
+  EXPECT_EQ(Step("R5info", kChannel, 2), 11u);
+  EXPECT_EQ(Step("R5info", kChannel, 0), 0x20u);
+  EXPECT_EQ(Step("R5info", kChannel, 5), uint64_t{376} << 16 | 256);
+}
+
 TEST_F(Imx372Module, AnotherProjectIsAnImx353AndTheWalkFindsNothing) {
   Start(Module372(0x05));
   EXPECT_EQ(Step("S2Xprobe", kChannel), 0u);
@@ -127,6 +139,45 @@ TEST_F(Imx372Module, HermitDefectsComeFromTheParsersListAndAnOverClaimingCountSt
   EXPECT_EQ(Step("S2Xdef", 0, 0), uint64_t{2} << 32 | 2);
   EXPECT_EQ(Step("S2Xdef", 0, 1), packed(1008 - 8, 762 - 12));
   EXPECT_EQ(Step("S2Xdef", 0, 2), packed(2008 - 8, 1512 - 12));
+}
+
+TEST_F(Imx372Module, TheDefectBlocksGroupsAddTheirDerivedNeighbours) {
+  // Records of groups 0-3 in the NVM's defect block (counts at 0xB00, one stream from bit 7 of
+  // 0xB0B; 25, 27, 27 and 26 bits), margins 8 and 12 included. The type is the record's low two
+  // bits in groups 1 and 2, its low bit in group 3.
+  struct Record {
+    unsigned group, bits;
+    uint32_t column, row;
+  };
+  constexpr Record kRecords[] = {
+      {0, 25, 108, 62},   // (100, 50): a 2 x 4 block.
+      {1, 27, 208, 112},  // (200, 100), type 0: and (x + 2, y).
+      {1, 27, 308, 113},  // (300, 101), type 1: and (x + 2, y + 2).
+      {1, 27, 608, 115},  // (600, 103), type 3: and (x - 2, y + 2).
+      {2, 27, 408, 114},  // (400, 102), type 2: and (x, y + 4).
+      {3, 26, 508, 117},  // (500, 105), type 1: and (x + 6, y).
+  };
+  std::vector<uint8_t> nvm = Module372(0x28);
+  s2_images::MsbWriter stream(nvm, 0xB0B, 7);
+  for (const Record& r : kRecords) {
+    ++nvm[0xB00 + r.group];
+    stream.Put(r.column << 12 | r.row, r.bits);
+  }
+  Start(std::move(nvm));
+  ASSERT_EQ(Step("S2Xprobe", kChannel), 1u);
+  ASSERT_EQ(Step("S2Xminfo"), 0u);
+  std::vector<std::pair<uint32_t, uint32_t>>
+      pixels = {{100, 50},   {101, 50},   {100, 51},  {101, 51},  {100, 52},  {101, 52},
+                {100, 53},   {101, 53},   {200, 100}, {202, 100}, {300, 101}, {302, 103},
+                {600, 103},  {598, 105},  {400, 102}, {400, 106}, {500, 105}, {506, 105},
+                {1000, 750}, {2000, 1500}};  // The two D50 hermits of the parser's list.
+  std::vector<uint64_t> expected;
+  for (const auto& [x, y] : pixels) expected.push_back(uint64_t{y} << 13 | x);
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(Step("S2Xdef", 0, 0), uint64_t{expected.size()} << 32 | expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(Step("S2Xdef", 0, i + 1), expected[i]) << "entry " << i;
+  }
 }
 
 TEST_F(Imx372Module, TheBoardsPolaritySwapAndTheOneByteTemperature) {

@@ -86,6 +86,27 @@ TEST_F(Imx403Module, TheDefaultTableFindsItAfterItsEarlierRowsAndReadsTheOldModu
   EXPECT_EQ(Step("S2info", 5), 300u) << "board 224's HS level";
 }
 
+TEST_F(Imx403Module, TheSensorInformationReportsALongestFrameOfOneSecondInEveryMode) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  // Mode 3's minimum rate is two frames a second: derived from the mode it would be 0.5 s.
+  for (const uint64_t mode : {0u, 3u}) {
+    ASSERT_EQ(Step("S2cfg", mode), 0u);
+    EXPECT_EQ(Step("R5info", kChannel, 4), 1'000'000u) << "mode " << mode;
+  }
+  EXPECT_EQ(Step("R5info", kChannel, 0), 16u);
+  EXPECT_EQ(Step("R5info", kChannel, 1), 1'000'000u);
+  EXPECT_EQ(Step("R5info", kChannel, 2), 9u) << "the configuration count";
+  EXPECT_EQ(Step("R5info", kChannel, 5), uint64_t{376} << 16 | 358);
+}
+
+TEST_F(Imx403Module, ItsNineTestPatternsAreDeclaredFromConstruction) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  EXPECT_EQ(Step("R5npat", kChannel), 9u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  EXPECT_EQ(Step("R5npat", kChannel), 9u) << "the module data leaves the count";
+}
+
 TEST_F(Imx403Module, Mode7ProgramsTheLinkTheWindowsAndTheSync) {
   ProbeAndMode7();
   EXPECT_EQ(Reg(0x0551, 1), 2u);
@@ -134,6 +155,52 @@ TEST_F(Imx403Module, StreamingStartsAndTheFirstQuietTimeUpdateWritesTheEightRegi
   ASSERT_EQ(Step("S2quiet"), 0u);
   Settle();
   EXPECT_EQ(chip.writes().size(), mark) << "nothing pending: nothing written";
+}
+
+TEST_F(Imx403Module, AHostWindowIsAlignedToSixteenRowsAndSetsTheQuietTimeItLeaves) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  ASSERT_EQ(Step("S2cfg", 0), 0u);
+  ASSERT_EQ(Step("S2strm"), 0u);
+  Settle();
+  // Mode 0 reads rows 0-3175. The host's rows 1000-1999 become 992 to 2000 | 7.
+  ASSERT_EQ(Step("R5rdout", kChannel, 1000 << 16 | 1999, 0), 0u);
+  Settle();
+  const uint32_t s = 1000 & ~15U, e = ((1999 + 8) & ~15U) | 7;
+  EXPECT_EQ(Reg(0x0164, 2), s);
+  EXPECT_EQ(Reg(0x0166, 2), e);
+  EXPECT_EQ(Reg(0x017A, 2), e - s + 1) << "mode 0 crops no rows";
+  EXPECT_EQ(Reg(0x0160, 2), 0u) << "the first window stays the mode's";
+  ASSERT_EQ(Step("S2quiet"), 0u);
+  Settle();
+  // Unbinned, with d = 3176 - (e - s + 1) rows left out, past the 290 below which start2 is 4.
+  const uint32_t l = e - s + 1, d = 3176 - l, half = d / 2;
+  EXPECT_EQ(Reg(0x03B5, 3), 164u);
+  EXPECT_EQ(Reg(0x03C1, 3), (half & ~3U) + 8);
+  EXPECT_EQ(Reg(0x03C5, 3), (half + l + 211) & ~3U);
+  EXPECT_EQ(Reg(0x03B9, 3), 8u) << "no SIFR readout";
+  EXPECT_EQ(Reg(0x03CD, 3), 4u);
+}
+
+TEST_F(Imx403Module, ABinnedModeKeepsItsWindowAndHalvesTheQuietTimesRows) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  ASSERT_EQ(Step("S2cfg", 4), 0u);
+  ASSERT_EQ(Step("S2strm"), 0u);
+  Settle();
+  const size_t mark = chip.writes().size();
+  ASSERT_EQ(Step("R5rdout", kChannel, 1000 << 16 | 1999, 0), 0u);
+  Settle();
+  EXPECT_EQ(WritesTo(0x0164, mark), 0u) << "a host window in a binned mode changes nothing";
+  ASSERT_EQ(Step("S2quiet"), 0u);
+  Settle();
+  // Mode 4 reads 2 x 1188 rows from y 400 (rows 400-2775); the window leaves none out.
+  const uint32_t l = 2 * 1188;
+  EXPECT_EQ(Reg(0x0164, 2), 400u);
+  EXPECT_EQ(Reg(0x0166, 2), 2775u);
+  EXPECT_EQ(Reg(0x03B5, 3), 184u);
+  EXPECT_EQ(Reg(0x03C1, 3), 4u);
+  EXPECT_EQ(Reg(0x03C5, 3), (l / 2 + 211) & ~3U);
 }
 
 TEST_F(Imx403Module, FrameRateSetsTheFrameLengthAndTheChipRunsAtIt) {

@@ -101,6 +101,12 @@ TEST_F(Imx503Module, AnIdentityNotYetReadableIsTakenWhenTheScratchRegisterKeepsI
   EXPECT_EQ(LogCount("splitPD cap " + std::to_string(SplitFrameBytes(4224, 3176, 2)) + "\n"), 1u);
 }
 
+TEST_F(Imx503Module, ItDeclaresTwentyOneTestPatternsAndReportsEighteenConfigurations) {
+  ProbeAndRead();
+  EXPECT_EQ(Step("R5npat", kChannel), 21u);
+  EXPECT_EQ(Step("R5info", kChannel, 2), 18u);
+}
+
 TEST_F(Imx503Module, TheDefectBlockSkipsItsLeadingRecordsAndAddsEachRecordsNeighbour) {
   ProbeAndRead();
   // Category 1 with type 1: the record's pixel and the one two columns and two rows on.

@@ -5,6 +5,7 @@
 
 #include "q6isp/wire/buffer_pool_commands.h"
 #include "q6isp/wire/channel_config_commands.h"
+#include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/output_commands.h"
 #include "q6isp/wire/stream_commands.h"
@@ -101,6 +102,29 @@ std::string Board172Streams::Stream(uint32_t channel) {
   if (channel < kFocusingChannels &&
       Command(CISP_CMD_CH_AF_START, channel).status != Status::kDone) {
     return Step("CISP_CMD_CH_AF_START", channel);
+  }
+  return {};
+}
+
+std::string Board172Streams::StreamTimeOfFlight() {
+  constexpr uint32_t channel = kTimeOfFlightChannel;
+  sCIspCmdChArray<uint32_t, kBuiltinSequence.size()> sequence{};
+  for (size_t i = 0; i < kBuiltinSequence.size(); ++i) sequence.values[i] = kBuiltinSequence[i];
+  if (Command(CISP_CMD_CH_TOF_BUILTIN_SEQUENCE_SET, channel, sequence).status != Status::kDone) {
+    return Step("CISP_CMD_CH_TOF_BUILTIN_SEQUENCE_SET", channel);
+  }
+  sCIspCmdChValue32 select{};
+  select.value = kPreviewConfigurations.at(channel);
+  if (Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, channel, select).status != Status::kDone) {
+    return Step("CISP_CMD_CH_CAMERA_CONFIG_SELECT", channel);
+  }
+  for (const Kind kind : {Kind::kMetadata, Kind::kRaw}) {
+    const uint32_t bytes = ReportedPoolBytes(channel, kind);
+    if (bytes == 0) return Step("a pool report with host metadata and raw", channel);
+    frames_.Lend(channel, kind, bytes);
+  }
+  if (Command(CISP_CMD_CH_START, channel).status != Status::kDone) {
+    return Step("CISP_CMD_CH_START", channel);
   }
   return {};
 }

@@ -32,6 +32,14 @@ inline constexpr std::array<uint32_t, 3> kPhaseA = {0, 1, 4};
 inline constexpr uint32_t kCopyingChannel = 0;
 /// The infrared camera, which has no white balance.
 inline constexpr uint32_t kInfraredChannel = 3;
+/// The time-of-flight camera, which shares sensor interface 3 with the infrared camera.
+inline constexpr uint32_t kTimeOfFlightChannel = 5;
+/// The built-in sequence the time-of-flight camera plays: its id, three all-ones words (every
+/// bank and both modulations) and four banks to a transmitter-bank-context cycle.
+inline constexpr std::array<uint32_t, 5> kBuiltinSequence = {101, 0xFFFF'FFFF, 0xFFFF'FFFF,
+                                                             0xFFFF'FFFF, 4};
+/// The sequence numbers its first cycle's frames from 10,000, bank by bank.
+inline constexpr uint32_t kBuiltinFirstFrame = 10'000;
 /// What the capture lines and flows log when a frame is lost.
 inline constexpr const char* kDropLines[] = {"dropping frame #", "frames dropped over last",
                                              "are dropped to avoid", "buffer unavailable",
@@ -57,6 +65,10 @@ class Board172Streams {
   /// Selects `channel`'s preview, lends its pools and starts it: empty when every command was
   /// done, else the step that was not.
   std::string Stream(uint32_t channel);
+  /// The time-of-flight camera: its built-in sequence set, then its 256 x 256 configuration
+  /// selected, its pools lent and the channel started. The sensor's sequencer has no exposure or
+  /// white balance to start. Empty when every command was done, else the step that was not.
+  std::string StreamTimeOfFlight();
   /// CISP_CMD_CH_STOP: whether it was done.
   bool Stop(uint32_t channel);
   /// Holds `channel`'s frames at the host against its model's; the model frames that started

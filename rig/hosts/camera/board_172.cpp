@@ -13,6 +13,7 @@
 #include "rig/devices/camera/sensors/imx414/imx414_model.h"
 #include "rig/devices/camera/sensors/imx590/imx590_model.h"
 #include "rig/devices/camera/sensors/vd56g0/vd56g0_model.h"
+#include "rig/hosts/camera/board172_back_wide_module.h"
 
 namespace rig {
 namespace board172 {
@@ -25,19 +26,6 @@ constexpr uint16_t kImx590Multiplier = 100;
 /// A YB module of the IMX514, and an infrared camera that boots from its own tables (neither
 /// provisioned with keys). Synthetic.
 constexpr uint8_t kImx514Frev0 = 0x09;
-
-/// The back wide camera's module memory (8,192 bytes). Synthetic: only the block layout's marker
-/// (0xFE, 0x00, header revision 4), the rest 0. A module of that layout reports an actuator and a
-/// focus unit, so the image looks for the module's focus-and-stabiliser chip at discovery; no
-/// calibration block is filled (no defects, no shading table, the stabiliser's defaults).
-constexpr size_t kBackWideModuleBytes = 8192;
-constexpr uint8_t kBackWideModuleHead[] = {0xFE, 0x00, 0x04};
-
-std::vector<uint8_t> BackWideModule() {
-  std::vector<uint8_t> image(kBackWideModuleBytes, 0);
-  std::ranges::copy(kBackWideModuleHead, image.begin());
-  return image;
-}
 
 }  // namespace
 
@@ -66,7 +54,7 @@ std::unique_ptr<SensorModel> MakeSensor(Board& board, SensorChip chip) {
     case SensorChip::kImx503: {
       auto sensor =
           std::make_unique<Imx343>(board, Imx343::Imx503Identity(), Imx343::kDescription503);
-      sensor->SetOtpImage(BackWideModule());
+      sensor->SetOtpImage(board172::BackWideModule());
       return sensor;
     }
     case SensorChip::kImx356a:
@@ -102,6 +90,7 @@ Board172::Board172(CameraBoard& camera)
   AddPmus();
   AddPeripherals();
   AddSensors();
+  FitFrontIr();
 }
 
 Board172::~Board172() = default;
@@ -130,11 +119,63 @@ void Board172::AddPeripherals() {
   bus(kBiasDacBus).Attach(q6isp::wire::cd3710::kAddress, bias_dac_);
   focus_ = std::make_unique<camera::Ad584xChip>(camera_.board(), camera::kAD5844, false);
   focus_->Attach(bus(kFocusBus));
+  // The back wide module's stabiliser swings as its calibration describes it.
+  for (const auto axis : {camera::Ad584xChip::Axis::kX, camera::Ad584xChip::Axis::kY})
+    focus_->SetPlant(
+        axis,
+        {.f0Hz = kStabiliserResonanceHz, .q = kStabiliserQuality, .gain = 1.0, .sagUmPerG = 0.0});
   bus(kProjectorBus).Attach(camera::DastroChip::kAddress, projector_);
   bus(kMonitorBus).Attach(camera::ZelkorChip::kAddress, monitor_);
   bus(kFitting[5].bus).Attach(kLaserTransmitterAddress, laser_);
   bus(kFitting[5].bus).Attach(kLaserMonitorAddress, laser_monitor_);
   bus(kFitting[5].bus).Attach(camera::ModuleEeprom::kAddress, depth_storage_);
+}
+
+// ---- Channel 3, the face-depth camera ----
+
+namespace {
+
+constexpr unsigned kFrontIrChannel = 3;
+/// An armed capacitance monitor that is ready: arm state 2 with bits 0 and 4. Synthetic.
+constexpr uint32_t kMonitorReady = 0x15;
+/// The projector's OTP page: the maximum-current codes of IOUT0, IOUT1 and IOUT2 in bits 4-11,
+/// 12-19 and 20-27 of bytes 53-56. Synthetic.
+constexpr size_t kOtpBytes = 80, kMaxCurrentWord = 53;
+constexpr uint32_t kDotMaxCode = 200, kFloodMaxCode = 255;
+
+std::array<uint8_t, kOtpBytes> ProjectorOtp() {
+  std::array<uint8_t, kOtpBytes> otp{};
+  const uint32_t word = kDotMaxCode << 4 | kDotMaxCode << 12 | kFloodMaxCode << 20;
+  for (size_t i = 0; i < 4; ++i) otp[kMaxCurrentWord + i] = static_cast<uint8_t>(word >> (8 * i));
+  return otp;
+}
+
+}  // namespace
+
+void Board172::FitFrontIr() {
+  monitor_.SetStatus(kMonitorReady);
+  projector_.SetOtp(ProjectorOtp());
+  // The strobe output: high for the exposure of the next frame, up to its start, when the
+  // projector's pulse ends. That exposure is known once the frame in progress passed its latch
+  // line; half a frame on, the rise is placed.
+  projector_.Trigger(false);
+  camera::sensors::SensorModel& sensor = *sensors_[kFrontIrChannel];
+  placed_[kFrontIrChannel]->feed().OnStarted(
+      [this, &sensor](const camera::sensors::FrameRecord& frame) {
+        const Duration period = sensor.period();
+        const Time next = frame.start + period;
+        Board& board = camera_.board();
+        board.At(frame.start + period / 2, [this, &sensor, next] {
+          const camera::sensors::FrameGeometry& geometry = sensor.geometry();
+          if (geometry.pixel_clock == 0) return;
+          const Duration exposure = std::chrono::duration_cast<Duration>(
+              std::chrono::duration<double>(double(sensor.next_exposure_lines()) *
+                                            geometry.line_length / double(geometry.pixel_clock)));
+          Board& board = camera_.board();
+          board.At(std::max(board.now(), next - exposure), [this] { projector_.Trigger(true); });
+          board.At(next, [this] { projector_.Trigger(false); });
+        });
+      });
 }
 
 SensorPlacement Board172::PlacementOf(unsigned channel) {
@@ -155,9 +196,19 @@ void Board172::AddSensors() {
     sensors_[channel] = MakeSensor(camera_.board(), kFitting[channel].sensor);
     placed_[channel] =
         std::make_unique<PlacedSensor>(camera_, *sensors_[channel], PlacementOf(channel));
-    // The image's capture lines arm each sensor interface for the frame they take.
-    placed_[channel]->feed().RequireArming();
-    placed_[channel]->feed().OnWritten([this](const camera::sensors::FrameFeed::Written& frame) {
+    // The image's capture lines arm each sensor interface for the frame they take. Channels 3
+    // and 5 share SIF 3, and with it its arming: a go there arms the next frame of whichever of
+    // the two streams.
+    camera::sensors::FrameFeed& feed = placed_[channel]->feed();
+    const auto shared =
+        std::ranges::find_if(kFitting.begin(), kFitting.begin() + channel,
+                             [&](const Position& p) { return p.sif == kFitting[channel].sif; });
+    if (shared == kFitting.begin() + channel) {
+      feed.RequireArming();
+    } else {
+      feed.ShareArming(placed_[static_cast<unsigned>(shared - kFitting.begin())]->feed());
+    }
+    feed.OnWritten([this](const camera::sensors::FrameFeed::Written& frame) {
       camera_.statistics().TakeInline(frame.destinations, frame.bank, frame.width, frame.height,
                                       frame.samples, kInlineStatisticsCost);
     });

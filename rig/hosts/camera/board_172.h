@@ -9,8 +9,8 @@
 // The positions, as the board's connectivity table names them (the chips and their addresses are
 // the fitting's, labelled synthetic where no document gives them):
 //   0 "BackWide"    IMX503 on bus 4, the AD5844 focus-and-stabiliser beside it; LPDP lanes 2, 4, 3;
-//                   its module memory of the block layout (synthetic, only the layout's marker),
-//                   which reports the actuator
+//                   its module memory of the block layout (synthetic, board172_back_wide_module.h),
+//                   which reports the actuator and carries the stabiliser's calibration
 //   1 "BackTele"    IMX356A on bus 8; LPDP lanes 10, 9, 11
 //   2 "FrontRGB"    IMX514 on bus 6; LPDP lanes 0, 1
 //   3 "FrontIR"     VD56G0 on bus 7 (MIPI 0), the projector on bus 11 and its capacitance monitor
@@ -129,6 +129,12 @@ VrnHost::Settings Settings();
 /// sensors with their links and sensor interfaces, the focus-and-stabiliser on channel 0, the
 /// projector pair on channel 3 and the laser pair on channel 5. The chips are the fitting's; a
 /// scenario sets their scenes, images and faults through the accessors.
+///
+/// Channel 3, the face-depth camera (synthetic where no document gives a value): the capacitance
+/// monitor is an armed, ready module (status 0x15); the projector's OTP page gives maximum
+/// currents of 1,972 mA on both dot outputs and 2,033 mA on the flood, the rest 0; the infrared
+/// camera's strobe output drives the projector's trigger, high for the frame's exposure before
+/// each frame starts (the exposure of the frame in progress, ending at the next frame's start).
 class Board172 {
  public:
   explicit Board172(CameraBoard& camera);
@@ -156,6 +162,7 @@ class Board172 {
   void AddPmus();
   void AddSensors();
   void AddPeripherals();
+  void FitFrontIr();
   SensorPlacement PlacementOf(unsigned channel);
 
   CameraBoard& camera_;

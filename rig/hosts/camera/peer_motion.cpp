@@ -76,6 +76,20 @@ double AngleBetween(const Attitude& a, const Attitude& b) {
   return 2 * std::acos(std::min(1.0, std::fabs(dot))) * 180 / std::numbers::pi;
 }
 
+std::array<double, 2> ProjectedShift(const Attitude& from, const Attitude& to, double focal) {
+  // conj(from) * to: the rotation in the frame of `from`, w first.
+  const double aw = from[0], ax = -from[1], ay = -from[2], az = -from[3];
+  const auto& [bw, bx, by, bz] = to;
+  const double w = aw * bw - ax * bx - ay * by - az * bz;
+  const double x = aw * bx + ax * bw + ay * bz - az * by;
+  const double y = aw * by - ax * bz + ay * bw + az * bx;
+  const double z = aw * bz + ax * by - ay * bx + az * bw;
+  const double r02 = 2 * (x * z - w * y);
+  const double r12 = 2 * (y * z + w * x);
+  const double r22 = 1 - 2 * (x * x + y * y);
+  return {-focal * r12 / r22, -focal * r02 / r22};
+}
+
 uint64_t Microseconds(Time time) {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(time).count());
 }

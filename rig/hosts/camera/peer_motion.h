@@ -49,6 +49,12 @@ std::vector<Attitude> PrintedAttitudes(std::string_view log, std::string_view la
 Attitude AttitudeOf(const spu::camera_link::OISMotionPacket& packet, bool predicted = false);
 /// The angle of the rotation between two attitudes, degrees.
 double AngleBetween(const Attitude& a, const Attitude& b);
+/// The lens shift that a stabiliser asks for the rotation from attitude `from` to `to` (in the
+/// frame of `from`), in the unit of `focal`, x then y: the optical axis through the rotation onto
+/// the image plane,
+/// -f R[1][2] / R[2][2] and -f R[0][2] / R[2][2], R the rotation's matrix in the hub's attitude
+/// convention (the first two image axes swapped against the attitude's).
+std::array<double, 2> ProjectedShift(const Attitude& from, const Attitude& to, double focal);
 
 uint64_t Microseconds(Time time);
 

@@ -113,17 +113,19 @@ uint32_t CImageSensorIMX353::ModuleInfoGet() {
     if (dualCameraParser != nullptr) (void)dualCameraParser->Info();
     nvmParser = new CNVMParserV6(NameAppend("NVM").text, this, nvm);
   }
+  // The snapshot follows the family that InitSettingsSet will choose, and the layout says where
+  // the module id lies: the layout is known before the snapshot is taken.
+  const bool blockLayout = nvm[0] >= kBlockLayoutMark && nvm[1] == 0;
+  newLayout = blockLayout ? 1 : 0;
   if (registerSnapshot != nullptr) GetRegisterValues(registerSnapshot);
 
   testPatternCount = imx353::kModes;
   pixelFrequency.count = generation < 2 ? 1 : 2;
   mipi.count = kLinkFrequencies;
 
-  if (nvm[0] >= kBlockLayoutMark && nvm[1] == 0) {
-    newLayout = 1;
+  if (blockLayout) {
     ModuleInfoGet_New();
   } else {
-    newLayout = 0;
     ModuleInfoGet_Old();
   }
 

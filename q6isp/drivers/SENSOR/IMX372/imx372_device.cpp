@@ -146,7 +146,7 @@ CImageSensorIMX372::CImageSensorIMX372(const char* name, CObject* parent, CSMBus
   streaming = 0;
   totalH = 4224;
   totalV = 3024;
-  numConfigs = imx372::kModes;
+  testPatternCount = imx372::kModes;  // The count word, which InfoGet reports too.
   requestedHdrRatio = 1024;
   activeHdrRatio = 1024;
   CLogger::Print("IMX372: %s: %04X\n", NameGet(), IDGet());

@@ -272,7 +272,7 @@ uint32_t CImageSensorIMX372::InfoGet(sCImageSensorInfo* info) const {
   const sCImageSensorConfig& mode = Mode();
   info->i2cAddress = imx372::kAddress;
   info->i2cSpeed = 1'000'000;
-  info->driverWords[0] = numConfigs;
+  info->driverWords[0] = testPatternCount;
   info->driverWords[1] = 1;
   info->word2048 = 2048;
   info->maxFrameDuration = base::DivideOrZero(256'000'000U, uint32_t{mode.minFrameRate});

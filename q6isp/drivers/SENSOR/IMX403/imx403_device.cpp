@@ -59,7 +59,7 @@ CImageSensorIMX403::CImageSensorIMX403(const char* name, CObject* parent, CSMBus
   exposureMargin = kMargin;
   maxCoarseLines = kMaxCoarseLines;
   alignmentMask = kMaskUnbinned;
-  numConfigs = imx403::kModes;
+  testPatternCount = imx403::kModes;  // The count word that NumTestPatternsGet answers.
   thumbnailHDiv = 8;
   thumbnailVDiv = 8;
   lpdpTransmitter525 = kTransmitterUnset;

@@ -220,6 +220,8 @@ uint32_t CImageSensorIMX403::InfoGet(sCImageSensorInfo* info) const {
   info->i2cAddress = 16;
   info->i2cSpeed = 1'000'000;
   info->driverWords[0] = infoConfigWord;
+  // A constant, where the IMX343 derives it from the mode's minimum rate.
+  info->maxFrameDuration = 1'000'000;
   info->driverPair[0] = 376;
   info->driverPair[1] = 358;
   return 0;

@@ -111,7 +111,7 @@ CImageSensorIMX503::CImageSensorIMX503(const char* name, CObject* parent, CSMBus
   maxCoarseLines = kMaxCoarseLines;
   alignmentMask = kAlignmentMask;
   exposureMargin = kMargin;
-  numConfigs = imx503::kModes;
+  testPatternCount = imx503::kModes;  // The count word that NumTestPatternsGet answers.
   address = imx503::kAddress;
   totalH = 4224;
   totalV = 3176;

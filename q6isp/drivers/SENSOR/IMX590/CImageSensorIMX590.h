@@ -38,6 +38,7 @@ class CImageSensorIMX590 final : public CTOFSensor {
  public:
   static constexpr uint32_t kModeCount = 15;
   static constexpr uint32_t kNvmBytes = 2048;
+  static constexpr uint32_t kInterfaceLpdp = 1;
   static constexpr size_t kFSyncStackBytes = 512;
   /// ValidateConfig's bits.
   static constexpr uint32_t kFault = 0x100000;
@@ -93,6 +94,9 @@ class CImageSensorIMX590 final : public CTOFSensor {
   const StreamInfo* StreamInfoGet(unsigned int index) const override;
   void SetSyncMode(eImageSensorMultiSync mode) override;
   uint32_t ValidateConfig() override;
+  /// The frames leave the chip over its LPDP link (1), so the capture line trains the link at
+  /// every stream start rather than setting up a MIPI receiver the module is not wired to.
+  uint32_t InterfaceType() const override { return kInterfaceLpdp; }
 
   uint32_t TriggerManualSync() override;
   uint32_t TriggerManualSync(unsigned long long when) override;

@@ -97,6 +97,7 @@ void DastroChip::WriteRegister(uint32_t address, uint8_t value) {
 }
 
 bool DastroChip::emitting() {
+  if (trigger_wired_ && !trigger_high_) return false;
   if (!armed_ || I2cRegisterChip::ReadRegister(dastro::reg::kContextEnable) != 1) return false;
   return I2cRegisterChip::ReadRegister(dastro::reg::kIout0) > 0 ||
          I2cRegisterChip::ReadRegister(dastro::reg::kIout1) > 0 ||
@@ -123,6 +124,14 @@ void DastroChip::Frame() {
     if (lit[n]) counters_[n] = static_cast<uint8_t>((counters_[n] + 1) & 0x3F);
   }
   fired_.push_back({board_.now(), iout0, iout1, iout2});
+}
+
+void DastroChip::Trigger(bool high) {
+  trigger_wired_ = true;
+  const bool rising = high && !trigger_high_;
+  trigger_high_ = high;
+  if (rising) Frame();
+  NoteEmission();
 }
 
 void DastroChip::StartFrameClock(Duration period) {

@@ -5,8 +5,11 @@
 // context A enabled (0x54 = 1) the state 0x07 reads 0x38 (ready), else 0x04 (standby). It emits
 // while armed, enabled and lit (0x4B or 0x4C above 0, or 0x4D above 10: 0x4D = 10 is no flood
 // current), and logs each change of emission; each frame of its frame clock that it emits counts a
-// pulse (0x08, 0x12). Test page 0xCA-0xFF (0xBC = the test-mode value, 0xBF = 1) is storage of its
-// own. Reading 0x7B, 0x7D, 0x81 or 0x83 fails the run: the chip must never be read there.
+// pulse (0x08, 0x12). Once its trigger input is wired (Trigger), the chip emits only while the
+// trigger is high as well, and each rising edge is a frame of its clock: the emission log then
+// holds each pulse's start and end. Test page 0xCA-0xFF (0xBC = the test-mode value, 0xBF = 1) is
+// storage of its own. Reading 0x7B, 0x7D, 0x81 or 0x83 fails the run: the chip must never be read
+// there.
 #pragma once
 
 #include <array>
@@ -53,6 +56,10 @@ class DastroChip : public LoggedRegisterChip {
   void StopFrameClock();
   /// One frame of the clock, for a scenario that drives it itself.
   void Frame();
+  /// The trigger input, as the camera's strobe output drives it: from the first call on, the
+  /// chip emits only while it is high, and a rising edge counts a frame.
+  void Trigger(bool high);
+  bool triggered() const { return trigger_high_; }
 
   bool armed() const { return armed_; }
   bool emitting();
@@ -86,6 +93,7 @@ class DastroChip : public LoggedRegisterChip {
   std::map<uint8_t, uint8_t> test_page_;
   bool armed_ = false;
   bool was_emitting_ = false;
+  bool trigger_wired_ = false, trigger_high_ = false;
   uint8_t pulses_ = 0;
   std::array<uint8_t, 3> counters_{};
   Duration period_{};

@@ -38,7 +38,14 @@ FrameFeed::FrameFeed(Board& board, IspBanks& banks, SensorModel& chip, unsigned 
 FrameFeed::~FrameFeed() { chip_.ConnectFrames(nullptr); }
 
 SifArming& FrameFeed::RequireArming() {
-  if (!arming_) arming_ = std::make_unique<SifArming>(board_, configuration_, sif_);
+  if (!arming_) arming_ = std::make_shared<SifArming>(board_, configuration_, sif_);
+  return *arming_;
+}
+
+SifArming& FrameFeed::ShareArming(FrameFeed& other) {
+  if (other.sif_ != sif_) Fail("SIF %u cannot share the arming of SIF %u", sif_, other.sif_);
+  other.RequireArming();
+  arming_ = other.arming_;
   return *arming_;
 }
 
@@ -68,6 +75,7 @@ void FrameFeed::FrameStarted(const FrameRecord& frame) {
       uint64_t{static_cast<uint32_t>(configuration_.Peek32(config::SifTimeCodeHigh(sif_)))} << 32 |
       static_cast<uint32_t>(configuration_.Peek32(config::SifTimeCodeLow(sif_)));
   truths_.push_back({.frame = frame, .time_code = time_code, .armed = armed_, .written = false});
+  if (on_started_) on_started_(frame);
 }
 
 void FrameFeed::FrameEnded(const FrameRecord& frame) {

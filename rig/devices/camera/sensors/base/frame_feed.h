@@ -64,6 +64,10 @@ class FrameFeed final : public FrameSink {
   uint64_t dropped() const { return dropped_; }
   /// From now on the interface writes a frame only when armed for it; the arming's plain face.
   SifArming& RequireArming();
+  /// Arming required through the arming of `other`, a feed of another chip on the same sensor
+  /// interface (a board that switches one interface between two cameras): the interface arms
+  /// once, for the next frame that starts there, whichever chip's it is.
+  SifArming& ShareArming(FrameFeed& other);
   /// Null until arming is required.
   SifArming* arming() { return arming_.get(); }
 
@@ -86,6 +90,9 @@ class FrameFeed final : public FrameSink {
     uint32_t width, height;
     std::span<const uint16_t> samples;
   };
+  /// Each frame that starts with the link up, as it starts.
+  using StartedListener = std::function<void(const FrameRecord&)>;
+  void OnStarted(StartedListener listener) { on_started_ = std::move(listener); }
   using WrittenListener = std::function<void(const Written&)>;
   void OnWritten(WrittenListener listener) { on_written_ = std::move(listener); }
 
@@ -113,13 +120,14 @@ class FrameFeed final : public FrameSink {
   LinkUp link_up_;
   bool carrying_ = false;  ///< The frame in progress started with the link up.
   bool armed_ = true;      ///< The frame in progress may be written.
-  std::unique_ptr<SifArming> arming_;
+  std::shared_ptr<SifArming> arming_;
   uint64_t delivered_ = 0, dropped_ = 0;
   std::vector<FrameTruth> truths_;
   std::array<Rendering, kKeptRenderings> renderings_;
   size_t next_rendering_ = 0;
   uint32_t status_bits_ = 0;
   uint64_t status_frames_ = 0;
+  StartedListener on_started_;
   WrittenListener on_written_;
 };
 

@@ -181,6 +181,9 @@ class SensorModel : public I2cRegisterChip {
   /// Of the frame in progress, or the last one.
   const FrameGeometry& geometry() const { return geometry_; }
   Duration period() const { return period_; }
+  /// The coarse integration the next frame takes, as the frame in progress latched it at its
+  /// latch line (before that line, what the frame before latched).
+  uint32_t next_exposure_lines() const { return next_.exposure_lines; }
   /// The samples of `frame`, geometry().height lines of geometry().width, in read-out order,
   /// each line `stride` samples after the one before.
   void Render(const FrameRecord& frame, std::span<uint16_t> samples, size_t stride) const;
