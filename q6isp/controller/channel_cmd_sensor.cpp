@@ -19,6 +19,12 @@ namespace wire = q6isp::wire;
 
 namespace {
 
+/// A module's shading grid as its driver copies it out: room for the largest, 19 x 15 nodes of
+/// four planes (1,140 bytes). The host's record takes only its first byte. Channel commands run
+/// on the controller's task alone.
+constexpr size_t kLargestShadingGrid = 2048;
+uint8_t shadingGrid[kLargestShadingGrid];
+
 constexpr uint32_t kSensorDevice = 0;
 constexpr uint32_t kManualFrameRateMode = 2;
 
@@ -120,28 +126,30 @@ int SensorCommands::PerModuleLscInfoGet(Self&, Call& call) {
 }
 
 int SensorCommands::PerModuleLscGet(Self&, Call& call) {
-  uint8_t first = 0, second = 0;
-  const int result =
-      CaptureOf(call).SensorPerModuleLSCGet(call.info->channel, &first, &second, nullptr, nullptr);
+  uint8_t first = 0;
+  shadingGrid[0] = 0;
+  const int result = CaptureOf(call).SensorPerModuleLSCGet(call.info->channel, &first, shadingGrid,
+                                                           nullptr, nullptr);
   if (result == 0) {
     auto& reply = call.As<wire::sCIspCmdChPair<uint8_t>>();
     reply.first = first;
-    reply.second = second;
+    reply.second = shadingGrid[0];
   }
   return result;
 }
 
 int SensorCommands::PerModuleLscGridGet(Self&, Call& call) {
   using Grid = wire::sCIspCmdChSensorPerModuleLSCGridGet;
-  uint8_t first = 0, second = 0;
+  uint8_t first = 0;
+  shadingGrid[0] = 0;
   float gridA[std::size(Grid{}.gridA)] = {};
   float gridB[std::size(Grid{}.gridB)] = {};
   const int result =
-      CaptureOf(call).SensorPerModuleLSCGet(call.info->channel, &first, &second, gridA, gridB);
+      CaptureOf(call).SensorPerModuleLSCGet(call.info->channel, &first, shadingGrid, gridA, gridB);
   if (result == 0) {
     auto& reply = call.As<Grid>();
     reply.first = first;
-    reply.second = second;
+    reply.second = shadingGrid[0];
     for (size_t n = 0; n < std::size(gridA); ++n) reply.gridA[n] = gridA[n];
     for (size_t n = 0; n < std::size(gridB); ++n) reply.gridB[n] = gridB[n];
   }
