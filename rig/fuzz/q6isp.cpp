@@ -29,6 +29,11 @@ constexpr uint32_t kRecordSize = 32 * 1024;
 /// Host memory for what records point at and where bent addresses land: room for a raw plane
 /// of the wide camera's, so that a bent buffer's frame lands in it.
 constexpr uint32_t kArenaSize = 16 << 20;
+// hf: a bent buffer starts anywhere in the arena and the image fills it as far as its pool's
+// planes go (a raw plane of the wide camera, 6.4 MB): the host keeps that much free behind the
+// arena, so that the image's writes there never reach the host's own rings.
+constexpr uint32_t kArenaTail = 8 << 20;
+// hf: end.
 /// Where in the arena the records' block lies; the rest takes bent buffers.
 constexpr uint32_t kBlockOffset = 0, kBlockSize = 64 * 1024;
 /// What the rewritten memory of a command may take.
@@ -52,7 +57,7 @@ class CameraTarget final : public HostileTarget {
 
   void Boot() override {
     stream_.Boot();
-    arena_ = camera_.memory().Allocate(kArenaSize);
+    arena_ = camera_.memory().Allocate(kArenaSize + kArenaTail);  // hf: with its tail.
     confine_ = ArenaConfinement(board_.bus(), arena_, kArenaSize);
     places_.block = arena_ + kBlockOffset;
     places_.block_size = kBlockSize;
