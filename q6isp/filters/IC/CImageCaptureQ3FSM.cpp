@@ -402,7 +402,20 @@ int CImageCaptureQ3::FSMStopped() {
     CSystemConfigurator::instance->ISPTimerReturn(timer);
     ispTimers_[kFocusTimer] = nullptr;
   }
+  // The capture start that came while the machine stopped: its preparation runs now, and the
+  // streaming start that waits for it follows.
+  if (std::exchange(startAfterStop_, false)) {
+    captureStartTask_ = 1;
+    (void)MainEventPost(ic_fsm::kStart);
+  }
   return 0;
+}
+
+void CImageCaptureQ3::CaptureStartAnswered(void* filter, int result) {
+  if (result == 0) return;
+  auto& self = *static_cast<CImageCaptureQ3*>(filter);
+  self.captureStartTask_ = 0;
+  self.startAfterStop_ = true;
 }
 
 int CImageCaptureQ3::FSMEventStopInIdle() {
