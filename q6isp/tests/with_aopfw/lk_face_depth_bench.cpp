@@ -37,7 +37,7 @@ void WindowSignal(benchmark::State& state) {
     board.RunFor(200ms);
     const size_t before = link.Signals().size();
     const uint64_t instructions = rig::CountInstructionsIn(
-        "WindowSignal", "q6isp", "CaptureProjector::ProjectorBrevantSignal*",
+        "WindowSignal", "q6isp", "q6isp::projector::CaptureProjector::ProjectorBrevantSignal(*",
         [&] { board.RunFor(1s); });
     const size_t signals = link.Signals().size() - before;
     state.counters["signals"] = static_cast<double>(signals);
