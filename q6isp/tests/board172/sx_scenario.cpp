@@ -98,6 +98,9 @@ class SixStreams : public six_test::SixChannels {
       ExpectStreamed(channel, started, board.now() - kDueLag, span);
     }
     ExpectCopiesAndNoDrops();
+    // Only the AFE-processing route of a replayed frame asks the resource manager for a bank,
+    // which it has for channels 0 and 1 alone: no live frame asks.
+    EXPECT_EQ(Occurrences("Invalid channelId"), 0u);
   }
 
   /// Phase A for `a`, then the infrared and super-wide cameras stopped and the time-of-flight
@@ -160,7 +163,7 @@ long long NumberAfter(const std::string& text, const std::string& label) {
 
 // What the camera takes once phase A streams: its heap as the environment reports it, and the
 // host memory it asked for: a measurement for the bench, which prints these beside their budgets.
-TEST_F(SixStreams, DISABLED_MemoryOnceTheRearCamerasStream) {
+TEST_F(SixStreams, DISABLED_MemoryOncePhaseAStreams) {
   Boot();
   const std::string booted = debug.Text(rig::DebugClient::Command::kConfiguration);
   StartSystem();

@@ -4,12 +4,15 @@
 // start); a buffer that no pool takes is refused with a line, as are one lent to a pool that has no
 // planes yet (which would have gone back naming no buffer) and one lent past its pool's room
 // (which once stopped the pool manager), and the image goes on; a second system start leaves the
-// running stream alone (it once restarted its capture hardware under it); a replay that cannot
-// run its frames is answered while streaming and gives back the host metadata it held; a gamma
-// table is answered though no frame reaches the statistics stage; a slave camera without a skip
-// ratio leaves the pipeline clock's request whole; the module shading reads keep the sensor's
-// table out of their small replies; the front camera, whose frames without buffers are never
-// sent, stops and starts again at once; and without a configuration its raw buffers get no frame.
+// running stream alone (it once restarted its capture hardware under it); a stop after the sensor
+// went dark under its stream completes without the frame end it waited for; the DMA dump after a
+// system stop reads no freed statistics stage; a channel without a configuration of its sensor is
+// not started; a replay that cannot run its frames is answered while streaming and gives back the
+// host metadata it held; a gamma table is answered though no frame reaches the statistics stage; a
+// slave camera without a skip ratio leaves the pipeline clock's request whole; the module shading
+// reads keep the sensor's table out of their small replies; the front camera, whose frames without
+// buffers are never sent, stops and starts again at once; and without a configuration its raw
+// buffers get no frame.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +24,7 @@
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/sensor_commands.h"
 #include "q6isp/wire/stat_window_commands.h"
+#include "q6isp/wire/stream_commands.h"
 #include "rig/fuzz/camera_stream.h"
 #include "rig/testing/scenario.h"
 #include "vrn/wire/buffer_message.h"
@@ -135,6 +139,45 @@ TEST_F(HostileCamera, ASecondSystemStartWhileStreamingLeavesTheStreamAlone) {
   const size_t before = stream.frames().frames(kWide).size();
   board.RunFor(200ms);
   EXPECT_GE(stream.frames().frames(kWide).size(), before + 11);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// The wide camera's sensor powered off under its stream: its frames end, and a stop then comes
+// in time, without waiting for a frame end that never comes, and gives every buffer back.
+TEST_F(HostileCamera, AStopAfterTheSensorWentDarkCompletesAndGivesEveryBufferBack) {
+  const auto answer =
+      stream.client().Channel(CISP_CMD_CH_SENSOR_POWER_OFF, CameraClient::ChannelWord(kWide));
+  EXPECT_NE(answer.length, 0u);
+  board.RunFor(300ms);
+  const auto stop = stream.client().Channel(CISP_CMD_CH_STOP, CameraClient::ChannelWord(kWide));
+  EXPECT_EQ(stop.status, Status::kDone);
+  EXPECT_EQ(log().find("]: Stop timed out!"), std::string::npos);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// Once a system stop tore the channels down, the DMA dump reads no statistics stage that went
+// with them (it once read the freed ones through the copies taken at set-up).
+TEST_F(HostileCamera, TheDmaDumpAfterASystemStopReadsNoFreedStage) {
+  EXPECT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+  EXPECT_EQ(stream.client().Call(CISP_CMD_DMAINFO_SHOW, CommandHeader{}).status, Status::kDone);
+  EXPECT_NE(log().find("Sys DMA info:"), std::string::npos);
+  ExpectAnswering();
+}
+
+// The front camera, never given a configuration, is not started, and one that its sensor does
+// not have is not taken: no start streams the sensor with its registers unset.
+TEST_F(HostileCamera, AChannelWithoutAConfigurationOfItsSensorIsNotStarted) {
+  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
+  EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kFailed);
+  EXPECT_NE(log().find("CH = 2: no configuration selected, not started"), std::string::npos);
+  sCIspCmdChValue32 value{};
+  value.value = 99;
+  (void)stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, front, value);
+  EXPECT_NE(log().find("CH = 2: configuration 99 is not the sensor's"), std::string::npos);
+  EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kFailed);
+  board.RunFor(100ms);
+  ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
