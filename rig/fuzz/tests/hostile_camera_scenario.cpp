@@ -25,6 +25,7 @@
 #include "q6isp/wire/sensor_commands.h"
 #include "q6isp/wire/stat_window_commands.h"
 #include "q6isp/wire/stream_commands.h"
+#include "q6isp/wire/vio.h"
 #include "rig/fuzz/camera_stream.h"
 #include "rig/testing/scenario.h"
 #include "vrn/wire/buffer_message.h"
@@ -297,6 +298,27 @@ TEST_F(HostileCamera, AColourHistogramCaptureIsAnsweredWhileNoStatisticsFrameCom
   EXPECT_EQ(answer.status, Status::kDone);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCamera, AVioConfigurationThatEndsWhereItsListBeginsIsTaken) {
+  // 20 bytes: the header, the type and a size of 0, no list.
+  sCIspCmdChVioSetConfig config{};
+  const auto answer =
+      stream.client().Channel(CISP_CMD_CH_VIO_SET_CONFIG, CameraClient::ChannelWord(kWide), config,
+                              offsetof(sCIspCmdChVioSetConfig, data));
+  EXPECT_NE(answer.length, 0u);
+  ExpectAnswering();
+}
+
+TEST_F(HostileCamera, TheSystemStoppedAndStartedAgainKeepsItsKernelObjectsApart) {
+  // Each system stop tears the graph down and each start builds it again, the AI camera filter
+  // with it: what its task gave back at its end must not be given back twice.
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+    ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  }
+  ExpectAnswering();
 }
 
 }  // namespace
