@@ -302,7 +302,7 @@ constexpr FigureSource kSources[] = {
     {.key = "mem.mbnr", .program = kPlanning, .run = "MBNRPlanning", .field = "MB_all", .scale = 1e6},
     {.key = "mem.pyramid", .program = kPlanning, .run = "PyramidPlanning", .field = "MB_all", .scale = 1e6},
     {.key = "mem.tiles", .program = kPlanning, .run = "TilePlanning", .field = "MB_all", .scale = 1e6},
-    {.key = "obj.graph_tasks", .program = kGraphFrame, .run = "TasksAndResources", .field = "tasks", .note = "the test image with every channel it sets up"},
+    {.key = "obj.graph_tasks", .program = kGraphFrame, .run = "TasksAndResources", .field = "tasks", .note = "the test image with every channel its engine register pool leaves room for (four)"},
     {.key = "obj.graph_resources", .program = kGraphFrame, .run = "TasksAndResources", .field = "resources"},
     {.key = "alloc.graph_frame", .program = kGraphFrame, .run = "FrameAllocation", .field = "allocations/frame"},
 
