@@ -22,6 +22,13 @@ namespace {
 constexpr uint32_t kSensorDevice = 0;
 constexpr uint32_t kManualFrameRateMode = 2;
 
+/// The largest module shading table a sensor gives: 19 x 15 points of 4 colour channels, one
+/// byte each. The sensor writes its whole table where the reply's second byte lies, which holds
+/// one; the table lands here and its first byte goes into the reply.
+constexpr size_t kLargestLscTable = 19 * 15 * 4;
+/// Commands run one at a time on the controller's task.
+constinit uint8_t lscTable[kLargestLscTable] = {};
+
 /// Bytes of the record from `offset` on.
 uint32_t RoomFrom(const CommandCall& call, size_t offset) {
   return call.length() > offset ? static_cast<uint32_t>(call.length() - offset) : 0;
@@ -120,28 +127,30 @@ int SensorCommands::PerModuleLscInfoGet(Self&, Call& call) {
 }
 
 int SensorCommands::PerModuleLscGet(Self&, Call& call) {
-  uint8_t first = 0, second = 0;
+  uint8_t first = 0;
+  lscTable[0] = 0;
   const int result =
-      CaptureOf(call).SensorPerModuleLSCGet(call.info->channel, &first, &second, nullptr, nullptr);
+      CaptureOf(call).SensorPerModuleLSCGet(call.info->channel, &first, lscTable, nullptr, nullptr);
   if (result == 0) {
     auto& reply = call.As<wire::sCIspCmdChPair<uint8_t>>();
     reply.first = first;
-    reply.second = second;
+    reply.second = lscTable[0];
   }
   return result;
 }
 
 int SensorCommands::PerModuleLscGridGet(Self&, Call& call) {
   using Grid = wire::sCIspCmdChSensorPerModuleLSCGridGet;
-  uint8_t first = 0, second = 0;
+  uint8_t first = 0;
+  lscTable[0] = 0;
   float gridA[std::size(Grid{}.gridA)] = {};
   float gridB[std::size(Grid{}.gridB)] = {};
   const int result =
-      CaptureOf(call).SensorPerModuleLSCGet(call.info->channel, &first, &second, gridA, gridB);
+      CaptureOf(call).SensorPerModuleLSCGet(call.info->channel, &first, lscTable, gridA, gridB);
   if (result == 0) {
     auto& reply = call.As<Grid>();
     reply.first = first;
-    reply.second = second;
+    reply.second = lscTable[0];
     for (size_t n = 0; n < std::size(gridA); ++n) reply.gridA[n] = gridA[n];
     for (size_t n = 0; n < std::size(gridB); ++n) reply.gridB[n] = gridB[n];
   }

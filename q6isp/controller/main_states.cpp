@@ -96,7 +96,11 @@ int CDualStreamControllerBase::StartEvent() {
   const bool first = started_mask_ == 0 && !set_up_ && requested_mask_ != 0;
   for (uint32_t n = 0; n < channel_count_; ++n) {
     channel_controller_->ChannelSensorInfoGet(n);
-    if ((requested_mask_ >> n & 1) != 0) {
+    // A channel that a start set up keeps its capture hardware until its tear-down. Started
+    // again, it would be powered and reset under a running stream, and its start never waited
+    // for: its frames would stop and the buffers they hold with them.
+    const bool running = (started_mask_ >> n & 1) != 0;
+    if ((requested_mask_ >> n & 1) != 0 && !running) {
       channel_controller_->ChannelHardwareSetup(n);
       KTraceMarker(KTRACE_EVENT_IMAGEFLOW_HW_STARTED);
     }

@@ -127,6 +127,12 @@ void CameraStream::Boot() {
         frames_->Lend(kWideChannel, Kind::kRaw, wide::kRawBytes);
       },
       /*configure=*/true);
+  // The front camera's first start builds what the image then keeps for it, as channel 0's did:
+  // it starts once too before the image is measured at rest.
+  if (client_.Channel(CISP_CMD_CH_START, CameraClient::ChannelWord(kFrontChannel)).status !=
+      Status::kDone) {
+    Fail("the front camera did not start");
+  }
   board_.RunFor(100ms);
   StopAll();
   at_rest_ = Measure();

@@ -34,8 +34,9 @@ class CameraStream {
 
   explicit CameraStream(CameraBoard& camera);
 
-  /// Boots the image, enables its back channel, starts the system and streams channel 0; then
-  /// stops it once to learn what the image holds at rest, and streams it again.
+  /// Boots the image, enables its back channel, starts the system, streams channel 0 and starts
+  /// the front camera; then stops both once to learn what the image holds at rest, and streams
+  /// channel 0 again.
   void Boot();
   /// Fails the run unless the image does its main job; channel 0 streams again after.
   void CheckMainJob();

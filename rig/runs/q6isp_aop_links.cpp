@@ -1,6 +1,8 @@
 // I2C through the hub, judged by the temperature chip on the hub's bus 0 (its transfer log and
 // registers) and by the ring snoop's times of each request and its reply; the projector's
-// temperature, judged by the chip's latched code.
+// temperature, judged by the chip's latched code; the face-depth link on the infrared camera,
+// judged by the projector chip's pulses, the hub's proximity scans and the driver's pulse limit
+// in closed form.
 #include "rig/runs/q6isp_aop_links.h"
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "q6isp/wire/command.h"
 #include "rig/board/failure.h"
 #include "rig/devices/aop/temperature_chip.h"
+#include "rig/hosts/camera/face_depth_link.h"
 #include "rig/hosts/vrn/debug_client.h"
 #include "vrn/wire/debug.h"
 
@@ -140,11 +143,90 @@ void ProjectorTemperature(RowGroup& group, PeerBoard& peers) {
           celsius == static_cast<int>(chip_celsius) && std::abs(chip_celsius - 58.38) < 0.005);
 }
 
+/// Runs until `text` stands in the camera's log `count` times; whether it came within `timeout`.
+bool AwaitLine(PeerBoard& peers, std::string_view text, Duration timeout, size_t count = 1) {
+  Board& board = peers.camera().board();
+  const Time due = board.now() + timeout;
+  while (Occurrences(peers.camera().host().log().text(), text) < count) {
+    if (board.now() >= due) return false;
+    board.RunFor(1ms);
+  }
+  return true;
+}
+
+/// Two seconds of the infrared camera with its pattern: the hub scans every second, in the
+/// windows the projector gives it, never over a pulse.
+void ScansBesidePulses(RowGroup& group, PeerBoard& peers, FaceDepthLink& link, bool streaming) {
+  Board& board = peers.camera().board();
+  const Time from = board.now();
+  constexpr auto kSpan = 2s;
+  board.RunFor(kSpan);
+  size_t pulses = 0;
+  for (const FaceDepthLink::Pulse& pulse : link.Pulses()) pulses += pulse.on >= from;
+  const size_t scans = link.Scans(from).size();
+  const size_t over = link.Overlaps(from);
+  group.Check("scans beside pulses", Format("%zu scans, %zu over an emission", scans, over),
+              streaming && pulses >= size_t(kSpan.count()) * FaceDepthLink::kFramesPerSecond - 2 &&
+                  scans >= size_t(kSpan.count()) && over == 0 && link.ScansEverySecond(from));
+}
+
+/// A cover on the hub's proximity sensor: at the frame that reaches the dot's pulse limit the
+/// projector goes into protection mode (the request of that frame still fires, then only a
+/// reduced dot or flood one frame in eleven), and the cover's removal brings the pattern back.
+void PocketStopsProjector(RowGroup& group, PeerBoard& peers, FaceDepthLink& link) {
+  Board& board = peers.camera().board();
+  constexpr std::string_view kDetected = "FrontIR: Brevant in pocket state detected\n";
+  constexpr std::string_view kOff = "Pulses exceed limit. Projector Off.";
+  constexpr std::string_view kBackOn = "Pulses resumed. Projector Back On.";
+  const std::string& log = peers.camera().host().log().text();
+  const size_t detected_before = Occurrences(log, kDetected);
+  peers.aop().proximity().Cover(true);
+  const bool detected = AwaitLine(peers, kDetected, 1s, detected_before + 1);
+  const Time detected_at = board.now();
+  const bool off = detected && AwaitLine(peers, kOff, 10s);
+  const std::optional<size_t> limit_frame = link.LimitFrame(link.FrameAt(detected_at));
+  const size_t off_frame = link.FrameAt(board.now());
+  const bool at_limit = off && limit_frame && *limit_frame == off_frame;
+  board.RunFor(1s);
+  const Time off_start = link.FrameStarts().at(off_frame);
+  size_t full_after = 0, reduced = 0, others = 0;
+  for (const FaceDepthLink::Pulse& p : link.Pulses()) {
+    if (p.on <= off_start) continue;
+    if (p.reduced()) {
+      ++reduced;
+    } else if (full_after == 0 && reduced == 0) {
+      ++full_after;
+    } else {
+      ++others;
+    }
+  }
+  const Time uncovered = board.now();
+  peers.aop().proximity().Cover(false);
+  const bool back = AwaitLine(peers, kBackOn, 1s);
+  board.RunFor(200ms);
+  size_t again = 0;
+  for (const FaceDepthLink::Pulse& p : link.Pulses()) again += p.on > uncovered && p.iout0 != 0;
+  group.Check("pocket stops projector",
+              Format("%s at the pulse limit, %s after uncover", at_limit ? "off" : "not off",
+                     back && again > 0 ? "on" : "still off"),
+              at_limit && full_after == 1 && reduced >= 2 && others == 0 && back && again >= 3);
+}
+
+void FaceDepthRows(RowGroup& group, PeerBoard& peers) {
+  FrameHost frames(peers.camera().host());
+  FaceDepthLink link(peers, frames);
+  const bool streaming = link.Stream().empty();
+  ScansBesidePulses(group, peers, link, streaming);
+  PocketStopsProjector(group, peers, link);
+  (void)link.Stop();
+}
+
 }  // namespace
 
 void AopLinkRows(RowGroup& group, PeerBoard& peers) {
   I2cThroughTheHub(group, peers);
   ProjectorTemperature(group, peers);
+  FaceDepthRows(group, peers);
 }
 
 }  // namespace rig

@@ -1,5 +1,5 @@
-// The `with aopfw:` rows of the camera's other link services: I2C through the hub and the
-// projector's temperature over it.
+// The `with aopfw:` rows of the camera's other link services: I2C through the hub, the
+// projector's temperature over it, and the face-depth link on the infrared camera.
 #pragma once
 
 #include "rig/hosts/camera/peer_board.h"

@@ -3,6 +3,7 @@
 // the signals of the statistics interrupts and of the stop time-out.
 #include "q6isp/filters/FESTAT/CFEStatQ3.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -66,7 +67,8 @@ CFEStatQ3::CFEStatQ3(const char* name, CObject* parent, int priority, size_t que
                      size_t channel)
     : CFEStat(name, parent, priority, queueDepth, channel, kInputs, kOutputs, kPools),
       replayQueue(&poolA, static_cast<CFEStat*>(this), queueDepth),
-      afWindowsCopy(new sCFEStatAFWindowsSet{}) {}
+      afWindowsCopy(new sCFEStatAFWindowsSet{}),
+      gammaCopy(new uint16_t[kGammaEntries]{}) {}
 
 CFEStatQ3::~CFEStatQ3() {
   if (initialised) {
@@ -78,6 +80,7 @@ CFEStatQ3::~CFEStatQ3() {
     if (fsm != nullptr) CFSM::instance->Delete(fsm);
   }
   delete afWindowsCopy;
+  delete[] gammaCopy;
 }
 
 void CFEStatQ3::Initialization() {
@@ -183,17 +186,25 @@ int CFEStatQ3::CmdProcessorCommon(int code, size_t length, size_t, void* argumen
     if (record.windows != nullptr) *afWindowsCopy = *record.windows;
     record.windows = afWindowsCopy;
   }
-  if (code == kCSCGammaSet) CmdDeferringRequest();
+  if (code == kCSCGammaSet) KeepGammaTable(*reinterpret_cast<Gamma*>(entry->command.arguments));
   currentCmd = entry;
   static_cast<void>(CFSM::PostCallback(fsm, kCommand, &CmdRejected));
   return 0;
 }
 
+// A gamma set is answered as it is queued, like the other queued commands: while the filter
+// streams its handler runs at the next frame start, which may never come (a pipeline mode that
+// sends the filter no frames, a sensor that stopped), and a caller waiting for it would wait for
+// ever. So the table is copied now and the caller's may go.
+void CFEStatQ3::KeepGammaTable(Gamma& record) {
+  record.count = std::min(record.count, kGammaEntries);
+  if (record.table != nullptr) std::copy_n(record.table, record.count, gammaCopy);
+  record.table = gammaCopy;
+}
+
 void CFEStatQ3::CmdRejected(void* owner, int result) {
   auto* self = static_cast<CFEStatQ3*>(owner);
   if (result == 0 || self->currentCmd == nullptr) return;
-  // The refused command's handler never runs, so an answer that waits for it is given now.
-  if (self->currentCmd->command.kind == kCSCGammaSet) self->CmdAcknowledge();
   self->ReturnEntry(self->currentCmd);
   self->currentCmd = nullptr;
 }

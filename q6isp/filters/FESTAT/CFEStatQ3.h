@@ -204,6 +204,8 @@ class CFEStatQ3 : public CFEStat {
   int ProcessCompletedToNext();
   void Post(Event event);
   static void CmdRejected(void* owner, int result);
+  /// Points a queued gamma set at the filter's own copy of its table.
+  void KeepGammaTable(fe_stat::Gamma& record);
   /// Masks, unregisters, disconnects a re-fed source, flushes and acknowledges the stop.
   void FinishStop();
 
@@ -456,6 +458,8 @@ class CFEStatQ3 : public CFEStat {
   uint8_t bracketRestorePending = 0;
   uint8_t overlay = 0;
   sCFEStatAFWindowsSet* afWindowsCopy = nullptr;
+  /// The gamma table a queued gamma set runs with (`fe_stat::kGammaEntries` entries).
+  uint16_t* gammaCopy = nullptr;
 
   // Regions and blocks.
   sBTRect componentRect[kComponentCount] = {};

@@ -214,6 +214,9 @@ struct ColorHist {
   uint8_t apply;
   alignas(4) sFEStatColorHistConfig config;
 };
+/// The statistics pipe's gamma table: the filter keeps a copy of this many entries, so that a
+/// table queued for the next frame no longer needs the caller's.
+inline constexpr uint16_t kGammaEntries = 257;
 struct Gamma {
   uint8_t apply;
   const uint16_t* table;

@@ -499,7 +499,6 @@ void CFEStatQ3::CmdColorHistConfigGet(void* record) {
 void CFEStatQ3::CmdCSCGammaSet(void* record) {
   const auto& command = *static_cast<Gamma*>(record);
   statDrv->SetCSCGamma(command.table, command.count);
-  CmdAcknowledge();
 }
 
 // AF filters and the settings handed to the driver.

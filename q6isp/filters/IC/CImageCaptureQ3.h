@@ -379,6 +379,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// The completion of the main machine's command event: a refused record returns to the pool,
   /// and a deferred acknowledgement it carries is given.
   static void CmdRejected(void* filter, int result);
+  /// The machine's answer to a capture start: one it does not take waits for the stop to end.
+  static void CaptureStartAnswered(void* filter, int result);
   /// Gives the deferred acknowledgement a deferred command's record carries (codes 16 and 166).
   virtual void CommandRecordAcknowledge(const void* argumentCopy);
   /// Gives the acknowledgement that `token` holds back; a wrapped filter's tokens are its
@@ -1166,6 +1168,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   /// 0 idle, 1 started, 2 done.
   uint32_t captureStartTask_ = 0;
   bool startStreamingWhenReady_ = false;
+  /// A capture start that came while the machine was still stopping: it runs once the stop ends.
+  bool startAfterStop_ = false;
   uint64_t streamingStartTime_ = 0;  ///< Time code of the last streaming start.
   uint8_t traceTrigger_ = 0;
   uint8_t traceTriggerNext_ = 1;

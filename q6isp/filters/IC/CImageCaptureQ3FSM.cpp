@@ -3,6 +3,8 @@
 // the stop paths. The table is the machine; each action is a short member below.
 #include "q6isp/filters/IC/CImageCaptureQ3FSM.h"
 
+#include <utility>
+
 #include "base/arithmetic.h"
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
@@ -400,7 +402,20 @@ int CImageCaptureQ3::FSMStopped() {
     CSystemConfigurator::instance->ISPTimerReturn(timer);
     ispTimers_[kFocusTimer] = nullptr;
   }
+  // The capture start that came while the machine stopped: its preparation runs now, and the
+  // streaming start that waits for it follows.
+  if (std::exchange(startAfterStop_, false)) {
+    captureStartTask_ = 1;
+    (void)MainEventPost(ic_fsm::kStart);
+  }
   return 0;
+}
+
+void CImageCaptureQ3::CaptureStartAnswered(void* filter, int result) {
+  if (result == 0) return;
+  auto& self = *static_cast<CImageCaptureQ3*>(filter);
+  self.captureStartTask_ = 0;
+  self.startAfterStop_ = true;
 }
 
 int CImageCaptureQ3::FSMEventStopInIdle() {
@@ -585,5 +600,7 @@ void CImageCaptureQ3::ProcessStopped() {
   if (sensorInterface_ != nullptr) sensorInterface_->DettachFEP();
   pause_.state = 0;
   frameTimes_.frameStartTime = 0;
-  CmdAcknowledge(stopToken_);
+  // Only a stop the filter deferred is its own to answer: inside a capture wrapper the wrapper's
+  // task takes the commands, and the filter has no port of its own.
+  if (stopToken_) TokenAcknowledge(std::exchange(stopToken_, {}));
 }

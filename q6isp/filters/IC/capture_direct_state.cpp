@@ -54,8 +54,9 @@ struct CImageCaptureQ3::StateCommands {
                    f.captureStartTask_ == kCaptureStartStarted ? "STARTED" : "DONE");
     }
     f.startStreamingWhenReady_ = false;
+    f.startAfterStop_ = false;
     f.captureStartTask_ = kCaptureStartStarted;
-    (void)CFSM::PostCallback(f.fsm_, ic_fsm::kStart);
+    (void)CFSM::PostCallback(f.fsm_, ic_fsm::kStart, &CImageCaptureQ3::CaptureStartAnswered);
   }
 
   // 8: streaming starts now when the capture start is done, else when it is.

@@ -250,8 +250,12 @@ void CImageCaptureQ3::FrameDoneTimeout() {
   CFSM::Log(fsm_, CLogger::Print);
   const bool simulated = sensor_ != nullptr && module_.dummySensor != nullptr &&
                          sensor_ == static_cast<CImageSensor*>(module_.dummySensor);
+  // A stop that waits for a frame that is never sent (a standby frame, which has no buffer to
+  // send) ends here too: aborted, rather than holding the machine so that no start is taken.
+  const int state = CFSM::Get(fsm_);
   if (sensor_ != nullptr && !simulated &&
-      (properties_.sifModeWord != 0 || CFSM::Get(fsm_) == ic_fsm::kStoppingLastFrame)) {
+      (properties_.sifModeWord != 0 || state == ic_fsm::kStoppingLastFrame ||
+       state == ic_fsm::kStopping)) {
     CFSM::PostCallback(fsm_, ic_fsm::kFrameDoneTimeout);
   }
 }

@@ -4,6 +4,7 @@
 // so that a manual setting reaches the sensor at a frame edge as an automatic one does.
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "q6isp/bases/CImageSensor.h"
 #include "q6isp/bases/CStrobeDriver.h"
@@ -301,5 +302,5 @@ void CImageCaptureQ3::CmdCapturePrepare(void* filter, int, size_t, const void* a
 void CImageCaptureQ3::CapturePrepareAcknowledge() {
   if (commandSettings_.capturePrepareAckPending == 0) return;
   commandSettings_.capturePrepareAckPending = 0;
-  CmdAcknowledge(capturePrepareToken_);
+  TokenAcknowledge(std::exchange(capturePrepareToken_, {}));
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -338,6 +339,60 @@ TEST_F(LaserBoard, AnOpenTraceIsATamperAndTheLaserStaysOff) {
   ASSERT_EQ(Step("FLtctl", 0), 0u);
   EXPECT_EQ(Emission(), 0u);
   EXPECT_EQ(Step("FLvalid") & 0x20000, 0x20000u);
+}
+
+TEST_F(LaserBoard, UnreadableFaultRegistersAreTheBootFaultsOnlyForABrickedModule) {
+  Bind();
+  transmitter.RefuseReads(2);  // The state machine and the four fault registers.
+  EXPECT_EQ(Step("FLvalid"), 0x8000u) << "not bricked: nothing to fall back on";
+  EXPECT_EQ(LogCount("MOLTANE I2C error! ("), 1u);
+  // A hard brick keeps the faults its safety read found: 0x44-0x46, then 0x43.
+  transmitter.Set(0x44, 0x40);
+  transmitter.Set(0x43, 0x02);
+  ASSERT_EQ(Step("FLstatus", 3, 0), 3u);
+  transmitter.Set(0x44, 0);
+  transmitter.Set(0x43, 0);
+  transmitter.RefuseReads(2);
+  EXPECT_EQ(Step("FLvalid"), 0x9000u) << "bricked, and the boot faults are faults";
+  EXPECT_EQ(LogCount("MOLTANE: *Boot* FLT 0x43=0x2 0x44=0x40 0x45=0x0 0x46=0x0 DAC 0x54=0x0 "
+                     "Stat=3 Safe=3 Allow=0\n"),
+            1u)
+      << log();
+  EXPECT_EQ(LogCount("MOLTANE Fault Decode 0x43 bit 1: RDF_LO Hard\n"), 1u);
+  EXPECT_EQ(LogCount("MOLTANE Fault Decode 0x44 bit 6: BIST_RDF\n"), 1u);
+  EXPECT_EQ(LogCount("MOLTANE Intensity=0, Skipping Projector Active and NotAllowed check!\n"), 1u);
+  transmitter.RefuseReads(1);
+  EXPECT_EQ(Step("FLerrs"), 0x4002u) << "0x43 bits 5-0, 0x44, 0x45, 0x46 from the boot faults";
+  EXPECT_EQ(LogCount("MOLTANE I2C error! Getting boot faults... ("), 1u);
+}
+
+TEST_F(LaserBoard, TheDebugFunctionsTabulateTheNtcMeasureAChannelAndBypassTemperatures) {
+  Bind();
+  ASSERT_EQ(Step("FLspecfn", 0), 0u);
+  EXPECT_EQ(LogCount("MOLTANE NTC test - "), 64u) << "codes 0 to 1008 in steps of 16";
+  // Code 0x200: V = 512 / 1023 × 1.6; R = V × 15000 / (1.8 − V); 998951.575 / (ln(R / 10⁴) ×
+  // 298.15 + 3350.5) − 273.15.
+  const float volts = 512.0f / 1023.0f * 1.6f;
+  const auto ohms = static_cast<float>(static_cast<double>(volts * 15000.0f) /
+                                       (1.8 - static_cast<double>(volts)));
+  const auto celsius = static_cast<float>(
+      998951.575 / (std::log(static_cast<double>(ohms / 10000.0f)) * 298.15 + 3350.5) - 273.15);
+  char line[64];
+  std::snprintf(line, sizeof line, "MOLTANE NTC test - 0200,  %f.\n", static_cast<double>(celsius));
+  EXPECT_EQ(LogCount(line), 1u) << line;
+  ASSERT_EQ(Step("FLspecfn", 2, 4), 0u);
+  std::snprintf(line, sizeof line, "Moltane ADC Measurement: channel 4, voltage: %f\n",
+                static_cast<double>(volts));
+  EXPECT_EQ(LogCount(line), 1u) << "the fixture's NTC code is 512";
+  // With the bypass a hot die is not read and changes nothing.
+  ASSERT_EQ(Step("FLspecfn", 3, 1), 0u);
+  EXPECT_EQ(LogCount("Moltane bypassTemperatureRead=1\n"), 1u);
+  transmitter.SetAdcCode(0, kDieHot);
+  EXPECT_EQ(Step("FLtemp"), uint64_t{1} << 56) << "a cleared record, answered 1";
+  EXPECT_EQ(Step("FLflags") & 1, 0u);
+  ASSERT_EQ(Step("FLspecfn", 3, 0), 0u);
+  EXPECT_NE(Step("FLtemp") >> 32 & 0xFFFF, 0u) << "measured again: the overheat bit";
+  EXPECT_EQ(Step("FLflags") & 1, 1u);
 }
 
 }  // namespace

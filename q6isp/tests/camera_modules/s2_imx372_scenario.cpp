@@ -118,6 +118,15 @@ TEST_F(Imx372Module, ItsElevenTestPatternsAreTheCountTheSensorInformationReports
   EXPECT_EQ(Step("R5info", kChannel, 5), uint64_t{376} << 16 | 256);
 }
 
+TEST_F(Imx372Module, TheBuildWordIsTheCameraBuildAboveTheConfigurationNumber) {
+  Start(Module372(0x28));
+  ASSERT_EQ(Step("S2Xprobe", kChannel), 1u);
+  ASSERT_EQ(Step("S2Xminfo"), 0u);
+  const uint64_t words = Step("S2Xwords");
+  EXPECT_EQ(words & 0xFFFF, 0x3241u) << "camera build 0x32 above configuration number 0x41";
+  EXPECT_EQ(words >> 32, 0u) << "the module-version word is left as the base cleared it";
+}
+
 TEST_F(Imx372Module, AnotherProjectIsAnImx353AndTheWalkFindsNothing) {
   Start(Module372(0x05));
   EXPECT_EQ(Step("S2Xprobe", kChannel), 0u);

@@ -55,6 +55,11 @@ uint64_t Defect(uint64_t a, uint64_t b, uint64_t) {
   if (b == 0) return uint64_t{count} << 32 | info.count;
   return info.entries != nullptr && b <= info.count ? info.entries[b - 1] : ~uint64_t{0};
 }
+/// The module record's build word | its module-version word << 32.
+uint64_t ModuleWords(uint64_t, uint64_t, uint64_t) {
+  const sCImageSensorModuleInfo& record = sensor->ModuleRecordGet();
+  return record.config6 | uint64_t{record.word88} << 32;
+}
 /// The lens-shading grid: columns << 32 | rows << 16 | bytes.
 uint64_t Lsc(uint64_t, uint64_t, uint64_t) {
   unsigned char columns = 0, rows = 0;
@@ -64,11 +69,11 @@ uint64_t Lsc(uint64_t, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kSteps[] = {
-    {"S2Xprobe", Probe},      {"S2Xdel", Delete},    {"S2Xminfo", ModuleInfo},
-    {"S2Xcfg", Config},       {"S2Xstrm", Stream},   {"S2Xquiet", Quiet},
-    {"S2Xmipi", MipiSet},     {"S2Xmipig", MipiGet}, {"S2Xlpdpg", LpdpGet},
-    {"S2Xfsq", FrameSize},    {"S2Xlsc", Lsc},       {"S2Xdef", Defect},
-    {"S2Xtemp", Temperature},
+    {"S2Xprobe", Probe},      {"S2Xdel", Delete},        {"S2Xminfo", ModuleInfo},
+    {"S2Xcfg", Config},       {"S2Xstrm", Stream},       {"S2Xquiet", Quiet},
+    {"S2Xmipi", MipiSet},     {"S2Xmipig", MipiGet},     {"S2Xlpdpg", LpdpGet},
+    {"S2Xfsq", FrameSize},    {"S2Xlsc", Lsc},           {"S2Xdef", Defect},
+    {"S2Xtemp", Temperature}, {"S2Xwords", ModuleWords},
 };
 
 }  // namespace

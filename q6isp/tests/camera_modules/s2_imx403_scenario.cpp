@@ -214,6 +214,23 @@ TEST_F(Imx403Module, FrameRateSetsTheFrameLengthAndTheChipRunsAtIt) {
   EXPECT_NEAR(rig::InSeconds(chip.period()) * 1e6, lines * 2532 / 1020.0, 0.01);
 }
 
+TEST_F(Imx403Module, AFrameRateOutsideTheModesRangeIsClampedToIt) {
+  ASSERT_EQ(Step("S2probe", kChannel, 0), 1u);
+  ASSERT_EQ(Step("S2minfo"), 0u);
+  // Mode 3 runs at 2 to 29.99 frames a second (line 5936), mode 4 at 1 to 239.99 (line 2476).
+  struct Case {
+    uint64_t mode, rate, clamped, line;
+  };
+  for (const Case c : {Case{3, 0x0100, 0x0200, 5936}, Case{4, 0x7000, 0x7000, 2476},
+                       Case{4, 0xFFFF, 61437, 2476}}) {
+    ASSERT_EQ(Step("S2cfg", c.mode), 0u);
+    EXPECT_EQ(Step("S2rate", c.rate), c.clamped) << "mode " << c.mode;
+    const uint64_t lines = 1'020'000'000ULL * 256 / (c.line * c.clamped);
+    EXPECT_EQ(Reg(0x0155, 1), (lines >> 16) & 0x7F) << "mode " << c.mode;
+    EXPECT_EQ(Reg(0x0156, 2), lines & 0xFFFE) << "mode " << c.mode;
+  }
+}
+
 TEST_F(Imx403Module, SwitchingTheLinkRateOffWhileStreamingSendsNoRate) {
   ProbeAndMode7();
   ASSERT_EQ(Step("S2strm"), 0u);

@@ -621,8 +621,8 @@ TEST_F(FEStat, InBankModeOneACommandReachesBothBanks) {
 TEST_F(FEStat, CommandsRefusedWhileTornDownAreAnsweredAndGiveBackTheirEntries) {
   ASSERT_EQ(Step("fssetup", 0), 0u);
   ASSERT_EQ(Step("fsstate"), kOff);
-  // More refused commands than there are entries; the gamma table's answer, which otherwise
-  // waits for its handler, comes all the same, and the filter still takes commands.
+  // More refused commands than there are entries; a gamma table is answered all the same, and
+  // the filter still takes commands.
   Step("fsflood", 120, 1);
   EXPECT_EQ(Step("fsgamma", 16), 0u);
   ASSERT_EQ(Step("fssetup", 1), 0u);
@@ -631,6 +631,24 @@ TEST_F(FEStat, CommandsRefusedWhileTornDownAreAnsweredAndGiveBackTheirEntries) {
   Step("fsstart");
   Step("fsflood", 96, 1);
   EXPECT_EQ(Count("no command entry left"), 0u);
+}
+
+TEST_F(FEStat, AGammaTableSetWhileStreamingIsAnsweredAtOnceAndReachesThePipeAtTheNextFrame) {
+  // The pipe's gamma port: the table is written entry by entry through the data word.
+  constexpr uint64_t kGammaIndex = Word(4138), kGammaData = Word(4139);
+  rig::Storage& bank0 = camera.banks().bank(0);
+  bank0.Poke32(kGammaIndex, 0xFFFF);
+  Step("fsstart");
+  ASSERT_EQ(Step("fsstate"), kReady);
+  // No frame comes: the answer does not wait for one, and nothing reaches the pipe yet.
+  EXPECT_EQ(Step("fsgamma", 257, 1000), 0u);
+  EXPECT_EQ(bank0.Peek32(kGammaIndex), 0xFFFFu);
+  // A second table, queued behind the first before any frame, is the one that stays.
+  EXPECT_EQ(Step("fsgamma", 257, 2000), 0u);
+  Step("fsframe", 1, 0, 1);
+  board.RunFor(5ms);
+  EXPECT_EQ(bank0.Peek32(kGammaIndex), 0u);
+  EXPECT_EQ(bank0.Peek32(kGammaData), 2000u + 256);
 }
 
 TEST_F(FEStat, ABlackLevelOfAnUnusableBitDepthIsRefused) {

@@ -2,6 +2,7 @@
 // test plays the capture filter (it sends each frame with its metadata record) and the
 // consumers (it counts and reads what the outputs carry). Rectangles travel packed as x, y,
 // width and height of 16 bits each, x lowest.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -104,11 +105,15 @@ uint64_t StopStep(uint64_t, uint64_t, uint64_t) {
 uint64_t SetupStep(uint64_t setup, uint64_t, uint64_t) {
   return static_cast<uint64_t>(setup != 0 ? rig.filter->Setup() : rig.filter->TearDown());
 }
-/// A gamma table of a entries, whose answer waits until its handler has run.
-uint64_t GammaStep(uint64_t count, uint64_t, uint64_t) {
-  static unsigned short table[256] = {};
-  return static_cast<uint64_t>(
-      rig.filter->CSCGammaSet(table, static_cast<unsigned short>(count < 256 ? count : 256)));
+/// A gamma table of a entries, entry i = b + i. Once answered, the caller's table is cleared, as
+/// a caller's stack is reused: what reaches the pipe later must be the filter's own copy.
+uint64_t GammaStep(uint64_t count, uint64_t first, uint64_t) {
+  static unsigned short table[257] = {};
+  const auto entries = static_cast<unsigned short>(count < 257 ? count : 257);
+  for (unsigned short i = 0; i < entries; ++i) table[i] = static_cast<unsigned short>(first + i);
+  const int result = rig.filter->CSCGammaSet(table, entries);
+  std::fill(std::begin(table), std::end(table), 0);
+  return static_cast<uint64_t>(result);
 }
 uint64_t StateStep(uint64_t, uint64_t, uint64_t) {
   return static_cast<uint64_t>(rig.filter->StateGet());

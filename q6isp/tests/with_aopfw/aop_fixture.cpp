@@ -1,6 +1,7 @@
 #include "q6isp/tests/with_aopfw/aop_fixture.h"
 
 #include "q6isp/wire/buffer_pool_commands.h"
+#include "q6isp/wire/capture_sync_commands.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/stream_commands.h"
 
@@ -34,7 +35,7 @@ void AopScenario::StartSystem() {
   ASSERT_EQ(peers.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
 }
 
-void AopScenario::StreamChannel0() {
+void AopScenario::StreamChannel0(std::initializer_list<uint16_t> sections) {
   using Kind = rig::FrameHost::Kind;
   constexpr uint32_t kChannel = 0;
   const uint32_t word = rig::CameraClient::ChannelWord(kChannel);
@@ -42,17 +43,33 @@ void AopScenario::StreamChannel0() {
   frames.emplace(peers.camera().host());
   ASSERT_EQ(client.Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, word, sCIspCmdChValue32{}).status,
             Status::kDone);
+  for (const uint16_t section : sections) {
+    sCIspCmdChMetaDataEnable enable{};
+    enable.field = section;
+    enable.on = 1;
+    ASSERT_EQ(client.Channel(CISP_CMD_CH_META_DATA_ENABLE, word, enable).status, Status::kDone)
+        << "section " << section;
+  }
   sCIspCmdChBufferPoolInfoGet report{};
   report.count = sCIspCmdChBufferPoolInfoGet::kMaxEntries;
   const auto got = client.Channel(CISP_CMD_CH_BUFFER_POOL_CONFIG_GET, word, report)
                        .As<sCIspCmdChBufferPoolInfoGet>();
   for (const Kind kind : {Kind::kMetadata, Kind::kRaw}) {
+    const uint32_t pool = rig::FrameHost::HostPool(kChannel, kind);
     uint32_t bytes = 0;
     for (uint32_t i = 0; i < got.count && i < sCIspCmdChBufferPoolInfoGet::kMaxEntries; ++i) {
-      if (got.entries[i].index == rig::FrameHost::HostPool(kChannel, kind))
-        bytes = got.entries[i].size;
+      if (got.entries[i].index == pool) bytes = got.entries[i].size;
     }
     ASSERT_NE(bytes, 0u) << "no pool of kind " << uint32_t(kind);
+    if (kind == Kind::kMetadata && sections.size() != 0) {
+      sCIspCmdChBufferPoolInfoSet set{};
+      set.slot = static_cast<uint16_t>(pool);
+      set.planeCount = 1;
+      set.planes[0].size = bytes;
+      set.planes[0].stride = bytes;
+      ASSERT_EQ(client.Channel(CISP_CMD_CH_BUFFER_POOL_CONFIG_SET, word, set).status,
+                Status::kDone);
+    }
     frames->Lend(kChannel, kind, bytes);
   }
   for (const uint16_t id : {CISP_CMD_CH_START, CISP_CMD_CH_AE_START, CISP_CMD_CH_AWB_START})

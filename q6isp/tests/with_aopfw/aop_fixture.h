@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,9 @@ class AopScenario : public rig::Scenario {
   void StartSystem();
   /// Channel 0 (the IMX503, configuration 0) streaming: host metadata and sensor raw lent in the
   /// sizes the pool report gives, CH_START, AE and AWB; the frame host takes "BUF_T2H" first.
-  void StreamChannel0();
+  /// The host-metadata `sections` are switched on first, and the metadata pool set to the size
+  /// that they make, as the host's driver does.
+  void StreamChannel0(std::initializer_list<uint16_t> sections = {});
   /// Places all three links in the host's order and checks every status.
   void PlaceLinks();
   /// Runs until the hub's first motion sample is on ring A: the fusion sends none before its

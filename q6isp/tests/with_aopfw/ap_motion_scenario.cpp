@@ -2,9 +2,12 @@
 // them, the camera's counters, a ping that looks like a lost sample, the motion rate set and read
 // over the link, and the link across the camera's suspend.
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "q6isp/tests/with_aopfw/aop_fixture.h"
 #include "q6isp/wire/capture_sync_commands.h"
+#include "q6isp/wire/host_metadata_lens.h"
 
 namespace aop_test {
 namespace {
@@ -103,6 +106,57 @@ TEST_F(Motion, ATurnArrivesSampleBySampleAsTheHubSentIt) {
   EXPECT_EQ(after.skipped, 1u);
   EXPECT_EQ(after.errors, 1u);
   EXPECT_EQ(Occurrences("Lost one sample here\n"), 1u);
+}
+
+/// Channel 0 streams with the stabiliser's log on while the handset turns: every frame's host
+/// metadata carries the motion samples that lens control took since the frame before, each the
+/// hub's floats as fixed point (x 2^30, truncated), and together they are every sample that the
+/// hub sent meanwhile, once each and in order.
+TEST_F(Motion, EachFrameCarriesTheSamplesThatTheStabiliserTook) {
+  StartSystem();
+  PlaceLinks();
+  AwaitMotion();
+  StreamChannel0({q6isp::wire::kSectionOisLog});
+  peers.aop().world().Restart(board.now());
+  peers.aop().world().Turn({0, 0, 1}, 9, kRate);
+  const size_t first_frame = frames->frames(0).size();
+  board.RunFor(400ms);
+
+  std::map<uint64_t, spu::camera_link::OISMotionPacket> sent;
+  for (const SnoopedSample& sample : Samples()) sent[sample.packet.timestamp] = sample.packet;
+  std::vector<uint64_t> taken;
+  const auto fixed = [](float value) { return static_cast<int32_t>(std::trunc(value * 0x1p30)); };
+  const std::vector<rig::FrameHost::Frame>& delivered = frames->frames(0);
+  ASSERT_GT(delivered.size(), first_frame + 30) << "about 120 frames a second";
+  for (size_t f = first_frame; f < delivered.size(); ++f) {
+    const auto bytes = frames->Section(delivered[f], q6isp::wire::kSectionOisLog);
+    ASSERT_EQ(bytes.size(), sizeof(q6isp::wire::sOisLogSection)) << "frame " << f;
+    const auto* log = reinterpret_cast<const q6isp::wire::sOisLogSection*>(bytes.data());
+    EXPECT_EQ(log->version, 4u);
+    ASSERT_LE(log->motionCount, q6isp::wire::kLensLogMotionSamples);
+    for (size_t i = 0; i < log->motionCount; ++i) {
+      const q6isp::wire::sCIspMotionDataSample& m = log->motion[i];
+      SCOPED_TRACE(testing::Message() << "frame " << f << " sample " << i);
+      const auto found = sent.find(m.aopTimeStamp);
+      ASSERT_NE(found, sent.end()) << "no sample of the hub's at " << m.aopTimeStamp;
+      const spu::camera_link::OISMotionPacket& packet = found->second;
+      EXPECT_EQ(m.packType, 2u);
+      // The record's quaternions are w first; the packet's w last.
+      for (int c = 0; c < 4; ++c) {
+        const int from = (c + 3) % 4;
+        EXPECT_EQ(m.attitude[c], fixed(packet.attitude[from])) << c;
+        EXPECT_EQ(m.predictedAttitude[c], fixed(packet.predicted[from])) << c;
+      }
+      taken.push_back(m.aopTimeStamp);
+    }
+  }
+  // Every sample between the first and the last taken, once, in order.
+  ASSERT_GT(taken.size(), 60u);
+  auto at = sent.find(taken.front());
+  for (size_t i = 0; i < taken.size(); ++i, ++at) {
+    ASSERT_NE(at, sent.end());
+    ASSERT_EQ(taken[i], at->first) << "sample " << i << " missing or out of order";
+  }
 }
 
 TEST_F(Motion, TheRateIsSetAndReadOverTheLinkWhileSamplesFlow) {

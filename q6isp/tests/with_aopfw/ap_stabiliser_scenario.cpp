@@ -3,12 +3,20 @@
 // turn of the handset becomes a lens shift through the lens's focal length. Judged by where the
 // chip's model holds the lens, against the projection computed here from the hub's own samples
 // as the ring snoop saw them.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
 #include <vector>
 
+#include "q6isp/drivers/VIS/gvs_records.h"
 #include "q6isp/tests/with_aopfw/aop_fixture.h"
+#include "q6isp/wire/buffer_pool_commands.h"
 #include "q6isp/wire/capture_sync_commands.h"
 #include "q6isp/wire/channel_values.h"
+#include "q6isp/wire/host_metadata_vis.h"
 #include "rig/devices/camera/chips/ad584x/ad584x_chip.h"
+#include "rig/hosts/camera/board172_streams.h"
 #include "rig/hosts/camera/peer_motion.h"
 
 namespace aop_test {
@@ -85,6 +93,130 @@ TEST_F(Stabiliser, ATurnFromTheHubShiftsTheLensByItsProjection) {
   const auto [x, y] = Measured();
   EXPECT_NEAR(x, tx, 256);
   EXPECT_NEAR(y, ty, 256);
+}
+
+/// Channel 0's 30 fps preview (2112 x 1188, pipeline mode 5) with the video stabiliser's debug
+/// and warp sections: the stabiliser switched on, the handset at rest.
+class VideoStabiliser : public Stabiliser {
+ protected:
+  static constexpr uint16_t kDebugSection = 16, kWarpSection = 20;
+  static constexpr uint32_t kWidth = 2112, kHeight = 1188;
+  static constexpr float kZoom = 1.1f;
+
+  void StreamPreview() {
+    StartSystem();
+    PlaceLinks();
+    AwaitMotion();
+    frames.emplace(peers.camera().host());
+    uint32_t bytes = 0;
+    for (const uint16_t section : {kDebugSection, kWarpSection}) {
+      sCIspCmdChMetaDataEnable enable{};
+      enable.field = section;
+      enable.on = 1;
+      const auto answer = peers.client().Channel(CISP_CMD_CH_META_DATA_ENABLE, Word(), enable);
+      ASSERT_EQ(answer.status, Status::kDone);
+      bytes = answer.As<sCIspCmdChMetaDataEnable>().size;
+    }
+    sCIspCmdChBufferPoolInfoSet pool{};
+    pool.slot = static_cast<uint16_t>(rig::FrameHost::HostPool(0, rig::FrameHost::Kind::kMetadata));
+    pool.planeCount = 1;
+    pool.planes[0].size = bytes;
+    pool.planes[0].stride = bytes;
+    ASSERT_EQ(peers.client().Channel(CISP_CMD_CH_BUFFER_POOL_CONFIG_SET, Word(), pool).status,
+              Status::kDone);
+    rig::Board172Streams streams(peers.board172(), peers.client(), *frames);
+    ASSERT_EQ(streams.Stream(0), "");
+    sCIspCmdChProperty vis{};
+    vis.property = kVisProperty;
+    vis.value = kVisEnabled;
+    ASSERT_EQ(peers.client().Channel(CISP_CMD_CH_PROPERTY_WRITE, Word(), vis).status,
+              Status::kDone);
+  }
+  /// The debug section of `frame`, decoded: the frame description and the warps.
+  struct Debug {
+    uint32_t version, flags;
+    _sGVSFrameDesc description;
+    GVSWarp warps[kGVSMaxWarps];
+  };
+  std::optional<Debug> DebugOf(const rig::FrameHost::Frame& frame) {
+    const auto bytes = frames->Section(frame, kDebugSection);
+    if (bytes.size() < sizeof(sCIspMetaDataSharedVisDebug)) return std::nullopt;
+    const auto* section = reinterpret_cast<const sCIspMetaDataSharedVisDebug*>(bytes.data());
+    Debug debug{section->version, section->flags, {}, {}};
+    std::memcpy(&debug.description, section->frameDesc, sizeof debug.description);
+    std::memcpy(debug.warps, section->warps, sizeof debug.warps);
+    return debug;
+  }
+};
+
+/// Each frame's description holds the hub's samples around the frame as the hub sent them (w
+/// first, the floats widened), 5 ms apart, with the stream's size and zoom.
+TEST_F(VideoStabiliser, EachFrameTakesTheHubsSamplesAroundIt) {
+  StreamPreview();
+  const size_t first = frames->frames(0).size();
+  board.RunFor(500ms);
+  const std::vector<rig::SnoopedSample> samples = Samples();
+  const std::vector<rig::FrameHost::Frame>& delivered = frames->frames(0);
+  ASSERT_GE(delivered.size(), first + 12) << "30 frames a second";
+  size_t described = 0;
+  for (size_t f = first + 2; f < delivered.size(); ++f) {
+    SCOPED_TRACE(testing::Message() << "frame " << f);
+    const std::optional<Debug> debug = DebugOf(delivered[f]);
+    ASSERT_TRUE(debug.has_value());
+    EXPECT_EQ(debug->version, sCIspMetaDataSharedVisDebug::kVersion);
+    EXPECT_EQ(debug->flags, sCIspMetaDataSharedVisDebug::kFlagEnabled);
+    const _sGVSFrameDesc& d = debug->description;
+    EXPECT_EQ(d.inputWidth, kWidth);
+    EXPECT_EQ(d.inputHeight, kHeight);
+    EXPECT_FLOAT_EQ(d.zoom, kZoom);
+    // A frame of 33.3 ms holds six or seven samples of 5 ms.
+    ASSERT_GE(d.motionCount, 6u);
+    ASSERT_LE(d.motionCount, 7u);
+    for (uint32_t i = 0; i < d.motionCount; ++i) {
+      const _sGVSMotionRecord& record = d.motion[i];
+      if (i > 0) EXPECT_NEAR(record.time - d.motion[i - 1].time, 0.005, 1e-5) << i;
+      // The hub's sample whose attitude it is.
+      const auto same = [&](const rig::SnoopedSample& sample) {
+        const rig::Attitude a = rig::AttitudeOf(sample.packet);
+        return a[0] == record.attitude.w && a[1] == record.attitude.x &&
+               a[2] == record.attitude.y && a[3] == record.attitude.z;
+      };
+      EXPECT_TRUE(std::ranges::any_of(samples, same)) << "record " << i;
+    }
+    ++described;
+  }
+  EXPECT_GT(described, 5u);
+}
+
+/// At rest the virtual camera is the real one: every band's warp is the pure zoom about the
+/// principal point, [[s, 0, cx (1 - s)], [0, s, cy (1 - s)], [0, 0, 1]] with s = 1 / 1.1 and
+/// (cx, cy) = ((2112 - 1) / 2, (1188 - 1) / 2), in the warp section of every frame.
+/// Disabled: the frames' records carry no sensor output rows, so the stabiliser's pixel scale and
+/// with it the focal length in pixels are 0 and every warp is NaN (the inverse of a camera matrix
+/// with f = 0).
+TEST_F(VideoStabiliser, DISABLED_AtRestEveryWarpIsThePureZoom) {
+  StreamPreview();
+  const size_t first = frames->frames(0).size();
+  board.RunFor(500ms);
+  const std::vector<rig::FrameHost::Frame>& delivered = frames->frames(0);
+  ASSERT_GE(delivered.size(), first + 12) << "30 frames a second";
+  const double s = 1.0 / kZoom, cx = (kWidth - 1) / 2.0, cy = (kHeight - 1) / 2.0;
+  const double zoom[9] = {s, 0, cx * (1 - s), 0, s, cy * (1 - s), 0, 0, 1};
+  for (size_t f = first + 2; f < delivered.size(); ++f) {
+    SCOPED_TRACE(testing::Message() << "frame " << f);
+    const auto bytes = frames->Section(delivered[f], kWarpSection);
+    ASSERT_GE(bytes.size(), sizeof(sCIspMetaDataSharedVisWarp));
+    const auto* section = reinterpret_cast<const sCIspMetaDataSharedVisWarp*>(bytes.data());
+    EXPECT_EQ(section->version, sCIspMetaDataSharedVisWarp::kVersion);
+    ASSERT_GT(section->count, 0u);
+    ASSERT_LE(section->count, sCIspMetaDataSharedVisWarp::kMaxWarps);
+    for (uint32_t band = 0; band < section->count; ++band) {
+      for (int e = 0; e < 9; ++e) {
+        const double tolerance = e == 2 || e == 5 ? 0.5 : 1e-3;
+        EXPECT_NEAR(section->warps[band][e], zoom[e], tolerance) << "band " << band << " m" << e;
+      }
+    }
+  }
 }
 
 /// Without outputs the frame's zoom is 0 and the driver's motion target NaN (-inf + inf): its wait

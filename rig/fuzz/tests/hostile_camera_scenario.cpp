@@ -3,8 +3,13 @@
 // frames (its capture line no longer arms a frame through the thumbnail channel of the last
 // start); a buffer that no pool takes is refused with a line, as are one lent to a pool that has no
 // planes yet (which would have gone back naming no buffer) and one lent past its pool's room
-// (which once stopped the pool manager), and the image goes on; a replay that cannot run its
-// frames is answered while streaming and gives back the host metadata it held.
+// (which once stopped the pool manager), and the image goes on; a second system start leaves the
+// running stream alone (it once restarted its capture hardware under it); a replay that cannot
+// run its frames is answered while streaming and gives back the host metadata it held; a gamma
+// table is answered though no frame reaches the statistics stage; a slave camera without a skip
+// ratio leaves the pipeline clock's request whole; the module shading reads keep the sensor's
+// table out of their small replies; the front camera, whose frames without buffers are never
+// sent, stops and starts again at once; and without a configuration its raw buffers get no frame.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,7 +17,10 @@
 #include <gtest/gtest.h>
 
 #include "q6isp/wire/channel_config_commands.h"
+#include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
+#include "q6isp/wire/sensor_commands.h"
+#include "q6isp/wire/stat_window_commands.h"
 #include "rig/fuzz/camera_stream.h"
 #include "rig/testing/scenario.h"
 #include "vrn/wire/buffer_message.h"
@@ -116,6 +124,20 @@ TEST_F(HostileCamera, BuffersLentPastAPoolsRoomAreRefusedAndTheImageGoesOn) {
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
+// A system start while channel 0 streams sets up only what the first left alone: the stream goes
+// on, stops in time and gives back every buffer, and the wrapper is left with no start unawaited.
+TEST_F(HostileCamera, ASecondSystemStartWhileStreamingLeavesTheStreamAlone) {
+  const auto answer = stream.client().Call(CISP_CMD_START, StartStopCommand{});
+  EXPECT_NE(answer.length, 0u);
+  ExpectAnswering();
+  // At 60 frames a second, a fifth of a second brings 12 frames.
+  board.RunFor(100ms);
+  const size_t before = stream.frames().frames(kWide).size();
+  board.RunFor(200ms);
+  EXPECT_GE(stream.frames().frames(kWide).size(), before + 11);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
 TEST_F(HostileCamera, AReplayThatRunsNoFrameIsAnsweredWhileStreaming) {
   // A replay of no frames, and one of a file the host does not have.
   for (const uint32_t frames : {0u, 1u}) {
@@ -132,6 +154,84 @@ TEST_F(HostileCamera, AReplayThatRunsNoFrameIsAnsweredWhileStreaming) {
   }
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCamera, AGammaTableIsAnsweredWhileTheStatisticsStageHasNoFrame) {
+  // In the pipeline mode channel 0 streams, no frame reaches its statistics stage, which runs a
+  // queued table at its next frame start; the controller does not wait for one.
+  sCIspCmdVelmoChCSCGammaSet gamma{};
+  for (size_t i = 0; i < sCIspCmdVelmoChCSCGammaSet::kEntries; ++i) gamma.table[i] = 4 * i;
+  const rig::Time sent = board.now();
+  const auto answer = stream.client().Channel(CISP_CMD_VELMO_CH_CSC_GAMMA_SET,
+                                              CameraClient::ChannelWord(kWide), gamma);
+  EXPECT_LE(board.now() - sent, 10ms);
+  EXPECT_EQ(answer.status, Status::kDone);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCamera, AStreamingChannelMadeASlaveWithoutASkipRatioKeepsTheImageGoing) {
+  // The front camera streams beside channel 0 and takes it as its master, with no skip ratio
+  // set: the pipeline clock's request that follows counts no sensor rate for it, as its frame
+  // rate gives none.
+  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+  const auto answer = stream.client().Channel(CISP_CMD_CH_MS_SELECT_MASTER, front,
+                                              sCIspCmdChValue<uint32_t>{.value = kWide});
+  EXPECT_EQ(answer.status, Status::kDone);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCamera, TheModuleShadingReadsLeaveTheSensorsTableOutOfTheReply) {
+  // The wide camera's table is 660 bytes, which neither reply holds: each answers the table's
+  // validity and its first byte.
+  const uint32_t word = CameraClient::ChannelWord(kWide);
+  const auto plain = stream.client().Channel(CISP_CMD_CH_SENSOR_PERMODULE_LSC_GET, word,
+                                             sCIspCmdChPair<uint8_t>{});
+  EXPECT_EQ(plain.status, Status::kDone);
+  const auto grid = stream.client().Channel(CISP_CMD_CH_SENSOR_PERMODULE_LSC_GRID_GET, word,
+                                            sCIspCmdChSensorPerModuleLSCGridGet{});
+  EXPECT_EQ(grid.status, Status::kDone);
+  EXPECT_EQ(grid.At<uint8_t>(12), plain.At<uint8_t>(12));
+  EXPECT_EQ(grid.At<uint8_t>(152), plain.At<uint8_t>(13));
+  // The grid's first columns, 0.01 and 0.04 of the width.
+  EXPECT_FLOAT_EQ(grid.At<float>(16), 0.01f);
+  EXPECT_FLOAT_EQ(grid.At<float>(20), 0.04f);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCamera, TheFrontCameraStartedAgainRightAfterItsStopIsAnswered) {
+  // The front camera lends no buffers: its frames are standby frames, which are never sent. A
+  // stop in one ends at the frame watchdog; a start that comes before that waits for it.
+  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+    board.RunFor(100ms);
+    ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, front).status, Status::kDone);
+  }
+  const rig::Time sent = board.now();
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+  EXPECT_LE(board.now() - sent, 1s);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCamera, RawBuffersOfACameraWithoutAConfigurationGetNoFrame) {
+  // The front camera starts with no configuration selected: its line has no raw size, so the
+  // buffers lent to its raw pool are not given to a DMA of nothing; its frames have no raw
+  // output.
+  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+  const uint32_t block = camera.memory().Allocate(2 * 64 * 1024);
+  const uint32_t pool = rig::FrameHost::HostPool(CameraStream::kFrontChannel, Kind::kRaw);
+  const BufferLender::Buffer buffers[] = {Foreign(pool, block), Foreign(pool, block + 64 * 1024)};
+  lender().Lend(buffers);
+  board.RunFor(200ms);
+  EXPECT_NE(log().find("FrontRGB: Raw output buffer unavailable"), std::string::npos);
+  ExpectAnswering();
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ q8_clock::ChannelLoad CDSControllerQ8::ChannelLoadGet(unsigned long channel) {
   if (sensor != nullptr && !load.pipeMode3) {
     const double perSecond =
         base::DivideOrZero(1e6 * zoom.sensorSize[0], static_cast<double>(sensor->LineTimeGet()));
-    load.sifPixelRate = base::SaturateCast<uint64_t>(perSecond) / divisor;
+    // A slave whose skip ratio is 0 gives no rate, as its frame rate gives none.
+    load.sifPixelRate = base::DivideOrZero(base::SaturateCast<uint64_t>(perSecond), divisor);
     load.sifHalvings = SensorInterfaceHalvings(channel, info.config.sensorConfig);
   }
   return load;

@@ -128,8 +128,9 @@ void CImageSensorIMX372::ModuleInfoGet_New() {
   }
   (void)getSensorSerialNumString();
   if (dualCameraParser != nullptr) {
-    info.word88 = dualCameraParser->GetBuildInfoCameraBuild() << 8 |
-                  (dualCameraParser->GetBuildInfoConfigNumber() & 0xFF);
+    // The record's build word, where the parser filed the camera build alone.
+    info.config6 = static_cast<uint16_t>(dualCameraParser->GetBuildInfoCameraBuild() << 8 |
+                                         (dualCameraParser->GetBuildInfoConfigNumber() & 0xFF));
   }
   SetDates(info);
 }

@@ -74,8 +74,10 @@ uint32_t CImageSensorIMX503::ModuleInfoGet() {
     newLayout = 1;
     ModuleInfoGet_New();
     if (dualCameraParser != nullptr) {
-      moduleRecord->word88 = dualCameraParser->GetBuildInfoCameraBuild() << 8 |
-                             (dualCameraParser->GetBuildInfoConfigNumber() & 0xFF);
+      // The record's build word, where the parser filed the camera build alone.
+      moduleRecord->config6 =
+          static_cast<uint16_t>(dualCameraParser->GetBuildInfoCameraBuild() << 8 |
+                                (dualCameraParser->GetBuildInfoConfigNumber() & 0xFF));
     }
   }
   LoadDefectTable(0, 0, kDefectXOffset, kDefectYOffset);

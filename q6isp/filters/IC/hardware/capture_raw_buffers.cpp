@@ -102,9 +102,11 @@ uint32_t CCaptureHardware::RawBufferRequest(bool request) {
 
   const raw_sizes::RawForm form{line_.rawWidth, line_.rawSampleSize, line_.rawPacking,
                                 line_.rawCompression != 0};
+  // Without a configuration the line has no raw size: a buffer would get a DMA of nothing.
+  const bool sized = line_.rawWidth != 0 && line_.rawHeight != 0;
   CBuffer* buffer = nullptr;
   CBufferPool* first = filter_.PoolGet(kRawFirst);
-  if (line_.rawCompression == 0 && first != nullptr) {
+  if (sized && line_.rawCompression == 0 && first != nullptr) {
     const bool halve = sensorSifr && line_.sifrControl == 1 && line_.property1396 == 0;
     const uint64_t needed =
         WholeFrameSize(line_.rawWidth, halve ? line_.rawHeight / 2 : line_.rawHeight);
@@ -114,7 +116,7 @@ uint32_t CCaptureHardware::RawBufferRequest(bool request) {
       buffer = nullptr;
     }
   }
-  if (request && buffer == nullptr) {
+  if (sized && request && buffer == nullptr) {
     const bool sifrPool = frame.sifrFrame != 0 && frame.sifrControl == 2 && sensorSifr &&
                           line_.sifrControl == 1 && line_.property1396 != 0;
     CBufferPool* pool = filter_.PoolGet(sifrPool ? kRawSifr : kRaw);

@@ -1,9 +1,9 @@
-// The IMX503's defect list on board 175's wide camera (bus 4 / 0x10): every category of the NVM's
-// bit-packed block at 0x14C0 with its pixel shape, the 16-bit count of category 5, the leading
-// records that are skipped, pixels that fall below the margins or repeat, and the dual-camera
-// parser's D50 and dark hermit lists. The expected pixels are worked out here from the records
-// written, sorted by row and then column; mode 0 reads the whole array, so a packed entry is
-// row << 13 | column.
+// The IMX503's module data on board 175's wide camera (bus 4 / 0x10): every category of the
+// NVM's bit-packed defect block at 0x14C0 with its pixel shape, the 16-bit count of category 5,
+// the leading records that are skipped, pixels that fall below the margins or repeat, the
+// dual-camera parser's D50 and dark hermit lists, and the module record's build word. The
+// expected pixels are worked out here from the records written, sorted by row and then column;
+// mode 0 reads the whole array, so a packed entry is row << 13 | column.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -49,9 +49,15 @@ struct Category {
 /// SYNTHETIC: a revision-2 block image whose defect-tagging block (version 1) holds a D50 and a
 /// dark hermit list (25-bit entries from bit 5 of each list's first byte), then, past the image's
 /// first 4,096 bytes, the defect block with `leading` skipped records and the categories' stream.
+/// The build block of a revision-2 image: camera build at byte 6, configuration number at 7.
+constexpr uint8_t kCameraBuild = 0x32, kConfigNumber = 0x41;
+
 std::vector<uint8_t> Module(uint8_t leading, const std::vector<Category>& categories,
                             const std::vector<Raw>& d50, const std::vector<Raw>& dark) {
   calibration::BlockImage image(4096, 2);
+  calibration::Block build(39);
+  build.U8(0, 0x01).U8(6, kCameraBuild).U8(7, kConfigNumber);
+  image.Place(calibration::header2::kBuildInfo, 0x0040, build);
   calibration::Block tagging(46);
   tagging.U8(0, 0x01).U8(4, static_cast<uint8_t>(d50.size()));
   tagging.U8(26, static_cast<uint8_t>(dark.size()));
@@ -82,15 +88,18 @@ std::vector<uint8_t> Module(uint8_t leading, const std::vector<Category>& catego
   return nvm;
 }
 
-class Imx503Defects : public modules_test::ModuleScenario {
+class Imx503ModuleData : public modules_test::ModuleScenario {
  protected:
-  Imx503Defects()
+  Imx503ModuleData()
       : ModuleScenario(175), chip(board, Imx343::Imx503Identity(), Imx343::kDescription503, true) {}
-  void Start(std::vector<uint8_t> nvm) {
+  void Load(std::vector<uint8_t> nvm) {
     chip.SetOtpImage(std::move(nvm));
     placed = std::make_unique<rig::PlacedSensor>(camera, chip, rig::Board174Channel0(camera));
     Boot();
     booted = true;
+  }
+  void Start(std::vector<uint8_t> nvm) {
+    Load(std::move(nvm));
     ASSERT_EQ(Step("S2probe", kChannel, 1), 1u);
     ASSERT_EQ(Step("S2minfo"), 0u);
   }
@@ -120,7 +129,7 @@ class Imx503Defects : public modules_test::ModuleScenario {
   bool booted = false;
 };
 
-TEST_F(Imx503Defects, EachCategoryAddsItsShapeAndTheHermitListsFollow) {
+TEST_F(Imx503ModuleData, EachCategoryAddsItsShapeAndTheHermitListsFollow) {
   // Row fields chosen so that their lowest bits carry the type the shape needs.
   const Raw column4{100 + kXMargin, 200 + kYMargin};
   const Raw pairRight{500 + kXMargin, 0x200};     // Category 1, type 0.
@@ -174,6 +183,13 @@ TEST_F(Imx503Defects, EachCategoryAddsItsShapeAndTheHermitListsFollow) {
       {dark.x(), dark.y()},
   };
   EXPECT_EQ(Packed(), Expected(pixels));
+}
+
+TEST_F(Imx503ModuleData, TheBuildWordIsTheCameraBuildAboveTheConfigurationNumber) {
+  Load(Module(0, {}, {}, {}));
+  const uint64_t words = Step("R6words", kChannel);
+  EXPECT_EQ(words & 0xFFFF, uint64_t{kCameraBuild} << 8 | kConfigNumber) << "the build word";
+  EXPECT_EQ(words >> 32, 0u) << "the module-version word is left as the base cleared it";
 }
 
 }  // namespace
