@@ -39,8 +39,8 @@ ImageFootprint::HeapRegion WalkRegion(uint64_t start, uint64_t size, ReadHeader 
     const BlockHeader header = read(block);
     if (header.size % kUnit != 0 || header.size > end - block - kUnit) {
       rig::Fail("the heap block at %#llx holds %#llx bytes, past its region's end %#llx",
-                static_cast<unsigned long long>(block), static_cast<unsigned long long>(header.size),
-                static_cast<unsigned long long>(end));
+                static_cast<unsigned long long>(block),
+                static_cast<unsigned long long>(header.size), static_cast<unsigned long long>(end));
     }
     const uint64_t next = block + kUnit + header.size;
     if ((header.tag & kAllocated) != 0) {

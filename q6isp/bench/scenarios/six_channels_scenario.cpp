@@ -31,8 +31,7 @@ class SixPhases : public six_test::SixChannels {
   void TimeASecond() {
     const auto start = std::chrono::steady_clock::now();
     board.RunFor(1s);
-    const std::chrono::duration<double, std::micro> took =
-        std::chrono::steady_clock::now() - start;
+    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
     q6isp_bench::RecordFigure("wall_us", took.count());
   }
   void RecordFootprint() {
