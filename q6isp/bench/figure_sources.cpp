@@ -74,6 +74,8 @@ constexpr std::string_view kWideSecond = "CoreStream.ASecondOfTheWideStream";
 constexpr std::string_view kPhaseA = "SixPhaseA.ASecondOfPhaseA";
 constexpr std::string_view kPhaseB = "SixPhaseB.ASecondOfPhaseB";
 constexpr std::string_view kCoreStreamProfiled = "callgrind q6isp_bench_scenario";
+// The same program under callgrind once more, apart: a profile counts every test of its run.
+constexpr std::string_view kWithAopfwProfiled = "callgrind q6isp_bench_scenario --gtest_color=no";
 // The camera beside the real aopfw: the links' scenarios, which record what they judge.
 constexpr std::string_view kWithAopfw = "q6isp_aop_scenario";
 
@@ -390,8 +392,8 @@ constexpr FigureSource kSources[] = {
     // ---- Issue 36.
     {.key = "alloc.streaming", .program = kCoreStreamProfiled, .run = "CoreStream.AllocatorCallsOnceStreaming", .field = "allocator_calls", .note = "the whole image over 30 frames of the wide stream on board 174"},
     {.key = "link.i2c_read", .program = kWithAopfw, .run = "HubI2c.AHundredReadsOfTheTemperatureChipAndAWriteOfItsStorage", .field = "worst_i2c_read_us", .note = "the worst of 100 reads of the temperature chip, snooped request to reply"},
-    None("link.i2c_read_camera", "the hub's board has no bench yet"),
-    None("link.halvex_signal", "the hub's board has no bench yet"),
+    {.key = "link.i2c_read_camera", .program = kWithAopfwProfiled, .run = "WithAopfw.ReadsThroughTheHub", .field = "instructions/reads", .note = "the property write whole, its route through the controller included"},
+    None("link.halvex_signal", "no bench streams the infrared camera with its projector beside the hub"),
     {.key = "run.with_aopfw", .program = kCoreStream, .run = "WithAopfw.TenSecondsOfMotion", .field = "wall_us", .note = "board 172 with the real aopfw, samples every 5 ms"},
     {.key = "run.phase_a_second", .program = kCoreStream, .run = kPhaseA, .field = "wall_us", .note = "phase A: channels 0-4 streaming together"},
     {.key = "run.phase_a_second_arm64", .program = kCoreStreamArm64, .run = kPhaseA, .field = "wall_us", .note = "phase A: channels 0-4 streaming together"},

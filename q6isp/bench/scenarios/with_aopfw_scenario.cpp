@@ -1,11 +1,15 @@
 // How long ten seconds of motion take the rig with the camera beside the real aopfw on one board:
 // the links placed as the host places them, the hub's samples flowing, the hub's fusion, both
-// images and the motion world included. The test runs only when asked for by name, as
+// images and the motion world included; and what the camera spends on an I2C read through the
+// hub, counted by callgrind over the reads alone. The tests run only when asked for by name, as
 // `q6isp_bench` does.
 #include <chrono>
 
+#include <valgrind/callgrind.h>
+
 #include "q6isp/bench/scenarios/recorded_footprint.h"
 #include "q6isp/tests/with_aopfw/aop_fixture.h"
+#include "q6isp/wire/capture_sync_commands.h"
 
 namespace {
 
@@ -22,6 +26,30 @@ TEST_F(WithAopfw, DISABLED_TenSecondsOfMotion) {
   const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
   q6isp_bench::RecordFigure("wall_us", took.count());
   q6isp_bench::RecordFigure("samples", double(Samples().size() - before));
+}
+
+/// The property that reads a register of the hub's temperature chip, and its baseline register.
+constexpr uint32_t kI2cReadProperty = 2309, kBaselineRegister = 0x0F;
+constexpr int kCountedReads = 10;
+
+/// The property write on channel 0 whole: its route through the controller, the request on the
+/// control link, the wait and the reply.
+TEST_F(WithAopfw, DISABLED_ReadsThroughTheHub) {
+  PlaceLinks();
+  StartSystem();
+  q6isp::wire::sCIspCmdChProperty record{};
+  record.property = kI2cReadProperty;
+  record.value = kBaselineRegister;
+  const auto read = [&] {
+    return peers.client()
+        .Channel(q6isp::wire::CISP_CMD_CH_PROPERTY_WRITE, rig::CameraClient::ChannelWord(0), record)
+        .status;
+  };
+  ASSERT_EQ(read(), q6isp::wire::Status::kDone);  // The first read's one-off work.
+  CALLGRIND_START_INSTRUMENTATION;
+  for (int i = 0; i < kCountedReads; ++i) ASSERT_EQ(read(), q6isp::wire::Status::kDone);
+  CALLGRIND_STOP_INSTRUMENTATION;
+  q6isp_bench::RecordFigure("reads", kCountedReads);
 }
 
 }  // namespace
