@@ -83,7 +83,7 @@ inline constexpr Budget kBudgets[] = {
     {"obj.controller_timers", 23, Port::kNative, "timers the controller adds", limits::AtMost(1)},
     {"obj.controller_pipes", 23, Port::kNative, "pipes the controller adds", limits::AtMost(8)},
     {"stack.rpc_daemon", 23, Port::kArm64, "\"RPCDaemon\", 4,096 asked, unused", limits::Unused(0.25)},
-    {"stack.parallel_task", 23, Port::kArm64, "\"ISPParallelTask00\" to 05, 1,024 asked, unused", limits::Unused(0.25)},
+    {"stack.parallel_task", 23, Port::kArm64, "\"ISPParallelTask00\" to 05, 1,152 asked, unused", limits::Unused(0.25)},
 
     // ---- Issue 24: driver foundation and module power.
     {"i2c.isr", 24, Port::kNative, "SmbISR, one interrupt a transaction", limits::Instructions(150)},
@@ -162,7 +162,7 @@ inline constexpr Budget kBudgets[] = {
     {"heap.imx354", 26, Port::kNative, "an IMX354 driver's heap", limits::AboutBytes(2176 + 2072)},
     {"heap.imx590", 26, Port::kNative, "the IMX590 driver's caches", limits::AboutBytes(6.7e3 + 10e3)},
     {"mem.imx590_dump", 26, Port::kNative, "the IMX590's dump in shared memory while it runs", limits::Bytes(63539)},
-    {"stack.fsync_task", 26, Port::kArm64, "the IMX590's \"FSyncTask\", 512 asked, unused", limits::Unused(0.25)},
+    {"stack.fsync_task", 26, Port::kArm64, "the IMX590's \"FSyncTask\", 768 asked, unused", limits::Unused(0.25)},
     {"stack.fake_sensor_core", 26, Port::kArm64, "\"fakeSensorCore\", 1,024 asked, unused", limits::Unused(0.25)},
 
     // ---- Issue 27: exposure and white balance.
@@ -195,7 +195,7 @@ inline constexpr Budget kBudgets[] = {
     {"heap.af_states", 28, Port::kNative, "AF channel states", limits::AboutBytes(110e3)},
     {"mem.pdaf_pool", 28, Port::kNative, "shared 'PDAF', 3 x 520,704", limits::Bytes(3 * 520704)},
     {"mem.blur", 28, Port::kNative, "shared 'BLUR'", limits::Bytes(591796)},
-    {"stack.af", 28, Port::kArm64, "the focus filter, 3,328 asked, unused", limits::Unused(0.25)},
+    {"stack.af", 28, Port::kArm64, "the focus filter, 14,976 asked, unused", limits::Unused(0.25)},
     {"stack.pdaf", 28, Port::kArm64, "\"FlowPDAF\", 8,192 asked, unused", limits::Unused(0.25)},
     {"stack.blurm", 28, Port::kArm64, "the blur-metric filter, 4,096 asked, unused", limits::Unused(0.25)},
     {"alloc.focus_frame", 28, Port::kNative, "allocator calls on a focus frame", limits::AtMost(0)},
@@ -339,7 +339,7 @@ inline constexpr Budget kBudgets[] = {
     {"stack.tolvane_recover", 34, Port::kArm64, "\"TolvaneRecoverTask\", 1,536 asked, unused", limits::Unused(0.25)},
     {"stack.flow", 34, Port::kArm64, "a flow, 9,216 asked, unused", limits::Unused(0.25)},
     {"stack.sink", 34, Port::kArm64, "\"FlowSink\", 2,048 asked, unused", limits::Unused(0.25)},
-    {"stack.chronel", 34, Port::kArm64, "\"Chronel\", 2,048 asked, unused", limits::Unused(0.25)},
+    {"stack.chronel", 34, Port::kArm64, "\"Chronel\", 6,144 asked, unused", limits::Unused(0.25)},
     {"stack.afe", 34, Port::kArm64, "the AFE processing filter, 6,144 asked, unused", limits::Unused(0.25)},
     {"stack.vres", 34, Port::kArm64, "the vision resize filter, 4,096 asked, unused", limits::Unused(0.25)},
     {"alloc.core_frame", 34, Port::kNative, "allocator calls on a core frame", limits::AtMost(0)},

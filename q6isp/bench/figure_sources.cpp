@@ -72,7 +72,10 @@ constexpr std::string_view kCoreStream = "q6isp_bench_scenario";
 constexpr std::string_view kCoreStreamArm64 = "q6isp_bench_scenario --arm64";
 constexpr std::string_view kWideSecond = "CoreStream.ASecondOfTheWideStream";
 constexpr std::string_view kPhaseA = "SixPhaseA.ASecondOfPhaseA";
+constexpr std::string_view kPhaseB = "SixPhaseB.ASecondOfPhaseB";
 constexpr std::string_view kCoreStreamProfiled = "callgrind q6isp_bench_scenario";
+// The camera beside the real aopfw: the links' scenarios, which record what they judge.
+constexpr std::string_view kWithAopfw = "q6isp_aop_scenario";
 
 constexpr double kMs = 1000;
 
@@ -185,7 +188,7 @@ constexpr FigureSource kSources[] = {
     None("heap.imx354", "no run reads the driver's heap"),
     None("heap.imx590", "no run reads the driver's heap"),
     None("mem.imx590_dump", "no run reads the dump's block"),
-    {.key = "stack.fsync_task", .program = kCoreStreamArm64, .run = kPhaseA, .field = "unused:BackTolvaneSensor", .note = "the time-of-flight camera's task on board 172, after a second of phase A"},
+    {.key = "stack.fsync_task", .program = kCoreStreamArm64, .run = kPhaseB, .field = "unused:BackTolvaneSensor", .note = "the time-of-flight camera's task on board 172, after a second of phase B"},
     {.key = "stack.fake_sensor_core", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:fakeSensorCore"},
 
     // ---- Issue 27.
@@ -302,7 +305,7 @@ constexpr FigureSource kSources[] = {
     {.key = "mem.mbnr", .program = kPlanning, .run = "MBNRPlanning", .field = "MB_all", .scale = 1e6},
     {.key = "mem.pyramid", .program = kPlanning, .run = "PyramidPlanning", .field = "MB_all", .scale = 1e6},
     {.key = "mem.tiles", .program = kPlanning, .run = "TilePlanning", .field = "MB_all", .scale = 1e6},
-    {.key = "obj.graph_tasks", .program = kGraphFrame, .run = "TasksAndResources", .field = "tasks", .note = "the test image with every channel it sets up"},
+    {.key = "obj.graph_tasks", .program = kGraphFrame, .run = "TasksAndResources", .field = "tasks", .note = "the test image with every channel its engine register pool leaves room for (four)"},
     {.key = "obj.graph_resources", .program = kGraphFrame, .run = "TasksAndResources", .field = "resources"},
     {.key = "alloc.graph_frame", .program = kGraphFrame, .run = "FrameAllocation", .field = "allocations/frame"},
 
@@ -386,24 +389,24 @@ constexpr FigureSource kSources[] = {
 
     // ---- Issue 36.
     {.key = "alloc.streaming", .program = kCoreStreamProfiled, .run = "CoreStream.AllocatorCallsOnceStreaming", .field = "allocator_calls", .note = "the whole image over 30 frames of the wide stream on board 174"},
-    None("link.i2c_read", "the hub's board has no bench yet"),
+    {.key = "link.i2c_read", .program = kWithAopfw, .run = "HubI2c.AHundredReadsOfTheTemperatureChipAndAWriteOfItsStorage", .field = "worst_i2c_read_us", .note = "the worst of 100 reads of the temperature chip, snooped request to reply"},
     None("link.i2c_read_camera", "the hub's board has no bench yet"),
     None("link.halvex_signal", "the hub's board has no bench yet"),
     {.key = "run.with_aopfw", .program = kCoreStream, .run = "WithAopfw.TenSecondsOfMotion", .field = "wall_us", .note = "board 172 with the real aopfw, samples every 5 ms"},
     {.key = "run.phase_a_second", .program = kCoreStream, .run = kPhaseA, .field = "wall_us", .note = "phase A: channels 0-4 streaming together"},
     {.key = "run.phase_a_second_arm64", .program = kCoreStreamArm64, .run = kPhaseA, .field = "wall_us", .note = "phase A: channels 0-4 streaming together"},
-    None("run.phase_b_second", "board 172's phase B does not stream yet"),
+    {.key = "run.phase_b_second", .program = kCoreStream, .run = kPhaseB, .field = "wall_us", .note = "after a second of phase A: the wide, tele and time-of-flight cameras with those of phase A that stream on"},
     None("run.hostile", "the hostile host counts its own rate"),
-    None("mem.camera_ram", "the heap keeps one book for its region in RAM and the extra heap's in host memory, so its part in RAM is not told apart"),
+    {.key = "mem.camera_ram", .program = kCoreStreamArm64, .run = kPhaseB, .field = "ram_in_use", .note = "the image and its data, and the heap's allocated blocks in RAM (stacks included) as its blocks lie, after phase A and a second of phase B"},
     {.key = "mem.extra_172", .program = kCoreStream, .run = kPhaseA, .field = "heap_watermark+shared", .note = "the heap's high-water mark (RAM and extra heap) and the shared blocks after a second of phase A"},
-    None("mem.extra_heap", "no run reads the extra heap's high-water mark"),
+    {.key = "mem.extra_heap", .program = kCoreStream, .run = kPhaseA, .field = "heap_watermark", .note = "the heap's high-water mark over RAM and the extra heap, which bounds the extra heap's"},
     {.key = "mem.host_memory", .program = kCoreStream, .run = kPhaseA, .field = "shared", .note = "the shared blocks after a second of phase A"},
     {.key = "obj.tasks", .program = kCoreStream, .run = kPhaseA, .field = "TaskPool", .note = "board 172, six channels set up, after a second of phase A"},
     {.key = "obj.resources", .program = kCoreStream, .run = kPhaseA, .field = "ResourcePool"},
     {.key = "obj.semaphores_free", .program = kCoreStream, .run = kPhaseA, .field = "SemaphorePool_free"},
     {.key = "obj.signals_free", .program = kCoreStream, .run = kPhaseA, .field = "SignalPool_free"},
     {.key = "obj.timers_free", .program = kCoreStream, .run = kPhaseA, .field = "TimerPool_free"},
-    {.key = "stack.every_task", .program = kCoreStreamArm64, .run = kPhaseA, .field = "least_unused", .note = "the least of every task after a second of phase A; the with rows and hostile messages not run before"},
+    {.key = "stack.every_task", .program = kCoreStreamArm64, .run = kPhaseB, .field = "least_unused", .note = "the least of every task after phase A and a second of phase B; the with rows and hostile messages not run before"},
     None("mem.tof_total", "board 172's six channels have no bench yet"),
     None("heap.aicam", "no run reads the AI camera's heap"),
 };

@@ -3,6 +3,8 @@
 #include <regex>
 
 #include "rig/board/failure.h"
+#include "vrn/bsp/wire/core_dump.h"
+#include "vrn/wire/startup.h"
 
 namespace q6isp_bench {
 namespace {
@@ -15,7 +17,72 @@ uint64_t NumberAfter(const std::string& text, const std::string& label, const ch
   return std::stoull(match[1]);
 }
 
+/// A heap block's header: the first four words of its alignment unit, as the heap lays them out.
+struct BlockHeader {
+  uint64_t tag;  ///< The payload's address; bit 0 set while allocated.
+  uint64_t previous;
+  uint64_t next;
+  uint64_t size;  ///< Of the payload.
+};
+static_assert(sizeof(BlockHeader) == 32);
+/// The heap's alignment unit: a cache line, a block's header and the granule of its payloads.
+constexpr uint64_t kUnit = 64;
+constexpr uint64_t kAllocated = 1;
+
+/// Walks a region's blocks, which tile it from its first aligned unit: each block's payload
+/// follows its header, and the next block follows the payload.
+template <typename ReadHeader>
+ImageFootprint::HeapRegion WalkRegion(uint64_t start, uint64_t size, ReadHeader read) {
+  ImageFootprint::HeapRegion region{.start = start, .size = size};
+  const uint64_t end = start + size;
+  for (uint64_t block = (start + kUnit - 1) & ~(kUnit - 1); block + kUnit <= end;) {
+    const BlockHeader header = read(block);
+    if (header.size % kUnit != 0 || header.size > end - block - kUnit) {
+      rig::Fail("the heap block at %#llx holds %#llx bytes, past its region's end %#llx",
+                static_cast<unsigned long long>(block),
+                static_cast<unsigned long long>(header.size), static_cast<unsigned long long>(end));
+    }
+    const uint64_t next = block + kUnit + header.size;
+    if ((header.tag & kAllocated) != 0) {
+      region.allocated += header.size;
+      ++region.allocated_blocks;
+      region.in_use += kUnit + header.size;
+      region.top = next - start;
+    }
+    block = next;
+  }
+  return region;
+}
+
 }  // namespace
+
+ImageFootprint::HeapRegions ImageFootprint::HeapRegionsGet() {
+  const Heap books = HeapStatistics();
+  // The first region starts at the image's end, where the first block lies, and ends where the
+  // core dump begins; the image sees its RAM at the bus's addresses.
+  const uint64_t ram_start = books.first_block;
+  if (ram_start < bsp::wire::kRamBase || ram_start >= bsp::wire::kCoreDumpBase)
+    rig::Fail("the heap's first block %#llx lies outside the processor's RAM",
+              static_cast<unsigned long long>(ram_start));
+  rig::Bus& bus = camera_.board().bus();
+  HeapRegions regions;
+  regions.ram = WalkRegion(ram_start, bsp::wire::kCoreDumpBase - ram_start,
+                           [&](uint64_t at) { return bus.Load<BlockHeader>(at); });
+  const vrn::wire::StartupBlock& startup = camera_.host().startup_block();
+  rig::HostMemory& memory = camera_.memory();
+  if (startup.extra_heap_size != 0) {
+    regions.extra = WalkRegion(startup.extra_heap_base, startup.extra_heap_size, [&](uint64_t at) {
+      return memory.Read<BlockHeader>(static_cast<uint32_t>(at));
+    });
+  }
+  if (regions.ram.allocated + regions.extra.allocated != books.allocated) {
+    rig::Fail("the heap's regions hold %llu + %llu allocated bytes, its books %llu",
+              static_cast<unsigned long long>(regions.ram.allocated),
+              static_cast<unsigned long long>(regions.extra.allocated),
+              static_cast<unsigned long long>(books.allocated));
+  }
+  return regions;
+}
 
 std::map<std::string, ImageFootprint::Pool> ImageFootprint::Pools() {
   std::map<std::string, Pool> pools;

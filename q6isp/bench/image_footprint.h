@@ -50,6 +50,26 @@ class ImageFootprint {
   };
   Heap HeapStatistics();
 
+  /// One region of the heap as its blocks lie: the bytes of its allocated blocks (payloads and
+  /// headers) and where the last of them ends.
+  struct HeapRegion {
+    uint64_t start = 0;
+    uint64_t size = 0;
+    uint64_t allocated = 0;  ///< Payloads only, as the heap's own books count them.
+    uint64_t allocated_blocks = 0;
+    uint64_t in_use = 0;  ///< Payloads and their headers.
+    uint64_t top = 0;     ///< The end of the highest allocated block, from the region's start.
+  };
+  /// The heap keeps one book for all its regions; its blocks tell them apart. `ram` is the first
+  /// region, from the image's end to the core dump, in the processor's own RAM; `extra` the region
+  /// of host memory that the host gave at start-up. Read on the emulated core only, where the
+  /// processor's RAM is the board's; fails the run when the blocks do not add up to the books.
+  struct HeapRegions {
+    HeapRegion ram;
+    HeapRegion extra;
+  };
+  HeapRegions HeapRegionsGet();
+
   /// The host's shared blocks: their tags, in the order of their letters, and sizes.
   using Blocks = std::multimap<std::string, uint32_t>;
   Blocks SharedBlocks();

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "q6isp/wire/command.h"
-#include "rig/devices/camera/sensors/imx590/imx590_model.h"
 #include "rig/hosts/camera/board172_streams.h"
 #include "rig/hosts/camera/board_172.h"
 #include "rig/hosts/camera/camera_board.h"
@@ -39,22 +38,6 @@ constexpr auto kSamplePeriod = std::chrono::microseconds(5000);
 constexpr uint64_t kSampleMicroseconds = 5000;
 /// A frame is due once it had time to reach the host: two frame times.
 constexpr Duration kDueLag = 2 * std::chrono::milliseconds(1000 / b172::kFramesPerSecond);
-
-/// Whether the time-of-flight camera's model got the built-in sequence's first cycle: its banks
-/// numbered from 10,000, its frames fired bank after bank, each over its link.
-bool TimeOfFlightPlayed(Board172& fitting) {
-  auto& tof =
-      dynamic_cast<camera::sensors::Imx590Model&>(fitting.sensor(b172::kTimeOfFlightChannel));
-  bool right = true;
-  for (unsigned bank = 0; bank < camera::sensors::Imx590Model::kBanks; ++bank) {
-    right = right && (uint32_t{tof.bank(bank)[0]} << 8 | tof.bank(bank)[1]) ==
-                         b172::kBuiltinFirstFrame + bank;
-  }
-  const auto& fired = tof.tof_frames();
-  for (size_t n = 0; n < fired.size(); ++n) right = right && fired[n].bank == n % 4;
-  return right && fired.size() >= camera::sensors::Imx590Model::kBanks &&
-         fitting.placed(b172::kTimeOfFlightChannel).feed().truths().size() == fired.size();
-}
 
 size_t Occurrences(const std::string& text, std::string_view what) {
   size_t count = 0;
@@ -121,7 +104,7 @@ void SixChannelRows(Run& run) {
     right = right && got + 3 >= b172::kFramesPerSecond * size_t(span.count());
   }
   for (const char* drop : b172::kDropLines) lost += Occurrences(camera.host().log().text(), drop);
-  right = right && TimeOfFlightPlayed(fitting);
+  right = right && streams.JudgeSequence().right();
   // The hub streamed beside them: a sample every 5 ms through both phases, none missing.
   const std::vector<SnoopedSample> samples = SnoopedSamples(peers);
   size_t gaps = 0;

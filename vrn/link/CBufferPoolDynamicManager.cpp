@@ -12,7 +12,9 @@ namespace wire = vrn::wire;
 namespace argument = wire::buffer_argument;
 
 constexpr char kLogSource[] = "./vrn64_rtxc/vrn/CBufferPoolDynamicManager";
-constexpr size_t kStackSize = 768;
+/// Bytes. The camera's pool manager used 1,008 on arm64 lending and taking back buffers, more than
+/// 768.
+constexpr size_t kStackSize = 1408;
 constexpr int kRetryMilliseconds = 1;
 
 void SendUntilAccepted(IOProcessorChannel* channel, const vrn::ChannelMessage& message) {

@@ -11,7 +11,8 @@ namespace {
 namespace wire = vrn::wire;
 
 constexpr char kLogSource[] = "./vrn64_rtxc/vrn/CChannelManager";
-constexpr size_t kStackSize = 384;
+/// Bytes. The camera's channel managers used 512 on arm64, more than 384.
+constexpr size_t kStackSize = 768;
 
 uint32_t FlagsOf(wire::CChannelManagerType type) {
   switch (type) {

@@ -16,7 +16,9 @@ namespace debug = vrn::debug;
 using Header = wire::sCDebugAgentCmdHdr;
 
 constexpr char kLogSource[] = "./vrn64_rtxc/vrn/CDebugAgent";
-constexpr size_t kStackSize = 1536;
+/// Bytes. The camera's agent used 1,504 on arm64 answering the host, more than three quarters of
+/// 1,536.
+constexpr size_t kStackSize = 2048;
 
 /// How to serve one command code.
 struct Command {

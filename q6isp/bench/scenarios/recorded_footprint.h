@@ -1,8 +1,8 @@
 // A booted image's footprint recorded as the running test's properties, which `q6isp_bench` reads
 // from the test report: each kernel pool's objects in use and the part of it never in use, the
-// heap's high-water mark, the host's shared memory, and each task's stack as given and used with
-// the least part of an asked stack that any task left unused (on the emulated core only, where
-// the stacks are real).
+// heap's high-water mark, the host's shared memory, and on the emulated core only, where the
+// stacks and the processor's RAM are real, each task's stack as given and used with the least part
+// of an asked stack that any task left unused, and the heap's part in RAM beside the extra heap.
 #pragma once
 
 #include <algorithm>
@@ -29,7 +29,16 @@ inline void RecordFootprint(ImageFootprint& footprint, bool emulated) {
   double shared = 0;
   for (const auto& [tag, size] : footprint.SharedBlocks()) shared += size;
   RecordFigure("shared", shared);
-  if (!emulated) return;  // Natively a task runs on a fiber that the kernel does not measure.
+  // Natively a task runs on a fiber that the kernel does not measure, and the heap's first region
+  // is the loaded module's.
+  if (!emulated) return;
+  const ImageFootprint::HeapRegions heap = footprint.HeapRegionsGet();
+  // The image and its data end where the heap's first region starts.
+  RecordFigure("image_and_data", static_cast<double>(heap.ram.start));
+  RecordFigure("heap_in_ram", static_cast<double>(heap.ram.in_use));
+  RecordFigure("ram_in_use", static_cast<double>(heap.ram.start + heap.ram.in_use));
+  RecordFigure("ram_top", static_cast<double>(heap.ram.start + heap.ram.top));
+  RecordFigure("extra_heap_in_use", static_cast<double>(heap.extra.in_use));
   double least = 1;
   for (const auto& [name, task] : footprint.Tasks()) {
     RecordFigure(name + "_stack", task.stack_size);

@@ -1,8 +1,9 @@
 // What the real image takes on board 172 with its six channels set up by START and phase A's
 // channels streaming (a 30 fps preview each, as the six-channel scenarios stream them): how long a
 // second of that stream takes the rig, models and pixels included, and then its kernel pools,
-// heap, shared memory and (on the emulated core) stacks. The tests run only when asked for by
-// name, as `q6isp_bench` does.
+// heap, shared memory and (on the emulated core) stacks and RAM; then the same after a second of
+// phase B, the time-of-flight camera in the super-wide camera's place. The tests run only when
+// asked for by name, as `q6isp_bench` does.
 #include <chrono>
 
 #include "q6isp/bench/scenarios/recorded_footprint.h"
@@ -15,20 +16,52 @@ using namespace std::chrono_literals;
 /// Time for every channel's first frames, before the measured second.
 constexpr auto kSettling = 200ms;
 
-class SixPhaseA : public six_test::SixChannels {};
+/// The channel that phase B stops for the time-of-flight camera, which shares its engine unit.
+constexpr uint32_t kStoppedForPhaseB = 4;
+
+class SixPhases : public six_test::SixChannels {
+ protected:
+  void StartPhaseA() {
+    Boot();
+    StartSystem();
+    for (const uint32_t channel : rig::board172::kPhaseA) StreamChannel(channel);
+    board.RunFor(kSettling);
+  }
+  /// How long a second of the board takes the rig, recorded as "wall_us".
+  void TimeASecond() {
+    const auto start = std::chrono::steady_clock::now();
+    board.RunFor(1s);
+    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+    q6isp_bench::RecordFigure("wall_us", took.count());
+  }
+  void RecordFootprint() {
+    q6isp_bench::ImageFootprint footprint(camera, debug);
+    q6isp_bench::RecordFootprint(footprint, emulated());
+  }
+};
+
+using SixPhaseA = SixPhases;
+using SixPhaseB = SixPhases;
 
 TEST_F(SixPhaseA, DISABLED_ASecondOfPhaseA) {
-  Boot();
-  StartSystem();
-  for (const uint32_t channel : rig::board172::kPhaseA) StreamChannel(channel);
-  board.RunFor(kSettling);
-  const auto start = std::chrono::steady_clock::now();
-  board.RunFor(1s);
-  const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-  q6isp_bench::RecordFigure("wall_us", took.count());
+  StartPhaseA();
+  TimeASecond();
   q6isp_bench::RecordFigure("channels", double(rig::board172::kPhaseA.size()));
-  q6isp_bench::ImageFootprint footprint(camera, debug);
-  q6isp_bench::RecordFootprint(footprint, emulated());
+  RecordFootprint();
+}
+
+// Phase B after phase A's second: the super-wide camera stopped and the time-of-flight camera
+// streaming its built-in sequence beside the others, so that every channel of the six has run
+// when the footprint is read.
+TEST_F(SixPhaseB, DISABLED_ASecondOfPhaseB) {
+  StartPhaseA();
+  board.RunFor(1s);
+  ASSERT_TRUE(streams().Stop(kStoppedForPhaseB)) << log();
+  ASSERT_EQ(streams().StreamTimeOfFlight(), "") << log();
+  board.RunFor(kSettling);
+  TimeASecond();
+  q6isp_bench::RecordFigure("channels", double(rig::board172::kPhaseA.size()));
+  RecordFootprint();
 }
 
 }  // namespace

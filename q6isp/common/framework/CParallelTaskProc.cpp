@@ -3,7 +3,8 @@
 #include "q6isp/common/framework/trace_marker.h"
 
 namespace {
-constexpr size_t kStackSize = 1024;
+/// Bytes. Each worker used 784 on arm64, more than three quarters of 1,024.
+constexpr size_t kStackSize = 1152;
 }  // namespace
 
 CParallelTaskProc::CParallelTaskProc(const char* name, CObject* parent, int priority)

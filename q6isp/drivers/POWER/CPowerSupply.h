@@ -129,8 +129,9 @@ class CPowerSupply : public CDeviceDriver {
   static constexpr uint64_t kRegisterBase = 0x2'2BAE'4000;
   static constexpr int kPipeDepth = 8;
   static constexpr int kTaskPriority = 55;
-  /// Bytes. The task used 1,328 on arm64 turning a position on and off, more than 1,024.
-  static constexpr size_t kTaskStack = 2048;
+  /// Bytes. The task used 1,328 on arm64 turning a position on and off, more than 1,024, and
+  /// 2,448 switching board 172's rails, more than 2,048.
+  static constexpr size_t kTaskStack = 3328;
   static constexpr char kTaskName[] = "PowerSupplyDrvTask";
   static constexpr char kPipeName[] = "PMUCmdPipe";
 

@@ -75,7 +75,8 @@ class CChronel : public CMultiFilter {
  public:
   static constexpr size_t kChannels = 6, kInputPins = 6, kOutputPins = 8, kPoolPins = 3;
   static constexpr size_t kSettingEntries = 12, kSessions = 10;
-  static constexpr size_t kTaskStack = 2048;
+  /// Bytes. The task used 4,592 on arm64 with board 172's channels streaming, more than 2,048.
+  static constexpr size_t kTaskStack = 6144;
 
   /// Builds the filter with `maxDepth` entries shared by all channels, and spawns its task.
   CChronel(const char* name, CObject* parent, int priority, unsigned maxDepth);

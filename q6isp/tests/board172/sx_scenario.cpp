@@ -75,6 +75,15 @@ class SixStreams : public six_test::SixChannels {
     }
   }
 
+  /// The time-of-flight camera's banks numbered by the sequence, its cycle fired in bank order,
+  /// every frame over its link.
+  static void ExpectSequencePlayed(const b172::SequenceVerdict& verdict) {
+    EXPECT_EQ(verdict.numbered_banks, rig::camera::sensors::Imx590Model::kBanks);
+    EXPECT_GE(verdict.fired, rig::camera::sensors::Imx590Model::kBanks);
+    EXPECT_EQ(verdict.out_of_order, 0u);
+    EXPECT_EQ(verdict.unreached, 0u);
+  }
+
   void ExpectCopiesAndNoDrops() {
     for (const auto& frame : frames().frames(b172::kCopyingChannel)) {
       EXPECT_TRUE(frame.metadata && frame.preview && frame.raw) << "pipeline mode 5 on channel 0";
@@ -131,17 +140,7 @@ class SixStreams : public six_test::SixChannels {
       }
     }
     ExpectCopiesAndNoDrops();
-    auto& tof = dynamic_cast<rig::camera::sensors::Imx590Model&>(
-        fitting.sensor(b172::kTimeOfFlightChannel));
-    for (unsigned bank = 0; bank < rig::camera::sensors::Imx590Model::kBanks; ++bank) {
-      EXPECT_EQ(uint32_t{tof.bank(bank)[0]} << 8 | tof.bank(bank)[1],
-                b172::kBuiltinFirstFrame + bank)
-          << "bank " << bank;
-    }
-    const auto& fired = tof.tof_frames();
-    ASSERT_GE(fired.size(), rig::camera::sensors::Imx590Model::kBanks);
-    for (size_t n = 0; n < fired.size(); ++n) EXPECT_EQ(fired[n].bank, n % 4) << "frame " << n;
-    EXPECT_EQ(fitting.placed(b172::kTimeOfFlightChannel).feed().truths().size(), fired.size());
+    ExpectSequencePlayed(streams().JudgeSequence());
   }
 };
 

@@ -57,14 +57,18 @@ void Route(benchmark::State& state, const char* name, uint16_t id, const char* f
   }
 }
 
+// The zoom inlines ComputeFDParam where it is linked whole, so the figure is that of the harness
+// step that calls it once on the zoom's crop: the function and the step's own few instructions.
 void FaceDetectionParameters(benchmark::State& state) {
   Bench bench;
   bench.Step("gmgeo", kChannel, 0);
   bench.Step("gmzoom", kChannel, 2048);
+  bench.Step("gmzoom", kChannel, 3584);
   for (auto _ : state) {
-    state.counters["instructions"] = static_cast<double>(rig::CountInstructionsIn(
-        "FaceDetectionParameters", channels_test::kImageName, "CDSControllerBase::ComputeFDParam(*",
-        [&] { bench.Step("gmzoom", kChannel, 3584); }));
+    state.counters["instructions"] = static_cast<double>(
+        rig::CountInstructionsIn("FaceDetectionParameters", channels_test::kImageName,
+                                 "(anonymous namespace)::FaceDetectionParam(*",
+                                 [&] { bench.Step("gmfdprm", kChannel, 0); }));
   }
 }
 

@@ -131,6 +131,19 @@ uint64_t Map(uint64_t channel, uint64_t zoom, uint64_t) {
   return Pack(mapping.besCrop[0]);
 }
 
+/// "gmfdprm" (channel): the face detector's input rectangle and output size for the channel's
+/// crop as the zoom leaves it (the output width and height, 32 bits each, low first).
+uint64_t FaceDetectionParam(uint64_t channel, uint64_t, uint64_t) {
+  CDSControllerQ4* controller = Controller();
+  const sDSCChannelInfo* info =
+      controller != nullptr ? controller->ChannelInfoGet(channel) : nullptr;
+  if (info == nullptr) return 0;
+  q6isp::wire::sBTRect rect{};
+  uint32_t size[2] = {};
+  controller->ComputeFDParam(info, &rect, &size[0], &size[1]);
+  return size[0] | uint64_t{size[1]} << 32;
+}
+
 /// "gmcrop" (channel, which): the channel's stored crop: 0 sensor, 1 front end, 2 FSCL, 3 and 4
 /// the back-end crops of outputs 0 and 1.
 uint64_t Crop(uint64_t channel, uint64_t which, uint64_t) {
@@ -342,6 +355,7 @@ constexpr DrvStep kRows[] = {
     {"gmzoom", &Zoom},
     {"gmmap", &Map},
     {"gmcrop", &Crop},
+    {"gmfdprm", &FaceDetectionParam},
 };
 
 }  // namespace

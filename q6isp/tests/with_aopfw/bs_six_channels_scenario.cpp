@@ -10,14 +10,12 @@
 #include <gmock/gmock.h>
 
 #include "q6isp/tests/with_aopfw/aop_fixture.h"
-#include "rig/devices/camera/sensors/imx590/imx590_model.h"
 #include "rig/hosts/camera/board172_streams.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace b172 = rig::board172;
-using Imx590Model = rig::camera::sensors::Imx590Model;
 
 constexpr auto kPhaseASpan = 300ms, kPhaseBSpan = 300ms;
 /// A frame is due once it had time to reach the host: two frame times.
@@ -62,12 +60,10 @@ TEST_F(SixBesideTheHub, BothPhasesStreamWhileTheHubSendsEverySample) {
           << "channel " << channel;
     }
   }
-  auto& tof = dynamic_cast<Imx590Model&>(peers.board172().sensor(b172::kTimeOfFlightChannel));
-  for (unsigned bank = 0; bank < Imx590Model::kBanks; ++bank) {
-    EXPECT_EQ(uint32_t{tof.bank(bank)[0]} << 8 | tof.bank(bank)[1], b172::kBuiltinFirstFrame + bank)
-        << "bank " << bank;
-  }
-  EXPECT_GE(tof.tof_frames().size(), Imx590Model::kBanks);
+  const b172::SequenceVerdict sequence = streams.JudgeSequence();
+  EXPECT_TRUE(sequence.right()) << sequence.numbered_banks << " banks numbered, " << sequence.fired
+                                << " fired, " << sequence.out_of_order << " out of order, "
+                                << sequence.unreached << " never reached the interface";
 
   // The hub's samples through both phases: one every 5 ms, none skipped, each taken.
   const std::vector<aop_test::SnoopedSample> samples = Samples();

@@ -6,8 +6,8 @@
 // (which once stopped the pool manager), and the image goes on; a second system start leaves the
 // running stream alone (it once restarted its capture hardware under it); a stop after the sensor
 // went dark under its stream completes without the frame end it waited for; the DMA dump after a
-// system stop reads no freed statistics stage; a channel without a configuration of its sensor is
-// not started; a replay that cannot run its frames is answered while streaming and gives back the
+// system stop reads no freed statistics stage; a configuration outside the sensor's list is
+// refused; a replay that cannot run its frames is answered while streaming and gives back the
 // host metadata it held; a gamma table is answered though no frame reaches the statistics stage; a
 // slave camera without a skip ratio leaves the pipeline clock's request whole; the module shading
 // reads keep the sensor's table out of their small replies; the front camera, whose frames without
@@ -25,6 +25,7 @@
 #include "q6isp/wire/sensor_commands.h"
 #include "q6isp/wire/stat_window_commands.h"
 #include "q6isp/wire/stream_commands.h"
+#include "q6isp/wire/vio.h"
 #include "rig/fuzz/camera_stream.h"
 #include "rig/testing/scenario.h"
 #include "vrn/wire/buffer_message.h"
@@ -151,7 +152,12 @@ TEST_F(HostileCamera, AStopAfterTheSensorWentDarkCompletesAndGivesEveryBufferBac
   board.RunFor(300ms);
   const auto stop = stream.client().Channel(CISP_CMD_CH_STOP, CameraClient::ChannelWord(kWide));
   EXPECT_EQ(stop.status, Status::kDone);
-  EXPECT_EQ(log().find("]: Stop timed out!"), std::string::npos);
+  // The wide camera's capture filter logs "BackWide [address]: Stop timed out!" when it is late.
+  for (size_t at = log().find("BackWide ["); at != std::string::npos;
+       at = log().find("BackWide [", at + 1)) {
+    const size_t end = log().find('\n', at);
+    EXPECT_EQ(log().substr(at, end - at).find("]: Stop timed out!"), std::string::npos);
+  }
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
@@ -165,18 +171,14 @@ TEST_F(HostileCamera, TheDmaDumpAfterASystemStopReadsNoFreedStage) {
   ExpectAnswering();
 }
 
-// The front camera, never given a configuration, is not started, and one that its sensor does
-// not have is not taken: no start streams the sensor with its registers unset.
-TEST_F(HostileCamera, AChannelWithoutAConfigurationOfItsSensorIsNotStarted) {
+// The front camera selected in a configuration that its sensor does not have is refused before
+// anything changes: no later start streams the sensor in a configuration it lacks.
+TEST_F(HostileCamera, AConfigurationOutsideTheSensorsListIsRefused) {
   const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
-  EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kFailed);
-  EXPECT_NE(log().find("CH = 2: no configuration selected, not started"), std::string::npos);
   sCIspCmdChValue32 value{};
   value.value = 99;
   (void)stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, front, value);
   EXPECT_NE(log().find("CH = 2: configuration 99 is not the sensor's"), std::string::npos);
-  EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kFailed);
-  board.RunFor(100ms);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
@@ -297,6 +299,27 @@ TEST_F(HostileCamera, AColourHistogramCaptureIsAnsweredWhileNoStatisticsFrameCom
   EXPECT_EQ(answer.status, Status::kDone);
   ExpectAnswering();
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCamera, AVioConfigurationThatEndsWhereItsListBeginsIsTaken) {
+  // 20 bytes: the header, the type and a size of 0, no list.
+  sCIspCmdChVioSetConfig config{};
+  const auto answer =
+      stream.client().Channel(CISP_CMD_CH_VIO_SET_CONFIG, CameraClient::ChannelWord(kWide), config,
+                              offsetof(sCIspCmdChVioSetConfig, data));
+  EXPECT_NE(answer.length, 0u);
+  ExpectAnswering();
+}
+
+TEST_F(HostileCamera, TheSystemStoppedAndStartedAgainKeepsItsKernelObjectsApart) {
+  // Each system stop tears the graph down and each start builds it again, the AI camera filter
+  // with it: what its task gave back at its end must not be given back twice.
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+    ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  }
+  ExpectAnswering();
 }
 
 }  // namespace

@@ -70,6 +70,16 @@ struct CountVerdict {
   size_t since = 0;         ///< Frames that reached the host at or after the time asked for.
 };
 
+/// What the time-of-flight camera's model was given of the built-in sequence.
+struct SequenceVerdict {
+  unsigned numbered_banks = 0;  ///< Banks holding frame 10,000 + their number.
+  size_t fired = 0;             ///< Frames the sensor fired.
+  size_t out_of_order = 0;      ///< Fired frames not on the bank after the one before.
+  size_t unreached = 0;         ///< Fired frames that the sensor interface never saw.
+  /// The four banks numbered and at least their cycle fired in order, every frame over the link.
+  bool right() const;
+};
+
 }  // namespace board172
 
 class Board172Streams {
@@ -92,6 +102,8 @@ class Board172Streams {
   /// Counts `channel`'s frames at the host by their host metadata's frame count, and those that
   /// came at or after `since`.
   board172::CountVerdict JudgeCounts(uint32_t channel, Time since) const;
+  /// Holds the time-of-flight camera's model against the built-in sequence.
+  board172::SequenceVerdict JudgeSequence() const;
   /// The size of `channel`'s buffers of `kind` in its pool report; 0 for none.
   uint32_t ReportedPoolBytes(uint32_t channel, FrameHost::Kind kind);
 

@@ -31,7 +31,7 @@ using graph_test::kImageName;
 
 constexpr uint64_t kChannel = 0;
 constexpr uint64_t kFrames = 50;
-constexpr uint64_t kChannelsUp = 5;
+constexpr uint64_t kChannelsUp = 6;
 constexpr uint64_t kBackEndToRaw = 6 | 0 << 8;
 constexpr uint64_t kMidWindow = word::kTicksApart * 600 + 1'234;
 constexpr char kAllocator[] = "_vrnMalloc";
@@ -77,18 +77,26 @@ class GraphRig {
     }
   }
   /// What a pool's Info answers after "in-use = ".
-  double InUse(const char* pool) {
-    const std::string info = debug_.Info(pool);
-    const std::string key = "in-use = ";
-    const size_t at = info.find(key);
-    long used = -1;
-    if (at != std::string::npos) {
-      std::from_chars(info.data() + at + key.size(), info.data() + info.size(), used);
-    }
-    return static_cast<double>(used);
+  double InUse(const char* pool) { return static_cast<double>(InfoNumber(pool, "in-use = ")); }
+  /// Whether the engine's register pool has a buffer for one more channel's shadow.
+  bool RegisterShadowFree() {
+    return InfoNumber(kRegisterPool, "in-use = ") <
+           InfoNumber(kRegisterPool, "total/max buffers = ");
   }
 
  private:
+  static constexpr char kRegisterPool[] = "IspQ8RegPool";
+  /// The number after `key` in an object's Info, or -1.
+  long InfoNumber(const char* object, const std::string& key) {
+    const std::string info = debug_.Info(object);
+    const size_t at = info.find(key);
+    long number = -1;
+    if (at != std::string::npos) {
+      std::from_chars(info.data() + at + key.size(), info.data() + info.size(), number);
+    }
+    return number;
+  }
+
   uint64_t frame_ = 0;
   rig::Board board_;
   rig::CameraBoard camera_{board_, kImageName};
@@ -140,15 +148,17 @@ void FrameAllocation(benchmark::State& state) {
   }
 }
 
-/// Tasks (limit 192) and resources (limit 768) after the boot and with channels 0 to 4 set up (the
-/// sixth channel's engine client waits for the engine's register pool, which five use up).
+/// Tasks (limit 192) and resources (limit 768) after the boot and with every channel set up that
+/// the engine's register pool leaves room for: each channel's engine client takes a shadow of it
+/// and waits for ever when none is free (the request shadows, the default and save shadows and the
+/// vision operations' take 28 of its 32 at boot, so four channels fit).
 void TasksAndResources(benchmark::State& state) {
   for (auto _ : state) {
     GraphRig rig;
     state.counters["tasks after boot"] = rig.InUse("TaskPool");
     state.counters["resources after boot"] = rig.InUse("ResourcePool");
     double up = 0;
-    for (uint64_t ch = 0; ch < kChannelsUp; ++ch) {
+    for (uint64_t ch = 0; ch < kChannelsUp && rig.RegisterShadowFree(); ++ch) {
       if (rig.Step("gaup", ch) == 0) up += 1;
     }
     state.counters["channels set up"] = up;

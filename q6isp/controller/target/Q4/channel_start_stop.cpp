@@ -38,11 +38,6 @@ int CDSControllerQ4::ChannelStart(unsigned long channel) {
   KTraceMarker(KTRACE_EVENT_CaptureStart);
   lastChannel_ = channel;
   sDSCChannelInfo& info = *ChannelInfoGet(channel);
-  // A channel whose configuration was never selected has nothing to stream its sensor with.
-  if (info.config.currentConfig == kNoConfiguration) {
-    VRN_ERROR("[%s] CH = %lu: no configuration selected, not started", NameGet(), channel);
-    return -1;
-  }
   sDSCChannelLifecycle& life = ChannelInfoQ4Get(channel)->lifecycle;
   CAFilterBase* lsc = info.lscFilter;
   int oldPriority = 0;

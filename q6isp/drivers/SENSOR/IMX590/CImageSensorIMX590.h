@@ -39,7 +39,8 @@ class CImageSensorIMX590 final : public CTOFSensor {
   static constexpr uint32_t kModeCount = 15;
   static constexpr uint32_t kNvmBytes = 2048;
   static constexpr uint32_t kInterfaceLpdp = 1;
-  static constexpr size_t kFSyncStackBytes = 512;
+  /// Bytes. The task used 496 on arm64 streaming, more than three quarters of 512.
+  static constexpr size_t kFSyncStackBytes = 768;
   /// ValidateConfig's bits.
   static constexpr uint32_t kFault = 0x100000;
   static constexpr uint32_t kVbdHigh = 0x200000;

@@ -30,7 +30,8 @@ class CBufferPool;
 
 class CAFVelmo : public CAFBase {
  public:
-  static constexpr size_t kStackBytes = 3328;
+  /// Bytes. The task used 11,200 on arm64 with board 172's channels streaming, more than 3,328.
+  static constexpr size_t kStackBytes = 14976;
   /// The bracket hold's release after this many microseconds without a capture-done flag.
   static constexpr uint32_t kBracketHoldTimeoutUs = 10'000'000;
 

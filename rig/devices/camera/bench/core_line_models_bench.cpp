@@ -42,7 +42,8 @@ void DirectPathCopy(benchmark::State& state) {
     const wire::sDmaDesc& record = *wire::DmaRecord(dma);
     const uint32_t first = record.size == 36 ? 3 : 4;
     banks.bank(0).Poke32(record.offset, 1);
-    banks.bank(0).Poke32(record.offset + 4 * first, 2 | 1u << 8);
+    // Format 1 (10-bit raw), unpacked: a sample a 16-bit word.
+    banks.bank(0).Poke32(record.offset + 4 * first, 2 | 1u << 8 | 1u << 16);
     banks.bank(0).Poke32(record.offset + 4 * (first + 1), static_cast<uint32_t>(address));
     banks.bank(0).Poke32(record.offset + 4 * (first + 2), kStride);
     banks.bank(0).Poke32(record.offset + 4 * (first + 4), kWidth | kHeight << 16);
