@@ -2,7 +2,8 @@
 // it: the id's record from q6isp/wire with plausible values. An id whose record has no layout of
 // its own is its header: the 8-byte command header for a system command, and for a channel
 // command the channel header with zero arguments and room for a short reply. The hostile host
-// bends these; a scenario may send them as they stand.
+// bends these; a scenario may send them as they stand. SYNTHETIC: the values are plausible ones
+// chosen for the rig, not taken from a host driver.
 #pragma once
 
 #include <cstddef>

@@ -116,7 +116,7 @@ struct CommonRow {
   int code;
   CommonHandler handler;
 };
-/// The payload offset of argument `index` of a posted command, from issue 1's command table: the
+/// The payload offset of argument `index` of a posted command, from the camera's command table: the
 /// posting operation and the processor read the same bytes.
 consteval size_t ArgumentOffset(eCICCmd code, size_t index) {
   return CICCommandRowGet(code)->arguments[index].byte - kCICCommandAreaOffset;

@@ -48,7 +48,7 @@ void CImageCaptureCore::HostMetadataSectionInit() {
                                                  resultMode == kProjectorResultModes[1])) ||
                          ReplayActive();
   const bool power = CPowerSupply::instance != nullptr;
-  // The section sizes are the section types' (issue 1's table), laid out from byte 268.
+  // The section sizes are the section types' (the host metadata's table), laid out from byte 268.
   hostMetaLayout_ = q6isp::HostMetaDataLayout::Initial(
       {.statisticsSize = statistics, .projector = projector, .powerSupply = power});
   if (power) {

@@ -49,7 +49,7 @@ inline constexpr uint32_t kMaximumRate = 15'362;
 /// A raw line: RU64(2 x width) bytes; the raw buffer of "SensorRaw" and "Preview".
 inline constexpr uint32_t kRawStride = 4224;
 inline constexpr uint32_t kRawBytes = kRawStride * kHeight;
-/// "BPMeta": issue 1's layout with section 33 (17,004 bytes), rounded up to 64.
+/// "BPMeta": the host metadata's layout with section 33 (17,004 bytes), rounded up to 64.
 inline constexpr uint32_t kMetadataBytes = 17'024;
 inline constexpr uint64_t kFrameClocks = uint64_t{kLineLength} * kFrameLength;
 /// 16.664 ms.

@@ -77,7 +77,8 @@ TEST_F(CoreFrames, FirstFramesArriveWholeInOrderWithTheirHostMetadata) {
               truth->time_code);
     EXPECT_EQ(meta.At<uint32_t>(12), truth->frame.frame + 1);
     EXPECT_EQ(meta.At<uint32_t>(16), 62u);
-    // Issue 1's layout: the header, then sections 0 to 10 and 29 and 33, each rounded to 4.
+    // The host metadata's layout: the header, then sections 0 to 10 and 29 and 33, each rounded
+    // to 4.
     EXPECT_EQ(meta.SectionOffset(0), 268u);
     EXPECT_EQ(meta.SectionOffset(1), 268u + 760);
     EXPECT_EQ(meta.SectionOffset(11), 0u);

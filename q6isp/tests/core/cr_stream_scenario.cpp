@@ -22,7 +22,7 @@ using rig::camera::sensors::FrameTruth;
 constexpr uint64_t kFrames = 30;
 /// The host metadata's chip word and section count.
 constexpr uint16_t kChip = 11;
-/// Issue 1's layout with section 33.
+/// The host metadata's layout with section 33.
 constexpr uint32_t kLayoutBytes = 17'004;
 
 class WideStream : public CoreScenario {

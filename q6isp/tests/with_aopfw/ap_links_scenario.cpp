@@ -38,10 +38,10 @@ TEST_F(Links, PlacedInTheHostsOrderAndEveryPingAnsweredAtBoardTime) {
   }
 }
 
-/// What issue 7's modelled hub was held to, now held against the real one: both rings of a link
-/// laid out by the hub (data size = size - 192, version 7 << 16 | 6), its samples one 192-byte
-/// record each with its tag and the motion link's key, and the camera's records on each link
-/// with that link's key in word 2.
+/// What the lens-motion scenarios' modelled hub was held to, now held against the real one: both
+/// rings of a link laid out by the hub (data size = size - 192, version 7 << 16 | 6), its samples
+/// one 192-byte record each with its tag and the motion link's key, and the camera's records on
+/// each link with that link's key in word 2.
 TEST_F(Links, TheHubLaysOutTheRingsAndEachSideWritesWithTheLinksKey) {
   PlaceLinks();
   for (const Link link : {Link::kMotion, Link::kControl, Link::kFaceDepth}) {

@@ -262,8 +262,8 @@ void EngineRestarts(Run& run) {
                   real.link.engine().task_manager().faults() == 0);
 }
 
-/// Issue 8's first scene, the detector's output canned 0x80: the saliency network's outputs are
-/// the toy operation's, its input's start.
+/// The vision image's first scene, the detector's output canned 0x80: the saliency network's
+/// outputs are the toy operation's, its input's start.
 void GreyScene(Run& run) {
   RowGroup group(run, kGroup);
   VisionCamera vision(group.board());
@@ -302,7 +302,7 @@ void GreyScene(Run& run) {
           vision.link.ServerInfo().find("  total process CallProc = 7\n") != std::string::npos);
 }
 
-/// Issue 8's second scene with every output canned: one face, found and followed.
+/// The vision image's second scene with every output canned: one face, found and followed.
 void CannedFace(Run& run) {
   RowGroup group(run, kGroup);
   VisionCamera vision(group.board());
@@ -334,8 +334,8 @@ void CannedFace(Run& run) {
               right);
 }
 
-/// Issue 8's time-out: the saliency call on 65,535 stalls in the engine and is let go half a
-/// second after the camera's 1,000-tick wait has run out; a channel restart sets up again.
+/// The vision image's time-out: the saliency call on 65,535 stalls in the engine and is let go half
+/// a second after the camera's 1,000-tick wait has run out; a channel restart sets up again.
 void StalledCall(Run& run) {
   RowGroup group(run, kGroup);
   VisionCamera vision(group.board());

@@ -66,7 +66,7 @@ class AICamThroughTheEngine : public VisionWithEngine {
   }
 };
 
-// --- Issue 8's first scene: the detector's output canned 0x80 ----------------------------------
+// --- The first scene: the detector's output canned 0x80 ------------------------------------------
 
 class EmptySceneThroughTheEngine : public AICamThroughTheEngine {
  protected:
@@ -143,7 +143,7 @@ TEST_F(EmptySceneThroughTheEngine, SevenCallsSevenRepliesAndTheSaliencyOutputIsT
   }
 }
 
-// --- Issue 8's second scene: one face, every output canned -------------------------------------
+// --- The second scene: one face, every output canned ---------------------------------------------
 
 TEST_F(AICamThroughTheEngine, OneCannedFaceIsFoundAndFollowed) {
   constexpr uint64_t kChannel = 3, kWidePyramid = 1, kFrames = 10;
@@ -177,7 +177,7 @@ TEST_F(AICamThroughTheEngine, OneCannedFaceIsFoundAndFollowed) {
   EXPECT_EQ(link.snoop().Replies(kCallReply).size(), link.snoop().Requests(kCall).size());
 }
 
-// --- Issue 8's time-out: the saliency call on 65,535 stalls in the engine ----------------------
+// --- The time-out: the saliency call on 65,535 stalls in the engine ------------------------------
 
 TEST_F(AICamThroughTheEngine, AStalledCallTimesOutOnceAndAChannelRestartSetsUpAgain) {
   constexpr uint64_t kFirstFrame = 65531;

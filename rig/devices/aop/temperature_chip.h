@@ -14,6 +14,7 @@ namespace rig {
 
 class HubTemperatureChip : public camera::TukkoChip {
  public:
+  /// SYNTHETIC: the baseline code of the hub board's chip; no document gives it.
   static constexpr uint8_t kBaseline = 20;
 
   struct Transfer {

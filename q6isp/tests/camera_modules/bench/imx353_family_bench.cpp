@@ -95,7 +95,7 @@ void Inside(benchmark::State& state, const char* name, const char* step, const c
 #define INSIDE(label, step, function, per) \
   BENCHMARK_CAPTURE(Inside, label, "Inside/" #label, step, function, per)->Iterations(1)
 
-// Budgets: issue 4's 400 an update beyond EnqueueQuickWrite and Trigger, 6,000 a frame's three
+// Budgets: the sensors' 400 an update beyond EnqueueQuickWrite and Trigger, 6,000 a frame's three
 // with them; the quiet time's update at most 3,000 beyond its four queued writes and trigger.
 INSIDE(frame_three_updates, "S1frame", "(anonymous namespace)::FrameUpdates*", 1);
 INSIDE(exposure_update, "S1frame", "CImageSensorIMX343::ExposureUpdate(*", 1);
