@@ -1,6 +1,8 @@
-// Host commands that a filter answers only with a later frame, on board 174 with channel 0
-// streaming in a pipeline mode whose frames never reach its tone-mapping filter: each is answered
-// all the same, and the image goes on.
+// Host commands that once held the controller for ever, on board 174 with channel 0 streaming: an
+// exposure-mode set, which the tone-mapping filter answers only with a later frame, and none
+// reaches it in the pipeline mode channel 0 streams; and a buffer return after a pool return on a
+// channel that is not recycling, which took and released the same buffers without end. Each is
+// answered, and the image goes on.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,8 +16,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace q6isp::wire;
+using rig::BufferLender;
 using rig::CameraClient;
 using rig::CameraStream;
+using Kind = rig::FrameHost::Kind;
 
 constexpr uint32_t kWide = CameraStream::kWideChannel;
 
@@ -27,6 +31,7 @@ class HostileCameraHold : public rig::Scenario {
 
   rig::CameraBoard camera{board};
   CameraStream stream{camera};
+  uint64_t next_tag_ = CameraStream::kFirstForeignTag;
 };
 
 TEST_F(HostileCameraHold, ExposureModeSetsAreAnsweredThoughNoToneMappingFrameComes) {
@@ -43,6 +48,27 @@ TEST_F(HostileCameraHold, ExposureModeSetsAreAnsweredThoughNoToneMappingFrameCom
     EXPECT_EQ(answer.status, Status::kDone);
   }
   EXPECT_EQ(log().find("commands deferred already"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCameraHold, ABufferReturnAfterAPoolReturnGivesTheBuffersBackOnce) {
+  // Channel 0 is not recycling. Its metadata pool returned, named by its own number and by the
+  // same slot's number of channel 1: the pool's buffers go back to the host, and its recycle mode
+  // stays the channel's, so that its buffer return gives back what it takes.
+  const uint32_t word = CameraClient::ChannelWord(kWide);
+  const uint32_t pool = rig::FrameHost::HostPool(kWide, Kind::kMetadata);
+  for (const uint32_t number : {pool, pool + 31}) {
+    SCOPED_TRACE("pool number " + std::to_string(number));
+    const auto returned = stream.client().Channel(CISP_CMD_CH_BUFFER_POOL_RETURN, word,
+                                                  sCIspCmdChValue<uint32_t>{.value = number});
+    EXPECT_EQ(returned.status, Status::kDone);
+    // A buffer lent now waits in the pool for a frame when the buffer return comes.
+    const BufferLender::Buffer lent{
+        .pool = pool, .tag = next_tag_++, .planes = {camera.memory().Allocate(32 * 1024)}};
+    stream.frames().lender().Lend(std::span(&lent, 1));
+    board.RunFor(1ms);
+    EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_BUFFER_RETURN, word).status, Status::kDone);
+  }
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
