@@ -1,8 +1,9 @@
 // Host commands that once held the controller for ever, on board 174 with channel 0 streaming: an
 // exposure-mode set, which the tone-mapping filter answers only with a later frame, and none
 // reaches it in the pipeline mode channel 0 streams; and a buffer return after a pool return on a
-// channel that is not recycling, which took and released the same buffers without end. Each is
-// answered, and the image goes on.
+// channel that is not recycling, which took and released the same buffers without end; and raw
+// reprocessing started by a channel word with upper bits, which once looked up no channel. Each
+// is answered, and the image goes on.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,16 @@ TEST_F(HostileCameraHold, ABufferReturnAfterAPoolReturnGivesTheBuffersBackOnce) 
     EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_BUFFER_RETURN, word).status, Status::kDone);
   }
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCameraHold, RawReprocessingStartedAndStoppedByAWordWithUpperBitsIsChannel0s) {
+  // Bits 16 on of the channel word name no channel: both reach channel 0's record.
+  const uint32_t word = CameraClient::ChannelWord(kWide) | 0x7'0000;
+  EXPECT_NE(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, word).length, 0u);
+  EXPECT_NE(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, word).length, 0u);
+  const auto config = stream.client().Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
+  EXPECT_EQ(config.status, Status::kDone);
+  EXPECT_EQ(config.record.channel_count.get(), 6u);
 }
 
 }  // namespace
