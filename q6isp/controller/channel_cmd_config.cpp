@@ -413,12 +413,18 @@ int ConfigCommands::BufferPoolReturn(Self& self, Call& call) {
   CBufferPoolDynamic* pool = info.pools.slot[slot];
   if (pool != nullptr && self.poolManager_ != nullptr) {
     using Mode = CBufferPoolDynamicManager::eRecycleMode;
-    self.poolManager_->Recycle(number, Mode::kNever);
+    // The pool returned is the channel's, whatever channel the number names, and its recycle mode
+    // after is the channel's: a channel that is not recycling would otherwise keep buffers that
+    // it takes to give back, and its next buffer return would take and keep them for ever.
+    const uint32_t index = PoolNumber(info, slot);
+    self.poolManager_->Recycle(index, Mode::kNever);
     for (size_t held = pool->BufferInPoolGet(); held != 0; --held) {
       if (CBuffer* buffer = pool->Get(os::kNoWait)) buffer->Release();
     }
-    self.poolManager_->Recycle(number,
-                               info.pools.recycleMode == 1 ? Mode::kIfUnwritten : Mode::kAlways);
+    if (info.pools.recyclingActive) {
+      self.poolManager_->Recycle(index,
+                                 info.pools.recycleMode == 1 ? Mode::kIfUnwritten : Mode::kAlways);
+    }
   }
   LensRecoverIfAsked(call, info, self.lensController);
   return kDone;

@@ -36,6 +36,9 @@ constexpr uint32_t kExposureMaxAdjustment = 0x103;
 constexpr uint32_t kToneCurveRatioSuspend = 0xA01;
 constexpr uint32_t kToneCurveRatioResume = 0xA02;
 constexpr uint32_t kToneMappingAEMode = 0x203;
+/// How long an exposure-mode set waits for the tone-mapping filter, which answers its AE-mode
+/// property only with its next buffer: a second (1 ms ticks), many frames at every preview rate.
+constexpr os::Timeout kToneMappingAEModeWait = 1'000;
 constexpr uint32_t kFocusPreFlashHint = 0x741;
 constexpr uint32_t kFocusFlashHint = 0x737;
 constexpr uint32_t kFocusFlashPending = 0x736;
@@ -612,8 +615,12 @@ int ExposureCommands::ModeSet(CDSControllerBase& self, CommandCall& call) {
   }
   CAEBase* ae = ExposureFilterOf(call);
   if (ae == nullptr) return kFailed;
+  // The filter holds the answer until its next buffer, so that the new mode reaches the exposure
+  // filter after the tone mapping has taken it. A channel can stream with no frame reaching the
+  // filter (a pipeline mode without its statistics, a sensor that went dark), and a host command
+  // held for such a frame would never be answered: past the wait, the mode goes on without it.
   if (info.ltmFilter != nullptr)
-    (void)info.ltmFilter->PropertyWrite(kToneMappingAEMode, mode == 1, -1);
+    (void)info.ltmFilter->PropertyWrite(kToneMappingAEMode, mode == 1, kToneMappingAEModeWait);
   const int result = ae->OperationModeSet(info.channel, static_cast<eAEMode>(mode), true);
   Line(self, call, result, static_cast<int>(mode));
   return result;

@@ -145,7 +145,8 @@ int ConfigCommands::RawFrameProcess(Self& self, Call& call) {
 }
 
 int ConfigCommands::ReprocessEnable(Self& self, Call& call, bool enable) {
-  const int result = self.RawReprocessEnable(call.channelWord, enable);
+  // The channel of the record the row found: the word's upper bits name no channel.
+  const int result = self.RawReprocessEnable(call.info->channel, enable);
   if (CEnvironment::instance != nullptr) {
     CEnvironment::instance->ReprocessingSet(enable ? 1 : 0);
     if (enable) CEnvironment::instance->ReprocessingFrameMarkerSet(0xFFFF);

@@ -2,6 +2,7 @@
 // handler a code, each turning its payload into a driver call. Queries answer in their payload.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/filters/Algorithm/3A/Q8/CLTMQ8.h"
@@ -81,6 +82,8 @@ void CLTM::CmdPropertyWrite(std::byte* payload, size_t size) {
   }
   if (driver != nullptr) driver->PropertyWrite(property.id, property.value);
   if (property.id == ltm_property::kAcknowledgeOnPost) {
+    // A write still held (whose caller waits no longer) is answered now: only the newest is held.
+    if (acknowledgeToken) CmdAcknowledge(std::exchange(acknowledgeToken, {}));
     acknowledgePending = 1;
     acknowledgeToken = CmdDeferringRequest();
   }

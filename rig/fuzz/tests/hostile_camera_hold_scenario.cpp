@@ -1,0 +1,86 @@
+// Host commands that once held the controller for ever, on board 174 with channel 0 streaming: an
+// exposure-mode set, which the tone-mapping filter answers only with a later frame, and none
+// reaches it in the pipeline mode channel 0 streams; and a buffer return after a pool return on a
+// channel that is not recycling, which took and released the same buffers without end; and raw
+// reprocessing started by a channel word with upper bits, which once looked up no channel. Each
+// is answered, and the image goes on.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "q6isp/wire/channel_values.h"
+#include "q6isp/wire/command.h"
+#include "rig/fuzz/camera_stream.h"
+#include "rig/testing/scenario.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace q6isp::wire;
+using rig::BufferLender;
+using rig::CameraClient;
+using rig::CameraStream;
+using Kind = rig::FrameHost::Kind;
+
+constexpr uint32_t kWide = CameraStream::kWideChannel;
+
+class HostileCameraHold : public rig::Scenario {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(stream.Boot()); }
+
+  const std::string& log() { return camera.host().log().text(); }
+
+  rig::CameraBoard camera{board};
+  CameraStream stream{camera};
+  uint64_t next_tag_ = CameraStream::kFirstForeignTag;
+};
+
+TEST_F(HostileCameraHold, ExposureModeSetsAreAnsweredThoughNoToneMappingFrameComes) {
+  // The tone-mapping filter answers the exposure mode's property with its next buffer, and none
+  // comes. More sets than a filter can hold answers for: each is answered within the second the
+  // controller waits, and no answer is left held behind a newer one.
+  for (const uint16_t mode : {1, 0, 1, 0, 1, 0}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const rig::Time sent = board.now();
+    const auto answer =
+        stream.client().Channel(CISP_CMD_CH_AE_MODE_SET, CameraClient::ChannelWord(kWide),
+                                sCIspCmdChValue<uint16_t>{.value = mode});
+    EXPECT_LE(board.now() - sent, 1100ms);
+    EXPECT_EQ(answer.status, Status::kDone);
+  }
+  EXPECT_EQ(log().find("commands deferred already"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCameraHold, ABufferReturnAfterAPoolReturnGivesTheBuffersBackOnce) {
+  // Channel 0 is not recycling. Its metadata pool returned, named by its own number and by the
+  // same slot's number of channel 1: the pool's buffers go back to the host, and its recycle mode
+  // stays the channel's, so that its buffer return gives back what it takes.
+  const uint32_t word = CameraClient::ChannelWord(kWide);
+  const uint32_t pool = rig::FrameHost::HostPool(kWide, Kind::kMetadata);
+  for (const uint32_t number : {pool, pool + 31}) {
+    SCOPED_TRACE("pool number " + std::to_string(number));
+    const auto returned = stream.client().Channel(CISP_CMD_CH_BUFFER_POOL_RETURN, word,
+                                                  sCIspCmdChValue<uint32_t>{.value = number});
+    EXPECT_EQ(returned.status, Status::kDone);
+    // A buffer lent now waits in the pool for a frame when the buffer return comes.
+    const BufferLender::Buffer lent{
+        .pool = pool, .tag = next_tag_++, .planes = {camera.memory().Allocate(32 * 1024)}};
+    stream.frames().lender().Lend(std::span(&lent, 1));
+    board.RunFor(1ms);
+    EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_BUFFER_RETURN, word).status, Status::kDone);
+  }
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCameraHold, RawReprocessingStartedAndStoppedByAWordWithUpperBitsIsChannel0s) {
+  // Bits 16 on of the channel word name no channel: both reach channel 0's record.
+  const uint32_t word = CameraClient::ChannelWord(kWide) | 0x7'0000;
+  EXPECT_NE(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, word).length, 0u);
+  EXPECT_NE(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, word).length, 0u);
+  const auto config = stream.client().Call(CISP_CMD_CONFIG_GET, ConfigGetCommand{});
+  EXPECT_EQ(config.status, Status::kDone);
+  EXPECT_EQ(config.record.channel_count.get(), 6u);
+}
+
+}  // namespace
