@@ -1,4 +1,4 @@
-// The rear flash's rows of the camera image's run.
+// The flash rows of the camera image's run.
 #pragma once
 
 #include "rig/runs/run.h"
@@ -6,7 +6,8 @@
 namespace rig {
 
 /// Board 174's wide camera set up with its LM3566 pair: the limited torch, the NTC status and a
-/// refused colour table, each on a board booted afresh.
+/// refused colour table; then a flash request on the streaming wide camera and on the front camera
+/// beside it. Each on a board booted afresh.
 void FlashRows(Run& run);
 
 }  // namespace rig

@@ -148,8 +148,11 @@ int CICBase::SensorCurrentAgileFreqArraySet(unsigned long channel, uint32_t firs
 }
 
 int CICBase::DoFlash(unsigned long channel, const q6isp::sCICFlashParam* parameters) {
+  // The filter answers all ones when its flash sequence is busy: the request is refused.
   uint32_t answer = 0;
-  return Post(eCICCmd::DoFlash, channel, true, {CICArg::Record(parameters), CICArg::Out(&answer)});
+  const int result =
+      Post(eCICCmd::DoFlash, channel, true, {CICArg::Record(parameters), CICArg::Out(&answer)});
+  return result | static_cast<int>(answer);
 }
 
 int CICBase::DeviceNVMGet(unsigned long channel, eCICDevice device, unsigned char* data,
