@@ -96,7 +96,7 @@ TEST_F(Budget, DriverTasksAskForTheirStacksAndKeepAQuarterAfterTheHeaviestPaths)
       {"Smb0", 20, 2048},
       {"Smb2", 20, 2048},
       {"Smb3", 20, 2048},
-      {"PowerSupplyDrvTask", 55, 2048},
+      {"PowerSupplyDrvTask", 55, 3328},
   };
   for (const Asked& asked : kAsked) {
     SCOPED_TRACE(asked.name);

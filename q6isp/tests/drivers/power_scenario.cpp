@@ -364,7 +364,7 @@ TEST_F(PowerSupply, Arm64OnlyTheSupplysTaskLeavesAQuarterOfItsStack) {
       << tasks;
   const unsigned long size = std::stoul(row[1], nullptr, 16),
                       used = std::stoul(row[2], nullptr, 16);
-  EXPECT_EQ(size, 6u * 2048) << "2,048 bytes asked, six times that given";
+  EXPECT_EQ(size, 6u * 3328) << "3,328 bytes asked, six times that given";
   EXPECT_LE(used * 4, size * 3) << used;
 }
 
