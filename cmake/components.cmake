@@ -113,6 +113,8 @@ function(rig_run image)
     add_test(NAME run_${image}.native COMMAND run_${image} --output ${CMAKE_BINARY_DIR}/run/native)
     add_test(NAME run_${image}.arm64
              COMMAND run_${image} --arm64 --output ${CMAKE_BINARY_DIR}/run/arm64)
+    # `./dev test --seeds` runs what carries this label once a seed.
+    set_tests_properties(run_${image}.native run_${image}.arm64 PROPERTIES LABELS seeded)
   endif()
 endfunction()
 
@@ -151,10 +153,12 @@ function(fw_scenario name)
     _fw_program(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE rig_testing)
     gtest_discover_tests(${name} TEST_PREFIX ${name}. TEST_SUFFIX .native TEST_FILTER "-*Arm64Only*"
-                         DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
+                         DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                         PROPERTIES LABELS seeded)
     gtest_discover_tests(${name} TEST_PREFIX ${name}. TEST_SUFFIX .arm64 TEST_FILTER "-*NativeOnly*"
                          EXTRA_ARGS --arm64
-                         DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
+                         DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                         PROPERTIES LABELS seeded)
   endif()
 endfunction()
 

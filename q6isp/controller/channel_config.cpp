@@ -61,6 +61,15 @@ int CDSControllerBase::ChannelConfigSelect(unsigned long channel, int configurat
   int result = capture != nullptr ? capture->HwInfoGet(channel, &hw, false) : -1;
   const auto n = static_cast<uint32_t>(configuration);
   if (hw.sensorPresent != 0 && capture != nullptr) {
+    // A configuration outside the sensor's list is refused before anything changes: the channel
+    // would take its index and a start would stream the sensor with none of its registers set.
+    sCICConfigurationGet listed{};
+    (void)capture->ConfigurationGet(channel, n, &listed,
+                                    static_cast<eContextSwitchConfiguration>(-1));
+    if (listed.width == 0 || listed.height == 0) {
+      VRN_ERROR("[%s] CH = %lu: configuration %u is not the sensor's", NameGet(), channel, n);
+      return -1;
+    }
     result = capture->ConfigurationSet(channel, n, true);
     result =
         capture->ConfigurationGet(channel, n, &cfg, static_cast<eContextSwitchConfiguration>(-1));

@@ -157,10 +157,16 @@ TEST_F(BackChannelHostScenario, AUserRequestOfMoreThanEightEntriesSendsNothing) 
 
 /// A send that the host leaves unanswered gives up exactly 500,000 ticks after it went out,
 /// while the controller goes on answering; a SUSPEND meanwhile waits for the send to end.
+/// The ticks are the kernel's: its timer is reloaded by hand in each tick's interrupt, so a tick
+/// lasts 1 ms and the reload's latency, and 500,000 of them can end some 20 ms after 500 s.
 TEST_F(BackChannelHostScenario, ASendGivesUpAfterItsWaitWhileCommandsAreAnswered) {
+  const rig::GenericTimer& kernel_clock = camera.core().physical_timer();
   client.Call(CISP_CMD_RPC_ENABLE, WordCommand{.value = 1});
   back.AnswerLate(CISP_CMD_CH_FRAMEDONE_TIMEOUT, kAnswerWait + 100s);
   EXPECT_EQ(Harness(kControllerNotification, CISP_CMD_CH_FRAMEDONE_TIMEOUT, 2), Status::kDone);
+  board.RunUntil([&] { return !back.RecordsOf(CISP_CMD_CH_FRAMEDONE_TIMEOUT).empty(); }, 1ms,
+                 "the notification");
+  const uint64_t ticks_when_sent = kernel_clock.expiries();
   board.RunFor(1ms);
   const auto sent = back.RecordsOf(CISP_CMD_CH_FRAMEDONE_TIMEOUT);
   ASSERT_EQ(sent.size(), 1u);
@@ -174,7 +180,7 @@ TEST_F(BackChannelHostScenario, ASendGivesUpAfterItsWaitWhileCommandsAreAnswered
   EXPECT_FALSE(suspended.has_value());
   board.RunUntil([&] { return suspended.has_value(); }, 1s, "the suspend's answer");
   EXPECT_GE(*suspended - went, kAnswerWait - kTick);
-  EXPECT_LT(*suspended - went, kAnswerWait + kTick);
+  EXPECT_LE(kernel_clock.expiries() - ticks_when_sent, kAnswerWait / kTick);
 }
 
 /// The late answer is dropped: the next error notification gets its own, so that a power control

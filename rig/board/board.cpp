@@ -14,13 +14,27 @@ constexpr Duration kSharedTurn = 2us;
 
 constexpr size_t kReportedLogLines = 25;
 
+// An event's key: a rank drawn from the seed in the high bits, above the count of events made, so
+// that events of one time fire in an order of the seed's, and each key stays unique.
+constexpr unsigned kEventSerialBits = 40;
+constexpr uint64_t kEventSerialMask = (uint64_t{1} << kEventSerialBits) - 1;
+
 // The counter makes 3 ticks in 125 ns.
 using TickDuration = std::chrono::duration<int64_t, std::ratio<1, base::kCounterHz>>;
 constexpr uint64_t kFarthestTicks = TickDuration(std::chrono::years(10)).count();
 
 }  // namespace
 
-Board::Board(Options options) : options_(std::move(options)), random_(options_.seed) {}
+Board::Board(Options options)
+    : options_(std::move(options)), random_(options_.seed), event_order_(~options_.seed) {}
+
+Board::~Board() {
+  if (options_.log_path.empty()) return;
+  std::FILE* const file = std::fopen(options_.log_path.c_str(), "a");
+  if (file == nullptr) return;
+  for (const std::string& line : log_) std::fprintf(file, "%s\n", line.c_str());
+  std::fclose(file);
+}
 
 base::Ticks Board::CounterAt(Time time) const {
   return options_.counter_start + base::Ticks(std::chrono::floor<TickDuration>(time).count());
@@ -33,7 +47,8 @@ Time Board::TimeOf(base::Ticks count) const {
 }
 
 Board::EventId Board::At(Time time, Action action) {
-  const EventId event{time, events_made_++};
+  const uint64_t rank = event_order_() >> kEventSerialBits << kEventSerialBits;
+  const EventId event{time, rank | (events_made_++ & kEventSerialMask)};
   events_.emplace(event, std::move(action));
   turn_end_ = std::min(turn_end_, time);
   return event;

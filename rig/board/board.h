@@ -29,6 +29,8 @@ struct Options {
   uint64_t seed = 1;
   /// Print log lines as they come.
   bool echo_log = false;
+  /// Where the board adds its log when it goes, if anywhere: a seed's runs compare these files.
+  std::string log_path;
   /// An emulated core waits for a debugger before its first instruction.
   bool gdb = false;
   /// The run fails if an image computes this long, in real processor time, without a register
@@ -56,10 +58,12 @@ class Runner {
 class Board {
  public:
   using Action = std::function<void()>;
-  /// Orders events by time, and those of one time as they were scheduled.
+  /// Orders events by time, and those of one time as the seed has it: nothing may rely on the
+  /// order of events that fall on one time, and each seed tries another.
   using EventId = std::pair<Time, uint64_t>;
 
   explicit Board(Options options = {});
+  ~Board();
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;
 
@@ -132,6 +136,8 @@ class Board {
   Options options_;
   Bus bus_;
   std::mt19937_64 random_;
+  /// Ranks the events of one time, apart from `random_`, which the models draw on.
+  std::mt19937_64 event_order_;
 
   Time now_{};
   Time turn_end_{};

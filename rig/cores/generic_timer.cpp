@@ -44,7 +44,9 @@ void GenericTimer::Update() {
   } else {
     expiry_.Stop();
   }
-  output_.Set(Expired() && !masked_);
+  const bool high = Expired() && !masked_;
+  if (high && !output_.level()) ++expiries_;
+  output_.Set(high);
 }
 
 }  // namespace rig

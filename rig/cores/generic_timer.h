@@ -18,6 +18,9 @@ class GenericTimer {
   /// High while the timer is enabled, unmasked and expired. The board wires it to its interrupt
   /// controller.
   Line& output() { return output_; }
+  /// How often the output has gone high: the periods of a kernel's tick, which a scenario can
+  /// count where the image's own clock matters.
+  uint64_t expiries() const { return expiries_; }
 
   uint64_t Read(Register which) const;
   void Write(Register which, uint64_t value);
@@ -33,6 +36,7 @@ class GenericTimer {
   base::Ticks compare_;
   bool enabled_ = false;
   bool masked_ = false;
+  uint64_t expiries_ = 0;
 };
 
 }  // namespace rig

@@ -95,6 +95,7 @@ void CameraLinks::Place(camera_records::HostPlaces& places) {
 void CameraLinks::SendBent(Mutator& m) {
   const unsigned k = m.OneIn(2) ? 0 : static_cast<unsigned>(m.Below(HubPeer::kLinks));
   const std::span<std::byte> ring = camera_.memory().Bytes(rings_[k].to_camera, kRingSize);
+  if (mending_[k]) return;
   if (m.OneIn(16)) return BendRingHeader(m, ring, k);
   HostRing to_camera(ring);
   const uint32_t key = m.OneIn(8) ? static_cast<uint32_t>(m.MutateWord(kKeys[k], 32)) : kKeys[k];
@@ -118,8 +119,12 @@ void CameraLinks::BendRingHeader(Mutator& m, std::span<std::byte> ring, unsigned
   camera_.board().bus().Write32(LinkDoorbells::kCameraPage + kCameraDoorbell + 4 * k,
                                 kCameraDoorbellValue);
   // The hub mends its word once the camera has been rung; what the camera made of it stays.
+  mending_[k] = true;
   camera_.board().After(camera_.board().Jitter(std::chrono::microseconds(200)),
-                        [ring, at, word] { std::memcpy(ring.data() + at, &word, sizeof word); });
+                        [this, ring, at, word, k] {
+                          std::memcpy(ring.data() + at, &word, sizeof word);
+                          mending_[k] = false;
+                        });
 }
 
 std::vector<std::byte> CameraLinks::BentMessage(Mutator& m) {

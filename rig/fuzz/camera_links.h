@@ -45,6 +45,9 @@ class CameraLinks {
   LinkDoorbells doorbells_;
   HubPeer hub_;
   std::array<Rings, HubPeer::kLinks> rings_{};
+  /// The rings whose header word is bent until the hub mends it: nothing more is written or
+  /// bent there meanwhile, so that each mend puts back the hub's own word.
+  std::array<bool, HubPeer::kLinks> mending_{};
   uint16_t sequence_ = 1;
 };
 

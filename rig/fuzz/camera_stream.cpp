@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <utility>
 
 #include "q6isp/wire/command.h"
@@ -45,6 +47,39 @@ std::optional<uint64_t> NumberAfter(const std::string& text, std::string_view la
   const size_t at = text.find(label);
   if (at == std::string::npos) return std::nullopt;
   return std::strtoull(text.c_str() + at + label.size(), nullptr, 0);
+}
+
+/// Of each kind of the kernel's pools, as the debug agent lists them ("  Semaphores: Total: 2304,
+/// Available = 1066"), how many are in use.
+std::map<std::string, uint64_t> InUse(const std::string& pools) {
+  std::map<std::string, uint64_t> in_use;
+  std::istringstream lines(pools);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t colon = line.find(": Total: ");
+    const size_t available = line.find(", Available = ");
+    if (colon == std::string::npos || available == std::string::npos) continue;
+    const std::string kind = line.substr(line.find_first_not_of(' '), colon);
+    const uint64_t total = std::strtoull(line.c_str() + colon + 9, nullptr, 10);
+    const uint64_t free = std::strtoull(line.c_str() + available + 14, nullptr, 10);
+    in_use[kind.substr(0, kind.find(':'))] = total - free;
+  }
+  return in_use;
+}
+
+/// How many tasks of each priority, stack size and name the rows of TaskRows hold.
+std::map<std::string, size_t> TaskKinds(const std::string& rows) {
+  std::map<std::string, size_t> kinds;
+  std::istringstream lines(rows);
+  for (std::string row; std::getline(lines, row);) {
+    // [id]|priority|base size|name: the base and the id go.
+    const size_t first = row.find('|'), second = row.find('|', first + 1);
+    const size_t third = row.find('|', second + 1);
+    if (third == std::string::npos) continue;
+    const std::string stack = row.substr(second + 1, third - second - 1);
+    const std::string size = stack.substr(stack.find_last_of(' ') + 1);
+    ++kinds[row.substr(first + 1, second - first - 1) + "|" + size + "|" + row.substr(third + 1)];
+  }
+  return kinds;
 }
 
 /// Of each row of the kernel's task list, what stays while the image runs: the number, the
@@ -238,12 +273,23 @@ CameraStream::Holdings CameraStream::Measure() {
 }
 
 void CameraStream::CheckHoldings(const Holdings& now) const {
-  if (now.pools != at_rest_->pools)
-    Fail("the kernel's pools differ from after boot:\n%s\nthen:\n%s", now.pools.c_str(),
-         at_rest_->pools.c_str());
-  if (now.tasks != at_rest_->tasks)
-    Fail("the tasks differ from after boot:\n%s\nthen:\n%s", now.tasks.c_str(),
-         at_rest_->tasks.c_str());
+  // At rest the image holds what both cameras' starts built; a host that tore a channel down
+  // since leaves it holding less, which is no loss. More of any kind is one.
+  const std::map<std::string, uint64_t> rest = InUse(at_rest_->pools);
+  for (const auto& [kind, count] : InUse(now.pools)) {
+    const auto then = rest.find(kind);
+    if (then == rest.end() || count > then->second)
+      Fail("the kernel's pools hold more %s than after boot:\n%s\nthen:\n%s", kind.c_str(),
+           now.pools.c_str(), at_rest_->pools.c_str());
+  }
+  // A task made again takes its number and stack where they are free: it is the same task.
+  const std::map<std::string, size_t> tasks_then = TaskKinds(at_rest_->tasks);
+  for (const auto& [task, count] : TaskKinds(now.tasks)) {
+    const auto then = tasks_then.find(task);
+    if (then == tasks_then.end() || count > then->second)
+      Fail("more tasks %s than after boot:\n%s\nafter boot:\n%s", task.c_str(), now.tasks.c_str(),
+           at_rest_->tasks.c_str());
+  }
   if (now.heap > at_rest_->heap + kMemorySlack)
     Fail("the heap holds %llu bytes, %llu after boot", static_cast<unsigned long long>(now.heap),
          static_cast<unsigned long long>(at_rest_->heap));

@@ -15,6 +15,7 @@
 #include "rig/fuzz/command_sender.h"
 #include "rig/fuzz/hostile_host.h"
 #include "rig/hosts/camera/camera_board.h"
+#include "vrn/bsp/wire/memory_map.h"
 #include "vrn/wire/buffer_message.h"
 
 namespace rig {
@@ -29,6 +30,10 @@ constexpr uint32_t kRecordSize = 32 * 1024;
 /// Host memory for what records point at and where bent addresses land: room for a raw plane
 /// of the wide camera's, so that a bent buffer's frame lands in it.
 constexpr uint32_t kArenaSize = 16 << 20;
+/// Host memory kept free behind the arena: a frame written into a buffer that starts near the
+/// arena's end runs on by up to the largest raw frame (4224 x 3024 samples of 2 bytes), and the
+/// host's own rings, placed after, must not be what it lands on.
+constexpr uint32_t kArenaGuard = 32 << 20;
 /// Where in the arena the records' block lies; the rest takes bent buffers.
 constexpr uint32_t kBlockOffset = 0, kBlockSize = 64 * 1024;
 /// What the rewritten memory of a command may take.
@@ -52,7 +57,7 @@ class CameraTarget final : public HostileTarget {
 
   void Boot() override {
     stream_.Boot();
-    arena_ = camera_.memory().Allocate(kArenaSize);
+    arena_ = camera_.memory().Allocate(kArenaSize + kArenaGuard);
     confine_ = ArenaConfinement(board_.bus(), arena_, kArenaSize);
     places_.block = arena_ + kBlockOffset;
     places_.block_size = kBlockSize;
@@ -143,7 +148,7 @@ class CameraTarget final : public HostileTarget {
         const uint32_t at =
             arena_ + kBlockSize + static_cast<uint32_t>(m.Below(kArenaSize - kBlockSize));
         const uint64_t address = m.OneIn(3) ? m.MutateAddress(at, kArenaSize) : at;
-        buffer.planes.push_back(static_cast<uint32_t>(confine_(address)));
+        buffer.planes.push_back(Lendable(address));
       }
     }
     for (const BufferLender::Buffer& buffer : buffers) {
@@ -151,6 +156,18 @@ class CameraTarget final : public HostileTarget {
             buffer.planes.size(), buffer.planes.empty() ? 0 : buffer.planes[0]);
     }
     stream_.frames().lender().Lend(buffers);
+  }
+
+  /// A bent plane address as the host lends it: in the arena when it lies in host memory, and
+  /// also when it lies in the image's host window past the memory this board backs (the host's
+  /// memory there, which no model holds); elsewhere as it is, for the image to refuse.
+  uint32_t Lendable(uint64_t address) const {
+    // A plane's address travels as 32 bits.
+    const auto confined = static_cast<uint32_t>(confine_(address));
+    const bool in_window = confined - bsp::wire::kSharedBase < bsp::wire::kSharedSize;
+    const bool backed = confined - bsp::wire::kSharedBase < CameraBoard::kHostMemorySize;
+    if (in_window && !backed) return arena_ + confined % kArenaSize;
+    return confined;
   }
 
   /// A command whose record names more host memory than its head: the shading table after a

@@ -5,9 +5,10 @@
 
 namespace rig {
 
-/// Phase A streams the rear cameras together for ten seconds, phase B stops the super-wide one
-/// and streams on for five: every model frame at the host, in order, and the real time a second
-/// of phase A took.
+/// Beside the hub streaming motion, phase A streams channels 0-4 together for ten seconds, phase
+/// B stops the infrared and super-wide cameras and starts the time-of-flight camera for five:
+/// every frame at the host, in order, the time-of-flight camera's sequence, every hub sample, and
+/// the real time a second of phase A took.
 void SixChannelRows(Run& run);
 
 }  // namespace rig

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
   bool no_heading = false;
   CLI::App app("Boots " + image + " on the rig and checks its main job");
   app.add_flag("--arm64", arm64, "Run the bare-metal image in the emulator");
-  app.add_option("--seed", options.seed, "Varies latencies; a run depends on nothing else");
+  app.add_option("--seed", options.seed, "Varies latencies; a run depends on nothing else")
+      ->envname("RIG_SEED");
   app.add_flag("--log", options.echo_log, "Show the firmware's log");
   app.add_flag("--gdb", options.gdb, "Let the emulator wait for a debugger");
   app.add_flag("--no-heading", no_heading, "Leave out the table's heading");
@@ -91,6 +93,13 @@ int main(int argc, char** argv) {
   app.add_option("--output", folder, "Leave files below this folder");
   CLI11_PARSE(app, argc, argv);
   if (arm64) options.core_kind = rig::CoreKind::kEmulated;
+  // As the scenarios do: the boards' logs, to compare two runs of one seed.
+  if (const char* const logs = std::getenv("RIG_LOG_FOLDER")) {
+    std::filesystem::create_directories(logs);
+    options.log_path =
+        std::filesystem::path(logs) / (program + (arm64 ? ".arm64" : ".native") + ".log");
+    std::filesystem::remove(options.log_path);
+  }
 
   std::signal(SIGINT, rig::OnInterrupt);
   std::signal(SIGTERM, rig::OnInterrupt);

@@ -1,7 +1,10 @@
 #include "rig/testing/scenario.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace rig {
@@ -23,6 +26,33 @@ bool TakeOption(std::string_view word) {
     return false;
   }
   return true;
+}
+
+/// With a folder for logs, the boards of each test leave theirs in
+/// <folder>/<program>.<suite>.<test>.<core>.log, the name that CTest gives the test ('/' as '_').
+class LogFiles : public testing::EmptyTestEventListener {
+ public:
+  LogFiles(std::filesystem::path folder, std::string program)
+      : folder_(std::move(folder)), program_(std::move(program)) {}
+
+ private:
+  void OnTestStart(const testing::TestInfo& test) override {
+    const char* const core = scenario_options.core_kind == CoreKind::kNative ? "native" : "arm64";
+    std::string name = program_ + "." + test.test_suite_name() + "." + test.name() + "." + core;
+    std::ranges::replace(name, '/', '_');
+    scenario_options.log_path = folder_ / (name + ".log");
+    std::filesystem::remove(scenario_options.log_path);
+  }
+  void OnTestEnd(const testing::TestInfo&) override { scenario_options.log_path.clear(); }
+
+  std::filesystem::path folder_;
+  std::string program_;
+};
+
+void KeepLogsIn(const char* folder, const char* program) {
+  std::filesystem::create_directories(folder);
+  testing::UnitTest::GetInstance()->listeners().Append(
+      new LogFiles(folder, std::filesystem::path(program).filename()));
 }
 
 /// Leaves out the tests that are meant for the other core.
@@ -57,6 +87,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "unknown option %s\n", word);
     return EXIT_FAILURE;
   }
-  if (!GTEST_FLAG_GET(list_tests)) rig::FilterByCore();
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  rig::FilterByCore();
+  if (const char* const folder = std::getenv("RIG_LOG_FOLDER")) rig::KeepLogsIn(folder, argv[0]);
   return RUN_ALL_TESTS();
 }

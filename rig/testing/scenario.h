@@ -2,6 +2,9 @@
 //
 //   --arm64    run on the emulated core        --log    print the log as it comes
 //   --seed=N   also from RIG_SEED              --gdb    with --arm64, wait for a debugger
+//
+// With RIG_LOG_FOLDER set, each test's boards leave their logs there, one file a test, so that two
+// runs of one seed can be compared byte for byte.
 #pragma once
 
 #include <gmock/gmock.h>

@@ -494,7 +494,7 @@ class CLensCtrlDrv : public CObject {
   int32_t objectDistance = 25600;
   float apsTemperature = -200.0F;
   /// The position system's status; shared by its loop, its calibrations and its settings.
-  uint32_t apsStatus = 0x80;
+  uint32_t apsStatusFlags = 0x80;
   uint8_t clToOlFocusPosMapping = 0;
   int32_t apsOffset = 0;  ///< Subtracted from the open-loop target of a move.
   uint16_t apsHistory[2][250] = {};

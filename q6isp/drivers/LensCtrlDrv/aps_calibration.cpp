@@ -14,7 +14,7 @@
 namespace {
 constexpr char kLogSource[] = "CLensCtrlDrv";
 
-// apsStatus bits.
+// apsStatusFlags bits.
 constexpr uint32_t kStatusSaturated = 0x200;
 constexpr uint32_t kStatusHardSaturated = 0x202;
 constexpr uint32_t kStatusTimeout = 0x4;
@@ -98,9 +98,9 @@ void CLensCtrlDrv::ApsSaturationCheck(int16_t e, int16_t w) {
     s.sample = 1;
     return;
   }
-  apsStatus |= kStatusSaturated;
+  apsStatusFlags |= kStatusSaturated;
   if (s.largest > kHardLimit) {
-    apsStatus |= kStatusHardSaturated;
+    apsStatusFlags |= kStatusHardSaturated;
     s.hardSaturation = 1;
   }
   if (saturationVerbose != 0) {
@@ -157,9 +157,9 @@ void CLensCtrlDrv::ApsEndStopCalibration(int32_t ze) {
     }
   }
   if (n == endStopTimeoutSteps && endStopRequest != 0) {
-    apsStatus |= kStatusTimeout;
+    apsStatusFlags |= kStatusTimeout;
     if (s.gravity.mean > kStillGravityMean || s.gravityMagnitudeMax > kStillGravityMax) {
-      apsStatus |= kStatusTimeoutMoving;
+      apsStatusFlags |= kStatusTimeoutMoving;
     }
     VRN_ERROR("%s: ch%d #%d: endstop timeout: Bz %d, ze_SS %f. ze_RMS %f\n", NameGet(),
               static_cast<int>(channel), static_cast<int>(n), static_cast<int>(s.command),
@@ -236,9 +236,9 @@ void CLensCtrlDrv::ApsEndStopDetected(uint32_t n) {
   afDevice->ApsGetZOffsetEst(&offset[0], &offset[1], &offset[2]);
   if (std::fabs(offset[0]) <= offsetLimit) {
     apsModeSwitched = 0;
-    apsStatus = 0;
+    apsStatusFlags = 0;
   } else {
-    apsStatus |= kStatusOffsetBeyondLimit;
+    apsStatusFlags |= kStatusOffsetBeyondLimit;
     APSDoModeSwitch(false);
   }
   ApsFillStartupStats();
@@ -250,7 +250,7 @@ void CLensCtrlDrv::ApsFillStartupStats() {
   if (afDevice != nullptr) {
     afDevice->ApsGetZOffsetEst(&t.offsetEstimate[0], &t.offsetEstimate[1], &t.offsetEstimate[2]);
   }
-  t.apsStatus = apsStatus;
+  t.apsStatus = apsStatusFlags;
   t.rotationVariance = estimator.rotation.variance;
   t.gravityVariance = estimator.gravity.variance;
   t.hardSaturation = saturation.hardSaturation;

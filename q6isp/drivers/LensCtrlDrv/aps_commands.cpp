@@ -64,7 +64,7 @@ void CLensCtrlDrv::ApsInitParameter() {
   closedLoop = {};
   forceBackupMode = 0;
   apsModeSwitched = 0;
-  apsStatus = 0x80;
+  apsStatusFlags = 0x80;
   innerLoopGainOverride = 0;
 }
 
@@ -121,7 +121,7 @@ void CLensCtrlDrv::ApsStart(bool keepTarget) {
     apsModel->InitController(static_cast<float>(apsTarget));
   }
   if (endStopDone == 0 && (endStopRequest != 0 || stabilityMonitorEnable != 0)) {
-    apsStatus &= 0xFFFF & ~uint32_t{0x80};
+    apsStatusFlags &= 0xFFFF & ~uint32_t{0x80};
   }
   apsOutputDisturbance = 0;
   apsInputDisturbance = 0;

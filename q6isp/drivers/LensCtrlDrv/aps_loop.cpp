@@ -261,7 +261,7 @@ void CLensCtrlDrv::ApsCaptureSample(uint32_t mode, uint64_t timeCode, int32_t zm
     body.temperature = apsTemperature;
     body.objectDistance = apsObjectDistance;
     body.opticalPosition = apsOpticalPosition;
-    body.status = apsStatus;
+    body.status = apsStatusFlags;
     q6isp::wire::sApsLogSample& entry = apsLog->samples[apsLog->count];
     entry.timeCode = timeCode;
     std::memcpy(entry.body, &body, sizeof body);

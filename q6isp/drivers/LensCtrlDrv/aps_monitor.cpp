@@ -169,7 +169,7 @@ void CLensCtrlDrv::ApsMonitorStopDetector() {
       offsetEstEnable = 0;
       offsetModeSwitchEnable = 0;
       apsModeSwitched = 0;
-      apsStatus = 0;
+      apsStatusFlags = 0;
       endStopDone = 1;
       stabilityMonitorEnable = 0;
     }
@@ -183,7 +183,7 @@ void CLensCtrlDrv::ApsMonitorTimeout() {
   ApsStabilityState& m = monitor;
   if (m.validSamples < offsetEstTimeout || offsetEstEnable == 0 || m.stops != 0) return;
   offsetEstEnable = 0;
-  apsStatus |= apsMotionCounter > 2 ? kStatusTimeoutMoving : kStatusTimeout;
+  apsStatusFlags |= apsMotionCounter > 2 ? kStatusTimeoutMoving : kStatusTimeout;
   if (monitorVerbose != 0) {
     InfoPrint("ch %d OFFSETTIMEOUT (wrt MI) %f\n", static_cast<int>(channel),
               static_cast<double>(m.accumulated));
@@ -206,7 +206,7 @@ void CLensCtrlDrv::APSEstimateOffset(int valid) {
     float offset[3] = {0, 0, 0};
     afDevice->ApsGetZOffsetEst(&offset[0], &offset[1], &offset[2]);
     if (offsetModeSwitchEnable != 0 && std::fabs(offset[0]) > offsetLimit) {
-      apsStatus |= kStatusOffsetBeyondLimit;
+      apsStatusFlags |= kStatusOffsetBeyondLimit;
       APSDoModeSwitch(false);
       ApsFillStartupStats();
     }

@@ -155,7 +155,7 @@ void CLensCtrlDrv::LoopEnterSafeModes(int32_t& x, int32_t& y) {
                "I2CEventApsOis", tsdCount);
   afDevice->ThermalShutdownEnableSet(false);
   ApsInnerLoopSet(false);
-  apsStatus |= kApsBackup;
+  apsStatusFlags |= kApsBackup;
   ApsOffsetForceBackupMode(true);
   const int32_t previous = apsTargetOl;
   apsTargetOl = afDevice->GetZGCOLTarget();

@@ -12,7 +12,7 @@
 namespace {
 constexpr char kLogSource[] = "CLensCtrlDrv";
 
-/// `apsStatus` bits.
+/// `apsStatusFlags` bits.
 constexpr uint32_t kStatusUncalibrated = 0x80;
 constexpr uint32_t kStatusForcedBackup = 0x100;
 /// Clearing 0x80 keeps only the low half of the status.
@@ -92,12 +92,12 @@ void CLensCtrlDrv::ApsOffsetCalParamSet(sLCCmdChApsOffsetEstCal* cmd) {
   offsetForceBackup = record.forceBackupMode;
   if (offsetForceBackup != 0) {
     offsetCorrEnable = 0;
-    apsStatus |= kStatusForcedBackup;
+    apsStatusFlags |= kStatusForcedBackup;
     APSDoModeSwitch(true);
   }
   offsetEstEnable = record.offsetEstEnable;
   if (offsetEstEnable != 0) {
-    apsStatus = ClearUncalibrated(apsStatus);
+    apsStatusFlags = ClearUncalibrated(apsStatusFlags);
     ApsResetEstimator();
   }
   offsetLimit = static_cast<float>(record.offsetLimitQ8) / 256.0F;
@@ -143,21 +143,21 @@ void CLensCtrlDrv::ApsOffsetCorrModeSet(sLCCmdChApsOffsetCorrScehmeP* cmd) {
 
 void CLensCtrlDrv::ApsOffsetCalculationEnable(bool on) {
   offsetCalcEnable = on ? 1 : 0;
-  if (on) apsStatus = ClearUncalibrated(apsStatus);
+  if (on) apsStatusFlags = ClearUncalibrated(apsStatusFlags);
 }
 
 void CLensCtrlDrv::EnableOffsetCorrection(bool on) {
   offsetCorrEnable = on ? 1 : 0;
   if (!on) return;
   offsetCalcEnable = 1;
-  apsStatus = ClearUncalibrated(apsStatus);
+  apsStatusFlags = ClearUncalibrated(apsStatusFlags);
 }
 
 void CLensCtrlDrv::ApsOffsetForceBackupMode(bool on) {
   offsetForceBackup = on ? 1 : 0;
   if (!on) return;
   offsetCorrEnable = 0;
-  apsStatus |= kStatusForcedBackup;
+  apsStatusFlags |= kStatusForcedBackup;
   APSDoModeSwitch(true);
 }
 

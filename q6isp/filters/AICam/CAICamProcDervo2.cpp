@@ -63,8 +63,8 @@ CAICamProcDervo2::~CAICamProcDervo2() {
   resource_->~Resource();
   _vrnFree(resource_);
   os::ReturnMutex(frameLock_);
-  (void)CSemaphorePool::instance->Return(extraSemaphore_);
-  if (CSignalPool::instance != nullptr) CSignalPool::instance->Return();
+  // The extra semaphore and its signal passed to the task at its spawn; the ending task gave
+  // both back.
 }
 
 int CAICamProcDervo2::Enable() {

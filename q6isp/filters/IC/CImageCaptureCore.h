@@ -1066,6 +1066,8 @@ class CImageCaptureCore : public CMultiFilter,
                    const char* caller, bool emptyOnTimeout);
   // The handlers of the events and inputs (core_signals.cpp, core_inputs.cpp).
   void FrameEndHandle();
+  /// A requested stop completed: the stream stopped, its buffers released, the stop answered.
+  void StopComplete();
   void CaptureDmaDoneHandle();
   void FrameStartHandle();
   void MipiErrorHandle();

@@ -759,7 +759,7 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void FirstExposureStart(const sCImageSensorConfig& config);
   void SecondReadoutStart(const sCImageSensorConfig& config);
   void SensorInterfaceStart();
-  void SideBandConfigure(const sCImageSensorConfig& config);
+  void SideBandConfigure();
   void SideBandStop();
   void BlackLevelStart(const sCImageSensorConfig& config);
   void StreamResume();

@@ -43,7 +43,7 @@ void CountPause(std::array<uint16_t, 4>& counters, uint32_t ticks) {
 
 }  // namespace
 
-void CImageCaptureQ3::SideBandConfigure(const sCImageSensorConfig& /*config*/) {
+void CImageCaptureQ3::SideBandConfigure() {
   lineState_.sdpConfig = 0;
   const CImageSensor::StreamInfo* info =
       sensor_->StreamInfoGet(static_cast<unsigned>(capture_.configIndex));
@@ -73,8 +73,10 @@ int CImageCaptureQ3::StartDeviceStreaming(unsigned int frameLength, unsigned int
                                           unsigned short gain) {
   if (sensor_ == nullptr) return -1;
   if (lpdp_ != nullptr) {
+    // Only the configuration's stream information is read, which a sensor may lack: the host can
+    // select an index outside the sensor's list.
     sensor_->StreamInfoSet(static_cast<unsigned>(capture_.configIndex));
-    SideBandConfigure(*sensor_->ConfigGet(capture_.configIndex));
+    SideBandConfigure();
   }
   const uint32_t result = (frameLength == 0 || exposure == 0 || gain == 0)
                               ? sensor_->StreamingStart()

@@ -98,17 +98,19 @@ int CImageCaptureCore::SignalProcessor(os::Semaphore semaphore) {
 void CImageCaptureCore::FrameEndHandle() {
   (void)OneFrameDone();
   (void)ProcessFVSync();
-  if (stopState_ == eStopState::kStopRequested) {
-    (void)ProcessStoppedOTF();
-    (void)StopStreaming();
-    (void)ProcessStopped();
-    stopState_ = eStopState::kStopped;
-    sensorArmed_ = 0;
-    if (ReplayActive()) (void)ReplayStop();
-  }
+  if (stopState_ == eStopState::kStopRequested) StopComplete();
   if (sensor_ != nullptr) {
     sensor_->EventLog(kLogFrameEnd, frameTimes_.frameEndTime, frameTimes_.frameStartCount);
   }
+}
+
+void CImageCaptureCore::StopComplete() {
+  (void)ProcessStoppedOTF();
+  (void)StopStreaming();
+  (void)ProcessStopped();
+  stopState_ = eStopState::kStopped;
+  sensorArmed_ = 0;
+  if (ReplayActive()) (void)ReplayStop();
 }
 
 void CImageCaptureCore::CaptureDmaDoneHandle() {
@@ -159,6 +161,10 @@ void CImageCaptureCore::FrameDoneTimeoutHandle() {
     CLogger::Print("Sensor frm cnt: %d\n", sensor_->GetFrameCount());
     (void)sensor_->SpecialFn(kSensorTimeoutDump, 0, 0, 0);
   }
+  // A stop waits for a frame end, which a sensor that stopped sending (powered off under its
+  // stream) never brings: the watchdog that the stop restarted completes it, as the time-of-flight
+  // recovery below does, and the frame's buffers are released.
+  if (tofSensor_ == nullptr && stopState_ == eStopState::kStopRequested) StopComplete();
   // Step 4: the time-of-flight module's link recovery.
   if (tofSensor_ != nullptr) {
     (void)RecoverTaskSpawn();

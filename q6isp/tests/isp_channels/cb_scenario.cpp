@@ -41,7 +41,6 @@ class BaseProperties : public channels_test::ChannelsScenario {
     EXPECT_EQ(answer.status, Status::kDone) << id;
     return answer.At<uint32_t>(16);
   }
-  bool Logged(const std::string& text) { return log().find(text) != std::string::npos; }
 };
 
 TEST_F(BaseProperties, WritesComeBackFromTheirOwners) {
@@ -102,7 +101,7 @@ TEST_F(BaseSetFiles, AnEntryOutsideTheImageOrShorterThanAHeaderStopsTheLoad) {
   for (const Case& c :
        {Case{0, "Cmd 0 failed"}, Case{1, "Cmd 0 failed"}, Case{2, "Cmd 0x7ffe failed"}}) {
     EXPECT_EQ(Step("cbsetf", kWide, c.which), 0xFFFFFFFFu) << c.which;
-    EXPECT_NE(log().find(c.line), std::string::npos) << c.which << log();
+    EXPECT_TRUE(Logged(c.line)) << c.which << log();
   }
   EXPECT_EQ(log().find("Cmd 0x7ffd failed"), std::string::npos) << log();
 }

@@ -56,7 +56,6 @@ class BaseFamilies : public channels_test::ChannelsScenario {
   uint64_t Rail(uint32_t channel, uint64_t rail, uint64_t what = 2) {
     return Step("fbrail", channel, rail, what);
   }
-  bool Logged(const std::string& text) { return log().find(text) != std::string::npos; }
   /// The wide module's rail switches since the last ClearRailSwitches(), by group.
   std::vector<GroupSwitch> GroupSwitches() const;
 };

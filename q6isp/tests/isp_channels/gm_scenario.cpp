@@ -122,7 +122,7 @@ TEST_F(GeometryScenario, ZoomCommandOnAStoppedChannelOnlyStoresAndLogs) {
   const uint64_t updates = Step("gmzrec", 0, 8);
   ASSERT_EQ(Step("gmzcmd", 0, 3584), 1u);
   EXPECT_EQ(Step("gmzrec", 0, 8), updates);
-  EXPECT_NE(log().find("[MSC] CH = 0  Set Zoom factor [3.50]"), std::string::npos);
+  EXPECT_TRUE(Logged("[MSC] CH = 0  Set Zoom factor [3.50]"));
 }
 
 // A channel's start programs the statistics windows from the host's window tables, which its
@@ -236,7 +236,7 @@ TEST_F(GeometryScenario, DISABLED_TheHostsCommandsZoomAStreamingChannel) {
   const auto zoomed = Command(CISP_CMD_CH_ZOOM_FACTOR_SET, ch0, zoom);
   EXPECT_EQ(zoomed.status, Status::kDone);
   EXPECT_EQ(zoomed.At<uint16_t>(12), 3584u);
-  EXPECT_NE(log().find("[MSC] CH = 0  Set Zoom factor [3.50]"), std::string::npos);
+  EXPECT_TRUE(Logged("[MSC] CH = 0  Set Zoom factor [3.50]"));
 
   const Expected e(3584);
   EXPECT_EQ(Step("gmzrec", 0, 8), (before == ~uint64_t{0} ? 0 : before) + 1);

@@ -65,7 +65,7 @@ TEST_F(BringUp, StartSetsUpTheChannelsWithSensorsOverTheGenerationsController) {
       Status::kDone);
   for (int ch = 2; ch < 6; ++ch) {
     const std::string line = "ch[" + std::to_string(ch) + "] sensor not available";
-    EXPECT_NE(log().find(line), std::string::npos) << line;
+    EXPECT_TRUE(Logged(line)) << line;
   }
   for (int ch = 0; ch < 2; ++ch) {
     const std::string line = "ch[" + std::to_string(ch) + "] sensor not available";

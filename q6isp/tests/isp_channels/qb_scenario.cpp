@@ -85,9 +85,7 @@ TEST_F(Q4WindowsAndBrackets, ExposureAndWhiteBalanceWindowsLandInStatisticsPixel
   // Exposure window 0 is statistics window 4, placed in the raw image.
   EXPECT_EQ(Window(CISP_CMD_VELMO_CH_AE_WINDOW_PARAM_SET, kChannel, 0, {125, 250, 500, 401}).status,
             Status::kDone);
-  EXPECT_NE(log().find("[MSC] CH = 0x0   AE Window Set [#4: 500, 748, 2000, 1200] \n"),
-            std::string::npos)
-      << log();
+  EXPECT_TRUE(Logged("[MSC] CH = 0x0   AE Window Set [#4: 500, 748, 2000, 1200] \n")) << log();
   // The exposure window's read-back goes through the statistics filter, which holds its windows
   // to the stream's input size; it is judged once frames run.
 
@@ -95,9 +93,7 @@ TEST_F(Q4WindowsAndBrackets, ExposureAndWhiteBalanceWindowsLandInStatisticsPixel
   EXPECT_EQ(
       Window(CISP_CMD_VELMO_CH_AWB_WINDOW_PARAM_SET, kChannel, 1, {131, 263, 401, 303}).status,
       Status::kDone);
-  EXPECT_NE(log().find("[MSC] CH = 0x0   AWB Window Set [#1: 524, 788, 1604, 908] \n"),
-            std::string::npos)
-      << log();
+  EXPECT_TRUE(Logged("[MSC] CH = 0x0   AWB Window Set [#1: 524, 788, 1604, 908] \n")) << log();
   ExpectRect(Window(CISP_CMD_VELMO_CH_AWB_WINDOW_PARAM_GET, kChannel, 1).rect, 131, 262, 401, 302);
 }
 

@@ -33,6 +33,9 @@ constexpr double kTurnDegrees = 0.4;
 /// Slow enough for the hub's 1 kHz gyro integration to follow: 0.4 degrees over 40 ms.
 constexpr double kTurnRate = 10;
 constexpr rig::Duration kRest = 100ms, kTurn = 40ms, kSettle = 100ms;
+/// How soon after the turn the lens stays within 1 µm of its target: the load controller that the
+/// module's calibration selects (80 Hz, Q 8) takes about 70 ms.
+constexpr auto kSettled = 80ms;
 
 /// The module's focal length, µm x 256: its memory carries none, so the lens controller takes the
 /// one of the module's camera project (25: 3,960 µm).
@@ -76,7 +79,13 @@ TEST_F(Stabiliser, ATurnFromTheHubShiftsTheLensByItsProjection) {
   const size_t before = Samples().size();
   peers.aop().world().Restart(board.now());
   peers.aop().world().Turn({1, 0, 0}, kTurnDegrees, kTurnRate);
-  board.RunFor(kTurn + kSettle);
+  board.RunFor(kTurn);
+  // The lens after the turn, a millisecond apart.
+  std::vector<double> path;
+  for (auto t = 0ms; t < kSettle; t += 1ms) {
+    board.RunFor(1ms);
+    path.push_back(chip().Position().x);
+  }
 
   // The turn as the hub measured it, from its last sample before the turn to its newest.
   const std::vector<rig::SnoopedSample> samples = Samples();
@@ -90,6 +99,9 @@ TEST_F(Stabiliser, ATurnFromTheHubShiftsTheLensByItsProjection) {
   const auto lens = chip().Position();
   EXPECT_NEAR(lens.x, tx / 256, 1.0);
   EXPECT_NEAR(lens.y, ty / 256, 1.0);
+  size_t settled = path.size();
+  while (settled > 0 && std::abs(path[settled - 1] - tx / 256) <= 1.0) --settled;
+  EXPECT_LE(settled, static_cast<size_t>(kSettled.count())) << "ms after the turn";
   const auto [x, y] = Measured();
   EXPECT_NEAR(x, tx, 256);
   EXPECT_NEAR(y, ty, 256);

@@ -3,3 +3,7 @@
 if(TARGET q6isp_aop_scenario)
   target_link_libraries(q6isp_aop_scenario PRIVATE rig_devices_aop rig_camera_face_depth)
 endif()
+
+# What a projector window signal costs the camera, counted under callgrind.
+fw_benchmark(lk_face_depth_bench SOURCES lk_face_depth_bench.cpp
+  USES rig_camera_face_depth rig_camera_peer_board rig_bench IMAGES q6isp aopfw)

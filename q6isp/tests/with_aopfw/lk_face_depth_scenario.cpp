@@ -37,8 +37,8 @@ class FaceDepth : public AopScenario {
     PlaceLinks();
     StartSystem();
     frames.emplace(peers.camera().host());
-    link.emplace(peers, *frames);
-    ASSERT_EQ(link->Stream(), "") << Log();
+    face_depth.emplace(peers, *frames);
+    ASSERT_EQ(face_depth->Stream(), "") << Log();
     streaming = board.now();
   }
 
@@ -46,8 +46,9 @@ class FaceDepth : public AopScenario {
   std::vector<std::pair<rig::Time, uint16_t>> ScannerStates() {
     std::vector<std::pair<rig::Time, uint16_t>> states;
     for (const auto& [at, m] : peers.Messages(Link::kFaceDepth, PeerBoard::kToCamera)) {
-      if (m.type == link::type::kScannerState && m.payload.size() >= 10)
-        states.emplace_back(at, base::Load<uint16_t>(m.payload, 8).value());
+      if (m.type != link::type::kScannerState) continue;
+      if (const auto state = base::Load<link::ScannerState>(m.payload))
+        states.emplace_back(at, state->value);
     }
     return states;
   }
@@ -60,7 +61,7 @@ class FaceDepth : public AopScenario {
   void ExpectWindowsBetweenPulses(std::chrono::seconds span);
   void ExpectPocketStopsProjector();
 
-  std::optional<rig::FaceDepthLink> link;
+  std::optional<rig::FaceDepthLink> face_depth;
   rig::Time streaming{};
 };
 
@@ -69,7 +70,7 @@ class FaceDepth : public AopScenario {
 // last signal it received. Over the span the hub scans every second, never during a pulse.
 void FaceDepth::ExpectWindowsBetweenPulses(std::chrono::seconds span) {
   board.RunFor(span);
-  const size_t frames = span.count() * rig::FaceDepthLink::kFramesPerSecond - 10;
+  const size_t expected_frames = span.count() * rig::FaceDepthLink::kFramesPerSecond - 10;
 
   // Type 32 on ring B, answered by 160 with its sequence and status 0.
   std::optional<uint16_t> subscribed;
@@ -84,11 +85,11 @@ void FaceDepth::ExpectWindowsBetweenPulses(std::chrono::seconds span) {
   }
   EXPECT_TRUE(answered);
 
-  const std::vector<Signal> signals = link->Signals();
+  const std::vector<Signal> signals = face_depth->Signals();
   ASSERT_FALSE(signals.empty());
   // The session: state 1, phase 1, the frame period in µs as the sensor model runs it.
-  const std::vector<rig::Time> starts = link->FrameStarts();
-  ASSERT_GE(starts.size(), frames);
+  const std::vector<rig::Time> starts = face_depth->FrameStarts();
+  ASSERT_GE(starts.size(), expected_frames);
   const auto period = std::chrono::duration_cast<std::chrono::microseconds>(
       starts.back() - starts[starts.size() - 2]);
   // Announced at the start, then with the frame period once the first frame gave it.
@@ -104,8 +105,8 @@ void FaceDepth::ExpectWindowsBetweenPulses(std::chrono::seconds span) {
 
   // Every pulse after the first frames has its window closed 1,020 µs before it, opened after
   // the pulse before for the time up to that close.
-  const std::vector<Pulse> pulses = link->Pulses();
-  ASSERT_GE(pulses.size(), frames);
+  const std::vector<Pulse> pulses = face_depth->Pulses();
+  ASSERT_GE(pulses.size(), expected_frames);
   size_t windows = 0;
   for (size_t i = 2; i < pulses.size(); ++i) {
     const Signal* close = nullptr;
@@ -127,29 +128,29 @@ void FaceDepth::ExpectWindowsBetweenPulses(std::chrono::seconds span) {
   EXPECT_EQ(windows, pulses.size() - 2);
 
   // Property 74 of "isphalvex", read just after a window opened (none other comes for ms).
-  const size_t before = link->Signals().size();
+  const size_t before = face_depth->Signals().size();
   board.RunUntil(
       [&] {
-        const auto now = link->Signals();
+        const auto now = face_depth->Signals();
         return now.size() > before && now.back().phase == rig::FaceDepthLink::kWindowOpens;
       },
       100ms, "a window opens");
   board.RunFor(2ms);
   const auto last = peers.GetLinkProperty(link::property::kLastPayload);
   ASSERT_EQ(last.status, 0u);
-  EXPECT_EQ(last.payload, link->Signals().back().payload);
+  EXPECT_EQ(last.payload, face_depth->Signals().back().payload);
 
   // The hub's scans: one at least each second, none over a pulse.
-  EXPECT_TRUE(link->ScansEverySecond(streaming));
-  EXPECT_GE(link->Scans(streaming).size(), size_t(span.count()));
-  EXPECT_EQ(link->Overlaps(streaming), 0u);
+  EXPECT_TRUE(face_depth->ScansEverySecond(streaming));
+  EXPECT_GE(face_depth->Scans(streaming).size(), size_t(span.count()));
+  EXPECT_EQ(face_depth->Overlaps(streaming), 0u);
 }
 
 TEST_F(FaceDepth, TheProjectorOpensTheScannerAWindowBetweenItsPulses) {
   ExpectWindowsBetweenPulses(2s);
 }
 
-// The ten seconds; 5 s natively, 43 s on arm64.
+// Ten seconds of it: 5 s natively, 26 s on arm64.
 TEST_F(FaceDepth, DISABLED_TheProjectorsWindowsForTenSeconds) { ExpectWindowsBetweenPulses(10s); }
 
 // A cover on the hub's proximity sensor puts the handset in a pocket: the camera learns it from
@@ -174,18 +175,18 @@ void FaceDepth::ExpectPocketStopsProjector() {
   // The counted frames: from the frame whose check met the pocket state on, each judging the
   // pulse that ended at its start, up to the first dot frame at the dot's limit.
   ASSERT_LT(rig::FaceDepthLink::DotLimit(), rig::FaceDepthLink::FloodLimit());
-  const std::optional<size_t> limit_frame = link->LimitFrame(link->FrameAt(detected));
+  const std::optional<size_t> limit_frame = face_depth->LimitFrame(face_depth->FrameAt(detected));
   ASSERT_TRUE(limit_frame.has_value());
-  const size_t at_off = link->FrameAt(off);
+  const size_t at_off = face_depth->FrameAt(off);
   EXPECT_EQ(at_off, *limit_frame) << "dot limit " << rig::FaceDepthLink::DotLimit();
-  const std::vector<rig::Time> starts = link->FrameStarts();
+  const std::vector<rig::Time> starts = face_depth->FrameStarts();
 
   // Covered: the request of the frame that switched off still fires; then only a reduced dot or
   // flood, one frame in eleven.
   board.RunFor(1s);
   const rig::Time uncovered = board.now();
   std::vector<Pulse> after;
-  for (const Pulse& p : link->Pulses())
+  for (const Pulse& p : face_depth->Pulses())
     if (p.on > starts[at_off] && p.off <= uncovered) after.push_back(p);
   ASSERT_GE(after.size(), 3u);
   EXPECT_TRUE(after.front().dot() && after.front().iout0 != 0);
@@ -210,7 +211,7 @@ void FaceDepth::ExpectPocketStopsProjector() {
   EXPECT_LE(back - cleared, 40ms);
   board.RunFor(200ms);
   size_t full = 0;
-  for (const Pulse& p : link->Pulses()) full += p.on > back && (p.iout0 != 0 || p.flood());
+  for (const Pulse& p : face_depth->Pulses()) full += p.on > back && (p.iout0 != 0 || p.flood());
   EXPECT_GE(full, 5u);
   EXPECT_EQ(Occurrences(kOff), 1u);
 }
@@ -219,11 +220,11 @@ void FaceDepth::ExpectPocketStopsProjector() {
 // the projector closes its session with the scanner and unsubscribes, and fires no more.
 TEST_F(FaceDepth, StoppingTheChannelEndsTheProjectorsSessionWithTheHub) {
   board.RunFor(300ms);
-  const size_t signals = link->Signals().size();
-  ASSERT_TRUE(link->Stop());
+  const size_t signals = face_depth->Signals().size();
+  ASSERT_TRUE(face_depth->Stop());
   const rig::Time stopped = board.now();
   board.RunFor(100ms);
-  const std::vector<Signal> after = link->Signals();
+  const std::vector<Signal> after = face_depth->Signals();
   ASSERT_GT(after.size(), signals);
   EXPECT_EQ(after.back().phase, rig::FaceDepthLink::kStopped);
   std::optional<uint16_t> unsubscribed;
@@ -238,7 +239,7 @@ TEST_F(FaceDepth, StoppingTheChannelEndsTheProjectorsSessionWithTheHub) {
                 base::Load<uint32_t>(m.payload).value() == 0;
   }
   EXPECT_TRUE(answered);
-  for (const Pulse& p : link->Pulses()) EXPECT_LT(p.on, stopped);
+  for (const Pulse& p : face_depth->Pulses()) EXPECT_LT(p.on, stopped);
 }
 
 // Five seconds of streaming: natively in CTest; the same on arm64 (35 s) by hand.

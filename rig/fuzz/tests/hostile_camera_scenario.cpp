@@ -4,12 +4,15 @@
 // start); a buffer that no pool takes is refused with a line, as are one lent to a pool that has no
 // planes yet (which would have gone back naming no buffer) and one lent past its pool's room
 // (which once stopped the pool manager), and the image goes on; a second system start leaves the
-// running stream alone (it once restarted its capture hardware under it); a replay that cannot
-// run its frames is answered while streaming and gives back the host metadata it held; a gamma
-// table is answered though no frame reaches the statistics stage; a slave camera without a skip
-// ratio leaves the pipeline clock's request whole; the module shading reads keep the sensor's
-// table out of their small replies; the front camera, whose frames without buffers are never
-// sent, stops and starts again at once; and without a configuration its raw buffers get no frame.
+// running stream alone (it once restarted its capture hardware under it); a stop after the sensor
+// went dark under its stream completes without the frame end it waited for; the DMA dump after a
+// system stop reads no freed statistics stage; a configuration outside the sensor's list is
+// refused; a replay that cannot run its frames is answered while streaming and gives back the
+// host metadata it held; a gamma table is answered though no frame reaches the statistics stage; a
+// slave camera without a skip ratio leaves the pipeline clock's request whole; the module shading
+// reads keep the sensor's table out of their small replies; the front camera, whose frames without
+// buffers are never sent, stops and starts again at once; and without a configuration its raw
+// buffers get no frame.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +24,8 @@
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/sensor_commands.h"
 #include "q6isp/wire/stat_window_commands.h"
+#include "q6isp/wire/stream_commands.h"
+#include "q6isp/wire/vio.h"
 #include "rig/fuzz/camera_stream.h"
 #include "rig/testing/scenario.h"
 #include "vrn/wire/buffer_message.h"
@@ -138,6 +143,46 @@ TEST_F(HostileCamera, ASecondSystemStartWhileStreamingLeavesTheStreamAlone) {
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
+// The wide camera's sensor powered off under its stream: its frames end, and a stop then comes
+// in time, without waiting for a frame end that never comes, and gives every buffer back.
+TEST_F(HostileCamera, AStopAfterTheSensorWentDarkCompletesAndGivesEveryBufferBack) {
+  const auto answer =
+      stream.client().Channel(CISP_CMD_CH_SENSOR_POWER_OFF, CameraClient::ChannelWord(kWide));
+  EXPECT_NE(answer.length, 0u);
+  board.RunFor(300ms);
+  const auto stop = stream.client().Channel(CISP_CMD_CH_STOP, CameraClient::ChannelWord(kWide));
+  EXPECT_EQ(stop.status, Status::kDone);
+  // The wide camera's capture filter logs "BackWide [address]: Stop timed out!" when it is late.
+  for (size_t at = log().find("BackWide ["); at != std::string::npos;
+       at = log().find("BackWide [", at + 1)) {
+    const size_t end = log().find('\n', at);
+    EXPECT_EQ(log().substr(at, end - at).find("]: Stop timed out!"), std::string::npos);
+  }
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// Once a system stop tore the channels down, the DMA dump reads no statistics stage that went
+// with them (it once read the freed ones through the copies taken at set-up).
+TEST_F(HostileCamera, TheDmaDumpAfterASystemStopReadsNoFreedStage) {
+  EXPECT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+  EXPECT_EQ(stream.client().Call(CISP_CMD_DMAINFO_SHOW, CommandHeader{}).status, Status::kDone);
+  EXPECT_NE(log().find("Sys DMA info:"), std::string::npos);
+  ExpectAnswering();
+}
+
+// The front camera selected in a configuration that its sensor does not have is refused before
+// anything changes: no later start streams the sensor in a configuration it lacks.
+TEST_F(HostileCamera, AConfigurationOutsideTheSensorsListIsRefused) {
+  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
+  sCIspCmdChValue32 value{};
+  value.value = 99;
+  (void)stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, front, value);
+  EXPECT_NE(log().find("CH = 2: configuration 99 is not the sensor's"), std::string::npos);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
 TEST_F(HostileCamera, AReplayThatRunsNoFrameIsAnsweredWhileStreaming) {
   // A replay of no frames, and one of a file the host does not have.
   for (const uint32_t frames : {0u, 1u}) {
@@ -231,6 +276,49 @@ TEST_F(HostileCamera, RawBuffersOfACameraWithoutAConfigurationGetNoFrame) {
   lender().Lend(buffers);
   board.RunFor(200ms);
   EXPECT_NE(log().find("FrontRGB: Raw output buffer unavailable"), std::string::npos);
+  ExpectAnswering();
+}
+
+TEST_F(HostileCamera, TheDmaDumpSkipsAStatisticsStageThatWasNeverSetUp) {
+  // Algorithm control's statistics stages are made but not set up: they have no header to show.
+  const auto answer = stream.client().Call(CISP_CMD_DMAINFO_SHOW);
+  EXPECT_EQ(answer.status, Status::kDone);
+  EXPECT_NE(log().find("Sys DMA info:"), std::string::npos);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCamera, AColourHistogramCaptureIsAnsweredWhileNoStatisticsFrameComes) {
+  // The histogram lands in the record when a statistics frame brings one; none does in the
+  // pipeline mode channel 0 streams, and the controller does not wait for it.
+  const rig::Time sent = board.now();
+  const auto answer =
+      stream.client().Channel(CISP_CMD_VELMO_CH_COLOR_HIST_CAPTURE,
+                              CameraClient::ChannelWord(kWide), sCIspCmdVelmoChColorHistCapture{});
+  EXPECT_LE(board.now() - sent, 10ms);
+  EXPECT_EQ(answer.status, Status::kDone);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCamera, AVioConfigurationThatEndsWhereItsListBeginsIsTaken) {
+  // 20 bytes: the header, the type and a size of 0, no list.
+  sCIspCmdChVioSetConfig config{};
+  const auto answer =
+      stream.client().Channel(CISP_CMD_CH_VIO_SET_CONFIG, CameraClient::ChannelWord(kWide), config,
+                              offsetof(sCIspCmdChVioSetConfig, data));
+  EXPECT_NE(answer.length, 0u);
+  ExpectAnswering();
+}
+
+TEST_F(HostileCamera, TheSystemStoppedAndStartedAgainKeepsItsKernelObjectsApart) {
+  // Each system stop tears the graph down and each start builds it again, the AI camera filter
+  // with it: what its task gave back at its end must not be given back twice.
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+    ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+  }
   ExpectAnswering();
 }
 

@@ -9,6 +9,7 @@
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/output_commands.h"
 #include "q6isp/wire/stream_commands.h"
+#include "rig/devices/camera/sensors/imx590/imx590_model.h"
 
 namespace rig {
 namespace {
@@ -163,6 +164,43 @@ StreamVerdict Board172Streams::Judge(uint32_t channel, Time due) const {
   }
   const size_t matched = verdict.delivered - verdict.unmatched;
   verdict.lost = verdict.expected > matched ? verdict.expected - matched : 0;
+  return verdict;
+}
+
+CountVerdict Board172Streams::JudgeCounts(uint32_t channel, Time since) const {
+  CountVerdict verdict;
+  uint32_t previous = 0;
+  for (const FrameHost::Frame& frame : frames_.frames(channel)) {
+    ++verdict.delivered;
+    const uint32_t count = WordAt(frame.host_metadata, kFrameCount);
+    verdict.out_of_order += count != previous + 1;
+    previous = count;
+    verdict.since += frame.time >= since;
+  }
+  return verdict;
+}
+
+bool SequenceVerdict::right() const {
+  return numbered_banks == camera::sensors::Imx590Model::kBanks &&
+         fired >= camera::sensors::Imx590Model::kBanks && out_of_order == 0 && unreached == 0;
+}
+
+SequenceVerdict Board172Streams::JudgeSequence() const {
+  using camera::sensors::Imx590Model;
+  SequenceVerdict verdict;
+  const auto& tof = dynamic_cast<const Imx590Model&>(fitting_.sensor(kTimeOfFlightChannel));
+  for (unsigned bank = 0; bank < Imx590Model::kBanks; ++bank) {
+    const Imx590Model::BankImage& image = tof.bank(bank);
+    // The bank's first two bytes carry its frame number, most significant first.
+    verdict.numbered_banks += (uint32_t{image[0]} << 8 | image[1]) == kBuiltinFirstFrame + bank;
+  }
+  const auto& fired = tof.tof_frames();
+  verdict.fired = fired.size();
+  for (size_t n = 0; n < fired.size(); ++n) {
+    verdict.out_of_order += fired[n].bank != n % Imx590Model::kBanks;
+  }
+  const size_t reached = fitting_.placed(kTimeOfFlightChannel).feed().truths().size();
+  verdict.unreached = reached < fired.size() ? fired.size() - reached : 0;
   return verdict;
 }
 

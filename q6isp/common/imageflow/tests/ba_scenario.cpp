@@ -2,6 +2,7 @@
 // registers record the stores, multi-camera sessions as the configuration block's queue chains
 // and the assignment show them, and what a hostile host may not make the configurator do.
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -159,20 +160,31 @@ TEST_F(BoardConfiguration, PmpBandwidthAndDitheredClockAreStoredWhenTheyChange) 
 
 TEST_F(BoardConfiguration, TheConfiguratorsInfoListsThePmpStateAndEveryChannelRecord) {
   Boot();
-  const auto info = [&] {
-    const size_t from = log().size();
-    const std::string text = debug.Info(kConfiguratorName);
-    return text + log().substr(from);
-  };
   const auto count = [](const std::string& text, const std::string& what) {
     size_t found = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
       ++found;
     return found;
   };
+  const uint64_t channels = Step("batotvc");
+  // The description's lines come over the terminal channel, whose door-bell is served apart from
+  // the debug agent's reply: they are read until the last channel's line has come, or 10 ms.
+  const auto info = [&] {
+    const size_t from = log().size();
+    const std::string text = debug.Info(kConfiguratorName);
+    std::string described;
+    const auto complete = [&] {
+      host.DrainLogBuffer();
+      described = text + log().substr(from);
+      return count(described, "   VC (") >= channels;
+    };
+    // What came is judged below, all of it or not.
+    static_cast<void>(board.TryRunUntil(complete, std::chrono::milliseconds(10)));
+    return described;
+  };
   const std::string before = info();
   EXPECT_NE(before.find(",IR-RGB=0,rBWR=0,wBWR=0 MBs,PMPCtrlEn=0\n"), std::string::npos) << before;
-  EXPECT_EQ(count(before, "   VC ("), Step("batotvc")) << before;
+  EXPECT_EQ(count(before, "   VC ("), channels) << before;
   EXPECT_NE(before.find("   VC (0) "), std::string::npos) << before;
 
   ASSERT_EQ(PmpSetup(kClockData, kClockDoorbell, 1, kBandwidthData, kBandwidthDoorbell, 2),

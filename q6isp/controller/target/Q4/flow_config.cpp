@@ -58,7 +58,10 @@ uint16_t Bt709Gamma(size_t i) {
 }  // namespace
 
 int CDSControllerQ4::SecondaryStatPipeSetup(sDSCChannelInfo* info) {
-  CFEStat& partner = *ChannelInfoQ4Get(Partner(info->channel))->statStage;
+  // A partner that is not set up has no statistics stage to take the secondary statistics.
+  CFEStat* const stage = ChannelInfoQ4Get(Partner(info->channel))->statStage;
+  if (stage == nullptr) return 0;
+  CFEStat& partner = *stage;
   int result = 0;
   if (info->config.flowType == 1) {
     result |= partner.ComponentEnable(kComponentSecondaryAF, false, true);

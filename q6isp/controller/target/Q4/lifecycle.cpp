@@ -165,6 +165,9 @@ int CDSControllerQ4::ChannelSetup(unsigned long channel) {
 int CDSControllerQ4::ChannelTearDown(unsigned long channel) {
   sDSCChannelInfo& info = *ChannelInfoGet(channel);
   ChannelTearDownBase(&info);
+  // The graph deletes the channel's statistics stage with the channel; the copy taken at set-up
+  // would point at freed memory for the DMA dump and the partner's statistics set-up.
+  ChannelInfoQ4Get(channel)->statStage = nullptr;
   info.setUp = false;
   info.config.sensorConfig = kNoSelection;
   if (multiCamCount != 0) {

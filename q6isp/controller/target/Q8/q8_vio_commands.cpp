@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "base/arithmetic.h"
+#include "base/wire.h"
 #include "q6isp/common/imageflow/Q8/CImageFlowQ8.h"
 #include "q6isp/common/imageflow/flow_line.h"
 #include "q6isp/controller/target/Q8/CDSControllerQ8.h"
@@ -76,17 +77,20 @@ int Q8ChannelCommands::PyramidRequest(CDSControllerQ8& self, sDSCChannelInfo& in
 }
 
 int Q8ChannelCommands::VioSetConfig(CDSControllerQ8& self, CommandCall& call) {
-  const auto& command = call.As<wire::sCIspCmdChVioSetConfig>();
-  const uint32_t type = command.type;
-  const uint32_t size = command.size;
+  using Record = wire::sCIspCmdChVioSetConfig;
+  // The row takes a record that ends where the list begins, shorter than the whole record: the
+  // two words are read from their places, and the list is what follows them.
+  const uint32_t type = *base::Load<base::Le<uint32_t>>(call.record, offsetof(Record, type));
+  const uint32_t size = *base::Load<base::Le<uint32_t>>(call.record, offsetof(Record, size));
   // The list lies in the record: its size is bounded by the record's end.
-  const size_t room = call.length() - offsetof(wire::sCIspCmdChVioSetConfig, data);
+  const size_t room = call.length() - offsetof(Record, data);
   if (size > room) return kFailed;
   if (self.vio == nullptr) return kDone;
-  const int result = self.vio->SetConfig(call.channel, type, command.data, size);
+  const std::byte* data = call.record.data() + offsetof(Record, data);
+  const int result = self.vio->SetConfig(call.channel, type, data, size);
   self.Print("[%s] CH = 0x%zx Set VIO action config: type %d, config %p size %d\n", self.NameGet(),
-             size_t{call.channelWord}, static_cast<int>(type),
-             static_cast<const void*>(command.data), static_cast<int>(size));
+             size_t{call.channelWord}, static_cast<int>(type), static_cast<const void*>(data),
+             static_cast<int>(size));
   return result;
 }
 

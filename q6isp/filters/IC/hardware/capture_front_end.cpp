@@ -124,10 +124,16 @@ uint32_t CCaptureHardware::PDMGetParams(CSensorInterface::PDMParams* out, unsign
 }
 
 void CCaptureHardware::AFEProcSetup(const sCaptureAfeRoute& route) {
+  // The channel's AFE-processing bank is asked for only where the route takes it: a replayed
+  // frame that has a destination (the manager gives banks to channels 0 and 1 alone and logs
+  // any other channel it is asked for).
+  const bool replay = filter_.ReplayFrameCountGet() != 0;
   CIspRTResourceManager* manager = CIspRTResourceManager::instance;
-  const uint32_t afeIndex = manager != nullptr ? manager->GetAFEProcIndex(channel_) : 0;
+  const uint32_t afeIndex = manager != nullptr && replay && route.destination != 0
+                                ? manager->GetAFEProcIndex(channel_)
+                                : 0;
   const std::optional<afe_route::sProgram> program =
-      afe_route::ProgramFor(route, filter_.SifIndexGet(), filter_.ReplayFrameCountGet() != 0,
+      afe_route::ProgramFor(route, filter_.SifIndexGet(), replay,
                             static_cast<uint32_t>(filter_.ReplayGetDMAInputIndex()), afeIndex);
   if (!program) return;
   if (CConfigDrv* config = CConfigDrv::Instance(); config != nullptr) {
