@@ -398,7 +398,7 @@ constexpr FigureSource kSources[] = {
     {.key = "run.with_aopfw", .program = kCoreStream, .run = "WithAopfw.TenSecondsOfMotion", .field = "wall_us", .note = "board 172 with the real aopfw, samples every 5 ms"},
     {.key = "run.phase_a_second", .program = kCoreStream, .run = kPhaseA, .field = "wall_us", .note = "phase A: channels 0-4 streaming together"},
     {.key = "run.phase_a_second_arm64", .program = kCoreStreamArm64, .run = kPhaseA, .field = "wall_us", .note = "phase A: channels 0-4 streaming together"},
-    {.key = "run.phase_b_second", .program = kCoreStream, .run = kPhaseB, .field = "wall_us", .note = "after a second of phase A: the wide, tele and time-of-flight cameras with those of phase A that stream on"},
+    {.key = "run.phase_b_second", .program = kCoreStream, .run = kPhaseB, .field = "wall_us", .note = "after a second of phase A: channels 0, 1, 2 and 5"},
     None("run.hostile", "the hostile host counts its own rate"),
     {.key = "mem.camera_ram", .program = kCoreStreamArm64, .run = kPhaseB, .field = "ram_in_use", .note = "the image and its data, and the heap's allocated blocks in RAM (stacks included) as its blocks lie, after phase A and a second of phase B"},
     {.key = "mem.extra_172", .program = kCoreStream, .run = kPhaseA, .field = "heap_watermark+shared", .note = "the heap's high-water mark (RAM and extra heap) and the shared blocks after a second of phase A"},
