@@ -66,6 +66,7 @@ constexpr std::string_view kChronel = "q6isp_chronel_budgets_bench";
 constexpr std::string_view kCoreModels = "core_line_models_bench";
 constexpr std::string_view kFlash = "fl_bench";
 constexpr std::string_view kDastro = "pj_bench";
+constexpr std::string_view kFaceDepth = "lk_face_depth_bench";
 // The real image streaming the wide camera on board 174, natively and on the emulated core, and
 // board 172's phase A.
 constexpr std::string_view kCoreStream = "q6isp_bench_scenario";
@@ -393,11 +394,11 @@ constexpr FigureSource kSources[] = {
     {.key = "alloc.streaming", .program = kCoreStreamProfiled, .run = "CoreStream.AllocatorCallsOnceStreaming", .field = "allocator_calls", .note = "the whole image over 30 frames of the wide stream on board 174"},
     {.key = "link.i2c_read", .program = kWithAopfw, .run = "HubI2c.AHundredReadsOfTheTemperatureChipAndAWriteOfItsStorage", .field = "worst_i2c_read_us", .note = "the worst of 100 reads of the temperature chip, snooped request to reply"},
     {.key = "link.i2c_read_camera", .program = kWithAopfwProfiled, .run = "WithAopfw.ReadsThroughTheHub", .field = "instructions/reads", .note = "the property write whole, its route through the controller included"},
-    None("link.halvex_signal", "no bench streams the infrared camera with its projector beside the hub"),
+    {.key = "link.halvex_signal", .program = kFaceDepth, .run = "WindowSignal", .field = "instructions", .note = "a signal, over the infrared camera's firing frames beside the real hub"},
     {.key = "run.with_aopfw", .program = kCoreStream, .run = "WithAopfw.TenSecondsOfMotion", .field = "wall_us", .note = "board 172 with the real aopfw, samples every 5 ms"},
     {.key = "run.phase_a_second", .program = kCoreStream, .run = kPhaseA, .field = "wall_us", .note = "phase A: channels 0-4 streaming together"},
     {.key = "run.phase_a_second_arm64", .program = kCoreStreamArm64, .run = kPhaseA, .field = "wall_us", .note = "phase A: channels 0-4 streaming together"},
-    {.key = "run.phase_b_second", .program = kCoreStream, .run = kPhaseB, .field = "wall_us", .note = "after a second of phase A: the wide, tele and time-of-flight cameras with those of phase A that stream on"},
+    {.key = "run.phase_b_second", .program = kCoreStream, .run = kPhaseB, .field = "wall_us", .note = "after a second of phase A: channels 0, 1, 2 and 5"},
     None("run.hostile", "the hostile host counts its own rate"),
     {.key = "mem.camera_ram", .program = kCoreStreamArm64, .run = kPhaseB, .field = "ram_in_use", .note = "the image and its data, and the heap's allocated blocks in RAM (stacks included) as its blocks lie, after phase A and a second of phase B"},
     {.key = "mem.extra_172", .program = kCoreStream, .run = kPhaseA, .field = "heap_watermark+shared", .note = "the heap's high-water mark (RAM and extra heap) and the shared blocks after a second of phase A"},

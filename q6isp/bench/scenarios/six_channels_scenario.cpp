@@ -16,9 +16,6 @@ using namespace std::chrono_literals;
 /// Time for every channel's first frames, before the measured second.
 constexpr auto kSettling = 200ms;
 
-/// The channel that phase B stops for the time-of-flight camera, which shares its engine unit.
-constexpr uint32_t kStoppedForPhaseB = 4;
-
 class SixPhases : public six_test::SixChannels {
  protected:
   void StartPhaseA() {
@@ -50,17 +47,19 @@ TEST_F(SixPhaseA, DISABLED_ASecondOfPhaseA) {
   RecordFootprint();
 }
 
-// Phase B after phase A's second: the super-wide camera stopped and the time-of-flight camera
-// streaming its built-in sequence beside the others, so that every channel of the six has run
-// when the footprint is read.
+// Phase B after phase A's second: the infrared and super-wide cameras stopped and the
+// time-of-flight camera streaming its built-in sequence beside the others, so that every channel of
+// the six has run when the footprint is read.
 TEST_F(SixPhaseB, DISABLED_ASecondOfPhaseB) {
   StartPhaseA();
   board.RunFor(1s);
-  ASSERT_TRUE(streams().Stop(kStoppedForPhaseB)) << log();
+  for (const uint32_t channel : rig::board172::kStoppedForPhaseB) {
+    ASSERT_TRUE(streams().Stop(channel)) << log();
+  }
   ASSERT_EQ(streams().StreamTimeOfFlight(), "") << log();
   board.RunFor(kSettling);
   TimeASecond();
-  q6isp_bench::RecordFigure("channels", double(rig::board172::kPhaseA.size()));
+  q6isp_bench::RecordFigure("channels", double(rig::board172::kPhaseB.size()));
   RecordFootprint();
 }
 
