@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "q6isp/tests/core/core_fixture.h"
 #include "q6isp/wire/host_metadata.h"
@@ -27,9 +30,12 @@ constexpr uint32_t kLayoutBytes = 17'004;
 
 class WideStream : public CoreScenario {
  protected:
+  /// The test's own folder for frame files. The process id keeps apart the runs of one test that
+  /// go at once (another seed, the other core, another checkout), which would overwrite the files.
   std::filesystem::path Folder() const {
     return std::filesystem::temp_directory_path() /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+           (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "." +
+            std::to_string(getpid()));
   }
   /// The truth of each frame at the host, in order, or a failure.
   std::vector<const FrameTruth*> Truths(uint32_t channel) {
@@ -66,7 +72,8 @@ class WideStream : public CoreScenario {
     ASSERT_EQ(Command(CISP_CMD_CH_START, front_mode0::kChannel).status, Status::kDone);
     RunFrames(kFrames);
   }
-  /// frame.raw and frame.truth (and copy.raw) are byte-equal, and ffmpeg hashes them alike.
+  /// frame.raw and frame.truth (and copy.raw) are byte-equal, and ffmpeg hashes them alike; the
+  /// files stay for a look where a check stops early.
   void ExpectFilesAgree(bool copy) {
     const std::filesystem::path folder = Folder();
     ASSERT_NO_FATAL_FAILURE(SaveFirstFrames(folder));
@@ -81,6 +88,7 @@ class WideStream : public CoreScenario {
       hashes.push_back(md5[0]);
     }
     for (const std::string& hash : hashes) EXPECT_EQ(hash, hashes[0]);
+    std::filesystem::remove_all(folder);
   }
 };
 

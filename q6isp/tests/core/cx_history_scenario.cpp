@@ -40,8 +40,8 @@ TEST_F(FrameHistoryOnTheRoad, DepthCommandsAndAnEmptyCaptureLeaveTheStreamWhole)
   EXPECT_NE(Depth(17, 2).status, Status::kDone) << "past the sixteen entries";
   // The host drains the image's log as it runs.
   RunFrames(1);
-  EXPECT_NE(log().find(kForcedDepth), std::string::npos) << log();
-  EXPECT_NE(log().find("XH depth 17 refused"), std::string::npos);
+  EXPECT_TRUE(Logged(kForcedDepth)) << log();
+  EXPECT_TRUE(Logged("XH depth 17 refused"));
 
   sCIspCmdChChronelCaptureNow capture{};
   capture.frameCount = 1;

@@ -65,19 +65,19 @@ TEST_F(LinkSetUp, ASetUpTheCameraCannotTakeIsStatusOneAndChangesNothing) {
   Boot();
   const Place motion = LayOut(Link::kMotion);
   EXPECT_EQ(SetUpEndpoint(3, motion), Status::kFailed) << "no endpoint 3";
-  EXPECT_NE(log().find("endPointId 3 out of range"), std::string::npos);
+  EXPECT_TRUE(Logged("endPointId 3 out of range"));
 
   EXPECT_EQ(SetUpEndpoint(0, motion), Status::kDone);
   EXPECT_TRUE(PingAnswered(Link::kMotion));
   const Place again = LayOut(Link::kControl);
   EXPECT_EQ(SetUpEndpoint(0, again), Status::kFailed) << "endpoint 0 has its rings";
-  EXPECT_NE(log().find("NULL == pAopRingBuffer[pCmd->endPointId]"), std::string::npos);
+  EXPECT_TRUE(Logged("NULL == pAopRingBuffer[pCmd->endPointId]"));
   EXPECT_TRUE(PingAnswered(Link::kMotion)) << "endpoint 0 kept its rings";
 
   // Rings nobody laid out: all zero.
   const Place blank{host.memory().Allocate(kRingSize), host.memory().Allocate(kRingSize)};
   EXPECT_EQ(SetUpEndpoint(1, blank), Status::kFailed);
-  EXPECT_NE(log().find("rings not laid out"), std::string::npos);
+  EXPECT_TRUE(Logged("rings not laid out"));
   // The endpoint stayed free: the host sets it up once the hub has laid its rings out.
   EXPECT_EQ(SetUpEndpoint(1, again), Status::kDone);
   EXPECT_TRUE(PingAnswered(Link::kControl));

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <bit>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -119,17 +118,6 @@ class ChannelsScenario : public test_support::CameraImageScenario {
   }
   uint64_t GeneralProcessData(uint64_t ch, uint64_t n, uint64_t slot, uint64_t offset) {
     return Step("chgpdat", ch, n, slot | offset << 8);
-  }
-
-  /// Whether the log holds `text`. The image's lines come over the terminal channel, whose
-  /// door-bell is served apart from the reply's, so a line logged before a reply can come after it:
-  /// a line is waited for up to 10 ms, and as long for one that must not come.
-  bool Logged(std::string_view text) {
-    const auto found = [&] {
-      host.DrainLogBuffer();
-      return log().find(text) != std::string::npos;
-    };
-    return board.TryRunUntil(found, std::chrono::milliseconds(10));
   }
 
   // The models' truth.

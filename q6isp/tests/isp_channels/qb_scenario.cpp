@@ -182,7 +182,7 @@ TEST_F(Q4Bracket, DISABLED_StreamingTagsTheBracketAndTakesItsFramesFromTheHistor
             Status::kDone);
   EXPECT_EQ(Calls(graph_test::doubles::Target::kChronel, graph_test::doubles::Op::kSnapShot, 0),
             1u);
-  EXPECT_NE(log().find("AE 1, ZR 0, \n"), std::string::npos);
+  EXPECT_TRUE(Logged("AE 1, ZR 0, \n"));
 
   // Thirteen frames do not fit the record.
   auto tooMany = ThreeFrameBracket(1);

@@ -158,7 +158,7 @@ TEST_F(CaptureHardware, ARawBufferTheSifrCropWouldOverrunIsNotUsed) {
   EXPECT_EQ(Result(overruns), 1u) << "no raw output";
   EXPECT_EQ(Expected(overruns), 0u);
   EXPECT_EQ(FreeBuffers(overruns), 1u) << "released, not used";
-  EXPECT_NE(log().find("Raw output buffer unavailable"), std::string::npos);
+  EXPECT_TRUE(Logged("Raw output buffer unavailable"));
 }
 
 // The crop's lines are counted at the DMA's 64-byte row alignment: 200 pixels of 16 bits take 448
@@ -238,7 +238,7 @@ TEST_F(CoreCaptureHardware, ARawBufferTheDmaCheckFindsTooSmallIsNotUsed) {
   EXPECT_EQ(Result(small), 1u) << "no raw output";
   EXPECT_EQ(Expected(small), 0u) << "no SIF DMA expected";
   EXPECT_EQ(FreeBuffers(small), 1u) << "released, not used";
-  EXPECT_NE(log().find("Raw output buffer unavailable"), std::string::npos);
+  EXPECT_TRUE(Logged("Raw output buffer unavailable"));
 }
 
 TEST_F(CoreCaptureHardware, TheCoreLayerHandsTheSifErrorsStatusToItsStateHandling) {

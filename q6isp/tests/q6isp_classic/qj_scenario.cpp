@@ -459,8 +459,8 @@ TEST_F(ProjectorScriptFile, TheFilterLoadsTheHostsScriptAndRefusesOneOutsideItsW
   const uint32_t address = host_memory().Allocate(text.size());
   host_memory().WriteBytes(address, std::as_bytes(std::span(text.data(), text.size())));
   ASSERT_EQ(Load(address, static_cast<uint32_t>(text.size())), q6isp::wire::Status::kDone) << log();
-  EXPECT_NE(log().find("FrontRGB: 3 proj params loaded.\n"), std::string::npos) << log();
-  EXPECT_NE(log().find("#1: a000, 2, 0, 0, 0, 0\n"), std::string::npos) << "the loop's end";
+  EXPECT_TRUE(Logged("FrontRGB: 3 proj params loaded.\n")) << log();
+  EXPECT_TRUE(Logged("#1: a000, 2, 0, 0, 0, 0\n")) << "the loop's end";
   const std::string loaded = "FrontRGB: 3 proj params loaded.\n";
   EXPECT_EQ(Load(0x10, static_cast<uint32_t>(text.size())), q6isp::wire::Status::kFailed);
   const std::string after = log();

@@ -137,12 +137,12 @@ TEST_F(ClassicProperties, TheDebugToolSwitchesThePresenceScannerWindowInTheProje
   EXPECT_EQ(Step("qpword", 0), debugBefore | kScannerOff | kWindowValue) << log();
   EXPECT_EQ(Step("qpword", 1), windowBefore | kProjectorFlags);
   EXPECT_EQ(Step("qpword", 2), 0u) << "the capture debug word is not the projector's";
-  EXPECT_NE(log().find("qpCapture: disable brevant window"), std::string::npos) << log();
+  EXPECT_TRUE(Logged("qpCapture: disable brevant window")) << log();
   // Without the confirmation the window is enabled again: bits 16, 17 and 28-30 clear.
   SpecialFn(kFilterName, 0, 0x20180118, board::kSpecialFnConfirmation ^ 1, 0);
   EXPECT_EQ(Step("qpword", 0), (debugBefore | kWindowValue) & ~uint64_t{kScannerOff});
   EXPECT_EQ(Step("qpword", 1), windowBefore & ~uint64_t{kProjectorFlags});
-  EXPECT_NE(log().find("qpCapture: enable brevant window"), std::string::npos);
+  EXPECT_TRUE(Logged("qpCapture: enable brevant window"));
 }
 
 TEST_F(ClassicProperties, TheSecureBootSequenceIsHandedOnOnlyFromTheHostWindow) {
@@ -165,7 +165,7 @@ TEST_F(ClassicProperties, TheSecureBootSequenceIsHandedOnOnlyFromTheHostWindow) 
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Step("qpboot", c.address, c.length), kRefused) << std::hex << c.address;
-    if (c.text != nullptr) EXPECT_NE(log().find(c.text), std::string::npos) << log();
+    if (c.text != nullptr) EXPECT_TRUE(Logged(c.text)) << log();
   }
 }
 

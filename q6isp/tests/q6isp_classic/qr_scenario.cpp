@@ -16,7 +16,7 @@ class ClassicRig : public ClassicScenario {};
 
 TEST_F(ClassicRig, BootsWithTheFrontGroup) {
   Boot();
-  EXPECT_NE(log().find("[ISP] CTRL READY\n"), std::string::npos);
+  EXPECT_TRUE(Logged("[ISP] CTRL READY\n"));
   EXPECT_TRUE(debug.Find(kFrontWrapperName).has_value()) << log();
   EXPECT_EQ(FrameMessages(kFrontRgbChannel), kNothingYet) << "no frame history before set-up";
   EXPECT_FALSE(front_sensor.streaming());

@@ -58,7 +58,7 @@ TEST_F(CameraGroups, TheFrontGroupComesUpInOneTaskWithItsSensorFound) {
   EXPECT_EQ(WritesTo(0x300A), (std::vector<uint8_t>{0xFF}));
   EXPECT_EQ(WritesTo(0x300B), (std::vector<uint8_t>{0xFF}));
   EXPECT_TRUE(ReadAs(0xD400, 0x03) && ReadAs(0xD401, 0x54)) << "the IMX354's id";
-  EXPECT_NE(log().find("IMX354 ES2 Sensor Found!\n"), std::string::npos) << log();
+  EXPECT_TRUE(Logged("IMX354 ES2 Sensor Found!\n")) << log();
 
   const std::string tasks = debug.Info("TaskPool");
   const std::optional<task_stacks::Task> wrapper = task_stacks::Find(tasks, kFrontWrapperName);
@@ -88,7 +88,7 @@ TEST_F(CameraGroups, FrontHardwareSyncReadsBackAndSurvivesTheStop) {
   EXPECT_EQ(Step("qcprop", kFrontRgbChannel, 0x533), 1u);
   PropertyWrite(kFrontRgbChannel, 0x533, 9);
   EXPECT_EQ(Step("qcprop", kFrontRgbChannel, 0x533), 1u) << "a wrong value changes nothing";
-  EXPECT_NE(log().find("wrong value ! \n"), std::string::npos);
+  EXPECT_TRUE(Logged("wrong value ! \n"));
   PropertyWrite(kFrontRgbChannel, 0x533, 2);
   EXPECT_EQ(Step("qcprop", kFrontRgbChannel, 0x533), 0u);
 }

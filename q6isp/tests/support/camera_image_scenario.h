@@ -52,6 +52,16 @@ class CameraImageScenario : public rig::Scenario {
     return steps_.Run(name, a, b, c);
   }
   const std::string& log() { return host.log().text(); }
+  /// Whether the log holds `text`. The image's lines come over the terminal channel, whose
+  /// door-bell is served apart from the reply's, so a line logged before a reply can come after it:
+  /// a line is waited for up to 10 ms, and as long for one that must not come.
+  bool Logged(std::string_view text) {
+    const auto found = [&] {
+      host.DrainLogBuffer();
+      return log().find(text) != std::string::npos;
+    };
+    return board.TryRunUntil(found, std::chrono::milliseconds(10));
+  }
 
   rig::CameraBoard camera;
   rig::VrnHost& host = camera.host();

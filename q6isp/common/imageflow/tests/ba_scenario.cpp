@@ -276,7 +276,7 @@ TEST_F(BoardConfiguration, ThreeChannelsShareUnitZeroBehindTheirMaster) {
   // Asking unit 0's channel for inline statistics keeps what the session gave.
   EXPECT_EQ(Step("baprop", 0, 1, 0), 0u);
   EXPECT_EQ(Step("bagenmod", 0, 0), 1u);
-  EXPECT_NE(log().find("can not force M2M mod for ch 0"), std::string::npos);
+  EXPECT_TRUE(Logged("can not force M2M mod for ch 0"));
   EXPECT_EQ(Step("badestry"), 0u);
 
   // Without flags the lowest channel is the master.
@@ -308,7 +308,7 @@ TEST_F(BoardConfiguration, AHostileHostNamesNoRecordOrRegisterOutsideTheBoard) {
   EXPECT_EQ(log().find("connectivity.AUX"), std::string::npos);
   SpecialFn(1010, 0, 7);
   EXPECT_EQ(Step("baaux", 0), 7u);
-  EXPECT_NE(log().find("vcList[0].connectivity.AUX = 7\n"), std::string::npos);
+  EXPECT_TRUE(Logged("vcList[0].connectivity.AUX = 7\n"));
 
   // F15: an id-clear table must lie in the peer or ISP window, whole.
   TakeStores();
@@ -377,7 +377,7 @@ TEST_F(BoardConfiguration, TheTimerPoolLendsFourTimers) {
   EXPECT_LE(timer_word::kTaken.in(word), 4u);
   EXPECT_EQ(timer_word::kAfterForeign.in(word), 0u) << "a foreign timer is not taken back";
   EXPECT_EQ(timer_word::kAfterReturn.in(word), timer_word::kTaken.in(word));
-  EXPECT_NE(log().find("ISPTimerGet: NULL\n"), std::string::npos);
+  EXPECT_TRUE(Logged("ISPTimerGet: NULL\n"));
 }
 
 }  // namespace

@@ -208,14 +208,14 @@ TEST_F(GraphRun, HostRequestsLargerThanTheSharedBuffersAreRefused) {
   const uint64_t small = 4096 | uint64_t{4000} << 32;  // Stride 4096, 4000 pixels.
   EXPECT_EQ(Step("gbraw", 0, small, 1000 | uint64_t{4} << 32), 0u);
   EXPECT_EQ(Step("gbraw", 0, small, 2000 | uint64_t{4} << 32), uint64_t(-1));
-  EXPECT_NE(log().find("bufferSize <= commonRawBufSize[localRawPool]"), std::string::npos);
+  EXPECT_TRUE(Logged("bufferSize <= commonRawBufSize[localRawPool]"));
   EXPECT_EQ(Step("gbraw", 0, small, 800 | uint64_t{4} << 32), 0u) << "a smaller one fits";
 
   EXPECT_EQ(Step("gbctf", 0, 100'000 | uint64_t{256} << 32, 1), 1u);
   EXPECT_EQ(Step("gbctf", 0, 200'000 | uint64_t{256} << 32, 1), 0u);
-  EXPECT_NE(log().find("descrCommon->ctfBufSize >= bufferSize"), std::string::npos);
+  EXPECT_TRUE(Logged("descrCommon->ctfBufSize >= bufferSize"));
   EXPECT_EQ(Step("gbctf", 0, 100'000 | uint64_t{512} << 32, 1), 0u);
-  EXPECT_NE(log().find("descrCommon->ctfBufStride >= stride"), std::string::npos);
+  EXPECT_TRUE(Logged("descrCommon->ctfBufStride >= stride"));
   EXPECT_EQ(Step("gbctf", 0, 50'000 | uint64_t{128} << 32, 1), 1u) << "a smaller one fits";
 }
 
@@ -460,7 +460,7 @@ TEST_F(GraphRun, FaceDetectionIsCountedAndTheAiCameraTakesAChannelFromIt) {
   EXPECT_EQ(count(), before + 1) << "a second enable counts nothing";
 
   EXPECT_EQ(Step("gbcfgfd", 2, 1), 0u);
-  EXPECT_NE(log().find("Config FD 1 (AiCam 2)\n"), std::string::npos);
+  EXPECT_TRUE(Logged("Config FD 1 (AiCam 2)\n"));
   EXPECT_EQ(permitted(2), 0u);
   EXPECT_EQ(aiCam(2), 1u);
   EXPECT_EQ(Step("gbfdon", 2, 1), 0u);
