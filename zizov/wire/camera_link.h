@@ -65,6 +65,19 @@ struct ScannerState {
 };
 static_assert(sizeof(ScannerState) == 24 && offsetof(ScannerState, kind) == 14);
 
+/// Type 196 on the face-depth link, the camera's projector to the presence scanner: its state
+/// and the phase of its session (0 stopped, 1 announced with the frame period as value, 2 the
+/// window closes, 3 the window opens for value µs).
+struct ProjectorSignal {
+  base::Le<uint64_t> time;  ///< The camera's system counter, µs.
+  base::Le<uint16_t> two;
+  uint8_t state;
+  uint8_t phase;
+  base::Le<uint32_t> value;
+};
+static_assert(sizeof(ProjectorSignal) == 16 && offsetof(ProjectorSignal, phase) == 11 &&
+              offsetof(ProjectorSignal, value) == 12);
+
 namespace type {
 inline constexpr uint16_t kPing = 0, kPingReply = 128, kMotionSample = 200, kScannerState = 234,
                           kFaceDepthData = 231;

@@ -81,7 +81,8 @@ class CFEStat : public CFilter {
   virtual int StatPixelOutputConfig(eFEStatsPixelOutputDest destination,
                                     eFEStatsPixelOutputSrc source);
   virtual int InputSizeConfig(unsigned int width, unsigned int height);
-  /// Returns once the next colour histogram (16,384 bytes) has been copied to `histogram`.
+  /// Returns at once; the next colour histogram (16,384 bytes) is copied to `histogram` when a
+  /// statistics frame brings it, so the array must stay valid until then.
   virtual int ColorHistCapture(unsigned int* histogram);
   /// `scale` is 4.12 fixed point.
   virtual int AF4FDWindowSet(unsigned short index, unsigned short scale, bool apply);

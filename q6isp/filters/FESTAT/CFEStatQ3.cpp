@@ -155,8 +155,9 @@ int CFEStatQ3::CmdProcessor(int code, size_t length, size_t replyLength, void* a
   }
   switch (code) {
     case kColorHistCapture:
+      // Answered now: the next colour histogram lands in the caller's array later, when a
+      // statistics frame brings one, which may never come.
       RunHandler(code, arguments);
-      CmdDeferringRequest();
       return 0;
     case kRegisterBankOpModeSet:
     case kOutputStatsConfig:

@@ -590,6 +590,8 @@ int CFEStatQ3::ProcessCompleted() {
 void CFEStatQ3::DMAInfo() {
   if (statDrv != nullptr) statDrv->DMAInfo();
   if (lsc != nullptr) lsc->DMAInfo();
+  // A stage that was never initialised has no header to show.
+  if (statHdr == nullptr) return;
   const q6isp::_FE_3A_Stats_Q8& h = *statHdr;
   CLogger::Print(" %s: misc %d tile %d, thumbnail %d, localhist %d, fpns %d\n", NameGet(),
                  static_cast<int>(h.miscDMASize.get()), static_cast<int>(h.tileAreaSize.get()),

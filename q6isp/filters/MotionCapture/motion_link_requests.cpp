@@ -238,14 +238,14 @@ int CMotionCaptureAOP::SendHalvexMsgToAOP(const sCMotionCaptureAOPHalvexMsg* hal
     return 0;
   }
   ResourceGuard guard(halvexMsgLock_);
-  auto message = wire::MakeMessage<sizeof(wire::HalvexMessage)>(
+  auto message = wire::MakeMessage<sizeof(cam::ProjectorSignal)>(
       cam::type::kHalvexMessage, wire::kClassData, halvexMsgSequence_++,
-      sizeof(wire::HalvexMessage), 0);
-  const wire::HalvexMessage payload{.time = SystemCounterMicroSecondGet(),
-                                    .two = 2,
-                                    .first = halvex->first,
-                                    .second = halvex->second,
-                                    .third = halvex->third};
+      sizeof(cam::ProjectorSignal), 0);
+  const cam::ProjectorSignal payload{.time = SystemCounterMicroSecondGet(),
+                                     .two = 2,
+                                     .state = halvex->first,
+                                     .phase = halvex->second,
+                                     .value = halvex->third};
   std::memcpy(message.payload, &payload, sizeof payload);
   return WriteRequest(kEndpoint, halvexWriterLock_, vrn::BytesOf(message));
 }

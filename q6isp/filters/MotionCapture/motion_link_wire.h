@@ -131,14 +131,4 @@ struct sAopIspI2CMsg {
 };
 static_assert(sizeof(sAopIspI2CMsg) == 141);
 
-/// Payload of type 196.
-struct HalvexMessage {
-  base::Le<uint64_t> time;  ///< The camera's system counter, µs.
-  base::Le<uint16_t> two;
-  uint8_t first;
-  uint8_t second;
-  base::Le<uint32_t> third;
-};
-static_assert(sizeof(HalvexMessage) == 16);
-
 }  // namespace motion_link

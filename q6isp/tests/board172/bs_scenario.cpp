@@ -62,3 +62,23 @@ TEST_F(BoardWhole, TheBackWideModuleBringsItsStabiliser) {
 }
 
 }  // namespace
+
+// The front pair's capture filters run inside their wrapper, which holds the channel's command
+// port: a stop of either front camera is answered and the image streams on.
+TEST_F(BoardWhole, AFrontCameraStopsAndStartsAgain) {
+  Boot();
+  StartSystem();
+  for (const uint32_t channel : rig::board172::kJudgedByCount) {
+    SCOPED_TRACE(channel);
+    ASSERT_NO_FATAL_FAILURE(StreamChannel(channel));
+    board.RunFor(200ms);
+    ASSERT_TRUE(streams().Stop(channel)) << log();
+    const size_t stopped = frames().frames(channel).size();
+    EXPECT_GT(stopped, 0u);
+    board.RunFor(100ms);
+    EXPECT_EQ(frames().frames(channel).size(), stopped) << "a frame after the stop";
+    ASSERT_NO_FATAL_FAILURE(StreamChannel(channel));
+    board.RunFor(200ms);
+    EXPECT_GT(frames().frames(channel).size(), stopped) << "no frame after the new start";
+  }
+}

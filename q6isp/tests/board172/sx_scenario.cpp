@@ -5,9 +5,9 @@
 // super-wide camera and starts the time-of-flight camera on the sensor interface it shares with
 // the infrared camera, the others streaming on. CTest runs short phases; ten seconds of phase A
 // and five of phase B are the DISABLED_ tests and the run's row.
+#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -20,17 +20,13 @@ namespace {
 using namespace std::chrono_literals;
 namespace b172 = rig::board172;
 
-/// The channels that stream together in phase A, and those of them whose host frames name their
-/// model frames by time code. The front camera's classic line stamps its frames 5.5 ms after the
-/// sensor interface latched the frame start (and its first frame with 200,000), so its frames are
-/// judged by count and rate alone. Phase B stops the super-wide camera and starts the
-/// time-of-flight camera on its sensor interface.
-constexpr std::array<uint32_t, 4> kPhaseA = {0, 1, 2, 4};
-constexpr std::array<uint32_t, 3> kJudgedByModel = {0, 1, 4};
-constexpr uint32_t kFrontChannel = 2;
-constexpr uint32_t kStoppedForPhaseB = 4;
-/// The host metadata's frame count.
-constexpr size_t kFrameCountOffset = 12;
+/// Phase A streams channels 0-4 together; phase B stops the infrared and super-wide cameras and
+/// starts the time-of-flight camera on the infrared camera's sensor interface. The front pair's
+/// frames are judged by their counts and rate (board172_streams.h), the others by their models'
+/// frames.
+using b172::JudgedByCount;
+using b172::kPhaseA;
+using b172::kStoppedForPhaseB;
 /// A frame is due once it had time to reach the host: two frame times.
 constexpr rig::Duration kDueLag = 2 * std::chrono::milliseconds(1000 / b172::kFramesPerSecond);
 
@@ -62,18 +58,21 @@ class SixStreams : public six_test::SixChannels {
     EXPECT_GE(double(verdict.expected), Frames(span) - 3.0) << "channel " << channel;
   }
 
-  /// The front camera: host counts one after another, 30 frames a second since `started`.
-  void ExpectFrontCounts(rig::Time started, Span span) {
-    const auto& front = frames().frames(kFrontChannel);
-    size_t since_started = 0;
-    for (size_t i = 0; i < front.size(); ++i) {
-      uint32_t count = 0;
-      ASSERT_GE(front[i].host_metadata.size(), kFrameCountOffset + sizeof(count));
-      std::memcpy(&count, front[i].host_metadata.data() + kFrameCountOffset, sizeof(count));
-      EXPECT_EQ(count, i + 1) << "front frame " << i;
-      since_started += front[i].time >= started;
+  /// A front camera: host counts one after another, 30 frames a second since `started`.
+  void ExpectCounts(uint32_t channel, rig::Time started, Span span) {
+    const b172::CountVerdict verdict = streams().JudgeCounts(channel, started);
+    EXPECT_GT(verdict.delivered, 0u) << "channel " << channel;
+    EXPECT_EQ(verdict.out_of_order, 0u) << "channel " << channel;
+    EXPECT_NEAR(double(verdict.since), Frames(span), 2.0) << "channel " << channel;
+  }
+
+  /// `channel` by its counts or by its model's frames, as it is judged.
+  void ExpectStreamed(uint32_t channel, rig::Time started, rig::Time due, Span span) {
+    if (JudgedByCount(channel)) {
+      ExpectCounts(channel, started, span);
+    } else {
+      ExpectEveryModelFrame(channel, due, span);
     }
-    EXPECT_NEAR(double(since_started), Frames(span), 2.0);
   }
 
   void ExpectCopiesAndNoDrops() {
@@ -83,36 +82,51 @@ class SixStreams : public six_test::SixChannels {
     for (const char* drop : b172::kDropLines) EXPECT_EQ(Occurrences(drop), 0u) << drop;
   }
 
+  /// Runs the board for `span`: the real seconds a board second took.
+  double RealSecondsFor(Span span) {
+    const auto real_start = std::chrono::steady_clock::now();
+    board.RunFor(span);
+    const std::chrono::duration<double> real = std::chrono::steady_clock::now() - real_start;
+    return real.count() / std::chrono::duration<double>(span).count();
+  }
+
   void PhaseA(Span span) {
     const rig::Time started = StartPhaseA();
     ASSERT_FALSE(HasFatalFailure());
     board.RunFor(span);
-    for (const uint32_t channel : kJudgedByModel) {
-      ExpectEveryModelFrame(channel, board.now() - kDueLag, span);
+    for (const uint32_t channel : kPhaseA) {
+      ExpectStreamed(channel, started, board.now() - kDueLag, span);
     }
-    ExpectFrontCounts(started, span);
     ExpectCopiesAndNoDrops();
   }
 
-  /// Phase A for `a`, then the super-wide camera stopped and the time-of-flight camera started
-  /// with its built-in sequence for `b`: the wide, tele and front cameras stream on through both
-  /// phases, the super-wide camera delivered every frame until it stopped, and the
+  /// Phase A for `a`, then the infrared and super-wide cameras stopped and the time-of-flight
+  /// camera started with its built-in sequence for `b`: the wide, tele and front cameras stream on
+  /// through both phases, the two stopped ones streamed until they stopped, and the
   /// time-of-flight camera fired its sequence's banks in order, every frame over its link.
   void PhaseB(Span a, Span b) {
     const rig::Time started = StartPhaseA();
     ASSERT_FALSE(HasFatalFailure());
-    board.RunFor(a);
-    ASSERT_TRUE(streams().Stop(kStoppedForPhaseB)) << log();
+    const double per_second_a = RealSecondsFor(a);
+    for (const uint32_t channel : kStoppedForPhaseB) {
+      ASSERT_TRUE(streams().Stop(channel)) << log();
+    }
     const rig::Time stopped = board.now();
     ASSERT_EQ(streams().StreamTimeOfFlight(), "") << log();
-    board.RunFor(b);
+    const double per_second_b = RealSecondsFor(b);
+    // What a second of each phase takes here, for the bench's real-time budget.
+    std::printf("a second of phase A: %.2f s, of phase B: %.2f s\n", per_second_a, per_second_b);
     // The commands between the phases take board time of their own.
     const auto elapsed = std::chrono::duration_cast<Span>(board.now() - started);
-    for (const uint32_t channel : {0u, 1u}) {
-      ExpectEveryModelFrame(channel, board.now() - kDueLag, elapsed);
+    for (const uint32_t channel : kPhaseA) {
+      const bool stopped_for_b =
+          std::ranges::find(kStoppedForPhaseB, channel) != kStoppedForPhaseB.end();
+      if (stopped_for_b) {
+        ExpectStreamed(channel, started, stopped - kDueLag, a);
+      } else {
+        ExpectStreamed(channel, started, board.now() - kDueLag, elapsed);
+      }
     }
-    ExpectEveryModelFrame(kStoppedForPhaseB, stopped - kDueLag, a);
-    ExpectFrontCounts(started, elapsed);
     ExpectCopiesAndNoDrops();
     auto& tof = dynamic_cast<rig::camera::sensors::Imx590Model&>(
         fitting.sensor(b172::kTimeOfFlightChannel));

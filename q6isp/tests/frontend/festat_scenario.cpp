@@ -651,6 +651,18 @@ TEST_F(FEStat, AGammaTableSetWhileStreamingIsAnsweredAtOnceAndReachesThePipeAtTh
   EXPECT_EQ(bank0.Peek32(kGammaData), 2000u + 256);
 }
 
+TEST_F(FEStat, AColourHistogramCaptureIsAnsweredAtOnceAndFilledByTheNextFrame) {
+  constexpr uint64_t kCapture = uint64_t{1} << 32, kUntouched = 0xA5A5A5A5u;
+  Step("fsstart");
+  // No frame comes: the answer does not wait for one.
+  EXPECT_EQ(Step("fshist", kCapture), 0u);
+  EXPECT_EQ(Step("fshist", 0), kUntouched);
+  StreamedFrame(1, 0);
+  size_t written = 0;
+  for (uint64_t word = 0; word < 16384 / 4; ++word) written += Step("fshist", word) != kUntouched;
+  EXPECT_GT(written, 0u);
+}
+
 TEST_F(FEStat, ABlackLevelOfAnUnusableBitDepthIsRefused) {
   constexpr uint64_t kBLCGain0 = kPipe0 + 0x250 + 4 * 5;
   // 10 bits, white 1023, black 64: white16 = 65535, 2^32 / (65535 - 4096 + 1) = 69905.

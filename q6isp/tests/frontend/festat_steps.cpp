@@ -115,6 +115,16 @@ uint64_t GammaStep(uint64_t count, uint64_t first, uint64_t) {
   std::fill(std::begin(table), std::end(table), 0);
   return static_cast<uint64_t>(result);
 }
+/// The colour histogram's capture into an array of the caller's, filled with a first; a: the
+/// array's word to read back (1 << 32 asks for the capture instead).
+uint64_t HistogramStep(uint64_t word, uint64_t, uint64_t) {
+  static unsigned int histogram[16384 / 4];
+  if (word == uint64_t{1} << 32) {
+    std::fill(std::begin(histogram), std::end(histogram), 0xA5A5A5A5u);
+    return static_cast<uint64_t>(rig.filter->ColorHistCapture(histogram));
+  }
+  return word < std::size(histogram) ? histogram[word] : ~uint64_t{0};
+}
 uint64_t StateStep(uint64_t, uint64_t, uint64_t) {
   return static_cast<uint64_t>(rig.filter->StateGet());
 }
@@ -424,17 +434,22 @@ uint64_t HoldStatsStep(uint64_t hold, uint64_t, uint64_t) {
 }
 
 constexpr DrvStep kRows[] = {
-    {"fsnew", &NewStep},           {"fsstart", &StartStep},      {"fsstop", &StopStep},
-    {"fsstate", &StateStep},       {"fsmasks", &MasksStep},      {"fsinsize", &InputSizeStep},
-    {"fswin", &WindowStep},        {"fswinget", &WindowGetStep}, {"fscomp", &ComponentStep},
-    {"fsbank", &BankModeStep},     {"fsblc", &BLCStep},          {"fsframe", &FrameStep},
-    {"fsbare", &BareStep},         {"fsmeta", &MetaFreeStep},    {"fsdrain", &DrainStep},
-    {"fsword", &WordStep},         {"fsflood", &FloodStep},      {"fsafrec", &AFRecordStep},
-    {"fsafrange", &AFRangeStep},   {"fsafcfg", &AFConfigStep},   {"fsrtdma", &RtDmaStep},
-    {"fsmgain", &MetaGainStep},    {"fssensor", &SensorStep},    {"fssem", &SemaphoresStep},
-    {"fssetup", &SetupStep},       {"fsgamma", &GammaStep},      {"fsholdstats", &HoldStatsStep},
-    {"fsprescale", &PreScaleStep}, {"fscrop", &CropStep},        {"fsfloat", &FloatingStep},
-    {"fsface", &FaceWindowStep},
+    {"fsnew", &NewStep},           {"fsstart", &StartStep},
+    {"fsstop", &StopStep},         {"fsstate", &StateStep},
+    {"fsmasks", &MasksStep},       {"fsinsize", &InputSizeStep},
+    {"fswin", &WindowStep},        {"fswinget", &WindowGetStep},
+    {"fscomp", &ComponentStep},    {"fsbank", &BankModeStep},
+    {"fsblc", &BLCStep},           {"fsframe", &FrameStep},
+    {"fsbare", &BareStep},         {"fsmeta", &MetaFreeStep},
+    {"fsdrain", &DrainStep},       {"fsword", &WordStep},
+    {"fsflood", &FloodStep},       {"fsafrec", &AFRecordStep},
+    {"fsafrange", &AFRangeStep},   {"fsafcfg", &AFConfigStep},
+    {"fsrtdma", &RtDmaStep},       {"fsmgain", &MetaGainStep},
+    {"fssensor", &SensorStep},     {"fssem", &SemaphoresStep},
+    {"fssetup", &SetupStep},       {"fsgamma", &GammaStep},
+    {"fshist", &HistogramStep},    {"fsholdstats", &HoldStatsStep},
+    {"fsprescale", &PreScaleStep}, {"fscrop", &CropStep},
+    {"fsfloat", &FloatingStep},    {"fsface", &FaceWindowStep},
 };
 
 }  // namespace

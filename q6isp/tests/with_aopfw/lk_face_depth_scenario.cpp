@@ -46,8 +46,9 @@ class FaceDepth : public AopScenario {
   std::vector<std::pair<rig::Time, uint16_t>> ScannerStates() {
     std::vector<std::pair<rig::Time, uint16_t>> states;
     for (const auto& [at, m] : peers.Messages(Link::kFaceDepth, PeerBoard::kToCamera)) {
-      if (m.type == link::type::kScannerState && m.payload.size() >= 10)
-        states.emplace_back(at, base::Load<uint16_t>(m.payload, 8).value());
+      if (m.type != link::type::kScannerState) continue;
+      if (const auto state = base::Load<link::ScannerState>(m.payload))
+        states.emplace_back(at, state->value);
     }
     return states;
   }

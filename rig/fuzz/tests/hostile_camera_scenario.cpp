@@ -234,4 +234,26 @@ TEST_F(HostileCamera, RawBuffersOfACameraWithoutAConfigurationGetNoFrame) {
   ExpectAnswering();
 }
 
+TEST_F(HostileCamera, TheDmaDumpSkipsAStatisticsStageThatWasNeverSetUp) {
+  // Algorithm control's statistics stages are made but not set up: they have no header to show.
+  const auto answer = stream.client().Call(CISP_CMD_DMAINFO_SHOW);
+  EXPECT_EQ(answer.status, Status::kDone);
+  EXPECT_NE(log().find("Sys DMA info:"), std::string::npos);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCamera, AColourHistogramCaptureIsAnsweredWhileNoStatisticsFrameComes) {
+  // The histogram lands in the record when a statistics frame brings one; none does in the
+  // pipeline mode channel 0 streams, and the controller does not wait for it.
+  const rig::Time sent = board.now();
+  const auto answer =
+      stream.client().Channel(CISP_CMD_VELMO_CH_COLOR_HIST_CAPTURE,
+                              CameraClient::ChannelWord(kWide), sCIspCmdVelmoChColorHistCapture{});
+  EXPECT_LE(board.now() - sent, 10ms);
+  EXPECT_EQ(answer.status, Status::kDone);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
 }  // namespace

@@ -166,4 +166,17 @@ StreamVerdict Board172Streams::Judge(uint32_t channel, Time due) const {
   return verdict;
 }
 
+CountVerdict Board172Streams::JudgeCounts(uint32_t channel, Time since) const {
+  CountVerdict verdict;
+  uint32_t previous = 0;
+  for (const FrameHost::Frame& frame : frames_.frames(channel)) {
+    ++verdict.delivered;
+    const uint32_t count = WordAt(frame.host_metadata, kFrameCount);
+    verdict.out_of_order += count != previous + 1;
+    previous = count;
+    verdict.since += frame.time >= since;
+  }
+  return verdict;
+}
+
 }  // namespace rig

@@ -26,8 +26,16 @@ inline constexpr std::array<uint32_t, kPositions> kPreviewConfigurations = {8, 3
 inline constexpr uint32_t kFramesPerSecond = 30;
 /// The AE's frame-rate ceiling, 8.8 frames a second.
 inline constexpr uint32_t kFrameRateCeiling = kFramesPerSecond << 8;
-/// The channels that phase A streams together: those of the six whose frames reach the host.
-inline constexpr std::array<uint32_t, 3> kPhaseA = {0, 1, 4};
+/// The channels that phase A streams together, five of the six; phase B stops the two on the
+/// sensor interfaces that the time-of-flight camera and nothing else can take, and starts it.
+inline constexpr std::array<uint32_t, 5> kPhaseA = {0, 1, 2, 3, 4};
+inline constexpr std::array<uint32_t, 2> kStoppedForPhaseB = {3, 4};
+inline constexpr std::array<uint32_t, 4> kPhaseB = {0, 1, 2, 5};
+/// The front pair, whose classic capture line stamps a host frame with the time its readout
+/// ended, a frame's lines after the interface latched its start (and its first frame with
+/// 200,000): their frames are judged by the host metadata's counts and their rate alone.
+inline constexpr std::array<uint32_t, 2> kJudgedByCount = {2, 3};
+constexpr bool JudgedByCount(uint32_t channel) { return channel == 2 || channel == 3; }
 /// Channel 0 runs pipeline mode 5 (the raw copied into the preview), the others mode 3.
 inline constexpr uint32_t kCopyingChannel = 0;
 /// The infrared camera, which has no white balance.
@@ -55,6 +63,13 @@ struct StreamVerdict {
   size_t lost = 0;          ///< Expected model frames that never came.
 };
 
+/// How a front channel's frames at the host count.
+struct CountVerdict {
+  size_t delivered = 0;     ///< Frames at the host.
+  size_t out_of_order = 0;  ///< Host count not one after the frame before (the first: not 1).
+  size_t since = 0;         ///< Frames that reached the host at or after the time asked for.
+};
+
 }  // namespace board172
 
 class Board172Streams {
@@ -74,6 +89,9 @@ class Board172Streams {
   /// Holds `channel`'s frames at the host against its model's; the model frames that started
   /// before `due` must all have come.
   board172::StreamVerdict Judge(uint32_t channel, Time due) const;
+  /// Counts `channel`'s frames at the host by their host metadata's frame count, and those that
+  /// came at or after `since`.
+  board172::CountVerdict JudgeCounts(uint32_t channel, Time since) const;
   /// The size of `channel`'s buffers of `kind` in its pool report; 0 for none.
   uint32_t ReportedPoolBytes(uint32_t channel, FrameHost::Kind kind);
 

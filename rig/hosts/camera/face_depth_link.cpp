@@ -21,8 +21,6 @@ namespace link = spu::camera_link;
 
 /// The infrared camera's preview, 1104 x 1312.
 constexpr uint32_t kPreview = 0;
-/// The type-196 payload: u64 µs, u16 2, u8 state, u8 phase, u32 value.
-constexpr size_t kSignalBytes = 16;
 
 }  // namespace
 
@@ -84,16 +82,18 @@ std::vector<FaceDepthLink::Signal> FaceDepthLink::Signals() const {
   std::vector<Signal> signals;
   for (const auto& [at, message] :
        peers_.Messages(PeerBoard::Link::kFaceDepth, PeerBoard::kToHub)) {
-    if (message.type != link::type::kHalvexMessage || message.payload.size() < kSignalBytes)
-      continue;
-    const std::span<const std::byte> p(message.payload);
+    if (message.type != link::type::kHalvexMessage) continue;
+    const std::optional<link::ProjectorSignal> signal =
+        base::Load<link::ProjectorSignal>(message.payload);
+    if (!signal) continue;
     signals.push_back({.at = at,
-                       .camera_us = base::Load<uint64_t>(p, 0).value(),
-                       .two = base::Load<uint16_t>(p, 8).value(),
-                       .state = std::to_integer<uint8_t>(p[10]),
-                       .phase = std::to_integer<uint8_t>(p[11]),
-                       .value = base::Load<uint32_t>(p, 12).value(),
-                       .payload = {p.begin(), p.begin() + kSignalBytes}});
+                       .camera_us = signal->time,
+                       .two = signal->two,
+                       .state = signal->state,
+                       .phase = signal->phase,
+                       .value = signal->value,
+                       .payload = {message.payload.begin(),
+                                   message.payload.begin() + sizeof(link::ProjectorSignal)}});
   }
   return signals;
 }

@@ -282,7 +282,6 @@ void CFEStatQ8::AWBStatsProcess() {
     const uint32_t C = h.lumaColumnSumEnable != 0 ? h.lumaColumns.get() : 0u;
     std::memcpy(histCaptureTarget, currentSlot->statsArea + h.miscAreaOffset + R + C, 16384);
     histCaptureRequest = 0;
-    CmdAcknowledge();
   }
   CollectWindows(kStatAWB);
   KTraceMarker(KTRACE_EVENT_COLLECTED_AWB);
