@@ -110,8 +110,9 @@ TEST_F(Motion, ATurnArrivesSampleBySampleAsTheHubSentIt) {
 
 /// Channel 0 streams with the stabiliser's log on while the handset turns: every frame's host
 /// metadata carries the motion samples that lens control took since the frame before, each the
-/// hub's floats as fixed point (x 2^30, truncated), and together they are every sample that the
-/// hub sent meanwhile, once each and in order.
+/// hub's floats as fixed point (quaternions x 2^30, vectors and the bias quality x 2^16,
+/// truncated), and together they are every sample that the hub sent meanwhile, once each and in
+/// order.
 TEST_F(Motion, EachFrameCarriesTheSamplesThatTheStabiliserTook) {
   StartSystem();
   PlaceLinks();
@@ -126,6 +127,7 @@ TEST_F(Motion, EachFrameCarriesTheSamplesThatTheStabiliserTook) {
   for (const SnoopedSample& sample : Samples()) sent[sample.packet.timestamp] = sample.packet;
   std::vector<uint64_t> taken;
   const auto fixed = [](float value) { return static_cast<int32_t>(std::trunc(value * 0x1p30)); };
+  const auto fixed16 = [](float value) { return static_cast<int32_t>(std::trunc(value * 0x1p16)); };
   const std::vector<rig::FrameHost::Frame>& delivered = frames->frames(0);
   ASSERT_GT(delivered.size(), first_frame + 30) << "about 120 frames a second";
   for (size_t f = first_frame; f < delivered.size(); ++f) {
@@ -147,6 +149,14 @@ TEST_F(Motion, EachFrameCarriesTheSamplesThatTheStabiliserTook) {
         EXPECT_EQ(m.attitude[c], fixed(packet.attitude[from])) << c;
         EXPECT_EQ(m.predictedAttitude[c], fixed(packet.predicted[from])) << c;
       }
+      // Vectors at 2^16: gravity, acceleration and the bias-corrected rate.
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(m.gravity[c], fixed16(packet.gravity[c])) << c;
+        EXPECT_EQ(m.acceleration[c], fixed16(packet.acceleration[c])) << c;
+        EXPECT_EQ(m.rotation[c], fixed16(packet.rate[c])) << c;
+      }
+      EXPECT_EQ(m.accelerationValid, packet.flags & 1u);
+      EXPECT_EQ(m.bias, fixed16(packet.quality)) << "the bias quality";
       taken.push_back(m.aopTimeStamp);
     }
   }

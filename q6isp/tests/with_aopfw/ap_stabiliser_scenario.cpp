@@ -4,6 +4,7 @@
 // chip's model holds the lens, against the projection computed here from the hub's own samples
 // as the ring snoop saw them.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -148,21 +149,24 @@ class VideoStabiliser : public Stabiliser {
   struct Debug {
     uint32_t version, flags;
     _sGVSFrameDesc description;
+    _sGVSPicInData picture;  ///< After processing.
     GVSWarp warps[kGVSMaxWarps];
   };
   std::optional<Debug> DebugOf(const rig::FrameHost::Frame& frame) {
     const auto bytes = frames->Section(frame, kDebugSection);
     if (bytes.size() < sizeof(sCIspMetaDataSharedVisDebug)) return std::nullopt;
     const auto* section = reinterpret_cast<const sCIspMetaDataSharedVisDebug*>(bytes.data());
-    Debug debug{section->version, section->flags, {}, {}};
+    Debug debug{section->version, section->flags, {}, {}, {}};
     std::memcpy(&debug.description, section->frameDesc, sizeof debug.description);
+    std::memcpy(&debug.picture, section->picInAfter, sizeof debug.picture);
     std::memcpy(debug.warps, section->warps, sizeof debug.warps);
     return debug;
   }
 };
 
-/// Each frame's description holds the hub's samples around the frame as the hub sent them (w
-/// first, the floats widened), 5 ms apart, with the stream's size and zoom.
+/// Each frame's description, and the picture input made from it, hold the hub's samples around the
+/// frame as the hub sent them (w first, the floats widened), 5 ms apart, with the stream's size and
+/// zoom.
 TEST_F(VideoStabiliser, EachFrameTakesTheHubsSamplesAroundIt) {
   StreamPreview();
   const size_t first = frames->frames(0).size();
@@ -194,7 +198,16 @@ TEST_F(VideoStabiliser, EachFrameTakesTheHubsSamplesAroundIt) {
                a[2] == record.attitude.y && a[3] == record.attitude.z;
       };
       EXPECT_TRUE(std::ranges::any_of(samples, same)) << "record " << i;
+      // The picture input took the description's records as they are (values copied out of the
+      // packed records).
+      const _sGVSMotionRecord& taken = debug->picture.motion[i];
+      const auto values = [](const _sGVSMotionRecord& r) {
+        return std::array<double, 5>{r.time, r.attitude.w, r.attitude.x, r.attitude.y,
+                                     r.attitude.z};
+      };
+      EXPECT_EQ(values(taken), values(record)) << i;
     }
+    EXPECT_EQ(uint32_t{debug->picture.motionCount}, uint32_t{d.motionCount});
     ++described;
   }
   EXPECT_GT(described, 5u);
