@@ -3,9 +3,14 @@
 // pipeline may take while the cameras run in a synchronised session, the LED types and the module
 // check. Judged against the capture stand-ins' record and the front end's closed form.
 #include <cstdint>
+#include <iterator>
 
+#include "gmock/gmock.h"
 #include "q6isp/filters/IC/CICCommand.h"
 #include "q6isp/tests/isp_channels/isp_channels_rig.h"
+#include "q6isp/tests/support/synthetic_camera_modules.h"
+#include "q6isp/wire/buffer_pool_commands.h"
+#include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
 #include "q6isp/wire/multicam_session.h"
 #include "q6isp/wire/projector_commands.h"
@@ -81,6 +86,44 @@ TEST_F(ControllerBase, TheSinglePipelineMaximumKeepsTheFrontEndsLimitInASession)
             Status::kDone);
   EXPECT_EQ(Step("rdfesmax", kWide), kLeast);
   EXPECT_EQ(Step("rdfesmax", kTele), kLeast);
+}
+
+// The pool report of a host that takes five entries: the slots in order, skipping those not
+// reported, and one entry past the host's count before it stops (within the record), with the
+// truncation logged. Mode 0 of the wide module is 4000 x 3000; its metadata is 10,000 bytes.
+TEST_F(ControllerBase, ThePoolReportStopsOneEntryPastTheHostsCount) {
+  struct Entry {
+    uint16_t kind;
+    uint16_t alignment;
+    uint32_t size;
+  };
+  constexpr uint32_t kMetaSize = (synthetic_modules::kMetaDataSize + 63) / 64 * 64;
+  constexpr uint32_t kRawSize = (2 * 4000 + 63) / 64 * 64 * 3000;
+  // Slots 0, 1, 2, 3, 5 and 6; the face-detection pool's size is the graph's and is not judged.
+  constexpr uint16_t kSlots[] = {0, 1, 2, 3, 5, 6};
+  constexpr Entry kEntries[] = {{0, 1, kMetaSize}, {1, 64, 0},        {2, 1, 0},
+                                {3, 64, kRawSize}, {5, 64, kRawSize}, {6, 64, 0}};
+  ASSERT_EQ(Command(CISP_CMD_CH_CAMERA_CONFIG_SELECT, CameraClient::ChannelWord(kWide),
+                    sCIspCmdChValue<uint32_t>{})
+                .status,
+            Status::kDone);
+  sCIspCmdChBufferPoolInfoGet report{};
+  report.count = 5;
+  const auto answer =
+      Command(CISP_CMD_CH_BUFFER_POOL_CONFIG_GET, CameraClient::ChannelWord(kWide), report);
+  ASSERT_EQ(answer.status, Status::kDone);
+  EXPECT_EQ(answer.At<uint32_t>(12), 6u);
+  for (size_t n = 0; n < std::size(kSlots); ++n) {
+    const size_t at = 16 + 16 * n;
+    EXPECT_EQ(answer.At<uint16_t>(at), kEntries[n].kind) << n;
+    EXPECT_EQ(answer.At<uint16_t>(at + 2), kSlots[n]) << n;
+    EXPECT_EQ(answer.At<uint16_t>(at + 4), 64u) << n;
+    EXPECT_EQ(answer.At<uint16_t>(at + 6), kEntries[n].alignment) << n;
+    if (kSlots[n] != 2) EXPECT_EQ(answer.At<uint32_t>(at + 8), kEntries[n].size) << n;
+    EXPECT_EQ(answer.At<uint32_t>(at + 12), 0x100000u) << n;
+  }
+  EXPECT_EQ(answer.At<uint16_t>(16 + 16 * 6), 0u);
+  EXPECT_THAT(log(), testing::HasSubstr("Not all the supported pools are reported!\n"));
 }
 
 // The projector and module rows of the two-channel layer on the wide channel's capture filter.
