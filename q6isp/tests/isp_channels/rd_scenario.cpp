@@ -4,6 +4,7 @@
 // check. Judged against the capture stand-ins' record and the front end's closed form.
 #include <cstdint>
 #include <iterator>
+#include <string>
 
 #include "gmock/gmock.h"
 #include "q6isp/filters/IC/CICCommand.h"
@@ -124,6 +125,41 @@ TEST_F(ControllerBase, ThePoolReportStopsOneEntryPastTheHostsCount) {
   }
   EXPECT_EQ(answer.At<uint16_t>(16 + 16 * 6), 0u);
   EXPECT_THAT(log(), testing::HasSubstr("Not all the supported pools are reported!\n"));
+}
+
+// A channel's set-up makes its pools: 15 of the base (slots 0-3, 5-9, 18-21, 26 and 28) and 10 of
+// the generation (12-17 and 22-25), the metadata pool and its five pipes. STOP tears it down and
+// leaves none.
+TEST_F(ControllerBase, TearDownLeavesNoPoolAndNoPipe) {
+  constexpr uint64_t kSetUp = 25 | uint64_t{1} << 8 | uint64_t{5} << 16;
+  for (const uint32_t ch : {kWide, kTele}) EXPECT_EQ(Step("rdslots", ch), kSetUp) << ch;
+  ASSERT_EQ(client.Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone) << log();
+  for (const uint32_t ch : {kWide, kTele}) EXPECT_EQ(Step("rdslots", ch), 0u) << ch;
+}
+
+// The command filter passes the ids of its list, and answers 1 for any other, printed unless
+// quiet; the detail word is 0 in every case.
+TEST_F(ControllerBase, TheCommandFilterPassesItsListAndRefusesTheRest) {
+  PrintEnableCommand print{};
+  print.enable = 1;
+  ASSERT_EQ(client.Call(CISP_CMD_PRINT_ENABLE, print).status, Status::kDone);
+  struct Case {
+    uint16_t id;
+    bool quiet;
+    uint64_t answer;
+  };
+  constexpr Case kCases[] = {{0x0106, false, 0},
+                             {0x4700, false, 0},
+                             {0x0105, true, 0},
+                             {0x0105, false, 1},
+                             {0x0B02, false, 1}};
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Step("rdpre", c.id, c.quiet ? 1 : 0), c.answer) << std::hex << c.id;
+  }
+  const std::string text = log();
+  EXPECT_THAT(text, testing::HasSubstr("MSC: command 0x105 ignored by fw!\n"));
+  EXPECT_THAT(text, testing::HasSubstr("MSC: command 0xb02 ignored by fw!\n"));
+  EXPECT_EQ(text.find("command 0x106 ignored"), std::string::npos);
 }
 
 // The projector and module rows of the two-channel layer on the wide channel's capture filter.
