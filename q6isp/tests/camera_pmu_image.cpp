@@ -484,6 +484,31 @@ void PostedBatches() {
   delete smb4;
 }
 
+/// Three queued writes on "Smb10" while the scenario holds its bus: the first packet waits in the
+/// command FIFO, so the readiness check keeps the other two off it. Then, with the bus let go, one
+/// synchronous write.
+void DroppedPackets() {
+  PmuPair pmus;
+  Bridge* smb10 = CreateBridge(10, pmus.pmu2);
+  Fresh(*smb10);
+  // Sub-addresses and data are read when the batch is sent.
+  static constexpr uint8_t kRegisters[] = {kDroppedFirst, kDroppedFirst + 1, kDroppedFirst + 2};
+  static_assert(std::size(kRegisters) == std::size(kDroppedValues));
+  for (size_t index = 0; index < std::size(kDroppedValues); ++index) {
+    (void)smb10->EnqueueWrite(kCaseDevice, &kRegisters[index], 1, &kDroppedValues[index], 1,
+                              kPemberkSibPriorityLP);
+  }
+  CLogger::Print("queued trigger %u\n", smb10->Trigger(false, kI2CUpdateNoCheck, 0));
+  AwaitStep(1);
+  os::Sleep(1);
+  const uint8_t reg[] = {kAfterDropped};
+  const uint32_t written = smb10->Write(kCaseDevice, reg, sizeof(reg), &kAfterDroppedValue, 1,
+                                        CSMBusController::kDefaultTimeout);
+  CLogger::Print("write after %u pool %zu\n", written,
+                 smb10->PoolAvailableGet() + smb10->PendingCountGet(kPemberkSibPriorityLP));
+  delete smb10;
+}
+
 /// Scenario 11's bias supply "VSPAD" behind the base revision's bridge "Smb10".
 void Bias() {
   PmuPair pmus;
@@ -678,6 +703,9 @@ void target_task() {
         break;
       case Job::kNackEdges:
         NackEdges();
+        break;
+      case Job::kDroppedPackets:
+        DroppedPackets();
         break;
     }
   }
