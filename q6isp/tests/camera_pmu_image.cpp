@@ -484,9 +484,9 @@ void PostedBatches() {
   delete smb4;
 }
 
-/// Three queued writes on "Smb10" while the scenario holds its bus: the first packet waits in the
-/// command FIFO, so the readiness check keeps the other two off it. Then, with the bus let go, one
-/// synchronous write.
+/// Three queued writes and an asynchronous read on "Smb10" while the scenario holds its bus: the
+/// first packet waits in the command FIFO, so the readiness check keeps the rest off it. Then, with
+/// the bus let go, one synchronous write.
 void DroppedPackets() {
   PmuPair pmus;
   Bridge* smb10 = CreateBridge(10, pmus.pmu2);
@@ -499,6 +499,10 @@ void DroppedPackets() {
                               kPemberkSibPriorityLP);
   }
   CLogger::Print("queued trigger %u\n", smb10->Trigger(false, kI2CUpdateNoCheck, 0));
+  const os::OwnedSemaphore readDone;
+  uint8_t readByte = 0x5A;
+  CLogger::Print("async read %u\n", smb10->ReadAsync(kCaseDevice, &kRegisters[0], 1, &readByte, 1,
+                                                     readDone, kPemberkSibPriorityLP));
   AwaitStep(1);
   os::Sleep(1);
   const uint8_t reg[] = {kAfterDropped};
@@ -506,6 +510,7 @@ void DroppedPackets() {
                                         CSMBusController::kDefaultTimeout);
   CLogger::Print("write after %u pool %zu\n", written,
                  smb10->PoolAvailableGet() + smb10->PendingCountGet(kPemberkSibPriorityLP));
+  CLogger::Print("async read signalled %d byte %02x\n", os::IsSignalled(readDone), readByte);
   delete smb10;
 }
 

@@ -585,14 +585,15 @@ TEST_F(BridgeEdges, AFullCommandFifoIsPostedAtOnceAndTwoOverflowTheSpmiQueue) {
 }
 
 // The base revision checks the LP command FIFO before each packet: with the first of three queued
-// writes still in it, the other two are dropped, and Trigger says so instead of answering success.
-// The records of the dropped packets are retired with the next completion: a synchronous write
-// after the bus is let go completes and every record is back.
+// writes still in it, the other two and an asynchronous read are dropped, and Trigger and the read
+// say so instead of answering success. The records of the dropped packets are retired with the
+// next completion, the read's without draining or signalling: a synchronous write after the bus
+// is let go completes and every record is back.
 TEST_F(BridgeEdges, PacketsDroppedOnTheReadinessCheckAreAFailedTrigger) {
   pmu2.bus(2).Attach(0x30, chip10);
   pmu2.bridge(2).Hold(true);
   Run(Job::kDroppedPackets);
-  host.AwaitLog("queued trigger ");
+  host.AwaitLog("async read ");
   EXPECT_THAT(log(), HasSubstr("queued trigger 4\n"));
   for (const uint8_t reg : {kDroppedFirst + 1, kDroppedFirst + 2}) {
     std::ostringstream line;
@@ -600,10 +601,14 @@ TEST_F(BridgeEdges, PacketsDroppedOnTheReadinessCheckAreAFailedTrigger) {
     EXPECT_THAT(log(), HasSubstr(line.str()));
   }
   EXPECT_THAT(log(), HasSubstr("Smb10: Trigger: SendWRITEOps error 4"));
+  EXPECT_THAT(log(), HasSubstr("Smb10: SendReadOps Dropping READ from (0x30) Reg: 0x10\n"));
+  EXPECT_THAT(log(), HasSubstr("async read 4\n"));
   pmu2.bridge(2).Hold(false);
   Step(1);
   AwaitOver(Job::kDroppedPackets);
   EXPECT_THAT(log(), HasSubstr("write after 0 pool 128\n"));
+  EXPECT_THAT(log(), HasSubstr("async read signalled 0 byte 5a\n"))
+      << "a read that never reached the bus drains nothing and wakes nobody";
   EXPECT_EQ(chip10[kDroppedFirst], kDroppedValues[0]);
   EXPECT_EQ(chip10[kDroppedFirst + 1], 0) << "never on the bus";
   EXPECT_EQ(chip10[kDroppedFirst + 2], 0) << "never on the bus";
