@@ -374,7 +374,8 @@ Limits ExposureSchedule::LimitsGet() const {
           .maxAnalogGain = maxAnalogGain,
           .maxIspGain = maxIspGain,
           .projectorMinExposure = projectorMinExposure,
-          .projectorStrobe = host_.ProjectorStrobe()};
+          .projectorStrobe = host_.ProjectorStrobe(),
+          .rules = &host_.LineRulesGet()};
 }
 
 void ExposureSchedule::ClampResult(sAEMetaData& r, bool compensate) {
@@ -404,10 +405,12 @@ uint32_t ExposureSchedule::AdjustExposure(uint32_t exposure, uint32_t frameLengt
 void ExposureSchedule::AdjustAEGains(sAEMetaData* result) {
   sAEMetaData& r = *result;
   const Limits limits = LimitsGet();
+  if (limits.rules->gainsNeedFlags && r.status < 2) return;
   sAECaptureBlock& b = CaptureBlockOf(r);
   const float ceiling = ScheduleFieldsOf(r).gainCeiling;
-  const bool second =
-      FrameExposure().sifrPresent != 0 && (ScheduleFieldsOf(r).sifrSkipRatio != 0 || r.sifrOn != 0);
+  const bool secondAsked =
+      limits.rules->secondByExposure ? r.sifrExposure != 0 : ScheduleFieldsOf(r).sifrSkipRatio != 0;
+  const bool second = FrameExposure().sifrPresent != 0 && (secondAsked || r.sifrOn != 0);
   uint16_t digital = b.sensorDigitalGain;
   if (!second) {
     AdjustAEGainsHelper(limits, &r.analogGain, &r.digitalGain, &digital, 0, ceiling);

@@ -372,6 +372,27 @@ void TheDmaCheckFindsABufferTooSmallForItsRegion() {
   raw->Release();
 }
 
+// The core filter's black level averages the main reading and its second output; the second
+// readout only gives the newest value. Two frames of 100, 40 and 70.
+void TheBlackLevelAveragesTheSecondOutput() {
+  auto filter = Make();
+  q6isp::CDynamicBlackLevel& level = filter->BlackLevelGet();
+  level.SetPerChannelDynamic(1);
+  level.SetUniform(0);
+  for (int frame = 0; frame < 2; ++frame) {
+    level.SlotA() = {{100, 100, 100, 100}, 100};
+    level.SlotC() = {{40, 40, 40, 40}, 40};
+    (void)level.TrackGain(0x100);
+    level.SlotB() = {{70, 70, 70, 70}, 70};
+    level.TakeLatest(11);
+    level.Advance(11);
+  }
+  using Level = q6isp::CDynamicBlackLevel;
+  SELF_CHECK(level.ResultGet(Level::kAveragedMain).channel[2] == 100);
+  SELF_CHECK(level.ResultGet(Level::kAveragedSecond).channel[2] == 40);
+  SELF_CHECK(level.ResultGet(Level::kLatestSecond).channel[2] == 70);
+}
+
 constexpr self_test::Case kCases[] = {
     {"events", ItsThirtyEventsAreItsWaitList},
     {"metadata pool", AMetadataPoolHoldsWholeRecords},
@@ -387,6 +408,7 @@ constexpr self_test::Case kCases[] = {
     {"replay end", AReplaysLastFrameReturnsTheHostBuffers},
     {"side stream plane", AFrameEndCompletesTheSideStreamsPlaneToo},
     {"dma check", TheDmaCheckFindsABufferTooSmallForItsRegion},
+    {"black level", TheBlackLevelAveragesTheSecondOutput},
 };
 
 }  // namespace
