@@ -180,7 +180,8 @@ int CImageCaptureCore::CmdSensorSecureBootSeqSet(void* filter, unsigned long cha
 }
 
 void CImageCaptureCore::SignalFlashAWBDone(bool done) {
-  wbDone_ |= done ? 1 : 0;
+  // The same flags the white-balance results mark: the frame carries them (NewFrameProcessing).
+  wbDoneFlags_ |= done ? 1 : 0;
   if (done && fsmFlash_ != nullptr && CFSM::Get(fsmFlash_) != 0) {
     (void)CFSM::PostCallback(fsmFlash_, kFlashWhiteBalanceDone);
   }

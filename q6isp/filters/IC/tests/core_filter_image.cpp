@@ -16,6 +16,7 @@
 #include "q6isp/drivers/FE/eFEPixelFormat.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureCoreQ8.h"
 #include "q6isp/filters/IC/core_command_records.h"
+#include "q6isp/filters/IC/core_frame_flags.h"
 #include "q6isp/filters/IC/core_records.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
@@ -393,6 +394,27 @@ void TheBlackLevelAveragesTheSecondOutput() {
   SELF_CHECK(level.ResultGet(Level::kLatestSecond).channel[2] == 70);
 }
 
+// The flash sequence's white-balance signal marks the same done flags that the white-balance
+// results do: the next frame's record carries them. (Mode 5 arms nothing, so the record stays.)
+void TheFlashWhiteBalanceSignalMarksTheFrame() {
+  static constexpr vrn::PlaneFormat kRecord{.size = sizeof(q6isp::sMetaData)};
+  CBufferPoolStatic records{"Records", nullptr, 3, std::span(&kRecord, 1)};
+  auto filter = Make();
+  SELF_CHECK(filter->Pool(kMetadataPool, &records) == 0);
+  filter->MetaBufferGet();
+  filter->SignalFlashAWBDone(false);
+  filter->NewFrameProcessing(q6isp::core::streaming_mode::kReprocess5);
+  const q6isp::sMetaData* record = filter->Record();
+  SELF_CHECK(record != nullptr && q6isp::core::CoreFlagsOf(*record).flagB == 0);
+  filter->SignalFlashAWBDone(true);
+  filter->NewFrameProcessing(q6isp::core::streaming_mode::kReprocess5);
+  record = filter->Record();
+  SELF_CHECK(record != nullptr && q6isp::core::CoreFlagsOf(*record).flagB == 1);
+  filter->MetaBufferRelease();
+  SELF_CHECK(records.BufferInPoolGet() == 3);
+  (void)filter->Pool(kMetadataPool, nullptr);
+}
+
 constexpr self_test::Case kCases[] = {
     {"events", ItsThirtyEventsAreItsWaitList},
     {"metadata pool", AMetadataPoolHoldsWholeRecords},
@@ -409,6 +431,7 @@ constexpr self_test::Case kCases[] = {
     {"side stream plane", AFrameEndCompletesTheSideStreamsPlaneToo},
     {"dma check", TheDmaCheckFindsABufferTooSmallForItsRegion},
     {"black level", TheBlackLevelAveragesTheSecondOutput},
+    {"flash white balance", TheFlashWhiteBalanceSignalMarksTheFrame},
 };
 
 }  // namespace
