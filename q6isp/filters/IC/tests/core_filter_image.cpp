@@ -15,9 +15,11 @@
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/FE/eFEPixelFormat.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureCoreQ8.h"
+#include "q6isp/filters/IC/capture_flash_sequence.h"
 #include "q6isp/filters/IC/core_command_records.h"
 #include "q6isp/filters/IC/core_frame_flags.h"
 #include "q6isp/filters/IC/core_records.h"
+#include "q6isp/filters/IC/frame_record.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CPipe.h"
@@ -415,6 +417,29 @@ void TheFlashWhiteBalanceSignalMarksTheFrame() {
   (void)filter->Pool(kMetadataPool, nullptr);
 }
 
+// The flash sequence's words of the frame go into every new record: a first pre-flash's
+// exposure step (flash stage 3, white-balance stage 2) shows in the next record's flash block.
+void TheFlashSequencesWordsReachTheRecord() {
+  static constexpr vrn::PlaneFormat kRecord{.size = sizeof(q6isp::sMetaData)};
+  CBufferPoolStatic records{"Records", nullptr, 3, std::span(&kRecord, 1)};
+  auto filter = Make();
+  SELF_CHECK(filter->Pool(kMetadataPool, &records) == 0);
+  filter->MetaBufferGet();
+  const q6isp::sMetaData* record = filter->Record();
+  SELF_CHECK(record != nullptr && q6isp::capture::FlashStateOf(*record).stageWord[0].get() == 1);
+  (void)capture_flash::FlashSequence<CImageCaptureCore>::FSMFlashPreflash1AEUpdate(filter.get());
+  filter->MetaBufferGet();
+  record = filter->Record();
+  SELF_CHECK(record != nullptr);
+  if (record == nullptr) return;
+  const q6isp::capture::sFlashStateBlock flash = q6isp::capture::FlashStateOf(*record);
+  SELF_CHECK(flash.stageWord[0].get() == 3 && flash.stageWord[1].get() == 2);
+  SELF_CHECK(flash.stageWord[2].get() == 1 && flash.strengthRatio.get() == 256);
+  filter->MetaBufferRelease();
+  SELF_CHECK(records.BufferInPoolGet() == 3);
+  (void)filter->Pool(kMetadataPool, nullptr);
+}
+
 constexpr self_test::Case kCases[] = {
     {"events", ItsThirtyEventsAreItsWaitList},
     {"metadata pool", AMetadataPoolHoldsWholeRecords},
@@ -432,6 +457,7 @@ constexpr self_test::Case kCases[] = {
     {"dma check", TheDmaCheckFindsABufferTooSmallForItsRegion},
     {"black level", TheBlackLevelAveragesTheSecondOutput},
     {"flash white balance", TheFlashWhiteBalanceSignalMarksTheFrame},
+    {"flash words", TheFlashSequencesWordsReachTheRecord},
 };
 
 }  // namespace
