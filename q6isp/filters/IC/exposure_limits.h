@@ -74,6 +74,8 @@ struct LineRules {
   /// the frame counter of every repeating frame-start set; else every unit of a set whose marker
   /// names the mode.
   bool cycleByOwnMode;
+  /// A sequence entry's lens offset plus the lens base is kept within 0 to 255.
+  bool lensOffsetClamped;
 };
 /// The classic line: overrides up to 1.0 are none, compensation up to 0xFFFF.
 inline constexpr LineRules kClassicRules{.overrideAbove = 1.0F,
@@ -82,7 +84,8 @@ inline constexpr LineRules kClassicRules{.overrideAbove = 1.0F,
                                          .keepEmpty = true,
                                          .gainsNeedFlags = false,
                                          .secondByExposure = false,
-                                         .cycleByOwnMode = false};
+                                         .cycleByOwnMode = false,
+                                         .lensOffsetClamped = false};
 /// The core line: any positive override caps, never below 1.0; compensation up to 240x.
 inline constexpr LineRules kCoreRules{.overrideAbove = 0.0F,
                                       .overrideFloor = kUnityGain,
@@ -90,7 +93,8 @@ inline constexpr LineRules kCoreRules{.overrideAbove = 0.0F,
                                       .keepEmpty = false,
                                       .gainsNeedFlags = true,
                                       .secondByExposure = true,
-                                      .cycleByOwnMode = true};
+                                      .cycleByOwnMode = true,
+                                      .lensOffsetClamped = true};
 
 /// What limits a camera's exposure.
 struct Limits {

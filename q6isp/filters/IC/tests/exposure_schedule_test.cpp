@@ -433,6 +433,30 @@ TEST_F(ScheduleTest, TheCoreLineSpreadsGainsFromFlag2AndBySecondExposure) {
   EXPECT_EQ(r.sifrAnalogGain, 0x100);
 }
 
+TEST_F(ScheduleTest, TheCoreLineKeepsASequenceEntrysLensOffsetWithinAByte) {
+  struct Case {
+    int16_t offset;
+    uint32_t base;
+    uint16_t wantCore, wantClassic;
+  };
+  const Case cases[] = {
+      {-5, 0, 0, 0xFFFB},
+      {40, 200, 240, 240},
+      {100, 200, 255, 300},
+  };
+  for (const Case& c : cases) {
+    for (const bool core : {true, false}) {
+      host.coreLimits = core;
+      sAEMetaDataExt result{};
+      EITUpdateParams entry{};
+      entry.focusPosition = c.offset;
+      schedule.GetEitParams(&result, entry, c.base, nullptr, nullptr);
+      EXPECT_EQ(ScheduleFieldsOf(result.core).focusPosition, core ? c.wantCore : c.wantClassic)
+          << c.offset << " " << c.base;
+    }
+  }
+}
+
 /// The repeating sets of the cycle, in queue order: what an exposure change may touch.
 struct CycleSet {
   bool rising;
