@@ -219,6 +219,26 @@ class HostMetadata {
   Filter& filter_;
 };
 
+/// A pool of whole records bound to the filter's port 4, unbound again at the end; the filter's
+/// records go back to it.
+class Records {
+ public:
+  explicit Records(Filter& filter) : filter_(filter) {
+    SELF_CHECK(filter.Pool(kMetadataPool, &pool_) == 0);
+  }
+  ~Records() {
+    filter_.MetaBufferRelease();
+    SELF_CHECK(pool_.BufferInPoolGet() == kCount);
+    (void)filter_.Pool(kMetadataPool, nullptr);
+  }
+
+ private:
+  static constexpr size_t kCount = 3;
+  static constexpr vrn::PlaneFormat kRecord{.size = sizeof(q6isp::sMetaData)};
+  CBufferPoolStatic pool_{"Records", nullptr, kCount, std::span(&kRecord, 1)};
+  Filter& filter_;
+};
+
 template <typename T>
 T At(CBuffer* buffer, size_t offset) {
   T value{};
@@ -399,10 +419,8 @@ void TheBlackLevelAveragesTheSecondOutput() {
 // The flash sequence's white-balance signal marks the same done flags that the white-balance
 // results do: the next frame's record carries them. (Mode 5 arms nothing, so the record stays.)
 void TheFlashWhiteBalanceSignalMarksTheFrame() {
-  static constexpr vrn::PlaneFormat kRecord{.size = sizeof(q6isp::sMetaData)};
-  CBufferPoolStatic records{"Records", nullptr, 3, std::span(&kRecord, 1)};
   auto filter = Make();
-  SELF_CHECK(filter->Pool(kMetadataPool, &records) == 0);
+  Records records(*filter);
   filter->MetaBufferGet();
   filter->SignalFlashAWBDone(false);
   filter->NewFrameProcessing(q6isp::core::streaming_mode::kReprocess5);
@@ -412,18 +430,13 @@ void TheFlashWhiteBalanceSignalMarksTheFrame() {
   filter->NewFrameProcessing(q6isp::core::streaming_mode::kReprocess5);
   record = filter->Record();
   SELF_CHECK(record != nullptr && q6isp::core::CoreFlagsOf(*record).flagB == 1);
-  filter->MetaBufferRelease();
-  SELF_CHECK(records.BufferInPoolGet() == 3);
-  (void)filter->Pool(kMetadataPool, nullptr);
 }
 
 // The flash sequence's words of the frame go into every new record: a first pre-flash's
 // exposure step (flash stage 3, white-balance stage 2) shows in the next record's flash block.
 void TheFlashSequencesWordsReachTheRecord() {
-  static constexpr vrn::PlaneFormat kRecord{.size = sizeof(q6isp::sMetaData)};
-  CBufferPoolStatic records{"Records", nullptr, 3, std::span(&kRecord, 1)};
   auto filter = Make();
-  SELF_CHECK(filter->Pool(kMetadataPool, &records) == 0);
+  Records records(*filter);
   filter->MetaBufferGet();
   const q6isp::sMetaData* record = filter->Record();
   SELF_CHECK(record != nullptr && q6isp::capture::FlashStateOf(*record).stageWord[0].get() == 1);
@@ -435,9 +448,6 @@ void TheFlashSequencesWordsReachTheRecord() {
   const q6isp::capture::sFlashStateBlock flash = q6isp::capture::FlashStateOf(*record);
   SELF_CHECK(flash.stageWord[0].get() == 3 && flash.stageWord[1].get() == 2);
   SELF_CHECK(flash.stageWord[2].get() == 1 && flash.strengthRatio.get() == 256);
-  filter->MetaBufferRelease();
-  SELF_CHECK(records.BufferInPoolGet() == 3);
-  (void)filter->Pool(kMetadataPool, nullptr);
 }
 
 constexpr self_test::Case kCases[] = {
