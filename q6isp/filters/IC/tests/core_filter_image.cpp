@@ -450,6 +450,34 @@ void TheFlashSequencesWordsReachTheRecord() {
   SELF_CHECK(flash.stageWord[2].get() == 1 && flash.strengthRatio.get() == 256);
 }
 
+// A slave camera's record takes its master's white balance, G twice, with the largest over the
+// smallest main gain in Q12; a record whose white balance is locked keeps its own.
+void ASlaveTakesItsMastersWhiteBalance() {
+  auto filter = Make();
+  Records records(*filter);
+  filter->MetaBufferGet();
+  q6isp::sSlaveCameraAWBParam master{};
+  master.gain[0] = 0x1C00;  // 1.75
+  master.gain[1] = 0x1000;
+  master.gain[2] = 0x2400;  // 2.25
+  master.colorRatioX = 0.5F;
+  master.valid = 1;
+  filter->SlaveAWBGainUpdate(&master);
+  q6isp::sMetaData* record = filter->Record();
+  SELF_CHECK(record != nullptr);
+  if (record == nullptr) return;
+  const q6isp::sAWBMetaData& awb = record->awb;
+  SELF_CHECK(awb.wbGain[0].get() == 0x1C00 && awb.wbGain[1].get() == 0x1000 &&
+             awb.wbGain[2].get() == 0x1000 && awb.wbGain[3].get() == 0x2400);
+  SELF_CHECK(awb.gainRatio.get() == 9216);  // 2.25 / 1.0 in Q12
+  SELF_CHECK(awb.wpPair[0].get() == 2048 && awb.frameFlags.get() == 1);
+  // Locked: the master's next gains do not reach the record.
+  record->awb.flashLock = 1;
+  master.gain[0] = 0x3000;
+  filter->SlaveAWBGainUpdate(&master);
+  SELF_CHECK(record->awb.wbGain[0].get() == 0x1C00);
+}
+
 constexpr self_test::Case kCases[] = {
     {"events", ItsThirtyEventsAreItsWaitList},
     {"metadata pool", AMetadataPoolHoldsWholeRecords},
@@ -468,6 +496,7 @@ constexpr self_test::Case kCases[] = {
     {"black level", TheBlackLevelAveragesTheSecondOutput},
     {"flash white balance", TheFlashWhiteBalanceSignalMarksTheFrame},
     {"flash words", TheFlashSequencesWordsReachTheRecord},
+    {"slave white balance", ASlaveTakesItsMastersWhiteBalance},
 };
 
 }  // namespace
