@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "q6isp/bases/COisDevice.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
@@ -56,6 +57,7 @@ class Filter final : public CImageCaptureCoreQ8 {
   void OutputDmaSet(CDMADrv* dma) { sifOutputDma_ = dma; }
   void SifrActiveSet() { sifrActive_ = 1; }
   void ModeForce(uint32_t mode) { streamingMode_ = static_cast<uint8_t>(mode); }
+  void CaptureFlagSet(uint8_t flag) { captureFlag_ = flag; }
   /// The frame's raw buffer, and the capture mode's pixel format with packing 1 (unpacked).
   void RawBufferSet(CBuffer* buffer) { lineState_.rawBuffer = buffer; }
   void UnpackedFormatSet(uint32_t format) {
@@ -478,6 +480,65 @@ void ASlaveTakesItsMastersWhiteBalance() {
   SELF_CHECK(record->awb.wbGain[0].get() == 0x1C00);
 }
 
+/// A stabiliser that answers every operation without moving.
+class StillStabiliser final : public COisDevice {
+ public:
+  StillStabiliser() : COisDevice("StillOis", nullptr, nullptr, 0) {}
+  int MoveToPosition(unsigned short) override { return 0; }
+  int OisMoveToPosition(int, int, int*, int*) override { return 0; }
+  int OisTriggerPositionRead() override { return 0; }
+  int OisGetPosition(int*, int*, bool) override { return 0; }
+  void OisGetLastDriveValue(int*, int*) override {}
+  void OisGetRawActuatorValue(short*, short*) override {}
+  bool OisGetActuatorIsSaturated() override { return false; }
+  int OisGetMeanTilvarCurrent() override { return 0; }
+  int OisStandby() override { return 0; }
+  int OisSetRawActuatorValue(short, short) override { return 0; }
+  int OisGetRawSensorMeasurement(short*, short*, bool, short*, short*) override { return 0; }
+  int OisTemperatureGet(unsigned short*) override { return 0; }
+  void OisCalibrationDataGet(sOisCalData*) override {}
+  int OisCalibrationDataSet(const sOisCalData*) override { return 0; }
+  int OisPositionConstrained(int&, int&) override { return 0; }
+  void OisTravelLimitsGet(int*, int*, int*, int*, bool, bool) override {}
+};
+
+// The lens controller hears of every frame, but gets the frame's record only when the record says
+// it was captured: a frame whose arm was skipped has none, whatever the next arm set since.
+void TheLensControllerGetsTheRecordOfCapturedFramesOnly() {
+  auto filter = Make();
+  StillStabiliser ois;
+  filter->StabiliserAttach(&ois);
+  filter->StreamingStartedSet();
+  filter->LayOut();
+  CPipe lens("Lens", nullptr, 4);
+  lens.AttachFilter(CPipe::AnonymousConsumer());
+  filter->Output(9, &lens);
+  Records records(*filter);
+  filter->MetaBufferGet();
+  HostMetadata host(*filter);
+  SELF_CHECK(filter->MiscBufferRequest() == 0);
+  CBuffer* const frame = filter->HeldBuffersGet().metadata;
+  for (const uint8_t captured : {0, 1}) {
+    q6isp::sMetaData* record = filter->Record();
+    if (record == nullptr) return;
+    q6isp::core::sCoreFrameFlags flags = q6isp::core::CoreFlagsOf(*record);
+    flags.capture = captured;
+    q6isp::core::CoreFlagsSet(*record, flags);
+    filter->CaptureFlagSet(1);
+    (void)filter->CaptureDataSend(frame);
+    vrnMsg message;
+    SELF_CHECK(lens.Pend(&message, os::kNoWait) == 0);
+    const auto references = message.References();
+    SELF_CHECK(references.size() == 7 && references[1] == (captured != 0 ? frame : nullptr));
+    for (CBuffer* buffer : references) {
+      if (buffer != nullptr) buffer->Release();
+    }
+  }
+  filter->BuffersRelease();
+  filter->Output(9, nullptr);
+  filter->StabiliserAttach(nullptr);
+}
+
 constexpr self_test::Case kCases[] = {
     {"events", ItsThirtyEventsAreItsWaitList},
     {"metadata pool", AMetadataPoolHoldsWholeRecords},
@@ -497,6 +558,7 @@ constexpr self_test::Case kCases[] = {
     {"flash white balance", TheFlashWhiteBalanceSignalMarksTheFrame},
     {"flash words", TheFlashSequencesWordsReachTheRecord},
     {"slave white balance", ASlaveTakesItsMastersWhiteBalance},
+    {"lens controller record", TheLensControllerGetsTheRecordOfCapturedFramesOnly},
 };
 
 }  // namespace
