@@ -74,6 +74,9 @@ struct LineRules {
   /// the frame counter of every repeating frame-start set; else every unit of a set whose marker
   /// names the mode.
   bool cycleByOwnMode;
+  /// The cycle's leading sets always come as a pair, the frame-start one empty without a set in
+  /// flight, which keeps its fourth projector word; else that set only with one.
+  bool cycleLeadsInPairs;
   /// A sequence entry's lens offset plus the lens base is kept within 0 to 255.
   bool lensOffsetClamped;
 };
@@ -85,6 +88,7 @@ inline constexpr LineRules kClassicRules{.overrideAbove = 1.0F,
                                          .gainsNeedFlags = false,
                                          .secondByExposure = false,
                                          .cycleByOwnMode = false,
+                                         .cycleLeadsInPairs = false,
                                          .lensOffsetClamped = false};
 /// The core line: any positive override caps, never below 1.0; compensation up to 240x.
 inline constexpr LineRules kCoreRules{.overrideAbove = 0.0F,
@@ -94,6 +98,7 @@ inline constexpr LineRules kCoreRules{.overrideAbove = 0.0F,
                                       .gainsNeedFlags = true,
                                       .secondByExposure = true,
                                       .cycleByOwnMode = true,
+                                      .cycleLeadsInPairs = true,
                                       .lensOffsetClamped = true};
 
 /// What limits a camera's exposure.

@@ -187,9 +187,17 @@ int ExposureSchedule::AERepeatingIRLeadingEntries(sAEMetaDataIR* result, const s
     row[kUnitStrobe]->strobe.timed = {.exposure = next->settings.exposure};
   }
   Repeat().UpdatePut(row);
-  if (next != nullptr && Repeat().UpdateFetchFromPool(row, false)) {
-    std::memcpy(row[kUnitFrameSettings], next, sizeof(sUpdateUnit));
-    row[kUnitFrameSettings]->settings.strobe = {};
+  const bool pair = host_.LineRulesGet().cycleLeadsInPairs;
+  if ((next != nullptr || pair) && Repeat().UpdateFetchFromPool(row, false)) {
+    if (next != nullptr) {
+      std::memcpy(row[kUnitFrameSettings], next, sizeof(sUpdateUnit));
+      auto& strobe = row[kUnitFrameSettings]->settings.strobe;
+      // The core line keeps the fourth word; the classic line clears them all.
+      strobe = {.strobeType = 0,
+                .parameterB = 0,
+                .parameterA = 0,
+                .parameterC = pair ? strobe.parameterC : 0};
+    }
     Repeat().UpdatePut(row);
   }
   return 1;

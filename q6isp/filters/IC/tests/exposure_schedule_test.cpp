@@ -533,6 +533,33 @@ TEST_F(ScheduleTest, TheCoreLinesCycleChangesEachUnitByItsOwnModeAndRenewsEveryC
           {true, k400, k300, 0}, {false, k300, 0, 9}, {true, k300, k400, 0}, {false, k400, 0, 9}}));
 }
 
+TEST_F(ScheduleTest, ACancelWithoutACycleLeavesTheCoreLinesTwoLeadingSets) {
+  for (const bool core : {true, false}) {
+    host.coreLimits = core;
+    sAEMetaDataIR infrared{};
+    infrared.record.core.status = 0x02;
+    infrared.record.core.manualValue = ae_mode::kRepeatCancel;
+    infrared.record.records.sets.a[0].exposure = 300 * kLine;
+    infrared.record.records.sets.a[0].vFrameSize = 1264;
+    ASSERT_EQ(schedule.AeControl(&infrared.record), 1);
+    ASSERT_EQ(repeat.UpdateQueueSize(), core ? 2 : 1) << core;
+    // The rising set carries only its control unit; the frame-start one nothing at all.
+    sUpdateUnit* row[kUpdateUnitKinds];
+    ASSERT_EQ(repeat.UpdateGet(row), 1);
+    EXPECT_EQ(row[kUnitSetControl]->control.risingSync, 1);
+    EXPECT_EQ(row[kUnitSetControl]->control.repeat, 0);
+    for (int kind = 0; kind < kUpdateUnitKinds; ++kind) {
+      if (kind != kUnitSetControl) EXPECT_EQ(row[kind]->id, kUnitEmpty) << kind;
+    }
+    repeat.UpdateReturn(row);
+    if (core) {
+      ASSERT_EQ(repeat.UpdateGet(row), 1);
+      for (int kind = 0; kind < kUpdateUnitKinds; ++kind) EXPECT_EQ(row[kind]->id, kUnitEmpty);
+      repeat.UpdateReturn(row);
+    }
+  }
+}
+
 TEST_F(ScheduleTest, TheCoreLineAppliesEverySetAtTheRisingSync) {
   host.coreLine = true;
   // Exposure latency 1, gain latency 0: the exposure in set 0, the gain and settings in set 1.
