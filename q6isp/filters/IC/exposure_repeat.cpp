@@ -222,7 +222,7 @@ int ExposureSchedule::AEUpdateRepeatingIRexp(sAEMetaDataIR* result) {
   static constexpr int kMaxReplayed = 3;
   sUpdateUnit* copies[kMaxReplayed][kUpdateUnitKinds];
   int copied = 0;
-  bool firstCopyOfHead = false;  ///< The first copy is of a frame-start set at the head.
+  bool firstCopyOfHead = false;  // The first copy is of a frame-start set at the head.
   RowUnits head;
   if (rows > 2 && Repeat().UpdatePeek(head) == 1 && IsRepeatingRow(head)) {
     // The next two or three rows play once more as they are, then fresh copies carry the new
