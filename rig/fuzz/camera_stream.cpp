@@ -1,7 +1,9 @@
 #include "rig/fuzz/camera_stream.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <utility>
@@ -268,8 +270,24 @@ CameraStream::Holdings CameraStream::Measure() {
   holdings.tasks = TaskRows(debug_.Text(DebugClient::Command::kTaskList));
   const std::string heap = debug_.Text(DebugClient::Command::kHeapStatistics);
   holdings.heap = NumberAfter(heap, "allocated memory:").value_or(0);
-  for (const auto& [handle, block] : camera_.memory().blocks()) holdings.shared += block.size;
+  holdings.blocks = camera_.memory().blocks();
+  for (const auto& [handle, block] : holdings.blocks) holdings.shared += block.size;
   return holdings;
+}
+
+std::string CameraStream::NewBlocks(const Holdings& now) const {
+  std::string lines;
+  for (const auto& [handle, block] : now.blocks) {
+    if (at_rest_->blocks.contains(handle)) continue;
+    char tag[5] = {};
+    std::memcpy(tag, &block.tag_word, 4);
+    for (char& c : tag) c = std::isprint(static_cast<unsigned char>(c)) ? c : '.';
+    char line[96];
+    std::snprintf(line, sizeof line, "  block %u at %#x: %u bytes, tag '%s', %u users\n", handle,
+                  block.address, block.size, tag, block.users);
+    lines += line;
+  }
+  return lines;
 }
 
 void CameraStream::CheckHoldings(const Holdings& now) const {
@@ -294,9 +312,9 @@ void CameraStream::CheckHoldings(const Holdings& now) const {
     Fail("the heap holds %llu bytes, %llu after boot", static_cast<unsigned long long>(now.heap),
          static_cast<unsigned long long>(at_rest_->heap));
   if (now.shared > at_rest_->shared + kMemorySlack)
-    Fail("the image holds %llu bytes of shared memory, %llu after boot",
+    Fail("the image holds %llu bytes of shared memory, %llu after boot; since then:\n%s",
          static_cast<unsigned long long>(now.shared),
-         static_cast<unsigned long long>(at_rest_->shared));
+         static_cast<unsigned long long>(at_rest_->shared), NewBlocks(now).c_str());
 }
 
 void CameraStream::StartWide(base::FunctionRef<void()> lend, bool configure) {

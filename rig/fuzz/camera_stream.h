@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ class CameraStream {
     std::string tasks;
     uint64_t heap = 0;
     uint64_t shared = 0;
+    /// The shared blocks by handle, to name those that a failed check finds.
+    std::map<uint32_t, HostMemory::Block> blocks;
   };
 
   void AwaitCommands();
@@ -69,6 +72,8 @@ class CameraStream {
   void ForgetRefused();
   Holdings Measure();
   void CheckHoldings(const Holdings& now) const;
+  /// The shared blocks that `now` holds and the image did not at rest, a line each.
+  std::string NewBlocks(const Holdings& now) const;
   /// Lends channel 0 its buffers with `lend` and starts it with exposure and white balance; with
   /// `configure`, first selects configuration 8. A restart keeps the configuration: selected
   /// again on the stopped channel, the next start delivers no frame (left as seen).

@@ -2,13 +2,14 @@
 // the 854 ids bent, its slot bent, the record rewritten while held, or as it stands; buffers lent
 // on "BUF_H2T" with bent pools, plane counts, sizes and addresses; the host's answers on "IO_T2H"
 // bent, late or lost; host memory that a command names rewritten while the image reads it; and
-// the hub's records on the camera's links bent.
+// the hub's records on the camera's links and the neural engine's on its media bus bent.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include "q6isp/wire/command.h"
 #include "rig/fuzz/camera_answers.h"
+#include "rig/fuzz/camera_engine.h"
 #include "rig/fuzz/camera_links.h"
 #include "rig/fuzz/camera_records.h"
 #include "rig/fuzz/camera_stream.h"
@@ -53,7 +54,8 @@ constexpr size_t kMostRewritten = 256;
 class CameraTarget final : public HostileTarget {
  public:
   explicit CameraTarget(Board& board)
-      : board_(board), camera_(board), stream_(camera_), answers_(camera_), links_(camera_) {}
+      : board_(board), camera_(board), stream_(camera_), answers_(camera_), links_(camera_),
+        engine_(camera_, links_.doorbells()) {}
 
   void Boot() override {
     stream_.Boot();
@@ -62,6 +64,7 @@ class CameraTarget final : public HostileTarget {
     places_.block = arena_ + kBlockOffset;
     places_.block_size = kBlockSize;
     links_.Place(places_);
+    engine_.Place(places_);
     sender_.emplace(camera_.host(), kRecordSize, /*zero_argument=*/true);
   }
 
@@ -78,10 +81,15 @@ class CameraTarget final : public HostileTarget {
            answers_.Bend(m, *sender_);
          }},
         {"named memory rewritten", 1, [this](Mutator& m) { RewriteNamedMemory(m); }},
-        {"hub record", 2,
+        {"hub record", 1,
          [this](Mutator& m) {
            Trace("hub record");
            links_.SendBent(m);
+         }},
+        {"engine record", 1,
+         [this](Mutator& m) {
+           Trace("engine record");
+           engine_.SendBent(m);
          }},
     };
   }
@@ -100,7 +108,10 @@ class CameraTarget final : public HostileTarget {
 
   void CheckMainJob() override {
     if (const Duration held = answers_.held(); held > Duration::zero()) stream_.Idle(held);
+    // The media bus is closed while the image's holdings are measured, at rest as after boot.
+    engine_.Close(places_);
     stream_.CheckMainJob();
+    (void)engine_.Open(places_);
     camera_.host().log().Clear();
   }
 
@@ -210,6 +221,7 @@ class CameraTarget final : public HostileTarget {
   CameraStream stream_;
   CameraAnswers answers_;
   CameraLinks links_;
+  CameraEngine engine_;
   std::optional<CommandSender> sender_;
   camera_records::HostPlaces places_;
   uint32_t arena_ = 0;
