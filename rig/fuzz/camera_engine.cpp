@@ -18,10 +18,9 @@ using Buffers = wire::sCDMediaBusManagerEndPointSendBufMsgCmd;
 using enum wire::BusCommand;
 using namespace std::chrono_literals;
 
-/// The engine's doorbell as the host names it (the camera reaches it in the peer window), and
-/// what the camera writes there.
-constexpr uint32_t kNotifierRegister = 0x0100'0200;
-constexpr uint64_t kPeerMark = 0xF000'0000;
+/// The engine's doorbell as the host names it, in the camera's peer window, and what the camera
+/// writes there.
+constexpr uint32_t kNotifierRegister = 0xF100'0200;
 constexpr char kNotifierName[] = "neural engine doorbell";
 constexpr uint32_t kNotifierValue = 1;
 constexpr int kCameraLine = 102;
@@ -70,7 +69,7 @@ void BendBytes(Mutator& m, std::vector<std::byte>& record, size_t from,
 
 CameraEngine::CameraEngine(CameraBoard& camera, LinkDoorbells& doorbells)
     : camera_(camera), client_(camera.host()) {
-  camera_.board().bus().AddDevice(kNotifierName, kNotifierRegister | kPeerMark, sizeof(uint32_t),
+  camera_.board().bus().AddDevice(kNotifierName, kNotifierRegister, sizeof(uint32_t),
                                   notifier_);
   camera_.processor().interrupts().Connect(kCameraLine, line_);
   doorbells.ShareClearWord(kCameraClearValue, line_);
@@ -346,8 +345,9 @@ std::vector<std::byte> CameraEngine::ProgramReply(Mutator& m) {
   const bool call = message.command == link::kReplyOffset + 3;
   const size_t sub_packet = call ? link::kCallReply : link::kShortReply;
   Buffers head{Header(kBuffers, sizeof(Buffers) + sub_packet), link::kProgramSap};
+  const uint64_t count = 1 + m.Below(wire::kBusMaxBuffers);
   for (const auto& [handle, block] : mapped_) {
-    if (head.bufNbr == 1 + m.Below(wire::kBusMaxBuffers)) break;
+    if (head.bufNbr == count) break;
     head.handle[head.bufNbr] = handle | wire::kBusPeerBlock;
     head.offset[head.bufNbr] = 0;
     head.size[head.bufNbr++] = block.size;

@@ -3,8 +3,8 @@
 // front IMX354 on channel 2 beside it, the frame host on "BUF_T2H".
 //
 // The main job, which the hostile host checks every so often and at the end: the commands on "IO"
-// all answered; CISP_CMD_CONFIG_GET answering 6 channels; every channel stopped gives back each
-// buffer it was lent, once; then the kernel's pools hold no more of any kind, no task is there
+// all answered; CISP_CMD_CONFIG_GET answering 6 channels; every channel stopped, and its raw
+// reprocessing ended, gives back each buffer it was lent, once; then the kernel's pools hold no more of any kind, no task is there
 // that was not, and the heap and shared memory are within 64 KiB, of what they were after boot
 // (when both cameras had started once); channel 0 started again delivers 60 +- 1 frames in a
 // second, each header 0x0A03 with frame counts rising by 1, each raw plane the model's rendering.
@@ -72,8 +72,9 @@ class CameraStream {
   void ForgetRefused();
   Holdings Measure();
   void CheckHoldings(const Holdings& now) const;
-  /// The shared blocks that `now` holds and the image did not at rest, a line each.
-  std::string NewBlocks(const Holdings& now) const;
+  /// The tags of the shared blocks of which `now` holds more than the image did at rest, a line
+  /// each.
+  std::string GrownTags(const Holdings& now) const;
   /// Lends channel 0 its buffers with `lend` and starts it with exposure and white balance; with
   /// `configure`, first selects configuration 8. A restart keeps the configuration: selected
   /// again on the stopped channel, the next start delivers no frame (left as seen).

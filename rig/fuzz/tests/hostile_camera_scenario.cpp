@@ -54,6 +54,13 @@ class HostileCamera : public rig::Scenario {
 
   const std::string& log() { return camera.host().log().text(); }
 
+  /// Bytes of every shared block that the host holds for the image.
+  size_t SharedBytes() {
+    size_t bytes = 0;
+    for (const auto& [handle, block] : camera.memory().blocks()) bytes += block.size;
+    return bytes;
+  }
+
   /// The image refused buffer `tag` with a line that ends in `why`, and kept nothing of it.
   void ExpectRefused(uint64_t tag, const char* why) {
     board.RunFor(5ms);
@@ -320,6 +327,37 @@ TEST_F(HostileCamera, TheSystemStoppedAndStartedAgainKeepsItsKernelObjectsApart)
     ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
   }
   ExpectAnswering();
+}
+
+// Raw reprocessing started on a stopped channel runs its graph channel, with the statistics
+// memory of its start, until the host ends it: a channel stop leaves it running, and the stop of
+// raw reprocessing gives that memory back, so the image at rest holds what it did after boot.
+TEST_F(HostileCamera, RawReprocessingOnAStoppedChannelGivesItsMemoryBackWhenItEnds) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
+  const size_t shared_before = SharedBytes();
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, wide).status,
+            Status::kDone);
+  // The graph channel's statistics block: six buffers of the stage's output.
+  EXPECT_GT(SharedBytes(), shared_before);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
+  EXPECT_GT(SharedBytes(), shared_before);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, wide).status,
+            Status::kDone);
+  EXPECT_EQ(SharedBytes(), shared_before);
+  ExpectAnswering();
+}
+
+// The main job ends raw reprocessing as it stops each channel: one left running is no holding.
+// Disabled while the capture filter stays in its reprocessing mode after the stop of raw
+// reprocessing: channel 0's next start then waits for ever for the capture filter's streaming
+// start.
+TEST_F(HostileCamera, DISABLED_TheMainJobEndsRawReprocessingThatTheHostLeftRunning) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, wide).status,
+            Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
 }  // namespace
