@@ -28,10 +28,6 @@ constexpr uint32_t kCameraClearValue = 64;
 /// From the camera's doorbell to the engine's reading, and from a call to its reply.
 constexpr Duration kInterruptLatency = 10us;
 constexpr Duration kCallTime = 1ms;
-/// The engine's own blocks: the tag of its program set-up's, and how many it offers at once.
-constexpr uint32_t kMiscTag = 0x4353'494D;  // 'MISC'
-constexpr size_t kMostOwnBlocks = 4;
-constexpr uint32_t kOwnBlockSizes[] = {16 * 1024, 32 * 1024, 64 * 1024};
 /// The camera's requests kept for a late answer.
 constexpr size_t kKeptRequests = 16;
 constexpr size_t kLongestRecord = 1100;
@@ -110,17 +106,13 @@ q6isp::wire::Status CameraEngine::Open(camera_records::HostPlaces& places) {
 }
 
 void CameraEngine::Close(const camera_records::HostPlaces& places) {
-  // Whether the camera had the endpoint open or not, it is closed after.
+  // Whether the camera had the endpoint open or not, it is closed after; the engine lets go of
+  // what it mapped.
   const q6isp::wire::IpcEndpointCommand unset{.endpoint = 0, .rings = places.neural};
   (void)client_.Call(q6isp::wire::CISP_CMD_IPC_ENDPOINT_UNSET, unset);
   HostMemory& memory = camera_.memory();
   for (const auto& [handle, block] : mapped_) memory.ReleaseBlock(block.address);
   mapped_.clear();
-  for (const OwnBlock& own : own_) {
-    if (const auto found = memory.blocks().find(own.handle); found != memory.blocks().end())
-      memory.ReleaseBlock(found->second.address);
-  }
-  own_.clear();
   requests_.clear();
   line_.Set(false);
 }
@@ -289,49 +281,18 @@ wire::BusHeader CameraEngine::Header(wire::BusCommand command, size_t length) {
 }
 
 std::vector<std::byte> CameraEngine::Record(Mutator& m) {
-  switch (m.Below(5)) {
+  switch (m.Below(4)) {
     case 0: {
+      // The engine's bus pings its peers when its property 1 is written.
       wire::BusHello hello{Header(kHello, sizeof(wire::BusHello)), {}};
       std::memcpy(hello.text, "hello DMBus\n", sizeof "hello DMBus\n");
       return Bytes(hello);
     }
     case 1:
-      return MapRequest(m);
-    case 2:
-      return ProgramReply(m);
-    case 3:
       return LateAnswer(m);
-    default: {
-      // A buffer message of the engine's own on SAP 0, naming its own blocks.
-      Buffers head{Header(kBuffers, sizeof(Buffers)), link::kProgramSap};
-      for (const OwnBlock& own : own_) {
-        if (head.bufNbr == wire::kBusMaxBuffers) break;
-        head.handle[head.bufNbr] = own.handle;
-        head.offset[head.bufNbr] = m.Below(own.size);
-        head.size[head.bufNbr++] = 64;
-      }
-      return Bytes(head);
-    }
+    default:
+      return ProgramReply(m);
   }
-}
-
-std::vector<std::byte> CameraEngine::MapRequest(Mutator& m) {
-  HostMemory& memory = camera_.memory();
-  if (own_.size() < kMostOwnBlocks && !m.OneIn(3)) {
-    const uint32_t size = m.Pick(std::span<const uint32_t>(kOwnBlockSizes));
-    if (const auto block = memory.CreateBlock(size, kMiscTag)) {
-      own_.push_back({block->handle, size});
-      return Bytes(Remap{Header(kMap, sizeof(Remap)), block->handle, size});
-    }
-  }
-  if (own_.empty()) return Bytes(Remap{Header(kUnmap, sizeof(Remap)), 0, 0});
-  // The engine asks the camera to unmap one of its blocks, and frees it once asked.
-  const size_t which = m.Below(own_.size());
-  const OwnBlock own = own_[which];
-  own_.erase(own_.begin() + static_cast<ptrdiff_t>(which));
-  if (const auto found = memory.blocks().find(own.handle); found != memory.blocks().end())
-    memory.ReleaseBlock(found->second.address);
-  return Bytes(Remap{Header(kUnmap, sizeof(Remap)), own.handle, own.size});
 }
 
 std::vector<std::byte> CameraEngine::ProgramReply(Mutator& m) {

@@ -9,11 +9,11 @@
 // ids for a load, written into buffer 0 first; a call's reply 1 ms later). It answers nothing that
 // names a block it does not map.
 //
-// What it writes into the camera's read ring, bent: the records an engine sends (hello, a map or
-// an unmap request of a block of its own, a program reply naming the camera's blocks, an answer
-// to one of the camera's requests), bent in their ring words, their length, command, sequence,
-// acknowledgement flag, status, tag, buffer count, handles, offsets, sizes, the sub-packet, or
-// their first bytes whole; or the ring's size or an index bent until the engine mends its word.
+// What it writes into the camera's read ring, bent: the records the engine sends (its bus's
+// hello, a program reply naming the camera's blocks, an answer to one of the camera's requests
+// again), bent in their ring words, their length, command, sequence, acknowledgement flag,
+// status, tag, buffer count, handles, offsets, sizes, the sub-packet, or their first bytes whole;
+// or the ring's size or an index bent until the engine mends its word.
 #pragma once
 
 #include <array>
@@ -49,17 +49,12 @@ class CameraEngine {
   void Place(camera_records::HostPlaces& places);
   void SendBent(Mutator& m);
   /// The host closes both ends: CISP_CMD_IPC_ENDPOINT_UNSET, and the engine lets go of the
-  /// camera's blocks and frees its own. What the camera holds after is its own.
+  /// camera's blocks. What the camera holds after is its own.
   void Close(const camera_records::HostPlaces& places);
   /// Sets the endpoint up again on the rings emptied; the camera's answer.
   q6isp::wire::Status Open(camera_records::HostPlaces& places);
 
  private:
-  struct OwnBlock {
-    uint32_t handle;
-    uint32_t size;
-  };
-
   void OnDoorbell();
   void Receive(std::span<const std::byte> record);
   void Answer(std::vector<std::byte> request, size_t size, vrn::wire::BusStatus status);
@@ -75,7 +70,6 @@ class CameraEngine {
   // The records an engine sends, before they are bent.
   std::vector<std::byte> Record(Mutator& m);
   vrn::wire::BusHeader Header(vrn::wire::BusCommand command, size_t length);
-  std::vector<std::byte> MapRequest(Mutator& m);
   std::vector<std::byte> ProgramReply(Mutator& m);
   std::vector<std::byte> LateAnswer(Mutator& m);
   void Bend(Mutator& m, std::vector<std::byte>& record);
@@ -99,8 +93,6 @@ class CameraEngine {
   std::optional<PeerRing> to_camera_, from_camera_;
   /// The camera's blocks mapped here, by handle.
   std::map<uint32_t, HostMemory::Block> mapped_;
-  /// The engine's blocks that it asked the camera to map.
-  std::vector<OwnBlock> own_;
   /// The camera's requests not answered by a late answer of the engine's yet: their headers.
   std::vector<vrn::wire::BusHeader> requests_;
   uint32_t sequence_ = 0;
