@@ -37,6 +37,8 @@ constexpr uint32_t kArenaSize = 16 << 20;
 constexpr uint32_t kArenaGuard = 32 << 20;
 /// Where in the arena the records' block lies; the rest takes bent buffers.
 constexpr uint32_t kBlockOffset = 0, kBlockSize = 64 * 1024;
+/// The image's planes start on cache lines of this many bytes.
+constexpr uint32_t kCacheLine = 64;
 /// What the rewritten memory of a command may take.
 constexpr size_t kMostRewritten = 256;
 
@@ -145,7 +147,7 @@ class CameraTarget final : public HostileTarget {
   }
 
   /// One to three buffers for the cameras' pools, each pool index, plane count and plane address
-  /// perhaps bent; addresses stay in the arena. The lender keeps the books: each must come back
+  /// perhaps bent (now and then off the cache line); addresses stay in the arena. The lender keeps the books: each must come back
   /// once, as lent.
   void LendBentBuffers(Mutator& m) {
     static const std::vector<uint32_t> pools = CameraStream::HostPools();
@@ -156,8 +158,9 @@ class CameraTarget final : public HostileTarget {
       buffer.tag = next_tag_++;
       const uint64_t planes = m.OneIn(4) ? m.Below(vrn::wire::kMaxPlanes + 1) : 1;
       for (uint64_t plane = 0; plane < planes; ++plane) {
-        const uint32_t at =
-            arena_ + kBlockSize + static_cast<uint32_t>(m.Below(kArenaSize - kBlockSize));
+        // On a cache line, as the host's driver lends them, but now and then between two.
+        uint32_t at = arena_ + kBlockSize + static_cast<uint32_t>(m.Below(kArenaSize - kBlockSize));
+        if (!m.OneIn(8)) at &= ~uint32_t{kCacheLine - 1};
         const uint64_t address = m.OneIn(3) ? m.MutateAddress(at, kArenaSize) : at;
         buffer.planes.push_back(Lendable(address));
       }

@@ -108,6 +108,8 @@ TEST_F(HostileCamera, BuffersThatNoPoolTakesAreRefusedAndTheImageGoesOn) {
       {Foreign(12'345, block), "refused: no pool 12345"},
       {Foreign(0x0FFF'FFFF, block), "refused: no pool 268435455"},
       {Foreign(raw_pool, 0x0000'1000), "refused: not in host memory"},
+      // The capture's DMA takes addresses in 64-byte units: it would write from block + 0.
+      {Foreign(raw_pool, block + 8), "refused: a plane is not aligned to its pool"},
       {Foreign(wide_preview, block), wide_line},
       {Foreign(front_preview, block), front_line},
   };
