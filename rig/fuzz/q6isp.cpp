@@ -176,8 +176,10 @@ class CameraTarget final : public HostileTarget {
   /// also when it lies in the image's host window past the memory this board backs (the host's
   /// memory there, which no model holds); elsewhere as it is, for the image to refuse.
   uint32_t Lendable(uint64_t address) const {
-    // A plane's address travels as 32 bits.
-    const auto confined = static_cast<uint32_t>(confine_(address));
+    // A plane's address travels as 32 bits: cut first, so that what the image sees is what is
+    // confined (cut after, a 64-bit address past host memory named host memory outside the arena,
+    // the image's extra heap among it).
+    const auto confined = static_cast<uint32_t>(confine_(static_cast<uint32_t>(address)));
     const bool in_window = confined - bsp::wire::kSharedBase < bsp::wire::kSharedSize;
     const bool backed = confined - bsp::wire::kSharedBase < CameraBoard::kHostMemorySize;
     if (in_window && !backed) return arena_ + confined % kArenaSize;
