@@ -43,6 +43,9 @@ class CameraStream {
   /// Fails the run unless the image does its main job; channel 0 streams again after.
   void CheckMainJob();
 
+  /// Waits until every command on "IO" is answered, holding the stream while a command waits for
+  /// the back channel.
+  void AwaitCommands();
   /// Lets `span` pass with the wide camera's stream held: the image waits without frames.
   void Idle(Duration span);
 
@@ -62,7 +65,6 @@ class CameraStream {
     std::map<uint32_t, HostMemory::Block> blocks;
   };
 
-  void AwaitCommands();
   void HoldStream();
   void ResumeStream();
   void CheckConfiguration();

@@ -110,7 +110,9 @@ class CameraTarget final : public HostileTarget {
 
   void CheckMainJob() override {
     if (const Duration held = answers_.held(); held > Duration::zero()) stream_.Idle(held);
-    // The media bus is closed while the image's holdings are measured, at rest as after boot.
+    // The media bus is closed while the image's holdings are measured, at rest as after boot;
+    // the host closes it once its commands are answered.
+    stream_.AwaitCommands();
     engine_.Close(places_);
     stream_.CheckMainJob();
     (void)engine_.Open(places_);

@@ -22,6 +22,7 @@
 #include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
+#include "q6isp/wire/platform_commands.h"
 #include "q6isp/wire/sensor_commands.h"
 #include "q6isp/wire/stat_window_commands.h"
 #include "q6isp/wire/stream_commands.h"
@@ -328,6 +329,20 @@ TEST_F(HostileCamera, TheSystemStoppedAndStartedAgainKeepsItsKernelObjectsApart)
     ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
     ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
   }
+  ExpectAnswering();
+}
+
+// The storage information is written into the record after its header: a record without room
+// for its 48 bytes is refused with a line (it was written through nothing), a whole one answered.
+TEST_F(HostileCamera, AStorageInformationRecordWithoutRoomForItsReplyIsRefused) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  const auto short_answer = stream.client().Channel(CISP_CMD_CH_NVSTORAGE_INFO_GET, wide);
+  EXPECT_NE(short_answer.status, Status::kDone);
+  board.RunFor(10ms);  // The line comes over the terminal channel.
+  EXPECT_NE(log().find("12 bytes, the command needs 60"), std::string::npos);
+  const auto whole = stream.client().Channel(CISP_CMD_CH_NVSTORAGE_INFO_GET, wide,
+                                             sCIspCmdChNVStorageInfoGet{});
+  EXPECT_EQ(whole.length, sizeof(sCIspCmdChNVStorageInfoGet));
   ExpectAnswering();
 }
 
