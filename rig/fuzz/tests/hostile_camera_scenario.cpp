@@ -346,6 +346,17 @@ TEST_F(HostileCamera, AStorageInformationRecordWithoutRoomForItsReplyIsRefused) 
   ExpectAnswering();
 }
 
+// A time-of-flight preload is the frame set without its last word: a record of just that length
+// is taken as it is (it was viewed as the longer frame set, which it does not hold: nothing).
+TEST_F(HostileCamera, ATimeOfFlightPreloadOfItsOwnLengthIsTaken) {
+  const auto answer = stream.client().Channel(CISP_CMD_CH_TOF_PRELOAD_FRAME_SET,
+                                              CameraClient::ChannelWord(kWide),
+                                              sCIspCmdChTofFrameSet{},
+                                              offsetof(sCIspCmdChTofFrameSet, value));
+  EXPECT_EQ(answer.length, offsetof(sCIspCmdChTofFrameSet, value));
+  ExpectAnswering();
+}
+
 // Raw reprocessing started on a stopped channel runs its graph channel, with the statistics
 // memory of its start, until the host ends it: a channel stop leaves it running, and the stop of
 // raw reprocessing gives that memory back, so the image at rest holds what it did after boot.
