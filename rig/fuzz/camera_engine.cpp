@@ -28,8 +28,11 @@ constexpr uint32_t kCameraClearValue = 64;
 /// From the camera's doorbell to the engine's reading, and from a call to its reply.
 constexpr Duration kInterruptLatency = 10us;
 constexpr Duration kCallTime = 1ms;
+/// The engine's media bus maps at most this many of the camera's blocks at once.
+constexpr size_t kPeerBlockSlots = 32;
 /// The camera's requests kept for a late answer.
 constexpr size_t kKeptRequests = 16;
+/// A bent record's length reaches past the 1,024 bytes that the camera reads of one.
 constexpr size_t kLongestRecord = 1100;
 /// The description and context of a program block, and what a description request fills.
 constexpr size_t kContextOffset = offsetof(link::ProgramBlock, context);
@@ -51,8 +54,7 @@ void BendField(Mutator& m, std::vector<std::byte>& record, size_t at) {
 }
 
 /// Bytes `from` to `from + length` of `record` (to its end by default) mutated in place.
-void BendBytes(Mutator& m, std::vector<std::byte>& record, size_t from,
-               size_t length = SIZE_MAX) {
+void BendBytes(Mutator& m, std::vector<std::byte>& record, size_t from, size_t length = SIZE_MAX) {
   const size_t end = std::min(record.size(), from + std::min(length, record.size() - from));
   std::vector<std::byte> part(record.begin() + static_cast<ptrdiff_t>(from),
                               record.begin() + static_cast<ptrdiff_t>(end));
@@ -65,8 +67,7 @@ void BendBytes(Mutator& m, std::vector<std::byte>& record, size_t from,
 
 CameraEngine::CameraEngine(CameraBoard& camera, LinkDoorbells& doorbells)
     : camera_(camera), client_(camera.host()) {
-  camera_.board().bus().AddDevice(kNotifierName, kNotifierRegister, sizeof(uint32_t),
-                                  notifier_);
+  camera_.board().bus().AddDevice(kNotifierName, kNotifierRegister, sizeof(uint32_t), notifier_);
   camera_.processor().interrupts().Connect(kCameraLine, line_);
   doorbells.ShareClearWord(kCameraClearValue, line_);
 }
@@ -90,7 +91,9 @@ q6isp::wire::Status CameraEngine::Open(camera_records::HostPlaces& places) {
     to_camera_.emplace(camera_.memory(), kRingSize);
     from_camera_.emplace(camera_.memory(), kRingSize);
   }
-  // Both rings empty, as the host lays them out.
+  // Both rings empty, as the host lays them out; a mend still on its way puts back nothing.
+  ++layout_;
+  mending_ = false;
   for (PeerRing* ring : {&*to_camera_, &*from_camera_}) {
     ring->header() = {.data_size = ring->size() - uint32_t{sizeof(vrn::wire::RingHeader)},
                       .format = vrn::wire::RingFormat::kCurrent};
@@ -188,7 +191,8 @@ void CameraEngine::ServeMap(const Remap& request, std::span<const std::byte> byt
   HostMemory& memory = camera_.memory();
   wire::BusStatus status = wire::BusStatus::kDone;
   if (request.header.command == kMap) {
-    const auto block = mapped_.size() < 32 ? memory.MapBlock(request.handle) : std::nullopt;
+    const auto block =
+        mapped_.size() < kPeerBlockSlots ? memory.MapBlock(request.handle) : std::nullopt;
     if (block) {
       if (const auto old = mapped_.find(request.handle); old != mapped_.end())
         memory.ReleaseBlock(old->second.address);
@@ -233,13 +237,13 @@ void CameraEngine::ServeProgram(const Buffers& head, std::span<const std::byte> 
     }
     record.version = description.version;
     if (block.size() >= kDescriptionSize) (void)base::Store(block, record);
-  } else if ((command == link::ProgramRequest::kLoad ||
-              command == link::ProgramRequest::kUnload) &&
+  } else if ((command == link::ProgramRequest::kLoad || command == link::ProgramRequest::kUnload) &&
              block.size() >= sizeof(link::ProgramBlock)) {
     auto context = *base::Load<link::sOmbrelProgramContext>(block, kContextOffset);
-    const neural_engine::ProgramIds ids = command == link::ProgramRequest::kLoad
-                                              ? neural_engine::IdsOf(id % neural_engine::kProgramIds)
-                                              : neural_engine::ProgramIds{~0u, ~0u};
+    const neural_engine::ProgramIds ids =
+        command == link::ProgramRequest::kLoad
+            ? neural_engine::IdsOf(id % neural_engine::kProgramIds)
+            : neural_engine::ProgramIds{~0u, ~0u};
     context.programId = ids.program;
     context.processId = ids.process;
     (void)base::Store(block, context, kContextOffset);
@@ -324,7 +328,7 @@ std::vector<std::byte> CameraEngine::LateAnswer(Mutator& m) {
   wire::BusHeader header = requests_.empty() ? Header(kHello, sizeof(wire::BusHello))
                                              : requests_[m.Below(requests_.size())];
   header.is_answer = 1;
-  const size_t size = header.command == kHello   ? sizeof(wire::BusHello)
+  const size_t size = header.command == kHello     ? sizeof(wire::BusHello)
                       : header.command == kBuffers ? sizeof(Buffers)
                                                    : sizeof(Remap);
   header.length = static_cast<uint32_t>(size);
@@ -368,7 +372,8 @@ void CameraEngine::BendRingHeader(Mutator& m) {
   std::memcpy(ring.data() + at, &bent, sizeof bent);
   line_.Set(true);
   mending_ = true;
-  camera_.board().After(camera_.board().Jitter(200us), [this, ring, at, word] {
+  camera_.board().After(camera_.board().Jitter(200us), [this, ring, at, word, layout = layout_] {
+    if (layout != layout_) return;
     std::memcpy(ring.data() + at, &word, sizeof word);
     mending_ = false;
   });

@@ -16,16 +16,15 @@
 // or the ring's size or an index bent until the engine mends its word.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "q6isp/wire/command.h"
 #include "rig/board/device.h"
 #include "rig/fuzz/camera_records.h"
-#include "q6isp/wire/command.h"
 #include "rig/fuzz/mutator.h"
 #include "rig/hosts/camera/camera_board.h"
 #include "rig/hosts/camera/camera_client.h"
@@ -96,7 +95,10 @@ class CameraEngine {
   /// The camera's requests not answered by a late answer of the engine's yet: their headers.
   std::vector<vrn::wire::BusHeader> requests_;
   uint32_t sequence_ = 0;
+  /// Whether a bent word of the ring header awaits its mend: nothing is written meanwhile.
   bool mending_ = false;
+  /// Counts the host's layouts of the rings.
+  unsigned layout_ = 0;
 };
 
 }  // namespace rig

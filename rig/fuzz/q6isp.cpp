@@ -56,7 +56,11 @@ constexpr size_t kMostRewritten = 256;
 class CameraTarget final : public HostileTarget {
  public:
   explicit CameraTarget(Board& board)
-      : board_(board), camera_(board), stream_(camera_), answers_(camera_), links_(camera_),
+      : board_(board),
+        camera_(board),
+        stream_(camera_),
+        answers_(camera_),
+        links_(camera_),
         engine_(camera_, links_.doorbells()) {}
 
   void Boot() override {
@@ -149,8 +153,8 @@ class CameraTarget final : public HostileTarget {
   }
 
   /// One to three buffers for the cameras' pools, each pool index, plane count and plane address
-  /// perhaps bent (now and then off the cache line); addresses stay in the arena. The lender keeps the books: each must come back
-  /// once, as lent.
+  /// perhaps bent (now and then off the cache line); addresses stay in the arena. The lender keeps
+  /// the books: each must come back once, as lent.
   void LendBentBuffers(Mutator& m) {
     static const std::vector<uint32_t> pools = CameraStream::HostPools();
     std::vector<BufferLender::Buffer> buffers(1 + m.Below(3));

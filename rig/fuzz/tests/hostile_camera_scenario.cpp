@@ -340,8 +340,8 @@ TEST_F(HostileCamera, AStorageInformationRecordWithoutRoomForItsReplyIsRefused) 
   EXPECT_NE(short_answer.status, Status::kDone);
   board.RunFor(10ms);  // The line comes over the terminal channel.
   EXPECT_NE(log().find("12 bytes, the command needs 60"), std::string::npos);
-  const auto whole = stream.client().Channel(CISP_CMD_CH_NVSTORAGE_INFO_GET, wide,
-                                             sCIspCmdChNVStorageInfoGet{});
+  const auto whole =
+      stream.client().Channel(CISP_CMD_CH_NVSTORAGE_INFO_GET, wide, sCIspCmdChNVStorageInfoGet{});
   EXPECT_EQ(whole.length, sizeof(sCIspCmdChNVStorageInfoGet));
   ExpectAnswering();
 }
@@ -349,10 +349,9 @@ TEST_F(HostileCamera, AStorageInformationRecordWithoutRoomForItsReplyIsRefused) 
 // A time-of-flight preload is the frame set without its last word: a record of just that length
 // is taken as it is (it was viewed as the longer frame set, which it does not hold: nothing).
 TEST_F(HostileCamera, ATimeOfFlightPreloadOfItsOwnLengthIsTaken) {
-  const auto answer = stream.client().Channel(CISP_CMD_CH_TOF_PRELOAD_FRAME_SET,
-                                              CameraClient::ChannelWord(kWide),
-                                              sCIspCmdChTofFrameSet{},
-                                              offsetof(sCIspCmdChTofFrameSet, value));
+  const auto answer =
+      stream.client().Channel(CISP_CMD_CH_TOF_PRELOAD_FRAME_SET, CameraClient::ChannelWord(kWide),
+                              sCIspCmdChTofFrameSet{}, offsetof(sCIspCmdChTofFrameSet, value));
   EXPECT_EQ(answer.length, offsetof(sCIspCmdChTofFrameSet, value));
   ExpectAnswering();
 }
