@@ -363,7 +363,7 @@ constexpr FigureSource kSources[] = {
     {.key = "run.core_second_arm64", .program = kCoreStreamArm64, .run = kWideSecond, .field = "wall_us", .note = "the wide camera, configuration 8"},
     None("run.pair_second", "no bench times the synchronised pair"),
     None("heap.core_queues", "no run reads the queues' heap"),
-    None("heap.tof", "board 174's image has no time-of-flight camera"),
+    {.key = "heap.tof", .program = kCoreStream, .run = kPhaseB, .field = "tof_heap", .note = "board 172: what the time-of-flight stream's start on channel 5 adds to the heap"},
     {.key = "stack.rear_wrapper", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:ICWrapperMultiSyncCams"},
     None("stack.tolvane_recover", "\"TolvaneRecoverTask\" runs only on a time-of-flight camera"),
     {.key = "stack.flow", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowVFlow", .note = "the video flow, after a second of the wide stream on board 174"},
@@ -409,8 +409,8 @@ constexpr FigureSource kSources[] = {
     {.key = "obj.semaphores_free", .program = kCoreStream, .run = kPhaseA, .field = "SemaphorePool_free"},
     {.key = "obj.signals_free", .program = kCoreStream, .run = kPhaseA, .field = "SignalPool_free"},
     {.key = "obj.timers_free", .program = kCoreStream, .run = kPhaseA, .field = "TimerPool_free"},
-    {.key = "stack.every_task", .program = kCoreStreamArm64, .run = kPhaseB, .field = "least_unused", .note = "the least of every task after phase A and a second of phase B; the with rows and hostile messages not run before"},
-    None("mem.tof_total", "board 172's six channels have no bench yet"),
+    {.key = "stack.every_task", .program = kCoreStreamArm64, .run = "SixPhaseB.ASecondOfPhaseB|WithAopfw.FootprintAfterTheLinks", .field = "least_unused", .note = "the least of every task after phase A and a second of phase B, and after the links' motion, stream and hub reads beside the real aopfw; no hostile messages before"},
+    {.key = "mem.tof_total", .program = kCoreStream, .run = kPhaseB, .field = "tof_heap+tof_shared+tof_static", .note = "the heap and shared memory its stream's start adds, and the core line's static sequencer; the classic line links none"},
     None("heap.aicam", "no run reads the AI camera's heap"),
 };
 // clang-format on

@@ -18,7 +18,8 @@ struct FigureSource {
   /// "callgrind <program>" runs it under callgrind: its runs gain the camera image's own
   /// "instructions" and "allocator_calls", counted while the test had the count on.
   std::string_view program;
-  /// The run's name; a trailing '*' takes the largest figure of the runs that begin so.
+  /// The run's name; a trailing '*' takes the largest figure of the runs that begin so. Names
+  /// joined by '+' add up, by ',' give the largest, by '|' the least.
   std::string_view run;
   /// A counter of the run (or two joined by '+' or '/'); "real_time" its wall-clock time in
   /// microseconds; "unused:<task>" the

@@ -18,12 +18,13 @@
 namespace q6isp_bench {
 namespace {
 
-/// The names in a run expression: "A+B" sums two runs' numbers, "A,B" takes the larger, and a
-/// name that ends in '*' stands for every run that begins so, the largest taken.
+/// The names in a run expression: "A+B" sums two runs' numbers, "A,B" takes the larger, "A|B" the
+/// smaller (the least unused part of a stack over two runs, say), and a name that ends in '*'
+/// stands for every run that begins so, the largest taken.
 std::vector<std::string_view> NamesOf(std::string_view expression) {
   std::vector<std::string_view> names;
   while (!expression.empty()) {
-    const size_t end = expression.find_first_of("+,");
+    const size_t end = expression.find_first_of("+,|");
     names.push_back(expression.substr(0, end));
     if (end == std::string_view::npos) break;
     expression.remove_prefix(end + 1);
@@ -199,12 +200,15 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
 
 Figure FigureOf(const FigureSource& source, std::span<const BenchmarkRun> runs) {
   Figure figure{.note = std::string(source.note)};
-  const bool sum = source.run.contains('+');
+  const bool sum = source.run.contains('+'), least = source.run.contains('|');
   std::optional<double> combined;
   for (std::string_view name : NamesOf(source.run)) {
     const std::optional<double> number = NumberOfRuns(name, source.field, runs, figure.why);
     if (!number) return figure;
-    combined = !combined ? *number : sum ? *combined + *number : std::max(*combined, *number);
+    combined = !combined ? *number
+               : sum     ? *combined + *number
+               : least   ? std::min(*combined, *number)
+                         : std::max(*combined, *number);
   }
   double total = combined.value_or(0);
   for (std::string_view name : NamesOf(source.baseline)) {
