@@ -77,6 +77,8 @@ constexpr std::string_view kPhaseB = "SixPhaseB.ASecondOfPhaseB";
 constexpr std::string_view kCoreStreamProfiled = "callgrind q6isp_bench_scenario";
 // The same program under callgrind once more, apart: a profile counts every test of its run.
 constexpr std::string_view kWithAopfwProfiled = "callgrind q6isp_bench_scenario --gtest_color=no";
+// The hostile host of the camera image, from the sanitized build, with its own report.
+constexpr std::string_view kHostileHost = "hostile_q6isp --seed 1 --messages 4096 --progress 0";
 // The camera beside the real aopfw: the links' scenarios, which record what they judge.
 constexpr std::string_view kWithAopfw = "q6isp_aop_scenario";
 
@@ -399,7 +401,7 @@ constexpr FigureSource kSources[] = {
     {.key = "run.phase_a_second", .program = kCoreStream, .run = kPhaseA, .field = "wall_us", .note = "phase A: channels 0-4 streaming together"},
     {.key = "run.phase_a_second_arm64", .program = kCoreStreamArm64, .run = kPhaseA, .field = "wall_us", .note = "phase A: channels 0-4 streaming together"},
     {.key = "run.phase_b_second", .program = kCoreStream, .run = kPhaseB, .field = "wall_us", .note = "after a second of phase A: channels 0, 1, 2 and 5"},
-    None("run.hostile", "the hostile host counts its own rate"),
+    {.key = "run.hostile", .program = kHostileHost, .run = "Messages", .field = "messages_per_second", .note = "4,096 messages from seed 1, boots and main jobs included"},
     {.key = "mem.camera_ram", .program = kCoreStreamArm64, .run = kPhaseB, .field = "ram_in_use", .note = "the image and its data, and the heap's allocated blocks in RAM (stacks included) as its blocks lie, after phase A and a second of phase B"},
     {.key = "mem.extra_172", .program = kCoreStream, .run = kPhaseA, .field = "heap_watermark+shared", .note = "the heap's high-water mark (RAM and extra heap) and the shared blocks after a second of phase A"},
     {.key = "mem.extra_heap", .program = kCoreStream, .run = kPhaseA, .field = "heap_watermark", .note = "the heap's high-water mark over RAM and the extra heap, which bounds the extra heap's"},
@@ -411,7 +413,7 @@ constexpr FigureSource kSources[] = {
     {.key = "obj.timers_free", .program = kCoreStream, .run = kPhaseA, .field = "TimerPool_free"},
     {.key = "stack.every_task", .program = kCoreStreamArm64, .run = "SixPhaseB.ASecondOfPhaseB|WithAopfw.FootprintAfterTheLinks", .field = "least_unused", .note = "the least of every task after phase A and a second of phase B, and after the links' motion, stream and hub reads beside the real aopfw; no hostile messages before"},
     {.key = "mem.tof_total", .program = kCoreStream, .run = kPhaseB, .field = "tof_heap+tof_shared+tof_static", .note = "the heap and shared memory its stream's start adds, and the core line's static sequencer; the classic line links none"},
-    None("heap.aicam", "no run reads the AI camera's heap"),
+    {.key = "heap.aicam", .program = kAicam, .run = "Heap", .field = "heap", .note = "what its first start and frame add in the vision image; what the graph made it with apart"},
 };
 // clang-format on
 

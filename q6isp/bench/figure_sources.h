@@ -17,6 +17,8 @@ struct FigureSource {
   /// its runs are its tests ("Suite.Test", disabled ones too), its numbers what they recorded.
   /// "callgrind <program>" runs it under callgrind: its runs gain the camera image's own
   /// "instructions" and "allocator_calls", counted while the test had the count on.
+  /// A program named hostile_* is a hostile host, run from the sanitized build with
+  /// "--report <file>", to which it writes a benchmark report of its own.
   std::string_view program;
   /// The run's name; a trailing '*' takes the largest figure of the runs that begin so. Names
   /// joined by '+' add up, by ',' give the largest, by '|' the least.

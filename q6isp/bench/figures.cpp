@@ -37,6 +37,11 @@ std::vector<std::string_view> NamesOf(std::string_view expression) {
 constexpr std::string_view kProfiled = "callgrind", kProfiledImage = "q6isp",
                            kAllocator = "_vrnMalloc";
 
+/// A hostile host runs under the sanitizers, from the sanitized build beside this one, and writes
+/// its own report: a benchmark report whose one run, "Messages", gives its rate.
+constexpr std::string_view kHostile = "hostile_";
+constexpr char kSanitizedPrograms[] = "../../asan/bin";
+
 /// Whether `program` is a scenario program, whose tests are read, rather than a benchmark's.
 bool IsScenarioProgram(std::string_view program) {
   if (program.starts_with(kProfiled)) program.remove_prefix(kProfiled.size() + 1);
@@ -145,8 +150,11 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
       std::filesystem::temp_directory_path() /
       ("q6isp-bench-" + words[0] + "." + std::to_string(getpid()) + ".json");
   const base::ScopeExit remove([&] { std::filesystem::remove(report); });
-  words[0] = (folder / words[0]).string();
-  if (tests) {
+  const bool hostile = words[0].starts_with(kHostile);
+  words[0] = ((hostile ? folder / kSanitizedPrograms : folder) / words[0]).lexically_normal();
+  if (hostile) {
+    words.insert(words.end(), {"--report", report.string()});
+  } else if (tests) {
     words.insert(words.end(), {"--gtest_filter=" + filter, "--gtest_also_run_disabled_tests",
                                "--gtest_output=json:" + report.string()});
   } else {
