@@ -389,8 +389,8 @@ constexpr FigureSource kSources[] = {
     {.key = "heap.imx403", .program = kImx4x3, .run = "QuietBusTime", .field = "imx403_object_bytes", .note = "the driver's object"},
     {.key = "heap.imx503", .program = kImx4x3, .run = "QuietBusTime", .field = "imx503_object_bytes", .note = "the driver's object"},
     None("heap.flash_tables", "no run reads the tables' heap"),
-    None("heap.dastro", "no run reads the driver's heap"),
-    None("heap.zelkor", "no run reads the driver's heap"),
+    {.key = "heap.dastro", .program = kDastro, .run = "Construction", .field = "projector_buffers", .note = "its buffers beyond its own object, the heap's block headers included"},
+    {.key = "heap.zelkor", .program = kDastro, .run = "Construction", .field = "monitor_object", .note = "its object, found by the projector's construction; it takes nothing more"},
 
     // ---- Issue 36.
     {.key = "alloc.streaming", .program = kCoreStreamProfiled, .run = "CoreStream.AllocatorCallsOnceStreaming", .field = "allocator_calls", .note = "the whole image over 30 frames of the wide stream on board 174"},
