@@ -75,8 +75,12 @@ constexpr std::string_view kWideSecond = "CoreStream.ASecondOfTheWideStream";
 constexpr std::string_view kPhaseA = "SixPhaseA.ASecondOfPhaseA";
 constexpr std::string_view kPhaseB = "SixPhaseB.ASecondOfPhaseB";
 constexpr std::string_view kCoreStreamProfiled = "callgrind q6isp_bench_scenario";
-// The same program under callgrind once more, apart: a profile counts every test of its run.
-constexpr std::string_view kWithAopfwProfiled = "callgrind q6isp_bench_scenario --gtest_color=no";
+// The same program under callgrind once more, apart (a profile counts every test of its run), and
+// only inside the camera's I2C read through the hub: the request with its wait and the reply's
+// intake on the control link.
+constexpr std::string_view kWithAopfwProfiled =
+    "callgrind=*CMotionCaptureAOP::SendI2CReadMsgToAOP*;*CMotionCaptureAOP::ProcessControlData* "
+    "q6isp_bench_scenario";
 // The hostile host of the camera image, from the sanitized build, with its own report.
 constexpr std::string_view kHostileHost = "hostile_q6isp --seed 1 --messages 4096 --progress 0";
 // The camera beside the real aopfw: the links' scenarios, which record what they judge.
@@ -395,7 +399,7 @@ constexpr FigureSource kSources[] = {
     // ---- Issue 36.
     {.key = "alloc.streaming", .program = kCoreStreamProfiled, .run = "CoreStream.AllocatorCallsOnceStreaming", .field = "allocator_calls", .note = "the whole image over 30 frames of the wide stream on board 174"},
     {.key = "link.i2c_read", .program = kWithAopfw, .run = "HubI2c.AHundredReadsOfTheTemperatureChipAndAWriteOfItsStorage", .field = "worst_i2c_read_us", .note = "the worst of 100 reads of the temperature chip, snooped request to reply"},
-    {.key = "link.i2c_read_camera", .program = kWithAopfwProfiled, .run = "WithAopfw.ReadsThroughTheHub", .field = "instructions/reads", .note = "the property write whole, its route through the controller included"},
+    {.key = "link.i2c_read_camera", .program = kWithAopfwProfiled, .run = "WithAopfw.ReadsThroughTheHub", .field = "instructions/reads", .note = "the request, its wait and the reply's intake on the control link; the property's route and log line apart"},
     {.key = "link.halvex_signal", .program = kFaceDepth, .run = "WindowSignal", .field = "instructions", .note = "a signal, over the infrared camera's firing frames beside the real hub"},
     {.key = "run.with_aopfw", .program = kCoreStream, .run = "WithAopfw.TenSecondsOfMotion", .field = "wall_us", .note = "board 172 with the real aopfw, samples every 5 ms"},
     {.key = "run.phase_a_second", .program = kCoreStream, .run = kPhaseA, .field = "wall_us", .note = "phase A: channels 0-4 streaming together"},

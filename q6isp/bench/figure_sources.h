@@ -16,7 +16,8 @@ struct FigureSource {
   /// space; empty when nothing measures it yet. A program named *_scenario is a scenario program:
   /// its runs are its tests ("Suite.Test", disabled ones too), its numbers what they recorded.
   /// "callgrind <program>" runs it under callgrind: its runs gain the camera image's own
-  /// "instructions" and "allocator_calls", counted while the test had the count on.
+  /// "instructions" and "allocator_calls", counted while the test had the count on;
+  /// "callgrind=F;G <program>" counts only inside the functions of callgrind's patterns F and G.
   /// A program named hostile_* is a hostile host, run from the sanitized build with
   /// "--report <file>", to which it writes a benchmark report of its own.
   std::string_view program;

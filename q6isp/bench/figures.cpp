@@ -33,7 +33,8 @@ std::vector<std::string_view> NamesOf(std::string_view expression) {
 }
 
 /// A program run under callgrind: the camera image's own instructions and its calls to its heap's
-/// allocator, counted while the test had the count on.
+/// allocator, counted while the test had the count on. "callgrind=F;G" counts only while inside
+/// the functions that callgrind's patterns F and G name.
 constexpr std::string_view kProfiled = "callgrind", kProfiledImage = "q6isp",
                            kAllocator = "_vrnMalloc";
 
@@ -44,7 +45,7 @@ constexpr char kSanitizedPrograms[] = "../../asan/bin";
 
 /// Whether `program` is a scenario program, whose tests are read, rather than a benchmark's.
 bool IsScenarioProgram(std::string_view program) {
-  if (program.starts_with(kProfiled)) program.remove_prefix(kProfiled.size() + 1);
+  if (program.starts_with(kProfiled)) program.remove_prefix(program.find(' ') + 1);
   return program.substr(0, program.find(' ')).ends_with("_scenario");
 }
 
@@ -139,8 +140,19 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
     at = end + 1;
   }
   // Under callgrind, counting only while the test turns the count on.
-  const bool profiled = words[0] == kProfiled;
-  if (profiled) words.erase(words.begin());
+  const bool profiled = words[0].starts_with(kProfiled);
+  std::vector<std::string> toggles;
+  if (profiled) {
+    for (std::string_view patterns = std::string_view(words[0]).substr(kProfiled.size());
+         patterns.size() > 1;) {
+      patterns.remove_prefix(1);  // The '=' or ';' before each pattern.
+      const size_t end = std::min(patterns.find(';'), patterns.size());
+      toggles.push_back("--toggle-collect=" + std::string(patterns.substr(0, end)));
+      patterns.remove_prefix(end);
+    }
+    if (!toggles.empty()) toggles.insert(toggles.begin(), "--collect-atstart=no");
+    words.erase(words.begin());
+  }
   const bool tests = IsScenarioProgram(program);
   const std::filesystem::path profile =
       std::filesystem::temp_directory_path() /
@@ -165,6 +177,7 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
     words.insert(words.begin(), {"valgrind", "--quiet", "--tool=callgrind", "--instr-atstart=no",
                                  "--compress-strings=no", "--max-stackframe=1000000",
                                  "--callgrind-out-file=" + profile.string()});
+    words.insert(words.begin() + 4, toggles.begin(), toggles.end());
   }
   std::vector<char*> arguments;
   for (std::string& word : words) arguments.push_back(word.data());
