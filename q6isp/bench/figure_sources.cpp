@@ -98,7 +98,7 @@ constexpr FigureSource kSources[] = {
     {.key = "cmd.config_get", .program = kController, .run = "Instructions/config_get", .field = "instructions", .note = "the name lookup included"},
     None("cmd.name_lookup", "no run counts the lookup apart from its command"),
     {.key = "cmd.rejected", .program = kController, .run = "Instructions/rejected_channel_command", .field = "instructions", .note = "the name lookup included"},
-    {.key = "cmd.notification", .program = kController, .run = "Instructions/harness_notification", .field = "instructions", .baseline = "Instructions/harness_command", .note = "a notifying harness command, less one that does nothing"},
+    {.key = "cmd.notification", .program = kController, .run = "Within/notification", .field = "instructions", .note = "a frame-done time-out's, inside the controller's signal processor: its pipe, its log line and the send"},
     {.key = "model.config_access", .program = kModels, .run = "ConfigurationBlockAccess", .field = "real_time"},
     {.key = "model.time_code_events", .program = kModels, .run = "TimeCodeRead", .field = "events"},
     {.key = "model.i2c_events", .program = kModels, .run = "I2cTransaction", .field = "events"},
