@@ -257,9 +257,10 @@ uint64_t Repeat(uint64_t which, uint64_t times, uint64_t) {
   return 0;
 }
 /// a 0: the heap the last bind took; 1-3: the projector's, the monitor's and the temperature
-/// chip's objects.
+/// chip's objects; 4: the peripheral driver's base, which the monitor's object holds.
 uint64_t Heap(uint64_t a, uint64_t, uint64_t) {
-  constexpr uint64_t kObjects[] = {sizeof(CStrobeDastro), sizeof(CZelkor), sizeof(CTukko)};
+  constexpr uint64_t kObjects[] = {sizeof(CStrobeDastro), sizeof(CZelkor), sizeof(CTukko),
+                                   sizeof(CDeviceDriverPeripheral)};
   return a == 0 ? boundHeap : a <= std::size(kObjects) ? kObjects[a - 1] : 0;
 }
 /// Character a of the step text.

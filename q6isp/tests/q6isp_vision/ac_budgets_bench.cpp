@@ -91,13 +91,14 @@ BENCHMARK(IdleFrameTime)->Iterations(1);
 
 /// What the filter's first start and first frame add to the heap: its resources set up (tables,
 /// containers, the CV pipe's operation, the networks' allocator) beside what the graph made it
-/// with.
+/// with. The harness's frame is made ready first: its planes are the harness's.
 void Heap(benchmark::State& state) {
   for (auto _ : state) {
     Bench bench(false);
+    bench.Prepare(kFirstFrame);
     const double before = bench.HeapInUse();
     bench.Start();
-    bench.Frame(kFirstFrame);
+    bench.Post();
     state.counters["heap"] = bench.HeapInUse() - before;
   }
 }

@@ -99,6 +99,7 @@ void Construction(benchmark::State& state) {
     state.counters["projector_object"] = projector;
     state.counters["projector_buffers"] = bound - projector - monitor - chip;
     state.counters["monitor_object"] = monitor;
+    state.counters["monitor_own"] = monitor - static_cast<double>(bench.Step("PJheap", 4));
   }
 }
 BENCHMARK(Construction)->Iterations(1);
