@@ -84,3 +84,45 @@ TEST_F(HostileCameraHold, RawReprocessingStartedAndStoppedByAWordWithUpperBitsIs
 }
 
 }  // namespace
+
+TEST_F(HostileCameraHold, RawReprocessingOfTheStreamingChannelIsRefusedAndItStopsAndStartsAgain) {
+  // The system configuration starts channel 0 straight by DMA, past the dual-stream machine: a
+  // raw start on it once started its graph channel again in reprocessing, whose capture start
+  // never ended, so that the next stop waited for the ready sensor for ever.
+  const uint32_t word = CameraClient::ChannelWord(kWide);
+  EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, word).status,
+            Status::kFailed);
+  // The line comes over the terminal channel, after the answer.
+  EXPECT_TRUE(board.TryRunUntil(
+      [&] { return log().contains("ch 0 streams: raw reprocessing refused"); }, 10ms));
+  (void)stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, word);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+// Open: the channel starts again with its sensor set up, but every frame then waits out
+// "CaptureDataSend2Stat zirSemaWait timeout" and none reaches the host, as after the system's stop
+// and start (seeds 1 and 2 of the hostile host); the graph channel was stopped twice, by the raw
+// stop and by the host's stop.
+TEST_F(HostileCameraHold, DISABLED_RawReprocessingOfAStoppedChannelEndsAndTheChannelStreamsAgain) {
+  // Reprocessing leaves the capture filter in its reprocessing mode, and the next start sends
+  // the capture start before the mode: that start ran no capture and never ended.
+  const uint32_t word = CameraClient::ChannelWord(kWide);
+  EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, word).status, Status::kDone);
+  EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, word).status,
+            Status::kDone);
+  EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, word).status,
+            Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCameraHold, ASystemStopTearsDownAChannelThatReprocessesNoFrame) {
+  // A capture filter in reprocessing sees no frame end unless the host sends a frame: its stop
+  // once waited for one, kept its metadata buffers, and the tear-down waited for them for ever.
+  const uint32_t word = CameraClient::ChannelWord(kWide);
+  EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, word).status, Status::kDone);
+  EXPECT_EQ(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, word).status,
+            Status::kDone);
+  EXPECT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+  EXPECT_EQ(log().find("BackWide CAPTURE_STOP: ic prep task still running!"), std::string::npos);
+  EXPECT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+}
