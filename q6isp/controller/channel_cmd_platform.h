@@ -55,7 +55,8 @@ struct PlatformCommands {
   };
 
   static constexpr std::array kRows{
-      q6isp::controller::FamilyRow<q6isp::wire::sCIspControllerCmdHdrCh>(
+      // The reply's 48 bytes are written into the record: a shorter one is refused.
+      q6isp::controller::FamilyRow<q6isp::wire::sCIspCmdChNVStorageInfoGet>(
           q6isp::wire::CISP_CMD_CH_NVSTORAGE_INFO_GET, NVStorageInfoGet),
       q6isp::controller::FamilyRow<q6isp::wire::sCIspCmdChNVStorageDataGet>(
           q6isp::wire::CISP_CMD_CH_NVSTORAGE_DATA_GET, NVStorageDataGet),
