@@ -325,11 +325,11 @@ TEST_F(HostileCamera, TheSystemStoppedAndStartedAgainKeepsItsKernelObjectsApart)
 // The storage information is written into the host's record after its header: a record of the
 // header alone, which it once wrote 48 bytes past, is refused.
 TEST_F(HostileCamera, AStorageInformationRecordWithoutRoomForItsReplyIsRefused) {
-  const auto answer = stream.client().Channel(CISP_CMD_CH_NVSTORAGE_INFO_GET,
-                                              CameraClient::ChannelWord(kWide));
+  const auto answer =
+      stream.client().Channel(CISP_CMD_CH_NVSTORAGE_INFO_GET, CameraClient::ChannelWord(kWide));
   EXPECT_EQ(answer.status, Status::kFailed);
-  EXPECT_TRUE(board.TryRunUntil(
-      [&] { return log().contains("12 bytes, the command needs 60"); }, 10ms));
+  EXPECT_TRUE(
+      board.TryRunUntil([&] { return log().contains("12 bytes, the command needs 60"); }, 10ms));
   ExpectAnswering();
 }
 
