@@ -267,7 +267,7 @@ TEST_F(HostileCamera, TheFrontCameraStartedAgainRightAfterItsStopIsAnswered) {
 TEST_F(HostileCamera, RawBuffersOfACameraWithoutAConfigurationGetNoFrame) {
   // The front camera starts with no configuration selected: its line has no raw size, so the
   // buffers lent to its raw pool are not given to a DMA of nothing; its frames have no raw
-  // output.
+  // output, and its stop gives them back.
   const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
   ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
   const uint32_t block = camera.memory().Allocate(2 * 64 * 1024);
@@ -277,6 +277,7 @@ TEST_F(HostileCamera, RawBuffersOfACameraWithoutAConfigurationGetNoFrame) {
   board.RunFor(200ms);
   EXPECT_NE(log().find("FrontRGB: Raw output buffer unavailable"), std::string::npos);
   ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
 TEST_F(HostileCamera, TheDmaDumpSkipsAStatisticsStageThatWasNeverSetUp) {
