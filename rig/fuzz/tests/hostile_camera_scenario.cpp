@@ -334,4 +334,18 @@ TEST_F(HostileCamera, AStorageInformationRecordWithoutRoomForItsReplyIsRefused) 
   ExpectAnswering();
 }
 
+// Temporal filtering started holds its reference frame: it can be enabled, and its stop gives the
+// reference pool back (the controller once looked for the reference where nothing put it: the
+// enable failed, and neither the stop nor a channel's stop let the pool go).
+TEST_F(HostileCamera, TemporalFilteringStartedCanBeEnabledAndItsStopGivesItsPoolBack) {
+  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
+  for (const uint16_t id :
+       {CISP_CMD_VELMO_CH_TEMPORAL_FILTER_START, CISP_CMD_VELMO_CH_TEMPORAL_FILTER_ENABLE,
+        CISP_CMD_VELMO_CH_TEMPORAL_FILTER_STOP}) {
+    EXPECT_EQ(stream.client().Channel(id, front).status, Status::kDone) << id;
+  }
+  EXPECT_EQ(log().find("Temporal filtering is not started yet!"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
 }  // namespace
