@@ -311,6 +311,29 @@ TEST_F(HostileCamera, AVioConfigurationThatEndsWhereItsListBeginsIsTaken) {
   ExpectAnswering();
 }
 
+// Configuration 8 selected again takes the pipe mode that the wide camera's tuning gives it (1:
+// statistics from the front end's pipe, which the first selection, made before any configuration
+// was selected, never took). Its statistics stage then holds each frame until the pipe is done,
+// and a pipe that never saw the frame held every metadata buffer: no frame reached the host. A
+// host that stops the system and starts it again selects afresh.
+TEST_F(HostileCamera, ChannelZeroSelectedAgainStreamsTheModel) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  for (const bool restart_system : {false, true}) {
+    SCOPED_TRACE(restart_system ? "system stopped and started" : "channel stopped");
+    if (restart_system) {
+      ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+      ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+    } else {
+      ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
+    }
+    sCIspCmdChValue32 value{};
+    value.value = 8;
+    ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, wide, value).status,
+              Status::kDone);
+    ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+  }
+}
+
 TEST_F(HostileCamera, TheSystemStoppedAndStartedAgainKeepsItsKernelObjectsApart) {
   // Each system stop tears the graph down and each start builds it again, the AI camera filter
   // with it: what its task gave back at its end must not be given back twice.
