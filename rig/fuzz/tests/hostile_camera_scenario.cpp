@@ -334,6 +334,17 @@ TEST_F(HostileCamera, ChannelZeroSelectedAgainStreamsTheModel) {
   }
 }
 
+// The main job sets channel 0 up as a host does, whatever configuration the traffic before chose.
+TEST_F(HostileCamera, TheMainJobSetsChannelZeroUpAgainAfterTheHostChoseAnother) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
+  sCIspCmdChValue32 value{};
+  value.value = 0;
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, wide, value).status,
+            Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
 TEST_F(HostileCamera, TheSystemStoppedAndStartedAgainKeepsItsKernelObjectsApart) {
   // Each system stop tears the graph down and each start builds it again, the AI camera filter
   // with it: what its task gave back at its end must not be given back twice.
