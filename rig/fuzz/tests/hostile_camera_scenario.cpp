@@ -345,6 +345,19 @@ TEST_F(HostileCamera, TheMainJobSetsChannelZeroUpAgainAfterTheHostChoseAnother) 
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
+// An edge map asked of channel 0's pipe and its partner's would borrow channel 1's statistics pipe;
+// board 174 has no camera there, so no statistics stage: channel 0 keeps its own pipe alone, and
+// its next start sizes no statistics memory through the stage that is missing.
+TEST_F(HostileCamera, AnEdgeMapWithoutAPartnerCameraLeavesChannelZeroItsOwnPipe) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  sCIspCmdVelmoChEdgeMapConfigure edges{};
+  edges.ownSource = 1;
+  edges.partnerSource = 1;
+  (void)stream.client().Channel(CISP_CMD_VELMO_CH_EDGE_MAP_CONFIGURE, wide, edges);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
 TEST_F(HostileCamera, TheSystemStoppedAndStartedAgainKeepsItsKernelObjectsApart) {
   // Each system stop tears the graph down and each start builds it again, the AI camera filter
   // with it: what its task gave back at its end must not be given back twice.
