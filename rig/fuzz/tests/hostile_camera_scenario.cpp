@@ -358,6 +358,17 @@ TEST_F(HostileCamera, AnEdgeMapWithoutAPartnerCameraLeavesChannelZeroItsOwnPipe)
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
+// Installing sensor 0, the real one, is not supported and installs nothing: the capture filter
+// keeps its devices, and channel 0 streams the model after. (It once tore them down first.)
+TEST_F(HostileCamera, InstallingTheRealSensorAgainLeavesChannelZeroAsItWas) {
+  sCIspCmdChValue32 real{};
+  real.value = 0;
+  (void)stream.client().Channel(CISP_CMD_CH_SENSOR_INSTALL, CameraClient::ChannelWord(kWide), real);
+  EXPECT_NE(log().find("restore sensor back is NOT supported yet"), std::string::npos);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
 TEST_F(HostileCamera, TheSystemStoppedAndStartedAgainKeepsItsKernelObjectsApart) {
   // Each system stop tears the graph down and each start builds it again, the AI camera filter
   // with it: what its task gave back at its end must not be given back twice.
