@@ -369,6 +369,20 @@ TEST_F(HostileCamera, InstallingTheRealSensorAgainLeavesChannelZeroAsItWas) {
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
+// Scaler output 0 enabled with no size set: each frame's direct copy of the whole input would go
+// into a stream of 0 x 0. The flow drops those frames instead of writing past the stream's buffer,
+// and the raw frames still reach the host.
+TEST_F(HostileCamera, AnOutputEnabledWithoutASizeCopiesNoFramePastItsBuffer) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
+  sCIspCmdChOutputEnable enable{};
+  enable.outputIndex = 0;
+  enable.enable = 1;
+  (void)stream.client().Channel(CISP_CMD_CH_OUTPUT_ENABLE, wide, enable);
+  ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
 TEST_F(HostileCamera, TheSystemStoppedAndStartedAgainKeepsItsKernelObjectsApart) {
   // Each system stop tears the graph down and each start builds it again, the AI camera filter
   // with it: what its task gave back at its end must not be given back twice.
