@@ -4,9 +4,12 @@
 #include <cstdarg>
 
 #include "q6isp/common/imageflow/CImageFlow.h"
+#include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/controller/log_sources.h"
 #include "q6isp/filters/neighbour_services.h"
+#include "q6isp/service/CServices.h"
 #include "rtxc/rtxc.h"
+#include "vrn/buffer/CBufferPoolDynamic.h"
 #include "vrn/core/CLogger.h"
 #include "vrn/link/CBufferPoolDynamicManager.h"
 
@@ -17,6 +20,9 @@ constexpr int kStreamingInfoWait = 10;
 constexpr int kTargetInfoWait = 5;
 /// The capture filter's property that names the statistics master; its value is the channel.
 constexpr unsigned int kStatsMasterProperty = 0x545;
+/// The notification of a focus driver that failed to start, and the module device it names.
+constexpr uint32_t kFocusDriverInitFailed = 2;
+constexpr auto kFocusDriverDevice = static_cast<eCICDevice>(1);
 }  // namespace
 
 CDSControllerBase::CDSControllerBase(const char* name, CObject* parent, bool sharedCached,
@@ -32,7 +38,17 @@ CDSControllerBase::CDSControllerBase(const char* name, CObject* parent, bool sha
   for (size_t n = 0; n < channelCount_; ++n) channels_[n].channel = static_cast<uint32_t>(n);
 }
 
-CDSControllerBase::~CDSControllerBase() { delete[] channels_; }
+// The records go first, then the dummy pool, the ISP's clock and the services; the other children
+// go with the object.
+CDSControllerBase::~CDSControllerBase() {
+  delete[] channels_;
+  channels_ = nullptr;
+  delete dummyPool_;
+  dummyPool_ = nullptr;
+  IspClockOff();
+  delete services_;
+  services_ = nullptr;
+}
 
 int CDSControllerBase::Info() const {
   int printed = CObject::Info();
@@ -80,10 +96,13 @@ int CDSControllerBase::NotificationPipeInstall(unsigned long channel, CPipe* pip
   return imageFlow_->BindNotificationChannel(channel, pipe);
 }
 
+// A focus driver that failed to start is reset through the channel's capture filter once the host
+// has been told; every other kind needs nothing here.
 int CDSControllerBase::NotificationAckProcess(unsigned long channel, uint32_t kind) {
-  VRN_LOG_AT(DbgLevelGet(), vrn::kWarningLevel, vrn::prefix::kWarning,
-             "[%s] CH = 0x%lx notification %u acknowledged", NameGet(), channel, kind);
-  return 0;
+  if (kind != kFocusDriverInitFailed) return 0;
+  sDSCChannelInfo* info = ChannelInfoGet(channel);
+  if (info == nullptr || info->captureFilter == nullptr) return -1;
+  return info->captureFilter->DeviceReset(channel, kFocusDriverDevice);
 }
 
 int CDSControllerBase::SetStatsMaster(unsigned int channel, eCIspStatsMasterMode) {

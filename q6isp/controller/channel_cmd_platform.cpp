@@ -160,7 +160,7 @@ int PlatformCommands::VioSetSuspendResume(CDSControllerBase& self, Call& call) {
 // Time of flight: the parameter blocks are the capture filter's, read where they lie.
 
 int PlatformCommands::TofPreloadFrameSet(CDSControllerBase&, Call& call) {
-  auto& request = call.As<wire::sCIspCmdChTofFrameSet>();
+  auto& request = call.As<sCIspCmdChTofPreloadFrameSet>();
   return CaptureOf(call).TofPreloadFrameSet(ChannelOf(call), &request.bank, request.frameConfig);
 }
 

@@ -49,13 +49,19 @@ struct PlatformCommands {
   static int DistortionDataGet(CDSControllerBase& self, Call& call);
   static int PlatformInfoGet(CDSControllerBase& self, Call& call);
 
-  /// The record of a time-of-flight preload: the bank and the frame configuration.
+  /// The record of a time-of-flight preload: the frame set's bank and frame configuration, without
+  /// its value.
   struct sCIspCmdChTofPreloadFrameSet {
-    std::byte bytes[offsetof(q6isp::wire::sCIspCmdChTofFrameSet, value)];
+    q6isp::wire::sCIspControllerCmdHdrCh head;
+    sCIspTofBankCommandParams bank;
+    std::byte frameConfig[q6isp::wire::sCIspCmdChTofFrameSet::kFrameConfigSize];
   };
+  static_assert(sizeof(sCIspCmdChTofPreloadFrameSet) ==
+                offsetof(q6isp::wire::sCIspCmdChTofFrameSet, value));
 
   static constexpr std::array kRows{
-      q6isp::controller::FamilyRow<q6isp::wire::sCIspControllerCmdHdrCh>(
+      // The record holds the reply's 48 bytes: a shorter one is refused.
+      q6isp::controller::FamilyRow<q6isp::wire::sCIspCmdChNVStorageInfoGet>(
           q6isp::wire::CISP_CMD_CH_NVSTORAGE_INFO_GET, NVStorageInfoGet),
       q6isp::controller::FamilyRow<q6isp::wire::sCIspCmdChNVStorageDataGet>(
           q6isp::wire::CISP_CMD_CH_NVSTORAGE_DATA_GET, NVStorageDataGet),

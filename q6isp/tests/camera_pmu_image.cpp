@@ -484,6 +484,36 @@ void PostedBatches() {
   delete smb4;
 }
 
+/// Three queued writes and an asynchronous read on "Smb10" while the scenario holds its bus: the
+/// first packet waits in the command FIFO, so the readiness check keeps the rest off it. Then, with
+/// the bus let go, one synchronous write.
+void DroppedPackets() {
+  PmuPair pmus;
+  Bridge* smb10 = CreateBridge(10, pmus.pmu2);
+  Fresh(*smb10);
+  // Sub-addresses and data are read when the batch is sent.
+  static constexpr uint8_t kRegisters[] = {kDroppedFirst, kDroppedFirst + 1, kDroppedFirst + 2};
+  static_assert(std::size(kRegisters) == std::size(kDroppedValues));
+  for (size_t index = 0; index < std::size(kDroppedValues); ++index) {
+    (void)smb10->EnqueueWrite(kCaseDevice, &kRegisters[index], 1, &kDroppedValues[index], 1,
+                              kPemberkSibPriorityLP);
+  }
+  CLogger::Print("queued trigger %u\n", smb10->Trigger(false, kI2CUpdateNoCheck, 0));
+  const os::OwnedSemaphore readDone;
+  uint8_t readByte = 0x5A;
+  CLogger::Print("async read %u\n", smb10->ReadAsync(kCaseDevice, &kRegisters[0], 1, &readByte, 1,
+                                                     readDone, kPemberkSibPriorityLP));
+  AwaitStep(1);
+  os::Sleep(1);
+  const uint8_t reg[] = {kAfterDropped};
+  const uint32_t written = smb10->Write(kCaseDevice, reg, sizeof(reg), &kAfterDroppedValue, 1,
+                                        CSMBusController::kDefaultTimeout);
+  CLogger::Print("write after %u pool %zu\n", written,
+                 smb10->PoolAvailableGet() + smb10->PendingCountGet(kPemberkSibPriorityLP));
+  CLogger::Print("async read signalled %d byte %02x\n", os::IsSignalled(readDone), readByte);
+  delete smb10;
+}
+
 /// Scenario 11's bias supply "VSPAD" behind the base revision's bridge "Smb10".
 void Bias() {
   PmuPair pmus;
@@ -678,6 +708,9 @@ void target_task() {
         break;
       case Job::kNackEdges:
         NackEdges();
+        break;
+      case Job::kDroppedPackets:
+        DroppedPackets();
         break;
     }
   }

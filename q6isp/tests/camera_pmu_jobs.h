@@ -25,6 +25,7 @@ enum class Job : uint32_t {
   kBudget,
   kVectorOrder,
   kNackEdges,
+  kDroppedPackets,
 };
 /// An interrupt line that is no SPMI bus's.
 inline constexpr int kStrayLine = 40;
@@ -72,6 +73,11 @@ inline constexpr TriggerCase kTriggerCases[] = {
 /// The NACK-edge job's write, left pending on "Smb5"'s held bus, and a command id that nothing
 /// pending has.
 inline constexpr uint8_t kUnpendingId = 42;
+/// The dropped-packet job's three queued writes on the base revision's "Smb10" while its bus is
+/// held, one byte each at registers kDroppedFirst onwards, and the synchronous write after the bus
+/// is let go.
+inline constexpr uint8_t kDroppedFirst = 0x10, kDroppedValues[] = {0xA1, 0xA2, 0xA3};
+inline constexpr uint8_t kAfterDropped = 0x20, kAfterDroppedValue = 0xB0;
 /// The steps of the bridge-case job after its Trigger cases.
 inline constexpr uint32_t kErrorStep = std::size(kTriggerCases) + 1;
 inline constexpr uint32_t kEmptyErrorStep = kErrorStep + 1;

@@ -3,6 +3,7 @@
 // a slave that does not acknowledge, and the slaves' interrupt lines. The request words expected
 // here are worked out from the command set by hand.
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "q6isp/drivers/ADC-DAC/wire/cd3710.h"
@@ -581,6 +582,37 @@ TEST_F(BridgeEdges, AFullCommandFifoIsPostedAtOnceAndTwoOverflowTheSpmiQueue) {
   EXPECT_THAT(log(), HasSubstr("Spmi0:RequestEnqueue RO_QUEUE full!"));
   EXPECT_THAT(log(), HasSubstr("Smb5: Trigger: SendWRITEOps error 1"));
   EXPECT_THAT(log(), Not(HasSubstr("Smb4: Trigger: SendWRITEOps error")));
+}
+
+// The base revision checks the LP command FIFO before each packet: with the first of three queued
+// writes still in it, the other two and an asynchronous read are dropped, and Trigger and the read
+// say so instead of answering success. The records of the dropped packets are retired with the
+// next completion, the read's without draining or signalling: a synchronous write after the bus
+// is let go completes and every record is back.
+TEST_F(BridgeEdges, PacketsDroppedOnTheReadinessCheckAreAFailedTrigger) {
+  pmu2.bus(2).Attach(0x30, chip10);
+  pmu2.bridge(2).Hold(true);
+  Run(Job::kDroppedPackets);
+  host.AwaitLog("async read ");
+  EXPECT_THAT(log(), HasSubstr("queued trigger 4\n"));
+  for (const uint8_t reg : {kDroppedFirst + 1, kDroppedFirst + 2}) {
+    std::ostringstream line;
+    line << "Smb10: SendWriteOps Dropping WRITE to (0x30) Reg: 0x" << std::hex << int{reg} << "\n";
+    EXPECT_THAT(log(), HasSubstr(line.str()));
+  }
+  EXPECT_THAT(log(), HasSubstr("Smb10: Trigger: SendWRITEOps error 4"));
+  EXPECT_THAT(log(), HasSubstr("Smb10: SendReadOps Dropping READ from (0x30) Reg: 0x10\n"));
+  EXPECT_THAT(log(), HasSubstr("async read 4\n"));
+  pmu2.bridge(2).Hold(false);
+  Step(1);
+  AwaitOver(Job::kDroppedPackets);
+  EXPECT_THAT(log(), HasSubstr("write after 0 pool 128\n"));
+  EXPECT_THAT(log(), HasSubstr("async read signalled 0 byte 5a\n"))
+      << "a read that never reached the bus drains nothing and wakes nobody";
+  EXPECT_EQ(chip10[kDroppedFirst], kDroppedValues[0]);
+  EXPECT_EQ(chip10[kDroppedFirst + 1], 0) << "never on the bus";
+  EXPECT_EQ(chip10[kDroppedFirst + 2], 0) << "never on the bus";
+  EXPECT_EQ(chip10[kAfterDropped], kAfterDroppedValue);
 }
 
 // Scenario 11's bias supply behind the base bridge; the codes from 4750 + 50 and -16250 - 20 mV

@@ -30,6 +30,7 @@ class CameraLinks {
   /// learns where they lie.
   void Place(camera_records::HostPlaces& places);
   void SendBent(Mutator& m);
+  LinkDoorbells& doorbells() { return doorbells_; }
 
  private:
   struct Rings {

@@ -1,5 +1,6 @@
 #include "rig/fuzz/camera_stream.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -223,9 +224,13 @@ void CameraStream::CheckConfiguration() {
 void CameraStream::StopAll() {
   frames_->LendAgain(false);
   const size_t from = frames_->deliveries().size();
-  // As the host's driver does: each channel stopped, then asked for the buffers that it holds.
+  // As the host's driver does: each channel stopped, its raw reprocessing too (which a stop
+  // leaves running, with the statistics memory its start took), then asked for the buffers that
+  // it holds.
   for (uint32_t channel = 0; channel < kChannels; ++channel)
     (void)client_.Channel(CISP_CMD_CH_STOP, CameraClient::ChannelWord(channel));
+  for (uint32_t channel = 0; channel < kChannels; ++channel)
+    (void)client_.Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, CameraClient::ChannelWord(channel));
   for (uint32_t channel = 0; channel < kChannels; ++channel)
     (void)client_.Channel(CISP_CMD_CH_BUFFER_RETURN, CameraClient::ChannelWord(channel));
   ForgetRefused();
@@ -270,8 +275,32 @@ CameraStream::Holdings CameraStream::Measure() {
   holdings.tasks = TaskRows(debug_.Text(DebugClient::Command::kTaskList));
   const std::string heap = debug_.Text(DebugClient::Command::kHeapStatistics);
   holdings.heap = NumberAfter(heap, "allocated memory:").value_or(0);
-  for (const auto& [handle, block] : camera_.memory().blocks()) holdings.shared += block.size;
+  holdings.blocks = camera_.memory().blocks();
+  for (const auto& [handle, block] : holdings.blocks) holdings.shared += block.size;
   return holdings;
+}
+
+std::string CameraStream::GrownTags(const Holdings& now) const {
+  // Blocks freed and made again take new handles: they are told apart by their tag.
+  std::map<uint32_t, std::pair<uint64_t, uint64_t>> bytes;  // Tag to bytes at rest and now.
+  for (const auto& [handle, block] : at_rest_->blocks) bytes[block.tag_word].first += block.size;
+  for (const auto& [handle, block] : now.blocks) bytes[block.tag_word].second += block.size;
+  std::string lines;
+  for (const auto& [tag_word, held] : bytes) {
+    if (held.second <= held.first) continue;
+    // The tag's characters from its high byte down, as the image writes them ('MISC').
+    char tag[5] = {};
+    for (unsigned i = 0; i < 4; ++i) {
+      const auto c = static_cast<char>(tag_word >> (24 - 8 * i));
+      tag[i] = std::isprint(static_cast<unsigned char>(c)) ? c : '.';
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "  tag '%s' (%#010x): %llu bytes, %llu after boot\n", tag,
+                  tag_word, static_cast<unsigned long long>(held.second),
+                  static_cast<unsigned long long>(held.first));
+    lines += line;
+  }
+  return lines;
 }
 
 void CameraStream::CheckHoldings(const Holdings& now) const {
@@ -296,9 +325,9 @@ void CameraStream::CheckHoldings(const Holdings& now) const {
     Fail("the heap holds %llu bytes, %llu after boot", static_cast<unsigned long long>(now.heap),
          static_cast<unsigned long long>(at_rest_->heap));
   if (now.shared > at_rest_->shared + kMemorySlack)
-    Fail("the image holds %llu bytes of shared memory, %llu after boot",
+    Fail("the image holds %llu bytes of shared memory, %llu after boot; grown:\n%s",
          static_cast<unsigned long long>(now.shared),
-         static_cast<unsigned long long>(at_rest_->shared));
+         static_cast<unsigned long long>(at_rest_->shared), GrownTags(now).c_str());
 }
 
 void CameraStream::StartWide(base::FunctionRef<void()> lend, bool configure) {

@@ -3,14 +3,16 @@
 // front IMX354 on channel 2 beside it, the frame host on "BUF_T2H".
 //
 // The main job, which the hostile host checks every so often and at the end: the commands on "IO"
-// all answered; CISP_CMD_CONFIG_GET answering 6 channels; every channel stopped gives back each
-// buffer it was lent, once; then the kernel's pools hold no more of any kind, no task is there
-// that was not, and the heap and shared memory are within 64 KiB, of what they were after boot
+// all answered; CISP_CMD_CONFIG_GET answering 6 channels; every channel stopped, and its raw
+// reprocessing ended, gives back each buffer it was lent, once; then the kernel's pools hold no
+// more of any kind, no task is there that was not, and the heap and shared memory are within
+// 64 KiB of what they were after boot
 // (when both cameras had started once); channel 0 started again delivers 60 +- 1 frames in a
 // second, each header 0x0A03 with frame counts rising by 1, each raw plane the model's rendering.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +44,9 @@ class CameraStream {
   /// Fails the run unless the image does its main job; channel 0 streams again after.
   void CheckMainJob();
 
+  /// Waits until every command on "IO" is answered, holding the stream while a command waits for
+  /// the back channel.
+  void AwaitCommands();
   /// Lets `span` pass with the wide camera's stream held: the image waits without frames.
   void Idle(Duration span);
 
@@ -57,9 +62,10 @@ class CameraStream {
     std::string tasks;
     uint64_t heap = 0;
     uint64_t shared = 0;
+    /// The shared blocks by handle, to name those that a failed check finds.
+    std::map<uint32_t, HostMemory::Block> blocks;
   };
 
-  void AwaitCommands();
   void HoldStream();
   void ResumeStream();
   void CheckConfiguration();
@@ -69,6 +75,9 @@ class CameraStream {
   void ForgetRefused();
   Holdings Measure();
   void CheckHoldings(const Holdings& now) const;
+  /// The tags of the shared blocks of which `now` holds more than the image did at rest, a line
+  /// each.
+  std::string GrownTags(const Holdings& now) const;
   /// Lends channel 0 its buffers with `lend` and starts it with exposure and white balance; with
   /// `configure`, first selects configuration 8. A restart keeps the configuration: selected
   /// again on the stopped channel, the next start delivers no frame (left as seen).

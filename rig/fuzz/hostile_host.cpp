@@ -68,6 +68,25 @@ struct Tally {
   std::map<std::string, uint64_t> stops;
 };
 
+/// The run's pace as a Google Benchmark report, which the bench reads beside its own: one run,
+/// "Messages", whose counter is the messages sent a second of real time, boot and main jobs
+/// included.
+bool WriteReport(const std::string& path, uint64_t messages, double seconds) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) return false;
+  const double rate = seconds > 0 ? static_cast<double>(messages) / seconds : 0;
+  std::fprintf(file,
+               "{\n  \"context\": {\"executable\": \"hostile_%s\"},\n  \"benchmarks\": [\n"
+               "    {\"name\": \"Messages\", \"run_name\": \"Messages\", "
+               "\"run_type\": \"iteration\", \"repetitions\": 1, \"repetition_index\": 0, "
+               "\"threads\": 1, \"iterations\": %llu, \"real_time\": %.3f, "
+               "\"cpu_time\": %.3f, \"time_unit\": \"s\", \"messages_per_second\": %.1f}\n"
+               "  ]\n}\n",
+               position.image.c_str(), static_cast<unsigned long long>(messages), seconds, seconds,
+               rate);
+  return std::fclose(file) == 0;
+}
+
 const Way& PickWay(Mutator& mutator, const std::vector<Way>& ways, unsigned total_weight) {
   uint64_t pick = mutator.Below(total_weight);
   for (const Way& way : ways) {
@@ -182,6 +201,9 @@ int main(int argc, char** argv) {
                  "Real seconds between progress lines; 0 for none");
   app.add_flag("--log", options.echo_log, "Show the firmware's log");
   app.add_option("--images", options.image_folder, "Take the image from this folder");
+  std::string report;
+  app.add_option("--report", report,
+                 "Write the messages a second to this file, as a Google Benchmark report");
   CLI11_PARSE(app, argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   position.seed = options.seed;
@@ -211,6 +233,10 @@ int main(int argc, char** argv) {
   std::printf("%s: %llu messages from seed %llu in %.1f s, main job done after\n",
               position.image.c_str(), static_cast<unsigned long long>(tally.sent),
               static_cast<unsigned long long>(options.seed), seconds);
+  if (!report.empty() && !WriteReport(report, tally.sent, seconds)) {
+    std::fprintf(stderr, "cannot write %s\n", report.c_str());
+    return EXIT_FAILURE;
+  }
   for (const auto& [way, count] : tally.ways)
     std::printf("  %-24s %llu\n", way.c_str(), static_cast<unsigned long long>(count));
   print_stops();

@@ -2,13 +2,14 @@
 // the 854 ids bent, its slot bent, the record rewritten while held, or as it stands; buffers lent
 // on "BUF_H2T" with bent pools, plane counts, sizes and addresses; the host's answers on "IO_T2H"
 // bent, late or lost; host memory that a command names rewritten while the image reads it; and
-// the hub's records on the camera's links bent.
+// the hub's records on the camera's links and the neural engine's on its media bus bent.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include "q6isp/wire/command.h"
 #include "rig/fuzz/camera_answers.h"
+#include "rig/fuzz/camera_engine.h"
 #include "rig/fuzz/camera_links.h"
 #include "rig/fuzz/camera_records.h"
 #include "rig/fuzz/camera_stream.h"
@@ -36,6 +37,8 @@ constexpr uint32_t kArenaSize = 16 << 20;
 constexpr uint32_t kArenaGuard = 32 << 20;
 /// Where in the arena the records' block lies; the rest takes bent buffers.
 constexpr uint32_t kBlockOffset = 0, kBlockSize = 64 * 1024;
+/// The image's planes start on cache lines of this many bytes.
+constexpr uint32_t kCacheLine = 64;
 /// What the rewritten memory of a command may take.
 constexpr size_t kMostRewritten = 256;
 
@@ -53,7 +56,12 @@ constexpr size_t kMostRewritten = 256;
 class CameraTarget final : public HostileTarget {
  public:
   explicit CameraTarget(Board& board)
-      : board_(board), camera_(board), stream_(camera_), answers_(camera_), links_(camera_) {}
+      : board_(board),
+        camera_(board),
+        stream_(camera_),
+        answers_(camera_),
+        links_(camera_),
+        engine_(camera_, links_.doorbells()) {}
 
   void Boot() override {
     stream_.Boot();
@@ -62,6 +70,7 @@ class CameraTarget final : public HostileTarget {
     places_.block = arena_ + kBlockOffset;
     places_.block_size = kBlockSize;
     links_.Place(places_);
+    engine_.Place(places_);
     sender_.emplace(camera_.host(), kRecordSize, /*zero_argument=*/true);
   }
 
@@ -78,10 +87,15 @@ class CameraTarget final : public HostileTarget {
            answers_.Bend(m, *sender_);
          }},
         {"named memory rewritten", 1, [this](Mutator& m) { RewriteNamedMemory(m); }},
-        {"hub record", 2,
+        {"hub record", 1,
          [this](Mutator& m) {
            Trace("hub record");
            links_.SendBent(m);
+         }},
+        {"engine record", 1,
+         [this](Mutator& m) {
+           Trace("engine record");
+           engine_.SendBent(m);
          }},
     };
   }
@@ -100,7 +114,12 @@ class CameraTarget final : public HostileTarget {
 
   void CheckMainJob() override {
     if (const Duration held = answers_.held(); held > Duration::zero()) stream_.Idle(held);
+    // The media bus is closed while the image's holdings are measured, at rest as after boot;
+    // the host closes it once its commands are answered.
+    stream_.AwaitCommands();
+    engine_.Close(places_);
     stream_.CheckMainJob();
+    (void)engine_.Open(places_);
     camera_.host().log().Clear();
   }
 
@@ -134,8 +153,8 @@ class CameraTarget final : public HostileTarget {
   }
 
   /// One to three buffers for the cameras' pools, each pool index, plane count and plane address
-  /// perhaps bent; addresses stay in the arena. The lender keeps the books: each must come back
-  /// once, as lent.
+  /// perhaps bent (now and then off the cache line); addresses stay in the arena. The lender keeps
+  /// the books: each must come back once, as lent.
   void LendBentBuffers(Mutator& m) {
     static const std::vector<uint32_t> pools = CameraStream::HostPools();
     std::vector<BufferLender::Buffer> buffers(1 + m.Below(3));
@@ -145,8 +164,9 @@ class CameraTarget final : public HostileTarget {
       buffer.tag = next_tag_++;
       const uint64_t planes = m.OneIn(4) ? m.Below(vrn::wire::kMaxPlanes + 1) : 1;
       for (uint64_t plane = 0; plane < planes; ++plane) {
-        const uint32_t at =
-            arena_ + kBlockSize + static_cast<uint32_t>(m.Below(kArenaSize - kBlockSize));
+        // On a cache line, as the host's driver lends them, but now and then between two.
+        uint32_t at = arena_ + kBlockSize + static_cast<uint32_t>(m.Below(kArenaSize - kBlockSize));
+        if (!m.OneIn(8)) at &= ~uint32_t{kCacheLine - 1};
         const uint64_t address = m.OneIn(3) ? m.MutateAddress(at, kArenaSize) : at;
         buffer.planes.push_back(Lendable(address));
       }
@@ -162,8 +182,10 @@ class CameraTarget final : public HostileTarget {
   /// also when it lies in the image's host window past the memory this board backs (the host's
   /// memory there, which no model holds); elsewhere as it is, for the image to refuse.
   uint32_t Lendable(uint64_t address) const {
-    // A plane's address travels as 32 bits.
-    const auto confined = static_cast<uint32_t>(confine_(address));
+    // A plane's address travels as 32 bits: cut first, so that what the image sees is what is
+    // confined (cut after, a 64-bit address past host memory named host memory outside the arena,
+    // the image's extra heap among it).
+    const auto confined = static_cast<uint32_t>(confine_(static_cast<uint32_t>(address)));
     const bool in_window = confined - bsp::wire::kSharedBase < bsp::wire::kSharedSize;
     const bool backed = confined - bsp::wire::kSharedBase < CameraBoard::kHostMemorySize;
     if (in_window && !backed) return arena_ + confined % kArenaSize;
@@ -210,6 +232,7 @@ class CameraTarget final : public HostileTarget {
   CameraStream stream_;
   CameraAnswers answers_;
   CameraLinks links_;
+  CameraEngine engine_;
   std::optional<CommandSender> sender_;
   camera_records::HostPlaces places_;
   uint32_t arena_ = 0;

@@ -35,6 +35,17 @@ bool PlanesAreHostMemory(std::span<const hal::Address> addresses, vrn::Geometry 
   return true;
 }
 
+/// Whether each plane starts on its pool's alignment (a whole cache line at least). Devices take
+/// plane addresses in such units: one that starts between them would be written from below, in
+/// host memory that the host did not lend.
+bool PlanesAreAligned(std::span<const hal::Address> addresses, vrn::Geometry geometry) {
+  for (size_t plane = 0; plane < addresses.size() && plane < geometry.size(); ++plane) {
+    const size_t alignment = CBufferPool::AlignmentGet(geometry[plane].alignment);
+    if (addresses[plane].value() % alignment != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CBufferPoolDynamicManager::CBufferPoolDynamicManager(const char* name, CObject* parent,
@@ -173,6 +184,10 @@ void CBufferPoolDynamicManager::AddBuffer(size_t index, uint64_t tag,
   }
   if (!PlanesAreHostMemory(addresses, slot.pool->GeometryGet())) {
     VRN_ERROR("buffer %#lx refused: not in host memory", tag);
+    return;
+  }
+  if (!PlanesAreAligned(addresses, slot.pool->GeometryGet())) {
+    VRN_ERROR("buffer %#lx refused: a plane is not aligned to its pool", tag);
     return;
   }
   // A pool holds as many buffers as it has objects for. Waiting for one here would stop this

@@ -13,7 +13,8 @@
 // then queue lock.
 //
 // Results: 0 success; 1 bad argument, NACK or bridge error; 2 time-out after all retries; 3 the
-// command FIFOs are full; 4 not enough time left in the vertical blank.
+// command FIFOs are full; 4 not enough time left in the vertical blank, or (base revision) a packet
+// dropped because the LP command FIFO was not ready for it.
 #pragma once
 
 #include <cstddef>
@@ -170,7 +171,8 @@ class CSMBusControllerPemberkBridge : public CSMBusController {
   uint32_t CmdFifoFill(const uint8_t* bytes, uint8_t length, ePemberkSibPriority priority,
                        bool checkReady);
   uint32_t ReadFifoDrain(uint8_t* buffer, uint8_t length, ePemberkSibPriority priority);
-  /// The send slots' work; `dropOnNotReady` turns a failed readiness check into a logged 0.
+  /// The send slots' work; `dropOnNotReady` logs a packet that a failed readiness check kept off
+  /// the bus as dropped, and its result stays the check's failure.
   uint32_t SendWrite(sSMBRequest& request, bool dropOnNotReady);
   uint32_t SendRead(sSMBRequest& request, bool dropOnNotReady);
   /// Drains a completed read, sets the status and signals its semaphore.

@@ -134,10 +134,12 @@ uint32_t CSMBusControllerPemberkBridge::SendWrite(sSMBRequest& request, bool dro
                  unsigned{packet[2]});
   }
   uint32_t result = CmdFifoFill(packet, uint8_t(length), request.priority, true);
+  // A packet dropped on the readiness check never reaches the bus: the caller learns so (a
+  // synchronous transfer tries again), rather than waiting for a completion that cannot come.
   if (result == kNotReady && dropOnNotReady) {
     CLogger::Log("%s: %s Dropping WRITE to (%#02x) Reg: %#04x\n", NameGet(), "SendWriteOps",
                  unsigned{request.device}, RequestSubAddrGet(&request));
-    return 0;
+    return result;
   }
   if (result != 0) {
     CLogger::Log("%s: %s fail to write %u B header to cmd FIFO\n", NameGet(), "SendWriteOps",
@@ -167,7 +169,7 @@ uint32_t CSMBusControllerPemberkBridge::SendRead(sSMBRequest& request, bool drop
   if (result == kNotReady && dropOnNotReady) {
     CLogger::Log("%s: %s Dropping READ from (%#02x) Reg: %#04x\n", NameGet(), "SendReadOps",
                  unsigned{request.device}, RequestSubAddrGet(&request));
-    return 0;
+    return result;
   }
   if (result != 0) {
     CLogger::Log("%s: %s fail to write %u B header to cmd FIFO\n", NameGet(), "SendReadOps",

@@ -999,6 +999,7 @@ class CImageCaptureCore : public CMultiFilter,
   uint8_t sifrActive_ = 0;
   uint8_t replayThroughSif_ = 1;
   uint8_t pendingZoomForSif_ = 1;
+  /// The white-balance-done flags: the results' first bytes and the flash sequence's signal.
   uint8_t wbDoneFlags_ = 0;
   uint8_t slinForBlc_ = 0;  ///< StatsUseSlinForBLC.
   uint8_t projectorTimerFlag_ = 0;
@@ -1127,8 +1128,7 @@ class CImageCaptureCore : public CMultiFilter,
   void BlackLevelRead(const q6isp::sMetaData& previous, bool sifrOn);
   q6isp::CDynamicBlackLevel blackLevel_ = InitialBlackLevel();
   q6isp::core::sCoreCalibration calibration_{};
-  uint8_t wbDone_ = 0;  ///< The flash sequence's white balance and focus done flags.
-  uint8_t afDone_ = 0;
+  uint8_t afDone_ = 0;  ///< The flash sequence's focus-done flags.
   q6isp::ic::sCoreSyncState sync_;
   uint16_t groupFrameRate_ = 0;
   // The flash sequence both lines run (capture_flash_sequence.h), with this line's steps.

@@ -5,7 +5,8 @@
 //
 // The black level's rings and arithmetic are the dynamic black level's (ic_black_level.h): its
 // first ring holds the sensor's readings (A), its second output the second set of the same call
-// (B), its second readout the SIFR readings (C).
+// (B), its second readout the SIFR readings (C). The core line averages rings A and B and reports
+// the newest of A and C.
 #include <algorithm>
 #include <cstring>
 
@@ -55,6 +56,7 @@ q6isp::CDynamicBlackLevel CImageCaptureCore::InitialBlackLevel() {
   // The averaging window starts empty until code 73 sets 1 to 64: a window of 0 averages the
   // newest reading alone, so the ring index never passes the window.
   level.SetWindowLength(0);
+  level.SetSecondAverage(q6isp::CDynamicBlackLevel::SecondAverage::kSecondOutput);
   return level;
 }
 
@@ -178,7 +180,8 @@ int CImageCaptureCore::CmdSensorSecureBootSeqSet(void* filter, unsigned long cha
 }
 
 void CImageCaptureCore::SignalFlashAWBDone(bool done) {
-  wbDone_ |= done ? 1 : 0;
+  // The same flags the white-balance results mark: the frame carries them (NewFrameProcessing).
+  wbDoneFlags_ |= done ? 1 : 0;
   if (done && fsmFlash_ != nullptr && CFSM::Get(fsmFlash_) != 0) {
     (void)CFSM::PostCallback(fsmFlash_, kFlashWhiteBalanceDone);
   }

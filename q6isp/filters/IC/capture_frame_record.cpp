@@ -74,38 +74,6 @@ sFrameDefaults CImageCaptureQ3::FrameDefaultsGather(const sCImageSensorConfig* c
   return in;
 }
 
-namespace {
-
-/// The flash sequence's words of the frame as the record's flash block; the block's last word as
-/// the record has it.
-sFlashStateBlock FlashBlockOf(const capture_flash::sFlashFrameWords& words, uint32_t lastWord) {
-  sFlashStateBlock block{};
-  block.strengthRatio = words.strengthRatio;
-  block.ratioBase = words.ratioBase;
-  block.frameCounter = words.frameCounter;
-  block.lastFrame = words.lastFrame;
-  block.thirdByte = words.thirdByte;
-  block.requestByte = words.requestByte;
-  block.mainParameters[0] = words.mainParameters[0];
-  block.mainParameters[1] = words.mainParameters[1];
-  block.stageWord[0] = words.flashStage;
-  block.stageWord[1] = words.whiteBalanceStage;
-  block.stageWord[2] = words.focusStage;
-  block.preflashOn = words.preflashOn;
-  block.secondPreflash[0] = words.secondPreflash[0];
-  block.secondPreflash[1] = words.secondPreflash[1];
-  block.whiteBalanceDone = words.whiteBalanceDone;
-  block.whitePoint[0] = words.whitePoint[0];
-  block.whitePoint[1] = words.whitePoint[1];
-  block.ledType = words.ledType;
-  block.metadataWord = words.metadataWord;
-  block.readoutUs = words.readoutUs;
-  block.lastWord = lastWord;
-  return block;
-}
-
-}  // namespace
-
 sFrameRefresh CImageCaptureQ3::FrameRefreshGather() const {
   sFrameRefresh in;
   in.decimationFactor = 1.0f;
@@ -169,7 +137,7 @@ void CImageCaptureQ3::MetaBufferGet() {
   // Steps 6 and 7.
   FrameRecordRefresh(*record, FrameRefreshGather());
   // The flash sequence owns the flash block: its words of the frame go into every record.
-  FlashStateSet(*record, FlashBlockOf(flashWords_, FlashStateOf(*record).lastWord.get()));
+  FlashStateSet(*record, FlashStateOfWords(flashWords_, FlashStateOf(*record).lastWord.get()));
   templateRecord_ = record;
   // Steps 8 to 10.
   sFrameLensShading lensShading;

@@ -192,6 +192,10 @@ void CImageCaptureCore::RecordRefresh(sMetaData& record) {
     }
   }
   record.windows.statsMode = q6isp::capture::StatisticsModeWord(hdrSelector_);
+  // The flash sequence owns the flash block: its words of the frame go into every record.
+  q6isp::capture::FlashStateSet(
+      record, q6isp::capture::FlashStateOfWords(
+                  flashWords_, q6isp::capture::FlashStateOf(record).lastWord.get()));
   std::memset(record.perFrame, 0, sizeof(record.perFrame));
   if (held_.lensShading != nullptr) {
     if (const auto gains = q6isp::capture::LensShadingGainsOf(held_.lensShading->DataGet())) {

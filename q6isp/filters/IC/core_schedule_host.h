@@ -21,6 +21,7 @@ class CoreScheduleHost final : public ic_exposure::ScheduleHost {
   uint32_t StreamingMode() const override;
   bool RawReplayActive() const override;
   bool InfraredCamera() const override { return false; }
+  const ic_exposure::LineRules& LineRulesGet() const override { return ic_exposure::kCoreRules; }
   bool ProjectorFrames() const override;
   bool HasStrobe() const override;
   bool ProjectorStrobe() const override;

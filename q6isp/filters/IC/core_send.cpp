@@ -87,10 +87,12 @@ int CImageCaptureCore::CaptureDataSend(CBuffer* metadata) {
     frameSending_ = 1;
     return 0;
   }
-  // Step 2: the lens controller.
+  // Step 2: the lens controller, without the frame's record when the frame itself was not
+  // captured (its record says so) or an arm was missed.
   if ((focus_ != nullptr || ois_ != nullptr) && streamingStarted_ != 0 && !ReplayActive() &&
       OutputGet(out::kLensController) != nullptr && held_.hostMetadata != nullptr) {
-    const bool sent = captureFlag_ != 0 && counters_.missedArmCount == 0;
+    const bool sent =
+        record != nullptr && CoreFlagsOf(*record).capture != 0 && counters_.missedArmCount == 0;
     const Slots<7> slots{nullptr,        sent ? metadata : nullptr, held_.hostMetadata,
                          held_.metadata, held_.nextMetadata,        held_.secondHostMetadata,
                          nullptr};

@@ -61,7 +61,7 @@ uint32_t MaxExposure(const Limits& limits, unsigned config) {
 void AdjustExposureHelper(const Limits& limits, uint32_t* exposure, uint16_t* gain,
                           uint32_t frameLength, bool compensate, uint16_t flags, bool splitPD) {
   if (limits.sensor == nullptr) return;
-  if (flags == 0 && *exposure == 0 && *gain == 0) return;
+  if (limits.rules->keepEmpty && flags == 0 && *exposure == 0 && *gain == 0) return;
   const uint32_t lineLength = splitPD ? limits.sensor->SplitPDLineLength() : limits.lineLength;
   const uint32_t old = *exposure;
   *exposure = CappedExposure(limits, old, frameLength, lineLength);
@@ -69,7 +69,8 @@ void AdjustExposureHelper(const Limits& limits, uint32_t* exposure, uint16_t* ga
   // round(old × gain / new); a zero exposure gives no gain of its own.
   const uint64_t product = uint64_t{old} * *gain;
   const uint64_t scaled = base::DivideOrZero(product + *exposure / 2, uint64_t{*exposure});
-  *gain = static_cast<uint16_t>(std::clamp<uint64_t>(scaled, kUnityGain, 0xFFFF));
+  *gain = static_cast<uint16_t>(
+      std::clamp<uint64_t>(scaled, kUnityGain, limits.rules->compensationCeiling));
 }
 
 uint32_t AdjustExposure(const Limits& limits, uint32_t exposure, uint32_t frameLength) {
@@ -84,7 +85,10 @@ void AdjustAEGainsHelper(const Limits& limits, uint16_t* a16, uint16_t* s16, uin
   uint32_t t = std::max<uint32_t>(*t16, kUnityGain);
   const uint32_t topSecond = limits.maxIspGain - 1;
   uint32_t amax = limits.maxAnalogGain;
-  if (ceiling > 1.0F) amax = std::min(amax, base::SaturateCast<uint32_t>(ceiling * 256.0F));
+  if (ceiling > limits.rules->overrideAbove) {
+    const uint32_t capped = std::min(amax, base::SaturateCast<uint32_t>(ceiling * 256.0F));
+    amax = std::max<uint32_t>(capped, limits.rules->overrideFloor);
+  }
 
   if (s < minimumSecond) {
     const uint32_t r = base::DivideOrZero(uint32_t{minimumSecond} * 256 + s / 2, s);

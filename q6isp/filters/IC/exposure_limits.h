@@ -53,6 +53,54 @@ class ImageSensorTiming final : public SensorTiming {
   CImageSensor* sensor_ = nullptr;
 };
 
+/// Where the two capture lines bound an exposure, spread its gains and change their repeating
+/// infrared cycle differently.
+struct LineRules {
+  /// A maximum-analogue override above this factor caps the analogue gain; at or below, none.
+  float overrideAbove;
+  /// The override never caps the analogue gain below this (8.8).
+  uint16_t overrideFloor;
+  /// The gain that makes up for a shortened exposure stops here (8.8).
+  uint16_t compensationCeiling;
+  /// An exposure, gain and flag word all 0 pass the bounds unchanged.
+  bool keepEmpty;
+  /// Update flags below 2 leave the gains as they are.
+  bool gainsNeedFlags;
+  /// The second readout takes its own gains when the result has a second exposure (else when it
+  /// has a skip ratio) or its second readout on.
+  bool secondByExposure;
+  /// An exposure change of the repeating cycle matches each unit by its own projector mode (a
+  /// rising set's exposure by the next frame's, its projector pulse by this frame's) and renews
+  /// the frame counter of every repeating frame-start set; else every unit of a set whose marker
+  /// names the mode.
+  bool cycleByOwnMode;
+  /// The cycle's leading sets always come as a pair, the frame-start one empty without a set in
+  /// flight, which keeps its fourth projector word; else that set only with one.
+  bool cycleLeadsInPairs;
+  /// A sequence entry's lens offset plus the lens base is kept within 0 to 255.
+  bool lensOffsetClamped;
+};
+/// The classic line: overrides up to 1.0 are none, compensation up to 0xFFFF.
+inline constexpr LineRules kClassicRules{.overrideAbove = 1.0F,
+                                         .overrideFloor = 0,
+                                         .compensationCeiling = 0xFFFF,
+                                         .keepEmpty = true,
+                                         .gainsNeedFlags = false,
+                                         .secondByExposure = false,
+                                         .cycleByOwnMode = false,
+                                         .cycleLeadsInPairs = false,
+                                         .lensOffsetClamped = false};
+/// The core line: any positive override caps, never below 1.0; compensation up to 240x.
+inline constexpr LineRules kCoreRules{.overrideAbove = 0.0F,
+                                      .overrideFloor = kUnityGain,
+                                      .compensationCeiling = 61440,
+                                      .keepEmpty = false,
+                                      .gainsNeedFlags = true,
+                                      .secondByExposure = true,
+                                      .cycleByOwnMode = true,
+                                      .cycleLeadsInPairs = true,
+                                      .lensOffsetClamped = true};
+
 /// What limits a camera's exposure.
 struct Limits {
   SensorTiming* sensor = nullptr;  ///< Null without a sensor.
@@ -63,6 +111,7 @@ struct Limits {
   /// The projector's shortest exposure; it applies while the strobe device is a projector.
   uint32_t projectorMinExposure = 0;
   bool projectorStrobe = false;
+  const LineRules* rules = &kClassicRules;
 };
 
 /// The shortest exposure of the configuration, raised to the projector's for projector strobes.
@@ -72,15 +121,16 @@ uint32_t MaxExposure(const Limits& limits, unsigned config);
 
 /// Caps `exposure` at (frame length - margin) × line length (no cap for a frame length of 0),
 /// quantises it and raises it to the minimum. With `compensate`, the gain grows by the ratio the
-/// exposure lost, within 0x100..0xFFFF. Nothing changes when flags, exposure and gain are all 0.
+/// exposure lost, from 0x100 to the rules' ceiling. Under the classic rules nothing changes when
+/// flags, exposure and gain are all 0.
 void AdjustExposureHelper(const Limits& limits, uint32_t* exposure, uint16_t* gain,
                           uint32_t frameLength, bool compensate, uint16_t flags, bool splitPD);
 /// The same cap against the sensor's current line length, without a gain: the usable exposure.
 uint32_t AdjustExposure(const Limits& limits, uint32_t exposure, uint32_t frameLength);
 
 /// Splits a total gain over the analogue gain `a`, the second stage `s` and the third `t` (all
-/// 8.8): the analogue gain within the sensor's limit (lowered to `ceiling` when above 1.0) and
-/// quantised, `s` at least `minimumSecond`, what neither stage holds in `t`.
+/// 8.8): the analogue gain within the sensor's limit (lowered to the `ceiling` override as the
+/// rules allow) and quantised, `s` at least `minimumSecond`, what neither stage holds in `t`.
 void AdjustAEGainsHelper(const Limits& limits, uint16_t* a, uint16_t* s, uint16_t* t,
                          uint16_t minimumSecond, float ceiling);
 

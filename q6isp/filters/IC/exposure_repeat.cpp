@@ -32,6 +32,43 @@ uint32_t StrobeTypeOf(sUpdateUnit* const* row) {
   return row[kUnitSetControl]->id == kUnitSetControl ? row[kUnitSetControl]->control.strobeType : 0;
 }
 
+/// The core line's exposure change of one set: a rising set's exposure when the next frame's
+/// mode (its marker) is `type` and its projector pulse when this frame's mode is; a frame-start
+/// set's exposure when its mode is.
+void ModeExposureSet(sUpdateUnit* const* row, uint32_t type, uint32_t exposure) {
+  if (!IsFallingRow(row)) {
+    if (StrobeTypeOf(row) == type && row[kUnitExposure]->id == kUnitExposure) {
+      row[kUnitExposure]->exposure.exposure = exposure;
+    }
+    if (row[kUnitStrobe]->id == kUnitStrobe && row[kUnitStrobe]->strobe.timed.strobeType == type) {
+      row[kUnitStrobe]->strobe.timed.exposure = exposure;
+    }
+  } else if (row[kUnitFrameSettings]->id == kUnitFrameSettings &&
+             row[kUnitFrameSettings]->settings.strobe.strobeType == type) {
+    row[kUnitFrameSettings]->settings.exposure = exposure;
+  }
+}
+
+/// The core line's walk over the cycle: the exposure by mode, every frame-start set's counter.
+void CycleRowRenew(sUpdateUnit* const* row, uint32_t type, uint32_t exposure, uint16_t counter) {
+  ModeExposureSet(row, type, exposure);
+  if (IsFallingRow(row) && row[kUnitFrameSettings]->id == kUnitFrameSettings) {
+    row[kUnitFrameSettings]->settings.requestCounter = counter;
+  }
+}
+
+/// The classic line's walk: every unit of a set whose marker names the mode.
+void MarkedRowRenew(sUpdateUnit* const* row, uint32_t type, uint32_t exposure, uint16_t counter) {
+  if (StrobeTypeOf(row) != type) return;
+  if (!IsFallingRow(row)) {
+    if (row[kUnitExposure]->id == kUnitExposure) row[kUnitExposure]->exposure.exposure = exposure;
+    if (row[kUnitStrobe]->id == kUnitStrobe) row[kUnitStrobe]->strobe.timed.exposure = exposure;
+  } else if (row[kUnitFrameSettings]->id == kUnitFrameSettings) {
+    row[kUnitFrameSettings]->settings.exposure = exposure;
+    row[kUnitFrameSettings]->settings.requestCounter = counter;
+  }
+}
+
 }  // namespace
 
 bool ExposureSchedule::IsRepeatingRow(sUpdateUnit* const* row) const {
@@ -150,9 +187,17 @@ int ExposureSchedule::AERepeatingIRLeadingEntries(sAEMetaDataIR* result, const s
     row[kUnitStrobe]->strobe.timed = {.exposure = next->settings.exposure};
   }
   Repeat().UpdatePut(row);
-  if (next != nullptr && Repeat().UpdateFetchFromPool(row, false)) {
-    std::memcpy(row[kUnitFrameSettings], next, sizeof(sUpdateUnit));
-    row[kUnitFrameSettings]->settings.strobe = {};
+  const bool pair = host_.LineRulesGet().cycleLeadsInPairs;
+  if ((next != nullptr || pair) && Repeat().UpdateFetchFromPool(row, false)) {
+    if (next != nullptr) {
+      std::memcpy(row[kUnitFrameSettings], next, sizeof(sUpdateUnit));
+      auto& strobe = row[kUnitFrameSettings]->settings.strobe;
+      // The core line keeps the fourth word; the classic line clears them all.
+      strobe = {.strobeType = 0,
+                .parameterB = 0,
+                .parameterA = 0,
+                .parameterC = pair ? strobe.parameterC : 0};
+    }
     Repeat().UpdatePut(row);
   }
   return 1;
@@ -171,27 +216,34 @@ int ExposureSchedule::AEUpdateRepeatingIRexp(sAEMetaDataIR* result) {
   const sAEMetaData& r = result->record.core;
   const uint32_t exposure = AdjustExposure(r.exposure, r.vFrameSize);
   const uint32_t type = r.strobeType;
+  const auto counter = static_cast<uint16_t>(CaptureBlockOf(r).requestCounter);
+  const bool ownMode = host_.LineRulesGet().cycleByOwnMode;
   const int rows = Repeat().UpdateQueueSize();
+  static constexpr int kMaxReplayed = 3;
+  sUpdateUnit* copies[kMaxReplayed][kUpdateUnitKinds];
+  int copied = 0;
+  bool firstCopyOfHead = false;  // The first copy is of a frame-start set at the head.
   RowUnits head;
   if (rows > 2 && Repeat().UpdatePeek(head) == 1 && IsRepeatingRow(head)) {
     // The next two or three rows play once more as they are, then fresh copies carry the new
     // exposure after the rest of the cycle.
-    static constexpr int kMaxReplayed = 3;
-    const int replayed = IsFallingRow(head) ? 3 : 2;
+    const bool headFalling = IsFallingRow(head);
+    const int replayed = headFalling ? 3 : 2;
     sUpdateUnit* kept[kMaxReplayed][kUpdateUnitKinds];
-    sUpdateUnit* copies[kMaxReplayed][kUpdateUnitKinds];
-    int copied = 0;
     for (int k = 0; k < replayed; ++k) {
       (void)Repeat().UpdateGet(kept[k]);
       if (Repeat().UpdateFetchFromPool(copies[copied], false)) {
         for (int kind = 0; kind < kUpdateUnitKinds; ++kind) {
           std::memcpy(copies[copied][kind], kept[k][kind], sizeof(sUpdateUnit));
         }
+        if (copied == 0) firstCopyOfHead = headFalling && k == 0;
         ++copied;
       }
       kept[k][kUnitSetControl]->control.repeat = 0;
-      if (!IsFallingRow(kept[k]) && StrobeTypeOf(kept[k]) == type &&
-          kept[k][kUnitExposure]->id == kUnitExposure) {
+      if (ownMode) {
+        ModeExposureSet(kept[k], type, exposure);
+      } else if (!IsFallingRow(kept[k]) && StrobeTypeOf(kept[k]) == type &&
+                 kept[k][kUnitExposure]->id == kUnitExposure) {
         kept[k][kUnitExposure]->exposure.exposure = exposure;
       }
     }
@@ -203,25 +255,31 @@ int ExposureSchedule::AEUpdateRepeatingIRexp(sAEMetaDataIR* result) {
       (void)Repeat().UpdateGet(row);
       Repeat().UpdatePut(row);
     }
-    for (int k = 0; k < copied; ++k) Repeat().UpdatePut(copies[k]);
+    // The classic line's copies join the walk below, which renews them.
+    if (!ownMode) {
+      for (int k = 0; k < copied; ++k) Repeat().UpdatePut(copies[k]);
+      copied = 0;
+    }
   }
-  // Every repeating row of the result's strobe type takes the new exposure.
   const int total = Repeat().UpdateQueueSize();
   RowUnits row;
   for (int k = 0; k < total; ++k) {
     (void)Repeat().UpdateGet(row);
-    if (IsRepeatingRow(row) && StrobeTypeOf(row) == type) {
-      if (!IsFallingRow(row)) {
-        if (row[kUnitExposure]->id == kUnitExposure)
-          row[kUnitExposure]->exposure.exposure = exposure;
-        if (row[kUnitStrobe]->id == kUnitStrobe) row[kUnitStrobe]->strobe.timed.exposure = exposure;
-      } else if (row[kUnitFrameSettings]->id == kUnitFrameSettings) {
-        row[kUnitFrameSettings]->settings.exposure = exposure;
-        row[kUnitFrameSettings]->settings.requestCounter =
-            static_cast<uint16_t>(CaptureBlockOf(r).requestCounter);
-      }
+    if (IsRepeatingRow(row) && ownMode) {
+      CycleRowRenew(row, type, exposure, counter);
+    } else if (IsRepeatingRow(row)) {
+      MarkedRowRenew(row, type, exposure, counter);
     }
     Repeat().UpdatePut(row);
+  }
+  // The core line's copies take the new exposure where their modes match; the first frame-start
+  // copy takes the result's frame counter, the last keeps the one it had.
+  for (int k = 0; k < copied; ++k) {
+    ModeExposureSet(copies[k], type, exposure);
+    if (k == 0 && firstCopyOfHead && copies[k][kUnitFrameSettings]->id == kUnitFrameSettings) {
+      copies[k][kUnitFrameSettings]->settings.requestCounter = counter;
+    }
+    Repeat().UpdatePut(copies[k]);
   }
   return 1;
 }

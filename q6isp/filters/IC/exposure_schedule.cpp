@@ -22,6 +22,8 @@ constexpr int kContextsQuadOff = 10;
 constexpr int kFlashExposureUpdate = 5;
 constexpr uint16_t kRestoreFlags = 0x17E;
 constexpr uint16_t kRestoreStrobeFlags = 0x57E;
+/// The largest lens offset of a sequence entry under the core line's rules.
+constexpr int32_t kLensOffsetMax = 255;
 
 void MoveIspGain(sAEMetaData& r) {
   CaptureBlockOf(r).sensorDigitalGain = r.digitalGain;
@@ -266,8 +268,9 @@ void ExposureSchedule::GetEitParams(sAEMetaDataExt* result, const EITUpdateParam
   b.flashValueA = entry.evRatio;
   s.flashValueB = entry.nextEvRatio;
   b.flashDuration = static_cast<uint16_t>(entry.evStep);
-  s.focusPosition =
-      static_cast<uint16_t>(static_cast<int32_t>(focusPosition) + entry.focusPosition);
+  const int32_t lens = static_cast<int32_t>(focusPosition) + entry.focusPosition;
+  s.focusPosition = static_cast<uint16_t>(
+      host_.LineRulesGet().lensOffsetClamped ? std::clamp<int32_t>(lens, 0, kLensOffsetMax) : lens);
   s.bracketPreEntry = entry.focusFrame;
   r.sifrExposure = entry.sifrExposure;
   s.exposureModeWord = entry.extraGain;
@@ -374,7 +377,8 @@ Limits ExposureSchedule::LimitsGet() const {
           .maxAnalogGain = maxAnalogGain,
           .maxIspGain = maxIspGain,
           .projectorMinExposure = projectorMinExposure,
-          .projectorStrobe = host_.ProjectorStrobe()};
+          .projectorStrobe = host_.ProjectorStrobe(),
+          .rules = &host_.LineRulesGet()};
 }
 
 void ExposureSchedule::ClampResult(sAEMetaData& r, bool compensate) {
@@ -404,10 +408,12 @@ uint32_t ExposureSchedule::AdjustExposure(uint32_t exposure, uint32_t frameLengt
 void ExposureSchedule::AdjustAEGains(sAEMetaData* result) {
   sAEMetaData& r = *result;
   const Limits limits = LimitsGet();
+  if (limits.rules->gainsNeedFlags && r.status < 2) return;
   sAECaptureBlock& b = CaptureBlockOf(r);
   const float ceiling = ScheduleFieldsOf(r).gainCeiling;
-  const bool second =
-      FrameExposure().sifrPresent != 0 && (ScheduleFieldsOf(r).sifrSkipRatio != 0 || r.sifrOn != 0);
+  const bool secondAsked =
+      limits.rules->secondByExposure ? r.sifrExposure != 0 : ScheduleFieldsOf(r).sifrSkipRatio != 0;
+  const bool second = FrameExposure().sifrPresent != 0 && (secondAsked || r.sifrOn != 0);
   uint16_t digital = b.sensorDigitalGain;
   if (!second) {
     AdjustAEGainsHelper(limits, &r.analogGain, &r.digitalGain, &digital, 0, ceiling);

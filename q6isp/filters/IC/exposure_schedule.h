@@ -124,6 +124,8 @@ class ScheduleHost {
   /// unless a projector unit decides, no set is held back a frame for the classic line's flash
   /// and mode rules, and a failed sensor write is logged while the rest of the set applies.
   virtual bool CoreLineTiming() const { return false; }
+  /// How the line bounds exposures and spreads gains.
+  virtual const LineRules& LineRulesGet() const { return kClassicRules; }
   /// The frames are the projector's infrared frames: a bracketing result then sets the
   /// infrared-bracketing flag, and each applied set is logged. The classic line asks its camera
   /// kind; the core line its projector's run state.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/arithmetic.h"
+#include "q6isp/filters/IC/capture_flash.h"
 #include "q6isp/wire/lens_shading.h"
 
 namespace q6isp::capture {
@@ -214,6 +215,33 @@ void FlashStateSet(sMetaData& record, const sFlashStateBlock& block) {
 sFlashStateBlock FlashStateDefaults() {
   sFlashStateBlock block{};
   for (auto& word : block.stageWord) word = sFlashStateBlock::kStageDefault;
+  return block;
+}
+
+sFlashStateBlock FlashStateOfWords(const capture_flash::sFlashFrameWords& words,
+                                   uint32_t lastWord) {
+  sFlashStateBlock block{};
+  block.strengthRatio = words.strengthRatio;
+  block.ratioBase = words.ratioBase;
+  block.frameCounter = words.frameCounter;
+  block.lastFrame = words.lastFrame;
+  block.thirdByte = words.thirdByte;
+  block.requestByte = words.requestByte;
+  block.mainParameters[0] = words.mainParameters[0];
+  block.mainParameters[1] = words.mainParameters[1];
+  block.stageWord[0] = words.flashStage;
+  block.stageWord[1] = words.whiteBalanceStage;
+  block.stageWord[2] = words.focusStage;
+  block.preflashOn = words.preflashOn;
+  block.secondPreflash[0] = words.secondPreflash[0];
+  block.secondPreflash[1] = words.secondPreflash[1];
+  block.whiteBalanceDone = words.whiteBalanceDone;
+  block.whitePoint[0] = words.whitePoint[0];
+  block.whitePoint[1] = words.whitePoint[1];
+  block.ledType = words.ledType;
+  block.metadataWord = words.metadataWord;
+  block.readoutUs = words.readoutUs;
+  block.lastWord = lastWord;
   return block;
 }
 

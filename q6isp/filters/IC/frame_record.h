@@ -14,6 +14,10 @@
 #include "base/wire.h"
 #include "q6isp/common/metadata/sMetaData.h"
 
+namespace capture_flash {
+struct sFlashFrameWords;
+}  // namespace capture_flash
+
 namespace q6isp::capture {
 
 using base::Le;
@@ -56,6 +60,8 @@ static_assert(offsetof(sFlashStateBlock, stageWord) == 20 &&
 sFlashStateBlock FlashStateOf(const sMetaData& record);
 void FlashStateSet(sMetaData& record, const sFlashStateBlock& block);
 sFlashStateBlock FlashStateDefaults();
+/// The flash sequence's words of the frame as a record's flash block, with the block's last word.
+sFlashStateBlock FlashStateOfWords(const capture_flash::sFlashFrameWords& words, uint32_t lastWord);
 
 /// The capture line's own words of a frame's exposure record, which the exposure engine's core
 /// leaves unnamed: they lie in the core's reserved bytes (`sAEMetaData::reserved`), so a copy of an

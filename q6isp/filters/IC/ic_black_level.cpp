@@ -34,6 +34,10 @@ int32_t& ValueOf(sBlackLevelSample& sample, size_t k) {
   return k < 4 ? sample.channel[k] : sample.uniform;
 }
 
+int32_t ValueOf(const sBlackLevelSample& sample, size_t k) {
+  return k < 4 ? sample.channel[k] : sample.uniform;
+}
+
 }  // namespace
 
 void CDynamicBlackLevel::Restart() {
@@ -94,12 +98,13 @@ void CDynamicBlackLevel::Advance(unsigned bitsPerPixel) {
   results_[kAveragedSecond] = {};
   if (n < 1 || perChannelDynamic_ == 0) return;
   const float scale = std::pow(2.0f, 11.0f - static_cast<float>(bitsPerPixel));
+  const Ring& second = secondAverage_ == SecondAverage::kSecondOutput ? ringC_ : ringB_;
   for (size_t k = 0; k < 5; ++k) {
     int64_t sumA = 0;
     int64_t sumB = 0;
     for (int32_t i = 0; i < n; ++i) {
       sumA += ValueOf(ringA_[i], k);
-      sumB += ValueOf(ringB_[i], k);
+      sumB += ValueOf(second[i], k);
     }
     ValueOf(results_[kAveragedMain], k) = Averaged(sumA, n, scale);
     ValueOf(results_[kAveragedSecond], k) = Averaged(sumB, n, scale);

@@ -39,6 +39,10 @@ class CDynamicBlackLevel {
   static constexpr uint32_t kWhiteLevelNumerator = 0xDEFF00;
 
   enum Result : uint8_t { kAveragedMain, kLatestMain, kAveragedSecond, kLatestSecond, kResults };
+  /// The ring that the second average runs over: the second readout's (the classic line) or the
+  /// second output of the main reading (the core line). The latest second is always the second
+  /// readout's.
+  enum class SecondAverage : uint8_t { kSecondReadout, kSecondOutput };
   using Ring = std::array<sBlackLevelSample, kRingLength>;
 
   /// The capture start's reset: an empty window, the gain back at 1.0.
@@ -55,7 +59,8 @@ class CDynamicBlackLevel {
   bool TrackGain(uint32_t analogGain);
   /// Latest samples, on the 11-bit scale of the statistics, from the slots just read.
   void TakeLatest(unsigned bitsPerPixel);
-  /// Moves to the next slot and averages the window (scale 2^(11 - bits)).
+  /// Moves to the next slot and averages the window (scale 2^(11 - bits)): the main readings and
+  /// the ring that SetSecondAverage chose.
   void Advance(unsigned bitsPerPixel);
   /// The four black-level groups of the frame record; answers black, the first value.
   int32_t WriteGroups(sMetaData& record) const;
@@ -70,6 +75,7 @@ class CDynamicBlackLevel {
   void SetPerChannelDynamic(uint8_t flag) { perChannelDynamic_ = flag; }
   void SetFullDynamic(uint8_t flag) { fullDynamic_ = flag; }
   void SetUniform(uint8_t flag) { uniformBlackLevel_ = flag; }
+  void SetSecondAverage(SecondAverage source) { secondAverage_ = source; }
 
   [[nodiscard]] bool Enabled() const { return fullDynamic_ != 0 || perChannelDynamic_ != 0; }
   [[nodiscard]] bool PerChannelDynamic() const { return perChannelDynamic_ != 0; }
@@ -96,6 +102,7 @@ class CDynamicBlackLevel {
   uint8_t fullDynamic_ = 0;
   uint8_t uniformBlackLevel_ = 1;
   int32_t override_ = -1;  ///< -1: none.
+  SecondAverage secondAverage_ = SecondAverage::kSecondReadout;
 };
 
 /// The two 257-point sensor-linearisation curves of an HDR configuration, into `record` with the

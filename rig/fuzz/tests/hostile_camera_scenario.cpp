@@ -22,6 +22,7 @@
 #include "q6isp/wire/channel_config_commands.h"
 #include "q6isp/wire/channel_values.h"
 #include "q6isp/wire/command.h"
+#include "q6isp/wire/platform_commands.h"
 #include "q6isp/wire/sensor_commands.h"
 #include "q6isp/wire/stat_window_commands.h"
 #include "q6isp/wire/stream_commands.h"
@@ -53,6 +54,13 @@ class HostileCamera : public rig::Scenario {
   }
 
   const std::string& log() { return camera.host().log().text(); }
+
+  /// Bytes of every shared block that the host holds for the image.
+  size_t SharedBytes() {
+    size_t bytes = 0;
+    for (const auto& [handle, block] : camera.memory().blocks()) bytes += block.size;
+    return bytes;
+  }
 
   /// The image refused buffer `tag` with a line that ends in `why`, and kept nothing of it.
   void ExpectRefused(uint64_t tag, const char* why) {
@@ -101,6 +109,8 @@ TEST_F(HostileCamera, BuffersThatNoPoolTakesAreRefusedAndTheImageGoesOn) {
       {Foreign(12'345, block), "refused: no pool 12345"},
       {Foreign(0x0FFF'FFFF, block), "refused: no pool 268435455"},
       {Foreign(raw_pool, 0x0000'1000), "refused: not in host memory"},
+      // The capture's DMA takes addresses in 64-byte units: it would write from block + 0.
+      {Foreign(raw_pool, block + 8), "refused: a plane is not aligned to its pool"},
       {Foreign(wide_preview, block), wide_line},
       {Foreign(front_preview, block), front_line},
   };
@@ -392,6 +402,61 @@ TEST_F(HostileCamera, TheSystemStoppedAndStartedAgainKeepsItsKernelObjectsApart)
     ASSERT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
   }
   ExpectAnswering();
+}
+
+// The storage information is written into the record after its header: a record without room
+// for its 48 bytes is refused with a line (it was written through nothing), a whole one answered.
+TEST_F(HostileCamera, AStorageInformationRecordWithoutRoomForItsReplyIsRefused) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  const auto short_answer = stream.client().Channel(CISP_CMD_CH_NVSTORAGE_INFO_GET, wide);
+  EXPECT_NE(short_answer.status, Status::kDone);
+  board.RunFor(10ms);  // The line comes over the terminal channel.
+  EXPECT_NE(log().find("12 bytes, the command needs 60"), std::string::npos);
+  const auto whole =
+      stream.client().Channel(CISP_CMD_CH_NVSTORAGE_INFO_GET, wide, sCIspCmdChNVStorageInfoGet{});
+  EXPECT_EQ(whole.length, sizeof(sCIspCmdChNVStorageInfoGet));
+  ExpectAnswering();
+}
+
+// A time-of-flight preload is the frame set without its last word: a record of just that length
+// is taken as it is (it was viewed as the longer frame set, which it does not hold: nothing).
+TEST_F(HostileCamera, ATimeOfFlightPreloadOfItsOwnLengthIsTaken) {
+  const auto answer =
+      stream.client().Channel(CISP_CMD_CH_TOF_PRELOAD_FRAME_SET, CameraClient::ChannelWord(kWide),
+                              sCIspCmdChTofFrameSet{}, offsetof(sCIspCmdChTofFrameSet, value));
+  EXPECT_EQ(answer.length, offsetof(sCIspCmdChTofFrameSet, value));
+  ExpectAnswering();
+}
+
+// Raw reprocessing started on a stopped channel runs its graph channel, with the statistics
+// memory of its start, until the host ends it: a channel stop leaves it running, and the stop of
+// raw reprocessing gives that memory back, so the image at rest holds what it did after boot.
+TEST_F(HostileCamera, RawReprocessingOnAStoppedChannelGivesItsMemoryBackWhenItEnds) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
+  const size_t shared_before = SharedBytes();
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, wide).status,
+            Status::kDone);
+  // The graph channel's statistics block: six buffers of the stage's output.
+  EXPECT_GT(SharedBytes(), shared_before);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
+  EXPECT_GT(SharedBytes(), shared_before);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP, wide).status,
+            Status::kDone);
+  EXPECT_EQ(SharedBytes(), shared_before);
+  ExpectAnswering();
+}
+
+// The main job ends raw reprocessing as it stops each channel: one left running is no holding.
+// Disabled while the capture filter stays in its reprocessing mode after the stop of raw
+// reprocessing: channel 0's next start then waits for ever for the capture filter's streaming
+// start.
+TEST_F(HostileCamera, DISABLED_TheMainJobEndsRawReprocessingThatTheHostLeftRunning) {
+  const uint32_t wide = CameraClient::ChannelWord(kWide);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_RAW_FRAME_PROCESS_START, wide).status,
+            Status::kDone);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
 }  // namespace

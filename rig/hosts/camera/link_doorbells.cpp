@@ -23,6 +23,9 @@ LinkDoorbells::LinkDoorbells(CameraBoard& camera) : camera_(camera) {
   camera_.processor().interrupts().OnWrite(kClearWord - bsp::wire::kInterruptControllerBase,
                                            [this](uint32_t value) {
                                              if (value == kClearValue) line_.Set(false);
+                                             for (const auto& [clear, line] : shared_clears_) {
+                                               if (value == clear) line->Set(false);
+                                             }
                                            });
 }
 
@@ -34,6 +37,10 @@ LinkDoorbells::~LinkDoorbells() {
   }
   camera_.processor().interrupts().OnWrite(kClearWord - bsp::wire::kInterruptControllerBase,
                                            nullptr);
+}
+
+void LinkDoorbells::ShareClearWord(uint32_t clear_value, Line& line) {
+  shared_clears_.emplace_back(clear_value, &line);
 }
 
 void LinkDoorbells::AddHubDoorbell(uint32_t host_address) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "rig/board/device.h"
@@ -32,6 +33,10 @@ class LinkDoorbells {
 
   explicit LinkDoorbells(CameraBoard& camera);
   ~LinkDoorbells();
+
+  /// The media bus's line on a board that has both links: the same clear word drops `line` when
+  /// the camera writes `clear_value` there (64 for line 102).
+  void ShareClearWord(uint32_t clear_value, Line& line);
 
   /// Answers the camera's writes to the doorbell at `host_address` from now on.
   void AddHubDoorbell(uint32_t host_address);
@@ -68,6 +73,7 @@ class LinkDoorbells {
   CameraBoard& camera_;
   CameraPage page_{*this};
   Line line_;
+  std::vector<std::pair<uint32_t, Line*>> shared_clears_;
   unsigned camera_rings_ = 0;
   std::vector<std::unique_ptr<HubDoorbell>> hub_doorbells_;
   std::map<uint32_t, unsigned> hub_rings_;

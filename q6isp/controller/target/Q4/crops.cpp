@@ -9,6 +9,7 @@
 
 #include "q6isp/common/imageflow/CImageFlow.h"
 #include "q6isp/common/imageflow/capture_line.h"
+#include "q6isp/common/misc/CSystemConfigurator.h"
 #include "q6isp/controller/target/Q4/CDSControllerQ4.h"
 #include "q6isp/controller/target/Q4/fscl_sizing.h"
 #include "q6isp/filters/AlgoControl/CAlgoControl.h"
@@ -190,11 +191,13 @@ int CDSControllerQ4::ProcessYCCCropCommand(unsigned long channel,
 
 void CDSControllerQ4::ComputeSinglePipelineMaxFESOutputSize(unsigned long channel) {
   sDSCChannelInfo& info = *ChannelInfoGet(channel);
-  unsigned long limitW = 0xFFFF;
-  unsigned long limitH = 0xFFFF;
-  GetMaxFESOutputSize(&limitW, &limitH);
-  q6isp::SinglePipelineMaxFESOutputSize(info.zoom, static_cast<uint32_t>(limitW),
-                                        static_cast<uint32_t>(limitH), info.zoom.fsclMaxOutput);
+  // The front end's own limit, not what the channels have asked for so far.
+  CSystemConfigurator* configurator = CSystemConfigurator::instance;
+  const uint32_t limitW = configurator != nullptr
+                              ? configurator->MaxFESOutputWidthGet(static_cast<uint32_t>(channel))
+                              : 0xFFFF;
+  const uint32_t limitH = configurator != nullptr ? configurator->MaxFESOutputHeightGet() : 0xFFFF;
+  q6isp::SinglePipelineMaxFESOutputSize(info.zoom, limitW, limitH, info.zoom.fsclMaxOutput);
 }
 
 int CDSControllerQ4::OptimizeFESSize(unsigned long channel) {

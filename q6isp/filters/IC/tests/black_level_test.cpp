@@ -111,6 +111,27 @@ TEST(DynamicBlackLevel, GroupsInTheRecordsOrder) {
   EXPECT_EQ(record->sensor.blackLevel[0][3].get(), 9u);
 }
 
+TEST(DynamicBlackLevel, TheSecondAverageRunsOverTheChosenRing) {
+  // Main 100, second output 40, second readout 70, two frames each: the averages are the readings.
+  for (const auto source : {CDynamicBlackLevel::SecondAverage::kSecondReadout,
+                            CDynamicBlackLevel::SecondAverage::kSecondOutput}) {
+    CDynamicBlackLevel blc = PerChannel();
+    blc.SetSecondAverage(source);
+    for (int frame = 0; frame < 2; ++frame) {
+      blc.SlotA() = Uniform(100);
+      blc.SlotC() = Uniform(40);
+      blc.TrackGain(0x100);
+      blc.SlotB() = Uniform(70);
+      blc.TakeLatest(11);
+      blc.Advance(11);
+    }
+    const bool output = source == CDynamicBlackLevel::SecondAverage::kSecondOutput;
+    EXPECT_EQ(blc.ResultGet(CDynamicBlackLevel::kAveragedMain).channel[0], 100);
+    EXPECT_EQ(blc.ResultGet(CDynamicBlackLevel::kAveragedSecond).channel[0], output ? 40 : 70);
+    EXPECT_EQ(blc.ResultGet(CDynamicBlackLevel::kLatestSecond).channel[0], 70);
+  }
+}
+
 TEST(DynamicBlackLevel, WhiteLevelGain) {
   CDynamicBlackLevel blc;
   blc.SetStaticBlack16(4096);

@@ -10,13 +10,17 @@
 #include <utility>
 #include <vector>
 
+#include "q6isp/bases/COisDevice.h"
 #include "q6isp/common/metadata/sMetaData.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
 #include "q6isp/drivers/FE/eFEPixelFormat.h"
 #include "q6isp/filters/IC/Q8/CImageCaptureCoreQ8.h"
+#include "q6isp/filters/IC/capture_flash_sequence.h"
 #include "q6isp/filters/IC/core_command_records.h"
+#include "q6isp/filters/IC/core_frame_flags.h"
 #include "q6isp/filters/IC/core_records.h"
+#include "q6isp/filters/IC/frame_record.h"
 #include "vrn/buffer/CBuffer.h"
 #include "vrn/buffer/local_pools.h"
 #include "vrn/core/CPipe.h"
@@ -53,6 +57,7 @@ class Filter final : public CImageCaptureCoreQ8 {
   void OutputDmaSet(CDMADrv* dma) { sifOutputDma_ = dma; }
   void SifrActiveSet() { sifrActive_ = 1; }
   void ModeForce(uint32_t mode) { streamingMode_ = static_cast<uint8_t>(mode); }
+  void CaptureFlagSet(uint8_t flag) { captureFlag_ = flag; }
   /// The frame's raw buffer, and the capture mode's pixel format with packing 1 (unpacked).
   void RawBufferSet(CBuffer* buffer) { lineState_.rawBuffer = buffer; }
   void UnpackedFormatSet(uint32_t format) {
@@ -216,6 +221,26 @@ class HostMetadata {
   Filter& filter_;
 };
 
+/// A pool of whole records bound to the filter's port 4, unbound again at the end; the filter's
+/// records go back to it.
+class Records {
+ public:
+  explicit Records(Filter& filter) : filter_(filter) {
+    SELF_CHECK(filter.Pool(kMetadataPool, &pool_) == 0);
+  }
+  ~Records() {
+    filter_.MetaBufferRelease();
+    SELF_CHECK(pool_.BufferInPoolGet() == kCount);
+    (void)filter_.Pool(kMetadataPool, nullptr);
+  }
+
+ private:
+  static constexpr size_t kCount = 3;
+  static constexpr vrn::PlaneFormat kRecord{.size = sizeof(q6isp::sMetaData)};
+  CBufferPoolStatic pool_{"Records", nullptr, kCount, std::span(&kRecord, 1)};
+  Filter& filter_;
+};
+
 template <typename T>
 T At(CBuffer* buffer, size_t offset) {
   T value{};
@@ -372,6 +397,148 @@ void TheDmaCheckFindsABufferTooSmallForItsRegion() {
   raw->Release();
 }
 
+// The core filter's black level averages the main reading and its second output; the second
+// readout only gives the newest value. Two frames of 100, 40 and 70.
+void TheBlackLevelAveragesTheSecondOutput() {
+  auto filter = Make();
+  q6isp::CDynamicBlackLevel& level = filter->BlackLevelGet();
+  level.SetPerChannelDynamic(1);
+  level.SetUniform(0);
+  for (int frame = 0; frame < 2; ++frame) {
+    level.SlotA() = {{100, 100, 100, 100}, 100};
+    level.SlotC() = {{40, 40, 40, 40}, 40};
+    (void)level.TrackGain(0x100);
+    level.SlotB() = {{70, 70, 70, 70}, 70};
+    level.TakeLatest(11);
+    level.Advance(11);
+  }
+  using Level = q6isp::CDynamicBlackLevel;
+  SELF_CHECK(level.ResultGet(Level::kAveragedMain).channel[2] == 100);
+  SELF_CHECK(level.ResultGet(Level::kAveragedSecond).channel[2] == 40);
+  SELF_CHECK(level.ResultGet(Level::kLatestSecond).channel[2] == 70);
+}
+
+// The flash sequence's white-balance signal marks the same done flags that the white-balance
+// results do: the next frame's record carries them. (Mode 5 arms nothing, so the record stays.)
+void TheFlashWhiteBalanceSignalMarksTheFrame() {
+  auto filter = Make();
+  Records records(*filter);
+  filter->MetaBufferGet();
+  filter->SignalFlashAWBDone(false);
+  filter->NewFrameProcessing(q6isp::core::streaming_mode::kReprocess5);
+  const q6isp::sMetaData* record = filter->Record();
+  SELF_CHECK(record != nullptr && q6isp::core::CoreFlagsOf(*record).flagB == 0);
+  filter->SignalFlashAWBDone(true);
+  filter->NewFrameProcessing(q6isp::core::streaming_mode::kReprocess5);
+  record = filter->Record();
+  SELF_CHECK(record != nullptr && q6isp::core::CoreFlagsOf(*record).flagB == 1);
+}
+
+// The flash sequence's words of the frame go into every new record: a first pre-flash's
+// exposure step (flash stage 3, white-balance stage 2) shows in the next record's flash block.
+void TheFlashSequencesWordsReachTheRecord() {
+  auto filter = Make();
+  Records records(*filter);
+  filter->MetaBufferGet();
+  const q6isp::sMetaData* record = filter->Record();
+  SELF_CHECK(record != nullptr && q6isp::capture::FlashStateOf(*record).stageWord[0].get() == 1);
+  (void)capture_flash::FlashSequence<CImageCaptureCore>::FSMFlashPreflash1AEUpdate(filter.get());
+  filter->MetaBufferGet();
+  record = filter->Record();
+  SELF_CHECK(record != nullptr);
+  if (record == nullptr) return;
+  const q6isp::capture::sFlashStateBlock flash = q6isp::capture::FlashStateOf(*record);
+  SELF_CHECK(flash.stageWord[0].get() == 3 && flash.stageWord[1].get() == 2);
+  SELF_CHECK(flash.stageWord[2].get() == 1 && flash.strengthRatio.get() == 256);
+}
+
+// A slave camera's record takes its master's white balance, G twice, with the largest over the
+// smallest main gain in Q12; a record whose white balance is locked keeps its own.
+void ASlaveTakesItsMastersWhiteBalance() {
+  auto filter = Make();
+  Records records(*filter);
+  filter->MetaBufferGet();
+  q6isp::sSlaveCameraAWBParam master{};
+  master.gain[0] = 0x1C00;  // 1.75
+  master.gain[1] = 0x1000;
+  master.gain[2] = 0x2400;  // 2.25
+  master.colorRatioX = 0.5F;
+  master.valid = 1;
+  filter->SlaveAWBGainUpdate(&master);
+  q6isp::sMetaData* record = filter->Record();
+  SELF_CHECK(record != nullptr);
+  if (record == nullptr) return;
+  const q6isp::sAWBMetaData& awb = record->awb;
+  SELF_CHECK(awb.wbGain[0].get() == 0x1C00 && awb.wbGain[1].get() == 0x1000 &&
+             awb.wbGain[2].get() == 0x1000 && awb.wbGain[3].get() == 0x2400);
+  SELF_CHECK(awb.gainRatio.get() == 9216);  // 2.25 / 1.0 in Q12
+  SELF_CHECK(awb.wpPair[0].get() == 2048 && awb.frameFlags.get() == 1);
+  // Locked: the master's next gains do not reach the record.
+  record->awb.flashLock = 1;
+  master.gain[0] = 0x3000;
+  filter->SlaveAWBGainUpdate(&master);
+  SELF_CHECK(record->awb.wbGain[0].get() == 0x1C00);
+}
+
+/// A stabiliser that answers every operation without moving.
+class StillStabiliser final : public COisDevice {
+ public:
+  StillStabiliser() : COisDevice("StillOis", nullptr, nullptr, 0) {}
+  int MoveToPosition(unsigned short) override { return 0; }
+  int OisMoveToPosition(int, int, int*, int*) override { return 0; }
+  int OisTriggerPositionRead() override { return 0; }
+  int OisGetPosition(int*, int*, bool) override { return 0; }
+  void OisGetLastDriveValue(int*, int*) override {}
+  void OisGetRawActuatorValue(short*, short*) override {}
+  bool OisGetActuatorIsSaturated() override { return false; }
+  int OisGetMeanTilvarCurrent() override { return 0; }
+  int OisStandby() override { return 0; }
+  int OisSetRawActuatorValue(short, short) override { return 0; }
+  int OisGetRawSensorMeasurement(short*, short*, bool, short*, short*) override { return 0; }
+  int OisTemperatureGet(unsigned short*) override { return 0; }
+  void OisCalibrationDataGet(sOisCalData*) override {}
+  int OisCalibrationDataSet(const sOisCalData*) override { return 0; }
+  int OisPositionConstrained(int&, int&) override { return 0; }
+  void OisTravelLimitsGet(int*, int*, int*, int*, bool, bool) override {}
+};
+
+// The lens controller hears of every frame, but gets the frame's record only when the record says
+// it was captured: a frame whose arm was skipped has none, whatever the next arm set since.
+void TheLensControllerGetsTheRecordOfCapturedFramesOnly() {
+  auto filter = Make();
+  StillStabiliser ois;
+  filter->StabiliserAttach(&ois);
+  filter->StreamingStartedSet();
+  filter->LayOut();
+  CPipe lens("Lens", nullptr, 4);
+  lens.AttachFilter(CPipe::AnonymousConsumer());
+  filter->Output(9, &lens);
+  Records records(*filter);
+  filter->MetaBufferGet();
+  HostMetadata host(*filter);
+  SELF_CHECK(filter->MiscBufferRequest() == 0);
+  CBuffer* const frame = filter->HeldBuffersGet().metadata;
+  for (const uint8_t captured : {0, 1}) {
+    q6isp::sMetaData* record = filter->Record();
+    if (record == nullptr) return;
+    q6isp::core::sCoreFrameFlags flags = q6isp::core::CoreFlagsOf(*record);
+    flags.capture = captured;
+    q6isp::core::CoreFlagsSet(*record, flags);
+    filter->CaptureFlagSet(1);
+    (void)filter->CaptureDataSend(frame);
+    vrnMsg message;
+    SELF_CHECK(lens.Pend(&message, os::kNoWait) == 0);
+    const auto references = message.References();
+    SELF_CHECK(references.size() == 7 && references[1] == (captured != 0 ? frame : nullptr));
+    for (CBuffer* buffer : references) {
+      if (buffer != nullptr) buffer->Release();
+    }
+  }
+  filter->BuffersRelease();
+  filter->Output(9, nullptr);
+  filter->StabiliserAttach(nullptr);
+}
+
 constexpr self_test::Case kCases[] = {
     {"events", ItsThirtyEventsAreItsWaitList},
     {"metadata pool", AMetadataPoolHoldsWholeRecords},
@@ -387,6 +554,11 @@ constexpr self_test::Case kCases[] = {
     {"replay end", AReplaysLastFrameReturnsTheHostBuffers},
     {"side stream plane", AFrameEndCompletesTheSideStreamsPlaneToo},
     {"dma check", TheDmaCheckFindsABufferTooSmallForItsRegion},
+    {"black level", TheBlackLevelAveragesTheSecondOutput},
+    {"flash white balance", TheFlashWhiteBalanceSignalMarksTheFrame},
+    {"flash words", TheFlashSequencesWordsReachTheRecord},
+    {"slave white balance", ASlaveTakesItsMastersWhiteBalance},
+    {"lens controller record", TheLensControllerGetsTheRecordOfCapturedFramesOnly},
 };
 
 }  // namespace

@@ -20,6 +20,11 @@ TEST_F(CoreFilter, EventsPoolsPinsRecordsLayoutAndErrors) {
   EXPECT_THAT(log, Not(HasSubstr("FAILED")));
   EXPECT_THAT(log, HasSubstr("case stream pause\n"));
   EXPECT_THAT(log, HasSubstr("case dma check\n"));
+  EXPECT_THAT(log, HasSubstr("case black level\n"));
+  EXPECT_THAT(log, HasSubstr("case flash white balance\n"));
+  EXPECT_THAT(log, HasSubstr("case flash words\n"));
+  EXPECT_THAT(log, HasSubstr("case slave white balance\n"));
+  EXPECT_THAT(log, HasSubstr("case lens controller record\n"));
   EXPECT_THAT(log, HasSubstr(":Buf "));
   EXPECT_THAT(log, HasSubstr("CoreFilter: Frame done timeout! rvsync signaled 0, proccessed 0."));
   EXPECT_THAT(log, HasSubstr("ch 0: SIF errors: Irq="));

@@ -134,6 +134,58 @@ TEST_F(LimitsTest, GainsSplitOverTheThreeStages) {
   }
 }
 
+TEST_F(LimitsTest, TheCoreLineCapsAnyPositiveOverrideAtUnityOrAbove) {
+  struct Case {
+    float override;
+    uint16_t wantClassicA, wantClassicS, wantCoreA, wantCoreS;
+  };
+  // A request of 4x: a cap moves the rest into the ISP gain (x 1024 / cap, rounded).
+  const Case cases[] = {
+      // None: the classic line ignores factors up to 1.0, the core line only 0 and below.
+      {0.0F, 0x400, 0x100, 0x400, 0x100},
+      {-1.0F, 0x400, 0x100, 0x400, 0x100},
+      // 0.5 caps the core line at 1.0x, never below.
+      {0.5F, 0x400, 0x100, 0x100, 0x400},
+      {1.0F, 0x400, 0x100, 0x100, 0x400},
+      // 2.0 caps both.
+      {2.0F, 0x200, 0x200, 0x200, 0x200},
+  };
+  for (const Case& c : cases) {
+    uint16_t a = 0x400, s = 0x100, t = 0x100;
+    AdjustAEGainsHelper(limits, &a, &s, &t, 0, c.override);
+    EXPECT_EQ(a, c.wantClassicA) << c.override;
+    EXPECT_EQ(s, c.wantClassicS) << c.override;
+    Limits core = limits;
+    core.rules = &kCoreRules;
+    a = 0x400, s = 0x100, t = 0x100;
+    AdjustAEGainsHelper(core, &a, &s, &t, 0, c.override);
+    EXPECT_EQ(a, c.wantCoreA) << c.override;
+    EXPECT_EQ(s, c.wantCoreS) << c.override;
+    EXPECT_EQ(t, 0x100) << c.override;
+  }
+}
+
+TEST_F(LimitsTest, TheCoreLineCompensatesUpTo240xAndBoundsAnEmptyExposure) {
+  Limits core = limits;
+  core.rules = &kCoreRules;
+  // 10,000,000 ticks cut to 1,254 lines of 4,616: 40,960 x 10,000,000 / 5,788,464 = 70,761.
+  uint32_t exposure = 10'000'000;
+  uint16_t gain = 0xA000;
+  AdjustExposureHelper(core, &exposure, &gain, 1264, true, 2, false);
+  EXPECT_EQ(exposure, 1254u * 4616);
+  EXPECT_EQ(gain, 61440);
+  exposure = 10'000'000;
+  gain = 0xA000;
+  AdjustExposureHelper(limits, &exposure, &gain, 1264, true, 2, false);
+  EXPECT_EQ(gain, 0xFFFF);
+  // The core line's flag word is not read: nothing at all still gets the minimum and unity.
+  exposure = 0;
+  gain = 0;
+  AdjustExposureHelper(core, &exposure, &gain, 1264, true, 0, false);
+  EXPECT_EQ(exposure, 100u);
+  EXPECT_EQ(gain, 0x100);
+}
+
 TEST_F(LimitsTest, AZeroAnalogueLimitDividesToNothing) {
   limits.maxAnalogGain = 0;
   uint16_t a = 0x400, s = 0x100, t = 0x100;

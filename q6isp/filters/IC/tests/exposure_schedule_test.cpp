@@ -119,6 +119,7 @@ class Host final : public ScheduleHost {
   SyncTimes SyncTimesGet() const override { return {}; }
   bool ExposureLogging() const override { return logging; }
   bool CoreLineTiming() const override { return coreLine; }
+  const LineRules& LineRulesGet() const override { return coreLimits ? kCoreRules : kClassicRules; }
   bool ProjectorFrames() const override { return projectorFrames; }
 
   uint32_t Write(const std::string& what, uint32_t length) {
@@ -137,6 +138,7 @@ class Host final : public ScheduleHost {
   bool strobe = false;
   bool failNext = false;
   bool coreLine = false;
+  bool coreLimits = false;
   bool projectorFrames = false;
   bool logging = false;
   uint32_t exposureDelay = 1;
@@ -388,6 +390,174 @@ TEST_F(ScheduleTest, ARepeatingCycleOfNoEntriesChangesNothingAndTwelveIsTheMost)
   infrared.record.frameCount = 200;
   (void)schedule.AeControl(&infrared.record);
   EXPECT_EQ(repeat.UpdateQueueSize(), 1 + 2 * static_cast<int>(ExposureSchedule::kMaxEntries));
+}
+
+TEST_F(ScheduleTest, TheCoreLineSpreadsGainsFromFlag2AndBySecondExposure) {
+  host.coreLimits = true;
+  schedule.maxAnalogGain = 0x200;
+  // Update flags below 2 leave a 4x request as it came.
+  sAEMetaData r = Result(0x01, 800 * kLine, 1264).core;
+  r.analogGain = 0x400;
+  schedule.AdjustAEGains(&r);
+  EXPECT_EQ(r.analogGain, 0x400);
+  EXPECT_EQ(r.digitalGain, 0x100);
+  r.status = 0x04;
+  schedule.AdjustAEGains(&r);
+  EXPECT_EQ(r.analogGain, 0x200);
+  EXPECT_EQ(r.digitalGain, 0x200);
+  EXPECT_EQ(r.status, flags::kGains);
+  // With a second readout in the frame, a second exposure (no skip ratio) gives the second
+  // readout its own split, sharing the first one's ISP gain as its minimum.
+  sAEMetaData frame = Frame();
+  frame.sifrPresent = 1;
+  AERecordSet(host.frame.exposure, frame);
+  r = Result(0x04, 800 * kLine, 1264).core;
+  r.analogGain = 0x400;
+  r.sifrExposure = 200 * kLine;
+  r.sifrAnalogGain = 0x100;
+  r.sifrIspGain = 0x100;
+  schedule.AdjustAEGains(&r);
+  EXPECT_EQ(r.analogGain, 0x200);
+  EXPECT_EQ(r.digitalGain, 0x200);
+  // 1x raised to the shared 2x ISP gain: r = 2.0 >= 1.0, so 1x x 1x = 1x stays in the ISP.
+  EXPECT_EQ(r.sifrAnalogGain, 0x100);
+  EXPECT_EQ(r.sifrIspGain, 0x100);
+  // Only a skip ratio: the core line asks for a second exposure and splits the main alone.
+  r = Result(0x04, 800 * kLine, 1264).core;
+  r.sifrAnalogGain = 0;
+  ScheduleFieldsOf(r).sifrSkipRatio = 2;
+  schedule.AdjustAEGains(&r);
+  EXPECT_EQ(r.sifrAnalogGain, 0);
+  host.coreLimits = false;
+  schedule.AdjustAEGains(&r);
+  EXPECT_EQ(r.sifrAnalogGain, 0x100);
+}
+
+TEST_F(ScheduleTest, TheCoreLineKeepsASequenceEntrysLensOffsetWithinAByte) {
+  struct Case {
+    int16_t offset;
+    uint32_t base;
+    uint16_t wantCore, wantClassic;
+  };
+  const Case cases[] = {
+      {-5, 0, 0, 0xFFFB},
+      {40, 200, 240, 240},
+      {100, 200, 255, 300},
+  };
+  for (const Case& c : cases) {
+    for (const bool core : {true, false}) {
+      host.coreLimits = core;
+      sAEMetaDataExt result{};
+      EITUpdateParams entry{};
+      entry.focusPosition = c.offset;
+      schedule.GetEitParams(&result, entry, c.base, nullptr, nullptr);
+      EXPECT_EQ(ScheduleFieldsOf(result.core).focusPosition, core ? c.wantCore : c.wantClassic)
+          << c.offset << " " << c.base;
+    }
+  }
+}
+
+/// The repeating sets of the cycle, in queue order: what an exposure change may touch.
+struct CycleSet {
+  bool rising;
+  uint32_t exposure;  ///< Rising: the exposure unit (the next frame's); frame start: its settings.
+  uint32_t pulse;     ///< Rising: the projector pulse's exposure (this frame's).
+  uint16_t counter;   ///< Frame start: the frame counter of its settings.
+  bool operator==(const CycleSet&) const = default;
+};
+
+std::vector<CycleSet> RepeatingSets(CImageCaptureAEMultiQ& queue) {
+  std::vector<CycleSet> sets;
+  const int rows = queue.UpdateQueueSize();
+  for (int k = 0; k < rows; ++k) {
+    sUpdateUnit* row[kUpdateUnitKinds];
+    (void)queue.UpdateGet(row);
+    const sUpdateSetControl& control = row[kUnitSetControl]->control;
+    if (control.repeat != 0 && control.risingSync != 0) {
+      sets.push_back({true, row[kUnitExposure]->exposure.exposure,
+                      row[kUnitStrobe]->strobe.timed.exposure, 0});
+    } else if (control.repeat != 0) {
+      const sUpdateFrameSettings& settings = row[kUnitFrameSettings]->settings;
+      sets.push_back({false, settings.exposure, 0, settings.requestCounter});
+    }
+    queue.UpdatePut(row);
+  }
+  return sets;
+}
+
+TEST_F(ScheduleTest, TheCoreLinesCycleChangesEachUnitByItsOwnModeAndRenewsEveryCounter) {
+  // Two entries: mode 4 at 300 lines, mode 5 at 500 lines; counter 7.
+  const auto build = [&] {
+    sAEMetaDataIR infrared{};
+    infrared.record.core.status = 0x16;
+    infrared.record.core.manualValue = ae_mode::kRepeatStart;
+    CaptureBlockOf(infrared.record.core).requestCounter = 7;
+    infrared.record.frameCount = 2;
+    for (size_t i = 0; i < 2; ++i) {
+      infrared.record.records.sets.a[i].exposure = (i == 0 ? 300 : 500) * kLine;
+      infrared.record.records.sets.a[i].vFrameSize = 1264;
+      infrared.record.records.sets.a[i].analogGain = 0x100;
+      infrared.record.strobe.entries[i].strobeType = i == 0 ? 4 : 5;
+    }
+    ASSERT_EQ(schedule.AeControl(&infrared.record), 1);
+  };
+  const auto change = [&](uint32_t mode, uint16_t counter) {
+    sAEMetaDataIR infrared{};
+    infrared.record.core.status = 0x02;
+    infrared.record.core.manualValue = ae_mode::kRepeatExposure;
+    infrared.record.core.strobeType = mode;
+    infrared.record.core.exposure = 400 * kLine;
+    infrared.record.core.vFrameSize = 1264;
+    CaptureBlockOf(infrared.record.core).requestCounter = counter;
+    ASSERT_EQ(schedule.AeControl(&infrared.record), 1);
+  };
+  constexpr uint32_t k300 = 300 * kLine, k400 = 400 * kLine, k500 = 500 * kLine;
+  host.coreLimits = true;
+  build();
+  // Rising set of entry 0: entry 1's exposure, entry 0's pulse; and so on, wrapping.
+  ASSERT_EQ(
+      RepeatingSets(repeat),
+      (std::vector<CycleSet>{
+          {true, k500, k300, 0}, {false, k300, 0, 7}, {true, k300, k500, 0}, {false, k500, 0, 7}}));
+  // A mode that no entry uses: no exposure changes, every frame-start set takes the counter.
+  change(6, 8);
+  EXPECT_EQ(
+      RepeatingSets(repeat),
+      (std::vector<CycleSet>{
+          {true, k500, k300, 0}, {false, k300, 0, 8}, {true, k300, k500, 0}, {false, k500, 0, 8}}));
+  // Mode 5: the exposure programmed for entry 1's frames and entry 1's own pulse and settings.
+  change(5, 9);
+  EXPECT_EQ(
+      RepeatingSets(repeat),
+      (std::vector<CycleSet>{
+          {true, k400, k300, 0}, {false, k300, 0, 9}, {true, k300, k400, 0}, {false, k400, 0, 9}}));
+}
+
+TEST_F(ScheduleTest, ACancelWithoutACycleLeavesTheCoreLinesTwoLeadingSets) {
+  for (const bool core : {true, false}) {
+    host.coreLimits = core;
+    sAEMetaDataIR infrared{};
+    infrared.record.core.status = 0x02;
+    infrared.record.core.manualValue = ae_mode::kRepeatCancel;
+    infrared.record.records.sets.a[0].exposure = 300 * kLine;
+    infrared.record.records.sets.a[0].vFrameSize = 1264;
+    ASSERT_EQ(schedule.AeControl(&infrared.record), 1);
+    ASSERT_EQ(repeat.UpdateQueueSize(), core ? 2 : 1) << core;
+    // The rising set carries only its control unit; the frame-start one nothing at all.
+    sUpdateUnit* row[kUpdateUnitKinds];
+    ASSERT_EQ(repeat.UpdateGet(row), 1);
+    EXPECT_EQ(row[kUnitSetControl]->control.risingSync, 1);
+    EXPECT_EQ(row[kUnitSetControl]->control.repeat, 0);
+    for (int kind = 0; kind < kUpdateUnitKinds; ++kind) {
+      if (kind != kUnitSetControl) EXPECT_EQ(row[kind]->id, kUnitEmpty) << kind;
+    }
+    repeat.UpdateReturn(row);
+    if (core) {
+      ASSERT_EQ(repeat.UpdateGet(row), 1);
+      for (int kind = 0; kind < kUpdateUnitKinds; ++kind) EXPECT_EQ(row[kind]->id, kUnitEmpty);
+      repeat.UpdateReturn(row);
+    }
+  }
 }
 
 TEST_F(ScheduleTest, TheCoreLineAppliesEverySetAtTheRisingSync) {
