@@ -746,8 +746,9 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   void LensShadingFeedback(CBuffer* metadata, q6isp::sMetaData& record);
   q6isp::capture::sFrameDefaults FrameDefaultsGather(const sCImageSensorConfig* config) const;
   q6isp::capture::sFrameRefresh FrameRefreshGather() const;
-  q6isp::capture::sHostFrameSource HostSourceGather(const q6isp::sMetaData& record) const;
+  q6isp::capture::sHostFrameSource HostSourceGather(const q6isp::sMetaData& record);
   void StrobeReportGather(q6isp::capture::sHostStrobeReport& report) const;
+  void ModuleReportGather(q6isp::capture::sHostSensorReport& report);
   void SplitPDPrint(const q6isp::sMetaData& record) const;
   void ServicesGather(q6isp::capture::sHostFrameSource& in);
   void ServiceSectionsFill(std::span<std::byte> buffer);

@@ -80,6 +80,25 @@ TEST_F(FramePath, FramesReachTheFrameHistoryAndTheHostAtTheModesRate) {
 // Ten seconds are 599 or 600 frame periods of the mode. The first frame starts before the first
 // go and the last may still be in the sensor interface: every other frame reaches the frame
 // history, none is dropped.
+// The frame section passes on the module words that the sensor's driver read from the module's
+// memory at discovery: byte 14 of the module information (the lens id, OTP byte 10 >> 5 in layout
+// 0xF0) and byte 6 (the integrator id, OTP byte 3 >> 3).
+TEST_F(FramePath, TheFrameSectionCarriesTheModulesWords) {
+  constexpr uint8_t kIntegratorByte = 0x5B, kLensByte = 0xA0;
+  rig::camera::calibration::Imx314Otp otp;
+  otp.bytes = {{3, kIntegratorByte}, {4, 0x45}, {5, 0x12}, {10, kLensByte}};
+  front_sensor.SetOtp(rig::camera::calibration::EncodeImx314Otp(otp));
+  StartFront();
+  ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
+  board.RunFor(200ms);
+  const std::vector<uint32_t> host = HostMetaDataDelivered();
+  ASSERT_FALSE(host.empty()) << log();
+  for (const uint32_t at : host) {
+    EXPECT_EQ(HostRead<uint16_t>(at + kSection0 + 0x03C), kLensByte >> 5);
+    EXPECT_EQ(HostRead<uint16_t>(at + kSection0 + 0x03E), kIntegratorByte >> 3);
+  }
+}
+
 TEST_F(FramePath, TenSecondsGiveTheModesFramesAndNoneDropped) {
   StartFront();
   ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
