@@ -7,6 +7,7 @@
 #include "base/arithmetic.h"
 #include "q6isp/bases/CAutoFocusDevice.h"
 #include "q6isp/bases/CImageSensor.h"
+#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/CDMADrv.h"
@@ -14,7 +15,6 @@
 #include "q6isp/drivers/SENSOR/sensor_records.h"
 #include "q6isp/filters/IC/CImageCaptureQ3.h"
 #include "q6isp/service/LensService/CLensService.h"
-#include "q6isp/bases/CSensorTuningParam.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "vrn/buffer/CBuffer.h"
 

@@ -238,10 +238,10 @@ TEST(HostMetaData, StrobeTemperatureStatusOnFlashFramesAndOnceASecond) {
       {false, false, 118, 15344, kStatus},  // 15,344 >> 8 = 59: frames 59 × k.
       {false, false, 59, 15344, kStatus},
       {false, false, 60, 15344, 0},
-      {true, false, 61, 15344, 0},         // The once-a-second check follows the flash.
-      {true, true, 61, 15344, kStatus},    // A flash asked for keeps the flash frame's status.
+      {true, false, 61, 15344, 0},       // The once-a-second check follows the flash.
+      {true, true, 61, 15344, kStatus},  // A flash asked for keeps the flash frame's status.
       {false, true, 59, 15344, 0},
-      {false, false, 0, 200, kStatus},     // Below one frame a second: frame 0 only.
+      {false, false, 0, 200, kStatus},  // Below one frame a second: frame 0 only.
       {false, false, 1, 200, 0},
   };
   for (const Case& c : cases) {
