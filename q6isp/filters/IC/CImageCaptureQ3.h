@@ -693,10 +693,8 @@ class CImageCaptureQ3 : public CMultiFilter, public CICBase, public CCaptureFilt
   q6isp::capture::sCalibrationPoint calibrationPoint_;
   /// The record the next one copies; null builds the next from defaults.
   q6isp::sMetaData* templateRecord_ = nullptr;
-  // What decides the sections the directory starts with (CommonInitialization sets them).
+  /// Section 33 is on when the camera's power supply exists.
   bool powerSupplyPresent_ = false;
-  bool projectorSection_ = false;
-  uint32_t statisticsSectionSize_ = 0;
   /// The AXI status words that the AXI interrupt stores: front-end and back-end reads, the front
   /// end's two writes, the back end's write and two more.
   std::array<uint32_t, 7> axiErrors_{};

@@ -17,6 +17,7 @@
 #include "q6isp/service/LensService/CLensService.h"
 #include "q6isp/service/TuningParamService/CTuningParamService.h"
 #include "vrn/buffer/CBuffer.h"
+#include "vrn/os/environment.h"
 
 using namespace q6isp;
 using namespace q6isp::capture;
@@ -24,6 +25,10 @@ using namespace q6isp::capture;
 namespace {
 
 constexpr float kNoMeasurement = -1000.0f;
+/// Boot argument 1: the front-end statistics travel in section 11 when it is not 0.
+constexpr size_t kBootArgStatistics = 1;
+/// The sensor kinds of the infrared sensors that work with a projector.
+constexpr uint32_t kProjectorSensorKinds[2] = {1, 2};
 constexpr unsigned kLensDebugSection = 12;
 constexpr uint32_t kDebugSplitPD = 1u << 1;       ///< Of the stream-debug word.
 constexpr uint32_t kDebugHostMetaData = 1u << 4;  ///< Of the stream-debug word.
@@ -38,8 +43,14 @@ void CImageCaptureQ3::HostMetadataSectionInit() {
   // Section 33 is on whenever the camera's power supply exists.
   powerSupplyPresent_ = CPowerSupply::instance != nullptr;
   start.powerSupply = powerSupplyPresent_;
-  start.statisticsSize = statisticsSectionSize_;
-  start.projector = projectorSection_;
+  uint32_t bootArg = 0;
+  if (CEnvironment::instance != nullptr &&
+      CEnvironment::instance->BootArg(kBootArgStatistics, &bootArg) == 0 && bootArg != 0) {
+    start.statisticsSize = MaxStatSizeGet();
+  }
+  const uint32_t kind = SensorInfoRecordGet().sensorKind;
+  const bool projectorSensor = kind == kProjectorSensorKinds[0] || kind == kProjectorSensorKinds[1];
+  start.projector = (projectorSensor && strobe_ != nullptr) || ReplayActive();
   hostMetaLayout_ = q6isp::capture::HostMetadataSectionInit(start);
   if (start.powerSupply) {
     powerStore_.selector = 0;

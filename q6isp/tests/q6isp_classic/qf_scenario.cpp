@@ -114,6 +114,20 @@ TEST_F(FramePath, TenSecondsGiveTheModesFramesAndNoneDropped) {
   EXPECT_EQ(log().find("dropping frame"), std::string::npos);
 }
 
+// Boot argument 1 switches the statistics section (11) on at the statistics' largest size,
+// 11,643,480 bytes, between sections 10 and 12: the directory grows by exactly that.
+TEST_F(FramePath, BootArgumentOneAddsTheStatisticsSection) {
+  constexpr uint32_t kStatisticsMaximum = 11'643'480;
+  constexpr uint32_t kUnrounded = 17'004;  // 268 + sections 0-10, 29 and 33.
+  SetBootArgument(1, 1);
+  Boot();
+  using q6isp::wire::StartStopCommand;
+  ASSERT_EQ(client.Call<StartStopCommand>(q6isp::wire::CISP_CMD_START, StartStopCommand{}).status,
+            q6isp::wire::Status::kDone);
+  ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
+  EXPECT_EQ(HostMetaDataSize(), (kUnrounded + kStatisticsMaximum + 63) / 64 * 64);
+}
+
 TEST_F(FramePath, TheDirectoryFollowsTheSyncHistorySection) {
   SetUpFront();
   ASSERT_TRUE(FrontIsClassic()) << "the front group is not the classic capture line";
