@@ -166,7 +166,8 @@ struct sMetaDataSensor {
   uint8_t linearisationRequest;
   uint8_t pad75;
   Le<uint16_t> whiteLevelGain;  ///< 8.8.
-  std::byte pad78[2];
+  /// Degrees, truncated: the capture filter's last sensor reading, as the host metadata reports it.
+  Le<int16_t> sensorTemperature;
   Le<uint32_t> strobeOn;
   uint8_t strobeFlag;
   std::byte pad85[3];
