@@ -11,6 +11,7 @@
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/drivers/FE/Q8/CAFEProcDrvQ8.h"
 #include "q6isp/filters/AFEProc/CAFEProc.h"
+#include "q6isp/filters/AFEProc/afe_gain.h"
 #include "q6isp/filters/AFEProc/afe_gravity.h"
 #include "q6isp/filters/PDAF/engine/PDAFSensorDescr.h"
 #include "q6isp/service/LensService/CLensService.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr uint64_t kTicksPerSecond = 960, kTickScale = 30;
 constexpr uint64_t kMicroseconds = 1'000'000;
 constexpr uint32_t kDefaultNoise[3] = {0x40000, 0x20000, 0x2000};
-constexpr uint16_t kUnitGain = 0x100, kUnitColourGain = 0x1000, kUnitDigitalGain = 0x1000;
+constexpr uint16_t kUnitGain = 0x100, kUnitColourGain = 0x1000;
 /// Geometry words of the settings' header: width bits 0-13, height bits 16-28.
 constexpr base::Field kHeight{.shift = 16, .width = 13};
 constexpr base::Field kWidth{.shift = 0, .width = 14};
@@ -144,8 +145,7 @@ void CAFEProc::SetParams(const q6isp::wire::sFrameExtraInfo& info, const q6isp::
   // 1.
   const uint8_t firstPixel =
       static_cast<uint8_t>(q6isp::stream_word::kFirstPixel.in(record.head.streamWord));
-  // The record carries no range-expansion gain: the digital gain is unity.
-  const uint16_t digitalGain = kUnitDigitalGain;
+  const uint16_t digitalGain = afe_gain::DigitalGainOf(record.history.rangeExpansionGain);
   settings->GenDefault(firstPixel, info.width, info.height, 0, 0, record.head.imageRegion.width,
                        record.head.imageRegion.height, record.head.blackLevel, digitalGain);
   // 2.

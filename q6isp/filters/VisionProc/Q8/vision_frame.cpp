@@ -93,11 +93,10 @@ void CVisionResizeQ8::RouteToVision(const sVisionResizeQ8FrameDescr& frame, uint
   }
 }
 
-/// The input selection of the channel's front-end processing unit.
-static uint32_t SelectionOf(size_t ch) {
+uint32_t CVisionResizeQ8::InputSelection() const {
   CIspRTResourceManagerQ8* resources = CIspRTResourceManagerQ8::q8Instance;
   const uint32_t unit =
-      resources != nullptr ? resources->GetFEPIndex(static_cast<uint32_t>(ch)) : 0;
+      resources != nullptr ? resources->GetFEPIndex(static_cast<uint32_t>(channel)) : 0;
   return unit >= 1 && unit <= 3 ? kUnitSelectionBase + (unit - 1) : kDefaultSelection;
 }
 
@@ -134,7 +133,7 @@ void CVisionResizeQ8::InputProcessCommon(sVisionResizeQ8FrameDescr& frame) {
     const uint32_t width = meta->visionInput.width;
     const uint32_t height = meta->visionInput.height;
     sVisionDrvIOConfig input = InputOf(*meta, width, height);
-    (void)stats_->InputConfig(&input, SelectionOf(channel), uint8_t{0});
+    (void)stats_->InputConfig(&input, InputSelection(), uint8_t{0});
     // 4.
     if (frame.mainOutput != nullptr) {
       const vrn::Plane plane = frame.mainOutput->PlaneGet(0);
@@ -242,7 +241,7 @@ void CVisionResizeQ8::InputProcessForIR(sVisionResizeQ8FrameDescr& frame,
   const uint32_t width = meta.head.width;
   const uint32_t height = meta.head.height;
   sVisionDrvIOConfig input = InputOf(meta, width, height);
-  (void)irStats_->InputConfig(&input, SelectionOf(channel), uint8_t{1});
+  (void)irStats_->InputConfig(&input, InputSelection(), uint8_t{1});
   if (frame.irOutput == nullptr) {
     irOut_->Enable(false);
     return;
