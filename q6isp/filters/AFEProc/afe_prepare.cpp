@@ -45,7 +45,7 @@ struct AEGains {
   uint16_t first;
   uint16_t second;
   uint16_t third;
-  uint32_t factor;  ///< 8.8; the record carries none of its own, so 1.0.
+  uint32_t factor;  ///< 8.8: the frame's gain factor.
 };
 
 AEGains GainsOf(const q6isp::sMetaData& record) {
@@ -54,7 +54,7 @@ AEGains GainsOf(const q6isp::sMetaData& record) {
           .first = ae.analogGain,
           .second = ae.digitalGain,
           .third = ae.intermediateGain,
-          .factor = kUnitGain};
+          .factor = record.ltm.exposureGainF};
 }
 
 int16_t Clamp16(int32_t value) {
@@ -229,8 +229,7 @@ void CAFEProc::FillInput(const q6isp::wire::sFrameExtraInfo& info, const q6isp::
   input.noiseScale = noise[2];
   input.gainFactor1 = OrUnit(gains.first, kUnitGain);
   input.gainFactor2 = OrUnit(gains.second, kUnitGain);
-  input.gainFactor3 =
-      gains.third != 0 && gains.factor != 0 ? gains.third * gains.factor >> 8 : kUnitGain;
+  input.gainFactor3 = afe_gain::ThirdGainOf(gains.third, gains.factor);
   input.blackLevel = record.head.blackLevel;
   LensInputs(record, angle, gravityValid, input);
   const auto& wb = record.head.colourGains;
