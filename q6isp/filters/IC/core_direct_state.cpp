@@ -91,7 +91,13 @@ struct CImageCaptureCore::StateCommands {
     // Step 4: a camera that never saw a frame stops here; otherwise the frame end completes it.
     const bool noFrameYet = static_cast<int32_t>(f.frameTimes_.frameStartCount) < 0 &&
                             f.frameTimes_.frameStartTime == 0;
-    if (f.stopState_ == q6isp::core::eStopState::kStopRequested && noFrameYet) {
+    // Nor does a frame end come in reprocessing unless the host sent a frame that is in work;
+    // the watchdog, which only runs once streaming started, would not end the stop either.
+    const bool reprocessingIdle = (f.streamingMode_ == q6isp::core::streaming_mode::kReprocess5 ||
+                                   f.streamingMode_ == q6isp::core::streaming_mode::kReprocess6) &&
+                                  f.inProcessing_ == 0;
+    if (f.stopState_ == q6isp::core::eStopState::kStopRequested &&
+        (noFrameYet || reprocessingIdle)) {
       (void)f.ProcessStoppedOTF();
       (void)f.StopStreaming();
       (void)f.ProcessStopped();

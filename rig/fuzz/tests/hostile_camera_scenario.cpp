@@ -277,7 +277,7 @@ TEST_F(HostileCamera, TheFrontCameraStartedAgainRightAfterItsStopIsAnswered) {
 TEST_F(HostileCamera, RawBuffersOfACameraWithoutAConfigurationGetNoFrame) {
   // The front camera starts with no configuration selected: its line has no raw size, so the
   // buffers lent to its raw pool are not given to a DMA of nothing; its frames have no raw
-  // output.
+  // output, and its stop gives them back.
   const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
   ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
   const uint32_t block = camera.memory().Allocate(2 * 64 * 1024);
@@ -287,6 +287,7 @@ TEST_F(HostileCamera, RawBuffersOfACameraWithoutAConfigurationGetNoFrame) {
   board.RunFor(200ms);
   EXPECT_NE(log().find("FrontRGB: Raw output buffer unavailable"), std::string::npos);
   ExpectAnswering();
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
 
 TEST_F(HostileCamera, TheDmaDumpSkipsAStatisticsStageThatWasNeverSetUp) {
@@ -375,10 +376,24 @@ TEST_F(HostileCamera, RawReprocessingOnAStoppedChannelGivesItsMemoryBackWhenItEn
   ExpectAnswering();
 }
 
+// Temporal filtering started holds its reference frame: it can be enabled, and its stop gives the
+// reference pool back (the controller once looked for the reference where nothing put it: the
+// enable failed, and neither the stop nor a channel's stop let the pool go).
+TEST_F(HostileCamera, TemporalFilteringStartedCanBeEnabledAndItsStopGivesItsPoolBack) {
+  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
+  for (const uint16_t id :
+       {CISP_CMD_VELMO_CH_TEMPORAL_FILTER_START, CISP_CMD_VELMO_CH_TEMPORAL_FILTER_ENABLE,
+        CISP_CMD_VELMO_CH_TEMPORAL_FILTER_STOP}) {
+    EXPECT_EQ(stream.client().Channel(id, front).status, Status::kDone) << id;
+  }
+  EXPECT_EQ(log().find("Temporal filtering is not started yet!"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
 // The main job ends raw reprocessing as it stops each channel: one left running is no holding.
-// Disabled while the capture filter stays in its reprocessing mode after the stop of raw
-// reprocessing: channel 0's next start then waits for ever for the capture filter's streaming
-// start.
+// Disabled: channel 0 then starts with its sensor set up, but every frame waits out
+// "CaptureDataSend2Stat zirSemaWait timeout" and none reaches the host, as after the system's stop
+// and start (seeds 1 to 3 of the hostile host).
 TEST_F(HostileCamera, DISABLED_TheMainJobEndsRawReprocessingThatTheHostLeftRunning) {
   const uint32_t wide = CameraClient::ChannelWord(kWide);
   ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
