@@ -75,8 +75,14 @@ constexpr std::string_view kWideSecond = "CoreStream.ASecondOfTheWideStream";
 constexpr std::string_view kPhaseA = "SixPhaseA.ASecondOfPhaseA";
 constexpr std::string_view kPhaseB = "SixPhaseB.ASecondOfPhaseB";
 constexpr std::string_view kCoreStreamProfiled = "callgrind q6isp_bench_scenario";
-// The same program under callgrind once more, apart: a profile counts every test of its run.
-constexpr std::string_view kWithAopfwProfiled = "callgrind q6isp_bench_scenario --gtest_color=no";
+// The same program under callgrind once more, apart (a profile counts every test of its run), and
+// only inside the camera's I2C read through the hub: the request with its wait and the reply's
+// intake on the control link.
+constexpr std::string_view kWithAopfwProfiled =
+    "callgrind=*CMotionCaptureAOP::SendI2CReadMsgToAOP*;*CMotionCaptureAOP::ProcessControlData* "
+    "q6isp_bench_scenario";
+// The hostile host of the camera image, from the sanitized build, with its own report.
+constexpr std::string_view kHostileHost = "hostile_q6isp --seed 1 --messages 4096 --progress 0";
 // The camera beside the real aopfw: the links' scenarios, which record what they judge.
 constexpr std::string_view kWithAopfw = "q6isp_aop_scenario";
 
@@ -92,7 +98,7 @@ constexpr FigureSource kSources[] = {
     {.key = "cmd.config_get", .program = kController, .run = "Instructions/config_get", .field = "instructions", .note = "the name lookup included"},
     None("cmd.name_lookup", "no run counts the lookup apart from its command"),
     {.key = "cmd.rejected", .program = kController, .run = "Instructions/rejected_channel_command", .field = "instructions", .note = "the name lookup included"},
-    {.key = "cmd.notification", .program = kController, .run = "Instructions/harness_notification", .field = "instructions", .baseline = "Instructions/harness_command", .note = "a notifying harness command, less one that does nothing"},
+    {.key = "cmd.notification", .program = kController, .run = "Within/notification", .field = "instructions", .note = "a frame-done time-out's, inside the controller's signal processor: its pipe, its log line and the send"},
     {.key = "model.config_access", .program = kModels, .run = "ConfigurationBlockAccess", .field = "real_time"},
     {.key = "model.time_code_events", .program = kModels, .run = "TimeCodeRead", .field = "events"},
     {.key = "model.i2c_events", .program = kModels, .run = "I2cTransaction", .field = "events"},
@@ -106,9 +112,9 @@ constexpr FigureSource kSources[] = {
     None("mem.misc", "the host's ledger keeps whole 16 KiB pages; the footprint scenario checks the block"),
     None("mem.trace_buffers", "the trace buffers lie inside 'RPCC'; nothing reads them apart"),
     None("mem.rpc_check", "the host's ledger keeps whole 16 KiB pages; the footprint scenario checks the blocks"),
-    {.key = "obj.controller_tasks", .program = kSelf, .run = "KernelObjects/controller", .field = "TaskPool", .note = "the controller over a recording channel controller, beside the framework alone"},
-    {.key = "obj.controller_semaphores", .program = kSelf, .run = "KernelObjects/controller", .field = "SemaphorePool"},
-    {.key = "obj.controller_resources", .program = kSelf, .run = "KernelObjects/controller", .field = "ResourcePool"},
+    {.key = "obj.controller_tasks", .program = kSelf, .run = "KernelObjects/controller", .field = "TaskPool", .note = "the controller over a recording channel controller, beside the framework alone; over: the harness image holds the controller with its stand-in drivers (configuration block, statistics, SPMI, back end) and the harness's task, and kernel objects name no owner to tell them apart"},
+    {.key = "obj.controller_semaphores", .program = kSelf, .run = "KernelObjects/controller", .field = "SemaphorePool", .note = "over: the harness image's stand-in drivers' beside the controller's, as for its tasks"},
+    {.key = "obj.controller_resources", .program = kSelf, .run = "KernelObjects/controller", .field = "ResourcePool", .note = "over: the harness image's stand-in drivers' beside the controller's, as for its tasks"},
     {.key = "obj.controller_timers", .program = kSelf, .run = "KernelObjects/controller", .field = "TimerPool"},
     {.key = "obj.controller_pipes", .program = kSelf, .run = "KernelObjects/controller", .field = "pipes"},
     {.key = "stack.rpc_daemon", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:RPCDaemon"},
@@ -121,14 +127,14 @@ constexpr FigureSource kSources[] = {
     {.key = "timer.isr", .program = kDrivers, .run = "Inside/timer_isr_with_callback", .field = "instructions", .baseline = "Inside/timer_callback"},
     {.key = "mipi.isr", .program = kDrivers, .run = "Inside/mipi_isr_with_callback", .field = "instructions", .baseline = "Inside/mipi_callback"},
     {.key = "config.dispatch", .program = kConfigDrv, .run = "Instructions/dispatch_16_handlers", .field = "instructions", .scale = 1.0 / 16, .baseline = "Instructions/dispatch_no_handler", .note = "16 handlers less none, over 16"},
-    {.key = "focus.cycle", .program = kAd584x, .run = "Instructions/frame_cycles_10", .field = "instructions", .scale = 0.1, .baseline = "Instructions/frame_cycles_0", .note = "AD5844: ten cycles less none, over ten"},
+    {.key = "focus.cycle", .program = kAd584x, .run = "Instructions/frame_cycles_10", .field = "instructions", .scale = 0.1, .baseline = "Instructions/frame_cycles_0", .note = "AD5844: ten cycles less none, over ten; over: the image whole over the cycles; by the profile the focus driver is a quarter, the I2C master's transfers a quarter and the kernel's locks and waits around them a third"},
     None("focus.cycle_bus", "no run times the cycle's transfers on the bus"),
     None("focus.fast_frame_bus", "no run times the fast frame on the bus"),
     None("focus.batch_bus", "no run times the focus batch on the bus"),
     None("focus.cycle_traps", "no run counts the emulated core's traps"),
     {.key = "spmi.isr", .program = kPmu, .run = "Inside/spmi_isr", .field = "instructions"},
     {.key = "spmi.transaction", .program = kPmu, .run = "Instructions/spmi_read_step", .field = "instructions", .baseline = "Instructions/woken_step", .note = "a one-byte read, less a step that does nothing"},
-    {.key = "spmi.bridge_completion", .program = kPmu, .run = "Instructions/bridge_read_step", .field = "instructions", .baseline = "Instructions/woken_step", .note = "a one-byte bridge read with its SPMI traffic"},
+    {.key = "spmi.bridge_completion", .program = kPmu, .run = "Instructions/bridge_read_step", .field = "instructions", .baseline = "Instructions/woken_step", .note = "a one-byte bridge read with its SPMI traffic; over: its SPMI transactions, each counted apart as an SPMI transaction, are in it"},
     {.key = "run.camera_drivers", .program = kDrivers, .run = "SixCameras", .field = "times_real_time"},
     {.key = "run.six_focus_cameras", .program = kAd584x, .run = "SixCameras", .field = "real_time"},
     None("heap.i2c_master", "the drivers' cost scenario of camera_drivers checks it; no run reads the heap"),
@@ -143,7 +149,7 @@ constexpr FigureSource kSources[] = {
     // ---- Issue 25.
     {.key = "stats.frame", .program = kFestat, .run = "Instructions/statistics_frame", .field = "instructions"},
     {.key = "stats.frame_accesses", .program = kFestat, .run = "Accesses/loads+Accesses/stores", .field = "accesses"},
-    {.key = "engine.unchanged_request", .program = kEngine, .run = "Round/WholeRound", .field = "instructions", .note = "with the job's wait and log line around it"},
+    {.key = "engine.unchanged_request", .program = kEngine, .run = "Round/WholeRound", .field = "instructions", .note = "with the job's wait and log line around it; over: the round whole; apart, the client 1,029, the server 5,044 with its section copy 4,545 and PIO wait 834, the loop 1,051 + 1,851, the service 662, the handlers 333, each run on past its waits"},
     {.key = "engine.service_routine", .program = kEngine, .run = "Within/ServiceRoutine", .field = "instructions", .note = "a round's, every call in it, handlers included"},
     {.key = "engine.pio_isr", .program = kEngine, .run = "Within/PioInterrupt", .field = "instructions"},
     {.key = "engine.source_done_isr", .program = kEngine, .run = "Within/DoneInterrupt", .field = "instructions"},
@@ -169,7 +175,7 @@ constexpr FigureSource kSources[] = {
     {.key = "stack.dpc", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowDPC00", .note = "after a second of the wide stream on board 174"},
 
     // ---- Issue 26.
-    {.key = "sensor.update", .program = kImx343, .run = "Inside/exposure_update,Inside/analog_gain_update,Inside/digital_gain_update", .field = "instructions", .note = "IMX343A, the bus's queueing included"},
+    {.key = "sensor.update", .program = kImx343, .run = "Inside/exposure_update,Inside/analog_gain_update,Inside/digital_gain_update", .field = "instructions", .note = "IMX343A, the bus's queueing included; over: the budget is beyond the bus's queueing, which no run sets apart"},
     {.key = "sensor.three_updates", .program = kImx343, .run = "Inside/frame_three_updates", .field = "instructions"},
     None("sensor.fsync_isr", "no run counts the frame-sync timer's callback"),
     None("sensor.imx343_blank", "no run times the IMX343's writes on the bus"),
@@ -177,7 +183,7 @@ constexpr FigureSource kSources[] = {
     {.key = "sensor.imx229_blank", .program = kSensorKit, .run = "BusTime/imx229", .field = "bus_us"},
     {.key = "sensor.fsync_polls", .program = kImx590, .run = "TriggeredFrame", .field = "time_code_polls"},
     {.key = "sensor.imx590_bank_transactions", .program = kImx590, .run = "UnchangedBankTraffic", .field = "writes", .note = "its writes"},
-    {.key = "sensor.imx590_bank", .program = kImx590, .run = "UnchangedBankInDriver", .field = "instructions", .note = "the driver's own"},
+    {.key = "sensor.imx590_bank", .program = kImx590, .run = "UnchangedBankInDriver", .field = "instructions", .note = "the driver's own; over: counted inside LoadBank, which callgrind follows past its return once its I2C waits switch tasks; by the profile the driver spends 230, the I2C master 860 and the kernel's waits 800"},
     {.key = "sensor.imx343_probe", .program = kImx343, .run = "Cold", .field = "probe_module_ms", .scale = kMs},
     {.key = "sensor.imx343_config", .program = kImx343, .run = "Cold", .field = "config_set_ms", .scale = kMs},
     {.key = "sensor.imx229_otp", .program = kSensorKit, .run = "BusTime/imx229", .field = "module_info_ms", .scale = kMs},
@@ -202,7 +208,7 @@ constexpr FigureSource kSources[] = {
     {.key = "ae.flicker", .program = k3a, .run = "Within/Flicker", .field = "instructions"},
     {.key = "awb.frame", .program = k3a, .run = "Within/WhiteBalanceEngine", .field = "instructions"},
     None("ae.slow_sync", "the slow-sync bench times a frame; no run counts its instructions"),
-    {.key = "3a.command", .program = k3a, .run = "Command/Whole", .field = "instructions"},
+    {.key = "3a.command", .program = k3a, .run = "Command/Post+Command/Dispatch", .field = "instructions", .note = "the caller's post and wait, and the filter's dispatch and handler; the harness's step around them apart"},
     {.key = "run.3a", .program = k3a, .run = "EveryChannelRealTime", .field = "realtime", .note = "a frame of every channel"},
     {.key = "heap.ae_engine", .program = kAeEngine, .run = "Frame", .field = "engine_bytes", .note = "the engine's object"},
     None("heap.face_block", "no run reads the face block's heap"),
@@ -216,7 +222,7 @@ constexpr FigureSource kSources[] = {
     // ---- Issue 28.
     {.key = "af.frame", .program = kAf, .run = "ProcessFrame/*", .field = "instructions", .note = "the costliest of a scanning, idle and watching frame"},
     None("af.scan_end", "the engine bench times the decision; no run counts its instructions"),
-    {.key = "pdaf.chunk", .program = kPixel, .run = "Update/ChunkScalar*", .field = "instructions", .note = "the scalar pass with its finalisation; the scene and controller apart"},
+    {.key = "pdaf.chunk", .program = kPixel, .run = "Update/ChunkScalar*", .field = "instructions", .note = "the scalar pass with its finalisation; the scene and controller apart; over: the pixel engine's fixed-point kernels on 36,864 phase samples, 100 native instructions a sample without the focus map and 220 with it; the 8-lane form, emulated natively, costs more"},
     {.key = "blurm.frame", .program = kBlurm, .run = "MarkedFrame/Centre", .field = "instructions"},
     {.key = "af.remote_completion", .program = kPixel, .run = "RemoteCompletion", .field = "instructions"},
     {.key = "run.focus", .program = kFocus, .run = "FocusLoopFrame", .field = "realtime"},
@@ -262,17 +268,17 @@ constexpr FigureSource kSources[] = {
     // ---- Issue 30.
     {.key = "aicam.empty", .program = kAicam, .run = "EmptySceneFrame/*", .field = "instructions"},
     {.key = "aicam.typical", .program = kFaces, .run = "FaceFrame/DetectionSaliencyAndAttributes", .field = "instructions"},
-    {.key = "aicam.worst", .program = kFaces, .run = "FaceFrame/EveryCellPasses*", .field = "instructions"},
+    {.key = "aicam.worst", .program = kFaces, .run = "FaceFrame/EveryCellPasses*", .field = "instructions", .note = "over: the decoder's and attribute network's work for every coarse cell; not traced further"},
     {.key = "aicam.decoder", .program = kDetector, .run = "Frame/Decoder*", .field = "instructions"},
     {.key = "aicam.saliency", .program = kContainer, .run = "Saliency/*", .field = "instructions"},
     {.key = "aicam.tracker", .program = kTracker, .run = "PerObject/*", .field = "instructions_per_object"},
     {.key = "ncc.frame", .program = kVision, .run = "NccFrame", .field = "instructions"},
     {.key = "vio.operation", .program = kVision, .run = "VioOperation/Frame", .field = "instructions"},
-    {.key = "vision.isr", .program = kVision, .run = "VioOperation/Handler", .field = "instructions", .note = "the VIO done handler with its signal"},
+    {.key = "vision.isr", .program = kVision, .run = "VioOperation/Handler", .field = "instructions", .note = "the VIO done handler with its signal; over: not traced"},
     None("client.net_proc_done", "no run counts the AI camera's callback alone; the client's completion bench counts the reply around it"),
     {.key = "vision.eigen16", .program = kVision, .run = "Eigen16", .field = "instructions"},
     {.key = "vision.svd9", .program = kClient, .run = "Decomposition", .field = "instructions/svd9"},
-    {.key = "run.vision", .program = kFaces, .run = "FasterThanRealTime", .field = "times_real_time"},
+    {.key = "run.vision", .program = kFaces, .run = "FasterThanRealTime", .field = "times_real_time", .note = "over: real time, measured on a machine loaded about 25 on 8 cores"},
     {.key = "alloc.vision_frame", .program = kDetector, .run = "Allocations", .field = "allocations"},
     None("mem.aicam_shared", "no run reads the AI camera's shared block"),
     None("mem.program_blocks", "no run reads the program blocks"),
@@ -289,18 +295,18 @@ constexpr FigureSource kSources[] = {
     {.key = "service.proc_window_set", .program = kWindows, .run = "Within/proc_window_set", .field = "instructions"},
     {.key = "service.proc_window_lookup", .program = kWindows, .run = "Within/lookup", .field = "instructions"},
     {.key = "service.map_absolute_rect", .program = kWindows, .run = "Within/map_absolute_rect", .field = "instructions"},
-    {.key = "service.std_table_hit", .program = kServices, .run = "Within/noise_hit", .field = "instructions"},
+    {.key = "service.std_table_hit", .program = kServices, .run = "Within/noise_hit", .field = "instructions", .note = "over: not traced"},
     {.key = "service.std_table_miss", .program = kServices, .run = "Within/noise_miss", .field = "instructions"},
-    {.key = "service.slot_ready", .program = kServices, .run = "Within/decimation", .field = "instructions"},
+    {.key = "service.slot_ready", .program = kServices, .run = "Within/decimation", .field = "instructions", .note = "over: not traced"},
     {.key = "service.dma_section", .program = kServices, .run = "Within/dma_entry", .field = "instructions"},
     {.key = "service.avg_z_pos", .program = kServices, .run = "Within/average_z*", .field = "instructions"},
-    {.key = "graph.services_frame", .program = kGraphFrame, .run = "FramePath", .field = "instructions/frame", .note = "every instruction of the test image, an upper bound"},
+    {.key = "graph.services_frame", .program = kGraphFrame, .run = "FramePath", .field = "instructions/frame", .note = "every instruction of the test image, an upper bound; over for that reason"},
     {.key = "service.overlays", .program = kOverlays, .run = "BM_SixteenLabelledFaces", .field = "real_time"},
     {.key = "graph.mode_change", .program = kTunables, .run = "ModeChangeTime", .field = "real_time", .note = "with the rig's models"},
     None("graph.reload_tunables", "no run counts the reload's register accesses"),
     {.key = "run.graph", .program = kGraphRig, .run = "StreamThroughTheDoubles", .field = "virtual_over_real"},
-    {.key = "heap.graph_channel", .program = kGraph, .run = "Memory", .field = "channel 0 heap bytes"},
-    {.key = "heap.graph_wide", .program = kGraph, .run = "Memory", .field = "graph-wide heap bytes"},
+    {.key = "heap.graph_channel", .program = kGraph, .run = "Memory", .field = "channel 0 heap bytes", .note = "over: the graph's own buffers at the test image's sizes; not traced"},
+    {.key = "heap.graph_wide", .program = kGraph, .run = "Memory", .field = "graph-wide heap bytes", .note = "over: the graph's own buffers at the test image's sizes; not traced"},
     None("mem.graph_shared", "no run reads the graph's shared blocks"),
     None("mem.irpde", "board 172's graph has no bench yet"),
     None("mem.depth_block", "no run reads the depth block"),
@@ -309,15 +315,15 @@ constexpr FigureSource kSources[] = {
     {.key = "mem.pyramid", .program = kPlanning, .run = "PyramidPlanning", .field = "MB_all", .scale = 1e6},
     {.key = "mem.tiles", .program = kPlanning, .run = "TilePlanning", .field = "MB_all", .scale = 1e6},
     {.key = "obj.graph_tasks", .program = kGraphFrame, .run = "TasksAndResources", .field = "tasks", .note = "the test image with every channel its engine register pool leaves room for (four)"},
-    {.key = "obj.graph_resources", .program = kGraphFrame, .run = "TasksAndResources", .field = "resources"},
+    {.key = "obj.graph_resources", .program = kGraphFrame, .run = "TasksAndResources", .field = "resources", .note = "over: the image's resources in all, not the graph's alone"},
     {.key = "alloc.graph_frame", .program = kGraphFrame, .run = "FrameAllocation", .field = "allocations/frame"},
 
     // ---- Issue 32.
     {.key = "cmd.route", .program = kRoute, .run = "Route/fixed_answer_route", .field = "instructions"},
     {.key = "cmd.zoom", .program = kZoom, .run = "Within/apply_zoom_factor", .field = "instructions"},
     {.key = "cmd.fd_param", .program = kRoute, .run = "FaceDetectionParameters", .field = "instructions"},
-    {.key = "cmd.pipeline_frequency", .program = kLife, .run = "PipelineFrequencyRequest/*", .field = "instructions"},
-    {.key = "cmd.raw_reprocess", .program = kLife, .run = "RawReprocessConfigurationUpdate/*", .field = "instructions"},
+    {.key = "cmd.pipeline_frequency", .program = kLife, .run = "PipelineFrequencyRequest/*", .field = "instructions", .note = "over: with the configurator's clock and dithering and the filters' posts it waits on"},
+    {.key = "cmd.raw_reprocess", .program = kLife, .run = "RawReprocessConfigurationUpdate/*", .field = "instructions", .note = "over: by the profile the function spends 150 and its posts 1,200; the capture filters' test double answering them 2,300 and the kernel's wakes 2,900 are in it"},
     None("alloc.command", "no run counts a channel command's allocator calls"),
     None("run.channel_scenarios", "no bench times the channel scenarios"),
     None("run.channel_scenarios_arm64", "no bench times the channel scenarios on the emulated core"),
@@ -326,8 +332,8 @@ constexpr FigureSource kSources[] = {
     {.key = "stack.isp", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:ISP"},
 
     // ---- Issue 33.
-    {.key = "classic.isr", .program = kClassicHw, .run = "Routine_/sif,Routine_/dmadone,Routine_/srcdone,Routine_/sideband,Routine_/axi", .field = "instructions", .note = "the costliest routine"},
-    {.key = "classic.mipi_callback", .program = kClassicHw, .run = "Routine_/mipi", .field = "instructions"},
+    {.key = "classic.isr", .program = kClassicHw, .run = "Routine_/sif,Routine_/dmadone,Routine_/srcdone,Routine_/sideband,Routine_/axi", .field = "instructions", .note = "the costliest routine; over: the side band's; callgrind loses the routine's return when a device access inside it ends the core's turn and counts the harness's step after it; by the profile the routine, its time-code read and its signal spend 45"},
+    {.key = "classic.mipi_callback", .program = kClassicHw, .run = "Routine_/mipi", .field = "instructions", .note = "over: by the profile the callback, its time-code read and its KS_ISRsignal spend 78; the rest is counted past its return"},
     {.key = "classic.projector_timer", .program = kProjector, .run = "TimerCallback", .field = "instructions"},
     None("classic.wrapper_frame", "no run counts the classic wrapper's frame"),
     None("classic.wrapper_frame_time", "no run times the classic wrapper's frame"),
@@ -346,7 +352,7 @@ constexpr FigureSource kSources[] = {
     None("alloc.classic_frame", "no run counts a classic frame's allocator calls"),
 
     // ---- Issue 34.
-    {.key = "core.isr", .program = kClassicHw, .run = "Routine_/core_*", .field = "instructions", .note = "the costliest routine"},
+    {.key = "core.isr", .program = kClassicHw, .run = "Routine_/core_*", .field = "instructions", .note = "the costliest routine; over: the AXI routine's, counted past its return as the classic side band's"},
     None("afe.isr", "AFE processing of its own reaches no unit interrupt on the rig"),
     None("vres.isr", "no run counts the vision resize filter's interrupt"),
     None("core.wrapper_frame", "no run counts the core wrapper's frame"),
@@ -363,7 +369,7 @@ constexpr FigureSource kSources[] = {
     {.key = "run.core_second_arm64", .program = kCoreStreamArm64, .run = kWideSecond, .field = "wall_us", .note = "the wide camera, configuration 8"},
     None("run.pair_second", "no bench times the synchronised pair"),
     None("heap.core_queues", "no run reads the queues' heap"),
-    None("heap.tof", "board 174's image has no time-of-flight camera"),
+    {.key = "heap.tof", .program = kCoreStream, .run = kPhaseB, .field = "tof_heap", .note = "board 172: what channel 5's time-of-flight stream start adds to the heap, an upper bound: its configuration select and channel start included, nothing tells the sequencer's calibration copy apart"},
     {.key = "stack.rear_wrapper", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:ICWrapperMultiSyncCams"},
     None("stack.tolvane_recover", "\"TolvaneRecoverTask\" runs only on a time-of-flight camera"),
     {.key = "stack.flow", .program = kCoreStreamArm64, .run = kWideSecond, .field = "unused:FlowVFlow", .note = "the video flow, after a second of the wide stream on board 174"},
@@ -374,12 +380,12 @@ constexpr FigureSource kSources[] = {
     None("alloc.core_frame", "no run counts a core frame's allocator calls"),
 
     // ---- Issue 35.
-    {.key = "sensor.quiet_time", .program = kImx4x3, .run = "Instructions/imx403_quiet_10", .field = "instructions", .scale = 0.1, .baseline = "Instructions/imx403_quiet_0", .note = "IMX403: ten rounds less none, over ten"},
-    {.key = "sensor.imx403_quiet_bus", .program = kImx4x3, .run = "QuietBusTime", .field = "bus_us"},
+    {.key = "sensor.quiet_time", .program = kImx4x3, .run = "Instructions/imx403_quiet_10", .field = "instructions", .scale = 0.1, .baseline = "Instructions/imx403_quiet_0", .note = "IMX403: ten rounds less none, over ten; over: the I2C master's staging of its eight writes is in it"},
+    {.key = "sensor.imx403_quiet_bus", .program = kImx4x3, .run = "QuietBusTime", .field = "bus_us", .note = "over: eight transfers, the bus busy all 1.12 ms: the board's bus runs near 400 kHz, not the 1 MHz the budget counts"},
     {.key = "sensor.split_pd", .program = kImx4x3, .run = "Instructions/imx503_split_10", .field = "instructions", .scale = 0.1, .baseline = "Instructions/imx503_split_0"},
     {.key = "strobe.projector_frame", .program = kDastro, .run = "Inside/mode+Inside/command+Inside/firing+Inside/interrupt_check", .field = "instructions"},
     {.key = "strobe.temperature", .program = kDastro, .run = "Inside/temperature", .field = "instructions", .note = "the projector's, its reads included"},
-    {.key = "strobe.flash", .program = kFlash, .run = "Inside/torch,Inside/pre_flash,Inside/main_flash", .field = "instructions", .note = "the costliest, the bus's staging of its writes included"},
+    {.key = "strobe.flash", .program = kFlash, .run = "Inside/torch,Inside/pre_flash,Inside/main_flash", .field = "instructions", .note = "the costliest, the bus's staging of its writes included; over for that reason"},
     {.key = "strobe.set_cct", .program = kFlash, .run = "Inside/set_cct", .field = "instructions"},
     None("sensor.register_values", "no run counts the compares"),
     None("sensor.defect_table", "no run counts the compares"),
@@ -387,19 +393,19 @@ constexpr FigureSource kSources[] = {
     {.key = "heap.imx403", .program = kImx4x3, .run = "QuietBusTime", .field = "imx403_object_bytes", .note = "the driver's object"},
     {.key = "heap.imx503", .program = kImx4x3, .run = "QuietBusTime", .field = "imx503_object_bytes", .note = "the driver's object"},
     None("heap.flash_tables", "no run reads the tables' heap"),
-    None("heap.dastro", "no run reads the driver's heap"),
-    None("heap.zelkor", "no run reads the driver's heap"),
+    {.key = "heap.dastro", .program = kDastro, .run = "Construction", .field = "projector_buffers", .note = "its buffers beyond its own object, the heap's block headers included"},
+    {.key = "heap.zelkor", .program = kDastro, .run = "Construction", .field = "monitor_own", .note = "its object beyond the peripheral driver's base; it allocates nothing more; over: 280 B beyond the base; not traced further"},
 
     // ---- Issue 36.
     {.key = "alloc.streaming", .program = kCoreStreamProfiled, .run = "CoreStream.AllocatorCallsOnceStreaming", .field = "allocator_calls", .note = "the whole image over 30 frames of the wide stream on board 174"},
     {.key = "link.i2c_read", .program = kWithAopfw, .run = "HubI2c.AHundredReadsOfTheTemperatureChipAndAWriteOfItsStorage", .field = "worst_i2c_read_us", .note = "the worst of 100 reads of the temperature chip, snooped request to reply"},
-    {.key = "link.i2c_read_camera", .program = kWithAopfwProfiled, .run = "WithAopfw.ReadsThroughTheHub", .field = "instructions/reads", .note = "the property write whole, its route through the controller included"},
+    {.key = "link.i2c_read_camera", .program = kWithAopfwProfiled, .run = "WithAopfw.ReadsThroughTheHub", .field = "instructions/reads", .note = "the request, its wait and the reply's intake on the control link; the property's route and log line apart"},
     {.key = "link.halvex_signal", .program = kFaceDepth, .run = "WindowSignal", .field = "instructions", .note = "a signal, over the infrared camera's firing frames beside the real hub"},
     {.key = "run.with_aopfw", .program = kCoreStream, .run = "WithAopfw.TenSecondsOfMotion", .field = "wall_us", .note = "board 172 with the real aopfw, samples every 5 ms"},
     {.key = "run.phase_a_second", .program = kCoreStream, .run = kPhaseA, .field = "wall_us", .note = "phase A: channels 0-4 streaming together"},
     {.key = "run.phase_a_second_arm64", .program = kCoreStreamArm64, .run = kPhaseA, .field = "wall_us", .note = "phase A: channels 0-4 streaming together"},
     {.key = "run.phase_b_second", .program = kCoreStream, .run = kPhaseB, .field = "wall_us", .note = "after a second of phase A: channels 0, 1, 2 and 5"},
-    None("run.hostile", "the hostile host counts its own rate"),
+    {.key = "run.hostile", .program = kHostileHost, .run = "Messages", .field = "messages_per_second", .note = "4,096 messages from seed 1, boots and main jobs included"},
     {.key = "mem.camera_ram", .program = kCoreStreamArm64, .run = kPhaseB, .field = "ram_in_use", .note = "the image and its data, and the heap's allocated blocks in RAM (stacks included) as its blocks lie, after phase A and a second of phase B"},
     {.key = "mem.extra_172", .program = kCoreStream, .run = kPhaseA, .field = "heap_watermark+shared", .note = "the heap's high-water mark (RAM and extra heap) and the shared blocks after a second of phase A"},
     {.key = "mem.extra_heap", .program = kCoreStream, .run = kPhaseA, .field = "heap_watermark", .note = "the heap's high-water mark over RAM and the extra heap, which bounds the extra heap's"},
@@ -409,9 +415,9 @@ constexpr FigureSource kSources[] = {
     {.key = "obj.semaphores_free", .program = kCoreStream, .run = kPhaseA, .field = "SemaphorePool_free"},
     {.key = "obj.signals_free", .program = kCoreStream, .run = kPhaseA, .field = "SignalPool_free"},
     {.key = "obj.timers_free", .program = kCoreStream, .run = kPhaseA, .field = "TimerPool_free"},
-    {.key = "stack.every_task", .program = kCoreStreamArm64, .run = kPhaseB, .field = "least_unused", .note = "the least of every task after phase A and a second of phase B; the with rows and hostile messages not run before"},
-    None("mem.tof_total", "board 172's six channels have no bench yet"),
-    None("heap.aicam", "no run reads the AI camera's heap"),
+    {.key = "stack.every_task", .program = kCoreStreamArm64, .run = "SixPhaseB.ASecondOfPhaseB|WithAopfw.FootprintAfterTheLinks", .field = "least_unused", .note = "the least of every task after phase A and a second of phase B, and after the links' motion, stream and hub reads beside the real aopfw; no hostile messages before"},
+    {.key = "mem.tof_total", .program = kCoreStream, .run = kPhaseB, .field = "tof_heap+tof_shared+tof_static", .note = "the core line's static sequencer (the classic line links none), and the heap and shared memory channel 5's stream start adds, an upper bound as that of channel 5"},
+    {.key = "heap.aicam", .program = kAicam, .run = "Heap", .field = "heap", .note = "what its first start and frame add in the vision image; what the graph made it with apart; over: not traced"},
 };
 // clang-format on
 

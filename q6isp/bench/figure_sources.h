@@ -16,9 +16,13 @@ struct FigureSource {
   /// space; empty when nothing measures it yet. A program named *_scenario is a scenario program:
   /// its runs are its tests ("Suite.Test", disabled ones too), its numbers what they recorded.
   /// "callgrind <program>" runs it under callgrind: its runs gain the camera image's own
-  /// "instructions" and "allocator_calls", counted while the test had the count on.
+  /// "instructions" and "allocator_calls", counted while the test had the count on;
+  /// "callgrind=F;G <program>" counts only inside the functions of callgrind's patterns F and G.
+  /// A program named hostile_* is a hostile host, run from the sanitized build with
+  /// "--report <file>", to which it writes a benchmark report of its own.
   std::string_view program;
-  /// The run's name; a trailing '*' takes the largest figure of the runs that begin so.
+  /// The run's name; a trailing '*' takes the largest figure of the runs that begin so. Names
+  /// joined by '+' add up, by ',' give the largest, by '|' the least.
   std::string_view run;
   /// A counter of the run (or two joined by '+' or '/'); "real_time" its wall-clock time in
   /// microseconds; "unused:<task>" the

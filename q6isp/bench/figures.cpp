@@ -18,12 +18,13 @@
 namespace q6isp_bench {
 namespace {
 
-/// The names in a run expression: "A+B" sums two runs' numbers, "A,B" takes the larger, and a
-/// name that ends in '*' stands for every run that begins so, the largest taken.
+/// The names in a run expression: "A+B" sums two runs' numbers, "A,B" takes the larger, "A|B" the
+/// smaller (the least unused part of a stack over two runs, say), and a name that ends in '*'
+/// stands for every run that begins so, the largest taken.
 std::vector<std::string_view> NamesOf(std::string_view expression) {
   std::vector<std::string_view> names;
   while (!expression.empty()) {
-    const size_t end = expression.find_first_of("+,");
+    const size_t end = expression.find_first_of("+,|");
     names.push_back(expression.substr(0, end));
     if (end == std::string_view::npos) break;
     expression.remove_prefix(end + 1);
@@ -32,13 +33,19 @@ std::vector<std::string_view> NamesOf(std::string_view expression) {
 }
 
 /// A program run under callgrind: the camera image's own instructions and its calls to its heap's
-/// allocator, counted while the test had the count on.
+/// allocator, counted while the test had the count on. "callgrind=F;G" counts only while inside
+/// the functions that callgrind's patterns F and G name.
 constexpr std::string_view kProfiled = "callgrind", kProfiledImage = "q6isp",
                            kAllocator = "_vrnMalloc";
 
+/// A hostile host runs under the sanitizers, from the sanitized build beside this one, and writes
+/// its own report: a benchmark report whose one run, "Messages", gives its rate.
+constexpr std::string_view kHostile = "hostile_";
+constexpr char kSanitizedPrograms[] = "../../asan/bin";
+
 /// Whether `program` is a scenario program, whose tests are read, rather than a benchmark's.
 bool IsScenarioProgram(std::string_view program) {
-  if (program.starts_with(kProfiled)) program.remove_prefix(kProfiled.size() + 1);
+  if (program.starts_with(kProfiled)) program.remove_prefix(program.find(' ') + 1);
   return program.substr(0, program.find(' ')).ends_with("_scenario");
 }
 
@@ -133,8 +140,19 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
     at = end + 1;
   }
   // Under callgrind, counting only while the test turns the count on.
-  const bool profiled = words[0] == kProfiled;
-  if (profiled) words.erase(words.begin());
+  const bool profiled = words[0].starts_with(kProfiled);
+  std::vector<std::string> toggles;
+  if (profiled) {
+    for (std::string_view patterns = std::string_view(words[0]).substr(kProfiled.size());
+         patterns.size() > 1;) {
+      patterns.remove_prefix(1);  // The '=' or ';' before each pattern.
+      const size_t end = std::min(patterns.find(';'), patterns.size());
+      toggles.push_back("--toggle-collect=" + std::string(patterns.substr(0, end)));
+      patterns.remove_prefix(end);
+    }
+    if (!toggles.empty()) toggles.insert(toggles.begin(), "--collect-atstart=no");
+    words.erase(words.begin());
+  }
   const bool tests = IsScenarioProgram(program);
   const std::filesystem::path profile =
       std::filesystem::temp_directory_path() /
@@ -144,8 +162,11 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
       std::filesystem::temp_directory_path() /
       ("q6isp-bench-" + words[0] + "." + std::to_string(getpid()) + ".json");
   const base::ScopeExit remove([&] { std::filesystem::remove(report); });
-  words[0] = (folder / words[0]).string();
-  if (tests) {
+  const bool hostile = words[0].starts_with(kHostile);
+  words[0] = ((hostile ? folder / kSanitizedPrograms : folder) / words[0]).lexically_normal();
+  if (hostile) {
+    words.insert(words.end(), {"--report", report.string()});
+  } else if (tests) {
     words.insert(words.end(), {"--gtest_filter=" + filter, "--gtest_also_run_disabled_tests",
                                "--gtest_output=json:" + report.string()});
   } else {
@@ -156,6 +177,7 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
     words.insert(words.begin(), {"valgrind", "--quiet", "--tool=callgrind", "--instr-atstart=no",
                                  "--compress-strings=no", "--max-stackframe=1000000",
                                  "--callgrind-out-file=" + profile.string()});
+    words.insert(words.begin() + 4, toggles.begin(), toggles.end());
   }
   std::vector<char*> arguments;
   for (std::string& word : words) arguments.push_back(word.data());
@@ -199,12 +221,15 @@ std::vector<BenchmarkRun> RunProgram(const std::filesystem::path& folder, std::s
 
 Figure FigureOf(const FigureSource& source, std::span<const BenchmarkRun> runs) {
   Figure figure{.note = std::string(source.note)};
-  const bool sum = source.run.contains('+');
+  const bool sum = source.run.contains('+'), least = source.run.contains('|');
   std::optional<double> combined;
   for (std::string_view name : NamesOf(source.run)) {
     const std::optional<double> number = NumberOfRuns(name, source.field, runs, figure.why);
     if (!number) return figure;
-    combined = !combined ? *number : sum ? *combined + *number : std::max(*combined, *number);
+    combined = !combined ? *number
+               : sum     ? *combined + *number
+               : least   ? std::min(*combined, *number)
+                         : std::max(*combined, *number);
   }
   double total = combined.value_or(0);
   for (std::string_view name : NamesOf(source.baseline)) {

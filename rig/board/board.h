@@ -83,6 +83,8 @@ class Board {
   EventId At(Time time, Action action);
   EventId After(Duration delay, Action action) { return At(now_ + delay, std::move(action)); }
   void Cancel(EventId event) { events_.erase(event); }
+  /// How many events have been scheduled since the board was made, cancelled ones included.
+  uint64_t EventsMade() const { return events_made_; }
 
   /// `nominal`, give or take a quarter, as the seed has it. For latencies, not for clocks.
   Duration Jitter(Duration nominal);

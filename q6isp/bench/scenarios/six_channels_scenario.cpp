@@ -2,8 +2,9 @@
 // channels streaming (a 30 fps preview each, as the six-channel scenarios stream them): how long a
 // second of that stream takes the rig, models and pixels included, and then its kernel pools,
 // heap, shared memory and (on the emulated core) stacks and RAM; then the same after a second of
-// phase B, the time-of-flight camera in the super-wide camera's place. The tests run only when
-// asked for by name, as `q6isp_bench` does.
+// phase B, the time-of-flight camera in the super-wide camera's place, with what the time of flight
+// takes: the heap its stream's start adds and its sequencer's static object. The tests run only
+// when asked for by name, as `q6isp_bench` does.
 #include <chrono>
 
 #include "q6isp/bench/scenarios/recorded_footprint.h"
@@ -15,6 +16,8 @@ using namespace std::chrono_literals;
 
 /// Time for every channel's first frames, before the measured second.
 constexpr auto kSettling = 200ms;
+/// The core line's time-of-flight sequencer, one static object.
+constexpr char kTofSequencer[] = "_ZN17CImageCaptureCore12tofSequencerE";
 
 class SixPhases : public six_test::SixChannels {
  protected:
@@ -30,6 +33,17 @@ class SixPhases : public six_test::SixChannels {
     board.RunFor(1s);
     const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
     q6isp_bench::RecordFigure("wall_us", took.count());
+  }
+  double HeapInUse() {
+    return static_cast<double>(
+        q6isp_bench::ImageFootprint(camera, debug).HeapStatistics().allocated);
+  }
+  double SharedInUse() {
+    double shared = 0;
+    for (const auto& [tag, size] : q6isp_bench::ImageFootprint(camera, debug).SharedBlocks()) {
+      shared += size;
+    }
+    return shared;
   }
   void RecordFootprint() {
     q6isp_bench::ImageFootprint footprint(camera, debug);
@@ -56,8 +70,14 @@ TEST_F(SixPhaseB, DISABLED_ASecondOfPhaseB) {
   for (const uint32_t channel : rig::board172::kStoppedForPhaseB) {
     ASSERT_TRUE(streams().Stop(channel)) << log();
   }
+  board.RunFor(kSettling);
+  const double heap_before = HeapInUse(), shared_before = SharedInUse();
   ASSERT_EQ(streams().StreamTimeOfFlight(), "") << log();
   board.RunFor(kSettling);
+  q6isp_bench::RecordFigure("tof_heap", HeapInUse() - heap_before);
+  q6isp_bench::RecordFigure("tof_shared", SharedInUse() - shared_before);
+  q6isp_bench::RecordFigure("tof_static",
+                            static_cast<double>(camera.core().Symbol(kTofSequencer).size));
   TimeASecond();
   q6isp_bench::RecordFigure("channels", double(rig::board172::kPhaseB.size()));
   RecordFootprint();

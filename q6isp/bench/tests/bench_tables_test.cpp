@@ -81,6 +81,7 @@ TEST(BenchTables, AFigureReadsSumsLargestsBaselinesAndStacks) {
        1000},
       {{.key = "k", .run = "Inside/ten+Inside/none", .field = "instructions"}, 14000},
       {{.key = "k", .run = "Inside/none,Inside/ten", .field = "instructions"}, 12000},
+      {{.key = "k", .run = "Inside/ten|Inside/none", .field = "instructions"}, 2000},
       {{.key = "k", .run = "Inside/*", .field = "instructions"}, 12000},
       {{.key = "k", .run = "Inside/ten", .field = "real_time"}, 2500},
       {{.key = "k", .run = "Inside/ten", .field = "instructions/real_time"}, 12000 / 2500.0},
@@ -91,6 +92,8 @@ TEST(BenchTables, AFigureReadsSumsLargestsBaselinesAndStacks) {
       // A stack used past what was asked leaves less than none unused, alone or in a list.
       {{.key = "k", .run = "Inside/ten", .field = "unused:deep"}, -1.0},
       {{.key = "k", .run = "Inside/ten,Inside/ten", .field = "unused:deep"}, -1.0},
+      {{.key = "k", .run = "Inside/none|Inside/ten", .field = "unused:"}, std::nullopt},
+      {{.key = "k", .run = "Inside/ten|Inside/ten", .field = "unused:RPC"}, 0.625},
       {{.key = "k", .run = "Inside/ten", .field = "calls"}, std::nullopt},
       {{.key = "k", .run = "Missing", .field = "instructions"}, std::nullopt},
       {{.key = "k", .run = "Broken", .field = "instructions"}, std::nullopt},

@@ -2,8 +2,8 @@
 // from doorbell to reply, with its trace record kept, masked out or disabled; a channel command
 // rejected before START; the flush of 64 kept trace records and its one exchange; a notification
 // from its pipe to the host. The times include the rig. The trace record alone is the difference
-// of two CONFIG_GETs, the flush that of 20 ms with and without it, and the notification that of
-// two harness commands.
+// of two CONFIG_GETs, the flush that of 20 ms with and without it; the notification is counted
+// inside the controller's signal processor, from its pipe to the back channel's send.
 #include <benchmark/benchmark.h>
 
 #include "q6isp/tests/harness/harness_client.h"
@@ -96,6 +96,17 @@ void Instructions(benchmark::State& state, const char* name, Round round, Settin
   }
 }
 
+/// The instructions spent inside `function` (callgrind's pattern) while `round` runs.
+void Within(benchmark::State& state, const char* name, const char* function, Round round,
+            Setting setting) {
+  Bench bench(setting.mask, setting.rpc, setting.image);
+  (bench.*round)();
+  for (auto _ : state) {
+    state.counters["instructions"] = static_cast<double>(
+        rig::CountInstructionsIn(name, setting.image, function, [&] { (bench.*round)(); }));
+  }
+}
+
 constexpr uint32_t kNoTraces = 0;
 constexpr uint32_t kCommandTraces = 0x200;
 constexpr Setting kPlain{.mask = kNoTraces};
@@ -127,6 +138,9 @@ BENCHMARK_CAPTURE(Instructions, harness_command, "Instructions/harness_command",
     ->Iterations(1);
 BENCHMARK_CAPTURE(Instructions, harness_notification, "Instructions/harness_notification",
                   &Bench::Notify, kHarness)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Within, notification, "Within/notification",
+                  "*CDualStreamControllerBase::SignalProcessor*", &Bench::Notify, kHarness)
     ->Iterations(1);
 
 }  // namespace

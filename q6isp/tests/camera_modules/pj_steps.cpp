@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "q6isp/bases/projector_records.h"
 #include "q6isp/common/misc/CSystemConfigurator.h"
@@ -13,6 +14,7 @@
 #include "q6isp/drivers/STROBE/CStrobeDastro.h"
 #include "q6isp/tests/camera_modules/pj_motion_link.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
+#include "vrn/os/heap.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ constinit ProjectorMode lastOut{};
 constinit sProjectorTemperature temperature{};
 constinit uint8_t buffer[256]{};
 constinit char text[64]{};
+/// The heap that the last bind took: the projector with its monitor and temperature chip.
+constinit size_t boundHeap = 0;
 
 uint64_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 
@@ -33,9 +37,11 @@ void Forget() {
 /// projector when its LED type says so: its IDGet, or 0.
 uint64_t Bind(uint64_t bus, uint64_t sensor, uint64_t channel) {
   Forget();
+  const size_t before = heap_space_allocated();
   CStrobeDriver* strobe = CSystemConfigurator::instance->StrobeConfiguratorGet(
       static_cast<uint32_t>(bus), "Projector", static_cast<uint16_t>(sensor),
       static_cast<uint32_t>(channel));
+  boundHeap = heap_space_allocated() - before;
   if (strobe == nullptr) return 0;
   if (strobe->GetLEDType() != kFlashLEDProjector) {
     delete strobe;
@@ -250,6 +256,13 @@ uint64_t Repeat(uint64_t which, uint64_t times, uint64_t) {
   }
   return 0;
 }
+/// a 0: the heap the last bind took; 1-3: the projector's, the monitor's and the temperature
+/// chip's objects; 4: the peripheral driver's base, which the monitor's object holds.
+uint64_t Heap(uint64_t a, uint64_t, uint64_t) {
+  constexpr uint64_t kObjects[] = {sizeof(CStrobeDastro), sizeof(CZelkor), sizeof(CTukko),
+                                   sizeof(CDeviceDriverPeripheral)};
+  return a == 0 ? boundHeap : a <= std::size(kObjects) ? kObjects[a - 1] : 0;
+}
 /// Character a of the step text.
 uint64_t Text(uint64_t a, uint64_t, uint64_t) { return a < sizeof text ? uint8_t(text[a]) : 0; }
 
@@ -262,6 +275,7 @@ constexpr DrvStep kSteps[] = {
     {"PJprot", Protect},   {"PJirq", Interrupt}, {"PJerr", Errors},  {"PJstate", State},
     {"PJpulse", Pulses},   {"PJfn", Special},    {"PJin", Inputs},   {"PJpoke", Poke},
     {"PJtext", Text},      {"PJwrite", Write},   {"PJcode", Code},   {"PJrepeat", Repeat},
+    {"PJheap", Heap},
 };
 
 }  // namespace

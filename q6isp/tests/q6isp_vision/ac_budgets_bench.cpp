@@ -1,11 +1,12 @@
 // What the AI-camera filter costs the image a frame, in its own native instructions, on the empty
 // scene of the link scenario (2,560 x 1,600, 8-bit, window 8 of 1,280 x 800): a frame of the
 // tracker alone, one with saliency, one with detection and saliency, each against the same time
-// without a frame.
+// without a frame; and the heap that the filter's first start takes.
 #include <chrono>
 
 #include <benchmark/benchmark.h>
 
+#include "q6isp/bench/image_footprint.h"
 #include "q6isp/tests/drivers/drv_test_board.h"
 #include "q6isp/tests/q6isp_vision/q6isp_vision.h"
 #include "rig/bench/instructions.h"
@@ -22,14 +23,20 @@ constexpr uint64_t kFirstFrame = 65531;
 
 class Bench {
  public:
-  Bench() {
+  explicit Bench(bool started = true) {
     camera_.Boot();
     client_.AwaitReady();
     host_.AwaitLog(vision_test::kReady);
     steps_.FindHarness();
     (void)engine_.Endpoint(q6isp::wire::CISP_CMD_IPC_ENDPOINT_SET);
     (void)steps_.Run("prwin8", 1280, 800, 0);
-    (void)steps_.Run("acstart", 0, 0, 0);
+    if (started) Start();
+  }
+  void Start() { (void)steps_.Run("acstart", 0, 0, 0); }
+  /// The image's heap in use, as its own books count it.
+  double HeapInUse() {
+    return static_cast<double>(
+        q6isp_bench::ImageFootprint(camera_, debug_).HeapStatistics().allocated);
   }
   /// A frame's time with no frame: what the image spends meanwhile without the filter.
   void Idle() {
@@ -81,6 +88,21 @@ void IdleFrameTime(benchmark::State& state) {
   }
 }
 BENCHMARK(IdleFrameTime)->Iterations(1);
+
+/// What the filter's first start and first frame add to the heap: its resources set up (tables,
+/// containers, the CV pipe's operation, the networks' allocator) beside what the graph made it
+/// with. The harness's frame is made ready first: its planes are the harness's.
+void Heap(benchmark::State& state) {
+  for (auto _ : state) {
+    Bench bench(false);
+    bench.Prepare(kFirstFrame);
+    const double before = bench.HeapInUse();
+    bench.Start();
+    bench.Post();
+    state.counters["heap"] = bench.HeapInUse() - before;
+  }
+}
+BENCHMARK(Heap)->Iterations(1);
 
 // Frame 65,532 runs the tracker alone, 65,533 saliency and the tracker, 65,536 detection too.
 BENCHMARK_CAPTURE(EmptySceneFrame, TrackerOnly, "EmptySceneFrame/TrackerOnly", 1)->Iterations(1);

@@ -53,6 +53,21 @@ TEST(BoardEvents, EventsOfOneTimeFireInAnOrderThatOnlyTheSeedDecides) {
   EXPECT_GT(orders.size(), 15u) << "seeds should try different orders";
 }
 
+// The count that the models' bench reads: one an event scheduled, whatever its seeded rank, a
+// cancelled one too.
+TEST(BoardEvents, EveryScheduledEventCountsOnceWhateverTheSeed) {
+  for (uint64_t seed = 1; seed <= 5; ++seed) {
+    Board board(Options{.seed = seed});
+    EXPECT_EQ(board.EventsMade(), 0u);
+    board.At(1ms, [] {});
+    board.Cancel(board.At(1ms, [] {}));
+    board.After(2ms, [] {});
+    EXPECT_EQ(board.EventsMade(), 3u) << "seed " << seed;
+    board.RunFor(3ms);
+    EXPECT_EQ(board.EventsMade(), 3u) << "firing schedules nothing";
+  }
+}
+
 TEST(BoardEvents, ATimerMovedOrStoppedFiresOnlyWhereItWasLastPut) {
   Board board;
   std::vector<Time> fired;

@@ -1,7 +1,7 @@
 // What the face-depth projector costs the image per frame: a mode, the frame's command, the
 // firing check with its pulse count, the interrupt check and the temperature read, each in the
 // driver's own instructions beside the bus master's staging and reads, on board 172's module
-// with its three chip models.
+// with its three chip models; and the heap that its construction takes.
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -85,6 +85,24 @@ void Inside(benchmark::State& state, const char* name, const char* function, uin
     state.counters["instructions"] = static_cast<double>(total) / static_cast<double>(kTimes);
   }
 }
+
+/// The heap that binding the projector took (its object, its buffers, and the capacitance monitor
+/// and temperature chip it finds), told apart by the objects' sizes.
+void Construction(benchmark::State& state) {
+  Bench bench;
+  for (auto _ : state) {
+    const double bound = static_cast<double>(bench.Step("PJheap", 0));
+    const double projector = static_cast<double>(bench.Step("PJheap", 1));
+    const double monitor = static_cast<double>(bench.Step("PJheap", 2));
+    const double chip = static_cast<double>(bench.Step("PJheap", 3));
+    state.counters["bound_heap"] = bound;
+    state.counters["projector_object"] = projector;
+    state.counters["projector_buffers"] = bound - projector - monitor - chip;
+    state.counters["monitor_object"] = monitor;
+    state.counters["monitor_own"] = monitor - static_cast<double>(bench.Step("PJheap", 4));
+  }
+}
+BENCHMARK(Construction)->Iterations(1);
 
 #define INSIDE(label, function, which) \
   BENCHMARK_CAPTURE(Inside, label, "Inside/" #label, function, which)->Iterations(1)

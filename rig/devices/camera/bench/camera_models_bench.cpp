@@ -20,21 +20,14 @@ namespace wire = q6isp::wire;
 
 constexpr uint64_t kBank0 = rig::camera::IspBanks::BankBase(0);
 
-/// The events that the board has scheduled so far, by the sequence number of a probe.
-uint64_t EventsMade(rig::Board& board) {
-  const rig::Board::EventId probe = board.After(0ns, [] {});
-  board.Cancel(probe);
-  return probe.second;
-}
-
-/// Reports the events that `work` scheduled, less the probe's own.
+/// Reports the events that `work` scheduled, a run on average.
 template <typename Work>
 void CountEvents(benchmark::State& state, rig::Board& board, Work work) {
   uint64_t events = 0, runs = 0;
   for (auto _ : state) {
-    const uint64_t before = EventsMade(board);
+    const uint64_t before = board.EventsMade();
     work();
-    events += EventsMade(board) - before - 1;
+    events += board.EventsMade() - before;
     ++runs;
   }
   state.counters["events"] = static_cast<double>(events) / runs;

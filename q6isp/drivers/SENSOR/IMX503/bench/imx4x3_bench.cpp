@@ -73,6 +73,13 @@ class Bench {
     return log.back().ended - log.at(from).started;
   }
   size_t Transfers() { return camera_.i2c(0).log().size(); }
+  /// The time the bus spent on transfers from `from` on, the gaps between them apart.
+  rig::Duration BusyTime(size_t from) {
+    const auto& log = camera_.i2c(0).log();
+    rig::Duration busy{};
+    for (size_t i = from; i < log.size(); ++i) busy += log[i].ended - log[i].started;
+    return busy;
+  }
 
  private:
   rig::Board board_;
@@ -131,6 +138,8 @@ void QuietBusTime(benchmark::State& state) {
     bench.Rounds("S2qround", 1);
     state.counters["bus_us"] =
         std::chrono::duration<double, std::micro>(bench.BusTime(before)).count();
+    state.counters["bus_busy_us"] =
+        std::chrono::duration<double, std::micro>(bench.BusyTime(before)).count();
     state.counters["transfers"] = static_cast<double>(bench.Transfers() - before);
     state.counters["imx403_object_bytes"] = static_cast<double>(bench.Step("S2bytes", 0));
     state.counters["imx503_object_bytes"] = static_cast<double>(bench.Step("S2bytes", 1));
