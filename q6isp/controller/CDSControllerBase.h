@@ -284,9 +284,6 @@ class CDSControllerBase : public CObject {
 
   // Exposure, white balance, focus and tone (channel_3a.cpp).
   int AEConfigure(sDSCChannelInfo* info, int configuration, const sCICConfigurationGet* config);
-  /// The exposure filter's tables back to their built-in forms, but for the host's kept type-4
-  /// table, which is given again; the filter's last result.
-  int ExposureTablesReset(const sDSCChannelInfo& info);
   /// Derives a frame-rate limit from the configuration's timing and gives it to the AE filter as
   /// its minimum (or maximum) frame size; the AE filter's status.
   int AEMinMaxFrameRateSet(sDSCChannelInfo* info, uint32_t frameRate, bool maximum);

@@ -44,6 +44,34 @@ CSensorTuningParam* TuningOf(uint32_t channel) {
   return service != nullptr ? service->ChannelTuningParams(channel) : nullptr;
 }
 
+/// The exposure filter's tables back to their built-in forms, but for the host's kept type-4
+/// table, which is given again; the filter's last result.
+int ExposureTablesReset(const sDSCChannelInfo& info) {
+  using Table = q6isp::wire::sCIspCmdChAEIntegrationTable;
+  const size_t c = static_cast<size_t>(info.channel);
+  CAEBase* ae = AeOf(&info);
+  for (uint32_t type = 0; type < kExposureTables; ++type) {
+    if (type == Table::kKeptType) continue;
+    (void)ae->ExpGainTableSet(c, static_cast<eCAETableType>(type), 0, nullptr, 0, true);
+  }
+  // The host's type-4 table, kept as its record, is given again as the host gave it.
+  Table kept{};
+  std::memcpy(&kept, info.commands.aeTableType4, sizeof info.commands.aeTableType4);
+  sCAEExpGainEntry entries[Table::kMostEntries]{};
+  uint16_t count = 0;
+  uint8_t flag = 0;
+  if (kept.type == Table::kKeptType) {
+    count = std::min(uint16_t{kept.count}, Table::kMostEntries);
+    flag = kept.flag;
+    for (size_t n = 0; flag == 1 && n < count; ++n) {
+      entries[n].eitNs = kept.entries[n].exposureNs;
+      entries[n].gain = kept.entries[n].gain;
+    }
+  }
+  return ae->ExpGainTableSet(c, static_cast<eCAETableType>(Table::kKeptType), count,
+                             count != 0 ? entries : nullptr, flag, true);
+}
+
 }  // namespace
 
 void q6isp::controller::TuningPropertyWrite(uint32_t channel, uint32_t id, uint32_t value) {
@@ -108,34 +136,6 @@ int CDSControllerBase::AEConfigure(sDSCChannelInfo* info, int configuration,
   if (sensor != kSingleContextSensor) {
     result = ae->ContextSwitchConfig(c, eContextSwitchMode{0}, true);
   }
-  return result;
-}
-
-int CDSControllerBase::ExposureTablesReset(const sDSCChannelInfo& info) {
-  using Table = q6isp::wire::sCIspCmdChAEIntegrationTable;
-  const size_t c = static_cast<size_t>(info.channel);
-  CAEBase* ae = AeOf(&info);
-  int result = 0;
-  for (uint32_t type = 0; type < kExposureTables; ++type) {
-    if (type == Table::kKeptType) continue;
-    result = ae->ExpGainTableSet(c, static_cast<eCAETableType>(type), 0, nullptr, 0, true);
-  }
-  // The host's type-4 table, kept as its record, is given again as the host gave it.
-  Table kept{};
-  std::memcpy(&kept, info.commands.aeTableType4, sizeof info.commands.aeTableType4);
-  sCAEExpGainEntry entries[Table::kMostEntries]{};
-  uint16_t count = 0;
-  uint8_t flag = 0;
-  if (kept.type == Table::kKeptType) {
-    count = std::min(uint16_t{kept.count}, Table::kMostEntries);
-    flag = kept.flag;
-    for (size_t n = 0; flag == 1 && n < count; ++n) {
-      entries[n].eitNs = kept.entries[n].exposureNs;
-      entries[n].gain = kept.entries[n].gain;
-    }
-  }
-  result = ae->ExpGainTableSet(c, static_cast<eCAETableType>(Table::kKeptType), count,
-                               count != 0 ? entries : nullptr, flag, true);
   return result;
 }
 
