@@ -352,3 +352,24 @@ TEST_F(ChannelFamilies, SelectingAConfigurationResetsTheExposureTablesButTheKept
   EXPECT_EQ(kept.At<uint32_t>(offsetof(Table, entries) + 8), 0x180u);
   EXPECT_EQ(kept.At<uint64_t>(offsetof(Table, entries) + 12), 33'333'333u);
 }
+
+// The exposure filter's context-switch mode from a selection: a configuration without a context
+// word is told 0 (twice but for sensor 329); sensor 356 in configuration 0 switches (1, then 0).
+TEST_F(ChannelFamilies, SelectingAConfigurationSetsTheExposureContextSwitchMode) {
+  SetUpChannels();
+  struct Case {
+    uint32_t sensor, contextWord, configuration;
+    uint64_t calls, first, second, contextSwitch;
+  };
+  const Case cases[] = {
+      {0x343, 0xFFFF, 0, 2, 0, 0, 0}, {329, 0xFFFF, 0, 1, 0, 0, 0}, {356, 2, 0, 2, 1, 0, 1},
+      {356, 2, 1, 2, 0, 0, 0},        {329, 2, 0, 1, 0, 0, 0},      {0x343, 2, 0, 2, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const uint64_t modes = Step("faaectx", c.sensor, c.contextWord, c.configuration);
+    EXPECT_EQ(modes & 0xFF, c.calls) << c.sensor << " " << c.contextWord << " " << c.configuration;
+    EXPECT_EQ(modes >> 8 & 0xFF, c.first) << c.sensor << " " << c.configuration;
+    EXPECT_EQ(modes >> 16 & 0xFF, c.second) << c.sensor << " " << c.configuration;
+    EXPECT_EQ(modes >> 24 & 0xFF, c.contextSwitch) << c.sensor << " " << c.configuration;
+  }
+}
