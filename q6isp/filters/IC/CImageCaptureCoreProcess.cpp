@@ -44,6 +44,8 @@ constexpr uint32_t kReplayWatchdog = 65535;
 constexpr int kStrobeInterrupt = 14;
 /// Stream phases.
 constexpr uint8_t kPhaseStarted = 1;
+/// The capture-start state once a capture start has ended.
+constexpr uint8_t kCaptureStartDone = 2;
 constexpr uint8_t kPhaseStreaming = 2;
 constexpr uint8_t kPhaseGroup3 = 3;
 constexpr uint8_t kPhaseGroup4 = 4;
@@ -177,6 +179,10 @@ int CImageCaptureCore::ProcessStart() {
   if (streamingMode_ != q6isp::core::streaming_mode::kReprocess5 &&
       streamingMode_ != q6isp::core::streaming_mode::kReprocess6) {
     (void)CaptureDataStart(0, false);  // Step 7.
+  } else {
+    // No capture start runs for reprocessed frames: none is left running, or a wait for the
+    // ready sensor (213) and the next stop would wait for its end for ever.
+    captureStartState_ = kCaptureStartDone;
   }
   return 0;
 }

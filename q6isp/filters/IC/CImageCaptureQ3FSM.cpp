@@ -30,6 +30,8 @@ constexpr int kWarningLevel = 20;
 /// Bits 0 to 3 of the frame-error mask: errors that lead to MIPI recovery.
 constexpr uint32_t kRecoveryErrors = 0xF;
 constexpr uint32_t kStartupFrames = 3;
+/// The capture-start state once a capture start has ended.
+constexpr uint32_t kCaptureStartDone = 2;
 constexpr int kSifDmaInSettleTicks = 30;
 constexpr unsigned kDestinationTries = 50;
 
@@ -345,7 +347,13 @@ int CImageCaptureQ3::FSMStart() {
   (void)InterruptsControl(false, static_cast<int>(SifIndexGet()));
   MetaBufferGet();
   PendingControlFlush();
-  if (streamingMode_ != 5 && streamingMode_ != 6) (void)CaptureDataStart(0, false);
+  if (streamingMode_ != 5 && streamingMode_ != 6) {
+    (void)CaptureDataStart(0, false);
+  } else {
+    // No capture start runs for reprocessed frames: none is left running, or a wait for the
+    // ready sensor (213) would wait for its end for ever.
+    captureStartTask_ = kCaptureStartDone;
+  }
   return 0;
 }
 

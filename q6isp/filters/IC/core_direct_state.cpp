@@ -11,6 +11,7 @@
 #include "q6isp/bases/CStrobeDriver.h"
 #include "q6isp/common/misc/SysUtil.h"
 #include "q6isp/filters/IC/CImageCaptureCore.h"
+#include "q6isp/filters/IC/capture_discovery.h"
 #include "vrn/core/CLogger.h"
 
 using q6isp::eCICCmd;
@@ -91,7 +92,13 @@ struct CImageCaptureCore::StateCommands {
     // Step 4: a camera that never saw a frame stops here; otherwise the frame end completes it.
     const bool noFrameYet = static_cast<int32_t>(f.frameTimes_.frameStartCount) < 0 &&
                             f.frameTimes_.frameStartTime == 0;
-    if (f.stopState_ == q6isp::core::eStopState::kStopRequested && noFrameYet) {
+    // Nor does a frame end come in reprocessing unless the host sent a frame that is in work;
+    // the watchdog, which only runs once streaming started, would not end the stop either.
+    const bool reprocessingIdle = (f.streamingMode_ == q6isp::core::streaming_mode::kReprocess5 ||
+                                   f.streamingMode_ == q6isp::core::streaming_mode::kReprocess6) &&
+                                  f.inProcessing_ == 0;
+    if (f.stopState_ == q6isp::core::eStopState::kStopRequested &&
+        (noFrameYet || reprocessingIdle)) {
       (void)f.ProcessStoppedOTF();
       (void)f.StopStreaming();
       (void)f.ProcessStopped();
@@ -300,14 +307,15 @@ struct CImageCaptureCore::StateCommands {
     }
   }
 
+  // 75. The real sensor back (id 0) is not supported and installs nothing: the devices stay.
   static void SensorInstall(F& f, Call& call) {
-    if (f.initialised_ != 0) {
+    const auto id = call.payload.Get<uint32_t>(ArgumentOffset(eCICCmd::SensorInstall, 0));
+    if (f.initialised_ != 0 && id != capture_discovery::kRealSensorId) {
       f.DeInitialization();
       f.module_.sensorType = 0;
       f.moduleInfoRead_ = 0;
     }
-    (void)f.InstallFakeSensor(
-        call.payload.Get<uint32_t>(ArgumentOffset(eCICCmd::SensorInstall, 0)));
+    (void)f.InstallFakeSensor(id);
   }
 
   static void SensorPowerOff(F& f, Call&) { f.SensorPowerOff(); }

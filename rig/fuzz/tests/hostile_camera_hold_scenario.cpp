@@ -2,8 +2,10 @@
 // exposure-mode set, which the tone-mapping filter answers only with a later frame, and none
 // reaches it in the pipeline mode channel 0 streams; and a buffer return after a pool return on a
 // channel that is not recycling, which took and released the same buffers without end; and raw
-// reprocessing started by a channel word with upper bits, which once looked up no channel. Each
-// is answered, and the image goes on.
+// reprocessing started by a channel word with upper bits, which once looked up no channel; raw
+// reprocessing started on the streaming channel, after which its stop waited for the ready sensor
+// for ever; and a system stop of a channel that reprocesses no frame, whose tear-down waited for
+// the metadata buffers its capture filter kept. Each is answered, and the image goes on.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,10 @@ class HostileCameraHold : public rig::Scenario {
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(stream.Boot()); }
 
   const std::string& log() { return camera.host().log().text(); }
+  /// Channel 0's answer to channel command `id` without arguments.
+  Status Wide(uint16_t id) {
+    return stream.client().Channel(id, CameraClient::ChannelWord(kWide)).status;
+  }
 
   rig::CameraBoard camera{board};
   CameraStream stream{camera};
@@ -84,3 +90,25 @@ TEST_F(HostileCameraHold, RawReprocessingStartedAndStoppedByAWordWithUpperBitsIs
 }
 
 }  // namespace
+
+TEST_F(HostileCameraHold, RawReprocessingOfTheStreamingChannelIsRefusedAndItStopsAndStartsAgain) {
+  // The system configuration starts channel 0 straight by DMA, past the dual-stream machine: a
+  // raw start on it once started its graph channel again in reprocessing, whose capture start
+  // never ended, so that the next stop waited for the ready sensor for ever.
+  EXPECT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_START), Status::kFailed);
+  // The line comes over the terminal channel, after the answer.
+  EXPECT_TRUE(board.TryRunUntil(
+      [&] { return log().contains("ch 0 streams: raw reprocessing refused"); }, 10ms));
+  (void)Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_STOP);
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
+
+TEST_F(HostileCameraHold, ASystemStopTearsDownAChannelThatReprocessesNoFrame) {
+  // A capture filter in reprocessing sees no frame end unless the host sends a frame: its stop
+  // once waited for one, kept its metadata buffers, and the tear-down waited for them for ever.
+  EXPECT_EQ(Wide(CISP_CMD_CH_STOP), Status::kDone);
+  EXPECT_EQ(Wide(CISP_CMD_CH_RAW_FRAME_PROCESS_START), Status::kDone);
+  EXPECT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+  EXPECT_EQ(log().find("BackWide CAPTURE_STOP: ic prep task still running!"), std::string::npos);
+  EXPECT_EQ(stream.client().Call(CISP_CMD_START, StartStopCommand{}).status, Status::kDone);
+}

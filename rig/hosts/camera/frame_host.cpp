@@ -187,6 +187,9 @@ void FrameHost::Keep(const BufferLender::Delivery& delivery) {
     }
   }
   const auto copy = [&](const std::optional<uint32_t>& buffer, Kind kind) {
+    // A buffer that another lent to a pool the frame host never lent to (the hostile host's) has
+    // a size the frame host does not know: the frame is kept without its bytes.
+    if (PlaneBytes(HostPool(channel, kind)) == kUnlent) return std::vector<std::byte>{};
     const std::span<const std::byte> bytes = Bytes(channel, kind, *buffer);
     return std::vector<std::byte>(bytes.begin(), bytes.end());
   };

@@ -404,7 +404,7 @@ int FlashLSCTableSet(Q4Call& call) {
 }
 
 int TemporalFilterStart(Q4Call& call) {
-  if (call.q4.tfBuffers != nullptr) {
+  if (call.q4.TemporalFilterStarted()) {
     *call.detail = 2;
     return 0;
   }
@@ -423,7 +423,7 @@ int TemporalFilterStart(Q4Call& call) {
 }
 
 int TemporalFilterStop(Q4Call& call) {
-  if (call.q4.tfBuffers == nullptr) return 0;
+  if (!call.q4.TemporalFilterStarted()) return 0;
   const auto& size = call.info.zoom.fsclOutputSize;
   return call.controller.TemporalFilterStop(call.channel, size[0], size[1]);
 }
@@ -454,7 +454,7 @@ int TNRAverageStop(Q4Call& call) {
 }
 
 int TemporalFilterEnable(Q4Call& call) {
-  if (call.q4.tfBuffers == nullptr) {
+  if (!call.q4.TemporalFilterStarted()) {
     Q4_ERROR(call, "%s: Temporal filtering is not started yet!", call.Name());
     return -1;
   }

@@ -92,7 +92,7 @@ int CDSControllerQ4::StopLastChannel() {
   const uint32_t width = r.zoom.rawImageWidth;
   const uint32_t height = r.zoom.rawImageHeight;
   if (q.motionHistoryOn) result = TemporalFilterMotionHistoryStop(k, width, height);
-  if (q.tfBuffers != nullptr) result = TemporalFilterStop(k, width, height);
+  if (q.TemporalFilterStarted()) result = TemporalFilterStop(k, width, height);
   imageFlow_->ImageCaptureLocalRawOutDisable(k);
   return result;
 }

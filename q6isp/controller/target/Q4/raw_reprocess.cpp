@@ -22,6 +22,10 @@ constexpr const char* kLegacyFirmware[] = {"D5AVE-14.64.00", "Q5ISP-14.63.03"};
 /// The input section as far as reprocessing reads it.
 constexpr size_t kInputExtent = 0x296;
 constexpr size_t kInputWord = 0x14;
+/// The result of a raw reprocessing start on a streaming channel: the machine's "rejected".
+constexpr int kRawReprocessRefused = 1;
+/// The capture filter's streaming mode between streams.
+constexpr uint32_t kCaptureOff = 0;
 
 /// The input section's fields, by their offsets.
 namespace input {
@@ -76,6 +80,13 @@ void LegacyCorrect(Section& s) {
 int CDSControllerQ4::RawReprocessEnable(unsigned long channel, bool enable) {
   sDSCChannelInfo& info = *ChannelInfoGet(channel);
   const sDSCChannelPipeline& pipe = ChannelInfoQ4Get(channel)->pipeline;
+  // The dual-stream machine refuses raw reprocessing of a role that runs; a start that the
+  // system configuration sends straight to the DMA start leaves the machine idle, so the
+  // streaming channel is refused here, before its graph channel is started a second time.
+  if (enable && info.streaming) {
+    VRN_ERROR("ch %lu streams: raw reprocessing refused", channel);
+    return kRawReprocessRefused;
+  }
   info.config.rawReprocessMode = enable ? 1 : 0;
   const bool role0 = dsc::PlaysRole0(channel);
   const dsc::Event event = enable ? (role0 ? dsc::Ch0RawStart : dsc::Ch1RawStart)
@@ -87,6 +98,9 @@ int CDSControllerQ4::RawReprocessEnable(unsigned long channel, bool enable) {
       CSystemConfigurator::instance->UnloadRawReprocessingTunables(static_cast<uint32_t>(channel));
     }
     imageFlow_->RestoreDefautFlowConnection(channel, info.config.flowType);
+    // The channel's next start sends the capture start before its streaming mode: left in
+    // reprocessing, the capture filter would start no capture and stream an unset sensor.
+    if (!info.streaming) StreamingModeSet(channel, kCaptureOff);
   } else {
     info.captureFilter->CaptureStart(channel);
     if (!pipe.skipRawTunables) {

@@ -42,8 +42,6 @@ static_assert(offsetof(sDSCChannelTablesQ8, awbWindows) == 64 &&
               sizeof(sDSCChannelTablesQ8) == 480);
 
 /// The channel's temporal-filter working buffers while temporal filtering runs.
-struct sTFBuffers;
-
 /// What a context switch of the capture line tells the controller: two words kept for the
 /// dual-stream machine's action.
 struct sContextSwitchParams {
@@ -174,8 +172,7 @@ struct sDSCChannelInfoQ4 {
   /// 257 entries starting 12 bytes in, as the set-file holds it; null until the host sets one.
   const uint16_t* setFileGamma;
 
-  // The temporal filter.
-  sTFBuffers* tfBuffers;  ///< Not null while temporal filtering runs.
+  // The temporal filter: started while it holds its reference frame (`tfBuffer`).
   uint8_t motionHistoryOn;
   uint8_t tfEnabled;
   uint8_t tfState;  ///< 2 once the reference buffer is configured.
@@ -185,6 +182,9 @@ struct sDSCChannelInfoQ4 {
   uint64_t tfBuffer;  ///< The reference frame's device address; 0 without one.
   uint64_t tfSecondBuffer;
   uint32_t tfSecondBufferSize;
+
+  /// Temporal filtering is started: its reference frame is held.
+  bool TemporalFilterStarted() const { return tfBuffer != 0; }
 
   // The noise filters.
   uint16_t rnfRadiusScale;
@@ -209,7 +209,6 @@ static_assert(offsetof(sDSCChannelInfoQ4, rawNoiseFilterEnable) == 24 &&
               offsetof(sDSCChannelInfoQ4, statPixelSource) == 88 &&
               offsetof(sDSCChannelInfoQ4, setFileCsc) == 92 &&
               offsetof(sDSCChannelInfoQ4, setFileGamma) == 256 &&
-              offsetof(sDSCChannelInfoQ4, tfBuffers) == 264 &&
-              offsetof(sDSCChannelInfoQ4, tfBuffer) == 288 &&
-              offsetof(sDSCChannelInfoQ4, visionRawCrop) == 312 &&
-              offsetof(sDSCChannelInfoQ4, lifecycle) == 336);
+              offsetof(sDSCChannelInfoQ4, tfBuffer) == 280 &&
+              offsetof(sDSCChannelInfoQ4, visionRawCrop) == 304 &&
+              offsetof(sDSCChannelInfoQ4, lifecycle) == 328);
