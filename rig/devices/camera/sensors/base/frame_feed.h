@@ -82,8 +82,9 @@ class FrameFeed final : public FrameSink {
   /// The next `frames` frame starts also raise `bits` (within 0xCE0) on the interface's status.
   void RaiseWithFrames(uint32_t bits, uint64_t frames);
 
-  /// An armed frame in memory, as the destinations of its go also take it in line (the
-  /// statistics pipes): the go's primary destinations, its bank, and the samples as written.
+  /// An armed frame as the destinations of its go take it in line (the statistics pipes, the AFE
+  /// units), whether or not the output DMA writes it to memory: the go's primary destinations,
+  /// its bank, and the samples as the chip sent them.
   struct Written {
     uint32_t destinations;
     unsigned bank;
@@ -105,6 +106,8 @@ class FrameFeed final : public FrameSink {
     std::vector<uint16_t> samples;
   };
 
+  /// Hands the frame that ends, as its go streamed it, to the written listener.
+  void Pass(std::span<const uint16_t> samples);
   /// The bank whose output DMA channel takes the frame in progress.
   Storage& DmaBank();
   /// Writes the frame and answers its samples, lines of the frame's width.
