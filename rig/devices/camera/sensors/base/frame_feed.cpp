@@ -85,7 +85,7 @@ void FrameFeed::FrameEnded(const FrameRecord& frame) {
   if (!armed_) return;
   if (!dma::kEnable.in(DmaBank().Peek32(Word(sif_, dma::kEnableWord)))) {
     // Without its output DMA the frame still streams to the destinations of its go.
-    if (on_written_ && arming_ && arming_->frame_destinations() != 0) {
+    if (on_written_ && arming_ && takes_inline_ && takes_inline_(arming_->frame_destinations())) {
       Pass(Render(frame, truths_.back().time_code));
     }
     return;

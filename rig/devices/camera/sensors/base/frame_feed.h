@@ -95,7 +95,13 @@ class FrameFeed final : public FrameSink {
   using StartedListener = std::function<void(const FrameRecord&)>;
   void OnStarted(StartedListener listener) { on_started_ = std::move(listener); }
   using WrittenListener = std::function<void(const Written&)>;
-  void OnWritten(WrittenListener listener) { on_written_ = std::move(listener); }
+  /// Which go destinations take a frame in line; the frame is rendered for them alone when the
+  /// output DMA does not write it.
+  using InlineDestinations = std::function<bool(uint32_t destinations)>;
+  void OnWritten(WrittenListener listener, InlineDestinations takes_inline = {}) {
+    on_written_ = std::move(listener);
+    takes_inline_ = std::move(takes_inline);
+  }
 
   void FrameStarted(const FrameRecord& frame) override;
   void FrameEnded(const FrameRecord& frame) override;
@@ -132,6 +138,7 @@ class FrameFeed final : public FrameSink {
   uint64_t status_frames_ = 0;
   StartedListener on_started_;
   WrittenListener on_written_;
+  InlineDestinations takes_inline_;
 };
 
 }  // namespace rig::camera::sensors
