@@ -380,4 +380,72 @@ TEST_F(BoardConfiguration, TheTimerPoolLendsFourTimers) {
   EXPECT_TRUE(Logged("ISPTimerGet: NULL\n"));
 }
 
+TEST_F(BoardConfiguration, TheHighPerformanceBlocksTakeTheirModeFromSessionHostWordOrStreaming) {
+  Boot();
+  enum Form : uint32_t { kStreamingForm = 0, kDualForm = 1, kPipeForm = 2 };
+  struct Case {
+    Form form;
+    uint32_t channel, streaming, hostWord;
+    bool override, pipe0, pipe1;
+    uint64_t mode;
+  };
+  const auto modeOf = [&](const Case& c) {
+    const uint64_t word = hperf_word::kStreaming.of(c.streaming) |
+                          hperf_word::kOverride.of(c.override) | hperf_word::kForm.of(c.form) |
+                          hperf_word::kPipe0.of(c.pipe0) | hperf_word::kPipe1.of(c.pipe1);
+    return Step("bahperf", c.channel, word, c.hostWord);
+  };
+  // Without a session: host words 7, 11 and 13 to 15 fix the mode (15 the fifth), whatever the
+  // streaming mode; otherwise streaming mode 1 gives 0 on a rear channel (0, 1, 4) and 2 on a
+  // front one, 3 gives 1 and 3, any other 0; the override is 6.
+  const Case unshared[] = {
+      {kStreamingForm, 0, 1, 7, false, false, false, 4},
+      {kStreamingForm, 2, 3, 11, false, false, false, 4},
+      {kStreamingForm, 0, 1, 13, false, false, false, 4},
+      {kStreamingForm, 0, 1, 14, false, false, false, 4},
+      {kStreamingForm, 2, 1, 15, false, false, false, 5},
+      {kStreamingForm, 2, 1, 12, false, false, false, 2},
+      {kStreamingForm, 0, 1, 8, false, false, false, 0},
+      {kStreamingForm, 4, 3, 0, false, false, false, 1},
+      {kStreamingForm, 3, 3, 0, false, false, false, 3},
+      {kStreamingForm, 1, 2, 0, false, false, false, 0},
+      {kStreamingForm, 5, 1, 0, false, false, false, 2},
+      {kStreamingForm, 0, 3, 15, true, false, false, 6},
+      {kDualForm, 2, 3, 0, false, false, false, 3},
+      {kDualForm, 1, 3, 0, false, false, false, 1},
+      {kDualForm, 2, 1, 15, true, false, false, 6},
+      // The pipe flags: both 0, pipe 0 alone 8, pipe 1 alone 7, neither 1.
+      {kPipeForm, 0, 0, 0, false, true, true, 0},
+      {kPipeForm, 0, 0, 0, false, true, false, 8},
+      {kPipeForm, 0, 0, 0, false, false, true, 7},
+      {kPipeForm, 0, 0, 0, false, false, false, 1},
+      {kPipeForm, 0, 0, 0, true, true, false, 6},
+  };
+  for (const Case& c : unshared) {
+    EXPECT_EQ(modeOf(c), c.mode) << "form " << c.form << ", channel " << c.channel
+                                 << ", streaming " << c.streaming << ", host word " << c.hostWord;
+  }
+
+  // A session decides from its units' statistics modes: unit 0 from memory and unit 1 inline
+  // give 7; the dual form still reads the host word and streaming mode.
+  ASSERT_EQ(Session(3, 0x13, 1u << 1, 0, 0), 0u);
+  ASSERT_EQ(AssignmentOf(0).mode, 1u);
+  ASSERT_EQ(AssignmentOf(1).mode, 0u);
+  const Case shared[] = {
+      {kStreamingForm, 2, 1, 0, false, false, false, 7},
+      {kStreamingForm, 0, 3, 15, false, false, false, 7},
+      {kStreamingForm, 0, 3, 15, true, false, false, 6},
+      {kDualForm, 2, 1, 0, false, false, false, 2},
+  };
+  for (const Case& c : shared) {
+    EXPECT_EQ(modeOf(c), c.mode) << "in a session: form " << c.form << ", channel " << c.channel;
+  }
+  EXPECT_EQ(Step("badestry"), 0u);
+  // Both units inline: the default mode.
+  ASSERT_EQ(Session(2, 0x03, 0, 0, 0), 0u);
+  EXPECT_EQ(modeOf({kStreamingForm, 2, 3, 0, false, false, false, 0}), 0u);
+  EXPECT_EQ(Step("badestry"), 0u);
+  EXPECT_EQ(modeOf({kStreamingForm, 2, 3, 0, false, false, false, 3}), 3u) << "static again";
+}
+
 }  // namespace

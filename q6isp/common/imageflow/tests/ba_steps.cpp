@@ -10,6 +10,7 @@
 #include "q6isp/common/imageflow/tests/graph_steps.h"
 #include "q6isp/common/misc/CIspRTResourceManagerQ8.h"
 #include "q6isp/common/misc/Q8/CSystemConfiguratorQ8.h"
+#include "q6isp/common/misc/TunableManager.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/wire/multicam_session.h"
 
@@ -155,7 +156,32 @@ uint64_t FramePathCalls(uint64_t channel, uint64_t, uint64_t) {
   return sum;
 }
 
-constexpr std::array<DrvStep, 16> kRows{{
+/// One set-up of the high-performance blocks under a host configuration word, which is put back
+/// after it; the tunable mode that the manager then holds.
+uint64_t HighPerformanceMode(uint64_t channel, uint64_t word, uint64_t hostWord) {
+  CSystemConfigurator& c = Configurator();
+  const auto ch = static_cast<uint32_t>(channel);
+  const bool override = hperf_word::kOverride.in(word);
+  const auto streaming = static_cast<eImageFlowStreamingMode>(hperf_word::kStreaming.in(word));
+  uint32_t& configured = c.SysConfigGet()->hostWord[2];
+  const uint32_t kept = configured;
+  configured = static_cast<uint32_t>(hostWord);
+  switch (hperf_word::kForm.in(word)) {
+    case 0:
+      c.IspHPerfBlockInit(ch, false, streaming, override);
+      break;
+    case 1:
+      c.IspHPerfBlockInitDual(ch, false, streaming, override);
+      break;
+    default:
+      c.IspHPerfBlockInit(ch, hperf_word::kPipe0.in(word), hperf_word::kPipe1.in(word), override);
+      break;
+  }
+  configured = kept;
+  return TunableManager::GetInstance()->CurrentModeGet();
+}
+
+constexpr std::array<DrvStep, 17> kRows{{
     {"basessn", Session},
     {"badestry", Destroy},
     {"baassign", Assignment},
@@ -172,6 +198,7 @@ constexpr std::array<DrvStep, 16> kRows{{
     {"batotvc", Channels},
     {"bartdma", RealTimeDma},
     {"baframe", FramePathCalls},
+    {"bahperf", HighPerformanceMode},
 }};
 
 }  // namespace
