@@ -448,4 +448,48 @@ TEST_F(BoardConfiguration, TheHighPerformanceBlocksTakeTheirModeFromSessionHostW
   EXPECT_EQ(modeOf({kStreamingForm, 2, 3, 0, false, false, false, 3}), 3u) << "static again";
 }
 
+TEST_F(BoardConfiguration, ASharedRailGoesLowOnlyWhenEveryOnHasItsOff) {
+  Boot();
+  // Board GPIO 6 is the ISP's pin 16, a level word of its own.
+  constexpr int kGpio = 6;
+  const uint64_t level = 0x2'2BAE'4000 + 0x4000 + 4 * (16 - 4);
+  const auto high = [&] { return (Read32(level) & 1) != 0; };
+  const auto set = [&](int index, bool on) { SpecialFn(9910, static_cast<uint64_t>(index), on); };
+  debug.Call(vrn::wire::DebugCommand::kDebugLevelSet,
+             vrn::wire::DebugHandleValue{debug.Find(kConfiguratorName)->handle, 20});
+
+  // Unshared, a pin follows every call.
+  set(kGpio, true);
+  set(kGpio, true);
+  EXPECT_TRUE(high());
+  set(kGpio, false);
+  EXPECT_FALSE(high()) << "one OFF after two ONs, without a count";
+
+  ASSERT_EQ(Step("bashare", kGpio), 0u) << "no ON counted yet";
+  set(kGpio, true);
+  EXPECT_TRUE(high()) << "the first ON";
+  set(kGpio, true);
+  set(kGpio, false);
+  EXPECT_TRUE(high()) << "one of two users still has it on";
+  set(kGpio, false);
+  EXPECT_FALSE(high()) << "every ON has had its OFF";
+  EXPECT_FALSE(Logged("unbalanced"));
+
+  // An OFF without an ON warns and still drives the pin low; the count stays 0.
+  board.bus().Write32(level, 0x41);
+  ASSERT_TRUE(high());
+  set(kGpio, false);
+  EXPECT_TRUE(Logged("gpio 6 unbalanced ON/OFF"));
+  EXPECT_FALSE(high());
+  set(kGpio, true);
+  EXPECT_TRUE(high()) << "the next ON is a first ON again";
+  set(kGpio, false);
+  EXPECT_FALSE(high());
+
+  // The map's end: index 9 of board 174's nine entries names no GPIO.
+  set(9, true);
+  EXPECT_TRUE(Logged("gpio 9 not exist!"));
+  EXPECT_EQ(Step("bashare", 9), 0u);
+}
+
 }  // namespace

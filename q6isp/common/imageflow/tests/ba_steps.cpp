@@ -181,7 +181,28 @@ uint64_t HighPerformanceMode(uint64_t channel, uint64_t word, uint64_t hostWord)
   return TunableManager::GetInstance()->CurrentModeGet();
 }
 
-constexpr std::array<DrvStep, 17> kRows{{
+/// The configurator's GPIO map, which only the board's map functions and the configurator fill.
+struct GpioMapAccess : CSystemConfigurator {
+  static sGPIOConfig& Of(CSystemConfigurator& c) { return c.*(&GpioMapAccess::gpioConfig); }
+};
+
+/// Makes one GPIO index of the board's map reference counted, as the PMU boards' rails are (board
+/// 174 counts none), or with an index past the map none again.
+uint64_t ShareGpio(uint64_t index, uint64_t, uint64_t) {
+  static uint32_t shared[1];
+  sGPIOConfig& map = GpioMapAccess::Of(Configurator());
+  if (index >= map.count) {
+    map.sharedList = nullptr;
+    map.sharedCount = 0;
+    return 0;
+  }
+  shared[0] = static_cast<uint32_t>(index);
+  map.sharedList = shared;
+  map.sharedCount = 1;
+  return map.refCounts != nullptr ? map.refCounts[index] : kBadArgument;
+}
+
+constexpr std::array<DrvStep, 18> kRows{{
     {"basessn", Session},
     {"badestry", Destroy},
     {"baassign", Assignment},
@@ -199,6 +220,7 @@ constexpr std::array<DrvStep, 17> kRows{{
     {"bartdma", RealTimeDma},
     {"baframe", FramePathCalls},
     {"bahperf", HighPerformanceMode},
+    {"bashare", ShareGpio},
 }};
 
 }  // namespace
