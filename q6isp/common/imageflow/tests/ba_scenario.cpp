@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -490,6 +491,62 @@ TEST_F(BoardConfiguration, ASharedRailGoesLowOnlyWhenEveryOnHasItsOff) {
   set(9, true);
   EXPECT_TRUE(Logged("gpio 9 not exist!"));
   EXPECT_EQ(Step("bashare", 9), 0u);
+}
+
+TEST_F(BoardConfiguration, TheBoardSupplyDrivesTheFocusMotorSupplyAndListsTheGpios) {
+  Boot();
+  // The expander's buck: 1,440 mV and 7.5 mV steps, a code rounded down.
+  const auto buck = [](double millivolts) {
+    return 1'440.0 + 7.5 * std::floor((millivolts - 1'440.0) / 7.5);
+  };
+  const auto misc = [&](uint32_t source, float value, uint32_t mode, uint32_t channel = 0) {
+    return static_cast<int64_t>(
+        Step("bamisc", source, std::bit_cast<uint32_t>(value), mode | uint64_t{channel} << 32));
+  };
+  // The supply queues its write to the expander: the buck follows soon after.
+  const auto reaches = [&](double millivolts) {
+    return board.TryRunUntil([&] { return camera.expander().millivolts() == millivolts; },
+                             std::chrono::milliseconds(10));
+  };
+  EXPECT_EQ(misc(1, 2'750.0f, 0), 1) << "in millivolts";
+  EXPECT_TRUE(reaches(buck(2'750.0)));
+  EXPECT_EQ(misc(2, 0.0f, 1), 1) << "boosted";
+  EXPECT_TRUE(reaches(buck(2'900.0)));
+  EXPECT_EQ(Step("baadc", 0, 0x10), static_cast<uint64_t>(buck(2'900.0)))
+      << "read back through the expander";
+  EXPECT_EQ(misc(2, 0.0f, 0), 1);
+  EXPECT_TRUE(reaches(buck(2'400.0)));
+  EXPECT_EQ(misc(1, 1'000.0f, 0), 0) << "below the buck's range";
+  EXPECT_TRUE(Logged("PowerSupplyDrvT8Q: voltage set failed 1000.000000 mV\n"));
+
+  // Board 174 has neither analogue trims nor a bias DAC, nor PMU conversions.
+  EXPECT_EQ(misc(3, 0.0f, 1, 0), 0);
+  EXPECT_TRUE(Logged("PowerSupplyDrvT8Q MiscOutputSet: 3 not supported\n"));
+  EXPECT_EQ(misc(5, -19'750.0f, 0), 0);
+  EXPECT_TRUE(Logged("PowerSupplyDrvT8Q MiscOutputSet: 5 not supported\n"));
+  EXPECT_EQ(Step("baadc", 2, 0), 0xFFFFu);
+  EXPECT_TRUE(
+      Logged("PowerSupplyDrvT8Q ManualConversionRead: index 0x2/regOffset 0x0 not supported\n"));
+
+  // A first word of -1 lists every connected GPIO of the board's table, and only that word.
+  EXPECT_EQ(Step("bameas", 0), 0u);
+  EXPECT_FALSE(Logged("T8Q_PP_CAM_VCM_PVDD_WIDE"));
+  EXPECT_EQ(Step("bameas", 0xFFFF'FFFF), 1u);
+  const struct {
+    int index;
+    const char* driver;
+    int pin;
+    const char* name;
+  } rows[] = {{0, "GPIODrvISP", 0, "T8Q_CLK_ISP_TO_WIDE"},
+              {3, "GPIODrvISP", 5, "T8Q_GPIO_ISP_TO_FCAM_SHDN"},
+              {6, "GPIODrvISP", 16, "T8Q_GPIO_ISP_TO_WIDE_ADC_LDO_SEL"},
+              {8, "GPIODrvYiv", 0, "T8Q_PP_CAM_VCM_PVDD_WIDE"}};
+  for (const auto& row : rows) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%02d: {%s.%02d %s}, %42s   ", row.index, row.driver,
+                  row.pin, "alone ", row.name);
+    EXPECT_TRUE(Logged(line)) << line;
+  }
 }
 
 }  // namespace

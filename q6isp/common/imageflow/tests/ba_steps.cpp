@@ -11,6 +11,7 @@
 #include "q6isp/common/misc/CIspRTResourceManagerQ8.h"
 #include "q6isp/common/misc/Q8/CSystemConfiguratorQ8.h"
 #include "q6isp/common/misc/TunableManager.h"
+#include "q6isp/drivers/POWER/CPowerSupply.h"
 #include "q6isp/tests/drivers/DrvHarness.h"
 #include "q6isp/wire/multicam_session.h"
 
@@ -202,7 +203,28 @@ uint64_t ShareGpio(uint64_t index, uint64_t, uint64_t) {
   return map.refCounts != nullptr ? map.refCounts[index] : kBadArgument;
 }
 
-constexpr std::array<DrvStep, 18> kRows{{
+/// The board supply's extra outputs: source, the value's f32 bits, mode | channel << 32.
+uint64_t MiscOutput(uint64_t source, uint64_t value, uint64_t word) {
+  return static_cast<uint64_t>(static_cast<int64_t>(CPowerSupply::instance->MiscOutputSet(
+      static_cast<ePowerOutputSrc>(source), std::bit_cast<float>(static_cast<uint32_t>(value)),
+      static_cast<int>(word & 0xFFFF'FFFF), static_cast<unsigned long>(word >> 32))));
+}
+
+/// The board supply's measurement read with the record's first word.
+uint64_t Measurements(uint64_t selector, uint64_t, uint64_t) {
+  sPowerSupplyMeasurements record{};
+  record.selector = static_cast<uint32_t>(selector);
+  return static_cast<uint64_t>(
+      static_cast<int64_t>(CPowerSupply::instance->MeasurementsReadGet(&record)));
+}
+
+/// The board supply's conversion read (index, source).
+uint64_t Conversion(uint64_t index, uint64_t source, uint64_t) {
+  return CPowerSupply::instance->ManualConversionRead(static_cast<uint16_t>(index),
+                                                      static_cast<uint16_t>(source));
+}
+
+constexpr std::array<DrvStep, 21> kRows{{
     {"basessn", Session},
     {"badestry", Destroy},
     {"baassign", Assignment},
@@ -221,6 +243,9 @@ constexpr std::array<DrvStep, 18> kRows{{
     {"baframe", FramePathCalls},
     {"bahperf", HighPerformanceMode},
     {"bashare", ShareGpio},
+    {"bamisc", MiscOutput},
+    {"bameas", Measurements},
+    {"baadc", Conversion},
 }};
 
 }  // namespace
