@@ -423,8 +423,8 @@ TEST_F(BoardConfiguration, TheHighPerformanceBlocksTakeTheirModeFromSessionHostW
       {kPipeForm, 0, 0, 0, true, true, false, 6},
   };
   for (const Case& c : unshared) {
-    EXPECT_EQ(modeOf(c), c.mode) << "form " << c.form << ", channel " << c.channel
-                                 << ", streaming " << c.streaming << ", host word " << c.hostWord;
+    EXPECT_EQ(modeOf(c), c.mode) << "form " << c.form << ", channel " << c.channel << ", streaming "
+                                 << c.streaming << ", host word " << c.hostWord;
   }
 
   // A session decides from its units' statistics modes: unit 0 from memory and unit 1 inline
@@ -469,11 +469,17 @@ TEST_F(BoardConfiguration, ASharedRailGoesLowOnlyWhenEveryOnHasItsOff) {
   ASSERT_EQ(Step("bashare", kGpio), 0u) << "no ON counted yet";
   set(kGpio, true);
   EXPECT_TRUE(high()) << "the first ON";
+  SpecialFn(9911, kGpio, 0);
+  EXPECT_TRUE(Logged("gpio(6) = 1\n"));
   set(kGpio, true);
   set(kGpio, false);
   EXPECT_TRUE(high()) << "one of two users still has it on";
   set(kGpio, false);
   EXPECT_FALSE(high()) << "every ON has had its OFF";
+  SpecialFn(9918, 0x2018'0322, 0);
+  EXPECT_TRUE(Logged("gpio(06) = 0\n"));
+  EXPECT_TRUE(Logged("gpio(08) = "));
+  EXPECT_FALSE(Logged("gpio(09) = ")) << "nine entries";
   EXPECT_FALSE(Logged("unbalanced"));
 
   // An OFF without an ON warns and still drives the pin low; the count stays 0.
@@ -543,8 +549,8 @@ TEST_F(BoardConfiguration, TheBoardSupplyDrivesTheFocusMotorSupplyAndListsTheGpi
               {8, "GPIODrvYiv", 0, "T8Q_PP_CAM_VCM_PVDD_WIDE"}};
   for (const auto& row : rows) {
     char line[128];
-    std::snprintf(line, sizeof line, "%02d: {%s.%02d %s}, %42s   ", row.index, row.driver,
-                  row.pin, "alone ", row.name);
+    std::snprintf(line, sizeof line, "%02d: {%s.%02d %s}, %42s   ", row.index, row.driver, row.pin,
+                  "alone ", row.name);
     EXPECT_TRUE(Logged(line)) << line;
   }
 }
