@@ -17,7 +17,6 @@
 #include "q6isp/common/metadata/lens_fields.h"
 #include "q6isp/common/metadata/sMetaDataLTM.h"
 #include "q6isp/common/metadata/tone_shading_fields.h"
-#include "q6isp/common/metadata/vis_fields.h"
 #include "q6isp/filters/Algorithm/3A/sAEMetaData.h"
 #include "q6isp/filters/Algorithm/3A/sAWBMetaData.h"
 #include "q6isp/filters/Algorithm/AF/sAFMetaData.h"
@@ -329,7 +328,6 @@ struct sMetaData {
   sMetaDataToneShading toneShading;                ///< Tone and shading section.
   sMetaDataLTM ltm;                                ///< Local tone-mapping section.
   sMetaDataLens lens;                              ///< Lens control section.
-  sMetaDataVis vis;                                ///< Video-stabilisation section.
   sMetaDataAICam aicam;                            ///< AI-camera section.
   sMetaDataVisionRegistration visionRegistration;  ///< The NCC filter's frame registration.
   sMetaDataFlow flow;                              ///< The flows' section.
@@ -338,7 +336,7 @@ struct sMetaData {
   sMetaDataHistory history;                        ///< Frame-history section.
   /// For the stages that come later.
   std::byte later[2212 - sizeof(sMetaDataToneShading) - sizeof(sMetaDataLTM) -
-                  sizeof(sMetaDataLens) - sizeof(sMetaDataVis) - sizeof(sMetaDataAICam) -
+                  sizeof(sMetaDataLens) - sizeof(sMetaDataAICam) -
                   sizeof(sMetaDataVisionRegistration) - sizeof(sMetaDataFlow) -
                   sizeof(sMetaDataAFE) - sizeof(sMetaDataVisionInput) - sizeof(sMetaDataHistory)];
 };
