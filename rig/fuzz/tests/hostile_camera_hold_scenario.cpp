@@ -134,3 +134,19 @@ TEST_F(HostileCameraHold, ConfigurationSelectsOnTheStreamingFrontCameraAreAnswer
   ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, front).status, Status::kDone);
   ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
 }
+
+TEST_F(HostileCameraHold, TheFrontCameraStopsAndStartsAgainAfterAConfigurationSelectedOnIt) {
+  // One select of its own configuration on the streaming front camera, then a stop (which ends
+  // its standby frame at the frame watchdog), a start and a stop: each is answered.
+  const uint32_t front = CameraClient::ChannelWord(CameraStream::kFrontChannel);
+  ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_START, front).status, Status::kDone);
+  board.RunFor(100ms);
+  (void)stream.client().Channel(CISP_CMD_CH_CAMERA_CONFIG_SELECT, front,
+                                sCIspCmdChValue<uint32_t>{.value = 0});
+  board.RunFor(100ms);
+  for (const uint16_t id : {CISP_CMD_CH_STOP, CISP_CMD_CH_START, CISP_CMD_CH_STOP}) {
+    SCOPED_TRACE("command " + std::to_string(id));
+    EXPECT_EQ(stream.client().Channel(id, front).status, Status::kDone);
+  }
+  ASSERT_NO_FATAL_FAILURE(stream.CheckMainJob());
+}
