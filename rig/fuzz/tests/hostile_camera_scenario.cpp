@@ -12,7 +12,7 @@
 // slave camera without a skip ratio leaves the pipeline clock's request whole; the module shading
 // reads keep the sensor's table out of their small replies; the front camera, whose frames without
 // buffers are never sent, stops and starts again at once; and without a configuration its raw
-// buffers get no frame.
+// buffers get no frame; and a suspend after a system stop reads none of the filters it deleted.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -394,6 +394,14 @@ TEST_F(HostileCamera, TemporalFilteringStartedCanBeEnabledAndItsStopGivesItsPool
 // Disabled: channel 0 then starts with its sensor set up, but every frame waits out
 // "CaptureDataSend2Stat zirSemaWait timeout" and none reaches the host, as after the system's stop
 // and start (seeds 1 to 3 of the hostile host).
+// A system stop deletes the graph's back end; a suspend after it once ended the camera sessions
+// through the frame-history filter the stop had deleted.
+TEST_F(HostileCamera, ASuspendAfterASystemStopIsAnswered) {
+  ASSERT_EQ(stream.client().Call(CISP_CMD_STOP, StartStopCommand{}).status, Status::kDone);
+  EXPECT_EQ(stream.client().Call(CISP_CMD_SUSPEND).status, Status::kDone);
+  camera.PowerOffWhenStopped();
+}
+
 TEST_F(HostileCamera, DISABLED_TheMainJobEndsRawReprocessingThatTheHostLeftRunning) {
   const uint32_t wide = CameraClient::ChannelWord(kWide);
   ASSERT_EQ(stream.client().Channel(CISP_CMD_CH_STOP, wide).status, Status::kDone);
